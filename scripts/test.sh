@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test. With --sanitize the build uses
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Usage: scripts/test.sh [--sanitize]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/build.sh "$@" | tail -n 1 > /tmp/kestrand-build-dir.$$
+dir=$(cat /tmp/kestrand-build-dir.$$)
+rm -f /tmp/kestrand-build-dir.$$
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)"

@@ -1,0 +1,11 @@
+// The core runtime: start-up and shut-down, the main loop and the logical
+// threads, game time and timers, events, fatal errors and warnings, the log,
+// the console with its commands and variables, the start-up command language,
+// the event-script language, identifiers, tags, typed value sets, localised
+// text and the message formatter, mods. It calls only the platform layer and
+// the math types; every other area calls it.
+#pragma once
+
+#include "core/error.h"
+#include "core/format.h"
+#include "core/rgba_color.h"

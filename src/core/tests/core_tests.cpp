@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include "core/core.h"
+
+TEST(CoreArea, Links) { SUCCEED(); }

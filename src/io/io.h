@@ -1,0 +1,7 @@
+// Resources and data files: streams (file, memory, zip member, enciphered),
+// the resource repository that mounts folders, packs, patches and the
+// localisation into one tree of names, resources created by extension, the
+// key tree, and the text data language reader and writer through which every
+// data file is read and written. It calls the core and the platform layer;
+// everything above the core calls it.
+#pragma once

@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include "io/io.h"
+
+TEST(IoArea, Links) { SUCCEED(); }

@@ -1,0 +1,30 @@
+// The main of every test binary: it runs headless, answers message boxes
+// silently unless a test scripts them, and points the user's documents
+// folder at a temporary folder so no test writes under the real home.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/message_box.h"
+#include "testsupport/temp_folder.h"
+
+int main(int argc, char** argv) {
+  setenv("KESTRAND_HEADLESS", "1", 1);
+  const char* documents = std::getenv("KESTRAND_DOCUMENTS_DIR");
+  std::string ownDocuments;
+  if (!documents || !*documents) {
+    std::string pattern = "/tmp/kestrand-documents-XXXXXX";
+    if (mkdtemp(pattern.data())) {
+      ownDocuments = pattern;
+      setenv("KESTRAND_DOCUMENTS_DIR", ownDocuments.c_str(), 1);
+    }
+  }
+  Platform::SetMessageBoxHandler([](const Platform::eMessageBoxRequest& request) {
+    return request.buttons == Platform::eButtons::RetryCancel ? Platform::eAnswer::Cancel : Platform::eAnswer::Ok;
+  });
+  testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  if (!ownDocuments.empty()) TestSupport::RemoveTree(ownDocuments);
+  return result;
+}
