@@ -134,6 +134,15 @@ bool MakeDirectory(const std::string& path) {
   return errno == EEXIST && DirectoryExists(path);
 }
 
+bool MakeDirectories(const std::string& path) {
+  if (path.empty() || DirectoryExists(path)) return true;
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    const std::string prefix = path.substr(0, slash);
+    if (!DirectoryExists(prefix) && !MakeDirectory(prefix)) return false;
+  }
+  return MakeDirectory(path);
+}
+
 bool RemoveDirectory(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
 
 bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }

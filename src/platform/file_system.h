@@ -62,6 +62,9 @@ bool FileExists(const std::string& path);       // a file or folder exists there
 bool DirectoryExists(const std::string& path);
 
 bool MakeDirectory(const std::string& path);    // one level; true when it exists afterwards
+// Creates every missing folder along the path (a trailing '/' is allowed);
+// true when the whole path exists afterwards.
+bool MakeDirectories(const std::string& path);
 bool RemoveDirectory(const std::string& path);  // an empty folder
 bool DeleteFile(const std::string& path);
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);

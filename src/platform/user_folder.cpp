@@ -32,4 +32,10 @@ std::string GetDocumentsFolder() {
   return WithoutTrailingSlash(home) + "/Documents";
 }
 
+std::string GetUserFolder() {
+  const std::string documents = GetDocumentsFolder();
+  if (documents.empty()) return std::string();
+  return (documents == "/" ? std::string() : documents) + "/my games/kestrand/";
+}
+
 }  // namespace Platform

@@ -10,4 +10,11 @@ namespace Platform {
 
 std::string GetDocumentsFolder();
 
+// The program's own folder under the documents folder,
+// "<documents>/my games/kestrand/" with a trailing '/'; empty when there is
+// no documents folder. Only the part the program names is lower case: the
+// documents folder is kept as the system spells it, since Linux file names
+// are case-sensitive. It creates nothing.
+std::string GetUserFolder();
+
 }  // namespace Platform

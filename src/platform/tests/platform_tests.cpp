@@ -74,6 +74,12 @@ TEST(FileSystem, FoldersCopiesAndAttributes) {
   EXPECT_TRUE(entries[0].isDirectory);
   EXPECT_EQ(entries[1].name, "y.txt");
 
+  EXPECT_TRUE(Platform::MakeDirectories(folder / "deep/er/est/"));
+  EXPECT_TRUE(Platform::DirectoryExists(folder / "deep/er/est"));
+  folder.Write("file", "x");
+  EXPECT_FALSE(Platform::MakeDirectories(folder / "file/below")) << "a file stands in the way";
+  ASSERT_TRUE(Platform::DeleteFile(folder / "file"));
+  TestSupport::RemoveTree(folder / "deep");
   EXPECT_FALSE(Platform::RemoveDirectory(folder / "sub")) << "not empty";
   EXPECT_TRUE(Platform::DeleteFile(folder / "sub/x.txt"));
   EXPECT_TRUE(Platform::RemoveDirectory(folder / "sub"));
@@ -91,6 +97,7 @@ TEST(UserFolder, OverrideWinsAndLosesItsTrailingSlash) {
   unsetenv("XDG_DOCUMENTS_DIR");
   setenv("HOME", "/home/u", 1);
   EXPECT_EQ(Platform::GetDocumentsFolder(), "/home/u/Documents");
+  EXPECT_EQ(Platform::GetUserFolder(), "/home/u/Documents/my games/kestrand/");
   setenv("KESTRAND_DOCUMENTS_DIR", saved.c_str(), 1);
 }
 
