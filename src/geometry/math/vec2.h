@@ -7,4 +7,49 @@ struct Vec2 {
 
   constexpr Vec2() = default;
   constexpr Vec2(float x_, float y_) : x(x_), y(y_) {}
+
+  static const Vec2 Zero;
+  static const Vec2 One;
+  static const Vec2 UnitX;
+  static const Vec2 UnitY;
+  static const Vec2 NegUnitX;
+  static const Vec2 NegUnitY;
+
+  Vec2& Set(float x_, float y_) {
+    x = x_;
+    y = y_;
+    return *this;
+  }
+  Vec2& Assign(const Vec2& v) {
+    x = v.x;
+    y = v.y;
+    return *this;
+  }
+  // out = this - v.
+  Vec2& Minus(Vec2& out, const Vec2& v) const {
+    out.x = x - v.x;
+    out.y = y - v.y;
+    return out;
+  }
+  // this = v * s.
+  Vec2& SetScaled(const Vec2& v, float s) {
+    x = v.x * s;
+    y = v.y * s;
+    return *this;
+  }
+  float LengthSquared() const { return x * x + y * y; }
+
+  // this = v scaled to length len; returns the old length of v. A vector whose
+  // squared length is not above GEOM_EPSILON (the plain epsilon) becomes
+  // UnitX, unscaled, and 0 is returned. v may be this vector.
+  float SetLength(const Vec2& v, float len);
 };
+
+inline constexpr Vec2 Vec2::Zero{0.0f, 0.0f};
+inline constexpr Vec2 Vec2::One{1.0f, 1.0f};
+inline constexpr Vec2 Vec2::UnitX{1.0f, 0.0f};
+inline constexpr Vec2 Vec2::UnitY{0.0f, 1.0f};
+inline constexpr Vec2 Vec2::NegUnitX{-1.0f, 0.0f};
+inline constexpr Vec2 Vec2::NegUnitY{0.0f, -1.0f};
+
+static_assert(sizeof(Vec2) == 2 * sizeof(float), "Vec2 is copied as two 32-bit words");

@@ -1,0 +1,28 @@
+// Projective 4x4 transform, sixteen floats row by row in the layout the
+// graphics device takes: a point is the row (x, y, z, 1) multiplied from the
+// left. The w column is m[3], m[7], m[11], m[15]; the translation row is
+// m[12], m[13], m[14].
+#pragma once
+
+#include "geometry/math/mat34.h"
+#include "geometry/math/vec3.h"
+
+struct Mat44 {
+  float m[16] = {};
+
+  // dst = the inverse of src by Gauss-Jordan elimination with partial
+  // pivoting. When a pivot's magnitude falls below 1e-10 the matrix counts as
+  // singular: returns false and dst is left as it was.
+  static bool Invert(Mat44& dst, const Mat44& src);
+
+  // x, y, z of dst = row * m, the row's fourth component weighting m's
+  // translation; dst's fourth component is the row's. dst may be row.
+  static void TransformRow(float (&dst)[4], const float (&row)[4], const Mat34& m);
+};
+
+static_assert(sizeof(Mat44) == 16 * sizeof(float), "Mat44 is sixteen floats, row by row");
+
+// out = (p, 1) * m divided by its w. A w closer to zero than GEOM_EPSILON is
+// replaced by +GEOM_EPSILON when positive and by -GEOM_EPSILON otherwise
+// (exact zero included), so the division always has a result. out may be p.
+Vec3& ProjectPoint(Vec3& out, const Vec3& p, const Mat44& m);

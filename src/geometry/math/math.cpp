@@ -1,2 +1,0 @@
-#include "geometry/math/vec2.h"
-#include "geometry/math/vec3.h"
