@@ -6,6 +6,11 @@
 // the math types; every other area calls it.
 #pragma once
 
+#include "core/console.h"
+#include "core/debug_stack.h"
 #include "core/error.h"
 #include "core/format.h"
+#include "core/log_message.h"
+#include "core/patterned_text.h"
 #include "core/rgba_color.h"
+#include "core/thread_storage.h"

@@ -3,6 +3,8 @@
 // only the start-up's catch-all handles. A warning is one log line with the
 // data-file position or the source file and line. Hardware faults on Linux are
 // not resumable: they write the block to the log and end the process.
+//
+// The reported and structured flags are atomic: any thread may report.
 #pragma once
 
 #include <string>
@@ -27,9 +29,26 @@ bool Clear();  // clears the reported and structured flags; returns false
 bool IsReported();
 bool InStructuredException();
 
+// Installs the hardware-fault handler (access violations, bus errors,
+// arithmetic faults): it writes the exception block and the fault's message
+// to the open log file and ends the process with exit code 1. Faults cannot
+// be resumed safely here, so they never become Error::eCustom; eCustom stays
+// the program's own recoverable error. The start-up calls it on the main
+// thread before initialisation.
 void InstallTranslator();
 void RemoveTranslator();
+// Removes the fault handler, releases the devices and ends the process with
+// exit code 1.
 [[noreturn]] void Terminate();
+
+// Hooks that the areas above the core fill in; each is empty until its area
+// registers it. The main window sets the active-flag hook (cleared while the
+// "Exception" box is up, set again after), the devices the release-all hook
+// that Terminate calls.
+using eActiveFlagHook = void (*)(bool active);
+using eReleaseAllHook = void (*)();
+void SetActiveFlagHook(eActiveFlagHook hook);
+void SetReleaseAllHook(eReleaseAllHook hook);
 
 }  // namespace Error
 

@@ -1,0 +1,117 @@
+#include "core/error.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/console.h"
+#include "core/debug_stack.h"
+#include "core/format.h"
+#include "core/log_message.h"
+#include "platform/char_table.h"
+#include "platform/message_box.h"
+
+namespace Error {
+namespace {
+
+// Registered for the diagnostics settings; nothing reads its value.
+[[maybe_unused]] Core::eConsoleVariable& g_dbgExceptions = *new Core::eConsoleVariable("dbg_exceptions", 0);
+
+std::atomic<bool> g_reported{false};
+std::atomic<eActiveFlagHook> g_activeFlagHook{nullptr};
+std::atomic<eReleaseAllHook> g_releaseAllHook{nullptr};
+
+// "message (file.cpp, 12)\n": the source path is normalised as a resource
+// name (lower case, '/' separators) and only its last component is kept.
+std::string MessageLine(const char* file, int line, const char* message) {
+  std::string path = file ? file : "";
+  Platform::ToLowerInPlace(path);
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  const size_t slash = path.rfind('/');
+  if (slash != std::string::npos) path.erase(0, slash + 1);
+  std::string result = message ? message : "";
+  result += " (";
+  result += path;
+  result += ", ";
+  result += std::to_string(line);
+  result += ")\n";
+  return result;
+}
+
+}  // namespace
+
+// Set by the fault handler (fault_handler.cpp) too.
+std::atomic<bool> g_structured{false};
+
+void Report(const char* file, int line, const char* message) {
+  g_reported.store(true);
+  std::string report = MessageLine(file, line, message);
+  report.append(66, '-');
+  report += '\n';
+  report += eDebugStack::Current()->Describe();
+  report += '\n';
+
+  // Logged before the box, so the block is in the file even if nobody ever
+  // answers the box.
+  Core::eLogMessage(Core::eLogMessage::Exception) << "\n***************** Exception *****************\n";
+  Core::eLogMessage(Core::eLogMessage::Exception) << report;
+
+  // The main window registers this hook; until it exists nothing is paused.
+  const eActiveFlagHook activeFlag = g_activeFlagHook.load();
+  if (activeFlag) activeFlag(false);
+  Platform::eMessageBoxRequest box;
+  box.caption = "Exception";
+  box.text = report;
+  box.buttons = Platform::eButtons::Ok;
+  box.topMost = true;
+  Platform::MessageBox(box);
+  if (activeFlag) activeFlag(true);
+  throw eFatal();
+}
+
+void Raise(const char* file, int line, const eFormat& format) { Report(file, line, format.GetText().c_str()); }
+
+void Warning(const char* file, int line, const char* message) {
+  const std::string location = eDebugStack::Current()->Location();
+  std::string text;
+  if (location.empty()) {
+    text = MessageLine(file, line, message);
+  } else {
+    text = message ? message : "";
+    text += " (";
+    text += location;
+    text += ")\n";
+  }
+  Core::eLogMessage(Core::eLogMessage::Warning) << text;
+}
+
+void WarningFmt(const char* file, int line, const eFormat& format) { Warning(file, line, format.GetText().c_str()); }
+
+bool Clear() {
+  g_reported.store(false);
+  g_structured.store(false);
+  return false;
+}
+
+bool IsReported() { return g_reported.load(); }
+
+bool InStructuredException() { return g_structured.load(); }
+
+void Terminate() {
+  RemoveTranslator();
+  // The devices register this hook (screen, media, sound, keyboard, mouse,
+  // input); until they exist there is nothing to release.
+  if (const eReleaseAllHook releaseAll = g_releaseAllHook.load()) releaseAll();
+  std::fflush(nullptr);
+  // Log lines are already on disk; static destructors are skipped, since
+  // other threads may still be running.
+  std::_Exit(1);
+}
+
+void SetActiveFlagHook(eActiveFlagHook hook) { g_activeFlagHook.store(hook); }
+
+void SetReleaseAllHook(eReleaseAllHook hook) { g_releaseAllHook.store(hook); }
+
+}  // namespace Error
