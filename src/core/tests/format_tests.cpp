@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/format.h"
+#include "core/shared_buffer.h"
 #include "core/string_helpers.h"
 #include "core/tokenizer.h"
 
@@ -369,6 +370,25 @@ TEST(StringHelpers, EscapeThenUnescapeGivesBackAnyText) {
   }
   std::string s = "\\n";
   EXPECT_EQ(Core::EscapeText(s, true), "\\\\n");
+}
+
+TEST(SharedBuffer, EmptyTextsShareOneBlockOthersAreCopies) {
+  SharedBuffer empty(nullptr);
+  SharedBuffer blank("");
+  EXPECT_TRUE(empty.IsShared());
+  EXPECT_EQ(empty.c_str(), blank.c_str());
+  char source[] = "text";
+  SharedBuffer copy(source);
+  source[0] = 'n';
+  EXPECT_STREQ(copy.c_str(), "text");
+  copy.Assign(copy.c_str() + 2);  // its own text
+  EXPECT_STREQ(copy.c_str(), "xt");
+  SharedBuffer second = copy;
+  EXPECT_NE(second.c_str(), copy.c_str());
+  SharedBuffer moved = std::move(second);
+  EXPECT_STREQ(moved.c_str(), "xt");
+  moved.Assign("");
+  EXPECT_TRUE(moved.IsShared());
 }
 
 }  // namespace
