@@ -30,7 +30,6 @@ class eBitArray {
 
   // size bits, all clear: count 0, lowest = size, highest = -1.
   void Resize(int size);
-  void Reset(int size) { Resize(size); }
 
   // Sets or clears one bit; a call that changes nothing does nothing. Indices
   // outside [0, size) are ignored.
