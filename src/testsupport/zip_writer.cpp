@@ -1,0 +1,127 @@
+#include "testsupport/zip_writer.h"
+
+#include <zlib.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "testsupport/temp_folder.h"
+
+namespace TestSupport {
+namespace {
+
+void Put16(std::string& out, uint32_t value) {
+  out.push_back(static_cast<char>(value & 0xFF));
+  out.push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+
+void Put32(std::string& out, uint32_t value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, value >> 16);
+}
+
+std::string Deflate(const std::string& content) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::runtime_error("deflateInit2 failed");
+  }
+  std::string out(deflateBound(&stream, content.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
+  stream.avail_in = static_cast<uInt>(content.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (result != Z_STREAM_END) throw std::runtime_error("deflate failed");
+  return out;
+}
+
+constexpr uint32_t kDosTime = (12u << 11) | (30u << 5);                  // 12:30:00
+constexpr uint32_t kDosDate = ((2020u - 1980u) << 9) | (6u << 5) | 15u;  // 2020-06-15
+
+}  // namespace
+
+const eZipWriter::eMember& eZipWriter::Add(const std::string& name, const std::string& content, eMethod method) {
+  eMember member;
+  member.name = name;
+  member.method = method;
+  member.size = static_cast<uint32_t>(content.size());
+  member.crc = static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
+  const std::string data = method == eMethod::Deflated ? Deflate(content) : content;
+  member.compressedSize = static_cast<uint32_t>(data.size());
+  member.headerOffset = static_cast<uint32_t>(local_.size());
+
+  Put32(local_, 0x04034b50);
+  Put16(local_, 20);  // version needed
+  Put16(local_, 0);   // flags
+  Put16(local_, method == eMethod::Deflated ? 8 : 0);
+  Put16(local_, kDosTime);
+  Put16(local_, kDosDate);
+  Put32(local_, member.crc);
+  Put32(local_, member.compressedSize);
+  Put32(local_, member.size);
+  Put16(local_, static_cast<uint32_t>(name.size()));
+  Put16(local_, 0);  // extra length
+  local_ += name;
+  member.dataOffset = static_cast<uint32_t>(local_.size());
+  local_ += data;
+  members_.push_back(member);
+  return members_.back();
+}
+
+std::string eZipWriter::Bytes() const {
+  std::string out = local_;
+  const auto directoryOffset = static_cast<uint32_t>(out.size());
+  for (const eMember& member : members_) {
+    Put32(out, 0x02014b50);
+    Put16(out, 20);  // version made by
+    Put16(out, 20);  // version needed
+    Put16(out, 0);
+    Put16(out, member.method == eMethod::Deflated ? 8 : 0);
+    Put16(out, kDosTime);
+    Put16(out, kDosDate);
+    Put32(out, member.crc);
+    Put32(out, member.compressedSize);
+    Put32(out, member.size);
+    Put16(out, static_cast<uint32_t>(member.name.size()));
+    Put16(out, 0);                                                               // extra length
+    Put16(out, 0);                                                               // comment length
+    Put16(out, 0);                                                               // disk number
+    Put16(out, 0);                                                               // internal attributes
+    Put32(out, member.name.empty() || member.name.back() != '/' ? 0x20 : 0x10);  // archive / folder
+    Put32(out, member.headerOffset);
+    out += member.name;
+  }
+  const auto directorySize = static_cast<uint32_t>(out.size()) - directoryOffset;
+  Put32(out, 0x06054b50);
+  Put16(out, 0);
+  Put16(out, 0);
+  Put16(out, static_cast<uint32_t>(members_.size()));
+  Put16(out, static_cast<uint32_t>(members_.size()));
+  Put32(out, directorySize);
+  Put32(out, directoryOffset);
+  Put16(out, 0);  // comment length
+  return out;
+}
+
+std::string eZipWriter::Save(const std::string& path) const {
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent);
+  WriteFile(path, Bytes());
+  return path;
+}
+
+std::string PatternedBytes(size_t size, uint32_t seed) {
+  std::string out(size, '\0');
+  uint32_t state = seed * 2654435761u + 12345u;
+  for (size_t i = 0; i < size; ++i) {
+    state = state * 1103515245u + 12345u;
+    // Letters and line breaks: deflate shrinks it, yet no two pieces repeat.
+    out[i] = static_cast<char>((i % 37 == 0) ? '\n' : 'a' + ((state >> 16) % 26));
+  }
+  return out;
+}
+
+}  // namespace TestSupport
