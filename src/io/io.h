@@ -5,3 +5,11 @@
 // data file is read and written. It calls the core and the platform layer;
 // everything above the core calls it.
 #pragma once
+
+#include "io/backup_files.h"
+#include "io/buffer_stream.h"
+#include "io/file_stream.h"
+#include "io/file_system.h"
+#include "io/memory_stream.h"
+#include "io/resource_name.h"
+#include "io/stream.h"

@@ -1,0 +1,176 @@
+#include "io/file_stream.h"
+
+#include <cstring>
+#include <exception>
+#include <limits>
+
+#include "core/error.h"
+#include "core/format.h"
+#include "io/backup_files.h"
+#include "platform/message_box.h"
+
+namespace IO {
+
+eFileStream::eFileStream(const std::string& path, uint16_t mode) {
+  if (!path.empty()) Open(path, mode);
+}
+
+eFileStream::~eFileStream() {
+  // Destroyed while an exception unwinds the code that was writing: the new
+  // file is incomplete, so it is given up and the old one stays.
+  const bool unwinding = std::uncaught_exceptions() > unwindingAtOpen_;
+  const bool wasOpen = IsOpen();
+  const bool wasWriting = HasFlags(ModeWrite);
+  if (!Finish(!unwinding) && wasOpen && wasWriting && !unwinding) {
+    ERROR_WARNING_FMT(eFormat("%1% - write error!") << path_);
+  }
+}
+
+void eFileStream::Open(const std::string& path, uint16_t mode) {
+  if (IsOpen()) Close();
+  flags_ = mode;
+  path_ = path;
+  delete[] buffer_;
+  buffer_ = nullptr;
+  bufferSize_ = 0;
+  windowOffset_ = 0;
+  cursor_ = 0;
+  dataEnd_ = 0;
+  unwindingAtOpen_ = std::uncaught_exceptions();
+
+  if (!(mode & NoBackup) && (mode & (ModeWrite | ModeCreate))) MakeBackupCopy(path_);
+
+  while (!TryOpen()) {
+    if (!HasFlags(Strict)) {
+      SetFlags(OpenFailed);
+      return;
+    }
+    Platform::eMessageBoxRequest request;
+    request.caption = "Error creating filestream";
+    request.text = path_;
+    request.buttons = Platform::eButtons::RetryCancel;
+    request.topMost = true;
+    if (Platform::MessageBox(request) != Platform::eAnswer::Retry) {
+      ERROR_RAISE(eFormat("%1% - open error!") << path_);
+    }
+  }
+}
+
+bool eFileStream::TryOpen() {
+  const Platform::eFileInfo info = Platform::Stat(path_);
+  if (info.exists && info.isDirectory) return false;
+  unsigned fileMode = Platform::eFile::Read;
+  std::string openPath = path_;
+  if (HasFlags(ModeWrite)) {
+    // A file the user protected stays protected, whoever runs the program.
+    if (info.exists && info.readOnly) return false;
+    fileMode |= Platform::eFile::Write | Platform::eFile::Create;
+    if (HasFlags(ModeCreate)) {
+      fileMode |= Platform::eFile::Truncate;
+      // A link is written through in place: replacing it would cut the link.
+      if (!info.isSymlink) openPath = path_ + TemporarySuffix;
+    }
+  }
+  if (!file_.Open(openPath, fileMode)) return false;
+  if (openPath != path_) temporary_ = openPath;
+
+  const int64_t length = file_.Length();
+  if (length < 0 || length > std::numeric_limits<int32_t>::max()) {
+    file_.Close();
+    if (!temporary_.empty()) Platform::DeleteFile(temporary_);
+    temporary_.clear();
+    return false;
+  }
+  const auto size = (HasFlags(ModeWrite) || length >= WindowSize) ? WindowSize : static_cast<int32_t>(length);
+  Allocate(size, static_cast<int32_t>(length));
+  Underflow();
+  return true;
+}
+
+bool eFileStream::WriteBuffer() {
+  if (HasFlags(Dirty)) {
+    ClearFlags(Dirty);
+    const int32_t from = std::max(0, dirtyBegin_);
+    const int32_t to = std::min(cursor_, bufferSize_);
+    if (file_.IsOpen() && HasFlags(ModeWrite) && to > from &&
+        !file_.WriteAt(int64_t{windowOffset_} + from, buffer_ + from, to - from)) {
+      SetFlags(WriteFailed);
+    }
+  }
+  return !HasFlags(WriteFailed);
+}
+
+bool eFileStream::Flush() {
+  const bool stored = WriteBuffer();
+  if (!stored) FailWrite();
+  return stored;
+}
+
+void eFileStream::SetEnd() {
+  dataEnd_ = cursor_;
+  Flush();
+  if (file_.IsOpen() && HasFlags(ModeWrite) && !file_.SetLength(GetPosition())) {
+    SetFlags(WriteFailed);
+    FailWrite();
+  }
+}
+
+void eFileStream::Underflow() {
+  // Written bytes go out before the window moves over them.
+  if (HasFlags(Dirty)) Flush();
+  eStream::Underflow();
+  if (!file_.IsOpen() || bufferSize_ <= 0) return;
+  const int64_t got = file_.ReadAt(windowOffset_, buffer_, bufferSize_);
+  if (got < 0) {
+    SetFlags(PastEnd);
+    FailStrict("Invalid read location!");
+    return;
+  }
+  if (got < bufferSize_) std::memset(buffer_ + got, 0, static_cast<size_t>(bufferSize_ - got));
+}
+
+void eFileStream::FailWrite() {
+  if (HasFlags(Strict)) ERROR_RAISE(eFormat("%1% - write error!") << path_);
+}
+
+std::string eFileStream::Describe() const { return "FileStream '" + path_ + "'" + eStream::Describe(); }
+
+bool eFileStream::Finish(bool commit) {
+  if (!file_.IsOpen()) return !HasFlags(WriteFailed);
+  const bool replacing = !temporary_.empty();
+  const bool abandon = replacing && !commit;
+  bool stored = true;
+  if (!abandon && HasFlags(Dirty | ModeWrite)) stored = WriteBuffer();
+  if (!replacing) {
+    file_.Close();
+    return stored;
+  }
+  // The new file must be on disk before it takes the old one's name, or a
+  // power cut could leave neither.
+  if (!abandon && stored && !file_.Sync()) {
+    SetFlags(WriteFailed);
+    stored = false;
+  }
+  file_.Close();
+  if (!abandon && stored && !Platform::RenameFile(temporary_, path_)) {
+    SetFlags(WriteFailed);
+    stored = false;
+  }
+  if (abandon || !stored) Platform::DeleteFile(temporary_);
+  temporary_.clear();
+  return stored && !abandon;
+}
+
+bool eFileStream::Close() {
+  const bool wasOpen = IsOpen();
+  const bool stored = Finish(true);
+  if (!stored && wasOpen) FailWrite();
+  return stored;
+}
+
+eFileStreamHolder::eFileStreamHolder(const std::string& path, uint16_t mode)
+    : stream_(std::make_unique<eFileStream>(path, mode)) {}
+
+eFileStreamHolder::~eFileStreamHolder() = default;
+
+}  // namespace IO

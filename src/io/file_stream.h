@@ -1,0 +1,80 @@
+// A stream on a disk file.
+//
+// Reading: a file under 32 KB is read whole at the first refill; larger files
+// through a 32 KB window. Writing always uses a 32 KB window.
+//
+// Writing a file anew (ModeWrite with ModeCreate) never touches the old file
+// until the new one is complete: the bytes go to a temporary file beside it
+// (the name plus ".s_tmp") that replaces the target only when the stream is
+// closed and every write succeeded. A stream given up halfway (a write error,
+// or destroyed while an exception unwinds the save) leaves the old file as it
+// was. ModeWrite without ModeCreate edits the file in place.
+//
+// Unless NoBackup is given, opening for writing first copies an existing file
+// to the same name plus ".backup"; the copies of a run are deleted at its
+// normal end (see backup_files.h).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "io/stream.h"
+#include "platform/file_system.h"
+
+namespace IO {
+
+class eFileStream : public eStream {
+ public:
+  eFileStream() = default;
+  // An empty path leaves the stream closed.
+  eFileStream(const std::string& path, uint16_t mode);
+  ~eFileStream() override;
+
+  // Without Strict a failure sets OpenFailed and leaves the stream empty;
+  // with Strict the user is offered Retry and Cancel, and Cancel raises.
+  void Open(const std::string& path, uint16_t mode);
+  // Flushes and closes; a new file replaces the target here. False when
+  // anything written could not be stored (also flagged with WriteFailed;
+  // raised when Strict), in which case the target keeps its old content.
+  bool Close();
+  bool IsOpen() const { return file_.IsOpen(); }
+  const std::string& GetPath() const { return path_; }
+
+  void SetEnd() override;
+  bool Flush() override;
+  void Underflow() override;
+  std::string Describe() const override;
+
+  static constexpr int32_t WindowSize = 0x8000;
+  static constexpr const char* TemporarySuffix = ".s_tmp";
+
+ private:
+  bool TryOpen();
+  bool WriteBuffer();
+  void FailWrite();
+  // Ends the file: flushes, then commits or gives up the temporary file.
+  bool Finish(bool commit);
+
+  std::string path_;
+  std::string temporary_;  // the file being written when it replaces the target on close
+  Platform::eFile file_;
+  int unwindingAtOpen_ = 0;
+};
+
+// Owns one heap file stream for as long as it lives.
+class eFileStreamHolder {
+ public:
+  eFileStreamHolder(const std::string& path, uint16_t mode);
+  ~eFileStreamHolder();
+  eFileStreamHolder(const eFileStreamHolder&) = delete;
+  eFileStreamHolder& operator=(const eFileStreamHolder&) = delete;
+
+  eFileStream* Get() const { return stream_.get(); }
+  eFileStream* operator->() const { return stream_.get(); }
+  eFileStream& operator*() const { return *stream_; }
+
+ private:
+  std::unique_ptr<eFileStream> stream_;
+};
+
+}  // namespace IO
