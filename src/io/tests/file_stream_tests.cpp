@@ -133,11 +133,17 @@ TEST(FileStream, WritesThroughTheWindowAndReadsBack) {
       stream.Write(content.data() + at, static_cast<int32_t>(n));
     }
     stream.WriteInt(4, 0x64636261);
+    // Going back to fill in a field written earlier, two windows back.
+    stream.Seek(10, 0);
+    stream.WriteInt(2, 0x5A59);
+    stream.Seek(0, 2);
     stream.WriteString("tail");
     EXPECT_TRUE(stream.Close());
     EXPECT_FALSE(stream.IsOpen());
   }
-  EXPECT_EQ(ReadFile(path), content + "abcd" + "\x04tail");
+  std::string expected = content + "abcd" + "\x04tail";
+  expected.replace(10, 2, "YZ");
+  EXPECT_EQ(ReadFile(path), expected);
   EXPECT_FALSE(Platform::FileExists(path + eFileStream::TemporarySuffix));
 }
 
