@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/error.h"
+#include "core/referenced.h"
+#include "core/soft_link.h"
+#include "core/tests/log_test_support.h"
+#include "testsupport/scripted_message_box.h"
+
+namespace {
+
+// Counts its destructions.
+class eCounted : public eReferenced {
+ public:
+  explicit eCounted(int value = 0, int* destroyed = nullptr) : value_(value), destroyed_(destroyed) {}
+  ~eCounted() override {
+    if (destroyed_) ++*destroyed_;
+  }
+  int Value() const { return value_; }
+
+ private:
+  int value_;
+  int* destroyed_;
+};
+
+// A heap object with a counted member.
+class eOwner : public eReferenced {
+ public:
+  eCounted member;
+};
+
+// Its first base throws before the counted base is constructed.
+struct eThrowingBase {
+  eThrowingBase() { throw std::runtime_error("no"); }
+};
+class eThrowsEarly : public eThrowingBase, public eReferenced {};
+
+int Throwing() { throw std::runtime_error("argument failed"); }
+
+TEST(Referenced, HeapObjectStartsWithTheCreatorsReferenceAndDiesAtZero) {
+  int destroyed = 0;
+  eCounted* object = new eCounted(1, &destroyed);
+  EXPECT_EQ(object->RefCount(), 1);
+  EXPECT_TRUE(object->IsHeapCreated());
+  object->AddRef();
+  EXPECT_EQ(object->Release(), 1);
+  EXPECT_EQ(destroyed, 0);
+  EXPECT_EQ(object->Release(), 0);
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST(Referenced, MembersStaticsAndLocalsAreNeverDeletedByTheirCount) {
+  static eCounted staticObject;
+  eCounted local;
+  eOwner* owner = new eOwner;
+  for (eReferenced* object : std::vector<eReferenced*>{&staticObject, &local, &owner->member}) {
+    EXPECT_EQ(object->RefCount(), 0);
+    EXPECT_FALSE(object->IsHeapCreated());
+    object->AddRef();
+    EXPECT_EQ(object->Release(), 0);
+    EXPECT_EQ(object->RefCount(), 0);
+  }
+  EXPECT_EQ(owner->RefCount(), 1);
+  EXPECT_TRUE(owner->IsHeapCreated());
+  owner->Release();
+
+  // A copy is a new object with its own count.
+  eCounted* heap = new eCounted(3);
+  heap->AddRef();
+  const eCounted copy(*heap);
+  EXPECT_EQ(copy.RefCount(), 0);
+  EXPECT_FALSE(copy.IsHeapCreated());
+  EXPECT_EQ(copy.Value(), 3);
+  heap->Release();
+  heap->Release();
+}
+
+TEST(Referenced, HeapMarkGoesOnlyToTheObjectItWasMadeFor) {
+  // Objects built while a heap object is being made: a local in its
+  // constructor arguments, another heap object, an object on another thread.
+  eCounted* outer = new eCounted(eCounted(5).Value());
+  EXPECT_EQ(outer->RefCount(), 1);
+  eCounted* inner = nullptr;
+  eCounted* nested = new eCounted((inner = new eCounted(6))->Value());
+  EXPECT_EQ(nested->RefCount(), 1);
+  EXPECT_EQ(inner->RefCount(), 1);
+  int otherThreadCount = -1;
+  eCounted* withThread = new eCounted([&] {
+    std::thread([&] { otherThreadCount = eCounted().RefCount(); }).join();
+    return 7;
+  }());
+  EXPECT_EQ(otherThreadCount, 0);
+  EXPECT_EQ(withThread->RefCount(), 1);
+  outer->Release();
+  nested->Release();
+  withThread->Release();
+  inner->Release();
+}
+
+TEST(Referenced, FailedConstructionLeavesNoMarkForTheNextObject) {
+  EXPECT_THROW(new eThrowsEarly, std::runtime_error);
+  EXPECT_EQ(eCounted().RefCount(), 0);
+  EXPECT_THROW(new eCounted(Throwing()), std::runtime_error);
+  const eCounted local;
+  EXPECT_EQ(local.RefCount(), 0);
+  EXPECT_FALSE(local.IsHeapCreated());
+}
+
+TEST(Referenced, CountOverflowIsFatalAndTheCountStaysAtTheLimit) {
+  TestSupport::eScriptedMessageBox boxes;
+  eCounted object;
+  for (int i = 1; i < 65535; ++i) object.AddRef();
+  EXPECT_EQ(object.RefCount(), 65534);
+  EXPECT_THROW(object.AddRef(), Error::eFatal);
+  EXPECT_EQ(object.RefCount(), 65535);
+  EXPECT_THROW(object.AddRef(), Error::eFatal);
+  EXPECT_EQ(object.RefCount(), 65535);
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  EXPECT_EQ(boxes.Shown()[0].text.rfind("Reference count overflow (referenced.cpp, ", 0), 0u) << boxes.Shown()[0].text;
+  Error::Clear();
+  EXPECT_EQ(object.Release(), 65534);
+}
+
+TEST(Referenced, ReleaseWithoutReferenceWarnsAndKeepsZero) {
+  CoreTests::eFreshLog log;
+  int destroyed = 0;
+  eCounted local(0, &destroyed);
+  EXPECT_EQ(local.Release(), 0);
+  EXPECT_EQ(local.RefCount(), 0);
+  EXPECT_NE(log.Content().find("Reference count underflow"), std::string::npos) << log.Content();
+  EXPECT_FALSE(Error::IsReported());
+  local.AddRef();
+  EXPECT_EQ(local.RefCount(), 1);
+  EXPECT_EQ(destroyed, 0);
+}
+
+// Soft links.
+
+class eTarget : public SoftLinkable {};
+
+// The links of a target's chain, front first.
+std::vector<const SoftLinkBase*> Chain(const SoftLinkable& target) {
+  std::vector<const SoftLinkBase*> links;
+  for (const SoftLinkBase* link = target.FirstLink(); link; link = SoftLinkable::NextLink(*link)) links.push_back(link);
+  return links;
+}
+
+TEST(SoftLink, LinksReadNullOnceTheirTargetDies) {
+  auto* target = new eTarget;
+  SoftLink<eTarget> a(target), b(target), c(target);
+  EXPECT_EQ(Chain(*target), (std::vector<const SoftLinkBase*>{&c, &b, &a}));
+  EXPECT_EQ(a.Get(), target);
+  delete target;
+  for (const SoftLink<eTarget>* link : {&a, &b, &c}) {
+    EXPECT_EQ(link->Get(), nullptr);
+    EXPECT_FALSE(*link);
+    EXPECT_EQ(SoftLinkable::NextLink(*link), nullptr);
+  }
+}
+
+TEST(SoftLink, UnlinkingTheMiddleLinkKeepsTheOthersInOrder) {
+  eTarget target;
+  SoftLink<eTarget> a(&target), b(&target), c(&target);
+  target.Unlink(b);
+  EXPECT_EQ(b.Get(), nullptr);
+  EXPECT_EQ(Chain(target), (std::vector<const SoftLinkBase*>{&c, &a}));
+  target.Unlink(c);  // the head
+  EXPECT_EQ(Chain(target), (std::vector<const SoftLinkBase*>{&a}));
+}
+
+TEST(SoftLink, LinkMovesBetweenTargetsAndLeavesWhenDestroyed) {
+  eTarget first, second;
+  SoftLink<eTarget> link(&first);
+  {
+    SoftLink<eTarget> copy(link);
+    EXPECT_EQ(copy.Get(), &first);
+    EXPECT_EQ(Chain(first), (std::vector<const SoftLinkBase*>{&copy, &link}));
+  }
+  EXPECT_EQ(Chain(first), (std::vector<const SoftLinkBase*>{&link}));
+  link.Set(&second);
+  EXPECT_TRUE(Chain(first).empty());
+  EXPECT_EQ(Chain(second), (std::vector<const SoftLinkBase*>{&link}));
+  link.Set(nullptr);
+  EXPECT_TRUE(Chain(second).empty());
+  EXPECT_EQ(link.Get(), nullptr);
+}
+
+TEST(SoftLink, UnlinkOfAForeignLinkChangesNothing) {
+  auto* other = new eTarget;
+  eTarget target;
+  SoftLink<eTarget> mine(&target), foreign(other);
+  target.Unlink(foreign);
+  EXPECT_EQ(foreign.Get(), other);
+  EXPECT_EQ(Chain(target), (std::vector<const SoftLinkBase*>{&mine}));
+  delete other;  // still in its own chain, so it is cleared here
+  EXPECT_EQ(foreign.Get(), nullptr);
+}
+
+TEST(SoftLink, UnlinkRangeClearsEveryLink) {
+  eTarget first, second;
+  std::vector<SoftLink<eTarget>> links;
+  links.emplace_back(&first);
+  links.emplace_back(&second);
+  links.emplace_back(&first);
+  SoftLink<eTarget> outside(&first);
+  SoftLink<eTarget>::UnlinkRange(links.data(), links.data() + links.size());
+  for (const SoftLink<eTarget>& link : links) EXPECT_EQ(link.Get(), nullptr);
+  EXPECT_EQ(Chain(first), (std::vector<const SoftLinkBase*>{&outside}));
+  EXPECT_TRUE(Chain(second).empty());
+}
+
+}  // namespace
