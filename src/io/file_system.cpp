@@ -1,8 +1,43 @@
 #include "io/file_system.h"
 
-#include "platform/file_system.h"
+#include "core/thread_storage.h"
+#include "io/resource_name.h"
+#include "platform/char_table.h"
 
 namespace IO {
+namespace {
+
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string WithTrailingSlash(std::string path) {
+  if (path.empty() || path.back() != '/') path += '/';
+  return path;
+}
+
+}  // namespace
+
+bool DeleteFile(const std::string& path) { return Platform::DeleteFile(path); }
+
+bool CopyFile(const std::string& from, const std::string& to) {
+  if (!Platform::FileExists(from)) return false;
+  return Platform::CopyFile(from, to, false);
+}
+
+bool Access(const std::string& path, int mode) {
+  const Platform::eFileInfo info = Platform::Stat(path);
+  if (!info.exists) return false;
+  if ((mode & 2) && info.readOnly) return false;
+  if (mode & 4) {
+    std::vector<Platform::eDirectoryEntry> entries;
+    if (info.isDirectory) return Platform::ListDirectory(path, entries);
+    Platform::eFile file;
+    if (!file.Open(path, Platform::eFile::Read)) return false;
+  }
+  return true;
+}
 
 bool CreateDirectories(const std::string& path) {
   if (path.empty() || Platform::DirectoryExists(path)) return true;
@@ -14,4 +49,88 @@ bool CreateDirectories(const std::string& path) {
   return Platform::MakeDirectory(path);
 }
 
+bool DeleteFolder(const std::string& path, bool recursive) {
+  const std::string folder = WithTrailingSlash(path);
+  const std::string self = WithoutTrailingSlash(folder);
+  // A link to a folder is not the tree's own: neither it nor what it points
+  // at is deleted.
+  if (Platform::Stat(self).isSymlink) return false;
+  if (recursive) {
+    std::vector<Platform::eDirectoryEntry> entries;
+    Platform::ListDirectory(self, entries);
+    for (const Platform::eDirectoryEntry& entry : entries) {
+      const std::string child = folder + entry.name;
+      if (entry.isDirectory && !entry.isSymlink) {
+        DeleteFolder(child + "/", true);
+      } else {
+        Platform::DeleteFile(child);  // a file, or a link itself
+      }
+    }
+  }
+  return Platform::RemoveDirectory(self);
+}
+
+void RemoveEmptyFolders(const std::string& path) {
+  const std::string folder = WithTrailingSlash(path);
+  std::vector<Platform::eDirectoryEntry> entries;
+  Platform::ListDirectory(WithoutTrailingSlash(folder), entries);
+  for (const Platform::eDirectoryEntry& entry : entries) {
+    if (!entry.isDirectory || entry.isSymlink) continue;
+    const std::string child = folder + entry.name + "/";
+    RemoveEmptyFolders(child);
+    DeleteFolder(child, false);
+  }
+}
+
+namespace System {
+
+bool eFileFinder::Open(const std::string& folder, const std::string& mask) {
+  Close();
+  folder_ = WithTrailingSlash(folder);
+  // Windows' "*.*" lists names with and without a dot alike.
+  const std::string pattern = mask == "*.*" ? std::string("*") : Platform::ToLowerCopy(mask);
+  std::vector<Platform::eDirectoryEntry> all;
+  Platform::ListDirectory(WithoutTrailingSlash(folder_), all);
+  for (Platform::eDirectoryEntry& entry : all) {
+    if (eResourceName(entry.name).MatchMask(pattern)) entries_.push_back(std::move(entry));
+  }
+  return IsValid();
+}
+
+bool eFileFinder::Next() {
+  if (IsValid()) ++index_;
+  return IsValid();
+}
+
+void eFileFinder::Close() {
+  folder_.clear();
+  entries_.clear();
+  index_ = 0;
+}
+
+const std::string& eFileFinder::GetName() const {
+  static const std::string none;
+  return IsValid() ? entries_[index_].name : none;
+}
+
+uint32_t eFileFinder::GetSize() const {
+  if (!IsFile()) return 0;
+  return static_cast<uint32_t>(Platform::Stat(folder_ + entries_[index_].name).size);
+}
+
+// One thread's stack of current folders.
+struct ePaths {
+  std::vector<std::string> stack{std::string()};
+};
+
+void PushPath(const std::string& folder) { eThreadStorage<ePaths>::Get()->stack.push_back(folder); }
+
+void PopPath() {
+  std::vector<std::string>& stack = eThreadStorage<ePaths>::Get()->stack;
+  if (stack.size() > 1) stack.pop_back();
+}
+
+std::string CurrentPath() { return eThreadStorage<ePaths>::Get()->stack.back(); }
+
+}  // namespace System
 }  // namespace IO

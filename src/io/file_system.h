@@ -1,16 +1,74 @@
-// File-system helpers of the resource layer. Paths are byte strings with '/'
-// separators. The helpers report failure through their results and raise
-// nothing.
+// File-system helpers of the resource layer, the folder listing, and the
+// per-thread stack of current folders against which relative resource names
+// are resolved. Paths are byte strings with '/' separators. The helpers
+// report failure through their results and raise nothing.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/file_system.h"
 
 namespace IO {
 
+// Deletes the file; true on success.
+bool DeleteFile(const std::string& path);
+// Copies `from` over `to` (an existing `to` is overwritten); true when the
+// copy was made, false when `from` is missing or the copy failed.
+bool CopyFile(const std::string& from, const std::string& to);
+// Whether the path can be accessed in the mode: 0 exists, 2 writable,
+// 4 readable, 6 both.
+bool Access(const std::string& path, int mode);
 // Makes sure the folder `path` exists (a trailing '/' is allowed): creates
 // every missing folder along it, outermost first. True when it is empty or
 // exists afterwards; false when a folder cannot be created (something other
 // than a folder is in the way, no permission, ...).
 bool CreateDirectories(const std::string& path);
+// Removes the folder; with `recursive`, everything in it first. Symbolic
+// links inside are removed as links, never followed, and a folder that is
+// itself a link is not touched. True when the folder was removed (a
+// non-empty folder is not).
+bool DeleteFolder(const std::string& path, bool recursive);
+// Removes every empty folder below the path, deepest first; files and the
+// folder itself stay. Symbolic links are not followed.
+void RemoveEmptyFolders(const std::string& path);
 
+namespace System {
+
+// A folder listing in name order: Open, then IsFile/IsFolder/GetName for each
+// entry while the finder is valid, Next to move on.
+class eFileFinder {
+ public:
+  // Lists the folder's entries that match the mask ('*' for any run of
+  // characters, compared without regard to case; "*.*" lists everything).
+  // True when an entry was found.
+  bool Open(const std::string& folder, const std::string& mask);
+  bool Next();
+  void Close();
+
+  bool IsValid() const { return index_ < entries_.size(); }
+  bool IsFile() const { return IsValid() && !entries_[index_].isDirectory; }
+  // A folder other than "." and "..".
+  bool IsFolder() const { return IsValid() && entries_[index_].isDirectory; }
+  const std::string& GetName() const;
+  // The size of a file (low 32 bits).
+  uint32_t GetSize() const;
+
+ private:
+  std::string folder_;
+  std::vector<Platform::eDirectoryEntry> entries_;
+  size_t index_ = 0;
+};
+
+// The calling thread's stack of current folders (file-name form, ending in
+// '/'), which starts with one empty entry: the working folder. The text data
+// reader pushes the folder of each file it starts and pops it at the file's
+// end; loaders push and pop around their loads. Pops pair with pushes; the
+// first entry is never popped.
+void PushPath(const std::string& folder);
+void PopPath();
+std::string CurrentPath();
+
+}  // namespace System
 }  // namespace IO

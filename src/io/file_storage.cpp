@@ -1,0 +1,48 @@
+#include "io/file_storage.h"
+
+#include "io/file_stream.h"
+#include "io/file_system.h"
+#include "io/record_pool.h"
+#include "io/resource_name.h"
+
+namespace IO {
+namespace {
+
+// Never destroyed: entries of the repository's table may outlive every other
+// static object.
+tRecordPool<eFileStorage>& Pool() {
+  static auto* pool = new tRecordPool<eFileStorage>;
+  return *pool;
+}
+
+}  // namespace
+
+eFileStorage::eFileStorage(const std::string& path, uint32_t size) : path_(path) { SetSize(size); }
+
+std::unique_ptr<eStream> eFileStorage::Open(uint16_t mode) {
+  if (mode & (eStream::ModeWrite | eStream::ModeCreate)) {
+    IO::CreateDirectories(eResourceName::GetPartOf(path_, eResourceName::PartFolder));
+  }
+  return std::make_unique<eFileStream>(path_, mode);
+}
+
+std::unique_ptr<eStorage> eFileStorage::Clone() const { return std::make_unique<eFileStorage>(); }
+
+std::string eFileStorage::GetFileName(const std::string&) const { return path_; }
+
+void eFileStorage::CopyFrom(const eStorage& other) {
+  eStorage::CopyFrom(other);
+  if (const auto* file = dynamic_cast<const eFileStorage*>(&other)) path_ = file->path_;
+}
+
+bool eFileStorage::IsDisposable() const { return false; }
+
+std::string eFileStorage::Describe() const { return path_; }
+
+void* eFileStorage::operator new(size_t size) { return Pool().Allocate(size); }
+
+void eFileStorage::operator delete(void* record, size_t size) { Pool().Free(record, size); }
+
+size_t eFileStorage::PoolPages() { return Pool().PageCount(); }
+
+}  // namespace IO

@@ -1,0 +1,348 @@
+#include "io/repository.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "core/error.h"
+#include "core/format.h"
+#include "core/log_message.h"
+#include "io/backup_files.h"
+#include "io/file_storage.h"
+#include "io/file_stream.h"
+#include "io/file_system.h"
+#include "io/repository_iterator.h"
+#include "io/resource.h"
+#include "io/resource_name.h"
+#include "io/stream.h"
+#include "io/zip_storage.h"
+#include "platform/char_table.h"
+#include "platform/file_system.h"
+
+namespace IO {
+namespace Repository {
+namespace {
+
+struct eState {
+  eTable table;
+  std::vector<eMountHandler*> handlers;
+  bool viewer = false;
+};
+
+// Never destroyed: resources cached in the table may refer to objects of
+// other areas that are gone by the time static destructors run. IO::Shutdown
+// empties the table in the orderly shut-down.
+eState& State() {
+  static auto* state = new eState;
+  return *state;
+}
+
+// Files that a folder mount leaves out: backups, source-control and
+// temporary files of the editor, and plain texts.
+constexpr const char* kSkippedExtensions[] = {".backup", ".scc", ".s_tmp", ".s_msg", ".org", ".s_bcp", ".msg", ".txt"};
+
+// Symbolic links may make a folder contain itself; no real tree is this deep.
+constexpr int kMaxFolderDepth = 64;
+
+bool IsWriteMode(uint16_t mode) { return (mode & (eStream::ModeWrite | eStream::ModeCreate)) != 0; }
+
+bool EndsWithSlash(std::string_view text) { return !text.empty() && text.back() == '/'; }
+
+uint32_t ClampSize(int64_t size) {
+  return static_cast<uint32_t>(std::clamp<int64_t>(size, 0, std::numeric_limits<uint32_t>::max()));
+}
+
+eStorage* Find(const std::string& key) {
+  eTable& table = State().table;
+  const auto entry = table.find(key);
+  return entry == table.end() ? nullptr : entry->second.get();
+}
+
+// Destroys the entries of the range. They leave the table first, so that a
+// resource released on the way finds a consistent table.
+void EraseRange(eTable::iterator first, eTable::iterator last) {
+  std::vector<std::unique_ptr<eStorage>> doomed;
+  for (auto entry = first; entry != last; ++entry) doomed.push_back(std::move(entry->second));
+  State().table.erase(first, last);
+}
+
+void RemoveKey(const std::string& key) {
+  eTable& table = State().table;
+  if (EndsWithSlash(key)) {
+    auto last = table.lower_bound(key);
+    while (last != table.end() && last->first.starts_with(key)) ++last;
+    EraseRange(table.lower_bound(key), last);
+  } else {
+    const auto entry = table.find(key);
+    if (entry != table.end()) EraseRange(entry, std::next(entry));
+  }
+}
+
+void MountFolderAt(const eFileName& path, const eFileName& key, int depth) {
+  if (depth > kMaxFolderDepth) {
+    ERROR_WARNING_FMT(eFormat("Folder %1% is nested too deep to mount") << path);
+    return;
+  }
+  std::vector<Platform::eDirectoryEntry> entries;
+  if (!Platform::ListDirectory(path, entries)) return;
+  for (const Platform::eDirectoryEntry& entry : entries) {
+    // The disk name keeps its case in the path; the key gets it normalised.
+    const eResourceName name(entry.name);
+    if (entry.isDirectory) {
+      MountFolderAt(path + entry.name + "/", key + name.str() + "/", depth + 1);
+    } else {
+      const std::string file = path + entry.name;
+      MountFile(file, key + name.str(), ClampSize(Platform::Stat(file).size));
+    }
+  }
+}
+
+}  // namespace
+
+eStorage* Register(std::unique_ptr<eStorage> storage, const eFileName& key) {
+  eState& state = State();
+  eStorage* result = storage.get();
+  std::unique_ptr<eStorage> replaced;
+  auto [entry, inserted] = state.table.try_emplace(key);
+  if (!inserted) replaced = std::move(entry->second);
+  entry->second = std::move(storage);
+  replaced.reset();
+  if (!state.handlers.empty()) state.handlers.back()->OnRegister(key);
+  return result;
+}
+
+eFileStorage* RegisterFile(const eFileName& path, const eFileName& key, uint32_t size) {
+  auto storage = std::make_unique<eFileStorage>(path, size);
+  eFileStorage* result = storage.get();
+  Register(std::move(storage), key);
+  return result;
+}
+
+void Mount(const eFileName& path, const eFileName& key) {
+  std::string lookup = path;
+  if (EndsWithSlash(lookup) && lookup.size() > 1) lookup.pop_back();
+  const Platform::eFileInfo info = Platform::Stat(lookup.empty() ? "." : lookup);
+  if (!info.exists) return;
+  if (info.isDirectory) {
+    std::string folder = path;
+    std::string folderKey = key;
+    if (!folder.empty() && !EndsWithSlash(folder)) folder += '/';
+    if (!folderKey.empty() && !EndsWithSlash(folderKey)) folderKey += '/';
+    MountFolderAt(folder, folderKey, 0);
+  } else {
+    MountFile(lookup, key, ClampSize(info.size));
+  }
+}
+
+void MountFile(const eFileName& path, const eFileName& key, uint32_t size) {
+  const std::string extension = Platform::ToLowerCopy(eResourceName::GetPartOf(path, eResourceName::PartExtension));
+  for (const char* skipped : kSkippedExtensions) {
+    if (extension == skipped) return;
+  }
+  if (extension == ".pak") {
+    MountZip(path, key);
+  } else {
+    RegisterFile(path, key, size);
+  }
+}
+
+void MountFolder(const eFileName& path, const eFileName& key) { MountFolderAt(path, key, 0); }
+
+void MountOnDemand(const eFileName& key) { Mount(key, key); }
+
+void RemountBase() {
+  RemoveKey(eResourceName::GetResourceRoot());
+  IO::Init();
+}
+
+void Remove(const eResourceName& name) { RemoveKey(name.GetRepositoryKey()); }
+
+void Rename(const eFileName& from, const eFileName& to) {
+  eStorage* source = Find(from);
+  if (!source) ERROR_RAISE(eFormat("File is not found - %1%") << from);
+  if (from == to) return;
+  std::unique_ptr<eStorage> copy = source->Clone();
+  copy->CopyFrom(*source);
+  Register(std::move(copy), to);
+  RemoveKey(from);
+}
+
+bool Exists(const eResourceName& name) {
+  const std::string key = name.GetRepositoryKey();
+  if (State().viewer) MountOnDemand(key);
+  return Find(key) != nullptr;
+}
+
+bool ImageExists(const eResourceName& name) {
+  // The bitmap layer owns the search for a bitmap's description or image
+  // file (Bitmap::FindImageFile); until it registers one, the name itself
+  // must be registered.
+  static const bool logged = [] {
+    Core::eLogMessage(Core::eLogMessage::Debug) << "ImageExists: no image search registered, checking the name only\n";
+    return true;
+  }();
+  (void)logged;
+  return Exists(name);
+}
+
+std::unique_ptr<eStream> Open(const eResourceName& name, uint16_t mode) {
+  const std::string path = name.ToFileName();
+  const std::string key = name.GetRepositoryKey();
+  if (State().viewer) MountOnDemand(key);
+  eStorage* storage = Find(key);
+  if (!storage) {
+    if (!IsWriteMode(mode)) ERROR_RAISE(eFormat("File not found - %1%") << key);
+    return RegisterFile(path, key, 0)->Open(mode);
+  }
+  if (IsWriteMode(mode)) {
+    // Writing always goes to a disk file: a name that lived in a pack gets a
+    // loose file beside the pack, which later reads find.
+    const std::string target = storage->GetFileName(key);
+    return RegisterFile(target, key, 0)->Open(mode);
+  }
+  return storage->Open(mode);
+}
+
+eResource* GetResource(const eResourceName& name) {
+  if (name.empty()) ERROR_REPORT("Can't get resource with empty name");
+  const std::string key = name.GetRepositoryKey();
+  if (State().viewer) MountOnDemand(key);
+  if (!Find(key)) ERROR_RAISE(eFormat("Resource not found - %1%") << key);
+  eResource* resource = Find(key)->GetResource();
+  if (!resource) {
+    resource = eResource::Create(name);
+    // Creating may have mounted or replaced entries: look the key up again.
+    if (eStorage* storage = Find(key)) {
+      storage->CacheResource(resource);
+    } else {
+      return resource;  // the entry went away: the caller gets the creator's reference
+    }
+  }
+  resource->AddRef();
+  return resource;
+}
+
+std::optional<std::string> FindDiskPath(const eResourceName& name) {
+  const auto* file = dynamic_cast<const eFileStorage*>(Find(name.GetRepositoryKey()));
+  if (!file) return std::nullopt;
+  return file->GetPath();
+}
+
+std::string GetDiskPath(const eResourceName& name) {
+  std::optional<std::string> path = FindDiskPath(name);
+  return path ? *path : name.ToFileName();
+}
+
+void DeletePath(const eResourceName& name) {
+  const std::string path = GetDiskPath(name);
+  if (EndsWithSlash(name.str())) {
+    IO::DeleteFolder(path, true);
+  } else {
+    IO::DeleteFile(path);
+  }
+  Remove(name);
+}
+
+bool Copy(const eResourceName& from, const eResourceName& to) {
+  if (!Exists(from)) return false;
+  std::unique_ptr<eStream> source = Open(from, eStream::ModeRead);
+  std::unique_ptr<eStream> target = Open(to, eStream::ModeWrite | eStream::ModeCreate);
+  target->WriteFrom(*source);
+  // A file stream stores its data when it closes: only then is it known
+  // whether the copy arrived.
+  if (auto* file = dynamic_cast<eFileStream*>(target.get())) file->Close();
+  return !target->HasFlags(eStream::WriteFailed);
+}
+
+void ReleaseResources() {
+  for (auto& [key, storage] : State().table) storage->ReleaseResource();
+}
+
+void Purge() {
+  eTable& table = State().table;
+  for (auto entry = table.begin(); entry != table.end();) {
+    eStorage& storage = *entry->second;
+    if (eResource* resource = storage.GetResource(); resource && resource->RefCount() < 2) {
+      storage.ReleaseResource();
+    }
+    if (!storage.GetResource() && storage.IsDisposable()) {
+      const auto next = std::next(entry);
+      EraseRange(entry, next);
+      entry = next;
+    } else {
+      ++entry;
+    }
+  }
+}
+
+void Clear() {
+  eTable doomed;
+  doomed.swap(State().table);
+}
+
+void PushMountHandler(eMountHandler* handler) { State().handlers.push_back(handler); }
+
+void PopMountHandler() {
+  if (!State().handlers.empty()) State().handlers.pop_back();
+}
+
+std::string Describe() {
+  return (eFormat("Repository: %d resources") << static_cast<int32_t>(State().table.size())).GetText();
+}
+
+void SetViewerMode(bool viewer) { State().viewer = viewer; }
+
+bool IsViewerMode() { return State().viewer; }
+
+const eTable& GetTable() { return State().table; }
+
+}  // namespace Repository
+
+int MountPatches(const eFileName& base, const eFileName& key, int count) {
+  int mounted = 0;
+  for (int n = 1; count < 0 || n <= count; ++n) {
+    const std::string path = base + std::to_string(n) + ".pat";
+    if (!Platform::FileExists(path)) break;
+    Repository::MountZip(path, key);
+    // Each patch carries a ".patch" description; it is taken out of the table
+    // so that the next patch finds its own.
+    Repository::eIterator description(eResourceName::FromFileName(key), ".patch");
+    if (!description.IsValid()) ERROR_RAISE(eFormat("Wrong patch %d") << n);
+    // The text data reader is not built yet: the description's id check and
+    // its delete and remap entries wait for it.
+    Core::eLogMessage(Core::eLogMessage::Debug)
+        << "Patch " << n << ": description " << description.GetName().str() << " not read (no data reader yet)\n";
+    Repository::RemoveKey(description.GetKey());
+    mounted = n;
+  }
+  return mounted;
+}
+
+int MountResources(const eFileName& base, int count) {
+  const std::string root = eResourceName::GetResourceRoot();
+  const std::string pack = base + eResourceName::GetResourcePack();
+  if (Platform::FileExists(pack)) Repository::Mount(pack, root);
+  Repository::Mount(base + root, root);
+  const int patches = MountPatches(base, root, count);
+  const std::string text = "resource/interface/text/";
+  if (Platform::FileExists(base + "localization.pak")) Repository::Mount(base + "localization.pak", text);
+  Repository::Mount(base + "localization/", text);
+  return patches;
+}
+
+int Init() {
+  const int patches = MountResources("", -1);
+  // The version report (diagnostics) is not built yet: it will show the
+  // patch count; until then the log does.
+  Core::eLogMessage(Core::eLogMessage::Message) << "Patches mounted: " << patches << "\n";
+  return patches;
+}
+
+void Shutdown() {
+  Repository::ReleaseResources();
+  Repository::Clear();
+  DeleteBackupFiles();
+}
+
+}  // namespace IO

@@ -1,0 +1,108 @@
+#include "io/resource.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "core/format.h"
+#include "io/repository.h"
+#include "io/stream.h"
+
+namespace {
+
+std::vector<eResourceKind>& Kinds() {
+  static auto* kinds = new std::vector<eResourceKind>;
+  return *kinds;
+}
+
+bool SameSignature(const char* a, const char* b) {
+  if (!a || !b) return a == b;
+  return std::strncmp(a, b, 4) == 0;
+}
+
+}  // namespace
+
+eResource::~eResource() {
+  if (inRepository_) {
+    // A fatal error ends the program; a destructor cannot hand it to the
+    // start-up's catch-all, so it ends the program itself once reported.
+    try {
+      ERROR_REPORT("Resource must be destroyed from repository");
+    } catch (const Error::eFatal&) {
+      Error::Terminate();
+    }
+  }
+}
+
+void eResource::LoadBinary(IO::eStream&) {}
+
+bool eResource::WantsCopy(uint32_t flags) const { return (flags & CopyFlag) != 0; }
+
+eResource* eResource::New() const { return nullptr; }
+
+eResource* eResource::CopyFrom(const eResource&, uint32_t) { return this; }
+
+eResource* eResource::Instance(uint32_t flags) {
+  if (WantsCopy(flags)) {
+    eResource* copy = New();
+    // A kind that is instanced with the copy flag must make copies; handing
+    // out the shared object instead would let one user change everybody's.
+    if (!copy) ERROR_REPORT("Resource can't be copied: its kind makes no blank object");
+    return copy->CopyFrom(*this, flags);
+  }
+  AddRef();
+  return this;
+}
+
+bool eResource::RegisterKind(const eResourceKind& kind) {
+  for (eResourceKind& known : Kinds()) {
+    if (std::string_view(known.extension) == kind.extension && SameSignature(known.signature, kind.signature)) {
+      known = kind;
+      return true;
+    }
+  }
+  Kinds().push_back(kind);
+  return true;
+}
+
+eResource* eResource::Create(const eResourceName& name) {
+  const std::string extension = name.GetPart(eResourceName::PartExtension);
+  std::vector<const eResourceKind*> candidates;
+  for (const eResourceKind& kind : Kinds()) {
+    if (extension == kind.extension) {
+      if (kind.readsItself) return kind.create(name);
+      candidates.push_back(&kind);
+    }
+  }
+
+  std::unique_ptr<IO::eStream> stream = IO::Repository::Open(name, IO::eStream::ModeRead | IO::eStream::Strict);
+  if (!stream || stream->HasFlags(IO::eStream::OpenFailed) || stream->GetLength() == 0) {
+    ERROR_RAISE(eFormat("Resource file '%1%' read error") << name.str());
+  }
+
+  // Kinds that share an extension are told apart by the file's first four
+  // bytes, looked at without consuming them.
+  // A kind without a signature takes the files no signature claims.
+  const eResourceKind* chosen = nullptr;
+  for (const eResourceKind* kind : candidates) {
+    if (kind->signature && stream->GetLength() >= 4 && std::memcmp(stream->Peek(4), kind->signature, 4) == 0) {
+      chosen = kind;
+      break;
+    }
+    if (!kind->signature && !chosen) chosen = kind;
+  }
+  if (!chosen) ERROR_RAISE(eFormat("Can't create resource object : \"%1%\"") << name.str());
+
+  eResource* resource = chosen->create(name);
+  try {
+    resource->LoadBinary(*stream);
+  } catch (...) {
+    resource->Release();
+    throw;
+  }
+  return resource;
+}
+
+eResource* eResource::FindInRepository(const eResourceName& name) { return IO::Repository::GetResource(name); }

@@ -1,0 +1,90 @@
+// Resources: the shared objects the program loads (bitmaps, meshes,
+// animations, sounds, descriptions, ...). A resource is reference-counted,
+// kept by the repository under its name, and made from its file by the file's
+// extension.
+//
+// Creation by extension: every kind registers the extension it is made from
+// (and, where kinds share an extension, the first four bytes of its file) at
+// static initialisation:
+//
+//   const bool registered = eResource::RegisterKind({".anm", nullptr, false, &MakeAnimation});
+//
+// Only the repository destroys a resource it holds: it marks the resource
+// while it caches it, and destroying a marked resource is a fatal error.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/referenced.h"
+#include "io/resource_name.h"
+
+namespace IO {
+class eStream;
+}
+
+class eResource;
+
+// One kind of resource that can be made from a file.
+struct eResourceKind {
+  using eFactory = eResource* (*)(const eResourceName& name);
+
+  const char* extension;  // lower case, dot included: ".ply"
+  // The first four bytes of the kind's files when kinds share an extension;
+  // null: any file of the extension.
+  const char* signature;
+  // The kind reads its own files (bitmaps read their description): `create`
+  // makes it loaded and no stream is opened for it.
+  bool readsItself;
+  // A new resource of the kind, with the creator's reference.
+  eFactory create;
+};
+
+class eResource : public eReferenced {
+ public:
+  // Copy requests: Instance hands out a private copy when this bit is given.
+  static constexpr uint32_t CopyFlag = 0x0002;
+
+  eResource() = default;
+  // A resource the repository still marks ends the program: "Resource must
+  // be destroyed from repository".
+  ~eResource() override;
+
+  // Binary kinds read themselves from their file.
+  virtual void LoadBinary(IO::eStream& stream);
+  // Whether a user asking with these flags gets a private copy.
+  virtual bool WantsCopy(uint32_t flags) const;
+  // A new blank object of this object's class (null: the kind makes no
+  // copies).
+  virtual eResource* New() const;
+  // Copies the source's fields into this object; every kind calls its base's
+  // CopyFrom first.
+  virtual eResource* CopyFrom(const eResource& source, uint32_t flags);
+
+  // The object a new user holds: a private copy when WantsCopy(flags), else
+  // this object with one more reference.
+  eResource* Instance(uint32_t flags);
+
+  // Set and cleared by the repository only.
+  void SetInRepository(bool inRepository) { inRepository_ = inRepository; }
+  bool IsInRepository() const { return inRepository_; }
+
+  // Creates and loads a resource from the name's file by its extension.
+  static eResource* Create(const eResourceName& name);
+  // The repository's shared resource of the name, with a new reference.
+  static eResource* FindInRepository(const eResourceName& name);
+
+  // Registers a kind; a later kind with the same extension and signature
+  // replaces the earlier one. Returns true, for static registration.
+  static bool RegisterKind(const eResourceKind& kind);
+
+ private:
+  bool inRepository_ = false;
+};
+
+// A 16-bit mask word that starts with every bit set when the flag is
+// non-zero, else with none.
+struct eMask16 {
+  explicit eMask16(int flag) : bits(flag ? 0xFFFF : 0) {}
+  uint16_t bits;
+};

@@ -1,0 +1,250 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/console.h"
+#include "core/log_message.h"
+#include "io/file_system.h"
+#include "io/memory_stream.h"
+#include "io/resource_name.h"
+#include "io/tests/stream_test_support.h"
+#include "platform/user_folder.h"
+
+namespace {
+
+using StreamTest::RaisedMessage;
+using testing::HasSubstr;
+
+// Collects the warning lines written while it lives.
+class eLogCapture {
+ public:
+  eLogCapture() : saved_(Core::FindVariable("con_warnings")->GetInt()) {
+    Lines().clear();
+    Core::FindVariable("con_warnings")->SetInt(1);
+    Core::SetConsolePrintSink([](const std::string& line) { Lines().push_back(line); });
+  }
+  ~eLogCapture() {
+    Core::SetConsolePrintSink(nullptr);
+    Core::FindVariable("con_warnings")->SetInt(saved_);
+  }
+  static std::vector<std::string>& Lines() {
+    static std::vector<std::string> lines;
+    return lines;
+  }
+
+ private:
+  int saved_;
+};
+
+// Pushes a current folder for the scope, as the data reader does per file.
+struct eCurrentFolder {
+  explicit eCurrentFolder(const std::string& folder) { IO::System::PushPath(folder); }
+  ~eCurrentFolder() { IO::System::PopPath(); }
+};
+
+TEST(ResourceName, IsLowerCaseWithForwardSlashesAfterEveryAssignment) {
+  EXPECT_EQ(eResourceName("Textures\\Tree.EBM").str(), "textures/tree.ebm");
+  EXPECT_EQ(eResourceName(std::string("A\\B/C")).str(), "a/b/c");
+  eResourceName name;
+  name = "X\\Y.SET";
+  EXPECT_EQ(name.str(), "x/y.set");
+  name.Assign(nullptr);
+  EXPECT_TRUE(name.empty());
+  // Letters of the data files' code page are lowered too.
+  EXPECT_EQ(eResourceName("\xC4RGER").str(), "\xE4rger");
+}
+
+TEST(ResourceName, PartsCutFolderBaseExtensionAndFileName) {
+  struct eCase {
+    const char* name;
+    const char* parts[5];
+  };
+  const eCase cases[] = {
+      {"a/b.c.d", {"a/", "b", ".d", "a/b.c", "b.c.d"}},
+      {"abc", {"", "abc", "", "abc", "abc"}},
+      {"textures/tree.ebm", {"textures/", "tree", ".ebm", "textures/tree", "tree.ebm"}},
+      {"dir/", {"dir/", "", "", "dir/", ""}},
+      {"a.b/c", {"a.b/", "c", "", "a.b/c", "c"}},
+  };
+  for (const eCase& c : cases) {
+    for (int part = 0; part < 5; ++part) {
+      SCOPED_TRACE(std::string(c.name) + " part " + std::to_string(part));
+      EXPECT_EQ(eResourceName(c.name).GetPart(part), c.parts[part]);
+    }
+  }
+  // Disk paths keep their case.
+  EXPECT_EQ(eResourceName::GetPartOf("/Home/Game/Resource.PAK", eResourceName::PartFolder), "/Home/Game/");
+  EXPECT_EQ(eResourceName::GetPartOf("/Home/Game/Resource.PAK", eResourceName::PartExtension), ".PAK");
+}
+
+TEST(ResourceName, MapsToDiskPathsAndBack) {
+  struct eCase {
+    const char* name;
+    const char* file;
+    const char* back;  // FromFileName of the file
+  };
+  const eCase cases[] = {
+      {"/set/a.set", "resource/set/a.set", "/set/a.set"}, {"/", "resource/", "/"},
+      {"//log/x.txt", "log/x.txt", "//log/x.txt"},        {"//", "", "//"},
+      {"plain.set", "plain.set", "//plain.set"},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(eResourceName(c.name).ToFileName(), c.file);
+    EXPECT_EQ(eResourceName::FromFileName(c.file).str(), c.back);
+  }
+  // Only the folder "resource/" is game data, not a name that merely begins
+  // with the word.
+  EXPECT_EQ(eResourceName::FromFileName("resources/a.set").str(), "//resources/a.set");
+  EXPECT_EQ(eResourceName::FromFileName("resource").str(), "/");
+}
+
+TEST(ResourceName, UserFolderNamesKeepTheFolderAsTheSystemSpellsIt) {
+  const std::string user = Platform::GetUserFolder();
+  for (const char* name : {"@/profiles/p.set", "@profiles/p.set", "@Profiles\\P.SET"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(eResourceName(name).ToFileName(), user + "profiles/p.set");
+    EXPECT_EQ(eResourceName(name).GetRepositoryKey(), "profiles/p.set");
+  }
+}
+
+TEST(ResourceName, RepositoryKeysOfGameModAndMapFiles) {
+  struct eCase {
+    const char* name;
+    const char* key;
+  };
+  const eCase cases[] = {
+      {"/set/a.set", "resource/set/a.set"},
+      {"mods/m1/resource/set/a.set", "resource/set/a.set"},
+      {"//mods/m1/resource/set/a.set", "resource/set/a.set"},
+      {"mods/m1/readme.set", "mods/m1/readme.set"},
+      {"maps/m2/map.scn", "resource/map/multi/m2/map.scn"},
+      {"maps/a/resource/b.scn", "resource/map/multi/a/b.scn"},
+      {"//log/x.txt", "log/x.txt"},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(eResourceName(c.name).GetRepositoryKey(), c.key);
+  }
+}
+
+TEST(ResourceName, RelativeNamesResolveAgainstTheFileBeingRead) {
+  EXPECT_EQ(eResourceName("x.set").ToFileName(), "x.set");
+  {
+    eCurrentFolder reading("resource/set/ui/");
+    EXPECT_EQ(eResourceName("x.set").ToFileName(), "resource/set/ui/x.set");
+    EXPECT_EQ(eResourceName("../x.set").ToFileName(), "resource/set/x.set");
+    EXPECT_EQ(eResourceName("../../../x.set").ToFileName(), "x.set");
+    EXPECT_EQ(eResourceName("x.set").GetRepositoryKey(), "resource/set/ui/x.set");
+    // Names of the other forms ignore the current folder.
+    EXPECT_EQ(eResourceName("/x.set").ToFileName(), "resource/x.set");
+  }
+  EXPECT_EQ(eResourceName("x.set").ToFileName(), "x.set");
+}
+
+TEST(ResourceName, NamesThatLeaveTheirRootAreRefused) {
+  const char* refused[] = {
+      "/../x.set",  "/a/../../x.set", "//../x.set", "///etc/passwd", "//a/../../x",
+      "@/../x.set", "@//etc/passwd",  "@../../x",   "../x.set",
+  };
+  for (const char* name : refused) {
+    SCOPED_TRACE(name);
+    EXPECT_THAT(RaisedMessage([&] { (void)eResourceName(name).ToFileName(); }),
+                HasSubstr(std::string("Resource name leaves its root folder - ") + name));
+    EXPECT_THAT(RaisedMessage([&] { (void)eResourceName(name).GetRepositoryKey(); }),
+                HasSubstr("Resource name leaves its root folder"));
+  }
+  // Climbing inside the root is fine.
+  EXPECT_EQ(eResourceName("/a/../x.set").ToFileName(), "resource/a/../x.set");
+  {
+    eCurrentFolder reading("resource/set/");
+    EXPECT_THAT(RaisedMessage([] { (void)eResourceName("../../../x").ToFileName(); }),
+                HasSubstr("leaves its root folder - ../../../x"));
+  }
+  // A file read from the user folder may name its neighbours there, not
+  // what lies above the user folder.
+  const std::string user = Platform::GetUserFolder();
+  ASSERT_FALSE(user.empty());
+  eCurrentFolder reading(user + "profiles/");
+  EXPECT_EQ(eResourceName("../x.set").ToFileName(), user + "x.set");
+  EXPECT_THAT(RaisedMessage([] { (void)eResourceName("../../x.set").ToFileName(); }),
+              HasSubstr("leaves its root folder"));
+}
+
+TEST(ResourceName, MaskMatchingWithStars) {
+  struct eCase {
+    const char* mask;
+    const char* name;
+    bool match;
+  };
+  const eCase cases[] = {
+      {"*.set", "a.set", true}, {"*.set", "a.sets", false}, {"a*b*c", "aXbYc", true},
+      {"*", "", true},          {"ab", "abc", false},       {"ab", "ab", true},
+      {"", "", true},           {"a*", "a", true},          {"*a", "", false},
+      {"ab*b", "ab", false},    {"a*b", "ab", true},        {"**x", "yx", true},
+      {"*b*", "abc", true},     {"a*c", "abcbc", true},     {"a*bc*d", "abxbcd", true},
+      {"a*b*c", "acb", false},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(std::string(c.mask) + " ~ " + c.name);
+    EXPECT_EQ(eResourceName(c.name).MatchMask(c.mask), c.match);
+  }
+}
+
+TEST(ResourceName, FilterIncludesAndExcludes) {
+  struct eCase {
+    const char* filter;
+    const char* name;
+    bool match;
+  };
+  const eCase cases[] = {
+      {"*.set;*.def|test*", "a.def", true},
+      {"*.set;*.def|test*", "a.set", true},
+      {"*.set;*.def|test*", "test.set", false},
+      {"*.set;*.def|test*", "a.txt", false},
+      {"|*", "a.set", false},
+      {"", "a.set", false},
+      {"*.SET", "a.set", true},  // masks compare in lower case
+      {"*.set|", "a.set", true},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(std::string(c.filter) + " ~ " + c.name);
+    EXPECT_EQ(eResourceName(c.name).MatchFilter(c.filter), c.match);
+  }
+}
+
+TEST(ResourceName, TrimRootRemovesTheRootOrWarns) {
+  eResourceName name("resource/set/a.set");
+  name.TrimRoot("resource/");
+  EXPECT_EQ(name.str(), "set/a.set");
+  eLogCapture log;
+  name.TrimRoot("maps/");
+  EXPECT_EQ(name.str(), "set/a.set");
+  ASSERT_FALSE(eLogCapture::Lines().empty());
+  EXPECT_THAT(eLogCapture::Lines().back(), HasSubstr("Cannot trim root \"maps/\" from path \"set/a.set\""));
+}
+
+TEST(ResourceName, ValidCharactersAndFixedNames) {
+  for (unsigned char c : std::string("az09[](){}@$%^-+._ !\xE4")) {
+    SCOPED_TRACE(static_cast<int>(c));
+    EXPECT_TRUE(eResourceName::IsValidChar(c));
+  }
+  for (unsigned char c : std::string("/\\:*?\"<>|#\t")) {
+    SCOPED_TRACE(static_cast<int>(c));
+    EXPECT_FALSE(eResourceName::IsValidChar(c));
+  }
+  EXPECT_STREQ(eResourceName::GetResourceRoot(), "resource/");
+  EXPECT_STREQ(eResourceName::GetResourcePack(), "resource.pak");
+  EXPECT_EQ(eResourceName::NoOrigin().str(), "no origin");
+}
+
+TEST(ResourceName, IsWrittenToAStreamAsAString) {
+  IO::eMemoryStream stream(16, 0);
+  stream << eResourceName("/Set/A.set");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.GetBuffer()), static_cast<size_t>(stream.GetLength())),
+            "\x0A/set/a.set");
+}
+
+}  // namespace
