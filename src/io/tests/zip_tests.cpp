@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/tests/log_test_support.h"
+#include "io/repository.h"
+#include "io/resource_name.h"
+#include "io/tests/zip_test_support.h"
+#include "io/zip_storage.h"
+#include "io/zip_stream.h"
+#include "testsupport/temp_folder.h"
+#include "testsupport/zip_writer.h"
+
+namespace {
+
+using TestSupport::eZipWriter;
+using TestSupport::PatternedBytes;
+constexpr auto kStored = eZipWriter::eMethod::Stored;
+constexpr uint16_t kRead = IO::eStream::ModeRead;
+constexpr uint16_t kStrictRead = IO::eStream::ModeRead | IO::eStream::Strict;
+
+// A temporary folder for packs, and a repository emptied afterwards.
+class Zip : public ::testing::Test {
+ protected:
+  ~Zip() override { IO::Repository::Clear(); }
+
+  // The first member of the pack (or the one with the name) as the directory
+  // walk reports it.
+  static IO::eZipMember Member(const IO::eZipInfoRef& archive, const std::string& name) {
+    IO::eZipMember found;
+    archive->ForEachMember([&](const IO::eZipMember& member) {
+      if (member.name == name) found = member;
+    });
+    return found;
+  }
+
+  static IO::eZipInfoRef Open(const std::string& path) { return IO::eZipInfoRef::Adopt(new IO::eZipInfo(path)); }
+
+  static std::string ReadAll(IO::eStream& stream, int32_t n) {
+    std::string bytes(static_cast<size_t>(n), '\0');
+    stream.Read(bytes.data(), n);
+    return bytes;
+  }
+
+  std::vector<std::string> KeysBelow(const std::string& folder) const {
+    std::vector<std::string> keys;
+    for (const auto& [key, storage] : IO::Repository::GetTable()) {
+      if (key.rfind(folder, 0) == 0) keys.push_back(key);
+    }
+    return keys;
+  }
+
+  TestSupport::eTempFolder folder_;
+};
+
+TEST_F(Zip, MembersAreKeyedInLowerCaseWithSlashesUnderTheKeysFolder) {
+  eZipWriter writer;
+  writer.Add("Textures\\Tree.EBM", "tree");
+  writer.Add("Sub/", "", kStored);
+  writer.Add("Sub\\Inner/", "", kStored);
+  writer.Add("Sub/A.Set", "a set", kStored);
+  writer.Add("./sub//b.set", "b set");
+  const std::string pack = writer.Save(folder_ / "Maps/X.pak");
+
+  IO::Repository::MountZip(pack, "resource/maps/x.pak");
+  EXPECT_EQ(KeysBelow("resource/maps/"), (std::vector<std::string>{"resource/maps/sub/a.set", "resource/maps/sub/b.set",
+                                                                   "resource/maps/textures/tree.ebm"}));
+  const IO::eStorage& tree = *IO::Repository::GetTable().at("resource/maps/textures/tree.ebm");
+  EXPECT_EQ(tree.GetSize(), 4u);
+  EXPECT_EQ(tree.Describe(), "zip: " + folder_.Path() + "/Maps/");
+  std::unique_ptr<IO::eStream> stream = IO::Repository::Open("/maps/sub/a.set", kStrictRead);
+  EXPECT_EQ(ReadAll(*stream, 5), "a set");
+}
+
+TEST_F(Zip, NamesThatLeaveThePacksTreeAreRefused) {
+  const struct {
+    const char* name;
+    const char* normalised;  // null: refused
+  } cases[] = {
+      {"A/./B//C.set", "a/b/c.set"},   {"a/../B.set", "b.set"},
+      {"a\\b\\..\\c", "a/c"},          {"dir/", "dir/"},
+      {"../evil.set", nullptr},        {"a/../../evil.set", nullptr},
+      {"/etc/passwd", nullptr},        {"\\\\server\\x", nullptr},
+      {"C:\\windows\\x.dll", nullptr}, {"a/b/../../..", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string normalised;
+    const bool accepted = IO::NormaliseMemberName(c.name, normalised);
+    EXPECT_EQ(accepted, c.normalised != nullptr) << c.name;
+    if (accepted) {
+      EXPECT_EQ(normalised, c.normalised) << c.name;
+    }
+  }
+
+  eZipWriter writer;
+  writer.Add("../../outside.set", "no");
+  writer.Add("inside.set", "yes");
+  const std::string pack = writer.Save(folder_ / "evil.pak");
+  CoreTests::eFreshLog log;
+  IO::Repository::MountZip(pack, "resource/evil/evil.pak");
+  EXPECT_EQ(KeysBelow("resource/"), std::vector<std::string>{"resource/evil/inside.set"});
+  EXPECT_NE(log.Content().find("Pack member '../../outside.set' in " + pack + " is refused"), std::string::npos)
+      << log.Content();
+}
+
+TEST_F(Zip, StoredAndDeflatedMembersReadBackByteForByte) {
+  const struct {
+    const char* name;
+    size_t size;
+    eZipWriter::eMethod method;
+  } cases[] = {
+      {"empty", 0, kStored},
+      {"tiny", 5, eZipWriter::eMethod::Deflated},
+      {"stored-large", 100000, kStored},
+      {"deflated-large", 100000, eZipWriter::eMethod::Deflated},
+      {"exact-window", 32768, eZipWriter::eMethod::Deflated},
+  };
+  eZipWriter writer;
+  for (const auto& c : cases) writer.Add(c.name, PatternedBytes(c.size, static_cast<uint32_t>(c.size)), c.method);
+  const std::string pack = writer.Save(folder_ / "a.pak");
+  const IO::eZipInfoRef archive = Open(pack);
+  EXPECT_FALSE(archive->IsEnciphered());
+  for (const auto& c : cases) {
+    IO::eZipStream stream(Member(archive, c.name), kStrictRead);
+    EXPECT_EQ(stream.GetLength(), static_cast<int32_t>(c.size));
+    EXPECT_EQ(stream.GetBufferSize(), std::min<int32_t>(static_cast<int32_t>(c.size), 32768)) << c.name;
+    EXPECT_EQ(ReadAll(stream, static_cast<int32_t>(c.size)), PatternedBytes(c.size, static_cast<uint32_t>(c.size)))
+        << c.name;
+    EXPECT_EQ(stream.Describe().rfind("ZipStream(off:", 0), 0u);
+  }
+}
+
+TEST_F(Zip, ALargeMemberIsDecodedOneWindowAtATimeAsItIsRead) {
+  const std::string content = PatternedBytes(100000, 7);
+  eZipWriter writer;
+  writer.Add("big.set", content);
+  writer.Add("small.set", "small");
+  const IO::eZipInfoRef archive = Open(writer.Save(folder_ / "a.pak"));
+
+  IO::eZipStream small(Member(archive, "small.set"), kRead);
+  EXPECT_EQ(small.GetDecoded(), 5);  // decoded whole by the constructor
+
+  IO::eZipStream big(Member(archive, "big.set"), kRead);
+  EXPECT_EQ(big.GetBufferSize(), 32768);
+  EXPECT_EQ(big.GetDecoded(), 32768);
+  EXPECT_EQ(ReadAll(big, 70000), content.substr(0, 70000));
+  EXPECT_EQ(big.GetDecoded(), 3 * 32768);  // two refills
+  EXPECT_EQ(ReadAll(big, 30000), content.substr(70000));
+  EXPECT_FALSE(big.HasFlags(IO::eStream::PastEnd));
+}
+
+TEST_F(Zip, SkipDecodesForwardAndASeekBackDecodesAgainFromTheStart) {
+  const std::string content = PatternedBytes(100000, 8);
+  eZipWriter writer;
+  writer.Add("big.set", content);
+  const IO::eZipInfoRef archive = Open(writer.Save(folder_ / "a.pak"));
+  IO::eZipStream stream(Member(archive, "big.set"), kRead);
+
+  stream.Skip(1300);
+  EXPECT_EQ(stream.GetPosition(), 1300);
+  EXPECT_EQ(ReadAll(stream, 10), content.substr(1300, 10));
+  stream.Skip(40000);  // over a window boundary
+  EXPECT_EQ(stream.GetDecoded(), 2 * 32768);
+  EXPECT_EQ(ReadAll(stream, 10), content.substr(41310, 10));
+
+  stream.Seek(90000, 0);  // forward past the window: the bytes between are decoded and dropped
+  EXPECT_EQ(ReadAll(stream, 10), content.substr(90000, 10));
+  stream.Seek(20, 0);  // back before the window
+  EXPECT_EQ(ReadAll(stream, 10), content.substr(20, 10));
+  stream.Skip(-10);
+  EXPECT_EQ(ReadAll(stream, 10), content.substr(20, 10));
+  EXPECT_FALSE(stream.HasFlags(IO::eStream::PastEnd));
+
+  stream.Seek(99990, 0);
+  stream.Skip(1000);
+  EXPECT_EQ(stream.GetPosition(), 100000);
+  EXPECT_TRUE(stream.HasFlags(IO::eStream::PastEnd));
+}
+
+TEST_F(Zip, TwoMembersOfOneArchiveReadAlternatelyDeliverTheirOwnBytes) {
+  const std::string first = PatternedBytes(90000, 9);
+  const std::string second = PatternedBytes(80000, 10);
+  eZipWriter writer;
+  writer.Add("first.set", first);
+  writer.Add("second.set", second, kStored);
+  writer.Add("third.set", PatternedBytes(50000, 11));
+  const std::string pack = writer.Save(folder_ / "a.pak");
+  IO::Repository::MountZip(pack, "resource/two/a.pak");
+
+  std::unique_ptr<IO::eStream> a = IO::Repository::Open("/two/first.set", kStrictRead);
+  std::unique_ptr<IO::eStream> b = IO::Repository::Open("/two/second.set", kStrictRead);
+  std::string gotA, gotB;
+  for (int32_t piece = 7001; gotA.size() < first.size() || gotB.size() < second.size(); piece += 1000) {
+    const auto takeA = std::min<int32_t>(piece, static_cast<int32_t>(first.size() - gotA.size()));
+    const auto takeB = std::min<int32_t>(piece, static_cast<int32_t>(second.size() - gotB.size()));
+    gotA += ReadAll(*a, takeA);
+    gotB += ReadAll(*b, takeB);
+  }
+  EXPECT_EQ(gotA, first);
+  EXPECT_EQ(gotB, second);
+}
+
+TEST_F(Zip, AnOpenMemberKeepsItsArchiveWhenItsEntryIsGone) {
+  const std::string content = PatternedBytes(70000, 12);
+  eZipWriter writer;
+  writer.Add("a.set", content);
+  IO::Repository::MountZip(writer.Save(folder_ / "a.pak"), "resource/gone/a.pak");
+  std::unique_ptr<IO::eStream> stream = IO::Repository::Open("/gone/a.set", kStrictRead);
+  IO::Repository::Clear();  // the last entry of the archive
+  EXPECT_EQ(ReadAll(*stream, 70000), content);
+}
+
+TEST_F(Zip, EntriesCloneAndTellTheLooseFileThatStandsForThem) {
+  eZipWriter writer;
+  writer.Add("a.set", "a");
+  writer.Add("m.set", "m");
+  const std::string base = folder_.Path() + "/Game/";
+  IO::Repository::MountZip(writer.Save(base + "resource.pak"), "resource/");
+  IO::Repository::MountZip(writer.Save(base + "Resource/Maps/x.pak"), "resource/maps/x.pak");
+
+  const IO::eStorage& top = *IO::Repository::GetTable().at("resource/a.set");
+  EXPECT_EQ(top.GetFileName("resource/a.set"), base + "resource/a.set");
+  // A pack inside the tree: its members' files lie beside it, not below a
+  // second copy of its folder.
+  const IO::eStorage& nested = *IO::Repository::GetTable().at("resource/maps/m.set");
+  EXPECT_EQ(nested.GetFileName("resource/maps/m.set"), base + "resource/maps/m.set");
+  EXPECT_FALSE(nested.IsDisposable());
+
+  std::unique_ptr<IO::eStorage> copy = nested.Clone();
+  copy->CopyFrom(nested);
+  EXPECT_EQ(copy->GetSize(), 1u);
+  EXPECT_EQ(copy->Describe(), nested.Describe());
+  IO::Repository::Clear();
+  std::unique_ptr<IO::eStream> stream = copy->Open(kStrictRead);
+  EXPECT_EQ(ReadAll(*stream, 1), "m");
+}
+
+TEST_F(Zip, APackThatCannotBeOpenedIsRefusedWithItsName) {
+  eZipWriter writer;
+  writer.Add("a.set", PatternedBytes(1000, 13));
+  const std::string whole = writer.Bytes();
+  const std::string truncated = folder_.Write("truncated.pak", whole.substr(0, whole.size() - 30));
+  const std::string empty = folder_.Write("empty.pak", "");
+  const std::string missing = folder_ / "missing.pak";
+  for (const std::string& path : {truncated, empty, missing}) {
+    EXPECT_EQ(IoTests::RaisedMessage([&] {
+                IO::Repository::MountZip(path, "resource/");
+              }).rfind("Cant open pak - " + path + " (", 0),
+              0u)
+        << path;
+  }
+  EXPECT_TRUE(KeysBelow("resource/").empty());
+}
+
+TEST_F(Zip, AnArchiveWithoutFilesMountsNothing) {
+  eZipWriter writer;
+  writer.Add("folder/", "", kStored);
+  IO::Repository::MountZip(writer.Save(folder_ / "folders.pak"), "resource/");
+  IO::Repository::MountZip(eZipWriter().Save(folder_ / "nothing.pak"), "resource/");
+  EXPECT_TRUE(KeysBelow("resource/").empty());
+}
+
+// Damage in a member: a strict stream raises naming it; a lenient one warns
+// and holds no data, whether the damage shows as corrupt deflate data or only
+// as a bad CRC-32, and wherever in the member it lies.
+TEST_F(Zip, DamagedMembersAreNeverReadAsGoodData) {
+  const std::string content = PatternedBytes(100000, 14);
+  eZipWriter writer;
+  const auto small = writer.Add("small.set", content.substr(0, 20000), kStored);
+  const auto large = writer.Add("large.set", content, kStored);
+  const auto late = writer.Add("late.set", content);
+  const auto early = writer.Add("early.set", content);
+  std::string bytes = writer.Bytes();
+  bytes[small.dataOffset + 5000] ^= 0x20;  // a changed byte: only the CRC tells
+  bytes[large.dataOffset + 99000] ^= 0x20;
+  bytes[late.dataOffset + late.compressedSize / 2] ^= 0x55;  // deflate data damaged past the first window
+  bytes[early.dataOffset] = static_cast<char>(0xFF);         // an invalid block type at the start
+  const IO::eZipInfoRef archive = Open(folder_.Write("damaged.pak", bytes));
+
+  for (const char* name : {"small.set", "large.set", "late.set", "early.set"}) {
+    const std::string message =
+        IoTests::RaisedMessage([&] { IO::eZipStream stream(Member(archive, name), kStrictRead); });
+    EXPECT_EQ(message.rfind("Damaged pack member " + std::string(name) + " in " + archive->GetPath() + ": ", 0), 0u)
+        << message;
+
+    CoreTests::eFreshLog log;
+    IO::eZipStream stream(Member(archive, name), kRead);
+    std::string got(100, '\0');
+    stream.Read(got.data(), 100);
+    EXPECT_TRUE(stream.HasFlags(IO::eStream::PastEnd)) << name;
+    EXPECT_EQ(stream.GetPosition(), 0) << name;
+    EXPECT_EQ(stream.GetLength(), 0) << name;
+    EXPECT_NE(log.Content().find("Damaged pack member " + std::string(name)), std::string::npos) << log.Content();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+#include "io/zip_info.h"
+
+#include <minizip/unzip.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/error.h"
+#include "core/format.h"
+#include "io/file_crypt_stream.h"
+#include "io/file_stream.h"
+#include "io/resource_name.h"
+#include "platform/char_table.h"
+
+namespace IO {
+
+// The archive stream that minizip reads through, and an error raised inside
+// a file function: minizip is C, so an exception must not unwind through it;
+// it is kept here and thrown again once minizip has returned.
+struct eZipInfo::eFiles {
+  bool enciphered = false;
+  eStream* stream = nullptr;  // created by the open function, deleted by the close function
+  std::exception_ptr pending;
+};
+
+namespace {
+
+constexpr uint16_t kArchiveMode = eStream::ModeRead | eStream::Strict;
+
+eZipInfo::eFiles& FilesOf(voidpf opaque) { return *static_cast<eZipInfo::eFiles*>(opaque); }
+
+voidpf ZCALLBACK OpenArchive(voidpf opaque, const void* filename, int) {
+  eZipInfo::eFiles& files = FilesOf(opaque);
+  try {
+    const std::string path = static_cast<const char*>(filename);
+    std::unique_ptr<eStream> stream;
+    if (files.enciphered) {
+      stream = std::make_unique<eFileCryptStream>(path, kArchiveMode);
+    } else {
+      stream = std::make_unique<eFileStream>(path, kArchiveMode);
+    }
+    files.stream = stream.release();
+    return files.stream;
+  } catch (...) {
+    files.pending = std::current_exception();
+    return nullptr;
+  }
+}
+
+uLong ZCALLBACK ReadArchive(voidpf opaque, voidpf stream, void* buffer, uLong size) {
+  auto* archive = static_cast<eStream*>(stream);
+  try {
+    // Never more than the file holds: a strict stream would raise.
+    const int64_t remaining = std::max<int64_t>(0, int64_t{archive->GetLength()} - archive->GetPosition());
+    const auto count = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(size), remaining));
+    archive->Read(buffer, count);
+    return static_cast<uLong>(count);
+  } catch (...) {
+    FilesOf(opaque).pending = std::current_exception();
+    return 0;
+  }
+}
+
+uLong ZCALLBACK WriteArchive(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T ZCALLBACK TellArchive(voidpf, voidpf stream) {
+  return static_cast<ZPOS64_T>(static_cast<eStream*>(stream)->GetPosition());
+}
+
+long ZCALLBACK SeekArchive(voidpf opaque, voidpf stream, ZPOS64_T offset, int origin) {
+  auto* archive = static_cast<eStream*>(stream);
+  const int64_t length = archive->GetLength();
+  if (offset > static_cast<ZPOS64_T>(length)) return -1;
+  int64_t target = 0;
+  switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET:
+      target = static_cast<int64_t>(offset);
+      break;
+    case ZLIB_FILEFUNC_SEEK_CUR:
+      target = archive->GetPosition() + static_cast<int64_t>(offset);
+      break;
+    case ZLIB_FILEFUNC_SEEK_END:
+      target = length + static_cast<int64_t>(offset);
+      break;
+    default:
+      return -1;
+  }
+  // A damaged directory may point anywhere; the strict stream must not be
+  // asked to go there.
+  if (target < 0 || target > length) return -1;
+  try {
+    archive->Seek(static_cast<int32_t>(target), 0);
+    return 0;
+  } catch (...) {
+    FilesOf(opaque).pending = std::current_exception();
+    return -1;
+  }
+}
+
+int ZCALLBACK CloseArchive(voidpf opaque, voidpf stream) {
+  eZipInfo::eFiles& files = FilesOf(opaque);
+  auto* archive = static_cast<eStream*>(stream);
+  if (files.stream == archive) files.stream = nullptr;
+  try {
+    delete archive;
+  } catch (...) {
+    files.pending = std::current_exception();
+  }
+  return 0;
+}
+
+int ZCALLBACK ArchiveError(voidpf, voidpf) { return 0; }
+
+bool EndsWithIgnoringCase(const std::string& text, const std::string& suffix) {
+  if (suffix.size() > text.size()) return false;
+  return Platform::ToLowerCopy(text.substr(text.size() - suffix.size())) == Platform::ToLowerCopy(suffix);
+}
+
+}  // namespace
+
+eZipInfo::eZipInfo(const std::string& path)
+    : path_(path),
+      folder_(eResourceName::GetPartOf(path, eResourceName::PartFolder)),
+      diskRoot_(folder_),
+      files_(std::make_unique<eFiles>()) {
+  {
+    // Every zip record starts with "PK"; anything else is an enciphered pack.
+    eFileStream probe(path, eStream::ModeRead);
+    if (probe.HasFlags(eStream::OpenFailed)) RaiseCantOpen();
+    const uint8_t* start = probe.GetLength() >= 2 ? probe.Peek(2) : nullptr;
+    enciphered_ = !(start && start[0] == 0x50 && start[1] == 0x4B);
+  }
+  files_->enciphered = enciphered_;
+  zlib_filefunc64_def functions{};
+  functions.zopen64_file = OpenArchive;
+  functions.zread_file = ReadArchive;
+  functions.zwrite_file = WriteArchive;
+  functions.ztell64_file = TellArchive;
+  functions.zseek64_file = SeekArchive;
+  functions.zclose_file = CloseArchive;
+  functions.zerror_file = ArchiveError;
+  functions.opaque = files_.get();
+  handle_ = unzOpen2_64(path_.c_str(), &functions);
+  RethrowPending();
+  if (!handle_ && !IsEmptyArchive()) RaiseCantOpen();
+}
+
+bool eZipInfo::IsEmptyArchive() const {
+  // minizip looks for the end record everywhere but at the very start of the
+  // file, which is where an archive without members has it.
+  std::unique_ptr<eStream> stream;
+  if (enciphered_) {
+    stream = std::make_unique<eFileCryptStream>(path_, eStream::ModeRead);
+  } else {
+    stream = std::make_unique<eFileStream>(path_, eStream::ModeRead);
+  }
+  uint8_t record[22] = {};
+  if (stream->GetLength() < static_cast<int32_t>(sizeof record)) return false;
+  stream->Read(record, sizeof record);
+  constexpr uint8_t kEndRecord[4] = {0x50, 0x4B, 0x05, 0x06};
+  const bool noEntries = record[8] == 0 && record[9] == 0 && record[10] == 0 && record[11] == 0;
+  return std::memcmp(record, kEndRecord, sizeof kEndRecord) == 0 && noEntries;
+}
+
+eZipInfo::~eZipInfo() {
+  if (handle_) unzClose(static_cast<unzFile>(handle_));
+  // The close function ran inside minizip; what it raised is dropped here,
+  // a destructor must not throw.
+  files_->pending = nullptr;
+}
+
+void eZipInfo::RaiseCantOpen() const { ERROR_RAISE(eFormat("Cant open pak - %s") << path_); }
+
+void eZipInfo::RethrowPending() {
+  if (!files_->pending) return;
+  std::exception_ptr pending = files_->pending;
+  files_->pending = nullptr;
+  std::rethrow_exception(pending);
+}
+
+void eZipInfo::SetMountFolder(const std::string& keyFolder) {
+  diskRoot_ = folder_;
+  if (!keyFolder.empty() && EndsWithIgnoringCase(folder_, keyFolder)) {
+    diskRoot_ = folder_.substr(0, folder_.size() - keyFolder.size());
+  }
+}
+
+void eZipInfo::ForEachMember(const std::function<void(const eZipMember&)>& visit) {
+  if (!handle_) return;  // an archive without members
+  const auto handle = static_cast<unzFile>(handle_);
+  unz_global_info64 global{};
+  const int globalResult = unzGetGlobalInfo64(handle, &global);
+  RethrowPending();
+  if (globalResult != UNZ_OK) RaiseCantOpen();
+  if (global.number_entry == 0) return;
+
+  // Name lengths are 16-bit: this always holds a whole name.
+  std::vector<char> name(0x10000);
+  int result = unzGoToFirstFile(handle);
+  while (result == UNZ_OK) {
+    unz_file_info64 info{};
+    result =
+        unzGetCurrentFileInfo64(handle, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr, 0);
+    unz64_file_pos position{};
+    if (result == UNZ_OK) result = unzGetFilePos64(handle, &position);
+    RethrowPending();
+    if (result != UNZ_OK) break;
+    eZipMember member;
+    member.archive = this;
+    member.directoryOffset = position.pos_in_zip_directory;
+    member.index = position.num_of_file;
+    member.flags = static_cast<uint16_t>(info.flag);
+    member.method = static_cast<uint16_t>(info.compression_method);
+    member.dosDate = static_cast<uint32_t>(info.dosDate);
+    member.crc = static_cast<uint32_t>(info.crc);
+    member.compressedSize = static_cast<uint32_t>(std::min<ZPOS64_T>(info.compressed_size, UINT32_MAX));
+    member.size = static_cast<uint32_t>(std::min<ZPOS64_T>(info.uncompressed_size, UINT32_MAX));
+    member.name.assign(name.data(), std::min<size_t>(info.size_filename, name.size()));
+    visit(member);
+    result = unzGoToNextFile(handle);
+  }
+  RethrowPending();
+  if (result != UNZ_END_OF_LIST_OF_FILE) RaiseCantOpen();
+}
+
+int64_t eZipInfo::FindData(const eZipMember& member) {
+  if (!handle_) return -1;
+  const auto handle = static_cast<unzFile>(handle_);
+  const unz64_file_pos position{member.directoryOffset, member.index};
+  int64_t offset = -1;
+  int method = 0;
+  // Raw: minizip only reads and checks the local header; the member's own
+  // reader decodes.
+  if (unzGoToFilePos64(handle, &position) == UNZ_OK && unzOpenCurrentFile2(handle, &method, nullptr, 1) == UNZ_OK) {
+    offset = static_cast<int64_t>(unzGetCurrentFileZStreamPos64(handle));
+    unzCloseCurrentFile(handle);
+  }
+  RethrowPending();
+  return offset;
+}
+
+bool eZipInfo::ReadAt(int64_t offset, void* out, int32_t size) {
+  eStream* archive = files_->stream;
+  if (!archive || offset < 0 || size < 0 || offset + size > archive->GetLength()) return false;
+  archive->Seek(static_cast<int32_t>(offset), 0);
+  archive->Read(out, size);
+  return true;
+}
+
+}  // namespace IO

@@ -1,0 +1,93 @@
+#include "io/zip_storage.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/error.h"
+#include "core/format.h"
+#include "core/log_message.h"
+#include "io/repository.h"
+#include "io/resource_name.h"
+#include "io/zip_stream.h"
+
+namespace IO {
+
+eZipStorage::eZipStorage(eZipInfo* archive, const eZipMember& member) : archive_(archive), member_(member) {
+  member_.archive = archive;
+}
+
+std::unique_ptr<eStream> eZipStorage::Open(uint16_t mode) {
+  if (!archive_.Get()) return nullptr;
+  return std::make_unique<eZipStream>(member_, mode);
+}
+
+std::unique_ptr<eStorage> eZipStorage::Clone() const { return std::make_unique<eZipStorage>(); }
+
+std::string eZipStorage::GetFileName(const std::string& name) const {
+  return (archive_.Get() ? archive_->GetDiskRoot() : std::string()) + name;
+}
+
+void eZipStorage::CopyFrom(const eStorage& other) {
+  eStorage::CopyFrom(other);
+  if (const auto* zip = dynamic_cast<const eZipStorage*>(&other)) {
+    archive_ = zip->archive_;
+    member_ = zip->member_;
+  }
+}
+
+std::string eZipStorage::Describe() const { return "zip: " + (archive_.Get() ? archive_->GetFolder() : std::string()); }
+
+bool NormaliseMemberName(const std::string& name, std::string& normalised) {
+  const std::string text = eResourceName(name).str();
+  normalised.clear();
+  const bool driveLetter = text.size() >= 2 && text[1] == ':';
+  if (text.empty() || text.front() == '/' || driveLetter) return false;
+  const bool folder = text.back() == '/';
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('/', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view part(text.data() + start, end - start);
+    if (part == "..") {
+      if (normalised.empty()) return false;
+      // Drop the last component and its separator.
+      const size_t slash = normalised.find_last_of('/', normalised.size() - 2);
+      normalised.erase(slash == std::string::npos ? 0 : slash + 1);
+    } else if (!part.empty() && part != ".") {
+      normalised.append(part);
+      normalised.push_back('/');
+    }
+    start = end + 1;
+  }
+  if (!normalised.empty() && !folder) normalised.pop_back();
+  return true;
+}
+
+namespace Repository {
+
+void MountZip(const eFileName& path, const eFileName& key) {
+  // The walk holds the archive; without file members it closes at the end.
+  const eZipInfoRef archive = eZipInfoRef::Adopt(new eZipInfo(path));
+  const std::string folder = eResourceName::GetPartOf(key, eResourceName::PartFolder);
+  archive->SetMountFolder(folder);
+  archive->ForEachMember([&](const eZipMember& member) {
+    std::string name;
+    if (!NormaliseMemberName(member.name, name)) {
+      Core::eLogMessage(Core::eLogMessage::Error)
+          << "Pack member '" << member.name << "' in " << path << " is refused: its name leaves the pack's tree\n";
+      return;
+    }
+    if (name.empty() || name.back() == '/') return;  // a folder entry
+    if (member.size > static_cast<uint32_t>(INT32_MAX)) {
+      Core::eLogMessage(Core::eLogMessage::Error)
+          << "Pack member '" << member.name << "' in " << path << " is refused: it is larger than 2 GB\n";
+      return;
+    }
+    auto storage = std::make_unique<eZipStorage>(archive.Get(), member);
+    storage->SetSize(member.size);
+    Register(std::move(storage), folder + name);
+  });
+}
+
+}  // namespace Repository
+}  // namespace IO

@@ -1,0 +1,229 @@
+#include "io/zip_stream.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/error.h"
+#include "core/format.h"
+
+namespace IO {
+
+struct eZipStream::eReadState {
+  ~eReadState() {
+    if (inflating) inflateEnd(&inflater);
+  }
+
+  z_stream inflater{};
+  bool inflating = false;  // inflater set up (deflated members)
+  int64_t dataOffset = 0;  // archive offset of the member's data
+  uint32_t consumed = 0;   // compressed bytes taken from the archive
+  uint32_t decoded = 0;    // member bytes produced
+  uint32_t crc = 0;
+  std::vector<uint8_t> input;  // compressed bytes not yet inflated
+};
+
+namespace {
+
+constexpr uint16_t kStored = 0;
+constexpr uint16_t kDeflated = 8;
+constexpr uint32_t kInputSize = 0x4000;
+
+}  // namespace
+
+eZipStream::eZipStream(const eZipMember& member, uint16_t mode)
+    : member_(member), archive_(member.archive), read_(std::make_unique<eReadState>()) {
+  flags_ = static_cast<uint16_t>(ModeRead | (mode & Strict));
+  // A member longer than a stream can address was refused when it was mounted.
+  const auto size = static_cast<int32_t>(std::min<uint32_t>(member_.size, INT32_MAX));
+  Allocate(std::min(size, WindowSize), size);
+  if (!OpenMember()) {
+    dataEnd_ = 0;
+    return;
+  }
+  Fill(0);
+}
+
+eZipStream::~eZipStream() = default;
+
+int32_t eZipStream::GetDecoded() const { return static_cast<int32_t>(read_->decoded); }
+
+bool eZipStream::OpenMember() {
+  eReadState& read = *read_;
+  if (!archive_.Get()) {
+    Fail("it has no archive");
+    return false;
+  }
+  if (member_.flags & 0x1) {
+    Fail("it is enciphered with a zip password");
+    return false;
+  }
+  if (member_.method != kStored && member_.method != kDeflated) {
+    Fail("its compression method is neither stored nor deflated");
+    return false;
+  }
+  if (member_.method == kStored && member_.compressedSize != member_.size) {
+    Fail("its stored and original sizes differ");
+    return false;
+  }
+  read.dataOffset = archive_->FindData(member_);
+  if (read.dataOffset < 0) {
+    Fail("its local header is damaged");
+    return false;
+  }
+  if (!StartDecoder(read)) return false;
+  // A member that does not fit one window is checked whole first, so that
+  // no window of a damaged member is ever handed out.
+  if (member_.size > static_cast<uint32_t>(bufferSize_)) Verify();
+  return !failed_;
+}
+
+bool eZipStream::StartDecoder(eReadState& read) {
+  if (member_.method != kDeflated) return true;
+  if (inflateInit2(&read.inflater, -MAX_WBITS) != Z_OK) {
+    Fail("its decoder could not be set up");
+    return false;
+  }
+  read.inflating = true;
+  read.input.resize(kInputSize);
+  return true;
+}
+
+void eZipStream::Verify() {
+  eReadState check;
+  check.dataOffset = read_->dataOffset;
+  if (!StartDecoder(check)) return;
+  std::vector<uint8_t> scratch(kInputSize);
+  while (!failed_ && check.decoded < member_.size) Decode(check, scratch.data(), static_cast<int32_t>(scratch.size()));
+}
+
+void eZipStream::Restart() {
+  eReadState& read = *read_;
+  if (read.inflating) inflateReset(&read.inflater);
+  read.inflater.avail_in = 0;
+  read.consumed = 0;
+  read.decoded = 0;
+  read.crc = 0;
+}
+
+int32_t eZipStream::Decode(eReadState& read, uint8_t* out, int32_t n) {
+  n = std::clamp<int32_t>(n, 0, static_cast<int32_t>(member_.size - read.decoded));
+  int32_t produced = 0;
+  while (produced < n && !failed_) {
+    if (member_.method == kStored) {
+      const int32_t chunk = n - produced;
+      if (!archive_->ReadAt(read.dataOffset + read.consumed, out + produced, chunk)) {
+        Fail("its data runs past the end of the pack");
+        break;
+      }
+      read.consumed += static_cast<uint32_t>(chunk);
+      produced += chunk;
+      continue;
+    }
+    z_stream& inflater = read.inflater;
+    if (inflater.avail_in == 0) {
+      const uint32_t remaining = member_.compressedSize - read.consumed;
+      if (remaining == 0) {
+        Fail("its compressed data ends early");
+        break;
+      }
+      const auto chunk = static_cast<int32_t>(std::min(remaining, kInputSize));
+      if (!archive_->ReadAt(read.dataOffset + read.consumed, read.input.data(), chunk)) {
+        Fail("its data runs past the end of the pack");
+        break;
+      }
+      read.consumed += static_cast<uint32_t>(chunk);
+      inflater.next_in = read.input.data();
+      inflater.avail_in = static_cast<uInt>(chunk);
+    }
+    inflater.next_out = out + produced;
+    inflater.avail_out = static_cast<uInt>(n - produced);
+    const int result = inflate(&inflater, Z_NO_FLUSH);
+    produced = n - static_cast<int32_t>(inflater.avail_out);
+    if (result == Z_STREAM_END) {
+      if (produced < n) Fail("its compressed data ends early");
+      break;
+    }
+    if (result != Z_OK && result != Z_BUF_ERROR) {
+      Fail("its compressed data is corrupt");
+      break;
+    }
+  }
+  read.crc = static_cast<uint32_t>(crc32(read.crc, out, static_cast<uInt>(produced)));
+  read.decoded += static_cast<uint32_t>(produced);
+  if (!failed_ && read.decoded == member_.size && read.crc != member_.crc) Fail("its CRC-32 does not match");
+  return produced;
+}
+
+void eZipStream::Discard(int64_t n) {
+  uint8_t scratch[4096];
+  while (n > 0 && !failed_) {
+    const auto piece = static_cast<int32_t>(std::min<int64_t>(n, sizeof scratch));
+    if (Decode(*read_, scratch, piece) < piece) break;
+    n -= piece;
+  }
+}
+
+void eZipStream::Fill(int32_t kept) {
+  const int32_t want = std::min(bufferSize_ - kept, static_cast<int32_t>(member_.size - read_->decoded));
+  Decode(*read_, buffer_ + kept, want);
+  // A damaged member ends at the cursor: nothing decoded with the damage,
+  // nor after it, is read.
+  if (failed_) dataEnd_ = std::max(cursor_, 0);
+}
+
+void eZipStream::Underflow() {
+  // Inside the buffer (or at its end) the window moves forward keeping the
+  // bytes after the cursor; anywhere else its old contents are no use.
+  const bool keeps = cursor_ >= 0 && cursor_ <= bufferSize_;
+  eStream::Underflow();
+  if (failed_) {
+    dataEnd_ = std::min(dataEnd_, 0);
+    SetFlags(PastEnd);
+    return;
+  }
+  const int64_t window = windowOffset_;
+  const int64_t decoded = read_->decoded;
+  int32_t kept = 0;
+  if (keeps && decoded >= window) {
+    kept = static_cast<int32_t>(std::min<int64_t>(decoded - window, bufferSize_));
+  } else {
+    if (decoded > window) Restart();
+    Discard(window - read_->decoded);
+    if (failed_) {
+      dataEnd_ = 0;
+      return;
+    }
+  }
+  Fill(kept);
+}
+
+void eZipStream::Skip(int32_t n) {
+  if (n < 0) {
+    eStream::Skip(n);
+    return;
+  }
+  thread_local uint8_t scratch[SkipPiece];
+  while (n > 0) {
+    const int32_t before = GetPosition();
+    const int32_t piece = std::min(n, SkipPiece);
+    Read(scratch, piece);
+    if (GetPosition() == before) break;  // at the end: nothing more to skip
+    n -= piece;
+  }
+}
+
+std::string eZipStream::Describe() const { return "ZipStream" + eStream::Describe(); }
+
+void eZipStream::Fail(const char* what) {
+  failed_ = true;
+  SetFlags(PastEnd);
+  const eFormat message = eFormat("Damaged pack member %1% in %2%: %3%")
+                          << member_.name << (archive_.Get() ? archive_->GetPath() : std::string()) << what;
+  if (HasFlags(Strict)) ERROR_RAISE(message);
+  ERROR_WARNING_FMT(message);
+}
+
+}  // namespace IO
