@@ -1,0 +1,228 @@
+// Mounting a pack of 30,000 members into the repository and looking its
+// names up, beside the same work through libzip (when it is installed):
+// opening the archive and reading its directory, then locating each name.
+//
+// The pack is generated once per run in a temporary folder: stored members
+// of 64 bytes in 100 folders, written by hand so that the benchmark needs no
+// zip writer.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "io/repository.h"
+#include "io/resource_name.h"
+#include "platform/file_system.h"
+
+#ifdef KESTRAND_LIBZIP_HEADER
+// libzip's header shares its file name with minizip's, which the io area
+// puts on the include path, so it is named by its full path.
+#include KESTRAND_LIBZIP_HEADER
+#endif
+
+namespace {
+
+constexpr int kMembers = 30000;
+constexpr int kFolders = 100;
+constexpr size_t kMemberSize = 64;
+
+void Put16(std::string& out, uint32_t value) {
+  out.push_back(static_cast<char>(value & 0xFF));
+  out.push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+
+void Put32(std::string& out, uint32_t value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, value >> 16);
+}
+
+// The member names, as they are stored in the pack ("dir007/file00042.dat").
+const std::vector<std::string>& MemberNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> result;
+    char name[64];
+    for (int i = 0; i < kMembers; ++i) {
+      std::snprintf(name, sizeof name, "Dir%03d/File%05d.dat", i % kFolders, i);
+      result.push_back(name);
+    }
+    return result;
+  }();
+  return names;
+}
+
+// A plain zip of stored members: local headers with the data, the central
+// directory, the end record.
+std::string BuildPack() {
+  std::string local;
+  std::string central;
+  for (size_t i = 0; i < MemberNames().size(); ++i) {
+    const std::string& name = MemberNames()[i];
+    std::string data(kMemberSize, static_cast<char>('a' + i % 26));
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), kMemberSize));
+    const uint32_t offset = static_cast<uint32_t>(local.size());
+    Put32(local, 0x04034B50);
+    Put16(local, 10);  // version needed
+    Put16(local, 0);   // flags
+    Put16(local, 0);   // stored
+    Put32(local, 0);   // time and date
+    Put32(local, crc);
+    Put32(local, kMemberSize);
+    Put32(local, kMemberSize);
+    Put16(local, static_cast<uint32_t>(name.size()));
+    Put16(local, 0);
+    local += name;
+    local += data;
+
+    Put32(central, 0x02014B50);
+    Put16(central, 20);  // made by
+    Put16(central, 10);  // version needed
+    Put16(central, 0);
+    Put16(central, 0);
+    Put32(central, 0);
+    Put32(central, crc);
+    Put32(central, kMemberSize);
+    Put32(central, kMemberSize);
+    Put16(central, static_cast<uint32_t>(name.size()));
+    Put16(central, 0);  // extra
+    Put16(central, 0);  // comment
+    Put16(central, 0);  // disk
+    Put16(central, 0);  // internal attributes
+    Put32(central, 0);  // external attributes
+    Put32(central, offset);
+    central += name;
+  }
+  std::string pack = local + central;
+  Put32(pack, 0x06054B50);
+  Put16(pack, 0);
+  Put16(pack, 0);
+  Put16(pack, kMembers);
+  Put16(pack, kMembers);
+  Put32(pack, static_cast<uint32_t>(central.size()));
+  Put32(pack, static_cast<uint32_t>(local.size()));
+  Put16(pack, 0);
+  return pack;
+}
+
+// The generated pack on disk, removed at exit. Mounting counts the pack's
+// bytes, look-ups the bytes of the names looked up.
+struct ePackFile {
+  ePackFile() {
+    char pattern[] = "/tmp/kestrand-bench-XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    folder = pattern;
+    path = folder + "/resource.pak";
+    const std::string bytes = BuildPack();
+    size = static_cast<int64_t>(bytes.size());
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) std::abort();
+    std::fclose(file);
+  }
+  ~ePackFile() {
+    Platform::DeleteFile(path);
+    Platform::RemoveDirectory(folder);
+  }
+  std::string folder;
+  std::string path;
+  int64_t size = 0;
+};
+
+const ePackFile& Pack() {
+  static const ePackFile pack;
+  return pack;
+}
+
+// The names as the program asks for them: game-data resource names.
+const std::vector<eResourceName>& LookupNames() {
+  static const std::vector<eResourceName> names = [] {
+    std::vector<eResourceName> result;
+    for (const std::string& member : MemberNames()) result.emplace_back("/" + member);
+    return result;
+  }();
+  return names;
+}
+
+int64_t NameBytes() {
+  int64_t bytes = 0;
+  for (const std::string& member : MemberNames()) bytes += static_cast<int64_t>(member.size());
+  return bytes;
+}
+
+void Count(benchmark::State& state, int64_t entries, int64_t bytes) {
+  state.counters["entries"] = static_cast<double>(entries);
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.SetItemsProcessed(state.iterations() * entries);
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+void BM_RepositoryMountPack(benchmark::State& state) {
+  const ePackFile& pack = Pack();
+  for (auto _ : state) {
+    IO::Repository::Clear();
+    IO::Repository::Mount(pack.path, eResourceName::GetResourceRoot());
+    benchmark::DoNotOptimize(IO::Repository::GetTable().size());
+  }
+  if (IO::Repository::GetTable().size() != static_cast<size_t>(kMembers)) state.SkipWithError("members missing");
+  Count(state, kMembers, pack.size);
+  IO::Repository::Clear();
+}
+BENCHMARK(BM_RepositoryMountPack)->Unit(benchmark::kMillisecond);
+
+void BM_RepositoryLookupNames(benchmark::State& state) {
+  IO::Repository::Clear();
+  IO::Repository::Mount(Pack().path, eResourceName::GetResourceRoot());
+  int64_t found = 0;
+  for (auto _ : state) {
+    for (const eResourceName& name : LookupNames()) found += IO::Repository::Exists(name) ? 1 : 0;
+  }
+  if (found != state.iterations() * kMembers) state.SkipWithError("names not found");
+  Count(state, kMembers, NameBytes());
+  IO::Repository::Clear();
+}
+BENCHMARK(BM_RepositoryLookupNames)->Unit(benchmark::kMillisecond);
+
+#ifdef KESTRAND_LIBZIP_HEADER
+
+void BM_LibzipOpenPack(benchmark::State& state) {
+  const ePackFile& pack = Pack();
+  for (auto _ : state) {
+    int error = 0;
+    zip_t* archive = zip_open(pack.path.c_str(), ZIP_RDONLY, &error);
+    if (!archive) {
+      state.SkipWithError("libzip cannot open the pack");
+      return;
+    }
+    benchmark::DoNotOptimize(zip_get_num_entries(archive, 0));
+    zip_discard(archive);
+  }
+  Count(state, kMembers, pack.size);
+}
+BENCHMARK(BM_LibzipOpenPack)->Unit(benchmark::kMillisecond);
+
+void BM_LibzipLookupNames(benchmark::State& state) {
+  int error = 0;
+  zip_t* archive = zip_open(Pack().path.c_str(), ZIP_RDONLY, &error);
+  if (!archive) {
+    state.SkipWithError("libzip cannot open the pack");
+    return;
+  }
+  int64_t found = 0;
+  for (auto _ : state) {
+    // libzip gets each name as the pack spells it (its hashed look-up);
+    // the repository gets the names the program asks with and normalises them.
+    for (const std::string& member : MemberNames()) found += zip_name_locate(archive, member.c_str(), 0) >= 0 ? 1 : 0;
+  }
+  zip_discard(archive);
+  if (found != state.iterations() * kMembers) state.SkipWithError("names not found");
+  Count(state, kMembers, NameBytes());
+}
+BENCHMARK(BM_LibzipLookupNames)->Unit(benchmark::kMillisecond);
+
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();

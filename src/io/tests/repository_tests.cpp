@@ -1,0 +1,382 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "io/file_storage.h"
+#include "io/repository.h"
+#include "io/repository_iterator.h"
+#include "io/resource.h"
+#include "io/resource_name.h"
+#include "io/stream.h"
+#include "io/tests/stream_test_support.h"
+#include "platform/file_system.h"
+#include "testsupport/scripted_message_box.h"
+#include "testsupport/temp_folder.h"
+#include "testsupport/zip_writer.h"
+
+namespace {
+
+using StreamTest::RaisedMessage;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using TestSupport::ReadFile;
+
+namespace Repository = IO::Repository;
+
+constexpr uint16_t kRead = IO::eStream::ModeRead;
+constexpr uint16_t kCreate = IO::eStream::ModeWrite | IO::eStream::ModeCreate;
+
+// Test-only resource kinds: the real ones (bitmaps, meshes, animations,
+// sounds) are registered by their own areas.
+class eTestResource : public eResource {
+ public:
+  explicit eTestResource(std::string kind = "") : kind(std::move(kind)) {}
+  void LoadBinary(IO::eStream& stream) override {
+    text.resize(static_cast<size_t>(stream.GetLength()));
+    stream.Read(text.data(), static_cast<int32_t>(text.size()));
+  }
+  eResource* New() const override { return new eTestResource; }
+  eResource* CopyFrom(const eResource& source, uint32_t flags) override {
+    eResource::CopyFrom(source, flags);
+    const auto& other = static_cast<const eTestResource&>(source);
+    kind = other.kind;
+    text = other.text;
+    return this;
+  }
+
+  std::string kind;
+  std::string text;
+};
+
+eTestResource* Make(const char* kind) { return new eTestResource(kind); }
+
+const bool g_registered =
+    eResource::RegisterKind(
+        {".tblob", nullptr, false, [](const eResourceName&) -> eResource* { return Make("blob"); }}) &&
+    eResource::RegisterKind(
+        {".tmesh", "EPLY", false, [](const eResourceName&) -> eResource* { return Make("mesh"); }}) &&
+    eResource::RegisterKind(
+        {".tmesh", "BPLY", false, [](const eResourceName&) -> eResource* { return Make("big mesh"); }}) &&
+    eResource::RegisterKind({".tpic", nullptr, true, [](const eResourceName& name) -> eResource* {
+                               auto* picture = Make("picture");
+                               picture->text = name.str();
+                               return picture;
+                             }});
+
+eTestResource* AsTest(eResource* resource) { return static_cast<eTestResource*>(resource); }
+
+std::string ReadName(const eResourceName& name) {
+  std::unique_ptr<IO::eStream> stream = Repository::Open(name, kRead);
+  std::string text(static_cast<size_t>(stream->GetLength()), '\0');
+  stream->Read(text.data(), static_cast<int32_t>(text.size()));
+  return text;
+}
+
+void WriteName(const eResourceName& name, const std::string& text) {
+  std::unique_ptr<IO::eStream> stream = Repository::Open(name, kCreate);
+  stream->Write(text.data(), static_cast<int32_t>(text.size()));
+}
+
+std::vector<std::string> Keys() {
+  std::vector<std::string> keys;
+  for (const auto& [key, storage] : Repository::GetTable()) keys.push_back(key);
+  return keys;
+}
+
+// A game folder built by the test, which is also the working folder while
+// the test runs; the repository starts and ends empty.
+class GameFolder : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(g_registered);
+    Repository::Clear();
+    saved_ = Platform::GetCurrentDirectory();
+    ASSERT_TRUE(Platform::SetCurrentDirectory(folder_.Path()));
+  }
+  void TearDown() override {
+    Repository::SetViewerMode(false);
+    Repository::ReleaseResources();
+    Repository::Clear();
+    Platform::SetCurrentDirectory(saved_);
+  }
+
+  std::string Base() const { return folder_.Path() + "/"; }
+  std::string File(const std::string& name, const std::string& content) const { return folder_.Write(name, content); }
+  void Pack(const std::string& name, const std::vector<std::pair<std::string, std::string>>& members) const {
+    TestSupport::eZipWriter zip;
+    for (const auto& [member, content] : members) zip.Add(member, content);
+    zip.Save(folder_ / name);
+  }
+
+  TestSupport::eTempFolder folder_;
+  std::string saved_;
+};
+
+TEST_F(GameFolder, LooseFilesOverrideThePackPatchesOverrideBothLocalisationComesLast) {
+  Pack("resource.pak", {{"a.set", "pack"}, {"b.set", "pack"}, {"c.set", "pack"}, {"interface/text/de.lng", "pack"}});
+  File("resource/a.set", "loose");
+  File("resource/c.set", "loose");
+  File("resource/interface/text/en.lng", "loose");
+  Pack("1.pat", {{"a.set", "patch 1"}, {"1.patch", ""}});
+  Pack("2.pat", {{"b.set", "patch 2"}, {"2.patch", ""}});
+  Pack("4.pat", {{"c.set", "patch 4"}, {"4.patch", ""}});
+  Pack("localization.pak", {{"de.lng", "localised pack"}, {"en.lng", "localised pack"}});
+  File("localization/en.lng", "localised folder");
+
+  EXPECT_EQ(IO::MountResources(Base(), -1), 2);  // 4 is not mounted without 3
+  EXPECT_EQ(ReadName("/a.set"), "patch 1");
+  EXPECT_EQ(ReadName("/b.set"), "patch 2");
+  EXPECT_EQ(ReadName("/c.set"), "loose");
+  EXPECT_EQ(ReadName("/interface/text/de.lng"), "localised pack");
+  EXPECT_EQ(ReadName("/interface/text/en.lng"), "localised folder");
+  // Each patch's description is taken out once its patch is mounted.
+  EXPECT_FALSE(Repository::Exists("/1.patch"));
+  EXPECT_FALSE(Repository::Exists("/2.patch"));
+
+  Repository::Clear();
+  EXPECT_EQ(IO::MountResources(Base(), 1), 1);
+  EXPECT_EQ(ReadName("/a.set"), "patch 1");
+  EXPECT_EQ(ReadName("/b.set"), "pack");
+}
+
+TEST_F(GameFolder, FolderMountKeysDiskNamesInLowerCaseAndSkipsBackupsAndTexts) {
+  File("resource/Textures/Tree.EBM", "tree");
+  File("resource/readme.txt", "x");
+  File("resource/x.backup", "x");
+  File("resource/y.s_tmp", "x");
+  File("resource/z.SCC", "x");
+  Pack("resource/Maps/x.pak", {{"m.scn", "map"}, {"Sub\\N.SCN", "sub"}, {"folder/", ""}});
+
+  IO::MountResources(Base(), -1);
+  EXPECT_THAT(Keys(), ElementsAre("resource/maps/m.scn", "resource/maps/sub/n.scn", "resource/textures/tree.ebm"));
+  // The disk path keeps the case the disk has.
+  EXPECT_EQ(ReadName("/Textures\\Tree.EBM"), "tree");
+  EXPECT_EQ(Repository::GetDiskPath("/Textures/Tree.ebm"), Base() + "resource/Textures/Tree.EBM");
+  EXPECT_EQ(ReadName("/maps/sub/n.scn"), "sub");
+}
+
+TEST_F(GameFolder, APatchWithoutDescriptionIsRefused) {
+  Pack("1.pat", {{"a.set", "patch 1"}});
+  EXPECT_THAT(RaisedMessage([&] { IO::MountResources(Base(), -1); }), HasSubstr("Wrong patch 1"));
+}
+
+TEST_F(GameFolder, ReadingAnUnknownNameIsFileNotFound) {
+  EXPECT_THAT(RaisedMessage([] { Repository::Open("/None.set", kRead); }),
+              HasSubstr("File not found - resource/none.set"));
+}
+
+TEST_F(GameFolder, WritingANewNameCreatesItsFoldersAndRegistersIt) {
+  WriteName("/new/deep/x.set", "written");
+  EXPECT_EQ(ReadFile(Base() + "resource/new/deep/x.set"), "written");
+  EXPECT_TRUE(Repository::Exists("/new/deep/x.set"));
+  EXPECT_EQ(ReadName("/new/deep/x.set"), "written");
+
+  WriteName("@Profiles/P.set", "profile");
+  EXPECT_EQ(ReadFile(eResourceName::GetUserRoot() + "profiles/p.set"), "profile");
+  EXPECT_EQ(ReadName("@/profiles/p.set"), "profile");
+}
+
+TEST_F(GameFolder, WritingANameFromThePackMakesALooseFileThatLaterReadsFind) {
+  Pack("resource.pak", {{"set/a.set", "pack"}});
+  IO::Init();
+  EXPECT_EQ(Repository::FindDiskPath("/set/a.set"), std::nullopt);
+  WriteName("/set/a.set", "edited");
+  EXPECT_EQ(ReadFile(Base() + "resource/set/a.set"), "edited");
+  EXPECT_EQ(ReadName("/set/a.set"), "edited");
+  EXPECT_EQ(Repository::FindDiskPath("/set/a.set"), "resource/set/a.set");
+}
+
+TEST_F(GameFolder, RemovingAFolderRemovesEverythingBelowItOnly) {
+  File("resource/a.set", "a");
+  File("resource/sub/b.set", "b");
+  File("other/c.set", "c");
+  IO::MountResources(Base(), -1);
+  Repository::Mount(Base() + "other/", "other/");
+  Repository::Remove("/sub/b.set");
+  Repository::Remove("/missing.set");
+  EXPECT_THAT(Keys(), ElementsAre("other/c.set", "resource/a.set"));
+  Repository::Remove("/");
+  EXPECT_THAT(Keys(), ElementsAre("other/c.set"));
+}
+
+TEST_F(GameFolder, RenameMovesTheEntryButNotItsResource) {
+  File("resource/a.tblob", "content of a");
+  IO::MountResources(Base(), -1);
+  eResource* resource = Repository::GetResource("/a.tblob");
+  Repository::Rename("resource/a.tblob", "resource/b.tblob");
+  EXPECT_FALSE(Repository::Exists("/a.tblob"));
+  EXPECT_EQ(ReadName("/b.tblob"), "content of a");
+  // The old entry let go of its resource; the new one makes its own.
+  EXPECT_FALSE(resource->IsInRepository());
+  EXPECT_EQ(resource->RefCount(), 1);
+  eResource* moved = Repository::GetResource("/b.tblob");
+  EXPECT_NE(moved, resource);
+  moved->Release();
+  resource->Release();
+  EXPECT_THAT(RaisedMessage([] { Repository::Rename("resource/zz.set", "resource/b.set"); }),
+              HasSubstr("File is not found - resource/zz.set"));
+}
+
+TEST_F(GameFolder, ResourcesAreCreatedByExtensionAndSignatureAndShared) {
+  File("resource/a.tblob", "blob bytes");
+  File("resource/small.tmesh", "EPLY mesh");
+  File("resource/big.tmesh", "BPLY mesh");
+  File("resource/odd.tmesh", "XPLY mesh");
+  File("resource/tiny.tmesh", "EP");
+  File("resource/empty.tblob", "");
+  File("resource/a.unknown", "bytes");
+  IO::MountResources(Base(), -1);
+
+  eResource* blob = Repository::GetResource("/A.tblob");
+  EXPECT_EQ(AsTest(blob)->kind, "blob");
+  EXPECT_EQ(AsTest(blob)->text, "blob bytes");
+  EXPECT_TRUE(blob->IsInRepository());
+  EXPECT_EQ(blob->RefCount(), 2);  // the repository's and ours
+  EXPECT_EQ(Repository::GetResource("/a.tblob"), blob);
+  EXPECT_EQ(blob->RefCount(), 3);
+  blob->Release();
+  blob->Release();
+
+  eResource* small = Repository::GetResource("/small.tmesh");
+  eResource* big = eResource::FindInRepository("/big.tmesh");
+  EXPECT_EQ(AsTest(small)->kind, "mesh");
+  EXPECT_EQ(AsTest(big)->kind, "big mesh");
+  EXPECT_EQ(AsTest(big)->text, "BPLY mesh");  // the signature was looked at, not consumed
+  small->Release();
+  big->Release();
+
+  EXPECT_THAT(RaisedMessage([] { Repository::GetResource("/odd.tmesh"); }),
+              HasSubstr("Can't create resource object : \"/odd.tmesh\""));
+  EXPECT_THAT(RaisedMessage([] { Repository::GetResource("/tiny.tmesh"); }),
+              HasSubstr("Can't create resource object : \"/tiny.tmesh\""));
+  EXPECT_THAT(RaisedMessage([] { Repository::GetResource("/a.unknown"); }),
+              HasSubstr("Can't create resource object : \"/a.unknown\""));
+  EXPECT_THAT(RaisedMessage([] { Repository::GetResource("/empty.tblob"); }),
+              HasSubstr("Resource file '/empty.tblob' read error"));
+  EXPECT_THAT(RaisedMessage([] { Repository::GetResource("/none.tblob"); }),
+              HasSubstr("Resource not found - resource/none.tblob"));
+  EXPECT_THAT(RaisedMessage([] { Repository::GetResource(""); }), HasSubstr("Can't get resource with empty name"));
+  // A failed creation caches nothing.
+  EXPECT_EQ(Repository::GetTable().at("resource/odd.tmesh")->GetResource(), nullptr);
+}
+
+TEST_F(GameFolder, KindsThatReadThemselvesOpenNoStream) {
+  // No file at all: the kind is made from the name alone.
+  eResource* picture = eResource::Create("/Textures/Tree.tpic");
+  EXPECT_EQ(AsTest(picture)->kind, "picture");
+  EXPECT_EQ(AsTest(picture)->text, "/textures/tree.tpic");
+  picture->Release();
+}
+
+TEST_F(GameFolder, InstanceSharesOrCopiesOnRequest) {
+  File("resource/a.tblob", "shared");
+  IO::MountResources(Base(), -1);
+  eResource* shared = Repository::GetResource("/a.tblob");
+  EXPECT_EQ(shared->Instance(0), shared);
+  EXPECT_EQ(shared->RefCount(), 3);
+  eResource* copy = shared->Instance(eResource::CopyFlag);
+  EXPECT_NE(copy, shared);
+  EXPECT_EQ(AsTest(copy)->text, "shared");
+  EXPECT_EQ(copy->RefCount(), 1);
+  EXPECT_EQ(shared->RefCount(), 3);
+  EXPECT_FALSE(copy->IsInRepository());
+  copy->Release();
+  shared->Release();
+  shared->Release();
+}
+
+TEST_F(GameFolder, PurgeDropsResourcesOnlyTheRepositoryHoldsAndDisposableEntries) {
+  File("resource/kept.tblob", "kept");
+  File("resource/dropped.tblob", "dropped");
+  IO::MountResources(Base(), -1);
+  Repository::Register(std::make_unique<IO::eStorage>(), "resource/disposable.bmp");
+  eResource* kept = Repository::GetResource("/kept.tblob");
+  Repository::GetResource("/dropped.tblob")->Release();
+
+  Repository::Purge();
+  EXPECT_EQ(Repository::GetTable().at("resource/kept.tblob")->GetResource(), kept);
+  EXPECT_EQ(Repository::GetTable().at("resource/dropped.tblob")->GetResource(), nullptr);
+  EXPECT_FALSE(Repository::Exists("/disposable.bmp"));
+  EXPECT_TRUE(Repository::Exists("/dropped.tblob"));  // disk entries stay
+
+  Repository::ReleaseResources();
+  EXPECT_FALSE(kept->IsInRepository());
+  EXPECT_EQ(kept->RefCount(), 1);
+  kept->Release();
+}
+
+TEST_F(GameFolder, MountHandlerOnTopIsToldEachRegisteredKey) {
+  struct eRecorder : Repository::eMountHandler {
+    void OnRegister(const IO::eFileName& key) override { keys.push_back(key); }
+    std::vector<std::string> keys;
+  };
+  File("mod/resource/a.set", "a");
+  File("mod/resource/b.set", "b");
+  eRecorder below;
+  eRecorder top;
+  Repository::PushMountHandler(&below);
+  Repository::PushMountHandler(&top);
+  Repository::Mount(Base() + "mod/resource/", "resource/");
+  Repository::PopMountHandler();
+  Repository::RegisterFile(Base() + "mod/resource/a.set", "resource/c.set", 1);
+  Repository::PopMountHandler();
+  EXPECT_THAT(top.keys, ElementsAre("resource/a.set", "resource/b.set"));
+  EXPECT_THAT(below.keys, ElementsAre("resource/c.set"));
+}
+
+TEST_F(GameFolder, DeletePathDeletesTheDiskFileOrFolderAndTheEntries) {
+  File("resource/a.set", "a");
+  File("resource/sub/b.set", "b");
+  File("resource/sub/deeper/c.set", "c");
+  File("resource/unmounted.set", "x");
+  IO::MountResources(Base(), -1);
+  Repository::Remove("/unmounted.set");
+
+  Repository::DeletePath("/a.set");
+  EXPECT_FALSE(Platform::FileExists(Base() + "resource/a.set"));
+  EXPECT_FALSE(Repository::Exists("/a.set"));
+  Repository::DeletePath("/sub/");
+  EXPECT_FALSE(Platform::FileExists(Base() + "resource/sub"));
+  EXPECT_TRUE(Keys().empty());
+  // Not registered: the disk file of the name goes all the same.
+  Repository::DeletePath("/unmounted.set");
+  EXPECT_FALSE(Platform::FileExists(Base() + "resource/unmounted.set"));
+}
+
+TEST_F(GameFolder, CopyCopiesTheDataOfOneNameIntoAnother) {
+  Pack("resource.pak", {{"a.set", "from the pack"}});
+  IO::Init();
+  EXPECT_FALSE(Repository::Copy("/missing.set", "/b.set"));
+  EXPECT_TRUE(Repository::Copy("/a.set", "/copies/b.set"));
+  EXPECT_EQ(ReadFile(Base() + "resource/copies/b.set"), "from the pack");
+  EXPECT_EQ(Repository::Describe(), "Repository: 2 resources");
+}
+
+TEST_F(GameFolder, TheViewerMountsWhatItAsksForFromDisk) {
+  File("loose/x.set", "x");
+  File("loose/dir/y.set", "y");
+  EXPECT_FALSE(Repository::Exists("//loose/x.set"));
+  Repository::SetViewerMode(true);
+  EXPECT_TRUE(Repository::Exists("//loose/x.set"));
+  EXPECT_EQ(ReadName("//loose/x.set"), "x");
+  // A walk lists the folder from disk.
+  IO::Repository::eIterator walk("//loose/dir/", ".set");
+  ASSERT_TRUE(walk.IsValid());
+  EXPECT_EQ(walk.GetName().str(), "//loose/dir/y.set");
+}
+
+TEST(ResourceDeathTest, DestroyingAResourceTheRepositoryHoldsEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        TestSupport::eScriptedMessageBox boxes;
+        eTestResource* resource = Make("held");
+        resource->SetInRepository(true);
+        resource->Release();
+      },
+      testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
