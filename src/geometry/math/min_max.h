@@ -11,3 +11,13 @@ inline void ExpandMinMax(float value, float& min, float& max) {
     max = value;
   }
 }
+
+// Clamps value into [lo, hi]: a value below lo, or not a number, becomes lo;
+// otherwise a value above hi becomes hi.
+inline void ClampFloat(float& value, float lo, float hi) {
+  if (!(value >= lo)) {
+    value = lo;
+  } else if (value > hi) {
+    value = hi;
+  }
+}

@@ -43,6 +43,28 @@ struct Vec2 {
   // squared length is not above GEOM_EPSILON (the plain epsilon) becomes
   // UnitX, unscaled, and 0 is returned. v may be this vector.
   float SetLength(const Vec2& v, float len);
+
+  // out = -this.
+  Vec2& Negated(Vec2& out) const {
+    out.x = -x;
+    out.y = -y;
+    return out;
+  }
+  // out = v * s.
+  static Vec2& Scale(Vec2& out, const Vec2& v, float s) {
+    out.x = v.x * s;
+    out.y = v.y * s;
+    return out;
+  }
+  // this += v * s.
+  Vec2& AddScaled(const Vec2& v, float s) {
+    x += v.x * s;
+    y += v.y * s;
+    return *this;
+  }
+  // Scales this in place to length len; returns the old length. Falls back
+  // like SetLength: a short vector becomes UnitX (unscaled) and 0 is returned.
+  float ScaleToLength(float len) { return SetLength(*this, len); }
 };
 
 inline constexpr Vec2 Vec2::Zero{0.0f, 0.0f};
@@ -53,3 +75,6 @@ inline constexpr Vec2 Vec2::NegUnitX{-1.0f, 0.0f};
 inline constexpr Vec2 Vec2::NegUnitY{0.0f, -1.0f};
 
 static_assert(sizeof(Vec2) == 2 * sizeof(float), "Vec2 is copied as two 32-bit words");
+
+// out = v * s, the factor given first.
+inline Vec2& ScaledVec2(Vec2& out, float s, const Vec2& v) { return Vec2::Scale(out, v, s); }

@@ -1,6 +1,8 @@
 // 3D point or direction; z is up.
 #pragma once
 
+#include "geometry/math/vec2.h"
+
 struct Mat44;
 
 struct Vec3 {
@@ -92,6 +94,25 @@ struct Vec3 {
 
   // Projective transform of this point by m, in place (see ProjectPoint).
   Vec3& TransformProjective(const Mat44& m);
+
+  // out = -this (also used on the three coefficients of a 2D line).
+  Vec3& Negated(Vec3& out) const {
+    out.x = -x;
+    out.y = -y;
+    out.z = -z;
+    return out;
+  }
+  // Scales this in place to length len; returns the old length. Falls back
+  // like SetLength: a vector too short to scale becomes (0, 0, len), 0 is
+  // returned.
+  float ScaleToLength(float len) { return SetLength(*this, len); }
+
+  // Squared distance between a and b on the map plane (z of a ignored).
+  static float DistanceSquaredXY(const Vec3& a, const Vec2& b) {
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    return dx * dx + dy * dy;
+  }
 };
 
 inline constexpr Vec3 Vec3::Zero{0.0f, 0.0f, 0.0f};
