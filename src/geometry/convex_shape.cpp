@@ -1,0 +1,52 @@
+#include "geometry/convex_shape.h"
+
+namespace {
+
+inline Vec3 Negated(const Vec3& v) { return Vec3(-v.x, -v.y, -v.z); }
+
+// The direction v expressed in the placement's local frame.
+inline Vec3 LocalDirection(const Mat34& m, const Vec3& v) {
+  return Vec3(DotProduct(m.R0, v), DotProduct(m.R1, v), DotProduct(m.R2, v));
+}
+
+}  // namespace
+
+DT_BBox DT_Convex::ComputeBBox(const Mat34& placement, float margin) const {
+  const Vec3 columns[3] = {Vec3(placement.R0.x, placement.R1.x, placement.R2.x),
+                           Vec3(placement.R0.y, placement.R1.y, placement.R2.y),
+                           Vec3(placement.R0.z, placement.R1.z, placement.R2.z)};
+  const float origin[3] = {placement.T.x, placement.T.y, placement.T.z};
+  DT_BBox box;
+  for (int i = 0; i < 3; ++i) {
+    box.axis[i].low = origin[i] - SupportH(Negated(columns[i])) - margin;
+    box.axis[i].high = origin[i] + SupportH(columns[i]) + margin;
+  }
+  return box;
+}
+
+float DT_Convex::SupportH(const Vec3& v) const {
+  Vec3 p;
+  return DotProduct(Support(p, v), v);
+}
+
+DT_BBox DT_Convex::ComputeBBoxInBasis(const Mat3& basis) const {
+  const Vec3* rows[3] = {&basis.R0, &basis.R1, &basis.R2};
+  DT_BBox box;
+  for (int i = 0; i < 3; ++i) {
+    box.axis[i].low = -SupportH(Negated(*rows[i]));
+    box.axis[i].high = SupportH(*rows[i]);
+  }
+  return box;
+}
+
+DT_BBox DT_Convex::ComputeLocalBBox() const { return ComputeBBoxInBasis(Mat3::Identity); }
+
+Vec3& DT_Transform::Support(Vec3& out, const Vec3& v) const {
+  Vec3 local;
+  child_->Support(local, LocalDirection(*placement_, v));
+  return TransformPoint(out, local, *placement_);
+}
+
+float DT_Transform::SupportH(const Vec3& v) const {
+  return child_->SupportH(LocalDirection(*placement_, v)) + DotProduct(v, placement_->T);
+}
