@@ -23,3 +23,8 @@
 #include "core/shared_buffer.h"
 #include "core/string_helpers.h"
 #include "core/tokenizer.h"
+#include "core/event.h"
+#include "core/game_time.h"
+#include "core/player_commands.h"
+#include "core/quant_control.h"
+#include "core/timer_queue.h"

@@ -1,0 +1,56 @@
+// Game time: a signed 32-bit count of milliseconds since the scene started,
+// advanced only by quanta (see eQuantControl). Data files store times as
+// float seconds; deadlines are absolute game times, 0 meaning none.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace Core {
+
+inline constexpr int32_t TimeZero = 0;  // the initial value of time fields
+inline constexpr int32_t TimeUnit = 1;
+inline constexpr int32_t TimeInfinity = 2147483647;  // never
+
+// The current game time in milliseconds.
+int32_t GetTime();
+
+// ms x (1 / 1000) in single precision.
+float MsToSeconds(int32_t ms);
+
+// The unit set-up at start-up derives the millisecond-to-second factor with
+// the other unit constants and hands it over here. It holds 1/1000 from the
+// start, so conversions made before that step are already right.
+void SetMsToSecondsFactor(float factor);
+
+// 1000 x seconds, truncated toward zero (0.0015 gives 1, -0.0015 gives -1).
+// A product that lies within single-precision error of a whole millisecond
+// counts as that millisecond, so a time written as seconds reads back as the
+// same milliseconds. Out-of-range values saturate; NaN gives 0.
+int32_t SecondsToMs(float seconds);
+
+// deadline = now + SecondsToMs(seconds).
+void SetDeadline(int32_t* deadline, float seconds);
+
+// A periodic test for owners that act every so often and keep their own due
+// time in game time, called every quant. The first call (due time 0) fires at
+// once and puts the next firing at a random phase within one period, drawn
+// from the current random generator; after that it fires when now has reached
+// the due time and moves the due time on by one period, so a late owner fires
+// on consecutive calls until it has caught up.
+bool CheckPeriod(int32_t* nextDue, int32_t period);
+
+// The game-speed levels the player chooses from: a factor on the quant
+// period, above 1 slower, below 1 faster.
+struct eGameSpeedLevel {
+  int level;
+  float factor;
+};
+
+inline constexpr std::array<eGameSpeedLevel, 5> GameSpeedLevels = {
+    {{0, 3.6f}, {1, 1.8f}, {2, 1.0f}, {3, 0.5f}, {4, 0.3f}}};
+
+// The level's record, or null for a level outside the table.
+const eGameSpeedLevel* FindGameSpeedLevel(int level);
+
+}  // namespace Core
