@@ -19,13 +19,22 @@ int KeyFromPassword(Rijndael::eContext& context, const char* password) {
   return Rijndael::SetKey(context, digest, static_cast<int>(sizeof digest));
 }
 
+// A key that could not be set leaves every enciphered pack unreadable: say
+// why in the log rather than only failing to open them later.
+void SetKeyOrLog(Rijndael::eContext& context, const char* password) {
+  if (KeyFromPassword(context, password) == 0) return;
+  const char* failure = Rijndael::SelfTest();
+  Core::eLogMessage(Core::eLogMessage::Error)
+      << "The archive key is not set: " << (failure ? failure : "the cipher refused the key") << "\n";
+}
+
 // The one key of the process, that of the empty password until the start-up
 // sets the archive password. Written only at start-up, before any enciphered
 // stream exists; read without a lock afterwards.
 Rijndael::eContext& Cipher() {
   static Rijndael::eContext context = [] {
     Rijndael::eContext initial;
-    KeyFromPassword(initial, "");
+    SetKeyOrLog(initial, "");
     return initial;
   }();
   return context;
@@ -54,12 +63,7 @@ void eFileCryptStream::Underflow() {
   cursor_ += inBlock;
 }
 
-void eFileCryptStream::SetPassword(const char* password) {
-  if (KeyFromPassword(Cipher(), password ? password : "") == 0) return;
-  const char* failure = Rijndael::SelfTest();
-  Core::eLogMessage(Core::eLogMessage::Error)
-      << "The archive key is not set: " << (failure ? failure : "the cipher refused the key") << "\n";
-}
+void eFileCryptStream::SetPassword(const char* password) { SetKeyOrLog(Cipher(), password ? password : ""); }
 
 const Rijndael::eContext& eFileCryptStream::GetCipher() { return Cipher(); }
 

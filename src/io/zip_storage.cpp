@@ -6,11 +6,22 @@
 #include "core/error.h"
 #include "core/format.h"
 #include "core/log_message.h"
+#include "io/record_pool.h"
 #include "io/repository.h"
 #include "io/resource_name.h"
 #include "io/zip_stream.h"
 
 namespace IO {
+namespace {
+
+// Never destroyed: entries of the repository's table may outlive every other
+// static object.
+tRecordPool<eZipStorage>& Pool() {
+  static auto* pool = new tRecordPool<eZipStorage>;
+  return *pool;
+}
+
+}  // namespace
 
 eZipStorage::eZipStorage(eZipInfo* archive, const eZipMember& member) : archive_(archive), member_(member) {
   member_.archive = archive;
@@ -36,6 +47,10 @@ void eZipStorage::CopyFrom(const eStorage& other) {
 }
 
 std::string eZipStorage::Describe() const { return "zip: " + (archive_.Get() ? archive_->GetFolder() : std::string()); }
+
+void* eZipStorage::operator new(size_t size) { return Pool().Allocate(size); }
+
+void eZipStorage::operator delete(void* record, size_t size) { Pool().Free(record, size); }
 
 bool NormaliseMemberName(const std::string& name, std::string& normalised) {
   const std::string text = eResourceName(name).str();

@@ -6,6 +6,7 @@
 // it, and the archive closes with the last of them.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,11 @@ class eZipStorage : public eStorage {
 
   eZipInfo* GetArchive() const { return archive_.Get(); }
   const eZipMember& GetMember() const { return member_; }
+
+  // Entries come from pages of records (record_pool.h): a pack mounts tens
+  // of thousands of them.
+  static void* operator new(size_t size);
+  static void operator delete(void* record, size_t size);
 
  private:
   eZipInfoRef archive_;
