@@ -28,3 +28,8 @@
 #include "core/player_commands.h"
 #include "core/quant_control.h"
 #include "core/timer_queue.h"
+#include "core/rect_packer.h"
+#include "core/referenced.h"
+#include "core/shared_object.h"
+#include "core/soft_link.h"
+#include "core/uid_manager.h"
