@@ -4,9 +4,8 @@
 #include <deque>
 #include <set>
 
-#include "core/error.h"
-#include "core/format.h"
 #include "core/patterned_text.h"
+#include "core/set_access.h"
 #include "platform/char_table.h"
 
 namespace Core {
@@ -44,20 +43,6 @@ bool SameNameIgnoringCase(const char* a, const char* b) {
     if (ca != cb) return false;
     if (ca == 0) return true;
   }
-}
-
-const char* TypeName(eConsoleVariable::eType type) {
-  switch (type) {
-    case eConsoleVariable::eType::Bool:
-      return "bool";
-    case eConsoleVariable::eType::Int:
-      return "int";
-    case eConsoleVariable::eType::Float:
-      return "float";
-    case eConsoleVariable::eType::String:
-      return "string";
-  }
-  return "unknown";
 }
 
 }  // namespace
@@ -124,11 +109,7 @@ eConsoleVariable::~eConsoleVariable() {
   }
 }
 
-void eConsoleVariable::Check(eType type) const {
-  if (type != type_) {
-    ERROR_RAISE(eFormat("console variable \"%1%\" is %2%, not %3%") << name_ << TypeName(type_) << TypeName(type));
-  }
-}
+void eConsoleVariable::Check(eType type) const { CheckSetAccess(name_, type, type_); }
 
 bool eConsoleVariable::GetBool() const {
   Check(eType::Bool);

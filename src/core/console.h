@@ -66,8 +66,8 @@ class eConsoleVariable {
   eType Type() const { return type_; }
   eConsoleVariable* Next() const { return next_.load(std::memory_order_acquire); }
 
-  // Typed access; using a variable as another type than its own is a fatal
-  // error naming the variable.
+  // Typed access; using a variable as another type than its own is the fatal
+  // set-access error of Core::CheckSetAccess (set_access.h).
   bool GetBool() const;
   int GetInt() const;
   float GetFloat() const;

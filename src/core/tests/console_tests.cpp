@@ -67,7 +67,8 @@ TEST(ConsoleVariables, UsingOneAsAnotherTypeIsAFatalErrorNamingIt) {
   TestSupport::eScriptedMessageBox boxes;
   EXPECT_THROW(g_testScale.GetInt(), Error::eFatal);
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text.rfind("console variable \"tst_scale\" is float, not int (", 0), 0u);
+  EXPECT_EQ(boxes.Shown()[0].text.rfind("set access \"tst_scale\" failed: requested type int, set type float (", 0),
+            0u);
   Error::Clear();
 }
 
