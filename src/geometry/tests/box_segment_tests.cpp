@@ -12,18 +12,13 @@
 #include "geometry/math/min_max.h"
 #include "geometry/math/segment2.h"
 #include "geometry/plane3.h"
+#include "geometry_test_helpers.h"
 
 namespace {
 
-constexpr float kTol = 1e-5f;
+using GeometryTest::Near;
 
-::testing::AssertionResult Near(const Vec3& got, const Vec3& want, float tol = kTol) {
-  if (std::fabs(got.x - want.x) <= tol && std::fabs(got.y - want.y) <= tol && std::fabs(got.z - want.z) <= tol) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << "got (" << got.x << ", " << got.y << ", " << got.z << "), want (" << want.x
-                                       << ", " << want.y << ", " << want.z << ")";
-}
+constexpr float kTol = 1e-5f;
 
 Segment2 Seg(float ax, float ay, float bx, float by) {
   Segment2 s;

@@ -8,28 +8,14 @@
 #include "geometry/math/math_constants.h"
 #include "geometry/math/vec2.h"
 #include "geometry/math/vec3.h"
+#include "geometry_test_helpers.h"
 
 namespace {
 
+using GeometryTest::MakeSegment;
+using GeometryTest::Near;
+
 constexpr float kTol = 1e-5f;
-
-::testing::AssertionResult Near(const Vec3& got, const Vec3& want, float tol = kTol) {
-  if (std::fabs(got.x - want.x) <= tol && std::fabs(got.y - want.y) <= tol && std::fabs(got.z - want.z) <= tol) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << "got (" << got.x << ", " << got.y << ", " << got.z << "), want (" << want.x
-                                       << ", " << want.y << ", " << want.z << ")";
-}
-
-Segment3 MakeSegment(const Vec3& a, const Vec3& b) {
-  Segment3 s;
-  s.start = a;
-  s.end = b;
-  Vec3 d;
-  b.Minus(d, a);
-  s.length = s.direction.SetLength(d, 1.0f);
-  return s;
-}
 
 TEST(MergeSpheres, CoversContainmentConcentricAndDegenerateCases) {
   struct Case {

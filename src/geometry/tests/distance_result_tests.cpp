@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "geometry/distance_result.h"
-#include "swept_test_helpers.h"
+#include "geometry_test_helpers.h"
 
 namespace {
 
-using SweptTest::MakeRect;
-using SweptTest::MakeSegment;
-using SweptTest::Near;
+using GeometryTest::MakeRect;
+using GeometryTest::MakeSegment;
+using GeometryTest::Near;
 
 TEST(DistanceResult, SharedRecordStartsFarApart) {
   const DistanceResult& shared = DistanceResult::Shared();

@@ -10,13 +10,13 @@
 #include "geometry/trace_volume_cylinder.h"
 #include "geometry/trace_volume_queries.h"
 #include "geometry/trace_volume_sphere.h"
-#include "swept_test_helpers.h"
+#include "geometry_test_helpers.h"
 
 namespace {
 
-using SweptTest::Near;
-using SweptTest::Translation;
-using SweptTest::TurnZ;
+using GeometryTest::Near;
+using GeometryTest::Translation;
+using GeometryTest::TurnZ;
 using TraceVolume::eBox;
 using TraceVolume::eCylinder;
 using TraceVolume::eSphere;

@@ -14,19 +14,14 @@
 #include "geometry/math/rotation.h"
 #include "geometry/math/vec2.h"
 #include "geometry/math/vec3.h"
+#include "geometry_test_helpers.h"
 
 namespace {
 
+using GeometryTest::Near;
+
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTol = 1e-5f;
-
-::testing::AssertionResult Near(const Vec3& got, const Vec3& want, float tol = kTol) {
-  if (std::fabs(got.x - want.x) <= tol && std::fabs(got.y - want.y) <= tol && std::fabs(got.z - want.z) <= tol) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << "got (" << got.x << ", " << got.y << ", " << got.z << "), want (" << want.x
-                                       << ", " << want.y << ", " << want.z << ")";
-}
 
 ::testing::AssertionResult Near(const Mat3& got, const Mat3& want, float tol = kTol) {
   for (const auto& [g, w, name] :

@@ -6,12 +6,12 @@
 #include "geometry/trace_volume_box.h"
 #include "geometry/trace_volume_queries.h"
 #include "geometry/trace_volume_sphere.h"
-#include "swept_test_helpers.h"
+#include "geometry_test_helpers.h"
 
 namespace {
 
-using SweptTest::Near;
-using SweptTest::Translation;
+using GeometryTest::Near;
+using GeometryTest::Translation;
 using TraceVolume::Contact;
 using TraceVolume::eBox;
 using TraceVolume::eSphere;

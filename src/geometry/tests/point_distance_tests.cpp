@@ -6,16 +6,11 @@
 #include "geometry/launch_directions.h"
 #include "geometry/point_contact.h"
 #include "geometry/triangle_interpolator.h"
+#include "geometry_test_helpers.h"
 
 namespace {
 
-::testing::AssertionResult Near(const Vec3& got, const Vec3& want, float tol = 1e-5f) {
-  if (std::fabs(got.x - want.x) <= tol && std::fabs(got.y - want.y) <= tol && std::fabs(got.z - want.z) <= tol) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << "got (" << got.x << ", " << got.y << ", " << got.z << "), want (" << want.x
-                                       << ", " << want.y << ", " << want.z << ")";
-}
+using GeometryTest::Near;
 
 TEST(PointContact, FromLineMeasuresPerpendicularlyAndFallsBackOnTheLine) {
   PointContact c;

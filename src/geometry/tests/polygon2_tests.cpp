@@ -7,14 +7,11 @@
 
 #include "geometry/math/segment2.h"
 #include "geometry/polygon2.h"
+#include "geometry_test_helpers.h"
 
 namespace {
 
-::testing::AssertionResult Near(const Vec2& got, const Vec2& want, float tol = 1e-5f) {
-  if (std::fabs(got.x - want.x) <= tol && std::fabs(got.y - want.y) <= tol) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got (" << got.x << ", " << got.y << "), want (" << want.x << ", " << want.y
-                                       << ")";
-}
+using GeometryTest::Near;
 
 ePolygon2 Polygon(std::vector<Vec2> points) {
   Vec2 centre;

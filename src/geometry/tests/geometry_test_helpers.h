@@ -1,5 +1,4 @@
-// Small builders and comparisons for the swept-sphere, convex and trace
-// volume tests.
+// Small builders and comparisons shared by the geometry tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,11 +6,12 @@
 #include <cmath>
 
 #include "geometry/math/mat34.h"
+#include "geometry/math/vec2.h"
 #include "geometry/math/vec3.h"
 #include "geometry/rect3.h"
 #include "geometry/segment3.h"
 
-namespace SweptTest {
+namespace GeometryTest {
 
 inline ::testing::AssertionResult Near(const Vec3& got, const Vec3& want, float tol = 1e-5f) {
   if (std::fabs(got.x - want.x) <= tol && std::fabs(got.y - want.y) <= tol && std::fabs(got.z - want.z) <= tol) {
@@ -19,6 +19,12 @@ inline ::testing::AssertionResult Near(const Vec3& got, const Vec3& want, float 
   }
   return ::testing::AssertionFailure() << "got (" << got.x << ", " << got.y << ", " << got.z << "), want (" << want.x
                                        << ", " << want.y << ", " << want.z << ")";
+}
+
+inline ::testing::AssertionResult Near(const Vec2& got, const Vec2& want, float tol = 1e-5f) {
+  if (std::fabs(got.x - want.x) <= tol && std::fabs(got.y - want.y) <= tol) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got (" << got.x << ", " << got.y << "), want (" << want.x << ", " << want.y
+                                       << ")";
 }
 
 inline Segment3 MakeSegment(const Vec3& start, const Vec3& end) {
@@ -58,4 +64,4 @@ inline Mat34 TurnZ(float angle, const Vec3& t) {
   return m;
 }
 
-}  // namespace SweptTest
+}  // namespace GeometryTest
