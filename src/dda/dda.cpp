@@ -1,0 +1,1 @@
+#include "dda/dda.h"
