@@ -44,7 +44,7 @@ function(kestrand_area name)
   cmake_parse_arguments(A "" "" "AREAS;LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-  list(FILTER sources EXCLUDE REGEX "/tests/")
+  list(FILTER sources EXCLUDE REGEX "/(tests|fuzz)/")
   add_library(kestrand_${name} STATIC ${sources})
   target_include_directories(kestrand_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   foreach(area IN LISTS A_AREAS)

@@ -1,0 +1,63 @@
+// The tokens of the text data language and the state machine that cuts them
+// out of a text.
+//
+// The language in short: blanks (tab, CR, LF, space and '=') separate
+// tokens; ';' starts a comment that runs to the end of the line; a name
+// starts with a letter, '_', a byte from 0xC0 up or '%' and goes on with
+// those and digits; a number starts with a digit, or with '+' or '-' right
+// before a digit, and is hexadecimal only after a leading "0x"; a string runs
+// between double quotes, a backslash keeping the next byte in it; '{' may
+// carry a tag that touches it ("{#name"); '(' and ')' open and close control
+// blocks; '+', '-', '*' and '/' standing alone are operators. Any other byte
+// is an error token and is not consumed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct eSDLToken {
+  // The numbers are part of the reader's interface (eSDLReader::Peek and the
+  // writer's token sink take them).
+  enum eKind : int32_t {
+    Error = -1,        // a byte that begins no token, or a line end inside a string
+    End = 0,           // the end of the text
+    Ident = 1,         // a name
+    Keyword = 2,       // a name found in the innermost keyword list; intValue is its id
+    String = 3,        // the text between double quotes
+    BlockStart = 4,    // '{'; text is the tag without its leading '#'
+    BlockEnd = 5,      // '}'
+    BlockKeyword = 6,  // a keyword read by eSDLReader::ExpectBlockKeyword; never lexed
+    Open = 7,          // '('
+    Close = 8,         // ')'
+    Number = 9,        // only asked for: Int or Float
+    Float = 10,        // a number with a fraction or an exponent, or an arithmetic result
+    Int = 11,          // an integer (a hexadecimal one after completion)
+    Hex = 12,          // a "0x" number; completion makes it an Int, so no reader delivers it
+    Operator = 13,     // '+', '-', '*' or '/' standing alone
+  };
+
+  eKind kind = End;
+  std::string text;
+  // Set for Int, Float and Keyword tokens (and for a completed Hex); the
+  // values of other kinds mean nothing.
+  float floatValue = 0.0f;
+  int32_t intValue = 0;
+};
+
+class eSDLLexer {
+ public:
+  // One token of the NUL-terminated text, starting at `position`: moves the
+  // position behind the token (an Error or a token that ends by looking at
+  // the next byte leaves that byte unread), counts every consumed LF in
+  // `line`, and stores in [begin, end) the span from the first to the last
+  // byte that belongs to the token (the 'x' of a hexadecimal number lies
+  // inside it; with no such byte the span is empty). Completion (keywords,
+  // number values, tags) is the parser's.
+  static eSDLToken::eKind Lex(const char* text, size_t& position, int32_t& line, size_t& begin, size_t& end);
+
+  // The character classes of the language.
+  static bool IsBlank(unsigned char c);     // tab, LF, CR, space, '='
+  static bool IsNameByte(unsigned char c);  // A-Z, a-z, '_', 0xC0-0xFF
+  static bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+};

@@ -1,0 +1,119 @@
+// The state kept for one open text of the text data language: the file
+// being read, a file it includes, or the body of a define being expanded.
+// It lexes and completes tokens, keeps one level of put-back, substitutes the
+// arguments of an include or define use once when the text is opened, and
+// quotes its position when an error is reported: while it exists it is on
+// the calling thread's work-context stack (eDebugStack), so every error and
+// warning raised meanwhile names its file and line.
+//
+// The reader (eSDLReader) owns a stack of these; the control blocks, tags
+// and getters are its part.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/debug_stack.h"
+#include "io/sdl_lexer.h"
+
+class eSDLKeyword;
+
+namespace IO {
+class eStream;
+}
+
+// A define made by "(define "name" body)": the body is the raw text between
+// the name and the closing parenthesis.
+struct eSDLDefine {
+  std::string name;
+  std::string body;
+};
+
+class eSDLParser final : public eReaderContext {
+ public:
+  // Argument name -> value text, for one include or define use.
+  using eArguments = std::map<std::string, std::string>;
+  // The reader's keyword lists, innermost last.
+  using eKeywordStack = std::vector<const eSDLKeyword*>;
+
+  // A token with the line and read position it was read at: the put-back
+  // record, and the "token before" an arithmetic expression.
+  struct eMark {
+    eSDLToken token;
+    int32_t line = 0;
+    size_t position = 0;
+    uint64_t owner = 0;  // Serial() of the state it belongs to; 0: none
+  };
+
+  // Reads every byte from the stream's position to its end. A non-empty name
+  // makes it a named text (its folder becomes the current folder while the
+  // reader has it open). The arguments are substituted (Substitute); a text
+  // that would grow past maxSize bytes by it is refused with an error.
+  eSDLParser(std::string name, IO::eStream& stream, const eKeywordStack* keywords, const eArguments& arguments,
+             size_t maxSize);
+  // A state over a define's body, named "define '<name>'", not a file.
+  eSDLParser(const eSDLDefine& define, const eKeywordStack* keywords, const eArguments& arguments, size_t maxSize);
+  ~eSDLParser();
+  eSDLParser(const eSDLParser&) = delete;
+  eSDLParser& operator=(const eSDLParser&) = delete;
+
+  // Saves the current token with its line and position for put-back, lexes
+  // the next token and completes it (Complete).
+  eSDLToken& Lex();
+  // One level: the saved token becomes current again, with its line and
+  // position; without a saved token nothing happens.
+  void PutBack();
+  bool HasSaved() const { return saved_.owner != 0; }
+
+  // The put-back record as it stands (the token before the last one lexed).
+  const eMark& Saved() const { return saved_; }
+  // Makes a mark of this state the put-back record; a mark of another state
+  // (or none) clears it, so a put-back never jumps into another text.
+  void SetSaved(const eMark& mark);
+
+  // A named argument's value: the byte right at the read position must be
+  // '(' ("'(' required") and the value is every byte up to the next ')'
+  // ("')' required"); the position moves behind it.
+  std::string ReadArgumentValue();
+
+  // Every occurrence of '%' followed by an argument's name is replaced by its
+  // value, longest names first (so "%ab" goes before "%a"), each value
+  // inserted once and not searched again for its own name. Returns false,
+  // leaving the text as it was, when the result would exceed maxSize bytes.
+  static bool Substitute(std::string& text, const eArguments& arguments, size_t maxSize);
+
+  eSDLToken& Current() { return current_; }
+  const eSDLToken& Current() const { return current_; }
+  const std::string& Text() const { return text_; }
+  size_t Position() const { return position_; }
+  int32_t Line() const { return line_; }
+  bool IsNamed() const { return named_; }
+  const std::string& Name() const { return name_; }
+  // Unique per state on the thread, never 0.
+  uint64_t Serial() const { return serial_; }
+
+  // eReaderContext.
+  const std::string& ContextName() const override { return name_; }
+  bool ReadsNamedFile() const override { return named_; }
+  int32_t CurrentLine() const override { return line_; }
+  // Up to five lines from the start of the current line, each preceded by
+  // "<number>:\t", CRs left out, with the byte 0xAB at the read position.
+  std::string Describe() const override;
+
+ private:
+  void Begin(const eArguments& arguments, size_t maxSize);
+  // Keyword look-up in the innermost list, number values, the tag's '#'.
+  void Complete(size_t begin, size_t end);
+
+  eSDLToken current_;
+  int32_t line_ = 1;
+  size_t position_ = 0;
+  eMark saved_;
+  bool named_ = false;
+  std::string text_;
+  const eKeywordStack* keywords_;
+  std::string name_;
+  uint64_t serial_;
+};
