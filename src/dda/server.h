@@ -1,0 +1,93 @@
+// Reflected servers: the base of every object whose properties are edited in
+// property windows, saved to and loaded from data files, copied, or reached
+// by a path ("video/full_screen"). A server stores no table of properties; it
+// declares them in DDA_Handle (see dispatcher.h), and every service here
+// builds a request, runs DDA_Handle under it and reads what it recorded.
+//
+// What a derived class does: override DDA_Handle and declare each property
+// through the parameter handlers (handlers.h), groups with BeginGroup and
+// EndGroup; call the base class's DDA_Handle where the base has properties of
+// its own. The order of declarations is the order in which properties are
+// written and listed. GetServerName and GetText may be overridden for the
+// name and the one-line summary that property browsers show.
+//
+// Text form: each written property is a block "{name value...}"; a group,
+// a nested server or a vector is a block whose body is again a sequence of
+// blocks. Loading tolerates files of other versions: a block nobody declares
+// is skipped with the warning "Property \"...\" is obsolete", tokens left in a
+// property's block are skipped with "Unreaded data detected in value of
+// property \"...\"", and loading goes on.
+#pragma once
+
+#include <typeinfo>
+
+#include "dda/path.h"
+#include "dda/request.h"
+
+class SharedBuffer;
+class eSDLReader;
+class eSDLWriter;
+
+namespace DDA {
+
+class eOperation;
+class eValue;
+
+class eServer {
+ public:
+  virtual ~eServer() = default;
+
+  // The class's display name, quoted in messages ("DDA server" here).
+  virtual const char* GetServerName() const { return "DDA server"; }
+  // Declares every property, group and function to the current request. The
+  // base declares nothing.
+  virtual void DDA_Handle() {}
+  // The one-line summary shown in property browsers; the base writes
+  // nothing.
+  virtual void GetText(SharedBuffer& text, eOperation* operation) {
+    (void)text;
+    (void)operation;
+  }
+};
+
+// Each returns whether a declaration handled the request (found).
+
+// The property's current value, stored into `value` as `type`; a declared
+// type other than `type` is the fatal "get property" mismatch (null: no
+// check).
+bool Get(eServer& server, const ePath& path, eValue& value, const std::type_info* type);
+// The property takes `value`; mismatch: "set property".
+bool Set(eServer& server, const ePath& path, const eValue& value, const std::type_info* type);
+// Set with the entry's path and value.
+bool SetEntry(eServer& server, eListEntry& entry, const std::type_info* type);
+// After an edit: the property takes the entry's value, without a type check,
+// and the value it now holds is echoed back into the entry's value.
+bool SetFromEditor(eServer& server, eListEntry& entry);
+
+// Writes every property whose hints carry the write bit.
+void Pack(eServer& server, eSDLWriter& writer);
+// Reads the property blocks at the reader's position into the server.
+void Unpack(eServer& server, eSDLReader& reader);
+// The value at the reader's position (or the blocks below it) for the path,
+// then the blocks that follow as sub-paths.
+void UnpackBlocks(eServer& server, eSDLReader& reader, const ePath& path);
+// The value tokens of the path's property, or of its group for handlers that
+// take a whole group; unknown paths are warned about and skipped.
+void UnpackValue(eServer& server, eSDLReader& reader, const ePath& path);
+// One property (group = false) or group value (true) from the reader.
+bool UnpackProperty(eServer& server, eSDLReader& reader, const ePath& path, bool group);
+
+// Copies every written property of `source` into `target` through their
+// text form; properties without the write bit are not copied.
+void CopyProperties(eServer& target, eServer& source);
+
+// Whether a vector below the server has changes (false for other servers),
+// and clearing those marks.
+bool IsModified(eServer& server);
+void ClearModified(eServer& server);
+
+// When the current request wants display texts: the server's one-line
+// summary into the current operation's text slot.
+void ReportServerText(eServer* server);
+
+}  // namespace DDA
