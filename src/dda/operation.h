@@ -111,6 +111,10 @@ class eContexts {
   // closed, and the record below becomes current with its request.
   static void Pop(eRequest* request);
 
+  // With a request: pops every record that belongs to it (a request's own
+  // record and fresh records an error left behind).
+  static void PopAll(eRequest* request);
+
   size_t Depth() const { return depth_; }
 
  private:

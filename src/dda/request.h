@@ -88,6 +88,12 @@ class eRequest {
   void* argument = nullptr;              // value, reader or writer by mode
   SharedBuffer text;                     // the value's display text (WantText)
   const std::type_info* type = nullptr;  // the type the issuer expects; null: no check
+
+ private:
+  friend class eContexts;
+  // Exceptions already propagating when the request was made: while more
+  // propagate, its records are dropped without writing.
+  int uncaught_ = 0;
 };
 
 }  // namespace DDA
