@@ -1,0 +1,147 @@
+// The writer of the text data language: scene files, saved options, the
+// editor's desktop state, key-tree files, vector files and the property dumps
+// that copy reflected objects. Everything it writes reads back through
+// eSDLReader to the same tokens.
+//
+//   eSDLWriter writer(eResourceName("@options.set"));
+//   writer.PushKeywordList(s_keywords);
+//   writer.OpenBlock(kOptions) << eSDLWriter::NewLine;
+//   writer.OpenBlock(kName).WriteString("north") << eSDLWriter::EndBlock << eSDLWriter::NewLine;
+//   writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
+//   writer.PopKeywordList();
+//   writer.Close();
+//
+// Tokens are formatted into memory and reach the target only when the writer
+// is closed, in one copy. A file target is written to a temporary file that
+// replaces the old file on closing, so a save that fails or is abandoned
+// halfway (an error raised while writing) leaves the old file as it was.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "io/keyword_list.h"
+#include "io/memory_stream.h"
+#include "io/resource_name.h"
+
+namespace IO {
+class eStream;
+}
+
+class eSDLWriter {
+ public:
+  // The token sink: formats tokens and keeps the layout.
+  class eWriteStream {
+   public:
+    virtual ~eWriteStream();
+    virtual void WriteString(const char* text) = 0;
+    virtual void WriteFloat(float value) = 0;
+    // The base only clears the hex flag.
+    virtual void WriteInt(int32_t value);
+    // A bare token by its kind number (eSDLToken::eKind): block start and end,
+    // open and close parenthesis.
+    virtual void WriteToken(int kind) = 0;
+    // A name, written as given (the caller passes a valid one); id is the
+    // keyword id it came from, or -1.
+    virtual void WriteIdent(const char* text, int id) = 0;
+    // "#tag" (nothing for an empty tag); right after a block start it touches
+    // the brace.
+    virtual void WriteTag(const char* tag) = 0;
+    // Moves everything formatted so far into the target.
+    virtual void Flush(IO::eStream& target) = 0;
+    // Set right after a block's keyword: when nothing follows before the
+    // block's end, the whole block is dropped. The base ignores it.
+    virtual void MarkOptional();
+
+    bool hexNext = false;         // the next integer is written in hexadecimal
+    bool newLinePending = false;  // the next token begins on a new line
+  };
+
+  using eManipulator = void (*)(eSDLWriter&);
+
+  // Writes the named file through the repository (write, create, strict).
+  explicit eSDLWriter(const eResourceName& name);
+  // Writes into the caller's stream, which the writer does not own.
+  explicit eSDLWriter(IO::eStream& stream);
+  // Closes a writer that was not closed yet, unless an exception is
+  // unwinding past it: then the text is dropped and an owned file keeps its
+  // old content. Closing can raise (a failed write), hence noexcept(false).
+  ~eSDLWriter() noexcept(false);
+  eSDLWriter(const eSDLWriter&) = delete;
+  eSDLWriter& operator=(const eSDLWriter&) = delete;
+
+  // Flushes the text into the target and, when the writer opened the target,
+  // closes it (a failed write raises). A second call does nothing.
+  void Close();
+
+  // The name of the id in the innermost keyword list; an id it does not hold
+  // is the fatal error "SDLWriter: Unknown keyword ID!".
+  eSDLWriter& WriteKeyword(int id);
+  // '{' directly followed by the keyword.
+  eSDLWriter& OpenBlock(int id);
+  eSDLWriter& WriteString(const std::string& text);
+
+  // Manipulators: writer << eSDLWriter::EndBlock << eSDLWriter::NewLine.
+  static void EndBlock(eSDLWriter& writer);
+  static void NewLine(eSDLWriter& writer);
+  eSDLWriter& Apply(eManipulator manipulator) {
+    manipulator(*this);
+    return *this;
+  }
+  eSDLWriter& operator<<(eManipulator manipulator) { return Apply(manipulator); }
+
+  // A class pushes its keyword list before writing its keywords and pops it
+  // afterwards; keywords are looked up in the innermost list only.
+  void PushKeywordList(const eSDLKeyword* list) { keywords_.push_back(list); }
+  void PopKeywordList() { keywords_.pop_back(); }
+
+  // The next integer is written in hexadecimal.
+  void SetHexNext() { sink_->hexNext = true; }
+  // See eWriteStream::MarkOptional.
+  void MarkOptional() { sink_->MarkOptional(); }
+
+  // Integers, floats, names, tags and bare tokens go to the sink directly.
+  eWriteStream& Stream() { return *sink_; }
+
+ private:
+  IO::eStream* target_ = nullptr;
+  std::unique_ptr<eWriteStream> sink_;
+  std::unique_ptr<IO::eStream> ownedTarget_;
+  std::vector<const eSDLKeyword*> keywords_;
+  int uncaughtAtOpen_ = 0;
+};
+
+// The text sink: one blank between tokens, a new line with one tab per open
+// block, CR LF line ends, escaped strings and numbers the reader reads back.
+class eSDLTextStream : public eSDLWriter::eWriteStream {
+ public:
+  eSDLTextStream();
+  ~eSDLTextStream() override;
+
+  void WriteString(const char* text) override;
+  void WriteFloat(float value) override;
+  void WriteInt(int32_t value) override;
+  void WriteToken(int kind) override;
+  void WriteIdent(const char* text, int id) override;
+  void WriteTag(const char* tag) override;
+  void Flush(IO::eStream& target) override;
+  void MarkOptional() override;
+
+ private:
+  // One open block, or an optional-content mark inside the block below it.
+  struct eBlockEntry {
+    int32_t position;  // text position of the block's leading separator, or of the mark
+    bool mark;
+  };
+
+  void BeginToken();
+  void Put(const char* text, size_t length);
+  void Put(const char* text);
+
+  std::vector<eBlockEntry> blocks_;
+  int depth_ = 0;  // open blocks: the indentation
+  bool blankDue_ = false;
+  IO::eMemoryStream text_;
+};

@@ -1,0 +1,469 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/console.h"
+#include "core/log_message.h"
+#include "io/keyword_list.h"
+#include "io/memory_stream.h"
+#include "io/repository.h"
+#include "io/sdl_reader.h"
+#include "io/sdl_writer.h"
+#include "io/tests/stream_test_support.h"
+#include "platform/file_system.h"
+#include "testsupport/temp_folder.h"
+
+namespace {
+
+using StreamTest::RaisedMessage;
+using testing::HasSubstr;
+
+// Keyword names begin with '_', which the generated names below never do, so
+// a generated name never reads back as a keyword.
+eSDLKeyword* g_keywords = nullptr;
+eSDLKeyword g_registry(g_keywords, "_Registry", 1);
+eSDLKeyword g_key(g_keywords, "_Key", 2);
+eSDLKeyword g_optional(g_keywords, "_Optional", 3);
+constexpr int kRegistry = 1, kKey = 2, kOptional = 3;
+
+// What a writer over a memory stream leaves there once closed.
+std::string Written(const std::function<void(eSDLWriter&)>& write) {
+  IO::eMemoryStream memory;
+  {
+    eSDLWriter writer(memory);
+    writer.PushKeywordList(g_keywords);
+    write(writer);
+    writer.PopKeywordList();
+    writer.Close();
+  }
+  return std::string(reinterpret_cast<const char*>(memory.GetBuffer()), static_cast<size_t>(memory.GetLength()));
+}
+
+// Collects the warning lines written while it lives.
+class eWarnings {
+ public:
+  eWarnings() : saved_(Core::FindVariable("con_warnings")->GetInt()) {
+    Lines().clear();
+    Core::FindVariable("con_warnings")->SetInt(1);
+    Core::SetConsolePrintSink([](const std::string& line) { Lines().push_back(line); });
+  }
+  ~eWarnings() {
+    Core::SetConsolePrintSink(nullptr);
+    Core::FindVariable("con_warnings")->SetInt(saved_);
+  }
+  static std::vector<std::string>& Lines() {
+    static std::vector<std::string> lines;
+    return lines;
+  }
+
+ private:
+  int saved_;
+};
+
+TEST(SDLWriter, LaysOutBlocksWithTabsAndCrLfLineEnds) {
+  EXPECT_EQ(Written([](eSDLWriter& w) {
+              w.Stream().WriteToken(eSDLToken::BlockStart);
+              w.Stream().WriteIdent("registry", -1);
+              w << eSDLWriter::NewLine;
+              w.OpenBlock(kKey).WriteString("value") << eSDLWriter::EndBlock << eSDLWriter::NewLine;
+              w << eSDLWriter::EndBlock << eSDLWriter::NewLine;
+            }),
+            "{registry\r\n\t{_Key \"value\"}\r\n}\r\n");
+  // Without a new line between them blocks touch; parentheses take no blank
+  // after them; a tag touches its brace.
+  EXPECT_EQ(Written([](eSDLWriter& w) {
+              w.OpenBlock(kRegistry).Stream().WriteInt(1);
+              w << eSDLWriter::EndBlock;
+              w.OpenBlock(kKey).Stream().WriteInt(2);
+              w << eSDLWriter::EndBlock;
+              w.Stream().WriteToken(eSDLToken::BlockStart);
+              w.Stream().WriteTag("hidden");
+              w.Stream().WriteIdent("name", -1);
+              w.Stream().WriteTag("");
+              w.Stream().WriteToken(eSDLToken::Open);
+              w.Stream().WriteIdent("x", -1);
+              w.Stream().WriteToken(eSDLToken::Close);
+              w.Stream().WriteToken(eSDLToken::String);  // not a bare token: nothing
+              w << eSDLWriter::EndBlock;
+            }),
+            "{_Registry 1}{_Key 2}{#hidden name (x )}");
+}
+
+TEST(SDLWriter, WritesIntegersInHexOnlyWhenAskedForTheNextOne) {
+  EXPECT_EQ(Written([](eSDLWriter& w) {
+              w.SetHexNext();
+              w.Stream().WriteInt(255);
+              w.Stream().WriteInt(255);
+              w.SetHexNext();
+              w.Stream().WriteInt(-1);
+              w.Stream().WriteInt(std::numeric_limits<int32_t>::min());
+            }),
+            "0xff 255 0xffffffff -2147483648");
+}
+
+TEST(SDLWriter, WritesFloatsAsPrintfGUnlessThatLosesTheValue) {
+  struct Case {
+    float value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.1f, "0.1"},
+      {2.0f, "2"},
+      {-0.5f, "-0.5"},
+      {1e-7f, "1e-07"},
+      {1.5e10f, "1.5e+10"},
+      // "%g" keeps six digits: these would read back as other floats.
+      {1234567.0f, "1234567"},
+      {0.1234567f, "0.1234567"},
+      {16777216.0f, "16777216"},
+      {12345678848.0f, "1.2345679e+10"},
+      {std::numeric_limits<float>::max(), "3.4028235e+38"},
+      {std::numeric_limits<float>::denorm_min(), "1.4013e-45"},
+      {-3e-40f, "-3e-40"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Written([&](eSDLWriter& w) { w.Stream().WriteFloat(c.value); }), c.text) << c.value;
+  }
+}
+
+TEST(SDLWriter, InvalidFloatsAreWrittenAsZeroWithAWarning) {
+  eWarnings warnings;
+  EXPECT_EQ(Written([](eSDLWriter& w) {
+              w.Stream().WriteFloat(std::numeric_limits<float>::quiet_NaN());
+              w.Stream().WriteFloat(-std::numeric_limits<float>::infinity());
+            }),
+            "0 0");
+  ASSERT_EQ(warnings.Lines().size(), 2u);
+  EXPECT_THAT(warnings.Lines()[0], HasSubstr("Saving invalid floating number nan. It was truncated to 0"));
+  EXPECT_THAT(warnings.Lines()[1], HasSubstr("Saving invalid floating number -inf. It was truncated to 0"));
+}
+
+TEST(SDLWriter, EscapesStrings) {
+  EXPECT_EQ(Written([](eSDLWriter& w) { w.WriteString("say \"hi\"\tC:\\dir\r\n"); }),
+            "\"say \\\"hi\\\"\\tC:\\\\dir\\r\\n\"");
+}
+
+TEST(SDLWriter, AnOptionalBlockWithoutContentLeavesNoTrace) {
+  // Each case writes "{_Registry 1", then the optional part, then "2}".
+  struct Case {
+    const char* name;
+    std::function<void(eSDLWriter&)> optional;
+    const char* text;
+  };
+  const auto empty = [](eSDLWriter& w) {
+    w << eSDLWriter::NewLine;
+    w.OpenBlock(kOptional).MarkOptional();
+    w << eSDLWriter::EndBlock;
+  };
+  const Case cases[] = {
+      {"empty", empty, "{_Registry 1 2}"},
+      {"one integer keeps it",
+       [](eSDLWriter& w) {
+         w << eSDLWriter::NewLine;
+         w.OpenBlock(kOptional).MarkOptional();
+         w.Stream().WriteInt(7);
+         w << eSDLWriter::EndBlock;
+       },
+       "{_Registry 1\r\n\t{_Optional 7}2}"},
+      {"nested empty ones vanish together",
+       [&](eSDLWriter& w) {
+         w << eSDLWriter::NewLine;
+         w.OpenBlock(kOptional).MarkOptional();
+         empty(w);
+         empty(w);
+         w << eSDLWriter::EndBlock;
+       },
+       "{_Registry 1 2}"},
+      {"a kept inner one keeps the outer",
+       [](eSDLWriter& w) {
+         w.OpenBlock(kOptional).MarkOptional();
+         w.OpenBlock(kKey).MarkOptional();
+         w.WriteString("x");
+         w << eSDLWriter::EndBlock << eSDLWriter::EndBlock;
+       },
+       "{_Registry 1 {_Optional {_Key \"x\"}}2}"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Written([&](eSDLWriter& w) {
+                w.OpenBlock(kRegistry).Stream().WriteInt(1);
+                c.optional(w);
+                w.Stream().WriteInt(2);
+                w << eSDLWriter::EndBlock;
+              }),
+              c.text)
+        << c.name;
+  }
+  // The line break asked for before the dropped block goes with it.
+  EXPECT_EQ(Written([&](eSDLWriter& w) {
+              w.OpenBlock(kRegistry) << eSDLWriter::NewLine;
+              empty(w);
+              w.Stream().WriteInt(2);
+              w << eSDLWriter::EndBlock;
+            }),
+            "{_Registry 2}");
+}
+
+TEST(SDLWriter, AKeywordMissingFromTheInnermostListIsFatal) {
+  eSDLKeyword* other = nullptr;
+  eSDLKeyword only(other, "Only", 9);
+  IO::eMemoryStream memory;
+  eSDLWriter writer(memory);
+  writer.PushKeywordList(g_keywords);
+  writer.PushKeywordList(other);
+  EXPECT_THAT(RaisedMessage([&] { writer.WriteKeyword(kKey); }), HasSubstr("SDLWriter: Unknown keyword ID!"));
+  writer.PopKeywordList();
+  writer.PopKeywordList();
+  EXPECT_THAT(RaisedMessage([&] { writer.WriteKeyword(kKey); }), HasSubstr("SDLWriter: Unknown keyword ID!"));
+}
+
+// A folder that is the working folder while the test runs, for "//" names.
+class SDLWriterFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    IO::Repository::Clear();
+    saved_ = Platform::GetCurrentDirectory();
+    ASSERT_TRUE(Platform::SetCurrentDirectory(folder_.Path()));
+    path_ = folder_.Write("saved.set", "old");
+  }
+  void TearDown() override {
+    IO::Repository::Clear();
+    Platform::SetCurrentDirectory(saved_);
+  }
+
+  TestSupport::eTempFolder folder_;
+  std::string saved_;
+  std::string path_;
+};
+
+TEST_F(SDLWriterFile, TheFileChangesOnlyWhenTheWriterIsClosed) {
+  eSDLWriter writer(eResourceName("//Saved.set"));
+  writer.PushKeywordList(g_keywords);
+  writer.OpenBlock(kKey).Stream().WriteInt(1);
+  writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
+  writer.PopKeywordList();
+  EXPECT_EQ(TestSupport::ReadFile(path_), "old");
+  writer.Close();
+  EXPECT_EQ(TestSupport::ReadFile(path_), "{_Key 1}\r\n");
+  writer.Close();  // the second close does nothing
+  EXPECT_EQ(TestSupport::ReadFile(path_), "{_Key 1}\r\n");
+  EXPECT_FALSE(Platform::FileExists(path_ + ".s_tmp"));
+}
+
+TEST_F(SDLWriterFile, AWriterLeftByAnErrorKeepsTheOldFileAndOneLeftNormallySaves) {
+  try {
+    eSDLWriter writer(eResourceName("//saved.set"));
+    writer.Stream().WriteInt(1);
+    throw std::runtime_error("the save failed halfway");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(TestSupport::ReadFile(path_), "old");
+  EXPECT_FALSE(Platform::FileExists(path_ + ".s_tmp"));
+
+  {
+    eSDLWriter writer(eResourceName("//saved.set"));
+    writer.Stream().WriteInt(2);
+  }
+  EXPECT_EQ(TestSupport::ReadFile(path_), "2");
+}
+
+// --- Round trip -----------------------------------------------------------
+
+// One token as the writer was given it and the reader must give it back.
+struct eExpected {
+  eSDLToken::eKind kind;
+  std::string text;  // Ident, Keyword and String texts; BlockStart tags
+  int32_t intValue = 0;
+  float floatValue = 0.0f;
+};
+
+// Writes random tokens and records what the reader must deliver.
+class eCorpus {
+ public:
+  explicit eCorpus(uint32_t seed) : random_(seed) {}
+
+  void Write(eSDLWriter& w, int depth) {
+    const int count = Pick(0, 8);
+    for (int i = 0; i < count; ++i) {
+      if (Pick(0, 5) == 0) w << eSDLWriter::NewLine;
+      switch (Pick(0, depth < 4 ? 6 : 4)) {
+        case 0:
+        case 1:
+          WriteInt(w);
+          break;
+        case 2:
+          WriteFloat(w);
+          break;
+        case 3:
+          WriteString(w);
+          break;
+        case 4:
+          WriteName(w);
+          break;
+        case 5:
+          WriteBlock(w, depth);
+          break;
+        default:
+          WriteOptionalBlock(w, depth);
+          break;
+      }
+    }
+  }
+
+  std::vector<eExpected> expected;
+
+ private:
+  int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+  void WriteInt(eSDLWriter& w) {
+    const int32_t value = Pick(0, 3) == 0 ? static_cast<int32_t>(random_()) : Pick(-1000, 1000);
+    if (Pick(0, 2) == 0) w.SetHexNext();
+    w.Stream().WriteInt(value);
+    expected.push_back({eSDLToken::Int, "", value, 0.0f});
+  }
+
+  void WriteFloat(eSDLWriter& w) {
+    float value;
+    if (Pick(0, 1) == 0) {
+      const uint32_t bits = static_cast<uint32_t>(random_());
+      std::memcpy(&value, &bits, sizeof value);
+      if (!std::isfinite(value)) value = 1.0f;
+    } else {
+      value = static_cast<float>(Pick(-100000, 100000)) / static_cast<float>(Pick(1, 1000));
+    }
+    w.Stream().WriteFloat(value);
+    expected.push_back({eSDLToken::Float, "", 0, value});
+  }
+
+  void WriteString(eSDLWriter& w) {
+    std::string text(static_cast<size_t>(Pick(0, 12)), ' ');
+    for (char& c : text) c = static_cast<char>(Pick(1, 255));
+    w.WriteString(text);
+    expected.push_back({eSDLToken::String, text});
+  }
+
+  // A letter, '_' never first, or a byte from 0xC0, then those and digits.
+  std::string Name() {
+    static const std::string kFirst = "abcxyzABCXYZ\xC0\xE4\xFF";
+    static const std::string kRest = "abcxyzABCXYZ_0123456789\xC0\xE4\xFF";
+    std::string name(1, kFirst[static_cast<size_t>(Pick(0, static_cast<int>(kFirst.size()) - 1))]);
+    for (int i = Pick(0, 6); i > 0; --i)
+      name += kRest[static_cast<size_t>(Pick(0, static_cast<int>(kRest.size()) - 1))];
+    return name;
+  }
+
+  void WriteName(eSDLWriter& w) {
+    if (Pick(0, 2) == 0) {
+      const int id = Pick(1, 3);
+      w.WriteKeyword(id);
+      expected.push_back({eSDLToken::Keyword, eSDLKeyword::FindName(g_keywords, id), id});
+      return;
+    }
+    const std::string name = Name();
+    w.Stream().WriteIdent(name.c_str(), -1);
+    expected.push_back({eSDLToken::Ident, name});
+  }
+
+  void WriteBlock(eSDLWriter& w, int depth) {
+    std::string tag;
+    if (Pick(0, 3) == 0) tag = Name() + (Pick(0, 1) ? "-1+x" : "");
+    if (Pick(0, 3) == 0) {
+      const std::string name = "%" + Name();
+      w.Stream().WriteIdent(name.c_str(), -1);  // a name may also begin with '%'
+      expected.push_back({eSDLToken::Ident, name});
+    }
+    w.Stream().WriteToken(eSDLToken::BlockStart);
+    w.Stream().WriteTag(tag.c_str());
+    expected.push_back({eSDLToken::BlockStart, tag});
+    Write(w, depth + 1);
+    w << eSDLWriter::EndBlock;
+    expected.push_back({eSDLToken::BlockEnd, ""});
+  }
+
+  void WriteOptionalBlock(eSDLWriter& w, int depth) {
+    const size_t before = expected.size();
+    w.OpenBlock(kOptional).MarkOptional();
+    expected.push_back({eSDLToken::BlockStart, ""});
+    expected.push_back({eSDLToken::Keyword, "_Optional", kOptional});
+    const size_t content = expected.size();
+    Write(w, depth + 1);
+    w << eSDLWriter::EndBlock;
+    if (expected.size() == content) {
+      expected.resize(before);  // dropped from the text
+    } else {
+      expected.push_back({eSDLToken::BlockEnd, ""});
+    }
+  }
+
+  std::mt19937 random_;
+};
+
+::testing::AssertionResult Same(const eSDLToken& got, const eExpected& want) {
+  bool same = false;
+  switch (want.kind) {
+    case eSDLToken::Int:
+      same = got.kind == eSDLToken::Int && got.intValue == want.intValue;
+      break;
+    case eSDLToken::Float:
+      // A float with an integer text ("2") reads as an Int; GetFloat takes both.
+      same = (got.kind == eSDLToken::Float || got.kind == eSDLToken::Int) && got.floatValue == want.floatValue;
+      break;
+    case eSDLToken::Keyword:
+      same = got.kind == want.kind && got.intValue == want.intValue && got.text == want.text;
+      break;
+    default:
+      same = got.kind == want.kind && got.text == want.text;
+      break;
+  }
+  if (same) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "read kind " << got.kind << " '" << got.text << "' " << got.intValue << " "
+                                       << got.floatValue << ", wrote kind " << want.kind << " '" << want.text << "' "
+                                       << want.intValue << " " << want.floatValue;
+}
+
+TEST(SDLWriter, EverythingWrittenReadsBackToTheSameTokens) {
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    eCorpus corpus(seed);
+    IO::eMemoryStream memory;
+    {
+      eSDLWriter writer(memory);
+      writer.PushKeywordList(g_keywords);
+      corpus.Write(writer, 0);
+      writer.PopKeywordList();
+    }
+    memory.Seek(0);
+    eSDLReader reader(memory);
+    reader.PushKeywordList(g_keywords);
+    for (size_t i = 0; i < corpus.expected.size(); ++i) {
+      ASSERT_TRUE(Same(reader.Next(), corpus.expected[i])) << "seed " << seed << ", token " << i;
+    }
+    EXPECT_EQ(reader.Next().kind, eSDLToken::End) << "seed " << seed;
+    reader.PopKeywordList();
+  }
+}
+
+TEST(SDLWriter, HexAndPrintfGNumbersReadBackAsTheReaderTakesThem) {
+  IO::eMemoryStream memory;
+  {
+    eSDLWriter writer(memory);
+    writer.SetHexNext();
+    writer.Stream().WriteInt(-1);
+    writer.Stream().WriteFloat(2.0f);
+    writer.Stream().WriteFloat(1234567.0f);
+  }
+  memory.Seek(0);
+  eSDLReader reader(memory);
+  EXPECT_EQ(reader.GetInt(), -1);
+  EXPECT_EQ(reader.GetFloat(), 2.0f);
+  EXPECT_EQ(reader.GetFloat(), 1234567.0f);
+}
+
+}  // namespace
