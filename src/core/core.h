@@ -41,3 +41,8 @@
 #include "core/tag.h"
 #include "core/tags.h"
 #include "core/value_set.h"
+#include "core/checksum.h"
+#include "core/object_id.h"
+#include "core/quant_timer.h"
+#include "core/quantable.h"
+#include "core/unit_constants.h"

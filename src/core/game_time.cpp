@@ -3,19 +3,14 @@
 #include <cmath>
 
 #include "core/quant_control.h"
+#include "core/random.h"
+#include "core/unit_constants.h"
 
 namespace Core {
-namespace {
-
-constinit float g_MsToSeconds = 1.0f / 1000.0f;
-
-}  // namespace
 
 int32_t GetTime() { return GetQuantControl().GetTime(); }
 
-float MsToSeconds(int32_t ms) { return static_cast<float>(ms) * g_MsToSeconds; }
-
-void SetMsToSecondsFactor(float factor) { g_MsToSeconds = factor; }
+float MsToSeconds(int32_t ms) { return static_cast<float>(ms) * SecondsPerMs; }
 
 int32_t SecondsToMs(float seconds) {
   if (std::isnan(seconds)) return 0;
@@ -34,11 +29,18 @@ void SetDeadline(int32_t* deadline, float seconds) {
   *deadline = static_cast<int32_t>(static_cast<uint32_t>(GetTime()) + static_cast<uint32_t>(SecondsToMs(seconds)));
 }
 
+bool DeadlinePassed(int32_t* deadline) {
+  if (*deadline == 0) return false;
+  const uint32_t since = static_cast<uint32_t>(GetTime()) - static_cast<uint32_t>(*deadline);
+  if (static_cast<int32_t>(since) < 0) return false;
+  *deadline = 0;
+  return true;
+}
+
 bool CheckPeriod(int32_t* nextDue, int32_t period) {
   const int32_t now = GetTime();
   if (*nextDue == 0) {
-    const uint32_t seed = g_CurrentRandom->Next();
-    const double fraction = static_cast<double>(seed >> 8) / 16777216.0;
+    const double fraction = static_cast<double>(Random()) / 16777216.0;
     *nextDue = static_cast<int32_t>(static_cast<uint32_t>(now) +
                                     static_cast<uint32_t>(static_cast<int32_t>(fraction * period)));
     return true;

@@ -15,13 +15,9 @@ inline constexpr int32_t TimeInfinity = 2147483647;  // never
 // The current game time in milliseconds.
 int32_t GetTime();
 
-// ms x (1 / 1000) in single precision.
+// ms x Core::SecondsPerMs (1/1000, a derived unit constant) in single
+// precision.
 float MsToSeconds(int32_t ms);
-
-// The unit set-up at start-up derives the millisecond-to-second factor with
-// the other unit constants and hands it over here. It holds 1/1000 from the
-// start, so conversions made before that step are already right.
-void SetMsToSecondsFactor(float factor);
 
 // 1000 x seconds, truncated toward zero (0.0015 gives 1, -0.0015 gives -1).
 // A product that lies within single-precision error of a whole millisecond
@@ -31,6 +27,11 @@ int32_t SecondsToMs(float seconds);
 
 // deadline = now + SecondsToMs(seconds).
 void SetDeadline(int32_t* deadline, float seconds);
+
+// True, and the deadline is cleared, when it is set (not 0) and the game time
+// has reached it; false otherwise. The comparison is made on the difference,
+// so it holds across the wrap of the 32-bit game time.
+bool DeadlinePassed(int32_t* deadline);
 
 // A periodic test for owners that act every so often and keep their own due
 // time in game time, called every quant. The first call (due time 0) fires at
@@ -54,3 +55,9 @@ inline constexpr std::array<eGameSpeedLevel, 5> GameSpeedLevels = {
 const eGameSpeedLevel* FindGameSpeedLevel(int level);
 
 }  // namespace Core
+
+// The game-speed levels by name, as missions and the player choose them; the
+// values are the levels of Core::GameSpeedLevels.
+struct eQuantSpeedInfo {
+  enum eId : int { VerySlow = 0, Slow = 1, Normal = 2, Fast = 3, VeryFast = 4 };
+};

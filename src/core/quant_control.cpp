@@ -111,6 +111,12 @@ void eQuantControl::EndPause(eId id) {
   if (pauses_.empty()) Broadcast(kEventPauseChanged, 0);
 }
 
+void eQuantControl::ResetPauses() {
+  if (pauses_.empty()) return;
+  pauses_.clear();
+  Broadcast(kEventPauseChanged, 0);
+}
+
 // Game speed.
 
 const eQuantControl::eRequest* eQuantControl::FindRequest(eId owner) const {
@@ -160,6 +166,32 @@ void eQuantControl::UpdateSpeedRamp() {
   next = active.step > kSpeedTolerance ? std::min(next, active.target) : std::max(next, active.target);
   SetSpeed(next);
   if (std::fabs(next - active.target) <= kSpeedTolerance) Broadcast(kEventSpeedRequest);
+}
+
+// Speed steps.
+
+float eQuantControl::GetSpeedFactor(eQuantSpeedInfo::eId level) {
+  const Core::eGameSpeedLevel* step = GetSpeedStep(level);
+  return step ? step->factor : 1.0f;
+}
+
+const Core::eGameSpeedLevel* eQuantControl::GetSpeedStep(int level) { return Core::FindGameSpeedLevel(level); }
+
+const Core::eGameSpeedLevel* eQuantControl::FindSpeedStep(float factor) {
+  for (const Core::eGameSpeedLevel& step : Core::GameSpeedLevels) {
+    if (step.factor == factor) return &step;
+  }
+  return nullptr;
+}
+
+eQuantControl::eSpeedBracket eQuantControl::BracketSpeed(float factor) {
+  const auto& steps = Core::GameSpeedLevels;
+  if (const Core::eGameSpeedLevel* exact = FindSpeedStep(factor)) return {exact, exact};
+  // The table runs from the slowest (largest factor) to the fastest.
+  for (size_t i = 0; i + 1 < steps.size(); ++i) {
+    if (steps[i].factor > factor && factor > steps[i + 1].factor) return {&steps[i], &steps[i + 1]};
+  }
+  return {&steps[0], nullptr};
 }
 
 namespace Core {

@@ -20,14 +20,8 @@
 #include <set>
 #include <vector>
 
+#include "core/game_time.h"
 #include "core/random.h"
-
-namespace Core {
-
-// The generator that random draws use; the quant control switches it.
-inline constinit eRandom* g_CurrentRandom = &g_InterfaceRandom;
-
-}  // namespace Core
 
 class eQuantControl {
  public:
@@ -114,6 +108,9 @@ class eQuantControl {
   void EndPause(eId id);
   bool IsPaused() const { return !pauses_.empty(); }
   size_t GetPauseCount() const { return pauses_.size(); }
+  // Drops every pause at once (a new scene starts running); when the game was
+  // paused, event 1047 tells that it runs again.
+  void ResetPauses();
 
   // Game speed: the factor on the quant thread's period (above 1 slower). Each
   // owner keeps at most one request; the last one is active and the speed
@@ -127,6 +124,23 @@ class eQuantControl {
   const eRequest* FindRequest(eId owner) const;
   void ApplyRequest();
   void UpdateSpeedRamp();
+
+  // The game-speed levels (Core::GameSpeedLevels) as speed steps.
+  //
+  // The level's factor; a level outside the table gives normal speed (1.0).
+  static float GetSpeedFactor(eQuantSpeedInfo::eId level);
+  // The level's entry, or null for a level outside the table.
+  static const Core::eGameSpeedLevel* GetSpeedStep(int level);
+  // The entry whose factor equals the factor exactly, or null.
+  static const Core::eGameSpeedLevel* FindSpeedStep(float factor);
+  // The steps around a factor: for a factor of the table its entry in both;
+  // between two entries the slower (larger factor) and the faster one; outside
+  // the table's range the first entry alone (faster null).
+  struct eSpeedBracket {
+    const Core::eGameSpeedLevel* slower;
+    const Core::eGameSpeedLevel* faster;
+  };
+  static eSpeedBracket BracketSpeed(float factor);
 
   // The current speed factor. It belongs to the quant thread, which binds its
   // own field here; until one is bound the quant control keeps it (1.0).

@@ -8,3 +8,37 @@ static_assert([] {
   return r.Next() == eRandom::kIncrement &&
          r.Next() == eRandom::kIncrement * eRandom::kMultiplier + eRandom::kIncrement;
 }());
+
+namespace Core {
+namespace {
+
+// Enough for any p a caller uses (rank 65,535 at p = 0.001 has a chance of
+// about 10^-29); it only stops a p that can never be reached.
+constexpr int32_t kRankSteps = 65536;
+
+}  // namespace
+
+uint32_t Random() { return g_CurrentRandom->Next() >> 8; }
+
+float RandomUnit() { return static_cast<float>(Random()) * 0x1p-24f; }
+
+float RandomSigned() {
+  // (r - 2^23 + 0.5) x 2^-23 = (2r - 2^24 + 1) x 2^-24: an odd integer of at
+  // most 24 bits, so the float is exact.
+  const int32_t twice = 2 * static_cast<int32_t>(Random()) - 16777216 + 1;
+  return static_cast<float>(twice) * 0x1p-24f;
+}
+
+int32_t RandomRank(float p) {
+  float r = RandomUnit();
+  float term = p;
+  for (int32_t rank = 0; rank < kRankSteps; ++rank) {
+    if (r <= term) return rank;
+    if (!(term > 0.0f)) break;  // no later term can be reached
+    r -= term;
+    term *= 1.0f - p;
+  }
+  return INT32_MAX;
+}
+
+}  // namespace Core

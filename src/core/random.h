@@ -4,6 +4,10 @@
 // quant control makes current during every quant so that the simulation's
 // draws repeat exactly. Both start at {seed 0, count 0} before any code runs.
 // They are plain globals for the main thread.
+//
+// Every user draws from the current generator through Core::Random (or the
+// unit, signed and rank forms built on it), so the order and number of draws
+// is part of the behaviour and lives in one place.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +25,8 @@ class eRandom {
   constexpr uint32_t GetCount() const { return count_; }
 
   // One draw: count + 1, seed = seed * 2147001325 + 715136305 (mod 2^32).
-  // Returns the new seed.
+  // Returns the new seed; the value callers use is its top 24 bits
+  // (seed >> 8), which Core::Random gives.
   constexpr uint32_t Next() {
     ++count_;
     seed_ = seed_ * kMultiplier + kIncrement;
@@ -37,5 +42,27 @@ namespace Core {
 
 inline constinit eRandom g_InterfaceRandom;
 inline constinit eRandom g_GameRandom;
+
+// The generator that random draws use; the quant control switches it. A
+// caller may point it at a generator of its own for a while and restore it
+// afterwards.
+inline constinit eRandom* g_CurrentRandom = &g_InterfaceRandom;
+
+// One draw from the current generator: the top 24 bits of the new seed,
+// 0 to 16777215. Used as an integer (modulo n picks one of n entries).
+uint32_t Random();
+
+// One draw as a number in [0, 1): r x 2^-24.
+float RandomUnit();
+
+// One draw as a number in (-1, 1), symmetric about 0: (r - 2^23 + 0.5) x 2^-23.
+float RandomSigned();
+
+// A geometric rank from one unit draw r: rank 0 when r <= p; otherwise p is
+// taken off r and rank 1 is tested against p(1 - p), rank 2 against
+// p(1 - p)^2 and so on, so rank k comes with probability p(1 - p)^k. Callers
+// clamp the rank. A p of 0 or less (or one so small that the terms stop
+// shrinking r) reaches no rank within 65,536 steps: the result is INT32_MAX.
+int32_t RandomRank(float p);
 
 }  // namespace Core
