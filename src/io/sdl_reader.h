@@ -47,11 +47,11 @@
 #include <string>
 #include <vector>
 
+#include "io/resource_name.h"
 #include "io/sdl_lexer.h"
 #include "io/sdl_parser.h"
 
 class eRGBAColor;
-class eResourceName;
 class eSDLKeyword;
 
 namespace IO {

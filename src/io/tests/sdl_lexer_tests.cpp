@@ -1,0 +1,283 @@
+// The text data language below the reader's getters: the lexer with token
+// completion, argument substitution, and the control blocks and tags as the
+// reader delivers them, with the messages of their errors.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/debug_stack.h"
+#include "io/buffer_stream.h"
+#include "io/keyword_list.h"
+#include "io/sdl_parser.h"
+#include "io/sdl_reader.h"
+#include "io/tests/stream_test_support.h"
+
+namespace {
+
+using StreamTest::RaisedMessage;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::HasSubstr;
+
+eSDLKeyword* g_texture = nullptr;
+const eSDLKeyword g_extension(g_texture, "Extension", 7);
+const eSDLKeyword g_mipmap(g_texture, "Mipmap", 9);
+
+// "kind:text" of a token, with the integer value for numbers and keywords.
+std::string Show(const eSDLToken& token) {
+  std::string shown = std::to_string(token.kind) + ":" + token.text;
+  if (token.kind == eSDLToken::Int || token.kind == eSDLToken::Keyword || token.kind == eSDLToken::Float) {
+    shown += "=" + std::to_string(token.intValue);
+  }
+  return shown;
+}
+
+// Every token the parser state lexes from the text, up to End or the first
+// Error (which is not consumed, so it would repeat).
+std::vector<std::string> Lexed(std::string text, const eSDLParser::eKeywordStack* keywords = nullptr) {
+  IO::eBufferStream stream(text.data(), static_cast<int32_t>(text.size()));
+  eSDLParser parser("", stream, keywords, {}, 1 << 20);
+  std::vector<std::string> shown;
+  for (;;) {
+    const eSDLToken& token = parser.Lex();
+    if (token.kind == eSDLToken::End) break;
+    shown.push_back(Show(token));
+    if (token.kind == eSDLToken::Error) break;
+  }
+  return shown;
+}
+
+// Every token the reader delivers from the text, up to End.
+std::vector<std::string> Read(std::string text, bool keepTags = false) {
+  IO::eBufferStream stream(text.data(), static_cast<int32_t>(text.size()));
+  eSDLReader reader(stream);
+  if (keepTags) reader.PushKeepTags(1);
+  std::vector<std::string> shown;
+  for (int i = 0; i < 1000000; ++i) {
+    const eSDLToken& token = reader.Next();
+    if (token.kind == eSDLToken::End) break;
+    shown.push_back(Show(token));
+    if (token.kind == eSDLToken::Error) break;
+  }
+  return shown;
+}
+
+// The error box text of reading the whole text.
+std::string ReadError(std::string text) {
+  return RaisedMessage([&] { Read(std::move(text)); });
+}
+
+struct eLexCase {
+  const char* text;
+  std::vector<std::string> tokens;
+};
+
+TEST(SdlLexer, CutsAndCompletesTokensAsTheLanguageSays) {
+  const eLexCase cases[] = {
+      {"speed = 10", {"1:speed", "11:10=10"}},  // '=' is a blank
+      {"0x1F", {"11:31=31"}},
+      {"0xffffffff 0x123456789", {"11:-1=-1", "11:591751049=591751049"}},  // 32-bit pattern, modulo 2^32
+      {"0x", {"11:0=0"}},
+      {"-0x10", {"11:-0=0", "1:x10"}},  // only a leading "0x" is hexadecimal
+      {"0X1F", {"11:0=0", "1:X1F"}},
+      {"0123 -7 +5", {"11:0123=123", "11:-7=-7", "11:+5=5"}},
+      {"99999999999", {"11:99999999999=2147483647"}},
+      {"1e+006 2. 1.5e-3x", {"10:1e+006=1000000", "10:2.=2", "10:1.5e-3=0", "1:x"}},
+      {"0e5", {"11:0=0", "1:e5"}},
+      {"3e10 -2.7", {"10:3e10=2147483647", "10:-2.7=-2"}},
+      {"1.2.3", {"10:1.2=1", "-1:"}},
+      {".5", {"-1:"}},
+      {"- + * / -a", {"13:-", "13:+", "13:*", "13:/", "13:-", "1:a"}},
+      {"%size a_b9 \xC0t\xFF", {"1:%size", "1:a_b9", "1:\xC0t\xFF"}},
+      {"a\x80", {"1:a", "-1:"}},                // 0x80-0xBF are not name bytes
+      {"\"a\\\"b\" \"\"", {"3:a\\\"b", "3:"}},  // escapes stay until the reader resolves them
+      {"\"ab\ncd\"", {"-1:ab"}},                // a line end inside a string
+      {"\"open", {}},                           // the text ends inside a string
+      {"x ; comment\ny ; to the end", {"1:x", "1:y"}},
+      {"{ {#hidden {##hidden {#a-b+c9#} { #x", {"4:", "4:hidden", "4:#hidden", "4:a-b+c9#", "5:", "4:", "-1:"}},
+      {"()", {"7:", "8:"}},
+      {"a, b", {"1:a", "-1:"}},
+  };
+  for (const eLexCase& c : cases) {
+    EXPECT_THAT(Lexed(c.text), ElementsAreArray(c.tokens)) << c.text;
+  }
+  // A NUL inside the text ends it.
+  EXPECT_THAT(Lexed(std::string("a\0b", 3)), ElementsAre("1:a"));
+}
+
+TEST(SdlLexer, FloatsKeepTheirValueAndCountLines) {
+  std::string text = "1e+006\r\n\n  2.5";
+  IO::eBufferStream stream(text.data(), static_cast<int32_t>(text.size()));
+  eSDLParser parser("", stream, nullptr, {}, 1 << 20);
+  EXPECT_FLOAT_EQ(parser.Lex().floatValue, 1000000.0f);
+  EXPECT_EQ(parser.Line(), 1);
+  EXPECT_FLOAT_EQ(parser.Lex().floatValue, 2.5f);
+  EXPECT_EQ(parser.Line(), 3);  // only LF counts
+  EXPECT_EQ(parser.Lex().kind, eSDLToken::End);
+}
+
+TEST(SdlLexer, NamesOfTheInnermostKeywordListBecomeKeywords) {
+  eSDLParser::eKeywordStack keywords{g_texture};
+  EXPECT_THAT(Lexed("Extension EXTENSION extension mipmap ext", &keywords),
+              ElementsAre("2:Extension=7", "2:EXTENSION=7", "2:extension=7", "2:mipmap=9", "1:ext"));
+  // Only the innermost list counts, and an empty one finds nothing.
+  keywords.push_back(nullptr);
+  EXPECT_THAT(Lexed("Extension", &keywords), ElementsAre("1:Extension"));
+
+  EXPECT_EQ(eSDLKeyword::FindId(g_texture, "MIPMAP"), 9);
+  EXPECT_EQ(eSDLKeyword::FindId(g_texture, "mip"), 0);
+  EXPECT_STREQ(eSDLKeyword::FindName(g_texture, 7), "Extension");
+  EXPECT_EQ(eSDLKeyword::FindName(g_texture, 8), nullptr);
+}
+
+TEST(SdlLexer, PutBackRestoresOneTokenWithItsLineAndPosition) {
+  std::string text = "a\nb c";
+  IO::eBufferStream stream(text.data(), static_cast<int32_t>(text.size()));
+  eSDLParser parser("", stream, nullptr, {}, 1 << 20);
+  EXPECT_FALSE(parser.HasSaved());
+  parser.PutBack();  // nothing saved yet: nothing happens
+  parser.Lex();
+  EXPECT_EQ(parser.Lex().text, "b");
+  EXPECT_EQ(parser.Line(), 2);
+  parser.PutBack();
+  parser.PutBack();  // one level only
+  EXPECT_EQ(parser.Current().text, "a");
+  EXPECT_EQ(parser.Line(), 1);
+  EXPECT_EQ(parser.Lex().text, "b");
+  EXPECT_EQ(parser.Lex().text, "c");
+}
+
+TEST(SdlLexer, SubstitutionReplacesLongerNamesFirstAndNeverRescansAValue) {
+  auto substituted = [](std::string text, const eSDLParser::eArguments& arguments) {
+    EXPECT_TRUE(eSDLParser::Substitute(text, arguments, 1 << 20));
+    return text;
+  };
+  EXPECT_EQ(substituted("%ab %a %abc %c", {{"a", "X"}, {"ab", "Y"}}), "Y X Yc %c");
+  EXPECT_EQ(substituted("%a", {{"a", "%a%a"}}), "%a%a");
+  // A smaller name sees what a larger one inserted.
+  EXPECT_EQ(substituted("%b", {{"a", "1"}, {"b", "%a"}}), "1");
+  EXPECT_EQ(substituted("%10 %1", {{"1", "one"}, {"10", "ten"}}), "ten one");
+
+  // Growth past the limit is refused and leaves the text alone.
+  std::string text = "%a%a%a";
+  EXPECT_FALSE(eSDLParser::Substitute(text, {{"a", std::string(10, 'x')}}, 20));
+  EXPECT_EQ(text, "%a%a%a");
+}
+
+TEST(SdlControlBlocks, DefinesArithmeticModsAndTagsAsTheReaderDeliversThem) {
+  eSDLReader::GetActiveMods().clear();
+  const eLexCase cases[] = {
+      {"(+ 1 2 3)", {"10:6=0"}},
+      {"(- 10 2 3) (* 2 (+ 1 2)) (/ 1 4)", {"10:5=0", "10:6=0", "10:0.25=0"}},
+      {"(/ 1 0)", {"10:inf=0"}},
+      {"(define \"w\" 10 20) (\"w\") (\"w\")", {"11:10=10", "11:20=20", "11:10=10", "11:20=20"}},
+      {"(define \"w\" 1) (\"w\") (define \"w\" 2) (\"w\")", {"11:1=1", "11:2=2"}},
+      {"(define \"p\" (+ 1 2) x) (\"p\")", {"10:3=0", "1:x"}},
+      {"(define \"c\" 1 ; a ) in a comment\n 2) (\"c\")", {"11:1=1", "11:2=2"}},
+      {"(define \"e\") a (\"e\") b", {"1:a", "1:b"}},
+      {"(define \"d\" %a %b) (\"d\" a(1) b(x y))", {"11:1=1", "1:x", "1:y"}},
+      {"(define \"d\" %0 %1 %2) (\"d\" args 0x10 \"s \\\" t\" name)", {"11:16=16", "3:s \" t", "1:name"}},
+      {"(define \"d\" %0 %1) (\"d\" args(5))", {"11:5=5"}},  // "args" first: positional ("(" has no text)
+      {"a ) b", {"1:a", "1:b"}},
+      {"(mod \"x\" a (b) {c}) d", {"1:d"}},
+      {"(mod not \"x\" a b) c", {"1:a", "1:b", "1:c"}},
+      {"{#hidden Name 1}", {"4:hidden", "1:Name", "11:1=1", "5:"}},
+      {"{##hidden Name (1) {x}} z", {"1:z"}},
+      {"\"a\\tb\\\\\"", {"3:a\tb\\"}},
+  };
+  for (const eLexCase& c : cases) {
+    EXPECT_THAT(Read(c.text), ElementsAreArray(c.tokens)) << c.text;
+  }
+  EXPECT_THAT(Read("{##hidden 1} 2", true), ElementsAre("4:#hidden", "11:1=1", "5:", "11:2=2"));
+
+  eSDLReader::GetActiveMods().push_back("x");
+  EXPECT_THAT(Read("(mod \"x\" a) (mod not \"x\" b) c"), ElementsAre("1:a", "1:c"));
+  eSDLReader::GetActiveMods().clear();
+}
+
+TEST(SdlControlBlocks, ArgsAsAKeywordOfTheInnermostListIsANamedArgument) {
+  static eSDLKeyword* list = nullptr;
+  static const eSDLKeyword args(list, "Args", 3);
+  std::string text = "(define \"d\" %args) (\"d\" args(5))";
+  IO::eBufferStream stream(text.data(), static_cast<int32_t>(text.size()));
+  eSDLReader reader(stream);
+  reader.PushKeywordList(list);
+  EXPECT_EQ(reader.GetInt(), 5);
+}
+
+TEST(SdlControlBlocks, ErrorsNameTheirCause) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"(5)", "Identifier expected!"},
+      {"(foo)", "Invalid control block!"},
+      {"(\"nope\")", "define not found"},
+      {"(define \"w\" 1 2", "Block terminator expected!"},
+      {"(define \"w\" 1 .)", "Block terminator expected!"},
+      {"{##x 1 (2 }", "Block terminator expected!"},
+      {"(mod not \"a\" (mod \"b\" x))", "Nested mods not supported"},
+      {"(mod foo \"a\")", "unexpected token"},
+      {"(define \"d\" 1)(\"d\" args 1 2", "')' required"},
+      {"(define \"d\" 1)(\"d\" a (1))", "'(' required"},
+      {"(define \"d\" 1)(\"d\" a(1", "')' required"},
+      {"(define \"d\" 1)(\"d\" a(1) 5)", "')' required"},
+      {"(+ 1 x)", "Number expected!"},
+      {"(+ 1 2", "Number expected!"},
+      {"(include 5)", "String expected!"},
+  };
+  for (const auto& [text, message] : cases) {
+    EXPECT_THAT(ReadError(text), HasSubstr(message)) << text;
+  }
+  EXPECT_TRUE(eDebugStack::Current()->Entries().empty());
+}
+
+TEST(SdlControlBlocks, RecursionAndRunawayExpansionEndInAnErrorNotACrash) {
+  EXPECT_THAT(ReadError("(define \"r\" x (\"r\")) (\"r\")"), HasSubstr("nested more than 64 deep"));
+  EXPECT_THAT(ReadError(std::string(1000, '(')), HasSubstr("Control blocks are nested more than 64 deep"));
+  EXPECT_THAT(ReadError(std::string(200, '(') + "+ 1)"), HasSubstr("nested more than 64 deep"));
+
+  // Each define uses the one before it ten times: 10^9 tokens if nothing
+  // stopped it.
+  std::string laughs = "(define \"l0\" a)";
+  for (int i = 1; i <= 9; ++i) {
+    laughs += "(define \"l" + std::to_string(i) + "\"";
+    for (int j = 0; j < 10; ++j) laughs += " (\"l" + std::to_string(i - 1) + "\")";
+    laughs += ")";
+  }
+  laughs += "(\"l9\")";
+  EXPECT_THAT(ReadError(laughs), HasSubstr("Includes and defines expand to more than"));
+
+  // Named arguments whose values double at each step, %z first.
+  std::string doubling = "(define \"d\" %z)(\"d\" a(xxxxxxxx)";
+  for (char name = 'b'; name <= 'z'; ++name) {
+    doubling += std::string(" ") + name + "(%" + static_cast<char>(name - 1) + "%" + static_cast<char>(name - 1) + ")";
+  }
+  doubling += ")";
+  EXPECT_THAT(ReadError(doubling), HasSubstr("Text too long after includes, defines and arguments"));
+  EXPECT_TRUE(eDebugStack::Current()->Entries().empty());
+}
+
+TEST(SdlControlBlocks, DeeplyNestedSkippedBlocksNeedNoRecursion) {
+  const int depth = 200000;
+  std::string text = "{##a " + std::string(depth, '{') + std::string(depth, '}') + "} z";
+  EXPECT_THAT(Read(text), ElementsAre("1:z"));
+  std::string tags = "{##a ";
+  for (int i = 0; i < depth; ++i) tags += "{##b ";
+  tags += std::string(depth + 1, '}') + " z";
+  EXPECT_THAT(Read(tags), ElementsAre("1:z"));
+}
+
+TEST(SdlControlBlocks, APutBackAfterAnExpressionEvaluatesItAgain) {
+  std::string text = "a (define \"n\" 2) (* (\"n\") 3) b";
+  IO::eBufferStream stream(text.data(), static_cast<int32_t>(text.size()));
+  eSDLReader reader(stream);
+  EXPECT_EQ(reader.GetIdent(), "a");
+  EXPECT_FLOAT_EQ(reader.GetFloat(), 6.0f);
+  reader.PutBack();
+  EXPECT_TRUE(reader.Peek(eSDLToken::Float));
+  EXPECT_FLOAT_EQ(reader.GetFloat(), 6.0f);
+  EXPECT_EQ(reader.GetIdent(), "b");
+}
+
+}  // namespace

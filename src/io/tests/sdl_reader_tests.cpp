@@ -1,0 +1,347 @@
+// The reader of the text data language over files of the repository: the
+// signature check, the end checks, the typed getters and their messages,
+// keyword lists, put-back, includes and what errors and warnings quote.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/console.h"
+#include "core/debug_stack.h"
+#include "core/error.h"
+#include "core/log_message.h"
+#include "core/rgba_color.h"
+#include "io/buffer_stream.h"
+#include "io/file_system.h"
+#include "io/keyword_list.h"
+#include "io/repository.h"
+#include "io/sdl_reader.h"
+#include "io/tests/stream_test_support.h"
+
+namespace {
+
+using StreamTest::RaisedMessage;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+eSDLKeyword* g_outer = nullptr;
+const eSDLKeyword g_component(g_outer, "Component", 93);
+const eSDLKeyword g_size(g_outer, "Size", 1);
+eSDLKeyword* g_inner = nullptr;
+const eSDLKeyword g_cover(g_inner, "Cover", 93);
+const eSDLKeyword g_key(g_inner, "key", 5);
+
+// The fixtures of tests/data/sdl/ mounted as the game data ("/set/a.set").
+class SdlReader : public testing::Test {
+ protected:
+  void SetUp() override {
+    IO::Repository::Clear();
+    IO::Repository::Mount(KESTRAND_TEST_DATA "/sdl/", "resource/");
+    eSDLReader::GetActiveMods().clear();
+  }
+  void TearDown() override {
+    IO::Repository::Clear();
+    eSDLReader::GetActiveMods().clear();
+    // Every reader took its texts and folders off the thread's stacks.
+    EXPECT_TRUE(eDebugStack::Current()->Entries().empty());
+    EXPECT_EQ(IO::System::CurrentPath(), "");
+  }
+};
+
+// A reader over text in memory (no end check).
+class eTextReader {
+ public:
+  explicit eTextReader(std::string text)
+      : text_(std::move(text)), stream_(text_.data(), static_cast<int32_t>(text_.size())), reader_(stream_) {}
+  eSDLReader* operator->() { return &reader_; }
+  eSDLReader& operator*() { return reader_; }
+
+ private:
+  std::string text_;
+  IO::eBufferStream stream_;
+  eSDLReader reader_;
+};
+
+// Collects the warning lines written while it lives.
+class eWarnings {
+ public:
+  eWarnings() : saved_(Core::FindVariable("con_warnings")->GetInt()) {
+    Lines().clear();
+    Core::FindVariable("con_warnings")->SetInt(1);
+    Core::SetConsolePrintSink([](const std::string& line) { Lines().push_back(line); });
+  }
+  ~eWarnings() {
+    Core::SetConsolePrintSink(nullptr);
+    Core::FindVariable("con_warnings")->SetInt(saved_);
+  }
+  static std::vector<std::string>& Lines() {
+    static std::vector<std::string> lines;
+    return lines;
+  }
+
+ private:
+  int saved_;
+};
+
+TEST_F(SdlReader, TheSignatureIsComparedWithoutRegardToCase) {
+  {
+    eSDLReader reader("/set/registry.set", "registry");
+    reader.PushKeywordList(g_inner);
+    EXPECT_EQ(reader.ExpectBlockKeyword(5), 5);
+    EXPECT_EQ(reader.GetString(), "value");
+    EXPECT_EQ(reader.GetInt(), 16);
+    reader.ExpectBlockEnd();
+    reader.PopKeywordList();
+  }  // the outer '}' is expected here, and found
+  EXPECT_THAT(RaisedMessage([] { eSDLReader reader("/set/registry.set", "patch"); }),
+              HasSubstr("File signature mismatch (read 'registry' instead of 'patch')"));
+  EXPECT_THAT(RaisedMessage([] { eSDLReader reader("/set/b.set", "b"); }), HasSubstr("Not SDL file!"));
+  EXPECT_THAT(RaisedMessage([] { eSDLReader reader("/set/missing.set", "b"); }),
+              HasSubstr("File not found - resource/set/missing.set"));
+}
+
+TEST_F(SdlReader, TrailingTokensAndMissingTerminatorsAreFoundWhenTheReaderCloses) {
+  auto readKey = [](eSDLReader& reader) {
+    reader.ExpectBlockStart();
+    reader.GetIdent();
+    reader.GetInt();
+    reader.ExpectBlockEnd();
+  };
+  const std::string trailing = RaisedMessage([&] {
+    eSDLReader reader("/set/trailing.set", "registry");
+    readKey(reader);
+  });
+  EXPECT_THAT(trailing, HasSubstr("End of SDL file expected"));
+  EXPECT_THAT(trailing, HasSubstr("file \"/set/trailing.set\""));
+  EXPECT_THAT(RaisedMessage([&] {
+                eSDLReader reader("/set/unclosed.set", "registry");
+                readKey(reader);
+                reader.Close();
+              }),
+              HasSubstr("Block terminator expected!"));
+  // A reader over a caller's stream accepts what it leaves unread.
+  std::string text = "{registry} {extra}";
+  IO::eBufferStream stream(text.data(), static_cast<int32_t>(text.size()));
+  EXPECT_EQ(RaisedMessage([&] {
+              eSDLReader reader(stream);
+              reader.ExpectBlockStart();
+            }),
+            "<nothing raised>");
+}
+
+TEST_F(SdlReader, AnErrorOfTheLoaderIsNotReplacedByTheReadersEndCheck) {
+  // The file has tokens left, but the loader's own error is what arrives.
+  try {
+    eSDLReader reader("/set/trailing.set", "registry");
+    throw std::runtime_error("loader gave up");
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "loader gave up");
+  }
+  // Closing explicitly checks once; the destructor then does nothing more.
+  const std::string message = RaisedMessage([] {
+    eSDLReader reader("/set/trailing.set", "registry");
+    reader.ExpectBlockStart();
+    reader.SkipBlock(false);  // the rest of {key 1}
+    reader.Close();
+  });
+  EXPECT_THAT(message, HasSubstr("End of SDL file expected"));
+}
+
+TEST_F(SdlReader, TypedGettersReadTheirKindsAndNameWhatTheyExpected) {
+  eTextReader text("} 0 1.5 3 3.0 \"a\\\"b\" Name x (+ 1 2) .");
+  EXPECT_TRUE(text->GetBool());  // a flag alone
+  EXPECT_TRUE(text->Peek(eSDLToken::BlockEnd));
+  text->ExpectBlockEnd();
+  EXPECT_FALSE(text->GetBool());
+  EXPECT_THAT(RaisedMessage([&] { text->GetBool(); }), HasSubstr("Integer expected!"));
+  EXPECT_FLOAT_EQ(text->GetFloat(), 3.0f);
+  EXPECT_THAT(RaisedMessage([&] { text->GetInt(); }), HasSubstr("Integer expected!"));
+  EXPECT_EQ(text->GetString(), "a\"b");
+  EXPECT_EQ(text->GetIdent(true), "name");
+  EXPECT_EQ(text->Current().text, "name");  // lowered in place
+  EXPECT_THAT(RaisedMessage([&] { text->GetKeywordId(); }), HasSubstr("unexpected token"));
+  EXPECT_THAT(RaisedMessage([&] { text->GetInt(); }), HasSubstr("Integer expected!"));  // an expression gives a Float
+  EXPECT_THAT(RaisedMessage([&] { text->GetFloat(); }), HasSubstr("Number expected!"));
+
+  struct eErrorCase {
+    const char* text;
+    const char* message;
+    void (*read)(eSDLReader&);
+  };
+  const eErrorCase errors[] = {
+      {"5", "String expected!", [](eSDLReader& r) { r.GetString(); }},
+      {"5", "Identifier expected!", [](eSDLReader& r) { r.GetIdent(); }},
+      {"5", "Block start expected!", [](eSDLReader& r) { r.ExpectBlockStart(); }},
+      {"5", "Block terminator expected!", [](eSDLReader& r) { r.ExpectBlockEnd(); }},
+      {"5", "unexpected token", [](eSDLReader& r) { r.Next(eSDLToken::String); }},
+      {"{5", "Invalid block identifier!", [](eSDLReader& r) { r.ExpectBlockKeyword(0); }},
+      {"{name", "Invalid block identifier!", [](eSDLReader& r) { r.ExpectBlockKeyword(0); }},
+  };
+  for (const eErrorCase& error : errors) {
+    eTextReader reader(error.text);
+    EXPECT_THAT(RaisedMessage([&] { error.read(*reader); }), HasSubstr(error.message)) << error.message;
+  }
+
+  eTextReader values("0xFF00FF00 red 2.5 -0.0015");
+  eRGBAColor color;
+  values->ReadColor(color);
+  EXPECT_EQ(color.GetValue(), 0xFF00FF00u);
+  values->ReadColor(color);
+  EXPECT_EQ(color, Colors::Red);
+  EXPECT_EQ(values->ReadMilliseconds(), 2500);
+  EXPECT_EQ(values->ReadMilliseconds(), -1);
+}
+
+TEST_F(SdlReader, KeywordsResolveInTheInnermostListOnlyAndWithoutRegardToCase) {
+  eTextReader text("component COVER Cover size KEY");
+  EXPECT_TRUE(text->Peek(eSDLToken::Ident));
+  EXPECT_FALSE(text->Peek(eSDLToken::Keyword));  // no list yet
+  text->PushKeywordList(g_outer);
+  EXPECT_TRUE(text->Peek(eSDLToken::Keyword, 93));  // lexed again under the new list
+  EXPECT_EQ(text->GetKeywordId(), 93);
+  text->PushKeywordList(g_inner);
+  EXPECT_TRUE(text->Peek(eSDLToken::Keyword, 0));
+  EXPECT_FALSE(text->Peek(eSDLToken::Keyword, 5));
+  EXPECT_EQ(text->GetKeywordId(), 93);  // Cover in the inner list
+  EXPECT_EQ(text->Next(eSDLToken::Keyword).intValue, 93);
+  EXPECT_FALSE(text->Peek(eSDLToken::Keyword, 0));  // Size is only in the outer list
+  EXPECT_TRUE(text->Peek(eSDLToken::Ident));
+  EXPECT_EQ(text->GetIdent(), "size");
+  text->PopKeywordList();
+  EXPECT_FALSE(text->Peek(eSDLToken::Keyword, 0));  // key is only in the inner list
+  text->PopKeywordList();
+  EXPECT_EQ(text->GetIdent(), "KEY");
+}
+
+TEST_F(SdlReader, PutBackStepsOverOneTokenAndRestoresTheBlockTag) {
+  eTextReader text("{#one {#two key 1} 2}");
+  text->PushKeywordList(g_inner);
+  text->ExpectBlockStart();
+  EXPECT_EQ(text->GetCurrentTag(), "one");
+  EXPECT_EQ(text->ExpectBlockKeyword(5), 5);
+  EXPECT_EQ(text->Current().kind, eSDLToken::BlockKeyword);
+  EXPECT_EQ(text->GetCurrentTag(), "two");
+  EXPECT_EQ(text->GetPreviousTag(), "one");
+  text->PutBack();  // the keyword, not the '{'
+  EXPECT_EQ(text->GetCurrentTag(), "one");
+  EXPECT_EQ(text->GetPreviousTag(), "");
+  EXPECT_EQ(text->GetKeywordId(), 5);
+  EXPECT_EQ(text->GetInt(), 1);
+  text->PutBack();
+  text->PutBack();  // one level only
+  EXPECT_EQ(text->GetInt(), 1);
+  text->ExpectBlockEnd();
+  EXPECT_EQ(text->GetInt(), 2);
+  text->PopKeywordList();
+}
+
+TEST_F(SdlReader, AnErrorQuotesTheFileAndFiveLinesWithAMarkAtTheReadPosition) {
+  std::string text = "first\nsecond\nthird x .\r\nfourth\nfifth\nsixth\nseventh\neighth";
+  IO::eBufferStream stream(text.data(), static_cast<int32_t>(text.size()));
+  const std::string message = RaisedMessage([&] {
+    eSDLReader reader(stream);
+    for (int i = 0; i < 4; ++i) reader.GetIdent();
+    reader.GetInt();
+  });
+  EXPECT_THAT(message, HasSubstr("Integer expected!"));
+  EXPECT_THAT(message, HasSubstr("3:\tthird x \xAB.\n4:\tfourth\n5:\tfifth\n6:\tsixth\n7:\tseventh"));
+  EXPECT_THAT(message, Not(HasSubstr("eighth")));
+  EXPECT_THAT(message, Not(HasSubstr("second")));
+
+  // Inside an include every open file is listed, the innermost with its excerpt.
+  const std::string included = RaisedMessage([] {
+    eSDLReader reader("/set/a.set", "a");
+    reader.GetString();
+  });
+  EXPECT_THAT(included, HasSubstr("> file \"/set/a.set\"\n"));
+  EXPECT_THAT(included, HasSubstr("> file \"b.set\"\n"));
+  EXPECT_THAT(included, HasSubstr("3:\tinner\xAB 7"));
+}
+
+TEST_F(SdlReader, IncludesResolveAgainstTheirFolderAndWarningsNameTheIncludePath) {
+  eWarnings warnings;
+  {
+    eSDLReader reader("/set/a.set", "a");
+    EXPECT_EQ(reader.GetIdent(), "inner");
+    EXPECT_EQ(IO::System::CurrentPath(), "resource/set/");
+    ERROR_WARNING("Odd value");
+    EXPECT_EQ(reader.GetInt(), 7);
+    EXPECT_EQ(reader.GetIdent(), "after");  // back in a.set after b.set's end
+  }
+  ASSERT_EQ(eWarnings::Lines().size(), 1u);
+  EXPECT_THAT(eWarnings::Lines()[0], HasSubstr("Odd value (/set/a.set/b.set, 3)"));
+
+  eSDLReader outer("/set/outer.set");
+  EXPECT_EQ(outer.GetIdent(), "deep");  // sub/c.set includes d.set beside itself
+  EXPECT_EQ(IO::System::CurrentPath(), "resource/set/sub/");
+  EXPECT_EQ(outer.GetInt(), 1);
+  EXPECT_EQ(outer.GetIdent(), "last");
+}
+
+TEST_F(SdlReader, IncludeArgumentsAreSubstitutedIntoTheIncludedText) {
+  eTextReader named("(include \"/set/sized.set\" size(4)) (include \"/set/positional.set\" args 0x10 \"a b\" x)");
+  named->ExpectBlockStart();
+  EXPECT_EQ(named->GetIdent(), "size");
+  EXPECT_EQ(named->GetInt(), 4);
+  named->ExpectBlockEnd();
+  EXPECT_EQ(named->GetInt(), 16);
+  EXPECT_EQ(named->GetString(), "a b");
+  EXPECT_EQ(named->GetIdent(), "x");
+  EXPECT_EQ(named->Next().kind, eSDLToken::End);
+
+  // eSDLReader::Include opens a file in place of reading on.
+  eTextReader text("before after");
+  EXPECT_EQ(text->GetIdent(), "before");
+  text->Include("/set/sub/d.set");
+  EXPECT_EQ(text->GetIdent(), "deep");
+  EXPECT_EQ(text->GetInt(), 1);
+  EXPECT_EQ(text->GetIdent(), "after");
+}
+
+TEST_F(SdlReader, ModBlocksFollowTheThreadsActiveMods) {
+  auto words = [] {
+    eSDLReader reader("/set/mods.set");
+    std::vector<std::string> read;
+    while (reader.Peek(eSDLToken::Ident)) read.push_back(reader.GetIdent());
+    return read;
+  };
+  EXPECT_THAT(words(), ElementsAre("other", "end"));
+  eSDLReader::GetActiveMods().push_back("x");
+  EXPECT_THAT(words(), ElementsAre("kept", "end"));
+}
+
+TEST_F(SdlReader, ASelfIncludingFileEndsWithAnErrorNamingItsFile) {
+  const std::string message = RaisedMessage([] {
+    eSDLReader reader("/set/self.set");
+    reader.Next();
+  });
+  EXPECT_THAT(message, HasSubstr("Includes and defines are nested more than 64 deep"));
+  EXPECT_THAT(message, HasSubstr("file \"self.set\""));
+  EXPECT_THAT(message, HasSubstr("2:\t(include \"self.set\")\xAB"));
+}
+
+TEST_F(SdlReader, AnExpressionEndingInAnIncludedTextCannotStepBackIntoIt) {
+  eTextReader text("(+ 1 (include \"/set/tail.set\") c");
+  EXPECT_FLOAT_EQ(text->GetFloat(), 3.0f);
+  text->PutBack();  // the token before the '(' lies in another text: nothing happens
+  EXPECT_EQ(text->GetIdent(), "c");
+}
+
+TEST_F(SdlReader, ATextWithEveryConstructReadsToItsEnd) {
+  eSDLReader reader("/set/blocks.set");
+  EXPECT_EQ(reader.GetIdent(), "define_and_use");
+  EXPECT_EQ(reader.GetInt(), 1);
+  EXPECT_EQ(reader.GetInt(), 2);
+  EXPECT_FLOAT_EQ(reader.GetFloat(), 23.0f);
+  reader.ExpectBlockStart();
+  EXPECT_EQ(reader.GetCurrentTag(), "shown");
+  EXPECT_EQ(reader.GetIdent(), "z");
+  reader.ExpectBlockEnd();
+  EXPECT_FALSE(reader.Peek(eSDLToken::Number));
+  EXPECT_EQ(reader.Next().kind, eSDLToken::End);  // the trailing comment ends cleanly
+}
+
+}  // namespace
