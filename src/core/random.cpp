@@ -5,8 +5,8 @@
 static_assert(eRandom().GetSeed() == 0 && eRandom().GetCount() == 0);
 static_assert([] {
   eRandom r;
-  return r.Next() == eRandom::kIncrement &&
-         r.Next() == eRandom::kIncrement * eRandom::kMultiplier + eRandom::kIncrement;
+  return r.Next() == eRandom::kIncrement >> 8 &&
+         r.Next() == (eRandom::kIncrement * eRandom::kMultiplier + eRandom::kIncrement) >> 8;
 }());
 
 namespace Core {
@@ -18,7 +18,7 @@ constexpr int32_t kRankSteps = 65536;
 
 }  // namespace
 
-uint32_t Random() { return g_CurrentRandom->Next() >> 8; }
+uint32_t Random() { return g_CurrentRandom->Next(); }
 
 float RandomUnit() { return static_cast<float>(Random()) * 0x1p-24f; }
 

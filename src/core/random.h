@@ -25,12 +25,12 @@ class eRandom {
   constexpr uint32_t GetCount() const { return count_; }
 
   // One draw: count + 1, seed = seed * 2147001325 + 715136305 (mod 2^32).
-  // Returns the new seed; the value callers use is its top 24 bits
-  // (seed >> 8), which Core::Random gives.
+  // Yields the top 24 bits of the new seed (seed >> 8): the low bits of a
+  // power-of-two congruential generator are poor.
   constexpr uint32_t Next() {
     ++count_;
     seed_ = seed_ * kMultiplier + kIncrement;
-    return seed_;
+    return seed_ >> 8;
   }
 
  private:

@@ -13,7 +13,7 @@ Core::eConsoleVariable v_volumeSides("v_volumeSides", 0);
 namespace {
 
 // A unit draw: the 24 high bits of the next seed scaled by 2^-24.
-float UnitDraw(eRandom& random) { return static_cast<float>(random.Next() >> 8) * (1.0f / 16777216.0f); }
+float UnitDraw(eRandom& random) { return static_cast<float>(random.Next()) * (1.0f / 16777216.0f); }
 
 const ePlacementPair& IdentityPair() {
   static const ePlacementPair identity{Mat34{Mat3::Identity, Vec3::Zero}, Mat34{Mat3::Identity, Vec3::Zero}};

@@ -264,7 +264,7 @@ TEST_F(GameTime, DeadlinesAndPeriodsFollowTheGameTime) {
   SetNow(1000);
   const eRandom before = *Core::g_CurrentRandom;
   eRandom expected = before;
-  const int32_t phase = static_cast<int32_t>((expected.Next() >> 8) / 16777216.0 * 100);
+  const int32_t phase = static_cast<int32_t>(expected.Next() / 16777216.0 * 100);
   int32_t due = 0;
   EXPECT_TRUE(Core::CheckPeriod(&due, 100));
   EXPECT_EQ(due, 1000 + phase);

@@ -143,10 +143,11 @@ TEST(BitArray, IteratorVisitsSetBitsAcrossWords) {
 TEST(Random, DrawRule) {
   eRandom r;
   r.SetSeed(1);
-  EXPECT_EQ(r.Next(), 1u * 2147001325u + 715136305u);
+  EXPECT_EQ(r.Next(), (1u * 2147001325u + 715136305u) >> 8);
+  EXPECT_EQ(r.GetSeed(), 1u * 2147001325u + 715136305u);
   EXPECT_EQ(r.GetCount(), 1u);
   r.SetSeed(0xFFFFFFFFu);
-  EXPECT_EQ(r.Next(), static_cast<uint32_t>(0xFFFFFFFFull * 2147001325ull + 715136305ull));
+  EXPECT_EQ(r.Next(), static_cast<uint32_t>(0xFFFFFFFFull * 2147001325ull + 715136305ull) >> 8);
   EXPECT_EQ(r.GetCount(), 2u);  // SetSeed keeps the count
 }
 
