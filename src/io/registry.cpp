@@ -1,8 +1,12 @@
 #include "io/registry.h"
 
+#include <algorithm>
+
 #include "core/error.h"
 #include "core/format.h"
 #include "core/string_helpers.h"
+#include "io/resource_name.h"
+#include "io/sdl_reader.h"
 #include "platform/char_table.h"
 
 namespace {
@@ -37,13 +41,17 @@ eRegistry::eNode* eRegistry::eNode::FindChild(const std::string& childName) cons
 }
 
 eRegistry::eNode* eRegistry::eNode::FindPath(const std::string& path) const {
-  if (path.empty()) ERROR_REPORT("looking for registry node with empty name");
+  // Walked in a loop: a path read from a file may have any number of parts.
+  const eNode* node = this;
+  std::string rest = path;
   std::string head;
-  std::string tail;
-  const bool more = Core::SplitFirst(path, head, tail, '/');
-  eNode* child = FindChild(head);
-  if (child && more) return child->FindPath(tail);
-  return child;
+  while (true) {
+    if (rest.empty()) ERROR_REPORT("looking for registry node with empty name");
+    const bool more = Core::SplitFirst(rest, head, rest, '/');
+    eNode* child = node->FindChild(head);
+    if (!child || !more) return child;
+    node = child;
+  }
 }
 
 eRegistry::eNode* eRegistry::eNode::AddChild(const std::string& childName, bool force) {
@@ -56,17 +64,58 @@ eRegistry::eNode* eRegistry::eNode::AddChild(const std::string& childName, bool 
 }
 
 eRegistry::eNode* eRegistry::eNode::CreatePath(const std::string& path, bool force) {
-  if (path.empty()) ERROR_REPORT("creating registry node with empty name");
+  eNode* node = this;
+  std::string rest = path;
   std::string head;
-  std::string tail;
-  const bool more = Core::SplitFirst(path, head, tail, '/');
-  eNode* child = AddChild(head, force);
-  return more ? child->CreatePath(tail, force) : child;
+  while (true) {
+    if (rest.empty()) ERROR_REPORT("creating registry node with empty name");
+    const bool more = Core::SplitFirst(rest, head, rest, '/');
+    node = node->AddChild(head, force);
+    if (!more) return node;
+  }
 }
 
 void eRegistry::eNode::Clear() {
   children.clear();
   value.clear();
+}
+
+void eRegistry::eNode::Load(eSDLReader& reader) { LoadContent(reader, 0); }
+
+void eRegistry::eNode::LoadContent(eSDLReader& reader, int depth) {
+  if (!reader.Peek(eSDLToken::BlockEnd) && !reader.Peek(eSDLToken::BlockStart)) {
+    const eSDLToken& token = reader.Next();
+    switch (token.kind) {
+      case eSDLToken::Ident:
+      case eSDLToken::String:
+      case eSDLToken::Float:
+      case eSDLToken::Int:
+        value = token.text;  // a hexadecimal number arrives as its decimal text
+        break;
+      default:
+        ERROR_REPORT("unexpected token");
+    }
+  }
+  while (reader.Peek(eSDLToken::BlockStart)) {
+    reader.ExpectBlockStart();
+    const eSDLToken& token = reader.Next();
+    if (token.kind != eSDLToken::Ident && token.kind != eSDLToken::String) ERROR_REPORT("unexpected token");
+    const int childDepth = depth + 1 + static_cast<int>(std::count(token.text.begin(), token.text.end(), '/'));
+    if (childDepth > kMaxLoadDepth) {
+      ERROR_RAISE(eFormat("registry blocks nested deeper than %1% levels") << kMaxLoadDepth);
+    }
+    eNode* child = CreatePath(token.text, true);
+    child->LoadContent(reader, childDepth);
+    reader.ExpectBlockEnd();
+  }
+}
+
+void eRegistry::LoadFile(const eResourceName& name) {
+  eNode& root = GetRoot();
+  root.Clear();
+  eSDLReader reader(name, "registry");
+  root.Load(reader);
+  reader.Close();
 }
 
 eRegistry::eNode* eRegistry::eNode::GetChild(int index) const {

@@ -58,6 +58,11 @@ class eRegistry {
     // file order.
     void Load(eSDLReader& reader);
 
+    // How deeply a file may nest blocks (a '/'-separated block name counts
+    // each of its parts), so that a damaged file ends in an error rather than
+    // a stack overflow.
+    static constexpr int kMaxLoadDepth = 256;
+
     size_t ChildCount() const { return children.size(); }
     // The index-th child, or null when the index is out of range.
     eNode* GetChild(int index) const;
@@ -65,6 +70,9 @@ class eRegistry {
     std::string name;                              // as written, case kept
     std::string value;                             // empty when none
     std::vector<std::unique_ptr<eNode>> children;  // creation order; names may repeat
+
+   private:
+    void LoadContent(eSDLReader& reader, int depth);
   };
 
   // A handle on one node by path, for use on the stack. The node is looked up

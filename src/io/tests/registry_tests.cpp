@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "io/registry.h"
+#include "io/repository.h"
+#include "io/resource_name.h"
 #include "io/tests/stream_test_support.h"
+#include "testsupport/temp_folder.h"
 
 namespace {
 
@@ -151,6 +154,95 @@ TEST_F(KeyTree, ClearingANodeDropsItsSubtreeAndValueButKeepsItsName) {
   EXPECT_EQ(node->value, "");
   EXPECT_EQ(node->ChildCount(), 0u);
   EXPECT_FALSE(eKey("cmdline/view").Exists());
+}
+
+// The key tree read from "/set/registry.reg" of a game folder mounted as the
+// game data: the fixture's, or one a test writes.
+class KeyTreeFile : public KeyTree {
+ protected:
+  void SetUp() override {
+    KeyTree::SetUp();
+    IO::Repository::Clear();
+  }
+  void TearDown() override {
+    IO::Repository::Clear();
+    KeyTree::TearDown();
+  }
+  void Load(const char* folder) {
+    IO::Repository::Mount(folder, "resource/");
+    eRegistry::LoadFile(eRegistry::kFileName);
+  }
+  void LoadText(const std::string& text) {
+    folder_.Write("set/registry.reg", text);
+    Load((folder_.Path() + "/").c_str());
+  }
+
+  TestSupport::eTempFolder folder_;
+};
+
+TEST_F(KeyTreeFile, TheFileFillsTheTreeWithValuesAsText) {
+  eKey("stale").GetOrCreateNode();  // loading starts from an empty tree
+  Load(KESTRAND_TEST_DATA "/keytree/");
+
+  EXPECT_FALSE(eKey("stale").Exists());
+  EXPECT_EQ(eKey("camera/DISTANCE").GetNode()->value, "12.5");
+  EXPECT_EQ(eKey("CAMERA/Speed").GetNode()->value, "fast");
+  EXPECT_EQ(eKey("flags").GetNode()->value, "16");  // hexadecimal arrives as decimal text
+  EXPECT_EQ(eKey("sum").GetNode()->value, "3");
+  EXPECT_EQ(eKey("empty").GetNode()->value, "");
+  EXPECT_EQ(eKey("editor/text_path").GetNode()->value, "/interface/text/");
+  EXPECT_THAT(Children(eKey::Root()), ElementsAre("Camera=", "list=", "flags=16", "editor=", "sum=3", "empty="));
+
+  // Repeated blocks are separate children in file order; the path finds the
+  // first, the index keys tell them apart.
+  const eKey list("list");
+  EXPECT_THAT(Children(list), ElementsAre("item=first", "other=7", "item=second"));
+  EXPECT_EQ(eKey("list/item").GetNode()->value, "first");
+  const eKey first(list, 0), second(list, 2);
+  EXPECT_EQ(first.GetPath(), "list/item");
+  EXPECT_EQ(second.GetPath(), "list/item");
+  EXPECT_EQ(second.GetNode()->value, "second");
+}
+
+TEST_F(KeyTreeFile, ABlockNamedByAPathCreatesTheWholeChainAnew) {
+  LoadText("{registry \"top\" {\"a/b\" 1} {\"A/b\" 2} {a {c 3}}}");
+  EXPECT_EQ(eRegistry::GetRoot().value, "top");
+  EXPECT_THAT(Children(eKey::Root()), ElementsAre("a=", "A=", "a="));
+  EXPECT_EQ(eKey("a/b").GetNode()->value, "1");
+  EXPECT_EQ(eKey(eKey(eKey::Root(), 1), "b").GetNode()->value, "2");
+  EXPECT_EQ(eKey(eKey(eKey::Root(), 2), "c").GetNode()->value, "3");
+}
+
+TEST_F(KeyTreeFile, DamagedFilesAreFatalErrorsThatNameTheFile) {
+  std::string deepBlocks = "{registry ";
+  std::string deepPath = "{registry {\"a";
+  for (int i = 0; i < 300; ++i) {
+    deepBlocks += "{a ";
+    deepPath += "/a";
+  }
+  deepBlocks += std::string(301, '}');
+  deepPath += "\" 1}}";
+
+  struct eCase {
+    std::string text;
+    const char* message;
+  };
+  const eCase cases[] = {
+      {"{registry {a {b}}", "Block terminator expected!"},
+      {"{registry {5 x}}", "unexpected token"},                    // a number names no node
+      {"{registry {a (+ 1 2) 3}}", "Block terminator expected!"},  // one value at most
+      {"{registry {a ,}}", "unexpected token"},
+      {"{registry {a/b 1}}", "unexpected token"},  // a path is a string: '/' alone is an operator
+      {"{registry {\"a/\" 1}}", "creating registry node with empty name"},
+      {"{keys {a 1}}", "File signature mismatch (read 'keys' instead of 'registry')"},
+      {deepBlocks, "registry blocks nested deeper than 256 levels"},
+      {deepPath, "registry blocks nested deeper than 256 levels"},
+  };
+  for (const eCase& c : cases) {
+    const std::string message = RaisedMessage([&] { LoadText(c.text); });
+    EXPECT_THAT(message, HasSubstr(c.message)) << c.text;
+    EXPECT_THAT(message, HasSubstr("registry.reg")) << c.text;
+  }
 }
 
 }  // namespace
