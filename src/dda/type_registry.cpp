@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "core/format.h"
+#include "dda/server.h"
 #include "dda/value.h"
 #include "dda/value_converters.h"
 
@@ -111,7 +112,12 @@ bool CheckPropertyType(const char* action, const char* name, const std::type_inf
   if (SameType(required, encountered)) return true;
   if (!GetTypeChecks()) return false;
   ERROR_RAISE(eFormat("Type mismatch when %s \"%s\"\nRequired type: '%s'\nEncounted type: '%s'")
-              << action << name << TypeName(required) << TypeName(encountered));
+              << action << (name ? name : "") << TypeName(required) << TypeName(encountered));
+}
+
+std::string FormatNotFound(const char* what, const eServer& server, const char* name) {
+  return eFormat("%s \"%s\" not found in class \"%s\"")
+         << (what ? what : "") << (name ? name : "") << server.GetServerName();
 }
 
 }  // namespace DDA

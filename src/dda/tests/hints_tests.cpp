@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/tests/log_test_support.h"
+#include "dda/param_hints.h"
+#include "dda/value.h"
+#include "dda/value_list.h"
+
+namespace {
+
+using DDA::eParamHints;
+
+std::vector<std::string> Texts(const DDA::eBrowseItems& list) {
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < list.Size(); ++i) texts.emplace_back(list.Text(i));
+  return texts;
+}
+
+// Every field of two records, for comparisons that must cover the whole record.
+void ExpectSameRecord(const eParamHints& a, const eParamHints& b) {
+  EXPECT_EQ(a.sourceData, b.sourceData);
+  EXPECT_EQ(a.sourceArgument, b.sourceArgument);
+  EXPECT_EQ(a.packed, b.packed);
+  EXPECT_EQ(a.flags, b.flags);
+  EXPECT_EQ(a.setMask, b.setMask);
+}
+
+const char* const kQualities[] = {"low", "medium", "high", nullptr};
+
+TEST(Hints, TheDefaultRecordIsATextInputThatIsWrittenAndSetsNothing) {
+  const eParamHints& hints = eParamHints::Default();
+  EXPECT_EQ(hints.sourceData, nullptr);
+  EXPECT_EQ(hints.sourceArgument, 0);
+  EXPECT_EQ(hints.GetEditor(), eParamHints::EditorInput);
+  EXPECT_EQ(hints.GetSource(), eParamHints::SourceNone);
+  EXPECT_EQ(hints.GetListMode(), eParamHints::ListNone);
+  EXPECT_EQ(hints.flags, 0x42);
+  EXPECT_EQ(hints.setMask, 0);
+  ExpectSameRecord(eParamHints(), hints);
+  ExpectSameRecord(DDA::eValue().hints, hints);
+
+  eParamHints changed;
+  changed.SetEditor(eParamHints::EditorSlider).SetFlag(eParamHints::FlagHex, true);
+  ExpectSameRecord(changed.InitDefault(), hints);
+}
+
+TEST(Hints, SettersChainAndMarkWhatTheySet) {
+  eParamHints hints(eParamHints::FlagWrite, false);
+  EXPECT_FALSE(hints.IsWritten());
+  EXPECT_EQ(hints.setMask, 1u << eParamHints::FlagWrite);
+
+  hints.SetEditor(eParamHints::EditorCombo).SetListMode(eParamHints::ListIndex).SetStringTable(kQualities);
+  EXPECT_EQ(hints.GetEditor(), eParamHints::EditorCombo);
+  EXPECT_EQ(hints.GetListMode(), eParamHints::ListIndex);
+  EXPECT_EQ(hints.GetSource(), eParamHints::SourceStringTable);
+  EXPECT_EQ(hints.GetStringTable(), kQualities);
+  EXPECT_EQ(hints.setMask, (1u << eParamHints::FlagWrite) | eParamHints::MaskEditor | eParamHints::MaskListMode |
+                               eParamHints::MaskSource);
+
+  hints.SetListFunction("gih_player", 7).ClearSource();
+  EXPECT_EQ(hints.GetSource(), eParamHints::SourceNone);
+  EXPECT_EQ(hints.sourceData, nullptr);
+  EXPECT_EQ(hints.sourceArgument, 0);
+  EXPECT_TRUE(hints.IsSet(eParamHints::MaskSource));
+  // The other packed fields survive a change of source.
+  EXPECT_EQ(hints.GetEditor(), eParamHints::EditorCombo);
+  EXPECT_EQ(hints.GetListMode(), eParamHints::ListIndex);
+
+  uint8_t byte = 0x42;
+  DDA::SetHintBit(byte, 1, false);
+  DDA::SetHintBit(byte, 7, true);
+  EXPECT_EQ(byte, 0xC0);
+}
+
+TEST(Hints, BrowserHintsMergedIntoAHandlersDefaultsBindTheValueAndKeepItWritten) {
+  eParamHints browser;
+  DDA::MakeBrowserHints(browser, "texture_browser");
+  EXPECT_EQ(browser.setMask, (1u << 6) | (1u << 7) | eParamHints::MaskEditor | eParamHints::MaskSource);
+
+  eParamHints hints;
+  hints.SetFlag(eParamHints::FlagHex, true);  // the handler's own setting
+  hints.Merge(browser);
+  EXPECT_EQ(hints.GetEditor(), eParamHints::EditorInput);
+  EXPECT_EQ(hints.GetSource(), eParamHints::SourceBrowser);
+  EXPECT_STREQ(hints.GetSourceName(), "texture_browser");
+  EXPECT_EQ(hints.sourceArgument, 0);
+  EXPECT_TRUE(hints.GetFlag(eParamHints::FlagBound));
+  EXPECT_FALSE(hints.GetFlag(eParamHints::FlagFreeText));
+  EXPECT_TRUE(hints.IsWritten());
+  EXPECT_TRUE(hints.GetFlag(eParamHints::FlagHex));
+  // Merging leaves the receiving record's own marks alone.
+  EXPECT_EQ(hints.setMask, 1u << eParamHints::FlagHex);
+}
+
+TEST(Hints, MergingOnlyAClearedWriteBitChangesNothingElse) {
+  eParamHints other;
+  other.SetFlag(eParamHints::FlagWrite, false);
+  other.packed = 0xFF;  // unmarked parts of the other record are never copied
+  other.sourceData = kQualities;
+  other.sourceArgument = 99;
+
+  eParamHints hints;
+  hints.Merge(other);
+  eParamHints expected;
+  expected.flags = 0x40;
+  ExpectSameRecord(hints, expected);
+}
+
+TEST(Hints, MergeCopiesTheArgumentAloneAndTheSourceWithBothWords) {
+  eParamHints callerArgument;
+  callerArgument.sourceArgument = 5;
+  callerArgument.setMask = eParamHints::MaskArgument;
+
+  eParamHints hints;
+  hints.SetListFunction("gih_relation", 1);
+  hints.Merge(callerArgument);
+  EXPECT_EQ(hints.GetSource(), eParamHints::SourceListFunction);
+  EXPECT_STREQ(hints.GetSourceName(), "gih_relation");
+  EXPECT_EQ(hints.sourceArgument, 5);
+
+  eParamHints callerSource;
+  callerSource.SetStringTable(kQualities);
+  hints.Merge(callerSource);
+  EXPECT_EQ(hints.GetSource(), eParamHints::SourceStringTable);
+  EXPECT_EQ(hints.GetStringTable(), kQualities);
+  EXPECT_EQ(hints.sourceArgument, 0);
+}
+
+TEST(Hints, CombineTakesAnUnmarkedRecordWholeKeepsItForNullAndMergesOverOwnSettings) {
+  eParamHints caller;
+  caller.SetEditor(eParamHints::EditorSet);
+  caller.flags = 0x01;  // unmarked, yet taken with the whole record
+
+  eParamHints fresh;
+  fresh.Combine(&caller);
+  ExpectSameRecord(fresh, caller);
+
+  eParamHints kept = caller;
+  kept.Combine(nullptr);
+  ExpectSameRecord(kept, caller);
+
+  eParamHints own;
+  own.SetFlag(eParamHints::FlagHex, true);
+  own.Combine(&caller);
+  EXPECT_EQ(own.GetEditor(), eParamHints::EditorSet);
+  EXPECT_EQ(own.flags, 0x42 | 0x04);  // caller's unmarked flag byte is not copied
+  EXPECT_EQ(own.setMask, 1u << eParamHints::FlagHex);
+}
+
+TEST(Hints, SwitchHintsCarryTheValueInTheWriteBit) {
+  eParamHints on, off;
+  DDA::MakeSwitchHints(on, true);
+  DDA::MakeSwitchHints(off, false);
+  EXPECT_EQ(on.GetEditor(), eParamHints::EditorCheck);
+  EXPECT_TRUE(on.IsWritten());
+  EXPECT_FALSE(off.IsWritten());
+  EXPECT_EQ(off.setMask, (1u << eParamHints::FlagWrite) | eParamHints::MaskEditor);
+}
+
+TEST(ValueList, AStringTableGivesItsTextsInOrderAndLookupComparesBytes) {
+  eParamHints hints;
+  hints.SetStringTable(kQualities);
+  DDA::eBrowseItems& list = DDA::GetValueList(hints, 0);
+  EXPECT_EQ(Texts(list), (std::vector<std::string>{"low", "medium", "high"}));
+  EXPECT_EQ(DDA::FindValueListEntry(list, "high"), 2);
+  EXPECT_EQ(DDA::FindValueListEntry(list, "High"), -1);
+  EXPECT_EQ(DDA::FindValueListEntry(list, ""), -1);
+}
+
+TEST(ValueList, TheListIsRebuiltOnEveryCallAndIsEmptyWithoutASource) {
+  eParamHints table;
+  table.SetStringTable(kQualities);
+  DDA::eBrowseItems& first = DDA::GetValueList(table, 0);
+  DDA::eBrowseItems& second = DDA::GetValueList(eParamHints::Default(), 0);
+  EXPECT_EQ(&first, &second);  // one list per thread, reused
+  EXPECT_TRUE(second.Empty());
+
+  eParamHints browser;
+  DDA::MakeBrowserHints(browser, "color_browser");
+  EXPECT_TRUE(DDA::GetValueList(browser, 0).Empty());
+}
+
+TEST(ValueList, CallbacksReceiveTheArgumentAndTheExtraNumber) {
+  eParamHints hints;
+  hints.SetListCallback(
+      [](DDA::eBrowseItems& list, intptr_t argument, int extra) {
+        list.Add(std::to_string(argument).c_str());
+        list.Add(std::to_string(extra).c_str());
+        list.Add(nullptr);
+      },
+      41);
+  EXPECT_EQ(Texts(DDA::GetValueList(hints, 3)), (std::vector<std::string>{"41", "3", ""}));
+}
+
+TEST(ValueList, EveryThreadHasItsOwnList) {
+  eParamHints hints;
+  hints.SetStringTable(kQualities);
+  DDA::eBrowseItems& mine = DDA::GetValueList(hints, 0);
+  std::thread([] { EXPECT_TRUE(DDA::GetValueList(eParamHints::Default(), 0).Empty()); }).join();
+  EXPECT_EQ(mine.Size(), 3u);
+}
+
+TEST(ValueList, SortingOrdersByBytes) {
+  DDA::eBrowseItems list;
+  for (const char* text : {"beta", "Zulu", "alpha", "_x", "Alpha"}) list.Add(text);
+  DDA::SortValueList(list);
+  EXPECT_EQ(Texts(list), (std::vector<std::string>{"Alpha", "Zulu", "_x", "alpha", "beta"}));
+}
+
+TEST(ValueList, NamedListFunctionsAreFoundWithoutRegardToCase) {
+  DDA::RegisterListFunction("gih_test_relation", [](DDA::eBrowseItems& list, intptr_t argument, int) {
+    list.Add("-");
+    if (argument) list.Add("ally");
+  });
+  eParamHints hints;
+  hints.SetListFunction("GIH_Test_Relation", 1);
+  EXPECT_EQ(Texts(DDA::GetValueList(hints, 0)), (std::vector<std::string>{"-", "ally"}));
+
+  // A later registration of the name replaces the earlier one.
+  DDA::RegisterListFunction("gih_test_relation", [](DDA::eBrowseItems& list, intptr_t, int) { list.Add("neutral"); });
+  EXPECT_EQ(Texts(DDA::GetValueList(hints, 0)), (std::vector<std::string>{"neutral"}));
+}
+
+TEST(ValueList, AnUnregisteredListFunctionWarnsAndGivesAnEmptyList) {
+  CoreTests::eFreshLog log;
+  eParamHints hints;
+  hints.SetListFunction("gih_nobody_registered_this", 0);
+  EXPECT_TRUE(DDA::GetValueList(hints, 0).Empty());
+  EXPECT_NE(log.Content().find("List function \"gih_nobody_registered_this\" is not registered"), std::string::npos);
+  EXPECT_EQ(DDA::FindListFunction("gih_nobody_registered_this"), nullptr);
+}
+
+}  // namespace
