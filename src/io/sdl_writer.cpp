@@ -17,30 +17,35 @@ namespace {
 
 // The float the reader makes of a number text: an integer text (no point, no
 // exponent) goes through the integer conversion, clamped to 32 bits, the rest
-// through atof.
-float ReadBack(const char* text) {
-  if (std::strpbrk(text, ".eE")) {
-    float value = 0.0f;
-    return Core::StringToFloat(value, text);
+// through the correctly rounded decimal conversion (the reader's strtof gives
+// the same float as from_chars).
+float ReadBack(const char* first, const char* last) {
+  for (const char* c = first; c != last; ++c) {
+    if (*c == '.' || *c == 'e' || *c == 'E') {
+      float value = 0.0f;
+      std::from_chars(first, last, value);
+      return value;
+    }
   }
+  const std::string text(first, last);
   int value = 0;
-  return static_cast<float>(Core::StringToInt(value, text));
+  return static_cast<float>(Core::StringToInt(value, text.c_str()));
 }
 
-// "%g" when it reads back to the same float, else the shortest text that
-// does, fixed or with an exponent. A fixed integer text past 32 bits would be
-// clamped by the reader: then the exponent form is taken.
+// "%g" (six significant digits) when it reads back to the same float, else
+// the shortest text that does, fixed or with an exponent. A fixed integer text
+// past 32 bits would be clamped by the reader: then the exponent form is
+// taken. to_chars with a precision is printf's "%g", without its cost.
 void FormatFloat(float value, std::string& text) {
-  text = Core::FloatToString(value);
-  if (ReadBack(text.c_str()) == value) return;
   char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, value);
-  *result.ptr = '\0';
-  if (ReadBack(buffer) != value) {
-    result = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific);
-    *result.ptr = '\0';
+  char* const last = buffer + sizeof buffer;
+  auto result = std::to_chars(buffer, last, static_cast<double>(value), std::chars_format::general, 6);
+  if (ReadBack(buffer, result.ptr) != value) {
+    result = std::to_chars(buffer, last, value);
+    if (ReadBack(buffer, result.ptr) != value)
+      result = std::to_chars(buffer, last, value, std::chars_format::scientific);
   }
-  text = buffer;
+  text.assign(buffer, result.ptr);
 }
 
 }  // namespace
