@@ -1,0 +1,29 @@
+#include "dda/request.h"
+
+#include <exception>
+
+#include "dda/operation.h"
+
+namespace DDA {
+
+eRequest::eRequest(bool push) : uncaught_(std::uncaught_exceptions()) {
+  if (push) eContexts::Push(this);
+}
+
+eRequest::~eRequest() { eContexts::PopAll(this); }
+
+eListEntry* FindListEntry(eListing& listing, const ePath& path) {
+  for (eListEntry& entry : listing) {
+    const size_t common = std::min(entry.path.Size(), path.Size());
+    bool agrees = true;
+    for (size_t i = 0; i < common && agrees; ++i) {
+      const ePathItem& a = entry.path[i];
+      const ePathItem& b = path[i];
+      agrees = a.Name() == b.Name() && (!a.HasIndex() || !b.HasIndex() || a.index == b.index);
+    }
+    if (agrees) return &entry;
+  }
+  return nullptr;
+}
+
+}  // namespace DDA
