@@ -5,3 +5,13 @@
 // functions and enumerations. It calls the resources (io) and the core; every
 // edited, saved or shown object above it is a reflected server.
 #pragma once
+
+#include "dda/param_hints.h"
+#include "dda/raw_accessors.h"
+#include "dda/server_value.h"
+#include "dda/shared_string.h"
+#include "dda/type_registry.h"
+#include "dda/value.h"
+#include "dda/value_list.h"
+#include "dda/value_packing.h"
+#include "dda/value_text.h"

@@ -12,11 +12,11 @@
 #include "core/tags.h"
 #include "core/thread_storage.h"
 #include "dda/shared_string.h"
+#include "dda/string_keys.h"
 #include "dda/value.h"
 #include "dda/value_text.h"
 #include "geometry/math/vec2.h"
 #include "geometry/math/vec3.h"
-#include "io/memory_stream.h"
 #include "io/resource_name.h"
 
 namespace DDA {
@@ -134,22 +134,17 @@ const char* ColorToString(const eValue& value) {
   return StoreText<eRGBAColor>(FixedValue<eRGBAColor>(value).ToString());
 }
 
-// A list of texts from blank-separated words, stored as the blob of the
-// type: the count, then each text in the stream's compact string encoding.
+// A list of texts from blank-separated words, stored as the type's blob.
 void StringKeysFromString(eValue& value, const char* text) {
-  std::vector<std::string> words;
+  std::vector<eStringKey> keys;
   const char* cursor = text ? text : "";
   while (*cursor) {
     while (*cursor == ' ' || *cursor == '\t') ++cursor;
     const char* start = cursor;
     while (*cursor && *cursor != ' ' && *cursor != '\t') ++cursor;
-    if (cursor > start) words.emplace_back(start, cursor);
+    if (cursor > start) keys.emplace_back(std::string(start, cursor));
   }
-  IO::eMemoryStream stream(256);
-  const uint32_t count = static_cast<uint32_t>(words.size());
-  stream.Write(&count, sizeof count);
-  for (const std::string& word : words) stream.WriteString(eStringKey(word).GetText());
-  value.FromStream(stream, &typeid(std::vector<eStringKey>));
+  PackStringKeys(keys, value);
 }
 
 const char* StringKeysToString(const eValue& value) {

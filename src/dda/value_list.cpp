@@ -32,13 +32,13 @@ eListFunctions& ListFunctions() {
 
 }  // namespace
 
-void eBrowseItems::Add(const char* text) { items_.emplace_back(text ? text : ""); }
+void eBrowseItems::Add(const char* text) { items_.emplace_back(text); }
 
 const char* eBrowseItems::Text(size_t index) const { return items_[index].c_str(); }
 
 void eBrowseItems::Sort() {
   std::stable_sort(items_.begin(), items_.end(),
-                   [](const std::string& a, const std::string& b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
+                   [](const eValueBuffer& a, const eValueBuffer& b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
 }
 
 eBrowseItems& GetValueList(const eParamHints& hints, int extra) {

@@ -12,13 +12,15 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <vector>
 
 #include "dda/param_hints.h"
+#include "dda/value_buffer.h"
 
 namespace DDA {
 
+// Entries of up to 26 characters live in place, so building a list of the
+// usual short words allocates nothing per entry.
 class eBrowseItems {
  public:
   void Clear() { items_.clear(); }
@@ -32,7 +34,7 @@ class eBrowseItems {
   void Sort();
 
  private:
-  std::vector<std::string> items_;
+  std::vector<eValueBuffer> items_;
 };
 
 // The calling thread's value list, emptied and filled from the hints' source:
