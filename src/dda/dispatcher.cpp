@@ -1,0 +1,136 @@
+#include "dda/dispatcher.h"
+
+#include <cstring>
+#include <string>
+
+#include "dda/raw_accessors.h"
+#include "dda/type_registry.h"
+#include "dda/value.h"
+
+namespace DDA {
+
+namespace {
+
+// Whether a declaration is the one a targeted request names. Only the last
+// target component is compared: BeginGroup has already kept the handler out
+// of every group off the target path. Indices and the target's group bit
+// play no part.
+bool NameMatches(const eRequest& request, const char* name) {
+  const size_t depth = request.position.Size();
+  const size_t length = request.target.Size();
+  if (name[0] == '\0') return length == depth;
+  return length == depth + 1 && request.target.Back().Name() == std::string_view(name);
+}
+
+// The path of a declaration in a listing: the position and the name, naming
+// a property. An unnamed declaration adds a component only with FlagNode.
+ePath ListingPath(const eRequest& request, const char* name, const eParamHints& hints) {
+  ePath path = request.position;
+  if (name[0] != '\0') {
+    path.Push(name);
+  } else if (hints.GetFlag(eParamHints::FlagNode)) {
+    path.Push("");
+  }
+  path.SetGroup(false);
+  return path;
+}
+
+// The target as the type-mismatch message names it.
+std::string TargetText(const eRequest& request) { return request.target.ToString(); }
+
+}  // namespace
+
+int DeclareParameter(const char* name, const std::type_info* type, const eParamHints& hints) {
+  eOperation* operation = CurrentOperation();
+  if (!operation) return eOperation::None;
+  operation->Reset();
+
+  eRequest* request = CurrentRequest();
+  if (!request) return eOperation::None;
+  const uint32_t mode = request->mode;
+  if ((mode & eRequest::Handled) || !(mode & eRequest::PropertyFamily)) return eOperation::None;
+
+  switch (mode & 0xFFFF) {
+    case eRequest::Get:
+    case eRequest::Set: {
+      if (!NameMatches(*request, name)) break;
+      const bool get = (mode & 0xFFFF) == eRequest::Get;
+      if (request->type) {
+        CheckPropertyType(get ? "get property" : "set property", TargetText(*request).c_str(), type, request->type);
+      }
+      operation->Begin(get ? eOperation::Get : eOperation::Set, request->Value(), &request->text, hints);
+      request->MarkHandled();
+      break;
+    }
+    case eRequest::Unpack:
+      if (!NameMatches(*request, name)) break;
+      operation->BeginNamed(eOperation::Unpack, name, hints);
+      request->MarkHandled();
+      break;
+    case eRequest::List: {
+      if (!request->listing) break;
+      eListEntry& entry = request->listing->emplace_back();
+      entry.path = ListingPath(*request, name, hints);
+      entry.value.hints = hints;
+      operation->Begin(eOperation::Get, &entry.value, &entry.text, hints);
+      break;
+    }
+    case eRequest::Apply: {
+      if (!request->listing) break;
+      if (eListEntry* entry = FindListEntry(*request->listing, ListingPath(*request, name, hints))) {
+        operation->Begin(eOperation::Set, &entry->value, &entry->text, hints);
+      }
+      break;
+    }
+    case eRequest::Pack:
+      if (hints.IsWritten()) operation->BeginNamed(eOperation::Pack, name, hints);
+      break;
+    default:
+      break;
+  }
+  return operation->code;
+}
+
+bool BeginGroup(const char* name) {
+  eRequest* request = CurrentRequest();
+  if (!request) return false;
+  if (request->mode & eRequest::Targeted) {
+    if (request->IsHandled()) return false;
+    const size_t depth = request->position.Size();
+    size_t limit = request->target.Size();
+    if (limit > 0 && !request->target.IsGroup()) --limit;
+    if (limit == 0 || depth >= limit) return false;
+    if (request->target[depth].Name() != std::string_view(name)) return false;
+  }
+  request->position.Push(name);
+  return true;
+}
+
+void EndGroup() {
+  eRequest* request = CurrentRequest();
+  if (!request || request->position.IsEmpty()) return;
+  request->position.Pop();
+  request->position.SetGroup(true);
+}
+
+int DeclareBlock(const char* name, bool write) {
+  eRequest* request = CurrentRequest();
+  if (!request) return eOperation::None;
+  const uint32_t low = request->mode & 0xFF;
+  if (low != 4 && low != 5) return eOperation::None;
+  eParamHints hints;
+  hints.SetEditor(eParamHints::EditorHidden);
+  hints.SetFlag(eParamHints::FlagWrite, write);
+  return DeclareParameter(name, &typeid(void), hints);
+}
+
+void DeclareGroupItem(bool keepEmptyName) {
+  eParamHints hints;
+  hints.SetEditor(eParamHints::EditorPlain);
+  hints.SetFlag(eParamHints::FlagGroupItem, true);
+  hints.SetFlag(eParamHints::FlagWrite, false);
+  hints.SetFlag(eParamHints::FlagNode, keepEmptyName);
+  if (DeclareParameter("", &typeid(std::string), hints) == eOperation::Get) GetString(std::string());
+}
+
+}  // namespace DDA

@@ -1,0 +1,159 @@
+#include "dda/server.h"
+
+#include "core/error.h"
+#include "core/format.h"
+#include "core/shared_buffer.h"
+#include "dda/operation.h"
+#include "dda/value.h"
+#include "io/memory_stream.h"
+#include "io/sdl_lexer.h"
+#include "io/sdl_reader.h"
+#include "io/sdl_writer.h"
+
+namespace DDA {
+
+namespace {
+
+// Keeps tagged blocks ("{#name ...}": disabled vector items) visible while a
+// server reads, and balances the reader's stack on every way out.
+class eKeepTags {
+ public:
+  explicit eKeepTags(eSDLReader& reader) : reader_(reader) { reader_.PushKeepTags(1); }
+  ~eKeepTags() { reader_.PopKeepTags(); }
+  eKeepTags(const eKeepTags&) = delete;
+  eKeepTags& operator=(const eKeepTags&) = delete;
+
+ private:
+  eSDLReader& reader_;
+};
+
+bool IsName(int32_t kind) {
+  return kind == eSDLToken::Ident || kind == eSDLToken::Keyword || kind == eSDLToken::String;
+}
+
+}  // namespace
+
+bool Get(eServer& server, const ePath& path, eValue& value, const std::type_info* type) {
+  eRequest request;
+  request.mode = eRequest::Get;
+  request.target = path;
+  request.argument = &value;
+  request.type = type;
+  server.DDA_Handle();
+  return request.IsHandled();
+}
+
+bool Set(eServer& server, const ePath& path, const eValue& value, const std::type_info* type) {
+  eRequest request;
+  request.mode = eRequest::Set;
+  request.target = path;
+  // Without the echo bit a set only reads the value.
+  request.argument = const_cast<eValue*>(&value);
+  request.type = type;
+  server.DDA_Handle();
+  return request.IsHandled();
+}
+
+bool SetEntry(eServer& server, eListEntry& entry, const std::type_info* type) {
+  return Set(server, entry.path, entry.value, type);
+}
+
+bool SetFromEditor(eServer& server, eListEntry& entry) {
+  eRequest request;
+  request.mode = eRequest::Set | eRequest::Echo | eRequest::WantText;
+  request.target = entry.path;
+  request.argument = &entry.value;
+  server.DDA_Handle();
+  return request.IsHandled();
+}
+
+void Pack(eServer& server, eSDLWriter& writer) {
+  eRequest request;
+  request.mode = eRequest::Pack;
+  request.argument = &writer;
+  server.DDA_Handle();
+}
+
+void Unpack(eServer& server, eSDLReader& reader) {
+  eKeepTags keep(reader);
+  UnpackBlocks(server, reader, ePath());
+}
+
+void UnpackBlocks(eServer& server, eSDLReader& reader, const ePath& path) {
+  if (!reader.Peek(eSDLToken::BlockStart) && !reader.Peek(eSDLToken::BlockEnd)) UnpackValue(server, reader, path);
+
+  while (reader.Peek(eSDLToken::BlockStart)) {
+    reader.ExpectBlockStart();
+    const eSDLToken& name = reader.Next();
+    if (!IsName(name.kind)) ERROR_REPORT("unexpected token");
+
+    ePath sub = path;
+    sub.Push(name.text);
+    sub.SetGroup(true);
+
+    if (!reader.Peek(eSDLToken::BlockStart)) {
+      UnpackValue(server, reader, sub);
+    } else if (!UnpackProperty(server, reader, sub, false)) {
+      UnpackBlocks(server, reader, sub);  // the name is a group
+    }
+
+    if (!reader.Peek(eSDLToken::BlockEnd)) {
+      ERROR_WARNING_FMT(eFormat("Unreaded data detected in value of property \"%1%\"") << sub.ToString());
+      reader.SkipBlock(true);
+    }
+    reader.ExpectBlockEnd();
+  }
+}
+
+void UnpackValue(eServer& server, eSDLReader& reader, const ePath& path) {
+  if (UnpackProperty(server, reader, path, false) || UnpackProperty(server, reader, path, true)) return;
+  ERROR_WARNING_FMT(eFormat("Property \"%1%\" is obsolete") << path.ToString());
+  if (!reader.Peek(eSDLToken::End)) reader.SkipBlock(true);
+}
+
+bool UnpackProperty(eServer& server, eSDLReader& reader, const ePath& path, bool group) {
+  eRequest request;
+  request.mode = eRequest::Unpack;
+  request.target = path;
+  request.target.SetGroup(group);
+  request.argument = &reader;
+  server.DDA_Handle();
+  return request.IsHandled();
+}
+
+void CopyProperties(eServer& target, eServer& source) {
+  IO::eMemoryStream stream(256);
+  {
+    eSDLWriter writer(stream);
+    Pack(source, writer);
+    writer.Close();
+  }
+  stream.Seek(0);
+  eSDLReader reader(stream);
+  if (!reader.Peek(eSDLToken::End)) Unpack(target, reader);
+  reader.Close();
+}
+
+bool IsModified(eServer& server) {
+  eRequest request;
+  request.mode = eRequest::IsModified;
+  request.result = 0;
+  server.DDA_Handle();
+  return request.result != 0;
+}
+
+void ClearModified(eServer& server) {
+  eRequest request;
+  request.mode = eRequest::ClearModified;
+  server.DDA_Handle();
+}
+
+void ReportServerText(eServer* server) {
+  eOperation* operation = CurrentOperation();
+  if (!operation || !operation->text || !operation->WantsText()) return;
+  SharedBuffer* slot = operation->text;
+  slot->Assign(nullptr);
+  if (server) server->GetText(*slot, operation);
+}
+
+}  // namespace DDA
