@@ -15,6 +15,8 @@ class eFakeClock {
 
   void AdvanceMs(int64_t ms) { counter_ += ms * 1000000; }
   void SetMs(int64_t ms) { counter_ = ms * 1000000; }
+  // Counter units (nanoseconds), for durations below a millisecond.
+  void AdvanceTicks(int64_t ticks) { counter_ += ticks; }
   int64_t Counter() const { return counter_; }
 
  private:

@@ -1,0 +1,17 @@
+#include "core/clock_thread.h"
+
+#include "core/timer_queue.h"
+#include "platform/clock.h"
+
+namespace Core {
+
+eClockThread::eClockThread() : eThread("clock") { period_ = 10; }
+
+void eClockThread::Run() {
+  eTimerQueue::Tick(Platform::QueryPerformanceCounter(), static_cast<int64_t>(period_) * GetTicksPerMs());
+  const eThreadHooks& hooks = GetThreadHooks();
+  if (hooks.updateGui) hooks.updateGui(0);
+  if (hooks.pollInput) hooks.pollInput();
+}
+
+}  // namespace Core

@@ -1,0 +1,298 @@
+#include "core/thread_manager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <mutex>
+
+#include "core/clock_thread.h"
+#include "core/console.h"
+#include "core/error.h"
+#include "core/format.h"
+#include "core/log_message.h"
+#include "core/quant_control.h"
+#include "core/quant_thread.h"
+#include "core/render_thread.h"
+#include "platform/clock.h"
+
+namespace Core {
+namespace {
+
+Core::eConsoleVariable s_shotMovie("s_shotMovie", 0);
+
+constexpr int32_t kQuantPeriodMin = 10;
+constexpr int32_t kQuantPeriodMax = 100;
+constexpr double kLoadRaisesAboveMs = 0.2;
+constexpr double kLoadLowersBelowMs = -1.5;
+
+int64_t g_ticksPerMs = 0;
+int64_t g_startTime = 0;
+
+eThread* g_quant = nullptr;
+eThread* g_clock = nullptr;
+eThread* g_render = nullptr;
+
+eThreadManager* g_managers = nullptr;  // the head is the active manager
+bool g_ticking = false;                // TickThreads is running
+bool g_threadsDoomed = false;          // DestroyThreads came during a tick
+
+int g_adaptationSuspended = 0;  // fixed-rate guards alive
+int32_t g_frameDivisor = 1;
+int32_t g_movieFrameCounter = 0;
+
+eThreadHooks g_hooks;
+
+bool IsMainWindowActive() { return !g_hooks.isMainWindowActive || g_hooks.isMainWindowActive(); }
+
+void DeleteThreads() {
+  delete g_quant;
+  delete g_clock;
+  delete g_render;
+  g_quant = g_clock = g_render = nullptr;
+}
+
+}  // namespace
+
+// --- Program clock -------------------------------------------------------------
+
+void InitTicksPerMs() { g_ticksPerMs = Platform::QueryPerformanceFrequency() / 1000; }
+
+int64_t GetTicksPerMs() {
+  if (g_ticksPerMs <= 0) InitTicksPerMs();
+  return g_ticksPerMs;
+}
+
+double TicksToMs(int64_t ticks) {
+  // 128 bits keep the scaling exact for any duration the counter can hold.
+  const auto scaled = static_cast<__int128>(ticks) * 10000 / GetTicksPerMs();
+  return static_cast<double>(scaled) * 0.0001;
+}
+
+void MarkStartTime() { g_startTime = Platform::QueryPerformanceCounter(); }
+int64_t GetStartTime() { return g_startTime; }
+
+// --- eThread -------------------------------------------------------------------
+
+eThread::eThread(const char* name) : name_(name ? name : "") {}
+
+bool eThread::IsDue() const { return dueTime_ == 0 || Platform::QueryPerformanceCounter() >= dueTime_; }
+
+void eThread::SetPeriod(int32_t ms) {
+  if (ms == period_) return;
+  period_ = ms;
+  OnPeriodChanged();
+}
+
+void eThread::Execute() {
+  const int64_t now = Platform::QueryPerformanceCounter();
+  const float scaledPeriod = static_cast<float>(period_) * speedFactor_;
+  const double threshold = resyncLimit_ == 0 ? 3.0 : static_cast<double>(scaledPeriod);
+  if (dueTime_ != 0 && TicksToMs(now - dueTime_) < threshold) {
+    lateCount_ = 0;
+  } else {
+    // Late, or the first run.
+    ++lateCount_;
+    if (dueTime_ == 0 || lateCount_ >= resyncLimit_) {
+      lateCount_ = 0;
+      dueTime_ = now;
+    }
+  }
+  if (dueTime_ > now) dueTime_ = now;
+  dueTime_ += static_cast<int64_t>(std::trunc(scaledPeriod)) * GetTicksPerMs();
+  lastStart_ = now;
+  Run();
+}
+
+eThread* GetQuantThread() { return g_quant; }
+eThread* GetClockThread() { return g_clock; }
+eThread* GetRenderThread() { return g_render; }
+
+// --- Thread managers -----------------------------------------------------------
+
+eThreadManager::eThreadManager(const char* name) : name_(name), linked_(true), next_(g_managers) { g_managers = this; }
+
+eThreadManager::~eThreadManager() { Unlink(); }
+
+void eThreadManager::Unlink() {
+  if (!linked_) return;
+  for (eThreadManager** link = &g_managers; *link; link = &(*link)->next_) {
+    if (*link == this) {
+      *link = next_;
+      break;
+    }
+  }
+  next_ = nullptr;
+  linked_ = false;
+}
+
+void eThreadManager::Tick() {
+  if (next_) next_->Tick();
+}
+
+eThreadManager* eThreadManager::GetHead() { return g_managers; }
+
+void eThreadManager::Destroy(eThreadManager* manager) {
+  if (!manager) return;
+  manager->Unlink();
+  if (manager->ticking_) {
+    manager->deleteRequested_ = true;
+  } else {
+    delete manager;
+  }
+}
+
+eSingleThreadManager::eSingleThreadManager() : eThreadManager("single") {}
+
+eSingleThreadManager::~eSingleThreadManager() = default;
+
+void eSingleThreadManager::Start() {
+  if (!g_quant) return;
+  g_quant->SetResyncLimit(20);
+  g_quant->SetPeriod(20);
+}
+
+void eSingleThreadManager::Tick() {
+  eThread* quant = g_quant;
+  eThread* clock = g_clock;
+  eThread* render = g_render;
+  if (!quant || !clock || !render) return;
+  if (quant->IsDue() && IsMainWindowActive()) {
+    clock->Execute();
+    if (s_shotMovie.GetInt() != 0) {
+      RenderFrame();
+      if (!GetQuantControl().IsPaused()) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "%05d", g_movieFrameCounter);
+        ++g_movieFrameCounter;
+        // A name of digits is already a normalised resource name.
+        if (g_hooks.saveScreenshot) g_hooks.saveScreenshot(name);
+      }
+    } else {
+      if (!IsQuantAdaptationSuspended()) AdaptQuantPeriod();
+      render->Execute();
+    }
+    clock->Execute();
+    quant->Execute();
+  } else if (clock->IsDue()) {
+    clock->Execute();
+  }
+}
+
+void eSingleThreadManager::AdaptQuantPeriod() {
+  eThread* quant = g_quant;
+  if (!quant) return;
+  const int64_t now = Platform::QueryPerformanceCounter();
+  int64_t load = 0;
+  if (quant->lateCount_ > 0) {
+    if (quant->lateCount_ > 1) quant->dueTime_ = now;
+    load = 2 * GetTicksPerMs();
+  } else if (IsGpuBusy()) {
+    load = WaitForGpu();
+  } else {
+    load = -2 * GetTicksPerMs();
+  }
+  const double loadMs = TicksToMs(load);
+  if (loadMs > kLoadRaisesAboveMs) {
+    if (quant->period_ < kQuantPeriodMax) quant->SetPeriod(quant->period_ + 1);
+  } else if (loadMs < kLoadLowersBelowMs) {
+    if (quant->period_ > kQuantPeriodMin) quant->SetPeriod(quant->period_ - 1);
+  }
+}
+
+eSingleThreadManager* eSingleThreadManager::Create() {
+  auto* manager = new eSingleThreadManager();
+  manager->Start();
+  return manager;
+}
+
+// --- Life cycle ----------------------------------------------------------------
+
+void CreateThreads() {
+  if (g_quant || g_clock || g_render) return;  // they exist already
+  g_quant = new eQuantThread();
+  g_clock = new eClockThread();
+  g_render = new eRenderThread();
+  const eConsoleVariable* threading = FindVariable("r_useThreading");
+  if (threading && threading->GetInt() != 0) StartRenderWorker();
+  eSingleThreadManager::Create();
+  if (!g_hooks.present) {
+    eLogMessage(eLogMessage::Debug) << "Threads: no screen, input or drawing hooked in yet; the logical threads "
+                                       "run headless\n";
+  }
+}
+
+void DestroyThreads() {
+  while (g_managers) eThreadManager::Destroy(g_managers);
+  if (g_ticking) {
+    // The tick still runs on these threads; TickThreads deletes them after.
+    g_threadsDoomed = true;
+    return;
+  }
+  DeleteThreads();
+}
+
+void TickThreads() {
+  eThreadManager* head = g_managers;
+  if (!head || g_ticking) return;
+  {
+    // While a render worker exists it draws only under the render lock, so
+    // the main thread holds the lock over everything its threads touch.
+    std::unique_lock<std::recursive_mutex> lock(GetRenderLock(), std::defer_lock);
+    if (HasRenderWorker()) lock.lock();
+    g_ticking = true;
+    head->ticking_ = true;
+    struct eTickEnd {
+      eThreadManager* head;
+      ~eTickEnd() {
+        head->ticking_ = false;
+        g_ticking = false;
+      }
+    } tickEnd{head};
+    head->Tick();
+  }
+  // Outside the lock: deleting the render thread waits for the worker.
+  if (head->deleteRequested_) delete head;
+  if (g_threadsDoomed) {
+    g_threadsDoomed = false;
+    DeleteThreads();
+  }
+}
+
+// --- Program-wide controls -------------------------------------------------------
+
+bool IsQuantAdaptationSuspended() { return g_adaptationSuspended > 0; }
+
+eFixedRateGuard::eFixedRateGuard(float rate) {
+  ++g_adaptationSuspended;
+  if (g_quant) savedPeriod_ = g_quant->GetPeriod();
+  SetRate(rate);
+}
+
+eFixedRateGuard::~eFixedRateGuard() {
+  if (g_adaptationSuspended > 0) --g_adaptationSuspended;
+  if (g_quant && savedPeriod_ > 0) g_quant->SetPeriod(savedPeriod_);
+}
+
+void eFixedRateGuard::SetRate(float rate) {
+  rate_ = rate;
+  if (!(rate > 0.0f) || !std::isfinite(rate)) {
+    ERROR_WARNING_FMT(eFormat("Fixed rate %1% is not a positive number of frames per second") << rate);
+    return;
+  }
+  // A rate above 1000 would give a period of 0, which schedules the quant on
+  // every turn and stops game time: one millisecond is the shortest period.
+  const double period = std::trunc(1000.0 / static_cast<double>(rate));
+  const auto ms = static_cast<int32_t>(
+      period < 1.0 ? 1.0 : std::min(period, static_cast<double>(std::numeric_limits<int32_t>::max())));
+  if (g_quant) g_quant->SetPeriod(ms);
+}
+
+void SetFrameDivisor(int32_t divisor) { g_frameDivisor = divisor < 1 ? 1 : divisor; }
+int32_t GetFrameDivisor() { return g_frameDivisor; }
+
+int32_t GetMovieFrameCounter() { return g_movieFrameCounter; }
+
+eThreadHooks& GetThreadHooks() { return g_hooks; }
+
+}  // namespace Core
