@@ -1,0 +1,31 @@
+// The program's version text and product name, the version line written to
+// the log at start-up, and the console command s_version.
+//
+// The version text is "1.04e." followed by the number of patches mounted at
+// start-up ("1.04e.0" without patches). The product name is the localised
+// "product_name" and "editor_name" joined by a blank; it is also the main
+// window's title. Both are rebuilt into a program-wide buffer on each call:
+// a caller copies what it keeps. Main thread only.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace Core {
+
+const char* GetVersionText();
+const char* GetProductName();
+// Stores the number of patches the resource tree mounted at start-up.
+void SetPatchCount(int count);
+
+// One line on the message channel: product name, ", ver ", version text and
+// the local date and time as " [dd.mm.yyyy, hh:mm]".
+void LogVersion();
+
+// The localised texts live above the core: start-up hands over the lookup
+// (the localised text of a key, or the key itself when there is none). Until
+// then the keys stand for themselves. An empty function restores that.
+using eTextLookup = std::function<std::string(const std::string& key)>;
+void SetVersionTextLookup(eTextLookup lookup);
+
+}  // namespace Core
