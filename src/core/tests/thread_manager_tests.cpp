@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -156,9 +157,15 @@ TEST_F(Threads, OneTurnRunsClockFrameClockQuantInThatOrder) {
 
   Core::TickThreads();
 
-  const Log expected = {"gui0",    "input", "busy?", "camera",  "restore", "init",     "animate",
-                        "collect", "draw",  "query", "present", "swap",    "endFrame", "gui0",
-                        "input",   "gui1",  "input", "p:1024",  "p:1023"};
+  // The program's render context is made by the first frame of the process,
+  // right after the device check.
+  const auto init = std::find(g_calls.begin(), g_calls.end(), "init");
+  if (init != g_calls.end()) {
+    EXPECT_EQ(*(init - 1), "restore");
+    g_calls.erase(init);
+  }
+  const Log expected = {"gui0",    "input", "busy?",    "camera", "restore", "animate", "collect", "draw",   "query",
+                        "present", "swap",  "endFrame", "gui0",   "input",   "gui1",    "input",   "p:1024", "p:1023"};
   EXPECT_EQ(g_calls, expected);
   const std::vector<Core::eProfileSample> samples = Core::GetProfileSamples();
   ASSERT_EQ(samples.size(), 2u);
@@ -469,6 +476,8 @@ std::thread::id g_mainThread;
 
 TEST_F(Threads, TheRenderWorkerDrawsWhenSignalledAndStopsWithTheRenderThread) {
   Core::DestroyThreads();
+  g_workerFrames = 0;
+  g_workerHeldLock = false;
   r_useThreading.SetInt(1);
   Core::GetThreadHooks() = {};
   Core::GetThreadHooks().drawFrame = [] {
