@@ -13,6 +13,7 @@
 #include "core/tag.h"
 #include "core/tags.h"
 #include "dda/server.h"
+#include "dda/server_value.h"
 #include "dda/shared_string.h"
 #include "dda/tests/text_data_support.h"
 #include "dda/type_registry.h"
@@ -243,6 +244,34 @@ TEST(ValueText, StringsAndNumbersFillTheSlot) {
   DDA::IntToText(-1, &slot, eParamHints(eParamHints::FlagHex, true));
   EXPECT_STREQ(slot.c_str(), "0xffffffff");
   DDA::IntToText(1, nullptr, eParamHints::Default());  // no slot: nothing to fill
+}
+
+// A nested object with a one-line summary.
+class eSummarised : public DDA::eServer {
+ public:
+  void GetText(SharedBuffer& text, DDA::eOperation*) override { text.Assign("3 soldiers"); }
+};
+
+TEST(ValueText, NestedObjectsShowTheirSummaryAndNullShowsNothing) {
+  SharedBuffer slot("stale");
+  eSummarised summarised;
+  DDA::ServerToText(&summarised, &slot, eParamHints::Default());
+  EXPECT_STREQ(slot.c_str(), "3 soldiers");
+  DDA::eServer plain;
+  DDA::ServerToText(&plain, &slot, eParamHints::Default());
+  EXPECT_TRUE(slot.IsShared());
+  slot.Assign("stale");
+  DDA::ServerToText(nullptr, &slot, eParamHints::Default());
+  EXPECT_TRUE(slot.IsShared());
+}
+
+TEST(ValuePacking, AnUnsetNestedObjectReadsNothing) {
+  eTextReader reader("}");
+  DDA::eServer* none = nullptr;
+  DDA::UnpackServerIfSet(*reader, &none, eParamHints::Default());
+  DDA::UnpackServer(*reader, nullptr, eParamHints::Default());
+  reader->ExpectBlockEnd();
+  EXPECT_EQ(Written([](eSDLWriter& writer) { DDA::PackServer(writer, nullptr, eParamHints::Default()); }), "");
 }
 
 TEST(ValuePacking, ATrueSwitchIsItsNameAloneAndFalseIsWrittenAsZero) {

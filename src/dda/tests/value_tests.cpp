@@ -7,8 +7,14 @@
 #include "core/error.h"
 #include "core/tag.h"
 #include "core/tags.h"
+#include "dda/dispatcher.h"
+#include "dda/operation.h"
+#include "dda/raw_accessors.h"
+#include "dda/server.h"
+#include "dda/tests/text_data_support.h"
 #include "dda/type_registry.h"
 #include "dda/value.h"
+#include "dda/value_packing.h"
 #include "geometry/math/vec3.h"
 #include "io/memory_stream.h"
 #include "testsupport/scripted_message_box.h"
@@ -16,6 +22,8 @@
 namespace {
 
 using DDA::eValue;
+using DDATests::eTextReader;
+using DDATests::Written;
 
 // Switches the type checks off for a scope.
 class eChecksOff {
@@ -178,6 +186,101 @@ TEST(Value, AStringKeyBlobThatPromisesMoreThanItHoldsStopsAtItsEnd) {
   number.Set(3);
   DDA::UnpackStringKeys(number, keys);
   EXPECT_TRUE(keys.empty());
+}
+
+// Runs the call, which must raise a fatal error, and returns the message of
+// its report (the text before the source position).
+template <class Call>
+std::string FatalMessage(Call call) {
+  TestSupport::eScriptedMessageBox boxes;
+  EXPECT_THROW(call(), Error::eFatal);
+  if (boxes.Shown().size() != 1) return "";
+  const std::string& text = boxes.Shown()[0].text;
+  return text.substr(0, text.rfind(" ("));
+}
+
+TEST(RawAccessors, StringsReadFromWordsStringsAndIntegers) {
+  struct eCase {
+    const char* text;
+    const char* expected;
+  };
+  for (const eCase& c :
+       {eCase{"north", "north"}, eCase{"\"two words\"", "two words"}, eCase{"42", "42"}, eCase{"\"\"", ""}}) {
+    eTextReader reader(c.text);
+    std::string text = "stale";
+    DDA::UnpackString(*reader, text);
+    EXPECT_EQ(text, c.expected) << c.text;
+  }
+  EXPECT_EQ(FatalMessage([] {
+              eTextReader reader("{x}");
+              std::string text;
+              DDA::UnpackString(*reader, text);
+            }),
+            "string/ident/integer expected");
+}
+
+TEST(RawAccessors, APackedStringReadsBackUnchanged) {
+  for (const std::string text : {"north", "123456789", "0123", "1234567890", "two words", "", "a\"quote\""}) {
+    const std::string written = Written([&](eSDLWriter& writer) { DDA::PackString(writer, text, {}); });
+    eTextReader reader(written);
+    std::string read = "stale";
+    DDA::UnpackString(*reader, read);
+    EXPECT_EQ(read, text) << written;
+  }
+}
+
+TEST(RawAccessors, InternedNamesAreLowerCasedAndWrittenBareWhenTheyAreIdentifiers) {
+  eTextReader reader("Hello_World \"Two Words\" \"\"");
+  eTag tag;
+  DDA::UnpackStringKey(*reader, tag);
+  EXPECT_EQ(tag.GetText(), "hello_world");
+  EXPECT_EQ(Written([&](eSDLWriter& writer) { DDA::PackStringKey(writer, tag); }), "hello_world");
+  DDA::UnpackStringKey(*reader, tag);
+  EXPECT_EQ(tag.GetText(), "two words");
+  EXPECT_EQ(Written([&](eSDLWriter& writer) { DDA::PackStringKey(writer, tag); }), "\"two words\"");
+  DDA::UnpackStringKey(*reader, tag);
+  EXPECT_TRUE(tag.IsEmpty());
+
+  EXPECT_EQ(FatalMessage([] {
+              eTextReader numbers("42");
+              eTag number;
+              DDA::UnpackStringKey(*numbers, number);
+            }),
+            "string or ident expected");
+}
+
+// A server with one std::string property served by GetString.
+class eNote : public DDA::eServer {
+ public:
+  void DDA_Handle() override {
+    switch (DDA::DeclareParameter("note", &typeid(std::string), DDA::eParamHints::Default())) {
+      case DDA::eOperation::Get:
+        DDA::GetString(note);
+        break;
+      case DDA::eOperation::Pack:
+        DDA::CurrentOperation()->Resolve();
+        DDA::GetString(note);
+        break;
+      default:
+        break;
+    }
+  }
+  std::string note;
+};
+
+TEST(RawAccessors, TheGetSideOfAStringDeliversTheValueOrWritesItsBlock) {
+  eNote server;
+  server.note = "two words";
+  DDA::ePath path;
+  path.Assign("note");
+  eValue value;
+  ASSERT_TRUE(DDA::Get(server, path, value, &typeid(std::string)));
+  EXPECT_STREQ(value.UnpackStr(&typeid(std::string)), "two words");
+  EXPECT_EQ(value.Size(), 10u);
+
+  // The layout around the block is the packer's; the value is ours.
+  const std::string packed = Written([&](eSDLWriter& writer) { DDA::Pack(server, writer); });
+  EXPECT_NE(packed.find("{note \"two words\"}"), std::string::npos) << packed;
 }
 
 }  // namespace
