@@ -6,12 +6,21 @@
 // edited, saved or shown object above it is a reflected server.
 #pragma once
 
+#include "dda/dispatcher.h"
+#include "dda/handlers.h"
+#include "dda/operation.h"
 #include "dda/param_hints.h"
+#include "dda/parameter_accessor.h"
+#include "dda/path.h"
 #include "dda/raw_accessors.h"
+#include "dda/request.h"
+#include "dda/server.h"
 #include "dda/server_value.h"
 #include "dda/shared_string.h"
+#include "dda/string_keys.h"
 #include "dda/type_registry.h"
 #include "dda/value.h"
+#include "dda/value_buffer.h"
 #include "dda/value_list.h"
 #include "dda/value_packing.h"
 #include "dda/value_text.h"

@@ -4,6 +4,7 @@
 #include "core/format.h"
 #include "core/shared_buffer.h"
 #include "dda/operation.h"
+#include "dda/server_value.h"
 #include "dda/value.h"
 #include "io/memory_stream.h"
 #include "io/sdl_lexer.h"
@@ -151,9 +152,7 @@ void ClearModified(eServer& server) {
 void ReportServerText(eServer* server) {
   eOperation* operation = CurrentOperation();
   if (!operation || !operation->text || !operation->WantsText()) return;
-  SharedBuffer* slot = operation->text;
-  slot->Assign(nullptr);
-  if (server) server->GetText(*slot, operation);
+  ServerToText(server, operation->text, operation->hints);
 }
 
 }  // namespace DDA

@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/tags.h"
+#include "dda/dispatcher.h"
+#include "dda/handlers.h"
+#include "dda/path.h"
+#include "dda/server.h"
+#include "dda/tests/reflection_test_support.h"
+#include "dda/value.h"
+#include "io/resource_name.h"
+
+namespace {
+
+using DDA::ePath;
+using DDATests::FatalMessage;
+using DDATests::Load;
+using DDATests::Packed;
+
+// Options with a top-level property and a group.
+class eOptions : public DDA::eServer {
+ public:
+  const char* GetServerName() const override { return "options"; }
+  void DDA_Handle() override {
+    DDA::Parameter<int>("quality", &quality);
+    DDA::Parameter<int>("volume", &volume);
+    if (DDA::BeginGroup("video")) {
+      DDA::Parameter<int>("full_screen", &fullScreen);
+      DDA::EndGroup();
+    }
+    DDA::NonEmptyStringParameter("note", &note);
+  }
+  int quality = 0, volume = 0, fullScreen = 0;
+  std::string note;
+};
+
+TEST(Server, UnpackReadsGroupsAndWarnsAboutWhatItCannotPlace) {
+  struct eCase {
+    const char* text;
+    int quality, volume, fullScreen;
+    const char* warning;  // null: none
+  };
+  const eCase cases[] = {
+      {"{video {full_screen 1}} {quality 2}", 2, 0, 1, nullptr},
+      {"{video {Full_Screen 1}} {quality 2}", 2, 0, 0, "Property \"video/Full_Screen/\" is obsolete"},
+      {"{volume 1 2} {quality 3}", 3, 1, 0, "Unreaded data detected in value of property \"volume/\""},
+      {"{unknown {deep 1} 7} {quality 4}", 4, 0, 0, "Property \"unknown/deep/\" is obsolete"},
+      {"{retired \"old\" 1 2 3} {volume 5}", 0, 5, 0, "Property \"retired/\" is obsolete"},
+  };
+  for (const eCase& c : cases) {
+    DDATests::eWarnings warnings;
+    eOptions options;
+    Load(options, c.text);
+    EXPECT_EQ(options.quality, c.quality) << c.text;
+    EXPECT_EQ(options.volume, c.volume) << c.text;
+    EXPECT_EQ(options.fullScreen, c.fullScreen) << c.text;
+    if (c.warning) {
+      EXPECT_EQ(warnings.Count(c.warning), 1u) << c.text;
+    } else {
+      EXPECT_TRUE(warnings.Get().empty()) << c.text;
+    }
+  }
+}
+
+TEST(Server, ABlockWhoseNameIsNotAWordEndsTheLoad) {
+  eOptions options;
+  EXPECT_EQ(FatalMessage([&] { Load(options, "{quality 1} {5 2}"); }), "unexpected token");
+  EXPECT_EQ(options.quality, 1);
+}
+
+TEST(Server, CopyPropertiesCopiesWrittenPropertiesOnly) {
+  eOptions source, target;
+  source.quality = 3;
+  source.fullScreen = 1;
+  target.note = "kept";  // the source's empty note is not written, so not copied
+  DDA::CopyProperties(target, source);
+  EXPECT_EQ(target.quality, 3);
+  EXPECT_EQ(target.fullScreen, 1);
+  EXPECT_EQ(target.note, "kept");
+
+  source.note = "copied";
+  DDA::CopyProperties(target, source);
+  EXPECT_EQ(target.note, "copied");
+
+  // A source that writes nothing leaves the target alone, without warnings.
+  DDATests::eWarnings warnings;
+  DDA::eServer nothing;
+  DDA::CopyProperties(target, nothing);
+  EXPECT_EQ(target.quality, 3);
+  EXPECT_TRUE(warnings.Get().empty());
+}
+
+TEST(Server, APlainServerIsNeverModified) {
+  eOptions options;
+  EXPECT_FALSE(DDA::IsModified(options));
+  DDA::ClearModified(options);
+  EXPECT_FALSE(DDA::IsModified(options));
+}
+
+TEST(Server, PathsAreOrderedComponentByComponent) {
+  auto withIndex = [](const char* name, int32_t index) {
+    ePath path;
+    path.Push(name, index);
+    return path;
+  };
+  struct eCase {
+    ePath a, b;
+    int order;
+  };
+  const eCase cases[] = {
+      {ePath("a"), ePath("a/b"), -1},
+      {ePath("a/b"), ePath("a/c"), -1},
+      {ePath("a/c"), ePath("a/b"), 1},
+      {ePath("B"), ePath("a"), -1},  // byte order: upper case first
+      {withIndex("x", 1), withIndex("x", 2), -1},
+      {ePath("x"), withIndex("x", 2), 0},
+      {ePath(""), ePath("/"), 0},
+      {ePath("a/b"), ePath("a/b/"), 0},
+  };
+  for (const eCase& c : cases) {
+    EXPECT_EQ(DDA::ComparePaths(c.a, c.b), c.order) << c.a.ToString() << " vs " << c.b.ToString();
+    EXPECT_EQ(DDA::ComparePaths(c.b, c.a), -c.order) << c.b.ToString() << " vs " << c.a.ToString();
+  }
+}
+
+// A nested object with a summary.
+class eChild : public DDA::eServer {
+ public:
+  void DDA_Handle() override { DDA::Parameter<int>("value", &value); }
+  void GetText(SharedBuffer& text, DDA::eOperation*) override {
+    text.Assign(("child " + std::to_string(value)).c_str());
+  }
+  int value = 0;
+};
+
+// One property of every handler kind, some in groups.
+class eEverything : public DDA::eServer {
+ public:
+  void DDA_Handle() override {
+    DDA::eParamHints hex;
+    hex.SetFlag(DDA::eParamHints::FlagHex, true);
+    DDA::Parameter<int>("count", &count);
+    DDA::Parameter<int>("mask", &mask, &hex);
+    DDA::Parameter<int>("level", &level, LevelHints());
+    DDA::Parameter<bool>("enabled", &enabled);
+    DDA::Parameter<bool>("hidden", &hidden);
+    DDA::SwitchParameter("switch", &switchOn);
+    if (DDA::BeginGroup("shape")) {
+      DDA::Parameter<float>("scale", &scale);
+      DDA::Parameter<Vec2>("offset", &offset);
+      if (DDA::BeginGroup("text")) {
+        DDA::Parameter<std::string>("word", &word);
+        DDA::Parameter<std::string>("phrase", &phrase);
+        DDA::Parameter<std::string>("digits", &digits);
+        DDA::NonEmptyStringParameter("note", &note);
+        DDA::EndGroup();
+      }
+      DDA::EndGroup();
+    }
+    DDA::Parameter<eTag>("tag", &tag);
+    DDA::Parameter<eResourceName>("texture", &texture);
+    DDA::NestedServerParameter("child", &child);
+    DDA::Parameter<std::vector<eStringKey>>("keys", &keys);
+  }
+
+  static const DDA::eParamHints* LevelHints() {
+    static const char* const kLevels[] = {"low", "two words", "high", nullptr};
+    static const DDA::eParamHints hints = [] {
+      DDA::eParamHints made;
+      made.SetListMode(DDA::eParamHints::ListIndex)
+          .SetStringTable(kLevels)
+          .SetFlag(DDA::eParamHints::FlagBound, true)
+          .SetFlag(DDA::eParamHints::FlagFreeText, false);
+      return made;
+    }();
+    return &hints;
+  }
+
+  int count = 0, mask = 0, level = 0;
+  bool enabled = false, hidden = true, switchOn = false;
+  float scale = 0;
+  Vec2 offset{0, 0};
+  std::string word, phrase, digits, note;
+  eTag tag;
+  eResourceName texture;
+  eChild ownChild;
+  DDA::eServer* child = &ownChild;
+  std::vector<eStringKey> keys;
+};
+
+TEST(Server, ASaveAndLoadRoundTripOfEveryHandlerKindReproducesTheText) {
+  eEverything saved;
+  saved.count = -12;
+  saved.mask = 0x1F00;
+  saved.level = 1;
+  saved.enabled = true;
+  saved.hidden = false;
+  saved.switchOn = true;
+  saved.scale = 1.5f;
+  saved.offset = Vec2{0.25f, -3.0f};
+  saved.word = "north_gate";
+  saved.phrase = "two \"quoted\"\twords";
+  saved.digits = "0042";
+  saved.tag = eTag("Veteran");
+  saved.texture = eResourceName("/Textures/Sky.dds");
+  saved.ownChild.value = 7;
+  saved.keys = {eStringKey("alpha"), eStringKey("beta gamma")};
+
+  const std::string text = Packed(saved);
+  EXPECT_EQ(text,
+            "\r\n{count -12}\r\n"
+            "{mask 7936}\r\n"
+            "{level \"two words\"}\r\n"
+            "{enabled}\r\n"
+            "{hidden 0}\r\n"
+            "{switch}\r\n"
+            "{shape\r\n"
+            "\t{scale 1.5}\r\n"
+            "\t{offset 0.25 -3}\r\n"
+            "\t{text\r\n"
+            "\t\t{word north_gate}\r\n"
+            "\t\t{phrase \"two \\\"quoted\\\"\\twords\"}\r\n"
+            "\t\t{digits 0042}\r\n"
+            "\t}\r\n"
+            "}\r\n"
+            "{tag veteran}\r\n"
+            "{texture \"/textures/sky.dds\"}\r\n"
+            "{child\r\n"
+            "\t{value 7}\r\n"
+            "}\r\n"
+            "{keys\r\n"
+            "\t\"alpha\"\r\n"
+            "\t\"beta gamma\"\r\n"
+            "}\r\n");
+
+  DDATests::eWarnings warnings;
+  eEverything loaded;
+  Load(loaded, text);
+  EXPECT_TRUE(warnings.Get().empty());
+  EXPECT_EQ(Packed(loaded), text);
+
+  EXPECT_EQ(loaded.count, -12);
+  EXPECT_EQ(loaded.mask, 0x1F00);
+  EXPECT_EQ(loaded.level, 1);
+  EXPECT_TRUE(loaded.enabled);
+  EXPECT_FALSE(loaded.hidden);
+  EXPECT_TRUE(loaded.switchOn);
+  EXPECT_EQ(loaded.scale, 1.5f);
+  EXPECT_EQ(loaded.offset.y, -3.0f);
+  EXPECT_EQ(loaded.phrase, saved.phrase);
+  EXPECT_EQ(loaded.digits, "0042");
+  EXPECT_EQ(loaded.tag, saved.tag);
+  EXPECT_EQ(loaded.texture, saved.texture);
+  EXPECT_EQ(loaded.ownChild.value, 7);
+  EXPECT_EQ(loaded.child, &loaded.ownChild);
+  EXPECT_EQ(loaded.keys, saved.keys);
+}
+
+TEST(Server, NestedObjectsShowTheirSummaryAndAreNotReplacedThroughAValue) {
+  eEverything everything;
+  everything.ownChild.value = 4;
+  DDA::eListing listing;
+  {
+    DDA::eRequest request;
+    request.mode = DDA::eRequest::List | DDA::eRequest::WantText;
+    request.listing = &listing;
+    everything.DDA_Handle();
+  }
+  const DDA::eListEntry* child = DDA::FindListEntry(listing, ePath("child"));
+  ASSERT_NE(child, nullptr);
+  EXPECT_STREQ(child->text.c_str(), "child 4");
+  EXPECT_EQ(child->value.hints.GetEditor(), DDA::eParamHints::EditorInput);
+  EXPECT_TRUE(child->value.hints.GetFlag(DDA::eParamHints::FlagBound));
+
+  eChild other;
+  DDA::eValue value;
+  value.Set<DDA::eServer*>(&other);
+  EXPECT_TRUE(DDA::Set(everything, ePath("child"), value, &typeid(DDA::eServer*)));
+  EXPECT_EQ(everything.child, &everything.ownChild);
+
+  // Without an object the block is skipped with the usual warning.
+  everything.child = nullptr;
+  DDATests::eWarnings warnings;
+  Load(everything, "{child {value 3}} {count 2}");
+  EXPECT_EQ(everything.count, 2);
+  EXPECT_EQ(warnings.Count("Unreaded data detected in value of property \"child/\""), 1u);
+}
+
+}  // namespace
