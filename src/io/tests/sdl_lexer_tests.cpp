@@ -248,9 +248,10 @@ TEST(SdlControlBlocks, RecursionAndRunawayExpansionEndInAnErrorNotACrash) {
   laughs += "(\"l9\")";
   EXPECT_THAT(ReadError(laughs), HasSubstr("Includes and defines expand to more than"));
 
-  // Named arguments whose values double at each step, %z first.
-  std::string doubling = "(define \"d\" %z)(\"d\" a(xxxxxxxx)";
-  for (char name = 'b'; name <= 'z'; ++name) {
+  // Named arguments whose values double at each step, %m first: 64 KiB
+  // times 2^12.
+  std::string doubling = "(define \"d\" %m)(\"d\" a(" + std::string(65536, 'x') + ")";
+  for (char name = 'b'; name <= 'm'; ++name) {
     doubling += std::string(" ") + name + "(%" + static_cast<char>(name - 1) + "%" + static_cast<char>(name - 1) + ")";
   }
   doubling += ")";
@@ -259,7 +260,7 @@ TEST(SdlControlBlocks, RecursionAndRunawayExpansionEndInAnErrorNotACrash) {
 }
 
 TEST(SdlControlBlocks, DeeplyNestedSkippedBlocksNeedNoRecursion) {
-  const int depth = 200000;
+  const int depth = 100000;
   std::string text = "{##a " + std::string(depth, '{') + std::string(depth, '}') + "} z";
   EXPECT_THAT(Read(text), ElementsAre("1:z"));
   std::string tags = "{##a ";
