@@ -71,7 +71,7 @@ const std::vector<eEntity>& Scene() {
       e.id = static_cast<int32_t>(random() % 100000);
       e.color = static_cast<uint32_t>(random());
       e.health = static_cast<float>(random() % 10000) / 100.0f;
-      SetRotationScale(e.placement, {angle(random), angle(random) * 0.5f, angle(random), 1.0f});
+      e.placement.SetRotationScale({angle(random), angle(random) * 0.5f, angle(random), 1.0f});
       e.placement.T = Vec3(coordinate(random), coordinate(random), coordinate(random) * 0.05f);
       for (uint32_t t = random() % 4; t > 0; --t) e.tags.push_back(kTagNames[random() % 4]);
     }
@@ -235,7 +235,7 @@ void WriteJsonScene(Writer& json) {
     json.Double(Rounded(e.placement.T.z));
     json.EndArray();
     RotationScale r;
-    GetRotationScale(e.placement, r);
+    Mat3::GetRotationScale(e.placement, r);
     json.Key("xform");
     json.StartArray();
     json.Double(Rounded(r.angle2));
@@ -283,7 +283,7 @@ std::vector<eEntity> ReadJsonScene(const std::string& text) {
     const auto& pos = placement["pos"];
     e.placement.T = Vec3(pos[0].GetFloat(), pos[1].GetFloat(), pos[2].GetFloat());
     const auto& xform = placement["xform"];
-    SetRotationScale(e.placement, {xform[1].GetFloat(), xform[0].GetFloat(), xform[2].GetFloat(), 1.0f});
+    e.placement.SetRotationScale({xform[1].GetFloat(), xform[0].GetFloat(), xform[2].GetFloat(), 1.0f});
     if (const auto tags = item.FindMember("tags"); tags != item.MemberEnd()) {
       for (const auto& tag : tags->value.GetArray()) e.tags.emplace_back(tag.GetString(), tag.GetStringLength());
     }

@@ -36,7 +36,7 @@ void ReadAngles(eSDLReader& reader, Mat3& m) {
   r.angle1 = reader.GetFloat();
   r.angle3 = reader.GetFloat();
   r.scale = 1.0f;
-  SetRotationScale(m, r);
+  m.SetRotationScale(r);
 }
 
 void WriteBlock(eSDLWriter& writer, const char* name, float a, float b, float c) {
@@ -116,7 +116,7 @@ eSDLWriter& WriteTransform(eSDLWriter& writer, const Mat34& m) {
   const bool mirrored = !(DotProduct(cross, m.R2) > 0.0f);
   if (mirrored) rotation.R1.Scale(-1.0f);
   RotationScale r;
-  GetRotationScale(rotation, r);
+  Mat3::GetRotationScale(rotation, r);
   // The reader takes the first number as the second angle.
   WriteBlock(writer, mirrored ? "nxform" : "xform", r.angle2, r.angle1, r.angle3);
   return writer;

@@ -5,7 +5,7 @@
 // position) is either twelve numbers (the three rows, then the position) or
 // a run of blocks, each overriding what earlier ones set:
 //   {pos x y z}      the position
-//   {xform a b c}    the rotation of the angles (b, a, c) (see SetRotationScale)
+//   {xform a b c}    the rotation of the angles (b, a, c) (see Mat3::SetRotationScale)
 //   {nxform a b c}   the same rotation with its second row negated: a mirror
 //   {qnion x y z}    a unit quaternion, w = sqrt(|1 - x^2 - y^2 - z^2|)
 // starting from the identity rotation at the origin. Writing rounds every

@@ -1,8 +1,25 @@
 #include "geometry/math/mat3.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "geometry/math/math_constants.h"
+
+namespace {
+
+// (p, q) becomes (c p - s q, s p + c q) in every row.
+void TurnColumns(Mat3& m, float Vec3::*p, float Vec3::*q, float angle) {
+  const float c = std::cos(angle);
+  const float s = std::sin(angle);
+  for (Vec3* row : {&m.R0, &m.R1, &m.R2}) {
+    const float a = row->*p;
+    const float b = row->*q;
+    row->*p = c * a - s * b;
+    row->*q = s * a + c * b;
+  }
+}
+
+}  // namespace
 
 Mat3& Mat3::RotationZ(Mat3& m, float angle) {
   const float c = std::cos(angle);
@@ -11,6 +28,35 @@ Mat3& Mat3::RotationZ(Mat3& m, float angle) {
   m.R1 = Vec3(-s, c, 0.0f);
   m.R2 = Vec3(0.0f, 0.0f, 1.0f);
   return m;
+}
+
+Mat3& Mat3::Scale(float s) {
+  R0.Scale(s);
+  R1.Scale(s);
+  R2.Scale(s);
+  return *this;
+}
+
+Vec3& Mat3::Transform(Vec3& out, const Mat3& m, const Vec3& v) {
+  const Vec3 r(DotProduct(m.R0, v), DotProduct(m.R1, v), DotProduct(m.R2, v));
+  out = r;
+  return out;
+}
+
+Mat3& Mat3::RotateX(float angle) {
+  TurnColumns(*this, &Vec3::y, &Vec3::z, angle);
+  return *this;
+}
+
+// (x, z) to (c x + s z, c z - s x) is the same turn of the pair (z, x).
+Mat3& Mat3::RotateY(float angle) {
+  TurnColumns(*this, &Vec3::z, &Vec3::x, angle);
+  return *this;
+}
+
+Mat3& Mat3::RotateZ(float angle) {
+  TurnColumns(*this, &Vec3::x, &Vec3::y, angle);
+  return *this;
 }
 
 bool InvertMat3(Mat3& dst, const Mat3& src) {

@@ -5,6 +5,8 @@
 
 #include "geometry/math/vec3.h"
 
+struct RotationScale;
+
 struct Mat3 {
   Vec3 R0;
   Vec3 R1;
@@ -15,6 +17,39 @@ struct Mat3 {
   // Fills m with a turn by +angle (radians) about z: rows (cos, sin, 0),
   // (-sin, cos, 0), (0, 0, 1).
   static Mat3& RotationZ(Mat3& m, float angle);
+
+  // Every element times s.
+  Mat3& Scale(float s);
+
+  // out = (R0 . v, R1 . v, R2 . v): v multiplied by the transpose, which for a
+  // rotation is the inverse rotation (RotateVector is the forward one). out
+  // may be v.
+  static Vec3& Transform(Vec3& out, const Mat3& m, const Vec3& v);
+
+  // Turn the columns of every row in place, with c and s the cosine and sine
+  // of the angle: X turns (y, z) to (c y - s z, s y + c z), Z turns (x, y) to
+  // (c x - s y, s x + c y), and Y turns (x, z) to (c x + s z, c z - s x).
+  // m.RotateZ(a) equals m times RotationZ(a).
+  Mat3& RotateX(float angle);
+  Mat3& RotateY(float angle);
+  Mat3& RotateZ(float angle);
+
+  // The matrix of an angles-and-scale record (see rotation_scale.h):
+  // RotationZ(angle1) * RotationY(angle2) * RotationZ(angle3), every row times
+  // the scale, with RotationY(t) the rows (cos t, 0, -sin t), (0, 1, 0),
+  // (sin t, 0, cos t):
+  //   ( c1 c2 c3 - s1 s3,  c1 c2 s3 + s1 c3, -c1 s2)
+  //   (-s1 c2 c3 - c1 s3, -s1 c2 s3 + c1 c3,  s1 s2)
+  //   ( s2 c3,             s2 s3,             c2   )
+  Mat3& SetRotationScale(const RotationScale& r);
+
+  // The inverse split of SetRotationScale. The scale is the length of R0; a
+  // row too short to normalise (squared length not above GEOM_EPSILON_SQ)
+  // counts as the z axis of length 0. When angle2 is within 0.00001 of zero
+  // only the sum angle1 + angle3 is defined: it goes to angle1 (brought into
+  // -pi..pi) and angle3 becomes 0. Returns true when the matrix has a uniform
+  // scale: R1 and R2 as long as R0 within 0.00001.
+  static bool GetRotationScale(const Mat3& m, RotationScale& r);
 };
 
 inline constexpr Mat3 Mat3::Identity{Vec3(1.0f, 0.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f), Vec3(0.0f, 0.0f, 1.0f)};

@@ -1,5 +1,11 @@
 #include "geometry/math/mat34.h"
 
+Vec3& InverseTransformPoint(Vec3& out, const Mat34& m, const Vec3& p) {
+  Vec3 local;
+  p.Minus(local, m.T);
+  return Mat3::Transform(out, m, local);
+}
+
 Mat34& MultiplyMat34(Mat34& dst, const Mat34& a, const Mat34& b) {
   // Built in a local so that dst may safely be one of the inputs.
   Mat34 r;

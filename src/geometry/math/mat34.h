@@ -8,7 +8,12 @@
 
 struct Mat34 : Mat3 {
   Vec3 T;
+
+  // The identity rows with a zero translation.
+  static const Mat34 Identity;
 };
+
+inline constexpr Mat34 Mat34::Identity{Mat3::Identity, Vec3::Zero};
 
 static_assert(sizeof(Mat34) == 12 * sizeof(float), "Mat34 is the nine linear floats, then the translation");
 
@@ -19,6 +24,10 @@ inline Vec3& TransformPoint(Vec3& out, const Vec3& p, const Mat34& m) {
   out = r;
   return out;
 }
+
+// The point p in the local frame of the rigid transform m: Mat3::Transform of
+// m's rotation applied to p - m.T. out may be p.
+Vec3& InverseTransformPoint(Vec3& out, const Mat34& m, const Vec3& p);
 
 // dst = a * b: the transform that applies a first, then b.
 Mat34& MultiplyMat34(Mat34& dst, const Mat34& a, const Mat34& b);

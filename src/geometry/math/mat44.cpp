@@ -78,3 +78,27 @@ void Mat44::TransformRow(float (&dst)[4], const float (&row)[4], const Mat34& m)
   dst[2] = x * m.R0.z + y * m.R1.z + z * m.R2.z + w * m.T.z;
   dst[3] = w;
 }
+
+Mat44& Mat44::ClearTranslationAndW(Mat44& mat) {
+  mat.m[3] = mat.m[7] = mat.m[11] = 0.0f;
+  mat.m[12] = mat.m[13] = mat.m[14] = 0.0f;
+  mat.m[15] = 1.0f;
+  return mat;
+}
+
+Vec4& Mat44::TransformVec4(Vec4& out, const Vec4& v, const Mat44& mat) {
+  const float* m = mat.m;
+  const Vec4 r(v.x * m[0] + v.y * m[4] + v.z * m[8] + v.w * m[12], v.x * m[1] + v.y * m[5] + v.z * m[9] + v.w * m[13],
+               v.x * m[2] + v.y * m[6] + v.z * m[10] + v.w * m[14],
+               v.x * m[3] + v.y * m[7] + v.z * m[11] + v.w * m[15]);
+  out = r;
+  return out;
+}
+
+Vec4& Mat44::TransformDirection(Vec4& out, const Vec3& v, const Mat44& mat) {
+  return TransformVec4(out, Vec4(v.x, v.y, v.z, 0.0f), mat);
+}
+
+Vec4& Mat44::TransformPoint(Vec4& out, const Vec3& v, const Mat44& mat) {
+  return TransformVec4(out, Vec4(v.x, v.y, v.z, 1.0f), mat);
+}

@@ -6,9 +6,12 @@
 
 #include "geometry/math/mat34.h"
 #include "geometry/math/vec3.h"
+#include "geometry/math/vec4.h"
 
 struct Mat44 {
   float m[16] = {};
+
+  static const Mat44 Identity;
 
   // dst = the inverse of src by Gauss-Jordan elimination with partial
   // pivoting. When a pivot's magnitude falls below 1e-10 the matrix counts as
@@ -18,7 +21,21 @@ struct Mat44 {
   // x, y, z of dst = row * m, the row's fourth component weighting m's
   // translation; dst's fourth component is the row's. dst may be row.
   static void TransformRow(float (&dst)[4], const float (&row)[4], const Mat34& m);
+
+  // Drops the translation and the w column: m03, m13, m23, m30, m31, m32
+  // become 0 and m33 becomes 1.
+  static Mat44& ClearTranslationAndW(Mat44& mat);
+
+  // out = the row v times mat. TransformDirection takes (x, y, z, 0),
+  // TransformPoint (x, y, z, 1); neither divides by w (ProjectPoint does).
+  // out may be v.
+  static Vec4& TransformVec4(Vec4& out, const Vec4& v, const Mat44& mat);
+  static Vec4& TransformDirection(Vec4& out, const Vec3& v, const Mat44& mat);
+  static Vec4& TransformPoint(Vec4& out, const Vec3& v, const Mat44& mat);
 };
+
+inline constexpr Mat44 Mat44::Identity{
+    {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}};
 
 static_assert(sizeof(Mat44) == 16 * sizeof(float), "Mat44 is sixteen floats, row by row");
 

@@ -3,19 +3,20 @@
 #include <cmath>
 
 #include "geometry/math/math_constants.h"
-#include "geometry/math/matrix_utils.h"
 
-Mat3& SetRotationScale(Mat3& m, const RotationScale& r) {
+// The two Mat3 operations on the record live here, with the record.
+
+Mat3& Mat3::SetRotationScale(const RotationScale& r) {
   const float c1 = std::cos(r.angle1), s1 = std::sin(r.angle1);
   const float c2 = std::cos(r.angle2), s2 = std::sin(r.angle2);
   const float c3 = std::cos(r.angle3), s3 = std::sin(r.angle3);
-  m.R0 = Vec3(c1 * c2 * c3 - s1 * s3, c1 * c2 * s3 + s1 * c3, -c1 * s2);
-  m.R1 = Vec3(-s1 * c2 * c3 - c1 * s3, -s1 * c2 * s3 + c1 * c3, s1 * s2);
-  m.R2 = Vec3(s2 * c3, s2 * s3, c2);
-  return ScaleMat3(m, r.scale);
+  R0 = Vec3(c1 * c2 * c3 - s1 * s3, c1 * c2 * s3 + s1 * c3, -c1 * s2);
+  R1 = Vec3(-s1 * c2 * c3 - c1 * s3, -s1 * c2 * s3 + c1 * c3, s1 * s2);
+  R2 = Vec3(s2 * c3, s2 * s3, c2);
+  return Scale(r.scale);
 }
 
-bool GetRotationScale(const Mat3& matrix, RotationScale& r) {
+bool Mat3::GetRotationScale(const Mat3& matrix, RotationScale& r) {
   Mat3 m;
   const float length0 = m.R0.SetLength(matrix.R0, 1.0f);
   const float length1 = m.R1.SetLength(matrix.R1, 1.0f);
@@ -26,9 +27,9 @@ bool GetRotationScale(const Mat3& matrix, RotationScale& r) {
   // the turn about y, which brings it onto the z axis; R0 is then the first
   // turn about z alone.
   r.angle3 = std::atan2(m.R2.y, m.R2.x);
-  RotateMat3Z(m, -r.angle3);
+  m.RotateZ(-r.angle3);
   r.angle2 = std::atan2(m.R2.x, m.R2.z);
-  RotateMat3Y(m, -r.angle2);
+  m.RotateY(-r.angle2);
   r.angle1 = std::atan2(m.R0.y, m.R0.x);
 
   if (std::fabs(r.angle2) < GEOM_EPSILON) {

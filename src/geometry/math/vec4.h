@@ -1,5 +1,5 @@
 // Homogeneous row 4-vector: the operand and result of the 4x4 transforms
-// (see matrix_utils.h).
+// (see mat44.h).
 #pragma once
 
 struct Vec4 {

@@ -6,7 +6,6 @@
 #include "geometry/math/mat3.h"
 #include "geometry/math/mat34.h"
 #include "geometry/math/mat44.h"
-#include "geometry/math/matrix_utils.h"
 #include "geometry/math/quaternion.h"
 #include "geometry/math/rotation.h"
 #include "geometry/math/rotation_scale.h"
@@ -55,7 +54,7 @@ Mat3 Product(const Mat3& a, const Mat3& b) {
 
 Mat3 FromAngles(float a1, float a2, float a3, float scale = 1.0f) {
   Mat3 m;
-  return SetRotationScale(m, {a1, a2, a3, scale});
+  return m.SetRotationScale({a1, a2, a3, scale});
 }
 
 }  // namespace
@@ -65,11 +64,11 @@ TEST(RotationScale, BuildsTurnsAboutZThenYThenZ) {
   // column operations, independently of the closed form.
   for (const auto& [a1, a2, a3] : {std::tuple{0.3f, 0.5f, 0.4f}, {-2.0f, 1.2f, 3.0f}, {1.0f, -0.7f, -0.2f}}) {
     Mat3 expected = Mat3::Identity;
-    RotateMat3Z(RotateMat3Y(RotateMat3Z(expected, a1), a2), a3);
+    expected.RotateZ(a1).RotateY(a2).RotateZ(a3);
     EXPECT_TRUE(Near(FromAngles(a1, a2, a3), expected)) << a1 << " " << a2 << " " << a3;
   }
   Mat3 doubled = Mat3::Identity;
-  EXPECT_TRUE(Near(FromAngles(0, 0, 0, 2), ScaleMat3(doubled, 2), 0));
+  EXPECT_TRUE(Near(FromAngles(0, 0, 0, 2), doubled.Scale(2), 0));
 }
 
 TEST(RotationScale, SplitsBackIntoAnglesAndScale) {
@@ -90,9 +89,9 @@ TEST(RotationScale, SplitsBackIntoAnglesAndScale) {
   };
   for (const Case& c : cases) {
     Mat3 m;
-    SetRotationScale(m, c.in);
+    m.SetRotationScale(c.in);
     RotationScale got;
-    EXPECT_EQ(GetRotationScale(m, got), c.uniform);
+    EXPECT_EQ(Mat3::GetRotationScale(m, got), c.uniform);
     EXPECT_NEAR(got.angle1, c.want.angle1, 1e-4f);
     EXPECT_NEAR(got.angle2, c.want.angle2, 1e-4f);
     EXPECT_NEAR(got.angle3, c.want.angle3, 1e-4f);
@@ -102,12 +101,12 @@ TEST(RotationScale, SplitsBackIntoAnglesAndScale) {
 
 TEST(RotationScale, UnevenRowsAreNotAUniformScale) {
   RotationScale got;
-  EXPECT_FALSE(GetRotationScale({Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 2)}, got));
+  EXPECT_FALSE(Mat3::GetRotationScale({Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 2)}, got));
   EXPECT_FLOAT_EQ(got.scale, 1);
   // A vanished row counts as the z axis of length 0; a zero matrix is
   // uniform with scale 0.
-  EXPECT_FALSE(GetRotationScale({Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3::Zero}, got));
-  EXPECT_TRUE(GetRotationScale({Vec3::Zero, Vec3::Zero, Vec3::Zero}, got));
+  EXPECT_FALSE(Mat3::GetRotationScale({Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3::Zero}, got));
+  EXPECT_TRUE(Mat3::GetRotationScale({Vec3::Zero, Vec3::Zero, Vec3::Zero}, got));
   EXPECT_EQ(got.scale, 0);
 }
 
@@ -128,18 +127,18 @@ TEST(MatrixUtils, ColumnTurnsFollowTheirAxes) {
   const Mat3 m{Vec3(1, 2, 3), Vec3(-4, 5, 0.5f), Vec3(0, -1, 2)};
   Mat3 z = m;
   Mat3 rz;
-  EXPECT_TRUE(Near(RotateMat3Z(z, a), Product(m, Mat3::RotationZ(rz, a))));
+  EXPECT_TRUE(Near(z.RotateZ(a), Product(m, Mat3::RotationZ(rz, a))));
   Mat3 x = m;
-  RotateMat3X(x, a);
+  x.RotateX(a);
   EXPECT_TRUE(Near(x.R0, Vec3(1, c * 2 - s * 3, s * 2 + c * 3)));
   Mat3 y = m;
-  RotateMat3Y(y, a);
+  y.RotateY(a);
   EXPECT_TRUE(Near(y.R1, Vec3(c * -4 + s * 0.5f, 5, c * 0.5f - s * -4)));
 }
 
 TEST(MatrixUtils, RowTransformAndInversePointUndoTheForwardOnes) {
   Mat34 m;
-  SetRotationScale(m, {0.4f, 1.1f, -0.3f, 1});
+  m.SetRotationScale({0.4f, 1.1f, -0.3f, 1});
   m.T = Vec3(5, -2, 7);
   const Vec3 p(1.5f, -3, 0.25f);
   Vec3 world;
@@ -148,34 +147,34 @@ TEST(MatrixUtils, RowTransformAndInversePointUndoTheForwardOnes) {
   EXPECT_TRUE(Near(InverseTransformPoint(back, m, world), p, 1e-4f));
   Vec3 turned;
   RotateVector(turned, p, m);
-  EXPECT_TRUE(Near(TransformByRows(turned, m, turned), p, 1e-5f));
+  EXPECT_TRUE(Near(Mat3::Transform(turned, m, turned), p, 1e-5f));
   Mat3 scaled = Mat3::Identity;
-  EXPECT_TRUE(Near(ScaleMat3(scaled, -2).R2, Vec3(0, 0, -2), 0));
+  EXPECT_TRUE(Near(scaled.Scale(-2).R2, Vec3(0, 0, -2), 0));
 }
 
 TEST(MatrixUtils, FourByFourRowsAndIdentities) {
-  Mat44 m = kMat44Identity;
+  Mat44 m = Mat44::Identity;
   m.m[12] = 10;  // translation
   m.m[13] = 20;
   m.m[14] = 30;
   m.m[3] = 0.5f;  // w column
   Vec4 point;
-  TransformPoint(point, Vec3(1, 2, 3), m);
+  Mat44::TransformPoint(point, Vec3(1, 2, 3), m);
   EXPECT_EQ(point.x, 11);
   EXPECT_EQ(point.y, 22);
   EXPECT_EQ(point.z, 33);
   EXPECT_EQ(point.w, 1.5f);
   Vec4 direction;
-  TransformDirection(direction, Vec3(1, 2, 3), m);
+  Mat44::TransformDirection(direction, Vec3(1, 2, 3), m);
   EXPECT_EQ(direction.x, 1);
   EXPECT_EQ(direction.w, 0.5f);
   Vec4 v;
-  EXPECT_EQ(TransformVec4(v, Vec4::UnitY, m).y, 1);
-  ClearTranslationAndW(m);
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(m.m[i], kMat44Identity.m[i]) << i;
+  EXPECT_EQ(Mat44::TransformVec4(v, Vec4::UnitY, m).y, 1);
+  Mat44::ClearTranslationAndW(m);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(m.m[i], Mat44::Identity.m[i]) << i;
 
   Mat34 affine{{Vec3::One, Vec3::One, Vec3::One}, Vec3::One};
-  SetIdentity(affine);
+  affine = Mat34::Identity;
   EXPECT_TRUE(Near(affine, Mat3::Identity, 0));
   EXPECT_TRUE(Near(affine.T, Vec3::Zero, 0));
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/console.h"
-#include "geometry/math/matrix_utils.h"
+#include "geometry/math/mat34.h"
 #include "geometry/math/rotation_scale.h"
 #include "io/memory_stream.h"
 #include "io/sdl_reader.h"
@@ -54,13 +54,13 @@ Mat34 ReadFrom(const std::string& text) {
 
 Mat34 Placed(const RotationScale& r, const Vec3& t) {
   Mat34 m;
-  SetRotationScale(m, r);
+  m.SetRotationScale(r);
   m.T = t;
   return m;
 }
 
 TEST(SDLTransform, WritesAPositionLineAndARotationLine) {
-  Mat34 m = kMat34Identity;
+  Mat34 m = Mat34::Identity;
   m.T = Vec3(1, 2, 3);
   EXPECT_EQ(Written([&](eSDLWriter& w) { WriteTransform(w, m); }), "\r\n{pos 1 2 3}\r\n{xform 0 0 0}\r\n");
   // The angles go out in the order the reader maps back: second, first, third.
@@ -94,7 +94,7 @@ TEST(SDLTransform, ReadsTheTwelveNumberAndBlockForms) {
   const Mat34 at567{Mat3::Identity, Vec3(5, 6, 7)};
   EXPECT_TRUE(Near(ReadFrom("1 0 0 0 1 0 0 0 1 5 6 7"), at567, 0));
   EXPECT_TRUE(Near(ReadFrom("{pos 5 6 7}"), at567, 0));
-  EXPECT_TRUE(Near(ReadFrom("{qnion 0 0 0}"), kMat34Identity, 0));
+  EXPECT_TRUE(Near(ReadFrom("{qnion 0 0 0}"), Mat34::Identity, 0));
   // xform a b c is the rotation of the angles (b, a, c).
   EXPECT_TRUE(
       Near(ReadFrom("{XFORM 0.5 0.25 -0.75}{pos 1 2 3}"), Placed({0.25f, 0.5f, -0.75f, 1}, Vec3(1, 2, 3)), 1e-6f));
@@ -104,7 +104,7 @@ TEST(SDLTransform, ReadsTheTwelveNumberAndBlockForms) {
   // Later blocks override earlier ones; the position stays through rotations.
   EXPECT_TRUE(Near(ReadFrom("{pos 1 1 1}{xform 1 2 3}{pos 5 6 7}{qnion 0 0 0}"), at567, 1e-6f));
   // A quarter turn about z: w = sqrt(0.5).
-  Mat34 quarter = kMat34Identity;
+  Mat34 quarter = Mat34::Identity;
   Mat3::RotationZ(quarter, 1.5707964f);
   EXPECT_TRUE(Near(ReadFrom("{qnion 0 0 0.70710678}"), quarter, 1e-6f));
 }
