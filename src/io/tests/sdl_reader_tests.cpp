@@ -323,6 +323,13 @@ TEST_F(SdlReader, ASelfIncludingFileEndsWithAnErrorNamingItsFile) {
   EXPECT_THAT(message, HasSubstr("2:\t(include \"self.set\")\xAB"));
 }
 
+TEST_F(SdlReader, ADefineMustEndInTheTextThatBeganIt) {
+  eTextReader text("(include \"/set/opendefine.set\") 3)");
+  const std::string message = RaisedMessage([&] { text->Next(); });
+  EXPECT_THAT(message, HasSubstr("Block terminator expected!"));
+  EXPECT_THAT(message, HasSubstr("file \"/set/opendefine.set\""));
+}
+
 TEST_F(SdlReader, AnExpressionEndingInAnIncludedTextCannotStepBackIntoIt) {
   eTextReader text("(+ 1 (include \"/set/tail.set\") c");
   EXPECT_FLOAT_EQ(text->GetFloat(), 3.0f);
