@@ -231,6 +231,13 @@ int32_t eSDLReader::GetKeywordId() {
   return token.intValue;
 }
 
+tPoint2<int> eSDLReader::GetPoint() {
+  tPoint2<int> point;
+  point.x = GetInt();
+  point.y = GetInt();
+  return point;
+}
+
 void eSDLReader::ExpectBlockStart() {
   if (ReadToken().kind != eSDLToken::BlockStart) ERROR_REPORT("Block start expected!");
 }

@@ -47,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "core/rect.h"
 #include "io/resource_name.h"
 #include "io/sdl_lexer.h"
 #include "io/sdl_parser.h"
@@ -112,6 +113,7 @@ class eSDLReader {
   std::string GetString();                   // escapes resolved; else "String expected!"
   std::string GetIdent(bool lower = false);  // Ident or Keyword, else "Identifier expected!"
   int32_t GetKeywordId();                    // a Keyword's id, else "unexpected token"
+  tPoint2<int> GetPoint();                   // two integers, x then y (GetInt each)
   void ExpectBlockStart();                   // else "Block start expected!"
   void ExpectBlockEnd();                     // else "Block terminator expected!"
   // '{' and a keyword with the id (any when 0), else "Invalid block
