@@ -1,0 +1,30 @@
+// The terminal the program was started from. Until the program has windows
+// of its own it runs headless, and the terminal is how a user talks to it:
+// lines typed there are console commands, and an interrupt (Ctrl+C) or a
+// termination request asks the program to close, as closing its window
+// would.
+#pragma once
+
+#include <string>
+
+namespace Platform {
+
+enum class eConsoleRead {
+  Line,    // a complete line was read (without its line end)
+  None,    // nothing complete arrived within the time
+  Closed,  // the input is at its end or unreadable; later calls return at once
+};
+
+// Waits up to the time for a complete line on standard input. Text without a
+// line end is kept for the next call; a last line without one is delivered
+// when the input ends.
+eConsoleRead ReadConsoleLine(std::string& line, int timeoutMs);
+
+// From here on the first SIGINT or SIGTERM is only recorded (a second one
+// ends the process as usual, so a program that does not react can still be
+// stopped).
+void InstallCloseRequestHandler();
+// True once per recorded request; clears it.
+bool TakeCloseRequest();
+
+}  // namespace Platform

@@ -1,0 +1,324 @@
+// The calls that the start-up, the main loop, the shut-down and the data
+// cycles make into the subsystems above them (devices, rendering, entities,
+// scene, GUI, editor, game rules, menu pages). Those subsystems sit above this
+// area, so the start-up cannot call them by name: each owns one service group
+// here and binds its entries when its code is linked in:
+//
+//   Startup::Devices().startSplash.Bind(&Device::Splash::Start);
+//
+// An entry nobody has bound does the least its caller needs: nothing, a zero
+// window id, no options saved; the device pump waits on the terminal instead
+// of a window (see headless_pump.cpp). Core::Init writes one log line per group
+// that still has unbound entries, so a log tells what the run went without.
+//
+// Every call also goes to the journal, an observer that tests install to check
+// the order of the start-up and shut-down sequences. Main thread only; bind
+// entries before Core::Main runs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace DDA {
+class eServer;
+}
+
+namespace Startup {
+
+// --- Journal ------------------------------------------------------------------
+
+// Receives the name of every service call and every step of the start-up
+// sequences, in order ("Device::Splash::Start", "IO::Init", ...).
+using eJournal = std::function<void(const std::string& entry)>;
+// For tests: installs the observer (an empty one removes it).
+void SetJournal(eJournal journal);
+// Passes one entry to the observer, when there is one.
+void Journal(const char* entry);
+
+// --- Services -----------------------------------------------------------------
+
+class eServiceGroup;
+
+class eServiceBase {
+ public:
+  eServiceBase(eServiceGroup& group, const char* name);
+  virtual ~eServiceBase() = default;
+  eServiceBase(const eServiceBase&) = delete;
+  eServiceBase& operator=(const eServiceBase&) = delete;
+
+  const char* Name() const { return name_; }
+  virtual bool IsBound() const = 0;
+  // Back to the stand-in (for tests).
+  virtual void Unbind() = 0;
+
+ private:
+  const char* name_;
+};
+
+// The services of one subsystem. The note says what the program does without
+// them; it is logged while any entry is unbound.
+class eServiceGroup {
+ public:
+  eServiceGroup(const char* subsystem, const char* note) : subsystem_(subsystem), note_(note) {}
+  eServiceGroup(const eServiceGroup&) = delete;
+  eServiceGroup& operator=(const eServiceGroup&) = delete;
+
+  const char* Subsystem() const { return subsystem_; }
+  const char* Note() const { return note_; }
+  bool AllBound() const;
+  const std::vector<const eServiceBase*>& Services() const { return services_; }
+
+ private:
+  friend class eServiceBase;
+  const char* subsystem_;
+  const char* note_;
+  std::vector<const eServiceBase*> services_;
+};
+
+template <class Signature>
+class tService;
+
+// One call. Unbound, it runs the stand-in given at construction, or returns
+// a value-initialised result.
+template <class R, class... A>
+class tService<R(A...)> : public eServiceBase {
+ public:
+  using eFunction = std::function<R(A...)>;
+
+  tService(eServiceGroup& group, const char* name, eFunction standIn = {})
+      : eServiceBase(group, name), standIn_(std::move(standIn)) {}
+
+  void Bind(eFunction function) { hook_ = std::move(function); }
+  bool IsBound() const override { return static_cast<bool>(hook_); }
+  void Unbind() override { hook_ = {}; }
+
+  R operator()(A... args) const {
+    Journal(Name());
+    if (hook_) return hook_(std::forward<A>(args)...);
+    if (standIn_) return standIn_(std::forward<A>(args)...);
+    if constexpr (!std::is_void_v<R>) return R{};
+  }
+
+ private:
+  eFunction hook_;
+  eFunction standIn_;
+};
+
+using eCall = tService<void()>;
+// Window ids are the first word of the instance block: 32 bits.
+using eWindowId = uint32_t;
+
+struct eDeviceServices : eServiceGroup {
+  eDeviceServices();
+
+  tService<eWindowId()> startSplash{*this, "Device::Splash::Start"};
+  tService<void(const char*)> setSplashStatus{*this, "Device::Splash::SetStatus"};
+  eCall closeSplash{*this, "Device::Splash::Close"};
+  tService<eWindowId()> createMainWindow{*this, "Device::eWindowMain::Create"};
+  // Shows the main window and gives it the foreground and the focus.
+  eCall activateMainWindow{*this, "Device::eWindow::Activate"};
+  // Brings the window with that id to the front when it is a live window
+  // (the running copy's, for a second copy that ends).
+  tService<void(eWindowId)> activateWindow{*this, "Device::eWindow::ActivateById"};
+  // One step of the main window's message pump. Unbound: the headless pump
+  // (headless_pump.h).
+  eCall pumpMessage;
+  eCall createInput{*this, "Device::Input::Create"};
+  eCall createDirect3D{*this, "Device::eScreen::CreateDirect3D"};
+  eCall setupMouse{*this, "Device::Input::eMouse::Setup"};
+  eCall setupKeyboard{*this, "Device::Input::eKeyboard::Setup"};
+  eCall flushInput{*this, "Device::FlushInput"};
+  eCall initSound{*this, "Device::Sound::eManager::Init"};
+  eCall shutdownSound{*this, "Device::Sound::eManager::Shutdown"};
+  eCall startMedia{*this, "Device::Media::eManager::Start"};
+  eCall stopMedia{*this, "Device::Media::eManager::Stop"};
+  eCall releaseScreen{*this, "Device::eScreen::Release"};
+  eCall releaseMouse{*this, "Device::Input::eMouse::Release"};
+  eCall releaseKeyboard{*this, "Device::Input::eKeyboard::Release"};
+  eCall releaseInput{*this, "Device::Input::Release"};
+  // The private close message (1044) sent to the main window.
+  eCall closeMainWindow{*this, "Device::eWindowMain::Close"};
+};
+
+struct eRenderServices : eServiceGroup {
+  eRenderServices();
+
+  eCall initCameraSettings{*this, "Render::Camera::InitSettings"};
+  eCall initTextureQuality{*this, "Render::TextureManager::InitQuality"};
+  eCall releaseTextureQuality{*this, "Render::TextureManager::ReleaseQuality"};
+  eCall initText{*this, "Render::Text::Init"};
+  eCall releaseText{*this, "Render::Text::Release"};
+  eCall loadFonts{*this, "Render::Text::LoadFonts"};
+  eCall releaseFonts{*this, "Render::Text::ReleaseFonts"};
+  eCall loadTextureMap{*this, "Render::TextureManager::LoadTextureMap"};
+  eCall clearTextureMap{*this, "Render::TextureManager::ClearTextureMap"};
+  eCall loadTextures{*this, "Render::Textures::Load"};
+  eCall clearTextures{*this, "Render::Textures::Clear"};
+  // The sprite clock follows game time (true) or real time.
+  tService<void(bool)> setSpriteClockFollowsGameTime{*this, "Render::SpriteClock::FollowGameTime"};
+};
+
+struct eEntityServices : eServiceGroup {
+  eEntityServices();
+
+  eCall initLodControl{*this, "View::LODControl::Init"};
+  eCall clearLodControl{*this, "View::LODControl::Clear"};
+  eCall initDescriptions{*this, "Entity::Raw::Init"};
+  // true: also forget the descriptions; false: only their prototypes.
+  tService<void(bool)> clearDescriptions{*this, "Entity::Raw::eDescs::Clear"};
+  eCall initManager{*this, "Entity::eManager::Init"};
+  eCall clearManagerSettings{*this, "Entity::eManager::ClearSettings"};
+  eCall loadColliders{*this, "Entity::Colliders::Load"};
+  eCall clearColliders{*this, "Entity::Colliders::Clear"};
+  eCall loadMaterials{*this, "Entity::Materials::Load"};
+  eCall clearMaterials{*this, "Entity::Materials::Clear"};
+};
+
+struct eExtenderServices : eServiceGroup {
+  eExtenderServices();
+
+  eCall loadEnumerators{*this, "Entity::Enumerators::Load"};
+  eCall clearEnumerators{*this, "Entity::Enumerators::Clear"};
+};
+
+struct eSceneServices : eServiceGroup {
+  eSceneServices();
+
+  eCall loadEnvironment{*this, "Scene::Environment::LoadData"};
+  eCall clearEnvironment{*this, "Scene::Environment::ClearData"};
+  eCall loadGrass{*this, "Scene::Grass::Load"};
+  eCall clearGrass{*this, "Scene::Grass::Clear"};
+};
+
+struct eGuiServices : eServiceGroup {
+  eGuiServices();
+
+  eCall createDesktop{*this, "GUI::CreateDesktop"};
+  eCall destroyDesktop{*this, "GUI::DestroyDesktop"};
+  eCall loadDefaultSkin{*this, "GUI::LoadDefaultSkin"};
+};
+
+struct eEditorServices : eServiceGroup {
+  eEditorServices();
+
+  eCall buildCatalogue{*this, "SceneEditor::eEntityBrowser::BuildCatalogue"};
+  eCall clearCatalogue{*this, "SceneEditor::eEntityBrowser::ClearCatalogue"};
+};
+
+struct eInteractionServices : eServiceGroup {
+  eInteractionServices();
+
+  eCall load{*this, "Interaction::Load"};
+  eCall clear{*this, "Interaction::Clear"};
+  eCall reload{*this, "Interaction::Reload"};
+};
+
+struct eStuffServices : eServiceGroup {
+  eStuffServices();
+
+  eCall init{*this, "Stuff::Init"};
+  eCall clear{*this, "Stuff::Clear"};
+  eCall loadBallistics{*this, "Weapon::Ballistics::Load"};
+  eCall clearBallistics{*this, "Weapon::Ballistics::Clear"};
+};
+
+struct eActorServices : eServiceGroup {
+  eActorServices();
+
+  eCall loadTalks{*this, "Talk::Load"};
+  eCall clearTalks{*this, "Talk::Clear"};
+};
+
+struct eAiServices : eServiceGroup {
+  eAiServices();
+
+  eCall loadTargetSelection{*this, "TargetSelection::Load"};
+  eCall clearTargetSelection{*this, "TargetSelection::Clear"};
+};
+
+struct ePerceptionServices : eServiceGroup {
+  ePerceptionServices();
+
+  eCall loadVisions{*this, "Vision::Load"};
+  eCall clearVisions{*this, "Vision::Clear"};
+};
+
+struct eHumanServices : eServiceGroup {
+  eHumanServices();
+
+  eCall loadBlows{*this, "Human::Blows::Load"};
+  eCall clearBlows{*this, "Human::Blows::Clear"};
+  eCall loadAbilities{*this, "Human::Abilities::Load"};
+  eCall clearAbilities{*this, "Human::Abilities::Clear"};
+  // The program-wide vector of human breeds, one file per breed in
+  // "/set/breed/": read again, and emptied.
+  eCall loadBreeds{*this, "DDA::eVectorFolderSerializer::Load"};
+  eCall clearBreeds{*this, "DDA::eGenericVector::Clear"};
+};
+
+struct eGameControlServices : eServiceGroup {
+  eGameControlServices();
+
+  eCall initSharedSprite{*this, "GameControl::InitSharedSprite"};
+  eCall shutdown{*this, "GameControl::Shutdown"};
+  eCall loadSettings{*this, "GameControl::eSettings::Load"};
+  eCall clearSettings{*this, "GameControl::eSettings::Clear"};
+};
+
+struct eMenuServices : eServiceGroup {
+  eMenuServices();
+
+  eCall initUsers{*this, "User::Init"};
+  eCall clearUsers{*this, "User::Clear"};
+  // Finds or creates the named user (empty: the current one) and makes it
+  // current.
+  tService<void(const std::string&)> selectUser{*this, "User::Select"};
+  eCall saveOptions{*this, "User::SaveOptions"};
+  // The current user's option server, which holds the property "mods".
+  // Unbound, a server of the start-up's own that holds only that property in
+  // memory.
+  tService<DDA::eServer*()> currentOptions;
+  eCall loadPages{*this, "GUI::Pages::Load"};
+  eCall clearPages{*this, "GUI::Pages::Clear"};
+  // Stops the interface music (at once with true).
+  tService<void(bool)> stopMusic{*this, "GUI::Media::StopMusic"};
+  // Set by the shut-down manager of the menu pages, which then receives the
+  // exit request (event 1) itself. While it is false the start-up answers the
+  // request by ending the main loop (Core::Quit).
+  bool ownsExitRequest = false;
+
+  bool IsExitRequestOwned() const { return ownsExitRequest; }
+};
+
+eDeviceServices& Devices();
+eRenderServices& Rendering();
+eEntityServices& Entities();
+eExtenderServices& Extenders();
+eSceneServices& Scene();
+eGuiServices& Gui();
+eEditorServices& Editor();
+eInteractionServices& Interaction();
+eStuffServices& Stuff();
+eActorServices& Actors();
+eAiServices& Ai();
+ePerceptionServices& Perception();
+eHumanServices& Humans();
+eGameControlServices& GameControl();
+eMenuServices& Menus();
+
+// Every group, in subsystem order.
+std::vector<eServiceGroup*> AllGroups();
+
+// One log line (debug channel) for each group with unbound entries:
+// "<subsystem> not built yet: <note>".
+void LogStandIns();
+
+// The stand-in option server's own list (what Mod::SaveOptions wrote while
+// no user profiles exist). For tests.
+DDA::eServer& StandInOptions();
+
+}  // namespace Startup
