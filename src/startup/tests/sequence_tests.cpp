@@ -12,12 +12,14 @@
 #include "io/registry.h"
 #include "io/repository.h"
 #include "platform/clock.h"
+#include "platform/display.h"
 #include "platform/single_instance.h"
 #include "startup/core_init.h"
 #include "startup/data_cycles.h"
 #include "startup/instance_mapping.h"
 #include "startup/services.h"
 #include "startup/tests/startup_test_support.h"
+#include "testsupport/scripted_message_box.h"
 
 namespace {
 
@@ -320,6 +322,20 @@ TEST_F(Sequence, TheExitRequestEndsTheMainLoopUntilTheMenuPagesAnswerIt) {
   });
   Core::Run();
   EXPECT_EQ(pumps, 3);
+}
+
+TEST_F(Sequence, ADesktopOfFewerThan8BitsIsRefusedBeforeAnythingStarts) {
+  TestSupport::eScriptedMessageBox box;
+  Platform::SetDisplayDepthOverride(4);
+  Core::Main();
+  Platform::SetDisplayDepthOverride(0);
+  ASSERT_EQ(box.Shown().size(), 1u);
+  EXPECT_EQ(box.Shown()[0].caption, "Error");
+  EXPECT_EQ(box.Shown()[0].text,
+            "Current display settings are not supported.\nPlease setup desktop to at minimum 256-color mode and try "
+            "again.");
+  EXPECT_TRUE(journal_.empty());
+  EXPECT_EQ(log_.Content(), "");
 }
 
 TEST_F(Sequence, SelectListsRepositoryNames) {
