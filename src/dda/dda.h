@@ -7,7 +7,10 @@
 #pragma once
 
 #include "dda/dispatcher.h"
+#include "dda/generic_vector.h"
 #include "dda/handlers.h"
+#include "dda/item_file_name.h"
+#include "dda/named_vector.h"
 #include "dda/operation.h"
 #include "dda/param_hints.h"
 #include "dda/parameter_accessor.h"
@@ -18,9 +21,12 @@
 #include "dda/server_value.h"
 #include "dda/shared_string.h"
 #include "dda/string_keys.h"
+#include "dda/templated_vector.h"
 #include "dda/type_registry.h"
 #include "dda/value.h"
 #include "dda/value_buffer.h"
 #include "dda/value_list.h"
 #include "dda/value_packing.h"
 #include "dda/value_text.h"
+#include "dda/vector_files.h"
+#include "dda/vector_requests.h"

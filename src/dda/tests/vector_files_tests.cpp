@@ -1,0 +1,304 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dda/handlers.h"
+#include "dda/item_file_name.h"
+#include "dda/named_vector.h"
+#include "dda/tests/reflection_test_support.h"
+#include "dda/vector_files.h"
+#include "dda/vector_requests.h"
+#include "io/repository.h"
+#include "platform/file_system.h"
+#include "testsupport/temp_folder.h"
+
+namespace {
+
+using DDA::ePath;
+using DDATests::FatalMessage;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace Repository = IO::Repository;
+
+class eBreed : public DDA::eServer {
+ public:
+  const std::string& GetName() const { return name; }
+  // Stored as given: capital letters reach the file store.
+  void SetName(const char* text) { name = text; }
+  void DDA_Handle() override { DDA::Parameter<int>("speed", &speed); }
+
+  std::string name;
+  int speed = 0;
+  bool modified = false;
+};
+
+// A list kept one file per item, with its own modified marks.
+class eBreeds : public DDA::eNamedVector<eBreed>, public DDA::eVectorFolderSerializer {
+ public:
+  explicit eBreeds(const char* signature = "breed") {
+    Attach(this);
+    SetFolder("/set/breed");
+    SetSignature(signature);
+  }
+  ~eBreeds() override { Clear(); }
+  void SetItemModified(DDA::eServer* item, bool value) override { static_cast<eBreed*>(item)->modified = value; }
+  bool IsItemModified(DDA::eServer* item) override { return static_cast<eBreed*>(item)->modified; }
+
+  void Add(const char* name, int speed) {
+    auto* item = static_cast<eBreed*>(CreateItem(name));
+    item->speed = speed;
+    AppendItem(item);
+  }
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (eBreed* item : *this) names.push_back(item->name);
+    return names;
+  }
+};
+
+// A game folder made by the test, mounted as the game tree and the working
+// folder while the test runs.
+class VectorFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    Repository::Clear();
+    saved_ = Platform::GetCurrentDirectory();
+    ASSERT_TRUE(Platform::SetCurrentDirectory(folder_.Path()));
+  }
+  void TearDown() override {
+    Repository::Clear();
+    Platform::SetCurrentDirectory(saved_);
+  }
+
+  // Writes the game data files, then mounts the tree.
+  void Mount(const std::vector<std::pair<std::string, std::string>>& files) {
+    for (const auto& [name, content] : files) folder_.Write("resource/" + name, content);
+    IO::MountResources("", -1);
+  }
+  std::string Read(const std::string& name) const { return folder_.Read("resource/" + name); }
+  bool Exists(const std::string& name) const { return Platform::FileExists(folder_ / ("resource/" + name)); }
+  bool FolderExists(const std::string& name) const { return Platform::DirectoryExists(folder_ / ("resource/" + name)); }
+
+  TestSupport::eTempFolder folder_;
+  std::string saved_;
+};
+
+ePath ItemPath(const char* name) {
+  ePath path;
+  path.Push(name);
+  path.SetGroup(false);
+  return path;
+}
+
+TEST_F(VectorFiles, EveryFileOfTheFolderAndItsSubFoldersBecomesAnItemNamedByItsPath) {
+  Mount({{"set/breed/alpha.set", "{breed {speed 1}}"},
+         {"set/breed/sub/beta.set", "{breed {speed 2}}"},
+         {"set/breed/notes.txt", "not an item"},
+         {"set/breeds/gamma.set", "{breed {speed 3}}"}});
+  eBreeds breeds;
+  breeds.Add("stale", 0);
+  breeds.Load();
+  ASSERT_THAT(breeds.Names(), ElementsAre("alpha", "sub/beta"));
+  EXPECT_EQ(breeds[0]->speed, 1);
+  EXPECT_EQ(breeds[1]->speed, 2);
+  EXPECT_FALSE(breeds[1]->modified);
+  EXPECT_EQ(breeds.GetKnownNames().size(), 2u);
+  EXPECT_EQ(breeds.GetKnownNames()[1].View(), "sub/beta");
+}
+
+TEST_F(VectorFiles, TheFirstIdentifierMustBeTheSignatureInAnyCase) {
+  struct eCase {
+    const char* signature;
+    const char* text;
+    bool loads;
+  };
+  const eCase cases[] = {
+      {"breed", "{breed {speed 4}}", true},
+      {"breed", "{Breed {speed 4}}", true},
+      {"", "{whatever {speed 4}}", true},
+      {"breed", "{environment {speed 4}}", false},
+  };
+  for (const eCase& c : cases) {
+    Mount({{"set/breed/alpha.set", c.text}});
+    eBreeds breeds(c.signature);
+    if (c.loads) {
+      breeds.Load();
+      ASSERT_EQ(breeds.size(), 1u) << c.text;
+      EXPECT_EQ(breeds[0]->speed, 4);
+    } else {
+      EXPECT_EQ(FatalMessage([&] { breeds.Load(); }), "Wrong file signature") << c.text;
+    }
+    Repository::Clear();
+  }
+}
+
+TEST_F(VectorFiles, SavingOnlyModifiedItemsStillDeletesTheFilesOfRemovedItems) {
+  const std::string untouched = "{breed {speed 2}} ";
+  Mount({{"set/breed/alpha.set", "{breed {speed 1}}"},
+         {"set/breed/beta.set", untouched},
+         {"set/breed/gamma.set", "{breed {speed 3}}"}});
+  eBreeds breeds;
+  breeds.Load();
+
+  DDA::eValue value;
+  value.Set(9);
+  ASSERT_TRUE(DDA::Set(breeds, ePath("alpha/speed"), value, &typeid(int)));
+  ePath gamma = ItemPath("gamma");
+  ASSERT_TRUE(DDA::DeleteVectorItem(breeds, gamma));
+  ePath delta = ItemPath("delta");
+  ASSERT_TRUE(DDA::AddVectorItem(breeds, delta));
+  EXPECT_TRUE(DDA::IsModified(breeds));
+
+  EXPECT_TRUE(breeds.Save(true));
+  EXPECT_EQ(Read("set/breed/alpha.set"), "{breed\r\n\t{speed 9}\r\n}\r\n");
+  EXPECT_EQ(Read("set/breed/beta.set"), untouched) << "not modified, not written";
+  EXPECT_FALSE(Exists("set/breed/gamma.set"));
+  EXPECT_EQ(Read("set/breed/delta.set"), "{breed\r\n\t{speed 0}\r\n}\r\n");
+  EXPECT_FALSE(DDA::IsModified(breeds));
+
+  // Saving everything rewrites the rest; a new load sees the saved list.
+  EXPECT_TRUE(breeds.Save(false));
+  EXPECT_EQ(Read("set/breed/beta.set"), "{breed\r\n\t{speed 2}\r\n}\r\n");
+  eBreeds again;
+  again.Load();
+  EXPECT_THAT(again.Names(), ElementsAre("alpha", "beta", "delta"));
+  EXPECT_EQ(again[0]->speed, 9);
+}
+
+TEST_F(VectorFiles, ARenamedItemMovesToItsNewFile) {
+  Mount({{"set/breed/alpha.set", "{breed {speed 1}}"}});
+  eBreeds breeds;
+  breeds.Load();
+  ePath alpha = ItemPath("alpha");
+  ASSERT_TRUE(DDA::RenameVectorItem(breeds, alpha, "omega", false));
+  EXPECT_TRUE(breeds.Save(true));
+  EXPECT_FALSE(Exists("set/breed/alpha.set"));
+  EXPECT_EQ(Read("set/breed/omega.set"), "{breed\r\n\t{speed 1}\r\n}\r\n");
+}
+
+TEST_F(VectorFiles, CapitalLettersAreSavedToLowerCaseFileNames) {
+  Mount({});
+  eBreeds breeds;
+  breeds.Add("Alpha", 5);
+  breeds.Add("Sub/Beta", 6);
+  EXPECT_TRUE(breeds.Save(false));
+  EXPECT_TRUE(Exists("set/breed/alpha.set"));
+  EXPECT_TRUE(Exists("set/breed/sub/beta.set"));
+  eBreeds loaded;
+  loaded.Load();
+  EXPECT_THAT(loaded.Names(), ElementsAre("alpha", "sub/beta"));
+  EXPECT_EQ(loaded[1]->speed, 6);
+}
+
+TEST_F(VectorFiles, EmptiedSubFoldersAreRemovedOnSave) {
+  Mount({{"set/breed/alpha.set", "{breed}"},
+         {"set/breed/sub/beta.set", "{breed}"},
+         {"set/breed/sub/deeper/gamma.set", "{breed}"},
+         {"set/breed/kept/delta.set", "{breed}"}});
+  eBreeds breeds;
+  breeds.Load();
+  ePath beta = ItemPath("sub/beta");
+  ASSERT_TRUE(DDA::DeleteVectorItem(breeds, beta));
+  ePath gamma = ItemPath("sub/deeper/gamma");
+  ASSERT_TRUE(DDA::DeleteVectorItem(breeds, gamma));
+  ePath alpha = ItemPath("alpha");
+  ASSERT_TRUE(DDA::DeleteVectorItem(breeds, alpha));
+  EXPECT_TRUE(breeds.Save(true));
+  EXPECT_FALSE(FolderExists("set/breed/sub"));
+  EXPECT_TRUE(Exists("set/breed/kept/delta.set"));
+  EXPECT_TRUE(FolderExists("set/breed")) << "the folder itself stays, even when empty of files";
+}
+
+TEST_F(VectorFiles, ReloadReplacesOneItemFromItsFile) {
+  Mount({{"set/breed/alpha.set", "{breed {speed 1}}"}, {"set/breed/beta.set", "{breed {speed 2}}"}});
+  eBreeds breeds;
+  breeds.Load();
+  breeds[0]->speed = 7;
+  folder_.Write("resource/set/breed/alpha.set", "{breed {speed 3}}");
+  EXPECT_TRUE(breeds.Reload("alpha"));
+  ASSERT_THAT(breeds.Names(), ElementsAre("beta", "alpha"));
+  EXPECT_EQ(breeds[1]->speed, 3);
+
+  // An item without a file yet is kept as it is.
+  breeds.Add("fresh", 4);
+  DDATests::eWarnings warnings;
+  EXPECT_FALSE(breeds.Reload("fresh"));
+  EXPECT_EQ(warnings.Count("Can't reload item \"fresh\""), 1u);
+  ASSERT_EQ(breeds.size(), 3u);
+  EXPECT_EQ(breeds[2]->speed, 4);
+}
+
+TEST(ItemFileName, OnlyNamesThatStayInsideTheFolderAreAccepted) {
+  struct eCase {
+    const char* name;
+    const char* problem;  // part of the message; null: accepted
+  };
+  const eCase cases[] = {
+      {"alpha", nullptr},
+      {"german/rifle", nullptr},
+      {"Heavy Gunner (2)", nullptr},
+      {"a.b-c_d+e[f]!", nullptr},
+      {"", "empty"},
+      {"../escape", "\"..\""},
+      {"a/../../escape", "\"..\""},
+      {"a..b", "\"..\""},
+      {"/etc/passwd", "begin with '/'"},
+      {"a//b", "\"//\""},
+      {"a/", "end with '/'"},
+      {"./a", "\".\""},
+      {"a\\b", "'\\'"},
+      {"c:x", "':'"},
+      {"tab\tname", "0x09"},
+      {"a*b", "'*'"},
+  };
+  for (const eCase& c : cases) {
+    const std::string problem = DDA::ItemFileNameProblem(c.name);
+    if (c.problem) {
+      EXPECT_THAT(problem, HasSubstr(c.problem)) << c.name;
+    } else {
+      EXPECT_EQ(problem, "") << c.name;
+    }
+  }
+}
+
+TEST_F(VectorFiles, NamesThatWouldLeaveTheFolderNeverWriteOrDelete) {
+  Mount({{"set/outside.set", "{breed}"}, {"set/breed/alpha.set", "{breed}"}});
+  eBreeds breeds;
+  breeds.Load();
+
+  // The editor's names are refused with a message.
+  DDATests::eWarnings warnings;
+  for (const char* name : {"../outside", "/set/outside", "a\\b", "a//b"}) {
+    ePath added = ItemPath(name);
+    EXPECT_FALSE(DDA::AddVectorItem(breeds, added)) << name;
+    ePath alpha = ItemPath("alpha");
+    EXPECT_FALSE(DDA::RenameVectorItem(breeds, alpha, name, false)) << name;
+    EXPECT_FALSE(DDA::RenameVectorItem(breeds, alpha, name, true)) << name;
+  }
+  EXPECT_THAT(breeds.Names(), ElementsAre("alpha"));
+  EXPECT_EQ(warnings.Count("Item name \"../outside\" refused: \"..\" is not allowed in file names"), 3u);
+  EXPECT_FALSE(breeds.Reload("../outside"));
+
+  // A name given by code is refused when saving: nothing is written outside
+  // the folder, the item stays to be saved, and the other items are saved.
+  breeds.Add("../outside", 9);
+  breeds[0]->modified = true;
+  breeds[1]->modified = true;
+  EXPECT_FALSE(breeds.Save(true));
+  EXPECT_EQ(Read("set/outside.set"), "{breed}");
+  EXPECT_TRUE(breeds[1]->modified);
+  EXPECT_FALSE(breeds[0]->modified);
+  EXPECT_TRUE(DDA::IsModified(breeds));
+
+  // Removing it does not delete the file its name points at.
+  delete breeds.Item(1);
+  breeds.EraseItem(1);
+  EXPECT_TRUE(breeds.Save(true));
+  EXPECT_TRUE(Exists("set/outside.set"));
+  EXPECT_EQ(warnings.Count("Item name \"../outside\" refused"), 6u) << "three edits, the reload, the save, the delete";
+}
+
+}  // namespace
