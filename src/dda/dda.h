@@ -7,11 +7,14 @@
 #pragma once
 
 #include "dda/dispatcher.h"
+#include "dda/enumeration.h"
+#include "dda/function.h"
 #include "dda/generic_vector.h"
 #include "dda/handlers.h"
 #include "dda/item_file_name.h"
 #include "dda/named_vector.h"
 #include "dda/operation.h"
+#include "dda/option_enumerations.h"
 #include "dda/param_hints.h"
 #include "dda/parameter_accessor.h"
 #include "dda/path.h"
