@@ -8,13 +8,17 @@
 //
 //   static DataStorage::eKindRegistrar<eTexMorph> s_texMorph("tex_morph");
 //
-// The text data language's reading and writing of stored data is added with
-// that language's reader and writer.
+// A saved game holds each stored object's kind name and the object's own
+// blocks, which its Load and Save read and write through the text data reader
+// and writer; the block around them belongs to the server's owner.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <string>
+
+class eSDLReader;
+class eSDLWriter;
 
 namespace DataStorage {
 
@@ -28,6 +32,11 @@ class eDataGeneric {
   eDataGeneric(const eDataGeneric&) = delete;
   eDataGeneric& operator=(const eDataGeneric&) = delete;
   virtual ~eDataGeneric() = default;
+
+  // The data's part of a saved game. Here, and for data that is never saved,
+  // they read and write nothing; each saved kind reads and writes its own.
+  virtual void Load(eSDLReader&) {}
+  virtual void Save(eSDLWriter&) const {}
 
   // The registered kind name, or null for data that is never saved.
   virtual const char* KindName() const = 0;

@@ -6,6 +6,9 @@
 #include <array>
 #include <cstdint>
 
+class eSDLReader;
+class eSDLWriter;
+
 namespace Core {
 
 inline constexpr int32_t TimeZero = 0;  // the initial value of time fields
@@ -40,6 +43,22 @@ bool DeadlinePassed(int32_t* deadline);
 // the due time and moves the due time on by one period, so a late owner fires
 // on consecutive calls until it has caught up.
 bool CheckPeriod(int32_t* nextDue, int32_t period);
+
+// Times in data files. Defined beside the text data reader
+// (io/game_time_sdl.cpp): a binary that calls them links the io library.
+//
+// One integer, as it is.
+void LoadInt(eSDLReader& reader, int32_t* value);
+void SaveInt(eSDLWriter& writer, const int32_t* value);
+// A duration: float seconds in the file, SecondsToMs of them in memory.
+void LoadSeconds(eSDLReader& reader, int32_t* ms);
+void SaveSeconds(eSDLWriter& writer, const int32_t* ms);
+// A deadline as the seconds left from now: reading 0 or more gives now +
+// SecondsToMs(seconds), a negative number no deadline (0). Writing gives -1
+// for no deadline; a deadline already reached is written as 0 seconds, so it
+// is due at once after loading instead of being lost.
+void LoadDeadline(int32_t* deadline, eSDLReader& reader);
+void SaveDeadline(const int32_t* deadline, eSDLWriter& writer);
 
 // The game-speed levels the player chooses from: a factor on the quant
 // period, above 1 slower, below 1 faster.

@@ -23,6 +23,9 @@
 #include "core/game_time.h"
 #include "core/random.h"
 
+class eSDLReader;
+class eSDLWriter;
+
 class eQuantControl {
  public:
   // Events sent here, to every subscriber.
@@ -141,6 +144,15 @@ class eQuantControl {
     const Core::eGameSpeedLevel* faster;
   };
   static eSpeedBracket BracketSpeed(float factor);
+
+  // The quant control's part of a scene file, a sequence of blocks:
+  // "{scenequant <game time in ms>}" and, while the quant control holds a
+  // speed request of its own, "{speed <target>}". Reading sets the game time
+  // and asks for the saved speed over 20 quanta; a block of another name is
+  // the fatal error "unexpected token". Defined beside the text data reader
+  // (io/quant_control_sdl.cpp): a binary that calls them links the io library.
+  void Read(eSDLReader& reader);
+  void Write(eSDLWriter& writer) const;
 
   // The current speed factor. It belongs to the quant thread, which binds its
   // own field here; until one is bound the quant control keeps it (1.0).

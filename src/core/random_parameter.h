@@ -4,6 +4,9 @@
 
 #include <string>
 
+class eSDLReader;
+class eSDLWriter;
+
 class eRandomParameter {
  public:
   float center = 0.0f;
@@ -21,6 +24,16 @@ class eRandomParameter {
   void FromString(const char* text);
   // "%g" of the low end, then, when spread is not 0, a blank and "%g" of the high end.
   std::string ToString() const;
+
+  // The data-file form. Defined beside the text data reader
+  // (io/random_parameter_sdl.cpp): a binary that calls them links the io
+  // library.
+  //
+  // The centre as a number and, when spread is not 0, the spread as a second.
+  void Save(eSDLWriter& writer) const;
+  // A string is the text form above (a range); otherwise up to two numbers,
+  // centre and spread, each 0 when absent.
+  void Load(eSDLReader& reader);
 
   constexpr bool operator==(const eRandomParameter&) const = default;
 };

@@ -14,6 +14,9 @@
 
 #include "core/tag.h"
 
+class eSDLReader;
+class eSDLWriter;
+
 struct eStringKey : eTag {
   using eTag::eTag;
   eStringKey() noexcept = default;
@@ -65,6 +68,23 @@ class eTags {
 
   // The program-wide empty list, for callers that need a default.
   static const eTags& Empty();
+
+  // The data-file form. Load and Save are defined beside the text data reader
+  // (io/tags_sdl.cpp): a binary that calls them links the io library.
+  //
+  // Load: an optional leading name "clear" empties the list first (any other
+  // name is the fatal error "unexpected token"), so a file can replace an
+  // inherited list instead of extending it. Then quoted entries up to the
+  // first token that is not a string: a lone string is split at blanks and
+  // each piece added (a "-name" piece there removes nothing from this list);
+  // two or more strings are one entry each, "-name" removing. With
+  // `translate`, each string first passes through TranslateName.
+  void Load(eSDLReader& reader, bool translate);
+  // One quoted string per entry: without a base every name in list order;
+  // against a base (the list the object inherits) the names the base lacks,
+  // then "-name" for every tag of the base that this list lacks. Loading the
+  // output into a copy of the base gives this list back.
+  void Save(eSDLWriter& writer, const eTags* base = nullptr) const;
 
   // Removes from the tag registry every record that no handle counts. The
   // scene calls it once per load, at its "loading/tagcache" stage.

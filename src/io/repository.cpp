@@ -15,6 +15,7 @@
 #include "io/repository_iterator.h"
 #include "io/resource.h"
 #include "io/resource_name.h"
+#include "io/sdl_reader.h"
 #include "io/stream.h"
 #include "io/zip_storage.h"
 #include "platform/char_table.h"
@@ -299,6 +300,40 @@ const eTable& GetTable() { return State().table; }
 
 }  // namespace Repository
 
+namespace {
+
+// A patch's description, "{patch ...}", holds blocks that each begin with a
+// name: {id n} must give the patch's own number; {delete "name"} removes an
+// entry (a folder with all below it when the name ends in '/'); {remap "a"
+// "b"} moves an entry to another name. Names are relative to the key the
+// patch is mounted under; other names are ignored. The entries act in file
+// order on the table as the patch's own members left it.
+void ApplyPatchDescription(const Repository::eIterator& description, const eFileName& key, int n) {
+  // A description without a single byte has no entries (and no id, which is
+  // allowed).
+  const auto entry = Repository::GetTable().find(description.GetKey());
+  if (entry != Repository::GetTable().end() && entry->second->GetSize() == 0) return;
+
+  eSDLReader reader(description.GetName(), "patch");
+  while (reader.Peek(eSDLToken::BlockStart)) {
+    reader.ExpectBlockStart();
+    const std::string word = reader.GetIdent(true);
+    if (word == "id") {
+      if (reader.GetInt() != n) ERROR_RAISE(eFormat("Wrong patch %d version") << n);
+    } else if (word == "delete") {
+      Repository::Remove(eResourceName::FromFileName(key + eResourceName(reader.GetString()).str()));
+    } else if (word == "remap") {
+      const std::string from = key + eResourceName(reader.GetString()).str();
+      const std::string to = key + eResourceName(reader.GetString()).str();
+      Repository::Rename(from, to);
+    }
+    reader.ExpectBlockEnd();
+  }
+  reader.Close();
+}
+
+}  // namespace
+
 int MountPatches(const eFileName& base, const eFileName& key, int count) {
   int mounted = 0;
   for (int n = 1; count < 0 || n <= count; ++n) {
@@ -309,10 +344,7 @@ int MountPatches(const eFileName& base, const eFileName& key, int count) {
     // so that the next patch finds its own.
     Repository::eIterator description(eResourceName::FromFileName(key), ".patch");
     if (!description.IsValid()) ERROR_RAISE(eFormat("Wrong patch %d") << n);
-    // The text data reader is not built yet: the description's id check and
-    // its delete and remap entries wait for it.
-    Core::eLogMessage(Core::eLogMessage::Debug)
-        << "Patch " << n << ": description " << description.GetName().str() << " not read (no data reader yet)\n";
+    ApplyPatchDescription(description, key, n);
     Repository::RemoveKey(description.GetKey());
     mounted = n;
   }

@@ -7,10 +7,29 @@
 
 #include "core/error.h"
 #include "core/format.h"
+#include "io/keyword_list.h"
 #include "io/repository.h"
+#include "io/sdl_reader.h"
 #include "io/stream.h"
 
 namespace {
+
+enum : int32_t { kKeywordExtension = 67 };
+
+eSDLKeyword* g_keywords = nullptr;
+const eSDLKeyword g_extension(g_keywords, "Extension", kKeywordExtension);
+
+// An extension file may name further extension files; one that names itself,
+// or a ring of them, would recurse without end. No real chain is this deep.
+constexpr int kMaxExtensionDepth = 16;
+thread_local int t_extensionDepth = 0;
+
+struct eExtensionDepth {
+  eExtensionDepth() { ++t_extensionDepth; }
+  ~eExtensionDepth() { --t_extensionDepth; }
+  eExtensionDepth(const eExtensionDepth&) = delete;
+  eExtensionDepth& operator=(const eExtensionDepth&) = delete;
+};
 
 std::vector<eResourceKind>& Kinds() {
   static auto* kinds = new std::vector<eResourceKind>;
@@ -37,6 +56,41 @@ eResource::~eResource() {
 }
 
 void eResource::LoadBinary(IO::eStream&) {}
+
+void eResource::Load(eSDLReader& reader) {
+  Read(PhaseBegin, reader);
+  LoadBlocks(reader);
+  Read(PhaseEnd, reader);
+}
+
+void eResource::LoadBlocks(eSDLReader& reader) {
+  while (reader.Peek(eSDLToken::BlockStart)) {
+    reader.ExpectBlockStart();
+    Read(PhaseBlock, reader);
+    reader.ExpectBlockEnd();
+  }
+}
+
+void eResource::Write(eSDLWriter&, uint32_t) {}
+
+void eResource::Read(int32_t phase, eSDLReader& reader) {
+  if (phase != PhaseBlock) return;
+  reader.PushKeywordList(g_keywords);
+  switch (reader.GetKeywordId()) {  // another word: "unexpected token"
+    case kKeywordExtension: {
+      const eResourceName name(reader.GetString());
+      if (t_extensionDepth >= kMaxExtensionDepth) {
+        ERROR_RAISE(eFormat("Extension files are nested more than %1% deep") << kMaxExtensionDepth);
+      }
+      const eExtensionDepth depth;
+      eSDLReader extension(name);
+      LoadBlocks(extension);
+      extension.Close();  // trailing tokens: "End of SDL file expected"
+      break;
+    }
+  }
+  reader.PopKeywordList();
+}
 
 bool eResource::WantsCopy(uint32_t flags) const { return (flags & CopyFlag) != 0; }
 

@@ -24,6 +24,8 @@ class eStream;
 }
 
 class eResource;
+class eSDLReader;
+class eSDLWriter;
 
 // One kind of resource that can be made from a file.
 struct eResourceKind {
@@ -50,8 +52,29 @@ class eResource : public eReferenced {
   // be destroyed from repository".
   ~eResource() override;
 
+  // The phases of Read.
+  static constexpr int32_t PhaseBegin = -1;
+  static constexpr int32_t PhaseBlock = 0;
+  static constexpr int32_t PhaseEnd = -2;
+
   // Binary kinds read themselves from their file.
   virtual void LoadBinary(IO::eStream& stream);
+  // Loading from text, with the reader inside the resource's outer block:
+  // Read(PhaseBegin), then Read(PhaseBlock) for each "{...}" that follows
+  // (LoadBlocks), then Read(PhaseEnd).
+  virtual void Load(eSDLReader& reader);
+  // Writes the resource's blocks. The base writes nothing; a writing kind
+  // calls its base's Write with the same context first, then pushes its
+  // keyword list, writes its blocks and pops the list.
+  virtual void Write(eSDLWriter& writer, uint32_t context);
+  // One phase of reading. The begin and end phases do nothing here. For one
+  // block (the reader just past its '{') a kind pushes its keyword list and
+  // reads its own keyword; a word it does not know it hands, after popping
+  // its list, to its base's Read. Here the only word is "Extension" with the
+  // name of another text data file (no signature) whose blocks are read into
+  // this resource as if they stood here; any other word is the fatal error
+  // "unexpected token".
+  virtual void Read(int32_t phase, eSDLReader& reader);
   // Whether a user asking with these flags gets a private copy.
   virtual bool WantsCopy(uint32_t flags) const;
   // A new blank object of this object's class (null: the kind makes no
@@ -60,6 +83,10 @@ class eResource : public eReferenced {
   // Copies the source's fields into this object; every kind calls its base's
   // CopyFrom first.
   virtual eResource* CopyFrom(const eResource& source, uint32_t flags);
+
+  // Reads "{...}" groups while a block start follows, Read(PhaseBlock) for
+  // each.
+  void LoadBlocks(eSDLReader& reader);
 
   // The object a new user holds: a private copy when WantsCopy(flags), else
   // this object with one more reference.

@@ -1,0 +1,23 @@
+// The data-file form of random parameters (declared with eRandomParameter in
+// core/random_parameter.h; it needs the text data reader and writer, which sit
+// above the core).
+#include "core/random_parameter.h"
+#include "io/sdl_reader.h"
+#include "io/sdl_vec2.h"
+#include "io/sdl_writer.h"
+
+void eRandomParameter::Save(eSDLWriter& writer) const {
+  writer.Stream().WriteFloat(center);
+  if (spread != 0.0f) writer.Stream().WriteFloat(spread);
+}
+
+void eRandomParameter::Load(eSDLReader& reader) {
+  if (reader.Peek(eSDLToken::String)) {
+    FromString(reader.GetString().c_str());
+    return;
+  }
+  Vec2 pair;
+  LoadVec2(reader, pair);
+  center = pair.x;
+  spread = pair.y;
+}
