@@ -1,5 +1,7 @@
 #include "io/resource_name.h"
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/error.h"
@@ -18,28 +20,50 @@ constexpr std::string_view kMapsFolder = "maps/";
 constexpr std::string_view kMapsKey = "resource/map/multi";
 constexpr std::string_view kResourceFolder = "/resource/";
 
-// Whether a path stays inside the folder it is relative to: it is not
-// absolute and its ".." components never climb above where it starts.
-bool StaysInside(std::string_view path) {
-  if (!path.empty() && path.front() == '/') return false;
-  int depth = 0;
+// Walks the components of a path from `depth` folders down; -1 once a ".."
+// climbs above the start.
+int Climb(std::string_view path, int depth) {
   size_t start = 0;
   while (start <= path.size()) {
     size_t end = path.find('/', start);
     if (end == std::string_view::npos) end = path.size();
     const std::string_view component = path.substr(start, end - start);
     if (component == "..") {
-      if (--depth < 0) return false;
+      if (--depth < 0) return -1;
     } else if (!component.empty() && component != ".") {
       ++depth;
     }
     start = end + 1;
   }
-  return true;
+  return depth;
+}
+
+// Whether the path holds "..". Most names hold one '.' at most, before
+// their extension: one memchr finds it and a short walk checks the rest.
+bool HasDotDot(std::string_view path) {
+  const char* end = path.data() + path.size();
+  const auto* dot = static_cast<const char*>(std::memchr(path.data(), '.', path.size()));
+  if (!dot) return false;
+  for (const char* c = dot + 1; c < end; ++c) {
+    if (*c == '.' && c[-1] == '.') return true;
+  }
+  return false;
+}
+
+// Whether a path stays inside the folder it is relative to: it is not
+// absolute and its ".." components never climb above where it starts. Most
+// names hold no ".." at all and need no walk.
+bool StaysInside(std::string_view path) {
+  if (!path.empty() && path.front() == '/') return false;
+  return !HasDotDot(path) || Climb(path, 0) >= 0;
+}
+
+[[noreturn]] void RefuseName(const std::string& name) {
+  ERROR_RAISE(eFormat("Resource name leaves its root folder - %1%") << name);
 }
 
 void CheckInside(std::string_view rest, const std::string& name) {
-  if (!StaysInside(rest)) ERROR_RAISE(eFormat("Resource name leaves its root folder - %1%") << name);
+  if (!StaysInside(rest)) RefuseName(name);
 }
 
 // The documents folder is asked for once per run.
@@ -53,6 +77,18 @@ std::string_view UserPart(std::string_view name) {
   name.remove_prefix(kUserPrefix.size());
   if (!name.empty() && name.front() == '/') name.remove_prefix(1);
   return name;
+}
+
+// The names' byte mapping: lower case in the code page's table and '\\'
+// turned into '/'. Below 0x80 only 'A'-'Z' change case, so plain ASCII needs
+// no table.
+inline char NormalChar(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte < 0x80) {
+    if (static_cast<unsigned>(byte - 'A') < 26u) return static_cast<char>(byte + ('a' - 'A'));
+    return c == '\\' ? '/' : c;
+  }
+  return static_cast<char>(Platform::ToLowerChar(byte));
 }
 
 }  // namespace
@@ -74,10 +110,31 @@ void eResourceName::Assign(const char* text) {
   Normalize();
 }
 
-void eResourceName::Normalize() {
-  for (char& c : text_) {
-    c = c == '\\' ? '/' : static_cast<char>(Platform::ToLowerChar(static_cast<unsigned char>(c)));
+void eResourceName::Normalize() { NormalizeBytes(text_.data(), text_.size()); }
+
+void eResourceName::NormalizeBytes(char* bytes, size_t count) {
+  // Eight ASCII bytes at a time: no byte carries into the next in any of the
+  // sums below, as every byte is below 0x80. A word with a byte of the upper
+  // half goes byte by byte through the table.
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = kOnes * 0x80;
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    if (word & kHigh) {
+      for (size_t j = i; j < i + 8; ++j) bytes[j] = NormalChar(bytes[j]);
+      continue;
+    }
+    const uint64_t atLeastA = word + kOnes * (0x80 - 'A');    // high bit where byte >= 'A'
+    const uint64_t aboveZ = word + kOnes * (0x80 - 'Z' - 1);  // high bit where byte > 'Z'
+    word |= (atLeastA & ~aboveZ & kHigh) >> 2;                // + 0x20 for 'A'-'Z'
+    const uint64_t diff = word ^ (kOnes * '\\');              // zero where '\\'
+    const uint64_t backslash = ~(((diff & ~kHigh) + ~kHigh) | diff) & kHigh;
+    word ^= (backslash >> 7) * ('\\' ^ '/');
+    std::memcpy(bytes + i, &word, 8);
   }
+  for (; i < count; ++i) bytes[i] = NormalChar(bytes[i]);
 }
 
 std::string eResourceName::GetPartOf(std::string_view path, int part) {
@@ -110,21 +167,30 @@ void eResourceName::TrimRoot(std::string_view root) {
 }
 
 std::string eResourceName::ToFileName() const {
+  std::string path;
+  ToFileName(path);
+  return path;
+}
+
+void eResourceName::ToFileName(std::string& path) const {
   const std::string_view name = text_;
   if (name.starts_with(kUserPrefix)) {
     const std::string_view rest = UserPart(name);
     CheckInside(rest, text_);
-    return UserFolder() + std::string(rest);
+    path.assign(UserFolder()).append(rest);
+    return;
   }
   if (name.starts_with(kWorkingPrefix)) {
     const std::string_view rest = name.substr(kWorkingPrefix.size());
     CheckInside(rest, text_);
-    return std::string(rest);
+    path.assign(rest);
+    return;
   }
   if (name.starts_with('/')) {
     const std::string_view rest = name.substr(1);
     CheckInside(rest, text_);
-    return GetResourceRoot() + std::string(rest);
+    path.assign(GetResourceRoot()).append(rest);
+    return;
   }
   // Relative to the folder of the file being read. The folder is the
   // program's (a data file's folder, possibly in the user folder): only what
@@ -134,7 +200,20 @@ std::string eResourceName::ToFileName() const {
   const std::string& user = UserFolder();
   std::string_view inRoot = folder;
   if (!user.empty() && inRoot.starts_with(user)) inRoot.remove_prefix(user.size());
-  if (!inRoot.starts_with('/')) CheckInside(std::string(inRoot) + text_, text_);
+  if (!inRoot.starts_with('/')) {
+    // Checked as the folder and the name joined. A folder that ends in '/'
+    // (as pushed folders do) joins without merging two components, so the
+    // two parts are walked one after the other, and only when one of them
+    // holds a "..".
+    bool inside;
+    if (inRoot.empty() || inRoot.back() == '/') {
+      const int depth = HasDotDot(inRoot) || HasDotDot(name) ? Climb(inRoot, 0) : 0;
+      inside = depth >= 0 && (!HasDotDot(name) || Climb(name, depth) >= 0);
+    } else {
+      inside = StaysInside(std::string(inRoot) + text_);
+    }
+    if (!inside) RefuseName(text_);
+  }
   // Each leading "../" cuts one folder off.
   std::string_view rest = name;
   while (rest.starts_with("../") && !folder.empty()) {
@@ -142,27 +221,44 @@ std::string eResourceName::ToFileName() const {
     if (folder.back() == '/') folder.pop_back();
     folder = GetPartOf(folder, PartFolder);
   }
-  return folder + std::string(rest);
+  path.assign(folder).append(rest);
 }
 
 std::string eResourceName::GetRepositoryKey() const {
-  if (std::string_view(text_).starts_with(kUserPrefix)) {
-    const std::string_view rest = UserPart(text_);
+  std::string key;
+  GetRepositoryKey(key);
+  return key;
+}
+
+void eResourceName::GetRepositoryKey(std::string& key) const {
+  const std::string_view name = text_;
+  if (name.starts_with('/') && !name.starts_with(kWorkingPrefix)) {
+    // Game data, the common case: the disk path is the key ("resource/..."
+    // is neither a mod's nor a map's file).
+    const std::string_view rest = name.substr(1);
     CheckInside(rest, text_);
-    return std::string(rest);
+    key.assign(GetResourceRoot()).append(rest);
+    return;
   }
-  std::string path = ToFileName();
-  Platform::ToLowerInPlace(path);
-  const std::string_view view = path;
+  if (name.starts_with(kUserPrefix)) {
+    const std::string_view rest = UserPart(name);
+    CheckInside(rest, text_);
+    key.assign(rest);
+    return;
+  }
+  ToFileName(key);
+  // The name is lower case already and so is "resource/": only the current
+  // folder in front of a relative name may not be.
+  if (!name.starts_with('/')) Platform::ToLowerInPlace(key);
+  const std::string_view view = key;
   if (view.starts_with(kModsFolder)) {
     const size_t resource = view.find(kResourceFolder);
-    if (resource != std::string_view::npos) return std::string(view.substr(resource + 1));
+    if (resource != std::string_view::npos) key.erase(0, resource + 1);
   } else if (view.starts_with(kMapsFolder)) {
     const size_t resource = view.find(kResourceFolder);
-    if (resource != std::string_view::npos) path.erase(resource, kResourceFolder.size() - 1);
-    return std::string(kMapsKey) + path.substr(kMapsFolder.size() - 1);
+    if (resource != std::string_view::npos) key.erase(resource, kResourceFolder.size() - 1);
+    key.replace(0, kMapsFolder.size() - 1, kMapsKey);
   }
-  return path;
 }
 
 eResourceName eResourceName::FromFileName(std::string_view path) {

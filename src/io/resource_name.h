@@ -15,6 +15,7 @@
 #pragma once
 
 #include <compare>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,8 @@ class eResourceName {
   // Lower-cases in place (the program's single-byte letter table) and turns
   // every '\' into '/'.
   void Normalize();
+  // The same mapping on any bytes, in place.
+  static void NormalizeBytes(char* bytes, size_t count);
 
   std::string GetPart(int part) const { return GetPartOf(text_, part); }
   // The same cut of any path, without normalising it (disk paths keep their
@@ -63,10 +66,15 @@ class eResourceName {
   // only the name itself is lower case. Raises for a name that leaves its
   // root.
   std::string ToFileName() const;
+  // The same, written into `path` (its storage is reused).
+  void ToFileName(std::string& path) const;
   // The key of the name's entry in the repository: the disk path for the
   // game data, mods' files keyed as the game files they replace, maps' files
   // below "resource/map/multi/", user-folder names without the user folder.
   std::string GetRepositoryKey() const;
+  // The same, written into `key`: a caller that keeps its buffer builds keys
+  // without allocating.
+  void GetRepositoryKey(std::string& key) const;
   // The name of a disk path relative to the working folder: "resource/a.set"
   // becomes "/a.set", anything else "//" + path.
   static eResourceName FromFileName(std::string_view path);
