@@ -12,6 +12,7 @@
 #include "io/file_storage.h"
 #include "io/file_stream.h"
 #include "io/file_system.h"
+#include "io/key_index.h"
 #include "io/repository_iterator.h"
 #include "io/resource.h"
 #include "io/resource_name.h"
@@ -27,6 +28,9 @@ namespace {
 
 struct eState {
   eTable table;
+  // Finds single keys; the ordered table serves walks. Every entry of the
+  // table is in the index, and leaves it before it leaves the table.
+  tKeyIndex<eTable::value_type> index;
   std::vector<eMountHandler*> handlers;
   bool viewer = false;
 };
@@ -54,18 +58,76 @@ uint32_t ClampSize(int64_t size) {
   return static_cast<uint32_t>(std::clamp<int64_t>(size, 0, std::numeric_limits<uint32_t>::max()));
 }
 
-eStorage* Find(const std::string& key) {
-  eTable& table = State().table;
-  const auto entry = table.find(key);
-  return entry == table.end() ? nullptr : entry->second.get();
+// Buffers for the keys of looked-up names, kept per thread, so that a
+// look-up allocates nothing once its thread has made a few. Look-ups nest (a
+// mount handler or a resource being created asks for other names): each live
+// key takes a buffer of its own.
+class eKeyBuffers {
+ public:
+  ~eKeyBuffers() { Closed() = true; }
+
+  static std::unique_ptr<std::string> Take() {
+    if (!Closed()) {
+      eKeyBuffers& buffers = Get();
+      if (buffers.count_ > 0) return std::move(buffers.free_[--buffers.count_]);
+    }
+    return std::make_unique<std::string>();
+  }
+
+  static void Give(std::unique_ptr<std::string> buffer) {
+    if (Closed()) return;
+    eKeyBuffers& buffers = Get();
+    if (buffers.count_ < kKept) buffers.free_[buffers.count_++] = std::move(buffer);
+  }
+
+ private:
+  static constexpr int kKept = 8;
+  // Set when the thread's buffers are gone (a look-up from a destructor that
+  // runs at thread or process exit then just allocates).
+  static bool& Closed() {
+    thread_local bool closed = false;
+    return closed;
+  }
+  static eKeyBuffers& Get() {
+    thread_local eKeyBuffers buffers;
+    return buffers;
+  }
+
+  std::unique_ptr<std::string> free_[kKept];
+  int count_ = 0;
+};
+
+// The repository key of a name, in a borrowed buffer.
+class eKey {
+ public:
+  explicit eKey(const eResourceName& name) : buffer_(eKeyBuffers::Take()) { name.GetRepositoryKey(*buffer_); }
+  ~eKey() { eKeyBuffers::Give(std::move(buffer_)); }
+  eKey(const eKey&) = delete;
+  eKey& operator=(const eKey&) = delete;
+
+  const std::string& str() const { return *buffer_; }
+
+ private:
+  std::unique_ptr<std::string> buffer_;
+};
+
+eStorage* Find(const eState& state, std::string_view key) {
+  eTable::value_type* entry = state.index.Find(key);
+  return entry ? entry->second.get() : nullptr;
 }
+
+eStorage* Find(std::string_view key) { return Find(State(), key); }
 
 // Destroys the entries of the range. They leave the table first, so that a
 // resource released on the way finds a consistent table.
 void EraseRange(eTable::iterator first, eTable::iterator last) {
+  eState& state = State();
   std::vector<std::unique_ptr<eStorage>> doomed;
-  for (auto entry = first; entry != last; ++entry) doomed.push_back(std::move(entry->second));
-  State().table.erase(first, last);
+  for (auto entry = first; entry != last; ++entry) {
+    state.index.Erase(entry->first);
+    doomed.push_back(std::move(entry->second));
+  }
+  state.table.erase(first, last);
 }
 
 void RemoveKey(const std::string& key) {
@@ -74,9 +136,9 @@ void RemoveKey(const std::string& key) {
     auto last = table.lower_bound(key);
     while (last != table.end() && last->first.starts_with(key)) ++last;
     EraseRange(table.lower_bound(key), last);
-  } else {
+  } else if (State().index.Find(key)) {
     const auto entry = table.find(key);
-    if (entry != table.end()) EraseRange(entry, std::next(entry));
+    EraseRange(entry, std::next(entry));
   }
 }
 
@@ -105,8 +167,14 @@ eStorage* Register(std::unique_ptr<eStorage> storage, const eFileName& key) {
   eState& state = State();
   eStorage* result = storage.get();
   std::unique_ptr<eStorage> replaced;
-  auto [entry, inserted] = state.table.try_emplace(key);
-  if (!inserted) replaced = std::move(entry->second);
+  const uint64_t hash = HashKey(key);
+  eTable::value_type* entry = state.index.Find(key, hash);
+  if (entry) {
+    replaced = std::move(entry->second);
+  } else {
+    entry = &*state.table.try_emplace(key).first;
+    state.index.Insert(entry, hash);
+  }
   entry->second = std::move(storage);
   replaced.reset();
   if (!state.handlers.empty()) state.handlers.back()->OnRegister(key);
@@ -157,7 +225,7 @@ void RemountBase() {
   IO::Init();
 }
 
-void Remove(const eResourceName& name) { RemoveKey(name.GetRepositoryKey()); }
+void Remove(const eResourceName& name) { RemoveKey(eKey(name).str()); }
 
 void Rename(const eFileName& from, const eFileName& to) {
   eStorage* source = Find(from);
@@ -170,9 +238,10 @@ void Rename(const eFileName& from, const eFileName& to) {
 }
 
 bool Exists(const eResourceName& name) {
-  const std::string key = name.GetRepositoryKey();
-  if (State().viewer) MountOnDemand(key);
-  return Find(key) != nullptr;
+  const eKey key(name);
+  const eState& state = State();
+  if (state.viewer) MountOnDemand(key.str());
+  return Find(state, key.str()) != nullptr;
 }
 
 bool ImageExists(const eResourceName& name) {
@@ -188,33 +257,35 @@ bool ImageExists(const eResourceName& name) {
 }
 
 std::unique_ptr<eStream> Open(const eResourceName& name, uint16_t mode) {
-  const std::string path = name.ToFileName();
-  const std::string key = name.GetRepositoryKey();
-  if (State().viewer) MountOnDemand(key);
-  eStorage* storage = Find(key);
+  // Building the key checks the name as building its disk path would: the
+  // path is only needed for a new file.
+  const eKey key(name);
+  if (State().viewer) MountOnDemand(key.str());
+  eStorage* storage = Find(key.str());
   if (!storage) {
-    if (!IsWriteMode(mode)) ERROR_RAISE(eFormat("File not found - %1%") << key);
-    return RegisterFile(path, key, 0)->Open(mode);
+    if (!IsWriteMode(mode)) ERROR_RAISE(eFormat("File not found - %1%") << key.str());
+    return RegisterFile(name.ToFileName(), key.str(), 0)->Open(mode);
   }
   if (IsWriteMode(mode)) {
     // Writing always goes to a disk file: a name that lived in a pack gets a
     // loose file beside the pack, which later reads find.
-    const std::string target = storage->GetFileName(key);
-    return RegisterFile(target, key, 0)->Open(mode);
+    const std::string target = storage->GetFileName(key.str());
+    return RegisterFile(target, key.str(), 0)->Open(mode);
   }
   return storage->Open(mode);
 }
 
 eResource* GetResource(const eResourceName& name) {
   if (name.empty()) ERROR_REPORT("Can't get resource with empty name");
-  const std::string key = name.GetRepositoryKey();
-  if (State().viewer) MountOnDemand(key);
-  if (!Find(key)) ERROR_RAISE(eFormat("Resource not found - %1%") << key);
-  eResource* resource = Find(key)->GetResource();
+  const eKey key(name);
+  if (State().viewer) MountOnDemand(key.str());
+  eStorage* found = Find(key.str());
+  if (!found) ERROR_RAISE(eFormat("Resource not found - %1%") << key.str());
+  eResource* resource = found->GetResource();
   if (!resource) {
     resource = eResource::Create(name);
     // Creating may have mounted or replaced entries: look the key up again.
-    if (eStorage* storage = Find(key)) {
+    if (eStorage* storage = Find(key.str())) {
       storage->CacheResource(resource);
     } else {
       return resource;  // the entry went away: the caller gets the creator's reference
@@ -225,7 +296,7 @@ eResource* GetResource(const eResourceName& name) {
 }
 
 std::optional<std::string> FindDiskPath(const eResourceName& name) {
-  const auto* file = dynamic_cast<const eFileStorage*>(Find(name.GetRepositoryKey()));
+  const auto* file = dynamic_cast<const eFileStorage*>(Find(eKey(name).str()));
   if (!file) return std::nullopt;
   return file->GetPath();
 }
@@ -280,6 +351,7 @@ void Purge() {
 void Clear() {
   eTable doomed;
   doomed.swap(State().table);
+  State().index.Clear();
 }
 
 void PushMountHandler(eMountHandler* handler) { State().handlers.push_back(handler); }
