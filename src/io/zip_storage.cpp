@@ -52,11 +52,12 @@ void* eZipStorage::operator new(size_t size) { return Pool().Allocate(size); }
 
 void eZipStorage::operator delete(void* record, size_t size) { Pool().Free(record, size); }
 
-bool NormaliseMemberName(const std::string& name, std::string& normalised) {
-  const std::string text = eResourceName(name).str();
+namespace {
+
+// The slow path of AppendMemberName: '.', '..' and empty components resolved
+// one by one.
+bool ResolveMemberName(const std::string& text, std::string& normalised) {
   normalised.clear();
-  const bool driveLetter = text.size() >= 2 && text[1] == ':';
-  if (text.empty() || text.front() == '/' || driveLetter) return false;
   const bool folder = text.back() == '/';
   size_t start = 0;
   while (start <= text.size()) {
@@ -78,6 +79,46 @@ bool NormaliseMemberName(const std::string& name, std::string& normalised) {
   return true;
 }
 
+// Appends the normalised member name to `out`; false (and `out` as it was)
+// for a name that leaves the archive's tree. A name whose components are all
+// plain, as nearly every member's are, is normal once it is lower case with
+// '/' separators: that takes one pass over it and no allocation.
+bool AppendMemberName(std::string_view name, std::string& out) {
+  const size_t base = out.size();
+  out.append(name);
+  eResourceName::NormalizeBytes(out.data() + base, name.size());
+  const std::string_view text(out.data() + base, name.size());
+  const bool driveLetter = text.size() >= 2 && text[1] == ':';
+  if (text.empty() || text.front() == '/' || driveLetter) {
+    out.resize(base);
+    return false;
+  }
+  // Plain: no component begins with '.' (so none is "." or "..") and none
+  // is empty (no "//"; a trailing '/' marks a folder and stays).
+  bool plain = true;
+  char previous = '/';
+  for (const char c : text) {
+    if (previous == '/' && (c == '/' || c == '.')) {
+      plain = false;
+      break;
+    }
+    previous = c;
+  }
+  if (plain) return true;
+  std::string resolved;
+  const bool inside = ResolveMemberName(std::string(text), resolved);
+  out.resize(base);
+  if (inside) out.append(resolved);
+  return inside;
+}
+
+}  // namespace
+
+bool NormaliseMemberName(const std::string& name, std::string& normalised) {
+  normalised.clear();
+  return AppendMemberName(name, normalised);
+}
+
 namespace Repository {
 
 void MountZip(const eFileName& path, const eFileName& key) {
@@ -85,14 +126,16 @@ void MountZip(const eFileName& path, const eFileName& key) {
   const eZipInfoRef archive = eZipInfoRef::Adopt(new eZipInfo(path));
   const std::string folder = eResourceName::GetPartOf(key, eResourceName::PartFolder);
   archive->SetMountFolder(folder);
+  // Each member's key is built in the same buffer, behind the folder.
+  std::string memberKey = folder;
   archive->ForEachMember([&](const eZipMember& member) {
-    std::string name;
-    if (!NormaliseMemberName(member.name, name)) {
+    memberKey.resize(folder.size());
+    if (!AppendMemberName(member.name, memberKey)) {
       Core::eLogMessage(Core::eLogMessage::Error)
           << "Pack member '" << member.name << "' in " << path << " is refused: its name leaves the pack's tree\n";
       return;
     }
-    if (name.empty() || name.back() == '/') return;  // a folder entry
+    if (memberKey.size() == folder.size() || memberKey.back() == '/') return;  // a folder entry
     if (member.size > static_cast<uint32_t>(INT32_MAX)) {
       Core::eLogMessage(Core::eLogMessage::Error)
           << "Pack member '" << member.name << "' in " << path << " is refused: it is larger than 2 GB\n";
@@ -100,7 +143,7 @@ void MountZip(const eFileName& path, const eFileName& key) {
     }
     auto storage = std::make_unique<eZipStorage>(archive.Get(), member);
     storage->SetSize(member.size);
-    Register(std::move(storage), folder + name);
+    Register(std::move(storage), memberKey);
   });
 }
 
