@@ -18,13 +18,26 @@ void eFunctionTable::ExecuteFrom(int column, int row) {
   if (column < 0 || column >= columns_ || row >= rows_) return;
   while (row >= 0 && !GetCell(column, row)) --row;
   if (row < 0) return;
-  eBinding* binding = GetCell(column, row);
-  if (row > 0 && binding->inherit) ExecuteFrom(column, row - 1);
-  if (eContext* context = GetContext()) {
-    context->SetRow(row);
-    context->SetColumn(column);
+  // Walk down to the layer where the descent stops (an overloading binding
+  // or row 0); every binding on the way is part of the stack. Then run them
+  // bottom up, without recursion, however many layers there are.
+  int bottom = row;
+  while (bottom > 0 && GetCell(column, bottom)->inherit) {
+    int below = bottom - 1;
+    while (below >= 0 && !GetCell(column, below)) --below;
+    if (below < 0) break;
+    bottom = below;
   }
-  binding->actions.Run();
+  eContext* context = GetContext();
+  for (int r = bottom; r <= row; ++r) {
+    eBinding* binding = GetCell(column, r);
+    if (!binding) continue;
+    if (context) {
+      context->SetRow(r);
+      context->SetColumn(column);
+    }
+    binding->actions.Run();
+  }
 }
 
 int eFunctionTable::FindColumn(const eEvent* event) const {
