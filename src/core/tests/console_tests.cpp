@@ -6,6 +6,7 @@
 #include "core/console.h"
 #include "core/error.h"
 #include "core/patterned_text.h"
+#include "core/tests/state_guards.h"
 #include "testsupport/scripted_message_box.h"
 
 namespace {
@@ -50,6 +51,7 @@ eConsoleVariable g_testScale("tst_scale", 2.5f);
 eConsoleVariable g_testName("tst_name", "default");
 
 TEST(ConsoleVariables, HoldTypedValues) {
+  const CoreTests::eSavedVariable flag(g_testFlag), scale(g_testScale), name(g_testName);
   EXPECT_EQ(Core::FindVariable("TST_FLAG"), &g_testFlag);
   EXPECT_TRUE(g_testFlag.GetBool());
   g_testFlag.SetBool(false);
@@ -60,16 +62,15 @@ TEST(ConsoleVariables, HoldTypedValues) {
   EXPECT_EQ(g_testName.GetString(), "default");
   g_testName.SetString("other");
   EXPECT_EQ(Core::FindVariable("tst_name")->GetString(), "other");
-  g_testFlag.SetBool(true);
 }
 
 TEST(ConsoleVariables, UsingOneAsAnotherTypeIsAFatalErrorNamingIt) {
+  const CoreTests::eErrorFlagsCleared clearedAfter;
   TestSupport::eScriptedMessageBox boxes;
   EXPECT_THROW(g_testScale.GetInt(), Error::eFatal);
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].text.rfind("set access \"tst_scale\" failed: requested type int, set type float (", 0),
             0u);
-  Error::Clear();
 }
 
 TEST(ConsoleVariables, ADestroyedVariableLeavesTheList) {

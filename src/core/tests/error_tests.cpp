@@ -12,6 +12,7 @@
 #include "core/format.h"
 #include "core/log_message.h"
 #include "core/tests/log_test_support.h"
+#include "core/tests/state_guards.h"
 #include "core/thread_storage.h"
 #include "platform/message_box.h"
 #include "testsupport/scripted_message_box.h"
@@ -62,6 +63,7 @@ std::string ReportAndCatch(const char* file, int line, const char* message) {
 }
 
 TEST(ErrorReport, EmptyContextGivesMessageLineDashesAndBlankLine) {
+  const CoreTests::eErrorFlagsCleared clearedAfter;
   TestSupport::eScriptedMessageBox boxes;
   Error::Clear();
   EXPECT_THROW(Error::Report("C:\\Work\\Src\\Core\\Loader.CPP", 42, "Can't load x"), Error::eFatal);
@@ -77,6 +79,7 @@ TEST(ErrorReport, EmptyContextGivesMessageLineDashesAndBlankLine) {
 }
 
 TEST(ErrorReport, QuotesNestedContextsAndTheNewestReadersExcerpt) {
+  const CoreTests::eErrorFlagsCleared clearedAfter;
   eDebugStack::eScopedText map("loading map \"dunes\"");
   eDebugStack::eScopedText spawn("spawn tank");
   const eFakeReader reader("/entity/tank.def", true, 7);
@@ -91,16 +94,17 @@ TEST(ErrorReport, QuotesNestedContextsAndTheNewestReadersExcerpt) {
 }
 
 TEST(ErrorReport, RaiseFillsTheFormatterAndAnEmptyTextStartsWithTheSource) {
+  const CoreTests::eErrorFlagsCleared clearedAfter;
   EXPECT_EQ(ReportAndCatch("a/b.cpp", 3, (eFormat("Can't open %1%") << "x.set").GetText().c_str()),
             "Can't open x.set (b.cpp, 3)\n" + kDashes + "\n\n");
   TestSupport::eScriptedMessageBox boxes;
   EXPECT_THROW(Error::Raise("a/b.cpp", 5, eFormat("")), Error::eFatal);
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown().front().text.rfind(" (b.cpp, 5)\n", 0), 0u);
-  Error::Clear();
 }
 
 TEST(ErrorReport, WritesTheBlockAndReportToTheLogBeforeTheBox) {
+  const CoreTests::eErrorFlagsCleared clearedAfter;
   CoreTests::eFreshLog log;
   std::string logAtBox;
   TestSupport::eScriptedMessageBox restore;
@@ -113,12 +117,12 @@ TEST(ErrorReport, WritesTheBlockAndReportToTheLogBeforeTheBox) {
   const std::string expected = block + "a<b (x.cpp, 1)\r\n" + kDashes + "\r\n\r\n";
   EXPECT_EQ(logAtBox, expected);
   EXPECT_EQ(log.Content(), expected);
-  Error::Clear();
 }
 
 std::vector<std::string> g_hookEvents;
 
 TEST(ErrorReport, ClearsTheActiveFlagWhileTheBoxIsUp) {
+  const CoreTests::eErrorFlagsCleared clearedAfter;
   TestSupport::eScriptedMessageBox restore;
   g_hookEvents.clear();
   Error::SetActiveFlagHook([](bool active) { g_hookEvents.push_back(active ? "active" : "inactive"); });
@@ -129,7 +133,6 @@ TEST(ErrorReport, ClearsTheActiveFlagWhileTheBoxIsUp) {
   EXPECT_THROW(Error::Report("x.cpp", 1, "m"), Error::eFatal);
   Error::SetActiveFlagHook(nullptr);
   EXPECT_EQ(g_hookEvents, (std::vector<std::string>{"inactive", "box", "active"}));
-  Error::Clear();
 }
 
 TEST(WorkContexts, EmptyStackDescribesAsNothing) {

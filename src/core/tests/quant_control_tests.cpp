@@ -12,6 +12,7 @@
 #include "core/player_commands.h"
 #include "core/quant_control.h"
 #include "core/tests/event_probe.h"
+#include "core/tests/state_guards.h"
 
 namespace {
 
@@ -214,11 +215,14 @@ TEST_F(QuantControl, StartsAtTimeZeroWithAOneMillisecondStepAndResetsRegisteredC
   EXPECT_EQ(bullets.Value(), 0);
 }
 
-// The program's quant control holds the game time of the conversions below.
+// The program's quant control holds the game time of the conversions below;
+// periods draw from the current generator. Both are put back afterwards.
 class GameTime : public ::testing::Test {
  protected:
-  void TearDown() override { Core::GetQuantControl().SetTime(0); }
   void SetNow(int32_t ms) { Core::GetQuantControl().SetTime(ms); }
+
+  CoreTests::eQuantControlState savedTime;
+  CoreTests::eRandomState savedGenerators;
 };
 
 TEST_F(GameTime, SecondsBecomeMillisecondsTruncatedTowardZero) {

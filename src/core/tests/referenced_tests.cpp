@@ -11,6 +11,7 @@
 #include "core/shared_object.h"
 #include "core/soft_link.h"
 #include "core/tests/log_test_support.h"
+#include "core/tests/state_guards.h"
 #include "testsupport/scripted_message_box.h"
 
 // Owners of shared-object reservations; outside the anonymous namespace so
@@ -120,6 +121,7 @@ TEST(Referenced, FailedConstructionLeavesNoMarkForTheNextObject) {
 }
 
 TEST(Referenced, CountOverflowIsFatalAndTheCountStaysAtTheLimit) {
+  const CoreTests::eErrorFlagsCleared clearedAfter;
   TestSupport::eScriptedMessageBox boxes;
   eCounted object;
   for (int i = 1; i < 65535; ++i) object.AddRef();
@@ -130,7 +132,6 @@ TEST(Referenced, CountOverflowIsFatalAndTheCountStaysAtTheLimit) {
   EXPECT_EQ(object.RefCount(), 65535);
   ASSERT_EQ(boxes.Shown().size(), 2u);
   EXPECT_EQ(boxes.Shown()[0].text.rfind("Reference count overflow (referenced.cpp, ", 0), 0u) << boxes.Shown()[0].text;
-  Error::Clear();
   EXPECT_EQ(object.Release(), 65534);
 }
 

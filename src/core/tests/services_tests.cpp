@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/checksum.h"
@@ -17,20 +18,18 @@
 #include "core/quantable.h"
 #include "core/random.h"
 #include "core/tests/event_probe.h"
+#include "core/tests/state_guards.h"
 #include "core/unit_constants.h"
 
 namespace {
 
-// A private generator made current for the test.
+// A private generator made current for the test; the program's generators
+// and the current one are put back afterwards.
 class RandomDraws : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved = Core::g_CurrentRandom;
-    Core::g_CurrentRandom = &generator;
-  }
-  void TearDown() override { Core::g_CurrentRandom = saved; }
+  void SetUp() override { Core::g_CurrentRandom = &generator; }
 
-  eRandom* saved = nullptr;
+  CoreTests::eRandomState saved;
   eRandom generator;
 };
 
@@ -41,8 +40,12 @@ TEST_F(RandomDraws, DrawsFollowTheSequenceOfTheCurrentGenerator) {
   EXPECT_EQ(generator.GetCount(), 4u);
   EXPECT_EQ(generator.GetSeed(), 0xAE956D95u);
 
-  // The other generators are untouched.
-  EXPECT_EQ(Core::g_GameRandom.GetCount(), 0u);
+  // The program's generators are untouched.
+  for (auto [program, before] : {std::pair{&Core::g_GameRandom, &saved.SavedGame()},
+                                 std::pair{&Core::g_InterfaceRandom, &saved.SavedInterface()}}) {
+    EXPECT_EQ(program->GetCount(), before->GetCount());
+    EXPECT_EQ(program->GetSeed(), before->GetSeed());
+  }
 }
 
 TEST_F(RandomDraws, UnitAndSignedDrawsScaleOneDrawEach) {
@@ -92,7 +95,7 @@ TEST_F(RandomDraws, RankIsGeometricFromOneDraw) {
 }
 
 TEST_F(RandomDraws, QuantControlStateChoosesTheGeneratorThatDrawsUse) {
-  Core::g_CurrentRandom = saved;  // the quant control switches the pointer itself
+  Core::g_CurrentRandom = saved.SavedCurrent();  // the quant control switches the pointer itself
   eQuantControl control;
   const uint32_t gameCount = Core::g_GameRandom.GetCount();
   control.PushState(1);

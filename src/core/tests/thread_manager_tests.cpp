@@ -17,6 +17,7 @@
 #include "core/render_thread.h"
 #include "core/tests/event_probe.h"
 #include "core/tests/log_test_support.h"
+#include "core/tests/state_guards.h"
 #include "core/thread_manager.h"
 #include "core/timer_queue.h"
 #include "testsupport/fake_clock.h"
@@ -72,7 +73,8 @@ int Count(const std::string& call) {
 }
 
 // The threads under a fake clock that starts at 0, with hooks that record
-// every call into the areas above the core.
+// every call into the areas above the core. The quanta move the program's game
+// time and the quant thread sets the quant step: both are put back afterwards.
 class Threads : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -127,6 +129,7 @@ class Threads : public ::testing::Test {
     ASSERT_NE(Quant().GetLastStart(), start);
   }
 
+  CoreTests::eQuantControlState savedQuantControl;
   TestSupport::eFakeClock clock;
 };
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/quant_control.h"
+#include "core/tests/state_guards.h"
 #include "geometry/line_mesh_hook.h"
 #include "geometry/math/mat34.h"
 #include "geometry/sphere_mesh.h"
@@ -328,7 +329,9 @@ TEST(TraceVolume, GeodesicSpheresOfFrequencyOneAndTwo) {
 }
 
 TEST(TraceVolume, OutlinePointsAreRandomInsidePointsFromTheCurrentGenerator) {
-  eRandom* saved = Core::g_CurrentRandom;
+  // Put back even when an assertion below ends the test early: the current
+  // generator must never be left pointing at one of this test's locals.
+  const CoreTests::eRandomState saved;
   eRandom generator;
   generator.SetSeed(1234);
   Core::g_CurrentRandom = &generator;
@@ -355,8 +358,6 @@ TEST(TraceVolume, OutlinePointsAreRandomInsidePointsFromTheCurrentGenerator) {
   eSphere empty(0.0f);
   EXPECT_TRUE(empty.GetOutlinePoints().empty());
   EXPECT_EQ(again.GetCount(), draws + 3u * TraceVolume::eObject::kMaxOutlineDraws);
-
-  Core::g_CurrentRandom = saved;
 }
 
 TEST(TraceVolumeBox, FaceTopPointClimbsTheNearestFace) {
