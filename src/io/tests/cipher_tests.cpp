@@ -12,6 +12,7 @@
 #include "io/rijndael.h"
 #include "io/tests/pack_cipher.h"
 #include "io/tests/zip_test_support.h"
+#include "testsupport/scoped_environment.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/zip_writer.h"
 
@@ -195,29 +196,7 @@ TEST_F(CryptStream, AnEncipheredPackReadsLikeThePlainOneAndAWrongPasswordCannotO
             0u);
 }
 
-// Sets or clears an environment variable for a scope.
-class eScopedEnvironment {
- public:
-  eScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~eScopedEnvironment() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using TestSupport::eScopedEnvironment;
 
 TEST(ArchivePassword, TheSettingOverridesTheDerivedDefault) {
   std::string derived;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/tests/state_guards.h"
 #include "io/backup_files.h"
 #include "io/file_stream.h"
 #include "io/memory_stream.h"
@@ -207,6 +208,7 @@ TEST(FileStream, StrictOpenFailureOffersRetryAndRaisesOnCancel) {
               HasSubstr(path + " - open error!"));
   {
     // The first box is the retry box, answered Cancel.
+    const CoreTests::eErrorFlagsCleared clearedAfter;
     TestSupport::eScriptedMessageBox boxes;
     try {
       eFileStream stream(path, kRead | eStream::Strict);

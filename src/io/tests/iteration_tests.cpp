@@ -216,13 +216,22 @@ TEST(RecordPool, OpensAPageWhenOneIsUsedUpAndReusesFreedRecordsFirst) {
 }
 
 TEST(RecordPool, FileEntriesComeFromPagesOf32768Records) {
-  // The pool is shared by every file entry of the process; 32,769 new
-  // entries take one or two new pages, whatever the current page held.
+  // The pool is shared by every file entry of the process and never gives a
+  // page back: records freed by earlier tests are handed out first, and the
+  // last page may be partly used. Entries are made until a new page opens,
+  // which cannot take more than every record of the pages there are.
+  constexpr size_t kPage = 32768;
   const size_t before = IO::eFileStorage::PoolPages();
   std::vector<std::unique_ptr<IO::eFileStorage>> entries;
-  for (int i = 0; i < 32769; ++i) entries.push_back(std::make_unique<IO::eFileStorage>("x", 0));
-  EXPECT_GE(IO::eFileStorage::PoolPages(), before + 1);
-  EXPECT_LE(IO::eFileStorage::PoolPages(), before + 2);
+  for (size_t i = 0; i <= before * kPage && IO::eFileStorage::PoolPages() == before; ++i) {
+    entries.push_back(std::make_unique<IO::eFileStorage>("x", 0));
+  }
+  ASSERT_EQ(IO::eFileStorage::PoolPages(), before + 1);
+  // The new page holds the last entry; 32,767 more fill it, the next opens another.
+  for (size_t i = 1; i < kPage; ++i) entries.push_back(std::make_unique<IO::eFileStorage>("x", 0));
+  EXPECT_EQ(IO::eFileStorage::PoolPages(), before + 1);
+  entries.push_back(std::make_unique<IO::eFileStorage>("x", 0));
+  EXPECT_EQ(IO::eFileStorage::PoolPages(), before + 2);
   IO::eFileStorage* freed = entries[100].get();
   entries[100].reset();
   EXPECT_EQ(std::make_unique<IO::eFileStorage>("y", 0).get(), freed);

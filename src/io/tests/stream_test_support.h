@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/tests/state_guards.h"
 #include "testsupport/scripted_message_box.h"
 
 namespace StreamTest {
@@ -17,9 +18,11 @@ inline std::string Bytes(std::initializer_list<int> bytes) {
 }
 
 // Runs `action`, which must raise a fatal error, and returns the text of the
-// error box ("<nothing raised>" when it returned normally).
+// error box ("<nothing raised>" when it returned normally). The error flags
+// are clear again afterwards.
 template <class Action>
 std::string RaisedMessage(Action&& action) {
+  const CoreTests::eErrorFlagsCleared clearedAfter;
   TestSupport::eScriptedMessageBox boxes;
   try {
     action();

@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "testsupport/fake_clock.h"
+#include "testsupport/scoped_environment.h"
 #include "testsupport/scripted_message_box.h"
 #include "testsupport/temp_folder.h"
 
@@ -88,17 +89,15 @@ TEST(FileSystem, FoldersCopiesAndAttributes) {
 }
 
 TEST(UserFolder, OverrideWinsAndLosesItsTrailingSlash) {
-  const std::string saved = std::getenv("KESTRAND_DOCUMENTS_DIR") ? std::getenv("KESTRAND_DOCUMENTS_DIR") : "";
-  setenv("KESTRAND_DOCUMENTS_DIR", "/tmp/somewhere/", 1);
+  const TestSupport::eScopedEnvironment documents("KESTRAND_DOCUMENTS_DIR", "/tmp/somewhere/");
   EXPECT_EQ(Platform::GetDocumentsFolder(), "/tmp/somewhere");
-  unsetenv("KESTRAND_DOCUMENTS_DIR");
-  setenv("XDG_DOCUMENTS_DIR", "/x/docs", 1);
+  const TestSupport::eScopedEnvironment noOverride("KESTRAND_DOCUMENTS_DIR", nullptr);
+  const TestSupport::eScopedEnvironment xdg("XDG_DOCUMENTS_DIR", "/x/docs");
   EXPECT_EQ(Platform::GetDocumentsFolder(), "/x/docs");
-  unsetenv("XDG_DOCUMENTS_DIR");
-  setenv("HOME", "/home/u", 1);
+  const TestSupport::eScopedEnvironment noXdg("XDG_DOCUMENTS_DIR", nullptr);
+  const TestSupport::eScopedEnvironment home("HOME", "/home/u");
   EXPECT_EQ(Platform::GetDocumentsFolder(), "/home/u/Documents");
   EXPECT_EQ(Platform::GetUserFolder(), "/home/u/Documents/my games/kestrand/");
-  setenv("KESTRAND_DOCUMENTS_DIR", saved.c_str(), 1);
 }
 
 TEST(MessageBox, ScriptedAnswersAndDefaults) {
@@ -115,6 +114,7 @@ TEST(MessageBox, ScriptedAnswersAndDefaults) {
 }
 
 TEST(MessageBox, HeadlessWritesToStandardErrorAndAnswersOk) {
+  const TestSupport::eScriptedMessageBox restore;  // the silent test handler comes back afterwards
   Platform::SetMessageBoxHandler({});
   ASSERT_TRUE(Platform::IsHeadless());
   testing::internal::CaptureStderr();
