@@ -184,6 +184,23 @@ void BM_RepositoryLookupNames(benchmark::State& state) {
 }
 BENCHMARK(BM_RepositoryLookupNames)->Unit(benchmark::kMillisecond);
 
+// The same look-ups from the text as the pack spells it (capitals and all):
+// each name is made and normalised before it is looked up.
+void BM_RepositoryLookupSpelledNames(benchmark::State& state) {
+  IO::Repository::Clear();
+  IO::Repository::Mount(Pack().path, eResourceName::GetResourceRoot());
+  std::vector<std::string> spelled;
+  for (const std::string& member : MemberNames()) spelled.push_back("/" + member);
+  int64_t found = 0;
+  for (auto _ : state) {
+    for (const std::string& text : spelled) found += IO::Repository::Exists(eResourceName(text.c_str())) ? 1 : 0;
+  }
+  if (found != state.iterations() * kMembers) state.SkipWithError("names not found");
+  Count(state, kMembers, NameBytes());
+  IO::Repository::Clear();
+}
+BENCHMARK(BM_RepositoryLookupSpelledNames)->Unit(benchmark::kMillisecond);
+
 #ifdef KESTRAND_LIBZIP_HEADER
 
 void BM_LibzipOpenPack(benchmark::State& state) {
