@@ -101,10 +101,17 @@ void eMod::ListFiles(const std::string& folder) {
 void eMod::OnRegister(const IO::eFileName& key) { registeredNames_.push_back(key); }
 
 void eMod::Read(int32_t phase, eSDLReader& reader) {
-  if (phase != 0) return;
+  if (phase != PhaseBlock) {
+    eResource::Read(phase, reader);
+    return;
+  }
   reader.PushKeywordList(g_keywords);
-  const int32_t id = reader.GetKeywordId();
-  switch (id) {
+  if (!reader.Peek(eSDLToken::Keyword)) {
+    reader.PopKeywordList();
+    eResource::Read(phase, reader);
+    return;
+  }
+  switch (reader.GetKeywordId()) {
     case kKeywordName: {
       displayName_ = reader.GetString();
       if (Platform::ToLowerCopy(displayName_) != name_) {
@@ -165,13 +172,7 @@ void LoadMod(const std::string& folder) {
     const std::string key = Normalise(info);
     IO::Repository::Mount(info, key);
     eSDLReader reader(eResourceName::FromFileName(key), "mod");
-    mod->Read(-1, reader);
-    while (reader.Peek(eSDLToken::BlockStart)) {
-      reader.ExpectBlockStart();
-      mod->Read(0, reader);
-      reader.ExpectBlockEnd();
-    }
-    mod->Read(-2, reader);
+    mod->Load(reader);
     reader.Close();
   } catch (const eInvalidName& invalid) {
     mod.reset();

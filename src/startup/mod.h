@@ -14,6 +14,9 @@
 //     {Delete "resource/set/old.set"}
 //   }
 //
+// Other blocks are a resource's own (eResource::Read: Extension names a file
+// of further blocks).
+//
 // A user's mod never stops the program: a folder whose "mod.info" names
 // another folder, or that cannot be read, is skipped with an error line.
 //
@@ -54,8 +57,9 @@ class eMod : public eResource, public IO::Repository::eMountHandler {
 
   // Appends the key to the registered names.
   void OnRegister(const IO::eFileName& key) override;
-  // One block of "mod.info" (phase 0; -1 begins and -2 ends the file).
-  void Read(int32_t phase, eSDLReader& reader);
+  // One block of "mod.info": Name, Desc or Delete; any other word goes to
+  // the resource's own words (Extension).
+  void Read(int32_t phase, eSDLReader& reader) override;
 
   // The last component of the folder, lower case.
   const std::string& GetName() const { return name_; }

@@ -112,6 +112,21 @@ TEST_F(Mods, ScanningDescribesEveryValidModAndSkipsTheOthersWithAnError) {
   EXPECT_TRUE(Mod::GetMods().empty());
 }
 
+TEST_F(Mods, OtherBlocksAreTheResourcesOwnWords) {
+  game_.Write("resource/set/extra.info", "{Desc \"From an extension\"} {Delete \"resource/set/kept.set\"}");
+  game_.Write("mods/ext/mod.info", "{mod {Name \"ext\"} {Extension \"/set/extra.info\"}}");
+  game_.Write("mods/odd/mod.info", "{mod {Name \"odd\"} {Colour 1}}");
+  IO::Init();
+  Mod::ScanMods();
+  const Mod::eMod* ext = Mod::FindMod("ext");
+  ASSERT_NE(ext, nullptr);
+  EXPECT_EQ(ext->GetDescription(), "From an extension");
+  EXPECT_EQ(ext->GetDeletions(), std::vector<std::string>{"resource/set/kept.set"});
+  EXPECT_EQ(Mod::FindMod("odd"), nullptr);
+  EXPECT_EQ(CountOf(log_.Content(), "unexpected token"), 1);
+  EXPECT_EQ(CountOf(log_.Content(), "Can't load mod \"mods/odd/\""), 1);
+}
+
 TEST_F(Mods, OptionTextsNameAModAndItsPatchCount) {
   struct eCase {
     const char* text;
