@@ -3,7 +3,7 @@
 // above the core).
 #include "core/random_parameter.h"
 #include "io/sdl_reader.h"
-#include "io/sdl_vec2.h"
+#include "geometry/math/vec2.h"
 #include "io/sdl_writer.h"
 
 void eRandomParameter::Save(eSDLWriter& writer) const {
@@ -17,7 +17,7 @@ void eRandomParameter::Load(eSDLReader& reader) {
     return;
   }
   Vec2 pair;
-  LoadVec2(reader, pair);
+  pair.Load(reader);
   center = pair.x;
   spread = pair.y;
 }

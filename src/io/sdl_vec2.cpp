@@ -1,10 +1,11 @@
-#include "io/sdl_vec2.h"
-
+// Vec2 sits below the core; its data-file form is defined here, beside the
+// reader.
+#include "geometry/math/vec2.h"
 #include "io/sdl_reader.h"
 
-Vec2& LoadVec2(eSDLReader& reader, Vec2& value) {
-  value = Vec2();
-  if (reader.Peek(eSDLToken::Number)) value.x = reader.GetFloat();
-  if (reader.Peek(eSDLToken::Number)) value.y = reader.GetFloat();
-  return value;
+Vec2& Vec2::Load(eSDLReader& reader) {
+  *this = Vec2();
+  if (reader.Peek(eSDLToken::Number)) x = reader.GetFloat();
+  if (reader.Peek(eSDLToken::Number)) y = reader.GetFloat();
+  return *this;
 }

@@ -1,6 +1,8 @@
 // 2D point or direction on the map plane.
 #pragma once
 
+class eSDLReader;
+
 struct Vec2 {
   float x = 0.0f;
   float y = 0.0f;
@@ -65,6 +67,11 @@ struct Vec2 {
   // Scales this in place to length len; returns the old length. Falls back
   // like SetLength: a short vector becomes UnitX (unscaled) and 0 is returned.
   float ScaleToLength(float len) { return SetLength(*this, len); }
+
+  // Up to two numbers from a text data file: both 0, then x when a number
+  // follows, then y when another number follows; anything else is left
+  // unread. Defined with the reader (io/sdl_vec2.cpp): callers link io.
+  Vec2& Load(eSDLReader& reader);
 };
 
 inline constexpr Vec2 Vec2::Zero{0.0f, 0.0f};

@@ -19,7 +19,7 @@
 #include "io/repository.h"
 #include "io/resource.h"
 #include "io/sdl_reader.h"
-#include "io/sdl_vec2.h"
+#include "geometry/math/vec2.h"
 #include "io/sdl_writer.h"
 #include "io/tests/stream_test_support.h"
 #include "testsupport/temp_folder.h"
@@ -301,13 +301,13 @@ TEST(RandomParameterForm, NumbersOrATextRangeAreRead) {
 TEST(Vec2Form, UpToTwoNumbersAreReadAndTheRestIsLeft) {
   Vec2 value(7, 7);
   ReadText("1.5 -2 3", [&](eSDLReader& reader) {
-    LoadVec2(reader, value);
+    value.Load(reader);
     EXPECT_EQ(reader.GetInt(), 3);
   });
   EXPECT_EQ(value.x, 1.5f);
   EXPECT_EQ(value.y, -2.0f);
   ReadText("4 \"x\"", [&](eSDLReader& reader) {
-    LoadVec2(reader, value);
+    value.Load(reader);
     EXPECT_EQ(reader.GetString(), "x");
   });
   EXPECT_EQ(value.x, 4.0f);
