@@ -39,12 +39,16 @@ function(kestrand_link_whole target)
   target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${files} "LINKER:--no-whole-archive")
 endfunction()
 
-# kestrand_area(<name> AREAS <lower areas...> LIBS <external libs...>)
+# kestrand_area(<name> AREAS <lower areas...> LIBS <external libs...>
+#               [SUBLIBS <subfolders built as libraries of their own>])
 function(kestrand_area name)
-  cmake_parse_arguments(A "" "" "AREAS;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "AREAS;LIBS;SUBLIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER sources EXCLUDE REGEX "/(tests|fuzz)/")
+  foreach(sub IN LISTS A_SUBLIBS)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${sub}/")
+  endforeach()
   add_library(kestrand_${name} STATIC ${sources})
   target_include_directories(kestrand_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   foreach(area IN LISTS A_AREAS)

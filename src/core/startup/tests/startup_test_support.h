@@ -1,0 +1,79 @@
+// What the start-up tests share: a game folder in a temporary folder that is
+// the working folder while a test runs, a fresh log, the journal of service
+// calls, and a clean slate afterwards (services unbound, mods, repository and
+// key tree emptied, the command line and the working folder restored).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/tests/log_test_support.h"
+#include "io/registry.h"
+#include "io/repository.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
+#include "core/startup/command_line.h"
+#include "core/startup/core_init.h"
+#include "core/startup/mod.h"
+#include "core/startup/services.h"
+#include "testsupport/temp_folder.h"
+
+namespace StartupTests {
+
+inline void UnbindAllServices() {
+  for (Startup::eServiceGroup* group : Startup::AllGroups()) {
+    for (const Startup::eServiceBase* service : group->Services()) {
+      const_cast<Startup::eServiceBase*>(service)->Unbind();
+    }
+  }
+  Startup::Menus().ownsExitRequest = false;
+}
+
+// How often the piece occurs in the text.
+inline int CountOf(const std::string& text, const std::string& piece) {
+  int count = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++count;
+  return count;
+}
+
+class eGameFolderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = Platform::GetCurrentDirectory();
+    ASSERT_TRUE(Platform::SetCurrentDirectory(game_.Path()));
+    game_.Write("resource/set/registry.reg", "{registry {editor {text_path \"/interface/text/\"}}}\n");
+    Platform::SetCommandLine("kestrand");
+    Startup::SetJournal([this](const std::string& entry) { journal_.push_back(entry); });
+  }
+
+  void TearDown() override {
+    Startup::SetJournal({});
+    UnbindAllServices();
+    Mod::SaveOptions({});
+    Mod::ClearMods();
+    IO::Shutdown();
+    eRegistry::GetRoot().Clear();
+    Core::ResetStartupState();
+    Core::ResetViewerPaths();
+    Platform::SetCommandLine("");
+    Platform::SetCurrentDirectory(saved_);
+  }
+
+  // The journal entries from the first one equal to `from` on (all of them
+  // when `from` is empty).
+  std::vector<std::string> JournalFrom(const std::string& from = {}) const {
+    auto it = journal_.begin();
+    if (!from.empty()) it = std::find(journal_.begin(), journal_.end(), from);
+    return {it, journal_.end()};
+  }
+
+  CoreTests::eFreshLog log_;
+  TestSupport::eTempFolder game_;
+  std::string saved_;
+  std::vector<std::string> journal_;
+};
+
+}  // namespace StartupTests
