@@ -11,6 +11,7 @@
 #include "core/console.h"
 #include "core/error.h"
 #include "core/log_message.h"
+#include "core/tests/state_guards.h"
 #include "dda/server.h"
 #include "dda/tests/text_data_support.h"
 #include "dda/type_registry.h"
@@ -33,9 +34,11 @@ inline void Load(DDA::eServer& server, const std::string& text) {
 }
 
 // Runs the call, which must raise a fatal error, and returns the message of
-// its report (the text before the source position).
+// its report (the text before the source position). The error flags are
+// clear again afterwards.
 template <class Call>
 std::string FatalMessage(Call call) {
+  const CoreTests::eErrorFlagsCleared clearedAfter;
   TestSupport::eScriptedMessageBox boxes;
   EXPECT_THROW(call(), Error::eFatal);
   if (boxes.Shown().size() != 1) return "";

@@ -12,6 +12,7 @@
 #include "core/shared_buffer.h"
 #include "core/tag.h"
 #include "core/tags.h"
+#include "core/tests/state_guards.h"
 #include "dda/server.h"
 #include "dda/server_value.h"
 #include "dda/shared_string.h"
@@ -37,9 +38,11 @@ struct eUnregisteredThing {
 };
 
 // Runs the call, which must raise a fatal error, and returns the message of
-// its report (the text before the source position).
+// its report (the text before the source position). The error flags are
+// clear again afterwards.
 template <class Call>
 std::string FatalMessage(Call call) {
+  const CoreTests::eErrorFlagsCleared clearedAfter;
   TestSupport::eScriptedMessageBox boxes;
   EXPECT_THROW(call(), Error::eFatal);
   if (boxes.Shown().size() != 1) return "";

@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "core/tag.h"
 #include "core/tags.h"
+#include "core/tests/state_guards.h"
 #include "dda/dispatcher.h"
 #include "dda/operation.h"
 #include "dda/raw_accessors.h"
@@ -126,6 +127,7 @@ TEST(Value, UnpackingAnotherTypeRaisesOrWithChecksOffLeavesTheDestination) {
   value.Set(1.5f);
   int out = 7;
   {
+    const CoreTests::eErrorFlagsCleared clearedAfter;
     TestSupport::eScriptedMessageBox boxes;
     EXPECT_THROW(value.Unpack(&out, &typeid(int), sizeof out), Error::eFatal);
     ASSERT_EQ(boxes.Shown().size(), 1u);
@@ -189,9 +191,11 @@ TEST(Value, AStringKeyBlobThatPromisesMoreThanItHoldsStopsAtItsEnd) {
 }
 
 // Runs the call, which must raise a fatal error, and returns the message of
-// its report (the text before the source position).
+// its report (the text before the source position). The error flags are
+// clear again afterwards.
 template <class Call>
 std::string FatalMessage(Call call) {
+  const CoreTests::eErrorFlagsCleared clearedAfter;
   TestSupport::eScriptedMessageBox boxes;
   EXPECT_THROW(call(), Error::eFatal);
   if (boxes.Shown().size() != 1) return "";
