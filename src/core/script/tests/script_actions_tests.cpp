@@ -5,6 +5,7 @@
 
 #include "core/quant_control.h"
 #include "core/random.h"
+#include "core/tests/state_guards.h"
 #include "dda/handlers.h"
 #include "dda/server.h"
 #include "core/script/actions_std.h"
@@ -23,9 +24,13 @@ std::string Mark(const std::string& mark) { return R"({set "$t" {add "$t" ")" + 
 class ScriptActions : public testing::Test, public eScriptFixture {
  protected:
   void SetUp() override { Core::GetQuantControl().SetTime(1000); }
-  void TearDown() override { Core::GetQuantControl().SetTime(0); }
 
   static void At(int32_t ms) { Core::GetQuantControl().SetTime(ms); }
+
+  // The game time set here and the generator that spreads draw from are put
+  // back afterwards.
+  CoreTests::eQuantControlState savedTime;
+  CoreTests::eRandomState savedGenerators;
 };
 
 TEST_F(ScriptActions, SetMakesVariablesOnFirstUseAndReplacesTheirType) {

@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "core/log_message.h"
 #include "core/tags.h"
+#include "core/tests/state_guards.h"
 #include "dda/value.h"
 #include "io/repository.h"
 #include "core/script/context.h"
@@ -24,9 +25,11 @@
 namespace ScriptTests {
 
 // Runs `action`, which must raise a fatal error, and returns the text of the
-// error box ("<nothing raised>" when it returned normally).
+// error box ("<nothing raised>" when it returned normally). The error flags
+// are clear again afterwards.
 template <class Action>
 std::string RaisedMessage(Action&& action) {
+  const CoreTests::eErrorFlagsCleared clearedAfter;
   TestSupport::eScriptedMessageBox boxes;
   try {
     action();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/tests/log_test_support.h"
+#include "core/tests/state_guards.h"
 #include "io/registry.h"
 #include "io/repository.h"
 #include "platform/file_system.h"
@@ -70,6 +71,10 @@ class eGameFolderTest : public testing::Test {
     return {it, journal_.end()};
   }
 
+  // The start-up's threads move the game time and set the quant step, and it
+  // seeds the interface generator: all are put back after the test.
+  CoreTests::eQuantControlState savedQuantControl_;
+  CoreTests::eRandomState savedGenerators_;
   CoreTests::eFreshLog log_;
   TestSupport::eTempFolder game_;
   std::string saved_;
