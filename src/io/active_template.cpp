@@ -84,7 +84,15 @@ void Exec(eParser& parser) {
     t_unwinding = true;
     return;
   }
-  if (!ExecuteFile(eResourceName(name).str())) parser.SetError("file not found");
+  // A typed name that would leave the game folders is refused on its line,
+  // like a missing file, instead of ending the program.
+  const eResourceName resource(name);
+  std::string path;
+  if (!resource.TryToFileName(path)) {
+    parser.SetError((eFormat("Resource name leaves its root folder - %1%") << resource.str()).GetText());
+    return;
+  }
+  if (!ExecuteFile(resource.str())) parser.SetError("file not found");
 }
 
 void Quit(eParser& parser) {

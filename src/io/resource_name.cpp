@@ -172,25 +172,25 @@ std::string eResourceName::ToFileName() const {
   return path;
 }
 
-void eResourceName::ToFileName(std::string& path) const {
+bool eResourceName::TryToFileName(std::string& path) const {
   const std::string_view name = text_;
   if (name.starts_with(kUserPrefix)) {
     const std::string_view rest = UserPart(name);
-    CheckInside(rest, text_);
+    if (!StaysInside(rest)) return false;
     path.assign(UserFolder()).append(rest);
-    return;
+    return true;
   }
   if (name.starts_with(kWorkingPrefix)) {
     const std::string_view rest = name.substr(kWorkingPrefix.size());
-    CheckInside(rest, text_);
+    if (!StaysInside(rest)) return false;
     path.assign(rest);
-    return;
+    return true;
   }
   if (name.starts_with('/')) {
     const std::string_view rest = name.substr(1);
-    CheckInside(rest, text_);
+    if (!StaysInside(rest)) return false;
     path.assign(GetResourceRoot()).append(rest);
-    return;
+    return true;
   }
   // Relative to the folder of the file being read. The folder is the
   // program's (a data file's folder, possibly in the user folder): only what
@@ -212,7 +212,7 @@ void eResourceName::ToFileName(std::string& path) const {
     } else {
       inside = StaysInside(std::string(inRoot) + text_);
     }
-    if (!inside) RefuseName(text_);
+    if (!inside) return false;
   }
   // Each leading "../" cuts one folder off.
   std::string_view rest = name;
@@ -222,6 +222,11 @@ void eResourceName::ToFileName(std::string& path) const {
     folder = GetPartOf(folder, PartFolder);
   }
   path.assign(folder).append(rest);
+  return true;
+}
+
+void eResourceName::ToFileName(std::string& path) const {
+  if (!TryToFileName(path)) RefuseName(text_);
 }
 
 std::string eResourceName::GetRepositoryKey() const {

@@ -68,6 +68,9 @@ class eResourceName {
   std::string ToFileName() const;
   // The same, written into `path` (its storage is reused).
   void ToFileName(std::string& path) const;
+  // The same without raising: false when the name would leave its root
+  // folder (for names typed by the user, which must not end the program).
+  bool TryToFileName(std::string& path) const;
   // The key of the name's entry in the repository: the disk path for the
   // game data, mods' files keyed as the game files they replace, maps' files
   // below "resource/map/multi/", user-folder names without the user folder.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/error.h"
 #include "core/event.h"
 #include "core/log_message.h"
 #include "io/active_template.h"
@@ -307,6 +308,15 @@ TEST_F(CommandFiles, AMissingFileIsReportedByExecAndNotByTheFileRunner) {
   eContext context;
   ActiveTemplate::Execute(context, "exec \"nothing.at\"");
   EXPECT_EQ(context.error, "file not found");
+}
+
+TEST_F(CommandFiles, ANameOutsideTheGameFoldersIsRefusedOnItsLineAndTheProgramGoesOn) {
+  for (const char* line : {"exec \"//../../etc/passwd\"", "exec \"/../x.at\"", "exec \"@/../../x.at\""}) {
+    eContext context;
+    ActiveTemplate::Execute(context, line);
+    EXPECT_THAT(context.error, testing::HasSubstr("Resource name leaves its root folder - ")) << line;
+    EXPECT_FALSE(Error::IsReported()) << line;
+  }
 }
 
 TEST_F(CommandFiles, AFileThatRunsItselfStopsAtTheDepthLimitWithItsFileAndLine) {
