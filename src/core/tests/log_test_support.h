@@ -1,11 +1,13 @@
-// A fresh log for one test: the user folder points into a temporary folder
-// and the log file is closed, so the next line starts a new file there just
-// as the first line of a run does. Everything is put back afterwards.
+// What tests read of the log: a fresh log file for one test, and the lines
+// the console shows while a capture lives.
 #pragma once
 
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/console.h"
 #include "core/log_message.h"
@@ -13,6 +15,9 @@
 
 namespace CoreTests {
 
+// A fresh log for one test: the user folder points into a temporary folder
+// and the log file is closed, so the next line starts a new file there just
+// as the first line of a run does. Everything is put back afterwards.
 class eFreshLog {
  public:
   eFreshLog() {
@@ -44,6 +49,50 @@ class eFreshLog {
   std::optional<std::string> savedDocuments_;
   Core::eConsoleVariable* conFile_ = nullptr;
   int savedConFile_ = 1;
+};
+
+// Collects the lines the console shows while it lives, with the named
+// console switches ("con_warnings", "con_debugs", ...) on; the switches and
+// the console sink are put back when it goes. The sink is a plain function,
+// so the lines are kept in one store that each capture empties first.
+class eConsoleLines {
+ public:
+  explicit eConsoleLines(std::initializer_list<const char*> switches) {
+    Store().clear();
+    Core::SetConsolePrintSink([](const std::string& line) { Store().push_back(line); });
+    for (const char* name : switches) {
+      Core::eConsoleVariable* variable = Core::FindVariable(name);
+      saved_.emplace_back(variable, variable->GetInt());
+      variable->SetInt(1);
+    }
+  }
+  ~eConsoleLines() {
+    Core::SetConsolePrintSink(nullptr);
+    for (const auto& [variable, value] : saved_) variable->SetInt(value);
+  }
+  eConsoleLines(const eConsoleLines&) = delete;
+  eConsoleLines& operator=(const eConsoleLines&) = delete;
+
+  const std::vector<std::string>& Lines() const { return Store(); }
+  // How many lines hold the text.
+  size_t Count(const std::string& text) const {
+    size_t count = 0;
+    for (const std::string& line : Store()) count += line.find(text) != std::string::npos;
+    return count;
+  }
+
+ private:
+  static std::vector<std::string>& Store() {
+    static std::vector<std::string> lines;
+    return lines;
+  }
+  std::vector<std::pair<Core::eConsoleVariable*, int>> saved_;
+};
+
+// The warning lines written while it lives.
+class eWarnings : public eConsoleLines {
+ public:
+  eWarnings() : eConsoleLines({"con_warnings"}) {}
 };
 
 }  // namespace CoreTests

@@ -8,30 +8,18 @@
 #include "core/c_string.h"
 #include "core/console.h"
 #include "core/data_storage.h"
-#include "core/error.h"
 #include "core/name_path.h"
 #include "core/parameters.h"
 #include "core/set_access.h"
 #include "core/tag.h"
+#include "core/tests/error_test_support.h"
 #include "core/value_set.h"
-#include "testsupport/scripted_message_box.h"
 
 namespace {
 
 using Core::eConsoleVariable;
+using CoreTests::RaisedMessage;
 using eType = Core::eConsoleVariable::eType;
-
-// Runs the call, which must raise a fatal error, and returns the first line
-// of the report it showed.
-template <class F>
-std::string FatalMessage(F&& call) {
-  TestSupport::eScriptedMessageBox boxes;
-  EXPECT_THROW(call(), Error::eFatal);
-  Error::Clear();
-  if (boxes.Shown().empty()) return "(no report)";
-  const std::string& text = boxes.Shown()[0].text;
-  return text.substr(0, text.find('\n'));
-}
 
 eConsoleVariable g_setCount("tst_set_count", 7);
 eConsoleVariable g_setScale("tst_set_scale", 1.0f);
@@ -42,20 +30,20 @@ TEST(SetAccess, ReturnsForTheVariablesOwnTypeAndRaisesOtherwise) {
   Core::CheckSetAccess("tst_set_count", eType::Int, eType::Int);
   EXPECT_EQ(&Core::AccessVariable("TST_SET_COUNT", eType::Int), &g_setCount);
 
-  EXPECT_EQ(FatalMessage([] {
+  EXPECT_EQ(RaisedMessage([] {
               Core::CheckSetAccess("tst_set_count", eType::Float, eType::Int);
             }).rfind("set access \"tst_set_count\" failed: requested type float, set type int (set_access.cpp, ", 0),
             0u);
-  EXPECT_EQ(FatalMessage([] {
+  EXPECT_EQ(RaisedMessage([] {
               Core::AccessVariable("tst_set_name", eType::Bool);
             }).rfind("set access \"tst_set_name\" failed: requested type bool, set type string (", 0),
             0u);
-  EXPECT_EQ(FatalMessage([] {
+  EXPECT_EQ(RaisedMessage([] {
               Core::AccessVariable("tst_set_missing", eType::Int);
             }).rfind("set access \"tst_set_missing\" failed: unknown (", 0),
             0u);
   // The variables' own typed getters and setters check through the same path.
-  EXPECT_EQ(FatalMessage([] {
+  EXPECT_EQ(RaisedMessage([] {
               g_setFlag.SetInt(1);
             }).rfind("set access \"tst_set_flag\" failed: requested type int, set type bool (", 0),
             0u);
@@ -135,7 +123,7 @@ TEST(DataStorage, KindsAreCreatedByNameWithoutRegardToCase) {
   EXPECT_STREQ(DataStorage::Create("tst_volumes_queue")->KindName(), "tst_volumes_queue");
   EXPECT_EQ(DataStorage::eDataSingle<int>().KindName(), nullptr);  // never saved
 
-  EXPECT_EQ(FatalMessage([] { DataStorage::Create("x"); }).rfind("unknown data \"x\" (", 0), 0u);
+  EXPECT_EQ(RaisedMessage([] { DataStorage::Create("x"); }).rfind("unknown data \"x\" (", 0), 0u);
 }
 
 TEST(DataStorage, AServerOwnsTheDataOfEachClient) {
@@ -211,7 +199,7 @@ TEST(Parameters, ParseReadsNamesWithOptionalValues) {
 TEST(Parameters, ANameThatIsNotAnIdentifierIsInvalidBoneParams) {
   for (const char* text : {"=5", "a=1; =2", "a; #b", "a=1;;-"}) {
     eParameters parameters;
-    EXPECT_EQ(FatalMessage([&] { parameters.Parse(text); }).rfind("Invalid bone params (parameters.cpp, ", 0), 0u)
+    EXPECT_EQ(RaisedMessage([&] { parameters.Parse(text); }).rfind("Invalid bone params (parameters.cpp, ", 0), 0u)
         << text;
   }
 }

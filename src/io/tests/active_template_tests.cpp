@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/event.h"
 #include "core/log_message.h"
+#include "core/tests/log_test_support.h"
 #include "io/active_template.h"
 #include "io/repository.h"
 
@@ -36,28 +37,9 @@ const Core::eCommandRegistrar g_noHint(
 
 // Collects what the log shows on the console for the message and error
 // channels, markup included.
-class eConsoleCapture {
+class eConsoleCapture : public CoreTests::eConsoleLines {
  public:
-  eConsoleCapture() {
-    lines_.clear();
-    Core::SetConsolePrintSink([](const std::string& line) { lines_.push_back(line); });
-    for (auto& [name, saved] : switches_) {
-      saved = Core::FindVariable(name)->GetInt();
-      Core::FindVariable(name)->SetInt(1);
-    }
-  }
-  ~eConsoleCapture() {
-    Core::SetConsolePrintSink(nullptr);
-    for (auto& [name, saved] : switches_) Core::FindVariable(name)->SetInt(saved);
-  }
-  eConsoleCapture(const eConsoleCapture&) = delete;
-  eConsoleCapture& operator=(const eConsoleCapture&) = delete;
-
-  const std::vector<std::string>& Lines() const { return lines_; }
-
- private:
-  static inline std::vector<std::string> lines_;
-  std::pair<const char*, int> switches_[2] = {{"con_messages", 0}, {"con_errors", 0}};
+  eConsoleCapture() : eConsoleLines({"con_messages", "con_errors"}) {}
 };
 
 class eExitProbe : public eEventable {

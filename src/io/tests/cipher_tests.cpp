@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tests/error_test_support.h"
 #include "io/archive_password.h"
 #include "io/file_crypt_stream.h"
 #include "io/md5.h"
@@ -192,8 +193,9 @@ TEST_F(CryptStream, AnEncipheredPackReadsLikeThePlainOneAndAWrongPasswordCannotO
   EXPECT_EQ(IoTests::ReadPack(ciphered), plainMembers);
 
   IO::eFileCryptStream::SetPassword("field kid");
-  EXPECT_EQ(IoTests::RaisedMessage([&] { IoTests::ReadPack(ciphered); }).rfind("Cant open pak - " + ciphered + " (", 0),
-            0u);
+  EXPECT_EQ(
+      CoreTests::RaisedMessage([&] { IoTests::ReadPack(ciphered); }).rfind("Cant open pak - " + ciphered + " (", 0),
+      0u);
 }
 
 using TestSupport::eScopedEnvironment;

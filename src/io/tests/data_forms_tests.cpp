@@ -13,21 +13,21 @@
 #include "core/quant_control.h"
 #include "core/random_parameter.h"
 #include "core/tags.h"
+#include "core/tests/error_test_support.h"
+#include "geometry/math/vec2.h"
 #include "io/buffer_stream.h"
 #include "io/keyword_list.h"
 #include "io/memory_stream.h"
 #include "io/repository.h"
 #include "io/resource.h"
 #include "io/sdl_reader.h"
-#include "geometry/math/vec2.h"
 #include "io/sdl_writer.h"
-#include "io/tests/stream_test_support.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/zip_writer.h"
 
 namespace {
 
-using StreamTest::RaisedMessage;
+using CoreTests::RaisedMessage;
 using testing::AllOf;
 using testing::HasSubstr;
 

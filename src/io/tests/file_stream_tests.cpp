@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/tests/error_test_support.h"
 #include "core/tests/state_guards.h"
 #include "io/backup_files.h"
 #include "io/file_stream.h"
 #include "io/memory_stream.h"
-#include "io/tests/stream_test_support.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"
 #include "testsupport/scripted_message_box.h"
@@ -21,9 +21,9 @@
 
 namespace {
 
+using CoreTests::RaisedMessage;
 using IO::eFileStream;
 using IO::eStream;
-using StreamTest::RaisedMessage;
 using testing::HasSubstr;
 using TestSupport::ReadFile;
 

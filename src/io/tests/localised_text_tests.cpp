@@ -4,16 +4,17 @@
 #include <ctime>
 #include <string>
 
+#include "core/tests/error_test_support.h"
 #include "io/localised_text.h"
 #include "io/registry.h"
 #include "io/repository.h"
-#include "io/tests/stream_test_support.h"
+#include "io/tests/game_folder_support.h"
 #include "platform/file_system.h"
 #include "testsupport/temp_folder.h"
 
 namespace {
 
-using StreamTest::RaisedMessage;
+using CoreTests::RaisedMessage;
 using testing::HasSubstr;
 
 class LocalisedText : public testing::Test {
@@ -185,16 +186,11 @@ class SavedTexts : public LocalisedText {
  protected:
   void SetUp() override {
     LocalisedText::SetUp();
-    saved_ = Platform::GetCurrentDirectory();
-    ASSERT_TRUE(Platform::SetCurrentDirectory(folder_.Path()));
+    ASSERT_TRUE(workingFolder_.Enter(folder_.Path()));
     eRegistry::eKey("editor/text_path").GetOrCreateNode()->value = "/interface/text/";
   }
-  void TearDown() override {
-    Platform::SetCurrentDirectory(saved_);
-    LocalisedText::TearDown();
-  }
 
-  std::string saved_;
+  IoTests::eWorkingFolder workingFolder_;
 };
 
 TEST_F(SavedTexts, SavedTextsReadBackToTheSameKeys) {

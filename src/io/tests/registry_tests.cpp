@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "core/tests/error_test_support.h"
 #include "io/registry.h"
 #include "io/repository.h"
 #include "io/resource_name.h"
-#include "io/tests/stream_test_support.h"
 #include "testsupport/temp_folder.h"
 
 namespace {
 
-using StreamTest::RaisedMessage;
+using CoreTests::RaisedMessage;
 using testing::ElementsAre;
 using testing::HasSubstr;
 

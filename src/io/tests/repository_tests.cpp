@@ -5,13 +5,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/tests/error_test_support.h"
 #include "io/file_storage.h"
 #include "io/repository.h"
 #include "io/repository_iterator.h"
 #include "io/resource.h"
 #include "io/resource_name.h"
 #include "io/stream.h"
-#include "io/tests/stream_test_support.h"
+#include "io/tests/game_folder_support.h"
 #include "platform/file_system.h"
 #include "testsupport/scripted_message_box.h"
 #include "testsupport/temp_folder.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-using StreamTest::RaisedMessage;
+using CoreTests::RaisedMessage;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using TestSupport::ReadFile;
@@ -88,19 +89,16 @@ std::vector<std::string> Keys() {
 
 // A game folder built by the test, which is also the working folder while
 // the test runs; the repository starts and ends empty.
-class GameFolder : public testing::Test {
+class GameFolder : public IoTests::GameFolderTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(g_registered);
-    Repository::Clear();
-    saved_ = Platform::GetCurrentDirectory();
-    ASSERT_TRUE(Platform::SetCurrentDirectory(folder_.Path()));
+    GameFolderTest::SetUp();
   }
   void TearDown() override {
     Repository::SetViewerMode(false);
     Repository::ReleaseResources();
-    Repository::Clear();
-    Platform::SetCurrentDirectory(saved_);
+    GameFolderTest::TearDown();
   }
 
   std::string Base() const { return folder_.Path() + "/"; }
@@ -110,9 +108,6 @@ class GameFolder : public testing::Test {
     for (const auto& [member, content] : members) zip.Add(member, content);
     zip.Save(folder_ / name);
   }
-
-  TestSupport::eTempFolder folder_;
-  std::string saved_;
 };
 
 TEST_F(GameFolder, LooseFilesOverrideThePackPatchesOverrideBothLocalisationComesLast) {

@@ -6,37 +6,17 @@
 
 #include "core/console.h"
 #include "core/log_message.h"
+#include "core/tests/error_test_support.h"
+#include "core/tests/log_test_support.h"
 #include "io/file_system.h"
 #include "io/memory_stream.h"
 #include "io/resource_name.h"
-#include "io/tests/stream_test_support.h"
 #include "platform/user_folder.h"
 
 namespace {
 
-using StreamTest::RaisedMessage;
+using CoreTests::RaisedMessage;
 using testing::HasSubstr;
-
-// Collects the warning lines written while it lives.
-class eLogCapture {
- public:
-  eLogCapture() : saved_(Core::FindVariable("con_warnings")->GetInt()) {
-    Lines().clear();
-    Core::FindVariable("con_warnings")->SetInt(1);
-    Core::SetConsolePrintSink([](const std::string& line) { Lines().push_back(line); });
-  }
-  ~eLogCapture() {
-    Core::SetConsolePrintSink(nullptr);
-    Core::FindVariable("con_warnings")->SetInt(saved_);
-  }
-  static std::vector<std::string>& Lines() {
-    static std::vector<std::string> lines;
-    return lines;
-  }
-
- private:
-  int saved_;
-};
 
 // Pushes a current folder for the scope, as the data reader does per file.
 struct eCurrentFolder {
@@ -219,11 +199,11 @@ TEST(ResourceName, TrimRootRemovesTheRootOrWarns) {
   eResourceName name("resource/set/a.set");
   name.TrimRoot("resource/");
   EXPECT_EQ(name.str(), "set/a.set");
-  eLogCapture log;
+  CoreTests::eWarnings log;
   name.TrimRoot("maps/");
   EXPECT_EQ(name.str(), "set/a.set");
-  ASSERT_FALSE(eLogCapture::Lines().empty());
-  EXPECT_THAT(eLogCapture::Lines().back(), HasSubstr("Cannot trim root \"maps/\" from path \"set/a.set\""));
+  ASSERT_FALSE(log.Lines().empty());
+  EXPECT_THAT(log.Lines().back(), HasSubstr("Cannot trim root \"maps/\" from path \"set/a.set\""));
 }
 
 TEST(ResourceName, ValidCharactersAndFixedNames) {

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "core/debug_stack.h"
+#include "core/tests/error_test_support.h"
 #include "io/buffer_stream.h"
 #include "io/keyword_list.h"
 #include "io/sdl_parser.h"
 #include "io/sdl_reader.h"
-#include "io/tests/stream_test_support.h"
 
 namespace {
 
-using StreamTest::RaisedMessage;
+using CoreTests::RaisedMessage;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::HasSubstr;

@@ -13,16 +13,17 @@
 #include "core/error.h"
 #include "core/log_message.h"
 #include "core/rgba_color.h"
+#include "core/tests/error_test_support.h"
+#include "core/tests/log_test_support.h"
 #include "io/buffer_stream.h"
 #include "io/file_system.h"
 #include "io/keyword_list.h"
 #include "io/repository.h"
 #include "io/sdl_reader.h"
-#include "io/tests/stream_test_support.h"
 
 namespace {
 
-using StreamTest::RaisedMessage;
+using CoreTests::RaisedMessage;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
@@ -63,27 +64,6 @@ class eTextReader {
   std::string text_;
   IO::eBufferStream stream_;
   eSDLReader reader_;
-};
-
-// Collects the warning lines written while it lives.
-class eWarnings {
- public:
-  eWarnings() : saved_(Core::FindVariable("con_warnings")->GetInt()) {
-    Lines().clear();
-    Core::FindVariable("con_warnings")->SetInt(1);
-    Core::SetConsolePrintSink([](const std::string& line) { Lines().push_back(line); });
-  }
-  ~eWarnings() {
-    Core::SetConsolePrintSink(nullptr);
-    Core::FindVariable("con_warnings")->SetInt(saved_);
-  }
-  static std::vector<std::string>& Lines() {
-    static std::vector<std::string> lines;
-    return lines;
-  }
-
- private:
-  int saved_;
 };
 
 TEST_F(SdlReader, TheSignatureIsComparedWithoutRegardToCase) {
@@ -262,7 +242,7 @@ TEST_F(SdlReader, AnErrorQuotesTheFileAndFiveLinesWithAMarkAtTheReadPosition) {
 }
 
 TEST_F(SdlReader, IncludesResolveAgainstTheirFolderAndWarningsNameTheIncludePath) {
-  eWarnings warnings;
+  CoreTests::eWarnings warnings;
   {
     eSDLReader reader("/set/a.set", "a");
     EXPECT_EQ(reader.GetIdent(), "inner");
@@ -271,8 +251,8 @@ TEST_F(SdlReader, IncludesResolveAgainstTheirFolderAndWarningsNameTheIncludePath
     EXPECT_EQ(reader.GetInt(), 7);
     EXPECT_EQ(reader.GetIdent(), "after");  // back in a.set after b.set's end
   }
-  ASSERT_EQ(eWarnings::Lines().size(), 1u);
-  EXPECT_THAT(eWarnings::Lines()[0], HasSubstr("Odd value (/set/a.set/b.set, 3)"));
+  ASSERT_EQ(warnings.Lines().size(), 1u);
+  EXPECT_THAT(warnings.Lines()[0], HasSubstr("Odd value (/set/a.set/b.set, 3)"));
 
   eSDLReader outer("/set/outer.set");
   EXPECT_EQ(outer.GetIdent(), "deep");  // sub/c.set includes d.set beside itself

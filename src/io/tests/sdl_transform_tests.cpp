@@ -7,17 +7,17 @@
 #include <string>
 
 #include "core/console.h"
+#include "core/tests/error_test_support.h"
 #include "geometry/math/mat34.h"
 #include "geometry/math/rotation_scale.h"
 #include "io/memory_stream.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_transform.h"
 #include "io/sdl_writer.h"
-#include "io/tests/stream_test_support.h"
 
 namespace {
 
-using StreamTest::RaisedMessage;
+using CoreTests::RaisedMessage;
 using testing::HasSubstr;
 
 std::string Written(const std::function<void(eSDLWriter&)>& write) {

@@ -13,18 +13,20 @@
 
 #include "core/console.h"
 #include "core/log_message.h"
+#include "core/tests/error_test_support.h"
+#include "core/tests/log_test_support.h"
 #include "io/keyword_list.h"
 #include "io/memory_stream.h"
 #include "io/repository.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
-#include "io/tests/stream_test_support.h"
+#include "io/tests/game_folder_support.h"
 #include "platform/file_system.h"
 #include "testsupport/temp_folder.h"
 
 namespace {
 
-using StreamTest::RaisedMessage;
+using CoreTests::RaisedMessage;
 using testing::HasSubstr;
 
 // Keyword names begin with '_', which the generated names below never do, so
@@ -47,27 +49,6 @@ std::string Written(const std::function<void(eSDLWriter&)>& write) {
   }
   return std::string(reinterpret_cast<const char*>(memory.GetBuffer()), static_cast<size_t>(memory.GetLength()));
 }
-
-// Collects the warning lines written while it lives.
-class eWarnings {
- public:
-  eWarnings() : saved_(Core::FindVariable("con_warnings")->GetInt()) {
-    Lines().clear();
-    Core::FindVariable("con_warnings")->SetInt(1);
-    Core::SetConsolePrintSink([](const std::string& line) { Lines().push_back(line); });
-  }
-  ~eWarnings() {
-    Core::SetConsolePrintSink(nullptr);
-    Core::FindVariable("con_warnings")->SetInt(saved_);
-  }
-  static std::vector<std::string>& Lines() {
-    static std::vector<std::string> lines;
-    return lines;
-  }
-
- private:
-  int saved_;
-};
 
 TEST(SDLWriter, LaysOutBlocksWithTabsAndCrLfLineEnds) {
   EXPECT_EQ(Written([](eSDLWriter& w) {
@@ -136,7 +117,7 @@ TEST(SDLWriter, WritesFloatsAsPrintfGUnlessThatLosesTheValue) {
 }
 
 TEST(SDLWriter, InvalidFloatsAreWrittenAsZeroWithAWarning) {
-  eWarnings warnings;
+  CoreTests::eWarnings warnings;
   EXPECT_EQ(Written([](eSDLWriter& w) {
               w.Stream().WriteFloat(std::numeric_limits<float>::quiet_NaN());
               w.Stream().WriteFloat(-std::numeric_limits<float>::infinity());
@@ -226,21 +207,13 @@ TEST(SDLWriter, AKeywordMissingFromTheInnermostListIsFatal) {
 }
 
 // A folder that is the working folder while the test runs, for "//" names.
-class SDLWriterFile : public testing::Test {
+class SDLWriterFile : public IoTests::GameFolderTest {
  protected:
   void SetUp() override {
-    IO::Repository::Clear();
-    saved_ = Platform::GetCurrentDirectory();
-    ASSERT_TRUE(Platform::SetCurrentDirectory(folder_.Path()));
+    GameFolderTest::SetUp();
     path_ = folder_.Write("saved.set", "old");
   }
-  void TearDown() override {
-    IO::Repository::Clear();
-    Platform::SetCurrentDirectory(saved_);
-  }
 
-  TestSupport::eTempFolder folder_;
-  std::string saved_;
   std::string path_;
 };
 

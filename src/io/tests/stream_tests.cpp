@@ -3,23 +3,30 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "core/error.h"
+#include "core/tests/error_test_support.h"
 #include "io/buffer_stream.h"
 #include "io/memory_stream.h"
 #include "io/stream.h"
-#include "io/tests/stream_test_support.h"
 
 namespace {
 
+using CoreTests::RaisedMessage;
 using IO::eBufferStream;
 using IO::eMemoryStream;
 using IO::eStream;
-using StreamTest::Bytes;
-using StreamTest::RaisedMessage;
 using testing::HasSubstr;
+
+// A byte string from numbers, for expected encodings.
+std::string Bytes(std::initializer_list<int> bytes) {
+  std::string result;
+  for (int b : bytes) result.push_back(static_cast<char>(b));
+  return result;
+}
 
 // Everything written so far, as a string.
 std::string Contents(const eStream& stream) {

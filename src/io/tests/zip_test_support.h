@@ -1,14 +1,11 @@
-// Helpers of the pack tests: read every member of a pack, and capture the
-// boxes of raised errors.
+// Helpers of the pack tests: read every member of a pack.
 #pragma once
 
 #include <map>
 #include <string>
 
-#include "core/error.h"
 #include "io/zip_info.h"
 #include "io/zip_stream.h"
-#include "testsupport/scripted_message_box.h"
 
 namespace IoTests {
 
@@ -23,21 +20,6 @@ inline std::map<std::string, std::string> ReadPack(const std::string& path) {
     members[member.name] = bytes;
   });
   return members;
-}
-
-// Runs the action, which must raise, and returns the text of its error box.
-template <class Action>
-std::string RaisedMessage(Action&& action) {
-  TestSupport::eScriptedMessageBox boxes;
-  std::string text;
-  try {
-    action();
-    text = "<nothing raised>";
-  } catch (const Error::eFatal&) {
-    text = boxes.Shown().empty() ? "<no box>" : boxes.Shown().back().text;
-  }
-  Error::Clear();
-  return text;
 }
 
 }  // namespace IoTests

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tests/error_test_support.h"
 #include "core/tests/log_test_support.h"
 #include "io/repository.h"
 #include "io/resource_name.h"
@@ -246,7 +247,7 @@ TEST_F(Zip, APackThatCannotBeOpenedIsRefusedWithItsName) {
   const std::string empty = folder_.Write("empty.pak", "");
   const std::string missing = folder_ / "missing.pak";
   for (const std::string& path : {truncated, empty, missing}) {
-    EXPECT_EQ(IoTests::RaisedMessage([&] {
+    EXPECT_EQ(CoreTests::RaisedMessage([&] {
                 IO::Repository::MountZip(path, "resource/");
               }).rfind("Cant open pak - " + path + " (", 0),
               0u)
@@ -282,7 +283,7 @@ TEST_F(Zip, DamagedMembersAreNeverReadAsGoodData) {
 
   for (const char* name : {"small.set", "large.set", "late.set", "early.set"}) {
     const std::string message =
-        IoTests::RaisedMessage([&] { IO::eZipStream stream(Member(archive, name), kStrictRead); });
+        CoreTests::RaisedMessage([&] { IO::eZipStream stream(Member(archive, name), kStrictRead); });
     EXPECT_EQ(message.rfind("Damaged pack member " + std::string(name) + " in " + archive->GetPath() + ": ", 0), 0u)
         << message;
 
