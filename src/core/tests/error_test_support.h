@@ -2,6 +2,8 @@
 // text of the "Exception" box it showed, and leave the error flags clear.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "core/error.h"
@@ -29,11 +31,17 @@ std::string RaisedMessage(Action&& action) {
   return "<nothing raised>";
 }
 
-// The message of the error `action` raises: the box text before the source
-// position " (file, line)".
+// Runs `action`, which must raise a fatal error showing one box, and returns
+// the message of that box: its text before the source position
+// " (file, line)"; empty when the error showed no box or more than one. The
+// error flags are clear again afterwards.
 template <class Action>
 std::string FatalMessage(Action&& action) {
-  const std::string text = RaisedMessage(action);
+  const eErrorFlagsCleared clearedAfter;
+  TestSupport::eScriptedMessageBox boxes;
+  EXPECT_THROW(action(), Error::eFatal);
+  if (boxes.Shown().size() != 1) return "";
+  const std::string& text = boxes.Shown()[0].text;
   return text.substr(0, text.rfind(" ("));
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/tests/error_test_support.h"
 #include "dda/dispatcher.h"
 #include "dda/handlers.h"
 #include "dda/path.h"
@@ -15,10 +16,10 @@
 
 namespace {
 
+using CoreTests::FatalMessage;
 using DDA::eOperation;
 using DDA::ePath;
 using DDA::eRequest;
-using DDATests::FatalMessage;
 using DDATests::Packed;
 
 // Three properties at top level and in group video, through the full

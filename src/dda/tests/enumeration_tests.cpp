@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/tests/log_test_support.h"
 #include "dda/dispatcher.h"
 #include "dda/enumeration.h"
 #include "dda/option_enumerations.h"
@@ -271,13 +272,13 @@ TEST(EnumeratedProperty, ReadsNamesWithoutRegardToCase) {
       {"{video {fx_quality} {depth 16}} {sound {buffers}}", -1, 16, -1},
   };
   for (const eCase& c : cases) {
-    DDATests::eWarnings warnings;
+    CoreTests::eWarnings warnings;
     eOptions options;
     Load(options, c.text);
     EXPECT_EQ(options.fxQuality, c.fx) << c.text;
     EXPECT_EQ(options.depth, c.depth) << c.text;
     EXPECT_EQ(options.buffers, c.buffers) << c.text;
-    EXPECT_TRUE(warnings.Get().empty()) << c.text;  // unknown names are not warned about
+    EXPECT_TRUE(warnings.Lines().empty()) << c.text;  // unknown names are not warned about
   }
 
   // What is written reads back.

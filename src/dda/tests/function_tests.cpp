@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "core/tests/error_test_support.h"
+#include "core/tests/log_test_support.h"
 #include "dda/function.h"
 #include "dda/handlers.h"
 #include "dda/operation.h"
@@ -13,8 +15,8 @@
 
 namespace {
 
+using CoreTests::FatalMessage;
 using DDA::ePath;
-using DDATests::FatalMessage;
 using DDATests::Load;
 using DDATests::Packed;
 
@@ -266,14 +268,14 @@ TEST(FunctionObject, StoredInADataFileItReadsBack) {
   EXPECT_EQ(text, "\r\n{action \"chassis/Gear\"\r\n\t{gear 3}\r\n}\r\n{delay 5}\r\n");
 
   for (const std::string& stored : {text, std::string("{action \"CHASSIS/GEAR\" {gear 3}} {delay 5}")}) {
-    DDATests::eWarnings warnings;
+    CoreTests::eWarnings warnings;
     eCommand loaded;
     Load(loaded, stored);
     ASSERT_NE(loaded.action, nullptr) << stored;
     EXPECT_EQ(loaded.action->Node(), &gGear);
     EXPECT_EQ(static_cast<eGearFunction&>(*loaded.action).gear, 3);
     EXPECT_EQ(loaded.delay, 5);
-    EXPECT_TRUE(warnings.Get().empty()) << stored;
+    EXPECT_TRUE(warnings.Lines().empty()) << stored;
   }
 
   // Without a function the property is not written.
@@ -282,14 +284,14 @@ TEST(FunctionObject, StoredInADataFileItReadsBack) {
 }
 
 TEST(FunctionObject, AnUnknownNameIsWarnedAboutAndSkipped) {
-  DDATests::eWarnings warnings;
+  CoreTests::eWarnings warnings;
   eCommand loaded;
   loaded.action = MakeGear(1);
   Load(loaded, "{action \"chassis/Fly\" {height 3 {deep 1}} 4} {delay 8}");
   EXPECT_EQ(loaded.action, nullptr);
   EXPECT_EQ(loaded.delay, 8);
   EXPECT_EQ(warnings.Count("Unknown dda function : \"chassis/Fly\""), 1u);
-  EXPECT_EQ(warnings.Get().size(), 1u);
+  EXPECT_EQ(warnings.Lines().size(), 1u);
 
   // The same in a value, whose text stands outside any block.
   DDA::eValue value;

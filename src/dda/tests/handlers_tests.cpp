@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/tags.h"
+#include "core/tests/error_test_support.h"
 #include "dda/handlers.h"
 #include "dda/parameter_accessor.h"
 #include "dda/request.h"
@@ -15,9 +16,9 @@
 
 namespace {
 
+using CoreTests::FatalMessage;
 using DDA::ePath;
 using DDA::eRequest;
-using DDATests::FatalMessage;
 using DDATests::Load;
 using DDATests::Packed;
 

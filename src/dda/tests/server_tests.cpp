@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "core/tags.h"
+#include "core/tests/error_test_support.h"
+#include "core/tests/log_test_support.h"
 #include "dda/dispatcher.h"
 #include "dda/handlers.h"
 #include "dda/path.h"
@@ -14,8 +16,8 @@
 
 namespace {
 
+using CoreTests::FatalMessage;
 using DDA::ePath;
-using DDATests::FatalMessage;
 using DDATests::Load;
 using DDATests::Packed;
 
@@ -50,7 +52,7 @@ TEST(Server, UnpackReadsGroupsAndWarnsAboutWhatItCannotPlace) {
       {"{retired \"old\" 1 2 3} {volume 5}", 0, 5, 0, "Property \"retired/\" is obsolete"},
   };
   for (const eCase& c : cases) {
-    DDATests::eWarnings warnings;
+    CoreTests::eWarnings warnings;
     eOptions options;
     Load(options, c.text);
     EXPECT_EQ(options.quality, c.quality) << c.text;
@@ -59,7 +61,7 @@ TEST(Server, UnpackReadsGroupsAndWarnsAboutWhatItCannotPlace) {
     if (c.warning) {
       EXPECT_EQ(warnings.Count(c.warning), 1u) << c.text;
     } else {
-      EXPECT_TRUE(warnings.Get().empty()) << c.text;
+      EXPECT_TRUE(warnings.Lines().empty()) << c.text;
     }
   }
 }
@@ -85,11 +87,11 @@ TEST(Server, CopyPropertiesCopiesWrittenPropertiesOnly) {
   EXPECT_EQ(target.note, "copied");
 
   // A source that writes nothing leaves the target alone, without warnings.
-  DDATests::eWarnings warnings;
+  CoreTests::eWarnings warnings;
   DDA::eServer nothing;
   DDA::CopyProperties(target, nothing);
   EXPECT_EQ(target.quality, 3);
-  EXPECT_TRUE(warnings.Get().empty());
+  EXPECT_TRUE(warnings.Lines().empty());
 }
 
 TEST(Server, APlainServerIsNeverModified) {
@@ -235,10 +237,10 @@ TEST(Server, ASaveAndLoadRoundTripOfEveryHandlerKindReproducesTheText) {
             "\t\"beta gamma\"\r\n"
             "}\r\n");
 
-  DDATests::eWarnings warnings;
+  CoreTests::eWarnings warnings;
   eEverything loaded;
   Load(loaded, text);
-  EXPECT_TRUE(warnings.Get().empty());
+  EXPECT_TRUE(warnings.Lines().empty());
   EXPECT_EQ(Packed(loaded), text);
 
   EXPECT_EQ(loaded.count, -12);
@@ -282,7 +284,7 @@ TEST(Server, NestedObjectsShowTheirSummaryAndAreNotReplacedThroughAValue) {
 
   // Without an object the block is skipped with the usual warning.
   everything.child = nullptr;
-  DDATests::eWarnings warnings;
+  CoreTests::eWarnings warnings;
   Load(everything, "{child {value 3}} {count 2}");
   EXPECT_EQ(everything.count, 2);
   EXPECT_EQ(warnings.Count("Unreaded data detected in value of property \"child/\""), 1u);

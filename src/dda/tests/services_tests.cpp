@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "core/object_id.h"
+#include "core/tests/error_test_support.h"
+#include "core/tests/log_test_support.h"
 #include "dda/bitset_with_names.h"
 #include "dda/dispatcher.h"
 #include "dda/enumeration.h"
@@ -23,14 +25,13 @@
 #include "dda/value_list.h"
 #include "dda/vector_requests.h"
 #include "io/repository.h"
-#include "platform/file_system.h"
-#include "testsupport/temp_folder.h"
+#include "io/tests/game_folder_support.h"
 
 namespace {
 
+using CoreTests::FatalMessage;
 using DDA::eItemRequest;
 using DDA::ePath;
-using DDATests::FatalMessage;
 using DDATests::Load;
 using DDATests::Packed;
 
@@ -334,11 +335,11 @@ TEST(BitsetWithNames, APropertyIsWrittenAndReadAsNames) {
       {"{strokes \"\"}", 0x00},
   };
   for (const eCase& c : cases) {
-    DDATests::eWarnings warnings;
+    CoreTests::eWarnings warnings;
     eMelee loaded;
     Load(loaded, c.text);
     EXPECT_EQ(loaded.strokes.Get(), c.bits) << c.text;
-    EXPECT_TRUE(warnings.Get().empty()) << c.text;
+    EXPECT_TRUE(warnings.Lines().empty()) << c.text;
   }
 
   eMelee empty, copy;
@@ -394,28 +395,12 @@ class eBreeds : public DDA::eRepositoryVector<eBreed> {
 };
 
 // A game folder made by the test, mounted as the game tree while it runs.
-class RepositoryVector : public testing::Test {
+class RepositoryVector : public IoTests::GameFolderTest {
  protected:
-  void SetUp() override {
-    IO::Repository::Clear();
-    saved_ = Platform::GetCurrentDirectory();
-    ASSERT_TRUE(Platform::SetCurrentDirectory(folder_.Path()));
-  }
-  void TearDown() override {
-    IO::Repository::Clear();
-    Platform::SetCurrentDirectory(saved_);
-  }
-  void Write(const std::string& name, const std::string& content) { folder_.Write("resource/" + name, content); }
-  void Remove(const std::string& name) { Platform::DeleteFile(folder_ / ("resource/" + name)); }
-  std::string Read(const std::string& name) const { return folder_.Read("resource/" + name); }
-  bool Exists(const std::string& name) const { return Platform::FileExists(folder_ / ("resource/" + name)); }
   void Mount() {
     IO::Repository::Clear();
     IO::MountResources("", -1);
   }
-
-  TestSupport::eTempFolder folder_;
-  std::string saved_;
 };
 
 TEST_F(RepositoryVector, ResetReadsTheFolderAgainAfterItChanged) {

@@ -12,7 +12,7 @@
 #include "core/shared_buffer.h"
 #include "core/tag.h"
 #include "core/tags.h"
-#include "core/tests/state_guards.h"
+#include "core/tests/error_test_support.h"
 #include "dda/server.h"
 #include "dda/server_value.h"
 #include "dda/shared_string.h"
@@ -28,6 +28,7 @@
 
 namespace {
 
+using CoreTests::FatalMessage;
 using DDA::eParamHints;
 using DDA::eValue;
 using DDATests::eTextReader;
@@ -36,19 +37,6 @@ using DDATests::Written;
 struct eUnregisteredThing {
   int x;
 };
-
-// Runs the call, which must raise a fatal error, and returns the message of
-// its report (the text before the source position). The error flags are
-// clear again afterwards.
-template <class Call>
-std::string FatalMessage(Call call) {
-  const CoreTests::eErrorFlagsCleared clearedAfter;
-  TestSupport::eScriptedMessageBox boxes;
-  EXPECT_THROW(call(), Error::eFatal);
-  if (boxes.Shown().size() != 1) return "";
-  const std::string& text = boxes.Shown()[0].text;
-  return text.substr(0, text.rfind(" ("));
-}
 
 eValue Typed(const std::type_info& type, const char* text) {
   eValue value;

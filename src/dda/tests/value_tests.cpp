@@ -7,11 +7,13 @@
 #include "core/error.h"
 #include "core/tag.h"
 #include "core/tags.h"
+#include "core/tests/error_test_support.h"
 #include "core/tests/state_guards.h"
 #include "dda/dispatcher.h"
 #include "dda/operation.h"
 #include "dda/raw_accessors.h"
 #include "dda/server.h"
+#include "dda/tests/reflection_test_support.h"
 #include "dda/tests/text_data_support.h"
 #include "dda/type_registry.h"
 #include "dda/value.h"
@@ -22,16 +24,11 @@
 
 namespace {
 
+using CoreTests::FatalMessage;
 using DDA::eValue;
+using DDATests::eChecksOff;
 using DDATests::eTextReader;
 using DDATests::Written;
-
-// Switches the type checks off for a scope.
-class eChecksOff {
- public:
-  eChecksOff() { DDA::SetTypeChecks(false); }
-  ~eChecksOff() { DDA::SetTypeChecks(true); }
-};
 
 eValue Float(float number) {
   eValue value;
@@ -188,19 +185,6 @@ TEST(Value, AStringKeyBlobThatPromisesMoreThanItHoldsStopsAtItsEnd) {
   number.Set(3);
   DDA::UnpackStringKeys(number, keys);
   EXPECT_TRUE(keys.empty());
-}
-
-// Runs the call, which must raise a fatal error, and returns the message of
-// its report (the text before the source position). The error flags are
-// clear again afterwards.
-template <class Call>
-std::string FatalMessage(Call call) {
-  const CoreTests::eErrorFlagsCleared clearedAfter;
-  TestSupport::eScriptedMessageBox boxes;
-  EXPECT_THROW(call(), Error::eFatal);
-  if (boxes.Shown().size() != 1) return "";
-  const std::string& text = boxes.Shown()[0].text;
-  return text.substr(0, text.rfind(" ("));
 }
 
 TEST(RawAccessors, StringsReadFromWordsStringsAndIntegers) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/tests/error_test_support.h"
+#include "core/tests/log_test_support.h"
 #include "dda/handlers.h"
 #include "dda/item_file_name.h"
 #include "dda/named_vector.h"
@@ -11,13 +13,12 @@
 #include "dda/vector_files.h"
 #include "dda/vector_requests.h"
 #include "io/repository.h"
-#include "platform/file_system.h"
-#include "testsupport/temp_folder.h"
+#include "io/tests/game_folder_support.h"
 
 namespace {
 
+using CoreTests::FatalMessage;
 using DDA::ePath;
-using DDATests::FatalMessage;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
@@ -61,29 +62,13 @@ class eBreeds : public DDA::eNamedVector<eBreed>, public DDA::eVectorFolderSeria
 
 // A game folder made by the test, mounted as the game tree and the working
 // folder while the test runs.
-class VectorFiles : public testing::Test {
+class VectorFiles : public IoTests::GameFolderTest {
  protected:
-  void SetUp() override {
-    Repository::Clear();
-    saved_ = Platform::GetCurrentDirectory();
-    ASSERT_TRUE(Platform::SetCurrentDirectory(folder_.Path()));
-  }
-  void TearDown() override {
-    Repository::Clear();
-    Platform::SetCurrentDirectory(saved_);
-  }
-
   // Writes the game data files, then mounts the tree.
   void Mount(const std::vector<std::pair<std::string, std::string>>& files) {
-    for (const auto& [name, content] : files) folder_.Write("resource/" + name, content);
+    for (const auto& [name, content] : files) Write(name, content);
     IO::MountResources("", -1);
   }
-  std::string Read(const std::string& name) const { return folder_.Read("resource/" + name); }
-  bool Exists(const std::string& name) const { return Platform::FileExists(folder_ / ("resource/" + name)); }
-  bool FolderExists(const std::string& name) const { return Platform::DirectoryExists(folder_ / ("resource/" + name)); }
-
-  TestSupport::eTempFolder folder_;
-  std::string saved_;
 };
 
 ePath ItemPath(const char* name) {
@@ -224,7 +209,7 @@ TEST_F(VectorFiles, ReloadReplacesOneItemFromItsFile) {
 
   // An item without a file yet is kept as it is.
   breeds.Add("fresh", 4);
-  DDATests::eWarnings warnings;
+  CoreTests::eWarnings warnings;
   EXPECT_FALSE(breeds.Reload("fresh"));
   EXPECT_EQ(warnings.Count("Can't reload item \"fresh\""), 1u);
   ASSERT_EQ(breeds.size(), 3u);
@@ -270,7 +255,7 @@ TEST_F(VectorFiles, NamesThatWouldLeaveTheFolderNeverWriteOrDelete) {
   breeds.Load();
 
   // The editor's names are refused with a message.
-  DDATests::eWarnings warnings;
+  CoreTests::eWarnings warnings;
   for (const char* name : {"../outside", "/set/outside", "a\\b", "a//b"}) {
     ePath added = ItemPath(name);
     EXPECT_FALSE(DDA::AddVectorItem(breeds, added)) << name;

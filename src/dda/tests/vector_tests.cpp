@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tests/error_test_support.h"
 #include "dda/generic_vector.h"
 #include "dda/handlers.h"
 #include "dda/named_vector.h"
@@ -16,9 +17,9 @@
 
 namespace {
 
+using CoreTests::FatalMessage;
 using DDA::eGenericVector;
 using DDA::ePath;
-using DDATests::FatalMessage;
 using DDATests::Load;
 using DDATests::Packed;
 using testing::ElementsAre;
