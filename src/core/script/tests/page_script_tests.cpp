@@ -9,11 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/script/event.h"
+#include "core/script/tests/script_test_support.h"
+#include "core/tests/log_test_support.h"
 #include "dda/handlers.h"
 #include "dda/server.h"
 #include "io/repository.h"
-#include "core/script/event.h"
-#include "core/script/tests/script_test_support.h"
 #include "testsupport/fake_clock.h"
 
 namespace {
@@ -135,9 +136,9 @@ TEST(PageScripts, AFixtureBindsPageEventsToActionListsThroughTheRepository) {
     EXPECT_EQ(options.dialog.title, "Options: 1");
 
     {
-      eDebugLines lines;
+      CoreTests::eConsoleLines lines({"con_debugs"});
       options.Run(options.Table().Button("ok"));
-      EXPECT_THAT(lines.Get(), testing::ElementsAre("ok pressed\n"));
+      EXPECT_THAT(lines.Lines(), testing::ElementsAre("ok pressed\n"));
     }
     EXPECT_EQ(Text(Variable(options.host, "first")), "yes");
     ASSERT_EQ(options.host.GetEffectDelays().size(), 1u);

@@ -5,19 +5,22 @@
 
 #include "core/quant_control.h"
 #include "core/random.h"
-#include "core/tests/state_guards.h"
-#include "dda/handlers.h"
-#include "dda/server.h"
 #include "core/script/actions_std.h"
 #include "core/script/context.h"
 #include "core/script/handler.h"
 #include "core/script/tagged_flags.h"
 #include "core/script/tests/script_test_support.h"
+#include "core/tests/error_test_support.h"
+#include "core/tests/log_test_support.h"
+#include "core/tests/state_guards.h"
+#include "dda/handlers.h"
+#include "dda/server.h"
 
 namespace {
 
 using testing::HasSubstr;
 using namespace ScriptTests;
+using CoreTests::RaisedMessage;
 
 std::string Mark(const std::string& mark) { return R"({set "$t" {add "$t" ")" + mark + R"("}})"; }
 
@@ -310,9 +313,9 @@ TEST_F(ScriptActions, ConWritesADebugLineAndLogEvaluatesNothing) {
   Load(R"({on "go" {log "#5"} {con {add "<b>" "old"}} {con}} {on "number" {con 5}})");
   Script::eHandler& host = Host();
   {
-    eDebugLines lines;
+    CoreTests::eConsoleLines lines({"con_debugs"});
     RunEffect(host, "go");
-    EXPECT_THAT(lines.Get(), testing::ElementsAre("<<b>old\n", "\n"));
+    EXPECT_THAT(lines.Lines(), testing::ElementsAre("<<b>old\n", "\n"));
   }
   EXPECT_THAT(RaisedMessage([&] { RunEffect(host, "number"); }), HasSubstr("Type mismatch when UnpackStr"));
 }

@@ -10,11 +10,13 @@
 #include "core/script/handler.h"
 #include "core/script/script_core.h"
 #include "core/script/tests/script_test_support.h"
+#include "core/tests/error_test_support.h"
 
 namespace {
 
 using testing::HasSubstr;
 using namespace ScriptTests;
+using CoreTests::RaisedMessage;
 
 // Appends a mark to the host's trace variable "$t".
 std::string Mark(const std::string& mark) { return R"({set "$t" {add "$t" ")" + mark + R"("}})"; }

@@ -5,11 +5,13 @@
 #include <string>
 
 #include "core/script/tests/script_test_support.h"
+#include "core/tests/error_test_support.h"
 
 namespace {
 
 using testing::HasSubstr;
 using namespace ScriptTests;
+using CoreTests::RaisedMessage;
 
 class ScriptEvaluators : public testing::Test, public eScriptFixture {
  protected:

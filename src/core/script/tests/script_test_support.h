@@ -1,46 +1,25 @@
 // Helpers shared by the script tests: a test core whose files are written
 // into a temporary folder and mounted one by one, a host made from a tag
-// string, and captures of fatal errors and debug log lines.
+// string, and the error box of loading a file.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/console.h"
 #include "core/error.h"
-#include "core/log_message.h"
-#include "core/tags.h"
-#include "core/tests/state_guards.h"
-#include "dda/value.h"
-#include "io/repository.h"
 #include "core/script/context.h"
 #include "core/script/evaluator.h"
 #include "core/script/function_table.h"
 #include "core/script/handler.h"
 #include "core/script/script_core.h"
-#include "testsupport/scripted_message_box.h"
+#include "core/tags.h"
+#include "core/tests/error_test_support.h"
+#include "dda/value.h"
+#include "io/repository.h"
 #include "testsupport/temp_folder.h"
 
 namespace ScriptTests {
-
-// Runs `action`, which must raise a fatal error, and returns the text of the
-// error box ("<nothing raised>" when it returned normally). The error flags
-// are clear again afterwards.
-template <class Action>
-std::string RaisedMessage(Action&& action) {
-  const CoreTests::eErrorFlagsCleared clearedAfter;
-  TestSupport::eScriptedMessageBox boxes;
-  try {
-    action();
-  } catch (const Error::eFatal&) {
-    for (auto it = boxes.Shown().rbegin(); it != boxes.Shown().rend(); ++it) {
-      if (it->caption == "Exception") return it->text;
-    }
-    return "<no error box>";
-  }
-  return "<nothing raised>";
-}
 
 // A core with the process-wide kinds only and the base table.
 class eTestCore : public Script::eCore {
@@ -88,7 +67,7 @@ class eScriptFiles {
 
 // The error box text of loading the text, or "<nothing raised>".
 inline std::string LoadError(Script::eCore& core, eScriptFiles& files, const std::string& text) {
-  return RaisedMessage([&] { files.Load(core, text); });
+  return CoreTests::RaisedMessage([&] { files.Load(core, text); });
 }
 
 // Wraps blocks into a script file.
@@ -114,31 +93,6 @@ inline void RunEffect(Script::eHandler& host, const char* effect) {
   Script::eContext context(&host);
   context.ExecuteIfBound(column < 0 ? Script::eContext::kNoColumn : static_cast<uint8_t>(column));
 }
-
-// Collects the debug log lines written while it lives.
-class eDebugLines {
- public:
-  eDebugLines() : saved_(Core::FindVariable("con_debugs")->GetInt()) {
-    Lines().clear();
-    Core::FindVariable("con_debugs")->SetInt(1);
-    Core::SetConsolePrintSink([](const std::string& line) { Lines().push_back(line); });
-  }
-  ~eDebugLines() {
-    Core::SetConsolePrintSink(nullptr);
-    Core::FindVariable("con_debugs")->SetInt(saved_);
-  }
-  eDebugLines(const eDebugLines&) = delete;
-  eDebugLines& operator=(const eDebugLines&) = delete;
-
-  const std::vector<std::string>& Get() const { return Lines(); }
-
- private:
-  static std::vector<std::string>& Lines() {
-    static std::vector<std::string> lines;
-    return lines;
-  }
-  int saved_;
-};
 
 }  // namespace ScriptTests
 

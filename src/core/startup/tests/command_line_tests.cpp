@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "core/startup/command_line.h"
+#include "core/startup/tests/startup_test_support.h"
 #include "io/registry.h"
 #include "platform/char_table.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
-#include "core/startup/command_line.h"
-#include "core/startup/tests/startup_test_support.h"
 
 namespace {
 
@@ -104,11 +104,11 @@ TEST_F(CommandLine, AViewerNameWithAFolderIsTheStartResourceAsItIs) {
   Core::PrepareViewerPaths();
   EXPECT_EQ(Core::GetViewerStartResource(), "models/tank.ply");
   EXPECT_EQ(Core::GetStartDirectory(), "");
-  EXPECT_EQ(Platform::GetCurrentDirectory(), game_.Path());
+  EXPECT_EQ(Platform::GetCurrentDirectory(), folder_.Path());
 }
 
 TEST_F(CommandLine, ABareViewerNameInsideAGameTreeWorksFromTheGameFolder) {
-  const std::string models = game_.Path() + "/Game/Resource/Models";
+  const std::string models = folder_.Path() + "/Game/Resource/Models";
   ASSERT_TRUE(Platform::MakeDirectories(models));
   ASSERT_TRUE(Platform::SetCurrentDirectory(models));
   Platform::SetCommandLine("kestrand -view Tank.ply");
@@ -117,7 +117,7 @@ TEST_F(CommandLine, ABareViewerNameInsideAGameTreeWorksFromTheGameFolder) {
   EXPECT_EQ(Core::GetViewerStartResource(), "resource/models/tank.ply");
   EXPECT_EQ(Core::GetStartDirectory(), models);
   // The game folder keeps its case: the file system's names are exact.
-  EXPECT_EQ(Platform::GetCurrentDirectory(), game_.Path() + "/Game");
+  EXPECT_EQ(Platform::GetCurrentDirectory(), folder_.Path() + "/Game");
   Core::RestoreStartDirectory();
   EXPECT_EQ(Platform::GetCurrentDirectory(), models);
 }
@@ -129,7 +129,7 @@ TEST_F(CommandLine, ABareViewerNameOutsideAGameTreeChangesNothing) {
   EXPECT_EQ(Core::GetViewerStartResource(), "");
   EXPECT_EQ(Core::GetStartDirectory(), "");
   Core::RestoreStartDirectory();
-  EXPECT_EQ(Platform::GetCurrentDirectory(), game_.Path());
+  EXPECT_EQ(Platform::GetCurrentDirectory(), folder_.Path());
 }
 
 }  // namespace

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "core/startup/mod.h"
+#include "core/startup/tests/startup_test_support.h"
 #include "io/active_template.h"
 #include "io/repository.h"
 #include "io/stream.h"
-#include "core/startup/mod.h"
-#include "core/startup/tests/startup_test_support.h"
 #include "testsupport/zip_writer.h"
 
 namespace {
@@ -38,36 +38,36 @@ class Mods : public StartupTests::eGameFolderTest {
  protected:
   void SetUp() override {
     StartupTests::eGameFolderTest::SetUp();
-    game_.Write("resource/set/gone.set", "base");
-    game_.Write("resource/set/kept.set", "base");
-    game_.Write("resource/set/replaced.set", "base");
-    game_.Write("resource/old/a.set", "base");
-    game_.Write("resource/old/b.set", "base");
+    folder_.Write("resource/set/gone.set", "base");
+    folder_.Write("resource/set/kept.set", "base");
+    folder_.Write("resource/set/replaced.set", "base");
+    folder_.Write("resource/old/a.set", "base");
+    folder_.Write("resource/old/b.set", "base");
 
-    game_.Write("mods/abc/mod.info",
-                "{mod\n"
-                "  {Name \"ABC\"}\n"
-                "  {Desc \"Heavier tanks\"}\n"
-                "  {Delete \"Resource\\\\Set\\\\Gone.set\"}\n"
-                "  {Delete \"resource/old/\"}\n"
-                "}\n");
-    game_.Write("mods/abc/resource/set/replaced.set", "abc");
-    game_.Write("mods/abc/resource/set/new.set", "abc");
+    folder_.Write("mods/abc/mod.info",
+                  "{mod\n"
+                  "  {Name \"ABC\"}\n"
+                  "  {Desc \"Heavier tanks\"}\n"
+                  "  {Delete \"Resource\\\\Set\\\\Gone.set\"}\n"
+                  "  {Delete \"resource/old/\"}\n"
+                  "}\n");
+    folder_.Write("mods/abc/resource/set/replaced.set", "abc");
+    folder_.Write("mods/abc/resource/set/new.set", "abc");
     Patch("mods/abc/1.pat", "from patch 1");
     Patch("mods/abc/3.pat", "from patch 3");
-    game_.Write("mods/old_x/mod.info", "{mod {Name \"old_x\"}}\n");
-    game_.Write("mods/old_x/resource/set/old_x.set", "old");
-    game_.Write("mods/bad/mod.info", "{mod {Name \"other\"}}\n");
-    game_.Write("mods/broken/mod.info", "{mod {Name \"broken\"\n");
-    game_.Write("mods/plain/resource/set/plain.set", "plain");
-    game_.Write("mods/notes.txt", "a file, not a mod");
+    folder_.Write("mods/old_x/mod.info", "{mod {Name \"old_x\"}}\n");
+    folder_.Write("mods/old_x/resource/set/old_x.set", "old");
+    folder_.Write("mods/bad/mod.info", "{mod {Name \"other\"}}\n");
+    folder_.Write("mods/broken/mod.info", "{mod {Name \"broken\"\n");
+    folder_.Write("mods/plain/resource/set/plain.set", "plain");
+    folder_.Write("mods/notes.txt", "a file, not a mod");
   }
 
   void Patch(const std::string& path, const std::string& content) {
     TestSupport::eZipWriter zip;
     zip.Add("set/patched.set", content);
     zip.Add(std::string(path.substr(path.rfind('/') + 1, 1)) + ".patch", "");
-    zip.Save(game_ / path);
+    zip.Save(folder_ / path);
   }
 
   const Mod::eMod& Abc() const {
@@ -113,9 +113,9 @@ TEST_F(Mods, ScanningDescribesEveryValidModAndSkipsTheOthersWithAnError) {
 }
 
 TEST_F(Mods, OtherBlocksAreTheResourcesOwnWords) {
-  game_.Write("resource/set/extra.info", "{Desc \"From an extension\"} {Delete \"resource/set/kept.set\"}");
-  game_.Write("mods/ext/mod.info", "{mod {Name \"ext\"} {Extension \"/set/extra.info\"}}");
-  game_.Write("mods/odd/mod.info", "{mod {Name \"odd\"} {Colour 1}}");
+  folder_.Write("resource/set/extra.info", "{Desc \"From an extension\"} {Delete \"resource/set/kept.set\"}");
+  folder_.Write("mods/ext/mod.info", "{mod {Name \"ext\"} {Extension \"/set/extra.info\"}}");
+  folder_.Write("mods/odd/mod.info", "{mod {Name \"odd\"} {Colour 1}}");
   IO::Init();
   Mod::ScanMods();
   const Mod::eMod* ext = Mod::FindMod("ext");

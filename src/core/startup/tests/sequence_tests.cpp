@@ -7,6 +7,11 @@
 
 #include "core/console.h"
 #include "core/event.h"
+#include "core/startup/core_init.h"
+#include "core/startup/data_cycles.h"
+#include "core/startup/instance_mapping.h"
+#include "core/startup/services.h"
+#include "core/startup/tests/startup_test_support.h"
 #include "core/thread_manager.h"
 #include "io/active_template.h"
 #include "io/registry.h"
@@ -14,11 +19,6 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/single_instance.h"
-#include "core/startup/core_init.h"
-#include "core/startup/data_cycles.h"
-#include "core/startup/instance_mapping.h"
-#include "core/startup/services.h"
-#include "core/startup/tests/startup_test_support.h"
 #include "testsupport/scripted_message_box.h"
 
 namespace {
@@ -213,8 +213,8 @@ TEST_F(Sequence, AMovieReplayMakesTheSpriteClockFollowGameTime) {
 }
 
 TEST_F(Sequence, TheViewerStartsWithoutSplashModsOrMountedTree) {
-  game_.Write("resource/interface/font/x.font", "font");  // not mounted: the viewer mounts on demand
-  game_.Write("localization/menu.lng", "{tags {\"title\" \"Viewer\"}}");
+  folder_.Write("resource/interface/font/x.font", "font");  // not mounted: the viewer mounts on demand
+  folder_.Write("localization/menu.lng", "{tags {\"title\" \"Viewer\"}}");
   IO::Repository::SetViewerMode(true);
   Core::InitViewer();
   IO::Repository::SetViewerMode(false);
@@ -303,7 +303,7 @@ TEST_F(Sequence, TheKeyTreeIsRebuiltFromItsFileAndAnnounced) {
 }
 
 TEST_F(Sequence, TheExitRequestEndsTheMainLoopUntilTheMenuPagesAnswerIt) {
-  game_.Write("resource/at/startup.at", "q\n");
+  folder_.Write("resource/at/startup.at", "q\n");
   Platform::SetCommandLine("kestrand");
   Core::Run();
   EXPECT_TRUE(Core::IsQuitRequested());
@@ -339,9 +339,9 @@ TEST_F(Sequence, ADesktopOfFewerThan8BitsIsRefusedBeforeAnythingStarts) {
 }
 
 TEST_F(Sequence, SelectListsRepositoryNames) {
-  game_.Write("resource/set/a.set", "");
-  game_.Write("resource/set/b.txt2", "");
-  game_.Write("resource/set/sub/c.set", "");
+  folder_.Write("resource/set/a.set", "");
+  folder_.Write("resource/set/b.txt2", "");
+  folder_.Write("resource/set/sub/c.set", "");
   IO::Init();
   ActiveTemplate::eContext context;
   ActiveTemplate::Execute(context, "s_select \"set\" \".set\"");

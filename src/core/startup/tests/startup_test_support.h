@@ -10,17 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "core/tests/log_test_support.h"
-#include "core/tests/state_guards.h"
-#include "io/registry.h"
-#include "io/repository.h"
-#include "platform/file_system.h"
-#include "platform/process.h"
 #include "core/startup/command_line.h"
 #include "core/startup/core_init.h"
 #include "core/startup/mod.h"
 #include "core/startup/services.h"
-#include "testsupport/temp_folder.h"
+#include "core/tests/log_test_support.h"
+#include "core/tests/state_guards.h"
+#include "io/registry.h"
+#include "io/repository.h"
+#include "io/tests/game_folder_support.h"
+#include "platform/process.h"
 
 namespace StartupTests {
 
@@ -40,12 +39,11 @@ inline int CountOf(const std::string& text, const std::string& piece) {
   return count;
 }
 
-class eGameFolderTest : public testing::Test {
+class eGameFolderTest : public IoTests::GameFolderTest {
  protected:
   void SetUp() override {
-    saved_ = Platform::GetCurrentDirectory();
-    ASSERT_TRUE(Platform::SetCurrentDirectory(game_.Path()));
-    game_.Write("resource/set/registry.reg", "{registry {editor {text_path \"/interface/text/\"}}}\n");
+    GameFolderTest::SetUp();
+    folder_.Write("resource/set/registry.reg", "{registry {editor {text_path \"/interface/text/\"}}}\n");
     Platform::SetCommandLine("kestrand");
     Startup::SetJournal([this](const std::string& entry) { journal_.push_back(entry); });
   }
@@ -60,7 +58,7 @@ class eGameFolderTest : public testing::Test {
     Core::ResetStartupState();
     Core::ResetViewerPaths();
     Platform::SetCommandLine("");
-    Platform::SetCurrentDirectory(saved_);
+    GameFolderTest::TearDown();
   }
 
   // The journal entries from the first one equal to `from` on (all of them
@@ -76,8 +74,6 @@ class eGameFolderTest : public testing::Test {
   CoreTests::eQuantControlState savedQuantControl_;
   CoreTests::eRandomState savedGenerators_;
   CoreTests::eFreshLog log_;
-  TestSupport::eTempFolder game_;
-  std::string saved_;
   std::vector<std::string> journal_;
 };
 
