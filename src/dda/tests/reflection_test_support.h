@@ -8,21 +8,21 @@
 #include <string>
 
 #include "dda/server.h"
-#include "dda/tests/text_data_support.h"
 #include "dda/type_registry.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
+#include "io/tests/text_data_support.h"
 
 namespace DDATests {
 
 // What DDA::Pack writes for the server into a fresh writer.
 inline std::string Packed(DDA::eServer& server) {
-  return Written([&](eSDLWriter& writer) { DDA::Pack(server, writer); });
+  return IoTests::Written([&](eSDLWriter& writer) { DDA::Pack(server, writer); });
 }
 
 // DDA::Unpack of the server from the text; the reader is closed afterwards.
 inline void Load(DDA::eServer& server, const std::string& text) {
-  eTextReader reader(text);
+  IoTests::eTextReader reader(text);
   DDA::Unpack(server, *reader);
   reader->Close();
 }

@@ -16,7 +16,6 @@
 #include "dda/server.h"
 #include "dda/server_value.h"
 #include "dda/shared_string.h"
-#include "dda/tests/text_data_support.h"
 #include "dda/type_registry.h"
 #include "dda/value.h"
 #include "dda/value_packing.h"
@@ -24,6 +23,7 @@
 #include "geometry/math/vec2.h"
 #include "geometry/math/vec3.h"
 #include "io/resource_name.h"
+#include "io/tests/text_data_support.h"
 #include "testsupport/scripted_message_box.h"
 
 namespace {
@@ -31,8 +31,8 @@ namespace {
 using CoreTests::FatalMessage;
 using DDA::eParamHints;
 using DDA::eValue;
-using DDATests::eTextReader;
-using DDATests::Written;
+using IoTests::eTextReader;
+using IoTests::Written;
 
 struct eUnregisteredThing {
   int x;

@@ -14,12 +14,12 @@
 #include "dda/raw_accessors.h"
 #include "dda/server.h"
 #include "dda/tests/reflection_test_support.h"
-#include "dda/tests/text_data_support.h"
 #include "dda/type_registry.h"
 #include "dda/value.h"
 #include "dda/value_packing.h"
 #include "geometry/math/vec3.h"
 #include "io/memory_stream.h"
+#include "io/tests/text_data_support.h"
 #include "testsupport/scripted_message_box.h"
 
 namespace {
@@ -27,8 +27,8 @@ namespace {
 using CoreTests::FatalMessage;
 using DDA::eValue;
 using DDATests::eChecksOff;
-using DDATests::eTextReader;
-using DDATests::Written;
+using IoTests::eTextReader;
+using IoTests::Written;
 
 eValue Float(float number) {
   eValue value;

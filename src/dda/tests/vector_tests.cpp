@@ -324,7 +324,7 @@ TEST(NamedVector, DisabledItemsAreTaggedSkippedByPlainReadersAndRestoredByUnpack
             "{#+ \"gamma\"\r\n\t{speed 3}\r\n}\r\n");
 
   // A reader that does not keep tags never sees the disabled block.
-  DDATests::eTextReader plain(text);
+  IoTests::eTextReader plain(text);
   std::vector<std::string> seen;
   while (plain->Peek(eSDLToken::BlockStart)) {
     plain->ExpectBlockStart();

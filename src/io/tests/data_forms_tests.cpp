@@ -22,25 +22,16 @@
 #include "io/resource.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
+#include "io/tests/text_data_support.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/zip_writer.h"
 
 namespace {
 
 using CoreTests::RaisedMessage;
+using IoTests::Written;
 using testing::AllOf;
 using testing::HasSubstr;
-
-// What a writer over a memory stream holds once closed.
-std::string Written(const std::function<void(eSDLWriter&)>& write) {
-  IO::eMemoryStream memory;
-  {
-    eSDLWriter writer(memory);
-    write(writer);
-    writer.Close();
-  }
-  return std::string(reinterpret_cast<const char*>(memory.GetBuffer()), static_cast<size_t>(memory.GetLength()));
-}
 
 // Reads a text in memory (no end check).
 void ReadText(std::string text, const std::function<void(eSDLReader&)>& read) {

@@ -20,10 +20,12 @@
 #include "io/keyword_list.h"
 #include "io/repository.h"
 #include "io/sdl_reader.h"
+#include "io/tests/text_data_support.h"
 
 namespace {
 
 using CoreTests::RaisedMessage;
+using IoTests::eTextReader;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
@@ -50,20 +52,6 @@ class SdlReader : public testing::Test {
     EXPECT_TRUE(eDebugStack::Current()->Entries().empty());
     EXPECT_EQ(IO::System::CurrentPath(), "");
   }
-};
-
-// A reader over text in memory (no end check).
-class eTextReader {
- public:
-  explicit eTextReader(std::string text)
-      : text_(std::move(text)), stream_(text_.data(), static_cast<int32_t>(text_.size())), reader_(stream_) {}
-  eSDLReader* operator->() { return &reader_; }
-  eSDLReader& operator*() { return reader_; }
-
- private:
-  std::string text_;
-  IO::eBufferStream stream_;
-  eSDLReader reader_;
 };
 
 TEST_F(SdlReader, TheSignatureIsComparedWithoutRegardToCase) {

@@ -14,20 +14,13 @@
 #include "io/sdl_reader.h"
 #include "io/sdl_transform.h"
 #include "io/sdl_writer.h"
+#include "io/tests/text_data_support.h"
 
 namespace {
 
 using CoreTests::RaisedMessage;
+using IoTests::Written;
 using testing::HasSubstr;
-
-std::string Written(const std::function<void(eSDLWriter&)>& write) {
-  IO::eMemoryStream memory;
-  {
-    eSDLWriter writer(memory);
-    write(writer);
-  }
-  return std::string(reinterpret_cast<const char*>(memory.GetBuffer()), static_cast<size_t>(memory.GetLength()));
-}
 
 // Reads one transform from the text and checks that nothing is left.
 Mat34 ReadFrom(const std::string& text) {

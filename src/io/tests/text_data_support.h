@@ -1,5 +1,5 @@
-// Text data fixtures for the value tests: the text a writer leaves in memory,
-// and a reader over a text held in memory.
+// Text data in memory for tests: the text a writer leaves in memory, and a
+// reader over a text held in memory.
 #pragma once
 
 #include <functional>
@@ -11,7 +11,7 @@
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 
-namespace DDATests {
+namespace IoTests {
 
 // What the writing function leaves in a writer over memory once closed.
 inline std::string Written(const std::function<void(eSDLWriter&)>& write) {
@@ -40,4 +40,4 @@ class eTextReader {
   std::unique_ptr<eSDLReader> reader_;
 };
 
-}  // namespace DDATests
+}  // namespace IoTests
