@@ -21,9 +21,9 @@
 
 #include "geometry/convex_shape.h"
 #include "geometry/gjk.h"
-#include "geometry/math/mat34.h"
-#include "geometry/math/rotation.h"
-#include "geometry/math/vec3.h"
+#include "math/mat34.h"
+#include "math/rotation.h"
+#include "math/vec3.h"
 #include "geometry/penetration_depth.h"
 
 #ifdef KESTRAND_HAVE_CCD

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "geometry/math/mat34.h"
-#include "geometry/math/rotation_scale.h"
+#include "math/mat34.h"
+#include "math/rotation_scale.h"
 #include "io/keyword_list.h"
 #include "io/memory_stream.h"
 #include "io/sdl_reader.h"

@@ -1,6 +1,6 @@
-# Helpers that give every area the same shape: one static library built from
-# the sources of src/<area>/ (and its subfolders other than tests/), one test
-# binary from src/<area>/tests/.
+# Helpers that give every area the same shape: one folder src/<area>/, one
+# static library kestrand_<area> built from its sources (tests/ and fuzz/
+# aside), one test binary from src/<area>/tests/.
 #
 # Static registration (console commands and variables, keyword lists, value
 # types, ...) lives in objects that nothing references by name, so a binary
@@ -8,10 +8,16 @@
 # transitive closure of its areas between --whole-archive and
 # --no-whole-archive, and the linker cannot drop a registrar. Areas link one
 # another normally, which keeps the dependency order and the rebuilds right.
+#
+# The areas an area declares are also the only folders its files may include
+# from: the `layering` test checks every quoted include against the declared
+# closure, and `headers_alone` compiles every library header by itself.
 
-# Records which areas an area links, for the closure below.
+# Records which areas an area links, for the closure below and the layering
+# check.
 function(kestrand_declare_area name)
   set_property(GLOBAL PROPERTY KESTRAND_AREA_DEPS_${name} "${ARGN}")
+  set_property(GLOBAL APPEND PROPERTY KESTRAND_AREAS ${name})
 endfunction()
 
 function(_kestrand_area_closure out)
@@ -39,16 +45,12 @@ function(kestrand_link_whole target)
   target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${files} "LINKER:--no-whole-archive")
 endfunction()
 
-# kestrand_area(<name> AREAS <lower areas...> LIBS <external libs...>
-#               [SUBLIBS <subfolders built as libraries of their own>])
+# kestrand_area(<name> AREAS <lower areas...> LIBS <external libs...>)
 function(kestrand_area name)
-  cmake_parse_arguments(A "" "" "AREAS;LIBS;SUBLIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "AREAS;LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER sources EXCLUDE REGEX "/(tests|fuzz)/")
-  foreach(sub IN LISTS A_SUBLIBS)
-    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${sub}/")
-  endforeach()
   add_library(kestrand_${name} STATIC ${sources})
   target_include_directories(kestrand_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   foreach(area IN LISTS A_AREAS)
@@ -58,6 +60,36 @@ function(kestrand_area name)
     target_link_libraries(kestrand_${name} PUBLIC ${A_LIBS})
   endif()
   kestrand_declare_area(${name} ${A_AREAS})
+  _kestrand_headers_alone(${name})
+endfunction()
+
+# One translation unit per library header that includes nothing else, built
+# by the headers_alone test: a header that leans on what its includers
+# happened to include before it fails there.
+function(_kestrand_headers_alone name)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER headers EXCLUDE REGEX "^(tests|fuzz)/")
+  if(NOT headers)
+    return()
+  endif()
+  set(units "")
+  foreach(header IN LISTS headers)
+    string(MAKE_C_IDENTIFIER "${header}" stem)
+    set(unit ${CMAKE_CURRENT_BINARY_DIR}/headers_alone/${stem}.cpp)
+    set(text "#include \"${name}/${header}\"\n")
+    if(EXISTS ${unit})
+      file(READ ${unit} old)
+    else()
+      set(old "")
+    endif()
+    if(NOT old STREQUAL text)
+      file(WRITE ${unit} "${text}")
+    endif()
+    list(APPEND units ${unit})
+  endforeach()
+  add_library(kestrand_${name}_headers OBJECT EXCLUDE_FROM_ALL ${units})
+  target_link_libraries(kestrand_${name}_headers PRIVATE kestrand_${name})
+  set_property(GLOBAL APPEND PROPERTY KESTRAND_HEADER_TARGETS kestrand_${name}_headers)
 endfunction()
 
 # kestrand_area_tests(<name> [LIBS <extra libs...>])
@@ -75,4 +107,29 @@ function(kestrand_area_tests name)
   add_test(NAME ${name}_tests COMMAND ${name}_tests --gtest_brief=1)
   set_tests_properties(${name}_tests PROPERTIES
     ENVIRONMENT "KESTRAND_DOCUMENTS_DIR=${CMAKE_CURRENT_BINARY_DIR}/documents")
+endfunction()
+
+# Called once after every area is declared: writes the closure of each area
+# for the layering check and adds the two structural tests.
+function(kestrand_structure_tests)
+  if(NOT KESTRAND_TESTS)
+    return()
+  endif()
+  get_property(areas GLOBAL PROPERTY KESTRAND_AREAS)
+  set(map "")
+  foreach(area IN LISTS areas)
+    _kestrand_area_closure(closure ${area})
+    list(JOIN closure " " closure_text)
+    string(APPEND map "${area}: ${closure_text}\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/layering.txt "${map}")
+  add_test(NAME layering COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/src
+    -DMAP=${CMAKE_BINARY_DIR}/layering.txt -P ${PROJECT_SOURCE_DIR}/cmake/check_layering.cmake)
+
+  # A compile-only check: the sanitizer build would only repeat it.
+  if(NOT KESTRAND_SANITIZE)
+    get_property(header_targets GLOBAL PROPERTY KESTRAND_HEADER_TARGETS)
+    add_custom_target(kestrand_headers_alone DEPENDS ${header_targets})
+    add_test(NAME headers_alone COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target kestrand_headers_alone)
+  endif()
 endfunction()

@@ -1,8 +1,8 @@
 // The kestrand executable. It runs in the game folder: the working folder
 // holds resource/, the packs, the patches and mods/.
 #include "platform/process.h"
-#include "core/startup/core_init.h"
-#include "core/startup/instance_mapping.h"
+#include "startup/core_init.h"
+#include "startup/instance_mapping.h"
 
 namespace {
 

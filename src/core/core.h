@@ -1,9 +1,12 @@
-// The core runtime: start-up and shut-down, the main loop and the logical
-// threads, game time and timers, events, fatal errors and warnings, the log,
-// the console with its commands and variables, the start-up command language,
-// the event-script language, identifiers, tags, typed value sets, localised
-// text and the message formatter, mods. It calls only the platform layer and
-// the math types; every other area calls it.
+// The core runtime: the logical threads and the thread manager, game time,
+// quanta and timers, events, fatal errors and warnings, the log, the console
+// with its commands and variables, identifiers, tags, typed value sets, the
+// message formatter, version and profiling, reference counting. It calls only
+// the platform layer and the math types; every other area calls it. The rest
+// of the core runtime reads data files, so it sits above the resources in
+// libraries of its own: the event-script language (script/) and the start-up,
+// main loop and mods (startup/); the start-up command language and localised
+// text live with the resources (io/).
 #pragma once
 
 #include "core/console.h"

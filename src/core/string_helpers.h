@@ -11,8 +11,8 @@
 #include <string>
 
 #include "core/rect.h"
-#include "geometry/math/vec2.h"
-#include "geometry/math/vec3.h"
+#include "math/vec2.h"
+#include "math/vec3.h"
 
 namespace Core {
 

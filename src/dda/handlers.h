@@ -48,7 +48,7 @@
 #include "dda/value.h"
 #include "dda/value_packing.h"
 #include "dda/value_text.h"
-#include "geometry/math/vec2.h"
+#include "math/vec2.h"
 #include "io/resource_name.h"
 
 class eSDLReader;

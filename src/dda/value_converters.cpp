@@ -15,8 +15,8 @@
 #include "dda/string_keys.h"
 #include "dda/value.h"
 #include "dda/value_text.h"
-#include "geometry/math/vec2.h"
-#include "geometry/math/vec3.h"
+#include "math/vec2.h"
+#include "math/vec3.h"
 #include "io/resource_name.h"
 
 namespace DDA {

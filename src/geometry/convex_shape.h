@@ -5,9 +5,9 @@
 // any two placed shapes against each other.
 #pragma once
 
-#include "geometry/math/mat3.h"
-#include "geometry/math/mat34.h"
-#include "geometry/math/vec3.h"
+#include "math/mat3.h"
+#include "math/mat34.h"
+#include "math/vec3.h"
 
 // One axis of an axis box: the lowest and highest coordinate.
 struct DT_Interval {

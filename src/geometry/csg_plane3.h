@@ -3,7 +3,7 @@
 // plane is the one solid the clippers use.
 #pragma once
 
-#include "geometry/math/vec3.h"
+#include "math/vec3.h"
 #include "geometry/plane3.h"
 
 class eCSGObject {

@@ -7,9 +7,9 @@
 // Every function writes its outputs whole; out may be one of the inputs.
 #pragma once
 
-#include "geometry/math/box3.h"
-#include "geometry/math/mat34.h"
-#include "geometry/math/vec3.h"
+#include "math/box3.h"
+#include "math/mat34.h"
+#include "math/vec3.h"
 #include "geometry/rect3.h"
 #include "geometry/segment3.h"
 

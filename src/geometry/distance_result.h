@@ -9,7 +9,7 @@
 // compared as squares throughout.
 #pragma once
 
-#include "geometry/math/vec3.h"
+#include "math/vec3.h"
 #include "geometry/rect3.h"
 #include "geometry/segment3.h"
 

@@ -3,9 +3,9 @@
 // separating-axis box test.
 #pragma once
 
-#include "geometry/math/box3.h"
-#include "geometry/math/mat44.h"
-#include "geometry/math/vec3.h"
+#include "math/box3.h"
+#include "math/mat44.h"
+#include "math/vec3.h"
 #include "geometry/plane3.h"
 
 class eFrustum {

@@ -1,15 +1,31 @@
-// Geometry, collision and physics: the vector and matrix math (math/, at the
-// bottom of the build), derived bounds, planar and frustum tests, distance
-// queries between points, segments, polygons and swept spheres, convex
-// queries (GJK, penetration depth) and trace volumes. It calls the core and
-// the resources; entities, views, AI and the editors call it.
+// Geometry, collision and physics: derived bounds, planar and frustum tests,
+// distance queries between points, segments, polygons and swept spheres,
+// convex queries (GJK, penetration depth) and trace volumes, built on the
+// vector and matrix types of math/. It calls the core and the math types;
+// entities, views, AI and the editors call it.
 #pragma once
 
-#include "geometry/math/box2.h"
-#include "geometry/math/box3.h"
-#include "geometry/math/mat3.h"
-#include "geometry/math/mat34.h"
-#include "geometry/math/mat44.h"
-#include "geometry/math/math_constants.h"
-#include "geometry/math/vec2.h"
-#include "geometry/math/vec3.h"
+#include "math/math.h"
+#include "geometry/convex_shape.h"
+#include "geometry/csg_plane3.h"
+#include "geometry/derived_bounds.h"
+#include "geometry/distance_result.h"
+#include "geometry/frustum.h"
+#include "geometry/gjk.h"
+#include "geometry/launch_directions.h"
+#include "geometry/line_box_clip.h"
+#include "geometry/line_mesh_hook.h"
+#include "geometry/penetration_depth.h"
+#include "geometry/planar_tests.h"
+#include "geometry/plane3.h"
+#include "geometry/point_contact.h"
+#include "geometry/polygon2.h"
+#include "geometry/rect3.h"
+#include "geometry/segment3.h"
+#include "geometry/sphere_mesh.h"
+#include "geometry/trace_volume.h"
+#include "geometry/trace_volume_box.h"
+#include "geometry/trace_volume_cylinder.h"
+#include "geometry/trace_volume_queries.h"
+#include "geometry/trace_volume_sphere.h"
+#include "geometry/triangle_interpolator.h"

@@ -21,7 +21,7 @@
 #include <cstdint>
 
 #include "geometry/convex_shape.h"
-#include "geometry/math/vec3.h"
+#include "math/vec3.h"
 
 // Accuracy of the queries, shared by all of them. Single-threaded: a query
 // must not run while a wrapper writes these.

@@ -2,7 +2,7 @@
 // given speed, under a constant vertical acceleration, passes through target.
 #pragma once
 
-#include "geometry/math/vec3.h"
+#include "math/vec3.h"
 
 struct LaunchSolution {
   double time = 0.0;  // flight time to the target

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "geometry/math/math_constants.h"
+#include "math/math_constants.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // through an axis-aligned box.
 #pragma once
 
-#include "geometry/math/box3.h"
-#include "geometry/math/vec3.h"
+#include "math/box3.h"
+#include "math/vec3.h"
 
 struct LineBoxClip {
   bool hit = false;

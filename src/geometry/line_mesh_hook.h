@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "geometry/math/vec3.h"
+#include "math/vec3.h"
 
 class eLineMesh;
 

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "geometry/convex_shape.h"
-#include "geometry/math/vec3.h"
+#include "math/vec3.h"
 
 namespace DT_Penetration {
 

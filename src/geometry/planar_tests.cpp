@@ -1,6 +1,6 @@
 #include "geometry/planar_tests.h"
 
-#include "geometry/math/segment2.h"
+#include "math/segment2.h"
 
 namespace {
 

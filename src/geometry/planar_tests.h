@@ -3,8 +3,8 @@
 // x-y plane: the inside lies to the right of every edge.
 #pragma once
 
-#include "geometry/math/vec2.h"
-#include "geometry/math/vec3.h"
+#include "math/vec2.h"
+#include "math/vec3.h"
 
 namespace Triangle {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "geometry/math/math_constants.h"
+#include "math/math_constants.h"
 
 void Plane3::NormalFromPoints(Vec3& normal, float& d, const Vec3& a, const Vec3& b, const Vec3& c) {
   Vec3 ab;

@@ -2,8 +2,8 @@
 // the side the normal points to.
 #pragma once
 
-#include "geometry/math/box3.h"
-#include "geometry/math/vec3.h"
+#include "math/box3.h"
+#include "math/vec3.h"
 
 struct Plane3 {
   Vec3 normal;

@@ -1,6 +1,6 @@
 #include "geometry/point_contact.h"
 
-#include "geometry/math/math_constants.h"
+#include "math/math_constants.h"
 
 bool PointContact::FromLine(const Vec3& origin, const Vec3& direction, const Vec3& p, PointContact& out) {
   Vec3 rel;

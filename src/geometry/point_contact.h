@@ -2,7 +2,7 @@
 // shape towards the point, the distance, and the nearest point of the shape.
 #pragma once
 
-#include "geometry/math/vec3.h"
+#include "math/vec3.h"
 #include "geometry/plane3.h"
 
 struct PointContact {

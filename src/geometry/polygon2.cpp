@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "core/error.h"
-#include "geometry/math/math_constants.h"
+#include "math/math_constants.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <span>
 #include <vector>
 
-#include "geometry/math/vec2.h"
-#include "geometry/math/vec3.h"
+#include "math/vec2.h"
+#include "math/vec3.h"
 
 class ePolygon2 {
  public:

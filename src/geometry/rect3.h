@@ -3,8 +3,8 @@
 // (s, t) are the rectangle coordinates of such a point.
 #pragma once
 
-#include "geometry/math/mat34.h"
-#include "geometry/math/vec3.h"
+#include "math/mat34.h"
+#include "math/vec3.h"
 
 struct Rect3 {
   float length = 0.0f;  // extent along axis0

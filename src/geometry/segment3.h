@@ -2,7 +2,7 @@
 // their distance from the start (0 at start, length at end).
 #pragma once
 
-#include "geometry/math/vec3.h"
+#include "math/vec3.h"
 
 struct Segment3 {
   Vec3 start;

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "geometry/math/vec3.h"
+#include "math/vec3.h"
 
 namespace TraceVolume {
 

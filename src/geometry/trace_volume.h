@@ -17,9 +17,9 @@
 #include "core/console.h"
 #include "core/referenced.h"
 #include "geometry/convex_shape.h"
-#include "geometry/math/box3.h"
-#include "geometry/math/mat34.h"
-#include "geometry/math/vec3.h"
+#include "math/box3.h"
+#include "math/mat34.h"
+#include "math/vec3.h"
 
 class eLineMesh;
 

@@ -1,7 +1,7 @@
 #include "geometry/trace_volume_queries.h"
 
 #include "geometry/gjk.h"
-#include "geometry/math/math_constants.h"
+#include "math/math_constants.h"
 #include "geometry/penetration_depth.h"
 
 namespace TraceVolume {

@@ -4,8 +4,8 @@
 // these callers are tuned for before they run.
 #pragma once
 
-#include "geometry/math/mat34.h"
-#include "geometry/math/vec3.h"
+#include "math/mat34.h"
+#include "math/vec3.h"
 #include "geometry/trace_volume.h"
 
 namespace TraceVolume {

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "geometry/csg_plane3.h"
-#include "geometry/math/mat3.h"
-#include "geometry/math/vec2.h"
-#include "geometry/math/vec3.h"
+#include "math/mat3.h"
+#include "math/vec2.h"
+#include "math/vec3.h"
 
 class TriangleInterpolator {
  public:

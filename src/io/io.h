@@ -2,7 +2,10 @@
 // the resource repository that mounts folders, packs, patches and the
 // localisation into one tree of names, resources created by extension, the
 // key tree, and the text data language reader and writer through which every
-// data file is read and written. It calls the core and the platform layer;
+// data file is read and written. It also holds the core runtime's parts that
+// read files (localised text, the start-up command language) and defines the
+// data-file forms that core and math classes declare (tags, quant control,
+// Vec2, ...). It calls the core, the math types and the platform layer;
 // everything above the core calls it.
 #pragma once
 

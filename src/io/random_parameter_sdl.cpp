@@ -3,7 +3,7 @@
 // above the core).
 #include "core/random_parameter.h"
 #include "io/sdl_reader.h"
-#include "geometry/math/vec2.h"
+#include "math/vec2.h"
 #include "io/sdl_writer.h"
 
 void eRandomParameter::Save(eSDLWriter& writer) const {

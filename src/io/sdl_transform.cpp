@@ -5,8 +5,8 @@
 
 #include "core/console.h"
 #include "core/error.h"
-#include "geometry/math/quaternion.h"
-#include "geometry/math/rotation_scale.h"
+#include "math/quaternion.h"
+#include "math/rotation_scale.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 

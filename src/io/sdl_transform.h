@@ -13,9 +13,9 @@
 // form; the scale of a rotation is not written, so it reads back as 1.
 #pragma once
 
-#include "geometry/math/mat3.h"
-#include "geometry/math/mat34.h"
-#include "geometry/math/vec3.h"
+#include "math/mat3.h"
+#include "math/mat34.h"
+#include "math/vec3.h"
 
 class eSDLReader;
 class eSDLWriter;

@@ -1,6 +1,6 @@
 // Vec2 sits below the core; its data-file form is defined here, beside the
 // reader.
-#include "geometry/math/vec2.h"
+#include "math/vec2.h"
 #include "io/sdl_reader.h"
 
 Vec2& Vec2::Load(eSDLReader& reader) {

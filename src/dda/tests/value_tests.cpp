@@ -17,7 +17,7 @@
 #include "dda/type_registry.h"
 #include "dda/value.h"
 #include "dda/value_packing.h"
-#include "geometry/math/vec3.h"
+#include "math/vec3.h"
 #include "io/memory_stream.h"
 #include "io/tests/text_data_support.h"
 #include "testsupport/scripted_message_box.h"

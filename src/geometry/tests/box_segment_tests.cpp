@@ -5,12 +5,12 @@
 #include <random>
 
 #include "geometry/line_box_clip.h"
-#include "geometry/math/box2.h"
-#include "geometry/math/box3.h"
-#include "geometry/math/mat3.h"
-#include "geometry/math/mat34.h"
-#include "geometry/math/min_max.h"
-#include "geometry/math/segment2.h"
+#include "math/box2.h"
+#include "math/box3.h"
+#include "math/mat3.h"
+#include "math/mat34.h"
+#include "math/min_max.h"
+#include "math/segment2.h"
 #include "geometry/plane3.h"
 #include "geometry_test_helpers.h"
 

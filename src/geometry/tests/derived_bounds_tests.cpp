@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "geometry/derived_bounds.h"
-#include "geometry/math/mat3.h"
-#include "geometry/math/mat34.h"
-#include "geometry/math/math_constants.h"
-#include "geometry/math/vec2.h"
-#include "geometry/math/vec3.h"
+#include "math/mat3.h"
+#include "math/mat34.h"
+#include "math/math_constants.h"
+#include "math/vec2.h"
+#include "math/vec3.h"
 #include "geometry_test_helpers.h"
 
 namespace {

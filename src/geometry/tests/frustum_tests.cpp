@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "geometry/frustum.h"
-#include "geometry/math/box3.h"
-#include "geometry/math/mat44.h"
+#include "math/box3.h"
+#include "math/mat44.h"
 
 namespace {
 

@@ -5,27 +5,16 @@
 
 #include <cmath>
 
-#include "geometry/math/mat34.h"
-#include "geometry/math/vec2.h"
-#include "geometry/math/vec3.h"
+#include "math/mat34.h"
+#include "math/vec2.h"
+#include "math/vec3.h"
 #include "geometry/rect3.h"
 #include "geometry/segment3.h"
+#include "testsupport/math_near.h"
 
 namespace GeometryTest {
 
-inline ::testing::AssertionResult Near(const Vec3& got, const Vec3& want, float tol = 1e-5f) {
-  if (std::fabs(got.x - want.x) <= tol && std::fabs(got.y - want.y) <= tol && std::fabs(got.z - want.z) <= tol) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << "got (" << got.x << ", " << got.y << ", " << got.z << "), want (" << want.x
-                                       << ", " << want.y << ", " << want.z << ")";
-}
-
-inline ::testing::AssertionResult Near(const Vec2& got, const Vec2& want, float tol = 1e-5f) {
-  if (std::fabs(got.x - want.x) <= tol && std::fabs(got.y - want.y) <= tol) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got (" << got.x << ", " << got.y << "), want (" << want.x << ", " << want.y
-                                       << ")";
-}
+using TestSupport::Near;
 
 inline Segment3 MakeSegment(const Vec3& start, const Vec3& end) {
   Segment3 s;

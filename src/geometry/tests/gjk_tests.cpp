@@ -5,7 +5,7 @@
 
 #include "geometry/convex_shape.h"
 #include "geometry/gjk.h"
-#include "geometry/math/mat34.h"
+#include "math/mat34.h"
 #include "geometry/trace_volume_box.h"
 #include "geometry/trace_volume_cylinder.h"
 #include "geometry/trace_volume_queries.h"

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "geometry/math/segment2.h"
+#include "math/segment2.h"
 #include "geometry/polygon2.h"
 #include "geometry_test_helpers.h"
 

@@ -6,7 +6,7 @@
 #include "core/quant_control.h"
 #include "core/tests/state_guards.h"
 #include "geometry/line_mesh_hook.h"
-#include "geometry/math/mat34.h"
+#include "math/mat34.h"
 #include "geometry/sphere_mesh.h"
 #include "geometry/trace_volume_box.h"
 #include "geometry/trace_volume_cylinder.h"

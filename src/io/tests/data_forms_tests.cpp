@@ -14,7 +14,7 @@
 #include "core/random_parameter.h"
 #include "core/tags.h"
 #include "core/tests/error_test_support.h"
-#include "geometry/math/vec2.h"
+#include "math/vec2.h"
 #include "io/buffer_stream.h"
 #include "io/keyword_list.h"
 #include "io/memory_stream.h"

@@ -8,8 +8,8 @@
 
 #include "core/console.h"
 #include "core/tests/error_test_support.h"
-#include "geometry/math/mat34.h"
-#include "geometry/math/rotation_scale.h"
+#include "math/mat34.h"
+#include "math/rotation_scale.h"
 #include "io/memory_stream.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_transform.h"

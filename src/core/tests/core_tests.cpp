@@ -1,5 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "core/core.h"
-
-TEST(CoreArea, Links) { SUCCEED(); }

@@ -1,5 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "io/io.h"
-
-TEST(IoArea, Links) { SUCCEED(); }

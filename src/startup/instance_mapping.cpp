@@ -1,0 +1,31 @@
+#include "startup/instance_mapping.h"
+
+#include "platform/single_instance.h"
+#include "startup/services.h"
+
+namespace Core {
+namespace {
+
+Platform::eSingleInstance& Guard() {
+  static Platform::eSingleInstance guard;
+  return guard;
+}
+
+}  // namespace
+
+void InstanceMapping::Create(const std::string& folder) { Guard().Open(kName, folder); }
+
+void InstanceMapping::Release() { Guard().Close(); }
+
+bool InstanceMapping::IsOwnedByOther() { return Guard().GetState() == Platform::eSingleInstance::eState::OtherOwner; }
+
+void InstanceMapping::SetWindow(uint32_t window) { Guard().WriteWord(window); }
+
+uint32_t InstanceMapping::GetWindow() { return Guard().ReadWord(); }
+
+void InstanceMapping::ActivateOwner() {
+  const uint32_t window = Guard().ReadWord();
+  if (window != 0) Startup::Devices().activateWindow(window);
+}
+
+}  // namespace Core
