@@ -45,12 +45,18 @@ function(kestrand_link_whole target)
   target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${files} "LINKER:--no-whole-archive")
 endfunction()
 
-# kestrand_area(<name> AREAS <lower areas...> LIBS <external libs...>)
+# kestrand_area(<name> AREAS <lower areas...> LIBS <external libs...>
+#               [EXCLUDE <regex>])
+# EXCLUDE leaves out the sources whose path matches, for a back end that is
+# built only when its library is found.
 function(kestrand_area name)
-  cmake_parse_arguments(A "" "" "AREAS;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "EXCLUDE" "AREAS;LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER sources EXCLUDE REGEX "/(tests|fuzz)/")
+  if(A_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${A_EXCLUDE}")
+  endif()
   add_library(kestrand_${name} STATIC ${sources})
   target_include_directories(kestrand_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   foreach(area IN LISTS A_AREAS)

@@ -39,7 +39,7 @@ int32_t g_frameCounter = 0;
 
 struct eRenderWorker {
   std::unique_ptr<Platform::eAutoResetEvent> event;
-  std::unique_ptr<Platform::eThread> thread;
+  std::unique_ptr<Platform::eSystemThread> thread;
   std::atomic<bool> stop{false};
 };
 eRenderWorker g_worker;
@@ -145,7 +145,7 @@ void StartRenderWorker() {
     if (eConsoleVariable* threading = ThreadingVariable()) threading->SetInt(0);
     return;
   }
-  auto thread = std::make_unique<Platform::eThread>();
+  auto thread = std::make_unique<Platform::eSystemThread>();
   if (!thread->Start(&RenderWorkerProc)) {
     ERROR_WARNING("Render: can't create rendering thread");
     g_worker.event.reset();

@@ -15,11 +15,7 @@
 #include <cstdint>
 
 #include "dda/enumeration.h"
-
-// The multisample types of the display device. Values: 0 none, 1
-// nonmaskable, 2-16 that many samples, 0x7fffffff the force value that pins
-// the type to 32 bits.
-enum _D3DMULTISAMPLE_TYPE : int32_t {};
+#include "platform/d3d9/multisample_type.h"
 
 namespace User {
 

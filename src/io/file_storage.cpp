@@ -1,9 +1,9 @@
 #include "io/file_storage.h"
 
 #include "io/file_stream.h"
-#include "io/file_system.h"
 #include "io/record_pool.h"
 #include "io/resource_name.h"
+#include "platform/file_system.h"
 
 namespace IO {
 namespace {
@@ -21,7 +21,7 @@ eFileStorage::eFileStorage(const std::string& path, uint32_t size) : path_(path)
 
 std::unique_ptr<eStream> eFileStorage::Open(uint16_t mode) {
   if (mode & (eStream::ModeWrite | eStream::ModeCreate)) {
-    IO::CreateDirectories(eResourceName::GetPartOf(path_, eResourceName::PartFolder));
+    Platform::MakeDirectories(eResourceName::GetPartOf(path_, eResourceName::PartFolder));
   }
   return std::make_unique<eFileStream>(path_, mode);
 }

@@ -19,13 +19,6 @@ std::string WithTrailingSlash(std::string path) {
 
 }  // namespace
 
-bool DeleteFile(const std::string& path) { return Platform::DeleteFile(path); }
-
-bool CopyFile(const std::string& from, const std::string& to) {
-  if (!Platform::FileExists(from)) return false;
-  return Platform::CopyFile(from, to, false);
-}
-
 bool Access(const std::string& path, int mode) {
   const Platform::eFileInfo info = Platform::Stat(path);
   if (!info.exists) return false;
@@ -37,16 +30,6 @@ bool Access(const std::string& path, int mode) {
     if (!file.Open(path, Platform::eFile::Read)) return false;
   }
   return true;
-}
-
-bool CreateDirectories(const std::string& path) {
-  if (path.empty() || Platform::DirectoryExists(path)) return true;
-  for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    if (slash == 0) continue;  // the root of an absolute path always exists
-    // MakeDirectory succeeds for a folder that is already there.
-    if (!Platform::MakeDirectory(path.substr(0, slash))) return false;
-  }
-  return Platform::MakeDirectory(path);
 }
 
 bool DeleteFolder(const std::string& path, bool recursive) {

@@ -1,7 +1,9 @@
 // File-system helpers of the resource layer, the folder listing, and the
 // per-thread stack of current folders against which relative resource names
 // are resolved. Paths are byte strings with '/' separators. The helpers
-// report failure through their results and raise nothing.
+// report failure through their results and raise nothing. Creating folders,
+// deleting and copying single files are the platform's own calls
+// (Platform::MakeDirectories, Platform::DeleteFile, Platform::CopyFile).
 #pragma once
 
 #include <cstdint>
@@ -12,19 +14,9 @@
 
 namespace IO {
 
-// Deletes the file; true on success.
-bool DeleteFile(const std::string& path);
-// Copies `from` over `to` (an existing `to` is overwritten); true when the
-// copy was made, false when `from` is missing or the copy failed.
-bool CopyFile(const std::string& from, const std::string& to);
 // Whether the path can be accessed in the mode: 0 exists, 2 writable,
 // 4 readable, 6 both.
 bool Access(const std::string& path, int mode);
-// Makes sure the folder `path` exists (a trailing '/' is allowed): creates
-// every missing folder along it, outermost first. True when it is empty or
-// exists afterwards; false when a folder cannot be created (something other
-// than a folder is in the way, no permission, ...).
-bool CreateDirectories(const std::string& path);
 // Removes the folder; with `recursive`, everything in it first. Symbolic
 // links inside are removed as links, never followed, and a folder that is
 // itself a link is not touched. True when the folder was removed (a

@@ -311,7 +311,7 @@ void DeletePath(const eResourceName& name) {
   if (EndsWithSlash(name.str())) {
     IO::DeleteFolder(path, true);
   } else {
-    IO::DeleteFile(path);
+    Platform::DeleteFile(path);
   }
   Remove(name);
 }

@@ -9,6 +9,7 @@
 #include "io/file_system.h"
 #include "io/stream.h"
 #include "platform/char_table.h"
+#include "platform/file_system.h"
 #include "platform/user_folder.h"
 
 namespace {
@@ -335,7 +336,7 @@ bool eResourceName::IsValidChar(unsigned char c) {
 
 std::string eResourceName::GetUserRoot() {
   const std::string& folder = UserFolder();
-  if (!folder.empty()) IO::CreateDirectories(folder);
+  if (!folder.empty()) Platform::MakeDirectories(folder);
   return folder;
 }
 

@@ -4,9 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#ifdef KESTRAND_HAVE_SDL2
-#include <SDL.h>
-#endif
+#include "platform/sdl2_desktop.h"
 
 namespace Platform {
 namespace {
@@ -32,50 +30,6 @@ eAnswer HeadlessAnswer(const eMessageBoxRequest& request) {
   }
 }
 
-#ifdef KESTRAND_HAVE_SDL2
-eAnswer WindowAnswer(const eMessageBoxRequest& request) {
-  struct eChoice {
-    const char* label;
-    eAnswer answer;
-  };
-  eChoice choices[3];
-  int count = 0;
-  switch (request.buttons) {
-    case eButtons::Ok: choices[count++] = {"OK", eAnswer::Ok}; break;
-    case eButtons::OkCancel:
-      choices[count++] = {"OK", eAnswer::Ok};
-      choices[count++] = {"Cancel", eAnswer::Cancel};
-      break;
-    case eButtons::RetryCancel:
-      choices[count++] = {"Retry", eAnswer::Retry};
-      choices[count++] = {"Cancel", eAnswer::Cancel};
-      break;
-    case eButtons::YesNo:
-      choices[count++] = {"Yes", eAnswer::Yes};
-      choices[count++] = {"No", eAnswer::No};
-      break;
-    case eButtons::YesNoCancel:
-      choices[count++] = {"Yes", eAnswer::Yes};
-      choices[count++] = {"No", eAnswer::No};
-      choices[count++] = {"Cancel", eAnswer::Cancel};
-      break;
-  }
-  SDL_MessageBoxButtonData buttons[3];
-  for (int i = 0; i < count; ++i) {
-    buttons[i] = SDL_MessageBoxButtonData{0, i, choices[i].label};
-  }
-  buttons[0].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-  buttons[count - 1].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-  const SDL_MessageBoxData data{SDL_MESSAGEBOX_INFORMATION, nullptr, request.caption.c_str(),
-                                request.text.c_str(), count, buttons, nullptr};
-  int pressed = -1;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0 || pressed >= count) {
-    return HeadlessAnswer(request);
-  }
-  return choices[pressed].answer;
-}
-#endif
-
 }  // namespace
 
 bool IsHeadless() {
@@ -94,9 +48,8 @@ eAnswer MessageBox(const eMessageBoxRequest& request) {
     handler = state.handler;
   }
   if (handler) return handler(request);
-#ifdef KESTRAND_HAVE_SDL2
-  if (!IsHeadless()) return WindowAnswer(request);
-#endif
+  eAnswer answer = eAnswer::Ok;
+  if (!IsHeadless() && Sdl2ShowMessageBox(request, answer)) return answer;
   return HeadlessAnswer(request);
 }
 

@@ -6,6 +6,12 @@
 // area may call it, and it calls no other area. Each service has a test back
 // end (an overridable counter, a scripted message box, an environment
 // override of the documents folder) so that everything runs headless.
+//
+// The larger stand-ins (the Direct3D layer in d3d9/, and the window, input and
+// sound layers) each live in a folder of their own: one abstract interface
+// with a banner saying what the engine calls, a test back end and a real back
+// end in separate files, picked once at start-up. Code on SDL2 sits in files
+// and names of its own (sdl2_*), since "SDL" is the text data language.
 #pragma once
 
 #include "platform/char_table.h"

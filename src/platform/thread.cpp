@@ -30,9 +30,9 @@ bool eAutoResetEvent::WaitFor(int milliseconds) {
   return true;
 }
 
-eThread::~eThread() { Join(); }
+eSystemThread::~eSystemThread() { Join(); }
 
-bool eThread::Start(std::function<void()> procedure) {
+bool eSystemThread::Start(std::function<void()> procedure) {
   if (thread_.joinable()) return false;
   try {
     thread_ = std::thread(std::move(procedure));
@@ -42,7 +42,7 @@ bool eThread::Start(std::function<void()> procedure) {
   return true;
 }
 
-void eThread::Join() {
+void eSystemThread::Join() {
   if (!thread_.joinable()) return;
   // A thread cannot wait for itself: it lets go of its handle instead.
   if (thread_.get_id() == std::this_thread::get_id()) {

@@ -33,12 +33,12 @@ class eAutoResetEvent {
 
 // One operating-system thread running a procedure. The owner joins it before
 // the object dies (the destructor joins a thread that is still joinable).
-class eThread {
+class eSystemThread {
  public:
-  eThread() = default;
-  ~eThread();
-  eThread(const eThread&) = delete;
-  eThread& operator=(const eThread&) = delete;
+  eSystemThread() = default;
+  ~eSystemThread();
+  eSystemThread(const eSystemThread&) = delete;
+  eSystemThread& operator=(const eSystemThread&) = delete;
 
   // Starts the procedure on a new thread; false when the system refuses.
   bool Start(std::function<void()> procedure);

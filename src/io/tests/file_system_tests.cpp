@@ -1,52 +1,117 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "io/file_system.h"
-#include "io/resource_name.h"
 #include "platform/file_system.h"
-#include "platform/user_folder.h"
 #include "testsupport/temp_folder.h"
 
 namespace {
 
-TEST(CreateDirectories, CreatesEveryMissingFolderAlongThePath) {
-  TestSupport::eTempFolder folder;
-  struct eCase {
-    std::string path;
-    bool created;
-  };
-  const std::string base = folder.Path();
-  TestSupport::WriteFile(base + "/file", "not a folder");
-  const eCase cases[] = {
-      {"", true},
-      {base + "/a/b/c/", true},
-      {base + "/a/b/c", true},  // exists now
-      {base + "/a/x//y", true},
-      {base + "/file/sub/", false},
-      {base + "/file", false},
-  };
-  for (const eCase& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(IO::CreateDirectories(c.path), c.created);
-  }
-  EXPECT_TRUE(Platform::DirectoryExists(base + "/a/b"));
-  EXPECT_TRUE(Platform::DirectoryExists(base + "/a/b/c"));
-  EXPECT_TRUE(Platform::DirectoryExists(base + "/a/x/y"));
+using testing::ElementsAre;
+using TestSupport::eTempFolder;
+using TestSupport::ReadFile;
+
+TEST(FileSystem, AccessAsksExistenceReadingAndWriting) {
+  eTempFolder folder;
+  const std::string file = folder.Write("a.txt", "x");
+  EXPECT_TRUE(IO::Access(file, 0));
+  EXPECT_TRUE(IO::Access(file, 6));
+  ASSERT_TRUE(Platform::SetReadOnly(file, true));
+  EXPECT_TRUE(IO::Access(file, 4));
+  EXPECT_FALSE(IO::Access(file, 2));
+  ASSERT_TRUE(Platform::SetReadOnly(file, false));
+  ASSERT_TRUE(Platform::DeleteFile(file));
+  EXPECT_FALSE(IO::Access(file, 0));
 }
 
-TEST(UserRoot, IsThePlatformUserFolderAndExistsOnDisk) {
-  if (!std::getenv("KESTRAND_DOCUMENTS_DIR")) GTEST_SKIP() << "runs only with a test documents folder";
-  const std::string root = eResourceName::GetUserRoot();
-  EXPECT_EQ(root, Platform::GetUserFolder());
-  ASSERT_FALSE(root.empty());
-  EXPECT_EQ(root.back(), '/');
-  EXPECT_TRUE(Platform::DirectoryExists(root));
-  // Asked again after the folder went away, it is made again.
-  TestSupport::RemoveTree(root);
-  EXPECT_EQ(eResourceName::GetUserRoot(), root);
-  EXPECT_TRUE(Platform::DirectoryExists(root));
+TEST(FileSystem, DeleteFolderRecursiveRemovesEverythingElseOnlyAnEmptyFolder) {
+  eTempFolder folder;
+  folder.Write("tree/a.txt", "a");
+  folder.Write("tree/sub/b.txt", "b");
+  folder.Write("tree/sub/deeper/c.txt", "c");
+  ASSERT_TRUE(Platform::MakeDirectory(folder / "empty"));
+
+  EXPECT_FALSE(IO::DeleteFolder(folder / "tree", false));
+  EXPECT_TRUE(Platform::FileExists(folder / "tree/a.txt"));
+  EXPECT_TRUE(IO::DeleteFolder(folder / "tree/", true));
+  EXPECT_FALSE(Platform::FileExists(folder / "tree"));
+  EXPECT_TRUE(IO::DeleteFolder(folder / "empty", false));
+  EXPECT_FALSE(Platform::FileExists(folder / "empty"));
+}
+
+TEST(FileSystem, DeleteFolderNeverFollowsASymbolicLinkOutOfTheTree) {
+  eTempFolder folder;
+  const std::string outside = folder.Write("outside/keep.txt", "keep");
+  folder.Write("tree/a.txt", "a");
+  ASSERT_EQ(::symlink((folder / "outside").c_str(), (folder / "tree/link").c_str()), 0);
+  ASSERT_EQ(::symlink((folder / "outside").c_str(), (folder / "alias").c_str()), 0);
+
+  // A link inside the tree goes as a link; its target stays.
+  EXPECT_TRUE(IO::DeleteFolder(folder / "tree", true));
+  EXPECT_FALSE(Platform::FileExists(folder / "tree"));
+  EXPECT_EQ(ReadFile(outside), "keep");
+  // A folder that is itself a link is not deleted through.
+  EXPECT_FALSE(IO::DeleteFolder(folder / "alias", true));
+  EXPECT_EQ(ReadFile(outside), "keep");
+}
+
+TEST(FileSystem, RemoveEmptyFoldersKeepsFilesAndTheFolderItself) {
+  eTempFolder folder;
+  folder.Write("root/full/x.txt", "x");
+  ASSERT_TRUE(Platform::MakeDirectories(folder / "root/empty/inner/innermost"));
+  ASSERT_TRUE(Platform::MakeDirectories(folder / "root/full/empty"));
+  IO::RemoveEmptyFolders(folder / "root");
+  EXPECT_TRUE(Platform::DirectoryExists(folder / "root"));
+  EXPECT_TRUE(Platform::FileExists(folder / "root/full/x.txt"));
+  EXPECT_FALSE(Platform::FileExists(folder / "root/empty"));
+  EXPECT_FALSE(Platform::FileExists(folder / "root/full/empty"));
+}
+
+TEST(FileSystem, FileFinderListsMatchingEntriesInNameOrder) {
+  eTempFolder folder;
+  folder.Write("b.SET", "12345");
+  folder.Write("a.set", "1");
+  folder.Write("noext", "");
+  ASSERT_TRUE(Platform::MakeDirectory(folder / "sub.set"));
+
+  IO::System::eFileFinder finder;
+  std::vector<std::string> seen;
+  for (bool found = finder.Open(folder.Path(), "*.set"); found; found = finder.Next()) {
+    seen.push_back(finder.GetName() + (finder.IsFolder() ? "/" : ""));
+    if (finder.GetName() == "b.SET") {
+      EXPECT_EQ(finder.GetSize(), 5u);
+    }
+  }
+  EXPECT_THAT(seen, ElementsAre("a.set", "b.SET", "sub.set/"));
+
+  ASSERT_TRUE(finder.Open(folder.Path(), "*.*"));
+  int count = 1;
+  while (finder.Next()) ++count;
+  EXPECT_EQ(count, 4);  // names without a dot included
+  finder.Close();
+  EXPECT_FALSE(finder.IsFile());
+  EXPECT_FALSE(finder.Open(folder / "missing", "*.*"));
+}
+
+TEST(FileSystem, EachThreadHasItsOwnStackOfCurrentFolders) {
+  EXPECT_EQ(IO::System::CurrentPath(), "");
+  IO::System::PushPath("resource/set/");
+  IO::System::PushPath("resource/set/ui/");
+  EXPECT_EQ(IO::System::CurrentPath(), "resource/set/ui/");
+  std::string other;
+  std::thread([&] { other = IO::System::CurrentPath() + "|"; }).join();
+  EXPECT_EQ(other, "|");
+  IO::System::PopPath();
+  EXPECT_EQ(IO::System::CurrentPath(), "resource/set/");
+  IO::System::PopPath();
+  // The working folder is never popped.
+  IO::System::PopPath();
+  EXPECT_EQ(IO::System::CurrentPath(), "");
 }
 
 }  // namespace

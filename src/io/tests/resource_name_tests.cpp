@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@
 #include "io/file_system.h"
 #include "io/memory_stream.h"
 #include "io/resource_name.h"
+#include "platform/file_system.h"
 #include "platform/user_folder.h"
+#include "testsupport/temp_folder.h"
 
 namespace {
 
@@ -225,6 +228,19 @@ TEST(ResourceName, IsWrittenToAStreamAsAString) {
   stream << eResourceName("/Set/A.set");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.GetBuffer()), static_cast<size_t>(stream.GetLength())),
             "\x0A/set/a.set");
+}
+
+TEST(UserRoot, IsThePlatformUserFolderAndExistsOnDisk) {
+  if (!std::getenv("KESTRAND_DOCUMENTS_DIR")) GTEST_SKIP() << "runs only with a test documents folder";
+  const std::string root = eResourceName::GetUserRoot();
+  EXPECT_EQ(root, Platform::GetUserFolder());
+  ASSERT_FALSE(root.empty());
+  EXPECT_EQ(root.back(), '/');
+  EXPECT_TRUE(Platform::DirectoryExists(root));
+  // Asked again after the folder went away, it is made again.
+  TestSupport::RemoveTree(root);
+  EXPECT_EQ(eResourceName::GetUserRoot(), root);
+  EXPECT_TRUE(Platform::DirectoryExists(root));
 }
 
 }  // namespace
