@@ -1,4 +1,5 @@
-// Geometry, collision and physics: derived bounds, planar and frustum tests,
+// Geometry, collision and physics: bounding objects and their pair tests,
+// planar and frustum tests,
 // distance queries between points, segments, polygons and swept spheres,
 // convex queries (GJK, penetration depth) and trace volumes, built on the
 // vector and matrix types of math/. It calls the core and the math types;
@@ -6,9 +7,10 @@
 #pragma once
 
 #include "math/math.h"
+#include "geometry/bounding_object.h"
+#include "geometry/bounding_volume.h"
 #include "geometry/convex_shape.h"
 #include "geometry/csg_plane3.h"
-#include "geometry/derived_bounds.h"
 #include "geometry/distance_result.h"
 #include "geometry/frustum.h"
 #include "geometry/gjk.h"

@@ -79,7 +79,7 @@ void DrawBox(const Vec3& h, const Mat34& placement, uint32_t argb, eLineMesh* me
   for (const auto& e : kEdges) Geometry::AddDebugLine(mesh, c[e[0]], c[e[1]], argb);
 }
 
-void DrawBounds(const Box3& bounds, const Mat34& placement, uint32_t argb, eLineMesh* mesh) {
+void DrawBounds(const eBoundingBox3& bounds, const Mat34& placement, uint32_t argb, eLineMesh* mesh) {
   const Vec3 half((bounds.max.x - bounds.min.x) * 0.5f, (bounds.max.y - bounds.min.y) * 0.5f,
                   (bounds.max.z - bounds.min.z) * 0.5f);
   const Vec3 centre((bounds.min.x + bounds.max.x) * 0.5f, (bounds.min.y + bounds.max.y) * 0.5f,

@@ -16,6 +16,7 @@
 
 #include "core/console.h"
 #include "core/referenced.h"
+#include "geometry/bounding_volume.h"
 #include "geometry/convex_shape.h"
 #include "math/box3.h"
 #include "math/mat34.h"
@@ -104,12 +105,12 @@ class eObject : public eReferenced {
   const std::vector<Vec3>& StoredOutlinePoints() const { return outlinePoints_; }
   float GetVolume() const { return volume_; }
   // The local axis box.
-  const Box3& GetBounds() const { return bounds_; }
+  const eBoundingBox3& GetBounds() const { return bounds_; }
 
  protected:
   std::vector<Vec3> outlinePoints_;
   float volume_ = 0.0f;
-  Box3 bounds_;
+  eBoundingBox3 bounds_;
 };
 
 // A volume that also offers its support mapping to the convex queries.
@@ -118,7 +119,7 @@ class eConvex : public eObject, public DT_Convex {};
 // The 12 edges of the box (+-halfExtents) under placement.
 void DrawBox(const Vec3& halfExtents, const Mat34& placement, uint32_t argb, eLineMesh* mesh);
 // DrawBox of the box min..max (local to placement).
-void DrawBounds(const Box3& bounds, const Mat34& placement, uint32_t argb, eLineMesh* mesh);
+void DrawBounds(const eBoundingBox3& bounds, const Mat34& placement, uint32_t argb, eLineMesh* mesh);
 // The edges of every triangle of the sphere mesh for this radius, under
 // placement scaled by the radius.
 void DrawSphere(float radius, const Mat34& placement, uint32_t argb, eLineMesh* mesh);
