@@ -275,23 +275,17 @@ std::unique_ptr<eStream> Open(const eResourceName& name, uint16_t mode) {
   return storage->Open(mode);
 }
 
-eResource* GetResource(const eResourceName& name) {
+tRef<eResource> GetResource(const eResourceName& name) {
   if (name.empty()) ERROR_REPORT("Can't get resource with empty name");
   const eKey key(name);
   if (State().viewer) MountOnDemand(key.str());
   eStorage* found = Find(key.str());
   if (!found) ERROR_RAISE(eFormat("Resource not found - %1%") << key.str());
-  eResource* resource = found->GetResource();
-  if (!resource) {
-    resource = eResource::Create(name);
-    // Creating may have mounted or replaced entries: look the key up again.
-    if (eStorage* storage = Find(key.str())) {
-      storage->CacheResource(resource);
-    } else {
-      return resource;  // the entry went away: the caller gets the creator's reference
-    }
-  }
-  resource->AddRef();
+  if (eResource* cached = found->GetResource()) return tRef<eResource>(cached);
+  tRef<eResource> resource = eResource::Create(name);
+  // Creating may have mounted or replaced entries: look the key up again.
+  // When the entry went away the caller holds the only reference.
+  if (eStorage* storage = Find(key.str())) storage->CacheResource(resource);
   return resource;
 }
 

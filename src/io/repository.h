@@ -79,7 +79,7 @@ bool ImageExists(const eResourceName& name);
 std::unique_ptr<eStream> Open(const eResourceName& name, uint16_t mode);
 // The shared resource of the name, created by extension on first use, with
 // one new reference for the caller.
-eResource* GetResource(const eResourceName& name);
+tRef<eResource> GetResource(const eResourceName& name);
 
 // The disk path of the name's entry when it is a disk file.
 std::optional<std::string> FindDiskPath(const eResourceName& name);

@@ -98,16 +98,16 @@ eResource* eResource::New() const { return nullptr; }
 
 eResource* eResource::CopyFrom(const eResource&, uint32_t) { return this; }
 
-eResource* eResource::Instance(uint32_t flags) {
+tRef<eResource> eResource::Instance(uint32_t flags) {
   if (WantsCopy(flags)) {
-    eResource* copy = New();
+    tRef<eResource> copy(New(), kAdoptRef);
     // A kind that is instanced with the copy flag must make copies; handing
     // out the shared object instead would let one user change everybody's.
     if (!copy) ERROR_REPORT("Resource can't be copied: its kind makes no blank object");
-    return copy->CopyFrom(*this, flags);
+    copy->CopyFrom(*this, flags);
+    return copy;
   }
-  AddRef();
-  return this;
+  return tRef<eResource>(this);
 }
 
 bool eResource::RegisterKind(const eResourceKind& kind) {
@@ -121,12 +121,12 @@ bool eResource::RegisterKind(const eResourceKind& kind) {
   return true;
 }
 
-eResource* eResource::Create(const eResourceName& name) {
+tRef<eResource> eResource::Create(const eResourceName& name) {
   const std::string extension = name.GetPart(eResourceName::PartExtension);
   std::vector<const eResourceKind*> candidates;
   for (const eResourceKind& kind : Kinds()) {
     if (extension == kind.extension) {
-      if (kind.readsItself) return kind.create(name);
+      if (kind.readsItself) return tRef<eResource>(kind.create(name), kAdoptRef);
       candidates.push_back(&kind);
     }
   }
@@ -149,14 +149,9 @@ eResource* eResource::Create(const eResourceName& name) {
   }
   if (!chosen) ERROR_RAISE(eFormat("Can't create resource object : \"%1%\"") << name.str());
 
-  eResource* resource = chosen->create(name);
-  try {
-    resource->LoadBinary(*stream);
-  } catch (...) {
-    resource->Release();
-    throw;
-  }
+  tRef<eResource> resource(chosen->create(name), kAdoptRef);
+  resource->LoadBinary(*stream);
   return resource;
 }
 
-eResource* eResource::FindInRepository(const eResourceName& name) { return IO::Repository::GetResource(name); }
+tRef<eResource> eResource::FindInRepository(const eResourceName& name) { return IO::Repository::GetResource(name); }

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/referenced.h"
+#include "core/ref.h"
 #include "io/resource_name.h"
 
 namespace IO {
@@ -90,16 +90,16 @@ class eResource : public eReferenced {
 
   // The object a new user holds: a private copy when WantsCopy(flags), else
   // this object with one more reference.
-  eResource* Instance(uint32_t flags);
+  tRef<eResource> Instance(uint32_t flags);
 
   // Set and cleared by the repository only.
   void SetInRepository(bool inRepository) { inRepository_ = inRepository; }
   bool IsInRepository() const { return inRepository_; }
 
   // Creates and loads a resource from the name's file by its extension.
-  static eResource* Create(const eResourceName& name);
+  static tRef<eResource> Create(const eResourceName& name);
   // The repository's shared resource of the name, with a new reference.
-  static eResource* FindInRepository(const eResourceName& name);
+  static tRef<eResource> FindInRepository(const eResourceName& name);
 
   // Registers a kind; a later kind with the same extension and signature
   // replaces the earlier one. Returns true, for static registration.

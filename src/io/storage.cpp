@@ -1,9 +1,13 @@
 #include "io/storage.h"
 
+#include <utility>
+
 #include "io/resource.h"
 #include "io/stream.h"
 
 namespace IO {
+
+eStorage::eStorage() = default;
 
 eStorage::~eStorage() { ReleaseResource(); }
 
@@ -19,19 +23,17 @@ bool eStorage::IsDisposable() const { return true; }
 
 std::string eStorage::Describe() const { return std::string(); }
 
-void eStorage::CacheResource(eResource* resource) {
+void eStorage::CacheResource(tRef<eResource> resource) {
   if (resource == resource_) return;
   ReleaseResource();
-  resource_ = resource;
+  resource_ = std::move(resource);
   if (resource_) resource_->SetInRepository(true);
 }
 
 void eStorage::ReleaseResource() {
-  eResource* resource = resource_;
-  if (!resource) return;
-  resource_ = nullptr;
-  resource->SetInRepository(false);
-  resource->Release();
+  // The mark comes off before the reference goes, which may destroy it.
+  tRef<eResource> resource = std::move(resource_);
+  if (resource) resource->SetInRepository(false);
 }
 
 }  // namespace IO

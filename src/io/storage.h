@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "core/ref.h"
+
 class eResource;
 
 namespace IO {
@@ -23,7 +25,7 @@ using eFileName = std::string;
 
 class eStorage {
  public:
-  eStorage() = default;
+  eStorage();
   // Lets go of the cached resource: clears its in-repository mark and drops
   // the repository's reference.
   virtual ~eStorage();
@@ -49,14 +51,15 @@ class eStorage {
   void SetSize(uint32_t size) { size_ = size; }
 
   // The resource made from this entry, null until first use.
-  eResource* GetResource() const { return resource_; }
-  // Takes over one reference to the resource and marks it in-repository.
-  void CacheResource(eResource* resource);
+  eResource* GetResource() const { return resource_.Get(); }
+  // Keeps the resource (its handle's reference becomes the repository's) and
+  // marks it in-repository.
+  void CacheResource(tRef<eResource> resource);
   // Clears the mark and drops the repository's reference.
   void ReleaseResource();
 
  private:
-  eResource* resource_ = nullptr;
+  tRef<eResource> resource_;
   uint32_t size_ = 0;
 };
 

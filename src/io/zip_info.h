@@ -21,7 +21,7 @@
 #include <memory>
 #include <string>
 
-#include "core/referenced.h"
+#include "core/ref.h"
 
 namespace IO {
 
@@ -92,35 +92,6 @@ class eZipInfo : public eReferenced {
   bool enciphered_ = false;
   std::unique_ptr<eFiles> files_;
   void* handle_ = nullptr;  // the minizip archive; null for one without members
-};
-
-// A counted reference to an archive.
-class eZipInfoRef {
- public:
-  eZipInfoRef() = default;
-  explicit eZipInfoRef(eZipInfo* archive) : archive_(archive) {
-    if (archive_) archive_->AddRef();
-  }
-  eZipInfoRef(const eZipInfoRef& other) : eZipInfoRef(other.archive_) {}
-  eZipInfoRef& operator=(const eZipInfoRef& other) {
-    eZipInfoRef copy(other);
-    std::swap(archive_, copy.archive_);
-    return *this;
-  }
-  // Takes over the creator's reference of a newly made archive.
-  static eZipInfoRef Adopt(eZipInfo* archive) {
-    eZipInfoRef ref;
-    ref.archive_ = archive;
-    return ref;
-  }
-  ~eZipInfoRef() {
-    if (archive_) archive_->Release();
-  }
-  eZipInfo* Get() const { return archive_; }
-  eZipInfo* operator->() const { return archive_; }
-
- private:
-  eZipInfo* archive_ = nullptr;
 };
 
 }  // namespace IO

@@ -123,7 +123,7 @@ namespace Repository {
 
 void MountZip(const eFileName& path, const eFileName& key) {
   // The walk holds the archive; without file members it closes at the end.
-  const eZipInfoRef archive = eZipInfoRef::Adopt(new eZipInfo(path));
+  const tRef<eZipInfo> archive(new eZipInfo(path), kAdoptRef);
   const std::string folder = eResourceName::GetPartOf(key, eResourceName::PartFolder);
   archive->SetMountFolder(folder);
   // Each member's key is built in the same buffer, behind the folder.

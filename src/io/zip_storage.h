@@ -42,7 +42,7 @@ class eZipStorage : public eStorage {
   static void operator delete(void* record, size_t size);
 
  private:
-  eZipInfoRef archive_;
+  tRef<eZipInfo> archive_;
   eZipMember member_;
 };
 

@@ -66,7 +66,7 @@ class eZipStream : public eStream {
   void Fail(const char* what);
 
   eZipMember member_;
-  eZipInfoRef archive_;  // the archive stays open while the member is read
+  tRef<eZipInfo> archive_;  // the archive stays open while the member is read
   std::unique_ptr<eReadState> read_;
   bool failed_ = false;
 };

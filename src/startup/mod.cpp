@@ -1,6 +1,6 @@
 #include "startup/mod.h"
 
-#include <memory>
+#include <utility>
 
 #include "core/console.h"
 #include "core/error.h"
@@ -28,8 +28,8 @@ const eSDLKeyword g_name(g_keywords, "Name", kKeywordName);
 const eSDLKeyword g_desc(g_keywords, "Desc", kKeywordDesc);
 const eSDLKeyword g_delete(g_keywords, "Delete", kKeywordDelete);
 
-std::vector<eMod*>& Mods() {
-  static std::vector<eMod*> mods;
+std::vector<tRef<eMod>>& Mods() {
+  static std::vector<tRef<eMod>> mods;
   return mods;
 }
 
@@ -47,16 +47,9 @@ struct eInvalidName {
   std::string name;
 };
 
-// Releases a half-built mod when loading it fails.
-struct eModReleaser {
-  void operator()(eMod* mod) const {
-    if (mod) mod->Release();
-  }
-};
-
 void ModsCommand(ActiveTemplate::eParser&) {
   Core::eLogMessage(Core::eLogMessage::Debug) << "Mods loaded:\n";
-  for (const eMod* mod : Mods()) {
+  for (const tRef<eMod>& mod : Mods()) {
     Core::eLogMessage(Core::eLogMessage::Debug)
         << "  " << FormatEntry({mod->GetName(), mod->GetPatchCount()}) << " " << (mod->IsApplied() ? "+" : "") << "\n";
   }
@@ -150,9 +143,10 @@ void ScanMods() {
 }
 
 void ClearMods() {
-  std::vector<eMod*> mods;
+  // The list is empty before the first mod goes, so a mod's destructor never
+  // sees itself listed.
+  std::vector<tRef<eMod>> mods;
   mods.swap(Mods());
-  for (eMod* mod : mods) mod->Release();
 }
 
 void LoadMod(const std::string& folder) {
@@ -160,22 +154,22 @@ void LoadMod(const std::string& folder) {
   const Platform::eFileInfo file = Platform::Stat(info);
   if (!file.exists || file.isDirectory) return;
 
-  std::unique_ptr<eMod, eModReleaser> mod;
+  tRef<eMod> mod;  // a half-built mod goes when loading it fails
   auto fail = [&](const char* reason) {
-    mod.reset();
+    mod.Reset();
     if (reason) Core::eLogMessage(Core::eLogMessage::Error) << "Load error: " << reason << "\n";
     Core::eLogMessage(Core::eLogMessage::Error) << "Can't load mod \"" << folder << "\"\n";
     Error::Clear();
   };
   try {
-    mod.reset(new eMod(folder));
+    mod = tRef<eMod>(new eMod(folder), kAdoptRef);
     const std::string key = Normalise(info);
     IO::Repository::Mount(info, key);
     eSDLReader reader(eResourceName::FromFileName(key), "mod");
     mod->Load(reader);
     reader.Close();
   } catch (const eInvalidName& invalid) {
-    mod.reset();
+    mod.Reset();
     char line[1024];
     Core::Sprintf(line, sizeof line, "Invalid mod name for \"%s\"!", invalid.name.c_str());
     Core::eLogMessage(Core::eLogMessage::Error) << line << "\n";
@@ -191,17 +185,17 @@ void LoadMod(const std::string& folder) {
     return;
   }
   Error::Clear();
-  Mods().push_back(mod.release());
+  Mods().push_back(std::move(mod));
 }
 
 eMod* FindMod(const std::string& name) {
-  for (eMod* mod : Mods()) {
-    if (mod->GetName() == name) return mod;
+  for (const tRef<eMod>& mod : Mods()) {
+    if (mod->GetName() == name) return mod.Get();
   }
   return nullptr;
 }
 
-const std::vector<eMod*>& GetMods() { return Mods(); }
+const std::vector<tRef<eMod>>& GetMods() { return Mods(); }
 
 // --- Options and application ------------------------------------------------------
 
@@ -215,7 +209,7 @@ std::vector<std::string> ReadOptions() {
 }
 
 bool ApplyOptions() {
-  for (eMod* mod : Mods()) mod->applied_ = false;
+  for (const tRef<eMod>& mod : Mods()) mod->applied_ = false;
   bool applied = false;
   for (const std::string& text : ReadOptions()) {
     const eEntry entry = ParseEntry(text);

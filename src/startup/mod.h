@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ref.h"
 #include "core/rgba_color.h"
 #include "io/repository.h"
 #include "io/resource.h"
@@ -107,10 +108,11 @@ void ClearMods();
 // Loads one mod from its folder (trailing '/'); a folder without "mod.info"
 // is skipped silently.
 void LoadMod(const std::string& folder);
-// The mod whose name equals the given one byte for byte, or null.
+// The mod whose name equals the given one byte for byte, or null; the list
+// keeps it.
 eMod* FindMod(const std::string& name);
 // The list, in the order the folders were listed.
-const std::vector<eMod*>& GetMods();
+const std::vector<tRef<eMod>>& GetMods();
 
 // The texts of the current user's option "mods".
 std::vector<std::string> ReadOptions();

@@ -187,7 +187,7 @@ TEST_F(CryptStream, AnEncipheredPackReadsLikeThePlainOneAndAWrongPasswordCannotO
   const auto plainMembers = IoTests::ReadPack(plain);
   ASSERT_EQ(plainMembers.size(), 3u);
   {
-    const IO::eZipInfoRef archive = IO::eZipInfoRef::Adopt(new IO::eZipInfo(ciphered));
+    const tRef<IO::eZipInfo> archive(new IO::eZipInfo(ciphered), kAdoptRef);
     EXPECT_TRUE(archive->IsEnciphered());
   }
   EXPECT_EQ(IoTests::ReadPack(ciphered), plainMembers);

@@ -67,7 +67,7 @@ const bool g_registered =
                                return picture;
                              }});
 
-eTestResource* AsTest(eResource* resource) { return static_cast<eTestResource*>(resource); }
+eTestResource* AsTest(const tRef<eResource>& resource) { return static_cast<eTestResource*>(resource.Get()); }
 
 std::string ReadName(const eResourceName& name) {
   std::unique_ptr<IO::eStream> stream = Repository::Open(name, kRead);
@@ -200,17 +200,14 @@ TEST_F(GameFolder, RemovingAFolderRemovesEverythingBelowItOnly) {
 TEST_F(GameFolder, RenameMovesTheEntryButNotItsResource) {
   File("resource/a.tblob", "content of a");
   IO::MountResources(Base(), -1);
-  eResource* resource = Repository::GetResource("/a.tblob");
+  tRef<eResource> resource = Repository::GetResource("/a.tblob");
   Repository::Rename("resource/a.tblob", "resource/b.tblob");
   EXPECT_FALSE(Repository::Exists("/a.tblob"));
   EXPECT_EQ(ReadName("/b.tblob"), "content of a");
   // The old entry let go of its resource; the new one makes its own.
   EXPECT_FALSE(resource->IsInRepository());
   EXPECT_EQ(resource->RefCount(), 1);
-  eResource* moved = Repository::GetResource("/b.tblob");
-  EXPECT_NE(moved, resource);
-  moved->Release();
-  resource->Release();
+  EXPECT_NE(Repository::GetResource("/b.tblob"), resource);
   EXPECT_THAT(RaisedMessage([] { Repository::Rename("resource/zz.set", "resource/b.set"); }),
               HasSubstr("File is not found - resource/zz.set"));
 }
@@ -225,23 +222,23 @@ TEST_F(GameFolder, ResourcesAreCreatedByExtensionAndSignatureAndShared) {
   File("resource/a.unknown", "bytes");
   IO::MountResources(Base(), -1);
 
-  eResource* blob = Repository::GetResource("/A.tblob");
+  tRef<eResource> blob = Repository::GetResource("/A.tblob");
   EXPECT_EQ(AsTest(blob)->kind, "blob");
   EXPECT_EQ(AsTest(blob)->text, "blob bytes");
   EXPECT_TRUE(blob->IsInRepository());
   EXPECT_EQ(blob->RefCount(), 2);  // the repository's and ours
-  EXPECT_EQ(Repository::GetResource("/a.tblob"), blob);
-  EXPECT_EQ(blob->RefCount(), 3);
-  blob->Release();
-  blob->Release();
+  {
+    const tRef<eResource> again = Repository::GetResource("/a.tblob");
+    EXPECT_EQ(again, blob);
+    EXPECT_EQ(blob->RefCount(), 3);
+  }
+  EXPECT_EQ(blob->RefCount(), 2);
 
-  eResource* small = Repository::GetResource("/small.tmesh");
-  eResource* big = eResource::FindInRepository("/big.tmesh");
+  const tRef<eResource> small = Repository::GetResource("/small.tmesh");
+  const tRef<eResource> big = eResource::FindInRepository("/big.tmesh");
   EXPECT_EQ(AsTest(small)->kind, "mesh");
   EXPECT_EQ(AsTest(big)->kind, "big mesh");
   EXPECT_EQ(AsTest(big)->text, "BPLY mesh");  // the signature was looked at, not consumed
-  small->Release();
-  big->Release();
 
   EXPECT_THAT(RaisedMessage([] { Repository::GetResource("/odd.tmesh"); }),
               HasSubstr("Can't create resource object : \"/odd.tmesh\""));
@@ -260,27 +257,25 @@ TEST_F(GameFolder, ResourcesAreCreatedByExtensionAndSignatureAndShared) {
 
 TEST_F(GameFolder, KindsThatReadThemselvesOpenNoStream) {
   // No file at all: the kind is made from the name alone.
-  eResource* picture = eResource::Create("/Textures/Tree.tpic");
+  const tRef<eResource> picture = eResource::Create("/Textures/Tree.tpic");
   EXPECT_EQ(AsTest(picture)->kind, "picture");
   EXPECT_EQ(AsTest(picture)->text, "/textures/tree.tpic");
-  picture->Release();
+  EXPECT_EQ(picture->RefCount(), 1);
 }
 
 TEST_F(GameFolder, InstanceSharesOrCopiesOnRequest) {
   File("resource/a.tblob", "shared");
   IO::MountResources(Base(), -1);
-  eResource* shared = Repository::GetResource("/a.tblob");
-  EXPECT_EQ(shared->Instance(0), shared);
+  const tRef<eResource> shared = Repository::GetResource("/a.tblob");
+  const tRef<eResource> same = shared->Instance(0);
+  EXPECT_EQ(same, shared);
   EXPECT_EQ(shared->RefCount(), 3);
-  eResource* copy = shared->Instance(eResource::CopyFlag);
+  const tRef<eResource> copy = shared->Instance(eResource::CopyFlag);
   EXPECT_NE(copy, shared);
   EXPECT_EQ(AsTest(copy)->text, "shared");
   EXPECT_EQ(copy->RefCount(), 1);
   EXPECT_EQ(shared->RefCount(), 3);
   EXPECT_FALSE(copy->IsInRepository());
-  copy->Release();
-  shared->Release();
-  shared->Release();
 }
 
 TEST_F(GameFolder, PurgeDropsResourcesOnlyTheRepositoryHoldsAndDisposableEntries) {
@@ -288,8 +283,8 @@ TEST_F(GameFolder, PurgeDropsResourcesOnlyTheRepositoryHoldsAndDisposableEntries
   File("resource/dropped.tblob", "dropped");
   IO::MountResources(Base(), -1);
   Repository::Register(std::make_unique<IO::eStorage>(), "resource/disposable.bmp");
-  eResource* kept = Repository::GetResource("/kept.tblob");
-  Repository::GetResource("/dropped.tblob")->Release();
+  const tRef<eResource> kept = Repository::GetResource("/kept.tblob");
+  Repository::GetResource("/dropped.tblob").Reset();
 
   Repository::Purge();
   EXPECT_EQ(Repository::GetTable().at("resource/kept.tblob")->GetResource(), kept);
@@ -300,7 +295,6 @@ TEST_F(GameFolder, PurgeDropsResourcesOnlyTheRepositoryHoldsAndDisposableEntries
   Repository::ReleaseResources();
   EXPECT_FALSE(kept->IsInRepository());
   EXPECT_EQ(kept->RefCount(), 1);
-  kept->Release();
 }
 
 TEST_F(GameFolder, MountHandlerOnTopIsToldEachRegisteredKey) {

@@ -12,7 +12,7 @@ namespace IoTests {
 // Name (as the archive spells it) -> bytes, for every member of the pack.
 inline std::map<std::string, std::string> ReadPack(const std::string& path) {
   std::map<std::string, std::string> members;
-  const IO::eZipInfoRef archive = IO::eZipInfoRef::Adopt(new IO::eZipInfo(path));
+  const tRef<IO::eZipInfo> archive(new IO::eZipInfo(path), kAdoptRef);
   archive->ForEachMember([&](const IO::eZipMember& member) {
     IO::eZipStream stream(member, IO::eStream::ModeRead | IO::eStream::Strict);
     std::string bytes(member.size, '\0');

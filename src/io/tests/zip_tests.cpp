@@ -30,7 +30,7 @@ class Zip : public ::testing::Test {
 
   // The first member of the pack (or the one with the name) as the directory
   // walk reports it.
-  static IO::eZipMember Member(const IO::eZipInfoRef& archive, const std::string& name) {
+  static IO::eZipMember Member(const tRef<IO::eZipInfo>& archive, const std::string& name) {
     IO::eZipMember found;
     archive->ForEachMember([&](const IO::eZipMember& member) {
       if (member.name == name) found = member;
@@ -38,7 +38,7 @@ class Zip : public ::testing::Test {
     return found;
   }
 
-  static IO::eZipInfoRef Open(const std::string& path) { return IO::eZipInfoRef::Adopt(new IO::eZipInfo(path)); }
+  static tRef<IO::eZipInfo> Open(const std::string& path) { return tRef<IO::eZipInfo>(new IO::eZipInfo(path), kAdoptRef); }
 
   static std::string ReadAll(IO::eStream& stream, int32_t n) {
     std::string bytes(static_cast<size_t>(n), '\0');
@@ -122,7 +122,7 @@ TEST_F(Zip, StoredAndDeflatedMembersReadBackByteForByte) {
   eZipWriter writer;
   for (const auto& c : cases) writer.Add(c.name, PatternedBytes(c.size, static_cast<uint32_t>(c.size)), c.method);
   const std::string pack = writer.Save(folder_ / "a.pak");
-  const IO::eZipInfoRef archive = Open(pack);
+  const tRef<IO::eZipInfo> archive = Open(pack);
   EXPECT_FALSE(archive->IsEnciphered());
   for (const auto& c : cases) {
     IO::eZipStream stream(Member(archive, c.name), kStrictRead);
@@ -139,7 +139,7 @@ TEST_F(Zip, ALargeMemberIsDecodedOneWindowAtATimeAsItIsRead) {
   eZipWriter writer;
   writer.Add("big.set", content);
   writer.Add("small.set", "small");
-  const IO::eZipInfoRef archive = Open(writer.Save(folder_ / "a.pak"));
+  const tRef<IO::eZipInfo> archive = Open(writer.Save(folder_ / "a.pak"));
 
   IO::eZipStream small(Member(archive, "small.set"), kRead);
   EXPECT_EQ(small.GetDecoded(), 5);  // decoded whole by the constructor
@@ -157,7 +157,7 @@ TEST_F(Zip, SkipDecodesForwardAndASeekBackDecodesAgainFromTheStart) {
   const std::string content = PatternedBytes(100000, 8);
   eZipWriter writer;
   writer.Add("big.set", content);
-  const IO::eZipInfoRef archive = Open(writer.Save(folder_ / "a.pak"));
+  const tRef<IO::eZipInfo> archive = Open(writer.Save(folder_ / "a.pak"));
   IO::eZipStream stream(Member(archive, "big.set"), kRead);
 
   stream.Skip(1300);
@@ -279,7 +279,7 @@ TEST_F(Zip, DamagedMembersAreNeverReadAsGoodData) {
   bytes[large.dataOffset + 99000] ^= 0x20;
   bytes[late.dataOffset + late.compressedSize / 2] ^= 0x55;  // deflate data damaged past the first window
   bytes[early.dataOffset] = static_cast<char>(0xFF);         // an invalid block type at the start
-  const IO::eZipInfoRef archive = Open(folder_.Write("damaged.pak", bytes));
+  const tRef<IO::eZipInfo> archive = Open(folder_.Write("damaged.pak", bytes));
 
   for (const char* name : {"small.set", "large.set", "late.set", "early.set"}) {
     const std::string message =

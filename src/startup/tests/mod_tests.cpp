@@ -17,7 +17,7 @@ using StartupTests::CountOf;
 
 std::vector<std::string> ModNames() {
   std::vector<std::string> names;
-  for (const Mod::eMod* mod : Mod::GetMods()) names.push_back(mod->GetName());
+  for (const tRef<Mod::eMod>& mod : Mod::GetMods()) names.push_back(mod->GetName());
   return names;
 }
 
