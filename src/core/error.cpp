@@ -89,6 +89,15 @@ void Warning(const char* file, int line, const char* message) {
 
 void WarningFmt(const char* file, int line, const eFormat& format) { Warning(file, line, format.GetText().c_str()); }
 
+void ReportLeak(const char* file, int line, const eFormat& format) {
+  const std::string text = MessageLine(file, line, format.GetText().c_str());
+  Core::eLogMessage(Core::eLogMessage::Error) << text;
+  const char* strict = std::getenv("KESTRAND_STRICT");
+  if (!strict || !*strict || *strict == '0') return;
+  std::fprintf(stderr, "Leak: %s", text.c_str());
+  Terminate();
+}
+
 bool Clear() {
   g_reported.store(false);
   g_structured.store(false);

@@ -25,6 +25,14 @@ struct eCustom : eError {
 void Warning(const char* file, int line, const char* message);
 void WarningFmt(const char* file, int line, const eFormat& format);
 
+// An owner destroyed while still holding objects it owns by raw pointer (a
+// list class that never cleared itself). Destructors cannot raise, so the
+// objects leak and the program goes on after an error line in the log. Where
+// the environment sets KESTRAND_STRICT (every test binary does) the line also
+// goes to standard error and the process ends with Terminate, so the first
+// test that leaks fails.
+void ReportLeak(const char* file, int line, const eFormat& format);
+
 bool Clear();  // clears the reported and structured flags; returns false
 bool IsReported();
 bool InStructuredException();
@@ -57,3 +65,4 @@ void SetReleaseAllHook(eReleaseAllHook hook);
 #define ERROR_RAISE(format) ::Error::Raise(__FILE__, __LINE__, (format))
 #define ERROR_WARNING(message) ::Error::Warning(__FILE__, __LINE__, (message))
 #define ERROR_WARNING_FMT(format) ::Error::WarningFmt(__FILE__, __LINE__, (format))
+#define ERROR_LEAK(format) ::Error::ReportLeak(__FILE__, __LINE__, (format))

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <mutex>
 
 #include "core/clock_thread.h"
@@ -29,9 +30,10 @@ constexpr double kLoadLowersBelowMs = -1.5;
 int64_t g_ticksPerMs = 0;
 int64_t g_startTime = 0;
 
-eThread* g_quant = nullptr;
-eThread* g_clock = nullptr;
-eThread* g_render = nullptr;
+// Owned here from CreateThreads until DeleteThreads.
+std::unique_ptr<eThread> g_quant;
+std::unique_ptr<eThread> g_clock;
+std::unique_ptr<eThread> g_render;
 
 eThreadManager* g_managers = nullptr;  // the head is the active manager
 bool g_ticking = false;                // TickThreads is running
@@ -46,10 +48,9 @@ eThreadHooks g_hooks;
 bool IsMainWindowActive() { return !g_hooks.isMainWindowActive || g_hooks.isMainWindowActive(); }
 
 void DeleteThreads() {
-  delete g_quant;
-  delete g_clock;
-  delete g_render;
-  g_quant = g_clock = g_render = nullptr;
+  g_quant.reset();
+  g_clock.reset();
+  g_render.reset();
 }
 
 }  // namespace
@@ -104,9 +105,9 @@ void eThread::Execute() {
   Run();
 }
 
-eThread* GetQuantThread() { return g_quant; }
-eThread* GetClockThread() { return g_clock; }
-eThread* GetRenderThread() { return g_render; }
+eThread* GetQuantThread() { return g_quant.get(); }
+eThread* GetClockThread() { return g_clock.get(); }
+eThread* GetRenderThread() { return g_render.get(); }
 
 // --- Thread managers -----------------------------------------------------------
 
@@ -153,9 +154,9 @@ void eSingleThreadManager::Start() {
 }
 
 void eSingleThreadManager::Tick() {
-  eThread* quant = g_quant;
-  eThread* clock = g_clock;
-  eThread* render = g_render;
+  eThread* quant = g_quant.get();
+  eThread* clock = g_clock.get();
+  eThread* render = g_render.get();
   if (!quant || !clock || !render) return;
   if (quant->IsDue() && IsMainWindowActive()) {
     clock->Execute();
@@ -180,7 +181,7 @@ void eSingleThreadManager::Tick() {
 }
 
 void eSingleThreadManager::AdaptQuantPeriod() {
-  eThread* quant = g_quant;
+  eThread* quant = g_quant.get();
   if (!quant) return;
   const int64_t now = Platform::QueryPerformanceCounter();
   int64_t load = 0;
@@ -210,9 +211,9 @@ eSingleThreadManager* eSingleThreadManager::Create() {
 
 void CreateThreads() {
   if (g_quant || g_clock || g_render) return;  // they exist already
-  g_quant = new eQuantThread();
-  g_clock = new eClockThread();
-  g_render = new eRenderThread();
+  g_quant = std::make_unique<eQuantThread>();
+  g_clock = std::make_unique<eClockThread>();
+  g_render = std::make_unique<eRenderThread>();
   const eConsoleVariable* threading = FindVariable("r_useThreading");
   if (threading && threading->GetInt() != 0) StartRenderWorker();
   eSingleThreadManager::Create();

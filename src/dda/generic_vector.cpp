@@ -1,5 +1,8 @@
 #include "dda/generic_vector.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -84,6 +87,15 @@ std::string eGenericVector::ItemName(eServer* item) {
   eValueBuffer name;
   GetItemName(name, item);
   return std::string(name.View());
+}
+
+void eGenericVector::ReportItemsLeft(const std::type_info& type, size_t count) {
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  const std::string name = status == 0 && demangled ? demangled : type.name();
+  std::free(demangled);
+  ERROR_LEAK(eFormat("A vector of %1% was destroyed still holding %2% item(s): its list class never cleared it")
+             << name << count);
 }
 
 void eGenericVector::Clear() {

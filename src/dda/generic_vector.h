@@ -37,6 +37,7 @@
 
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -190,6 +191,10 @@ class eGenericVector : public eServer {
 
   // The item's name as a string.
   std::string ItemName(eServer* item);
+
+  // Reports a vector of `type` items destroyed still holding `count` of them
+  // (Error::ReportLeak): its list class never cleared it.
+  static void ReportItemsLeft(const std::type_info& type, size_t count);
 
   uint8_t GetCapabilities() const { return capabilities_; }
   uint8_t GetOptions() const { return options_; }

@@ -4,7 +4,9 @@
 //
 // Items are owned by the vector but the templates' destructors free only the
 // storage: a list class clears itself in its own destructor, while its
-// DeleteItem (which may be overridden) can still run:
+// DeleteItem (which may be overridden) can still run. A vector that still
+// holds items when the template is destroyed reports the leak (fatal in test
+// binaries), so a list class that forgets to clear fails its first test:
 //
 //   class eTasks : public DDA::eVector<eTask> {
 //    public:
@@ -14,6 +16,7 @@
 #pragma once
 
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -29,6 +32,9 @@ class eTemplatedVector : public eGenericVector, public std::vector<T*> {
   using eItems = std::vector<T*>;
 
   eTemplatedVector() = default;
+  ~eTemplatedVector() override {
+    if (!eItems::empty()) ReportItemsLeft(typeid(T), eItems::size());
+  }
 
   size_t ItemCount() const override { return eItems::size(); }
   eServer* ItemAt(size_t index) const override { return eItems::operator[](index); }

@@ -1,6 +1,7 @@
 // The main of every test binary: it runs headless, answers message boxes
-// silently unless a test scripts them, and points the user's documents
-// folder at a temporary folder so no test writes under the real home.
+// silently unless a test scripts them, points the user's documents folder at
+// a temporary folder so no test writes under the real home, and makes
+// ownership faults (an owner destroyed still holding what it owns) fatal.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv) {
   setenv("KESTRAND_HEADLESS", "1", 1);
+  setenv("KESTRAND_STRICT", "1", 1);
   const char* documents = std::getenv("KESTRAND_DOCUMENTS_DIR");
   std::string ownDocuments;
   if (!documents || !*documents) {

@@ -394,6 +394,18 @@ TEST(Vector, AnIndexOutsideTheVectorIsAnInvalidSubscript) {
   EXPECT_EQ(FatalMessage([&] { breeds.Item(7); }), "invalid vector<T> subscript");
 }
 
+// A list class that forgets to clear itself.
+class eForgetfulBreeds : public DDA::eNamedVector<eBreed> {};
+
+TEST(VectorDeathTest, AListDestroyedStillHoldingItemsEndsATestRun) {
+  EXPECT_EXIT(
+      {
+        eForgetfulBreeds breeds;
+        breeds.AppendItem(breeds.CreateItem("alpha"));
+      },
+      testing::ExitedWithCode(1), "destroyed still holding 1 item");
+}
+
 // Item flags that take the rename and delete capabilities away from the
 // first item and expand none.
 class eFlagged : public eBreeds {
