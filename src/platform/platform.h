@@ -1,7 +1,8 @@
 // The platform layer: the small set of operating-system services the engine
 // was designed against (clocks, files and folders, the user's documents
 // folder, message boxes, the single-byte character table, threads and events,
-// the single-instance guard, the process and display queries, the terminal),
+// the single-instance guard, the process and display queries, the terminal,
+// the Direct3D 9 layer in d3d9/ with the names of its result codes),
 // provided here on top of POSIX and SDL2. Nothing in it knows about the engine; every other
 // area may call it, and it calls no other area. Each service has a test back
 // end (an overridable counter, a scripted message box, an environment
@@ -16,10 +17,12 @@
 
 #include "platform/char_table.h"
 #include "platform/clock.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/display.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
+#include "platform/result_codes.h"
 #include "platform/single_instance.h"
 #include "platform/terminal.h"
 #include "platform/thread.h"

@@ -1,0 +1,204 @@
+// The device of the recording back end: it draws nothing, but keeps every
+// state it is given, owns its resources in CPU memory, clears and fills and
+// copies surfaces for real, records each call in the shared log and answers
+// as the platform does: lost devices, resets refused while default-pool
+// resources live, video memory that runs out, queries that answer late.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <set>
+
+#include "platform/d3d9/call_log.h"
+#include "platform/d3d9/interfaces.h"
+#include "platform/d3d9/recording_resources.h"
+#include "platform/d3d9/recording_script.h"
+
+namespace D3D9 {
+
+class eRecordingDevice final : public tRecorded<eDevice9> {
+ public:
+  // Holds a reference to the Direct3D object that made it, as the platform's
+  // devices do, and shares its log and script.
+  eRecordingDevice(class eRecordingDirect3D* owner, const eCaps& caps, const eDisplayMode& desktop,
+                   uint32_t behaviour, const ePresentParameters& parameters);
+  ~eRecordingDevice() override;
+  // The caller's last release also lets go of the bindings and the swap
+  // chain, which would otherwise keep the device alive through their own
+  // hold on it.
+  uint32_t Release() override;
+
+  // --- For tests ---------------------------------------------------------------
+  eCallLog& Log() { return *log_; }
+  // The device is lost: the next `lostAnswers` calls of TestCooperativeLevel
+  // (and of Reset) answer ERR_DEVICELOST, the later ones ERR_DEVICENOTRESET
+  // until a Reset succeeds.
+  void LoseDevice(uint32_t lostAnswers = 1);
+  bool IsLost() const { return state_ != eState::Operational; }
+  const ePresentParameters& Parameters() const { return parameters_; }
+  uint32_t BehaviourFlags() const { return behaviour_; }
+  uint64_t UsedVideoMemory() const { return defaultBytes_ + residentBytes_; }
+  // Objects of the pool that callers still hold.
+  size_t LiveResources(ePool pool) const;
+  uint32_t RenderStateValue(uint32_t state) const { return renderStates_[state % RENDER_STATE_SLOTS]; }
+  eBaseTexture9* BoundTexture(uint32_t stage) const { return textures_[stage % MAX_TEXTURE_STAGES]; }
+  eSurface9* BoundRenderTarget() const { return renderTarget_; }
+  eSurface9* BoundDepthStencil() const { return depthStencil_; }
+  uint32_t PresentCount() const { return presents_; }
+
+  // --- For the back end's resources -----------------------------------------------
+  // Video memory: default-pool bytes must fit beside the resident managed
+  // ones; managed bytes always come in (the evictable part of the memory).
+  eResult ChargeDefault(uint64_t bytes);
+  void RefundDefault(uint64_t bytes);
+  void ChargeResident(uint64_t bytes) { residentBytes_ += bytes; }
+  void RefundResident(uint64_t bytes) { residentBytes_ -= bytes <= residentBytes_ ? bytes : residentBytes_; }
+  void Track(eRecordedBase* object, ePool pool);
+  void Untrack(eRecordedBase* object);
+  const eRecordingScript& Script() const { return script_; }
+  uint64_t EvictionCount() const { return evictions_; }
+
+  // --- The device ---------------------------------------------------------------------
+  eResult TestCooperativeLevel() override;
+  uint32_t GetAvailableTextureMem() override;
+  eResult EvictManagedResources() override;
+  eResult GetDeviceCaps(eCaps& caps) override;
+  eResult GetDisplayMode(uint32_t swapChain, eDisplayMode& mode) override;
+  eResult Reset(ePresentParameters& parameters) override;
+  eResult Present(const eRect* source, const eRect* destination, eWindowHandle window) override;
+  eResult GetBackBuffer(uint32_t swapChain, uint32_t index, eBackBufferType type, tRef<eSurface9>& surface) override;
+
+  eResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, eFormat format, ePool pool,
+                        tRef<eTexture9>& texture) override;
+  eResult CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels, uint32_t usage,
+                              eFormat format, ePool pool, tRef<eVolumeTexture9>& texture) override;
+  eResult CreateCubeTexture(uint32_t edgeLength, uint32_t levels, uint32_t usage, eFormat format, ePool pool,
+                            tRef<eCubeTexture9>& texture) override;
+  eResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, ePool pool,
+                             tRef<eVertexBuffer9>& buffer) override;
+  eResult CreateIndexBuffer(uint32_t length, uint32_t usage, eFormat format, ePool pool,
+                            tRef<eIndexBuffer9>& buffer) override;
+  eResult CreateRenderTarget(uint32_t width, uint32_t height, eFormat format, eMultiSampleType multiSample,
+                             uint32_t multiSampleQuality, bool lockable, tRef<eSurface9>& surface) override;
+  eResult CreateDepthStencilSurface(uint32_t width, uint32_t height, eFormat format, eMultiSampleType multiSample,
+                                    uint32_t multiSampleQuality, bool discard, tRef<eSurface9>& surface) override;
+  eResult CreateOffscreenPlainSurface(uint32_t width, uint32_t height, eFormat format, ePool pool,
+                                      tRef<eSurface9>& surface) override;
+  eResult CreateVertexDeclaration(const eVertexElement* elements, tRef<eVertexDeclaration9>& declaration) override;
+  eResult CreateVertexShader(const uint32_t* function, tRef<eVertexShader9>& shader) override;
+  eResult CreatePixelShader(const uint32_t* function, tRef<ePixelShader9>& shader) override;
+  eResult CreateQuery(eQueryType type, tRef<eQuery9>& query) override;
+
+  eResult UpdateSurface(eSurface9* source, const eRect* sourceRect, eSurface9* destination,
+                        const ePoint* destinationPoint) override;
+  eResult UpdateTexture(eBaseTexture9* source, eBaseTexture9* destination) override;
+  eResult GetRenderTargetData(eSurface9* renderTarget, eSurface9* destination) override;
+  eResult StretchRect(eSurface9* source, const eRect* sourceRect, eSurface9* destination, const eRect* destinationRect,
+                      eTextureFilter filter) override;
+  eResult ColorFill(eSurface9* surface, const eRect* rect, uint32_t color) override;
+
+  eResult SetRenderTarget(uint32_t index, eSurface9* surface) override;
+  eResult GetRenderTarget(uint32_t index, tRef<eSurface9>& surface) override;
+  eResult SetDepthStencilSurface(eSurface9* surface) override;
+  eResult GetDepthStencilSurface(tRef<eSurface9>& surface) override;
+  eResult BeginScene() override;
+  eResult EndScene() override;
+  eResult Clear(uint32_t count, const eRect* rects, uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
+  eResult SetViewport(const eViewport& viewport) override;
+  eResult GetViewport(eViewport& viewport) override;
+  eResult SetScissorRect(const eRect& rect) override;
+
+  eResult SetTransform(uint32_t state, const eMatrix& matrix) override;
+  eResult GetTransform(uint32_t state, eMatrix& matrix) override;
+  eResult SetMaterial(const eMaterial& material) override;
+  eResult SetLight(uint32_t index, const eLight& light) override;
+  eResult LightEnable(uint32_t index, bool enable) override;
+  eResult SetClipPlane(uint32_t index, const float plane[4]) override;
+  eResult SetRenderState(uint32_t state, uint32_t value) override;
+  eResult GetRenderState(uint32_t state, uint32_t& value) override;
+  eResult SetTexture(uint32_t stage, eBaseTexture9* texture) override;
+  eResult SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;
+  eResult GetTextureStageState(uint32_t stage, uint32_t type, uint32_t& value) override;
+  eResult SetSamplerState(uint32_t sampler, uint32_t type, uint32_t value) override;
+  eResult GetSamplerState(uint32_t sampler, uint32_t type, uint32_t& value) override;
+  eResult ValidateDevice(uint32_t& passes) override;
+
+  eResult SetVertexDeclaration(eVertexDeclaration9* declaration) override;
+  eResult SetFVF(uint32_t fvf) override;
+  eResult SetStreamSource(uint32_t stream, eVertexBuffer9* buffer, uint32_t offset, uint32_t stride) override;
+  eResult SetIndices(eIndexBuffer9* buffer) override;
+  eResult SetVertexShader(eVertexShader9* shader) override;
+  eResult SetVertexShaderConstantF(uint32_t startRegister, const float* data, uint32_t count) override;
+  eResult SetPixelShader(ePixelShader9* shader) override;
+  eResult SetPixelShaderConstantF(uint32_t startRegister, const float* data, uint32_t count) override;
+
+  eResult DrawPrimitive(ePrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override;
+  eResult DrawIndexedPrimitive(ePrimitiveType type, int32_t baseVertexIndex, uint32_t minIndex, uint32_t vertexCount,
+                               uint32_t startIndex, uint32_t primitiveCount) override;
+  eResult DrawPrimitiveUP(ePrimitiveType type, uint32_t primitiveCount, const void* vertexData,
+                          uint32_t stride) override;
+
+ private:
+  enum class eState { Operational, Lost, NotReset };
+
+  // A binding slot: the back end holds what is bound.
+  template <class T>
+  class tSlot {
+   public:
+    ~tSlot() { Set(nullptr); }
+    void Set(T* object);
+    T* Get() const { return object_; }
+    operator T*() const { return object_; }
+
+   private:
+    T* object_ = nullptr;
+  };
+
+  eResult Record(eResult result) { return log_->Leave(result); }
+  eResult DrawCheck();
+  void MakeBoundResident();
+  void CreateSwapChain();
+  void ReleaseSwapChain();
+  void ResetStates();
+  eResult Lost() const;
+
+  class eRecordingDirect3D* owner_;
+  std::shared_ptr<eCallLog> log_;
+  eRecordingScript script_;
+  eCaps caps_;
+  eDisplayMode desktop_;
+  uint32_t behaviour_;
+  ePresentParameters parameters_;
+  eState state_ = eState::Operational;
+  uint32_t lostAnswers_ = 0;
+
+  std::set<std::pair<eRecordedBase*, ePool>> resources_;
+  uint64_t defaultBytes_ = 0;
+  uint64_t residentBytes_ = 0;
+  uint64_t evictions_ = 0;
+  uint32_t liveQueries_ = 0;
+  uint32_t presents_ = 0;
+  bool inScene_ = false;
+
+  std::vector<eRecordingSurface*> backBuffers_;  // held by the back end
+  eRecordingSurface* autoDepth_ = nullptr;
+
+  std::array<uint32_t, RENDER_STATE_SLOTS> renderStates_{};
+  std::array<std::array<uint32_t, TEXTURE_STAGE_STATE_SLOTS>, MAX_TEXTURE_STAGES> stageStates_{};
+  std::array<std::array<uint32_t, SAMPLER_STATE_SLOTS>, MAX_TEXTURE_STAGES> samplerStates_{};
+  std::array<eMatrix, TRANSFORM_STATE_SLOTS> transforms_{};
+  std::array<tSlot<eBaseTexture9>, MAX_TEXTURE_STAGES> textures_;
+  std::array<tSlot<eVertexBuffer9>, MAX_STREAMS> streams_;
+  std::array<uint32_t, MAX_STREAMS> strides_{};
+  tSlot<eIndexBuffer9> indices_;
+  tSlot<eVertexDeclaration9> declaration_;
+  tSlot<eVertexShader9> vertexShader_;
+  tSlot<ePixelShader9> pixelShader_;
+  tSlot<eSurface9> renderTarget_;
+  tSlot<eSurface9> depthStencil_;
+  uint32_t fvf_ = 0;
+  eViewport viewport_;
+  std::array<bool, MAX_LIGHTS> lightsOn_{};
+};
+
+}  // namespace D3D9
