@@ -15,7 +15,7 @@ namespace Error {
 namespace {
 
 // Registered for the diagnostics settings; nothing reads its value.
-[[maybe_unused]] Core::eConsoleVariable& g_dbgExceptions = *new Core::eConsoleVariable("dbg_exceptions", 0);
+Core::eConsoleVariable dbg_exceptions("dbg_exceptions", 0);
 
 std::atomic<bool> g_reported{false};
 std::atomic<eActiveFlagHook> g_activeFlagHook{nullptr};

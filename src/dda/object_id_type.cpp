@@ -8,8 +8,8 @@ namespace {
 
 using ePlayerIdType = eObjectId<unsigned char, 255, 0>;
 
-[[maybe_unused]] const bool g_playerIdRegistered =
-    (RegisterType(&typeid(ePlayerIdType), ObjectIdFromString<ePlayerIdType>, ObjectIdToString<ePlayerIdType>), true);
+const eTypeRegistrar g_playerId(&typeid(ePlayerIdType), ObjectIdFromString<ePlayerIdType>,
+                                ObjectIdToString<ePlayerIdType>);
 
 }  // namespace
 

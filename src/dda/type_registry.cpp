@@ -33,8 +33,11 @@ struct eTypeName {
   const std::type_info* type;
 };
 
+const eTypeName kStringName{"string", &typeid(std::string)};
+
+// Built on first use with the built-in display name, like the registry.
 std::vector<eTypeName>& TypeNames() {
-  static std::vector<eTypeName>* names = new std::vector<eTypeName>;
+  static std::vector<eTypeName>* names = new std::vector<eTypeName>{kStringName};
   return *names;
 }
 
@@ -49,8 +52,6 @@ std::string PlatformTypeName(const std::type_info& type) {
                                                    std::free);
   return status == 0 && demangled ? std::string(demangled.get()) : std::string(type.name());
 }
-
-[[maybe_unused]] const bool g_typeNameRegistered = (RegisterTypeName(), true);
 
 }  // namespace
 
@@ -85,7 +86,7 @@ void RegisterTypeName() {
   for (const eTypeName& entry : TypeNames()) {
     if (*entry.type == typeid(std::string)) return;
   }
-  TypeNames().push_back(eTypeName{"string", &typeid(std::string)});
+  TypeNames().push_back(kStringName);
 }
 
 std::string TypeName(const std::type_info* type) {

@@ -40,6 +40,14 @@ struct eTypeConverters {
 // Appends an entry; a type that is already registered is the fatal error
 // "Type already registered".
 void RegisterType(const std::type_info* type, eFromString fromString, eToString toString);
+
+// Registers a type from a static initialiser, one line beside its converters:
+//   const DDA::eTypeRegistrar g_playerId(&typeid(ePlayerId), PlayerIdFromString, PlayerIdToString);
+struct eTypeRegistrar {
+  eTypeRegistrar(const std::type_info* type, eFromString fromString, eToString toString) {
+    RegisterType(type, fromString, toString);
+  }
+};
 // The entry of the type, or null.
 const eTypeConverters* FindTypeConverters(const std::type_info* type);
 // Every entry, in registration order.
@@ -53,8 +61,9 @@ void FromString(eValue& value, const char* text);
 // "DDA::ToString() failed: unregistered type %1%".
 const char* ToString(const eValue& value);
 
-// Appends {"string", std::string} to the type-name list (run once, at static
-// initialisation).
+// Appends {"string", std::string} to the type-name list unless it is there.
+// The list is built with it on first use, so no initialisation order can
+// miss it.
 void RegisterTypeName();
 // "unknown" for null, the registered display name, or the demangled name the
 // platform gives the type.

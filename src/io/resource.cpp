@@ -110,15 +110,14 @@ tRef<eResource> eResource::Instance(uint32_t flags) {
   return tRef<eResource>(this);
 }
 
-bool eResource::RegisterKind(const eResourceKind& kind) {
+void eResource::RegisterKind(const eResourceKind& kind) {
   for (eResourceKind& known : Kinds()) {
     if (std::string_view(known.extension) == kind.extension && SameSignature(known.signature, kind.signature)) {
       known = kind;
-      return true;
+      return;
     }
   }
   Kinds().push_back(kind);
-  return true;
 }
 
 tRef<eResource> eResource::Create(const eResourceName& name) {

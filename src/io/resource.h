@@ -5,9 +5,9 @@
 //
 // Creation by extension: every kind registers the extension it is made from
 // (and, where kinds share an extension, the first four bytes of its file) at
-// static initialisation:
+// static initialisation, with one line beside its factory:
 //
-//   const bool registered = eResource::RegisterKind({".anm", nullptr, false, &MakeAnimation});
+//   const eResourceKindRegistrar g_animationKind({".anm", nullptr, false, &MakeAnimation});
 //
 // Only the repository destroys a resource it holds: it marks the resource
 // while it caches it, and destroying a marked resource is a fatal error.
@@ -102,11 +102,16 @@ class eResource : public eReferenced {
   static tRef<eResource> FindInRepository(const eResourceName& name);
 
   // Registers a kind; a later kind with the same extension and signature
-  // replaces the earlier one. Returns true, for static registration.
-  static bool RegisterKind(const eResourceKind& kind);
+  // replaces the earlier one.
+  static void RegisterKind(const eResourceKind& kind);
 
  private:
   bool inRepository_ = false;
+};
+
+// Registers a resource kind from a static initialiser.
+struct eResourceKindRegistrar {
+  explicit eResourceKindRegistrar(const eResourceKind& kind) { eResource::RegisterKind(kind); }
 };
 
 // A 16-bit mask word that starts with every bit set when the flag is

@@ -58,6 +58,9 @@ void eCon::Run() {
   Core::eLogMessage(Core::eLogMessage::Debug) << text << "\n";
 }
 
+const eActionRegistrar g_log("log", CreateKind<eAction_Log, eAction>);
+const eActionRegistrar g_con("con", CreateKind<eCon, eAction>);
+
 // --- set ---------------------------------------------------------------------
 
 void eAction_Set::Load(eSDLReader& reader) {
@@ -93,6 +96,8 @@ void eAction_Set::Run() {
   host->flags.Set(flagIndex_, number != 0);
 }
 
+const eActionRegistrar g_set("set", CreateKind<eAction_Set, eAction>);
+
 // --- delays ------------------------------------------------------------------
 
 void eAction_Delay::Load(eSDLReader& reader) {
@@ -115,6 +120,9 @@ void eAction_Delay::Run() {
 
 void eAction_Delay::Fire() { eActionComplex::Run(); }
 
+const eActionRegistrar g_delay("delay", CreateKind<eAction_Delay, eAction>);
+const eActionRegistrar g_delayEx("delay_ex", CreateKind<eAction_DelayEx, eAction>);
+
 void eAction_DelayEffect::Load(eSDLReader& reader) {
   time_ = ReadTime(reader);
   name_.InitFromString(reader.GetString());
@@ -124,6 +132,8 @@ void eAction_DelayEffect::Run() {
   if (eHandler* host = RunningHost()) host->AddEffectDelay(name_, DrawSeconds(time_));
 }
 
+const eActionRegistrar g_delayEffect("delay_effect", CreateKind<eAction_DelayEffect, eAction>);
+
 void eAction_KillDelay::Load(eSDLReader& reader) {
   name_.InitFromString(reader.GetString());
   if (name_.IsEmpty()) ERROR_REPORT("delay must have a name");
@@ -132,6 +142,8 @@ void eAction_KillDelay::Load(eSDLReader& reader) {
 void eAction_KillDelay::Run() {
   if (eHandler* host = RunningHost()) host->KillDelay(name_);
 }
+
+const eActionRegistrar g_killDelay("kill_delay", CreateKind<eAction_KillDelay, eAction>);
 
 // --- call, inherited ---------------------------------------------------------
 
@@ -161,6 +173,8 @@ void eAction_Call::Run() {
   context->ExecuteIfBound(static_cast<uint8_t>(column));
 }
 
+const eActionRegistrar g_call("call", CreateKind<eAction_Call, eAction>);
+
 void eAction_Inherited::Run() {
   eContext* context = GetContext();
   if (!context || !context->host || !context->host->GetTable()) return;
@@ -169,6 +183,8 @@ void eAction_Inherited::Run() {
   context->host->GetTable()->ExecuteFrom(context->Column(), row - 1);
   context->SetRow(row);
 }
+
+const eActionRegistrar g_inherited("inherited", CreateKind<eAction_Inherited, eAction>);
 
 // --- dda ---------------------------------------------------------------------
 
@@ -186,6 +202,8 @@ void eAction_DDA::Run() {
   eEvaluator::EvaluateInto(value_.get(), value);
   DDA::Set(*server, path, value, nullptr);
 }
+
+const eActionRegistrar g_dda("dda", CreateKind<eAction_DDA, eAction>);
 
 // --- if ----------------------------------------------------------------------
 
@@ -232,25 +250,6 @@ void eAction_If::Run() {
   }
 }
 
-// --- registration --------------------------------------------------------------
-
-namespace {
-
-template <class T>
-std::unique_ptr<eAction> Create(eSDLReader& reader) {
-  return CreateKind<T, eAction>(reader);
-}
-
-[[maybe_unused]] const bool g_registered =
-    RegisterAction(nullptr, "log", Create<eAction_Log>) && RegisterAction(nullptr, "con", Create<eCon>) &&
-    RegisterAction(nullptr, "set", Create<eAction_Set>) && RegisterAction(nullptr, "delay", Create<eAction_Delay>) &&
-    RegisterAction(nullptr, "delay_ex", Create<eAction_DelayEx>) &&
-    RegisterAction(nullptr, "delay_effect", Create<eAction_DelayEffect>) &&
-    RegisterAction(nullptr, "kill_delay", Create<eAction_KillDelay>) &&
-    RegisterAction(nullptr, "call", Create<eAction_Call>) &&
-    RegisterAction(nullptr, "inherited", Create<eAction_Inherited>) &&
-    RegisterAction(nullptr, "dda", Create<eAction_DDA>) && RegisterAction(nullptr, "if", Create<eAction_If>);
-
-}  // namespace
+const eActionRegistrar g_if("if", CreateKind<eAction_If, eAction>);
 
 }  // namespace Script

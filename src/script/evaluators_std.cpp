@@ -39,6 +39,8 @@ void eItos::Evaluate(DDA::eValue& out) const {
   out.hints = DDA::eParamHints::Default();
 }
 
+const eEvaluatorRegistrar g_itos("itos", CreateKind<eItos, eEvaluator>);
+
 void eAdd::Evaluate(DDA::eValue& out) const {
   arguments_.front()->Evaluate(out);
   DDA::eValue next;
@@ -62,6 +64,10 @@ void eAdd::Evaluate(DDA::eValue& out) const {
   out.hints = DDA::eParamHints::Default();
 }
 
+const eEvaluatorRegistrar g_add("add", [](eSDLReader& reader) -> std::unique_ptr<eEvaluator> {
+  return std::make_unique<eAdd>(ReadArguments(reader));
+});
+
 void eEq::Evaluate(DDA::eValue& out) const {
   DDA::eValue reference;
   arguments_.front()->Evaluate(reference);
@@ -80,18 +86,8 @@ void eEq::Evaluate(DDA::eValue& out) const {
   out.hints = DDA::eParamHints::Default();
 }
 
-namespace {
-
-[[maybe_unused]] const bool g_registered =
-    RegisterEvaluator(nullptr, "itos", CreateKind<eItos, eEvaluator>) &&
-    RegisterEvaluator(nullptr, "add",
-                      [](eSDLReader& reader) -> std::unique_ptr<eEvaluator> {
-                        return std::make_unique<eAdd>(ReadArguments(reader));
-                      }) &&
-    RegisterEvaluator(nullptr, "eq", [](eSDLReader& reader) -> std::unique_ptr<eEvaluator> {
-      return std::make_unique<eEq>(ReadArguments(reader));
-    });
-
-}  // namespace
+const eEvaluatorRegistrar g_eq("eq", [](eSDLReader& reader) -> std::unique_ptr<eEvaluator> {
+  return std::make_unique<eEq>(ReadArguments(reader));
+});
 
 }  // namespace Script

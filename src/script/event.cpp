@@ -26,10 +26,6 @@ std::string eEventWithName::ToString() const { return "\"" + name_.GetText() + "
 
 std::string eEventEffect::ToString() const { return "effect " + eEventWithName::ToString(); }
 
-namespace {
-
-[[maybe_unused]] const bool g_registered = RegisterEvent(nullptr, "effect", CreateKind<eEventEffect, eEvent>);
-
-}  // namespace
+const eEventRegistrar g_effect("effect", CreateKind<eEventEffect, eEvent>);
 
 }  // namespace Script

@@ -21,19 +21,16 @@ eEvaluatorRegistry& GlobalEvaluators() {
   return registry;
 }
 
-bool RegisterEvent(eCore* core, const std::string& name, eEventCreator creator) {
+void RegisterEvent(eCore* core, const std::string& name, eEventCreator creator) {
   (core ? core->LocalEvents() : GlobalEvents())[name] = creator;
-  return true;
 }
 
-bool RegisterAction(eCore* core, const std::string& name, eActionCreator creator) {
+void RegisterAction(eCore* core, const std::string& name, eActionCreator creator) {
   (core ? core->LocalActions() : GlobalActions())[name] = creator;
-  return true;
 }
 
-bool RegisterEvaluator(eCore* core, const std::string& name, eEvaluatorCreator creator) {
+void RegisterEvaluator(eCore* core, const std::string& name, eEvaluatorCreator creator) {
   (core ? core->LocalEvaluators() : GlobalEvaluators())[name] = creator;
-  return true;
 }
 
 }  // namespace Script

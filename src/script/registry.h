@@ -31,11 +31,23 @@ using eActionRegistry = std::map<std::string, eActionCreator>;
 using eEvaluatorRegistry = std::map<std::string, eEvaluatorCreator>;
 
 // Enters name -> creator into the core's local registry, or into the
-// process-wide one when the core is null. Always true, so that a static
-// initialiser can hold the result.
-bool RegisterEvent(eCore* core, const std::string& name, eEventCreator creator);
-bool RegisterAction(eCore* core, const std::string& name, eActionCreator creator);
-bool RegisterEvaluator(eCore* core, const std::string& name, eEvaluatorCreator creator);
+// process-wide one when the core is null.
+void RegisterEvent(eCore* core, const std::string& name, eEventCreator creator);
+void RegisterAction(eCore* core, const std::string& name, eActionCreator creator);
+void RegisterEvaluator(eCore* core, const std::string& name, eEvaluatorCreator creator);
+
+// Enter a built-in kind into the process-wide registry from a static
+// initialiser, one line beside the kind:
+//   const Script::eActionRegistrar g_log("log", CreateKind<eAction_Log, eAction>);
+struct eEventRegistrar {
+  eEventRegistrar(const char* name, eEventCreator creator) { RegisterEvent(nullptr, name, creator); }
+};
+struct eActionRegistrar {
+  eActionRegistrar(const char* name, eActionCreator creator) { RegisterAction(nullptr, name, creator); }
+};
+struct eEvaluatorRegistrar {
+  eEvaluatorRegistrar(const char* name, eEvaluatorCreator creator) { RegisterEvaluator(nullptr, name, creator); }
+};
 
 // The process-wide registries.
 eEventRegistry& GlobalEvents();

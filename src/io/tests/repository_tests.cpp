@@ -54,18 +54,22 @@ class eTestResource : public eResource {
 
 eTestResource* Make(const char* kind) { return new eTestResource(kind); }
 
-const bool g_registered =
-    eResource::RegisterKind(
-        {".tblob", nullptr, false, [](const eResourceName&) -> eResource* { return Make("blob"); }}) &&
-    eResource::RegisterKind(
-        {".tmesh", "EPLY", false, [](const eResourceName&) -> eResource* { return Make("mesh"); }}) &&
-    eResource::RegisterKind(
-        {".tmesh", "BPLY", false, [](const eResourceName&) -> eResource* { return Make("big mesh"); }}) &&
-    eResource::RegisterKind({".tpic", nullptr, true, [](const eResourceName& name) -> eResource* {
-                               auto* picture = Make("picture");
-                               picture->text = name.str();
-                               return picture;
-                             }});
+eResource* MakePicture(const eResourceName& name) {
+  auto* picture = Make("picture");
+  picture->text = name.str();
+  return picture;
+}
+
+const eResourceKindRegistrar g_blobKind({".tblob", nullptr, false, [](const eResourceName&) -> eResource* {
+                                           return Make("blob");
+                                         }});
+const eResourceKindRegistrar g_meshKind({".tmesh", "EPLY", false, [](const eResourceName&) -> eResource* {
+                                           return Make("mesh");
+                                         }});
+const eResourceKindRegistrar g_bigMeshKind({".tmesh", "BPLY", false, [](const eResourceName&) -> eResource* {
+                                              return Make("big mesh");
+                                            }});
+const eResourceKindRegistrar g_pictureKind({".tpic", nullptr, true, &MakePicture});
 
 eTestResource* AsTest(const tRef<eResource>& resource) { return static_cast<eTestResource*>(resource.Get()); }
 
@@ -91,10 +95,6 @@ std::vector<std::string> Keys() {
 // the test runs; the repository starts and ends empty.
 class GameFolder : public IoTests::GameFolderTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(g_registered);
-    GameFolderTest::SetUp();
-  }
   void TearDown() override {
     Repository::SetViewerMode(false);
     Repository::ReleaseResources();
