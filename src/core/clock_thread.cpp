@@ -1,5 +1,6 @@
 #include "core/clock_thread.h"
 
+#include "core/core_services.h"
 #include "core/timer_queue.h"
 #include "platform/clock.h"
 
@@ -9,9 +10,8 @@ eClockThread::eClockThread() : eThread("clock") { period_ = 10; }
 
 void eClockThread::Run() {
   eTimerQueue::Tick(Platform::QueryPerformanceCounter(), static_cast<int64_t>(period_) * GetTicksPerMs());
-  const eThreadHooks& hooks = GetThreadHooks();
-  if (hooks.updateGui) hooks.updateGui(0);
-  if (hooks.pollInput) hooks.pollInput();
+  GuiCalls().update(0);
+  DeviceCalls().pollInput();
 }
 
 }  // namespace Core

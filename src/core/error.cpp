@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/console.h"
+#include "core/core_services.h"
 #include "core/debug_stack.h"
 #include "core/format.h"
 #include "core/log_message.h"
@@ -18,8 +19,6 @@ namespace {
 Core::eConsoleVariable dbg_exceptions("dbg_exceptions", 0);
 
 std::atomic<bool> g_reported{false};
-std::atomic<eActiveFlagHook> g_activeFlagHook{nullptr};
-std::atomic<eReleaseAllHook> g_releaseAllHook{nullptr};
 
 // "message (file.cpp, 12)\n": the source path is normalised as a resource
 // name (lower case, '/' separators) and only its last component is kept.
@@ -58,16 +57,17 @@ void Report(const char* file, int line, const char* message) {
   Core::eLogMessage(Core::eLogMessage::Exception) << "\n***************** Exception *****************\n";
   Core::eLogMessage(Core::eLogMessage::Exception) << report;
 
-  // The main window registers this hook; until it exists nothing is paused.
-  const eActiveFlagHook activeFlag = g_activeFlagHook.load();
-  if (activeFlag) activeFlag(false);
+  // The main window pauses while the box is up; until it exists nothing is
+  // paused.
+  Core::eDeviceCalls& devices = Core::DeviceCalls();
+  devices.setMainWindowActive(false);
   Platform::eMessageBoxRequest box;
   box.caption = "Exception";
   box.text = report;
   box.buttons = Platform::eButtons::Ok;
   box.topMost = true;
   Platform::MessageBox(box);
-  if (activeFlag) activeFlag(true);
+  devices.setMainWindowActive(true);
   throw eFatal();
 }
 
@@ -110,17 +110,14 @@ bool InStructuredException() { return g_structured.load(); }
 
 void Terminate() {
   RemoveTranslator();
-  // The devices register this hook (screen, media, sound, keyboard, mouse,
-  // input); until they exist there is nothing to release.
-  if (const eReleaseAllHook releaseAll = g_releaseAllHook.load()) releaseAll();
+  // The devices bind this (screen, media, sound, keyboard, mouse, input);
+  // until they exist there is nothing to release.
+  Core::DeviceCalls().releaseAll();
   std::fflush(nullptr);
   // Log lines are already on disk; static destructors are skipped, since
   // other threads may still be running.
   std::_Exit(1);
 }
 
-void SetActiveFlagHook(eActiveFlagHook hook) { g_activeFlagHook.store(hook); }
-
-void SetReleaseAllHook(eReleaseAllHook hook) { g_releaseAllHook.store(hook); }
 
 }  // namespace Error

@@ -45,18 +45,9 @@ bool InStructuredException();
 // thread before initialisation.
 void InstallTranslator();
 void RemoveTranslator();
-// Removes the fault handler, releases the devices and ends the process with
-// exit code 1.
+// Removes the fault handler, releases the devices (Core::DeviceCalls) and
+// ends the process with exit code 1.
 [[noreturn]] void Terminate();
-
-// Hooks that the areas above the core fill in; each is empty until its area
-// registers it. The main window sets the active-flag hook (cleared while the
-// "Exception" box is up, set again after), the devices the release-all hook
-// that Terminate calls.
-using eActiveFlagHook = void (*)(bool active);
-using eReleaseAllHook = void (*)();
-void SetActiveFlagHook(eActiveFlagHook hook);
-void SetReleaseAllHook(eReleaseAllHook hook);
 
 }  // namespace Error
 

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/console.h"
+#include "core/core_services.h"
 #include "core/format.h"
 #include "core/rgba_color.h"
 #include "platform/clock.h"
@@ -59,7 +60,6 @@ eConsoleVariable* ConsoleSwitch(int channel) {
   }
 }
 
-std::atomic<eConsolePrintSink> g_consoleSink{nullptr};
 
 // The log file. It is written directly, one positioned write per line at the
 // end, with no buffer and no temporary file, so that every line written is on
@@ -124,7 +124,10 @@ eLogMessage::~eLogMessage() {
   try {
     if (ConFile().IsOn()) WriteToFile(text_);
     if (const eConsoleVariable* console = ConsoleSwitch(channel_); console && console->IsOn()) {
-      if (const eConsolePrintSink sink = g_consoleSink.load()) sink(text_);
+      // Unbound, the line goes to the file alone; only a line that reaches a
+      // console is journalled.
+      tService<void(const std::string&)>& print = GuiCalls().printToConsole;
+      if (print.IsBound()) print(text_);
     }
   } catch (...) {
     // Out of memory while converting: the line is lost, nothing is raised.
@@ -196,7 +199,6 @@ std::string StripMarkup(std::string_view line) {
   return out;
 }
 
-void SetConsolePrintSink(eConsolePrintSink sink) { g_consoleSink.store(sink); }
 
 std::string LogFilePath() {
   const std::string userFolder = Platform::GetUserFolder();

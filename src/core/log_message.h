@@ -1,6 +1,8 @@
 // The log: every diagnostic line of the program is a Core::eLogMessage, built
 // on the stack and written out when it goes out of scope, to the log file
-// "kestrand.log" in "log/" under the user folder and to the console window.
+// "kestrand.log" in "log/" under the user folder and to the console window
+// (Core::GuiCalls().printToConsole, bound by the console window; unbound, the
+// file gets every line and the console none).
 //
 //   Core::eLogMessage(Core::eLogMessage::Message) << "Loading " << name << "\n";
 //
@@ -62,11 +64,6 @@ class eLogMessage {
 // The file form of a line: tags dropped, "<<" as '<', "\n" as "\r\n".
 std::string StripMarkup(std::string_view line);
 
-// The console window registers the function that shows a line (with its
-// markup) on the console. The console window is not built yet, so today no
-// sink is set and console output goes nowhere; the file gets every line.
-using eConsolePrintSink = void (*)(const std::string& line);
-void SetConsolePrintSink(eConsolePrintSink sink);
 
 // Where the log file goes: the user folder (or the working folder when there
 // is none) followed by "log/kestrand.log".

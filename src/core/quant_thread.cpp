@@ -1,6 +1,7 @@
 #include "core/quant_thread.h"
 
 #include "core/console.h"
+#include "core/core_services.h"
 #include "core/event.h"
 #include "core/game_time.h"
 #include "core/profiling.h"
@@ -34,9 +35,8 @@ void eQuantThread::Run() {
     control.SetQuantStep(delta);
   }
   eEvent::DispatchDeferred();
-  const eThreadHooks& hooks = GetThreadHooks();
-  if (hooks.updateGui) hooks.updateGui(1);
-  if (hooks.pollInput) hooks.pollInput();
+  GuiCalls().update(1);
+  DeviceCalls().pollInput();
 
   control.PushState(1);
   struct ePop {

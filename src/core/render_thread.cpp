@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/console.h"
+#include "core/core_services.h"
 #include "core/error.h"
 #include "core/game_time.h"
 #include "core/profiling.h"
@@ -59,12 +60,11 @@ eRenderThread::eRenderThread() : eThread("render") { period_ = 30; }
 eRenderThread::~eRenderThread() { StopRenderWorker(); }
 
 void eRenderThread::Run() {
-  const eThreadHooks& hooks = GetThreadHooks();
   const int32_t divisor = GetFrameDivisor();
   if (divisor > 1) {
     ++g_frameCounter;
     if (g_frameCounter % divisor != 0 && !GetQuantControl().IsPaused()) {
-      if (hooks.updateAnimationStates) hooks.updateAnimationStates();
+      AnimationCalls().updateStates();
       return;
     }
   }
@@ -72,7 +72,7 @@ void eRenderThread::Run() {
     g_frameCounter = 0;
     divisor_ = divisor;
   }
-  if (hooks.updateFollowCamera) hooks.updateFollowCamera();
+  SceneViewCalls().updateFollowCamera();
   RenderFrame();
 }
 
@@ -80,8 +80,9 @@ void eRenderThread::Run() {
 
 void RenderFrame() {
   if (g_drawing.exchange(true)) return;
-  const eThreadHooks& hooks = GetThreadHooks();
-  if (hooks.restoreDeviceIfLost) hooks.restoreDeviceIfLost();
+  eDeviceCalls& devices = DeviceCalls();
+  eRenderCalls& render = RenderCalls();
+  devices.restoreIfLost();
   const int64_t start = Platform::QueryPerformanceCounter();
 
   eQuantControl& control = GetQuantControl();
@@ -96,33 +97,32 @@ void RenderFrame() {
       }
     } frameEnd{control};
 
-    if (!g_contextReady && hooks.initRenderContext) {
-      hooks.initRenderContext();
+    // Until the renderer binds it there is no context to make: the first
+    // frame after binding makes it.
+    if (!g_contextReady && render.initContext.IsBound()) {
+      render.initContext();
       g_contextReady = true;
     }
-    if (hooks.updateAnimationStates) hooks.updateAnimationStates();
+    AnimationCalls().updateStates();
     {
       std::unique_lock<std::recursive_mutex> lock(GetRenderLock(), std::defer_lock);
       if (IsThreadingOn()) lock.lock();
-      if (hooks.collectDrawList) hooks.collectDrawList();
+      GuiCalls().collectDrawList();
     }
-    if (hooks.drawFrame) hooks.drawFrame();
-    if (hooks.issueGpuQuery) hooks.issueGpuQuery();
-    if (hooks.present) hooks.present();
+    render.drawFrame();
+    render.issueGpuQuery();
+    devices.present();
     const int sleepMs = pro_sleepRender.GetInt();
     if (sleepMs > 0) SpinFor(static_cast<int64_t>(sleepMs) * GetTicksPerMs());
     if (r_waitForRenderDone.GetInt() != 0) WaitForGpu();
-    if (hooks.swapGpuQueries) hooks.swapGpuQueries();
-    if (hooks.endFrame) hooks.endFrame();
+    render.swapGpuQueries();
+    render.endFrame();
   }
   const int64_t end = Platform::QueryPerformanceCounter();
   PostProfileSample({eProfileSample::Render, start, end, GetTime()});
 }
 
-bool IsGpuBusy() {
-  const eThreadHooks& hooks = GetThreadHooks();
-  return hooks.isGpuQueryBusy && hooks.isGpuQueryBusy();
-}
+bool IsGpuBusy() { return RenderCalls().isGpuQueryBusy(); }
 
 int64_t WaitForGpu() {
   const int64_t start = Platform::QueryPerformanceCounter();

@@ -9,6 +9,7 @@
 
 #include "core/clock_thread.h"
 #include "core/console.h"
+#include "core/core_services.h"
 #include "core/error.h"
 #include "core/format.h"
 #include "core/log_message.h"
@@ -43,9 +44,7 @@ int g_adaptationSuspended = 0;  // fixed-rate guards alive
 int32_t g_frameDivisor = 1;
 int32_t g_movieFrameCounter = 0;
 
-eThreadHooks g_hooks;
-
-bool IsMainWindowActive() { return !g_hooks.isMainWindowActive || g_hooks.isMainWindowActive(); }
+bool IsMainWindowActive() { return DeviceCalls().isMainWindowActive(); }
 
 void DeleteThreads() {
   g_quant.reset();
@@ -167,7 +166,7 @@ void eSingleThreadManager::Tick() {
         std::snprintf(name, sizeof(name), "%05d", g_movieFrameCounter);
         ++g_movieFrameCounter;
         // A name of digits is already a normalised resource name.
-        if (g_hooks.saveScreenshot) g_hooks.saveScreenshot(name);
+        DeviceCalls().saveScreenshot(name);
       }
     } else {
       if (!IsQuantAdaptationSuspended()) AdaptQuantPeriod();
@@ -217,7 +216,7 @@ void CreateThreads() {
   const eConsoleVariable* threading = FindVariable("r_useThreading");
   if (threading && threading->GetInt() != 0) StartRenderWorker();
   eSingleThreadManager::Create();
-  if (!g_hooks.present) {
+  if (!DeviceCalls().present.IsBound()) {
     eLogMessage(eLogMessage::Debug) << "Threads: no screen, input or drawing hooked in yet; the logical threads "
                                        "run headless\n";
   }
@@ -294,6 +293,5 @@ int32_t GetFrameDivisor() { return g_frameDivisor; }
 
 int32_t GetMovieFrameCounter() { return g_movieFrameCounter; }
 
-eThreadHooks& GetThreadHooks() { return g_hooks; }
 
 }  // namespace Core

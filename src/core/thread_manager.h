@@ -10,7 +10,10 @@
 // frame. The render thread draws a frame after each quant.
 //
 // Timing uses only the performance counter: durations are integer ticks and
-// floating point serves only the millisecond comparisons.
+// floating point serves only the millisecond comparisons. The threads reach
+// the window, input, screen, renderer, GUI, animation and scene view through
+// the core's service groups (core_services.h); unbound, the loop runs
+// headless.
 //
 // Main thread only, except where a declaration says otherwise.
 #pragma once
@@ -188,41 +191,5 @@ int32_t GetFrameDivisor();
 
 // The number of the next movie screenshot.
 int32_t GetMovieFrameCounter();
-
-// --- Calls into the areas above the core ---------------------------------------------
-
-// The logical threads call into the screen, the input devices, the GUI, the
-// renderer, the animation system and the scene view, all of which sit above
-// the core. Each area fills its own entries when it starts; an empty entry is
-// skipped (an empty window test means "active"), so until they exist the
-// loop runs headless: time, timers, events and quanta, no window, no drawing,
-// no input. Set them on the main thread before the threads are created.
-struct eThreadHooks {
-  // Screen and input devices.
-  bool (*isMainWindowActive)() = nullptr;   // the main window is the active one
-  void (*pollInput)() = nullptr;            // poll and deliver mouse and keyboard
-  void (*restoreDeviceIfLost)() = nullptr;  // at the start of every frame
-  void (*present)() = nullptr;              // present the back buffer
-  // GUI.
-  void (*updateGui)(int fromQuant) = nullptr;  // 0 from the clock thread, 1 from the quant thread
-  void (*collectDrawList)() = nullptr;         // the desktop's dialogs into the render context
-  // Saves the back buffer under a resource name (the saver normalises it and
-  // chooses the image format and folder).
-  void (*saveScreenshot)(const std::string& name) = nullptr;
-  // Renderer.
-  void (*initRenderContext)() = nullptr;  // once, before the first frame draws
-  // Target and depth surface, begin scene, clear, reset the shared sprite
-  // mesh, then draw the layers (through the bloom post-process when it is on).
-  void (*drawFrame)() = nullptr;
-  void (*issueGpuQuery)() = nullptr;   // end marker on the current event query, when queries exist
-  bool (*isGpuQueryBusy)() = nullptr;  // the current query has not completed (false without queries)
-  void (*swapGpuQueries)() = nullptr;  // current and previous query trade places
-  void (*endFrame)() = nullptr;        // end-of-frame upkeep of the cached text surfaces
-  // Animation and the 3D scene view.
-  void (*updateAnimationStates)() = nullptr;
-  void (*updateFollowCamera)() = nullptr;  // the scene view's following camera, when a view exists
-};
-
-eThreadHooks& GetThreadHooks();
 
 }  // namespace Core

@@ -36,8 +36,6 @@
 namespace Core {
 namespace {
 
-using Startup::Journal;
-
 bool g_quit = false;
 bool g_viewer = false;
 

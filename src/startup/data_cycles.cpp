@@ -13,7 +13,7 @@ void InitGameData() {
   Startup::Menus().selectUser("");
   Startup::Devices().initSound();
   Startup::Devices().startMedia();
-  Startup::Journal("Core::LoadTexts");
+  Core::Journal("Core::LoadTexts");
   LoadTexts();
   Startup::Entities().initDescriptions();
   Startup::GameControl().loadSettings();
@@ -48,7 +48,7 @@ void DoneGameData() {
 
 void ReloadData() {
   DoneGameData();
-  Startup::Journal("Mod::ApplyOptions");
+  Core::Journal("Mod::ApplyOptions");
   Mod::ApplyOptions();
   InitGameData();
 }

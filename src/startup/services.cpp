@@ -1,33 +1,10 @@
 #include "startup/services.h"
 
+#include "core/core_services.h"
 #include "core/log_message.h"
 #include "startup/headless_pump.h"
 
 namespace Startup {
-namespace {
-
-eJournal& JournalObserver() {
-  static eJournal journal;
-  return journal;
-}
-
-}  // namespace
-
-void SetJournal(eJournal journal) { JournalObserver() = std::move(journal); }
-
-void Journal(const char* entry) {
-  const eJournal& journal = JournalObserver();
-  if (journal) journal(entry);
-}
-
-eServiceBase::eServiceBase(eServiceGroup& group, const char* name) : name_(name) { group.services_.push_back(this); }
-
-bool eServiceGroup::AllBound() const {
-  for (const eServiceBase* service : services_) {
-    if (!service->IsBound()) return false;
-  }
-  return true;
-}
 
 eDeviceServices::eDeviceServices()
     : eServiceGroup("Devices",
@@ -134,8 +111,10 @@ eMenuServices& Menus() {
 }
 
 std::vector<eServiceGroup*> AllGroups() {
-  return {&Devices(), &Rendering(), &Entities(), &Extenders(),  &Scene(),  &Gui(),         &Editor(), &Interaction(),
-          &Stuff(),   &Actors(),    &Ai(),       &Perception(), &Humans(), &GameControl(), &Menus()};
+  return {&Core::DeviceCalls(), &Devices(),     &Core::RenderCalls(), &Rendering(),   &Entities(),
+          &Core::AnimationCalls(), &Extenders(), &Scene(),            &Core::GuiCalls(), &Gui(),
+          &Editor(),           &Interaction(), &Stuff(),            &Actors(),      &Ai(),
+          &Perception(),       &Humans(),      &Core::SceneViewCalls(), &GameControl(), &Menus()};
 }
 
 void LogStandIns() {

@@ -9,19 +9,19 @@
 // An entry nobody has bound does the least its caller needs: nothing, a zero
 // window id, no options saved; the device pump waits on the terminal instead
 // of a window (see headless_pump.cpp). Core::Init writes one log line per group
-// that still has unbound entries, so a log tells what the run went without.
+// that still has unbound entries (these and the core's own, core_services.h),
+// so a log tells what the run went without.
 //
-// Every call also goes to the journal, an observer that tests install to check
-// the order of the start-up and shut-down sequences. Main thread only; bind
-// entries before Core::Main runs.
+// Every call also goes to the journal (Core::SetJournal), which tests observe
+// to check the order of the start-up and shut-down sequences. Bind entries
+// before Core::Main runs.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <type_traits>
-#include <utility>
 #include <vector>
+
+#include "core/service.h"
 
 namespace DDA {
 class eServer;
@@ -29,86 +29,12 @@ class eServer;
 
 namespace Startup {
 
-// --- Journal ------------------------------------------------------------------
+// The service machinery (tService, groups, the journal) is the core's
+// (core/service.h); the groups here use its names unqualified.
+using Core::eCall;
+using Core::eServiceGroup;
+using Core::tService;
 
-// Receives the name of every service call and every step of the start-up
-// sequences, in order ("Device::Splash::Start", "IO::Init", ...).
-using eJournal = std::function<void(const std::string& entry)>;
-// For tests: installs the observer (an empty one removes it).
-void SetJournal(eJournal journal);
-// Passes one entry to the observer, when there is one.
-void Journal(const char* entry);
-
-// --- Services -----------------------------------------------------------------
-
-class eServiceGroup;
-
-class eServiceBase {
- public:
-  eServiceBase(eServiceGroup& group, const char* name);
-  virtual ~eServiceBase() = default;
-  eServiceBase(const eServiceBase&) = delete;
-  eServiceBase& operator=(const eServiceBase&) = delete;
-
-  const char* Name() const { return name_; }
-  virtual bool IsBound() const = 0;
-  // Back to the stand-in (for tests).
-  virtual void Unbind() = 0;
-
- private:
-  const char* name_;
-};
-
-// The services of one subsystem. The note says what the program does without
-// them; it is logged while any entry is unbound.
-class eServiceGroup {
- public:
-  eServiceGroup(const char* subsystem, const char* note) : subsystem_(subsystem), note_(note) {}
-  eServiceGroup(const eServiceGroup&) = delete;
-  eServiceGroup& operator=(const eServiceGroup&) = delete;
-
-  const char* Subsystem() const { return subsystem_; }
-  const char* Note() const { return note_; }
-  bool AllBound() const;
-  const std::vector<const eServiceBase*>& Services() const { return services_; }
-
- private:
-  friend class eServiceBase;
-  const char* subsystem_;
-  const char* note_;
-  std::vector<const eServiceBase*> services_;
-};
-
-template <class Signature>
-class tService;
-
-// One call. Unbound, it runs the stand-in given at construction, or returns
-// a value-initialised result.
-template <class R, class... A>
-class tService<R(A...)> : public eServiceBase {
- public:
-  using eFunction = std::function<R(A...)>;
-
-  tService(eServiceGroup& group, const char* name, eFunction standIn = {})
-      : eServiceBase(group, name), standIn_(std::move(standIn)) {}
-
-  void Bind(eFunction function) { hook_ = std::move(function); }
-  bool IsBound() const override { return static_cast<bool>(hook_); }
-  void Unbind() override { hook_ = {}; }
-
-  R operator()(A... args) const {
-    Journal(Name());
-    if (hook_) return hook_(std::forward<A>(args)...);
-    if (standIn_) return standIn_(std::forward<A>(args)...);
-    if constexpr (!std::is_void_v<R>) return R{};
-  }
-
- private:
-  eFunction hook_;
-  eFunction standIn_;
-};
-
-using eCall = tService<void()>;
 // Window ids are the first word of the instance block: 32 bits.
 using eWindowId = uint32_t;
 
@@ -310,7 +236,7 @@ eHumanServices& Humans();
 eGameControlServices& GameControl();
 eMenuServices& Menus();
 
-// Every group, in subsystem order.
+// Every group, the core's among them, in subsystem order.
 std::vector<eServiceGroup*> AllGroups();
 
 // One log line (debug channel) for each group with unbound entries:

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/core_services.h"
 #include "core/debug_stack.h"
 #include "core/error.h"
 #include "core/format.h"
@@ -125,13 +126,14 @@ TEST(ErrorReport, ClearsTheActiveFlagWhileTheBoxIsUp) {
   const CoreTests::eErrorFlagsCleared clearedAfter;
   TestSupport::eScriptedMessageBox restore;
   g_hookEvents.clear();
-  Error::SetActiveFlagHook([](bool active) { g_hookEvents.push_back(active ? "active" : "inactive"); });
+  Core::DeviceCalls().setMainWindowActive.Bind(
+      [](bool active) { g_hookEvents.push_back(active ? "active" : "inactive"); });
   Platform::SetMessageBoxHandler([](const Platform::eMessageBoxRequest&) {
     g_hookEvents.push_back("box");
     return Platform::eAnswer::Ok;
   });
   EXPECT_THROW(Error::Report("x.cpp", 1, "m"), Error::eFatal);
-  Error::SetActiveFlagHook(nullptr);
+  Core::DeviceCalls().setMainWindowActive.Unbind();
   EXPECT_EQ(g_hookEvents, (std::vector<std::string>{"inactive", "box", "active"}));
 }
 
@@ -234,7 +236,7 @@ TEST(ErrorWarning, CarriesTheDataFilePositionOrTheSourceLine) {
 TEST(ErrorTerminate, ReleasesTheDevicesAndExitsWithOne) {
   EXPECT_EXIT(
       {
-        Error::SetReleaseAllHook([] { std::fputs("devices released\n", stderr); });
+        Core::DeviceCalls().releaseAll.Bind([] { std::fputs("devices released\n", stderr); });
         Error::Terminate();
       },
       testing::ExitedWithCode(1), "devices released");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/core_services.h"
 #include "core/log_message.h"
 #include "testsupport/temp_folder.h"
 
@@ -52,14 +53,14 @@ class eFreshLog {
 };
 
 // Collects the lines the console shows while it lives, with the named
-// console switches ("con_warnings", "con_debugs", ...) on; the switches and
-// the console sink are put back when it goes. The sink is a plain function,
-// so the lines are kept in one store that each capture empties first.
+// console switches ("con_warnings", "con_debugs", ...) on; the switches are
+// put back and the console unbound when it goes. The lines are kept in one
+// store that each capture empties first.
 class eConsoleLines {
  public:
   explicit eConsoleLines(std::initializer_list<const char*> switches) {
     Store().clear();
-    Core::SetConsolePrintSink([](const std::string& line) { Store().push_back(line); });
+    Core::GuiCalls().printToConsole.Bind([](const std::string& line) { Store().push_back(line); });
     for (const char* name : switches) {
       Core::eConsoleVariable* variable = Core::FindVariable(name);
       saved_.emplace_back(variable, variable->GetInt());
@@ -67,7 +68,7 @@ class eConsoleLines {
     }
   }
   ~eConsoleLines() {
-    Core::SetConsolePrintSink(nullptr);
+    Core::GuiCalls().printToConsole.Unbind();
     for (const auto& [variable, value] : saved_) variable->SetInt(value);
   }
   eConsoleLines(const eConsoleLines&) = delete;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/core_services.h"
 #include "core/log_message.h"
 #include "core/rgba_color.h"
 #include "core/tests/log_test_support.h"
@@ -22,11 +23,11 @@ class LogConsole : public testing::Test {
  protected:
   void SetUp() override {
     g_console.clear();
-    Core::SetConsolePrintSink([](const std::string& line) { g_console.push_back(line); });
+    Core::GuiCalls().printToConsole.Bind([](const std::string& line) { g_console.push_back(line); });
     for (const char* name : kSwitches) saved_.push_back(Core::FindVariable(name)->GetInt());
   }
   void TearDown() override {
-    Core::SetConsolePrintSink(nullptr);
+    Core::GuiCalls().printToConsole.Unbind();
     for (size_t i = 0; i < std::size(kSwitches); ++i) Core::FindVariable(kSwitches[i])->SetInt(saved_[i]);
   }
   static void Set(const char* name, int value) { Core::FindVariable(name)->SetInt(value); }

@@ -10,6 +10,7 @@
 
 #include "core/clock_thread.h"
 #include "core/console.h"
+#include "core/core_services.h"
 #include "core/game_time.h"
 #include "core/profiling.h"
 #include "core/quant_control.h"
@@ -40,30 +41,42 @@ std::vector<std::string> g_screenshots;
 
 void Record(const char* call) { g_calls.push_back(call); }
 
-Core::eThreadHooks RecordingHooks() {
-  Core::eThreadHooks hooks;
-  hooks.isMainWindowActive = [] { return g_windowActive; };
-  hooks.pollInput = [] { Record("input"); };
-  hooks.restoreDeviceIfLost = [] { Record("restore"); };
-  hooks.present = [] { Record("present"); };
-  hooks.updateGui = [](int fromQuant) { Record(fromQuant ? "gui1" : "gui0"); };
-  hooks.collectDrawList = [] { Record("collect"); };
-  hooks.saveScreenshot = [](const std::string& name) { g_screenshots.push_back(name); };
-  hooks.initRenderContext = [] { Record("init"); };
-  hooks.drawFrame = [] { Record("draw"); };
-  hooks.issueGpuQuery = [] { Record("query"); };
-  hooks.isGpuQueryBusy = [] {
+// Binds every call the threads make into the areas above the core to a
+// recorder.
+void BindRecorders() {
+  Core::eDeviceCalls& devices = Core::DeviceCalls();
+  devices.isMainWindowActive.Bind([] { return g_windowActive; });
+  devices.pollInput.Bind([] { Record("input"); });
+  devices.restoreIfLost.Bind([] { Record("restore"); });
+  devices.present.Bind([] { Record("present"); });
+  devices.saveScreenshot.Bind([](const std::string& name) { g_screenshots.push_back(name); });
+  Core::GuiCalls().update.Bind([](int fromQuant) { Record(fromQuant ? "gui1" : "gui0"); });
+  Core::GuiCalls().collectDrawList.Bind([] { Record("collect"); });
+  Core::eRenderCalls& render = Core::RenderCalls();
+  render.initContext.Bind([] { Record("init"); });
+  render.drawFrame.Bind([] { Record("draw"); });
+  render.issueGpuQuery.Bind([] { Record("query"); });
+  render.isGpuQueryBusy.Bind([] {
     Record("busy?");
     if (g_busyPolls <= 0) return false;
     --g_busyPolls;
     g_clock->AdvanceTicks(g_busyStepTicks);
     return true;
-  };
-  hooks.swapGpuQueries = [] { Record("swap"); };
-  hooks.endFrame = [] { Record("endFrame"); };
-  hooks.updateAnimationStates = [] { Record("animate"); };
-  hooks.updateFollowCamera = [] { Record("camera"); };
-  return hooks;
+  });
+  render.swapGpuQueries.Bind([] { Record("swap"); });
+  render.endFrame.Bind([] { Record("endFrame"); });
+  Core::AnimationCalls().updateStates.Bind([] { Record("animate"); });
+  Core::SceneViewCalls().updateFollowCamera.Bind([] { Record("camera"); });
+}
+
+void UnbindAll() {
+  for (Core::eServiceGroup* group : {static_cast<Core::eServiceGroup*>(&Core::DeviceCalls()),
+                                     static_cast<Core::eServiceGroup*>(&Core::GuiCalls()),
+                                     static_cast<Core::eServiceGroup*>(&Core::RenderCalls()),
+                                     static_cast<Core::eServiceGroup*>(&Core::AnimationCalls()),
+                                     static_cast<Core::eServiceGroup*>(&Core::SceneViewCalls())}) {
+    for (const Core::eServiceBase* service : group->Services()) const_cast<Core::eServiceBase*>(service)->Unbind();
+  }
 }
 
 int Count(const std::string& call) {
@@ -83,7 +96,7 @@ class Threads : public ::testing::Test {
     g_screenshots.clear();
     g_windowActive = true;
     g_busyPolls = 0;
-    Core::GetThreadHooks() = RecordingHooks();
+    BindRecorders();
     Core::InitTicksPerMs();
     Core::SetFrameDivisor(1);
     eTimerQueue::Clear();
@@ -96,7 +109,7 @@ class Threads : public ::testing::Test {
     Core::DestroyThreads();
     Control().EndPause(eQuantControl::IdOf(this));
     for (const char* name : {"s_shotMovie", "s_deltaQuant", "r_useThreading"}) Core::FindVariable(name)->SetInt(0);
-    Core::GetThreadHooks() = {};
+    UnbindAll();
     eTimerQueue::Clear();
     g_clock = nullptr;
   }
@@ -388,10 +401,10 @@ TEST_F(Threads, WithFrameDivisorTenNineOfTenStepsOnlyAnimateButWhilePausedEveryS
 }
 
 TEST_F(Threads, AFrameStartedWhileOneIsDrawnReturnsAtOnce) {
-  Core::GetThreadHooks().drawFrame = [] {
+  Core::RenderCalls().drawFrame.Bind([] {
     Record("draw");
     Core::RenderFrame();
-  };
+  });
   Core::RenderFrame();
   EXPECT_EQ(Count("draw"), 1);
   EXPECT_EQ(Count("present"), 1);
@@ -438,10 +451,10 @@ TEST_F(Threads, TheFixedRateGuardHoldsThePeriodAndRestoresTheSavedOne) {
 }
 
 TEST_F(Threads, DestroyingThreadsDuringATickWaitsForTheTickToEnd) {
-  Core::GetThreadHooks().updateGui = [](int fromQuant) {
+  Core::GuiCalls().update.Bind([](int fromQuant) {
     Record(fromQuant ? "gui1" : "gui0");
     if (fromQuant) Core::DestroyThreads();
-  };
+  });
   Core::TickThreads();
   EXPECT_EQ(Core::eThreadManager::GetHead(), nullptr);
   EXPECT_EQ(Core::GetQuantThread(), nullptr);
@@ -482,8 +495,8 @@ TEST_F(Threads, TheRenderWorkerDrawsWhenSignalledAndStopsWithTheRenderThread) {
   g_workerFrames = 0;
   g_workerHeldLock = false;
   r_useThreading.SetInt(1);
-  Core::GetThreadHooks() = {};
-  Core::GetThreadHooks().drawFrame = [] {
+  UnbindAll();
+  Core::RenderCalls().drawFrame.Bind([] {
     if (std::this_thread::get_id() == g_mainThread) return;
     // The lock is recursive: a second owner could not take it while the worker holds it.
     std::thread probe([] {
@@ -494,7 +507,7 @@ TEST_F(Threads, TheRenderWorkerDrawsWhenSignalledAndStopsWithTheRenderThread) {
     });
     probe.join();
     ++g_workerFrames;
-  };
+  });
   g_mainThread = std::this_thread::get_id();
   Core::CreateThreads();
   ASSERT_TRUE(Core::HasRenderWorker());

@@ -24,9 +24,9 @@
 namespace StartupTests {
 
 inline void UnbindAllServices() {
-  for (Startup::eServiceGroup* group : Startup::AllGroups()) {
-    for (const Startup::eServiceBase* service : group->Services()) {
-      const_cast<Startup::eServiceBase*>(service)->Unbind();
+  for (Core::eServiceGroup* group : Startup::AllGroups()) {
+    for (const Core::eServiceBase* service : group->Services()) {
+      const_cast<Core::eServiceBase*>(service)->Unbind();
     }
   }
   Startup::Menus().ownsExitRequest = false;
@@ -45,11 +45,11 @@ class eGameFolderTest : public IoTests::GameFolderTest {
     GameFolderTest::SetUp();
     folder_.Write("resource/set/registry.reg", "{registry {editor {text_path \"/interface/text/\"}}}\n");
     Platform::SetCommandLine("kestrand");
-    Startup::SetJournal([this](const std::string& entry) { journal_.push_back(entry); });
+    Core::SetJournal([this](const std::string& entry) { journal_.push_back(entry); });
   }
 
   void TearDown() override {
-    Startup::SetJournal({});
+    Core::SetJournal({});
     UnbindAllServices();
     Mod::SaveOptions({});
     Mod::ClearMods();
