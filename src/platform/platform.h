@@ -2,7 +2,8 @@
 // was designed against (clocks, files and folders, the user's documents
 // folder, message boxes, the single-byte character table, threads and events,
 // the single-instance guard, the process and display queries, the terminal,
-// the Direct3D 9 layer in d3d9/ with the names of its result codes),
+// the Direct3D 9 layer in d3d9/ with the names of its result codes, and the
+// window layer in window/: windows, message queues, painting and the desktop),
 // provided here on top of POSIX and SDL2. Nothing in it knows about the engine; every other
 // area may call it, and it calls no other area. Each service has a test back
 // end (an overridable counter, a scripted message box, an environment
@@ -27,3 +28,4 @@
 #include "platform/terminal.h"
 #include "platform/thread.h"
 #include "platform/user_folder.h"
+#include "platform/window/window_system.h"

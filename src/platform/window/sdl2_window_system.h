@@ -1,0 +1,73 @@
+// The window layer's real back end: every window is a borderless SDL2 window
+// (created hidden, shown when the engine shows it), painted pixels reach the
+// screen through the window's framebuffer, and the desktop's events (focus,
+// exposure, close requests, pointer moves, keyboard-map changes) come in
+// through SDL's event queue. Each thread that waits for messages also reads
+// that queue and routes what it finds to the queue of the window's own
+// thread, so a window on a thread of its own (the splash) keeps answering
+// while the main thread is busy. All SDL calls are made under one lock of
+// this back end.
+//
+// On X11 each window's WM_CLASS is its class name, and a window's desktop-wide
+// id is its X11 window, so that another copy of the program can bring it to
+// the front. The keyboard layout's name comes from the X keyboard extension's
+// active group.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/window/window_core.h"
+
+struct SDL_Window;
+
+namespace Platform::Window {
+
+class eSdl2WindowSystem : public eWindowCore {
+ public:
+  // Starts SDL's video; null when it cannot (the reason in `error`).
+  static std::unique_ptr<eSdl2WindowSystem> Create(std::string& error);
+  ~eSdl2WindowSystem() override;
+
+  // The SDL window behind a window, for the layer that draws into it with
+  // the GPU; null for no window.
+  SDL_Window* GetNativeWindow(eHandle window) const;
+  // The video driver SDL runs on ("x11", "offscreen", ...).
+  std::string GetDriverName() const;
+
+  bool GetCursorPos(ePoint& point) const override;
+  bool SetCursorPos(int x, int y) override;
+  uint32_t GetSystemId(eHandle window) const override;
+  bool ActivateSystemWindow(uint32_t systemId) override;
+
+ protected:
+  bool NativeCreate(eHandle window, const std::string& className, const std::string& title,
+                    const eRect& rect) override;
+  void NativeDestroy(eHandle window) override;
+  void NativeShow(eHandle window, eShow command) override;
+  void NativeMove(eHandle window, const eRect& rect) override;
+  void NativeActivate(eHandle window) override;
+  void NativePresent(eHandle window, const eBitmap& pixels, const eRect& rect) override;
+  void NativeSetCursor(eCursor cursor) override;
+  void NativePump() override;
+  int NativeWaitSliceMs() const override { return 10; }
+
+ private:
+  eSdl2WindowSystem();
+
+  bool IsX11() const { return x11_; }
+
+  mutable std::mutex sdlLock_;
+  std::map<eHandle, SDL_Window*> windows_;
+  std::map<uint32_t, eHandle> bySdlId_;
+  bool x11_ = false;
+  // After the program moves the focus itself, the desktop may still report
+  // the focus moves that came before it for a while; those are not news.
+  eHandle activated_ = 0;
+  std::chrono::steady_clock::time_point activatedUntil_;
+};
+
+}  // namespace Platform::Window
