@@ -1,14 +1,15 @@
 // Geometry, collision and physics: bounding objects and their pair tests,
-// planar and frustum tests,
-// distance queries between points, segments, polygons and swept spheres,
-// convex queries (GJK, penetration depth) and trace volumes, built on the
-// vector and matrix types of math/. It calls the core and the math types;
-// entities, views, AI and the editors call it.
+// planar and frustum tests, distance queries between points, segments,
+// polygons and swept spheres, convex queries (GJK, penetration depth) and
+// trace volumes (polyhedra read from volume files), built on the vector and
+// matrix types of math/. It calls the core, the math types and the
+// repository of io; entities, views, AI and the editors call it.
 #pragma once
 
 #include "math/math.h"
 #include "geometry/bounding_object.h"
 #include "geometry/bounding_volume.h"
+#include "geometry/closest_point.h"
 #include "geometry/convex_shape.h"
 #include "geometry/csg_plane3.h"
 #include "geometry/distance_result.h"
@@ -28,6 +29,7 @@
 #include "geometry/trace_volume.h"
 #include "geometry/trace_volume_box.h"
 #include "geometry/trace_volume_cylinder.h"
+#include "geometry/trace_volume_polyhedron.h"
 #include "geometry/trace_volume_queries.h"
 #include "geometry/trace_volume_sphere.h"
 #include "geometry/triangle_interpolator.h"

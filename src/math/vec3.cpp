@@ -35,4 +35,10 @@ float Vec3::SetLength(const Vec3& v, float len) {
   return 0.0f;
 }
 
+Vec3& Vec3::ClampLength(float max) {
+  const float q = LengthSquared();
+  if (q > max * max) Scale(max / std::sqrt(q));
+  return *this;
+}
+
 void ScaleToLength(Vec3& out, const Vec3& v, float len) { out.SetLength(v, len); }

@@ -102,6 +102,9 @@ struct Vec3 {
     out.z = -z;
     return out;
   }
+  // When the squared length exceeds max * max, scales this vector to length
+  // max (the direction is kept); otherwise leaves it.
+  Vec3& ClampLength(float max);
   // Scales this in place to length len; returns the old length. Falls back
   // like SetLength: a vector too short to scale becomes (0, 0, len), 0 is
   // returned.

@@ -82,6 +82,24 @@ TEST(MathVec3, SetLengthScalesOrFallsBackToUpScaledToTheLength) {
   }
 }
 
+TEST(MathVec3, ClampLengthShortensOnlyVectorsLongerThanTheLimit) {
+  struct Case {
+    Vec3 v;
+    float max;
+    Vec3 want;
+  };
+  const Case cases[] = {
+      {{3, 4, 0}, 10, {3, 4, 0}},     // shorter: untouched
+      {{3, 4, 0}, 5, {3, 4, 0}},      // exactly at the limit: untouched
+      {{0, 6, -8}, 5, {0, 3, -4}},    // longer: scaled down, direction kept
+      {{0, 0, 0}, 0, {0, 0, 0}},      // a zero vector never exceeds a zero limit
+  };
+  for (const Case& c : cases) {
+    Vec3 v = c.v;
+    EXPECT_TRUE(Near(v.ClampLength(c.max), c.want)) << "max " << c.max;
+  }
+}
+
 TEST(MathVec2, SetLengthFallsBackToUnitXUnscaledBelowThePlainEpsilon) {
   struct Case {
     Vec2 v;

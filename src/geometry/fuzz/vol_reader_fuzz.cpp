@@ -1,0 +1,74 @@
+// libFuzzer target: arbitrary bytes as a volume file. Every input must end
+// either with a loaded hull or with the loader's fatal error (Error::eError);
+// a crash, a hang, a sanitizer report or a work-context stack left unbalanced
+// is a finding. A hull that loads is traced and queried a few times, so its
+// partition and triangles are walked as well.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "core/console.h"
+#include "core/debug_stack.h"
+#include "core/error.h"
+#include "core/random.h"
+#include "geometry/trace_volume_polyhedron.h"
+#include "io/buffer_stream.h"
+#include "io/repository.h"
+#include "io/storage.h"
+#include "platform/message_box.h"
+
+namespace {
+
+// A repository entry over the input, opened with the caller's strictness.
+class eBytesStorage : public IO::eStorage {
+ public:
+  explicit eBytesStorage(std::string bytes) : bytes_(std::move(bytes)) {
+    SetSize(static_cast<uint32_t>(bytes_.size()));
+  }
+  std::unique_ptr<IO::eStream> Open(uint16_t mode) override {
+    auto stream = std::make_unique<IO::eBufferStream>(bytes_.data(), static_cast<int32_t>(bytes_.size()));
+    stream->SetFlags(mode & IO::eStream::Strict);
+    return stream;
+  }
+
+ private:
+  std::string bytes_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // No boxes and no log file: errors are expected by the thousand.
+  Platform::SetMessageBoxHandler([](const Platform::eMessageBoxRequest&) { return Platform::eAnswer::Ok; });
+  if (Core::eConsoleVariable* file = Core::FindVariable("con_file")) file->SetInt(0);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  IO::Repository::Register(
+      std::make_unique<eBytesStorage>(std::string(reinterpret_cast<const char*>(data), size)), "resource/fuzz.vol");
+  // The same inside points for the same input.
+  Core::g_CurrentRandom->SetSeed(1);
+  try {
+    TraceVolume::ePolyhedron volume;
+    volume.Load("/fuzz.vol");
+    TraceVolume::ePlacementPair identity{Mat34::Identity, Mat34::Identity};
+    const Vec3 directions[3] = {Vec3(1, 0, 0), Vec3(0.3f, -0.7f, 0.2f), Vec3(0, 0, -1)};
+    for (const Vec3& d : directions) {
+      TraceVolume::eHit hit;
+      Vec3 start;
+      start.SetAddScaled(Vec3::Zero, d, -1000.0f);
+      volume.TraceSegment(identity, start, d, hit);
+      volume.TraceSegment(identity, Vec3::Zero, d, hit);
+      TraceVolume::eSurfacePoint surface;
+      volume.PointQuery(identity, start, surface);
+    }
+  } catch (const Error::eError&) {
+    // The loader's fatal error: the clean way for a bad file to end.
+  }
+  Error::Clear();
+  if (!eDebugStack::Current()->Entries().empty()) std::abort();
+  return 0;
+}

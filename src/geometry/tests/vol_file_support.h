@@ -1,0 +1,130 @@
+// Volume files for the tests: a writer of their blocks, the cube that most
+// tests load, and a repository entry that serves bytes from memory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "io/buffer_stream.h"
+#include "io/repository.h"
+#include "io/storage.h"
+#include "math/vec3.h"
+
+namespace GeometryTest {
+
+// A volume file: the 4-byte header, then each block as it is added.
+class eVolWriter {
+ public:
+  eVolWriter() : bytes_("VOL", 4) {}
+
+  // A block whose count need not match its payload.
+  eVolWriter& Block(const char (&id)[5], uint32_t count, const std::string& payload) {
+    bytes_.append(id, 4);
+    PutU32(count);
+    bytes_ += payload;
+    return *this;
+  }
+  eVolWriter& Vertices(const std::vector<Vec3>& points) {
+    std::string payload;
+    for (const Vec3& p : points) {
+      for (float f : {p.x, p.y, p.z}) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        for (int k = 0; k < 4; ++k) payload += static_cast<char>(bits >> (8 * k));
+      }
+    }
+    return Block("VERT", static_cast<uint32_t>(points.size()), payload);
+  }
+  eVolWriter& Indices(const std::vector<uint16_t>& indices) {
+    std::string payload;
+    for (uint16_t i : indices) {
+      payload += static_cast<char>(i & 0xff);
+      payload += static_cast<char>(i >> 8);
+    }
+    return Block("INDX", static_cast<uint32_t>(indices.size()), payload);
+  }
+  eVolWriter& Sides(const std::vector<uint8_t>& sides) {
+    return Block("SIDE", static_cast<uint32_t>(sides.size()), std::string(sides.begin(), sides.end()));
+  }
+
+  const std::string& Bytes() const { return bytes_; }
+
+ private:
+  void PutU32(uint32_t v) {
+    for (int k = 0; k < 4; ++k) bytes_ += static_cast<char>(v >> (8 * k));
+  }
+
+  std::string bytes_;
+};
+
+// A cube of side 2 around a centre, as twelve triangles wound so that the
+// plane through each triangle's corners in order faces inward. Its faces
+// come in the order +x, +z, +y, -y, -x, -z (the sides front, top, left,
+// right, rear, bottom), two triangles each.
+struct eVolCube {
+  std::vector<Vec3> vertices;
+  std::vector<uint16_t> indices;
+
+  explicit eVolCube(const Vec3& centre) {
+    for (int i = 0; i < 8; ++i) {
+      vertices.emplace_back(centre.x + ((i & 4) ? 1.0f : -1.0f), centre.y + ((i & 2) ? 1.0f : -1.0f),
+                            centre.z + ((i & 1) ? 1.0f : -1.0f));
+    }
+    // Corner index of signs (x, y, z).
+    const auto at = [](int x, int y, int z) { return static_cast<uint16_t>((x > 0) * 4 + (y > 0) * 2 + (z > 0)); };
+    const int faces[6][4][3] = {
+        {{1, -1, -1}, {1, 1, -1}, {1, 1, 1}, {1, -1, 1}},      {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},
+        {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}},      {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}},
+        {{-1, -1, -1}, {-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}},  {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}},
+    };
+    for (const auto& quad : faces) {
+      uint16_t c[4];
+      for (int k = 0; k < 4; ++k) c[k] = at(quad[k][0], quad[k][1], quad[k][2]);
+      for (const auto& t : {std::array<uint16_t, 3>{c[0], c[1], c[2]}, std::array<uint16_t, 3>{c[0], c[2], c[3]}}) {
+        Wind(t, centre);
+      }
+    }
+  }
+
+ private:
+  void Wind(const std::array<uint16_t, 3>& t, const Vec3& centre) {
+    Vec3 e1, e2, n, in;
+    vertices[t[1]].Minus(e1, vertices[t[0]]);
+    vertices[t[2]].Minus(e2, vertices[t[0]]);
+    n.SetCross(e1, e2);
+    centre.Minus(in, vertices[t[0]]);
+    const bool inward = DotProduct(n, in) > 0.0f;
+    indices.push_back(t[0]);
+    indices.push_back(inward ? t[1] : t[2]);
+    indices.push_back(inward ? t[2] : t[1]);
+  }
+};
+
+// A repository entry over bytes in memory, opened with the mode's strictness.
+class eMemoryVolStorage : public IO::eStorage {
+ public:
+  explicit eMemoryVolStorage(std::string bytes) : bytes_(std::move(bytes)) {
+    SetSize(static_cast<uint32_t>(bytes_.size()));
+  }
+  std::unique_ptr<IO::eStream> Open(uint16_t mode) override {
+    auto stream = std::make_unique<IO::eBufferStream>(bytes_.data(), static_cast<int32_t>(bytes_.size()));
+    stream->SetFlags(mode & IO::eStream::Strict);
+    return stream;
+  }
+
+ private:
+  std::string bytes_;
+};
+
+// Registers the bytes under the repository key ("resource/...").
+inline void PutVolFile(const std::string& key, std::string bytes) {
+  IO::Repository::Register(std::make_unique<eMemoryVolStorage>(std::move(bytes)), key);
+}
+
+}  // namespace GeometryTest
