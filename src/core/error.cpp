@@ -11,6 +11,7 @@
 #include "core/log_message.h"
 #include "platform/char_table.h"
 #include "platform/message_box.h"
+#include "platform/result_codes.h"
 
 namespace Error {
 namespace {
@@ -72,6 +73,16 @@ void Report(const char* file, int line, const char* message) {
 }
 
 void Raise(const char* file, int line, const eFormat& format) { Report(file, line, format.GetText().c_str()); }
+
+std::string DescribeResult(int32_t result) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(result));
+  const Platform::eResultCode* known = Platform::FindResultCode(result);
+  if (!known) return std::string("result ") + code;
+  return std::string(known->name) + " (" + code + "): " + known->text;
+}
+
+void RaiseHResult(const char* file, int line, int32_t result) { Report(file, line, DescribeResult(result).c_str()); }
 
 void Warning(const char* file, int line, const char* message) {
   const std::string location = eDebugStack::Current()->Location();

@@ -7,6 +7,7 @@
 // The reported and structured flags are atomic: any thread may report.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class eFormat;
@@ -22,6 +23,14 @@ struct eCustom : eError {
 
 [[noreturn]] void Report(const char* file, int line, const char* message);
 [[noreturn]] void Raise(const char* file, int line, const eFormat& format);
+// A failed call of a platform service (the Direct3D layer, the input layer):
+// the message names the result code and says what it means, from the table
+// the service registered ("D3D9::ERR_DEVICELOST (0x88760868): the device is
+// lost and cannot be reset yet"); a code nobody registered is shown in
+// hexadecimal alone.
+[[noreturn]] void RaiseHResult(const char* file, int line, int32_t result);
+// The text of that message.
+std::string DescribeResult(int32_t result);
 void Warning(const char* file, int line, const char* message);
 void WarningFmt(const char* file, int line, const eFormat& format);
 
@@ -54,6 +63,7 @@ void RemoveTranslator();
 // The usual ways to raise: ERROR_RAISE(eFormat("Can't open %1%") << name);
 #define ERROR_REPORT(message) ::Error::Report(__FILE__, __LINE__, (message))
 #define ERROR_RAISE(format) ::Error::Raise(__FILE__, __LINE__, (format))
+#define ERROR_RAISE_HRESULT(result) ::Error::RaiseHResult(__FILE__, __LINE__, (result))
 #define ERROR_WARNING(message) ::Error::Warning(__FILE__, __LINE__, (message))
 #define ERROR_WARNING_FMT(format) ::Error::WarningFmt(__FILE__, __LINE__, (format))
 #define ERROR_LEAK(format) ::Error::ReportLeak(__FILE__, __LINE__, (format))

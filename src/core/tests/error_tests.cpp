@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "core/format.h"
 #include "core/log_message.h"
+#include "core/tests/error_test_support.h"
 #include "core/tests/log_test_support.h"
 #include "core/tests/state_guards.h"
 #include "core/thread_storage.h"
@@ -102,6 +103,12 @@ TEST(ErrorReport, RaiseFillsTheFormatterAndAnEmptyTextStartsWithTheSource) {
   EXPECT_THROW(Error::Raise("a/b.cpp", 5, eFormat("")), Error::eFatal);
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown().front().text.rfind(" (b.cpp, 5)\n", 0), 0u);
+}
+
+TEST(ErrorReport, AFailedPlatformCallNamesItsResultCode) {
+  EXPECT_EQ(CoreTests::FatalMessage([] { ERROR_RAISE_HRESULT(static_cast<int32_t>(0x8876086Cu)); }),
+            "D3D9::ERR_INVALIDCALL (0x8876086C): the call or one of its arguments is not valid");
+  EXPECT_EQ(CoreTests::FatalMessage([] { ERROR_RAISE_HRESULT(0x1234); }), "result 0x00001234");
 }
 
 TEST(ErrorReport, WritesTheBlockAndReportToTheLogBeforeTheBox) {
