@@ -663,7 +663,7 @@ eResult eRecordingDevice::UpdateTexture(eBaseTexture9* source, eBaseTexture9* de
     for (uint32_t candidate = 0; candidate < from->store.Levels(); ++candidate) {
       eImage* image = from->store.Level(0, candidate);
       if (image->width == target->width && image->height == target->height) {
-        target->bytes = image->bytes;
+        target->CopyFrom(*image);
         break;
       }
     }
@@ -686,7 +686,7 @@ eResult eRecordingDevice::GetRenderTargetData(eSurface9* renderTarget, eSurface9
   eSurfaceDesc desc;
   from->GetDesc(desc);
   if (desc.multiSampleType != MULTISAMPLE_NONE) return Record(ERR_INVALIDCALL);
-  to->Image().bytes = from->Image().bytes;
+  to->Image().CopyFrom(from->Image());
   return Record(OK);
 }
 

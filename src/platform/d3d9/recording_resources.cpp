@@ -63,7 +63,12 @@ void eImage::Allocate(eFormat imageFormat, uint32_t imageWidth, uint32_t imageHe
   // take the pitch for the width are caught by their first test.
   pitch = GetFormatLayout(format).Compressed() ? row : (row + 15) & ~15u;
   slicePitch = pitch * RowCount(format, height);
-  bytes.assign(static_cast<size_t>(slicePitch) * depth, 0);
+  bytes_.clear();
+}
+
+uint8_t* eImage::Data() {
+  if (bytes_.size() != Size()) bytes_.assign(Size(), 0);
+  return bytes_.data();
 }
 
 uint8_t* eImage::At(uint32_t x, uint32_t y, uint32_t z) {
@@ -74,7 +79,7 @@ uint8_t* eImage::At(uint32_t x, uint32_t y, uint32_t z) {
   } else {
     offset += static_cast<size_t>(y) * pitch + static_cast<size_t>(x) * layout.bitsPerPixel / 8;
   }
-  return bytes.data() + offset;
+  return Data() + offset;
 }
 
 eResult CheckLockable(ePool pool, uint32_t usage, eFormat format) {
@@ -265,7 +270,7 @@ eTextureStore::eTextureStore(eRecordingDevice* owner, ePool texturePool, uint32_
     for (uint32_t level = 0; level < levels; ++level) {
       auto image = std::make_unique<eImage>();
       image->Allocate(format, MipLevelSize(width, level), MipLevelSize(height, level), MipLevelSize(depth, level));
-      bytes_ += image->bytes.size();
+      bytes_ += image->Size();
       images_.push_back(std::move(image));
     }
   }

@@ -6,6 +6,7 @@
 // requires, without the device's own bookkeeping counting against it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -69,12 +70,20 @@ struct eImage {
   uint32_t width = 0, height = 0, depth = 1;
   uint32_t pitch = 0;       // bytes between rows (of blocks)
   uint32_t slicePitch = 0;  // bytes between slices
-  std::vector<uint8_t> bytes;
   bool locked = false;
 
+  // Sizes the image; its memory, zeroed, comes with the first access, so
+  // that render targets nobody reads (the video-memory probe makes many)
+  // cost nothing.
   void Allocate(eFormat format, uint32_t width, uint32_t height, uint32_t depth = 1);
+  size_t Size() const { return static_cast<size_t>(slicePitch) * depth; }
+  uint8_t* Data();
   // The address of a pixel (of the block holding it).
   uint8_t* At(uint32_t x, uint32_t y, uint32_t z = 0);
+  void CopyFrom(eImage& other) { std::copy(other.Data(), other.Data() + Size(), Data()); }
+
+ private:
+  std::vector<uint8_t> bytes_;
 };
 
 // Why a lock of a resource of this pool and usage is refused, or OK.
