@@ -29,7 +29,7 @@ struct eDeviceCalls : eServiceGroup {
   // Poll and deliver mouse and keyboard.
   eCall pollInput{*this, "Device::PollInput"};
   // At the start of every frame.
-  eCall restoreIfLost{*this, "Device::eScreen::RestoreIfLost"};
+  eCall checkDevice{*this, "Device::eScreen::CheckDevice"};
   // Present the back buffer.
   eCall present{*this, "Device::eScreen::Present"};
   // Saves the back buffer under a resource name (the saver normalises it and

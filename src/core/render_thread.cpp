@@ -82,7 +82,7 @@ void RenderFrame() {
   if (g_drawing.exchange(true)) return;
   eDeviceCalls& devices = DeviceCalls();
   eRenderCalls& render = RenderCalls();
-  devices.restoreIfLost();
+  devices.checkDevice();
   const int64_t start = Platform::QueryPerformanceCounter();
 
   eQuantControl& control = GetQuantControl();

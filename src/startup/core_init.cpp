@@ -215,7 +215,7 @@ void Init() {
 
   InstanceMapping::SetWindow(devices.createMainWindow());
   devices.createInput();
-  devices.createDirect3D();
+  devices.initScreen();
   devices.setupMouse();
   devices.setupKeyboard();
 
@@ -268,7 +268,7 @@ void InitViewer() {
 
   devices.createMainWindow();
   devices.createInput();
-  devices.createDirect3D();
+  devices.initScreen();
   devices.setupMouse();
   devices.setupKeyboard();
   Startup::Entities().initLodControl();
@@ -318,7 +318,7 @@ void Shutdown() {
   Startup::Entities().clearLodControl();
 
   Startup::eDeviceServices& devices = Startup::Devices();
-  devices.releaseScreen();
+  devices.shutdownScreen();
   devices.releaseMouse();
   devices.releaseKeyboard();
   devices.releaseInput();

@@ -54,7 +54,7 @@ struct eDeviceServices : eServiceGroup {
   // (headless_pump.h).
   eCall pumpMessage;
   eCall createInput{*this, "Device::Input::Create"};
-  eCall createDirect3D{*this, "Device::eScreen::CreateDirect3D"};
+  eCall initScreen{*this, "Device::eScreen::Init"};
   eCall setupMouse{*this, "Device::Input::eMouse::Setup"};
   eCall setupKeyboard{*this, "Device::Input::eKeyboard::Setup"};
   eCall flushInput{*this, "Device::FlushInput"};
@@ -62,7 +62,7 @@ struct eDeviceServices : eServiceGroup {
   eCall shutdownSound{*this, "Device::Sound::eManager::Shutdown"};
   eCall startMedia{*this, "Device::Media::eManager::Start"};
   eCall stopMedia{*this, "Device::Media::eManager::Stop"};
-  eCall releaseScreen{*this, "Device::eScreen::Release"};
+  eCall shutdownScreen{*this, "Device::eScreen::Shutdown"};
   eCall releaseMouse{*this, "Device::Input::eMouse::Release"};
   eCall releaseKeyboard{*this, "Device::Input::eKeyboard::Release"};
   eCall releaseInput{*this, "Device::Input::Release"};

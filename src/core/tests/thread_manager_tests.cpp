@@ -47,7 +47,7 @@ void BindRecorders() {
   Core::eDeviceCalls& devices = Core::DeviceCalls();
   devices.isMainWindowActive.Bind([] { return g_windowActive; });
   devices.pollInput.Bind([] { Record("input"); });
-  devices.restoreIfLost.Bind([] { Record("restore"); });
+  devices.checkDevice.Bind([] { Record("restore"); });
   devices.present.Bind([] { Record("present"); });
   devices.saveScreenshot.Bind([](const std::string& name) { g_screenshots.push_back(name); });
   Core::GuiCalls().update.Bind([](int fromQuant) { Record(fromQuant ? "gui1" : "gui0"); });
