@@ -1,19 +1,24 @@
 // Geometry, collision and physics: bounding objects and their pair tests,
 // planar and frustum tests, distance queries between points, segments,
 // polygons and swept spheres, convex queries (GJK, penetration depth) and
-// trace volumes (polyhedra read from volume files), built on the vector and
-// matrix types of math/. It calls the core, the math types and the
-// repository of io; entities, views, AI and the editors call it.
+// trace volumes (polyhedra read from volume files), and the physics of thrown
+// and falling bodies (rigid bodies, contacts and their resolution), built on
+// the vector and matrix types of math/. It calls the core, the math types and
+// the repository of io; entities, views, AI and the editors call it.
 #pragma once
 
 #include "math/math.h"
+#include "geometry/body_contact.h"
 #include "geometry/bounding_object.h"
 #include "geometry/bounding_volume.h"
+#include "geometry/c_rigid_body.h"
 #include "geometry/closest_point.h"
+#include "geometry/contact_resolution.h"
 #include "geometry/convex_shape.h"
 #include "geometry/csg_plane3.h"
 #include "geometry/distance_result.h"
 #include "geometry/frustum.h"
+#include "geometry/game_entity_material.h"
 #include "geometry/gjk.h"
 #include "geometry/launch_directions.h"
 #include "geometry/line_box_clip.h"
@@ -24,6 +29,7 @@
 #include "geometry/point_contact.h"
 #include "geometry/polygon2.h"
 #include "geometry/rect3.h"
+#include "geometry/rigid_body.h"
 #include "geometry/segment3.h"
 #include "geometry/sphere_mesh.h"
 #include "geometry/trace_volume.h"
