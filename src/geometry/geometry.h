@@ -2,13 +2,17 @@
 // planar and frustum tests, distance queries between points, segments,
 // polygons and swept spheres, convex queries (GJK, penetration depth) and
 // trace volumes (polyhedra read from volume files), and the physics of thrown
-// and falling bodies (rigid bodies, contacts and their resolution), built on
-// the vector and matrix types of math/. It calls the core, the math types and
-// the repository of io; entities, views, AI and the editors call it.
+// and falling bodies (rigid bodies, contacts and their resolution, body
+// simulators), built on the vector and matrix types of math/. It calls the
+// core, the math types and the repository of io, and reaches the scene, the
+// entities, the interaction rules, the renderer and the bones above it only
+// through service groups (physics_calls.h) and the small records they will
+// take over; entities, views, AI and the editors call it.
 #pragma once
 
 #include "math/math.h"
 #include "geometry/body_contact.h"
+#include "geometry/body_simulator.h"
 #include "geometry/bounding_object.h"
 #include "geometry/bounding_volume.h"
 #include "geometry/c_rigid_body.h"
@@ -17,19 +21,26 @@
 #include "geometry/convex_shape.h"
 #include "geometry/csg_plane3.h"
 #include "geometry/distance_result.h"
+#include "geometry/entity_volume.h"
 #include "geometry/frustum.h"
+#include "geometry/game_entity.h"
 #include "geometry/game_entity_material.h"
 #include "geometry/gjk.h"
+#include "geometry/grenade_simulator.h"
+#include "geometry/interaction_info.h"
 #include "geometry/launch_directions.h"
 #include "geometry/line_box_clip.h"
 #include "geometry/line_mesh_hook.h"
 #include "geometry/penetration_depth.h"
+#include "geometry/physics_calls.h"
+#include "geometry/pillar_simulator.h"
 #include "geometry/planar_tests.h"
 #include "geometry/plane3.h"
 #include "geometry/point_contact.h"
 #include "geometry/polygon2.h"
 #include "geometry/rect3.h"
 #include "geometry/rigid_body.h"
+#include "geometry/scene_line_trace.h"
 #include "geometry/segment3.h"
 #include "geometry/sphere_mesh.h"
 #include "geometry/trace_volume.h"

@@ -1,0 +1,65 @@
+// An interaction context: the entity an interaction happens to, and what the
+// rules may want to know about it (impact speed, hit volume, kind, position,
+// second entity). The body simulators fill one for impacts, splashes and
+// fallen pillars and hand it to the interaction rules, which are not built
+// yet: RunHandler and Raise go through Physics::InteractionCalls(), and the
+// rules will take this record over.
+#pragma once
+
+#include "core/tag.h"
+#include "geometry/physics_calls.h"
+#include "math/vec3.h"
+
+class eGameEntity;
+
+namespace Entity {
+class eVolume;
+}
+
+namespace Interaction {
+
+class eInfo {
+ public:
+  // No handler index: the entity type has no handler for the case.
+  static constexpr int kNoHandler = 255;
+
+  // A context of the entity with no speed, volume, position or kind.
+  explicit eInfo(eGameEntity* entity) : entity_(entity) {}
+
+  void SetSpeed(float speed) { speed_ = speed; }
+  void SetVolume(Entity::eVolume* volume) { volume_ = volume; }
+  void SetKind(const eTag& kind) { kind_ = kind; }
+  void SetPosition(const Vec3& position) {
+    position_ = position;
+    hasPosition_ = true;
+  }
+  void SetSecondEntity(eGameEntity* entity) { second_ = entity; }
+
+  eGameEntity* GetEntity() const { return entity_; }
+  float GetSpeed() const { return speed_; }
+  Entity::eVolume* GetVolume() const { return volume_; }
+  const eTag& GetKind() const { return kind_; }
+  bool HasPosition() const { return hasPosition_; }
+  const Vec3& GetPosition() const { return position_; }
+  eGameEntity* GetSecondEntity() const { return second_; }
+
+  // Runs the entity type's interaction handler of that index for this
+  // context; nothing for kNoHandler.
+  void RunHandler(int index) const {
+    if (index != kNoHandler) Physics::InteractionCalls().runHandler(*this, index);
+  }
+  // Runs the handler that the entity type's interaction table declares for
+  // the event.
+  void Raise(const eTag& event) const { Physics::InteractionCalls().raise(*this, event); }
+
+ private:
+  eGameEntity* entity_;
+  float speed_ = 0.0f;
+  Entity::eVolume* volume_ = nullptr;
+  eTag kind_;
+  Vec3 position_;
+  bool hasPosition_ = false;
+  eGameEntity* second_ = nullptr;
+};
+
+}  // namespace Interaction

@@ -1,0 +1,120 @@
+// The physics' calls into the subsystems above it: the scene (terrain, water,
+// camera clippers, line traces), the interaction rules (impact handlers,
+// named events, terrain effects), the renderer (shadow mode), the entities
+// (the material table) and the bones (the part search). One service group per
+// owner (core/service.h); each owner binds its entries when it starts:
+//
+//   Physics::SceneCalls().getTerrainHeight.Bind(&Scene::GetTerrainHeight);
+//
+// Unbound, the body simulators move over a flat dry world: ground at height
+// 0 facing up, terrain kind 0 (no water), no clippers, line traces that hit
+// nothing, interactions that do nothing, shadow mode 0, no material table
+// (every ground takes the default material) and no parts found. The first
+// simulator logs one line per group that is still unbound (LogStandIns).
+//
+// Entries are called on the quant step.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/service.h"
+#include "core/tag.h"
+#include "math/vec3.h"
+
+class eBone;
+class eGameEntity;
+class eGameEntityMaterial;
+
+namespace Interaction {
+class eInfo;
+}
+
+namespace Scene {
+class eLineTrace;
+struct eTraceHit;
+}  // namespace Scene
+
+namespace Physics {
+
+// The search record of the part search: the wanted name in, the flag word of
+// the first part found (depth first) out.
+struct ePartSearch {
+  eTag name;
+  uint32_t* foundFlags = nullptr;
+};
+
+struct eSceneCalls : Core::eServiceGroup {
+  eSceneCalls();
+
+  // The terrain height at (x, y) (unbound: 0).
+  Core::tService<float(const Vec3& point)> getTerrainHeight{*this, "Scene::GetTerrainHeight"};
+  // The terrain's unit normal at (x, y) (unbound: up).
+  Core::tService<Vec3(const Vec3& point)> getTerrainNormal{*this, "Scene::GetTerrainNormal",
+                                                           [](const Vec3&) { return Vec3::UnitZ; }};
+  // The terrain kind at the point; kinds 3, 4 and 5 are water (unbound: 0).
+  Core::tService<int(const Vec3& point)> getTerrainKind{*this, "Scene::GetTerrainPPAt"};
+  // The name of a terrain kind in the terrain type table (unbound: none).
+  Core::tService<eTag(int kind)> getTerrainTypeName{*this, "Scene::eTerrainTypes::GetName"};
+  // The height of the current map's water surface.
+  Core::tService<float()> getWaterLevel{*this, "Scene::eTerritory::GetWaterLevel"};
+  // Moves the point into the camera clipper of the entity's player, shrunk by
+  // the margin; true when it moved it (unbound: no clipper, false).
+  Core::tService<bool(const eGameEntity& entity, Vec3& point, float margin)> clampToClipper{
+      *this, "Scene::eClipper::ClampPoint"};
+  // Runs the trace; with a list, adds its hits sorted by distance. True when
+  // anything was hit (unbound: nothing is).
+  Core::tService<bool(const Scene::eLineTrace& trace, std::vector<Scene::eTraceHit>* hits)> runLineTrace{
+      *this, "Scene::eLineTrace::Run"};
+};
+eSceneCalls& SceneCalls();
+
+struct eInteractionCalls : Core::eServiceGroup {
+  eInteractionCalls();
+
+  // Runs the entity type's interaction handler of that index (255: none).
+  Core::tService<void(const Interaction::eInfo& info, int handler)> runHandler{*this,
+                                                                             "Interaction::eInfo::RunHandler"};
+  // Runs the handler the entity type's interaction table declares for the
+  // event.
+  Core::tService<void(const Interaction::eInfo& info, const eTag& event)> raise{*this, "Interaction::eInfo::Raise"};
+  // The terrain effect of the terrain kind at the context's position, for the
+  // effect kind (0 bullet, 1 generic, 2 detonate).
+  Core::tService<void(int kind, const Interaction::eInfo& info)> applyTerrainEffect{
+      *this, "Interaction::ApplyTerrainEffect"};
+};
+eInteractionCalls& InteractionCalls();
+
+struct eRenderCalls : Core::eServiceGroup {
+  eRenderCalls();
+
+  // The renderer's shadow mode; 1 draws owner shadows (unbound: 0).
+  Core::tService<int()> getShadowMode{*this, "Render::GetShadowMode"};
+};
+eRenderCalls& RenderCalls();
+
+struct eEntityCalls : Core::eServiceGroup {
+  eEntityCalls();
+
+  // The material of that name in the material table, or null.
+  Core::tService<const eGameEntityMaterial*(const eTag& name)> findMaterial{*this, "Entity::FindMaterial"};
+  // The material of whatever has none of its own (unbound: a record with the
+  // defaults).
+  Core::tService<const eGameEntityMaterial*()> getDefaultMaterial;
+};
+eEntityCalls& EntityCalls();
+
+struct eBoneCalls : Core::eServiceGroup {
+  eBoneCalls();
+
+  // Searches the bone tree below the bone, depth first, for a part of that
+  // name and of the kind (any kind when negative); stops at the first.
+  Core::tService<bool(eBone* bone, ePartSearch& search, int kind)> findPart{*this, "eParametricBone::FindPart"};
+};
+eBoneCalls& BoneCalls();
+
+// Writes "<subsystem> not built yet: <note>" once per run for each group with
+// unbound entries; the first body simulator calls it.
+void LogStandIns();
+
+}  // namespace Physics
