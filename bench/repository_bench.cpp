@@ -122,8 +122,9 @@ struct ePackFile {
     std::fclose(file);
   }
   ~ePackFile() {
-    Platform::DeleteFile(path);
-    Platform::RemoveDirectory(folder);
+    if (!Platform::DeleteFile(path) || !Platform::RemoveDirectory(folder)) {
+      std::fprintf(stderr, "the benchmark's pack %s could not be removed\n", path.c_str());
+    }
   }
   std::string folder;
   std::string path;

@@ -78,11 +78,13 @@ std::string LogBlockPath() {
 
 void WriteLogBlock() {
   const std::string path = LogBlockPath();
-  Platform::MakeDirectories(path.substr(0, path.rfind('/') + 1));
+  if (!Platform::MakeDirectories(path.substr(0, path.rfind('/') + 1))) return;
   Platform::eFile file;
   if (!file.Open(path, Platform::eFile::Write | Platform::eFile::Create | Platform::eFile::Truncate)) return;
   const std::array<char, kLogBlockSize> block = MakeBlock();
-  file.WriteAt(0, block.data(), static_cast<int64_t>(block.size()));
+  if (!file.WriteAt(0, block.data(), static_cast<int64_t>(block.size()))) {
+    eLogMessage(eLogMessage::Error) << "Can't write " << path << "\n";
+  }
 }
 
 bool HandleDiagnosticsKey(int key, bool ctrl, bool shift, bool alt) {

@@ -86,10 +86,10 @@ void WriteToFile(const std::string& line) {
   if (!log.tried) {
     log.tried = true;
     const std::string path = LogFilePath();
-    Platform::MakeDirectories(path.substr(0, path.rfind('/') + 1));
-    // Truncated: each run starts a new log. A file that cannot be created
-    // leaves the lines of this run unwritten.
-    if (log.file.Open(path, Platform::eFile::Write | Platform::eFile::Create | Platform::eFile::Truncate)) {
+    // Truncated: each run starts a new log. A folder or file that cannot be
+    // created leaves the lines of this run unwritten.
+    if (Platform::MakeDirectories(path.substr(0, path.rfind('/') + 1)) &&
+        log.file.Open(path, Platform::eFile::Write | Platform::eFile::Create | Platform::eFile::Truncate)) {
       const int64_t length = log.file.Length();
       g_end.store(length > 0 ? length : 0);
       g_openFile.store(&log.file);

@@ -77,8 +77,7 @@ void Exec(eParser& parser) {
   parser.NextToken();
   const std::string name = parser.ReadString();
   parser.NextToken();
-  parser.CheckEnd();
-  if (!parser.GetError().empty()) return;
+  if (!parser.CheckEnd() || !parser.GetError().empty()) return;
   if (FileDepth() >= kMaxFileDepth) {
     parser.SetError((eFormat("exec nested deeper than %1% files") << kMaxFileDepth).GetText());
     t_unwinding = true;

@@ -102,7 +102,7 @@ class eParser {
   // An int, float or string literal; otherwise "variant value init error" and a void value.
   eValueVariant ReadValue();
   // True at the end of the line; otherwise "syntax error".
-  bool CheckEnd();
+  [[nodiscard]] bool CheckEnd();
 
   int GetType() const { return type_; }
   const std::string& GetText() const { return text_; }
@@ -130,7 +130,7 @@ void Execute(eContext& context, const std::string& line);
 // Runs a file line by line in a new context, logging each failing line with
 // its number. A name the repository does not know is tried again under
 // "/at/". False when neither exists.
-bool ExecuteFile(const std::string& name);
+[[nodiscard]] bool ExecuteFile(const std::string& name);
 
 // How deeply `exec` may nest files (a file that runs itself stops there with
 // an error on its `exec` line).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "core/error.h"
+#include "core/format.h"
 #include "platform/file_system.h"
 
 namespace IO {
@@ -23,8 +25,11 @@ eBackupList& Backups() {
 void MakeBackupCopy(const std::string& path) {
   const std::string backup = path + ".backup";
   const Platform::eFileInfo info = Platform::Stat(path);
-  if (info.exists && !info.isDirectory && Platform::CopyFile(path, backup, false)) {
-    Platform::SetReadOnly(backup, false);
+  // The copy keeps a protected original's permissions; a backup that stays
+  // read-only would refuse the next copy over it.
+  if (info.exists && !info.isDirectory && Platform::CopyFile(path, backup, false) &&
+      !Platform::SetReadOnly(backup, false)) {
+    ERROR_WARNING_FMT(eFormat("Can't make the backup %1% writable") << backup);
   }
   eBackupList& list = Backups();
   const std::lock_guard<std::mutex> guard(list.lock);
@@ -39,7 +44,12 @@ void DeleteBackupFiles() {
     const std::lock_guard<std::mutex> guard(list.lock);
     names.swap(list.names);
   }
-  for (const std::string& name : names) Platform::DeleteFile(name);
+  for (const std::string& name : names) {
+    // A backup that is gone already is no failure.
+    if (!Platform::DeleteFile(name) && Platform::FileExists(name)) {
+      ERROR_WARNING_FMT(eFormat("Can't delete the backup %1%") << name);
+    }
+  }
 }
 
 std::vector<std::string> GetBackupFiles() {

@@ -14,7 +14,7 @@ class eBufferStream : public eStream {
   eBufferStream(void* buffer, int32_t length, int32_t valid = -1);
   ~eBufferStream() override;
 
-  bool Flush() override;
+  [[nodiscard]] bool Flush() override;
   void Overflow() override;
   void Underflow() override;
   std::string Describe() const override;

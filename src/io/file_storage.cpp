@@ -21,7 +21,8 @@ eFileStorage::eFileStorage(const std::string& path, uint32_t size) : path_(path)
 
 std::unique_ptr<eStream> eFileStorage::Open(uint16_t mode) {
   if (mode & (eStream::ModeWrite | eStream::ModeCreate)) {
-    Platform::MakeDirectories(eResourceName::GetPartOf(path_, eResourceName::PartFolder));
+    // A folder that cannot be made fails the open below, which reports it.
+    static_cast<void>(Platform::MakeDirectories(eResourceName::GetPartOf(path_, eResourceName::PartFolder)));
   }
   return std::make_unique<eFileStream>(path_, mode);
 }

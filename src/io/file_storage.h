@@ -19,7 +19,7 @@ class eFileStorage : public eStorage {
   std::unique_ptr<eStorage> Clone() const override;
   std::string GetFileName(const std::string& name) const override;
   void CopyFrom(const eStorage& other) override;
-  bool IsDisposable() const override;
+  [[nodiscard]] bool IsDisposable() const override;
   std::string Describe() const override;
 
   const std::string& GetPath() const { return path_; }

@@ -27,7 +27,10 @@ eFileStream::~eFileStream() {
 }
 
 void eFileStream::Open(const std::string& path, uint16_t mode) {
-  if (IsOpen()) Close();
+  // The new mode replaces the flags: a failed write of the file open until
+  // now is said here, or it would be lost with them (a strict stream has
+  // raised already).
+  if (IsOpen() && !Close()) ERROR_WARNING_FMT(eFormat("%1% - write error!") << path_);
   flags_ = mode;
   path_ = path;
   delete[] buffer_;
@@ -77,7 +80,9 @@ bool eFileStream::TryOpen() {
   const int64_t length = file_.Length();
   if (length < 0 || length > std::numeric_limits<int32_t>::max()) {
     file_.Close();
-    if (!temporary_.empty()) Platform::DeleteFile(temporary_);
+    // A temporary that cannot be removed stays beside the target until the
+    // next save of it replaces it.
+    if (!temporary_.empty()) static_cast<void>(Platform::DeleteFile(temporary_));
     temporary_.clear();
     return false;
   }
@@ -108,7 +113,8 @@ bool eFileStream::Flush() {
 
 void eFileStream::SetEnd() {
   dataEnd_ = cursor_;
-  Flush();
+  // A failed flush has set WriteFailed (and raised on a strict stream).
+  static_cast<void>(Flush());
   if (file_.IsOpen() && HasFlags(ModeWrite) && !file_.SetLength(GetPosition())) {
     SetFlags(WriteFailed);
     FailWrite();
@@ -117,7 +123,7 @@ void eFileStream::SetEnd() {
 
 void eFileStream::Underflow() {
   // Written bytes go out before the window moves over them.
-  if (HasFlags(Dirty)) Flush();
+  if (HasFlags(Dirty)) static_cast<void>(Flush());  // a failure stays in WriteFailed
   eStream::Underflow();
   if (!file_.IsOpen() || bufferSize_ <= 0) return;
   const int64_t got = file_.ReadAt(windowOffset_, buffer_, bufferSize_);
@@ -156,7 +162,7 @@ bool eFileStream::Finish(bool commit) {
     SetFlags(WriteFailed);
     stored = false;
   }
-  if (abandon || !stored) Platform::DeleteFile(temporary_);
+  if (abandon || !stored) static_cast<void>(Platform::DeleteFile(temporary_));  // as in TryOpen
   temporary_.clear();
   return stored && !abandon;
 }

@@ -36,12 +36,12 @@ class eFileStream : public eStream {
   // Flushes and closes; a new file replaces the target here. False when
   // anything written could not be stored (also flagged with WriteFailed;
   // raised when Strict), in which case the target keeps its old content.
-  bool Close();
-  bool IsOpen() const { return file_.IsOpen(); }
+  [[nodiscard]] bool Close();
+  [[nodiscard]] bool IsOpen() const { return file_.IsOpen(); }
   const std::string& GetPath() const { return path_; }
 
   void SetEnd() override;
-  bool Flush() override;
+  [[nodiscard]] bool Flush() override;
   void Underflow() override;
   std::string Describe() const override;
 
@@ -49,11 +49,11 @@ class eFileStream : public eStream {
   static constexpr const char* TemporarySuffix = ".s_tmp";
 
  private:
-  bool TryOpen();
-  bool WriteBuffer();
+  [[nodiscard]] bool TryOpen();
+  [[nodiscard]] bool WriteBuffer();
   void FailWrite();
   // Ends the file: flushes, then commits or gives up the temporary file.
-  bool Finish(bool commit);
+  [[nodiscard]] bool Finish(bool commit);
 
   std::string path_;
   std::string temporary_;  // the file being written when it replaces the target on close

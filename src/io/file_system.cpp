@@ -39,14 +39,16 @@ bool DeleteFolder(const std::string& path, bool recursive) {
   // at is deleted.
   if (Platform::Stat(self).isSymlink) return false;
   if (recursive) {
+    // Whatever cannot be listed or deleted stays, and removing the folder
+    // below fails: the result says so.
     std::vector<Platform::eDirectoryEntry> entries;
-    Platform::ListDirectory(self, entries);
+    static_cast<void>(Platform::ListDirectory(self, entries));
     for (const Platform::eDirectoryEntry& entry : entries) {
       const std::string child = folder + entry.name;
       if (entry.isDirectory && !entry.isSymlink) {
-        DeleteFolder(child + "/", true);
+        static_cast<void>(DeleteFolder(child + "/", true));
       } else {
-        Platform::DeleteFile(child);  // a file, or a link itself
+        static_cast<void>(Platform::DeleteFile(child));  // a file, or a link itself
       }
     }
   }
@@ -55,13 +57,15 @@ bool DeleteFolder(const std::string& path, bool recursive) {
 
 void RemoveEmptyFolders(const std::string& path) {
   const std::string folder = WithTrailingSlash(path);
+  // A folder that cannot be listed has nothing to remove; one that is not
+  // empty refuses to go, which is the point.
   std::vector<Platform::eDirectoryEntry> entries;
-  Platform::ListDirectory(WithoutTrailingSlash(folder), entries);
+  static_cast<void>(Platform::ListDirectory(WithoutTrailingSlash(folder), entries));
   for (const Platform::eDirectoryEntry& entry : entries) {
     if (!entry.isDirectory || entry.isSymlink) continue;
     const std::string child = folder + entry.name + "/";
     RemoveEmptyFolders(child);
-    DeleteFolder(child, false);
+    static_cast<void>(DeleteFolder(child, false));
   }
 }
 
@@ -72,8 +76,9 @@ bool eFileFinder::Open(const std::string& folder, const std::string& mask) {
   folder_ = WithTrailingSlash(folder);
   // Windows' "*.*" lists names with and without a dot alike.
   const std::string pattern = mask == "*.*" ? std::string("*") : Platform::ToLowerCopy(mask);
+  // A folder that cannot be listed finds nothing.
   std::vector<Platform::eDirectoryEntry> all;
-  Platform::ListDirectory(WithoutTrailingSlash(folder_), all);
+  static_cast<void>(Platform::ListDirectory(WithoutTrailingSlash(folder_), all));
   for (Platform::eDirectoryEntry& entry : all) {
     if (eResourceName(entry.name).MatchMask(pattern)) entries_.push_back(std::move(entry));
   }

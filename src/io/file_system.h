@@ -16,12 +16,12 @@ namespace IO {
 
 // Whether the path can be accessed in the mode: 0 exists, 2 writable,
 // 4 readable, 6 both.
-bool Access(const std::string& path, int mode);
+[[nodiscard]] bool Access(const std::string& path, int mode);
 // Removes the folder; with `recursive`, everything in it first. Symbolic
 // links inside are removed as links, never followed, and a folder that is
 // itself a link is not touched. True when the folder was removed (a
 // non-empty folder is not).
-bool DeleteFolder(const std::string& path, bool recursive);
+[[nodiscard]] bool DeleteFolder(const std::string& path, bool recursive);
 // Removes every empty folder below the path, deepest first; files and the
 // folder itself stay. Symbolic links are not followed.
 void RemoveEmptyFolders(const std::string& path);
@@ -35,14 +35,14 @@ class eFileFinder {
   // Lists the folder's entries that match the mask ('*' for any run of
   // characters, compared without regard to case; "*.*" lists everything).
   // True when an entry was found.
-  bool Open(const std::string& folder, const std::string& mask);
+  [[nodiscard]] bool Open(const std::string& folder, const std::string& mask);
   bool Next();
   void Close();
 
-  bool IsValid() const { return index_ < entries_.size(); }
-  bool IsFile() const { return IsValid() && !entries_[index_].isDirectory; }
+  [[nodiscard]] bool IsValid() const { return index_ < entries_.size(); }
+  [[nodiscard]] bool IsFile() const { return IsValid() && !entries_[index_].isDirectory; }
   // A folder other than "." and "..".
-  bool IsFolder() const { return IsValid() && entries_[index_].isDirectory; }
+  [[nodiscard]] bool IsFolder() const { return IsValid() && entries_[index_].isDirectory; }
   const std::string& GetName() const;
   // The size of a file (low 32 bits).
   uint32_t GetSize() const;

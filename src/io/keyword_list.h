@@ -35,7 +35,7 @@ class eSDLKeyword {
   static const char* FindName(const eSDLKeyword* list, int32_t id);
 
   // Byte comparison in which ASCII letters match either case.
-  static bool SameName(std::string_view a, std::string_view b);
+  [[nodiscard]] static bool SameName(std::string_view a, std::string_view b);
 
   const char* Name() const { return name_; }
   int32_t Id() const { return id_; }

@@ -94,7 +94,7 @@ class eRegistry {
     // The root: empty path.
     static eKey Root();
 
-    bool Exists() const { return node_ != nullptr; }
+    [[nodiscard]] bool Exists() const { return node_ != nullptr; }
     // The node; a missing one is the fatal error "Registry node '<path>' not
     // found".
     eNode* GetNode() const;
@@ -125,7 +125,7 @@ class eRegistry {
     static eIterator End(const eKey& parent);
 
     // Same parent node and same index: the loop's end test.
-    bool IsEqual(const eIterator& other) const;
+    [[nodiscard]] bool IsEqual(const eIterator& other) const;
     // Makes the child at the index current.
     void Seek(int position);
 

@@ -302,11 +302,10 @@ std::string GetDiskPath(const eResourceName& name) {
 
 void DeletePath(const eResourceName& name) {
   const std::string path = GetDiskPath(name);
-  if (EndsWithSlash(name.str())) {
-    IO::DeleteFolder(path, true);
-  } else {
-    Platform::DeleteFile(path);
-  }
+  const bool deleted = EndsWithSlash(name.str()) ? IO::DeleteFolder(path, true) : Platform::DeleteFile(path);
+  // Nothing there is nothing to delete; what stays comes back on the next
+  // mount, so it is said.
+  if (!deleted && Platform::FileExists(path)) ERROR_WARNING_FMT(eFormat("Can't delete %1%") << path);
   Remove(name);
 }
 
@@ -317,8 +316,9 @@ bool Copy(const eResourceName& from, const eResourceName& to) {
   target->WriteFrom(*source);
   // A file stream stores its data when it closes: only then is it known
   // whether the copy arrived.
-  if (auto* file = dynamic_cast<eFileStream*>(target.get())) file->Close();
-  return !target->HasFlags(eStream::WriteFailed);
+  auto* file = dynamic_cast<eFileStream*>(target.get());
+  const bool closed = !file || file->Close();
+  return closed && !target->HasFlags(eStream::WriteFailed);
 }
 
 void ReleaseResources() {

@@ -69,9 +69,9 @@ void Remove(const eResourceName& name);
 // "File is not found - %1%" when `from` is not registered.
 void Rename(const eFileName& from, const eFileName& to);
 
-bool Exists(const eResourceName& name);
+[[nodiscard]] bool Exists(const eResourceName& name);
 // Whether a bitmap description or image file exists for the name.
-bool ImageExists(const eResourceName& name);
+[[nodiscard]] bool ImageExists(const eResourceName& name);
 
 // A new stream on the name's data (see repository.cpp for the rules of
 // writing); the caller owns it. Reading an unregistered name raises
@@ -89,7 +89,7 @@ std::string GetDiskPath(const eResourceName& name);
 // its contents) and removes the name from the table.
 void DeletePath(const eResourceName& name);
 // Copies the data of one name into another; false when `from` is missing.
-bool Copy(const eResourceName& from, const eResourceName& to);
+[[nodiscard]] bool Copy(const eResourceName& from, const eResourceName& to);
 
 // Lets go of every cached resource.
 void ReleaseResources();
@@ -109,7 +109,7 @@ std::string Describe();
 // and walks first mount what they ask for from disk. The start-up sets it
 // from the command line.
 void SetViewerMode(bool viewer);
-bool IsViewerMode();
+[[nodiscard]] bool IsViewerMode();
 
 // The table itself, for walks (repository_iterator.h).
 const eTable& GetTable();

@@ -25,9 +25,9 @@ class eIterator {
   // Moves to the next match; false when there is none.
   bool Next();
 
-  bool IsValid() const { return valid_; }
+  [[nodiscard]] bool IsValid() const { return valid_; }
   // The walk found nothing at all.
-  bool IsEmpty() const { return empty_; }
+  [[nodiscard]] bool IsEmpty() const { return empty_; }
   // The current entry as a resource name; empty when there is none.
   const eResourceName& GetName() const { return name_; }
   // The current entry's repository key; empty when there is none.

@@ -76,7 +76,7 @@ class eResource : public eReferenced {
   // "unexpected token".
   virtual void Read(int32_t phase, eSDLReader& reader);
   // Whether a user asking with these flags gets a private copy.
-  virtual bool WantsCopy(uint32_t flags) const;
+  [[nodiscard]] virtual bool WantsCopy(uint32_t flags) const;
   // A new blank object of this object's class (null: the kind makes no
   // copies).
   virtual eResource* New() const;
@@ -94,7 +94,7 @@ class eResource : public eReferenced {
 
   // Set and cleared by the repository only.
   void SetInRepository(bool inRepository) { inRepository_ = inRepository; }
-  bool IsInRepository() const { return inRepository_; }
+  [[nodiscard]] bool IsInRepository() const { return inRepository_; }
 
   // Creates and loads a resource from the name's file by its extension.
   static tRef<eResource> Create(const eResourceName& name);

@@ -336,7 +336,9 @@ bool eResourceName::IsValidChar(unsigned char c) {
 
 std::string eResourceName::GetUserRoot() {
   const std::string& folder = UserFolder();
-  if (!folder.empty()) Platform::MakeDirectories(folder);
+  // A folder that cannot be made fails the writes into it, which report
+  // their own paths.
+  if (!folder.empty()) static_cast<void>(Platform::MakeDirectories(folder));
   return folder;
 }
 

@@ -70,7 +70,7 @@ class eResourceName {
   void ToFileName(std::string& path) const;
   // The same without raising: false when the name would leave its root
   // folder (for names typed by the user, which must not end the program).
-  bool TryToFileName(std::string& path) const;
+  [[nodiscard]] bool TryToFileName(std::string& path) const;
   // The key of the name's entry in the repository: the disk path for the
   // game data, mods' files keyed as the game files they replace, maps' files
   // below "resource/map/multi/", user-folder names without the user folder.
@@ -84,13 +84,13 @@ class eResourceName {
 
   // Glob match with '*' for any run of bytes (without backtracking: the first
   // occurrence of each literal run is taken).
-  bool MatchMask(std::string_view mask) const;
+  [[nodiscard]] bool MatchMask(std::string_view mask) const;
   // "include;include|exclude;exclude": true when some include mask matches
   // and no exclude mask does; false without include masks.
-  bool MatchFilter(std::string_view filter) const;
+  [[nodiscard]] bool MatchFilter(std::string_view filter) const;
 
   // The bytes of "[](){}@$%^-+._ !", letters and digits.
-  static bool IsValidChar(unsigned char c);
+  [[nodiscard]] static bool IsValidChar(unsigned char c);
 
   // The user folder, "<documents>/my games/kestrand/" with a trailing '/'
   // (empty when there is no documents folder), created on disk each time it

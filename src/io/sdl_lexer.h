@@ -57,7 +57,7 @@ class eSDLLexer {
   static eSDLToken::eKind Lex(const char* text, size_t& position, int32_t& line, size_t& begin, size_t& end);
 
   // The character classes of the language.
-  static bool IsBlank(unsigned char c);     // tab, LF, CR, space, '='
-  static bool IsNameByte(unsigned char c);  // A-Z, a-z, '_', 0xC0-0xFF
-  static bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+  [[nodiscard]] static bool IsBlank(unsigned char c);     // tab, LF, CR, space, '='
+  [[nodiscard]] static bool IsNameByte(unsigned char c);  // A-Z, a-z, '_', 0xC0-0xFF
+  [[nodiscard]] static bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 };

@@ -65,7 +65,7 @@ class eSDLParser final : public eReaderContext {
   // One level: the saved token becomes current again, with its line and
   // position; without a saved token nothing happens.
   void PutBack();
-  bool HasSaved() const { return saved_.owner != 0; }
+  [[nodiscard]] bool HasSaved() const { return saved_.owner != 0; }
 
   // The put-back record as it stands (the token before the last one lexed).
   const eMark& Saved() const { return saved_; }
@@ -82,21 +82,21 @@ class eSDLParser final : public eReaderContext {
   // value, longest names first (so "%ab" goes before "%a"), each value
   // inserted once and not searched again for its own name. Returns false,
   // leaving the text as it was, when the result would exceed maxSize bytes.
-  static bool Substitute(std::string& text, const eArguments& arguments, size_t maxSize);
+  [[nodiscard]] static bool Substitute(std::string& text, const eArguments& arguments, size_t maxSize);
 
   eSDLToken& Current() { return current_; }
   const eSDLToken& Current() const { return current_; }
   const std::string& Text() const { return text_; }
   size_t Position() const { return position_; }
   int32_t Line() const { return line_; }
-  bool IsNamed() const { return named_; }
+  [[nodiscard]] bool IsNamed() const { return named_; }
   const std::string& Name() const { return name_; }
   // Unique per state on the thread, never 0.
   uint64_t Serial() const { return serial_; }
 
   // eReaderContext.
   const std::string& ContextName() const override { return name_; }
-  bool ReadsNamedFile() const override { return named_; }
+  [[nodiscard]] bool ReadsNamedFile() const override { return named_; }
   int32_t CurrentLine() const override { return line_; }
   // Up to five lines from the start of the current line, each preceded by
   // "<number>:\t", CRs left out, with the byte 0xAB at the read position.

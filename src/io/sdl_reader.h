@@ -99,7 +99,7 @@ class eSDLReader {
   // Reads a token and puts it back: Ident accepts Ident or Keyword; Keyword
   // accepts a keyword with the given id, any keyword when id is 0; Number
   // accepts Int or Float; any other kind must match exactly.
-  bool Peek(int32_t kind, int32_t id = 0);
+  [[nodiscard]] bool Peek(int32_t kind, int32_t id = 0);
   // Reads a token; a non-zero kind must match exactly ("unexpected token").
   const eSDLToken& Next(int32_t kind = 0);
   // The last token read, valid until the next read.
@@ -163,7 +163,7 @@ class eSDLReader {
   const eSDLToken& ReadToken(int flags = 0);
   // After '(' at raw depth 0; true when reading goes on, false when the
   // current token is the block's result.
-  bool ControlBlock(const eSDLParser::eMark& before);
+  [[nodiscard]] bool ControlBlock(const eSDLParser::eMark& before);
   void Arithmetic(char operation, const eSDLParser::eMark& before);
   void DefineBlock();
   void ModBlock();

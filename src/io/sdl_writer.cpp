@@ -91,10 +91,12 @@ void eSDLWriter::Close() {
   sink.reset();
   if (!owned) return;
   // Closing commits the new file; a strict stream raises when that fails.
+  // The writer opens its files strict, so a failed commit has raised inside
+  // Close; a false result that comes back regardless is raised here.
   if (auto* file = dynamic_cast<IO::eFileStream*>(owned.get())) {
-    file->Close();
-  } else {
-    owned->Flush();
+    if (!file->Close()) ERROR_RAISE(eFormat("%1% - write error!") << file->GetPath());
+  } else if (!owned->Flush()) {
+    ERROR_RAISE(eFormat("%1% - write error!") << owned->Describe());
   }
 }
 

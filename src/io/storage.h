@@ -41,7 +41,7 @@ class eStorage {
   virtual std::string GetFileName(const std::string& name) const;
   virtual void CopyFrom(const eStorage& other);
   // True when the entry may be dropped once its resource is no longer used.
-  virtual bool IsDisposable() const;
+  [[nodiscard]] virtual bool IsDisposable() const;
   // Text for diagnostics.
   virtual std::string Describe() const;
 

@@ -62,7 +62,9 @@ bool eStream::Flush() {
 }
 
 void eStream::Overflow() {
-  if (HasFlags(Dirty)) Flush();
+  // Here and below a failed flush stays in the WriteFailed flag, which the
+  // stream's close reports.
+  if (HasFlags(Dirty)) static_cast<void>(Flush());
   if (HasFlags(ModeRead)) {
     Underflow();
   } else {
@@ -185,7 +187,7 @@ void eStream::WriteInt(int width, uint32_t value) {
 }
 
 void eStream::Seek(int32_t position, int origin) {
-  if (cursor_ != 0 && HasFlags(Dirty | ModeWrite)) Flush();
+  if (cursor_ != 0 && HasFlags(Dirty | ModeWrite)) static_cast<void>(Flush());
   int64_t target = 0;
   switch (origin) {
     case 0:

@@ -53,7 +53,7 @@ class eStream {
   // Cuts the data at the cursor.
   virtual void SetEnd();
   // Hands written bytes on; false when writing them failed.
-  virtual bool Flush();
+  [[nodiscard]] virtual bool Flush();
   // The cursor needs room (a write or a direct access reached the buffer end).
   virtual void Overflow();
   // The cursor needs data (a read reached the buffer end).
@@ -100,7 +100,7 @@ class eStream {
   void ReadLine(std::string& line);
 
   uint16_t GetFlags() const { return flags_; }
-  bool HasFlags(uint16_t bits) const { return (flags_ & bits) != 0; }
+  [[nodiscard]] bool HasFlags(uint16_t bits) const { return (flags_ & bits) != 0; }
   void SetFlags(uint16_t bits) { flags_ = static_cast<uint16_t>(flags_ | bits); }
   void ClearFlags(uint16_t bits) { flags_ = static_cast<uint16_t>(flags_ & ~bits); }
 
@@ -115,7 +115,7 @@ class eStream {
   void Allocate(int32_t size, int32_t valid);
   // Raises for a strict stream; the message is a fixed text.
   void FailStrict(const char* message);
-  bool CursorInBuffer() const { return cursor_ >= 0 && cursor_ < bufferSize_; }
+  [[nodiscard]] bool CursorInBuffer() const { return cursor_ >= 0 && cursor_ < bufferSize_; }
   void MarkWritten(int32_t from);
 
   uint8_t* buffer_ = nullptr;

@@ -56,7 +56,7 @@ class eZipInfo : public eReferenced {
   // The folder of the archive's disk path, ending in '/' (empty for a file
   // in the current directory).
   const std::string& GetFolder() const { return folder_; }
-  bool IsEnciphered() const { return enciphered_; }
+  [[nodiscard]] bool IsEnciphered() const { return enciphered_; }
 
   // Where a loose file of a member mounted from here lies on disk: the key
   // folder the archive was mounted under, when the archive's own folder ends
@@ -74,14 +74,14 @@ class eZipInfo : public eReferenced {
   int64_t FindData(const eZipMember& member);
   // Reads `size` bytes at an archive offset; false when they are not all in
   // the archive.
-  bool ReadAt(int64_t offset, void* out, int32_t size);
+  [[nodiscard]] bool ReadAt(int64_t offset, void* out, int32_t size);
 
   // The state of the file functions handed to minizip (zip_info.cpp).
   struct eFiles;
 
  private:
   [[noreturn]] void RaiseCantOpen() const;
-  bool IsEmptyArchive() const;
+  [[nodiscard]] bool IsEmptyArchive() const;
   // An error raised inside a file function waited there until minizip
   // returned; it goes on from here.
   void RethrowPending();

@@ -29,7 +29,7 @@ class eZipStorage : public eStorage {
   // root joined with the name (see eZipInfo::GetDiskRoot).
   std::string GetFileName(const std::string& name) const override;
   void CopyFrom(const eStorage& other) override;
-  bool IsDisposable() const override { return false; }
+  [[nodiscard]] bool IsDisposable() const override { return false; }
   // "zip: " and the archive's folder.
   std::string Describe() const override;
 
@@ -50,7 +50,7 @@ class eZipStorage : public eStorage {
 // and empty components dropped, ".." resolved. Returns false for a name that
 // would leave the archive's tree (an absolute name, a drive letter, a ".."
 // that climbs above the top).
-bool NormaliseMemberName(const std::string& name, std::string& normalised);
+[[nodiscard]] bool NormaliseMemberName(const std::string& name, std::string& normalised);
 
 namespace Repository {
 

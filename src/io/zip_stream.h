@@ -51,8 +51,8 @@ class eZipStream : public eStream {
  private:
   struct eReadState;
 
-  bool OpenMember();
-  bool StartDecoder(eReadState& read);
+  [[nodiscard]] bool OpenMember();
+  [[nodiscard]] bool StartDecoder(eReadState& read);
   // Decodes the whole member once without keeping it, to find damage before
   // any of it is read.
   void Verify();

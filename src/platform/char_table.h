@@ -11,8 +11,8 @@ namespace Platform {
 
 unsigned char ToLowerChar(unsigned char c);
 unsigned char ToUpperChar(unsigned char c);
-bool IsAlphaChar(unsigned char c);
-bool IsAlphaNumericChar(unsigned char c);
+[[nodiscard]] bool IsAlphaChar(unsigned char c);
+[[nodiscard]] bool IsAlphaNumericChar(unsigned char c);
 
 // Lower-cases every byte of the string in place.
 void ToLowerInPlace(std::string& text);

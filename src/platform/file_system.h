@@ -31,18 +31,18 @@ class eFile {
   eFile(eFile&& other) noexcept;
   eFile& operator=(eFile&& other) noexcept;
 
-  bool Open(const std::string& path, unsigned mode);
+  [[nodiscard]] bool Open(const std::string& path, unsigned mode);
   void Close();
-  bool IsOpen() const { return fd_ >= 0; }
+  [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
 
   // Positioned transfers; they loop over short reads and writes. Read returns
   // the byte count (less than asked at the end of the file), -1 on error;
   // Write returns false unless every byte was written.
   int64_t ReadAt(int64_t offset, void* data, int64_t size);
-  bool WriteAt(int64_t offset, const void* data, int64_t size);
-  bool SetLength(int64_t length);
+  [[nodiscard]] bool WriteAt(int64_t offset, const void* data, int64_t size);
+  [[nodiscard]] bool SetLength(int64_t length);
   int64_t Length() const;  // -1 on error
-  bool Sync();
+  [[nodiscard]] bool Sync();
 
  private:
   int fd_ = -1;
@@ -58,18 +58,18 @@ struct eFileInfo {
 };
 
 eFileInfo Stat(const std::string& path);
-bool FileExists(const std::string& path);       // a file or folder exists there
-bool DirectoryExists(const std::string& path);
+[[nodiscard]] bool FileExists(const std::string& path);       // a file or folder exists there
+[[nodiscard]] bool DirectoryExists(const std::string& path);
 
-bool MakeDirectory(const std::string& path);    // one level; true when it exists afterwards
+[[nodiscard]] bool MakeDirectory(const std::string& path);    // one level; true when it exists afterwards
 // Creates every missing folder along the path (a trailing '/' is allowed);
 // true when the whole path exists afterwards.
-bool MakeDirectories(const std::string& path);
-bool RemoveDirectory(const std::string& path);  // an empty folder
-bool DeleteFile(const std::string& path);
-bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
-bool RenameFile(const std::string& from, const std::string& to);  // replaces the target
-bool SetReadOnly(const std::string& path, bool readOnly);
+[[nodiscard]] bool MakeDirectories(const std::string& path);
+[[nodiscard]] bool RemoveDirectory(const std::string& path);  // an empty folder
+[[nodiscard]] bool DeleteFile(const std::string& path);
+[[nodiscard]] bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
+[[nodiscard]] bool RenameFile(const std::string& from, const std::string& to);  // replaces the target
+[[nodiscard]] bool SetReadOnly(const std::string& path, bool readOnly);
 
 struct eDirectoryEntry {
   std::string name;
@@ -79,10 +79,10 @@ struct eDirectoryEntry {
 
 // The entries of a folder without "." and "..", sorted by name so that walks
 // are the same on every file system; false when the folder cannot be read.
-bool ListDirectory(const std::string& path, std::vector<eDirectoryEntry>& entries);
+[[nodiscard]] bool ListDirectory(const std::string& path, std::vector<eDirectoryEntry>& entries);
 
 // The process's current folder, with no trailing slash.
 std::string GetCurrentDirectory();
-bool SetCurrentDirectory(const std::string& path);
+[[nodiscard]] bool SetCurrentDirectory(const std::string& path);
 
 }  // namespace Platform

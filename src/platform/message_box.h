@@ -27,6 +27,6 @@ using eMessageBoxHandler = std::function<eAnswer(const eMessageBoxRequest&)>;
 void SetMessageBoxHandler(eMessageBoxHandler handler);
 
 // True when no window can be shown: no display, or KESTRAND_HEADLESS is set.
-bool IsHeadless();
+[[nodiscard]] bool IsHeadless();
 
 }  // namespace Platform

@@ -23,6 +23,6 @@ std::string GetCommandLine();
 // The low-fragmentation heap policy of the original target has no
 // counterpart here: the C library's allocator already keeps small blocks in
 // size classes. Always false, so the start-up logs "failed".
-bool EnableLowFragmentationHeap();
+[[nodiscard]] bool EnableLowFragmentationHeap();
 
 }  // namespace Platform

@@ -9,9 +9,9 @@
 namespace Platform {
 
 // Shows the box as a window and waits for a button.
-bool Sdl2ShowMessageBox(const eMessageBoxRequest& request, eAnswer& answer);
+[[nodiscard]] bool Sdl2ShowMessageBox(const eMessageBoxRequest& request, eAnswer& answer);
 
 // The bits per pixel of the first display's desktop mode.
-bool Sdl2DisplayBitsPerPixel(int& bits);
+[[nodiscard]] bool Sdl2DisplayBitsPerPixel(int& bits);
 
 }  // namespace Platform

@@ -25,6 +25,6 @@ eConsoleRead ReadConsoleLine(std::string& line, int timeoutMs);
 // stopped).
 void InstallCloseRequestHandler();
 // True once per recorded request; clears it.
-bool TakeCloseRequest();
+[[nodiscard]] bool TakeCloseRequest();
 
 }  // namespace Platform

@@ -23,7 +23,7 @@ class eAutoResetEvent {
   // Blocks until the event is set, then resets it.
   void Wait();
   // As Wait, but gives up after the time-out; true when the event was set.
-  bool WaitFor(int milliseconds);
+  [[nodiscard]] bool WaitFor(int milliseconds);
 
  private:
   std::mutex lock_;
@@ -41,10 +41,10 @@ class eSystemThread {
   eSystemThread& operator=(const eSystemThread&) = delete;
 
   // Starts the procedure on a new thread; false when the system refuses.
-  bool Start(std::function<void()> procedure);
+  [[nodiscard]] bool Start(std::function<void()> procedure);
   // Waits for the procedure to return; nothing when no thread runs.
   void Join();
-  bool IsRunning() const { return thread_.joinable(); }
+  [[nodiscard]] bool IsRunning() const { return thread_.joinable(); }
 
  private:
   std::thread thread_;
@@ -54,7 +54,7 @@ enum class eThreadPriority { BelowNormal, Normal };
 
 // Changes the calling thread's scheduling priority; false when the system
 // refuses (lowering is always allowed, raising may need privileges).
-bool SetCurrentThreadPriority(eThreadPriority priority);
+[[nodiscard]] bool SetCurrentThreadPriority(eThreadPriority priority);
 
 void Sleep(int milliseconds);
 

@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "core/format.h"
+#include "core/log_message.h"
 #include "core/tokenizer.h"
 #include "io/registry.h"
 #include "platform/char_table.h"
@@ -119,15 +120,24 @@ void PrepareViewerPaths() {
   const std::string lowered = NormalisePath(current);
   const size_t position = lowered.find("resource/");
   if (position == std::string::npos) return;
+  const std::string gameFolder = current.substr(0, position);
+  const std::string startDirectory = Platform::GetCurrentDirectory();
+  // Without the change the viewer would look for the resource in the wrong
+  // tree: it starts as if no resource had been named.
+  if (!Platform::SetCurrentDirectory(gameFolder)) {
+    Core::eLogMessage(Core::eLogMessage::Error) << "Can't change to the game folder " << gameFolder << "\n";
+    return;
+  }
   paths.startResource = lowered.substr(position) + name;
-  paths.startDirectory = Platform::GetCurrentDirectory();
-  Platform::SetCurrentDirectory(current.substr(0, position));
+  paths.startDirectory = startDirectory;
 }
 
 void RestoreStartDirectory() {
   eViewerPaths& paths = ViewerPaths();
   if (paths.startDirectory.empty()) return;
-  Platform::SetCurrentDirectory(paths.startDirectory);
+  if (!Platform::SetCurrentDirectory(paths.startDirectory)) {
+    Core::eLogMessage(Core::eLogMessage::Error) << "Can't change back to the folder " << paths.startDirectory << "\n";
+  }
 }
 
 const std::string& GetViewerStartResource() { return ViewerPaths().startResource; }

@@ -93,7 +93,8 @@ void ConnectLowerLayers() {
 
 void ExecuteStartupFile(const char* name) {
   Journal(name);
-  ActiveTemplate::ExecuteFile(name);
+  // Either file may be missing: the game folder then starts without it.
+  if (!ActiveTemplate::ExecuteFile(name)) eLogMessage(eLogMessage::Debug) << name << " not found\n";
 }
 
 void StartTimerQueue() {
@@ -238,7 +239,10 @@ void Init() {
   devices.startMedia();
   CreateLogicalThreads();
 
-  if (s_fixMediaPriority.GetInt() != 0) Platform::SetCurrentThreadPriority(Platform::eThreadPriority::BelowNormal);
+  if (s_fixMediaPriority.GetInt() != 0 &&
+      !Platform::SetCurrentThreadPriority(Platform::eThreadPriority::BelowNormal)) {
+    ERROR_WARNING("Can't lower the main thread's priority");
+  }
 
   // The splash stays up long enough to be read. Without a splash window
   // there is nothing to show, and nothing to wait for.

@@ -166,7 +166,7 @@ TEST_F(WriteCheck, AMissingOrWritableFileCanBeWrittenAReadOnlyOneNotEvenByRoot) 
   EXPECT_TRUE(Core::CanWriteFile("maps/missing.scn"));
   EXPECT_TRUE(Core::CanWriteFile("maps/open.scn"));
   EXPECT_FALSE(Core::CanWriteFile("maps/locked.scn"));
-  Platform::SetReadOnly(locked, false);
+  EXPECT_TRUE(Platform::SetReadOnly(locked, false));
 }
 
 TEST_F(WriteCheck, AListIsWritableWhenEmptyAndStopsAtTheFirstFileThatIsNot) {
@@ -176,7 +176,7 @@ TEST_F(WriteCheck, AListIsWritableWhenEmptyAndStopsAtTheFirstFileThatIsNot) {
   EXPECT_FALSE(Core::CanWriteFiles({"a.scn", "b.scn", "c.scn"}));
   EXPECT_EQ(asked, (std::vector<std::string>{"a.scn", "b.scn"}));
   EXPECT_TRUE(Core::CanWriteFiles({"a.scn", "c.scn"}));
-  Platform::SetReadOnly(locked, false);
+  EXPECT_TRUE(Platform::SetReadOnly(locked, false));
 }
 
 TEST(LogBlock, TheKeySequenceWritesVersionAndBuildOnlyRightAfterTheArmingKey) {
@@ -201,7 +201,9 @@ TEST(LogBlock, TheKeySequenceWritesVersionAndBuildOnlyRightAfterTheArmingKey) {
       {{arm, arm, write}, true},
   };
   for (const Case& c : cases) {
-    Platform::DeleteFile(path);
+    if (Platform::FileExists(path)) {
+      ASSERT_TRUE(Platform::DeleteFile(path));
+    }
     bool written = false;
     for (const Key& key : c.keys) written = Core::HandleDiagnosticsKey(key.key, key.ctrl, key.shift, key.alt);
     EXPECT_EQ(written, c.written) << c.keys.size() << " keys";
@@ -220,11 +222,11 @@ TEST(LogBlock, IsReplacedWholeAndAFolderInTheWayWritesNothing) {
   Core::WriteLogBlock();
   EXPECT_EQ(TestSupport::ReadFile(path).size(), Core::kLogBlockSize);
 
-  Platform::DeleteFile(path);
+  ASSERT_TRUE(Platform::DeleteFile(path));
   ASSERT_TRUE(Platform::MakeDirectory(path));
   Core::WriteLogBlock();  // no message, nothing written
   EXPECT_TRUE(Platform::DirectoryExists(path));
-  Platform::RemoveDirectory(path);
+  EXPECT_TRUE(Platform::RemoveDirectory(path));
 }
 
 TEST(SyncVariables, AreRegisteredWithTheirTypesAndDefaults) {

@@ -307,7 +307,7 @@ TEST(FileStreamReplace, TheOldFileSurvivesUntilTheNewOneIsComplete) {
     // Midway: several windows have gone to disk, the old file is untouched.
     eFileStream stream(path, kCreateNoBackup);
     stream.Write(big.data(), static_cast<int32_t>(big.size()));
-    stream.Flush();
+    EXPECT_TRUE(stream.Flush());
     EXPECT_EQ(ReadFile(path), old);
     EXPECT_TRUE(Platform::FileExists(temporary));
     EXPECT_TRUE(stream.Close());
@@ -369,7 +369,7 @@ TEST(FileStreamReplace, AFailedWriteIsNeverReportedAsSuccess) {
                 eFileStream stream(path, kCreateStrict | eStream::NoBackup);
                 stream.Write(big.data(), 60000);
                 stream.Write(small.data(), static_cast<int32_t>(small.size()));
-                stream.Close();
+                static_cast<void>(stream.Close());  // raises
               }),
               HasSubstr(path + " - write error!"));
   EXPECT_EQ(ReadFile(path), old);

@@ -19,7 +19,7 @@ class eWorkingFolder {
  public:
   eWorkingFolder() = default;
   ~eWorkingFolder() {
-    if (!saved_.empty()) Platform::SetCurrentDirectory(saved_);
+    if (!saved_.empty() && !Platform::SetCurrentDirectory(saved_)) ADD_FAILURE() << "can't go back to " << saved_;
   }
   eWorkingFolder(const eWorkingFolder&) = delete;
   eWorkingFolder& operator=(const eWorkingFolder&) = delete;
@@ -47,7 +47,7 @@ class GameFolderTest : public testing::Test {
     return folder_.Write("resource/" + name, content);
   }
   std::string Read(const std::string& name) const { return folder_.Read("resource/" + name); }
-  void Remove(const std::string& name) const { Platform::DeleteFile(folder_ / ("resource/" + name)); }
+  void Remove(const std::string& name) const { EXPECT_TRUE(Platform::DeleteFile(folder_ / ("resource/" + name))) << name; }
   bool Exists(const std::string& name) const { return Platform::FileExists(folder_ / ("resource/" + name)); }
   bool FolderExists(const std::string& name) const { return Platform::DirectoryExists(folder_ / ("resource/" + name)); }
 
