@@ -14,9 +14,17 @@
 # closure, and `headers_alone` compiles every library header by itself.
 
 # Records which areas an area links, for the closure below and the layering
-# check.
+# check. An area lives in src/<name>/ unless FOLDER names another folder
+# below src/ (the test-support libraries of the upper layers sit inside
+# src/testsupport/).
+# kestrand_declare_area(<name> <lower areas...> [FOLDER <folder>])
 function(kestrand_declare_area name)
-  set_property(GLOBAL PROPERTY KESTRAND_AREA_DEPS_${name} "${ARGN}")
+  cmake_parse_arguments(A "" "FOLDER" "" ${ARGN})
+  if(NOT A_FOLDER)
+    set(A_FOLDER ${name})
+  endif()
+  set_property(GLOBAL PROPERTY KESTRAND_AREA_DEPS_${name} "${A_UNPARSED_ARGUMENTS}")
+  set_property(GLOBAL PROPERTY KESTRAND_AREA_FOLDER_${name} "${A_FOLDER}")
   set_property(GLOBAL APPEND PROPERTY KESTRAND_AREAS ${name})
 endfunction()
 
@@ -126,7 +134,8 @@ function(kestrand_structure_tests)
   foreach(area IN LISTS areas)
     _kestrand_area_closure(closure ${area})
     list(JOIN closure " " closure_text)
-    string(APPEND map "${area}: ${closure_text}\n")
+    get_property(folder GLOBAL PROPERTY KESTRAND_AREA_FOLDER_${area})
+    string(APPEND map "${area} ${folder}: ${closure_text}\n")
   endforeach()
   file(WRITE ${CMAKE_BINARY_DIR}/layering.txt "${map}")
   add_test(NAME layering COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/src

@@ -6,7 +6,7 @@
 #include "core/console.h"
 #include "core/error.h"
 #include "core/patterned_text.h"
-#include "core/tests/state_guards.h"
+#include "testsupport/core/state_guards.h"
 #include "testsupport/scripted_message_box.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "core/player_commands.h"
 #include "core/quant_control.h"
 #include "core/tests/event_probe.h"
-#include "core/tests/state_guards.h"
+#include "testsupport/core/state_guards.h"
 
 namespace {
 

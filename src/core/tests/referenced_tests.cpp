@@ -10,8 +10,8 @@
 #include "core/referenced.h"
 #include "core/shared_object.h"
 #include "core/soft_link.h"
-#include "core/tests/log_test_support.h"
-#include "core/tests/state_guards.h"
+#include "testsupport/core/log_capture.h"
+#include "testsupport/core/state_guards.h"
 #include "testsupport/scripted_message_box.h"
 
 // Owners of shared-object reservations; outside the anonymous namespace so

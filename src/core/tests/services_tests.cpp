@@ -18,7 +18,7 @@
 #include "core/quantable.h"
 #include "core/random.h"
 #include "core/tests/event_probe.h"
-#include "core/tests/state_guards.h"
+#include "testsupport/core/state_guards.h"
 #include "core/unit_constants.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "core/parameters.h"
 #include "core/set_access.h"
 #include "core/tag.h"
-#include "core/tests/error_test_support.h"
+#include "testsupport/core/raised_errors.h"
 #include "core/value_set.h"
 
 namespace {

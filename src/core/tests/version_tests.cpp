@@ -7,7 +7,7 @@
 #include "core/console.h"
 #include "core/diagnostics.h"
 #include "core/profiling.h"
-#include "core/tests/log_test_support.h"
+#include "testsupport/core/log_capture.h"
 #include "core/version.h"
 #include "platform/file_system.h"
 #include "testsupport/temp_folder.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/tests/error_test_support.h"
+#include "testsupport/core/raised_errors.h"
 #include "dda/dispatcher.h"
 #include "dda/handlers.h"
 #include "dda/path.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/tests/log_test_support.h"
+#include "testsupport/core/log_capture.h"
 #include "dda/dispatcher.h"
 #include "dda/enumeration.h"
 #include "dda/option_enumerations.h"

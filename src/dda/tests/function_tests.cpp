@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/tests/error_test_support.h"
-#include "core/tests/log_test_support.h"
+#include "testsupport/core/raised_errors.h"
+#include "testsupport/core/log_capture.h"
 #include "dda/function.h"
 #include "dda/handlers.h"
 #include "dda/operation.h"

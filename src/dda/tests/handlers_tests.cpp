@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/tags.h"
-#include "core/tests/error_test_support.h"
+#include "testsupport/core/raised_errors.h"
 #include "dda/handlers.h"
 #include "dda/parameter_accessor.h"
 #include "dda/request.h"

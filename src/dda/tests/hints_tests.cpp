@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/tests/log_test_support.h"
+#include "testsupport/core/log_capture.h"
 #include "dda/param_hints.h"
 #include "dda/value.h"
 #include "dda/value_list.h"

@@ -11,7 +11,7 @@
 #include "dda/type_registry.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
-#include "io/tests/text_data_support.h"
+#include "testsupport/io/text_data.h"
 
 namespace DDATests {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/object_id.h"
-#include "core/tests/error_test_support.h"
-#include "core/tests/log_test_support.h"
+#include "testsupport/core/raised_errors.h"
+#include "testsupport/core/log_capture.h"
 #include "dda/bitset_with_names.h"
 #include "dda/dispatcher.h"
 #include "dda/enumeration.h"
@@ -25,7 +25,7 @@
 #include "dda/value_list.h"
 #include "dda/vector_requests.h"
 #include "io/repository.h"
-#include "io/tests/game_folder_support.h"
+#include "testsupport/io/game_folder.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/shared_buffer.h"
 #include "core/tag.h"
 #include "core/tags.h"
-#include "core/tests/error_test_support.h"
+#include "testsupport/core/raised_errors.h"
 #include "dda/server.h"
 #include "dda/server_value.h"
 #include "dda/shared_string.h"
@@ -23,7 +23,7 @@
 #include "math/vec2.h"
 #include "math/vec3.h"
 #include "io/resource_name.h"
-#include "io/tests/text_data_support.h"
+#include "testsupport/io/text_data.h"
 #include "testsupport/scripted_message_box.h"
 
 namespace {

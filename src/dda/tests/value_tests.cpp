@@ -7,8 +7,8 @@
 #include "core/error.h"
 #include "core/tag.h"
 #include "core/tags.h"
-#include "core/tests/error_test_support.h"
-#include "core/tests/state_guards.h"
+#include "testsupport/core/raised_errors.h"
+#include "testsupport/core/state_guards.h"
 #include "dda/dispatcher.h"
 #include "dda/operation.h"
 #include "dda/raw_accessors.h"
@@ -19,7 +19,7 @@
 #include "dda/value_packing.h"
 #include "math/vec3.h"
 #include "io/memory_stream.h"
-#include "io/tests/text_data_support.h"
+#include "testsupport/io/text_data.h"
 #include "testsupport/scripted_message_box.h"
 
 namespace {

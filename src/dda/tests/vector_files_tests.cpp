@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/tests/error_test_support.h"
-#include "core/tests/log_test_support.h"
+#include "testsupport/core/raised_errors.h"
+#include "testsupport/core/log_capture.h"
 #include "dda/handlers.h"
 #include "dda/item_file_name.h"
 #include "dda/named_vector.h"
@@ -13,7 +13,7 @@
 #include "dda/vector_files.h"
 #include "dda/vector_requests.h"
 #include "io/repository.h"
-#include "io/tests/game_folder_support.h"
+#include "testsupport/io/game_folder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/tests/error_test_support.h"
+#include "testsupport/core/raised_errors.h"
 #include "dda/generic_vector.h"
 #include "dda/handlers.h"
 #include "dda/named_vector.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/tests/error_test_support.h"
+#include "testsupport/core/raised_errors.h"
 #include "geometry/game_entity_material.h"
 #include "geometry/rigid_body.h"
 #include "geometry_test_helpers.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/quant_control.h"
-#include "core/tests/state_guards.h"
+#include "testsupport/core/state_guards.h"
 #include "core/unit_constants.h"
 #include "geometry/body_contact.h"
 #include "geometry/game_entity_material.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/tests/error_test_support.h"
+#include "testsupport/core/raised_errors.h"
 #include "geometry/bounding_volume.h"
 #include "geometry/distance_result.h"
 #include "math/mat3.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/tests/log_test_support.h"
+#include "testsupport/core/log_capture.h"
 #include "core/unit_constants.h"
 #include "geometry_test_helpers.h"
 #include "math/quaternion.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/tests/error_test_support.h"
-#include "core/tests/state_guards.h"
+#include "testsupport/core/raised_errors.h"
+#include "testsupport/core/state_guards.h"
 #include "geometry/line_mesh_hook.h"
 #include "geometry_test_helpers.h"
 #include "io/repository.h"

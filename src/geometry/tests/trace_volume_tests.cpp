@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/quant_control.h"
-#include "core/tests/state_guards.h"
+#include "testsupport/core/state_guards.h"
 #include "geometry/line_mesh_hook.h"
 #include "math/mat34.h"
 #include "geometry/sphere_mesh.h"

@@ -9,7 +9,7 @@
 #include "core/error.h"
 #include "core/event.h"
 #include "core/log_message.h"
-#include "core/tests/log_test_support.h"
+#include "testsupport/core/log_capture.h"
 #include "io/active_template.h"
 #include "io/repository.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/tests/error_test_support.h"
+#include "testsupport/core/raised_errors.h"
 #include "io/archive_password.h"
 #include "io/file_crypt_stream.h"
 #include "io/md5.h"

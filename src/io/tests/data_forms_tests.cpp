@@ -13,7 +13,7 @@
 #include "core/quant_control.h"
 #include "core/random_parameter.h"
 #include "core/tags.h"
-#include "core/tests/error_test_support.h"
+#include "testsupport/core/raised_errors.h"
 #include "math/vec2.h"
 #include "io/buffer_stream.h"
 #include "io/keyword_list.h"
@@ -22,7 +22,7 @@
 #include "io/resource.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
-#include "io/tests/text_data_support.h"
+#include "testsupport/io/text_data.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/zip_writer.h"
 

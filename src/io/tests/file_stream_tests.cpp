@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/error.h"
-#include "core/tests/error_test_support.h"
-#include "core/tests/state_guards.h"
+#include "testsupport/core/raised_errors.h"
+#include "testsupport/core/state_guards.h"
 #include "io/backup_files.h"
 #include "io/file_stream.h"
 #include "io/memory_stream.h"

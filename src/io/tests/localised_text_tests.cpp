@@ -4,11 +4,11 @@
 #include <ctime>
 #include <string>
 
-#include "core/tests/error_test_support.h"
+#include "testsupport/core/raised_errors.h"
 #include "io/localised_text.h"
 #include "io/registry.h"
 #include "io/repository.h"
-#include "io/tests/game_folder_support.h"
+#include "testsupport/io/game_folder.h"
 #include "platform/file_system.h"
 #include "testsupport/temp_folder.h"
 

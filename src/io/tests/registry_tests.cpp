@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/tests/error_test_support.h"
+#include "testsupport/core/raised_errors.h"
 #include "io/registry.h"
 #include "io/repository.h"
 #include "io/resource_name.h"

@@ -5,14 +5,14 @@
 #include <utility>
 #include <vector>
 
-#include "core/tests/error_test_support.h"
+#include "testsupport/core/raised_errors.h"
 #include "io/file_storage.h"
 #include "io/repository.h"
 #include "io/repository_iterator.h"
 #include "io/resource.h"
 #include "io/resource_name.h"
 #include "io/stream.h"
-#include "io/tests/game_folder_support.h"
+#include "testsupport/io/game_folder.h"
 #include "platform/file_system.h"
 #include "testsupport/scripted_message_box.h"
 #include "testsupport/temp_folder.h"

@@ -7,8 +7,8 @@
 
 #include "core/console.h"
 #include "core/log_message.h"
-#include "core/tests/error_test_support.h"
-#include "core/tests/log_test_support.h"
+#include "testsupport/core/raised_errors.h"
+#include "testsupport/core/log_capture.h"
 #include "io/file_system.h"
 #include "io/memory_stream.h"
 #include "io/resource_name.h"

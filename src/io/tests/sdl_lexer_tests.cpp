@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/debug_stack.h"
-#include "core/tests/error_test_support.h"
+#include "testsupport/core/raised_errors.h"
 #include "io/buffer_stream.h"
 #include "io/keyword_list.h"
 #include "io/sdl_parser.h"

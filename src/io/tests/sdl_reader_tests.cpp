@@ -13,14 +13,14 @@
 #include "core/error.h"
 #include "core/log_message.h"
 #include "core/rgba_color.h"
-#include "core/tests/error_test_support.h"
-#include "core/tests/log_test_support.h"
+#include "testsupport/core/raised_errors.h"
+#include "testsupport/core/log_capture.h"
 #include "io/buffer_stream.h"
 #include "io/file_system.h"
 #include "io/keyword_list.h"
 #include "io/repository.h"
 #include "io/sdl_reader.h"
-#include "io/tests/text_data_support.h"
+#include "testsupport/io/text_data.h"
 
 namespace {
 

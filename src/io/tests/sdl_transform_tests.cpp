@@ -7,14 +7,14 @@
 #include <string>
 
 #include "core/console.h"
-#include "core/tests/error_test_support.h"
+#include "testsupport/core/raised_errors.h"
 #include "math/mat34.h"
 #include "math/rotation_scale.h"
 #include "io/memory_stream.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_transform.h"
 #include "io/sdl_writer.h"
-#include "io/tests/text_data_support.h"
+#include "testsupport/io/text_data.h"
 
 namespace {
 

@@ -13,14 +13,14 @@
 
 #include "core/console.h"
 #include "core/log_message.h"
-#include "core/tests/error_test_support.h"
-#include "core/tests/log_test_support.h"
+#include "testsupport/core/raised_errors.h"
+#include "testsupport/core/log_capture.h"
 #include "io/keyword_list.h"
 #include "io/memory_stream.h"
 #include "io/repository.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
-#include "io/tests/game_folder_support.h"
+#include "testsupport/io/game_folder.h"
 #include "platform/file_system.h"
 #include "testsupport/temp_folder.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "core/tests/error_test_support.h"
+#include "testsupport/core/raised_errors.h"
 #include "io/buffer_stream.h"
 #include "io/memory_stream.h"
 #include "io/stream.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/tests/error_test_support.h"
-#include "core/tests/log_test_support.h"
+#include "testsupport/core/raised_errors.h"
+#include "testsupport/core/log_capture.h"
 #include "io/repository.h"
 #include "io/resource_name.h"
 #include "io/tests/zip_test_support.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/console.h"
-#include "core/tests/error_test_support.h"
-#include "core/tests/state_guards.h"
+#include "testsupport/core/raised_errors.h"
+#include "testsupport/core/state_guards.h"
 #include "platform/d3d9/recording_device.h"
 #include "platform/d3d9/recording_direct3d.h"
 

@@ -11,7 +11,7 @@
 
 #include "script/event.h"
 #include "script/tests/script_test_support.h"
-#include "core/tests/log_test_support.h"
+#include "testsupport/core/log_capture.h"
 #include "dda/handlers.h"
 #include "dda/server.h"
 #include "io/repository.h"

@@ -10,9 +10,9 @@
 #include "script/handler.h"
 #include "script/tagged_flags.h"
 #include "script/tests/script_test_support.h"
-#include "core/tests/error_test_support.h"
-#include "core/tests/log_test_support.h"
-#include "core/tests/state_guards.h"
+#include "testsupport/core/raised_errors.h"
+#include "testsupport/core/log_capture.h"
+#include "testsupport/core/state_guards.h"
 #include "dda/handlers.h"
 #include "dda/server.h"
 

@@ -10,7 +10,7 @@
 #include "script/handler.h"
 #include "script/script_core.h"
 #include "script/tests/script_test_support.h"
-#include "core/tests/error_test_support.h"
+#include "testsupport/core/raised_errors.h"
 
 namespace {
 

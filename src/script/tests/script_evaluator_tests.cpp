@@ -5,7 +5,7 @@
 #include <string>
 
 #include "script/tests/script_test_support.h"
-#include "core/tests/error_test_support.h"
+#include "testsupport/core/raised_errors.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "script/handler.h"
 #include "script/script_core.h"
 #include "core/tags.h"
-#include "core/tests/error_test_support.h"
+#include "testsupport/core/raised_errors.h"
 #include "dda/value.h"
 #include "io/repository.h"
 #include "testsupport/temp_folder.h"

@@ -14,11 +14,11 @@
 #include "startup/core_init.h"
 #include "startup/mod.h"
 #include "startup/services.h"
-#include "core/tests/log_test_support.h"
-#include "core/tests/state_guards.h"
+#include "testsupport/core/log_capture.h"
+#include "testsupport/core/state_guards.h"
 #include "io/registry.h"
 #include "io/repository.h"
-#include "io/tests/game_folder_support.h"
+#include "testsupport/io/game_folder.h"
 #include "platform/process.h"
 
 namespace StartupTests {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/error.h"
-#include "core/tests/state_guards.h"
+#include "testsupport/core/state_guards.h"
 #include "testsupport/scripted_message_box.h"
 
 namespace CoreTests {
