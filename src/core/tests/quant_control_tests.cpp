@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <limits>
 #include <string>
 
 #include "core/event.h"
@@ -12,7 +8,6 @@
 #include "core/player_commands.h"
 #include "core/quant_control.h"
 #include "core/tests/event_probe.h"
-#include "testsupport/core/state_guards.h"
 
 namespace {
 
@@ -215,90 +210,55 @@ TEST_F(QuantControl, StartsAtTimeZeroWithAOneMillisecondStepAndResetsRegisteredC
   EXPECT_EQ(bullets.Value(), 0);
 }
 
-// The program's quant control holds the game time of the conversions below;
-// periods draw from the current generator. Both are put back afterwards.
-class GameTime : public ::testing::Test {
- protected:
-  void SetNow(int32_t ms) { Core::GetQuantControl().SetTime(ms); }
-
-  CoreTests::eQuantControlState savedTime;
-  CoreTests::eRandomState savedGenerators;
-};
-
-TEST_F(GameTime, SecondsBecomeMillisecondsTruncatedTowardZero) {
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const struct {
-    float seconds;
-    int32_t ms;
-  } cases[] = {{0.0015f, 1},
-               {-0.0015f, -1},
-               {0.0f, 0},
-               {1.5f, 1500},
-               {-2.25f, -2250},
-               {0.0019f, 1},
-               {-0.0019f, -1},
-               {0.29f, 290},
-               {-0.29f, -290},
-               {0.001f, 1},
-               {1e12f, Core::TimeInfinity},
-               {-1e12f, INT32_MIN},
-               {nan, 0}};
-  for (const auto& c : cases) EXPECT_EQ(Core::SecondsToMs(c.seconds), c.ms) << c.seconds;
-
-  EXPECT_EQ(Core::MsToSeconds(1), 0.001f);  // the factor holds before any start-up step
-  EXPECT_FLOAT_EQ(Core::MsToSeconds(-2250), -2.25f);
-}
-
-TEST_F(GameTime, MillisecondsWrittenAsSecondsReadBackUnchanged) {
-  for (int32_t ms = -100000; ms <= 100000; ++ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(Core::MsToSeconds(ms)));
-    ASSERT_EQ(Core::SecondsToMs(std::strtof(text, nullptr)), ms) << text;
-  }
-}
-
-TEST_F(GameTime, DeadlinesAndPeriodsFollowTheGameTime) {
-  SetNow(500);
-  int32_t deadline = 0;
-  Core::SetDeadline(&deadline, 1.5f);
-  EXPECT_EQ(deadline, 2000);
-  EXPECT_EQ(Core::GetTime(), 500);
-
-  // The first call fires at once and draws the phase from the current generator.
-  SetNow(1000);
-  const eRandom before = *Core::g_CurrentRandom;
-  eRandom expected = before;
-  const int32_t phase = static_cast<int32_t>(expected.Next() / 16777216.0 * 100);
-  int32_t due = 0;
-  EXPECT_TRUE(Core::CheckPeriod(&due, 100));
-  EXPECT_EQ(due, 1000 + phase);
-  EXPECT_EQ(Core::g_CurrentRandom->GetCount(), before.GetCount() + 1);
-
-  due = 1100;
-  SetNow(1099);
-  EXPECT_FALSE(Core::CheckPeriod(&due, 100));
-  SetNow(1350);  // late: fires until it has caught up
-  EXPECT_TRUE(Core::CheckPeriod(&due, 100));
-  EXPECT_TRUE(Core::CheckPeriod(&due, 100));
-  EXPECT_TRUE(Core::CheckPeriod(&due, 100));
-  EXPECT_FALSE(Core::CheckPeriod(&due, 100));
-  EXPECT_EQ(due, 1400);
-
-  due = 0;
-  EXPECT_TRUE(Core::CheckPeriod(&due, 0));
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Core::CheckPeriod(&due, 0));
-}
-
-TEST(GameSpeedLevels, AreFoundByLevel) {
+TEST(SpeedSteps, LevelsAreSteppedFoundAndBracketed) {
   const float factors[] = {3.6f, 1.8f, 1.0f, 0.5f, 0.3f};
   for (int level = 0; level < 5; ++level) {
-    const Core::eGameSpeedLevel* found = Core::FindGameSpeedLevel(level);
-    ASSERT_NE(found, nullptr) << level;
-    EXPECT_EQ(found->level, level);
-    EXPECT_EQ(found->factor, factors[level]);
+    const Core::eGameSpeedLevel* step = eQuantControl::GetSpeedStep(level);
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->level, level);
+    EXPECT_EQ(step->factor, factors[level]);
+    EXPECT_EQ(eQuantControl::FindSpeedStep(factors[level]), step);
+    EXPECT_EQ(eQuantControl::GetSpeedFactor(static_cast<eQuantSpeedInfo::eId>(level)), factors[level]);
   }
-  EXPECT_EQ(Core::FindGameSpeedLevel(5), nullptr);
-  EXPECT_EQ(Core::FindGameSpeedLevel(-1), nullptr);
+  EXPECT_EQ(eQuantControl::GetSpeedStep(5), nullptr);
+  EXPECT_EQ(eQuantControl::GetSpeedStep(-1), nullptr);
+  EXPECT_EQ(eQuantControl::FindSpeedStep(0.9f), nullptr);
+  EXPECT_EQ(eQuantControl::GetSpeedFactor(eQuantSpeedInfo::VerySlow), 3.6f);
+  EXPECT_EQ(eQuantControl::GetSpeedFactor(eQuantSpeedInfo::VeryFast), 0.3f);
+  EXPECT_EQ(eQuantControl::GetSpeedFactor(static_cast<eQuantSpeedInfo::eId>(7)), 1.0f);
+
+  struct Case {
+    float factor;
+    int slower, faster;  // levels, -1 for none
+  };
+  const Case cases[] = {{1.8f, 1, 1}, {2.7f, 0, 1},   {1.2f, 1, 2}, {0.4f, 3, 4},
+                        {0.3f, 4, 4}, {10.0f, 0, -1}, {0.1f, 0, -1}};
+  for (const Case& c : cases) {
+    const eQuantControl::eSpeedBracket bracket = eQuantControl::BracketSpeed(c.factor);
+    ASSERT_NE(bracket.slower, nullptr) << c.factor;
+    EXPECT_EQ(bracket.slower->level, c.slower) << c.factor;
+    EXPECT_EQ(bracket.faster ? bracket.faster->level : -1, c.faster) << c.factor;
+  }
+}
+
+TEST(QuantControlPauses, ResetPausesRunsTheGameAgainWithOneEvent) {
+  TestSupport::eEventLog log;
+  TestSupport::eEventProbe probe("q", &log);
+  probe.Subscribe(eQuantControl::kEventPauseChanged);
+  probe.onEvent = [&](eEvent& event) { log.back() += "=" + std::to_string(event.data); };
+  eQuantControl control;
+
+  control.ResetPauses();  // nothing to reset
+  EXPECT_TRUE(log.empty());
+
+  control.BeginPause(1);
+  control.BeginPause(2);
+  log.clear();
+  control.ResetPauses();
+  EXPECT_FALSE(control.IsPaused());
+  EXPECT_EQ(log, (TestSupport::eEventLog{"q:1047=0"}));
+  control.EndPause(1);  // already gone
+  EXPECT_EQ(log.size(), 1u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "dda/handlers.h"
 #include "dda/item_file_name.h"
 #include "dda/named_vector.h"
+#include "dda/tests/breed_fixture.h"
 #include "dda/tests/reflection_test_support.h"
 #include "dda/vector_files.h"
 #include "dda/vector_requests.h"
@@ -19,22 +20,11 @@ namespace {
 
 using CoreTests::FatalMessage;
 using DDA::ePath;
+using DDATests::eBreed;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
 namespace Repository = IO::Repository;
-
-class eBreed : public DDA::eServer {
- public:
-  const std::string& GetName() const { return name; }
-  // Stored as given: capital letters reach the file store.
-  void SetName(const char* text) { name = text; }
-  void DDA_Handle() override { DDA::Parameter<int>("speed", &speed); }
-
-  std::string name;
-  int speed = 0;
-  bool modified = false;
-};
 
 // A list kept one file per item, with its own modified marks.
 class eBreeds : public DDA::eNamedVector<eBreed>, public DDA::eVectorFolderSerializer {

@@ -11,6 +11,7 @@
 #include "dda/path.h"
 #include "dda/server.h"
 #include "dda/templated_vector.h"
+#include "dda/tests/breed_fixture.h"
 #include "dda/tests/reflection_test_support.h"
 #include "dda/vector_requests.h"
 #include "platform/char_table.h"
@@ -22,23 +23,8 @@ using DDA::eGenericVector;
 using DDA::ePath;
 using DDATests::Load;
 using DDATests::Packed;
+using DDATests::eBreed;
 using testing::ElementsAre;
-
-// An item with two properties; the list keeps its switches.
-class eBreed : public DDA::eServer {
- public:
-  const std::string& GetName() const { return name; }
-  void SetName(const char* text) { name = text; }
-  void DDA_Handle() override {
-    DDA::Parameter<int>("speed", &speed);
-    DDA::NonEmptyStringParameter("note", &note);
-  }
-
-  std::string name;
-  int speed = 0;
-  std::string note;
-  bool enabled = true, marked = false, modified = false;
-};
 
 // Names interned the way most lists keep them: in lower case.
 class eLowerBreed : public eBreed {
