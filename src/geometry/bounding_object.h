@@ -55,4 +55,12 @@ class eBoundingObject {
   virtual bool ContainsBox(const Box3& box) const;
   virtual bool Contains(const Vec3& p) const = 0;
   virtual int32_t GetType() const = 0;
+
+  // Whether the two shapes meet; touching counts. Area pairs and volume pairs
+  // go to their own tests; a volume meeting an area is tested by its outline
+  // on the map plane (spheres, capsules and lozenges only: another volume is
+  // the fatal error "Unknown SSV3 type bounding object"), so heights are
+  // ignored; any pair with a handler meets. Other codes are the fatal error
+  // "Unknown bounding object types combination".
+  static bool Intersect(int32_t typeA, const eBoundingObject& a, int32_t typeB, const eBoundingObject& b);
 };

@@ -20,6 +20,7 @@
 #include "geometry/rect3.h"
 #include "geometry/segment3.h"
 
+class eSDLReader;
 class eBoundingSphere3;
 class eBoundingCapsule3;
 class eBoundingLozenge3;
@@ -105,6 +106,8 @@ class eBoundingSphere3 : public eBoundingSSV3 {
  public:
   eBoundingSphere3() = default;
   eBoundingSphere3(float radius_, const Vec3& centre_) : centre(centre_) { radius = radius_; }
+  // Reads the fields of a written description (bounding_object_loading.h).
+  explicit eBoundingSphere3(eSDLReader& reader);
 
   void GetBoundingBox(eBoundingBox3& out) const override;
   [[nodiscard]] std::unique_ptr<eBoundingObject> Clone() const override;
@@ -137,6 +140,7 @@ class eBoundingCapsule3 : public eBoundingSSV3 {
     radius = radius_;
     SetEnds(start, end);
   }
+  explicit eBoundingCapsule3(eSDLReader& reader);
 
   // Sets the core's ends and derives its direction and length: a difference
   // whose squared length is not above GEOM_EPSILON_SQ gives UnitZ and 0.
@@ -159,6 +163,7 @@ class eBoundingCapsule3 : public eBoundingSSV3 {
 class eBoundingLozenge3 : public eBoundingSSV3 {
  public:
   eBoundingLozenge3() = default;
+  explicit eBoundingLozenge3(eSDLReader& reader);
 
   void GetBoundingBox(eBoundingBox3& out) const override;
   [[nodiscard]] std::unique_ptr<eBoundingObject> Clone() const override;
@@ -179,6 +184,7 @@ class eBoundingLozenge3 : public eBoundingSSV3 {
 class eCompoundVolume : public eBoundingVolume {
  public:
   eCompoundVolume() = default;
+  explicit eCompoundVolume(eSDLReader& reader);
   eCompoundVolume(const eCompoundVolume&) = delete;
   eCompoundVolume& operator=(const eCompoundVolume&) = delete;
 
