@@ -1,19 +1,25 @@
-// Geometry, collision and physics: bounding objects and their pair tests,
-// planar and frustum tests, distance queries between points, segments,
-// polygons and swept spheres, convex queries (GJK, penetration depth) and
-// trace volumes (polyhedra read from volume files), and the physics of thrown
-// and falling bodies (rigid bodies, contacts and their resolution, body
-// simulators), built on the vector and matrix types of math/. It calls the
-// core, the math types and the repository of io, and reaches the scene, the
+// Geometry, collision and physics: bounding objects (areas and volumes),
+// their pair tests and their written form in data files, the spatial storage
+// (the broad phase) and the spatial pyramids, planar and frustum tests,
+// distance queries between points, segments, polygons and swept spheres,
+// convex queries (GJK, penetration depth) and trace volumes (polyhedra read
+// from volume files), and the physics of thrown and falling bodies (rigid
+// bodies, contacts and their resolution, body simulators), built on the
+// vector and matrix types of math/. It calls the core, the math types and io
+// (the repository and the text data reader), and reaches the scene, the
 // entities, the interaction rules, the renderer and the bones above it only
 // through service groups (physics_calls.h) and the small records they will
 // take over; entities, views, AI and the editors call it.
 #pragma once
 
 #include "math/math.h"
+#include "geometry/area_outline.h"
+#include "geometry/area_pyramid.h"
 #include "geometry/body_contact.h"
 #include "geometry/body_simulator.h"
+#include "geometry/bounding_area.h"
 #include "geometry/bounding_object.h"
+#include "geometry/bounding_object_loading.h"
 #include "geometry/bounding_volume.h"
 #include "geometry/c_rigid_body.h"
 #include "geometry/closest_point.h"
@@ -35,6 +41,8 @@
 #include "geometry/physics_calls.h"
 #include "geometry/pillar_simulator.h"
 #include "geometry/planar_tests.h"
+#include "geometry/point_cloud.h"
+#include "geometry/point_pyramid.h"
 #include "geometry/plane3.h"
 #include "geometry/point_contact.h"
 #include "geometry/polygon2.h"
@@ -42,6 +50,8 @@
 #include "geometry/rigid_body.h"
 #include "geometry/scene_line_trace.h"
 #include "geometry/segment3.h"
+#include "geometry/spatial_pyramid.h"
+#include "geometry/spatial_storage.h"
 #include "geometry/sphere_mesh.h"
 #include "geometry/trace_volume.h"
 #include "geometry/trace_volume_box.h"

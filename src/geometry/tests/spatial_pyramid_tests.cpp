@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "geometry/area_pyramid.h"
+#include "geometry/bounding_area.h"
+#include "geometry/bounding_volume.h"
+#include "geometry/point_pyramid.h"
+#include "geometry/spatial_storage.h"
+
+namespace {
+
+using SpatialPyramid::eAreaPyramid;
+using SpatialPyramid::ePointPyramid;
+using Handle = eSpatialStorage::eHandle;
+
+// Handles with ids (registered in a storage of their own), entered by hand
+// into a pyramid under test.
+struct AreaFixture {
+  eSpatialStorage storage;
+  std::vector<std::unique_ptr<eBoundingCircle2>> circles;
+  std::vector<std::unique_ptr<Handle>> handles;
+  eAreaPyramid pyramid;
+
+  AreaFixture() {
+    storage.Init(Box3(Vec3(0, 0, 0), Vec3(1000, 1000, 0)));
+    pyramid.Init(4, Vec2(0, 0), Vec2(1000, 1000));
+  }
+  Handle& Add(const Vec2& centre, float radius, uint32_t category) {
+    circles.push_back(std::make_unique<eBoundingCircle2>(centre, radius));
+    handles.push_back(std::make_unique<Handle>());
+    Handle& h = *handles.back();
+    h.Init(&storage, circles.back().get(), category, 0);
+    h.Register(-1);
+    pyramid.Insert(h.GetId(), Vec3(centre.x, centre.y, 0), &h);
+    return h;
+  }
+  std::vector<Handle*> Query(const eBoundingObject& object, uint32_t mask) {
+    std::vector<Handle*> found;
+    pyramid.Query(found, object, mask);
+    return found;
+  }
+};
+
+TEST(AreaPyramid, FindsHandlesOutsideTheAreaInABorderCell) {
+  AreaFixture f;
+  Handle& outside = f.Add(Vec2(-300, 1500), 10, 1);
+  EXPECT_EQ(f.pyramid.CellX(-300), 0);
+  EXPECT_EQ(f.pyramid.CellY(1500), 7);
+  EXPECT_EQ(f.Query(eBoundingCircle2(Vec2(-300, 1500), 1), 1), std::vector<Handle*>{&outside});
+  // Far-off and unmeasurable positions still land on the border.
+  EXPECT_EQ(f.pyramid.CellX(1e30f), 7);
+  EXPECT_EQ(f.pyramid.CellX(-1e30f), 0);
+  EXPECT_EQ(f.pyramid.CellX(std::nanf("")), 0);
+}
+
+TEST(AreaPyramid, SkipsDisabledHandlesUntilTheirEntryIsRefreshed) {
+  AreaFixture f;
+  Handle& a = f.Add(Vec2(100, 100), 10, 1);
+  Handle& b = f.Add(Vec2(105, 100), 10, 1);
+  const eBoundingCircle2 probe(Vec2(100, 100), 20);
+  b.SetEnabled(false);
+  f.pyramid.RefreshEntry(b.GetId(), Vec3(105, 100, 0));
+  EXPECT_EQ(f.Query(probe, 1), std::vector<Handle*>{&a});
+  b.SetEnabled(true);
+  EXPECT_EQ(f.Query(probe, 1), std::vector<Handle*>{&a});
+  f.pyramid.RefreshEntry(b.GetId(), Vec3(105, 100, 0));
+  EXPECT_EQ(f.Query(probe, 1), (std::vector<Handle*>{&a, &b}));
+
+  // Categories that miss the mask are never returned.
+  EXPECT_TRUE(f.Query(probe, 2).empty());
+}
+
+TEST(AreaPyramid, MovingAndRemovingKeepTheSummaries) {
+  AreaFixture f;
+  Handle& a = f.Add(Vec2(100, 100), 10, 1);
+  const eBoundingCircle2 there(Vec2(900, 900), 20);
+  EXPECT_TRUE(f.Query(there, 1).empty());
+  f.circles[0]->SetCenter2(Vec2(900, 900));
+  f.pyramid.Move(a.GetId(), Vec3(100, 100, 0), Vec3(900, 900, 0));
+  EXPECT_EQ(f.Query(there, 1), std::vector<Handle*>{&a});
+  EXPECT_EQ(f.pyramid.NodeAt(0, 0, 0).count, 1);
+
+  // Removing with another position finds nothing; with its own it empties
+  // the cell, which collapses to its centre.
+  f.pyramid.Remove(a.GetId(), Vec3(100, 100, 0));
+  EXPECT_EQ(f.pyramid.NodeAt(0, 0, 0).count, 1);
+  f.pyramid.Remove(a.GetId(), Vec3(900, 900, 0));
+  EXPECT_EQ(f.pyramid.NodeAt(0, 0, 0).count, 0);
+  const auto& cell = f.pyramid.NodeAt(3, 7, 7);
+  EXPECT_EQ(cell.count, 0);
+  EXPECT_EQ(cell.box.min.x, 937.5f);
+  EXPECT_EQ(cell.box.max.y, 937.5f);
+  EXPECT_TRUE(f.Query(there, 1).empty());
+}
+
+TEST(AreaPyramid, QueriesAgreeWithTestingEveryHandle) {
+  AreaFixture f;
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> at(-50.0f, 1050.0f);
+  std::uniform_real_distribution<float> size(1.0f, 40.0f);
+  for (int i = 0; i < 400; ++i) f.Add(Vec2(at(random), at(random)), size(random), 1u << (i % 3));
+  f.handles[5]->SetEnabled(false);
+  f.pyramid.RefreshEntry(f.handles[5]->GetId(), Vec3(f.circles[5]->centre.x, f.circles[5]->centre.y, 0));
+
+  for (int q = 0; q < 60; ++q) {
+    // Large circles take whole cells without exact tests; boxes and
+    // capsules go through the pair tests.
+    std::unique_ptr<eBoundingArea> probe;
+    const Vec2 c(at(random), at(random));
+    switch (q % 3) {
+      case 0:
+        probe = std::make_unique<eBoundingCircle2>(c, size(random) * 8);
+        break;
+      case 1:
+        probe = std::make_unique<eBoundingBox2>(c, Vec2(c.x + size(random) * 4, c.y + size(random) * 3));
+        break;
+      default:
+        probe = std::make_unique<eBoundingCapsule2>(c, Vec2(at(random), at(random)), size(random));
+        break;
+    }
+    const uint32_t mask = q % 4 == 0 ? 7u : 1u << (q % 3);
+    std::vector<Handle*> found = f.Query(*probe, mask);
+    std::vector<Handle*> want;
+    for (size_t i = 0; i < f.handles.size(); ++i) {
+      const Handle& h = *f.handles[i];
+      if (!h.IsEnabled() || !(h.GetCategory() & mask)) continue;
+      if (eBoundingObject::Intersect(probe->GetType(), *probe, eBoundingObject::kCircle2, *f.circles[i])) {
+        want.push_back(f.handles[i].get());
+      }
+    }
+    std::sort(found.begin(), found.end());
+    std::sort(want.begin(), want.end());
+    ASSERT_EQ(found, want) << "query " << q;
+  }
+}
+
+TEST(PointPyramid, FindsPointsStrictlyInsideTheRadius) {
+  ePointPyramid pyramid;
+  pyramid.Init(5, Vec2(0, 0), Vec2(160, 160));
+  pyramid.Insert(1, Vec2(10, 10));
+  pyramid.Insert(2, Vec2(13, 14));  // 5 from (10, 10)
+  pyramid.Insert(3, Vec2(12.9f, 14));
+  pyramid.Insert(4, Vec2(500, -20));  // outside: a border cell
+  std::vector<SpatialPyramid::Point::eEntry> found;
+  pyramid.Query(found, Vec2(10, 10), 5.0f);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].id, 1);
+  EXPECT_EQ(found[1].id, 3);
+
+  found.clear();
+  pyramid.Query(found, Vec2(499, -20), 2.0f);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].id, 4);
+
+  // An id the cell does not hold changes nothing.
+  const float before = pyramid.NodeAt(0, 0, 0).radius;
+  pyramid.Remove(9, Vec2(10, 10));
+  pyramid.Remove(3, Vec2(100, 100));
+  EXPECT_EQ(pyramid.NodeAt(0, 0, 0).radius, before);
+  pyramid.Remove(3, Vec2(12.9f, 14));
+  found.clear();
+  pyramid.Query(found, Vec2(10, 10), 5.0f);
+  EXPECT_EQ(found.size(), 1u);
+}
+
+TEST(PointPyramid, QueriesAgreeWithTestingEveryPoint) {
+  ePointPyramid pyramid;
+  pyramid.Init(5, Vec2(-100, -100), Vec2(100, 100));
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> at(-120.0f, 120.0f);
+  std::vector<Vec2> points;
+  for (int i = 0; i < 500; ++i) {
+    points.emplace_back(at(random), at(random));
+    pyramid.Insert(i, points.back());
+  }
+  for (int i = 0; i < 500; i += 7) pyramid.Remove(i, points[static_cast<size_t>(i)]);
+  for (int q = 0; q < 50; ++q) {
+    const Vec2 c(at(random), at(random));
+    const float r = std::fabs(at(random)) * 0.5f;
+    std::vector<SpatialPyramid::Point::eEntry> found;
+    pyramid.Query(found, c, r);
+    std::vector<int32_t> got;
+    for (const auto& e : found) got.push_back(e.id);
+    std::vector<int32_t> want;
+    for (int i = 0; i < 500; ++i) {
+      const Vec2& p = points[static_cast<size_t>(i)];
+      if (i % 7 != 0 && (p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y) < r * r) want.push_back(i);
+    }
+    std::sort(got.begin(), got.end());
+    ASSERT_EQ(got, want) << "query " << q;
+  }
+}
+
+}  // namespace
