@@ -94,7 +94,8 @@ class eUniformGrid {
             const float dx = p.centre.x - q.centre.x;
             const float dy = p.centre.y - q.centre.y;
             const float reach = p.radius + q.radius;
-            if (dx * dx + dy * dy <= reach * reach) pairs.emplace_back(std::min(cell[a], cell[b]), std::max(cell[a], cell[b]));
+            if (dx * dx + dy * dy <= reach * reach)
+              pairs.emplace_back(std::min(cell[a], cell[b]), std::max(cell[a], cell[b]));
           }
         }
       }

@@ -152,9 +152,7 @@ eBoundingCircle2& eBoundingCircle2::SetFromSphere(const eBoundingSphere3& sphere
 
 // --- eBoundingCapsule2 ---
 
-std::unique_ptr<eBoundingObject> eBoundingCapsule2::Clone() const {
-  return std::make_unique<eBoundingCapsule2>(*this);
-}
+std::unique_ptr<eBoundingObject> eBoundingCapsule2::Clone() const { return std::make_unique<eBoundingCapsule2>(*this); }
 
 void eBoundingCapsule2::GetBoundingRect(eBoundingBox2& out) const {
   out.min = core.start;
@@ -222,9 +220,7 @@ bool eBoundingObb2::Contains2(const Vec2& p) const {
 
 // --- eBoundingPolygon2 ---
 
-std::unique_ptr<eBoundingObject> eBoundingPolygon2::Clone() const {
-  return std::make_unique<eBoundingPolygon2>(*this);
-}
+std::unique_ptr<eBoundingObject> eBoundingPolygon2::Clone() const { return std::make_unique<eBoundingPolygon2>(*this); }
 
 void eBoundingPolygon2::GetBoundingRect(eBoundingBox2& out) const {
   out.min = outline.centre;
@@ -235,7 +231,8 @@ void eBoundingPolygon2::GetBoundingRect(eBoundingBox2& out) const {
 
 void eBoundingPolygon2::GetBoundingCircle(eBoundingCircle2& out) const {
   float farthest = 0.0f;
-  for (const ePolygon2::Edge& edge : outline.Edges()) farthest = std::max(farthest, PointDistance(edge.start, outline.centre));
+  for (const ePolygon2::Edge& edge : outline.Edges())
+    farthest = std::max(farthest, PointDistance(edge.start, outline.centre));
   out.centre = outline.centre;
   out.radius = farthest + radius;
 }
@@ -273,8 +270,8 @@ eBoundingPolygon2& eBoundingPolygon2::SetFromLozenge3(const eBoundingLozenge3& l
   const Rect3& core = lozenge.core;
   const Vec3 corners[4] = {core.PointAt(0.0f, 0.0f), core.PointAt(core.length, 0.0f),
                            core.PointAt(core.length, core.width), core.PointAt(0.0f, core.width)};
-  outline.InitQuad(Vec2(corners[0].x, corners[0].y), Vec2(corners[1].x, corners[1].y),
-                   Vec2(corners[2].x, corners[2].y), Vec2(corners[3].x, corners[3].y));
+  outline.InitQuad(Vec2(corners[0].x, corners[0].y), Vec2(corners[1].x, corners[1].y), Vec2(corners[2].x, corners[2].y),
+                   Vec2(corners[3].x, corners[3].y));
   radius = lozenge.radius;
   return *this;
 }

@@ -37,7 +37,8 @@ void ePointPyramid::UpdateRadius(int32_t x, int32_t y) {
   {
     const Vec2 centre = CellCentre(finest_, x, y);
     float radius = 0.0f;
-    for (const Point::eEntry& e : LeafAt(x, y).entries) radius = std::fmax(radius, std::sqrt(DistanceSquared(centre, e.x, e.y)));
+    for (const Point::eEntry& e : LeafAt(x, y).entries)
+      radius = std::fmax(radius, std::sqrt(DistanceSquared(centre, e.x, e.y)));
     NodeAt(finest_, x, y).radius = radius;
   }
   for (int32_t level = finest_ - 1; level >= 0; --level) {
@@ -49,7 +50,8 @@ void ePointPyramid::UpdateRadius(int32_t x, int32_t y) {
       const int32_t cx = 2 * x + (k & 1);
       const int32_t cy = 2 * y + (k >> 1 & 1);
       const Vec2 child = CellCentre(level + 1, cx, cy);
-      radius = std::fmax(radius, std::sqrt(DistanceSquared(centre, child.x, child.y)) + NodeAt(level + 1, cx, cy).radius);
+      radius =
+          std::fmax(radius, std::sqrt(DistanceSquared(centre, child.x, child.y)) + NodeAt(level + 1, cx, cy).radius);
     }
     NodeAt(level, x, y).radius = radius;
   }

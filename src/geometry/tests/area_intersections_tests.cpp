@@ -86,9 +86,8 @@ TEST(AreaIntersections, EverySupportedPairCountsTouchingAsMeeting) {
       {"turned box reaching a capsule", obb(0, 0, 1, 0, 1, 1), capsule(1.95f, -3, 1.95f, 3, 1), true},
       {"turned box on the grown triangle", obb(2.9f, 2.9f, d, d, 1, 1), triangle, true},
       {"turned box clear of the grown triangle", obb(3.2f, 3.2f, d, d, 1, 1), triangle, false},
-      {"grown triangles touching", triangle, std::make_shared<eBoundingPolygon2>(
-                                                 Polygon({{0, 0}, {-4, 0}, {0, -4}}, {-1, -1}, 0.5f)),
-       true},
+      {"grown triangles touching", triangle,
+       std::make_shared<eBoundingPolygon2>(Polygon({{0, 0}, {-4, 0}, {0, -4}}, {-1, -1}, 0.5f)), true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Meet(*c.a, *c.b), c.meet) << c.what;
@@ -170,7 +169,8 @@ TEST(AreaIntersections, VolumesMeetAreasByTheirOutlineAndHandlersMeetEverything)
   EXPECT_EQ(CoreTests::FatalMessage([&] { (void)Meet(compound, circle); }), "Unknown SSV3 type bounding object");
 
   const eBoundingHandler handler(Vec3(1000, 1000, 1000), Vec3(1001, 1001, 1001));
-  for (const eBoundingObject* other : std::initializer_list<const eBoundingObject*>{&circle, &box, &compound, &handler}) {
+  for (const eBoundingObject* other :
+       std::initializer_list<const eBoundingObject*>{&circle, &box, &compound, &handler}) {
     EXPECT_TRUE(Meet(handler, *other));
     EXPECT_TRUE(Meet(*other, handler));
   }

@@ -31,8 +31,8 @@ struct Storage {
   ~Storage() {
     handles.clear();  // unregistering, while the shapes still exist
   }
-  Handle& Add(std::unique_ptr<eBoundingObject> shape, uint32_t category = 1, uint32_t mask = 1,
-              uint32_t flags = 0, bool registered = true) {
+  Handle& Add(std::unique_ptr<eBoundingObject> shape, uint32_t category = 1, uint32_t mask = 1, uint32_t flags = 0,
+              bool registered = true) {
     shapes.push_back(std::move(shape));
     handles.push_back(std::make_unique<Handle>());
     Handle& h = *handles.back();
@@ -115,7 +115,10 @@ TEST(SpatialStorage, RefusesHandlesItDoesNotHold) {
 
   // A copy of a registered handle is not in the table; destroying it leaves
   // the original registered.
-  { const Handle copy(mine); EXPECT_FALSE(copy.IsRegistered()); }
+  {
+    const Handle copy(mine);
+    EXPECT_FALSE(copy.IsRegistered());
+  }
   EXPECT_EQ(s.storage.HandleAt(mine.GetId()), &mine);
 }
 
@@ -348,7 +351,9 @@ TEST(SpatialStorage, ContactsFollowABruteForceReferenceThroughRandomMoves) {
                                 static_cast<float>(radius(random)), 1, 1,
                                 Handle::kWantsBegin | Handle::kWantsEnd | Handle::kKeepsContacts));
   }
-  const auto circle = [&](int i) -> eBoundingCircle2& { return static_cast<eBoundingCircle2&>(*handles[i]->GetObject()); };
+  const auto circle = [&](int i) -> eBoundingCircle2& {
+    return static_cast<eBoundingCircle2&>(*handles[i]->GetObject());
+  };
   for (int quant = 0; quant < 60; ++quant) {
     for (int i = 0; i < kCount; ++i) {
       if ((i + quant) % 3 == 0) continue;  // some stand still
@@ -365,9 +370,9 @@ TEST(SpatialStorage, ContactsFollowABruteForceReferenceThroughRandomMoves) {
         if (i == j) continue;
         const eBoundingCircle2& p = circle(i);
         const eBoundingCircle2& q = circle(j);
-        const bool boxes = p.centre.x - p.radius < q.centre.x + q.radius &&
-                           q.centre.x - q.radius < p.centre.x + p.radius &&
-                           p.centre.y - p.radius < q.centre.y + q.radius && q.centre.y - q.radius < p.centre.y + p.radius;
+        const bool boxes =
+            p.centre.x - p.radius < q.centre.x + q.radius && q.centre.x - q.radius < p.centre.x + p.radius &&
+            p.centre.y - p.radius < q.centre.y + q.radius && q.centre.y - q.radius < p.centre.y + p.radius;
         ASSERT_EQ(s.storage.HasPair(handles[i]->GetId(), handles[j]->GetId()), boxes)
             << "quant " << quant << ", " << i << " and " << j;
         const float dx = p.centre.x - q.centre.x;
