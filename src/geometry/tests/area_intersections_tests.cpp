@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "core/tests/error_test_support.h"
+#include "testsupport/core/raised_errors.h"
 #include "geometry/area_outline.h"
 #include "geometry/bounding_area.h"
 #include "geometry/bounding_volume.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/random.h"
-#include "core/tests/state_guards.h"
+#include "testsupport/core/state_guards.h"
 #include "geometry/bounding_area.h"
 #include "geometry/bounding_volume.h"
 #include "geometry_test_helpers.h"

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "core/log_message.h"
-#include "core/tests/error_test_support.h"
-#include "core/tests/log_test_support.h"
+#include "testsupport/core/raised_errors.h"
+#include "testsupport/core/log_capture.h"
 #include "geometry/bounding_area.h"
 #include "geometry/bounding_object_loading.h"
 #include "geometry/bounding_volume.h"
 #include "io/sdl_reader.h"
 #include "io/repository.h"
-#include "io/tests/text_data_support.h"
+#include "testsupport/io/text_data.h"
 #include "geometry_test_helpers.h"
 
 namespace {

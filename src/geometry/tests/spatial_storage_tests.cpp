@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/tests/error_test_support.h"
+#include "testsupport/core/raised_errors.h"
 #include "geometry/bounding_area.h"
 #include "geometry/bounding_volume.h"
 #include "geometry/spatial_storage.h"
