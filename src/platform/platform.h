@@ -2,8 +2,10 @@
 // was designed against (clocks, files and folders, the user's documents
 // folder, message boxes, the single-byte character table, threads and events,
 // the single-instance guard, the process and display queries, the terminal,
-// the Direct3D 9 layer in d3d9/ with the names of its result codes, and the
-// window layer in window/: windows, message queues, painting and the desktop),
+// the Direct3D 9 layer in d3d9/ with the names of its result codes, the D3DX
+// image layer in d3dx/ (image files, conversions and mips over the Direct3D
+// interface), and the window layer in window/: windows, message queues,
+// painting and the desktop),
 // provided here on top of POSIX and SDL2. Nothing in it knows about the engine; every other
 // area may call it, and it calls no other area. Each service has a test back
 // end (an overridable counter, a scripted message box, an environment
@@ -19,6 +21,7 @@
 #include "platform/char_table.h"
 #include "platform/clock.h"
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3dx/d3dx.h"
 #include "platform/display.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"

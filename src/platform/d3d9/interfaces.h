@@ -45,6 +45,9 @@ class eResource9 : public eObject9 {
   // Asks for the resource to be brought into video memory now.
   virtual void PreLoad() = 0;
   virtual ePool GetPool() const = 0;
+  // The device that made the resource, with a reference for the caller: what
+  // image helpers need to stage copies of surfaces the CPU cannot map.
+  virtual eResult GetDevice(tRef<eDevice9>& device) = 0;
 };
 
 class eSurface9 : public eResource9 {

@@ -171,6 +171,11 @@ uint32_t eRecordingSurface::Release() {
   return left;
 }
 
+eResult eRecordingSurface::GetDevice(tRef<eDevice9>& device) {
+  device = tRef<eDevice9>(device_);
+  return OK;
+}
+
 void eRecordingSurface::PreLoad() { device_->Log().Enter("PreLoad", {reinterpret_cast<uintptr_t>(this)}); }
 
 eResult eRecordingSurface::GetDesc(eSurfaceDesc& desc) const {
@@ -345,6 +350,11 @@ eRecordingTexture::eRecordingTexture(eRecordingDevice* device, uint32_t width, u
   store.Attach(this);
 }
 
+eResult eRecordingTexture::GetDevice(tRef<eDevice9>& device) {
+  device = tRef<eDevice9>(store.device);
+  return OK;
+}
+
 void eRecordingTexture::PreLoad() {
   store.device->Log().Enter("PreLoad", {reinterpret_cast<uintptr_t>(this)});
   store.MakeResident();
@@ -385,6 +395,11 @@ eRecordingCubeTexture::eRecordingCubeTexture(eRecordingDevice* device, uint32_t 
                                              eFormat format, ePool pool)
     : store(device, pool, usage, 6, levels, format, edge, edge, 1) {
   store.Attach(this);
+}
+
+eResult eRecordingCubeTexture::GetDevice(tRef<eDevice9>& device) {
+  device = tRef<eDevice9>(store.device);
+  return OK;
 }
 
 void eRecordingCubeTexture::PreLoad() {
@@ -430,6 +445,11 @@ eRecordingVolumeTexture::eRecordingVolumeTexture(eRecordingDevice* device, uint3
                                                  ePool pool)
     : store(device, pool, usage, 1, levels, format, width, height, depth) {
   store.Attach(this);
+}
+
+eResult eRecordingVolumeTexture::GetDevice(tRef<eDevice9>& device) {
+  device = tRef<eDevice9>(store.device);
+  return OK;
 }
 
 void eRecordingVolumeTexture::PreLoad() {
@@ -524,6 +544,11 @@ eRecordingVertexBuffer::eRecordingVertexBuffer(eRecordingDevice* device, uint32_
   store.Attach(this);
 }
 
+eResult eRecordingVertexBuffer::GetDevice(tRef<eDevice9>& device) {
+  device = tRef<eDevice9>(store.device);
+  return OK;
+}
+
 void eRecordingVertexBuffer::PreLoad() {
   store.device->Log().Enter("PreLoad", {reinterpret_cast<uintptr_t>(this)});
   store.MakeResident();
@@ -549,6 +574,11 @@ eRecordingIndexBuffer::eRecordingIndexBuffer(eRecordingDevice* device, uint32_t 
                                              eFormat indexFormat, ePool pool)
     : store(device, length, usage, pool), format(indexFormat) {
   store.Attach(this);
+}
+
+eResult eRecordingIndexBuffer::GetDevice(tRef<eDevice9>& device) {
+  device = tRef<eDevice9>(store.device);
+  return OK;
 }
 
 void eRecordingIndexBuffer::PreLoad() {

@@ -106,6 +106,7 @@ class eRecordingSurface final : public tRecorded<eSurface9> {
   uint32_t Release() override;
   eResourceType GetType() const override { return RTYPE_SURFACE; }
   void PreLoad() override;
+  eResult GetDevice(tRef<eDevice9>& device) override;
   ePool GetPool() const override { return pool_; }
   eResult GetDesc(eSurfaceDesc& desc) const override;
   eResult LockRect(eLockedRect& locked, const eRect* rect, uint32_t flags) override;
@@ -197,6 +198,7 @@ class eRecordingTexture final : public tRecorded<eTexture9> {
                     eFormat format, ePool pool);
   eResourceType GetType() const override { return RTYPE_TEXTURE; }
   void PreLoad() override;
+  eResult GetDevice(tRef<eDevice9>& device) override;
   ePool GetPool() const override { return store.pool; }
   uint32_t GetLevelCount() const override { return store.Levels(); }
   eResult GetLevelDesc(uint32_t level, eSurfaceDesc& desc) const override;
@@ -215,6 +217,7 @@ class eRecordingCubeTexture final : public tRecorded<eCubeTexture9> {
                         ePool pool);
   eResourceType GetType() const override { return RTYPE_CUBETEXTURE; }
   void PreLoad() override;
+  eResult GetDevice(tRef<eDevice9>& device) override;
   ePool GetPool() const override { return store.pool; }
   uint32_t GetLevelCount() const override { return store.Levels(); }
   eResult GetLevelDesc(uint32_t level, eSurfaceDesc& desc) const override;
@@ -233,6 +236,7 @@ class eRecordingVolumeTexture final : public tRecorded<eVolumeTexture9> {
                           uint32_t usage, eFormat format, ePool pool);
   eResourceType GetType() const override { return RTYPE_VOLUMETEXTURE; }
   void PreLoad() override;
+  eResult GetDevice(tRef<eDevice9>& device) override;
   ePool GetPool() const override { return store.pool; }
   uint32_t GetLevelCount() const override { return store.Levels(); }
   eResult GetLevelDesc(uint32_t level, eVolumeDesc& desc) const override;
@@ -273,6 +277,7 @@ class eRecordingVertexBuffer final : public tRecorded<eVertexBuffer9> {
   eRecordingVertexBuffer(eRecordingDevice* device, uint32_t length, uint32_t usage, uint32_t fvf, ePool pool);
   eResourceType GetType() const override { return RTYPE_VERTEXBUFFER; }
   void PreLoad() override;
+  eResult GetDevice(tRef<eDevice9>& device) override;
   ePool GetPool() const override { return store.pool; }
   eResult GetDesc(eVertexBufferDesc& desc) const override;
   eResult Lock(uint32_t offset, uint32_t size, void*& data, uint32_t flags) override;
@@ -287,6 +292,7 @@ class eRecordingIndexBuffer final : public tRecorded<eIndexBuffer9> {
   eRecordingIndexBuffer(eRecordingDevice* device, uint32_t length, uint32_t usage, eFormat format, ePool pool);
   eResourceType GetType() const override { return RTYPE_INDEXBUFFER; }
   void PreLoad() override;
+  eResult GetDevice(tRef<eDevice9>& device) override;
   ePool GetPool() const override { return store.pool; }
   eResult GetDesc(eIndexBufferDesc& desc) const override;
   eResult Lock(uint32_t offset, uint32_t size, void*& data, uint32_t flags) override;
