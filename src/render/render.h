@@ -10,3 +10,6 @@
 #pragma once
 
 #include "render/render_device.h"
+#include "render/screen_formats.h"
+#include "render/surface.h"
+#include "render/video_settings.h"

@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "core/error.h"
 #include "core/log_message.h"
+#include "platform/d3dx/d3dx.h"
 
 namespace Render {
 namespace {
@@ -209,16 +210,11 @@ uint32_t eDevice::GetAvailableTextureMem() { return device_->GetAvailableTexture
 
 D3D9::eResult eDevice::CopySurfaceRect(D3D9::eSurface9* destination, const D3D9::ePoint& destinationPoint,
                                        D3D9::eSurface9* source, const D3D9::eRect& sourceRect) {
-  // The image helper that copies between any surfaces with format conversion
-  // is not built yet; until it is, the copy is the device's own, which takes
-  // a system-memory source into a default-pool target of the same format.
-  static const bool logged = [] {
-    Core::eLogMessage(Core::eLogMessage::Debug)
-        << "Render: surface copies go through the device until the image helper exists\n";
-    return true;
-  }();
-  (void)logged;
-  return device_->UpdateSurface(source, &sourceRect, destination, &destinationPoint);
+  const D3D9::eRect destinationRect{destinationPoint.x, destinationPoint.y,
+                                    destinationPoint.x + sourceRect.right - sourceRect.left,
+                                    destinationPoint.y + sourceRect.bottom - sourceRect.top};
+  return D3DX::LoadSurfaceFromSurface(destination, nullptr, &destinationRect, source, nullptr, &sourceRect,
+                                      D3DX::FILTER_NONE, 0);
 }
 
 void eDevice::SetDepthBias(int level) {

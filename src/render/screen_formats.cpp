@@ -1,0 +1,10 @@
+#include "render/screen_formats.h"
+
+namespace Render {
+
+eScreenFormats& ScreenFormats() {
+  static eScreenFormats formats;
+  return formats;
+}
+
+}  // namespace Render
