@@ -98,9 +98,8 @@ class eBodySimulator {
     float depth;
   };
 
-  // Where the impact of the fastest approaching ground point is: raises the
-  // entity's impact interaction with the speed and the volume, and the
-  // generic terrain effect at the foot point.
+  // A ground impact: the entity's impact interaction with the speed and the
+  // volume that struck, and the generic terrain effect at the foot point.
   void RaiseImpact(float speed, Entity::eVolume* volume, const Vec3& foot);
 
   static std::vector<eSamplePoint>& SamplePoints();
