@@ -110,4 +110,15 @@ class tService<R(A...)> : public eServiceBase {
 
 using eCall = tService<void()>;
 
+// Binds an entry from a static initialiser of its owner, one line beside the
+// function it binds:
+//
+//   const Core::tBinding g_present(Core::DeviceCalls().present, &Device::eScreen::Present);
+template <class Signature>
+struct tBinding {
+  tBinding(tService<Signature>& service, typename tService<Signature>::eFunction function) {
+    service.Bind(std::move(function));
+  }
+};
+
 }  // namespace Core

@@ -21,7 +21,7 @@ eTextLookup g_textLookup;
 std::string LookUp(const std::string& key) { return g_textLookup ? g_textLookup(key) : key; }
 
 void PrintVersion() {
-  eLogMessage(eLogMessage::Message) << "Product: " << GetProductName() << "\n";
+  eLogMessage(eLogMessage::Message) << "Product: " << GetAppTitle() << "\n";
   eLogMessage(eLogMessage::Message) << "Version: " << GetVersionText() << "\n";
 }
 
@@ -35,7 +35,7 @@ const char* GetVersionText() {
   return g_versionText;
 }
 
-const char* GetProductName() {
+const char* GetAppTitle() {
   // The texts come from language files: the buffer cuts them, never overflows.
   std::snprintf(g_productName, sizeof(g_productName), "%s %s", LookUp("product_name").c_str(),
                 LookUp("editor_name").c_str());
@@ -49,7 +49,7 @@ void LogVersion() {
   std::tm local{};
   localtime_r(&now, &local);
   eLogMessage line(eLogMessage::Message);
-  line << GetProductName() << ", ver " << GetVersionText();
+  line << GetAppTitle() << ", ver " << GetVersionText();
   line << eFormat(" [%02d.%02d.%04d, %02d:%02d]\n")
               .AddInt(local.tm_mday)
               .AddInt(local.tm_mon + 1)

@@ -1,11 +1,11 @@
-// The program's version text and product name, the version line written to
+// The program's version text and application title, the version line written to
 // the log at start-up, and the console command s_version.
 //
 // The version text is "1.04e." followed by the number of patches mounted at
-// start-up ("1.04e.0" without patches). The product name is the localised
-// "product_name" and "editor_name" joined by a blank; it is also the main
-// window's title. Both are rebuilt into a program-wide buffer on each call:
-// a caller copies what it keeps. Main thread only.
+// start-up ("1.04e.0" without patches). The application title is the
+// localised "product_name" and "editor_name" joined by a blank; it is also the
+// main window's title. Both are rebuilt into a program-wide buffer on each
+// call: a caller copies what it keeps. Main thread only.
 #pragma once
 
 #include <functional>
@@ -14,11 +14,11 @@
 namespace Core {
 
 const char* GetVersionText();
-const char* GetProductName();
+const char* GetAppTitle();
 // Stores the number of patches the resource tree mounted at start-up.
 void SetPatchCount(int count);
 
-// One line on the message channel: product name, ", ver ", version text and
+// One line on the message channel: application title, ", ver ", version text and
 // the local date and time as " [dd.mm.yyyy, hh:mm]".
 void LogVersion();
 

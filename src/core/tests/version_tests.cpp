@@ -33,12 +33,12 @@ TEST_F(Version, TextCountsThePatchesMountedAtStart) {
 }
 
 TEST_F(Version, ProductNameJoinsTheLocalisedNamesAndFallsBackToTheKeys) {
-  EXPECT_STREQ(Core::GetProductName(), "product_name editor_name");
+  EXPECT_STREQ(Core::GetAppTitle(), "product_name editor_name");
   Core::SetVersionTextLookup(&TestTexts);
-  EXPECT_STREQ(Core::GetProductName(), "Kestrand Editor");
+  EXPECT_STREQ(Core::GetAppTitle(), "Kestrand Editor");
   // A text longer than the buffer is cut, never written past it.
   Core::SetVersionTextLookup([](const std::string&) { return std::string(400, 'x'); });
-  EXPECT_EQ(std::string(Core::GetProductName()), std::string(255, 'x'));
+  EXPECT_EQ(std::string(Core::GetAppTitle()), std::string(255, 'x'));
 }
 
 TEST_F(Version, CommandAndStartUpLineReportProductAndVersion) {
