@@ -1,8 +1,8 @@
-#include "platform/window/device_context.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include "platform/window/device_context.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
 // The real back end on SDL's offscreen driver, which needs no display: a
 // window opens, paints, pumps and closes through SDL. Where SDL's video
 // cannot start at all the test says so and skips.
-#include "platform/window/sdl2_window_system.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/window/sdl2_window_system.h"
 #include "testsupport/scoped_environment.h"
 
 namespace {
@@ -27,6 +26,7 @@ TEST(Sdl2WindowSystem, OpensPaintsAndClosesAWindowOnTheOffscreenDriver) {
   auto system = eSdl2WindowSystem::Create(error);
   if (!system) GTEST_SKIP() << "SDL's video does not start here: " << error;
   g_system = system.get();
+  g_created = 0;
   EXPECT_EQ(system->GetDriverName(), "offscreen");
 
   eWindowClass windowClass;

@@ -1,8 +1,6 @@
 // The window layer's shared machinery, through its virtual back end: what a
 // window procedure hears and when, the order a queue hands messages out in,
 // timers, painting, activation across threads and display modes.
-#include "platform/window/virtual_window_system.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +8,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/window/virtual_window_system.h"
 
 namespace {
 
@@ -156,11 +156,11 @@ TEST_F(WindowSystem, AWaitingGetWakesForTimersAndForMessagesFromOtherThreads) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
   system_.KillTimer(window, 1);
 
+  EXPECT_FALSE(system_.WaitMessage(1));
   std::thread poster([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     system_.PostMessage(window, kMsgUser, 5, 0);
   });
-  EXPECT_FALSE(system_.WaitMessage(1));
   ASSERT_EQ(system_.GetMessage(message, 0), 1);
   EXPECT_EQ(message.message, kMsgUser);
   EXPECT_EQ(message.wParam, 5u);

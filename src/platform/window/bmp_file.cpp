@@ -143,10 +143,18 @@ bool DecodeBmp(const uint8_t* data, size_t size, eBitmap& bitmap) {
     for (int x = 0; x < width; ++x) {
       uint32_t pixel = 0;
       switch (bits) {
-        case 1: pixel = palette[(source[x >> 3] >> (7 - (x & 7))) & 1]; break;
-        case 4: pixel = palette[(source[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF]; break;
-        case 8: pixel = palette[source[x]]; break;
-        case 24: pixel = Pack(source[x * 3 + 2], source[x * 3 + 1], source[x * 3]); break;
+        case 1:
+          pixel = palette[(source[x >> 3] >> (7 - (x & 7))) & 1];
+          break;
+        case 4:
+          pixel = palette[(source[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF];
+          break;
+        case 8:
+          pixel = palette[source[x]];
+          break;
+        case 24:
+          pixel = Pack(source[x * 3 + 2], source[x * 3 + 1], source[x * 3]);
+          break;
         case 16: {
           const uint32_t value = source[x * 2] | source[x * 2 + 1] << 8;
           pixel = Pack(red.Extract(value), green.Extract(value), blue.Extract(value));

@@ -146,7 +146,9 @@ void eSdl2WindowSystem::NativeShow(eHandle window, eShow command) {
   const auto it = windows_.find(window);
   if (it == windows_.end()) return;
   switch (command) {
-    case eShow::Hide: SDL_HideWindow(it->second); break;
+    case eShow::Hide:
+      SDL_HideWindow(it->second);
+      break;
     case eShow::Minimize:
       SDL_ShowWindow(it->second);
       SDL_MinimizeWindow(it->second);
@@ -182,9 +184,9 @@ void eSdl2WindowSystem::NativePresent(eHandle window, const eBitmap& pixels, con
   if (it == windows_.end() || pixels.Width() == 0 || pixels.Height() == 0) return;
   SDL_Surface* screen = SDL_GetWindowSurface(it->second);
   if (!screen) return;
-  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels.Pixels().data()),
-                                                           pixels.Width(), pixels.Height(), 32, pixels.Width() * 4,
-                                                           SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* source =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels.Pixels().data()), pixels.Width(), pixels.Height(),
+                                         32, pixels.Width() * 4, SDL_PIXELFORMAT_ARGB8888);
   if (!source) return;
   SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
   SDL_Rect from{rect.left, rect.top, rect.Width(), rect.Height()};
@@ -232,20 +234,35 @@ void eSdl2WindowSystem::NativePump() {
           continue;
         }
         switch (event.window.event) {
-          case SDL_WINDOWEVENT_FOCUS_GAINED: batch.focusEvents.emplace_back(window, true); break;
-          case SDL_WINDOWEVENT_FOCUS_LOST: batch.focusEvents.emplace_back(window, false); break;
-          case SDL_WINDOWEVENT_EXPOSED: batch.exposed.push_back(window); break;
-          case SDL_WINDOWEVENT_CLOSE: batch.closed.push_back(window); break;
-          case SDL_WINDOWEVENT_ENTER: batch.pointerOver.push_back(window); break;
-          case SDL_WINDOWEVENT_MINIMIZED: batch.minimised.emplace_back(window, true); break;
-          case SDL_WINDOWEVENT_RESTORED: batch.minimised.emplace_back(window, false); break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            batch.focusEvents.emplace_back(window, true);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            batch.focusEvents.emplace_back(window, false);
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+            batch.exposed.push_back(window);
+            break;
+          case SDL_WINDOWEVENT_CLOSE:
+            batch.closed.push_back(window);
+            break;
+          case SDL_WINDOWEVENT_ENTER:
+            batch.pointerOver.push_back(window);
+            break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            batch.minimised.emplace_back(window, true);
+            break;
+          case SDL_WINDOWEVENT_RESTORED:
+            batch.minimised.emplace_back(window, false);
+            break;
           case SDL_WINDOWEVENT_MOVED:
             batch.geometry.push_back({window, event.window.data1, event.window.data2, 0, 0, true, false});
             break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
             batch.geometry.push_back({window, 0, 0, event.window.data1, event.window.data2, false, true});
             break;
-          default: break;
+          default:
+            break;
         }
       }
     }
@@ -288,4 +305,3 @@ void eSdl2WindowSystem::NativePump() {
 }
 
 }  // namespace Platform::Window
-

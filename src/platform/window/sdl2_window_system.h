@@ -44,8 +44,7 @@ class eSdl2WindowSystem : public eWindowCore {
   bool ActivateSystemWindow(uint32_t systemId) override;
 
  protected:
-  bool NativeCreate(eHandle window, const std::string& className, const std::string& title,
-                    const eRect& rect) override;
+  bool NativeCreate(eHandle window, const std::string& className, const std::string& title, const eRect& rect) override;
   void NativeDestroy(eHandle window) override;
   void NativeShow(eHandle window, eShow command) override;
   void NativeMove(eHandle window, const eRect& rect) override;

@@ -21,12 +21,12 @@ struct eLayoutName {
   const char* layout;
 };
 constexpr eLayoutName kLayouts[] = {
-    {"english (uk)", "00000809"}, {"english", "00000409"},    {"german", "00000407"},    {"french", "0000040C"},
-    {"spanish", "0000040A"},      {"italian", "00000410"},    {"russian", "00000419"},   {"polish", "00000415"},
-    {"czech", "00000405"},        {"slovak", "0000041B"},     {"ukrainian", "00000422"}, {"belarusian", "00000423"},
-    {"portuguese", "00000816"},   {"dutch", "00000413"},      {"swedish", "0000041D"},   {"finnish", "0000040B"},
-    {"norwegian", "00000414"},    {"danish", "00000406"},     {"hungarian", "0000040E"}, {"turkish", "0000041F"},
-    {"greek", "00000408"},        {"japanese", "00000411"},   {"korean", "00000412"},    {"chinese", "00000804"},
+    {"english (uk)", "00000809"}, {"english", "00000409"},  {"german", "00000407"},    {"french", "0000040C"},
+    {"spanish", "0000040A"},      {"italian", "00000410"},  {"russian", "00000419"},   {"polish", "00000415"},
+    {"czech", "00000405"},        {"slovak", "0000041B"},   {"ukrainian", "00000422"}, {"belarusian", "00000423"},
+    {"portuguese", "00000816"},   {"dutch", "00000413"},    {"swedish", "0000041D"},   {"finnish", "0000040B"},
+    {"norwegian", "00000414"},    {"danish", "00000406"},   {"hungarian", "0000040E"}, {"turkish", "0000041F"},
+    {"greek", "00000408"},        {"japanese", "00000411"}, {"korean", "00000412"},    {"chinese", "00000804"},
 };
 
 bool GetInfo(SDL_Window* window, SDL_SysWMinfo& info) {
@@ -81,8 +81,7 @@ bool ActivateX11Window(uint32_t windowId) {
     event.xclient.format = 32;
     event.xclient.data.l[0] = 2;  // asked for by the user, through another program
     event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XMapRaised(display, windowId);
     XSync(display, False);
     found = !g_failed;
@@ -119,4 +118,3 @@ std::string GetX11KeyboardLayoutName() {
 }
 
 }  // namespace Platform::Window
-

@@ -58,8 +58,7 @@ class eVirtualWindowSystem : public eWindowCore {
   [[nodiscard]] bool RegisterClass(const eWindowClass& windowClass) override;
 
  protected:
-  bool NativeCreate(eHandle window, const std::string& className, const std::string& title,
-                    const eRect& rect) override;
+  bool NativeCreate(eHandle window, const std::string& className, const std::string& title, const eRect& rect) override;
   void NativeDestroy(eHandle window) override;
   void NativeShow(eHandle window, eShow command) override;
   void NativeMove(eHandle window, const eRect& rect) override;

@@ -66,8 +66,8 @@ bool eWindowCore::UnregisterClass(const std::string& name) {
   return classes_.erase(name) > 0;
 }
 
-eHandle eWindowCore::CreateWindow(const std::string& className, const std::string& title, uint32_t style, int x,
-                                  int y, int width, int height) {
+eHandle eWindowCore::CreateWindow(const std::string& className, const std::string& title, uint32_t style, int x, int y,
+                                  int width, int height) {
   eHandle handle = 0;
   eWindowProc procedure = nullptr;
   const eRect rect{x, y, x + std::max(width, 0), y + std::max(height, 0)};
@@ -140,7 +140,9 @@ bool eWindowCore::IsWindow(eHandle window) const {
 
 intptr_t eWindowCore::DefWindowProc(eHandle window, uint32_t message, uintptr_t, intptr_t) {
   switch (message) {
-    case kMsgClose: (void)DestroyWindow(window); return 0;
+    case kMsgClose:
+      (void)DestroyWindow(window);
+      return 0;
     case kMsgPaint: {
       ePaintStruct paint;
       if (BeginPaint(window, paint)) (void)EndPaint(window, paint);
@@ -157,7 +159,8 @@ intptr_t eWindowCore::DefWindowProc(eHandle window, uint32_t message, uintptr_t,
       SetCursor(arrow ? eCursor::Arrow : eCursor::None);
       return 1;
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -173,7 +176,9 @@ bool eWindowCore::ShowWindow(eHandle window, eShow command) {
     wasVisible = found->visible;
     const bool wasShowing = found->visible && !found->minimised;
     switch (command) {
-      case eShow::Hide: found->visible = false; break;
+      case eShow::Hide:
+        found->visible = false;
+        break;
       case eShow::Minimize:
         found->visible = true;
         found->minimised = true;
@@ -416,9 +421,12 @@ int eWindowCore::GetMessage(eMessage& message, eHandle filter) {
     if (filter != 0 && !FindOwn(filter)) return -1;
     eClock::time_point nextDue;
     switch (Take(message, filter, true, nextDue)) {
-      case eTake::Message: return 1;
-      case eTake::Quit: return 0;
-      case eTake::None: break;
+      case eTake::Message:
+        return 1;
+      case eTake::Quit:
+        return 0;
+      case eTake::None:
+        break;
     }
     eQueue& queue = QueueOf(std::this_thread::get_id());
     const eClock::time_point limit = WaitLimit(nextDue);

@@ -31,8 +31,8 @@ class eWindowCore : public eWindowSystem {
 
   [[nodiscard]] bool RegisterClass(const eWindowClass& windowClass) override;
   bool UnregisterClass(const std::string& name) override;
-  eHandle CreateWindow(const std::string& className, const std::string& title, uint32_t style, int x, int y,
-                       int width, int height) override;
+  eHandle CreateWindow(const std::string& className, const std::string& title, uint32_t style, int x, int y, int width,
+                       int height) override;
   bool DestroyWindow(eHandle window) override;
   bool IsWindow(eHandle window) const override;
   intptr_t DefWindowProc(eHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;

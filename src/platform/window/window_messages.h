@@ -12,18 +12,18 @@ namespace Platform::Window {
 using eHandle = uint32_t;
 
 enum : uint32_t {
-  kMsgCreate = 0x0001,      // sent inside CreateWindow, before it returns
-  kMsgDestroy = 0x0002,     // sent by DestroyWindow, while the window still exists
-  kMsgActivate = 0x0006,    // wParam: 1 activated, 0 deactivated; lParam: the other window
-  kMsgPaint = 0x000F,       // made by the queue while the update region is not empty
-  kMsgClose = 0x0010,       // wParam: kCloseByKeyboard or kCloseByWindowManager
-  kMsgQuit = 0x0012,        // wParam: the exit code; retrieved only without a window filter
-  kMsgActivateApp = 0x001C,  // wParam: 1 the window's thread became active, 0 it lost activation
-  kMsgSetCursor = 0x0020,   // the pointer moved over the window
+  kMsgCreate = 0x0001,               // sent inside CreateWindow, before it returns
+  kMsgDestroy = 0x0002,              // sent by DestroyWindow, while the window still exists
+  kMsgActivate = 0x0006,             // wParam: 1 activated, 0 deactivated; lParam: the other window
+  kMsgPaint = 0x000F,                // made by the queue while the update region is not empty
+  kMsgClose = 0x0010,                // wParam: kCloseByKeyboard or kCloseByWindowManager
+  kMsgQuit = 0x0012,                 // wParam: the exit code; retrieved only without a window filter
+  kMsgActivateApp = 0x001C,          // wParam: 1 the window's thread became active, 0 it lost activation
+  kMsgSetCursor = 0x0020,            // the pointer moved over the window
   kMsgInputLanguageChange = 0x0051,  // the keyboard layout changed (GetKeyboardLayoutName)
-  kMsgNcDestroy = 0x0082,   // the last message a window receives
-  kMsgTimer = 0x0113,       // wParam: the timer id; made by the queue when the timer is due
-  kMsgUser = 0x0400,        // the first private message number
+  kMsgNcDestroy = 0x0082,            // the last message a window receives
+  kMsgTimer = 0x0113,                // wParam: the timer id; made by the queue when the timer is due
+  kMsgUser = 0x0400,                 // the first private message number
 };
 
 // Where a close request came from. The keyboard shortcut (Alt+F4) reaches the

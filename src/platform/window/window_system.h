@@ -52,9 +52,9 @@ struct eWindowClass {
   std::string name;
   uint32_t style = 0;
   eWindowProc procedure = nullptr;
-  int icon = 0;                   // the program's icon resource; kept, not shown
-  bool arrowCursor = false;       // false: no class cursor (the pointer is hidden over the window)
-  bool blackBackground = true;    // the update region is erased to black when painting begins
+  int icon = 0;                 // the program's icon resource; kept, not shown
+  bool arrowCursor = false;     // false: no class cursor (the pointer is hidden over the window)
+  bool blackBackground = true;  // the update region is erased to black when painting begins
 };
 
 struct ePaintStruct {
