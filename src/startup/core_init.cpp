@@ -198,16 +198,16 @@ void Init() {
   MarkStart();
   const int64_t splashStart = Platform::QueryPerformanceCounter();
 
-  const Startup::eWindowId splash = devices.startSplash();
+  const Startup::eWindowId splash = devices.showSplash();
   InstanceMapping::SetWindow(splash);
 
-  devices.setSplashStatus("Mounting resources...");
+  devices.splashStep("Mounting resources...");
   Journal("Mod::ScanMods");
   Mod::ScanMods();
   Journal("IO::Init");
   SetPatchCount(IO::Init());
 
-  devices.setSplashStatus("Starting engine...");
+  devices.splashStep("Starting engine...");
   eLogMessage(eLogMessage::Debug) << Platform::GetCommandLine() << "\n";
 
   InitRegistry();
@@ -254,7 +254,7 @@ void Init() {
   }
 
   devices.activateMainWindow();
-  devices.setSplashStatus(nullptr);
+  devices.splashStep(nullptr);
   devices.closeSplash();
 }
 

@@ -8,8 +8,8 @@ namespace Startup {
 
 eDeviceServices::eDeviceServices()
     : eServiceGroup("Devices",
-                    "no splash, main window, input, screen or sound; the main loop runs headless and reads console "
-                    "commands from the terminal"),
+                    "the unbound device steps do nothing; without the main window's pump the main loop runs "
+                    "headless and reads console commands from the terminal"),
       pumpMessage(*this, "Device::eWindowMain::PumpMessage", &HeadlessPump) {}
 
 eRenderServices::eRenderServices()
@@ -123,9 +123,16 @@ void LogStandIns() {
     // call but left the request to the start-up still runs a stand-in.
     bool standIn = !group->AllBound();
     if (group == &Menus() && !Menus().IsExitRequestOwned()) standIn = true;
-    if (standIn) {
-      Core::eLogMessage(Core::eLogMessage::Debug) << group->Subsystem() << " not built yet: " << group->Note() << "\n";
+    if (!standIn) continue;
+    std::string unbound;
+    for (const eServiceBase* service : group->Services()) {
+      if (service->IsBound()) continue;
+      unbound += unbound.empty() ? " (unbound: " : ", ";
+      unbound += service->Name();
     }
+    if (!unbound.empty()) unbound += ")";
+    Core::eLogMessage(Core::eLogMessage::Debug) << group->Subsystem() << " not built yet: " << group->Note() << unbound
+                                                << "\n";
   }
 }
 

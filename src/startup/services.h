@@ -2,15 +2,16 @@
 // cycles make into the subsystems above them (devices, rendering, entities,
 // scene, GUI, editor, game rules, menu pages). Those subsystems sit above this
 // area, so the start-up cannot call them by name: each owns one service group
-// here and binds its entries when its code is linked in:
+// here and binds its entries when its code is linked in, with one binding
+// object beside the function it binds:
 //
-//   Startup::Devices().startSplash.Bind(&Device::Splash::Start);
+//   const Core::tBinding g_splashStep(Startup::Devices().splashStep, &Device::SplashStep);
 //
 // An entry nobody has bound does the least its caller needs: nothing, a zero
 // window id, no options saved; the device pump waits on the terminal instead
 // of a window (see headless_pump.cpp). Core::Init writes one log line per group
 // that still has unbound entries (these and the core's own, core_services.h),
-// so a log tells what the run went without.
+// naming them, so a log tells what the run went without.
 //
 // Every call also goes to the journal (Core::SetJournal), which tests observe
 // to check the order of the start-up and shut-down sequences. Bind entries
@@ -32,6 +33,7 @@ namespace Startup {
 // The service machinery (tService, groups, the journal) is the core's
 // (core/service.h); the groups here use its names unqualified.
 using Core::eCall;
+using Core::eServiceBase;
 using Core::eServiceGroup;
 using Core::tService;
 
@@ -41,9 +43,11 @@ using eWindowId = uint32_t;
 struct eDeviceServices : eServiceGroup {
   eDeviceServices();
 
-  tService<eWindowId()> startSplash{*this, "Device::Splash::Start"};
-  tService<void(const char*)> setSplashStatus{*this, "Device::Splash::SetStatus"};
-  eCall closeSplash{*this, "Device::Splash::Close"};
+  // Shows the splash window on its own thread; its id, or 0 without one.
+  tService<eWindowId()> showSplash{*this, "Device::ShowSplash"};
+  // One step of the start-up's progress (a text), or the end of it (null).
+  tService<void(const char*)> splashStep{*this, "Device::SplashStep"};
+  eCall closeSplash{*this, "Device::CloseSplash"};
   tService<eWindowId()> createMainWindow{*this, "Device::eWindowMain::Create"};
   // Shows the main window and gives it the foreground and the focus.
   eCall activateMainWindow{*this, "Device::eWindow::Activate"};
@@ -240,7 +244,7 @@ eMenuServices& Menus();
 std::vector<eServiceGroup*> AllGroups();
 
 // One log line (debug channel) for each group with unbound entries:
-// "<subsystem> not built yet: <note>".
+// "<subsystem> not built yet: <note> (unbound: <entry>, ...)".
 void LogStandIns();
 
 // The stand-in option server's own list (what Mod::SaveOptions wrote while

@@ -83,11 +83,11 @@ const Entries kDoneGameData = Join({
 
 const Entries kInit = {
     "Core::MarkStartTime",
-    "Device::Splash::Start",
-    "Device::Splash::SetStatus",
+    "Device::ShowSplash",
+    "Device::SplashStep",
     "Mod::ScanMods",
     "IO::Init",
-    "Device::Splash::SetStatus",
+    "Device::SplashStep",
     "Core::InitRegistry",
     "Render::Camera::InitSettings",
     "Core::LoadTexts",
@@ -111,8 +111,8 @@ const Entries kInit = {
     "Device::Media::eManager::Start",
     "Core::CreateThreads",
     "Device::eWindow::Activate",
-    "Device::Splash::SetStatus",
-    "Device::Splash::Close",
+    "Device::SplashStep",
+    "Device::CloseSplash",
 };
 
 const Entries kShutdown = Join({
@@ -168,7 +168,7 @@ TEST_F(Sequence, TheInstanceBlockHoldsTheSplashThenTheMainWindowAndTheSplashStay
   std::vector<uint32_t> seenAtMainWindow;
   int64_t splashShownAt = 0;
   int64_t splashClosedAt = 0;
-  Startup::Devices().startSplash.Bind([&] {
+  Startup::Devices().showSplash.Bind([&] {
     splashShownAt = counter;
     return Startup::eWindowId{7};
   });
@@ -178,7 +178,7 @@ TEST_F(Sequence, TheInstanceBlockHoldsTheSplashThenTheMainWindowAndTheSplashStay
   });
   Startup::Devices().closeSplash.Bind([&] { splashClosedAt = counter; });
   std::vector<std::string> statuses;
-  Startup::Devices().setSplashStatus.Bind([&](const char* text) { statuses.push_back(text ? text : "(null)"); });
+  Startup::Devices().splashStep.Bind([&](const char* text) { statuses.push_back(text ? text : "(null)"); });
 
   Core::Init();
   EXPECT_EQ(seenAtMainWindow, std::vector<uint32_t>{7});

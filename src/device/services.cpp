@@ -1,0 +1,35 @@
+#include "device/services.h"
+
+#include "core/log_message.h"
+
+namespace Device::Services {
+
+eGuiServices& Gui() {
+  static eGuiServices group;
+  return group;
+}
+
+eSceneServices& Scene() {
+  static eSceneServices group;
+  return group;
+}
+
+eInputServices& Input() {
+  static eInputServices group;
+  return group;
+}
+
+eSoundServices& Sound() {
+  static eSoundServices group;
+  return group;
+}
+
+void LogStandIns() {
+  const Core::eServiceGroup* groups[] = {&Gui(), &Scene(), &Input(), &Sound()};
+  for (const Core::eServiceGroup* group : groups) {
+    if (group->AllBound()) continue;
+    Core::eLogMessage(Core::eLogMessage::Debug) << group->Subsystem() << " not built yet: " << group->Note() << "\n";
+  }
+}
+
+}  // namespace Device::Services

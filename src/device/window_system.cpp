@@ -1,0 +1,82 @@
+#include "device/window_system.h"
+
+#include <mutex>
+#include <string>
+
+#include "core/log_message.h"
+#include "platform/message_box.h"
+#include "platform/window/sdl2_window_system.h"
+#include "platform/window/virtual_window_system.h"
+
+namespace Device {
+namespace {
+
+struct eChoice {
+  std::mutex lock;
+  std::unique_ptr<Platform::Window::eWindowSystem> system;
+  bool headless = false;
+  // Why the windows are virtual; logged by LogWindowSystemChoice, since a
+  // second copy of the program, which only asks for the first one's window,
+  // must not write to the log.
+  std::string note;
+  bool warning = false;
+};
+
+eChoice& Choice() {
+  static eChoice choice;
+  return choice;
+}
+
+}  // namespace
+
+Platform::Window::eWindowSystem& WindowSystem() {
+  eChoice& choice = Choice();
+  std::lock_guard guard(choice.lock);
+  if (choice.system) return *choice.system;
+  if (!Platform::IsHeadless()) {
+    std::string error;
+    choice.system = Platform::Window::eSdl2WindowSystem::Create(error);
+    if (!choice.system) {
+      choice.note = "Cannot open windows (" + error + "); running headless";
+      choice.warning = true;
+    }
+  }
+  if (!choice.system) {
+    if (choice.note.empty()) choice.note = "No display: the windows are virtual";
+    choice.system = std::make_unique<Platform::Window::eVirtualWindowSystem>();
+    choice.headless = true;
+  }
+  return *choice.system;
+}
+
+void LogWindowSystemChoice() {
+  (void)WindowSystem();
+  eChoice& choice = Choice();
+  std::string note;
+  bool warning = false;
+  {
+    std::lock_guard guard(choice.lock);
+    note.swap(choice.note);
+    warning = choice.warning;
+  }
+  if (note.empty()) return;
+  Core::eLogMessage(warning ? Core::eLogMessage::Warning : Core::eLogMessage::Debug) << note << "\n";
+}
+
+bool IsHeadlessRun() {
+  (void)WindowSystem();
+  eChoice& choice = Choice();
+  std::lock_guard guard(choice.lock);
+  return choice.headless;
+}
+
+void SetWindowSystem(std::unique_ptr<Platform::Window::eWindowSystem> system) {
+  eChoice& choice = Choice();
+  std::lock_guard guard(choice.lock);
+  choice.system = std::move(system);
+  choice.headless = false;
+  choice.note.clear();
+  choice.warning = false;
+}
+
+}  // namespace Device
