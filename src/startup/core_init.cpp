@@ -26,6 +26,7 @@
 #include "platform/display.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
+#include "platform/terminal.h"
 #include "platform/thread.h"
 #include "startup/command_line.h"
 #include "startup/data_cycles.h"
@@ -171,6 +172,10 @@ void Run() {
   Error::InstallTranslator();
 
   const eExitRequestStandIn exitRequest;
+  // From here an interrupt or a termination request is the request to close:
+  // one that comes during the start-up is answered by the main loop's first
+  // step, instead of cutting the start-up off.
+  Platform::InstallCloseRequestHandler();
   if (g_viewer) {
     InitViewer();
   } else {
