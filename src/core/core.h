@@ -1,8 +1,10 @@
 // The core runtime: the logical threads and the thread manager, game time,
 // quanta and timers, events, fatal errors and warnings, the log, the console
 // with its commands and variables, identifiers, tags, typed value sets, the
-// message formatter, version and profiling, reference counting. It calls only
-// the platform layer and the math types; every other area calls it. The rest
+// message formatter, version and profiling, reference counting and its counted
+// handle (tRef), and the service groups through which every lower area calls
+// up (service.h; the core's own in core_services.h). It calls only the
+// platform layer and the math types; every other area calls it. The rest
 // of the core runtime reads data files, so it sits above the resources in
 // libraries of its own: the event-script language (script/) and the start-up,
 // main loop and mods (startup/); the start-up command language and localised
@@ -32,6 +34,7 @@
 #include "core/quant_control.h"
 #include "core/timer_queue.h"
 #include "core/rect_packer.h"
+#include "core/ref.h"
 #include "core/referenced.h"
 #include "core/shared_object.h"
 #include "core/soft_link.h"
@@ -56,3 +59,5 @@
 #include "core/quant_timer.h"
 #include "core/quantable.h"
 #include "core/unit_constants.h"
+#include "core/core_services.h"
+#include "core/service.h"

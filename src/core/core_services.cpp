@@ -3,8 +3,9 @@
 namespace Core {
 
 eDeviceCalls::eDeviceCalls()
-    : eServiceGroup("Devices (main loop)", "no window test, input, device restore, present or screenshots; a fatal "
-                                           "error pauses and releases nothing"),
+    : eServiceGroup("Devices (main loop)",
+                    "no window test, input, device restore, present or screenshots; a fatal "
+                    "error pauses and releases nothing"),
       isMainWindowActive(*this, "Device::eWindowMain::IsActive", [] { return true; }) {}
 
 eRenderCalls::eRenderCalls() : eServiceGroup("Rendering (frames)", "frames draw nothing and wait for no GPU") {}

@@ -130,5 +130,4 @@ void Terminate() {
   std::_Exit(1);
 }
 
-
 }  // namespace Error

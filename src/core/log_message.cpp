@@ -60,7 +60,6 @@ eConsoleVariable* ConsoleSwitch(int channel) {
   }
 }
 
-
 // The log file. It is written directly, one positioned write per line at the
 // end, with no buffer and no temporary file, so that every line written is on
 // disk even if the process crashes right after. The state is never destroyed,
@@ -198,7 +197,6 @@ std::string StripMarkup(std::string_view line) {
   }
   return out;
 }
-
 
 std::string LogFilePath() {
   const std::string userFolder = Platform::GetUserFolder();

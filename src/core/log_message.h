@@ -64,7 +64,6 @@ class eLogMessage {
 // The file form of a line: tags dropped, "<<" as '<', "\n" as "\r\n".
 std::string StripMarkup(std::string_view line);
 
-
 // Where the log file goes: the user folder (or the working folder when there
 // is none) followed by "log/kestrand.log".
 std::string LogFilePath();

@@ -293,5 +293,4 @@ int32_t GetFrameDivisor() { return g_frameDivisor; }
 
 int32_t GetMovieFrameCounter() { return g_movieFrameCounter; }
 
-
 }  // namespace Core

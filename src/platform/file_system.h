@@ -58,10 +58,10 @@ struct eFileInfo {
 };
 
 eFileInfo Stat(const std::string& path);
-[[nodiscard]] bool FileExists(const std::string& path);       // a file or folder exists there
+[[nodiscard]] bool FileExists(const std::string& path);  // a file or folder exists there
 [[nodiscard]] bool DirectoryExists(const std::string& path);
 
-[[nodiscard]] bool MakeDirectory(const std::string& path);    // one level; true when it exists afterwards
+[[nodiscard]] bool MakeDirectory(const std::string& path);  // one level; true when it exists afterwards
 // Creates every missing folder along the path (a trailing '/' is allowed);
 // true when the whole path exists afterwards.
 [[nodiscard]] bool MakeDirectories(const std::string& path);

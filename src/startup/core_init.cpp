@@ -244,8 +244,7 @@ void Init() {
   devices.startMedia();
   CreateLogicalThreads();
 
-  if (s_fixMediaPriority.GetInt() != 0 &&
-      !Platform::SetCurrentThreadPriority(Platform::eThreadPriority::BelowNormal)) {
+  if (s_fixMediaPriority.GetInt() != 0 && !Platform::SetCurrentThreadPriority(Platform::eThreadPriority::BelowNormal)) {
     ERROR_WARNING("Can't lower the main thread's priority");
   }
 

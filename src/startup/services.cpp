@@ -111,10 +111,26 @@ eMenuServices& Menus() {
 }
 
 std::vector<eServiceGroup*> AllGroups() {
-  return {&Core::DeviceCalls(), &Devices(),     &Core::RenderCalls(), &Rendering(),   &Entities(),
-          &Core::AnimationCalls(), &Extenders(), &Scene(),            &Core::GuiCalls(), &Gui(),
-          &Editor(),           &Interaction(), &Stuff(),            &Actors(),      &Ai(),
-          &Perception(),       &Humans(),      &Core::SceneViewCalls(), &GameControl(), &Menus()};
+  return {&Core::DeviceCalls(),
+          &Devices(),
+          &Core::RenderCalls(),
+          &Rendering(),
+          &Entities(),
+          &Core::AnimationCalls(),
+          &Extenders(),
+          &Scene(),
+          &Core::GuiCalls(),
+          &Gui(),
+          &Editor(),
+          &Interaction(),
+          &Stuff(),
+          &Actors(),
+          &Ai(),
+          &Perception(),
+          &Humans(),
+          &Core::SceneViewCalls(),
+          &GameControl(),
+          &Menus()};
 }
 
 void LogStandIns() {

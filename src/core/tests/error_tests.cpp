@@ -12,11 +12,11 @@
 #include "core/error.h"
 #include "core/format.h"
 #include "core/log_message.h"
-#include "testsupport/core/raised_errors.h"
-#include "testsupport/core/log_capture.h"
-#include "testsupport/core/state_guards.h"
 #include "core/thread_storage.h"
 #include "platform/message_box.h"
+#include "testsupport/core/log_capture.h"
+#include "testsupport/core/raised_errors.h"
+#include "testsupport/core/state_guards.h"
 #include "testsupport/scripted_message_box.h"
 
 namespace {

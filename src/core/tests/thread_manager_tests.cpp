@@ -17,10 +17,10 @@
 #include "core/quant_thread.h"
 #include "core/render_thread.h"
 #include "core/tests/event_probe.h"
-#include "testsupport/core/log_capture.h"
-#include "testsupport/core/state_guards.h"
 #include "core/thread_manager.h"
 #include "core/timer_queue.h"
+#include "testsupport/core/log_capture.h"
+#include "testsupport/core/state_guards.h"
 #include "testsupport/fake_clock.h"
 
 namespace {
@@ -70,11 +70,11 @@ void BindRecorders() {
 }
 
 void UnbindAll() {
-  for (Core::eServiceGroup* group : {static_cast<Core::eServiceGroup*>(&Core::DeviceCalls()),
-                                     static_cast<Core::eServiceGroup*>(&Core::GuiCalls()),
-                                     static_cast<Core::eServiceGroup*>(&Core::RenderCalls()),
-                                     static_cast<Core::eServiceGroup*>(&Core::AnimationCalls()),
-                                     static_cast<Core::eServiceGroup*>(&Core::SceneViewCalls())}) {
+  for (Core::eServiceGroup* group :
+       {static_cast<Core::eServiceGroup*>(&Core::DeviceCalls()), static_cast<Core::eServiceGroup*>(&Core::GuiCalls()),
+        static_cast<Core::eServiceGroup*>(&Core::RenderCalls()),
+        static_cast<Core::eServiceGroup*>(&Core::AnimationCalls()),
+        static_cast<Core::eServiceGroup*>(&Core::SceneViewCalls())}) {
     for (const Core::eServiceBase* service : group->Services()) const_cast<Core::eServiceBase*>(service)->Unbind();
   }
 }

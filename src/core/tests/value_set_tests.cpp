@@ -12,8 +12,8 @@
 #include "core/parameters.h"
 #include "core/set_access.h"
 #include "core/tag.h"
-#include "testsupport/core/raised_errors.h"
 #include "core/value_set.h"
+#include "testsupport/core/raised_errors.h"
 
 namespace {
 

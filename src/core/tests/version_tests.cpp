@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/console.h"
-#include "testsupport/core/log_capture.h"
 #include "core/version.h"
+#include "testsupport/core/log_capture.h"
 
 namespace {
 

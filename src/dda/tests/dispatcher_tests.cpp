@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "testsupport/core/raised_errors.h"
 #include "dda/dispatcher.h"
 #include "dda/handlers.h"
 #include "dda/path.h"
@@ -13,6 +12,7 @@
 #include "dda/server.h"
 #include "dda/tests/reflection_test_support.h"
 #include "dda/value.h"
+#include "testsupport/core/raised_errors.h"
 
 namespace {
 

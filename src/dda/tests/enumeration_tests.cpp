@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "testsupport/core/log_capture.h"
 #include "dda/dispatcher.h"
 #include "dda/enumeration.h"
 #include "dda/option_enumerations.h"
@@ -12,6 +11,7 @@
 #include "dda/value.h"
 #include "dda/value_list.h"
 #include "dda/value_text.h"
+#include "testsupport/core/log_capture.h"
 
 // A shadow setting whose filter hides the entry whose value the hints'
 // argument names: the tests hide "sprite" (1) through the argument.

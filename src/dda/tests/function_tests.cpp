@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "testsupport/core/raised_errors.h"
-#include "testsupport/core/log_capture.h"
 #include "dda/function.h"
 #include "dda/handlers.h"
 #include "dda/operation.h"
@@ -12,6 +10,8 @@
 #include "dda/server.h"
 #include "dda/tests/reflection_test_support.h"
 #include "dda/value.h"
+#include "testsupport/core/log_capture.h"
+#include "testsupport/core/raised_errors.h"
 
 namespace {
 

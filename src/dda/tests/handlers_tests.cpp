@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "core/tags.h"
-#include "testsupport/core/raised_errors.h"
 #include "dda/handlers.h"
 #include "dda/parameter_accessor.h"
 #include "dda/request.h"
@@ -13,6 +12,7 @@
 #include "dda/value.h"
 #include "dda/value_buffer.h"
 #include "io/resource_name.h"
+#include "testsupport/core/raised_errors.h"
 
 namespace {
 

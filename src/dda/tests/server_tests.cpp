@@ -4,8 +4,6 @@
 #include <vector>
 
 #include "core/tags.h"
-#include "testsupport/core/raised_errors.h"
-#include "testsupport/core/log_capture.h"
 #include "dda/dispatcher.h"
 #include "dda/handlers.h"
 #include "dda/path.h"
@@ -13,6 +11,8 @@
 #include "dda/tests/reflection_test_support.h"
 #include "dda/value.h"
 #include "io/resource_name.h"
+#include "testsupport/core/log_capture.h"
+#include "testsupport/core/raised_errors.h"
 
 namespace {
 

@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "testsupport/core/raised_errors.h"
-#include "testsupport/core/log_capture.h"
 #include "dda/handlers.h"
 #include "dda/item_file_name.h"
 #include "dda/named_vector.h"
@@ -14,6 +12,8 @@
 #include "dda/vector_files.h"
 #include "dda/vector_requests.h"
 #include "io/repository.h"
+#include "testsupport/core/log_capture.h"
+#include "testsupport/core/raised_errors.h"
 #include "testsupport/io/game_folder.h"
 
 namespace {

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "testsupport/core/raised_errors.h"
 #include "dda/generic_vector.h"
 #include "dda/handlers.h"
 #include "dda/named_vector.h"
@@ -15,15 +14,16 @@
 #include "dda/tests/reflection_test_support.h"
 #include "dda/vector_requests.h"
 #include "platform/char_table.h"
+#include "testsupport/core/raised_errors.h"
 
 namespace {
 
 using CoreTests::FatalMessage;
 using DDA::eGenericVector;
 using DDA::ePath;
+using DDATests::eBreed;
 using DDATests::Load;
 using DDATests::Packed;
-using DDATests::eBreed;
 using testing::ElementsAre;
 
 // Names interned the way most lists keep them: in lower case.

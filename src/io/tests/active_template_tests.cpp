@@ -9,9 +9,9 @@
 #include "core/error.h"
 #include "core/event.h"
 #include "core/log_message.h"
-#include "testsupport/core/log_capture.h"
 #include "io/active_template.h"
 #include "io/repository.h"
+#include "testsupport/core/log_capture.h"
 
 namespace {
 

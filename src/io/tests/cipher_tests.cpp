@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "testsupport/core/raised_errors.h"
 #include "io/archive_password.h"
 #include "io/file_crypt_stream.h"
 #include "io/md5.h"
 #include "io/rijndael.h"
 #include "io/tests/pack_cipher.h"
 #include "io/tests/zip_test_support.h"
+#include "testsupport/core/raised_errors.h"
 #include "testsupport/scoped_environment.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/zip_writer.h"

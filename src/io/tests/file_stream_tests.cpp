@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "core/error.h"
-#include "testsupport/core/raised_errors.h"
-#include "testsupport/core/state_guards.h"
 #include "io/backup_files.h"
 #include "io/file_stream.h"
 #include "io/memory_stream.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"
+#include "testsupport/core/raised_errors.h"
+#include "testsupport/core/state_guards.h"
 #include "testsupport/scripted_message_box.h"
 #include "testsupport/temp_folder.h"
 

@@ -4,12 +4,12 @@
 #include <ctime>
 #include <string>
 
-#include "testsupport/core/raised_errors.h"
 #include "io/localised_text.h"
 #include "io/registry.h"
 #include "io/repository.h"
-#include "testsupport/io/game_folder.h"
 #include "platform/file_system.h"
+#include "testsupport/core/raised_errors.h"
+#include "testsupport/io/game_folder.h"
 #include "testsupport/temp_folder.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "testsupport/core/raised_errors.h"
 #include "io/registry.h"
 #include "io/repository.h"
 #include "io/resource_name.h"
+#include "testsupport/core/raised_errors.h"
 #include "testsupport/temp_folder.h"
 
 namespace {

@@ -5,15 +5,15 @@
 #include <utility>
 #include <vector>
 
-#include "testsupport/core/raised_errors.h"
 #include "io/file_storage.h"
 #include "io/repository.h"
 #include "io/repository_iterator.h"
 #include "io/resource.h"
 #include "io/resource_name.h"
 #include "io/stream.h"
-#include "testsupport/io/game_folder.h"
 #include "platform/file_system.h"
+#include "testsupport/core/raised_errors.h"
+#include "testsupport/io/game_folder.h"
 #include "testsupport/scripted_message_box.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/zip_writer.h"
@@ -60,15 +60,12 @@ eResource* MakePicture(const eResourceName& name) {
   return picture;
 }
 
-const eResourceKindRegistrar g_blobKind({".tblob", nullptr, false, [](const eResourceName&) -> eResource* {
-                                           return Make("blob");
-                                         }});
-const eResourceKindRegistrar g_meshKind({".tmesh", "EPLY", false, [](const eResourceName&) -> eResource* {
-                                           return Make("mesh");
-                                         }});
-const eResourceKindRegistrar g_bigMeshKind({".tmesh", "BPLY", false, [](const eResourceName&) -> eResource* {
-                                              return Make("big mesh");
-                                            }});
+const eResourceKindRegistrar g_blobKind({".tblob", nullptr, false,
+                                         [](const eResourceName&) -> eResource* { return Make("blob"); }});
+const eResourceKindRegistrar g_meshKind({".tmesh", "EPLY", false,
+                                         [](const eResourceName&) -> eResource* { return Make("mesh"); }});
+const eResourceKindRegistrar g_bigMeshKind({".tmesh", "BPLY", false,
+                                            [](const eResourceName&) -> eResource* { return Make("big mesh"); }});
 const eResourceKindRegistrar g_pictureKind({".tpic", nullptr, true, &MakePicture});
 
 eTestResource* AsTest(const tRef<eResource>& resource) { return static_cast<eTestResource*>(resource.Get()); }

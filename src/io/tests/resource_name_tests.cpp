@@ -7,13 +7,13 @@
 
 #include "core/console.h"
 #include "core/log_message.h"
-#include "testsupport/core/raised_errors.h"
-#include "testsupport/core/log_capture.h"
 #include "io/file_system.h"
 #include "io/memory_stream.h"
 #include "io/resource_name.h"
 #include "platform/file_system.h"
 #include "platform/user_folder.h"
+#include "testsupport/core/log_capture.h"
+#include "testsupport/core/raised_errors.h"
 #include "testsupport/temp_folder.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/debug_stack.h"
-#include "testsupport/core/raised_errors.h"
 #include "io/buffer_stream.h"
 #include "io/keyword_list.h"
 #include "io/sdl_parser.h"
 #include "io/sdl_reader.h"
+#include "testsupport/core/raised_errors.h"
 
 namespace {
 

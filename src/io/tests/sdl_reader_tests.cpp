@@ -13,13 +13,13 @@
 #include "core/error.h"
 #include "core/log_message.h"
 #include "core/rgba_color.h"
-#include "testsupport/core/raised_errors.h"
-#include "testsupport/core/log_capture.h"
 #include "io/buffer_stream.h"
 #include "io/file_system.h"
 #include "io/keyword_list.h"
 #include "io/repository.h"
 #include "io/sdl_reader.h"
+#include "testsupport/core/log_capture.h"
+#include "testsupport/core/raised_errors.h"
 #include "testsupport/io/text_data.h"
 
 namespace {

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "core/console.h"
-#include "testsupport/core/raised_errors.h"
-#include "math/mat34.h"
-#include "math/rotation_scale.h"
 #include "io/memory_stream.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_transform.h"
 #include "io/sdl_writer.h"
+#include "math/mat34.h"
+#include "math/rotation_scale.h"
+#include "testsupport/core/raised_errors.h"
 #include "testsupport/io/text_data.h"
 
 namespace {

@@ -13,15 +13,15 @@
 
 #include "core/console.h"
 #include "core/log_message.h"
-#include "testsupport/core/raised_errors.h"
-#include "testsupport/core/log_capture.h"
 #include "io/keyword_list.h"
 #include "io/memory_stream.h"
 #include "io/repository.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
-#include "testsupport/io/game_folder.h"
 #include "platform/file_system.h"
+#include "testsupport/core/log_capture.h"
+#include "testsupport/core/raised_errors.h"
+#include "testsupport/io/game_folder.h"
 #include "testsupport/temp_folder.h"
 
 namespace {

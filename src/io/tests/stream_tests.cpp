@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/error.h"
-#include "testsupport/core/raised_errors.h"
 #include "io/buffer_stream.h"
 #include "io/memory_stream.h"
 #include "io/stream.h"
+#include "testsupport/core/raised_errors.h"
 
 namespace {
 

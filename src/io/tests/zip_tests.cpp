@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "testsupport/core/raised_errors.h"
-#include "testsupport/core/log_capture.h"
 #include "io/repository.h"
 #include "io/resource_name.h"
 #include "io/tests/zip_test_support.h"
 #include "io/zip_storage.h"
 #include "io/zip_stream.h"
+#include "testsupport/core/log_capture.h"
+#include "testsupport/core/raised_errors.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/zip_writer.h"
 
@@ -38,7 +38,9 @@ class Zip : public ::testing::Test {
     return found;
   }
 
-  static tRef<IO::eZipInfo> Open(const std::string& path) { return tRef<IO::eZipInfo>(new IO::eZipInfo(path), kAdoptRef); }
+  static tRef<IO::eZipInfo> Open(const std::string& path) {
+    return tRef<IO::eZipInfo>(new IO::eZipInfo(path), kAdoptRef);
+  }
 
   static std::string ReadAll(IO::eStream& stream, int32_t n) {
     std::string bytes(static_cast<size_t>(n), '\0');

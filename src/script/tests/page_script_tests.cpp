@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "script/event.h"
-#include "script/tests/script_test_support.h"
-#include "testsupport/core/log_capture.h"
 #include "dda/handlers.h"
 #include "dda/server.h"
 #include "io/repository.h"
+#include "script/event.h"
+#include "script/tests/script_test_support.h"
+#include "testsupport/core/log_capture.h"
 #include "testsupport/fake_clock.h"
 
 namespace {

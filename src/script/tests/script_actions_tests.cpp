@@ -5,16 +5,16 @@
 
 #include "core/quant_control.h"
 #include "core/random.h"
+#include "dda/handlers.h"
+#include "dda/server.h"
 #include "script/actions_std.h"
 #include "script/context.h"
 #include "script/handler.h"
 #include "script/tagged_flags.h"
 #include "script/tests/script_test_support.h"
-#include "testsupport/core/raised_errors.h"
 #include "testsupport/core/log_capture.h"
+#include "testsupport/core/raised_errors.h"
 #include "testsupport/core/state_guards.h"
-#include "dda/handlers.h"
-#include "dda/server.h"
 
 namespace {
 

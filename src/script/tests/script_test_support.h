@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/tags.h"
+#include "dda/value.h"
+#include "io/repository.h"
 #include "script/context.h"
 #include "script/evaluator.h"
 #include "script/function_table.h"
 #include "script/handler.h"
 #include "script/script_core.h"
-#include "core/tags.h"
 #include "testsupport/core/raised_errors.h"
-#include "dda/value.h"
-#include "io/repository.h"
 #include "testsupport/temp_folder.h"
 
 namespace ScriptTests {

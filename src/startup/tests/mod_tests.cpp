@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "startup/mod.h"
-#include "startup/tests/startup_test_support.h"
 #include "io/active_template.h"
 #include "io/repository.h"
 #include "io/stream.h"
+#include "startup/mod.h"
+#include "startup/tests/startup_test_support.h"
 #include "testsupport/zip_writer.h"
 
 namespace {

@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "io/registry.h"
+#include "io/repository.h"
+#include "platform/process.h"
 #include "startup/command_line.h"
 #include "startup/core_init.h"
 #include "startup/mod.h"
 #include "startup/services.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/state_guards.h"
-#include "io/registry.h"
-#include "io/repository.h"
 #include "testsupport/io/game_folder.h"
-#include "platform/process.h"
 
 namespace StartupTests {
 

@@ -47,7 +47,9 @@ class GameFolderTest : public testing::Test {
     return folder_.Write("resource/" + name, content);
   }
   std::string Read(const std::string& name) const { return folder_.Read("resource/" + name); }
-  void Remove(const std::string& name) const { EXPECT_TRUE(Platform::DeleteFile(folder_ / ("resource/" + name))) << name; }
+  void Remove(const std::string& name) const {
+    EXPECT_TRUE(Platform::DeleteFile(folder_ / ("resource/" + name))) << name;
+  }
   bool Exists(const std::string& name) const { return Platform::FileExists(folder_ / ("resource/" + name)); }
   bool FolderExists(const std::string& name) const { return Platform::DirectoryExists(folder_ / ("resource/" + name)); }
 
