@@ -126,7 +126,7 @@ bool eSdl2WindowSystem::NativeCreate(eHandle window, const std::string& classNam
   SDL_Window* native = SDL_CreateWindow(title.c_str(), rect.left, rect.top, std::max(rect.Width(), 1),
                                         std::max(rect.Height(), 1), SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
   if (!native) return false;
-  SetSdl2WindowClass(native, className);
+  if (x11_) SetSdl2WindowClass(native, className);
   windows_[window] = native;
   bySdlId_[SDL_GetWindowID(native)] = window;
   return true;
