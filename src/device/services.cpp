@@ -1,6 +1,7 @@
 #include "device/services.h"
 
 #include "core/log_message.h"
+#include "device/render_services.h"
 
 namespace Device::Services {
 
@@ -25,7 +26,7 @@ eSoundServices& Sound() {
 }
 
 void LogStandIns() {
-  const Core::eServiceGroup* groups[] = {&Gui(), &Scene(), &Input(), &Sound()};
+  const Core::eServiceGroup* groups[] = {&Gui(), &Scene(), &Input(), &Sound(), &Render()};
   for (const Core::eServiceGroup* group : groups) {
     if (group->AllBound()) continue;
     Core::eLogMessage(Core::eLogMessage::Debug) << group->Subsystem() << " not built yet: " << group->Note() << "\n";

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/service.h"
 #include "core/error.h"
 #include "core/log_message.h"
 #include "platform/d3dx/d3dx.h"
+#include "device/render_services.h"
 
 namespace Render {
 namespace {
@@ -485,6 +487,20 @@ eDevice& CreateDevice(D3D9::eDevice9* device) {
 }
 
 void DeleteDevice() { TheDevice().reset(); }
+
+namespace {
+// The screen reaches the render device through its render services.
+const Core::tBinding g_createDevice(Device::Services::Render().createDevice, [](D3D9::eDevice9* device) {
+  return CreateDevice(device).GetMeasuredVideoMemory();
+});
+const Core::tBinding g_deleteDevice(Device::Services::Render().deleteDevice, &DeleteDevice);
+const Core::tBinding g_resetStateCache(Device::Services::Render().resetStateCache, [] {
+  if (eDevice* device = GetDevice()) {
+    device->EvictManagedResources();
+    device->ResetStateCache();
+  }
+});
+}  // namespace
 
 void BeginPreload() {
   if (eDevice* device = GetDevice()) device->BeginPreload();

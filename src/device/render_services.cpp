@@ -1,0 +1,10 @@
+#include "device/render_services.h"
+
+namespace Device::Services {
+
+eRenderServices& Render() {
+  static eRenderServices* group = new eRenderServices();  // never destroyed: late callers stay safe
+  return *group;
+}
+
+}  // namespace Device::Services

@@ -1,0 +1,44 @@
+// The screen's calls into the renderer, which sits above the devices: the
+// render device around each new Direct3D device, the render start-up and
+// shut-down around every mode change, the cameras' viewport, the surfaces of
+// the back buffer and depth buffer, and the image writer of screenshots. The
+// renderer binds the entries it has built; unbound, each does nothing (a
+// measured video memory of 0, no screenshot written).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/service.h"
+#include "platform/d3d9/interfaces.h"
+#include "platform/window/device_context.h"
+
+namespace Device::Services {
+
+struct eRenderServices : Core::eServiceGroup {
+  eRenderServices()
+      : eServiceGroup("Rendering (for the screen)",
+                      "no render start-up or shut-down, camera viewports, surfaces or screenshots") {}
+
+  // Makes the render device around a new Direct3D device; the video memory
+  // it measured, in bytes.
+  Core::tService<uint64_t(D3D9::eDevice9*)> createDevice{*this, "Render::CreateDevice"};
+  Core::eCall deleteDevice{*this, "Render::DeleteDevice"};
+  // After every mode: managed resources evicted and the state cache reset.
+  Core::eCall resetStateCache{*this, "Render::eDevice::ResetStateCache"};
+  Core::eCall startup{*this, "Render::Startup"};
+  Core::eCall shutdown{*this, "Render::Shutdown"};
+  Core::tService<void(int32_t width, int32_t height)> setViewportSize{*this, "eCamera::SetViewportSize"};
+  // The renderer's surfaces of the device's back buffer and depth surface.
+  Core::tService<void(D3D9::eSurface9* backBuffer, D3D9::eSurface9* depth)> acquireSurfaces{
+      *this, "eSurface::CreateFromSurface"};
+  Core::eCall releaseSurfaces{*this, "eSurface::Release"};
+  // Writes the rectangle (0, 0, width, height) of a drawing context into an
+  // image file of the name's kind; false when nothing was written.
+  Core::tService<bool(const std::string& fileName, Platform::Window::eDC& dc, int32_t width, int32_t height)>
+      storeScreenshot{*this, "Bitmap::CreateImageFile"};
+};
+
+eRenderServices& Render();
+
+}  // namespace Device::Services
