@@ -3,8 +3,8 @@
 // plane is the one solid the clippers use.
 #pragma once
 
+#include "math/plane3.h"
 #include "math/vec3.h"
-#include "geometry/plane3.h"
 
 class eCSGObject {
  public:

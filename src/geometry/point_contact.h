@@ -2,8 +2,8 @@
 // shape towards the point, the distance, and the nearest point of the shape.
 #pragma once
 
+#include "math/plane3.h"
 #include "math/vec3.h"
-#include "geometry/plane3.h"
 
 struct PointContact {
   Vec3 direction;  // unit, from the shape towards the point

@@ -79,6 +79,30 @@ void Mat44::TransformRow(float (&dst)[4], const float (&row)[4], const Mat34& m)
   dst[3] = w;
 }
 
+Mat44& Mat44::Multiply(Mat44& dst, const Mat44& a, const Mat44& b) {
+  Mat44 r;  // a local, so that dst may be an input
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      float sum = 0.0f;
+      for (int k = 0; k < 4; ++k) sum += a.m[row * 4 + k] * b.m[k * 4 + column];
+      r.m[row * 4 + column] = sum;
+    }
+  }
+  dst = r;
+  return dst;
+}
+
+Mat44& Mat44::FromMat34(Mat44& dst, const Mat34& m) {
+  const Vec3* rows[4] = {&m.R0, &m.R1, &m.R2, &m.T};
+  for (int row = 0; row < 4; ++row) {
+    dst.m[row * 4 + 0] = rows[row]->x;
+    dst.m[row * 4 + 1] = rows[row]->y;
+    dst.m[row * 4 + 2] = rows[row]->z;
+    dst.m[row * 4 + 3] = row == 3 ? 1.0f : 0.0f;
+  }
+  return dst;
+}
+
 Mat44& Mat44::ClearTranslationAndW(Mat44& mat) {
   mat.m[3] = mat.m[7] = mat.m[11] = 0.0f;
   mat.m[12] = mat.m[13] = mat.m[14] = 0.0f;

@@ -18,6 +18,14 @@ struct Mat44 {
   // singular: returns false and dst is left as it was.
   static bool Invert(Mat44& dst, const Mat44& src);
 
+  // dst = a * b: with row vectors, the transform that applies a first, then
+  // b. dst may be a or b.
+  static Mat44& Multiply(Mat44& dst, const Mat44& a, const Mat44& b);
+
+  // The affine transform as a 4x4 matrix: its rows with a 0 beside each
+  // linear row and a 1 beside the translation.
+  static Mat44& FromMat34(Mat44& dst, const Mat34& m);
+
   // x, y, z of dst = row * m, the row's fourth component weighting m's
   // translation; dst's fourth component is the row's. dst may be row.
   static void TransformRow(float (&dst)[4], const float (&row)[4], const Mat34& m);

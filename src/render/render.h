@@ -1,15 +1,39 @@
 // Rendering and images: everything the engine shows becomes Direct3D 9 draw
-// calls here. Producers fill render operations and submit them by layer to a
-// render context; layers sort them, switch materials seldom and draw through
-// the one render device, which caches the device's state and sends only what
-// changed before each draw. Around that core stand the picture pipeline,
-// sprites and text, the camera, lights, shadows, haze, fog of war and
-// post-processing. It calls the core, the math types and the platform's
-// Direct3D layer (through the screen's device); the views, the GUI, the scene
-// and the editors call it.
+// calls here. Producers fill render operations (primitives from a paged
+// pool, cleared rectangles) and submit them by layer id to a render context;
+// the context draws its fixed, ordered layers, each of which sets its
+// camera and states, sorts, switches materials seldom and draws through the
+// one render device, which caches the device's state and sends only what
+// changed before each draw. Around that core stand the cameras, the GPU
+// meshes, surfaces, the picture pipeline, sprites and text, lights,
+// shadows, haze, fog of war and post-processing. It calls the core, the
+// math types, the key tree, reflection and the platform's Direct3D layer
+// (through the screen's device); the views, the GUI, the scene and the
+// editors call it, and it reaches the scene view above it through its
+// service group (services.h).
 #pragma once
 
+#include "render/camera.h"
+#include "render/camera_state.h"
+#include "render/clear_rect.h"
+#include "render/common_mesh.h"
+#include "render/context.h"
+#include "render/fixed_layers.h"
+#include "render/frame.h"
+#include "render/haze.h"
+#include "render/layer.h"
+#include "render/layer_materials.h"
+#include "render/layer_registry.h"
+#include "render/material/material.h"
+#include "render/mesh.h"
+#include "render/operation.h"
+#include "render/pass_state.h"
+#include "render/primitive.h"
+#include "render/primitive_pool.h"
 #include "render/render_device.h"
 #include "render/screen_formats.h"
+#include "render/screen_surfaces.h"
+#include "render/services.h"
 #include "render/surface.h"
+#include "render/video_mesh.h"
 #include "render/video_settings.h"

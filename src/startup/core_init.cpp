@@ -304,7 +304,7 @@ void InitRegistry() {
   loaded.id = kEventRegistryLoaded;
   eEvent::Send(loaded);
   ParseCommandLine();
-  Startup::Rendering().initCameraSettings();
+  Startup::Rendering().initCameras();
 }
 
 void EnableLowFragmentationHeap() {

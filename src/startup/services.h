@@ -77,7 +77,7 @@ struct eDeviceServices : eServiceGroup {
 struct eRenderServices : eServiceGroup {
   eRenderServices();
 
-  eCall initCameraSettings{*this, "Render::Camera::InitSettings"};
+  eCall initCameras{*this, "eCamera::InitAll"};
   eCall initTextureQuality{*this, "Render::TextureManager::InitQuality"};
   eCall releaseTextureQuality{*this, "Render::TextureManager::ReleaseQuality"};
   eCall initText{*this, "Render::Text::Init"};

@@ -11,7 +11,7 @@
 #include "math/mat34.h"
 #include "math/min_max.h"
 #include "math/segment2.h"
-#include "geometry/plane3.h"
+#include "math/plane3.h"
 #include "geometry_test_helpers.h"
 
 namespace {

@@ -291,6 +291,29 @@ TEST(MathMat44, InversionPivotsAndRefusesSingularMatrices) {
   for (float f : dst.m) EXPECT_EQ(f, 42);
 }
 
+TEST(MathMat44, AnAffineTransformAsAProductAppliesTheFirstFactorFirstAndMayOverwriteAFactor) {
+  Mat34 turn;
+  Mat3::RotationZ(turn, kPi / 2);
+  turn.T = Vec3(0, 0, 0);
+  Mat34 shift = Mat34::Identity;
+  shift.T = Vec3(10, 0, 0);
+  Mat44 a;
+  Mat44 b;
+  Mat44::FromMat34(a, turn);
+  Mat44::FromMat34(b, shift);
+  Mat44::Multiply(a, a, b);  // turn, then shift
+  Vec4 out;
+  Mat44::TransformPoint(out, Vec3(1, 0, 0), a);
+  EXPECT_NEAR(out.x, 10, 1e-5f);
+  EXPECT_NEAR(out.y, 1, 1e-5f);
+  EXPECT_EQ(out.w, 1);
+  Mat34 both;
+  Vec3 expected;
+  TransformPoint(expected, Vec3(2, 3, 4), MultiplyMat34(both, turn, shift));
+  Mat44::TransformPoint(out, Vec3(2, 3, 4), a);
+  EXPECT_TRUE(Near(Vec3(out.x, out.y, out.z), expected));
+}
+
 TEST(MathMat44, TransformRowWeightsTheTranslationByTheFourthComponent) {
   Mat34 m;
   Mat3::RotationZ(m, kPi / 2);

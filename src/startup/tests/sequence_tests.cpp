@@ -64,7 +64,7 @@ const Entries kDoneMission = {
 };
 
 const Entries kInitGameData = Join({
-    {"Render::Text::LoadFonts", "Core::InitRegistry", "Render::Camera::InitSettings", "User::Select",
+    {"Render::Text::LoadFonts", "Core::InitRegistry", "eCamera::InitAll", "User::Select",
      "Device::Sound::eManager::Init", "Device::Media::eManager::Start", "Core::LoadTexts", "Entity::Raw::Init",
      "GameControl::eSettings::Load", "GUI::Pages::Load", "GUI::LoadDefaultSkin", "GUI::Media::StopMusic"},
     kInitMission,
@@ -89,7 +89,7 @@ const Entries kInit = {
     "IO::Init",
     "Device::SplashStep",
     "Core::InitRegistry",
-    "Render::Camera::InitSettings",
+    "eCamera::InitAll",
     "Core::LoadTexts",
     "Core::LogVersion",
     "initialize.at",
@@ -221,7 +221,7 @@ TEST_F(Sequence, TheViewerStartsWithoutSplashModsOrMountedTree) {
   const Entries expected = {
       "Core::MarkStartTime",
       "Core::InitRegistry",
-      "Render::Camera::InitSettings",
+      "eCamera::InitAll",
       "IO::Repository::Mount",
       "Core::LoadTexts",
       "Core::LogVersion",

@@ -1,4 +1,4 @@
-#include "geometry/plane3.h"
+#include "math/plane3.h"
 
 #include <cmath>
 

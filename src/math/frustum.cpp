@@ -1,4 +1,4 @@
-#include "geometry/frustum.h"
+#include "math/frustum.h"
 
 #include <cmath>
 
@@ -22,14 +22,10 @@ Vec3 Cross(const Vec3& a, const Vec3& b) {
   return out;
 }
 
-Vec3 Combine(float a, const Vec3& u, float b, const Vec3& v) {
-  return Vec3(a * u.x + b * v.x, a * u.y + b * v.y, a * u.z + b * v.z);
-}
-
 }  // namespace
 
 void eFrustum::Build(const Mat44& clipToWorld) {
-  Vec3 c[8];
+  Vec3* c = corners;
   for (int i = 0; i < 8; ++i) {
     c[i] = Project((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : 0.0f, clipToWorld);
   }
@@ -90,70 +86,47 @@ bool eFrustum::IntersectsSphere(const Vec3& centre, float radius) const {
 }
 
 bool eFrustum::SeparatedOnAxis(const Vec3& axis, const Vec3& boxCentre, const Vec3& boxHalf) const {
-  // An axis of (almost) no length separates nothing; skipping it keeps
-  // rounding from inventing a gap.
-  if (!(axis.LengthSquared() > GEOM_EPSILON_SQ)) return false;
-
-  // The frustum's extent relative to the apex: the near face's interval,
-  // stretched by dratio on each side that grows towards the far face.
-  const float nearCentre = dmin * DotProduct(axis, D);
-  const float spread = rbound * std::fabs(DotProduct(axis, R)) + ubound * std::fabs(DotProduct(axis, U));
-  float lo = nearCentre - spread;
-  float hi = nearCentre + spread;
-  if (lo < 0.0f) lo *= dratio;
-  if (hi > 0.0f) hi *= dratio;
-
-  Vec3 rel;
-  boxCentre.Minus(rel, E);
-  const float centre = DotProduct(axis, rel);
+  float lo = DotProduct(axis, corners[0]);
+  float hi = lo;
+  for (int i = 1; i < 8; ++i) {
+    const float p = DotProduct(axis, corners[i]);
+    lo = std::fmin(lo, p);
+    hi = std::fmax(hi, p);
+  }
+  const float centre = DotProduct(axis, boxCentre);
   const float reach = boxHalf.x * std::fabs(axis.x) + boxHalf.y * std::fabs(axis.y) + boxHalf.z * std::fabs(axis.z);
   return centre + reach < lo || centre - reach > hi;
 }
 
 bool eFrustum::IntersectsBox(const Box3& box) const {
-  if (!hasApex) {
-    for (const Plane3& plane : planes) {
-      Plane3 flipped{Vec3(-plane.normal.x, -plane.normal.y, -plane.normal.z), -plane.d};
-      if (flipped.BoxBehind(box)) return false;
-    }
-    return true;
-  }
-
   const Vec3 centre((box.min.x + box.max.x) * 0.5f, (box.min.y + box.max.y) * 0.5f, (box.min.z + box.max.z) * 0.5f);
   const Vec3 half((box.max.x - box.min.x) * 0.5f, (box.max.y - box.min.y) * 0.5f, (box.max.z - box.min.z) * 0.5f);
 
-  const Vec3 sideAxes[5] = {
-      D,
-      Combine(dmin, R, -rbound, D),
-      Combine(-dmin, R, -rbound, D),
-      Combine(dmin, U, -ubound, D),
-      Combine(-dmin, U, -ubound, D),
-  };
-  for (const Vec3& axis : sideAxes) {
-    if (SeparatedOnAxis(axis, centre, half)) return false;
+  // Two convex solids are apart exactly when one of these axes separates
+  // them: the faces of each, and every box edge crossed with every frustum
+  // edge. Nothing here assumes a symmetric or centred projection.
+  for (const Plane3& plane : planes) {
+    if (SeparatedOnAxis(plane.normal, centre, half)) return false;
   }
-
   const Vec3 boxAxes[3] = {Vec3::UnitX, Vec3::UnitY, Vec3::UnitZ};
   for (const Vec3& axis : boxAxes) {
     if (SeparatedOnAxis(axis, centre, half)) return false;
   }
-  for (const Vec3& a : boxAxes) {
-    if (SeparatedOnAxis(Cross(R, a), centre, half)) return false;
-  }
-  for (const Vec3& a : boxAxes) {
-    if (SeparatedOnAxis(Cross(U, a), centre, half)) return false;
-  }
-
-  Vec3 edges[4];
-  for (int k = 0; k < 4; ++k) {
-    const float rs = (k & 1) ? -rbound : rbound;
-    const float us = (k & 2) ? -ubound : ubound;
-    edges[k] =
-        Vec3(dmin * D.x + rs * R.x + us * U.x, dmin * D.y + rs * R.y + us * U.y, dmin * D.z + rs * R.z + us * U.z);
-  }
-  for (const Vec3& a : boxAxes) {
-    for (const Vec3& edge : edges) {
-      if (SeparatedOnAxis(Cross(a, edge), centre, half)) return false;
+  // The twelve edges of the frustum: four round the near face, four round
+  // the far face, four from near to far (corner i has x from bit 0, y from
+  // bit 1, near or far from bit 2).
+  static constexpr int kEdges[12][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}, {4, 5}, {6, 7},
+                                        {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+  for (const auto& edge : kEdges) {
+    Vec3 direction;
+    corners[edge[1]].Minus(direction, corners[edge[0]]);
+    const float lengthSq = direction.LengthSquared();
+    for (const Vec3& a : boxAxes) {
+      const Vec3 axis = Cross(a, direction);
+      // Parallel edges give no axis of their own; a tiny cross product would
+      // only carry rounding.
+      if (!(axis.LengthSquared() > 1e-10f * lengthSq)) continue;
+      if (SeparatedOnAxis(axis, centre, half)) return false;
     }
   }
   return true;

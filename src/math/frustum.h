@@ -1,12 +1,12 @@
-// The view volume of a camera: six planes for the point and sphere tests, and
-// the apex form (apex, axes, near and far distances, near half sizes) for the
-// separating-axis box test.
+// The view volume of a camera: six planes and eight corners for the point,
+// sphere and box tests, and the apex form (apex, axes, near and far
+// distances, near half sizes) for callers that reason about the view cone.
 #pragma once
 
 #include "math/box3.h"
 #include "math/mat44.h"
+#include "math/plane3.h"
 #include "math/vec3.h"
-#include "geometry/plane3.h"
 
 class eFrustum {
  public:
@@ -18,8 +18,7 @@ class eFrustum {
   //
   // A matrix whose far face is not wider than its near face (an orthographic
   // projection) or whose near face has no width has no apex: then hasApex is
-  // false, E is the near centre, dmin = 0, dmax = the depth, dratio = 1, and
-  // IntersectsBox tests the box against the six planes instead.
+  // false, E is the near centre, dmin = 0, dmax = the depth, dratio = 1.
   void Build(const Mat44& clipToWorld);
 
   // False as soon as p lies on the positive side of one plane.
@@ -27,7 +26,8 @@ class eFrustum {
   // False as soon as the centre lies farther than radius in front of one
   // plane. A sphere outside two planes near an edge still counts.
   bool IntersectsSphere(const Vec3& centre, float radius) const;
-  // Separating-axis test of an axis-aligned box against the frustum.
+  // Exact separating-axis test of an axis-aligned box against the frustum,
+  // for any projection (off-centre and oblique ones too).
   bool IntersectsBox(const Box3& box) const;
 
   float dmin = 0.0f;    // near distance from the apex
@@ -42,6 +42,8 @@ class eFrustum {
   Vec3 D;               // view direction (unit)
   Vec3 E;               // apex
   Plane3 planes[PlaneCount];
+  // Corner i has clip x from bit 0 (-1, 1), y from bit 1, near or far from bit 2.
+  Vec3 corners[8];
   bool hasApex = false;
 
  private:

@@ -1,0 +1,35 @@
+#include "render/material/material_texture.h"
+
+#include "render/stand_in.h"
+
+namespace Render {
+
+void eMaterialTexture::SetMatrix(const Mat44& matrix) {
+  if (matrix_) {
+    *matrix_ = matrix;
+  } else {
+    matrix_ = std::make_unique<Mat44>(matrix);
+  }
+}
+
+void eMaterialTexture::Update() {
+  static const bool noted =
+      NoteStandIn("Render: bitmaps are not built yet: material textures keep the surface they were given");
+  (void)noted;
+}
+
+void eMaterialTexture::Clear() {
+  surface_.Reset();
+  matrix_.reset();
+}
+
+void eMaterialTexture::CopyFrom(const eMaterialTexture& other) {
+  surface_ = other.surface_;
+  if (other.matrix_) {
+    SetMatrix(*other.matrix_);
+  } else {
+    matrix_.reset();
+  }
+}
+
+}  // namespace Render

@@ -1,0 +1,51 @@
+#include "render/screen_surfaces.h"
+
+#include "core/ref.h"
+#include "core/service.h"
+#include "device/render_services.h"
+#include "render/frame.h"
+#include "render/surface.h"
+
+namespace Render {
+namespace {
+
+struct eScreenSurfaces {
+  tRef<eSurface> backBuffer;
+  tRef<eSurface> depth;
+};
+
+eScreenSurfaces& Surfaces() {
+  static eScreenSurfaces surfaces;
+  return surfaces;
+}
+
+tRef<eSurface> Wrap(D3D9::eSurface9* surface) {
+  if (!surface) return nullptr;
+  return eSurface::CreateFromSurface(D3D9::tRef<D3D9::eSurface9>(surface), 0);
+}
+
+}  // namespace
+
+eSurface* GetScreenBackBuffer() { return Surfaces().backBuffer.Get(); }
+
+eSurface* GetScreenDepthSurface() { return Surfaces().depth.Get(); }
+
+void AcquireScreenSurfaces(D3D9::eSurface9* backBuffer, D3D9::eSurface9* depth) {
+  Surfaces().backBuffer = Wrap(backBuffer);
+  Surfaces().depth = Wrap(depth);
+}
+
+void ReleaseScreenSurfaces() {
+  ReleaseMainContextTarget();
+  Surfaces().backBuffer.Reset();
+  Surfaces().depth.Reset();
+}
+
+namespace {
+// The screen hands its surfaces over after each mode and takes them back
+// before the next.
+const Core::tBinding g_acquireSurfaces(Device::Services::Render().acquireSurfaces, &AcquireScreenSurfaces);
+const Core::tBinding g_releaseSurfaces(Device::Services::Render().releaseSurfaces, &ReleaseScreenSurfaces);
+}  // namespace
+
+}  // namespace Render

@@ -1,0 +1,40 @@
+// The layers whose modules are not built yet: the shadow casters and
+// receivers, the water reflection, the occlusion test and the fog of war.
+// Until their modules replace these lines, such a layer takes the
+// operations submitted to it and draws nothing (said once per layer in the
+// log); they are dropped when the context clears its layers.
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "render/layer.h"
+#include "render/layer_registry.h"
+#include "render/stand_in.h"
+
+namespace Render {
+namespace {
+
+class eStandInLayer final : public eLayer {
+ public:
+  explicit eStandInLayer(int32_t id) : eLayer(id) {}
+
+  void Draw() override {
+    static std::set<int32_t> noted;
+    if (!noted.insert(id_).second) return;
+    const std::string line =
+        std::string("Render: the ") + FindLayerName(id_) + " layer is not built yet: its operations are not drawn";
+    NoteStandIn(line.c_str());
+  }
+};
+
+std::unique_ptr<eLayer> MakeStandIn(int32_t id) { return std::make_unique<eStandInLayer>(id); }
+
+const eLayerRegistrar g_shadowCaster("shadowcaster", &MakeStandIn);
+const eLayerRegistrar g_waterReflection("water_reflection", &MakeStandIn);
+const eLayerRegistrar g_occlusionTest("occlusion_test", &MakeStandIn);
+const eLayerRegistrar g_shadowReceiver("shadowreceiver", &MakeStandIn);
+const eLayerRegistrar g_fogOfWar("fogofwar", &MakeStandIn);
+
+}  // namespace
+}  // namespace Render
