@@ -57,11 +57,24 @@ void InsertionSort(std::vector<std::unique_ptr<eOperation>>& operations, Less le
   }
 }
 
+const ePrimitive* AsPrimitive(const eOperation& operation) {
+  return operation.GetKind() == eOperation::KindPrimitive ? static_cast<const ePrimitive*>(&operation) : nullptr;
+}
+
 // How far in front of the perspective camera's near plane the draw's origin
-// lies: falls as the draw lies deeper.
+// lies: falls as the draw lies deeper. Only primitives go to the layers
+// that sort; anything else counts as lying on the plane.
 float NearPlaneDistance(const eOperation& operation) {
+  const ePrimitive* primitive = AsPrimitive(operation);
+  if (!primitive) return 0.0f;
   const Plane3& nearPlane = eCamera::Perspective().GetFrustum().planes[eFrustum::Near];
-  return nearPlane.Evaluate(static_cast<const ePrimitive&>(operation).world.T);
+  return nearPlane.Evaluate(primitive->world.T);
+}
+
+// The alpha sort's key; anything but a primitive counts as nearest.
+uint16_t DepthKeyOf(const eOperation& operation) {
+  const ePrimitive* primitive = AsPrimitive(operation);
+  return primitive ? primitive->depthKey : 0;
 }
 
 template <class Layer>
@@ -118,8 +131,7 @@ void eFixedLayer3d::SetTransforms() {
     case eOrdering::DepthFarFirst:
       std::stable_sort(operations_.begin(), operations_.end(),
                        [](const std::unique_ptr<eOperation>& a, const std::unique_ptr<eOperation>& b) {
-                         return static_cast<const ePrimitive&>(*a).depthKey >
-                                static_cast<const ePrimitive&>(*b).depthKey;
+                         return DepthKeyOf(*a) > DepthKeyOf(*b);
                        });
       break;
     case eOrdering::DistanceFarFirst:

@@ -33,8 +33,20 @@ void UploadViewProjection(eDevice& device, const eCamera& camera) {
   device.SetVertexShaderConstantF(9, transposed, 4);
 }
 
-const ePrimitive& AsPrimitive(const std::unique_ptr<eOperation>& operation) {
-  return static_cast<const ePrimitive&>(*operation);
+// What the batching sort compares of an operation. Producers put only
+// primitives into the layers that sort; anything else sorts first with no
+// key rather than being read as a primitive.
+struct eSortKey {
+  uint32_t state = 0;
+  const void* surface = nullptr;
+  uint16_t depth = 0;
+};
+
+eSortKey SortKeyOf(const eOperation& operation) {
+  if (operation.GetKind() != eOperation::KindPrimitive) return {};
+  const auto& primitive = static_cast<const ePrimitive&>(operation);
+  return {eLayer::GetStateKey(primitive), primitive.material ? primitive.material->GetSurface(0) : nullptr,
+          primitive.depthKey};
 }
 
 }  // namespace
@@ -167,15 +179,11 @@ void eLayer3d::Sort(bool byDepth) {
   const std::less<const void*> before;
   std::sort(operations_.begin(), operations_.end(),
             [nearFirst, &before](const std::unique_ptr<eOperation>& a, const std::unique_ptr<eOperation>& b) {
-              const ePrimitive& pa = AsPrimitive(a);
-              const ePrimitive& pb = AsPrimitive(b);
-              const uint32_t ka = GetStateKey(pa);
-              const uint32_t kb = GetStateKey(pb);
-              if (ka != kb) return ka < kb;
-              const void* sa = pa.material ? pa.material->GetSurface(0) : nullptr;
-              const void* sb = pb.material ? pb.material->GetSurface(0) : nullptr;
-              if (sa != sb) return before(sa, sb);
-              return nearFirst && pa.depthKey < pb.depthKey;
+              const eSortKey ka = SortKeyOf(*a);
+              const eSortKey kb = SortKeyOf(*b);
+              if (ka.state != kb.state) return ka.state < kb.state;
+              if (ka.surface != kb.surface) return before(ka.surface, kb.surface);
+              return nearFirst && ka.depth < kb.depth;
             });
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "io/active_template.h"
+#include "render/clear_rect.h"
 #include "render/context.h"
 #include "render/fixed_layers.h"
 #include "render/layer.h"
@@ -97,6 +98,25 @@ TEST_F(eLayerTest, AlphaDrawsGoFarFirstAndEqualDepthsKeepTheirSubmissionOrder) {
   }
   Layer(Render::LAYER_ALPHA).SetTransforms();
   EXPECT_EQ(Tags(Render::LAYER_ALPHA), (std::vector<int32_t>{2, 4, 1, 3, 5}));
+}
+
+// Only primitives belong in the layers that sort; a cleared rectangle sent
+// there anyway sorts as a draw without key instead of being read as one.
+TEST_F(eLayerTest, AnOperationThatIsNoPrimitiveSortsWithoutAKey) {
+  const tRef<eTestMaterial> material = MakeMaterial();
+  for (const int32_t id : {Render::LAYER_ENTITY_OPAQUE, Render::LAYER_ALPHA, Render::LAYER_ALPHAZWRITE}) {
+    MakePrimitive(id, material.Get(), 0x0100, 1)->Submit(context_);
+    auto* clear = new Render::eClearRect();
+    clear->layer = id;
+    clear->Submit(context_);
+    MakePrimitive(id, material.Get(), 0x0100, 2)->Submit(context_);
+  }
+  static_cast<Render::eLayer3d&>(Layer(Render::LAYER_ENTITY_OPAQUE)).Sort(true);
+  EXPECT_EQ(Layer(Render::LAYER_ENTITY_OPAQUE).GetOperations()[0]->GetKind(), Render::eOperation::KindClearRect);
+  Layer(Render::LAYER_ALPHA).SetTransforms();
+  EXPECT_EQ(Layer(Render::LAYER_ALPHA).GetOperations()[2]->GetKind(), Render::eOperation::KindClearRect);
+  Layer(Render::LAYER_ALPHAZWRITE).SetTransforms();
+  EXPECT_EQ(Layer(Render::LAYER_ALPHAZWRITE).GetOperations().size(), 3u);
 }
 
 TEST_F(eLayerTest, UnknownLayersAreNotMadeAndSayWhy) {
