@@ -10,11 +10,11 @@
 #include "core/named_entry.h"
 #include "core/service.h"
 #include "core/string_helpers.h"
+#include "device/render_services.h"
 #include "io/registry.h"
 #include "math/rotation.h"
 #include "render/haze.h"
 #include "render/render_device.h"
-#include "device/render_services.h"
 #include "startup/services.h"
 
 namespace {
@@ -311,7 +311,7 @@ Vec3 eCamera::Unproject(const Vec2& point, float height) const {
 float eCamera::GetDepth(const Vec3& point) const {
   if (!IsParallel()) {
     const Plane3& nearPlane = frustum_.planes[eFrustum::Near];
-    return -nearPlane.Evaluate(point) / (far_ - near_);
+    return -nearPlane.Evaluate(point) / AwayFromZero(far_ - near_);
   }
   Vec4 projected;
   Mat44::TransformPoint(projected, point, viewProjection_);
@@ -381,7 +381,7 @@ void eCamera::UpdateProjection() {
   float* p = projection_.m;
   if (!IsParallel()) {
     const float scale = 1.0f / std::tan(fieldOfView_ / 2.0f);
-    const float depth = far_ / (far_ - near_);
+    const float depth = far_ / AwayFromZero(far_ - near_);  // equal overrides stay finite
     p[0] = scale;
     p[5] = (viewWidth_ / viewHeight_) * scale;
     p[10] = depth;

@@ -93,6 +93,11 @@ TEST_F(eCameraTest, TheClipPlanesFitTheHeightRangeWithinTheirLimits) {
   overridden.SetClipOverrides(0.0f, 3000.0f);
   overridden.Update();
   EXPECT_EQ(overridden.GetFar(), 3000.0f);
+  // Equal overrides leave no depth range; the projection stays finite.
+  overridden.SetClipOverrides(100.0f, 100.0f);
+  overridden.Update();
+  EXPECT_TRUE(std::isfinite(overridden.GetProjection().m[10]));
+  EXPECT_TRUE(std::isfinite(overridden.GetDepth(Vec3(0, 0, 0))));
 
   eCamera lookAt = PerspectiveCamera(45, 2000);
   lookAt.SetLookAt(Vec3(10, 20, 300), Vec3(0, 0, 0), 0.0f, false);
