@@ -27,7 +27,7 @@ struct eDeviceCalls : eServiceGroup {
   // The main window is the active one (unbound: true, so the loop runs).
   tService<bool()> isMainWindowActive;
   // Poll and deliver mouse and keyboard.
-  eCall pollInput{*this, "Device::PollInput"};
+  eCall pollInput{*this, "Device::Input::PollAll"};
   // At the start of every frame.
   eCall checkDevice{*this, "Device::eScreen::CheckDevice"};
   // Present the back buffer.
@@ -38,7 +38,7 @@ struct eDeviceCalls : eServiceGroup {
   // Cleared while the "Exception" box is up, set again after.
   tService<void(bool)> setMainWindowActive{*this, "Device::eWindowMain::SetActive"};
   // Releases every device; the fatal end of the process calls it.
-  eCall releaseAll{*this, "Device::ReleaseAll"};
+  eCall shutdown{*this, "Device::Shutdown"};
 };
 
 // Rendering: the frame and the GPU event queries of the render device.

@@ -123,7 +123,7 @@ void Terminate() {
   RemoveTranslator();
   // The devices bind this (screen, media, sound, keyboard, mouse, input);
   // until they exist there is nothing to release.
-  Core::DeviceCalls().releaseAll();
+  Core::DeviceCalls().shutdown();
   std::fflush(nullptr);
   // Log lines are already on disk; static destructors are skipped, since
   // other threads may still be running.

@@ -12,6 +12,7 @@
 #include "core/format.h"
 #include "core/log_message.h"
 #include "dda/parameter_accessor.h"
+#include "device/keyboard.h"
 #include "device/render_services.h"
 #include "device/services.h"
 #include "device/window_main.h"
@@ -329,7 +330,7 @@ bool eScreen::SetMode(int32_t modeIndex, bool force) {
 
   Send(kVideoModeChanging);
   state.parameters = parameters;
-  Services::Input().resetKeyboard();
+  Input::Keyboard().Reset();
   state.surfaceDepth = 32;
   Services::Render().shutdown();
   ReleaseSurfaces();

@@ -15,18 +15,13 @@ eSceneServices& Scene() {
   return group;
 }
 
-eInputServices& Input() {
-  static eInputServices group;
-  return group;
-}
-
 eSoundServices& Sound() {
   static eSoundServices group;
   return group;
 }
 
 void LogStandIns() {
-  const Core::eServiceGroup* groups[] = {&Gui(), &Scene(), &Input(), &Sound(), &Render()};
+  const Core::eServiceGroup* groups[] = {&Gui(), &Scene(), &Sound(), &Render()};
   for (const Core::eServiceGroup* group : groups) {
     if (group->AllBound()) continue;
     Core::eLogMessage(Core::eLogMessage::Debug) << group->Subsystem() << " not built yet: " << group->Note() << "\n";

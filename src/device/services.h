@@ -1,5 +1,5 @@
-// The calls the windows make into subsystems above the devices (the GUI, the
-// scene) and into devices not built yet (input, sound), as service groups in
+// The calls the devices make into subsystems above them (the GUI, the scene)
+// and into devices not built yet (sound), as service groups in
 // the start-up's style (startup/services.h): each entry carries its owner's
 // name, is journalled, and does the least its caller needs while unbound. The
 // owners bind them when they are linked in. The main window's creation logs
@@ -8,14 +8,22 @@
 
 #include <string>
 
+#include "device/input_event.h"
 #include "startup/services.h"
 
 namespace Device::Services {
 
 struct eGuiServices : Core::eServiceGroup {
-  eGuiServices() : eServiceGroup("GUI toolkit (for the devices)", "no redraw when the main window is activated") {}
+  eGuiServices()
+      : eServiceGroup("GUI toolkit (for the devices)",
+                      "no redraw when the main window is activated; no desktop, so input events are dropped") {}
 
   Core::eCall redrawNow{*this, "GUI::RedrawNow"};
+  // Whether the desktop exists (unbound: it does not).
+  Core::tService<bool()> hasDesktop{*this, "GUI::GetDesktop"};
+  // Routes an input event to the dialogs; called only while the desktop
+  // exists.
+  Core::tService<void(const Input::eInputEvent&)> handleInput{*this, "GUI::HandleInput"};
 };
 
 struct eSceneServices : Core::eServiceGroup {
@@ -23,15 +31,6 @@ struct eSceneServices : Core::eServiceGroup {
 
   // 0 no scene, 2 while one is created and loaded, 1 ready, 3 while destroyed.
   Core::tService<int()> state{*this, "Scene::State"};
-};
-
-struct eInputServices : Core::eServiceGroup {
-  eInputServices()
-      : eServiceGroup("Input devices", "no keyboard reset or re-acquisition on activation, no polling in the pump") {}
-
-  Core::eCall resetKeyboard{*this, "Device::Input::eKeyboard::Reset"};
-  Core::eCall acquireAll{*this, "Device::Input::AcquireAll"};
-  Core::eCall pollAll{*this, "Device::Input::PollAll"};
 };
 
 struct eSoundServices : Core::eServiceGroup {
@@ -46,7 +45,6 @@ inline constexpr int kSceneLoading = 2;
 
 eGuiServices& Gui();
 eSceneServices& Scene();
-eInputServices& Input();
 eSoundServices& Sound();
 
 // One debug line per group with unbound entries, as the start-up logs its own.

@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/event.h"
 #include "core/version.h"
+#include "device/keyboard.h"
 #include "device/services.h"
 #include "device/window_system.h"
 #include "io/registry.h"
@@ -166,8 +167,8 @@ bool eWindowMain::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lPa
         }
         windows.ShowWindow(GetHandle(), eShow::Minimize);
       }
-      Services::Input().resetKeyboard();
-      Services::Input().acquireAll();
+      Input::Keyboard().Reset();
+      Startup::Devices().acquireAllInput();
       break;
     }
     case kMsgInputLanguageChange: {
@@ -200,7 +201,9 @@ int eWindowMain::PumpMessage() {
   RethrowWindowError();
   // The quit message is swallowed: the main loop ends by its own flag.
   if (!taken || message.message == kMsgQuit) return 0;
-  Services::Input().pollAll();
+  // Through the core's entry, so that the poll is journalled as the clock
+  // and quant steps' polls are.
+  Core::DeviceCalls().pollInput();
   windows.TranslateMessage(message);
   const intptr_t result = windows.DispatchMessage(message);
   RethrowWindowError();

@@ -182,7 +182,7 @@ void Run() {
     Init();
   }
   Startup::Gui().createDesktop();
-  Startup::Devices().flushInput();
+  Startup::Devices().acquireAllInput();
 
   while (!g_quit) {
     Startup::Devices().pumpMessage();
@@ -220,10 +220,10 @@ void Init() {
   ExecuteStartupFile("initialize.at");
 
   InstanceMapping::SetWindow(devices.createMainWindow());
-  devices.createInput();
+  devices.initInput();
   devices.initScreen();
-  devices.setupMouse();
-  devices.setupKeyboard();
+  devices.initMouse();
+  devices.initKeyboard();
 
   Startup::Entities().initLodControl();
   Startup::Rendering().initTextureQuality();
@@ -275,10 +275,10 @@ void InitViewer() {
   ExecuteStartupFile("initialize.at");
 
   devices.createMainWindow();
-  devices.createInput();
+  devices.initInput();
   devices.initScreen();
-  devices.setupMouse();
-  devices.setupKeyboard();
+  devices.initMouse();
+  devices.initKeyboard();
   Startup::Entities().initLodControl();
   Startup::Rendering().initTextureQuality();
   InitTicks();

@@ -57,11 +57,12 @@ struct eDeviceServices : eServiceGroup {
   // One step of the main window's message pump. Unbound: the headless pump
   // (headless_pump.h).
   eCall pumpMessage;
-  eCall createInput{*this, "Device::Input::Create"};
+  eCall initInput{*this, "Device::InitInput"};
   eCall initScreen{*this, "Device::eScreen::Init"};
-  eCall setupMouse{*this, "Device::Input::eMouse::Setup"};
-  eCall setupKeyboard{*this, "Device::Input::eKeyboard::Setup"};
-  eCall flushInput{*this, "Device::FlushInput"};
+  eCall initMouse{*this, "Device::Input::eMouse::Init"};
+  eCall initKeyboard{*this, "Device::Input::eKeyboard::Init"};
+  // Acquires mouse and keyboard, discarding what they buffered meanwhile.
+  eCall acquireAllInput{*this, "Device::Input::AcquireAll"};
   eCall initSound{*this, "Device::Sound::eManager::Init"};
   eCall shutdownSound{*this, "Device::Sound::eManager::Shutdown"};
   eCall startMedia{*this, "Device::Media::eManager::Start"};
@@ -69,7 +70,7 @@ struct eDeviceServices : eServiceGroup {
   eCall shutdownScreen{*this, "Device::eScreen::Shutdown"};
   eCall releaseMouse{*this, "Device::Input::eMouse::Release"};
   eCall releaseKeyboard{*this, "Device::Input::eKeyboard::Release"};
-  eCall releaseInput{*this, "Device::Input::Release"};
+  eCall releaseInput{*this, "Device::ReleaseInput"};
   // The private close message (1044) sent to the main window.
   eCall closeMainWindow{*this, "Device::eWindowMain::Close"};
 };

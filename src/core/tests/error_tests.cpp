@@ -243,7 +243,7 @@ TEST(ErrorWarning, CarriesTheDataFilePositionOrTheSourceLine) {
 TEST(ErrorTerminate, ReleasesTheDevicesAndExitsWithOne) {
   EXPECT_EXIT(
       {
-        Core::DeviceCalls().releaseAll.Bind([] { std::fputs("devices released\n", stderr); });
+        Core::DeviceCalls().shutdown.Bind([] { std::fputs("devices released\n", stderr); });
         Error::Terminate();
       },
       testing::ExitedWithCode(1), "devices released");

@@ -33,6 +33,7 @@ struct eBatch {
   std::vector<eHandle> pointerOver;
   std::vector<eGeometry> geometry;
   std::vector<std::pair<eHandle, bool>> minimised;
+  std::vector<SDL_Event> input;
   bool layoutChanged = false;
   bool pointerMoved = false;
   ePoint pointer;
@@ -205,6 +206,7 @@ void eSdl2WindowSystem::NativePump() {
   eBatch batch;
   eHandle activated = 0;
   bool inGrace = false;
+  std::shared_ptr<const eInputSink> sink;
   {
     std::lock_guard guard(sdlLock_);
     SDL_PumpEvents();
@@ -222,8 +224,13 @@ void eSdl2WindowSystem::NativePump() {
           sdlId = event.window.windowID;
         } else if (event.type == SDL_MOUSEMOTION) {
           sdlId = event.motion.windowID;
+          batch.input.push_back(event);
         } else {
           // Keys, buttons and wheels are the input devices' to read.
+          if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_MOUSEBUTTONDOWN ||
+              event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEWHEEL) {
+            batch.input.push_back(event);
+          }
           continue;
         }
         const auto found = bySdlId_.find(sdlId);
@@ -271,6 +278,7 @@ void eSdl2WindowSystem::NativePump() {
       batch.pointerMoved = true;
     }
     activated = activated_;
+    sink = inputSink_;
     inGrace = std::chrono::steady_clock::now() < activatedUntil_;
   }
 
@@ -302,6 +310,16 @@ void eSdl2WindowSystem::NativePump() {
   if (batch.pointerMoved) NotifyPointerPosition(batch.pointer);
   for (const eHandle window : batch.pointerOver) NotifyPointerOver(window);
   if (batch.layoutChanged) NotifyLayout(IsX11() ? GetX11KeyboardLayoutName() : GetKeyboardLayoutName());
+  // After the focus changes of the batch: a key typed into a window that
+  // just gained the focus counts for it.
+  if (sink) {
+    for (const SDL_Event& event : batch.input) (*sink)(event);
+  }
+}
+
+void eSdl2WindowSystem::SetInputSink(eInputSink sink) {
+  std::lock_guard guard(sdlLock_);
+  inputSink_ = sink ? std::make_shared<const eInputSink>(std::move(sink)) : nullptr;
 }
 
 }  // namespace Platform::Window

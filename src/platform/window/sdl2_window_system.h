@@ -15,6 +15,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,7 @@
 #include "platform/window/window_core.h"
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace Platform::Window {
 
@@ -37,6 +39,13 @@ class eSdl2WindowSystem : public eWindowCore {
   SDL_Window* GetNativeWindow(eHandle window) const;
   // The video driver SDL runs on ("x11", "offscreen", ...).
   std::string GetDriverName() const;
+
+  // The input layer's reader of keys, buttons, wheels and pointer motion:
+  // every such event the pump takes from SDL's queue, in order, called with
+  // no lock of this back end held and from whichever thread pumps. An empty
+  // sink drops them.
+  using eInputSink = std::function<void(const SDL_Event& event)>;
+  void SetInputSink(eInputSink sink);
 
   bool GetCursorPos(ePoint& point) const override;
   bool SetCursorPos(int x, int y) override;
@@ -62,6 +71,7 @@ class eSdl2WindowSystem : public eWindowCore {
   mutable std::mutex sdlLock_;
   std::map<eHandle, SDL_Window*> windows_;
   std::map<uint32_t, eHandle> bySdlId_;
+  std::shared_ptr<const eInputSink> inputSink_;
   bool x11_ = false;
   // After the program moves the focus itself, the desktop may still report
   // the focus moves that came before it for a while; those are not news.

@@ -94,10 +94,10 @@ const Entries kInit = {
     "Core::LogVersion",
     "initialize.at",
     "Device::eWindowMain::Create",
-    "Device::Input::Create",
+    "Device::InitInput",
     "Device::eScreen::Init",
-    "Device::Input::eMouse::Setup",
-    "Device::Input::eKeyboard::Setup",
+    "Device::Input::eMouse::Init",
+    "Device::Input::eKeyboard::Init",
     "View::LODControl::Init",
     "Render::TextureManager::InitQuality",
     "Render::Text::Init",
@@ -120,7 +120,7 @@ const Entries kShutdown = Join({
     kDoneGameData,
     {"GameControl::Shutdown", "GUI::DestroyDesktop", "Core::DestroyThreads", "Render::Text::Release",
      "Render::TextureManager::ReleaseQuality", "View::LODControl::Clear", "Device::eScreen::Shutdown",
-     "Device::Input::eMouse::Release", "Device::Input::eKeyboard::Release", "Device::Input::Release",
+     "Device::Input::eMouse::Release", "Device::Input::eKeyboard::Release", "Device::ReleaseInput",
      "eRegistry::Clear", "eTimerQueue::Clear", "User::Clear", "Mod::ClearMods", "IO::Shutdown",
      "Device::eWindowMain::Close"},
 });
@@ -227,10 +227,10 @@ TEST_F(Sequence, TheViewerStartsWithoutSplashModsOrMountedTree) {
       "Core::LogVersion",
       "initialize.at",
       "Device::eWindowMain::Create",
-      "Device::Input::Create",
+      "Device::InitInput",
       "Device::eScreen::Init",
-      "Device::Input::eMouse::Setup",
-      "Device::Input::eKeyboard::Setup",
+      "Device::Input::eMouse::Init",
+      "Device::Input::eKeyboard::Init",
       "View::LODControl::Init",
       "Render::TextureManager::InitQuality",
       "Core::InitTicksPerMs",
@@ -308,7 +308,7 @@ TEST_F(Sequence, TheExitRequestEndsTheMainLoopUntilTheMenuPagesAnswerIt) {
   Core::Run();
   EXPECT_TRUE(Core::IsQuitRequested());
   EXPECT_EQ(JournalFrom("GUI::CreateDesktop").size() >= 2, true);
-  EXPECT_EQ(JournalFrom("GUI::CreateDesktop")[1], "Device::FlushInput");
+  EXPECT_EQ(JournalFrom("GUI::CreateDesktop")[1], "Device::Input::AcquireAll");
   // The loop never ran: the request came during start-up.
   EXPECT_EQ(std::count(journal_.begin(), journal_.end(), "Device::eWindowMain::PumpMessage"), 0);
   EXPECT_EQ(journal_.back(), "Error::RemoveTranslator");

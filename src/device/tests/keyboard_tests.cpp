@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "device/keyboard.h"
+#include "device/tests/input_test_support.h"
+
+namespace {
+
+using namespace Device::Input;
+
+constexpr uint8_t kA = 0x1E;
+
+class Keyboard : public DeviceTests::InputTest {
+ protected:
+  void SetUp() override {
+    InputTest::SetUp();
+    StartInput();
+  }
+};
+
+TEST_F(Keyboard, EveryEventOfAPollCarriesTheModifiersAtItsEnd) {
+  input_->InjectKey(kKeyLControl, true, 1000);
+  input_->InjectKey(kA, true, 1010);
+  const auto events = Poll();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].modifiers, kCtrl);
+  EXPECT_EQ(events[1].modifiers, kCtrl);
+  EXPECT_EQ(events[0].GetKeyCode(), kKeyLControl) << "a Ctrl press is plain KEY_LCONTROL";
+  EXPECT_EQ(events[1].GetKeyCode(), kCtrl | kA);
+  EXPECT_TRUE(MatchKey(events[1].GetKeyCode(), StringToKey("CTRL+KEY_A")));
+  EXPECT_TRUE(MatchKey(events[0].GetKeyCode(), StringToKey("KEY_CONTROL")));
+}
+
+TEST_F(Keyboard, ModifiersFollowEitherKeyOfAPair) {
+  struct eCase {
+    uint8_t scan;
+    uint32_t modifier;
+  };
+  for (const eCase c : {eCase{0x2A, kShift}, eCase{0x36, kShift}, eCase{0x1D, kCtrl}, eCase{0x9D, kCtrl},
+                        eCase{0x38, kAlt}, eCase{0xB8, kAlt}}) {
+    input_->InjectKey(c.scan, true, 1000);
+    Poll();
+    EXPECT_EQ(Device::Input::Keyboard().GetModifiers(), c.modifier) << int{c.scan};
+    input_->InjectKey(c.scan, false, 1100);
+    Poll();
+    EXPECT_EQ(Device::Input::Keyboard().GetModifiers(), 0u);
+  }
+}
+
+TEST_F(Keyboard, AResetReleasesHeldKeysAndForgetsTheModifiers) {
+  input_->InjectKey(kKeyRShift, true, 1000);
+  input_->InjectKey(kA, true, 1010);
+  Poll();
+  events_.clear();
+  windows_->FocusOtherProgram();  // deactivation resets the keyboard
+  ASSERT_EQ(events_.size(), 2u);
+  EXPECT_EQ(events_[0].key, kA);
+  EXPECT_EQ(events_[0].flags, eInputEvent::kRelease);
+  EXPECT_EQ(events_[1].key, static_cast<int32_t>(kKeyRShift));
+  EXPECT_EQ(Device::Input::Keyboard().GetModifiers(), 0u);
+
+  // Back in front: a press right after is not a double press of the one
+  // before the reset.
+  windows_->FocusWindow(Device::GetMainWindowHandle());
+  input_->InjectKey(kA, true, 1100);
+  const auto events = Poll();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().flags, eInputEvent::kPress);
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// The machinery both back ends of the input layer share: the two system
+// devices with their formats, cooperative levels, acquisition, event rings
+// and immediate states, all in memory. A back end feeds what the desktop
+// reports through the Feed calls, from any thread; the devices take the
+// events into their rings only while acquired.
+//
+// The focus is the window layer's: a foreground device is acquired only while
+// its window is the window layer's foreground window.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/input/input.h"
+#include "platform/window/window_system.h"
+
+namespace Platform::Input {
+
+class eInputCore : public eInput {
+ public:
+  explicit eInputCore(Window::eWindowSystem& windows);
+  ~eInputCore() override;
+
+  [[nodiscard]] eResult CreateDevice(eDeviceKind kind, std::unique_ptr<eInputDevice>& device) override;
+
+  struct eShared;
+
+ protected:
+  // Time stamps are milliseconds of the back end's clock; 0 becomes 1, since
+  // the engine keeps 0 for the releases it makes up itself.
+  void FeedKey(uint8_t scanCode, bool down, uint32_t time);
+  void FeedMotion(int dx, int dy, uint32_t time);
+  // In multiples of kWheelDelta, positive away from the user.
+  void FeedWheel(int delta, uint32_t time);
+  void FeedButton(int button, bool down, uint32_t time);
+
+  // Test back end hooks.
+  void FailCreate(eDeviceKind kind, bool fail);
+  void LoseInputOnAcquire(int times);
+  void Record(bool on);
+  std::vector<std::string> Calls() const;
+  void ClearCalls();
+
+ private:
+  std::shared_ptr<eShared> shared_;
+};
+
+}  // namespace Platform::Input
