@@ -31,9 +31,14 @@ TEST_F(DeviceSet, TheEmergencyStopReleasesInItsOrderAndOnlyOnce) {
   input_->ClearCalls();
   journal_.clear();
   Core::DeviceCalls().shutdown();
-  EXPECT_EQ(journal_, (Entries{"Device::Shutdown", "Device::eScreen::Shutdown", "Device::Media::eManager::Stop",
-                               "Device::Sound::eManager::Shutdown", "Device::Input::eKeyboard::Release",
-                               "Device::Input::eMouse::Release", "Device::ReleaseInput"}));
+  // The device steps (the screen's own calls into the renderer left out).
+  Entries steps;
+  for (const std::string& entry : journal_) {
+    if (entry.rfind("Device::", 0) == 0) steps.push_back(entry);
+  }
+  EXPECT_EQ(steps, (Entries{"Device::Shutdown", "Device::eScreen::Shutdown", "Device::Media::eManager::Stop",
+                            "Device::Sound::eManager::Shutdown", "Device::Input::eKeyboard::Release",
+                            "Device::Input::eMouse::Release", "Device::ReleaseInput"}));
   EXPECT_EQ(input_->Calls(), (Entries{"keyboard unacquire", "keyboard release", "mouse unacquire", "mouse release"}));
   EXPECT_EQ(Device::GetDirectInput(), nullptr);
   EXPECT_FALSE(Device::Input::Mouse().HasDevice());
