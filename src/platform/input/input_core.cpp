@@ -226,7 +226,7 @@ eResult eInputCore::CreateDevice(eDeviceKind kind, std::unique_ptr<eInputDevice>
   return kOk;
 }
 
-void eInputCore::FeedKey(uint8_t scanCode, bool down, uint32_t time) {
+void eInputCore::eFeeder::Key(uint8_t scanCode, bool down, uint32_t time) const {
   if (scanCode == 0) return;
   const Window::eHandle foreground = shared_->windows.GetForegroundWindow();
   std::lock_guard guard(shared_->lock);
@@ -235,7 +235,7 @@ void eInputCore::FeedKey(uint8_t scanCode, bool down, uint32_t time) {
   shared_->Push(eDeviceKind::Keyboard, foreground, scanCode, down ? 0x80 : 0, time);
 }
 
-void eInputCore::FeedMotion(int dx, int dy, uint32_t time) {
+void eInputCore::eFeeder::Motion(int dx, int dy, uint32_t time) const {
   const Window::eHandle foreground = shared_->windows.GetForegroundWindow();
   std::lock_guard guard(shared_->lock);
   eDeviceState& mouse = shared_->Of(eDeviceKind::Mouse);
@@ -246,7 +246,7 @@ void eInputCore::FeedMotion(int dx, int dy, uint32_t time) {
   if (dy != 0) shared_->Push(eDeviceKind::Mouse, foreground, kMouseY, static_cast<uint32_t>(dy), time);
 }
 
-void eInputCore::FeedWheel(int delta, uint32_t time) {
+void eInputCore::eFeeder::Wheel(int delta, uint32_t time) const {
   const Window::eHandle foreground = shared_->windows.GetForegroundWindow();
   std::lock_guard guard(shared_->lock);
   eDeviceState& mouse = shared_->Of(eDeviceKind::Mouse);
@@ -255,7 +255,7 @@ void eInputCore::FeedWheel(int delta, uint32_t time) {
   shared_->Push(eDeviceKind::Mouse, foreground, kMouseWheel, static_cast<uint32_t>(delta), time);
 }
 
-void eInputCore::FeedButton(int button, bool down, uint32_t time) {
+void eInputCore::eFeeder::Button(int button, bool down, uint32_t time) const {
   if (button < 0 || button >= kMouseButtons) return;
   const Window::eHandle foreground = shared_->windows.GetForegroundWindow();
   std::lock_guard guard(shared_->lock);

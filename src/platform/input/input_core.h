@@ -1,7 +1,7 @@
 // The machinery both back ends of the input layer share: the two system
 // devices with their formats, cooperative levels, acquisition, event rings
 // and immediate states, all in memory. A back end feeds what the desktop
-// reports through the Feed calls, from any thread; the devices take the
+// reports through a feeder (eFeeder), from any thread; the devices take the
 // events into their rings only while acquired.
 //
 // The focus is the window layer's: a foreground device is acquired only while
@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/input/input.h"
@@ -26,14 +27,26 @@ class eInputCore : public eInput {
 
   struct eShared;
 
+  // What the desktop reports goes in through a feeder. Time stamps are
+  // milliseconds of the back end's clock; 0 becomes 1, since the engine keeps
+  // 0 for the releases it makes up itself. A feeder keeps the devices' state
+  // alive, so a reader on another thread may hold one while the input object
+  // is released.
+  class eFeeder {
+   public:
+    explicit eFeeder(std::shared_ptr<eShared> shared) : shared_(std::move(shared)) {}
+    void Key(uint8_t scanCode, bool down, uint32_t time) const;
+    void Motion(int dx, int dy, uint32_t time) const;
+    // In multiples of kWheelDelta, positive away from the user.
+    void Wheel(int delta, uint32_t time) const;
+    void Button(int button, bool down, uint32_t time) const;
+
+   private:
+    std::shared_ptr<eShared> shared_;
+  };
+
  protected:
-  // Time stamps are milliseconds of the back end's clock; 0 becomes 1, since
-  // the engine keeps 0 for the releases it makes up itself.
-  void FeedKey(uint8_t scanCode, bool down, uint32_t time);
-  void FeedMotion(int dx, int dy, uint32_t time);
-  // In multiples of kWheelDelta, positive away from the user.
-  void FeedWheel(int delta, uint32_t time);
-  void FeedButton(int button, bool down, uint32_t time);
+  eFeeder Feeder() const { return eFeeder(shared_); }
 
   // Test back end hooks.
   void FailCreate(eDeviceKind kind, bool fail);

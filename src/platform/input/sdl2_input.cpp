@@ -31,28 +31,29 @@ std::unique_ptr<eSdl2Input> eSdl2Input::Create(Window::eWindowSystem& windows, s
     return nullptr;
   }
   std::unique_ptr<eSdl2Input> input(new eSdl2Input(windows));
-  eSdl2Input* self = input.get();
-  sdlWindows->SetInputSink([self](const SDL_Event& event) {
+  // The sink holds the feeder, not the input object: the window layer may be
+  // pumping on another thread while the input object is released.
+  sdlWindows->SetInputSink([feed = input->Feeder()](const SDL_Event& event) {
     switch (event.type) {
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         // Auto-repeat is not a press: the engine makes double presses of
         // its own from real ones.
         if (event.key.repeat != 0) break;
-        self->FeedKey(ScanCodeOfUsage(event.key.keysym.scancode), event.type == SDL_KEYDOWN, event.key.timestamp);
+        feed.Key(ScanCodeOfUsage(event.key.keysym.scancode), event.type == SDL_KEYDOWN, event.key.timestamp);
         break;
       case SDL_MOUSEMOTION:
         if (event.motion.which == SDL_TOUCH_MOUSEID) break;
-        self->FeedMotion(event.motion.xrel, event.motion.yrel, event.motion.timestamp);
+        feed.Motion(event.motion.xrel, event.motion.yrel, event.motion.timestamp);
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
-        self->FeedButton(ButtonOf(event.button.button), event.type == SDL_MOUSEBUTTONDOWN, event.button.timestamp);
+        feed.Button(ButtonOf(event.button.button), event.type == SDL_MOUSEBUTTONDOWN, event.button.timestamp);
         break;
       case SDL_MOUSEWHEEL: {
         int steps = event.wheel.y;
         if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
-        self->FeedWheel(steps * kWheelDelta, event.wheel.timestamp);
+        feed.Wheel(steps * kWheelDelta, event.wheel.timestamp);
         break;
       }
       default:

@@ -17,10 +17,10 @@ class eVirtualInput : public eInputCore {
   explicit eVirtualInput(Window::eWindowSystem& windows) : eInputCore(windows) { Record(true); }
 
   // --- The user's side -----------------------------------------------------------
-  void InjectKey(uint8_t scanCode, bool down, uint32_t time) { FeedKey(scanCode, down, time); }
-  void InjectMotion(int dx, int dy, uint32_t time) { FeedMotion(dx, dy, time); }
-  void InjectWheel(int delta, uint32_t time) { FeedWheel(delta, time); }
-  void InjectButton(int button, bool down, uint32_t time) { FeedButton(button, down, time); }
+  void InjectKey(uint8_t scanCode, bool down, uint32_t time) { Feeder().Key(scanCode, down, time); }
+  void InjectMotion(int dx, int dy, uint32_t time) { Feeder().Motion(dx, dy, time); }
+  void InjectWheel(int delta, uint32_t time) { Feeder().Wheel(delta, time); }
+  void InjectButton(int button, bool down, uint32_t time) { Feeder().Button(button, down, time); }
 
   // --- Failures ------------------------------------------------------------------
   void FailCreateDevice(eDeviceKind kind, bool fail = true) { FailCreate(kind, fail); }
