@@ -5,6 +5,8 @@
 
 #include "device/key_code.h"
 #include "io/localised_text.h"
+#include "io/repository.h"
+#include "testsupport/temp_folder.h"
 
 namespace {
 
@@ -103,12 +105,19 @@ TEST(KeyCode, AKeysOwnModifierIsNotPartOfItsCode) {
 }
 
 TEST(KeyCode, LocalisedNamesComeFromTheTextsOrStayKeys) {
-  Core::ResetTextsForTests();
-  std::string text;
-  AppendKeyName(text, "CTRL", true);
-  EXPECT_EQ(text, "options/keys/keymap/CTRL") << "a missing text shows its key";
+  TestSupport::eTempFolder folder;
+  folder.Write("interface/text/options/keys.lng", R"({tags {"keymap" {"CTRL" "Strg"} {"KEY_S" "S"}}})");
+  IO::Repository::Clear();
+  IO::Repository::Mount(folder.Path() + "/", "resource/");
+  Core::LoadTexts();
+  EXPECT_EQ(KeyToString(kCtrl | 0x1F, true), "Strg + S");
+  EXPECT_EQ(KeyToString(kShift | 0x1E, true), "options/keys/keymap/SHIFT + options/keys/keymap/KEY_A")
+      << "a missing text shows its key";
+  std::string text = "Strg";
   AppendKeyName(text, "KEY_S", false);
-  EXPECT_EQ(text, "options/keys/keymap/CTRL + KEY_S");
+  EXPECT_EQ(text, "Strg + KEY_S");
+  Core::ResetTextsForTests();
+  IO::Repository::Clear();
 }
 
 }  // namespace
