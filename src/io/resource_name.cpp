@@ -52,10 +52,13 @@ bool HasDotDot(std::string_view path) {
 }
 
 // Whether a path stays inside the folder it is relative to: it is not
-// absolute and its ".." components never climb above where it starts. Most
+// absolute, holds no NUL byte, and its ".." components never climb above where it starts. Most
 // names hold no ".." at all and need no walk.
 bool StaysInside(std::string_view path) {
   if (!path.empty() && path.front() == '/') return false;
+  // The system would end the path at a NUL byte: what it names is not what
+  // was checked.
+  if (std::memchr(path.data(), '\0', path.size())) return false;
   return !HasDotDot(path) || Climb(path, 0) >= 0;
 }
 
@@ -194,27 +197,16 @@ bool eResourceName::TryToFileName(std::string& path) const {
     return true;
   }
   // Relative to the folder of the file being read. The folder is the
-  // program's (a data file's folder, possibly in the user folder): only what
-  // the name adds is checked, against the root the folder lies in. A folder
-  // that is some other absolute path was pushed by the program itself.
+  // program's (a data file's folder, possibly in the user folder). What is
+  // checked is the path the join below builds, against the root the folder
+  // lies in: the join cuts folders off lexically, so an empty component
+  // behind the "../" run ("..//x") would otherwise turn into an absolute
+  // path once the folder is used up. A folder that is some other absolute
+  // path was pushed by the program itself.
   std::string folder = IO::System::CurrentPath();
   const std::string& user = UserFolder();
-  std::string_view inRoot = folder;
-  if (!user.empty() && inRoot.starts_with(user)) inRoot.remove_prefix(user.size());
-  if (!inRoot.starts_with('/')) {
-    // Checked as the folder and the name joined. A folder that ends in '/'
-    // (as pushed folders do) joins without merging two components, so the
-    // two parts are walked one after the other, and only when one of them
-    // holds a "..".
-    bool inside;
-    if (inRoot.empty() || inRoot.back() == '/') {
-      const int depth = HasDotDot(inRoot) || HasDotDot(name) ? Climb(inRoot, 0) : 0;
-      inside = depth >= 0 && (!HasDotDot(name) || Climb(name, depth) >= 0);
-    } else {
-      inside = StaysInside(std::string(inRoot) + text_);
-    }
-    if (!inside) return false;
-  }
+  const bool inUser = !user.empty() && folder.starts_with(user);
+  const bool checked = inUser || !folder.starts_with('/');
   // Each leading "../" cuts one folder off.
   std::string_view rest = name;
   while (rest.starts_with("../") && !folder.empty()) {
@@ -223,6 +215,14 @@ bool eResourceName::TryToFileName(std::string& path) const {
     folder = GetPartOf(folder, PartFolder);
   }
   path.assign(folder).append(rest);
+  if (checked) {
+    std::string_view inRoot = path;
+    if (inUser) {
+      if (!inRoot.starts_with(user)) return false;
+      inRoot.remove_prefix(user.size());
+    }
+    if (!StaysInside(inRoot)) return false;
+  }
   return true;
 }
 

@@ -156,6 +156,49 @@ TEST(ResourceName, NamesThatLeaveTheirRootAreRefused) {
               HasSubstr("leaves its root folder"));
 }
 
+// Empty components behind a run of "../" once made the joined path absolute
+// ("data/" and "..//x" gave "/x"): every current folder refuses them when
+// they would climb to the root, and names holding a NUL byte (which the
+// system would cut short) are refused in every form.
+TEST(ResourceName, EmptyComponentsAndNulBytesCannotLeaveTheRoot) {
+  const std::string user = Platform::GetUserFolder();
+  ASSERT_FALSE(user.empty());
+  struct eCase {
+    std::string folder;
+    std::vector<std::string> refused;
+    std::vector<std::pair<std::string, std::string>> accepted;  // name, disk path
+  };
+  const std::vector<eCase> cases = {
+      {"", {"..//x", "..///x", "../..//x"}, {{"a//x", "a//x"}, {".//x", ".//x"}}},
+      {"data/", {"..//x", "..///x", "../..//x", "../../..//x"}, {{"../x", "x"}, {"a//x", "data/a//x"}}},
+      {"data", {"..//x", "..///x"}, {}},
+      {"resource/set/", {"../..//x", "../..///etc/passwd", "../../..//x"}, {{"..//x", "resource//x"}}},
+      {user + "profiles/", {"../..//x", "../../..//x", "..///../x"}, {{"../x", user + "x"}}},
+  };
+  for (const eCase& c : cases) {
+    eCurrentFolder reading(c.folder);
+    for (const std::string& name : c.refused) {
+      SCOPED_TRACE("'" + c.folder + "' + '" + name + "'");
+      std::string path;
+      EXPECT_FALSE(eResourceName(name).TryToFileName(path)) << path;
+      EXPECT_THAT(RaisedMessage([&] { (void)eResourceName(name).GetRepositoryKey(); }),
+                  HasSubstr("Resource name leaves its root folder"));
+    }
+    for (const auto& [name, disk] : c.accepted) {
+      SCOPED_TRACE("'" + c.folder + "' + '" + name + "'");
+      EXPECT_EQ(eResourceName(name).ToFileName(), disk);
+    }
+  }
+  using namespace std::string_literals;
+  for (const std::string& name : {"x\0/../../y"s, "/a\0b"s, "//a\0b"s, "@a\0b"s, "a\0b"s}) {
+    SCOPED_TRACE(name.size());
+    std::string path;
+    EXPECT_FALSE(eResourceName(name).TryToFileName(path));
+    EXPECT_THAT(RaisedMessage([&] { (void)eResourceName(name).GetRepositoryKey(); }),
+                HasSubstr("Resource name leaves its root folder"));
+  }
+}
+
 TEST(ResourceName, MaskMatchingWithStars) {
   struct eCase {
     const char* mask;
