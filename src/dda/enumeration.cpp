@@ -37,7 +37,7 @@ void WriteName(eOperation& operation, const eEnumeration& enumeration, int32_t v
   eSDLWriter& writer = operation.Writer();
   const char* name = NameOf(enumeration.table, value);
   eFreshRecord fresh;
-  if (name && Core::IsIdentifier(name)) {
+  if (name && eSDLLexer::IsName(name)) {
     writer.Stream().WriteIdent(name, -1);
   } else {
     writer.Stream().WriteString(name ? name : "");

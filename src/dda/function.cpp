@@ -51,11 +51,14 @@ void OpenArguments(eFunctionRequest& request) {
 }
 
 // Skips what is left of the current block (or of the text, outside any
-// block) and leaves its end to be read.
+// block) and leaves its end to be read. A byte that begins no token is read
+// again and again without moving on: it ends the skip with an error.
 void SkipRest(eSDLReader& reader) {
   for (;;) {
     if (reader.Peek(eSDLToken::BlockEnd) || reader.Peek(eSDLToken::End)) return;
-    if (reader.Next().kind == eSDLToken::BlockStart) reader.SkipBlock(false);
+    const int32_t kind = reader.Next().kind;
+    if (kind == eSDLToken::Error) ERROR_REPORT("Block terminator expected!");
+    if (kind == eSDLToken::BlockStart) reader.SkipBlock(false);
   }
 }
 

@@ -292,11 +292,15 @@ void eGenericVector::HandleGetSet(eRequest& request) {
 }
 
 void eGenericVector::HandleUnpack(eRequest& request) {
-  // Only a block directly below the vector names an item.
-  if (request.target.Size() != request.position.Size() + 1) return;
+  // Only a block directly below the vector names an item, and only one that
+  // no declaration of the group claims.
+  if (request.target.Size() != request.position.Size() + 1 || request.Has(eRequest::DeclaredOnly)) return;
   eSDLReader& reader = request.Reader();
   const std::string tag = reader.GetCurrentTag();
   const std::string name(request.target.Back().Name());
+  // An item without a name could not be written back: its block would hold
+  // no name and end the vector's block early.
+  if (name.empty()) ERROR_REPORT("Vector item without a name");
   eServer* item = FindOrCreate(name.c_str(), nullptr);
   if (!item) return;
   if (tag.find('#') != std::string::npos) SetItemEnabled(item, false);

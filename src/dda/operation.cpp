@@ -126,7 +126,7 @@ void eOperation::OpenPackBlock(const char* name, const char* marks, bool forceQu
       openBlocks.push_back(group);
       FlushNewLine();
       sink.WriteToken(eSDLToken::BlockStart);
-      if (Core::IsIdentifier(group.c_str())) {
+      if (eSDLLexer::IsName(group.c_str())) {
         sink.WriteIdent(group.c_str(), -1);
       } else {
         sink.WriteString(group.c_str());
@@ -142,7 +142,7 @@ void eOperation::OpenPackBlock(const char* name, const char* marks, bool forceQu
     FlushNewLine();
     sink.WriteToken(eSDLToken::BlockStart);
     sink.WriteTag(marks);
-    if (forceQuotes || !Core::IsIdentifier(name)) {
+    if (forceQuotes || !eSDLLexer::IsName(name)) {
       sink.WriteString(name);
     } else {
       sink.WriteIdent(name, -1);

@@ -7,6 +7,7 @@
 #include "dda/value.h"
 #include "dda/value_packing.h"
 #include "dda/value_text.h"
+#include "io/sdl_lexer.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 
@@ -41,7 +42,7 @@ void UnpackStringKey(eSDLReader& reader, eTag& tag) {
 
 void PackStringKey(eSDLWriter& writer, const eTag& tag) {
   const char* text = tag.GetText().c_str();
-  if (Core::IsIdentifier(text)) {
+  if (eSDLLexer::IsName(text)) {
     writer.Stream().WriteIdent(text, -1);
   } else {
     writer.Stream().WriteString(text);

@@ -52,6 +52,11 @@ class eRequest {
     Handled = 0x10000,   // a declaration served the targeted request
     Echo = 0x20000,      // after a set, the value now held goes back into the request's value
     WantText = 0x40000,  // the handler also produces the value's display text
+    // Unpack: only a declaration of the target's own name serves it; a
+    // vector makes no item of it. Unpacking asks so first, so that a vector
+    // declared before other properties of its group leaves their blocks to
+    // them.
+    DeclaredOnly = 0x80000,
 
     Get = 0x302,     // argument: eValue to fill
     Set = 0x303,     // argument: eValue to take

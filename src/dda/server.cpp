@@ -32,6 +32,18 @@ bool IsName(int32_t kind) {
   return kind == eSDLToken::Ident || kind == eSDLToken::Keyword || kind == eSDLToken::String;
 }
 
+// One unpack request; a declaration that does not serve it reads nothing,
+// so it can be asked again with other flags.
+bool UnpackOnce(eServer& server, eSDLReader& reader, const ePath& path, bool group, uint32_t flags) {
+  eRequest request;
+  request.mode = eRequest::Unpack | flags;
+  request.target = path;
+  request.target.SetGroup(group);
+  request.argument = &reader;
+  server.DDA_Handle();
+  return request.IsHandled();
+}
+
 }  // namespace
 
 bool Get(eServer& server, const ePath& path, eValue& value, const std::type_info* type) {
@@ -107,19 +119,17 @@ void UnpackBlocks(eServer& server, eSDLReader& reader, const ePath& path) {
 }
 
 void UnpackValue(eServer& server, eSDLReader& reader, const ePath& path) {
-  if (UnpackProperty(server, reader, path, false) || UnpackProperty(server, reader, path, true)) return;
+  if (UnpackOnce(server, reader, path, false, eRequest::DeclaredOnly) ||
+      UnpackOnce(server, reader, path, true, eRequest::DeclaredOnly) || UnpackOnce(server, reader, path, false, 0) ||
+      UnpackOnce(server, reader, path, true, 0)) {
+    return;
+  }
   ERROR_WARNING_FMT(eFormat("Property \"%1%\" is obsolete") << path.ToString());
   if (!reader.Peek(eSDLToken::End)) reader.SkipBlock(true);
 }
 
 bool UnpackProperty(eServer& server, eSDLReader& reader, const ePath& path, bool group) {
-  eRequest request;
-  request.mode = eRequest::Unpack;
-  request.target = path;
-  request.target.SetGroup(group);
-  request.argument = &reader;
-  server.DDA_Handle();
-  return request.IsHandled();
+  return UnpackOnce(server, reader, path, group, eRequest::DeclaredOnly) || UnpackOnce(server, reader, path, group, 0);
 }
 
 void CopyProperties(eServer& target, eServer& source) {

@@ -2,6 +2,7 @@
 
 #include "core/string_helpers.h"
 #include "dda/value_list.h"
+#include "io/sdl_lexer.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 // A word is written bare when the reader gives it back as the same word.
 void WriteWord(eSDLWriter& writer, const char* text) {
-  if (Core::IsIdentifier(text)) {
+  if (eSDLLexer::IsName(text)) {
     writer.Stream().WriteIdent(text, -1);
   } else {
     writer.Stream().WriteString(text);
@@ -61,7 +62,7 @@ void UnpackInt(eSDLReader& reader, int& value, const eParamHints& hints) {
 
 void PackString(eSDLWriter& writer, const std::string& text, const eParamHints&) {
   const char* data = text.c_str();
-  if (Core::IsIdentifier(data) || (text.size() <= 9 && Core::IsUnsigned(data))) {
+  if (eSDLLexer::IsName(data) || (text.size() <= 9 && Core::IsUnsigned(data))) {
     writer.Stream().WriteIdent(data, -1);
   } else {
     writer.Stream().WriteString(data);

@@ -13,6 +13,7 @@
 #include "io/sdl_lexer.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
+#include "platform/char_table.h"
 
 namespace DDA {
 
@@ -35,7 +36,11 @@ void eVectorFolderSerializer::SetFolder(const char* folder) {
   if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
 }
 
-void eVectorFolderSerializer::SetSignature(const char* signature) { signature_ = signature ? signature : ""; }
+// Kept in lower case: files are checked against the signature read in lower
+// case.
+void eVectorFolderSerializer::SetSignature(const char* signature) {
+  signature_ = Platform::ToLowerCopy(signature ? signature : "");
+}
 
 eResourceName eVectorFolderSerializer::FileOf(const std::string& name) const {
   return eResourceName(folder_ + name + extension_);

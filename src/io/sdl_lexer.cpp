@@ -168,6 +168,15 @@ bool eSDLLexer::IsBlank(unsigned char c) { return IsBlankByte(c); }
 
 bool eSDLLexer::IsNameByte(unsigned char c) { return IsNameByteByte(c); }
 
+bool eSDLLexer::IsName(const char* text) {
+  if (!text || !IsNameByteByte(static_cast<unsigned char>(*text))) return false;
+  for (const char* c = text + 1; *c != '\0'; ++c) {
+    const auto byte = static_cast<unsigned char>(*c);
+    if (!IsNameByteByte(byte) && !IsDigitByte(byte)) return false;
+  }
+  return true;
+}
+
 eSDLToken::eKind eSDLLexer::Lex(const char* text, size_t& position, int32_t& line, size_t& begin, size_t& end) {
   const auto* const start = reinterpret_cast<const unsigned char*>(text);
   const unsigned char* p = start + position;

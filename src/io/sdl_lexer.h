@@ -60,4 +60,9 @@ class eSDLLexer {
   [[nodiscard]] static bool IsBlank(unsigned char c);     // tab, LF, CR, space, '='
   [[nodiscard]] static bool IsNameByte(unsigned char c);  // A-Z, a-z, '_', 0xC0-0xFF
   [[nodiscard]] static bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+  // Whether the text reads back as one name with the same bytes: a name
+  // byte, then name bytes and digits. Writers test words with it before
+  // writing them bare (a letter of the code page outside the name bytes
+  // would end the name early).
+  [[nodiscard]] static bool IsName(const char* text);
 };

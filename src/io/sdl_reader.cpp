@@ -111,18 +111,24 @@ void eSDLReader::OpenFile(const eResourceName& name, const eSDLParser::eArgument
   PushState(std::move(state));
 }
 
-size_t eSDLReader::ExpansionLeft() const { return expansion_ < kMaxExpansion ? kMaxExpansion - expansion_ : 0; }
+size_t eSDLReader::ExpansionLeft() const {
+  const size_t budget = input_ >= (kMaxExpansion - kExpansionBase) / kExpansionPerByte
+                            ? kMaxExpansion
+                            : kExpansionBase + input_ * kExpansionPerByte;
+  return expansion_ < budget ? budget - expansion_ : 0;
+}
 
 void eSDLReader::CheckNesting() const {
   if (states_.size() >= kMaxTexts) {
     ERROR_RAISE(eFormat("Includes and defines are nested more than %1% deep") << kMaxTexts);
   }
   if (ExpansionLeft() <= kTextOverhead) {
-    ERROR_RAISE(eFormat("Includes and defines expand to more than %1% bytes") << kMaxExpansion);
+    ERROR_RAISE(eFormat("Includes and defines expand to more than %1% bytes") << expansion_);
   }
 }
 
 void eSDLReader::PushState(std::unique_ptr<eSDLParser> state) {
+  if (!firstOpened_ || state->IsNamed()) input_ += state->Text().size();
   if (firstOpened_) expansion_ += state->Text().size() + kTextOverhead;
   firstOpened_ = true;
   if (state->IsNamed()) {

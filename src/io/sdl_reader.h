@@ -33,9 +33,12 @@
 //
 // Nesting is bounded: more than kMaxTexts open texts (includes and define
 // uses), more than kMaxControlDepth control blocks inside one another, or
-// more than kMaxExpansion bytes of texts opened by includes and defines is a
-// fatal error that names the file and line, so a self-including file or a
-// recursive define ends with an error rather than a stack overflow.
+// more bytes of texts opened by includes and defines than the expansion
+// budget is a fatal error that names the file and line, so a self-including
+// file or a recursive define ends with an error rather than a stack overflow.
+// The budget grows with the text read (kExpansionBase plus
+// kExpansionPerByte for each byte of the texts that are not define uses, up
+// to kMaxExpansion), so a few bytes cannot make the reader work for long.
 //
 // A reader belongs to the thread that made it and must be ended on that
 // thread, after any reader made after it.
@@ -63,7 +66,9 @@ class eSDLReader {
  public:
   static constexpr size_t kMaxTexts = 64;
   static constexpr int kMaxControlDepth = 64;
-  static constexpr size_t kMaxExpansion = size_t{64} << 20;
+  static constexpr size_t kMaxExpansion = size_t{16} << 20;
+  static constexpr size_t kExpansionBase = size_t{256} << 10;
+  static constexpr size_t kExpansionPerByte = 1024;
   // Each text opened after the first costs its size plus this much of the
   // expansion budget, so that many tiny define uses are bounded as well.
   static constexpr size_t kTextOverhead = 1024;
@@ -184,6 +189,7 @@ class eSDLReader {
   int controlDepth_ = 0;  // control blocks being processed, one inside another
   int holdTextEnd_ = 0;   // above 0 while a define body is collected: its text may not end
   size_t expansion_ = 0;  // bytes of texts opened after the first
+  size_t input_ = 0;      // bytes of the texts that are not define uses
   bool firstOpened_ = false;
   bool closed_ = false;
   int uncaught_;  // exceptions already propagating when the reader was made

@@ -37,6 +37,11 @@ float ReadBack(const char* first, const char* last) {
 // past 32 bits would be clamped by the reader: then the exponent form is
 // taken. to_chars with a precision is printf's "%g", without its cost.
 void FormatFloat(float value, std::string& text) {
+  // "-0" would read back through the integer conversion as +0.
+  if (value == 0.0f && std::signbit(value)) {
+    text.assign("-0.0");
+    return;
+  }
   char buffer[64];
   char* const last = buffer + sizeof buffer;
   auto result = std::to_chars(buffer, last, static_cast<double>(value), std::chars_format::general, 6);

@@ -95,7 +95,9 @@ class eSDLWriter {
   // A class pushes its keyword list before writing its keywords and pops it
   // afterwards; keywords are looked up in the innermost list only.
   void PushKeywordList(const eSDLKeyword* list) { keywords_.push_back(list); }
-  void PopKeywordList() { keywords_.pop_back(); }
+  void PopKeywordList() {
+    if (!keywords_.empty()) keywords_.pop_back();
+  }
 
   // The next integer is written in hexadecimal.
   void SetHexNext() { sink_->hexNext = true; }

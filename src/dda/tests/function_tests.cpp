@@ -302,6 +302,15 @@ TEST(FunctionObject, AnUnknownNameIsWarnedAboutAndSkipped) {
   DDA::FunctionFromValue(holder, value);
   EXPECT_EQ(holder, nullptr);
   EXPECT_EQ(warnings.Count("Unknown dda function : \"nothing\""), 1u);
+
+  // A byte that begins no token, behind the unknown name, ends the skip with
+  // an error rather than being read over and over.
+  for (const char* stray : {"{action \"nosuch\" ,}", "{action \"nosuch\" {a 1} ;} {delay 1}"}) {
+    SCOPED_TRACE(stray);
+    eCommand broken;
+    EXPECT_NE(CoreTests::RaisedMessage([&] { Load(broken, stray); }).find("Block terminator expected!"),
+              std::string::npos);
+  }
 }
 
 TEST(FunctionObject, TravelsAsItsTextInValues) {

@@ -295,6 +295,30 @@ TEST(Handlers, AResourceNameInAStringIsReadAsWrittenAndSetInLowerCase) {
   EXPECT_EQ(holder.model, "");
 }
 
+// Texts and tags holding letters of the code page that the reader does not
+// take into names are quoted, so the saved file loads with the same bytes.
+TEST(Handlers, TextsAndTagsWithUpperHalfLettersReadBackAsWritten) {
+  class eWords : public DDA::eServer {
+   public:
+    void DDA_Handle() override {
+      DDA::Parameter<std::string>("text", &text);
+      DDA::Parameter<eTag>("tag", &tag);
+    }
+    std::string text;
+    eTag tag;
+  };
+  for (const char* word : {"caf\x8A", "\x9F" "x", "a\xAA" "b", "\xE9t\xE9"}) {
+    SCOPED_TRACE(word);
+    eWords words;
+    words.text = word;
+    words.tag = eTag(word);
+    eWords loaded;
+    Load(loaded, Packed(words));
+    EXPECT_EQ(loaded.text, word);
+    EXPECT_EQ(loaded.tag.GetText(), words.tag.GetText());
+  }
+}
+
 TEST(ValueBuffer, ShortTextsStayInPlaceAndLongOnesMoveToTheHeap) {
   DDA::eValueBuffer buffer("twenty-six characters long");  // 26 + terminator
   EXPECT_TRUE(buffer.IsInPlace());

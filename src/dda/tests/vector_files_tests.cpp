@@ -93,6 +93,8 @@ TEST_F(VectorFiles, TheFirstIdentifierMustBeTheSignatureInAnyCase) {
   const eCase cases[] = {
       {"breed", "{breed {speed 4}}", true},
       {"breed", "{Breed {speed 4}}", true},
+      {"Breed", "{breed {speed 4}}", true},
+      {"BREED", "{Breed {speed 4}}", true},
       {"", "{whatever {speed 4}}", true},
       {"breed", "{environment {speed 4}}", false},
   };

@@ -4,9 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "core/object_id.h"
+#include "dda/bitset_with_names.h"
+#include "dda/enumeration.h"
+#include "dda/function.h"
 #include "dda/generic_vector.h"
 #include "dda/handlers.h"
 #include "dda/named_vector.h"
+#include "dda/object_id_type.h"
+#include "dda/option_enumerations.h"
 #include "dda/path.h"
 #include "dda/server.h"
 #include "dda/templated_vector.h"
@@ -14,6 +20,7 @@
 #include "dda/tests/reflection_test_support.h"
 #include "dda/vector_requests.h"
 #include "platform/char_table.h"
+#include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 
 namespace {
@@ -370,6 +377,85 @@ TEST(NamedVector, ItemsWithoutWrittenPropertiesWriteOneBlockEachWithBareNamesByO
   list.AppendItem(list.CreateItem("alpha"));
   list.AppendItem(list.CreateItem("two words"));
   EXPECT_EQ(Packed(list), "\r\n{alpha}\r\n{\"two words\"}\r\n");
+}
+
+// A name is written bare only when the reader gives it back whole: letters of
+// the code page between 0x80 and 0xBF end a name, so such names are quoted.
+// An item without a name is refused where it is read.
+TEST(NamedVector, ItemNamesReadBackAsWrittenAndEmptyNamesAreRefused) {
+  eSilentList list;
+  for (const char* name : {"\xC0l\x8A", "\x8A" "b", "a\xB5", "plain"}) list.AppendItem(list.CreateItem(name));
+  const std::string text = Packed(list);
+  EXPECT_EQ(text, "\r\n{\"\xC0l\x8A\"}\r\n{\"\x8A" "b\"}\r\n{\"a\xB5\"}\r\n{plain}\r\n");
+  eSilentList loaded;
+  Load(loaded, text);
+  std::vector<std::string> names;
+  for (eSilent* item : loaded) names.push_back(item->name);
+  EXPECT_THAT(names, ElementsAre("\xC0l\x8A", "\x8A" "b", "a\xB5", "plain"));
+
+  eOwner owner;
+  EXPECT_THAT(CoreTests::RaisedMessage([&] { Load(owner, "{breeds {\"\" {speed 1}} {\"b\" {speed 2}}}"); }),
+              testing::HasSubstr("Vector item without a name"));
+}
+
+using ePlayerId = eObjectId<unsigned char, 255, 0>;
+
+// A function object for the layout test below.
+struct eTurnFunction : DDA::eFunction {
+  using eFunction::eFunction;
+  void DeclareArguments() { DDA::Parameter<int>("angle", &angle); }
+  int angle = 0;
+};
+DDA::tFunctionRegistration<eTurnFunction> gTurn("test/Turn");
+
+// A vector declared first in its group, with properties of every kind after
+// it in the same group.
+class eLayout : public DDA::eServer {
+ public:
+  void DDA_Handle() override {
+    if (DDA::BeginGroup("army")) {
+      breeds.DDA_Handle();
+      DDA::Parameter<int>("count", &count);
+      DDA::EnumParameter("shadow", &shadow);
+      DDA::FunctionParameter("order", &order);
+      DDA::Parameter<eBitsetWithNames<unsigned char, User::eShadowType>>("shadows", &shadows);
+      DDA::Parameter<ePlayerId>("owner", &owner);
+      DDA::EndGroup();
+    }
+  }
+  eBreeds breeds;
+  int count = 0;
+  User::eShadowType shadow = User::ShadowNone;
+  DDA::eFunctionHolder order;
+  eBitsetWithNames<unsigned char, User::eShadowType> shadows{0};
+  ePlayerId owner;
+};
+
+TEST(Vector, PropertiesDeclaredAfterAVectorInItsGroupKeepTheirBlocks) {
+  eLayout saved;
+  saved.breeds.Add("alpha", 1);
+  saved.breeds.Add("beta", 2);
+  saved.count = 5;
+  saved.shadow = User::ShadowCrossShadowmap;
+  auto turn = std::make_unique<eTurnFunction>(&gTurn);
+  turn->angle = 90;
+  saved.order = std::move(turn);
+  saved.shadows = eBitsetWithNames<unsigned char, User::eShadowType>(0x06);
+  saved.owner = ePlayerId(static_cast<unsigned char>(3));
+  const std::string text = Packed(saved);
+
+  CoreTests::eWarnings warnings;
+  eLayout loaded;
+  Load(loaded, text);
+  EXPECT_TRUE(warnings.Lines().empty());
+  EXPECT_EQ(Packed(loaded), text);
+  EXPECT_THAT(loaded.breeds.Names(), ElementsAre("alpha", "beta"));
+  EXPECT_EQ(loaded.count, 5);
+  EXPECT_EQ(loaded.shadow, User::ShadowCrossShadowmap);
+  ASSERT_NE(loaded.order, nullptr);
+  EXPECT_EQ(static_cast<eTurnFunction&>(*loaded.order).angle, 90);
+  EXPECT_EQ(loaded.shadows, saved.shadows);
+  EXPECT_EQ(loaded.owner, saved.owner);
 }
 
 TEST(Vector, AnIndexOutsideTheVectorIsAnInvalidSubscript) {

@@ -259,6 +259,27 @@ TEST(SdlControlBlocks, RecursionAndRunawayExpansionEndInAnErrorNotACrash) {
   EXPECT_TRUE(eDebugStack::Current()->Entries().empty());
 }
 
+// The expansion budget grows with the text read: a short text may not make
+// thousands of define uses, a long one may make as many as it needs.
+TEST(SdlControlBlocks, TheExpansionBudgetFollowsTheSizeOfTheText) {
+  auto uses = [](int levels) {
+    std::string text = "(define \"l0\" a)";
+    for (int i = 1; i <= levels; ++i) {
+      text += "(define \"l" + std::to_string(i) + "\"";
+      for (int j = 0; j < 10; ++j) text += " (\"l" + std::to_string(i - 1) + "\")";
+      text += ")";
+    }
+    return text + "(\"l" + std::to_string(levels) + "\")";
+  };
+  // About 11,000 define uses from under 400 bytes.
+  const std::string shortText = uses(4);
+  ASSERT_LT(shortText.size(), 400u);
+  EXPECT_THAT(ReadError(shortText), HasSubstr("Includes and defines expand to more than"));
+  // About 1,100 uses, with 4 KB of comment beside them.
+  const std::string longText = std::string("; ") + std::string(4096, 'x') + "\n" + uses(3);
+  EXPECT_EQ(Read(longText).size(), 1000u);
+}
+
 TEST(SdlControlBlocks, DeeplyNestedSkippedBlocksNeedNoRecursion) {
   const int depth = 100000;
   std::string text = "{##a " + std::string(depth, '{') + std::string(depth, '}') + "} z";

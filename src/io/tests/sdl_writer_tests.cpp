@@ -13,6 +13,7 @@
 
 #include "core/console.h"
 #include "core/log_message.h"
+#include "io/buffer_stream.h"
 #include "io/keyword_list.h"
 #include "io/memory_stream.h"
 #include "io/repository.h"
@@ -110,10 +111,17 @@ TEST(SDLWriter, WritesFloatsAsPrintfGUnlessThatLosesTheValue) {
       {std::numeric_limits<float>::max(), "3.4028235e+38"},
       {std::numeric_limits<float>::denorm_min(), "1.4013e-45"},
       {-3e-40f, "-3e-40"},
+      // "-0" would read back through the integer conversion as +0.
+      {-0.0f, "-0.0"},
+      {0.0f, "0"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Written([&](eSDLWriter& w) { w.Stream().WriteFloat(c.value); }), c.text) << c.value;
   }
+  std::string negativeZero = Written([](eSDLWriter& w) { w.Stream().WriteFloat(-0.0f); });
+  IO::eBufferStream stream(negativeZero.data(), static_cast<int32_t>(negativeZero.size()));
+  eSDLReader reader(stream);
+  EXPECT_TRUE(std::signbit(reader.GetFloat()));
 }
 
 TEST(SDLWriter, InvalidFloatsAreWrittenAsZeroWithAWarning) {
@@ -202,6 +210,11 @@ TEST(SDLWriter, AKeywordMissingFromTheInnermostListIsFatal) {
   writer.PushKeywordList(other);
   EXPECT_THAT(RaisedMessage([&] { writer.WriteKeyword(kKey); }), HasSubstr("SDLWriter: Unknown keyword ID!"));
   writer.PopKeywordList();
+  writer.PopKeywordList();
+  EXPECT_THAT(RaisedMessage([&] { writer.WriteKeyword(kKey); }), HasSubstr("SDLWriter: Unknown keyword ID!"));
+  // One pop too many leaves the empty stack as it is, as the reader does.
+  writer.PopKeywordList();
+  writer.PushKeywordList(g_keywords);
   writer.PopKeywordList();
   EXPECT_THAT(RaisedMessage([&] { writer.WriteKeyword(kKey); }), HasSubstr("SDLWriter: Unknown keyword ID!"));
 }
