@@ -61,8 +61,24 @@ std::array<char, kLogBlockSize> MakeBlock() {
 
 bool CanWriteFile(const std::string& name) {
   const std::string path = g_diskPath ? g_diskPath(name) : name;
+  if (path.empty()) return false;
   const Platform::eFileInfo info = Platform::Stat(path);
-  return !info.exists || !info.readOnly;
+  if (info.exists && (info.isDirectory || info.readOnly || !Platform::CanWrite(path))) return false;
+  // A save writes its new file beside the old one (beside the file a link
+  // points to) and renames it over it, so that folder must take new files.
+  // Missing folders are made by the save: the nearest one that exists must
+  // take them.
+  const std::string target = info.isSymlink ? Platform::FollowLinks(path) : path;
+  if (target.empty()) return false;
+  size_t end = target.size();
+  for (;;) {
+    const size_t slash = end == 0 ? std::string::npos : target.find_last_of('/', end - 1);
+    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
+    const Platform::eFileInfo here = Platform::Stat(folder);
+    if (here.exists) return here.isDirectory && Platform::CanWrite(folder);
+    if (slash == std::string::npos || slash == 0) return false;
+    end = slash;
+  }
 }
 
 bool CanWriteFiles(const std::vector<std::string>& names) {

@@ -14,9 +14,11 @@
 
 namespace Core {
 
-// True when the name's disk file does not exist or may be written. A file
-// whose permission bits forbid writing counts as read-only also for root,
-// which could write it anyway: the user protected it on purpose.
+// True when a save of the name would be let through: its disk file does not
+// exist or may be written (the system's answer and the permission bits), and
+// its folder, or the nearest that exists, takes the save's temporary file.
+// A file whose permission bits forbid writing counts as read-only also for
+// root, which could write it anyway: the user protected it on purpose.
 bool CanWriteFile(const std::string& name);
 // True when the list is empty or every name can be written; stops at the
 // first that cannot.

@@ -26,10 +26,14 @@ void MakeBackupCopy(const std::string& path) {
   const std::string backup = path + ".backup";
   const Platform::eFileInfo info = Platform::Stat(path);
   // The copy keeps a protected original's permissions; a backup that stays
-  // read-only would refuse the next copy over it.
-  if (info.exists && !info.isDirectory && Platform::CopyFile(path, backup, false) &&
-      !Platform::SetReadOnly(backup, false)) {
-    ERROR_WARNING_FMT(eFormat("Can't make the backup %1% writable") << backup);
+  // read-only would refuse the next copy over it. A link in the backup's
+  // place is not written through: it could point anywhere.
+  if (info.exists && !info.isDirectory) {
+    if (!Platform::CopyFile(path, backup, false, false)) {
+      ERROR_WARNING_FMT(eFormat("Can't make the backup %1%") << backup);
+    } else if (!Platform::SetReadOnly(backup, false)) {
+      ERROR_WARNING_FMT(eFormat("Can't make the backup %1% writable") << backup);
+    }
   }
   eBackupList& list = Backups();
   const std::lock_guard<std::mutex> guard(list.lock);

@@ -24,7 +24,11 @@ std::unique_ptr<eStream> eFileStorage::Open(uint16_t mode) {
     // A folder that cannot be made fails the open below, which reports it.
     static_cast<void>(Platform::MakeDirectories(eResourceName::GetPartOf(path_, eResourceName::PartFolder)));
   }
-  return std::make_unique<eFileStream>(path_, mode);
+  // Opened apart from the construction, so that an empty path fails the
+  // open rather than leaving a stream that takes writes and stores nothing.
+  auto stream = std::make_unique<eFileStream>();
+  stream->Open(path_, mode);
+  return stream;
 }
 
 std::unique_ptr<eStorage> eFileStorage::Clone() const { return std::make_unique<eFileStorage>(); }

@@ -41,7 +41,8 @@ void eFileStream::Open(const std::string& path, uint16_t mode) {
   dataEnd_ = 0;
   unwindingAtOpen_ = std::uncaught_exceptions();
 
-  if (!(mode & NoBackup) && (mode & (ModeWrite | ModeCreate))) MakeBackupCopy(path_);
+  onStored_ = nullptr;
+  if (!path_.empty() && !(mode & NoBackup) && (mode & (ModeWrite | ModeCreate))) MakeBackupCopy(path_);
 
   while (!TryOpen()) {
     if (!HasFlags(Strict)) {
@@ -60,6 +61,7 @@ void eFileStream::Open(const std::string& path, uint16_t mode) {
 }
 
 bool eFileStream::TryOpen() {
+  if (path_.empty()) return false;
   const Platform::eFileInfo info = Platform::Stat(path_);
   if (info.exists && info.isDirectory) return false;
   unsigned fileMode = Platform::eFile::Read;
@@ -70,12 +72,29 @@ bool eFileStream::TryOpen() {
     fileMode |= Platform::eFile::Write | Platform::eFile::Create;
     if (HasFlags(ModeCreate)) {
       fileMode |= Platform::eFile::Truncate;
-      // A link is written through in place: replacing it would cut the link.
-      if (!info.isSymlink) openPath = path_ + TemporarySuffix;
+      // A link stays a link: the new file is written beside the file it
+      // points to and replaces that one, so a failed save leaves it whole.
+      std::string target = path_;
+      if (info.isSymlink) {
+        target = Platform::FollowLinks(path_);
+        if (target.empty()) return false;
+      }
+      openPath = target + TemporarySuffix;
+      // A stale temporary goes first, and the new one is not opened through
+      // a link, which could point anywhere.
+      static_cast<void>(Platform::DeleteFile(openPath));
+      fileMode |= Platform::eFile::NoFollow;
+      replaced_ = std::move(target);
     }
   }
   if (!file_.Open(openPath, fileMode)) return false;
-  if (openPath != path_) temporary_ = openPath;
+  if (openPath != path_) {
+    temporary_ = openPath;
+    // The new file takes the old one's place with its permission bits.
+    if (info.exists && !file_.SetPermissions(info.permissions)) {
+      ERROR_WARNING_FMT(eFormat("%1% - can't keep the file's permissions") << path_);
+    }
+  }
 
   const int64_t length = file_.Length();
   if (length < 0 || length > std::numeric_limits<int32_t>::max()) {
@@ -142,6 +161,15 @@ void eFileStream::FailWrite() {
 std::string eFileStream::Describe() const { return "FileStream '" + path_ + "'" + eStream::Describe(); }
 
 bool eFileStream::Finish(bool commit) {
+  const bool wasOpen = file_.IsOpen();
+  const bool stored = Store(commit);
+  std::function<void()> onStored = std::move(onStored_);
+  onStored_ = nullptr;
+  if (wasOpen && stored && commit && onStored) onStored();
+  return stored;
+}
+
+bool eFileStream::Store(bool commit) {
   if (!file_.IsOpen()) return !HasFlags(WriteFailed);
   const bool replacing = !temporary_.empty();
   const bool abandon = replacing && !commit;
@@ -158,7 +186,7 @@ bool eFileStream::Finish(bool commit) {
     stored = false;
   }
   file_.Close();
-  if (!abandon && stored && !Platform::RenameFile(temporary_, path_)) {
+  if (!abandon && stored && !Platform::RenameFile(temporary_, replaced_)) {
     SetFlags(WriteFailed);
     stored = false;
   }

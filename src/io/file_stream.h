@@ -8,13 +8,16 @@
 // (the name plus ".s_tmp") that replaces the target only when the stream is
 // closed and every write succeeded. A stream given up halfway (a write error,
 // or destroyed while an exception unwinds the save) leaves the old file as it
-// was. ModeWrite without ModeCreate edits the file in place.
+// was. ModeWrite without ModeCreate edits the file in place. Writing onto a
+// symbolic link keeps the link: the file it points to is the one replaced.
+// The new file keeps the permission bits of the old one.
 //
 // Unless NoBackup is given, opening for writing first copies an existing file
 // to the same name plus ".backup"; the copies of a run are deleted at its
 // normal end (see backup_files.h).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,8 +34,13 @@ class eFileStream : public eStream {
   ~eFileStream() override;
 
   // Without Strict a failure sets OpenFailed and leaves the stream empty;
-  // with Strict the user is offered Retry and Cancel, and Cancel raises.
+  // with Strict the user is offered Retry and Cancel, and Cancel raises. An
+  // empty path (a name with no file behind it) fails like a missing folder.
   void Open(const std::string& path, uint16_t mode);
+  // Runs once what was written is stored (the new file in place, or the
+  // last write of an in-place edit done), never for a save that fails or is
+  // given up. The repository registers a saved name's entry through it.
+  void OnStored(std::function<void()> action) { onStored_ = std::move(action); }
   // Flushes and closes; a new file replaces the target here. False when
   // anything written could not be stored (also flagged with WriteFailed;
   // raised when Strict), in which case the target keeps its old content.
@@ -52,11 +60,15 @@ class eFileStream : public eStream {
   [[nodiscard]] bool TryOpen();
   [[nodiscard]] bool WriteBuffer();
   void FailWrite();
-  // Ends the file: flushes, then commits or gives up the temporary file.
+  // Ends the file: flushes, then commits or gives up the temporary file;
+  // runs the stored action when the content is stored.
   [[nodiscard]] bool Finish(bool commit);
+  [[nodiscard]] bool Store(bool commit);
 
   std::string path_;
   std::string temporary_;  // the file being written when it replaces the target on close
+  std::string replaced_;   // what it replaces: the target, or the file a link there points to
+  std::function<void()> onStored_;
   Platform::eFile file_;
   int unwindingAtOpen_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "io/file_system.h"
 
+#include <algorithm>
+
 #include "core/thread_storage.h"
 #include "io/resource_name.h"
 #include "platform/char_table.h"
@@ -32,7 +34,47 @@ bool Access(const std::string& path, int mode) {
   return true;
 }
 
+namespace {
+
+// The depth a path ends at, counting its folders from where it starts; the
+// lowest depth it reaches on the way goes to `lowest`.
+int Depth(std::string_view path, int& lowest) {
+  int depth = 0;
+  lowest = 0;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view component = path.substr(start, end - start);
+    if (component == "..") {
+      lowest = std::min(lowest, --depth);
+    } else if (!component.empty() && component != ".") {
+      ++depth;
+    }
+    start = end + 1;
+  }
+  return depth;
+}
+
+}  // namespace
+
+bool IsTopFolder(std::string_view path) {
+  int lowest = 0;
+  return Depth(path, lowest) <= 0;
+}
+
+bool StaysInsideFolder(std::string_view path) {
+  if (!path.empty() && path.front() == '/') return false;
+  if (path.find('\0') != std::string_view::npos) return false;
+  int lowest = 0;
+  static_cast<void>(Depth(path, lowest));
+  return lowest >= 0;
+}
+
 bool DeleteFolder(const std::string& path, bool recursive) {
+  // An empty path would become "/" below, and the working folder is the
+  // game's: neither is ever deleted.
+  if (IsTopFolder(path)) return false;
   const std::string folder = WithTrailingSlash(path);
   const std::string self = WithoutTrailingSlash(folder);
   // A link to a folder is not the tree's own: neither it nor what it points

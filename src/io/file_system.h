@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -20,8 +21,17 @@ namespace IO {
 // Removes the folder; with `recursive`, everything in it first. Symbolic
 // links inside are removed as links, never followed, and a folder that is
 // itself a link is not touched. True when the folder was removed (a
-// non-empty folder is not).
+// non-empty folder is not). A top folder (IsTopFolder) is refused.
 [[nodiscard]] bool DeleteFolder(const std::string& path, bool recursive);
+// Whether the path names no folder of its own: it is empty, or its
+// components (empty ones, ".", "..") end at or above the root or the
+// working folder ("", "/", "//", "./", "a/..").
+[[nodiscard]] bool IsTopFolder(std::string_view path);
+// Whether a relative path stays inside the folder it is taken from: it is
+// not absolute, holds no NUL byte, and its ".." never climb above where it
+// starts. Names read from data files are checked with it before they name
+// entries or files.
+[[nodiscard]] bool StaysInsideFolder(std::string_view path);
 // Removes every empty folder below the path, deepest first; files and the
 // folder itself stay. Symbolic links are not followed.
 void RemoveEmptyFolders(const std::string& path);

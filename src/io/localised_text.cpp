@@ -171,8 +171,12 @@ void SaveTexts(const char* prefix) {
     writer << eSDLWriter::NewLine << eSDLWriter::EndBlock;
     open.pop_back();
   };
+  // The prefix names a group: "menu" takes "menu" and "menu/..." but not
+  // "menus/...", which has a file of its own.
+  const bool wholeGroups = !lowered.empty() && lowered.back() != '/';
   for (auto it = Table().lower_bound(lowered); it != Table().end() && it->first.starts_with(lowered); ++it) {
     const std::string_view rest = std::string_view(it->first).substr(lowered.size());
+    if (wholeGroups && !rest.empty() && rest.front() != '/') continue;
     const size_t slash = rest.rfind('/');
     const std::vector<std::string> target =
         GroupNames(slash == std::string_view::npos ? std::string_view() : rest.substr(0, slash + 1));

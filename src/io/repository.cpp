@@ -142,23 +142,37 @@ void RemoveKey(const std::string& key) {
   }
 }
 
-void MountFolderAt(const eFileName& path, const eFileName& key, int depth) {
+// The folders being mounted, outermost first, by device and inode: a link
+// back to one of them would mount it again inside itself.
+using eFolderPath = std::vector<std::pair<uint64_t, uint64_t>>;
+
+void MountFolderAt(const eFileName& path, const eFileName& key, int depth, eFolderPath& onPath) {
   if (depth > kMaxFolderDepth) {
     ERROR_WARNING_FMT(eFormat("Folder %1% is nested too deep to mount") << path);
     return;
   }
+  const Platform::eFileInfo self = Platform::Stat(path.empty() ? "." : path);
+  const std::pair<uint64_t, uint64_t> identity(self.device, self.inode);
+  if (self.exists && std::find(onPath.begin(), onPath.end(), identity) != onPath.end()) return;
+  onPath.push_back(identity);
   std::vector<Platform::eDirectoryEntry> entries;
-  if (!Platform::ListDirectory(path, entries)) return;
+  if (!Platform::ListDirectory(path, entries)) entries.clear();
   for (const Platform::eDirectoryEntry& entry : entries) {
     // The disk name keeps its case in the path; the key gets it normalised.
     const eResourceName name(entry.name);
     if (entry.isDirectory) {
-      MountFolderAt(path + entry.name + "/", key + name.str() + "/", depth + 1);
+      MountFolderAt(path + entry.name + "/", key + name.str() + "/", depth + 1, onPath);
     } else {
       const std::string file = path + entry.name;
       MountFile(file, key + name.str(), ClampSize(Platform::Stat(file).size));
     }
   }
+  onPath.pop_back();
+}
+
+void MountFolderAt(const eFileName& path, const eFileName& key, int depth) {
+  eFolderPath onPath;
+  MountFolderAt(path, key, depth, onPath);
 }
 
 }  // namespace
@@ -262,17 +276,20 @@ std::unique_ptr<eStream> Open(const eResourceName& name, uint16_t mode) {
   const eKey key(name);
   if (State().viewer) MountOnDemand(key.str());
   eStorage* storage = Find(key.str());
-  if (!storage) {
-    if (!IsWriteMode(mode)) ERROR_RAISE(eFormat("File not found - %1%") << key.str());
-    return RegisterFile(name.ToFileName(), key.str(), 0)->Open(mode);
+  if (!storage && !IsWriteMode(mode)) ERROR_RAISE(eFormat("File not found - %1%") << key.str());
+  if (!IsWriteMode(mode)) return storage->Open(mode);
+  // Writing always goes to a disk file: a name that lived in a pack gets a
+  // loose file beside the pack, which later reads find. The entry changes
+  // only once the file is stored: a save that fails to open, fails or is
+  // given up leaves the entry as it was (a pack member stays readable, a new
+  // name gets no entry).
+  const std::string target = storage ? storage->GetFileName(key.str()) : name.ToFileName();
+  eFileStorage file(target, 0);
+  std::unique_ptr<eStream> stream = file.Open(mode);
+  if (auto* written = dynamic_cast<eFileStream*>(stream.get()); written && written->IsOpen()) {
+    written->OnStored([target, key = key.str()] { RegisterFile(target, key, 0); });
   }
-  if (IsWriteMode(mode)) {
-    // Writing always goes to a disk file: a name that lived in a pack gets a
-    // loose file beside the pack, which later reads find.
-    const std::string target = storage->GetFileName(key.str());
-    return RegisterFile(target, key.str(), 0)->Open(mode);
-  }
-  return storage->Open(mode);
+  return stream;
 }
 
 tRef<eResource> GetResource(const eResourceName& name) {
@@ -302,6 +319,12 @@ std::string GetDiskPath(const eResourceName& name) {
 
 void DeletePath(const eResourceName& name) {
   const std::string path = GetDiskPath(name);
+  // A name with no file or folder of its own ("//", "@/" without a user
+  // folder) deletes nothing, and its entries stay.
+  if (IsTopFolder(path)) {
+    ERROR_WARNING_FMT(eFormat("Can't delete %1%") << name.str());
+    return;
+  }
   const bool deleted = EndsWithSlash(name.str()) ? IO::DeleteFolder(path, true) : Platform::DeleteFile(path);
   // Nothing there is nothing to delete; what stays comes back on the next
   // mount, so it is said.
@@ -313,6 +336,7 @@ bool Copy(const eResourceName& from, const eResourceName& to) {
   if (!Exists(from)) return false;
   std::unique_ptr<eStream> source = Open(from, eStream::ModeRead);
   std::unique_ptr<eStream> target = Open(to, eStream::ModeWrite | eStream::ModeCreate);
+  if (target->HasFlags(eStream::OpenFailed)) return false;
   target->WriteFrom(*source);
   // A file stream stores its data when it closes: only then is it known
   // whether the copy arrived.
@@ -374,6 +398,14 @@ namespace {
 // "b"} moves an entry to another name. Names are relative to the key the
 // patch is mounted under; other names are ignored. The entries act in file
 // order on the table as the patch's own members left it.
+// A name of a patch's entry that would leave the key the patch is mounted
+// under is refused, with a warning, and the entry is skipped.
+bool Inside(const eResourceName& name, int n) {
+  if (StaysInsideFolder(name.str())) return true;
+  ERROR_WARNING_FMT(eFormat("Patch %1%: name leaves the patch's folder - %2%") << n << name.str());
+  return false;
+}
+
 void ApplyPatchDescription(const Repository::eIterator& description, const eFileName& key, int n) {
   // A description without a single byte has no entries (and no id, which is
   // allowed).
@@ -387,11 +419,12 @@ void ApplyPatchDescription(const Repository::eIterator& description, const eFile
     if (word == "id") {
       if (reader.GetInt() != n) ERROR_RAISE(eFormat("Wrong patch %d version") << n);
     } else if (word == "delete") {
-      Repository::Remove(eResourceName::FromFileName(key + eResourceName(reader.GetString()).str()));
+      const eResourceName name(reader.GetString());
+      if (Inside(name, n)) Repository::Remove(eResourceName::FromFileName(key + name.str()));
     } else if (word == "remap") {
-      const std::string from = key + eResourceName(reader.GetString()).str();
-      const std::string to = key + eResourceName(reader.GetString()).str();
-      Repository::Rename(from, to);
+      const eResourceName from(reader.GetString());
+      const eResourceName to(reader.GetString());
+      if (Inside(from, n) && Inside(to, n)) Repository::Rename(key + from.str(), key + to.str());
     }
     reader.ExpectBlockEnd();
   }

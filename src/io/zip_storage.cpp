@@ -23,19 +23,21 @@ tRecordPool<eZipStorage>& Pool() {
 
 }  // namespace
 
-eZipStorage::eZipStorage(eZipInfo* archive, const eZipMember& member) : archive_(archive), member_(member) {
-  member_.archive = archive;
+eZipStorage::eZipStorage(eArchiveHold archive, const eZipMember& member)
+    : archive_(std::move(archive)), member_(member) {
+  member_.archive = GetArchive();
 }
 
 std::unique_ptr<eStream> eZipStorage::Open(uint16_t mode) {
-  if (!archive_.Get()) return nullptr;
+  if (!GetArchive()) return nullptr;
   return std::make_unique<eZipStream>(member_, mode);
 }
 
 std::unique_ptr<eStorage> eZipStorage::Clone() const { return std::make_unique<eZipStorage>(); }
 
 std::string eZipStorage::GetFileName(const std::string& name) const {
-  return (archive_.Get() ? archive_->GetDiskRoot() : std::string()) + name;
+  const eZipInfo* archive = GetArchive();
+  return (archive ? archive->GetDiskRoot() : std::string()) + name;
 }
 
 void eZipStorage::CopyFrom(const eStorage& other) {
@@ -46,7 +48,10 @@ void eZipStorage::CopyFrom(const eStorage& other) {
   }
 }
 
-std::string eZipStorage::Describe() const { return "zip: " + (archive_.Get() ? archive_->GetFolder() : std::string()); }
+std::string eZipStorage::Describe() const {
+  const eZipInfo* archive = GetArchive();
+  return "zip: " + (archive ? archive->GetFolder() : std::string());
+}
 
 void* eZipStorage::operator new(size_t size) { return Pool().Allocate(size); }
 
@@ -123,12 +128,12 @@ namespace Repository {
 
 void MountZip(const eFileName& path, const eFileName& key) {
   // The walk holds the archive; without file members it closes at the end.
-  const tRef<eZipInfo> archive(new eZipInfo(path), kAdoptRef);
+  const auto archive = std::make_shared<const tRef<eZipInfo>>(new eZipInfo(path), kAdoptRef);
   const std::string folder = eResourceName::GetPartOf(key, eResourceName::PartFolder);
-  archive->SetMountFolder(folder);
+  (*archive)->SetMountFolder(folder);
   // Each member's key is built in the same buffer, behind the folder.
   std::string memberKey = folder;
-  archive->ForEachMember([&](const eZipMember& member) {
+  (*archive)->ForEachMember([&](const eZipMember& member) {
     memberKey.resize(folder.size());
     if (!AppendMemberName(member.name, memberKey)) {
       Core::eLogMessage(Core::eLogMessage::Error)
@@ -141,7 +146,7 @@ void MountZip(const eFileName& path, const eFileName& key) {
           << "Pack member '" << member.name << "' in " << path << " is refused: it is larger than 2 GB\n";
       return;
     }
-    auto storage = std::make_unique<eZipStorage>(archive.Get(), member);
+    auto storage = std::make_unique<eZipStorage>(archive, member);
     storage->SetSize(member.size);
     Register(std::move(storage), memberKey);
   });

@@ -3,7 +3,8 @@
 // MountZip reads the archive's directory once and registers one entry per
 // file member under the folder part of the key; nothing is read from a
 // member until a stream is opened on it. All entries of one archive share
-// it, and the archive closes with the last of them.
+// one counted reference to it (a pack may hold more members than a reference
+// count reaches), and the archive closes with the last of them.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +19,11 @@ namespace IO {
 class eZipStorage : public eStorage {
  public:
   // An empty entry, filled by CopyFrom.
+  // The one reference the entries of an archive share.
+  using eArchiveHold = std::shared_ptr<const tRef<eZipInfo>>;
+
   eZipStorage() = default;
-  eZipStorage(eZipInfo* archive, const eZipMember& member);
+  eZipStorage(eArchiveHold archive, const eZipMember& member);
 
   // A stream on the member; only the mode's Strict bit counts, members are
   // read-only.
@@ -33,7 +37,7 @@ class eZipStorage : public eStorage {
   // "zip: " and the archive's folder.
   std::string Describe() const override;
 
-  eZipInfo* GetArchive() const { return archive_.Get(); }
+  eZipInfo* GetArchive() const { return archive_ ? archive_->Get() : nullptr; }
   const eZipMember& GetMember() const { return member_; }
 
   // Entries come from pages of records (record_pool.h): a pack mounts tens
@@ -42,7 +46,7 @@ class eZipStorage : public eStorage {
   static void operator delete(void* record, size_t size);
 
  private:
-  tRef<eZipInfo> archive_;
+  eArchiveHold archive_;
   eZipMember member_;
 };
 

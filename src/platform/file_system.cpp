@@ -36,6 +36,7 @@ bool eFile::Open(const std::string& path, unsigned mode) {
   }
   if (mode & Create) flags |= O_CREAT;
   if (mode & Truncate) flags |= O_TRUNC;
+  if (mode & NoFollow) flags |= O_NOFOLLOW;
   do {
     fd_ = ::open(path.c_str(), flags, 0666);
   } while (fd_ < 0 && errno == EINTR);
@@ -47,6 +48,10 @@ bool eFile::Open(const std::string& path, unsigned mode) {
     }
   }
   return fd_ >= 0;
+}
+
+bool eFile::SetPermissions(uint32_t permissions) {
+  return fd_ >= 0 && ::fchmod(fd_, static_cast<mode_t>(permissions & 07777)) == 0;
 }
 
 void eFile::Close() {
@@ -120,6 +125,9 @@ eFileInfo Stat(const std::string& path) {
   result.exists = true;
   result.isDirectory = S_ISDIR(info.st_mode);
   result.readOnly = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  result.permissions = static_cast<uint32_t>(info.st_mode & 07777);
+  result.device = static_cast<uint64_t>(info.st_dev);
+  result.inode = static_cast<uint64_t>(info.st_ino);
   result.size = static_cast<int64_t>(info.st_size);
   result.modified = static_cast<int64_t>(info.st_mtime);
   return result;
@@ -128,6 +136,32 @@ eFileInfo Stat(const std::string& path) {
 bool FileExists(const std::string& path) { return Stat(path).exists; }
 
 bool DirectoryExists(const std::string& path) { return Stat(path).isDirectory; }
+
+bool CanWrite(const std::string& path) {
+  // A folder takes new files only when it can be searched as well.
+  const int mode = DirectoryExists(path) ? (W_OK | X_OK) : W_OK;
+  return ::access(path.c_str(), mode) == 0;
+}
+
+std::string FollowLinks(const std::string& path) {
+  std::string current = path;
+  // The system's own bound on a chain of links.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info {};
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    std::string target(static_cast<size_t>(PATH_MAX), '\0');
+    const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<size_t>(length) >= target.size()) return std::string();
+    target.resize(static_cast<size_t>(length));
+    if (target.front() != '/') {
+      const size_t slash = current.rfind('/');
+      if (slash != std::string::npos) target.insert(0, current, 0, slash + 1);
+    }
+    current = std::move(target);
+  }
+  errno = ELOOP;
+  return std::string();
+}
 
 bool MakeDirectory(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) == 0) return true;
@@ -147,7 +181,7 @@ bool RemoveDirectory(const std::string& path) { return ::rmdir(path.c_str()) == 
 
 bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
+bool CopyFile(const std::string& from, const std::string& to, bool failIfExists, bool followTarget) {
   eFile source;
   if (!source.Open(from, eFile::Read)) return false;
   if (failIfExists && FileExists(to)) {
@@ -155,7 +189,8 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
     return false;
   }
   eFile target;
-  if (!target.Open(to, eFile::Write | eFile::Create | eFile::Truncate)) return false;
+  if (!target.Open(to, eFile::Write | eFile::Create | eFile::Truncate | (followTarget ? 0u : eFile::NoFollow)))
+    return false;
   char buffer[65536];
   int64_t offset = 0;
   for (;;) {
@@ -166,7 +201,7 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
     offset += got;
   }
   struct stat info {};
-  if (::stat(from.c_str(), &info) == 0) ::chmod(to.c_str(), info.st_mode & 07777);
+  if (::stat(from.c_str(), &info) == 0) static_cast<void>(target.SetPermissions(info.st_mode & 07777));
   return true;
 }
 

@@ -22,6 +22,7 @@ class eFile {
     Write = 0x2,
     Create = 0x4,    // create when missing
     Truncate = 0x8,  // cut to length 0 on open
+    NoFollow = 0x10,  // fail rather than open through a symbolic link
   };
 
   eFile() = default;
@@ -43,6 +44,8 @@ class eFile {
   [[nodiscard]] bool SetLength(int64_t length);
   int64_t Length() const;  // -1 on error
   [[nodiscard]] bool Sync();
+  // Sets the permission bits (the low twelve bits of a POSIX mode).
+  [[nodiscard]] bool SetPermissions(uint32_t permissions);
 
  private:
   int fd_ = -1;
@@ -53,6 +56,9 @@ struct eFileInfo {
   bool isDirectory = false;
   bool isSymlink = false;  // the path itself is a symbolic link
   bool readOnly = false;   // no write permission bit is set
+  uint32_t permissions = 0;  // the permission bits (the low twelve bits of a POSIX mode)
+  uint64_t device = 0;       // with the inode, what the file or folder is, by whatever path
+  uint64_t inode = 0;
   int64_t size = 0;
   int64_t modified = 0;  // seconds since the epoch
 };
@@ -60,6 +66,14 @@ struct eFileInfo {
 eFileInfo Stat(const std::string& path);
 [[nodiscard]] bool FileExists(const std::string& path);  // a file or folder exists there
 [[nodiscard]] bool DirectoryExists(const std::string& path);
+// Whether the system lets this process write the file, or make files in the
+// folder (its permissions and ownership, read-only mounts); see the note at
+// the top on why this is not the read-only attribute.
+[[nodiscard]] bool CanWrite(const std::string& path);
+// The path a chain of symbolic links ends at (the path itself when it is no
+// link); empty when a link cannot be read or the chain does not end. A
+// relative link is taken from the folder the link lies in.
+std::string FollowLinks(const std::string& path);
 
 [[nodiscard]] bool MakeDirectory(const std::string& path);  // one level; true when it exists afterwards
 // Creates every missing folder along the path (a trailing '/' is allowed);
@@ -67,7 +81,10 @@ eFileInfo Stat(const std::string& path);
 [[nodiscard]] bool MakeDirectories(const std::string& path);
 [[nodiscard]] bool RemoveDirectory(const std::string& path);  // an empty folder
 [[nodiscard]] bool DeleteFile(const std::string& path);
-[[nodiscard]] bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
+// The copy keeps the source's permission bits. With followTarget false a
+// symbolic link at `to` is not written through: the copy fails instead.
+[[nodiscard]] bool CopyFile(const std::string& from, const std::string& to, bool failIfExists,
+                            bool followTarget = true);
 [[nodiscard]] bool RenameFile(const std::string& from, const std::string& to);  // replaces the target
 [[nodiscard]] bool SetReadOnly(const std::string& path, bool readOnly);
 

@@ -6,6 +6,7 @@
 #include "core/diagnostics.h"
 #include "core/error.h"
 #include "core/event.h"
+#include "core/format.h"
 #include "core/log_message.h"
 #include "core/quant_control.h"
 #include "core/random.h"
@@ -59,6 +60,13 @@ void SelectCommand(ActiveTemplate::eParser& parser) {
   if (begin[0] != '/') begin = "/" + begin;
   eLogMessage(eLogMessage::Debug) << "Select " << begin << " " << end << "\n";
   const eResourceName folder(begin);
+  // A typed name that would leave the game folders is refused on its line,
+  // as exec does, instead of ending the program.
+  std::string path;
+  if (!folder.TryToFileName(path)) {
+    parser.SetError((eFormat("Resource name leaves its root folder - %1%") << folder.str()).GetText());
+    return;
+  }
   const eResourceName suffix(end);
   for (IO::Repository::eIterator it(folder, suffix.str()); it.IsValid(); it.Next()) {
     eLogMessage(eLogMessage::Debug) << it.GetName().str() << "\n";

@@ -116,9 +116,17 @@ void eMod::Read(int32_t phase, eSDLReader& reader) {
     case kKeywordDesc:
       description_ = reader.GetString();
       break;
-    case kKeywordDelete:
-      deletions_.push_back(Normalise(reader.GetString()));
+    case kKeywordDelete: {
+      // Deletions name entries below the working folder, the game's: a name
+      // that leaves it refuses the mod.
+      std::string deletion = Normalise(reader.GetString());
+      if (!IO::StaysInsideFolder(deletion)) {
+        reader.PopKeywordList();
+        ERROR_REPORT("Mod deletes a name outside the game folder");
+      }
+      deletions_.push_back(std::move(deletion));
       break;
+    }
     default:
       break;
   }

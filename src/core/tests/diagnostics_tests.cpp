@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -32,6 +34,31 @@ TEST_F(WriteCheck, AMissingOrWritableFileCanBeWrittenAReadOnlyOneNotEvenByRoot) 
   EXPECT_TRUE(Core::CanWriteFile("maps/open.scn"));
   EXPECT_FALSE(Core::CanWriteFile("maps/locked.scn"));
   EXPECT_TRUE(Platform::SetReadOnly(locked, false));
+}
+
+// The system is asked too, and the folder must take the save's temporary
+// file: a name below a file, a folder, or a name with no disk path is no
+// place to save.
+TEST_F(WriteCheck, TheSystemAndTheFolderOfTheTemporaryFileAreAsked) {
+  folder.Write("maps/open.scn", "x");
+  ASSERT_TRUE(Platform::MakeDirectories(folder / "maps/sub"));
+  EXPECT_TRUE(Core::CanWriteFile("maps/new/deeper/missing.scn"));
+  EXPECT_FALSE(Core::CanWriteFile("maps/open.scn/inside.scn"));
+  EXPECT_FALSE(Core::CanWriteFile("maps/sub"));
+  Core::SetDiskPathResolver([](const std::string&) { return std::string(); });
+  EXPECT_FALSE(Core::CanWriteFile("//"));
+  Core::SetDiskPathResolver([this](const std::string& name) { return folder / name; });
+
+  // Permissions the system enforces (root passes them, so only others can
+  // see them refused).
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write anything";
+  const std::string closed = folder / "closed";
+  ASSERT_TRUE(Platform::MakeDirectories(closed));
+  folder.Write("closed/kept.scn", "x");
+  ASSERT_EQ(::chmod(closed.c_str(), 0555), 0);
+  EXPECT_FALSE(Core::CanWriteFile("closed/kept.scn"));
+  EXPECT_FALSE(Core::CanWriteFile("closed/missing.scn"));
+  ASSERT_EQ(::chmod(closed.c_str(), 0755), 0);
 }
 
 TEST_F(WriteCheck, AListIsWritableWhenEmptyAndStopsAtTheFirstFileThatIsNot) {

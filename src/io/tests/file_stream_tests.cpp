@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -14,6 +16,7 @@
 #include "io/memory_stream.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"
+#include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/core/state_guards.h"
 #include "testsupport/scripted_message_box.h"
@@ -373,6 +376,70 @@ TEST(FileStreamReplace, AFailedWriteIsNeverReportedAsSuccess) {
               }),
               HasSubstr(path + " - write error!"));
   EXPECT_EQ(ReadFile(path), old);
+}
+
+// Saving onto a link replaces the file the link points to, beside that file,
+// and keeps the link; a failed save leaves that file whole. Links planted
+// where the temporary or the backup go are not written through.
+TEST(FileStreamReplace, LinksAreKeptAndNeverWrittenThrough) {
+  TestSupport::eTempFolder folder;
+  const std::string old = Pattern(5000, 1);
+  const std::string big = Pattern(200000, 2);
+  ASSERT_TRUE(Platform::MakeDirectories(folder / "real"));
+  const std::string target = folder.Write("real/map.scn", old);
+  const std::string link = folder / "map.scn";
+  ASSERT_EQ(::symlink("real/map.scn", link.c_str()), 0);
+
+  {
+    eFileSizeLimit limit(64 * 1024);
+    eFileStream stream(link, kCreateNoBackup);
+    stream.Write(big.data(), static_cast<int32_t>(big.size()));
+    EXPECT_FALSE(stream.Close());
+  }
+  EXPECT_EQ(ReadFile(target), old);
+  EXPECT_TRUE(Platform::Stat(link).isSymlink);
+
+  {
+    eFileStream stream(link, kCreateNoBackup);
+    stream.Write("new", 3);
+    EXPECT_FALSE(Platform::FileExists(link + eFileStream::TemporarySuffix));
+    EXPECT_TRUE(Platform::FileExists(target + eFileStream::TemporarySuffix));
+    EXPECT_TRUE(stream.Close());
+  }
+  EXPECT_EQ(ReadFile(target), "new");
+  EXPECT_TRUE(Platform::Stat(link).isSymlink);
+  EXPECT_FALSE(Platform::FileExists(target + eFileStream::TemporarySuffix));
+
+  // Stale links in the temporary's and the backup's places.
+  const std::string outside = folder.Write("outside.txt", "secret");
+  const std::string path = folder.Write("plain.scn", "old");
+  ASSERT_EQ(::symlink(outside.c_str(), (path + eFileStream::TemporarySuffix).c_str()), 0);
+  ASSERT_EQ(::symlink(outside.c_str(), (path + ".backup").c_str()), 0);
+  CoreTests::eWarnings warnings;
+  {
+    eFileStream stream(path, kCreate);
+    stream.Write("new", 3);
+    EXPECT_TRUE(stream.Close());
+  }
+  EXPECT_EQ(ReadFile(path), "new");
+  EXPECT_EQ(ReadFile(outside), "secret");
+  EXPECT_EQ(warnings.Count("Can't make the backup " + path + ".backup"), 1u);
+  IO::DeleteBackupFiles();
+}
+
+TEST(FileStreamReplace, TheNewFileKeepsTheOldOnesPermissionBits) {
+  TestSupport::eTempFolder folder;
+  for (const mode_t bits : {mode_t{0600}, mode_t{0640}, mode_t{0755}}) {
+    const std::string path = folder.Write("kept.scn", "old");
+    ASSERT_EQ(::chmod(path.c_str(), bits), 0);
+    {
+      eFileStream stream(path, kCreateNoBackup);
+      stream.Write("new", 3);
+      EXPECT_TRUE(stream.Close());
+    }
+    EXPECT_EQ(ReadFile(path), "new");
+    EXPECT_EQ(Platform::Stat(path).permissions, bits);
+  }
 }
 
 TEST(FileStreamHolder, OwnsItsStream) {

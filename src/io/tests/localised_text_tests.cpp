@@ -221,4 +221,18 @@ TEST_F(SavedTexts, SavedTextsReadBackToTheSameKeys) {
   EXPECT_EQ(Text("mission/m1/x"), "after");
 }
 
+// A prefix without its closing '/' still names one group: the keys of
+// "menus" stay out of "menu.lng".
+TEST_F(SavedTexts, APrefixMatchesWholeGroups) {
+  folder_.Write("interface/text/menus.lng", "{tags {\"other\" \"Theirs\"}}");
+  LoadFile("menu.lng", "{tags {\"title\" \"Mine\"}}");
+  Core::SaveTexts("Menu");
+  EXPECT_EQ(folder_.Read("interface/text/menu.lng"), "{tags\r\n\t{\"title\" \"Mine\"}\r\n}\r\n");
+  Core::ResetTextsForTests();
+  LoadFrom(folder_.Path() + "/");
+  EXPECT_EQ(Text("menu/title"), "Mine");
+  EXPECT_EQ(Text("menus/other"), "Theirs");
+  EXPECT_EQ(Text("menu/other"), "<none>");
+}
+
 }  // namespace

@@ -1,17 +1,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "io/file_storage.h"
+#include "io/file_system.h"
 #include "io/repository.h"
 #include "io/repository_iterator.h"
 #include "io/resource.h"
 #include "io/resource_name.h"
 #include "io/stream.h"
 #include "platform/file_system.h"
+#include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/game_folder.h"
 #include "testsupport/scripted_message_box.h"
@@ -148,6 +152,21 @@ TEST_F(GameFolder, FolderMountKeysDiskNamesInLowerCaseAndSkipsBackupsAndTexts) {
   EXPECT_EQ(ReadName("/Textures\\Tree.EBM"), "tree");
   EXPECT_EQ(Repository::GetDiskPath("/Textures/Tree.ebm"), Base() + "resource/Textures/Tree.EBM");
   EXPECT_EQ(ReadName("/maps/sub/n.scn"), "sub");
+}
+
+// Names of a patch's entries stay below the key it is mounted under: an entry
+// naming anything else is refused with a warning and the others apply.
+TEST_F(GameFolder, PatchEntriesLeavingThePatchFolderAreRefused) {
+  File("resource/b.set", "b");
+  File("resource/c.set", "c");
+  Pack("1.pat", {{"a.set", "patch 1"},
+                 {"1.patch", "{patch {id 1} {remap \"a.set\" \"../../y.set\"} {delete \"../resource/b.set\"}"
+                             " {delete \"x/../../c.set\"} {remap \"a.set\" \"d.set\"}}"}});
+  CoreTests::eWarnings warnings;
+  EXPECT_EQ(IO::MountResources(Base(), -1), 1);
+  EXPECT_EQ(warnings.Count("Patch 1: name leaves the patch's folder"), 3u);
+  EXPECT_THAT(Keys(), ElementsAre("resource/b.set", "resource/c.set", "resource/d.set"));
+  EXPECT_EQ(ReadName("/d.set"), "patch 1");
 }
 
 TEST_F(GameFolder, APatchWithoutDescriptionIsRefused) {
@@ -339,6 +358,73 @@ TEST_F(GameFolder, CopyCopiesTheDataOfOneNameIntoAnother) {
   EXPECT_TRUE(Repository::Copy("/a.set", "/copies/b.set"));
   EXPECT_EQ(ReadFile(Base() + "resource/copies/b.set"), "from the pack");
   EXPECT_EQ(Repository::Describe(), "Repository: 2 resources");
+}
+
+// Links back to a folder being mounted (itself or one above it) would mount
+// it again inside itself, without end; a link to a folder beside it is
+// mounted like a folder.
+TEST_F(GameFolder, LinksBackToAFolderBeingMountedAreSkipped) {
+  File("resource/a.set", "a");
+  File("resource/sub/b.set", "b");
+  ASSERT_EQ(::symlink(".", (Base() + "resource/self1").c_str()), 0);
+  ASSERT_EQ(::symlink(".", (Base() + "resource/self2").c_str()), 0);
+  ASSERT_EQ(::symlink("..", (Base() + "resource/sub/up1").c_str()), 0);
+  ASSERT_EQ(::symlink("..", (Base() + "resource/sub/up2").c_str()), 0);
+  ASSERT_EQ(::symlink("sub", (Base() + "resource/beside").c_str()), 0);
+  IO::MountResources(Base(), -1);
+  EXPECT_THAT(Keys(), ElementsAre("resource/a.set", "resource/beside/b.set", "resource/sub/b.set"));
+}
+
+// Names with no file of their own: deleting one deletes nothing, saving to
+// one fails like a file that cannot be opened and registers nothing.
+TEST_F(GameFolder, NamesWithoutAFileOfTheirOwnAreNeitherDeletedNorWritten) {
+  File("resource/a.set", "a");
+  File("kept.txt", "kept");
+  IO::MountResources(Base(), -1);
+  for (const char* path : {"", "/", "//", "./", "a/..", "/tmp/.."}) EXPECT_TRUE(IO::IsTopFolder(path)) << path;
+  for (const char* path : {"a", "/tmp", "a/../b", "./a/"}) EXPECT_FALSE(IO::IsTopFolder(path)) << path;
+  EXPECT_FALSE(IO::DeleteFolder("./", true));
+  EXPECT_FALSE(IO::DeleteFolder("resource/..", true));
+  Repository::DeletePath("//./");
+  Repository::DeletePath("//resource/../");
+  EXPECT_EQ(ReadFile(Base() + "kept.txt"), "kept");
+  EXPECT_TRUE(Repository::Exists("/a.set"));
+
+  const size_t keys = Keys().size();
+  std::unique_ptr<IO::eStream> stream = Repository::Open("//", kCreate);
+  EXPECT_TRUE(stream->HasFlags(IO::eStream::OpenFailed));
+  stream.reset();
+  EXPECT_FALSE(Repository::Copy("/a.set", "//"));
+  EXPECT_EQ(Keys().size(), keys);
+  EXPECT_THAT(RaisedMessage([] { Repository::Open("//", kCreate | IO::eStream::Strict); }), HasSubstr("open error!"));
+  EXPECT_EQ(Keys().size(), keys);
+}
+
+// The entry of a saved name changes once the file is stored: a save of a
+// pack member that cannot open, fails or is given up leaves the member
+// readable, and a new name gets no entry.
+TEST_F(GameFolder, AnUnfinishedSaveLeavesTheEntryAsItWas) {
+  Pack("resource.pak", {{"set/a.set", "pack"}});
+  IO::Init();
+  ASSERT_TRUE(Platform::MakeDirectories(Base() + "resource/set/a.set/"));
+  EXPECT_TRUE(Repository::Open("/set/a.set", kCreate)->HasFlags(IO::eStream::OpenFailed));
+  EXPECT_EQ(ReadName("/set/a.set"), "pack");
+  ASSERT_TRUE(Platform::RemoveDirectory(Base() + "resource/set/a.set"));
+
+  try {
+    std::unique_ptr<IO::eStream> stream = Repository::Open("/set/a.set", kCreate);
+    stream->Write("half", 4);
+    EXPECT_EQ(ReadName("/set/a.set"), "pack");
+    std::unique_ptr<IO::eStream> fresh = Repository::Open("/set/new.set", kCreate);
+    fresh->Write("half", 4);
+    throw std::runtime_error("save failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(ReadName("/set/a.set"), "pack");
+  EXPECT_FALSE(Repository::Exists("/set/new.set"));
+
+  WriteName("/set/a.set", "saved");
+  EXPECT_EQ(ReadName("/set/a.set"), "saved");
 }
 
 TEST_F(GameFolder, TheViewerMountsWhatItAsksForFromDisk) {

@@ -216,6 +216,18 @@ TEST_F(Zip, AnOpenMemberKeepsItsArchiveWhenItsEntryIsGone) {
   EXPECT_EQ(ReadAll(*stream, 70000), content);
 }
 
+// The entries of a pack share one counted reference to it: a pack may hold
+// as many members as its directory can list.
+TEST_F(Zip, APackWithTheMostMembersItsDirectoryListsMounts) {
+  eZipWriter writer;
+  constexpr int kMembers = 65534;  // 0xFFFF would mark a zip64 directory
+  for (int i = 0; i < kMembers; ++i) writer.Add("m" + std::to_string(i), "x", kStored);
+  IO::Repository::MountZip(writer.Save(folder_ / "many.pak"), "resource/");
+  EXPECT_EQ(KeysBelow("resource/").size(), static_cast<size_t>(kMembers));
+  std::unique_ptr<IO::eStream> stream = IO::Repository::Open("/m65533", kStrictRead);
+  EXPECT_EQ(ReadAll(*stream, 1), "x");
+}
+
 TEST_F(Zip, EntriesCloneAndTellTheLooseFileThatStandsForThem) {
   eZipWriter writer;
   writer.Add("a.set", "a");

@@ -112,6 +112,18 @@ TEST_F(Mods, ScanningDescribesEveryValidModAndSkipsTheOthersWithAnError) {
   EXPECT_TRUE(Mod::GetMods().empty());
 }
 
+// Deletions name entries of the game folder: one that leaves it refuses the
+// mod when its description is read.
+TEST_F(Mods, AModDeletingOutsideTheGameFolderIsSkipped) {
+  folder_.Write("mods/escape/mod.info", "{mod {Name \"escape\"} {Delete \"../outside.set\"}}\n");
+  folder_.Write("mods/hidden/mod.info", "{mod {Name \"hidden\"} {Delete \"resource/../../x/\"}}\n");
+  Mod::ScanMods();
+  EXPECT_EQ(ModNames(), (std::vector<std::string>{"abc", "old_x"}));
+  const std::string log = log_.Content();
+  EXPECT_EQ(CountOf(log, "Can't load mod \"mods/escape/\""), 1);
+  EXPECT_EQ(CountOf(log, "Can't load mod \"mods/hidden/\""), 1);
+}
+
 TEST_F(Mods, OtherBlocksAreTheResourcesOwnWords) {
   folder_.Write("resource/set/extra.info", "{Desc \"From an extension\"} {Delete \"resource/set/kept.set\"}");
   folder_.Write("mods/ext/mod.info", "{mod {Name \"ext\"} {Extension \"/set/extra.info\"}}");

@@ -356,6 +356,13 @@ TEST_F(Sequence, SelectListsRepositoryNames) {
   ActiveTemplate::Execute(context, "s_select \"\"");
   EXPECT_EQ(context.error, "");
   EXPECT_EQ(log_.Content().size(), before);
+
+  // A name leaving the game tree is refused on its line.
+  for (const char* line : {"s_select \"../x\"", "s_select \"set/../../..\" \".set\""}) {
+    ActiveTemplate::eContext refused;
+    ActiveTemplate::Execute(refused, line);
+    EXPECT_NE(refused.error.find("Resource name leaves its root folder - /"), std::string::npos) << line;
+  }
 }
 
 }  // namespace
