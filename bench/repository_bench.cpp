@@ -1,20 +1,27 @@
 // Mounting a pack of 30,000 members into the repository and looking its
 // names up, beside the same work through libzip (when it is installed):
 // opening the archive and reading its directory, then locating each name.
+// Reading a large deflated member through the repository, beside zlib
+// inflating the same compressed bytes straight from memory.
 //
-// The pack is generated once per run in a temporary folder: stored members
-// of 64 bytes in 100 folders, written by hand so that the benchmark needs no
-// zip writer.
+// The packs are generated once per run in a temporary folder: stored
+// members of 64 bytes in 100 folders, and one of a single deflated member
+// of 8 MB of text, written by hand so that the benchmark needs no zip
+// writer.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "io/repository.h"
+#include "io/stream.h"
 #include "io/resource_name.h"
 #include "platform/file_system.h"
 
@@ -107,15 +114,109 @@ std::string BuildPack() {
   return pack;
 }
 
-// The generated pack on disk, removed at exit. Mounting counts the pack's
+// --- one large deflated member ----------------------------------------------
+
+constexpr size_t kLargeSize = size_t{8} << 20;
+
+// Text of the kind packs hold (data files): lines of names and numbers, which
+// deflate to about a third.
+const std::string& LargeContent() {
+  static const std::string content = [] {
+    static const char* const kWords[] = {"entity", "placement", "health", "squad", "tank", "tree", "house"};
+    std::mt19937 random(5);
+    std::string text;
+    char line[96];
+    while (text.size() < kLargeSize) {
+      std::snprintf(line, sizeof line, "{%s unit_%05u {pos %d.%03u %d.%03u} {health %u}}\n", kWords[random() % 7],
+                    static_cast<unsigned>(random() % 100000), static_cast<int>(random() % 4000) - 2000,
+                    static_cast<unsigned>(random() % 1000), static_cast<int>(random() % 4000) - 2000,
+                    static_cast<unsigned>(random() % 1000), static_cast<unsigned>(random() % 100));
+      text += line;
+    }
+    text.resize(kLargeSize);
+    return text;
+  }();
+  return content;
+}
+
+// The member's raw deflate stream, as a zip stores it.
+const std::string& LargeDeflated() {
+  static const std::string deflated = [] {
+    const std::string& content = LargeContent();
+    z_stream deflater{};
+    if (deflateInit2(&deflater, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+      std::abort();
+    }
+    std::string out(deflateBound(&deflater, static_cast<uLong>(content.size())), '\0');
+    deflater.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
+    deflater.avail_in = static_cast<uInt>(content.size());
+    deflater.next_out = reinterpret_cast<Bytef*>(out.data());
+    deflater.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&deflater, Z_FINISH) != Z_STREAM_END) std::abort();
+    out.resize(deflater.total_out);
+    deflateEnd(&deflater);
+    return out;
+  }();
+  return deflated;
+}
+
+std::string BuildLargePack() {
+  const std::string name = "large.set";
+  const std::string& content = LargeContent();
+  const std::string& data = LargeDeflated();
+  const auto crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(content.data()),
+                                               static_cast<uInt>(content.size())));
+  std::string pack;
+  Put32(pack, 0x04034B50);
+  Put16(pack, 20);
+  Put16(pack, 0);
+  Put16(pack, 8);  // deflated
+  Put32(pack, 0);
+  Put32(pack, crc);
+  Put32(pack, static_cast<uint32_t>(data.size()));
+  Put32(pack, static_cast<uint32_t>(content.size()));
+  Put16(pack, static_cast<uint32_t>(name.size()));
+  Put16(pack, 0);
+  pack += name;
+  pack += data;
+  const auto central = static_cast<uint32_t>(pack.size());
+  Put32(pack, 0x02014B50);
+  Put16(pack, 20);
+  Put16(pack, 20);
+  Put16(pack, 0);
+  Put16(pack, 8);
+  Put32(pack, 0);
+  Put32(pack, crc);
+  Put32(pack, static_cast<uint32_t>(data.size()));
+  Put32(pack, static_cast<uint32_t>(content.size()));
+  Put16(pack, static_cast<uint32_t>(name.size()));
+  Put16(pack, 0);
+  Put16(pack, 0);
+  Put16(pack, 0);
+  Put16(pack, 0);
+  Put32(pack, 0);
+  Put32(pack, 0);  // the local header's offset
+  pack += name;
+  const auto centralSize = static_cast<uint32_t>(pack.size()) - central;
+  Put32(pack, 0x06054B50);
+  Put16(pack, 0);
+  Put16(pack, 0);
+  Put16(pack, 1);
+  Put16(pack, 1);
+  Put32(pack, centralSize);
+  Put32(pack, central);
+  Put16(pack, 0);
+  return pack;
+}
+
+// A generated pack on disk, removed at exit. Mounting counts the pack's
 // bytes, look-ups the bytes of the names looked up.
 struct ePackFile {
-  ePackFile() {
+  explicit ePackFile(const std::string& bytes) {
     char pattern[] = "/tmp/kestrand-bench-XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
     folder = pattern;
     path = folder + "/resource.pak";
-    const std::string bytes = BuildPack();
     size = static_cast<int64_t>(bytes.size());
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) std::abort();
@@ -132,7 +233,12 @@ struct ePackFile {
 };
 
 const ePackFile& Pack() {
-  static const ePackFile pack;
+  static const ePackFile pack(BuildPack());
+  return pack;
+}
+
+const ePackFile& LargePack() {
+  static const ePackFile pack(BuildLargePack());
   return pack;
 }
 
@@ -201,6 +307,52 @@ void BM_RepositoryLookupSpelledNames(benchmark::State& state) {
   IO::Repository::Clear();
 }
 BENCHMARK(BM_RepositoryLookupSpelledNames)->Unit(benchmark::kMillisecond);
+
+// Opening the large member through the repository and reading all of it.
+void BM_RepositoryReadLargeMember(benchmark::State& state) {
+  IO::Repository::Clear();
+  IO::Repository::Mount(LargePack().path, eResourceName::GetResourceRoot());
+  const eResourceName name("/large.set");
+  std::unique_ptr<uint8_t[]> out(new uint8_t[kLargeSize]);
+  for (auto _ : state) {
+    std::unique_ptr<IO::eStream> stream = IO::Repository::Open(name, IO::eStream::ModeRead);
+    if (!stream || stream->GetLength() != static_cast<int32_t>(kLargeSize)) {
+      state.SkipWithError("the member cannot be opened");
+      break;
+    }
+    stream->Read(out.get(), static_cast<int32_t>(kLargeSize));
+    benchmark::DoNotOptimize(out.get());
+  }
+  if (std::memcmp(out.get(), LargeContent().data(), kLargeSize) != 0) state.SkipWithError("the member differs");
+  Count(state, 1, static_cast<int64_t>(kLargeSize));
+  IO::Repository::Clear();
+}
+BENCHMARK(BM_RepositoryReadLargeMember)->Unit(benchmark::kMillisecond);
+
+// The peer: zlib inflating the same raw deflate bytes from memory into
+// memory in one call, with no file, CRC or window in between.
+void BM_ZlibInflateLargeMember(benchmark::State& state) {
+  const std::string& deflated = LargeDeflated();
+  std::unique_ptr<uint8_t[]> out(new uint8_t[kLargeSize]);
+  for (auto _ : state) {
+    z_stream inflater{};
+    if (inflateInit2(&inflater, -MAX_WBITS) != Z_OK) {
+      state.SkipWithError("zlib cannot start");
+      break;
+    }
+    inflater.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
+    inflater.avail_in = static_cast<uInt>(deflated.size());
+    inflater.next_out = out.get();
+    inflater.avail_out = static_cast<uInt>(kLargeSize);
+    const int result = inflate(&inflater, Z_FINISH);
+    inflateEnd(&inflater);
+    if (result != Z_STREAM_END) state.SkipWithError("zlib cannot inflate");
+    benchmark::DoNotOptimize(out.get());
+  }
+  if (std::memcmp(out.get(), LargeContent().data(), kLargeSize) != 0) state.SkipWithError("the member differs");
+  Count(state, 1, static_cast<int64_t>(kLargeSize));
+}
+BENCHMARK(BM_ZlibInflateLargeMember)->Unit(benchmark::kMillisecond);
 
 #ifdef KESTRAND_LIBZIP_HEADER
 

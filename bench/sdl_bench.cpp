@@ -1,8 +1,10 @@
 // Reading and writing a large text data file (a scene of 40,000 placed
 // entities, about 8 MB), beside the same work on an equivalent JSON text
 // through RapidJSON (when it is installed): a DOM parse walked into the same
-// records, and a compact write of them (about the size of the text data). Each benchmark counts the bytes
-// of its text; bytes_per_second is the throughput.
+// records, and a compact write of them (about the size of the text data);
+// and the same JSON read through simdjson (when it is installed), parsed
+// into its DOM and walked into the same records. Each benchmark counts the
+// bytes of its text; bytes_per_second is the throughput.
 //
 // The SDL side runs the way loaders and savers do: keyword lists, typed
 // getters, transforms read and written in their block form (rounded to three
@@ -23,6 +25,10 @@
 #include "io/sdl_reader.h"
 #include "io/sdl_transform.h"
 #include "io/sdl_writer.h"
+
+#ifdef KESTRAND_HAVE_SIMDJSON
+#include <simdjson.h>
+#endif
 
 #ifdef KESTRAND_HAVE_RAPIDJSON
 #include <rapidjson/document.h>
@@ -314,6 +320,54 @@ void BM_JsonReadScene(benchmark::State& state) {
   Count(state, text.size());
 }
 BENCHMARK(BM_JsonReadScene)->Unit(benchmark::kMillisecond);
+
+#ifdef KESTRAND_HAVE_SIMDJSON
+
+// The JSON text of the same scene through simdjson's DOM parser, walked into
+// the same records.
+std::vector<eEntity> ReadSimdjsonScene(simdjson::dom::parser& parser, const simdjson::padded_string& text) {
+  std::vector<eEntity> scene;
+  simdjson::dom::element document;
+  if (parser.parse(text).get(document)) return scene;
+  const auto value = [](simdjson::dom::element element) {
+    double number = 0.0;
+    if (element.is_int64()) return static_cast<float>(int64_t(element));
+    if (element.get_double().get(number)) return 0.0f;
+    return static_cast<float>(number);
+  };
+  for (simdjson::dom::element item : document["scene"].get_array()) {
+    eEntity& e = scene.emplace_back();
+    e.name = std::string_view(item["name"]);
+    e.kind = std::string_view(item["kind"]);
+    e.id = static_cast<int32_t>(int64_t(item["id"]));
+    e.color = static_cast<uint32_t>(uint64_t(item["color"]));
+    e.health = value(item["health"]);
+    simdjson::dom::element placement = item["placement"];
+    simdjson::dom::array pos = placement["pos"];
+    e.placement.T = Vec3(value(pos.at(0)), value(pos.at(1)), value(pos.at(2)));
+    simdjson::dom::array xform = placement["xform"];
+    e.placement.SetRotationScale({value(xform.at(1)), value(xform.at(0)), value(xform.at(2)), 1.0f});
+    simdjson::dom::array tags;
+    if (!item["tags"].get_array().get(tags)) {
+      for (simdjson::dom::element tag : tags) e.tags.emplace_back(std::string_view(tag));
+    }
+  }
+  return scene;
+}
+
+void BM_SimdjsonReadScene(benchmark::State& state) {
+  const simdjson::padded_string text(JsonText());
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    const std::vector<eEntity> scene = ReadSimdjsonScene(parser, text);
+    if (scene.size() != static_cast<size_t>(kEntities)) state.SkipWithError("entities missing");
+    benchmark::DoNotOptimize(scene.data());
+  }
+  Count(state, text.size());
+}
+BENCHMARK(BM_SimdjsonReadScene)->Unit(benchmark::kMillisecond);
+
+#endif
 
 #endif
 

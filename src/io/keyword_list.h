@@ -14,10 +14,17 @@
 //
 // The list pointer must be constant-initialised (a plain pointer set to
 // nullptr is), so that nodes in any translation unit may append to it.
+//
+// Names are looked up through a hash table that the node a look-up starts
+// from builds on first use and keeps; a node appended later drops the
+// tables of the nodes before it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
+
+class eSDLKeywordIndex;
 
 class eSDLKeyword {
  public:
@@ -25,6 +32,7 @@ class eSDLKeyword {
   // it as its first node). The name must outlive the program (a literal);
   // the id must not be 0, which the look-up reserves for "not found".
   eSDLKeyword(eSDLKeyword*& list, const char* name, int32_t id);
+  ~eSDLKeyword();
   eSDLKeyword(const eSDLKeyword&) = delete;
   eSDLKeyword& operator=(const eSDLKeyword&) = delete;
 
@@ -45,4 +53,6 @@ class eSDLKeyword {
   const char* name_;
   int32_t id_;
   eSDLKeyword* next_ = nullptr;
+  // The look-up table of the list from this node on, built on first use.
+  mutable std::atomic<const eSDLKeywordIndex*> index_{nullptr};
 };

@@ -37,7 +37,7 @@ const eSDLToken& eSDLReader::ReadToken(int flags) {
   for (;;) {
     eSDLParser* state = Innermost();
     if (!state) return kEndToken;
-    eSDLToken& token = state->Lex();
+    const eSDLToken& token = state->Lex();
     switch (token.kind) {
       case eSDLToken::End:
         // An included text or define body is done: go on in the text below.
@@ -48,11 +48,11 @@ const eSDLToken& eSDLReader::ReadToken(int flags) {
         }
         return token;
       case eSDLToken::String:
-        Core::EscapeText(token.text, false);
+        if (token.text.find('\\') != std::string::npos) Core::EscapeText(state->ChangeCurrent().text, false);
         return token;
       case eSDLToken::BlockStart:
-        previousTag_ = currentTag_;
-        currentTag_ = token.text;
+        previousTag_.swap(currentTag_);
+        currentTag_.assign(token.text);
         if (!keepTags_.empty() && keepTags_.back() != 0) return token;
         if ((flags & kNoTaggedSkip) == 0 && token.text.find('#') != std::string::npos) {
           SkipBlock(false);
@@ -162,7 +162,7 @@ void eSDLReader::DefineBlock() {
   // the ')': the position saved when the ')' was lexed.
   state = Innermost();
   if (state->Serial() != serial || !state->HasSaved()) ERROR_REPORT("Block terminator expected!");
-  const size_t end = std::max(begin, state->Saved().position);
+  const size_t end = std::max(begin, state->SavedPosition());
   eSDLDefine& define = defines_[name];
   define.body = state->Text().substr(begin, end - begin);
   define.name = std::move(name);
@@ -214,7 +214,7 @@ void eSDLReader::Arithmetic(char operation, const eSDLParser::eMark& before) {
     }
   }
   eSDLParser* state = Innermost();
-  eSDLToken& token = state->Current();
+  eSDLToken& token = state->ChangeCurrent();
   token.kind = eSDLToken::Float;
   token.text = Core::FloatToString(result);
   token.floatValue = result;

@@ -177,7 +177,90 @@ bool eSDLLexer::IsName(const char* text) {
   return true;
 }
 
+namespace {
+
+// Byte classes for the common token shapes lexed without the table.
+enum : uint8_t { kNameByte = 1, kDigitByte = 2, kStringStop = 4 };
+
+constexpr std::array<uint8_t, 256> BuildClasses() {
+  std::array<uint8_t, 256> classes{};
+  for (unsigned c = 0; c < 256; ++c) {
+    if (IsNameByteByte(c)) classes[c] |= kNameByte;
+    if (IsDigitByte(c)) classes[c] |= kDigitByte;
+    if (c == '"' || c == '\\' || c == '\n' || c == '\r' || c == 0) classes[c] |= kStringStop;
+  }
+  return classes;
+}
+
+constexpr std::array<uint8_t, 256> kClasses = BuildClasses();
+
+}  // namespace
+
 eSDLToken::eKind eSDLLexer::Lex(const char* text, size_t& position, int32_t& line, size_t& begin, size_t& end) {
+  // The shapes that make up nearly every text (blanks, names, plain strings,
+  // braces without a tag, decimal numbers without an exponent) are cut out
+  // here directly; anything else goes through the table from its first
+  // byte, which gives the same token for these shapes too.
+  const auto* const start = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* p = start + position;
+  for (;; ++p) {
+    const unsigned c = *p;
+    if (c == '\n') {
+      ++line;
+    } else if (c != ' ' && c != '\t' && c != '\r' && c != '=') {
+      break;
+    }
+  }
+  const auto token = [&](eSDLToken::eKind kind, const unsigned char* first, const unsigned char* after,
+                         const unsigned char* next) {
+    position = static_cast<size_t>(next - start);
+    if (first < after) {
+      begin = static_cast<size_t>(first - start);
+      end = static_cast<size_t>(after - start);
+    } else {
+      begin = end = position;
+    }
+    return kind;
+  };
+  const unsigned c = *p;
+  if ((kClasses[c] & kNameByte) || c == '%') {
+    const unsigned char* q = p + 1;
+    while (kClasses[*q] & (kNameByte | kDigitByte)) ++q;
+    return token(eSDLToken::Ident, p, q, q);
+  }
+  if (c == '{' && p[1] != '#') return token(eSDLToken::BlockStart, p, p, p + 1);
+  if (c == '0' && p[1] == 'x') {
+    // The 'x' is skipped but lies inside the span; with no digit after it
+    // the span is the '0' alone.
+    const unsigned char* q = p + 2;
+    while ((kClasses[*q] & kDigitByte) || (*q >= 'A' && *q <= 'F') || (*q >= 'a' && *q <= 'f')) ++q;
+    return token(eSDLToken::Hex, p, q > p + 2 ? q : p + 1, q);
+  }
+  if (c == '}') return token(eSDLToken::BlockEnd, p, p, p + 1);
+  if (c == '"') {
+    const unsigned char* q = p + 1;
+    while (!(kClasses[*q] & kStringStop)) ++q;
+    if (*q == '"') return token(eSDLToken::String, p + 1, q, q + 1);
+  } else if ((c >= '1' && c <= '9') || (c == '0' && p[1] != 'x') ||
+             ((c == '-' || c == '+') && (kClasses[p[1]] & kDigitByte))) {
+    // A leading 0 goes on like any digit unless an 'x' makes the number
+    // hexadecimal; an 'e' right after it ends it ("0e5" is 0 and a name),
+    // which the table decides, as it does every exponent.
+    const unsigned char* q = p + 1;
+    while (kClasses[*q] & kDigitByte) ++q;
+    if (*q != '.' && *q != 'e' && *q != 'E') return token(eSDLToken::Int, p, q, q);
+    if (*q == '.') {
+      ++q;
+      while (kClasses[*q] & kDigitByte) ++q;
+      if (*q != 'e' && *q != 'E') return token(eSDLToken::Float, p, q, q);
+    }
+  }
+  position = static_cast<size_t>(p - start);
+  return LexByTable(text, position, line, begin, end);
+}
+
+eSDLToken::eKind eSDLLexer::LexByTable(const char* text, size_t& position, int32_t& line, size_t& begin,
+                                       size_t& end) {
   const auto* const start = reinterpret_cast<const unsigned char*>(text);
   const unsigned char* p = start + position;
   const unsigned char* first = nullptr;

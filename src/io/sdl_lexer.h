@@ -55,6 +55,10 @@ class eSDLLexer {
   // inside it; with no such byte the span is empty). Completion (keywords,
   // number values, tags) is the parser's.
   static eSDLToken::eKind Lex(const char* text, size_t& position, int32_t& line, size_t& begin, size_t& end);
+  // The same through the state table alone, byte by byte: what Lex gives for
+  // every text (Lex takes shortcuts for the common shapes).
+  static eSDLToken::eKind LexByTable(const char* text, size_t& position, int32_t& line, size_t& begin,
+                                     size_t& end);
 
   // The character classes of the language.
   [[nodiscard]] static bool IsBlank(unsigned char c);     // tab, LF, CR, space, '='

@@ -1,6 +1,8 @@
 #include "io/sdl_parser.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 
@@ -13,6 +15,10 @@
 namespace {
 
 thread_local uint64_t t_lastSerial = 0;
+
+// The memory of the thread's largest recent text, lent to the next one.
+constexpr size_t kSpareTextLimit = size_t{16} << 20;
+thread_local std::string t_spareText;
 
 // Truncated toward zero and clamped to the 32-bit range; NaN gives 0.
 int32_t TruncateToInt(float value) {
@@ -50,8 +56,21 @@ eSDLParser::eSDLParser(std::string name, IO::eStream& stream, const eKeywordStac
     : named_(!name.empty()), keywords_(keywords), name_(std::move(name)), serial_(++t_lastSerial) {
   const int32_t size = stream.GetLength() - stream.GetPosition();
   if (size > 0) {
-    text_.resize(static_cast<size_t>(size));
-    stream.Read(text_.data(), size);
+    // The thread's last text lends its memory (no fresh pages to fault in),
+    // and the bytes are appended as they come: nothing is zeroed first.
+    if (t_spareText.capacity() >= static_cast<size_t>(size)) text_.swap(t_spareText);
+    text_.clear();
+    text_.reserve(static_cast<size_t>(size));
+    char piece[0x4000];
+    for (int32_t left = size; left > 0;) {
+      const int32_t chunk = std::min<int32_t>(left, sizeof piece);
+      const int32_t before = stream.GetPosition();
+      stream.Read(piece, chunk);
+      const int32_t got = stream.GetPosition() - before;
+      if (got <= 0) break;
+      text_.append(piece, static_cast<size_t>(got));
+      left -= got;
+    }
   }
   Begin(arguments, maxSize);
 }
@@ -75,7 +94,10 @@ void eSDLParser::Begin(const eArguments& arguments, size_t maxSize) {
   eDebugStack::Current()->PushReader(this);
 }
 
-eSDLParser::~eSDLParser() { Unregister(this); }
+eSDLParser::~eSDLParser() {
+  Unregister(this);
+  if (text_.capacity() > t_spareText.capacity() && text_.capacity() <= kSpareTextLimit) t_spareText.swap(text_);
+}
 
 bool eSDLParser::Substitute(std::string& text, const eArguments& arguments, size_t maxSize) {
   std::string pattern;
@@ -102,27 +124,132 @@ bool eSDLParser::Substitute(std::string& text, const eArguments& arguments, size
   return true;
 }
 
-eSDLToken& eSDLParser::Lex() {
-  // The current token becomes the put-back record; swapping keeps both
-  // strings' buffers, so lexing seldom allocates.
-  std::swap(saved_.token, current_);
+const eSDLToken& eSDLParser::Lex() {
+  // The current token becomes the put-back record; the other slot, with
+  // its string's buffer, takes the new token, so lexing seldom allocates.
+  current_ ^= 1;
   saved_.line = line_;
   saved_.position = position_;
   saved_.owner = serial_;
+  if (lexed_.from == position_) {
+    // Read here before (a look-ahead put back): the same token again. When
+    // its slot still holds it as completed and the same keyword list is
+    // innermost, it is taken as it is; otherwise it is rebuilt from the
+    // text (whoever read it may have changed it in place).
+    eSDLToken& token = tokens_[current_];
+    if (lexed_.intact && lexed_.slot == current_ && (!lexed_.name || lexed_.keywords == InnermostKeywords())) {
+      position_ = lexed_.to;
+      line_ = lexed_.lineTo;
+      return token;
+    }
+    token.kind = lexed_.kind;
+    token.intValue = lexed_.intValue;
+    token.floatValue = lexed_.floatValue;
+    if (lexed_.hex) {
+      token.text = Core::IntToString(lexed_.intValue);
+    } else {
+      token.text.assign(text_, lexed_.textBegin, lexed_.textEnd - lexed_.textBegin);
+    }
+    if (lexed_.name && lexed_.keywords != InnermostKeywords()) {
+      // Another keyword list is innermost now: the name is looked up again.
+      token.kind = eSDLToken::Ident;
+      token.intValue = lexed_.intValue = 0;
+      lexed_.keywords = InnermostKeywords();
+      if (lexed_.keywords) {
+        if (const int32_t id = eSDLKeyword::FindId(lexed_.keywords, token.text)) {
+          token.kind = eSDLToken::Keyword;
+          token.intValue = lexed_.intValue = id;
+        }
+      }
+      lexed_.kind = token.kind;
+    }
+    position_ = lexed_.to;
+    line_ = lexed_.lineTo;
+    lexed_.intact = true;
+    lexed_.slot = current_;
+    return token;
+  }
+  lexed_.from = position_;
   size_t begin = 0;
   size_t end = 0;
-  current_.kind = eSDLLexer::Lex(text_.c_str(), position_, line_, begin, end);
+  tokens_[current_].kind = eSDLLexer::Lex(text_.c_str(), position_, line_, begin, end);
   Complete(begin, end);
-  return current_;
+  lexed_.to = position_;
+  lexed_.lineTo = line_;
+  lexed_.intact = true;
+  lexed_.slot = current_;
+  return tokens_[current_];
 }
 
+namespace {
+
+// The value of an integer token's text ([+-]digits): clamped to the 32-bit
+// range, as a long conversion clamped to it gives.
+int32_t IntegerValue(const char* first, const char* last) {
+  bool negative = false;
+  if (first < last && (*first == '-' || *first == '+')) negative = *first++ == '-';
+  int64_t value = 0;
+  for (; first < last; ++first) {
+    value = value * 10 + (*first - '0');
+    if (value > int64_t{1} << 32) value = int64_t{1} << 32;  // far enough past the range to clamp
+  }
+  if (negative) value = -value;
+  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+// The value of a number token's text, correctly rounded, with what a C
+// conversion gives for a text out of range (infinity, zero or a denormal).
+float FloatValue(const char* first, const char* last) {
+  {
+    // Short decimals without an exponent: digits m and k decimals with m
+    // and 10^k exact in a float make m / 10^k one correctly rounded
+    // division, the value the general conversion finds.
+    static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    const char* p = first;
+    const bool negative = p < last && *p == '-';
+    if (p < last && (*p == '-' || *p == '+')) ++p;
+    uint32_t mantissa = 0;
+    int decimals = -1;
+    bool simple = p < last;
+    for (; p < last && simple; ++p) {
+      if (*p == '.' && decimals < 0) {
+        decimals = 0;
+      } else if (*p >= '0' && *p <= '9' && mantissa <= (1u << 24) / 10) {
+        mantissa = mantissa * 10 + static_cast<uint32_t>(*p - '0');
+        if (decimals >= 0) ++decimals;
+      } else {
+        simple = false;
+      }
+    }
+    if (simple && mantissa <= (1u << 24) && decimals <= 10) {
+      const float value = static_cast<float>(mantissa) / kPowers[decimals < 0 ? 0 : decimals];
+      return negative ? -value : value;
+    }
+  }
+  const char* from = first < last && *first == '+' ? first + 1 : first;
+  float value = 0.0f;
+  const std::from_chars_result result = std::from_chars(from, last, value, std::chars_format::general);
+  if (result.ec == std::errc()) return value;
+  return std::strtof(std::string(first, last).c_str(), nullptr);
+}
+
+}  // namespace
+
 void eSDLParser::Complete(size_t begin, size_t end) {
-  eSDLToken& token = current_;
-  token.text.assign(text_, begin, end - begin);
+  eSDLToken& token = tokens_[current_];
+  lexed_.name = false;
+  lexed_.hex = false;
+  lexed_.keywords = nullptr;
+  const char* first = text_.data() + begin;
+  const char* last = text_.data() + end;
   switch (token.kind) {
     case eSDLToken::Ident:
-      if (keywords_ && !keywords_->empty() && keywords_->back()) {
-        const int32_t id = eSDLKeyword::FindId(keywords_->back(), token.text);
+      token.text.assign(first, last);
+      lexed_.name = true;
+      lexed_.keywords = InnermostKeywords();
+      if (lexed_.keywords) {
+        const int32_t id = eSDLKeyword::FindId(lexed_.keywords, token.text);
         if (id != 0) {
           token.kind = eSDLToken::Keyword;
           token.intValue = id;
@@ -130,30 +257,41 @@ void eSDLParser::Complete(size_t begin, size_t end) {
       }
       break;
     case eSDLToken::BlockStart:
-      if (!token.text.empty()) token.text.erase(0, 1);  // the tag's leading '#'
+      if (begin < end) ++begin;  // the tag's leading '#'
+      token.text.assign(text_, begin, end - begin);
       break;
     case eSDLToken::Float:
-      Core::StringToFloat(token.floatValue, token.text.c_str());
+      token.text.assign(first, last);
+      token.floatValue = FloatValue(first, last);
       token.intValue = TruncateToInt(token.floatValue);
       break;
     case eSDLToken::Int:
-      Core::StringToInt(token.intValue, token.text.c_str());
+      token.text.assign(first, last);
+      token.intValue = IntegerValue(first, last);
       token.floatValue = static_cast<float>(token.intValue);
       break;
     case eSDLToken::Hex:
+      token.text.assign(first, last);
       Core::StringToInt(token.intValue, token.text.c_str());
       token.text = Core::IntToString(token.intValue);
       token.floatValue = static_cast<float>(token.intValue);
       token.kind = eSDLToken::Int;
+      lexed_.hex = true;
       break;
     default:
+      token.text.assign(first, last);
       break;
   }
+  lexed_.textBegin = begin;
+  lexed_.textEnd = end;
+  lexed_.kind = token.kind;
+  lexed_.intValue = token.intValue;
+  lexed_.floatValue = token.floatValue;
 }
 
 void eSDLParser::PutBack() {
   if (!HasSaved()) return;
-  std::swap(current_, saved_.token);
+  current_ ^= 1;
   line_ = saved_.line;
   position_ = saved_.position;
   saved_.owner = 0;
@@ -161,7 +299,11 @@ void eSDLParser::PutBack() {
 
 void eSDLParser::SetSaved(const eMark& mark) {
   if (mark.owner == serial_) {
-    saved_ = mark;
+    if (lexed_.slot != current_) lexed_.intact = false;  // its slot is overwritten
+    tokens_[current_ ^ 1] = mark.token;
+    saved_.line = mark.line;
+    saved_.position = mark.position;
+    saved_.owner = mark.owner;
   } else {
     saved_.owner = 0;
   }

@@ -60,15 +60,19 @@ class eSDLParser final : public eReaderContext {
   eSDLParser& operator=(const eSDLParser&) = delete;
 
   // Saves the current token with its line and position for put-back, lexes
-  // the next token and completes it (Complete).
-  eSDLToken& Lex();
+  // the next token and completes it (Complete). A token read again from
+  // the place it was last read at (after a put-back or a look-ahead) is not
+  // lexed again: its kind, span and values are kept from the first time.
+  const eSDLToken& Lex();
   // One level: the saved token becomes current again, with its line and
   // position; without a saved token nothing happens.
   void PutBack();
   [[nodiscard]] bool HasSaved() const { return saved_.owner != 0; }
+  // Where the put-back record was read.
+  size_t SavedPosition() const { return saved_.position; }
 
   // The put-back record as it stands (the token before the last one lexed).
-  const eMark& Saved() const { return saved_; }
+  eMark Saved() const { return {tokens_[current_ ^ 1], saved_.line, saved_.position, saved_.owner}; }
   // Makes a mark of this state the put-back record; a mark of another state
   // (or none) clears it, so a put-back never jumps into another text.
   void SetSaved(const eMark& mark);
@@ -84,8 +88,14 @@ class eSDLParser final : public eReaderContext {
   // leaving the text as it was, when the result would exceed maxSize bytes.
   [[nodiscard]] static bool Substitute(std::string& text, const eArguments& arguments, size_t maxSize);
 
-  eSDLToken& Current() { return current_; }
-  const eSDLToken& Current() const { return current_; }
+  const eSDLToken& Current() const { return tokens_[current_]; }
+  // The current token for a reader that changes it in place (resolves
+  // escapes, lower-cases a name, replaces an expression by its result): a
+  // later read from its place then builds it afresh from the text.
+  eSDLToken& ChangeCurrent() {
+    lexed_.intact = false;
+    return tokens_[current_];
+  }
   const std::string& Text() const { return text_; }
   size_t Position() const { return position_; }
   int32_t Line() const { return line_; }
@@ -106,11 +116,37 @@ class eSDLParser final : public eReaderContext {
   void Begin(const eArguments& arguments, size_t maxSize);
   // Keyword look-up in the innermost list, number values, the tag's '#'.
   void Complete(size_t begin, size_t end);
+  const eSDLKeyword* InnermostKeywords() const {
+    return keywords_ && !keywords_->empty() ? keywords_->back() : nullptr;
+  }
 
-  eSDLToken current_;
+  // The last token lexed, as the lexer and completion left it: where it was
+  // read from and to, the span of its text, its values and the keyword list
+  // it was looked up in.
+  struct eLexed {
+    size_t from = static_cast<size_t>(-1);
+    size_t to = 0;
+    int32_t lineTo = 0;
+    size_t textBegin = 0;
+    size_t textEnd = 0;
+    eSDLToken::eKind kind = eSDLToken::End;
+    bool name = false;  // lexed as a name (Ident, or Keyword after the look-up)
+    bool hex = false;   // a completed hexadecimal number: its text is the decimal value
+    bool intact = false;  // its slot in tokens_ still holds it as completed
+    unsigned slot = 0;
+    float floatValue = 0.0f;
+    int32_t intValue = 0;
+    const eSDLKeyword* keywords = nullptr;
+  };
+  eLexed lexed_;
+
+  // The current token and the put-back record's token: a lex or a put-back
+  // only swaps which is which.
+  eSDLToken tokens_[2];
+  unsigned current_ = 0;
   int32_t line_ = 1;
   size_t position_ = 0;
-  eMark saved_;
+  eMark saved_;  // its line, position and owner; its token is tokens_[current_ ^ 1]
   bool named_ = false;
   std::string text_;
   const eKeywordStack* keywords_;

@@ -194,7 +194,7 @@ void eSDLReader::PutBack() {
   if (!state || !state->HasSaved()) return;
   const int32_t kind = state->Current().kind;
   if (kind == eSDLToken::BlockStart || kind == eSDLToken::BlockKeyword) {
-    currentTag_ = previousTag_;
+    currentTag_.swap(previousTag_);
     previousTag_.clear();
   }
   state->PutBack();
@@ -226,8 +226,10 @@ std::string eSDLReader::GetString() {
 std::string eSDLReader::GetIdent(bool lower) {
   const int32_t kind = ReadToken().kind;
   if (kind != eSDLToken::Ident && kind != eSDLToken::Keyword) ERROR_REPORT("Identifier expected!");
-  eSDLToken& token = Innermost()->Current();  // a name came from a text, so one is open
-  if (lower) Platform::ToLowerInPlace(token.text);
+  // A name came from a text, so one is open.
+  if (!lower) return Innermost()->Current().text;
+  eSDLToken& token = Innermost()->ChangeCurrent();
+  Platform::ToLowerInPlace(token.text);
   return token.text;
 }
 
@@ -256,7 +258,7 @@ int32_t eSDLReader::ExpectBlockKeyword(int32_t id) {
   ExpectBlockStart();
   const eSDLToken& read = ReadToken();
   if (read.kind != eSDLToken::Keyword || (id != 0 && read.intValue != id)) ERROR_REPORT("Invalid block identifier!");
-  eSDLToken& token = Innermost()->Current();
+  eSDLToken& token = Innermost()->ChangeCurrent();
   token.kind = eSDLToken::BlockKeyword;
   return token.intValue;
 }

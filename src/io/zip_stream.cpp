@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/error.h"
@@ -42,10 +44,16 @@ eZipStream::eZipStream(const eZipMember& member, uint16_t mode)
     dataEnd_ = 0;
     return;
   }
-  Fill(0);
+  if (!held_) Fill(0);
 }
 
-eZipStream::~eZipStream() = default;
+eZipStream::~eZipStream() {
+  if (held_) {
+    // The base class would free the buffer: the thread keeps it instead.
+    GiveBack(std::unique_ptr<uint8_t[]>(buffer_));
+    buffer_ = nullptr;
+  }
+}
 
 int32_t eZipStream::GetDecoded() const { return static_cast<int32_t>(read_->decoded); }
 
@@ -75,7 +83,13 @@ bool eZipStream::OpenMember() {
   if (!StartDecoder(read)) return false;
   // A member that does not fit one window is checked whole first, so that
   // no window of a damaged member is ever handed out.
-  if (member_.size > static_cast<uint32_t>(bufferSize_)) Verify();
+  if (member_.size > static_cast<uint32_t>(bufferSize_)) {
+    if (member_.size <= WholeLimit) {
+      DecodeWhole();
+    } else {
+      Verify();
+    }
+  }
   return !failed_;
 }
 
@@ -96,6 +110,101 @@ void eZipStream::Verify() {
   if (!StartDecoder(check)) return;
   std::vector<uint8_t> scratch(kInputSize);
   while (!failed_ && check.decoded < member_.size) Decode(check, scratch.data(), static_cast<int32_t>(scratch.size()));
+}
+
+namespace {
+
+// The decoded memory of the thread's last closed whole member, kept for the
+// next one: loaders open members one after another, and fresh memory costs a
+// page fault per page on its first use.
+constexpr uint32_t kSpareLimit = 16u << 20;
+struct eSpare {
+  std::unique_ptr<uint8_t[]> memory;
+  uint32_t size = 0;
+};
+thread_local eSpare t_spare;
+
+// Compressed input of whole members is read in pieces this large.
+constexpr int32_t kWholeInputPiece = 0x40000;
+
+}  // namespace
+
+void eZipStream::DecodeWhole() {
+  const uint32_t size = member_.size;
+  std::unique_ptr<uint8_t[]> whole;
+  if (t_spare.memory && t_spare.size >= size) {
+    whole = std::move(t_spare.memory);
+    wholeSize_ = t_spare.size;
+    t_spare.size = 0;
+  } else {
+    // Not zeroed: every byte is written by the decoder, or the member
+    // failed and none of it is handed out.
+    whole.reset(new (std::nothrow) uint8_t[size]);
+    if (!whole) ERROR_RAISE(eFormat("Not enough memory!"));
+    wholeSize_ = size;
+  }
+  eReadState& read = *read_;
+  if (member_.method == kStored) {
+    Decode(read, whole.get(), static_cast<int32_t>(size));
+  } else {
+    // As few inflate calls as the input pieces: the output has room for
+    // the whole member, so the decoder never stops to keep its window.
+    z_stream& inflater = read.inflater;
+    thread_local std::vector<uint8_t> input;
+    input.resize(kWholeInputPiece);
+    inflater.next_out = whole.get();
+    inflater.avail_out = size;
+    while (!failed_) {
+      const uint32_t remaining = member_.compressedSize - read.consumed;
+      if (remaining == 0) {
+        Fail("its compressed data ends early");
+        break;
+      }
+      const auto chunk = static_cast<int32_t>(std::min<uint32_t>(remaining, kWholeInputPiece));
+      if (!archive_->ReadAt(read.dataOffset + read.consumed, input.data(), chunk)) {
+        Fail("its data runs past the end of the pack");
+        break;
+      }
+      read.consumed += static_cast<uint32_t>(chunk);
+      inflater.next_in = input.data();
+      inflater.avail_in = static_cast<uInt>(chunk);
+      uint8_t* const produced = inflater.next_out;
+      const int result = inflate(&inflater, read.consumed == member_.compressedSize ? Z_FINISH : Z_NO_FLUSH);
+      // Checked while the bytes are still in the cache.
+      read.crc = static_cast<uint32_t>(crc32_z(read.crc, produced, static_cast<size_t>(inflater.next_out - produced)));
+      if (inflater.avail_out == 0) break;  // the member is whole; bytes after it are not its
+      if (result == Z_STREAM_END) {
+        Fail("its compressed data ends early");
+        break;
+      }
+      if (result != Z_OK && result != Z_BUF_ERROR) {
+        Fail("its compressed data is corrupt");
+        break;
+      }
+    }
+    if (!failed_) {
+      read.decoded = size;
+      if (read.crc != member_.crc) Fail("its CRC-32 does not match");
+    }
+  }
+  if (failed_) {
+    GiveBack(std::move(whole));
+    return;
+  }
+  // The decoded member is the stream's buffer from here on: reads and seeks
+  // anywhere in it need no refill.
+  delete[] buffer_;
+  buffer_ = whole.release();
+  bufferSize_ = static_cast<int32_t>(size);
+  dataEnd_ = static_cast<int32_t>(size);
+  cursor_ = 0;
+  held_ = true;
+}
+
+void eZipStream::GiveBack(std::unique_ptr<uint8_t[]> memory) {
+  if (!memory || wholeSize_ > kSpareLimit || t_spare.size >= wholeSize_) return;
+  t_spare.memory = std::move(memory);
+  t_spare.size = wholeSize_;
 }
 
 void eZipStream::Restart() {
@@ -174,6 +283,14 @@ void eZipStream::Fill(int32_t kept) {
 }
 
 void eZipStream::Underflow() {
+  if (held_) {
+    // The buffer is the whole member: only a place outside it gets here.
+    if (cursor_ < 0 || cursor_ > dataEnd_) {
+      SetFlags(PastEnd);
+      FailStrict("Invalid read location!");
+    }
+    return;
+  }
   // Inside the buffer (or at its end) the window moves forward keeping the
   // bytes after the cursor; anywhere else its old contents are no use.
   const bool keeps = cursor_ >= 0 && cursor_ <= bufferSize_;
@@ -200,6 +317,17 @@ void eZipStream::Underflow() {
 }
 
 void eZipStream::Skip(int32_t n) {
+  if (held_ && n >= 0) {
+    // As a read of n bytes would: to the end at most, PastEnd beyond it.
+    if (cursor_ <= dataEnd_ && n <= dataEnd_ - cursor_) {
+      cursor_ += n;
+      return;
+    }
+    cursor_ = std::max(cursor_, dataEnd_);
+    SetFlags(PastEnd);
+    FailStrict("Attempt to read beyond the stream!");
+    return;
+  }
   if (n < 0) {
     eStream::Skip(n);
     return;

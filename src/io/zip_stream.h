@@ -11,11 +11,16 @@
 // CRC-32 mismatch) is never handed out: with Strict the stream raises naming
 // the member and the pack; without it a warning is logged, PastEnd is set and
 // the stream holds no data. The CRC-32 needs every byte, so a member larger
-// than one window is decoded once through, without keeping the bytes, when
-// it is opened; one that fits a window is checked by its first fill.
+// than one window is decoded whole when it is opened, and that memory becomes
+// the stream's buffer: the member is inflated once, and every place in it is
+// at hand without a refill. One that fits a window is checked by its first
+// fill.
 //
-// Moving backward before the buffer decodes the member again from its start;
-// moving forward past the buffer decodes and drops the bytes in between.
+// A member above WholeLimit is not held in memory: it is decoded once
+// through without keeping the bytes to check it, then again window by
+// window as it is read. There, moving backward before the buffer decodes
+// the member again from its start, and moving forward past the buffer
+// decodes and drops the bytes in between.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +37,8 @@ class eZipStream : public eStream {
   static constexpr int32_t WindowSize = 0x8000;
   // Skip decodes in pieces of at most this many bytes.
   static constexpr int32_t SkipPiece = 512;
+  // Largest member decoded whole into memory when it is opened.
+  static constexpr uint32_t WholeLimit = 64u << 20;
 
   // Opens the member and decodes its first piece. The mode's Strict bit is
   // kept; the member is read-only whatever else the mode asks.
@@ -56,6 +63,11 @@ class eZipStream : public eStream {
   // Decodes the whole member once without keeping it, to find damage before
   // any of it is read.
   void Verify();
+  // Decodes the whole member into memory that becomes the buffer (checked
+  // by its CRC-32 first).
+  void DecodeWhole();
+  // Keeps decoded memory of wholeSize_ bytes for the thread's next member.
+  void GiveBack(std::unique_ptr<uint8_t[]> memory);
   // Decodes the next n member bytes into out (at most what remains).
   // Fewer come back only when the data is damaged (see Fail).
   int32_t Decode(eReadState& read, uint8_t* out, int32_t n);
@@ -68,6 +80,8 @@ class eZipStream : public eStream {
   eZipMember member_;
   tRef<eZipInfo> archive_;  // the archive stays open while the member is read
   std::unique_ptr<eReadState> read_;
+  bool held_ = false;        // the buffer holds the whole decoded member (see WholeLimit)
+  uint32_t wholeSize_ = 0;  // bytes of the memory decoded into
   bool failed_ = false;
 };
 

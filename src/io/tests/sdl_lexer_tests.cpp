@@ -4,7 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -131,6 +136,91 @@ TEST(SdlLexer, NamesOfTheInnermostKeywordListBecomeKeywords) {
   EXPECT_EQ(eSDLKeyword::FindId(g_texture, "mip"), 0);
   EXPECT_STREQ(eSDLKeyword::FindName(g_texture, 7), "Extension");
   EXPECT_EQ(eSDLKeyword::FindName(g_texture, 8), nullptr);
+}
+
+// The shortcuts for common token shapes must cut exactly what the state
+// table cuts: random texts of the bytes that matter, token by token.
+TEST(SdlLexer, ShortcutsAgreeWithTheTableOnEveryText) {
+  static const char kBytes[] = "aZ_%09-+.eExX\"\\\n\r\t =;{}#()*/,\xC1\xAB";
+  std::mt19937 random(3);
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    for (size_t n = random() % 40; n > 0; --n) text += kBytes[random() % (sizeof kBytes - 1)];
+    size_t fast = 0, slow = 0, fastBegin = 0, fastEnd = 0, slowBegin = 0, slowEnd = 0;
+    int32_t fastLine = 1, slowLine = 1;
+    for (int step = 0; step < 64; ++step) {
+      const auto kind = eSDLLexer::Lex(text.c_str(), fast, fastLine, fastBegin, fastEnd);
+      const auto expected = eSDLLexer::LexByTable(text.c_str(), slow, slowLine, slowBegin, slowEnd);
+      ASSERT_EQ(kind, expected) << text;
+      ASSERT_EQ(fast, slow) << text;
+      ASSERT_EQ(fastLine, slowLine) << text;
+      ASSERT_EQ(fastBegin, slowBegin) << text;
+      ASSERT_EQ(fastEnd, slowEnd) << text;
+      if (kind == eSDLToken::End || kind == eSDLToken::Error) break;
+    }
+  }
+}
+
+// Number values as the C conversions give them, also for the texts the
+// lexer lets through that they read only in part, and out of range.
+TEST(SdlLexer, NumberValuesAreThoseOfTheCConversions) {
+  for (const char* text : {"1.5", "+2.25", "-0.1", "-0.0", "1e", "1e+-5", "1e5-3", "7.", "1e999", "-1e999", "1e-999",
+                           "3.4028236e38", "0.1e1", "123456789.123456789", "1E3", "16777216.5", "1677721.7",
+                           "0.0000000001", "0.00000000001", "-1999.999", "0.1", "0.3", "2.675"}) {
+    const std::vector<std::string> tokens = Lexed(text);
+    ASSERT_FALSE(tokens.empty()) << text;
+    std::string copy = text;
+    IO::eBufferStream stream(copy.data(), static_cast<int32_t>(copy.size()));
+    eSDLParser parser("", stream, nullptr, {}, 1 << 20);
+    const eSDLToken& token = parser.Lex();
+    EXPECT_EQ(token.kind, eSDLToken::Float) << text;
+    const float expected = std::strtof(text, nullptr);
+    EXPECT_EQ(std::memcmp(&token.floatValue, &expected, sizeof expected), 0) << text << " " << token.floatValue;
+  }
+  // And a sweep of the short decimals data files are full of.
+  std::mt19937 random(5);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = (random() % 2) ? "-" : "";
+    for (uint32_t n = 1 + random() % 8; n > 0; --n) text += static_cast<char>('0' + random() % 10);
+    text += '.';
+    for (uint32_t n = random() % 9; n > 0; --n) text += static_cast<char>('0' + random() % 10);
+    IO::eBufferStream stream(text.data(), static_cast<int32_t>(text.size()));
+    eSDLParser parser("", stream, nullptr, {}, 1 << 20);
+    const float value = parser.Lex().floatValue;
+    const float expected = std::strtof(text.c_str(), nullptr);
+    ASSERT_EQ(std::memcmp(&value, &expected, sizeof expected), 0) << text;
+  }
+  for (const char* text : {"42", "+7", "-0", "007", "2147483647", "2147483648", "-2147483649", "99999999999999999999"}) {
+    std::string copy = text;
+    IO::eBufferStream stream(copy.data(), static_cast<int32_t>(copy.size()));
+    eSDLParser parser("", stream, nullptr, {}, 1 << 20);
+    const eSDLToken& token = parser.Lex();
+    EXPECT_EQ(token.kind, eSDLToken::Int) << text;
+    const long value = std::strtol(text, nullptr, 10);
+    EXPECT_EQ(token.intValue, static_cast<int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX))) << text;
+  }
+}
+
+// A token read again after a look-ahead is not lexed again, yet comes back
+// as the text has it: whatever the first reader did to the token (escapes
+// resolved, lower-cased) is not done twice, and a keyword list pushed in
+// between is the one its name is looked up in.
+TEST(SdlLexer, ATokenReadAgainIsTheTextsToken) {
+  std::string text = "\"a\\\\n\" Mipmap Mipmap";
+  IO::eBufferStream stream(text.data(), static_cast<int32_t>(text.size()));
+  eSDLReader reader(stream);
+  EXPECT_TRUE(reader.Peek(eSDLToken::String));
+  EXPECT_EQ(reader.GetString(), "a\\n");
+  EXPECT_TRUE(reader.Peek(eSDLToken::Ident));
+  EXPECT_FALSE(reader.Peek(eSDLToken::Keyword));
+  EXPECT_EQ(reader.GetIdent(true), "mipmap");
+  reader.PutBack();
+  reader.PushKeywordList(g_texture);
+  EXPECT_EQ(reader.GetKeywordId(), 9);
+  EXPECT_EQ(reader.Current().text, "Mipmap");
+  EXPECT_TRUE(reader.Peek(eSDLToken::Keyword, 9));
+  reader.PopKeywordList();
+  EXPECT_EQ(reader.Next().kind, eSDLToken::Ident);
 }
 
 TEST(SdlLexer, PutBackRestoresOneTokenWithItsLineAndPosition) {

@@ -129,14 +129,15 @@ TEST_F(Zip, StoredAndDeflatedMembersReadBackByteForByte) {
   for (const auto& c : cases) {
     IO::eZipStream stream(Member(archive, c.name), kStrictRead);
     EXPECT_EQ(stream.GetLength(), static_cast<int32_t>(c.size));
-    EXPECT_EQ(stream.GetBufferSize(), std::min<int32_t>(static_cast<int32_t>(c.size), 32768)) << c.name;
+    // A member held whole (all of these) is its own buffer.
+    EXPECT_EQ(stream.GetBufferSize(), static_cast<int32_t>(c.size)) << c.name;
     EXPECT_EQ(ReadAll(stream, static_cast<int32_t>(c.size)), PatternedBytes(c.size, static_cast<uint32_t>(c.size)))
         << c.name;
     EXPECT_EQ(stream.Describe().rfind("ZipStream(off:", 0), 0u);
   }
 }
 
-TEST_F(Zip, ALargeMemberIsDecodedOneWindowAtATimeAsItIsRead) {
+TEST_F(Zip, ALargeMemberIsDecodedOnceWhenOpened) {
   const std::string content = PatternedBytes(100000, 7);
   eZipWriter writer;
   writer.Add("big.set", content);
@@ -147,40 +148,49 @@ TEST_F(Zip, ALargeMemberIsDecodedOneWindowAtATimeAsItIsRead) {
   EXPECT_EQ(small.GetDecoded(), 5);  // decoded whole by the constructor
 
   IO::eZipStream big(Member(archive, "big.set"), kRead);
-  EXPECT_EQ(big.GetBufferSize(), 32768);
-  EXPECT_EQ(big.GetDecoded(), 32768);
+  EXPECT_EQ(big.GetBufferSize(), 100000);
+  EXPECT_EQ(big.GetDecoded(), 100000);
   EXPECT_EQ(ReadAll(big, 70000), content.substr(0, 70000));
-  EXPECT_EQ(big.GetDecoded(), 3 * 32768);  // two refills
   EXPECT_EQ(ReadAll(big, 30000), content.substr(70000));
   EXPECT_FALSE(big.HasFlags(IO::eStream::PastEnd));
 }
 
-TEST_F(Zip, SkipDecodesForwardAndASeekBackDecodesAgainFromTheStart) {
-  const std::string content = PatternedBytes(100000, 8);
+// Skips, seeks forward and back, before and after a window, and past the
+// end, on a member held whole and on one too large to hold (decoded window
+// by window, again from the start when it moves back).
+TEST_F(Zip, SkipAndSeekReachEveryPlaceOfALargeMember) {
+  const std::string held = PatternedBytes(100000, 8);
+  std::string streamed(IO::eZipStream::WholeLimit + 100000, 'k');
+  for (size_t i = 0; i < streamed.size(); i += 4099) streamed[i] = static_cast<char>('a' + i % 23);
   eZipWriter writer;
-  writer.Add("big.set", content);
+  writer.Add("held.set", held);
+  writer.Add("streamed.set", streamed);
   const tRef<IO::eZipInfo> archive = Open(writer.Save(folder_ / "a.pak"));
-  IO::eZipStream stream(Member(archive, "big.set"), kRead);
+  for (const std::string* content : {&held, static_cast<const std::string*>(&streamed)}) {
+    const std::string name = content == &held ? "held.set" : "streamed.set";
+    const auto size = static_cast<int32_t>(content->size());
+    IO::eZipStream stream(Member(archive, name), kRead);
+    EXPECT_EQ(stream.GetDecoded(), content == &held ? size : 32768) << name;
 
-  stream.Skip(1300);
-  EXPECT_EQ(stream.GetPosition(), 1300);
-  EXPECT_EQ(ReadAll(stream, 10), content.substr(1300, 10));
-  stream.Skip(40000);  // over a window boundary
-  EXPECT_EQ(stream.GetDecoded(), 2 * 32768);
-  EXPECT_EQ(ReadAll(stream, 10), content.substr(41310, 10));
+    stream.Skip(1300);
+    EXPECT_EQ(stream.GetPosition(), 1300);
+    EXPECT_EQ(ReadAll(stream, 10), content->substr(1300, 10)) << name;
+    stream.Skip(40000);  // over a window boundary
+    EXPECT_EQ(ReadAll(stream, 10), content->substr(41310, 10)) << name;
 
-  stream.Seek(90000, 0);  // forward past the window: the bytes between are decoded and dropped
-  EXPECT_EQ(ReadAll(stream, 10), content.substr(90000, 10));
-  stream.Seek(20, 0);  // back before the window
-  EXPECT_EQ(ReadAll(stream, 10), content.substr(20, 10));
-  stream.Skip(-10);
-  EXPECT_EQ(ReadAll(stream, 10), content.substr(20, 10));
-  EXPECT_FALSE(stream.HasFlags(IO::eStream::PastEnd));
+    stream.Seek(size - 10000, 0);  // forward past the window
+    EXPECT_EQ(ReadAll(stream, 10), content->substr(size - 10000, 10)) << name;
+    stream.Seek(20, 0);  // back before the window
+    EXPECT_EQ(ReadAll(stream, 10), content->substr(20, 10)) << name;
+    stream.Skip(-10);
+    EXPECT_EQ(ReadAll(stream, 10), content->substr(20, 10)) << name;
+    EXPECT_FALSE(stream.HasFlags(IO::eStream::PastEnd)) << name;
 
-  stream.Seek(99990, 0);
-  stream.Skip(1000);
-  EXPECT_EQ(stream.GetPosition(), 100000);
-  EXPECT_TRUE(stream.HasFlags(IO::eStream::PastEnd));
+    stream.Seek(size - 10, 0);
+    stream.Skip(1000);
+    EXPECT_EQ(stream.GetPosition(), size) << name;
+    EXPECT_TRUE(stream.HasFlags(IO::eStream::PastEnd)) << name;
+  }
 }
 
 TEST_F(Zip, TwoMembersOfOneArchiveReadAlternatelyDeliverTheirOwnBytes) {
