@@ -5,8 +5,9 @@
 //
 // The first byte chooses the reader (modulo 2), the rest is the text:
 //   0 a model with a property of every handler kind unpacked from the text;
-//     whatever it then holds must survive a round trip: packed, unpacked
-//     into a fresh model and packed again, the two texts are the same
+//     what it then holds, packed and unpacked into a fresh model, must be a
+//     stable text: packed, unpacked into another fresh model and packed
+//     again, the text is the same
 //   1 a folder of item files (parts of the text separated by NUL bytes,
 //     each a line with the file's name and its content) loaded into a
 //     vector, saved, and loaded again into another vector: both pack to the
@@ -211,6 +212,17 @@ void Finding(const char* what, const std::string& first, const std::string& seco
   std::abort();
 }
 
+// The text of a model loaded from its own text, loaded into a fresh model.
+std::string Reloaded(const std::string& text) {
+  eModel model;
+  try {
+    Unpack(model, text);
+  } catch (const Error::eError&) {
+    Finding("a model's own text does not load", text, "(the fatal error above)");
+  }
+  return Packed(model);
+}
+
 void RoundTrip(const std::string& text) {
   eModel model;
   try {
@@ -218,14 +230,12 @@ void RoundTrip(const std::string& text) {
   } catch (const Error::eError&) {
     // Bad text: what was read before the error stays, and must round-trip.
   }
-  const std::string first = Packed(model);
-  eModel again;
-  try {
-    Unpack(again, first);
-  } catch (const Error::eError&) {
-    Finding("the model's own text does not load", first, "(the fatal error above)");
-  }
-  const std::string second = Packed(again);
+  // A value the text cannot hold (an enumeration's value outside its list)
+  // is written as nothing and comes back as the fresh model's default, so
+  // the first text may lose it; from there on Pack, Unpack and Pack again
+  // must give the same text.
+  const std::string first = Reloaded(Packed(model));
+  const std::string second = Reloaded(first);
   if (first != second) Finding("the model's text changes on a round trip", first, second);
 }
 
