@@ -16,18 +16,27 @@ int32_t SecondsToMs(float seconds) {
   if (std::isnan(seconds)) return 0;
   double ms = 1000.0 * static_cast<double>(seconds);
   // Seconds that came from whole milliseconds (through MsToSeconds and a data
-  // file) land a few single-precision steps beside them, often just below;
-  // truncating those would lose a millisecond on every save and load.
+  // file) land within a step or so of the float beside them, often just
+  // below; truncating those would lose a millisecond on every save and load.
+  // Only that close is snapped: a value further off is a fraction of a
+  // millisecond the float really holds, and is truncated.
+  const float magnitude = std::fabs(seconds);
+  const double step = static_cast<double>(std::nextafter(magnitude, INFINITY) - magnitude);
   const double nearest = std::round(ms);
-  if (std::fabs(ms - nearest) <= std::fabs(nearest) * 0x1p-22) ms = nearest;
+  if (std::fabs(ms - nearest) <= 1000.0 * step) ms = nearest;
   if (ms >= 2147483647.0) return TimeInfinity;
   if (ms <= -2147483648.0) return INT32_MIN;
   return static_cast<int32_t>(ms);  // toward zero
 }
 
-void SetDeadline(int32_t* deadline, float seconds) {
-  *deadline = static_cast<int32_t>(static_cast<uint32_t>(GetTime()) + static_cast<uint32_t>(SecondsToMs(seconds)));
+int32_t DeadlineAfter(int32_t ms) {
+  const auto deadline = static_cast<int32_t>(static_cast<uint32_t>(GetTime()) + static_cast<uint32_t>(ms));
+  // 0 means no deadline: one falling on game time 0 is due a millisecond
+  // earlier instead of never.
+  return deadline == 0 ? -1 : deadline;
 }
+
+void SetDeadline(int32_t* deadline, float seconds) { *deadline = DeadlineAfter(SecondsToMs(seconds)); }
 
 bool DeadlinePassed(int32_t* deadline) {
   if (*deadline == 0) return false;

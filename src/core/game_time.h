@@ -23,12 +23,16 @@ int32_t GetTime();
 float MsToSeconds(int32_t ms);
 
 // 1000 x seconds, truncated toward zero (0.0015 gives 1, -0.0015 gives -1).
-// A product that lies within single-precision error of a whole millisecond
-// counts as that millisecond, so a time written as seconds reads back as the
+// A product that lies within one float step (of the seconds) of a whole
+// millisecond counts as that millisecond, so a time written as seconds reads back as the
 // same milliseconds. Out-of-range values saturate; NaN gives 0.
 int32_t SecondsToMs(float seconds);
 
-// deadline = now + SecondsToMs(seconds).
+// now + ms on the 32-bit circle; a sum of 0, which would read as no
+// deadline, becomes -1 (due at once when now is 0).
+int32_t DeadlineAfter(int32_t ms);
+
+// deadline = DeadlineAfter(SecondsToMs(seconds)).
 void SetDeadline(int32_t* deadline, float seconds);
 
 // True, and the deadline is cleared, when it is set (not 0) and the game time
@@ -53,8 +57,8 @@ void SaveInt(eSDLWriter& writer, const int32_t* value);
 // A duration: float seconds in the file, SecondsToMs of them in memory.
 void LoadSeconds(eSDLReader& reader, int32_t* ms);
 void SaveSeconds(eSDLWriter& writer, const int32_t* ms);
-// A deadline as the seconds left from now: reading 0 or more gives now +
-// SecondsToMs(seconds), a negative number no deadline (0). Writing gives -1
+// A deadline as the seconds left from now: reading 0 or more gives
+// DeadlineAfter(SecondsToMs(seconds)), a negative number no deadline (0). Writing gives -1
 // for no deadline; a deadline already reached is written as 0 seconds, so it
 // is due at once after loading instead of being lost.
 void LoadDeadline(int32_t* deadline, eSDLReader& reader);

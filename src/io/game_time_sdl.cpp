@@ -30,7 +30,7 @@ void LoadDeadline(int32_t* deadline, eSDLReader& reader) {
     *deadline = 0;
     return;
   }
-  *deadline = static_cast<int32_t>(static_cast<uint32_t>(GetTime()) + static_cast<uint32_t>(SecondsToMs(seconds)));
+  *deadline = DeadlineAfter(SecondsToMs(seconds));
 }
 
 void SaveDeadline(const int32_t* deadline, eSDLWriter& writer) {

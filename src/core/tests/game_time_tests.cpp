@@ -39,6 +39,9 @@ TEST_F(GameTime, SecondsBecomeMillisecondsTruncatedTowardZero) {
                {0.001f, 1},
                {1e12f, Core::TimeInfinity},
                {-1e12f, INT32_MIN},
+               {2400.0007f, 2400000},  // 2400000.73 ms: a fraction the float holds
+               {-2400.0007f, -2400000},
+               {2400.001f, 2400001},
                {nan, 0}};
   for (const auto& c : cases) EXPECT_EQ(Core::SecondsToMs(c.seconds), c.ms) << c.seconds;
 
@@ -107,6 +110,19 @@ TEST_F(GameTime, ADeadlinePassesOnceWhenReachedAndIsCleared) {
     EXPECT_EQ(Core::DeadlinePassed(&deadline), c.passed) << c.deadline << " at " << c.now;
     EXPECT_EQ(deadline, c.after);
   }
+}
+
+TEST_F(GameTime, ADeadlineSetNowAtTimeZeroIsDueAtOnce) {
+  SetNow(0);
+  int32_t deadline = 0;
+  Core::SetDeadline(&deadline, 0.0f);
+  EXPECT_NE(deadline, 0);
+  EXPECT_TRUE(Core::DeadlinePassed(&deadline));
+  SetNow(-500);
+  Core::SetDeadline(&deadline, 0.5f);
+  EXPECT_FALSE(Core::DeadlinePassed(&deadline));
+  SetNow(0);
+  EXPECT_TRUE(Core::DeadlinePassed(&deadline));
 }
 
 TEST(GameSpeedLevels, AreFoundByLevel) {

@@ -260,6 +260,11 @@ TEST_F(GameTime, DeadlinesAreWrittenAsTheSecondsLeftAndReadFromNow) {
   SetNow(50000);
   EXPECT_EQ(load(text), 50250);
   EXPECT_EQ(save(50250), text);
+
+  SetNow(0);  // "now" at the scene's start is still a deadline
+  int32_t atStart = load("0");
+  EXPECT_NE(atStart, 0);
+  EXPECT_TRUE(Core::DeadlinePassed(&atStart));
 }
 
 // --- pairs and random parameters ---------------------------------------------
