@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "core/clock_thread.h"
 #include "core/console.h"
@@ -40,7 +41,19 @@ eThreadManager* g_managers = nullptr;  // the head is the active manager
 bool g_ticking = false;                // TickThreads is running
 bool g_threadsDoomed = false;          // DestroyThreads came during a tick
 
+// Threads destroyed and replaced during one tick: the tick still runs on
+// them, so they live until it ends. The render worker belongs to the render
+// thread and only one exists, so the new threads start theirs after the old
+// render thread has stopped its own.
+std::unique_ptr<eThread> g_retiredQuant;
+std::unique_ptr<eThread> g_retiredClock;
+std::unique_ptr<eThread> g_retiredRender;
+bool g_workerPending = false;
+
 int g_adaptationSuspended = 0;  // fixed-rate guards alive
+// The live guards, oldest first: threads created while guards live take the
+// rate of each in turn, as if the guards had been made after them.
+std::vector<eFixedRateGuard*> g_guards;
 int32_t g_frameDivisor = 1;
 int32_t g_movieFrameCounter = 0;
 
@@ -50,6 +63,27 @@ void DeleteThreads() {
   g_quant.reset();
   g_clock.reset();
   g_render.reset();
+}
+
+void DeleteRetiredThreads() {
+  g_retiredQuant.reset();
+  g_retiredClock.reset();
+  g_retiredRender.reset();
+}
+
+void StartWorkerIfAsked() {
+  const eConsoleVariable* threading = FindVariable("r_useThreading");
+  if (threading && threading->GetInt() != 0) StartRenderWorker();
+}
+
+// The quant period a fixed rate asks for: 1000 / rate truncated, at least
+// one millisecond (a period of 0 would schedule the quant on every turn and
+// stop game time); 0 for a rate that is not a positive number.
+int32_t PeriodOfRate(float rate) {
+  if (!(rate > 0.0f) || !std::isfinite(rate)) return 0;
+  const double period = std::trunc(1000.0 / static_cast<double>(rate));
+  return static_cast<int32_t>(period < 1.0 ? 1.0
+                                           : std::min(period, static_cast<double>(std::numeric_limits<int32_t>::max())));
 }
 
 }  // namespace
@@ -209,13 +243,28 @@ eSingleThreadManager* eSingleThreadManager::Create() {
 // --- Life cycle ----------------------------------------------------------------
 
 void CreateThreads() {
+  if (g_threadsDoomed) {
+    // Destroyed earlier in this tick: the tick keeps the old threads until
+    // it ends, and the new ones take their place now.
+    g_threadsDoomed = false;
+    g_retiredQuant = std::move(g_quant);
+    g_retiredClock = std::move(g_clock);
+    g_retiredRender = std::move(g_render);
+  }
   if (g_quant || g_clock || g_render) return;  // they exist already
   g_quant = std::make_unique<eQuantThread>();
   g_clock = std::make_unique<eClockThread>();
   g_render = std::make_unique<eRenderThread>();
-  const eConsoleVariable* threading = FindVariable("r_useThreading");
-  if (threading && threading->GetInt() != 0) StartRenderWorker();
+  if (g_retiredRender) {
+    g_workerPending = true;
+  } else {
+    StartWorkerIfAsked();
+  }
   eSingleThreadManager::Create();
+  for (eFixedRateGuard* guard : g_guards) {
+    if (guard->savedPeriod_ == 0) guard->savedPeriod_ = g_quant->GetPeriod();
+    if (const int32_t period = PeriodOfRate(guard->GetRate())) g_quant->SetPeriod(period);
+  }
   if (!DeviceCalls().present.IsBound()) {
     eLogMessage(eLogMessage::Debug) << "Threads: no screen, input or drawing hooked in yet; the logical threads "
                                        "run headless\n";
@@ -257,6 +306,11 @@ void TickThreads() {
     g_threadsDoomed = false;
     DeleteThreads();
   }
+  DeleteRetiredThreads();
+  if (g_workerPending) {
+    g_workerPending = false;
+    if (g_render) StartWorkerIfAsked();
+  }
 }
 
 // --- Program-wide controls -------------------------------------------------------
@@ -265,11 +319,13 @@ bool IsQuantAdaptationSuspended() { return g_adaptationSuspended > 0; }
 
 eFixedRateGuard::eFixedRateGuard(float rate) {
   ++g_adaptationSuspended;
+  g_guards.push_back(this);
   if (g_quant) savedPeriod_ = g_quant->GetPeriod();
   SetRate(rate);
 }
 
 eFixedRateGuard::~eFixedRateGuard() {
+  std::erase(g_guards, this);
   if (g_adaptationSuspended > 0) --g_adaptationSuspended;
   if (g_quant && savedPeriod_ > 0) g_quant->SetPeriod(savedPeriod_);
 }
@@ -280,12 +336,7 @@ void eFixedRateGuard::SetRate(float rate) {
     ERROR_WARNING_FMT(eFormat("Fixed rate %1% is not a positive number of frames per second") << rate);
     return;
   }
-  // A rate above 1000 would give a period of 0, which schedules the quant on
-  // every turn and stops game time: one millisecond is the shortest period.
-  const double period = std::trunc(1000.0 / static_cast<double>(rate));
-  const auto ms = static_cast<int32_t>(
-      period < 1.0 ? 1.0 : std::min(period, static_cast<double>(std::numeric_limits<int32_t>::max())));
-  if (g_quant) g_quant->SetPeriod(ms);
+  if (g_quant) g_quant->SetPeriod(PeriodOfRate(rate));
 }
 
 void SetFrameDivisor(int32_t divisor) { g_frameDivisor = divisor < 1 ? 1 : divisor; }

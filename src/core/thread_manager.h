@@ -151,7 +151,9 @@ class eSingleThreadManager : public eThreadManager {
 // r_useThreading is set), then the manager "single".
 void CreateThreads();
 // Destroys every manager, then the quant, clock and render threads. Called
-// during a tick, the threads live until the tick ends.
+// during a tick, the threads live until the tick ends; CreateThreads later in
+// the same tick makes new ones at once, and the old ones still go when the
+// tick ends.
 void DestroyThreads();
 // One step of the head manager; nothing when there is none.
 void TickThreads();
@@ -166,7 +168,9 @@ bool IsQuantAdaptationSuspended();
 // on release adaptation resumes and the period saved at creation comes back.
 // Each change of the period reaches the quant step. Guards nest: adaptation
 // resumes when the last one goes. A rate that is not a positive number is
-// refused with a warning and leaves the period as it is.
+// refused with a warning and leaves the period as it is. Threads created
+// while guards live take their rates, and a guard made before the threads
+// saves the period they started with.
 class eFixedRateGuard {
  public:
   explicit eFixedRateGuard(float rate);
@@ -179,6 +183,8 @@ class eFixedRateGuard {
   int32_t GetSavedPeriod() const { return savedPeriod_; }
 
  private:
+  friend void CreateThreads();
+
   float rate_ = 0;
   int32_t savedPeriod_ = 0;  // 0: there was no quant thread
 };

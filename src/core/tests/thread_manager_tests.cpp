@@ -463,6 +463,47 @@ TEST_F(Threads, DestroyingThreadsDuringATickWaitsForTheTickToEnd) {
   Core::CreateThreads();         // for the fixture's tear-down
 }
 
+TEST_F(Threads, ThreadsDestroyedAndCreatedAgainInOneTickLiveOn) {
+  Core::eThread* old = Core::GetQuantThread();
+  Core::eThread* created = nullptr;
+  Core::GuiCalls().update.Bind([&](int fromQuant) {
+    Record(fromQuant ? "gui1" : "gui0");
+    if (!fromQuant || created) return;
+    Core::DestroyThreads();
+    Core::CreateThreads();
+    created = Core::GetQuantThread();
+  });
+  Core::TickThreads();
+  ASSERT_NE(created, nullptr);
+  EXPECT_NE(created, old);
+  EXPECT_EQ(Core::GetQuantThread(), created);
+  ASSERT_NE(Core::eThreadManager::GetHead(), nullptr);
+  EXPECT_STREQ(Core::eThreadManager::GetHead()->GetName(), "single");
+  EXPECT_EQ(Quant().GetPeriod(), 20);
+  RunQuant();  // the new threads run
+  EXPECT_NE(Quant().GetLastStart(), 0);
+}
+
+TEST_F(Threads, AFixedRateGuardMadeBeforeTheThreadsAppliesToThem) {
+  Core::DestroyThreads();
+  {
+    Core::eFixedRateGuard guard(25.0f);
+    EXPECT_EQ(guard.GetSavedPeriod(), 0);
+    Core::CreateThreads();
+    EXPECT_EQ(guard.GetSavedPeriod(), 20);
+    EXPECT_EQ(Quant().GetPeriod(), 40);
+    EXPECT_EQ(Control().GetQuantStep(), 40);
+    RunQuant();
+    RunQuant();
+    EXPECT_EQ(Quant().GetPeriod(), 40);
+  }
+  EXPECT_FALSE(Core::IsQuantAdaptationSuspended());
+  EXPECT_EQ(Quant().GetPeriod(), 20);
+  g_calls.clear();
+  RunQuant();
+  EXPECT_EQ(Count("busy?"), 1);  // adaptation runs again
+}
+
 TEST(ThreadManagers, ANewManagerBecomesTheHeadAndPassesTicksOn) {
   struct eCounting : Core::eThreadManager {
     explicit eCounting(int* ticks) : eThreadManager("counting"), ticks(ticks) {}
