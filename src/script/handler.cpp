@@ -40,6 +40,7 @@ eHandler::eHandler(eFunctionTable* table, uint8_t clockChannel) : clockChannel_(
 }
 
 eHandler::~eHandler() {
+  *alive_ = false;
   if (table_) --table_->hosts_;
 }
 
@@ -85,6 +86,9 @@ void eHandler::KillDelay(const eTag& name) {
 
 void eHandler::RunDueDelays() {
   const uint32_t pass = ++pass_;
+  // A fired action may destroy this host (an object removed by its own
+  // script): the run ends there, touching nothing of the host.
+  const std::shared_ptr<const bool> alive = alive_;
   for (;;) {
     const int32_t now = MsClockNow(clockChannel_);
     auto due = [&](const auto& entry) { return entry.pass != pass && Reached(now, entry.deadline); };
@@ -96,6 +100,7 @@ void eHandler::RunDueDelays() {
       eContext fresh(this);
       eContextScope current(entry.context ? entry.context.get() : &fresh);
       entry.action->Fire();
+      if (!*alive) return;
       continue;
     }
 
@@ -105,6 +110,7 @@ void eHandler::RunDueDelays() {
       effectDelays_.erase(effect);
       const int column = table_ ? table_->FindEffectColumn(name) : -1;
       if (column >= 0) eContext(this).ExecuteIfBound(static_cast<uint8_t>(column));
+      if (!*alive) return;
       continue;
     }
     break;

@@ -79,7 +79,7 @@ class eHandler {
   // before effect delays, each list in its order. An entry scheduled while
   // this runs (also one that reschedules itself with no delay) waits for the
   // next call. The client calls it on its own clock: a page per frame, a
-  // game object per quant. An action run here must not destroy the host.
+  // game object per quant. An action that destroys the host ends the run.
   void RunDueDelays();
 
   eFunctionTable* GetTable() const { return table_; }
@@ -97,6 +97,8 @@ class eHandler {
   uint8_t clockChannel_;
   eFunctionTable* table_;
   uint32_t pass_ = 0;
+  // Cleared by the destructor; RunDueDelays keeps a copy to notice it.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace Script

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/quant_control.h"
 #include "core/random.h"
@@ -10,6 +12,7 @@
 #include "script/actions_std.h"
 #include "script/context.h"
 #include "script/handler.h"
+#include "script/registry.h"
 #include "script/tagged_flags.h"
 #include "script/tests/script_test_support.h"
 #include "testsupport/core/log_capture.h"
@@ -108,6 +111,35 @@ TEST_F(ScriptActions, ADelayIsScheduledOnceAndFiresWhenDue) {
   EXPECT_TRUE(host.GetDelays().empty());
   host.RunDueDelays();
   EXPECT_EQ(Int(Variable(host, "fired")), 1);
+}
+
+// An action that destroys the host it runs on, as an object removed by its
+// own script does.
+std::vector<std::unique_ptr<Script::eHandler>>* g_hosts = nullptr;
+class eDestroyHost : public Script::eAction {
+ public:
+  void Run() override {
+    Script::eHandler* host = Script::GetContext()->host;
+    std::erase_if(*g_hosts, [&](const auto& owned) { return owned.get() == host; });
+  }
+};
+
+TEST_F(ScriptActions, AFiredActionMayDestroyItsHost) {
+  Script::RegisterAction(&core_, "destroy_host", Script::CreateKind<eDestroyHost, Script::eAction>);
+  g_hosts = &hosts_;
+  Load(R"({on "go" {delay 1 {destroy_host}} {delay 1 {set "$after" 1}} {delay_effect 1 "boom"}}
+          {on "boom" {set "$boomed" 1}}
+          {on "effect" {delay_effect 1 "bye"} {delay_effect 1 "boom"}} {on "bye" {destroy_host}})");
+  for (const char* start : {"go", "effect"}) {
+    Script::eHandler& host = Host();
+    RunEffect(host, start);
+    At(5000);
+    host.RunDueDelays();  // returns after the host is gone
+    EXPECT_TRUE(hosts_.empty()) << start;
+    EXPECT_EQ(Script::GetContext(), nullptr);
+    At(1000);
+  }
+  g_hosts = nullptr;
 }
 
 TEST_F(ScriptActions, ASpreadDrawsTheDelayFromTheRange) {
