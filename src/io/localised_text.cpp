@@ -124,7 +124,11 @@ std::string TimeToText(const time_t* t) {
     if (const char* list = FindText("time/month")) {
       ForEachToken(list, " \t\r\n", [&](std::string_view name) { months.emplace_back(name); });
       if (static_cast<int>(months.size()) != kMonthCount) {
-        ERROR_REPORT("Must be 12 months in localization \"time/month\"");
+        // A date is only shown: a wrong list is worth a warning, not the
+        // end of the program. The month numbers stand in for every name.
+        ERROR_WARNING("Must be 12 months in localization \"time/month\"");
+        months.clear();
+        for (int number = 1; number <= kMonthCount; ++number) months.push_back(std::to_string(number));
       }
     }
   }
@@ -139,8 +143,6 @@ std::string TimeToText(const time_t* t) {
     return result;
   }
 
-  // After the error about a short list, a month the list lacks shows as its
-  // number.
   const size_t month = static_cast<size_t>(local.tm_mon);
   const std::string monthName = month < months.size() ? months[month] : std::to_string(local.tm_mon + 1);
   // The format comes from a data file: eFormat checks every printf conversion

@@ -8,6 +8,7 @@
 #include "io/registry.h"
 #include "io/repository.h"
 #include "platform/file_system.h"
+#include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/game_folder.h"
 #include "testsupport/temp_folder.h"
@@ -158,10 +159,15 @@ TEST_F(LocalisedText, WithoutMonthNamesTheDateHasTheFixedForm) {
 TEST_F(LocalisedText, TheMonthListMustHoldTwelveNames) {
   const time_t t = MarchTheSecond();
   LoadFile("#time.lng", TimeFile("Jan Feb Mar", "%2% %1%"));
-  EXPECT_THAT(RaisedMessage([&] { Core::TimeToText(&t); }),
-              HasSubstr("Must be 12 months in localization \"time/month\""));
-  // The program may go on: a month the short list lacks shows as its number.
-  EXPECT_EQ(Core::TimeToText(&t), "Mar 2007");
+  {
+    CoreTests::eFreshLog log;
+    EXPECT_EQ(RaisedMessage([&] { EXPECT_EQ(Core::TimeToText(&t), "3 2007"); }), "<nothing raised>");
+    EXPECT_THAT(log.Content(), HasSubstr("Must be 12 months in localization \"time/month\""));
+  }
+  // The warning comes once; every month shows as its number.
+  CoreTests::eFreshLog quiet;
+  EXPECT_EQ(Core::TimeToText(&t), "3 2007");
+  EXPECT_EQ(quiet.Content().find("Must be 12"), std::string::npos);
   tm december{};
   december.tm_year = 107;
   december.tm_mon = 11;
