@@ -96,4 +96,16 @@ int ComparePaths(const ePath& a, const ePath& b) {
   return a.Size() < b.Size() ? -1 : 1;
 }
 
+int ComparePathsTotal(const ePath& a, const ePath& b) {
+  const size_t common = std::min(a.Size(), b.Size());
+  for (size_t i = 0; i < common; ++i) {
+    const int names = a[i].Name().compare(b[i].Name());
+    if (names != 0) return names < 0 ? -1 : 1;
+    // -1 (no index) sorts before every index.
+    if (a[i].index != b[i].index) return a[i].index < b[i].index ? -1 : 1;
+  }
+  if (a.Size() == b.Size()) return 0;
+  return a.Size() < b.Size() ? -1 : 1;
+}
+
 }  // namespace DDA

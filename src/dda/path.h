@@ -116,8 +116,15 @@ class ePath {
 // path that is the beginning of another comes first. Returns <0, 0 or >0.
 int ComparePaths(const ePath& a, const ePath& b);
 
+// The order of path sets: ComparePaths, made total. ComparePaths lets a
+// component without an index equal one with any index, which is no order a
+// set can hold (x[2]/a, x/b and x[1]/c would go round in a circle); here a
+// component without an index comes before the same name with one, and the
+// rest is as ComparePaths orders.
+int ComparePathsTotal(const ePath& a, const ePath& b);
+
 struct ePathLess {
-  bool operator()(const ePath& a, const ePath& b) const { return ComparePaths(a, b) < 0; }
+  bool operator()(const ePath& a, const ePath& b) const { return ComparePathsTotal(a, b) < 0; }
 };
 
 }  // namespace DDA

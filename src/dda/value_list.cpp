@@ -23,11 +23,25 @@ struct eListFunctionEntry {
 struct eListFunctions {
   std::mutex lock;
   std::vector<eListFunctionEntry> entries;
+  // The missing names already warned about: a list is rebuilt for every
+  // value shown, and one line per name says all there is to say.
+  std::vector<std::string> warned;
 };
 
 eListFunctions& ListFunctions() {
   static eListFunctions* functions = new eListFunctions;
   return *functions;
+}
+
+// True the first time a missing name is met.
+bool FirstMissing(const char* name) {
+  eListFunctions& functions = ListFunctions();
+  std::lock_guard<std::mutex> guard(functions.lock);
+  for (const std::string& seen : functions.warned) {
+    if (Core::NamesEqualNoCase(seen.c_str(), name)) return false;
+  }
+  functions.warned.emplace_back(name);
+  return true;
 }
 
 }  // namespace
@@ -57,7 +71,7 @@ eBrowseItems& GetValueList(const eParamHints& hints, int extra) {
       const char* name = hints.GetSourceName();
       if (eListCallback function = FindListFunction(name)) {
         function(list, hints.sourceArgument, extra);
-      } else {
+      } else if (FirstMissing(name ? name : "")) {
         ERROR_WARNING_FMT(eFormat("List function \"%1%\" is not registered") << (name ? name : ""));
       }
       break;

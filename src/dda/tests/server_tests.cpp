@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/tags.h"
 #include "dda/dispatcher.h"
+#include "dda/function.h"
 #include "dda/handlers.h"
 #include "dda/path.h"
 #include "dda/server.h"
@@ -125,6 +128,38 @@ TEST(Server, PathsAreOrderedComponentByComponent) {
     EXPECT_EQ(DDA::ComparePaths(c.a, c.b), c.order) << c.a.ToString() << " vs " << c.b.ToString();
     EXPECT_EQ(DDA::ComparePaths(c.b, c.a), -c.order) << c.b.ToString() << " vs " << c.a.ToString();
   }
+}
+
+TEST(Server, PathSetsHoldAStrictWeakOrderWhenIndexedAndPlainComponentsMix) {
+  auto path = [](std::initializer_list<std::pair<const char*, int32_t>> items) {
+    ePath result;
+    for (const auto& [name, index] : items) result.Push(name, index);
+    return result;
+  };
+  const std::vector<ePath> paths = {path({{"x", 2}, {"a", -1}}), path({{"x", -1}, {"b", -1}}),
+                                    path({{"x", 1}, {"c", -1}}),  path({{"x", -1}}),
+                                    path({{"x", 1}}),             path({{"y", 0}, {"x", 3}}),
+                                    path({{"y", -1}, {"x", -1}})};
+  const DDA::ePathLess less;
+  for (const ePath& a : paths) {
+    EXPECT_FALSE(less(a, a));
+    for (const ePath& b : paths) {
+      for (const ePath& c : paths) {
+        if (less(a, b) && less(b, c)) {
+          EXPECT_TRUE(less(a, c)) << a.ToString() << " " << b.ToString() << " " << c.ToString();
+        }
+        const bool ab = !less(a, b) && !less(b, a), bc = !less(b, c) && !less(c, b);
+        if (ab && bc) {
+          EXPECT_TRUE(!less(a, c) && !less(c, a));
+        }
+      }
+    }
+  }
+  DDA::ePathSet set(paths.begin(), paths.end());
+  EXPECT_EQ(set.size(), paths.size());
+  std::vector<int32_t> firstIndices;
+  for (const ePath& p : set) firstIndices.push_back(p[0].index);
+  EXPECT_EQ(firstIndices, (std::vector<int32_t>{-1, -1, 1, 1, 2, -1, 0}));
 }
 
 // A nested object with a summary.

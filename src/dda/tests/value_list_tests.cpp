@@ -92,6 +92,21 @@ TEST(ValueList, AnUnregisteredListFunctionWarnsAndGivesAnEmptyList) {
   EXPECT_TRUE(DDA::GetValueList(hints, 0).Empty());
   EXPECT_NE(log.Content().find("List function \"gih_nobody_registered_this\" is not registered"), std::string::npos);
   EXPECT_EQ(DDA::FindListFunction("gih_nobody_registered_this"), nullptr);
+
+  // Once per name, not once per value shown.
+  hints.SetListFunction("GIH_Nobody_Registered_This", 0);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(DDA::GetValueList(hints, 0).Empty());
+  eParamHints other;
+  other.SetListFunction("gih_nor_this", 0);
+  DDA::GetValueList(other, 0);
+  DDA::GetValueList(other, 0);
+  const std::string content = log.Content();
+  size_t lines = 0;
+  for (size_t at = content.find("is not registered"); at != std::string::npos;
+       at = content.find("is not registered", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 2u);
 }
 
 }  // namespace
