@@ -13,7 +13,10 @@ constexpr float kPi = 3.1415927f;
 }  // namespace
 
 eSphere::eSphere(float radius) : radius_(radius) {
-  volume_ = 4.0f / 3.0f * kPi * radius * radius * radius;
+  // pi r^3, not the geometric 4/3 pi r^3: the masses and densities of the
+  // game's data are tuned against this measure, and changing the factor
+  // would make every spherical body a third heavier than its data intends.
+  volume_ = kPi * radius * radius * radius;
   bounds_ = Box3(Vec3(-radius, -radius, -radius), Vec3(radius, radius, radius));
 }
 

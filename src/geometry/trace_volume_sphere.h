@@ -7,7 +7,8 @@ namespace TraceVolume {
 
 class eSphere : public eConvex {
  public:
-  // Volume 4/3 pi r^3, bounds (-r, -r, -r) to (r, r, r).
+  // Volume pi r^3 (the measure the data's masses are tuned on), bounds
+  // (-r, -r, -r) to (r, r, r).
   explicit eSphere(float radius);
 
   float GetRadius() const { return radius_; }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "geometry/distance_result.h"
 #include "geometry_test_helpers.h"
@@ -230,6 +232,136 @@ TEST(DistanceResult, RectangleEdgesPassingEachOtherReportTheEdgeDistance) {
   EXPECT_NEAR(r.RectRect(b, a), 0.5f, 1e-5f);
   EXPECT_TRUE(Near(r.pointA, Vec3(2.5f, 1, 0.5f), 1e-5f));
   EXPECT_TRUE(Near(r.pointB, Vec3(2, 1, 0), 1e-5f));
+}
+
+}  // namespace
+
+// --- random cores against references of their own ---------------------------
+
+namespace {
+
+using GeometryTest::RandomPlacement;
+
+struct eDPoint {
+  double x, y, z;
+};
+
+eDPoint Along(const Vec3& base, const Vec3& u, double a, const Vec3& v = Vec3::Zero, double b = 0) {
+  return {base.x + a * u.x + b * v.x, base.y + a * u.y + b * v.y, base.z + a * u.z + b * v.z};
+}
+
+// Squared distance from a point to a segment: the projection clamped.
+double PointSegmentSq(const eDPoint& p, const Segment3& s) {
+  const double px = p.x - s.start.x, py = p.y - s.start.y, pz = p.z - s.start.z;
+  double along = px * s.direction.x + py * s.direction.y + pz * s.direction.z;
+  along = std::clamp(along, 0.0, static_cast<double>(s.length));
+  const eDPoint q = Along(s.start, s.direction, along);
+  return (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z);
+}
+
+// Squared distance from a point to a rectangle: local coordinates clamped.
+double PointRectSq(const eDPoint& p, const Rect3& r) {
+  const double px = p.x - r.Origin().x, py = p.y - r.Origin().y, pz = p.z - r.Origin().z;
+  const double s = std::clamp(px * r.Axis0().x + py * r.Axis0().y + pz * r.Axis0().z, 0.0, static_cast<double>(r.length));
+  const double t = std::clamp(px * r.Axis1().x + py * r.Axis1().y + pz * r.Axis1().z, 0.0, static_cast<double>(r.width));
+  const eDPoint q = Along(r.Origin(), r.Axis0(), s, r.Axis1(), t);
+  return (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z);
+}
+
+// The smallest value of a convex function on [0, length], by ternary search.
+template <class F>
+double MinimumOn(double length, F f) {
+  double lo = 0, hi = length;
+  for (int i = 0; i < 80; ++i) {
+    const double a = lo + (hi - lo) / 3, b = hi - (hi - lo) / 3;
+    if (f(a) < f(b)) {
+      hi = b;
+    } else {
+      lo = a;
+    }
+  }
+  return std::min({f(lo), f(0.0), f(length)});
+}
+
+class RandomCores : public ::testing::Test {
+ protected:
+  Segment3 RandomSegment() {
+    const Vec3 start(coord(random), coord(random), coord(random));
+    Vec3 direction(unit(random), unit(random), unit(random));
+    direction.SetLength(direction, 1.0f);
+    const float length = std::uniform_real_distribution<float>(0.05f, 6.0f)(random);
+    return MakeSegment(start, Vec3(start.x + direction.x * length, start.y + direction.y * length,
+                                   start.z + direction.z * length));
+  }
+  Rect3 RandomRect() {
+    const Mat34 frame = RandomPlacement(random, 4.0f);
+    std::uniform_real_distribution<float> side(0.05f, 5.0f);
+    return MakeRect(frame.T, frame.R0, side(random), frame.R1, side(random));
+  }
+  // A segment of B parallel (or anti-parallel) to the direction.
+  Segment3 ParallelTo(const Vec3& direction) {
+    Segment3 s = RandomSegment();
+    const float sign = unit(random) < 0 ? -1.0f : 1.0f;
+    return MakeSegment(s.start, Vec3(s.start.x + sign * direction.x * s.length, s.start.y + sign * direction.y * s.length,
+                                     s.start.z + sign * direction.z * s.length));
+  }
+  static void ExpectNear(double got, double want, const char* what, int trial) {
+    EXPECT_NEAR(got, want, 2e-3 * (1.0 + want)) << what << " trial " << trial;
+  }
+  // The reported points lie apart by the reported distance.
+  static void ExpectConsistent(const DistanceResult& r, const char* what, int trial) {
+    const double dx = r.pointB.x - r.pointA.x, dy = r.pointB.y - r.pointA.y, dz = r.pointB.z - r.pointA.z;
+    ExpectNear(dx * dx + dy * dy + dz * dz, r.distSq, what, trial);
+  }
+
+  std::mt19937 random{20261214};
+  std::uniform_real_distribution<float> coord{-5.0f, 5.0f};
+  std::uniform_real_distribution<float> unit{-1.0f, 1.0f};
+};
+
+TEST_F(RandomCores, SegmentPairsMatchTheReference) {
+  for (int trial = 0; trial < 400; ++trial) {
+    const Segment3 a = RandomSegment();
+    const Segment3 b = trial % 5 == 0 ? ParallelTo(a.direction) : RandomSegment();
+    DistanceResult r;
+    const double got = r.SegmentSegment(a, b);
+    const double want = MinimumOn(a.length, [&](double s) { return PointSegmentSq(Along(a.start, a.direction, s), b); });
+    ExpectNear(got, want, "segment-segment", trial);
+    ExpectConsistent(r, "segment-segment points", trial);
+    ExpectNear(PointSegmentSq({r.pointA.x, r.pointA.y, r.pointA.z}, a), 0.0, "point A on A", trial);
+    ExpectNear(PointSegmentSq({r.pointB.x, r.pointB.y, r.pointB.z}, b), 0.0, "point B on B", trial);
+
+    const Vec3 p(coord(random), coord(random), coord(random));
+    ExpectNear(r.PointSegment(a, p), PointSegmentSq({p.x, p.y, p.z}, a), "point-segment", trial);
+  }
+}
+
+TEST_F(RandomCores, RectangleQueriesMatchTheReference) {
+  for (int trial = 0; trial < 300; ++trial) {
+    const Rect3 a = RandomRect();
+    const Vec3 p(coord(random), coord(random), coord(random));
+    DistanceResult r;
+    ExpectNear(r.RectPoint(a, p), PointRectSq({p.x, p.y, p.z}, a), "rect-point", trial);
+    ExpectConsistent(r, "rect-point points", trial);
+
+    const Segment3 b = trial % 5 == 0 ? ParallelTo(a.Axis0()) : RandomSegment();
+    const double segment = r.SegmentRect(a, b);
+    ExpectNear(segment, MinimumOn(b.length, [&](double s) { return PointRectSq(Along(b.start, b.direction, s), a); }),
+               "segment-rect", trial);
+    ExpectConsistent(r, "segment-rect points", trial);
+    ExpectNear(PointRectSq({r.pointA.x, r.pointA.y, r.pointA.z}, a), 0.0, "point A on the rectangle", trial);
+    ExpectNear(PointSegmentSq({r.pointB.x, r.pointB.y, r.pointB.z}, b), 0.0, "point B on the segment", trial);
+
+    const Rect3 c = RandomRect();
+    const double both = r.RectRect(a, c);
+    const double want = MinimumOn(a.length, [&](double s) {
+      return MinimumOn(a.width, [&](double t) { return PointRectSq(Along(a.Origin(), a.Axis0(), s, a.Axis1(), t), c); });
+    });
+    ExpectNear(both, want, "rect-rect", trial);
+    // Rectangles that cut each other give 0 with a corner and its clamped
+    // foot as the points; only apart do the points realise the distance.
+    if (both > 1e-6) ExpectConsistent(r, "rect-rect points", trial);
+  }
 }
 
 }  // namespace

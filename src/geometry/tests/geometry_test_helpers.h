@@ -54,3 +54,37 @@ inline Mat34 TurnZ(float angle, const Vec3& t) {
 }
 
 }  // namespace GeometryTest
+
+#include <random>
+
+namespace GeometryTest {
+
+// A random rigid placement: a rotation from a uniformly drawn unit
+// quaternion, and a translation within reach on each axis.
+inline Mat34 RandomPlacement(std::mt19937& random, float reach) {
+  std::normal_distribution<float> normal(0.0f, 1.0f);
+  float w = normal(random), x = normal(random), y = normal(random), z = normal(random);
+  const float length = std::sqrt(w * w + x * x + y * y + z * z);
+  w /= length;
+  x /= length;
+  y /= length;
+  z /= length;
+  Mat34 m;
+  // Rows: the images of the local axes.
+  m.R0 = Vec3(1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y));
+  m.R1 = Vec3(2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x));
+  m.R2 = Vec3(2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y));
+  std::uniform_real_distribution<float> offset(-reach, reach);
+  m.T = Vec3(offset(random), offset(random), offset(random));
+  return m;
+}
+
+// The world point in the frame of the rigid placement, computed from its
+// rows directly.
+inline Vec3 LocalOf(const Mat34& m, const Vec3& p) {
+  const Vec3 d(p.x - m.T.x, p.y - m.T.y, p.z - m.T.z);
+  return Vec3(d.x * m.R0.x + d.y * m.R0.y + d.z * m.R0.z, d.x * m.R1.x + d.y * m.R1.y + d.z * m.R1.z,
+              d.x * m.R2.x + d.y * m.R2.y + d.z * m.R2.z);
+}
+
+}  // namespace GeometryTest

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
 
 #include "geometry/convex_shape.h"
 #include "geometry/gjk.h"
@@ -144,6 +148,200 @@ TEST_F(ConvexQueries, PlacedShapesReportTheirBoundsAndRefuseRayCasts) {
   EXPECT_NEAR(placed.SupportH(Vec3(1, 0, 0)), 12.0f, 1e-5f);
   Vec3 p;
   EXPECT_TRUE(Near(placed.Support(p, Vec3(1, 1, 1)), Vec3(12, 1, 3), 1e-5f));
+}
+
+}  // namespace
+
+// --- random placed shapes against references of their own -----------------
+
+namespace {
+
+using GeometryTest::LocalOf;
+using GeometryTest::RandomPlacement;
+
+// A placed shape as the reference sees it: its kind and measures, the support
+// function and the membership test written from those alone.
+struct eReferenceShape {
+  int kind = 0;  // 0 box, 1 sphere, 2 cylinder
+  Vec3 half;     // box half extents; sphere radius in x; cylinder radius in x, half height in z
+  Mat34 placement;
+
+  // The largest d . p over the shape's points p.
+  double Support(const Vec3& d) const {
+    const Vec3 l(DotProduct(d, placement.R0), DotProduct(d, placement.R1), DotProduct(d, placement.R2));
+    const double offset = DotProduct(d, placement.T);
+    switch (kind) {
+      case 0: return offset + half.x * std::fabs(l.x) + half.y * std::fabs(l.y) + half.z * std::fabs(l.z);
+      case 1: return offset + half.x * std::sqrt(DotProduct(d, d));
+      default: return offset + half.z * std::fabs(l.z) + half.x * std::sqrt(l.x * l.x + l.y * l.y);
+    }
+  }
+  // The point of the shape nearest to p (double precision, from the local
+  // frame's rows).
+  void Project(const double p[3], double out[3]) const {
+    const Vec3* rows[3] = {&placement.R0, &placement.R1, &placement.R2};
+    const double d[3] = {p[0] - placement.T.x, p[1] - placement.T.y, p[2] - placement.T.z};
+    double q[3];
+    for (int i = 0; i < 3; ++i) q[i] = d[0] * rows[i]->x + d[1] * rows[i]->y + d[2] * rows[i]->z;
+    if (kind == 0) {
+      q[0] = std::clamp(q[0], -static_cast<double>(half.x), static_cast<double>(half.x));
+      q[1] = std::clamp(q[1], -static_cast<double>(half.y), static_cast<double>(half.y));
+      q[2] = std::clamp(q[2], -static_cast<double>(half.z), static_cast<double>(half.z));
+    } else if (kind == 1) {
+      const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+      if (length > half.x) {
+        for (double& c : q) c *= half.x / length;
+      }
+    } else {
+      const double rho = std::sqrt(q[0] * q[0] + q[1] * q[1]);
+      if (rho > half.x) {
+        q[0] *= half.x / rho;
+        q[1] *= half.x / rho;
+      }
+      q[2] = std::clamp(q[2], -static_cast<double>(half.z), static_cast<double>(half.z));
+    }
+    for (int j = 0; j < 3; ++j) {
+      out[j] = (j == 0 ? placement.T.x : j == 1 ? placement.T.y : placement.T.z) + q[0] * (&rows[0]->x)[j] +
+               q[1] * (&rows[1]->x)[j] + q[2] * (&rows[2]->x)[j];
+    }
+  }
+  // The radius of a ball around the placement's origin that holds the shape.
+  double Radius() const {
+    return kind == 0 ? half.Length() : kind == 1 ? half.x : std::sqrt(half.x * half.x + half.z * half.z);
+  }
+  bool Holds(const Vec3& p, float slack) const {
+    const Vec3 q = LocalOf(placement, p);
+    switch (kind) {
+      case 0: return std::fabs(q.x) <= half.x + slack && std::fabs(q.y) <= half.y + slack && std::fabs(q.z) <= half.z + slack;
+      case 1: return q.Length() <= half.x + slack;
+      default: return std::sqrt(q.x * q.x + q.y * q.y) <= half.x + slack && std::fabs(q.z) <= half.z + slack;
+    }
+  }
+};
+
+// The gap between the shapes along the unit direction n (from A towards B):
+// positive when the plane across n separates them by that much.
+double Gap(const eReferenceShape& a, const eReferenceShape& b, const Vec3& n) {
+  return -b.Support(Vec3(-n.x, -n.y, -n.z)) - a.Support(n);
+}
+
+// The distance between the shapes from above: projecting a point on each in
+// turn onto the other never moves the pair apart and ends at a closest pair.
+double ProjectedDistance(const eReferenceShape& a, const eReferenceShape& b) {
+  double pa[3] = {a.placement.T.x, a.placement.T.y, a.placement.T.z}, pb[3];
+  double distance = 1e30;
+  for (int i = 0; i < 20000; ++i) {
+    b.Project(pa, pb);
+    a.Project(pb, pa);
+    const double dx = pa[0] - pb[0], dy = pa[1] - pb[1], dz = pa[2] - pb[2];
+    const double now = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (distance - now < 1e-12 && i > 50) return now;
+    distance = now;
+  }
+  return distance;
+}
+
+// The largest gap over all directions: the best of the even ones, then
+// climbed to the top by ever smaller turns. For separated shapes it is their
+// distance; for overlapping ones minus the depth of the overlap.
+double WidestGap(const eReferenceShape& a, const eReferenceShape& b, const std::vector<Vec3>& directions) {
+  Vec3 n = directions.front();
+  double best = Gap(a, b, n);
+  for (const Vec3& d : directions) {
+    const double gap = Gap(a, b, d);
+    if (gap > best) {
+      best = gap;
+      n = d;
+    }
+  }
+  float step = 0.1f;
+  for (int i = 0; i < 4000 && step > 1e-7f; ++i) {
+    Vec3 u, v;
+    u.SetCross(n, std::fabs(n.x) < 0.6f ? Vec3::UnitX : Vec3::UnitY);
+    u.SetLength(u, 1.0f);
+    v.SetCross(n, u);
+    bool improved = false;
+    for (const Vec3& turn : {u, v, Vec3(-u.x, -u.y, -u.z), Vec3(-v.x, -v.y, -v.z)}) {
+      Vec3 m(n.x + step * turn.x, n.y + step * turn.y, n.z + step * turn.z);
+      m.SetLength(m, 1.0f);
+      const double gap = Gap(a, b, m);
+      if (gap > best) {
+        best = gap;
+        n = m;
+        improved = true;
+      }
+    }
+    if (!improved) step *= 0.5f;
+  }
+  return best;
+}
+
+TEST_F(ConvexQueries, RandomPlacedShapesMatchTheSupportReference) {
+  std::mt19937 random(1214);
+  std::uniform_real_distribution<float> size(0.2f, 2.5f);
+  // Directions spread evenly over the sphere, for the largest gap.
+  std::vector<Vec3> directions;
+  for (int i = 0; i < 600; ++i) {
+    const float z = 1.0f - (2.0f * i + 1.0f) / 600.0f;
+    const float ring = std::sqrt(1.0f - z * z);
+    const float angle = 2.3999632f * static_cast<float>(i);
+    directions.emplace_back(ring * std::cos(angle), ring * std::sin(angle), z);
+  }
+  int separated = 0, overlapping = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    eReferenceShape ref[2];
+    std::unique_ptr<TraceVolume::eConvex> shapes[2];
+    for (int i = 0; i < 2; ++i) {
+      ref[i].kind = static_cast<int>(random() % 3);
+      ref[i].placement = RandomPlacement(random, 3.0f);
+      if (ref[i].kind == 0) {
+        ref[i].half = Vec3(size(random), size(random), size(random));
+        shapes[i] = std::make_unique<eBox>(Vec3(2 * ref[i].half.x, 2 * ref[i].half.y, 2 * ref[i].half.z));
+      } else if (ref[i].kind == 1) {
+        ref[i].half = Vec3(size(random), 0, 0);
+        shapes[i] = std::make_unique<eSphere>(ref[i].half.x);
+      } else {
+        ref[i].half = Vec3(size(random), 0, size(random));
+        shapes[i] = std::make_unique<eCylinder>(ref[i].half.x, 2 * ref[i].half.z);
+      }
+    }
+    const DT_Transform a(&ref[0].placement, shapes[0].get());
+    const DT_Transform b(&ref[1].placement, shapes[1].get());
+    Vec3 pa(99, 99, 99), pb(99, 99, 99);
+    const float dist2 = DT_ClosestPoints(a, b, FLT_MAX, pa, pb);
+    // The true distance lies between the widest gap found (a plane parts
+    // the shapes by that much) and the projected pair's distance.
+    const double below = WidestGap(ref[0], ref[1], directions);
+    const double above = ProjectedDistance(ref[0], ref[1]);
+    ASSERT_LE(below, above + 1e-4) << trial;
+    const double d = std::sqrt(static_cast<double>(dist2));
+    EXPECT_GE(d, below - (0.01 * below + 2e-3)) << trial;
+    // Overlapping shapes end the search once the estimate is within the
+    // tolerance of the largest point of the difference A - B.
+    Vec3 apart;
+    ref[1].placement.T.Minus(apart, ref[0].placement.T);
+    const double reach = apart.Length() + ref[0].Radius() + ref[1].Radius();
+    const double overlapSlack = std::sqrt(static_cast<double>(DT_Accuracy::tolerance)) * reach;
+    EXPECT_LE(d, above + 0.01 * above + 2e-3 + overlapSlack) << trial;
+    if (dist2 > 1e-4f) {
+      ++separated;
+      EXPECT_TRUE(ref[0].Holds(pa, 2e-3f)) << trial;
+      EXPECT_TRUE(ref[1].Holds(pb, 2e-3f)) << trial;
+      Vec3 between;
+      pb.Minus(between, pa);
+      EXPECT_NEAR(DotProduct(between, between), dist2, 2e-3 * (1 + dist2)) << trial;
+    } else {
+      ++overlapping;
+    }
+    Vec3 v(1, 0, 0);
+    const bool overlap = DT_Intersect(a, b, v);
+    if (above > 0.01 || below < -0.01) {
+      EXPECT_EQ(overlap, below < 0) << trial << " kinds " << ref[0].kind << " " << ref[1].kind << " " << below << " "
+                                    << above;
+    }
+  }
+  EXPECT_GT(separated, 50);
+  EXPECT_GT(overlapping, 30);
 }
 
 }  // namespace
