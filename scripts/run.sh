@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds kestrand and runs it on the bundled sample game folder data/.
-# Extra arguments go to the program (for example: -edit).
+# Builds the program alone and runs it on the bundled sample game folder
+# data/. Extra arguments go to the program (for example: -edit). Without a
+# display (no DISPLAY or WAYLAND_DISPLAY) its windows are virtual and the
+# terminal alone talks to it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/build.sh | tail -n 1 >/dev/null
+bash scripts/build.sh kestrand
 cd data
 exec ../build/src/app/kestrand "$@"

@@ -5,9 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/build.sh "$@" | tail -n 1 > /tmp/kestrand-build-dir.$$
-dir=$(cat /tmp/kestrand-build-dir.$$)
-rm -f /tmp/kestrand-build-dir.$$
+dir=build
+[ "${1:-}" = "--sanitize" ] && dir=build-asan
+bash scripts/build.sh "$@"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -2,6 +2,7 @@
 // holds resource/, the packs, the patches and mods/.
 #include "platform/process.h"
 #include "startup/core_init.h"
+#include "startup/headless_pump.h"
 #include "startup/instance_mapping.h"
 
 namespace {
@@ -18,6 +19,7 @@ const bool g_instanceChecked = [] {
 int main(int argc, char** argv) {
   (void)g_instanceChecked;
   Platform::SetCommandLine(Platform::BuildCommandLine(argc, argv));
+  Startup::UseTerminalAsConsole();
   Core::Main();
   return 0;
 }

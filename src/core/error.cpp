@@ -20,6 +20,7 @@ namespace {
 Core::eConsoleVariable dbg_exceptions("dbg_exceptions", 0);
 
 std::atomic<bool> g_reported{false};
+thread_local int g_quiet = 0;  // eQuietScope objects alive on this thread
 
 // "message (file.cpp, 12)\n": the source path is normalised as a resource
 // name (lower case, '/' separators) and only its last component is kept.
@@ -47,6 +48,12 @@ std::atomic<bool> g_structured{false};
 
 void Report(const char* file, int line, const char* message) {
   g_reported.store(true);
+  if (g_quiet > 0) {
+    eCustom quiet;
+    quiet.message = message ? message : "";
+    quiet.location = eDebugStack::Current()->Location();
+    throw quiet;
+  }
   std::string report = MessageLine(file, line, message);
   report.append(66, '-');
   report += '\n';
@@ -108,6 +115,9 @@ void ReportLeak(const char* file, int line, const eFormat& format) {
   std::fprintf(stderr, "Leak: %s", text.c_str());
   Terminate();
 }
+
+eQuietScope::eQuietScope() { ++g_quiet; }
+eQuietScope::~eQuietScope() { --g_quiet; }
 
 bool Clear() {
   g_reported.store(false);

@@ -42,6 +42,19 @@ void WarningFmt(const char* file, int line, const eFormat& format);
 // test that leaks fails.
 void ReportLeak(const char* file, int line, const eFormat& format);
 
+// While one lives on a thread, a fatal error raised on that thread is
+// neither shown in the box nor written as an exception block: it throws
+// eCustom with the message and the data-file position ("<path>, <line>").
+// For a caller that skips what failed and says so in one line (a damaged
+// mod among many). Scopes nest.
+class eQuietScope {
+ public:
+  eQuietScope();
+  ~eQuietScope();
+  eQuietScope(const eQuietScope&) = delete;
+  eQuietScope& operator=(const eQuietScope&) = delete;
+};
+
 bool Clear();  // clears the reported and structured flags; returns false
 bool IsReported();
 bool InStructuredException();

@@ -49,7 +49,7 @@ eResource::~eResource() {
     // start-up's catch-all, so it ends the program itself once reported.
     try {
       ERROR_REPORT("Resource must be destroyed from repository");
-    } catch (const Error::eFatal&) {
+    } catch (const Error::eError&) {
       Error::Terminate();
     }
   }

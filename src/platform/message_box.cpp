@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/sdl2_desktop.h"
+#include "platform/text_encoding.h"
 
 namespace Platform {
 namespace {
@@ -20,7 +21,7 @@ eBoxState& State() {
 }
 
 eAnswer HeadlessAnswer(const eMessageBoxRequest& request) {
-  std::fprintf(stderr, "[%s]\n%s\n", request.caption.c_str(), request.text.c_str());
+  std::fprintf(stderr, "[%s]\n%s\n", CodePageToUtf8(request.caption).c_str(), CodePageToUtf8(request.text).c_str());
   std::fflush(stderr);
   switch (request.buttons) {
     case eButtons::RetryCancel: return eAnswer::Cancel;

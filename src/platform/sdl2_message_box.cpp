@@ -1,6 +1,9 @@
 #include <SDL.h>
 
+#include <string>
+
 #include "platform/sdl2_desktop.h"
+#include "platform/text_encoding.h"
 
 namespace Platform {
 
@@ -37,8 +40,11 @@ bool Sdl2ShowMessageBox(const eMessageBoxRequest& request, eAnswer& answer) {
   }
   buttons[0].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
   buttons[count - 1].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-  const SDL_MessageBoxData data{SDL_MESSAGEBOX_INFORMATION, nullptr, request.caption.c_str(),
-                                request.text.c_str(), count, buttons, nullptr};
+  // SDL takes UTF-8.
+  const std::string caption = CodePageToUtf8(request.caption);
+  const std::string text = CodePageToUtf8(request.text);
+  const SDL_MessageBoxData data{SDL_MESSAGEBOX_INFORMATION, nullptr, caption.c_str(), text.c_str(), count, buttons,
+                                nullptr};
   int pressed = -1;
   if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0 || pressed >= count) return false;
   answer = choices[pressed].answer;

@@ -49,7 +49,8 @@ eSingleInstance::eState eSingleInstance::Open(const std::string& name, const std
   Close();
   const std::string base =
       (folder.empty() ? GetRuntimeFolder() : folder) + "/" + name + "-" + std::to_string(::geteuid());
-  lockFd_ = OpenOwnFile(base + ".lock", true);
+  lockPath_ = base + ".lock";
+  lockFd_ = OpenOwnFile(lockPath_, true);
   if (lockFd_ < 0) {
     state_ = eState::Unavailable;
     return state_;

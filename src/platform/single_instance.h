@@ -45,6 +45,8 @@ class eSingleInstance {
   void Close();
 
   eState GetState() const { return state_; }
+  // The lock file's path of the last Open (kept after Close); empty before.
+  const std::string& GetLockPath() const { return lockPath_; }
   // The shared block, kBlockSize bytes; null when none is mapped.
   uint8_t* Block() const { return block_; }
 
@@ -54,6 +56,7 @@ class eSingleInstance {
 
  private:
   int lockFd_ = -1;
+  std::string lockPath_;
   uint8_t* block_ = nullptr;
   eState state_ = eState::Closed;
 };

@@ -2,11 +2,15 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
+
+#include "platform/text_encoding.h"
 
 namespace Platform {
 namespace {
@@ -67,6 +71,19 @@ eConsoleRead ReadConsoleLine(std::string& line, int timeoutMs) {
   line.swap(state.pending);
   state.pending.clear();
   return eConsoleRead::Line;
+}
+
+bool IsInputFed() {
+  if (::isatty(STDIN_FILENO) == 1) return true;
+  struct stat info {};
+  if (::fstat(STDIN_FILENO, &info) != 0) return false;
+  return S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode) || S_ISSOCK(info.st_mode);
+}
+
+void WriteTerminal(std::string_view text) {
+  const std::string bytes = CodePageToUtf8(text);
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  std::fflush(stdout);
 }
 
 void InstallCloseRequestHandler() {

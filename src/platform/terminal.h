@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace Platform {
 
@@ -19,6 +20,15 @@ enum class eConsoleRead {
 // line end is kept for the next call; a last line without one is delivered
 // when the input ends.
 eConsoleRead ReadConsoleLine(std::string& line, int timeoutMs);
+
+// True when standard input is a terminal, a pipe or a file: something a
+// user or a script feeds, whose end means they are done. Input from
+// /dev/null or another device never ends on purpose.
+[[nodiscard]] bool IsInputFed();
+
+// Writes text in the program's code page to standard output as UTF-8 and
+// flushes it.
+void WriteTerminal(std::string_view text);
 
 // From here on the first SIGINT or SIGTERM is only recorded (a second one
 // ends the process as usual, so a program that does not react can still be

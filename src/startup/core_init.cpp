@@ -1,6 +1,8 @@
 #include "startup/core_init.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "core/console.h"
 #include "core/diagnostics.h"
@@ -31,6 +33,7 @@
 #include "platform/thread.h"
 #include "startup/command_line.h"
 #include "startup/data_cycles.h"
+#include "startup/headless_pump.h"
 #include "startup/instance_mapping.h"
 #include "startup/mod.h"
 #include "startup/services.h"
@@ -143,6 +146,11 @@ void LoadTextsAndVersion() {
 
 void Main() {
   if (InstanceMapping::IsOwnedByOther()) {
+    // Whoever started this copy learns why nothing happens; the running
+    // copy's window comes to the front where there is one.
+    const std::string notice = "kestrand is already running (its lock: " + InstanceMapping::GetLockPath() + ")\n";
+    std::fputs(notice.c_str(), stderr);
+    std::fflush(stderr);
     InstanceMapping::ActivateOwner();
     return;
   }
@@ -191,6 +199,7 @@ void Run() {
   }
   Startup::Gui().createDesktop();
   Startup::Devices().acquireAllInput();
+  Startup::AnnounceOnTerminal();
 
   while (!g_quit) {
     Startup::Devices().pumpMessage();

@@ -3,8 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "core/core_services.h"
 #include "core/event.h"
 #include "core/log_message.h"
+#include "core/version.h"
 #include "io/active_template.h"
 #include "platform/terminal.h"
 #include "platform/thread.h"
@@ -12,6 +14,8 @@
 
 namespace Startup {
 namespace {
+
+bool g_terminalIsConsole = false;
 
 struct ePumpState {
   bool started = false;
@@ -56,10 +60,39 @@ void HeadlessPump() {
       break;
     case Platform::eConsoleRead::None:
       break;
-    case Platform::eConsoleRead::Closed:
+    case Platform::eConsoleRead::Closed: {
       state.inputClosed = true;
+      if (!Platform::IsInputFed()) break;  // /dev/null: nobody was going to type
+      eEvent event;
+      event.id = Core::kEventExitRequest;
+      eEvent::Send(event);
       break;
+    }
   }
+}
+
+void UseTerminalAsConsole() {
+  Core::tService<void(const std::string&)>& print = Core::GuiCalls().printToConsole;
+  if (print.IsBound()) return;
+  print.Bind(&PrintToTerminal);
+  g_terminalIsConsole = true;
+}
+
+void PrintToTerminal(const std::string& line) {
+  std::string text = Core::StripMarkup(line);
+  std::erase(text, '\r');
+  Platform::WriteTerminal(text);
+}
+
+void AnnounceOnTerminal() {
+  if (!g_terminalIsConsole) return;
+  std::string line = Core::GetAppTitle();
+  line += ' ';
+  line += Core::GetVersionText();
+  line += " - log: ";
+  line += Core::LogFilePath();
+  line += " - type q to quit\n";
+  Platform::WriteTerminal(line);
 }
 
 void ResetHeadlessPump() { State() = ePumpState(); }

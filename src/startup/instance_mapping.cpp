@@ -19,6 +19,8 @@ void InstanceMapping::Release() { Guard().Close(); }
 
 bool InstanceMapping::IsOwnedByOther() { return Guard().GetState() == Platform::eSingleInstance::eState::OtherOwner; }
 
+std::string InstanceMapping::GetLockPath() { return Guard().GetLockPath(); }
+
 void InstanceMapping::SetWindow(uint32_t window) { Guard().WriteWord(window); }
 
 uint32_t InstanceMapping::GetWindow() { return Guard().ReadWord(); }

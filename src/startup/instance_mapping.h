@@ -27,6 +27,8 @@ class InstanceMapping {
 
   // True when another running copy holds the lock.
   static bool IsOwnedByOther();
+  // The lock file's path (empty before Create).
+  static std::string GetLockPath();
   // Writes the window id into the block's first word, when there is a block.
   static void SetWindow(uint32_t window);
   static uint32_t GetWindow();

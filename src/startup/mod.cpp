@@ -163,13 +163,17 @@ void LoadMod(const std::string& folder) {
   if (!file.exists || file.isDirectory) return;
 
   tRef<eMod> mod;  // a half-built mod goes when loading it fails
-  auto fail = [&](const char* reason) {
+  // One line per skipped mod, naming the mod, the file and the line: a
+  // damaged mod is the mod author's business, and the program goes on
+  // without it instead of stopping at a box for every one.
+  auto skip = [&](const std::string& message, const std::string& location) {
     mod.Reset();
-    if (reason) Core::eLogMessage(Core::eLogMessage::Error) << "Load error: " << reason << "\n";
-    Core::eLogMessage(Core::eLogMessage::Error) << "Can't load mod \"" << folder << "\"\n";
+    Core::eLogMessage(Core::eLogMessage::Warning)
+        << "Can't load mod \"" << folder << "\": " << message << " (" << (location.empty() ? info : location) << ")\n";
     Error::Clear();
   };
   try {
+    const Error::eQuietScope quiet;
     mod = tRef<eMod>(new eMod(folder), kAdoptRef);
     const std::string key = Normalise(info);
     IO::Repository::Mount(info, key);
@@ -184,12 +188,10 @@ void LoadMod(const std::string& folder) {
     Error::Clear();
     return;
   } catch (const Error::eCustom& error) {
-    fail(error.message.c_str());
+    skip(error.message, error.location);
     return;
   } catch (const Error::eError&) {
-    // A damaged "mod.info": the reader has reported it; the program goes on
-    // without this mod.
-    fail(nullptr);
+    skip("damaged", {});
     return;
   }
   Error::Clear();

@@ -28,8 +28,10 @@ TEST(MessageBox, HeadlessWritesToStandardErrorAndAnswersOk) {
   EXPECT_EQ(Platform::MessageBox({"Caption", "Body", Platform::eButtons::Ok, false}), Platform::eAnswer::Ok);
   EXPECT_EQ(Platform::MessageBox({"Caption", "Body", Platform::eButtons::RetryCancel, false}),
             Platform::eAnswer::Cancel);
+  EXPECT_EQ(Platform::MessageBox({"Error", "2:\t{x 1\xAB}", Platform::eButtons::Ok, false}), Platform::eAnswer::Ok);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("[Caption]\nBody\n"), std::string::npos);
+  EXPECT_NE(err.find("2:\t{x 1\xC2\xAB}"), std::string::npos);  // UTF-8 on the terminal
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/text_encoding.h"
 #include "platform/window/sdl2_x11.h"
 
 namespace Platform::Window {
@@ -124,7 +125,8 @@ bool eSdl2WindowSystem::ActivateSystemWindow(uint32_t systemId) {
 bool eSdl2WindowSystem::NativeCreate(eHandle window, const std::string& className, const std::string& title,
                                      const eRect& rect) {
   std::lock_guard guard(sdlLock_);
-  SDL_Window* native = SDL_CreateWindow(title.c_str(), rect.left, rect.top, std::max(rect.Width(), 1),
+  // SDL takes UTF-8.
+  SDL_Window* native = SDL_CreateWindow(CodePageToUtf8(title).c_str(), rect.left, rect.top, std::max(rect.Width(), 1),
                                         std::max(rect.Height(), 1), SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
   if (!native) return false;
   if (x11_) SetSdl2WindowClass(native, className);

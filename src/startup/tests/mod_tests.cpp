@@ -9,6 +9,7 @@
 #include "io/stream.h"
 #include "startup/mod.h"
 #include "startup/tests/startup_test_support.h"
+#include "testsupport/scripted_message_box.h"
 #include "testsupport/zip_writer.h"
 
 namespace {
@@ -78,7 +79,14 @@ class Mods : public StartupTests::eGameFolderTest {
 };
 
 TEST_F(Mods, ScanningDescribesEveryValidModAndSkipsTheOthersWithAnError) {
+  TestSupport::eScriptedMessageBox box;
   Mod::ScanMods();
+  // A damaged mod is one warning line naming it, its file and line; no box.
+  EXPECT_TRUE(box.Shown().empty());
+  EXPECT_EQ(CountOf(log_.Content(), "Exception"), 0);
+  EXPECT_EQ(CountOf(log_.Content(), "Can't load mod \"mods/broken/\": Block terminator expected! (//mods/broken/mod.info, 2)"),
+            1)
+      << log_.Content();
   EXPECT_EQ(ModNames(), (std::vector<std::string>{"abc", "old_x"}));
 
   const Mod::eMod& abc = Abc();

@@ -106,6 +106,12 @@ class eProgram {
 
   void Signal(int signal) { ::kill(pid_, signal); }
 
+  // The end of what is typed (Ctrl+D on a terminal).
+  void CloseInput() {
+    if (input_ >= 0) ::close(input_);
+    input_ = -1;
+  }
+
   void Type(const std::string& text) {
     const ssize_t written = ::write(input_, text.data(), text.size());
     EXPECT_EQ(written, static_cast<ssize_t>(text.size()));
@@ -167,6 +173,25 @@ TEST_F(Program, StartsLogsItsVersionAndEndsOnTheQuitCommand) {
   const std::string log = Log();
   EXPECT_NE(log.find("product_name editor_name, ver 1.04e.0 ["), std::string::npos) << log;
   EXPECT_NE(log.find("Enabling Low Fragmentation Heap failed\r\n"), std::string::npos) << log;
+  // The terminal is the console: it gets the console's lines without markup
+  // and one line saying where the log is and how to quit.
+  const std::string output = TestSupport::ReadFile(Output());
+  EXPECT_NE(output.find("product_name editor_name, ver 1.04e.0 ["), std::string::npos) << output;
+  EXPECT_NE(output.find("product_name editor_name 1.04e.0 - log: " + LogPath() + " - type q to quit\n"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("<c("), std::string::npos) << output;
+  EXPECT_EQ(output.find('\r'), std::string::npos) << output;
+}
+
+TEST_F(Program, TheEndOfTheTypedInputQuitsAsQDoes) {
+  WriteGame("{registry}\n", "");
+  eProgram program(Game(), Documents(), Runtime(), Output(), true);
+  ASSERT_TRUE(WaitForStart(program)) << TestSupport::ReadFile(Output());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(program.IsRunning());
+  program.CloseInput();
+  EXPECT_EQ(program.Wait(), 0) << TestSupport::ReadFile(Output());
 }
 
 TEST_F(Program, AnErrorThatEscapesStartUpEndsTheProgramWithExitCode1) {
@@ -176,6 +201,11 @@ TEST_F(Program, AnErrorThatEscapesStartUpEndsTheProgramWithExitCode1) {
   EXPECT_EQ(program.Wait(), 1);
   const std::string output = TestSupport::ReadFile(Output());
   EXPECT_NE(output.find("[Error]\nProgram will be terminated"), std::string::npos) << output;
+  // The read position is marked in UTF-8, as the terminal shows it.
+  EXPECT_NE(output.find("2:\t\xC2\xAB"), std::string::npos) << output;
+  for (size_t at = output.find('\xAB'); at != std::string::npos; at = output.find('\xAB', at + 1)) {
+    EXPECT_EQ(output[at - 1], '\xC2') << output;
+  }
   EXPECT_NE(Log().find("***************** Exception *****************"), std::string::npos);
 }
 
@@ -188,6 +218,11 @@ TEST_F(Program, ASecondCopyEndsAtOnceWithoutInitialising) {
   eProgram second(Game(), Documents(2), Runtime(), Output(2));
   ASSERT_TRUE(second.Started());
   EXPECT_EQ(second.Wait(), 0);
+  EXPECT_NE(TestSupport::ReadFile(Output(2))
+                .find("kestrand is already running (its lock: " + Runtime() + "/TARNVEKInstance-" +
+                      std::to_string(::geteuid()) + ".lock)\n"),
+            std::string::npos)
+      << TestSupport::ReadFile(Output(2));
   // No log, not even an empty one: the first copy's log would have been cut.
   EXPECT_FALSE(Platform::FileExists(LogPath(2)));
   EXPECT_NE(Log(1).find(", ver 1.04e."), std::string::npos);

@@ -1,0 +1,17 @@
+// The program keeps its text in the single-byte code page of its data files
+// (Windows-1252, see char_table.h). Text that leaves the program for the
+// user's terminal, message boxes and window titles leaves as UTF-8, which is
+// what Linux terminals and desktops read; the conversion happens at those
+// edges and nowhere else.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace Platform {
+
+// Each byte as the character the code page gives it, encoded as UTF-8; the
+// five bytes the code page leaves undefined become U+FFFD.
+std::string CodePageToUtf8(std::string_view text);
+
+}  // namespace Platform
