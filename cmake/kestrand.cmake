@@ -148,3 +148,25 @@ function(kestrand_structure_tests)
     add_test(NAME headers_alone COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target kestrand_headers_alone)
   endif()
 endfunction()
+
+# libFuzzer targets of an area, built only with KESTRAND_FUZZ (clang): the
+# area's library gets the fuzzer's coverage instrumentation and the
+# sanitizers (build with KESTRAND_SANITIZE=ON as well to instrument the
+# libraries below it), and each target fuzz/<target>.cpp links the area whole.
+option(KESTRAND_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+function(kestrand_fuzz_targets area)
+  if(NOT KESTRAND_FUZZ)
+    return()
+  endif()
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KESTRAND_FUZZ needs clang (libFuzzer); set CMAKE_CXX_COMPILER=clang++")
+  endif()
+  set(common -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_compile_options(kestrand_${area} PRIVATE -fsanitize=fuzzer-no-link,address,undefined ${common})
+  foreach(target ${ARGN})
+    add_executable(${target} fuzz/${target}.cpp)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined ${common})
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined ${common})
+    kestrand_link_whole(${target} ${area})
+  endforeach()
+endfunction()

@@ -12,7 +12,6 @@
 //     each a line with the file's name and its content) loaded into a
 //     vector, saved, and loaded again into another vector: both pack to the
 //     same text
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "core/console.h"
 #include "core/debug_stack.h"
 #include "core/error.h"
 #include "core/object_id.h"
@@ -45,7 +43,7 @@
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "math/vec2.h"
-#include "platform/message_box.h"
+#include "testsupport/core/fuzz_run.h"
 
 namespace {
 
@@ -299,18 +297,8 @@ void VectorFolder(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // No boxes and no log file: errors are expected by the thousand.
-  Platform::SetMessageBoxHandler([](const Platform::eMessageBoxRequest&) { return Platform::eAnswer::Ok; });
-  if (Core::eConsoleVariable* file = Core::FindVariable("con_file")) file->SetInt(0);
-  char pattern[] = "/tmp/kestrand-dda-fuzz-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  g_folder = std::string(pattern) + "/";
   // The game folder of the vector-folder reader is the run's own folder.
-  if (chdir(g_folder.c_str()) != 0) std::abort();
-  std::atexit([] {
-    std::error_code error;
-    std::filesystem::remove_all(g_folder, error);
-  });
+  g_folder = CoreTests::PrepareFuzzRun("dda");
   return 0;
 }
 

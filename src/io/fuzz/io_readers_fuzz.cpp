@@ -17,7 +17,6 @@
 //   7 a resource name, read with a current folder chosen by the next byte
 // Properties: every entry a pack registers lies below the key it was mounted
 // under; every name that converts to a disk path stays inside its root.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -43,7 +42,7 @@
 #include "io/sdl_reader.h"
 #include "io/storage.h"
 #include "io/zip_storage.h"
-#include "platform/message_box.h"
+#include "testsupport/core/fuzz_run.h"
 
 namespace {
 
@@ -181,19 +180,9 @@ void ResourceName(const std::string& text, uint8_t folderChoice) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // No boxes and no log file: errors are expected by the thousand.
-  Platform::SetMessageBoxHandler([](const Platform::eMessageBoxRequest&) { return Platform::eAnswer::Ok; });
-  if (Core::eConsoleVariable* file = Core::FindVariable("con_file")) file->SetInt(0);
-  char pattern[] = "/tmp/kestrand-io-fuzz-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  g_folder = std::string(pattern) + "/";
   // Whatever the readers write (a command file may ask for files) stays in
   // the run's folder.
-  if (chdir(g_folder.c_str()) != 0) std::abort();
-  std::atexit([] {
-    std::error_code error;
-    std::filesystem::remove_all(g_folder, error);
-  });
+  g_folder = CoreTests::PrepareFuzzRun("io");
   return 0;
 }
 

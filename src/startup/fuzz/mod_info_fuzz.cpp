@@ -4,7 +4,6 @@
 // a hang, a sanitizer report, a work-context or current-folder stack left
 // unbalanced, or an entry the mod registers or removes outside the game
 // tree is a finding.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -13,13 +12,12 @@
 #include <filesystem>
 #include <string>
 
-#include "core/console.h"
 #include "core/debug_stack.h"
 #include "core/error.h"
 #include "io/file_system.h"
 #include "io/repository.h"
-#include "platform/message_box.h"
 #include "startup/mod.h"
+#include "testsupport/core/fuzz_run.h"
 
 namespace {
 
@@ -37,18 +35,9 @@ bool IsOutsideSentinel(const std::string& key) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // No boxes and no log file: errors are expected by the thousand.
-  Platform::SetMessageBoxHandler([](const Platform::eMessageBoxRequest&) { return Platform::eAnswer::Ok; });
-  if (Core::eConsoleVariable* file = Core::FindVariable("con_file")) file->SetInt(0);
-  char pattern[] = "/tmp/kestrand-mod-fuzz-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  g_folder = std::string(pattern) + "/";
   // The run's own folder is the game folder, with one mod in it.
-  if (chdir(g_folder.c_str()) != 0 || !std::filesystem::create_directories("mods/fuzz")) std::abort();
-  std::atexit([] {
-    std::error_code error;
-    std::filesystem::remove_all(g_folder, error);
-  });
+  g_folder = CoreTests::PrepareFuzzRun("mod");
+  if (!std::filesystem::create_directories("mods/fuzz")) std::abort();
   return 0;
 }
 
