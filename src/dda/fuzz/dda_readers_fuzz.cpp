@@ -34,6 +34,7 @@
 #include "dda/object_id_type.h"
 #include "dda/option_enumerations.h"
 #include "dda/server.h"
+#include "dda/tests/breed_fixture.h"
 #include "dda/vector_files.h"
 #include "io/buffer_stream.h"
 #include "io/file_system.h"
@@ -93,19 +94,8 @@ class eChild : public DDA::eServer {
   std::string label;
 };
 
-// An item of the lists: a name and two properties.
-class eBreed : public DDA::eServer {
- public:
-  const std::string& GetName() const { return name; }
-  void SetName(const char* text) { name = text; }
-  void DDA_Handle() override {
-    DDA::Parameter<int>("speed", &speed);
-    DDA::NonEmptyStringParameter("note", &note);
-  }
-  std::string name;
-  int speed = 0;
-  std::string note;
-};
+// An item of the lists: the vector tests' breed, a name and two properties.
+using DDATests::eBreed;
 
 class eBreedList : public DDA::eNamedVector<eBreed> {
  public:
