@@ -91,11 +91,11 @@ void eWindowSplash::Create() {
   windows.CreateWindow(kClassName, kTitle, kStylePopup | kStyleClipChildren, 0, 0, desktop.Width(), desktop.Height());
   RethrowWindowError();
   if (GetHandle() == 0) throw std::runtime_error("Cannot create splash window");
-  // The activation tells the window its thread is active, which sets the
-  // flag the main thread waits for.
+  // Hidden before the activation: that sets the flag the main thread waits
+  // for, and the pointer must be gone once the main thread goes on.
+  windows.SetCursor(eCursor::None);
   Activate();
   RethrowWindowError();
-  windows.SetCursor(eCursor::None);
 }
 
 void eWindowSplash::Destroy() {
