@@ -36,6 +36,12 @@ eResult FillSurface(eSurface9* surface, const eMappedPixels& from) {
   return Failed(copied) ? copied : closed;
 }
 
+// The levels a file does not hold are box-filtered down from its last one.
+eResult FilterMissingLevels(eBaseTexture9* texture, uint32_t fileLevels, uint32_t levels) {
+  if (levels <= fileLevels) return OK;
+  return FilterTexture(texture, nullptr, fileLevels - 1, FILTER_BOX | FILTER_DITHER);
+}
+
 eResult ReadFile(const void* data, uint32_t size, eImageFile& file) {
   if (eResult result = ReadImageFile(data, size, true, file); Failed(result)) return result;
   const eFormat format = TextureFormat(file.info.format);
@@ -70,12 +76,7 @@ eResult CreateTextureFromFileInMemory(eDevice9* device, const void* srcData, uin
       return result;
     }
   }
-  if (levels > fileLevels) {
-    if (eResult result = FilterTexture(made.Get(), nullptr, fileLevels - 1, FILTER_BOX | FILTER_DITHER);
-        Failed(result)) {
-      return result;
-    }
-  }
+  if (eResult result = FilterMissingLevels(made.Get(), fileLevels, levels); Failed(result)) return result;
   texture = std::move(made);
   return OK;
 }
@@ -104,12 +105,7 @@ eResult CreateCubeTextureFromFileInMemory(eDevice9* device, const void* srcData,
       }
     }
   }
-  if (levels > file.info.mipLevels) {
-    if (eResult result = FilterTexture(made.Get(), nullptr, file.info.mipLevels - 1, FILTER_BOX | FILTER_DITHER);
-        Failed(result)) {
-      return result;
-    }
-  }
+  if (eResult result = FilterMissingLevels(made.Get(), file.info.mipLevels, levels); Failed(result)) return result;
   texture = std::move(made);
   return OK;
 }
@@ -148,12 +144,7 @@ eResult CreateVolumeTextureFromFileInMemory(eDevice9* device, const void* srcDat
     }
     made->UnlockBox(level);
   }
-  if (levels > file.info.mipLevels) {
-    if (eResult result = FilterTexture(made.Get(), nullptr, file.info.mipLevels - 1, FILTER_BOX | FILTER_DITHER);
-        Failed(result)) {
-      return result;
-    }
-  }
+  if (eResult result = FilterMissingLevels(made.Get(), file.info.mipLevels, levels); Failed(result)) return result;
   texture = std::move(made);
   return OK;
 }
