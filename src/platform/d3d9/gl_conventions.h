@@ -1,0 +1,60 @@
+// What every program of the OpenGL back end sees, whether its text comes
+// from an effect, an assembled file or the fixed-function generator: the
+// names its stages use for vertex inputs, constant registers, samplers and
+// the pixel output, and the wrapping that turns a stage body into a whole
+// GLSL 3.30 source.
+//
+// A stage body never declares these and holds no #version line:
+// - vertex inputs: `in vec4` attributes named by usage (AttributeName), at
+//   fixed locations (eAttribute); missing components read as (0, 0, 0, 1),
+//   colours arrive as normalised bytes in red, green, blue, alpha order;
+// - constants: `uniform vec4 vc[256]` in vertex stages, `uniform vec4
+//   pc[224]` in pixel stages, register n at index n;
+// - samplers: a stage declares `uniform sampler2D s3;` (or samplerCube,
+//   sampler3D) for sampler register 3, which the back end binds to unit 3;
+// - the pixel output: `oColor` (location 0);
+// - values passed from the vertex to the pixel stage are declared
+//   `VARYING vec4 vTexCoord0;` in both (out in the one, in in the other).
+// A vertex stage writes gl_Position in the Direct3D convention: depth 0 to 1
+// after the division, pixel centres on whole screen coordinates; the
+// wrapping adjusts it with the uniform `kd_ClipAdjust` (x, y: offsets in
+// clip units per unit of w; z: the scale of y; w unused) and maps the depth
+// to OpenGL's -1 to 1.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace D3D9::Gl {
+
+enum eAttribute : uint32_t {
+  ATTRIBUTE_POSITION = 0,
+  ATTRIBUTE_BLENDWEIGHT = 1,
+  ATTRIBUTE_BLENDINDICES = 2,
+  ATTRIBUTE_NORMAL = 3,
+  ATTRIBUTE_COLOR0 = 4,
+  ATTRIBUTE_COLOR1 = 5,
+  ATTRIBUTE_TEXCOORD0 = 6,  // to ATTRIBUTE_TEXCOORD0 + 7
+  ATTRIBUTE_TANGENT = 14,
+  ATTRIBUTE_BINORMAL = 15,
+  ATTRIBUTE_COUNT = 16,
+};
+
+// "aPosition", "aBlendWeight", "aBlendIndices", "aNormal", "aColor0",
+// "aColor1", "aTexCoord0" to "aTexCoord7", "aTangent", "aBinormal".
+const char* AttributeName(uint32_t location);
+
+// The location of a declaration's usage and usage index (DECLUSAGE_*);
+// ATTRIBUTE_COUNT for the usages no stage reads. POSITIONT shares the
+// position's location.
+uint32_t AttributeLocation(uint8_t usage, uint8_t usageIndex);
+
+constexpr uint32_t VERTEX_CONSTANT_REGISTERS = 256;
+constexpr uint32_t PIXEL_CONSTANT_REGISTERS = 224;
+
+// The whole source of a stage around its body.
+std::string VertexStageSource(std::string_view body);
+std::string PixelStageSource(std::string_view body);
+
+}  // namespace D3D9::Gl
