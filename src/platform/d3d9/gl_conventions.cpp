@@ -76,8 +76,20 @@ std::string PixelStageSource(std::string_view body) {
   return Wrap(
       "uniform vec4 pc[224];\n"
       "layout(location = 0) out vec4 oColor;\n"
+      "uniform vec4 kd_AlphaTest;\n"
       "#define VARYING in\n",
-      body, "void main() { kd_StageMain(); }\n");
+      body,
+      // The alpha test follows every pixel stage, as the platform's does; it
+      // compares whole byte values.
+      "void main() {\n"
+      "  kd_StageMain();\n"
+      "  int f = int(kd_AlphaTest.x);\n"
+      "  float a = floor(clamp(oColor.a, 0.0, 1.0) * 255.0 + 0.5);\n"
+      "  float r = kd_AlphaTest.y;\n"
+      "  bool pass = f == 8 || (f == 2 && a < r) || (f == 3 && a == r) || (f == 4 && a <= r) ||\n"
+      "              (f == 5 && a > r) || (f == 6 && a != r) || (f == 7 && a >= r);\n"
+      "  if (!pass) discard;\n"
+      "}\n");
 }
 
 }  // namespace D3D9::Gl
