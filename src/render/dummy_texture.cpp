@@ -1,14 +1,36 @@
 #include "render/dummy_texture.h"
 
+#include <memory>
+
+#include "io/repository.h"
+#include "io/resource_name.h"
+#include "render/material/material_texture.h"
 #include "render/stand_in.h"
 
 namespace Render {
+namespace {
 
-eMaterialTexture* GetDummyTexture() {
+std::unique_ptr<eMaterialTexture>& Dummy() {
+  static std::unique_ptr<eMaterialTexture> dummy;
+  return dummy;
+}
+
+}  // namespace
+
+eMaterialTexture* GetDummyTexture() { return Dummy().get(); }
+
+void LoadDummyTexture() {
+  if (Dummy() || !IO::Repository::ImageExists(eResourceName("/texture/common/dummy"))) return;
   static const bool noted =
-      NoteStandIn("Render: the render start-up is not built yet: no dummy texture, r_modeSimple draws untextured");
+      NoteStandIn("Render: material textures cannot load bitmaps yet: no dummy texture, r_modeSimple draws untextured");
   (void)noted;
-  return nullptr;
+}
+
+void DeleteDummyTexture() {
+  if (std::unique_ptr<eMaterialTexture>& dummy = Dummy()) {
+    dummy->Clear();
+    dummy.reset();
+  }
 }
 
 }  // namespace Render

@@ -1,7 +1,8 @@
-// The dummy texture that r_modeSimple draws every stage with, which the
-// render start-up loads from "/texture/common/dummy" when that image exists.
-// The render start-up is not built yet: until it is there is none, said once
-// in the log, and r_modeSimple draws without textures.
+// The dummy texture that r_modeSimple draws every stage with. The render
+// start-up loads it from "/texture/common/dummy" when that image exists and
+// the shut-down deletes it. Material textures cannot load bitmaps yet: until
+// they can, an existing image gives no texture either (said once in the log)
+// and r_modeSimple draws without textures.
 #pragma once
 
 namespace Render {
@@ -10,5 +11,8 @@ class eMaterialTexture;
 
 // The dummy texture, or null.
 eMaterialTexture* GetDummyTexture();
+void LoadDummyTexture();
+// Unloads and deletes it; nothing when there is none.
+void DeleteDummyTexture();
 
 }  // namespace Render

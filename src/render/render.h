@@ -14,6 +14,7 @@
 #pragma once
 
 #include "render/camera.h"
+#include "render/caps.h"
 #include "render/camera_state.h"
 #include "render/clear_rect.h"
 #include "render/common_mesh.h"
@@ -34,6 +35,8 @@
 #include "render/screen_formats.h"
 #include "render/screen_surfaces.h"
 #include "render/services.h"
+#include "render/shader_declarations.h"
+#include "render/startup.h"
 #include "render/surface.h"
 #include "render/video_mesh.h"
 #include "render/video_settings.h"

@@ -6,7 +6,9 @@
 // rebuild mip chains only once it is set. `minFilter`, `mipFilter` and
 // `maxAnisotropy` are the sampler states of filtered sampling;
 // `clipDistance` scales the haze's distances; with `postProcessOn` frames
-// draw through bloom.
+// draw through bloom. `mipBias` is the level-of-detail bias of samplers 0 to
+// 2 (Render::ApplyMipBias); `gammaChanged` says the display's gamma ramp was
+// changed, so the render shut-down puts the linear one back.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,8 @@ struct eVideoSettings {
   int32_t maxAnisotropy = 0;
   float clipDistance = 1.0f;
   bool postProcessOn = false;
+  float mipBias = 0.0f;
+  bool gammaChanged = false;
 };
 
 eVideoSettings& VideoSettings();

@@ -63,6 +63,12 @@ class eMaterial : public eResource {
   // Advances the animated frames of the texture holders.
   virtual void UpdateTextures();
 
+  // Every material kind's device notification, in list order: after the
+  // device is created or reset, and before it is reset or released (the
+  // kinds drop the shaders they built).
+  static void NotifyDeviceCreated();
+  static void NotifyDeviceLost();
+
   uint32_t GetBlend() const { return (flags & BlendMask) >> BlendShift; }
   // Writes the blend mode; returns the flag word.
   uint32_t SetBlend(uint32_t mode);
