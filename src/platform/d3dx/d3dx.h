@@ -1,20 +1,23 @@
-// The D3DX image layer: our own stand-in for the helper library the renderer
-// was designed against, limited to the image and plane work the engine asks
-// of it. Image readers and writers, bitmaps, the texture manager, render
-// targets and surfaces (render area) call it to copy rectangles between
-// surfaces with format conversion and scaling, to load DDS and JPEG files
-// into a rectangle of a surface or into whole textures (2D with mips, cube
-// maps, volumes), to read a file's image information, to save a surface as
-// JPEG and to rebuild a texture's mip chain; water reflection calls the plane
-// transform. Effects and shader assembly belong to the drawing back end.
+// The D3DX layer: our own stand-in for the helper library the renderer was
+// designed against, limited to the image, plane, effect and shader work the
+// engine asks of it. Image readers and writers, bitmaps, the texture manager,
+// render targets and surfaces (render area) call it to copy rectangles
+// between surfaces with format conversion and scaling, to load DDS and JPEG
+// files into a rectangle of a surface or into whole textures (2D with mips,
+// cube maps, volumes), to read a file's image information, to save a surface
+// as JPEG and to rebuild a texture's mip chain; water reflection calls the
+// plane transform; the render area's shaders compile effects (effect.h) and
+// keep their shaders as assembly text (shader_assembly.h), both through our
+// own preprocessor (preprocessor.h) and include handler (include.h).
 //
 // It is plain CPU code over the Direct3D 9 interface (d3d9/), so it works
 // the same on every back end: surfaces are locked and converted through the
 // pixel codec and the block codec, and surfaces the CPU cannot lock (render
-// targets, default-pool textures) are staged through system-memory copies.
-// Call shapes, result codes and numeric values are the platform's; the file
-// readers refuse malformed data with ERR_INVALIDDATA and say why in
-// LastError().
+// targets, default-pool textures) are staged through system-memory copies;
+// effects make shader functions that carry program text and create them
+// through the device. Call shapes, result codes and numeric values are the
+// platform's; the file readers refuse malformed data with ERR_INVALIDDATA
+// and say why in LastError().
 #pragma once
 
 #include <cstdint>
@@ -22,7 +25,11 @@
 #include "platform/d3d9/interfaces.h"
 #include "platform/d3dx/buffer.h"
 #include "platform/d3dx/constants.h"
+#include "platform/d3dx/effect.h"
+#include "platform/d3dx/include.h"
 #include "platform/d3dx/last_error.h"
+#include "platform/d3dx/preprocessor.h"
+#include "platform/d3dx/shader_assembly.h"
 
 namespace D3DX {
 

@@ -1,0 +1,149 @@
+#include "platform/d3dx/effect.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/d3d9/shader_text.h"
+#include "platform/d3dx/last_error.h"
+
+namespace D3DX {
+namespace {
+
+using D3D9::tRef;
+
+struct eEntry {
+  std::string name;
+  tRef<D3D9::eVertexShader9> vertex;
+  tRef<D3D9::ePixelShader9> pixel;
+};
+
+class eCompiledEffect final : public eEffect {
+ public:
+  // The entries are fixed from here on: their names are the handles.
+  explicit eCompiledEffect(std::vector<eEntry> entries) : entries_(std::move(entries)) {}
+
+  uint32_t AddRef() override { return ++references_; }
+  uint32_t Release() override {
+    if (references_ == 0) return 0;
+    const uint32_t left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  eHandle GetParameterByName(eHandle parent, const char* name) override {
+    if (parent || !name) return nullptr;
+    for (const eEntry& entry : entries_) {
+      if (entry.name == name) return entry.name.c_str();
+    }
+    return nullptr;
+  }
+
+  eResult GetVertexShader(eHandle parameter, tRef<D3D9::eVertexShader9>& shader) override {
+    const eEntry* entry = Find(parameter);
+    if (!entry || !entry->vertex) return Fail(D3D9::ERR_INVALIDCALL, "effect: no vertex shader of that name");
+    shader = entry->vertex;
+    return D3D9::OK;
+  }
+
+  eResult GetPixelShader(eHandle parameter, tRef<D3D9::ePixelShader9>& shader) override {
+    const eEntry* entry = Find(parameter);
+    if (!entry || !entry->pixel) return Fail(D3D9::ERR_INVALIDCALL, "effect: no pixel shader of that name");
+    shader = entry->pixel;
+    return D3D9::OK;
+  }
+
+ private:
+  ~eCompiledEffect() override = default;
+
+  // A handle this effect gave out, or an entry's name.
+  const eEntry* Find(eHandle parameter) const {
+    if (!parameter) return nullptr;
+    for (const eEntry& entry : entries_) {
+      if (entry.name.c_str() == parameter) return &entry;
+    }
+    for (const eEntry& entry : entries_) {
+      if (entry.name == parameter) return &entry;
+    }
+    return nullptr;
+  }
+
+  std::vector<eEntry> entries_;
+  uint32_t references_ = 0;
+};
+
+eResult Failure(eResult result, std::string text, tRef<eBuffer>* errors) {
+  if (errors) {
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    *errors = tRef<eBuffer>(new eBuffer(std::move(bytes)));
+  }
+  return Fail(result, std::move(text));
+}
+
+eEntry* FindEntry(std::vector<eEntry>& entries, const std::string& name) {
+  for (eEntry& entry : entries) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+eResult CreateEffect(D3D9::eDevice9* device, const void* srcData, uint32_t srcDataLen, const eMacro* defines,
+                     eInclude* include, uint32_t /*flags*/, void* /*pool*/, tRef<eEffect>& effect,
+                     tRef<eBuffer>* compilationErrors) {
+  effect.Reset();
+  if (compilationErrors) compilationErrors->Reset();
+  if (!device || (!srcData && srcDataLen != 0)) {
+    return Failure(D3D9::ERR_INVALIDCALL, "effect: no device or no text", compilationErrors);
+  }
+  const std::string_view text(static_cast<const char*>(srcData), srcData ? srcDataLen : 0);
+  const std::vector<ePreprocessorMacro> callerMacros = MacroList(defines);
+
+  std::vector<eEntry> entries;
+  for (const eShaderStage stage : {eShaderStage::Vertex, eShaderStage::Pixel}) {
+    const bool vertex = stage == eShaderStage::Vertex;
+    std::vector<ePreprocessorMacro> macros = callerMacros;
+    macros.push_back({vertex ? "VERTEX_SHADER" : "PIXEL_SHADER", "1"});
+    ePreprocessed output = Preprocess(text, "effect", macros, include);
+    if (!output.ok) return Failure(ERR_INVALIDDATA, output.error, compilationErrors);
+    std::vector<std::string> seen;
+    for (const eShaderEntry& declared : output.entries) {
+      if (declared.stage != stage) continue;
+      const std::string where = declared.file + "(" + std::to_string(declared.line) + "): ";
+      if (declared.name == "main") {
+        return Failure(ERR_INVALIDDATA, where + "an entry cannot be called main", compilationErrors);
+      }
+      if (std::find(seen.begin(), seen.end(), declared.name) != seen.end()) {
+        return Failure(ERR_INVALIDDATA, where + "entry '" + declared.name + "' is declared twice", compilationErrors);
+      }
+      seen.push_back(declared.name);
+
+      std::string body = output.text;
+      if (!body.empty() && body.back() != '\n') body.push_back('\n');
+      body += "void main() { " + declared.name + "(); }\n";
+      const std::vector<uint32_t> function =
+          D3D9::MakeShaderFunction(vertex ? D3D9::VS_VERSION(2, 0) : D3D9::PS_VERSION(2, 0), body);
+      eEntry* entry = FindEntry(entries, declared.name);
+      if (!entry) {
+        entries.push_back({declared.name, {}, {}});
+        entry = &entries.back();
+      }
+      const eResult created = vertex ? device->CreateVertexShader(function.data(), entry->vertex)
+                                     : device->CreatePixelShader(function.data(), entry->pixel);
+      if (D3D9::Failed(created)) {
+        return Failure(created,
+                       where + "the device refused the " + (vertex ? "vertex" : "pixel") + " shader of entry '" +
+                           declared.name + "'",
+                       compilationErrors);
+      }
+    }
+  }
+  effect = tRef<eEffect>(new eCompiledEffect(std::move(entries)));
+  return D3D9::OK;
+}
+
+}  // namespace D3DX
