@@ -494,6 +494,10 @@ enum eFVF : uint32_t {
   FVF_XYZRHW = 0x004,
   FVF_XYZB1 = 0x006,
   FVF_XYZB2 = 0x008,
+  FVF_XYZB3 = 0x00A,
+  FVF_XYZB4 = 0x00C,
+  FVF_XYZB5 = 0x00E,
+  FVF_XYZW = 0x4002,
   FVF_POSITION_MASK = 0x400E,
   FVF_NORMAL = 0x010,
   FVF_PSIZE = 0x020,
@@ -503,6 +507,22 @@ enum eFVF : uint32_t {
   FVF_TEXCOUNT_SHIFT = 8,
   FVF_TEX1 = 0x100,
   FVF_TEX2 = 0x200,
+  FVF_LASTBETA_UBYTE4 = 0x1000,
+  FVF_LASTBETA_D3DCOLOR = 0x8000,
+};
+
+// The size of texture coordinate set `index` in an FVF code: two bits at
+// 16 + 2 x index, 0 for two floats, 1 for three, 2 for four, 3 for one.
+constexpr uint32_t FVF_TEXCOORDSIZE_SHIFT = 16;
+constexpr uint32_t FVF_TexCoordSizeBits(uint32_t fvf, uint32_t index) { return (fvf >> (16 + 2 * index)) & 3; }
+
+enum eVertexBlendFlags : uint32_t {
+  VBF_DISABLE = 0,
+  VBF_1WEIGHTS = 1,
+  VBF_2WEIGHTS = 2,
+  VBF_3WEIGHTS = 3,
+  VBF_TWEENING = 255,
+  VBF_0WEIGHTS = 256,
 };
 
 enum eDeclType : uint8_t {
