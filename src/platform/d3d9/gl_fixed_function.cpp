@@ -232,7 +232,6 @@ eFixedVertexKey VertexKey(const eDeviceStates& states, const eVertexInputs& inpu
       key.fog = static_cast<uint8_t>(vertexFog);
       key.rangeFog = rs[RS_RANGEFOGENABLE] != 0 ? 1 : 0;
     }
-    key.clipPlane0 = (rs[RS_CLIPPLANEENABLE] & 1) != 0 ? 1 : 0;
   }
 
   key.texCoords = static_cast<uint8_t>(texCoords);

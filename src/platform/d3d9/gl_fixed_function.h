@@ -21,6 +21,12 @@
 // the fixed pixel stage writes the same names; the pixel stage reads only the
 // ones it writes (VaryingsWrittenBy).
 //
+// What the device keeps for these bodies: samplers sN on texture unit N
+// (signed formats such as V8U8 read as signed values, for bump mapping);
+// the viewport's depth range as OpenGL's depth range, so the depth a
+// pretransformed vertex gives and gl_FragCoord.z (table fog) are the
+// platform's; clip plane 0 is the wrapping's (it is not in the key).
+//
 // This file knows no OpenGL: it makes text and numbers.
 #pragma once
 
@@ -118,9 +124,9 @@ struct eFixedVertexKey {
   uint8_t diffuseSource = 0, ambientSource = 0, specularSource = 0, emissiveSource = 0;  // 0 material, 1 diffuse, 2 specular
   uint8_t fog = 0;       // 0: the factor from the specular alpha (or 1), else FOG_* computed per vertex
   uint8_t rangeFog = 0;
-  uint8_t clipPlane0 = 0;
   uint8_t flat = 0;
   uint8_t texCoords = 0;  // bit N: vTexCoordN is written
+  uint8_t pad = 0;        // keeps the key free of padding bytes
   std::array<eFixedTexCoordKey, MAX_TEXTURE_STAGES> texCoord{};
   bool operator==(const eFixedVertexKey&) const = default;
 };
@@ -131,7 +137,7 @@ struct eFixedStageKey {
   uint8_t resultTemp = 0;  // the result goes to the temporary register, not the current colour
   uint8_t texture = 0;     // eTextureKind sampled; None with a texture argument reads white
   uint8_t projectBy = 0;   // 0, or 1 + the coordinate component the others are divided by
-  uint8_t pad = 0;
+  uint8_t pad = 0;         // keeps the key free of padding bytes
   bool operator==(const eFixedStageKey&) const = default;
 };
 

@@ -1,7 +1,6 @@
 // The uniform values of the fixed-function bodies. Lighting runs in camera
 // space, so the world matrices arrive multiplied by the view, the lights'
-// positions and directions moved into camera space and the clip plane (given
-// in world space) moved there too.
+// positions and directions moved into camera space.
 #include <bit>
 #include <cmath>
 #include <string>
@@ -147,18 +146,6 @@ void PushVertexUniforms(std::vector<eUniformValue>& out, const eFixedVertexKey& 
     }
     if (key.fog) {
       out.push_back({"ffFog", {FloatOf(rs[RS_FOGSTART]), FloatOf(rs[RS_FOGEND]), FloatOf(rs[RS_FOGDENSITY]), 0.0f}});
-    }
-    if (key.clipPlane0) {
-      // dot(world, plane) = dot(eye * inverse(view), plane) = dot(eye, inverse(view) * plane).
-      const eMatrix inverse = Inverse(view);
-      const auto& plane = states.clipPlanes[0];
-      eUniformValue clip{"ffClipPlane", {}};
-      for (int i = 0; i < 4; ++i) {
-        float sum = 0.0f;
-        for (int j = 0; j < 4; ++j) sum += inverse.m[i][j] * plane[j];
-        clip.vec4s.push_back(sum);
-      }
-      out.push_back(std::move(clip));
     }
   }
   for (uint32_t n = 0; n < MAX_TEXTURE_STAGES; ++n) {

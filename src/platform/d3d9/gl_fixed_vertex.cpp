@@ -88,7 +88,6 @@ std::string FixedFunctionVertexBody(const eFixedFunctionKey& fullKey) {
       if (lights > 0) out += "uniform vec4 ffLights[" + Str(7 * lights) + "];\n";
     }
     if (key.fog) out += "uniform vec4 ffFog[1];\n";
-    if (key.clipPlane0) out += "uniform vec4 ffClipPlane[1];\n";
   }
   for (uint32_t n = 0; n < MAX_TEXTURE_STAGES; ++n) {
     if ((key.texCoords & (1u << n)) != 0 && key.texCoord[n].transform) {
@@ -146,7 +145,6 @@ std::string FixedFunctionVertexBody(const eFixedFunctionKey& fullKey) {
     }
     if (eyeNormal && key.normalizeNormals) out += "  normal = length(normal) > 0.0 ? normalize(normal) : normal;\n";
     out += "  gl_Position = ffTimes(eye, ffProjection[0], ffProjection[1], ffProjection[2], ffProjection[3]);\n";
-    if (key.clipPlane0) out += "  gl_ClipDistance[0] = dot(eye, ffClipPlane[0]);\n";
     if (key.localViewer) {
       out += "  vec3 toViewer = length(eye.xyz) > 0.0 ? -normalize(eye.xyz) : vec3(0.0, 0.0, -1.0);\n";
     } else {

@@ -137,6 +137,7 @@ TEST(GlFixedFunction, OnlyStatesThatChangeTheProgramSplitKeys) {
        [](eDeviceStates& s) { s.stageStates[3][TSS_TEXCOORDINDEX] = 1; }, false},
       {"the light colour", [](eDeviceStates& s) { s.lights[0].diffuse.g = 0.5f; }, false},
       {"the alpha reference", [](eDeviceStates& s) { s.renderStates[RS_ALPHAREF] = 127; }, false},
+      {"the first clip plane", [](eDeviceStates& s) { s.renderStates[RS_CLIPPLANEENABLE] = 1; }, false},
       // States that change the text.
       {"the colour operation", [](eDeviceStates& s) { s.stageStates[0][TSS_COLOROP] = TOP_ADD; }, true},
       {"a complemented argument",
@@ -163,7 +164,6 @@ TEST(GlFixedFunction, OnlyStatesThatChangeTheProgramSplitKeys) {
        [](eDeviceStates& s) { s.stageStates[0][TSS_TEXTURETRANSFORMFLAGS] = TTFF_COUNT2; }, true},
       {"a projected texture",
        [](eDeviceStates& s) { s.stageStates[0][TSS_TEXTURETRANSFORMFLAGS] = TTFF_COUNT3 | TTFF_PROJECTED; }, true},
-      {"the first clip plane", [](eDeviceStates& s) { s.renderStates[RS_CLIPPLANEENABLE] = 1; }, true},
       {"flat shading", [](eDeviceStates& s) { s.renderStates[RS_SHADEMODE] = SHADE_FLAT; }, true},
       {"vertex blending", [](eDeviceStates& s) { s.renderStates[RS_VERTEXBLEND] = VBF_1WEIGHTS; }, true},
       {"the result into the temporary register",
@@ -505,9 +505,8 @@ std::vector<ProgramCase> ProgramCases() {
                      s.lightsOn[0] = true;
                    },
                    FVF_XYZB3 | FVF_LASTBETA_D3DCOLOR | FVF_NORMAL | FVF_TEX1});
-  cases.push_back({"clip plane and flat shading",
+  cases.push_back({"flat shading",
                    [](eDeviceStates& s) {
-                     s.renderStates[RS_CLIPPLANEENABLE] = 1;
                      s.renderStates[RS_SHADEMODE] = SHADE_FLAT;
                      s.renderStates[RS_SPECULARENABLE] = 1;
                    }});
