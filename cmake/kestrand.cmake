@@ -74,15 +74,27 @@ function(kestrand_area name)
     target_link_libraries(kestrand_${name} PUBLIC ${A_LIBS})
   endif()
   kestrand_declare_area(${name} ${A_AREAS})
-  _kestrand_headers_alone(${name})
+  _kestrand_headers_alone(${name} "${A_EXCLUDE}")
 endfunction()
 
 # One translation unit per library header that includes nothing else, built
 # by the headers_alone test: a header that leans on what its includers
 # happened to include before it fails there.
-function(_kestrand_headers_alone name)
+# A header whose source file the build leaves out (a back end on a library
+# not found) is left out too.
+function(_kestrand_headers_alone name exclude)
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER headers EXCLUDE REGEX "^(tests|fuzz)/")
+  if(exclude)
+    set(kept "")
+    foreach(header IN LISTS headers)
+      string(REGEX REPLACE "\\.h$" ".cpp" unit "${CMAKE_CURRENT_SOURCE_DIR}/${header}")
+      if(NOT unit MATCHES "${exclude}")
+        list(APPEND kept ${header})
+      endif()
+    endforeach()
+    set(headers ${kept})
+  endif()
   if(NOT headers)
     return()
   endif()

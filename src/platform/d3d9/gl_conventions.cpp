@@ -62,11 +62,13 @@ std::string VertexStageSource(std::string_view body) {
   declarations +=
       "uniform vec4 vc[256];\n"
       "uniform vec4 kd_ClipAdjust;\n"
+      "uniform vec4 kd_ClipPlane;\n"
       "#define VARYING out\n";
   return Wrap(declarations, body,
               "void main() {\n"
               "  kd_StageMain();\n"
               "  vec4 p = gl_Position;\n"
+              "  gl_ClipDistance[0] = dot(p, kd_ClipPlane);\n"
               "  gl_Position = vec4(p.x + kd_ClipAdjust.x * p.w, (p.y + kd_ClipAdjust.y * p.w) * kd_ClipAdjust.z,\n"
               "                     2.0 * p.z - p.w, p.w);\n"
               "}\n");

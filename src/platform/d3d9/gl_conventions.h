@@ -19,7 +19,9 @@
 // after the division, pixel centres on whole screen coordinates; the
 // wrapping adjusts it with the uniform `kd_ClipAdjust` (x, y: offsets in
 // clip units per unit of w; z: the scale of y; w unused) and maps the depth
-// to OpenGL's -1 to 1. Every pixel stage is followed by the alpha test,
+// to OpenGL's -1 to 1. It also gives the distance to clip plane 0 from the
+// uniform `kd_ClipPlane` (the plane in clip space; all zeros when unused),
+// which the back end enables when the plane is. Every pixel stage is followed by the alpha test,
 // driven by the uniform `kd_AlphaTest` (x: the comparison, CMP_*, ALWAYS
 // when the test is off; y: the reference, 0 to 255).
 #pragma once

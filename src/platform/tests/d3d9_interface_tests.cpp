@@ -1,14 +1,19 @@
 // What every back end of the Direct3D layer must do the same way: the suite
-// runs once per back end in kBackEnds (a drawing back end adds its line).
+// runs once per back end in kBackEnds. The OpenGL back end runs on SDL's
+// offscreen driver; where no OpenGL context can be made its cases skip.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/format_layout.h"
+#include "platform/d3d9/gl_back_end.h"
 #include "platform/d3d9/recording_direct3d.h"
+#include "platform/d3d9/shader_text.h"
 
 namespace {
 
@@ -21,12 +26,19 @@ struct eBackEndCase {
 
 const eBackEndCase kBackEnds[] = {
     {"Recording", [] { return tRef<eDirect3D9>::Adopt(new eRecordingDirect3D()); }},
+    {"OpenGL",
+     [] {
+       setenv("SDL_VIDEODRIVER", "offscreen", 1);
+       std::string error;
+       return Gl::MakeGlDirect3D({}, error);
+     }},
 };
 
 class eD3D9Interface : public testing::TestWithParam<eBackEndCase> {
  protected:
   void SetUp() override {
     direct3d_ = GetParam().make();
+    if (!direct3d_ && std::strcmp(GetParam().name, "OpenGL") == 0) GTEST_SKIP() << "no OpenGL context here";
     ASSERT_TRUE(direct3d_);
     parameters_ = Windowed(256, 128);
     ASSERT_EQ(direct3d_->CreateDevice(0, DEVTYPE_HAL, 1, CREATE_HARDWARE_VERTEXPROCESSING, parameters_, device_), OK);
@@ -312,15 +324,16 @@ TEST_P(eD3D9Interface, CubeFacesAndVolumeSlicesAreSeparateImages) {
 }
 
 TEST_P(eD3D9Interface, ShadersAndDeclarationsGiveBackWhatMadeThem) {
-  const uint32_t function[] = {VS_VERSION(1, 1), ShaderComment(2), 0x12345678, 0x9ABCDEF0, SHADER_END_TOKEN};
+  const std::vector<uint32_t> function =
+      MakeShaderFunction(VS_VERSION(1, 1), "void main() { gl_Position = aPosition; }");
   tRef<eVertexShader9> shader;
-  ASSERT_EQ(device_->CreateVertexShader(function, shader), OK);
+  ASSERT_EQ(device_->CreateVertexShader(function.data(), shader), OK);
   uint32_t size = 0;
   ASSERT_EQ(shader->GetFunction(nullptr, size), OK);
-  ASSERT_EQ(size, sizeof function);
+  ASSERT_EQ(size, function.size() * 4);
   std::vector<uint32_t> copy(size / 4);
   ASSERT_EQ(shader->GetFunction(copy.data(), size), OK);
-  EXPECT_EQ(std::memcmp(copy.data(), function, sizeof function), 0);
+  EXPECT_EQ(copy, function);
   // A pixel function is not a vertex function.
   const uint32_t pixel[] = {PS_VERSION(1, 4), SHADER_END_TOKEN};
   EXPECT_EQ(device_->CreateVertexShader(pixel, shader), ERR_INVALIDCALL);
