@@ -225,15 +225,22 @@ eResult eGlQuery::GetData(void* data, uint32_t size, uint32_t flags) {
   if (type_ == QUERYTYPE_EVENT) {
     if (fence_) {
       const GLenum state = gl.ClientWaitSync(fence_, (flags & GETDATA_FLUSH) ? GL_SYNC_FLUSH_COMMANDS_BIT : 0, 0);
-      if (state == GL_TIMEOUT_EXPIRED) return S_FALSE;
+      if (state == GL_TIMEOUT_EXPIRED) {
+        if (!(flags & GETDATA_FLUSH)) return S_FALSE;
+        // A flushing poll waits for the commands in flight once: the
+        // software renderer may not start them before that.
+        gl.Finish();
+      }
     }
   } else {
     if (!issued_) return ERR_INVALIDCALL;
     GLuint available = GL_FALSE;
     gl.GetQueryObjectuiv(query_, GL_QUERY_RESULT_AVAILABLE, &available);
     if (!available) {
-      if (flags & GETDATA_FLUSH) gl.Flush();
-      return S_FALSE;
+      if (!(flags & GETDATA_FLUSH)) return S_FALSE;
+      gl.Finish();
+      gl.GetQueryObjectuiv(query_, GL_QUERY_RESULT_AVAILABLE, &available);
+      if (!available) return S_FALSE;
     }
     gl.GetQueryObjectuiv(query_, GL_QUERY_RESULT, &value);
   }
