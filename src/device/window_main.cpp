@@ -91,6 +91,8 @@ void eWindowMain::Create() {
   windowClass.name = kClassName;
   windowClass.procedure = &MainWindowProc;
   windowClass.icon = kIcon;
+  // The Direct3D layer draws the main window's frames.
+  windowClass.style = kClassOwnDC;
   if (!windows.RegisterClass(windowClass)) ERROR_REPORT("Cannot register window class");
   const eRect desktop = windows.GetDesktopRect();
   windows.CreateWindow(kClassName, Core::GetAppTitle(), kStylePopup | kStyleClipChildren, 0, 0, desktop.Width(),

@@ -4,6 +4,10 @@
 #include <string>
 
 #include "core/log_message.h"
+#include "device/window_main.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/gl_back_end.h"
+#include "platform/d3d9/recording_direct3d.h"
 #include "platform/message_box.h"
 #include "platform/window/sdl2_window_system.h"
 #include "platform/window/virtual_window_system.h"
@@ -27,6 +31,28 @@ eChoice& Choice() {
   return choice;
 }
 
+// With real windows the Direct3D layer draws with OpenGL into them; where no
+// OpenGL context can be made it keeps the recording back end, which draws
+// nothing, and says so.
+D3D9::tRef<D3D9::eDirect3D9> MakeDirect3D() {
+  auto* sdl = dynamic_cast<Platform::Window::eSdl2WindowSystem*>(&WindowSystem());
+  if (sdl) {
+    D3D9::Gl::eGlHost host;
+    host.window = [sdl](D3D9::eWindowHandle window) {
+      return sdl->GetNativeWindow(static_cast<Platform::Window::eHandle>(window));
+    };
+    host.gammaRamp = [sdl](std::array<uint16_t, 768>& ramp) {
+      const std::unique_ptr<Platform::Window::eDC> dc = sdl->GetDC(GetMainWindowHandle());
+      return dc && sdl->GetDeviceGammaRamp(*dc, ramp);
+    };
+    host.log = [](const std::string& line) { Core::eLogMessage(Core::eLogMessage::Warning) << line << "\n"; };
+    std::string error;
+    if (D3D9::tRef<D3D9::eDirect3D9> direct3d = D3D9::Gl::MakeGlDirect3D(host, error)) return direct3d;
+    Core::eLogMessage(Core::eLogMessage::Warning) << "No OpenGL (" << error << "): frames are not drawn\n";
+  }
+  return D3D9::tRef<D3D9::eDirect3D9>::Adopt(new D3D9::eRecordingDirect3D());
+}
+
 }  // namespace
 
 Platform::Window::eWindowSystem& WindowSystem() {
@@ -36,6 +62,7 @@ Platform::Window::eWindowSystem& WindowSystem() {
   if (!Platform::IsHeadless()) {
     std::string error;
     choice.system = Platform::Window::eSdl2WindowSystem::Create(error);
+    if (choice.system) D3D9::SetBackEnd(&MakeDirect3D);
     if (!choice.system) {
       choice.note = "Cannot open windows (" + error + "); running headless";
       choice.warning = true;

@@ -1,6 +1,7 @@
 // The real back end on SDL's offscreen driver, which needs no display: a
 // window opens, paints, pumps and closes through SDL. Where SDL's video
 // cannot start at all the test says so and skips.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,6 +53,40 @@ TEST(Sdl2WindowSystem, OpensPaintsAndClosesAWindowOnTheOffscreenDriver) {
   EXPECT_TRUE(system->DestroyWindow(window));
   EXPECT_EQ(system->GetNativeWindow(window), nullptr);
   EXPECT_FALSE(system->PeekMessage(message, 0, false));
+  g_system = nullptr;
+}
+
+TEST(Sdl2WindowSystem, AClassWithItsOwnContextMakesOpenGLWindowsThatKeepTheirCpuPixels) {
+  const TestSupport::eScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
+  std::string error;
+  auto system = eSdl2WindowSystem::Create(error);
+  if (!system) GTEST_SKIP() << "SDL's video does not start here: " << error;
+  g_system = system.get();
+  eWindowClass gpu;
+  gpu.name = "KTR_GPU";
+  gpu.procedure = &Proc;
+  gpu.style = kClassOwnDC;
+  eWindowClass plain = gpu;
+  plain.name = "KTR_PLAIN";
+  plain.style = 0;
+  ASSERT_TRUE(system->RegisterClass(gpu));
+  ASSERT_TRUE(system->RegisterClass(plain));
+  const eHandle drawn = system->CreateWindow("KTR_GPU", "gpu", kStylePopup, 0, 0, 32, 16);
+  const eHandle painted = system->CreateWindow("KTR_PLAIN", "plain", kStylePopup, 0, 0, 32, 16);
+  ASSERT_NE(drawn, 0u);
+  ASSERT_NE(painted, 0u);
+  EXPECT_TRUE(SDL_GetWindowFlags(system->GetNativeWindow(drawn)) & SDL_WINDOW_OPENGL);
+  EXPECT_FALSE(SDL_GetWindowFlags(system->GetNativeWindow(painted)) & SDL_WINDOW_OPENGL);
+  // Painting still reaches the window's CPU pixels, which GetDC reads.
+  ePaintStruct paint;
+  system->InvalidateRect(drawn, nullptr, false);
+  eDC* dc = system->BeginPaint(drawn, paint);
+  ASSERT_NE(dc, nullptr);
+  dc->FillRect(eRect{0, 0, 32, 16}, 0x123456);
+  system->EndPaint(drawn, paint);
+  EXPECT_EQ(system->GetDC(drawn)->Bitmap().At(3, 3), ToPixel(0x123456));
+  EXPECT_TRUE(system->DestroyWindow(drawn));
+  EXPECT_TRUE(system->DestroyWindow(painted));
   g_system = nullptr;
 }
 

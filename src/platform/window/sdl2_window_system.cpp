@@ -124,11 +124,15 @@ bool eSdl2WindowSystem::ActivateSystemWindow(uint32_t systemId) {
 
 bool eSdl2WindowSystem::NativeCreate(eHandle window, const std::string& className, const std::string& title,
                                      const eRect& rect) {
+  const bool gpu = (ClassStyleOf(window) & kClassOwnDC) != 0;
   std::lock_guard guard(sdlLock_);
   // SDL takes UTF-8.
-  SDL_Window* native = SDL_CreateWindow(CodePageToUtf8(title).c_str(), rect.left, rect.top, std::max(rect.Width(), 1),
-                                        std::max(rect.Height(), 1), SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+  SDL_Window* native =
+      SDL_CreateWindow(CodePageToUtf8(title).c_str(), rect.left, rect.top, std::max(rect.Width(), 1),
+                       std::max(rect.Height(), 1),
+                       SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | (gpu ? SDL_WINDOW_OPENGL : 0u));
   if (!native) return false;
+  if (gpu) gpuWindows_.insert(window);
   if (x11_) SetSdl2WindowClass(native, className);
   windows_[window] = native;
   bySdlId_[SDL_GetWindowID(native)] = window;
@@ -140,6 +144,7 @@ void eSdl2WindowSystem::NativeDestroy(eHandle window) {
   const auto it = windows_.find(window);
   if (it == windows_.end()) return;
   bySdlId_.erase(SDL_GetWindowID(it->second));
+  gpuWindows_.erase(window);
   SDL_DestroyWindow(it->second);
   windows_.erase(it);
 }
@@ -185,6 +190,8 @@ void eSdl2WindowSystem::NativePresent(eHandle window, const eBitmap& pixels, con
   std::lock_guard guard(sdlLock_);
   const auto it = windows_.find(window);
   if (it == windows_.end() || pixels.Width() == 0 || pixels.Height() == 0) return;
+  // The GPU's frames are the picture of an OpenGL window.
+  if (gpuWindows_.count(window)) return;
   SDL_Surface* screen = SDL_GetWindowSurface(it->second);
   if (!screen) return;
   SDL_Surface* source =

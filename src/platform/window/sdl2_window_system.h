@@ -1,6 +1,8 @@
 // The window layer's real back end: every window is a borderless SDL2 window
 // (created hidden, shown when the engine shows it), painted pixels reach the
-// screen through the window's framebuffer, and the desktop's events (focus,
+// screen through the window's framebuffer (except on windows of a class with
+// its own drawing context, kClassOwnDC: those are OpenGL windows the
+// Direct3D layer presents its frames to), and the desktop's events (focus,
 // exposure, close requests, pointer moves, keyboard-map changes) come in
 // through SDL's event queue. Each thread that waits for messages also reads
 // that queue and routes what it finds to the queue of the window's own
@@ -19,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "platform/window/window_core.h"
@@ -70,6 +73,7 @@ class eSdl2WindowSystem : public eWindowCore {
 
   mutable std::mutex sdlLock_;
   std::map<eHandle, SDL_Window*> windows_;
+  std::set<eHandle> gpuWindows_;
   std::map<uint32_t, eHandle> bySdlId_;
   std::shared_ptr<const eInputSink> inputSink_;
   bool x11_ = false;

@@ -679,6 +679,12 @@ eDisplayChange eWindowCore::ChangeDisplaySettings(const eDisplayMode* mode) {
   return eDisplayChange::BadMode;
 }
 
+uint32_t eWindowCore::ClassStyleOf(eHandle window) const {
+  std::lock_guard guard(lock_);
+  const eWindow* found = Find(window);
+  return found ? found->windowClass.style : 0;
+}
+
 bool eWindowCore::SetDeviceGammaRamp(const eDC&, const eGammaRamp& ramp) {
   std::lock_guard guard(lock_);
   gamma_ = ramp;

@@ -103,6 +103,8 @@ class eWindowCore : public eWindowSystem {
   virtual void NativeDestroy(eHandle) {}
   virtual void NativeShow(eHandle, eShow) {}
   virtual void NativeMove(eHandle, const eRect&) {}
+  // The style of the window's class (0 for no window).
+  uint32_t ClassStyleOf(eHandle window) const;
   // Raise the window and give it the input focus.
   virtual void NativeActivate(eHandle) {}
   // Show these pixels of the window's client area.

@@ -54,6 +54,13 @@ enum : uint32_t {
   kStylePopup = 0x80000000,
 };
 
+// Window class styles. A class with its own drawing context is one the GPU
+// draws into: the real back end makes its windows OpenGL windows and shows
+// no painted pixels on them (GetDC still gives the window's CPU pixels).
+enum : uint32_t {
+  kClassOwnDC = 0x0020,
+};
+
 // ShowWindow commands.
 enum class eShow : int { Hide = 0, Normal = 1, Minimize = 6, Restore = 9 };
 
