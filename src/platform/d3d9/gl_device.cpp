@@ -126,6 +126,9 @@ eResult eGlDevice::CreateSwapChain() {
                                                  parameters_.multiSampleQuality, false));
     autoDepth_->swapChain = true;
   }
+  // Frames wait for the display's refresh unless the caller asks otherwise.
+  context_->Use();
+  SDL_GL_SetSwapInterval(parameters_.presentationInterval == PRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
   if (context_->OwnsWindow()) {
     SDL_SetWindowSize(context_->Window(), static_cast<int>(parameters_.backBufferWidth),
                       static_cast<int>(parameters_.backBufferHeight));

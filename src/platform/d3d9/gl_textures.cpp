@@ -136,12 +136,6 @@ eGlTextureStore::eGlTextureStore(eGlContext& owner, GLenum target, ePool texture
   if (!glFormat.depth) gl.TexParameteriv(target_, GL_TEXTURE_SWIZZLE_RGBA, glFormat.swizzle);
   gl.BindTexture(target_, 0);
   if (pool == POOL_DEFAULT) context.defaultBytes += bytes_;
-  // A managed texture starts as zeros, as its CPU copy does.
-  if (cpuCopy_) {
-    for (uint32_t face = 0; face < faces; ++face) {
-      for (uint32_t level = 0; level < levels; ++level) Upload(face, level);
-    }
-  }
 }
 
 eGlTextureStore::~eGlTextureStore() {

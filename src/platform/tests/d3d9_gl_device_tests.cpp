@@ -118,6 +118,48 @@ TEST_F(eGlDeviceTest, AClearedFrameReachesTheWindowAsItsColour) {
   EXPECT_EQ(BackBufferPixel(10, 10), 0xFF336699u);
 }
 
+TEST_F(eGlDeviceTest, PresentLooksTheFrameUpInTheGammaRamp) {
+  // A device of its own whose host answers an inverting ramp.
+  Gl::eGlHost host;
+  host.gammaRamp = [](std::array<uint16_t, 768>& ramp) {
+    for (uint32_t i = 0; i < 768; ++i) ramp[i] = static_cast<uint16_t>((255 - i % 256) * 257);
+    return true;
+  };
+  std::string error;
+  tRef<eDirect3D9> direct3d = Gl::MakeGlDirect3D(host, error);
+  ASSERT_TRUE(direct3d) << error;
+  ePresentParameters parameters;
+  parameters.backBufferWidth = 8;
+  parameters.backBufferHeight = 8;
+  parameters.backBufferFormat = FMT_X8R8G8B8;
+  parameters.windowed = 1;
+  tRef<eDevice9> device;
+  ASSERT_EQ(direct3d->CreateDevice(0, DEVTYPE_HAL, 0, CREATE_HARDWARE_VERTEXPROCESSING, parameters, device), OK);
+  ASSERT_EQ(device->Clear(0, nullptr, CLEAR_TARGET, 0xFF336699, 1.0f, 0), OK);
+  ASSERT_EQ(device->Present(nullptr, nullptr, 0), OK);
+  EXPECT_EQ(dynamic_cast<Gl::eGlDevice*>(device.Get())->ReadPresentedPixel(4, 4), 0xFFCC9966u);
+}
+
+TEST_F(eGlDeviceTest, AStretchCopyResolvesAMultisampledTarget) {
+  tRef<eSurface9> multisampled, plain, scaled;
+  ASSERT_EQ(device_->CreateRenderTarget(16, 16, FMT_A8R8G8B8, MULTISAMPLE_4_SAMPLES, 0, false, multisampled), OK);
+  ASSERT_EQ(device_->CreateRenderTarget(16, 16, FMT_A8R8G8B8, MULTISAMPLE_NONE, 0, false, plain), OK);
+  ASSERT_EQ(device_->CreateRenderTarget(32, 32, FMT_A8R8G8B8, MULTISAMPLE_NONE, 0, false, scaled), OK);
+  ASSERT_EQ(device_->ColorFill(multisampled.Get(), nullptr, 0xFF00FF00), OK);
+  const eRect corner{0, 0, 4, 4};
+  ASSERT_EQ(device_->ColorFill(multisampled.Get(), &corner, 0xFFFF0000), OK);
+  // Multisampled pixels are only read through a resolving copy.
+  tRef<eSurface9> copy;
+  ASSERT_EQ(device_->CreateOffscreenPlainSurface(16, 16, FMT_A8R8G8B8, POOL_SYSTEMMEM, copy), OK);
+  EXPECT_EQ(device_->GetRenderTargetData(multisampled.Get(), copy.Get()), ERR_INVALIDCALL);
+  ASSERT_EQ(device_->StretchRect(multisampled.Get(), nullptr, plain.Get(), nullptr, TEXF_NONE), OK);
+  EXPECT_EQ(ReadBack(plain.Get(), 1, 1), 0xFFFF0000u);
+  EXPECT_EQ(ReadBack(plain.Get(), 10, 10), 0xFF00FF00u);
+  ASSERT_EQ(device_->StretchRect(multisampled.Get(), nullptr, scaled.Get(), nullptr, TEXF_POINT), OK);
+  EXPECT_EQ(ReadBack(scaled.Get(), 3, 3), 0xFFFF0000u);
+  EXPECT_EQ(ReadBack(scaled.Get(), 20, 20), 0xFF00FF00u);
+}
+
 TEST_F(eGlDeviceTest, TheDepthTestComparesInTheZeroToOneRange) {
   struct eCase {
     float z;

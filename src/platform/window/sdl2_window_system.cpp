@@ -127,10 +127,10 @@ bool eSdl2WindowSystem::NativeCreate(eHandle window, const std::string& classNam
   const bool gpu = (ClassStyleOf(window) & kClassOwnDC) != 0;
   std::lock_guard guard(sdlLock_);
   // SDL takes UTF-8.
-  SDL_Window* native =
-      SDL_CreateWindow(CodePageToUtf8(title).c_str(), rect.left, rect.top, std::max(rect.Width(), 1),
-                       std::max(rect.Height(), 1),
-                       SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | (gpu ? SDL_WINDOW_OPENGL : 0u));
+  uint32_t flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+  if (gpu) flags |= SDL_WINDOW_OPENGL;
+  SDL_Window* native = SDL_CreateWindow(CodePageToUtf8(title).c_str(), rect.left, rect.top, std::max(rect.Width(), 1),
+                                        std::max(rect.Height(), 1), flags);
   if (!native) return false;
   if (gpu) gpuWindows_.insert(window);
   if (x11_) SetSdl2WindowClass(native, className);
