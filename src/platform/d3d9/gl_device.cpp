@@ -31,12 +31,6 @@ bool Resolve(uint32_t width, uint32_t height, const eRect* rect, eRect& out) {
          static_cast<uint32_t>(out.right) <= width && static_cast<uint32_t>(out.bottom) <= height;
 }
 
-uint32_t Bits(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, 4);
-  return bits;
-}
-
 void ClearColorOf(const eGlFunctions& gl, uint32_t color) {
   gl.ClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f, static_cast<float>((color >> 8) & 0xFF) / 255.0f,
                 static_cast<float>(color & 0xFF) / 255.0f, static_cast<float>(color >> 24) / 255.0f);
@@ -149,73 +143,7 @@ void eGlDevice::ReleaseBindings() {
 }
 
 void eGlDevice::ResetStates() {
-  states_.renderStates.fill(0);
-  const std::pair<eRenderState, uint32_t> defaults[] = {
-      {RS_ZENABLE, parameters_.enableAutoDepthStencil ? ZB_TRUE : ZB_FALSE},
-      {RS_FILLMODE, FILL_SOLID},
-      {RS_SHADEMODE, SHADE_GOURAUD},
-      {RS_ZWRITEENABLE, 1},
-      {RS_LASTPIXEL, 1},
-      {RS_SRCBLEND, BLEND_ONE},
-      {RS_DESTBLEND, BLEND_ZERO},
-      {RS_CULLMODE, CULL_CCW},
-      {RS_ZFUNC, CMP_LESSEQUAL},
-      {RS_ALPHAFUNC, CMP_ALWAYS},
-      {RS_FOGEND, Bits(1.0f)},
-      {RS_FOGDENSITY, Bits(1.0f)},
-      {RS_STENCILFAIL, STENCILOP_KEEP},
-      {RS_STENCILZFAIL, STENCILOP_KEEP},
-      {RS_STENCILPASS, STENCILOP_KEEP},
-      {RS_STENCILFUNC, CMP_ALWAYS},
-      {RS_STENCILMASK, 0xFFFFFFFFu},
-      {RS_STENCILWRITEMASK, 0xFFFFFFFFu},
-      {RS_TEXTUREFACTOR, 0xFFFFFFFFu},
-      {RS_CLIPPING, 1},
-      {RS_LIGHTING, 1},
-      {RS_COLORVERTEX, 1},
-      {RS_LOCALVIEWER, 1},
-      {RS_DIFFUSEMATERIALSOURCE, MCS_COLOR1},
-      {RS_SPECULARMATERIALSOURCE, MCS_COLOR2},
-      {RS_POINTSIZE, Bits(1.0f)},
-      {RS_POINTSIZE_MIN, Bits(1.0f)},
-      {RS_POINTSIZE_MAX, Bits(64.0f)},
-      {RS_MULTISAMPLEANTIALIAS, 1},
-      {RS_MULTISAMPLEMASK, 0xFFFFFFFFu},
-      {RS_COLORWRITEENABLE, 0xF},
-      {RS_COLORWRITEENABLE1, 0xF},
-      {RS_COLORWRITEENABLE2, 0xF},
-      {RS_COLORWRITEENABLE3, 0xF},
-      {RS_BLENDOP, BLENDOP_ADD},
-      {RS_BLENDFACTOR, 0xFFFFFFFFu},
-      {RS_CCW_STENCILFAIL, STENCILOP_KEEP},
-      {RS_CCW_STENCILZFAIL, STENCILOP_KEEP},
-      {RS_CCW_STENCILPASS, STENCILOP_KEEP},
-      {RS_CCW_STENCILFUNC, CMP_ALWAYS},
-      {RS_SRCBLENDALPHA, BLEND_ONE},
-      {RS_DESTBLENDALPHA, BLEND_ZERO},
-      {RS_BLENDOPALPHA, BLENDOP_ADD},
-  };
-  for (const auto& [state, value] : defaults) states_.renderStates[state] = value;
-  for (uint32_t stage = 0; stage < MAX_TEXTURE_STAGES; ++stage) {
-    auto& stageStates = states_.stageStates[stage];
-    stageStates.fill(0);
-    stageStates[TSS_COLOROP] = stage == 0 ? TOP_MODULATE : TOP_DISABLE;
-    stageStates[TSS_ALPHAOP] = stage == 0 ? TOP_SELECTARG1 : TOP_DISABLE;
-    stageStates[TSS_COLORARG1] = TA_TEXTURE;
-    stageStates[TSS_COLORARG2] = TA_CURRENT;
-    stageStates[TSS_ALPHAARG1] = TA_TEXTURE;
-    stageStates[TSS_ALPHAARG2] = TA_CURRENT;
-    stageStates[TSS_TEXCOORDINDEX] = stage;
-    stageStates[TSS_RESULTARG] = TA_CURRENT;
-    auto& sampler = states_.samplerStates[stage];
-    sampler.fill(0);
-    sampler[SAMP_ADDRESSU] = sampler[SAMP_ADDRESSV] = sampler[SAMP_ADDRESSW] = TADDRESS_WRAP;
-    sampler[SAMP_MAGFILTER] = sampler[SAMP_MINFILTER] = TEXF_POINT;
-    sampler[SAMP_MAXANISOTROPY] = 1;
-  }
-  states_.transforms.fill(eMatrix::Identity());
-  states_.lightsOn.fill(false);
-  states_.clipPlanes = {};
+  SetDefaultStates(states_, parameters_);
   ReleaseBindings();
   strides_.fill(0);
   offsets_.fill(0);
@@ -223,7 +151,6 @@ void eGlDevice::ResetStates() {
   fvfElements_.clear();
   renderTarget_ = backBuffer_;
   depthStencil_ = autoDepth_;
-  states_.viewport = {0, 0, parameters_.backBufferWidth, parameters_.backBufferHeight, 0.0f, 1.0f};
   scissor_ = {0, 0, static_cast<int32_t>(parameters_.backBufferWidth),
               static_cast<int32_t>(parameters_.backBufferHeight)};
   inScene_ = false;
@@ -464,6 +391,7 @@ eResult CompileFunction(const eGlFunctions& gl, const uint32_t* function, bool v
   stage.shader = CompileStage(gl, vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, source, log);
   if (!stage.shader) return ERR_INVALIDCALL;
   stage.function.assign(function, function + tokens);
+  stage.body = *text;
   stage.serial = serial;
   return OK;
 }
@@ -507,7 +435,7 @@ eResult eGlDevice::CreateQuery(eQueryType type, tRef<eQuery9>& query) {
 void eGlDevice::ForgetStage(uint64_t serial) {
   const eGlFunctions& gl = Gl();
   for (auto it = programs_.begin(); it != programs_.end();) {
-    if (it->first.first == serial || it->first.second == serial) {
+    if (it->first.vertex == serial || it->first.pixel == serial) {
       gl.DeleteProgram(it->second.program);
       it = programs_.erase(it);
     } else {

@@ -16,11 +16,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/d3d9/gl_back_end.h"
 #include "platform/d3d9/gl_context.h"
+#include "platform/d3d9/gl_fixed_function.h"
 #include "platform/d3d9/gl_programs.h"
 #include "platform/d3d9/gl_resources.h"
 #include "platform/d3d9/gl_textures.h"
@@ -30,17 +32,21 @@ namespace D3D9::Gl {
 
 class eGlPresenter;
 
-// Every state the device keeps, as set.
-struct eGlStates {
-  std::array<uint32_t, RENDER_STATE_SLOTS> renderStates{};
-  std::array<std::array<uint32_t, TEXTURE_STAGE_STATE_SLOTS>, MAX_TEXTURE_STAGES> stageStates{};
-  std::array<std::array<uint32_t, SAMPLER_STATE_SLOTS>, MAX_TEXTURE_STAGES> samplerStates{};
-  std::array<eMatrix, TRANSFORM_STATE_SLOTS> transforms{};
-  eMaterial material{};
-  std::array<eLight, MAX_LIGHTS> lights{};
-  std::array<bool, MAX_LIGHTS> lightsOn{};
-  std::array<std::array<float, 4>, MAX_CLIP_PLANES> clipPlanes{};
-  eViewport viewport{};
+// Every state the device keeps, as set: the fixed-function pipeline's record.
+using eGlStates = eDeviceStates;
+
+// A linked program's place in the cache: the user stages' serials (0 for a
+// fixed stage) and the fixed-function key (all zeros without a fixed stage).
+struct eProgramKey {
+  uint64_t vertex = 0, pixel = 0;
+  eFixedFunctionKey fixed;
+  bool operator==(const eProgramKey&) const = default;
+};
+
+struct eProgramKeyHash {
+  size_t operator()(const eProgramKey& key) const {
+    return key.fixed.Hash() ^ (std::hash<uint64_t>()(key.vertex) * 31u) ^ (std::hash<uint64_t>()(key.pixel) * 131u);
+  }
 };
 
 class eGlDevice final : public eDevice9 {
@@ -159,9 +165,11 @@ class eGlDevice final : public eDevice9 {
   // Sends the states to OpenGL (gl_device_states.cpp).
   void ApplyStates();
   void ApplySamplers();
-  // The program of the bound stages, used and with its uniforms set; null
-  // when there is none to draw with (gl_device_draws.cpp).
+  // The program of the bound stages (fixed-function stages where none is
+  // bound), used and with its uniforms set; null when there is none to draw
+  // with (gl_device_draws.cpp).
   eGlProgram* UseProgram();
+  eGlProgram MakeProgram(const eProgramKey& key);
   // Sets up the vertex attributes from the streams (or the caller's vertices
   // at `upData`) for vertices from `firstVertex` on.
   bool BindVertexInput(const void* upData, uint32_t upStride, uint32_t upBytes);
@@ -213,8 +221,7 @@ class eGlDevice final : public eDevice9 {
   GLuint vertexArray_ = 0;
   GLuint upBuffer_ = 0;
   std::array<GLuint, MAX_TEXTURE_STAGES> samplers_{};
-  std::map<std::pair<uint64_t, uint64_t>, eGlProgram> programs_;
-  bool fixedFunctionNoted_ = false;
+  std::unordered_map<eProgramKey, eGlProgram, eProgramKeyHash> programs_;
 };
 
 }  // namespace D3D9::Gl

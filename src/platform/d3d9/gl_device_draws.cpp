@@ -8,6 +8,7 @@
 
 #include "platform/d3d9/gl_conventions.h"
 #include "platform/d3d9/gl_device.h"
+#include "platform/d3d9/gl_fixed_function.h"
 #include "platform/d3d9/gl_vertex_input.h"
 
 namespace D3D9::Gl {
@@ -118,8 +119,7 @@ eResult eGlDevice::SetFVF(uint32_t fvf) {
   fvf_ = fvf;
   if (fvf) {
     declaration_.Reset();
-    uint32_t stride = 0;
-    fvfElements_ = ElementsOfFvf(fvf, stride);
+    fvfElements_ = DeclarationOfFvf(fvf);
   }
   return OK;
 }
@@ -168,25 +168,52 @@ eResult eGlDevice::SetPixelShaderConstantF(uint32_t startRegister, const float* 
 
 // --- Programs ---------------------------------------------------------------------------------
 
-eGlProgram* eGlDevice::UseProgram() {
-  if (!vertexShader_ || !pixelShader_) {
-    // Temporary: the fixed-function generator is not wired in yet, so draws
-    // without both shaders are skipped.
-    if (!fixedFunctionNoted_) {
-      Note("OpenGL device: draws without both shaders are skipped until the fixed-function stages exist");
-      fixedFunctionNoted_ = true;
-    }
-    return nullptr;
+eGlProgram eGlDevice::MakeProgram(const eProgramKey& key) {
+  const eGlFunctions& gl = Gl();
+  std::string log;
+  GLuint vertex = vertexShader_ ? vertexShader_->stage.shader : 0;
+  GLuint pixel = pixelShader_ ? pixelShader_->stage.shader : 0;
+  GLuint fixedVertex = 0, fixedPixel = 0;
+  if (!vertex) {
+    fixedVertex = CompileStage(gl, GL_VERTEX_SHADER, VertexStageSource(FixedFunctionVertexBody(key.fixed)), log);
+    vertex = fixedVertex;
   }
-  const auto key = std::make_pair(vertexShader_->stage.serial, pixelShader_->stage.serial);
+  if (!pixel && vertex) {
+    fixedPixel = CompileStage(gl, GL_FRAGMENT_SHADER, PixelStageSource(FixedFunctionPixelBody(key.fixed)), log);
+    pixel = fixedPixel;
+  }
+  eGlProgram program;
+  if (vertex && pixel) program = LinkProgram(gl, vertex, pixel, log);
+  if (!program.program) Note("OpenGL device: a program cannot be made: " + log);
+  if (fixedVertex) gl.DeleteShader(fixedVertex);
+  if (fixedPixel) gl.DeleteShader(fixedPixel);
+  return program;
+}
+
+eGlProgram* eGlDevice::UseProgram() {
+  eProgramKey key;
+  if (vertexShader_) key.vertex = vertexShader_->stage.serial;
+  if (pixelShader_) key.pixel = pixelShader_->stage.serial;
+  if (!vertexShader_ || !pixelShader_) {
+    eTextureKinds kinds{};
+    for (uint32_t stage = 0; stage < MAX_TEXTURE_STAGES; ++stage) {
+      const eGlTextureStore* store = textures_[stage] ? StoreOf(textures_[stage].Get()) : nullptr;
+      if (!store) continue;
+      kinds[stage] = store->Target() == GL_TEXTURE_CUBE_MAP ? eTextureKind::Cube
+                     : store->Target() == GL_TEXTURE_3D     ? eTextureKind::Volume
+                                                            : eTextureKind::Flat;
+    }
+    if (!vertexShader_) {
+      const eVertexInputs inputs =
+          declaration_ ? VertexInputsOfDeclaration(declaration_->elements.data()) : VertexInputsOfFvf(fvf_);
+      key.fixed = pixelShader_ ? MakeFixedVertexKey(states_, inputs) : MakeFixedFunctionKey(states_, inputs, kinds);
+    } else {
+      key.fixed = MakeFixedPixelKey(states_, kinds, VaryingsWrittenBy(vertexShader_->stage.body));
+    }
+  }
   auto found = programs_.find(key);
   const eGlFunctions& gl = Gl();
-  if (found == programs_.end()) {
-    std::string log;
-    eGlProgram program = LinkProgram(gl, vertexShader_->stage.shader, pixelShader_->stage.shader, log);
-    if (!program.program) Note("OpenGL device: a shader pair does not link: " + log);
-    found = programs_.emplace(key, program).first;
-  }
+  if (found == programs_.end()) found = programs_.emplace(key, MakeProgram(key)).first;
   eGlProgram& program = found->second;
   if (!program.program) return nullptr;
   gl.UseProgram(program.program);
@@ -226,6 +253,18 @@ eGlProgram* eGlDevice::UseProgram() {
     }
   }
   gl.Uniform4f(program.clipPlane, plane[0], plane[1], plane[2], plane[3]);
+  if (!vertexShader_ || !pixelShader_) {
+    for (const eUniformValue& value : FixedFunctionUniforms(key.fixed, states_)) {
+      auto place = program.fixedUniforms.find(value.name);
+      if (place == program.fixedUniforms.end()) {
+        place = program.fixedUniforms.emplace(value.name, gl.GetUniformLocation(program.program, value.name.c_str()))
+                    .first;
+      }
+      if (place->second >= 0 && !value.vec4s.empty()) {
+        gl.Uniform4fv(place->second, static_cast<GLsizei>(value.vec4s.size() / 4), value.vec4s.data());
+      }
+    }
+  }
   return &program;
 }
 

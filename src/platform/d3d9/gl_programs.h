@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "platform/d3d9/gl_functions.h"
@@ -16,6 +17,8 @@ struct eGlProgram {
   GLint clipAdjust = -1, alphaTest = -1, clipPlane = -1;
   // The constants' versions last uploaded (the device counts its changes).
   uint64_t vertexConstants = 0, pixelConstants = 0;
+  // Places of the fixed-function stages' uniforms, found on first use.
+  std::map<std::string, GLint> fixedUniforms;
 };
 
 // Links two compiled stages; the program, or one whose `program` is 0 and

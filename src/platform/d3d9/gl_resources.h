@@ -109,6 +109,7 @@ class eGlDeclaration final : public tGlObject<eVertexDeclaration9> {
 // programs, which forgets it when the shader goes.
 struct eGlStage {
   std::vector<uint32_t> function;
+  std::string body;  // the program text the stage was compiled from
   GLuint shader = 0;
   uint64_t serial = 0;
 };

@@ -324,6 +324,29 @@ TEST_F(eGlTextureCopy, EveryFormatFamilySamplesAsLocked) {
   }
 }
 
+TEST_F(eGlDeviceTest, DrawsWithoutShadersUseTheFixedFunctionStages) {
+  struct eScreenVertex {
+    float x, y, z, rhw;
+    uint32_t diffuse;
+  };
+  const eScreenVertex quad[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFF8000},
+                                 {15.5f, -0.5f, 0.5f, 1, 0xFFFF8000},
+                                 {-0.5f, 7.5f, 0.5f, 1, 0xFFFF8000},
+                                 {15.5f, 7.5f, 0.5f, 1, 0xFFFF8000}};
+  ASSERT_EQ(device_->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), OK);
+  device_->SetVertexShader(nullptr);
+  device_->SetPixelShader(nullptr);
+  device_->SetFVF(FVF_XYZRHW | FVF_DIFFUSE);
+  ASSERT_EQ(device_->BeginScene(), OK);
+  ASSERT_EQ(device_->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, quad, sizeof(eScreenVertex)), OK);
+  ASSERT_EQ(device_->EndScene(), OK);
+  // The quad covers pixels 0 to 15 across and 0 to 7 down, no more.
+  EXPECT_EQ(BackBufferPixel(0, 0), 0xFFFF8000u);
+  EXPECT_EQ(BackBufferPixel(15, 7), 0xFFFF8000u);
+  EXPECT_EQ(BackBufferPixel(16, 7), 0xFF000000u);
+  EXPECT_EQ(BackBufferPixel(15, 8), 0xFF000000u);
+}
+
 TEST_F(eGlDeviceTest, AShaderThatDoesNotCompileFailsWithTheCompilersLog) {
   tRef<ePixelShader9> broken;
   EXPECT_EQ(device_->CreatePixelShader(MakeShaderFunction(PS_VERSION(2, 0), "void main() { oColor = nope; }").data(),
