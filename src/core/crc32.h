@@ -1,5 +1,8 @@
 // CRC-32 with the reflected polynomial 0xEDB88320, without the inversions:
 // callers start from 0xFFFFFFFF and keep the running value as it is.
+// Long inputs are folded with carry-less multiplication where the processor
+// has it (several bytes per cycle, as fast as pack members are inflated),
+// otherwise taken eight bytes per step.
 #pragma once
 
 #include <cstddef>

@@ -154,6 +154,12 @@ void eFileStream::Underflow() {
   if (got < bufferSize_) std::memset(buffer_ + got, 0, static_cast<size_t>(bufferSize_ - got));
 }
 
+bool eFileStream::ReadAt(int64_t offset, void* out, int32_t n) {
+  if (n < 0 || !file_.IsOpen()) return false;
+  if (HasFlags(Dirty) && !Flush()) return false;
+  return file_.ReadAt(offset, out, n) == n;
+}
+
 void eFileStream::FailWrite() {
   if (HasFlags(Strict)) ERROR_RAISE(eFormat("%1% - write error!") << path_);
 }

@@ -48,6 +48,12 @@ class eFileStream : public eStream {
   [[nodiscard]] bool IsOpen() const { return file_.IsOpen(); }
   const std::string& GetPath() const { return path_; }
 
+  // Reads n bytes at a file offset straight into out, past the window,
+  // which keeps its place and contents (for reads of a window or more,
+  // which the window would only copy). Written bytes are flushed first.
+  // False when the n bytes are not all in the file.
+  [[nodiscard]] bool ReadAt(int64_t offset, void* out, int32_t n);
+
   void SetEnd() override;
   [[nodiscard]] bool Flush() override;
   void Underflow() override;

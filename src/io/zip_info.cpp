@@ -21,6 +21,7 @@ namespace IO {
 struct eZipInfo::eFiles {
   bool enciphered = false;
   eStream* stream = nullptr;  // created by the open function, deleted by the close function
+  eFileStream* plain = nullptr;  // the same stream when it is a plain file stream
   std::exception_ptr pending;
 };
 
@@ -38,7 +39,9 @@ voidpf ZCALLBACK OpenArchive(voidpf opaque, const void* filename, int) {
     if (files.enciphered) {
       stream = std::make_unique<eFileCryptStream>(path, kArchiveMode);
     } else {
-      stream = std::make_unique<eFileStream>(path, kArchiveMode);
+      auto plain = std::make_unique<eFileStream>(path, kArchiveMode);
+      files.plain = plain.get();
+      stream = std::move(plain);
     }
     files.stream = stream.release();
     return files.stream;
@@ -101,7 +104,10 @@ long ZCALLBACK SeekArchive(voidpf opaque, voidpf stream, ZPOS64_T offset, int or
 int ZCALLBACK CloseArchive(voidpf opaque, voidpf stream) {
   eZipInfo::eFiles& files = FilesOf(opaque);
   auto* archive = static_cast<eStream*>(stream);
-  if (files.stream == archive) files.stream = nullptr;
+  if (files.stream == archive) {
+    files.stream = nullptr;
+    files.plain = nullptr;
+  }
   try {
     delete archive;
   } catch (...) {
@@ -243,6 +249,10 @@ int64_t eZipInfo::FindData(const eZipMember& member) {
 bool eZipInfo::ReadAt(int64_t offset, void* out, int32_t size) {
   eStream* archive = files_->stream;
   if (!archive || offset < 0 || size < 0 || offset + size > archive->GetLength()) return false;
+  // A read of a window or more from a plain file goes straight to the file:
+  // the window would only copy it. Short reads keep the window, where the
+  // members next to each other are often found already.
+  if (files_->plain && size >= eFileStream::WindowSize) return files_->plain->ReadAt(offset, out, size);
   archive->Seek(static_cast<int32_t>(offset), 0);
   archive->Read(out, size);
   return true;

@@ -73,7 +73,8 @@ class eZipInfo : public eReferenced {
   // header; -1 when the header is damaged.
   int64_t FindData(const eZipMember& member);
   // Reads `size` bytes at an archive offset; false when they are not all in
-  // the archive.
+  // the archive. A read of a window or more from a plain (not enciphered)
+  // archive goes to the file directly, past the archive stream's window.
   [[nodiscard]] bool ReadAt(int64_t offset, void* out, int32_t size);
 
   // The state of the file functions handed to minizip (zip_info.cpp).

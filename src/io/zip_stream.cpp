@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "core/crc32.h"
 #include "core/error.h"
 #include "core/format.h"
 
@@ -171,7 +172,7 @@ void eZipStream::DecodeWhole() {
       uint8_t* const produced = inflater.next_out;
       const int result = inflate(&inflater, read.consumed == member_.compressedSize ? Z_FINISH : Z_NO_FLUSH);
       // Checked while the bytes are still in the cache.
-      read.crc = static_cast<uint32_t>(crc32_z(read.crc, produced, static_cast<size_t>(inflater.next_out - produced)));
+      read.crc = ~Core::Crc32Update(produced, static_cast<size_t>(inflater.next_out - produced), ~read.crc);
       if (inflater.avail_out == 0) break;  // the member is whole; bytes after it are not its
       if (result == Z_STREAM_END) {
         Fail("its compressed data ends early");
@@ -259,7 +260,7 @@ int32_t eZipStream::Decode(eReadState& read, uint8_t* out, int32_t n) {
       break;
     }
   }
-  read.crc = static_cast<uint32_t>(crc32(read.crc, out, static_cast<uInt>(produced)));
+  read.crc = ~Core::Crc32Update(out, static_cast<size_t>(produced), ~read.crc);
   read.decoded += static_cast<uint32_t>(produced);
   if (!failed_ && read.decoded == member_.size && read.crc != member_.crc) Fail("its CRC-32 does not match");
   return produced;
