@@ -57,7 +57,7 @@ void ReadName(eSDLReader& reader, const eEnumeration& enumeration, int32_t& valu
       value = -1;
       return;
     default:
-      value = EnumNameToValue(enumeration.table, token.text.c_str());
+      value = EnumNameToValue(enumeration.table, std::string(token.text).c_str());
   }
 }
 

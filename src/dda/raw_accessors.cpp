@@ -33,7 +33,7 @@ void UnpackStringKey(eSDLReader& reader, eTag& tag) {
     case eSDLToken::Ident:
     case eSDLToken::Keyword:
     case eSDLToken::String:
-      tag.InitFromString(token.text);
+      tag.InitFromString(std::string(token.text));
       break;
     default:
       ERROR_REPORT("string or ident expected");

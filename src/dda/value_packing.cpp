@@ -49,7 +49,7 @@ void UnpackInt(eSDLReader& reader, int& value, const eParamHints& hints) {
     case eSDLToken::Keyword:
     case eSDLToken::String: {
       // Copied first: building the list may run code that reads tokens.
-      const std::string word = token.text;
+      const std::string word(token.text);
       value = FindValueListEntry(GetValueList(hints, 0), word.c_str());
       break;
     }

@@ -63,9 +63,9 @@ eRegistry::eNode* eRegistry::eNode::AddChild(const std::string& childName, bool 
   return children.back().get();
 }
 
-eRegistry::eNode* eRegistry::eNode::CreatePath(const std::string& path, bool force) {
+eRegistry::eNode* eRegistry::eNode::CreatePath(std::string_view path, bool force) {
   eNode* node = this;
-  std::string rest = path;
+  std::string rest(path);
   std::string head;
   while (true) {
     if (rest.empty()) ERROR_REPORT("creating registry node with empty name");

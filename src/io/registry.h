@@ -23,6 +23,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class eSDLReader;
@@ -49,7 +50,7 @@ class eRegistry {
     eNode* AddChild(const std::string& childName, bool force);
     // AddChild for each component of the path; with force every component is
     // a new node.
-    eNode* CreatePath(const std::string& path, bool force);
+    eNode* CreatePath(std::string_view path, bool force);
     // Destroys every child and empties the value; the name stays.
     void Clear();
     // Reads the node's content from a data file: an optional value token, then

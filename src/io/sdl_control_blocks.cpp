@@ -48,13 +48,15 @@ const eSDLToken& eSDLReader::ReadToken(int flags) {
         }
         return token;
       case eSDLToken::String:
-        if (token.text.find('\\') != std::string::npos) Core::EscapeText(state->ChangeCurrent().text, false);
+        if (token.text.find('\\') != std::string_view::npos) {
+          state->EditCurrentText([](std::string& text) { Core::EscapeText(text, false); });
+        }
         return token;
       case eSDLToken::BlockStart:
         previousTag_.swap(currentTag_);
         currentTag_.assign(token.text);
         if (!keepTags_.empty() && keepTags_.back() != 0) return token;
-        if ((flags & kNoTaggedSkip) == 0 && token.text.find('#') != std::string::npos) {
+        if ((flags & kNoTaggedSkip) == 0 && token.text.find('#') != std::string_view::npos) {
           SkipBlock(false);
           continue;
         }
@@ -119,7 +121,7 @@ bool eSDLReader::ControlBlock(const eSDLParser::eMark& before) {
     return false;
   }
   if (!IsName(next.kind)) ERROR_REPORT("Identifier expected!");
-  std::string word = next.text;
+  std::string word(next.text);
   Platform::ToLowerInPlace(word);
   if (word == "include") {
     const eResourceName name(GetString());
@@ -174,7 +176,7 @@ void eSDLReader::ModBlock() {
   bool negate = false;
   const eSDLToken& token = ReadToken();
   if (IsName(token.kind)) {
-    std::string word = token.text;
+    std::string word(token.text);
     Platform::ToLowerInPlace(word);
     if (word != "not") ERROR_REPORT("unexpected token");
     negate = true;
@@ -214,9 +216,9 @@ void eSDLReader::Arithmetic(char operation, const eSDLParser::eMark& before) {
     }
   }
   eSDLParser* state = Innermost();
+  state->EditCurrentText([result](std::string& text) { text = Core::FloatToString(result); });
   eSDLToken& token = state->ChangeCurrent();
   token.kind = eSDLToken::Float;
-  token.text = Core::FloatToString(result);
   token.floatValue = result;
   token.intValue = 0;
   state->SetSaved(before);
@@ -235,14 +237,14 @@ eSDLParser::eArguments eSDLReader::ReadArguments() {
       if (token->kind == eSDLToken::End || token->kind == eSDLToken::Error) ERROR_REPORT("')' required");
       std::string& value = arguments[std::to_string(index)];
       if (token->kind == eSDLToken::String) {
-        value = '"' + token->text + '"';
+        value.assign(1, '"').append(token->text).append(1, '"');
       } else {
-        value = token->text;
+        value.assign(token->text);
       }
     }
   }
   while (IsName(token->kind)) {
-    std::string name = token->text;
+    std::string name(token->text);
     arguments[name] = state->ReadArgumentValue();
     token = &state->Lex();
   }

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct eSDLToken {
   // The numbers are part of the reader's interface (eSDLReader::Peek and the
@@ -38,7 +39,11 @@ struct eSDLToken {
   };
 
   eKind kind = End;
-  std::string text;
+  // A view of the text the token was read from, or of the reader's own
+  // buffer for a text it made (an unescaped string, a lower-cased name, a
+  // hexadecimal number's decimal value, an expression's result). Valid
+  // until the next token is read; a loader that keeps the text copies it.
+  std::string_view text;
   // Set for Int, Float and Keyword tokens (and for a completed Hex); the
   // values of other kinds mean nothing.
   float floatValue = 0.0f;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "core/error.h"
@@ -125,8 +126,8 @@ bool eSDLParser::Substitute(std::string& text, const eArguments& arguments, size
 }
 
 const eSDLToken& eSDLParser::Lex() {
-  // The current token becomes the put-back record; the other slot, with
-  // its string's buffer, takes the new token, so lexing seldom allocates.
+  // The current token becomes the put-back record; the other slot takes
+  // the new token.
   current_ ^= 1;
   saved_.line = line_;
   saved_.position = position_;
@@ -146,9 +147,10 @@ const eSDLToken& eSDLParser::Lex() {
     token.intValue = lexed_.intValue;
     token.floatValue = lexed_.floatValue;
     if (lexed_.hex) {
-      token.text = Core::IntToString(lexed_.intValue);
+      made_[current_] = Core::IntToString(lexed_.intValue);
+      token.text = made_[current_];
     } else {
-      token.text.assign(text_, lexed_.textBegin, lexed_.textEnd - lexed_.textBegin);
+      token.text = Span(lexed_.textBegin, lexed_.textEnd);
     }
     if (lexed_.name && lexed_.keywords != InnermostKeywords()) {
       // Another keyword list is innermost now: the name is looked up again.
@@ -245,7 +247,7 @@ void eSDLParser::Complete(size_t begin, size_t end) {
   const char* last = text_.data() + end;
   switch (token.kind) {
     case eSDLToken::Ident:
-      token.text.assign(first, last);
+      token.text = Span(begin, end);
       lexed_.name = true;
       lexed_.keywords = InnermostKeywords();
       if (lexed_.keywords) {
@@ -258,28 +260,32 @@ void eSDLParser::Complete(size_t begin, size_t end) {
       break;
     case eSDLToken::BlockStart:
       if (begin < end) ++begin;  // the tag's leading '#'
-      token.text.assign(text_, begin, end - begin);
+      token.text = Span(begin, end);
       break;
     case eSDLToken::Float:
-      token.text.assign(first, last);
+      token.text = Span(begin, end);
       token.floatValue = FloatValue(first, last);
       token.intValue = TruncateToInt(token.floatValue);
       break;
     case eSDLToken::Int:
-      token.text.assign(first, last);
+      token.text = Span(begin, end);
       token.intValue = IntegerValue(first, last);
       token.floatValue = static_cast<float>(token.intValue);
       break;
-    case eSDLToken::Hex:
-      token.text.assign(first, last);
-      Core::StringToInt(token.intValue, token.text.c_str());
-      token.text = Core::IntToString(token.intValue);
+    case eSDLToken::Hex: {
+      // The text a hexadecimal number stands for is its decimal value.
+      std::string& made = made_[current_];
+      made.assign(first, last);
+      Core::StringToInt(token.intValue, made.c_str());
+      made = Core::IntToString(token.intValue);
+      token.text = made;
       token.floatValue = static_cast<float>(token.intValue);
       token.kind = eSDLToken::Int;
       lexed_.hex = true;
       break;
+    }
     default:
-      token.text.assign(first, last);
+      token.text = Span(begin, end);
       break;
   }
   lexed_.textBegin = begin;
@@ -297,10 +303,30 @@ void eSDLParser::PutBack() {
   saved_.owner = 0;
 }
 
+bool eSDLParser::InText(std::string_view view) const {
+  const std::less<const char*> before;
+  return view.empty() || (!before(view.data(), text_.data()) && !before(text_.data() + text_.size(), view.data() + view.size()));
+}
+
+eSDLParser::eMark eSDLParser::Saved() const {
+  eMark mark{tokens_[current_ ^ 1], {}, false, saved_.line, saved_.position, saved_.owner};
+  if (!InText(mark.token.text)) {
+    mark.madeText.assign(mark.token.text);
+    mark.madeTextKept = true;
+    mark.token.text = {};
+  }
+  return mark;
+}
+
 void eSDLParser::SetSaved(const eMark& mark) {
   if (mark.owner == serial_) {
     if (lexed_.slot != current_) lexed_.intact = false;  // its slot is overwritten
-    tokens_[current_ ^ 1] = mark.token;
+    eSDLToken& token = tokens_[current_ ^ 1];
+    token = mark.token;
+    if (mark.madeTextKept) {
+      made_[current_ ^ 1] = mark.madeText;
+      token.text = made_[current_ ^ 1];
+    }
     saved_.line = mark.line;
     saved_.position = mark.position;
     saved_.owner = mark.owner;

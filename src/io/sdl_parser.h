@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/debug_stack.h"
@@ -42,6 +43,10 @@ class eSDLParser final : public eReaderContext {
   // record, and the "token before" an arithmetic expression.
   struct eMark {
     eSDLToken token;
+    // The token's text when it is not a view of the state's own text (a
+    // text the reader made lives in a buffer the next tokens reuse).
+    std::string madeText;
+    bool madeTextKept = false;
     int32_t line = 0;
     size_t position = 0;
     uint64_t owner = 0;  // Serial() of the state it belongs to; 0: none
@@ -72,7 +77,7 @@ class eSDLParser final : public eReaderContext {
   size_t SavedPosition() const { return saved_.position; }
 
   // The put-back record as it stands (the token before the last one lexed).
-  eMark Saved() const { return {tokens_[current_ ^ 1], saved_.line, saved_.position, saved_.owner}; }
+  eMark Saved() const;
   // Makes a mark of this state the put-back record; a mark of another state
   // (or none) clears it, so a put-back never jumps into another text.
   void SetSaved(const eMark& mark);
@@ -95,6 +100,17 @@ class eSDLParser final : public eReaderContext {
   eSDLToken& ChangeCurrent() {
     lexed_.intact = false;
     return tokens_[current_];
+  }
+  // Gives the current token a text of its own: `edit` gets a copy of its
+  // text in the state's buffer for the token and may change it; the token
+  // then views the result.
+  template <typename Edit>
+  void EditCurrentText(Edit&& edit) {
+    std::string& made = made_[current_];
+    eSDLToken& token = ChangeCurrent();
+    if (token.text.data() != made.data()) made.assign(token.text);
+    edit(made);
+    token.text = made;
   }
   const std::string& Text() const { return text_; }
   size_t Position() const { return position_; }
@@ -140,9 +156,16 @@ class eSDLParser final : public eReaderContext {
   };
   eLexed lexed_;
 
+  [[nodiscard]] bool InText(std::string_view view) const;
+  std::string_view Span(size_t begin, size_t end) const {
+    return std::string_view(text_).substr(begin, end - begin);
+  }
+
   // The current token and the put-back record's token: a lex or a put-back
-  // only swaps which is which.
+  // only swaps which is which. A token's text is a view of text_, or of the
+  // buffer of its slot in made_ when the reader made it.
   eSDLToken tokens_[2];
+  std::string made_[2];
   unsigned current_ = 0;
   int32_t line_ = 1;
   size_t position_ = 0;

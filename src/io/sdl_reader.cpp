@@ -220,17 +220,16 @@ bool eSDLReader::GetBool() {
 std::string eSDLReader::GetString() {
   const eSDLToken& token = ReadToken();
   if (token.kind != eSDLToken::String) ERROR_REPORT("String expected!");
-  return token.text;
+  return std::string(token.text);
 }
 
 std::string eSDLReader::GetIdent(bool lower) {
   const int32_t kind = ReadToken().kind;
   if (kind != eSDLToken::Ident && kind != eSDLToken::Keyword) ERROR_REPORT("Identifier expected!");
   // A name came from a text, so one is open.
-  if (!lower) return Innermost()->Current().text;
-  eSDLToken& token = Innermost()->ChangeCurrent();
-  Platform::ToLowerInPlace(token.text);
-  return token.text;
+  eSDLParser* state = Innermost();
+  if (lower) state->EditCurrentText([](std::string& text) { Platform::ToLowerInPlace(text); });
+  return std::string(state->Current().text);
 }
 
 int32_t eSDLReader::GetKeywordId() {
@@ -273,7 +272,7 @@ eSDLReader& eSDLReader::ReadColor(eRGBAColor& value) {
   if (token.kind == eSDLToken::Int) {
     value.SetValue(static_cast<uint32_t>(token.intValue));
   } else {
-    value.FromString(token.text.c_str());
+    value.FromString(std::string(token.text).c_str());
   }
   return *this;
 }

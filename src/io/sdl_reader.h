@@ -45,6 +45,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -174,7 +175,7 @@ class eSDLReader {
   void ModBlock();
   eSDLParser::eArguments ReadArguments();
 
-  std::map<std::string, eSDLDefine> defines_;
+  std::map<std::string, eSDLDefine, std::less<>> defines_;
   int32_t rawDepth_ = 0;
   std::vector<std::unique_ptr<eSDLParser>> states_;
   eSDLParser::eKeywordStack keywords_;

@@ -33,7 +33,7 @@ const eSDLKeyword g_mipmap(g_texture, "Mipmap", 9);
 
 // "kind:text" of a token, with the integer value for numbers and keywords.
 std::string Show(const eSDLToken& token) {
-  std::string shown = std::to_string(token.kind) + ":" + token.text;
+  std::string shown = std::to_string(token.kind) + ":" + std::string(token.text);
   if (token.kind == eSDLToken::Int || token.kind == eSDLToken::Keyword || token.kind == eSDLToken::Float) {
     shown += "=" + std::to_string(token.intValue);
   }
@@ -221,6 +221,32 @@ TEST(SdlLexer, ATokenReadAgainIsTheTextsToken) {
   EXPECT_TRUE(reader.Peek(eSDLToken::Keyword, 9));
   reader.PopKeywordList();
   EXPECT_EQ(reader.Next().kind, eSDLToken::Ident);
+}
+
+// Texts the reader makes (an unescaped string, an expression's result, a
+// hexadecimal number's decimal value) live in buffers the following tokens
+// reuse: each token still shows its own text, also when an expression puts
+// the token before it back.
+TEST(SdlLexer, TextsTheReaderMakesStayWithTheirTokens) {
+  for (const char* text : {"\"a\\\"b\" (+ 0x1 0x2) 0x10 \"c\"", "x \"a\\\"b\" (* 0x1 1 0x3) 0x10 \"c\""}) {
+    std::string copy = text;
+    IO::eBufferStream stream(copy.data(), static_cast<int32_t>(copy.size()));
+    eSDLReader reader(stream);
+    if (copy[0] == 'x') {
+      EXPECT_EQ(reader.GetIdent(true), "x");  // the string then lies in the other slot
+    }
+    EXPECT_EQ(reader.GetString(), "a\"b") << text;
+    EXPECT_FLOAT_EQ(reader.GetFloat(), 3.0f) << text;
+    reader.PutBack();
+    EXPECT_EQ(reader.Current().kind, eSDLToken::String) << text;
+    EXPECT_EQ(reader.Current().text, "a\"b") << text;
+    EXPECT_FLOAT_EQ(reader.GetFloat(), 3.0f) << text;
+    EXPECT_EQ(reader.GetInt(), 16) << text;
+    EXPECT_EQ(reader.Current().text, "16") << text;
+    reader.PutBack();
+    EXPECT_EQ(reader.Next().text, "16") << text;
+    EXPECT_EQ(reader.GetString(), "c") << text;
+  }
 }
 
 TEST(SdlLexer, PutBackRestoresOneTokenWithItsLineAndPosition) {
