@@ -70,9 +70,7 @@ bool IsValidOp(uint32_t op) { return op >= TOP_SELECTARG1 && op <= TOP_LERP; }
 
 // Operations that read all three arguments, or only one of them.
 bool ReadsArg0(uint32_t op) { return op == TOP_MULTIPLYADD || op == TOP_LERP; }
-bool ReadsArg1(uint32_t op) {
-  return op != TOP_SELECTARG2 && op != TOP_BUMPENVMAP && op != TOP_BUMPENVMAPLUMINANCE;
-}
+bool ReadsArg1(uint32_t op) { return op != TOP_SELECTARG2 && op != TOP_BUMPENVMAP && op != TOP_BUMPENVMAPLUMINANCE; }
 bool ReadsArg2(uint32_t op) {
   return op != TOP_SELECTARG1 && op != TOP_BUMPENVMAP && op != TOP_BUMPENVMAPLUMINANCE && op != TOP_PREMODULATE;
 }
@@ -427,7 +425,9 @@ eVertexInputs VertexInputsOfFvf(uint32_t fvf) { return VertexInputsOfDeclaration
 uint32_t VaryingsWrittenBy(std::string_view body) {
   auto has = [&](std::string_view name) {
     for (size_t at = body.find(name); at != std::string_view::npos; at = body.find(name, at + 1)) {
-      auto word = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; };
+      auto word = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+      };
       const bool before = at > 0 && word(body[at - 1]);
       const bool after = at + name.size() < body.size() && word(body[at + name.size()]);
       if (!before && !after) return true;

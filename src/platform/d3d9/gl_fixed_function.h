@@ -71,9 +71,9 @@ struct eVertexInputs {
   bool normal = false;
   bool diffuse = false;
   bool specular = false;
-  uint8_t blendWeights = 0;          // weights stored per vertex, 0 to 4
-  bool blendIndices = false;         // a palette index per weight
-  bool blendIndicesNormalised = false;  // indices stored as a colour (bytes read as 0 to 1)
+  uint8_t blendWeights = 0;                                // weights stored per vertex, 0 to 4
+  bool blendIndices = false;                               // a palette index per weight
+  bool blendIndicesNormalised = false;                     // indices stored as a colour (bytes read as 0 to 1)
   std::array<uint8_t, MAX_TEXTURE_STAGES> texCoordSize{};  // components of set N, 0 when absent
   bool operator==(const eVertexInputs&) const = default;
 };
@@ -104,10 +104,10 @@ uint32_t VaryingsWrittenBy(std::string_view vertexBody);
 // The parts of the key. Every field is a byte, so keys compare and hash as
 // plain memory; fields a draw does not use stay 0.
 struct eFixedTexCoordKey {
-  uint8_t source = 0;       // coordinate set read (passthrough)
-  uint8_t generate = 0;     // TSS_TCI_* >> 16: 0 passthrough, 1 normal, 2 position, 3 reflection, 4 sphere map
-  uint8_t inputSize = 0;    // components of the set read, 0 when the vertices lack it
-  uint8_t transform = 0;    // 1 when the stage's texture matrix applies
+  uint8_t source = 0;     // coordinate set read (passthrough)
+  uint8_t generate = 0;   // TSS_TCI_* >> 16: 0 passthrough, 1 normal, 2 position, 3 reflection, 4 sphere map
+  uint8_t inputSize = 0;  // components of the set read, 0 when the vertices lack it
+  uint8_t transform = 0;  // 1 when the stage's texture matrix applies
   bool operator==(const eFixedTexCoordKey&) const = default;
 };
 
@@ -115,14 +115,15 @@ struct eFixedVertexKey {
   uint8_t used = 0;  // 0 when a user vertex shader takes the stage
   uint8_t pretransformed = 0;
   uint8_t normal = 0, diffuse = 0, specular = 0;
-  uint8_t blendMatrices = 0;          // world matrices blended, 0 = world matrix 0 alone
-  uint8_t blendWeights = 0;           // weights in the vertex (the last matrix takes the rest)
+  uint8_t blendMatrices = 0;  // world matrices blended, 0 = world matrix 0 alone
+  uint8_t blendWeights = 0;   // weights in the vertex (the last matrix takes the rest)
   uint8_t indexed = 0, indicesNormalised = 0;
   uint8_t lighting = 0;
   std::array<uint8_t, MAX_LIGHTS> lights{};  // types of the enabled lights in index order, 0 after the last
   uint8_t specularLight = 0, localViewer = 0, normalizeNormals = 0;
-  uint8_t diffuseSource = 0, ambientSource = 0, specularSource = 0, emissiveSource = 0;  // 0 material, 1 diffuse, 2 specular
-  uint8_t fog = 0;       // 0: the factor from the specular alpha (or 1), else FOG_* computed per vertex
+  uint8_t diffuseSource = 0, ambientSource = 0, specularSource = 0,
+          emissiveSource = 0;  // 0 material, 1 diffuse, 2 specular
+  uint8_t fog = 0;             // 0: the factor from the specular alpha (or 1), else FOG_* computed per vertex
   uint8_t rangeFog = 0;
   uint8_t flat = 0;
   uint8_t texCoords = 0;  // bit N: vTexCoordN is written
@@ -142,8 +143,8 @@ struct eFixedStageKey {
 };
 
 struct eFixedPixelKey {
-  uint8_t used = 0;  // 0 when a user pixel shader takes the stage
-  uint8_t stageCount = 0;  // stages before the first disabled colour operation
+  uint8_t used = 0;                 // 0 when a user pixel shader takes the stage
+  uint8_t stageCount = 0;           // stages before the first disabled colour operation
   uint16_t varyings = VARYING_ALL;  // the varyings the vertex stage provides
   std::array<eFixedStageKey, MAX_TEXTURE_STAGES> stages{};
   uint8_t specularAdd = 0;

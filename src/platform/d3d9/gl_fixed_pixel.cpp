@@ -170,8 +170,8 @@ std::string FixedFunctionPixelBody(const eFixedFunctionKey& fullKey) {
         // through its 2 x 2 matrix.
         const std::string m = "ffBumpEnv[" + Str(2 * (n - 1)) + "]";
         out += "    vec4 coord = vec4(" + coord + (s.texture == 1 ? ", 0.0, 0.0);\n" : ", 0.0);\n");
-        out += "    coord.xy += vec2(bump.x * " + m + ".x + bump.y * " + m + ".z, bump.x * " + m + ".y + bump.y * " + m +
-               ".w);\n";
+        out += "    coord.xy += vec2(bump.x * " + m + ".x + bump.y * " + m + ".z, bump.x * " + m + ".y + bump.y * " +
+               m + ".w);\n";
         coord = s.texture == 1 ? "coord.xy" : "coord.xyz";
         out += "    vec4 tex = texture(s" + Str(n) + ", " + coord + ");\n";
         if (previous->colorOp == TOP_BUMPENVMAPLUMINANCE) {

@@ -82,16 +82,18 @@ void PushColour(std::vector<float>& out, const eColorValue& c) { out.insert(out.
 
 // An ARGB word as red, green, blue, alpha from 0 to 1.
 void PushArgb(std::vector<float>& out, uint32_t argb) {
-  out.insert(out.end(), {static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
-                         static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>(argb >> 24) / 255.0f});
+  out.insert(out.end(),
+             {static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
+              static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>(argb >> 24) / 255.0f});
 }
 
 void PushVertexUniforms(std::vector<eUniformValue>& out, const eFixedVertexKey& key, const eDeviceStates& states) {
   const auto& rs = states.renderStates;
   if (key.pretransformed) {
     const eViewport& v = states.viewport;
-    out.push_back({"ffViewport", {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.width),
-                                  static_cast<float>(v.height), v.minZ, v.maxZ, 0.0f, 0.0f}});
+    out.push_back({"ffViewport",
+                   {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.width),
+                    static_cast<float>(v.height), v.minZ, v.maxZ, 0.0f, 0.0f}});
   } else {
     const eMatrix& view = states.transforms[TS_VIEW];
     const uint32_t count = WorldMatrixCount(key);
@@ -182,7 +184,8 @@ void PushPixelUniforms(std::vector<eUniformValue>& out, const eFixedPixelKey& ke
   if (key.fog != 0) {
     eUniformValue fog{"ffFogColor", {}};
     PushArgb(fog.vec4s, rs[RS_FOGCOLOR]);
-    fog.vec4s.insert(fog.vec4s.end(), {FloatOf(rs[RS_FOGSTART]), FloatOf(rs[RS_FOGEND]), FloatOf(rs[RS_FOGDENSITY]), 0.0f});
+    fog.vec4s.insert(fog.vec4s.end(),
+                     {FloatOf(rs[RS_FOGSTART]), FloatOf(rs[RS_FOGEND]), FloatOf(rs[RS_FOGDENSITY]), 0.0f});
     out.push_back(std::move(fog));
   }
 }

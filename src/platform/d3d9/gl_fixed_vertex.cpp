@@ -95,7 +95,8 @@ std::string FixedFunctionVertexBody(const eFixedFunctionKey& fullKey) {
     }
   }
   out +=
-      "vec4 ffTimes(vec4 p, vec4 r0, vec4 r1, vec4 r2, vec4 r3) { return p.x * r0 + p.y * r1 + p.z * r2 + p.w * r3; }\n";
+      "vec4 ffTimes(vec4 p, vec4 r0, vec4 r1, vec4 r2, vec4 r3) { return p.x * r0 + p.y * r1 + p.z * r2 + p.w * r3; "
+      "}\n";
   out += "#define FF_TIMES(p, m, b) ffTimes(p, m[b], m[(b) + 1], m[(b) + 2], m[(b) + 3])\n";
 
   out += "void main() {\n";
@@ -130,15 +131,16 @@ std::string FixedFunctionVertexBody(const eFixedFunctionKey& fullKey) {
         }
         std::string base;
         if (key.indexed) {
-          const std::string index = key.indicesNormalised ? "aBlendIndices[" + Str(i) + "] * 255.0"
-                                                          : "aBlendIndices[" + Str(i) + "]";
+          const std::string index =
+              key.indicesNormalised ? "aBlendIndices[" + Str(i) + "] * 255.0" : "aBlendIndices[" + Str(i) + "]";
           base = "4 * clamp(int(" + index + " + 0.5), 0, " + Str(FIXED_PALETTE_MATRICES - 1) + ")";
         } else {
           base = Str(4 * i);
         }
         out += "  {\n    float weight = " + weight + ";\n    int b = " + base + ";\n";
         out += "    eye += weight * " + Times("p", "ffWorldView", "b") + ";\n";
-        if (eyeNormal) out += "    normal += weight * " + Times("vec4(aNormal.xyz, 0.0)", "ffNormalMatrix", "b") + ".xyz;\n";
+        if (eyeNormal)
+          out += "    normal += weight * " + Times("vec4(aNormal.xyz, 0.0)", "ffNormalMatrix", "b") + ".xyz;\n";
         if (!last) out += "    rest -= weight;\n";
         out += "  }\n";
       }
@@ -160,8 +162,9 @@ std::string FixedFunctionVertexBody(const eFixedFunctionKey& fullKey) {
     out += "  vec4 mEmissive = " + MaterialSource(key.emissiveSource, "ffMaterial[3]") + ";\n";
     out += "  vec3 ambient = vec3(0.0), diffuse = vec3(0.0), specular = vec3(0.0);\n";
     for (uint32_t i = 0; i < lights; ++i) WriteLight(out, key, i);
-    out += "  vDiffuse = vec4(clamp(mEmissive.rgb + mAmbient.rgb * (ffAmbient[0].rgb + ambient) + mDiffuse.rgb * diffuse,"
-           " 0.0, 1.0), clamp(mDiffuse.a, 0.0, 1.0));\n";
+    out +=
+        "  vDiffuse = vec4(clamp(mEmissive.rgb + mAmbient.rgb * (ffAmbient[0].rgb + ambient) + mDiffuse.rgb * diffuse,"
+        " 0.0, 1.0), clamp(mDiffuse.a, 0.0, 1.0));\n";
     if (key.specularLight) {
       out += "  vSpecular = vec4(clamp(mSpecular.rgb * specular, 0.0, 1.0), clamp(mSpecular.a, 0.0, 1.0));\n";
     } else {

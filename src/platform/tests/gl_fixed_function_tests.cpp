@@ -1,5 +1,3 @@
-#include "platform/d3d9/gl_fixed_function.h"
-
 #include <GL/glcorearb.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "platform/d3d9/gl_conventions.h"
+#include "platform/d3d9/gl_fixed_function.h"
 #include "testsupport/scoped_environment.h"
 
 namespace D3D9::Gl {
@@ -110,8 +109,9 @@ TEST(GlFixedFunction, DeclarationsWithPositionTAreScreenSpace) {
 }
 
 TEST(GlFixedFunction, VaryingsOfAUserVertexStageAreFoundByWholeName) {
-  EXPECT_EQ(VaryingsWrittenBy("VARYING vec4 vDiffuse;\nVARYING vec4 vTexCoord3;\nvoid main() { vTexCoord3 = aPosition; }"),
-            VARYING_DIFFUSE | (VARYING_TEXCOORD0 << 3));
+  EXPECT_EQ(
+      VaryingsWrittenBy("VARYING vec4 vDiffuse;\nVARYING vec4 vTexCoord3;\nvoid main() { vTexCoord3 = aPosition; }"),
+      VARYING_DIFFUSE | (VARYING_TEXCOORD0 << 3));
   EXPECT_EQ(VaryingsWrittenBy("VARYING vec4 vDiffuseish; VARYING float vFog; vec4 myvSpecular;"), VARYING_FOG);
 }
 
@@ -130,9 +130,10 @@ TEST(GlFixedFunction, OnlyStatesThatChangeTheProgramSplitKeys) {
       {"a matrix", [](eDeviceStates& s) { s.transforms[TS_VIEW].m[3][2] = 5.0f; }, false},
       {"the texture factor", [](eDeviceStates& s) { s.renderStates[RS_TEXTUREFACTOR] = 0x80402010u; }, false},
       {"the fog colour while fog is off", [](eDeviceStates& s) { s.renderStates[RS_FOGCOLOR] = 0xFF00FF00u; }, false},
-      {"an argument modulate does not read", [](eDeviceStates& s) { s.stageStates[0][TSS_COLORARG0] = TA_TEMP; }, false},
-      {"a stage after the first disabled one",
-       [](eDeviceStates& s) { s.stageStates[2][TSS_COLOROP] = TOP_ADD; }, false},
+      {"an argument modulate does not read", [](eDeviceStates& s) { s.stageStates[0][TSS_COLORARG0] = TA_TEMP; },
+       false},
+      {"a stage after the first disabled one", [](eDeviceStates& s) { s.stageStates[2][TSS_COLOROP] = TOP_ADD; },
+       false},
       {"the texture index of a stage that samples nothing",
        [](eDeviceStates& s) { s.stageStates[3][TSS_TEXCOORDINDEX] = 1; }, false},
       {"the light colour", [](eDeviceStates& s) { s.lights[0].diffuse.g = 0.5f; }, false},
@@ -160,14 +161,14 @@ TEST(GlFixedFunction, OnlyStatesThatChangeTheProgramSplitKeys) {
       {"the texture coordinate set", [](eDeviceStates& s) { s.stageStates[0][TSS_TEXCOORDINDEX] = 1; }, true},
       {"camera-space coordinates",
        [](eDeviceStates& s) { s.stageStates[0][TSS_TEXCOORDINDEX] = TSS_TCI_CAMERASPACEPOSITION; }, true},
-      {"a texture transform",
-       [](eDeviceStates& s) { s.stageStates[0][TSS_TEXTURETRANSFORMFLAGS] = TTFF_COUNT2; }, true},
+      {"a texture transform", [](eDeviceStates& s) { s.stageStates[0][TSS_TEXTURETRANSFORMFLAGS] = TTFF_COUNT2; },
+       true},
       {"a projected texture",
        [](eDeviceStates& s) { s.stageStates[0][TSS_TEXTURETRANSFORMFLAGS] = TTFF_COUNT3 | TTFF_PROJECTED; }, true},
       {"flat shading", [](eDeviceStates& s) { s.renderStates[RS_SHADEMODE] = SHADE_FLAT; }, true},
       {"vertex blending", [](eDeviceStates& s) { s.renderStates[RS_VERTEXBLEND] = VBF_1WEIGHTS; }, true},
-      {"the result into the temporary register",
-       [](eDeviceStates& s) { s.stageStates[0][TSS_RESULTARG] = TA_TEMP; }, true},
+      {"the result into the temporary register", [](eDeviceStates& s) { s.stageStates[0][TSS_RESULTARG] = TA_TEMP; },
+       true},
   };
   const eDeviceStates base = Defaults();
   const eFixedFunctionKey baseKey = MakeFixedFunctionKey(base, inputs, FlatAt0());
@@ -216,35 +217,42 @@ TEST(GlFixedFunction, OnlyStatesThatChangeTheProgramSplitKeys) {
 
 // The GL calls the tests use, loaded through SDL.
 struct Gl {
-#define KTR_GL_FUNCTIONS(X)                                                                                     \
-  X(PFNGLCREATESHADERPROC, CreateShader) X(PFNGLSHADERSOURCEPROC, ShaderSource)                                 \
-  X(PFNGLCOMPILESHADERPROC, CompileShader) X(PFNGLGETSHADERIVPROC, GetShaderiv)                                 \
-  X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog) X(PFNGLDELETESHADERPROC, DeleteShader)                         \
-  X(PFNGLCREATEPROGRAMPROC, CreateProgram) X(PFNGLATTACHSHADERPROC, AttachShader)                               \
-  X(PFNGLLINKPROGRAMPROC, LinkProgram) X(PFNGLGETPROGRAMIVPROC, GetProgramiv)                                   \
-  X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog) X(PFNGLDELETEPROGRAMPROC, DeleteProgram)                     \
-  X(PFNGLUSEPROGRAMPROC, UseProgram) X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                         \
-  X(PFNGLGETACTIVEUNIFORMPROC, GetActiveUniform) X(PFNGLUNIFORM4FVPROC, Uniform4fv)                             \
-  X(PFNGLUNIFORM1IPROC, Uniform1i) X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                                 \
-  X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray) X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)               \
-  X(PFNGLGENBUFFERSPROC, GenBuffers) X(PFNGLBINDBUFFERPROC, BindBuffer) X(PFNGLBUFFERDATAPROC, BufferData)      \
-  X(PFNGLDELETEBUFFERSPROC, DeleteBuffers) X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                 \
-  X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)                                                  \
-  X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, DisableVertexAttribArray)                                                \
-  X(PFNGLVERTEXATTRIB4FPROC, VertexAttrib4f) X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                       \
-  X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer) X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)           \
-  X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus) X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers) \
-  X(PFNGLGENTEXTURESPROC, GenTextures) X(PFNGLBINDTEXTUREPROC, BindTexture)                                     \
-  X(PFNGLTEXIMAGE2DPROC, TexImage2D) X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                   \
-  X(PFNGLDELETETEXTURESPROC, DeleteTextures) X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                           \
-  X(PFNGLVIEWPORTPROC, Viewport) X(PFNGLCLEARCOLORPROC, ClearColor) X(PFNGLCLEARPROC, Clear)                    \
-  X(PFNGLDRAWARRAYSPROC, DrawArrays) X(PFNGLREADPIXELSPROC, ReadPixels) X(PFNGLGETERRORPROC, GetError)
+#define KTR_GL_FUNCTIONS(X)                                                                                            \
+  X(PFNGLCREATESHADERPROC, CreateShader)                                                                               \
+  X(PFNGLSHADERSOURCEPROC, ShaderSource) X(PFNGLCOMPILESHADERPROC, CompileShader) X(PFNGLGETSHADERIVPROC, GetShaderiv) \
+      X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog) X(PFNGLDELETESHADERPROC, DeleteShader) X(                         \
+          PFNGLCREATEPROGRAMPROC, CreateProgram) X(PFNGLATTACHSHADERPROC, AttachShader)                                \
+          X(PFNGLLINKPROGRAMPROC, LinkProgram) X(PFNGLGETPROGRAMIVPROC, GetProgramiv) X(                               \
+              PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog) X(PFNGLDELETEPROGRAMPROC, DeleteProgram)                  \
+              X(PFNGLUSEPROGRAMPROC, UseProgram) X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation) X(                 \
+                  PFNGLGETACTIVEUNIFORMPROC, GetActiveUniform) X(PFNGLUNIFORM4FVPROC,                                  \
+                                                                 Uniform4fv) X(PFNGLUNIFORM1IPROC, Uniform1i)          \
+                  X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays) X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray) X(         \
+                      PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays) X(PFNGLGENBUFFERSPROC, GenBuffers)              \
+                      X(PFNGLBINDBUFFERPROC, BindBuffer) X(PFNGLBUFFERDATAPROC, BufferData) X(                         \
+                          PFNGLDELETEBUFFERSPROC, DeleteBuffers) X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)  \
+                          X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray) X(                              \
+                              PFNGLDISABLEVERTEXATTRIBARRAYPROC, DisableVertexAttribArray)                             \
+                              X(PFNGLVERTEXATTRIB4FPROC, VertexAttrib4f) X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)  \
+                                  X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer) X(                                      \
+                                      PFNGLFRAMEBUFFERTEXTURE2DPROC,                                                   \
+                                      FramebufferTexture2D) X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus) \
+                                      X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers) X(                            \
+                                          PFNGLGENTEXTURESPROC, GenTextures) X(PFNGLBINDTEXTUREPROC, BindTexture)      \
+                                          X(PFNGLTEXIMAGE2DPROC, TexImage2D) X(PFNGLTEXPARAMETERIPROC, TexParameteri)  \
+                                              X(PFNGLDELETETEXTURESPROC, DeleteTextures)                               \
+                                                  X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                             \
+                                                      X(PFNGLVIEWPORTPROC, Viewport)                                   \
+                                                          X(PFNGLCLEARCOLORPROC, ClearColor) X(PFNGLCLEARPROC, Clear)  \
+                                                              X(PFNGLDRAWARRAYSPROC, DrawArrays)                       \
+                                                                  X(PFNGLREADPIXELSPROC, ReadPixels)                   \
+                                                                      X(PFNGLGETERRORPROC, GetError)
 #define KTR_GL_DECLARE(type, name) type name = nullptr;
   KTR_GL_FUNCTIONS(KTR_GL_DECLARE)
 #undef KTR_GL_DECLARE
   bool Load() {
     bool all = true;
-#define KTR_GL_LOAD(type, name)                                                    \
+#define KTR_GL_LOAD(type, name)                                     \
   name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name)); \
   all = all && name != nullptr;
     KTR_GL_FUNCTIONS(KTR_GL_LOAD)
@@ -386,8 +394,9 @@ std::vector<ProgramCase> ProgramCases() {
   cases.push_back({"the defaults", [](eDeviceStates&) {}});
   // Every colour operation, as the first and as a second stage, over the
   // arguments and modifiers.
-  const uint32_t args[] = {TA_DIFFUSE, TA_CURRENT, TA_TEXTURE | TA_COMPLEMENT, TA_TFACTOR | TA_ALPHAREPLICATE,
-                           TA_SPECULAR, TA_TEMP, TA_CONSTANT};
+  const uint32_t args[] = {
+      TA_DIFFUSE, TA_CURRENT, TA_TEXTURE | TA_COMPLEMENT, TA_TFACTOR | TA_ALPHAREPLICATE, TA_SPECULAR,
+      TA_TEMP,    TA_CONSTANT};
   for (uint32_t op = TOP_DISABLE; op <= TOP_LERP; ++op) {
     const uint32_t a = args[op % 7], b = args[(op + 3) % 7], c = args[(op + 5) % 7];
     cases.push_back({"colour operation " + std::to_string(op), [=](eDeviceStates& s) {
@@ -400,7 +409,8 @@ std::vector<ProgramCase> ProgramCases() {
                        s.stageStates[0][TSS_ALPHAARG1] = c;
                        s.stageStates[0][TSS_ALPHAARG2] = a;
                      }});
-    cases.push_back({"second stage operation " + std::to_string(op), [=](eDeviceStates& s) {
+    cases.push_back({"second stage operation " + std::to_string(op),
+                     [=](eDeviceStates& s) {
                        s.stageStates[1][TSS_COLOROP] = op;
                        s.stageStates[1][TSS_COLORARG0] = a;
                        s.stageStates[1][TSS_COLORARG1] = b;
@@ -409,7 +419,8 @@ std::vector<ProgramCase> ProgramCases() {
                        s.stageStates[1][TSS_RESULTARG] = op % 2 ? TA_TEMP : TA_CURRENT;
                        s.stageStates[1][TSS_TEXCOORDINDEX] = 0;
                      },
-                     0x252, [] {
+                     0x252,
+                     [] {
                        eTextureKinds k{};
                        k[0] = k[1] = eTextureKind::Flat;
                        return k;
@@ -473,14 +484,12 @@ std::vector<ProgramCase> ProgramCases() {
                    },
                    0x1D2});
   cases.push_back({"lighting without normals", [](eDeviceStates& s) { s.lightsOn[0] = true; }, 0x142});
-  cases.push_back({"vertex fog by range, exponential",
-                   [](eDeviceStates& s) {
+  cases.push_back({"vertex fog by range, exponential", [](eDeviceStates& s) {
                      s.renderStates[RS_FOGENABLE] = 1;
                      s.renderStates[RS_FOGVERTEXMODE] = FOG_EXP;
                      s.renderStates[RS_RANGEFOGENABLE] = 1;
                    }});
-  cases.push_back({"vertex fog, linear",
-                   [](eDeviceStates& s) {
+  cases.push_back({"vertex fog, linear", [](eDeviceStates& s) {
                      s.renderStates[RS_FOGENABLE] = 1;
                      s.renderStates[RS_FOGVERTEXMODE] = FOG_LINEAR;
                    }});
@@ -505,8 +514,7 @@ std::vector<ProgramCase> ProgramCases() {
                      s.lightsOn[0] = true;
                    },
                    FVF_XYZB3 | FVF_LASTBETA_D3DCOLOR | FVF_NORMAL | FVF_TEX1});
-  cases.push_back({"flat shading",
-                   [](eDeviceStates& s) {
+  cases.push_back({"flat shading", [](eDeviceStates& s) {
                      s.renderStates[RS_SHADEMODE] = SHADE_FLAT;
                      s.renderStates[RS_SPECULARENABLE] = 1;
                    }});
@@ -647,7 +655,8 @@ TEST_F(GlFixedFunctionPixels, StageArithmeticMatchesThePlatformsFormulas) {
     return r;
   };
   auto rgbA = [](const C& colour, float alpha) { return C{colour[0], colour[1], colour[2], alpha}; };
-  const float dot = clamp(((t[0] - 0.5f) * (d[0] - 0.5f) + (t[1] - 0.5f) * (d[1] - 0.5f) + (t[2] - 0.5f) * (d[2] - 0.5f)) * 4.0f);
+  const float dot =
+      clamp(((t[0] - 0.5f) * (d[0] - 0.5f) + (t[1] - 0.5f) * (d[1] - 0.5f) + (t[2] - 0.5f) * (d[2] - 0.5f)) * 4.0f);
 
   struct Case {
     const char* what;
@@ -668,8 +677,7 @@ TEST_F(GlFixedFunctionPixels, StageArithmeticMatchesThePlatformsFormulas) {
   const Case cases[] = {
       {"the defaults: texture times diffuse, texture alpha", [](eDeviceStates&) {},
        rgbA(each([&](int i) { return t[i] * d[i]; }), t[3])},
-      {"add signed 2x, add",
-       stage0(TOP_ADDSIGNED2X, TA_TEXTURE, TA_DIFFUSE, TOP_ADD, TA_TEXTURE, TA_DIFFUSE),
+      {"add signed 2x, add", stage0(TOP_ADDSIGNED2X, TA_TEXTURE, TA_DIFFUSE, TOP_ADD, TA_TEXTURE, TA_DIFFUSE),
        each([&](int i) { return i < 3 ? (t[i] + d[i] - 0.5f) * 2.0f : t[3] + d[3]; })},
       {"subtract, modulate 4x", stage0(TOP_SUBTRACT, TA_DIFFUSE, TA_TEXTURE, TOP_MODULATE4X, TA_TEXTURE, TA_DIFFUSE),
        each([&](int i) { return i < 3 ? d[i] - t[i] : t[3] * d[3] * 4.0f; })},
