@@ -35,6 +35,7 @@
 #include "render/screen_formats.h"
 #include "render/screen_surfaces.h"
 #include "render/services.h"
+#include "render/shader.h"
 #include "render/shader_declarations.h"
 #include "render/startup.h"
 #include "render/surface.h"

@@ -1,0 +1,122 @@
+// The vertex stage of the simple material family: position through the
+// world (c13-c15) and view-projection (c9-c12) registers, texture
+// coordinates through the texture matrix (c7, c8), the parallel light
+// (direction c1, ambient c2, diffuse c3) and point lights (four registers
+// each from c19, c88 for skinned meshes), boundary haze (c4, c5) and the
+// shadow map's coordinates (c88-c91). Lights arrive in the frame of the
+// vertex data: the renderer turns them into the object's frame when it
+// draws in object space.
+//
+// Macros: PS_VERSION, VS_VERSION and the vertex mode (SKIN, WIND_GLOBAL,
+// WIND, SPRITE, DECAL); VCOLOR, TEXCOORDS, LIGHTS (the parallel light's
+// pass counts it, so point lights are LIGHTS - 1), UV_FROM_POSITION,
+// BOUNDARY_HAZE, COMPRESSED_NORMAL, PARALLEL_LIGHT, REPLICATE_T0_T1;
+// SHADOW or CROSS_SHADOW with NV, FILTER or ATI_DEPTH.
+#pragma vertex VS
+
+#ifndef LIGHTS
+#define LIGHTS 0
+#endif
+#ifndef TEXCOORDS
+#define TEXCOORDS 0
+#endif
+#ifndef UV_FROM_POSITION
+#define UV_FROM_POSITION 0
+#endif
+
+#ifdef SKIN
+#define LIGHT_BASE 88
+#else
+#define LIGHT_BASE 19
+#endif
+
+VARYING vec4 vDiffuse;
+VARYING vec4 vTexCoord0;
+VARYING vec4 vTexCoord1;
+VARYING vec4 vTexCoord3;
+VARYING float vFog;
+
+#ifdef VERTEX_SHADER
+
+vec3 ToWorld(vec4 position) {
+  return vec3(dot(position, vc[13]), dot(position, vc[14]), dot(position, vc[15]));
+}
+
+vec4 ToClip(vec3 world) {
+  vec4 p = vec4(world, 1.0);
+  return vec4(dot(p, vc[9]), dot(p, vc[10]), dot(p, vc[11]), dot(p, vc[12]));
+}
+
+#if LIGHTS > 1
+vec3 PointLight(int r, vec3 position, vec3 normal) {
+  vec3 toLight = vc[r + 1].xyz - position;
+  float d = length(toLight);
+  if (d >= vc[r + 2].x) return vec3(0.0);
+  vec3 direction = toLight / max(d, 0.0001);
+  float attenuation = 1.0 / max(vc[r + 2].y + vc[r + 2].z * d + vc[r + 2].w * d * d, 0.0001);
+  float cone = clamp((dot(-direction, vc[r + 3].xyz) - vc[r].w) * vc[r + 1].w, 0.0, 1.0);
+  return vc[r].rgb * max(dot(normal, direction), 0.0) * attenuation * pow(cone, vc[r + 3].w);
+}
+#endif
+
+void VS() {
+  vec4 position = vec4(aPosition.xyz, 1.0);
+  vec3 world = ToWorld(position);
+  gl_Position = ToClip(world);
+
+  vec3 normal = aNormal.xyz;
+#ifdef COMPRESSED_NORMAL
+  normal = normal * 2.0 - 1.0;  // stored as bytes
+#endif
+  normal = normalize(normal);
+
+  vec4 diffuse = vec4(1.0);
+#if LIGHTS > 0
+  diffuse = vec4(0.0, 0.0, 0.0, 1.0);
+#ifdef PARALLEL_LIGHT
+  diffuse.rgb = vc[2].rgb + vc[3].rgb * max(dot(normal, vc[1].xyz), 0.0);
+  diffuse.a = vc[3].a;
+#endif
+#if LIGHTS > 1
+  for (int i = 0; i < LIGHTS - 1; ++i) diffuse.rgb += PointLight(LIGHT_BASE + 4 * i, position.xyz, normal);
+#endif
+#endif
+#ifdef VCOLOR
+  diffuse *= aColor0;
+#endif
+  vDiffuse = diffuse;
+
+  vec4 uv = vec4(0.0, 0.0, 1.0, 0.0);
+#if UV_FROM_POSITION
+  uv.xy = position.xy;
+#elif TEXCOORDS > 0
+  uv.xy = aTexCoord0.xy;
+#endif
+  vTexCoord0 = vec4(dot(uv, vc[7]), dot(uv, vc[8]), 0.0, 1.0);
+#if defined(REPLICATE_T0_T1)
+  vTexCoord1 = vTexCoord0;
+#elif TEXCOORDS > 1
+  vTexCoord1 = vec4(aTexCoord1.xy, 0.0, 1.0);
+#else
+  vTexCoord1 = vec4(0.0, 0.0, 0.0, 1.0);
+#endif
+
+#if defined(SHADOW) || defined(CROSS_SHADOW)
+  vec4 p = vec4(world, 1.0);
+  vTexCoord3 = vec4(dot(p, vc[88]), dot(p, vc[89]), dot(p, vc[90]), dot(p, vc[91]));
+#else
+  vTexCoord3 = vec4(0.0, 0.0, 0.0, 1.0);
+#endif
+
+  // Haze: 1 near, 0 at the far distance (c4.x = 1 / (end - start),
+  // c4.y = end); with boundary haze also towards 0 beyond the rectangle c5
+  // over the distance c4.z.
+  float fog = clamp((vc[4].y - distance(position.xyz, vc[6].xyz)) * vc[4].x, 0.0, 1.0);
+#ifdef BOUNDARY_HAZE
+  vec2 outside = max(max(vc[5].xy - world.xy, world.xy - vc[5].zw), vec2(0.0));
+  fog *= 1.0 - clamp(length(outside) / max(vc[4].z, 1.0), 0.0, 1.0);
+#endif
+  vFog = fog;
+}
+
+#endif

@@ -1,0 +1,51 @@
+// libFuzzer target: arbitrary bytes as a shader cache file. The renderer
+// reads cache files from the disk, where anything may have been left; a
+// damaged one must only ever be stale or fail to assemble, never raise,
+// crash or read outside the game tree. Each input is checked against an
+// effect and an include held in memory, then assembled as the cache would
+// assemble it.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "io/buffer_stream.h"
+#include "io/repository.h"
+#include "io/storage.h"
+#include "platform/d3dx/shader_assembly.h"
+#include "render/shader_cache.h"
+#include "testsupport/core/fuzz_run.h"
+
+namespace {
+
+// A repository entry over bytes in memory.
+class eTextStorage : public IO::eStorage {
+ public:
+  explicit eTextStorage(std::string text) : text_(std::move(text)) { SetSize(static_cast<uint32_t>(text_.size())); }
+  std::unique_ptr<IO::eStream> Open(uint16_t) override {
+    return std::make_unique<IO::eBufferStream>(text_.data(), static_cast<int32_t>(text_.size()));
+  }
+
+ private:
+  std::string text_;
+};
+
+const bool g_prepared = [] {
+  CoreTests::PrepareFuzzRun("shader-cache");
+  IO::Repository::Register(std::make_unique<eTextStorage>("#pragma vertex VS\n#include \"common.fxh\"\n"),
+                           "resource/shader/simple.fx");
+  IO::Repository::Register(std::make_unique<eTextStorage>("#define SCALE 1.0\n"), "resource/shader/common.fxh");
+  return true;
+}();
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  (void)Render::Shader::IsCacheCurrent(text, "/shader/simple.fx", nullptr);
+  D3D9::tRef<D3DX::eBuffer> function;
+  D3D9::tRef<D3DX::eBuffer> errors;
+  (void)D3DX::AssembleShader(text.data(), static_cast<uint32_t>(text.size()), nullptr, nullptr, 0, function, &errors);
+  return 0;
+}
