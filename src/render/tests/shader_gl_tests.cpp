@@ -1,0 +1,184 @@
+// The shader sources of the game folder on the OpenGL back end, on SDL's
+// offscreen driver: every variant compiles, the stages that draw together
+// link, and the simple and occlusion pairs draw the colours their constants
+// ask for.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/d3d9/gl_back_end.h"
+#include "platform/d3dx/effect.h"
+#include "testsupport/temp_folder.h"
+
+namespace {
+
+using namespace D3D9;
+using D3DX::eMacro;
+using eMacroList = std::vector<eMacro>;
+
+std::string SourceText(const char* file) {
+  return TestSupport::ReadFile(std::string(KESTRAND_SAMPLE_DATA "/resource/shader/") + file);
+}
+
+const std::vector<eMacroList> kVertexVariants = {
+    {},
+    {{"PS_VERSION", "20"}, {"VCOLOR", ""}, {"TEXCOORDS", "1"}, {"LIGHTS", "5"}, {"UV_FROM_POSITION", "0"},
+     {"BOUNDARY_HAZE", ""}, {"COMPRESSED_NORMAL", ""}, {"PARALLEL_LIGHT", ""}, {"VS_VERSION", "20"},
+     {"REPLICATE_T0_T1", ""}},
+    {{"PS_VERSION", "14"}, {"SKIN", ""}, {"TEXCOORDS", "2"}, {"LIGHTS", "3"}, {"UV_FROM_POSITION", "0"},
+     {"VS_VERSION", "11"}, {"SHADOW", ""}, {"NV", ""}},
+    {{"SPRITE", ""}, {"UV_FROM_POSITION", "1"}, {"LIGHTS", "1"}, {"PARALLEL_LIGHT", ""}, {"CROSS_SHADOW", ""},
+     {"FILTER", ""}},
+    {{"WIND", ""}, {"TEXCOORDS", "1"}},
+    {{"DECAL", ""}, {"LIGHTS", "2"}},
+};
+const std::vector<eMacroList> kPixelVariants = {
+    {},
+    {{"PS_VERSION", "20"}, {"TFACTOR", ""}, {"TEXCOORDS", "1"}, {"MOD_X", "2"}},
+    {{"PS_VERSION", "14"}, {"TEXCOORDS", "2"}, {"MOD_X", "1"}, {"ADDITIVE_PASS", ""}},
+    {{"TEXCOORDS", "1"}, {"MOD_X", "2"}, {"SHADOW", ""}, {"ATI_DEPTH", ""}},
+};
+
+class eGlShaderSourcesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Gl::eGlHost host;
+    host.log = [this](const std::string& line) { notes_.push_back(line); };
+    std::string error;
+    direct3d_ = Gl::MakeGlDirect3D(host, error);
+    if (!direct3d_) GTEST_SKIP() << "no OpenGL context here: " << error;
+    ePresentParameters parameters;
+    parameters.backBufferWidth = kSize;
+    parameters.backBufferHeight = kSize;
+    parameters.backBufferFormat = FMT_X8R8G8B8;
+    parameters.windowed = 1;
+    parameters.enableAutoDepthStencil = 1;
+    parameters.autoDepthStencilFormat = FMT_D24S8;
+    ASSERT_EQ(direct3d_->CreateDevice(0, DEVTYPE_HAL, 0, CREATE_HARDWARE_VERTEXPROCESSING, parameters, device_), OK);
+    device_->SetRenderState(RS_CULLMODE, CULL_NONE);
+    device_->SetFVF(FVF_XYZ);
+    // Identity view-projection (c9-c12) and world (c13-c15).
+    const float identity[7][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1},
+                                  {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    device_->SetVertexShaderConstantF(9, identity[0], 7);
+  }
+
+  // The effect of a source compiled on the device with the macros.
+  tRef<D3DX::eEffect> Compile(const char* file, eMacroList macros) {
+    const std::string text = SourceText(file);
+    macros.push_back({nullptr, nullptr});
+    tRef<D3DX::eEffect> effect;
+    tRef<D3DX::eBuffer> errors;
+    const eResult result = D3DX::CreateEffect(device_.Get(), text.c_str(), static_cast<uint32_t>(text.size()),
+                                              macros.data(), nullptr, 0, nullptr, effect, &errors);
+    EXPECT_EQ(result, OK) << file << ": " << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
+    return effect;
+  }
+  tRef<eVertexShader9> Vertex(D3DX::eEffect* effect, const char* entry) {
+    tRef<eVertexShader9> shader;
+    if (effect) {
+      EXPECT_EQ(effect->GetVertexShader(effect->GetParameterByName(nullptr, entry), shader), OK);
+    }
+    return shader;
+  }
+  tRef<ePixelShader9> Pixel(D3DX::eEffect* effect, const char* entry) {
+    tRef<ePixelShader9> shader;
+    if (effect) {
+      EXPECT_EQ(effect->GetPixelShader(effect->GetParameterByName(nullptr, entry), shader), OK);
+    }
+    return shader;
+  }
+
+  // A quad over the whole target at depth 0.5, through the given pair.
+  void DrawQuad(eVertexShader9* vertex, ePixelShader9* pixel) {
+    const float quad[4][3] = {{-1, 1, 0.5f}, {1, 1, 0.5f}, {-1, -1, 0.5f}, {1, -1, 0.5f}};
+    device_->SetVertexShader(vertex);
+    device_->SetPixelShader(pixel);
+    ASSERT_EQ(device_->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), OK);
+    ASSERT_EQ(device_->BeginScene(), OK);
+    ASSERT_EQ(device_->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), OK);
+    ASSERT_EQ(device_->EndScene(), OK);
+  }
+
+  uint32_t CentrePixel() {
+    tRef<eSurface9> back;
+    EXPECT_EQ(device_->GetBackBuffer(0, 0, BACKBUFFER_TYPE_MONO, back), OK);
+    tRef<eSurface9> copy;
+    EXPECT_EQ(device_->CreateOffscreenPlainSurface(kSize, kSize, FMT_X8R8G8B8, POOL_SYSTEMMEM, copy), OK);
+    EXPECT_EQ(device_->GetRenderTargetData(back.Get(), copy.Get()), OK);
+    eLockedRect locked;
+    EXPECT_EQ(copy->LockRect(locked, nullptr, LOCK_READONLY), OK);
+    uint32_t value = 0;
+    std::memcpy(&value, static_cast<uint8_t*>(locked.bits) + (kSize / 2) * locked.pitch + (kSize / 2) * 4, 4);
+    copy->UnlockRect();
+    return value | 0xFF000000u;
+  }
+
+  size_t LinkFailures() const {
+    size_t count = 0;
+    for (const std::string& note : notes_) count += note.find("link") != std::string::npos;
+    return count;
+  }
+
+  static constexpr uint32_t kSize = 16;
+  std::vector<std::string> notes_;
+  tRef<eDirect3D9> direct3d_;
+  tRef<eDevice9> device_;
+};
+
+TEST_F(eGlShaderSourcesTest, EveryVariantCompilesAndTheMaterialStagesLink) {
+  std::vector<tRef<eVertexShader9>> vertices;
+  std::vector<tRef<ePixelShader9>> pixels;
+  for (const eMacroList& macros : kVertexVariants) {
+    tRef<D3DX::eEffect> effect = Compile("simple_vs.fx", macros);
+    vertices.push_back(Vertex(effect.Get(), "VS"));
+  }
+  for (const eMacroList& macros : kPixelVariants) {
+    tRef<D3DX::eEffect> effect = Compile("simple_ps.fx", macros);
+    pixels.push_back(Pixel(effect.Get(), "PS"));
+  }
+  for (const tRef<eVertexShader9>& vertex : vertices) {
+    for (const tRef<ePixelShader9>& pixel : pixels) DrawQuad(vertex.Get(), pixel.Get());
+  }
+  tRef<D3DX::eEffect> bloom = Compile("postprocess/bloom.fx", {});
+  DrawQuad(Vertex(bloom.Get(), "BloomVS").Get(), Pixel(bloom.Get(), "BloomPS").Get());
+  EXPECT_EQ(LinkFailures(), 0u) << (notes_.empty() ? "" : notes_.back());
+}
+
+TEST_F(eGlShaderSourcesTest, TheSimpleStagesDrawTheTintAndTheOcclusionBoxItsColour) {
+  tRef<D3DX::eEffect> vertexEffect = Compile("simple_vs.fx", {});
+  tRef<D3DX::eEffect> pixelEffect = Compile("simple_ps.fx", {{"TFACTOR", ""}, {"MOD_X", "1"}});
+  const float green[4] = {0, 1, 0, 1};
+  device_->SetPixelShaderConstantF(2, green, 1);
+  DrawQuad(Vertex(vertexEffect.Get(), "VS").Get(), Pixel(pixelEffect.Get(), "PS").Get());
+  EXPECT_EQ(CentrePixel(), 0xFF00FF00u);
+
+  // The unit cube scaled over the target, depth 0 to 1, in red.
+  tRef<D3DX::eEffect> occlusion = Compile("occlusion.fx", {});
+  const float box[3][4] = {{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 1, 0.5f}};
+  device_->SetVertexShaderConstantF(13, box[0], 3);
+  const float red[4] = {1, 0, 0, 1};
+  device_->SetPixelShaderConstantF(2, red, 1);
+  const int faces[36] = {0, 2, 1, 1, 2, 3, 0, 1, 4, 4, 1, 5, 1, 3, 5, 5, 3, 7,
+                         2, 0, 4, 2, 4, 6, 3, 2, 6, 3, 6, 7, 4, 5, 6, 6, 5, 7};
+  std::vector<float> triangles;
+  for (int index : faces) {
+    triangles.push_back(index & 1 ? 0.5f : -0.5f);
+    triangles.push_back(index & 2 ? 0.5f : -0.5f);
+    triangles.push_back(index & 4 ? 0.5f : -0.5f);
+  }
+  device_->SetVertexShader(Vertex(occlusion.Get(), "VS").Get());
+  device_->SetPixelShader(Pixel(occlusion.Get(), "PS").Get());
+  ASSERT_EQ(device_->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), OK);
+  ASSERT_EQ(device_->BeginScene(), OK);
+  ASSERT_EQ(device_->DrawPrimitiveUP(PT_TRIANGLELIST, 12, triangles.data(), 12), OK);
+  ASSERT_EQ(device_->EndScene(), OK);
+  EXPECT_EQ(CentrePixel(), 0xFFFF0000u);
+  EXPECT_EQ(LinkFailures(), 0u);
+}
+
+}  // namespace
