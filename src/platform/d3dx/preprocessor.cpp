@@ -11,8 +11,8 @@ namespace D3DX {
 namespace {
 
 // Bounds that keep a hostile #if from running away: nesting of parentheses,
-// unary operators and macros, and the tokens macro expansion may produce for
-// one line and for the whole text.
+// unary operators and macros, and the tokens macro values may add to one
+// line and to the whole text.
 constexpr int kMaxExpressionDepth = 200;
 constexpr size_t kMaxLineExpansion = size_t{1} << 16;
 constexpr size_t kMaxTotalExpansion = size_t{1} << 22;
@@ -313,12 +313,16 @@ class eExpression {
       return false;
     }
     for (size_t i = 0; i < tokens.size(); ++i) {
-      if (lineBudget == 0 || budget_ == 0) {
-        Failure("#if expands to too much text");
-        return false;
+      // The line's own tokens are bounded by the text; what macros make of
+      // them is bounded here.
+      if (depth > 0) {
+        if (lineBudget == 0 || budget_ == 0) {
+          Failure("#if expands to too much text");
+          return false;
+        }
+        --lineBudget;
+        --budget_;
       }
-      --lineBudget;
-      --budget_;
       const eToken& token = tokens[i];
       if (token.kind != eToken::eKind::Identifier) {
         out.push_back(token);

@@ -132,20 +132,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   // The entries the effect must hold, from the preprocessor's own view.
-  for (const char* stage : {"VERTEX_SHADER", "PIXEL_SHADER"}) {
+  // Each stage's entries as its pass of the preprocessor sees them.
+  for (const D3DX::eShaderStage stage : {D3DX::eShaderStage::Vertex, D3DX::eShaderStage::Pixel}) {
+    const bool vertex = stage == D3DX::eShaderStage::Vertex;
     std::vector<D3DX::ePreprocessorMacro> macros = D3DX::MacroList(defines);
-    macros.push_back({stage, "1"});
+    macros.push_back({vertex ? "VERTEX_SHADER" : "PIXEL_SHADER", "1"});
     const D3DX::ePreprocessed output = D3DX::Preprocess(parts[0], "effect", macros, &include);
     if (!output.ok) abort();  // the effect compiled the same text
     if (D3DX::Preprocess(output.text, "again", {}, nullptr).text != output.text) abort();
     for (const D3DX::eShaderEntry& entry : output.entries) {
+      if (entry.stage != stage) continue;
       const D3DX::eHandle handle = effect->GetParameterByName(nullptr, entry.name.c_str());
       if (!handle) abort();
-      if (entry.stage == D3DX::eShaderStage::Vertex && std::strcmp(stage, "VERTEX_SHADER") == 0) {
+      if (vertex) {
         tRef<eVertexShader9> shader;
         if (Failed(effect->GetVertexShader(handle, shader))) abort();
         CheckRoundTrip(FunctionOf(shader.Get()));
-      } else if (entry.stage == D3DX::eShaderStage::Pixel && std::strcmp(stage, "PIXEL_SHADER") == 0) {
+      } else {
         tRef<ePixelShader9> shader;
         if (Failed(effect->GetPixelShader(handle, shader))) abort();
         CheckRoundTrip(FunctionOf(shader.Get()));
