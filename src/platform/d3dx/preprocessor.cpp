@@ -761,6 +761,7 @@ ePreprocessed Preprocess(std::string_view source, std::string_view sourceName,
 std::vector<ePreprocessorMacro> MacroList(const eMacro* defines) {
   std::vector<ePreprocessorMacro> list;
   for (const eMacro* macro = defines; macro && macro->name; ++macro) {
+    if (macro->name[0] == '\0') continue;  // an unused slot of the caller's list
     list.push_back({macro->name, macro->definition ? macro->definition : ""});
   }
   return list;

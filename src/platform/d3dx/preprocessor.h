@@ -69,7 +69,9 @@ struct ePreprocessorMacro {
 ePreprocessed Preprocess(std::string_view source, std::string_view sourceName,
                          const std::vector<ePreprocessorMacro>& macros, eInclude* include, uint32_t firstLine = 1);
 
-// The caller's list up to its {nullptr, nullptr} end (null: none).
+// The caller's list up to its {nullptr, nullptr} end (null: none), without
+// the entries whose name is empty: callers leave such slots unused, as the
+// shader cache's file names do.
 std::vector<ePreprocessorMacro> MacroList(const eMacro* defines);
 
 }  // namespace D3DX

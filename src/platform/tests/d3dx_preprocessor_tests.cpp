@@ -138,7 +138,7 @@ TEST(Preprocessor, MacrosOfTheCallerComeFirstAndDecideConditionals) {
   EXPECT_EQ(PreprocessMain("", {{"A", "1"}, {"B", "1\n#error x"}}).error, "defines(2): the definition of 'B' breaks its line");
   EXPECT_EQ(PreprocessMain("", {{"B", "1 \\"}}).error, "defines(1): the definition of 'B' breaks its line");
 
-  const eMacro list[] = {{"A", "1"}, {"B", nullptr}, {nullptr, nullptr}};
+  const eMacro list[] = {{"A", "1"}, {"", "skipped"}, {"B", nullptr}, {nullptr, nullptr}};
   const std::vector<ePreprocessorMacro> macros = MacroList(list);
   ASSERT_EQ(macros.size(), 2u);
   EXPECT_EQ(macros[1].name, "B");
