@@ -2,6 +2,10 @@
 // silently unless a test scripts them, points the user's documents folder at
 // a temporary folder so no test writes under the real home, and makes
 // ownership faults (an owner destroyed still holding what it owns) fatal.
+// It also keeps the system's OpenGL libraries loaded for the whole run once
+// loaded, so that the leak checker can name the driver's own allocations
+// (scripts/lsan.supp lets those go) instead of losing them with the library.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,6 +29,9 @@ int main(int argc, char** argv) {
   Platform::SetMessageBoxHandler([](const Platform::eMessageBoxRequest& request) {
     return request.buttons == Platform::eButtons::RetryCancel ? Platform::eAnswer::Cancel : Platform::eAnswer::Ok;
   });
+  for (const char* library : {"libEGL.so.1", "libGL.so.1", "libGLX.so.0"}) {
+    if (void* handle = dlopen(library, RTLD_LAZY | RTLD_NODELETE)) (void)handle;
+  }
   testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
   if (!ownDocuments.empty()) TestSupport::RemoveTree(ownDocuments);

@@ -4,12 +4,23 @@
 
 namespace D3D9::Gl {
 
-std::shared_ptr<eGlContext> eGlContext::Create(SDL_Window* window, uint32_t width, uint32_t height,
-                                               std::string& error) {
+bool KeepVideo(std::string& error) {
+  // SDL's video, and with it the OpenGL driver, stays loaded for the rest of
+  // the run once a context was made: loading the driver again for every
+  // device is slow, and its memory stays the driver's own.
+  static bool kept = false;
+  if (kept) return true;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
-    return nullptr;
+    return false;
   }
+  kept = true;
+  return true;
+}
+
+std::shared_ptr<eGlContext> eGlContext::Create(SDL_Window* window, uint32_t width, uint32_t height,
+                                               std::string& error) {
+  if (!KeepVideo(error)) return nullptr;
   std::shared_ptr<eGlContext> context(new eGlContext());
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -24,7 +35,7 @@ std::shared_ptr<eGlContext> eGlContext::Create(SDL_Window* window, uint32_t widt
                               SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!window) {
       error = SDL_GetError();
-      return nullptr;  // the destructor quits the video subsystem
+      return nullptr;
     }
     context->ownWindow_ = true;
   }
@@ -48,7 +59,6 @@ eGlContext::~eGlContext() {
     SDL_GL_DeleteContext(context_);
   }
   if (ownWindow_ && window_) SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 const eGlFunctions& eGlContext::Use() {

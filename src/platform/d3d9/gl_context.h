@@ -23,6 +23,9 @@ namespace D3D9::Gl {
 
 class eGlDevice;
 
+// Starts SDL's video for the OpenGL back end, once for the run.
+bool KeepVideo(std::string& error);
+
 class eGlContext {
  public:
   // A 3.3 core context on the window (null: a hidden window of its own of

@@ -60,7 +60,8 @@ tRef<eDirect3D9> MakeGlDirect3D(eGlHost host, std::string& error) {
 
 eGlDirect3D::eGlDirect3D(eGlHost host, eAdapterIdentifier identifier, const eCaps& caps, uint32_t maxSamples)
     : host_(std::move(host)), identifier_(std::move(identifier)), caps_(caps), maxSamples_(maxSamples) {
-  SDL_InitSubSystem(SDL_INIT_VIDEO);
+  std::string error;
+  KeepVideo(error);
   SDL_DisplayMode desktop;
   desktop_ = {1024, 768, 60, FMT_X8R8G8B8};
   if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) desktop_ = ModeOf(desktop);
@@ -72,7 +73,6 @@ eGlDirect3D::eGlDirect3D(eGlHost host, eAdapterIdentifier identifier, const eCap
     if (std::find(modes_.begin(), modes_.end(), converted) == modes_.end()) modes_.push_back(converted);
   }
   if (modes_.empty()) modes_.push_back(desktop_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 uint32_t eGlDirect3D::Release() {
