@@ -14,6 +14,13 @@ bool KeepVideo(std::string& error) {
     error = SDL_GetError();
     return false;
   }
+  // One load of the OpenGL library of our own: windows and contexts made and
+  // destroyed later never unload the driver.
+  if (SDL_GL_LoadLibrary(nullptr) != 0) {
+    error = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
   kept = true;
   return true;
 }

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/d3d9/gl_context.h"
 #include "platform/d3d9/gl_conventions.h"
 #include "platform/d3d9/gl_fixed_function.h"
 #include "testsupport/scoped_environment.h"
@@ -269,6 +270,12 @@ class GlFixedFunctionProgram : public testing::Test {
     const TestSupport::eScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       skip_ = std::string("SDL's video does not start: ") + SDL_GetError();
+      return;
+    }
+    // The driver stays loaded for the run, as the back end keeps it.
+    std::string error;
+    if (!D3D9::Gl::KeepVideo(error)) {
+      skip_ = "no OpenGL library here: " + error;
       return;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
