@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "io/file_system.h"
 #include "io/md5.h"
 #include "io/repository.h"
 #include "io/resource_name.h"
@@ -102,8 +101,10 @@ bool IsCacheCurrent(std::string_view cachedText, const std::string& effectResour
   for (auto& [name, bytes] : sources.includes) {
     // A damaged file may name anything: a name that would leave the game
     // tree makes it stale instead of raising.
-    if (!IO::StaysInsideFolder("shader/" + name)) return false;
-    if (!ReadIfExists(eResourceName("/shader/" + name), bytes)) return false;
+    const eResourceName include("/shader/" + name);
+    std::string path;
+    if (!include.TryToFileName(path)) return false;
+    if (!ReadIfExists(include, bytes)) return false;
   }
   return Digest(sources) == digest;
 }

@@ -1,5 +1,3 @@
-#include "render/shader.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +9,7 @@
 #include "io/repository.h"
 #include "platform/d3d9/shader_text.h"
 #include "platform/file_system.h"
+#include "render/shader.h"
 #include "render/tests/render_fixture.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
@@ -146,8 +145,7 @@ TEST_F(eShaderTest, TheCacheIsWrittenUsedWhileCurrentAndRebuiltWhenStale) {
   EXPECT_EQ(TextOf(Shader::GetVertexShader("simple", "VS", macros, false).Get()), compiled);
   const std::string header = cached.substr(0, cached.find("vs_2_0\n"));
   WriteCache(file, header + "vs_2_0\nvoid main() { gl_Position = vec4(0.5); }\n");
-  EXPECT_NE(TextOf(Shader::GetVertexShader("simple", "VS", macros, false).Get()).find("vec4(0.5)"),
-            std::string::npos);
+  EXPECT_NE(TextOf(Shader::GetVertexShader("simple", "VS", macros, false).Get()).find("vec4(0.5)"), std::string::npos);
   // Macros that differ only in case share the name, not the digest.
   const eMacro lower[] = {{"x", "1"}, {nullptr, nullptr}};
   EXPECT_EQ(TextOf(Shader::GetVertexShader("simple", "VS", lower, false).Get()).find("vec4(0.5)"), std::string::npos);
@@ -167,13 +165,16 @@ TEST_F(eShaderTest, TheCacheIsWrittenUsedWhileCurrentAndRebuiltWhenStale) {
 TEST_F(eShaderTest, ACacheFileWithoutDigestOrThatDoesNotAssembleIsPassedOver) {
   const std::string file = "simple.vsh";
   WriteCache(file, "vs_2_0\nvoid main() { gl_Position = vec4(0.5); }\n");  // no digest: stale
-  EXPECT_EQ(TextOf(Shader::GetVertexShader("simple", "VS", nullptr, false).Get()).find("vec4(0.5)"),
-            std::string::npos);
-  // An include outside the game tree makes it stale, and raises nothing.
-  WriteCache(file, "// source 00112233445566778899aabbccddeeff\n// include ../../../outside\n"
-                   "vs_2_0\nvoid main() { gl_Position = vec4(0.5); }\n");
-  EXPECT_EQ(TextOf(Shader::GetVertexShader("simple", "VS", nullptr, false).Get()).find("vec4(0.5)"),
-            std::string::npos);
+  EXPECT_EQ(TextOf(Shader::GetVertexShader("simple", "VS", nullptr, false).Get()).find("vec4(0.5)"), std::string::npos);
+  // An include outside the game tree makes it stale, and raises nothing,
+  // also when its way out is spelt with backslashes.
+  for (const char* include : {"../../../outside", "..\\x/../../outside"}) {
+    WriteCache(file, std::string("// source 00112233445566778899aabbccddeeff\n// include ") + include +
+                         "\nvs_2_0\nvoid main() { gl_Position = vec4(0.5); }\n");
+    EXPECT_EQ(TextOf(Shader::GetVertexShader("simple", "VS", nullptr, false).Get()).find("vec4(0.5)"),
+              std::string::npos)
+        << include;
+  }
 
   RenderTests::Variable("r_cacheGeneratedShaders").SetBool(true);
   const std::string compiled = TextOf(Shader::GetVertexShader("simple", "VS", nullptr, false).Get());
@@ -209,8 +210,9 @@ TEST_F(eShaderTest, IncludesAreReadFromTheShaderFolder) {
   ASSERT_EQ(handler.Open(D3DX::INCLUDE_SYSTEM, "Sub\\Inc.FXH", "parent", &data, &bytes), 0);
   EXPECT_EQ(std::string(static_cast<const char*>(data), bytes), "abc");
   EXPECT_EQ(handler.Close(data), 0);
-  EXPECT_EQ(CoreTests::FatalMessage([&] { (void)handler.Open(D3DX::INCLUDE_LOCAL, "gone.fxh", nullptr, &data, &bytes); }),
-            "File not found - resource/shader/gone.fxh");
+  EXPECT_EQ(
+      CoreTests::FatalMessage([&] { (void)handler.Open(D3DX::INCLUDE_LOCAL, "gone.fxh", nullptr, &data, &bytes); }),
+      "File not found - resource/shader/gone.fxh");
 }
 
 // --- The shader sources of the game folder ----------------------------------------
@@ -250,8 +252,8 @@ class eShaderSourcesTest : public RenderTests::eRenderTest {
       eSampleIncludes includes;
       tRef<D3DX::eEffect> effect;
       tRef<D3DX::eBuffer> errors;
-      ASSERT_EQ(D3DX::CreateEffect(device_.Get(), text.c_str(), static_cast<uint32_t>(text.size()),
-                                   macros.data(), &includes, 0, nullptr, effect, &errors),
+      ASSERT_EQ(D3DX::CreateEffect(device_.Get(), text.c_str(), static_cast<uint32_t>(text.size()), macros.data(),
+                                   &includes, 0, nullptr, effect, &errors),
                 D3D9::OK)
           << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
       for (const char* entry : vertexEntries) {
@@ -272,14 +274,33 @@ TEST_F(eShaderSourcesTest, EveryVariantCompiles) {
   ExpectCompiles("simple_vs.fx", {"VS"}, {},
                  {
                      {},
-                     {{"PS_VERSION", "20"}, {"VCOLOR", ""}, {"TEXCOORDS", "1"}, {"LIGHTS", "5"},
-                      {"UV_FROM_POSITION", "0"}, {"BOUNDARY_HAZE", ""}, {"COMPRESSED_NORMAL", ""},
-                      {"PARALLEL_LIGHT", ""}, {"VS_VERSION", "20"}, {"REPLICATE_T0_T1", ""}},
-                     {{"PS_VERSION", "14"}, {"SKIN", ""}, {"TEXCOORDS", "2"}, {"LIGHTS", "3"},
-                      {"UV_FROM_POSITION", "0"}, {"VS_VERSION", "11"}, {"SHADOW", ""}, {"NV", ""}},
-                     {{"SPRITE", ""}, {"UV_FROM_POSITION", "1"}, {"LIGHTS", "1"}, {"PARALLEL_LIGHT", ""},
-                      {"CROSS_SHADOW", ""}, {"FILTER", ""}},
-                     {{"WIND", ""}, {"TEXCOORDS", "1"}}, {{"WIND_GLOBAL", ""}}, {{"DECAL", ""}, {"LIGHTS", "2"}},
+                     {{"PS_VERSION", "20"},
+                      {"VCOLOR", ""},
+                      {"TEXCOORDS", "1"},
+                      {"LIGHTS", "5"},
+                      {"UV_FROM_POSITION", "0"},
+                      {"BOUNDARY_HAZE", ""},
+                      {"COMPRESSED_NORMAL", ""},
+                      {"PARALLEL_LIGHT", ""},
+                      {"VS_VERSION", "20"},
+                      {"REPLICATE_T0_T1", ""}},
+                     {{"PS_VERSION", "14"},
+                      {"SKIN", ""},
+                      {"TEXCOORDS", "2"},
+                      {"LIGHTS", "3"},
+                      {"UV_FROM_POSITION", "0"},
+                      {"VS_VERSION", "11"},
+                      {"SHADOW", ""},
+                      {"NV", ""}},
+                     {{"SPRITE", ""},
+                      {"UV_FROM_POSITION", "1"},
+                      {"LIGHTS", "1"},
+                      {"PARALLEL_LIGHT", ""},
+                      {"CROSS_SHADOW", ""},
+                      {"FILTER", ""}},
+                     {{"WIND", ""}, {"TEXCOORDS", "1"}},
+                     {{"WIND_GLOBAL", ""}},
+                     {{"DECAL", ""}, {"LIGHTS", "2"}},
                  });
   ExpectCompiles("simple_ps.fx", {}, {"PS"},
                  {
