@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/d3d9/gl_device.h"
+#include "platform/d3d9/shader_tokens.h"
 
 namespace D3D9::Gl {
 
@@ -108,18 +109,6 @@ eResult eGlDeclaration::GetDeclaration(eVertexElement* out, uint32_t& count) con
 
 namespace {
 
-eResult CopyFunction(const std::vector<uint32_t>& function, void* data, uint32_t& size) {
-  const uint32_t bytes = static_cast<uint32_t>(function.size() * sizeof(uint32_t));
-  if (!data) {
-    size = bytes;
-    return OK;
-  }
-  if (size < bytes) return ERR_MOREDATA;
-  std::memcpy(data, function.data(), bytes);
-  size = bytes;
-  return OK;
-}
-
 void ForgetStage(eGlContext& context, const eGlStage& stage) {
   if (context.device) context.device->ForgetStage(stage.serial);
   context.Use().DeleteShader(stage.shader);
@@ -152,7 +141,7 @@ eGlVertexShader::eGlVertexShader(std::shared_ptr<eGlContext> context, eGlStage c
 eGlVertexShader::~eGlVertexShader() { ForgetStage(*context_, stage); }
 
 eResult eGlVertexShader::GetFunction(void* data, uint32_t& size) const {
-  return CopyFunction(stage.function, data, size);
+  return CopyShaderFunction(stage.function, data, size);
 }
 
 eGlPixelShader::eGlPixelShader(std::shared_ptr<eGlContext> context, eGlStage compiled)
@@ -161,7 +150,7 @@ eGlPixelShader::eGlPixelShader(std::shared_ptr<eGlContext> context, eGlStage com
 eGlPixelShader::~eGlPixelShader() { ForgetStage(*context_, stage); }
 
 eResult eGlPixelShader::GetFunction(void* data, uint32_t& size) const {
-  return CopyFunction(stage.function, data, size);
+  return CopyShaderFunction(stage.function, data, size);
 }
 
 // --- Queries ------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "platform/d3d9/format_layout.h"
 #include "platform/d3d9/recording_device.h"
+#include "platform/d3d9/shader_tokens.h"
 
 namespace D3D9 {
 
@@ -603,22 +604,6 @@ eResult eRecordingIndexBuffer::Unlock() { return store.Unlock("Unlock"); }
 
 // --- Shaders, declarations, queries ------------------------------------------------------------
 
-namespace {
-
-eResult CopyFunction(const std::vector<uint32_t>& function, void* data, uint32_t& size) {
-  const uint32_t bytes = static_cast<uint32_t>(function.size() * sizeof(uint32_t));
-  if (!data) {
-    size = bytes;
-    return OK;
-  }
-  if (size < bytes) return ERR_MOREDATA;
-  std::memcpy(data, function.data(), bytes);
-  size = bytes;
-  return OK;
-}
-
-}  // namespace
-
 eRecordingVertexShader::eRecordingVertexShader(eRecordingDevice* device, const uint32_t* tokens, size_t count)
     : function(tokens, tokens + count), device_(device) {
   device_->Hold();
@@ -631,7 +616,7 @@ eRecordingVertexShader::~eRecordingVertexShader() {
 }
 
 eResult eRecordingVertexShader::GetFunction(void* data, uint32_t& size) const {
-  return CopyFunction(function, data, size);
+  return CopyShaderFunction(function, data, size);
 }
 
 eRecordingPixelShader::eRecordingPixelShader(eRecordingDevice* device, const uint32_t* tokens, size_t count)
@@ -646,7 +631,7 @@ eRecordingPixelShader::~eRecordingPixelShader() {
 }
 
 eResult eRecordingPixelShader::GetFunction(void* data, uint32_t& size) const {
-  return CopyFunction(function, data, size);
+  return CopyShaderFunction(function, data, size);
 }
 
 eRecordingDeclaration::eRecordingDeclaration(eRecordingDevice* device, std::vector<eVertexElement> list)

@@ -1,5 +1,7 @@
 #include "platform/d3d9/shader_tokens.h"
 
+#include <cstring>
+
 #include "platform/d3d9/constants.h"
 
 namespace D3D9 {
@@ -20,6 +22,18 @@ size_t ShaderFunctionTokens(const uint32_t* function, bool vertexShader, size_t 
     }
   }
   return 0;
+}
+
+eResult CopyShaderFunction(const std::vector<uint32_t>& function, void* data, uint32_t& size) {
+  const uint32_t bytes = static_cast<uint32_t>(function.size() * sizeof(uint32_t));
+  if (!data) {
+    size = bytes;
+    return OK;
+  }
+  if (size < bytes) return ERR_MOREDATA;
+  std::memcpy(data, function.data(), bytes);
+  size = bytes;
+  return OK;
 }
 
 }  // namespace D3D9

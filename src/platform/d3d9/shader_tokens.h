@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "platform/d3d9/constants.h"
 
 namespace D3D9 {
 
@@ -12,5 +15,9 @@ namespace D3D9 {
 // when the first token is not a version of the kind asked for (vertex or
 // pixel) or no end token comes within `limit` tokens.
 size_t ShaderFunctionTokens(const uint32_t* function, bool vertexShader, size_t limit = 1u << 20);
+
+// GetFunction of a shader that keeps `function`: the size in bytes when data
+// is null, else the copy (ERR_MOREDATA when `size` is too small).
+eResult CopyShaderFunction(const std::vector<uint32_t>& function, void* data, uint32_t& size);
 
 }  // namespace D3D9
