@@ -11,7 +11,42 @@
 #
 # The areas an area declares are also the only folders its files may include
 # from: the `layering` test checks every quoted include against the declared
-# closure, and `headers_alone` compiles every library header by itself.
+# closure, and the headers-alone targets compile every library header by
+# itself.
+#
+# Compile time: libraries and test binaries compile as unity batches
+# (KESTRAND_UNITY): a batch of files is one translation unit, so the heavy
+# standard and GoogleTest headers are parsed once per batch rather than once
+# per file. Files of a batch share one anonymous namespace, so their
+# file-local names must differ (a clash is a compile error, never a silent
+# change). A file with a using-directive at file scope (`using namespace X;`)
+# compiles alone, found by reading the sources, because the directive would
+# reach into every later file of its batch; so does a file marked in its
+# area's CMakeLists.txt with kestrand_alone() (one that includes the system's
+# macro-heavy headers, say). Precompiled headers were tried and cost more
+# than they saved with g++.
+
+# Unity batches for a target; its sources with a file-scope using-directive
+# stay out of them.
+function(_kestrand_unity target)
+  if(NOT KESTRAND_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KESTRAND_UNITY_BATCH})
+  foreach(source IN LISTS ARGN)
+    file(STRINGS ${source} directives REGEX "^using namespace ")
+    if(directives)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
+# Keeps the given source files (relative to the calling folder) out of the
+# unity batches, each compiled on its own: for a file whose file-local names
+# or macros would clash with a neighbour's.
+function(kestrand_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
 
 # Records which areas an area links, for the closure below and the layering
 # check. An area lives in src/<name>/ unless FOLDER names another folder
@@ -66,6 +101,7 @@ function(kestrand_area name)
     list(FILTER sources EXCLUDE REGEX "${A_EXCLUDE}")
   endif()
   add_library(kestrand_${name} STATIC ${sources})
+  _kestrand_unity(kestrand_${name} ${sources})
   target_include_directories(kestrand_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   foreach(area IN LISTS A_AREAS)
     target_link_libraries(kestrand_${name} PUBLIC kestrand_${area})
@@ -78,11 +114,16 @@ function(kestrand_area name)
 endfunction()
 
 # One translation unit per library header that includes nothing else, built
-# by the headers_alone test: a header that leans on what its includers
-# happened to include before it fails there.
+# with the normal build (KESTRAND_HEADERS_ALONE): a header that leans on what
+# its includers happened to include before it breaks the build. They compile
+# alone (no batch, no precompiled header) and without code generation work
+# worth the name (-O0, no debug information), in parallel with the rest.
 # A header whose source file the build leaves out (a back end on a library
 # not found) is left out too.
 function(_kestrand_headers_alone name exclude)
+  if(NOT KESTRAND_HEADERS_ALONE)
+    return()
+  endif()
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER headers EXCLUDE REGEX "^(tests|fuzz)/")
   if(exclude)
@@ -113,9 +154,10 @@ function(_kestrand_headers_alone name exclude)
     endif()
     list(APPEND units ${unit})
   endforeach()
-  add_library(kestrand_${name}_headers OBJECT EXCLUDE_FROM_ALL ${units})
+  add_library(kestrand_${name}_headers OBJECT ${units})
+  set_target_properties(kestrand_${name}_headers PROPERTIES UNITY_BUILD OFF)
+  target_compile_options(kestrand_${name}_headers PRIVATE -O0 -g0)
   target_link_libraries(kestrand_${name}_headers PRIVATE kestrand_${name})
-  set_property(GLOBAL APPEND PROPERTY KESTRAND_HEADER_TARGETS kestrand_${name}_headers)
 endfunction()
 
 # kestrand_area_tests(<name> [LIBS <extra libs...>])
@@ -126,6 +168,7 @@ function(kestrand_area_tests name)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   add_executable(${name}_tests ${sources})
+  _kestrand_unity(${name}_tests ${sources})
   kestrand_link_whole(${name}_tests ${name})
   target_link_libraries(${name}_tests PRIVATE kestrand_testsupport GTest::gtest ${A_LIBS})
   target_compile_definitions(${name}_tests PRIVATE
@@ -136,7 +179,7 @@ function(kestrand_area_tests name)
 endfunction()
 
 # Called once after every area is declared: writes the closure of each area
-# for the layering check and adds the two structural tests.
+# for the layering check and adds the layering test.
 function(kestrand_structure_tests)
   if(NOT KESTRAND_TESTS)
     return()
@@ -152,33 +195,19 @@ function(kestrand_structure_tests)
   file(WRITE ${CMAKE_BINARY_DIR}/layering.txt "${map}")
   add_test(NAME layering COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/src
     -DMAP=${CMAKE_BINARY_DIR}/layering.txt -P ${PROJECT_SOURCE_DIR}/cmake/check_layering.cmake)
-
-  # A compile-only check: the sanitizer build would only repeat it.
-  if(NOT KESTRAND_SANITIZE)
-    get_property(header_targets GLOBAL PROPERTY KESTRAND_HEADER_TARGETS)
-    add_custom_target(kestrand_headers_alone DEPENDS ${header_targets})
-    add_test(NAME headers_alone COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target kestrand_headers_alone)
-  endif()
 endfunction()
 
-# libFuzzer targets of an area, built only with KESTRAND_FUZZ (clang): the
-# area's library gets the fuzzer's coverage instrumentation and the
-# sanitizers (build with KESTRAND_SANITIZE=ON as well to instrument the
-# libraries below it), and each target fuzz/<target>.cpp links the area whole.
-option(KESTRAND_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+# libFuzzer targets of an area, built only with KESTRAND_FUZZ (clang, which
+# then instruments every library for the fuzzer's coverage, so a target learns
+# from every layer it reaches): each target fuzz/<target>.cpp links the area
+# whole.
 function(kestrand_fuzz_targets area)
   if(NOT KESTRAND_FUZZ)
     return()
   endif()
-  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    message(FATAL_ERROR "KESTRAND_FUZZ needs clang (libFuzzer); set CMAKE_CXX_COMPILER=clang++")
-  endif()
-  set(common -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  target_compile_options(kestrand_${area} PRIVATE -fsanitize=fuzzer-no-link,address,undefined ${common})
   foreach(target ${ARGN})
     add_executable(${target} fuzz/${target}.cpp)
-    target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined ${common})
-    target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined ${common})
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
     kestrand_link_whole(${target} ${area})
   endforeach()
 endfunction()

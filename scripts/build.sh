@@ -2,16 +2,28 @@
 # Configures and builds into build/ (or build-asan/ with --sanitize), showing
 # the build's progress and its errors as they come. Further arguments name
 # the targets to build; without any, everything is built.
+#
+# The normal build is g++ RelWithDebInfo, and compiles every library header
+# alone as well. The sanitizer build is clang with AddressSanitizer and
+# UndefinedBehaviorSanitizer, optimised lightly (-O1) with line tables for the
+# reports and assertions kept; every library in it is also instrumented for
+# libFuzzer, and it builds the fuzz targets beside the tests (scripts/fuzz.sh
+# runs them).
 # Usage: scripts/build.sh [--sanitize] [target...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/stage.sh
 
 dir=build
+label=normal
 flags=(-DKESTRAND_WERROR=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   shift
   dir=build-asan
-  flags+=(-DKESTRAND_SANITIZE=ON -DKESTRAND_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
+  label=sanitizer
+  flags+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug
+    "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only"
+    -DKESTRAND_SANITIZE=ON -DKESTRAND_FUZZ=ON -DKESTRAND_BENCH=OFF -DKESTRAND_HEADERS_ALONE=OFF)
 fi
 targets=()
 for target in "$@"; do
@@ -19,5 +31,7 @@ for target in "$@"; do
 done
 
 bash scripts/deps.sh
-cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
-cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"
+# A precompiled header is a file ccache cannot see through by default.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+stage "$label configure" cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+stage "$label build" cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test. With --sanitize the build uses
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer (scripts/build.sh says how).
 # Usage: scripts/test.sh [--sanitize]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/stage.sh
 
 dir=build
-[ "${1:-}" = "--sanitize" ] && dir=build-asan
+label=normal
+if [ "${1:-}" = "--sanitize" ]; then
+  dir=build-asan
+  label=sanitizer
+fi
 bash scripts/build.sh "$@"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 # The OpenGL driver's own allocations at exit are not the program's leaks.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)"
+stage "$label tests" ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)"

@@ -29,6 +29,11 @@ struct eCustom : eError {
 // lost and cannot be reset yet"); a code nobody registered is shown in
 // hexadecimal alone.
 [[noreturn]] void RaiseHResult(const char* file, int line, int32_t result);
+// Raises so when the result is a failure (a negative code, as every
+// platform service's are).
+inline void CheckHResult(const char* file, int line, int32_t result) {
+  if (result < 0) RaiseHResult(file, line, result);
+}
 // The text of that message.
 std::string DescribeResult(int32_t result);
 void Warning(const char* file, int line, const char* message);
@@ -77,6 +82,7 @@ void RemoveTranslator();
 #define ERROR_REPORT(message) ::Error::Report(__FILE__, __LINE__, (message))
 #define ERROR_RAISE(format) ::Error::Raise(__FILE__, __LINE__, (format))
 #define ERROR_RAISE_HRESULT(result) ::Error::RaiseHResult(__FILE__, __LINE__, (result))
+#define ERROR_CHECK_HRESULT(call) ::Error::CheckHResult(__FILE__, __LINE__, (call))
 #define ERROR_WARNING(message) ::Error::Warning(__FILE__, __LINE__, (message))
 #define ERROR_WARNING_FMT(format) ::Error::WarningFmt(__FILE__, __LINE__, (format))
 #define ERROR_LEAK(format) ::Error::ReportLeak(__FILE__, __LINE__, (format))

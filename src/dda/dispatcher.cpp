@@ -11,17 +11,6 @@ namespace DDA {
 
 namespace {
 
-// Whether a declaration is the one a targeted request names. Only the last
-// target component is compared: BeginGroup has already kept the handler out
-// of every group off the target path. Indices and the target's group bit
-// play no part.
-bool NameMatches(const eRequest& request, const char* name) {
-  const size_t depth = request.position.Size();
-  const size_t length = request.target.Size();
-  if (name[0] == '\0') return length == depth;
-  return length == depth + 1 && request.target.Back().Name() == std::string_view(name);
-}
-
 // The path of a declaration in a listing: the position and the name, naming
 // a property. An unnamed declaration adds a component only with FlagNode.
 ePath ListingPath(const eRequest& request, const char* name, const eParamHints& hints) {
@@ -53,7 +42,7 @@ int DeclareParameter(const char* name, const std::type_info* type, const eParamH
   switch (mode & 0xFFFF) {
     case eRequest::Get:
     case eRequest::Set: {
-      if (!NameMatches(*request, name)) break;
+      if (!request->TargetsDeclaration(name)) break;
       const bool get = (mode & 0xFFFF) == eRequest::Get;
       if (request->type) {
         CheckPropertyType(get ? "get property" : "set property", TargetText(*request).c_str(), type, request->type);
@@ -63,7 +52,7 @@ int DeclareParameter(const char* name, const std::type_info* type, const eParamH
       break;
     }
     case eRequest::Unpack:
-      if (!NameMatches(*request, name)) break;
+      if (!request->TargetsDeclaration(name)) break;
       operation->BeginNamed(eOperation::Unpack, name, hints);
       request->MarkHandled();
       break;

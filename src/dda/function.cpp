@@ -33,16 +33,6 @@ struct eScratchResult {
   eValue value;
 };
 
-// Whether a targeted function request names this declaration: the target is
-// one component deeper than the position and ends with the name (byte for
-// byte). BeginGroup has kept the handler out of every group off the path.
-bool NameMatches(const eRequest& request, const char* name) {
-  const size_t depth = request.position.Size();
-  const size_t length = request.target.Size();
-  if (name[0] == '\0') return length == depth;
-  return length == depth + 1 && request.target.Back().Name() == std::string_view(name);
-}
-
 // Makes the request's argument request current for the declarations that
 // follow.
 void OpenArguments(eFunctionRequest& request) {
@@ -116,13 +106,13 @@ int DeclareFunction(const char* name, const std::type_info* resultType) {
       }
       return FunctionNone;
     case eFunctionRequest::Describe:
-      if (!NameMatches(request, name)) return FunctionNone;
+      if (!request.TargetsDeclaration(name)) return FunctionNone;
       request.resultType = resultType;
       request.MarkHandled();
       OpenArguments(request);
       return FunctionDescribe;
     case eFunctionRequest::Call:
-      if (!NameMatches(request, name)) return FunctionNone;
+      if (!request.TargetsDeclaration(name)) return FunctionNone;
       if (request.type) {
         CheckPropertyType("calling function", request.target.ToString().c_str(), resultType, request.type);
       }
@@ -130,7 +120,7 @@ int DeclareFunction(const char* name, const std::type_info* resultType) {
       OpenArguments(request);
       return FunctionCall;
     case eFunctionRequest::Execute:
-      if (!NameMatches(request, name)) return FunctionNone;
+      if (!request.TargetsDeclaration(name)) return FunctionNone;
       request.MarkHandled();
       return FunctionExecute;
     default:

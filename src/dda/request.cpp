@@ -1,6 +1,7 @@
 #include "dda/request.h"
 
 #include <exception>
+#include <string_view>
 
 #include "dda/operation.h"
 
@@ -11,6 +12,13 @@ eRequest::eRequest(bool push) : uncaught_(std::uncaught_exceptions()) {
 }
 
 eRequest::~eRequest() { eContexts::PopAll(this); }
+
+bool eRequest::TargetsDeclaration(const char* name) const {
+  const size_t depth = position.Size();
+  const size_t length = target.Size();
+  if (name[0] == '\0') return length == depth;
+  return length == depth + 1 && target.Back().Name() == std::string_view(name);
+}
 
 eListEntry* FindListEntry(eListing& listing, const ePath& path) {
   for (eListEntry& entry : listing) {

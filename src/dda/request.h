@@ -80,6 +80,13 @@ class eRequest {
   bool Has(uint32_t bits) const { return (mode & bits) != 0; }
   bool IsHandled() const { return (mode & Handled) != 0; }
   void MarkHandled() { mode |= Handled; }
+  // Whether a declaration of this name at the current position is the one a
+  // targeted request names: the target is one component deeper than the
+  // position and ends with the name (byte for byte); an unnamed declaration
+  // is named by a target as deep as the position. Only the last component is
+  // compared: BeginGroup has already kept the handler out of every group off
+  // the target path. Indices and the target's group bit play no part.
+  bool TargetsDeclaration(const char* name) const;
 
   eValue* Value() const { return static_cast<eValue*>(argument); }
   eSDLReader& Reader() const { return *static_cast<eSDLReader*>(argument); }

@@ -8,12 +8,11 @@
 #include "geometry/bounding_area.h"
 #include "geometry/bounding_volume.h"
 #include "math/min_max.h"
+#include "math/vec2.h"
 
 namespace {
 
 constexpr int32_t Key(int32_t a, int32_t b) { return a * 256 + b; }
-
-inline float Dot(const Vec2& a, const Vec2& b) { return a.x * b.x + a.y * b.y; }
 
 void QuadOfBox(ePolygon2& out, const Box2& box) {
   out.InitQuad(box.min, Vec2(box.max.x, box.min.y), box.max, Vec2(box.min.x, box.max.y));
@@ -85,13 +84,11 @@ bool eBoundingObject::Intersect(int32_t typeA, const eBoundingObject& a, int32_t
                                        static_cast<const eBoundingArea&>(b));
     case 0x12: {
       const eProjection projected(typeB, b);
-      return eBoundingArea::Intersects(typeA, static_cast<const eBoundingArea&>(a), projected.Type(),
-                                       projected.Area());
+      return eBoundingArea::Intersects(typeA, static_cast<const eBoundingArea&>(a), projected.Type(), projected.Area());
     }
     case 0x21: {
       const eProjection projected(typeA, a);
-      return eBoundingArea::Intersects(projected.Type(), projected.Area(), typeB,
-                                       static_cast<const eBoundingArea&>(b));
+      return eBoundingArea::Intersects(projected.Type(), projected.Area(), typeB, static_cast<const eBoundingArea&>(b));
     }
     case 0x22:
       return eBoundingVolume::Intersects(typeA, static_cast<const eBoundingVolume&>(a), typeB,
@@ -261,8 +258,8 @@ float eBoundingArea::DistancePair(const eBoundingArea& a, const eBoundingArea& b
 float eBoundingObb2::DistanceSquaredToPoint(const eBoundingObb2& box, const Vec2& p) {
   Vec2 d;
   p.Minus(d, box.centre);
-  const float u = Dot(d, box.axis);
-  const float v = Dot(d, box.Across());
+  const float u = DotProduct(d, box.axis);
+  const float v = DotProduct(d, box.Across());
   float cu = u;
   float cv = v;
   ClampFloat(cu, -box.halfAlong, box.halfAlong);
@@ -282,9 +279,10 @@ bool eBoundingObb2::IntersectsObb(const eBoundingObb2& box, const eBoundingObb2&
   const Vec2 a2 = other.axis;
   const Vec2 n2 = other.Across();
   for (const Vec2& l : {a1, n1, a2, n2}) {
-    const float reach = box.halfAlong * std::fabs(Dot(a1, l)) + box.halfAcross * std::fabs(Dot(n1, l)) +
-                        other.halfAlong * std::fabs(Dot(a2, l)) + other.halfAcross * std::fabs(Dot(n2, l));
-    if (std::fabs(Dot(d, l)) > reach) return false;
+    const float reach = box.halfAlong * std::fabs(DotProduct(a1, l)) + box.halfAcross * std::fabs(DotProduct(n1, l)) +
+                        other.halfAlong * std::fabs(DotProduct(a2, l)) +
+                        other.halfAcross * std::fabs(DotProduct(n2, l));
+    if (std::fabs(DotProduct(d, l)) > reach) return false;
   }
   return true;
 }
@@ -300,9 +298,9 @@ bool eBoundingObb2::IntersectsCapsule(const eBoundingObb2& box, const eBoundingC
   const Vec2 dir = core.direction;
   const Vec2 across(dir.y, -dir.x);
   for (const Vec2& l : {a, n, dir, across}) {
-    const float reach = box.halfAlong * std::fabs(Dot(a, l)) + box.halfAcross * std::fabs(Dot(n, l)) +
-                        std::fabs(Dot(dir, l)) * halfLength + capsule.radius;
-    if (std::fabs(Dot(m, l)) > reach) return false;
+    const float reach = box.halfAlong * std::fabs(DotProduct(a, l)) + box.halfAcross * std::fabs(DotProduct(n, l)) +
+                        std::fabs(DotProduct(dir, l)) * halfLength + capsule.radius;
+    if (std::fabs(DotProduct(m, l)) > reach) return false;
   }
   // The four axes miss the capsule's round ends near a box corner: a pair
   // they cannot part is confirmed by the distance to the segment.
@@ -312,8 +310,8 @@ bool eBoundingObb2::IntersectsCapsule(const eBoundingObb2& box, const eBoundingC
 }
 
 bool eBoundingObb2::IntersectsBox(const eBoundingObb2& box, const eBoundingBox2& other) {
-  const eBoundingObb2 turned(Vec2((other.min.x + other.max.x) * 0.5f, (other.min.y + other.max.y) * 0.5f),
-                             Vec2::UnitX, (other.max.x - other.min.x) * 0.5f, (other.max.y - other.min.y) * 0.5f);
+  const eBoundingObb2 turned(Vec2((other.min.x + other.max.x) * 0.5f, (other.min.y + other.max.y) * 0.5f), Vec2::UnitX,
+                             (other.max.x - other.min.x) * 0.5f, (other.max.y - other.min.y) * 0.5f);
   return IntersectsObb(box, turned);
 }
 

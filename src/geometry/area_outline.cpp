@@ -3,10 +3,9 @@
 #include <cmath>
 
 #include "math/min_max.h"
+#include "math/vec2.h"
 
 namespace {
-
-inline float Dot(const Vec2& a, const Vec2& b) { return a.x * b.x + a.y * b.y; }
 
 // The point on the rim of the circle (centre, r) nearest to p, and the
 // distance of p from that rim; a point at the centre takes the rim point
@@ -44,7 +43,7 @@ Vec2& AreaOutline::ClosestCorePoint(Vec2& out, const Vec2& p) const {
   if (capsule_) {
     const Segment2& core = capsule_->core;
     Vec2 d;
-    float t = Dot(p.Minus(d, core.start), core.direction);
+    float t = DotProduct(p.Minus(d, core.start), core.direction);
     ClampFloat(t, 0.0f, core.length);
     out.Set(core.start.x + core.direction.x * t, core.start.y + core.direction.y * t);
     return out;
@@ -58,7 +57,7 @@ Vec2& AreaOutline::ClosestCorePoint(Vec2& out, const Vec2& p) const {
     // shorter half extent at each end.
     const Vec2 line = h >= k ? box_->axis : box_->Across();
     const float reach = h >= k ? h - k : k - h;
-    float s = Dot(d, line);
+    float s = DotProduct(d, line);
     ClampFloat(s, -reach, reach);
     out.Set(box_->centre.x + line.x * s, box_->centre.y + line.y * s);
     return out;
@@ -73,10 +72,10 @@ float AreaOutline::SignedDistance(Vec2& nearest, const Vec2& p) const {
     const float r = capsule_->radius;
     Vec2 w;
     p.Minus(w, core.start);
-    const float t = Dot(w, core.direction);
+    const float t = DotProduct(w, core.direction);
     if (t >= 0.0f && t <= core.length) {
       const Vec2 n(core.direction.y, -core.direction.x);
-      const float l = Dot(w, n);
+      const float l = DotProduct(w, n);
       const float side = l > 0.0f ? r : -r;
       nearest.Set(core.start.x + core.direction.x * t + n.x * side, core.start.y + core.direction.y * t + n.y * side);
       return std::fabs(l) - r;
@@ -91,11 +90,9 @@ float AreaOutline::SignedDistance(Vec2& nearest, const Vec2& p) const {
     const float k = box_->halfAcross;
     Vec2 d;
     p.Minus(d, c);
-    const float u = Dot(d, a);
-    const float v = Dot(d, n);
-    const auto at = [&](float su, float sv) {
-      nearest.Set(c.x + a.x * su + n.x * sv, c.y + a.y * su + n.y * sv);
-    };
+    const float u = DotProduct(d, a);
+    const float v = DotProduct(d, n);
+    const auto at = [&](float su, float sv) { nearest.Set(c.x + a.x * su + n.x * sv, c.y + a.y * su + n.y * sv); };
     if (std::fabs(u) > h || std::fabs(v) > k) {
       float cu = u;
       float cv = v;

@@ -5,10 +5,10 @@
 
 #include "core/random.h"
 #include "geometry/bounding_volume.h"
+#include "math/math_constants.h"
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kNoHeight = 1e38f;
 constexpr int kRandomTries = 10;
@@ -142,7 +142,7 @@ Vec2& eBoundingCircle2::GetRandomPoint(Vec2& out) const {
   return out;
 }
 
-float eBoundingCircle2::GetArea() const { return kPi * radius * radius; }
+float eBoundingCircle2::GetArea() const { return MATH_PI * radius * radius; }
 
 eBoundingCircle2& eBoundingCircle2::SetFromSphere(const eBoundingSphere3& sphere) {
   centre.Set(sphere.centre.x, sphere.centre.y);

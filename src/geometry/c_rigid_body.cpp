@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/error.h"
+#include "math/mat3.h"
 
 namespace Physics {
 
@@ -33,12 +34,6 @@ Mat3 FromBodyDiagonal(const Mat3& r, const Vec3& d) {
     }
   }
   return Mat3{Vec3(m[0][0], m[0][1], m[0][2]), Vec3(m[1][0], m[1][1], m[1][2]), Vec3(m[2][0], m[2][1], m[2][2])};
-}
-
-// M v for a matrix stored by rows.
-Vec3 Times(const Mat3& m, const Vec3& v) {
-  Vec3 out;
-  return Mat3::Transform(out, m, v);
 }
 
 }  // namespace
@@ -171,10 +166,10 @@ void CRigidBody::AddForceAtPoint(const Vec3& force, const Vec3& worldPoint) {
 void CRigidBody::ComputeAccelerations(float h, Vec3& angular, Vec3& linear) const {
   // Euler's equation in the world frame: I alpha = tau - w x (I w).
   Vec3 gyro;
-  gyro.SetCross(angularVelocity_, Times(worldInertia_, angularVelocity_));
+  gyro.SetCross(angularVelocity_, Transformed(worldInertia_, angularVelocity_));
   Vec3 torque;
   totalTorque_.Minus(torque, gyro);
-  angular = Times(inverseWorldInertia_, torque);
+  angular = Transformed(inverseWorldInertia_, torque);
   if (angularDampingTime_ > 0.0f) {
     const float k = (1.0f - std::exp(-h / angularDampingTime_)) / h;
     angular.SetAddScaled(angular, angularVelocity_, -k);
@@ -208,9 +203,12 @@ void CRigidBody::RecomputeDerived() {
   const float det = m.R0.x * c00 + m.R0.y * c01 + m.R0.z * c02;
   if (det > 0.0f && std::isfinite(det)) {
     const float k = 1.0f / det;
-    inverseWorldInertia_.R0 = Vec3(c00 * k, (m.R0.z * m.R2.y - m.R0.y * m.R2.z) * k, (m.R0.y * m.R1.z - m.R0.z * m.R1.y) * k);
-    inverseWorldInertia_.R1 = Vec3(c01 * k, (m.R0.x * m.R2.z - m.R0.z * m.R2.x) * k, (m.R0.z * m.R1.x - m.R0.x * m.R1.z) * k);
-    inverseWorldInertia_.R2 = Vec3(c02 * k, (m.R0.y * m.R2.x - m.R0.x * m.R2.y) * k, (m.R0.x * m.R1.y - m.R0.y * m.R1.x) * k);
+    inverseWorldInertia_.R0 =
+        Vec3(c00 * k, (m.R0.z * m.R2.y - m.R0.y * m.R2.z) * k, (m.R0.y * m.R1.z - m.R0.z * m.R1.y) * k);
+    inverseWorldInertia_.R1 =
+        Vec3(c01 * k, (m.R0.x * m.R2.z - m.R0.z * m.R2.x) * k, (m.R0.z * m.R1.x - m.R0.x * m.R1.z) * k);
+    inverseWorldInertia_.R2 =
+        Vec3(c02 * k, (m.R0.y * m.R2.x - m.R0.x * m.R2.y) * k, (m.R0.x * m.R1.y - m.R0.y * m.R1.x) * k);
   } else {
     const Vec3 inverse(Reciprocal(principalMoments_.x), Reciprocal(principalMoments_.y),
                        Reciprocal(principalMoments_.z));
@@ -227,7 +225,7 @@ void CRigidBody::ClearTotals() {
 void CRigidBody::ApplyImpulses() {
   // R^T diag(1 / moments) R: the angular impulse taken into the body frame,
   // divided by the moments there, and brought back.
-  Vec3 body = Times(rotation_, angularImpulse_);
+  Vec3 body = Transformed(rotation_, angularImpulse_);
   body = Vec3(body.x * Reciprocal(principalMoments_.x), body.y * Reciprocal(principalMoments_.y),
               body.z * Reciprocal(principalMoments_.z));
   Vec3 turn;

@@ -5,6 +5,7 @@
 
 #include "geometry/body_contact.h"
 #include "geometry/rigid_body.h"
+#include "math/mat3.h"
 
 namespace Physics {
 
@@ -12,20 +13,9 @@ namespace {
 
 float InverseMass(const eRigidBody& body) { return body.GetMass() > 0.0f ? 1.0f / body.GetMass() : 0.0f; }
 
-// M v for a matrix stored by rows.
-Vec3 Times(const Mat3& m, const Vec3& v) {
-  Vec3 out;
-  return Mat3::Transform(out, m, v);
-}
-
-Vec3 Cross(const Vec3& a, const Vec3& b) {
-  Vec3 out;
-  return out.SetCross(a, b);
-}
-
 // The velocity of the body's material point at the arm from its centre.
 Vec3 MaterialVelocity(const eRigidBody& body, const Vec3& arm) {
-  Vec3 u = Cross(body.GetAngularVelocity(), arm);
+  Vec3 u = CrossProduct(body.GetAngularVelocity(), arm);
   return u.Add(body.GetVelocity());
 }
 
@@ -68,9 +58,9 @@ void BuildCollisionMatrix(eBodyContact& c) {
   const auto add = [&](const eRigidBody& body, const Vec3& arm, const Mat3& inverseInertia) {
     const float inverseMass = InverseMass(body);
     Vec3 turn[3];
-    for (int i = 0; i < size; ++i) turn[i] = Cross(arm, axes[i]);
+    for (int i = 0; i < size; ++i) turn[i] = CrossProduct(arm, axes[i]);
     for (int i = 0; i < size; ++i) {
-      const Vec3 response = Times(inverseInertia, turn[i]);
+      const Vec3 response = Transformed(inverseInertia, turn[i]);
       for (int j = 0; j < size; ++j) {
         c.collision[i][j] += (i == j ? inverseMass : 0.0f) + DotProduct(turn[j], response);
       }
@@ -147,7 +137,7 @@ void PassOn(eBodyContact& d, const eRigidBody* body, const Vec3& dv, const Vec3&
     const eRigidBody* mine = end == 0 ? d.bodyA : d.bodyB;
     if (!mine || mine != body) continue;
     const float sign = end == 0 ? 1.0f : -1.0f;
-    Vec3 du = Cross(dw, end == 0 ? d.armA : d.armB);
+    Vec3 du = CrossProduct(dw, end == 0 ? d.armA : d.armB);
     du.Add(dv);
     d.normalVelocity += sign * DotProduct(du, d.normal);
     if (d.friction != 0.0f) {
@@ -170,8 +160,7 @@ void TangentBasis(const Vec3& n, Vec3& t1, Vec3& t2) {
   t2.SetCross(n, t1);
 }
 
-void SolveContactIsland(eBodyContact* contacts, size_t count, float relaxationTime, float h,
-                        float velocityThreshold) {
+void SolveContactIsland(eBodyContact* contacts, size_t count, float relaxationTime, float h, float velocityThreshold) {
   for (size_t i = 0; i < count; ++i) Prepare(contacts[i], relaxationTime, h);
 
   for (size_t round = 0; round < 4 * count; ++round) {
@@ -205,13 +194,13 @@ void SolveContactIsland(eBodyContact* contacts, size_t count, float relaxationTi
     eRigidBody* b = c.bodyB;
     Vec3 dvA, dwA, dvB, dwB;
     dvA.SetScaled(impulse, InverseMass(*a));
-    dwA = Times(c.inverseInertiaA, Cross(c.armA, impulse));
+    dwA = Transformed(c.inverseInertiaA, CrossProduct(c.armA, impulse));
     Vec3 v;
     a->SetVelocity(a->GetVelocity().Plus(v, dvA));
     a->SetAngularVelocity(a->GetAngularVelocity().Plus(v, dwA));
     if (b) {
       dvB.SetScaled(impulse, -InverseMass(*b));
-      dwB = Times(c.inverseInertiaB, Cross(c.armB, impulse)).Scale(-1.0f);
+      dwB = Transformed(c.inverseInertiaB, CrossProduct(c.armB, impulse)).Scale(-1.0f);
       b->SetVelocity(b->GetVelocity().Plus(v, dvB));
       b->SetAngularVelocity(b->GetAngularVelocity().Plus(v, dwB));
     }

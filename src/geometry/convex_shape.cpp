@@ -2,8 +2,6 @@
 
 namespace {
 
-inline Vec3 Negated(const Vec3& v) { return Vec3(-v.x, -v.y, -v.z); }
-
 // The direction v expressed in the placement's local frame.
 inline Vec3 LocalDirection(const Mat34& m, const Vec3& v) {
   return Vec3(DotProduct(m.R0, v), DotProduct(m.R1, v), DotProduct(m.R2, v));
@@ -18,7 +16,7 @@ DT_BBox DT_Convex::ComputeBBox(const Mat34& placement, float margin) const {
   const float origin[3] = {placement.T.x, placement.T.y, placement.T.z};
   DT_BBox box;
   for (int i = 0; i < 3; ++i) {
-    box.axis[i].low = origin[i] - SupportH(Negated(columns[i])) - margin;
+    box.axis[i].low = origin[i] - SupportH(Opposite(columns[i])) - margin;
     box.axis[i].high = origin[i] + SupportH(columns[i]) + margin;
   }
   return box;
@@ -33,7 +31,7 @@ DT_BBox DT_Convex::ComputeBBoxInBasis(const Mat3& basis) const {
   const Vec3* rows[3] = {&basis.R0, &basis.R1, &basis.R2};
   DT_BBox box;
   for (int i = 0; i < 3; ++i) {
-    box.axis[i].low = -SupportH(Negated(*rows[i]));
+    box.axis[i].low = -SupportH(Opposite(*rows[i]));
     box.axis[i].high = SupportH(*rows[i]);
   }
   return box;

@@ -14,7 +14,6 @@ inline float Clamp(float x, float lo, float hi) {
   return x;
 }
 
-inline Vec3 Sub(const Vec3& a, const Vec3& b) { return Vec3(a.x - b.x, a.y - b.y, a.z - b.z); }
 inline Vec3 AddScaled(const Vec3& a, const Vec3& b, float s) {
   return Vec3(a.x + b.x * s, a.y + b.y * s, a.z + b.z * s);
 }
@@ -45,7 +44,9 @@ struct Side {
   Vec3 normal;
 };
 
-inline bool Beyond(const Side& side, const Vec3& p) { return DotProduct(side.normal, Sub(p, side.origin)) > 0.0f; }
+inline bool Beyond(const Side& side, const Vec3& p) {
+  return DotProduct(side.normal, Difference(p, side.origin)) > 0.0f;
+}
 
 // Whether the closest approach of the segment p0 + k u (k in [0, len]) to
 // the side lies on the part of the segment beyond the side's line: only then
@@ -53,7 +54,7 @@ inline bool Beyond(const Side& side, const Vec3& p) { return DotProduct(side.nor
 bool RegionTest(const Side& side, const Vec3& p0, const Vec3& u, float len) {
   const float nd = DotProduct(side.normal, u);
   if (std::fabs(nd) < kEpsilon) return false;
-  const Vec3 w = Sub(p0, side.origin);
+  const Vec3 w = Difference(p0, side.origin);
   const float au = DotProduct(side.direction, u);
   const float m = Clamp(-DotProduct(side.normal, w) / nd, 0.0f, len);
   const float tau = Clamp(m * au + DotProduct(side.direction, w), 0.0f, side.length);
@@ -148,13 +149,13 @@ void SegmentClosestParams(float& outS, float& outT, float lengthA, float lengthB
 float DistanceResult::PointPoint(const Vec3& a, const Vec3& b) {
   pointA = a;
   pointB = b;
-  separation = Sub(b, a);
+  separation = Difference(b, a);
   distSq = separation.LengthSquared();
   return distSq;
 }
 
 float DistanceResult::PointSegment(const Segment3& a, const Vec3& p) {
-  const float s = DotProduct(a.direction, Sub(p, a.start));
+  const float s = DotProduct(a.direction, Difference(p, a.start));
   if (s < 0.0f) {
     sA = 0.0f;
     pointA = a.start;
@@ -166,13 +167,13 @@ float DistanceResult::PointSegment(const Segment3& a, const Vec3& p) {
     pointA = AddScaled(a.start, a.direction, s);
   }
   pointB = p;
-  separation = Sub(pointB, pointA);
+  separation = Difference(pointB, pointA);
   distSq = separation.LengthSquared();
   return distSq;
 }
 
 float DistanceResult::SegmentSegment(const Segment3& a, const Segment3& b) {
-  const Vec3 w = Sub(b.start, a.start);
+  const Vec3 w = Difference(b.start, a.start);
   const float c = DotProduct(a.direction, b.direction);
   const float d = DotProduct(a.direction, w);
   const float e = DotProduct(b.direction, w);
@@ -182,29 +183,29 @@ float DistanceResult::SegmentSegment(const Segment3& a, const Segment3& b) {
   pointA = AddScaled(a.start, a.direction, s);
   sB = t;
   pointB = AddScaled(b.start, b.direction, t);
-  separation = Sub(pointB, pointA);
+  separation = Difference(pointB, pointA);
   distSq = separation.LengthSquared();
   return distSq;
 }
 
 float DistanceResult::RectPoint(const Rect3& a, const Vec3& p) {
   Vec3 local;
-  a.ToLocal(local, Sub(p, a.Origin()));
+  a.ToLocal(local, Difference(p, a.Origin()));
   sA = Clamp(local.x, 0.0f, a.length);
   tA = Clamp(local.y, 0.0f, a.width);
   pointA = a.PointAt(sA, tA);
   pointB = p;
-  separation = Sub(pointB, pointA);
+  separation = Difference(pointB, pointA);
   distSq = separation.LengthSquared();
   return distSq;
 }
 
 float DistanceResult::SegmentRect(const Rect3& a, const Segment3& b) {
   Vec3 p0, p1;
-  a.ToLocal(p0, Sub(b.start, a.Origin()));
-  a.ToLocal(p1, Sub(b.end, a.Origin()));
+  a.ToLocal(p0, Difference(b.start, a.Origin()));
+  a.ToLocal(p1, Difference(b.end, a.Origin()));
   Vec3 u;
-  const float len = u.SetLength(Sub(p1, p0), 1.0f);  // a point-like segment gets L = 0, u = UnitZ
+  const float len = u.SetLength(Difference(p1, p0), 1.0f);  // a point-like segment gets L = 0, u = UnitZ
 
   const float l = a.length;
   const float wd = a.width;
@@ -220,7 +221,7 @@ float DistanceResult::SegmentRect(const Rect3& a, const Segment3& b) {
     if (!beyond0 && !beyond1) continue;
     if (!(beyond0 && beyond1) && !RegionTest(side, p0, u, len)) continue;
 
-    const Vec3 w = Sub(p0, side.origin);
+    const Vec3 w = Difference(p0, side.origin);
     float param, k;
     SegmentClosestParams(param, k, side.length, len, DotProduct(side.direction, u), DotProduct(side.direction, w),
                          DotProduct(u, w));
@@ -230,7 +231,7 @@ float DistanceResult::SegmentRect(const Rect3& a, const Segment3& b) {
     pointA = a.PointAt(sA, tA);
     sB = k;
     pointB = AddScaled(b.start, b.direction, k);
-    separation = Sub(pointB, pointA);
+    separation = Difference(pointB, pointA);
     distSq = separation.LengthSquared();
     return distSq;
   }
@@ -269,7 +270,7 @@ float DistanceResult::RectRect(const Rect3& a, const Rect3& b) {
     for (int j = 0; j < 3; ++j) r[i][j] = DotProduct(*axesA[i], *axesB[j]);
   }
   Vec3 offset;  // B's origin in A's local frame
-  a.ToLocal(offset, Sub(b.Origin(), a.Origin()));
+  a.ToLocal(offset, Difference(b.Origin(), a.Origin()));
   // A's origin in B's local frame: -R^T applied to the offset.
   const Vec3 reverse(-(r[0][0] * offset.x + r[1][0] * offset.y + r[2][0] * offset.z),
                      -(r[0][1] * offset.x + r[1][1] * offset.y + r[2][1] * offset.z),
@@ -297,7 +298,7 @@ float DistanceResult::RectRect(const Rect3& a, const Rect3& b) {
       if (!Reaches(sideB, aSideInB)) continue;
       if (!SideAccepts(sideA, bSideInA) || !SideAccepts(sideB, aSideInB)) continue;
 
-      const Vec3 w = Sub(bSideInA.p0, sideA.side.origin);
+      const Vec3 w = Difference(bSideInA.p0, sideA.side.origin);
       float kA, kB;
       SegmentClosestParams(kA, kB, sideA.side.length, sideB.side.length, DotProduct(sideA.side.direction, bSideInA.u),
                            DotProduct(sideA.side.direction, w), DotProduct(bSideInA.u, w));
@@ -305,7 +306,7 @@ float DistanceResult::RectRect(const Rect3& a, const Rect3& b) {
       SideCoordinates(sideB, kB, sB, tB);
       pointA = a.PointAt(sA, tA);
       pointB = b.PointAt(sB, tB);
-      separation = Sub(pointB, pointA);
+      separation = Difference(pointB, pointA);
       distSq = separation.LengthSquared();
       return distSq;
     }

@@ -2,13 +2,6 @@
 
 #include <cmath>
 
-namespace {
-
-inline Vec3 Sub(const Vec3& a, const Vec3& b) { return Vec3(a.x - b.x, a.y - b.y, a.z - b.z); }
-inline Vec3 Negated(const Vec3& v) { return Vec3(-v.x, -v.y, -v.z); }
-
-}  // namespace
-
 namespace DT_Accuracy {
 
 void UseWrapperValues() {
@@ -27,8 +20,8 @@ void DT_Simplex::Place(const Vec3& w) {
   allBits = bits | lastBit;
   for (int i = 0; i < 4; ++i) {
     if (bits & (1u << i)) {
-      edge[i][last] = Sub(y[i], y[last]);
-      edge[last][i] = Negated(edge[i][last]);
+      edge[i][last] = Difference(y[i], y[last]);
+      edge[last][i] = Opposite(edge[i][last]);
     }
   }
   UpdateDeterminants();
@@ -195,9 +188,9 @@ bool DT_IntersectLoop(const DT_Convex& a, const DT_Convex& b, Vec3& v) {
   float dist2 = FLT_MAX;
   do {
     Vec3 p, q;
-    a.Support(p, Negated(v));
+    a.Support(p, Opposite(v));
     b.Support(q, v);
-    const Vec3 w = Sub(p, q);
+    const Vec3 w = Difference(p, q);
     if (DotProduct(v, w) > 0.0f) return false;  // v separates the shapes
     simplex.AddVertex(w);
     if (!simplex.IsNonDegenerate()) return false;
@@ -221,9 +214,9 @@ float DT_ClosestPoints(const DT_Convex& a, const DT_Convex& b, float maxDist2, V
   float dist2 = FLT_MAX;
   do {
     Vec3 p, q;
-    a.Support(p, Negated(v));
+    a.Support(p, Opposite(v));
     b.Support(q, v);
-    const Vec3 w = Sub(p, q);
+    const Vec3 w = Difference(p, q);
     const float delta = DotProduct(v, w);
     if (delta > 0.0f && delta * delta > dist2 * maxDist2) return FLT_MAX;
     if (simplex.Contains(w)) break;

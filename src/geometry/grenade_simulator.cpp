@@ -16,7 +16,7 @@ const eBodySimulatorRegistrar g_grenade("grenade", CreateSimulator<eGrenadeSimul
 constexpr float kLandingSpeed = 3.0f * Core::UnitsPerMetre / Core::MsPerSecond;
 constexpr float kKeptVelocity = 0.15f;
 constexpr float kKeptSpin = 0.1f;
-constexpr float kRestitution = 0.1f;
+constexpr float kGrenadeRestitution = 0.1f;
 // Steps of up to one unit cannot pass through anything that matters.
 constexpr float kTraceFrom = 1.0f;
 // How far short of the entity hit the grenade stops.
@@ -43,7 +43,7 @@ void eGrenadeSimulator::AddContact(const Vec3& point, const Vec3& normal, float 
     firstContactHandled_ = true;
   }
   Physics::PostContact(
-      eBodyContact(&body_, nullptr, point, normal, depth, Physics::CombineFriction(a, b), kRestitution));
+      eBodyContact(&body_, nullptr, point, normal, depth, Physics::CombineFriction(a, b), kGrenadeRestitution));
 }
 
 void eGrenadeSimulator::Advance() {

@@ -17,7 +17,7 @@ const eBodySimulatorRegistrar g_pillar("pillar", CreateSimulator<ePillarSimulato
 // Sample points act as spheres of this radius.
 constexpr float kPointRadius = 1.0f;
 constexpr float kFriction = 1.5f;
-constexpr float kRestitution = 0.4f;
+constexpr float kPillarRestitution = 0.4f;
 constexpr int kMaxContacts = 4;
 constexpr float kImpactSpeed = 2.5f * Core::UnitsPerMetre / Core::MsPerSecond;
 // The renderer's shadow mode that draws owner shadows.
@@ -102,7 +102,7 @@ void ePillarSimulator::Simulate() {
       groundVolume = sample.volume;
     }
     Physics::PostContact(
-        eBodyContact(&body_, nullptr, p, normal, kPointRadius - distance, kFriction, kRestitution));
+        eBodyContact(&body_, nullptr, p, normal, kPointRadius - distance, kFriction, kPillarRestitution));
   }
   reducer.End();
 

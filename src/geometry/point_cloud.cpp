@@ -4,11 +4,10 @@
 
 #include "geometry/bounding_area.h"
 #include "geometry/bounding_volume.h"
+#include "math/math_constants.h"
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr float kHalfPi = 1.5707964f;
 constexpr float kNoArea = 1e38f;
 
 void Widen(tRange<float>& range, float value) {
@@ -64,7 +63,7 @@ float PointCloud::MaxRadius2() const {
 float PointCloud::FitObb2(eBoundingObb2& out, int count) const {
   float best = kNoArea;
   for (int i = 0; i < count; ++i) {
-    const float theta = static_cast<float>(i) * kHalfPi / static_cast<float>(count);
+    const float theta = static_cast<float>(i) * MATH_HALF_PI / static_cast<float>(count);
     const Vec2 u(std::cos(theta), std::sin(theta));
     tRange<float> along;
     tRange<float> across;
@@ -101,5 +100,5 @@ float PointCloud::FitCircle2(eBoundingCircle2& out) const {
   }
   out.centre = centre;
   out.radius = farthest;
-  return kPi * farthest * farthest;
+  return MATH_PI * farthest * farthest;
 }

@@ -5,10 +5,10 @@
 
 #include "core/unit_constants.h"
 #include "geometry/body_contact.h"
+#include "math/math_constants.h"
 
 namespace {
 
-constexpr float kHalfPi = 1.5707964f;
 // 250 m/s in units per millisecond.
 constexpr float kMaxSpeed = 250.0f * Core::UnitsPerMetre / Core::MsPerSecond;
 // Damping time constants of a body out of water.
@@ -78,7 +78,7 @@ void eRigidBody::SetPosition(const Vec3& position) {
 
 void eRigidBody::Step(float h) {
   velocity_.ClampLength(kMaxSpeed);
-  if (h > 0.0f) angularVelocity_.ClampLength(kHalfPi / h);
+  if (h > 0.0f) angularVelocity_.ClampLength(MATH_HALF_PI / h);
   if (useSimpleStep_) {
     CRigidBody::Step(h, false);
   } else {
@@ -118,7 +118,7 @@ void eRigidBody::RungeKuttaStep(float h) {
     spin[k] = angularVelocity_;
   }
 
-  const auto weighted = [](const Vec3 (&d)[4]) {
+  const auto weighted = [](const Vec3(&d)[4]) {
     return Vec3((d[0].x + 2.0f * (d[1].x + d[2].x) + d[3].x) / 6.0f,
                 (d[0].y + 2.0f * (d[1].y + d[2].y) + d[3].y) / 6.0f,
                 (d[0].z + 2.0f * (d[1].z + d[2].z) + d[3].z) / 6.0f);

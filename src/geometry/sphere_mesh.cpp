@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "math/math_constants.h"
+
 namespace TraceVolume {
 
 namespace {
-
-constexpr float kPi = 3.1415927f;
 
 // Corners and faces of the frequency-1 sphere.
 constexpr int kFaces[20][3] = {{0, 1, 2},  {0, 2, 3},  {0, 3, 4},  {0, 4, 5},  {0, 5, 1},   {1, 10, 6}, {2, 6, 7},
@@ -23,11 +23,11 @@ void IcosahedronCorners(std::vector<Vec3>& out) {
   constexpr float kHeight = 0.4472136f;
   out.emplace_back(0.0f, 0.0f, 1.0f);
   for (int k = 0; k < 5; ++k) {
-    const float a = static_cast<float>(k) * kPi * 0.4f;
+    const float a = static_cast<float>(k) * MATH_PI * 0.4f;
     out.emplace_back(kRing * std::cos(a), kRing * std::sin(a), kHeight);
   }
   for (int m = 1; m < 10; m += 2) {
-    const float a = static_cast<float>(m) * kPi * 0.2f;
+    const float a = static_cast<float>(m) * MATH_PI * 0.2f;
     out.emplace_back(kRing * std::cos(a), kRing * std::sin(a), -kHeight);
   }
   out.emplace_back(0.0f, 0.0f, -1.0f);

@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "geometry/line_mesh_hook.h"
+#include "math/math_constants.h"
 
 namespace TraceVolume {
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
 
 enum eFace { kTopCap, kBottomCap, kMantle };
@@ -17,7 +17,7 @@ enum eFace { kTopCap, kBottomCap, kMantle };
 }  // namespace
 
 eCylinder::eCylinder(float radius, float height) : radius_(radius), halfHeight_(height / 2.0f) {
-  volume_ = 2.0f * kPi * radius * radius * halfHeight_;
+  volume_ = 2.0f * MATH_PI * radius * radius * halfHeight_;
   bounds_ = Box3(Vec3(-radius, -radius, -halfHeight_), Vec3(radius, radius, halfHeight_));
 }
 

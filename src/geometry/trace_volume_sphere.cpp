@@ -3,20 +3,15 @@
 #include <cmath>
 
 #include "geometry/sphere_mesh.h"
+#include "math/math_constants.h"
 
 namespace TraceVolume {
-
-namespace {
-
-constexpr float kPi = 3.1415927f;
-
-}  // namespace
 
 eSphere::eSphere(float radius) : radius_(radius) {
   // pi r^3, not the geometric 4/3 pi r^3: the masses and densities of the
   // game's data are tuned against this measure, and changing the factor
   // would make every spherical body a third heavier than its data intends.
-  volume_ = kPi * radius * radius * radius;
+  volume_ = MATH_PI * radius * radius * radius;
   bounds_ = Box3(Vec3(-radius, -radius, -radius), Vec3(radius, radius, radius));
 }
 

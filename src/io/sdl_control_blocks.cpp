@@ -14,8 +14,6 @@
 
 namespace {
 
-const eSDLToken kEndToken{};
-
 // Raises a counter for a scope and lowers it again, also when an error
 // unwinds through it.
 class eCounterScope {
@@ -36,7 +34,7 @@ bool IsName(int32_t kind) { return kind == eSDLToken::Ident || kind == eSDLToken
 const eSDLToken& eSDLReader::ReadToken(int flags) {
   for (;;) {
     eSDLParser* state = Innermost();
-    if (!state) return kEndToken;
+    if (!state) return eSDLToken::EndToken();
     const eSDLToken& token = state->Lex();
     switch (token.kind) {
       case eSDLToken::End:

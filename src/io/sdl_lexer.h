@@ -48,6 +48,12 @@ struct eSDLToken {
   // values of other kinds mean nothing.
   float floatValue = 0.0f;
   int32_t intValue = 0;
+
+  // The token of a reader at its end or with no text.
+  static const eSDLToken& EndToken() {
+    static const eSDLToken token{};
+    return token;
+  }
 };
 
 class eSDLLexer {
@@ -62,8 +68,7 @@ class eSDLLexer {
   static eSDLToken::eKind Lex(const char* text, size_t& position, int32_t& line, size_t& begin, size_t& end);
   // The same through the state table alone, byte by byte: what Lex gives for
   // every text (Lex takes shortcuts for the common shapes).
-  static eSDLToken::eKind LexByTable(const char* text, size_t& position, int32_t& line, size_t& begin,
-                                     size_t& end);
+  static eSDLToken::eKind LexByTable(const char* text, size_t& position, int32_t& line, size_t& begin, size_t& end);
 
   // The character classes of the language.
   [[nodiscard]] static bool IsBlank(unsigned char c);     // tab, LF, CR, space, '='

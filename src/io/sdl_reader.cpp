@@ -18,8 +18,6 @@
 
 namespace {
 
-const eSDLToken kEndToken{};
-
 struct eActiveMods {
   std::vector<std::string> names;
 };
@@ -186,7 +184,7 @@ const eSDLToken& eSDLReader::Next(int32_t kind) {
 
 const eSDLToken& eSDLReader::Current() const {
   const eSDLParser* state = Innermost();
-  return state ? state->Current() : kEndToken;
+  return state ? state->Current() : eSDLToken::EndToken();
 }
 
 void eSDLReader::PutBack() {

@@ -5,10 +5,9 @@
 #include "math/math_constants.h"
 #include "math/min_max.h"
 #include "math/segment2.h"
+#include "math/vec2.h"
 
 namespace {
-
-inline float Dot(const Vec2& a, const Vec2& b) { return a.x * b.x + a.y * b.y; }
 
 // One side of the rectangle: the line coordinate along one axis, which way is
 // out, and the side as an edge (start corner, unit direction, length).
@@ -32,9 +31,9 @@ inline bool Outside(const Side& side, const Vec2& p) {
 float EdgeDistanceSquared(const Segment2& seg, const Side& side) {
   Vec2 q;
   seg.start.Minus(q, side.edgeStart);
-  const float k = Dot(seg.direction, side.edgeDir);
-  const float qe = Dot(q, side.edgeDir);
-  const float qd = Dot(q, seg.direction);
+  const float k = DotProduct(seg.direction, side.edgeDir);
+  const float qe = DotProduct(q, side.edgeDir);
+  const float qd = DotProduct(q, seg.direction);
   const float denom = 1.0f - k * k;
   float s = 0.0f;
   if (denom != 0.0f) {
@@ -89,13 +88,13 @@ float Box2::SegmentDistanceSquared(const Box2& box, const Segment2& seg) {
     crossing.AddScaled(seg.direction, tCross);
     Vec2 fromCorner;
     crossing.Minus(fromCorner, side.edgeStart);
-    float u = Dot(fromCorner, side.edgeDir);
+    float u = DotProduct(fromCorner, side.edgeDir);
     ClampFloat(u, 0.0f, side.edgeLength);
     Vec2 edgePoint = side.edgeStart;
     edgePoint.AddScaled(side.edgeDir, u);
     Vec2 fromStart;
     edgePoint.Minus(fromStart, seg.start);
-    const float f = Dot(fromStart, seg.direction);
+    const float f = DotProduct(fromStart, seg.direction);
 
     const bool onEdge = startOut ? !(f < tCross - GEOM_EPSILON) : !(f > tCross + GEOM_EPSILON);
     if (onEdge) continue;

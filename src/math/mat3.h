@@ -56,6 +56,12 @@ inline constexpr Mat3 Mat3::Identity{Vec3(1.0f, 0.0f, 0.0f), Vec3(0.0f, 1.0f, 0.
 
 static_assert(sizeof(Mat3) == 9 * sizeof(float), "Mat3 is nine floats, row by row");
 
+// The value form of Mat3::Transform: M v for a matrix stored by rows.
+inline Vec3 Transformed(const Mat3& m, const Vec3& v) {
+  Vec3 out;
+  return Mat3::Transform(out, m, v);
+}
+
 // out = v.x * R0 + v.y * R1 + v.z * R2. Also takes a Mat34, whose translation
 // it ignores. out may be v.
 inline Vec3& RotateVector(Vec3& out, const Vec3& v, const Mat3& m) {

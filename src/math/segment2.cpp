@@ -4,12 +4,7 @@
 
 #include "math/math_constants.h"
 #include "math/min_max.h"
-
-namespace {
-
-inline float Dot(const Vec2& a, const Vec2& b) { return a.x * b.x + a.y * b.y; }
-
-}  // namespace
+#include "math/vec2.h"
 
 Segment2& Segment2::Init(const Vec2& start_, const Vec2& end_) {
   start = start_;
@@ -44,7 +39,7 @@ Segment2& Segment2::InitFromSegment3(const Vec3& start3, const Vec3& end3) {
 float Segment2::PointDistanceSquared(const Vec2& p) const {
   Vec2 w;
   p.Minus(w, start);
-  float t = Dot(w, direction);
+  float t = DotProduct(w, direction);
   ClampFloat(t, 0.0f, length);
   w.AddScaled(direction, -t);
   return w.LengthSquared();
@@ -53,9 +48,9 @@ float Segment2::PointDistanceSquared(const Vec2& p) const {
 float Segment2::DistanceSquared(const Segment2& a, const Segment2& b) {
   Vec2 w;
   b.start.Minus(w, a.start);
-  const float c = Dot(a.direction, b.direction);
-  const float d = Dot(a.direction, w);
-  const float e = Dot(b.direction, w);
+  const float c = DotProduct(a.direction, b.direction);
+  const float d = DotProduct(a.direction, w);
+  const float e = DotProduct(b.direction, w);
   const float denom = 1.0f - c * c;
 
   float s = 0.0f;

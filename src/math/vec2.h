@@ -85,3 +85,5 @@ static_assert(sizeof(Vec2) == 2 * sizeof(float), "Vec2 is copied as two 32-bit w
 
 // out = v * s, the factor given first.
 inline Vec2& ScaledVec2(Vec2& out, float s, const Vec2& v) { return Vec2::Scale(out, v, s); }
+
+inline float DotProduct(const Vec2& a, const Vec2& b) { return a.x * b.x + a.y * b.y; }

@@ -136,3 +136,11 @@ inline Vec3& ScaleVec3(Vec3& out, const Vec3& v, float s) { return out.SetScaled
 void ScaleToLength(Vec3& out, const Vec3& v, float len);
 
 inline float DotProduct(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// Value forms of Minus, Negated and SetCross, for expressions.
+inline Vec3 Difference(const Vec3& a, const Vec3& b) { return Vec3(a.x - b.x, a.y - b.y, a.z - b.z); }
+inline Vec3 Opposite(const Vec3& v) { return Vec3(-v.x, -v.y, -v.z); }
+inline Vec3 CrossProduct(const Vec3& a, const Vec3& b) {
+  Vec3 out;
+  return out.SetCross(a, b);
+}

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/console.h"
-#include "core/service.h"
 #include "core/error.h"
 #include "core/log_message.h"
-#include "platform/d3dx/d3dx.h"
+#include "core/service.h"
 #include "device/render_services.h"
+#include "platform/d3dx/d3dx.h"
 
 namespace Render {
 namespace {
@@ -35,11 +35,6 @@ D3D9::eMatrix ToMatrix(const Mat44& matrix) {
 
 // A NaN on either side counts as equal: such a constant is never resent.
 bool ComponentDiffers(float a, float b) { return !std::isnan(a) && !std::isnan(b) && a != b; }
-
-void Check(D3D9::eResult result, const char* file, int line) {
-  if (D3D9::Failed(result)) Error::RaiseHResult(file, line, result);
-}
-#define RENDER_CHECK(call) Check((call), __FILE__, __LINE__)
 
 }  // namespace
 
@@ -231,43 +226,43 @@ void eDevice::SetDepthBias(int level) {
 
 void eDevice::Clear(uint32_t count, const D3D9::eRect* rects, uint32_t flags, uint32_t colour, float z,
                     uint32_t stencil) {
-  RENDER_CHECK(device_->Clear(count, rects, flags, colour, z, stencil));
+  ERROR_CHECK_HRESULT(device_->Clear(count, rects, flags, colour, z, stencil));
 }
 
 void eDevice::ColorFill(D3D9::eSurface9* surface, const D3D9::eRect* rect, uint32_t colour) {
-  RENDER_CHECK(device_->ColorFill(surface, rect, colour));
+  ERROR_CHECK_HRESULT(device_->ColorFill(surface, rect, colour));
 }
 
 void eDevice::StretchRect(D3D9::eSurface9* source, const D3D9::eRect* sourceRect, D3D9::eSurface9* destination,
                           const D3D9::eRect* destinationRect, D3D9::eTextureFilter filter) {
-  RENDER_CHECK(device_->StretchRect(source, sourceRect, destination, destinationRect, filter));
+  ERROR_CHECK_HRESULT(device_->StretchRect(source, sourceRect, destination, destinationRect, filter));
 }
 
-void eDevice::BeginScene() { RENDER_CHECK(device_->BeginScene()); }
+void eDevice::BeginScene() { ERROR_CHECK_HRESULT(device_->BeginScene()); }
 
-void eDevice::EndScene() { RENDER_CHECK(device_->EndScene()); }
+void eDevice::EndScene() { ERROR_CHECK_HRESULT(device_->EndScene()); }
 
 void eDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, D3D9::eFormat format, D3D9::ePool pool,
                                 D3D9::tRef<D3D9::eIndexBuffer9>& out) {
-  RENDER_CHECK(device_->CreateIndexBuffer(length, usage, format, pool, out));
+  ERROR_CHECK_HRESULT(device_->CreateIndexBuffer(length, usage, format, pool, out));
 }
 
 void eDevice::CreateVertexShader(const uint32_t* function, D3D9::tRef<D3D9::eVertexShader9>& out) {
-  RENDER_CHECK(device_->CreateVertexShader(function, out));
+  ERROR_CHECK_HRESULT(device_->CreateVertexShader(function, out));
 }
 
 void eDevice::CreatePixelShader(const uint32_t* function, D3D9::tRef<D3D9::ePixelShader9>& out) {
-  RENDER_CHECK(device_->CreatePixelShader(function, out));
+  ERROR_CHECK_HRESULT(device_->CreatePixelShader(function, out));
 }
 
 void eDevice::CreateVertexDeclaration(const D3D9::eVertexElement* elements,
                                       D3D9::tRef<D3D9::eVertexDeclaration9>& out) {
-  RENDER_CHECK(device_->CreateVertexDeclaration(elements, out));
+  ERROR_CHECK_HRESULT(device_->CreateVertexDeclaration(elements, out));
 }
 
 void eDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, D3D9::eFormat format,
                                           D3D9::tRef<D3D9::eSurface9>& out) {
-  RENDER_CHECK(device_->CreateOffscreenPlainSurface(width, height, format, D3D9::POOL_SCRATCH, out));
+  ERROR_CHECK_HRESULT(device_->CreateOffscreenPlainSurface(width, height, format, D3D9::POOL_SCRATCH, out));
 }
 
 template <class Create>
@@ -283,19 +278,18 @@ D3D9::eResult eDevice::WithRetry(Create create) {
 void eDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t, D3D9::ePool pool,
                                  D3D9::tRef<D3D9::eVertexBuffer9>& out) {
   auto create = [&] { return device_->CreateVertexBuffer(length, usage, 0, pool, out); };
-  RENDER_CHECK(pool == D3D9::POOL_DEFAULT ? WithRetry(create) : create());
+  ERROR_CHECK_HRESULT(pool == D3D9::POOL_DEFAULT ? WithRetry(create) : create());
 }
 
 void eDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, D3D9::eFormat format,
                                         D3D9::eMultiSampleType multiSample, D3D9::tRef<D3D9::eSurface9>& out) {
-  RENDER_CHECK(WithRetry(
-      [&] { return device_->CreateDepthStencilSurface(width, height, format, multiSample, 0, false, out); }));
+  ERROR_CHECK_HRESULT(
+      WithRetry([&] { return device_->CreateDepthStencilSurface(width, height, format, multiSample, 0, false, out); }));
 }
 
 void eDevice::CreateRenderTarget(uint32_t width, uint32_t height, D3D9::eFormat format,
-                                 D3D9::eMultiSampleType multiSample, bool lockable,
-                                 D3D9::tRef<D3D9::eSurface9>& out) {
-  RENDER_CHECK(
+                                 D3D9::eMultiSampleType multiSample, bool lockable, D3D9::tRef<D3D9::eSurface9>& out) {
+  ERROR_CHECK_HRESULT(
       WithRetry([&] { return device_->CreateRenderTarget(width, height, format, multiSample, 0, lockable, out); }));
 }
 
@@ -303,7 +297,7 @@ bool eDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, ui
                             D3D9::ePool pool, D3D9::tRef<D3D9::eTexture9>& out, bool mayFail) {
   auto create = [&] { return device_->CreateTexture(width, height, levels, usage, format, pool, out); };
   if (!mayFail) {
-    RENDER_CHECK(WithRetry(create));
+    ERROR_CHECK_HRESULT(WithRetry(create));
     return true;
   }
   return D3D9::Succeeded(pool == D3D9::POOL_DEFAULT ? WithRetry(create) : create());
@@ -331,8 +325,7 @@ void eDevice::DrawPrimitive(D3D9::ePrimitiveType type, uint32_t startVertex, uin
   device_->DrawPrimitive(type, startVertex, primitiveCount);
 }
 
-void eDevice::DrawPrimitiveUP(D3D9::ePrimitiveType type, uint32_t primitiveCount, const void* data,
-                              uint32_t stride) {
+void eDevice::DrawPrimitiveUP(D3D9::ePrimitiveType type, uint32_t primitiveCount, const void* data, uint32_t stride) {
   FlushStates();
   device_->DrawPrimitiveUP(type, primitiveCount, data, stride);
 }

@@ -26,11 +26,6 @@ constexpr uint32_t kMipFilter = D3DX::FILTER_BOX | D3DX::FILTER_MIRROR | D3DX::F
 }
 #define SURFACE_UNSUPPORTED() Unsupported(__FILE__, __LINE__)
 
-void Check(D3D9::eResult result, const char* file, int line) {
-  if (D3D9::Failed(result)) Error::RaiseHResult(file, line, result);
-}
-#define SURFACE_CHECK(call) Check((call), __FILE__, __LINE__)
-
 eDevice& RenderDevice() {
   eDevice* device = GetDevice();
   if (!device) ERROR_RAISE(eFormat("Surfaces need the render device"));
@@ -46,7 +41,6 @@ const eScreenFormats& Screen() {
   (void)logged;
   return ScreenFormats();
 }
-
 
 }  // namespace
 
@@ -216,8 +210,8 @@ void eSurface::CreatePlainSurface() {
   if (flags_ & 0x8) actualSize_ = {GetPowerOfTwoSize(size_.x), GetPowerOfTwoSize(size_.y)};
   const D3D9::eFormat format = GetSurfaceFormat(flags_);
   if (format == D3D9::FMT_UNKNOWN) SURFACE_UNSUPPORTED();
-  RenderDevice().CreateOffscreenPlainSurface(static_cast<uint32_t>(actualSize_.x),
-                                             static_cast<uint32_t>(actualSize_.y), format, surface_);
+  RenderDevice().CreateOffscreenPlainSurface(static_cast<uint32_t>(actualSize_.x), static_cast<uint32_t>(actualSize_.y),
+                                             format, surface_);
 }
 
 tPoint2<int> eSurface::CreateTexture(uint32_t kind, const tPoint2<int>& size, D3D9::tRef<D3D9::eBaseTexture9>& made,
@@ -247,15 +241,14 @@ tPoint2<int> eSurface::CreateTexture(uint32_t kind, const tPoint2<int>& size, D3
   const auto width = static_cast<uint32_t>(actual.x), height = static_cast<uint32_t>(actual.y);
   eDevice& device = RenderDevice();
   D3D9::tRef<D3D9::eTexture9> texture;
-  if ((kind & SURFACE_KIND_TRY_TARGET) &&
-      device.CreateTexture(width, height, levels, D3D9::USAGE_RENDERTARGET, format, D3D9::POOL_DEFAULT, texture,
-                           true)) {
+  if ((kind & SURFACE_KIND_TRY_TARGET) && device.CreateTexture(width, height, levels, D3D9::USAGE_RENDERTARGET, format,
+                                                               D3D9::POOL_DEFAULT, texture, true)) {
     type_ = SURFACE_TARGET_TEXTURE;
   } else {
     if (format == D3D9::FMT_UNKNOWN) SURFACE_UNSUPPORTED();
     (void)device.CreateTexture(width, height, levels, usage, format, pool, texture, false);  // raises on failure
   }
-  SURFACE_CHECK(texture->GetSurfaceLevel(0, level0));
+  ERROR_CHECK_HRESULT(texture->GetSurfaceLevel(0, level0));
   made = texture;
   return actual;
 }
@@ -300,8 +293,8 @@ tRef<eSurface> eSurface::CreateFromTexture(D3D9::tRef<D3D9::eBaseTexture9> textu
   uint32_t usage = 0;
   switch (texture->GetType()) {
     case D3D9::RTYPE_CUBETEXTURE:
-      SURFACE_CHECK(static_cast<D3D9::eCubeTexture9*>(texture.Get())
-                        ->GetCubeMapSurface(D3D9::CUBEMAP_FACE_POSITIVE_X, 0, s.surface_));
+      ERROR_CHECK_HRESULT(static_cast<D3D9::eCubeTexture9*>(texture.Get())
+                              ->GetCubeMapSurface(D3D9::CUBEMAP_FACE_POSITIVE_X, 0, s.surface_));
       break;
     case D3D9::RTYPE_VOLUMETEXTURE: {
       D3D9::eVolumeDesc desc;
@@ -312,7 +305,7 @@ tRef<eSurface> eSurface::CreateFromTexture(D3D9::tRef<D3D9::eBaseTexture9> textu
       break;
     }
     default:
-      SURFACE_CHECK(static_cast<D3D9::eTexture9*>(texture.Get())->GetSurfaceLevel(0, s.surface_));
+      ERROR_CHECK_HRESULT(static_cast<D3D9::eTexture9*>(texture.Get())->GetSurfaceLevel(0, s.surface_));
       break;
   }
   if (s.surface_) {
@@ -387,7 +380,8 @@ void eSurface::Fill(const Rect& rect, uint32_t colour) {
       eLock cursor;
       if (!cursor.Init(this)) return;
       for (int32_t y = area.bottom - 1; y >= area.top; --y) {
-        uint8_t* p = cursor.start + static_cast<ptrdiff_t>(y) * cursor.pitch + static_cast<ptrdiff_t>(area.left) * bytes;
+        uint8_t* p =
+            cursor.start + static_cast<ptrdiff_t>(y) * cursor.pitch + static_cast<ptrdiff_t>(area.left) * bytes;
         for (int32_t x = area.left; x < area.right; ++x, p += bytes) D3D9::WritePixel(desc.format, p, colour);
       }
       Unlock();
@@ -475,8 +469,8 @@ void eSurface::ReduceMipLevels(int n) {
   auto* reduced = static_cast<D3D9::eTexture9*>(texture.Get());
   for (uint32_t level = 0; level < reduced->GetLevelCount(); ++level) {
     D3D9::tRef<D3D9::eSurface9> from, to;
-    SURFACE_CHECK(old->GetSurfaceLevel(level + static_cast<uint32_t>(n), from));
-    SURFACE_CHECK(reduced->GetSurfaceLevel(level, to));
+    ERROR_CHECK_HRESULT(old->GetSurfaceLevel(level + static_cast<uint32_t>(n), from));
+    ERROR_CHECK_HRESULT(reduced->GetSurfaceLevel(level, to));
     if (D3D9::Failed(D3DX::LoadSurfaceFromSurface(to.Get(), nullptr, nullptr, from.Get(), nullptr, nullptr,
                                                   D3DX::FILTER_NONE, 0))) {
       ERROR_WARNING_FMT(eFormat("Mip level not kept: %1%") << D3DX::LastError());
@@ -490,8 +484,8 @@ void eSurface::ChangeFormat(D3D9::eFormat format) {
   D3D9::tRef<D3D9::eBaseTexture9> newTexture;
   eDevice& device = RenderDevice();
   auto copy = [](D3D9::eSurface9* to, D3D9::eSurface9* from) {
-    if (D3D9::Failed(D3DX::LoadSurfaceFromSurface(to, nullptr, nullptr, from, nullptr, nullptr, D3DX::FILTER_NONE,
-                                                  0))) {
+    if (D3D9::Failed(
+            D3DX::LoadSurfaceFromSurface(to, nullptr, nullptr, from, nullptr, nullptr, D3DX::FILTER_NONE, 0))) {
       ERROR_WARNING_FMT(eFormat("Surface format not changed: %1%") << D3DX::LastError());
     }
   };
@@ -505,11 +499,11 @@ void eSurface::ChangeFormat(D3D9::eFormat format) {
                                false);  // raises on failure
     for (uint32_t level = 0; level < old->GetLevelCount(); ++level) {
       D3D9::tRef<D3D9::eSurface9> from, to;
-      SURFACE_CHECK(old->GetSurfaceLevel(level, from));
-      SURFACE_CHECK(texture->GetSurfaceLevel(level, to));
+      ERROR_CHECK_HRESULT(old->GetSurfaceLevel(level, from));
+      ERROR_CHECK_HRESULT(texture->GetSurfaceLevel(level, to));
       copy(to.Get(), from.Get());
     }
-    SURFACE_CHECK(texture->GetSurfaceLevel(0, newSurface));
+    ERROR_CHECK_HRESULT(texture->GetSurfaceLevel(0, newSurface));
     newTexture = texture;
   } else if (surface_) {
     D3D9::eSurfaceDesc desc;

@@ -7,26 +7,26 @@
 
 namespace {
 
-class eCounted : public eReferenced {
+class eHandled : public eReferenced {
  public:
-  explicit eCounted(int* destroyed) : destroyed_(destroyed) {}
-  ~eCounted() override { ++*destroyed_; }
+  explicit eHandled(int* destroyed) : destroyed_(destroyed) {}
+  ~eHandled() override { ++*destroyed_; }
 
  private:
   int* destroyed_;
 };
 
-class eDerived : public eCounted {
+class eDerivedHandled : public eHandled {
  public:
-  using eCounted::eCounted;
+  using eHandled::eHandled;
 };
 
 TEST(Ref, AdoptTakesTheCreatorsReferenceAndTheLastHandleDestroys) {
   int destroyed = 0;
   {
-    tRef<eCounted> first(new eCounted(&destroyed), kAdoptRef);
+    tRef<eHandled> first(new eHandled(&destroyed), kAdoptRef);
     EXPECT_EQ(first->RefCount(), 1);
-    tRef<eCounted> second = first;
+    tRef<eHandled> second = first;
     EXPECT_EQ(first->RefCount(), 2);
     EXPECT_EQ(second, first);
     first.Reset();
@@ -39,9 +39,9 @@ TEST(Ref, AdoptTakesTheCreatorsReferenceAndTheLastHandleDestroys) {
 
 TEST(Ref, TheAddingConstructorLeavesTheCallersReferenceWithTheCaller) {
   int destroyed = 0;
-  eCounted* object = new eCounted(&destroyed);
+  eHandled* object = new eHandled(&destroyed);
   {
-    const tRef<eCounted> handle(object);
+    const tRef<eHandled> handle(object);
     EXPECT_EQ(object->RefCount(), 2);
   }
   EXPECT_EQ(object->RefCount(), 1);
@@ -52,23 +52,23 @@ TEST(Ref, TheAddingConstructorLeavesTheCallersReferenceWithTheCaller) {
 
 TEST(Ref, MovesAssignmentsAndConversionsKeepTheCountExact) {
   int destroyed = 0;
-  tRef<eDerived> derived(new eDerived(&destroyed), kAdoptRef);
-  tRef<eCounted> base = derived;  // a copy adds one
+  tRef<eDerivedHandled> derived(new eDerivedHandled(&destroyed), kAdoptRef);
+  tRef<eHandled> base = derived;  // a copy adds one
   EXPECT_EQ(derived->RefCount(), 2);
-  tRef<eCounted> moved = std::move(base);  // a move adds none
+  tRef<eHandled> moved = std::move(base);  // a move adds none
   EXPECT_FALSE(base);
   EXPECT_EQ(moved->RefCount(), 2);
-  tRef<eCounted>& same = moved;
+  tRef<eHandled>& same = moved;
   moved = same;  // self-assignment keeps the reference
   EXPECT_EQ(moved->RefCount(), 2);
-  tRef<eCounted> fromDerived = std::move(derived);
+  tRef<eHandled> fromDerived = std::move(derived);
   EXPECT_EQ(fromDerived->RefCount(), 2);
-  std::vector<tRef<eCounted>> list{fromDerived, fromDerived};
+  std::vector<tRef<eHandled>> list{fromDerived, fromDerived};
   EXPECT_EQ(moved->RefCount(), 4);
   list.clear();
   moved = nullptr;
   EXPECT_EQ(destroyed, 0);
-  eCounted* raw = fromDerived.Detach();
+  eHandled* raw = fromDerived.Detach();
   EXPECT_FALSE(fromDerived);
   EXPECT_EQ(raw->RefCount(), 1) << "detaching hands the reference over without releasing it";
   raw->Release();
@@ -78,9 +78,9 @@ TEST(Ref, MovesAssignmentsAndConversionsKeepTheCountExact) {
 TEST(Ref, AnObjectNotMadeOnTheHeapIsCountedButNeverDeleted) {
   int destroyed = 0;
   {
-    eCounted local(&destroyed);
+    eHandled local(&destroyed);
     {
-      const tRef<eCounted> handle(&local);
+      const tRef<eHandled> handle(&local);
       EXPECT_EQ(local.RefCount(), 1);
     }
     EXPECT_EQ(local.RefCount(), 0);

@@ -53,7 +53,8 @@ TEST(Tags, CopiesAndAssignmentsKeepTheCounts) {
   b = a;
   EXPECT_EQ(a.UseCount(), 2);
   EXPECT_EQ(eTag::Find("tagtest_count_b")->UseCount(), 1);  // only the lookup's own handle
-  b = b;
+  const eTag& same = b;
+  b = same;  // self-assignment
   EXPECT_EQ(a.UseCount(), 2);
   b.InitFromCString("tagtest_count_b");
   EXPECT_EQ(a.UseCount(), 1);

@@ -55,7 +55,7 @@ std::string ListText(const DDA::eBrowseItems& list) {
 }
 
 // The options as the options code declares them.
-class eOptions : public DDA::eServer {
+class eVideoOptions : public DDA::eServer {
  public:
   void DDA_Handle() override {
     if (DDA::BeginGroup("video")) {
@@ -237,7 +237,7 @@ TEST(OptionEnumerations, FiltersOfferWhatTheDeviceSupports) {
 }
 
 TEST(EnumeratedProperty, IsWrittenByNameAndOnlyWhenItHasAValue) {
-  eOptions options;
+  eVideoOptions options;
   // lights_quality holds "full" (-1): not written at all; names that are not
   // identifiers are quoted.
   EXPECT_EQ(Packed(options),
@@ -273,7 +273,7 @@ TEST(EnumeratedProperty, ReadsNamesWithoutRegardToCase) {
   };
   for (const eCase& c : cases) {
     CoreTests::eWarnings warnings;
-    eOptions options;
+    eVideoOptions options;
     Load(options, c.text);
     EXPECT_EQ(options.fxQuality, c.fx) << c.text;
     EXPECT_EQ(options.depth, c.depth) << c.text;
@@ -282,10 +282,10 @@ TEST(EnumeratedProperty, ReadsNamesWithoutRegardToCase) {
   }
 
   // What is written reads back.
-  eOptions source;
+  eVideoOptions source;
   source.shadow = User::ShadowCrossFilterShadowmap;
   source.rate = User::SoundRate44kHz;
-  eOptions target;
+  eVideoOptions target;
   target.lightsQuality = User::LightsMedium;
   DDA::CopyProperties(target, source);
   EXPECT_EQ(target.shadow, User::ShadowCrossFilterShadowmap);
@@ -306,7 +306,7 @@ TEST(EnumeratedProperty, GetAndSetWorkOnVisiblePositions) {
     EXPECT_EQ(static_cast<int>(filtered.shadow), User::ShadowGroundShadowmap) << position;
   }
 
-  eOptions options;
+  eVideoOptions options;
   EXPECT_EQ(GetPosition(options, "video/fx_quality", &typeid(User::eFxQuality)), 2);
   EXPECT_EQ(GetPosition(options, "video/lights_quality", &typeid(User::eLightsQuality)), 2);
   // ... and store -1 in an unfiltered one.

@@ -2,6 +2,7 @@
 
 #include "dda/param_hints.h"
 #include "dda/value.h"
+#include "reflection_test_support.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ void ExpectSameRecord(const eParamHints& a, const eParamHints& b) {
   EXPECT_EQ(a.setMask, b.setMask);
 }
 
-const char* const kQualities[] = {"low", "medium", "high", nullptr};
+using DDATests::kQualities;
 
 TEST(Hints, TheDefaultRecordIsATextInputThatIsWrittenAndSetsNothing) {
   const eParamHints& hints = eParamHints::Default();

@@ -15,6 +15,9 @@
 
 namespace DDATests {
 
+// The names of a three-step quality list, ended by a null entry.
+inline const char* const kQualities[] = {"low", "medium", "high", nullptr};
+
 // What DDA::Pack writes for the server into a fresh writer.
 inline std::string Packed(DDA::eServer& server) {
   return IoTests::Written([&](eSDLWriter& writer) { DDA::Pack(server, writer); });

@@ -17,9 +17,9 @@ namespace {
 using DDA::ePath;
 using DDATests::eBreed;
 
-class eBreeds : public DDA::eRepositoryVector<eBreed> {
+class eBreedRepository : public DDA::eRepositoryVector<eBreed> {
  public:
-  eBreeds() : eRepositoryVector("/set/breed/", "breed") {}
+  eBreedRepository() : eRepositoryVector("/set/breed/", "breed") {}
   std::vector<std::string> Names() {
     std::vector<std::string> names;
     for (eBreed* item : *this) names.push_back(item->name + "=" + std::to_string(item->speed));
@@ -39,7 +39,7 @@ TEST_F(RepositoryVector, ResetReadsTheFolderAgainAfterItChanged) {
   Write("set/breed/alpha.set", "{breed {speed 1}}");
   Write("set/breed/sub/beta.set", "{breed {speed 2}}");
   Mount();
-  eBreeds breeds;
+  eBreedRepository breeds;
   breeds.Reset();
   EXPECT_EQ(breeds.Names(), (std::vector<std::string>{"alpha=1", "sub/beta=2"}));
 
@@ -58,7 +58,7 @@ TEST_F(RepositoryVector, SavingOnlyTheChangedItemsWritesWhatTheEditorChanged) {
   Write("set/breed/beta.set", untouched);
   Write("set/breed/gone.set", "{breed}");
   Mount();
-  eBreeds breeds;
+  eBreedRepository breeds;
   breeds.Reset();
 
   DDA::eValue speed;

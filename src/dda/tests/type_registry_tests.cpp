@@ -22,6 +22,7 @@
 #include "io/resource_name.h"
 #include "math/vec2.h"
 #include "math/vec3.h"
+#include "reflection_test_support.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/text_data.h"
 #include "testsupport/scripted_message_box.h"
@@ -47,7 +48,7 @@ eValue Typed(const std::type_info& type, const char* text) {
 
 // The enumerated int of the tests: three words, shown, written and read by
 // name.
-const char* const kQualities[] = {"low", "medium", "high", nullptr};
+using DDATests::kQualities;
 eParamHints QualityHints() {
   eParamHints hints;
   hints.SetStringTable(kQualities)

@@ -7,6 +7,7 @@
 #include "dda/param_hints.h"
 #include "dda/value.h"
 #include "dda/value_list.h"
+#include "reflection_test_support.h"
 #include "testsupport/core/log_capture.h"
 
 namespace {
@@ -19,7 +20,7 @@ std::vector<std::string> Texts(const DDA::eBrowseItems& list) {
   return texts;
 }
 
-const char* const kQualities[] = {"low", "medium", "high", nullptr};
+using DDATests::kQualities;
 
 TEST(ValueList, AStringTableGivesItsTextsInOrderAndLookupComparesBytes) {
   eParamHints hints;

@@ -89,7 +89,8 @@ TEST(Value, CopiesAndMovesCarryTheBytesTheTypeAndTheHints) {
   assigned.Set(5);
   assigned = original;
   EXPECT_TRUE(assigned.Equals(original));
-  assigned = assigned;  // self-assignment keeps the value
+  const eValue& same = assigned;
+  assigned = same;  // self-assignment keeps the value
   EXPECT_STREQ(assigned.UnpackStr(&typeid(std::string)), "a text longer than twelve");
 }
 

@@ -54,6 +54,12 @@ class InputTest : public WindowTest {
   }
 
   void TearDown() override {
+    // The mouse is a program-wide object that remembers the pointer's last
+    // position: bring the pointer back to where a fresh window system has it
+    // and let the mouse see it, so that no motion of this test's pointer
+    // shows up in the next test's first poll.
+    windows_->MovePointer(0, 0);
+    Device::Input::PollAll();
     Device::Input::Keyboard().Release();
     Device::Input::Mouse().Release();
     Device::ReleaseInput();

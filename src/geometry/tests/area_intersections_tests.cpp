@@ -6,26 +6,20 @@
 #include <random>
 #include <string>
 
-#include "testsupport/core/raised_errors.h"
 #include "geometry/area_outline.h"
 #include "geometry/bounding_area.h"
 #include "geometry/bounding_volume.h"
 #include "geometry_test_helpers.h"
+#include "testsupport/core/raised_errors.h"
+#include "testsupport/math_near.h"
 
 namespace {
 
 using GeometryTest::MakeRect;
 using GeometryTest::Near;
+using GeometryTest::Polygon;
 
-constexpr float kTol = 1e-5f;
-
-eBoundingPolygon2 Polygon(std::initializer_list<Vec2> points, const Vec2& centre, float radius) {
-  eBoundingPolygon2 p;
-  const std::vector<Vec2> v(points);
-  p.outline.Init(v, centre);
-  p.radius = radius;
-  return p;
-}
+using TestSupport::kTol;
 
 bool Meet(const eBoundingObject& a, const eBoundingObject& b) {
   return eBoundingObject::Intersect(a.GetType(), a, b.GetType(), b);

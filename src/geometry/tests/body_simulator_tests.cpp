@@ -1,5 +1,3 @@
-#include "geometry/body_simulator.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,9 +7,9 @@
 #include <vector>
 
 #include "core/quant_control.h"
-#include "testsupport/core/state_guards.h"
 #include "core/unit_constants.h"
 #include "geometry/body_contact.h"
+#include "geometry/body_simulator.h"
 #include "geometry/game_entity_material.h"
 #include "geometry/grenade_simulator.h"
 #include "geometry/interaction_info.h"
@@ -19,6 +17,7 @@
 #include "geometry/scene_line_trace.h"
 #include "geometry_test_helpers.h"
 #include "physics_test_doubles.h"
+#include "testsupport/core/state_guards.h"
 
 namespace {
 
@@ -72,7 +71,8 @@ TEST_F(BodySimulatorTest, TheRegistryFindsTheKindsByNameWithoutRegardToCase) {
   for (const auto& kind : kinds) {
     const std::unique_ptr<eBodySimulator> simulator = eBodySimulator::Create(kind.name);
     ASSERT_NE(simulator, nullptr) << kind.name;
-    EXPECT_EQ(typeid(*simulator), kind.type) << kind.name;
+    const eBodySimulator& made = *simulator;
+    EXPECT_EQ(typeid(made), kind.type) << kind.name;
   }
   EXPECT_EQ(eBodySimulator::Create("airborne"), nullptr);
 }
@@ -80,7 +80,7 @@ TEST_F(BodySimulatorTest, TheRegistryFindsTheKindsByNameWithoutRegardToCase) {
 TEST_F(BodySimulatorTest, AnEntityIsInWaterWhenMoreThanAFifthOfItsPointsAre) {
   BindWorld(-100.0f);
   struct Case {
-    int wet;         // of 10 points
+    int wet;  // of 10 points
     bool inWater;
   };
   for (const Case& c : {Case{2, false}, Case{3, true}}) {
@@ -135,8 +135,7 @@ TEST_F(BodySimulatorTest, PointsBelowTheGroundBecomeAtMostFourContactsWithTheGro
   BindWorld(0.0f);
   Physics::SceneCalls().getTerrainTypeName.Bind([](int) { return eTag("sand"); });
   static const eGameEntityMaterial sand(2.5f, 0.05f);
-  Physics::EntityCalls().findMaterial.Bind(
-      [](const eTag& name) { return name == eTag("sand") ? &sand : nullptr; });
+  Physics::EntityCalls().findMaterial.Bind([](const eTag& name) { return name == eTag("sand") ? &sand : nullptr; });
   std::vector<Vec3> points;
   for (int i = 0; i < 6; ++i) points.push_back(Vec3(static_cast<float>(i + 1), 0, -0.1f * static_cast<float>(i + 1)));
   points.push_back(Vec3(3, 3, 2));  // above the ground
@@ -150,8 +149,8 @@ TEST_F(BodySimulatorTest, PointsBelowTheGroundBecomeAtMostFourContactsWithTheGro
   EXPECT_EQ(contacts[0].bodyB, nullptr);
   EXPECT_NEAR(contacts[0].depth, 0.6f, 1e-6f);  // the deepest first
   EXPECT_TRUE(Near(contacts[0].normal, Vec3::UnitZ, 0));
-  EXPECT_EQ(contacts[0].friction, 2.5f);         // the larger of sand's and the default's
-  EXPECT_EQ(contacts[0].restitution, 0.05f);     // the smaller
+  EXPECT_EQ(contacts[0].friction, 2.5f);      // the larger of sand's and the default's
+  EXPECT_EQ(contacts[0].restitution, 0.05f);  // the smaller
 
   // Stopping the simulation takes the body's contacts away; so does
   // deleting the simulator.

@@ -2,22 +2,23 @@
 
 #include <cmath>
 
-#include "testsupport/core/raised_errors.h"
 #include "geometry/bounding_volume.h"
 #include "geometry/distance_result.h"
+#include "geometry_test_helpers.h"
 #include "math/mat3.h"
 #include "math/mat34.h"
 #include "math/math_constants.h"
 #include "math/vec2.h"
 #include "math/vec3.h"
-#include "geometry_test_helpers.h"
+#include "testsupport/core/raised_errors.h"
+#include "testsupport/math_near.h"
 
 namespace {
 
 using GeometryTest::MakeRect;
 using GeometryTest::Near;
 
-constexpr float kTol = 1e-5f;
+using TestSupport::kTol;
 
 eBoundingLozenge3 Lozenge(float radius, const Rect3& core) {
   eBoundingLozenge3 l;
@@ -29,7 +30,7 @@ eBoundingLozenge3 Lozenge(float radius, const Rect3& core) {
 TEST(BoundingVolumes, ReportTheirTypeCodes) {
   eCompoundVolume compound;
   const std::pair<const eBoundingObject*, int32_t> cases[] = {
-      {new eBoundingSphere3, 32}, {new eBoundingBox3, 33},    {new eBoundingCapsule3, 34},
+      {new eBoundingSphere3, 32},  {new eBoundingBox3, 33},          {new eBoundingCapsule3, 34},
       {new eBoundingLozenge3, 35}, {compound.Clone().release(), 36}, {new eBoundingHandler, 80},
   };
   for (const auto& [object, code] : cases) {

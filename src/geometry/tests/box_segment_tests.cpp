@@ -5,20 +5,21 @@
 #include <random>
 
 #include "geometry/line_box_clip.h"
+#include "geometry_test_helpers.h"
 #include "math/box2.h"
 #include "math/box3.h"
 #include "math/mat3.h"
 #include "math/mat34.h"
 #include "math/min_max.h"
-#include "math/segment2.h"
 #include "math/plane3.h"
-#include "geometry_test_helpers.h"
+#include "math/segment2.h"
+#include "testsupport/math_near.h"
 
 namespace {
 
 using GeometryTest::Near;
 
-constexpr float kTol = 1e-5f;
+using TestSupport::kTol;
 
 Segment2 Seg(float ax, float ay, float bx, float by) {
   Segment2 s;

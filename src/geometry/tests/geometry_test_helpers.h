@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
+#include <vector>
 
+#include "geometry/bounding_area.h"
+#include "geometry/rect3.h"
+#include "geometry/segment3.h"
+#include "geometry/trace_volume.h"
 #include "math/mat34.h"
 #include "math/vec2.h"
 #include "math/vec3.h"
-#include "geometry/rect3.h"
-#include "geometry/segment3.h"
 #include "testsupport/math_near.h"
 
 namespace GeometryTest {
@@ -85,6 +89,23 @@ inline Vec3 LocalOf(const Mat34& m, const Vec3& p) {
   const Vec3 d(p.x - m.T.x, p.y - m.T.y, p.z - m.T.z);
   return Vec3(d.x * m.R0.x + d.y * m.R0.y + d.z * m.R0.z, d.x * m.R1.x + d.y * m.R1.y + d.z * m.R1.z,
               d.x * m.R2.x + d.y * m.R2.y + d.z * m.R2.z);
+}
+
+// A polygon area of the given corners, centre and radius.
+inline eBoundingPolygon2 Polygon(std::initializer_list<Vec2> points, const Vec2& centre, float radius) {
+  eBoundingPolygon2 p;
+  const std::vector<Vec2> v(points);
+  p.outline.Init(v, centre);
+  p.radius = radius;
+  return p;
+}
+
+// A rigid placement with its inverse.
+inline TraceVolume::ePlacementPair Pair(const Mat34& world) {
+  TraceVolume::ePlacementPair pair;
+  pair.world = world;
+  EXPECT_TRUE(InvertMat34(pair.inverse, world));
+  return pair;
 }
 
 }  // namespace GeometryTest

@@ -5,16 +5,17 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "geometry/convex_shape.h"
 #include "geometry/gjk.h"
-#include "math/mat34.h"
 #include "geometry/trace_volume_box.h"
 #include "geometry/trace_volume_cylinder.h"
 #include "geometry/trace_volume_queries.h"
 #include "geometry/trace_volume_sphere.h"
 #include "geometry_test_helpers.h"
+#include "math/mat34.h"
 
 namespace {
 
@@ -171,9 +172,12 @@ struct eReferenceShape {
     const Vec3 l(DotProduct(d, placement.R0), DotProduct(d, placement.R1), DotProduct(d, placement.R2));
     const double offset = DotProduct(d, placement.T);
     switch (kind) {
-      case 0: return offset + half.x * std::fabs(l.x) + half.y * std::fabs(l.y) + half.z * std::fabs(l.z);
-      case 1: return offset + half.x * std::sqrt(DotProduct(d, d));
-      default: return offset + half.z * std::fabs(l.z) + half.x * std::sqrt(l.x * l.x + l.y * l.y);
+      case 0:
+        return offset + half.x * std::fabs(l.x) + half.y * std::fabs(l.y) + half.z * std::fabs(l.z);
+      case 1:
+        return offset + half.x * std::sqrt(DotProduct(d, d));
+      default:
+        return offset + half.z * std::fabs(l.z) + half.x * std::sqrt(l.x * l.x + l.y * l.y);
     }
   }
   // The point of the shape nearest to p (double precision, from the local
@@ -201,8 +205,10 @@ struct eReferenceShape {
       q[2] = std::clamp(q[2], -static_cast<double>(half.z), static_cast<double>(half.z));
     }
     for (int j = 0; j < 3; ++j) {
-      out[j] = (j == 0 ? placement.T.x : j == 1 ? placement.T.y : placement.T.z) + q[0] * (&rows[0]->x)[j] +
-               q[1] * (&rows[1]->x)[j] + q[2] * (&rows[2]->x)[j];
+      out[j] = (j == 0   ? placement.T.x
+                : j == 1 ? placement.T.y
+                         : placement.T.z) +
+               q[0] * (&rows[0]->x)[j] + q[1] * (&rows[1]->x)[j] + q[2] * (&rows[2]->x)[j];
     }
   }
   // The radius of a ball around the placement's origin that holds the shape.
@@ -212,9 +218,12 @@ struct eReferenceShape {
   bool Holds(const Vec3& p, float slack) const {
     const Vec3 q = LocalOf(placement, p);
     switch (kind) {
-      case 0: return std::fabs(q.x) <= half.x + slack && std::fabs(q.y) <= half.y + slack && std::fabs(q.z) <= half.z + slack;
-      case 1: return q.Length() <= half.x + slack;
-      default: return std::sqrt(q.x * q.x + q.y * q.y) <= half.x + slack && std::fabs(q.z) <= half.z + slack;
+      case 0:
+        return std::fabs(q.x) <= half.x + slack && std::fabs(q.y) <= half.y + slack && std::fabs(q.z) <= half.z + slack;
+      case 1:
+        return q.Length() <= half.x + slack;
+      default:
+        return std::sqrt(q.x * q.x + q.y * q.y) <= half.x + slack && std::fabs(q.z) <= half.z + slack;
     }
   }
 };
@@ -287,21 +296,28 @@ TEST_F(ConvexQueries, RandomPlacedShapesMatchTheSupportReference) {
     const float angle = 2.3999632f * static_cast<float>(i);
     directions.emplace_back(ring * std::cos(angle), ring * std::sin(angle), z);
   }
-  int separated = 0, overlapping = 0;
+  int separated = 0, overlapping = 0, decided = 0;
   for (int trial = 0; trial < 300; ++trial) {
     eReferenceShape ref[2];
     std::unique_ptr<TraceVolume::eConvex> shapes[2];
     for (int i = 0; i < 2; ++i) {
       ref[i].kind = static_cast<int>(random() % 3);
       ref[i].placement = RandomPlacement(random, 3.0f);
+      // One draw per statement: the order of a call's arguments is the
+      // compiler's choice, and the shapes must not depend on it.
       if (ref[i].kind == 0) {
-        ref[i].half = Vec3(size(random), size(random), size(random));
+        const float x = size(random);
+        const float y = size(random);
+        const float z = size(random);
+        ref[i].half = Vec3(x, y, z);
         shapes[i] = std::make_unique<eBox>(Vec3(2 * ref[i].half.x, 2 * ref[i].half.y, 2 * ref[i].half.z));
       } else if (ref[i].kind == 1) {
         ref[i].half = Vec3(size(random), 0, 0);
         shapes[i] = std::make_unique<eSphere>(ref[i].half.x);
       } else {
-        ref[i].half = Vec3(size(random), 0, size(random));
+        const float radius = size(random);
+        const float halfHeight = size(random);
+        ref[i].half = Vec3(radius, 0, halfHeight);
         shapes[i] = std::make_unique<eCylinder>(ref[i].half.x, 2 * ref[i].half.z);
       }
     }
@@ -335,13 +351,22 @@ TEST_F(ConvexQueries, RandomPlacedShapesMatchTheSupportReference) {
     }
     Vec3 v(1, 0, 0);
     const bool overlap = DT_Intersect(a, b, v);
-    if (above > 0.01 || below < -0.01) {
-      EXPECT_EQ(overlap, below < 0) << trial << " kinds " << ref[0].kind << " " << ref[1].kind << " " << below << " "
-                                    << above;
+    // The verdict is checked where the reference decides it: a plane parts
+    // the shapes by more than the tolerance, or the projections met in a
+    // common point and no plane comes near to parting them.
+    const std::string shown = std::to_string(trial) + " kinds " + std::to_string(ref[0].kind) + " " +
+                              std::to_string(ref[1].kind) + " " + std::to_string(below) + " " + std::to_string(above);
+    if (below > 0.01) {
+      EXPECT_FALSE(overlap) << shown;
+      ++decided;
+    } else if (above < 1e-3 && below < -0.01) {
+      EXPECT_TRUE(overlap) << shown;
+      ++decided;
     }
   }
   EXPECT_GT(separated, 50);
   EXPECT_GT(overlapping, 30);
+  EXPECT_GT(decided, 250);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 using GeometryTest::Near;
 using GeometryTest::TurnZ;
 
-constexpr float kTol = 1e-4f;
+constexpr float kCloudTol = 1e-4f;
 
 TEST(PointCloud, FitsTheBoxOfASquareTurnedByThirtyDegreesAtTheThirdTurn) {
   // A 2 x 2 square about (5, 3), turned by 30 degrees, at two heights.
@@ -27,11 +27,11 @@ TEST(PointCloud, FitsTheBoxOfASquareTurnedByThirtyDegreesAtTheThirdTurn) {
   }
 
   eBoundingObb2 box;
-  EXPECT_NEAR(cloud.FitObb2(box, 9), 4.0f, kTol);
-  EXPECT_TRUE(Near(box.axis, u, kTol));  // i = 3 of 9 over a quarter turn
-  EXPECT_NEAR(box.halfAlong, 1.0f, kTol);
-  EXPECT_NEAR(box.halfAcross, 1.0f, kTol);
-  EXPECT_TRUE(Near(box.centre, Vec2(5, 3), kTol));
+  EXPECT_NEAR(cloud.FitObb2(box, 9), 4.0f, kCloudTol);
+  EXPECT_TRUE(Near(box.axis, u, kCloudTol));  // i = 3 of 9 over a quarter turn
+  EXPECT_NEAR(box.halfAlong, 1.0f, kCloudTol);
+  EXPECT_NEAR(box.halfAcross, 1.0f, kCloudTol);
+  EXPECT_TRUE(Near(box.centre, Vec2(5, 3), kCloudTol));
 
   // No turns: the box is left alone and the area is the "none" value.
   const eBoundingObb2 untouched(Vec2(9, 9), Vec2(0, 1), 2.0f, 3.0f);
@@ -41,14 +41,14 @@ TEST(PointCloud, FitsTheBoxOfASquareTurnedByThirtyDegreesAtTheThirdTurn) {
   EXPECT_FLOAT_EQ(box.halfAcross, 3.0f);
 
   eBoundingCircle2 circle;
-  EXPECT_NEAR(cloud.FitCircle2(circle), 3.1415927f * 2.0f, kTol);
-  EXPECT_TRUE(Near(circle.centre, Vec2(5, 3), kTol));
-  EXPECT_NEAR(circle.radius, std::sqrt(2.0f), kTol);
+  EXPECT_NEAR(cloud.FitCircle2(circle), 3.1415927f * 2.0f, kCloudTol);
+  EXPECT_TRUE(Near(circle.centre, Vec2(5, 3), kCloudTol));
+  EXPECT_NEAR(circle.radius, std::sqrt(2.0f), kCloudTol);
 
   eBoundingBox3 bounds;
   cloud.GetBox(bounds);
-  EXPECT_NEAR(bounds.max.z, 7.0f, kTol);
-  EXPECT_NEAR(bounds.max.x - bounds.min.x, 2 * (u.x + u.y), kTol);
+  EXPECT_NEAR(bounds.max.z, 7.0f, kCloudTol);
+  EXPECT_NEAR(bounds.max.x - bounds.min.x, 2 * (u.x + u.y), kCloudTol);
 }
 
 TEST(PointCloud, RangesAlongAndAcrossADirection) {
@@ -62,7 +62,7 @@ TEST(PointCloud, RangesAlongAndAcrossADirection) {
   // Across (u.y, -u.x) = (1, 0).
   EXPECT_FLOAT_EQ(across.min, -1.0f);
   EXPECT_FLOAT_EQ(across.max, 3.0f);
-  EXPECT_NEAR(cloud.MaxRadius2(), std::sqrt(13.0f), kTol);
+  EXPECT_NEAR(cloud.MaxRadius2(), std::sqrt(13.0f), kCloudTol);
 }
 
 TEST(PointCloud, AnEmptyCloudGivesPointShapesAtTheOrigin) {
@@ -91,13 +91,13 @@ TEST(PointCloud, TransformsIntoAFrameUnlessItCannotBeInverted) {
   // The frame turned a quarter about z and moved to (10, 0, 0): the world
   // point (10, 5) lies 5 along the frame's x.
   EXPECT_TRUE(cloud.TransformToLocal(TurnZ(1.5707964f, Vec3(10, 0, 0))));
-  EXPECT_TRUE(Near(cloud.points[0], Vec3(0, 0, 1), kTol));
-  EXPECT_TRUE(Near(cloud.points[1], Vec3(5, 0, 2), kTol));
+  EXPECT_TRUE(Near(cloud.points[0], Vec3(0, 0, 1), kCloudTol));
+  EXPECT_TRUE(Near(cloud.points[1], Vec3(5, 0, 2), kCloudTol));
 
   Mat34 flat = Mat34::Identity;
   flat.R2 = Vec3::Zero;
   EXPECT_FALSE(cloud.TransformToLocal(flat));
-  EXPECT_TRUE(Near(cloud.points[1], Vec3(5, 0, 2), kTol));
+  EXPECT_TRUE(Near(cloud.points[1], Vec3(5, 0, 2), kCloudTol));
 }
 
 }  // namespace

@@ -1,20 +1,18 @@
-#include "geometry/rigid_body.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "testsupport/core/log_capture.h"
 #include "core/unit_constants.h"
+#include "geometry/rigid_body.h"
 #include "geometry_test_helpers.h"
+#include "math/math_constants.h"
 #include "math/quaternion.h"
+#include "testsupport/core/log_capture.h"
 
 namespace {
 
 using GeometryTest::Near;
-
-constexpr float kPi = 3.1415927f;
 
 // A body without gravity or damping at the identity placement.
 void MakeFree(eRigidBody& body) {
@@ -32,9 +30,11 @@ TEST(RigidBody, MassPropertiesAreCheckedAndARefusalChangesNothing) {
     const char* warning;  // null: accepted
   };
   const Case cases[] = {
-      {{1, 1, 3}, 5,
+      {{1, 1, 3},
+       5,
        "TOI_body does not follow the triangle rule: TOI_body[0]+TOI_body[1]>TOI_body[2] (and cyclically)"},
-      {{3, 1, 1}, 5,
+      {{3, 1, 1},
+       5,
        "TOI_body does not follow the triangle rule: TOI_body[0]+TOI_body[1]>TOI_body[2] (and cyclically)"},
       {{1, 1, 2}, 5, nullptr},  // equality is allowed
       {{0, 0, 0}, 5, nullptr},  // a point mass
@@ -151,23 +151,21 @@ TEST(RigidBody, SpeedAndTurnAreHeldToTheirLimits) {
   body.Step(10.0f);
   EXPECT_TRUE(Near(body.GetVelocity(), Vec3(0, 3, 4), 1e-5f));
   // A quarter turn per step of 10 ms, about the same axis.
-  EXPECT_TRUE(Near(body.GetAngularVelocity(), Vec3(0, 0, -kPi / 20.0f), 1e-6f));
+  EXPECT_TRUE(Near(body.GetAngularVelocity(), Vec3(0, 0, -MATH_PI / 20.0f), 1e-6f));
 }
 
 TEST(RigidBody, RestComesFromMovingLessThanTheThresholdWithinTheCheck) {
   // Quanta of 50 ms scale both limits to 2.5 units. The check falls due on
   // the step that takes the timer past 600 ms: the 13th, after 650 ms.
   struct Case {
-    Vec3 velocity;      // units per 650 ms
-    Vec3 spin;          // radians per 650 ms about z
+    Vec3 velocity;  // units per 650 ms
+    Vec3 spin;      // radians per 650 ms about z
     bool resting;
   };
   const Case cases[] = {
-      {{0, 0, 0}, {0, 0, 0}, true},
-      {{2.4f, 0, 0}, {0, 0, 0}, true},
-      {{2.6f, 0, 0}, {0, 0, 0}, false},
-      {{0, 0, 0}, {0, 0, 0.24f}, true},   // an arc of 2.4 at extent 10
-      {{0, 0, 0}, {0, 0, 0.26f}, false},  // 2.6
+      {{0, 0, 0}, {0, 0, 0}, true},      {{2.4f, 0, 0}, {0, 0, 0}, true},
+      {{2.6f, 0, 0}, {0, 0, 0}, false},  {{0, 0, 0}, {0, 0, 0.24f}, true},  // an arc of 2.4 at extent 10
+      {{0, 0, 0}, {0, 0, 0.26f}, false},                                    // 2.6
   };
   for (const Case& c : cases) {
     eRigidBody body;
@@ -192,9 +190,9 @@ TEST(RigidBody, OrientationFromAMatrixRoundTrips) {
   const Quat turns[] = {
       Quat::Identity,
       Quat::FromAxisAngle(0.7f, Vec3(0, 0, 1), true),
-      Quat::FromAxisAngle(kPi, Vec3(1, 0, 0), true),  // trace -1: the diagonal decides
-      Quat::FromAxisAngle(kPi, Vec3(0, 1, 0), true),
-      Quat::FromAxisAngle(kPi, Vec3(0, 0, 1), true),
+      Quat::FromAxisAngle(MATH_PI, Vec3(1, 0, 0), true),  // trace -1: the diagonal decides
+      Quat::FromAxisAngle(MATH_PI, Vec3(0, 1, 0), true),
+      Quat::FromAxisAngle(MATH_PI, Vec3(0, 0, 1), true),
       Quat::FromAxisAngle(3.0f, Vec3(1, -2, 0.5f), true),
       Quat::FromAxisAngle(-2.2f, Vec3(-0.3f, 0.1f, 1), true),
   };
@@ -214,7 +212,7 @@ TEST(RigidBody, OrientationFromAMatrixRoundTrips) {
 TEST(RigidBody, TheEntityTransformCarriesTheCentreOffset) {
   eRigidBody body;
   Mat34 placed;
-  Quat::FromAxisAngle(kPi / 2, Vec3(0, 0, 1), true).ToMatrix(placed);
+  Quat::FromAxisAngle(MATH_PI / 2, Vec3(0, 0, 1), true).ToMatrix(placed);
   placed.T = Vec3(100, 0, 0);
   // The centre of mass 2 units along the entity's local x.
   Vec3 centre;

@@ -1,15 +1,14 @@
-#include "geometry/trace_volume_polyhedron.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "testsupport/core/raised_errors.h"
-#include "testsupport/core/state_guards.h"
 #include "geometry/line_mesh_hook.h"
+#include "geometry/trace_volume_polyhedron.h"
 #include "geometry_test_helpers.h"
 #include "io/repository.h"
+#include "testsupport/core/raised_errors.h"
+#include "testsupport/core/state_guards.h"
 #include "vol_file_support.h"
 
 namespace {
@@ -17,6 +16,7 @@ namespace {
 using GeometryTest::eVolCube;
 using GeometryTest::eVolWriter;
 using GeometryTest::Near;
+using GeometryTest::Pair;
 using GeometryTest::Translation;
 using TraceVolume::eHit;
 using TraceVolume::ePlacementPair;
@@ -25,13 +25,6 @@ using TraceVolume::ePolyhedron;
 const Vec3 kCubeCentre(10, 20, 30);
 // The SIDE bytes of the cube's faces +x, +z, +y, -y, -x, -z.
 const std::vector<uint8_t> kCubeSides = {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6};
-
-ePlacementPair Pair(const Mat34& world) {
-  ePlacementPair pair;
-  pair.world = world;
-  EXPECT_TRUE(InvertMat34(pair.inverse, world));
-  return pair;
-}
 
 class PolyhedronTest : public testing::Test {
  protected:
@@ -184,7 +177,12 @@ TEST_F(PolyhedronTest, DamagedBlocksAreRefusedBeforeTheyAreSized) {
        eVolWriter().Vertices({cube.vertices[0], Vec3(std::nanf(""), 0, 0)}).Indices({0, 1, 0}).Sides({1}).Bytes(),
        "Degenerate polyhedron in .VOL file!"},
       {"vertices replaced by fewer after the indices",
-       eVolWriter().Vertices(cube.vertices).Indices(cube.indices).Vertices({cube.vertices[0]}).Sides(kCubeSides).Bytes(),
+       eVolWriter()
+           .Vertices(cube.vertices)
+           .Indices(cube.indices)
+           .Vertices({cube.vertices[0]})
+           .Sides(kCubeSides)
+           .Bytes(),
        "Invalid index in .VOL file!"},
   };
   for (const Case& c : cases) {
@@ -194,7 +192,8 @@ TEST_F(PolyhedronTest, DamagedBlocksAreRefusedBeforeTheyAreSized) {
   }
   // A name the repository does not know.
   ePolyhedron missing;
-  EXPECT_EQ(CoreTests::FatalMessage([&] { missing.Load("/vol/nothing.vol"); }), "File not found - resource/vol/nothing.vol");
+  EXPECT_EQ(CoreTests::FatalMessage([&] { missing.Load("/vol/nothing.vol"); }),
+            "File not found - resource/vol/nothing.vol");
 }
 
 TEST_F(PolyhedronTest, PointQueriesFindTheNearestFaceOrEdge) {

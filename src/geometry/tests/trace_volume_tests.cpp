@@ -7,18 +7,19 @@
 #include <vector>
 
 #include "core/quant_control.h"
-#include "testsupport/core/state_guards.h"
 #include "geometry/line_mesh_hook.h"
-#include "math/mat34.h"
 #include "geometry/sphere_mesh.h"
 #include "geometry/trace_volume_box.h"
 #include "geometry/trace_volume_cylinder.h"
 #include "geometry/trace_volume_sphere.h"
 #include "geometry_test_helpers.h"
+#include "math/mat34.h"
+#include "testsupport/core/state_guards.h"
 
 namespace {
 
 using GeometryTest::Near;
+using GeometryTest::Pair;
 using GeometryTest::Translation;
 using GeometryTest::TurnZ;
 using TraceVolume::eBox;
@@ -29,13 +30,6 @@ using TraceVolume::eSphere;
 using TraceVolume::eSurfacePoint;
 
 constexpr float kQuarterTurn = 1.5707964f;
-
-ePlacementPair Pair(const Mat34& world) {
-  ePlacementPair pair;
-  pair.world = world;
-  EXPECT_TRUE(InvertMat34(pair.inverse, world));
-  return pair;
-}
 
 const ePlacementPair kIdentity = Pair(Translation(Vec3::Zero));
 
@@ -499,9 +493,8 @@ bool ReferenceSpan(int kind, const Vec3& half, const Vec3& s, const Vec3& d, eIn
     case 1:
       return QuadraticOf(DotProduct(d, d), 2.0 * DotProduct(s, d), DotProduct(s, s) - half.x * half.x, span);
     default:
-      return SlabOf(s.z, d.z, half.z, span) &&
-             QuadraticOf(d.x * d.x + d.y * d.y, 2.0 * (s.x * d.x + s.y * d.y),
-                         s.x * s.x + s.y * s.y - half.x * half.x, span);
+      return SlabOf(s.z, d.z, half.z, span) && QuadraticOf(d.x * d.x + d.y * d.y, 2.0 * (s.x * d.x + s.y * d.y),
+                                                           s.x * s.x + s.y * s.y - half.x * half.x, span);
   }
 }
 
@@ -514,7 +507,8 @@ double ReferenceDepth(int kind, const Vec3& half, const Vec3& q) {
       if (ox > 0 || oy > 0 || oz > 0) return -std::sqrt(ox * ox + oy * oy + oz * oz);
       return std::min({half.x - std::fabs(q.x), half.y - std::fabs(q.y), half.z - std::fabs(q.z)});
     }
-    case 1: return half.x - q.Length();
+    case 1:
+      return half.x - q.Length();
     default: {
       const double rho = std::sqrt(static_cast<double>(q.x) * q.x + static_cast<double>(q.y) * q.y);
       const double axial = std::fabs(static_cast<double>(q.z));
@@ -571,8 +565,8 @@ TEST(TraceVolumeRandom, TracesAndPointQueriesMatchTheReference) {
       const Vec3 grown(half.x + 0.01f, half.y + 0.01f, half.z + 0.01f);
       if (ReferenceSpan(kind, grown, s, d, wider)) continue;
     }
-    if (kind == 0 && (std::fabs(d.x) < 1e-3 * length || std::fabs(d.y) < 1e-3 * length ||
-                      std::fabs(d.z) < 1e-3 * length)) {
+    if (kind == 0 &&
+        (std::fabs(d.x) < 1e-3 * length || std::fabs(d.y) < 1e-3 * length || std::fabs(d.z) < 1e-3 * length)) {
       continue;  // the box skips axes the direction barely moves along
     }
 

@@ -19,6 +19,7 @@
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/core/state_guards.h"
+#include "testsupport/io/stream_modes.h"
 #include "testsupport/scripted_message_box.h"
 #include "testsupport/temp_folder.h"
 
@@ -30,9 +31,9 @@ using IO::eStream;
 using testing::HasSubstr;
 using TestSupport::ReadFile;
 
-constexpr uint16_t kRead = eStream::ModeRead;
+using IoTests::kRead;
 constexpr uint16_t kWriteInPlace = eStream::ModeWrite;
-constexpr uint16_t kCreate = eStream::ModeWrite | eStream::ModeCreate;
+using IoTests::kCreate;
 constexpr uint16_t kCreateStrict = kCreate | eStream::Strict;
 constexpr uint16_t kCreateNoBackup = kCreate | eStream::NoBackup;
 

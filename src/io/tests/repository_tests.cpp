@@ -18,6 +18,7 @@
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/game_folder.h"
+#include "testsupport/io/stream_modes.h"
 #include "testsupport/scripted_message_box.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/zip_writer.h"
@@ -31,8 +32,8 @@ using TestSupport::ReadFile;
 
 namespace Repository = IO::Repository;
 
-constexpr uint16_t kRead = IO::eStream::ModeRead;
-constexpr uint16_t kCreate = IO::eStream::ModeWrite | IO::eStream::ModeCreate;
+using IoTests::kCreate;
+using IoTests::kRead;
 
 // Test-only resource kinds: the real ones (bitmaps, meshes, animations,
 // sounds) are registered by their own areas.
@@ -160,8 +161,9 @@ TEST_F(GameFolder, PatchEntriesLeavingThePatchFolderAreRefused) {
   File("resource/b.set", "b");
   File("resource/c.set", "c");
   Pack("1.pat", {{"a.set", "patch 1"},
-                 {"1.patch", "{patch {id 1} {remap \"a.set\" \"../../y.set\"} {delete \"../resource/b.set\"}"
-                             " {delete \"x/../../c.set\"} {remap \"a.set\" \"d.set\"}}"}});
+                 {"1.patch",
+                  "{patch {id 1} {remap \"a.set\" \"../../y.set\"} {delete \"../resource/b.set\"}"
+                  " {delete \"x/../../c.set\"} {remap \"a.set\" \"d.set\"}}"}});
   CoreTests::eWarnings warnings;
   EXPECT_EQ(IO::MountResources(Base(), -1), 1);
   EXPECT_EQ(warnings.Count("Patch 1: name leaves the patch's folder"), 3u);

@@ -39,7 +39,7 @@ eSDLKeyword g_optional(g_keywords, "_Optional", 3);
 constexpr int kRegistry = 1, kKey = 2, kOptional = 3;
 
 // What a writer over a memory stream leaves there once closed.
-std::string Written(const std::function<void(eSDLWriter&)>& write) {
+std::string WrittenWithKeywords(const std::function<void(eSDLWriter&)>& write) {
   IO::eMemoryStream memory;
   {
     eSDLWriter writer(memory);
@@ -52,7 +52,7 @@ std::string Written(const std::function<void(eSDLWriter&)>& write) {
 }
 
 TEST(SDLWriter, LaysOutBlocksWithTabsAndCrLfLineEnds) {
-  EXPECT_EQ(Written([](eSDLWriter& w) {
+  EXPECT_EQ(WrittenWithKeywords([](eSDLWriter& w) {
               w.Stream().WriteToken(eSDLToken::BlockStart);
               w.Stream().WriteIdent("registry", -1);
               w << eSDLWriter::NewLine;
@@ -62,7 +62,7 @@ TEST(SDLWriter, LaysOutBlocksWithTabsAndCrLfLineEnds) {
             "{registry\r\n\t{_Key \"value\"}\r\n}\r\n");
   // Without a new line between them blocks touch; parentheses take no blank
   // after them; a tag touches its brace.
-  EXPECT_EQ(Written([](eSDLWriter& w) {
+  EXPECT_EQ(WrittenWithKeywords([](eSDLWriter& w) {
               w.OpenBlock(kRegistry).Stream().WriteInt(1);
               w << eSDLWriter::EndBlock;
               w.OpenBlock(kKey).Stream().WriteInt(2);
@@ -81,7 +81,7 @@ TEST(SDLWriter, LaysOutBlocksWithTabsAndCrLfLineEnds) {
 }
 
 TEST(SDLWriter, WritesIntegersInHexOnlyWhenAskedForTheNextOne) {
-  EXPECT_EQ(Written([](eSDLWriter& w) {
+  EXPECT_EQ(WrittenWithKeywords([](eSDLWriter& w) {
               w.SetHexNext();
               w.Stream().WriteInt(255);
               w.Stream().WriteInt(255);
@@ -116,9 +116,9 @@ TEST(SDLWriter, WritesFloatsAsPrintfGUnlessThatLosesTheValue) {
       {0.0f, "0"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Written([&](eSDLWriter& w) { w.Stream().WriteFloat(c.value); }), c.text) << c.value;
+    EXPECT_EQ(WrittenWithKeywords([&](eSDLWriter& w) { w.Stream().WriteFloat(c.value); }), c.text) << c.value;
   }
-  std::string negativeZero = Written([](eSDLWriter& w) { w.Stream().WriteFloat(-0.0f); });
+  std::string negativeZero = WrittenWithKeywords([](eSDLWriter& w) { w.Stream().WriteFloat(-0.0f); });
   IO::eBufferStream stream(negativeZero.data(), static_cast<int32_t>(negativeZero.size()));
   eSDLReader reader(stream);
   EXPECT_TRUE(std::signbit(reader.GetFloat()));
@@ -126,7 +126,7 @@ TEST(SDLWriter, WritesFloatsAsPrintfGUnlessThatLosesTheValue) {
 
 TEST(SDLWriter, InvalidFloatsAreWrittenAsZeroWithAWarning) {
   CoreTests::eWarnings warnings;
-  EXPECT_EQ(Written([](eSDLWriter& w) {
+  EXPECT_EQ(WrittenWithKeywords([](eSDLWriter& w) {
               w.Stream().WriteFloat(std::numeric_limits<float>::quiet_NaN());
               w.Stream().WriteFloat(-std::numeric_limits<float>::infinity());
             }),
@@ -137,7 +137,7 @@ TEST(SDLWriter, InvalidFloatsAreWrittenAsZeroWithAWarning) {
 }
 
 TEST(SDLWriter, EscapesStrings) {
-  EXPECT_EQ(Written([](eSDLWriter& w) { w.WriteString("say \"hi\"\tC:\\dir\r\n"); }),
+  EXPECT_EQ(WrittenWithKeywords([](eSDLWriter& w) { w.WriteString("say \"hi\"\tC:\\dir\r\n"); }),
             "\"say \\\"hi\\\"\\tC:\\\\dir\\r\\n\"");
 }
 
@@ -182,7 +182,7 @@ TEST(SDLWriter, AnOptionalBlockWithoutContentLeavesNoTrace) {
        "{_Registry 1 {_Optional {_Key \"x\"}}2}"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Written([&](eSDLWriter& w) {
+    EXPECT_EQ(WrittenWithKeywords([&](eSDLWriter& w) {
                 w.OpenBlock(kRegistry).Stream().WriteInt(1);
                 c.optional(w);
                 w.Stream().WriteInt(2);
@@ -192,7 +192,7 @@ TEST(SDLWriter, AnOptionalBlockWithoutContentLeavesNoTrace) {
         << c.name;
   }
   // The line break asked for before the dropped block goes with it.
-  EXPECT_EQ(Written([&](eSDLWriter& w) {
+  EXPECT_EQ(WrittenWithKeywords([&](eSDLWriter& w) {
               w.OpenBlock(kRegistry) << eSDLWriter::NewLine;
               empty(w);
               w.Stream().WriteInt(2);

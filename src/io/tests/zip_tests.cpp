@@ -12,6 +12,7 @@
 #include "io/zip_stream.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
+#include "testsupport/io/stream_modes.h"
 #include "testsupport/temp_folder.h"
 #include "testsupport/zip_writer.h"
 
@@ -20,7 +21,7 @@ namespace {
 using TestSupport::eZipWriter;
 using TestSupport::PatternedBytes;
 constexpr auto kStored = eZipWriter::eMethod::Stored;
-constexpr uint16_t kRead = IO::eStream::ModeRead;
+using IoTests::kRead;
 constexpr uint16_t kStrictRead = IO::eStream::ModeRead | IO::eStream::Strict;
 
 // A temporary folder for packs, and a repository emptied afterwards.

@@ -20,8 +20,7 @@ namespace {
 
 using TestSupport::Near;
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTol = 1e-5f;
+using TestSupport::kTol;
 
 // Rows of unit length, mutually perpendicular, right-handed (R0 x R1 = R2).
 ::testing::AssertionResult IsRotation(const Mat3& m) {
@@ -89,10 +88,10 @@ TEST(MathVec3, ClampLengthShortensOnlyVectorsLongerThanTheLimit) {
     Vec3 want;
   };
   const Case cases[] = {
-      {{3, 4, 0}, 10, {3, 4, 0}},     // shorter: untouched
-      {{3, 4, 0}, 5, {3, 4, 0}},      // exactly at the limit: untouched
-      {{0, 6, -8}, 5, {0, 3, -4}},    // longer: scaled down, direction kept
-      {{0, 0, 0}, 0, {0, 0, 0}},      // a zero vector never exceeds a zero limit
+      {{3, 4, 0}, 10, {3, 4, 0}},   // shorter: untouched
+      {{3, 4, 0}, 5, {3, 4, 0}},    // exactly at the limit: untouched
+      {{0, 6, -8}, 5, {0, 3, -4}},  // longer: scaled down, direction kept
+      {{0, 0, 0}, 0, {0, 0, 0}},    // a zero vector never exceeds a zero limit
   };
   for (const Case& c : cases) {
     Vec3 v = c.v;
@@ -227,7 +226,7 @@ TEST(MathMat34, InverseOfASkewedScaledTransformMapsPointsBack) {
 TEST(MathMat34, ProductAppliesTheFirstArgumentFirst) {
   const Mat34 a = Affine(Mat3::Identity, Vec3(1, 0, 0));
   Mat34 b;
-  Mat3::RotationZ(b, kPi / 2);
+  Mat3::RotationZ(b, MATH_PI / 2);
   b.T = Vec3(0, 0, 7);
   Mat34 dst;
   EXPECT_EQ(&MultiplyMat34(dst, a, b), &dst);
@@ -293,7 +292,7 @@ TEST(MathMat44, InversionPivotsAndRefusesSingularMatrices) {
 
 TEST(MathMat44, AnAffineTransformAsAProductAppliesTheFirstFactorFirstAndMayOverwriteAFactor) {
   Mat34 turn;
-  Mat3::RotationZ(turn, kPi / 2);
+  Mat3::RotationZ(turn, MATH_PI / 2);
   turn.T = Vec3(0, 0, 0);
   Mat34 shift = Mat34::Identity;
   shift.T = Vec3(10, 0, 0);
@@ -316,7 +315,7 @@ TEST(MathMat44, AnAffineTransformAsAProductAppliesTheFirstFactorFirstAndMayOverw
 
 TEST(MathMat44, TransformRowWeightsTheTranslationByTheFourthComponent) {
   Mat34 m;
-  Mat3::RotationZ(m, kPi / 2);
+  Mat3::RotationZ(m, MATH_PI / 2);
   m.T = Vec3(10, 20, 30);
   float row[4] = {1, 0, 2, 0.5f};
   float dst[4];
@@ -332,10 +331,10 @@ TEST(MathMat44, TransformRowWeightsTheTranslationByTheFourthComponent) {
 TEST(MathRotation, AxisAngleTurnsByMinusTheAngleUnderRowVectors) {
   Mat3 m;
   Vec3 out;
-  MakeAxisAngleRotation(m, Vec3::UnitZ, kPi / 2);
+  MakeAxisAngleRotation(m, Vec3::UnitZ, MATH_PI / 2);
   EXPECT_TRUE(Near(RotateVector(out, Vec3::UnitX, m), {0, -1, 0}));
   Mat3 z;
-  Mat3::RotationZ(z, -kPi / 2);
+  Mat3::RotationZ(z, -MATH_PI / 2);
   EXPECT_TRUE(Near(m, z));  // same turn as RotationZ of the opposite angle
 
   const Vec3 axis(0.48f, 0.6f, 0.64f);  // unit

@@ -6,6 +6,7 @@
 #include "math/mat3.h"
 #include "math/mat34.h"
 #include "math/mat44.h"
+#include "math/math_constants.h"
 #include "math/quaternion.h"
 #include "math/rotation.h"
 #include "math/rotation_scale.h"
@@ -15,8 +16,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTol = 1e-5f;
+using TestSupport::kTol;
 
 using TestSupport::Near;
 
@@ -61,8 +61,8 @@ TEST(RotationScale, SplitsBackIntoAnglesAndScale) {
       // Without the turn about y only the sum of the z turns is defined.
       {{0.3f, 0, 0.4f, 1}, {0.7f, 0, 0, 1}, true},
       // ... brought back into -pi..pi.
-      {{3.0f, 0, 0.5f, 1}, {3.5f - 2 * kPi, 0, 0, 1}, true},
-      {{-3.0f, 0, -0.5f, 1}, {2 * kPi - 3.5f, 0, 0, 1}, true},
+      {{3.0f, 0, 0.5f, 1}, {3.5f - 2 * MATH_PI, 0, 0, 1}, true},
+      {{-3.0f, 0, -0.5f, 1}, {2 * MATH_PI - 3.5f, 0, 0, 1}, true},
   };
   for (const Case& c : cases) {
     Mat3 m;
@@ -88,14 +88,14 @@ TEST(RotationScale, UnevenRowsAreNotAUniformScale) {
 }
 
 TEST(RotationScale, AnglesConvertBetweenRadiansAndDegrees) {
-  RotationScale r{kPi, -kPi / 2, 0.5f, 3};
+  RotationScale r{MATH_PI, -MATH_PI / 2, 0.5f, 3};
   AnglesToDegrees(r);
   EXPECT_NEAR(r.angle1, 180, 1e-4f);
   EXPECT_NEAR(r.angle2, -90, 1e-4f);
   EXPECT_NEAR(r.angle3, 28.64789f, 1e-4f);
   EXPECT_EQ(r.scale, 3);
   AnglesToRadians(r);
-  EXPECT_NEAR(r.angle1, kPi, 1e-5f);
+  EXPECT_NEAR(r.angle1, MATH_PI, 1e-5f);
   EXPECT_NEAR(r.angle3, 0.5f, 1e-5f);
 }
 
@@ -182,7 +182,7 @@ TEST(Quaternion, AxisAngleAndProductsMatchTheMatrices) {
   EXPECT_TRUE(Near(Quat::FromAxisAngle(0.7f, Vec3::UnitZ, false).ToMatrix(got), Mat3::RotationZ(rz, 0.7f)));
   // A vanished axis normalises to z; an unnormalised one is used as given.
   EXPECT_TRUE(Near(Quat::FromAxisAngle(0.7f, Vec3::Zero, true), Quat::FromAxisAngle(0.7f, Vec3::UnitZ, false)));
-  const Quat twice = Quat::FromAxisAngle(kPi, Vec3(0, 2, 0), false);
+  const Quat twice = Quat::FromAxisAngle(MATH_PI, Vec3(0, 2, 0), false);
   EXPECT_NEAR(twice.y, 2, 1e-6f);
 
   const Quat a = Quat::FromAxisAngle(0.8f, Vec3(1, 2, 3), true);
@@ -202,9 +202,9 @@ TEST(Quaternion, InterpolationTakesTheShortArcWithHalfAngleWeights) {
 
   // 90 degrees apart: a . b = cos 45 degrees, so h = pi / 8.
   const Quat a = Quat::Identity;
-  const Quat b = Quat::FromAxisAngle(kPi / 2, Vec3::UnitZ, false);
-  EXPECT_TRUE(Near(Quat::Interpolate(a, b, 0.5f), Quat::FromAxisAngle(kPi / 4, Vec3::UnitZ, false)));
-  const float h = kPi / 8, wa = std::sin(0.75f * h) / std::sin(h), wb = std::sin(0.25f * h) / std::sin(h);
+  const Quat b = Quat::FromAxisAngle(MATH_PI / 2, Vec3::UnitZ, false);
+  EXPECT_TRUE(Near(Quat::Interpolate(a, b, 0.5f), Quat::FromAxisAngle(MATH_PI / 4, Vec3::UnitZ, false)));
+  const float h = MATH_PI / 8, wa = std::sin(0.75f * h) / std::sin(h), wb = std::sin(0.25f * h) / std::sin(h);
   Quat blend(wa * a.w + wb * b.w, 0, 0, wa * a.z + wb * b.z);
   const float length = std::sqrt(Quat::Dot(blend, blend));
   blend = Quat(blend.w / length, 0, 0, blend.z / length);

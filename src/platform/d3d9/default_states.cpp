@@ -1,15 +1,10 @@
 #include "platform/d3d9/default_states.h"
 
-#include <bit>
 #include <utility>
 
+#include "platform/d3d9/state_bits.h"
+
 namespace D3D9 {
-
-namespace {
-
-uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
-
-}  // namespace
 
 void SetDefaultRenderStates(eRenderStates& rs, bool autoDepthStencil) {
   rs.fill(0);
@@ -24,8 +19,8 @@ void SetDefaultRenderStates(eRenderStates& rs, bool autoDepthStencil) {
       {RS_CULLMODE, CULL_CCW},
       {RS_ZFUNC, CMP_LESSEQUAL},
       {RS_ALPHAFUNC, CMP_ALWAYS},
-      {RS_FOGEND, Bits(1.0f)},
-      {RS_FOGDENSITY, Bits(1.0f)},
+      {RS_FOGEND, BitsOf(1.0f)},
+      {RS_FOGDENSITY, BitsOf(1.0f)},
       {RS_STENCILFAIL, STENCILOP_KEEP},
       {RS_STENCILZFAIL, STENCILOP_KEEP},
       {RS_STENCILPASS, STENCILOP_KEEP},
@@ -41,9 +36,9 @@ void SetDefaultRenderStates(eRenderStates& rs, bool autoDepthStencil) {
       {RS_SPECULARMATERIALSOURCE, MCS_COLOR2},
       {RS_AMBIENTMATERIALSOURCE, MCS_MATERIAL},
       {RS_EMISSIVEMATERIALSOURCE, MCS_MATERIAL},
-      {RS_POINTSIZE, Bits(1.0f)},
-      {RS_POINTSIZE_MIN, Bits(1.0f)},
-      {RS_POINTSIZE_MAX, Bits(64.0f)},
+      {RS_POINTSIZE, BitsOf(1.0f)},
+      {RS_POINTSIZE_MIN, BitsOf(1.0f)},
+      {RS_POINTSIZE_MAX, BitsOf(64.0f)},
       {RS_MULTISAMPLEANTIALIAS, 1},
       {RS_MULTISAMPLEMASK, 0xFFFFFFFFu},
       {RS_COLORWRITEENABLE, 0xF},

@@ -41,12 +41,11 @@ void ClearColorOf(const eGlFunctions& gl, uint32_t color) {
 // --- Creation -----------------------------------------------------------------------------
 
 tRef<eDevice9> eGlDevice::Create(eDirect3D9* owner, SDL_Window* window, const eCaps& caps, const eDisplayMode& desktop,
-                                 uint32_t behaviour, const ePresentParameters& parameters, const eGlHost& host,
-                                 std::string& error) {
+                                 const ePresentParameters& parameters, const eGlHost& host, std::string& error) {
   std::shared_ptr<eGlContext> context =
       eGlContext::Create(window, parameters.backBufferWidth, parameters.backBufferHeight, error);
   if (!context) return {};
-  tRef<eDevice9> device(new eGlDevice(owner, context, caps, desktop, behaviour, parameters, host));
+  tRef<eDevice9> device(new eGlDevice(owner, context, caps, desktop, parameters, host));
   auto* made = static_cast<eGlDevice*>(device.Get());
   if (Failed(made->CreateSwapChain())) {
     error = "the swap chain cannot be made";
@@ -57,13 +56,11 @@ tRef<eDevice9> eGlDevice::Create(eDirect3D9* owner, SDL_Window* window, const eC
 }
 
 eGlDevice::eGlDevice(eDirect3D9* owner, std::shared_ptr<eGlContext> context, const eCaps& caps,
-                     const eDisplayMode& desktop, uint32_t behaviour, const ePresentParameters& parameters,
-                     const eGlHost& host)
+                     const eDisplayMode& desktop, const ePresentParameters& parameters, const eGlHost& host)
     : owner_(owner),
       context_(std::move(context)),
       caps_(caps),
       desktop_(desktop),
-      behaviour_(behaviour),
       parameters_(parameters),
       host_(host) {
   context_->device = this;
@@ -114,10 +111,9 @@ eResult eGlDevice::CreateSwapChain() {
   backBuffer_->swapChain = true;
   if (parameters_.enableAutoDepthStencil) {
     if (!GlFormatOf(parameters_.autoDepthStencilFormat, false).depth) return ERR_INVALIDCALL;
-    autoDepth_ = tRef<eGlSurface>(new eGlSurface(context_, parameters_.autoDepthStencilFormat,
-                                                 parameters_.backBufferWidth, parameters_.backBufferHeight,
-                                                 POOL_DEFAULT, USAGE_DEPTHSTENCIL, parameters_.multiSampleType,
-                                                 parameters_.multiSampleQuality, false));
+    autoDepth_ = tRef<eGlSurface>(new eGlSurface(
+        context_, parameters_.autoDepthStencilFormat, parameters_.backBufferWidth, parameters_.backBufferHeight,
+        POOL_DEFAULT, USAGE_DEPTHSTENCIL, parameters_.multiSampleType, parameters_.multiSampleQuality, false));
     autoDepth_->swapChain = true;
   }
   // Frames wait for the display's refresh unless the caller asks otherwise.
@@ -280,8 +276,8 @@ eResult eGlDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t level
   return OK;
 }
 
-eResult eGlDevice::CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
-                                       uint32_t usage, eFormat format, ePool pool, tRef<eVolumeTexture9>& texture) {
+eResult eGlDevice::CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels, uint32_t usage,
+                                       eFormat format, ePool pool, tRef<eVolumeTexture9>& texture) {
   const eFormatLayout layout = GetFormatLayout(format);
   const uint32_t full = FullMipLevelCount(width, height, depth);
   if (width == 0 || height == 0 || depth == 0 || !GlFormatOf(format, false).Offered() || layout.depth ||
@@ -401,8 +397,8 @@ eResult CompileFunction(const eGlFunctions& gl, const uint32_t* function, bool v
 eResult eGlDevice::CreateVertexShader(const uint32_t* function, tRef<eVertexShader9>& shader) {
   eGlStage stage;
   std::string log;
-  const eResult result = CompileFunction(Gl(), function, true, ShaderVersionMajor(caps_.vertexShaderVersion),
-                                         nextSerial_, stage, log);
+  const eResult result =
+      CompileFunction(Gl(), function, true, ShaderVersionMajor(caps_.vertexShaderVersion), nextSerial_, stage, log);
   if (Failed(result)) {
     if (!log.empty()) shaderLog_ = log;
     return result;
@@ -415,8 +411,8 @@ eResult eGlDevice::CreateVertexShader(const uint32_t* function, tRef<eVertexShad
 eResult eGlDevice::CreatePixelShader(const uint32_t* function, tRef<ePixelShader9>& shader) {
   eGlStage stage;
   std::string log;
-  const eResult result = CompileFunction(Gl(), function, false, ShaderVersionMajor(caps_.pixelShaderVersion),
-                                         nextSerial_, stage, log);
+  const eResult result =
+      CompileFunction(Gl(), function, false, ShaderVersionMajor(caps_.pixelShaderVersion), nextSerial_, stage, log);
   if (Failed(result)) {
     if (!log.empty()) shaderLog_ = log;
     return result;
@@ -451,14 +447,13 @@ bool eGlDevice::Blit(eGlSurface& from, const eRect& fromRect, eGlSurface& to, co
   const bool depth = from.Attachment().depth;
   if (depth != to.Attachment().depth) return false;
   const eGlFunctions& gl = Gl();
-  const GLbitfield mask = depth ? (GL_DEPTH_BUFFER_BIT | (from.Attachment().stencil && to.Attachment().stencil
-                                                              ? GL_STENCIL_BUFFER_BIT
-                                                              : 0))
-                                : GL_COLOR_BUFFER_BIT;
-  const GLenum point = depth ? (from.Attachment().stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT)
-                             : GL_COLOR_ATTACHMENT0;
-  const GLenum toPoint = depth ? (to.Attachment().stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT)
-                               : GL_COLOR_ATTACHMENT0;
+  const GLbitfield mask =
+      depth ? (GL_DEPTH_BUFFER_BIT | (from.Attachment().stencil && to.Attachment().stencil ? GL_STENCIL_BUFFER_BIT : 0))
+            : GL_COLOR_BUFFER_BIT;
+  const GLenum point =
+      depth ? (from.Attachment().stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT) : GL_COLOR_ATTACHMENT0;
+  const GLenum toPoint =
+      depth ? (to.Attachment().stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT) : GL_COLOR_ATTACHMENT0;
   const bool scaled = fromRect.right - fromRect.left != toRect.right - toRect.left ||
                       fromRect.bottom - fromRect.top != toRect.bottom - toRect.top;
   // A multisampled image is resolved at its own size before any scaling.
@@ -541,8 +536,8 @@ eResult eGlDevice::UpdateSurface(eSurface9* source, const eRect* sourceRect, eSu
       gl.CompressedTexSubImage2D(attachment.target, attachment.level, 0, 0, w, h, format.internal,
                                  static_cast<GLsizei>(image.Size()), image.Data());
     } else {
-      const std::vector<uint8_t> texels = DecodeBlocks(image.format, image.Data(), image.pitch, image.width,
-                                                       image.height);
+      const std::vector<uint8_t> texels =
+          DecodeBlocks(image.format, image.Data(), image.pitch, image.width, image.height);
       gl.TexSubImage2D(attachment.target, attachment.level, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
     }
   } else {
@@ -595,8 +590,8 @@ eResult eGlDevice::GetRenderTargetData(eSurface9* renderTarget, eSurface9* desti
   gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
   gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
   eGlImage& image = to->Image();
-  gl.ReadPixels(0, 0, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height), format.format,
-                format.type, image.Data());
+  gl.ReadPixels(0, 0, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height), format.format, format.type,
+                image.Data());
   Attach(gl, GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, {});
   gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   return OK;

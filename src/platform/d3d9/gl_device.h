@@ -54,8 +54,7 @@ class eGlDevice final : public eDevice9 {
   // Null and the reason in `error` when the context or the swap chain
   // cannot be made.
   static tRef<eDevice9> Create(eDirect3D9* owner, SDL_Window* window, const eCaps& caps, const eDisplayMode& desktop,
-                               uint32_t behaviour, const ePresentParameters& parameters, const eGlHost& host,
-                               std::string& error);
+                               const ePresentParameters& parameters, const eGlHost& host, std::string& error);
 
   uint32_t AddRef() override { return ++count_; }
   uint32_t Release() override;
@@ -152,7 +151,7 @@ class eGlDevice final : public eDevice9 {
 
  private:
   eGlDevice(eDirect3D9* owner, std::shared_ptr<eGlContext> context, const eCaps& caps, const eDisplayMode& desktop,
-            uint32_t behaviour, const ePresentParameters& parameters, const eGlHost& host);
+            const ePresentParameters& parameters, const eGlHost& host);
   ~eGlDevice() override;
 
   const eGlFunctions& Gl() { return context_->Use(); }
@@ -183,7 +182,6 @@ class eGlDevice final : public eDevice9 {
   std::shared_ptr<eGlContext> context_;
   eCaps caps_;
   eDisplayMode desktop_;
-  uint32_t behaviour_;
   ePresentParameters parameters_;
   eGlHost host_;
   bool notReset_ = false;

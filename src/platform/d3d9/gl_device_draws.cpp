@@ -10,6 +10,7 @@
 #include "platform/d3d9/gl_device.h"
 #include "platform/d3d9/gl_fixed_function.h"
 #include "platform/d3d9/gl_vertex_input.h"
+#include "platform/d3d9/matrix.h"
 
 namespace D3D9::Gl {
 namespace {
@@ -43,61 +44,6 @@ bool PrimitiveOf(ePrimitiveType type, uint32_t count, GLenum& mode, uint32_t& ve
     default:
       return false;
   }
-}
-
-// The inverse of a 4 x 4 matrix (identity when it has none).
-eMatrix Inverse(const eMatrix& matrix) {
-  const float* m = &matrix.m[0][0];
-  float inv[16];
-  inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
-           m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
-  inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
-           m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
-  inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
-           m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
-  inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
-            m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
-  inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
-           m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
-  inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
-           m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
-  inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
-           m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
-  inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
-            m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
-  inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
-           m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
-  inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
-           m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
-  inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
-            m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
-  inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
-            m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
-  inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
-           m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
-  inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
-           m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
-  inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
-            m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-  inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
-            m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
-  const float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
-  if (std::fabs(det) < 1e-20f) return eMatrix::Identity();
-  eMatrix result;
-  for (int i = 0; i < 16; ++i) (&result.m[0][0])[i] = inv[i] / det;
-  return result;
-}
-
-eMatrix Multiply(const eMatrix& a, const eMatrix& b) {
-  eMatrix result;
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      float sum = 0.0f;
-      for (int k = 0; k < 4; ++k) sum += a.m[r][k] * b.m[k][c];
-      result.m[r][c] = sum;
-    }
-  }
-  return result;
 }
 
 }  // namespace
@@ -243,8 +189,7 @@ eGlProgram* eGlDevice::UseProgram() {
     if (!vertexShader_) {
       // Fixed-function planes are in world space: carried into clip space
       // by the inverse of view and projection.
-      const eMatrix inverse =
-          Inverse(Multiply(states_.transforms[TS_VIEW], states_.transforms[TS_PROJECTION]));
+      const eMatrix inverse = Inverse(Multiply(states_.transforms[TS_VIEW], states_.transforms[TS_PROJECTION]));
       std::array<float, 4> clip{};
       for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) clip[r] += inverse.m[r][c] * plane[c];
@@ -257,8 +202,8 @@ eGlProgram* eGlDevice::UseProgram() {
     for (const eUniformValue& value : FixedFunctionUniforms(key.fixed, states_)) {
       auto place = program.fixedUniforms.find(value.name);
       if (place == program.fixedUniforms.end()) {
-        place = program.fixedUniforms.emplace(value.name, gl.GetUniformLocation(program.program, value.name.c_str()))
-                    .first;
+        place =
+            program.fixedUniforms.emplace(value.name, gl.GetUniformLocation(program.program, value.name.c_str())).first;
       }
       if (place->second >= 0 && !value.vec4s.empty()) {
         gl.Uniform4fv(place->second, static_cast<GLsizei>(value.vec4s.size() / 4), value.vec4s.data());

@@ -5,15 +5,10 @@
 #include <cstring>
 
 #include "platform/d3d9/gl_device.h"
+#include "platform/d3d9/state_bits.h"
 
 namespace D3D9::Gl {
 namespace {
-
-float FloatOf(uint32_t bits) {
-  float value;
-  std::memcpy(&value, &bits, 4);
-  return value;
-}
 
 GLenum CompareOf(uint32_t compare) {
   switch (compare) {

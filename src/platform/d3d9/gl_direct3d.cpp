@@ -90,8 +90,8 @@ eResult eGlDirect3D::GetAdapterIdentifier(uint32_t adapter, uint32_t, eAdapterId
 
 uint32_t eGlDirect3D::GetAdapterModeCount(uint32_t adapter, eFormat format) {
   if (adapter != 0) return 0;
-  return static_cast<uint32_t>(
-      std::count_if(modes_.begin(), modes_.end(), [format](const eDisplayMode& mode) { return mode.format == format; }));
+  return static_cast<uint32_t>(std::count_if(modes_.begin(), modes_.end(),
+                                             [format](const eDisplayMode& mode) { return mode.format == format; }));
 }
 
 eResult eGlDirect3D::EnumAdapterModes(uint32_t adapter, eFormat format, uint32_t index, eDisplayMode& displayMode) {
@@ -126,8 +126,7 @@ eResult eGlDirect3D::CheckDeviceFormat(uint32_t adapter, eDeviceType type, eForm
   const eFormatLayout layout = GetFormatLayout(format);
   bool ok = gl.Offered() && !layout.index;
   if (usage & USAGE_DEPTHSTENCIL) {
-    ok = gl.depth && (resourceType == RTYPE_SURFACE || format == FMT_D16 || format == FMT_D24X8 ||
-                      format == FMT_D24S8);
+    ok = gl.depth && (resourceType == RTYPE_SURFACE || format == FMT_D16 || format == FMT_D24X8 || format == FMT_D24S8);
   } else if (usage & USAGE_RENDERTARGET) {
     ok = ok && gl.renderable && !gl.depth && resourceType != RTYPE_VOLUMETEXTURE;
   } else if (gl.depth) {
@@ -162,9 +161,8 @@ eResult eGlDirect3D::GetDeviceCaps(uint32_t adapter, eDeviceType type, eCaps& ca
 eResult eGlDirect3D::CreateDevice(uint32_t adapter, eDeviceType type, eWindowHandle focusWindow,
                                   uint32_t behaviourFlags, ePresentParameters& parameters, tRef<eDevice9>& device) {
   if (!Known(adapter, type)) return ERR_NOTAVAILABLE;
-  const uint32_t processing =
-      behaviourFlags &
-      (CREATE_SOFTWARE_VERTEXPROCESSING | CREATE_HARDWARE_VERTEXPROCESSING | CREATE_MIXED_VERTEXPROCESSING);
+  const uint32_t processing = behaviourFlags & (CREATE_SOFTWARE_VERTEXPROCESSING | CREATE_HARDWARE_VERTEXPROCESSING |
+                                                CREATE_MIXED_VERTEXPROCESSING);
   if (processing != CREATE_SOFTWARE_VERTEXPROCESSING && processing != CREATE_HARDWARE_VERTEXPROCESSING &&
       processing != CREATE_MIXED_VERTEXPROCESSING) {
     return ERR_INVALIDCALL;
@@ -191,7 +189,7 @@ eResult eGlDirect3D::CreateDevice(uint32_t adapter, eDeviceType type, eWindowHan
     return ERR_INVALIDCALL;
   }
   std::string error;
-  device = eGlDevice::Create(this, window, caps_, desktop_, behaviourFlags, parameters, host_, error);
+  device = eGlDevice::Create(this, window, caps_, desktop_, parameters, host_, error);
   if (!device) {
     const std::string line = "OpenGL device: cannot be made (" + error + ")";
     if (host_.log) {

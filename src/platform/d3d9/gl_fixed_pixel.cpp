@@ -12,8 +12,6 @@ namespace D3D9::Gl {
 
 namespace {
 
-std::string Str(uint32_t value) { return std::to_string(value); }
-
 const char* SamplerType(uint8_t kind) {
   switch (static_cast<eTextureKind>(kind)) {
     case eTextureKind::Cube:
@@ -45,7 +43,7 @@ std::string Arg(uint8_t arg, uint32_t stage, bool textured) {
       base = "temp";
       break;
     case TA_CONSTANT:
-      base = "ffStageConstant[" + Str(stage) + "]";
+      base = "ffStageConstant[" + std::to_string(stage) + "]";
       break;
     default:
       base = "current";
@@ -123,7 +121,7 @@ std::string Coordinates(const eFixedPixelKey& key, uint32_t n) {
   const eFixedStageKey& s = key.stages[n];
   const std::string swizzle = s.texture == static_cast<uint8_t>(eTextureKind::Flat) ? ".xy" : ".xyz";
   if ((key.varyings & (VARYING_TEXCOORD0 << n)) == 0) return "vec4(0.0, 0.0, 0.0, 1.0)" + swizzle;
-  const std::string tc = "vTexCoord" + Str(n);
+  const std::string tc = "vTexCoord" + std::to_string(n);
   if (s.projectBy == 0) return tc + swizzle;
   static constexpr const char* kComponents[4] = {"x", "y", "z", "w"};
   return tc + swizzle + " / " + tc + "." + kComponents[s.projectBy - 1];
@@ -142,8 +140,8 @@ std::string FixedFunctionPixelBody(const eFixedFunctionKey& fullKey) {
   const uint32_t sampled = SampledStages(key);
   for (uint32_t n = 0; n < MAX_TEXTURE_STAGES; ++n) {
     if ((sampled & (1u << n)) == 0) continue;
-    if ((key.varyings & (VARYING_TEXCOORD0 << n)) != 0) out += "VARYING vec4 vTexCoord" + Str(n) + ";\n";
-    out += std::string("uniform ") + SamplerType(key.stages[n].texture) + " s" + Str(n) + ";\n";
+    if ((key.varyings & (VARYING_TEXCOORD0 << n)) != 0) out += "VARYING vec4 vTexCoord" + std::to_string(n) + ";\n";
+    out += std::string("uniform ") + SamplerType(key.stages[n].texture) + " s" + std::to_string(n) + ";\n";
   }
   if (PixelUsesTextureFactor(key)) out += "uniform vec4 ffTextureFactor[1];\n";
   if (PixelReads(key, TA_CONSTANT)) out += "uniform vec4 ffStageConstant[8];\n";
@@ -168,18 +166,18 @@ std::string FixedFunctionPixelBody(const eFixedFunctionKey& fullKey) {
       if (bumped) {
         // The previous stage's texel (du, dv) moves this stage's coordinates
         // through its 2 x 2 matrix.
-        const std::string m = "ffBumpEnv[" + Str(2 * (n - 1)) + "]";
+        const std::string m = "ffBumpEnv[" + std::to_string(2 * (n - 1)) + "]";
         out += "    vec4 coord = vec4(" + coord + (s.texture == 1 ? ", 0.0, 0.0);\n" : ", 0.0);\n");
         out += "    coord.xy += vec2(bump.x * " + m + ".x + bump.y * " + m + ".z, bump.x * " + m + ".y + bump.y * " +
                m + ".w);\n";
         coord = s.texture == 1 ? "coord.xy" : "coord.xyz";
-        out += "    vec4 tex = texture(s" + Str(n) + ", " + coord + ");\n";
+        out += "    vec4 tex = texture(s" + std::to_string(n) + ", " + coord + ");\n";
         if (previous->colorOp == TOP_BUMPENVMAPLUMINANCE) {
-          const std::string l = "ffBumpEnv[" + Str(2 * (n - 1) + 1) + "]";
+          const std::string l = "ffBumpEnv[" + std::to_string(2 * (n - 1) + 1) + "]";
           out += "    tex.rgb *= clamp(bump.z * " + l + ".x + " + l + ".y, 0.0, 1.0);\n";
         }
       } else {
-        out += "    vec4 tex = texture(s" + Str(n) + ", " + coord + ");\n";
+        out += "    vec4 tex = texture(s" + std::to_string(n) + ", " + coord + ");\n";
       }
     }
     if (s.colorOp == TOP_DOTPRODUCT3) {

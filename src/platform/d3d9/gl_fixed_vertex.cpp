@@ -11,15 +11,13 @@ namespace D3D9::Gl {
 
 namespace {
 
-std::string Str(uint32_t value) { return std::to_string(value); }
-
 // p times the matrix whose rows start at `array[base]`.
 std::string Times(const std::string& p, const std::string& array, const std::string& base) {
   return "FF_TIMES(" + p + ", " + array + ", " + base + ")";
 }
 
 void WriteLight(std::string& out, const eFixedVertexKey& key, uint32_t index) {
-  auto at = [&](uint32_t offset) { return "ffLights[" + Str(index * 7 + offset) + "]"; };
+  auto at = [&](uint32_t offset) { return "ffLights[" + std::to_string(index * 7 + offset) + "]"; };
   const uint32_t type = key.lights[index];
   out += "  {\n";
   if (type == LIGHT_DIRECTIONAL) {
@@ -71,7 +69,7 @@ std::string FixedFunctionVertexBody(const eFixedFunctionKey& fullKey) {
   out += std::string(flat) + "VARYING vec4 vSpecular;\n";
   out += "VARYING float vFog;\n";
   for (uint32_t n = 0; n < MAX_TEXTURE_STAGES; ++n) {
-    if ((key.texCoords & (1u << n)) != 0) out += "VARYING vec4 vTexCoord" + Str(n) + ";\n";
+    if ((key.texCoords & (1u << n)) != 0) out += "VARYING vec4 vTexCoord" + std::to_string(n) + ";\n";
   }
 
   const bool eyeNormal = !key.pretransformed && NeedsEyeNormal(key);
@@ -79,19 +77,19 @@ std::string FixedFunctionVertexBody(const eFixedFunctionKey& fullKey) {
   if (key.pretransformed) {
     out += "uniform vec4 ffViewport[2];\n";
   } else {
-    out += "uniform vec4 ffWorldView[" + Str(4 * WorldMatrixCount(key)) + "];\n";
+    out += "uniform vec4 ffWorldView[" + std::to_string(4 * WorldMatrixCount(key)) + "];\n";
     out += "uniform vec4 ffProjection[4];\n";
-    if (eyeNormal) out += "uniform vec4 ffNormalMatrix[" + Str(4 * WorldMatrixCount(key)) + "];\n";
+    if (eyeNormal) out += "uniform vec4 ffNormalMatrix[" + std::to_string(4 * WorldMatrixCount(key)) + "];\n";
     if (key.lighting) {
       out += "uniform vec4 ffMaterial[5];\n";
       out += "uniform vec4 ffAmbient[1];\n";
-      if (lights > 0) out += "uniform vec4 ffLights[" + Str(7 * lights) + "];\n";
+      if (lights > 0) out += "uniform vec4 ffLights[" + std::to_string(7 * lights) + "];\n";
     }
     if (key.fog) out += "uniform vec4 ffFog[1];\n";
   }
   for (uint32_t n = 0; n < MAX_TEXTURE_STAGES; ++n) {
     if ((key.texCoords & (1u << n)) != 0 && key.texCoord[n].transform) {
-      out += "uniform vec4 ffTexMatrix" + Str(n) + "[4];\n";
+      out += "uniform vec4 ffTexMatrix" + std::to_string(n) + "[4];\n";
     }
   }
   out +=
@@ -125,17 +123,17 @@ std::string FixedFunctionVertexBody(const eFixedFunctionKey& fullKey) {
         if (last) {
           weight = "rest";
         } else if (i < key.blendWeights) {
-          weight = "aBlendWeight[" + Str(i) + "]";
+          weight = "aBlendWeight[" + std::to_string(i) + "]";
         } else {
           weight = "0.0";
         }
         std::string base;
         if (key.indexed) {
-          const std::string index =
-              key.indicesNormalised ? "aBlendIndices[" + Str(i) + "] * 255.0" : "aBlendIndices[" + Str(i) + "]";
-          base = "4 * clamp(int(" + index + " + 0.5), 0, " + Str(FIXED_PALETTE_MATRICES - 1) + ")";
+          const std::string index = key.indicesNormalised ? "aBlendIndices[" + std::to_string(i) + "] * 255.0"
+                                                          : "aBlendIndices[" + std::to_string(i) + "]";
+          base = "4 * clamp(int(" + index + " + 0.5), 0, " + std::to_string(FIXED_PALETTE_MATRICES - 1) + ")";
         } else {
-          base = Str(4 * i);
+          base = std::to_string(4 * i);
         }
         out += "  {\n    float weight = " + weight + ";\n    int b = " + base + ";\n";
         out += "    eye += weight * " + Times("p", "ffWorldView", "b") + ";\n";
@@ -206,20 +204,21 @@ std::string FixedFunctionVertexBody(const eFixedFunctionKey& fullKey) {
         break;
       case 3:
       case 4:
-        out += "  vec3 reflected" + Str(n) + " = reflect(-toViewer, normal);\n";
+        out += "  vec3 reflected" + std::to_string(n) + " = reflect(-toViewer, normal);\n";
         if (tc.generate == 3) {
-          value = "vec4(reflected" + Str(n) + ", 1.0)";
+          value = "vec4(reflected" + std::to_string(n) + ", 1.0)";
         } else {
-          const std::string r = "reflected" + Str(n);
-          out += "  float m" + Str(n) + " = 2.0 * sqrt(" + r + ".x * " + r + ".x + " + r + ".y * " + r + ".y + (" + r +
-                 ".z + 1.0) * (" + r + ".z + 1.0));\n";
-          value = "vec4(" + r + ".x / m" + Str(n) + " + 0.5, " + r + ".y / m" + Str(n) + " + 0.5, 0.0, 1.0)";
+          const std::string r = "reflected" + std::to_string(n);
+          out += "  float m" + std::to_string(n) + " = 2.0 * sqrt(" + r + ".x * " + r + ".x + " + r + ".y * " + r +
+                 ".y + (" + r + ".z + 1.0) * (" + r + ".z + 1.0));\n";
+          value = "vec4(" + r + ".x / m" + std::to_string(n) + " + 0.5, " + r + ".y / m" + std::to_string(n) +
+                  " + 0.5, 0.0, 1.0)";
         }
         break;
       default: {
         // The first missing component is 1, so a matrix's translation row
         // applies to coordinates of any size.
-        const std::string a = "aTexCoord" + Str(tc.source);
+        const std::string a = "aTexCoord" + std::to_string(tc.source);
         switch (tc.inputSize) {
           case 1:
             value = "vec4(" + a + ".x, 1.0, 0.0, 0.0)";
@@ -240,10 +239,10 @@ std::string FixedFunctionVertexBody(const eFixedFunctionKey& fullKey) {
       }
     }
     if (tc.transform) {
-      const std::string m = "ffTexMatrix" + Str(n);
+      const std::string m = "ffTexMatrix" + std::to_string(n);
       value = "ffTimes(" + value + ", " + m + "[0], " + m + "[1], " + m + "[2], " + m + "[3])";
     }
-    out += "  vTexCoord" + Str(n) + " = " + value + ";\n";
+    out += "  vTexCoord" + std::to_string(n) + " = " + value + ";\n";
   }
   out += "}\n";
   return out;

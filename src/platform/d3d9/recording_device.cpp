@@ -16,10 +16,6 @@ uint64_t Word(const void* pointer) { return reinterpret_cast<uintptr_t>(pointer)
 
 uint32_t Bits(float value) { return static_cast<uint32_t>(FloatBits(value)); }
 
-bool Contains(const std::vector<eFormat>& formats, eFormat format) {
-  return std::find(formats.begin(), formats.end(), format) != formats.end();
-}
-
 eRecordingSurface* AsSurface(eSurface9* surface) { return dynamic_cast<eRecordingSurface*>(surface); }
 
 // The rectangle of an image a caller's rectangle stands for (null: all of
@@ -291,10 +287,10 @@ eResult eRecordingDevice::GetDisplayMode(uint32_t swapChain, eDisplayMode& mode)
 }
 
 eResult eRecordingDevice::Reset(ePresentParameters& parameters) {
-  if (eResult injected = log_->Enter("Reset", {parameters.backBufferWidth, parameters.backBufferHeight,
-                                               parameters.backBufferFormat, parameters.backBufferCount,
-                                               parameters.multiSampleType, static_cast<uint32_t>(parameters.windowed),
-                                               parameters.autoDepthStencilFormat, parameters.presentationInterval});
+  if (eResult injected = log_->Enter(
+          "Reset", {parameters.backBufferWidth, parameters.backBufferHeight, parameters.backBufferFormat,
+                    parameters.backBufferCount, parameters.multiSampleType, static_cast<uint32_t>(parameters.windowed),
+                    parameters.autoDepthStencilFormat, parameters.presentationInterval});
       Failed(injected)) {
     return injected;
   }
@@ -348,8 +344,7 @@ eResult eRecordingDevice::GetBackBuffer(uint32_t swapChain, uint32_t index, eBac
 
 eResult eRecordingDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                                         eFormat format, ePool pool, tRef<eTexture9>& texture) {
-  if (eResult injected = log_->Enter("CreateTexture", {width, height, levels, usage, format, pool});
-      Failed(injected)) {
+  if (eResult injected = log_->Enter("CreateTexture", {width, height, levels, usage, format, pool}); Failed(injected)) {
     return injected;
   }
   const eFormatLayout layout = GetFormatLayout(format);
@@ -361,7 +356,7 @@ eResult eRecordingDevice::CreateTexture(uint32_t width, uint32_t height, uint32_
   if (usage & (USAGE_RENDERTARGET | USAGE_DEPTHSTENCIL)) {
     if (pool != POOL_DEFAULT) return Record(ERR_INVALIDCALL);
     const auto& allowed = (usage & USAGE_DEPTHSTENCIL) ? script_.depthTextureFormats : script_.renderTargetFormats;
-    if (!Contains(allowed, format)) return Record(ERR_INVALIDCALL);
+    if (!FormatListed(allowed, format)) return Record(ERR_INVALIDCALL);
   } else if (layout.depth) {
     return Record(ERR_INVALIDCALL);
   }
@@ -412,7 +407,7 @@ eResult eRecordingDevice::CreateCubeTexture(uint32_t edgeLength, uint32_t levels
       !(caps_.textureCaps & PTEXTURECAPS_CUBEMAP)) {
     return Record(ERR_INVALIDCALL);
   }
-  if ((usage & USAGE_RENDERTARGET) && (pool != POOL_DEFAULT || !Contains(script_.renderTargetFormats, format))) {
+  if ((usage & USAGE_RENDERTARGET) && (pool != POOL_DEFAULT || !FormatListed(script_.renderTargetFormats, format))) {
     return Record(ERR_INVALIDCALL);
   }
   if (levels == 0) levels = full;
@@ -465,7 +460,7 @@ eResult eRecordingDevice::CreateRenderTarget(uint32_t width, uint32_t height, eF
       Failed(injected)) {
     return injected;
   }
-  if (width == 0 || height == 0 || !Contains(script_.renderTargetFormats, format) ||
+  if (width == 0 || height == 0 || !FormatListed(script_.renderTargetFormats, format) ||
       Failed(owner_->CheckDeviceMultiSampleType(caps_.adapterOrdinal, caps_.deviceType, format, true, multiSample,
                                                 nullptr)) ||
       (lockable && multiSample != MULTISAMPLE_NONE)) {
@@ -486,7 +481,7 @@ eResult eRecordingDevice::CreateDepthStencilSurface(uint32_t width, uint32_t hei
       Failed(injected)) {
     return injected;
   }
-  if (width == 0 || height == 0 || !Contains(script_.depthFormats, format)) return Record(ERR_INVALIDCALL);
+  if (width == 0 || height == 0 || !FormatListed(script_.depthFormats, format)) return Record(ERR_INVALIDCALL);
   const uint64_t bytes = eTextureStore::Size(format, 1, 1, width, height, 1);
   if (eResult charged = ChargeDefault(bytes); Failed(charged)) return Record(charged);
   surface = tRef<eSurface9>(eRecordingSurface::Make(this, format, width, height, POOL_DEFAULT, USAGE_DEPTHSTENCIL,
@@ -506,8 +501,8 @@ eResult eRecordingDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t h
   }
   const uint64_t bytes = pool == POOL_DEFAULT ? eTextureStore::Size(format, 1, 1, width, height, 1) : 0;
   if (eResult charged = ChargeDefault(bytes); Failed(charged)) return Record(charged);
-  surface = tRef<eSurface9>(
-      eRecordingSurface::Make(this, format, width, height, pool, 0, MULTISAMPLE_NONE, 0, true, bytes));
+  surface =
+      tRef<eSurface9>(eRecordingSurface::Make(this, format, width, height, pool, 0, MULTISAMPLE_NONE, 0, true, bytes));
   return Record(OK);
 }
 
@@ -552,8 +547,8 @@ eResult eRecordingDevice::CreatePixelShader(const uint32_t* function, tRef<ePixe
 
 eResult eRecordingDevice::CreateQuery(eQueryType type, tRef<eQuery9>& query) {
   if (eResult injected = log_->Enter("CreateQuery", {type}); Failed(injected)) return injected;
-  const bool offered = (type == QUERYTYPE_EVENT && script_.eventQueries) ||
-                       (type == QUERYTYPE_OCCLUSION && script_.occlusionQueries);
+  const bool offered =
+      (type == QUERYTYPE_EVENT && script_.eventQueries) || (type == QUERYTYPE_OCCLUSION && script_.occlusionQueries);
   if (!offered) return Record(ERR_NOTAVAILABLE);
   if (script_.queryLimit != 0 && LiveResources(POOL_DEFAULT) >= script_.queryLimit) {
     size_t queries = 0;
@@ -634,8 +629,8 @@ eResult eRecordingDevice::GetRenderTargetData(eSurface9* renderTarget, eSurface9
 
 eResult eRecordingDevice::StretchRect(eSurface9* source, const eRect* sourceRect, eSurface9* destination,
                                       const eRect* destinationRect, eTextureFilter filter) {
-  if (eResult injected = log_->Enter("StretchRect", {Word(source), Word(sourceRect), Word(destination),
-                                                     Word(destinationRect), filter});
+  if (eResult injected = log_->Enter(
+          "StretchRect", {Word(source), Word(sourceRect), Word(destination), Word(destinationRect), filter});
       Failed(injected)) {
     return injected;
   }
@@ -812,8 +807,7 @@ eResult eRecordingDevice::GetTransform(uint32_t state, eMatrix& matrix) {
 
 eResult eRecordingDevice::SetMaterial(const eMaterial& material) {
   log_->Enter("SetMaterial", {FloatBits(material.diffuse.r), FloatBits(material.diffuse.g),
-                              FloatBits(material.diffuse.b), FloatBits(material.diffuse.a),
-                              FloatBits(material.power)});
+                              FloatBits(material.diffuse.b), FloatBits(material.diffuse.a), FloatBits(material.power)});
   return Record(OK);
 }
 
@@ -831,8 +825,8 @@ eResult eRecordingDevice::LightEnable(uint32_t index, bool enable) {
 }
 
 eResult eRecordingDevice::SetClipPlane(uint32_t index, const float plane[4]) {
-  if (eResult injected = log_->Enter("SetClipPlane", {index, FloatBits(plane[0]), FloatBits(plane[1]),
-                                                      FloatBits(plane[2]), FloatBits(plane[3])});
+  if (eResult injected = log_->Enter(
+          "SetClipPlane", {index, FloatBits(plane[0]), FloatBits(plane[1]), FloatBits(plane[2]), FloatBits(plane[3])});
       Failed(injected)) {
     return injected;
   }
@@ -913,8 +907,7 @@ eResult eRecordingDevice::SetFVF(uint32_t fvf) {
   return Record(OK);
 }
 
-eResult eRecordingDevice::SetStreamSource(uint32_t stream, eVertexBuffer9* buffer, uint32_t offset,
-                                          uint32_t stride) {
+eResult eRecordingDevice::SetStreamSource(uint32_t stream, eVertexBuffer9* buffer, uint32_t offset, uint32_t stride) {
   if (eResult injected = log_->Enter("SetStreamSource", {stream, Word(buffer), offset, stride}); Failed(injected)) {
     return injected;
   }

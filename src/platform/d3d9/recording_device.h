@@ -20,8 +20,8 @@ class eRecordingDevice final : public tRecorded<eDevice9> {
  public:
   // Holds a reference to the Direct3D object that made it, as the platform's
   // devices do, and shares its log and script.
-  eRecordingDevice(class eRecordingDirect3D* owner, const eCaps& caps, const eDisplayMode& desktop,
-                   uint32_t behaviour, const ePresentParameters& parameters);
+  eRecordingDevice(class eRecordingDirect3D* owner, const eCaps& caps, const eDisplayMode& desktop, uint32_t behaviour,
+                   const ePresentParameters& parameters);
   ~eRecordingDevice() override;
   // The caller's last release also lets go of the bindings and the swap
   // chain, which would otherwise keep the device alive through their own
@@ -176,7 +176,6 @@ class eRecordingDevice final : public tRecorded<eDevice9> {
   uint64_t defaultBytes_ = 0;
   uint64_t residentBytes_ = 0;
   uint64_t evictions_ = 0;
-  uint32_t liveQueries_ = 0;
   uint32_t presents_ = 0;
   bool inScene_ = false;
 

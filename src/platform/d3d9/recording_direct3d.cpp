@@ -8,10 +8,6 @@
 namespace D3D9 {
 namespace {
 
-bool Contains(const std::vector<eFormat>& formats, eFormat format) {
-  return std::find(formats.begin(), formats.end(), format) != formats.end();
-}
-
 // A back-buffer format goes with a display format when it is the same or
 // the same layout with alpha.
 bool BackBufferMatches(eFormat display, eFormat backBuffer) {
@@ -87,19 +83,19 @@ eResult eRecordingDirect3D::GetAdapterDisplayMode(uint32_t adapter, eDisplayMode
 
 eResult eRecordingDirect3D::CheckDeviceType(uint32_t adapter, eDeviceType type, eFormat displayFormat,
                                             eFormat backBufferFormat, bool windowed) {
-  if (eResult injected = log_->Enter("CheckDeviceType", {adapter, type, displayFormat, backBufferFormat,
-                                                         static_cast<uint64_t>(windowed)});
+  if (eResult injected = log_->Enter("CheckDeviceType",
+                                     {adapter, type, displayFormat, backBufferFormat, static_cast<uint64_t>(windowed)});
       Failed(injected)) {
     return injected;
   }
   if (!FindType(adapter, type)) return log_->Leave(ERR_INVALIDCALL);
-  const bool ok = Contains(script_.adapters[adapter].displayFormats, displayFormat) &&
+  const bool ok = FormatListed(script_.adapters[adapter].displayFormats, displayFormat) &&
                   BackBufferMatches(displayFormat, backBufferFormat);
   return log_->Leave(ok ? OK : ERR_NOTAVAILABLE);
 }
 
-eResult eRecordingDirect3D::CheckDeviceFormat(uint32_t adapter, eDeviceType type, eFormat adapterFormat,
-                                              uint32_t usage, eResourceType resourceType, eFormat format) {
+eResult eRecordingDirect3D::CheckDeviceFormat(uint32_t adapter, eDeviceType type, eFormat adapterFormat, uint32_t usage,
+                                              eResourceType resourceType, eFormat format) {
   if (eResult injected = log_->Enter("CheckDeviceFormat", {adapter, type, adapterFormat, usage, resourceType, format});
       Failed(injected)) {
     return injected;
@@ -108,10 +104,10 @@ eResult eRecordingDirect3D::CheckDeviceFormat(uint32_t adapter, eDeviceType type
   const eFormatLayout layout = GetFormatLayout(format);
   bool ok = layout.Known() && !layout.index;
   if (usage & USAGE_DEPTHSTENCIL) {
-    ok = resourceType == RTYPE_SURFACE ? Contains(script_.depthFormats, format)
-                                       : Contains(script_.depthTextureFormats, format);
+    ok = resourceType == RTYPE_SURFACE ? FormatListed(script_.depthFormats, format)
+                                       : FormatListed(script_.depthTextureFormats, format);
   } else if (usage & USAGE_RENDERTARGET) {
-    ok = Contains(script_.renderTargetFormats, format);
+    ok = FormatListed(script_.renderTargetFormats, format);
   } else if (layout.depth) {
     ok = false;
   }
@@ -121,8 +117,8 @@ eResult eRecordingDirect3D::CheckDeviceFormat(uint32_t adapter, eDeviceType type
 eResult eRecordingDirect3D::CheckDeviceMultiSampleType(uint32_t adapter, eDeviceType type, eFormat surfaceFormat,
                                                        bool windowed, eMultiSampleType multiSample,
                                                        uint32_t* qualityLevels) {
-  if (eResult injected = log_->Enter("CheckDeviceMultiSampleType", {adapter, type, surfaceFormat,
-                                                                    static_cast<uint64_t>(windowed), multiSample});
+  if (eResult injected = log_->Enter("CheckDeviceMultiSampleType",
+                                     {adapter, type, surfaceFormat, static_cast<uint64_t>(windowed), multiSample});
       Failed(injected)) {
     return injected;
   }
@@ -138,13 +134,13 @@ eResult eRecordingDirect3D::CheckDeviceMultiSampleType(uint32_t adapter, eDevice
 
 eResult eRecordingDirect3D::CheckDepthStencilMatch(uint32_t adapter, eDeviceType type, eFormat adapterFormat,
                                                    eFormat renderTargetFormat, eFormat depthStencilFormat) {
-  if (eResult injected = log_->Enter("CheckDepthStencilMatch",
-                                     {adapter, type, adapterFormat, renderTargetFormat, depthStencilFormat});
+  if (eResult injected =
+          log_->Enter("CheckDepthStencilMatch", {adapter, type, adapterFormat, renderTargetFormat, depthStencilFormat});
       Failed(injected)) {
     return injected;
   }
   if (!FindType(adapter, type)) return log_->Leave(ERR_INVALIDCALL);
-  return log_->Leave(Contains(script_.depthFormats, depthStencilFormat) ? OK : ERR_NOTAVAILABLE);
+  return log_->Leave(FormatListed(script_.depthFormats, depthStencilFormat) ? OK : ERR_NOTAVAILABLE);
 }
 
 eResult eRecordingDirect3D::GetDeviceCaps(uint32_t adapter, eDeviceType type, eCaps& caps) {
@@ -170,7 +166,7 @@ eResult eRecordingDirect3D::CheckParameters(uint32_t adapter, eDeviceType type, 
   const eFormat display = parameters.windowed ? record.desktop.format : parameters.backBufferFormat;
   const eFormat displayOfBackBuffer =
       parameters.backBufferFormat == FMT_A8R8G8B8 ? FMT_X8R8G8B8 : parameters.backBufferFormat;
-  if (!Contains(record.displayFormats, parameters.windowed ? display : displayOfBackBuffer)) return ERR_INVALIDCALL;
+  if (!FormatListed(record.displayFormats, parameters.windowed ? display : displayOfBackBuffer)) return ERR_INVALIDCALL;
   if (parameters.multiSampleType != MULTISAMPLE_NONE) {
     uint32_t levels = 0;
     log_->SetRecording(false);
@@ -181,7 +177,7 @@ eResult eRecordingDirect3D::CheckParameters(uint32_t adapter, eDeviceType type, 
       return ERR_INVALIDCALL;
     }
   }
-  if (parameters.enableAutoDepthStencil && !Contains(script_.depthFormats, parameters.autoDepthStencilFormat)) {
+  if (parameters.enableAutoDepthStencil && !FormatListed(script_.depthFormats, parameters.autoDepthStencilFormat)) {
     return ERR_INVALIDCALL;
   }
   if (parameters.windowed && parameters.fullScreenRefreshRateInHz != 0) return ERR_INVALIDCALL;
@@ -200,9 +196,8 @@ eResult eRecordingDirect3D::CreateDevice(uint32_t adapter, eDeviceType type, eWi
   }
   const eCaps* caps = FindType(adapter, type);
   if (!caps) return log_->Leave(ERR_NOTAVAILABLE);
-  const uint32_t processing =
-      behaviourFlags &
-      (CREATE_SOFTWARE_VERTEXPROCESSING | CREATE_HARDWARE_VERTEXPROCESSING | CREATE_MIXED_VERTEXPROCESSING);
+  const uint32_t processing = behaviourFlags & (CREATE_SOFTWARE_VERTEXPROCESSING | CREATE_HARDWARE_VERTEXPROCESSING |
+                                                CREATE_MIXED_VERTEXPROCESSING);
   if (processing != CREATE_SOFTWARE_VERTEXPROCESSING && processing != CREATE_HARDWARE_VERTEXPROCESSING &&
       processing != CREATE_MIXED_VERTEXPROCESSING) {
     return log_->Leave(ERR_INVALIDCALL);

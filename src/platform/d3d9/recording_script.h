@@ -5,6 +5,7 @@
 // needs; the program, while no drawing back end exists, runs on Default().
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -37,9 +38,9 @@ struct eRecordingScript {
   std::vector<std::pair<eMultiSampleType, uint32_t>> multiSamples;
   bool eventQueries = true;
   bool occlusionQueries = true;
-  uint32_t queryLimit = 0;         // live queries a device allows; 0: no limit
-  uint32_t queryLatency = 0;       // S_FALSE answers before a query's result is ready
-  uint32_t occlusionSamples = 0;   // what occlusion queries count (nothing is rasterised)
+  uint32_t queryLimit = 0;        // live queries a device allows; 0: no limit
+  uint32_t queryLatency = 0;      // S_FALSE answers before a query's result is ready
+  uint32_t occlusionSamples = 0;  // what occlusion queries count (nothing is rasterised)
 
   // One adapter with a 1280 x 1024 desktop in X8R8G8B8 at 60 Hz; modes from
   // 640 x 480 to 1600 x 1200 in X8R8G8B8 and R5G6B5 at 60 and 75 Hz; a HAL
@@ -50,5 +51,10 @@ struct eRecordingScript {
   // versions (vertex major, minor, pixel major, minor).
   static eCaps HardwareCaps(uint32_t vsMajor = 2, uint32_t vsMinor = 0, uint32_t psMajor = 2, uint32_t psMinor = 0);
 };
+
+// Whether a format is one of a script's list.
+inline bool FormatListed(const std::vector<eFormat>& formats, eFormat format) {
+  return std::find(formats.begin(), formats.end(), format) != formats.end();
+}
 
 }  // namespace D3D9

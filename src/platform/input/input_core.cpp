@@ -24,23 +24,23 @@ const Platform::eResultCodeRegistrar registrar(kResults, std::size(kResults));
 
 const char* KindName(eDeviceKind kind) { return kind == eDeviceKind::Mouse ? "mouse" : "keyboard"; }
 
-struct eDeviceState {
-  bool created = false;
-  bool hasFormat = false;
-  eDataFormat format = eDataFormat::Mouse;
-  Window::eHandle window = 0;
-  uint32_t flags = 0;
-  uint32_t bufferSize = 0;
-  bool acquired = false;
-  uint32_t sequence = 0;
-  std::deque<eDeviceObjectData> ring;
-  eMouseState mouse;
-  std::array<uint8_t, kKeyboardStateSize> keys{};
-};
-
 }  // namespace
 
 struct eInputCore::eShared {
+  struct eDeviceState {
+    bool created = false;
+    bool hasFormat = false;
+    eDataFormat format = eDataFormat::Mouse;
+    Window::eHandle window = 0;
+    uint32_t flags = 0;
+    uint32_t bufferSize = 0;
+    bool acquired = false;
+    uint32_t sequence = 0;
+    std::deque<eDeviceObjectData> ring;
+    eMouseState mouse;
+    std::array<uint8_t, kKeyboardStateSize> keys{};
+  };
+
   explicit eShared(Window::eWindowSystem& w) : windows(w) {}
 
   Window::eWindowSystem& windows;
@@ -82,6 +82,8 @@ struct eInputCore::eShared {
 };
 
 namespace {
+
+using eDeviceState = eInputCore::eShared::eDeviceState;
 
 class eCoreDevice : public eInputDevice {
  public:

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Runs every libFuzzer target of the sanitizer build (scripts/build.sh
+# --sanitize builds them) briefly from its seeds: the total budget
+# (KESTRAND_FUZZ_SECONDS, default 180) is shared evenly between the targets,
+# and each prints its last status line and its time. A crash prints the
+# target's whole log and fails the run; the input that caused it is left in
+# build-asan/.
+# Usage: scripts/fuzz.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/stage.sh
+
+build=$PWD/build-asan
+budget=${KESTRAND_FUZZ_SECONDS:-180}
+corpora=$(mktemp -d)
+trap 'rm -rf "$corpora"' EXIT
+
+# Each target: "<area> <target> [dictionary]". Its seeds are made by the
+# function seeds_<target>, which fills the folder it is given.
+targets=(
+  "io sdl_reader_fuzz src/io/fuzz/sdl_reader.dict"
+  "io io_readers_fuzz"
+  "dda dda_readers_fuzz"
+  "startup mod_info_fuzz"
+  "render shader_cache_fuzz"
+  "platform bmp_file_fuzz"
+  "platform d3dx_image_fuzz"
+  "platform d3dx_effect_fuzz"
+  "geometry vol_reader_fuzz"
+  "geometry bounding_object_fuzz src/geometry/fuzz/bounding_object.dict"
+)
+
+# copy_seeds <folder> <files...>: each file a seed of its own.
+copy_seeds() {
+  local folder=$1 n=0
+  shift
+  for file in "$@"; do
+    cp "$file" "$folder/seed$n"
+    n=$((n + 1))
+  done
+}
+
+# selector_seeds <folder> <selector, octal> <files...>: for the targets that
+# hold several readers behind a first byte that chooses one; each seed is a
+# file behind the byte of its reader.
+selector_seeds() {
+  local folder=$1 selector=$2
+  shift 2
+  for file in "$@"; do
+    { printf "\\$selector"; cat "$file"; } >"$folder/seed$(ls "$folder" | wc -l)"
+  done
+}
+
+seeds_sdl_reader_fuzz() {
+  local files=()
+  while IFS= read -r -d '' file; do files+=("$file"); done < <(find src/io/tests/data/sdl -type f -print0)
+  copy_seeds "$1" "${files[@]}"
+}
+seeds_io_readers_fuzz() {
+  local data=src/io/tests/data
+  selector_seeds "$1" 000 "$data/fuzz/resource.pak"
+  selector_seeds "$1" 001 "$data/fuzz/resource.pak" "$data/fuzz/1.pat"
+  selector_seeds "$1" 002 "$data/fuzz/1.pat"
+  selector_seeds "$1" 003 "$data/fuzz/localization.pak"
+  selector_seeds "$1" 004 "$data/keytree/set/registry.reg"
+  selector_seeds "$1" 005 "$data"/texts/interface/text/*.lng
+  selector_seeds "$1" 006 "$data"/commands/at/*.at
+  selector_seeds "$1" 007 "$data"/fuzz/name_*
+}
+seeds_dda_readers_fuzz() {
+  selector_seeds "$1" 000 src/dda/tests/data/fuzz/model.txt
+  selector_seeds "$1" 001 src/dda/tests/data/fuzz/folder.txt
+}
+seeds_mod_info_fuzz() { copy_seeds "$1" src/startup/tests/data/fuzz/mod.info; }
+seeds_shader_cache_fuzz() { copy_seeds "$1" src/render/tests/data/fuzz/*; }
+seeds_bmp_file_fuzz() { copy_seeds "$1" src/platform/tests/data/bmp/*.bmp; }
+seeds_d3dx_image_fuzz() { copy_seeds "$1" src/platform/tests/data/d3dx/*; }
+seeds_d3dx_effect_fuzz() { copy_seeds "$1" src/platform/tests/data/d3dx_effect/*; }
+seeds_vol_reader_fuzz() { copy_seeds "$1" src/geometry/tests/data/vol/*.vol; }
+# Any bounding object (selector 0) from the geometry tests' data files.
+seeds_bounding_object_fuzz() { selector_seeds "$1" 000 src/geometry/tests/data/set/*.set; }
+
+# fuzz_one <area> <target> [dictionary]; the targets that read files work in
+# a folder of their own, so every path they are given is absolute.
+fuzz_one() {
+  local area=$1 target=$2 dict=${3:-}
+  local binary=$build/src/$area/$target corpus=$corpora/$target log=$build/$target.log
+  mkdir -p "$corpus"
+  "seeds_$target" "$corpus"
+  local options=(-max_total_time="$share" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$build/")
+  [ -n "$dict" ] && options+=(-dict="$PWD/$dict")
+  if ! "$binary" "${options[@]}" "$corpus" >"$log" 2>&1; then
+    cat "$log"
+    return 1
+  fi
+  echo "$target: $(tail -n 1 "$log")"
+}
+
+share=$((budget / ${#targets[@]}))
+[ "$share" -ge 1 ] || share=1
+for entry in "${targets[@]}"; do
+  read -r area target dict <<<"$entry"
+  stage "fuzz $target" fuzz_one "$area" "$target" "$dict"
+done

@@ -1,0 +1,31 @@
+# Stage timing shared by the build, test and fuzz scripts (sourced).
+# `stage <name> <command...>` runs the command and prints one line with its
+# wall time and the CPU time it and its children used. With KESTRAND_STAGE_LOG
+# naming a file, the line is appended there too: .ci/run prints that file as
+# its summary, so every CI log ends with the time of each stage.
+
+# Sets the variable named $1 to the CPU seconds (user and system) of the
+# children this shell has waited for. `times` must run in this shell itself,
+# not in a command substitution, whose children are its own.
+_stage_cpu() {
+  local file
+  file=$(mktemp)
+  times >"$file"
+  read -r "$1" < <(awk 'NR == 2 { t = 0; for (i = 1; i <= NF; i++) { split($i, p, "m"); sub("s", "", p[2]); t += p[1] * 60 + p[2] } printf "%.0f\n", t }' "$file")
+  rm -f "$file"
+}
+
+stage() {
+  local name=$1
+  shift
+  local start=$SECONDS cpu_before cpu_after status=0
+  _stage_cpu cpu_before
+  "$@" || status=$?
+  _stage_cpu cpu_after
+  local line
+  printf -v line '%-28s %6d s wall %8d s CPU%s' "$name" $((SECONDS - start)) $((cpu_after - cpu_before)) \
+    "$([ $status -eq 0 ] || echo "  (failed: $status)")"
+  echo "== $line"
+  [ -n "${KESTRAND_STAGE_LOG:-}" ] && echo "$line" >>"$KESTRAND_STAGE_LOG"
+  return $status
+}
