@@ -33,5 +33,5 @@ done
 bash scripts/deps.sh
 # A precompiled header is a file ccache cannot see through by default.
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
-stage "$label configure" cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+stage "$label configure" cmake -S . -B "$dir" -G Ninja "${flags[@]}"
 stage "$label build" cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"
