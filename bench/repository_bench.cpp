@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "io/repository.h"
-#include "io/stream.h"
 #include "io/resource_name.h"
-#include "platform/file_system.h"
+#include "io/stream.h"
+#include "platform/posix_files.h"
 
 #ifdef KESTRAND_LIBZIP_HEADER
 // libzip's header shares its file name with minizip's, which the io area
@@ -164,8 +164,8 @@ std::string BuildLargePack() {
   const std::string name = "large.set";
   const std::string& content = LargeContent();
   const std::string& data = LargeDeflated();
-  const auto crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(content.data()),
-                                               static_cast<uInt>(content.size())));
+  const auto crc = static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
   std::string pack;
   Put32(pack, 0x04034B50);
   Put16(pack, 20);

@@ -1,6 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
-# The layering test: every quoted include of the form "<folder>/..." in an
-# area's folder must name the area itself or an area of its declared closure
+# The layering test: every include of the form "<folder>/..." or
+# <folder>/... in an area's folder, where <folder> is a folder of src/, must
+# name the area itself or an area of its declared closure
 # (MAP, written at configure time: "<area> <folder>: <area> <lower areas...>").
 # An area's folder is src/<area>/ unless declared otherwise; a file belongs to
 # the area with the longest folder that holds it, and an include to the area
@@ -42,14 +43,17 @@ function(owning_area path out)
   set(${out} ${best} PARENT_SCOPE)
 endfunction()
 
-# What the tests of an area may include beyond its closure.
+# What the tests of an area may include beyond its closure: the base test
+# support, and each other test-support library whose closure, less the base
+# test support's, lies within the area's.
 function(test_allowance area out)
   set(result "")
   foreach(support IN LISTS support_areas)
     set(fits TRUE)
     if(NOT support STREQUAL "testsupport")
       foreach(needed IN LISTS closure_${support})
-        if(NOT needed MATCHES "^testsupport" AND NOT needed IN_LIST closure_${area})
+        if(NOT needed MATCHES "^testsupport" AND NOT needed IN_LIST closure_${area}
+           AND NOT needed IN_LIST closure_testsupport)
           set(fits FALSE)
         endif()
       endforeach()
@@ -82,9 +86,9 @@ foreach(area IN LISTS areas)
     if(file MATCHES "^${folder}/(.*/)?(tests|fuzz)/")
       list(APPEND allowed ${test_extra})
     endif()
-    file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+    file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][^>\"]+[>\"]")
     foreach(include IN LISTS includes)
-      string(REGEX MATCH "\"([^\"]+)\"" _ "${include}")
+      string(REGEX MATCH "[<\"]([^>\"]+)[>\"]" _ "${include}")
       set(path ${CMAKE_MATCH_1})
       if(path MATCHES "^\\.\\./")
         message(SEND_ERROR "${file}: \"${path}\" reaches out of its folder by a relative path")

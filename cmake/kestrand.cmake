@@ -88,18 +88,54 @@ function(kestrand_link_whole target)
   target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${files} "LINKER:--no-whole-archive")
 endfunction()
 
-# kestrand_area(<name> AREAS <lower areas...> LIBS <external libs...>
-#               [EXCLUDE <regex>])
-# EXCLUDE leaves out the sources whose path matches, for a back end that is
-# built only when its library is found.
-function(kestrand_area name)
-  cmake_parse_arguments(A "" "EXCLUDE" "AREAS;LIBS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-  list(FILTER sources EXCLUDE REGEX "/(tests|fuzz)/")
-  if(A_EXCLUDE)
-    list(FILTER sources EXCLUDE REGEX "${A_EXCLUDE}")
+# The files of the calling folder's area matching the glob patterns
+# (relative to the folder): its subfolders are searched too, except those
+# that hold an area of their own (a CMakeLists.txt of their own), and the
+# paths matching the area's EXCLUDE expression are left out.
+function(_kestrand_area_files out exclude)
+  set(patterns ${ARGN})
+  list(TRANSFORM patterns PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${patterns})
+  file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  set(folders "")
+  foreach(lists IN LISTS nested)
+    get_filename_component(folder ${lists} DIRECTORY)
+    list(APPEND folders "${folder}/")
+  endforeach()
+  set(kept "")
+  foreach(file IN LISTS files)
+    set(own TRUE)
+    foreach(folder IN LISTS folders)
+      string(FIND "${file}" "${folder}" at)
+      if(at EQUAL 0)
+        set(own FALSE)
+      endif()
+    endforeach()
+    if(own)
+      list(APPEND kept ${file})
+    endif()
+  endforeach()
+  set(files ${kept})
+  if(exclude)
+    list(FILTER files EXCLUDE REGEX "${exclude}")
   endif()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# kestrand_area(<name> [FOLDER <folder below src/>] AREAS <lower areas...>
+#               LIBS <external libs...> [EXCLUDE <regex>])
+# An area is the folder that calls this (src/<name>/ unless FOLDER names
+# another, as the platform's services in src/platform/<service>/ do) with
+# its subfolders, less those that are areas of their own. EXCLUDE leaves out
+# the files whose path matches, for a back end that is built only when its
+# library is found; the area's tests and headers follow the same rule.
+function(kestrand_area name)
+  cmake_parse_arguments(A "" "EXCLUDE;FOLDER" "AREAS;LIBS" ${ARGN})
+  if(NOT A_FOLDER)
+    set(A_FOLDER ${name})
+  endif()
+  _kestrand_area_files(sources "${A_EXCLUDE}" *.cpp *.c)
+  list(FILTER sources EXCLUDE REGEX "/(tests|fuzz)/")
   add_library(kestrand_${name} STATIC ${sources})
   _kestrand_unity(kestrand_${name} ${sources})
   target_include_directories(kestrand_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -109,41 +145,31 @@ function(kestrand_area name)
   if(A_LIBS)
     target_link_libraries(kestrand_${name} PUBLIC ${A_LIBS})
   endif()
-  kestrand_declare_area(${name} ${A_AREAS})
-  _kestrand_headers_alone(${name} "${A_EXCLUDE}")
+  kestrand_declare_area(${name} ${A_AREAS} FOLDER ${A_FOLDER})
+  set_property(GLOBAL PROPERTY KESTRAND_AREA_EXCLUDE_${name} "${A_EXCLUDE}")
+  _kestrand_headers_alone(${name} ${A_FOLDER} "${A_EXCLUDE}")
 endfunction()
 
 # One translation unit per library header that includes nothing else, built
 # with the normal build (KESTRAND_HEADERS_ALONE): a header that leans on what
 # its includers happened to include before it breaks the build. They compile
-# alone (no batch, no precompiled header) and without code generation work
-# worth the name (-O0, no debug information), in parallel with the rest.
-# A header whose source file the build leaves out (a back end on a library
-# not found) is left out too.
-function(_kestrand_headers_alone name exclude)
+# alone (no batch) and without code generation work worth the name (-O0, no
+# debug information), in parallel with the rest.
+function(_kestrand_headers_alone name folder exclude)
   if(NOT KESTRAND_HEADERS_ALONE)
     return()
   endif()
-  file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  list(FILTER headers EXCLUDE REGEX "^(tests|fuzz)/")
-  if(exclude)
-    set(kept "")
-    foreach(header IN LISTS headers)
-      string(REGEX REPLACE "\\.h$" ".cpp" unit "${CMAKE_CURRENT_SOURCE_DIR}/${header}")
-      if(NOT unit MATCHES "${exclude}")
-        list(APPEND kept ${header})
-      endif()
-    endforeach()
-    set(headers ${kept})
-  endif()
+  _kestrand_area_files(headers "${exclude}" *.h)
+  list(FILTER headers EXCLUDE REGEX "/(tests|fuzz)/")
   if(NOT headers)
     return()
   endif()
   set(units "")
   foreach(header IN LISTS headers)
-    string(MAKE_C_IDENTIFIER "${header}" stem)
+    file(RELATIVE_PATH relative ${CMAKE_CURRENT_SOURCE_DIR} ${header})
+    string(MAKE_C_IDENTIFIER "${relative}" stem)
     set(unit ${CMAKE_CURRENT_BINARY_DIR}/headers_alone/${stem}.cpp)
-    set(text "#include \"${name}/${header}\"\n")
+    set(text "#include \"${folder}/${relative}\"\n")
     if(EXISTS ${unit})
       file(READ ${unit} old)
     else()
@@ -161,12 +187,16 @@ function(_kestrand_headers_alone name exclude)
 endfunction()
 
 # kestrand_area_tests(<name> [LIBS <extra libs...>])
+# One test binary from the files of every tests/ folder of the area (its
+# EXCLUDE applies, so the tests of a back end left out go with it).
 function(kestrand_area_tests name)
   if(NOT KESTRAND_TESTS)
     return()
   endif()
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  get_property(exclude GLOBAL PROPERTY KESTRAND_AREA_EXCLUDE_${name})
+  _kestrand_area_files(sources "${exclude}" *.cpp)
+  list(FILTER sources INCLUDE REGEX "/tests/")
   add_executable(${name}_tests ${sources})
   _kestrand_unity(${name}_tests ${sources})
   kestrand_link_whole(${name}_tests ${name})

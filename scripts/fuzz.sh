@@ -15,17 +15,18 @@ budget=${KESTRAND_FUZZ_SECONDS:-180}
 corpora=$(mktemp -d)
 trap 'rm -rf "$corpora"' EXIT
 
-# Each target: "<area> <target> [dictionary]". Its seeds are made by the
-# function seeds_<target>, which fills the folder it is given.
+# Each target: "<library folder below src/> <target> [dictionary]". Its
+# seeds are made by the function seeds_<target>, which fills the folder it is
+# given.
 targets=(
   "io sdl_reader_fuzz src/io/fuzz/sdl_reader.dict"
   "io io_readers_fuzz"
   "dda dda_readers_fuzz"
   "startup mod_info_fuzz"
   "render shader_cache_fuzz"
-  "platform bmp_file_fuzz"
-  "platform d3dx_image_fuzz"
-  "platform d3dx_effect_fuzz"
+  "platform/window bmp_file_fuzz"
+  "platform/d3dx d3dx_image_fuzz"
+  "platform/d3dx d3dx_effect_fuzz"
   "geometry vol_reader_fuzz"
   "geometry bounding_object_fuzz src/geometry/fuzz/bounding_object.dict"
 )
@@ -73,18 +74,18 @@ seeds_dda_readers_fuzz() {
 }
 seeds_mod_info_fuzz() { copy_seeds "$1" src/startup/tests/data/fuzz/mod.info; }
 seeds_shader_cache_fuzz() { copy_seeds "$1" src/render/tests/data/fuzz/*; }
-seeds_bmp_file_fuzz() { copy_seeds "$1" src/platform/tests/data/bmp/*.bmp; }
-seeds_d3dx_image_fuzz() { copy_seeds "$1" src/platform/tests/data/d3dx/*; }
-seeds_d3dx_effect_fuzz() { copy_seeds "$1" src/platform/tests/data/d3dx_effect/*; }
+seeds_bmp_file_fuzz() { copy_seeds "$1" src/platform/window/tests/data/bmp/*.bmp; }
+seeds_d3dx_image_fuzz() { copy_seeds "$1" src/platform/d3dx/tests/data/images/*; }
+seeds_d3dx_effect_fuzz() { copy_seeds "$1" src/platform/d3dx/tests/data/effects/*; }
 seeds_vol_reader_fuzz() { copy_seeds "$1" src/geometry/tests/data/vol/*.vol; }
 # Any bounding object (selector 0) from the geometry tests' data files.
 seeds_bounding_object_fuzz() { selector_seeds "$1" 000 src/geometry/tests/data/set/*.set; }
 
-# fuzz_one <area> <target> [dictionary]; the targets that read files work in
+# fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.
 fuzz_one() {
-  local area=$1 target=$2 dict=${3:-}
-  local binary=$build/src/$area/$target corpus=$corpora/$target log=$build/$target.log
+  local folder=$1 target=$2 dict=${3:-}
+  local binary=$build/src/$folder/$target corpus=$corpora/$target log=$build/$target.log
   mkdir -p "$corpus"
   "seeds_$target" "$corpus"
   local options=(-max_total_time="$share" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$build/")
@@ -99,6 +100,6 @@ fuzz_one() {
 share=$((budget / ${#targets[@]}))
 [ "$share" -ge 1 ] || share=1
 for entry in "${targets[@]}"; do
-  read -r area target dict <<<"$entry"
-  stage "fuzz $target" fuzz_one "$area" "$target" "$dict"
+  read -r folder target dict <<<"$entry"
+  stage "fuzz $target" fuzz_one "$folder" "$target" "$dict"
 done

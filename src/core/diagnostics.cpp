@@ -6,7 +6,7 @@
 
 #include "core/console.h"
 #include "core/log_message.h"
-#include "platform/file_system.h"
+#include "platform/posix_files.h"
 
 #define KESTRAND_TEXT(x) #x
 #define KESTRAND_STRINGIFY(x) KESTRAND_TEXT(x)

@@ -11,7 +11,7 @@
 #include "core/log_message.h"
 #include "platform/char_table.h"
 #include "platform/message_box.h"
-#include "platform/result_codes.h"
+#include "platform/result_code_names.h"
 
 namespace Error {
 namespace {

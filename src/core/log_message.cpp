@@ -10,7 +10,7 @@
 #include "core/format.h"
 #include "core/rgba_color.h"
 #include "platform/clock.h"
-#include "platform/file_system.h"
+#include "platform/posix_files.h"
 #include "platform/user_folder.h"
 
 namespace Core {

@@ -4,7 +4,7 @@
 #include <cfenv>
 #include <cmath>
 
-#include "core/event.h"
+#include "core/eventable.h"
 #include "core/player_commands.h"
 
 namespace {

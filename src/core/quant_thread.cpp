@@ -2,7 +2,7 @@
 
 #include "core/console.h"
 #include "core/core_services.h"
-#include "core/event.h"
+#include "core/eventable.h"
 #include "core/game_time.h"
 #include "core/profiling.h"
 #include "core/quant_control.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/event.h"
+#include "core/eventable.h"
 #include "platform/clock.h"
 
 namespace {

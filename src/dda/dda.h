@@ -17,7 +17,7 @@
 #include "dda/item_request.h"
 #include "dda/named_vector.h"
 #include "dda/object_id_type.h"
-#include "dda/operation.h"
+#include "dda/operation_record.h"
 #include "dda/option_enumerations.h"
 #include "dda/param_hints.h"
 #include "dda/parameter_accessor.h"

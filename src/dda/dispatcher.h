@@ -53,7 +53,7 @@
 #include <cstdint>
 #include <typeinfo>
 
-#include "dda/operation.h"
+#include "dda/operation_record.h"
 #include "dda/param_hints.h"
 #include "dda/path.h"
 #include "dda/request.h"

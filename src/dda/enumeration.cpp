@@ -4,7 +4,7 @@
 #include "core/string_helpers.h"
 #include "dda/dispatcher.h"
 #include "dda/handlers.h"
-#include "dda/operation.h"
+#include "dda/operation_record.h"
 #include "dda/request.h"
 #include "dda/value.h"
 #include "dda/value_list.h"

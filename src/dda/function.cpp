@@ -9,7 +9,7 @@
 #include "core/thread_storage.h"
 #include "dda/dispatcher.h"
 #include "dda/handlers.h"
-#include "dda/operation.h"
+#include "dda/operation_record.h"
 #include "dda/type_registry.h"
 #include "io/buffer_stream.h"
 #include "io/memory_stream.h"

@@ -12,7 +12,7 @@
 #include "dda/dispatcher.h"
 #include "dda/handlers.h"
 #include "dda/item_file_name.h"
-#include "dda/operation.h"
+#include "dda/operation_record.h"
 #include "dda/server_value.h"
 #include "dda/value.h"
 #include "io/sdl_reader.h"

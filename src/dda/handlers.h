@@ -38,7 +38,7 @@
 #include "core/tag.h"
 #include "core/tags.h"
 #include "dda/dispatcher.h"
-#include "dda/operation.h"
+#include "dda/operation_record.h"
 #include "dda/param_hints.h"
 #include "dda/raw_accessors.h"
 #include "dda/request.h"
@@ -48,8 +48,8 @@
 #include "dda/value.h"
 #include "dda/value_packing.h"
 #include "dda/value_text.h"
-#include "math/vec2.h"
 #include "io/resource_name.h"
+#include "math/vec2.h"
 
 class eSDLReader;
 class eSDLWriter;

@@ -3,7 +3,7 @@
 #include "core/error.h"
 #include "core/string_helpers.h"
 #include "core/tag.h"
-#include "dda/operation.h"
+#include "dda/operation_record.h"
 #include "dda/value.h"
 #include "dda/value_packing.h"
 #include "dda/value_text.h"

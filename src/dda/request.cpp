@@ -3,7 +3,7 @@
 #include <exception>
 #include <string_view>
 
-#include "dda/operation.h"
+#include "dda/operation_record.h"
 
 namespace DDA {
 

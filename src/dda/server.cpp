@@ -3,7 +3,7 @@
 #include "core/error.h"
 #include "core/format.h"
 #include "core/shared_buffer.h"
-#include "dda/operation.h"
+#include "dda/operation_record.h"
 #include "dda/server_value.h"
 #include "dda/value.h"
 #include "io/memory_stream.h"

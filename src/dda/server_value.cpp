@@ -1,7 +1,7 @@
 #include "dda/server_value.h"
 
 #include "core/shared_buffer.h"
-#include "dda/operation.h"
+#include "dda/operation_record.h"
 #include "dda/server.h"
 
 namespace DDA {

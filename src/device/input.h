@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/input/input.h"
+#include "platform/input/system_input.h"
 
 namespace Device {
 

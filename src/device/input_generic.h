@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/input/input.h"
+#include "platform/input/system_input.h"
 
 namespace Device::Input {
 

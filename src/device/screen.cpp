@@ -8,7 +8,7 @@
 #include "core/console.h"
 #include "core/core_services.h"
 #include "core/error.h"
-#include "core/event.h"
+#include "core/eventable.h"
 #include "core/format.h"
 #include "core/log_message.h"
 #include "dda/parameter_accessor.h"
@@ -141,13 +141,13 @@ void CreateDevice(const eScreen::eMode& mode) {
   eState& state = State();
   eScreen::eAdapter& adapter = *CurrentAdapter();
   eScreen::eDeviceType& type = adapter.deviceTypes[adapter.currentDeviceType];
-  state.flags = static_cast<uint8_t>((state.flags & ~eScreen::kSoftwareVertexProcessing) |
-                                     ((mode.behaviour & CREATE_SOFTWARE_VERTEXPROCESSING) ? eScreen::kSoftwareVertexProcessing : 0));
+  state.flags = static_cast<uint8_t>(
+      (state.flags & ~eScreen::kSoftwareVertexProcessing) |
+      ((mode.behaviour & CREATE_SOFTWARE_VERTEXPROCESSING) ? eScreen::kSoftwareVertexProcessing : 0));
   const uint32_t behaviour = mode.behaviour | (r_useThreading.GetInt() != 0 ? CREATE_MULTITHREADED : 0u);
   const eWindowHandle window = static_cast<eWindowHandle>(GetMainWindowHandle());
-  const eResult result =
-      state.direct3d->CreateDevice(static_cast<uint32_t>(state.currentAdapter), type.type, window, behaviour,
-                                   state.parameters, state.device);
+  const eResult result = state.direct3d->CreateDevice(static_cast<uint32_t>(state.currentAdapter), type.type, window,
+                                                      behaviour, state.parameters, state.device);
   if (Failed(result)) {
     Platform::eMessageBoxRequest request;
     request.caption = "Error";
@@ -209,14 +209,15 @@ bool EnumerateAdapter(uint32_t ordinal, eScreen::eAdapter& record) {
     };
     for (const eDisplayMode& mode : modes) {
       if (const uint32_t* behaviour = usableBehaviour(mode.format)) {
-        type.modes.push_back({static_cast<int32_t>(mode.width), static_cast<int32_t>(mode.height),
-                              BitsOf(mode.format), mode.format, *behaviour, 0, static_cast<int32_t>(mode.refreshRate)});
+        type.modes.push_back({static_cast<int32_t>(mode.width), static_cast<int32_t>(mode.height), BitsOf(mode.format),
+                              mode.format, *behaviour, 0, static_cast<int32_t>(mode.refreshRate)});
       }
     }
     const eDisplayMode& desktop = record.desktop;
     auto same = [&desktop](const eScreen::eMode& mode, bool refreshToo) {
       return mode.width == static_cast<int32_t>(desktop.width) && mode.height == static_cast<int32_t>(desktop.height) &&
-             mode.format == desktop.format && (!refreshToo || mode.refresh == static_cast<int32_t>(desktop.refreshRate));
+             mode.format == desktop.format &&
+             (!refreshToo || mode.refresh == static_cast<int32_t>(desktop.refreshRate));
     };
     auto exact = std::find_if(type.modes.begin(), type.modes.end(), [&](const auto& m) { return same(m, true); });
     auto close = std::find_if(type.modes.begin(), type.modes.end(), [&](const auto& m) { return same(m, false); });
@@ -225,12 +226,17 @@ bool EnumerateAdapter(uint32_t ordinal, eScreen::eAdapter& record) {
     } else if (close != type.modes.end()) {
       eScreen::eMode copy = *close;
       Platform::Window::eDisplayMode current;
-      if (WindowSystem().EnumDisplaySettings(Platform::Window::kCurrentSettings, current)) copy.refresh = current.refresh;
+      if (WindowSystem().EnumDisplaySettings(Platform::Window::kCurrentSettings, current))
+        copy.refresh = current.refresh;
       type.modes.push_back(copy);
       type.currentMode = type.desktopMode = static_cast<int32_t>(type.modes.size() - 1);
     } else {
-      const eScreen::eMode desktopMode{static_cast<int32_t>(desktop.width), static_cast<int32_t>(desktop.height),
-                                       BitsOf(desktop.format), desktop.format, CREATE_SOFTWARE_VERTEXPROCESSING, 0,
+      const eScreen::eMode desktopMode{static_cast<int32_t>(desktop.width),
+                                       static_cast<int32_t>(desktop.height),
+                                       BitsOf(desktop.format),
+                                       desktop.format,
+                                       CREATE_SOFTWARE_VERTEXPROCESSING,
+                                       0,
                                        static_cast<int32_t>(desktop.refreshRate)};
       type.modes.push_back(desktopMode);
       type.desktopMode = static_cast<int32_t>(type.modes.size() - 1);
@@ -420,8 +426,8 @@ int32_t eScreen::FindMode(int32_t width, int32_t height, int32_t bitsPerPixel, i
     }
   }
   if (found >= 0) return found;
-  ERROR_WARNING_FMT(::eFormat("Can't find video mode : %1%x%2%,%3%hz,%4%bpp") << width << height << refresh
-                                                                            << bitsPerPixel);
+  ERROR_WARNING_FMT(::eFormat("Can't find video mode : %1%x%2%,%3%hz,%4%bpp")
+                    << width << height << refresh << bitsPerPixel);
   return type->currentMode;
 }
 
@@ -444,9 +450,9 @@ D3D9::eFormat eScreen::ChooseDepthFormat(uint32_t adapter, D3D9::eDeviceType typ
     D3D9::eFormat format;
     bool suits;
   } candidates[] = {
-      {FMT_D24X8, kDepth <= 24 && kStencil == 0}, {FMT_D24S8, kDepth <= 24 && kStencil <= 8},
+      {FMT_D24X8, kDepth <= 24 && kStencil == 0},   {FMT_D24S8, kDepth <= 24 && kStencil <= 8},
       {FMT_D24X4S4, kDepth <= 24 && kStencil <= 4}, {FMT_D32, kDepth <= 32 && kStencil == 0},
-      {FMT_D16, kDepth <= 16 && kStencil == 0},   {FMT_D15S1, kDepth <= 15 && kStencil <= 1},
+      {FMT_D16, kDepth <= 16 && kStencil == 0},     {FMT_D15S1, kDepth <= 15 && kStencil <= 1},
   };
   for (const auto& candidate : candidates) {
     if (!candidate.suits || !state.direct3d) continue;
@@ -492,7 +498,8 @@ void eScreen::Shutdown() {
   Services::Render().shutdown();
   if (state.device) Services::Render().deleteDevice();
   state.device.Reset();
-  if (eDeviceType* type = GetCurrentDeviceType(); type && state.direct3d) (void)ChangeResolution(type->desktopMode, true);
+  if (eDeviceType* type = GetCurrentDeviceType(); type && state.direct3d)
+    (void)ChangeResolution(type->desktopMode, true);
   state.direct3d.Reset();
 }
 

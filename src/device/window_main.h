@@ -16,7 +16,7 @@
 #pragma once
 
 #include "device/window.h"
-#include "platform/window/window_system.h"
+#include "platform/window/native_window.h"
 
 namespace Device {
 

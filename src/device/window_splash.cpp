@@ -8,7 +8,7 @@
 #include "device/window_system.h"
 #include "platform/thread.h"
 #include "platform/window/bmp_file.h"
-#include "platform/window/window_system.h"
+#include "platform/window/native_window.h"
 #include "startup/services.h"
 
 namespace Device {

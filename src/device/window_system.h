@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "platform/window/window_system.h"
+#include "platform/window/native_window.h"
 
 namespace Device {
 

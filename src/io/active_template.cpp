@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/console.h"
-#include "core/event.h"
+#include "core/eventable.h"
 #include "core/format.h"
 #include "core/log_message.h"
 #include "core/rgba_color.h"

@@ -5,7 +5,7 @@
 
 #include "core/error.h"
 #include "core/format.h"
-#include "platform/file_system.h"
+#include "platform/posix_files.h"
 
 namespace IO {
 namespace {

@@ -3,7 +3,7 @@
 #include "io/file_stream.h"
 #include "io/record_pool.h"
 #include "io/resource_name.h"
-#include "platform/file_system.h"
+#include "platform/posix_files.h"
 
 namespace IO {
 namespace {

@@ -22,7 +22,7 @@
 #include <string>
 
 #include "io/stream.h"
-#include "platform/file_system.h"
+#include "platform/posix_files.h"
 
 namespace IO {
 

@@ -10,7 +10,7 @@
 #include "core/log_message.h"
 #include "core/string_helpers.h"
 #include "core/tokenizer.h"
-#include "io/registry.h"
+#include "io/key_tree.h"
 #include "io/repository_iterator.h"
 #include "io/resource_name.h"
 #include "io/sdl_reader.h"

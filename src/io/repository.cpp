@@ -20,7 +20,7 @@
 #include "io/stream.h"
 #include "io/zip_storage.h"
 #include "platform/char_table.h"
-#include "platform/file_system.h"
+#include "platform/posix_files.h"
 
 namespace IO {
 namespace Repository {

@@ -9,7 +9,7 @@
 #include "io/file_system.h"
 #include "io/stream.h"
 #include "platform/char_table.h"
-#include "platform/file_system.h"
+#include "platform/posix_files.h"
 #include "platform/user_folder.h"
 
 namespace {

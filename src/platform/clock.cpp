@@ -20,18 +20,18 @@ struct eClockState {
   const int64_t start = RealCounter();
 };
 
-eClockState& State() {
+eClockState& ClockState() {
   static eClockState state;
   return state;
 }
 
 // Touch the state during static initialisation so the process start is
 // taken as early as possible.
-[[maybe_unused]] const bool kStarted = (State(), true);
+[[maybe_unused]] const bool kStarted = (ClockState(), true);
 
 // Counts since the process started.
 int64_t Elapsed() {
-  auto& state = State();
+  auto& state = ClockState();
   std::lock_guard guard(state.lock);
   return state.override ? state.override() : RealCounter() - state.start;
 }
@@ -39,7 +39,7 @@ int64_t Elapsed() {
 }  // namespace
 
 int64_t QueryPerformanceCounter() {
-  auto& state = State();
+  auto& state = ClockState();
   std::lock_guard guard(state.lock);
   return state.override ? state.override() : RealCounter();
 }
@@ -54,7 +54,7 @@ int64_t ProcessMilliseconds() {
 }
 
 void SetCounterOverride(std::function<int64_t()> counter) {
-  auto& state = State();
+  auto& state = ClockState();
   std::lock_guard guard(state.lock);
   state.override = std::move(counter);
 }

@@ -15,7 +15,7 @@ struct eBoxState {
   eMessageBoxHandler handler;
 };
 
-eBoxState& State() {
+eBoxState& BoxState() {
   static eBoxState state;
   return state;
 }
@@ -24,10 +24,13 @@ eAnswer HeadlessAnswer(const eMessageBoxRequest& request) {
   std::fprintf(stderr, "[%s]\n%s\n", CodePageToUtf8(request.caption).c_str(), CodePageToUtf8(request.text).c_str());
   std::fflush(stderr);
   switch (request.buttons) {
-    case eButtons::RetryCancel: return eAnswer::Cancel;
+    case eButtons::RetryCancel:
+      return eAnswer::Cancel;
     case eButtons::YesNo:
-    case eButtons::YesNoCancel: return eAnswer::No;
-    default: return eAnswer::Ok;
+    case eButtons::YesNoCancel:
+      return eAnswer::No;
+    default:
+      return eAnswer::Ok;
   }
 }
 
@@ -44,7 +47,7 @@ bool IsHeadless() {
 eAnswer MessageBox(const eMessageBoxRequest& request) {
   eMessageBoxHandler handler;
   {
-    auto& state = State();
+    auto& state = BoxState();
     std::lock_guard guard(state.lock);
     handler = state.handler;
   }
@@ -55,7 +58,7 @@ eAnswer MessageBox(const eMessageBoxRequest& request) {
 }
 
 void SetMessageBoxHandler(eMessageBoxHandler handler) {
-  auto& state = State();
+  auto& state = BoxState();
   std::lock_guard guard(state.lock);
   state.handler = std::move(handler);
 }

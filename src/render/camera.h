@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "io/registry.h"
+#include "io/key_tree.h"
 #include "math/frustum.h"
 #include "math/mat34.h"
 #include "math/mat44.h"

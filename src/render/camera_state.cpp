@@ -1,7 +1,7 @@
 #include "render/camera_state.h"
 
 #include "dda/handlers.h"
-#include "dda/operation.h"
+#include "dda/operation_record.h"
 #include "dda/param_hints.h"
 #include "render/camera.h"
 

@@ -1,7 +1,7 @@
 #include "render/caps.h"
 
 #include "core/console.h"
-#include "platform/d3d9/constants.h"
+#include "platform/d3d9/enumerations.h"
 
 namespace Render {
 namespace {

@@ -1,7 +1,7 @@
 #include "render/context.h"
 
 #include "core/console.h"
-#include "platform/d3d9/constants.h"
+#include "platform/d3d9/enumerations.h"
 #include "render/haze.h"
 #include "render/layer_registry.h"
 #include "render/render_device.h"

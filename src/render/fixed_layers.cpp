@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/d3d9/constants.h"
+#include "platform/d3d9/enumerations.h"
 #include "render/camera.h"
 #include "render/context.h"
 #include "render/haze.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/console.h"
-#include "platform/d3d9/constants.h"
+#include "platform/d3d9/enumerations.h"
 #include "render/material/material.h"
 #include "render/primitive.h"
 #include "render/render_device.h"

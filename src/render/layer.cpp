@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "core/console.h"
-#include "platform/d3d9/constants.h"
+#include "platform/d3d9/enumerations.h"
 #include "render/camera.h"
 #include "render/context.h"
 #include "render/haze.h"

@@ -1,6 +1,6 @@
 #include "render/layer_materials.h"
 
-#include "platform/d3d9/constants.h"
+#include "platform/d3d9/enumerations.h"
 #include "render/light_constants.h"
 #include "render/primitive.h"
 #include "render/render_device.h"

@@ -13,7 +13,7 @@
 #include "io/resource_name.h"
 #include "io/stream.h"
 #include "platform/d3dx/shader_assembly.h"
-#include "platform/file_system.h"
+#include "platform/posix_files.h"
 #include "render/render_device.h"
 #include "render/stand_in.h"
 
@@ -59,8 +59,8 @@ void WarnCompile(const std::string& source, eBuffer* errors) {
 tRef<eBuffer> AssembleText(const std::string& text, const std::string& source) {
   tRef<eBuffer> function;
   tRef<eBuffer> errors;
-  if (D3D9::Failed(D3DX::AssembleShader(text.data(), static_cast<uint32_t>(text.size()), nullptr, nullptr, 0,
-                                        function, &errors)) ||
+  if (D3D9::Failed(D3DX::AssembleShader(text.data(), static_cast<uint32_t>(text.size()), nullptr, nullptr, 0, function,
+                                        &errors)) ||
       !function) {
     WarnCompile(source, errors.Get());
     return {};

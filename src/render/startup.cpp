@@ -12,7 +12,7 @@
 #include "device/window_main.h"
 #include "device/window_system.h"
 #include "io/localised_text.h"
-#include "platform/d3d9/constants.h"
+#include "platform/d3d9/enumerations.h"
 #include "platform/message_box.h"
 #include "render/bloom.h"
 #include "render/caps.h"
@@ -66,33 +66,30 @@ struct eStageState {
 // Two textures blended by the diffuse alpha, then modulated 2x by the
 // diffuse colour.
 constexpr eStageState kFirstStageSet[] = {
-    {0, TSS_COLORARG1, TA_TEXTURE},      {0, TSS_COLOROP, TOP_SELECTARG1},
-    {0, TSS_ALPHAARG1, TA_TEXTURE},      {0, TSS_ALPHAOP, TOP_SELECTARG1},
-    {1, TSS_COLORARG2, TA_TEXTURE},      {1, TSS_COLOROP, TOP_BLENDDIFFUSEALPHA},
-    {1, TSS_COLORARG1, TA_CURRENT},      {1, TSS_ALPHAARG2, TA_TEXTURE},
-    {1, TSS_ALPHAOP, TOP_BLENDDIFFUSEALPHA}, {1, TSS_ALPHAARG1, TA_CURRENT},
-    {1, TSS_TEXCOORDINDEX, 1},           {1, TSS_TEXTURETRANSFORMFLAGS, 0},
-    {2, TSS_COLORARG1, TA_CURRENT},      {2, TSS_COLOROP, TOP_MODULATE2X},
-    {2, TSS_COLORARG2, TA_DIFFUSE},      {2, TSS_ALPHAARG1, TA_CURRENT},
-    {2, TSS_ALPHAOP, TOP_SELECTARG1},    {3, TSS_COLOROP, TOP_DISABLE},
+    {0, TSS_COLORARG1, TA_TEXTURE},   {0, TSS_COLOROP, TOP_SELECTARG1}, {0, TSS_ALPHAARG1, TA_TEXTURE},
+    {0, TSS_ALPHAOP, TOP_SELECTARG1}, {1, TSS_COLORARG2, TA_TEXTURE},   {1, TSS_COLOROP, TOP_BLENDDIFFUSEALPHA},
+    {1, TSS_COLORARG1, TA_CURRENT},   {1, TSS_ALPHAARG2, TA_TEXTURE},   {1, TSS_ALPHAOP, TOP_BLENDDIFFUSEALPHA},
+    {1, TSS_ALPHAARG1, TA_CURRENT},   {1, TSS_TEXCOORDINDEX, 1},        {1, TSS_TEXTURETRANSFORMFLAGS, 0},
+    {2, TSS_COLORARG1, TA_CURRENT},   {2, TSS_COLOROP, TOP_MODULATE2X}, {2, TSS_COLORARG2, TA_DIFFUSE},
+    {2, TSS_ALPHAARG1, TA_CURRENT},   {2, TSS_ALPHAOP, TOP_SELECTARG1}, {3, TSS_COLOROP, TOP_DISABLE},
     {3, TSS_ALPHAOP, TOP_DISABLE},
 };
 
 // The same blend by the second texture's alpha, with the texture factor.
 constexpr eStageState kSecondStageSet[] = {
-    {0, TSS_COLORARG1, TA_TEXTURE},       {0, TSS_COLOROP, TOP_SELECTARG1},
-    {0, TSS_ALPHAARG1, TA_TEXTURE},       {0, TSS_ALPHAOP, TOP_SELECTARG1},
-    {0, TSS_TEXCOORDINDEX, 0},            {0, TSS_TEXTURETRANSFORMFLAGS, 0},
-    {1, TSS_COLORARG2, TA_CURRENT},       {1, TSS_COLOROP, TOP_BLENDTEXTUREALPHA},
-    {1, TSS_COLORARG1, TA_TEXTURE},       {1, TSS_ALPHAARG2, TA_CURRENT},
-    {1, TSS_ALPHAOP, TOP_MODULATE},       {1, TSS_ALPHAARG1, TA_TEXTURE},
-    {1, TSS_TEXCOORDINDEX, 1},            {1, TSS_TEXTURETRANSFORMFLAGS, 0},
-    {2, TSS_COLORARG1, TA_CURRENT},       {2, TSS_COLOROP, TOP_MODULATE},
-    {2, TSS_COLORARG2, TA_TFACTOR},       {2, TSS_ALPHAARG1, TA_CURRENT},
-    {2, TSS_ALPHAOP, TOP_SELECTARG1},     {3, TSS_COLORARG1, TA_CURRENT},
-    {3, TSS_COLOROP, TOP_MODULATE2X},     {3, TSS_COLORARG2, TA_DIFFUSE},
-    {3, TSS_ALPHAARG1, TA_CURRENT},       {3, TSS_ALPHAOP, TOP_SELECTARG1},
-    {4, TSS_COLOROP, TOP_DISABLE},        {4, TSS_ALPHAOP, TOP_DISABLE},
+    {0, TSS_COLORARG1, TA_TEXTURE},   {0, TSS_COLOROP, TOP_SELECTARG1},
+    {0, TSS_ALPHAARG1, TA_TEXTURE},   {0, TSS_ALPHAOP, TOP_SELECTARG1},
+    {0, TSS_TEXCOORDINDEX, 0},        {0, TSS_TEXTURETRANSFORMFLAGS, 0},
+    {1, TSS_COLORARG2, TA_CURRENT},   {1, TSS_COLOROP, TOP_BLENDTEXTUREALPHA},
+    {1, TSS_COLORARG1, TA_TEXTURE},   {1, TSS_ALPHAARG2, TA_CURRENT},
+    {1, TSS_ALPHAOP, TOP_MODULATE},   {1, TSS_ALPHAARG1, TA_TEXTURE},
+    {1, TSS_TEXCOORDINDEX, 1},        {1, TSS_TEXTURETRANSFORMFLAGS, 0},
+    {2, TSS_COLORARG1, TA_CURRENT},   {2, TSS_COLOROP, TOP_MODULATE},
+    {2, TSS_COLORARG2, TA_TFACTOR},   {2, TSS_ALPHAARG1, TA_CURRENT},
+    {2, TSS_ALPHAOP, TOP_SELECTARG1}, {3, TSS_COLORARG1, TA_CURRENT},
+    {3, TSS_COLOROP, TOP_MODULATE2X}, {3, TSS_COLORARG2, TA_DIFFUSE},
+    {3, TSS_ALPHAARG1, TA_CURRENT},   {3, TSS_ALPHAOP, TOP_SELECTARG1},
+    {4, TSS_COLOROP, TOP_DISABLE},    {4, TSS_ALPHAOP, TOP_DISABLE},
 };
 
 template <size_t N>
@@ -140,8 +137,8 @@ void CheckMinimumRequirements() {
   }
   const Device::eScreen::eDeviceType* type = Device::eScreen::GetCurrentDeviceType();
   if (type && type->videoMemory < kMinimumVideoMemory) {
-    const Platform::eAnswer answer = Platform::MessageBox(
-        {"Warning", Core::GetText("fail_minimum_memory"), Platform::eButtons::YesNo, true});
+    const Platform::eAnswer answer =
+        Platform::MessageBox({"Warning", Core::GetText("fail_minimum_memory"), Platform::eButtons::YesNo, true});
     if (answer == Platform::eAnswer::Yes) Error::Terminate();
   }
 }

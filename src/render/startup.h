@@ -21,7 +21,7 @@
 #pragma once
 
 #include "platform/d3d9/interfaces.h"
-#include "platform/window/window_system.h"
+#include "platform/window/native_window.h"
 
 namespace Render {
 

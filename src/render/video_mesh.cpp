@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/d3d9/constants.h"
+#include "platform/d3d9/enumerations.h"
 #include "render/primitive.h"
 #include "render/render_device.h"
 

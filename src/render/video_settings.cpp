@@ -1,7 +1,7 @@
 #include "render/video_settings.h"
 
 #include "core/console.h"
-#include "platform/d3d9/constants.h"
+#include "platform/d3d9/enumerations.h"
 #include "render/pass_state.h"
 #include "render/render_device.h"
 

@@ -9,10 +9,10 @@
 #include "dda/server.h"
 #include "dda/value.h"
 #include "io/sdl_reader.h"
-#include "script/context.h"
 #include "script/function_table.h"
 #include "script/handler.h"
 #include "script/registry.h"
+#include "script/script_context.h"
 #include "script/script_core.h"
 #include "script/tagged_flags.h"
 

@@ -4,8 +4,8 @@
 #include "core/string_helpers.h"
 #include "dda/param_hints.h"
 #include "io/sdl_reader.h"
-#include "script/context.h"
 #include "script/handler.h"
+#include "script/script_context.h"
 #include "script/script_core.h"
 
 namespace Script {

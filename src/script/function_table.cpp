@@ -1,7 +1,7 @@
 #include "script/function_table.h"
 
-#include "script/context.h"
 #include "script/event.h"
+#include "script/script_context.h"
 #include "script/script_core.h"
 
 namespace Script {

@@ -6,8 +6,8 @@
 #include "core/thread_manager.h"
 #include "platform/clock.h"
 #include "script/actions_std.h"
-#include "script/context.h"
 #include "script/function_table.h"
+#include "script/script_context.h"
 
 namespace Script {
 

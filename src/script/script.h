@@ -11,12 +11,12 @@
 
 #include "script/action.h"
 #include "script/actions_std.h"
-#include "script/context.h"
 #include "script/evaluator.h"
 #include "script/evaluators_std.h"
 #include "script/event.h"
 #include "script/function_table.h"
 #include "script/handler.h"
 #include "script/registry.h"
+#include "script/script_context.h"
 #include "script/script_core.h"
 #include "script/tagged_flags.h"

@@ -4,9 +4,9 @@
 #include "core/format.h"
 #include "core/log_message.h"
 #include "core/tokenizer.h"
-#include "io/registry.h"
+#include "io/key_tree.h"
 #include "platform/char_table.h"
-#include "platform/file_system.h"
+#include "platform/posix_files.h"
 #include "platform/process.h"
 
 namespace Core {

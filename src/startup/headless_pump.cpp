@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/core_services.h"
-#include "core/event.h"
+#include "core/eventable.h"
 #include "core/log_message.h"
 #include "core/version.h"
 #include "io/active_template.h"

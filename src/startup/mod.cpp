@@ -14,7 +14,7 @@
 #include "io/resource_name.h"
 #include "io/sdl_reader.h"
 #include "platform/char_table.h"
-#include "platform/file_system.h"
+#include "platform/posix_files.h"
 #include "startup/data_cycles.h"
 #include "startup/services.h"
 

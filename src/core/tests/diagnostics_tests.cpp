@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/diagnostics.h"
-#include "platform/file_system.h"
+#include "platform/posix_files.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/temp_folder.h"
 

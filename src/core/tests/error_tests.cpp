@@ -14,6 +14,7 @@
 #include "core/log_message.h"
 #include "core/thread_storage.h"
 #include "platform/message_box.h"
+#include "platform/result_code_names.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/core/state_guards.h"
@@ -105,9 +106,16 @@ TEST(ErrorReport, RaiseFillsTheFormatterAndAnEmptyTextStartsWithTheSource) {
   EXPECT_EQ(boxes.Shown().front().text.rfind(" (b.cpp, 5)\n", 0), 0u);
 }
 
+// A service's result code, registered as each platform service registers its
+// own beside the codes it defines.
+const Platform::eResultCode kServiceResults[] = {
+    {static_cast<int32_t>(0x8876086Cu), "Service::ERR_INVALIDCALL", "the call or one of its arguments is not valid"},
+};
+const Platform::eResultCodeRegistrar g_serviceResults(kServiceResults, 1);
+
 TEST(ErrorReport, AFailedPlatformCallNamesItsResultCode) {
   EXPECT_EQ(CoreTests::FatalMessage([] { ERROR_RAISE_HRESULT(static_cast<int32_t>(0x8876086Cu)); }),
-            "D3D9::ERR_INVALIDCALL (0x8876086C): the call or one of its arguments is not valid");
+            "Service::ERR_INVALIDCALL (0x8876086C): the call or one of its arguments is not valid");
   EXPECT_EQ(CoreTests::FatalMessage([] { ERROR_RAISE_HRESULT(0x1234); }), "result 0x00001234");
 }
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/event.h"
+#include "core/eventable.h"
 
 namespace TestSupport {
 

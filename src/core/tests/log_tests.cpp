@@ -7,7 +7,7 @@
 #include "core/core_services.h"
 #include "core/log_message.h"
 #include "core/rgba_color.h"
-#include "platform/file_system.h"
+#include "platform/posix_files.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/fake_clock.h"
 

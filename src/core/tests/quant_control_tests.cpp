@@ -3,7 +3,7 @@
 #include <cfenv>
 #include <string>
 
-#include "core/event.h"
+#include "core/eventable.h"
 #include "core/game_time.h"
 #include "core/player_commands.h"
 #include "core/quant_control.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/event.h"
+#include "core/eventable.h"
 #include "core/tests/event_probe.h"
 #include "core/timer_queue.h"
 #include "platform/clock.h"

@@ -5,7 +5,7 @@
 
 #include "dda/function.h"
 #include "dda/handlers.h"
-#include "dda/operation.h"
+#include "dda/operation_record.h"
 #include "dda/request.h"
 #include "dda/server.h"
 #include "dda/tests/reflection_test_support.h"

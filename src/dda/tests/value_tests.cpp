@@ -8,7 +8,7 @@
 #include "core/tag.h"
 #include "core/tags.h"
 #include "dda/dispatcher.h"
-#include "dda/operation.h"
+#include "dda/operation_record.h"
 #include "dda/raw_accessors.h"
 #include "dda/server.h"
 #include "dda/tests/reflection_test_support.h"

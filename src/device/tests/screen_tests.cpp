@@ -1,5 +1,3 @@
-#include "device/screen.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,17 +8,18 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/eventable.h"
 #include "core/service.h"
-#include "testsupport/core/raised_errors.h"
-#include "core/event.h"
-#include "testsupport/core/log_capture.h"
-#include "testsupport/core/state_guards.h"
 #include "device/render_services.h"
+#include "device/screen.h"
 #include "device/window_system.h"
 #include "platform/d3d9/recording_device.h"
 #include "platform/d3d9/recording_direct3d.h"
 #include "platform/message_box.h"
 #include "platform/window/virtual_window_system.h"
+#include "testsupport/core/log_capture.h"
+#include "testsupport/core/raised_errors.h"
+#include "testsupport/core/state_guards.h"
 
 namespace {
 
@@ -75,8 +74,12 @@ class eScreenTest : public testing::Test {
   void SetUp() override {
     auto display = std::make_unique<eScriptedDisplay>();
     display_ = display.get();
-    display_->SetModes({{800, 600, 32, 60}, {1024, 768, 32, 60}, {1024, 768, 32, 75}, {1024, 768, 16, 75},
-                        {1280, 1024, 32, 60}, {1280, 1024, 32, 75}},
+    display_->SetModes({{800, 600, 32, 60},
+                        {1024, 768, 32, 60},
+                        {1024, 768, 32, 75},
+                        {1024, 768, 16, 75},
+                        {1280, 1024, 32, 60},
+                        {1280, 1024, 32, 75}},
                        {800, 600, 32, 60});
     Device::SetWindowSystem(std::move(display));
     eScreen::SetSleepForTests([this](int ms) { sleeps_.push_back(ms); });
@@ -184,8 +187,8 @@ TEST_F(eScreenTest, TheSameModeChangesNothingAndAForcedOneRunsTheWholeSequence) 
 
   ASSERT_TRUE(eScreen::SetMode(-1, true));
   EXPECT_EQ(events_.heard, (std::vector<int>{103, 104}));
-  EXPECT_EQ(Sequence(), (std::vector<std::string>{"Render::Shutdown", "Render::eDevice::ResetStateCache",
-                                                  "Render::Startup"}));
+  EXPECT_EQ(Sequence(),
+            (std::vector<std::string>{"Render::Shutdown", "Render::eDevice::ResetStateCache", "Render::Startup"}));
   EXPECT_EQ(direct3d_->Log().Count("Reset"), 1u);
   EXPECT_EQ(direct3d_->Log().Count("CreateDevice"), 0u);
 }

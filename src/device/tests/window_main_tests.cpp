@@ -8,11 +8,11 @@
 
 #include "core/console.h"
 #include "core/error.h"
-#include "core/event.h"
+#include "core/eventable.h"
 #include "core/version.h"
 #include "device/tests/window_test_support.h"
 #include "device/window_main.h"
-#include "io/registry.h"
+#include "io/key_tree.h"
 #include "startup/core_init.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/core/state_guards.h"

@@ -7,10 +7,10 @@
 
 #include "device/tests/window_test_support.h"
 #include "device/window_splash.h"
-#include "testsupport/bmp_writer.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/io/game_folder.h"
 #include "testsupport/temp_folder.h"
+#include "testsupport/window/bmp_writer.h"
 
 namespace {
 

@@ -34,8 +34,8 @@
 #include "io/buffer_stream.h"
 #include "io/file_crypt_stream.h"
 #include "io/file_system.h"
+#include "io/key_tree.h"
 #include "io/localised_text.h"
-#include "io/registry.h"
 #include "io/repository.h"
 #include "io/resource_name.h"
 #include "io/rijndael.h"
@@ -87,7 +87,8 @@ void ReadEverything(const std::string& key) {
   for (const std::string& name : keys) {
     const auto found = IO::Repository::GetTable().find(name);
     if (found == IO::Repository::GetTable().end()) continue;
-    for (const uint16_t mode : {uint16_t{IO::eStream::ModeRead}, uint16_t{IO::eStream::ModeRead | IO::eStream::Strict}}) {
+    for (const uint16_t mode :
+         {uint16_t{IO::eStream::ModeRead}, uint16_t{IO::eStream::ModeRead | IO::eStream::Strict}}) {
       try {
         std::unique_ptr<IO::eStream> stream = found->second->Open(mode);
         if (!stream) continue;

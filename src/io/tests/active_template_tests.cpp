@@ -7,7 +7,7 @@
 
 #include "core/console.h"
 #include "core/error.h"
-#include "core/event.h"
+#include "core/eventable.h"
 #include "core/log_message.h"
 #include "io/active_template.h"
 #include "io/repository.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "io/file_system.h"
-#include "platform/file_system.h"
+#include "platform/posix_files.h"
 #include "testsupport/temp_folder.h"
 
 namespace {

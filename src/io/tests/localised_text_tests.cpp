@@ -4,10 +4,10 @@
 #include <ctime>
 #include <string>
 
+#include "io/key_tree.h"
 #include "io/localised_text.h"
-#include "io/registry.h"
 #include "io/repository.h"
-#include "platform/file_system.h"
+#include "platform/posix_files.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/game_folder.h"

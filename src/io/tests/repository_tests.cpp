@@ -14,7 +14,7 @@
 #include "io/resource.h"
 #include "io/resource_name.h"
 #include "io/stream.h"
-#include "platform/file_system.h"
+#include "platform/posix_files.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/game_folder.h"

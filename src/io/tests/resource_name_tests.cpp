@@ -10,7 +10,7 @@
 #include "io/file_system.h"
 #include "io/memory_stream.h"
 #include "io/resource_name.h"
-#include "platform/file_system.h"
+#include "platform/posix_files.h"
 #include "platform/user_folder.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"

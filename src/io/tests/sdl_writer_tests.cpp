@@ -19,7 +19,7 @@
 #include "io/repository.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
-#include "platform/file_system.h"
+#include "platform/posix_files.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/game_folder.h"

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d9/constants.h"
+#include "platform/d3d9/enumerations.h"
 
 namespace D3D9 {
 
 struct eCall {
-  std::string method;           // "SetRenderState", "Lock", ...
-  std::vector<uint64_t> args;   // integers as they were, floats as their bit patterns
+  std::string method;          // "SetRenderState", "Lock", ...
+  std::vector<uint64_t> args;  // integers as they were, floats as their bit patterns
   eResult result = OK;
 
   // "SetRenderState(195, 0x37800000) = 0" style, for failure messages.

@@ -15,8 +15,8 @@
 
 #include <functional>
 
-#include "platform/d3d9/constants.h"
 #include "platform/d3d9/counted.h"
+#include "platform/d3d9/enumerations.h"
 #include "platform/d3d9/interfaces.h"
 #include "platform/d3d9/multisample_type.h"
 #include "platform/d3d9/records.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/d3d9/constants.h"
+#include "platform/d3d9/enumerations.h"
 
 namespace D3D9 {
 

@@ -21,8 +21,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/d3d9/constants.h"
 #include "platform/d3d9/counted.h"
+#include "platform/d3d9/enumerations.h"
 #include "platform/d3d9/records.h"
 
 namespace D3D9 {
@@ -176,8 +176,8 @@ class eDevice9 : public eObject9 {
   [[nodiscard]] virtual eResult CreateDepthStencilSurface(uint32_t width, uint32_t height, eFormat format,
                                                           eMultiSampleType multiSample, uint32_t multiSampleQuality,
                                                           bool discard, tRef<eSurface9>& surface) = 0;
-  [[nodiscard]] virtual eResult CreateOffscreenPlainSurface(uint32_t width, uint32_t height, eFormat format,
-                                                            ePool pool, tRef<eSurface9>& surface) = 0;
+  [[nodiscard]] virtual eResult CreateOffscreenPlainSurface(uint32_t width, uint32_t height, eFormat format, ePool pool,
+                                                            tRef<eSurface9>& surface) = 0;
   [[nodiscard]] virtual eResult CreateVertexDeclaration(const eVertexElement* elements,
                                                         tRef<eVertexDeclaration9>& declaration) = 0;
   [[nodiscard]] virtual eResult CreateVertexShader(const uint32_t* function, tRef<eVertexShader9>& shader) = 0;

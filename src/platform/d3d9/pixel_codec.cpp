@@ -2,20 +2,9 @@
 
 #include <cstring>
 
+#include "platform/little_endian.h"
 namespace D3D9 {
 namespace {
-
-uint32_t Load16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8); }
-uint32_t Load32(const uint8_t* p) {
-  uint32_t value = 0;
-  std::memcpy(&value, p, 4);
-  return value;
-}
-void Store16(uint8_t* p, uint32_t value) {
-  p[0] = static_cast<uint8_t>(value);
-  p[1] = static_cast<uint8_t>(value >> 8);
-}
-void Store32(uint8_t* p, uint32_t value) { std::memcpy(p, &value, 4); }
 
 // A channel of `bits` bits widened to 8 by repeating its top bits.
 uint32_t Widen(uint32_t value, uint32_t bits) {
@@ -100,30 +89,30 @@ bool HasPixelCodec(eFormat format) {
 uint32_t ReadPixel(eFormat format, const uint8_t* p) {
   switch (format) {
     case FMT_A8R8G8B8:
-      return Load32(p);
+      return Platform::LoadLe32(p);
     case FMT_X8R8G8B8:
-      return Load32(p) | 0xFF000000u;
+      return Platform::LoadLe32(p) | 0xFF000000u;
     case FMT_A8B8G8R8:
     case FMT_X8B8G8R8: {
-      const uint32_t v = Load32(p);
+      const uint32_t v = Platform::LoadLe32(p);
       const uint32_t a = format == FMT_X8B8G8R8 ? 0xFF : v >> 24;
       return Pack(a, v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
     }
     case FMT_R8G8B8:
       return Pack(0xFF, p[2], p[1], p[0]);
     case FMT_R5G6B5: {
-      const uint32_t v = Load16(p);
+      const uint32_t v = Platform::LoadLe16(p);
       return Pack(0xFF, Widen(v >> 11, 5), Widen((v >> 5) & 0x3F, 6), Widen(v & 0x1F, 5));
     }
     case FMT_X1R5G5B5:
     case FMT_A1R5G5B5: {
-      const uint32_t v = Load16(p);
+      const uint32_t v = Platform::LoadLe16(p);
       const uint32_t a = format == FMT_X1R5G5B5 || (v & 0x8000) ? 0xFF : 0;
       return Pack(a, Widen((v >> 10) & 0x1F, 5), Widen((v >> 5) & 0x1F, 5), Widen(v & 0x1F, 5));
     }
     case FMT_A4R4G4B4:
     case FMT_X4R4G4B4: {
-      const uint32_t v = Load16(p);
+      const uint32_t v = Platform::LoadLe16(p);
       const uint32_t a = format == FMT_X4R4G4B4 ? 0xFF : Widen(v >> 12, 4);
       return Pack(a, Widen((v >> 8) & 0xF, 4), Widen((v >> 4) & 0xF, 4), Widen(v & 0xF, 4));
     }
@@ -137,7 +126,7 @@ uint32_t ReadPixel(eFormat format, const uint8_t* p) {
       return Pack(0xFF, p[1], p[1], p[1]);
     // One-channel float formats read as red; the absent channels as 1, as samplers give them.
     case FMT_R16F:
-      return Pack(0xFF, UnitToByte(HalfToFloat(Load16(p))), 0xFF, 0xFF);
+      return Pack(0xFF, UnitToByte(HalfToFloat(Platform::LoadLe16(p))), 0xFF, 0xFF);
     case FMT_R32F: {
       float value;
       std::memcpy(&value, p, 4);
@@ -153,11 +142,11 @@ void WritePixel(eFormat format, uint8_t* p, uint32_t color) {
   switch (format) {
     case FMT_A8R8G8B8:
     case FMT_X8R8G8B8:
-      Store32(p, color);
+      Platform::StoreLe32(p, color);
       break;
     case FMT_A8B8G8R8:
     case FMT_X8B8G8R8:
-      Store32(p, (a << 24) | (b << 16) | (g << 8) | r);
+      Platform::StoreLe32(p, (a << 24) | (b << 16) | (g << 8) | r);
       break;
     case FMT_R8G8B8:
       p[0] = static_cast<uint8_t>(b);
@@ -165,15 +154,15 @@ void WritePixel(eFormat format, uint8_t* p, uint32_t color) {
       p[2] = static_cast<uint8_t>(r);
       break;
     case FMT_R5G6B5:
-      Store16(p, ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+      Platform::StoreLe16(p, ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
       break;
     case FMT_X1R5G5B5:
     case FMT_A1R5G5B5:
-      Store16(p, ((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+      Platform::StoreLe16(p, ((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
       break;
     case FMT_A4R4G4B4:
     case FMT_X4R4G4B4:
-      Store16(p, ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4));
+      Platform::StoreLe16(p, ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4));
       break;
     case FMT_A8:
       p[0] = static_cast<uint8_t>(a);
@@ -187,10 +176,10 @@ void WritePixel(eFormat format, uint8_t* p, uint32_t color) {
       p[1] = static_cast<uint8_t>(a);
       break;
     case FMT_L16:
-      Store16(p, ((r * 77 + g * 150 + b * 29) >> 8) * 0x101);
+      Platform::StoreLe16(p, ((r * 77 + g * 150 + b * 29) >> 8) * 0x101);
       break;
     case FMT_R16F:
-      Store16(p, FloatToHalf(static_cast<float>(r) / 255.0f));
+      Platform::StoreLe16(p, FloatToHalf(static_cast<float>(r) / 255.0f));
       break;
     case FMT_R32F: {
       const float value = static_cast<float>(r) / 255.0f;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/d3d9/constants.h"
+#include "platform/d3d9/enumerations.h"
 
 namespace D3D9 {
 

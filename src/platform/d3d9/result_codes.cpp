@@ -1,8 +1,8 @@
 // The Direct3D layer's result codes, named for the error reporter.
 #include <iterator>
 
-#include "platform/d3d9/constants.h"
-#include "platform/result_codes.h"
+#include "platform/d3d9/enumerations.h"
+#include "platform/result_code_names.h"
 
 namespace D3D9 {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/d3d9/constants.h"
+#include "platform/d3d9/enumerations.h"
 
 namespace D3D9 {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/d3d9/constants.h"
+#include "platform/d3d9/enumerations.h"
 
 namespace D3D9 {
 

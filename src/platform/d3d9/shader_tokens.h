@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/d3d9/constants.h"
+#include "platform/d3d9/enumerations.h"
 
 namespace D3D9 {
 

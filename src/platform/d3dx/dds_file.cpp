@@ -9,6 +9,7 @@
 #include "platform/d3d9/format_layout.h"
 #include "platform/d3dx/image_file.h"
 #include "platform/d3dx/last_error.h"
+#include "platform/little_endian.h"
 
 namespace D3DX {
 
@@ -27,10 +28,6 @@ constexpr uint32_t DDSCAPS_MIPMAP = 0x400000;
 constexpr uint32_t DDSCAPS2_CUBEMAP = 0x200;
 constexpr uint32_t DDSCAPS2_CUBEMAP_ALLFACES = 0xFC00;
 constexpr uint32_t DDSCAPS2_VOLUME = 0x200000;
-
-uint32_t Load32(const uint8_t* p) {
-  return p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 struct eMaskFormat {
   eFormat format;
@@ -70,7 +67,8 @@ std::string FourCCText(uint32_t code) {
 }
 
 eResult PixelFormat(const uint8_t* pf, eFormat& format) {
-  const uint32_t flags = Load32(pf + 4), fourCC = Load32(pf + 8), bits = Load32(pf + 12);
+  const uint32_t flags = Platform::LoadLe32(pf + 4), fourCC = Platform::LoadLe32(pf + 8),
+                 bits = Platform::LoadLe32(pf + 12);
   if (flags & DDPF_FOURCC) {
     switch (fourCC) {
       case FMT_DXT1:
@@ -91,17 +89,17 @@ eResult PixelFormat(const uint8_t* pf, eFormat& format) {
     }
     return Fail(ERR_INVALIDDATA, "DDS: unsupported FourCC '" + FourCCText(fourCC) + "'");
   }
-  const uint32_t alpha = (flags & (DDPF_ALPHAPIXELS | DDPF_ALPHA)) ? Load32(pf + 28) : 0;
+  const uint32_t alpha = (flags & (DDPF_ALPHAPIXELS | DDPF_ALPHA)) ? Platform::LoadLe32(pf + 28) : 0;
   for (const eMaskFormat& entry : kMaskFormats) {
-    if (entry.bits == bits && entry.red == Load32(pf + 16) && entry.green == Load32(pf + 20) &&
-        entry.blue == Load32(pf + 24) && entry.alpha == alpha) {
+    if (entry.bits == bits && entry.red == Platform::LoadLe32(pf + 16) && entry.green == Platform::LoadLe32(pf + 20) &&
+        entry.blue == Platform::LoadLe32(pf + 24) && entry.alpha == alpha) {
       format = entry.format;
       return OK;
     }
   }
   char text[160];
   std::snprintf(text, sizeof text, "DDS: unsupported pixel format of %u bits (masks 0x%X 0x%X 0x%X 0x%X)", bits,
-                Load32(pf + 16), Load32(pf + 20), Load32(pf + 24), alpha);
+                Platform::LoadLe32(pf + 16), Platform::LoadLe32(pf + 20), Platform::LoadLe32(pf + 24), alpha);
   return Fail(ERR_INVALIDDATA, text);
 }
 
@@ -113,19 +111,21 @@ eResult ReadDdsFile(const uint8_t* data, size_t size, eImageFile& file) {
   }
   if (std::memcmp(data, "DDS ", 4) != 0) return Fail(ERR_INVALIDDATA, "DDS: the magic \"DDS \" is missing");
   const uint8_t* header = data + 4;
-  if (Load32(header) != 124) {
-    return Fail(ERR_INVALIDDATA, "DDS: the description's size is " + std::to_string(Load32(header)) + ", not 124");
+  if (Platform::LoadLe32(header) != 124) {
+    return Fail(ERR_INVALIDDATA,
+                "DDS: the description's size is " + std::to_string(Platform::LoadLe32(header)) + ", not 124");
   }
-  const uint32_t flags = Load32(header + 4), height = Load32(header + 8), width = Load32(header + 12);
-  const uint32_t depthField = Load32(header + 20), mipField = Load32(header + 24);
-  const uint32_t caps = Load32(header + 104), caps2 = Load32(header + 108);
+  const uint32_t flags = Platform::LoadLe32(header + 4), height = Platform::LoadLe32(header + 8),
+                 width = Platform::LoadLe32(header + 12);
+  const uint32_t depthField = Platform::LoadLe32(header + 20), mipField = Platform::LoadLe32(header + 24);
+  const uint32_t caps = Platform::LoadLe32(header + 104), caps2 = Platform::LoadLe32(header + 108);
   const bool cube = (caps2 & DDSCAPS2_CUBEMAP) != 0, volume = (caps2 & DDSCAPS2_VOLUME) != 0;
   const uint32_t depth = volume ? depthField : 1;
 
   if (width == 0 || height == 0 || depth == 0 || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE ||
       depth > MAX_IMAGE_SIDE) {
-    return Fail(ERR_INVALIDDATA, "DDS: invalid size " + std::to_string(width) + " x " + std::to_string(height) +
-                                     " x " + std::to_string(depth));
+    return Fail(ERR_INVALIDDATA, "DDS: invalid size " + std::to_string(width) + " x " + std::to_string(height) + " x " +
+                                     std::to_string(depth));
   }
   if (cube && volume) return Fail(ERR_INVALIDDATA, "DDS: a file cannot be both a cube map and a volume");
   if (cube && (caps2 & DDSCAPS2_CUBEMAP_ALLFACES) != DDSCAPS2_CUBEMAP_ALLFACES) {
@@ -136,8 +136,8 @@ eResult ReadDdsFile(const uint8_t* data, size_t size, eImageFile& file) {
   if ((caps & DDSCAPS_MIPMAP) || (flags & DDSD_MIPMAPCOUNT)) mipLevels = mipField ? mipField : 1;
   const uint32_t fullChain = FullMipLevelCount(width, height, depth);
   if (mipLevels > fullChain) {
-    return Fail(ERR_INVALIDDATA, "DDS: " + std::to_string(mipLevels) + " mip levels, but a full chain has " +
-                                     std::to_string(fullChain));
+    return Fail(ERR_INVALIDDATA,
+                "DDS: " + std::to_string(mipLevels) + " mip levels, but a full chain has " + std::to_string(fullChain));
   }
   eFormat format = FMT_UNKNOWN;
   if (eResult result = PixelFormat(header + 72, format); Failed(result)) return result;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/d3d9/constants.h"
+#include "platform/d3d9/enumerations.h"
 #include "platform/d3d9/shader_text.h"
 #include "platform/d3d9/shader_tokens.h"
 #include "platform/d3dx/last_error.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/d3d9/block_codec.h"
 #include "platform/d3d9/format_layout.h"
 #include "platform/d3d9/pixel_codec.h"
-#include "platform/d3dx/block_codec.h"
 #include "platform/d3dx/last_error.h"
 
 namespace D3DX {
@@ -17,11 +17,13 @@ bool CanConvert(eFormat format) { return HasPixelCodec(format) || IsBlockFormat(
 namespace {
 
 uint8_t* BlockAt(const eMappedPixels& image, uint32_t bx, uint32_t by) {
-  return image.bits + static_cast<size_t>(by) * image.pitch + static_cast<size_t>(bx) * GetFormatLayout(image.format).blockBytes;
+  return image.bits + static_cast<size_t>(by) * image.pitch +
+         static_cast<size_t>(bx) * GetFormatLayout(image.format).blockBytes;
 }
 
 uint8_t* PixelAt(const eMappedPixels& image, uint32_t x, uint32_t y) {
-  return image.bits + static_cast<size_t>(y) * image.pitch + static_cast<size_t>(x) * GetFormatLayout(image.format).bitsPerPixel / 8;
+  return image.bits + static_cast<size_t>(y) * image.pitch +
+         static_cast<size_t>(x) * GetFormatLayout(image.format).bitsPerPixel / 8;
 }
 
 }  // namespace
@@ -37,7 +39,8 @@ eColorImage ReadPixels(const eMappedPixels& image, const eRect& rect) {
         DecodeBlock(image.format, BlockAt(image, bx, by), texels);
         for (uint32_t i = 0; i < 16; ++i) {
           const uint32_t x = bx * 4 + i % 4, y = by * 4 + i / 4;
-          if (x >= left && y >= top && x < static_cast<uint32_t>(rect.right) && y < static_cast<uint32_t>(rect.bottom)) {
+          if (x >= left && y >= top && x < static_cast<uint32_t>(rect.right) &&
+              y < static_cast<uint32_t>(rect.bottom)) {
             out.At(x - left, y - top) = texels[i];
           }
         }
@@ -89,9 +92,10 @@ void CopyRawPixels(const eMappedPixels& from, const eRect& fromRect, const eMapp
   if (layout.Compressed()) {
     const uint32_t rowBytes = RowBytes(from.format, width);
     for (uint32_t row = 0; row < RowCount(from.format, height); ++row) {
-      std::memmove(BlockAt(to, static_cast<uint32_t>(toPoint.x) / 4, static_cast<uint32_t>(toPoint.y) / 4 + row),
-                   BlockAt(from, static_cast<uint32_t>(fromRect.left) / 4, static_cast<uint32_t>(fromRect.top) / 4 + row),
-                   rowBytes);
+      std::memmove(
+          BlockAt(to, static_cast<uint32_t>(toPoint.x) / 4, static_cast<uint32_t>(toPoint.y) / 4 + row),
+          BlockAt(from, static_cast<uint32_t>(fromRect.left) / 4, static_cast<uint32_t>(fromRect.top) / 4 + row),
+          rowBytes);
     }
     return;
   }
@@ -159,8 +163,8 @@ eResult eSurfaceMap::Open(eSurface9* surface, bool read, bool write) {
     }
     tRef<eDevice9> device;
     if (eResult got = surface->GetDevice(device); Failed(got)) return Fail(got, "the surface has no device");
-    if (eResult made = device->CreateOffscreenPlainSurface(desc_.width, desc_.height, desc_.format, POOL_SYSTEMMEM,
-                                                           staging_);
+    if (eResult made =
+            device->CreateOffscreenPlainSurface(desc_.width, desc_.height, desc_.format, POOL_SYSTEMMEM, staging_);
         Failed(made)) {
       return Fail(made, "no system-memory copy of the surface could be made");
     }

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <mutex>
 
-#include "platform/result_codes.h"
+#include "platform/result_code_names.h"
 
 namespace Platform::Input {
 namespace {

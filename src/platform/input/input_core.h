@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/input/input.h"
-#include "platform/window/window_system.h"
+#include "platform/input/system_input.h"
+#include "platform/window/native_window.h"
 
 namespace Platform::Input {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/input/input_core.h"
-#include "platform/window/window_system.h"
+#include "platform/window/native_window.h"
 
 namespace Platform::Input {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/display.h"
-#include "platform/file_system.h"
+#include "platform/posix_files.h"
 #include "platform/single_instance.h"
 #include "testsupport/temp_folder.h"
 

@@ -3,7 +3,7 @@
 #include <bit>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/posix_files.h"
 
 namespace Platform::Window {
 namespace {

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/window/window_system.h"
+#include "platform/window/native_window.h"
 
 namespace Platform::Window {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/event.h"
-#include "io/registry.h"
+#include "core/eventable.h"
+#include "io/key_tree.h"
 #include "render/camera.h"
 #include "render/camera_state.h"
 #include "testsupport/core/raised_errors.h"

@@ -8,7 +8,7 @@
 #include "core/console.h"
 #include "io/repository.h"
 #include "platform/d3d9/shader_text.h"
-#include "platform/file_system.h"
+#include "platform/posix_files.h"
 #include "render/shader.h"
 #include "render/tests/render_fixture.h"
 #include "testsupport/core/log_capture.h"

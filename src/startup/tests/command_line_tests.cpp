@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "io/key_tree.h"
+#include "platform/char_table.h"
+#include "platform/posix_files.h"
+#include "platform/process.h"
 #include "startup/command_line.h"
 #include "startup/tests/startup_test_support.h"
-#include "io/registry.h"
-#include "platform/char_table.h"
-#include "platform/file_system.h"
-#include "platform/process.h"
 
 namespace {
 

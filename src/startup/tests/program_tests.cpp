@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/posix_files.h"
 #include "testsupport/temp_folder.h"
 
 extern char** environ;
@@ -218,9 +218,8 @@ TEST_F(Program, ASecondCopyEndsAtOnceWithoutInitialising) {
   eProgram second(Game(), Documents(2), Runtime(), Output(2));
   ASSERT_TRUE(second.Started());
   EXPECT_EQ(second.Wait(), 0);
-  EXPECT_NE(TestSupport::ReadFile(Output(2))
-                .find("kestrand is already running (its lock: " + Runtime() + "/TARNVEKInstance-" +
-                      std::to_string(::geteuid()) + ".lock)\n"),
+  EXPECT_NE(TestSupport::ReadFile(Output(2)).find("kestrand is already running (its lock: " + Runtime() +
+                                                  "/TARNVEKInstance-" + std::to_string(::geteuid()) + ".lock)\n"),
             std::string::npos)
       << TestSupport::ReadFile(Output(2));
   // No log, not even an empty one: the first copy's log would have been cut.

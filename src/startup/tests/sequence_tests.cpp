@@ -6,19 +6,19 @@
 #include <vector>
 
 #include "core/console.h"
-#include "core/event.h"
+#include "core/eventable.h"
+#include "core/thread_manager.h"
+#include "io/active_template.h"
+#include "io/key_tree.h"
+#include "io/repository.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/single_instance.h"
 #include "startup/core_init.h"
 #include "startup/data_cycles.h"
 #include "startup/instance_mapping.h"
 #include "startup/services.h"
 #include "startup/tests/startup_test_support.h"
-#include "core/thread_manager.h"
-#include "io/active_template.h"
-#include "io/registry.h"
-#include "io/repository.h"
-#include "platform/clock.h"
-#include "platform/display.h"
-#include "platform/single_instance.h"
 #include "testsupport/scripted_message_box.h"
 
 namespace {
@@ -120,9 +120,8 @@ const Entries kShutdown = Join({
     kDoneGameData,
     {"GameControl::Shutdown", "GUI::DestroyDesktop", "Core::DestroyThreads", "Render::Text::Release",
      "Render::TextureManager::ReleaseQuality", "View::LODControl::Clear", "Device::eScreen::Shutdown",
-     "Device::Input::eMouse::Release", "Device::Input::eKeyboard::Release", "Device::ReleaseInput",
-     "eRegistry::Clear", "eTimerQueue::Clear", "User::Clear", "Mod::ClearMods", "IO::Shutdown",
-     "Device::eWindowMain::Close"},
+     "Device::Input::eMouse::Release", "Device::Input::eKeyboard::Release", "Device::ReleaseInput", "eRegistry::Clear",
+     "eTimerQueue::Clear", "User::Clear", "Mod::ClearMods", "IO::Shutdown", "Device::eWindowMain::Close"},
 });
 
 class Sequence : public StartupTests::eGameFolderTest {

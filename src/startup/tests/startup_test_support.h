@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "io/registry.h"
+#include "io/key_tree.h"
 #include "io/repository.h"
 #include "platform/process.h"
 #include "startup/command_line.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "io/repository.h"
-#include "platform/file_system.h"
+#include "platform/posix_files.h"
 #include "testsupport/temp_folder.h"
 
 namespace IoTests {

@@ -1,0 +1,94 @@
+#include "platform/d3d9/gl/gl_conventions.h"
+
+#include "platform/d3d9/enumerations.h"
+
+namespace D3D9::Gl {
+
+namespace {
+
+constexpr const char* kAttributeNames[ATTRIBUTE_COUNT] = {
+    "aPosition",  "aBlendWeight", "aBlendIndices", "aNormal",    "aColor0",    "aColor1",    "aTexCoord0", "aTexCoord1",
+    "aTexCoord2", "aTexCoord3",   "aTexCoord4",    "aTexCoord5", "aTexCoord6", "aTexCoord7", "aTangent",   "aBinormal"};
+
+// The body's own `main` is renamed, so the wrapping's main can run it and
+// then adjust what it wrote. #line 1 makes the compiler's messages count
+// lines of the body.
+std::string Wrap(std::string_view declarations, std::string_view body, std::string_view epilogue) {
+  std::string source = "#version 330 core\n";
+  source += declarations;
+  source += "#define main kd_StageMain\n#line 1\n";
+  source += body;
+  source += "\n#undef main\n";
+  source += epilogue;
+  return source;
+}
+
+}  // namespace
+
+const char* AttributeName(uint32_t location) { return location < ATTRIBUTE_COUNT ? kAttributeNames[location] : ""; }
+
+uint32_t AttributeLocation(uint8_t usage, uint8_t usageIndex) {
+  switch (usage) {
+    case DECLUSAGE_POSITION:
+    case DECLUSAGE_POSITIONT:
+      return usageIndex == 0 ? ATTRIBUTE_POSITION : ATTRIBUTE_COUNT;
+    case DECLUSAGE_BLENDWEIGHT:
+      return usageIndex == 0 ? ATTRIBUTE_BLENDWEIGHT : ATTRIBUTE_COUNT;
+    case DECLUSAGE_BLENDINDICES:
+      return usageIndex == 0 ? ATTRIBUTE_BLENDINDICES : ATTRIBUTE_COUNT;
+    case DECLUSAGE_NORMAL:
+      return usageIndex == 0 ? ATTRIBUTE_NORMAL : ATTRIBUTE_COUNT;
+    case DECLUSAGE_COLOR:
+      return usageIndex < 2 ? ATTRIBUTE_COLOR0 + usageIndex : ATTRIBUTE_COUNT;
+    case DECLUSAGE_TEXCOORD:
+      return usageIndex < 8 ? ATTRIBUTE_TEXCOORD0 + usageIndex : ATTRIBUTE_COUNT;
+    case DECLUSAGE_TANGENT:
+      return usageIndex == 0 ? ATTRIBUTE_TANGENT : ATTRIBUTE_COUNT;
+    case DECLUSAGE_BINORMAL:
+      return usageIndex == 0 ? ATTRIBUTE_BINORMAL : ATTRIBUTE_COUNT;
+    default:
+      return ATTRIBUTE_COUNT;
+  }
+}
+
+std::string VertexStageSource(std::string_view body) {
+  std::string declarations;
+  for (uint32_t i = 0; i < ATTRIBUTE_COUNT; ++i) {
+    declarations += "layout(location = " + std::to_string(i) + ") in vec4 " + kAttributeNames[i] + ";\n";
+  }
+  declarations +=
+      "uniform vec4 vc[256];\n"
+      "uniform vec4 kd_ClipAdjust;\n"
+      "uniform vec4 kd_ClipPlane;\n"
+      "#define VARYING out\n";
+  return Wrap(declarations, body,
+              "void main() {\n"
+              "  kd_StageMain();\n"
+              "  vec4 p = gl_Position;\n"
+              "  gl_ClipDistance[0] = dot(p, kd_ClipPlane);\n"
+              "  gl_Position = vec4(p.x + kd_ClipAdjust.x * p.w, (p.y + kd_ClipAdjust.y * p.w) * kd_ClipAdjust.z,\n"
+              "                     2.0 * p.z - p.w, p.w);\n"
+              "}\n");
+}
+
+std::string PixelStageSource(std::string_view body) {
+  return Wrap(
+      "uniform vec4 pc[224];\n"
+      "layout(location = 0) out vec4 oColor;\n"
+      "uniform vec4 kd_AlphaTest;\n"
+      "#define VARYING in\n",
+      body,
+      // The alpha test follows every pixel stage, as the platform's does; it
+      // compares whole byte values.
+      "void main() {\n"
+      "  kd_StageMain();\n"
+      "  int f = int(kd_AlphaTest.x);\n"
+      "  float a = floor(clamp(oColor.a, 0.0, 1.0) * 255.0 + 0.5);\n"
+      "  float r = kd_AlphaTest.y;\n"
+      "  bool pass = f == 8 || (f == 2 && a < r) || (f == 3 && a == r) || (f == 4 && a <= r) ||\n"
+      "              (f == 5 && a > r) || (f == 6 && a != r) || (f == 7 && a >= r);\n"
+      "  if (!pass) discard;\n"
+      "}\n");
+}
+
+}  // namespace D3D9::Gl

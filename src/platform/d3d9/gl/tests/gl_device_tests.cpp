@@ -1,0 +1,362 @@
+// The OpenGL back end's pixels, read back on SDL's offscreen driver: clears
+// reach the window, the depth test keeps the platform's 0 to 1 range, the
+// occlusion query counts hidden and visible samples, every family of texture
+// formats samples as locked, and a full-screen quad at half-pixel offsets
+// copies a texture texel for texel, top row first.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/d3d9/block_codec.h"
+#include "platform/d3d9/gl/gl_device.h"
+#include "platform/d3d9/gl_back_end.h"
+#include "platform/d3d9/pixel_codec.h"
+#include "platform/d3d9/shader_text.h"
+
+namespace {
+
+using namespace D3D9;
+
+// Vertices are given in pixels (y down) with a depth; vc[0] holds 2 / width
+// and -2 / height.
+constexpr const char* kVertexBody =
+    "VARYING vec4 vTexCoord0;\n"
+    "void main() {\n"
+    "  gl_Position = vec4(aPosition.x * vc[0].x - 1.0, aPosition.y * vc[0].y + 1.0, aPosition.z, 1.0);\n"
+    "  vTexCoord0 = aTexCoord0;\n"
+    "}\n";
+constexpr const char* kTexturedBody =
+    "uniform sampler2D s0;\n"
+    "VARYING vec4 vTexCoord0;\n"
+    "void main() { oColor = texture(s0, vTexCoord0.xy); }\n";
+constexpr const char* kFlatBody = "void main() { oColor = pc[0]; }\n";
+
+struct eVertex {
+  float x, y, z, u, v;
+};
+
+class eGlDeviceTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::string error;
+    direct3d_ = Gl::MakeGlDirect3D({}, error);
+    if (!direct3d_) GTEST_SKIP() << "no OpenGL context here: " << error;
+    ePresentParameters parameters;
+    parameters.backBufferWidth = kWidth;
+    parameters.backBufferHeight = kHeight;
+    parameters.backBufferFormat = FMT_X8R8G8B8;
+    parameters.windowed = 1;
+    parameters.enableAutoDepthStencil = 1;
+    parameters.autoDepthStencilFormat = FMT_D24S8;
+    ASSERT_EQ(direct3d_->CreateDevice(0, DEVTYPE_HAL, 0, CREATE_HARDWARE_VERTEXPROCESSING, parameters, device_), OK);
+    ASSERT_EQ(device_->CreateVertexShader(MakeShaderFunction(VS_VERSION(2, 0), kVertexBody).data(), vertex_), OK);
+    ASSERT_EQ(device_->CreatePixelShader(MakeShaderFunction(PS_VERSION(2, 0), kTexturedBody).data(), textured_), OK);
+    ASSERT_EQ(device_->CreatePixelShader(MakeShaderFunction(PS_VERSION(2, 0), kFlatBody).data(), flat_), OK);
+    device_->SetVertexShader(vertex_.Get());
+    device_->SetFVF(FVF_XYZ | FVF_TEX1);
+    device_->SetRenderState(RS_CULLMODE, CULL_NONE);
+    Scale(kWidth, kHeight);
+  }
+
+  void Scale(uint32_t width, uint32_t height) {
+    const float scale[4] = {2.0f / static_cast<float>(width), -2.0f / static_cast<float>(height), 0, 0};
+    device_->SetVertexShaderConstantF(0, scale, 1);
+  }
+
+  void Flat(float r, float g, float b) {
+    const float colour[4] = {r, g, b, 1.0f};
+    device_->SetPixelShader(flat_.Get());
+    device_->SetPixelShaderConstantF(0, colour, 1);
+  }
+
+  // A rectangle at one depth, corners at whole pixel edges.
+  void Quad(float left, float top, float right, float bottom, float z) {
+    const eVertex quad[4] = {
+        {left, top, z, 0, 0}, {right, top, z, 1, 0}, {left, bottom, z, 0, 1}, {right, bottom, z, 1, 1}};
+    ASSERT_EQ(device_->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, quad, sizeof(eVertex)), OK);
+  }
+
+  uint32_t ReadBack(eSurface9* target, uint32_t x, uint32_t y) {
+    eSurfaceDesc desc;
+    target->GetDesc(desc);
+    tRef<eSurface9> copy;
+    EXPECT_EQ(device_->CreateOffscreenPlainSurface(desc.width, desc.height, desc.format, POOL_SYSTEMMEM, copy), OK);
+    EXPECT_EQ(device_->GetRenderTargetData(target, copy.Get()), OK);
+    eLockedRect locked;
+    EXPECT_EQ(copy->LockRect(locked, nullptr, LOCK_READONLY), OK);
+    uint32_t value = 0;
+    std::memcpy(&value, static_cast<uint8_t*>(locked.bits) + y * locked.pitch + x * 4, 4);
+    copy->UnlockRect();
+    return value;
+  }
+
+  uint32_t BackBufferPixel(uint32_t x, uint32_t y) {
+    tRef<eSurface9> back;
+    EXPECT_EQ(device_->GetBackBuffer(0, 0, BACKBUFFER_TYPE_MONO, back), OK);
+    return ReadBack(back.Get(), x, y) | 0xFF000000u;
+  }
+
+  static constexpr uint32_t kWidth = 64, kHeight = 48;
+  tRef<eDirect3D9> direct3d_;
+  tRef<eDevice9> device_;
+  tRef<eVertexShader9> vertex_;
+  tRef<ePixelShader9> textured_, flat_;
+};
+
+TEST_F(eGlDeviceTest, AClearedFrameReachesTheWindowAsItsColour) {
+  ASSERT_EQ(device_->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF336699, 1.0f, 0), OK);
+  ASSERT_EQ(device_->Present(nullptr, nullptr, 0), OK);
+  auto* gl = dynamic_cast<Gl::eGlDevice*>(device_.Get());
+  ASSERT_NE(gl, nullptr);
+  EXPECT_EQ(gl->ReadPresentedPixel(0, 0), 0xFF336699u);
+  EXPECT_EQ(gl->ReadPresentedPixel(kWidth - 1, kHeight - 1), 0xFF336699u);
+  EXPECT_EQ(BackBufferPixel(10, 10), 0xFF336699u);
+}
+
+TEST_F(eGlDeviceTest, PresentLooksTheFrameUpInTheGammaRamp) {
+  // A device of its own whose host answers an inverting ramp.
+  Gl::eGlHost host;
+  host.gammaRamp = [](std::array<uint16_t, 768>& ramp) {
+    for (uint32_t i = 0; i < 768; ++i) ramp[i] = static_cast<uint16_t>((255 - i % 256) * 257);
+    return true;
+  };
+  std::string error;
+  tRef<eDirect3D9> direct3d = Gl::MakeGlDirect3D(host, error);
+  ASSERT_TRUE(direct3d) << error;
+  ePresentParameters parameters;
+  parameters.backBufferWidth = 8;
+  parameters.backBufferHeight = 8;
+  parameters.backBufferFormat = FMT_X8R8G8B8;
+  parameters.windowed = 1;
+  tRef<eDevice9> device;
+  ASSERT_EQ(direct3d->CreateDevice(0, DEVTYPE_HAL, 0, CREATE_HARDWARE_VERTEXPROCESSING, parameters, device), OK);
+  ASSERT_EQ(device->Clear(0, nullptr, CLEAR_TARGET, 0xFF336699, 1.0f, 0), OK);
+  ASSERT_EQ(device->Present(nullptr, nullptr, 0), OK);
+  EXPECT_EQ(dynamic_cast<Gl::eGlDevice*>(device.Get())->ReadPresentedPixel(4, 4), 0xFFCC9966u);
+}
+
+TEST_F(eGlDeviceTest, AStretchCopyResolvesAMultisampledTarget) {
+  tRef<eSurface9> multisampled, plain, scaled;
+  ASSERT_EQ(device_->CreateRenderTarget(16, 16, FMT_A8R8G8B8, MULTISAMPLE_4_SAMPLES, 0, false, multisampled), OK);
+  ASSERT_EQ(device_->CreateRenderTarget(16, 16, FMT_A8R8G8B8, MULTISAMPLE_NONE, 0, false, plain), OK);
+  ASSERT_EQ(device_->CreateRenderTarget(32, 32, FMT_A8R8G8B8, MULTISAMPLE_NONE, 0, false, scaled), OK);
+  ASSERT_EQ(device_->ColorFill(multisampled.Get(), nullptr, 0xFF00FF00), OK);
+  const eRect corner{0, 0, 4, 4};
+  ASSERT_EQ(device_->ColorFill(multisampled.Get(), &corner, 0xFFFF0000), OK);
+  // Multisampled pixels are only read through a resolving copy.
+  tRef<eSurface9> copy;
+  ASSERT_EQ(device_->CreateOffscreenPlainSurface(16, 16, FMT_A8R8G8B8, POOL_SYSTEMMEM, copy), OK);
+  EXPECT_EQ(device_->GetRenderTargetData(multisampled.Get(), copy.Get()), ERR_INVALIDCALL);
+  ASSERT_EQ(device_->StretchRect(multisampled.Get(), nullptr, plain.Get(), nullptr, TEXF_NONE), OK);
+  EXPECT_EQ(ReadBack(plain.Get(), 1, 1), 0xFFFF0000u);
+  EXPECT_EQ(ReadBack(plain.Get(), 10, 10), 0xFF00FF00u);
+  ASSERT_EQ(device_->StretchRect(multisampled.Get(), nullptr, scaled.Get(), nullptr, TEXF_POINT), OK);
+  EXPECT_EQ(ReadBack(scaled.Get(), 3, 3), 0xFFFF0000u);
+  EXPECT_EQ(ReadBack(scaled.Get(), 20, 20), 0xFF00FF00u);
+}
+
+TEST_F(eGlDeviceTest, TheDepthTestComparesInTheZeroToOneRange) {
+  struct eCase {
+    float z;
+    uint32_t compare;
+    bool drawn;
+  };
+  const eCase cases[] = {
+      {0.999f, CMP_LESSEQUAL, true}, {1.0f, CMP_LESSEQUAL, true},
+      {1.0f, CMP_LESS, false},       {1.0001f, CMP_ALWAYS, false},  // beyond the far plane
+      {0.0f, CMP_LESS, true},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.z);
+    ASSERT_EQ(device_->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), OK);
+    device_->SetRenderState(RS_ZFUNC, c.compare);
+    ASSERT_EQ(device_->BeginScene(), OK);
+    Flat(1, 1, 1);
+    Quad(-0.5f, -0.5f, kWidth - 0.5f, kHeight - 0.5f, c.z);
+    ASSERT_EQ(device_->EndScene(), OK);
+    EXPECT_EQ(BackBufferPixel(20, 20), c.drawn ? 0xFFFFFFFFu : 0xFF000000u);
+  }
+}
+
+TEST_F(eGlDeviceTest, AnOcclusionQueryCountsOnlyVisibleSamples) {
+  // A box of twelve triangles behind (or in front of) a nearer quad.
+  auto box = [this](float depth) {
+    const float l = 10, t = 10, r = 30, b = 30;
+    const eVertex corners[8] = {{l, t, depth, 0, 0},        {r, t, depth, 0, 0},        {l, b, depth, 0, 0},
+                                {r, b, depth, 0, 0},        {l, t, depth + 0.1f, 0, 0}, {r, t, depth + 0.1f, 0, 0},
+                                {l, b, depth + 0.1f, 0, 0}, {r, b, depth + 0.1f, 0, 0}};
+    const int faces[36] = {0, 1, 2, 1, 3, 2, 4, 6, 5, 5, 6, 7, 0, 2, 4, 4, 2, 6,
+                           1, 5, 3, 5, 7, 3, 0, 4, 1, 1, 4, 5, 2, 3, 6, 6, 3, 7};
+    std::vector<eVertex> triangles;
+    for (int index : faces) triangles.push_back(corners[index]);
+    ASSERT_EQ(device_->DrawPrimitiveUP(PT_TRIANGLELIST, 12, triangles.data(), sizeof(eVertex)), OK);
+  };
+  for (const bool hidden : {true, false}) {
+    SCOPED_TRACE(hidden);
+    ASSERT_EQ(device_->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), OK);
+    ASSERT_EQ(device_->BeginScene(), OK);
+    Flat(0, 0, 1);
+    Quad(0, 0, 40, 40, hidden ? 0.2f : 0.95f);
+    tRef<eQuery9> query;
+    ASSERT_EQ(device_->CreateQuery(QUERYTYPE_OCCLUSION, query), OK);
+    ASSERT_EQ(query->Issue(ISSUE_BEGIN), OK);
+    Flat(1, 0, 0);
+    box(0.6f);
+    ASSERT_EQ(query->Issue(ISSUE_END), OK);
+    ASSERT_EQ(device_->EndScene(), OK);
+    uint32_t samples = 12345;
+    eResult result = S_FALSE;
+    for (int poll = 0; poll < 100000 && result == S_FALSE; ++poll) result = query->GetData(&samples, 4, GETDATA_FLUSH);
+    ASSERT_EQ(result, OK);
+    if (hidden) {
+      EXPECT_EQ(samples, 0u);
+    } else {
+      EXPECT_GE(samples, 400u);  // the 20 x 20 front face at least
+    }
+  }
+}
+
+// Draws a texture over a render target of its size, a texel per pixel.
+class eGlTextureCopy : public eGlDeviceTest {
+ protected:
+  uint32_t CopyAndRead(eBaseTexture9* texture, uint32_t size, uint32_t x, uint32_t y, bool linear) {
+    tRef<eSurface9> target;
+    EXPECT_EQ(device_->CreateRenderTarget(size, size, FMT_A8R8G8B8, MULTISAMPLE_NONE, 0, false, target), OK);
+    device_->SetRenderTarget(0, target.Get());
+    device_->SetDepthStencilSurface(nullptr);
+    Scale(size, size);
+    device_->SetTexture(0, texture);
+    device_->SetSamplerState(0, SAMP_MINFILTER, linear ? TEXF_LINEAR : TEXF_POINT);
+    device_->SetSamplerState(0, SAMP_MAGFILTER, linear ? TEXF_LINEAR : TEXF_POINT);
+    device_->SetPixelShader(textured_.Get());
+    EXPECT_EQ(device_->BeginScene(), OK);
+    const float edge = static_cast<float>(size) - 0.5f;
+    Quad(-0.5f, -0.5f, edge, edge, 0.5f);
+    EXPECT_EQ(device_->EndScene(), OK);
+    return ReadBack(target.Get(), x, y);
+  }
+};
+
+TEST_F(eGlTextureCopy, AFullScreenQuadAtHalfPixelOffsetsCopiesTexelsExactlyTopRowFirst) {
+  tRef<eTexture9> checker;
+  ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, checker), OK);
+  eLockedRect locked;
+  ASSERT_EQ(checker->LockRect(0, locked, nullptr, 0), OK);
+  auto texel = [](uint32_t x, uint32_t y) {
+    return ((x + y) % 2 ? 0xFF000000u : 0xFFFFFFFFu) ^ (x * 0x10u + y * 0x1000u);
+  };
+  for (uint32_t y = 0; y < 4; ++y) {
+    for (uint32_t x = 0; x < 4; ++x) {
+      const uint32_t value = texel(x, y);
+      std::memcpy(static_cast<uint8_t*>(locked.bits) + y * locked.pitch + x * 4, &value, 4);
+    }
+  }
+  ASSERT_EQ(checker->UnlockRect(0), OK);
+  // Bilinear filtering: any shift of the pixel centres would blend texels.
+  for (uint32_t y = 0; y < 4; ++y) {
+    for (uint32_t x = 0; x < 4; ++x) {
+      SCOPED_TRACE(testing::Message() << x << "," << y);
+      EXPECT_EQ(CopyAndRead(checker.Get(), 4, x, y, true), texel(x, y));
+    }
+  }
+}
+
+TEST_F(eGlTextureCopy, EveryFormatFamilySamplesAsLocked) {
+  struct eCase {
+    eFormat format;
+    uint32_t written;   // the colour word written through the pixel codec
+    uint32_t expected;  // what sampling gives
+  };
+  const eCase cases[] = {
+      {FMT_A8R8G8B8, 0x80C04020, 0x80C04020}, {FMT_X8R8G8B8, 0x00C04020, 0xFFC04020},
+      {FMT_R5G6B5, 0xFFF88410, 0xFFFF8410},   {FMT_A1R5G5B5, 0x80F88410, 0xFFFF8410},
+      {FMT_A4R4G4B4, 0x80F08010, 0x88FF8811}, {FMT_L8, 0xFF808080, 0xFF7F7F7F},
+      {FMT_A8, 0x80000000, 0x80000000},       {FMT_R32F, 0xFF800000, 0xFF80FFFF},
+      {FMT_R16F, 0xFF800000, 0xFF80FFFF},
+  };
+  auto near = [](uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+      if (d > 2 || d < -2) return false;
+    }
+    return true;
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.format);
+    tRef<eTexture9> texture;
+    ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, c.format, POOL_MANAGED, texture), OK);
+    eLockedRect locked;
+    ASSERT_EQ(texture->LockRect(0, locked, nullptr, 0), OK);
+    const uint32_t bytes = static_cast<uint32_t>(locked.pitch) / 4;
+    for (uint32_t y = 0; y < 4; ++y) {
+      for (uint32_t x = 0; x < 4; ++x) {
+        WritePixel(c.format, static_cast<uint8_t*>(locked.bits) + y * locked.pitch + x * bytes, c.written);
+      }
+    }
+    ASSERT_EQ(texture->UnlockRect(0), OK);
+    const uint32_t read = CopyAndRead(texture.Get(), 4, 1, 2, false);
+    EXPECT_TRUE(near(read, c.expected)) << std::hex << read << " for " << c.expected;
+  }
+  // Blocks: one DXT1 and one DXT5 block of one colour each.
+  for (eFormat format : {FMT_DXT1, FMT_DXT5}) {
+    SCOPED_TRACE(format);
+    uint32_t texels[16];
+    for (uint32_t& texel : texels) texel = 0xFF2080F0;
+    uint8_t block[16];
+    D3D9::EncodeBlock(format, texels, block);
+    tRef<eTexture9> texture;
+    ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, format, POOL_MANAGED, texture), OK);
+    eLockedRect locked;
+    ASSERT_EQ(texture->LockRect(0, locked, nullptr, 0), OK);
+    std::memcpy(locked.bits, block, format == FMT_DXT1 ? 8 : 16);
+    ASSERT_EQ(texture->UnlockRect(0), OK);
+    uint32_t decoded[16];
+    D3D9::DecodeBlock(format, block, decoded);
+    const uint32_t read = CopyAndRead(texture.Get(), 4, 2, 1, false);
+    EXPECT_TRUE(near(read, decoded[6])) << std::hex << read;
+  }
+}
+
+TEST_F(eGlDeviceTest, DrawsWithoutShadersUseTheFixedFunctionStages) {
+  struct eScreenVertex {
+    float x, y, z, rhw;
+    uint32_t diffuse;
+  };
+  const eScreenVertex quad[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFF8000},
+                                 {15.5f, -0.5f, 0.5f, 1, 0xFFFF8000},
+                                 {-0.5f, 7.5f, 0.5f, 1, 0xFFFF8000},
+                                 {15.5f, 7.5f, 0.5f, 1, 0xFFFF8000}};
+  ASSERT_EQ(device_->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), OK);
+  device_->SetVertexShader(nullptr);
+  device_->SetPixelShader(nullptr);
+  device_->SetFVF(FVF_XYZRHW | FVF_DIFFUSE);
+  ASSERT_EQ(device_->BeginScene(), OK);
+  ASSERT_EQ(device_->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, quad, sizeof(eScreenVertex)), OK);
+  ASSERT_EQ(device_->EndScene(), OK);
+  // The quad covers pixels 0 to 15 across and 0 to 7 down, no more.
+  EXPECT_EQ(BackBufferPixel(0, 0), 0xFFFF8000u);
+  EXPECT_EQ(BackBufferPixel(15, 7), 0xFFFF8000u);
+  EXPECT_EQ(BackBufferPixel(16, 7), 0xFF000000u);
+  EXPECT_EQ(BackBufferPixel(15, 8), 0xFF000000u);
+}
+
+TEST_F(eGlDeviceTest, AShaderThatDoesNotCompileFailsWithTheCompilersLog) {
+  tRef<ePixelShader9> broken;
+  EXPECT_EQ(
+      device_->CreatePixelShader(MakeShaderFunction(PS_VERSION(2, 0), "void main() { oColor = nope; }").data(), broken),
+      ERR_INVALIDCALL);
+  EXPECT_FALSE(broken);
+  auto* gl = dynamic_cast<Gl::eGlDevice*>(device_.Get());
+  ASSERT_NE(gl, nullptr);
+  EXPECT_NE(gl->LastShaderLog().find("nope"), std::string::npos) << gl->LastShaderLog();
+  // A function without program text has nothing to compile.
+  const uint32_t bare[] = {PS_VERSION(2, 0), SHADER_END_TOKEN};
+  EXPECT_EQ(device_->CreatePixelShader(bare, broken), ERR_INVALIDCALL);
+}
+
+}  // namespace

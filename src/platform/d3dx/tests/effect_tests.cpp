@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/d3d9/recording_direct3d.h"
+#include "platform/d3d9/shader_text.h"
+#include "platform/d3dx/effect.h"
+#include "platform/d3dx/tests/d3dx_fixture.h"
+#include "platform/d3dx/tests/memory_include.h"
+
+namespace D3DXTest {
+namespace {
+
+using namespace D3DX;
+
+const std::string kEffect = R"(#pragma vertex simple_vs
+#pragma pixel simple_ps
+#include "common.fxh"
+#ifdef VERTEX_SHADER
+void simple_vs() { gl_Position = aPosition; }
+#endif
+#ifdef PIXEL_SHADER
+void simple_ps() { oColor = vec4(TINT); }
+#endif
+)";
+
+class eEffectTest : public eD3DXTest {
+ protected:
+  eResult Create(const std::string& text, const eMacro* defines, tRef<eEffect>& effect, std::string* errors = nullptr) {
+    tRef<eBuffer> buffer;
+    const eResult result = CreateEffect(device_.Get(), text.data(), static_cast<uint32_t>(text.size()), defines,
+                                        &include_, 0, nullptr, effect, &buffer);
+    if (errors) *errors = buffer ? static_cast<const char*>(buffer->GetBufferPointer()) : "";
+    return result;
+  }
+
+  template <class tShader>
+  static std::vector<uint32_t> Function(tShader* shader) {
+    uint32_t size = 0;
+    EXPECT_EQ(shader->GetFunction(nullptr, size), OK);
+    std::vector<uint32_t> function(size / 4);
+    EXPECT_EQ(shader->GetFunction(function.data(), size), OK);
+    return function;
+  }
+
+  template <class tShader>
+  static std::string Text(tShader* shader) {
+    const std::vector<uint32_t> function = Function(shader);
+    return ShaderFunctionText(function.data(), function.size()).value_or("<none>");
+  }
+
+  eMemoryInclude include_{{{"common.fxh", "#define TINT 0.5\n"}}};
+};
+
+TEST_F(eEffectTest, EachEntryIsTheStageTextWithItsMainAndItsShaderIsCreatedThroughTheDevice) {
+  const eMacro defines[] = {{"X", "1"}, {"Y", ""}, {nullptr, nullptr}};
+  tRef<eEffect> effect;
+  std::string errors;
+  ASSERT_EQ(Create(kEffect + std::string(1, '\0') + "garbage", defines, effect, &errors), OK) << errors;
+  EXPECT_EQ(errors, "");
+
+  const eHandle vs = effect->GetParameterByName(nullptr, "simple_vs");
+  const eHandle ps = effect->GetParameterByName(nullptr, "simple_ps");
+  ASSERT_NE(vs, nullptr);
+  ASSERT_NE(ps, nullptr);
+  EXPECT_EQ(effect->GetParameterByName(nullptr, "missing"), nullptr);
+  EXPECT_EQ(effect->GetParameterByName(vs, "simple_ps"), nullptr);
+
+  tRef<eVertexShader9> vertex;
+  tRef<ePixelShader9> pixel;
+  ASSERT_EQ(effect->GetVertexShader(vs, vertex), OK);
+  ASSERT_EQ(effect->GetPixelShader("simple_ps", pixel), OK);
+  EXPECT_EQ(Text(vertex.Get()),
+            "#define X 1\n#define Y\n#define VERTEX_SHADER 1\n\n\n#define TINT 0.5\n\n"
+            "void simple_vs() { gl_Position = aPosition; }\n\n\n\n\n"
+            "void main() { simple_vs(); }\n");
+  EXPECT_EQ(Text(pixel.Get()),
+            "#define X 1\n#define Y\n#define PIXEL_SHADER 1\n\n\n#define TINT 0.5\n\n\n\n\n"
+            "void simple_ps() { oColor = vec4(TINT); }\n\n"
+            "void main() { simple_ps(); }\n");
+  EXPECT_EQ(Function(vertex.Get())[0], VS_VERSION(2, 0));
+  EXPECT_EQ(Function(pixel.Get())[0], PS_VERSION(2, 0));
+
+  // An entry has no shader of the other stage.
+  tRef<ePixelShader9> none;
+  EXPECT_EQ(effect->GetPixelShader(vs, none), ERR_INVALIDCALL);
+  EXPECT_EQ(effect->GetVertexShader(nullptr, vertex), ERR_INVALIDCALL);
+}
+
+TEST_F(eEffectTest, IsCountedAndKeepsItsShadersAlive) {
+  tRef<eEffect> effect;
+  ASSERT_EQ(Create(kEffect, nullptr, effect), OK);
+  tRef<eVertexShader9> vertex;
+  ASSERT_EQ(effect->GetVertexShader(effect->GetParameterByName(nullptr, "simple_vs"), vertex), OK);
+  EXPECT_EQ(effect->AddRef(), 2u);
+  EXPECT_EQ(effect->Release(), 1u);
+  effect.Reset();
+  // The shader outlives the effect through its own reference.
+  uint32_t size = 0;
+  EXPECT_EQ(vertex->GetFunction(nullptr, size), OK);
+  EXPECT_GT(size, 0u);
+}
+
+TEST_F(eEffectTest, FailuresSayWhatAndWhere) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"#pragma vertex a\n#pragma vertex a\nvoid a() {}\n", "effect(2): entry 'a' is declared twice"},
+      {"#pragma pixel main\n", "effect(1): an entry cannot be called main"},
+      {"\n#include \"absent.fxh\"\n", "effect(2): cannot open 'absent.fxh'"},
+      {"#ifdef PIXEL_SHADER\n#error pixel only\n#endif\n", "effect(2): #error pixel only"},
+  };
+  for (const auto& [text, message] : cases) {
+    tRef<eEffect> effect;
+    std::string errors;
+    EXPECT_EQ(Create(text, nullptr, effect, &errors), ERR_INVALIDDATA) << text;
+    EXPECT_EQ(errors, message);
+    EXPECT_EQ(LastError(), message);
+    EXPECT_FALSE(effect);
+  }
+
+  // A device that refuses the pixel shader fails the effect, naming the entry.
+  auto* recording = static_cast<eRecordingDirect3D*>(direct3d_.Get());
+  recording->Log().FailAfter("CreatePixelShader", 0, ERR_OUTOFVIDEOMEMORY, 1);
+  tRef<eEffect> effect;
+  std::string errors;
+  EXPECT_EQ(Create(kEffect, nullptr, effect, &errors), ERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(errors, "effect(2): the device refused the pixel shader of entry 'simple_ps'");
+  EXPECT_FALSE(effect);
+
+  EXPECT_EQ(CreateEffect(nullptr, "", 0, nullptr, nullptr, 0, nullptr, effect, nullptr), ERR_INVALIDCALL);
+}
+
+TEST_F(eEffectTest, EntriesCanDependOnMacros) {
+  const std::string text =
+      "#if LEVEL >= 2\n#pragma vertex high\n#endif\n#pragma vertex low\nvoid high() {}\nvoid low() {}\n";
+  for (const auto& [level, expectHigh] : std::vector<std::pair<const char*, bool>>{{"1", false}, {"2", true}}) {
+    const eMacro defines[] = {{"LEVEL", level}, {nullptr, nullptr}};
+    tRef<eEffect> effect;
+    ASSERT_EQ(Create(text, defines, effect), OK);
+    EXPECT_EQ(effect->GetParameterByName(nullptr, "high") != nullptr, expectHigh) << level;
+    EXPECT_NE(effect->GetParameterByName(nullptr, "low"), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace D3DXTest
