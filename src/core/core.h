@@ -41,7 +41,6 @@
 #include "core/random_parameter.h"
 #include "core/rect.h"
 #include "core/rect_packer.h"
-#include "core/ref.h"
 #include "core/referenced.h"
 #include "core/render_thread.h"
 #include "core/rgba_color.h"
@@ -61,3 +60,4 @@
 #include "core/unit_constants.h"
 #include "core/value_set.h"
 #include "core/version.h"
+#include "platform/counted_ref.h"

@@ -34,7 +34,7 @@ eChoice& Choice() {
 // With real windows the Direct3D layer draws with OpenGL into them; where no
 // OpenGL context can be made it keeps the recording back end, which draws
 // nothing, and says so.
-D3D9::tRef<D3D9::eDirect3D9> MakeDirect3D() {
+tRef<D3D9::eDirect3D9> MakeDirect3D() {
   auto* sdl = dynamic_cast<Platform::Window::eSdl2WindowSystem*>(&WindowSystem());
   if (sdl) {
     D3D9::Gl::eGlHost host;
@@ -47,10 +47,10 @@ D3D9::tRef<D3D9::eDirect3D9> MakeDirect3D() {
     };
     host.log = [](const std::string& line) { Core::eLogMessage(Core::eLogMessage::Warning) << line << "\n"; };
     std::string error;
-    if (D3D9::tRef<D3D9::eDirect3D9> direct3d = D3D9::Gl::MakeGlDirect3D(host, error)) return direct3d;
+    if (tRef<D3D9::eDirect3D9> direct3d = D3D9::Gl::MakeGlDirect3D(host, error)) return direct3d;
     Core::eLogMessage(Core::eLogMessage::Warning) << "No OpenGL (" << error << "): frames are not drawn\n";
   }
-  return D3D9::tRef<D3D9::eDirect3D9>::Adopt(new D3D9::eRecordingDirect3D());
+  return tRef<D3D9::eDirect3D9>(new D3D9::eRecordingDirect3D(), kAdoptRef);
 }
 
 }  // namespace

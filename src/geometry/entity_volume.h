@@ -7,9 +7,10 @@
 
 #include <cstdint>
 
-#include "core/ref.h"
+#include "core/referenced.h"
 #include "geometry/trace_volume.h"
 #include "math/mat34.h"
+#include "platform/counted_ref.h"
 
 class eGameEntityMaterial;
 

@@ -94,13 +94,13 @@ void eResource::Read(int32_t phase, eSDLReader& reader) {
 
 bool eResource::WantsCopy(uint32_t flags) const { return (flags & CopyFlag) != 0; }
 
-eResource* eResource::New() const { return nullptr; }
+tRef<eResource> eResource::New() const { return nullptr; }
 
 eResource* eResource::CopyFrom(const eResource&, uint32_t) { return this; }
 
 tRef<eResource> eResource::Instance(uint32_t flags) {
   if (WantsCopy(flags)) {
-    tRef<eResource> copy(New(), kAdoptRef);
+    tRef<eResource> copy = New();
     // A kind that is instanced with the copy flag must make copies; handing
     // out the shared object instead would let one user change everybody's.
     if (!copy) ERROR_REPORT("Resource can't be copied: its kind makes no blank object");
@@ -125,7 +125,7 @@ tRef<eResource> eResource::Create(const eResourceName& name) {
   std::vector<const eResourceKind*> candidates;
   for (const eResourceKind& kind : Kinds()) {
     if (extension == kind.extension) {
-      if (kind.readsItself) return tRef<eResource>(kind.create(name), kAdoptRef);
+      if (kind.readsItself) return kind.create(name);
       candidates.push_back(&kind);
     }
   }
@@ -148,7 +148,7 @@ tRef<eResource> eResource::Create(const eResourceName& name) {
   }
   if (!chosen) ERROR_RAISE(eFormat("Can't create resource object : \"%1%\"") << name.str());
 
-  tRef<eResource> resource(chosen->create(name), kAdoptRef);
+  tRef<eResource> resource = chosen->create(name);
   resource->LoadBinary(*stream);
   return resource;
 }

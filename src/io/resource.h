@@ -16,8 +16,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/ref.h"
+#include "core/referenced.h"
 #include "io/resource_name.h"
+#include "platform/counted_ref.h"
 
 namespace IO {
 class eStream;
@@ -29,7 +30,7 @@ class eSDLWriter;
 
 // One kind of resource that can be made from a file.
 struct eResourceKind {
-  using eFactory = eResource* (*)(const eResourceName& name);
+  using eFactory = tRef<eResource> (*)(const eResourceName& name);
 
   const char* extension;  // lower case, dot included: ".ply"
   // The first four bytes of the kind's files when kinds share an extension;
@@ -38,7 +39,7 @@ struct eResourceKind {
   // The kind reads its own files (bitmaps read their description): `create`
   // makes it loaded and no stream is opened for it.
   bool readsItself;
-  // A new resource of the kind, with the creator's reference.
+  // A new resource of the kind.
   eFactory create;
 };
 
@@ -79,7 +80,7 @@ class eResource : public eReferenced {
   [[nodiscard]] virtual bool WantsCopy(uint32_t flags) const;
   // A new blank object of this object's class (null: the kind makes no
   // copies).
-  virtual eResource* New() const;
+  virtual tRef<eResource> New() const;
   // Copies the source's fields into this object; every kind calls its base's
   // CopyFrom first.
   virtual eResource* CopyFrom(const eResource& source, uint32_t flags);

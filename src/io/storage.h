@@ -12,7 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "core/ref.h"
+#include "core/referenced.h"
+#include "platform/counted_ref.h"
 
 class eResource;
 

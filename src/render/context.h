@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "core/rect.h"
-#include "core/ref.h"
+#include "core/referenced.h"
+#include "platform/counted_ref.h"
 #include "render/layer.h"
 #include "render/surface.h"
 

@@ -12,7 +12,8 @@
 #include <limits>
 #include <vector>
 
-#include "core/ref.h"
+#include "core/referenced.h"
+#include "platform/counted_ref.h"
 #include "render/layer.h"
 
 namespace Render {

@@ -1,7 +1,8 @@
 #include "render/frame.h"
 
 #include "core/core_services.h"
-#include "core/ref.h"
+#include "core/referenced.h"
+#include "platform/counted_ref.h"
 #include "render/common_mesh.h"
 #include "render/context.h"
 #include "render/render_device.h"

@@ -16,7 +16,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/ref.h"
+#include "core/referenced.h"
+#include "platform/counted_ref.h"
 #include "render/operation.h"
 
 class eCamera;

@@ -12,8 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/ref.h"
+#include "core/referenced.h"
 #include "math/mat34.h"
+#include "platform/counted_ref.h"
 #include "platform/d3d9/interfaces.h"
 #include "render/material/material.h"
 #include "render/mesh.h"

@@ -43,9 +43,9 @@ eDevice::eDevice(D3D9::eDevice9* device) : device_(device) {
   // How much the device can really hold: render targets of 4 MiB until one
   // cannot be made or the reported amount is reached.
   const uint64_t limit = device_->GetAvailableTextureMem();
-  std::vector<D3D9::tRef<D3D9::eTexture9>> probes;
+  std::vector<tRef<D3D9::eTexture9>> probes;
   while (measuredVideoMemory_ < limit) {
-    D3D9::tRef<D3D9::eTexture9> texture;
+    tRef<D3D9::eTexture9> texture;
     if (D3D9::Failed(device_->CreateTexture(1024, 1024, 1, D3D9::USAGE_RENDERTARGET, D3D9::FMT_A8R8G8B8,
                                             D3D9::POOL_DEFAULT, texture))) {
       break;
@@ -56,12 +56,7 @@ eDevice::eDevice(D3D9::eDevice9* device) : device_(device) {
   while (!probes.empty()) probes.pop_back();  // last first
 }
 
-eDevice::~eDevice() {
-  collecting_ = false;
-  for (auto* buffer : preloadVertexBuffers_) buffer->Release();
-  for (auto* buffer : preloadIndexBuffers_) buffer->Release();
-  for (auto* texture : preloadTextures_) texture->Release();
-}
+eDevice::~eDevice() = default;
 
 bool eDevice::Caching() const { return r_stateOptimize.GetInt() != 0; }
 
@@ -243,25 +238,24 @@ void eDevice::BeginScene() { ERROR_CHECK_HRESULT(device_->BeginScene()); }
 void eDevice::EndScene() { ERROR_CHECK_HRESULT(device_->EndScene()); }
 
 void eDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, D3D9::eFormat format, D3D9::ePool pool,
-                                D3D9::tRef<D3D9::eIndexBuffer9>& out) {
+                                tRef<D3D9::eIndexBuffer9>& out) {
   ERROR_CHECK_HRESULT(device_->CreateIndexBuffer(length, usage, format, pool, out));
 }
 
-void eDevice::CreateVertexShader(const uint32_t* function, D3D9::tRef<D3D9::eVertexShader9>& out) {
+void eDevice::CreateVertexShader(const uint32_t* function, tRef<D3D9::eVertexShader9>& out) {
   ERROR_CHECK_HRESULT(device_->CreateVertexShader(function, out));
 }
 
-void eDevice::CreatePixelShader(const uint32_t* function, D3D9::tRef<D3D9::ePixelShader9>& out) {
+void eDevice::CreatePixelShader(const uint32_t* function, tRef<D3D9::ePixelShader9>& out) {
   ERROR_CHECK_HRESULT(device_->CreatePixelShader(function, out));
 }
 
-void eDevice::CreateVertexDeclaration(const D3D9::eVertexElement* elements,
-                                      D3D9::tRef<D3D9::eVertexDeclaration9>& out) {
+void eDevice::CreateVertexDeclaration(const D3D9::eVertexElement* elements, tRef<D3D9::eVertexDeclaration9>& out) {
   ERROR_CHECK_HRESULT(device_->CreateVertexDeclaration(elements, out));
 }
 
 void eDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, D3D9::eFormat format,
-                                          D3D9::tRef<D3D9::eSurface9>& out) {
+                                          tRef<D3D9::eSurface9>& out) {
   ERROR_CHECK_HRESULT(device_->CreateOffscreenPlainSurface(width, height, format, D3D9::POOL_SCRATCH, out));
 }
 
@@ -276,25 +270,25 @@ D3D9::eResult eDevice::WithRetry(Create create) {
 }
 
 void eDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t, D3D9::ePool pool,
-                                 D3D9::tRef<D3D9::eVertexBuffer9>& out) {
+                                 tRef<D3D9::eVertexBuffer9>& out) {
   auto create = [&] { return device_->CreateVertexBuffer(length, usage, 0, pool, out); };
   ERROR_CHECK_HRESULT(pool == D3D9::POOL_DEFAULT ? WithRetry(create) : create());
 }
 
 void eDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, D3D9::eFormat format,
-                                        D3D9::eMultiSampleType multiSample, D3D9::tRef<D3D9::eSurface9>& out) {
+                                        D3D9::eMultiSampleType multiSample, tRef<D3D9::eSurface9>& out) {
   ERROR_CHECK_HRESULT(
       WithRetry([&] { return device_->CreateDepthStencilSurface(width, height, format, multiSample, 0, false, out); }));
 }
 
 void eDevice::CreateRenderTarget(uint32_t width, uint32_t height, D3D9::eFormat format,
-                                 D3D9::eMultiSampleType multiSample, bool lockable, D3D9::tRef<D3D9::eSurface9>& out) {
+                                 D3D9::eMultiSampleType multiSample, bool lockable, tRef<D3D9::eSurface9>& out) {
   ERROR_CHECK_HRESULT(
       WithRetry([&] { return device_->CreateRenderTarget(width, height, format, multiSample, 0, lockable, out); }));
 }
 
 bool eDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, D3D9::eFormat format,
-                            D3D9::ePool pool, D3D9::tRef<D3D9::eTexture9>& out, bool mayFail) {
+                            D3D9::ePool pool, tRef<D3D9::eTexture9>& out, bool mayFail) {
   auto create = [&] { return device_->CreateTexture(width, height, levels, usage, format, pool, out); };
   if (!mayFail) {
     ERROR_CHECK_HRESULT(WithRetry(create));
@@ -440,31 +434,22 @@ void eDevice::FlushStates() {
 void eDevice::BeginPreload() { collecting_ = r_disablePreload.GetInt() == 0; }
 
 void eDevice::PreloadVertexBuffer(D3D9::eVertexBuffer9* buffer) {
-  if (collecting_ && buffer && preloadVertexBuffers_.insert(buffer).second) buffer->AddRef();
+  if (collecting_ && buffer) preloadVertexBuffers_.try_emplace(buffer, buffer);
 }
 
 void eDevice::PreloadIndexBuffer(D3D9::eIndexBuffer9* buffer) {
-  if (collecting_ && buffer && preloadIndexBuffers_.insert(buffer).second) buffer->AddRef();
+  if (collecting_ && buffer) preloadIndexBuffers_.try_emplace(buffer, buffer);
 }
 
 void eDevice::PreloadTexture(D3D9::eBaseTexture9* texture) {
-  if (collecting_ && texture && preloadTextures_.insert(texture).second) texture->AddRef();
+  if (collecting_ && texture) preloadTextures_.try_emplace(texture, texture);
 }
 
 void eDevice::EndPreload() {
   collecting_ = false;
-  for (auto* buffer : preloadVertexBuffers_) {
-    buffer->PreLoad();
-    buffer->Release();
-  }
-  for (auto* buffer : preloadIndexBuffers_) {
-    buffer->PreLoad();
-    buffer->Release();
-  }
-  for (auto* texture : preloadTextures_) {
-    texture->PreLoad();
-    texture->Release();
-  }
+  for (const auto& [buffer, held] : preloadVertexBuffers_) buffer->PreLoad();
+  for (const auto& [buffer, held] : preloadIndexBuffers_) buffer->PreLoad();
+  for (const auto& [texture, held] : preloadTextures_) texture->PreLoad();
   preloadVertexBuffers_.clear();
   preloadIndexBuffers_.clear();
   preloadTextures_.clear();

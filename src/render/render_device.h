@@ -24,9 +24,10 @@
 
 #include <array>
 #include <cstdint>
-#include <set>
+#include <map>
 
 #include "math/mat44.h"
+#include "platform/counted_ref.h"
 #include "platform/d3d9/interfaces.h"
 
 namespace Render {
@@ -35,7 +36,6 @@ class eDevice {
  public:
   // Keeps the device (not owned), resets the cache and measures memory.
   explicit eDevice(D3D9::eDevice9* device);
-  // Gives back the references the preload sets still hold.
   ~eDevice();
   eDevice(const eDevice&) = delete;
   eDevice& operator=(const eDevice&) = delete;
@@ -90,26 +90,25 @@ class eDevice {
   void BeginScene();
   void EndScene();
   void CreateIndexBuffer(uint32_t length, uint32_t usage, D3D9::eFormat format, D3D9::ePool pool,
-                         D3D9::tRef<D3D9::eIndexBuffer9>& out);
-  void CreateVertexShader(const uint32_t* function, D3D9::tRef<D3D9::eVertexShader9>& out);
-  void CreatePixelShader(const uint32_t* function, D3D9::tRef<D3D9::ePixelShader9>& out);
-  void CreateVertexDeclaration(const D3D9::eVertexElement* elements, D3D9::tRef<D3D9::eVertexDeclaration9>& out);
+                         tRef<D3D9::eIndexBuffer9>& out);
+  void CreateVertexShader(const uint32_t* function, tRef<D3D9::eVertexShader9>& out);
+  void CreatePixelShader(const uint32_t* function, tRef<D3D9::ePixelShader9>& out);
+  void CreateVertexDeclaration(const D3D9::eVertexElement* elements, tRef<D3D9::eVertexDeclaration9>& out);
   // In the scratch pool.
-  void CreateOffscreenPlainSurface(uint32_t width, uint32_t height, D3D9::eFormat format,
-                                   D3D9::tRef<D3D9::eSurface9>& out);
+  void CreateOffscreenPlainSurface(uint32_t width, uint32_t height, D3D9::eFormat format, tRef<D3D9::eSurface9>& out);
   // Default pool: a second try after eviction. Other pools: one try. The
   // vertex format goes nowhere: buffers are made without one.
   void CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, D3D9::ePool pool,
-                          D3D9::tRef<D3D9::eVertexBuffer9>& out);
+                          tRef<D3D9::eVertexBuffer9>& out);
   void CreateDepthStencilSurface(uint32_t width, uint32_t height, D3D9::eFormat format,
-                                 D3D9::eMultiSampleType multiSample, D3D9::tRef<D3D9::eSurface9>& out);
+                                 D3D9::eMultiSampleType multiSample, tRef<D3D9::eSurface9>& out);
   void CreateRenderTarget(uint32_t width, uint32_t height, D3D9::eFormat format, D3D9::eMultiSampleType multiSample,
-                          bool lockable, D3D9::tRef<D3D9::eSurface9>& out);
+                          bool lockable, tRef<D3D9::eSurface9>& out);
   // mayFail false: a second try after eviction, then fatal; returns true.
   // mayFail true: the default pool gets its second try, other pools one; the
   // answer is whether the texture exists, and nothing is raised.
   bool CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, D3D9::eFormat format,
-                     D3D9::ePool pool, D3D9::tRef<D3D9::eTexture9>& out, bool mayFail);
+                     D3D9::ePool pool, tRef<D3D9::eTexture9>& out, bool mayFail);
 
   // --- Draws: each flushes first ----------------------------------------------------------
   void DrawIndexedPrimitive(D3D9::ePrimitiveType type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
@@ -188,11 +187,13 @@ class eDevice {
   std::array<uint32_t, 2> strides_{};
   int32_t baseVertexIndex_ = 0;
 
-  // Preloading: one reference per distinct resource.
+  // Preloading: one reference per distinct resource, keyed by its address.
+  template <class T>
+  using tPreloadSet = std::map<T*, tRef<T>>;
   bool collecting_ = false;
-  std::set<D3D9::eVertexBuffer9*> preloadVertexBuffers_;
-  std::set<D3D9::eIndexBuffer9*> preloadIndexBuffers_;
-  std::set<D3D9::eBaseTexture9*> preloadTextures_;
+  tPreloadSet<D3D9::eVertexBuffer9> preloadVertexBuffers_;
+  tPreloadSet<D3D9::eIndexBuffer9> preloadIndexBuffers_;
+  tPreloadSet<D3D9::eBaseTexture9> preloadTextures_;
 };
 
 // The render device while the screen has a Direct3D device; null otherwise.

@@ -1,8 +1,9 @@
 #include "render/screen_surfaces.h"
 
-#include "core/ref.h"
+#include "core/referenced.h"
 #include "core/service.h"
 #include "device/render_services.h"
+#include "platform/counted_ref.h"
 #include "render/frame.h"
 #include "render/surface.h"
 
@@ -21,7 +22,7 @@ eScreenSurfaces& Surfaces() {
 
 tRef<eSurface> Wrap(D3D9::eSurface9* surface) {
   if (!surface) return nullptr;
-  return eSurface::CreateFromSurface(D3D9::tRef<D3D9::eSurface9>(surface), 0);
+  return eSurface::CreateFromSurface(tRef<D3D9::eSurface9>(surface), 0);
 }
 
 }  // namespace

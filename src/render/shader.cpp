@@ -20,7 +20,6 @@
 namespace Render::Shader {
 namespace {
 
-using D3D9::tRef;
 using D3DX::eBuffer;
 using D3DX::eEffect;
 

@@ -23,23 +23,23 @@ namespace Render::Shader {
 
 // An assembly file's shader; ".vsh" / ".psh" is added to a name without an
 // extension. Null when the text does not assemble.
-D3D9::tRef<D3D9::eVertexShader9> AssembleVertexShader(const char* name);
-D3D9::tRef<D3D9::ePixelShader9> AssemblePixelShader(const char* name);
+tRef<D3D9::eVertexShader9> AssembleVertexShader(const char* name);
+tRef<D3D9::ePixelShader9> AssemblePixelShader(const char* name);
 // The function assembled from the whole file (no macros, no includes);
 // null, after the warning, when it does not assemble.
-D3D9::tRef<D3DX::eBuffer> AssembleFile(const char* name);
+tRef<D3DX::eBuffer> AssembleFile(const char* name);
 
 // The shader of an effect's entry compiled with the macros (null: none).
 // Null when the effect does not compile; quiet leaves out the warning.
 // Fatal "No vertex shader '<entry>' in effect '<effect>'" (or pixel) when
 // it compiles without that entry.
-D3D9::tRef<D3D9::eVertexShader9> GetVertexShader(const char* effectName, const char* function,
-                                                 const D3DX::eMacro* macros, bool quiet);
-D3D9::tRef<D3D9::ePixelShader9> GetPixelShader(const char* effectName, const char* function,
-                                               const D3DX::eMacro* macros, bool quiet);
+tRef<D3D9::eVertexShader9> GetVertexShader(const char* effectName, const char* function, const D3DX::eMacro* macros,
+                                           bool quiet);
+tRef<D3D9::ePixelShader9> GetPixelShader(const char* effectName, const char* function, const D3DX::eMacro* macros,
+                                         bool quiet);
 
 // The effect name + ".fx" compiled with the macros through the render
 // device; null when it does not compile (or there is no device).
-D3D9::tRef<D3DX::eEffect> CreateEffect(const char* name, const D3DX::eMacro* macros, bool quiet);
+tRef<D3DX::eEffect> CreateEffect(const char* name, const D3DX::eMacro* macros, bool quiet);
 
 }  // namespace Render::Shader

@@ -42,7 +42,7 @@ constexpr uint64_t kMinimumVideoMemory = 40'000'000;
 struct eStartupState {
   Platform::Window::eGammaRamp linearRamp{};
   bool rampFilled = false;
-  std::array<D3D9::tRef<eQuery9>, 2> frameQueries;
+  std::array<tRef<eQuery9>, 2> frameQueries;
 };
 
 eStartupState& State() {
@@ -153,7 +153,7 @@ void FillLinearGammaRamp() {
 }
 
 void CreateFrameQueries(eDevice& device) {
-  for (D3D9::tRef<eQuery9>& query : State().frameQueries) {
+  for (tRef<eQuery9>& query : State().frameQueries) {
     // A device without event queries leaves them null: the frame then does
     // not wait for the one before.
     if (Failed(device.GetDevice()->CreateQuery(QUERYTYPE_EVENT, query))) query.Reset();
@@ -231,7 +231,7 @@ void Shutdown() {
   Step("Render::ReleaseCommonMesh", &ReleaseCommonMesh);
   Step("Render::DeleteDummyTexture", &DeleteDummyTexture);
   Step("Render::ReleaseFrameQueries", [] {
-    for (D3D9::tRef<eQuery9>& query : State().frameQueries) query.Reset();
+    for (tRef<eQuery9>& query : State().frameQueries) query.Reset();
   });
 }
 

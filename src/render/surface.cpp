@@ -214,8 +214,8 @@ void eSurface::CreatePlainSurface() {
                                              format, surface_);
 }
 
-tPoint2<int> eSurface::CreateTexture(uint32_t kind, const tPoint2<int>& size, D3D9::tRef<D3D9::eBaseTexture9>& made,
-                                     D3D9::tRef<D3D9::eSurface9>& level0) {
+tPoint2<int> eSurface::CreateTexture(uint32_t kind, const tPoint2<int>& size, tRef<D3D9::eBaseTexture9>& made,
+                                     tRef<D3D9::eSurface9>& level0) {
   const tPoint2<int> actual(GetPowerOfTwoSize(size.x), GetPowerOfTwoSize(size.y));
   D3D9::ePool pool = D3D9::POOL_MANAGED;
   uint32_t usage = 0;
@@ -240,7 +240,7 @@ tPoint2<int> eSurface::CreateTexture(uint32_t kind, const tPoint2<int>& size, D3
   const D3D9::eFormat format = GetSurfaceFormat(flags_);
   const auto width = static_cast<uint32_t>(actual.x), height = static_cast<uint32_t>(actual.y);
   eDevice& device = RenderDevice();
-  D3D9::tRef<D3D9::eTexture9> texture;
+  tRef<D3D9::eTexture9> texture;
   if ((kind & SURFACE_KIND_TRY_TARGET) && device.CreateTexture(width, height, levels, D3D9::USAGE_RENDERTARGET, format,
                                                                D3D9::POOL_DEFAULT, texture, true)) {
     type_ = SURFACE_TARGET_TEXTURE;
@@ -284,7 +284,7 @@ void eSurface::MapForGood() {
   if (D3D9::Succeeded(Lock())) surface_->UnlockRect();
 }
 
-tRef<eSurface> eSurface::CreateFromTexture(D3D9::tRef<D3D9::eBaseTexture9> texture, const tPoint2<int>& size,
+tRef<eSurface> eSurface::CreateFromTexture(tRef<D3D9::eBaseTexture9> texture, const tPoint2<int>& size,
                                            bool exactSize) {
   tRef<eSurface> result(new eSurface(), kAdoptRef);
   eSurface& s = *result;
@@ -324,7 +324,7 @@ tRef<eSurface> eSurface::CreateFromTexture(D3D9::tRef<D3D9::eBaseTexture9> textu
   return result;
 }
 
-tRef<eSurface> eSurface::CreateFromSurface(D3D9::tRef<D3D9::eSurface9> surface, uint32_t extraFlags) {
+tRef<eSurface> eSurface::CreateFromSurface(tRef<D3D9::eSurface9> surface, uint32_t extraFlags) {
   tRef<eSurface> result(new eSurface(), kAdoptRef);
   eSurface& s = *result;
   D3D9::eSurfaceDesc desc;
@@ -463,12 +463,12 @@ void eSurface::ReduceMipLevels(int n) {
     return;
   }
   auto* old = static_cast<D3D9::eTexture9*>(texture_.Get());
-  D3D9::tRef<D3D9::eBaseTexture9> texture;
-  D3D9::tRef<D3D9::eSurface9> level0;
+  tRef<D3D9::eBaseTexture9> texture;
+  tRef<D3D9::eSurface9> level0;
   CreateTexture(type_, {actualSize_.x >> n, actualSize_.y >> n}, texture, level0);
   auto* reduced = static_cast<D3D9::eTexture9*>(texture.Get());
   for (uint32_t level = 0; level < reduced->GetLevelCount(); ++level) {
-    D3D9::tRef<D3D9::eSurface9> from, to;
+    tRef<D3D9::eSurface9> from, to;
     ERROR_CHECK_HRESULT(old->GetSurfaceLevel(level + static_cast<uint32_t>(n), from));
     ERROR_CHECK_HRESULT(reduced->GetSurfaceLevel(level, to));
     if (D3D9::Failed(D3DX::LoadSurfaceFromSurface(to.Get(), nullptr, nullptr, from.Get(), nullptr, nullptr,
@@ -480,8 +480,8 @@ void eSurface::ReduceMipLevels(int n) {
 }
 
 void eSurface::ChangeFormat(D3D9::eFormat format) {
-  D3D9::tRef<D3D9::eSurface9> newSurface;
-  D3D9::tRef<D3D9::eBaseTexture9> newTexture;
+  tRef<D3D9::eSurface9> newSurface;
+  tRef<D3D9::eBaseTexture9> newTexture;
   eDevice& device = RenderDevice();
   auto copy = [](D3D9::eSurface9* to, D3D9::eSurface9* from) {
     if (D3D9::Failed(
@@ -494,11 +494,11 @@ void eSurface::ChangeFormat(D3D9::eFormat format) {
     auto* old = static_cast<D3D9::eTexture9*>(texture_.Get());
     D3D9::eSurfaceDesc desc;
     old->GetLevelDesc(0, desc);
-    D3D9::tRef<D3D9::eTexture9> texture;
+    tRef<D3D9::eTexture9> texture;
     (void)device.CreateTexture(desc.width, desc.height, old->GetLevelCount(), desc.usage, format, desc.pool, texture,
                                false);  // raises on failure
     for (uint32_t level = 0; level < old->GetLevelCount(); ++level) {
-      D3D9::tRef<D3D9::eSurface9> from, to;
+      tRef<D3D9::eSurface9> from, to;
       ERROR_CHECK_HRESULT(old->GetSurfaceLevel(level, from));
       ERROR_CHECK_HRESULT(texture->GetSurfaceLevel(level, to));
       copy(to.Get(), from.Get());
@@ -516,7 +516,7 @@ void eSurface::ChangeFormat(D3D9::eFormat format) {
   Replace(std::move(newSurface), std::move(newTexture));
 }
 
-void eSurface::Replace(D3D9::tRef<D3D9::eSurface9> surface, D3D9::tRef<D3D9::eBaseTexture9> texture) {
+void eSurface::Replace(tRef<D3D9::eSurface9> surface, tRef<D3D9::eBaseTexture9> texture) {
   // A mapping held on the old image would point into released memory: it
   // moves to the new one, which scratch and system-memory images keep
   // mapped without a lock, as they did before.

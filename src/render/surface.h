@@ -27,8 +27,8 @@
 #include <cstdint>
 
 #include "core/rect.h"
-#include "core/ref.h"
 #include "core/referenced.h"
+#include "platform/counted_ref.h"
 #include "platform/d3d9/interfaces.h"
 
 namespace Render {
@@ -98,10 +98,9 @@ class eSurface : public eReferenced {
   // Wraps a texture, taking over the reference in the handle: its level 0
   // (a cube's first face; none for a volume). The actual size is `size`,
   // or `size` rounded up to powers of two unless exactSize.
-  static tRef<eSurface> CreateFromTexture(D3D9::tRef<D3D9::eBaseTexture9> texture, const tPoint2<int>& size,
-                                          bool exactSize);
+  static tRef<eSurface> CreateFromTexture(tRef<D3D9::eBaseTexture9> texture, const tPoint2<int>& size, bool exactSize);
   // Wraps a surface, taking over the reference in the handle.
-  static tRef<eSurface> CreateFromSurface(D3D9::tRef<D3D9::eSurface9> surface, uint32_t extraFlags);
+  static tRef<eSurface> CreateFromSurface(tRef<D3D9::eSurface9> surface, uint32_t extraFlags);
 
   // Maps the whole surface unless it is mapped, and counts the lock.
   [[nodiscard]] D3D9::eResult Lock();
@@ -157,20 +156,20 @@ class eSurface : public eReferenced {
   void CreatePlainSurface();
   // The texture of the surface's type and flags at `size` rounded up to
   // powers of two (the size returned), and its level 0.
-  tPoint2<int> CreateTexture(uint32_t kind, const tPoint2<int>& size, D3D9::tRef<D3D9::eBaseTexture9>& texture,
-                             D3D9::tRef<D3D9::eSurface9>& level0);
+  tPoint2<int> CreateTexture(uint32_t kind, const tPoint2<int>& size, tRef<D3D9::eBaseTexture9>& texture,
+                             tRef<D3D9::eSurface9>& level0);
   void CreateRenderSurface();
   void CreateDepthSurface();
   // Keeps the pixel pointer for good, as scratch and system-memory images allow.
   void MapForGood();
   // Swaps in new Direct3D objects, moving a held mapping onto them.
-  void Replace(D3D9::tRef<D3D9::eSurface9> surface, D3D9::tRef<D3D9::eBaseTexture9> texture);
+  void Replace(tRef<D3D9::eSurface9> surface, tRef<D3D9::eBaseTexture9> texture);
 
   uint32_t type_ = SURFACE_WRAPPED;
   uint32_t flags_ = 0;
   tPoint2<int> size_;
-  D3D9::tRef<D3D9::eSurface9> surface_;
-  D3D9::tRef<D3D9::eBaseTexture9> texture_;
+  tRef<D3D9::eSurface9> surface_;
+  tRef<D3D9::eBaseTexture9> texture_;
   tPoint2<int> actualSize_;
   std::array<uint32_t, 4> masks_{0x000000FF, 0x0000FF00, 0x00FF0000, 0};
   std::array<uint8_t, 4> shifts_{};

@@ -151,7 +151,7 @@ void eVideoMesh::Create(uint32_t fvfCode, int32_t vertices, int32_t indices) {
   if (indices != 0) CreateIndexBuffer(CopyIndices);
 }
 
-eResource* eVideoMesh::New() const { return new eVideoMesh(false, false); }
+tRef<eResource> eVideoMesh::New() const { return tRef<eResource>(new eVideoMesh(false, false), kAdoptRef); }
 
 eResource* eVideoMesh::CopyFrom(const eResource& source, uint32_t flags) {
   eMesh::CopyFrom(source, flags);

@@ -104,7 +104,7 @@ class eVideoMesh : public eMesh {
 
   // --- Slots ------------------------------------------------------------------------
   // A new empty GPU mesh.
-  eResource* New() const override;
+  tRef<eResource> New() const override;
   // eMesh's copy, then CopyBuffers.
   eResource* CopyFrom(const eResource& source, uint32_t flags) override;
   // Binds the index buffer with the primitive's base vertex and the vertex
@@ -147,8 +147,8 @@ class eVideoMesh : public eMesh {
   uint32_t GetUsage() const;
 
   uint8_t meshFlags_ = 0;
-  D3D9::tRef<D3D9::eVertexBuffer9> vertexBuffer_;
-  D3D9::tRef<D3D9::eIndexBuffer9> indexBuffer_;
+  tRef<D3D9::eVertexBuffer9> vertexBuffer_;
+  tRef<D3D9::eIndexBuffer9> indexBuffer_;
   int32_t lockCount_ = 0;
   uint8_t* lockedVertices_ = nullptr;  // the mapping the live locks share
 };

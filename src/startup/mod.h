@@ -27,10 +27,11 @@
 #include <string>
 #include <vector>
 
-#include "core/ref.h"
+#include "core/referenced.h"
 #include "core/rgba_color.h"
 #include "io/repository.h"
 #include "io/resource.h"
+#include "platform/counted_ref.h"
 
 class eSDLReader;
 

@@ -3,7 +3,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/ref.h"
+#include "core/referenced.h"
+#include "platform/counted_ref.h"
 
 namespace {
 

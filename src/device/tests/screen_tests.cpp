@@ -99,7 +99,7 @@ class eScreenTest : public testing::Test {
 
   // Starts the screen on a recording Direct3D object with the script.
   void Start(eRecordingScript script = Script800x600()) {
-    direct3d_ = tRef<eRecordingDirect3D>::Adopt(new eRecordingDirect3D(std::move(script)));
+    direct3d_ = tRef<eRecordingDirect3D>(new eRecordingDirect3D(std::move(script)), kAdoptRef);
     D3D9::SetBackEnd([this] { return tRef<eDirect3D9>(direct3d_.Get()); });
     eScreen::Init();
     journal_.clear();
@@ -171,7 +171,7 @@ TEST_F(eScreenTest, FindModeRaisesTheRequestAndPicksTheRefresh) {
 TEST_F(eScreenTest, NoUsableAdapterIsFatal) {
   eRecordingScript script = Script800x600();
   script.adapters.clear();
-  direct3d_ = tRef<eRecordingDirect3D>::Adopt(new eRecordingDirect3D(script));
+  direct3d_ = tRef<eRecordingDirect3D>(new eRecordingDirect3D(script), kAdoptRef);
   D3D9::SetBackEnd([this] { return tRef<eDirect3D9>(direct3d_.Get()); });
   EXPECT_EQ(CoreTests::FatalMessage([] { eScreen::Init(); }), "No Compatible devices found");
   D3D9::SetBackEnd([] { return tRef<eDirect3D9>(); });
@@ -215,7 +215,7 @@ TEST_F(eScreenTest, ADeviceThatCannotBeCreatedEndsTheProgramWithABox) {
           return Platform::eAnswer::Ok;
         });
         eRecordingScript script = Script800x600();
-        direct3d_ = tRef<eRecordingDirect3D>::Adopt(new eRecordingDirect3D(script));
+        direct3d_ = tRef<eRecordingDirect3D>(new eRecordingDirect3D(script), kAdoptRef);
         direct3d_->Log().FailNext("CreateDevice", ERR_NOTAVAILABLE);
         D3D9::SetBackEnd([this] { return tRef<eDirect3D9>(direct3d_.Get()); });
         eScreen::Init();

@@ -11,12 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/ref.h"
+#include "core/referenced.h"
 #include "geometry/body_contact.h"
 #include "geometry/entity_volume.h"
 #include "geometry/game_entity.h"
 #include "geometry/physics_calls.h"
 #include "geometry/trace_volume.h"
+#include "platform/counted_ref.h"
 
 namespace GeometryTest {
 

@@ -44,7 +44,7 @@ class eTestResource : public eResource {
     text.resize(static_cast<size_t>(stream.GetLength()));
     stream.Read(text.data(), static_cast<int32_t>(text.size()));
   }
-  eResource* New() const override { return new eTestResource; }
+  tRef<eResource> New() const override { return tRef<eResource>(new eTestResource, kAdoptRef); }
   eResource* CopyFrom(const eResource& source, uint32_t flags) override {
     eResource::CopyFrom(source, flags);
     const auto& other = static_cast<const eTestResource&>(source);
@@ -57,20 +57,20 @@ class eTestResource : public eResource {
   std::string text;
 };
 
-eTestResource* Make(const char* kind) { return new eTestResource(kind); }
+tRef<eResource> Make(const char* kind) { return tRef<eResource>(new eTestResource(kind), kAdoptRef); }
 
-eResource* MakePicture(const eResourceName& name) {
-  auto* picture = Make("picture");
-  picture->text = name.str();
+tRef<eResource> MakePicture(const eResourceName& name) {
+  tRef<eResource> picture = Make("picture");
+  static_cast<eTestResource*>(picture.Get())->text = name.str();
   return picture;
 }
 
 const eResourceKindRegistrar g_blobKind({".tblob", nullptr, false,
-                                         [](const eResourceName&) -> eResource* { return Make("blob"); }});
+                                         [](const eResourceName&) -> tRef<eResource> { return Make("blob"); }});
 const eResourceKindRegistrar g_meshKind({".tmesh", "EPLY", false,
-                                         [](const eResourceName&) -> eResource* { return Make("mesh"); }});
+                                         [](const eResourceName&) -> tRef<eResource> { return Make("mesh"); }});
 const eResourceKindRegistrar g_bigMeshKind({".tmesh", "BPLY", false,
-                                            [](const eResourceName&) -> eResource* { return Make("big mesh"); }});
+                                            [](const eResourceName&) -> tRef<eResource> { return Make("big mesh"); }});
 const eResourceKindRegistrar g_pictureKind({".tpic", nullptr, true, &MakePicture});
 
 eTestResource* AsTest(const tRef<eResource>& resource) { return static_cast<eTestResource*>(resource.Get()); }
@@ -446,9 +446,9 @@ TEST(ResourceDeathTest, DestroyingAResourceTheRepositoryHoldsEndsTheProgram) {
   EXPECT_EXIT(
       {
         TestSupport::eScriptedMessageBox boxes;
-        eTestResource* resource = Make("held");
+        tRef<eResource> resource = Make("held");
         resource->SetInRepository(true);
-        resource->Release();
+        resource.Reset();
       },
       testing::ExitedWithCode(1), "");
 }

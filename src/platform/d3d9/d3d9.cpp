@@ -17,7 +17,7 @@ void SetBackEnd(eBackEnd backEnd) { ChosenBackEnd() = std::move(backEnd); }
 tRef<eDirect3D9> Direct3DCreate9(uint32_t sdkVersion) {
   if (sdkVersion != SDK_VERSION) return {};
   if (const eBackEnd& backEnd = ChosenBackEnd()) return backEnd();
-  return tRef<eDirect3D9>::Adopt(new eRecordingDirect3D());
+  return tRef<eDirect3D9>(new eRecordingDirect3D(), kAdoptRef);
 }
 
 }  // namespace D3D9

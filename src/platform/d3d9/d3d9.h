@@ -15,7 +15,7 @@
 
 #include <functional>
 
-#include "platform/d3d9/counted.h"
+#include "platform/counted_ref.h"
 #include "platform/d3d9/enumerations.h"
 #include "platform/d3d9/interfaces.h"
 #include "platform/d3d9/multisample_type.h"

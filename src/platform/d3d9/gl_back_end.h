@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/d3d9/counted.h"
+#include "platform/counted_ref.h"
 #include "platform/d3d9/interfaces.h"
 
 struct SDL_Window;

@@ -14,14 +14,14 @@
 // until it can be reset, then ERR_DEVICENOTRESET until Reset succeeds.
 //
 // Objects are counted: AddRef and Release, and the last Release deletes.
-// Callers keep them in D3D9::tRef handles; methods that create hand out one
+// Callers keep them in tRef handles; methods that create hand out one
 // reference through a tRef out-parameter.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/d3d9/counted.h"
+#include "platform/counted_ref.h"
 #include "platform/d3d9/enumerations.h"
 #include "platform/d3d9/records.h"
 

@@ -126,14 +126,13 @@ void eRecordingDevice::tSlot<T>::Set(T* object) {
 
 eRecordingDevice::eRecordingDevice(eRecordingDirect3D* owner, const eCaps& caps, const eDisplayMode& desktop,
                                    uint32_t behaviour, const ePresentParameters& parameters)
-    : owner_(owner),
+    : owner_(owner),  // a reference of the device's own
       log_(owner->SharedLog()),
       script_(owner->Script()),
       caps_(caps),
       desktop_(desktop),
       behaviour_(behaviour),
       parameters_(parameters) {
-  owner_->AddRef();
   owner_->lastDevice_ = this;
   CreateSwapChain();
   ResetStates();
@@ -141,7 +140,6 @@ eRecordingDevice::eRecordingDevice(eRecordingDirect3D* owner, const eCaps& caps,
 
 eRecordingDevice::~eRecordingDevice() {
   if (owner_->lastDevice_ == this) owner_->lastDevice_ = nullptr;
-  owner_->Release();
 }
 
 uint32_t eRecordingDevice::Release() {

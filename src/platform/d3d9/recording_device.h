@@ -162,7 +162,7 @@ class eRecordingDevice final : public tRecorded<eDevice9> {
   void ResetStates();
   eResult Lost() const;
 
-  class eRecordingDirect3D* owner_;
+  tRef<class eRecordingDirect3D> owner_;
   std::shared_ptr<eCallLog> log_;
   eRecordingScript script_;
   eCaps caps_;

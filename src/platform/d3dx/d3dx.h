@@ -34,7 +34,6 @@
 namespace D3DX {
 
 using D3D9::eRect;
-using D3D9::tRef;
 
 // --- Surfaces ------------------------------------------------------------------
 
@@ -75,8 +74,7 @@ using D3D9::tRef;
 [[nodiscard]] eResult CreateCubeTextureFromFileInMemory(D3D9::eDevice9* device, const void* srcData,
                                                         uint32_t srcDataSize, tRef<D3D9::eCubeTexture9>& texture);
 [[nodiscard]] eResult CreateVolumeTextureFromFileInMemory(D3D9::eDevice9* device, const void* srcData,
-                                                          uint32_t srcDataSize,
-                                                          tRef<D3D9::eVolumeTexture9>& texture);
+                                                          uint32_t srcDataSize, tRef<D3D9::eVolumeTexture9>& texture);
 
 // Rebuilds every level below srcLevel (DEFAULT: 0) from it, each from the
 // one above, with the filter word (DEFAULT: box with dithering); every face

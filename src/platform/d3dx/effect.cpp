@@ -12,8 +12,6 @@
 namespace D3DX {
 namespace {
 
-using D3D9::tRef;
-
 struct eEntry {
   std::string name;
   tRef<D3D9::eVertexShader9> vertex;

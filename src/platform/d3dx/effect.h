@@ -28,8 +28,8 @@ class eEffect : public D3D9::eObject9 {
   virtual eHandle GetParameterByName(eHandle parent, const char* name) = 0;
   // The shaders of an entry (a handle or its name); ERR_INVALIDCALL when it
   // has no shader of that stage.
-  virtual eResult GetVertexShader(eHandle parameter, D3D9::tRef<D3D9::eVertexShader9>& shader) = 0;
-  virtual eResult GetPixelShader(eHandle parameter, D3D9::tRef<D3D9::ePixelShader9>& shader) = 0;
+  virtual eResult GetVertexShader(eHandle parameter, tRef<D3D9::eVertexShader9>& shader) = 0;
+  virtual eResult GetPixelShader(eHandle parameter, tRef<D3D9::ePixelShader9>& shader) = 0;
 };
 
 // Compiles the effect text (it ends at its first zero byte) with the
@@ -41,6 +41,6 @@ class eEffect : public D3D9::eObject9 {
 // success) and to LastError(). flags and pool are not used.
 [[nodiscard]] eResult CreateEffect(D3D9::eDevice9* device, const void* srcData, uint32_t srcDataLen,
                                    const eMacro* defines, eInclude* include, uint32_t flags, void* pool,
-                                   D3D9::tRef<eEffect>& effect, D3D9::tRef<eBuffer>* compilationErrors);
+                                   tRef<eEffect>& effect, tRef<eBuffer>* compilationErrors);
 
 }  // namespace D3DX

@@ -14,8 +14,6 @@
 namespace D3DX {
 namespace {
 
-using D3D9::tRef;
-
 struct eVersionName {
   std::string_view name;
   uint32_t version;

@@ -22,14 +22,13 @@ namespace D3DX {
 // a known version line or one that does not preprocess fails with
 // ERR_INVALIDCALL; the error text goes to errorMessages (zero-terminated,
 // null on success) and LastError(). flags are not used.
-[[nodiscard]] eResult AssembleShader(const char* srcData, uint32_t srcDataLen, const eMacro* defines,
-                                     eInclude* include, uint32_t flags, D3D9::tRef<eBuffer>& shader,
-                                     D3D9::tRef<eBuffer>* errorMessages);
+[[nodiscard]] eResult AssembleShader(const char* srcData, uint32_t srcDataLen, const eMacro* defines, eInclude* include,
+                                     uint32_t flags, tRef<eBuffer>& shader, tRef<eBuffer>* errorMessages);
 
 // Zero-terminated text: each line of `comments` (null: none) as a "// "
 // line, the version line, then the function's text. A function without
 // text blocks fails with ERR_INVALIDCALL. Colour codes are not written.
 [[nodiscard]] eResult DisassembleShader(const uint32_t* shader, bool enableColorCode, const char* comments,
-                                        D3D9::tRef<eBuffer>& disassembly);
+                                        tRef<eBuffer>& disassembly);
 
 }  // namespace D3DX

@@ -60,7 +60,7 @@ class eSurfaceMap {
 
  private:
   D3D9::eSurface9* surface_ = nullptr;
-  D3D9::tRef<D3D9::eSurface9> staging_;
+  tRef<D3D9::eSurface9> staging_;
   D3D9::eSurface9* locked_ = nullptr;
   D3D9::eSurfaceDesc desc_;
   eMappedPixels pixels_;

@@ -44,8 +44,8 @@ const bool g_prepared = [] {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   (void)Render::Shader::IsCacheCurrent(text, "/shader/simple.fx", nullptr);
-  D3D9::tRef<D3DX::eBuffer> function;
-  D3D9::tRef<D3DX::eBuffer> errors;
+  tRef<D3DX::eBuffer> function;
+  tRef<D3DX::eBuffer> errors;
   (void)D3DX::AssembleShader(text.data(), static_cast<uint32_t>(text.size()), nullptr, nullptr, 0, function, &errors);
   return 0;
 }

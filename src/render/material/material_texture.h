@@ -7,8 +7,9 @@
 
 #include <memory>
 
-#include "core/ref.h"
+#include "core/referenced.h"
 #include "math/mat44.h"
+#include "platform/counted_ref.h"
 #include "render/surface.h"
 
 namespace Render {

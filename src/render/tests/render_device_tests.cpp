@@ -1,15 +1,14 @@
-#include "render/render_device.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
 #include "core/console.h"
-#include "testsupport/core/raised_errors.h"
-#include "testsupport/core/state_guards.h"
 #include "platform/d3d9/recording_device.h"
 #include "platform/d3d9/recording_direct3d.h"
+#include "render/render_device.h"
+#include "testsupport/core/raised_errors.h"
+#include "testsupport/core/state_guards.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ class eRenderDeviceTest : public testing::Test {
   void Make(eRecordingScript script) {
     render_.reset();
     device_.Reset();
-    direct3d_ = tRef<eRecordingDirect3D>::Adopt(new eRecordingDirect3D(std::move(script)));
+    direct3d_ = tRef<eRecordingDirect3D>(new eRecordingDirect3D(std::move(script)), kAdoptRef);
     ePresentParameters parameters;
     parameters.backBufferWidth = 64;
     parameters.backBufferHeight = 64;
@@ -75,7 +74,7 @@ TEST_F(eRenderDeviceTest, TheProbeCountsWholeBlocksUpToTheReportedMemory) {
     script.videoMemory = c.videoMemory;
     render_.reset();
     device_.Reset();
-    direct3d_ = tRef<eRecordingDirect3D>::Adopt(new eRecordingDirect3D(script));
+    direct3d_ = tRef<eRecordingDirect3D>(new eRecordingDirect3D(script), kAdoptRef);
     if (c.failAfter) direct3d_->Log().FailAfter("CreateTexture", c.failAfter, ERR_OUTOFVIDEOMEMORY);
     ePresentParameters parameters;
     parameters.windowed = 1;
@@ -191,8 +190,8 @@ TEST_F(eRenderDeviceTest, IndexedDrawsUseTheLastBaseVertexIndexWithOrWithoutTheC
   Variable("r_stateOptimize").SetInt(1);
   Log().Clear();
   render_->DrawIndexedPrimitive(PT_TRIANGLELIST, 0, 10, 0, 1);
-  EXPECT_EQ(Log().Methods(), (std::vector<std::string>{"SetIndices", "SetStreamSource", "SetStreamSource",
-                                                       "DrawIndexedPrimitive"}));
+  EXPECT_EQ(Log().Methods(),
+            (std::vector<std::string>{"SetIndices", "SetStreamSource", "SetStreamSource", "DrawIndexedPrimitive"}));
 }
 
 TEST_F(eRenderDeviceTest, WithoutTheCacheSettersGoStraightThroughAndAPendingShaderResetsTheCache) {

@@ -93,7 +93,7 @@ class eRenderTest : public testing::Test {
     Events().clear();
     D3D9::eRecordingScript script = D3D9::eRecordingScript::Default();
     script.videoMemory = 16u << 20;  // the render device's memory probe stays small
-    direct3d_ = D3D9::tRef<D3D9::eRecordingDirect3D>::Adopt(new D3D9::eRecordingDirect3D(std::move(script)));
+    direct3d_ = tRef<D3D9::eRecordingDirect3D>(new D3D9::eRecordingDirect3D(std::move(script)), kAdoptRef);
     D3D9::ePresentParameters parameters;
     parameters.backBufferWidth = 64;
     parameters.backBufferHeight = 64;
@@ -105,8 +105,8 @@ class eRenderTest : public testing::Test {
         direct3d_->CreateDevice(0, D3D9::DEVTYPE_HAL, 1, D3D9::CREATE_HARDWARE_VERTEXPROCESSING, parameters, device_),
         D3D9::OK);
     Render::CreateDevice(device_.Get());
-    D3D9::tRef<D3D9::eSurface9> backBuffer;
-    D3D9::tRef<D3D9::eSurface9> depth;
+    tRef<D3D9::eSurface9> backBuffer;
+    tRef<D3D9::eSurface9> depth;
     ASSERT_EQ(device_->GetBackBuffer(0, 0, D3D9::BACKBUFFER_TYPE_MONO, backBuffer), D3D9::OK);
     ASSERT_EQ(device_->GetDepthStencilSurface(depth), D3D9::OK);
     Render::AcquireScreenSurfaces(backBuffer.Get(), depth.Get());
@@ -123,8 +123,8 @@ class eRenderTest : public testing::Test {
   uint32_t State(uint32_t state) { return Recording().RenderStateValue(state); }
 
   const CoreTests::eSavedVariable optimize_{Variable("r_stateOptimize")};
-  D3D9::tRef<D3D9::eRecordingDirect3D> direct3d_;
-  D3D9::tRef<D3D9::eDevice9> device_;
+  tRef<D3D9::eRecordingDirect3D> direct3d_;
+  tRef<D3D9::eDevice9> device_;
 };
 
 }  // namespace RenderTests

@@ -19,7 +19,6 @@
 
 namespace {
 
-using D3D9::tRef;
 using D3DX::eMacro;
 namespace Shader = Render::Shader;
 

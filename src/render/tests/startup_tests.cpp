@@ -1,5 +1,3 @@
-#include "render/startup.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +17,7 @@
 #include "render/caps.h"
 #include "render/render_device.h"
 #include "render/shader_declarations.h"
+#include "render/startup.h"
 #include "render/video_settings.h"
 #include "testsupport/core/state_guards.h"
 #include "testsupport/scripted_message_box.h"
@@ -63,7 +62,7 @@ class eStartupTest : public testing::Test {
   }
 
   void Start(eRecordingScript script) {
-    direct3d_ = tRef<eRecordingDirect3D>::Adopt(new eRecordingDirect3D(std::move(script)));
+    direct3d_ = tRef<eRecordingDirect3D>(new eRecordingDirect3D(std::move(script)), kAdoptRef);
     D3D9::SetBackEnd([this] { return tRef<eDirect3D9>(direct3d_.Get()); });
     eScreen::Init();
   }
@@ -99,14 +98,14 @@ TEST_F(eStartupTest, ShaderVersionsAndTheSwitchesTheyGive) {
   };
   const eCase cases[] = {
       {1, 1, 1, 4, 0, 1, 14, 11, true, true, true},
-      {1, 1, 1, 4, 11, 1, 11, 11, false, true, true},   // the override holds on any hardware
+      {1, 1, 1, 4, 11, 1, 11, 11, false, true, true},  // the override holds on any hardware
       {2, 0, 2, 0, 11, 1, 11, 20, false, true, true},
       {2, 0, 2, 0, 0, 0, 20, 20, true, true, false},    // hardware shadows forbidden
       {1, 1, 1, 0, 0, 1, 10, 11, false, false, false},  // ps 1.0: neither ps 1.1 nor shadows
   };
   for (const eCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "vs " << c.vsMajor << "." << c.vsMinor << " ps " << c.psMajor << "."
-                                    << c.psMinor << " r_psVersion " << c.psOverride);
+    SCOPED_TRACE(testing::Message() << "vs " << c.vsMajor << "." << c.vsMinor << " ps " << c.psMajor << "." << c.psMinor
+                                    << " r_psVersion " << c.psOverride);
     Core::FindVariable("r_psVersion")->SetInt(c.psOverride);
     Core::FindVariable("r_vsVersion")->SetInt(0);
     Core::FindVariable("r_allowNVShadows")->SetInt(c.allowShadows);
@@ -129,7 +128,7 @@ TEST_F(eStartupTest, ShaderVersionsAndTheSwitchesTheyGive) {
 
 TEST_F(eStartupTest, DepthTexturesAndTheDepthFormatDecideShadowsAndStencil) {
   eRecordingScript script = ScriptWithShaders(2, 0, 2, 0);
-  script.depthTextureFormats = {FMT_D16};  // no D24X8 textures
+  script.depthTextureFormats = {FMT_D16};      // no D24X8 textures
   script.depthFormats = {FMT_D24S8, FMT_D16};  // the screen picks D24S8
   script.adapters[0].deviceTypes[0].maxSimultaneousTextures = 2;
   Start(script);
@@ -203,7 +202,7 @@ TEST_F(eStartupTest, DefaultStatesLeaveTheSecondStageSetWhenTheDeviceTakesIt) {
 
 TEST_F(eStartupTest, ARefusedFirstStageSetIsKept) {
   eRecordingScript script = ScriptWithShaders(2, 0, 2, 0);
-  direct3d_ = tRef<eRecordingDirect3D>::Adopt(new eRecordingDirect3D(script));
+  direct3d_ = tRef<eRecordingDirect3D>(new eRecordingDirect3D(script), kAdoptRef);
   direct3d_->Log().FailNext("ValidateDevice", ERR_UNSUPPORTEDCOLOROPERATION);
   D3D9::SetBackEnd([this] { return tRef<eDirect3D9>(direct3d_.Get()); });
   eScreen::Init();
@@ -254,13 +253,20 @@ TEST_F(eStartupTest, ModulesStartAndStopInTheirOrder) {
 
   // The shut-down's own order; run twice, the second time nothing exists.
   const std::vector<std::string> stopped = {
-      "Render::WaterReflection::ReleaseTarget", "Render::Occlusion::Shutdown",
-      "Render::Fog::ReleaseOverlay",            "Render::Bloom::Shutdown",
-      "Render::PostProcess::Shutdown",          "Render::RestoreGamma",
-      "Render::eMaterial::NotifyDeviceLost",    "Render::Shader::ReleaseVertexDeclarations",
-      "Render::Shadow::Shutdown",               "Render::ReleaseLights",
-      "Render::eTargetManager::ReleaseAll",     "Render::ReleaseCommonMesh",
-      "Render::DeleteDummyTexture",             "Render::ReleaseFrameQueries",
+      "Render::WaterReflection::ReleaseTarget",
+      "Render::Occlusion::Shutdown",
+      "Render::Fog::ReleaseOverlay",
+      "Render::Bloom::Shutdown",
+      "Render::PostProcess::Shutdown",
+      "Render::RestoreGamma",
+      "Render::eMaterial::NotifyDeviceLost",
+      "Render::Shader::ReleaseVertexDeclarations",
+      "Render::Shadow::Shutdown",
+      "Render::ReleaseLights",
+      "Render::eTargetManager::ReleaseAll",
+      "Render::ReleaseCommonMesh",
+      "Render::DeleteDummyTexture",
+      "Render::ReleaseFrameQueries",
   };
   for (int round = 0; round < 2; ++round) {
     steps_.clear();

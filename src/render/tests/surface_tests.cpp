@@ -1,15 +1,14 @@
-#include "render/surface.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "testsupport/core/raised_errors.h"
 #include "platform/d3d9/recording_direct3d.h"
 #include "platform/d3dx/d3dx.h"
 #include "render/render_device.h"
 #include "render/screen_formats.h"
+#include "render/surface.h"
 #include "render/video_settings.h"
+#include "testsupport/core/raised_errors.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ class eSurfaceTest : public testing::Test {
   void SetUp() override {
     eRecordingScript script = eRecordingScript::Default();
     script.videoMemory = 16u << 20;  // the render device's memory probe stays small
-    direct3d_ = D3D9::tRef<eRecordingDirect3D>::Adopt(new eRecordingDirect3D(std::move(script)));
+    direct3d_ = tRef<eRecordingDirect3D>(new eRecordingDirect3D(std::move(script)), kAdoptRef);
     ePresentParameters parameters;
     parameters.backBufferWidth = 64;
     parameters.backBufferHeight = 64;
@@ -51,9 +50,11 @@ class eSurfaceTest : public testing::Test {
   // A texel of a level of a surface's texture as a colour word, through a copy.
   uint32_t Texel(eSurface9* surface, int x, int y) {
     const eSurfaceDesc desc = Desc(surface);
-    D3D9::tRef<eSurface9> copy;
+    tRef<eSurface9> copy;
     EXPECT_EQ(device_->CreateOffscreenPlainSurface(desc.width, desc.height, FMT_A8R8G8B8, POOL_SYSTEMMEM, copy), OK);
-    EXPECT_EQ(D3DX::LoadSurfaceFromSurface(copy.Get(), nullptr, nullptr, surface, nullptr, nullptr, D3DX::FILTER_NONE, 0), OK);
+    EXPECT_EQ(
+        D3DX::LoadSurfaceFromSurface(copy.Get(), nullptr, nullptr, surface, nullptr, nullptr, D3DX::FILTER_NONE, 0),
+        OK);
     eLockedRect locked;
     EXPECT_EQ(copy->LockRect(locked, nullptr, LOCK_READONLY), OK);
     uint32_t word = 0;
@@ -61,14 +62,14 @@ class eSurfaceTest : public testing::Test {
     copy->UnlockRect();
     return word;
   }
-  D3D9::tRef<eSurface9> Level(eSurface& surface, uint32_t level) {
-    D3D9::tRef<eSurface9> result;
+  tRef<eSurface9> Level(eSurface& surface, uint32_t level) {
+    tRef<eSurface9> result;
     EXPECT_EQ(static_cast<eTexture9*>(surface.GetTexture())->GetSurfaceLevel(level, result), OK);
     return result;
   }
 
-  D3D9::tRef<eRecordingDirect3D> direct3d_;
-  D3D9::tRef<eDevice9> device_;
+  tRef<eRecordingDirect3D> direct3d_;
+  tRef<eDevice9> device_;
 };
 
 TEST_F(eSurfaceTest, TexturesRoundTheirSizeUpToPowersOfTwoAndRecordTheAskedOne) {
@@ -181,11 +182,12 @@ TEST_F(eSurfaceTest, ConvertGivesTheSurfaceItselfOrACopyOfItsPixels) {
 }
 
 TEST_F(eSurfaceTest, GetTrueColorWidensSixteenBitAndCompressedSurfaces) {
-  D3D9::tRef<eSurface9> wide;
+  tRef<eSurface9> wide;
   ASSERT_EQ(device_->CreateOffscreenPlainSurface(4, 4, FMT_R5G6B5, POOL_SYSTEMMEM, wide), OK);
-  ASSERT_EQ(D3DX::LoadSurfaceFromSurface(wide.Get(), nullptr, nullptr, Make(4, 4, Render::SURFACE_PLAIN, 4)->GetSurface(),
-                                         nullptr, nullptr, D3DX::FILTER_NONE, 0),
-            OK);
+  ASSERT_EQ(
+      D3DX::LoadSurfaceFromSurface(wide.Get(), nullptr, nullptr, Make(4, 4, Render::SURFACE_PLAIN, 4)->GetSurface(),
+                                   nullptr, nullptr, D3DX::FILTER_NONE, 0),
+      OK);
   ::tRef<eSurface> sixteen = eSurface::CreateFromSurface(wide, 0);
   ::tRef<eSurface> compressed = Make(8, 8, Render::SURFACE_MANAGED, 5);  // DXT3
   for (eSurface* source : {sixteen.Get(), compressed.Get()}) {
@@ -201,8 +203,9 @@ TEST_F(eSurfaceTest, GetTrueColorWidensSixteenBitAndCompressedSurfaces) {
 }
 
 TEST_F(eSurfaceTest, ReduceMipLevelsDropsTheLargestLevelsOfManagedMipmappedTextures) {
-  ::tRef<eSurface> texture = Make(128, 128, Render::SURFACE_MANAGED, 1 | Render::SURFACE_FORCE_32 | Render::SURFACE_MIPMAPPED);
-  D3D9::tRef<eSurface9> third = Level(*texture, 2);
+  ::tRef<eSurface> texture =
+      Make(128, 128, Render::SURFACE_MANAGED, 1 | Render::SURFACE_FORCE_32 | Render::SURFACE_MIPMAPPED);
+  tRef<eSurface9> third = Level(*texture, 2);
   ::tRef<eSurface> marker = Make(32, 32, Render::SURFACE_PLAIN, 4);
   marker->Fill(Rect(0, 0, 32, 32), 0xFF336699u);
   ASSERT_EQ(D3DX::LoadSurfaceFromSurface(third.Get(), nullptr, nullptr, marker->GetSurface(), nullptr, nullptr,
@@ -220,13 +223,15 @@ TEST_F(eSurfaceTest, ReduceMipLevelsDropsTheLargestLevelsOfManagedMipmappedTextu
   ::tRef<eSurface> small = Make(8, 8, Render::SURFACE_MANAGED, 1 | Render::SURFACE_MIPMAPPED);
   small->ReduceMipLevels(2);
   EXPECT_EQ(Desc(small->GetSurface()).width, 8u);
-  ::tRef<eSurface> kept = Make(64, 64, Render::SURFACE_MANAGED, 1 | Render::SURFACE_MIPMAPPED | Render::SURFACE_KEEP_MIPS);
+  ::tRef<eSurface> kept =
+      Make(64, 64, Render::SURFACE_MANAGED, 1 | Render::SURFACE_MIPMAPPED | Render::SURFACE_KEEP_MIPS);
   kept->ReduceMipLevels(1);
   EXPECT_EQ(Desc(kept->GetSurface()).width, 64u);
 }
 
 TEST_F(eSurfaceTest, ChangeFormatCompressesEveryLevelAndKeepsWhatIsRecorded) {
-  ::tRef<eSurface> texture = Make(8, 8, Render::SURFACE_MANAGED, 2 | Render::SURFACE_FORCE_32 | Render::SURFACE_MIPMAPPED);
+  ::tRef<eSurface> texture =
+      Make(8, 8, Render::SURFACE_MANAGED, 2 | Render::SURFACE_FORCE_32 | Render::SURFACE_MIPMAPPED);
   texture->Fill(Rect(0, 0, 8, 8), 0x806090B0u);
   ASSERT_EQ(D3DX::FilterTexture(texture->GetTexture(), nullptr, 0, D3DX::FILTER_BOX), OK);
   const uint32_t flags = texture->GetFlags();
@@ -241,7 +246,8 @@ TEST_F(eSurfaceTest, ChangeFormatCompressesEveryLevelAndKeepsWhatIsRecorded) {
 }
 
 TEST_F(eSurfaceTest, MipChainsAreRebuiltOnlyOnceATextureFilterIsSet) {
-  ::tRef<eSurface> texture = Make(4, 4, Render::SURFACE_MANAGED, 1 | Render::SURFACE_FORCE_32 | Render::SURFACE_MIPMAPPED);
+  ::tRef<eSurface> texture =
+      Make(4, 4, Render::SURFACE_MANAGED, 1 | Render::SURFACE_FORCE_32 | Render::SURFACE_MIPMAPPED);
   texture->Fill(Rect(0, 0, 2, 2), 0xFF000000u);
   texture->Fill(Rect(2, 0, 4, 2), 0xFF0000FFu);
   texture->Fill(Rect(0, 2, 4, 4), 0xFF00FF00u);
@@ -254,27 +260,27 @@ TEST_F(eSurfaceTest, MipChainsAreRebuiltOnlyOnceATextureFilterIsSet) {
 }
 
 TEST_F(eSurfaceTest, WrappedTexturesGiveTheirLevelZeroAndTheirTypeFromThePool) {
-  D3D9::tRef<eCubeTexture9> cube;
+  tRef<eCubeTexture9> cube;
   ASSERT_EQ(device_->CreateCubeTexture(16, 1, 0, FMT_X8R8G8B8, POOL_MANAGED, cube), OK);
-  D3D9::tRef<eSurface9> face;
+  tRef<eSurface9> face;
   ASSERT_EQ(cube->GetCubeMapSurface(CUBEMAP_FACE_POSITIVE_X, 0, face), OK);
-  ::tRef<eSurface> wrapped = eSurface::CreateFromTexture(D3D9::tRef<eBaseTexture9>(cube.Get()), {12, 12}, false);
+  ::tRef<eSurface> wrapped = eSurface::CreateFromTexture(tRef<eBaseTexture9>(cube.Get()), {12, 12}, false);
   EXPECT_EQ(wrapped->GetSurface(), face.Get());
   EXPECT_EQ(wrapped->GetType(), uint32_t(Render::SURFACE_MANAGED));
   EXPECT_EQ(wrapped->GetFlags(), 4u);
   EXPECT_EQ(wrapped->GetActualSize(), tPoint2<int>(16, 16));
 
-  D3D9::tRef<eTexture9> target;
+  tRef<eTexture9> target;
   ASSERT_EQ(device_->CreateTexture(8, 8, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, target), OK);
-  ::tRef<eSurface> renderTexture = eSurface::CreateFromTexture(D3D9::tRef<eBaseTexture9>(target.Get()), {8, 8}, true);
+  ::tRef<eSurface> renderTexture = eSurface::CreateFromTexture(tRef<eBaseTexture9>(target.Get()), {8, 8}, true);
   EXPECT_EQ(renderTexture->GetType(), uint32_t(Render::SURFACE_TARGET_TEXTURE));
   EXPECT_EQ(renderTexture->GetMasks()[3], 0xFF000000u);
   EXPECT_EQ(renderTexture->GetShifts()[0], 16u);
   EXPECT_EQ(renderTexture->GetBits()[1], 8u);
 
-  D3D9::tRef<eVolumeTexture9> volume;
+  tRef<eVolumeTexture9> volume;
   ASSERT_EQ(device_->CreateVolumeTexture(4, 4, 4, 1, 0, FMT_DXT1, POOL_MANAGED, volume), OK);
-  ::tRef<eSurface> slices = eSurface::CreateFromTexture(D3D9::tRef<eBaseTexture9>(volume.Get()), {4, 4}, true);
+  ::tRef<eSurface> slices = eSurface::CreateFromTexture(tRef<eBaseTexture9>(volume.Get()), {4, 4}, true);
   EXPECT_EQ(slices->GetSurface(), nullptr);
   EXPECT_EQ(slices->GetFlags(), uint32_t(Render::SURFACE_COMPRESSED));
 }

@@ -105,8 +105,8 @@ TEST_F(eVideoMeshTest, ReservingGrowsOnlyTheBuffersThatAreTooSmall) {
   const tRef<eVideoMesh> mesh = NewMesh();
   mesh->Create(0x002, 10, 12);
   // Held, so that a new buffer cannot reuse an old one's address.
-  const D3D9::tRef<D3D9::eVertexBuffer9> vertices(mesh->GetVertexBuffer());
-  const D3D9::tRef<D3D9::eIndexBuffer9> indices(mesh->GetIndexBuffer());
+  const tRef<D3D9::eVertexBuffer9> vertices(mesh->GetVertexBuffer());
+  const tRef<D3D9::eIndexBuffer9> indices(mesh->GetIndexBuffer());
   mesh->ReserveIndices(10, 6);
   EXPECT_EQ(mesh->GetVertexBuffer(), vertices.Get());
   EXPECT_EQ(mesh->GetIndexBuffer(), indices.Get());

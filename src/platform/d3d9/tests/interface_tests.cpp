@@ -25,7 +25,7 @@ struct eBackEndCase {
 };
 
 const eBackEndCase kBackEnds[] = {
-    {"Recording", [] { return tRef<eDirect3D9>::Adopt(new eRecordingDirect3D()); }},
+    {"Recording", [] { return tRef<eDirect3D9>(new eRecordingDirect3D(), kAdoptRef); }},
     {"OpenGL",
      [] {
        setenv("SDL_VIDEODRIVER", "offscreen", 1);

@@ -17,7 +17,7 @@ class eRecording : public testing::Test {
 
   void Create(eRecordingScript script) {
     device_.Reset();
-    direct3d_ = tRef<eRecordingDirect3D>::Adopt(new eRecordingDirect3D(std::move(script)));
+    direct3d_ = tRef<eRecordingDirect3D>(new eRecordingDirect3D(std::move(script)), kAdoptRef);
     parameters_.backBufferWidth = 64;
     parameters_.backBufferHeight = 64;
     parameters_.backBufferFormat = FMT_X8R8G8B8;

@@ -17,7 +17,7 @@ using namespace D3D9;
 eDevice9* Device() {
   static tRef<eDevice9> device = [] {
     tRef<eDevice9> made;
-    auto direct3d = tRef<eRecordingDirect3D>::Adopt(new eRecordingDirect3D());
+    auto direct3d = tRef<eRecordingDirect3D>(new eRecordingDirect3D(), kAdoptRef);
     direct3d->Log().SetRecording(false);  // a log of every run would only grow
     ePresentParameters parameters;
     parameters.backBufferWidth = 16;

@@ -19,7 +19,7 @@ using namespace D3D9;
 class eD3DXTest : public testing::Test {
  protected:
   void SetUp() override {
-    direct3d_ = tRef<eDirect3D9>::Adopt(new eRecordingDirect3D());
+    direct3d_ = tRef<eDirect3D9>(new eRecordingDirect3D(), kAdoptRef);
     ePresentParameters parameters;
     parameters.backBufferWidth = 64;
     parameters.backBufferHeight = 64;

@@ -14,8 +14,6 @@
 namespace D3DX {
 namespace {
 
-using D3D9::tRef;
-
 std::vector<uint32_t> Words(eBuffer* buffer) {
   std::vector<uint32_t> words(buffer->GetBufferSize() / 4);
   std::memcpy(words.data(), buffer->GetBufferPointer(), words.size() * 4);

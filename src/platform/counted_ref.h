@@ -1,6 +1,8 @@
-// A counted handle to an eReferenced object: it holds one reference and
-// gives it back when it dies, so a shared object travels in a tRef and never
-// as a raw pointer with a comment about who releases it.
+// The counted handle of every counted object of the program: the engine's
+// shared objects (eReferenced) and the platform layers' interfaces alike. It
+// holds one reference and gives it back when it dies, so a shared object
+// travels in a tRef and never as a raw pointer with a comment about who
+// releases it. T needs only AddRef and Release.
 //
 // Two constructors say where the reference comes from:
 //
@@ -14,8 +16,6 @@
 #include <cstddef>
 #include <type_traits>
 #include <utility>
-
-#include "core/referenced.h"
 
 // Tag of the constructor that takes over a reference the caller holds.
 struct eAdoptRef {
@@ -37,7 +37,8 @@ class tRef {
 
   tRef(const tRef& other) : tRef(other.object_) {}
   tRef(tRef&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-  // A handle to a derived class converts to one to its base.
+  // A handle to a derived class converts to one to its base; the other way
+  // round takes a cast of the pointer, written out where it is meant.
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
   tRef(const tRef<U>& other) : tRef(other.Get()) {}
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
