@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace Platform {
 
@@ -15,6 +16,16 @@ inline void StoreLe16(uint8_t* p, uint32_t value) {
 inline void StoreLe32(uint8_t* p, uint32_t value) {
   StoreLe16(p, value);
   StoreLe16(p + 2, value >> 16);
+}
+
+// Appends the word's bytes, low first, to a byte string being built.
+inline void AppendLe16(std::string& out, uint32_t value) {
+  out.push_back(static_cast<char>(value & 0xFF));
+  out.push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+inline void AppendLe32(std::string& out, uint32_t value) {
+  AppendLe16(out, value & 0xFFFF);
+  AppendLe16(out, value >> 16);
 }
 
 }  // namespace Platform

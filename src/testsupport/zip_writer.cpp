@@ -5,20 +5,11 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/little_endian.h"
 #include "testsupport/temp_folder.h"
 
 namespace TestSupport {
 namespace {
-
-void Put16(std::string& out, uint32_t value) {
-  out.push_back(static_cast<char>(value & 0xFF));
-  out.push_back(static_cast<char>((value >> 8) & 0xFF));
-}
-
-void Put32(std::string& out, uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
-}
 
 std::string Deflate(const std::string& content) {
   z_stream stream{};
@@ -53,17 +44,17 @@ const eZipWriter::eMember& eZipWriter::Add(const std::string& name, const std::s
   member.compressedSize = static_cast<uint32_t>(data.size());
   member.headerOffset = static_cast<uint32_t>(local_.size());
 
-  Put32(local_, 0x04034b50);
-  Put16(local_, 20);  // version needed
-  Put16(local_, 0);   // flags
-  Put16(local_, method == eMethod::Deflated ? 8 : 0);
-  Put16(local_, kDosTime);
-  Put16(local_, kDosDate);
-  Put32(local_, member.crc);
-  Put32(local_, member.compressedSize);
-  Put32(local_, member.size);
-  Put16(local_, static_cast<uint32_t>(name.size()));
-  Put16(local_, 0);  // extra length
+  Platform::AppendLe32(local_, 0x04034b50);
+  Platform::AppendLe16(local_, 20);  // version needed
+  Platform::AppendLe16(local_, 0);   // flags
+  Platform::AppendLe16(local_, method == eMethod::Deflated ? 8 : 0);
+  Platform::AppendLe16(local_, kDosTime);
+  Platform::AppendLe16(local_, kDosDate);
+  Platform::AppendLe32(local_, member.crc);
+  Platform::AppendLe32(local_, member.compressedSize);
+  Platform::AppendLe32(local_, member.size);
+  Platform::AppendLe16(local_, static_cast<uint32_t>(name.size()));
+  Platform::AppendLe16(local_, 0);  // extra length
   local_ += name;
   member.dataOffset = static_cast<uint32_t>(local_.size());
   local_ += data;
@@ -75,34 +66,34 @@ std::string eZipWriter::Bytes() const {
   std::string out = local_;
   const auto directoryOffset = static_cast<uint32_t>(out.size());
   for (const eMember& member : members_) {
-    Put32(out, 0x02014b50);
-    Put16(out, 20);  // version made by
-    Put16(out, 20);  // version needed
-    Put16(out, 0);
-    Put16(out, member.method == eMethod::Deflated ? 8 : 0);
-    Put16(out, kDosTime);
-    Put16(out, kDosDate);
-    Put32(out, member.crc);
-    Put32(out, member.compressedSize);
-    Put32(out, member.size);
-    Put16(out, static_cast<uint32_t>(member.name.size()));
-    Put16(out, 0);                                                               // extra length
-    Put16(out, 0);                                                               // comment length
-    Put16(out, 0);                                                               // disk number
-    Put16(out, 0);                                                               // internal attributes
-    Put32(out, member.name.empty() || member.name.back() != '/' ? 0x20 : 0x10);  // archive / folder
-    Put32(out, member.headerOffset);
+    Platform::AppendLe32(out, 0x02014b50);
+    Platform::AppendLe16(out, 20);  // version made by
+    Platform::AppendLe16(out, 20);  // version needed
+    Platform::AppendLe16(out, 0);
+    Platform::AppendLe16(out, member.method == eMethod::Deflated ? 8 : 0);
+    Platform::AppendLe16(out, kDosTime);
+    Platform::AppendLe16(out, kDosDate);
+    Platform::AppendLe32(out, member.crc);
+    Platform::AppendLe32(out, member.compressedSize);
+    Platform::AppendLe32(out, member.size);
+    Platform::AppendLe16(out, static_cast<uint32_t>(member.name.size()));
+    Platform::AppendLe16(out, 0);                                                               // extra length
+    Platform::AppendLe16(out, 0);                                                               // comment length
+    Platform::AppendLe16(out, 0);                                                               // disk number
+    Platform::AppendLe16(out, 0);                                                               // internal attributes
+    Platform::AppendLe32(out, member.name.empty() || member.name.back() != '/' ? 0x20 : 0x10);  // archive / folder
+    Platform::AppendLe32(out, member.headerOffset);
     out += member.name;
   }
   const auto directorySize = static_cast<uint32_t>(out.size()) - directoryOffset;
-  Put32(out, 0x06054b50);
-  Put16(out, 0);
-  Put16(out, 0);
-  Put16(out, static_cast<uint32_t>(members_.size()));
-  Put16(out, static_cast<uint32_t>(members_.size()));
-  Put32(out, directorySize);
-  Put32(out, directoryOffset);
-  Put16(out, 0);  // comment length
+  Platform::AppendLe32(out, 0x06054b50);
+  Platform::AppendLe16(out, 0);
+  Platform::AppendLe16(out, 0);
+  Platform::AppendLe16(out, static_cast<uint32_t>(members_.size()));
+  Platform::AppendLe16(out, static_cast<uint32_t>(members_.size()));
+  Platform::AppendLe32(out, directorySize);
+  Platform::AppendLe32(out, directoryOffset);
+  Platform::AppendLe16(out, 0);  // comment length
   return out;
 }
 

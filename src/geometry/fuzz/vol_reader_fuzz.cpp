@@ -14,30 +14,8 @@
 #include "core/error.h"
 #include "core/random.h"
 #include "geometry/trace_volume_polyhedron.h"
-#include "io/buffer_stream.h"
-#include "io/repository.h"
-#include "io/storage.h"
 #include "platform/message_box.h"
-
-namespace {
-
-// A repository entry over the input, opened with the caller's strictness.
-class eBytesStorage : public IO::eStorage {
- public:
-  explicit eBytesStorage(std::string bytes) : bytes_(std::move(bytes)) {
-    SetSize(static_cast<uint32_t>(bytes_.size()));
-  }
-  std::unique_ptr<IO::eStream> Open(uint16_t mode) override {
-    auto stream = std::make_unique<IO::eBufferStream>(bytes_.data(), static_cast<int32_t>(bytes_.size()));
-    stream->SetFlags(mode & IO::eStream::Strict);
-    return stream;
-  }
-
- private:
-  std::string bytes_;
-};
-
-}  // namespace
+#include "testsupport/io/memory_storage.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // No boxes and no log file: errors are expected by the thousand.
@@ -47,8 +25,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  IO::Repository::Register(
-      std::make_unique<eBytesStorage>(std::string(reinterpret_cast<const char*>(data), size)), "resource/fuzz.vol");
+  IoTests::PutMemoryFile("resource/fuzz.vol", std::string(reinterpret_cast<const char*>(data), size));
   // The same inside points for the same input.
   Core::g_CurrentRandom->SetSeed(1);
   try {

@@ -39,8 +39,8 @@ class PolyhedronTest : public testing::Test {
   // The cube around kCubeCentre with the given SIDE bytes, loaded from memory.
   static void LoadCube(ePolyhedron& volume, const std::vector<uint8_t>& sides) {
     const eVolCube cube(kCubeCentre);
-    GeometryTest::PutVolFile("resource/vol/memory.vol",
-                             eVolWriter().Vertices(cube.vertices).Indices(cube.indices).Sides(sides).Bytes());
+    IoTests::PutMemoryFile("resource/vol/memory.vol",
+                           eVolWriter().Vertices(cube.vertices).Indices(cube.indices).Sides(sides).Bytes());
     volume.Load("/vol/memory.vol");
   }
 
@@ -186,7 +186,7 @@ TEST_F(PolyhedronTest, DamagedBlocksAreRefusedBeforeTheyAreSized) {
        "Invalid index in .VOL file!"},
   };
   for (const Case& c : cases) {
-    GeometryTest::PutVolFile("resource/vol/damaged.vol", c.bytes);
+    IoTests::PutMemoryFile("resource/vol/damaged.vol", c.bytes);
     ePolyhedron volume;
     EXPECT_EQ(CoreTests::FatalMessage([&] { volume.Load("/vol/damaged.vol"); }), c.message) << c.what;
   }

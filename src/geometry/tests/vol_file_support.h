@@ -15,6 +15,7 @@
 #include "io/repository.h"
 #include "io/storage.h"
 #include "math/vec3.h"
+#include "testsupport/io/memory_storage.h"
 
 namespace GeometryTest {
 
@@ -79,9 +80,9 @@ struct eVolCube {
     // Corner index of signs (x, y, z).
     const auto at = [](int x, int y, int z) { return static_cast<uint16_t>((x > 0) * 4 + (y > 0) * 2 + (z > 0)); };
     const int faces[6][4][3] = {
-        {{1, -1, -1}, {1, 1, -1}, {1, 1, 1}, {1, -1, 1}},      {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},
-        {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}},      {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}},
-        {{-1, -1, -1}, {-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}},  {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}},
+        {{1, -1, -1}, {1, 1, -1}, {1, 1, 1}, {1, -1, 1}},     {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},
+        {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}},     {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}},
+        {{-1, -1, -1}, {-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}}, {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}},
     };
     for (const auto& quad : faces) {
       uint16_t c[4];
@@ -105,26 +106,5 @@ struct eVolCube {
     indices.push_back(inward ? t[2] : t[1]);
   }
 };
-
-// A repository entry over bytes in memory, opened with the mode's strictness.
-class eMemoryVolStorage : public IO::eStorage {
- public:
-  explicit eMemoryVolStorage(std::string bytes) : bytes_(std::move(bytes)) {
-    SetSize(static_cast<uint32_t>(bytes_.size()));
-  }
-  std::unique_ptr<IO::eStream> Open(uint16_t mode) override {
-    auto stream = std::make_unique<IO::eBufferStream>(bytes_.data(), static_cast<int32_t>(bytes_.size()));
-    stream->SetFlags(mode & IO::eStream::Strict);
-    return stream;
-  }
-
- private:
-  std::string bytes_;
-};
-
-// Registers the bytes under the repository key ("resource/...").
-inline void PutVolFile(const std::string& key, std::string bytes) {
-  IO::Repository::Register(std::make_unique<eMemoryVolStorage>(std::move(bytes)), key);
-}
 
 }  // namespace GeometryTest

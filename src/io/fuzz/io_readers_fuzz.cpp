@@ -43,26 +43,11 @@
 #include "io/storage.h"
 #include "io/zip_storage.h"
 #include "testsupport/core/fuzz_run.h"
+#include "testsupport/io/memory_storage.h"
 
 namespace {
 
 std::string g_folder;  // the run's own folder, the working folder too
-
-// A repository entry over bytes in memory.
-class eTextStorage : public IO::eStorage {
- public:
-  explicit eTextStorage(std::string text) : text_(std::move(text)) { SetSize(static_cast<uint32_t>(text_.size())); }
-  std::unique_ptr<IO::eStream> Open(uint16_t) override {
-    return std::make_unique<IO::eBufferStream>(text_.data(), static_cast<int32_t>(text_.size()));
-  }
-
- private:
-  std::string text_;
-};
-
-void Put(const std::string& key, std::string text) {
-  IO::Repository::Register(std::make_unique<eTextStorage>(std::move(text)), key);
-}
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   FILE* file = std::fopen(path.c_str(), "wb");
@@ -219,18 +204,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Core::LoadTexts();
         break;
       case 4:
-        Put("resource/set/registry.reg", bytes);
+        IoTests::PutMemoryFile("resource/set/registry.reg", bytes);
         eRegistry::LoadFile(eResourceName(eRegistry::kFileName));
         Walk(eRegistry::GetRoot(), 0);
         break;
       case 5:
-        Put("resource/interface/text/fuzz.lng", bytes);
+        IoTests::PutMemoryFile("resource/interface/text/fuzz.lng", bytes);
         Core::LoadTexts();
         (void)Core::GetText("fuzz/a");
         break;
       case 6:
-        Put("resource/at/fuzz.at", bytes);
-        Put("resource/at/other.at", "$x 1\nexec \"other.at\"\n");
+        IoTests::PutMemoryFile("resource/at/fuzz.at", bytes);
+        IoTests::PutMemoryFile("resource/at/other.at", "$x 1\nexec \"other.at\"\n");
         (void)ActiveTemplate::ExecuteFile("fuzz.at");
         break;
       case 7:

@@ -25,6 +25,7 @@
 #include "io/sdl_reader.h"
 #include "io/storage.h"
 #include "platform/message_box.h"
+#include "testsupport/io/memory_storage.h"
 
 namespace {
 
@@ -33,22 +34,6 @@ const eSDLKeyword g_key(g_keywords, "key", 1);
 const eSDLKeyword g_value(g_keywords, "Value", 2);
 const eSDLKeyword g_args(g_keywords, "args", 3);
 const eSDLKeyword g_component(g_keywords, "Component", 93);
-
-// A repository entry over bytes in memory.
-class eTextStorage : public IO::eStorage {
- public:
-  explicit eTextStorage(std::string text) : text_(std::move(text)) { SetSize(static_cast<uint32_t>(text_.size())); }
-  std::unique_ptr<IO::eStream> Open(uint16_t) override {
-    return std::make_unique<IO::eBufferStream>(text_.data(), static_cast<int32_t>(text_.size()));
-  }
-
- private:
-  std::string text_;
-};
-
-void Put(const char* key, std::string text) {
-  IO::Repository::Register(std::make_unique<eTextStorage>(std::move(text)), key);
-}
 
 // Reads the current token again through the getter of its kind.
 void ReadAgain(eSDLReader& reader, int32_t kind) {
@@ -104,9 +89,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // No boxes and no log file: errors are expected by the thousand.
   Platform::SetMessageBoxHandler([](const Platform::eMessageBoxRequest&) { return Platform::eAnswer::Ok; });
   if (Core::eConsoleVariable* file = Core::FindVariable("con_file")) file->SetInt(0);
-  Put("resource/set/a.set", "{a %0 %1 %size (include \"b.set\" args 1 \"two\") (\"d\")}");
-  Put("resource/set/b.set", "%0 (define \"d\" %1 0x10 (+ 1 2.5)) {#t b} {##h (x)}");
-  Put("resource/set/self.set", "(include \"self.set\")");
+  IoTests::PutMemoryFile("resource/set/a.set", "{a %0 %1 %size (include \"b.set\" args 1 \"two\") (\"d\")}");
+  IoTests::PutMemoryFile("resource/set/b.set", "%0 (define \"d\" %1 0x10 (+ 1 2.5)) {#t b} {##h (x)}");
+  IoTests::PutMemoryFile("resource/set/self.set", "(include \"self.set\")");
   return 0;
 }
 
@@ -126,13 +111,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 1: {
-        Put("resource/set/fuzz.set", text);
+        IoTests::PutMemoryFile("resource/set/fuzz.set", text);
         eSDLReader reader("/set/fuzz.set");
         Read(reader, mode);
         break;
       }
       case 2: {
-        Put("resource/set/fuzz.set", text);
+        IoTests::PutMemoryFile("resource/set/fuzz.set", text);
         eSDLReader reader("/set/fuzz.set", "a");
         Read(reader, mode);
         break;

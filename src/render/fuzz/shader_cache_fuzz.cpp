@@ -16,26 +16,14 @@
 #include "platform/d3dx/shader_assembly.h"
 #include "render/shader_cache.h"
 #include "testsupport/core/fuzz_run.h"
+#include "testsupport/io/memory_storage.h"
 
 namespace {
 
-// A repository entry over bytes in memory.
-class eTextStorage : public IO::eStorage {
- public:
-  explicit eTextStorage(std::string text) : text_(std::move(text)) { SetSize(static_cast<uint32_t>(text_.size())); }
-  std::unique_ptr<IO::eStream> Open(uint16_t) override {
-    return std::make_unique<IO::eBufferStream>(text_.data(), static_cast<int32_t>(text_.size()));
-  }
-
- private:
-  std::string text_;
-};
-
 const bool g_prepared = [] {
   CoreTests::PrepareFuzzRun("shader-cache");
-  IO::Repository::Register(std::make_unique<eTextStorage>("#pragma vertex VS\n#include \"common.fxh\"\n"),
-                           "resource/shader/simple.fx");
-  IO::Repository::Register(std::make_unique<eTextStorage>("#define SCALE 1.0\n"), "resource/shader/common.fxh");
+  IoTests::PutMemoryFile("resource/shader/simple.fx", "#pragma vertex VS\n#include \"common.fxh\"\n");
+  IoTests::PutMemoryFile("resource/shader/common.fxh", "#define SCALE 1.0\n");
   return true;
 }();
 

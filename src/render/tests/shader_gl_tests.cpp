@@ -11,6 +11,7 @@
 
 #include "platform/d3d9/gl_back_end.h"
 #include "platform/d3dx/effect.h"
+#include "testsupport/d3d9/gl_device_test.h"
 #include "testsupport/temp_folder.h"
 
 namespace {
@@ -25,12 +26,29 @@ std::string SourceText(const char* file) {
 
 const std::vector<eMacroList> kVertexVariants = {
     {},
-    {{"PS_VERSION", "20"}, {"VCOLOR", ""}, {"TEXCOORDS", "1"}, {"LIGHTS", "5"}, {"UV_FROM_POSITION", "0"},
-     {"BOUNDARY_HAZE", ""}, {"COMPRESSED_NORMAL", ""}, {"PARALLEL_LIGHT", ""}, {"VS_VERSION", "20"},
+    {{"PS_VERSION", "20"},
+     {"VCOLOR", ""},
+     {"TEXCOORDS", "1"},
+     {"LIGHTS", "5"},
+     {"UV_FROM_POSITION", "0"},
+     {"BOUNDARY_HAZE", ""},
+     {"COMPRESSED_NORMAL", ""},
+     {"PARALLEL_LIGHT", ""},
+     {"VS_VERSION", "20"},
      {"REPLICATE_T0_T1", ""}},
-    {{"PS_VERSION", "14"}, {"SKIN", ""}, {"TEXCOORDS", "2"}, {"LIGHTS", "3"}, {"UV_FROM_POSITION", "0"},
-     {"VS_VERSION", "11"}, {"SHADOW", ""}, {"NV", ""}},
-    {{"SPRITE", ""}, {"UV_FROM_POSITION", "1"}, {"LIGHTS", "1"}, {"PARALLEL_LIGHT", ""}, {"CROSS_SHADOW", ""},
+    {{"PS_VERSION", "14"},
+     {"SKIN", ""},
+     {"TEXCOORDS", "2"},
+     {"LIGHTS", "3"},
+     {"UV_FROM_POSITION", "0"},
+     {"VS_VERSION", "11"},
+     {"SHADOW", ""},
+     {"NV", ""}},
+    {{"SPRITE", ""},
+     {"UV_FROM_POSITION", "1"},
+     {"LIGHTS", "1"},
+     {"PARALLEL_LIGHT", ""},
+     {"CROSS_SHADOW", ""},
      {"FILTER", ""}},
     {{"WIND", ""}, {"TEXCOORDS", "1"}},
     {{"DECAL", ""}, {"LIGHTS", "2"}},
@@ -45,19 +63,12 @@ const std::vector<eMacroList> kPixelVariants = {
 class eGlShaderSourcesTest : public testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     Gl::eGlHost host;
     host.log = [this](const std::string& line) { notes_.push_back(line); };
     std::string error;
-    direct3d_ = Gl::MakeGlDirect3D(host, error);
+    direct3d_ = D3D9Tests::MakeOffscreenGl(error, host);
     if (!direct3d_) GTEST_SKIP() << "no OpenGL context here: " << error;
-    ePresentParameters parameters;
-    parameters.backBufferWidth = kSize;
-    parameters.backBufferHeight = kSize;
-    parameters.backBufferFormat = FMT_X8R8G8B8;
-    parameters.windowed = 1;
-    parameters.enableAutoDepthStencil = 1;
-    parameters.autoDepthStencilFormat = FMT_D24S8;
+    ePresentParameters parameters = D3D9Tests::WindowedWithDepth(kSize, kSize);
     ASSERT_EQ(direct3d_->CreateDevice(0, DEVTYPE_HAL, 0, CREATE_HARDWARE_VERTEXPROCESSING, parameters, device_), OK);
     device_->SetRenderState(RS_CULLMODE, CULL_NONE);
     device_->SetFVF(FVF_XYZ);
@@ -104,19 +115,7 @@ class eGlShaderSourcesTest : public testing::Test {
     ASSERT_EQ(device_->EndScene(), OK);
   }
 
-  uint32_t CentrePixel() {
-    tRef<eSurface9> back;
-    EXPECT_EQ(device_->GetBackBuffer(0, 0, BACKBUFFER_TYPE_MONO, back), OK);
-    tRef<eSurface9> copy;
-    EXPECT_EQ(device_->CreateOffscreenPlainSurface(kSize, kSize, FMT_X8R8G8B8, POOL_SYSTEMMEM, copy), OK);
-    EXPECT_EQ(device_->GetRenderTargetData(back.Get(), copy.Get()), OK);
-    eLockedRect locked;
-    EXPECT_EQ(copy->LockRect(locked, nullptr, LOCK_READONLY), OK);
-    uint32_t value = 0;
-    std::memcpy(&value, static_cast<uint8_t*>(locked.bits) + (kSize / 2) * locked.pitch + (kSize / 2) * 4, 4);
-    copy->UnlockRect();
-    return value | 0xFF000000u;
-  }
+  uint32_t CentrePixel() { return D3D9Tests::BackBufferPixel(*device_, kSize / 2, kSize / 2); }
 
   size_t LinkFailures() const {
     size_t count = 0;

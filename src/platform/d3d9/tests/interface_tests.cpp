@@ -14,6 +14,7 @@
 #include "platform/d3d9/gl_back_end.h"
 #include "platform/d3d9/recording_direct3d.h"
 #include "platform/d3d9/shader_text.h"
+#include "testsupport/d3d9/gl_device_test.h"
 
 namespace {
 
@@ -28,9 +29,8 @@ const eBackEndCase kBackEnds[] = {
     {"Recording", [] { return tRef<eDirect3D9>(new eRecordingDirect3D(), kAdoptRef); }},
     {"OpenGL",
      [] {
-       setenv("SDL_VIDEODRIVER", "offscreen", 1);
        std::string error;
-       return Gl::MakeGlDirect3D({}, error);
+       return D3D9Tests::MakeOffscreenGl(error);
      }},
 };
 
@@ -59,21 +59,7 @@ class eD3D9Interface : public testing::TestWithParam<eBackEndCase> {
     return parameters;
   }
 
-  // The colour word of a pixel of a render target, read back through a
-  // system-memory surface.
-  uint32_t ReadBack(eSurface9* target, uint32_t x, uint32_t y) {
-    eSurfaceDesc desc;
-    target->GetDesc(desc);
-    tRef<eSurface9> copy;
-    EXPECT_EQ(device_->CreateOffscreenPlainSurface(desc.width, desc.height, desc.format, POOL_SYSTEMMEM, copy), OK);
-    EXPECT_EQ(device_->GetRenderTargetData(target, copy.Get()), OK);
-    eLockedRect locked;
-    EXPECT_EQ(copy->LockRect(locked, nullptr, LOCK_READONLY), OK);
-    uint32_t value = 0;
-    std::memcpy(&value, static_cast<uint8_t*>(locked.bits) + y * locked.pitch + x * 4, 4);
-    copy->UnlockRect();
-    return value;
-  }
+  uint32_t ReadBack(eSurface9* target, uint32_t x, uint32_t y) { return D3D9Tests::ReadBack(*device_, target, x, y); }
 
   tRef<eDirect3D9> direct3d_;
   ePresentParameters parameters_;

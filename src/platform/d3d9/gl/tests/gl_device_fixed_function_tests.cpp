@@ -9,29 +9,14 @@
 
 #include "platform/d3d9/gl/gl_device.h"
 #include "platform/d3d9/gl_back_end.h"
+#include "testsupport/d3d9/gl_device_test.h"
 
 namespace {
 
 using namespace D3D9;
 
-class eGlFixedFunctionTest : public testing::Test {
+class eGlFixedFunctionTest : public D3D9Tests::GlDeviceTest {
  protected:
-  void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    std::string error;
-    direct3d_ = Gl::MakeGlDirect3D({}, error);
-    if (!direct3d_) GTEST_SKIP() << "no OpenGL context here: " << error;
-    ePresentParameters parameters;
-    parameters.backBufferWidth = kWidth;
-    parameters.backBufferHeight = kHeight;
-    parameters.backBufferFormat = FMT_X8R8G8B8;
-    parameters.windowed = 1;
-    parameters.enableAutoDepthStencil = 1;
-    parameters.autoDepthStencilFormat = FMT_D24S8;
-    ASSERT_EQ(direct3d_->CreateDevice(0, DEVTYPE_HAL, 0, CREATE_HARDWARE_VERTEXPROCESSING, parameters, device_), OK);
-    device_->SetRenderState(RS_CULLMODE, CULL_NONE);
-  }
-
   // A texture of `width` x `height` ARGB texels, row 0 first.
   tRef<eTexture9> Texture(uint32_t width, uint32_t height, const uint32_t* texels) {
     tRef<eTexture9> texture;
@@ -43,26 +28,6 @@ class eGlFixedFunctionTest : public testing::Test {
     }
     EXPECT_EQ(texture->UnlockRect(0), OK);
     return texture;
-  }
-
-  uint32_t ReadBack(eSurface9* target, uint32_t x, uint32_t y) {
-    eSurfaceDesc desc;
-    target->GetDesc(desc);
-    tRef<eSurface9> copy;
-    EXPECT_EQ(device_->CreateOffscreenPlainSurface(desc.width, desc.height, desc.format, POOL_SYSTEMMEM, copy), OK);
-    EXPECT_EQ(device_->GetRenderTargetData(target, copy.Get()), OK);
-    eLockedRect locked;
-    EXPECT_EQ(copy->LockRect(locked, nullptr, LOCK_READONLY), OK);
-    uint32_t value = 0;
-    std::memcpy(&value, static_cast<uint8_t*>(locked.bits) + y * locked.pitch + x * 4, 4);
-    copy->UnlockRect();
-    return value;
-  }
-
-  uint32_t BackBufferPixel(uint32_t x, uint32_t y) {
-    tRef<eSurface9> back;
-    EXPECT_EQ(device_->GetBackBuffer(0, 0, BACKBUFFER_TYPE_MONO, back), OK);
-    return ReadBack(back.Get(), x, y) | 0xFF000000u;
   }
 
   // Position, normal, diffuse colour and one coordinate set (FVF 0x152): a
@@ -82,10 +47,6 @@ class eGlFixedFunctionTest : public testing::Test {
     ASSERT_EQ(device_->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, quad, sizeof(eVertex)), OK);
     ASSERT_EQ(device_->EndScene(), OK);
   }
-
-  static constexpr uint32_t kWidth = 64, kHeight = 48;
-  tRef<eDirect3D9> direct3d_;
-  tRef<eDevice9> device_;
 };
 
 TEST_F(eGlFixedFunctionTest, ATexturedQuadWithTheDefaultStageStatesShowsItsTexture) {

@@ -16,6 +16,7 @@
 #include "platform/d3d9/gl_back_end.h"
 #include "platform/d3d9/pixel_codec.h"
 #include "platform/d3d9/shader_text.h"
+#include "testsupport/d3d9/gl_device_test.h"
 
 namespace {
 
@@ -39,27 +40,16 @@ struct eVertex {
   float x, y, z, u, v;
 };
 
-class eGlDeviceTest : public testing::Test {
+class eGlDeviceTest : public D3D9Tests::GlDeviceTest {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    std::string error;
-    direct3d_ = Gl::MakeGlDirect3D({}, error);
-    if (!direct3d_) GTEST_SKIP() << "no OpenGL context here: " << error;
-    ePresentParameters parameters;
-    parameters.backBufferWidth = kWidth;
-    parameters.backBufferHeight = kHeight;
-    parameters.backBufferFormat = FMT_X8R8G8B8;
-    parameters.windowed = 1;
-    parameters.enableAutoDepthStencil = 1;
-    parameters.autoDepthStencilFormat = FMT_D24S8;
-    ASSERT_EQ(direct3d_->CreateDevice(0, DEVTYPE_HAL, 0, CREATE_HARDWARE_VERTEXPROCESSING, parameters, device_), OK);
+    GlDeviceTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_EQ(device_->CreateVertexShader(MakeShaderFunction(VS_VERSION(2, 0), kVertexBody).data(), vertex_), OK);
     ASSERT_EQ(device_->CreatePixelShader(MakeShaderFunction(PS_VERSION(2, 0), kTexturedBody).data(), textured_), OK);
     ASSERT_EQ(device_->CreatePixelShader(MakeShaderFunction(PS_VERSION(2, 0), kFlatBody).data(), flat_), OK);
     device_->SetVertexShader(vertex_.Get());
     device_->SetFVF(FVF_XYZ | FVF_TEX1);
-    device_->SetRenderState(RS_CULLMODE, CULL_NONE);
     Scale(kWidth, kHeight);
   }
 
@@ -81,29 +71,6 @@ class eGlDeviceTest : public testing::Test {
     ASSERT_EQ(device_->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, quad, sizeof(eVertex)), OK);
   }
 
-  uint32_t ReadBack(eSurface9* target, uint32_t x, uint32_t y) {
-    eSurfaceDesc desc;
-    target->GetDesc(desc);
-    tRef<eSurface9> copy;
-    EXPECT_EQ(device_->CreateOffscreenPlainSurface(desc.width, desc.height, desc.format, POOL_SYSTEMMEM, copy), OK);
-    EXPECT_EQ(device_->GetRenderTargetData(target, copy.Get()), OK);
-    eLockedRect locked;
-    EXPECT_EQ(copy->LockRect(locked, nullptr, LOCK_READONLY), OK);
-    uint32_t value = 0;
-    std::memcpy(&value, static_cast<uint8_t*>(locked.bits) + y * locked.pitch + x * 4, 4);
-    copy->UnlockRect();
-    return value;
-  }
-
-  uint32_t BackBufferPixel(uint32_t x, uint32_t y) {
-    tRef<eSurface9> back;
-    EXPECT_EQ(device_->GetBackBuffer(0, 0, BACKBUFFER_TYPE_MONO, back), OK);
-    return ReadBack(back.Get(), x, y) | 0xFF000000u;
-  }
-
-  static constexpr uint32_t kWidth = 64, kHeight = 48;
-  tRef<eDirect3D9> direct3d_;
-  tRef<eDevice9> device_;
   tRef<eVertexShader9> vertex_;
   tRef<ePixelShader9> textured_, flat_;
 };
