@@ -16,9 +16,9 @@ namespace {
 
 using namespace Platform::Window;
 
-constexpr const char* kClassName = "KTR_WND_SPLASH";
+constexpr const char* kSplashClassName = "KTR_WND_SPLASH";
 constexpr const char* kTitle = "editor";
-constexpr int kIcon = 120;
+constexpr int kSplashIcon = 120;
 // The band at the bottom that holds the dots, and the part repainted per step.
 constexpr int kBandHeight = 20;
 constexpr int kRepaintHeight = 30;
@@ -83,12 +83,12 @@ void eWindowSplash::Create() {
   }
 
   eWindowClass windowClass;
-  windowClass.name = kClassName;
+  windowClass.name = kSplashClassName;
   windowClass.procedure = &SplashWindowProc;
-  windowClass.icon = kIcon;
+  windowClass.icon = kSplashIcon;
   if (!windows.RegisterClass(windowClass)) throw std::runtime_error("Cannot register splash window class");
   const eRect desktop = windows.GetDesktopRect();
-  windows.CreateWindow(kClassName, kTitle, kStylePopup | kStyleClipChildren, 0, 0, desktop.Width(), desktop.Height());
+  windows.CreateWindow(kSplashClassName, kTitle, kStylePopup | kStyleClipChildren, 0, 0, desktop.Width(), desktop.Height());
   RethrowWindowError();
   if (GetHandle() == 0) throw std::runtime_error("Cannot create splash window");
   // Hidden before the activation: that sets the flag the main thread waits
@@ -100,7 +100,7 @@ void eWindowSplash::Create() {
 
 void eWindowSplash::Destroy() {
   picture_ = eSplashPicture();
-  (void)WindowSystem().UnregisterClass(kClassName);
+  (void)WindowSystem().UnregisterClass(kSplashClassName);
 }
 
 void eWindowSplash::RunMessageLoop() {

@@ -63,7 +63,7 @@ class ePageTable : public Script::eFunctionTable {
   std::vector<std::pair<eTag, int>> buttons;
 };
 
-class eDialog : public DDA::eServer {
+class eTitledDialog : public DDA::eServer {
  public:
   void DDA_Handle() override { DDA::Parameter<std::string>("title", &title); }
   std::string title;
@@ -72,9 +72,9 @@ class eDialog : public DDA::eServer {
 
 class ePageContext : public Script::eContext {
  public:
-  ePageContext(Script::eHandler* host, eDialog* dialog) : eContext(host), dialog(dialog) {}
+  ePageContext(Script::eHandler* host, eTitledDialog* dialog) : eContext(host), dialog(dialog) {}
   DDA::eServer* GetServer() override { return dialog; }
-  eDialog* dialog;
+  eTitledDialog* dialog;
 };
 
 // A page action: closes the context's dialog.
@@ -102,7 +102,7 @@ struct ePage {
   const ePageTable& Table() const { return static_cast<const ePageTable&>(*host.GetTable()); }
   void Run(uint8_t column) { ePageContext(&host, &dialog).ExecuteIfBound(column); }
 
-  eDialog dialog;
+  eTitledDialog dialog;
   Script::eHandler host;
 };
 

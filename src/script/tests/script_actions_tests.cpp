@@ -21,11 +21,12 @@
 
 namespace {
 
+using ScriptTests::Mark;
+
 using testing::HasSubstr;
 using namespace ScriptTests;
 using CoreTests::RaisedMessage;
 
-std::string Mark(const std::string& mark) { return R"({set "$t" {add "$t" ")" + mark + R"("}})"; }
 
 class ScriptActions : public testing::Test, public eScriptFixture {
  protected:

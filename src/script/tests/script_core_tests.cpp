@@ -14,12 +14,12 @@
 
 namespace {
 
+using ScriptTests::Mark;
+
 using testing::HasSubstr;
 using namespace ScriptTests;
 using CoreTests::RaisedMessage;
 
-// Appends a mark to the host's trace variable "$t".
-std::string Mark(const std::string& mark) { return R"({set "$t" {add "$t" ")" + mark + R"("}})"; }
 
 class ScriptCore : public testing::Test {
  protected:

@@ -29,6 +29,10 @@ class eTestCore : public Script::eCore {
   }
 };
 
+// An action that appends the mark to the handler's variable "$t", so a test
+// reads the order in which actions ran.
+inline std::string Mark(const std::string& mark) { return R"({set "$t" {add "$t" ")" + mark + R"("}})"; }
+
 inline eTags Tags(const std::string& text) {
   eTags tags;
   tags.FromString(text, ' ');

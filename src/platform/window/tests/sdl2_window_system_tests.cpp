@@ -13,12 +13,12 @@ namespace {
 
 using namespace Platform::Window;
 
-eWindowSystem* g_system = nullptr;
+eWindowSystem* g_sdlSystem = nullptr;
 int g_created = 0;
 
-intptr_t Proc(eHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+intptr_t SdlProc(eHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (message == kMsgCreate) ++g_created;
-  return g_system->DefWindowProc(window, message, wParam, lParam);
+  return g_sdlSystem->DefWindowProc(window, message, wParam, lParam);
 }
 
 TEST(Sdl2WindowSystem, OpensPaintsAndClosesAWindowOnTheOffscreenDriver) {
@@ -26,13 +26,13 @@ TEST(Sdl2WindowSystem, OpensPaintsAndClosesAWindowOnTheOffscreenDriver) {
   std::string error;
   auto system = eSdl2WindowSystem::Create(error);
   if (!system) GTEST_SKIP() << "SDL's video does not start here: " << error;
-  g_system = system.get();
+  g_sdlSystem = system.get();
   g_created = 0;
   EXPECT_EQ(system->GetDriverName(), "offscreen");
 
   eWindowClass windowClass;
   windowClass.name = "KTR_TEST";
-  windowClass.procedure = &Proc;
+  windowClass.procedure = &SdlProc;
   ASSERT_TRUE(system->RegisterClass(windowClass));
   const eRect desktop = system->GetDesktopRect();
   EXPECT_GT(desktop.Width(), 0);
@@ -53,7 +53,7 @@ TEST(Sdl2WindowSystem, OpensPaintsAndClosesAWindowOnTheOffscreenDriver) {
   EXPECT_TRUE(system->DestroyWindow(window));
   EXPECT_EQ(system->GetNativeWindow(window), nullptr);
   EXPECT_FALSE(system->PeekMessage(message, 0, false));
-  g_system = nullptr;
+  g_sdlSystem = nullptr;
 }
 
 TEST(Sdl2WindowSystem, AClassWithItsOwnContextMakesOpenGLWindowsThatKeepTheirCpuPixels) {
@@ -61,10 +61,10 @@ TEST(Sdl2WindowSystem, AClassWithItsOwnContextMakesOpenGLWindowsThatKeepTheirCpu
   std::string error;
   auto system = eSdl2WindowSystem::Create(error);
   if (!system) GTEST_SKIP() << "SDL's video does not start here: " << error;
-  g_system = system.get();
+  g_sdlSystem = system.get();
   eWindowClass gpu;
   gpu.name = "KTR_GPU";
-  gpu.procedure = &Proc;
+  gpu.procedure = &SdlProc;
   gpu.style = kClassOwnDC;
   eWindowClass plain = gpu;
   plain.name = "KTR_PLAIN";
@@ -87,7 +87,7 @@ TEST(Sdl2WindowSystem, AClassWithItsOwnContextMakesOpenGLWindowsThatKeepTheirCpu
   EXPECT_EQ(system->GetDC(drawn)->Bitmap().At(3, 3), ToPixel(0x123456));
   EXPECT_TRUE(system->DestroyWindow(drawn));
   EXPECT_TRUE(system->DestroyWindow(painted));
-  g_system = nullptr;
+  g_sdlSystem = nullptr;
 }
 
 }  // namespace
