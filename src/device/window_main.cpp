@@ -86,7 +86,6 @@ void SetIdleStep(eIdleStep step) { g_idleStep.store(step); }
 void eWindowMain::Create() {
   eWindowSystem& windows = WindowSystem();
   LogWindowSystemChoice();
-  Services::LogStandIns();
   eWindowClass windowClass;
   windowClass.name = kClassName;
   windowClass.procedure = &MainWindowProc;

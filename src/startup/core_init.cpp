@@ -139,7 +139,7 @@ void LoadTextsAndVersion() {
   LoadTexts();
   Journal("Core::LogVersion");
   LogVersion();
-  Startup::LogStandIns();
+  LogStandIns();
 }
 
 }  // namespace
