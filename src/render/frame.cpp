@@ -2,11 +2,11 @@
 
 #include "core/core_services.h"
 #include "core/ref.h"
+#include "core/service.h"
 #include "render/common_mesh.h"
 #include "render/context.h"
 #include "render/render_device.h"
 #include "render/screen_surfaces.h"
-#include "render/stand_in.h"
 #include "render/video_settings.h"
 
 namespace Render {
@@ -14,8 +14,7 @@ namespace {
 
 void ResetCommonMesh() {
   if (!GetCommonMesh()) return;
-  static const bool noted = NoteStandIn("Render: sprites are not built yet: the common mesh is not reset");
-  (void)noted;
+  Core::NoteStandIn("Render: sprites are not built yet: the common mesh is not reset");
 }
 
 const bool g_frameBound = [] {
@@ -44,8 +43,7 @@ void DrawFrame() {
   context.Clear();
   ResetCommonMesh();
   if (VideoSettings().postProcessOn) {
-    static const bool noted = NoteStandIn("Render: bloom is not built yet: post-processed frames draw directly");
-    (void)noted;
+    Core::NoteStandIn("Render: bloom is not built yet: post-processed frames draw directly");
   }
   context.Draw(true);
 }
