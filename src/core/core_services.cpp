@@ -1,6 +1,12 @@
 #include "core/core_services.h"
 
 namespace Core {
+namespace {
+
+std::string Itself(const std::string& text) { return text; }
+
+}  // namespace
+
 eDeviceCalls::eDeviceCalls()
     : eServiceGroup("Devices (main loop)"),
       isMainWindowActive(*this, "Device::eWindowMain::IsActive", "the program counts as in front",
@@ -13,6 +19,11 @@ eGuiCalls::eGuiCalls() : eServiceGroup("GUI toolkit (main loop)") {}
 eAnimationCalls::eAnimationCalls() : eServiceGroup("Skeletons and animation") {}
 
 eSceneViewCalls::eSceneViewCalls() : eServiceGroup("Game control (scene view)") {}
+
+eIoCalls::eIoCalls()
+    : eServiceGroup("Resources and texts (for the core)"),
+      getDiskPath(*this, "IO::Repository::GetDiskPath", "resource names are their own disk paths", &Itself),
+      getText(*this, "Core::GetText", "text keys stand for their texts", &Itself) {}
 
 eDeviceCalls& DeviceCalls() {
   static auto* group = new eDeviceCalls;
@@ -39,10 +50,15 @@ eSceneViewCalls& SceneViewCalls() {
   return *group;
 }
 
+eIoCalls& IoCalls() {
+  static auto* group = new eIoCalls;
+  return *group;
+}
+
 namespace {
 
-const eReportedGroups g_reportedCoreGroups{&DeviceCalls(), &RenderCalls(), &GuiCalls(), &AnimationCalls(),
-                                           &SceneViewCalls()};
+const eReportedGroups g_reportedCoreGroups{&DeviceCalls(),    &RenderCalls(),    &GuiCalls(),
+                                           &AnimationCalls(), &SceneViewCalls(), &IoCalls()};
 
 }  // namespace
 

@@ -1,17 +1,19 @@
 // The core's calls into the subsystems above it: what the logical threads
 // need every frame (the main window, input, the screen, the renderer, the
 // GUI, the animation system, the scene view), what the error path needs of
-// the devices, and the console window that shows log lines. One service
-// group per owner subsystem (service.h); each owner binds its entries when
-// it starts:
+// the devices, the console window that shows log lines, and the resource
+// layer's disk paths and localised texts for the write checks and the
+// version line. One service group per owner subsystem (service.h); each
+// owner binds its entries when it starts:
 //
 //   const Core::tBinding g_drawFrame(Core::RenderCalls().drawFrame, &Render::DrawFrame);
 //
 // Unbound, the loop runs headless (time, timers, events and quanta; no
 // window, no drawing, no input), the error path pauses nothing and releases
-// nothing, and console output goes to the log file alone. Entries are called
-// from the main thread, the render worker (frames) and any thread that
-// reports an error or writes a line.
+// nothing, console output goes to the log file alone, resource names are
+// their own disk paths and text keys stand for their texts. Entries are
+// called from the main thread, the render worker (frames) and any thread
+// that reports an error or writes a line.
 #pragma once
 
 #include <string>
@@ -88,6 +90,20 @@ struct eSceneViewCalls : eServiceGroup {
   eCall updateFollowCamera{*this, "eSceneView::UpdateFollowCamera", "no following camera"};
 };
 
+// Resources and localised texts, which live above the core: the write
+// checks (diagnostics.h) turn resource names into disk paths, the version
+// line (version.h) looks up the product's names. The start-up binds them
+// once the resource layer is up.
+struct eIoCalls : eServiceGroup {
+  eIoCalls();
+
+  // The disk path of a resource name (unbound: the name itself).
+  tService<std::string(const std::string& name)> getDiskPath;
+  // The localised text of a key, or the key itself when there is none
+  // (unbound: the key).
+  tService<std::string(const std::string& key)> getText;
+};
+
 // The groups live for the whole process (never destroyed, so the log and the
 // error path can call them from late static destructors).
 eDeviceCalls& DeviceCalls();
@@ -95,5 +111,6 @@ eRenderCalls& RenderCalls();
 eGuiCalls& GuiCalls();
 eAnimationCalls& AnimationCalls();
 eSceneViewCalls& SceneViewCalls();
+eIoCalls& IoCalls();
 
 }  // namespace Core

@@ -92,6 +92,8 @@ const Entries kInit = {
     "eCamera::InitAll",
     "Core::LoadTexts",
     "Core::LogVersion",
+    "Core::GetText",  // the product's names in the version line
+    "Core::GetText",
     "initialize.at",
     "Device::eWindowMain::Create",
     "Device::InitInput",
@@ -224,6 +226,8 @@ TEST_F(Sequence, TheViewerStartsWithoutSplashModsOrMountedTree) {
       "IO::Repository::Mount",
       "Core::LoadTexts",
       "Core::LogVersion",
+      "Core::GetText",
+      "Core::GetText",
       "initialize.at",
       "Device::eWindowMain::Create",
       "Device::InitInput",
