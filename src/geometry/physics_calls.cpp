@@ -18,6 +18,8 @@ eEntityCalls::eEntityCalls()
 
 eBoneCalls::eBoneCalls() : eServiceGroup("Skeletons (physics)") {}
 
+eViewCalls::eViewCalls() : eServiceGroup("Views (volume drawing)") {}
+
 // Never destroyed: a simulator destroyed late still finds its groups.
 eSceneCalls& SceneCalls() {
   static auto* group = new eSceneCalls;
@@ -44,10 +46,15 @@ eBoneCalls& BoneCalls() {
   return *group;
 }
 
+eViewCalls& ViewCalls() {
+  static auto* group = new eViewCalls;
+  return *group;
+}
+
 namespace {
 
-const Core::eReportedGroups g_reportedPhysicsGroups{&SceneCalls(), &InteractionCalls(), &RenderCalls(), &EntityCalls(),
-                                                    &BoneCalls()};
+const Core::eReportedGroups g_reportedPhysicsGroups{&SceneCalls(),  &InteractionCalls(), &RenderCalls(),
+                                                    &EntityCalls(), &BoneCalls(),        &ViewCalls()};
 
 }  // namespace
 

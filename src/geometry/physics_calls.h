@@ -1,7 +1,8 @@
 // The physics' calls into the subsystems above it: the scene (terrain, water,
 // camera clippers, line traces), the interaction rules (impact handlers,
 // named events, terrain effects), the renderer (shadow mode), the entities
-// (the material table) and the bones (the part search). One service group per
+// (the material table) and the bones (the part search); and the trace
+// volumes' debug drawing into the views' line mesh. One service group per
 // owner (core/service.h); each owner binds its entries when it starts:
 //
 //   const Core::tBinding g_terrainHeight(Physics::SceneCalls().getTerrainHeight, &Scene::GetTerrainHeight);
@@ -9,11 +10,12 @@
 // Unbound, the body simulators move over a flat dry world: ground at height
 // 0 facing up, terrain kind 0 (no water), no clippers, line traces that hit
 // nothing, interactions that do nothing, shadow mode 0, no material table
-// (every ground takes the default material) and no parts found. The groups
-// are on the core's stand-in report (Core::LogStandIns), which names the
-// entries still unbound.
+// (every ground takes the default material) and no parts found; debug lines
+// are dropped. The groups are on the core's stand-in report
+// (Core::LogStandIns), which names the entries still unbound.
 //
-// Entries are called on the quant step.
+// Entries are called on the quant step; debug lines wherever a volume is
+// drawn.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,7 @@
 class eBone;
 class eGameEntity;
 class eGameEntityMaterial;
+class eLineMesh;
 
 namespace Interaction {
 class eInfo;
@@ -118,5 +121,16 @@ struct eBoneCalls : Core::eServiceGroup {
                                                                             "no part is found in a skeleton"};
 };
 eBoneCalls& BoneCalls();
+
+struct eViewCalls : Core::eServiceGroup {
+  eViewCalls();
+
+  // Adds the line from -> to in the 0xAARRGGBB colour to the mesh, or to the
+  // shared debug line mesh when the mesh is null; false when the line was
+  // dropped (a full mesh; unbound: always).
+  Core::tService<bool(eLineMesh* mesh, const Vec3& from, const Vec3& to, uint32_t argb)> addDebugLine{
+      *this, "eLineMesh::AddLine", "debug lines of volumes are dropped"};
+};
+eViewCalls& ViewCalls();
 
 }  // namespace Physics
