@@ -2,12 +2,15 @@
 // built yet: shadows, bloom, post-processing, the fog-of-war overlay, the
 // material kinds' device notifications, lights, occlusion culling, the water
 // reflection's target, the render-target manager and the video options'
-// apply operations. Each does the least its caller needs (nothing: there is
-// nothing to make or release) and says so once in the log
-// (Core::NoteStandIn); the module that is built replaces its lines here.
+// apply operations; and the device checks that the option enumerations ask
+// the renderer for. Each does the least its caller needs (nothing: there is
+// nothing to make or release; every option choice supported) and says so
+// once in the log (Core::NoteStandIn); the module that is built replaces its
+// lines here.
 #include <cstdint>
 
 #include "core/service.h"
+#include "dda/services.h"
 #include "render/bloom.h"
 #include "render/fog_overlay.h"
 #include "render/image/target_manager.h"
@@ -86,5 +89,23 @@ void ApplyClipDistanceOption() {}
 void ApplyFxQualityOption() {}
 void ApplyLightsQualityOption() {}
 void ApplyWaterReflectionOption() {}
+
+namespace {
+
+// The option enumerations hide what the device cannot do. The material
+// capabilities that decide it are not built yet, so every multisample type,
+// shadow type and shader version is offered.
+bool SupportsEveryChoice(int32_t) {
+  Core::NoteStandIn(
+      "Render: the video options' device checks are not built yet: every multisample type, shadow type and shader "
+      "version counts as supported");
+  return true;
+}
+
+const Core::tBinding g_supportsMultisample(DDA::Services::Render().supportsMultisample, &SupportsEveryChoice);
+const Core::tBinding g_supportsShadowType(DDA::Services::Render().supportsShadowType, &SupportsEveryChoice);
+const Core::tBinding g_supportsShaderVersion(DDA::Services::Render().supportsShaderVersion, &SupportsEveryChoice);
+
+}  // namespace
 
 }  // namespace Render
