@@ -17,11 +17,8 @@ void ResetCommonMesh() {
   Core::NoteStandIn("Render: sprites are not built yet: the common mesh is not reset");
 }
 
-const bool g_frameBound = [] {
-  Core::RenderCalls().initContext.Bind(&InitMainContext);
-  Core::RenderCalls().drawFrame.Bind(&DrawFrame);
-  return true;
-}();
+const Core::tBinding g_initContext(Core::RenderCalls().initContext, &InitMainContext);
+const Core::tBinding g_drawFrame(Core::RenderCalls().drawFrame, &DrawFrame);
 
 }  // namespace
 
