@@ -1,21 +1,29 @@
 #include "core/core_services.h"
 
 namespace Core {
+namespace {
+
+std::string Itself(const std::string& text) { return text; }
+
+}  // namespace
 
 eDeviceCalls::eDeviceCalls()
-    : eServiceGroup("Devices (main loop)",
-                    "no window test, input, device restore, present or screenshots; a fatal "
-                    "error pauses and releases nothing"),
-      isMainWindowActive(*this, "Device::eWindowMain::IsActive", [] { return true; }) {}
+    : eServiceGroup("Devices (main loop)"),
+      isMainWindowActive(*this, "Device::eWindowMain::IsActive", "the program counts as in front",
+                         [] { return true; }) {}
 
-eRenderCalls::eRenderCalls() : eServiceGroup("Rendering (frames)", "frames draw nothing and wait for no GPU") {}
+eRenderCalls::eRenderCalls() : eServiceGroup("Rendering (frames)") {}
 
-eGuiCalls::eGuiCalls()
-    : eServiceGroup("GUI toolkit (main loop)", "no GUI updates or draw list; log lines go to the log file only") {}
+eGuiCalls::eGuiCalls() : eServiceGroup("GUI toolkit (main loop)") {}
 
-eAnimationCalls::eAnimationCalls() : eServiceGroup("Skeletons and animation", "no animation states to update") {}
+eAnimationCalls::eAnimationCalls() : eServiceGroup("Skeletons and animation") {}
 
-eSceneViewCalls::eSceneViewCalls() : eServiceGroup("Game control (scene view)", "no following camera") {}
+eSceneViewCalls::eSceneViewCalls() : eServiceGroup("Game control (scene view)") {}
+
+eIoCalls::eIoCalls()
+    : eServiceGroup("Resources and texts (for the core)"),
+      getDiskPath(*this, "IO::Repository::GetDiskPath", "resource names are their own disk paths", &Itself),
+      getText(*this, "Core::GetText", "text keys stand for their texts", &Itself) {}
 
 eDeviceCalls& DeviceCalls() {
   static auto* group = new eDeviceCalls;
@@ -41,5 +49,17 @@ eSceneViewCalls& SceneViewCalls() {
   static auto* group = new eSceneViewCalls;
   return *group;
 }
+
+eIoCalls& IoCalls() {
+  static auto* group = new eIoCalls;
+  return *group;
+}
+
+namespace {
+
+const eReportedGroups g_reportedCoreGroups{&DeviceCalls(),    &RenderCalls(),    &GuiCalls(),
+                                           &AnimationCalls(), &SceneViewCalls(), &IoCalls()};
+
+}  // namespace
 
 }  // namespace Core

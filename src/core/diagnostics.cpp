@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "core/core_services.h"
 #include "core/log_message.h"
 #include "platform/posix_files.h"
 
@@ -32,7 +33,6 @@ eConsoleVariable mp_dumping("mp_dumping", false);
 eConsoleVariable mp_fogReplay("mp_fogReplay", true);
 eConsoleVariable mp_deviceReplay("mp_deviceReplay", false);
 
-eDiskPathResolver g_diskPath;
 bool g_armed = false;
 
 // Version and build, nothing else: the block goes to whoever asks for it.
@@ -60,7 +60,7 @@ std::array<char, kLogBlockSize> MakeBlock() {
 }  // namespace
 
 bool CanWriteFile(const std::string& name) {
-  const std::string path = g_diskPath ? g_diskPath(name) : name;
+  const std::string path = IoCalls().getDiskPath(name);
   if (path.empty()) return false;
   const Platform::eFileInfo info = Platform::Stat(path);
   if (info.exists && (info.isDirectory || info.readOnly || !Platform::CanWrite(path))) return false;
@@ -84,8 +84,6 @@ bool CanWriteFile(const std::string& name) {
 bool CanWriteFiles(const std::vector<std::string>& names) {
   return std::all_of(names.begin(), names.end(), [](const std::string& name) { return CanWriteFile(name); });
 }
-
-void SetDiskPathResolver(eDiskPathResolver resolver) { g_diskPath = std::move(resolver); }
 
 std::string LogBlockPath() {
   const std::string log = LogFilePath();

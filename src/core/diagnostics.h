@@ -8,13 +8,13 @@
 // Main thread only.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace Core {
 
-// True when a save of the name would be let through: its disk file does not
+// True when a save of the name would be let through: its disk file (the
+// resource layer's, through Core::IoCalls().getDiskPath) does not
 // exist or may be written (the system's answer and the permission bits), and
 // its folder, or the nearest that exists, takes the save's temporary file.
 // A file whose permission bits forbid writing counts as read-only also for
@@ -23,11 +23,6 @@ bool CanWriteFile(const std::string& name);
 // True when the list is empty or every name can be written; stops at the
 // first that cannot.
 bool CanWriteFiles(const std::vector<std::string>& names);
-
-// Resource names become disk paths in the resource layer, above the core:
-// start-up hands over the mapping. Until then a name is its own disk path.
-using eDiskPathResolver = std::function<std::string(const std::string& name)>;
-void SetDiskPathResolver(eDiskPathResolver resolver);
 
 // Writes the 128-byte block to "log/ibv.log" beside the program's log,
 // created anew. Nothing happens when the file cannot be opened.

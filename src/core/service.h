@@ -3,20 +3,28 @@
 // per subsystem it calls, each entry a typed call with the owner's name; the
 // owner binds its entries when its code is linked in:
 //
-//   Core::DeviceCalls().present.Bind(&Device::eScreen::Present);
+//   const Core::tBinding g_present(Core::DeviceCalls().present, &Device::eScreen::Present);
 //
 // An entry nobody has bound does the least its caller needs: the stand-in
-// given at construction, or nothing and a value-initialised result. The
-// group's note says what the program goes without while entries are
-// unbound, and the start-up logs one line per such group (LogStandIns).
+// given at construction, or nothing and a value-initialised result. Each
+// entry may say what its caller goes without meanwhile ("no screenshots").
+//
+// The stand-in report is the one way the program says what it runs without.
+// Each group file puts its groups on the report (eReportedGroups); the
+// start-up then writes one line per group that still runs a stand-in, naming
+// only the entries that are unbound (LogStandIns). Code that stands in for a
+// module not built yet, rather than for an unbound entry, says so once with
+// NoteStandIn.
 //
 // Every call also goes to the journal, an observer that tests install to
-// check the order of calls. Binding, unbinding and calling are safe from any
-// thread, so the error path and the log can call from wherever they run.
+// check the order of calls. Binding, unbinding, calling and reporting are
+// safe from any thread, so the error path and the log can call from wherever
+// they run.
 #pragma once
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -41,37 +49,44 @@ class eServiceGroup;
 
 class eServiceBase {
  public:
-  eServiceBase(eServiceGroup& group, const char* name);
+  // `without` says what the caller goes without while the entry is unbound
+  // (null when its name says enough).
+  eServiceBase(eServiceGroup& group, const char* name, const char* without);
   virtual ~eServiceBase() = default;
   eServiceBase(const eServiceBase&) = delete;
   eServiceBase& operator=(const eServiceBase&) = delete;
 
   const char* Name() const { return name_; }
+  const char* Without() const { return without_; }
   virtual bool IsBound() const = 0;
   // Back to the stand-in (for tests).
   virtual void Unbind() = 0;
 
  private:
   const char* name_;
+  const char* without_;
 };
 
-// The services of one subsystem. The note says what the program does without
-// them; it is logged while any entry is unbound.
+// The services of one subsystem, named for it ("Devices (main loop)").
 class eServiceGroup {
  public:
-  eServiceGroup(const char* subsystem, const char* note) : subsystem_(subsystem), note_(note) {}
+  explicit eServiceGroup(const char* subsystem) : subsystem_(subsystem) {}
+  virtual ~eServiceGroup() = default;
   eServiceGroup(const eServiceGroup&) = delete;
   eServiceGroup& operator=(const eServiceGroup&) = delete;
 
   const char* Subsystem() const { return subsystem_; }
-  const char* Note() const { return note_; }
   bool AllBound() const;
   const std::vector<const eServiceBase*>& Services() const { return services_; }
+
+  // What the group stands in for right now, one text each: every unbound
+  // entry as "<name> (<without>)". A group whose owner also hands over
+  // something other than a call adds that while it is missing.
+  virtual std::vector<std::string> StandIns() const;
 
  private:
   friend class eServiceBase;
   const char* subsystem_;
-  const char* note_;
   std::vector<const eServiceBase*> services_;
 };
 
@@ -86,7 +101,9 @@ class tService<R(A...)> : public eServiceBase {
   using eFunction = std::function<R(A...)>;
 
   tService(eServiceGroup& group, const char* name, eFunction standIn = {})
-      : eServiceBase(group, name), standIn_(std::move(standIn)) {}
+      : tService(group, name, nullptr, std::move(standIn)) {}
+  tService(eServiceGroup& group, const char* name, const char* without, eFunction standIn = {})
+      : eServiceBase(group, name, without), standIn_(std::move(standIn)) {}
 
   void Bind(eFunction function) {
     hook_.store(function ? std::make_shared<const eFunction>(std::move(function)) : nullptr);
@@ -120,5 +137,40 @@ struct tBinding {
     service.Bind(std::move(function));
   }
 };
+
+// --- Stand-ins ----------------------------------------------------------------
+
+// Puts groups on the stand-in report for as long as it lives: one object
+// beside the accessors of a group file, which also makes the groups, so that
+// a group nothing has bound or called is reported too:
+//
+//   const Core::eReportedGroups g_reported{&DeviceCalls(), &RenderCalls()};
+class eReportedGroups {
+ public:
+  eReportedGroups(std::initializer_list<eServiceGroup*> groups);
+  ~eReportedGroups();
+  eReportedGroups(const eReportedGroups&) = delete;
+  eReportedGroups& operator=(const eReportedGroups&) = delete;
+
+ private:
+  std::vector<eServiceGroup*> groups_;
+};
+
+// The groups on the report, in the order they were put there.
+std::vector<eServiceGroup*> ReportedGroups();
+
+// The group's line on the report, "<subsystem>: unbound <entry> (<without>),
+// <entry>, ..." with only the entries that are unbound; empty when the group
+// stands in for nothing.
+std::string DescribeStandIns(const eServiceGroup& group);
+
+// One line on the debug channel for each reported group that stands in for
+// anything (DescribeStandIns). The start-up writes it once the log is open.
+void LogStandIns();
+
+// Says on the debug channel that code stands in for a module not built yet
+// ("Render: bloom is not built yet: ..."), the first time that text is said
+// in the process; later calls with the same text write nothing.
+void NoteStandIn(const char* text);
 
 }  // namespace Core

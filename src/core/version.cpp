@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "core/console.h"
+#include "core/core_services.h"
 #include "core/format.h"
 #include "core/log_message.h"
 
@@ -16,10 +17,6 @@ constexpr size_t kBufferSize = 256;
 int g_patchCount = 0;
 char g_versionText[kBufferSize];
 char g_productName[kBufferSize];
-eTextLookup g_textLookup;
-
-std::string LookUp(const std::string& key) { return g_textLookup ? g_textLookup(key) : key; }
-
 void PrintVersion() {
   eLogMessage(eLogMessage::Message) << "Product: " << GetAppTitle() << "\n";
   eLogMessage(eLogMessage::Message) << "Version: " << GetVersionText() << "\n";
@@ -37,8 +34,8 @@ const char* GetVersionText() {
 
 const char* GetAppTitle() {
   // The texts come from language files: the buffer cuts them, never overflows.
-  std::snprintf(g_productName, sizeof(g_productName), "%s %s", LookUp("product_name").c_str(),
-                LookUp("editor_name").c_str());
+  std::snprintf(g_productName, sizeof(g_productName), "%s %s", IoCalls().getText("product_name").c_str(),
+                IoCalls().getText("editor_name").c_str());
   return g_productName;
 }
 
@@ -58,7 +55,5 @@ void LogVersion() {
               .AddInt(local.tm_min)
               .GetText();
 }
-
-void SetVersionTextLookup(eTextLookup lookup) { g_textLookup = std::move(lookup); }
 
 }  // namespace Core

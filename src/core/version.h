@@ -4,12 +4,11 @@
 // The version text is "1.04e." followed by the number of patches mounted at
 // start-up ("1.04e.0" without patches). The application title is the
 // localised "product_name" and "editor_name" joined by a blank; it is also the
-// main window's title. Both are rebuilt into a program-wide buffer on each
-// call: a caller copies what it keeps. Main thread only.
+// main window's title. The texts live above the core (Core::IoCalls()): until
+// the start-up binds them the keys stand for themselves. Both are rebuilt
+// into a program-wide buffer on each call: a caller copies what it keeps.
+// Main thread only.
 #pragma once
-
-#include <functional>
-#include <string>
 
 namespace Core {
 
@@ -21,11 +20,5 @@ void SetPatchCount(int count);
 // One line on the message channel: application title, ", ver ", version text and
 // the local date and time as " [dd.mm.yyyy, hh:mm]".
 void LogVersion();
-
-// The localised texts live above the core: start-up hands over the lookup
-// (the localised text of a key, or the key itself when there is none). Until
-// then the keys stand for themselves. An empty function restores that.
-using eTextLookup = std::function<std::string(const std::string& key)>;
-void SetVersionTextLookup(eTextLookup lookup);
 
 }  // namespace Core

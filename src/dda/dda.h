@@ -27,6 +27,7 @@
 #include "dda/request.h"
 #include "dda/server.h"
 #include "dda/server_value.h"
+#include "dda/services.h"
 #include "dda/shared_string.h"
 #include "dda/string_keys.h"
 #include "dda/templated_vector.h"

@@ -1,8 +1,6 @@
 #include "dda/option_enumerations.h"
 
-#include <atomic>
-
-#include "core/log_message.h"
+#include "dda/services.h"
 
 namespace User {
 namespace {
@@ -36,41 +34,20 @@ const DDA::eEnumEntry kSoundRates[] = {{"11_khz", 11025}, {"22_khz", 22050}, {"4
 
 const DDA::eEnumEntry kSoundBuffers[] = {{"8", 8}, {"16", 16}, {"32", 32}, {nullptr, 0}};
 
-std::atomic<eDeviceSupport> gMultisampleSupport{nullptr};
-std::atomic<eDeviceSupport> gShadowTypeSupport{nullptr};
-std::atomic<eDeviceSupport> gShaderVersionSupport{nullptr};
-
-// Asks the installed device check. Without one, the choice counts as
-// supported, which is said once in the log.
-bool Supported(const std::atomic<eDeviceSupport>& check, int32_t value) {
-  if (eDeviceSupport installed = check.load(std::memory_order_acquire)) return installed(value);
-  static std::atomic<bool> said{false};
-  if (!said.exchange(true)) {
-    Core::eLogMessage(Core::eLogMessage::Debug)
-        << "Menu pages, options and profiles not built yet: every multisample type, shadow type and shader version "
-           "counts as supported\n";
-  }
-  return true;
-}
-
 }  // namespace
 
-void SetMultisampleSupport(eDeviceSupport check) { gMultisampleSupport.store(check, std::memory_order_release); }
-void SetShadowTypeSupport(eDeviceSupport check) { gShadowTypeSupport.store(check, std::memory_order_release); }
-void SetShaderVersionSupport(eDeviceSupport check) { gShaderVersionSupport.store(check, std::memory_order_release); }
-
 bool MultisampleFilter(intptr_t, int32_t value, const char*) {
-  return value != kMultisampleForce && Supported(gMultisampleSupport, value);
+  return value != kMultisampleForce && DDA::Services::Render().supportsMultisample(value);
 }
 
 bool ShadowTypeFilter(intptr_t, int32_t value, const char*) {
   if (value != ShadowCrossShadowmap && value != ShadowCrossFilterShadowmap) return true;
-  return Supported(gShadowTypeSupport, value);
+  return DDA::Services::Render().supportsShadowType(value);
 }
 
 bool ShaderVersionFilter(intptr_t, int32_t value, const char*) {
   if (value != ShaderVersionDx9) return true;
-  return Supported(gShaderVersionSupport, value);
+  return DDA::Services::Render().supportsShaderVersion(value);
 }
 
 }  // namespace User

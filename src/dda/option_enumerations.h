@@ -7,9 +7,9 @@
 //
 //   DDA::EnumParameter("shadow", &shadow_);
 //
-// The filters ask the options code what the current device supports. It
-// installs its device checks with the Set...Support functions once it has a
-// device; until then every choice counts as supported.
+// The filters ask the renderer what the current device supports, through the
+// reflection's service group (services.h); while its checks are unbound every
+// choice counts as supported.
 #pragma once
 
 #include <cstdint>
@@ -45,17 +45,6 @@ enum eSoundBuffers : int32_t { SoundBuffers8 = 8, SoundBuffers16 = 16, SoundBuff
 
 // The force value of the multisample types, never offered.
 constexpr int32_t kMultisampleForce = 2147483647;
-
-// One device question: is this value available on the current device?
-using eDeviceSupport = bool (*)(int32_t value);
-
-// The options code's device checks; null puts back "everything supported".
-// Multisample: asked for every type but "force". Shadow: asked for the
-// cross shadow maps (3 and 4). Shader version: asked for 20, true when the
-// device's shader version is at least 20.
-void SetMultisampleSupport(eDeviceSupport check);
-void SetShadowTypeSupport(eDeviceSupport check);
-void SetShaderVersionSupport(eDeviceSupport check);
 
 // The filters of the enumerated options (the argument word is not used).
 // "force" is never offered; the other multisample types only when supported.

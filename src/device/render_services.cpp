@@ -7,4 +7,10 @@ eRenderServices& Render() {
   return *group;
 }
 
+namespace {
+
+const Core::eReportedGroups g_reportedRenderGroup{&Render()};
+
+}  // namespace
+
 }  // namespace Device::Services

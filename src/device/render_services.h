@@ -3,7 +3,8 @@
 // shut-down around every mode change, the cameras' viewport, the surfaces of
 // the back buffer and depth buffer, and the image writer of screenshots. The
 // renderer binds the entries it has built; unbound, each does nothing (a
-// measured video memory of 0, no screenshot written).
+// measured video memory of 0, no screenshot written), and the stand-in report
+// names it (Core::LogStandIns).
 #pragma once
 
 #include <cstdint>
@@ -16,27 +17,27 @@
 namespace Device::Services {
 
 struct eRenderServices : Core::eServiceGroup {
-  eRenderServices()
-      : eServiceGroup("Rendering (for the screen)",
-                      "no render start-up or shut-down, camera viewports, surfaces or screenshots") {}
+  eRenderServices() : eServiceGroup("Rendering (for the screen)") {}
 
   // Makes the render device around a new Direct3D device; the video memory
   // it measured, in bytes.
-  Core::tService<uint64_t(D3D9::eDevice9*)> createDevice{*this, "Render::CreateDevice"};
+  Core::tService<uint64_t(D3D9::eDevice9*)> createDevice{*this, "Render::CreateDevice",
+                                                         "no render device, video memory counts as 0"};
   Core::eCall deleteDevice{*this, "Render::DeleteDevice"};
   // After every mode: managed resources evicted and the state cache reset.
   Core::eCall resetStateCache{*this, "Render::eDevice::ResetStateCache"};
-  Core::eCall startup{*this, "Render::Startup"};
-  Core::eCall shutdown{*this, "Render::Shutdown"};
-  Core::tService<void(int32_t width, int32_t height)> setViewportSize{*this, "eCamera::SetViewportSize"};
+  Core::eCall startup{*this, "Render::Startup", "no render start-up"};
+  Core::eCall shutdown{*this, "Render::Shutdown", "no render shut-down"};
+  Core::tService<void(int32_t width, int32_t height)> setViewportSize{*this, "eCamera::SetViewportSize",
+                                                                      "no camera viewports"};
   // The renderer's surfaces of the device's back buffer and depth surface.
   Core::tService<void(D3D9::eSurface9* backBuffer, D3D9::eSurface9* depth)> acquireSurfaces{
-      *this, "eSurface::CreateFromSurface"};
+      *this, "eSurface::CreateFromSurface", "no surfaces of the back buffer"};
   Core::eCall releaseSurfaces{*this, "eSurface::Release"};
   // Writes the rectangle (0, 0, width, height) of a drawing context into an
   // image file of the name's kind; false when nothing was written.
   Core::tService<bool(const std::string& fileName, Platform::Window::eDC& dc, int32_t width, int32_t height)>
-      storeScreenshot{*this, "Bitmap::CreateImageFile"};
+      storeScreenshot{*this, "Bitmap::CreateImageFile", "no screenshots are written"};
 };
 
 eRenderServices& Render();

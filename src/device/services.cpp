@@ -1,8 +1,5 @@
 #include "device/services.h"
 
-#include "core/log_message.h"
-#include "device/render_services.h"
-
 namespace Device::Services {
 
 eGuiServices& Gui() {
@@ -20,12 +17,10 @@ eSoundServices& Sound() {
   return group;
 }
 
-void LogStandIns() {
-  const Core::eServiceGroup* groups[] = {&Gui(), &Scene(), &Sound(), &Render()};
-  for (const Core::eServiceGroup* group : groups) {
-    if (group->AllBound()) continue;
-    Core::eLogMessage(Core::eLogMessage::Debug) << group->Subsystem() << " not built yet: " << group->Note() << "\n";
-  }
-}
+namespace {
+
+const Core::eReportedGroups g_reportedDeviceGroups{&Gui(), &Scene(), &Sound()};
+
+}  // namespace
 
 }  // namespace Device::Services

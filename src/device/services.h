@@ -2,8 +2,8 @@
 // and into devices not built yet (sound), as service groups in
 // the start-up's style (startup/services.h): each entry carries its owner's
 // name, is journalled, and does the least its caller needs while unbound. The
-// owners bind them when they are linked in. The main window's creation logs
-// one line per group that still has unbound entries.
+// owners bind them when they are linked in. The groups are on the core's
+// stand-in report (Core::LogStandIns), which names the entries still unbound.
 #pragma once
 
 #include <string>
@@ -14,30 +14,29 @@
 namespace Device::Services {
 
 struct eGuiServices : Core::eServiceGroup {
-  eGuiServices()
-      : eServiceGroup("GUI toolkit (for the devices)",
-                      "no redraw when the main window is activated; no desktop, so input events are dropped") {}
+  eGuiServices() : eServiceGroup("GUI toolkit (for the devices)") {}
 
-  Core::eCall redrawNow{*this, "GUI::RedrawNow"};
+  Core::eCall redrawNow{*this, "GUI::RedrawNow", "no redraw when the main window is activated"};
   // Whether the desktop exists (unbound: it does not).
-  Core::tService<bool()> hasDesktop{*this, "GUI::GetDesktop"};
+  Core::tService<bool()> hasDesktop{*this, "GUI::GetDesktop", "no desktop, so input events are dropped"};
   // Routes an input event to the dialogs; called only while the desktop
   // exists.
   Core::tService<void(const Input::eInputEvent&)> handleInput{*this, "GUI::HandleInput"};
 };
 
 struct eSceneServices : Core::eServiceGroup {
-  eSceneServices() : eServiceGroup("Scene (for the devices)", "no scene is ever loading") {}
+  eSceneServices() : eServiceGroup("Scene (for the devices)") {}
 
   // 0 no scene, 2 while one is created and loaded, 1 ready, 3 while destroyed.
-  Core::tService<int()> state{*this, "Scene::State"};
+  Core::tService<int()> state{*this, "Scene::State", "no scene is ever loading"};
 };
 
 struct eSoundServices : Core::eServiceGroup {
-  eSoundServices() : eServiceGroup("Sound", "no interface sounds (the keyboard layout switch is silent)") {}
+  eSoundServices() : eServiceGroup("Sound") {}
 
   // Plays a sound of the interface by resource name; its handle, -1 for none.
   Core::tService<int(const std::string&)> playInterface{*this, "Device::Sound::PlayInterface",
+                                                        "no interface sounds: the keyboard layout switch is silent",
                                                         [](const std::string&) { return -1; }};
 };
 
@@ -46,8 +45,5 @@ inline constexpr int kSceneLoading = 2;
 eGuiServices& Gui();
 eSceneServices& Scene();
 eSoundServices& Sound();
-
-// One debug line per group with unbound entries, as the start-up logs its own.
-void LogStandIns();
 
 }  // namespace Device::Services

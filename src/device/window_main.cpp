@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/eventable.h"
 #include "core/version.h"
+#include "device/input_generic.h"
 #include "device/keyboard.h"
 #include "device/services.h"
 #include "device/window_system.h"
@@ -86,7 +87,6 @@ void SetIdleStep(eIdleStep step) { g_idleStep.store(step); }
 void eWindowMain::Create() {
   eWindowSystem& windows = WindowSystem();
   LogWindowSystemChoice();
-  Services::LogStandIns();
   eWindowClass windowClass;
   windowClass.name = kClassName;
   windowClass.procedure = &MainWindowProc;
@@ -203,9 +203,10 @@ int eWindowMain::PumpMessage() {
   RethrowWindowError();
   // The quit message is swallowed: the main loop ends by its own flag.
   if (!taken || message.message == kMsgQuit) return 0;
-  // Through the core's entry, so that the poll is journalled as the clock
-  // and quant steps' polls are.
-  Core::DeviceCalls().pollInput();
+  // Journalled under the name the clock and quant steps' polls carry, so the
+  // order of polls reads the same whoever polls.
+  Core::Journal("Device::Input::PollAll");
+  Input::PollAll();
   windows.TranslateMessage(message);
   const intptr_t result = windows.DispatchMessage(message);
   RethrowWindowError();

@@ -79,8 +79,6 @@ std::unique_ptr<eBodySimulator> eBodySimulator::Create(const std::string& name) 
   return nullptr;
 }
 
-eBodySimulator::eBodySimulator() { Physics::LogStandIns(); }
-
 std::vector<eBodySimulator::eSamplePoint>& eBodySimulator::SamplePoints() {
   static std::vector<eSamplePoint> points;
   return points;

@@ -44,7 +44,7 @@ class eBodySimulator {
     Entity::eVolume* volume;
   };
 
-  eBodySimulator();
+  eBodySimulator() = default;
   // The body goes with the simulator, and its waiting contacts with it.
   virtual ~eBodySimulator() = default;
   eBodySimulator(const eBodySimulator&) = delete;

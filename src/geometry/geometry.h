@@ -12,7 +12,6 @@
 // take over; entities, views, AI and the editors call it.
 #pragma once
 
-#include "math/math.h"
 #include "geometry/area_outline.h"
 #include "geometry/area_pyramid.h"
 #include "geometry/body_contact.h"
@@ -35,14 +34,13 @@
 #include "geometry/interaction_info.h"
 #include "geometry/launch_directions.h"
 #include "geometry/line_box_clip.h"
-#include "geometry/line_mesh_hook.h"
 #include "geometry/penetration_depth.h"
 #include "geometry/physics_calls.h"
 #include "geometry/pillar_simulator.h"
 #include "geometry/planar_tests.h"
 #include "geometry/point_cloud.h"
-#include "geometry/point_pyramid.h"
 #include "geometry/point_contact.h"
+#include "geometry/point_pyramid.h"
 #include "geometry/polygon2.h"
 #include "geometry/rect3.h"
 #include "geometry/rigid_body.h"
@@ -58,3 +56,4 @@
 #include "geometry/trace_volume_queries.h"
 #include "geometry/trace_volume_sphere.h"
 #include "geometry/triangle_interpolator.h"
+#include "math/math.h"

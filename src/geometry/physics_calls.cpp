@@ -1,28 +1,24 @@
 #include "geometry/physics_calls.h"
 
-#include <atomic>
-
-#include "core/log_message.h"
 #include "geometry/game_entity_material.h"
 
 namespace Physics {
 
-eSceneCalls::eSceneCalls()
-    : eServiceGroup("Scene (physics)", "flat dry ground at height 0, no camera clippers, line traces hit nothing") {}
+eSceneCalls::eSceneCalls() : eServiceGroup("Scene (physics)") {}
 
-eInteractionCalls::eInteractionCalls()
-    : eServiceGroup("Interaction rules (physics)", "impacts, splashes and fallen pillars raise no interaction") {}
+eInteractionCalls::eInteractionCalls() : eServiceGroup("Interaction rules (physics)") {}
 
-eRenderCalls::eRenderCalls() : eServiceGroup("Rendering (physics)", "shadow mode 0: fallen pillars keep their shadow") {}
+eRenderCalls::eRenderCalls() : eServiceGroup("Rendering (physics)") {}
 
 eEntityCalls::eEntityCalls()
-    : eServiceGroup("Entities (physics)", "no material table: every ground takes the default material"),
-      getDefaultMaterial(*this, "Entity::GetDefaultMaterial", [] {
+    : eServiceGroup("Entities (physics)"), getDefaultMaterial(*this, "Entity::GetDefaultMaterial", [] {
         static const eGameEntityMaterial material;
         return &material;
       }) {}
 
-eBoneCalls::eBoneCalls() : eServiceGroup("Skeletons (physics)", "no part is found in a skeleton") {}
+eBoneCalls::eBoneCalls() : eServiceGroup("Skeletons (physics)") {}
+
+eViewCalls::eViewCalls() : eServiceGroup("Views (volume drawing)") {}
 
 // Never destroyed: a simulator destroyed late still finds its groups.
 eSceneCalls& SceneCalls() {
@@ -50,16 +46,16 @@ eBoneCalls& BoneCalls() {
   return *group;
 }
 
-void LogStandIns() {
-  static std::atomic<bool> said{false};
-  if (said.exchange(true)) return;
-  const Core::eServiceGroup* groups[] = {&SceneCalls(), &InteractionCalls(), &RenderCalls(), &EntityCalls(),
-                                         &BoneCalls()};
-  for (const Core::eServiceGroup* group : groups) {
-    if (!group->AllBound()) {
-      Core::eLogMessage(Core::eLogMessage::Debug) << group->Subsystem() << " not built yet: " << group->Note() << "\n";
-    }
-  }
+eViewCalls& ViewCalls() {
+  static auto* group = new eViewCalls;
+  return *group;
 }
+
+namespace {
+
+const Core::eReportedGroups g_reportedPhysicsGroups{&SceneCalls(),  &InteractionCalls(), &RenderCalls(),
+                                                    &EntityCalls(), &BoneCalls(),        &ViewCalls()};
+
+}  // namespace
 
 }  // namespace Physics

@@ -1,18 +1,21 @@
 // The physics' calls into the subsystems above it: the scene (terrain, water,
 // camera clippers, line traces), the interaction rules (impact handlers,
 // named events, terrain effects), the renderer (shadow mode), the entities
-// (the material table) and the bones (the part search). One service group per
+// (the material table) and the bones (the part search); and the trace
+// volumes' debug drawing into the views' line mesh. One service group per
 // owner (core/service.h); each owner binds its entries when it starts:
 //
-//   Physics::SceneCalls().getTerrainHeight.Bind(&Scene::GetTerrainHeight);
+//   const Core::tBinding g_terrainHeight(Physics::SceneCalls().getTerrainHeight, &Scene::GetTerrainHeight);
 //
 // Unbound, the body simulators move over a flat dry world: ground at height
 // 0 facing up, terrain kind 0 (no water), no clippers, line traces that hit
 // nothing, interactions that do nothing, shadow mode 0, no material table
-// (every ground takes the default material) and no parts found. The first
-// simulator logs one line per group that is still unbound (LogStandIns).
+// (every ground takes the default material) and no parts found; debug lines
+// are dropped. The groups are on the core's stand-in report
+// (Core::LogStandIns), which names the entries still unbound.
 //
-// Entries are called on the quant step.
+// Entries are called on the quant step; debug lines wherever a volume is
+// drawn.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +28,7 @@
 class eBone;
 class eGameEntity;
 class eGameEntityMaterial;
+class eLineMesh;
 
 namespace Interaction {
 class eInfo;
@@ -48,12 +52,13 @@ struct eSceneCalls : Core::eServiceGroup {
   eSceneCalls();
 
   // The terrain height at (x, y) (unbound: 0).
-  Core::tService<float(const Vec3& point)> getTerrainHeight{*this, "Scene::GetTerrainHeight"};
+  Core::tService<float(const Vec3& point)> getTerrainHeight{*this, "Scene::GetTerrainHeight",
+                                                            "flat ground at height 0"};
   // The terrain's unit normal at (x, y) (unbound: up).
-  Core::tService<Vec3(const Vec3& point)> getTerrainNormal{*this, "Scene::GetTerrainNormal",
+  Core::tService<Vec3(const Vec3& point)> getTerrainNormal{*this, "Scene::GetTerrainNormal", "the ground faces up",
                                                            [](const Vec3&) { return Vec3::UnitZ; }};
   // The terrain kind at the point; kinds 3, 4 and 5 are water (unbound: 0).
-  Core::tService<int(const Vec3& point)> getTerrainKind{*this, "Scene::GetTerrainPPAt"};
+  Core::tService<int(const Vec3& point)> getTerrainKind{*this, "Scene::GetTerrainPPAt", "dry ground"};
   // The name of a terrain kind in the terrain type table (unbound: none).
   Core::tService<eTag(int kind)> getTerrainTypeName{*this, "Scene::eTerrainTypes::GetName"};
   // The height of the current map's water surface.
@@ -61,11 +66,11 @@ struct eSceneCalls : Core::eServiceGroup {
   // Moves the point into the camera clipper of the entity's player, shrunk by
   // the margin; true when it moved it (unbound: no clipper, false).
   Core::tService<bool(const eGameEntity& entity, Vec3& point, float margin)> clampToClipper{
-      *this, "Scene::eClipper::ClampPoint"};
+      *this, "Scene::eClipper::ClampPoint", "no camera clippers"};
   // Runs the trace; with a list, adds its hits sorted by distance. True when
   // anything was hit (unbound: nothing is).
   Core::tService<bool(const Scene::eLineTrace& trace, std::vector<Scene::eTraceHit>* hits)> runLineTrace{
-      *this, "Scene::eLineTrace::Run"};
+      *this, "Scene::eLineTrace::Run", "line traces hit nothing"};
 };
 eSceneCalls& SceneCalls();
 
@@ -73,15 +78,16 @@ struct eInteractionCalls : Core::eServiceGroup {
   eInteractionCalls();
 
   // Runs the entity type's interaction handler of that index (255: none).
-  Core::tService<void(const Interaction::eInfo& info, int handler)> runHandler{*this,
-                                                                             "Interaction::eInfo::RunHandler"};
+  Core::tService<void(const Interaction::eInfo& info, int handler)> runHandler{*this, "Interaction::eInfo::RunHandler",
+                                                                               "impacts raise no interaction"};
   // Runs the handler the entity type's interaction table declares for the
   // event.
-  Core::tService<void(const Interaction::eInfo& info, const eTag& event)> raise{*this, "Interaction::eInfo::Raise"};
+  Core::tService<void(const Interaction::eInfo& info, const eTag& event)> raise{
+      *this, "Interaction::eInfo::Raise", "splashes and fallen pillars raise no interaction"};
   // The terrain effect of the terrain kind at the context's position, for the
   // effect kind (0 bullet, 1 generic, 2 detonate).
   Core::tService<void(int kind, const Interaction::eInfo& info)> applyTerrainEffect{
-      *this, "Interaction::ApplyTerrainEffect"};
+      *this, "Interaction::ApplyTerrainEffect", "no terrain effects"};
 };
 eInteractionCalls& InteractionCalls();
 
@@ -89,7 +95,8 @@ struct eRenderCalls : Core::eServiceGroup {
   eRenderCalls();
 
   // The renderer's shadow mode; 1 draws owner shadows (unbound: 0).
-  Core::tService<int()> getShadowMode{*this, "Render::GetShadowMode"};
+  Core::tService<int()> getShadowMode{*this, "Render::GetShadowMode",
+                                      "shadow mode 0: fallen pillars keep their shadow"};
 };
 eRenderCalls& RenderCalls();
 
@@ -97,7 +104,8 @@ struct eEntityCalls : Core::eServiceGroup {
   eEntityCalls();
 
   // The material of that name in the material table, or null.
-  Core::tService<const eGameEntityMaterial*(const eTag& name)> findMaterial{*this, "Entity::FindMaterial"};
+  Core::tService<const eGameEntityMaterial*(const eTag& name)> findMaterial{
+      *this, "Entity::FindMaterial", "no material table: every ground takes the default material"};
   // The material of whatever has none of its own (unbound: a record with the
   // defaults).
   Core::tService<const eGameEntityMaterial*()> getDefaultMaterial;
@@ -109,12 +117,20 @@ struct eBoneCalls : Core::eServiceGroup {
 
   // Searches the bone tree below the bone, depth first, for a part of that
   // name and of the kind (any kind when negative); stops at the first.
-  Core::tService<bool(eBone* bone, ePartSearch& search, int kind)> findPart{*this, "eParametricBone::FindPart"};
+  Core::tService<bool(eBone* bone, ePartSearch& search, int kind)> findPart{*this, "eParametricBone::FindPart",
+                                                                            "no part is found in a skeleton"};
 };
 eBoneCalls& BoneCalls();
 
-// Writes "<subsystem> not built yet: <note>" once per run for each group with
-// unbound entries; the first body simulator calls it.
-void LogStandIns();
+struct eViewCalls : Core::eServiceGroup {
+  eViewCalls();
+
+  // Adds the line from -> to in the 0xAARRGGBB colour to the mesh, or to the
+  // shared debug line mesh when the mesh is null; false when the line was
+  // dropped (a full mesh; unbound: always).
+  Core::tService<bool(eLineMesh* mesh, const Vec3& from, const Vec3& to, uint32_t argb)> addDebugLine{
+      *this, "eLineMesh::AddLine", "debug lines of volumes are dropped"};
+};
+eViewCalls& ViewCalls();
 
 }  // namespace Physics

@@ -2,7 +2,7 @@
 
 #include "core/quant_control.h"
 #include "core/random.h"
-#include "geometry/line_mesh_hook.h"
+#include "geometry/physics_calls.h"
 #include "geometry/sphere_mesh.h"
 
 namespace TraceVolume {
@@ -22,9 +22,9 @@ const ePlacementPair& IdentityPair() {
 
 // Three lines of half length 1 along the world axes through p.
 void DrawCross(const Vec3& p, uint32_t argb, eLineMesh* mesh) {
-  Geometry::AddDebugLine(mesh, Vec3(p.x - 1.0f, p.y, p.z), Vec3(p.x + 1.0f, p.y, p.z), argb);
-  Geometry::AddDebugLine(mesh, Vec3(p.x, p.y - 1.0f, p.z), Vec3(p.x, p.y + 1.0f, p.z), argb);
-  Geometry::AddDebugLine(mesh, Vec3(p.x, p.y, p.z - 1.0f), Vec3(p.x, p.y, p.z + 1.0f), argb);
+  Physics::ViewCalls().addDebugLine(mesh, Vec3(p.x - 1.0f, p.y, p.z), Vec3(p.x + 1.0f, p.y, p.z), argb);
+  Physics::ViewCalls().addDebugLine(mesh, Vec3(p.x, p.y - 1.0f, p.z), Vec3(p.x, p.y + 1.0f, p.z), argb);
+  Physics::ViewCalls().addDebugLine(mesh, Vec3(p.x, p.y, p.z - 1.0f), Vec3(p.x, p.y, p.z + 1.0f), argb);
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ void DrawBox(const Vec3& h, const Mat34& placement, uint32_t argb, eLineMesh* me
   for (int i = 0; i < 8; ++i) TransformPoint(c[i], local[i], placement);
   constexpr int kEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {5, 6}, {6, 7},
                                  {7, 4}, {4, 5}, {0, 5}, {1, 6}, {2, 7}, {3, 4}};
-  for (const auto& e : kEdges) Geometry::AddDebugLine(mesh, c[e[0]], c[e[1]], argb);
+  for (const auto& e : kEdges) Physics::ViewCalls().addDebugLine(mesh, c[e[0]], c[e[1]], argb);
 }
 
 void DrawBounds(const eBoundingBox3& bounds, const Mat34& placement, uint32_t argb, eLineMesh* mesh) {
@@ -98,9 +98,9 @@ void DrawSphere(float radius, const Mat34& placement, uint32_t argb, eLineMesh* 
   std::vector<Vec3> world(sphere.vertices.size());
   for (size_t i = 0; i < world.size(); ++i) TransformPoint(world[i], sphere.vertices[i], scaled);
   for (const auto& t : sphere.triangles) {
-    Geometry::AddDebugLine(mesh, world[t[0]], world[t[1]], argb);
-    Geometry::AddDebugLine(mesh, world[t[1]], world[t[2]], argb);
-    Geometry::AddDebugLine(mesh, world[t[2]], world[t[0]], argb);
+    Physics::ViewCalls().addDebugLine(mesh, world[t[0]], world[t[1]], argb);
+    Physics::ViewCalls().addDebugLine(mesh, world[t[1]], world[t[2]], argb);
+    Physics::ViewCalls().addDebugLine(mesh, world[t[2]], world[t[0]], argb);
   }
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "geometry/line_mesh_hook.h"
+#include "geometry/physics_calls.h"
 #include "math/math_constants.h"
 
 namespace TraceVolume {
@@ -156,9 +156,9 @@ void eCylinder::DebugDraw(const Mat34& placement, eLineMesh* mesh, uint32_t argb
   const size_t rim = outline.size() / 2;
   for (size_t i = 0; i < rim; ++i) {
     const size_t next = (i + 1) % rim;
-    Geometry::AddDebugLine(mesh, outline[2 * i], outline[2 * i + 1], argb);
-    Geometry::AddDebugLine(mesh, outline[2 * i], outline[2 * next], argb);
-    Geometry::AddDebugLine(mesh, outline[2 * i + 1], outline[2 * next + 1], argb);
+    Physics::ViewCalls().addDebugLine(mesh, outline[2 * i], outline[2 * i + 1], argb);
+    Physics::ViewCalls().addDebugLine(mesh, outline[2 * i], outline[2 * next], argb);
+    Physics::ViewCalls().addDebugLine(mesh, outline[2 * i + 1], outline[2 * next + 1], argb);
   }
   eObject::DebugDraw(placement, mesh, argb);
 }

@@ -6,7 +6,7 @@
 
 #include "core/error.h"
 #include "geometry/closest_point.h"
-#include "geometry/line_mesh_hook.h"
+#include "geometry/physics_calls.h"
 #include "io/repository.h"
 #include "io/resource_name.h"
 #include "io/stream.h"
@@ -111,8 +111,8 @@ void ePolyhedron::ReadBlocks(IO::eStream& stream) {
       vertices_.resize(count);
       for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* p = bytes.data() + 12 * static_cast<size_t>(i);
-        vertices_[i] = Vec3(std::bit_cast<float>(Le32(p)), std::bit_cast<float>(Le32(p + 4)),
-                            std::bit_cast<float>(Le32(p + 8)));
+        vertices_[i] =
+            Vec3(std::bit_cast<float>(Le32(p)), std::bit_cast<float>(Le32(p + 4)), std::bit_cast<float>(Le32(p + 8)));
       }
     } else if (std::memcmp(head, "INDX", 4) == 0) {
       if (count > left / 2) ERROR_REPORT(kInvalidBlock);
@@ -143,8 +143,7 @@ void ePolyhedron::Load(const eResourceName& name) {
   nodeCount_ = 0;
 
   {
-    const std::unique_ptr<IO::eStream> stream =
-        IO::Repository::Open(name, IO::eStream::ModeRead | IO::eStream::Strict);
+    const std::unique_ptr<IO::eStream> stream = IO::Repository::Open(name, IO::eStream::ModeRead | IO::eStream::Strict);
     ReadBlocks(*stream);
   }
 
@@ -379,7 +378,7 @@ void ePolyhedron::DebugDraw(const Mat34& placement, eLineMesh* mesh, uint32_t ar
     }
     Vec3 world[3];
     for (int k = 0; k < 3; ++k) TransformPoint(world[k], corner[k], placement);
-    for (int k = 0; k < 3; ++k) Geometry::AddDebugLine(mesh, world[k], world[(k + 1) % 3], colour);
+    for (int k = 0; k < 3; ++k) Physics::ViewCalls().addDebugLine(mesh, world[k], world[(k + 1) % 3], colour);
   }
   eObject::DebugDraw(placement, mesh, argb);
 }

@@ -7,7 +7,7 @@
 
 #include "core/error.h"
 #include "core/format.h"
-#include "core/log_message.h"
+#include "core/service.h"
 #include "core/string_helpers.h"
 #include "core/tokenizer.h"
 #include "io/key_tree.h"
@@ -76,11 +76,7 @@ void ReloadTalkTable() {
     loader();
     return;
   }
-  static const bool logged = [] {
-    eLogMessage(eLogMessage::Debug) << "LoadTexts: no actor talk table registered to reload\n";
-    return true;
-  }();
-  (void)logged;
+  Core::NoteStandIn("LoadTexts: no actor talk table registered to reload");
 }
 
 // The names of a group path "a/b/" ("a", "b"); empty parts are left out.

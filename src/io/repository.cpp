@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/format.h"
 #include "core/log_message.h"
+#include "core/service.h"
 #include "io/backup_files.h"
 #include "io/file_storage.h"
 #include "io/file_stream.h"
@@ -262,11 +263,7 @@ bool ImageExists(const eResourceName& name) {
   // The bitmap layer owns the search for a bitmap's description or image
   // file (Bitmap::FindImageFile); until it registers one, the name itself
   // must be registered.
-  static const bool logged = [] {
-    Core::eLogMessage(Core::eLogMessage::Debug) << "ImageExists: no image search registered, checking the name only\n";
-    return true;
-  }();
-  (void)logged;
+  Core::NoteStandIn("ImageExists: no image search registered, checking the name only");
   return Exists(name);
 }
 

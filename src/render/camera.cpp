@@ -79,10 +79,7 @@ bool IsTrueText(const char* text) {
 }
 
 // The start-up configures the cameras once the key tree is loaded.
-const bool g_initAllBound = [] {
-  Startup::Rendering().initCameras.Bind(&eCamera::InitAll);
-  return true;
-}();
+const Core::tBinding g_initCameras(Startup::Rendering().initCameras, &eCamera::InitAll);
 
 // Each screen mode gives the scene and parallel cameras its size.
 const Core::tBinding g_setViewportSize(Device::Services::Render().setViewportSize, [](int32_t width, int32_t height) {

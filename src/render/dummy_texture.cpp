@@ -2,10 +2,10 @@
 
 #include <memory>
 
+#include "core/service.h"
 #include "io/repository.h"
 #include "io/resource_name.h"
 #include "render/material/material_texture.h"
-#include "render/stand_in.h"
 
 namespace Render {
 namespace {
@@ -21,9 +21,8 @@ eMaterialTexture* GetDummyTexture() { return Dummy().get(); }
 
 void LoadDummyTexture() {
   if (Dummy() || !IO::Repository::ImageExists(eResourceName("/texture/common/dummy"))) return;
-  static const bool noted =
-      NoteStandIn("Render: material textures cannot load bitmaps yet: no dummy texture, r_modeSimple draws untextured");
-  (void)noted;
+  Core::NoteStandIn(
+      "Render: material textures cannot load bitmaps yet: no dummy texture, r_modeSimple draws untextured");
 }
 
 void DeleteDummyTexture() {

@@ -2,12 +2,12 @@
 
 #include "core/core_services.h"
 #include "core/referenced.h"
+#include "core/service.h"
 #include "platform/counted_ref.h"
 #include "render/common_mesh.h"
 #include "render/context.h"
 #include "render/render_device.h"
 #include "render/screen_surfaces.h"
-#include "render/stand_in.h"
 #include "render/video_settings.h"
 
 namespace Render {
@@ -15,15 +15,11 @@ namespace {
 
 void ResetCommonMesh() {
   if (!GetCommonMesh()) return;
-  static const bool noted = NoteStandIn("Render: sprites are not built yet: the common mesh is not reset");
-  (void)noted;
+  Core::NoteStandIn("Render: sprites are not built yet: the common mesh is not reset");
 }
 
-const bool g_frameBound = [] {
-  Core::RenderCalls().initContext.Bind(&InitMainContext);
-  Core::RenderCalls().drawFrame.Bind(&DrawFrame);
-  return true;
-}();
+const Core::tBinding g_initContext(Core::RenderCalls().initContext, &InitMainContext);
+const Core::tBinding g_drawFrame(Core::RenderCalls().drawFrame, &DrawFrame);
 
 }  // namespace
 
@@ -45,8 +41,7 @@ void DrawFrame() {
   context.Clear();
   ResetCommonMesh();
   if (VideoSettings().postProcessOn) {
-    static const bool noted = NoteStandIn("Render: bloom is not built yet: post-processed frames draw directly");
-    (void)noted;
+    Core::NoteStandIn("Render: bloom is not built yet: post-processed frames draw directly");
   }
   context.Draw(true);
 }

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "core/console.h"
+#include "core/service.h"
 #include "platform/d3d9/enumerations.h"
 #include "render/material/material.h"
 #include "render/primitive.h"
 #include "render/render_device.h"
-#include "render/stand_in.h"
 #include "render/video_settings.h"
 
 namespace Render {
@@ -30,9 +30,7 @@ eHaze& GetHaze() {
 }
 
 void eHaze::Update() {
-  static const bool noted =
-      NoteStandIn("Render: the scene's camera clipper is not built yet: the haze keeps its preset distances");
-  (void)noted;
+  Core::NoteStandIn("Render: the scene's camera clipper is not built yet: the haze keeps its preset distances");
   const float offset = 0.0f;  // camera distance beyond the clipper's minimum
   const float factor = VideoSettings().clipDistance;
   start = offset + factor * baseStart;
@@ -62,9 +60,7 @@ void eHaze::UploadRectangle() const {
   eDevice* device = GetDevice();
   if (!device) return;
   if (enabled) {
-    static const bool noted =
-        NoteStandIn("Render: the scene's camera clipper is not built yet: the haze rectangle is unbounded");
-    (void)noted;
+    Core::NoteStandIn("Render: the scene's camera clipper is not built yet: the haze rectangle is unbounded");
   }
   const float rectangle[4] = {-kUnbounded, -kUnbounded, kUnbounded, kUnbounded};
   device->SetVertexShaderConstantF(5, rectangle, 1);

@@ -2,12 +2,17 @@
 
 namespace Render::Services {
 
-eGameControlServices::eGameControlServices()
-    : eServiceGroup("Game control (for the renderer)", "no scene view: the scene fills the back buffer") {}
+eGameControlServices::eGameControlServices() : eServiceGroup("Game control (for the renderer)") {}
 
 eGameControlServices& GameControl() {
   static eGameControlServices* group = new eGameControlServices();  // never destroyed: late callers stay safe
   return *group;
 }
+
+namespace {
+
+const Core::eReportedGroups g_reportedGameControlGroup{&GameControl()};
+
+}  // namespace
 
 }  // namespace Render::Services

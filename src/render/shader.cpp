@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "core/error.h"
 #include "core/format.h"
+#include "core/service.h"
 #include "io/file_stream.h"
 #include "io/repository.h"
 #include "io/resource_name.h"
@@ -15,7 +16,6 @@
 #include "platform/d3dx/shader_assembly.h"
 #include "platform/posix_files.h"
 #include "render/render_device.h"
-#include "render/stand_in.h"
 
 namespace Render::Shader {
 namespace {
@@ -102,8 +102,7 @@ tRef<Shader> CreateShader(eBuffer& function) {
   tRef<Shader> shader;
   eDevice* device = GetDevice();
   if (!device) {
-    static const bool noted = NoteStandIn("Render: no render device: shaders are not created");
-    (void)noted;
+    Core::NoteStandIn("Render: no render device: shaders are not created");
     return shader;
   }
   tStage<Shader>::Create(*device, function, shader);
@@ -147,8 +146,7 @@ tRef<eEffect> CompileEffect(const char* effectName, const D3DX::eMacro* macros, 
   const std::string text = sources.effectText + '\0';  // the compiler reads up to the zero
   eDevice* device = GetDevice();
   if (!device) {
-    static const bool noted = NoteStandIn("Render: no render device: effects are not compiled");
-    (void)noted;
+    Core::NoteStandIn("Render: no render device: effects are not compiled");
     return {};
   }
   eRecordingInclude include(sources);

@@ -5,12 +5,11 @@
 // log); they are dropped when the context clears its layers.
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 
+#include "core/service.h"
 #include "render/layer.h"
 #include "render/layer_registry.h"
-#include "render/stand_in.h"
 
 namespace Render {
 namespace {
@@ -20,11 +19,9 @@ class eStandInLayer final : public eLayer {
   explicit eStandInLayer(int32_t id) : eLayer(id) {}
 
   void Draw() override {
-    static std::set<int32_t> noted;
-    if (!noted.insert(id_).second) return;
     const std::string line =
         std::string("Render: the ") + FindLayerName(id_) + " layer is not built yet: its operations are not drawn";
-    NoteStandIn(line.c_str());
+    Core::NoteStandIn(line.c_str());
   }
 };
 

@@ -2,11 +2,15 @@
 // built yet: shadows, bloom, post-processing, the fog-of-war overlay, the
 // material kinds' device notifications, lights, occlusion culling, the water
 // reflection's target, the render-target manager and the video options'
-// apply operations. Each does the least its caller needs (nothing: there is
-// nothing to make or release) and says so once in the log; the module that
-// is built replaces its lines here.
+// apply operations; and the device checks that the option enumerations ask
+// the renderer for. Each does the least its caller needs (nothing: there is
+// nothing to make or release; every option choice supported) and says so
+// once in the log (Core::NoteStandIn); the module that is built replaces its
+// lines here.
 #include <cstdint>
 
+#include "core/service.h"
+#include "dda/services.h"
 #include "render/bloom.h"
 #include "render/fog_overlay.h"
 #include "render/image/target_manager.h"
@@ -15,77 +19,65 @@
 #include "render/occlusion.h"
 #include "render/post_process.h"
 #include "render/shadow/shadow_map.h"
-#include "render/stand_in.h"
 #include "render/video_options.h"
 #include "render/water_reflection.h"
-
-// Each stand-in notes its line once.
-#define KESTRAND_RENDER_STAND_IN(text)          \
-  do {                                          \
-    static const bool noted = NoteStandIn(text); \
-    (void)noted;                                \
-  } while (false)
 
 namespace Render {
 
 namespace Shadow {
 int32_t Init(bool) {
-  KESTRAND_RENDER_STAND_IN("Render: shadow maps are not built yet: no shadows are drawn");
+  Core::NoteStandIn("Render: shadow maps are not built yet: no shadows are drawn");
   return 0;
 }
-void Shutdown() { KESTRAND_RENDER_STAND_IN("Render: shadow maps are not built yet: no shadow resources to release"); }
+void Shutdown() { Core::NoteStandIn("Render: shadow maps are not built yet: no shadow resources to release"); }
 }  // namespace Shadow
 
 namespace Bloom {
-void Init() { KESTRAND_RENDER_STAND_IN("Render: bloom is not built yet: no bloom chain or shaders"); }
-void Shutdown() { KESTRAND_RENDER_STAND_IN("Render: bloom is not built yet: no bloom chain or shaders to release"); }
+void Init() { Core::NoteStandIn("Render: bloom is not built yet: no bloom chain or shaders"); }
+void Shutdown() { Core::NoteStandIn("Render: bloom is not built yet: no bloom chain or shaders to release"); }
 }  // namespace Bloom
 
 namespace PostProcess {
-void Init() { KESTRAND_RENDER_STAND_IN("Render: post-processing is not built yet: no blur or luminance shaders"); }
+void Init() { Core::NoteStandIn("Render: post-processing is not built yet: no blur or luminance shaders"); }
 void Shutdown() {
-  KESTRAND_RENDER_STAND_IN("Render: post-processing is not built yet: no blur or luminance shaders to release");
+  Core::NoteStandIn("Render: post-processing is not built yet: no blur or luminance shaders to release");
 }
 }  // namespace PostProcess
 
 namespace Fog {
-void CreateOverlay() { KESTRAND_RENDER_STAND_IN("Render: the fog-of-war overlay is not built yet: no overlay"); }
-void ReleaseOverlay() {
-  KESTRAND_RENDER_STAND_IN("Render: the fog-of-war overlay is not built yet: no overlay to release");
-}
+void CreateOverlay() { Core::NoteStandIn("Render: the fog-of-war overlay is not built yet: no overlay"); }
+void ReleaseOverlay() { Core::NoteStandIn("Render: the fog-of-war overlay is not built yet: no overlay to release"); }
 }  // namespace Fog
 
 void eMaterial::NotifyDeviceCreated() {
-  KESTRAND_RENDER_STAND_IN("Render: material kinds are not built yet: no kind to tell the device was created");
+  Core::NoteStandIn("Render: material kinds are not built yet: no kind to tell the device was created");
 }
 void eMaterial::NotifyDeviceLost() {
-  KESTRAND_RENDER_STAND_IN("Render: material kinds are not built yet: no kind holds shaders to drop");
+  Core::NoteStandIn("Render: material kinds are not built yet: no kind holds shaders to drop");
 }
 
-void InitLights() { KESTRAND_RENDER_STAND_IN("Render: lights are not built yet: no light slots are set up"); }
-void ReleaseLights() { KESTRAND_RENDER_STAND_IN("Render: lights are not built yet: no light resource to release"); }
+void InitLights() { Core::NoteStandIn("Render: lights are not built yet: no light slots are set up"); }
+void ReleaseLights() { Core::NoteStandIn("Render: lights are not built yet: no light resource to release"); }
 
 namespace Occlusion {
-void Init() { KESTRAND_RENDER_STAND_IN("Render: occlusion culling is not built yet: every object is drawn"); }
-void Shutdown() {
-  KESTRAND_RENDER_STAND_IN("Render: occlusion culling is not built yet: no queries or shaders to release");
-}
+void Init() { Core::NoteStandIn("Render: occlusion culling is not built yet: every object is drawn"); }
+void Shutdown() { Core::NoteStandIn("Render: occlusion culling is not built yet: no queries or shaders to release"); }
 }  // namespace Occlusion
 
 namespace WaterReflection {
-void CreateTarget() { KESTRAND_RENDER_STAND_IN("Render: water reflection is not built yet: no reflection target"); }
+void CreateTarget() { Core::NoteStandIn("Render: water reflection is not built yet: no reflection target"); }
 void ReleaseTarget() {
-  KESTRAND_RENDER_STAND_IN("Render: water reflection is not built yet: no reflection target to release");
+  Core::NoteStandIn("Render: water reflection is not built yet: no reflection target to release");
 }
 }  // namespace WaterReflection
 
 void eTargetManager::ReleaseAll() {
-  KESTRAND_RENDER_STAND_IN("Render: render targets are not built yet: no target to release");
+  Core::NoteStandIn("Render: render targets are not built yet: no target to release");
 }
 
 // The video options keep the settings at their start values until they are
 // built (video_settings.h says so when they are first read).
-void ApplyFilteringOption() { KESTRAND_RENDER_STAND_IN("Render: video options are not built yet: none is applied"); }
+void ApplyFilteringOption() { Core::NoteStandIn("Render: video options are not built yet: none is applied"); }
 void ApplyBloomOption() {}
 void ApplyGammaOptions() {}
 void ApplyDetailOption() {}
@@ -97,5 +89,23 @@ void ApplyClipDistanceOption() {}
 void ApplyFxQualityOption() {}
 void ApplyLightsQualityOption() {}
 void ApplyWaterReflectionOption() {}
+
+namespace {
+
+// The option enumerations hide what the device cannot do. The material
+// capabilities that decide it are not built yet, so every multisample type,
+// shadow type and shader version is offered.
+bool SupportsEveryChoice(int32_t) {
+  Core::NoteStandIn(
+      "Render: the video options' device checks are not built yet: every multisample type, shadow type and shader "
+      "version counts as supported");
+  return true;
+}
+
+const Core::tBinding g_supportsMultisample(DDA::Services::Render().supportsMultisample, &SupportsEveryChoice);
+const Core::tBinding g_supportsShadowType(DDA::Services::Render().supportsShadowType, &SupportsEveryChoice);
+const Core::tBinding g_supportsShaderVersion(DDA::Services::Render().supportsShaderVersion, &SupportsEveryChoice);
+
+}  // namespace
 
 }  // namespace Render

@@ -27,7 +27,6 @@
 #include "render/render_device.h"
 #include "render/shader_declarations.h"
 #include "render/shadow/shadow_map.h"
-#include "render/stand_in.h"
 #include "render/video_options.h"
 #include "render/video_settings.h"
 #include "render/water_reflection.h"
@@ -160,10 +159,7 @@ void CreateFrameQueries(eDevice& device) {
   }
 }
 
-void CreateCommonMesh() {
-  static const bool noted = NoteStandIn("Render: sprites are not built yet: there is no common mesh");
-  (void)noted;
-}
+void CreateCommonMesh() { Core::NoteStandIn("Render: sprites are not built yet: there is no common mesh"); }
 
 void ReleaseCommonMesh() {
   // Only sprites make the mesh; without them there is nothing to flush.

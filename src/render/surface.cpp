@@ -6,6 +6,7 @@
 #include "core/error.h"
 #include "core/format.h"
 #include "core/log_message.h"
+#include "core/service.h"
 #include "platform/d3d9/format_layout.h"
 #include "platform/d3d9/pixel_codec.h"
 #include "platform/d3dx/d3dx.h"
@@ -33,12 +34,7 @@ eDevice& RenderDevice() {
 }
 
 const eScreenFormats& Screen() {
-  static const bool logged = [] {
-    Core::eLogMessage(Core::eLogMessage::Debug)
-        << "Render: surfaces read the screen's depth and formats as the screen last set them\n";
-    return true;
-  }();
-  (void)logged;
+  Core::NoteStandIn("Render: surfaces read the screen's depth and formats as the screen last set them");
   return ScreenFormats();
 }
 
@@ -443,12 +439,7 @@ tRef<eSurface> eSurface::GetTrueColor() {
 
 void eSurface::GenerateMipmaps() {
   if (!(flags_ & SURFACE_MIPMAPPED) || !texture_) return;
-  static const bool logged = [] {
-    Core::eLogMessage(Core::eLogMessage::Debug)
-        << "Render: mip chains wait for the video options' texture filter, read from the video settings\n";
-    return true;
-  }();
-  (void)logged;
+  Core::NoteStandIn("Render: mip chains wait for the video options' texture filter, read from the video settings");
   if (VideoSettings().filterLevel == 0) return;
   if (D3D9::Failed(D3DX::FilterTexture(texture_.Get(), nullptr, 0, kMipFilter))) {
     ERROR_WARNING_FMT(eFormat("Mip levels not rebuilt: %1%") << D3DX::LastError());

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/console.h"
-#include "core/diagnostics.h"
+#include "core/core_services.h"
 #include "core/error.h"
 #include "core/eventable.h"
 #include "core/format.h"
@@ -95,12 +95,13 @@ class eExitRequestStandIn : public eEventable {
   }
 };
 
-// Hands the lower layers what they cannot reach themselves: the localised
-// texts for the version line, the repository's disk paths for the write
-// checks.
+// Binds the core's calls into the resource layer, which it cannot reach
+// itself: the localised texts for the version line, the repository's disk
+// paths for the write checks. Until now names and keys stood for
+// themselves.
 void ConnectLowerLayers() {
-  SetVersionTextLookup([](const std::string& key) { return std::string(GetText(key.c_str())); });
-  SetDiskPathResolver([](const std::string& name) { return IO::Repository::GetDiskPath(eResourceName(name)); });
+  IoCalls().getText.Bind([](const std::string& key) { return std::string(GetText(key.c_str())); });
+  IoCalls().getDiskPath.Bind([](const std::string& name) { return IO::Repository::GetDiskPath(eResourceName(name)); });
 }
 
 void ExecuteStartupFile(const char* name) {
@@ -139,7 +140,7 @@ void LoadTextsAndVersion() {
   LoadTexts();
   Journal("Core::LogVersion");
   LogVersion();
-  Startup::LogStandIns();
+  LogStandIns();
 }
 
 }  // namespace

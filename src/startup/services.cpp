@@ -1,53 +1,50 @@
 #include "startup/services.h"
 
-#include "core/core_services.h"
-#include "core/log_message.h"
 #include "startup/headless_pump.h"
 
 namespace Startup {
 
 eDeviceServices::eDeviceServices()
-    : eServiceGroup("Devices",
-                    "the unbound device steps do nothing; without the main window's pump the main loop runs "
-                    "headless and reads console commands from the terminal"),
-      pumpMessage(*this, "Device::eWindowMain::PumpMessage", &HeadlessPump) {}
+    : eServiceGroup("Devices"),
+      pumpMessage(*this, "Device::eWindowMain::PumpMessage",
+                  "the main loop runs headless and reads console commands from the terminal", &HeadlessPump) {}
 
-eRenderServices::eRenderServices()
-    : eServiceGroup("Rendering", "no camera settings, texture presets, fonts, texture map or texture sets") {}
+eRenderServices::eRenderServices() : eServiceGroup("Rendering") {}
 
-eEntityServices::eEntityServices()
-    : eServiceGroup("Entities",
-                    "no level-of-detail classes, entity descriptions, manager settings, colliders or "
-                    "materials") {}
+eEntityServices::eEntityServices() : eServiceGroup("Entities") {}
 
-eExtenderServices::eExtenderServices() : eServiceGroup("Entity extenders", "no enumerator groups") {}
+eExtenderServices::eExtenderServices() : eServiceGroup("Entity extenders") {}
 
-eSceneServices::eSceneServices() : eServiceGroup("Scene", "no environment data or grass") {}
+eSceneServices::eSceneServices() : eServiceGroup("Scene") {}
 
-eGuiServices::eGuiServices() : eServiceGroup("GUI toolkit", "no desktop, dialogs or skin") {}
+eGuiServices::eGuiServices() : eServiceGroup("GUI toolkit") {}
 
-eEditorServices::eEditorServices() : eServiceGroup("Editor framework", "no entity catalogue") {}
+eEditorServices::eEditorServices() : eServiceGroup("Editor framework") {}
 
-eInteractionServices::eInteractionServices() : eServiceGroup("Interaction rules", "no interaction rules") {}
+eInteractionServices::eInteractionServices() : eServiceGroup("Interaction rules") {}
 
-eStuffServices::eStuffServices() : eServiceGroup("Items and weapons", "no stuff kinds or ballistics") {}
+eStuffServices::eStuffServices() : eServiceGroup("Items and weapons") {}
 
-eActorServices::eActorServices() : eServiceGroup("Actors", "no talks") {}
+eActorServices::eActorServices() : eServiceGroup("Actors") {}
 
-eAiServices::eAiServices() : eServiceGroup("AI", "no target selectors") {}
+eAiServices::eAiServices() : eServiceGroup("AI") {}
 
-ePerceptionServices::ePerceptionServices() : eServiceGroup("Perception", "no visions") {}
+ePerceptionServices::ePerceptionServices() : eServiceGroup("Perception") {}
 
-eHumanServices::eHumanServices() : eServiceGroup("Humans", "no blows, abilities or breeds") {}
+eHumanServices::eHumanServices() : eServiceGroup("Humans") {}
 
-eGameControlServices::eGameControlServices()
-    : eServiceGroup("Game control", "no shared sprite or interface settings") {}
+eGameControlServices::eGameControlServices() : eServiceGroup("Game control") {}
 
 eMenuServices::eMenuServices()
-    : eServiceGroup("Menu pages",
-                    "no user profiles, pages or music; the option \"mods\" lives in memory only, and the exit "
-                    "request ends the main loop at once"),
-      currentOptions(*this, "User::Current", [] { return &StandInOptions(); }) {}
+    : eServiceGroup("Menu pages"),
+      currentOptions(*this, "User::Current", "the option \"mods\" lives in memory only",
+                     [] { return &StandInOptions(); }) {}
+
+std::vector<std::string> eMenuServices::StandIns() const {
+  std::vector<std::string> standIns = eServiceGroup::StandIns();
+  if (!ownsExitRequest) standIns.emplace_back("the exit request (it ends the main loop at once)");
+  return standIns;
+}
 
 eDeviceServices& Devices() {
   static eDeviceServices group;
@@ -110,46 +107,12 @@ eMenuServices& Menus() {
   return group;
 }
 
-std::vector<eServiceGroup*> AllGroups() {
-  return {&Core::DeviceCalls(),
-          &Devices(),
-          &Core::RenderCalls(),
-          &Rendering(),
-          &Entities(),
-          &Core::AnimationCalls(),
-          &Extenders(),
-          &Scene(),
-          &Core::GuiCalls(),
-          &Gui(),
-          &Editor(),
-          &Interaction(),
-          &Stuff(),
-          &Actors(),
-          &Ai(),
-          &Perception(),
-          &Humans(),
-          &Core::SceneViewCalls(),
-          &GameControl(),
-          &Menus()};
-}
+namespace {
 
-void LogStandIns() {
-  for (const eServiceGroup* group : AllGroups()) {
-    // The menu pages also own the exit request; a group that bound every
-    // call but left the request to the start-up still runs a stand-in.
-    bool standIn = !group->AllBound();
-    if (group == &Menus() && !Menus().IsExitRequestOwned()) standIn = true;
-    if (!standIn) continue;
-    std::string unbound;
-    for (const eServiceBase* service : group->Services()) {
-      if (service->IsBound()) continue;
-      unbound += unbound.empty() ? " (unbound: " : ", ";
-      unbound += service->Name();
-    }
-    if (!unbound.empty()) unbound += ")";
-    Core::eLogMessage(Core::eLogMessage::Debug) << group->Subsystem() << " not built yet: " << group->Note() << unbound
-                                                << "\n";
-  }
-}
+const Core::eReportedGroups g_reportedStartupGroups{
+    &Devices(), &Rendering(), &Entities(), &Extenders(),  &Scene(),  &Gui(),         &Editor(), &Interaction(),
+    &Stuff(),   &Actors(),    &Ai(),       &Perception(), &Humans(), &GameControl(), &Menus()};
+
+}  // namespace
 
 }  // namespace Startup

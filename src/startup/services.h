@@ -9,9 +9,10 @@
 //
 // An entry nobody has bound does the least its caller needs: nothing, a zero
 // window id, no options saved; the device pump waits on the terminal instead
-// of a window (see headless_pump.cpp). Core::Init writes one log line per group
-// that still has unbound entries (these and the core's own, core_services.h),
-// naming them, so a log tells what the run went without.
+// of a window (see headless_pump.cpp). Core::Init writes the stand-in report
+// (Core::LogStandIns): one log line for each group of any area that still
+// has unbound entries, naming only those, so a log tells what the run went
+// without.
 //
 // Every call also goes to the journal (Core::SetJournal), which tests observe
 // to check the order of the start-up and shut-down sequences. Bind entries
@@ -44,28 +45,29 @@ struct eDeviceServices : eServiceGroup {
   eDeviceServices();
 
   // Shows the splash window on its own thread; its id, or 0 without one.
-  tService<eWindowId()> showSplash{*this, "Device::ShowSplash"};
+  tService<eWindowId()> showSplash{*this, "Device::ShowSplash", "no splash window"};
   // One step of the start-up's progress (a text), or the end of it (null).
   tService<void(const char*)> splashStep{*this, "Device::SplashStep"};
   eCall closeSplash{*this, "Device::CloseSplash"};
-  tService<eWindowId()> createMainWindow{*this, "Device::eWindowMain::Create"};
+  tService<eWindowId()> createMainWindow{*this, "Device::eWindowMain::Create", "no main window"};
   // Shows the main window and gives it the foreground and the focus.
   eCall activateMainWindow{*this, "Device::eWindow::Activate"};
   // Brings the window with that id to the front when it is a live window
   // (the running copy's, for a second copy that ends).
-  tService<void(eWindowId)> activateWindow{*this, "Device::eWindow::ActivateById"};
+  tService<void(eWindowId)> activateWindow{*this, "Device::eWindow::ActivateById",
+                                           "a second copy brings no window to the front"};
   // One step of the main window's message pump. Unbound: the headless pump
   // (headless_pump.h).
   eCall pumpMessage;
-  eCall initInput{*this, "Device::InitInput"};
-  eCall initScreen{*this, "Device::eScreen::Init"};
+  eCall initInput{*this, "Device::InitInput", "no input"};
+  eCall initScreen{*this, "Device::eScreen::Init", "no screen"};
   eCall initMouse{*this, "Device::Input::eMouse::Init"};
   eCall initKeyboard{*this, "Device::Input::eKeyboard::Init"};
   // Acquires mouse and keyboard, discarding what they buffered meanwhile.
   eCall acquireAllInput{*this, "Device::Input::AcquireAll"};
-  eCall initSound{*this, "Device::Sound::eManager::Init"};
+  eCall initSound{*this, "Device::Sound::eManager::Init", "no sound"};
   eCall shutdownSound{*this, "Device::Sound::eManager::Shutdown"};
-  eCall startMedia{*this, "Device::Media::eManager::Start"};
+  eCall startMedia{*this, "Device::Media::eManager::Start", "no media"};
   eCall stopMedia{*this, "Device::Media::eManager::Stop"};
   eCall shutdownScreen{*this, "Device::eScreen::Shutdown"};
   eCall releaseMouse{*this, "Device::Input::eMouse::Release"};
@@ -78,72 +80,73 @@ struct eDeviceServices : eServiceGroup {
 struct eRenderServices : eServiceGroup {
   eRenderServices();
 
-  eCall initCameras{*this, "eCamera::InitAll"};
-  eCall initTextureQuality{*this, "Render::TextureManager::InitQuality"};
+  eCall initCameras{*this, "eCamera::InitAll", "no camera settings"};
+  eCall initTextureQuality{*this, "Render::TextureManager::InitQuality", "no texture presets"};
   eCall releaseTextureQuality{*this, "Render::TextureManager::ReleaseQuality"};
   eCall initText{*this, "Render::Text::Init"};
   eCall releaseText{*this, "Render::Text::Release"};
-  eCall loadFonts{*this, "Render::Text::LoadFonts"};
+  eCall loadFonts{*this, "Render::Text::LoadFonts", "no fonts"};
   eCall releaseFonts{*this, "Render::Text::ReleaseFonts"};
-  eCall loadTextureMap{*this, "Render::TextureManager::LoadTextureMap"};
+  eCall loadTextureMap{*this, "Render::TextureManager::LoadTextureMap", "no texture map"};
   eCall clearTextureMap{*this, "Render::TextureManager::ClearTextureMap"};
-  eCall loadTextures{*this, "Render::Textures::Load"};
+  eCall loadTextures{*this, "Render::Textures::Load", "no texture sets"};
   eCall clearTextures{*this, "Render::Textures::Clear"};
   // The sprite clock follows game time (true) or real time.
-  tService<void(bool)> setSpriteClockFollowsGameTime{*this, "Render::SpriteClock::FollowGameTime"};
+  tService<void(bool)> setSpriteClockFollowsGameTime{*this, "Render::SpriteClock::FollowGameTime",
+                                                     "the sprite clock keeps real time"};
 };
 
 struct eEntityServices : eServiceGroup {
   eEntityServices();
 
-  eCall initLodControl{*this, "View::LODControl::Init"};
+  eCall initLodControl{*this, "View::LODControl::Init", "no level-of-detail classes"};
   eCall clearLodControl{*this, "View::LODControl::Clear"};
-  eCall initDescriptions{*this, "Entity::Raw::Init"};
+  eCall initDescriptions{*this, "Entity::Raw::Init", "no entity descriptions"};
   // true: also forget the descriptions; false: only their prototypes.
   tService<void(bool)> clearDescriptions{*this, "Entity::Raw::eDescs::Clear"};
-  eCall initManager{*this, "Entity::eManager::Init"};
+  eCall initManager{*this, "Entity::eManager::Init", "no manager settings"};
   eCall clearManagerSettings{*this, "Entity::eManager::ClearSettings"};
-  eCall loadColliders{*this, "Entity::Colliders::Load"};
+  eCall loadColliders{*this, "Entity::Colliders::Load", "no colliders"};
   eCall clearColliders{*this, "Entity::Colliders::Clear"};
-  eCall loadMaterials{*this, "Entity::Materials::Load"};
+  eCall loadMaterials{*this, "Entity::Materials::Load", "no materials"};
   eCall clearMaterials{*this, "Entity::Materials::Clear"};
 };
 
 struct eExtenderServices : eServiceGroup {
   eExtenderServices();
 
-  eCall loadEnumerators{*this, "Entity::Enumerators::Load"};
+  eCall loadEnumerators{*this, "Entity::Enumerators::Load", "no enumerator groups"};
   eCall clearEnumerators{*this, "Entity::Enumerators::Clear"};
 };
 
 struct eSceneServices : eServiceGroup {
   eSceneServices();
 
-  eCall loadEnvironment{*this, "Scene::Environment::LoadData"};
+  eCall loadEnvironment{*this, "Scene::Environment::LoadData", "no environment data"};
   eCall clearEnvironment{*this, "Scene::Environment::ClearData"};
-  eCall loadGrass{*this, "Scene::Grass::Load"};
+  eCall loadGrass{*this, "Scene::Grass::Load", "no grass"};
   eCall clearGrass{*this, "Scene::Grass::Clear"};
 };
 
 struct eGuiServices : eServiceGroup {
   eGuiServices();
 
-  eCall createDesktop{*this, "GUI::CreateDesktop"};
+  eCall createDesktop{*this, "GUI::CreateDesktop", "no desktop or dialogs"};
   eCall destroyDesktop{*this, "GUI::DestroyDesktop"};
-  eCall loadDefaultSkin{*this, "GUI::LoadDefaultSkin"};
+  eCall loadDefaultSkin{*this, "GUI::LoadDefaultSkin", "no skin"};
 };
 
 struct eEditorServices : eServiceGroup {
   eEditorServices();
 
-  eCall buildCatalogue{*this, "SceneEditor::eEntityBrowser::BuildCatalogue"};
+  eCall buildCatalogue{*this, "SceneEditor::eEntityBrowser::BuildCatalogue", "no entity catalogue"};
   eCall clearCatalogue{*this, "SceneEditor::eEntityBrowser::ClearCatalogue"};
 };
 
 struct eInteractionServices : eServiceGroup {
   eInteractionServices();
 
-  eCall load{*this, "Interaction::Load"};
+  eCall load{*this, "Interaction::Load", "no interaction rules"};
   eCall clear{*this, "Interaction::Clear"};
   eCall reload{*this, "Interaction::Reload"};
 };
@@ -151,59 +154,59 @@ struct eInteractionServices : eServiceGroup {
 struct eStuffServices : eServiceGroup {
   eStuffServices();
 
-  eCall init{*this, "Stuff::Init"};
+  eCall init{*this, "Stuff::Init", "no stuff kinds"};
   eCall clear{*this, "Stuff::Clear"};
-  eCall loadBallistics{*this, "Weapon::Ballistics::Load"};
+  eCall loadBallistics{*this, "Weapon::Ballistics::Load", "no ballistics"};
   eCall clearBallistics{*this, "Weapon::Ballistics::Clear"};
 };
 
 struct eActorServices : eServiceGroup {
   eActorServices();
 
-  eCall loadTalks{*this, "Talk::Load"};
+  eCall loadTalks{*this, "Talk::Load", "no talks"};
   eCall clearTalks{*this, "Talk::Clear"};
 };
 
 struct eAiServices : eServiceGroup {
   eAiServices();
 
-  eCall loadTargetSelection{*this, "TargetSelection::Load"};
+  eCall loadTargetSelection{*this, "TargetSelection::Load", "no target selectors"};
   eCall clearTargetSelection{*this, "TargetSelection::Clear"};
 };
 
 struct ePerceptionServices : eServiceGroup {
   ePerceptionServices();
 
-  eCall loadVisions{*this, "Vision::Load"};
+  eCall loadVisions{*this, "Vision::Load", "no visions"};
   eCall clearVisions{*this, "Vision::Clear"};
 };
 
 struct eHumanServices : eServiceGroup {
   eHumanServices();
 
-  eCall loadBlows{*this, "Human::Blows::Load"};
+  eCall loadBlows{*this, "Human::Blows::Load", "no blows"};
   eCall clearBlows{*this, "Human::Blows::Clear"};
-  eCall loadAbilities{*this, "Human::Abilities::Load"};
+  eCall loadAbilities{*this, "Human::Abilities::Load", "no abilities"};
   eCall clearAbilities{*this, "Human::Abilities::Clear"};
   // The program-wide vector of human breeds, one file per breed in
   // "/set/breed/": read again, and emptied.
-  eCall loadBreeds{*this, "DDA::eVectorFolderSerializer::Load"};
+  eCall loadBreeds{*this, "DDA::eVectorFolderSerializer::Load", "no breeds"};
   eCall clearBreeds{*this, "DDA::eGenericVector::Clear"};
 };
 
 struct eGameControlServices : eServiceGroup {
   eGameControlServices();
 
-  eCall initSharedSprite{*this, "GameControl::InitSharedSprite"};
+  eCall initSharedSprite{*this, "GameControl::InitSharedSprite", "no shared sprite"};
   eCall shutdown{*this, "GameControl::Shutdown"};
-  eCall loadSettings{*this, "GameControl::eSettings::Load"};
+  eCall loadSettings{*this, "GameControl::eSettings::Load", "no interface settings"};
   eCall clearSettings{*this, "GameControl::eSettings::Clear"};
 };
 
 struct eMenuServices : eServiceGroup {
   eMenuServices();
 
-  eCall initUsers{*this, "User::Init"};
+  eCall initUsers{*this, "User::Init", "no user profiles"};
   eCall clearUsers{*this, "User::Clear"};
   // Finds or creates the named user (empty: the current one) and makes it
   // current.
@@ -213,16 +216,18 @@ struct eMenuServices : eServiceGroup {
   // Unbound, a server of the start-up's own that holds only that property in
   // memory.
   tService<DDA::eServer*()> currentOptions;
-  eCall loadPages{*this, "GUI::Pages::Load"};
+  eCall loadPages{*this, "GUI::Pages::Load", "no pages"};
   eCall clearPages{*this, "GUI::Pages::Clear"};
   // Stops the interface music (at once with true).
-  tService<void(bool)> stopMusic{*this, "GUI::Media::StopMusic"};
+  tService<void(bool)> stopMusic{*this, "GUI::Media::StopMusic", "no music"};
   // Set by the shut-down manager of the menu pages, which then receives the
   // exit request (event 1) itself. While it is false the start-up answers the
   // request by ending the main loop (Core::Quit).
   bool ownsExitRequest = false;
 
   bool IsExitRequestOwned() const { return ownsExitRequest; }
+  // The unbound entries, and the exit request while the start-up answers it.
+  std::vector<std::string> StandIns() const override;
 };
 
 eDeviceServices& Devices();
@@ -240,13 +245,6 @@ ePerceptionServices& Perception();
 eHumanServices& Humans();
 eGameControlServices& GameControl();
 eMenuServices& Menus();
-
-// Every group, the core's among them, in subsystem order.
-std::vector<eServiceGroup*> AllGroups();
-
-// One log line (debug channel) for each group with unbound entries:
-// "<subsystem> not built yet: <note> (unbound: <entry>, ...)".
-void LogStandIns();
 
 // The stand-in option server's own list (what Mod::SaveOptions wrote while
 // no user profiles exist). For tests.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/core_services.h"
 #include "core/diagnostics.h"
 #include "platform/posix_files.h"
 #include "testsupport/core/log_capture.h"
@@ -15,12 +16,12 @@ namespace {
 class WriteCheck : public ::testing::Test {
  protected:
   void SetUp() override {
-    Core::SetDiskPathResolver([this](const std::string& name) {
+    Core::IoCalls().getDiskPath.Bind([this](const std::string& name) {
       asked.push_back(name);
       return folder / name;
     });
   }
-  void TearDown() override { Core::SetDiskPathResolver({}); }
+  void TearDown() override { Core::IoCalls().getDiskPath.Unbind(); }
 
   TestSupport::eTempFolder folder;
   std::vector<std::string> asked;
@@ -45,9 +46,9 @@ TEST_F(WriteCheck, TheSystemAndTheFolderOfTheTemporaryFileAreAsked) {
   EXPECT_TRUE(Core::CanWriteFile("maps/new/deeper/missing.scn"));
   EXPECT_FALSE(Core::CanWriteFile("maps/open.scn/inside.scn"));
   EXPECT_FALSE(Core::CanWriteFile("maps/sub"));
-  Core::SetDiskPathResolver([](const std::string&) { return std::string(); });
+  Core::IoCalls().getDiskPath.Bind([](const std::string&) { return std::string(); });
   EXPECT_FALSE(Core::CanWriteFile("//"));
-  Core::SetDiskPathResolver([this](const std::string& name) { return folder / name; });
+  Core::IoCalls().getDiskPath.Bind([this](const std::string& name) { return folder / name; });
 
   // Permissions the system enforces (root passes them, so only others can
   // see them refused).

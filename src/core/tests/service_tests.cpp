@@ -1,16 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/service.h"
+#include "testsupport/core/log_capture.h"
 
 namespace {
 
 struct eTestGroup : Core::eServiceGroup {
-  eTestGroup() : eServiceGroup("Tests", "nothing happens") {}
+  eTestGroup() : eServiceGroup("Tests") {}
 
   Core::eCall plain{*this, "Test::Plain"};
   Core::tService<int(int)> twice{*this, "Test::Twice"};
@@ -77,6 +79,98 @@ TEST(ServiceThreads, ACallRunsTheFunctionItStartedWithWhileAnotherThreadRebinds)
   }
   stop = true;
   caller.join();
+}
+
+// A group of the screen's kind: entries with and without a word on what goes
+// missing, and one thing handed over that is not a call.
+struct eScreenGroup : Core::eServiceGroup {
+  eScreenGroup() : eServiceGroup("Screen") {}
+
+  Core::eCall present{*this, "Screen::Present", "nothing is presented"};
+  Core::tService<bool(int)> supports{*this, "Screen::Supports", [](int) { return true; }};
+  Core::tService<bool(const std::string&)> save{*this, "Screen::Save", "no screenshots",
+                                                [](const std::string&) { return false; }};
+  bool ownsGamma = true;
+
+  std::vector<std::string> StandIns() const override {
+    std::vector<std::string> standIns = eServiceGroup::StandIns();
+    if (!ownsGamma) standIns.emplace_back("the gamma ramp (left as the desktop set it)");
+    return standIns;
+  }
+};
+
+TEST(StandInReport, NamesOnlyWhatIsStillStoodInFor) {
+  struct eCase {
+    bool present, supports, save, ownsGamma;
+    const char* line;
+  };
+  const eCase cases[] = {
+      {false, false, false, true,
+       "Screen: unbound Screen::Present (nothing is presented), Screen::Supports, Screen::Save (no screenshots)"},
+      {true, false, false, true, "Screen: unbound Screen::Supports, Screen::Save (no screenshots)"},
+      {false, true, false, true,
+       "Screen: unbound Screen::Present (nothing is presented), Screen::Save (no screenshots)"},
+      {true, true, false, true, "Screen: unbound Screen::Save (no screenshots)"},
+      {true, true, true, true, ""},
+      {true, true, true, false, "Screen: unbound the gamma ramp (left as the desktop set it)"},
+      {false, true, true, false,
+       "Screen: unbound Screen::Present (nothing is presented), the gamma ramp (left as the desktop set it)"},
+  };
+  for (const eCase& c : cases) {
+    eScreenGroup group;
+    if (c.present) group.present.Bind([] {});
+    if (c.supports) group.supports.Bind([](int) { return false; });
+    if (c.save) group.save.Bind([](const std::string&) { return true; });
+    group.ownsGamma = c.ownsGamma;
+    EXPECT_EQ(Core::DescribeStandIns(group), c.line);
+  }
+}
+
+// The lines of the console that begin with the prefix, without line ends.
+std::vector<std::string> LinesOf(const CoreTests::eConsoleLines& console, const std::string& prefix) {
+  std::vector<std::string> lines;
+  for (std::string line : console.Lines()) {
+    if (line.rfind(prefix, 0) != 0) continue;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The start-up's report: one line per reported group that stands in for
+// anything, for as long as the group is on the report.
+TEST(StandInReport, LogsOneLinePerGroupStillStandingIn) {
+  CoreTests::eConsoleLines console({"con_debugs"});
+  eScreenGroup partly;
+  partly.present.Bind([] {});
+  partly.save.Bind([](const std::string&) { return true; });
+  eTestGroup whole;
+  whole.plain.Bind([] {});
+  whole.twice.Bind([](int value) { return value; });
+  whole.named.Bind([] { return std::string(); });
+  {
+    const Core::eReportedGroups reported{&partly, &whole, &partly};
+    const std::vector<Core::eServiceGroup*> groups = Core::ReportedGroups();
+    EXPECT_EQ(std::count(groups.begin(), groups.end(), &partly), 1) << "a group is reported once";
+    Core::LogStandIns();
+  }
+  EXPECT_EQ(LinesOf(console, "Screen:"), std::vector<std::string>{"Screen: unbound Screen::Supports"});
+  EXPECT_EQ(LinesOf(console, "Tests:"), std::vector<std::string>{}) << "a group with every entry bound says nothing";
+
+  const std::vector<Core::eServiceGroup*> groups = Core::ReportedGroups();
+  EXPECT_EQ(std::count(groups.begin(), groups.end(), &partly), 0) << "off the report with its reporter";
+  Core::LogStandIns();
+  EXPECT_EQ(LinesOf(console, "Screen:").size(), 1u);
+}
+
+TEST(StandInReport, AModuleStandInSaysEachTextOnce) {
+  CoreTests::eConsoleLines console({"con_debugs"});
+  for (int i = 0; i < 3; ++i) {
+    Core::NoteStandIn("Tests: the first module is not built yet");
+    Core::NoteStandIn("Tests: the second module is not built yet");
+  }
+  EXPECT_EQ(LinesOf(console, "Tests:"), (std::vector<std::string>{"Tests: the first module is not built yet",
+                                                                  "Tests: the second module is not built yet"}));
 }
 
 }  // namespace

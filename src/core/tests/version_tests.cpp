@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/core_services.h"
 #include "core/version.h"
 #include "testsupport/core/log_capture.h"
 
@@ -21,7 +22,7 @@ class Version : public ::testing::Test {
  protected:
   void TearDown() override {
     Core::SetPatchCount(0);
-    Core::SetVersionTextLookup({});
+    Core::IoCalls().getText.Unbind();
   }
 };
 
@@ -34,16 +35,16 @@ TEST_F(Version, TextCountsThePatchesMountedAtStart) {
 
 TEST_F(Version, ProductNameJoinsTheLocalisedNamesAndFallsBackToTheKeys) {
   EXPECT_STREQ(Core::GetAppTitle(), "product_name editor_name");
-  Core::SetVersionTextLookup(&TestTexts);
+  Core::IoCalls().getText.Bind(&TestTexts);
   EXPECT_STREQ(Core::GetAppTitle(), "Kestrand Editor");
   // A text longer than the buffer is cut, never written past it.
-  Core::SetVersionTextLookup([](const std::string&) { return std::string(400, 'x'); });
+  Core::IoCalls().getText.Bind([](const std::string&) { return std::string(400, 'x'); });
   EXPECT_EQ(std::string(Core::GetAppTitle()), std::string(255, 'x'));
 }
 
 TEST_F(Version, CommandAndStartUpLineReportProductAndVersion) {
   CoreTests::eFreshLog log;
-  Core::SetVersionTextLookup(&TestTexts);
+  Core::IoCalls().getText.Bind(&TestTexts);
   Core::SetPatchCount(2);
 
   const Core::eCommand* command = Core::FindCommand("s_version");

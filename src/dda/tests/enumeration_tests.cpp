@@ -7,6 +7,7 @@
 #include "dda/option_enumerations.h"
 #include "dda/request.h"
 #include "dda/server.h"
+#include "dda/services.h"
 #include "dda/tests/reflection_test_support.h"
 #include "dda/value.h"
 #include "dda/value_list.h"
@@ -113,13 +114,13 @@ class eFiltered : public DDA::eServer {
   int applications = 0;
 };
 
-// Restores "every choice supported" after a test that installs device checks.
+// Restores "every choice supported" after a test that binds device checks.
 class eDeviceChecks {
  public:
   ~eDeviceChecks() {
-    User::SetMultisampleSupport(nullptr);
-    User::SetShadowTypeSupport(nullptr);
-    User::SetShaderVersionSupport(nullptr);
+    DDA::Services::Render().supportsMultisample.Unbind();
+    DDA::Services::Render().supportsShadowType.Unbind();
+    DDA::Services::Render().supportsShaderVersion.Unbind();
   }
 };
 
@@ -226,9 +227,10 @@ TEST(OptionEnumerations, FiltersOfferWhatTheDeviceSupports) {
   EXPECT_EQ(offered(shadow), "none sprite ground_shadowmap cross_shadowmap cross_filter_shadowmap");
   EXPECT_EQ(offered(shader), "dx8 dx9");
 
-  User::SetMultisampleSupport([](int32_t value) { return value == 0 || value == 1 || value == 2 || value == 4; });
-  User::SetShadowTypeSupport([](int32_t value) { return value == User::ShadowCrossShadowmap; });
-  User::SetShaderVersionSupport([](int32_t) { return false; });
+  DDA::Services::Render().supportsMultisample.Bind(
+      [](int32_t value) { return value == 0 || value == 1 || value == 2 || value == 4; });
+  DDA::Services::Render().supportsShadowType.Bind([](int32_t value) { return value == User::ShadowCrossShadowmap; });
+  DDA::Services::Render().supportsShaderVersion.Bind([](int32_t) { return false; });
   EXPECT_EQ(offered(multisample), "none nonmaskable 2x 4x");
   EXPECT_EQ(offered(shadow), "none sprite ground_shadowmap cross_shadowmap");
   EXPECT_EQ(offered(shader), "dx8");

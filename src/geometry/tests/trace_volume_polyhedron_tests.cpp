@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/line_mesh_hook.h"
+#include "geometry/physics_calls.h"
 #include "geometry/trace_volume_polyhedron.h"
 #include "geometry_test_helpers.h"
 #include "io/repository.h"
@@ -233,7 +233,7 @@ TEST_F(PolyhedronTest, SupportOutlineAndDrawingFollowTheVertices) {
   };
   static std::vector<eLine> lines;
   lines.clear();
-  Geometry::SetAddLineFunction([](eLineMesh*, const Vec3& from, const Vec3& to, uint32_t argb) {
+  Physics::ViewCalls().addDebugLine.Bind([](eLineMesh*, const Vec3& from, const Vec3& to, uint32_t argb) {
     lines.push_back({from, to, argb});
     return true;
   });
@@ -242,7 +242,7 @@ TEST_F(PolyhedronTest, SupportOutlineAndDrawingFollowTheVertices) {
   TraceVolume::v_volumeDetails.SetInt(0);
   TraceVolume::v_volumeSides.SetInt(1);
   cube.DebugDraw(Translation(cube.GetCentre()), nullptr, 0xff123456);
-  Geometry::SetAddLineFunction(nullptr);
+  Physics::ViewCalls().addDebugLine.Unbind();
 
   ASSERT_EQ(lines.size(), 36u);
   // The triangle without a side: the plain colour, in place on the +x face.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/quant_control.h"
-#include "geometry/line_mesh_hook.h"
+#include "geometry/physics_calls.h"
 #include "geometry/sphere_mesh.h"
 #include "geometry/trace_volume_box.h"
 #include "geometry/trace_volume_cylinder.h"
@@ -382,13 +382,13 @@ class TraceVolumeDrawing : public ::testing::Test {
  protected:
   void SetUp() override {
     g_lines = &lines_;
-    Geometry::SetAddLineFunction([](eLineMesh*, const Vec3& from, const Vec3& to, uint32_t argb) {
+    Physics::ViewCalls().addDebugLine.Bind([](eLineMesh*, const Vec3& from, const Vec3& to, uint32_t argb) {
       g_lines->push_back({from, to, argb});
       return true;
     });
   }
   void TearDown() override {
-    Geometry::SetAddLineFunction(nullptr);
+    Physics::ViewCalls().addDebugLine.Unbind();
     g_lines = nullptr;
     TraceVolume::v_volumeDetails.SetInt(0);
   }
@@ -450,7 +450,7 @@ TEST_F(TraceVolumeDrawing, DetailsMarkOutlinePointsOriginAndBounds) {
 }
 
 TEST(TraceVolumeDrawingSeam, LinesAreDroppedUntilTheLineMeshIsInstalled) {
-  EXPECT_FALSE(Geometry::AddDebugLine(nullptr, Vec3::Zero, Vec3::UnitX, 0xffffffff));
+  EXPECT_FALSE(Physics::ViewCalls().addDebugLine(nullptr, Vec3::Zero, Vec3::UnitX, 0xffffffff));
 }
 
 }  // namespace

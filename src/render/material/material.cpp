@@ -1,9 +1,9 @@
 #include "render/material/material.h"
 
 #include "core/console.h"
+#include "core/service.h"
 #include "render/primitive.h"
 #include "render/render_device.h"
-#include "render/stand_in.h"
 
 namespace Render {
 namespace {
@@ -11,9 +11,7 @@ namespace {
 Core::eConsoleVariable r_noAlphaTest("r_noAlphaTest", 0);
 
 void NoteSimpleMaterial() {
-  static const bool noted =
-      NoteStandIn("Render: the simple material is not built yet: materials draw with the states they find");
-  (void)noted;
+  Core::NoteStandIn("Render: the simple material is not built yet: materials draw with the states they find");
 }
 
 }  // namespace

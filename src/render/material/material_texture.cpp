@@ -1,6 +1,6 @@
 #include "render/material/material_texture.h"
 
-#include "render/stand_in.h"
+#include "core/service.h"
 
 namespace Render {
 
@@ -13,9 +13,7 @@ void eMaterialTexture::SetMatrix(const Mat44& matrix) {
 }
 
 void eMaterialTexture::Update() {
-  static const bool noted =
-      NoteStandIn("Render: bitmaps are not built yet: material textures keep the surface they were given");
-  (void)noted;
+  Core::NoteStandIn("Render: bitmaps are not built yet: material textures keep the surface they were given");
 }
 
 void eMaterialTexture::Clear() {

@@ -92,6 +92,8 @@ const Entries kInit = {
     "eCamera::InitAll",
     "Core::LoadTexts",
     "Core::LogVersion",
+    "Core::GetText",  // the product's names in the version line
+    "Core::GetText",
     "initialize.at",
     "Device::eWindowMain::Create",
     "Device::InitInput",
@@ -144,8 +146,8 @@ TEST_F(Sequence, StartUpAndShutDownCallEverySubsystemInOrder) {
   EXPECT_NE(Core::GetQuantThread(), nullptr);
   EXPECT_EQ(CountOf(log_.Content(), ", ver 1.04e.0 ["), 1);
   // Each subsystem that is not built says so once.
-  EXPECT_EQ(CountOf(log_.Content(), "Devices not built yet: "), 1);
-  EXPECT_EQ(CountOf(log_.Content(), "Menu pages not built yet: "), 1);
+  EXPECT_EQ(CountOf(log_.Content(), "Devices: unbound "), 1);
+  EXPECT_EQ(CountOf(log_.Content(), "Menu pages: unbound "), 1);
 
   journal_.clear();
   Core::Shutdown();
@@ -224,6 +226,8 @@ TEST_F(Sequence, TheViewerStartsWithoutSplashModsOrMountedTree) {
       "IO::Repository::Mount",
       "Core::LoadTexts",
       "Core::LogVersion",
+      "Core::GetText",
+      "Core::GetText",
       "initialize.at",
       "Device::eWindowMain::Create",
       "Device::InitInput",

@@ -24,7 +24,7 @@
 namespace StartupTests {
 
 inline void UnbindAllServices() {
-  for (Core::eServiceGroup* group : Startup::AllGroups()) {
+  for (Core::eServiceGroup* group : Core::ReportedGroups()) {
     for (const Core::eServiceBase* service : group->Services()) {
       const_cast<Core::eServiceBase*>(service)->Unbind();
     }
