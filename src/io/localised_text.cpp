@@ -1,7 +1,6 @@
 #include "io/localised_text.h"
 
 #include <algorithm>
-#include <atomic>
 #include <map>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "io/resource_name.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
+#include "io/services.h"
 #include "platform/char_table.h"
 
 namespace Core {
@@ -38,8 +38,6 @@ std::vector<std::string>& MonthNames() {
   static auto* months = new std::vector<std::string>;
   return *months;
 }
-
-std::atomic<eTalkTableLoader> g_talkTableLoader{nullptr};
 
 void ReadEntries(eSDLReader& reader, const std::string& prefix, int depth) {
   while (reader.Peek(eSDLToken::BlockStart)) {
@@ -71,14 +69,6 @@ std::string KeyPrefix(const eResourceName& file) {
   return prefix;
 }
 
-void ReloadTalkTable() {
-  if (const eTalkTableLoader loader = g_talkTableLoader.load()) {
-    loader();
-    return;
-  }
-  Core::NoteStandIn("LoadTexts: no actor talk table registered to reload");
-}
-
 // The names of a group path "a/b/" ("a", "b"); empty parts are left out.
 std::vector<std::string> GroupNames(std::string_view groups) {
   std::vector<std::string> names;
@@ -96,7 +86,7 @@ void LoadTexts() {
     ReadTextBlock(reader, KeyPrefix(file));
     reader.Close();
   }
-  ReloadTalkTable();
+  IO::Services::Actors().loadTalkTable();
 }
 
 void ReadTextBlock(eSDLReader& reader, const std::string& prefix) { ReadEntries(reader, prefix, 0); }
@@ -199,8 +189,6 @@ void SaveTexts(const char* prefix) {
   writer << eSDLWriter::NewLine << eSDLWriter::EndBlock << eSDLWriter::NewLine;
   writer.Close();
 }
-
-void SetTalkTableLoader(eTalkTableLoader loader) { g_talkTableLoader.store(loader); }
 
 void ResetTextsForTests() {
   Table().clear();

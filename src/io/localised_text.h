@@ -49,11 +49,6 @@ std::string TextFilePath(const std::string& name);
 // in groups, so that reading it back gives the same keys.
 void SaveTexts(const char* prefix);
 
-// The actor area registers the reload of its talk table, whose lines refer to
-// text keys; LoadTexts calls it after every load.
-using eTalkTableLoader = void (*)();
-void SetTalkTableLoader(eTalkTableLoader loader);
-
 // For tests: empties the table and the month names.
 void ResetTextsForTests();
 

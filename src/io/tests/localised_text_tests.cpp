@@ -7,6 +7,7 @@
 #include "io/key_tree.h"
 #include "io/localised_text.h"
 #include "io/repository.h"
+#include "io/services.h"
 #include "platform/posix_files.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
@@ -25,7 +26,7 @@ class LocalisedText : public testing::Test {
     IO::Repository::Clear();
   }
   void TearDown() override {
-    Core::SetTalkTableLoader(nullptr);
+    IO::Services::Actors().loadTalkTable.Unbind();
     Core::ResetTextsForTests();
     IO::Repository::Clear();
     eRegistry::GetRoot().Clear();
@@ -85,7 +86,7 @@ TEST_F(LocalisedText, LoadingAgainReplacesTextsAndKeepsRemovedKeys) {
   int talkLoads = 0;
   static int* counter = nullptr;
   counter = &talkLoads;
-  Core::SetTalkTableLoader([] { ++*counter; });
+  IO::Services::Actors().loadTalkTable.Bind([] { ++*counter; });
 
   LoadFile("menu.lng", "{tags {\"a\" \"one\"} {\"b\" \"two\"}}");
   EXPECT_EQ(talkLoads, 1);

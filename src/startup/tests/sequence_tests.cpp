@@ -65,8 +65,9 @@ const Entries kDoneMission = {
 
 const Entries kInitGameData = Join({
     {"Render::Text::LoadFonts", "Core::InitRegistry", "eCamera::InitAll", "User::Select",
-     "Device::Sound::eManager::Init", "Device::Media::eManager::Start", "Core::LoadTexts", "Entity::Raw::Init",
-     "GameControl::eSettings::Load", "GUI::Pages::Load", "GUI::LoadDefaultSkin", "GUI::Media::StopMusic"},
+     "Device::Sound::eManager::Init", "Device::Media::eManager::Start", "Core::LoadTexts", "Actor::LoadTalkTable",
+     "Entity::Raw::Init", "GameControl::eSettings::Load", "GUI::Pages::Load", "GUI::LoadDefaultSkin",
+     "GUI::Media::StopMusic"},
     kInitMission,
     {"Render::TextureManager::LoadTextureMap", "Entity::eManager::Init", "Interaction::Load", "Scene::Grass::Load",
      "SceneEditor::eEntityBrowser::BuildCatalogue", "Render::Textures::Load"},
@@ -91,6 +92,7 @@ const Entries kInit = {
     "Core::InitRegistry",
     "eCamera::InitAll",
     "Core::LoadTexts",
+    "Actor::LoadTalkTable",
     "Core::LogVersion",
     "Core::GetText",  // the product's names in the version line
     "Core::GetText",
@@ -225,6 +227,7 @@ TEST_F(Sequence, TheViewerStartsWithoutSplashModsOrMountedTree) {
       "eCamera::InitAll",
       "IO::Repository::Mount",
       "Core::LoadTexts",
+      "Actor::LoadTalkTable",
       "Core::LogVersion",
       "Core::GetText",
       "Core::GetText",
