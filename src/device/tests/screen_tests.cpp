@@ -13,7 +13,7 @@
 #include "device/render_services.h"
 #include "device/screen.h"
 #include "device/window_system.h"
-#include "platform/d3d9/recording_device.h"
+#include "platform/d3d9/core_device.h"
 #include "platform/d3d9/recording_direct3d.h"
 #include "platform/message_box.h"
 #include "platform/window/virtual_window_system.h"
@@ -56,7 +56,7 @@ class eEventRecorder : public eEventable {
 
 eRecordingScript Script800x600() {
   eRecordingScript script = eRecordingScript::Default();
-  eRecordingAdapter& adapter = script.adapters[0];
+  eAdapterFacts& adapter = script.adapters[0];
   adapter.desktop = {800, 600, 60, FMT_X8R8G8B8};
   adapter.modes.clear();
   for (D3D9::eFormat format : {FMT_X8R8G8B8, FMT_R5G6B5}) {
@@ -108,7 +108,7 @@ class eScreenTest : public testing::Test {
   }
 
   eScreen::eDeviceType& Type() { return *eScreen::GetCurrentDeviceType(); }
-  eRecordingDevice& Recording() { return *direct3d_->LastDevice(); }
+  eCoreDevice& Recording() { return *direct3d_->LastDevice(); }
   // The journal's entries and the events, in order, that name one of these.
   std::vector<std::string> Sequence() {
     std::vector<std::string> sequence;

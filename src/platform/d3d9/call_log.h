@@ -69,5 +69,7 @@ class eCallLog {
 
 // The bit pattern of a float, as calls record it.
 uint64_t FloatBits(float value);
+// A pointer as calls record it.
+inline uint64_t PointerWord(const void* pointer) { return reinterpret_cast<uintptr_t>(pointer); }
 
 }  // namespace D3D9

@@ -79,4 +79,23 @@ void SetDefaultSamplerStates(eSamplerStates& sampler) {
   sampler[SAMP_MAXANISOTROPY] = 1;
 }
 
+void SetDefaultStates(eDeviceStates& states, const ePresentParameters& parameters) {
+  SetDefaultRenderStates(states.renderStates, parameters.enableAutoDepthStencil);
+  for (uint32_t stage = 0; stage < MAX_TEXTURE_STAGES; ++stage) {
+    SetDefaultStageStates(states.stageStates[stage], stage);
+    SetDefaultSamplerStates(states.samplerStates[stage]);
+  }
+  states.transforms.fill(eMatrix::Identity());
+  states.material = {};
+  states.lights.fill(eLight{});
+  for (eLight& light : states.lights) {
+    light.type = LIGHT_DIRECTIONAL;
+    light.diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+    light.direction = {0.0f, 0.0f, 1.0f};
+  }
+  states.lightsOn.fill(false);
+  for (auto& plane : states.clipPlanes) plane.fill(0.0f);
+  states.viewport = {0, 0, parameters.backBufferWidth, parameters.backBufferHeight, 0.0f, 1.0f};
+}
+
 }  // namespace D3D9

@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "core/console.h"
-#include "platform/d3d9/recording_device.h"
+#include "platform/d3d9/core_device.h"
 #include "platform/d3d9/recording_direct3d.h"
+#include "platform/d3d9/shader_text.h"
 #include "render/render_device.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/core/state_guards.h"
@@ -44,7 +45,7 @@ class eRenderDeviceTest : public testing::Test {
   }
 
   eCallLog& Log() { return direct3d_->Log(); }
-  eRecordingDevice& Recording() { return *direct3d_->LastDevice(); }
+  eCoreDevice& Recording() { return *direct3d_->LastDevice(); }
   void Draw() { render_->DrawPrimitiveUP(PT_TRIANGLELIST, 1, kTriangle, 12); }
 
   static constexpr float kTriangle[9] = {};
@@ -115,12 +116,12 @@ TEST_F(eRenderDeviceTest, AStateIsSentOnceAndNotAtAllWhenSetBackToWhatTheDeviceH
 }
 
 TEST_F(eRenderDeviceTest, TransformsWaitForTheVertexShaderAndConstantsForThePixelShader) {
-  const uint32_t vsFunction[] = {VS_VERSION(1, 1), SHADER_END_TOKEN};
-  const uint32_t psFunction[] = {PS_VERSION(1, 4), SHADER_END_TOKEN};
+  const std::vector<uint32_t> vsFunction = MakeShaderFunction(VS_VERSION(1, 1), "void main() {}\n");
+  const std::vector<uint32_t> psFunction = MakeShaderFunction(PS_VERSION(1, 4), "void main() {}\n");
   tRef<eVertexShader9> vs;
   tRef<ePixelShader9> ps;
-  render_->CreateVertexShader(vsFunction, vs);
-  render_->CreatePixelShader(psFunction, ps);
+  render_->CreateVertexShader(vsFunction.data(), vs);
+  render_->CreatePixelShader(psFunction.data(), ps);
   Mat44 view = Mat44::Identity;
   view.m[12] = 5.0f;
   const float constant[4] = {1.0f, 2.0f, 3.0f, 4.0f};
@@ -172,7 +173,7 @@ TEST_F(eRenderDeviceTest, SwitchingBetweenFormatAndDeclarationAlwaysSendsTheForm
 TEST_F(eRenderDeviceTest, IndexedDrawsUseTheLastBaseVertexIndexWithOrWithoutTheCache) {
   tRef<eVertexBuffer9> vertices;
   tRef<eIndexBuffer9> indices;
-  render_->CreateVertexBuffer(360, 0, 0x152, POOL_MANAGED, vertices);
+  render_->CreateVertexBuffer(720, 0, 0x152, POOL_MANAGED, vertices);
   render_->CreateIndexBuffer(60, 0, FMT_INDEX16, POOL_MANAGED, indices);
   for (int caching : {1, 0}) {
     SCOPED_TRACE(caching);
@@ -195,9 +196,9 @@ TEST_F(eRenderDeviceTest, IndexedDrawsUseTheLastBaseVertexIndexWithOrWithoutTheC
 }
 
 TEST_F(eRenderDeviceTest, WithoutTheCacheSettersGoStraightThroughAndAPendingShaderResetsTheCache) {
-  const uint32_t vsFunction[] = {VS_VERSION(1, 1), SHADER_END_TOKEN};
+  const std::vector<uint32_t> vsFunction = MakeShaderFunction(VS_VERSION(1, 1), "void main() {}\n");
   tRef<eVertexShader9> vs;
-  render_->CreateVertexShader(vsFunction, vs);
+  render_->CreateVertexShader(vsFunction.data(), vs);
   render_->SetVertexShader(vs.Get());
   render_->SetRenderState(RS_LIGHTING, 0);
   Variable("r_stateOptimize").SetInt(0);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/console.h"
-#include "platform/d3d9/recording_device.h"
+#include "platform/d3d9/core_device.h"
 #include "platform/d3d9/recording_direct3d.h"
 #include "render/context.h"
 #include "render/material/material.h"
@@ -119,7 +119,7 @@ class eRenderTest : public testing::Test {
   }
 
   D3D9::eCallLog& Log() { return direct3d_->Log(); }
-  D3D9::eRecordingDevice& Recording() { return *direct3d_->LastDevice(); }
+  D3D9::eCoreDevice& Recording() { return *direct3d_->LastDevice(); }
   uint32_t State(uint32_t state) { return Recording().RenderStateValue(state); }
 
   const CoreTests::eSavedVariable optimize_{Variable("r_stateOptimize")};

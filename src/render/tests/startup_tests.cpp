@@ -10,7 +10,7 @@
 #include "core/service.h"
 #include "device/screen.h"
 #include "device/window_system.h"
-#include "platform/d3d9/recording_device.h"
+#include "platform/d3d9/core_device.h"
 #include "platform/d3d9/recording_direct3d.h"
 #include "platform/message_box.h"
 #include "platform/window/virtual_window_system.h"
@@ -31,7 +31,7 @@ using Device::eScreen;
 // shader versions.
 eRecordingScript ScriptWithShaders(uint32_t vsMajor, uint32_t vsMinor, uint32_t psMajor, uint32_t psMinor) {
   eRecordingScript script = eRecordingScript::Default();
-  script.adapters[0].deviceTypes[0] = eRecordingScript::HardwareCaps(vsMajor, vsMinor, psMajor, psMinor);
+  script.adapters[0].deviceTypes[0] = StandardCaps(vsMajor, vsMinor, psMajor, psMinor);
   script.videoMemory = 64u << 20;  // above the minimum, and the render device's memory probe stays short
   return script;
 }
@@ -74,7 +74,7 @@ class eStartupTest : public testing::Test {
     });
   }
 
-  eRecordingDevice& Recording() { return *direct3d_->LastDevice(); }
+  eCoreDevice& Recording() { return *direct3d_->LastDevice(); }
   uint32_t StageState(uint32_t stage, uint32_t type) {
     uint32_t value = 0;
     EXPECT_EQ(Recording().GetTextureStageState(stage, type, value), OK);
@@ -174,7 +174,7 @@ TEST_F(eStartupTest, VideoMemoryBelowTheMinimumAsksWhetherToGoOn) {
 TEST_F(eStartupTest, DefaultStatesLeaveTheSecondStageSetWhenTheDeviceTakesIt) {
   Render::VideoSettings().mipBias = -0.5f;
   Start(ScriptWithShaders(2, 0, 2, 0));
-  eRecordingDevice& device = Recording();
+  eCoreDevice& device = Recording();
   EXPECT_EQ(device.RenderStateValue(RS_LOCALVIEWER), 1u);
   EXPECT_EQ(device.RenderStateValue(RS_NORMALIZENORMALS), 1u);
   EXPECT_EQ(device.RenderStateValue(RS_DITHERENABLE), 1u);

@@ -9,7 +9,7 @@
 #include "platform/d3d9/gl/gl_context.h"
 #include "platform/d3d9/gl/gl_device.h"
 #include "platform/d3d9/gl/gl_formats.h"
-#include "platform/d3d9/recording_script.h"
+#include "platform/d3d9/back_end_facts.h"
 
 namespace D3D9::Gl {
 namespace {
@@ -42,7 +42,7 @@ tRef<eDirect3D9> MakeGlDirect3D(eGlHost host, std::string& error) {
   identifier.driver = "OpenGL " + text(GL_VERSION);
   identifier.description = text(GL_RENDERER);
   identifier.deviceName = text(GL_VENDOR);
-  eCaps caps = eRecordingScript::HardwareCaps(2, 0, 2, 0);
+  eCaps caps = StandardCaps(2, 0, 2, 0);
   GLint size = 4096, volume = 256, samples = 4;
   gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
   gl.GetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &volume);

@@ -8,6 +8,7 @@
 
 #include "platform/d3d9/default_states.h"
 #include "platform/d3d9/gl/gl_fixed_key_queries.h"
+#include "platform/d3d9/vertex_layout.h"
 
 namespace D3D9::Gl {
 
@@ -34,34 +35,6 @@ uint8_t ComponentsOf(uint8_t type) {
       return 0;
     default:
       return 4;
-  }
-}
-
-uint16_t SizeOfType(uint8_t type) {
-  switch (type) {
-    case DECLTYPE_FLOAT1:
-    case DECLTYPE_D3DCOLOR:
-    case DECLTYPE_UBYTE4:
-    case DECLTYPE_SHORT2:
-    case DECLTYPE_UBYTE4N:
-    case DECLTYPE_SHORT2N:
-    case DECLTYPE_USHORT2N:
-    case DECLTYPE_UDEC3:
-    case DECLTYPE_DEC3N:
-    case DECLTYPE_FLOAT16_2:
-      return 4;
-    case DECLTYPE_FLOAT2:
-    case DECLTYPE_SHORT4:
-    case DECLTYPE_SHORT4N:
-    case DECLTYPE_USHORT4N:
-    case DECLTYPE_FLOAT16_4:
-      return 8;
-    case DECLTYPE_FLOAT3:
-      return 12;
-    case DECLTYPE_FLOAT4:
-      return 16;
-    default:
-      return 0;
   }
 }
 
@@ -254,72 +227,6 @@ eFixedVertexKey VertexKey(const eDeviceStates& states, const eVertexInputs& inpu
 }
 
 }  // namespace
-
-void SetDefaultStates(eDeviceStates& states, const ePresentParameters& parameters) {
-  SetDefaultRenderStates(states.renderStates, parameters.enableAutoDepthStencil);
-  for (uint32_t stage = 0; stage < MAX_TEXTURE_STAGES; ++stage) {
-    SetDefaultStageStates(states.stageStates[stage], stage);
-    SetDefaultSamplerStates(states.samplerStates[stage]);
-  }
-  states.transforms.fill(eMatrix::Identity());
-  states.material = {};
-  states.lights.fill(eLight{});
-  for (eLight& light : states.lights) {
-    light.type = LIGHT_DIRECTIONAL;
-    light.diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
-    light.direction = {0.0f, 0.0f, 1.0f};
-  }
-  states.lightsOn.fill(false);
-  for (auto& plane : states.clipPlanes) plane.fill(0.0f);
-  states.viewport = {0, 0, parameters.backBufferWidth, parameters.backBufferHeight, 0.0f, 1.0f};
-}
-
-std::vector<eVertexElement> DeclarationOfFvf(uint32_t fvf) {
-  std::vector<eVertexElement> elements;
-  uint16_t offset = 0;
-  auto add = [&](uint8_t type, uint8_t usage, uint8_t index) {
-    elements.push_back({0, offset, type, DECLMETHOD_DEFAULT, usage, index});
-    offset = static_cast<uint16_t>(offset + SizeOfType(type));
-  };
-  const uint32_t position = fvf & FVF_POSITION_MASK;
-  if (position == FVF_XYZRHW) {
-    add(DECLTYPE_FLOAT4, DECLUSAGE_POSITIONT, 0);
-  } else if (position == FVF_XYZW) {
-    add(DECLTYPE_FLOAT4, DECLUSAGE_POSITION, 0);
-  } else if (position != 0) {
-    add(DECLTYPE_FLOAT3, DECLUSAGE_POSITION, 0);
-    if (position >= FVF_XYZB1 && position <= FVF_XYZB5) {
-      uint32_t betas = (position - FVF_XYZB1) / 2 + 1;
-      uint8_t indexType = DECLTYPE_UNUSED;
-      if ((fvf & FVF_LASTBETA_UBYTE4) != 0) indexType = DECLTYPE_UBYTE4;
-      if ((fvf & FVF_LASTBETA_D3DCOLOR) != 0) indexType = DECLTYPE_D3DCOLOR;
-      const uint32_t weights = indexType != DECLTYPE_UNUSED ? betas - 1 : betas;
-      // Four weights at most reach the stage; a fifth only takes room.
-      if (weights > 0) add(static_cast<uint8_t>(DECLTYPE_FLOAT1 + std::min(weights, 4u) - 1), DECLUSAGE_BLENDWEIGHT, 0);
-      if (weights > 4) offset = static_cast<uint16_t>(offset + 4 * (weights - 4));
-      if (indexType != DECLTYPE_UNUSED) add(indexType, DECLUSAGE_BLENDINDICES, 0);
-    }
-  }
-  if ((fvf & FVF_NORMAL) != 0) add(DECLTYPE_FLOAT3, DECLUSAGE_NORMAL, 0);
-  if ((fvf & FVF_PSIZE) != 0) add(DECLTYPE_FLOAT1, DECLUSAGE_PSIZE, 0);
-  if ((fvf & FVF_DIFFUSE) != 0) add(DECLTYPE_D3DCOLOR, DECLUSAGE_COLOR, 0);
-  if ((fvf & FVF_SPECULAR) != 0) add(DECLTYPE_D3DCOLOR, DECLUSAGE_COLOR, 1);
-  const uint32_t sets = std::min<uint32_t>((fvf & FVF_TEXCOUNT_MASK) >> FVF_TEXCOUNT_SHIFT, MAX_TEXTURE_STAGES);
-  for (uint32_t i = 0; i < sets; ++i) {
-    static constexpr uint8_t kTypes[4] = {DECLTYPE_FLOAT2, DECLTYPE_FLOAT3, DECLTYPE_FLOAT4, DECLTYPE_FLOAT1};
-    add(kTypes[FVF_TexCoordSizeBits(fvf, i)], DECLUSAGE_TEXCOORD, static_cast<uint8_t>(i));
-  }
-  elements.push_back(DECL_END);
-  // The room a skipped fifth weight takes is in the offsets; the size adds it.
-  return elements;
-}
-
-uint32_t VertexSizeOfFvf(uint32_t fvf) {
-  const std::vector<eVertexElement> elements = DeclarationOfFvf(fvf);
-  if (elements.size() < 2) return 0;
-  const eVertexElement& last = elements[elements.size() - 2];
-  return last.offset + SizeOfType(last.type);
-}
 
 eVertexInputs VertexInputsOfDeclaration(const eVertexElement* elements) {
   eVertexInputs inputs;

@@ -37,29 +37,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/d3d9/default_states.h"
 #include "platform/d3d9/enumerations.h"
 #include "platform/d3d9/records.h"
+#include "platform/d3d9/vertex_layout.h"
 
 namespace D3D9::Gl {
-
-// Every state the fixed-function pipeline and the device read.
-struct eDeviceStates {
-  std::array<uint32_t, RENDER_STATE_SLOTS> renderStates{};
-  std::array<std::array<uint32_t, TEXTURE_STAGE_STATE_SLOTS>, MAX_TEXTURE_STAGES> stageStates{};
-  std::array<std::array<uint32_t, SAMPLER_STATE_SLOTS>, MAX_TEXTURE_STAGES> samplerStates{};
-  std::array<eMatrix, TRANSFORM_STATE_SLOTS> transforms{};
-  eMaterial material{};
-  std::array<eLight, MAX_LIGHTS> lights{};
-  std::array<bool, MAX_LIGHTS> lightsOn{};
-  std::array<std::array<float, 4>, MAX_CLIP_PLANES> clipPlanes{};
-  eViewport viewport{};
-};
-
-// The platform's states after the device is created or reset: the render,
-// texture-stage and sampler defaults, identity transforms, no lights, the
-// viewport covering the back buffer, depth test on when the parameters ask
-// for an automatic depth buffer.
-void SetDefaultStates(eDeviceStates& states, const ePresentParameters& parameters);
 
 // The kind of texture bound to a sampler, which decides its GLSL type.
 enum class eTextureKind : uint8_t { None, Flat, Cube, Volume };
@@ -82,11 +65,6 @@ eVertexInputs VertexInputsOfFvf(uint32_t fvf);
 // `elements` ends with DECL_END.
 eVertexInputs VertexInputsOfDeclaration(const eVertexElement* elements);
 
-// The declaration an FVF code stands for (ended by DECL_END), so a device
-// has one path for laying out attributes; the stride is the sum of the
-// element sizes, which VertexSizeOfFvf gives.
-std::vector<eVertexElement> DeclarationOfFvf(uint32_t fvf);
-uint32_t VertexSizeOfFvf(uint32_t fvf);
 
 // Varyings a vertex stage writes (bits of VaryingsWrittenBy's result).
 enum eVarying : uint32_t {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/recording_device.h"
+#include "platform/d3d9/core_device.h"
 #include "platform/d3d9/recording_direct3d.h"
 #include "platform/result_code_names.h"
 
@@ -32,7 +32,7 @@ class eRecording : public testing::Test {
   tRef<eRecordingDirect3D> direct3d_;
   ePresentParameters parameters_;
   tRef<eDevice9> device_;
-  eRecordingDevice* recording_ = nullptr;
+  eCoreDevice* recording_ = nullptr;
 };
 
 TEST_F(eRecording, CallsAreRecordedInOrderWithTheirArguments) {
@@ -120,7 +120,7 @@ TEST_F(eRecording, TheScriptDecidesAdaptersModesAndChecks) {
   uint32_t levels = 0;
   EXPECT_EQ(direct3d_->CheckDeviceMultiSampleType(0, DEVTYPE_HAL, FMT_X8R8G8B8, true, MULTISAMPLE_NONMASKABLE, &levels),
             OK);
-  EXPECT_EQ(levels, 4u);
+  EXPECT_EQ(levels, 1u);
   EXPECT_EQ(direct3d_->CheckDeviceMultiSampleType(0, DEVTYPE_HAL, FMT_X8R8G8B8, true, MULTISAMPLE_16_SAMPLES, nullptr),
             ERR_NOTAVAILABLE);
   eCaps caps;

@@ -1,35 +1,54 @@
-// The device of the recording back end: it draws nothing, but keeps every
-// state it is given, owns its resources in CPU memory, clears and fills and
-// copies surfaces for real, records each call in the shared log and answers
-// as the platform does: lost devices, resets refused while default-pool
-// resources live, video memory that runs out, queries that answer late.
+// The device of the Direct3D layer, once for every back end. It owns the
+// whole contract of the device: every argument and capability check (against
+// the back end's facts, back_end_facts.h), the lost and reset states and the
+// scene, the record of every state and binding (in counted handles of its
+// own), the resources with their pools, locks and CPU copies, and the video
+// memory that default-pool and resident managed resources share. What only a
+// GPU can do it hands to its eGpu (gpu.h) with arguments already checked:
+// the OpenGL back end's GPU draws, the recording back end's draws nothing.
+//
+// Every entry point of the device and its resources reports to the call log
+// when the back end keeps one (the recording back end does), before it does
+// anything: the log records the call and may inject a failure the test
+// asked for, which the call then returns without doing anything else. The
+// program's back end keeps none, and the entry points cost nothing for it.
+//
+// A lost device answers ERR_DEVICELOST and then ERR_DEVICENOTRESET until
+// Reset succeeds; only a test or a failed Reset loses it (no GPU here loses
+// its context). Draws and clears on a lost device succeed without effect, as
+// the platform's do.
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "platform/d3d9/back_end_facts.h"
 #include "platform/d3d9/call_log.h"
+#include "platform/d3d9/core_resources.h"
+#include "platform/d3d9/gpu.h"
 #include "platform/d3d9/interfaces.h"
-#include "platform/d3d9/recording_resources.h"
-#include "platform/d3d9/recording_script.h"
 
 namespace D3D9 {
 
-class eRecordingDevice final : public tRecorded<eDevice9> {
+class eCoreDirect3D;
+
+class eCoreDevice final : public tCoreObject<eDevice9> {
  public:
   // Holds a reference to the Direct3D object that made it, as the platform's
-  // devices do, and shares its log and script.
-  eRecordingDevice(class eRecordingDirect3D* owner, const eCaps& caps, const eDisplayMode& desktop, uint32_t behaviour,
-                   const ePresentParameters& parameters);
-  ~eRecordingDevice() override;
+  // devices do; `log` may be null.
+  eCoreDevice(eCoreDirect3D* owner, std::unique_ptr<eGpu> gpu, const eCaps& caps, const eDisplayMode& desktop,
+              uint32_t behaviour, const ePresentParameters& parameters, eCallLog* log);
+  ~eCoreDevice() override;
   // The caller's last release also lets go of the bindings and the swap
   // chain, which would otherwise keep the device alive through their own
   // hold on it.
   uint32_t Release() override;
 
   // --- For tests ---------------------------------------------------------------
-  eCallLog& Log() { return *log_; }
   // The device is lost: the next `lostAnswers` calls of TestCooperativeLevel
   // (and of Reset) answer ERR_DEVICELOST, the later ones ERR_DEVICENOTRESET
   // until a Reset succeeds.
@@ -40,23 +59,31 @@ class eRecordingDevice final : public tRecorded<eDevice9> {
   uint64_t UsedVideoMemory() const { return defaultBytes_ + residentBytes_; }
   // Objects of the pool that callers still hold.
   size_t LiveResources(ePool pool) const;
-  uint32_t RenderStateValue(uint32_t state) const { return renderStates_[state % RENDER_STATE_SLOTS]; }
-  eBaseTexture9* BoundTexture(uint32_t stage) const { return textures_[stage % MAX_TEXTURE_STAGES]; }
-  eSurface9* BoundRenderTarget() const { return renderTarget_; }
-  eSurface9* BoundDepthStencil() const { return depthStencil_; }
+  uint32_t RenderStateValue(uint32_t state) const { return draw_.states.renderStates[state % RENDER_STATE_SLOTS]; }
+  eBaseTexture9* BoundTexture(uint32_t stage) const { return textures_[stage % MAX_TEXTURE_STAGES].Get(); }
+  eSurface9* BoundRenderTarget() const { return renderTarget_.Get(); }
+  eSurface9* BoundDepthStencil() const { return depthStencil_.Get(); }
   uint32_t PresentCount() const { return presents_; }
+  // The compiler's words about the last shader that did not compile.
+  const std::string& LastShaderLog() const { return shaderLog_; }
 
-  // --- For the back end's resources -----------------------------------------------
+  // --- For the core's resources ---------------------------------------------------
+  eGpu& Gpu() { return *gpu_; }
+  // The call log's entry and exit of an entry point (no log: nothing).
+  eResult Enter(const char* method, std::initializer_list<uint64_t> args = {}) {
+    return log_ ? log_->Enter(method, args) : OK;
+  }
+  eResult Leave(eResult result) { return log_ ? log_->Leave(result) : result; }
   // Video memory: default-pool bytes must fit beside the resident managed
   // ones; managed bytes always come in (the evictable part of the memory).
   eResult ChargeDefault(uint64_t bytes);
   void RefundDefault(uint64_t bytes);
   void ChargeResident(uint64_t bytes) { residentBytes_ += bytes; }
   void RefundResident(uint64_t bytes) { residentBytes_ -= bytes <= residentBytes_ ? bytes : residentBytes_; }
-  void Track(eRecordedBase* object, ePool pool);
-  void Untrack(eRecordedBase* object);
-  const eRecordingScript& Script() const { return script_; }
+  void Track(eCoreObject* object, ePool pool);
+  void Untrack(eCoreObject* object);
   uint64_t EvictionCount() const { return evictions_; }
+  const eBackEndFacts& Facts() const;
 
   // --- The device ---------------------------------------------------------------------
   eResult TestCooperativeLevel() override;
@@ -141,63 +168,68 @@ class eRecordingDevice final : public tRecorded<eDevice9> {
  private:
   enum class eState { Operational, Lost, NotReset };
 
-  // A binding slot: the back end holds what is bound.
+  // A binding: the device holds what is bound (a hold of the core's, which
+  // does not count as the caller's reference).
   template <class T>
-  class tSlot {
+  class tHeld {
    public:
-    ~tSlot() { Set(nullptr); }
+    tHeld() = default;
+    tHeld(const tHeld&) = delete;
+    tHeld& operator=(const tHeld&) = delete;
+    ~tHeld() { Set(nullptr); }
     void Set(T* object);
     T* Get() const { return object_; }
-    operator T*() const { return object_; }
+    explicit operator bool() const { return object_ != nullptr; }
 
    private:
     T* object_ = nullptr;
   };
 
-  eResult Record(eResult result) { return log_->Leave(result); }
-  eResult DrawCheck();
+  eResult Lost() const;
+  eResult CheckDraw(const eDrawCall& call) const;
+  eResult Draw(eDrawCall& call);
   void MakeBoundResident();
-  void CreateSwapChain();
+  bool CreateSwapChain();
   void ReleaseSwapChain();
   void ResetStates();
-  eResult Lost() const;
+  void ReleaseBindings();
+  // The bindings' GPU sides into the draw state.
+  void BindTexture(uint32_t stage);
+  void BindTargets();
+  eResult CheckTextureArguments(eStorageKind kind, uint32_t width, uint32_t height, uint32_t depth, uint32_t& levels,
+                                uint32_t usage, eFormat format, ePool pool) const;
 
-  tRef<class eRecordingDirect3D> owner_;
-  std::shared_ptr<eCallLog> log_;
-  eRecordingScript script_;
+  tRef<eCoreDirect3D> owner_;
+  std::unique_ptr<eGpu> gpu_;
+  eCallLog* log_;
   eCaps caps_;
   eDisplayMode desktop_;
   uint32_t behaviour_;
   ePresentParameters parameters_;
   eState state_ = eState::Operational;
   uint32_t lostAnswers_ = 0;
+  std::string shaderLog_;
 
-  std::set<std::pair<eRecordedBase*, ePool>> resources_;
+  std::set<std::pair<eCoreObject*, ePool>> resources_;
   uint64_t defaultBytes_ = 0;
   uint64_t residentBytes_ = 0;
   uint64_t evictions_ = 0;
   uint32_t presents_ = 0;
   bool inScene_ = false;
 
-  std::vector<eRecordingSurface*> backBuffers_;  // held by the back end
-  eRecordingSurface* autoDepth_ = nullptr;
+  std::vector<eCoreSurface*> backBuffers_;  // held by the device
+  eCoreSurface* autoDepth_ = nullptr;
 
-  std::array<uint32_t, RENDER_STATE_SLOTS> renderStates_{};
-  std::array<std::array<uint32_t, TEXTURE_STAGE_STATE_SLOTS>, MAX_TEXTURE_STAGES> stageStates_{};
-  std::array<std::array<uint32_t, SAMPLER_STATE_SLOTS>, MAX_TEXTURE_STAGES> samplerStates_{};
-  std::array<eMatrix, TRANSFORM_STATE_SLOTS> transforms_{};
-  std::array<tSlot<eBaseTexture9>, MAX_TEXTURE_STAGES> textures_;
-  std::array<tSlot<eVertexBuffer9>, MAX_STREAMS> streams_;
-  std::array<uint32_t, MAX_STREAMS> strides_{};
-  tSlot<eIndexBuffer9> indices_;
-  tSlot<eVertexDeclaration9> declaration_;
-  tSlot<eVertexShader9> vertexShader_;
-  tSlot<ePixelShader9> pixelShader_;
-  tSlot<eSurface9> renderTarget_;
-  tSlot<eSurface9> depthStencil_;
-  uint32_t fvf_ = 0;
-  eViewport viewport_;
-  std::array<bool, MAX_LIGHTS> lightsOn_{};
+  eDrawState draw_;
+  std::array<tHeld<eBaseTexture9>, MAX_TEXTURE_STAGES> textures_;
+  std::array<tHeld<eVertexBuffer9>, MAX_STREAMS> streams_;
+  tHeld<eIndexBuffer9> indices_;
+  tHeld<eVertexDeclaration9> declaration_;
+  tHeld<eVertexShader9> vertexShader_;
+  tHeld<ePixelShader9> pixelShader_;
+  std::vector<eVertexElement> fvfLayout_;  // the declaration the FVF code stands for
+  tHeld<eSurface9> renderTarget_;
+  tHeld<eSurface9> depthStencil_;
 };
 
 }  // namespace D3D9
