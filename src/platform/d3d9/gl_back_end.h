@@ -25,6 +25,10 @@ struct eGlHost {
   std::function<bool(std::array<uint16_t, 768>& ramp)> gammaRamp;
   // Where the back end's few notes go (stderr when empty).
   std::function<void(const std::string& line)> log;
+  // Compares, at draw time, each sampler a pixel shader declares with the
+  // kind of texture bound to its unit, and notes a mismatch once per program
+  // and unit (a mismatch samples zero silently). Tests turn it on.
+  bool checkSamplers = false;
 };
 
 // The Direct3D object of the OpenGL back end; null, and the reason in

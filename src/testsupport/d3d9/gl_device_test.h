@@ -13,6 +13,8 @@
 #include <string>
 
 #include "platform/counted_ref.h"
+#include "platform/d3d9/core_device.h"
+#include "platform/d3d9/gl/gl_gpu.h"
 #include "platform/d3d9/gl_back_end.h"
 #include "platform/d3d9/interfaces.h"
 
@@ -21,8 +23,16 @@ namespace D3D9Tests {
 // The OpenGL back end on SDL's offscreen driver; null, with the reason in
 // `error`, when no context can be made here.
 inline tRef<D3D9::eDirect3D9> MakeOffscreenGl(std::string& error, D3D9::Gl::eGlHost host = {}) {
+  // Tests hear about samplers that do not match their textures.
+  host.checkSamplers = true;
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   return D3D9::Gl::MakeGlDirect3D(std::move(host), error);
+}
+
+// The OpenGL GPU under a device of the OpenGL back end (null for another).
+inline D3D9::Gl::eGlGpu* GlGpuOf(D3D9::eDevice9* device) {
+  auto* core = dynamic_cast<D3D9::eCoreDevice*>(device);
+  return core ? dynamic_cast<D3D9::Gl::eGlGpu*>(&core->Gpu()) : nullptr;
 }
 
 // A windowed X8R8G8B8 back buffer of the size with a D24S8 depth buffer.

@@ -2,7 +2,17 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+
 namespace D3D9::Gl {
+
+void NoteTo(const eGlHost& host, const std::string& line) {
+  if (host.log) {
+    host.log(line);
+  } else {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
+}
 
 bool KeepVideo(std::string& error) {
   // SDL's video, and with it the OpenGL driver, stays loaded for the rest of
@@ -61,7 +71,6 @@ std::shared_ptr<eGlContext> eGlContext::Create(SDL_Window* window, uint32_t widt
 
 eGlContext::~eGlContext() {
   if (context_) {
-    if (scratch_[0] || scratch_[1]) Use().DeleteFramebuffers(2, scratch_);
     if (SDL_GL_GetCurrentContext() == context_) SDL_GL_MakeCurrent(window_, nullptr);
     SDL_GL_DeleteContext(context_);
   }
@@ -71,12 +80,6 @@ eGlContext::~eGlContext() {
 const eGlFunctions& eGlContext::Use() {
   if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
   return gl_;
-}
-
-GLuint eGlContext::Scratch(int which) {
-  const eGlFunctions& gl = Use();
-  if (!scratch_[0]) gl.GenFramebuffers(2, scratch_);
-  return scratch_[which & 1];
 }
 
 }  // namespace D3D9::Gl

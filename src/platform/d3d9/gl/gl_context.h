@@ -1,27 +1,21 @@
-// The OpenGL context a device of the OpenGL back end draws with, shared by
-// the device and every resource it made: resources outlive their device when
-// callers keep them, and their OpenGL objects must still be deleted in the
-// context that made them. The context (and the hidden window it was made on,
-// when the device had no window of the program's) goes when the last holder
-// lets go.
+// The OpenGL context a device of the OpenGL back end draws with (on the
+// program's window, or on a hidden window of its own), with the entry points
+// loaded from it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "platform/d3d9/gl/gl_functions.h"
+#include "platform/d3d9/gl_back_end.h"
 
 struct SDL_Window;
 
-namespace D3D9 {
-class eObject9;
-}
-
 namespace D3D9::Gl {
 
-class eGlDevice;
+// A note of the back end's to the host's log (stderr when it has none).
+void NoteTo(const eGlHost& host, const std::string& line);
 
 // Starts SDL's video for the OpenGL back end, once for the run.
 bool KeepVideo(std::string& error);
@@ -41,25 +35,12 @@ class eGlContext {
   SDL_Window* Window() const { return window_; }
   bool OwnsWindow() const { return ownWindow_; }
 
-  // The device that made it, while the device lives.
-  eGlDevice* device = nullptr;
-  // Default-pool resources alive (a reset needs them all released).
-  std::set<eObject9*> defaultPool;
-  // Bytes of default-pool resources.
-  uint64_t defaultBytes = 0;
-  // The occlusion query between its marks (OpenGL counts one at a time).
-  const void* activeOcclusion = nullptr;
-  // Two framebuffer objects for copies and read-backs (0 and 1), made on
-  // first use.
-  GLuint Scratch(int which);
-
  private:
   eGlContext() = default;
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   bool ownWindow_ = false;
   eGlFunctions gl_;
-  GLuint scratch_[2] = {0, 0};
 };
 
 }  // namespace D3D9::Gl

@@ -1,5 +1,7 @@
 #include "platform/d3d9/gl/gl_conventions.h"
 
+#include <utility>
+
 #include "platform/d3d9/enumerations.h"
 
 namespace D3D9::Gl {
@@ -71,24 +73,85 @@ std::string VertexStageSource(std::string_view body) {
               "}\n");
 }
 
-std::string PixelStageSource(std::string_view body) {
-  return Wrap(
-      "uniform vec4 pc[224];\n"
-      "layout(location = 0) out vec4 oColor;\n"
-      "uniform vec4 kd_AlphaTest;\n"
-      "#define VARYING in\n",
-      body,
-      // The alpha test follows every pixel stage, as the platform's does; it
-      // compares whole byte values.
-      "void main() {\n"
-      "  kd_StageMain();\n"
+std::string PixelStageSource(std::string_view body, bool deviceFog) {
+  std::string epilogue = "void main() {\n  kd_StageMain();\n";
+  // The device's fog blends toward its colour by the vertex stage's factor
+  // before the alpha test, as the platform's does after a pixel shader.
+  if (deviceFog) epilogue += "  if (kd_Fog.x > 0.5) oColor.rgb = mix(kd_Fog.yzw, oColor.rgb, clamp(vFog, 0.0, 1.0));\n";
+  // The alpha test follows every pixel stage, as the platform's does; it
+  // compares whole byte values.
+  epilogue +=
       "  int f = int(kd_AlphaTest.x);\n"
       "  float a = floor(clamp(oColor.a, 0.0, 1.0) * 255.0 + 0.5);\n"
       "  float r = kd_AlphaTest.y;\n"
       "  bool pass = f == 8 || (f == 2 && a < r) || (f == 3 && a == r) || (f == 4 && a <= r) ||\n"
       "              (f == 5 && a > r) || (f == 6 && a != r) || (f == 7 && a >= r);\n"
       "  if (!pass) discard;\n"
-      "}\n");
+      "}\n";
+  return Wrap(
+      "uniform vec4 pc[224];\n"
+      "layout(location = 0) out vec4 oColor;\n"
+      "uniform vec4 kd_AlphaTest;\n"
+      "uniform vec4 kd_Fog;\n"
+      "#define VARYING in\n",
+      body, epilogue);
+}
+
+bool NamesWord(std::string_view body, std::string_view name) {
+  const auto word = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  for (size_t at = body.find(name); at != std::string_view::npos; at = body.find(name, at + 1)) {
+    const bool before = at > 0 && word(body[at - 1]);
+    const bool after = at + name.size() < body.size() && word(body[at + name.size()]);
+    if (!before && !after) return true;
+  }
+  return false;
+}
+
+eSamplerDeclarations DeclaredSamplers(std::string_view body) {
+  eSamplerDeclarations declared{};
+  static constexpr std::pair<std::string_view, eSamplerDeclaration> kTypes[] = {
+      {"sampler2DShadow", eSamplerDeclaration::Shadow},
+      {"sampler2D", eSamplerDeclaration::Flat},
+      {"samplerCube", eSamplerDeclaration::Cube},
+      {"sampler3D", eSamplerDeclaration::Volume}};
+  for (const auto& [type, kind] : kTypes) {
+    for (size_t at = body.find(type); at != std::string_view::npos; at = body.find(type, at + 1)) {
+      size_t next = at + type.size();
+      if (next >= body.size() || (body[next] != ' ' && body[next] != '\t')) continue;
+      while (next < body.size() && (body[next] == ' ' || body[next] == '\t')) ++next;
+      if (next + 1 >= body.size() || body[next] != 's') continue;
+      uint32_t unit = 0;
+      size_t digits = next + 1;
+      while (digits < body.size() && body[digits] >= '0' && body[digits] <= '9') {
+        unit = unit * 10 + static_cast<uint32_t>(body[digits] - '0');
+        ++digits;
+      }
+      if (digits == next + 1 || unit >= declared.size()) continue;
+      if (digits < body.size() && ((body[digits] >= 'a' && body[digits] <= 'z') ||
+                                   (body[digits] >= 'A' && body[digits] <= 'Z') || body[digits] == '_')) {
+        continue;
+      }
+      declared[unit] = kind;
+    }
+  }
+  return declared;
+}
+
+const char* SamplerDeclarationName(eSamplerDeclaration declaration) {
+  switch (declaration) {
+    case eSamplerDeclaration::Flat:
+      return "sampler2D";
+    case eSamplerDeclaration::Cube:
+      return "samplerCube";
+    case eSamplerDeclaration::Volume:
+      return "sampler3D";
+    case eSamplerDeclaration::Shadow:
+      return "sampler2DShadow";
+    default:
+      return "no sampler";
+  }
 }
 
 }  // namespace D3D9::Gl

@@ -12,6 +12,9 @@
 //   pc[224]` in pixel stages, register n at index n;
 // - samplers: a stage declares `uniform sampler2D s3;` (or samplerCube,
 //   sampler3D) for sampler register 3, which the back end binds to unit 3;
+//   a unit whose texture has a depth format samples with comparison (less or
+//   equal, so linear filtering gives the fraction of 2 x 2 texels lit), and
+//   its sampler is declared `sampler2DShadow`;
 // - the pixel output: `oColor` (location 0);
 // - values passed from the vertex to the pixel stage are declared
 //   `VARYING vec4 vTexCoord0;` in both (out in the one, in in the other).
@@ -23,9 +26,14 @@
 // uniform `kd_ClipPlane` (the plane in clip space; all zeros when unused),
 // which the back end enables when the plane is. Every pixel stage is followed by the alpha test,
 // driven by the uniform `kd_AlphaTest` (x: the comparison, CMP_*, ALWAYS
-// when the test is off; y: the reference, 0 to 255).
+// when the test is off; y: the reference, 0 to 255). A pixel stage whose
+// body names the vertex fog factor `vFog` (1: no fog, 0: all fog) is
+// followed by the device's fog, as the platform blends it after a pixel
+// shader: the uniform `kd_Fog` (x: 1 when fog is on, else 0; y, z, w: the
+// fog colour's red, green and blue) says toward what.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -57,8 +65,19 @@ uint32_t AttributeLocation(uint8_t usage, uint8_t usageIndex);
 constexpr uint32_t VERTEX_CONSTANT_REGISTERS = 256;
 constexpr uint32_t PIXEL_CONSTANT_REGISTERS = 224;
 
-// The whole source of a stage around its body.
+// The whole source of a stage around its body; `deviceFog`: the device's
+// fog follows the pixel stage (a user shader's, which names vFog).
 std::string VertexStageSource(std::string_view body);
-std::string PixelStageSource(std::string_view body);
+std::string PixelStageSource(std::string_view body, bool deviceFog = false);
+
+// Whether a body names an identifier (a whole word of it).
+bool NamesWord(std::string_view body, std::string_view name);
+
+// The kind of sampler a body declares for each of the sampler registers 0
+// to 7 (None where it declares none).
+enum class eSamplerDeclaration : uint8_t { None, Flat, Cube, Volume, Shadow };
+using eSamplerDeclarations = std::array<eSamplerDeclaration, 8>;
+eSamplerDeclarations DeclaredSamplers(std::string_view body);
+const char* SamplerDeclarationName(eSamplerDeclaration declaration);
 
 }  // namespace D3D9::Gl

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/d3d9/default_states.h"
+#include "platform/d3d9/gl/gl_conventions.h"
 #include "platform/d3d9/gl/gl_fixed_key_queries.h"
 #include "platform/d3d9/vertex_layout.h"
 
@@ -265,17 +266,7 @@ eVertexInputs VertexInputsOfDeclaration(const eVertexElement* elements) {
 eVertexInputs VertexInputsOfFvf(uint32_t fvf) { return VertexInputsOfDeclaration(DeclarationOfFvf(fvf).data()); }
 
 uint32_t VaryingsWrittenBy(std::string_view body) {
-  auto has = [&](std::string_view name) {
-    for (size_t at = body.find(name); at != std::string_view::npos; at = body.find(name, at + 1)) {
-      auto word = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-      };
-      const bool before = at > 0 && word(body[at - 1]);
-      const bool after = at + name.size() < body.size() && word(body[at + name.size()]);
-      if (!before && !after) return true;
-    }
-    return false;
-  };
+  const auto has = [&](std::string_view name) { return NamesWord(body, name); };
   uint32_t mask = 0;
   if (has("vDiffuse")) mask |= VARYING_DIFFUSE;
   if (has("vSpecular")) mask |= VARYING_SPECULAR;

@@ -65,7 +65,6 @@ eVertexInputs VertexInputsOfFvf(uint32_t fvf);
 // `elements` ends with DECL_END.
 eVertexInputs VertexInputsOfDeclaration(const eVertexElement* elements);
 
-
 // Varyings a vertex stage writes (bits of VaryingsWrittenBy's result).
 enum eVarying : uint32_t {
   VARYING_DIFFUSE = 1u << 0,
@@ -159,11 +158,16 @@ std::string FixedFunctionVertexBody(const eFixedFunctionKey& key);
 std::string FixedFunctionPixelBody(const eFixedFunctionKey& key);
 
 // Values of every uniform the key's bodies declare: `uniform vec4 name[n]`
-// receives the n vec4s of `vec4s` (4 x n floats).
+// receives the n vec4s of `vec4s` (4 x n floats). Names are literals.
 struct eUniformValue {
-  std::string name;
+  const char* name = "";
   std::vector<float> vec4s;
 };
+// Fills the first entries of `values` and says how many; the entries past
+// them are spare, kept with their memory so that a draw that fills them
+// again allocates nothing.
+size_t FixedFunctionUniforms(const eFixedFunctionKey& key, const eDeviceStates& states,
+                             std::vector<eUniformValue>& values);
 std::vector<eUniformValue> FixedFunctionUniforms(const eFixedFunctionKey& key, const eDeviceStates& states);
 
 }  // namespace D3D9::Gl

@@ -28,6 +28,30 @@ eMatrix NormalMatrix(const eMatrix& matrix) {
   return r;
 }
 
+constexpr const char* kTexMatrixNames[MAX_TEXTURE_STAGES] = {"ffTexMatrix0", "ffTexMatrix1", "ffTexMatrix2",
+                                                             "ffTexMatrix3", "ffTexMatrix4", "ffTexMatrix5",
+                                                             "ffTexMatrix6", "ffTexMatrix7"};
+
+// Hands out the entries of a value list in turn, reusing their memory.
+class eUniformWriter {
+ public:
+  explicit eUniformWriter(std::vector<eUniformValue>& values) : values_(values) {}
+  std::vector<float>& Start(const char* name) {
+    if (count_ == values_.size()) values_.emplace_back();
+    eUniformValue& value = values_[count_++];
+    value.name = name;
+    value.vec4s.clear();
+    return value.vec4s;
+  }
+  // The entry started last is not wanted after all.
+  void Drop() { --count_; }
+  size_t Count() const { return count_; }
+
+ private:
+  std::vector<eUniformValue>& values_;
+  size_t count_ = 0;
+};
+
 void PushRows(std::vector<float>& out, const eMatrix& matrix) {
   for (const auto& row : matrix.m) out.insert(out.end(), row, row + 4);
 }
@@ -41,116 +65,110 @@ void PushArgb(std::vector<float>& out, uint32_t argb) {
               static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>(argb >> 24) / 255.0f});
 }
 
-void PushVertexUniforms(std::vector<eUniformValue>& out, const eFixedVertexKey& key, const eDeviceStates& states) {
+void PushVertexUniforms(eUniformWriter& out, const eFixedVertexKey& key, const eDeviceStates& states) {
   const auto& rs = states.renderStates;
   if (key.pretransformed) {
     const eViewport& v = states.viewport;
-    out.push_back({"ffViewport",
-                   {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.width),
-                    static_cast<float>(v.height), v.minZ, v.maxZ, 0.0f, 0.0f}});
+    out.Start("ffViewport")
+        .assign({static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.width),
+                 static_cast<float>(v.height), v.minZ, v.maxZ, 0.0f, 0.0f});
   } else {
     const eMatrix& view = states.transforms[TS_VIEW];
     const uint32_t count = WorldMatrixCount(key);
-    eUniformValue worldView{"ffWorldView", {}};
-    eUniformValue normals{"ffNormalMatrix", {}};
     const bool eyeNormal = NeedsEyeNormal(key);
+    std::vector<float>& worldView = out.Start("ffWorldView");
     for (uint32_t i = 0; i < count; ++i) {
-      const eMatrix matrix = Multiply(states.transforms[TS_WORLDMATRIX(i)], view);
-      PushRows(worldView.vec4s, matrix);
-      if (eyeNormal) PushRows(normals.vec4s, NormalMatrix(matrix));
+      PushRows(worldView, Multiply(states.transforms[TS_WORLDMATRIX(i)], view));
     }
-    out.push_back(std::move(worldView));
-    if (eyeNormal) out.push_back(std::move(normals));
-    eUniformValue projection{"ffProjection", {}};
-    PushRows(projection.vec4s, states.transforms[TS_PROJECTION]);
-    out.push_back(std::move(projection));
+    if (eyeNormal) {
+      std::vector<float>& normals = out.Start("ffNormalMatrix");
+      for (uint32_t i = 0; i < count; ++i) {
+        PushRows(normals, NormalMatrix(Multiply(states.transforms[TS_WORLDMATRIX(i)], view)));
+      }
+    }
+    PushRows(out.Start("ffProjection"), states.transforms[TS_PROJECTION]);
 
     if (key.lighting) {
       const eMaterial& m = states.material;
-      eUniformValue material{"ffMaterial", {}};
-      PushColour(material.vec4s, m.diffuse);
-      PushColour(material.vec4s, m.ambient);
-      PushColour(material.vec4s, m.specular);
-      PushColour(material.vec4s, m.emissive);
-      material.vec4s.insert(material.vec4s.end(), {m.power, 0.0f, 0.0f, 0.0f});
-      out.push_back(std::move(material));
-      eUniformValue ambient{"ffAmbient", {}};
-      PushArgb(ambient.vec4s, rs[RS_AMBIENT]);
-      out.push_back(std::move(ambient));
+      std::vector<float>& material = out.Start("ffMaterial");
+      PushColour(material, m.diffuse);
+      PushColour(material, m.ambient);
+      PushColour(material, m.specular);
+      PushColour(material, m.emissive);
+      material.insert(material.end(), {m.power, 0.0f, 0.0f, 0.0f});
+      PushArgb(out.Start("ffAmbient"), rs[RS_AMBIENT]);
 
-      eUniformValue lights{"ffLights", {}};
+      std::vector<float>& lights = out.Start("ffLights");
       for (uint32_t i = 0; i < MAX_LIGHTS; ++i) {
         const eLight& l = states.lights[i];
         if (!states.lightsOn[i] || l.type < LIGHT_POINT || l.type > LIGHT_DIRECTIONAL) continue;
-        PushColour(lights.vec4s, l.diffuse);
-        PushColour(lights.vec4s, l.specular);
-        PushColour(lights.vec4s, l.ambient);
+        PushColour(lights, l.diffuse);
+        PushColour(lights, l.specular);
+        PushColour(lights, l.ambient);
         const eVector& p = l.position;
         const eVector& d = l.direction;
         for (int j = 0; j < 4; ++j) {  // position * view
-          lights.vec4s.push_back(p.x * view.m[0][j] + p.y * view.m[1][j] + p.z * view.m[2][j] + view.m[3][j]);
+          lights.push_back(p.x * view.m[0][j] + p.y * view.m[1][j] + p.z * view.m[2][j] + view.m[3][j]);
         }
         for (int j = 0; j < 3; ++j) {  // direction * view, without the translation
-          lights.vec4s.push_back(d.x * view.m[0][j] + d.y * view.m[1][j] + d.z * view.m[2][j]);
+          lights.push_back(d.x * view.m[0][j] + d.y * view.m[1][j] + d.z * view.m[2][j]);
         }
-        lights.vec4s.push_back(0.0f);
-        lights.vec4s.insert(lights.vec4s.end(), {l.range, l.falloff, l.attenuation0, l.attenuation1});
-        lights.vec4s.insert(lights.vec4s.end(),
-                            {l.attenuation2, std::cos(l.theta * 0.5f), std::cos(l.phi * 0.5f), 0.0f});
+        lights.push_back(0.0f);
+        lights.insert(lights.end(), {l.range, l.falloff, l.attenuation0, l.attenuation1});
+        lights.insert(lights.end(), {l.attenuation2, std::cos(l.theta * 0.5f), std::cos(l.phi * 0.5f), 0.0f});
       }
-      if (!lights.vec4s.empty()) out.push_back(std::move(lights));
+      if (lights.empty()) out.Drop();
     }
     if (key.fog) {
-      out.push_back({"ffFog", {FloatOf(rs[RS_FOGSTART]), FloatOf(rs[RS_FOGEND]), FloatOf(rs[RS_FOGDENSITY]), 0.0f}});
+      out.Start("ffFog").assign({FloatOf(rs[RS_FOGSTART]), FloatOf(rs[RS_FOGEND]), FloatOf(rs[RS_FOGDENSITY]), 0.0f});
     }
   }
   for (uint32_t n = 0; n < MAX_TEXTURE_STAGES; ++n) {
     if ((key.texCoords & (1u << n)) != 0 && key.texCoord[n].transform) {
-      eUniformValue matrix{"ffTexMatrix" + std::to_string(n), {}};
-      PushRows(matrix.vec4s, states.transforms[TS_TEXTURE0 + n]);
-      out.push_back(std::move(matrix));
+      PushRows(out.Start(kTexMatrixNames[n]), states.transforms[TS_TEXTURE0 + n]);
     }
   }
 }
 
-void PushPixelUniforms(std::vector<eUniformValue>& out, const eFixedPixelKey& key, const eDeviceStates& states) {
+void PushPixelUniforms(eUniformWriter& out, const eFixedPixelKey& key, const eDeviceStates& states) {
   const auto& rs = states.renderStates;
   if (PixelUsesTextureFactor(key)) {
-    eUniformValue factor{"ffTextureFactor", {}};
-    PushArgb(factor.vec4s, rs[RS_TEXTUREFACTOR]);
-    out.push_back(std::move(factor));
+    PushArgb(out.Start("ffTextureFactor"), rs[RS_TEXTUREFACTOR]);
   }
   if (PixelReads(key, TA_CONSTANT)) {
-    eUniformValue constants{"ffStageConstant", {}};
-    for (uint32_t n = 0; n < MAX_TEXTURE_STAGES; ++n) PushArgb(constants.vec4s, states.stageStates[n][TSS_CONSTANT]);
-    out.push_back(std::move(constants));
+    std::vector<float>& constants = out.Start("ffStageConstant");
+    for (uint32_t n = 0; n < MAX_TEXTURE_STAGES; ++n) PushArgb(constants, states.stageStates[n][TSS_CONSTANT]);
   }
   if (PixelUsesBump(key)) {
-    eUniformValue bump{"ffBumpEnv", {}};
+    std::vector<float>& bump = out.Start("ffBumpEnv");
     for (uint32_t n = 0; n < MAX_TEXTURE_STAGES; ++n) {
       const auto& s = states.stageStates[n];
-      bump.vec4s.insert(bump.vec4s.end(), {FloatOf(s[TSS_BUMPENVMAT00]), FloatOf(s[TSS_BUMPENVMAT01]),
-                                           FloatOf(s[TSS_BUMPENVMAT10]), FloatOf(s[TSS_BUMPENVMAT11]),
-                                           FloatOf(s[TSS_BUMPENVLSCALE]), FloatOf(s[TSS_BUMPENVLOFFSET]), 0.0f, 0.0f});
+      bump.insert(bump.end(), {FloatOf(s[TSS_BUMPENVMAT00]), FloatOf(s[TSS_BUMPENVMAT01]), FloatOf(s[TSS_BUMPENVMAT10]),
+                               FloatOf(s[TSS_BUMPENVMAT11]), FloatOf(s[TSS_BUMPENVLSCALE]),
+                               FloatOf(s[TSS_BUMPENVLOFFSET]), 0.0f, 0.0f});
     }
-    out.push_back(std::move(bump));
   }
   if (key.fog != 0) {
-    eUniformValue fog{"ffFogColor", {}};
-    PushArgb(fog.vec4s, rs[RS_FOGCOLOR]);
-    fog.vec4s.insert(fog.vec4s.end(),
-                     {FloatOf(rs[RS_FOGSTART]), FloatOf(rs[RS_FOGEND]), FloatOf(rs[RS_FOGDENSITY]), 0.0f});
-    out.push_back(std::move(fog));
+    std::vector<float>& fog = out.Start("ffFogColor");
+    PushArgb(fog, rs[RS_FOGCOLOR]);
+    fog.insert(fog.end(), {FloatOf(rs[RS_FOGSTART]), FloatOf(rs[RS_FOGEND]), FloatOf(rs[RS_FOGDENSITY]), 0.0f});
   }
 }
 
 }  // namespace
 
-std::vector<eUniformValue> FixedFunctionUniforms(const eFixedFunctionKey& key, const eDeviceStates& states) {
-  std::vector<eUniformValue> out;
+size_t FixedFunctionUniforms(const eFixedFunctionKey& key, const eDeviceStates& states,
+                             std::vector<eUniformValue>& values) {
+  eUniformWriter out(values);
   if (key.vertex.used) PushVertexUniforms(out, key.vertex, states);
   if (key.pixel.used) PushPixelUniforms(out, key.pixel, states);
-  return out;
+  return out.Count();
+}
+
+std::vector<eUniformValue> FixedFunctionUniforms(const eFixedFunctionKey& key, const eDeviceStates& states) {
+  std::vector<eUniformValue> values;
+  values.resize(FixedFunctionUniforms(key, states, values));
+  return values;
 }
 
 }  // namespace D3D9::Gl

@@ -70,6 +70,9 @@ namespace D3D9::Gl {
   X(PFNGLCOMPRESSEDTEXSUBIMAGE3DPROC, CompressedTexSubImage3D)               \
   X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                   \
   X(PFNGLTEXPARAMETERIVPROC, TexParameteriv)                                 \
+  X(PFNGLGENERATEMIPMAPPROC, GenerateMipmap)                                 \
+  X(PFNGLGETTEXIMAGEPROC, GetTexImage)                                       \
+  X(PFNGLGETCOMPRESSEDTEXIMAGEPROC, GetCompressedTexImage)                   \
   X(PFNGLGENSAMPLERSPROC, GenSamplers)                                       \
   X(PFNGLDELETESAMPLERSPROC, DeleteSamplers)                                 \
   X(PFNGLBINDSAMPLERPROC, BindSampler)                                       \
@@ -117,6 +120,7 @@ namespace D3D9::Gl {
   X(PFNGLDELETEPROGRAMPROC, DeleteProgram)                                   \
   X(PFNGLUSEPROGRAMPROC, UseProgram)                                         \
   X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                         \
+  X(PFNGLGETACTIVEUNIFORMPROC, GetActiveUniform)                             \
   X(PFNGLUNIFORM1IPROC, Uniform1i)                                           \
   X(PFNGLUNIFORM2FPROC, Uniform2f)                                           \
   X(PFNGLUNIFORM4FPROC, Uniform4f)                                           \

@@ -1,8 +1,9 @@
 #include "platform/d3d9/gl/gl_presenter.h"
 
-#include <SDL.h>
-
 #include <string>
+
+#include "platform/d3d9/gl/gl_gpu.h"
+#include "platform/d3d9/gl/gl_programs.h"
 
 namespace D3D9::Gl {
 namespace {
@@ -29,10 +30,13 @@ constexpr const char* kPixel =
     "                texelFetch(ramp, ivec2(i.b, 2), 0).r, 1.0);\n"
     "}\n";
 
+// The presenter's two units: the picture and the ramp.
+constexpr uint32_t kPictureUnit = 0, kRampUnit = 1;
+
 }  // namespace
 
-eGlPresenter::eGlPresenter(eGlContext& context) : context_(context) {
-  const eGlFunctions& gl = context_.Use();
+eGlPresenter::eGlPresenter(eGlStateCache& cache) : cache_(cache) {
+  const eGlFunctions& gl = cache_.Gl();
   std::string log;
   const GLuint vertex = CompileStage(gl, GL_VERTEX_SHADER, kVertex, log);
   const GLuint pixel = CompileStage(gl, GL_FRAGMENT_SHADER, kPixel, log);
@@ -42,35 +46,41 @@ eGlPresenter::eGlPresenter(eGlContext& context) : context_(context) {
   gl.LinkProgram(program_);
   gl.DeleteShader(vertex);
   gl.DeleteShader(pixel);
-  gl.UseProgram(program_);
-  gl.Uniform1i(gl.GetUniformLocation(program_, "picture"), 0);
-  gl.Uniform1i(gl.GetUniformLocation(program_, "ramp"), 1);
+  cache_.UseProgram(program_);
+  gl.Uniform1i(gl.GetUniformLocation(program_, "picture"), static_cast<GLint>(kPictureUnit));
+  gl.Uniform1i(gl.GetUniformLocation(program_, "ramp"), static_cast<GLint>(kRampUnit));
   sizeLocation_ = gl.GetUniformLocation(program_, "windowSize");
-  gl.UseProgram(0);
   gl.GenVertexArrays(1, &vertexArray_);
   gl.GenSamplers(1, &sampler_);
   gl.SamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   gl.SamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   gl.GenTextures(1, &ramp_);
-  gl.BindTexture(GL_TEXTURE_2D, ramp_);
+  cache_.BindTexture(UPLOAD_TEXTURE_UNIT, GL_TEXTURE_2D, ramp_);
   gl.TexImage2D(GL_TEXTURE_2D, 0, GL_R16, 256, 3, 0, GL_RED, GL_UNSIGNED_SHORT, nullptr);
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  gl.BindTexture(GL_TEXTURE_2D, 0);
 }
 
 eGlPresenter::~eGlPresenter() {
-  const eGlFunctions& gl = context_.Use();
+  const eGlFunctions& gl = cache_.Gl();
+  cache_.UseProgram(0);
+  cache_.BindVertexArray(0);
   gl.DeleteProgram(program_);
   gl.DeleteVertexArrays(1, &vertexArray_);
   gl.DeleteSamplers(1, &sampler_);
+  cache_.ForgetSampler(sampler_);
   gl.DeleteTextures(1, &ramp_);
-  if (resolved_) gl.DeleteTextures(1, &resolved_);
+  cache_.Forget(ramp_);
+  if (resolved_) {
+    gl.DeleteTextures(1, &resolved_);
+    cache_.Forget(resolved_);
+  }
 }
 
-void eGlPresenter::Present(eGlSurface& backBuffer, const std::array<uint16_t, 768>* ramp) {
-  const eGlFunctions& gl = context_.Use();
+void eGlPresenter::Present(const eGlStorage& backBuffer, int width, int height, const std::array<uint16_t, 768>* ramp,
+                           const GLuint scratch[2]) {
+  const eGlFunctions& gl = cache_.Gl();
   std::array<uint16_t, 768> table;
   if (ramp) {
     table = *ramp;
@@ -78,68 +88,61 @@ void eGlPresenter::Present(eGlSurface& backBuffer, const std::array<uint16_t, 76
     for (uint32_t i = 0; i < 768; ++i) table[i] = static_cast<uint16_t>((i % 256) * 257);
   }
   if (!rampUploaded_ || table != uploadedRamp_) {
-    gl.BindTexture(GL_TEXTURE_2D, ramp_);
+    cache_.BindTexture(UPLOAD_TEXTURE_UNIT, GL_TEXTURE_2D, ramp_);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 2);
     gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 3, GL_RED, GL_UNSIGNED_SHORT, table.data());
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     uploadedRamp_ = table;
     rampUploaded_ = true;
   }
-  eSurfaceDesc desc;
-  backBuffer.GetDesc(desc);
-  GLuint picture = backBuffer.Attachment().texture;
+  const uint32_t pictureWidth = backBuffer.spec.width, pictureHeight = backBuffer.spec.height;
+  GLuint picture = backBuffer.texture;
+  cache_.Enable(eGlStateCache::CAP_SCISSOR_TEST, false);
+  cache_.ColorMask(true, true, true, true);
   if (!picture) {
     // A multisampled back buffer is resolved into a texture first.
-    if (!resolved_ || resolvedWidth_ != desc.width || resolvedHeight_ != desc.height) {
+    if (!resolved_ || resolvedWidth_ != pictureWidth || resolvedHeight_ != pictureHeight) {
       if (!resolved_) gl.GenTextures(1, &resolved_);
-      gl.BindTexture(GL_TEXTURE_2D, resolved_);
-      gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(desc.width), static_cast<GLsizei>(desc.height), 0,
-                    GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+      cache_.BindTexture(UPLOAD_TEXTURE_UNIT, GL_TEXTURE_2D, resolved_);
+      gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(pictureWidth), static_cast<GLsizei>(pictureHeight),
+                    0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
       gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-      resolvedWidth_ = desc.width;
-      resolvedHeight_ = desc.height;
+      resolvedWidth_ = pictureWidth;
+      resolvedHeight_ = pictureHeight;
     }
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, context_.Scratch(0));
-    Attach(gl, GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, backBuffer.Attachment());
-    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, context_.Scratch(1));
+    cache_.BindFramebuffer(GL_READ_FRAMEBUFFER, scratch[0]);
+    Attach(gl, GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, backBuffer.AttachmentOf(0, 0));
+    cache_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, scratch[1]);
     gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolved_, 0);
-    gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
-    gl.DrawBuffer(GL_COLOR_ATTACHMENT0);
-    gl.Disable(GL_SCISSOR_TEST);
-    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    const auto w = static_cast<GLint>(desc.width), h = static_cast<GLint>(desc.height);
+    const auto w = static_cast<GLint>(pictureWidth), h = static_cast<GLint>(pictureHeight);
     gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    Attach(gl, GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, {});
+    gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     picture = resolved_;
   }
-  int width = 0, height = 0;
-  SDL_GL_GetDrawableSize(context_.Window(), &width, &height);
-  const bool same = width == static_cast<int>(desc.width) && height == static_cast<int>(desc.height);
-  gl.SamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, same ? GL_NEAREST : GL_LINEAR);
-  gl.SamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, same ? GL_NEAREST : GL_LINEAR);
-  gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  gl.DrawBuffer(GL_BACK);
-  gl.Viewport(0, 0, width, height);
-  gl.Disable(GL_SCISSOR_TEST);
-  gl.Disable(GL_DEPTH_TEST);
-  gl.Disable(GL_STENCIL_TEST);
-  gl.Disable(GL_BLEND);
-  gl.Disable(GL_CULL_FACE);
-  gl.Disable(GL_CLIP_DISTANCE0);
-  gl.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  gl.UseProgram(program_);
+  const bool same = width == static_cast<int>(pictureWidth) && height == static_cast<int>(pictureHeight);
+  const GLint filter = same ? GL_NEAREST : GL_LINEAR;
+  if (filter != filter_) {
+    gl.SamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, filter);
+    gl.SamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, filter);
+    filter_ = filter;
+  }
+  cache_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  cache_.Viewport(0, 0, width, height);
+  cache_.Enable(eGlStateCache::CAP_DEPTH_TEST, false);
+  cache_.Enable(eGlStateCache::CAP_STENCIL_TEST, false);
+  cache_.Enable(eGlStateCache::CAP_BLEND, false);
+  cache_.Enable(eGlStateCache::CAP_CULL_FACE, false);
+  cache_.Enable(eGlStateCache::CAP_CLIP_DISTANCE0, false);
+  cache_.PolygonMode(GL_FILL);
+  cache_.UseProgram(program_);
   gl.Uniform2f(sizeLocation_, static_cast<float>(width), static_cast<float>(height));
-  gl.ActiveTexture(GL_TEXTURE1);
-  gl.BindSampler(1, 0);
-  gl.BindTexture(GL_TEXTURE_2D, ramp_);
-  gl.ActiveTexture(GL_TEXTURE0);
-  gl.BindSampler(0, sampler_);
-  gl.BindTexture(GL_TEXTURE_2D, picture);
-  gl.BindVertexArray(vertexArray_);
+  cache_.BindSampler(kRampUnit, 0);
+  cache_.BindTexture(kRampUnit, GL_TEXTURE_2D, ramp_);
+  cache_.BindSampler(kPictureUnit, sampler_);
+  cache_.BindTexture(kPictureUnit, GL_TEXTURE_2D, picture);
+  cache_.BindVertexArray(vertexArray_);
   gl.DrawArrays(GL_TRIANGLES, 0, 3);
-  gl.BindVertexArray(0);
-  gl.UseProgram(0);
-  gl.BindTexture(GL_TEXTURE_2D, 0);
 }
 
 }  // namespace D3D9::Gl

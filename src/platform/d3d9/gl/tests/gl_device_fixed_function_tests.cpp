@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/d3d9/gl/gl_device.h"
+#include "platform/d3d9/gl/gl_gpu.h"
 #include "platform/d3d9/gl_back_end.h"
 #include "testsupport/d3d9/gl_device_test.h"
 

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "platform/d3d9/block_codec.h"
-#include "platform/d3d9/gl/gl_device.h"
+#include "platform/d3d9/core_device.h"
+#include "platform/d3d9/format_layout.h"
+#include "platform/d3d9/gl/gl_gpu.h"
 #include "platform/d3d9/gl_back_end.h"
 #include "platform/d3d9/pixel_codec.h"
 #include "platform/d3d9/shader_text.h"
@@ -78,7 +80,7 @@ class eGlDeviceTest : public D3D9Tests::GlDeviceTest {
 TEST_F(eGlDeviceTest, AClearedFrameReachesTheWindowAsItsColour) {
   ASSERT_EQ(device_->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF336699, 1.0f, 0), OK);
   ASSERT_EQ(device_->Present(nullptr, nullptr, 0), OK);
-  auto* gl = dynamic_cast<Gl::eGlDevice*>(device_.Get());
+  Gl::eGlGpu* gl = D3D9Tests::GlGpuOf(device_.Get());
   ASSERT_NE(gl, nullptr);
   EXPECT_EQ(gl->ReadPresentedPixel(0, 0), 0xFF336699u);
   EXPECT_EQ(gl->ReadPresentedPixel(kWidth - 1, kHeight - 1), 0xFF336699u);
@@ -104,7 +106,7 @@ TEST_F(eGlDeviceTest, PresentLooksTheFrameUpInTheGammaRamp) {
   ASSERT_EQ(direct3d->CreateDevice(0, DEVTYPE_HAL, 0, CREATE_HARDWARE_VERTEXPROCESSING, parameters, device), OK);
   ASSERT_EQ(device->Clear(0, nullptr, CLEAR_TARGET, 0xFF336699, 1.0f, 0), OK);
   ASSERT_EQ(device->Present(nullptr, nullptr, 0), OK);
-  EXPECT_EQ(dynamic_cast<Gl::eGlDevice*>(device.Get())->ReadPresentedPixel(4, 4), 0xFFCC9966u);
+  EXPECT_EQ(D3D9Tests::GlGpuOf(device.Get())->ReadPresentedPixel(4, 4), 0xFFCC9966u);
 }
 
 TEST_F(eGlDeviceTest, AStretchCopyResolvesAMultisampledTarget) {
@@ -259,7 +261,7 @@ TEST_F(eGlTextureCopy, EveryFormatFamilySamplesAsLocked) {
     ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, c.format, POOL_MANAGED, texture), OK);
     eLockedRect locked;
     ASSERT_EQ(texture->LockRect(0, locked, nullptr, 0), OK);
-    const uint32_t bytes = static_cast<uint32_t>(locked.pitch) / 4;
+    const uint32_t bytes = GetFormatLayout(c.format).bitsPerPixel / 8;
     for (uint32_t y = 0; y < 4; ++y) {
       for (uint32_t x = 0; x < 4; ++x) {
         WritePixel(c.format, static_cast<uint8_t*>(locked.bits) + y * locked.pitch + x * bytes, c.written);
@@ -318,9 +320,9 @@ TEST_F(eGlDeviceTest, AShaderThatDoesNotCompileFailsWithTheCompilersLog) {
       device_->CreatePixelShader(MakeShaderFunction(PS_VERSION(2, 0), "void main() { oColor = nope; }").data(), broken),
       ERR_INVALIDCALL);
   EXPECT_FALSE(broken);
-  auto* gl = dynamic_cast<Gl::eGlDevice*>(device_.Get());
-  ASSERT_NE(gl, nullptr);
-  EXPECT_NE(gl->LastShaderLog().find("nope"), std::string::npos) << gl->LastShaderLog();
+  auto* core = dynamic_cast<eCoreDevice*>(device_.Get());
+  ASSERT_NE(core, nullptr);
+  EXPECT_NE(core->LastShaderLog().find("nope"), std::string::npos) << core->LastShaderLog();
   // A function without program text has nothing to compile.
   const uint32_t bare[] = {PS_VERSION(2, 0), SHADER_END_TOKEN};
   EXPECT_EQ(device_->CreatePixelShader(bare, broken), ERR_INVALIDCALL);

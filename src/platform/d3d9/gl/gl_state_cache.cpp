@@ -1,0 +1,247 @@
+#include "platform/d3d9/gl/gl_state_cache.h"
+
+#include "platform/d3d9/gl/gl_context.h"
+
+namespace D3D9::Gl {
+namespace {
+
+constexpr GLenum kCapabilities[eGlStateCache::CAP_COUNT] = {
+    GL_DEPTH_TEST, GL_BLEND, GL_STENCIL_TEST, GL_CULL_FACE, GL_SCISSOR_TEST, GL_POLYGON_OFFSET_FILL, GL_CLIP_DISTANCE0};
+
+// True, and the record set, when the value differs from it.
+template <class T>
+bool Changed(T& recorded, const T& value) {
+  if (recorded == value) return false;
+  recorded = value;
+  return true;
+}
+
+}  // namespace
+
+void Attach(const eGlFunctions& gl, GLenum framebuffer, GLenum point, const eGlAttachment& attachment) {
+  if (attachment.renderbuffer) {
+    gl.FramebufferRenderbuffer(framebuffer, point, GL_RENDERBUFFER, attachment.renderbuffer);
+  } else {
+    gl.FramebufferTexture2D(framebuffer, point, attachment.texture ? attachment.target : GL_TEXTURE_2D,
+                            attachment.texture, attachment.level);
+  }
+}
+
+const eGlFunctions& eGlStateCache::Gl() { return context_.Use(); }
+
+void eGlStateCache::Invalidate() { k_ = eKnown{}; }
+
+void eGlStateCache::Enable(eCapability capability, bool on) {
+  if (!Changed(k_.capabilities_[capability], static_cast<int8_t>(on ? 1 : 0))) return;
+  const eGlFunctions& gl = Gl();
+  if (on) {
+    gl.Enable(kCapabilities[capability]);
+  } else {
+    gl.Disable(kCapabilities[capability]);
+  }
+}
+
+void eGlStateCache::Viewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+  if (Changed(k_.viewport_, std::array<GLint, 4>{x, y, width, height})) Gl().Viewport(x, y, width, height);
+}
+
+void eGlStateCache::DepthRange(float nearZ, float farZ) {
+  if (k_.depthNear_ == nearZ && k_.depthFar_ == farZ) return;
+  k_.depthNear_ = nearZ;
+  k_.depthFar_ = farZ;
+  Gl().DepthRange(nearZ, farZ);
+}
+
+void eGlStateCache::Scissor(GLint x, GLint y, GLsizei width, GLsizei height) {
+  if (Changed(k_.scissor_, std::array<GLint, 4>{x, y, width, height})) Gl().Scissor(x, y, width, height);
+}
+
+void eGlStateCache::DepthFunc(GLenum function) {
+  if (Changed(k_.depthFunc_, function)) Gl().DepthFunc(function);
+}
+
+void eGlStateCache::DepthMask(bool on) {
+  if (Changed(k_.depthMask_, static_cast<int8_t>(on ? 1 : 0))) Gl().DepthMask(on ? GL_TRUE : GL_FALSE);
+}
+
+void eGlStateCache::ColorMask(bool r, bool g, bool b, bool a) {
+  const uint32_t mask = (r ? 1u : 0u) | (g ? 2u : 0u) | (b ? 4u : 0u) | (a ? 8u : 0u);
+  if (Changed(k_.colorMask_, mask)) Gl().ColorMask(r, g, b, a);
+}
+
+void eGlStateCache::BlendFunc(GLenum sourceColor, GLenum destinationColor, GLenum sourceAlpha,
+                              GLenum destinationAlpha) {
+  if (Changed(k_.blendFunc_, std::array<GLenum, 4>{sourceColor, destinationColor, sourceAlpha, destinationAlpha})) {
+    Gl().BlendFuncSeparate(sourceColor, destinationColor, sourceAlpha, destinationAlpha);
+  }
+}
+
+void eGlStateCache::BlendEquation(GLenum color, GLenum alpha) {
+  if (Changed(k_.blendEquation_, std::array<GLenum, 2>{color, alpha})) Gl().BlendEquationSeparate(color, alpha);
+}
+
+void eGlStateCache::BlendColor(uint32_t argb) {
+  if (!Changed(k_.blendColor_, static_cast<uint64_t>(argb))) return;
+  Gl().BlendColor(static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
+                  static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>(argb >> 24) / 255.0f);
+}
+
+void eGlStateCache::StencilFunc(bool back, GLenum function, GLint reference, GLuint mask) {
+  const int face = back ? 1 : 0;
+  bool changed = Changed(k_.stencilFunction_[face], function);
+  changed |= Changed(k_.stencilReference_[face], reference);
+  changed |= Changed(k_.stencilValueMask_[face], mask);
+  if (changed) Gl().StencilFuncSeparate(back ? GL_BACK : GL_FRONT, function, reference, mask);
+}
+
+void eGlStateCache::StencilOp(bool back, GLenum fail, GLenum depthFail, GLenum pass) {
+  if (Changed(k_.stencilOp_[back ? 1 : 0], std::array<GLenum, 3>{fail, depthFail, pass})) {
+    Gl().StencilOpSeparate(back ? GL_BACK : GL_FRONT, fail, depthFail, pass);
+  }
+}
+
+void eGlStateCache::StencilMask(GLuint mask) {
+  if (Changed(k_.stencilMask_, static_cast<uint64_t>(mask))) Gl().StencilMaskSeparate(GL_FRONT_AND_BACK, mask);
+}
+
+void eGlStateCache::CullFace(GLenum face) {
+  if (Changed(k_.cullFace_, face)) Gl().CullFace(face);
+}
+
+void eGlStateCache::PolygonMode(GLenum mode) {
+  if (Changed(k_.polygonMode_, mode)) Gl().PolygonMode(GL_FRONT_AND_BACK, mode);
+}
+
+void eGlStateCache::PolygonOffset(float factor, float units) {
+  if (k_.offsetFactor_ == factor && k_.offsetUnits_ == units) return;
+  k_.offsetFactor_ = factor;
+  k_.offsetUnits_ = units;
+  Gl().PolygonOffset(factor, units);
+}
+
+void eGlStateCache::PointSize(float size) {
+  if (Changed(k_.pointSize_, size)) Gl().PointSize(size);
+}
+
+void eGlStateCache::ClearColor(uint32_t argb) {
+  if (!Changed(k_.clearColor_, static_cast<uint64_t>(argb))) return;
+  Gl().ClearColor(static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
+                  static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>(argb >> 24) / 255.0f);
+}
+
+void eGlStateCache::ClearDepth(double depth) {
+  if (Changed(k_.clearDepth_, depth)) Gl().ClearDepth(depth);
+}
+
+void eGlStateCache::ClearStencil(GLint stencil) {
+  if (Changed(k_.clearStencil_, stencil)) Gl().ClearStencil(stencil);
+}
+
+void eGlStateCache::UseProgram(GLuint program) {
+  if (Changed(k_.program_, program)) Gl().UseProgram(program);
+}
+
+void eGlStateCache::BindVertexArray(GLuint vertexArray) {
+  if (!Changed(k_.vertexArray_, vertexArray)) return;
+  Gl().BindVertexArray(vertexArray);
+  // The element buffer and the attributes belong to the vertex array.
+  k_.elementBuffer_ = UINT32_MAX;
+  for (eAttribute& attribute : k_.attributes_) attribute.known = false;
+}
+
+void eGlStateCache::BindArrayBuffer(GLuint buffer) {
+  if (Changed(k_.arrayBuffer_, buffer)) Gl().BindBuffer(GL_ARRAY_BUFFER, buffer);
+}
+
+void eGlStateCache::BindElementBuffer(GLuint buffer) {
+  if (Changed(k_.elementBuffer_, buffer)) Gl().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+}
+
+void eGlStateCache::BindFramebuffer(GLenum target, GLuint framebuffer) {
+  if (target == GL_FRAMEBUFFER) {
+    const bool read = Changed(k_.readFramebuffer_, framebuffer);
+    const bool draw = Changed(k_.drawFramebuffer_, framebuffer);
+    if (read && draw) {
+      Gl().BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    } else if (read) {
+      Gl().BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    } else if (draw) {
+      Gl().BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    }
+  } else if (Changed(target == GL_READ_FRAMEBUFFER ? k_.readFramebuffer_ : k_.drawFramebuffer_, framebuffer)) {
+    Gl().BindFramebuffer(target, framebuffer);
+  }
+}
+
+void eGlStateCache::ActiveTexture(uint32_t unit) {
+  if (Changed(k_.activeUnit_, unit)) Gl().ActiveTexture(GL_TEXTURE0 + unit);
+}
+
+void eGlStateCache::BindTexture(uint32_t unit, GLenum target, GLuint texture) {
+  eUnit& slot = k_.units_[unit];
+  if (slot.texture == texture && (texture == 0 || slot.target == target)) return;
+  ActiveTexture(unit);
+  const eGlFunctions& gl = Gl();
+  // One target at a time per unit: a sampler of another kind must not find
+  // a texture left bound to its target.
+  if (slot.texture == UINT32_MAX) {
+    for (GLenum other : {GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_3D}) {
+      if (other != target || texture == 0) gl.BindTexture(other, 0);
+    }
+  } else if (slot.texture != 0 && slot.target != target) {
+    gl.BindTexture(slot.target, 0);
+  }
+  if (texture != 0) gl.BindTexture(target, texture);
+  if (texture == 0 && slot.texture != UINT32_MAX && slot.texture != 0) gl.BindTexture(slot.target, 0);
+  slot.target = target;
+  slot.texture = texture;
+}
+
+void eGlStateCache::BindSampler(uint32_t unit, GLuint sampler) {
+  if (Changed(k_.units_[unit].sampler, sampler)) Gl().BindSampler(unit, sampler);
+}
+
+void eGlStateCache::Attribute(uint32_t location, GLuint buffer, GLint size, GLenum type, GLboolean normalized,
+                              GLsizei stride, uintptr_t offset) {
+  eAttribute& attribute = k_.attributes_[location];
+  const eGlFunctions& gl = Gl();
+  if (!attribute.known || !attribute.on) gl.EnableVertexAttribArray(location);
+  if (!attribute.known || attribute.buffer != buffer || attribute.size != size || attribute.type != type ||
+      attribute.normalized != normalized || attribute.stride != stride || attribute.offset != offset) {
+    BindArrayBuffer(buffer);
+    gl.VertexAttribPointer(location, size, type, normalized, stride, reinterpret_cast<const void*>(offset));
+  }
+  attribute = {true, buffer, size, type, normalized, stride, offset, true};
+}
+
+void eGlStateCache::AttributeOff(uint32_t location) {
+  eAttribute& attribute = k_.attributes_[location];
+  if (attribute.known && !attribute.on) return;
+  const eGlFunctions& gl = Gl();
+  gl.DisableVertexAttribArray(location);
+  gl.VertexAttrib4f(location, 0.0f, 0.0f, 0.0f, 1.0f);
+  attribute = {};
+  attribute.known = true;
+}
+
+void eGlStateCache::Forget(GLuint texture) {
+  for (eUnit& unit : k_.units_) {
+    if (unit.texture == texture) unit.texture = UINT32_MAX;
+  }
+}
+
+void eGlStateCache::ForgetSampler(GLuint sampler) {
+  for (eUnit& unit : k_.units_) {
+    if (unit.sampler == sampler) unit.sampler = UINT32_MAX;
+  }
+}
+
+void eGlStateCache::ForgetBuffer(GLuint buffer) {
+  if (k_.arrayBuffer_ == buffer) k_.arrayBuffer_ = UINT32_MAX;
+  if (k_.elementBuffer_ == buffer) k_.elementBuffer_ = UINT32_MAX;
+  for (eAttribute& attribute : k_.attributes_) {
+    if (attribute.buffer == buffer) attribute.known = false;
+  }
+}
+
+}  // namespace D3D9::Gl
