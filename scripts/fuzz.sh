@@ -75,7 +75,9 @@ seeds_dda_readers_fuzz() {
 seeds_mod_info_fuzz() { copy_seeds "$1" src/startup/tests/data/fuzz/mod.info; }
 seeds_shader_cache_fuzz() { copy_seeds "$1" src/render/tests/data/fuzz/*; }
 seeds_bmp_file_fuzz() { copy_seeds "$1" src/platform/window/tests/data/bmp/*.bmp; }
-seeds_d3dx_image_fuzz() { copy_seeds "$1" src/platform/d3dx/tests/data/images/*; }
+# The images every reader takes, and files kept because they were once too
+# costly to refuse.
+seeds_d3dx_image_fuzz() { copy_seeds "$1" src/platform/d3dx/tests/data/images/* src/platform/d3dx/tests/data/refused/*; }
 seeds_d3dx_effect_fuzz() { copy_seeds "$1" src/platform/d3dx/tests/data/effects/*; }
 seeds_vol_reader_fuzz() { copy_seeds "$1" src/geometry/tests/data/vol/*.vol; }
 # Any bounding object (selector 0) from the geometry tests' data files.

@@ -6,6 +6,7 @@
 
 #include "core/log_message.h"
 #include "device/window_system.h"
+#include "platform/posix_files.h"
 #include "platform/thread.h"
 #include "platform/window/bmp_file.h"
 #include "platform/window/native_window.h"
@@ -80,6 +81,11 @@ void eWindowSplash::Create() {
     picture_.height = bitmap->Height();
     picture_.dc = eDC::CreateCompatibleDC();
     picture_.dc->SelectBitmap(std::move(bitmap));
+  } else if (Platform::FileExists(path)) {
+    // Without the file the splash is black on purpose; a file that is there
+    // and does not read is a damaged install worth a line.
+    Core::eLogMessage(Core::eLogMessage::Warning)
+        << "The splash picture " << path << " cannot be read as a .bmp picture; the splash shows without it\n";
   }
 
   eWindowClass windowClass;
@@ -88,7 +94,8 @@ void eWindowSplash::Create() {
   windowClass.icon = kSplashIcon;
   if (!windows.RegisterClass(windowClass)) throw std::runtime_error("Cannot register splash window class");
   const eRect desktop = windows.GetDesktopRect();
-  windows.CreateWindow(kSplashClassName, kTitle, kStylePopup | kStyleClipChildren, 0, 0, desktop.Width(), desktop.Height());
+  windows.CreateWindow(kSplashClassName, kTitle, kStylePopup | kStyleClipChildren, 0, 0, desktop.Width(),
+                       desktop.Height());
   RethrowWindowError();
   if (GetHandle() == 0) throw std::runtime_error("Cannot create splash window");
   // Hidden before the activation: that sets the flag the main thread waits

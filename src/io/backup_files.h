@@ -12,7 +12,8 @@ namespace IO {
 
 // Copies the file at `path` (when it exists) over path + ".backup", makes the
 // copy writable and lists its name. The name is listed even when there was
-// nothing to copy.
+// nothing to copy. A copy that fails is warned about and leaves no part of
+// itself: an older backup stays as it was.
 void MakeBackupCopy(const std::string& path);
 
 // Deletes every listed copy and empties the list.

@@ -39,12 +39,28 @@ std::vector<std::string>& MonthNames() {
   return *months;
 }
 
+// The key of an entry: the prefix and the name joined by '/'. A name may hold
+// '/' itself, and a group's name may be empty: the empty parts that leaves
+// ("a//b", "/a") are dropped, because a save writes a group only for a named
+// part, so a key that kept them would come back elsewhere once saved and read
+// again. A '/' at the end stays: it is the key of an entry named "".
+std::string EntryKey(const std::string& prefix, const std::string& name) {
+  const std::string joined = prefix.empty() ? name : prefix + "/" + name;
+  std::string key;
+  key.reserve(joined.size());
+  for (const char c : joined) {
+    if (c == '/' && (key.empty() || key.back() == '/')) continue;
+    key.push_back(c);
+  }
+  return key;
+}
+
 void ReadEntries(eSDLReader& reader, const std::string& prefix, int depth) {
   while (reader.Peek(eSDLToken::BlockStart)) {
     reader.ExpectBlockStart();
     std::string name = reader.GetString();
     ToLower(name);
-    const std::string key = prefix.empty() ? name : prefix + "/" + name;
+    const std::string key = EntryKey(prefix, name);
     if (reader.Peek(eSDLToken::String)) {
       Table()[key] = reader.GetString();
     } else {
@@ -69,7 +85,8 @@ std::string KeyPrefix(const eResourceName& file) {
   return prefix;
 }
 
-// The names of a group path "a/b/" ("a", "b"); empty parts are left out.
+// The names of a group path "a/b/" ("a", "b"); empty parts are left out (the
+// one before the first name, when the path follows a prefix).
 std::vector<std::string> GroupNames(std::string_view groups) {
   std::vector<std::string> names;
   ForEachToken(groups, "/", [&](std::string_view name) { names.emplace_back(name); });

@@ -25,7 +25,9 @@ namespace Core {
 // ones for the same key; keys are never removed), then has the actor talk
 // table reloaded.
 void LoadTexts();
-// The entries of the blocks that follow, with keys below the prefix.
+// The entries of the blocks that follow, with keys below the prefix. Names
+// holding '/' give keys of several parts, the empty ones dropped ("a//b" is
+// "a/b"), so that a saved file reads back to the same keys.
 void ReadTextBlock(eSDLReader& reader, const std::string& prefix);
 
 // The text of a key (compared without regard to case), "" for an empty text,

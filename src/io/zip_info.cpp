@@ -3,6 +3,7 @@
 #include <minizip/unzip.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "io/file_stream.h"
 #include "io/resource_name.h"
 #include "platform/char_table.h"
+#include "platform/little_endian.h"
 
 namespace IO {
 
@@ -20,7 +22,7 @@ namespace IO {
 // it is kept here and thrown again once minizip has returned.
 struct eZipInfo::eFiles {
   bool enciphered = false;
-  eStream* stream = nullptr;  // created by the open function, deleted by the close function
+  eStream* stream = nullptr;     // created by the open function, deleted by the close function
   eFileStream* plain = nullptr;  // the same stream when it is a plain file stream
   std::exception_ptr pending;
 };
@@ -28,6 +30,8 @@ struct eZipInfo::eFiles {
 namespace {
 
 constexpr uint16_t kArchiveMode = eStream::ModeRead | eStream::Strict;
+// A directory entry's fixed part, before its name, extra field and comment.
+constexpr uint64_t kDirectoryEntryBytes = 46;
 
 eZipInfo::eFiles& FilesOf(voidpf opaque) { return *static_cast<eZipInfo::eFiles*>(opaque); }
 
@@ -178,6 +182,10 @@ eZipInfo::~eZipInfo() {
 
 void eZipInfo::RaiseCantOpen() const { ERROR_RAISE(eFormat("Cant open pak - %s") << path_); }
 
+void eZipInfo::RaiseCantOpen(const std::string& reason) const {
+  ERROR_RAISE(eFormat("Cant open pak - %1%: %2%") << path_ << reason);
+}
+
 void eZipInfo::RethrowPending() {
   if (!files_->pending) return;
   std::exception_ptr pending = files_->pending;
@@ -203,6 +211,8 @@ void eZipInfo::ForEachMember(const std::function<void(const eZipMember&)>& visit
 
   // Name lengths are 16-bit: this always holds a whole name.
   std::vector<char> name(0x10000);
+  uint64_t visited = 0;
+  uint64_t nextEntry = 0;  // where the directory entry after the last one visited begins
   int result = unzGoToFirstFile(handle);
   while (result == UNZ_OK) {
     unz_file_info64 info{};
@@ -223,11 +233,31 @@ void eZipInfo::ForEachMember(const std::function<void(const eZipMember&)>& visit
     member.compressedSize = static_cast<uint32_t>(std::min<ZPOS64_T>(info.compressed_size, UINT32_MAX));
     member.size = static_cast<uint32_t>(std::min<ZPOS64_T>(info.uncompressed_size, UINT32_MAX));
     member.name.assign(name.data(), std::min<size_t>(info.size_filename, name.size()));
+    ++visited;
+    nextEntry = position.pos_in_zip_directory + kDirectoryEntryBytes + info.size_filename + info.size_file_extra +
+                info.size_file_comment;
     visit(member);
     result = unzGoToNextFile(handle);
   }
   RethrowPending();
+  // A count of 0xFFFF says only "this many or more": writers that leave the
+  // 64-bit end records out put it there for any larger count. minizip then
+  // reads entries until one does not read, and that is the directory's end
+  // when the end records begin there.
+  if (result == UNZ_BADZIPFILE && global.number_entry == 0xFFFF && visited >= 0xFFFF) {
+    if (IsDirectoryEnd(nextEntry)) return;
+    RaiseCantOpen("the directory entry after member " + std::to_string(visited) + " is damaged");
+  }
   if (result != UNZ_END_OF_LIST_OF_FILE) RaiseCantOpen();
+}
+
+bool eZipInfo::IsDirectoryEnd(uint64_t offset) {
+  uint8_t signature[4] = {};
+  if (offset > static_cast<uint64_t>(INT64_MAX) || !ReadAt(static_cast<int64_t>(offset), signature, 4)) return false;
+  const uint32_t word = Platform::LoadLe32(signature);
+  // The 64-bit end record, the plain one, or the directory's signature
+  // record that may stand before them.
+  return word == 0x06064b50 || word == 0x06054b50 || word == 0x05054b50;
 }
 
 int64_t eZipInfo::FindData(const eZipMember& member) {

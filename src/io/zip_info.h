@@ -83,7 +83,12 @@ class eZipInfo : public eReferenced {
 
  private:
   [[noreturn]] void RaiseCantOpen() const;
+  // The same with why, after the path.
+  [[noreturn]] void RaiseCantOpen(const std::string& reason) const;
   [[nodiscard]] bool IsEmptyArchive() const;
+  // Whether the end records (or the directory's signature record) begin at
+  // an archive offset.
+  [[nodiscard]] bool IsDirectoryEnd(uint64_t offset);
   // An error raised inside a file function waited there until minizip
   // returned; it goes on from here.
   void RethrowPending();

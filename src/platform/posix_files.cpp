@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 
 namespace Platform {
 
@@ -180,6 +181,14 @@ bool MakeDirectories(const std::string& path) {
 bool RemoveDirectory(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
 
 bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+std::string RealPath(const std::string& path) {
+  char* resolved = ::realpath(path.empty() ? "." : path.c_str(), nullptr);
+  if (!resolved) return std::string();
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
+}
 
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists, bool followTarget) {
   eFile source;

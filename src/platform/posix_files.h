@@ -74,6 +74,9 @@ eFileInfo Stat(const std::string& path);
 // link); empty when a link cannot be read or the chain does not end. A
 // relative link is taken from the folder the link lies in.
 std::string FollowLinks(const std::string& path);
+// The absolute path with every link, "." and ".." in it resolved; empty when
+// some part of it does not exist.
+std::string RealPath(const std::string& path);
 
 [[nodiscard]] bool MakeDirectory(const std::string& path);  // one level; true when it exists afterwards
 // Creates every missing folder along the path (a trailing '/' is allowed);

@@ -1,7 +1,10 @@
 #include "render/shader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "core/format.h"
 #include "core/service.h"
 #include "io/file_stream.h"
+#include "io/file_system.h"
 #include "io/repository.h"
 #include "io/resource_name.h"
 #include "io/stream.h"
@@ -161,12 +165,67 @@ tRef<eEffect> CompileEffect(const char* effectName, const D3DX::eMacro* macros, 
   return effect;
 }
 
+// A trouble with the cache is told once for each name or place: materials ask
+// for their shaders again and again.
+void WarnCacheOnce(const std::string& text) {
+  static std::mutex lock;
+  static std::set<std::string> told;
+  {
+    const std::lock_guard guard(lock);
+    if (!told.insert(text).second) return;
+  }
+  ERROR_WARNING(text.c_str());
+}
+
+// Whether a place in the cache is a link that leads outside the game folder
+// (the working folder), or nowhere; `target` is where it leads.
+bool LeadsOutOfGameFolder(const std::string& place, std::string& target) {
+  if (!Platform::Stat(place).isSymlink) return false;
+  target = Platform::RealPath(place);
+  if (target.empty()) {
+    target = Platform::FollowLinks(place);
+    return true;
+  }
+  std::string game = Platform::RealPath(".");
+  if (game.empty()) return true;
+  if (game.back() != '/') game += '/';
+  return !target.starts_with(game);
+}
+
+// The disk path of a cache file; false when the cache cannot hold it: its name
+// leaves the cache folder, or a link in the cache (the folder, a folder in it,
+// the file) leads outside the game folder, as one planted there would, so that
+// shaders would be read from and written to wherever it points. Saves never
+// write through links either.
+bool CacheFilePath(const std::string& cacheName, std::string& path) {
+  const std::string_view inFolder =
+      cacheName.starts_with(kCacheFolder) ? std::string_view(cacheName).substr(kCacheFolder.size()) : "..";
+  if (!IO::StaysInsideFolder(inFolder) || !eResourceName(cacheName).TryToFileName(path) || !path.ends_with(inFolder) ||
+      path.size() <= inFolder.size()) {
+    WarnCacheOnce("Shader cache name \"" + cacheName + "\" leaves the cache folder: the shader is not cached");
+    return false;
+  }
+  // The places from the cache folder down to the file.
+  size_t end = path.size() - inFolder.size() - 1;
+  for (;;) {
+    const std::string place = path.substr(0, end);
+    std::string target;
+    if (LeadsOutOfGameFolder(place, target)) {
+      WarnCacheOnce("Shader cache \"" + place + "\" is a link leading outside the game folder (to \"" + target +
+                    "\"): it is not used");
+      return false;
+    }
+    if (end == path.size()) return true;
+    end = std::min(path.find('/', end + 1), path.size());
+  }
+}
+
 // The shader of a current cache file; null when there is none, it is stale
 // or it does not assemble (the warning says so), so the effect is compiled.
 template <class Shader>
 tRef<Shader> FromCache(const std::string& cacheName, const eResourceName& effect, const D3DX::eMacro* macros) {
   std::string path;
-  if (!eResourceName(cacheName).TryToFileName(path)) return {};
+  if (!CacheFilePath(cacheName, path)) return {};
   const Platform::eFileInfo info = Platform::Stat(path);
   if (!info.exists || info.isDirectory) return {};
   IO::eFileStream stream(path, IO::eStream::ModeRead);
@@ -190,7 +249,7 @@ void WriteCache(const std::string& cacheName, Shader& shader, const eShaderSourc
   const std::string content = MakeCacheHeader(sources) + BufferText(disassembly.Get());
 
   std::string path;
-  if (!eResourceName(cacheName).TryToFileName(path)) return;
+  if (!CacheFilePath(cacheName, path)) return;
   (void)Platform::MakeDirectories(eResourceName::GetPartOf(path, eResourceName::PartFolder));
   IO::eFileStream stream(path, IO::eStream::ModeWrite | IO::eStream::ModeCreate | IO::eStream::NoBackup);
   if (!stream.HasFlags(IO::eStream::OpenFailed)) stream.Write(content.data(), static_cast<int32_t>(content.size()));

@@ -57,7 +57,7 @@ bool ReadIfExists(const eResourceName& name, std::string& text) {
 }  // namespace
 
 std::string MakeCacheName(const char* effectName, const D3DX::eMacro* macros, const char* extension) {
-  std::string name = "//resource/shader/$$cache$$/";
+  std::string name(kCacheFolder);
   name += eResourceName::GetPartOf(effectName ? effectName : "", eResourceName::PartBase);
   for (const D3DX::eMacro* macro = macros; macro && macro->name; ++macro) {
     if (macro->name[0] == '\0') continue;

@@ -11,6 +11,9 @@
 // files. A cache file whose sources no
 // longer give that digest (or that has none) is stale: the effect is
 // compiled again and, with r_cacheGeneratedShaders on, the file rewritten.
+// A name that leads out of the cache folder (a macro's definition may hold
+// "/.."), or a link in the cache that leads outside the game folder, keeps
+// the shader out of the cache, with one warning for each.
 #pragma once
 
 #include <string>
@@ -21,6 +24,9 @@
 #include "platform/d3dx/preprocessor.h"
 
 namespace Render::Shader {
+
+// The resource name of the cache folder, which holds every cache file.
+constexpr std::string_view kCacheFolder = "//resource/shader/$$cache$$/";
 
 // The cache file name of an effect's shader with a macro list (null: none)
 // and an extension (".vsh" or ".psh"): macros with an empty name are

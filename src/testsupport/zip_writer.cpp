@@ -28,6 +28,11 @@ std::string Deflate(const std::string& content) {
   return out;
 }
 
+void AppendLe64(std::string& out, uint64_t value) {
+  Platform::AppendLe32(out, static_cast<uint32_t>(value));
+  Platform::AppendLe32(out, static_cast<uint32_t>(value >> 32));
+}
+
 constexpr uint32_t kDosTime = (12u << 11) | (30u << 5);                  // 12:30:00
 constexpr uint32_t kDosDate = ((2020u - 1980u) << 9) | (6u << 5) | 15u;  // 2020-06-15
 
@@ -86,11 +91,32 @@ std::string eZipWriter::Bytes() const {
     out += member.name;
   }
   const auto directorySize = static_cast<uint32_t>(out.size()) - directoryOffset;
+  // A count that fills the 16-bit field goes to the 64-bit end records, as
+  // common zip tools write it; the 16-bit field then says only 0xFFFF.
+  const bool zip64 = members_.size() >= 0xFFFF;
+  if (zip64) {
+    const auto recordOffset = static_cast<uint32_t>(out.size());
+    Platform::AppendLe32(out, 0x06064b50);
+    AppendLe64(out, 44);            // the bytes of the record after this field
+    Platform::AppendLe16(out, 45);  // version made by
+    Platform::AppendLe16(out, 45);  // version needed
+    Platform::AppendLe32(out, 0);   // this disk
+    Platform::AppendLe32(out, 0);   // the disk of the directory
+    AppendLe64(out, members_.size());
+    AppendLe64(out, members_.size());
+    AppendLe64(out, directorySize);
+    AppendLe64(out, directoryOffset);
+    Platform::AppendLe32(out, 0x07064b50);  // the locator of that record
+    Platform::AppendLe32(out, 0);
+    AppendLe64(out, recordOffset);
+    Platform::AppendLe32(out, 1);  // disks
+  }
+  const uint32_t count = zip64 ? 0xFFFF : static_cast<uint32_t>(members_.size());
   Platform::AppendLe32(out, 0x06054b50);
   Platform::AppendLe16(out, 0);
   Platform::AppendLe16(out, 0);
-  Platform::AppendLe16(out, static_cast<uint32_t>(members_.size()));
-  Platform::AppendLe16(out, static_cast<uint32_t>(members_.size()));
+  Platform::AppendLe16(out, count);
+  Platform::AppendLe16(out, count);
   Platform::AppendLe32(out, directorySize);
   Platform::AppendLe32(out, directoryOffset);
   Platform::AppendLe16(out, 0);  // comment length

@@ -8,7 +8,8 @@ namespace TestSupport {
 
 // Builds zip archives in memory for tests: stored and deflated members with
 // any names (folder entries, upper case, '\' separators, '..'), written as a
-// plain zip (local headers, central directory, end record). The offsets of
+// plain zip (local headers, central directory, end record; before it the
+// 64-bit end records once the member count fills 16 bits). The offsets of
 // each member's data are kept so that a test can damage exactly the bytes it
 // means to.
 class eZipWriter {

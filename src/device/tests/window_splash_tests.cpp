@@ -141,6 +141,25 @@ TEST_F(Splash, WithoutAPictureTheWindowIsBlackWithTheDots) {
   Device::CloseSplash();
 }
 
+TEST_F(Splash, ADamagedPictureIsNamedInTheLogAndLeftOut) {
+  const std::string line = "The splash picture resource/interface/splash_editor.bmp cannot be read";
+  {
+    // A missing picture is no fault: the splash is black.
+    const CoreTests::eWarnings warnings;
+    ASSERT_NE(Device::ShowSplash(), 0u);
+    Device::CloseSplash();
+    EXPECT_EQ(warnings.Count(line), 0u);
+  }
+  folder_.Write("resource/interface/splash_editor.bmp", "BM damaged beyond its signature");
+  const CoreTests::eWarnings warnings;
+  const eHandle window = Device::ShowSplash();
+  ASSERT_NE(window, 0u);
+  EXPECT_EQ(warnings.Count(line), 1u);
+  const eBitmap black = windows_->CapturedFrame(window);
+  EXPECT_EQ(std::count(black.Pixels().begin(), black.Pixels().end(), kBlack), 1024 * 768);
+  Device::CloseSplash();
+}
+
 TEST_F(Splash, ASplashThatCannotComeUpDoesNotStopTheStartUp) {
   struct eCase {
     const char* failure;

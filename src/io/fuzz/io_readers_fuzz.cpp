@@ -12,11 +12,13 @@
 //   3 the pack as "localization.pak" below the game tree, then the texts
 //     loaded from it
 //   4 the key tree file
-//   5 a language file, loaded into the text table
+//   5 a language file, loaded into the text table, then saved, read back
+//     and saved again
 //   6 a command file, run line by line
 //   7 a resource name, read with a current folder chosen by the next byte
 // Properties: every entry a pack registers lies below the key it was mounted
-// under; every name that converts to a disk path stays inside its root.
+// under; every name that converts to a disk path stays inside its root; a
+// saved language file read back saves the same bytes.
 
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +56,16 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   if (!file) std::abort();
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) std::abort();
   std::fclose(file);
+}
+
+std::string ReadDiskFile(const std::string& path) {
+  std::string bytes;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return bytes;
+  char buffer[4096];
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, got);
+  std::fclose(file);
+  return bytes;
 }
 
 void Finding(const char* what, const std::string& detail) {
@@ -103,6 +115,23 @@ std::string Encipher(const std::string& plain) {
   // Zip's signature at the start would skip the deciphering.
   if (out.size() >= 2 && out[0] == 'P' && out[1] == 'K') out[0] = 'Q';
   return out;
+}
+
+// The texts read from the language file, saved, read back from the saved
+// file and saved again: the two saves must be the same bytes.
+void SaveTextsTwice() {
+  eRegistry::eKey("editor/text_path").GetOrCreateNode()->value = "//saved/";
+  const std::string saved = g_folder + "saved/fuzz.lng";
+  std::remove(saved.c_str());
+  Core::SaveTexts("fuzz");
+  const std::string first = ReadDiskFile(saved);
+  Core::ResetTextsForTests();
+  eSDLReader reader(eResourceName("//saved/fuzz.lng"), "tags");
+  Core::ReadTextBlock(reader, "fuzz");
+  reader.Close();
+  Core::SaveTexts("fuzz");
+  const std::string second = ReadDiskFile(saved);
+  if (first != second) Finding("a saved language file saves differently once read back", first + "\n---\n" + second);
 }
 
 void Walk(const eRegistry::eNode& node, int depth) {
@@ -212,6 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         IoTests::PutMemoryFile("resource/interface/text/fuzz.lng", bytes);
         Core::LoadTexts();
         (void)Core::GetText("fuzz/a");
+        SaveTextsTwice();
         break;
       case 6:
         IoTests::PutMemoryFile("resource/at/fuzz.at", bytes);

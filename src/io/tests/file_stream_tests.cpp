@@ -300,6 +300,35 @@ class eFileSizeLimit {
   sighandler_t previous_;
 };
 
+TEST(FileStreamBackup, ACopyThatFailsLeavesNoPartOfItselfAndTheOlderBackupWhole) {
+  TestSupport::eTempFolder folder;
+  const std::string big = Pattern(200000, 3);
+  const std::string path = folder.Write("map.scn", big);
+  const std::string backup = folder.Write("map.scn.backup", "older");
+  CoreTests::eWarnings warnings;
+  {
+    eFileSizeLimit limit(64 * 1024);
+    IO::MakeBackupCopy(path);
+  }
+  EXPECT_EQ(warnings.Count("Can't make the backup " + backup), 1u);
+  EXPECT_EQ(ReadFile(backup), "older");
+  EXPECT_FALSE(Platform::FileExists(backup + eFileStream::TemporarySuffix));
+  EXPECT_EQ(ReadFile(path), big);
+
+  // Without an older backup there is none afterwards either; room again, and
+  // the copy is made whole.
+  ASSERT_TRUE(Platform::DeleteFile(backup));
+  {
+    eFileSizeLimit limit(64 * 1024);
+    IO::MakeBackupCopy(path);
+  }
+  EXPECT_FALSE(Platform::FileExists(backup));
+  IO::MakeBackupCopy(path);
+  EXPECT_EQ(ReadFile(backup), big);
+  EXPECT_FALSE(Platform::FileExists(backup + eFileStream::TemporarySuffix));
+  IO::DeleteBackupFiles();
+}
+
 TEST(FileStreamReplace, TheOldFileSurvivesUntilTheNewOneIsComplete) {
   TestSupport::eTempFolder folder;
   const std::string old = Pattern(5000, 1);

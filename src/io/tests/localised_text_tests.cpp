@@ -228,6 +228,35 @@ TEST_F(SavedTexts, SavedTextsReadBackToTheSameKeys) {
   EXPECT_EQ(Text("mission/m1/x"), "after");
 }
 
+// Names may hold '/' and groups may be nameless, which gives keys with empty
+// parts; a save writes groups only for named parts, so such keys are read
+// without them and the first save is already the one every later save gives.
+TEST_F(SavedTexts, NamesWithEmptyPartsGiveKeysThatASaveKeeps) {
+  LoadFile(
+      "fuzz.lng",
+      "{tags {\"/emp\x1c\x1cty\" \"one\"} {\"a\" \"two\"} {\"b//c\" \"three\"} {\"\" {\"d\" \"four\"} {\"\" \"five\"}}"
+      " {\"e/\" \"six\"} {\"g\" {\"/h\" \"seven\"}}}");
+  const std::pair<const char*, const char*> expected[] = {
+      {"fuzz/emp\x1c\x1cty", "one"},
+      {"fuzz/a", "two"},
+      {"fuzz/b/c", "three"},
+      {"fuzz/d", "four"},
+      {"fuzz/", "five"},
+      {"fuzz/e/", "six"},
+      {"fuzz/g/h", "seven"},
+  };
+  for (const auto& [key, text] : expected) EXPECT_EQ(Text(key), text) << key;
+  EXPECT_EQ(Text("fuzz//emp\x1c\x1cty"), "<none>");
+
+  Core::SaveTexts("fuzz");
+  const std::string first = folder_.Read("interface/text/fuzz.lng");
+  Core::ResetTextsForTests();
+  LoadFrom(folder_.Path() + "/");
+  for (const auto& [key, text] : expected) EXPECT_EQ(Text(key), text) << key;
+  Core::SaveTexts("fuzz");
+  EXPECT_EQ(folder_.Read("interface/text/fuzz.lng"), first);
+}
+
 // A prefix without its closing '/' still names one group: the keys of
 // "menus" stay out of "menu.lng".
 TEST_F(SavedTexts, APrefixMatchesWholeGroups) {

@@ -239,6 +239,46 @@ TEST_F(Zip, APackWithTheMostMembersItsDirectoryListsMounts) {
   EXPECT_EQ(ReadAll(*stream, 1), "x");
 }
 
+// Once the count fills its 16 bits, zip tools write it to the 64-bit end
+// records and leave 0xFFFF in the plain one; some older ones only leave
+// 0xFFFF there however many members follow.
+TEST_F(Zip, PacksWhoseCountFillsSixteenBitsMountEveryMember) {
+  struct eCase {
+    int members;
+    bool plainEndOnly;  // no 64-bit records: the count says 0xFFFF
+  } const cases[] = {{65535, false}, {65536, false}, {65535, true}, {65537, true}};
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.members) + (c.plainEndOnly ? " plain" : " zip64"));
+    eZipWriter writer;
+    for (int i = 0; i < c.members; ++i) writer.Add("m" + std::to_string(i), "x", kStored);
+    std::string bytes = writer.Bytes();
+    if (c.plainEndOnly) bytes.erase(bytes.size() - 22 - 76, 76);  // the two 64-bit records before the end record
+    const std::string path = folder_.Write("many.pak", bytes);
+    size_t count = 0;
+    Open(path)->ForEachMember([&](const IO::eZipMember&) { ++count; });
+    EXPECT_EQ(count, static_cast<size_t>(c.members));
+    IO::Repository::MountZip(path, "resource/");
+    EXPECT_EQ(KeysBelow("resource/").size(), static_cast<size_t>(c.members));
+    std::unique_ptr<IO::eStream> stream = IO::Repository::Open("/m" + std::to_string(c.members - 1), kStrictRead);
+    EXPECT_EQ(ReadAll(*stream, 1), "x");
+    stream.reset();
+    IO::Repository::Clear();
+  }
+
+  // Without the 64-bit records the directory's end is where the end records
+  // begin: a damaged entry there is no end, and the pack is refused.
+  eZipWriter writer;
+  for (int i = 0; i < 65537; ++i) writer.Add("m" + std::to_string(i), "x", kStored);
+  std::string bytes = writer.Bytes();
+  bytes.erase(bytes.size() - 22 - 76, 76);
+  bytes[bytes.rfind("PK\x01\x02")] = 'X';
+  const std::string damaged = folder_.Write("damaged.pak", bytes);
+  EXPECT_EQ(CoreTests::RaisedMessage([&] {
+              IO::Repository::MountZip(damaged, "resource/");
+            }).rfind("Cant open pak - " + damaged + ": the directory entry after member 65536 is damaged", 0),
+            0u);
+}
+
 TEST_F(Zip, EntriesCloneAndTellTheLooseFileThatStandsForThem) {
   eZipWriter writer;
   writer.Add("a.set", "a");

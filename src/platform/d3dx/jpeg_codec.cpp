@@ -8,6 +8,8 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
+#include "platform/d3dx/image_file.h"
+
 namespace D3DX {
 namespace {
 
@@ -124,14 +126,17 @@ bool Compress(const uint8_t* pixels, uint32_t width, uint32_t height, int qualit
 
 }  // namespace
 
-bool DecodeJpeg(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height,
-                std::unique_ptr<uint8_t[]>* pixels, std::string& error) {
+bool DecodeJpeg(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height, std::unique_ptr<uint8_t[]>* pixels,
+                std::string& error) {
   char message[JMSG_LENGTH_MAX] = {};
   if (!Decompress(data, size, &width, &height, nullptr, message)) {
     error = std::string("JPEG: ") + message;
     return false;
   }
-  if (width == 0 || height == 0 || uint64_t(width) * height > MAX_JPEG_PIXELS) {
+  // The sides are bounded as the DDS reader bounds them: a few bytes may claim
+  // a strip 65,000 pixels wide, whose pixels would cost far more than the file.
+  if (width == 0 || height == 0 || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE ||
+      uint64_t(width) * height > MAX_JPEG_PIXELS) {
     error = "JPEG: invalid size " + std::to_string(width) + " x " + std::to_string(height);
     return false;
   }

@@ -14,15 +14,16 @@
 
 namespace D3DX {
 
-// The most pixels a JPEG may have: 32 Mi (128 MiB decoded).
+// The most pixels a JPEG may have: 32 Mi (128 MiB decoded); neither side may
+// be longer than the layer's largest (MAX_IMAGE_SIDE).
 constexpr uint64_t MAX_JPEG_PIXELS = uint64_t(1) << 25;
 
 // Reads the header; with `pixels` non-null also the pixels, as X8R8G8B8 words
 // row by row (left uninitialised until decoded: a header that claims a large
 // image costs nothing before its data runs out). False with the reason in
 // `error`.
-bool DecodeJpeg(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height,
-                std::unique_ptr<uint8_t[]>* pixels, std::string& error);
+bool DecodeJpeg(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height, std::unique_ptr<uint8_t[]>* pixels,
+                std::string& error);
 
 // Encodes the colours (alpha ignored) at a quality of 1 to 100.
 bool EncodeJpeg(const eColorImage& image, int quality, std::vector<uint8_t>& bytes, std::string& error);

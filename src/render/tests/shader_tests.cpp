@@ -184,6 +184,59 @@ TEST_F(eShaderTest, ACacheFileWithoutDigestOrThatDoesNotAssembleIsPassedOver) {
   EXPECT_EQ(warnings.Count("Can't compile shader \"//resource/shader/$$cache$$/simple.vsh\" : "), 1u);
 }
 
+// The cache is the program's own: a link there that leads outside the game
+// folder, or a name that leads out of the cache folder, is neither read nor
+// written, and each is told once.
+TEST_F(eShaderTest, TheCacheNeverLeadsOutsideTheGameFolderOrItsOwnFolder) {
+  RenderTests::Variable("r_cacheGeneratedShaders").SetBool(true);
+  const eMacro macros[] = {{"X", "1"}, {nullptr, nullptr}};
+  const std::string file = "simple$x#1.vsh";
+  const TestSupport::eTempFolder outside;
+  ASSERT_TRUE(Platform::MakeDirectories(folder_ / "resource/shader"));
+  const std::string cacheFolder = folder_ / CachePath("");
+  const std::string cacheLink = cacheFolder.substr(0, cacheFolder.size() - 1);
+  {
+    ASSERT_EQ(::symlink(outside.Path().c_str(), cacheLink.c_str()), 0);
+    CoreTests::eWarnings warnings;
+    for (int i = 0; i < 2; ++i) EXPECT_NE(Shader::GetVertexShader("simple", "VS", macros, false), nullptr);
+    EXPECT_FALSE(Platform::FileExists(outside / file));
+    EXPECT_EQ(warnings.Count("Shader cache \"resource/shader/$$cache$$\" is a link leading outside the game folder"),
+              1u);
+    ASSERT_TRUE(Platform::DeleteFile(cacheLink));
+  }
+  {
+    // A link that stays in the game folder is the user's own arrangement.
+    ASSERT_TRUE(Platform::MakeDirectories(folder_ / "elsewhere"));
+    ASSERT_EQ(::symlink("../../elsewhere", cacheLink.c_str()), 0);
+    CoreTests::eWarnings warnings;
+    EXPECT_NE(Shader::GetVertexShader("simple", "VS", macros, false), nullptr);
+    EXPECT_TRUE(Platform::FileExists(folder_ / ("elsewhere/" + file)));
+    EXPECT_TRUE(warnings.Lines().empty());
+    ASSERT_TRUE(Platform::DeleteFile(cacheLink));
+  }
+  {
+    // A cache file planted as a link to a file outside.
+    const std::string secret = outside.Write("secret.txt", "secret");
+    ASSERT_TRUE(Platform::MakeDirectories(cacheLink));
+    ASSERT_EQ(::symlink(secret.c_str(), (cacheFolder + file).c_str()), 0);
+    CoreTests::eWarnings warnings;
+    EXPECT_NE(Shader::GetVertexShader("simple", "VS", macros, false), nullptr);
+    EXPECT_EQ(TestSupport::ReadFile(secret), "secret");
+    EXPECT_EQ(warnings.Count("is a link leading outside the game folder"), 1u);
+  }
+  // Names that climb out of the cache folder: into the shader folder, and out
+  // of the game folder.
+  for (const char* definition : {"/../../x", "/../../../../../../x"}) {
+    const eMacro climbing[] = {{"X", definition}, {nullptr, nullptr}};
+    CoreTests::eWarnings warnings;
+    for (int i = 0; i < 2; ++i) EXPECT_NE(Shader::GetVertexShader("simple", "VS", climbing, false), nullptr);
+    EXPECT_EQ(warnings.Count("Shader cache name \"//resource/shader/$$cache$$/simple$x#" + std::string(definition) +
+                             ".vsh\" leaves the cache folder"),
+              1u);
+  }
+  EXPECT_FALSE(Platform::FileExists(folder_ / "resource/shader/x.vsh"));
+}
+
 TEST_F(eShaderTest, AssemblyFilesAreFoundByTheirNames) {
   WriteShader("water.vsh", "vs_1_1\nvoid main() { gl_Position = vec4(1.0); }\n");
   WriteShader("tint.psh", "ps_1_4\nvoid main() { oColor = pc[2]; }\n");

@@ -256,6 +256,53 @@ TEST_F(eD3DXFile, AJpegCutShortIsRefusedNotShownHalfGrey) {
   EXPECT_EQ(D3DX::SaveSurfaceToFileInMemory(file, D3DX::IFF_BMP, picture.Get(), nullptr, nullptr), ERR_INVALIDCALL);
 }
 
+// A few header bytes may claim a picture far larger than the file: the sides
+// are bounded like a DDS file's before anything is allocated or decoded.
+TEST_F(eD3DXFile, AJpegWithASideAboveTheLargestIsRefusedFromItsHeader) {
+  tRef<eSurface9> picture = Plain(8, 8, FMT_A8R8G8B8);
+  Fill(picture.Get(), Gradient(8, 8));
+  tRef<D3DX::eBuffer> file;
+  ASSERT_EQ(D3DX::SaveSurfaceToFileInMemory(file, D3DX::IFF_JPG, picture.Get(), nullptr, nullptr), OK);
+  const auto* saved = static_cast<const uint8_t*>(file->GetBufferPointer());
+  const std::vector<uint8_t> original(saved, saved + file->GetBufferSize());
+  size_t frame = 0;  // the baseline frame header: FF C0, length, precision, height, width
+  while (frame + 9 < original.size() && !(original[frame] == 0xFF && original[frame + 1] == 0xC0)) ++frame;
+  ASSERT_LT(frame + 9, original.size());
+
+  struct eCase {
+    uint16_t width, height;
+    bool refused;
+  } const cases[] = {{16384, 8, false}, {16385, 8, true}, {8, 16385, true}, {65292, 245, true}};
+  for (const eCase& c : cases) {
+    std::vector<uint8_t> bytes = original;
+    bytes[frame + 5] = uint8_t(c.height >> 8);
+    bytes[frame + 6] = uint8_t(c.height);
+    bytes[frame + 7] = uint8_t(c.width >> 8);
+    bytes[frame + 8] = uint8_t(c.width);
+    D3DX::eImageInfo info;
+    const auto result = D3DX::GetImageInfoFromFileInMemory(bytes.data(), uint32_t(bytes.size()), info);
+    if (!c.refused) {
+      EXPECT_EQ(result, OK) << c.width << " x " << c.height;
+      EXPECT_EQ(info.width, c.width);
+      continue;
+    }
+    EXPECT_EQ(result, D3DX::ERR_INVALIDDATA) << c.width << " x " << c.height;
+    EXPECT_NE(
+        D3DX::LastError().find("JPEG: invalid size " + std::to_string(c.width) + " x " + std::to_string(c.height)),
+        std::string::npos)
+        << D3DX::LastError();
+  }
+
+  // The fuzzing find kept as a seed: a progressive strip 65292 x 245.
+  std::ifstream in(KESTRAND_TEST_DATA "/refused/wide_strip_65292x245.jpg", std::ios::binary);
+  const std::vector<uint8_t> strip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(strip.empty());
+  tRef<eTexture9> texture;
+  EXPECT_EQ(D3DX::CreateTextureFromFileInMemory(device_.Get(), strip.data(), uint32_t(strip.size()), texture),
+            D3DX::ERR_INVALIDDATA);
+  EXPECT_NE(D3DX::LastError().find("JPEG: invalid size 65292 x 245"), std::string::npos) << D3DX::LastError();
+}
+
 TEST_F(eD3DXFile, EverySampleFileLoadsIntoATexture) {
   // The fixtures double as the fuzzer's seeds: a progressive grey JPEG, a
   // colour JPEG, DDS files of every kind.
