@@ -306,8 +306,8 @@ class eExpression {
 
   // Replaces macros by their values and `defined X` by 0 or 1. A macro is
   // not expanded inside its own value (it stays a name, worth 0).
-  bool Expand(const std::vector<eToken>& tokens, std::unordered_set<std::string>& active, int depth,
-              size_t& lineBudget, std::vector<eToken>& out) {
+  bool Expand(const std::vector<eToken>& tokens, std::unordered_set<std::string>& active, int depth, size_t& lineBudget,
+              std::vector<eToken>& out) {
     if (depth > kMaxExpressionDepth) {
       Failure("macros nest too deeply in #if");
       return false;
@@ -483,6 +483,22 @@ class eExpression {
 
 // --- The preprocessor -------------------------------------------------------------------
 
+// Hands an opened include back to its handler however the reading ends: a
+// handler may raise rather than answer (the program's raises its fatal
+// error for a missing file), and every file opened around that one must
+// still be closed.
+class eOpenedInclude {
+ public:
+  eOpenedInclude(eInclude& include, const void* data) : include_(include), data_(data) {}
+  eOpenedInclude(const eOpenedInclude&) = delete;
+  eOpenedInclude& operator=(const eOpenedInclude&) = delete;
+  ~eOpenedInclude() { (void)include_.Close(data_); }
+
+ private:
+  eInclude& include_;
+  const void* data_;
+};
+
 struct eCondition {
   bool parentActive = true;
   bool taken = false;  // a branch of this #if was chosen already
@@ -495,8 +511,8 @@ class ePreprocessor {
  public:
   explicit ePreprocessor(eInclude* include) : include_(include) {}
 
-  ePreprocessed Run(std::string_view source, std::string_view sourceName,
-                    const std::vector<ePreprocessorMacro>& macros, uint32_t firstLine) {
+  ePreprocessed Run(std::string_view source, std::string_view sourceName, const std::vector<ePreprocessorMacro>& macros,
+                    uint32_t firstLine) {
     ePreprocessed result;
     if (RunMacros(macros) && Read(source, std::string(sourceName), nullptr, firstLine)) {
       result.ok = true;
@@ -723,16 +739,13 @@ class ePreprocessor {
     if (D3D9::Failed(include_->Open(type, name.c_str(), parentData, &data, &bytes))) {
       return Error(file, line, "cannot open '" + name + "'");
     }
-    if (!data && bytes != 0) {
-      (void)include_->Close(data);
-      return Error(file, line, "cannot open '" + name + "'");
-    }
+    const eOpenedInclude opened(*include_, data);
+    if (!data && bytes != 0) return Error(file, line, "cannot open '" + name + "'");
     const size_t before = out_.size();
     stack_.push_back(name);
     const bool read =
         Read(data ? std::string_view(static_cast<const char*>(data), bytes) : std::string_view(), name, data, 1);
     stack_.pop_back();
-    (void)include_->Close(data);
     if (!read) return false;
     // The included text ends its last line; the directive's own line breaks
     // beyond the first keep the lines after it where they were.

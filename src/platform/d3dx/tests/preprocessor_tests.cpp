@@ -171,6 +171,14 @@ TEST(Preprocessor, IncludesGoThroughTheHandlerWithTheirParentsAndErrorsNameTheFi
   EXPECT_EQ(include.open, 0);
 }
 
+TEST(Preprocessor, AHandlerThatRaisesStillGetsEveryFileOpenAroundItClosed) {
+  eMemoryInclude include(std::map<std::string, std::string>{{"a.fxh", "#include \"zz.fxh\"\n"}});
+  include.raises = true;
+  EXPECT_THROW((void)PreprocessMain("#include \"a.fxh\"\n", {}, &include), eMemoryInclude::eMissing);
+  EXPECT_EQ(include.opened, (std::vector<std::string>{"\"a.fxh", "\"zz.fxh"}));
+  EXPECT_EQ(include.open, 0);
+}
+
 TEST(Preprocessor, BoundsNestingAndSizeOfHostileText) {
   // A chain of distinct names 40 deep: no cycle, but deeper than allowed.
   std::map<std::string, std::string> files;
