@@ -107,6 +107,20 @@ std::vector<uint32_t> FunctionOf(tShader* shader) {
   return function;
 }
 
+// The function of an effect's entry of a stage; it must have one.
+std::vector<uint32_t> EntryFunction(D3DX::eEffect& effect, const std::string& name, bool vertex) {
+  const D3DX::eHandle handle = effect.GetParameterByName(nullptr, name.c_str());
+  if (!handle) abort();
+  if (vertex) {
+    tRef<eVertexShader9> shader;
+    if (Failed(effect.GetVertexShader(handle, shader))) abort();
+    return FunctionOf(shader.Get());
+  }
+  tRef<ePixelShader9> shader;
+  if (Failed(effect.GetPixelShader(handle, shader))) abort();
+  return FunctionOf(shader.Get());
+}
+
 // The assembly or the effect of the top text; aborts where a result breaks
 // the layer's promises.
 void Compile(uint8_t selector, const std::vector<std::string_view>& parts, const D3DX::eMacro* defines,
@@ -140,17 +154,15 @@ void Compile(uint8_t selector, const std::vector<std::string_view>& parts, const
     if (D3DX::Preprocess(output.text, "again", {}, nullptr).text != output.text) abort();
     for (const D3DX::eShaderEntry& entry : output.entries) {
       if (entry.stage != stage) continue;
-      const D3DX::eHandle handle = effect->GetParameterByName(nullptr, entry.name.c_str());
-      if (!handle) abort();
-      if (vertex) {
-        tRef<eVertexShader9> shader;
-        if (Failed(effect->GetVertexShader(handle, shader))) abort();
-        CheckRoundTrip(FunctionOf(shader.Get()));
-      } else {
-        tRef<ePixelShader9> shader;
-        if (Failed(effect->GetPixelShader(handle, shader))) abort();
-        CheckRoundTrip(FunctionOf(shader.Get()));
+      const std::vector<uint32_t> function = EntryFunction(*effect, entry.name, vertex);
+      CheckRoundTrip(function);
+      // Asked for alone, the entry compiles to the same function.
+      tRef<D3DX::eEffect> alone;
+      if (Failed(D3DX::CreateEffect(Device(), parts[0].data(), bytes, defines, &include,
+                                    D3DX::eEffectRequest{stage, entry.name.c_str()}, alone, nullptr))) {
+        abort();
       }
+      if (EntryFunction(*alone, entry.name, vertex) != function) abort();
     }
   }
 }
