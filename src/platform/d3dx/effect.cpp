@@ -8,6 +8,7 @@
 
 #include "platform/d3d9/shader_text.h"
 #include "platform/d3dx/last_error.h"
+#include "platform/d3dx/source_names.h"
 
 namespace D3DX {
 namespace {
@@ -113,7 +114,15 @@ eResult CompileStage(D3D9::eDevice9& device, std::string_view text, std::vector<
     if (declared.stage != stage || (wanted && declared.name != wanted)) continue;
     std::string body = output.text;
     if (!body.empty() && body.back() != '\n') body.push_back('\n');
+    // The call of the entry counts as its declaration's line, so an entry
+    // declared but never defined is reported there.
+    const auto source = std::find(output.sources.begin() + 1, output.sources.end(), declared.file);
+    if (source != output.sources.end()) {
+      body += LineMarker(declared.line, static_cast<uint32_t>(source - output.sources.begin())) + "\n";
+    }
     body += "void main() { " + declared.name + "(); }\n";
+    // Whatever a back end adds after the text is none of the effect's lines.
+    body += LineMarker(1, 0) + "\n";
     const std::vector<uint32_t> function =
         D3D9::MakeShaderFunction(vertex ? D3D9::VS_VERSION(2, 0) : D3D9::PS_VERSION(2, 0), body);
     eEntry* entry = FindEntry(entries, declared.name);
@@ -121,13 +130,16 @@ eResult CompileStage(D3D9::eDevice9& device, std::string_view text, std::vector<
       entries.push_back({declared.name, {}, {}});
       entry = &entries.back();
     }
+    (void)D3D9::TakeShaderTextMessages();  // what an earlier refusal left
     const eResult created = vertex ? device.CreateVertexShader(function.data(), entry->vertex)
                                    : device.CreatePixelShader(function.data(), entry->pixel);
     if (D3D9::Failed(created)) {
-      return Failure(created,
-                     declared.file + "(" + std::to_string(declared.line) + "): the device refused the " +
-                         (vertex ? "vertex" : "pixel") + " shader of entry '" + declared.name + "'",
-                     errors);
+      std::string message = declared.file + "(" + std::to_string(declared.line) + "): the device refused the " +
+                            (vertex ? "vertex" : "pixel") + " shader of entry '" + declared.name + "'";
+      std::string compiler = NameSources(D3D9::TakeShaderTextMessages(), output.sources);
+      while (!compiler.empty() && (compiler.back() == '\n' || compiler.back() == '\0')) compiler.pop_back();
+      if (!compiler.empty()) message += "\n" + compiler;
+      return Failure(created, std::move(message), errors);
     }
   }
   return D3D9::OK;

@@ -509,15 +509,18 @@ struct eCondition {
 
 class ePreprocessor {
  public:
-  explicit ePreprocessor(eInclude* include) : include_(include) {}
+  ePreprocessor(eInclude* include, eStartMarkers start) : include_(include), start_(start) {}
 
   ePreprocessed Run(std::string_view source, std::string_view sourceName, const std::vector<ePreprocessorMacro>& macros,
                     uint32_t firstLine) {
     ePreprocessed result;
-    if (RunMacros(macros) && Read(source, std::string(sourceName), nullptr, firstLine)) {
+    const std::string name(sourceName);
+    if (RunMacros(macros) && (start_ == eStartMarkers::Omit || Mark(firstLine, name, name, firstLine)) &&
+        Read(source, name, nullptr, firstLine)) {
       result.ok = true;
       result.text = std::move(out_);
       result.entries = std::move(entries_);
+      result.sources = std::move(sources_);
     } else {
       result.error = std::move(error_);
     }
@@ -539,9 +542,26 @@ class ePreprocessor {
     return true;
   }
 
+  // The number that stands for a file in the markers, given out on first
+  // use; 0 (no name) once kPreprocessorMaxSources are given out.
+  uint32_t SourceNumber(const std::string& name) {
+    const auto found = std::find(sources_.begin() + 1, sources_.end(), name);
+    if (found != sources_.end()) return static_cast<uint32_t>(found - sources_.begin());
+    if (sources_.size() > kPreprocessorMaxSources) return 0;
+    sources_.push_back(name);
+    return static_cast<uint32_t>(sources_.size() - 1);
+  }
+
+  // A marker making the next line line `line` of `name`; file and errorLine
+  // say where the marker is made, should the output grow too big.
+  bool Mark(uint32_t line, const std::string& name, const std::string& file, uint32_t errorLine) {
+    return Emit(LineMarker(line, SourceNumber(name)), 1, file, errorLine);
+  }
+
   // The caller's macros go through the same reading as the text, so their
   // lines come out as a second run would read them.
   bool RunMacros(const std::vector<ePreprocessorMacro>& macros) {
+    if (macros.empty()) return true;
     std::string lines;
     for (size_t i = 0; i < macros.size(); ++i) {
       const ePreprocessorMacro& macro = macros[i];
@@ -557,7 +577,7 @@ class ePreprocessor {
       if (!macro.definition.empty()) lines += " " + macro.definition;
       lines += "\n";
     }
-    return Read(lines, "defines", nullptr, 1);
+    return (start_ == eStartMarkers::Omit || Mark(1, "defines", "defines", 1)) && Read(lines, "defines", nullptr, 1);
   }
 
   // Reads one file (the top text or an include) into the output.
@@ -741,24 +761,25 @@ class ePreprocessor {
     }
     const eOpenedInclude opened(*include_, data);
     if (!data && bytes != 0) return Error(file, line, "cannot open '" + name + "'");
-    const size_t before = out_.size();
     stack_.push_back(name);
     const bool read =
+        Mark(1, name, file, line) &&
         Read(data ? std::string_view(static_cast<const char*>(data), bytes) : std::string_view(), name, data, 1);
     stack_.pop_back();
     if (!read) return false;
-    // The included text ends its last line; the directive's own line breaks
-    // beyond the first keep the lines after it where they were.
-    const bool wrote = out_.size() > before;
-    if (wrote && out_.back() != '\n') return Emit({}, 1 + (newlines > 0 ? newlines - 1 : 0), file, line);
-    return Emit({}, wrote ? (newlines > 0 ? newlines - 1 : 0) : newlines, file, line);
+    // The included text ends its last line, and the including file goes on
+    // at the line after the directive (when anything follows it).
+    if (out_.back() != '\n' && !Emit({}, 1, file, line)) return false;
+    return newlines == 0 || Mark(line + newlines, file, file, line);
   }
 
   eInclude* include_;
+  eStartMarkers start_;
   eMacroTable macros_;
   std::vector<std::string> stack_;
   std::string out_;
   std::vector<eShaderEntry> entries_;
+  std::vector<std::string> sources_{std::string()};
   std::string error_;
   size_t read_ = 0;
   size_t expansionBudget_ = kMaxTotalExpansion;
@@ -767,8 +788,14 @@ class ePreprocessor {
 }  // namespace
 
 ePreprocessed Preprocess(std::string_view source, std::string_view sourceName,
-                         const std::vector<ePreprocessorMacro>& macros, eInclude* include, uint32_t firstLine) {
-  return ePreprocessor(include).Run(source, sourceName, macros, firstLine);
+                         const std::vector<ePreprocessorMacro>& macros, eInclude* include, uint32_t firstLine,
+                         eStartMarkers start) {
+  return ePreprocessor(include, start).Run(source, sourceName, macros, firstLine);
+}
+
+std::string LineMarker(uint32_t line, uint32_t number) {
+  const uint64_t marked = uint64_t{number} * kPreprocessorSourceLines + line;
+  return "#line " + std::to_string(marked) + " " + std::to_string(number);
 }
 
 std::vector<ePreprocessorMacro> MacroList(const eMacro* defines) {

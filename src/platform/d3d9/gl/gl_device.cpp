@@ -401,6 +401,7 @@ eResult eGlDevice::CreateVertexShader(const uint32_t* function, tRef<eVertexShad
       CompileFunction(Gl(), function, true, ShaderVersionMajor(caps_.vertexShaderVersion), nextSerial_, stage, log);
   if (Failed(result)) {
     if (!log.empty()) shaderLog_ = log;
+    NoteShaderTextMessages(log);
     return result;
   }
   ++nextSerial_;
@@ -415,6 +416,7 @@ eResult eGlDevice::CreatePixelShader(const uint32_t* function, tRef<ePixelShader
       CompileFunction(Gl(), function, false, ShaderVersionMajor(caps_.pixelShaderVersion), nextSerial_, stage, log);
   if (Failed(result)) {
     if (!log.empty()) shaderLog_ = log;
+    NoteShaderTextMessages(log);
     return result;
   }
   ++nextSerial_;

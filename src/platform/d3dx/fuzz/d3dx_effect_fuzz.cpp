@@ -151,7 +151,9 @@ void Compile(uint8_t selector, const std::vector<std::string_view>& parts, const
     macros.push_back({vertex ? "VERTEX_SHADER" : "PIXEL_SHADER", "1"});
     const D3DX::ePreprocessed output = D3DX::Preprocess(parts[0], "effect", macros, &include);
     if (!output.ok) abort();  // the effect compiled the same text
-    if (D3DX::Preprocess(output.text, "again", {}, nullptr).text != output.text) abort();
+    if (D3DX::Preprocess(output.text, "again", {}, nullptr, 1, D3DX::eStartMarkers::Omit).text != output.text) {
+      abort();
+    }
     for (const D3DX::eShaderEntry& entry : output.entries) {
       if (entry.stage != stage) continue;
       const std::vector<uint32_t> function = EntryFunction(*effect, entry.name, vertex);

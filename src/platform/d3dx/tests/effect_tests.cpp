@@ -72,14 +72,18 @@ TEST_F(eEffectTest, EachEntryIsTheStageTextWithItsMainAndItsShaderIsCreatedThrou
   tRef<ePixelShader9> pixel;
   ASSERT_EQ(effect->GetVertexShader(vs, vertex), OK);
   ASSERT_EQ(effect->GetPixelShader("simple_ps", pixel), OK);
+  // Markers say where each line comes from (the macros, the effect, its
+  // include), and the call of the entry is its declaration's line.
   EXPECT_EQ(Text(vertex.Get()),
-            "#define X 1\n#define Y\n#define VERTEX_SHADER 1\n\n\n#define TINT 0.5\n\n"
+            "#line 1000001 1\n#define X 1\n#define Y\n#define VERTEX_SHADER 1\n"
+            "#line 2000001 2\n\n\n#line 3000001 3\n#define TINT 0.5\n#line 2000004 2\n\n"
             "void simple_vs() { gl_Position = aPosition; }\n\n\n\n\n"
-            "void main() { simple_vs(); }\n");
+            "#line 2000001 2\nvoid main() { simple_vs(); }\n#line 1 0\n");
   EXPECT_EQ(Text(pixel.Get()),
-            "#define X 1\n#define Y\n#define PIXEL_SHADER 1\n\n\n#define TINT 0.5\n\n\n\n\n"
+            "#line 1000001 1\n#define X 1\n#define Y\n#define PIXEL_SHADER 1\n"
+            "#line 2000001 2\n\n\n#line 3000001 3\n#define TINT 0.5\n#line 2000004 2\n\n\n\n\n"
             "void simple_ps() { oColor = vec4(TINT); }\n\n"
-            "void main() { simple_ps(); }\n");
+            "#line 2000002 2\nvoid main() { simple_ps(); }\n#line 1 0\n");
   EXPECT_EQ(Function(vertex.Get())[0], VS_VERSION(2, 0));
   EXPECT_EQ(Function(pixel.Get())[0], PS_VERSION(2, 0));
 
