@@ -81,6 +81,7 @@ template <>
 struct tStage<D3D9::eVertexShader9> {
   static constexpr const char* kExtension = ".vsh";
   static constexpr const char* kMissing = "No vertex shader '%1%' in effect '%2%'";
+  static constexpr D3DX::eShaderStage kStage = D3DX::eShaderStage::Vertex;
   static void Create(eDevice& device, eBuffer& function, tRef<D3D9::eVertexShader9>& out) {
     device.CreateVertexShader(Tokens(function), out);
   }
@@ -93,6 +94,7 @@ template <>
 struct tStage<D3D9::ePixelShader9> {
   static constexpr const char* kExtension = ".psh";
   static constexpr const char* kMissing = "No pixel shader '%1%' in effect '%2%'";
+  static constexpr D3DX::eShaderStage kStage = D3DX::eShaderStage::Pixel;
   static void Create(eDevice& device, eBuffer& function, tRef<D3D9::ePixelShader9>& out) {
     device.CreatePixelShader(Tokens(function), out);
   }
@@ -144,7 +146,10 @@ class eRecordingInclude final : public D3DX::eInclude {
   eShaderSources& sources_;
 };
 
-tRef<eEffect> CompileEffect(const char* effectName, const D3DX::eMacro* macros, bool quiet, eShaderSources& sources) {
+// The effect compiled whole, or for the one entry of one stage a request
+// asks for (then only that stage's includes are read and recorded).
+tRef<eEffect> CompileEffect(const char* effectName, const D3DX::eMacro* macros, bool quiet, eShaderSources& sources,
+                            const D3DX::eEffectRequest* request) {
   const eResourceName resource = EffectResource(effectName);
   sources.effectText = ReadWhole(resource);
   const std::string text = sources.effectText + '\0';  // the compiler reads up to the zero
@@ -156,8 +161,11 @@ tRef<eEffect> CompileEffect(const char* effectName, const D3DX::eMacro* macros, 
   eRecordingInclude include(sources);
   tRef<eEffect> effect;
   tRef<eBuffer> errors;
-  const D3D9::eResult result = D3DX::CreateEffect(device->GetDevice(), text.data(), static_cast<uint32_t>(text.size()),
-                                                  macros, &include, 0, nullptr, effect, &errors);
+  const auto bytes = static_cast<uint32_t>(text.size());
+  const D3D9::eResult result =
+      request
+          ? D3DX::CreateEffect(device->GetDevice(), text.data(), bytes, macros, &include, *request, effect, &errors)
+          : D3DX::CreateEffect(device->GetDevice(), text.data(), bytes, macros, &include, 0, nullptr, effect, &errors);
   if (D3D9::Failed(result) || !effect) {
     if (!quiet && errors) WarnCompile(resource.str(), errors.Get());
     return {};
@@ -265,7 +273,8 @@ tRef<Shader> GetShader(const char* effectName, const char* function, const D3DX:
 
   eShaderSources sources;
   sources.macros = macros;
-  tRef<eEffect> effect = CompileEffect(effectName, macros, quiet, sources);
+  const D3DX::eEffectRequest request{tStage<Shader>::kStage, function ? function : ""};
+  tRef<eEffect> effect = CompileEffect(effectName, macros, quiet, sources, &request);
   if (!effect) return {};
   tRef<Shader> shader;
   const D3DX::eHandle entry = effect->GetParameterByName(nullptr, function);
@@ -300,7 +309,7 @@ tRef<D3D9::ePixelShader9> GetPixelShader(const char* effectName, const char* fun
 
 tRef<eEffect> CreateEffect(const char* name, const D3DX::eMacro* macros, bool quiet) {
   eShaderSources sources;
-  return CompileEffect(name, macros, quiet, sources);
+  return CompileEffect(name, macros, quiet, sources, nullptr);
 }
 
 }  // namespace Render::Shader

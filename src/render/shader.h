@@ -29,8 +29,10 @@ tRef<D3D9::ePixelShader9> AssemblePixelShader(const char* name);
 // null, after the warning, when it does not assemble.
 tRef<D3DX::eBuffer> AssembleFile(const char* name);
 
-// The shader of an effect's entry compiled with the macros (null: none).
-// Null when the effect does not compile; quiet leaves out the warning.
+// The shader of an effect's entry compiled with the macros (null: none):
+// only that entry of that stage is compiled, so the other stage's text and
+// entries never fail it. Null when it does not compile; quiet leaves out
+// the warning.
 // Fatal "No vertex shader '<entry>' in effect '<effect>'" (or pixel) when
 // it compiles without that entry.
 tRef<D3D9::eVertexShader9> GetVertexShader(const char* effectName, const char* function, const D3DX::eMacro* macros,

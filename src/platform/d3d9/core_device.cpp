@@ -586,6 +586,7 @@ eResult eCoreDevice::CreateVertexShader(const uint32_t* function, tRef<eVertexSh
   std::unique_ptr<eGpuStage> stage = gpu_->MakeStage(true, function, tokens, log);
   if (!stage) {
     shaderLog_ = log;
+    NoteShaderTextMessages(log);
     return Leave(ERR_INVALIDCALL);
   }
   shader = tRef<eVertexShader9>(new eCoreVertexShader(this, function, tokens, std::move(stage)));
@@ -604,6 +605,7 @@ eResult eCoreDevice::CreatePixelShader(const uint32_t* function, tRef<ePixelShad
   std::unique_ptr<eGpuStage> stage = gpu_->MakeStage(false, function, tokens, log);
   if (!stage) {
     shaderLog_ = log;
+    NoteShaderTextMessages(log);
     return Leave(ERR_INVALIDCALL);
   }
   shader = tRef<ePixelShader9>(new eCorePixelShader(this, function, tokens, std::move(stage)));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/d3d9/enumerations.h"
 
@@ -12,6 +13,9 @@ namespace {
 // A comment's length field has 15 bits; one token of each block is the tag.
 constexpr size_t kMaxBlockTokens = 0x7FFF;
 constexpr size_t kMaxPayloadBytes = (kMaxBlockTokens - 1) * 4;
+
+// Per thread, since shaders are made on whichever thread holds the device.
+thread_local std::string shaderTextMessages;
 
 }  // namespace
 
@@ -60,5 +64,9 @@ std::optional<std::string> ShaderFunctionText(const uint32_t* function, size_t t
   if (!found) return std::nullopt;
   return text;
 }
+
+void NoteShaderTextMessages(std::string messages) { shaderTextMessages = std::move(messages); }
+
+std::string TakeShaderTextMessages() { return std::exchange(shaderTextMessages, std::string()); }
 
 }  // namespace D3D9

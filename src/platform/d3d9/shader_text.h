@@ -27,4 +27,11 @@ std::vector<uint32_t> MakeShaderFunction(uint32_t version, std::string_view text
 // when it holds no text block or a block runs past the end.
 std::optional<std::string> ShaderFunctionText(const uint32_t* function, size_t tokens);
 
+// What a back end's compiler said about the last function of program text
+// it refused on this thread, as the compiler wrote it: the back end notes
+// it as it refuses, and the maker of the function (the effect compiler)
+// takes it, which clears it, to tell the user where the text is wrong.
+void NoteShaderTextMessages(std::string messages);
+[[nodiscard]] std::string TakeShaderTextMessages();
+
 }  // namespace D3D9

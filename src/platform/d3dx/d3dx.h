@@ -8,7 +8,8 @@
 // as JPEG and to rebuild a texture's mip chain; water reflection calls the
 // plane transform; the render area's shaders compile effects (effect.h) and
 // keep their shaders as assembly text (shader_assembly.h), both through our
-// own preprocessor (preprocessor.h) and include handler (include.h).
+// own preprocessor (preprocessor.h) and include handler (include.h), and
+// the compiler's messages name the files they come from (source_names.h).
 //
 // It is plain CPU code over the Direct3D 9 interface (d3d9/), so it works
 // the same on every back end: surfaces are locked and converted through the
@@ -30,6 +31,7 @@
 #include "platform/d3dx/last_error.h"
 #include "platform/d3dx/preprocessor.h"
 #include "platform/d3dx/shader_assembly.h"
+#include "platform/d3dx/source_names.h"
 
 namespace D3DX {
 

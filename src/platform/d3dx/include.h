@@ -17,6 +17,8 @@ class eInclude {
  public:
   // The bytes of `fileName`; parentData is the data of the including file
   // (null for the top text). A failure makes the include a compile error.
+  // Open may also raise (the program's handler does for a missing file):
+  // the files open around that one are closed all the same.
   virtual eResult Open(eIncludeType type, const char* fileName, const void* parentData, const void** data,
                        uint32_t* bytes) = 0;
   // Called once for every successful Open, when its bytes are done with.

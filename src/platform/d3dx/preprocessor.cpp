@@ -306,8 +306,8 @@ class eExpression {
 
   // Replaces macros by their values and `defined X` by 0 or 1. A macro is
   // not expanded inside its own value (it stays a name, worth 0).
-  bool Expand(const std::vector<eToken>& tokens, std::unordered_set<std::string>& active, int depth,
-              size_t& lineBudget, std::vector<eToken>& out) {
+  bool Expand(const std::vector<eToken>& tokens, std::unordered_set<std::string>& active, int depth, size_t& lineBudget,
+              std::vector<eToken>& out) {
     if (depth > kMaxExpressionDepth) {
       Failure("macros nest too deeply in #if");
       return false;
@@ -483,6 +483,22 @@ class eExpression {
 
 // --- The preprocessor -------------------------------------------------------------------
 
+// Hands an opened include back to its handler however the reading ends: a
+// handler may raise rather than answer (the program's raises its fatal
+// error for a missing file), and every file opened around that one must
+// still be closed.
+class eOpenedInclude {
+ public:
+  eOpenedInclude(eInclude& include, const void* data) : include_(include), data_(data) {}
+  eOpenedInclude(const eOpenedInclude&) = delete;
+  eOpenedInclude& operator=(const eOpenedInclude&) = delete;
+  ~eOpenedInclude() { (void)include_.Close(data_); }
+
+ private:
+  eInclude& include_;
+  const void* data_;
+};
+
 struct eCondition {
   bool parentActive = true;
   bool taken = false;  // a branch of this #if was chosen already
@@ -493,15 +509,18 @@ struct eCondition {
 
 class ePreprocessor {
  public:
-  explicit ePreprocessor(eInclude* include) : include_(include) {}
+  ePreprocessor(eInclude* include, eStartMarkers start) : include_(include), start_(start) {}
 
-  ePreprocessed Run(std::string_view source, std::string_view sourceName,
-                    const std::vector<ePreprocessorMacro>& macros, uint32_t firstLine) {
+  ePreprocessed Run(std::string_view source, std::string_view sourceName, const std::vector<ePreprocessorMacro>& macros,
+                    uint32_t firstLine) {
     ePreprocessed result;
-    if (RunMacros(macros) && Read(source, std::string(sourceName), nullptr, firstLine)) {
+    const std::string name(sourceName);
+    if (RunMacros(macros) && (start_ == eStartMarkers::Omit || Mark(firstLine, name, name, firstLine)) &&
+        Read(source, name, nullptr, firstLine)) {
       result.ok = true;
       result.text = std::move(out_);
       result.entries = std::move(entries_);
+      result.sources = std::move(sources_);
     } else {
       result.error = std::move(error_);
     }
@@ -523,9 +542,26 @@ class ePreprocessor {
     return true;
   }
 
+  // The number that stands for a file in the markers, given out on first
+  // use; 0 (no name) once kPreprocessorMaxSources are given out.
+  uint32_t SourceNumber(const std::string& name) {
+    const auto found = std::find(sources_.begin() + 1, sources_.end(), name);
+    if (found != sources_.end()) return static_cast<uint32_t>(found - sources_.begin());
+    if (sources_.size() > kPreprocessorMaxSources) return 0;
+    sources_.push_back(name);
+    return static_cast<uint32_t>(sources_.size() - 1);
+  }
+
+  // A marker making the next line line `line` of `name`; file and errorLine
+  // say where the marker is made, should the output grow too big.
+  bool Mark(uint32_t line, const std::string& name, const std::string& file, uint32_t errorLine) {
+    return Emit(LineMarker(line, SourceNumber(name)), 1, file, errorLine);
+  }
+
   // The caller's macros go through the same reading as the text, so their
   // lines come out as a second run would read them.
   bool RunMacros(const std::vector<ePreprocessorMacro>& macros) {
+    if (macros.empty()) return true;
     std::string lines;
     for (size_t i = 0; i < macros.size(); ++i) {
       const ePreprocessorMacro& macro = macros[i];
@@ -541,7 +577,7 @@ class ePreprocessor {
       if (!macro.definition.empty()) lines += " " + macro.definition;
       lines += "\n";
     }
-    return Read(lines, "defines", nullptr, 1);
+    return (start_ == eStartMarkers::Omit || Mark(1, "defines", "defines", 1)) && Read(lines, "defines", nullptr, 1);
   }
 
   // Reads one file (the top text or an include) into the output.
@@ -723,29 +759,27 @@ class ePreprocessor {
     if (D3D9::Failed(include_->Open(type, name.c_str(), parentData, &data, &bytes))) {
       return Error(file, line, "cannot open '" + name + "'");
     }
-    if (!data && bytes != 0) {
-      (void)include_->Close(data);
-      return Error(file, line, "cannot open '" + name + "'");
-    }
-    const size_t before = out_.size();
+    const eOpenedInclude opened(*include_, data);
+    if (!data && bytes != 0) return Error(file, line, "cannot open '" + name + "'");
     stack_.push_back(name);
     const bool read =
+        Mark(1, name, file, line) &&
         Read(data ? std::string_view(static_cast<const char*>(data), bytes) : std::string_view(), name, data, 1);
     stack_.pop_back();
-    (void)include_->Close(data);
     if (!read) return false;
-    // The included text ends its last line; the directive's own line breaks
-    // beyond the first keep the lines after it where they were.
-    const bool wrote = out_.size() > before;
-    if (wrote && out_.back() != '\n') return Emit({}, 1 + (newlines > 0 ? newlines - 1 : 0), file, line);
-    return Emit({}, wrote ? (newlines > 0 ? newlines - 1 : 0) : newlines, file, line);
+    // The included text ends its last line, and the including file goes on
+    // at the line after the directive (when anything follows it).
+    if (out_.back() != '\n' && !Emit({}, 1, file, line)) return false;
+    return newlines == 0 || Mark(line + newlines, file, file, line);
   }
 
   eInclude* include_;
+  eStartMarkers start_;
   eMacroTable macros_;
   std::vector<std::string> stack_;
   std::string out_;
   std::vector<eShaderEntry> entries_;
+  std::vector<std::string> sources_{std::string()};
   std::string error_;
   size_t read_ = 0;
   size_t expansionBudget_ = kMaxTotalExpansion;
@@ -754,8 +788,14 @@ class ePreprocessor {
 }  // namespace
 
 ePreprocessed Preprocess(std::string_view source, std::string_view sourceName,
-                         const std::vector<ePreprocessorMacro>& macros, eInclude* include, uint32_t firstLine) {
-  return ePreprocessor(include).Run(source, sourceName, macros, firstLine);
+                         const std::vector<ePreprocessorMacro>& macros, eInclude* include, uint32_t firstLine,
+                         eStartMarkers start) {
+  return ePreprocessor(include, start).Run(source, sourceName, macros, firstLine);
+}
+
+std::string LineMarker(uint32_t line, uint32_t number) {
+  const uint64_t marked = uint64_t{number} * kPreprocessorSourceLines + line;
+  return "#line " + std::to_string(marked) + " " + std::to_string(number);
 }
 
 std::vector<ePreprocessorMacro> MacroList(const eMacro* defines) {

@@ -76,7 +76,7 @@ eResult AssembleShader(const char* srcData, uint32_t srcDataLen, const eMacro* d
                    errorMessages);
   }
 
-  ePreprocessed output = Preprocess(text, "shader", MacroList(defines), include, line + 1);
+  ePreprocessed output = Preprocess(text, "shader", MacroList(defines), include, line + 1, eStartMarkers::Omit);
   if (!output.ok) return Failure(output.error, errorMessages);
   const std::vector<uint32_t> function = D3D9::MakeShaderFunction(*version, output.text);
   std::vector<uint8_t> bytes(function.size() * sizeof(uint32_t));

@@ -1,7 +1,8 @@
 // Shader assembly and disassembly. A shader's assembly text is a version
 // line ("vs_2_0", "ps_1_4": vs_1_1, vs_2_0, vs_3_0, ps_1_1 to ps_1_4,
 // ps_2_0, ps_3_0) and then the stage body, which is preprocessed
-// (preprocessor.h); the function is MakeShaderFunction(version, output).
+// (preprocessor.h) without start markers (a disassembled effect's text
+// brings its own); the function is MakeShaderFunction(version, output).
 // Disassembly gives the version line and the function's text, so a
 // disassembled function assembles to the same tokens: the render area's
 // shader cache stores disassemblies and assembles them when it loads.

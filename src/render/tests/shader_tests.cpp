@@ -119,6 +119,41 @@ TEST_F(eShaderTest, AnEffectThatDoesNotCompileWarnsAndGivesNoShader) {
   EXPECT_TRUE(quiet.Lines().empty());
 }
 
+TEST_F(eShaderTest, AShaderIsCompiledAloneSoNeitherTheOtherStageNorOtherEntriesCanFailIt) {
+  // The pixel stage needs TEXCOORDS, which no vertex variant defines, and
+  // reads an include the vertex stage never does.
+  WriteShader("split.fx", R"(#pragma vertex VS
+#pragma vertex Other
+#pragma pixel PS
+#ifdef PIXEL_SHADER
+#include "pixel_only.fxh"
+#ifndef TEXCOORDS
+#error the pixel stage needs TEXCOORDS
+#endif
+void PS() { oColor = vec4(1.0); }
+#else
+void VS() { gl_Position = vec4(1.0); }
+void Other() { gl_Position = vec4(2.0); }
+#endif
+)");
+  WriteShader("pixel_only.fxh", "\n");
+  RenderTests::Variable("r_cacheGeneratedShaders").SetBool(true);
+  CoreTests::eWarnings warnings;
+  Log().Clear();
+  EXPECT_NE(Shader::GetVertexShader("split", "VS", nullptr, false), nullptr);
+  EXPECT_EQ(Log().Methods({"CreateVertexShader", "CreatePixelShader"}), std::vector<std::string>{"CreateVertexShader"});
+  EXPECT_TRUE(warnings.Lines().empty());
+  // Only what the vertex stage read makes the cache stale.
+  EXPECT_EQ(ReadCache("split.vsh").find("pixel_only.fxh"), std::string::npos) << ReadCache("split.vsh");
+
+  // The stage asked for still fails with its message.
+  EXPECT_EQ(Shader::GetPixelShader("split", "PS", nullptr, false), nullptr);
+  EXPECT_EQ(warnings.Count("split.fx\" : effect(7): #error the pixel stage needs TEXCOORDS"), 1u);
+  const eMacro texcoords[] = {{"TEXCOORDS", "1"}, {nullptr, nullptr}};
+  EXPECT_NE(Shader::GetPixelShader("split", "PS", texcoords, false), nullptr);
+  EXPECT_NE(ReadCache("split$texcoords#1.psh").find("// include pixel_only.fxh"), std::string::npos);
+}
+
 TEST_F(eShaderTest, AMissingEntryIsFatal) {
   EXPECT_EQ(CoreTests::FatalMessage([] { (void)Shader::GetVertexShader("simple", "Nope", nullptr, false); }),
             "No vertex shader 'Nope' in effect 'simple'");

@@ -72,14 +72,18 @@ TEST_F(eEffectTest, EachEntryIsTheStageTextWithItsMainAndItsShaderIsCreatedThrou
   tRef<ePixelShader9> pixel;
   ASSERT_EQ(effect->GetVertexShader(vs, vertex), OK);
   ASSERT_EQ(effect->GetPixelShader("simple_ps", pixel), OK);
+  // Markers say where each line comes from (the macros, the effect, its
+  // include), and the call of the entry is its declaration's line.
   EXPECT_EQ(Text(vertex.Get()),
-            "#define X 1\n#define Y\n#define VERTEX_SHADER 1\n\n\n#define TINT 0.5\n\n"
+            "#line 1000001 1\n#define X 1\n#define Y\n#define VERTEX_SHADER 1\n"
+            "#line 2000001 2\n\n\n#line 3000001 3\n#define TINT 0.5\n#line 2000004 2\n\n"
             "void simple_vs() { gl_Position = aPosition; }\n\n\n\n\n"
-            "void main() { simple_vs(); }\n");
+            "#line 2000001 2\nvoid main() { simple_vs(); }\n#line 1 0\n");
   EXPECT_EQ(Text(pixel.Get()),
-            "#define X 1\n#define Y\n#define PIXEL_SHADER 1\n\n\n#define TINT 0.5\n\n\n\n\n"
+            "#line 1000001 1\n#define X 1\n#define Y\n#define PIXEL_SHADER 1\n"
+            "#line 2000001 2\n\n\n#line 3000001 3\n#define TINT 0.5\n#line 2000004 2\n\n\n\n\n"
             "void simple_ps() { oColor = vec4(TINT); }\n\n"
-            "void main() { simple_ps(); }\n");
+            "#line 2000002 2\nvoid main() { simple_ps(); }\n#line 1 0\n");
   EXPECT_EQ(Function(vertex.Get())[0], VS_VERSION(2, 0));
   EXPECT_EQ(Function(pixel.Get())[0], PS_VERSION(2, 0));
 
@@ -129,6 +133,59 @@ TEST_F(eEffectTest, FailuresSayWhatAndWhere) {
   EXPECT_FALSE(effect);
 
   EXPECT_EQ(CreateEffect(nullptr, "", 0, nullptr, nullptr, 0, nullptr, effect, nullptr), ERR_INVALIDCALL);
+}
+
+TEST_F(eEffectTest, ARequestCompilesOnlyTheEntryOfTheStageItAsksFor) {
+  // FOG is meant for the vertex stage: the pixel stage refuses it, and reads
+  // an include the vertex stage never needs.
+  const std::string text = R"(#pragma vertex a
+#pragma vertex b
+#pragma pixel p
+#ifdef PIXEL_SHADER
+#include "common.fxh"
+#ifdef FOG
+#error no fog in pixel shaders
+#endif
+void p() {}
+#else
+void a() {}
+void b() {}
+#endif
+)";
+  const eMacro fog[] = {{"FOG", "1"}, {nullptr, nullptr}};
+  auto& log = static_cast<eRecordingDirect3D*>(direct3d_.Get())->Log();
+  const auto request = [&](eShaderStage stage, const char* entry, tRef<eEffect>& effect, std::string& errors) {
+    tRef<eBuffer> buffer;
+    const eResult result = CreateEffect(device_.Get(), text.data(), static_cast<uint32_t>(text.size()), fog, &include_,
+                                        eEffectRequest{stage, entry}, effect, &buffer);
+    errors = buffer ? static_cast<const char*>(buffer->GetBufferPointer()) : "";
+    return result;
+  };
+
+  tRef<eEffect> effect;
+  std::string errors;
+  log.Clear();
+  ASSERT_EQ(request(eShaderStage::Vertex, "b", effect, errors), OK) << errors;
+  EXPECT_EQ(log.Methods({"CreateVertexShader", "CreatePixelShader"}), std::vector<std::string>{"CreateVertexShader"});
+  EXPECT_TRUE(include_.opened.empty());
+  tRef<eVertexShader9> vertex;
+  ASSERT_EQ(effect->GetVertexShader("b", vertex), OK);
+  EXPECT_NE(Text(vertex.Get()).find("void main() { b(); }"), std::string::npos);
+  EXPECT_EQ(effect->GetParameterByName(nullptr, "a"), nullptr);
+  EXPECT_EQ(effect->GetParameterByName(nullptr, "p"), nullptr);
+
+  // An entry the stage does not declare: an effect without it.
+  ASSERT_EQ(request(eShaderStage::Vertex, "p", effect, errors), OK) << errors;
+  EXPECT_EQ(effect->GetParameterByName(nullptr, "p"), nullptr);
+
+  // What is asked for still fails with its message.
+  EXPECT_EQ(request(eShaderStage::Pixel, "p", effect, errors), ERR_INVALIDDATA);
+  EXPECT_EQ(errors, "effect(7): #error no fog in pixel shaders");
+  log.FailNext("CreateVertexShader", ERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(request(eShaderStage::Vertex, "a", effect, errors), ERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(errors, "effect(1): the device refused the vertex shader of entry 'a'");
+  EXPECT_FALSE(effect);
+  EXPECT_EQ(request(eShaderStage::Vertex, nullptr, effect, errors), ERR_INVALIDCALL);
 }
 
 TEST_F(eEffectTest, EntriesCanDependOnMacros) {

@@ -23,8 +23,20 @@ ePreprocessed PreprocessMain(const std::string& source, const std::vector<ePrepr
   return Preprocess(source, "main.fx", macros, include);
 }
 
-// What each case must give; every output, preprocessed again, must come back
-// unchanged (the shader cache's round trip rests on it).
+// An output read again as the assembler reads a disassembly.
+std::string Reread(const std::string& text) {
+  const ePreprocessed again = Preprocess(text, "again", {}, nullptr, 1, eStartMarkers::Omit);
+  EXPECT_TRUE(again.ok) << again.error;
+  return again.text;
+}
+
+// The marker of main.fx's first line, which every output without macros
+// opens with.
+const std::string kMainStarts = "#line 1000001 1\n";
+
+// What each case must give after its marker; every output, preprocessed
+// again, must come back unchanged (the shader cache's round trip rests on
+// it).
 TEST(Preprocessor, KeepsLinesResolvesConditionalsAndRereadsItsOwnOutputUnchanged) {
   const std::vector<eCase> cases = {
       {"plain text passes through", "a\nb", "a\nb"},
@@ -53,10 +65,9 @@ TEST(Preprocessor, KeepsLinesResolvesConditionalsAndRereadsItsOwnOutputUnchanged
   for (const eCase& c : cases) {
     const ePreprocessed once = PreprocessMain(c.source);
     ASSERT_TRUE(once.ok) << c.what << ": " << once.error;
-    EXPECT_EQ(once.text, c.output) << c.what;
-    const ePreprocessed twice = PreprocessMain(once.text);
-    ASSERT_TRUE(twice.ok) << c.what << ": " << twice.error;
-    EXPECT_EQ(twice.text, once.text) << c.what;
+    EXPECT_EQ(once.text, kMainStarts + c.output) << c.what;
+    EXPECT_EQ(once.sources, (std::vector<std::string>{"", "main.fx"})) << c.what;
+    EXPECT_EQ(Reread(once.text), once.text) << c.what;
   }
 }
 
@@ -130,8 +141,9 @@ TEST(Preprocessor, MacrosOfTheCallerComeFirstAndDecideConditionals) {
   const ePreprocessed result =
       PreprocessMain("#if X == 2 && defined Y\nyes\n#endif\n", {{"X", "2"}, {"Y", ""}, {"Z", "a // b"}});
   ASSERT_TRUE(result.ok) << result.error;
-  EXPECT_EQ(result.text, "#define X 2\n#define Y\n#define Z a  \n\nyes\n\n");
-  EXPECT_EQ(PreprocessMain(result.text).text, result.text);
+  EXPECT_EQ(result.text, "#line 1000001 1\n#define X 2\n#define Y\n#define Z a  \n#line 2000001 2\n\nyes\n\n");
+  EXPECT_EQ(result.sources, (std::vector<std::string>{"", "defines", "main.fx"}));
+  EXPECT_EQ(Reread(result.text), result.text);
 
   EXPECT_EQ(PreprocessMain("", {{"1X", "1"}}).error, "defines(1): '1X' is not a macro name");
   EXPECT_EQ(PreprocessMain("", {{"A", "1"}, {"B", "1\n#error x"}}).error,
@@ -152,11 +164,23 @@ TEST(Preprocessor, IncludesGoThroughTheHandlerWithTheirParentsAndErrorsNameTheFi
                           {"broken.fxh", "ok\n\n#if\n#endif\n"},
                           {"loop_a.fxh", "#include \"loop_b.fxh\"\n"},
                           {"loop_b.fxh", "#include \"loop_a.fxh\"\n"}});
-  const ePreprocessed result = PreprocessMain("a\n#include \"common.fxh\"\n#ifdef DEEP\nd\n#endif\n", {}, &include);
+  const ePreprocessed result =
+      PreprocessMain("a\n#include \"common.fxh\"\n#ifdef DEEP\nd\n#endif\n#include \\\n<deep.fxh>\ne", {}, &include);
   ASSERT_TRUE(result.ok) << result.error;
-  EXPECT_EQ(result.text, "a\n\n#define DEEP 1\nc\n\nd\n\n");
-  EXPECT_EQ(include.opened, (std::vector<std::string>{"\"common.fxh", "<deep.fxh"}));
-  EXPECT_EQ(include.parents, (std::vector<const void*>{nullptr, include.DataOf("common.fxh")}));
+  // Each include is marked where it begins and where its includer goes on
+  // (after all the lines of the directive); a file keeps its number.
+  EXPECT_EQ(result.text, kMainStarts +
+                             "a\n"
+                             "#line 2000001 2\n\n"
+                             "#line 3000001 3\n#define DEEP 1\n"
+                             "#line 2000003 2\nc\n"
+                             "#line 1000003 1\n\nd\n\n"
+                             "#line 3000001 3\n#define DEEP 1\n"
+                             "#line 1000008 1\ne");
+  EXPECT_EQ(result.sources, (std::vector<std::string>{"", "main.fx", "common.fxh", "deep.fxh"}));
+  EXPECT_EQ(Reread(result.text), result.text);
+  EXPECT_EQ(include.opened, (std::vector<std::string>{"\"common.fxh", "<deep.fxh", "<deep.fxh"}));
+  EXPECT_EQ(include.parents, (std::vector<const void*>{nullptr, include.DataOf("common.fxh"), nullptr}));
   ASSERT_EQ(result.entries.size(), 1u);
   EXPECT_EQ(result.entries[0].name, "VS");
   EXPECT_EQ(result.entries[0].file, "common.fxh");
@@ -168,6 +192,14 @@ TEST(Preprocessor, IncludesGoThroughTheHandlerWithTheirParentsAndErrorsNameTheFi
             "main.fx(2): cannot open 'missing.fxh'");
   EXPECT_EQ(PreprocessMain("#include \"loop_a.fxh\"\n", {}, &include).error,
             "loop_b.fxh(1): 'loop_a.fxh' includes itself");
+  EXPECT_EQ(include.open, 0);
+}
+
+TEST(Preprocessor, AHandlerThatRaisesStillGetsEveryFileOpenAroundItClosed) {
+  eMemoryInclude include(std::map<std::string, std::string>{{"a.fxh", "#include \"zz.fxh\"\n"}});
+  include.raises = true;
+  EXPECT_THROW((void)PreprocessMain("#include \"a.fxh\"\n", {}, &include), eMemoryInclude::eMissing);
+  EXPECT_EQ(include.opened, (std::vector<std::string>{"\"a.fxh", "\"zz.fxh"}));
   EXPECT_EQ(include.open, 0);
 }
 

@@ -80,8 +80,10 @@ TEST(ShaderAssembly, AssemblyPreprocessesAndIsStableThroughDisassembly) {
   std::string errors;
   ASSERT_EQ(Assemble(source, function, &errors, defines, &include), D3D9::OK) << errors;
   EXPECT_EQ(function[0], D3D9::PS_VERSION(2, 0));
+  // The body's own lines carry no marker: a disassembly brings its own.
   EXPECT_EQ(D3D9::ShaderFunctionText(function.data(), function.size()),
-            "#define FAST 1\nfloat lib() { return 1.0; }  \n\nvoid main() {   }\n\n\n\n");
+            "#define FAST 1\n#line 1000001 1\nfloat lib() { return 1.0; }  \n#line 2000005 2\n\nvoid main() {   "
+            "}\n\n\n\n");
 
   // Comments lead the disassembly and are skipped again by assembly.
   const std::string text = Disassemble(function, "from the cache\nsecond line");
