@@ -1,7 +1,8 @@
 // The shader sources of the game folder on the OpenGL back end, on SDL's
 // offscreen driver: every variant compiles, the stages that draw together
-// link, and the simple and occlusion pairs draw the colours their constants
-// ask for.
+// link, the simple and occlusion pairs draw the colours their constants ask
+// for, the device's haze fades the simple stages toward the fog colour, and
+// a depth-texture shadow map shades what lies behind its caster.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -116,6 +117,7 @@ class eGlShaderSourcesTest : public testing::Test {
   }
 
   uint32_t CentrePixel() { return D3D9Tests::BackBufferPixel(*device_, kSize / 2, kSize / 2); }
+  uint32_t PixelAt(uint32_t x, uint32_t y) { return D3D9Tests::BackBufferPixel(*device_, x, y); }
 
   size_t LinkFailures() const {
     size_t count = 0;
@@ -178,6 +180,105 @@ TEST_F(eGlShaderSourcesTest, TheSimpleStagesDrawTheTintAndTheOcclusionBoxItsColo
   ASSERT_EQ(device_->EndScene(), OK);
   EXPECT_EQ(CentrePixel(), 0xFFFF0000u);
   EXPECT_EQ(LinkFailures(), 0u);
+}
+
+// The channel of a colour word (16: red, 8: green, 0: blue).
+int Channel(uint32_t colour, int shift) { return static_cast<int>((colour >> shift) & 0xFF); }
+
+TEST_F(eGlShaderSourcesTest, TheDeviceHazeFadesTheSimpleStagesToTheFogColourWithDistance) {
+  tRef<D3DX::eEffect> vertexEffect = Compile("simple_vs.fx", {});
+  tRef<D3DX::eEffect> tinted = Compile("simple_ps.fx", {{"TFACTOR", ""}});
+  tRef<D3DX::eEffect> additive = Compile("simple_ps.fx", {{"TFACTOR", ""}, {"ADDITIVE_PASS", ""}});
+  // The eye far to the left on the quad's axis: the haze starts at its left
+  // edge (99 units) and is whole at its right (101 units); c4: 1 / (end -
+  // start), end; c6: the eye.
+  const float haze[3][4] = {{0.5f, 101.0f, 0, 0}, {0, 0, 0, 0}, {-100.0f, 0, 0.5f, 1}};
+  device_->SetVertexShaderConstantF(4, haze[0], 3);
+  const float green[4] = {0, 1, 0, 1};
+  device_->SetPixelShaderConstantF(2, green, 1);
+  device_->SetRenderState(RS_FOGENABLE, 1);
+  device_->SetRenderState(RS_FOGCOLOR, 0xFF0000FF);
+  const tRef<eVertexShader9> vertex = Vertex(vertexEffect.Get(), "VS");
+  DrawQuad(vertex.Get(), Pixel(tinted.Get(), "PS").Get());
+  const uint32_t mid = kSize / 2;
+  const uint32_t near = PixelAt(0, mid), middle = PixelAt(mid, mid), far = PixelAt(kSize - 1, mid);
+  EXPECT_GT(Channel(near, 8), 0xE0) << std::hex << near;
+  EXPECT_LT(Channel(near, 0), 0x20) << std::hex << near;
+  EXPECT_LT(Channel(far, 8), 0x20) << std::hex << far;
+  EXPECT_GT(Channel(far, 0), 0xE0) << std::hex << far;
+  EXPECT_GT(Channel(middle, 8), 0x60) << std::hex << middle;
+  EXPECT_GT(Channel(middle, 0), 0x60) << std::hex << middle;
+
+  // An additive pass hazes toward black, so that it adds nothing far away.
+  device_->SetRenderState(RS_FOGCOLOR, 0xFF000000);
+  DrawQuad(vertex.Get(), Pixel(additive.Get(), "PS").Get());
+  EXPECT_GT(Channel(PixelAt(0, mid), 8), 0xE0);
+  EXPECT_LT(Channel(PixelAt(kSize - 1, mid), 8), 0x20);
+  EXPECT_LT(Channel(PixelAt(kSize - 1, mid), 0), 0x20);
+
+  // Without the device's fog the far edge keeps its colour.
+  device_->SetRenderState(RS_FOGENABLE, 0);
+  DrawQuad(vertex.Get(), Pixel(tinted.Get(), "PS").Get());
+  EXPECT_EQ(PixelAt(kSize - 1, mid), 0xFF00FF00u);
+}
+
+TEST_F(eGlShaderSourcesTest, ADepthTextureShadowMapShadesWhatLiesBehindItsCaster) {
+  // The shadow map: the depth the light sees of a box over the middle half
+  // of the picture, at depth 0.2 to 0.4 (the light looks along z, with the
+  // identity projection of the fixture).
+  tRef<eTexture9> shadowMap;
+  ASSERT_EQ(device_->CreateTexture(kSize, kSize, 1, USAGE_DEPTHSTENCIL, FMT_D24X8, POOL_DEFAULT, shadowMap), OK);
+  tRef<eSurface9> shadowDepth, shadowColour, backBuffer, backDepth;
+  ASSERT_EQ(shadowMap->GetSurfaceLevel(0, shadowDepth), OK);
+  ASSERT_EQ(device_->CreateRenderTarget(kSize, kSize, FMT_X8R8G8B8, MULTISAMPLE_NONE, 0, false, shadowColour), OK);
+  ASSERT_EQ(device_->GetRenderTarget(0, backBuffer), OK);
+  ASSERT_EQ(device_->GetDepthStencilSurface(backDepth), OK);
+  tRef<D3DX::eEffect> occlusion = Compile("occlusion.fx", {});
+  const float box[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0.2f, 0.3f}};
+  device_->SetVertexShaderConstantF(13, box[0], 3);
+  device_->SetRenderTarget(0, shadowColour.Get());
+  device_->SetDepthStencilSurface(shadowDepth.Get());
+  const int faces[36] = {0, 2, 1, 1, 2, 3, 0, 1, 4, 4, 1, 5, 1, 3, 5, 5, 3, 7,
+                         2, 0, 4, 2, 4, 6, 3, 2, 6, 3, 6, 7, 4, 5, 6, 6, 5, 7};
+  std::vector<float> triangles;
+  for (int index : faces) {
+    triangles.push_back(index & 1 ? 0.5f : -0.5f);
+    triangles.push_back(index & 2 ? 0.5f : -0.5f);
+    triangles.push_back(index & 4 ? 0.5f : -0.5f);
+  }
+  device_->SetVertexShader(Vertex(occlusion.Get(), "VS").Get());
+  device_->SetPixelShader(Pixel(occlusion.Get(), "PS").Get());
+  ASSERT_EQ(device_->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), OK);
+  ASSERT_EQ(device_->BeginScene(), OK);
+  ASSERT_EQ(device_->DrawPrimitiveUP(PT_TRIANGLELIST, 12, triangles.data(), 12), OK);
+  ASSERT_EQ(device_->EndScene(), OK);
+
+  // The receiver: a plane over the whole picture at depth 0.7, white where
+  // the sun reaches it and the ambient grey (c1) where the box hides it.
+  device_->SetRenderTarget(0, backBuffer.Get());
+  device_->SetDepthStencilSurface(backDepth.Get());
+  const float world[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  device_->SetVertexShaderConstantF(13, world[0], 3);
+  // World to shadow map: x, y to texture coordinates, z to the light's depth.
+  const float toShadowMap[4][4] = {{0.5f, 0, 0, 0.5f}, {0, -0.5f, 0, 0.5f}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  device_->SetVertexShaderConstantF(88, toShadowMap[0], 4);
+  const float ambient[4] = {0.2f, 0.2f, 0.2f, 1};
+  device_->SetPixelShaderConstantF(1, ambient, 1);
+  device_->SetTexture(3, shadowMap.Get());
+  tRef<D3DX::eEffect> receiverVertex = Compile("simple_vs.fx", {{"SHADOW", ""}, {"NV", ""}});
+  tRef<D3DX::eEffect> receiverPixel = Compile("simple_ps.fx", {{"SHADOW", ""}, {"NV", ""}});
+  const float plane[4][3] = {{-1, 1, 0.7f}, {1, 1, 0.7f}, {-1, -1, 0.7f}, {1, -1, 0.7f}};
+  device_->SetVertexShader(Vertex(receiverVertex.Get(), "VS").Get());
+  device_->SetPixelShader(Pixel(receiverPixel.Get(), "PS").Get());
+  ASSERT_EQ(device_->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), OK);
+  ASSERT_EQ(device_->BeginScene(), OK);
+  ASSERT_EQ(device_->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, plane, sizeof plane[0]), OK);
+  ASSERT_EQ(device_->EndScene(), OK);
+  EXPECT_EQ(PixelAt(1, 1), 0xFFFFFFFFu);
+  EXPECT_EQ(PixelAt(kSize - 2, kSize - 2), 0xFFFFFFFFu);
+  EXPECT_EQ(CentrePixel(), 0xFF333333u);
+  EXPECT_EQ(PixelAt(kSize / 2 - 2, kSize / 2 + 2), 0xFF333333u);
+  EXPECT_TRUE(notes_.empty()) << notes_.front();
 }
 
 }  // namespace

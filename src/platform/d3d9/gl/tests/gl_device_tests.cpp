@@ -328,4 +328,44 @@ TEST_F(eGlDeviceTest, AShaderThatDoesNotCompileFailsWithTheCompilersLog) {
   EXPECT_EQ(device_->CreatePixelShader(bare, broken), ERR_INVALIDCALL);
 }
 
+// A device whose notes the test reads.
+class eGlDeviceNotesTest : public eGlDeviceTest {
+ protected:
+  eGlDeviceNotesTest() {
+    host_.log = [this](const std::string& line) { notes_.push_back(line); };
+  }
+  std::vector<std::string> notes_;
+};
+
+TEST_F(eGlDeviceNotesTest, ASamplerDeclaredForAnotherKindOfTextureIsWarnedAboutOnce) {
+  tRef<ePixelShader9> cube;
+  ASSERT_EQ(
+      device_->CreatePixelShader(MakeShaderFunction(PS_VERSION(2, 0),
+                                                    "uniform samplerCube s2;\n"
+                                                    "void main() { oColor = texture(s2, vec3(1.0, 0.0, 0.0)); }\n")
+                                     .data(),
+                                 cube),
+      OK);
+  tRef<eTexture9> flat;
+  ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, flat), OK);
+  device_->SetTexture(2, flat.Get());
+  device_->SetPixelShader(cube.Get());
+  ASSERT_EQ(device_->BeginScene(), OK);
+  Quad(0, 0, 8, 8, 0.5f);
+  Quad(8, 8, 16, 16, 0.5f);
+  ASSERT_EQ(device_->EndScene(), OK);
+  ASSERT_EQ(notes_.size(), 1u);
+  EXPECT_NE(notes_[0].find("sampler s2 is declared samplerCube"), std::string::npos) << notes_[0];
+  EXPECT_NE(notes_[0].find("sampler2D"), std::string::npos) << notes_[0];
+
+  // The matching kind draws without a word.
+  notes_.clear();
+  device_->SetPixelShader(textured_.Get());
+  device_->SetTexture(0, flat.Get());
+  ASSERT_EQ(device_->BeginScene(), OK);
+  Quad(0, 0, 8, 8, 0.5f);
+  ASSERT_EQ(device_->EndScene(), OK);
+  EXPECT_TRUE(notes_.empty()) << notes_.front();
+}
+
 }  // namespace
