@@ -17,6 +17,7 @@
 #include "device/services.h"
 #include "device/window_main.h"
 #include "device/window_system.h"
+#include "platform/d3d9/gl_back_end.h"
 #include "platform/message_box.h"
 #include "startup/services.h"
 
@@ -292,6 +293,13 @@ void eScreen::Init() {
   state.flags = 0;
   state.direct3d = Direct3DCreate9(SDK_VERSION);
   if (!state.direct3d) ERROR_REPORT("Cannot create Direct3D 9.0b object");
+  // The OpenGL back end's device draws on the thread that made it only: no
+  // render worker may draw with it.
+  if (r_useThreading.GetInt() != 0 && D3D9::Gl::IsGlDirect3D(state.direct3d.Get())) {
+    Core::eLogMessage(Core::eLogMessage::Warning)
+        << "r_useThreading is set to 0: the OpenGL device draws on one thread\n";
+    r_useThreading.SetInt(0);
+  }
   EnumerateAdapters();
   eDeviceType* type = GetCurrentDeviceType();
   const eMode start = type->modes[type->currentMode];

@@ -45,6 +45,7 @@ tRef<D3D9::eDirect3D9> MakeDirect3D() {
       const std::unique_ptr<Platform::Window::eDC> dc = sdl->GetDC(GetMainWindowHandle());
       return dc && sdl->GetDeviceGammaRamp(*dc, ramp);
     };
+    host.sdl = [sdl](const std::function<void()>& work) { sdl->WithSdl(work); };
     host.log = [](const std::string& line) { Core::eLogMessage(Core::eLogMessage::Warning) << line << "\n"; };
     std::string error;
     if (tRef<D3D9::eDirect3D9> direct3d = D3D9::Gl::MakeGlDirect3D(host, error)) return direct3d;

@@ -10,6 +10,7 @@
 #include "core/log_message.h"
 #include "core/service.h"
 #include "device/render_services.h"
+#include "platform/d3d9/gl_back_end.h"
 #include "platform/d3dx/d3dx.h"
 
 namespace Render {
@@ -40,9 +41,15 @@ bool ComponentDiffers(float a, float b) { return !std::isnan(a) && !std::isnan(b
 
 eDevice::eDevice(D3D9::eDevice9* device) : device_(device) {
   ResetStateCache();
+  const uint64_t limit = device_->GetAvailableTextureMem();
+  // OpenGL does not say how much it holds, nor refuse a texture when full:
+  // probing would measure nothing, so the device's figure stands.
+  if (D3D9::Gl::IsGlDevice(device_)) {
+    measuredVideoMemory_ = limit;
+    return;
+  }
   // How much the device can really hold: render targets of 4 MiB until one
   // cannot be made or the reported amount is reached.
-  const uint64_t limit = device_->GetAvailableTextureMem();
   std::vector<tRef<D3D9::eTexture9>> probes;
   while (measuredVideoMemory_ < limit) {
     tRef<D3D9::eTexture9> texture;

@@ -69,6 +69,7 @@ class eCoreDevice final : public tCoreObject<eDevice9> {
 
   // --- For the core's resources ---------------------------------------------------
   eGpu& Gpu() { return *gpu_; }
+  const eGpu& Gpu() const { return *gpu_; }
   // The call log's entry and exit of an entry point (no log: nothing).
   eResult Enter(const char* method, std::initializer_list<uint64_t> args = {}) {
     return log_ ? log_->Enter(method, args) : OK;

@@ -23,6 +23,10 @@ struct eGlHost {
   // The display's gamma ramp (red, green, blue tables of 256 entries) when
   // one is set; false for none. Present applies it.
   std::function<bool(std::array<uint16_t, 768>& ramp)> gammaRamp;
+  // Runs a piece of SDL work under the window system's lock, which every
+  // thread that pumps SDL's events holds too; empty: the work runs as it is.
+  // The work may call `window`.
+  std::function<void(const std::function<void()>& work)> sdl;
   // Where the back end's few notes go (stderr when empty).
   std::function<void(const std::string& line)> log;
   // Compares, at draw time, each sampler a pixel shader declares with the
@@ -34,5 +38,10 @@ struct eGlHost {
 // The Direct3D object of the OpenGL back end; null, and the reason in
 // `error`, when no OpenGL 3.3 context can be made here.
 tRef<eDirect3D9> MakeGlDirect3D(eGlHost host, std::string& error);
+
+// Whether a Direct3D object is the OpenGL back end's, whose devices draw on
+// the thread that made them only.
+bool IsGlDirect3D(const eDirect3D9* direct3d);
+bool IsGlDevice(const eDevice9* device);
 
 }  // namespace D3D9::Gl

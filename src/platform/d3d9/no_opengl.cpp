@@ -9,4 +9,8 @@ tRef<eDirect3D9> MakeGlDirect3D(eGlHost, std::string& error) {
   return {};
 }
 
+bool IsGlDirect3D(const eDirect3D9*) { return false; }
+
+bool IsGlDevice(const eDevice9*) { return false; }
+
 }  // namespace D3D9::Gl

@@ -93,6 +93,11 @@ SDL_Window* eSdl2WindowSystem::GetNativeWindow(eHandle window) const {
   return it == windows_.end() ? nullptr : it->second;
 }
 
+void eSdl2WindowSystem::WithSdl(const std::function<void()>& work) const {
+  std::lock_guard guard(sdlLock_);
+  work();
+}
+
 std::string eSdl2WindowSystem::GetDriverName() const {
   std::lock_guard guard(sdlLock_);
   const char* driver = SDL_GetCurrentVideoDriver();

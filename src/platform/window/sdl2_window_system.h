@@ -42,6 +42,9 @@ class eSdl2WindowSystem : public eWindowCore {
   SDL_Window* GetNativeWindow(eHandle window) const;
   // The video driver SDL runs on ("x11", "offscreen", ...).
   std::string GetDriverName() const;
+  // Runs SDL work of another layer's (the GPU's) under this back end's lock;
+  // the work may call GetNativeWindow.
+  void WithSdl(const std::function<void()>& work) const;
 
   // The input layer's reader of keys, buttons, wheels and pointer motion:
   // every such event the pump takes from SDL's queue, in order, called with
@@ -71,7 +74,8 @@ class eSdl2WindowSystem : public eWindowCore {
 
   bool IsX11() const { return x11_; }
 
-  mutable std::mutex sdlLock_;
+  // Recursive: another layer's SDL work under it looks windows up.
+  mutable std::recursive_mutex sdlLock_;
   std::map<eHandle, SDL_Window*> windows_;
   std::set<eHandle> gpuWindows_;
   std::map<uint32_t, eHandle> bySdlId_;

@@ -1,11 +1,26 @@
-// The OpenGL context a device of the OpenGL back end draws with (on the
-// program's window, or on a hidden window of its own), with the entry points
-// loaded from it.
+// The OpenGL context a device of the OpenGL back end draws with, and the
+// threads and windows around it.
+//
+// The context belongs to the thread that made it: Use on another thread is
+// refused with an error line and gives functions that do nothing, since
+// OpenGL work there would go to no context or to another's.
+//
+// It keeps a hidden window of its own and is current on that window for all
+// of its work (which draws into framebuffer objects), so that nothing it does
+// depends on the program's window still being there; only presenting makes it
+// current on the program's window, looked up again each time, and a window
+// that is gone is not presented to. Without a program window the window of
+// its own, sized to the back buffer, is the one presented to.
+//
+// Every SDL call goes through the host's lock of the window system, which
+// the threads that pump SDL's events (the splash's among them) hold too.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/d3d9/gl/gl_functions.h"
 #include "platform/d3d9/gl_back_end.h"
@@ -17,30 +32,57 @@ namespace D3D9::Gl {
 // A note of the back end's to the host's log (stderr when it has none).
 void NoteTo(const eGlHost& host, const std::string& line);
 
-// Starts SDL's video for the OpenGL back end, once for the run.
-bool KeepVideo(std::string& error);
+// Runs SDL work under the host's lock of the window system.
+void UnderSdl(const eGlHost& host, const std::function<void()>& work);
+
+// Starts SDL's video for the OpenGL back end, once for the run (under the
+// host's lock).
+bool KeepVideo(const eGlHost& host, std::string& error);
 
 class eGlContext {
  public:
-  // A 3.3 core context on the window (null: a hidden window of its own of
-  // that size); null and the reason in `error` when none can be made.
-  static std::shared_ptr<eGlContext> Create(SDL_Window* window, uint32_t width, uint32_t height, std::string& error);
+  // A 3.3 core context for the program's window `window` (0: none, the
+  // frames go to the window of its own, of the size given); null and the
+  // reason in `error` when none can be made.
+  static std::shared_ptr<eGlContext> Create(const eGlHost& host, eWindowHandle window, uint32_t width, uint32_t height,
+                                            std::string& error);
   ~eGlContext();
   eGlContext(const eGlContext&) = delete;
   eGlContext& operator=(const eGlContext&) = delete;
 
   // Makes the context current on this thread when it is not and gives its
-  // functions.
-  const eGlFunctions& Use();
-  SDL_Window* Window() const { return window_; }
-  bool OwnsWindow() const { return ownWindow_; }
+  // functions; on a thread other than its own, functions that do nothing.
+  const eGlFunctions& Use() {
+    if (current_ == this) return gl_;
+    return UseSlowly();
+  }
+
+  // Runs `present` with the context current on the window the frames go to
+  // and that window (SDL calls in `present` are under the lock already);
+  // false, without running it, when that window is gone.
+  bool OnPresentWindow(const std::function<void(SDL_Window* window)>& present);
+  // Resizes the window of its own when the frames go to it.
+  void SizeOwnWindow(uint32_t width, uint32_t height);
+  const eGlHost& Host() const { return host_; }
 
  private:
-  eGlContext() = default;
-  SDL_Window* window_ = nullptr;
+  explicit eGlContext(const eGlHost& host) : host_(host) {}
+  const eGlFunctions& UseSlowly();
+  // The program's window, or the window of its own when there is none;
+  // null when the program's window is gone. Under the lock.
+  SDL_Window* PresentWindow() const;
+
+  // The context current on this thread, as far as the contexts know.
+  static thread_local const eGlContext* current_;
+
+  eGlHost host_;
+  eWindowHandle programWindow_ = 0;
+  SDL_Window* ownWindow_ = nullptr;
   void* context_ = nullptr;
-  bool ownWindow_ = false;
+  std::thread::id owner_;
+  bool refusalNoted_ = false;
   eGlFunctions gl_;
+  eGlFunctions refused_;  // every entry point does nothing
 };
 
 }  // namespace D3D9::Gl

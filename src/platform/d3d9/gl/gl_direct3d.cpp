@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/d3d9/core_device.h"
 #include "platform/d3d9/gl/gl_context.h"
 #include "platform/d3d9/gl/gl_formats.h"
 #include "platform/d3d9/gl/gl_gpu.h"
@@ -31,7 +32,7 @@ std::vector<eFormat> Offered(const std::vector<eFormat>& formats, bool s3tc, boo
 
 // The facts of this driver: the standard facts (the formats and limits of an
 // OpenGL 3.3 context) narrowed to what it offers.
-std::unique_ptr<eBackEndFacts> ReadFacts(const eGlFunctions& gl) {
+std::unique_ptr<eBackEndFacts> ReadFacts(const eGlHost& host, const eGlFunctions& gl) {
   auto facts = std::make_unique<eBackEndFacts>(eBackEndFacts::Standard());
   facts->videoMemory = kVideoMemory;
   eAdapterFacts& adapter = facts->adapters.front();
@@ -42,16 +43,18 @@ std::unique_ptr<eBackEndFacts> ReadFacts(const eGlFunctions& gl) {
   adapter.identifier.driver = "OpenGL " + text(GL_VERSION);
   adapter.identifier.description = text(GL_RENDERER);
   adapter.identifier.deviceName = text(GL_VENDOR);
-  SDL_DisplayMode desktop;
-  if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) adapter.desktop = ModeOf(desktop);
   std::vector<eDisplayMode> modes;
-  const int count = SDL_GetNumDisplayModes(0);
-  for (int i = 0; i < count; ++i) {
-    SDL_DisplayMode mode;
-    if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
-    const eDisplayMode converted = ModeOf(mode);
-    if (std::find(modes.begin(), modes.end(), converted) == modes.end()) modes.push_back(converted);
-  }
+  UnderSdl(host, [&] {
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) adapter.desktop = ModeOf(desktop);
+    const int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count; ++i) {
+      SDL_DisplayMode mode;
+      if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
+      const eDisplayMode converted = ModeOf(mode);
+      if (std::find(modes.begin(), modes.end(), converted) == modes.end()) modes.push_back(converted);
+    }
+  });
   if (modes.empty()) modes.push_back(adapter.desktop);
   adapter.modes = modes;
   // One hardware device type: there is no reference rasteriser here.
@@ -86,9 +89,9 @@ std::unique_ptr<eBackEndFacts> ReadFacts(const eGlFunctions& gl) {
 
 tRef<eDirect3D9> MakeGlDirect3D(eGlHost host, std::string& error) {
   // A context made once tells what the driver offers.
-  std::shared_ptr<eGlContext> probe = eGlContext::Create(nullptr, 1, 1, error);
+  std::shared_ptr<eGlContext> probe = eGlContext::Create(host, 0, 1, 1, error);
   if (!probe) return {};
-  std::unique_ptr<eBackEndFacts> facts = ReadFacts(probe->Use());
+  std::unique_ptr<eBackEndFacts> facts = ReadFacts(host, probe->Use());
   probe.reset();
   return tRef<eDirect3D9>(new eGlDirect3D(std::move(facts), std::move(host)), kAdoptRef);
 }
@@ -100,15 +103,15 @@ eGlDirect3D::~eGlDirect3D() = default;
 
 std::unique_ptr<eGpu> eGlDirect3D::MakeGpu(eWindowHandle window, const ePresentParameters& parameters,
                                            std::string& error) {
-  SDL_Window* target = host_.window ? host_.window(window) : nullptr;
-  return eGlGpu::Create(target, parameters, host_, error);
+  return eGlGpu::Create(host_, window, parameters, error);
 }
 
 bool eGlDirect3D::WindowSize(eWindowHandle window, uint32_t& width, uint32_t& height) {
-  SDL_Window* target = host_.window ? host_.window(window) : nullptr;
-  if (!target) return false;
   int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(target, &w, &h);
+  UnderSdl(host_, [&] {
+    SDL_Window* target = host_.window && window ? host_.window(window) : nullptr;
+    if (target) SDL_GL_GetDrawableSize(target, &w, &h);
+  });
   if (w <= 0 || h <= 0) return false;
   width = static_cast<uint32_t>(w);
   height = static_cast<uint32_t>(h);
@@ -116,5 +119,12 @@ bool eGlDirect3D::WindowSize(eWindowHandle window, uint32_t& width, uint32_t& he
 }
 
 void eGlDirect3D::Note(const std::string& line) { NoteTo(host_, line); }
+
+bool IsGlDirect3D(const eDirect3D9* direct3d) { return dynamic_cast<const eGlDirect3D*>(direct3d) != nullptr; }
+
+bool IsGlDevice(const eDevice9* device) {
+  auto* core = dynamic_cast<const eCoreDevice*>(device);
+  return core && dynamic_cast<const eGlGpu*>(&core->Gpu()) != nullptr;
+}
 
 }  // namespace D3D9::Gl

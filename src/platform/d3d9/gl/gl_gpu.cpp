@@ -521,13 +521,10 @@ bool eGlGpu::Poll(eGpuQuery& gpuQuery, bool flush, uint32_t& answer) {
 // --- Presenting -------------------------------------------------------------------------------------------------
 
 void eGlGpu::ConfigureSwapChain(const ePresentParameters& parameters) {
-  context_->Use();
-  // Frames wait for the display's refresh unless the caller asks otherwise.
-  SDL_GL_SetSwapInterval(parameters.presentationInterval == PRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
-  if (context_->OwnsWindow()) {
-    SDL_SetWindowSize(context_->Window(), static_cast<int>(parameters.backBufferWidth),
-                      static_cast<int>(parameters.backBufferHeight));
-  }
+  // Frames wait for the display's refresh unless the caller asks otherwise
+  // (set on the window presented to, at the next present).
+  swapInterval_ = parameters.presentationInterval == PRESENT_INTERVAL_IMMEDIATE ? 0 : 1;
+  context_->SizeOwnWindow(parameters.backBufferWidth, parameters.backBufferHeight);
 }
 
 void eGlGpu::Present(const eImageRef& backBuffer) {
@@ -536,37 +533,45 @@ void eGlGpu::Present(const eImageRef& backBuffer) {
   if (!presenter_) presenter_ = std::make_unique<eGlPresenter>(cache_);
   std::array<uint16_t, 768> ramp{};
   const bool hasRamp = host_.gammaRamp && host_.gammaRamp(ramp);
-  int width = 0, height = 0;
-  SDL_GL_GetDrawableSize(context_->Window(), &width, &height);
-  presenter_->Present(*storage, width, height, hasRamp ? &ramp : nullptr, scratch_);
-  SDL_GL_SwapWindow(context_->Window());
+  context_->OnPresentWindow([&](SDL_Window* window) {
+    if (swapInterval_ != appliedSwapInterval_) {
+      SDL_GL_SetSwapInterval(swapInterval_);
+      appliedSwapInterval_ = swapInterval_;
+    }
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    presenter_->Present(*storage, width, height, hasRamp ? &ramp : nullptr, scratch_);
+    SDL_GL_SwapWindow(window);
+  });
   disturbed_ = true;
 }
 
 uint32_t eGlGpu::ReadPresentedPixel(uint32_t x, uint32_t y) {
-  const eGlFunctions& gl = Gl();
-  int width = 0, height = 0;
-  SDL_GL_GetDrawableSize(context_->Window(), &width, &height);
-  cache_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  gl.ReadBuffer(GL_FRONT);
   uint32_t value = 0;
-  gl.ReadPixels(static_cast<GLint>(x), height - 1 - static_cast<GLint>(y), 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, &value);
-  gl.ReadBuffer(GL_BACK);
+  context_->OnPresentWindow([&](SDL_Window* window) {
+    const eGlFunctions& gl = Gl();
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    cache_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl.ReadBuffer(GL_FRONT);
+    gl.ReadPixels(static_cast<GLint>(x), height - 1 - static_cast<GLint>(y), 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, &value);
+    gl.ReadBuffer(GL_BACK);
+  });
   return value;
 }
 
 // --- The GPU ----------------------------------------------------------------------------------------------------
 
-std::unique_ptr<eGlGpu> eGlGpu::Create(SDL_Window* window, const ePresentParameters& parameters, const eGlHost& host,
+std::unique_ptr<eGlGpu> eGlGpu::Create(const eGlHost& host, eWindowHandle window, const ePresentParameters& parameters,
                                        std::string& error) {
   std::shared_ptr<eGlContext> context =
-      eGlContext::Create(window, parameters.backBufferWidth, parameters.backBufferHeight, error);
+      eGlContext::Create(host, window, parameters.backBufferWidth, parameters.backBufferHeight, error);
   if (!context) return nullptr;
-  return std::unique_ptr<eGlGpu>(new eGlGpu(std::move(context), host));
+  return std::unique_ptr<eGlGpu>(new eGlGpu(std::move(context)));
 }
 
-eGlGpu::eGlGpu(std::shared_ptr<eGlContext> context, const eGlHost& host)
-    : context_(std::move(context)), host_(host), cache_(*context_) {
+eGlGpu::eGlGpu(std::shared_ptr<eGlContext> context)
+    : context_(std::move(context)), host_(context_->Host()), cache_(*context_) {
   const eGlFunctions& gl = Gl();
   gl.GenFramebuffers(1, &framebuffer_);
   cache_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);

@@ -114,7 +114,7 @@ struct eProgramKeyHash {
 class eGlGpu final : public eGpu {
  public:
   // Null and the reason when no context can be made.
-  static std::unique_ptr<eGlGpu> Create(SDL_Window* window, const ePresentParameters& parameters, const eGlHost& host,
+  static std::unique_ptr<eGlGpu> Create(const eGlHost& host, eWindowHandle window, const ePresentParameters& parameters,
                                         std::string& error);
   ~eGlGpu() override;
 
@@ -141,7 +141,6 @@ class eGlGpu final : public eGpu {
   // The colour word of a pixel of the window's frame last presented (row 0
   // at the top).
   uint32_t ReadPresentedPixel(uint32_t x, uint32_t y);
-  SDL_Window* Window() const { return context_->Window(); }
   const eGlFunctions& Gl() { return context_->Use(); }
   eGlStateCache& Cache() { return cache_; }
   // A stage or a storage is gone: the programs linked with the stage go, and
@@ -153,7 +152,7 @@ class eGlGpu final : public eGpu {
   eGlQuery* activeOcclusion = nullptr;
 
  private:
-  eGlGpu(std::shared_ptr<eGlContext> context, const eGlHost& host);
+  explicit eGlGpu(std::shared_ptr<eGlContext> context);
 
   // --- Storage (gl_gpu.cpp) -------------------------------------------------------
   // A rectangle of box of a CPU image into a level of the storage at a place.
@@ -180,8 +179,9 @@ class eGlGpu final : public eGpu {
   const std::vector<eVertexElement>& LayoutOf(const eDrawState& state);
 
   std::shared_ptr<eGlContext> context_;
-  eGlHost host_;
+  const eGlHost& host_;  // the context's
   eGlStateCache cache_;
+  int swapInterval_ = 1, appliedSwapInterval_ = -1;
   std::unique_ptr<eGlPresenter> presenter_;
   uint64_t nextSerial_ = 1;
   // Work of the GPU's own (copies, fills, presenting) changed states the

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/d3d9/block_codec.h"
@@ -17,6 +18,7 @@
 #include "platform/d3d9/gl/gl_gpu.h"
 #include "platform/d3d9/gl_back_end.h"
 #include "platform/d3d9/pixel_codec.h"
+#include "platform/d3d9/recording_direct3d.h"
 #include "platform/d3d9/shader_text.h"
 #include "testsupport/d3d9/gl_device_test.h"
 
@@ -366,6 +368,28 @@ TEST_F(eGlDeviceNotesTest, ASamplerDeclaredForAnotherKindOfTextureIsWarnedAboutO
   Quad(0, 0, 8, 8, 0.5f);
   ASSERT_EQ(device_->EndScene(), OK);
   EXPECT_TRUE(notes_.empty()) << notes_.front();
+}
+
+TEST_F(eGlDeviceNotesTest, AnotherThreadIsRefusedTheContextAndItsOwnerDrawsOn) {
+  Gl::eGlGpu* gpu = D3D9Tests::GlGpuOf(device_.Get());
+  ASSERT_NE(gpu, nullptr);
+  const Gl::eGlFunctions* own = &gpu->Gl();
+  const Gl::eGlFunctions* other = nullptr;
+  std::thread([&] {
+    other = &gpu->Gl();
+    other->Clear(GL_COLOR_BUFFER_BIT);  // does nothing
+    other = &gpu->Gl();
+  }).join();
+  EXPECT_NE(other, own);
+  ASSERT_EQ(notes_.size(), 1u);
+  EXPECT_NE(notes_[0].find("used on a thread other than the one that made it"), std::string::npos) << notes_[0];
+  ASSERT_EQ(device_->Clear(0, nullptr, CLEAR_TARGET, 0xFF102030, 1.0f, 0), OK);
+  EXPECT_EQ(BackBufferPixel(3, 3), 0xFF102030u);
+  // The screen asks which back end it has, to keep its drawing on one thread.
+  EXPECT_TRUE(Gl::IsGlDirect3D(direct3d_.Get()));
+  tRef<eDirect3D9> recording(new eRecordingDirect3D(), kAdoptRef);
+  EXPECT_FALSE(Gl::IsGlDirect3D(recording.Get()));
+  EXPECT_TRUE(Gl::IsGlDevice(device_.Get()));
 }
 
 }  // namespace

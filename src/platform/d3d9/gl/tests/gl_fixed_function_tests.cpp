@@ -218,36 +218,37 @@ TEST(GlFixedFunction, OnlyStatesThatChangeTheProgramSplitKeys) {
 
 // The GL calls the tests use, loaded through SDL.
 struct Gl {
-#define KTR_GL_FUNCTIONS(X)                                                                                            \
-  X(PFNGLCREATESHADERPROC, CreateShader)                                                                               \
-  X(PFNGLSHADERSOURCEPROC, ShaderSource)                                                                               \
-  X(PFNGLCOMPILESHADERPROC, CompileShader)                                                                             \
-  X(PFNGLGETSHADERIVPROC, GetShaderiv) X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog) X(                               \
-      PFNGLDELETESHADERPROC, DeleteShader) X(PFNGLCREATEPROGRAMPROC, CreateProgram)                                    \
-      X(PFNGLATTACHSHADERPROC, AttachShader) X(PFNGLLINKPROGRAMPROC, LinkProgram) X(                                   \
-          PFNGLGETPROGRAMIVPROC, GetProgramiv) X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog)                        \
-          X(PFNGLDELETEPROGRAMPROC, DeleteProgram) X(PFNGLUSEPROGRAMPROC, UseProgram) X(                               \
-              PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation) X(PFNGLGETACTIVEUNIFORMPROC, GetActiveUniform)          \
-              X(PFNGLUNIFORM4FVPROC, Uniform4fv) X(PFNGLUNIFORM1IPROC, Uniform1i) X(                                   \
-                  PFNGLGENVERTEXARRAYSPROC, GenVertexArrays) X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)              \
-                  X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays) X(PFNGLGENBUFFERSPROC, GenBuffers) X(             \
-                      PFNGLBINDBUFFERPROC, BindBuffer) X(PFNGLBUFFERDATAPROC, BufferData)                              \
-                      X(PFNGLDELETEBUFFERSPROC, DeleteBuffers) X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer) X( \
-                          PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)                                   \
-                          X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, DisableVertexAttribArray) X(                            \
-                              PFNGLVERTEXATTRIB4FPROC, VertexAttrib4f) X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)    \
-                              X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                                             \
-                                  X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D) X(                            \
-                                      PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)                         \
-                                      X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers) X(                            \
-                                          PFNGLGENTEXTURESPROC, GenTextures) X(PFNGLBINDTEXTUREPROC, BindTexture)      \
-                                          X(PFNGLTEXIMAGE2DPROC, TexImage2D) X(PFNGLTEXPARAMETERIPROC, TexParameteri)  \
-                                              X(PFNGLDELETETEXTURESPROC, DeleteTextures)                               \
-                                                  X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                             \
-                                                      X(PFNGLVIEWPORTPROC, Viewport)                                   \
-                                                          X(PFNGLCLEARCOLORPROC, ClearColor) X(PFNGLCLEARPROC, Clear)  \
-                                                              X(PFNGLDRAWARRAYSPROC, DrawArrays)                       \
-                                                                  X(PFNGLREADPIXELSPROC, ReadPixels)                   \
+#define KTR_GL_FUNCTIONS(X)                                                                                           \
+  X(PFNGLCREATESHADERPROC, CreateShader)                                                                              \
+  X(PFNGLSHADERSOURCEPROC, ShaderSource)                                                                              \
+  X(PFNGLCOMPILESHADERPROC, CompileShader)                                                                            \
+  X(PFNGLGETSHADERIVPROC, GetShaderiv)                                                                                \
+  X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog) X(PFNGLDELETESHADERPROC, DeleteShader)                               \
+      X(PFNGLCREATEPROGRAMPROC, CreateProgram) X(PFNGLATTACHSHADERPROC, AttachShader) X(                              \
+          PFNGLLINKPROGRAMPROC, LinkProgram) X(PFNGLGETPROGRAMIVPROC, GetProgramiv)                                   \
+          X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog) X(PFNGLDELETEPROGRAMPROC, DeleteProgram) X(                \
+              PFNGLUSEPROGRAMPROC, UseProgram) X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                     \
+              X(PFNGLGETACTIVEUNIFORMPROC, GetActiveUniform) X(PFNGLUNIFORM4FVPROC, Uniform4fv) X(                    \
+                  PFNGLUNIFORM1IPROC, Uniform1i) X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                         \
+                  X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray) X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays) X(  \
+                      PFNGLGENBUFFERSPROC, GenBuffers) X(PFNGLBINDBUFFERPROC, BindBuffer)                             \
+                      X(PFNGLBUFFERDATAPROC, BufferData) X(PFNGLDELETEBUFFERSPROC, DeleteBuffers) X(                  \
+                          PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer) X(PFNGLENABLEVERTEXATTRIBARRAYPROC,      \
+                                                                               EnableVertexAttribArray)               \
+                          X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, DisableVertexAttribArray) X(                           \
+                              PFNGLVERTEXATTRIB4FPROC, VertexAttrib4f) X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)   \
+                              X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                                            \
+                                  X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D) X(                           \
+                                      PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)                        \
+                                      X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers) X(                           \
+                                          PFNGLGENTEXTURESPROC, GenTextures) X(PFNGLBINDTEXTUREPROC, BindTexture)     \
+                                          X(PFNGLTEXIMAGE2DPROC, TexImage2D) X(PFNGLTEXPARAMETERIPROC, TexParameteri) \
+                                              X(PFNGLDELETETEXTURESPROC, DeleteTextures)                              \
+                                                  X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                            \
+                                                      X(PFNGLVIEWPORTPROC, Viewport)                                  \
+                                                          X(PFNGLCLEARCOLORPROC, ClearColor) X(PFNGLCLEARPROC, Clear) \
+                                                              X(PFNGLDRAWARRAYSPROC, DrawArrays)                      \
+                                                                  X(PFNGLREADPIXELSPROC, ReadPixels)                  \
                                                                       X(PFNGLGETERRORPROC, GetError)
 #define KTR_GL_DECLARE(type, name) type name = nullptr;
   KTR_GL_FUNCTIONS(KTR_GL_DECLARE)
@@ -275,7 +276,7 @@ class GlFixedFunctionProgram : public testing::Test {
     }
     // The driver stays loaded for the run, as the back end keeps it.
     std::string error;
-    if (!D3D9::Gl::KeepVideo(error)) {
+    if (!D3D9::Gl::KeepVideo(D3D9::Gl::eGlHost{}, error)) {
       skip_ = "no OpenGL library here: " + error;
       return;
     }
