@@ -71,9 +71,10 @@ struct eGuiCalls : eServiceGroup {
   tService<void(int fromQuant)> update{*this, "GUI::Update", "no GUI updates"};
   // The desktop's dialogs into the render context.
   eCall collectDrawList{*this, "GUI::CollectDrawList", "no dialogs are drawn"};
-  // Shows one log line (with its markup) on the console.
-  tService<void(const std::string& line)> printToConsole{*this, "GUI::eConsole::Print",
-                                                         "log lines go to the log file only"};
+  // Shows one log line (with its markup) of a channel (eLogMessage::eChannel)
+  // on the console.
+  tService<void(int channel, const std::string& line)> printToConsole{*this, "GUI::eConsole::Print",
+                                                                      "log lines go to the log file only"};
 };
 
 // Skeletons and animation.

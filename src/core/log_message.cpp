@@ -1,8 +1,10 @@
 #include "core/log_message.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "core/console.h"
@@ -68,7 +70,18 @@ struct eLogFile {
   std::mutex lock;
   bool tried = false;  // the first line of the run has tried to create it
   Platform::eFile file;
+  std::string path;  // once open
 };
+
+thread_local int t_consoleEcho = 0;
+
+// Nobody would learn otherwise that this run keeps no log: the lines meant
+// for it are gone, and standard error is all that is left to say so.
+void ReportLogUnwritable(const std::string& path, int error) {
+  std::fprintf(stderr, "The log %s cannot be written (%s): this run keeps no log\n", path.c_str(),
+               std::strerror(error));
+  std::fflush(stderr);
+}
 
 eLogFile& LogFile() {
   static eLogFile* state = new eLogFile;
@@ -92,6 +105,9 @@ void WriteToFile(const std::string& line) {
       const int64_t length = log.file.Length();
       g_end.store(length > 0 ? length : 0);
       g_openFile.store(&log.file);
+      log.path = path;
+    } else {
+      ReportLogUnwritable(path, errno);
     }
   }
   if (!log.file.IsOpen()) return;
@@ -122,11 +138,11 @@ eLogMessage::eLogMessage(int channel) : channel_(channel) {
 eLogMessage::~eLogMessage() {
   try {
     if (ConFile().IsOn()) WriteToFile(text_);
-    if (const eConsoleVariable* console = ConsoleSwitch(channel_); console && console->IsOn()) {
+    if (const eConsoleVariable* console = ConsoleSwitch(channel_); console && (console->IsOn() || t_consoleEcho > 0)) {
       // Unbound, the line goes to the file alone; only a line that reaches a
       // console is journalled.
-      tService<void(const std::string&)>& print = GuiCalls().printToConsole;
-      if (print.IsBound()) print(text_);
+      tService<void(int, const std::string&)>& print = GuiCalls().printToConsole;
+      if (print.IsBound()) print(channel_, text_);
     }
   } catch (...) {
     // Out of memory while converting: the line is lost, nothing is raised.
@@ -198,9 +214,18 @@ std::string StripMarkup(std::string_view line) {
   return out;
 }
 
+eConsoleEcho::eConsoleEcho() { ++t_consoleEcho; }
+eConsoleEcho::~eConsoleEcho() { --t_consoleEcho; }
+
 std::string LogFilePath() {
   const std::string userFolder = Platform::GetUserFolder();
   return userFolder + "log/kestrand.log";
+}
+
+std::string OpenLogFilePath() {
+  eLogFile& log = LogFile();
+  std::lock_guard guard(log.lock);
+  return log.file.IsOpen() ? log.path : std::string();
 }
 
 bool WriteLogForFault(const char* data, size_t size) {
@@ -215,6 +240,7 @@ void ResetLogForTests() {
   std::lock_guard guard(log.lock);
   g_openFile.store(nullptr);
   log.file.Close();
+  log.path.clear();
   log.tried = false;
   g_end.store(0);
 }

@@ -13,7 +13,12 @@
 //
 // The console variables con_file (the file) and con_messages, con_debugs,
 // con_warnings, con_errors (the console, one per channel) are read at every
-// line. Logging never raises an error: the error reporter itself logs.
+// line; while a console echo (eConsoleEcho) lives on the writing thread, the
+// console gets the line whatever its channel's switch says. Logging never
+// raises an error: the error reporter itself logs.
+//
+// A log file that cannot be made is said once on standard error, with the
+// system's reason; the run goes on without a log.
 #pragma once
 
 #include <cstddef>
@@ -64,9 +69,24 @@ class eLogMessage {
 // The file form of a line: tags dropped, "<<" as '<', "\n" as "\r\n".
 std::string StripMarkup(std::string_view line);
 
+// While one lives on a thread, every line that thread writes on the first
+// four channels reaches the console: a command typed into the console
+// answers there, on whichever channel it writes (s_select and s_mods write
+// on the debug channel). Scopes nest.
+class eConsoleEcho {
+ public:
+  eConsoleEcho();
+  ~eConsoleEcho();
+  eConsoleEcho(const eConsoleEcho&) = delete;
+  eConsoleEcho& operator=(const eConsoleEcho&) = delete;
+};
+
 // Where the log file goes: the user folder (or the working folder when there
 // is none) followed by "log/kestrand.log".
 std::string LogFilePath();
+// The log file's path once a line of this run has opened it; empty before
+// and when it could not be made.
+std::string OpenLogFilePath();
 
 // Writes bytes at the end of the log file when it is open this run; false
 // otherwise. Async-signal-safe: the hardware-fault handler uses it.

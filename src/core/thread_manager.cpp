@@ -82,8 +82,8 @@ void StartWorkerIfAsked() {
 int32_t PeriodOfRate(float rate) {
   if (!(rate > 0.0f) || !std::isfinite(rate)) return 0;
   const double period = std::trunc(1000.0 / static_cast<double>(rate));
-  return static_cast<int32_t>(period < 1.0 ? 1.0
-                                           : std::min(period, static_cast<double>(std::numeric_limits<int32_t>::max())));
+  return static_cast<int32_t>(
+      period < 1.0 ? 1.0 : std::min(period, static_cast<double>(std::numeric_limits<int32_t>::max())));
 }
 
 }  // namespace
@@ -311,6 +311,19 @@ void TickThreads() {
     g_workerPending = false;
     if (g_render) StartWorkerIfAsked();
   }
+}
+
+int32_t GetMillisecondsUntilDue(int32_t most) {
+  if (!g_clock || !g_quant || !g_managers) return most;
+  int64_t due = g_clock->GetDueTime();
+  if (IsMainWindowActive()) due = std::min(due, g_quant->GetDueTime());
+  if (due == 0) return 0;
+  const int64_t left = due - Platform::QueryPerformanceCounter();
+  if (left <= 0) return 0;
+  const int64_t ticksPerMs = GetTicksPerMs();
+  // Rounded up: waking a little early would only spin until the due time.
+  const int64_t ms = (left + ticksPerMs - 1) / ticksPerMs;
+  return static_cast<int32_t>(std::min<int64_t>(ms, most));
 }
 
 // --- Program-wide controls -------------------------------------------------------

@@ -157,6 +157,12 @@ void CreateThreads();
 void DestroyThreads();
 // One step of the head manager; nothing when there is none.
 void TickThreads();
+// How long the main loop may wait for input before its next step has work:
+// the whole milliseconds (rounded up) until the clock thread is due, or the
+// quant thread while the main window is active (the frame runs with the
+// quant), at most `most`; 0 when one is due now or not yet scheduled, `most`
+// when there are no threads.
+int32_t GetMillisecondsUntilDue(int32_t most);
 
 // --- Program-wide controls -------------------------------------------------------
 

@@ -138,6 +138,15 @@ void LogVideoMemory(eScreen::eDeviceType& type, uint32_t available) {
   if (type.lowMemory) ERROR_WARNING("Low video memory restrictions applied");
 }
 
+// The program cannot draw at all: it says so and ends with exit code 1.
+[[noreturn]] void DeviceNotAvailable() {
+  Platform::eMessageBoxRequest request;
+  request.caption = "Error";
+  request.text = "Error initializing Direct3D! Device is not available.";
+  Platform::MessageBox(request);
+  Error::Terminate();
+}
+
 void CreateDevice(const eScreen::eMode& mode) {
   eState& state = State();
   eScreen::eAdapter& adapter = *CurrentAdapter();
@@ -149,13 +158,7 @@ void CreateDevice(const eScreen::eMode& mode) {
   const eWindowHandle window = static_cast<eWindowHandle>(GetMainWindowHandle());
   const eResult result = state.direct3d->CreateDevice(static_cast<uint32_t>(state.currentAdapter), type.type, window,
                                                       behaviour, state.parameters, state.device);
-  if (Failed(result)) {
-    Platform::eMessageBoxRequest request;
-    request.caption = "Error";
-    request.text = "Error initializing Direct3D! Device is not available.";
-    Platform::MessageBox(request);
-    Error::Terminate();
-  }
+  if (Failed(result)) DeviceNotAvailable();
   const uint64_t measured = Services::Render().createDevice(state.device.Get());
   type.videoMemory = measured + static_cast<uint64_t>(mode.bits / 8 + 2) * static_cast<uint64_t>(mode.width) *
                                     static_cast<uint64_t>(mode.height);
@@ -304,7 +307,9 @@ void eScreen::Init() {
   eDeviceType* type = GetCurrentDeviceType();
   const eMode start = type->modes[type->currentMode];
   type->currentMode = -1;
-  SetMode(FindMode(start.width, start.height, start.bits, start.refresh), true);
+  // Without a first mode there is no device: running on would draw nothing
+  // and never say why.
+  if (!SetMode(FindMode(start.width, start.height, start.bits, start.refresh), true)) DeviceNotAvailable();
 }
 
 bool eScreen::SetMode(int32_t modeIndex, bool force) {
@@ -406,7 +411,7 @@ bool eScreen::ChangeResolution(int32_t modeIndex, bool wait) {
       }
       done = accepted(change);
     }
-    if (!done && !wait) {
+    if (!done) {
       // The display kept its mode: so does the table.
       type->currentMode = previous;
       return false;

@@ -38,8 +38,12 @@ void IdleStep() {
   const eIdleStep step = g_idleStep.load();
   if (step) {
     step();
-  } else {
+  } else if (IsHeadlessRun()) {
+    // Virtual windows get no messages from a desktop: the step may wait on
+    // the terminal until the logical threads are due.
     Startup::HeadlessPump();
+  } else {
+    Startup::ServeTerminal(1);
   }
 }
 

@@ -57,9 +57,12 @@ eHandle GetMainWindowHandle();
 int PumpMessage();
 
 // What a pump step that took no message does: the console's stand-in, the
-// terminal (Startup::HeadlessPump, which waits at most a millisecond for a
-// line, so an idle loop does not spin a processor core). While the pump waits
-// for a message it runs every 20 ms. Tests replace it; null restores it.
+// terminal. With real windows it waits at most a millisecond for a line
+// (Startup::ServeTerminal), so the pump keeps taking the desktop's messages
+// as they come; with virtual windows, which nothing outside sends messages
+// to, it waits until the logical threads are due (Startup::HeadlessPump).
+// While the pump waits for a message it runs every 20 ms. Tests replace it;
+// null restores it.
 using eIdleStep = void (*)();
 void SetIdleStep(eIdleStep step);
 

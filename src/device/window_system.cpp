@@ -49,7 +49,10 @@ tRef<D3D9::eDirect3D9> MakeDirect3D() {
     host.log = [](const std::string& line) { Core::eLogMessage(Core::eLogMessage::Warning) << line << "\n"; };
     std::string error;
     if (tRef<D3D9::eDirect3D9> direct3d = D3D9::Gl::MakeGlDirect3D(host, error)) return direct3d;
-    Core::eLogMessage(Core::eLogMessage::Warning) << "No OpenGL (" << error << "): frames are not drawn\n";
+    // A warning, so that a user on a terminal learns why the window stays
+    // black while the program otherwise runs as usual.
+    Core::eLogMessage(Core::eLogMessage::Warning)
+        << "No OpenGL 3.3 (" << error << "): the program runs without drawing; its window stays black\n";
   }
   return tRef<D3D9::eDirect3D9>(new D3D9::eRecordingDirect3D(), kAdoptRef);
 }

@@ -1,7 +1,9 @@
 // Which window layer back end the devices use, chosen once, on the first
 // call: real windows (SDL2) when there is a display, virtual in-memory windows
 // when the run is headless (no display, or KESTRAND_HEADLESS) or SDL's video
-// cannot start. A headless run shows no splash: nobody could see it.
+// cannot start on the display the environment names (a DISPLAY with no X
+// server behind it, say). A headless run shows no splash: nobody could see
+// it.
 #pragma once
 
 #include <memory>

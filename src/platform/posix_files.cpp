@@ -166,7 +166,10 @@ std::string FollowLinks(const std::string& path) {
 
 bool MakeDirectory(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) == 0) return true;
-  return errno == EEXIST && DirectoryExists(path);
+  if (errno != EEXIST) return false;
+  if (DirectoryExists(path)) return true;
+  errno = ENOTDIR;  // something else is in the way, which "exists" would not tell
+  return false;
 }
 
 bool MakeDirectories(const std::string& path) {

@@ -56,6 +56,6 @@ std::string GetCommandLine() {
   return state.line;
 }
 
-bool EnableLowFragmentationHeap() { return false; }
+bool EnableLowFragmentationHeap() { return true; }
 
 }  // namespace Platform

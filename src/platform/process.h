@@ -20,9 +20,9 @@ std::string BuildCommandLine(int argc, const char* const* argv);
 void SetCommandLine(const std::string& line);
 std::string GetCommandLine();
 
-// The low-fragmentation heap policy of the original target has no
-// counterpart here: the C library's allocator already keeps small blocks in
-// size classes. Always false, so the start-up logs "failed".
+// Whether the allocator keeps small blocks apart from large ones, so that a
+// long run does not fragment the heap. The C library's allocator always does
+// (size classes and per-thread caches), with no switch to turn: true.
 [[nodiscard]] bool EnableLowFragmentationHeap();
 
 }  // namespace Platform

@@ -24,6 +24,7 @@ int OpenOwnFile(const std::string& path, bool create) {
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
     ::close(fd);
+    errno = EPERM;  // someone else's file, or not a file at all
     return -1;
   }
   return fd;
@@ -47,19 +48,22 @@ eSingleInstance::~eSingleInstance() { Close(); }
 
 eSingleInstance::eState eSingleInstance::Open(const std::string& name, const std::string& folder) {
   Close();
+  error_ = 0;
   const std::string base =
       (folder.empty() ? GetRuntimeFolder() : folder) + "/" + name + "-" + std::to_string(::geteuid());
   lockPath_ = base + ".lock";
   lockFd_ = OpenOwnFile(lockPath_, true);
   if (lockFd_ < 0) {
+    error_ = errno;
     state_ = eState::Unavailable;
     return state_;
   }
   if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-    const bool held = errno == EWOULDBLOCK;
+    const int error = errno;
     ::close(lockFd_);
     lockFd_ = -1;
-    if (!held) {
+    if (error != EWOULDBLOCK) {
+      error_ = error;
       state_ = eState::Unavailable;
       return state_;
     }
@@ -84,6 +88,8 @@ eSingleInstance::eState eSingleInstance::Open(const std::string& name, const std
   }
   return state_;
 }
+
+std::string eSingleInstance::GetError() const { return error_ != 0 ? std::strerror(error_) : std::string(); }
 
 void eSingleInstance::Close() {
   if (block_) ::munmap(block_, kBlockSize);

@@ -47,6 +47,9 @@ class eSingleInstance {
   eState GetState() const { return state_; }
   // The lock file's path of the last Open (kept after Close); empty before.
   const std::string& GetLockPath() const { return lockPath_; }
+  // Why the last Open found the guard Unavailable, in the system's words
+  // ("Permission denied"); empty otherwise.
+  std::string GetError() const;
   // The shared block, kBlockSize bytes; null when none is mapped.
   uint8_t* Block() const { return block_; }
 
@@ -57,6 +60,7 @@ class eSingleInstance {
  private:
   int lockFd_ = -1;
   std::string lockPath_;
+  int error_ = 0;
   uint8_t* block_ = nullptr;
   eState state_ = eState::Closed;
 };

@@ -334,12 +334,16 @@ void eDevice::DrawPrimitiveUP(D3D9::ePrimitiveType type, uint32_t primitiveCount
 bool eDevice::ValidateDevice(uint32_t* passes) {
   FlushStates();
   // The format and shaders go again even when the device has them: some
-  // drivers validate against what was sent last, not what is bound.
-  device_->SetVertexShader(pendingVertexShader_);
-  if (pendingDeclaration_) {
-    device_->SetVertexDeclaration(pendingDeclaration_);
-  } else {
-    device_->SetFVF(pendingFVF_);
+  // drivers validate against what was sent last, not what is bound. Without
+  // the cache every setter went straight through, so the device has them
+  // already, and the pending values are stale.
+  if (Caching()) {
+    device_->SetVertexShader(pendingVertexShader_);
+    if (pendingDeclaration_) {
+      device_->SetVertexDeclaration(pendingDeclaration_);
+    } else {
+      device_->SetFVF(pendingFVF_);
+    }
   }
   uint32_t own = 0;
   return D3D9::Succeeded(device_->ValidateDevice(passes ? *passes : own));

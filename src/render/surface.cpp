@@ -530,6 +530,20 @@ void eSurface::Replace(tRef<D3D9::eSurface9> surface, tRef<D3D9::eBaseTexture9> 
 
 void eSurface::Assign(const eSurface& other) {
   if (&other == this) return;
+  // The mapping belongs to the image being let go: it is given back now, and
+  // the shared image is mapped afresh for the locks still held on this
+  // surface (and, for scratch and system-memory types, for good).
+  const bool wasForGood = type_ == SURFACE_PLAIN || type_ == SURFACE_SYSTEM;
+  uint32_t held = lockCount_;
+  if (pixels_) {
+    if (wasForGood) {
+      if (held > 0) --held;  // the permanent lock goes with the old image
+    } else {
+      surface_->UnlockRect();
+    }
+  }
+  pixels_ = nullptr;
+  lockCount_ = 0;
   surface_.Reset();
   texture_.Reset();
   type_ = other.type_;
@@ -541,6 +555,15 @@ void eSurface::Assign(const eSurface& other) {
   masks_ = other.masks_;
   shifts_ = other.shifts_;
   bits_ = other.bits_;
+  const bool forGood = type_ == SURFACE_PLAIN || type_ == SURFACE_SYSTEM;
+  if (forGood) ++held;
+  if (held == 0 || !surface_) return;
+  D3D9::eLockedRect locked;
+  if (D3D9::Failed(surface_->LockRect(locked, nullptr, D3D9::LOCK_NOSYSLOCK))) return;
+  pixels_ = static_cast<uint8_t*>(locked.bits);
+  pitch_ = locked.pitch;
+  lockCount_ = static_cast<uint16_t>(held);
+  if (forGood) surface_->UnlockRect();
 }
 
 }  // namespace Render

@@ -131,7 +131,9 @@ class eSurface : public eReferenced {
   // everything recorded stays.
   void ChangeFormat(D3D9::eFormat format);
   // Shares the other surface's Direct3D objects and copies what it records,
-  // except its lock.
+  // except its lock. The old image's mapping is given back; locks this
+  // surface still holds map the shared image, and scratch and system-memory
+  // types map it for good, as at their creation.
   void Assign(const eSurface& other);
 
   uint32_t GetType() const { return type_; }

@@ -1,5 +1,8 @@
 #include "startup/command_line.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/error.h"
 #include "core/format.h"
 #include "core/log_message.h"
@@ -60,41 +63,70 @@ void WarnWrongParameter(const std::string& token) {
   ERROR_WARNING_FMT(eFormat("Wrong command line parameter \"%1%\"") << token);
 }
 
+// The tokens of a command line that make keys, the others warned about and
+// dropped. The subtree is rebuilt with every rebuild of the key tree, but a
+// wrong token is the user's one mistake: the line is read, and warned about,
+// once.
+struct eReadCommandLine {
+  bool read = false;
+  std::string line;
+  std::vector<std::string> tokens;
+};
+
+eReadCommandLine& ReadLine() {
+  static eReadCommandLine read;
+  return read;
+}
+
+std::vector<std::string> UsableTokens(const std::string& commandLine) {
+  std::vector<std::string> usable;
+  bool inOption = false;
+  ForEachToken(StripProgramName(commandLine), " \t", [&](std::string_view piece) {
+    const std::string token(piece);
+    if (token[0] == '-') {
+      inOption = IsValidOptionName(token.substr(1));
+      // "-" alone or a name with '/' would make no key or a nested one:
+      // warned about like a stray value, and its values with it.
+      if (!inOption) {
+        WarnWrongParameter(token);
+        return;
+      }
+    } else if (!inOption) {
+      WarnWrongParameter(token);
+      return;
+    }
+    usable.push_back(token);
+  });
+  return usable;
+}
+
 }  // namespace
 
 void ParseCommandLine() { ParseCommandLine(Platform::GetCommandLine()); }
 
 void ParseCommandLine(const std::string& commandLine) {
+  eReadCommandLine& read = ReadLine();
+  if (!read.read || read.line != commandLine) {
+    read.tokens = UsableTokens(commandLine);
+    read.line = commandLine;
+    read.read = true;
+  }
+
   eRegistry::eKey root("cmdline");
   eRegistry::eNode* node = root.GetOrCreateNode();
   node->Clear();
   node->value = GetModulePath();
-
-  const std::string rest = StripProgramName(commandLine);
   eRegistry::eNode* option = nullptr;
-  ForEachToken(rest, " \t", [&](std::string_view piece) {
-    const std::string token(piece);
+  for (const std::string& token : read.tokens) {
     if (token[0] == '-') {
-      const std::string name = token.substr(1);
-      if (!IsValidOptionName(name)) {
-        // "-" alone or a name with '/' would make no key or a nested one:
-        // warned about like a stray value, and its values with it.
-        WarnWrongParameter(token);
-        option = nullptr;
-        return;
-      }
-      option = node->AddChild(name, false);
+      option = node->AddChild(token.substr(1), false);
       option->value.clear();
-    } else if (option) {
-      if (option->value.empty()) {
-        option->value = token;
-      } else {
-        option->AddChild(std::to_string(option->ChildCount()), true)->value = token;
-      }
+    } else if (option->value.empty()) {
+      option->value = token;
     } else {
-      WarnWrongParameter(token);
+      option->AddChild(std::to_string(option->ChildCount()), true)->value = token;
     }
-  });
+  }
 }
 
 std::string GetModulePath() { return NormalisePath(Platform::GetModulePath()); }
@@ -107,7 +139,17 @@ bool CheckViewerMode() {
 void PrepareViewerPaths() {
   eViewerPaths& paths = ViewerPaths();
   const eRegistry::eKey view("cmdline/view");
-  const std::string name = NormalisePath(view.Exists() ? view.GetNode()->value : std::string());
+  const std::string typed = view.Exists() ? view.GetNode()->value : std::string();
+  // Said before anything moves, from the folder the user named it in: the
+  // viewer would otherwise open on nothing without a word.
+  if (typed.empty()) {
+    ERROR_WARNING("The switch -view names no file to view");
+  } else {
+    std::string disk = typed;
+    std::replace(disk.begin(), disk.end(), '\\', '/');
+    if (!Platform::FileExists(disk)) ERROR_WARNING_FMT(eFormat("The file to view does not exist: \"%1%\"") << typed);
+  }
+  const std::string name = NormalisePath(typed);
   const size_t slash = name.rfind('/');
   if (slash != std::string::npos) {
     paths.startResource = name;

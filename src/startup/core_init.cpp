@@ -162,6 +162,10 @@ void Main() {
                           Platform::eButtons::Ok, false});
     return;
   }
+  if (const std::string reason = InstanceMapping::GetUnavailableReason(); !reason.empty()) {
+    eLogMessage(eLogMessage::Warning) << "Cannot take the lock " << InstanceMapping::GetLockPath() << " (" << reason
+                                      << "): a second copy started now would not notice this one\n";
+  }
   try {
     g_viewer = CheckViewerMode();
     if (g_viewer) {

@@ -3,9 +3,11 @@
 #include <memory>
 #include <string>
 
+#include "core/console.h"
 #include "core/core_services.h"
 #include "core/eventable.h"
 #include "core/log_message.h"
+#include "core/thread_manager.h"
 #include "core/version.h"
 #include "io/active_template.h"
 #include "platform/terminal.h"
@@ -16,6 +18,10 @@ namespace Startup {
 namespace {
 
 bool g_terminalIsConsole = false;
+
+// The longest a headless step waits: a close request interrupts the wait
+// anyway, but a quiet terminal must not hold the loop for long.
+constexpr int32_t kLongestWaitMs = 100;
 
 struct ePumpState {
   bool started = false;
@@ -32,7 +38,9 @@ ePumpState& State() {
 
 }  // namespace
 
-void HeadlessPump() {
+void HeadlessPump() { ServeTerminal(Core::GetMillisecondsUntilDue(kLongestWaitMs)); }
+
+void ServeTerminal(int waitMs) {
   ePumpState& state = State();
   if (!state.started) {
     state.started = true;
@@ -46,18 +54,21 @@ void HeadlessPump() {
     return;
   }
   if (state.inputClosed) {
-    Platform::Sleep(1);
+    Platform::Sleep(waitMs);
     return;
   }
   std::string line;
-  switch (Platform::ReadConsoleLine(line, 1)) {
-    case Platform::eConsoleRead::Line:
+  switch (Platform::ReadConsoleLine(line, waitMs)) {
+    case Platform::eConsoleRead::Line: {
+      // What the command writes answers it, whichever channel it uses.
+      const Core::eConsoleEcho echo;
       state.context->error.clear();
       ActiveTemplate::Execute(*state.context, line);
       if (!state.context->error.empty()) {
         Core::eLogMessage(Core::eLogMessage::Error) << state.context->error << " ('" << line << "')\n";
       }
       break;
+    }
     case Platform::eConsoleRead::None:
       break;
     case Platform::eConsoleRead::Closed: {
@@ -72,15 +83,23 @@ void HeadlessPump() {
 }
 
 void UseTerminalAsConsole() {
-  Core::tService<void(const std::string&)>& print = Core::GuiCalls().printToConsole;
+  Core::tService<void(int, const std::string&)>& print = Core::GuiCalls().printToConsole;
   if (print.IsBound()) return;
   print.Bind(&PrintToTerminal);
   g_terminalIsConsole = true;
+  for (const char* name : {"con_warnings", "con_errors"}) {
+    if (Core::eConsoleVariable* variable = Core::FindVariable(name)) variable->SetInt(1);
+  }
 }
 
-void PrintToTerminal(const std::string& line) {
+void PrintToTerminal(int channel, const std::string& line) {
   std::string text = Core::StripMarkup(line);
   std::erase(text, '\r');
+  if (channel == Core::eLogMessage::Warning) {
+    text.insert(0, "warning: ");
+  } else if (channel == Core::eLogMessage::Error) {
+    text.insert(0, "error: ");
+  }
   Platform::WriteTerminal(text);
 }
 
@@ -89,8 +108,8 @@ void AnnounceOnTerminal() {
   std::string line = Core::GetAppTitle();
   line += ' ';
   line += Core::GetVersionText();
-  line += " - log: ";
-  line += Core::LogFilePath();
+  const std::string log = Core::OpenLogFilePath();
+  line += log.empty() ? " - no log" : " - log: " + log;
   line += " - type q to quit\n";
   Platform::WriteTerminal(line);
 }

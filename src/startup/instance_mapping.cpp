@@ -19,6 +19,12 @@ void InstanceMapping::Release() { Guard().Close(); }
 
 bool InstanceMapping::IsOwnedByOther() { return Guard().GetState() == Platform::eSingleInstance::eState::OtherOwner; }
 
+std::string InstanceMapping::GetUnavailableReason() {
+  if (Guard().GetState() != Platform::eSingleInstance::eState::Unavailable) return {};
+  const std::string error = Guard().GetError();
+  return error.empty() ? "the lock cannot be used" : error;
+}
+
 std::string InstanceMapping::GetLockPath() { return Guard().GetLockPath(); }
 
 void InstanceMapping::SetWindow(uint32_t window) { Guard().WriteWord(window); }

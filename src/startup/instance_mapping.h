@@ -27,6 +27,10 @@ class InstanceMapping {
 
   // True when another running copy holds the lock.
   static bool IsOwnedByOther();
+  // Why the guard cannot work (the lock could not be taken or tested), in
+  // the system's words; empty when it works. Such a copy runs unguarded: a
+  // second one started beside it would not know of it.
+  static std::string GetUnavailableReason();
   // The lock file's path (empty before Create).
   static std::string GetLockPath();
   // Writes the window id into the block's first word, when there is a block.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/console.h"
@@ -16,6 +17,7 @@ namespace {
 using Core::eLogMessage;
 
 std::vector<std::string> g_console;
+std::vector<int> g_channels;
 
 // Collects what reaches the console window, and sets the console switches
 // for one test.
@@ -23,7 +25,11 @@ class LogConsole : public testing::Test {
  protected:
   void SetUp() override {
     g_console.clear();
-    Core::GuiCalls().printToConsole.Bind([](const std::string& line) { g_console.push_back(line); });
+    g_channels.clear();
+    Core::GuiCalls().printToConsole.Bind([](int channel, const std::string& line) {
+      g_console.push_back(line);
+      g_channels.push_back(channel);
+    });
     for (const char* name : kSwitches) saved_.push_back(Core::FindVariable(name)->GetInt());
   }
   void TearDown() override {
@@ -112,13 +118,24 @@ TEST(LogFile, NothingIsCreatedWhileConFileIsOff) {
   EXPECT_EQ(log.Content(), "kept\r\n");
 }
 
-TEST(LogFile, AnUnwritableFolderLosesTheLinesQuietly) {
+TEST(LogFile, AnUnwritableFolderLosesTheLinesAndSaysSoOnceWithTheReason) {
   CoreTests::eFreshLog log;
   // A file where the folder "log" should be.
   log.Folder().Write("my games/kestrand/log", "not a folder");
+  testing::internal::CaptureStderr();
   eLogMessage(eLogMessage::Warning) << "lost\n";
   eLogMessage(eLogMessage::Message) << "lost too\n";
+  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(log.Content(), "");
+  EXPECT_EQ(said, "The log " + log.LogPath() + " cannot be written (Not a directory): this run keeps no log\n");
+  EXPECT_EQ(Core::OpenLogFilePath(), "") << "the log is named only when it is open";
+}
+
+TEST(LogFile, TheOpenLogIsNamedOnceItsFirstLineIsWritten) {
+  CoreTests::eFreshLog log;
+  EXPECT_EQ(Core::OpenLogFilePath(), "");
+  eLogMessage(eLogMessage::Message) << "a\n";
+  EXPECT_EQ(Core::OpenLogFilePath(), log.LogPath());
 }
 
 TEST_F(LogConsole, EachChannelReachesTheConsoleOnlyWhenSwitchedOn) {
@@ -133,6 +150,21 @@ TEST_F(LogConsole, EachChannelReachesTheConsoleOnlyWhenSwitchedOn) {
   Set("con_debugs", 1);  // takes effect at the next line
   eLogMessage(eLogMessage::Debug) << "d2\n";
   EXPECT_EQ(g_console, (std::vector<std::string>{"m<<\n", "<c(red)>e\n", "d2\n"}));
+}
+
+TEST_F(LogConsole, AConsoleEchoShowsEveryChannelOfItsThreadButTheExceptionOne) {
+  for (const char* name : kSwitches) Set(name, 0);
+  {
+    const Core::eConsoleEcho echo;
+    eLogMessage(eLogMessage::Message) << "m\n";
+    eLogMessage(eLogMessage::Debug) << "d\n";
+    eLogMessage(eLogMessage::Error) << "e\n";
+    eLogMessage(eLogMessage::Exception) << "x\n";
+    std::thread([] { eLogMessage(eLogMessage::Debug) << "elsewhere\n"; }).join();
+  }
+  eLogMessage(eLogMessage::Debug) << "after\n";
+  EXPECT_EQ(g_console, (std::vector<std::string>{"m\n", "d\n", "<c(red)>e\n"}));
+  EXPECT_EQ(g_channels, (std::vector<int>{eLogMessage::Message, eLogMessage::Debug, eLogMessage::Error}));
 }
 
 TEST_F(LogConsole, ExceptionLinesGoToTheFileButNeverToTheConsole) {

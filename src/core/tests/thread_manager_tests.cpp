@@ -358,6 +358,27 @@ TEST_F(Threads, WithTheWindowInactiveOnlyTheClockRuns) {
   EXPECT_GT(Core::GetTime(), 0);
 }
 
+TEST_F(Threads, TheLoopMayWaitUntilTheNextThreadIsDue) {
+  EXPECT_EQ(Core::GetMillisecondsUntilDue(100), 0) << "nothing has run yet";
+  Core::TickThreads();  // every thread runs once; the clock is due in 10 ms, the quant in 20
+  EXPECT_EQ(Core::GetMillisecondsUntilDue(100), 10);
+  EXPECT_EQ(Core::GetMillisecondsUntilDue(4), 4);
+  clock.AdvanceTicks(Ticks(3.5));
+  EXPECT_EQ(Core::GetMillisecondsUntilDue(100), 7) << "rounded up";
+  // At 10.5 ms the clock has run again (due at 20); the quant, whose period
+  // an idle machine shortened to 19 ms, is due first.
+  RunMs(7);
+  EXPECT_EQ(Core::GetMillisecondsUntilDue(100), 9);
+
+  // While the window is inactive the quant waits, and so may the loop.
+  g_windowActive = false;
+  RunMs(30);  // at 40.5 ms: the quant was due long ago, the clock is due at 50
+  EXPECT_EQ(Core::GetMillisecondsUntilDue(100), 10);
+
+  Core::DestroyThreads();
+  EXPECT_EQ(Core::GetMillisecondsUntilDue(100), 100);
+}
+
 TEST_F(Threads, MovieShotsSaveANumberedScreenshotPerQuantExceptWhilePaused) {
   Core::FindVariable("s_shotMovie")->SetInt(1);
   const int32_t first = Core::GetMovieFrameCounter();

@@ -69,4 +69,20 @@ TEST_F(Keyboard, AResetReleasesHeldKeysAndForgetsTheModifiers) {
   EXPECT_EQ(events.back().flags, eInputEvent::kPress);
 }
 
+TEST_F(Keyboard, AModifierLetGoInAnotherProgramIsNotHeldBackInFront) {
+  // Alt+Tab: Alt goes down here and comes up after the focus has moved.
+  input_->InjectKey(kKeyLAlt, true, 1000);
+  Poll();
+  windows_->FocusOtherProgram();
+  input_->InjectKey(kKeyLAlt, false, 1050);
+  windows_->FocusWindow(Device::GetMainWindowHandle());
+
+  constexpr uint8_t kS = 0x1F;
+  input_->InjectKey(kS, true, 2000);
+  const auto events = Poll();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().GetKeyCode(), kS) << "S, not ALT+S";
+  EXPECT_EQ(Device::Input::Keyboard().GetModifiers(), 0u);
+}
+
 }  // namespace

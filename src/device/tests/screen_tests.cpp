@@ -154,6 +154,33 @@ TEST_F(eScreenTest, ASmallDesktopAddsItselfAndAWorkingModeToTheTable) {
   EXPECT_NE(eScreen::GetBackBuffer(), nullptr);
 }
 
+TEST_F(eScreenTest, ADesktopWithNoModeLargeEnoughRunsInTheWorkingMode) {
+  // An 800 x 600 display that lists nothing larger.
+  display_->SetModes({{800, 600, 32, 60}}, {800, 600, 32, 60});
+  eRecordingScript script = Script800x600();
+  script.adapters[0].modes = {{800, 600, 60, FMT_X8R8G8B8}};
+  Start(script);
+  ASSERT_NE(eScreen::GetDevice(), nullptr);
+  EXPECT_EQ(eScreen::GetSize(), std::make_pair(1024, 768));
+  EXPECT_EQ(eScreen::GetPresentParameters().backBufferWidth, 1024u);
+  EXPECT_EQ(Device::WindowSystem().GetDesktopRect(), (Window::eRect{0, 0, 1024, 768}));
+}
+
+TEST_F(eScreenTest, AFirstModeTheDisplayRefusesEndsTheProgramWithTheDeviceBox) {
+  EXPECT_EXIT(
+      {
+        Platform::SetMessageBoxHandler([](const Platform::eMessageBoxRequest& request) {
+          std::fprintf(stderr, "[%s] %s\n", request.caption.c_str(), request.text.c_str());
+          return Platform::eAnswer::Ok;
+        });
+        display_->refuse = Window::eDisplayChange::BadMode;
+        direct3d_ = tRef<eRecordingDirect3D>(new eRecordingDirect3D(Script800x600()), kAdoptRef);
+        D3D9::SetBackEnd([this] { return tRef<eDirect3D9>(direct3d_.Get()); });
+        eScreen::Init();
+      },
+      testing::ExitedWithCode(1), "\\[Error\\] Error initializing Direct3D! Device is not available\\.");
+}
+
 TEST_F(eScreenTest, FindModeRaisesTheRequestAndPicksTheRefresh) {
   Start();
   auto mode = [this](int32_t index) { return Type().modes[index]; };
@@ -274,10 +301,17 @@ TEST_F(eScreenTest, WaitingForTheDesktopModeGivesUpAfterFiftyTries) {
   display_->refuse = Window::eDisplayChange::Failed;
   display_->changes = 0;
   CoreTests::eWarnings warnings;
-  eScreen::Shutdown();
+  const int32_t before = Type().currentMode;
+  EXPECT_FALSE(eScreen::ChangeResolution(Type().desktopMode, true));
+  EXPECT_EQ(Type().currentMode, before) << "the table keeps the mode the display kept";
   EXPECT_EQ(display_->changes, 50);
   EXPECT_EQ(sleeps_.size(), 49u);
   EXPECT_EQ(warnings.Count("Can't restore video mode"), 1u);
+
+  display_->changes = 0;
+  eScreen::Shutdown();
+  EXPECT_EQ(display_->changes, 50);
+  EXPECT_EQ(warnings.Count("Can't restore video mode"), 2u);
 }
 
 TEST_F(eScreenTest, DepthFormatsFallBackToD16) {

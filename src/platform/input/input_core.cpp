@@ -75,9 +75,32 @@ struct eInputCore::eShared {
   // buffered; true when that happened now.
   bool CheckLost(eDeviceState& device, Window::eHandle foreground) {
     if (!device.acquired || InFront(foreground, device)) return false;
+    Drop(device);
+    return true;
+  }
+
+  // Out of acquisition, or out of the focus, the device hears nothing: a key
+  // or button let go meanwhile (or whose release the desktop reported after
+  // the focus moved) would stay held for good. So it forgets what is held,
+  // and a device acquired again starts with nothing down.
+  static void Forget(eDeviceState& device) {
+    device.keys.fill(0);
+    device.mouse = eMouseState{};
+  }
+  static void Drop(eDeviceState& device) {
     device.acquired = false;
     device.ring.clear();
-    return true;
+    Forget(device);
+  }
+  // Whether an event of the desktop counts for an acquired device. One that
+  // arrives after the focus moved (the release of the key that moved it, as
+  // often as not) does not, and the device forgets what it held: the next
+  // acquisition or read of the buffer finds the loss.
+  bool Hears(eDeviceState& device, Window::eHandle foreground) {
+    if (!device.acquired) return false;
+    if (InFront(foreground, device)) return true;
+    Forget(device);
+    return false;
   }
 };
 
@@ -140,8 +163,7 @@ class eCoreDevice : public eInputDevice {
       return kErrInputLost;
     }
     if (!shared_->InFront(foreground, device)) {
-      device.acquired = false;
-      device.ring.clear();
+      eInputCore::eShared::Drop(device);
       return kErrOtherAppHasPrio;
     }
     device.acquired = true;
@@ -152,8 +174,7 @@ class eCoreDevice : public eInputDevice {
     std::lock_guard guard(shared_->lock);
     eDeviceState& device = shared_->Of(kind_);
     shared_->Log(kind_, "unacquire");
-    device.acquired = false;
-    device.ring.clear();
+    eInputCore::eShared::Drop(device);
     return kOk;
   }
 
@@ -233,7 +254,8 @@ void eInputCore::eFeeder::Key(uint8_t scanCode, bool down, uint32_t time) const 
   const Window::eHandle foreground = shared_->windows.GetForegroundWindow();
   std::lock_guard guard(shared_->lock);
   eDeviceState& keyboard = shared_->Of(eDeviceKind::Keyboard);
-  if (keyboard.acquired && shared_->InFront(foreground, keyboard)) keyboard.keys[scanCode] = down ? 0x80 : 0;
+  if (!shared_->Hears(keyboard, foreground)) return;
+  keyboard.keys[scanCode] = down ? 0x80 : 0;
   shared_->Push(eDeviceKind::Keyboard, foreground, scanCode, down ? 0x80 : 0, time);
 }
 
@@ -241,7 +263,7 @@ void eInputCore::eFeeder::Motion(int dx, int dy, uint32_t time) const {
   const Window::eHandle foreground = shared_->windows.GetForegroundWindow();
   std::lock_guard guard(shared_->lock);
   eDeviceState& mouse = shared_->Of(eDeviceKind::Mouse);
-  if (!mouse.acquired || !shared_->InFront(foreground, mouse)) return;
+  if (!shared_->Hears(mouse, foreground)) return;
   mouse.mouse.x += dx;
   mouse.mouse.y += dy;
   if (dx != 0) shared_->Push(eDeviceKind::Mouse, foreground, kMouseX, static_cast<uint32_t>(dx), time);
@@ -252,7 +274,7 @@ void eInputCore::eFeeder::Wheel(int delta, uint32_t time) const {
   const Window::eHandle foreground = shared_->windows.GetForegroundWindow();
   std::lock_guard guard(shared_->lock);
   eDeviceState& mouse = shared_->Of(eDeviceKind::Mouse);
-  if (!mouse.acquired || !shared_->InFront(foreground, mouse) || delta == 0) return;
+  if (!shared_->Hears(mouse, foreground) || delta == 0) return;
   mouse.mouse.z += delta;
   shared_->Push(eDeviceKind::Mouse, foreground, kMouseWheel, static_cast<uint32_t>(delta), time);
 }
@@ -262,7 +284,7 @@ void eInputCore::eFeeder::Button(int button, bool down, uint32_t time) const {
   const Window::eHandle foreground = shared_->windows.GetForegroundWindow();
   std::lock_guard guard(shared_->lock);
   eDeviceState& mouse = shared_->Of(eDeviceKind::Mouse);
-  if (!mouse.acquired || !shared_->InFront(foreground, mouse)) return;
+  if (!shared_->Hears(mouse, foreground)) return;
   if (button < 4) mouse.mouse.buttons[button] = down ? 0x80 : 0;
   shared_->Push(eDeviceKind::Mouse, foreground, kMouseButton0 + static_cast<uint32_t>(button), down ? 0x80 : 0, time);
 }

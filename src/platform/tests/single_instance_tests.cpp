@@ -65,8 +65,14 @@ TEST(SingleInstance, AFileThatIsNotTheUsersOwnIsNeverOpened) {
   EXPECT_EQ(guard.Open("Guard", folder.Path()), eState::Unavailable);
   EXPECT_EQ(guard.Block(), nullptr);
   EXPECT_EQ(TestSupport::ReadFile(target), "keep me");
-  // Without a usable folder the guard is unavailable as well.
+  EXPECT_NE(guard.GetError(), "");
+  // Without a usable folder the guard is unavailable as well, and says why.
   EXPECT_EQ(guard.Open("Guard", folder / "missing"), eState::Unavailable);
+  EXPECT_EQ(guard.GetError(), "No such file or directory");
+  EXPECT_EQ(guard.Open("Guard", folder.Path()), eState::Unavailable);
+  ASSERT_EQ(::unlink(LockPath(folder, "Guard").c_str()), 0);
+  EXPECT_EQ(guard.Open("Guard", folder.Path()), eState::Owner);
+  EXPECT_EQ(guard.GetError(), "");
 }
 
 TEST(Display, HeadlessTheDepthIs32UnlessATestSaysOtherwise) {

@@ -190,7 +190,10 @@ class eWindowSystem {
   // The mode at an index of the display's list, or kCurrentSettings or
   // kRegistrySettings; false past the end.
   virtual bool EnumDisplaySettings(int index, eDisplayMode& mode) const = 0;
-  // Null returns to the desktop's own mode. A refresh of 0 matches any.
+  // Null returns to the desktop's own mode. A refresh of 0 matches any. A
+  // mode of 16 or 32 bits that covers the desktop is accepted though the
+  // display does not list it: no back end changes the real display, the
+  // desktop rectangle (and so the main window) follows the mode.
   virtual eDisplayChange ChangeDisplaySettings(const eDisplayMode* mode) = 0;
   virtual bool SetDeviceGammaRamp(const eDC& dc, const eGammaRamp& ramp) = 0;
   virtual bool GetDeviceGammaRamp(const eDC& dc, eGammaRamp& ramp) const = 0;

@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/text_encoding.h"
@@ -18,6 +20,22 @@ constexpr auto kActivationGrace = std::chrono::milliseconds(1000);
 eDisplayMode ModeOf(const SDL_DisplayMode& mode) {
   const int bytes = SDL_BYTESPERPIXEL(mode.format);
   return {mode.w, mode.h, bytes >= 3 ? 32 : bytes * 8, mode.refresh_rate};
+}
+
+// The driver the environment's display names: what a user who sets DISPLAY
+// (or only WAYLAND_DISPLAY) means SDL to open.
+std::string DisplayDriverName() {
+  const char* x11 = std::getenv("DISPLAY");
+  if (x11 && *x11) return "x11";
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland && *wayland) return "wayland";
+  return "the display's driver";
+}
+
+// Drivers that show nothing; SDL falls back to one when the display cannot be
+// opened.
+bool ShowsNothing(const char* driver) {
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
 // What one batch of the desktop's events asks of the layer, collected under
@@ -53,6 +71,16 @@ std::unique_ptr<eSdl2WindowSystem> eSdl2WindowSystem::Create(std::string& error)
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
+    return nullptr;
+  }
+  // A display that cannot be opened (a DISPLAY left over from an ssh session)
+  // makes SDL quietly take a driver that shows nothing: windows would open
+  // on it and the GPU layer would fail on them. The run is a headless one
+  // then. A driver asked for by name is taken as it is.
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if ((!asked || !*asked) && ShowsNothing(SDL_GetCurrentVideoDriver())) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    error = DisplayDriverName() + " not available";
     return nullptr;
   }
   std::unique_ptr<eSdl2WindowSystem> system(new eSdl2WindowSystem());
@@ -139,6 +167,7 @@ bool eSdl2WindowSystem::NativeCreate(eHandle window, const std::string& classNam
   if (!native) return false;
   if (gpu) gpuWindows_.insert(window);
   if (x11_) SetSdl2WindowClass(native, className);
+  if (x11_ && gpu) SetSdl2WindowBlackBackground(native);
   windows_[window] = native;
   bySdlId_[SDL_GetWindowID(native)] = window;
   return true;

@@ -12,8 +12,9 @@
 //
 // On X11 each window's WM_CLASS is its class name, and a window's desktop-wide
 // id is its X11 window, so that another copy of the program can bring it to
-// the front. The keyboard layout's name comes from the X keyboard extension's
-// active group.
+// the front; the server fills an OpenGL window black where nothing was drawn.
+// The keyboard layout's name comes from the X keyboard extension's active
+// group.
 #pragma once
 
 #include <chrono>
@@ -33,7 +34,10 @@ namespace Platform::Window {
 
 class eSdl2WindowSystem : public eWindowCore {
  public:
-  // Starts SDL's video; null when it cannot (the reason in `error`).
+  // Starts SDL's video; null when it cannot (the reason in `error`), also
+  // when the display the environment names cannot be opened and SDL would
+  // fall back to a driver that shows nothing ("x11 not available"), unless
+  // SDL_VIDEODRIVER asks for that driver.
   static std::unique_ptr<eSdl2WindowSystem> Create(std::string& error);
   ~eSdl2WindowSystem() override;
 

@@ -55,6 +55,15 @@ void SetSdl2WindowClass(SDL_Window* window, const std::string& className) {
   XFlush(info.info.x11.display);
 }
 
+void SetSdl2WindowBlackBackground(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (!GetInfo(window, info)) return;
+  // Pixel 0 is black in every true-colour visual, the OpenGL window's too.
+  XSetWindowBackground(info.info.x11.display, info.info.x11.window, 0);
+  XClearWindow(info.info.x11.display, info.info.x11.window);
+  XFlush(info.info.x11.display);
+}
+
 uint32_t GetSdl2X11WindowId(SDL_Window* window) {
   SDL_SysWMinfo info;
   if (!GetInfo(window, info)) return 0;

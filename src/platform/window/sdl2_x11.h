@@ -14,6 +14,11 @@ namespace Platform::Window {
 
 // Sets the window's WM_CLASS (instance and class name) before it is mapped.
 void SetSdl2WindowClass(SDL_Window* window, const std::string& className);
+// Has the X server fill the window black wherever it is uncovered and
+// nothing was drawn there: an OpenGL window would otherwise keep whatever
+// lay over it (the splash picture) until its first frame, and for good when
+// no frame ever comes.
+void SetSdl2WindowBlackBackground(SDL_Window* window);
 // The X11 window behind an SDL window; 0 when there is none.
 uint32_t GetSdl2X11WindowId(SDL_Window* window);
 // Asks the window manager to activate the X11 window with that id (on a

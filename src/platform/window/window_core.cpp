@@ -676,6 +676,16 @@ eDisplayChange eWindowCore::ChangeDisplaySettings(const eDisplayMode* mode) {
       return eDisplayChange::Successful;
     }
   }
+  // The display itself never changes here: a mode is what the program's
+  // windows are sized to. So a mode that covers the desktop is taken even
+  // when the display does not list it, as the working mode of a desktop
+  // smaller than the least the program runs at is.
+  const bool covers = mode->width >= desktopMode_.width && mode->height >= desktopMode_.height;
+  if (covers && (mode->bitsPerPixel == 16 || mode->bitsPerPixel == 32)) {
+    currentMode_ = *mode;
+    if (currentMode_.refresh == 0) currentMode_.refresh = desktopMode_.refresh;
+    return eDisplayChange::Successful;
+  }
   return eDisplayChange::BadMode;
 }
 

@@ -214,6 +214,17 @@ TEST_F(eRenderDeviceTest, WithoutTheCacheSettersGoStraightThroughAndAPendingShad
   EXPECT_EQ(Log().Count("SetVertexShader"), 0u);
 }
 
+TEST_F(eRenderDeviceTest, WithoutTheCacheValidationChecksWhatTheDeviceHasAndSendsNothing) {
+  Variable("r_stateOptimize").SetInt(0);
+  Log().Clear();
+  render_->SetFVF(0x142);
+  uint32_t passes = 0;
+  EXPECT_TRUE(render_->ValidateDevice(&passes));
+  EXPECT_EQ(Log().Methods({"SetFVF", "SetVertexShader", "SetVertexDeclaration", "ValidateDevice"}),
+            (std::vector<std::string>{"SetFVF", "ValidateDevice"}));
+  EXPECT_EQ(Log().Find("SetFVF")[0].args, (std::vector<uint64_t>{0x142}));
+}
+
 TEST_F(eRenderDeviceTest, TexturesThatMayFailTryOnceOrRetryAfterEvictionByPool) {
   struct eCase {
     ePool pool;

@@ -245,6 +245,39 @@ TEST_F(eSurfaceTest, ChangeFormatCompressesEveryLevelAndKeepsWhatIsRecorded) {
   EXPECT_EQ(Texel(Level(*texture, 3).Get(), 0, 0), 0x806090B0u);
 }
 
+TEST_F(eSurfaceTest, AnAssignedSurfaceLocksAndFillsTheImageItNowShares) {
+  struct eCase {
+    uint32_t from, to;
+    uint16_t locks;  // after the assignment
+  } const cases[] = {
+      {Render::SURFACE_PLAIN, Render::SURFACE_PLAIN, 1},   {Render::SURFACE_SYSTEM, Render::SURFACE_SYSTEM, 1},
+      {Render::SURFACE_PLAIN, Render::SURFACE_MANAGED, 0}, {Render::SURFACE_MANAGED, Render::SURFACE_SYSTEM, 1},
+      {Render::SURFACE_SYSTEM, Render::SURFACE_PLAIN, 1},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " from " << c.to);
+    ::tRef<eSurface> surface = Make(8, 8, c.from, 1 | Render::SURFACE_FORCE_32);
+    ::tRef<eSurface> other = Make(8, 8, c.to, 1 | Render::SURFACE_FORCE_32);
+    surface->Assign(*other);
+    EXPECT_EQ(surface->GetSurface(), other->GetSurface());
+    EXPECT_EQ(surface->GetLockCount(), c.locks);
+    EXPECT_EQ(surface->GetPixels() != nullptr, c.locks > 0);
+    surface->Fill(Rect(0, 0, 8, 8), 0xFF336699u);
+    EXPECT_EQ(Texel(other->GetSurface(), 5, 6), 0xFF336699u);
+  }
+
+  // A lock held across the assignment stays held, on the shared image.
+  ::tRef<eSurface> locked = Make(8, 8, Render::SURFACE_MANAGED, 1 | Render::SURFACE_FORCE_32);
+  ASSERT_EQ(locked->Lock(), OK);
+  ::tRef<eSurface> other = Make(8, 8, Render::SURFACE_MANAGED, 1 | Render::SURFACE_FORCE_32);
+  locked->Assign(*other);
+  EXPECT_EQ(locked->GetLockCount(), 1u);
+  ASSERT_NE(locked->GetPixels(), nullptr);
+  std::memset(locked->GetPixels(), 0x7F, 4);
+  EXPECT_EQ(locked->Unlock(), 0);
+  EXPECT_EQ(Texel(other->GetSurface(), 0, 0), 0x7F7F7F7Fu);
+}
+
 TEST_F(eSurfaceTest, MipChainsAreRebuiltOnlyOnceATextureFilterIsSet) {
   ::tRef<eSurface> texture =
       Make(4, 4, Render::SURFACE_MANAGED, 1 | Render::SURFACE_FORCE_32 | Render::SURFACE_MIPMAPPED);

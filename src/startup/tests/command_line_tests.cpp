@@ -72,6 +72,15 @@ TEST_F(CommandLine, TokensBecomeKeysBelowCmdline) {
   }
 }
 
+TEST_F(CommandLine, AWrongTokenIsWarnedAboutOnceHoweverOftenTheKeysAreRebuilt) {
+  Platform::SetCommandLine("kestrand stray -edit");
+  EXPECT_FALSE(Core::CheckViewerMode());
+  eRegistry::GetRoot().Clear();  // as every rebuild of the key tree does
+  Core::ParseCommandLine();
+  EXPECT_TRUE(eRegistry::eKey("cmdline/edit").Exists());
+  EXPECT_EQ(CountOf(log_.Content(), "Wrong command line parameter \"stray\""), 1);
+}
+
 TEST_F(CommandLine, TheProgramPathIsLowerCaseWithSlashes) {
   const std::string path = Core::GetModulePath();
   ASSERT_FALSE(path.empty());
@@ -120,6 +129,31 @@ TEST_F(CommandLine, ABareViewerNameInsideAGameTreeWorksFromTheGameFolder) {
   EXPECT_EQ(Platform::GetCurrentDirectory(), folder_.Path() + "/Game");
   Core::RestoreStartDirectory();
   EXPECT_EQ(Platform::GetCurrentDirectory(), models);
+}
+
+TEST_F(CommandLine, AViewerFileThatIsNotThereIsWarnedAbout) {
+  folder_.Write("Models/Tank.PLY", "");
+  struct eCase {
+    const char* line;
+    const char* warning;  // null: none
+  } const cases[] = {
+      {"kestrand -view Models\\Tank.PLY", nullptr},
+      {"kestrand -view nothere.xyz", "The file to view does not exist: \"nothere.xyz\""},
+      {"kestrand -view", "The switch -view names no file to view"},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string before = log_.Content();
+    Platform::SetCommandLine(c.line);
+    ASSERT_TRUE(Core::CheckViewerMode());
+    Core::PrepareViewerPaths();
+    const std::string added = log_.Content().substr(before.size());
+    if (c.warning) {
+      EXPECT_EQ(CountOf(added, c.warning), 1) << added;
+    } else {
+      EXPECT_EQ(added, "");
+    }
+  }
 }
 
 TEST_F(CommandLine, ABareViewerNameOutsideAGameTreeChangesNothing) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/posix_files.h"
+#include "startup/tests/startup_test_support.h"
 #include "testsupport/temp_folder.h"
 
 extern char** environ;
@@ -29,7 +30,7 @@ constexpr auto kTimeout = std::chrono::seconds(60);
 class eProgram {
  public:
   eProgram(const std::string& game, const std::string& documents, const std::string& runtime, const std::string& output,
-           bool pipeInput = false) {
+           bool pipeInput = false, std::vector<std::string> arguments = {}) {
     std::map<std::string, std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
       const std::string text = *entry;
@@ -44,8 +45,10 @@ class eProgram {
     std::vector<char*> envp;
     for (std::string& text : texts) envp.push_back(text.data());
     envp.push_back(nullptr);
-    std::string binary = KESTRAND_BINARY;
-    char* argv[] = {binary.data(), nullptr};
+    arguments.insert(arguments.begin(), KESTRAND_BINARY);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
 
     int pipeFds[2] = {-1, -1};
     if (pipeInput && ::pipe(pipeFds) != 0) return;
@@ -59,7 +62,7 @@ class eProgram {
       ::dup2(out, STDOUT_FILENO);
       ::dup2(out, STDERR_FILENO);
       if (pipeInput) ::close(pipeFds[1]);
-      ::execve(argv[0], argv, envp.data());
+      ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
     }
     if (pipeInput) {
@@ -172,7 +175,7 @@ TEST_F(Program, StartsLogsItsVersionAndEndsOnTheQuitCommand) {
   EXPECT_EQ(program.Wait(), 0) << TestSupport::ReadFile(Output());
   const std::string log = Log();
   EXPECT_NE(log.find("product_name editor_name, ver 1.04e.0 ["), std::string::npos) << log;
-  EXPECT_NE(log.find("Enabling Low Fragmentation Heap failed\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Enabling Low Fragmentation Heap succeeded\r\n"), std::string::npos) << log;
   // The terminal is the console: it gets the console's lines without markup
   // and one line saying where the log is and how to quit.
   const std::string output = TestSupport::ReadFile(Output());
@@ -182,6 +185,10 @@ TEST_F(Program, StartsLogsItsVersionAndEndsOnTheQuitCommand) {
       << output;
   EXPECT_EQ(output.find("<c("), std::string::npos) << output;
   EXPECT_EQ(output.find('\r'), std::string::npos) << output;
+  // The stand-in report names only what is missing: the terminal shows the
+  // console's lines and the main window's pump runs the loop.
+  EXPECT_EQ(log.find("log lines go to the log file only"), std::string::npos) << log;
+  EXPECT_EQ(log.find("the main loop runs headless"), std::string::npos) << log;
 }
 
 TEST_F(Program, TheEndOfTheTypedInputQuitsAsQDoes) {
@@ -192,6 +199,55 @@ TEST_F(Program, TheEndOfTheTypedInputQuitsAsQDoes) {
   EXPECT_TRUE(program.IsRunning());
   program.CloseInput();
   EXPECT_EQ(program.Wait(), 0) << TestSupport::ReadFile(Output());
+}
+
+TEST_F(Program, TypedMistakesAndWarningsAnswerOnTheTerminal) {
+  WriteGame("{registry}\n", "");
+  eProgram program(Game(), Documents(), Runtime(), Output(), true, {"stray", "-edit"});
+  ASSERT_TRUE(WaitForStart(program)) << TestSupport::ReadFile(Output());
+  program.Type("hepl\nexec \"nothere.at\"\n\"unclosed\ns_select \"/set\"\ns_mods\nq\n");
+  EXPECT_EQ(program.Wait(), 0) << TestSupport::ReadFile(Output());
+  const std::string output = TestSupport::ReadFile(Output());
+  for (const char* line : {"error: atom not found : 'hepl' ('hepl')\n",
+                           "error: file not found ('exec \"nothere.at\"')\n", "error: parse error ('\"unclosed')\n",
+                           // What a command writes on the debug channel answers it too.
+                           "Select /set \n", "/set/registry.reg\n", "Mods loaded:\n", "Mods applied:\n"}) {
+    EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+  }
+  // A wrong parameter is warned about once, on the terminal and in the log.
+  const std::string warning = "Wrong command line parameter \"stray\"";
+  EXPECT_EQ(StartupTests::CountOf(output, warning), 1) << output;
+  EXPECT_NE(output.find("warning: "), std::string::npos) << output;
+  EXPECT_EQ(StartupTests::CountOf(Log(), warning), 1) << Log();
+}
+
+TEST_F(Program, WhatCannotBeWrittenIsSaidOnTheTerminal) {
+  WriteGame("{registry}\n", "q\n");
+  // Files where the documents and the runtime folders should be.
+  root_.Write("documents1", "not a folder");
+  root_.Write("runtime", "not a folder");
+  eProgram program(Game(), Documents() + "/inside", root_ / "runtime", Output());
+  EXPECT_EQ(program.Wait(), 0) << TestSupport::ReadFile(Output());
+  const std::string output = TestSupport::ReadFile(Output());
+  const std::string log = Documents() + "/inside/my games/kestrand/log/kestrand.log";
+  EXPECT_NE(output.find("The log " + log + " cannot be written (Not a directory): this run keeps no log\n"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find(" 1.04e.0 - no log - type q to quit\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("warning: "), std::string::npos) << output;
+  EXPECT_NE(
+      output.find("Cannot take the lock " + root_ / "runtime" + "/TARNVEKInstance-" + std::to_string(::geteuid()) +
+                  ".lock (Not a directory): a second copy started now would not notice this one\n"),
+      std::string::npos)
+      << output;
+}
+
+TEST_F(Program, AViewerFileThatIsNotThereIsSaid) {
+  WriteGame("{registry}\n", "q\n");
+  eProgram program(Game(), Documents(), Runtime(), Output(), false, {"-view", "nothere.xyz"});
+  EXPECT_EQ(program.Wait(), 0) << TestSupport::ReadFile(Output());
+  EXPECT_NE(TestSupport::ReadFile(Output()).find("The file to view does not exist: \"nothere.xyz\""), std::string::npos)
+      << TestSupport::ReadFile(Output());
 }
 
 TEST_F(Program, AnErrorThatEscapesStartUpEndsTheProgramWithExitCode1) {

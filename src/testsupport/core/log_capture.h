@@ -60,7 +60,7 @@ class eConsoleLines {
  public:
   explicit eConsoleLines(std::initializer_list<const char*> switches) {
     Store().clear();
-    Core::GuiCalls().printToConsole.Bind([](const std::string& line) { Store().push_back(line); });
+    Core::GuiCalls().printToConsole.Bind([](int, const std::string& line) { Store().push_back(line); });
     for (const char* name : switches) {
       Core::eConsoleVariable* variable = Core::FindVariable(name);
       saved_.emplace_back(variable, variable->GetInt());

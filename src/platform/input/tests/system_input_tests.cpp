@@ -126,6 +126,34 @@ TEST_F(Input, AcquisitionFollowsTheFocus) {
   EXPECT_EQ(keyboard_->SetBufferSize(8), kErrAcquired);
 }
 
+TEST_F(Input, WhatIsHeldIsForgottenWhenTheFocusOrTheAcquisitionIsLost) {
+  keyboard_ = Open(eDeviceKind::Keyboard, 512);
+  mouse_ = Open(eDeviceKind::Mouse, 512);
+  input_.InjectKey(0x38, true, 10);  // Alt, on the way to another program
+  input_.InjectButton(0, true, 11);
+  windows_.FocusOtherProgram();
+  // Let go while another program has the focus: never heard.
+  input_.InjectKey(0x38, false, 20);
+  input_.InjectButton(0, false, 21);
+  windows_.FocusWindow(window_);
+  uint8_t keys[256];
+  ASSERT_EQ(keyboard_->GetDeviceState(sizeof(keys), keys), kOk);
+  EXPECT_EQ(keys[0x38], 0);
+  eMouseState state;
+  ASSERT_EQ(mouse_->GetDeviceState(sizeof(state), &state), kOk);
+  EXPECT_EQ(state.buttons[0], 0);
+
+  // Nothing heard while away, but the acquisition given up: the device
+  // acquired again starts with nothing held as well.
+  input_.InjectKey(0x1D, true, 30);
+  windows_.FocusOtherProgram();
+  EXPECT_EQ(keyboard_->Unacquire(), kOk);
+  windows_.FocusWindow(window_);
+  EXPECT_EQ(keyboard_->Acquire(), kOk);
+  ASSERT_EQ(keyboard_->GetDeviceState(sizeof(keys), keys), kOk);
+  EXPECT_EQ(keys[0x1D], 0);
+}
+
 TEST_F(Input, KeyboardUsagesBecomeScanCodes) {
   const std::pair<int, uint8_t> cases[] = {
       {0x04, 0x1E}, {0x16, 0x1F}, {0x29, 0x01}, {0x44, 0x57}, {0x58, 0x9C}, {0x4C, 0xD3},

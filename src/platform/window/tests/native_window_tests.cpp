@@ -256,6 +256,22 @@ TEST_F(WindowSystem, DisplayModesAreVirtualAndTheDesktopFollowsThem) {
   EXPECT_FALSE(system_.EnumDisplaySettings(100, mode));
 }
 
+TEST_F(WindowSystem, ADesktopSmallerThanTheWorkingModeStillTakesIt) {
+  // An 800 x 600 display that lists nothing else.
+  system_.SetModes({{800, 600, 32, 60}}, {800, 600, 32, 60});
+  const eDisplayMode working{1024, 768, 32, 0};
+  EXPECT_EQ(system_.ChangeDisplaySettings(&working), eDisplayChange::Successful);
+  EXPECT_EQ(system_.GetDesktopRect(), (eRect{0, 0, 1024, 768}));
+  eDisplayMode mode;
+  ASSERT_TRUE(system_.EnumDisplaySettings(kCurrentSettings, mode));
+  EXPECT_EQ(mode, (eDisplayMode{1024, 768, 32, 60}));
+  for (const eDisplayMode& refused : {eDisplayMode{640, 480, 32, 60}, eDisplayMode{1024, 768, 8, 60}}) {
+    EXPECT_EQ(system_.ChangeDisplaySettings(&refused), eDisplayChange::BadMode) << refused.width;
+  }
+  EXPECT_EQ(system_.ChangeDisplaySettings(nullptr), eDisplayChange::Successful);
+  EXPECT_EQ(system_.GetDesktopRect(), (eRect{0, 0, 800, 600}));
+}
+
 TEST_F(WindowSystem, CloseRequestsAndPointerMovesArriveAsMessages) {
   const eHandle window = Create();
   system_.ShowWindow(window, eShow::Normal);

@@ -56,6 +56,19 @@ TEST(Sdl2WindowSystem, OpensPaintsAndClosesAWindowOnTheOffscreenDriver) {
   g_sdlSystem = nullptr;
 }
 
+TEST(Sdl2WindowSystem, ADisplayThatCannotBeOpenedIsNoDisplay) {
+  // A DISPLAY left over from an ssh session names no server; SDL must not
+  // stand in with a driver that shows nothing.
+  const TestSupport::eScopedEnvironment driver("SDL_VIDEODRIVER", nullptr);
+  const TestSupport::eScopedEnvironment wayland("WAYLAND_DISPLAY", nullptr);
+  const TestSupport::eScopedEnvironment display("DISPLAY", ":65000");
+  std::string error;
+  auto system = eSdl2WindowSystem::Create(error);
+  EXPECT_EQ(system, nullptr) << "opened on " << system->GetDriverName();
+  EXPECT_EQ(error, "x11 not available");
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
 TEST(Sdl2WindowSystem, AClassWithItsOwnContextMakesOpenGLWindowsThatKeepTheirCpuPixels) {
   const TestSupport::eScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
   std::string error;

@@ -1,0 +1,66 @@
+// The real back end on SDL's X11 driver, against a private X server: what
+// only a real X server shows. Where Xvfb is not installed the test says so
+// and skips.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/window/sdl2_window_system.h"
+#include "testsupport/scoped_environment.h"
+#include "testsupport/window/x_server.h"
+
+namespace {
+
+using namespace Platform::Window;
+
+eWindowSystem* g_x11System = nullptr;
+
+intptr_t X11TestProc(eHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  return g_x11System->DefWindowProc(window, message, wParam, lParam);
+}
+
+TEST(Sdl2X11, AnOpenGLWindowIsBlackWhereAWindowOverItWent) {
+  const TestSupport::eXServer server(320, 240);
+  if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start here";
+  const TestSupport::eScopedEnvironment display("DISPLAY", server.Display().c_str());
+  const TestSupport::eScopedEnvironment wayland("WAYLAND_DISPLAY", nullptr);
+  const TestSupport::eScopedEnvironment driver("SDL_VIDEODRIVER", "x11");
+  std::string error;
+  auto system = eSdl2WindowSystem::Create(error);
+  ASSERT_NE(system, nullptr) << error;
+  g_x11System = system.get();
+
+  eWindowClass gpu;
+  gpu.name = "KTR_X11_GPU";
+  gpu.procedure = &X11TestProc;
+  gpu.style = kClassOwnDC;
+  eWindowClass plain = gpu;
+  plain.name = "KTR_X11_PLAIN";
+  plain.style = 0;
+  ASSERT_TRUE(system->RegisterClass(gpu));
+  ASSERT_TRUE(system->RegisterClass(plain));
+
+  // The main window, which the GPU has not drawn into (and, without
+  // OpenGL, never will); the splash, painted white, over it and then gone.
+  const eHandle main = system->CreateWindow("KTR_X11_GPU", "main", kStylePopup, 0, 0, 320, 240);
+  ASSERT_NE(main, 0u);
+  system->ShowWindow(main, eShow::Normal);
+  const eHandle splash = system->CreateWindow("KTR_X11_PLAIN", "splash", kStylePopup, 0, 0, 320, 240);
+  ASSERT_NE(splash, 0u);
+  system->ShowWindow(splash, eShow::Normal);
+  ePaintStruct paint;
+  system->InvalidateRect(splash, nullptr, false);
+  eDC* dc = system->BeginPaint(splash, paint);
+  ASSERT_NE(dc, nullptr);
+  dc->FillRect(eRect{0, 0, 320, 240}, 0xFFFFFF);
+  system->EndPaint(splash, paint);
+  ASSERT_EQ(server.ScreenPixel(system->GetNativeWindow(splash), 160, 120), 0xFFFFFFu);
+  EXPECT_TRUE(system->DestroyWindow(splash));
+
+  EXPECT_EQ(server.ScreenPixel(system->GetNativeWindow(main), 160, 120), 0u)
+      << "the splash's white stayed on the main window";
+  EXPECT_TRUE(system->DestroyWindow(main));
+  g_x11System = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include "testsupport/window/x_server.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace TestSupport {
+
+eXServer::eXServer(int width, int height) {
+  int ready[2];
+  if (::pipe(ready) != 0) return;
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  const std::string fd = std::to_string(ready[1]);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(quiet, STDOUT_FILENO);
+    ::dup2(quiet, STDERR_FILENO);
+    ::close(ready[0]);
+    // -displayfd: the server picks a free number and writes it there once
+    // it accepts clients.
+    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(ready[1]);
+  char c = 0;
+  std::string number;
+  while (pid_ > 0 && ::read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+  ::close(ready[0]);
+  if (!number.empty()) display_ = ":" + number;
+}
+
+eXServer::~eXServer() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  ::waitpid(pid_, nullptr, 0);
+}
+
+uint32_t eXServer::ScreenPixel(SDL_Window* window, int x, int y) const {
+  constexpr uint32_t kUnread = 0xFF000000u;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return kUnread;
+  XSync(info.info.x11.display, False);
+  ::Display* connection = XOpenDisplay(display_.c_str());
+  if (!connection) return kUnread;
+  uint32_t pixel = kUnread;
+  if (XImage* image = XGetImage(connection, DefaultRootWindow(connection), x, y, 1, 1, AllPlanes, ZPixmap)) {
+    pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0) & 0xFFFFFF);
+    XDestroyImage(image);
+  }
+  XCloseDisplay(connection);
+  return pixel;
+}
+
+}  // namespace TestSupport
