@@ -192,8 +192,8 @@ void ePolygon2::Init(std::span<const Vec2> points, const Vec2& centre_) {
 }
 
 bool ePolygon2::OnSide(const Vec2& a, const Vec2& q, const Vec2& b) {
-  const float scale = std::max({1.0f, std::fabs(a.x), std::fabs(a.y), std::fabs(q.x), std::fabs(q.y),
-                                std::fabs(b.x), std::fabs(b.y)});
+  const float scale =
+      std::max({1.0f, std::fabs(a.x), std::fabs(a.y), std::fabs(q.x), std::fabs(q.y), std::fabs(b.x), std::fabs(b.y)});
   const double tolerance = static_cast<double>(kSameCorner) * scale;
   const double abx = static_cast<double>(b.x) - a.x;
   const double aby = static_cast<double>(b.y) - a.y;
@@ -207,8 +207,7 @@ bool ePolygon2::OnSide(const Vec2& a, const Vec2& q, const Vec2& b) {
 }
 
 bool ePolygon2::SameCorner(const Vec2& a, const Vec2& b) {
-  const float scale =
-      std::max({1.0f, std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y)});
+  const float scale = std::max({1.0f, std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y)});
   const double tolerance = static_cast<double>(kSameCorner) * scale;
   const double dx = static_cast<double>(b.x) - a.x;
   const double dy = static_cast<double>(b.y) - a.y;

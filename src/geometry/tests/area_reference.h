@@ -59,9 +59,11 @@ inline double SegmentSegment(const P2& a0, const P2& a1, const P2& b0, const P2&
 // The convex hull, counter-clockwise, without repeated or collinear points
 // (one point for a point set, two for collinear points).
 inline std::vector<P2> Hull(std::vector<P2> points) {
-  std::sort(points.begin(), points.end(), [](const P2& a, const P2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-  points.erase(std::unique(points.begin(), points.end(), [](const P2& a, const P2& b) { return a.x == b.x && a.y == b.y; }),
-               points.end());
+  std::sort(points.begin(), points.end(),
+            [](const P2& a, const P2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  points.erase(
+      std::unique(points.begin(), points.end(), [](const P2& a, const P2& b) { return a.x == b.x && a.y == b.y; }),
+      points.end());
   if (points.size() < 3) return points;
   std::vector<P2> hull(2 * points.size());
   size_t k = 0;
@@ -105,9 +107,7 @@ inline double CoreDistance(const std::vector<P2>& a, const std::vector<P2>& b) {
 
 // The gap between the two grown sets: negative when they overlap by their
 // radii; the overlap of the cores themselves is not measured (0 - radii).
-inline double Gap(const Shape& a, const Shape& b) {
-  return CoreDistance(a.points, b.points) - a.radius - b.radius;
-}
+inline double Gap(const Shape& a, const Shape& b) { return CoreDistance(a.points, b.points) - a.radius - b.radius; }
 
 inline P2 Of(const Vec2& v) { return {v.x, v.y}; }
 
@@ -131,8 +131,9 @@ inline Shape ShapeOf(const eBoundingObject& object) {
       const auto& c = static_cast<const eBoundingCapsule2&>(object);
       const Segment2& k = c.core;
       // The points start + direction * t for t in [0, length].
-      s.points = {Of(k.start), {k.start.x + static_cast<double>(k.direction.x) * k.length,
-                                k.start.y + static_cast<double>(k.direction.y) * k.length}};
+      s.points = {Of(k.start),
+                  {k.start.x + static_cast<double>(k.direction.x) * k.length,
+                   k.start.y + static_cast<double>(k.direction.y) * k.length}};
       s.radius = c.radius;
       break;
     }

@@ -89,7 +89,8 @@ std::string Check(const eBoundingObject& a, const eBoundingObject& b) {
     const double core = Ref::CoreDistance(sa.points, sb.points);
     for (const float got : {eBoundingArea::Distance(*pa.area, *pb.area), eBoundingArea::Distance(*pb.area, *pa.area)}) {
       if (core > kMargin) {
-        if (std::fabs(got - gap) > kMargin * (1.0 + std::fabs(gap))) out << "distance " << got << " for " << gap << "; ";
+        if (std::fabs(got - gap) > kMargin * (1.0 + std::fabs(gap)))
+          out << "distance " << got << " for " << gap << "; ";
       } else if (got > gap + kMargin) {
         out << "distance " << got << " for overlapping cores (gap " << gap << "); ";
       }
@@ -145,12 +146,10 @@ struct Mover {
 
 std::vector<Mover> Movers() {
   std::vector<Mover> out;
-  out.push_back({"zero-length capsule r 0.5", [](const Vec2& p, std::mt19937&) {
-                   return std::make_unique<eBoundingCapsule2>(p, p, 0.5f);
-                 }});
-  out.push_back({"zero-length capsule r 0", [](const Vec2& p, std::mt19937&) {
-                   return std::make_unique<eBoundingCapsule2>(p, p, 0.0f);
-                 }});
+  out.push_back({"zero-length capsule r 0.5",
+                 [](const Vec2& p, std::mt19937&) { return std::make_unique<eBoundingCapsule2>(p, p, 0.5f); }});
+  out.push_back({"zero-length capsule r 0",
+                 [](const Vec2& p, std::mt19937&) { return std::make_unique<eBoundingCapsule2>(p, p, 0.0f); }});
   out.push_back({"upright capsule volume", [](const Vec2& p, std::mt19937&) {
                    return std::make_unique<eBoundingCapsule3>(0.4f, Vec3(p.x, p.y, 0.4f), Vec3(p.x, p.y, 1.6f));
                  }});
