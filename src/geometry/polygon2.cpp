@@ -168,25 +168,29 @@ void ePolygon2::Init(std::span<const Vec2> points, const Vec2& centre_) {
   // the corner tolerance): an edge between corners that coincide has no
   // direction, and a sliver thinner than the rounding of the edge lines has
   // no inside the walks could agree on.
-  std::vector<Vec2> kept(points.begin(), points.end());
-  for (size_t i = 0; i < kept.size() && kept.size() > 1;) {
-    const size_t n = kept.size();
-    const Vec2& prev = kept[(i + n - 1) % n];
-    const Vec2& next = kept[(i + 1) % n];
-    if (SameCorner(kept[i], next)) {
-      kept.erase(kept.begin() + static_cast<std::ptrdiff_t>((i + 1) % n));
-    } else if (n > 2 && OnSide(prev, kept[i], next)) {
-      kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+  // The corners are sorted out in place, in the edges' start points.
+  edges_.resize(points.size());
+  for (size_t i = 0; i < points.size(); ++i) edges_[i].start = points[i];
+  for (size_t i = 0; i < edges_.size() && edges_.size() > 1;) {
+    const size_t n = edges_.size();
+    const Vec2& prev = edges_[(i + n - 1) % n].start;
+    const Vec2& next = edges_[(i + 1) % n].start;
+    if (SameCorner(edges_[i].start, next)) {
+      edges_.erase(edges_.begin() + static_cast<std::ptrdiff_t>((i + 1) % n));
+    } else if (n > 2 && OnSide(prev, edges_[i].start, next)) {
+      edges_.erase(edges_.begin() + static_cast<std::ptrdiff_t>(i));
     } else {
       ++i;
       continue;
     }
     i = 0;  // a corner left out may leave its neighbours to be left out too
   }
-  const size_t n = kept.size();
-  edges_.resize(n);
+  const size_t n = edges_.size();
+  const Vec2 first = n > 0 ? edges_[0].start : Vec2();
   for (size_t i = 0; i < n; ++i) {
-    edges_[i].Set(kept[i], kept[(i + 1) % n]);
+    const Vec2 a = edges_[i].start;
+    const Vec2 b = i + 1 < n ? edges_[i + 1].start : first;
+    edges_[i].Set(a, b);
   }
   centre = centre_;
 }
