@@ -1,5 +1,6 @@
 #include "geometry/polygon2.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -93,15 +94,21 @@ void ePolygon2::Edge::Set(const Vec2& a, const Vec2& b) {
   start = a;
   end = b;
   b.Minus(delta, a);
-  Vec2 u = Vec2::UnitX;
-  const float q = delta.LengthSquared();
-  if (q > GEOM_EPSILON) {
-    const float len = std::sqrt(q);
-    u.Set(delta.x / len, delta.y / len);
+  // The direction and the line constants in double: the difference of two
+  // floats is exact there, so a short edge keeps its own direction (a float
+  // one loses it, and the fixed default of a short edge points anywhere).
+  const double dx = static_cast<double>(b.x) - a.x;
+  const double dy = static_cast<double>(b.y) - a.y;
+  const double len = std::sqrt(dx * dx + dy * dy);
+  double ux = 1.0;
+  double uy = 0.0;
+  if (len > 0.0) {
+    ux = dx / len;
+    uy = dy / len;
   }
-  tail = Vec3(u.x, u.y, -(u.x * a.x + u.y * a.y));
-  head = Vec3(-u.x, -u.y, u.x * b.x + u.y * b.y);
-  outward = Vec3(u.y, -u.x, -(u.y * a.x - u.x * a.y));
+  tail = Vec3(static_cast<float>(ux), static_cast<float>(uy), static_cast<float>(-(ux * a.x + uy * a.y)));
+  head = Vec3(static_cast<float>(-ux), static_cast<float>(-uy), static_cast<float>(ux * b.x + uy * b.y));
+  outward = Vec3(static_cast<float>(uy), static_cast<float>(-ux), static_cast<float>(-(uy * a.x - ux * a.y)));
 }
 
 Vec2 ePolygon2::Edge::PointAt(float lambda) const {
@@ -122,15 +129,30 @@ void ePolygon2::Feature::Set(int kind_, int index_) {
 }
 
 void ePolygon2::InitSegment(const Vec2& a, const Vec2& b) {
+  centre.Set((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f);
+  if (SameCorner(a, b)) {
+    // Ends that coincide: the point it is.
+    edges_.resize(1);
+    edges_[0].Set(centre, centre);
+    return;
+  }
   edges_.resize(2);
   edges_[0].Set(a, b);
   edges_[1].Set(b, a);
-  centre.Set((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f);
 }
 
 void ePolygon2::InitQuad(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3) {
-  const float turn = (p1.x - p0.x) * (p2.y - p0.y) - (p1.y - p0.y) * (p2.x - p0.x);
   const Vec2 centre_((p0.x + p1.x + p2.x + p3.x) * 0.25f, (p0.y + p1.y + p2.y + p3.y) * 0.25f);
+  const Vec2 corners[4] = {p0, p1, p2, p3};
+  Vec2 hull[4];
+  const int n = ConvexHull(corners, hull);
+  if (n < 4) {
+    // A point, flat or three-cornered box: its hull, without the corners
+    // that coincide or lie on a side.
+    Init(std::span<const Vec2>(hull, static_cast<size_t>(n)), centre_);
+    return;
+  }
+  const float turn = (p1.x - p0.x) * (p2.y - p0.y) - (p1.y - p0.y) * (p2.x - p0.x);
   if (turn > 0.0f) {
     const Vec2 points[4] = {p0, p1, p2, p3};
     Init(points, centre_);
@@ -141,12 +163,153 @@ void ePolygon2::InitQuad(const Vec2& p0, const Vec2& p1, const Vec2& p2, const V
 }
 
 void ePolygon2::Init(std::span<const Vec2> points, const Vec2& centre_) {
-  const size_t n = points.size();
-  edges_.resize(n);
+  // A corner that is the same as the next one, or that lies on the side
+  // between its neighbours, is left out (the outline stays the same within
+  // the corner tolerance): an edge between corners that coincide has no
+  // direction, and a sliver thinner than the rounding of the edge lines has
+  // no inside the walks could agree on.
+  // The corners are sorted out in place, in the edges' start points.
+  edges_.resize(points.size());
+  for (size_t i = 0; i < points.size(); ++i) edges_[i].start = points[i];
+  for (size_t i = 0; i < edges_.size() && edges_.size() > 1;) {
+    const size_t n = edges_.size();
+    const Vec2& prev = edges_[(i + n - 1) % n].start;
+    const Vec2& next = edges_[(i + 1) % n].start;
+    if (SameCorner(edges_[i].start, next)) {
+      edges_.erase(edges_.begin() + static_cast<std::ptrdiff_t>((i + 1) % n));
+    } else if (n > 2 && OnSide(prev, edges_[i].start, next)) {
+      edges_.erase(edges_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+      continue;
+    }
+    i = 0;  // a corner left out may leave its neighbours to be left out too
+  }
+  const size_t n = edges_.size();
+  const Vec2 first = n > 0 ? edges_[0].start : Vec2();
   for (size_t i = 0; i < n; ++i) {
-    edges_[i].Set(points[i], points[(i + 1) % n]);
+    const Vec2 a = edges_[i].start;
+    const Vec2 b = i + 1 < n ? edges_[i + 1].start : first;
+    edges_[i].Set(a, b);
   }
   centre = centre_;
+}
+
+bool ePolygon2::OnSide(const Vec2& a, const Vec2& q, const Vec2& b) {
+  const float scale =
+      std::max({1.0f, std::fabs(a.x), std::fabs(a.y), std::fabs(q.x), std::fabs(q.y), std::fabs(b.x), std::fabs(b.y)});
+  const double tolerance = static_cast<double>(kSameCorner) * scale;
+  const double abx = static_cast<double>(b.x) - a.x;
+  const double aby = static_cast<double>(b.y) - a.y;
+  const double aqx = static_cast<double>(q.x) - a.x;
+  const double aqy = static_cast<double>(q.y) - a.y;
+  const double ab2 = abx * abx + aby * aby;
+  const double t = ab2 > 0.0 ? std::clamp((aqx * abx + aqy * aby) / ab2, 0.0, 1.0) : 0.0;
+  const double dx = aqx - t * abx;
+  const double dy = aqy - t * aby;
+  return dx * dx + dy * dy <= tolerance * tolerance;
+}
+
+bool ePolygon2::SameCorner(const Vec2& a, const Vec2& b) {
+  const float scale = std::max({1.0f, std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y)});
+  const double tolerance = static_cast<double>(kSameCorner) * scale;
+  const double dx = static_cast<double>(b.x) - a.x;
+  const double dy = static_cast<double>(b.y) - a.y;
+  return dx * dx + dy * dy <= tolerance * tolerance;
+}
+
+int ePolygon2::ConvexHull(std::span<const Vec2, 4> points, Vec2 (&out)[4]) {
+  // The distinct corners.
+  Vec2 p[4];
+  int n = 0;
+  float scale = 1.0f;
+  for (const Vec2& q : points) {
+    scale = std::max({scale, std::fabs(q.x), std::fabs(q.y)});
+    bool seen = false;
+    for (int i = 0; i < n; ++i) seen = seen || SameCorner(p[i], q);
+    if (!seen) p[n++] = q;
+  }
+  const double tolerance = static_cast<double>(kSameCorner) * scale;
+  const auto turn = [](const Vec2& a, const Vec2& b, const Vec2& c) {
+    return (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
+           (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - a.x);
+  };
+  const auto length = [](const Vec2& a, const Vec2& b) {
+    const double dx = static_cast<double>(b.x) - a.x;
+    const double dy = static_cast<double>(b.y) - a.y;
+    return std::sqrt(dx * dx + dy * dy);
+  };
+  // Distance from q to the segment a..b.
+  const auto toSegment = [&](const Vec2& q, const Vec2& a, const Vec2& b) {
+    const double abx = static_cast<double>(b.x) - a.x;
+    const double aby = static_cast<double>(b.y) - a.y;
+    const double aqx = static_cast<double>(q.x) - a.x;
+    const double aqy = static_cast<double>(q.y) - a.y;
+    const double ab2 = abx * abx + aby * aby;
+    const double t = ab2 > 0.0 ? std::clamp((aqx * abx + aqy * aby) / ab2, 0.0, 1.0) : 0.0;
+    const double dx = aqx - t * abx;
+    const double dy = aqy - t * aby;
+    return std::sqrt(dx * dx + dy * dy);
+  };
+
+  if (n >= 3) {
+    // The two corners farthest apart; when every other corner lies on their
+    // line, the hull is that segment (its ends are the extremes).
+    int a = 0;
+    int b = 1;
+    for (int i = 0; i < n; ++i) {
+      for (int j = i + 1; j < n; ++j) {
+        if (length(p[i], p[j]) > length(p[a], p[b])) {
+          a = i;
+          b = j;
+        }
+      }
+    }
+    const double ab = length(p[a], p[b]);
+    bool flat = true;
+    for (int i = 0; i < n; ++i) flat = flat && std::fabs(turn(p[a], p[b], p[i])) <= tolerance * ab;
+    if (flat) {
+      const Vec2 ends[2] = {p[a], p[b]};
+      p[0] = ends[0];
+      p[1] = ends[1];
+      n = 2;
+    }
+  }
+  if (n == 4) {
+    // A corner inside the triangle of the other three, or on one of its
+    // sides, is not a corner of the hull.
+    for (int k = 0; k < 4; ++k) {
+      const Vec2& q = p[k];
+      const Vec2& a = p[(k + 1) % 4];
+      const Vec2& b = p[(k + 2) % 4];
+      const Vec2& c = p[(k + 3) % 4];
+      const double o = turn(a, b, c);
+      const bool inside = o != 0.0 && turn(a, b, q) * o >= 0.0 && turn(b, c, q) * o >= 0.0 && turn(c, a, q) * o >= 0.0;
+      if (inside || toSegment(q, a, b) <= tolerance || toSegment(q, b, c) <= tolerance ||
+          toSegment(q, c, a) <= tolerance) {
+        const Vec2 rest[3] = {a, b, c};
+        std::copy(rest, rest + 3, p);
+        n = 3;
+        break;
+      }
+    }
+  }
+  if (n == 3 && turn(p[0], p[1], p[2]) < 0.0) std::swap(p[1], p[2]);
+  if (n == 4) {
+    // Counter-clockwise by the angle about the middle.
+    const double mx = (static_cast<double>(p[0].x) + p[1].x + p[2].x + p[3].x) * 0.25;
+    const double my = (static_cast<double>(p[0].y) + p[1].y + p[2].y + p[3].y) * 0.25;
+    double angle[4];
+    for (int i = 0; i < 4; ++i) angle[i] = std::atan2(p[i].y - my, p[i].x - mx);
+    for (int i = 1; i < 4; ++i) {
+      for (int j = i; j > 0 && angle[j] < angle[j - 1]; --j) {
+        std::swap(angle[j], angle[j - 1]);
+        std::swap(p[j], p[j - 1]);
+      }
+    }
+  }
+  std::copy(p, p + n, out);
+  return n;
 }
 
 int ePolygon2::StepPointVertex(const Vec2& p, Feature& vertex) {

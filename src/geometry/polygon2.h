@@ -29,8 +29,8 @@ class ePolygon2 {
     Vec3 head;     // (-u.x, -u.y, u . end): not negative at or before the end
     Vec3 outward;  // (u.y, -u.x, ...): signed distance from the edge's line, positive outside
 
-    // u is delta normalised, or UnitX when the edge is shorter than the
-    // square root of GEOM_EPSILON.
+    // u is delta normalised (in double, so that a short edge keeps its own
+    // direction), or UnitX when a and b are the same point.
     void Set(const Vec2& a, const Vec2& b);
 
     Vec2 Direction() const { return Vec2(tail.x, tail.y); }
@@ -58,14 +58,37 @@ class ePolygon2 {
   // Step results.
   enum StepResult { Continue = 0, Separated = 1, Penetrating = 2 };
 
-  // Two points: edges a -> b and b -> a, centre the midpoint.
+  // Corners whose distance is at most this times the larger of 1 and their
+  // largest coordinate magnitude are one corner (SameCorner): an edge
+  // between them would be shorter than the rounding of the lines that the
+  // walks test, so its regions would answer at random.
+  static constexpr float kSameCorner = 1e-6f;
+  static bool SameCorner(const Vec2& a, const Vec2& b);
+
+  // Two points: edges a -> b and b -> a, centre the midpoint. Ends that are
+  // the same corner give a one-point polygon at the midpoint (a zero-length
+  // capsule core is measured as the point it is).
   void InitSegment(const Vec2& a, const Vec2& b);
   // Four points, made counter-clockwise: when (p1 - p0) x (p2 - p0) is not
-  // positive the order becomes p3, p2, p1, p0. Centre the average.
+  // positive the order becomes p3, p2, p1, p0. Centre the average. Four
+  // corners that do not make a proper quad (some are the same corner, or lie
+  // on a side of the others: a point box, a flat box, an upright lozenge seen
+  // from above) give their convex hull instead, counter-clockwise: three,
+  // two or one points.
   void InitQuad(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3);
   // Points already in counter-clockwise order (not checked), with a given
-  // reference centre.
+  // reference centre. A point that is the same corner as the next one (the
+  // last as the first included), or that lies on the side between its
+  // neighbours (OnSide), is left out, until none is: the outline stays the
+  // same within the tolerance, and a flat list of points becomes the
+  // two-point or one-point form.
   void Init(std::span<const Vec2> points, const Vec2& centre_);
+  // Whether q lies within the corner tolerance of the segment a..b.
+  static bool OnSide(const Vec2& a, const Vec2& q, const Vec2& b);
+  // The convex hull of four points with the corner tolerance: corners that
+  // coincide count once, corners on a side of the hull are left out. Writes
+  // the hull counter-clockwise and returns its count (1 to 4).
+  static int ConvexHull(std::span<const Vec2, 4> points, Vec2 (&out)[4]);
 
   int Count() const { return static_cast<int>(edges_.size()); }
   std::span<const Edge> Edges() const { return edges_; }

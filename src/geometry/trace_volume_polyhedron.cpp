@@ -1,10 +1,12 @@
 #include "geometry/trace_volume_polyhedron.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 
 #include "core/error.h"
+#include "core/random.h"
 #include "geometry/closest_point.h"
 #include "geometry/physics_calls.h"
 #include "io/repository.h"
@@ -180,7 +182,13 @@ void ePolyhedron::Load(const eResourceName& name) {
   buildTriangles();
   computeBounds();
 
-  FillOutlinePoints();
+  // Whether the hull has an inside is a property of the hull: its volume,
+  // against its surface (their ratio is about a third of its thickness) and
+  // the size of its coordinates (below a few hundred units of their rounding
+  // no plane could tell inside from outside).
+  const eHullMeasure measure = MeasureHull();
+  if (!(measure.volume > kMinThickness * measure.scale * measure.surface)) ERROR_REPORT(kDegenerate);
+  FillInsidePoints(measure);
   if (outlinePoints_.size() < static_cast<size_t>(kOutlinePointCount)) ERROR_REPORT(kDegenerate);
 
   // The mean of the inside points becomes the local origin.
@@ -205,6 +213,91 @@ void ePolyhedron::Load(const eResourceName& name) {
     volume_ += plane.d * area * kOneThird;
   }
   BuildPartition();
+}
+
+ePolyhedron::eHullMeasure ePolyhedron::MeasureHull() const {
+  eHullMeasure m;
+  // The mean of the vertices that the triangles use: inside a solid hull.
+  std::vector<bool> used(vertices_.size(), false);
+  double sum[3] = {0.0, 0.0, 0.0};
+  int usedCount = 0;
+  for (int32_t index : indices_) {
+    if (used[static_cast<size_t>(index)]) continue;
+    used[static_cast<size_t>(index)] = true;
+    const Vec3& v = vertices_[static_cast<size_t>(index)];
+    sum[0] += v.x;
+    sum[1] += v.y;
+    sum[2] += v.z;
+    m.scale = std::max({m.scale, std::fabs(static_cast<double>(v.x)), std::fabs(static_cast<double>(v.y)),
+                        std::fabs(static_cast<double>(v.z))});
+    ++usedCount;
+  }
+  for (int k = 0; k < 3; ++k) m.middle[k] = sum[k] / usedCount;
+  // The hull as tetrahedra from the middle to each triangle.
+  m.cumulative.reserve(triangles_.size());
+  for (const eTriangle& t : triangles_) {
+    double e[3][3];
+    for (int c = 0; c < 3; ++c) {
+      e[c][0] = t.corner[c].x - m.middle[0];
+      e[c][1] = t.corner[c].y - m.middle[1];
+      e[c][2] = t.corner[c].z - m.middle[2];
+    }
+    const double det = e[0][0] * (e[1][1] * e[2][2] - e[1][2] * e[2][1]) -
+                       e[0][1] * (e[1][0] * e[2][2] - e[1][2] * e[2][0]) +
+                       e[0][2] * (e[1][0] * e[2][1] - e[1][1] * e[2][0]);
+    const double tetrahedron = std::fabs(det) / 6.0;
+    m.volume += tetrahedron;
+    m.cumulative.push_back(m.volume);
+    const double u[3] = {e[1][0] - e[0][0], e[1][1] - e[0][1], e[1][2] - e[0][2]};
+    const double w[3] = {e[2][0] - e[0][0], e[2][1] - e[0][1], e[2][2] - e[0][2]};
+    const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    m.surface += std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) * 0.5;
+  }
+  return m;
+}
+
+void ePolyhedron::FillInsidePoints(const eHullMeasure& measure) {
+  // A generator of the hull's own, started the same way for every hull: the
+  // same file gives the same points, and the program's generators are not
+  // touched.
+  eRandom random;
+  random.SetSeed(kInsideSeed);
+  const auto unit = [&random] { return static_cast<double>(random.Next()) * (1.0 / 16777216.0); };
+  for (int draws = 0; outlinePoints_.size() < static_cast<size_t>(kOutlinePointCount) && draws < kMaxInsideDraws;
+       ++draws) {
+    // A tetrahedron by its share of the volume, then a point uniform in it:
+    // a convex combination of the middle and the triangle's corners.
+    const double pick = unit() * measure.volume;
+    const size_t i = static_cast<size_t>(std::upper_bound(measure.cumulative.begin(), measure.cumulative.end(), pick) -
+                                         measure.cumulative.begin());
+    const eTriangle& t = triangles_[std::min(i, triangles_.size() - 1)];
+    double a = unit();
+    double b = unit();
+    double c = unit();
+    // Folding the unit cube into the corner simplex a + b + c <= 1.
+    if (a + b > 1.0) {
+      a = 1.0 - a;
+      b = 1.0 - b;
+    }
+    if (b + c > 1.0) {
+      const double keep = c;
+      c = 1.0 - a - b;
+      b = 1.0 - keep;
+    } else if (a + b + c > 1.0) {
+      const double keep = c;
+      c = a + b + c - 1.0;
+      a = 1.0 - b - keep;
+    }
+    const double m = 1.0 - a - b - c;
+    Vec3 p;
+    p.x = static_cast<float>(m * measure.middle[0] + a * t.corner[0].x + b * t.corner[1].x + c * t.corner[2].x);
+    p.y = static_cast<float>(m * measure.middle[1] + a * t.corner[0].y + b * t.corner[1].y + c * t.corner[2].y);
+    p.z = static_cast<float>(m * measure.middle[2] + a * t.corner[0].z + b * t.corner[1].z + c * t.corner[2].z);
+    // Rounding may leave a point drawn next to a face just outside it.
+    eSurfacePoint surface;
+    const ePlacementPair identity{Mat34{Mat3::Identity, Vec3::Zero}, Mat34{Mat3::Identity, Vec3::Zero}};
+    if (PointQuery(identity, p, surface) == 1) outlinePoints_.push_back(p);
+  }
 }
 
 void ePolyhedron::BuildPartition() {

@@ -11,6 +11,9 @@
 //
 // Loading centres the hull on the mean of 16 random points inside it, so the
 // local origin lies inside, and builds a partition of the triangles' planes.
+// The points are drawn from the hull itself (uniformly, as convex combinations
+// of its vertices) with a generator of its own: a file loads the same way
+// every time, and the program's random sequences are left alone.
 // Every face plane has the origin on its inner side, which makes the
 // partition a chain of front children, one node per face plane: a segment
 // trace walks it plane by plane, and a point query scans the triangles.
@@ -52,8 +55,12 @@ class ePolyhedron : public eConvex {
   //                                      that is not a multiple of 3;
   //   "Invalid SIDE block in .VOL file!" not one side per triangle;
   //   "Degenerate polyhedron in .VOL file!" no triangles, a vertex that is not
-  //                                      a finite number, or a hull too thin
-  //                                      to hold 16 random inside points;
+  //                                      a finite number, or a hull without
+  //                                      inside: a volume not above
+  //                                      kMinThickness x its surface x the
+  //                                      size of its coordinates (flat, or
+  //                                      thinner than their rounding can
+  //                                      tell);
   //   "Non-convex polyhedron"            a face whose plane does not have the
   //                                      centre strictly inside (a triangle
   //                                      wound the wrong way round included).
@@ -84,11 +91,35 @@ class ePolyhedron : public eConvex {
   // The number of partition nodes: one per distinct face plane.
   int CountPartitionNodes() const;
 
+  // A hull whose volume is not above this times its surface times the
+  // largest magnitude of its coordinates (at least 1) has no inside.
+  static constexpr double kMinThickness = 1e-5;
+  // The seed of the generator that draws the inside points, and how many
+  // draws may be made for the 16 (a solid hull needs few more than 16).
+  static constexpr uint32_t kInsideSeed = 0x56f1u;
+  static constexpr int kMaxInsideDraws = 1024;
+
  private:
   struct eNode;
 
+  // The hull (the triangles in file coordinates) measured in double: the
+  // mean of the vertices it uses, the volume of the tetrahedra from there to
+  // each triangle (and their running sum), the surface, and the largest
+  // coordinate magnitude (at least 1).
+  struct eHullMeasure {
+    double middle[3] = {0.0, 0.0, 0.0};
+    double volume = 0.0;
+    double surface = 0.0;
+    double scale = 1.0;
+    std::vector<double> cumulative;
+  };
+
   // The blocks of an open volume file, up to its end.
   void ReadBlocks(IO::eStream& stream);
+  eHullMeasure MeasureHull() const;
+  // Up to 16 points inside the hull, uniform in it, from the hull's own
+  // generator.
+  void FillInsidePoints(const eHullMeasure& measure);
   void BuildPartition();
   void Insert(eNode& node, const eTriangle& triangle);
 

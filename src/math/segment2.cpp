@@ -1,5 +1,6 @@
 #include "math/segment2.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "math/math_constants.h"
@@ -45,45 +46,59 @@ float Segment2::PointDistanceSquared(const Vec2& p) const {
   return w.LengthSquared();
 }
 
+namespace {
+
+struct Point2d {
+  double x;
+  double y;
+};
+
+// The far end of a segment as its queries see it: start + direction * length.
+Point2d FarEnd(const Segment2& s) {
+  return {s.start.x + static_cast<double>(s.direction.x) * s.length,
+          s.start.y + static_cast<double>(s.direction.y) * s.length};
+}
+
+// (b - a) x (c - a).
+double Turn(const Point2d& a, const Point2d& b, const Point2d& c) {
+  return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+// Squared distance from p to the segment a..b (a point when a = b).
+double PointSegmentSquared(const Point2d& p, const Point2d& a, const Point2d& b) {
+  const double abx = b.x - a.x;
+  const double aby = b.y - a.y;
+  const double apx = p.x - a.x;
+  const double apy = p.y - a.y;
+  const double q = abx * abx + aby * aby;
+  double t = q > 0.0 ? (apx * abx + apy * aby) / q : 0.0;
+  t = std::min(std::max(t, 0.0), 1.0);
+  const double dx = apx - t * abx;
+  const double dy = apy - t * aby;
+  return dx * dx + dy * dy;
+}
+
+}  // namespace
+
 float Segment2::DistanceSquared(const Segment2& a, const Segment2& b) {
-  Vec2 w;
-  b.start.Minus(w, a.start);
-  const float c = DotProduct(a.direction, b.direction);
-  const float d = DotProduct(a.direction, w);
-  const float e = DotProduct(b.direction, w);
-  const float denom = 1.0f - c * c;
-
-  float s = 0.0f;
-  bool interior = false;
-  if (std::fabs(denom) >= GEOM_EPSILON) {
-    s = (d - c * e) / denom;
-    if (s < 0.0f) {
-      s = 0.0f;
-    } else if (s > a.length) {
-      s = a.length;
-    } else {
-      interior = true;
-    }
-  }
-
-  float t = c * s - e;
-  if (t < 0.0f) {
-    t = 0.0f;
-    s = d;
-    ClampFloat(s, 0.0f, a.length);
-  } else if (t > b.length) {
-    t = b.length;
-    s = b.length * c + d;
-    ClampFloat(s, 0.0f, a.length);
-  } else if (interior) {
-    // Both closest points of the two lines lie on the segments: in the plane
-    // that is where the segments cross.
+  // In the plane two segments either cross, or the nearest pair of their
+  // points has an end of one of them: the least of the four end-to-segment
+  // distances. Measured in double, with no division by how far from parallel
+  // the segments are, it is exact to rounding and the same in either order.
+  const Point2d a0{a.start.x, a.start.y};
+  const Point2d a1 = FarEnd(a);
+  const Point2d b0{b.start.x, b.start.y};
+  const Point2d b1 = FarEnd(b);
+  const double o1 = Turn(a0, a1, b0);
+  const double o2 = Turn(a0, a1, b1);
+  const double o3 = Turn(b0, b1, a0);
+  const double o4 = Turn(b0, b1, a1);
+  if (((o1 < 0.0 && o2 > 0.0) || (o1 > 0.0 && o2 < 0.0)) && ((o3 < 0.0 && o4 > 0.0) || (o3 > 0.0 && o4 < 0.0))) {
     return 0.0f;
   }
-
-  w.AddScaled(b.direction, t);
-  w.AddScaled(a.direction, -s);
-  return w.LengthSquared();
+  const double best = std::min(std::min(PointSegmentSquared(a0, b0, b1), PointSegmentSquared(a1, b0, b1)),
+                               std::min(PointSegmentSquared(b0, a0, a1), PointSegmentSquared(b1, a0, a1)));
+  return static_cast<float>(best);
 }
 
 namespace Line2 {

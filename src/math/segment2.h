@@ -23,7 +23,10 @@ struct Segment2 {
   // Squared distance from p to the segment.
   float PointDistanceSquared(const Vec2& p) const;
 
-  // Squared distance between two segments; 0 when they cross.
+  // Squared distance between two segments (each the points start +
+  // direction * t, t in [0, length]); 0 when they cross. Measured in double
+  // from the ends, so nearly parallel segments get it exactly too, and the
+  // same whichever comes first.
   static float DistanceSquared(const Segment2& a, const Segment2& b);
 };
 

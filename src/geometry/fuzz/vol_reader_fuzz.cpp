@@ -12,7 +12,6 @@
 #include "core/console.h"
 #include "core/debug_stack.h"
 #include "core/error.h"
-#include "core/random.h"
 #include "geometry/trace_volume_polyhedron.h"
 #include "platform/message_box.h"
 #include "testsupport/io/memory_storage.h"
@@ -26,8 +25,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   IoTests::PutMemoryFile("resource/fuzz.vol", std::string(reinterpret_cast<const char*>(data), size));
-  // The same inside points for the same input.
-  Core::g_CurrentRandom->SetSeed(1);
+  // The loader draws its inside points from a generator of its own: the
+  // same input gives the same hull.
   try {
     TraceVolume::ePolyhedron volume;
     volume.Load("/fuzz.vol");

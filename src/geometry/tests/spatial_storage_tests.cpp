@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -10,10 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "testsupport/core/raised_errors.h"
+#include "area_reference.h"
 #include "geometry/bounding_area.h"
 #include "geometry/bounding_volume.h"
 #include "geometry/spatial_storage.h"
+#include "testsupport/core/raised_errors.h"
 
 namespace {
 
@@ -382,6 +384,227 @@ TEST(SpatialStorage, ContactsFollowABruteForceReferenceThroughRandomMoves) {
       }
     }
   }
+}
+
+// Mixed shapes (areas of every kind, point-like ones among them, and volumes
+// standing upright) come and go, move and are disabled while the storage
+// runs: after each pass the candidate pairs are exactly the overlapping
+// boxes, and the contacts follow the exact shapes (the double-precision
+// reference) as the pass decides them: a pair is judged again only when one
+// of its handles was inserted or moved, so a disabled handle keeps its
+// contacts until then. A loose probe finds what the reference says.
+TEST(SpatialStorage, MixedShapesComingGoingMovingAndDisabledFollowTheExactReference) {
+  namespace Ref = GeometryTest::Reference;
+  constexpr double kMargin = 1e-4;
+  // Volumes do not look at volumes, nor compounds at compounds (a pair the
+  // area tests refuse).
+  constexpr uint32_t kArea = 1;
+  constexpr uint32_t kVolume = 2;
+  constexpr uint32_t kCompound = 4;
+  Storage s;
+  std::mt19937 random(2930);
+  const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+  const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+
+  // A random shape with its middle near the origin; placed by SetCenter.
+  const auto shape = [&]() -> std::unique_ptr<eBoundingObject> {
+    const float r = pick(4) == 0 ? 0.0f : uniform(0.2f, 3.0f);
+    switch (pick(11)) {
+      case 0:
+        return std::make_unique<eBoundingCircle2>(Vec2(0, 0), r);
+      case 1:
+        return std::make_unique<eBoundingBox2>(Vec2(-uniform(0, 3), -uniform(0, 3)),
+                                               Vec2(uniform(0, 3), uniform(0, 3)));
+      case 2:
+        return std::make_unique<eBoundingBox2>(Vec2(0, 0), Vec2(0, 0));  // a point box
+      case 3:
+        return std::make_unique<eBoundingCapsule2>(Vec2(0, 0), Vec2(0, 0), r);  // zero length
+      case 4:
+        return std::make_unique<eBoundingCapsule2>(Vec2(-uniform(0, 3), 0), Vec2(uniform(0, 3), uniform(-3, 3)), r);
+      case 5: {
+        const float a = uniform(0, 6.2831853f);
+        return std::make_unique<eBoundingObb2>(Vec2(0, 0), Vec2(std::cos(a), std::sin(a)), uniform(0, 3),
+                                               pick(3) == 0 ? 0.0f : uniform(0, 3));
+      }
+      case 6: {
+        auto polygon = std::make_unique<eBoundingPolygon2>();
+        // A corner doubled, or cut off 0.0028 long.
+        const float d = pick(2) == 0 ? 0.0f : 0.0028f;
+        const Vec2 points[5] = {{-2, -1}, {2, -1}, {2, 1.5f - d}, {2 - d, 1.5f + d / 6}, {-1, 2}};
+        polygon->outline.Init(points, Vec2(0, 0));
+        polygon->radius = r * 0.5f;
+        return polygon;
+      }
+      case 7: {
+        auto compound = std::make_unique<eCompoundArea>();
+        compound->AddMember(std::make_unique<eBoundingCircle2>(Vec2(-1, 0), r));
+        compound->AddMember(std::make_unique<eBoundingBox2>(Vec2(0, 0), Vec2(0, 0)));
+        return compound;
+      }
+      case 8:  // a standing entity
+        return std::make_unique<eBoundingCapsule3>(std::max(r, 0.3f), Vec3(0, 0, 0.5f), Vec3(0, 0, 1.7f));
+      case 9:
+        return std::make_unique<eBoundingSphere3>(r, Vec3(0, 0, 1));
+      default: {  // an upright wall
+        auto wall = std::make_unique<eBoundingLozenge3>();
+        const float psi = uniform(0, 6.2831853f);
+        const float theta = 1.5707964f;
+        wall->core.length = uniform(0, 2);
+        wall->core.width = uniform(0, 4);
+        wall->core.frame.R0 = Vec3(std::cos(psi) * std::cos(theta), std::sin(psi), -std::cos(psi) * std::sin(theta));
+        wall->core.frame.R1 = Vec3(-std::sin(psi) * std::cos(theta), std::cos(psi), std::sin(psi) * std::sin(theta));
+        wall->core.frame.R2 = Vec3(std::sin(theta), 0, std::cos(theta));
+        wall->radius = r * 0.3f;
+        return wall;
+      }
+    }
+  };
+
+  struct Entry {
+    Handle* handle = nullptr;
+    bool live = false;
+    bool enabled = true;
+    bool volume = false;
+    bool moved = false;
+    uint32_t category = 0;
+    uint32_t mask = 0;
+  };
+  std::vector<Entry> entries;
+  std::map<std::pair<size_t, size_t>, bool> state;  // the pass's verdict per pair (i < j)
+  constexpr uint32_t kFlags = Handle::kWantsBegin | Handle::kWantsEnd | Handle::kKeepsContacts;
+  const auto place = [&](eBoundingObject& object) { object.SetCenter(Vec3(uniform(5, 45), uniform(5, 45), 1)); };
+  const auto insert = [&] {
+    std::unique_ptr<eBoundingObject> object = shape();
+    place(*object);
+    Entry e;
+    e.volume = (object->GetType() >> 4) == 2;
+    if (e.volume) {
+      e.category = kVolume;
+      e.mask = kArea | kCompound;
+    } else if (object->GetType() == eBoundingObject::kCompoundArea) {
+      e.category = kCompound;
+      e.mask = kArea | kVolume;
+    } else {
+      e.category = kArea;
+      e.mask = kArea | kVolume | kCompound;
+    }
+    e.handle = &s.Add(std::move(object), e.category, e.mask, kFlags);
+    e.live = true;
+    e.moved = true;
+    entries.push_back(e);
+  };
+  const auto box = [](const Entry& e) {
+    eBoundingBox3 b;
+    e.handle->GetObject()->GetBoundingBox(b);
+    return b;
+  };
+  const auto hasContact = [](const Handle& h, const Handle& partner) {
+    for (const auto& c : h.Contacts()) {
+      if (c.partner == &partner) return true;
+    }
+    return false;
+  };
+
+  for (int i = 0; i < 80; ++i) insert();
+  int judged = 0;
+  int touching = 0;
+  for (int quant = 0; quant < 100; ++quant) {
+    for (Entry& e : entries) {
+      if (!e.live) continue;
+      const int roll = pick(20);
+      if (roll < 8) {
+        // A step, sometimes a jump.
+        eBoundingObject& object = *e.handle->GetObject();
+        eBoundingBox3 b;
+        object.GetBoundingBox(b);
+        const float cx =
+            std::clamp((b.min.x + b.max.x) * 0.5f + (roll == 0 ? uniform(-25, 25) : uniform(-2, 2)), 2.0f, 48.0f);
+        const float cy =
+            std::clamp((b.min.y + b.max.y) * 0.5f + (roll == 0 ? uniform(-25, 25) : uniform(-2, 2)), 2.0f, 48.0f);
+        object.SetCenter(Vec3(cx, cy, 1));
+        e.handle->Update();
+        e.moved = true;
+      } else if (roll == 8) {
+        e.enabled = !e.enabled;
+        e.handle->SetEnabled(e.enabled);
+      } else if (roll == 9 && pick(3) == 0) {
+        e.handle->Unregister();
+        e.live = false;
+      }
+    }
+    for (int k = pick(4); k > 0; --k) insert();
+    s.storage.Update();
+
+    for (size_t i = 0; i < entries.size(); ++i) {
+      for (size_t j = i + 1; j < entries.size(); ++j) {
+        const Entry& a = entries[i];
+        const Entry& b = entries[j];
+        if (!a.live || !b.live) {
+          state.erase({i, j});
+          continue;
+        }
+        const eBoundingBox3 ba = box(a);
+        const eBoundingBox3 bb = box(b);
+        const bool boxes = ba.max.x > bb.min.x && bb.max.x > ba.min.x && ba.max.y > bb.min.y && bb.max.y > ba.min.y;
+        ASSERT_EQ(s.storage.HasPair(a.handle->GetId(), b.handle->GetId()), boxes)
+            << "quant " << quant << ", " << i << " and " << j;
+        bool& now = state[{i, j}];
+        const bool actual = hasContact(*a.handle, *b.handle);
+        if (!boxes) {
+          now = false;
+        } else if (a.moved || b.moved) {
+          now = false;
+          if (a.enabled && b.enabled && ((a.category & b.mask) != 0 || (b.category & a.mask) != 0)) {
+            const double gap = Ref::GapBetween(*a.handle->GetObject(), *b.handle->GetObject());
+            ++judged;
+            if (gap <= -kMargin) {
+              now = true;
+              ++touching;
+            } else if (gap < kMargin) {
+              now = actual;  // touching within rounding: either verdict
+            }
+          }
+        }
+        ASSERT_EQ(actual, now) << "quant " << quant << ", " << i << " (type " << a.handle->GetObject()->GetType()
+                               << ") and " << j << " (type " << b.handle->GetObject()->GetType() << "), gap "
+                               << Ref::GapBetween(*a.handle->GetObject(), *b.handle->GetObject()) << " moved "
+                               << a.moved << b.moved << " enabled " << a.enabled << b.enabled << " meet "
+                               << eBoundingObject::Intersect(a.handle->GetObject()->GetType(), *a.handle->GetObject(),
+                                                             b.handle->GetObject()->GetType(), *b.handle->GetObject())
+                               << " ids " << a.handle->GetId() << " " << b.handle->GetId();
+        ASSERT_EQ(hasContact(*b.handle, *a.handle), now) << "quant " << quant << ", " << j << " and " << i;
+      }
+    }
+    for (Entry& e : entries) e.moved = false;
+
+    // A loose probe, a standing entity, finds the enabled shapes it meets.
+    eBoundingCapsule3 probeShape(uniform(0, 4), Vec3(0, 0, 0), Vec3(0, 0, 1.8f));
+    probeShape.SetCenter(Vec3(uniform(5, 45), uniform(5, 45), 1));
+    Handle probe;
+    probe.Init(&s.storage, &probeShape, 0, kArea | kVolume | kCompound);
+    std::vector<Handle*> found;
+    probe.Query(found);
+    std::set<const Handle*> got(found.begin(), found.end());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const Entry& e = entries[i];
+      if (!e.live) continue;
+      const bool hit = got.count(e.handle) == 1;
+      if (!e.enabled) {
+        ASSERT_FALSE(hit) << "quant " << quant << ", probe found disabled " << i;
+        continue;
+      }
+      if (e.volume) continue;  // a volume against a volume is a test in space
+      const double gap = Ref::GapBetween(probeShape, *e.handle->GetObject());
+      if (gap <= -kMargin) {
+        ASSERT_TRUE(hit) << "quant " << quant << ", probe missed " << i << ", gap " << gap;
+      }
+      if (gap >= kMargin) {
+        ASSERT_FALSE(hit) << "quant " << quant << ", probe found " << i << ", gap " << gap;
+      }
+    }
+  }
+  EXPECT_GT(judged, 800);
+  EXPECT_GT(touching, 500);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "geometry/csg_plane3.h"
 #include "geometry/physics_calls.h"
 #include "geometry/trace_volume_polyhedron.h"
 #include "geometry_test_helpers.h"
@@ -14,6 +16,7 @@
 namespace {
 
 using GeometryTest::eVolCube;
+using GeometryTest::eVolHull;
 using GeometryTest::eVolWriter;
 using GeometryTest::Near;
 using GeometryTest::Pair;
@@ -31,7 +34,8 @@ class PolyhedronTest : public testing::Test {
   void SetUp() override {
     IO::Repository::Clear();
     IO::Repository::Mount(KESTRAND_TEST_DATA "/vol/", "resource/vol/");
-    // Loading draws its inside points from the current generator.
+    // Loading draws its inside points from a generator of its own: the
+    // program's, seeded here, must make no difference.
     Core::g_CurrentRandom->SetSeed(12345);
   }
   void TearDown() override { IO::Repository::Clear(); }
@@ -149,7 +153,7 @@ TEST_F(PolyhedronTest, BadFilesAreRefusedWithWhatIsWrong) {
       {"index_count_not_multiple_of_three.vol", "Invalid index in .VOL file!"},
       {"side_count_mismatch.vol", "Invalid SIDE block in .VOL file!"},
       {"no_triangles.vol", "Degenerate polyhedron in .VOL file!"},
-      {"sliver.vol", "Degenerate polyhedron in .VOL file!"},
+      {"flat.vol", "Degenerate polyhedron in .VOL file!"},
       {"reversed_triangle.vol", "Non-convex polyhedron"},
   };
   for (const Case& c : cases) {
@@ -254,6 +258,132 @@ TEST_F(PolyhedronTest, SupportOutlineAndDrawingFollowTheVertices) {
   // A bottom triangle: yellow, one unit down.
   EXPECT_EQ(lines[33].argb, 0xffffff00u);
   EXPECT_NEAR(lines[33].from.z, 28.0f, 1e-4f);
+}
+
+// The 16 inside points are strictly inside every face plane of the loaded
+// hull, and the local origin (their mean) too.
+::testing::AssertionResult PointsInside(const ePolyhedron& volume) {
+  if (volume.StoredOutlinePoints().size() != 16u) return ::testing::AssertionFailure() << "not 16 points";
+  std::vector<Vec3> points = volume.StoredOutlinePoints();
+  points.push_back(Vec3::Zero);
+  for (const auto& t : volume.GetTriangles()) {
+    eCSGPlane3 plane;
+    plane.FromPoints(t.corner[0], t.corner[1], t.corner[2]);
+    for (const Vec3& p : points) {
+      if (!(plane.Evaluate(p) > 0.0f)) {
+        return ::testing::AssertionFailure()
+               << "(" << p.x << ", " << p.y << ", " << p.z << ") outside a face by " << plane.Evaluate(p);
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// A square prism of the given thickness, 173 units long along the space
+// diagonal: it fills a thousandth of its bounds or less.
+eVolHull DiagonalPrism(float thickness) {
+  const float k = 173.0f / std::sqrt(3.0f);
+  const Vec3 along(k, k, k);
+  const float a = thickness / std::sqrt(2.0f);
+  const float b = thickness / std::sqrt(6.0f);
+  return eVolHull::Box(Vec3(-40, 12, 7), along, Vec3(a, -a, 0), Vec3(b, b, -2 * b));
+}
+
+TEST_F(PolyhedronTest, ThinSolidHullsLoadTheSameWayWhateverTheRandomState) {
+  for (const float thickness : {3.0f, 5.0f, 0.5f, 0.05f}) {
+    IoTests::PutMemoryFile("resource/vol/prism.vol", DiagonalPrism(thickness).Bytes());
+    Vec3 first;
+    for (uint32_t seed = 0; seed < 20; ++seed) {
+      Core::g_CurrentRandom->SetSeed(seed * 7919u + 1u);
+      const eRandom interfaceBefore = Core::g_InterfaceRandom;
+      const eRandom gameBefore = Core::g_GameRandom;
+      ePolyhedron prism;
+      ASSERT_EQ(CoreTests::RaisedMessage([&] { prism.Load("/vol/prism.vol"); }), "<nothing raised>")
+          << "thickness " << thickness << ", seed " << seed;
+      // The program's generators are not drawn from.
+      EXPECT_EQ(Core::g_InterfaceRandom.GetCount(), interfaceBefore.GetCount());
+      EXPECT_EQ(Core::g_InterfaceRandom.GetSeed(), interfaceBefore.GetSeed());
+      EXPECT_EQ(Core::g_GameRandom.GetCount(), gameBefore.GetCount());
+      EXPECT_EQ(Core::g_GameRandom.GetSeed(), gameBefore.GetSeed());
+      EXPECT_NEAR(prism.GetVolume(), 173.0f * thickness * thickness, 2e-3f * 173.0f * thickness * thickness)
+          << thickness;
+      EXPECT_TRUE(PointsInside(prism)) << "thickness " << thickness;
+      // The same file, the same centre.
+      if (seed == 0) first = prism.GetCentre();
+      EXPECT_TRUE(Near(prism.GetCentre(), first, 0.0f)) << "thickness " << thickness << ", seed " << seed;
+    }
+  }
+}
+
+TEST_F(PolyhedronTest, SolidHullsOfManyShapesLoadWithTheirVolumeAndInsidePoints) {
+  const float s = std::sqrt(0.5f);
+  struct Case {
+    const char* what;
+    eVolHull hull;
+    float volume;
+  };
+  std::vector<Case> cases;
+  cases.push_back(
+      {"a turned box", eVolHull::Box(Vec3(3, -2, 1), Vec3(4 * s, 4 * s, 0), Vec3(-s, s, 0), Vec3(0, 0, 2)), 8.0f});
+  cases.push_back({"a flat slab far from the origin",
+                   eVolHull::Box(Vec3(900, 400, 50), Vec3(60, 0, 0), Vec3(0, 40, 0), Vec3(0, 0, 0.5f)), 1200.0f});
+  cases.push_back(
+      {"the tetrahedron of sliver.vol",
+       eVolHull({{0, 0, 0}, {100, 100, 100}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 1, 3}, {0, 2, 3}, {1, 2, 3}}),
+       100.0f / 6.0f});
+  cases.push_back({"an octahedron",
+                   eVolHull({{2, 0, 0}, {-2, 0, 0}, {0, 2, 0}, {0, -2, 0}, {0, 0, 2}, {0, 0, -2}},
+                            {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4}, {0, 2, 5}, {2, 1, 5}, {1, 3, 5}, {3, 0, 5}}),
+                   4.0f * 8.0f / 3.0f});
+  {
+    // A hexagonal prism with fanned caps: 20 triangles, 8 face planes.
+    std::vector<Vec3> points;
+    for (int z = 0; z < 2; ++z) {
+      for (int i = 0; i < 6; ++i) {
+        const float a = static_cast<float>(i) * 1.0471976f;
+        points.emplace_back(5 + 3 * std::cos(a), -7 + 3 * std::sin(a), z * 10.0f);
+      }
+    }
+    std::vector<std::vector<uint16_t>> faces = {{0, 1, 2, 3, 4, 5}, {6, 7, 8, 9, 10, 11}};
+    for (uint16_t i = 0; i < 6; ++i) {
+      faces.push_back({i, static_cast<uint16_t>((i + 1) % 6), static_cast<uint16_t>((i + 1) % 6 + 6),
+                       static_cast<uint16_t>(i + 6)});
+    }
+    cases.push_back({"a hexagonal prism", eVolHull(points, faces), 1.5f * std::sqrt(3.0f) * 9.0f * 10.0f});
+  }
+  for (const Case& c : cases) {
+    IoTests::PutMemoryFile("resource/vol/hull.vol", c.hull.Bytes());
+    ePolyhedron hull;
+    ASSERT_EQ(CoreTests::RaisedMessage([&] { hull.Load("/vol/hull.vol"); }), "<nothing raised>") << c.what;
+    EXPECT_NEAR(hull.GetVolume(), c.volume, 1e-3f * c.volume) << c.what;
+    EXPECT_TRUE(PointsInside(hull)) << c.what;
+    // A trace along a line through the centre crosses the hull once each way.
+    eHit hit;
+    const Vec3 start(-1000, -900, -800);
+    Vec3 direction;
+    hull.GetCentre().Minus(direction, start);
+    ASSERT_EQ(hull.TraceSegment(FileSpace(hull), start, direction, hit), TraceVolume::kEntered) << c.what;
+    EXPECT_LT(hit.entryT, 1.0f) << c.what;
+    EXPECT_GT(hit.exitT, 1.0f) << c.what;
+  }
+}
+
+TEST_F(PolyhedronTest, HullsWithoutInsideAreRefusedWhateverTheRandomState) {
+  // Flat, and thinner than the rounding of its coordinates can tell.
+  const std::string flat = eVolWriter()
+                               .Vertices({{0, 0, 5}, {4, 0, 5}, {4, 4, 5}, {0, 4, 5}})
+                               .Indices({0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2})
+                               .Sides({2, 2, 6, 6})
+                               .Bytes();
+  const std::string thin = eVolHull::Box(Vec3(900, 400, 50), Vec3(60, 0, 0), Vec3(0, 40, 0), Vec3(0, 0, 1e-3f)).Bytes();
+  for (const std::string& bytes : {flat, thin}) {
+    IoTests::PutMemoryFile("resource/vol/none.vol", bytes);
+    for (uint32_t seed : {1u, 99u, 12345u}) {
+      Core::g_CurrentRandom->SetSeed(seed);
+      ePolyhedron volume;
+      EXPECT_EQ(CoreTests::FatalMessage([&] { volume.Load("/vol/none.vol"); }), "Degenerate polyhedron in .VOL file!");
+    }
+  }
 }
 
 }  // namespace

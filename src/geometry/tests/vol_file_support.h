@@ -107,4 +107,56 @@ struct eVolCube {
   }
 };
 
+// A convex hull given by its vertices and its faces (each face the indices
+// of its corners in order round it, either way): each face fanned into
+// triangles wound so that the plane through each triangle's corners in order
+// faces the mean of the vertices, with the side byte face % 6 + 1.
+struct eVolHull {
+  std::vector<Vec3> vertices;
+  std::vector<uint16_t> indices;
+  std::vector<uint8_t> sides;
+
+  eVolHull(std::vector<Vec3> points, const std::vector<std::vector<uint16_t>>& faces) : vertices(std::move(points)) {
+    double mean[3] = {0, 0, 0};
+    for (const Vec3& v : vertices) {
+      mean[0] += v.x / vertices.size();
+      mean[1] += v.y / vertices.size();
+      mean[2] += v.z / vertices.size();
+    }
+    for (size_t f = 0; f < faces.size(); ++f) {
+      const std::vector<uint16_t>& face = faces[f];
+      for (size_t k = 1; k + 1 < face.size(); ++k) {
+        const Vec3& a = vertices[face[0]];
+        const Vec3& b = vertices[face[k]];
+        const Vec3& c = vertices[face[k + 1]];
+        const double e1[3] = {double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
+        const double e2[3] = {double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
+        const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                             e1[0] * e2[1] - e1[1] * e2[0]};
+        const bool inward = n[0] * (mean[0] - a.x) + n[1] * (mean[1] - a.y) + n[2] * (mean[2] - a.z) > 0;
+        indices.push_back(face[0]);
+        indices.push_back(inward ? face[k] : face[k + 1]);
+        indices.push_back(inward ? face[k + 1] : face[k]);
+        sides.push_back(static_cast<uint8_t>(f % 6 + 1));
+      }
+    }
+  }
+
+  std::string Bytes() const { return eVolWriter().Vertices(vertices).Indices(indices).Sides(sides).Bytes(); }
+
+  // A box: a corner and three edges from it (the eight corners are the
+  // corner plus any sum of the edges).
+  static eVolHull Box(const Vec3& corner, const Vec3& e0, const Vec3& e1, const Vec3& e2) {
+    std::vector<Vec3> points;
+    for (int i = 0; i < 8; ++i) {
+      Vec3 p = corner;
+      if (i & 1) p.Add(e0);
+      if (i & 2) p.Add(e1);
+      if (i & 4) p.Add(e2);
+      points.push_back(p);
+    }
+    return eVolHull(points, {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}});
+  }
+};
+
 }  // namespace GeometryTest

@@ -89,12 +89,16 @@ write("index_out_of_range.vol", vert(CUBE) + indx(INDICES[:-1] + [8]) + side(SID
 write("index_count_not_multiple_of_three.vol", vert(CUBE) + indx(INDICES[:-1]) + side(SIDES))
 write("side_count_mismatch.vol", vert(CUBE) + indx(INDICES) + side(SIDES[:-1]))
 write("no_triangles.vol", vert(CUBE) + side([]))
-# A tetrahedron along the diagonal of a 100-unit box: its inside is far too
-# small a part of its bounds for random points to find.
+# A tetrahedron along the diagonal of a 100-unit box: a solid hull (volume
+# 50/3) that fills a very small part of its bounds; it loads.
 SLIVER = [(0.0, 0.0, 0.0), (100.0, 100.0, 100.0), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0)]
 SLIVER_CENTRE = tuple(sum(p[k] for p in SLIVER) / 4 for k in range(3))
 SLIVER_TRIANGLES = [inward(SLIVER, t, SLIVER_CENTRE) for t in ((0, 1, 2), (0, 1, 3), (0, 2, 3), (1, 2, 3))]
 write("sliver.vol", vert(SLIVER) + indx([i for t in SLIVER_TRIANGLES for i in t]) + side([1, 2, 3, 4]))
+# A square with no thickness, its two triangles written once each way round:
+# a hull without inside.
+FLAT = [(0.0, 0.0, 5.0), (4.0, 0.0, 5.0), (4.0, 4.0, 5.0), (0.0, 4.0, 5.0)]
+write("flat.vol", vert(FLAT) + indx([0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2]) + side([2, 2, 6, 6]))
 # One triangle wound the wrong way round.
 REVERSED = list(INDICES)
 REVERSED[1], REVERSED[2] = REVERSED[2], REVERSED[1]
