@@ -1,6 +1,6 @@
 // Degenerate shapes (zero radius, zero-length segments, point and flat boxes,
 // upright capsules and lozenges seen from above) are valid bounding objects
-// (Part 6.102): against every area kind they meet and measure as the points
+// in the game's files: against every area kind they meet and measure as the points
 // and segments they are. Checked against the double-precision reference of
 // area_reference.h.
 #include <gtest/gtest.h>
@@ -216,7 +216,7 @@ TEST(DegenerateAreas, PointLikeShapesMeetAndMeasureEveryAreaKindAsTheReferenceSa
   }
 }
 
-TEST(DegenerateAreas, TheCasesOfTheReview) {
+TEST(DegenerateAreas, ZeroLengthUprightAndNearlyCoincidentShapesMeasureRight) {
   // The loader's own zero-length capsule against the square (7, 7)-(8, 8):
   // 2 from the point (1, 1) is far from the square.
   const auto capsule = Loaded("Capsule2 {Origin 1 1} {Destination 1 1} {Radius 2}");

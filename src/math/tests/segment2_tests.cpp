@@ -56,7 +56,7 @@ Segment2 Make(float x0, float y0, float x1, float y1) {
 
 float Distance(const Segment2& a, const Segment2& b) { return std::sqrt(Segment2::DistanceSquared(a, b)); }
 
-TEST(Segment2Distance, TheNearlyParallelPairOfTheReviewIsExactBothWays) {
+TEST(Segment2Distance, ANearlyParallelPairIsExactBothWays) {
   const Segment2 a = Make(-4.05701733f, -2.21185732f, 1.46436882f, 4.26552677f);
   const Segment2 b = Make(6.56740475f, 4.7431221f, 0.577795029f, -2.32454491f);
   const double want = Exact(a, b);
