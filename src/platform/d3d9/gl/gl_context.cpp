@@ -136,18 +136,27 @@ SDL_Window* eGlContext::PresentWindow() const {
   return host_.window ? host_.window(programWindow_) : nullptr;
 }
 
-bool eGlContext::OnPresentWindow(const std::function<void(SDL_Window* window)>& present) {
-  if (Use().GetError == refused_.GetError) return false;
-  bool presented = false;
+SDL_Window* eGlContext::BeginPresent(int& width, int& height) {
+  if (Use().GetError == refused_.GetError) return nullptr;
+  SDL_Window* window = nullptr;
   UnderSdl(host_, [&] {
-    SDL_Window* window = PresentWindow();
+    window = PresentWindow();
+    if (window && window != ownWindow_ && SDL_GL_MakeCurrent(window, context_) != 0) window = nullptr;
     if (!window) return;
-    if (window != ownWindow_ && SDL_GL_MakeCurrent(window, context_) != 0) return;
-    present(window);
-    presented = true;
+    if (swapInterval_ != appliedSwapInterval_) {
+      SDL_GL_SetSwapInterval(swapInterval_);
+      appliedSwapInterval_ = swapInterval_;
+    }
+    SDL_GL_GetDrawableSize(window, &width, &height);
+  });
+  return window;
+}
+
+void eGlContext::EndPresent(SDL_Window* window, bool swap) {
+  UnderSdl(host_, [&] {
+    if (swap) SDL_GL_SwapWindow(window);
     if (window != ownWindow_) SDL_GL_MakeCurrent(ownWindow_, context_);
   });
-  return presented;
 }
 
 void eGlContext::SizeOwnWindow(uint32_t width, uint32_t height) {

@@ -57,10 +57,17 @@ class eGlContext {
     return UseSlowly();
   }
 
-  // Runs `present` with the context current on the window the frames go to
-  // and that window (SDL calls in `present` are under the lock already);
-  // false, without running it, when that window is gone.
-  bool OnPresentWindow(const std::function<void(SDL_Window* window)>& present);
+  // Makes the context current on the window the frames go to and gives
+  // that window and its drawable size; null when it is gone. The OpenGL
+  // work between this and EndPresent runs outside the window system's lock
+  // (the driver takes locks of its own there).
+  SDL_Window* BeginPresent(int& width, int& height);
+  // Shows what was drawn into the window (`swap`) and makes the window of
+  // its own current again.
+  void EndPresent(SDL_Window* window, bool swap);
+  // Frames wait for the display's refresh (1) or not (0), from the next
+  // present on.
+  void SetSwapInterval(int interval) { swapInterval_ = interval; }
   // Resizes the window of its own when the frames go to it.
   void SizeOwnWindow(uint32_t width, uint32_t height);
   const eGlHost& Host() const { return host_; }
@@ -81,6 +88,7 @@ class eGlContext {
   void* context_ = nullptr;
   std::thread::id owner_;
   bool refusalNoted_ = false;
+  int swapInterval_ = 1, appliedSwapInterval_ = -1;
   eGlFunctions gl_;
   eGlFunctions refused_;  // every entry point does nothing
 };

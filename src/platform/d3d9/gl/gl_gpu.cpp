@@ -521,9 +521,8 @@ bool eGlGpu::Poll(eGpuQuery& gpuQuery, bool flush, uint32_t& answer) {
 // --- Presenting -------------------------------------------------------------------------------------------------
 
 void eGlGpu::ConfigureSwapChain(const ePresentParameters& parameters) {
-  // Frames wait for the display's refresh unless the caller asks otherwise
-  // (set on the window presented to, at the next present).
-  swapInterval_ = parameters.presentationInterval == PRESENT_INTERVAL_IMMEDIATE ? 0 : 1;
+  // Frames wait for the display's refresh unless the caller asks otherwise.
+  context_->SetSwapInterval(parameters.presentationInterval == PRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
   context_->SizeOwnWindow(parameters.backBufferWidth, parameters.backBufferHeight);
 }
 
@@ -533,30 +532,25 @@ void eGlGpu::Present(const eImageRef& backBuffer) {
   if (!presenter_) presenter_ = std::make_unique<eGlPresenter>(cache_);
   std::array<uint16_t, 768> ramp{};
   const bool hasRamp = host_.gammaRamp && host_.gammaRamp(ramp);
-  context_->OnPresentWindow([&](SDL_Window* window) {
-    if (swapInterval_ != appliedSwapInterval_) {
-      SDL_GL_SetSwapInterval(swapInterval_);
-      appliedSwapInterval_ = swapInterval_;
-    }
-    int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(window, &width, &height);
-    presenter_->Present(*storage, width, height, hasRamp ? &ramp : nullptr, scratch_);
-    SDL_GL_SwapWindow(window);
-  });
+  int width = 0, height = 0;
+  SDL_Window* window = context_->BeginPresent(width, height);
+  if (!window) return;
+  presenter_->Present(*storage, width, height, hasRamp ? &ramp : nullptr, scratch_);
+  context_->EndPresent(window, true);
   disturbed_ = true;
 }
 
 uint32_t eGlGpu::ReadPresentedPixel(uint32_t x, uint32_t y) {
+  int width = 0, height = 0;
+  SDL_Window* window = context_->BeginPresent(width, height);
+  if (!window) return 0;
+  const eGlFunctions& gl = Gl();
+  cache_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  gl.ReadBuffer(GL_FRONT);
   uint32_t value = 0;
-  context_->OnPresentWindow([&](SDL_Window* window) {
-    const eGlFunctions& gl = Gl();
-    int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(window, &width, &height);
-    cache_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    gl.ReadBuffer(GL_FRONT);
-    gl.ReadPixels(static_cast<GLint>(x), height - 1 - static_cast<GLint>(y), 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, &value);
-    gl.ReadBuffer(GL_BACK);
-  });
+  gl.ReadPixels(static_cast<GLint>(x), height - 1 - static_cast<GLint>(y), 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, &value);
+  gl.ReadBuffer(GL_BACK);
+  context_->EndPresent(window, false);
   return value;
 }
 

@@ -181,7 +181,6 @@ class eGlGpu final : public eGpu {
   std::shared_ptr<eGlContext> context_;
   const eGlHost& host_;  // the context's
   eGlStateCache cache_;
-  int swapInterval_ = 1, appliedSwapInterval_ = -1;
   std::unique_ptr<eGlPresenter> presenter_;
   uint64_t nextSerial_ = 1;
   // Work of the GPU's own (copies, fills, presenting) changed states the

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the program with ThreadSanitizer (clang, into build-tsan/) and runs
+# its start-up, splash included, on a virtual display from the sample data
+# until it has shown its main window for a few seconds, then tells it to
+# quit. Any report of the thread checker fails the run and prints the log.
+# Needs xvfb-run (scripts/deps.sh installs it).
+# Usage: scripts/thread_check.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/stage.sh
+
+bash scripts/deps.sh
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+stage "thread checker configure" cmake -S . -B build-tsan -G Ninja -DKESTRAND_WERROR=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+  "-DCMAKE_C_FLAGS_DEBUG=-O1 -g" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" -DKESTRAND_THREAD_SANITIZE=ON \
+  -DKESTRAND_TESTS=OFF -DKESTRAND_BENCH=OFF -DKESTRAND_HEADERS_ALONE=OFF
+stage "thread checker build" cmake --build build-tsan --parallel "$(nproc)" --target kestrand
+
+run=$(mktemp -d)
+trap 'rm -rf "$run"' EXIT
+mkdir -p "$run/documents" "$run/runtime"
+check() {
+  cd data
+  (sleep "${KESTRAND_THREAD_CHECK_SECONDS:-15}"; echo q) |
+    KESTRAND_DOCUMENTS_DIR="$run/documents" XDG_RUNTIME_DIR="$run/runtime" \
+      TSAN_OPTIONS="suppressions=$PWD/../scripts/tsan.supp exitcode=66 second_deadlock_stack=1" \
+      xvfb-run -a ../build-tsan/src/app/kestrand >"$run/output" 2>&1 || true
+  if grep -q "WARNING: ThreadSanitizer" "$run/output"; then
+    cat "$run/output"
+    echo "thread check: the thread checker reported the start-up" >&2
+    return 1
+  fi
+  if ! grep -q "type q to quit" "$run/output"; then
+    cat "$run/output"
+    echo "thread check: the program did not start" >&2
+    return 1
+  fi
+  echo "thread check: start-up and quit without a report"
+}
+stage "thread checker run" check
