@@ -7,7 +7,6 @@
 #include "device/window_main.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/gl_back_end.h"
-#include "platform/d3d9/recording_direct3d.h"
 #include "platform/message_box.h"
 #include "platform/window/sdl2_window_system.h"
 #include "platform/window/virtual_window_system.h"
@@ -54,7 +53,7 @@ tRef<D3D9::eDirect3D9> MakeDirect3D() {
     Core::eLogMessage(Core::eLogMessage::Warning)
         << "No OpenGL 3.3 (" << error << "): the program runs without drawing; its window stays black\n";
   }
-  return tRef<D3D9::eDirect3D9>(new D3D9::eRecordingDirect3D(), kAdoptRef);
+  return D3D9::MakeQuietRecordingDirect3D();
 }
 
 }  // namespace

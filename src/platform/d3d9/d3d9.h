@@ -35,4 +35,8 @@ void SetBackEnd(eBackEnd backEnd);
 // was built for; null for any other version or when the back end fails.
 tRef<eDirect3D9> Direct3DCreate9(uint32_t sdkVersion);
 
+// The recording back end as the program runs on it where nothing can draw:
+// it keeps no log of its calls.
+tRef<eDirect3D9> MakeQuietRecordingDirect3D();
+
 }  // namespace D3D9
