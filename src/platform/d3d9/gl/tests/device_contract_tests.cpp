@@ -970,6 +970,16 @@ const std::vector<eContractRow>& ContractRows() {
          return d->StretchRect(Plain(d, 16, 16, FMT_X8R8G8B8, POOL_DEFAULT), nullptr, Target(d, 32, 32), nullptr,
                                TEXF_LINEAR);
        }},
+      {"a stretch from a plain surface of a format no target takes", ERR_INVALIDCALL,
+       [](eFresh& d) {
+         return d->StretchRect(Plain(d, 16, 16, FMT_L8, POOL_DEFAULT), nullptr, Target(d, 16, 16), nullptr,
+                               TEXF_POINT);
+       }},
+      {"a stretch into a multisampled target", ERR_INVALIDCALL,
+       [](eFresh& d) {
+         return d->StretchRect(BackBuffer(d), nullptr, Target(d, 64, 48, FMT_X8R8G8B8, MULTISAMPLE_2_SAMPLES),
+                               nullptr, TEXF_POINT);
+       }},
       {"a stretch from a multisampled target resolves it", OK,
        [](eFresh& d) {
          return d->StretchRect(Target(d, 64, 48, FMT_X8R8G8B8, MULTISAMPLE_2_SAMPLES), nullptr, BackBuffer(d),
@@ -993,6 +1003,12 @@ const std::vector<eContractRow>& ContractRows() {
        [](eFresh& d) {
          const eRect rect{0, 0, 8, 8};
          return d->StretchRect(AutoDepth(d), &rect, Depth(d, 64, 48), nullptr, TEXF_POINT);
+       }},
+      {"a copy of depth into depth of another size", ERR_INVALIDCALL,
+       [](eFresh& d) { return d->StretchRect(AutoDepth(d), nullptr, Depth(d, 32, 24), nullptr, TEXF_POINT); }},
+      {"a copy of depth into depth of another format", ERR_INVALIDCALL,
+       [](eFresh& d) {
+         return d->StretchRect(AutoDepth(d), nullptr, Depth(d, 64, 48, FMT_D16), nullptr, TEXF_POINT);
        }},
       {"an update of a default-pool texture from system memory", OK,
        [](eFresh& d) {
