@@ -732,6 +732,16 @@ eResult eCoreDevice::StretchRect(eSurface9* source, const eRect* sourceRect, eSu
   if (depth != ((to->Usage() & USAGE_DEPTHSTENCIL) != 0) || (depth && (sourceRect || destinationRect))) {
     return Leave(ERR_INVALIDCALL);
   }
+  // Depth copies whole surfaces of one size and format; colour goes into a
+  // single-sampled target, from a target or from a plain surface of a format
+  // a target could have.
+  if (depth ? from->Image().format != to->Image().format || from->Image().width != to->Image().width ||
+                  from->Image().height != to->Image().height
+            : to->MultiSample() != MULTISAMPLE_NONE ||
+                  (!(from->Usage() & USAGE_RENDERTARGET) &&
+                   !FormatListed(Facts().renderTargetFormats, from->Image().format))) {
+    return Leave(ERR_INVALIDCALL);
+  }
   eRect fromRect, toRect;
   if (!ResolveRect(from->Image(), sourceRect, fromRect) || !ResolveRect(to->Image(), destinationRect, toRect)) {
     return Leave(ERR_INVALIDCALL);
