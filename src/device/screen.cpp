@@ -514,6 +514,10 @@ void eScreen::Shutdown() {
   if (eDeviceType* type = GetCurrentDeviceType(); type && state.direct3d)
     (void)ChangeResolution(type->desktopMode, true);
   state.direct3d.Reset();
+  // No mode is current any more: what the renderer reads of the screen goes
+  // back to its values before the first one.
+  state.parameters = {};
+  state.surfaceDepth = 0;
 }
 
 // --- Readers -----------------------------------------------------------------------------------

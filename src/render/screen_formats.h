@@ -1,10 +1,9 @@
 // What surface creation reads of the screen: the colour depth it assumes (0
 // before the first video mode, then 32), and from the present parameters
 // the back buffer's format and multisample type and the current mode's
-// depth-stencil format. The screen (Device::eScreen) writes them with every
-// mode change; until the screen exists they keep their start values, as
-// before the first mode, and the first surface that reads them says so in
-// the log.
+// depth-stencil format. They are taken from the screen each time it hands
+// its surfaces over (after every mode change, `AcquireScreenSurfaces`);
+// until then they keep their start values, as before the first mode.
 #pragma once
 
 #include <cstdint>

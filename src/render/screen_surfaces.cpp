@@ -3,8 +3,10 @@
 #include "core/referenced.h"
 #include "core/service.h"
 #include "device/render_services.h"
+#include "device/screen.h"
 #include "platform/counted_ref.h"
 #include "render/frame.h"
+#include "render/screen_formats.h"
 #include "render/surface.h"
 
 namespace Render {
@@ -20,9 +22,11 @@ eScreenSurfaces& Surfaces() {
   return surfaces;
 }
 
+// Marked as the screen's, so a copy or conversion of either keeps the back
+// buffer's format and multisample type.
 tRef<eSurface> Wrap(D3D9::eSurface9* surface) {
   if (!surface) return nullptr;
-  return eSurface::CreateFromSurface(tRef<D3D9::eSurface9>(surface), 0);
+  return eSurface::CreateFromSurface(tRef<D3D9::eSurface9>(surface), SURFACE_BACK_BUFFER);
 }
 
 }  // namespace
@@ -32,6 +36,11 @@ eSurface* GetScreenBackBuffer() { return Surfaces().backBuffer.Get(); }
 eSurface* GetScreenDepthSurface() { return Surfaces().depth.Get(); }
 
 void AcquireScreenSurfaces(D3D9::eSurface9* backBuffer, D3D9::eSurface9* depth) {
+  // Every mode change hands the surfaces over: what surfaces of the screen's
+  // kinds are made of follows from here.
+  const D3D9::ePresentParameters& parameters = Device::eScreen::GetPresentParameters();
+  ScreenFormats() = {Device::eScreen::GetSurfaceDepth(), parameters.backBufferFormat, parameters.multiSampleType,
+                     parameters.autoDepthStencilFormat};
   Surfaces().backBuffer = Wrap(backBuffer);
   Surfaces().depth = Wrap(depth);
 }

@@ -33,10 +33,7 @@ eDevice& RenderDevice() {
   return *device;
 }
 
-const eScreenFormats& Screen() {
-  Core::NoteStandIn("Render: surfaces read the screen's depth and formats as the screen last set them");
-  return ScreenFormats();
-}
+const eScreenFormats& Screen() { return ScreenFormats(); }
 
 }  // namespace
 

@@ -16,8 +16,10 @@
 #include "platform/window/virtual_window_system.h"
 #include "render/caps.h"
 #include "render/render_device.h"
+#include "render/screen_surfaces.h"
 #include "render/shader_declarations.h"
 #include "render/startup.h"
+#include "render/surface.h"
 #include "render/video_settings.h"
 #include "testsupport/core/state_guards.h"
 #include "testsupport/scripted_message_box.h"
@@ -135,6 +137,33 @@ TEST_F(eStartupTest, DepthTexturesAndTheDepthFormatDecideShadowsAndStencil) {
   EXPECT_FALSE(Render::Caps().hardwareShadows);
   EXPECT_TRUE(Render::Caps().stencil);
   EXPECT_FALSE(Render::Caps().environment);
+}
+
+TEST_F(eStartupTest, SurfacesOfTheScreensKindsFollowItsMode) {
+  Start(ScriptWithShaders(2, 0, 2, 0));
+  const ePresentParameters& parameters = eScreen::GetPresentParameters();
+  ASSERT_EQ(parameters.backBufferFormat, FMT_X8R8G8B8);
+  const auto format = [](const tRef<Render::eSurface>& surface) {
+    eSurfaceDesc desc;
+    surface->GetSurface()->GetDesc(desc);
+    return desc.format;
+  };
+  const tPoint2<int> size{8, 8};
+  // The mode's 32 bits make kind 1 true colour; depth kind 1 is the mode's
+  // depth format; the back buffer's kind is its format.
+  EXPECT_EQ(format(tRef<Render::eSurface>(new Render::eSurface(size, Render::SURFACE_MANAGED, 1), kAdoptRef)),
+            FMT_A8R8G8B8);
+  EXPECT_EQ(format(tRef<Render::eSurface>(new Render::eSurface(size, Render::SURFACE_DEPTH, 1), kAdoptRef)),
+            parameters.autoDepthStencilFormat);
+  EXPECT_EQ(format(tRef<Render::eSurface>(
+                new Render::eSurface(size, Render::SURFACE_RENDER_TARGET, Render::SURFACE_BACK_BUFFER), kAdoptRef)),
+            FMT_X8R8G8B8);
+  // A copy of the screen's back buffer keeps its format.
+  EXPECT_EQ(format(Render::GetScreenBackBuffer()->Convert(Render::SURFACE_RENDER_TARGET)), FMT_X8R8G8B8);
+
+  eScreen::Shutdown();
+  EXPECT_EQ(eScreen::GetSurfaceDepth(), 0);
+  EXPECT_EQ(eScreen::GetPresentParameters().backBufferFormat, FMT_UNKNOWN);
 }
 
 TEST_F(eStartupTest, NoVertexShadersShowsTheMinimumRequirementsAndEnds) {
