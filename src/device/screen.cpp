@@ -17,8 +17,11 @@
 #include "device/services.h"
 #include "device/window_main.h"
 #include "device/window_system.h"
+#include "platform/d3d9/format_layout.h"
 #include "platform/d3d9/gl_back_end.h"
+#include "platform/d3d9/pixel_codec.h"
 #include "platform/message_box.h"
+#include "platform/window/device_context.h"
 #include "startup/services.h"
 
 namespace Device {
@@ -53,6 +56,47 @@ struct eState {
 eState& State() {
   static eState state;
   return state;
+}
+
+// The back buffer as the device last drew it, in a memory context; null
+// without a device or when the back buffer cannot be read.
+std::unique_ptr<Platform::Window::eDC> FrameContext() {
+  eState& state = State();
+  if (!state.device || !state.backBuffer) return nullptr;
+  eSurfaceDesc desc;
+  if (Failed(state.backBuffer->GetDesc(desc)) || !HasPixelCodec(desc.format)) return nullptr;
+  tRef<eSurface9> source = state.backBuffer;
+  if (desc.multiSampleType != MULTISAMPLE_NONE) {
+    // A multisampled target is resolved before it can be read.
+    tRef<eSurface9> resolved;
+    if (Failed(state.device->CreateRenderTarget(desc.width, desc.height, desc.format, MULTISAMPLE_NONE, 0, false,
+                                                resolved)) ||
+        Failed(state.device->StretchRect(source.Get(), nullptr, resolved.Get(), nullptr, TEXF_POINT))) {
+      return nullptr;
+    }
+    source = resolved;
+  }
+  tRef<eSurface9> copy;
+  if (Failed(state.device->CreateOffscreenPlainSurface(desc.width, desc.height, desc.format, POOL_SYSTEMMEM, copy)) ||
+      Failed(state.device->GetRenderTargetData(source.Get(), copy.Get()))) {
+    return nullptr;
+  }
+  eLockedRect locked;
+  if (Failed(copy->LockRect(locked, nullptr, LOCK_READONLY))) return nullptr;
+  const uint32_t pixelBytes = GetFormatLayout(desc.format).bitsPerPixel / 8;
+  auto picture =
+      std::make_shared<Platform::Window::eBitmap>(static_cast<int>(desc.width), static_cast<int>(desc.height));
+  for (uint32_t y = 0; y < desc.height; ++y) {
+    const uint8_t* row = static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch;
+    for (uint32_t x = 0; x < desc.width; ++x) {
+      picture->At(static_cast<int>(x), static_cast<int>(y)) =
+          0xFF000000u | ReadPixel(desc.format, row + x * pixelBytes);
+    }
+  }
+  (void)copy->UnlockRect();
+  std::unique_ptr<Platform::Window::eDC> dc = Platform::Window::eDC::CreateCompatibleDC();
+  dc->SelectBitmap(std::move(picture));
+  return dc;
 }
 
 void Sleep(int milliseconds) {
@@ -498,7 +542,11 @@ void eScreen::Present() {
 
 bool eScreen::SaveScreenshot(const std::string& fileName) {
   eState& state = State();
-  std::unique_ptr<Platform::Window::eDC> dc = WindowSystem().GetDC(GetMainWindowHandle());
+  // The frame is read from the device: the window's own picture need not
+  // hold it (an OpenGL window presents past it). Without a device there is
+  // no frame, and the window's picture is all there is.
+  std::unique_ptr<Platform::Window::eDC> dc = FrameContext();
+  if (!dc) dc = WindowSystem().GetDC(GetMainWindowHandle());
   if (!dc) return false;
   return Services::Render().storeScreenshot(fileName, *dc, state.width, state.height);
 }

@@ -16,6 +16,7 @@
 #include "platform/d3d9/core_device.h"
 #include "platform/d3d9/recording_direct3d.h"
 #include "platform/message_box.h"
+#include "platform/window/device_context.h"
 #include "platform/window/virtual_window_system.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
@@ -351,6 +352,26 @@ TEST_F(eScreenTest, MultisampleTypesCountOnlyWhatTheModeSupports) {
   uint32_t levels = 0;
   EXPECT_TRUE(eScreen::CheckMultiSample(-1, true, MULTISAMPLE_NONMASKABLE, &levels));
   EXPECT_EQ(levels, 2u);
+}
+
+TEST_F(eScreenTest, AScreenshotIsTheFrameTheDeviceDrew) {
+  Start();
+  ASSERT_EQ(eScreen::GetDevice()->ColorFill(eScreen::GetBackBuffer(), nullptr, 0xFF336699u), OK);
+  std::vector<uint32_t> pixels;
+  Device::Services::Render().storeScreenshot.Bind(
+      [&](const std::string& fileName, Window::eDC& dc, int32_t width, int32_t height) {
+        EXPECT_EQ(fileName, "shot.bmp");
+        EXPECT_EQ(width, 1024);
+        EXPECT_EQ(height, 768);
+        pixels = dc.Bitmap().Pixels();
+        return true;
+      });
+  const bool saved = eScreen::SaveScreenshot("shot.bmp");
+  Device::Services::Render().storeScreenshot.Unbind();
+  EXPECT_TRUE(saved);
+  ASSERT_EQ(pixels.size(), 1024u * 768u);
+  EXPECT_EQ(pixels.front(), 0xFF336699u);
+  EXPECT_EQ(pixels.back(), 0xFF336699u);
 }
 
 TEST_F(eScreenTest, ShutdownReleasesTheDeviceAndRestoresTheDesktop) {
