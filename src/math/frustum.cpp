@@ -35,6 +35,18 @@ void eFrustum::Build(const Mat44& clipToWorld) {
   planes[Right].FromPoints(c[3], c[7], c[1]);
   planes[Top].FromPoints(c[3], c[2], c[7]);
   planes[Bottom].FromPoints(c[4], c[0], c[5]);
+  // A mirrored view (a reflection camera's) turns the corners' winding round
+  // and with it every normal: turn them back out of the volume.
+  Vec3 middle = Vec3::Zero;
+  for (int i = 0; i < 8; ++i) middle.SetAddScaled(middle, c[i], 0.125f);
+  float side = 0.0f;
+  for (const Plane3& plane : planes) side += plane.Evaluate(middle);
+  if (side > 0.0f) {
+    for (Plane3& plane : planes) {
+      plane.normal.Negated(plane.normal);
+      plane.d = -plane.d;
+    }
+  }
 
   const Vec3 nc = Project(0.0f, 0.0f, 0.0f, clipToWorld);
   const Vec3 nr = Project(1.0f, 0.0f, 0.0f, clipToWorld);

@@ -125,6 +125,22 @@ TEST_F(FrustumTest, IntersectsBoxBySeparatingAxes) {
   EXPECT_FALSE(frustum.IntersectsBox(corner));
 }
 
+// Mirrored in the plane x = 0 (as a reflection camera's view is), the
+// frustum is -100 <= x <= -1 and its normals still point out of it.
+TEST(Frustum, AMirroredMatrixKeepsItsNormalsPointingOut) {
+  Mat44 mirror = Mat44::Identity;
+  mirror.m[0] = -1.0f;
+  eFrustum frustum;
+  frustum.Build(Multiply(PerspectiveClipToWorld(), mirror));
+  for (const Plane3& plane : frustum.planes) EXPECT_LT(plane.Evaluate(Vec3(-50, 0, 0)), 0.0f);
+  EXPECT_TRUE(frustum.ContainsPoint(Vec3(-50, 0, 0)));
+  EXPECT_TRUE(frustum.IntersectsSphere(Vec3(-10, 9.9f, -9.9f), 0.0f));
+  EXPECT_FALSE(frustum.ContainsPoint(Vec3(50, 0, 0)));
+  EXPECT_FALSE(frustum.ContainsPoint(Vec3(-0.5f, 0, 0)));
+  EXPECT_TRUE(frustum.IntersectsBox(BoxAround(Vec3(-50, 0, 0), 1.0f)));
+  EXPECT_FALSE(frustum.IntersectsBox(BoxAround(Vec3(50, 0, 0), 1.0f)));
+}
+
 TEST(Frustum, OrthographicMatrixHasNoApex) {
   eFrustum frustum;
   frustum.Build(OrthographicClipToWorld());

@@ -6,7 +6,10 @@
 #include "io/key_tree.h"
 #include "render/camera.h"
 #include "render/camera_state.h"
+#include "render/render_device.h"
+#include "render_fixture.h"
 #include "testsupport/core/raised_errors.h"
+#include "testsupport/math_near.h"
 
 namespace {
 
@@ -22,6 +25,25 @@ eCamera PerspectiveCamera(float viewAngleDegrees, float distance) {
   camera.SetLocked(false);
   camera.Update();
   return camera;
+}
+
+// A world point mirrored in the plane n . p + d = 0 (n of unit length).
+Vec3 Mirrored(const Vec3& p, const Vec3& n, float d) {
+  const float side = 2.0f * (DotProduct(n, p) + d);
+  return Vec3(p.x - side * n.x, p.y - side * n.y, p.z - side * n.z);
+}
+
+Vec3 InView(const eCamera& camera, const Vec3& p) {
+  Vec3 out;
+  TransformPoint(out, p, camera.GetViewMatrix());
+  return out;
+}
+
+// Projected depth z / w of a world point.
+float ProjectedDepth(const eCamera& camera, const Vec3& p) {
+  Vec4 clip;
+  Mat44::TransformPoint(clip, p, camera.GetViewProjection());
+  return clip.z / clip.w;
 }
 
 class eEventCounter : public eEventable {
@@ -78,6 +100,124 @@ TEST_F(eCameraTest, AFieldOfViewOfZeroIsParallelAndKeepsItsPlanesWithoutAFrustum
   EXPECT_FALSE(camera.SeesHorizon());
   // The frustum was never built.
   for (const Plane3& plane : camera.GetFrustum().planes) EXPECT_EQ(plane.normal.LengthSquared(), 0.0f);
+}
+
+// Distance 1000, view angle 35 degrees, field of view 32 degrees on 640 x
+// 480: the eye is 573.58 high, the steepest ray meets the top of the world
+// (512) at a depth below 100, so near is raised to 100; the flattest meets
+// the ground at a depth of 573.58 / cos(71) x cos(16).
+TEST_F(eCameraTest, ThePerspectiveProjectionHasTheFieldOfViewTheAspectAndTheFittedDepthRange) {
+  const eCamera camera = PerspectiveCamera(35, 1000);
+  const double halfFov = 16.0 * kDegrees;
+  const double farPlane = 1000.0 * std::sin(35.0 * kDegrees) / std::cos(71.0 * kDegrees) * std::cos(halfFov);
+  EXPECT_EQ(camera.GetNear(), 100.0f);
+  EXPECT_NEAR(camera.GetFar(), farPlane, 0.05);
+  const float* p = camera.GetProjection().m;
+  const double near = camera.GetNear();
+  const double far = camera.GetFar();
+  const double expected[16] = {1.0 / std::tan(halfFov),
+                               0,
+                               0,
+                               0,  //
+                               0,
+                               (640.0 / 480.0) / std::tan(halfFov),
+                               0,
+                               0,  //
+                               0,
+                               0,
+                               far / (far - near),
+                               1,  //
+                               0,
+                               0,
+                               -near * far / (far - near),
+                               0};
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(p[i], expected[i], 1e-4 * (1.0 + std::fabs(expected[i]))) << i;
+}
+
+// A perspective camera measures depth from its near plane (0) to its far
+// plane (1) along the view axis; a parallel one gives the projected z / w,
+// 0 at the eye and 1 at twice the distance.
+TEST_F(eCameraTest, TheDepthOfAPointRunsFromTheNearToTheFarPlane) {
+  const eCamera perspective = PerspectiveCamera(35, 1000);
+  const Vec3& eye = perspective.GetEye();
+  const Vec3& forward = perspective.GetForward();
+  const float near = perspective.GetNear();
+  const float far = perspective.GetFar();
+  const auto along = [&](float depth) {
+    Vec3 point;
+    point.SetAddScaled(eye, forward, depth);
+    return point;
+  };
+  EXPECT_NEAR(perspective.GetDepth(along(near)), 0.0f, 1e-4f);
+  EXPECT_NEAR(perspective.GetDepth(along(far)), 1.0f, 1e-4f);
+  EXPECT_NEAR(perspective.GetDepth(Vec3(0, 0, 0)), (1000.0f - near) / (far - near), 1e-4f);
+  // Off the axis only the depth along it counts.
+  Vec3 aside;
+  aside.SetAddScaled(along(500.0f), perspective.GetRight(), 120.0f);
+  EXPECT_NEAR(perspective.GetDepth(aside), (500.0f - near) / (far - near), 1e-4f);
+
+  eCamera parallel;
+  parallel.Update();
+  ASSERT_TRUE(parallel.IsParallel());
+  Vec3 twice;
+  twice.SetAddScaled(parallel.GetEye(), parallel.GetForward(), 2000.0f);
+  EXPECT_NEAR(parallel.GetDepth(parallel.GetEye()), 0.0f, 1e-5f);
+  EXPECT_NEAR(parallel.GetDepth(Vec3(0, 0, 0)), 0.5f, 1e-5f);
+  EXPECT_NEAR(parallel.GetDepth(twice), 1.0f, 1e-5f);
+}
+
+// With a vertical half-opening of about 12.1 degrees (16 across 4:3), a
+// view angle below that lets the upper screen edge look above the horizon;
+// looking straight down never does.
+TEST_F(eCameraTest, TheCameraSeesTheHorizonWhenTheUpperEdgeLooksAboveIt) {
+  const struct {
+    float viewAngle;
+    bool seesHorizon;
+  } cases[] = {{5, true}, {11, true}, {13, false}, {35, false}, {90, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(PerspectiveCamera(c.viewAngle, 1000).SeesHorizon(), c.seesHorizon) << c.viewAngle;
+  }
+}
+
+// Mirrored in a tilted plane, the camera sees every world point as it saw
+// the point's mirror image: eye, target and axes are mirrored and the view
+// takes the mirror first. Its frustum holds what the mirrored view shows.
+TEST_F(eCameraTest, AReflectedCameraSeesTheMirrorImageOfTheWorld) {
+  const Vec3 normal(0.6f, 0.0f, 0.8f);
+  const float offset = -10.0f;
+  const float plane[4] = {normal.x, normal.y, normal.z, offset};
+  eCamera original = PerspectiveCamera(35, 1000);
+  original.SetPosition(Vec3(100, 50, 0));
+  eCamera mirrored;
+  mirrored.Assign(original);
+  mirrored.Reflect(plane);
+
+  EXPECT_TRUE(TestSupport::Near(mirrored.GetEye(), Mirrored(original.GetEye(), normal, offset), 0.01f));
+  EXPECT_TRUE(TestSupport::Near(mirrored.GetTarget(), Mirrored(original.GetTarget(), normal, offset), 0.01f));
+  EXPECT_TRUE(TestSupport::Near(mirrored.GetLookAt(), Mirrored(original.GetLookAt(), normal, offset), 0.01f));
+  for (const Vec3& p : {Vec3(0, 0, 0), Vec3(300, -200, 40), Vec3(-50, 700, 120)}) {
+    SCOPED_TRACE(testing::Message() << p.x << " " << p.y << " " << p.z);
+    const Vec3 image = Mirrored(p, normal, offset);
+    EXPECT_TRUE(TestSupport::Near(InView(mirrored, p), InView(original, image), 0.01f));
+    EXPECT_NEAR(ProjectedDepth(mirrored, p), ProjectedDepth(original, image), 1e-5f);
+    EXPECT_NEAR(mirrored.GetDepth(p), original.GetDepth(image), 1e-4f);
+  }
+  // The screen axes are the mirrored right, up (negated) and forward.
+  const Mat34& axes = mirrored.GetScreenAxes();
+  const auto direction = [&](const Vec3& v) { return Mirrored(v, normal, 0.0f); };
+  Vec3 down;
+  original.GetUp().Negated(down);
+  EXPECT_TRUE(TestSupport::Near(axes.R0, direction(original.GetRight()), 1e-5f));
+  EXPECT_TRUE(TestSupport::Near(axes.R1, direction(down), 1e-5f));
+  EXPECT_TRUE(TestSupport::Near(axes.R2, direction(original.GetForward()), 1e-5f));
+  EXPECT_TRUE(mirrored.GetFrustum().ContainsPoint(mirrored.GetTarget()));
+  EXPECT_FALSE(mirrored.GetFrustum().ContainsPoint(Mirrored(Vec3(100, 50, 5000), normal, offset)));
+
+  // Mirroring twice gives the camera back.
+  mirrored.Reflect(plane);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_NEAR(mirrored.GetViewProjection().m[i], original.GetViewProjection().m[i], 1e-4f) << i;
+  }
 }
 
 TEST_F(eCameraTest, TheClipPlanesFitTheHeightRangeWithinTheirLimits) {
@@ -197,6 +337,49 @@ TEST_F(eCameraTest, AStateAppliesInOneUpdateAndAZeroFieldOfViewKeepsTheCameras) 
   EXPECT_FLOAT_EQ(camera.GetFieldOfView(), 32.0f * kDegrees);
   EXPECT_EQ(camera.GetTarget().x, 50.0f);
   EXPECT_EQ(camera.GetTarget().z, 5.0f);
+}
+
+// Layers set a depth bias on their camera before they draw. Without
+// r_useDepthBias the camera folds it into its projection: every projected
+// depth moves by r_scaleBias x bias / 65535 towards the viewer. With it the
+// bias, truncated to a level, goes at once to the device as (2 - level) x
+// r_scaleBias / 65535, and the camera's own bias drops to 0.
+class eCameraDepthBiasTest : public RenderTests::eRenderTest {
+ protected:
+  const CoreTests::eSavedVariable useBias_{RenderTests::Variable("r_useDepthBias")};
+  const CoreTests::eSavedVariable scaleBias_{RenderTests::Variable("r_scaleBias")};
+};
+
+TEST_F(eCameraDepthBiasTest, TheBiasMovesTheProjectedDepthOrGoesToTheDevice) {
+  RenderTests::Variable("r_stateOptimize").SetInt(0);
+  RenderTests::Variable("r_scaleBias").SetFloat(2.0f);
+  RenderTests::Variable("r_useDepthBias").SetInt(0);
+  eCamera parallel;
+  parallel.Update();
+  for (eCamera camera : {PerspectiveCamera(35, 1000), parallel}) {
+    SCOPED_TRACE(camera.IsParallel() ? "parallel" : "perspective");
+    RenderTests::Variable("r_useDepthBias").SetInt(0);
+    const Vec3 target = camera.GetTarget();
+    const float plain = ProjectedDepth(camera, target);
+    const Mat44 plainProjection = camera.GetProjection();
+    Log().Clear();
+    for (const float bias : {1.0f, 0.2f}) {
+      camera.SetDepthBias(bias);
+      EXPECT_EQ(camera.GetDepthBias(), bias);
+      EXPECT_NEAR(ProjectedDepth(camera, target), plain - 2.0f * bias / 65535.0f, 1e-6f) << bias;
+    }
+    EXPECT_EQ(Log().Count("SetRenderState", {D3D9::RS_DEPTHBIAS}), 0u);
+
+    // The camera holds 0.2 from above; on the device its bias goes back to 0.
+    RenderTests::Variable("r_useDepthBias").SetInt(1);
+    camera.SetDepthBias(1.7f);
+    EXPECT_EQ(Log().Count("SetRenderState", {D3D9::RS_DEPTHBIAS, D3D9::FloatBits(1.0f * 2.0f / 65535.0f)}), 1u);
+    EXPECT_EQ(camera.GetDepthBias(), 0.0f);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(camera.GetProjection().m[i], plainProjection.m[i]) << i;
+    camera.SetDepthBias(0.2f);
+    EXPECT_EQ(Log().Count("SetRenderState", {D3D9::RS_DEPTHBIAS, D3D9::FloatBits(2.0f * 2.0f / 65535.0f)}), 1u);
+    EXPECT_EQ(camera.GetDepthBias(), 0.0f);
+  }
 }
 
 }  // namespace
