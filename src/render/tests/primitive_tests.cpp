@@ -54,6 +54,58 @@ TEST_F(ePrimitiveTest, EveryPassIsBegunAndEndedAndSkippingTheFirstPassDrawsOnlyT
   }
 }
 
+// A material whose passes bind one texture to stages 0 to 3.
+class eTexturingMaterial : public eTestMaterial {
+ public:
+  explicit eTexturingMaterial(D3D9::eBaseTexture9* texture) : texture_(texture) {}
+  void BeginPass(int, const Render::ePrimitive&) override {
+    for (uint32_t stage = 0; stage < 4; ++stage) Render::GetDevice()->SetTexture(stage, texture_);
+  }
+
+ private:
+  D3D9::eBaseTexture9* texture_;
+};
+
+// With r_modeSimple every layer but the dialog layer (and the z-pass's
+// layer -1) draws stages 0 to 2 with the dummy texture, here absent, so with
+// none; a primitive of no passes touches no stage.
+TEST_F(ePrimitiveTest, TheSimpleModeTakesTheTexturesOfTheFirstThreeStagesOutsideTheDialogLayer) {
+  const CoreTests::eSavedVariable modeSimple(Variable("r_modeSimple"));
+  Variable("r_stateOptimize").SetInt(0);
+  tRef<D3D9::eTexture9> texture;
+  ASSERT_TRUE(Render::GetDevice()->CreateTexture(8, 8, 1, 0, D3D9::FMT_A8R8G8B8, D3D9::POOL_MANAGED, texture, false));
+  const tRef<eTexturingMaterial> material(new eTexturingMaterial(texture.Get()), kAdoptRef);
+  struct eCase {
+    bool modeSimple;
+    int32_t layer;
+    uint16_t passes;
+    bool replaced;
+  };
+  const eCase cases[] = {
+      {false, 1, 1, false}, {true, 1, 1, true},   {true, 1, 2, true},
+      {true, 19, 1, true},  {true, 20, 1, false}, {true, -1, 1, false},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "simple " << c.modeSimple << ", layer " << c.layer << ", " << c.passes
+                                    << " passes");
+    Variable("r_modeSimple").SetBool(c.modeSimple);
+    std::unique_ptr<ePrimitive> primitive(MakePrimitive(c.layer, material.Get()));
+    primitive->passes = c.passes;
+    primitive->Execute(context_);
+    for (uint32_t stage = 0; stage < 4; ++stage) {
+      EXPECT_EQ(Recording().BoundTexture(stage), c.replaced && stage < 3 ? nullptr : texture.Get()) << stage;
+    }
+  }
+  Variable("r_modeSimple").SetBool(true);
+  Log().Clear();
+  std::unique_ptr<ePrimitive> none(MakePrimitive(1, material.Get()));
+  none->passes = 0;
+  none->Execute(context_);
+  EXPECT_EQ(Log().Count("SetTexture"), 0u);
+  EXPECT_EQ(Recording().BoundTexture(0), texture.Get());
+  for (uint32_t stage = 0; stage < 4; ++stage) Render::GetDevice()->SetTexture(stage, nullptr);
+}
+
 TEST_F(ePrimitiveTest, SubmittingHandsThePrimitiveToItsLayerOrDropsItBackIntoThePool) {
   const CoreTests::eSavedVariable noAlphaTest(Variable("r_noAlphaTest"));
   context_.Init(false);
