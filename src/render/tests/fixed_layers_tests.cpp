@@ -53,10 +53,11 @@ class eFixedLayersTest : public eRenderTest {
   const CoreTests::eSavedVariable useDepthBias_{Variable("r_useDepthBias")};
 };
 
-// The stage of every plain layer, read from the device with the cache off:
-// its depth bias (the camera's, or the device's own state with
-// r_useDepthBias), depth test and writes, colour writes, stencil, haze, and
-// the order it leaves four primitives in. Once without and once with the
+// The stage of every plain layer (and of the highlight layer, whose stage is
+// as plain), read from the device with the cache off: its depth bias (the
+// camera's, or the device's own state with r_useDepthBias), depth test and
+// writes, colour writes, stencil, haze, and the order it leaves four
+// primitives in. Once without and once with the
 // z-pass layer, which takes over the opaque layers' depth writes and sort.
 TEST_F(eFixedLayersTest, EachPlainLayerSetsTheStatesAndTheOrderOfItsStage) {
   enum eOrder { Submitted, ByMaterial, ByMaterialNearFirst, DepthKeyFarFirst, DistanceFarFirst };
@@ -87,6 +88,7 @@ TEST_F(eFixedLayersTest, EachPlainLayerSetsTheStatesAndTheOrderOfItsStage) {
       {12, 1.0f, true, false, true, true, DepthKeyFarFirst, true},
       {13, 0.0f, true, false, true, true, Submitted, true},
       {14, 0.0f, true, true, true, true, DistanceFarFirst, true},
+      {15, kKeep, false, false, true, true, Submitted, false},  // highlight
       {16, kKeep, false, false, true, true, ByMaterial, true},
       {18, kKeep, false, false, true, true, Submitted, true},
   };
@@ -265,7 +267,13 @@ TEST_F(eFixedLayersTest, TheSilhouetteLayerDrawsEachPrimitiveAsASilhouetteThenAs
     primitive->Submit(context_);
   }
   Render::eLayer& layer = Layer(Render::LAYER_SILHOUETTE);
+  eCamera::Perspective().SetDepthBias(0.5f);
+  Render::GetDevice()->SetRenderState(D3D9::RS_STENCILENABLE, 1);
   layer.SetTransforms();
+  EXPECT_EQ(eCamera::Perspective().GetDepthBias(), 0.0f);
+  EXPECT_EQ(State(D3D9::RS_ZENABLE), 1u);
+  EXPECT_EQ(State(D3D9::RS_COLORWRITEENABLE), 0xFu);
+  EXPECT_EQ(State(D3D9::RS_STENCILENABLE), 0u);
   ASSERT_EQ(layer.GetOperations().size(), 6u);
   for (size_t i = 0; i < 6; ++i) {
     ePrimitive& primitive = const_cast<ePrimitive&>(PrimitiveAt(layer, i));
