@@ -3,17 +3,18 @@
 #include <cmath>
 
 #include "core/console.h"
-#include "core/service.h"
+#include "math/frustum.h"
 #include "platform/d3d9/enumerations.h"
 #include "render/material/material.h"
 #include "render/primitive.h"
 #include "render/render_device.h"
+#include "render/scene_services.h"
 #include "render/video_settings.h"
 
 namespace Render {
 namespace {
 
-constexpr float kUnbounded = 1000000.0f;
+constexpr float kUnbounded = Services::kUnboundedExtent;
 
 // The scene registers the boundary distance; without a scene it is 500.
 float BoundaryDistance() {
@@ -29,9 +30,23 @@ eHaze& GetHaze() {
   return haze;
 }
 
+void eHaze::OnStartChanged() {
+  start = baseStart;
+  if (!(baseEnd > baseStart)) baseEnd = baseStart + 1.0f;
+}
+
+void eHaze::OnEndChanged() {
+  if (!(baseEnd > baseStart)) baseStart = baseEnd - 1.0f;
+  end = cameraEnd = baseEnd;
+}
+
 void eHaze::Update() {
-  Core::NoteStandIn("Render: the scene's camera clipper is not built yet: the haze keeps its preset distances");
-  const float offset = 0.0f;  // camera distance beyond the clipper's minimum
+  Services::eSceneServices& scene = Services::Scene();
+  const Services::eClipperParams clipper = scene.getClipperParams(scene.getCurrentPlayer());
+  // Zooming out beyond the region's nearest camera pushes the haze out by as
+  // much; zooming in never pulls it closer than the preset.
+  float offset = scene.getCameraDistance() - clipper.distance.min;
+  if (!(offset > 0.0f)) offset = 0.0f;
   const float factor = VideoSettings().clipDistance;
   start = offset + factor * baseStart;
   end = cameraEnd = offset + factor * baseEnd;
@@ -59,15 +74,32 @@ void eHaze::Apply(const ePrimitive& primitive) const {
 void eHaze::UploadRectangle() const {
   eDevice* device = GetDevice();
   if (!device) return;
-  if (enabled) {
-    Core::NoteStandIn("Render: the scene's camera clipper is not built yet: the haze rectangle is unbounded");
+  float rectangle[4] = {-kUnbounded, -kUnbounded, kUnbounded, kUnbounded};
+  Services::eSceneServices& scene = Services::Scene();
+  if (enabled && !scene.isViewUnbounded()) {
+    // The map's world area, with room for the fade beyond its edges.
+    const Box2 world = scene.getClipperParams(scene.getCurrentPlayer()).world;
+    const float boundary = BoundaryDistance();
+    rectangle[0] = world.min.x - boundary;
+    rectangle[1] = world.min.y - boundary;
+    rectangle[2] = world.max.x + boundary;
+    rectangle[3] = world.max.y + boundary;
   }
-  const float rectangle[4] = {-kUnbounded, -kUnbounded, kUnbounded, kUnbounded};
   device->SetVertexShaderConstantF(5, rectangle, 1);
 }
 
 void eHaze::Disable() {
   if (eDevice* device = GetDevice()) device->SetRenderState(D3D9::RS_FOGENABLE, 0);
+}
+
+bool IsBoxVisibleHazed(const eFrustum& frustum, const Box3& box) {
+  const eHaze& haze = GetHaze();
+  if (haze.enabled && !(Box3::DistanceSquared(box, frustum.E) < haze.end * haze.end)) return false;
+  return frustum.IntersectsBox(box);
+}
+
+bool IsBoxVisibleHazed(const eFrustum& frustum, const Vec3& min, const Vec3& max) {
+  return IsBoxVisibleHazed(frustum, Box3(min, max));
 }
 
 }  // namespace Render

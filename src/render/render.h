@@ -9,8 +9,9 @@
 // shadows, haze, fog of war and post-processing. It calls the core, the
 // math types, the key tree, reflection and the platform's Direct3D layer
 // (through the screen's device); the views, the GUI, the scene and the
-// editors call it, and it reaches the scene view above it through its
-// service group (services.h).
+// editors call it, and it reaches what lies above it through its service
+// groups: the scene view and the profile's video options (services.h), the
+// scene's camera, clip regions and current player (scene_services.h).
 #pragma once
 
 #include "render/camera.h"
@@ -33,6 +34,7 @@
 #include "render/primitive_pool.h"
 #include "render/render_device.h"
 #include "render/screen_formats.h"
+#include "render/scene_services.h"
 #include "render/screen_surfaces.h"
 #include "render/services.h"
 #include "render/shader.h"
@@ -40,4 +42,5 @@
 #include "render/startup.h"
 #include "render/surface.h"
 #include "render/video_mesh.h"
+#include "render/video_options.h"
 #include "render/video_settings.h"

@@ -4,14 +4,21 @@ namespace Render::Services {
 
 eGameControlServices::eGameControlServices() : eServiceGroup("Game control (for the renderer)") {}
 
+eMenuServices::eMenuServices() : eServiceGroup("Menu pages (for the renderer)") {}
+
 eGameControlServices& GameControl() {
   static eGameControlServices* group = new eGameControlServices();  // never destroyed: late callers stay safe
   return *group;
 }
 
+eMenuServices& Menus() {
+  static eMenuServices* group = new eMenuServices();  // never destroyed: late callers stay safe
+  return *group;
+}
+
 namespace {
 
-const Core::eReportedGroups g_reportedGameControlGroup{&GameControl()};
+const Core::eReportedGroups g_reportedRendererGroups{&GameControl(), &Menus()};
 
 }  // namespace
 

@@ -1,25 +1,24 @@
 // The render modules that the start-up and shut-down call but that are not
 // built yet: shadows, bloom, post-processing, the fog-of-war overlay, the
 // material kinds' device notifications, lights, occlusion culling, the water
-// reflection's target, the render-target manager and the video options'
-// apply operations; and the device checks that the option enumerations ask
-// the renderer for. Each does the least its caller needs (nothing: there is
-// nothing to make or release; every option choice supported) and says so
-// once in the log (Core::NoteStandIn); the module that is built replaces its
-// lines here.
+// reflection's target, the render-target manager and the texture quality
+// presets the detail option chooses. Each does the least its caller needs
+// (nothing: there is nothing to make, release or choose) and says so once in
+// the log (Core::NoteStandIn); the module that is built replaces its lines
+// here.
 #include <cstdint>
+#include <string>
 
 #include "core/service.h"
-#include "dda/services.h"
 #include "render/bloom.h"
 #include "render/fog_overlay.h"
 #include "render/image/target_manager.h"
+#include "render/image/texture_quality.h"
 #include "render/lights.h"
 #include "render/material/material.h"
 #include "render/occlusion.h"
 #include "render/post_process.h"
 #include "render/shadow/shadow_map.h"
-#include "render/video_options.h"
 #include "render/water_reflection.h"
 
 namespace Render {
@@ -75,37 +74,10 @@ void eTargetManager::ReleaseAll() {
   Core::NoteStandIn("Render: render targets are not built yet: no target to release");
 }
 
-// The video options keep the settings at their start values until they are
-// built (video_settings.h says so when they are first read).
-void ApplyFilteringOption() { Core::NoteStandIn("Render: video options are not built yet: none is applied"); }
-void ApplyBloomOption() {}
-void ApplyGammaOptions() {}
-void ApplyDetailOption() {}
-void ApplyBumpOptions() {}
-void ApplyShaderVersionOption() {}
-void ApplyModelQualityOption() {}
-void ApplyGrassOption() {}
-void ApplyClipDistanceOption() {}
-void ApplyFxQualityOption() {}
-void ApplyLightsQualityOption() {}
-void ApplyWaterReflectionOption() {}
-
-namespace {
-
-// The option enumerations hide what the device cannot do. The material
-// capabilities that decide it are not built yet, so every multisample type,
-// shadow type and shader version is offered.
-bool SupportsEveryChoice(int32_t) {
-  Core::NoteStandIn(
-      "Render: the video options' device checks are not built yet: every multisample type, shadow type and shader "
-      "version counts as supported");
-  return true;
-}
-
-const Core::tBinding g_supportsMultisample(DDA::Services::Render().supportsMultisample, &SupportsEveryChoice);
-const Core::tBinding g_supportsShadowType(DDA::Services::Render().supportsShadowType, &SupportsEveryChoice);
-const Core::tBinding g_supportsShaderVersion(DDA::Services::Render().supportsShaderVersion, &SupportsEveryChoice);
-
-}  // namespace
-
 }  // namespace Render
+
+// The texture manager's quality presets are not built yet: there is no
+// preset to choose, so the detail option changes nothing.
+void Bitmap::SelectQualityPreset(const std::string&) {
+  Core::NoteStandIn("Render: texture quality presets are not built yet: the detail option changes nothing");
+}

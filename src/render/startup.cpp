@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -236,6 +237,40 @@ void ApplyMipBias() {
   if (!device) return;
   const uint32_t bias = std::bit_cast<uint32_t>(VideoSettings().mipBias);
   for (uint32_t sampler = 0; sampler < 3; ++sampler) device->SetSamplerState(sampler, SAMP_MIPMAPLODBIAS, bias);
+}
+
+namespace {
+
+float ClampGammaOption(float value, float lowest, float highest) {
+  if (value != value) return 1.0f;
+  return value < lowest ? lowest : (value > highest ? highest : value);
+}
+
+}  // namespace
+
+void SetGamma(float gamma, float brightness, float contrast) {
+  gamma = ClampGammaOption(gamma, 0.1f, 10.0f);
+  brightness = ClampGammaOption(brightness, 0.0f, 2.0f);
+  contrast = ClampGammaOption(contrast, 0.1f, 10.0f);
+  FillLinearGammaRamp();
+  const Platform::Window::eGammaRamp& linear = State().linearRamp;
+  Platform::Window::eGammaRamp ramp{};
+  for (size_t channel = 0; channel < 3; ++channel) {
+    for (size_t i = 0; i < 256; ++i) {
+      const float base = static_cast<float>(linear[channel * 256 + i]) * 1.52590219e-05f;  // / 65535
+      const float x = static_cast<float>(i) * 0.00392156886f;                              // / 255
+      const float power = i > 0 ? std::pow(x, 1.0f / gamma) / x : 1.0f;
+      const float v = (power * base - 0.5f) * contrast + 0.5f + (brightness - 1.0f) * 0.1f;
+      const float scaled = v * 65535.0f;
+      ramp[channel * 256 + i] =
+          scaled <= 0.0f ? 0 : (scaled >= 65535.0f ? 65535 : static_cast<uint16_t>(static_cast<int32_t>(scaled)));
+    }
+  }
+  Platform::Window::eWindowSystem& windows = Device::WindowSystem();
+  if (std::unique_ptr<Platform::Window::eDC> dc = windows.GetDC(Device::GetMainWindowHandle())) {
+    (void)windows.SetDeviceGammaRamp(*dc, ramp);  // a display that refuses keeps its ramp
+  }
+  VideoSettings().gammaChanged = true;
 }
 
 void RestoreGamma() {

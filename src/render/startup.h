@@ -30,6 +30,12 @@ void Shutdown();
 
 // The mip bias of the video settings on samplers 0, 1 and 2.
 void ApplyMipBias();
+// The display's gamma ramp from the player's gamma, brightness and contrast
+// (each 1 leaves the linear ramp), on the main window's display; the video
+// settings then say the ramp was changed. Values outside gamma 0.1 to 10,
+// brightness 0 to 2 and contrast 0.1 to 10 are taken at the nearest end (a
+// value that is not a number as 1): gamma 0 would make the ramp infinite.
+void SetGamma(float gamma, float brightness, float contrast);
 // When the video options changed the display's gamma: the linear ramp back
 // on the main window's display, and the switch cleared.
 void RestoreGamma();

@@ -1,17 +1,26 @@
 // The shader sources of the game folder on the OpenGL back end, on SDL's
 // offscreen driver: every variant compiles, the stages that draw together
 // link, the simple and occlusion pairs draw the colours their constants ask
-// for, the device's haze fades the simple stages toward the fog colour, and
-// a depth-texture shadow map shades what lies behind its caster.
+// for, the device's haze fades the simple stages toward the fog colour (and
+// the renderer's haze a lit quad toward its colour, an additive one toward
+// black), and a depth-texture shadow map shades what lies behind its caster.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/console.h"
 #include "platform/d3d9/gl_back_end.h"
 #include "platform/d3dx/effect.h"
+#include "render/haze.h"
+#include "render/material/material.h"
+#include "render/primitive.h"
+#include "render/render_device.h"
+#include "render_fixture.h"
+#include "testsupport/core/state_guards.h"
 #include "testsupport/d3d9/gl_device_test.h"
 #include "testsupport/temp_folder.h"
 
@@ -220,6 +229,74 @@ TEST_F(eGlShaderSourcesTest, TheDeviceHazeFadesTheSimpleStagesToTheFogColourWith
   device_->SetRenderState(RS_FOGENABLE, 0);
   DrawQuad(vertex.Get(), Pixel(tinted.Get(), "PS").Get());
   EXPECT_EQ(PixelAt(kSize - 1, mid), 0xFF00FF00u);
+}
+
+TEST_F(eGlShaderSourcesTest, TheHazeFadesALitQuadToItsColourAndAnAdditiveOneToBlack) {
+  // The haze sets the fog of each primitive through the render device; with
+  // the state cache off its states reach the device at once.
+  const CoreTests::eSavedVariable optimize{*Core::FindVariable("r_stateOptimize")};
+  Core::FindVariable("r_stateOptimize")->SetInt(0);
+  Render::CreateDevice(device_.Get());
+  struct eDeviceGone {
+    ~eDeviceGone() { Render::DeleteDevice(); }
+  } deviceGone;
+  Render::eHaze& haze = Render::GetHaze();
+  const Render::eHaze saved = haze;
+  struct eHazeBack {
+    Render::eHaze& haze;
+    const Render::eHaze& saved;
+    ~eHazeBack() { haze = saved; }
+  } hazeBack{haze, saved};
+  // The eye far to the left on the quad's axis (c6): the haze starts at the
+  // quad's left edge (99 units away) and is whole at its right (101).
+  haze.enabled = true;
+  haze.start = 99.0f;
+  haze.end = 101.0f;
+  haze.colour = 0xFF0000FF;
+  const float eye[4] = {-100.0f, 0, 0.5f, 1};
+  device_->SetVertexShaderConstantF(6, eye, 1);
+
+  // Lit by the parallel light alone: no ambient, a green diffuse along the
+  // quad's normal.
+  tRef<D3DX::eEffect> vertexEffect = Compile("simple_vs.fx", {{"LIGHTS", "1"}, {"PARALLEL_LIGHT", ""}});
+  tRef<D3DX::eEffect> pixelEffect = Compile("simple_ps.fx", {});
+  tRef<D3DX::eEffect> additiveEffect = Compile("simple_ps.fx", {{"ADDITIVE_PASS", ""}});
+  const float light[3][4] = {{0, 0, -1, 0}, {0, 0, 0, 0}, {0, 1, 0, 1}};
+  device_->SetVertexShaderConstantF(1, light[0], 3);
+  const tRef<eVertexShader9> vertex = Vertex(vertexEffect.Get(), "VS");
+
+  const auto drawLitQuad = [&](uint32_t materialFlags, ePixelShader9* pixel) {
+    const tRef<RenderTests::eTestMaterial> material = RenderTests::MakeMaterial(materialFlags);
+    const std::unique_ptr<Render::ePrimitive> primitive(RenderTests::MakePrimitive(1, material.Get()));
+    haze.Apply(*primitive);
+    const float quad[4][6] = {
+        {-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1}};
+    device_->SetFVF(FVF_XYZ | FVF_NORMAL);
+    device_->SetVertexShader(vertex.Get());
+    device_->SetPixelShader(pixel);
+    ASSERT_EQ(device_->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), OK);
+    ASSERT_EQ(device_->BeginScene(), OK);
+    ASSERT_EQ(device_->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), OK);
+    ASSERT_EQ(device_->EndScene(), OK);
+  };
+
+  const uint32_t mid = kSize / 2;
+  drawLitQuad(0x101, Pixel(pixelEffect.Get(), "PS").Get());
+  const uint32_t near = PixelAt(0, mid), middle = PixelAt(mid, mid), far = PixelAt(kSize - 1, mid);
+  EXPECT_GT(Channel(near, 8), 0xE0) << std::hex << near;
+  EXPECT_LT(Channel(near, 0), 0x20) << std::hex << near;
+  EXPECT_GT(Channel(middle, 8), 0x60) << std::hex << middle;
+  EXPECT_GT(Channel(middle, 0), 0x60) << std::hex << middle;
+  EXPECT_LT(Channel(far, 8), 0x20) << std::hex << far;
+  EXPECT_GT(Channel(far, 0), 0xE0) << std::hex << far;
+
+  // An additive material fades to black, so that it adds nothing far away.
+  drawLitQuad(Render::eMaterial::BlendAdd << Render::eMaterial::BlendShift, Pixel(additiveEffect.Get(), "PS").Get());
+  const uint32_t additiveNear = PixelAt(0, mid), additiveFar = PixelAt(kSize - 1, mid);
+  EXPECT_GT(Channel(additiveNear, 8), 0xE0) << std::hex << additiveNear;
+  EXPECT_LT(Channel(additiveFar, 8), 0x20) << std::hex << additiveFar;
+  EXPECT_LT(Channel(additiveFar, 0), 0x20) << std::hex << additiveFar;
+  EXPECT_EQ(LinkFailures(), 0u);
 }
 
 TEST_F(eGlShaderSourcesTest, ADepthTextureShadowMapShadesWhatLiesBehindItsCaster) {

@@ -1,0 +1,57 @@
+// The renderer's calls into the scene (and the editor flag the scene keeps
+// for it): the current player, the scene camera's distance, the camera clip
+// region of a player and the editor's unbounded view. The haze follows the
+// zoom and bounds its rectangle with them; the lights and other modules
+// read the current player too. The scene binds the entries when it is built:
+//
+//   const Core::tBinding g_player(Render::Services::Scene().getCurrentPlayer, &Scene::GetCurrentPlayer);
+//
+// Unbound, there is no current player (255), the camera distance is 0, every
+// player's clip region is the unbounded one with no distance limits and the
+// view is not unbounded; so the haze keeps its preset distances and its
+// rectangle reaches past any map. The stand-in report (Core::LogStandIns)
+// names whatever is unbound. Called on the thread that builds and draws
+// frames.
+#pragma once
+
+#include <cstdint>
+
+#include "core/service.h"
+#include "math/box2.h"
+#include "math/range.h"
+
+namespace Render::Services {
+
+// A player's camera clip region, as the scene keeps it: the world rectangle
+// (where the camera may look), the camera and path-finder rectangles, the
+// view angle range in degrees and the camera distance range in world units.
+struct eClipperParams {
+  Box2 world;
+  Box2 camera;
+  Box2 pather;
+  tRange<float> viewAngle;
+  tRange<float> distance;
+};
+
+// No player.
+inline constexpr uint8_t kNoPlayer = 255;
+// Half the side of the rectangle that stands for "no bounds".
+inline constexpr float kUnboundedExtent = 1000000.0f;
+
+struct eSceneServices : Core::eServiceGroup {
+  eSceneServices();
+
+  // The local player's id, 255 for none.
+  Core::tService<uint8_t()> getCurrentPlayer;
+  // The scene camera's distance to its target.
+  Core::tService<float()> getCameraDistance{*this, "Scene::GetCameraDistance",
+                                            "no scene camera: the haze keeps its preset distances"};
+  // The clip region of a player id (0 to 17; 255 the common region).
+  Core::tService<eClipperParams(uint8_t player)> getClipperParams;
+  // The editor's complex editing bar has switched the view's bounds off.
+  Core::tService<bool()> isViewUnbounded{*this, "SceneEditor::UnboundedView", "the view is never unbounded"};
+};
+
+eSceneServices& Scene();
+
+}  // namespace Render::Services
