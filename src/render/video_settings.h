@@ -8,7 +8,9 @@
 // `clipDistance` scales the haze's distances; with `postProcessOn` frames
 // draw through bloom. `mipBias` is the level-of-detail bias of samplers 0 to
 // 2 (Render::ApplyMipBias); `gammaChanged` says the display's gamma ramp was
-// changed, so the render shut-down puts the linear one back.
+// changed, so the render shut-down puts the linear one back. `lightLimit` is
+// the number of point lights an object gets (light_selection.h): 0 none,
+// negative no limit.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,7 @@ struct eVideoSettings {
   bool postProcessOn = false;
   float mipBias = 0.0f;
   bool gammaChanged = false;
+  int32_t lightLimit = -1;
 };
 
 eVideoSettings& VideoSettings();
