@@ -26,6 +26,8 @@ class eSilhouetteMaterial : public eMaterial {
   // The world matrix and the eye position; in pass 0 with a texture, its
   // frames advanced and its surface on stage 0.
   void BeginPass(int pass, const ePrimitive& primitive) override;
+  // Nothing: the blend the layer set holds for every pass.
+  void EndPass(int, const ePrimitive&) override {}
   void UpdateTextures() override;
 
   // The borrowed holder, or null.

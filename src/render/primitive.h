@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/referenced.h"
 #include "math/mat34.h"
@@ -22,10 +23,12 @@
 
 namespace Render {
 
-// The point lights of a draw: a count and that many light ids.
+// The point lights of a draw, held by its view: a count and that many ids
+// of active lights (light_sources.h). The id storage only grows, so a view
+// that chooses its lights every frame allocates only when it meets more.
 struct eLightList {
   uint16_t count = 0;
-  const uint16_t* ids = nullptr;
+  std::vector<uint16_t> ids;  // at least `count` long
 };
 
 class ePrimitive final : public eOperation {

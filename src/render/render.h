@@ -15,8 +15,8 @@
 #pragma once
 
 #include "render/camera.h"
-#include "render/caps.h"
 #include "render/camera_state.h"
+#include "render/caps.h"
 #include "render/clear_rect.h"
 #include "render/common_mesh.h"
 #include "render/context.h"
@@ -26,6 +26,10 @@
 #include "render/layer.h"
 #include "render/layer_materials.h"
 #include "render/layer_registry.h"
+#include "render/light_constants.h"
+#include "render/light_selection.h"
+#include "render/light_sources.h"
+#include "render/lights.h"
 #include "render/material/material.h"
 #include "render/mesh.h"
 #include "render/operation.h"

@@ -1,6 +1,6 @@
 // The render modules that the start-up and shut-down call but that are not
 // built yet: shadows, bloom, post-processing, the fog-of-war overlay, the
-// material kinds' device notifications, lights, occlusion culling, the water
+// material kind list's device notifications, occlusion culling, the water
 // reflection's target, the render-target manager and the texture quality
 // presets the detail option chooses. Each does the least its caller needs
 // (nothing: there is nothing to make, release or choose) and says so once in
@@ -14,7 +14,6 @@
 #include "render/fog_overlay.h"
 #include "render/image/target_manager.h"
 #include "render/image/texture_quality.h"
-#include "render/lights.h"
 #include "render/material/material.h"
 #include "render/occlusion.h"
 #include "render/post_process.h"
@@ -29,6 +28,13 @@ int32_t Init(bool) {
   return 0;
 }
 void Shutdown() { Core::NoteStandIn("Render: shadow maps are not built yet: no shadow resources to release"); }
+int32_t GetType() { return 0; }
+bool HasDepthTexture() { return false; }
+bool HasSecondDepthTexture() { return false; }
+void BindShadowMap() {
+  Core::NoteStandIn("Render: shadow maps are not built yet: receivers draw without a shadow map");
+}
+void UnbindShadowMap() {}
 }  // namespace Shadow
 
 namespace Bloom {
@@ -48,15 +54,16 @@ void CreateOverlay() { Core::NoteStandIn("Render: the fog-of-war overlay is not 
 void ReleaseOverlay() { Core::NoteStandIn("Render: the fog-of-war overlay is not built yet: no overlay to release"); }
 }  // namespace Fog
 
+// The list of material kinds comes with the material files; until then the
+// simple family, the one kind that keeps shaders, is told directly.
 void eMaterial::NotifyDeviceCreated() {
-  Core::NoteStandIn("Render: material kinds are not built yet: no kind to tell the device was created");
+  Core::NoteStandIn("Render: the material kind list is not built yet: only the simple family is notified");
+  DeviceNotify(true);
 }
 void eMaterial::NotifyDeviceLost() {
-  Core::NoteStandIn("Render: material kinds are not built yet: no kind holds shaders to drop");
+  Core::NoteStandIn("Render: the material kind list is not built yet: only the simple family is notified");
+  DeviceNotify(false);
 }
-
-void InitLights() { Core::NoteStandIn("Render: lights are not built yet: no light slots are set up"); }
-void ReleaseLights() { Core::NoteStandIn("Render: lights are not built yet: no light resource to release"); }
 
 namespace Occlusion {
 void Init() { Core::NoteStandIn("Render: occlusion culling is not built yet: every object is drawn"); }

@@ -53,9 +53,17 @@ vec3 PointLight(int r, vec3 position, vec3 normal) {
   float d = length(toLight);
   if (d >= vc[r + 2].x) return vec3(0.0);
   vec3 direction = toLight / max(d, 0.0001);
-  float attenuation = 1.0 / max(vc[r + 2].y + vc[r + 2].z * d + vc[r + 2].w * d * d, 0.0001);
-  float cone = clamp((dot(-direction, vc[r + 3].xyz) - vc[r].w) * vc[r + 1].w, 0.0, 1.0);
-  return vc[r].rgb * max(dot(normal, direction), 0.0) * attenuation * pow(cone, vc[r + 3].w);
+  float denominator = vc[r + 2].y + vc[r + 2].z * d + vc[r + 2].w * d * d;
+  if (denominator <= 0.0) return vec3(0.0);  // as on the processor: no sensible attenuation, no light
+  float attenuation = 1.0 / denominator;
+  // A point light comes with the cones cos 0 and 1 exactly (a spot light's
+  // outer cosine is never exactly 0): it has no cone.
+  float cone = 1.0;
+  if (vc[r].w != 0.0 || vc[r + 1].w != 1.0) {
+    float inside = clamp((dot(-direction, vc[r + 3].xyz) - vc[r].w) * vc[r + 1].w, 0.0, 1.0);
+    cone = inside > 0.0 ? pow(inside, vc[r + 3].w) : 0.0;  // pow(0, 0) is undefined
+  }
+  return vc[r].rgb * max(dot(normal, direction), 0.0) * attenuation * cone;
 }
 #endif
 

@@ -1,15 +1,24 @@
 // The material: how a queued primitive reaches the screen (textures, blend
 // and alpha-test states, shaders and their constants, the number of passes).
-// A layer begins a material when the pair (shader key, low 16 flag bits)
-// changes and ends it before the next one; each pass of a primitive is
-// bracketed by BeginPass and EndPass.
+// `eMaterial` is the base of every material kind and is itself the kind
+// "simple": one texture, optional vertex colours, the parallel light of the
+// primitive's light slot plus its point lights in batches (one batch per
+// pass, the later passes added onto the first), shadow receiving, colour
+// tint and boundary haze, drawn by the shaders "simple_vs" and "simple_ps".
 //
-// What is here so far is the base that the layers and primitives call and
-// that the layers' own materials derive from: the flag word and its blend
-// mode, the texture holder of slot 0, the shader key and the matrix uploads.
-// The simple material's own drawing (shaders, lights, shadow receiving) and
-// the material files come with the material kinds; until then the base's
-// Begin, End, BeginPass and EndPass set nothing, said once in the log.
+// Calling order: the producer of a primitive asks its material for the
+// shader key (GetShaderKey), stores it and calls PreparePrimitive, which
+// counts the passes and picks the first pass's vertex shader. A layer
+// begins a material when the pair (shader key, low 16 flag bits) changes
+// and ends it before the next one; each pass of a primitive is bracketed by
+// BeginPass and EndPass. Every device call goes through the render device's
+// state cache.
+//
+// Shaders do not belong to materials: the simple family keeps one table of
+// vertex shaders and one of pixel shaders indexed by variant number
+// (simple_shaders.h), filled at the first draw that needs a variant and
+// emptied when the device is lost. Bitmaps and material files are not
+// built yet: a material draws with the surface its holder was given.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +26,10 @@
 #include "io/resource.h"
 #include "math/mat34.h"
 #include "math/mat44.h"
+#include "platform/d3d9/interfaces.h"
 #include "render/material/material_texture.h"
+
+class eBitmap;
 
 namespace Render {
 
@@ -37,15 +49,52 @@ class eMaterial : public eResource {
     BlendMod2x = 6,
     BlendKeep = 7,  // the blend states are left as they are
   };
+  // Vertex modes, bits 10-12 of the flag word; each selects a macro of the
+  // vertex shader.
+  enum eVertexMode : uint32_t {
+    VertexNone = 0,
+    VertexSkin = 1,        // "SKIN": two point lights per pass
+    VertexWindGlobal = 2,  // "WIND_GLOBAL"
+    VertexWind = 3,        // "WIND"
+    VertexSprite = 4,      // "SPRITE": clamped addressing
+    VertexDecal = 5,       // "DECAL": clamped addressing
+  };
+  // The flag word.
   static constexpr uint32_t FlagFiltered = 0x1;
+  static constexpr uint32_t FlagUvFromPosition = 0x2;
+  static constexpr uint32_t FlagSpriteModulation = 0x4;  // SPRITE modulates by 2
+  static constexpr uint32_t FlagEnvironmentMap = 0x8;
+  static constexpr uint32_t FlagBump = 0x10;
+  static constexpr uint32_t FlagAlphaOnly = 0x20;
+  static constexpr uint32_t FlagCompressedNormal = 0x40;
   static constexpr uint32_t BlendShift = 7;
   static constexpr uint32_t BlendMask = 0x7u << BlendShift;
+  static constexpr uint32_t VertexModeShift = 10;
+  static constexpr uint32_t VertexModeMask = 0x7u << VertexModeShift;
+  static constexpr uint32_t FlagObjectSpace = 0x10000;          // lights in the object's frame
+  static constexpr uint32_t FlagObjectSpaceParallel = 0x20000;  // the parallel light turned by the object
+  static constexpr uint32_t SavedBlendShift = 18;
+  static constexpr uint32_t SavedBlendMask = 0x7u << SavedBlendShift;
+  static constexpr uint32_t FlagBlendSaved = 0x200000;
+  static constexpr uint32_t FlagSecondTexture = 0x400000;
+
+  // Feature bits of a shader key (its low byte).
+  static constexpr uint16_t KeyFading = 0x01;  // drawn blended, alpha reference 0
+  static constexpr uint16_t KeyColourTint = 0x02;
+  static constexpr uint16_t KeyAlphaTint = 0x04;
+  static constexpr uint16_t KeyVertexColour = 0x08;
+  static constexpr uint16_t KeyBoundaryHaze = 0x10;
+  static constexpr uint16_t KeyShadowReceiver = 0x20;  // pass 0 draws the sun's shadow
 
   // Kind codes: the high byte of a shader key.
   static constexpr uint8_t KindSimple = 1;
   static constexpr uint8_t KindZPass = 10;
   static constexpr uint8_t KindSilhouette = 13;
   static constexpr uint8_t KindHighlight = 14;
+
+  // The first layer of the interface: primitives from there on are drawn
+  // unlit in one pass.
+  static constexpr int32_t FirstInterfaceLayer = 19;
 
   // alphaRef 127, flags 0x101 (filtered, blend mode TEST).
   eMaterial() = default;
@@ -54,24 +103,74 @@ class eMaterial : public eResource {
   // The 16-bit key a producer stores in its primitive: feature bits low
   // (request bits 0-3 as they are, 5 to 4, 6 to 5), the kind code high.
   virtual uint16_t GetShaderKey(uint32_t requestBits) const;
-  // The current surface of a texture slot (slot 0 only here), or null.
+  // Flag bit 16 := the vertex mode is WIND or WIND_GLOBAL.
+  virtual void UpdateModeFlags();
+  // The bitmap of a texture slot (slot 0 here), or null.
+  virtual eBitmap* GetBitmap(int slot);
+  // The current surface of a texture slot (slot 0 here), or null.
   virtual eSurface* GetSurface(int slot);
+  // The number of textures the pixel shader samples.
+  virtual int GetTextureCount() const { return 1; }
+  // Sampler 0's addressing (clamped for SPRITE and DECAL), stage 0 left to
+  // the pixel shader, the alpha-only write mask, the blend states and the
+  // filter.
   virtual void Begin(uint16_t shaderKey);
+  // The write mask back, stage 0's texture and the pixel shader unset.
   virtual void End(uint16_t shaderKey);
+  // Pass 0: textures, matrices, eye and alpha reference. Every lit pass:
+  // its parallel light and batch of point lights. Later passes add onto the
+  // first; the vertex shader of the pass, the pixel shader and the tint.
   virtual void BeginPass(int pass, const ePrimitive& primitive);
+  // After the last of several passes the material's own blend again.
   virtual void EndPass(int pass, const ePrimitive& primitive);
+  // Counts the passes by the point lights of the primitive and picks its
+  // first pass's vertex shader.
+  virtual void PreparePrimitive(ePrimitive& primitive);
   // Advances the animated frames of the texture holders.
   virtual void UpdateTextures();
+  // The vertex shader of a pass drawing lightCount lights (the parallel
+  // light counts as one), and the pixel shader of a pass; null when its
+  // variant does not compile.
+  virtual D3D9::eVertexShader9* GetVertexShader(int pass, const ePrimitive& primitive, int lightCount);
+  virtual D3D9::ePixelShader9* GetPixelShader(int pass, const ePrimitive& primitive);
+
+  // The variant numbers those two look up (simple_shaders.h).
+  uint16_t GetVertexShaderVariant(int pass, const ePrimitive& primitive, int lightCount) const;
+  uint8_t GetPixelShaderVariant(int pass, const ePrimitive& primitive) const;
 
   // Every material kind's device notification, in list order: after the
   // device is created or reset, and before it is reset or released (the
   // kinds drop the shaders they built).
   static void NotifyDeviceCreated();
   static void NotifyDeviceLost();
+  // The simple family's notification: on loss its shader tables are
+  // emptied; on creation nothing.
+  static void DeviceNotify(bool created);
+  // Compile the simple family's shader of a variant (simple_shaders.h);
+  // null when it does not compile.
+  static tRef<D3D9::eVertexShader9> BuildVertexShader(uint16_t variant);
+  static tRef<D3D9::ePixelShader9> BuildPixelShader(uint8_t variant);
 
   uint32_t GetBlend() const { return (flags & BlendMask) >> BlendShift; }
   // Writes the blend mode; returns the flag word.
   uint32_t SetBlend(uint32_t mode);
+  uint32_t GetVertexMode() const { return (flags & VertexModeMask) >> VertexModeShift; }
+  void SetVertexMode(uint32_t mode);
+  // Keeps the blend mode aside (unless one is kept already) / puts it back
+  // (when one is kept).
+  void SaveBlend();
+  void RestoreBlend();
+  // The blend states of the blend mode; fading draws modes 0 to 2 as BLEND.
+  // With r_noAlphaTest, TEST and TEST_EQUAL draw as NONE. Mode 7 sets
+  // nothing.
+  void ApplyBlend(bool fading) const;
+  // Copies alphaRef, flag bits 0-17 and the texture holder.
+  void CopySettings(const eMaterial& other);
+  // Makes the surface slot 0's texture and takes the blend mode from its
+  // format flags. For materials whose slot 0 is empty.
+  void SetSurface(tRef<eSurface> surface);
+  void SetTextureMatrix(const Mat44& matrix) { texture.SetMatrix(matrix); }
+  void ClearTextureMatrix() { texture.ClearMatrix(); }
 
   // Vertex shader constants c13 to c15: the world matrix transposed, so that
   // register c13 + j holds (R0[j], R1[j], R2[j], T[j]).
@@ -84,6 +183,10 @@ class eMaterial : public eResource {
   int32_t alphaRef = 127;
   uint32_t flags = 0x101;
 };
+
+// The blend mode of a surface's format flags (bits 16-17): ADD, SUB, BLEND,
+// else TEST.
+uint32_t GetBlendMode(uint32_t surfaceFlags);
 
 // r_noAlphaTest (int, default 0): alpha-tested materials draw without the
 // test, and alpha-tested entity draws go to the opaque layer.

@@ -12,6 +12,8 @@
 #include "platform/counted_ref.h"
 #include "render/surface.h"
 
+class eBitmap;
+
 namespace Render {
 
 class eMaterialTexture {
@@ -22,6 +24,8 @@ class eMaterialTexture {
 
   // The current surface, or null.
   eSurface* GetSurface() const { return surface_.Get(); }
+  // The bitmap the surface comes from: none until bitmaps are built.
+  eBitmap* GetBitmap() const { return nullptr; }
   void SetSurface(tRef<eSurface> surface) { surface_ = std::move(surface); }
   // The texture matrix, or null (identity).
   const Mat44* GetMatrix() const { return matrix_.get(); }

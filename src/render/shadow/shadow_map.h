@@ -1,5 +1,6 @@
 // Shadow maps: the shadow type in use and its resources, started by the
-// render start-up and stopped by the shut-down.
+// render start-up and stopped by the shut-down, and the map bound for the
+// materials that receive shadows.
 #pragma once
 
 #include <cstdint>
@@ -11,5 +12,15 @@ namespace Render::Shadow {
 int32_t Init(bool skipOption);
 // Releases the resources and marks the shadows stopped; safe when stopped.
 void Shutdown();
+
+// The shadow type in use (0 to 4); receivers draw shadows from type 2 on.
+int32_t GetType();
+// Whether the map is a hardware depth texture of the first or the second
+// kind.
+bool HasDepthTexture();
+bool HasSecondDepthTexture();
+// Bind the map for a receiving material's first pass, and unbind it.
+void BindShadowMap();
+void UnbindShadowMap();
 
 }  // namespace Render::Shadow
