@@ -25,10 +25,14 @@ bool CpuCopyRules(ePool pool, uint32_t usage) { return pool != POOL_DEFAULT || (
 template <class T>
 void eCoreDevice::tHeld<T>::Set(T* object) {
   if (object == object_) return;
-  if (object) CoreObjectOf(object)->Hold();
-  T* old = object_;
+  // The core's side is found once, when bound (finding it takes casts across
+  // the object's bases), and kept for the drop.
+  eCoreObject* core = object ? CoreObjectOf(object) : nullptr;
+  if (core) core->Hold();
+  eCoreObject* old = core_;
   object_ = object;
-  if (old) CoreObjectOf(old)->Drop();
+  core_ = core;
+  if (old) old->Drop();
 }
 
 // --- The device ---------------------------------------------------------------------------
@@ -162,6 +166,8 @@ void eCoreDevice::ReleaseBindings() {
   depthStencil_.Set(nullptr);
   draw_.colorTarget = {};
   draw_.depthTarget = {};
+  residentPending_ = RESIDENT_ALL;
+  LayoutChanged();
 }
 
 void eCoreDevice::ResetStates() {
@@ -169,6 +175,7 @@ void eCoreDevice::ResetStates() {
   ReleaseBindings();
   draw_.fvf = 0;
   fvfLayout_ = DeclarationOfFvf(0);
+  LayoutChanged();
   draw_.vertexConstants.fill(0.0f);
   draw_.pixelConstants.fill(0.0f);
   draw_.scissor = {0, 0, static_cast<int32_t>(parameters_.backBufferWidth),
@@ -978,6 +985,7 @@ eResult eCoreDevice::SetTexture(uint32_t stage, eBaseTexture9* texture) {
   if (eResult injected = Enter("SetTexture", {stage, PointerWord(texture)}); Failed(injected)) return injected;
   if (stage >= MAX_TEXTURE_STAGES || (texture && !TextureStoreOf(texture))) return Leave(ERR_INVALIDCALL);
   textures_[stage].Set(texture);
+  residentPending_ |= 1u << stage;
   BindTexture(stage);
   return Leave(OK);
 }
@@ -1033,6 +1041,7 @@ eResult eCoreDevice::SetVertexDeclaration(eVertexDeclaration9* declaration) {
   draw_.declaration = ours ? &ours->elements : nullptr;
   if (declaration) draw_.fvf = 0;
   draw_.dirty |= DIRTY_LAYOUT;
+  LayoutChanged();
   return Leave(OK);
 }
 
@@ -1045,6 +1054,7 @@ eResult eCoreDevice::SetFVF(uint32_t fvf) {
     declaration_.Set(nullptr);
     draw_.declaration = nullptr;
   }
+  LayoutChanged();
   return Leave(OK);
 }
 
@@ -1058,6 +1068,7 @@ eResult eCoreDevice::SetStreamSource(uint32_t stream, eVertexBuffer9* buffer, ui
     return Leave(ERR_INVALIDCALL);
   }
   streams_[stream].Set(buffer);
+  residentPending_ |= 1u << (RESIDENT_STREAMS + stream);
   eBoundStream bound;
   if (ours) bound = {ours->store.Gpu(), offset, stride, ours->store.Bytes()};
   eBoundStream& slot = draw_.streams[stream];
@@ -1073,6 +1084,7 @@ eResult eCoreDevice::SetIndices(eIndexBuffer9* buffer) {
   auto* ours = dynamic_cast<eCoreIndexBuffer*>(buffer);
   if (buffer && !ours) return Leave(ERR_INVALIDCALL);
   indices_.Set(buffer);
+  residentPending_ |= RESIDENT_INDICES;
   eGpuBuffer* gpu = ours ? ours->store.Gpu() : nullptr;
   if (draw_.indices != gpu) draw_.dirty |= DIRTY_INDICES;
   draw_.indices = gpu;

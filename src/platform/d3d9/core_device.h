@@ -184,12 +184,16 @@ class eCoreDevice final : public tCoreObject<eDevice9> {
 
    private:
     T* object_ = nullptr;
+    eCoreObject* core_ = nullptr;  // the core's side of `object_`, which the binding holds
   };
 
   eResult Lost() const;
   eResult CheckDraw(const eDrawCall& call) const;
   eResult Draw(eDrawCall& call);
   void MakeBoundResident();
+  // The declaration or the FVF code changed: the bytes each stream's
+  // vertices are read to are worked out again.
+  void LayoutChanged();
   bool CreateSwapChain();
   void ReleaseSwapChain();
   void ResetStates();
@@ -229,6 +233,17 @@ class eCoreDevice final : public tCoreObject<eDevice9> {
   tHeld<eVertexShader9> vertexShader_;
   tHeld<ePixelShader9> pixelShader_;
   std::vector<eVertexElement> fvfLayout_;  // the declaration the FVF code stands for
+  // The bytes from a vertex's start the layout reads of each stream (0:
+  // none), kept so that a draw's check does not walk the layout per stream.
+  std::array<uint32_t, MAX_STREAMS> readExtents_{};
+  // The bindings a draw is still to make resident: a bit per texture stage,
+  // then one per stream (RESIDENT_STREAMS on), then the indices. Every other
+  // binding was made resident at `residentEpoch_` evictions.
+  static constexpr uint32_t RESIDENT_STREAMS = MAX_TEXTURE_STAGES;
+  static constexpr uint32_t RESIDENT_INDICES = 1u << (RESIDENT_STREAMS + MAX_STREAMS);
+  static constexpr uint32_t RESIDENT_ALL = RESIDENT_INDICES | (RESIDENT_INDICES - 1);
+  uint32_t residentPending_ = RESIDENT_ALL;
+  uint64_t residentEpoch_ = 0;
   tHeld<eSurface9> renderTarget_;
   tHeld<eSurface9> depthStencil_;
 };

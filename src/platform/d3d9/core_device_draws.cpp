@@ -50,13 +50,27 @@ uint32_t ReadExtent(const std::vector<eVertexElement>& elements, uint32_t stream
 }  // namespace
 
 void eCoreDevice::MakeBoundResident() {
-  for (const auto& texture : textures_) {
-    if (eTextureStore* store = texture ? TextureStoreOf(texture.Get()) : nullptr) store->MakeResident();
+  // An eviction makes every binding non-resident again.
+  if (residentEpoch_ != evictions_) residentPending_ = RESIDENT_ALL;
+  if (!residentPending_) return;
+  for (uint32_t stage = 0; stage < MAX_TEXTURE_STAGES; ++stage) {
+    if (!(residentPending_ & (1u << stage)) || !textures_[stage]) continue;
+    if (eTextureStore* store = TextureStoreOf(textures_[stage].Get())) store->MakeResident();
   }
-  for (const auto& stream : streams_) {
-    if (auto* buffer = dynamic_cast<eCoreVertexBuffer*>(stream.Get())) buffer->store.MakeResident();
+  for (uint32_t stream = 0; stream < MAX_STREAMS; ++stream) {
+    if (!(residentPending_ & (1u << (RESIDENT_STREAMS + stream)))) continue;
+    if (auto* buffer = dynamic_cast<eCoreVertexBuffer*>(streams_[stream].Get())) buffer->store.MakeResident();
   }
-  if (auto* buffer = dynamic_cast<eCoreIndexBuffer*>(indices_.Get())) buffer->store.MakeResident();
+  if (residentPending_ & RESIDENT_INDICES) {
+    if (auto* buffer = dynamic_cast<eCoreIndexBuffer*>(indices_.Get())) buffer->store.MakeResident();
+  }
+  residentPending_ = 0;
+  residentEpoch_ = evictions_;
+}
+
+void eCoreDevice::LayoutChanged() {
+  const std::vector<eVertexElement>& layout = draw_.declaration ? *draw_.declaration : fvfLayout_;
+  for (uint32_t stream = 0; stream < MAX_STREAMS; ++stream) readExtents_[stream] = ReadExtent(layout, stream);
 }
 
 eResult eCoreDevice::CheckDraw(const eDrawCall& call) const {
@@ -78,9 +92,8 @@ eResult eCoreDevice::CheckDraw(const eDrawCall& call) const {
   }
   if (!streams_[0]) return ERR_INVALIDCALL;
   if (call.vertices == 0) return OK;
-  const std::vector<eVertexElement>& layout = draw_.declaration ? *draw_.declaration : fvfLayout_;
   for (uint32_t stream = 0; stream < MAX_STREAMS; ++stream) {
-    const uint32_t extent = ReadExtent(layout, stream);
+    const uint32_t extent = readExtents_[stream];
     if (extent == 0) continue;
     const eBoundStream& bound = draw_.streams[stream];
     if (!streams_[stream]) return ERR_INVALIDCALL;

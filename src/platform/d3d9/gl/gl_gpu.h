@@ -194,6 +194,9 @@ class eGlGpu final : public eGpu {
   // full, at whole vertices so that the attributes stay as they were.
   GLuint upBuffer_ = 0;
   uint32_t upBufferBytes_ = 0, upOffset_ = 0;
+  // The stride the attributes were last made for from the ring; 0 when they
+  // were made from the streams.
+  uint32_t upAttributesStride_ = 0;
   std::array<GLuint, MAX_TEXTURE_STAGES> samplers_{};
   std::array<int8_t, MAX_TEXTURE_STAGES> samplerCompare_{};  // -1: not known
   std::unordered_map<eProgramKey, eGlProgram, eProgramKeyHash> programs_;

@@ -535,7 +535,13 @@ void eGlGpu::BindVertexInput(const eDrawState& state, const eDrawCall& call, boo
     upOffset_ = offset + bytes;
     firstVertex = offset / stride;
   }
-  if (all || up || (state.dirty & DIRTY_LAYOUT) || state.streamDirty) {
+  // The caller's vertices always sit in the ring from a whole vertex, so the
+  // attributes made for the last draw of them hold while the layout and the
+  // stride do, whatever the streams say; after them a draw from the streams
+  // makes its attributes again.
+  const bool respecify = up ? upAttributesStride_ != call.upStride : upAttributesStride_ != 0 || state.streamDirty;
+  if (all || respecify || (state.dirty & DIRTY_LAYOUT)) {
+    upAttributesStride_ = up ? call.upStride : 0;
     std::array<bool, ATTRIBUTE_COUNT> used{};
     for (const eVertexElement& element : LayoutOf(state)) {
       if (element == DECL_END) break;

@@ -2,8 +2,8 @@
 // failures, its scripted adapters, video memory and lost devices.
 #include <gtest/gtest.h>
 
-#include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/core_device.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/recording_direct3d.h"
 #include "platform/result_code_names.h"
 
@@ -86,6 +86,33 @@ TEST_F(eRecording, DefaultPoolMemoryRunsOutAtTheReportedFigureAndEvictionMakesRo
             ERR_OUTOFVIDEOMEMORY);
   ASSERT_EQ(device_->EvictManagedResources(), OK);
   EXPECT_EQ(device_->CreateTexture(1024, 1024, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, target), OK);
+}
+
+TEST_F(eRecording, AnEvictedManagedTextureIsResidentAgainFromTheNextDrawThatBindsIt) {
+  eRecordingScript script = eRecordingScript::Default();
+  script.videoMemory = 16u << 20;
+  Create(script);
+  // The managed texture takes the whole memory while it is resident.
+  tRef<eTexture9> managed;
+  ASSERT_EQ(device_->CreateTexture(4096, 1024, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, managed), OK);
+  const auto targetFits = [this] {
+    tRef<eTexture9> target;
+    return device_->CreateTexture(1024, 1024, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, target) == OK;
+  };
+  const float triangle[9] = {};
+  ASSERT_EQ(device_->SetFVF(FVF_XYZ), OK);
+  ASSERT_EQ(device_->SetTexture(0, managed.Get()), OK);
+  ASSERT_EQ(device_->BeginScene(), OK);
+  // Each eviction lasts until the next draw, whether or not the bindings
+  // changed in between.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(device_->EvictManagedResources(), OK);
+    EXPECT_TRUE(targetFits());
+    ASSERT_EQ(device_->DrawPrimitiveUP(PT_TRIANGLELIST, 1, triangle, 12), OK);
+    EXPECT_FALSE(targetFits());
+  }
+  ASSERT_EQ(device_->EndScene(), OK);
 }
 
 TEST_F(eRecording, ALostDeviceAnswersLostThenNotResetUntilReset) {

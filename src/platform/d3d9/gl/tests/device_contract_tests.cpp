@@ -756,6 +756,26 @@ const std::vector<eContractRow>& ContractRows() {
          Require(d->SetVertexDeclaration(declaration.Get()), "SetVertexDeclaration");
          return d->DrawPrimitive(PT_TRIANGLELIST, 0, 1);
        }},
+      {"a draw after the vertex format grew past the stream's stride", ERR_INVALIDCALL,
+       [](eFresh& d) {
+         Scene(d, 3);
+         Require(d->DrawPrimitive(PT_TRIANGLELIST, 0, 1), "DrawPrimitive");
+         Require(d->SetFVF(FVF_XYZ | FVF_DIFFUSE), "SetFVF");
+         return d->DrawPrimitive(PT_TRIANGLELIST, 0, 1);
+       }},
+      {"a draw after a vertex format replaced a declaration that read an empty stream", OK,
+       [](eFresh& d) {
+         const eVertexElement elements[] = {{0, 0, DECLTYPE_FLOAT3, DECLMETHOD_DEFAULT, DECLUSAGE_POSITION, 0},
+                                            {1, 0, DECLTYPE_D3DCOLOR, DECLMETHOD_DEFAULT, DECLUSAGE_COLOR, 0},
+                                            DECL_END};
+         tRef<eVertexDeclaration9> declaration;
+         Require(d->CreateVertexDeclaration(elements, declaration), "CreateVertexDeclaration");
+         Scene(d, 3);
+         Require(d->SetVertexDeclaration(declaration.Get()), "SetVertexDeclaration");
+         if (d->DrawPrimitive(PT_TRIANGLELIST, 0, 1) != ERR_INVALIDCALL) return E_FAIL;
+         Require(d->SetFVF(FVF_XYZ), "SetFVF");
+         return d->DrawPrimitive(PT_TRIANGLELIST, 0, 1);
+       }},
       {"an indexed draw without indices", ERR_INVALIDCALL,
        [](eFresh& d) {
          Scene(d, 4);

@@ -154,6 +154,35 @@ TEST_F(eGlDeviceTest, TheDepthTestComparesInTheZeroToOneRange) {
   }
 }
 
+TEST_F(eGlDeviceTest, EachDrawOfTheCallersVerticesReadsThemAtItsOwnStride) {
+  // The same layout with a word of padding after each vertex.
+  struct ePaddedVertex {
+    eVertex vertex;
+    float pad;
+  };
+  const auto padded = [](float left, float top, float right, float bottom) {
+    const ePaddedVertex quad[4] = {{{left, top, 0.5f, 0, 0}, -1e9f},
+                                   {{right, top, 0.5f, 1, 0}, -1e9f},
+                                   {{left, bottom, 0.5f, 0, 1}, -1e9f},
+                                   {{right, bottom, 0.5f, 1, 1}, -1e9f}};
+    return std::vector<ePaddedVertex>(quad, quad + 4);
+  };
+  ASSERT_EQ(device_->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), OK);
+  ASSERT_EQ(device_->BeginScene(), OK);
+  Flat(1, 0, 0);
+  Quad(0, 0, 16, 16, 0.5f);
+  Flat(0, 1, 0);
+  const std::vector<ePaddedVertex> second = padded(32, 32, 48, 48);
+  ASSERT_EQ(device_->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, second.data(), sizeof(ePaddedVertex)), OK);
+  Flat(0, 0, 1);
+  Quad(0, 32, 16, 48, 0.5f);
+  ASSERT_EQ(device_->EndScene(), OK);
+  EXPECT_EQ(BackBufferPixel(8, 8), 0xFFFF0000u);
+  EXPECT_EQ(BackBufferPixel(40, 40), 0xFF00FF00u);
+  EXPECT_EQ(BackBufferPixel(8, 40), 0xFF0000FFu);
+  EXPECT_EQ(BackBufferPixel(40, 8), 0xFF000000u);
+}
+
 TEST_F(eGlDeviceTest, AnOcclusionQueryCountsOnlyVisibleSamples) {
   // A box of twelve triangles behind (or in front of) a nearer quad.
   auto box = [this](float depth) {
