@@ -1105,29 +1105,8 @@ eResult eCoreDevice::SetVertexShader(eVertexShader9* shader) {
 }
 
 eResult eCoreDevice::SetVertexShaderConstantF(uint32_t startRegister, const float* data, uint32_t count) {
-  if (log_) {
-    std::vector<uint64_t> args{startRegister, count};
-    for (uint32_t i = 0; data && i < count * 4; ++i) args.push_back(FloatBits(data[i]));
-    if (eResult injected = log_->Enter("SetVertexShaderConstantF", std::move(args)); Failed(injected)) {
-      return injected;
-    }
-  }
-  if (!data || static_cast<uint64_t>(startRegister) + count > MAX_VERTEX_SHADER_CONSTANTS) {
-    return Leave(ERR_INVALIDCALL);
-  }
-  if (count == 0) return Leave(OK);
-  float* to = draw_.vertexConstants.data() + static_cast<size_t>(startRegister) * 4;
-  if (std::memcmp(to, data, static_cast<size_t>(count) * 16) != 0) {
-    std::memcpy(to, data, static_cast<size_t>(count) * 16);
-    if (draw_.vertexConstantsLow == draw_.vertexConstantsHigh) {
-      draw_.vertexConstantsLow = startRegister;
-      draw_.vertexConstantsHigh = startRegister + count;
-    } else {
-      draw_.vertexConstantsLow = std::min(draw_.vertexConstantsLow, startRegister);
-      draw_.vertexConstantsHigh = std::max(draw_.vertexConstantsHigh, startRegister + count);
-    }
-  }
-  return Leave(OK);
+  return SetShaderConstants("SetVertexShaderConstantF", startRegister, data, count, draw_.vertexConstants.data(),
+                            MAX_VERTEX_SHADER_CONSTANTS, draw_.vertexConstantsLow, draw_.vertexConstantsHigh);
 }
 
 eResult eCoreDevice::SetPixelShader(ePixelShader9* shader) {
@@ -1142,26 +1121,31 @@ eResult eCoreDevice::SetPixelShader(ePixelShader9* shader) {
 }
 
 eResult eCoreDevice::SetPixelShaderConstantF(uint32_t startRegister, const float* data, uint32_t count) {
+  return SetShaderConstants("SetPixelShaderConstantF", startRegister, data, count, draw_.pixelConstants.data(),
+                            MAX_PIXEL_SHADER_CONSTANTS, draw_.pixelConstantsLow, draw_.pixelConstantsHigh);
+}
+
+// Both stages' registers: the values are kept, and the range of registers
+// that changed since the last draw grows to take them in.
+eResult eCoreDevice::SetShaderConstants(const char* method, uint32_t startRegister, const float* data, uint32_t count,
+                                        float* registers, uint32_t registerCount, uint32_t& changedLow,
+                                        uint32_t& changedHigh) {
   if (log_) {
     std::vector<uint64_t> args{startRegister, count};
     for (uint32_t i = 0; data && i < count * 4; ++i) args.push_back(FloatBits(data[i]));
-    if (eResult injected = log_->Enter("SetPixelShaderConstantF", std::move(args)); Failed(injected)) {
-      return injected;
-    }
+    if (eResult injected = log_->Enter(method, std::move(args)); Failed(injected)) return injected;
   }
-  if (!data || static_cast<uint64_t>(startRegister) + count > MAX_PIXEL_SHADER_CONSTANTS) {
-    return Leave(ERR_INVALIDCALL);
-  }
+  if (!data || static_cast<uint64_t>(startRegister) + count > registerCount) return Leave(ERR_INVALIDCALL);
   if (count == 0) return Leave(OK);
-  float* to = draw_.pixelConstants.data() + static_cast<size_t>(startRegister) * 4;
+  float* to = registers + static_cast<size_t>(startRegister) * 4;
   if (std::memcmp(to, data, static_cast<size_t>(count) * 16) != 0) {
     std::memcpy(to, data, static_cast<size_t>(count) * 16);
-    if (draw_.pixelConstantsLow == draw_.pixelConstantsHigh) {
-      draw_.pixelConstantsLow = startRegister;
-      draw_.pixelConstantsHigh = startRegister + count;
+    if (changedLow == changedHigh) {
+      changedLow = startRegister;
+      changedHigh = startRegister + count;
     } else {
-      draw_.pixelConstantsLow = std::min(draw_.pixelConstantsLow, startRegister);
-      draw_.pixelConstantsHigh = std::max(draw_.pixelConstantsHigh, startRegister + count);
+      changedLow = std::min(changedLow, startRegister);
+      changedHigh = std::max(changedHigh, startRegister + count);
     }
   }
   return Leave(OK);
