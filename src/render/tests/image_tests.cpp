@@ -63,6 +63,9 @@ TEST_F(eImageFileTest, BmpReaderTakesSixteenTwentyFourAndThirtyTwoBitsBottomUp) 
   // 16 bits through the file's masks (R5G6B5 here); white stays white.
   Put("/texture/565.bmp", MakeBmp(2, 1, 16, {std::string("\xFF\xFF\x00\xF8", 4)}, {0xF800, 0x07E0, 0x001F, 0}));
   EXPECT_EQ(Decode("/texture/565.bmp"), (std::vector<uint32_t>{0x00F8FCF8, 0x00F80000}));
+  // A channel wider than 8 bits keeps its top 8.
+  Put("/texture/wide.bmp", MakeBmp(1, 1, 16, {std::string("\xFF\xFF", 2)}, {0x03FF, 0xFC00, 0, 0}));
+  EXPECT_EQ(Decode("/texture/wide.bmp"), std::vector<uint32_t>{0x00FFFC00});
 }
 
 TEST_F(eImageFileTest, BmpReaderRefusesWhatItCannotReadNamingTheFile) {
@@ -233,6 +236,8 @@ TEST_F(eImageWriterTest, SavedSurfacesHaveTheirSizesAndReadBackEqual) {
   EXPECT_EQ(FileBytes("/shots/a.tga").size(), 18u + 4u * 3u * 2u);
   EXPECT_EQ(Decode("/shots/a.bmp"), texels);
   EXPECT_EQ(Decode("/shots/a.tga"), texels);
+  ASSERT_TRUE(picture->Save("/shots/a.jpg", nullptr));
+  EXPECT_EQ(Bitmap::OpenImage("/shots/a.jpg", false)->GetSize(), tPoint2<int>(3, 2));
 
   // A converter to R5G6B5 writes 16-bit rows, padded for the BMP.
   Bitmap::ePixelConverter to565;
