@@ -449,6 +449,8 @@ void eBitmap::CopyPicture(const eBitmap& other) {
   flags_ = other.flags_;
   axis_ = other.axis_;
   frames_ = other.frames_;
+  // The images stay where they are, whatever this bitmap's folder.
+  for (size_t i = 0; i < frames_.size(); ++i) frames_[i].image = other.GetFramePath(i);
   totalDuration_ = other.totalDuration_;
   texture_ = other.texture_;
   frameTextures_ = other.frameTextures_;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "core/console.h"
@@ -56,6 +57,16 @@ std::string WithoutImageExtension(const std::string& name) {
 
 bool IsOldModPicture(const std::string& name) {
   return dbg_disable_old_textures.GetBool() && Mod::ClassifyPath(eResourceName(name)) == 2;
+}
+
+// A generated description whose bitmap is gone: its entry holds no text to
+// read (an image file, or nothing), so the image is looked up again.
+bool IsStaleGeneratedDescription(const std::string& key) {
+  const IO::Repository::eTable& table = IO::Repository::GetTable();
+  const auto entry = table.find(key);
+  if (entry == table.end() || entry->second->GetResource()) return false;
+  const IO::eStorage& storage = *entry->second;
+  return dynamic_cast<const eFileStorageAbstract*>(&storage) || typeid(storage) == typeid(IO::eStorage);
 }
 
 bool ImageExists(const std::string& name) {
@@ -114,7 +125,8 @@ std::optional<std::string> FindBitmapFile(const std::string& name, bool& isImage
     const std::string& candidate = it.GetName().str();
     if (!MatchFrameName(base, candidate)) continue;
     const std::string extension = eResourceName::GetPartOf(candidate, eResourceName::PartExtension);
-    if (const int d = Preference(kDescriptionExtensions, extension); d > bestDescription) {
+    if (const int d = Preference(kDescriptionExtensions, extension);
+        d > bestDescription && !IsStaleGeneratedDescription(it.GetKey())) {
       bestDescription = d;
       description = candidate;
     }
@@ -170,6 +182,8 @@ tRef<eBitmap> LoadBitmap(const std::string& name) {
   bool checkerIsImage = false;
   if (FindBitmapFile(kCheckerDescription, checkerIsImage) && !checkerIsImage) {
     fallback = LoadBitmap(kCheckerDescription);
+    // Built now, so that every substitute shares the one texture.
+    fallback->CreateTextures(eBitmap::KindMaterial, true);
   } else {
     fallback = CreateBitmapFromImage(kCheckerImage);
     fallback->CreateTextures(eBitmap::KindMaterial, true);

@@ -86,8 +86,11 @@ TEST_F(eBitmapLoadingTest, AnInterfaceImageWithoutADescriptionGetsAGeneratedOne)
   EXPECT_EQ(arrow->GetName(), "/interface/icons/arrow");
   EXPECT_EQ(arrow->GetFlags() & eBitmap::Substitute, 0u);
   EXPECT_TRUE(IO::Repository::Exists("/interface/icons/arrow.ebm"));
-  // The generated entry goes once nobody uses its bitmap.
+  // Once its bitmap is let go, the entry is generated anew rather than read.
   arrow.Reset();
+  IO::Repository::ReleaseResources();
+  EXPECT_EQ(Bitmap::LoadBitmap("/interface/icons/arrow")->GetFrames().size(), 2u);
+  // The generated entry goes once nobody uses its bitmap.
   IO::Repository::Purge();
   EXPECT_FALSE(IO::Repository::Exists("/interface/icons/arrow.ebm"));
 }
@@ -103,6 +106,14 @@ TEST_F(eBitmapLoadingTest, MissingPicturesGetTheirOwnCopiesOfTheChecker) {
   EXPECT_NE(first->GetFlags() & eBitmap::Substitute, 0u);
   EXPECT_EQ(first->GetName(), "/texture/walls/brick");
   EXPECT_EQ(first->GetFrames().size(), 1u);
+
+  // A checker description is built once and shared the same way.
+  Put("/texture/common/checker.ebm", "{bitmap {Frame \"checker.dds\"}}");
+  tRef<eBitmap> third = Bitmap::LoadBitmap("/interface/none");
+  tRef<eBitmap> fourth = Bitmap::LoadBitmap("/interface/none");
+  ASSERT_NE(third->GetTexture(), nullptr);
+  EXPECT_EQ(third->GetTexture(), fourth->GetTexture());
+  EXPECT_EQ(third->GetFrames()[0].image, "/texture/common/checker.dds");
 }
 
 TEST_F(eBitmapLoadingTest, SearchPathAndAliasNamesResolveBeforeTheLookUp) {
