@@ -115,7 +115,7 @@ eBitmap::eBitmap(const eResourceName& name, bool load) {
     folder_ = eResourceName::FromFileName(IO::System::CurrentPath()).str() + name.GetPart(eResourceName::PartFolder);
   }
   name_ = folder_ + name.GetPart(eResourceName::PartBase);
-  if (load) Load(name);
+  if (load) LoadDescription(name);
 }
 
 eBitmap::~eBitmap() {
@@ -124,7 +124,7 @@ eBitmap::~eBitmap() {
   referenced_.Reset();
 }
 
-void eBitmap::Load(const eResourceName& file) {
+void eBitmap::LoadDescription(const eResourceName& file) {
   eSDLReader reader(file);
   if (!reader.Peek(eSDLToken::BlockStart)) ERROR_RAISE(eFormat("Not SDL file!"));
   reader.ExpectBlockStart();

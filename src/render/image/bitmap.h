@@ -139,7 +139,7 @@ class eBitmap : public eResource {
   void CopyPicture(const eBitmap& other);
 
  private:
-  void Load(const eResourceName& file);
+  void LoadDescription(const eResourceName& file);
   void SetFlag(uint32_t flag, bool on) { flags_ = on ? flags_ | flag : flags_ & ~flag; }
   // The texture an image builds itself, or one made and filled from it.
   tRef<Render::eSurface> BuildFrameTexture(Bitmap::eImage& image, uint32_t kind, bool exempt, bool reduce);

@@ -242,6 +242,7 @@ bool StoreScreenshot(const std::string& path, const Platform::Window::eDC& dc, i
     stored = image->Close() && stored;
   } catch (const Error::eCustom& error) {
     reason = error.message;
+    Error::Clear();
   }
   if (!stored) {
     ERROR_WARNING_FMT(eFormat("Screenshot not written - %1%%2%") << path << (reason.empty() ? "" : ": " + reason));

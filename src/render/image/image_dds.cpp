@@ -118,7 +118,9 @@ tRef<Render::eSurface> eImageDDS::CreateThroughD3DX() {
 
 tRef<Render::eSurface> eImageDDS::CreateTextureSkipping(bool warnNoMips, int skip) {
   stream_->Seek(static_cast<int32_t>(4 + kDescriptionSize));
-  uint32_t levels = (caps_ & kCapsMipMap) ? std::max(mipMapCount_, 1u) : 1u;
+  // No chain of a side up to 2048 has more than 12 levels; a damaged count
+  // is cut to the chain below.
+  uint32_t levels = (caps_ & kCapsMipMap) ? std::clamp(mipMapCount_, 1u, 32u) : 1u;
   if (levels == 1 && warnNoMips) ERROR_WARNING_FMT(eFormat("%s: No MIP levels!") << name_);
   int toSkip = std::clamp(skip, 0, static_cast<int>(levels) - 1);
 

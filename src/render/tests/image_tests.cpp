@@ -200,6 +200,12 @@ TEST_F(eImageFileTest, DdsPixelsReachTheirLevelsAndDamagedHeadersAreRefused) {
   EXPECT_EQ(
       CoreTests::FatalMessage([] { (void)Bitmap::OpenImage("/texture/cut.dds", false)->CreateTexture(false, false); }),
       "Image file is truncated - /texture/cut.dds");
+  // A damaged level count gets the levels the chain has.
+  std::string manyLevels = MakeDds(4, 4, 3, 0);
+  manyLevels[4 + 24 + 3] = '\x80';
+  Put("/texture/many.dds", manyLevels);
+  tRef<Render::eSurface> chain = Bitmap::OpenImage("/texture/many.dds", false)->CreateTexture(false, false);
+  EXPECT_EQ(chain->GetTexture()->GetLevelCount(), 3u);
   std::string wrongSize = MakeDds(4, 4, 1, 0);
   wrongSize[4] = 100;
   Put("/texture/size.dds", wrongSize);
