@@ -102,6 +102,9 @@ bool ReadFlagValue(eSDLReader& reader) { return reader.Peek(eSDLToken::Int) ? (r
 
 std::string NormalizedName(const std::string& name) { return eResourceName(name).str(); }
 
+constexpr int kMaxReferenceDepth = 16;
+thread_local int t_referenceDepth = 0;
+
 }  // namespace
 
 // --- Construction and description -------------------------------------------------------------------
@@ -429,8 +432,20 @@ void eBitmap::LoadReference(const std::string& name) {
   if (!target.starts_with('/') && !target.starts_with('$')) {
     target = eResourceName::FromFileName(IO::System::CurrentPath()).str() + target;
   }
-  tRef<eBitmap> referenced = Bitmap::LoadBitmap(target);
-  if (referenced.Get() == this) ERROR_RAISE(eFormat("Bitmap '%s' refers to itself") << name_);
+  // A description that refers to itself, or a ring of them, would load
+  // without end; no real chain is this deep.
+  if (t_referenceDepth >= kMaxReferenceDepth) {
+    ERROR_RAISE(eFormat("Bitmap references are nested more than %1% deep - %2%") << kMaxReferenceDepth << name_);
+  }
+  ++t_referenceDepth;
+  tRef<eBitmap> referenced;
+  try {
+    referenced = Bitmap::LoadBitmap(target);
+  } catch (...) {
+    --t_referenceDepth;
+    throw;
+  }
+  --t_referenceDepth;
   referenced_ = std::move(referenced);
   flags_ = referenced_->flags_;
   axis_ = referenced_->axis_;

@@ -5,6 +5,7 @@
 
 #include "io/sdl_writer.h"
 #include "render/image/bitmap.h"
+#include "render/image/bitmap_loading.h"
 #include "render/image/image.h"
 #include "render/surface.h"
 #include "render/tests/image_files.h"
@@ -162,6 +163,11 @@ TEST_F(eBitmapTest, AReferenceSharesAnotherBitmapsFramesAndTexture) {
   reference->CreateTextures(eBitmap::KindMaterial, true);
   EXPECT_EQ(reference->GetTexture(), reference->GetReferenced()->GetTexture());
   EXPECT_EQ(reference->GetFrames().size(), 1u);
+
+  // A ring of references ends in an error, not in loading without end.
+  Put("/interface/ring.ebm", "{reference \"/interface/ring\"}");
+  const std::string shown = CoreTests::RaisedMessage([&] { (void)Bitmap::LoadBitmap("/interface/ring"); });
+  EXPECT_NE(shown.find("Bitmap references are nested more than 16 deep"), std::string::npos) << shown;
 }
 
 }  // namespace
