@@ -24,6 +24,7 @@ targets=(
   "dda dda_readers_fuzz"
   "startup mod_info_fuzz"
   "render shader_cache_fuzz"
+  "render image_readers_fuzz"
   "platform/window bmp_file_fuzz"
   "platform/d3dx d3dx_image_fuzz"
   "platform/d3dx d3dx_effect_fuzz"
@@ -74,6 +75,13 @@ seeds_dda_readers_fuzz() {
 }
 seeds_mod_info_fuzz() { copy_seeds "$1" src/startup/tests/data/fuzz/mod.info; }
 seeds_shader_cache_fuzz() { copy_seeds "$1" src/render/tests/data/fuzz/*; }
+# The BMP, TGA, DDS and JPG files of the tests, each behind its reader's byte.
+seeds_image_readers_fuzz() {
+  selector_seeds "$1" 000 src/platform/window/tests/data/bmp/*.bmp
+  selector_seeds "$1" 001 src/render/tests/data/images/*.tga
+  selector_seeds "$1" 002 src/platform/d3dx/tests/data/images/*.dds
+  selector_seeds "$1" 003 src/platform/d3dx/tests/data/images/*.jpg
+}
 seeds_bmp_file_fuzz() { copy_seeds "$1" src/platform/window/tests/data/bmp/*.bmp; }
 # The images every reader takes, and files kept because they were once too
 # costly to refuse.

@@ -18,6 +18,7 @@
 #include "io/resource.h"
 #include "io/resource_name.h"
 #include "io/sdl_reader.h"
+#include "io/services.h"
 #include "io/stream.h"
 #include "io/zip_storage.h"
 #include "platform/char_table.h"
@@ -261,10 +262,8 @@ bool Exists(const eResourceName& name) {
 
 bool ImageExists(const eResourceName& name) {
   // The bitmap layer owns the search for a bitmap's description or image
-  // file (Bitmap::FindImageFile); until it registers one, the name itself
-  // must be registered.
-  Core::NoteStandIn("ImageExists: no image search registered, checking the name only");
-  return Exists(name);
+  // file; unbound, the name itself must be registered.
+  return Services::Images().imageExists(name.str());
 }
 
 std::unique_ptr<eStream> Open(const eResourceName& name, uint16_t mode) {

@@ -31,6 +31,12 @@
 #include "platform/counted_ref.h"
 #include "platform/d3d9/interfaces.h"
 
+class eResourceName;
+
+namespace Bitmap {
+class ePixelConverter;
+}
+
 namespace Render {
 
 // Creation types.
@@ -135,6 +141,11 @@ class eSurface : public eReferenced {
   // surface still holds map the shared image, and scratch and system-memory
   // types map it for good, as at their creation.
   void Assign(const eSurface& other);
+  // Writes the picture to an image file of the name's kind (".bmp", ".tga",
+  // ".jpg"), in the converter's layout or, without one, in the surface's
+  // own; surfaces the CPU cannot read, and block-compressed ones, through a
+  // readable copy. False when nothing was stored (image/surface_save.cpp).
+  [[nodiscard]] bool Save(const eResourceName& name, const Bitmap::ePixelConverter* converter);
 
   uint32_t GetType() const { return type_; }
   uint32_t GetFlags() const { return flags_; }

@@ -1,0 +1,73 @@
+// libFuzzer target: arbitrary bytes through the renderer's own image
+// readers. The first byte chooses the kind (BMP, TGA, DDS, or JPG through
+// the D3DX layer); the rest is the file, read from memory as the
+// repository would give it. Each file's header is read, its pixels decoded
+// into a surface of its size on a recording device, and a DDS builds its
+// texture. Every input must decode or be refused with the program's own
+// error; a crash, a hang or a sanitizer report is a finding.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/error.h"
+#include "io/repository.h"
+#include "io/resource_name.h"
+#include "platform/d3d9/recording_direct3d.h"
+#include "render/image/image.h"
+#include "render/render_device.h"
+#include "render/surface.h"
+#include "testsupport/core/fuzz_run.h"
+#include "testsupport/io/memory_storage.h"
+
+namespace {
+
+// Pictures larger than this are decoded by the same loops as small ones;
+// skipping them keeps each run short.
+constexpr int kLargestSide = 256;
+
+const bool g_prepared = [] {
+  CoreTests::PrepareFuzzRun("image-readers");
+  static tRef<D3D9::eDevice9> device = [] {
+    tRef<D3D9::eDevice9> made;
+    auto direct3d = tRef<D3D9::eRecordingDirect3D>(new D3D9::eRecordingDirect3D(), kAdoptRef);
+    direct3d->Log().SetRecording(false);  // a log of every run would only grow
+    D3D9::ePresentParameters parameters;
+    parameters.backBufferWidth = 16;
+    parameters.backBufferHeight = 16;
+    parameters.backBufferFormat = D3D9::FMT_X8R8G8B8;
+    parameters.windowed = 1;
+    parameters.deviceWindow = 1;
+    if (D3D9::Failed(direct3d->CreateDevice(0, D3D9::DEVTYPE_HAL, 1, D3D9::CREATE_HARDWARE_VERTEXPROCESSING, parameters,
+                                            made))) {
+      abort();
+    }
+    return made;
+  }();
+  Render::CreateDevice(device.Get());
+  return true;
+}();
+
+constexpr const char* kNames[] = {"/fuzz/image.bmp", "/fuzz/image.tga", "/fuzz/image.dds", "/fuzz/image.jpg"};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const char* name = kNames[data[0] % 4];
+  IoTests::PutMemoryFile(std::string("resource") + name,
+                         std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+  try {
+    const Error::eQuietScope quiet;
+    std::unique_ptr<Bitmap::eImage> image = Bitmap::OpenImage(name, false);
+    const tPoint2<int> imageSize = image->GetSize();
+    if (imageSize.x < 1 || imageSize.y < 1 || imageSize.x > kLargestSide || imageSize.y > kLargestSide) return 0;
+    tRef<Render::eSurface> surface(
+        new Render::eSurface(imageSize, Render::SURFACE_KIND_FORCE_32 | Render::SURFACE_MANAGED, 2), kAdoptRef);
+    image->Load(*surface, Rect(0, 0, imageSize.x, imageSize.y));
+    if (image->HasOwnTexture()) (void)image->CreateTexture(true, false);
+  } catch (const Error::eError&) {
+    Error::Clear();
+  }
+  return 0;
+}

@@ -1,0 +1,57 @@
+// Bitmap loading: everything that wants a picture by name asks
+// Bitmap::LoadBitmap. A bitmap name is a resource name without an image
+// extension; "#name" is an alias of the texture manager's table, "$/name"
+// lies in the folder on top of the bitmap search path. The service finds
+// the description (".ebm", ".tex") or the image file (".dds", ".tga",
+// ".bmp", ".jpg") the name stands for, preferring within each list the
+// later extension (".tex" to ".ebm", ".jpg" to ".bmp" to ".tga" to ".dds",
+// descriptions to images). A bare image gets a description generated on
+// the fly whose frames are the image and, below "/interface/" and "/map/",
+// its numbered siblings ("name01", "name_01", ...). A name that leads
+// nowhere, or to an old mod's picture, gets a copy of the checker, so a
+// material or sprite never stays without a picture.
+//
+// The search path and the look-up's result belong to the loading thread.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "io/file_storage.h"
+#include "platform/counted_ref.h"
+
+class eBitmap;
+
+namespace Bitmap {
+
+// The repository entry of a generated description: a disk file's entry
+// that is dropped once its bitmap is no longer used.
+class eFileStorageAbstract : public IO::eFileStorage {
+ public:
+  using IO::eFileStorage::eFileStorage;
+  [[nodiscard]] bool IsDisposable() const override { return true; }
+};
+
+// The bitmap of the name, with one reference for the caller; never null.
+tRef<eBitmap> LoadBitmap(const std::string& name);
+
+// The bitmap search path: readers of texture names push their folder
+// before and pop it after.
+void PushSearchPath(const std::string& folder);
+void PopSearchPath();
+
+// Resolves an alias ("#") and the search-path prefix ("$") in place.
+void NormalizeName(std::string& name);
+// The description name, or the name followed by its image's extension
+// (isImage set), that a bitmap name stands for; none when neither exists.
+std::optional<std::string> FindBitmapFile(const std::string& name, bool& isImage);
+// Whether a repository file belongs to a bitmap's base name: the same base
+// name, or below "/interface/" and "/map/" the base name followed by two
+// digits or by "_" and two digits.
+bool MatchFrameName(const std::string& baseName, const std::string& fileName);
+// A generated description for an image and its numbered siblings,
+// registered in the repository; the fatal error 'Can't create bitmap by
+// image "%1%"' when no frame is found.
+tRef<eBitmap> CreateBitmapFromImage(const std::string& imageName);
+
+}  // namespace Bitmap
