@@ -25,6 +25,7 @@ targets=(
   "startup mod_info_fuzz"
   "render shader_cache_fuzz"
   "platform/window bmp_file_fuzz"
+  "platform/sound wav_file_fuzz"
   "platform/d3dx d3dx_image_fuzz"
   "platform/d3dx d3dx_effect_fuzz"
   "geometry vol_reader_fuzz"
@@ -75,6 +76,7 @@ seeds_dda_readers_fuzz() {
 seeds_mod_info_fuzz() { copy_seeds "$1" src/startup/tests/data/fuzz/mod.info; }
 seeds_shader_cache_fuzz() { copy_seeds "$1" src/render/tests/data/fuzz/*; }
 seeds_bmp_file_fuzz() { copy_seeds "$1" src/platform/window/tests/data/bmp/*.bmp; }
+seeds_wav_file_fuzz() { copy_seeds "$1" src/platform/sound/tests/data/wav/*.wav; }
 # The images every reader takes, and files kept because they were once too
 # costly to refuse.
 seeds_d3dx_image_fuzz() { copy_seeds "$1" src/platform/d3dx/tests/data/images/* src/platform/d3dx/tests/data/refused/*; }
