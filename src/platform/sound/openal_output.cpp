@@ -2,8 +2,13 @@
 // audio device through OpenAL Soft. One streaming source plays a ring of
 // buffers; a service thread mixes the next buffer whenever OpenAL has played
 // one (and so decodes streams and calls the file callbacks).
+//
+// A machine without an audio device still runs with sound: OpenAL Soft's
+// loopback device then stands in for one, and the service thread renders it
+// at the pace a device would play, into nothing (as the null driver does).
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 
 #include <array>
 #include <atomic>
@@ -26,12 +31,15 @@ class eOpenAlOutput final : public eOutput {
 
   bool Open(int32_t rate, int32_t, eMixFunction mix, void* context, std::string& error) override {
     device_ = alcOpenDevice(nullptr);
-    if (!device_) {
+    if (!device_ && !OpenLoopback()) {
       error = "no audio device could be opened";
       return false;
     }
-    const ALCint attributes[] = {ALC_FREQUENCY, rate, 0};
-    context_ = alcCreateContext(device_, attributes);
+    // A loopback device is told the format it renders in as well.
+    const ALCint deviceAttributes[] = {ALC_FREQUENCY, rate, 0};
+    const ALCint loopbackAttributes[] = {
+        ALC_FREQUENCY, rate, ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT, 0};
+    context_ = alcCreateContext(device_, loopback_ ? loopbackAttributes : deviceAttributes);
     if (!context_ || !alcMakeContextCurrent(context_)) {
       error = "no OpenAL context on the audio device";
       Release();
@@ -66,6 +74,7 @@ class eOpenAlOutput final : public eOutput {
   int32_t MaxSamples() const override { return kOpenAlMaxSamples; }
 
   std::string Describe() const override {
+    if (loopback_) return "OpenAL Soft: no audio device, played into nothing";
     const ALCchar* name = device_ ? alcGetString(device_, ALC_DEVICE_SPECIFIER) : nullptr;
     return std::string("OpenAL Soft: ") + (name ? name : "no device");
   }
@@ -77,8 +86,25 @@ class eOpenAlOutput final : public eOutput {
                  rate_);
   }
 
+  bool OpenLoopback() {
+    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return false;
+    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    render_ = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    if (!open || !render_) return false;
+    device_ = open(nullptr);
+    loopback_ = device_ != nullptr;
+    return loopback_;
+  }
+
   void Serve() {
+    std::vector<int16_t> played(kOpenAlBufferFrames * 2);
+    auto next = std::chrono::steady_clock::now();
+    const auto period = std::chrono::microseconds(1000000LL * kOpenAlBufferFrames / rate_);
     while (running_) {
+      if (loopback_ && std::chrono::steady_clock::now() >= next) {
+        render_(device_, played.data(), kOpenAlBufferFrames);
+        next += period;
+      }
       ALint processed = 0;
       alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
       for (; processed > 0; --processed) {
@@ -110,10 +136,13 @@ class eOpenAlOutput final : public eOutput {
     if (device_) {
       alcCloseDevice(device_);
       device_ = nullptr;
+      loopback_ = false;
     }
   }
 
   ALCdevice* device_ = nullptr;
+  bool loopback_ = false;
+  LPALCRENDERSAMPLESSOFT render_ = nullptr;
   ALCcontext* context_ = nullptr;
   ALuint source_ = 0;
   std::array<ALuint, kOpenAlBuffers> buffers_{};
