@@ -331,6 +331,23 @@ TEST_F(SoundManager, A2DVoiceOwnsItsHandleWhilePlayingAndPauseStopsAndRestartsLo
   EXPECT_EQ(loaded->GetSoundFile()->RefCount(), 1);
 }
 
+TEST_F(SoundManager, SceneAndPauseEventsStopPauseAndRefresh) {
+  Manager().Init();
+  (void)Manager().AllocateVoice();
+  eEvent pause{.id = eManager::kEventPause, .data = 1};
+  eEvent::Send(pause);
+  EXPECT_TRUE(Manager().IsPaused());
+  eEvent resume{.id = eManager::kEventPause, .data = 0};
+  eEvent::Send(resume);
+  EXPECT_FALSE(Manager().IsPaused());
+  eEvent ended{.id = eManager::kEventSceneDestroyed};
+  eEvent::Send(ended);
+  EXPECT_TRUE(Manager().Voices().empty());
+  eEvent ready{.id = eManager::kEventSceneReady};
+  eEvent::Send(ready);
+  EXPECT_EQ(Manager().NextVolumeRefresh(), 0u);
+}
+
 TEST_F(SoundManager, AFileTheLibraryCannotPlayCountsAsFinished) {
   Manager().Init();
   CoreTests::eWarnings warnings;
