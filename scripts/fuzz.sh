@@ -26,6 +26,7 @@ targets=(
   "render shader_cache_fuzz"
   "render image_readers_fuzz"
   "platform/window bmp_file_fuzz"
+  "platform/sound wav_file_fuzz"
   "platform/d3dx d3dx_image_fuzz"
   "platform/d3dx d3dx_effect_fuzz"
   "geometry vol_reader_fuzz"
@@ -83,6 +84,7 @@ seeds_image_readers_fuzz() {
   selector_seeds "$1" 003 src/platform/d3dx/tests/data/images/*.jpg
 }
 seeds_bmp_file_fuzz() { copy_seeds "$1" src/platform/window/tests/data/bmp/*.bmp; }
+seeds_wav_file_fuzz() { copy_seeds "$1" src/platform/sound/tests/data/wav/*.wav; }
 # The images every reader takes, and files kept because they were once too
 # costly to refuse.
 seeds_d3dx_image_fuzz() { copy_seeds "$1" src/platform/d3dx/tests/data/images/* src/platform/d3dx/tests/data/refused/*; }

@@ -4,7 +4,9 @@
 // message-pump step of the main loop), the splash window, which shows a
 // picture and a row of progress dots on a thread of its own while the program
 // starts, the mouse and the keyboard with the key codes and key names of
-// bindings, and the order in which the devices come up and go down. The
+// bindings, the sound manager with its buffers and voices (sound/, on the
+// sound library of platform/sound/), and the order in which the devices come
+// up and go down. The
 // windows run on the window layer (platform/window/), the mouse and keyboard
 // on the input layer (platform/input/): real ones with a display, virtual
 // ones headless or in tests (window_system.h, input.h). It sits
@@ -20,6 +22,7 @@
 #include "device/key_code.h"
 #include "device/keyboard.h"
 #include "device/mouse.h"
+#include "device/sound/sound_manager.h"
 #include "device/services.h"
 #include "device/window.h"
 #include "device/window_main.h"

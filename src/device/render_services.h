@@ -1,7 +1,8 @@
-// The screen's calls into the renderer, which sits above the devices: the
-// render device around each new Direct3D device, the render start-up and
-// shut-down around every mode change, the cameras' viewport, the surfaces of
-// the back buffer and depth buffer, and the image writer of screenshots. The
+// The devices' calls into the renderer, which sits above them: the render
+// device around each new Direct3D device, the render start-up and shut-down
+// around every mode change, the cameras' viewport, the surfaces of the back
+// buffer and depth buffer, and the image writer of screenshots (the screen's);
+// the camera that places the sound listener (the sound manager's). The
 // renderer binds the entries it has built; unbound, each does nothing (a
 // measured video memory of 0, no screenshot written), and the stand-in report
 // names it (Core::LogStandIns).
@@ -11,10 +12,24 @@
 #include <string>
 
 #include "core/service.h"
+#include "math/vec3.h"
 #include "platform/d3d9/interfaces.h"
 #include "platform/window/device_context.h"
 
 namespace Device::Services {
+
+// A camera of the renderer, as the devices hold it: they cannot name the
+// renderer's camera type, only hand it back.
+using eCameraHandle = const void*;
+
+// What the sound listener follows of a camera.
+struct eCameraView {
+  Vec3 eye;
+  Vec3 target;
+  float viewAngle = 0.0f;  // radians above the horizontal
+  float yawAngle = 0.0f;   // radians
+  Vec3 direction;          // the view direction, normalised
+};
 
 struct eRenderServices : Core::eServiceGroup {
   eRenderServices() : eServiceGroup("Rendering (for the screen)") {}
@@ -38,6 +53,9 @@ struct eRenderServices : Core::eServiceGroup {
   // image file of the name's kind; false when nothing was written.
   Core::tService<bool(const std::string& fileName, Platform::Window::eDC& dc, int32_t width, int32_t height)>
       storeScreenshot{*this, "Bitmap::CreateImageFile", "no screenshots are written"};
+  // The view of a camera; false when the handle is no camera.
+  Core::tService<bool(eCameraHandle camera, eCameraView& view)> readCamera{*this, "eCamera::GetView",
+                                                                           "the sound listener stays where it is"};
 };
 
 eRenderServices& Render();

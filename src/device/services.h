@@ -9,6 +9,7 @@
 #include <string>
 
 #include "device/input_event.h"
+#include "math/vec3.h"
 #include "startup/services.h"
 
 namespace Device::Services {
@@ -29,6 +30,11 @@ struct eSceneServices : Core::eServiceGroup {
 
   // 0 no scene, 2 while one is created and loaded, 1 ready, 3 while destroyed.
   Core::tService<int()> state{*this, "Scene::State", "no scene is ever loading"};
+  // How much of a 3D sound at the position reaches the listener, 0 to 1,
+  // between its minimum and maximum distance.
+  Core::tService<float(const Vec3& position, float minimum, float maximum)> audibility{
+      *this, "Scene::GetAudibility", "3D sounds are not shaded by the scene",
+      [](const Vec3&, float, float) { return 1.0f; }};
 };
 
 struct eSoundServices : Core::eServiceGroup {

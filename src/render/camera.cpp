@@ -88,6 +88,22 @@ const Core::tBinding g_setViewportSize(Device::Services::Render().setViewportSiz
   eCamera::Parallel().SetViewport(size);
 });
 
+// The sound listener follows a camera that the devices hold by handle.
+const Core::tBinding g_readCamera(Device::Services::Render().readCamera,
+                                  [](Device::Services::eCameraHandle handle, Device::Services::eCameraView& view) {
+                                    const auto* camera = static_cast<const eCamera*>(handle);
+                                    if (camera != &eCamera::Preview() && camera != &eCamera::Parallel() &&
+                                        camera != &eCamera::Perspective() && camera != &eCamera::ShadowMap()) {
+                                      return false;
+                                    }
+                                    view.eye = camera->GetEye();
+                                    view.target = camera->GetTarget();
+                                    view.viewAngle = camera->GetViewAngle();
+                                    view.yawAngle = camera->GetYawAngle();
+                                    view.direction = camera->GetForward();
+                                    return true;
+                                  });
+
 }  // namespace
 
 eCamera::eCamera() : viewAngle_(35.0f * kDegrees) {}

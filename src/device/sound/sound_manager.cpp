@@ -1,0 +1,316 @@
+#include "device/sound/sound_manager.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/console.h"
+#include "core/error.h"
+#include "core/named_entry.h"
+#include "dda/parameter_accessor.h"
+#include "device/window_main.h"
+#include "io/localised_text.h"
+#include "startup/services.h"
+
+namespace Device::Sound {
+namespace {
+
+namespace Al = Platform::Sound;
+
+Core::eConsoleVariable snd_disable("snd_disable", 0);
+Core::eConsoleVariable snd_rolloff("snd_rolloff", 5.0f);
+// Read by the per-quant arbitration of the voices.
+Core::eConsoleVariable snd_cutoffPart("snd_cutoffPart", 0.5f);
+Core::eConsoleVariable snd_keepTime("snd_keepTime", 200.0f);
+Core::eConsoleVariable snd_antiReverbThreshold("snd_antiReverbThreshold", 100);
+
+constexpr float kHalfPi = 1.5707964f;
+constexpr size_t kDescriptionSize = 256;
+
+struct eSpeakerConfig {
+  const char* name;
+  int32_t spec;
+};
+
+constexpr eSpeakerConfig kSpeakerConfigs[] = {
+    {"use_system_settings", Al::kSpecSystem},
+    {"headphones", Al::kSpecHeadphones},
+    {"stereo_speakers", Al::kSpecStereo},
+    {"40_discrete", Al::kSpecQuad},
+    {"51_discrete", Al::kSpec51},
+    {"61_discrete", Al::kSpec61},
+    {"71_discrete", Al::kSpec71},
+    {"81_discrete", Al::kSpec81},
+    {"directsound3d", Al::kSpecDirectSound3D},
+    {"eax", Al::kSpecEax},
+};
+constexpr int32_t kSpeakerConfigCount = static_cast<int32_t>(std::size(kSpeakerConfigs));
+
+Al::eDriver* g_driver = nullptr;
+
+// The current user options; null while there are none (the defaults hold).
+DDA::eServer* SoundOptions() {
+  auto& current = Startup::Menus().currentOptions;
+  return current.IsBound() ? current() : nullptr;
+}
+
+}  // namespace
+
+eManager& Manager() {
+  // Never destroyed: the event tables it is subscribed in may go first at exit.
+  static eManager* manager = new eManager();
+  return *manager;
+}
+
+eOutputFormat& OutputFormat() {
+  static eOutputFormat format;
+  return format;
+}
+
+bool IsDisabled() { return snd_disable.GetInt() != 0; }
+void Disable() { snd_disable.SetInt(1); }
+
+Al::eDriver* GetDriver() { return g_driver; }
+
+std::string GetDriverDescription() {
+  if (!g_driver) return Core::GetText("options/audio/adapter_failed");
+  char text[kDescriptionSize] = {};
+  Al::AIL_digital_configuration(g_driver, nullptr, nullptr, text);
+  return text;
+}
+
+int32_t GetSpeakerSpec(const std::string& name) {
+  const int32_t index = GetSpeakerConfigIndex(name);
+  return kSpeakerConfigs[index].spec;
+}
+
+int32_t GetSpeakerConfigCount() { return kSpeakerConfigCount; }
+
+const char* GetSpeakerConfigName(int32_t index) {
+  return index >= 0 && index < kSpeakerConfigCount ? kSpeakerConfigs[index].name : "";
+}
+
+int32_t GetSpeakerConfigIndex(const std::string& name) {
+  for (int32_t i = 0; i < kSpeakerConfigCount; ++i) {
+    if (Core::NamesEqualNoCase(name.c_str(), kSpeakerConfigs[i].name)) return i;
+  }
+  return 0;
+}
+
+int32_t SoundBuffersValue(int32_t index) {
+  static constexpr int32_t kValues[] = {8, 16, 32};
+  return index >= 0 && index < 3 ? kValues[index] : -1;
+}
+
+int32_t SoundRateValue(int32_t index) {
+  static constexpr int32_t kValues[] = {11025, 22050, 44100};
+  return index >= 0 && index < 3 ? kValues[index] : -1;
+}
+
+// Hands nothing back to the library, which may be down already; the voices'
+// sample handles go with it.
+eManager::~eManager() = default;
+
+void eManager::Init() {
+  loudness_.clear();
+  defaultLoudness_ = nullptr;
+  ReadSoundSet();
+  Subscribe(kEventSceneReady);
+  Subscribe(kEventSceneDestroyed);
+  Subscribe(kEventQuant);
+  Subscribe(kEventPause);
+  if (IsDisabled()) return;
+  (void)Al::AIL_set_redist_directory("mss");
+  if (!Al::AIL_startup()) {
+    ERROR_WARNING("Unable to initialize MSS");
+    ERROR_WARNING(Al::AIL_last_error());
+    ERROR_WARNING("Disabling sound system");
+    Disable();
+    return;
+  }
+  Start();
+}
+
+void eManager::Start() {
+  if (IsDisabled()) return;
+  DDA::eServer* options = SoundOptions();
+  int32_t buffers = 1;
+  int32_t rate = 2;
+  if (options) {
+    buffers = DDA::eParameter<int32_t>(options, "sound/buffers").Get();
+    rate = DDA::eParameter<int32_t>(options, "sound/rate").Get();
+  }
+  SampleHandlePoolSize() = SoundBuffersValue(buffers);
+  const int32_t rateValue = SoundRateValue(rate);
+  // An index outside the table (-1) opens at the highest rate too.
+  OutputFormat().rate = rateValue > 0 ? rateValue : 44100;
+  OutputFormat().bits = 16;
+
+  for (eVoice& voice : voices_) voice.ReleaseHandle();
+  FreeSampleHandles();
+  Al::AIL_close_digital_driver(g_driver);
+  g_driver = nullptr;
+  speakerSpec_ = Al::kSpecSystem;
+
+  OpenDriver();
+  AllocateSampleHandles();
+  if (IsDisabled()) return;
+  Al::AIL_set_3D_distance_factor(g_driver, 1.0f / kDistanceUnit);
+  Al::AIL_set_3D_rolloff_factor(g_driver, snd_rolloff.GetFloat());
+  UnloadSounds();
+  UpdateListener();
+  ReadVolumes();
+}
+
+void eManager::OpenDriver() {
+  std::string speaker;
+  if (DDA::eServer* options = SoundOptions()) {
+    speaker = DDA::eParameter<std::string>(options, "sound/speaker_config").Get();
+  }
+  speakerSpec_ = GetSpeakerSpec(speaker);
+  const eOutputFormat& format = OutputFormat();
+  const int32_t bits = 16;  // anything configured up to 16 is raised to 16
+  g_driver = Al::AIL_open_digital_driver(static_cast<uint32_t>(format.rate), bits, speakerSpec_, 0);
+  if (!g_driver) {
+    speakerSpec_ = Al::kSpecStereo;
+    g_driver = Al::AIL_open_digital_driver(static_cast<uint32_t>(format.rate), bits, Al::kSpecStereo, 0);
+    if (!g_driver) {
+      ERROR_WARNING("Unable to open MSS digital driver");
+      ERROR_WARNING(Al::AIL_last_error());
+      ERROR_WARNING("Disabling sound system");
+      Disable();
+      return;
+    }
+    // The next start opens stereo at once.
+    if (DDA::eServer* options = SoundOptions()) {
+      DDA::eParameter<std::string>(options, "sound/speaker_config").Set("stereo_speakers");
+    }
+  }
+  Al::AIL_set_DirectSound_HWND(g_driver, reinterpret_cast<void*>(static_cast<uintptr_t>(GetMainWindowHandle())));
+  Al::AIL_set_file_callbacks(&FileOpen, &FileClose, &FileSeek, &FileRead);
+}
+
+void eManager::Shutdown() {
+  StopAll();
+  UnloadSounds();
+  FreeSampleHandles();
+  Al::AIL_close_digital_driver(g_driver);
+  g_driver = nullptr;
+  speakerSpec_ = Al::kSpecSystem;
+  Al::AIL_shutdown();
+}
+
+void eManager::HandleEvent(eEvent& event) {
+  switch (event.id) {
+    case kEventSceneDestroyed:
+      StopAll();
+      break;
+    case kEventSceneReady:
+      nextVolumeRefresh_ = 0;
+      break;
+    case kEventQuant:
+      // The signals and the arbitration of the voices are not built yet.
+      Core::NoteStandIn("Sound: the voices' signals and per-quant arbitration are not built yet");
+      break;
+    case kEventPause:
+      Pause(event.data != 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void eManager::StopAll() {
+  for (eVoice& voice : voices_) ReleaseVoice(voice);
+  voices_.clear();
+  freeSlots_.Clear();
+}
+
+void eManager::UnloadSounds() {
+  // The loaded sounds of the folder banks are not built yet: nothing is loaded.
+}
+
+void eManager::SetCamera(Services::eCameraHandle camera) {
+  camera_ = camera;
+  UpdateListener();
+}
+
+void eManager::UpdateListener() {
+  if (IsDisabled() || !camera_) return;
+  Services::eCameraView view;
+  if (!Services::Render().readCamera(camera_, view)) return;
+  float k = 0.1f;
+  if (view.viewAngle >= kHalfPi) {
+    k = 0.9f;
+  } else if (view.viewAngle > 0.0f) {
+    k = view.viewAngle * 0.8f / kHalfPi + 0.1f;
+  }
+  const Vec3& eye = view.eye;
+  listener_ = Vec3(eye.x + (view.target.x - eye.x) * k, eye.y + (view.target.y - eye.y) * k,
+                   eye.z + (view.target.z - eye.z) * k);
+  const float length = std::sqrt(view.direction.x * view.direction.x + view.direction.y * view.direction.y);
+  const Vec3 forward =
+      length > 0.0f ? Vec3(view.direction.x / length, view.direction.y / length, 0.0f) : Vec3(0.0f, 0.0f, 1.0f);
+  if (!g_driver) return;
+  // Looking straight down, forward would equal up, which leaves the
+  // listener's sides undefined: the library gets the camera's heading (the
+  // yaw) instead, which is what "up" on the screen is then.
+  Vec3 sent = forward;
+  if (length == 0.0f) sent = Vec3(-std::sin(view.yawAngle), -std::cos(view.yawAngle), 0.0f);
+  Al::AIL_set_listener_3D_orientation(g_driver, sent.x, sent.y, sent.z, 0.0f, 0.0f, 1.0f);
+  Al::AIL_set_listener_3D_position(g_driver, listener_.x, listener_.y, listener_.z);
+}
+
+void eManager::ReadVolumes() {
+  DDA::eServer* options = SoundOptions();
+  if (!options) return;  // no user options: the volumes stay as they are
+  const float effects = DDA::eParameter<float>(options, "sound/volume/effects").Get();
+  const float emotions = DDA::eParameter<float>(options, "sound/volume/emotions").Get();
+  const float narrator = DDA::eParameter<float>(options, "sound/volume/narrator").Get();
+  const float environment = DDA::eParameter<float>(options, "sound/volume/environment").Get();
+  SetGroupVolume(kGroupEffects, effects * 0.01f);
+  SetGroupVolume(kGroupEmotions, emotions * 0.01f);
+  SetGroupVolume(kGroupSpeech, narrator * 0.01f);
+  SetGroupVolume(kGroupEnvironment, environment * 0.01f);
+  SetGroupVolume(kGroupOther, environment * 0.01f);
+}
+
+void eManager::SetGroupVolume(int32_t group, float volume) {
+  if (group < 0 || group >= kGroupCount) return;
+  groupVolumes_[group] = volume;
+  for (eVoice& voice : voices_) {
+    if (!(voice.state & eVoice::kAllocated) || !voice.entry || !voice.entry->folder) continue;
+    if (voice.entry->folder->channel.group != group) continue;
+    voice.SetVolume(volume * voice.entry->volume);
+  }
+}
+
+const eLoudness* eManager::FindLoudness(const std::string& name, bool orDefault) const {
+  for (const eLoudness& loudness : loudness_) {
+    if (Core::NamesEqualNoCase(loudness.name.c_str(), name.c_str())) return &loudness;
+  }
+  return orDefault ? defaultLoudness_ : nullptr;
+}
+
+void eManager::Pause(bool on) {
+  paused_ = on;
+  for (eVoice& voice : voices_) {
+    if (on) {
+      if (voice.IsStarted()) {
+        voice.Stop();
+        voice.state |= eVoice::kPausedByManager;
+      }
+    } else if (voice.state & eVoice::kPausedByManager) {
+      if (voice.state & eVoice::kLoop) voice.Start(true);
+      voice.state &= static_cast<uint8_t>(~eVoice::kPausedByManager);
+    }
+  }
+}
+
+namespace {
+
+const Core::tBinding g_initSound(Startup::Devices().initSound, [] { Manager().Init(); });
+const Core::tBinding g_shutdownSound(Startup::Devices().shutdownSound, [] { Manager().Shutdown(); });
+
+}  // namespace
+
+}  // namespace Device::Sound
