@@ -358,6 +358,23 @@ eResult eCoreDevice::CheckTextureArguments(eStorageKind kind, uint32_t width, ui
   return OK;
 }
 
+// A texture's GPU storage: none for system memory and scratch; in the
+// default pool charged to the video memory first.
+eResult eCoreDevice::MakeTextureStorage(const eStorageSpec& spec, uint32_t faces, ePool pool,
+                                        std::unique_ptr<eGpuStorage>& storage) {
+  if (pool != POOL_DEFAULT && pool != POOL_MANAGED) return OK;
+  const uint64_t bytes = eTextureStore::Size(spec.format, faces, spec.levels, spec.width, spec.height, spec.depth);
+  if (pool == POOL_DEFAULT) {
+    if (eResult charged = ChargeDefault(bytes); Failed(charged)) return charged;
+  }
+  storage = gpu_->MakeStorage(spec);
+  if (!storage) {
+    if (pool == POOL_DEFAULT) RefundDefault(bytes);
+    return ERR_OUTOFVIDEOMEMORY;
+  }
+  return OK;
+}
+
 eResult eCoreDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, eFormat format,
                                    ePool pool, tRef<eTexture9>& texture) {
   if (eResult injected = Enter("CreateTexture", {width, height, levels, usage, format, pool}); Failed(injected)) {
@@ -375,18 +392,8 @@ eResult eCoreDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t lev
                     usage,
                     MULTISAMPLE_NONE,
                     (usage & USAGE_AUTOGENMIPMAP) != 0};
-  const uint64_t bytes = eTextureStore::Size(format, 1, levels, width, height, 1);
-  if (pool == POOL_DEFAULT) {
-    if (eResult charged = ChargeDefault(bytes); Failed(charged)) return Leave(charged);
-  }
   std::unique_ptr<eGpuStorage> storage;
-  if (pool == POOL_DEFAULT || pool == POOL_MANAGED) {
-    storage = gpu_->MakeStorage(spec);
-    if (!storage) {
-      if (pool == POOL_DEFAULT) RefundDefault(bytes);
-      return Leave(ERR_OUTOFVIDEOMEMORY);
-    }
-  }
+  if (eResult made = MakeTextureStorage(spec, 1, pool, storage); Failed(made)) return Leave(made);
   texture = tRef<eTexture9>(new eCoreTexture(this, spec, pool, std::move(storage)));
   return Leave(OK);
 }
@@ -401,18 +408,8 @@ eResult eCoreDevice::CreateVolumeTexture(uint32_t width, uint32_t height, uint32
     return Leave(ERR_INVALIDCALL);
   }
   eStorageSpec spec{eStorageKind::Volume, format, width, height, depth, levels, usage, MULTISAMPLE_NONE, false};
-  const uint64_t bytes = eTextureStore::Size(format, 1, levels, width, height, depth);
-  if (pool == POOL_DEFAULT) {
-    if (eResult charged = ChargeDefault(bytes); Failed(charged)) return Leave(charged);
-  }
   std::unique_ptr<eGpuStorage> storage;
-  if (pool == POOL_DEFAULT || pool == POOL_MANAGED) {
-    storage = gpu_->MakeStorage(spec);
-    if (!storage) {
-      if (pool == POOL_DEFAULT) RefundDefault(bytes);
-      return Leave(ERR_OUTOFVIDEOMEMORY);
-    }
-  }
+  if (eResult made = MakeTextureStorage(spec, 1, pool, storage); Failed(made)) return Leave(made);
   texture = tRef<eVolumeTexture9>(new eCoreVolumeTexture(this, spec, pool, std::move(storage)));
   return Leave(OK);
 }
@@ -434,18 +431,8 @@ eResult eCoreDevice::CreateCubeTexture(uint32_t edgeLength, uint32_t levels, uin
                     usage,
                     MULTISAMPLE_NONE,
                     (usage & USAGE_AUTOGENMIPMAP) != 0};
-  const uint64_t bytes = eTextureStore::Size(format, 6, levels, edgeLength, edgeLength, 1);
-  if (pool == POOL_DEFAULT) {
-    if (eResult charged = ChargeDefault(bytes); Failed(charged)) return Leave(charged);
-  }
   std::unique_ptr<eGpuStorage> storage;
-  if (pool == POOL_DEFAULT || pool == POOL_MANAGED) {
-    storage = gpu_->MakeStorage(spec);
-    if (!storage) {
-      if (pool == POOL_DEFAULT) RefundDefault(bytes);
-      return Leave(ERR_OUTOFVIDEOMEMORY);
-    }
-  }
+  if (eResult made = MakeTextureStorage(spec, 6, pool, storage); Failed(made)) return Leave(made);
   texture = tRef<eCubeTexture9>(new eCoreCubeTexture(this, spec, pool, std::move(storage)));
   return Leave(OK);
 }

@@ -190,6 +190,8 @@ class eCoreDevice final : public tCoreObject<eDevice9> {
   eResult Lost() const;
   eResult SetShaderConstants(const char* method, uint32_t startRegister, const float* data, uint32_t count,
                              float* registers, uint32_t registerCount, uint32_t& changedLow, uint32_t& changedHigh);
+  eResult MakeTextureStorage(const eStorageSpec& spec, uint32_t faces, ePool pool,
+                             std::unique_ptr<eGpuStorage>& storage);
   eResult CheckDraw(const eDrawCall& call) const;
   eResult Draw(eDrawCall& call);
   void MakeBoundResident();
