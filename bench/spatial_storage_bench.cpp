@@ -11,6 +11,13 @@
 // (touching circles per quant) must be equal; the storage's run also checks,
 // outside the timing, that every contact list holds exactly the reference's
 // partners ("mismatches" counts the quants where one does not).
+//
+// Insertion: 10,000 or 30,000 such circles registered one by one without a
+// hint into an empty storage, beside the same boxes given to Bullet's dynamic
+// tree broad phase (when it is installed), which also finds the new pairs as
+// each proxy is created. Both report the candidate pairs (boxes overlapping
+// on x and y) they hold afterwards; the storage also reports, counted
+// outside the timing after one overlap pass, the circles that touch.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,6 +31,10 @@
 #include "geometry/bounding_area.h"
 #include "geometry/spatial_storage.h"
 
+#ifdef KESTRAND_HAVE_BULLET
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#endif
+
 namespace {
 
 constexpr int kCircles = 10000;
@@ -36,14 +47,14 @@ struct eWorld {
   std::vector<eBoundingCircle2> circles;
   std::vector<Vec2> velocity;
 
-  eWorld() {
+  explicit eWorld(int count = kCircles) {
     std::mt19937 random(2024);
     std::uniform_real_distribution<float> at(0.0f, kMap);
     std::uniform_real_distribution<float> radius(4.0f, 32.0f);
     std::uniform_real_distribution<float> speed(1.0f, 5.0f);
     std::uniform_real_distribution<float> heading(0.0f, 6.2831855f);
-    circles.reserve(kCircles);
-    for (int i = 0; i < kCircles; ++i) {
+    circles.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
       circles.emplace_back(Vec2(at(random), at(random)), radius(random));
       const float a = heading(random);
       const float s = speed(random);
@@ -183,6 +194,73 @@ void BM_UniformGridReference(benchmark::State& state) {
   state.counters["pairs"] = benchmark::Counter(static_cast<double>(pairs) / quant);
 }
 BENCHMARK(BM_UniformGridReference)->Arg(100)->Arg(10)->Iterations(kQuants)->Unit(benchmark::kMicrosecond);
+
+void BM_Insert(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  eWorld world(count);
+  int64_t candidates = 0;
+  int64_t touching = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    eSpatialStorage storage;
+    storage.Init(Box3(Vec3(0, 0, 0), Vec3(kMap, kMap, 0)));
+    std::vector<eSpatialStorage::eHandle> handles(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      handles[i].Init(&storage, &world.circles[i], 1, 1);
+      handles[i].SetEventFlags(eSpatialStorage::eHandle::kWantsBegin | eSpatialStorage::eHandle::kKeepsContacts);
+    }
+    state.ResumeTiming();
+    for (auto& handle : handles) (void)handle.Register(-1);
+    state.PauseTiming();
+    // The pairs among the circles: the anchors pair with none of them.
+    candidates = 0;
+    for (int i = 0; i < count; ++i) {
+      const int32_t id = handles[i].GetId();
+      for (int32_t anchor = 0; anchor < eSpatialStorage::kAnchorColumns * eSpatialStorage::kAnchorRows; ++anchor) {
+        candidates -= storage.HasPair(id, anchor);
+      }
+    }
+    candidates += static_cast<int64_t>(storage.PairCount());
+    storage.Update();
+    touching = 0;
+    for (const auto& handle : handles) touching += static_cast<int64_t>(handle.Contacts().size());
+    touching /= 2;
+    storage.Clear();
+    state.ResumeTiming();
+  }
+  state.counters["candidates"] = benchmark::Counter(static_cast<double>(candidates));
+  state.counters["touching"] = benchmark::Counter(static_cast<double>(touching));
+}
+BENCHMARK(BM_Insert)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+#ifdef KESTRAND_HAVE_BULLET
+
+void BM_BulletInsert(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  eWorld world(count);
+  int64_t candidates = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    btDbvtBroadphase broadphase;
+    std::vector<btBroadphaseProxy*> proxies;
+    proxies.reserve(static_cast<size_t>(count));
+    state.ResumeTiming();
+    for (int i = 0; i < count; ++i) {
+      const eBoundingCircle2& c = world.circles[static_cast<size_t>(i)];
+      const btVector3 min(c.centre.x - c.radius, c.centre.y - c.radius, -1.0f);
+      const btVector3 max(c.centre.x + c.radius, c.centre.y + c.radius, 1.0f);
+      proxies.push_back(broadphase.createProxy(min, max, 0, nullptr, 1, 1, nullptr));
+    }
+    state.PauseTiming();
+    candidates = broadphase.getOverlappingPairCache()->getNumOverlappingPairs();
+    for (btBroadphaseProxy* proxy : proxies) broadphase.destroyProxy(proxy, nullptr);
+    state.ResumeTiming();
+  }
+  state.counters["candidates"] = benchmark::Counter(static_cast<double>(candidates));
+}
+BENCHMARK(BM_BulletInsert)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+#endif
 
 }  // namespace
 

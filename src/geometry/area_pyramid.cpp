@@ -1,5 +1,7 @@
 #include "geometry/area_pyramid.h"
 
+#include <algorithm>
+
 #include "geometry/bounding_object.h"
 
 namespace SpatialPyramid {
@@ -103,6 +105,40 @@ void eAreaPyramid::RefreshEntry(int32_t id, const Vec3& position) {
   if (at < 0) return;
   Area::eEntry& entry = leaf.entries[static_cast<size_t>(at)];
   entry.key = KeyOf(*entry.handle);
+}
+
+void eAreaPyramid::Around(const Box3& box, std::vector<const Area::eEntry*>& entries) const {
+  if (levels_ <= 0) return;
+  const int32_t cx = CellX((box.min.x + box.max.x) * 0.5f);
+  const int32_t cy = CellY((box.min.y + box.max.y) * 0.5f);
+  const int32_t last = Side(finest_) - 1;
+  for (int32_t y = std::max(cy - 1, 0); y <= std::min(cy + 1, last); ++y) {
+    for (int32_t x = std::max(cx - 1, 0); x <= std::min(cx + 1, last); ++x) {
+      for (const Area::eEntry& entry : LeafAt(x, y).entries) entries.push_back(&entry);
+    }
+  }
+}
+
+void eAreaPyramid::Overlapping(const Box3& box, std::vector<int32_t>& ids) const {
+  if (levels_ > 0) DescendOverlapping(0, 0, 0, box, ids);
+}
+
+void eAreaPyramid::DescendOverlapping(int32_t level, int32_t x, int32_t y, const Box3& box,
+                                      std::vector<int32_t>& ids) const {
+  const auto overlaps = [&box](const Box3& other) {
+    return other.min.x < box.max.x && box.min.x < other.max.x && other.min.y < box.max.y && box.min.y < other.max.y;
+  };
+  // A cell's box holds its entries' boxes, so one that misses the box holds
+  // none that meets it.
+  const Area::eNode& node = NodeAt(level, x, y);
+  if (node.count == 0 || !overlaps(node.box)) return;
+  if (level < finest_) {
+    for (int32_t k = 0; k < 4; ++k) DescendOverlapping(level + 1, 2 * x + (k & 1), 2 * y + (k >> 1 & 1), box, ids);
+    return;
+  }
+  for (const Area::eEntry& entry : LeafAt(x, y).entries) {
+    if (overlaps(entry.box)) ids.push_back(entry.id);
+  }
 }
 
 void eAreaPyramid::UpdateNode(int32_t x, int32_t y) {

@@ -12,11 +12,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry/spatial_pyramid.h"
+#include "geometry/spatial_storage.h"
 #include "math/box3.h"
 #include "math/vec2.h"
 #include "math/vec3.h"
-#include "geometry/spatial_pyramid.h"
-#include "geometry/spatial_storage.h"
 
 namespace SpatialPyramid {
 
@@ -60,6 +60,12 @@ class eAreaPyramid : public eTemplate<Area::eNode, Area::eLeaf> {
   // Rewrites the entry's key from its handle's enabled flag and categories;
   // the summaries stay.
   void RefreshEntry(int32_t id, const Vec3& position);
+  // Appends the entries of the finest cell holding the box's centre and of
+  // the eight cells around it (valid until the pyramid next changes).
+  void Around(const Box3& box, std::vector<const Area::eEntry*>& entries) const;
+  // Appends, in descent order, the ids of the entries whose boxes overlap the
+  // box on x and on y, strictly (a.min < b.max and b.min < a.max).
+  void Overlapping(const Box3& box, std::vector<int32_t>& ids) const;
   // Appends every enabled handle whose categories meet the mask and whose
   // object meets object, in descent order (and entry order in a cell).
   void Query(std::vector<eSpatialStorage::eHandle*>& results, const eBoundingObject& object, uint32_t mask);
@@ -72,6 +78,7 @@ class eAreaPyramid : public eTemplate<Area::eNode, Area::eLeaf> {
   // change.
   void UpdateNode(int32_t x, int32_t y);
   void Descend(int32_t level, int32_t x, int32_t y);
+  void DescendOverlapping(int32_t level, int32_t x, int32_t y, const Box3& box, std::vector<int32_t>& ids) const;
 
   // The query in progress.
   std::vector<eSpatialStorage::eHandle*>* results_ = nullptr;

@@ -52,10 +52,16 @@ class eExclusive {
   }
 };
 
-// The partners collected by Remove and copied by Insert.
+// The partners collected by Remove and found or copied by Insert.
 std::vector<int32_t>& ScratchPartners() {
   static std::vector<int32_t> partners;
   return partners;
+}
+
+// The pyramid's entries around a new handle, whose endpoints start its walks.
+std::vector<const SpatialPyramid::Area::eEntry*>& ScratchNeighbours() {
+  static std::vector<const SpatialPyramid::Area::eEntry*> neighbours;
+  return neighbours;
 }
 
 }  // namespace
@@ -235,9 +241,11 @@ int32_t eSpatialStorage::Insert(eHandle& handle, int32_t hint) {
 
   eBoundingBox3 box;
   handle.object_->GetBoundingBox(box);
-  if (!near) {
-    const int32_t anchor = FindAnchor(box.min.x, box.max.x, box.min.y, box.max.y);
-    near = HandleAt(anchor);
+  if (!near && !building_) {
+    PlaceWithoutHint(handle, box);
+    handle.z_ = eHandle::eZRecord{box.min.z, box.max.z};
+    pyramid_->Insert(id, handle.StoredCentre(), &handle);
+    return id;
   }
 
   std::vector<int32_t>& partners = ScratchPartners();
@@ -294,6 +302,64 @@ int32_t eSpatialStorage::Insert(eHandle& handle, int32_t hint) {
   handle.z_ = eHandle::eZRecord{box.min.z, box.max.z};
   if (!building_) pyramid_->Insert(id, handle.StoredCentre(), &handle);
   return id;
+}
+
+void eSpatialStorage::PlaceWithoutHint(eHandle& handle, const Box3& box) {
+  const int32_t id = handle.id_;
+  const float low[2] = {box.min.x, box.min.y};
+  const float high[2] = {box.max.x, box.max.y};
+
+  // The pairs: exactly the registered handles whose stored intervals overlap
+  // the new ones on both axes, as the sweeps would have found them.
+  std::vector<int32_t>& partners = ScratchPartners();
+  partners.clear();
+  pyramid_->Overlapping(box, partners);
+  for (const eHandle& anchor : anchors_) {
+    if (anchor.axes_[0].min < high[0] && low[0] < anchor.axes_[0].max && anchor.axes_[1].min < high[1] &&
+        low[1] < anchor.axes_[1].max) {
+      partners.push_back(anchor.id_);
+    }
+  }
+  for (int32_t partner : partners) AddPair(id, partner);
+
+  std::vector<const SpatialPyramid::Area::eEntry*>& neighbours = ScratchNeighbours();
+  neighbours.clear();
+  pyramid_->Around(box, neighbours);
+  const eHandle& anchor = *HandleAt(FindAnchor(box.min.x, box.max.x, box.min.y, box.max.y));
+  for (int32_t axis = 0; axis < 2; ++axis) {
+    eEndpointList& list = lists_[axis];
+    // Each endpoint starts from the neighbours' endpoint nearest to it, chosen
+    // by the boxes the pyramid keeps (the stored intervals), else from the
+    // anchor's minimum.
+    const auto nearest = [&](float value) {
+      const eHandle::eAxisRecord* from = &anchor.axes_[axis];
+      bool fromMax = false;
+      float best = std::fabs(from->min - value);
+      for (const SpatialPyramid::Area::eEntry* entry : neighbours) {
+        const float ends[2] = {axis == 0 ? entry->box.min.x : entry->box.min.y,
+                               axis == 0 ? entry->box.max.x : entry->box.max.y};
+        for (int32_t end = 0; end < 2; ++end) {
+          const float distance = std::fabs(ends[end] - value);
+          if (distance < best) {
+            best = distance;
+            from = &entry->handle->axes_[axis];
+            fromMax = end == 1;
+          }
+        }
+      }
+      return fromMax ? from->maxNode : from->minNode;
+    };
+    const int32_t other = 1 - axis;
+    eEndpoint* minNode = NewNode(list);
+    *minNode = eEndpoint{nullptr, nullptr, low[axis], static_cast<uint32_t>(id) | kMinBit, low[other], high[other]};
+    int64_t passed = LinkInOrder(list, minNode, nearest(low[axis]));
+    eEndpoint* maxNode = NewNode(list);
+    *maxNode = eEndpoint{nullptr, nullptr, high[axis], static_cast<uint32_t>(id), low[other], high[other]};
+    passed += LinkInOrder(list, maxNode, nearest(high[axis]));
+    handle.axes_[axis] = eHandle::eAxisRecord{low[axis], high[axis], minNode, maxNode};
+    list.count += 2;
+    list.disorder += passed + 2;
+  }
 }
 
 void eSpatialStorage::Remove(eHandle& handle) {
@@ -444,9 +510,9 @@ int32_t eSpatialStorage::Deliver(eHandle& handle, eHandle& partner, uint32_t eve
   }
   if ((handle.flags_ & eHandle::kKeepsContacts) && event != kContinue) {
     std::vector<eContact>& contacts = handle.contacts_;
-    contacts.erase(std::remove_if(contacts.begin(), contacts.end(),
-                                  [&](const eContact& c) { return c.partner == &partner; }),
-                   contacts.end());
+    contacts.erase(
+        std::remove_if(contacts.begin(), contacts.end(), [&](const eContact& c) { return c.partner == &partner; }),
+        contacts.end());
     if (event == kBegin) contacts.push_back(eContact{side, &partner});
   }
   if (listener_) listener_->OnEvent(handle, partner, event, side);
@@ -460,6 +526,29 @@ void eSpatialStorage::Link(eEndpoint* node, eEndpoint* before) {
   node->prev = before->prev;
   before->prev->next = node;
   before->prev = node;
+}
+
+int64_t eSpatialStorage::LinkInOrder(eEndpointList& list, eEndpoint* node, eEndpoint* start) {
+  eEndpoint* const head = &list.head;
+  const auto isMin = [](const eEndpoint* e) { return (e->word & kMinBit) != 0; };
+  const bool nodeIsMin = isMin(node);
+  int64_t passed = 0;
+  if (KeyLess(node->value, nodeIsMin, start->value, isMin(start))) {
+    eEndpoint* p = start->prev;
+    while (p != head && KeyLess(node->value, nodeIsMin, p->value, isMin(p))) {
+      p = p->prev;
+      ++passed;
+    }
+    Link(node, p->next);
+  } else {
+    eEndpoint* n = start->next;
+    while (n != head && KeyLess(n->value, isMin(n), node->value, nodeIsMin)) {
+      n = n->next;
+      ++passed;
+    }
+    Link(node, n);
+  }
+  return passed;
 }
 
 void eSpatialStorage::Unlink(eEndpoint* node) {

@@ -21,8 +21,15 @@
 //     not registered.
 // A 5 x 5 grid of anchor handles (spheres of radius 5, ids 0-24, no category
 // and no mask, so never found and never told anything) is spread through the
-// lists so that a new handle starts beside a near anchor, copying its pairs,
-// instead of sweeping in from the end of the lists.
+// lists. A handle registered with a hint starts as a copy of the hinted one,
+// copying its pairs and its places in the lists, and sweeps from there to its
+// own bounds. One registered without a hint takes its pairs from the pyramid
+// (every entry whose stored bounds overlap its own on x and y) and the
+// anchors, and each of its endpoints is walked into its list from the nearest
+// endpoint of the handles the pyramid keeps around its centre or of the
+// anchor of its place: it passes only the few endpoints in between, where a
+// sweep from an anchor would pass a fifth of the list. Both ways give the
+// same pairs and the same order of the lists.
 //
 // The overlap pass (Update, once per quant on the main storage) walks the
 // pairs bucket by bucket, tests exactly only the pairs with a moved handle,
@@ -42,9 +49,9 @@
 #include <memory>
 #include <vector>
 
+#include "geometry/bounding_volume.h"
 #include "math/box3.h"
 #include "math/vec3.h"
-#include "geometry/bounding_volume.h"
 
 class eBoundingObject;
 
@@ -151,9 +158,15 @@ class eSpatialStorage {
   eHandle* Registered(const eHandle& handle) const;
   int32_t AllocateId(eHandle& handle);
   int32_t FindAnchor(float xMin, float xMax, float yMin, float yMax) const;
+  // Registers a handle that has no hint, once the anchors are in (see the
+  // top of this file).
+  void PlaceWithoutHint(eHandle& handle, const Box3& box);
   void BuildAnchors(int32_t columns, int32_t rows);
 
   static void Link(eEndpoint* node, eEndpoint* before);
+  // Links the node in at its place in the list's order, walking there from
+  // start; returns how many endpoints it passed.
+  static int64_t LinkInOrder(eEndpointList& list, eEndpoint* node, eEndpoint* start);
   static void Unlink(eEndpoint* node);
   static eEndpoint* NewNode(eEndpointList& list);
   static void ReleaseNode(eEndpointList& list, eEndpoint* node);

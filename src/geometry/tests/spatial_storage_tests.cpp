@@ -189,6 +189,60 @@ TEST(SpatialStorage, TouchingIntervalsDoNotPair) {
   EXPECT_TRUE(s.storage.HasPair(left.GetId(), right.GetId()));
 }
 
+// Handles registered without a hint take their pairs from the pyramid and
+// walk into the lists from their neighbours' endpoints: on a coarse grid
+// where ends coincide, boxes touch and points sit on edges, the pairs must
+// be exactly the strict overlaps, and the lists ordered well enough that
+// later moves keep them so.
+TEST(SpatialStorage, CrowdedTiesPairExactlyAsTheStrictTestSays) {
+  Storage s;
+  std::mt19937 random(77);
+  const auto coordinate = [&]() { return static_cast<float>(std::uniform_int_distribution<int>(0, 40)(random)) * 5; };
+  const auto place = [&](Handle& h) {
+    auto& box = static_cast<eBoundingBox2&>(*h.GetObject());
+    const float x = coordinate(), y = coordinate();
+    const float w = static_cast<float>(std::uniform_int_distribution<int>(0, 3)(random)) * 5;
+    const float d = static_cast<float>(std::uniform_int_distribution<int>(0, 3)(random)) * 5;
+    box.min = Vec2(x, y);
+    box.max = Vec2(x + w, y + d);
+  };
+  const auto check = [&](const char* when) {
+    size_t pairs = 0;
+    for (size_t i = 0; i < s.handles.size(); ++i) {
+      const auto& a = static_cast<const eBoundingBox2&>(*s.handles[i]->GetObject());
+      for (size_t j = i + 1; j < s.handles.size(); ++j) {
+        const auto& b = static_cast<const eBoundingBox2&>(*s.handles[j]->GetObject());
+        const bool overlap = a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+        pairs += overlap;
+        ASSERT_EQ(s.storage.HasPair(s.handles[i]->GetId(), s.handles[j]->GetId()), overlap)
+            << when << ": " << i << " and " << j;
+      }
+    }
+    EXPECT_GT(pairs, 50u) << when;
+  };
+  for (int i = 0; i < 300; ++i) {
+    Handle& h = s.Box(0, 0, 0, 0);
+    h.Unregister();
+    place(h);
+    h.Register(-1);
+  }
+  check("registered");
+  for (int round = 0; round < 3; ++round) {
+    for (auto& h : s.handles) {
+      place(*h);
+      h->Update();
+    }
+    check("moved");
+  }
+  // Half leave and come back without a hint among the others.
+  for (size_t i = 0; i < s.handles.size(); i += 2) s.handles[i]->Unregister();
+  for (size_t i = 0; i < s.handles.size(); i += 2) {
+    place(*s.handles[i]);
+    s.handles[i]->Register(-1);
+  }
+  check("registered again");
+}
+
 TEST(SpatialStorage, RemovingAnOverlappingHandleTellsItsPartnersOnly) {
   Storage s;
   eEventLog log;

@@ -72,6 +72,11 @@ eResult CopyIntoSurface(const eMappedPixels& from, const eRect& fromRect, eSurfa
   if (compressed && to.Staged() && !BlockAligned(toRect, target.width, target.height)) {
     return Fail(ERR_INVALIDCALL, "a block-compressed surface the CPU cannot lock takes whole blocks only");
   }
+  // Pixels read whole before any is written only matter when both are one image.
+  if (sameSize && colorKey == 0 && !compressed && from.bits != target.bits) {
+    ConvertPixels(from, fromRect, target, {toRect.left, toRect.top});
+    return OK;
+  }
   eColorImage pixels = ReadPixels(from, fromRect);
   if (colorKey != 0) {
     for (uint32_t& pixel : pixels.pixels) {

@@ -1,12 +1,15 @@
 #include "platform/d3dx/surface_pixels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <vector>
 
 #include "platform/d3d9/block_codec.h"
 #include "platform/d3d9/format_layout.h"
 #include "platform/d3d9/pixel_codec.h"
 #include "platform/d3dx/last_error.h"
+#include "platform/little_endian.h"
 
 namespace D3DX {
 
@@ -26,7 +29,76 @@ uint8_t* PixelAt(const eMappedPixels& image, uint32_t x, uint32_t y) {
          static_cast<size_t>(x) * GetFormatLayout(image.format).bitsPerPixel / 8;
 }
 
+// One row of colours from an uncompressed image; the 32-bit colour layouts
+// are read as words (those without alpha read as opaque).
+void ReadRow(const eMappedPixels& image, uint32_t x, uint32_t y, uint32_t* colors, uint32_t count) {
+  const uint8_t* p = PixelAt(image, x, y);
+  if (image.format == FMT_A8R8G8B8 || image.format == FMT_X8R8G8B8) {
+    const uint32_t opaque = image.format == FMT_X8R8G8B8 ? 0xFF000000u : 0u;
+    for (uint32_t i = 0; i < count; ++i, p += 4) colors[i] = Platform::LoadLe32(p) | opaque;
+    return;
+  }
+  const uint32_t bytes = GetFormatLayout(image.format).bitsPerPixel / 8;
+  for (uint32_t i = 0; i < count; ++i, p += bytes) colors[i] = ReadPixel(image.format, p);
+}
+
+// One row of colours into an uncompressed image; the 32-bit colour layouts
+// take the words as they are.
+void WriteRow(const eMappedPixels& image, uint32_t x, uint32_t y, const uint32_t* colors, uint32_t count) {
+  uint8_t* p = PixelAt(image, x, y);
+  if (image.format == FMT_A8R8G8B8 || image.format == FMT_X8R8G8B8) {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(p, colors, static_cast<size_t>(count) * 4);
+    } else {
+      for (uint32_t i = 0; i < count; ++i, p += 4) Platform::StoreLe32(p, colors[i]);
+    }
+    return;
+  }
+  const uint32_t bytes = GetFormatLayout(image.format).bitsPerPixel / 8;
+  for (uint32_t i = 0; i < count; ++i, p += bytes) WritePixel(image.format, p, colors[i]);
+}
+
 }  // namespace
+
+void ConvertPixels(const eMappedPixels& from, const eRect& fromRect, const eMappedPixels& to, const ePoint& toPoint) {
+  const auto left = static_cast<uint32_t>(fromRect.left), top = static_cast<uint32_t>(fromRect.top);
+  const auto right = static_cast<uint32_t>(fromRect.right), bottom = static_cast<uint32_t>(fromRect.bottom);
+  const uint32_t width = right - left;
+  const auto toX = static_cast<uint32_t>(toPoint.x), toY = static_cast<uint32_t>(toPoint.y);
+  if (IsBlockFormat(from.format)) {
+    // One row of blocks decoded into four rows of colours, then written.
+    std::vector<uint32_t> rows(static_cast<size_t>(width) * 4);
+    const uint32_t blockBytes = GetFormatLayout(from.format).blockBytes;
+    uint32_t texels[16];
+    for (uint32_t by = top / 4; by * 4 < bottom; ++by) {
+      const uint8_t* block = BlockAt(from, left / 4, by);
+      for (uint32_t bx = left / 4; bx * 4 < right; ++bx, block += blockBytes) {
+        DecodeBlock(from.format, block, texels);
+        const uint32_t x0 = bx * 4;
+        if (x0 >= left && x0 + 4 <= right) {
+          for (uint32_t r = 0; r < 4; ++r) {
+            std::memcpy(&rows[static_cast<size_t>(r) * width + (x0 - left)], &texels[r * 4], 16);
+          }
+          continue;
+        }
+        for (uint32_t i = 0; i < 16; ++i) {
+          const uint32_t x = x0 + i % 4;
+          if (x >= left && x < right) rows[static_cast<size_t>(i / 4) * width + (x - left)] = texels[i];
+        }
+      }
+      for (uint32_t r = 0; r < 4; ++r) {
+        const uint32_t y = by * 4 + r;
+        if (y >= top && y < bottom) WriteRow(to, toX, toY + (y - top), &rows[static_cast<size_t>(r) * width], width);
+      }
+    }
+    return;
+  }
+  std::vector<uint32_t> row(width);
+  for (uint32_t y = top; y < bottom; ++y) {
+    ReadRow(from, left, y, row.data(), width);
+    WriteRow(to, toX, toY + (y - top), row.data(), width);
+  }
+}
 
 eColorImage ReadPixels(const eMappedPixels& image, const eRect& rect) {
   eColorImage out;

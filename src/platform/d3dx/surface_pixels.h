@@ -34,6 +34,12 @@ void WritePixels(const eMappedPixels& image, const D3D9::eRect& rect, const eCol
 void CopyRawPixels(const eMappedPixels& from, const D3D9::eRect& fromRect, const eMappedPixels& to,
                    const D3D9::ePoint& toPoint);
 
+// Converts the rectangle's pixels into an uncompressed image at toPoint, row
+// by row with no colour image between: the same pixels as ReadPixels then
+// WritePixels (the target's format is not a block format).
+void ConvertPixels(const eMappedPixels& from, const D3D9::eRect& fromRect, const eMappedPixels& to,
+                   const D3D9::ePoint& toPoint);
+
 // Every slice of a mapped volume, slices `slicePitch` bytes apart.
 eColorImage ReadSlices(const eMappedPixels& first, uint32_t slicePitch, uint32_t depth);
 void WriteSlices(const eMappedPixels& first, uint32_t slicePitch, const eColorImage& pixels);

@@ -21,7 +21,13 @@ eBitmap::eBitmap(int width, int height) { Resize(width, height); }
 void eBitmap::Resize(int width, int height) {
   width_ = std::max(width, 0);
   height_ = std::max(height, 0);
-  pixels_.assign(static_cast<size_t>(width_) * height_, ToPixel(0));
+  pixels_.clear();
+  pixels_.shrink_to_fit();
+}
+
+std::vector<uint32_t>& eBitmap::Filled() const {
+  if (pixels_.empty()) pixels_.assign(static_cast<size_t>(width_) * height_, ToPixel(0));
+  return pixels_;
 }
 
 }  // namespace Platform::Window

@@ -37,6 +37,15 @@ eRect Union(const eRect& a, const eRect& b);
 // A colour as 0x00RRGGBB.
 using eColor = uint32_t;
 
+// The pixel value for a colour.
+constexpr uint32_t ToPixel(eColor color) { return 0xFF000000u | (color & 0x00FFFFFFu); }
+
+// A bitmap made at a size holds no pixel memory until a pixel is written or
+// its pixel array is asked for; until then every pixel reads black. Most
+// windows of a headless run are never drawn on, and a desktop-sized client
+// area would otherwise be filled for nothing at every size change. Like the
+// pixels themselves, that first fill is not synchronised: one thread at a
+// time uses a bitmap.
 class eBitmap {
  public:
   eBitmap() = default;
@@ -48,21 +57,24 @@ class eBitmap {
   eRect Bounds() const { return {0, 0, width_, height_}; }
 
   // The pixel at (x, y), which must lie inside.
-  uint32_t At(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
-  uint32_t& At(int x, int y) { return pixels_[static_cast<size_t>(y) * width_ + x]; }
-  const std::vector<uint32_t>& Pixels() const { return pixels_; }
-  std::vector<uint32_t>& Pixels() { return pixels_; }
+  uint32_t At(int x, int y) const {
+    return pixels_.empty() ? ToPixel(0) : pixels_[static_cast<size_t>(y) * width_ + x];
+  }
+  uint32_t& At(int x, int y) { return Filled()[static_cast<size_t>(y) * width_ + x]; }
+  const std::vector<uint32_t>& Pixels() const { return Filled(); }
+  std::vector<uint32_t>& Pixels() { return Filled(); }
+  // Whether a pixel may differ from black (the pixel memory exists).
+  bool HasPixels() const { return !pixels_.empty(); }
 
   // New size, filled with black.
   void Resize(int width, int height);
 
  private:
+  std::vector<uint32_t>& Filled() const;
+
   int width_ = 0;
   int height_ = 0;
-  std::vector<uint32_t> pixels_;
+  mutable std::vector<uint32_t> pixels_;  // empty until first needed
 };
-
-// The pixel value for a colour.
-constexpr uint32_t ToPixel(eColor color) { return 0xFF000000u | (color & 0x00FFFFFFu); }
 
 }  // namespace Platform::Window

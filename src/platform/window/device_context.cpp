@@ -71,6 +71,9 @@ void eDC::Put(int x, int y, uint32_t pixel) {
 void eDC::FillRect(const eRect& rect, eColor color) {
   const eRect area = Intersect(rect, clip_);
   const uint32_t pixel = ToPixel(color);
+  // Black on a bitmap never drawn on changes nothing (a window's background
+  // erase): its pixels are not made for it.
+  if (pixel == ToPixel(0) && !target_->HasPixels()) return;
   for (int y = area.top; y < area.bottom; ++y) {
     for (int x = area.left; x < area.right; ++x) target_->At(x, y) = pixel;
   }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "d3dx_fixture.h"
+#include "platform/d3dx/surface_pixels.h"
 
 namespace {
 
@@ -229,6 +230,53 @@ TEST_F(eD3DXLoad, BadRectanglesFiltersAndSurfacesAreRefusedWithAReason) {
       D3DX::LoadSurfaceFromSurface(target.Get(), nullptr, nullptr, depth.Get(), nullptr, nullptr, D3DX::FILTER_NONE, 0),
       ERR_INVALIDCALL);
   EXPECT_NE(D3DX::LastError().find("holds no image pixels"), std::string::npos) << D3DX::LastError();
+}
+
+// A same-size load converts row by row; it must give exactly the pixels of
+// reading the rectangle into colours and writing those, whatever the formats
+// and however the rectangles sit on the blocks.
+TEST_F(eD3DXLoad, ASameSizeLoadGivesThePixelsOfReadingThenWriting) {
+  const eFormat sources[] = {FMT_DXT1, FMT_DXT5, FMT_X8R8G8B8, FMT_A8R8G8B8, FMT_R5G6B5, FMT_A4R4G4B4};
+  const eFormat targets[] = {FMT_A8R8G8B8, FMT_X8R8G8B8, FMT_R5G6B5, FMT_A8B8G8R8};
+  struct eRects {
+    eRect from;
+    eRect to;
+  } const placements[] = {
+      {{0, 0, 12, 8}, {0, 0, 12, 8}},  // whole images
+      {{1, 2, 11, 7}, {3, 1, 13, 6}},  // off the blocks at both ends
+      {{5, 3, 6, 4}, {0, 0, 1, 1}},    // one texel inside a block
+  };
+  tRef<eSurface9> pattern = Plain(12, 8, FMT_A8R8G8B8);
+  Fill(pattern.Get(), Pattern(12, 8, 0x9C));
+  for (const eFormat sourceFormat : sources) {
+    tRef<eSurface9> source = Plain(12, 8, sourceFormat);
+    ASSERT_EQ(D3DX::LoadSurfaceFromSurface(source.Get(), nullptr, nullptr, pattern.Get(), nullptr, nullptr,
+                                           D3DX::FILTER_NONE, 0),
+              OK);
+    for (const eFormat targetFormat : targets) {
+      if (targetFormat == sourceFormat) continue;  // copied as bytes
+      for (const eRects& r : placements) {
+        tRef<eSurface9> target = Plain(14, 9, targetFormat), expected = Plain(14, 9, targetFormat);
+        Fill(target.Get(), std::vector<uint32_t>(14 * 9, 0x12345678u));
+        Fill(expected.Get(), std::vector<uint32_t>(14 * 9, 0x12345678u));
+        ASSERT_EQ(D3DX::LoadSurfaceFromSurface(target.Get(), nullptr, &r.to, source.Get(), nullptr, &r.from,
+                                               D3DX::DEFAULT, 0),
+                  OK);
+        eLockedRect in, out;
+        ASSERT_EQ(source->LockRect(in, nullptr, LOCK_READONLY), OK);
+        ASSERT_EQ(expected->LockRect(out, nullptr, 0), OK);
+        const D3DX::eMappedPixels from{sourceFormat, static_cast<uint8_t*>(in.bits), static_cast<uint32_t>(in.pitch),
+                                       12, 8};
+        const D3DX::eMappedPixels to{targetFormat, static_cast<uint8_t*>(out.bits), static_cast<uint32_t>(out.pitch),
+                                     14, 9};
+        D3DX::WritePixels(to, r.to, D3DX::ReadPixels(from, r.from));
+        source->UnlockRect();
+        expected->UnlockRect();
+        EXPECT_EQ(Words(target.Get()), Words(expected.Get()))
+            << sourceFormat << " into " << targetFormat << " from " << r.from.left << "," << r.from.top;
+      }
+    }
+  }
 }
 
 }  // namespace

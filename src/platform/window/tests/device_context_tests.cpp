@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/window/device_context.h"
 
@@ -40,6 +41,27 @@ TEST(DeviceContext, DrawingStaysInsideTheClipRectangle) {
   EXPECT_EQ(target->At(9, 9), 0xFF00FF00u);
   EXPECT_EQ(target->At(0, 1), 0xFF00FF00u);
   EXPECT_EQ(target->At(0, 2), kBlack) << "the source has no row 4";
+}
+
+TEST(DeviceContext, ABitmapMakesItsPixelsOnlyWhenSomethingIsDrawn) {
+  auto target = std::make_shared<eBitmap>(640, 480);
+  eDC dc(target);
+  dc.FillRect({0, 0, 640, 480}, 0x000000);
+  EXPECT_FALSE(target->HasPixels()) << "black on black is no drawing";
+  EXPECT_EQ(target->At(639, 479), kBlack);
+
+  dc.FillRect({1, 1, 2, 2}, 0xFFFFFF);
+  EXPECT_TRUE(target->HasPixels());
+  EXPECT_EQ(target->Pixels().size(), 640u * 480u);
+  EXPECT_EQ(target->At(1, 1), kWhite);
+  EXPECT_EQ(target->At(0, 0), kBlack);
+  dc.FillRect({0, 0, 1, 1}, 0x000000);
+  EXPECT_EQ(target->At(1, 1), kWhite) << "a bitmap drawn on takes black like any colour";
+
+  target->Resize(8, 4);
+  EXPECT_FALSE(target->HasPixels());
+  EXPECT_EQ(target->At(7, 3), kBlack);
+  EXPECT_EQ(target->Pixels(), std::vector<uint32_t>(32, kBlack));
 }
 
 TEST(DeviceContext, TransparentTextDrawsOnlyTheGlyphs) {

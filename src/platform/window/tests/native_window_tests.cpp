@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -202,6 +203,22 @@ TEST_F(WindowSystem, PaintingValidatesErasesAndPresents) {
   }
   system_.ValidateRect(window, nullptr);
   EXPECT_FALSE(system_.PeekMessage(message, 0, false));
+}
+
+TEST_F(WindowSystem, AWindowNothingDrawsOnHoldsNoPixels) {
+  const eHandle window = Create();
+  system_.MoveWindow(window, 0, 0, 1280, 1024, true);
+  system_.ShowWindow(window, eShow::Normal);
+  system_.UpdateWindow(window);
+  const std::unique_ptr<eDC> dc = system_.GetDC(window);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(dc->Bitmap().Bounds(), (eRect{0, 0, 1280, 1024}));
+  EXPECT_FALSE(dc->Bitmap().HasPixels()) << "created, resized, shown and painted by the default handling";
+  EXPECT_FALSE(system_.CapturedFrame(window).HasPixels());
+
+  dc->FillRect({0, 0, 1, 1}, 0x123456);
+  EXPECT_TRUE(system_.GetDC(window)->Bitmap().HasPixels()) << "a context draws on the window's own pixels";
+  EXPECT_EQ(system_.GetDC(window)->Bitmap().At(0, 0), ToPixel(0x123456));
 }
 
 TEST_F(WindowSystem, ActivationMovesBetweenThreadsWithActivateAppMessages) {
