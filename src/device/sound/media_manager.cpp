@@ -209,7 +209,10 @@ void eManager::Save(eSDLWriter& writer) const {
     out.WriteInt(stream.channel);
     out.WriteFloat(stream.level);
     out.WriteFloat(stream.fadeSpeed);
-    out.WriteInt(stream.handle ? Platform::Sound::AIL_stream_position(stream.handle) : stream.savedPosition);
+    // A suspended slot may be open already (a loaded game's, until the scene
+    // is ready): its place is the saved one.
+    const bool open = stream.handle && !stream.suspended;
+    out.WriteInt(open ? Platform::Sound::AIL_stream_position(stream.handle) : stream.savedPosition);
     writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
   }
 }
@@ -224,26 +227,30 @@ void eManager::Load(eSDLReader& reader) {
       continue;
     }
     eStream& stream = streams_[static_cast<size_t>(slot)];
-    stream.loop = reader.GetBool();
-    const int32_t channel = reader.GetInt();
-    if (channel < 0 || channel >= kChannelCount) {
+    // A record that is refused leaves no slot behind.
+    try {
+      stream.loop = reader.GetBool();
+      const int32_t channel = reader.GetInt();
+      if (channel < 0 || channel >= kChannelCount) {
+        ERROR_REPORT("Media channel must be 0, 1 or 2");
+      }
+      stream.channel = channel;
+      (void)reader.GetFloat();  // the level: a loaded stream comes back from silence
+      stream.fadeSpeed = reader.GetFloat();
+      const int32_t position = reader.GetInt();
+      if (position < 0) {
+        ERROR_REPORT("Media position must not be negative");
+      }
+      stream.level = 0.0f;
+      stream.savedPosition = position;
+      stream.suspended = true;
+      stream.resumePlays = true;
+      if (std::fabs(stream.fadeSpeed) < 0.00001f) stream.fadeSpeed = kLoadedFadeIn;
+      reader.ExpectBlockEnd();
+    } catch (...) {
       stream.Close();
-      ERROR_REPORT("Media channel must be 0, 1 or 2");
+      throw;
     }
-    stream.channel = channel;
-    (void)reader.GetFloat();  // the level: a loaded stream comes back from silence
-    stream.fadeSpeed = reader.GetFloat();
-    const int32_t position = reader.GetInt();
-    if (position < 0) {
-      stream.Close();
-      ERROR_REPORT("Media position must not be negative");
-    }
-    stream.level = 0.0f;
-    stream.savedPosition = position;
-    stream.suspended = true;
-    stream.resumePlays = true;
-    if (std::fabs(stream.fadeSpeed) < 0.00001f) stream.fadeSpeed = kLoadedFadeIn;
-    reader.ExpectBlockEnd();
   }
 }
 

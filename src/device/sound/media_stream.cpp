@@ -39,6 +39,12 @@ void eStream::Close() {
   savedPosition = 0;
   suspended = false;
   resumePlays = false;
+  // A slot closed while it played would otherwise be taken for playing when
+  // it is reused, and its new stream never started.
+  playing = false;
+  fadeSpeed = 0.0f;
+  level = 0.0f;
+  loop = false;
 }
 
 void eStream::Start(int32_t newChannel, bool newLoop, float fadeIn) {
