@@ -54,8 +54,10 @@ void eManager::UpdateSignals() {
     if (!voice || !voice->entry) continue;
     const eChannel& channel = voice->entry->folder->channel;
     signals_[i].nextSend = now + static_cast<uint32_t>(Core::SecondsToMs(channel.signalPeriod));
+    // Copied: the scene may play sounds in turn, which can move the voices.
     const Services::eSceneSignal signal = channel.signal;
-    Services::Scene().sendSignal(signal, signals_[i].owner, voice->GetStoredPosition(), nullptr);
+    const Vec3 at = voice->GetStoredPosition();
+    Services::Scene().sendSignal(signal, signals_[i].owner, at, nullptr);
   }
   if (!Services::Scene().fogOfWar()) return;
   if (now < nextVolumeRefresh_) return;

@@ -116,7 +116,9 @@ int32_t eManager::Play(const std::string& requested, const void* owner, int32_t 
     }
     const eChannel& channel = bank->channel;
     if (channel.signal.IsSet() && !twoD) {
-      Services::Scene().sendSignal(channel.signal, owner, voice.GetStoredPosition(), extra);
+      // Copied: the scene may play sounds in turn, which can move the voices.
+      const Vec3 at = voice.GetStoredPosition();
+      Services::Scene().sendSignal(channel.signal, owner, at, extra);
       if (loop && channel.signalPeriod > 0.0f) {
         signals_.push_back(
             {handle, owner,
