@@ -27,6 +27,7 @@ targets=(
   "render image_readers_fuzz"
   "platform/window bmp_file_fuzz"
   "platform/sound wav_file_fuzz"
+  "device device_sound_fuzz"
   "platform/d3dx d3dx_image_fuzz"
   "platform/d3dx d3dx_effect_fuzz"
   "geometry vol_reader_fuzz"
@@ -82,6 +83,10 @@ seeds_image_readers_fuzz() {
   selector_seeds "$1" 001 src/render/tests/data/images/*.tga
   selector_seeds "$1" 002 src/platform/d3dx/tests/data/images/*.dds
   selector_seeds "$1" 003 src/platform/d3dx/tests/data/images/*.jpg
+}
+seeds_device_sound_fuzz() {
+  selector_seeds "$1" 000 src/device/tests/data/fuzz/folder.set
+  selector_seeds "$1" 001 src/device/tests/data/fuzz/media.txt
 }
 seeds_bmp_file_fuzz() { copy_seeds "$1" src/platform/window/tests/data/bmp/*.bmp; }
 seeds_wav_file_fuzz() { copy_seeds "$1" src/platform/sound/tests/data/wav/*.wav; }

@@ -12,7 +12,7 @@ namespace Device {
 void Shutdown() {
   Startup::eDeviceServices& devices = Startup::Devices();
   devices.shutdownScreen();
-  devices.stopMedia();
+  devices.shutdownMedia();
   devices.shutdownSound();
   devices.releaseKeyboard();
   devices.releaseMouse();

@@ -12,14 +12,14 @@ eSceneServices& Scene() {
   return group;
 }
 
-eSoundServices& Sound() {
-  static eSoundServices group;
+eGameControlServices& GameControl() {
+  static eGameControlServices group;
   return group;
 }
 
 namespace {
 
-const Core::eReportedGroups g_reportedDeviceGroups{&Gui(), &Scene(), &Sound()};
+const Core::eReportedGroups g_reportedDeviceGroups{&Gui(), &Scene(), &GameControl()};
 
 }  // namespace
 

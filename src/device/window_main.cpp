@@ -11,6 +11,7 @@
 #include "device/input_generic.h"
 #include "device/keyboard.h"
 #include "device/services.h"
+#include "device/sound/sound_front_end.h"
 #include "device/window_system.h"
 #include "io/key_tree.h"
 #include "io/resource_name.h"
@@ -184,7 +185,7 @@ bool eWindowMain::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lPa
       if (!key.Exists()) break;
       std::string sound = key.GetNode()->value;
       eResourceName::NormalizeBytes(sound.data(), sound.size());
-      Services::Sound().playInterface(sound);
+      (void)Sound::PlayInterface(sound);
       break;
     }
     default:

@@ -263,7 +263,7 @@ void Init() {
   InitUnits();
   Startup::Menus().initUsers();
   devices.initSound();
-  devices.startMedia();
+  devices.initMedia();
   CreateLogicalThreads();
 
   if (s_fixMediaPriority.GetInt() != 0 && !Platform::SetCurrentThreadPriority(Platform::eThreadPriority::BelowNormal)) {

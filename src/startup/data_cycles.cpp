@@ -12,7 +12,7 @@ void InitGameData() {
   InitRegistry();
   Startup::Menus().selectUser("");
   Startup::Devices().initSound();
-  Startup::Devices().startMedia();
+  Startup::Devices().initMedia();
   Core::Journal("Core::LoadTexts");
   LoadTexts();
   Startup::Entities().initDescriptions();
@@ -41,7 +41,7 @@ void DoneGameData() {
   Startup::Menus().clearPages();
   DoneMission();
   Startup::Rendering().clearTextureMap();
-  Startup::Devices().stopMedia();
+  Startup::Devices().shutdownMedia();
   Startup::Devices().shutdownSound();
   Startup::Rendering().releaseFonts();
 }

@@ -67,8 +67,8 @@ struct eDeviceServices : eServiceGroup {
   eCall acquireAllInput{*this, "Device::Input::AcquireAll"};
   eCall initSound{*this, "Device::Sound::eManager::Init", "no sound"};
   eCall shutdownSound{*this, "Device::Sound::eManager::Shutdown"};
-  eCall startMedia{*this, "Device::Media::eManager::Start", "no media"};
-  eCall stopMedia{*this, "Device::Media::eManager::Stop"};
+  eCall initMedia{*this, "Device::Media::eManager::Init", "no media"};
+  eCall shutdownMedia{*this, "Device::Media::eManager::Shutdown"};
   eCall shutdownScreen{*this, "Device::eScreen::Shutdown"};
   eCall releaseMouse{*this, "Device::Input::eMouse::Release"};
   eCall releaseKeyboard{*this, "Device::Input::eKeyboard::Release"};

@@ -9,6 +9,7 @@
 #include "dda/parameter_accessor.h"
 #include "device/window_main.h"
 #include "io/localised_text.h"
+#include "io/resource_name.h"
 #include "startup/services.h"
 
 namespace Device::Sound {
@@ -111,6 +112,10 @@ int32_t SoundRateValue(int32_t index) {
 eManager::~eManager() = default;
 
 void eManager::Init() {
+  // Voices point at the entries of the banks that go now.
+  StopAll();
+  UnloadSounds();
+  folders_.clear();
   loudness_.clear();
   defaultLoudness_ = nullptr;
   ReadSoundSet();
@@ -192,6 +197,7 @@ void eManager::OpenDriver() {
 void eManager::Shutdown() {
   StopAll();
   UnloadSounds();
+  folders_.clear();
   FreeSampleHandles();
   Al::AIL_close_digital_driver(g_driver);
   g_driver = nullptr;
@@ -208,8 +214,8 @@ void eManager::HandleEvent(eEvent& event) {
       nextVolumeRefresh_ = 0;
       break;
     case kEventQuant:
-      // The signals and the arbitration of the voices are not built yet.
-      Core::NoteStandIn("Sound: the voices' signals and per-quant arbitration are not built yet");
+      UpdateSignals();
+      Arbitrate();
       break;
     case kEventPause:
       Pause(event.data != 0);
@@ -226,7 +232,23 @@ void eManager::StopAll() {
 }
 
 void eManager::UnloadSounds() {
-  // The loaded sounds of the folder banks are not built yet: nothing is loaded.
+  for (eLoadedSound& sound : loadedSounds_) sound.Release();
+  loadedSounds_.clear();
+  loadedIndex_.clear();
+}
+
+eFolder* eManager::GetFolder(const std::string& name) {
+  eFolder* parent = nullptr;
+  if (!name.empty()) {
+    std::string rest = name;
+    if (rest.back() == '/') rest.pop_back();
+    parent = GetFolder(eResourceName::GetPartOf(rest, eResourceName::PartFolder));
+  }
+  if (const auto found = folders_.find(name); found != folders_.end()) return found->second.get();
+  // Kept only once loaded: a folder.set that fails leaves no half-read bank.
+  auto bank = std::make_unique<eFolder>();
+  bank->Load(name, parent);
+  return folders_.emplace(name, std::move(bank)).first->second.get();
 }
 
 void eManager::SetCamera(Services::eCameraHandle camera) {

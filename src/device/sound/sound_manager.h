@@ -5,8 +5,10 @@
 // the resource repository, keeps the 3D listener on a camera of the renderer
 // (read through Services::Render().readCamera), holds the per-group volumes
 // and voice quotas and the loudness classes of "/sound/sound.set", owns the
-// voices with their handles and free-slot ring, and reacts to the scene's
-// end (1010), its start (1011), each quant (1023) and pauses (1047).
+// voices with their handles and free-slot ring, the folder banks and the
+// sounds loaded for them, and reacts to the scene's end (1010), its start
+// (1011), each quant (1023: the looping sounds' signals, then the
+// arbitration of the 3D voices) and pauses (1047).
 //
 // Starting never fails the program: when the library or its driver cannot be
 // had, the reason is logged and `snd_disable` becomes 1; every operation that
@@ -21,7 +23,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/eventable.h"
@@ -47,6 +52,29 @@ struct eSignal {
   uint32_t nextSend = 0;        // game milliseconds
 };
 
+// Play flags.
+inline constexpr int32_t kPlayStart = 1;
+inline constexpr int32_t kPlayLoop = 2;
+inline constexpr int32_t kPlayTwoD = 4;
+
+// One 3D voice that asks to sound, as the arbitration ranks it.
+struct eCandidate {
+  // Whether this one goes before the other: the more audible, then the
+  // higher priority, then (when either loops) the older, then the one that
+  // has played less.
+  [[nodiscard]] bool Precedes(const eCandidate& other) const;
+  // 1 within the minimum distance, halved by every minimum distance beyond;
+  // a minimum below one world unit counts as one.
+  [[nodiscard]] static float Audibility(float distance, float minDistance);
+
+  int32_t handle = -1;
+  float distance = 0.0f;
+  float audibility = 0.0f;
+  float progress = 0.0f;
+  int32_t priority = 0;
+  bool loop = false;
+};
+
 class eManager : public eEventable {
  public:
   static constexpr int kEventSceneDestroyed = 1010;
@@ -67,6 +95,21 @@ class eManager : public eEventable {
   void HandleEvent(eEvent& event) override;
   void StopAll();
   void UnloadSounds();
+  // The bank of a folder ("" the root, else a folder part ending in '/'),
+  // made and loaded on first use together with its parents'.
+  eFolder* GetFolder(const std::string& name);
+  // A play request (flags kPlay*): the name's bank and entry, the sound
+  // loaded on first use, a voice set up and, unless it is 3D, started. The
+  // voice's handle, or -1 with the warning "unknown sound file '<name>'".
+  int32_t Play(const std::string& name, const void* owner, int32_t flags, const Vec3& position, const void* extra);
+  // Each quant: the periodic signals of looping sounds, and under fog of
+  // war the volumes of playing 3D voices once a second.
+  void UpdateSignals();
+  // Each quant, after the signals: ranks the 3D voices that ask to sound
+  // and lets the best sound, within the groups' quotas and at most two
+  // voices per sound that are apart by `snd_antiReverbThreshold` ms; frees
+  // voices that are done.
+  void Arbitrate();
   void SetCamera(Services::eCameraHandle camera);
   void UpdateListener();
   void ReadVolumes();
@@ -91,6 +134,8 @@ class eManager : public eEventable {
 
   // What the manager holds, for its neighbours and tests.
   const std::deque<eLoudness>& Loudness() const { return loudness_; }
+  const std::map<std::string, std::unique_ptr<eFolder>>& Folders() const { return folders_; }
+  const std::vector<eLoadedSound>& LoadedSounds() const { return loadedSounds_; }
   const eLoudness* DefaultLoudness() const { return defaultLoudness_; }
   std::vector<eVoice>& Voices() { return voices_; }
   const eFreeSlotRing& FreeSlots() const { return freeSlots_; }
@@ -108,6 +153,11 @@ class eManager : public eEventable {
   void OpenDriver();
 
   std::deque<eLoudness> loudness_;  // a deque: the default class is pointed at
+  // Banks by folder name; voices point into them, so they never move.
+  std::map<std::string, std::unique_ptr<eFolder>> folders_;
+  std::vector<eLoadedSound> loadedSounds_;
+  std::unordered_map<std::string, size_t> loadedIndex_;  // path -> loaded sound
+  std::vector<eCandidate> candidates_;                   // the arbitration's scratch list
   std::vector<eSignal> signals_;
   std::vector<eVoice> voices_;
   eFreeSlotRing freeSlots_;

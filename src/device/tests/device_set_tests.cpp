@@ -36,7 +36,7 @@ TEST_F(DeviceSet, TheEmergencyStopReleasesInItsOrderAndOnlyOnce) {
   for (const std::string& entry : journal_) {
     if (entry.rfind("Device::", 0) == 0) steps.push_back(entry);
   }
-  EXPECT_EQ(steps, (Entries{"Device::Shutdown", "Device::eScreen::Shutdown", "Device::Media::eManager::Stop",
+  EXPECT_EQ(steps, (Entries{"Device::Shutdown", "Device::eScreen::Shutdown", "Device::Media::eManager::Shutdown",
                             "Device::Sound::eManager::Shutdown", "Device::Input::eKeyboard::Release",
                             "Device::Input::eMouse::Release", "Device::ReleaseInput"}));
   EXPECT_EQ(input_->Calls(), (Entries{"keyboard unacquire", "keyboard release", "mouse unacquire", "mouse release"}));

@@ -14,6 +14,7 @@
 #include "device/window_main.h"
 #include "io/key_tree.h"
 #include "startup/core_init.h"
+#include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/core/state_guards.h"
 
@@ -193,11 +194,9 @@ TEST_F(WindowMain, ThePumpTakesWithoutWaitingWhileActiveOrLoadingAndWaitsOtherwi
 }
 
 TEST_F(WindowMain, ALayoutSwitchPlaysTheSoundTheKeyTreeNamesForIt) {
-  std::vector<std::string> played;
-  Device::Services::Sound().playInterface.Bind([&](const std::string& name) {
-    played.push_back(name);
-    return 1;
-  });
+  // No such sound here: each play the switch makes is told by the sound
+  // front end's warning, which names the sound.
+  CoreTests::eWarnings warnings;
   eRegistry::GetRoot().CreatePath("languageswitcher/00000419", false)->value = "Sound\\Interface\\Lang_RU.wav";
   Create();
   MainWindow().Activate();
@@ -209,7 +208,7 @@ TEST_F(WindowMain, ALayoutSwitchPlaysTheSoundTheKeyTreeNamesForIt) {
   Drain();
   windows_->SwitchKeyboardLayout("00000419");
   Drain();
-  EXPECT_EQ(played, (std::vector<std::string>{"sound/interface/lang_ru.wav", "sound/interface/lang_ru.wav"}));
+  EXPECT_EQ(warnings.Count("unknown sound file 'sound/interface/lang_ru.wav'"), 2u);
   eRegistry::GetRoot().Clear();
 }
 

@@ -22,7 +22,7 @@ namespace DeviceTests {
 
 inline void UnbindDeviceServices() {
   const Core::eServiceGroup* groups[] = {&Device::Services::Gui(), &Device::Services::Scene(),
-                                         &Device::Services::Sound()};
+                                         &Device::Services::GameControl()};
   for (const Core::eServiceGroup* group : groups) {
     for (const Core::eServiceBase* service : group->Services()) {
       const_cast<Core::eServiceBase*>(service)->Unbind();

@@ -65,7 +65,7 @@ const Entries kDoneMission = {
 
 const Entries kInitGameData = Join({
     {"Render::Text::LoadFonts", "Core::InitRegistry", "eCamera::InitAll", "User::Select",
-     "Device::Sound::eManager::Init", "Device::Media::eManager::Start", "Core::LoadTexts", "Actor::LoadTalkTable",
+     "Device::Sound::eManager::Init", "Device::Media::eManager::Init", "Core::LoadTexts", "Actor::LoadTalkTable",
      "Entity::Raw::Init", "GameControl::eSettings::Load", "GUI::Pages::Load", "GUI::LoadDefaultSkin",
      "GUI::Media::StopMusic"},
     kInitMission,
@@ -78,7 +78,7 @@ const Entries kDoneGameData = Join({
      "Interaction::Clear", "Entity::Raw::eDescs::Clear", "Entity::eManager::ClearSettings",
      "GameControl::eSettings::Clear", "GUI::Media::StopMusic", "GUI::Pages::Clear"},
     kDoneMission,
-    {"Render::TextureManager::ClearTextureMap", "Device::Media::eManager::Stop", "Device::Sound::eManager::Shutdown",
+    {"Render::TextureManager::ClearTextureMap", "Device::Media::eManager::Shutdown", "Device::Sound::eManager::Shutdown",
      "Render::Text::ReleaseFonts"},
 });
 
@@ -112,7 +112,7 @@ const Entries kInit = {
     "Units::Init",
     "User::Init",
     "Device::Sound::eManager::Init",
-    "Device::Media::eManager::Start",
+    "Device::Media::eManager::Init",
     "Core::CreateThreads",
     "Device::eWindow::Activate",
     "Device::SplashStep",
