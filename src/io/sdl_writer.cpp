@@ -107,28 +107,24 @@ bool ShortDecimal(float magnitude, uint32_t& mantissa, int& places) {
   return false;
 }
 
-// The decimal text of mantissa / 10^places, as the fixed form of both "%g"
-// and the shortest conversion gives it.
-char* PlainDecimal(char* out, bool negative, uint32_t mantissa, int places) {
+// The decimal text of digits / 10^places, as the fixed form of both "%g"
+// and the shortest conversion gives it. The numbers are short: byte loops
+// beat calls.
+char* PlainDecimal(char* out, bool negative, const char* digits, int length, int places) {
   if (negative) *out++ = '-';
-  char text[16];
-  const auto length = static_cast<int>(std::to_chars(text, text + sizeof text, mantissa).ptr - text);
-  if (places == 0) {
-    std::memcpy(out, text, static_cast<size_t>(length));
-    return out + length;
-  }
-  if (length > places) {
-    std::memcpy(out, text, static_cast<size_t>(length - places));
-    out += length - places;
+  if (length <= places) {
+    *out++ = '0';
     *out++ = '.';
-    std::memcpy(out, text + length - places, static_cast<size_t>(places));
-    return out + places;
+    for (int i = length; i < places; ++i) *out++ = '0';
+    for (int i = 0; i < length; ++i) *out++ = digits[i];
+    return out;
   }
-  *out++ = '0';
-  *out++ = '.';
-  for (int i = length; i < places; ++i) *out++ = '0';
-  std::memcpy(out, text, static_cast<size_t>(length));
-  return out + length;
+  for (int i = 0; i < length - places; ++i) *out++ = digits[i];
+  if (places > 0) {
+    *out++ = '.';
+    for (int i = length - places; i < length; ++i) *out++ = digits[i];
+  }
+  return out;
 }
 
 // "%g" (six significant digits) when it reads back to the same float, else
@@ -169,16 +165,21 @@ char* FormatFloat(float value, char* buffer) {
   uint32_t mantissa = 0;
   int places = 0;
   if (ShortDecimal(std::fabs(value), mantissa, places)) {
-    char text[16];
-    const char* end = std::to_chars(text, text + sizeof text, mantissa).ptr;
-    const int length = static_cast<int>(end - text);
+    // At most eight digits (below 2^24), written from the last.
+    char* const end = digits + 8;
+    char* first = end;
+    do {
+      *--first = static_cast<char>('0' + mantissa % 10);
+      mantissa /= 10;
+    } while (mantissa != 0);
+    const auto length = static_cast<int>(end - first);
     exponent = length - 1 - places;
-    while (end - text > 1 && end[-1] == '0') --end;
-    count = static_cast<int>(end - text);
+    count = length;
+    while (count > 1 && first[count - 1] == '0') --count;
     // Both "%g" and the shortest text take the fixed form here; the
     // shortest one of an integer is the integer, exact below 2^24.
-    if (exponent >= -4 && (count > 6 || exponent < 6)) return PlainDecimal(buffer, negative, mantissa, places);
-    std::memcpy(digits, text, static_cast<size_t>(count));
+    if (exponent >= -4 && (count > 6 || exponent < 6)) return PlainDecimal(buffer, negative, first, length, places);
+    if (first != digits) std::memmove(digits, first, static_cast<size_t>(count));
   } else {
     char shortest[32];
     const auto scientific = std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific);
@@ -322,12 +323,12 @@ void eSDLTextStream::BeginToken() {
   if (newLinePending) {
     newLinePending = false;
     blankDue_ = false;
-    const auto tabs = static_cast<size_t>(depth_ > 0 ? depth_ : 0);
-    char* out = Room(2 + tabs);
+    const int tabs = depth_ > 0 ? depth_ : 0;
+    char* out = Room(2 + static_cast<size_t>(tabs));
     *out++ = '\r';
     *out++ = '\n';
-    std::memset(out, '\t', tabs);
-    Commit(out + tabs);
+    for (int i = 0; i < tabs; ++i) *out++ = '\t';
+    Commit(out);
   }
   if (blankDue_) {
     blankDue_ = false;
