@@ -89,6 +89,11 @@ class eZipInfo : public eReferenced {
   // Whether the end records (or the directory's signature record) begin at
   // an archive offset.
   [[nodiscard]] bool IsDirectoryEnd(uint64_t offset);
+  // Walks the directory from one read of it, as minizip would walk it
+  // entry by entry; false, having visited nothing, where minizip must walk
+  // (the directory does not lie where minizip says, or is too large to read
+  // at once).
+  [[nodiscard]] bool WalkDirectory(uint64_t count, const std::function<void(const eZipMember&)>& visit);
   // An error raised inside a file function waited there until minizip
   // returned; it goes on from here.
   void RethrowPending();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +109,43 @@ TEST_F(Zip, NamesThatLeaveThePacksTreeAreRefused) {
   EXPECT_EQ(KeysBelow("resource/"), std::vector<std::string>{"resource/evil/inside.set"});
   EXPECT_NE(log.Content().find("Pack member '../../outside.set' in " + pack + " is refused"), std::string::npos)
       << log.Content();
+}
+
+// The directory is read in one piece where minizip says it lies; bytes
+// before the archive (a program that unpacks it) move it, and then minizip
+// walks it. Both walks report the same members.
+TEST_F(Zip, APackBehindOtherBytesListsTheSameMembers) {
+  eZipWriter writer;
+  for (int i = 0; i < 40; ++i) {
+    writer.Add("Dir" + std::to_string(i % 3) + "/File" + std::to_string(i) + ".set", PatternedBytes(100 + i * 7),
+               i % 2 ? kStored : eZipWriter::eMethod::Deflated);
+  }
+  const std::string plain = writer.Save(folder_ / "plain.pak");
+  const std::string behind = folder_ / "behind.pak";
+  {
+    std::ofstream file(behind, std::ios::binary);
+    // Starting with "PK", as every pack that is not enciphered does.
+    file << "PK" << std::string(298, 'x') << writer.Bytes();
+  }
+  const auto listed = [](const tRef<IO::eZipInfo>& archive) {
+    std::vector<std::string> members;
+    archive->ForEachMember([&](const IO::eZipMember& m) {
+      members.push_back(m.name + " " + std::to_string(m.index) + " " + std::to_string(m.method) + " " +
+                        std::to_string(m.crc) + " " + std::to_string(m.compressedSize) + " " + std::to_string(m.size) +
+                        " " + std::to_string(m.dosDate) + " " + std::to_string(m.flags));
+    });
+    return members;
+  };
+  const std::vector<std::string> members = listed(Open(plain));
+  ASSERT_EQ(members.size(), 40u);
+  EXPECT_EQ(members.front(), "Dir0/File0.set 0 8 " + std::to_string(writer.Members()[0].crc) + " " +
+                                 std::to_string(writer.Members()[0].compressedSize) + " 100 " +
+                                 std::to_string(Member(Open(plain), "Dir0/File0.set").dosDate) + " 0");
+  EXPECT_EQ(listed(Open(behind)), members);
+  IO::Repository::MountZip(behind, "resource/behind.pak");
+  std::unique_ptr<IO::eStream> stream = IO::Repository::Open("/dir1/file7.set", kStrictRead);
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(ReadAll(*stream, 149), PatternedBytes(149));
 }
 
 TEST_F(Zip, StoredAndDeflatedMembersReadBackByteForByte) {
