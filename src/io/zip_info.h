@@ -41,6 +41,9 @@ struct eZipMember {
   uint32_t compressedSize = 0;
   uint32_t size = 0;  // uncompressed
   std::string name;   // as the archive spells it
+  // The archive offset of its first data byte, once an open of the member
+  // has read it from the local header; -1 before.
+  int64_t dataOffset = -1;
 };
 
 class eZipInfo : public eReferenced {
