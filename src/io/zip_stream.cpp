@@ -127,8 +127,10 @@ struct eSpare {
 };
 thread_local eSpare t_spare;
 
-// Compressed input of whole members is read in pieces this large.
-constexpr int32_t kWholeInputPiece = 0x40000;
+// Compressed input of whole members is read in one piece up to this size,
+// so that one inflate call decodes the member without keeping a window;
+// larger ones in pieces of it.
+constexpr int32_t kWholeInputPiece = 0x400000;
 
 }  // namespace
 
@@ -154,7 +156,7 @@ void eZipStream::DecodeWhole() {
     // the whole member, so the decoder never stops to keep its window.
     z_stream& inflater = read.inflater;
     thread_local std::vector<uint8_t> input;
-    input.resize(kWholeInputPiece);
+    input.resize(std::min<size_t>(member_.compressedSize, kWholeInputPiece));
     inflater.next_out = whole.get();
     inflater.avail_out = size;
     while (!failed_) {
