@@ -3,8 +3,9 @@
 // through RapidJSON (when it is installed): a DOM parse walked into the same
 // records, and a compact write of them (about the size of the text data);
 // and the same JSON read through simdjson (when it is installed), parsed
-// into its DOM and walked into the same records, and read on demand. Each benchmark counts the
-// bytes of its text; bytes_per_second is the throughput.
+// into its DOM and walked into the same records, and read on demand into
+// them. Each benchmark counts the bytes of its text; bytes_per_second is the
+// throughput.
 //
 // The SDL side runs the way loaders and savers do: keyword lists, typed
 // getters, transforms read and written in their block form (rounded to three

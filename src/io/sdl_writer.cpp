@@ -286,8 +286,13 @@ void eSDLWriter::NewLine(eSDLWriter& writer) { writer.sink_->newLinePending = tr
 
 eSDLTextStream::eSDLTextStream() {
   text_ = std::move(t_spareWriterText);
-  capacity_ = text_ ? t_spareWriterCapacity : 0;
+  capacity_ = t_spareWriterCapacity;
   t_spareWriterCapacity = 0;
+  if (!text_) {
+    // Never without memory: even an empty token has somewhere to go.
+    text_.reset(new char[1024]);
+    capacity_ = 1024;
+  }
 }
 
 eSDLTextStream::~eSDLTextStream() {

@@ -148,6 +148,52 @@ TEST_F(Zip, APackBehindOtherBytesListsTheSameMembers) {
   EXPECT_EQ(ReadAll(*stream, 149), PatternedBytes(149));
 }
 
+// A directory entry may keep its sizes in a zip64 extra field, with all
+// ones in the 32-bit fields; the member then has the sizes given there.
+TEST_F(Zip, SizesInAZip64ExtraFieldAreTheMembersSizes) {
+  eZipWriter writer;
+  writer.Add("first.set", PatternedBytes(700), kStored);
+  writer.Add("second.set", PatternedBytes(900, 2));
+  std::string bytes = writer.Bytes();
+  const auto le32 = [&](size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
+  };
+  const auto put = [&](size_t at, uint64_t value, int width) {
+    for (int i = 0; i < width; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i));
+  };
+  const size_t end = bytes.size() - 22;
+  const size_t entry = le32(end + 16);  // the first member's directory entry
+  const uint32_t compressedSize = le32(entry + 20);
+  const uint32_t size = le32(entry + 24);
+  const size_t nameLength = static_cast<uint8_t>(bytes[entry + 28]);
+  std::string extra(20, '\0');
+  bytes.insert(entry + 46 + nameLength, extra);
+  put(entry + 46 + nameLength, 0x0001, 2);
+  put(entry + 46 + nameLength + 2, 16, 2);
+  put(entry + 46 + nameLength + 4, size, 8);
+  put(entry + 46 + nameLength + 12, compressedSize, 8);
+  put(entry + 20, UINT32_MAX, 4);
+  put(entry + 24, UINT32_MAX, 4);
+  put(entry + 30, 20, 2);
+  put(end + 20 + 12, le32(end + 20 + 12) + 20, 4);  // the directory's size, in the end record moved back by 20
+  const std::string pack = folder_ / "zip64.pak";
+  {
+    std::ofstream file(pack, std::ios::binary);
+    file << bytes;
+  }
+  const IO::eZipMember first = Member(Open(pack), "first.set");
+  EXPECT_EQ(first.size, 700u);
+  EXPECT_EQ(first.compressedSize, 700u);
+  EXPECT_EQ(Member(Open(pack), "second.set").size, 900u);
+  IO::Repository::MountZip(pack, "resource/zip64.pak");
+  std::unique_ptr<IO::eStream> stream = IO::Repository::Open("/first.set", kStrictRead);
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(ReadAll(*stream, 700), PatternedBytes(700));
+}
+
 TEST_F(Zip, StoredAndDeflatedMembersReadBackByteForByte) {
   const struct {
     const char* name;
