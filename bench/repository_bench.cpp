@@ -1,13 +1,12 @@
 // Mounting a pack of 30,000 members into the repository and looking its
 // names up, beside the same work through libzip (when it is installed):
 // opening the archive and reading its directory, then locating each name.
-// Reading a large deflated member through the repository, beside zlib
-// inflating the same compressed bytes straight from memory.
+// Reading deflated members of 16 KB, 1 MB and 8 MB through the repository,
+// beside zlib inflating the same compressed bytes straight from memory.
 //
 // The packs are generated once per run in a temporary folder: stored
-// members of 64 bytes in 100 folders, and one of a single deflated member
-// of 8 MB of text, written by hand so that the benchmark needs no zip
-// writer.
+// members of 64 bytes in 100 folders, and one of three deflated members of
+// text, written by hand so that the benchmark needs no zip writer.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <zlib.h>
@@ -139,72 +138,97 @@ const std::string& LargeContent() {
   return content;
 }
 
-// The member's raw deflate stream, as a zip stores it.
-const std::string& LargeDeflated() {
-  static const std::string deflated = [] {
-    const std::string& content = LargeContent();
-    z_stream deflater{};
-    if (deflateInit2(&deflater, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-      std::abort();
-    }
-    std::string out(deflateBound(&deflater, static_cast<uLong>(content.size())), '\0');
-    deflater.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
-    deflater.avail_in = static_cast<uInt>(content.size());
-    deflater.next_out = reinterpret_cast<Bytef*>(out.data());
-    deflater.avail_out = static_cast<uInt>(out.size());
-    if (deflate(&deflater, Z_FINISH) != Z_STREAM_END) std::abort();
-    out.resize(deflater.total_out);
-    deflateEnd(&deflater);
-    return out;
-  }();
-  return deflated;
+// A member's raw deflate stream, as a zip stores it.
+std::string Deflated(const std::string& content) {
+  z_stream deflater{};
+  if (deflateInit2(&deflater, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    std::abort();
+  }
+  std::string out(deflateBound(&deflater, static_cast<uLong>(content.size())), '\0');
+  deflater.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
+  deflater.avail_in = static_cast<uInt>(content.size());
+  deflater.next_out = reinterpret_cast<Bytef*>(out.data());
+  deflater.avail_out = static_cast<uInt>(out.size());
+  if (deflate(&deflater, Z_FINISH) != Z_STREAM_END) std::abort();
+  out.resize(deflater.total_out);
+  deflateEnd(&deflater);
+  return out;
 }
 
+// The members read whole: the first 16 KB, 1 MB and all 8 MB of the text.
+constexpr size_t kMemberSizes[] = {size_t{16} << 10, size_t{1} << 20, kLargeSize};
+
+std::string MemberFileName(size_t size) { return "member" + std::to_string(size) + ".set"; }
+
+struct eDeflatedMember {
+  std::string content;
+  std::string deflated;
+};
+
+const eDeflatedMember& DeflatedMember(size_t size) {
+  static const std::vector<eDeflatedMember> members = [] {
+    std::vector<eDeflatedMember> result;
+    for (const size_t memberSize : kMemberSizes) {
+      const std::string content = LargeContent().substr(0, memberSize);
+      result.push_back({content, Deflated(content)});
+    }
+    return result;
+  }();
+  for (size_t i = 0; i < std::size(kMemberSizes); ++i) {
+    if (kMemberSizes[i] == size) return members[i];
+  }
+  std::abort();
+}
+
+// A pack of one deflated member of each size.
 std::string BuildLargePack() {
-  const std::string name = "large.set";
-  const std::string& content = LargeContent();
-  const std::string& data = LargeDeflated();
-  const auto crc = static_cast<uint32_t>(
-      crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
   std::string pack;
-  Put32(pack, 0x04034B50);
-  Put16(pack, 20);
-  Put16(pack, 0);
-  Put16(pack, 8);  // deflated
-  Put32(pack, 0);
-  Put32(pack, crc);
-  Put32(pack, static_cast<uint32_t>(data.size()));
-  Put32(pack, static_cast<uint32_t>(content.size()));
-  Put16(pack, static_cast<uint32_t>(name.size()));
-  Put16(pack, 0);
-  pack += name;
-  pack += data;
-  const auto central = static_cast<uint32_t>(pack.size());
-  Put32(pack, 0x02014B50);
-  Put16(pack, 20);
-  Put16(pack, 20);
-  Put16(pack, 0);
-  Put16(pack, 8);
-  Put32(pack, 0);
-  Put32(pack, crc);
-  Put32(pack, static_cast<uint32_t>(data.size()));
-  Put32(pack, static_cast<uint32_t>(content.size()));
-  Put16(pack, static_cast<uint32_t>(name.size()));
-  Put16(pack, 0);
-  Put16(pack, 0);
-  Put16(pack, 0);
-  Put16(pack, 0);
-  Put32(pack, 0);
-  Put32(pack, 0);  // the local header's offset
-  pack += name;
-  const auto centralSize = static_cast<uint32_t>(pack.size()) - central;
+  std::string central;
+  for (const size_t size : kMemberSizes) {
+    const std::string name = MemberFileName(size);
+    const eDeflatedMember& member = DeflatedMember(size);
+    const auto crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(member.content.data()), static_cast<uInt>(member.content.size())));
+    const auto offset = static_cast<uint32_t>(pack.size());
+    Put32(pack, 0x04034B50);
+    Put16(pack, 20);
+    Put16(pack, 0);
+    Put16(pack, 8);  // deflated
+    Put32(pack, 0);
+    Put32(pack, crc);
+    Put32(pack, static_cast<uint32_t>(member.deflated.size()));
+    Put32(pack, static_cast<uint32_t>(member.content.size()));
+    Put16(pack, static_cast<uint32_t>(name.size()));
+    Put16(pack, 0);
+    pack += name;
+    pack += member.deflated;
+    Put32(central, 0x02014B50);
+    Put16(central, 20);
+    Put16(central, 20);
+    Put16(central, 0);
+    Put16(central, 8);
+    Put32(central, 0);
+    Put32(central, crc);
+    Put32(central, static_cast<uint32_t>(member.deflated.size()));
+    Put32(central, static_cast<uint32_t>(member.content.size()));
+    Put16(central, static_cast<uint32_t>(name.size()));
+    Put16(central, 0);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put32(central, 0);
+    Put32(central, offset);  // the local header's offset
+    central += name;
+  }
+  const auto centralOffset = static_cast<uint32_t>(pack.size());
+  pack += central;
   Put32(pack, 0x06054B50);
   Put16(pack, 0);
   Put16(pack, 0);
-  Put16(pack, 1);
-  Put16(pack, 1);
-  Put32(pack, centralSize);
-  Put32(pack, central);
+  Put16(pack, static_cast<uint32_t>(std::size(kMemberSizes)));
+  Put16(pack, static_cast<uint32_t>(std::size(kMemberSizes)));
+  Put32(pack, static_cast<uint32_t>(central.size()));
+  Put32(pack, centralOffset);
   Put16(pack, 0);
   return pack;
 }
@@ -308,32 +332,35 @@ void BM_RepositoryLookupSpelledNames(benchmark::State& state) {
 }
 BENCHMARK(BM_RepositoryLookupSpelledNames)->Unit(benchmark::kMillisecond);
 
-// Opening the large member through the repository and reading all of it.
-void BM_RepositoryReadLargeMember(benchmark::State& state) {
+// Opening a member through the repository and reading all of it (16 KB,
+// 1 MB or 8 MB of text, deflated).
+void BM_RepositoryReadMember(benchmark::State& state) {
+  const auto size = static_cast<size_t>(state.range(0));
   IO::Repository::Clear();
   IO::Repository::Mount(LargePack().path, eResourceName::GetResourceRoot());
-  const eResourceName name("/large.set");
-  std::unique_ptr<uint8_t[]> out(new uint8_t[kLargeSize]);
+  const eResourceName name(("/" + MemberFileName(size)).c_str());
+  std::unique_ptr<uint8_t[]> out(new uint8_t[size]);
   for (auto _ : state) {
     std::unique_ptr<IO::eStream> stream = IO::Repository::Open(name, IO::eStream::ModeRead);
-    if (!stream || stream->GetLength() != static_cast<int32_t>(kLargeSize)) {
+    if (!stream || stream->GetLength() != static_cast<int32_t>(size)) {
       state.SkipWithError("the member cannot be opened");
       break;
     }
-    stream->Read(out.get(), static_cast<int32_t>(kLargeSize));
+    stream->Read(out.get(), static_cast<int32_t>(size));
     benchmark::DoNotOptimize(out.get());
   }
-  if (std::memcmp(out.get(), LargeContent().data(), kLargeSize) != 0) state.SkipWithError("the member differs");
-  Count(state, 1, static_cast<int64_t>(kLargeSize));
+  if (std::memcmp(out.get(), DeflatedMember(size).content.data(), size) != 0) state.SkipWithError("the member differs");
+  Count(state, 1, static_cast<int64_t>(size));
   IO::Repository::Clear();
 }
-BENCHMARK(BM_RepositoryReadLargeMember)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepositoryReadMember)->Unit(benchmark::kMicrosecond)->Arg(16 << 10)->Arg(1 << 20)->Arg(8 << 20);
 
 // The peer: zlib inflating the same raw deflate bytes from memory into
 // memory in one call, with no file, CRC or window in between.
-void BM_ZlibInflateLargeMember(benchmark::State& state) {
-  const std::string& deflated = LargeDeflated();
-  std::unique_ptr<uint8_t[]> out(new uint8_t[kLargeSize]);
+void BM_ZlibInflateMember(benchmark::State& state) {
+  const auto size = static_cast<size_t>(state.range(0));
+  const std::string& deflated = DeflatedMember(size).deflated;
+  std::unique_ptr<uint8_t[]> out(new uint8_t[size]);
   for (auto _ : state) {
     z_stream inflater{};
     if (inflateInit2(&inflater, -MAX_WBITS) != Z_OK) {
@@ -343,16 +370,33 @@ void BM_ZlibInflateLargeMember(benchmark::State& state) {
     inflater.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
     inflater.avail_in = static_cast<uInt>(deflated.size());
     inflater.next_out = out.get();
-    inflater.avail_out = static_cast<uInt>(kLargeSize);
+    inflater.avail_out = static_cast<uInt>(size);
     const int result = inflate(&inflater, Z_FINISH);
     inflateEnd(&inflater);
     if (result != Z_STREAM_END) state.SkipWithError("zlib cannot inflate");
     benchmark::DoNotOptimize(out.get());
   }
-  if (std::memcmp(out.get(), LargeContent().data(), kLargeSize) != 0) state.SkipWithError("the member differs");
-  Count(state, 1, static_cast<int64_t>(kLargeSize));
+  if (std::memcmp(out.get(), DeflatedMember(size).content.data(), size) != 0) state.SkipWithError("the member differs");
+  Count(state, 1, static_cast<int64_t>(size));
 }
-BENCHMARK(BM_ZlibInflateLargeMember)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibInflateMember)->Unit(benchmark::kMicrosecond)->Arg(16 << 10)->Arg(1 << 20)->Arg(8 << 20);
+
+// Mounting the pack and looking up every one of its 30,000 names, the whole
+// job of making a pack's members available and finding them (the pack is
+// unmounted again each time, as libzip's archive is discarded).
+void BM_RepositoryMountAndLookUp(benchmark::State& state) {
+  const ePackFile& pack = Pack();
+  int64_t found = 0;
+  for (auto _ : state) {
+    IO::Repository::Clear();
+    IO::Repository::Mount(pack.path, eResourceName::GetResourceRoot());
+    for (const eResourceName& name : LookupNames()) found += IO::Repository::Exists(name) ? 1 : 0;
+  }
+  if (found != state.iterations() * kMembers) state.SkipWithError("names not found");
+  Count(state, kMembers, pack.size);
+  IO::Repository::Clear();
+}
+BENCHMARK(BM_RepositoryMountAndLookUp)->Unit(benchmark::kMillisecond);
 
 #ifdef KESTRAND_LIBZIP_HEADER
 
@@ -390,6 +434,24 @@ void BM_LibzipLookupNames(benchmark::State& state) {
   Count(state, kMembers, NameBytes());
 }
 BENCHMARK(BM_LibzipLookupNames)->Unit(benchmark::kMillisecond);
+
+void BM_LibzipOpenAndLookUp(benchmark::State& state) {
+  const ePackFile& pack = Pack();
+  int64_t found = 0;
+  for (auto _ : state) {
+    int error = 0;
+    zip_t* archive = zip_open(pack.path.c_str(), ZIP_RDONLY, &error);
+    if (!archive) {
+      state.SkipWithError("libzip cannot open the pack");
+      return;
+    }
+    for (const std::string& member : MemberNames()) found += zip_name_locate(archive, member.c_str(), 0) >= 0 ? 1 : 0;
+    zip_discard(archive);
+  }
+  if (found != state.iterations() * kMembers) state.SkipWithError("names not found");
+  Count(state, kMembers, pack.size);
+}
+BENCHMARK(BM_LibzipOpenAndLookUp)->Unit(benchmark::kMillisecond);
 
 #endif
 

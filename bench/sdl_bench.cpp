@@ -3,8 +3,9 @@
 // through RapidJSON (when it is installed): a DOM parse walked into the same
 // records, and a compact write of them (about the size of the text data);
 // and the same JSON read through simdjson (when it is installed), parsed
-// into its DOM and walked into the same records. Each benchmark counts the
-// bytes of its text; bytes_per_second is the throughput.
+// into its DOM and walked into the same records, and read on demand into
+// them. Each benchmark counts the bytes of its text; bytes_per_second is the
+// throughput.
 //
 // The SDL side runs the way loaders and savers do: keyword lists, typed
 // getters, transforms read and written in their block form (rounded to three
@@ -18,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "math/mat34.h"
-#include "math/rotation_scale.h"
 #include "io/keyword_list.h"
 #include "io/memory_stream.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_transform.h"
 #include "io/sdl_writer.h"
+#include "math/mat34.h"
+#include "math/rotation_scale.h"
 
 #ifdef KESTRAND_HAVE_SIMDJSON
 #include <simdjson.h>
@@ -366,6 +367,66 @@ void BM_SimdjsonReadScene(benchmark::State& state) {
   Count(state, text.size());
 }
 BENCHMARK(BM_SimdjsonReadScene)->Unit(benchmark::kMillisecond);
+
+// The same JSON text through simdjson's on-demand parser, which reads each
+// value where the walk asks for it, into the same records.
+std::vector<eEntity> ReadOnDemandScene(simdjson::ondemand::parser& parser, const simdjson::padded_string& text) {
+  std::vector<eEntity> scene;
+  simdjson::ondemand::document document;
+  if (parser.iterate(text).get(document)) return scene;
+  const auto number = [](simdjson::ondemand::value value) {
+    double result = 0.0;
+    if (value.get_double().get(result)) return 0.0f;
+    return static_cast<float>(result);
+  };
+  simdjson::ondemand::array items;
+  if (document["scene"].get_array().get(items)) return scene;
+  for (simdjson::ondemand::object item : items) {
+    eEntity& e = scene.emplace_back();
+    for (simdjson::ondemand::field field : item) {
+      const std::string_view key = field.unescaped_key();
+      simdjson::ondemand::value value = field.value();
+      if (key == "name") {
+        e.name = std::string_view(value.get_string());
+      } else if (key == "kind") {
+        e.kind = std::string_view(value.get_string());
+      } else if (key == "id") {
+        e.id = static_cast<int32_t>(int64_t(value.get_int64()));
+      } else if (key == "color") {
+        e.color = static_cast<uint32_t>(uint64_t(value.get_uint64()));
+      } else if (key == "health") {
+        e.health = number(value);
+      } else if (key == "placement") {
+        float pos[3] = {};
+        float xform[3] = {};
+        for (simdjson::ondemand::field part : value.get_object()) {
+          float* target = part.unescaped_key().value() == "pos" ? pos : xform;
+          int i = 0;
+          for (simdjson::ondemand::value n : part.value().get_array()) {
+            if (i < 3) target[i++] = number(n);
+          }
+        }
+        e.placement.T = Vec3(pos[0], pos[1], pos[2]);
+        e.placement.SetRotationScale({xform[1], xform[0], xform[2], 1.0f});
+      } else if (key == "tags") {
+        for (simdjson::ondemand::value tag : value.get_array()) e.tags.emplace_back(std::string_view(tag.get_string()));
+      }
+    }
+  }
+  return scene;
+}
+
+void BM_SimdjsonOnDemandReadScene(benchmark::State& state) {
+  const simdjson::padded_string text(JsonText());
+  simdjson::ondemand::parser parser;
+  for (auto _ : state) {
+    const std::vector<eEntity> scene = ReadOnDemandScene(parser, text);
+    if (scene.size() != static_cast<size_t>(kEntities)) state.SkipWithError("entities missing");
+    benchmark::DoNotOptimize(scene.data());
+  }
+  Count(state, text.size());
+}
+BENCHMARK(BM_SimdjsonOnDemandReadScene)->Unit(benchmark::kMillisecond);
 
 #endif
 

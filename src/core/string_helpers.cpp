@@ -235,33 +235,42 @@ bool SplitFirst(const std::string& text, std::string& head, std::string& tail, c
   return true;
 }
 
+char* EscapeInto(char* out, std::string_view text) {
+  for (const char c : text) {
+    char escaped;
+    switch (c) {
+      case '\\':
+        escaped = '\\';
+        break;
+      case '"':
+        escaped = '"';
+        break;
+      case '\n':
+        escaped = 'n';
+        break;
+      case '\r':
+        escaped = 'r';
+        break;
+      case '\t':
+        escaped = 't';
+        break;
+      default:
+        *out++ = c;
+        continue;
+    }
+    *out++ = '\\';
+    *out++ = escaped;
+  }
+  return out;
+}
+
 std::string& EscapeText(std::string& text, bool escape) {
   std::string out;
-  out.reserve(text.size() + (escape ? text.size() / 8 + 2 : 0));
   if (escape) {
-    for (const char c : text) {
-      switch (c) {
-        case '\\':
-          out += "\\\\";
-          break;
-        case '"':
-          out += "\\\"";
-          break;
-        case '\n':
-          out += "\\n";
-          break;
-        case '\r':
-          out += "\\r";
-          break;
-        case '\t':
-          out += "\\t";
-          break;
-        default:
-          out += c;
-          break;
-      }
-    }
+    out.resize(2 * text.size());
+    out.resize(static_cast<size_t>(EscapeInto(out.data(), text) - out.data()));
   } else {
+    out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
       const char c = text[i];
       if (c == '\\' && i + 1 < text.size()) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/rect.h"
 #include "math/vec2.h"
@@ -73,5 +74,8 @@ bool SplitFirst(const std::string& text, std::string& head, std::string& tail, c
 // characters in one left-to-right pass, so unescaping gives back exactly what
 // escaping was given. A backslash before any other character stays as it is.
 std::string& EscapeText(std::string& text, bool escape);
+// Writes the text escaped as EscapeText escapes it at `out`, which has room
+// for twice its size, and returns the end of what it wrote.
+char* EscapeInto(char* out, std::string_view text);
 
 }  // namespace Core

@@ -81,6 +81,8 @@ eSDLKeyword::~eSDLKeyword() { delete index_.load(); }
 
 bool eSDLKeyword::SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  // Files mostly spell a keyword as its list does.
+  if (a == b) return true;
   for (size_t i = 0; i < a.size(); ++i) {
     if (AsciiLower(static_cast<unsigned char>(a[i])) != AsciiLower(static_cast<unsigned char>(b[i]))) return false;
   }

@@ -21,18 +21,33 @@ eMemoryStream::~eMemoryStream() {
   buffer_ = nullptr;
 }
 
-void eMemoryStream::Overflow() {
-  // One call grows once; an empty buffer grows to at least one byte.
-  const int64_t grown =
-      growthStep_ > 0 ? int64_t{bufferSize_} + growthStep_ : std::max<int64_t>(2 * int64_t{bufferSize_}, 1);
-  if (grown > std::numeric_limits<int32_t>::max()) ERROR_RAISE(eFormat("Not enough memory!"));
-  auto* bigger = new (std::nothrow) uint8_t[static_cast<size_t>(grown)]();
+int64_t eMemoryStream::NextSize(int64_t size) const {
+  return growthStep_ > 0 ? size + growthStep_ : std::max<int64_t>(2 * size, 1);
+}
+
+void eMemoryStream::Resize(int64_t size) {
+  if (size > std::numeric_limits<int32_t>::max()) ERROR_RAISE(eFormat("Not enough memory!"));
+  auto* bigger = new (std::nothrow) uint8_t[static_cast<size_t>(size)]();
   if (!bigger) ERROR_RAISE(eFormat("Not enough memory!"));
   const int32_t valid = std::clamp(dataEnd_, 0, bufferSize_);
   if (valid > 0) std::memcpy(bigger, buffer_, static_cast<size_t>(valid));
   delete[] buffer_;
   buffer_ = bigger;
-  bufferSize_ = static_cast<int32_t>(grown);
+  bufferSize_ = static_cast<int32_t>(size);
+}
+
+void eMemoryStream::Overflow() {
+  // One call grows once; an empty buffer grows to at least one byte.
+  Resize(NextSize(bufferSize_));
+}
+
+void eMemoryStream::GrowFor(int32_t n) {
+  // The size that Overflow, called each time the buffer is full, would end
+  // with; a size past what 32 bits count is refused by Resize.
+  const int64_t needed = int64_t{cursor_} + n;
+  int64_t size = bufferSize_;
+  while (size < needed && size <= std::numeric_limits<int32_t>::max()) size = NextSize(size);
+  if (size != bufferSize_) Resize(size);
 }
 
 std::string eMemoryStream::Describe() const { return "MemoryStream" + eBufferStream::Describe(); }

@@ -16,9 +16,17 @@ class eMemoryStream : public eBufferStream {
   void Overflow() override;
   std::string Describe() const override;
 
+ protected:
+  // Grows at once to the size the steps of Overflow would reach.
+  void GrowFor(int32_t n) override;
+
   int32_t GetGrowthStep() const { return growthStep_; }
 
  private:
+  // The buffer size after one growth step from `size`.
+  int64_t NextSize(int64_t size) const;
+  void Resize(int64_t size);
+
   int32_t growthStep_;
 };
 

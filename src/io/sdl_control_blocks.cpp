@@ -51,8 +51,12 @@ const eSDLToken& eSDLReader::ReadToken(int flags) {
         }
         return token;
       case eSDLToken::BlockStart:
-        previousTag_.swap(currentTag_);
-        currentTag_.assign(token.text);
+        if (currentTag_.empty() && token.text.empty()) {
+          previousTag_.clear();  // the tag before was none, and so is this one
+        } else {
+          previousTag_.swap(currentTag_);
+          currentTag_.assign(token.text);
+        }
         if (!keepTags_.empty() && keepTags_.back() != 0) return token;
         if ((flags & kNoTaggedSkip) == 0 && token.text.find('#') != std::string_view::npos) {
           SkipBlock(false);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 
@@ -20,6 +20,12 @@ thread_local uint64_t t_lastSerial = 0;
 // The memory of the thread's largest recent text, lent to the next one.
 constexpr size_t kSpareTextLimit = size_t{16} << 20;
 thread_local std::string t_spareText;
+
+// The text "%d" makes of the value.
+void AssignDecimal(std::string& text, int32_t value) {
+  char digits[16];
+  text.assign(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
 
 // Truncated toward zero and clamped to the 32-bit range; NaN gives 0.
 int32_t TruncateToInt(float value) {
@@ -147,7 +153,7 @@ const eSDLToken& eSDLParser::Lex() {
     token.intValue = lexed_.intValue;
     token.floatValue = lexed_.floatValue;
     if (lexed_.hex) {
-      made_[current_] = Core::IntToString(lexed_.intValue);
+      AssignDecimal(made_[current_], lexed_.intValue);
       token.text = made_[current_];
     } else {
       token.text = Span(lexed_.textBegin, lexed_.textEnd);
@@ -196,8 +202,8 @@ int32_t IntegerValue(const char* first, const char* last) {
     if (value > int64_t{1} << 32) value = int64_t{1} << 32;  // far enough past the range to clamp
   }
   if (negative) value = -value;
-  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // The value of a number token's text, correctly rounded, with what a C
@@ -277,7 +283,7 @@ void eSDLParser::Complete(size_t begin, size_t end) {
       std::string& made = made_[current_];
       made.assign(first, last);
       Core::StringToInt(token.intValue, made.c_str());
-      made = Core::IntToString(token.intValue);
+      AssignDecimal(made, token.intValue);
       token.text = made;
       token.floatValue = static_cast<float>(token.intValue);
       token.kind = eSDLToken::Int;
@@ -305,7 +311,8 @@ void eSDLParser::PutBack() {
 
 bool eSDLParser::InText(std::string_view view) const {
   const std::less<const char*> before;
-  return view.empty() || (!before(view.data(), text_.data()) && !before(text_.data() + text_.size(), view.data() + view.size()));
+  return view.empty() ||
+         (!before(view.data(), text_.data()) && !before(text_.data() + text_.size(), view.data() + view.size()));
 }
 
 eSDLParser::eMark eSDLParser::Saved() const {

@@ -192,8 +192,13 @@ void eSDLReader::PutBack() {
   if (!state || !state->HasSaved()) return;
   const int32_t kind = state->Current().kind;
   if (kind == eSDLToken::BlockStart || kind == eSDLToken::BlockKeyword) {
-    currentTag_.swap(previousTag_);
-    previousTag_.clear();
+    // The tag before becomes the current one again; none is known before it.
+    if (previousTag_.empty()) {
+      currentTag_.clear();
+    } else {
+      currentTag_.swap(previousTag_);
+      previousTag_.clear();
+    }
   }
   state->PutBack();
 }

@@ -1,9 +1,11 @@
 #include "io/sdl_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <limits>
 
 #include "core/error.h"
 #include "core/format.h"
@@ -14,6 +16,12 @@
 #include "io/sdl_lexer.h"
 
 namespace {
+
+// The memory of the thread's largest recent text, lent to the next writer:
+// a program that saves again and again formats into memory it already has.
+constexpr size_t kSpareWriterTextLimit = size_t{16} << 20;
+thread_local std::unique_ptr<char[]> t_spareWriterText;
+thread_local size_t t_spareWriterCapacity = 0;
 
 // The float the reader makes of a number text: an integer text (no point, no
 // exponent) goes through the integer conversion, clamped to 32 bits, the rest
@@ -32,25 +40,173 @@ float ReadBack(const char* first, const char* last) {
   return static_cast<float>(Core::StringToInt(value, text.c_str()));
 }
 
+// A number from its significant digits (no trailing zeros) and the power of
+// ten of the first one, in printf's fixed form or its exponent form (at
+// least two exponent digits), as "%g" and the shortest conversion lay them
+// out.
+char* Layout(char* out, bool negative, const char* digits, int count, int exponent, bool scientific) {
+  if (negative) *out++ = '-';
+  if (scientific) {
+    *out++ = digits[0];
+    if (count > 1) {
+      *out++ = '.';
+      for (int i = 1; i < count; ++i) *out++ = digits[i];
+    }
+    *out++ = 'e';
+    *out++ = exponent < 0 ? '-' : '+';
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude >= 100) *out++ = static_cast<char>('0' + magnitude / 100);
+    *out++ = static_cast<char>('0' + magnitude / 10 % 10);
+    *out++ = static_cast<char>('0' + magnitude % 10);
+    return out;
+  }
+  if (exponent < 0) {
+    *out++ = '0';
+    *out++ = '.';
+    for (int i = -1; i > exponent; --i) *out++ = '0';
+    for (int i = 0; i < count; ++i) *out++ = digits[i];
+    return out;
+  }
+  for (int i = 0; i <= exponent; ++i) *out++ = i < count ? digits[i] : '0';
+  if (count > exponent + 1) {
+    *out++ = '.';
+    for (int i = exponent + 1; i < count; ++i) *out++ = digits[i];
+  }
+  return out;
+}
+
+// The shortest digits of a positive normal float that is a decimal of at
+// most seven places below 2^24 (what data files hold nearly always): the
+// nearest decimal of 0, 1, 2 ... places that the reader turns back into the
+// value. The reader's float division of two exact floats is correctly
+// rounded, so it answers as the general conversion would. False where the
+// general conversion must decide: a larger value or more places, a power of
+// two (whose interval of floats is lopsided) and a value halfway between
+// two decimals.
+bool ShortDecimal(float magnitude, uint32_t& mantissa, int& places) {
+  static constexpr double kScales[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+  static constexpr float kFloatScales[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+  // Adding and taking away 2^52 rounds a smaller double to the nearest
+  // integer.
+  constexpr double kRounder = 4503599627370496.0;
+  uint32_t bits = 0;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  if ((bits & 0x7FFFFF) == 0) return false;
+  for (int d = 0; d < 8; ++d) {
+    // Exact: 24 bits of the float times at most 17 of the power of ten.
+    const double scaled = static_cast<double>(magnitude) * kScales[d];
+    if (scaled >= 16777216.0) return false;
+    const double nearest = (scaled + kRounder) - kRounder;
+    if (std::fabs(scaled - nearest) == 0.5) return false;
+    if (static_cast<float>(nearest) / kFloatScales[d] == magnitude) {
+      mantissa = static_cast<uint32_t>(nearest);
+      places = d;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The decimal text of digits / 10^places, as the fixed form of both "%g"
+// and the shortest conversion gives it. The numbers are short: byte loops
+// beat calls.
+char* PlainDecimal(char* out, bool negative, const char* digits, int length, int places) {
+  if (negative) *out++ = '-';
+  if (length <= places) {
+    *out++ = '0';
+    *out++ = '.';
+    for (int i = length; i < places; ++i) *out++ = '0';
+    for (int i = 0; i < length; ++i) *out++ = digits[i];
+    return out;
+  }
+  for (int i = 0; i < length - places; ++i) *out++ = digits[i];
+  if (places > 0) {
+    *out++ = '.';
+    for (int i = length - places; i < length; ++i) *out++ = digits[i];
+  }
+  return out;
+}
+
 // "%g" (six significant digits) when it reads back to the same float, else
 // the shortest text that does, fixed or with an exponent. A fixed integer text
 // past 32 bits would be clamped by the reader: then the exponent form is
-// taken. to_chars with a precision is printf's "%g", without its cost.
-void FormatFloat(float value, std::string& text) {
+// taken. Writes into `buffer` (at least 64 bytes) and returns the text's end.
+//
+// For a normal float "%g" reads back exactly when the shortest round-trip
+// digits number six or fewer, and then it shows those digits: floats are at
+// least eight times closer together than six-digit decimals, so no other
+// six-digit decimal lies as near. So the shortest digits decide, and the
+// text is laid out from them; only denormals, whose spacing is coarser, take
+// the long way of formatting and reading back.
+char* FormatFloat(float value, char* buffer) {
+  char* const last = buffer + 64;
   // "-0" would read back through the integer conversion as +0.
   if (value == 0.0f && std::signbit(value)) {
-    text.assign("-0.0");
-    return;
+    std::memcpy(buffer, "-0.0", 4);
+    return buffer + 4;
   }
-  char buffer[64];
-  char* const last = buffer + sizeof buffer;
-  auto result = std::to_chars(buffer, last, static_cast<double>(value), std::chars_format::general, 6);
-  if (ReadBack(buffer, result.ptr) != value) {
-    result = std::to_chars(buffer, last, value);
-    if (ReadBack(buffer, result.ptr) != value)
-      result = std::to_chars(buffer, last, value, std::chars_format::scientific);
+  if (value == 0.0f) {
+    buffer[0] = '0';
+    return buffer + 1;
   }
-  text.assign(buffer, result.ptr);
+  if (std::fabs(value) < std::numeric_limits<float>::min()) {
+    auto result = std::to_chars(buffer, last, static_cast<double>(value), std::chars_format::general, 6);
+    if (ReadBack(buffer, result.ptr) != value) {
+      result = std::to_chars(buffer, last, value);
+      if (ReadBack(buffer, result.ptr) != value)
+        result = std::to_chars(buffer, last, value, std::chars_format::scientific);
+    }
+    return result.ptr;
+  }
+  const bool negative = std::signbit(value);
+  char digits[16];
+  int count = 0;
+  int exponent = 0;
+  uint32_t mantissa = 0;
+  int places = 0;
+  if (ShortDecimal(std::fabs(value), mantissa, places)) {
+    // At most eight digits (below 2^24), written from the last.
+    char* const end = digits + 8;
+    char* first = end;
+    do {
+      *--first = static_cast<char>('0' + mantissa % 10);
+      mantissa /= 10;
+    } while (mantissa != 0);
+    const auto length = static_cast<int>(end - first);
+    exponent = length - 1 - places;
+    count = length;
+    while (count > 1 && first[count - 1] == '0') --count;
+    // Both "%g" and the shortest text take the fixed form here; the
+    // shortest one of an integer is the integer, exact below 2^24.
+    if (exponent >= -4 && (count > 6 || exponent < 6)) return PlainDecimal(buffer, negative, first, length, places);
+    if (first != digits) std::memmove(digits, first, static_cast<size_t>(count));
+  } else {
+    char shortest[32];
+    const auto scientific = std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific);
+    // [-]d[.ddd]e(+|-)dd
+    const char* p = shortest + (negative ? 1 : 0);
+    for (; *p != 'e'; ++p) {
+      if (*p != '.' && count < static_cast<int>(sizeof digits)) digits[count++] = *p;
+    }
+    for (const char* e = p + 2; e != scientific.ptr; ++e) exponent = exponent * 10 + (*e - '0');
+    if (p[1] == '-') exponent = -exponent;
+  }
+  if (count <= 6) return Layout(buffer, negative, digits, count, exponent, exponent < -4 || exponent >= 6);
+  // "%g" cannot read back: the shortest text, in the shorter of the two
+  // forms (the fixed one on a tie). It reads back by its making, unless it
+  // is an integer text past 32 bits, which the reader clamps.
+  const int fixedLength = exponent < 0 ? 1 - exponent + count : std::max(count, exponent + 1) + (count > exponent + 1);
+  const int magnitude = exponent < 0 ? -exponent : exponent;
+  const int scientificLength = count + (count > 1) + 2 + (magnitude >= 100 ? 3 : 2);
+  if (scientificLength < fixedLength) return Layout(buffer, negative, digits, count, exponent, true);
+  if (count > exponent + 1) return Layout(buffer, negative, digits, count, exponent, false);
+  // An integer text: of the texts of that length the nearest, which is the
+  // value itself (below 10^14 here, so exact in 64 bits).
+  char* end = buffer;
+  if (negative) *end++ = '-';
+  end = std::to_chars(end, last, static_cast<uint64_t>(std::fabs(value))).ptr;
+  if (ReadBack(buffer, end) != value) end = Layout(buffer, negative, digits, count, exponent, true);
+  return end;
 }
 
 }  // namespace
@@ -128,11 +284,43 @@ void eSDLWriter::NewLine(eSDLWriter& writer) { writer.sink_->newLinePending = tr
 
 // --- eSDLTextStream ------------------------------------------------------
 
-eSDLTextStream::eSDLTextStream() : text_(1024) {}
+eSDLTextStream::eSDLTextStream() {
+  text_ = std::move(t_spareWriterText);
+  capacity_ = t_spareWriterCapacity;
+  t_spareWriterCapacity = 0;
+  if (!text_) {
+    // Never without memory: even an empty token has somewhere to go.
+    text_.reset(new char[1024]);
+    capacity_ = 1024;
+  }
+}
 
-eSDLTextStream::~eSDLTextStream() = default;
+eSDLTextStream::~eSDLTextStream() {
+  if (capacity_ > t_spareWriterCapacity && capacity_ <= kSpareWriterTextLimit) {
+    t_spareWriterText = std::move(text_);
+    t_spareWriterCapacity = capacity_;
+  }
+}
 
-void eSDLTextStream::Put(const char* text, size_t length) { text_.Write(text, static_cast<int32_t>(length)); }
+char* eSDLTextStream::Grow(size_t n) {
+  size_t capacity = std::max<size_t>(capacity_, 1024);
+  while (capacity - size_ < n) capacity *= 2;
+  // Streams count in 32 bits: a text past that could never be flushed.
+  if (capacity > static_cast<size_t>(std::numeric_limits<int32_t>::max()) + 1) {
+    ERROR_RAISE(eFormat("Not enough memory!"));
+  }
+  std::unique_ptr<char[]> bigger(new char[capacity]);
+  if (size_ > 0) std::memcpy(bigger.get(), text_.get(), size_);
+  text_ = std::move(bigger);
+  capacity_ = capacity;
+  return text_.get() + size_;
+}
+
+void eSDLTextStream::Put(const char* text, size_t length) {
+  char* out = Room(length);
+  std::memcpy(out, text, length);
+  Commit(out + length);
+}
 
 void eSDLTextStream::Put(const char* text) { Put(text, std::strlen(text)); }
 
@@ -140,19 +328,25 @@ void eSDLTextStream::BeginToken() {
   if (newLinePending) {
     newLinePending = false;
     blankDue_ = false;
-    Put("\r\n", 2);
-    for (int i = 0; i < depth_; ++i) Put("\t", 1);
+    const int tabs = depth_ > 0 ? depth_ : 0;
+    char* out = Room(2 + static_cast<size_t>(tabs));
+    *out++ = '\r';
+    *out++ = '\n';
+    for (int i = 0; i < tabs; ++i) *out++ = '\t';
+    Commit(out);
   }
   if (blankDue_) {
     blankDue_ = false;
-    Put(" ", 1);
+    char* out = Room(1);
+    *out = ' ';
+    Commit(out + 1);
   }
 }
 
 void eSDLTextStream::WriteToken(int kind) {
   switch (kind) {
     case eSDLToken::BlockStart:
-      blocks_.push_back({text_.GetPosition(), false});
+      blocks_.push_back({size_, false});
       BeginToken();
       ++depth_;
       Put("{", 1);
@@ -160,13 +354,12 @@ void eSDLTextStream::WriteToken(int kind) {
     case eSDLToken::BlockEnd: {
       if (depth_ > 0) --depth_;
       if (!blocks_.empty() && blocks_.back().mark) {
-        const int32_t marked = blocks_.back().position;
+        const size_t marked = blocks_.back().position;
         while (!blocks_.empty() && blocks_.back().mark) blocks_.pop_back();
-        if (text_.GetPosition() == marked && !blocks_.empty()) {
+        if (size_ == marked && !blocks_.empty()) {
           // Nothing was written since the mark: the block goes, with the
           // blank or line break before it.
-          text_.Seek(blocks_.back().position);
-          text_.SetEnd();
+          size_ = blocks_.back().position;
           blocks_.pop_back();
           break;
         }
@@ -189,7 +382,17 @@ void eSDLTextStream::WriteToken(int kind) {
 
 void eSDLTextStream::WriteInt(int32_t value) {
   BeginToken();
-  Put(Core::IntToString(value, hexNext));
+  // "%d", or "0x%x" of the value's bits.
+  char buffer[16];
+  char* end;
+  if (hexNext) {
+    buffer[0] = '0';
+    buffer[1] = 'x';
+    end = std::to_chars(buffer + 2, buffer + sizeof buffer, static_cast<uint32_t>(value), 16).ptr;
+  } else {
+    end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  }
+  Put(buffer, static_cast<size_t>(end - buffer));
   hexNext = false;
   blankDue_ = true;
 }
@@ -201,19 +404,21 @@ void eSDLTextStream::WriteFloat(float value) {
                       << Core::FloatToString(value));
     value = 0.0f;
   }
-  std::string text;
-  FormatFloat(value, text);
-  Put(text.data(), text.size());
+  char buffer[64];
+  const char* const end = FormatFloat(value, buffer);
+  Put(buffer, static_cast<size_t>(end - buffer));
   blankDue_ = true;
 }
 
 void eSDLTextStream::WriteString(const char* text) {
-  std::string escaped(text ? text : "");
-  Core::EscapeText(escaped, true);
   BeginToken();
-  Put("\"", 1);
-  Put(escaped.data(), escaped.size());
-  Put("\"", 1);
+  const std::string_view raw(text ? text : "");
+  // Each byte escapes into two at most.
+  char* out = Room(2 * raw.size() + 2);
+  *out++ = '"';
+  out = Core::EscapeInto(out, raw);
+  *out++ = '"';
+  Commit(out);
   blankDue_ = true;
 }
 
@@ -233,11 +438,12 @@ void eSDLTextStream::WriteTag(const char* tag) {
 
 void eSDLTextStream::Flush(IO::eStream& target) {
   blankDue_ = false;
-  if (text_.GetLength() == 0) return;
+  if (size_ == 0) return;
   BeginToken();
-  target.Write(text_.GetBuffer(), text_.GetLength());
-  text_.Seek(0);
-  text_.SetEnd();
+  // Streams count in 32 bits.
+  if (size_ > static_cast<size_t>(std::numeric_limits<int32_t>::max())) ERROR_RAISE(eFormat("Not enough memory!"));
+  target.Write(text_.get(), static_cast<int32_t>(size_));
+  size_ = 0;
 }
 
-void eSDLTextStream::MarkOptional() { blocks_.push_back({text_.GetPosition(), true}); }
+void eSDLTextStream::MarkOptional() { blocks_.push_back({size_, true}); }

@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "io/keyword_list.h"
-#include "io/memory_stream.h"
 #include "io/resource_name.h"
 
 namespace IO {
@@ -134,16 +133,24 @@ class eSDLTextStream : public eSDLWriter::eWriteStream {
  private:
   // One open block, or an optional-content mark inside the block below it.
   struct eBlockEntry {
-    int32_t position;  // text position of the block's leading separator, or of the mark
+    size_t position;  // text position of the block's leading separator, or of the mark
     bool mark;
   };
 
   void BeginToken();
   void Put(const char* text, size_t length);
   void Put(const char* text);
+  // Room for n more bytes at the end of the text; Commit(end) then takes
+  // what was written up to `end` into it.
+  char* Room(size_t n) { return capacity_ - size_ >= n ? text_.get() + size_ : Grow(n); }
+  char* Grow(size_t n);
+  void Commit(const char* end) { size_ = static_cast<size_t>(end - text_.get()); }
 
   std::vector<eBlockEntry> blocks_;
   int depth_ = 0;  // open blocks: the indentation
   bool blankDue_ = false;
-  IO::eMemoryStream text_;
+  // The text so far; it reaches the target only when flushed.
+  std::unique_ptr<char[]> text_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
 };

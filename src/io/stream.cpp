@@ -82,6 +82,8 @@ void eStream::Underflow() {
 
 void eStream::Skip(int32_t n) { Seek(n, 1); }
 
+void eStream::GrowFor(int32_t) {}
+
 std::string eStream::Describe() const {
   char text[128];
   std::snprintf(text, sizeof text, "(off:%d, ptr:%d, end:%d, eos:%d, buff:%d)", windowOffset_, cursor_, bufferSize_,
@@ -154,6 +156,7 @@ void eStream::Read(void* target, int32_t n) {
 void eStream::Write(const void* source, int32_t n) {
   if (n <= 0) return;
   const auto* in = static_cast<const uint8_t*>(source);
+  if (cursor_ >= 0 && int64_t{cursor_} + n > bufferSize_) GrowFor(n);
   int32_t remaining = n;
   while (remaining > 0) {
     if (!CursorInBuffer()) {

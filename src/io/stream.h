@@ -113,6 +113,10 @@ class eStream {
  protected:
   // Frees the owned buffer and allocates `size` bytes, `valid` of them data.
   void Allocate(int32_t size, int32_t valid);
+  // Write calls this before it copies n bytes that do not fit the buffer: a
+  // stream that grows may grow to its final size in one step instead of one
+  // Overflow per step. The base does nothing.
+  virtual void GrowFor(int32_t n);
   // Raises for a strict stream; the message is a fixed text.
   void FailStrict(const char* message);
   [[nodiscard]] bool CursorInBuffer() const { return cursor_ >= 0 && cursor_ < bufferSize_; }

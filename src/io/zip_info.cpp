@@ -208,6 +208,7 @@ void eZipInfo::ForEachMember(const std::function<void(const eZipMember&)>& visit
   RethrowPending();
   if (globalResult != UNZ_OK) RaiseCantOpen();
   if (global.number_entry == 0) return;
+  if (WalkDirectory(global.number_entry, visit)) return;
 
   // Name lengths are 16-bit: this always holds a whole name.
   std::vector<char> name(0x10000);
@@ -249,6 +250,117 @@ void eZipInfo::ForEachMember(const std::function<void(const eZipMember&)>& visit
     RaiseCantOpen("the directory entry after member " + std::to_string(visited) + " is damaged");
   }
   if (result != UNZ_END_OF_LIST_OF_FILE) RaiseCantOpen();
+}
+
+namespace {
+
+// The fixed part of a directory entry: the fields at their offsets.
+constexpr uint32_t kDirectoryEntrySignature = 0x02014b50;
+constexpr size_t kEntryFlags = 8, kEntryMethod = 10, kEntryDosDate = 12, kEntryCrc = 16, kEntryCompressedSize = 20,
+                 kEntrySize = 24, kEntryNameLength = 28, kEntryExtraLength = 30, kEntryCommentLength = 32,
+                 kEntryDisk = 34, kEntryLocalOffset = 42;
+// A larger directory is walked by minizip, a bit at a time.
+constexpr int64_t kMaxDirectoryRead = int64_t{64} << 20;
+
+}  // namespace
+
+bool eZipInfo::WalkDirectory(uint64_t count, const std::function<void(const eZipMember&)>& visit) {
+  const auto handle = static_cast<unzFile>(handle_);
+  unz_file_info64 firstInfo{};
+  unz64_file_pos first{};
+  int result = unzGoToFirstFile(handle);
+  if (result == UNZ_OK) result = unzGetFilePos64(handle, &first);
+  if (result == UNZ_OK) result = unzGetCurrentFileInfo64(handle, &firstInfo, nullptr, 0, nullptr, 0, nullptr, 0);
+  RethrowPending();
+  const eStream* archive = files_->stream;
+  if (result != UNZ_OK || !archive) return false;
+  // Everything from the first entry to the end of the archive: the
+  // directory, the end records and the archive's comment.
+  const int64_t length = archive->GetLength();
+  if (first.pos_in_zip_directory >= static_cast<uint64_t>(length)) return false;
+  const auto start = static_cast<int64_t>(first.pos_in_zip_directory);
+  if (length - start > kMaxDirectoryRead) return false;
+  const auto size = static_cast<size_t>(length - start);
+  std::vector<uint8_t> directory(size);
+  if (!ReadAt(start, directory.data(), static_cast<int32_t>(size))) return false;
+  // minizip reads the archive past bytes that may stand before it (a
+  // program that unpacks it): the first entry must be the one it read.
+  const uint8_t* p = directory.data();
+  if (size < kDirectoryEntryBytes || Platform::LoadLe32(p) != kDirectoryEntrySignature ||
+      Platform::LoadLe32(p + kEntryCrc) != firstInfo.crc ||
+      Platform::LoadLe16(p + kEntryNameLength) != firstInfo.size_filename ||
+      Platform::LoadLe16(p + kEntryExtraLength) != firstInfo.size_file_extra ||
+      Platform::LoadLe32(p + kEntryDosDate) != firstInfo.dosDate) {
+    return false;
+  }
+
+  // What minizip reports of each entry and where it fails: a read past the
+  // archive's end is an error, an entry without its signature ends a
+  // directory whose count says "0xFFFF or more", and the zip64 sizes come
+  // from the extra field as minizip takes them (a field that is all ones
+  // has its 64-bit value there).
+  eZipMember member;
+  member.archive = this;
+  size_t at = 0;
+  for (uint64_t visited = 0;; ++visited) {
+    if (count != 0xFFFF && visited == count) return true;
+    if (at + 4 > size) RaiseCantOpen();
+    p = directory.data() + at;
+    if (Platform::LoadLe32(p) != kDirectoryEntrySignature) {
+      if (count == 0xFFFF && visited >= 0xFFFF) {
+        if (IsDirectoryEnd(static_cast<uint64_t>(start) + at)) return true;
+        RaiseCantOpen("the directory entry after member " + std::to_string(visited) + " is damaged");
+      }
+      RaiseCantOpen();
+    }
+    if (at + kDirectoryEntryBytes > size) RaiseCantOpen();
+    const size_t nameLength = Platform::LoadLe16(p + kEntryNameLength);
+    const size_t extraLength = Platform::LoadLe16(p + kEntryExtraLength);
+    const size_t commentLength = Platform::LoadLe16(p + kEntryCommentLength);
+    size_t field = at + kDirectoryEntryBytes + nameLength;
+    if (field > size) RaiseCantOpen();
+    uint64_t compressedSize = Platform::LoadLe32(p + kEntryCompressedSize);
+    uint64_t memberSize = Platform::LoadLe32(p + kEntrySize);
+    const bool localOffset64 = Platform::LoadLe32(p + kEntryLocalOffset) == UINT32_MAX;
+    const bool disk32 = Platform::LoadLe16(p + kEntryDisk) == 0xFFFF;
+    const auto read64 = [&](uint64_t& value) {
+      if (field + 8 > size) RaiseCantOpen();
+      value = Platform::LoadLe32(directory.data() + field) |
+              (uint64_t{Platform::LoadLe32(directory.data() + field + 4)} << 32);
+      field += 8;
+    };
+    for (size_t taken = 0; taken < extraLength;) {
+      if (field + 4 > size) RaiseCantOpen();
+      const uint32_t id = Platform::LoadLe16(directory.data() + field);
+      const size_t dataSize = Platform::LoadLe16(directory.data() + field + 2);
+      field += 4;
+      if (id == 0x0001) {
+        uint64_t ignored = 0;
+        if (memberSize == UINT32_MAX) read64(memberSize);
+        if (compressedSize == UINT32_MAX) read64(compressedSize);
+        if (localOffset64) read64(ignored);
+        if (disk32) {
+          if (field + 4 > size) RaiseCantOpen();
+          field += 4;
+        }
+      } else {
+        field += dataSize;
+        if (field > size) RaiseCantOpen();
+      }
+      taken += 4 + dataSize;
+    }
+    member.directoryOffset = static_cast<uint64_t>(start) + at;
+    member.index = visited;
+    member.flags = static_cast<uint16_t>(Platform::LoadLe16(p + kEntryFlags));
+    member.method = static_cast<uint16_t>(Platform::LoadLe16(p + kEntryMethod));
+    member.dosDate = Platform::LoadLe32(p + kEntryDosDate);
+    member.crc = Platform::LoadLe32(p + kEntryCrc);
+    member.compressedSize = static_cast<uint32_t>(std::min<uint64_t>(compressedSize, UINT32_MAX));
+    member.size = static_cast<uint32_t>(std::min<uint64_t>(memberSize, UINT32_MAX));
+    member.name.assign(reinterpret_cast<const char*>(p + kDirectoryEntryBytes), nameLength);
+    visit(member);
+    at += kDirectoryEntryBytes + nameLength + extraLength + commentLength;
+  }
 }
 
 bool eZipInfo::IsDirectoryEnd(uint64_t offset) {

@@ -41,6 +41,9 @@ struct eZipMember {
   uint32_t compressedSize = 0;
   uint32_t size = 0;  // uncompressed
   std::string name;   // as the archive spells it
+  // The archive offset of its first data byte, once an open of the member
+  // has read it from the local header; -1 before.
+  int64_t dataOffset = -1;
 };
 
 class eZipInfo : public eReferenced {
@@ -89,6 +92,11 @@ class eZipInfo : public eReferenced {
   // Whether the end records (or the directory's signature record) begin at
   // an archive offset.
   [[nodiscard]] bool IsDirectoryEnd(uint64_t offset);
+  // Walks the directory from one read of it, as minizip would walk it
+  // entry by entry; false, having visited nothing, where minizip must walk
+  // (the directory does not lie where minizip says, or is too large to read
+  // at once).
+  [[nodiscard]] bool WalkDirectory(uint64_t count, const std::function<void(const eZipMember&)>& visit);
   // An error raised inside a file function waited there until minizip
   // returned; it goes on from here.
   void RethrowPending();

@@ -30,7 +30,10 @@ eZipStorage::eZipStorage(eArchiveHold archive, const eZipMember& member)
 
 std::unique_ptr<eStream> eZipStorage::Open(uint16_t mode) {
   if (!GetArchive()) return nullptr;
-  return std::make_unique<eZipStream>(member_, mode);
+  auto stream = std::make_unique<eZipStream>(member_, mode);
+  // The local header is read once: later opens start at the data.
+  if (member_.dataOffset < 0) member_.dataOffset = stream->GetDataOffset();
+  return stream;
 }
 
 std::unique_ptr<eStorage> eZipStorage::Clone() const { return std::make_unique<eZipStorage>(); }

@@ -58,6 +58,8 @@ eZipStream::~eZipStream() {
 
 int32_t eZipStream::GetDecoded() const { return static_cast<int32_t>(read_->decoded); }
 
+int64_t eZipStream::GetDataOffset() const { return failed_ ? -1 : read_->dataOffset; }
+
 bool eZipStream::OpenMember() {
   eReadState& read = *read_;
   if (!archive_.Get()) {
@@ -76,7 +78,7 @@ bool eZipStream::OpenMember() {
     Fail("its stored and original sizes differ");
     return false;
   }
-  read.dataOffset = archive_->FindData(member_);
+  read.dataOffset = member_.dataOffset >= 0 ? member_.dataOffset : archive_->FindData(member_);
   if (read.dataOffset < 0) {
     Fail("its local header is damaged");
     return false;
@@ -101,7 +103,7 @@ bool eZipStream::StartDecoder(eReadState& read) {
     return false;
   }
   read.inflating = true;
-  read.input.resize(kInputSize);
+  read.input.resize(std::min(member_.compressedSize, kInputSize));
   return true;
 }
 
@@ -125,8 +127,10 @@ struct eSpare {
 };
 thread_local eSpare t_spare;
 
-// Compressed input of whole members is read in pieces this large.
-constexpr int32_t kWholeInputPiece = 0x40000;
+// Compressed input of whole members is read in one piece up to this size,
+// so that one inflate call decodes the member without keeping a window;
+// larger ones in pieces of it.
+constexpr int32_t kWholeInputPiece = 0x400000;
 
 }  // namespace
 
@@ -152,7 +156,7 @@ void eZipStream::DecodeWhole() {
     // the whole member, so the decoder never stops to keep its window.
     z_stream& inflater = read.inflater;
     thread_local std::vector<uint8_t> input;
-    input.resize(kWholeInputPiece);
+    input.resize(std::min<size_t>(member_.compressedSize, kWholeInputPiece));
     inflater.next_out = whole.get();
     inflater.avail_out = size;
     while (!failed_) {
@@ -249,7 +253,11 @@ int32_t eZipStream::Decode(eReadState& read, uint8_t* out, int32_t n) {
     }
     inflater.next_out = out + produced;
     inflater.avail_out = static_cast<uInt>(n - produced);
-    const int result = inflate(&inflater, Z_NO_FLUSH);
+    // When this output ends the member, the decoder need not keep its
+    // window of the last 32 KB (a member that ends within one call never
+    // allocates one).
+    const bool last = read.decoded + static_cast<uint32_t>(n) == member_.size;
+    const int result = inflate(&inflater, last ? Z_FINISH : Z_NO_FLUSH);
     produced = n - static_cast<int32_t>(inflater.avail_out);
     if (result == Z_STREAM_END) {
       if (produced < n) Fail("its compressed data ends early");

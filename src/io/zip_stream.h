@@ -52,6 +52,8 @@ class eZipStream : public eStream {
   std::string Describe() const override;
 
   const eZipMember& GetMember() const { return member_; }
+  // The archive offset of the member's data; -1 when the member failed.
+  int64_t GetDataOffset() const;
   // Member bytes decoded so far.
   int32_t GetDecoded() const;
 
@@ -80,7 +82,7 @@ class eZipStream : public eStream {
   eZipMember member_;
   tRef<eZipInfo> archive_;  // the archive stays open while the member is read
   std::unique_ptr<eReadState> read_;
-  bool held_ = false;        // the buffer holds the whole decoded member (see WholeLimit)
+  bool held_ = false;       // the buffer holds the whole decoded member (see WholeLimit)
   uint32_t wholeSize_ = 0;  // bytes of the memory decoded into
   bool failed_ = false;
 };

@@ -15,6 +15,7 @@
 #include "core/log_message.h"
 #include "io/buffer_stream.h"
 #include "io/keyword_list.h"
+#include "io/md5.h"
 #include "io/memory_stream.h"
 #include "io/repository.h"
 #include "io/sdl_reader.h"
@@ -450,6 +451,69 @@ TEST(SDLWriter, HexAndPrintfGNumbersReadBackAsTheReaderTakesThem) {
   EXPECT_EQ(reader.GetInt(), -1);
   EXPECT_EQ(reader.GetFloat(), 2.0f);
   EXPECT_EQ(reader.GetFloat(), 1234567.0f);
+}
+
+// The digest of a long text as the writer has always laid it out: floats
+// from every exponent (random bits, three-decimal values, integers, the
+// denormals), integers in both forms, names, strings and nested blocks. A
+// change to the number formatting or the layout that alters one byte of a
+// saved file shows here.
+TEST(SDLWriter, TheTextOfNumbersAndBlocksStaysByteForByteTheSame) {
+  static constexpr float kScales[] = {1e-11f, 1e-10f, 1e-9f, 1e-8f, 1e-7f, 1e-6f, 1e-5f, 1e-4f,
+                                      1e-3f,  1e-2f,  1e-1f, 1e0f,  1e1f,  1e2f,  1e3f,  1e4f,
+                                      1e5f,   1e6f,   1e7f,  1e8f,  1e9f,  1e10f, 1e11f};
+  std::mt19937 random(2024);
+  const std::string text = WrittenWithKeywords([&](eSDLWriter& w) {
+    for (int block = 0; block < 4000; ++block) {
+      w.OpenBlock(kKey).WriteString(block % 7 == 0 ? "tab\there \"quoted\"" : "name");
+      w.Stream().WriteIdent("ident", -1);
+      w << eSDLWriter::NewLine;
+      for (int i = 0; i < 50; ++i) {
+        float value = 0.0f;
+        const uint32_t bits = static_cast<uint32_t>(random());
+        switch (i % 5) {
+          case 0:
+            std::memcpy(&value, &bits, sizeof value);
+            if (!std::isfinite(value)) value = 1.0f;
+            break;
+          case 1:
+            value = static_cast<float>(static_cast<int32_t>(bits % 8000001) - 4000000) / 1000.0f;
+            break;
+          case 2:
+            value = static_cast<float>(static_cast<int32_t>(bits));
+            break;
+          case 3:
+            value = static_cast<float>(bits % 100000) * kScales[bits % 23];
+            break;
+          default: {
+            const uint32_t small = bits & 0x807FFFFFu;  // a denormal or a zero
+            std::memcpy(&value, &small, sizeof value);
+            break;
+          }
+        }
+        w.Stream().WriteFloat(value);
+        if (i % 10 == 0) {
+          if (bits & 1) w.SetHexNext();
+          w.Stream().WriteInt(static_cast<int32_t>(random()));
+        }
+        if (i % 17 == 0) w << eSDLWriter::NewLine;
+      }
+      w << eSDLWriter::EndBlock << eSDLWriter::NewLine;
+    }
+  });
+  MD5::eContext context;
+  MD5::Init(context);
+  MD5::Update(context, text.data(), text.size());
+  uint8_t digest[MD5::DigestSize];
+  MD5::Final(context, digest);
+  std::string hex;
+  for (const uint8_t byte : digest) {
+    static const char kDigits[] = "0123456789abcdef";
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 15];
+  }
+  EXPECT_EQ(text.size(), 2620356u);
+  EXPECT_EQ(hex, "ac951f05497609015c75b79cf901f8d9");
 }
 
 }  // namespace

@@ -116,13 +116,19 @@ class eRecordingMemoryStream : public eMemoryStream {
     eMemoryStream::Overflow();
     sizes.push_back(GetBufferSize());
   }
+  void GrowFor(int32_t n) override {
+    eMemoryStream::GrowFor(n);
+    sizes.push_back(GetBufferSize());
+  }
   std::vector<int32_t> sizes;
 };
 
-TEST(MemoryStream, GrowsOneStepPerOverflow) {
+// Each Overflow grows one step; a write that does not fit grows at once to
+// the size those steps would reach, copying what it holds only once.
+TEST(MemoryStream, GrowsOneStepPerOverflowAndAWriteToTheSizeTheStepsReach) {
   struct eCase {
     int32_t initial, step, written;
-    std::vector<int32_t> sizes;
+    std::vector<int32_t> steps;
   };
   const eCase cases[] = {
       {16, 0, 300, {32, 64, 128, 256, 512}},
@@ -132,11 +138,16 @@ TEST(MemoryStream, GrowsOneStepPerOverflow) {
   };
   for (const eCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.initial << "+" << c.step << " <- " << c.written);
+    eRecordingMemoryStream stepped(c.initial, c.step);
+    for (size_t i = 0; i < c.steps.size(); ++i) stepped.Overflow();
+    EXPECT_EQ(stepped.sizes, c.steps);
+
     eRecordingMemoryStream memory(c.initial, c.step);
     std::string text;
     for (int i = 0; i < c.written; ++i) text.push_back(static_cast<char>('a' + i % 26));
     memory.Write(text.data(), c.written);
-    EXPECT_EQ(memory.sizes, c.sizes);
+    EXPECT_EQ(memory.sizes, c.steps.empty() ? std::vector<int32_t>{} : std::vector<int32_t>{c.steps.back()});
+    EXPECT_EQ(memory.GetBufferSize(), c.steps.empty() ? c.initial : c.steps.back());
     EXPECT_EQ(Contents(memory), text);
   }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +109,86 @@ TEST_F(Zip, NamesThatLeaveThePacksTreeAreRefused) {
   EXPECT_EQ(KeysBelow("resource/"), std::vector<std::string>{"resource/evil/inside.set"});
   EXPECT_NE(log.Content().find("Pack member '../../outside.set' in " + pack + " is refused"), std::string::npos)
       << log.Content();
+}
+
+// The directory is read in one piece where minizip says it lies; bytes
+// before the archive (a program that unpacks it) move it, and then minizip
+// walks it. Both walks report the same members.
+TEST_F(Zip, APackBehindOtherBytesListsTheSameMembers) {
+  eZipWriter writer;
+  for (int i = 0; i < 40; ++i) {
+    writer.Add("Dir" + std::to_string(i % 3) + "/File" + std::to_string(i) + ".set", PatternedBytes(100 + i * 7),
+               i % 2 ? kStored : eZipWriter::eMethod::Deflated);
+  }
+  const std::string plain = writer.Save(folder_ / "plain.pak");
+  const std::string behind = folder_ / "behind.pak";
+  {
+    std::ofstream file(behind, std::ios::binary);
+    // Starting with "PK", as every pack that is not enciphered does.
+    file << "PK" << std::string(298, 'x') << writer.Bytes();
+  }
+  const auto listed = [](const tRef<IO::eZipInfo>& archive) {
+    std::vector<std::string> members;
+    archive->ForEachMember([&](const IO::eZipMember& m) {
+      members.push_back(m.name + " " + std::to_string(m.index) + " " + std::to_string(m.method) + " " +
+                        std::to_string(m.crc) + " " + std::to_string(m.compressedSize) + " " + std::to_string(m.size) +
+                        " " + std::to_string(m.dosDate) + " " + std::to_string(m.flags));
+    });
+    return members;
+  };
+  const std::vector<std::string> members = listed(Open(plain));
+  ASSERT_EQ(members.size(), 40u);
+  EXPECT_EQ(members.front(), "Dir0/File0.set 0 8 " + std::to_string(writer.Members()[0].crc) + " " +
+                                 std::to_string(writer.Members()[0].compressedSize) + " 100 " +
+                                 std::to_string(Member(Open(plain), "Dir0/File0.set").dosDate) + " 0");
+  EXPECT_EQ(listed(Open(behind)), members);
+  IO::Repository::MountZip(behind, "resource/behind.pak");
+  std::unique_ptr<IO::eStream> stream = IO::Repository::Open("/dir1/file7.set", kStrictRead);
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(ReadAll(*stream, 149), PatternedBytes(149));
+}
+
+// A directory entry may keep its sizes in a zip64 extra field, with all
+// ones in the 32-bit fields; the directory walk then reports the sizes
+// given there.
+TEST_F(Zip, SizesInAZip64ExtraFieldAreTheMembersSizes) {
+  eZipWriter writer;
+  writer.Add("first.set", PatternedBytes(700), kStored);
+  writer.Add("second.set", PatternedBytes(900, 2));
+  std::string bytes = writer.Bytes();
+  const auto le32 = [&](size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
+  };
+  const auto put = [&](size_t at, uint64_t value, int width) {
+    for (int i = 0; i < width; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i));
+  };
+  const size_t end = bytes.size() - 22;
+  const size_t entry = le32(end + 16);  // the first member's directory entry
+  const uint32_t compressedSize = le32(entry + 20);
+  const uint32_t size = le32(entry + 24);
+  const size_t nameLength = static_cast<uint8_t>(bytes[entry + 28]);
+  std::string extra(20, '\0');
+  bytes.insert(entry + 46 + nameLength, extra);
+  put(entry + 46 + nameLength, 0x0001, 2);
+  put(entry + 46 + nameLength + 2, 16, 2);
+  put(entry + 46 + nameLength + 4, size, 8);
+  put(entry + 46 + nameLength + 12, compressedSize, 8);
+  put(entry + 20, UINT32_MAX, 4);
+  put(entry + 24, UINT32_MAX, 4);
+  put(entry + 30, 20, 2);
+  put(end + 20 + 12, le32(end + 20 + 12) + 20, 4);  // the directory's size, in the end record moved back by 20
+  const std::string pack = folder_ / "zip64.pak";
+  {
+    std::ofstream file(pack, std::ios::binary);
+    file << bytes;
+  }
+  const IO::eZipMember first = Member(Open(pack), "first.set");
+  EXPECT_EQ(first.size, 700u);
+  EXPECT_EQ(first.compressedSize, 700u);
+  EXPECT_EQ(Member(Open(pack), "second.set").size, 900u);
 }
 
 TEST_F(Zip, StoredAndDeflatedMembersReadBackByteForByte) {
