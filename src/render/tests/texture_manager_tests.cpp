@@ -120,6 +120,17 @@ TEST_F(eTextureManagerTest, BadTextureFilesAreRefusedNamingTheFileAndLine) {
   }
 }
 
+TEST_F(eTextureManagerTest, AGameFolderWithoutTheTextureFilesRunsWithoutThemAndSaysSo) {
+  const CoreTests::eWarnings warnings;
+  Bitmap::LoadQualityPresets(1000);
+  Bitmap::LoadTextureMap();
+  Bitmap::LoadTextureAliases();
+  EXPECT_EQ(CurrentPreset(), "<none>");
+  EXPECT_EQ(warnings.Count("No texture quality presets - /texture/texturequality"), 1u);
+  EXPECT_EQ(warnings.Count("No texture map - /texture/texturemap"), 1u);
+  EXPECT_EQ(warnings.Count("No texture aliases - resource/set/textures.set"), 1u);
+}
+
 TEST_F(eTextureManagerTest, AliasesResolveHashNamesAndLaterEntriesWin) {
   Put("/texture/units/tank.tga", SolidTga(2, 0xFF102030));
   Put("/texture/units/tiger.tga", SolidTga(2, 0xFF102030));
