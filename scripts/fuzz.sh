@@ -25,7 +25,7 @@ targets=(
   "startup mod_info_fuzz"
   "render shader_cache_fuzz"
   "render image_readers_fuzz"
-  "render texture_files_fuzz"
+  "render texture_files_fuzz src/io/fuzz/sdl_reader.dict"
   "platform/window bmp_file_fuzz"
   "platform/sound wav_file_fuzz"
   "platform/d3dx d3dx_image_fuzz"

@@ -1,5 +1,6 @@
 #include "render/image/bitmap_manager.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -162,8 +163,14 @@ void ReadCommonTextures(const std::string& fileName) {
   SendCommonTexturesEvent(1);
 }
 
-void BuildCommonTexture(const eTag& group, uint32_t flags, const std::vector<tRef<eBitmap>>& bitmaps) {
+void BuildCommonTexture(const eTag& group, uint32_t flags, const std::vector<tRef<eBitmap>>& named) {
   eManagerState& state = Manager();
+  // A bitmap named twice is placed once: opening its images again would
+  // free the ones already entered for packing.
+  std::vector<tRef<eBitmap>> bitmaps;
+  for (const tRef<eBitmap>& bitmap : named) {
+    if (std::find(bitmaps.begin(), bitmaps.end(), bitmap) == bitmaps.end()) bitmaps.push_back(bitmap);
+  }
   // One packing entry per image file, however many frames name it.
   std::map<std::string, size_t> entryOfImage;
   std::vector<ePackEntry> entries;

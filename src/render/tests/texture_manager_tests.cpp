@@ -166,7 +166,8 @@ TEST_F(eTextureManagerTest, TheTextureMapChoosesTheCommonFileAndItsGroupsArePack
   Put("/texture/fx/dust.tga", SolidTga(16, 0x80FFFFFF));
   Put("/texture/fx/used.tga", SolidTga(4, 0xFF0000FF));
   Put("/texture/sand.etf", R"({textures
-    {effects "/texture/fx/spark" "/texture/fx/smoke" "/texture/fx/twin" "/texture/fx/used" "/texture/fx/missing"}
+    {effects "/texture/fx/spark" "/texture/fx/smoke" "/texture/fx/twin" "/texture/fx/used" "/texture/fx/missing"
+             "/texture/fx/spark"}
     {decals alpha_channel uncompressed "/texture/fx/dust" "/texture/fx/smoke"}
   })");
   // A bitmap already built elsewhere keeps its own texture.
