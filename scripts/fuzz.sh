@@ -25,6 +25,7 @@ targets=(
   "startup mod_info_fuzz"
   "render shader_cache_fuzz"
   "render image_readers_fuzz"
+  "render texture_files_fuzz src/io/fuzz/sdl_reader.dict"
   "platform/window bmp_file_fuzz"
   "platform/sound wav_file_fuzz"
   "device device_sound_fuzz"
@@ -87,6 +88,16 @@ seeds_image_readers_fuzz() {
 seeds_device_sound_fuzz() {
   selector_seeds "$1" 000 src/device/tests/data/fuzz/folder.set
   selector_seeds "$1" 001 src/device/tests/data/fuzz/media.txt
+}
+# The material and texture manager files of the tests, each behind its
+# reader's byte.
+seeds_texture_files_fuzz() {
+  local data=src/render/tests/data/texture_files
+  selector_seeds "$1" 000 "$data/simple.mtl"
+  selector_seeds "$1" 001 "$data/texturequality"
+  selector_seeds "$1" 002 "$data/texturemap"
+  selector_seeds "$1" 003 "$data/common.etf"
+  selector_seeds "$1" 004 "$data/textures.set"
 }
 seeds_bmp_file_fuzz() { copy_seeds "$1" src/platform/window/tests/data/bmp/*.bmp; }
 seeds_wav_file_fuzz() { copy_seeds "$1" src/platform/sound/tests/data/wav/*.wav; }

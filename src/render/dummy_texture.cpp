@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "core/service.h"
 #include "io/repository.h"
 #include "io/resource_name.h"
+#include "render/image/bitmap.h"
 #include "render/material/material_texture.h"
 
 namespace Render {
@@ -21,8 +21,9 @@ eMaterialTexture* GetDummyTexture() { return Dummy().get(); }
 
 void LoadDummyTexture() {
   if (Dummy() || !IO::Repository::ImageExists(eResourceName("/texture/common/dummy"))) return;
-  Core::NoteStandIn(
-      "Render: material textures cannot load bitmaps yet: no dummy texture, r_modeSimple draws untextured");
+  auto dummy = std::make_unique<eMaterialTexture>();
+  dummy->Load("/texture/common/dummy", eBitmap::KindMaterial, 0);
+  Dummy() = std::move(dummy);
 }
 
 void DeleteDummyTexture() {

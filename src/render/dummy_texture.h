@@ -1,8 +1,7 @@
 // The dummy texture that r_modeSimple draws every stage with. The render
 // start-up loads it from "/texture/common/dummy" when that image exists and
-// the shut-down deletes it. Material textures cannot load bitmaps yet: until
-// they can, an existing image gives no texture either (said once in the log)
-// and r_modeSimple draws without textures.
+// the shut-down deletes it; without the image r_modeSimple draws without
+// textures.
 #pragma once
 
 namespace Render {

@@ -1,8 +1,7 @@
 // The render modules that the start-up and shut-down call but that are not
-// built yet: shadows, bloom, post-processing, the fog-of-war overlay, the
-// material kind list's device notifications, occlusion culling, the water
-// reflection's target, the render-target manager and the texture quality
-// presets the detail option chooses. Each does the least its caller needs
+// built yet: shadows, bloom, post-processing, the fog-of-war overlay,
+// occlusion culling, the water reflection's target and the render-target
+// manager. Each does the least its caller needs
 // (nothing: there is nothing to make, release or choose) and says so once in
 // the log (Core::NoteStandIn); the module that is built replaces its lines
 // here.
@@ -13,8 +12,6 @@
 #include "render/bloom.h"
 #include "render/fog_overlay.h"
 #include "render/image/target_manager.h"
-#include "render/image/texture_quality.h"
-#include "render/material/material.h"
 #include "render/occlusion.h"
 #include "render/post_process.h"
 #include "render/shadow/shadow_map.h"
@@ -54,17 +51,6 @@ void CreateOverlay() { Core::NoteStandIn("Render: the fog-of-war overlay is not 
 void ReleaseOverlay() { Core::NoteStandIn("Render: the fog-of-war overlay is not built yet: no overlay to release"); }
 }  // namespace Fog
 
-// The list of material kinds comes with the material files; until then the
-// simple family, the one kind that keeps shaders, is told directly.
-void eMaterial::NotifyDeviceCreated() {
-  Core::NoteStandIn("Render: the material kind list is not built yet: only the simple family is notified");
-  DeviceNotify(true);
-}
-void eMaterial::NotifyDeviceLost() {
-  Core::NoteStandIn("Render: the material kind list is not built yet: only the simple family is notified");
-  DeviceNotify(false);
-}
-
 namespace Occlusion {
 void Init() { Core::NoteStandIn("Render: occlusion culling is not built yet: every object is drawn"); }
 void Shutdown() { Core::NoteStandIn("Render: occlusion culling is not built yet: no queries or shaders to release"); }
@@ -82,9 +68,3 @@ void eTargetManager::ReleaseAll() {
 }
 
 }  // namespace Render
-
-// The texture manager's quality presets are not built yet: there is no
-// preset to choose, so the detail option changes nothing.
-void Bitmap::SelectQualityPreset(const std::string&) {
-  Core::NoteStandIn("Render: texture quality presets are not built yet: the detail option changes nothing");
-}

@@ -248,7 +248,7 @@ void Init() {
   devices.initKeyboard();
 
   Startup::Entities().initLodControl();
-  Startup::Rendering().initTextureQuality();
+  Startup::Rendering().loadQualityPresets();
   Startup::Rendering().initText();
   InitTicks();
   Startup::GameControl().initSharedSprite();
@@ -302,7 +302,7 @@ void InitViewer() {
   devices.initMouse();
   devices.initKeyboard();
   Startup::Entities().initLodControl();
-  Startup::Rendering().initTextureQuality();
+  Startup::Rendering().loadQualityPresets();
   InitTicks();
   StartTimerQueue();
   ExecuteStartupFile("startup.at");
@@ -344,7 +344,7 @@ void Shutdown() {
   DestroyThreads();
 
   Startup::Rendering().releaseText();
-  Startup::Rendering().releaseTextureQuality();
+  Startup::Rendering().clearQualityPresets();
   Startup::Entities().clearLodControl();
 
   Startup::eDeviceServices& devices = Startup::Devices();

@@ -26,11 +26,11 @@ void InitGameData() {
   Startup::Interaction().load();
   Startup::Scene().loadGrass();
   Startup::Editor().buildCatalogue();
-  Startup::Rendering().loadTextures();
+  Startup::Rendering().loadTextureAliases();
 }
 
 void DoneGameData() {
-  Startup::Rendering().clearTextures();
+  Startup::Rendering().clearTextureAliases();
   Startup::Editor().clearCatalogue();
   Startup::Scene().clearGrass();
   Startup::Interaction().clear();

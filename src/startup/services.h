@@ -81,16 +81,16 @@ struct eRenderServices : eServiceGroup {
   eRenderServices();
 
   eCall initCameras{*this, "eCamera::InitAll", "no camera settings"};
-  eCall initTextureQuality{*this, "Render::TextureManager::InitQuality", "no texture presets"};
-  eCall releaseTextureQuality{*this, "Render::TextureManager::ReleaseQuality"};
+  eCall loadQualityPresets{*this, "Bitmap::LoadQualityPresets", "no texture presets"};
+  eCall clearQualityPresets{*this, "Bitmap::ClearQualityPresets"};
   eCall initText{*this, "Render::Text::Init"};
   eCall releaseText{*this, "Render::Text::Release"};
   eCall loadFonts{*this, "Render::Text::LoadFonts", "no fonts"};
   eCall releaseFonts{*this, "Render::Text::ReleaseFonts"};
-  eCall loadTextureMap{*this, "Render::TextureManager::LoadTextureMap", "no texture map"};
-  eCall clearTextureMap{*this, "Render::TextureManager::ClearTextureMap"};
-  eCall loadTextures{*this, "Render::Textures::Load", "no texture sets"};
-  eCall clearTextures{*this, "Render::Textures::Clear"};
+  eCall loadTextureMap{*this, "Bitmap::LoadTextureMap", "no texture map"};
+  eCall clearTextureMap{*this, "Bitmap::ClearTextureMap"};
+  eCall loadTextureAliases{*this, "Bitmap::LoadTextureAliases", "no texture sets"};
+  eCall clearTextureAliases{*this, "Bitmap::ClearTextureAliases"};
   // The sprite clock follows game time (true) or real time.
   tService<void(bool)> setSpriteClockFollowsGameTime{*this, "Render::SpriteClock::FollowGameTime",
                                                      "the sprite clock keeps real time"};

@@ -11,9 +11,9 @@
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "render/image/bitmap_loading.h"
-#include "render/image/bitmap_manager.h"
 #include "render/image/frame_packer.h"
 #include "render/image/image.h"
+#include "render/image/texture_quality.h"
 #include "render/surface.h"
 
 namespace {
@@ -423,6 +423,13 @@ void eBitmap::Reload() {
   // The surfaces handed out stay the bitmap's, now holding the new pictures.
   texture_ = std::move(keptTexture);
   frameTextures_ = std::move(keptFrames);
+}
+
+void eBitmap::PlaceOnCommonTexture(tRef<Render::eSurface> page, const std::vector<Rect>& rects) {
+  for (size_t i = 0; i < frames_.size() && i < rects.size(); ++i) frames_[i].rect = rects[i];
+  if (!page) return;
+  texture_ = std::move(page);
+  flags_ |= CommonTexture;
 }
 
 // --- References ----------------------------------------------------------------------------------------

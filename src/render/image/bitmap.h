@@ -134,6 +134,11 @@ class eBitmap : public eResource {
   int32_t GetTotalDuration() const { return totalDuration_; }
   eBitmap* GetReferenced() const { return referenced_.Get(); }
 
+  // The texture manager's placing on a common page: the frames' rectangles
+  // on the page and the page as the texture (one more reference); marks the
+  // bitmap CommonTexture when there is a page.
+  void PlaceOnCommonTexture(tRef<Render::eSurface> page, const std::vector<Rect>& rects);
+
   // Takes another bitmap's flags, axis, frames and texture (one more
   // reference): the substitute of a missing picture.
   void CopyPicture(const eBitmap& other);

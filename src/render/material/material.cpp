@@ -5,6 +5,7 @@
 #include "core/console.h"
 #include "platform/d3d9/enumerations.h"
 #include "render/caps.h"
+#include "render/image/bitmap.h"
 #include "render/light_constants.h"
 #include "render/lights.h"
 #include "render/material/simple_shaders.h"
@@ -78,7 +79,69 @@ void eMaterial::UpdateModeFlags() {
 
 eBitmap* eMaterial::GetBitmap(int slot) { return slot == 0 ? texture.GetBitmap() : nullptr; }
 
-eSurface* eMaterial::GetSurface(int slot) { return slot == 0 ? texture.GetSurface() : nullptr; }
+eSurface* eMaterial::GetSurface(int slot) {
+  if (slot != 0) return nullptr;
+  if (!texture.GetSurface() && texture.GetBitmap()) texture.Restore();
+  return texture.GetSurface();
+}
+
+void eMaterial::SetTexture(int slot, const std::string& name) {
+  if (slot != 0) return;
+  const uint32_t fit = (texture.GetFlags() & eMaterialTexture::FlagFitFrame) ? eMaterialTexture::LoadFitFrame : 0u;
+  texture.Load(name, eBitmap::KindMaterial, fit | eMaterialTexture::LoadDeferred);
+}
+
+bool eMaterial::WantsCopy(uint32_t instanceFlags) const {
+  if (instanceFlags & CopyFlag) return true;
+  const eBitmap* bitmap = texture.GetBitmap();
+  return bitmap && bitmap->GetFrames().size() > 1;
+}
+
+tRef<eResource> eMaterial::New() const { return tRef<eResource>(new eMaterial(), kAdoptRef); }
+
+eResource* eMaterial::CopyFrom(const eResource& source, uint32_t copyFlags) {
+  eResource::CopyFrom(source, copyFlags);
+  if (const auto* other = dynamic_cast<const eMaterial*>(&source)) CopySettings(*other);
+  return this;
+}
+
+void eMaterial::RestoreTextures() { texture.Restore(); }
+
+void eMaterial::ReleaseTextures() { texture.Release(); }
+
+void eMaterial::LoadTexture(const std::string& name, uint32_t format, uint32_t loadFlags) {
+  texture.Load(name, format, loadFlags);
+  SetBlendFromBitmap(nullptr);
+}
+
+void eMaterial::SetBitmap(eBitmap* bitmap, uint32_t format) {
+  texture.SetBitmap(bitmap, format, 0);
+  SetBlendFromBitmap(nullptr);
+}
+
+void eMaterial::SetBlendFromBitmap(const eBitmap* bitmap) {
+  if (!bitmap) bitmap = texture.GetBitmap();
+  if (!bitmap) return;
+  static constexpr uint32_t kModes[] = {BlendTest, BlendAdd, BlendSub, BlendBlend};
+  SetBlend(kModes[bitmap->GetBlend() & 3]);
+}
+
+const Bitmap::eFrame& eMaterial::GetFrame(size_t index) {
+  eBitmap* bitmap = texture.GetBitmap();
+  if (!bitmap || bitmap->GetFrames().empty()) {
+    // Rebuilt on every call: the surface may have changed since.
+    static Bitmap::eFrame whole;
+    const eSurface* surface = texture.GetSurface();
+    whole = {};
+    if (surface) whole.rect = Rect(0, 0, surface->GetSize().x, surface->GetSize().y);
+    return whole;
+  }
+  index = std::min(index, bitmap->GetFrames().size() - 1);
+  if (bitmap->GetFlags() & eBitmap::TextureAnimation) {
+    texture.SetSurface(tRef<eSurface>(bitmap->GetFrameTexture(index)));
+  }
+  return bitmap->GetFrames()[index];
+}
 
 void eMaterial::Begin(uint16_t shaderKey) {
   eDevice* device = GetDevice();

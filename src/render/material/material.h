@@ -17,11 +17,27 @@
 // Shaders do not belong to materials: the simple family keeps one table of
 // vertex shaders and one of pixel shaders indexed by variant number
 // (simple_shaders.h), filled at the first draw that needs a variant and
-// emptied when the device is lost. Bitmaps and material files are not
-// built yet: a material draws with the surface its holder was given.
+// emptied when the device is lost.
+//
+// Materials come from material files (".mtl") or are made over one bitmap
+// by the loader (LoadMaterial). A material file is one block of the text
+// data language: the signature "material", the kind's type name, then
+// keyword blocks that the kind reads, handing any word it does not know to
+// its base:
+//
+//   {material simple
+//     {Diffuse "/texture/units/tank" {Blend Alpha}}
+//     {Blend TEST}
+//     {Alpharef 100}
+//   }
+//
+// Every kind registers itself (eMaterialKindRegistrar) with its type name,
+// its creator and its device notification; the factory (eMaterial::Create)
+// walks that list.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "io/resource.h"
 #include "math/mat34.h"
@@ -30,6 +46,10 @@
 #include "render/material/material_texture.h"
 
 class eBitmap;
+
+namespace Bitmap {
+struct eFrame;
+}
 
 namespace Render {
 
@@ -100,6 +120,28 @@ class eMaterial : public eResource {
   eMaterial() = default;
   ~eMaterial() override;
 
+  // A new material of the first registered kind whose type name equals the
+  // given one without regard to case; the fatal error "Unknown material
+  // type" when none does.
+  static tRef<eMaterial> Create(const std::string& typeName);
+
+  // One keyword block of a material file ("Diffuse", "Blend", "Alpharef",
+  // "ZBias", "Tile"); other words go to the resource.
+  void Read(int32_t phase, eSDLReader& reader) override;
+  // A user gets a private copy when asked, or when the texture animates, so
+  // that every user animates its own.
+  [[nodiscard]] bool WantsCopy(uint32_t flags) const override;
+  // A blank simple material.
+  tRef<eResource> New() const override;
+  // The resource's copy, then CopySettings.
+  eResource* CopyFrom(const eResource& source, uint32_t flags) override;
+  // A sprite that swaps its material lets the new one take the old one's
+  // settings.
+  virtual void AdoptSettings(const eMaterial& other) { CopySettings(other); }
+  // Slot 0: the named bitmap with creation kind 1, keeping the fit-frame
+  // flag, built on first use. Other slots: nothing.
+  virtual void SetTexture(int slot, const std::string& name);
+
   // The 16-bit key a producer stores in its primitive: feature bits low
   // (request bits 0-3 as they are, 5 to 4, 6 to 5), the kind code high.
   virtual uint16_t GetShaderKey(uint32_t requestBits) const;
@@ -107,7 +149,8 @@ class eMaterial : public eResource {
   virtual void UpdateModeFlags();
   // The bitmap of a texture slot (slot 0 here), or null.
   virtual eBitmap* GetBitmap(int slot);
-  // The current surface of a texture slot (slot 0 here), or null.
+  // The current surface of a texture slot (slot 0 here; restored first when
+  // it has a bitmap but no surface), or null.
   virtual eSurface* GetSurface(int slot);
   // The number of textures the pixel shader samples.
   virtual int GetTextureCount() const { return 1; }
@@ -128,6 +171,10 @@ class eMaterial : public eResource {
   virtual void PreparePrimitive(ePrimitive& primitive);
   // Advances the animated frames of the texture holders.
   virtual void UpdateTextures();
+  // The texture holders' Restore (after a device reset) and Release
+  // (before it).
+  virtual void RestoreTextures();
+  virtual void ReleaseTextures();
   // The vertex shader of a pass drawing lightCount lights (the parallel
   // light counts as one), and the pixel shader of a pass; null when its
   // variant does not compile.
@@ -138,7 +185,7 @@ class eMaterial : public eResource {
   uint16_t GetVertexShaderVariant(int pass, const ePrimitive& primitive, int lightCount) const;
   uint8_t GetPixelShaderVariant(int pass, const ePrimitive& primitive) const;
 
-  // Every material kind's device notification, in list order: after the
+  // Every registered kind's device notification, in list order: after the
   // device is created or reset, and before it is reset or released (the
   // kinds drop the shaders they built).
   static void NotifyDeviceCreated();
@@ -171,6 +218,18 @@ class eMaterial : public eResource {
   void SetSurface(tRef<eSurface> surface);
   void SetTextureMatrix(const Mat44& matrix) { texture.SetMatrix(matrix); }
   void ClearTextureMatrix() { texture.ClearMatrix(); }
+  // Slot 0 loads the named bitmap (eMaterialTexture::Load), then the blend
+  // mode follows the bitmap.
+  void LoadTexture(const std::string& name, uint32_t format, uint32_t flags);
+  // Binds a bitmap, built at once, then the blend mode follows it.
+  void SetBitmap(eBitmap* bitmap, uint32_t format);
+  // The blend mode of a bitmap's blend code (of slot 0's bitmap when null):
+  // None TEST, Light ADD, Shadow SUB, Alpha BLEND; nothing without a bitmap.
+  void SetBlendFromBitmap(const eBitmap* bitmap);
+  // Frame `index` of slot 0's bitmap (the last one past the end); for a
+  // texture animation its texture becomes current. Without a bitmap a frame
+  // as large as the current surface.
+  const Bitmap::eFrame& GetFrame(size_t index);
 
   // Vertex shader constants c13 to c15: the world matrix transposed, so that
   // register c13 + j holds (R0[j], R1[j], R2[j], T[j]).
@@ -187,6 +246,33 @@ class eMaterial : public eResource {
 // The blend mode of a surface's format flags (bits 16-17): ADD, SUB, BLEND,
 // else TEST.
 uint32_t GetBlendMode(uint32_t surfaceFlags);
+
+// One kind of material: its type name in material files, its creator and
+// its device notification (true: the device was created or reset; false: it
+// is lost or released; may be null).
+struct eMaterialKind {
+  const char* typeName;
+  tRef<eMaterial> (*create)();
+  void (*notify)(bool created);
+  eMaterialKind* next = nullptr;
+};
+// The first registered kind; the list in registration order.
+eMaterialKind* GetMaterialKinds();
+// Appends a kind from a static initialiser, beside the kind's class.
+struct eMaterialKindRegistrar {
+  explicit eMaterialKindRegistrar(eMaterialKind& kind);
+};
+
+// The material of a name: a material file when the name ends in ".mtl"
+// (format unused; unless flags bit 0, no texture matrix), else a new simple
+// material over the named bitmap (flags bit 0 fit frame, bit 1 deferred
+// upload) whose blend follows the bitmap. Every call makes a new material.
+tRef<eMaterial> LoadMaterial(const std::string& name, uint32_t format, uint32_t flags);
+// A simple material over the named bitmap, format 1, flags 3.
+tRef<eMaterial> CreateSimpleMaterial(const std::string& name);
+// The blend mode of a name ("NONE", "TEST_EQUAL", "TEST", "BLEND", "ADD",
+// "SUB", "MOD2X"), without regard to case; NONE for any other.
+uint32_t FindBlendMode(const std::string& name);
 
 // r_noAlphaTest (int, default 0): alpha-tested materials draw without the
 // test, and alpha-tested entity draws go to the opaque layer.

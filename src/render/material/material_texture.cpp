@@ -1,8 +1,80 @@
 #include "render/material/material_texture.h"
 
-#include "core/service.h"
+#include <cmath>
+
+#include "core/game_time.h"
+#include "core/thread_manager.h"
+#include "io/key_tree.h"
+#include "io/resource_name.h"
+#include "io/sdl_reader.h"
+#include "platform/clock.h"
+#include "render/image/bitmap.h"
+#include "render/image/bitmap_loading.h"
+#include "render/render_device.h"
 
 namespace Render {
+
+namespace {
+
+constexpr uint8_t kTimerRestart = 0x40;
+constexpr uint8_t kTimerPause = 0x20;
+constexpr uint8_t kTimerPlay = 0x10;
+
+// The search path entry of a texture read, popped however the read ends.
+class eTextureFolder {
+ public:
+  explicit eTextureFolder(const std::string& folder) { Bitmap::PushSearchPath(folder); }
+  ~eTextureFolder() { Bitmap::PopSearchPath(); }
+  eTextureFolder(const eTextureFolder&) = delete;
+  eTextureFolder& operator=(const eTextureFolder&) = delete;
+};
+
+std::string CommonTexturesFolder() {
+  const eRegistry::eNode* node = eRegistry::GetRoot().FindChild("common_textures");
+  return node && !node->value.empty() ? eResourceName(node->value).str() : std::string();
+}
+
+// The phase of the animation at `now`, as the sprite timers compute it: a
+// timer that does not loop reports phase 1 and false once it has run out.
+// The period of a loop is one millisecond longer than the duration, so that
+// its last millisecond shows phase 1.
+bool EvaluateTextureAnimation(const eMaterialTexture::eAnimation& animation,
+                              const eMaterialTexture::eAnimationState& state, int32_t now, float& phase) {
+  using eAnimation = eMaterialTexture::eAnimation;
+  int64_t elapsed = static_cast<int64_t>(now) - state.start;
+  if (elapsed < 0) elapsed = 0;
+  const int64_t d = animation.duration;
+  if (d <= 0) {
+    phase = 1.0f;
+    return false;
+  }
+  const bool loop = (animation.mode & eAnimation::Loop) != 0;
+  int64_t rem = 0;
+  bool flip = false;
+  if (animation.mode & eAnimation::PingPong) {
+    if (elapsed > 2 * d && !loop) {
+      phase = 1.0f;
+      return false;
+    }
+    rem = elapsed % d;
+    flip = ((elapsed / d) & 1) != 0;
+  } else {
+    if (elapsed > d && !loop) {
+      phase = 1.0f;
+      return false;
+    }
+    rem = elapsed % (d + 1);
+  }
+  const bool reverse = (animation.mode & eAnimation::Reverse) != 0;
+  phase = static_cast<float>(reverse != flip ? d - rem : rem) / static_cast<float>(d);
+  return true;
+}
+
+}  // namespace
+
+eMaterialTexture::eMaterialTexture() = default;
+
+eMaterialTexture::~eMaterialTexture() = default;
 
 void eMaterialTexture::SetMatrix(const Mat44& matrix) {
   if (matrix_) {
@@ -10,24 +82,169 @@ void eMaterialTexture::SetMatrix(const Mat44& matrix) {
   } else {
     matrix_ = std::make_unique<Mat44>(matrix);
   }
+  flags_ &= ~FlagFitFrame;
 }
 
-void eMaterialTexture::Update() {
-  Core::NoteStandIn("Render: bitmaps are not built yet: material textures keep the surface they were given");
+void eMaterialTexture::ClearMatrix() {
+  matrix_.reset();
+  flags_ &= ~FlagFitFrame;
 }
 
 void eMaterialTexture::Clear() {
+  bitmap_.Reset();
   surface_.Reset();
   matrix_.reset();
 }
 
 void eMaterialTexture::CopyFrom(const eMaterialTexture& other) {
+  bitmap_ = other.bitmap_;
   surface_ = other.surface_;
+  animation_ = other.animation_;
+  state_ = other.state_;
   if (other.matrix_) {
-    SetMatrix(*other.matrix_);
+    matrix_ = std::make_unique<Mat44>(*other.matrix_);
   } else {
     matrix_.reset();
   }
+  flags_ = static_cast<uint8_t>((flags_ & ~FlagFitFrame) | (other.flags_ & FlagFitFrame));
+}
+
+void eMaterialTexture::Release() {
+  if (bitmap_) {
+    bitmap_->ReleaseTextures();
+    bitmap_->ReleaseImages();
+  }
+  surface_.Reset();
+}
+
+void eMaterialTexture::SetBitmap(eBitmap* bitmap, uint32_t format, uint32_t flags) {
+  Clear();
+  bitmap_ = tRef<eBitmap>(bitmap);
+  flags_ = static_cast<uint8_t>((flags_ & ~FlagFitFrame) | ((flags & LoadFitFrame) ? FlagFitFrame : 0));
+  if (!bitmap_) return;
+  uint32_t bitmapFlags = (bitmap_->GetFlags() & ~eBitmap::KindMask) | (format & 0xFFu) << eBitmap::KindShift;
+  if (format == eBitmap::KindInterface) bitmapFlags &= ~eBitmap::Mipmap;
+  bitmap_->SetFlags(bitmapFlags);
+  animation_ = {};
+  if (bitmapFlags & eBitmap::Reverse) animation_.mode |= eAnimation::Reverse;
+  if (bitmapFlags & eBitmap::Loop) animation_.mode |= eAnimation::Loop;
+  if (bitmapFlags & eBitmap::PingPong) animation_.mode |= eAnimation::PingPong;
+  animation_.duration = bitmap_->GetTotalDuration();
+  if (!(flags & LoadDeferred)) Restore();
+}
+
+void eMaterialTexture::Load(const std::string& name, uint32_t format, uint32_t flags) {
+  Clear();
+  if (name.empty()) return;
+  const tRef<eBitmap> bitmap = Bitmap::LoadBitmap(name);
+  SetBitmap(bitmap.Get(), format, flags);
+}
+
+void eMaterialTexture::Read(eSDLReader& reader, uint32_t format, uint32_t flags, const char* suffix) {
+  Clear();
+  const eTextureFolder folder(CommonTexturesFolder());
+  std::string name = eResourceName(reader.GetString()).str();
+  if (suffix && *suffix) {
+    bool isImage = false;
+    if (Bitmap::FindBitmapFile(name + suffix, isImage)) name += suffix;
+  }
+  const tRef<eBitmap> bitmap = Bitmap::LoadBitmap(name);
+  // A material file may give the bitmap's own settings after its name.
+  if (!reader.Peek(eSDLToken::BlockEnd)) bitmap->Load(reader);
+  SetBitmap(bitmap.Get(), format, flags);
+}
+
+void eMaterialTexture::Restore() {
+  if (restoring_) return;
+  restoring_ = true;
+  if (bitmap_) {
+    bitmap_->CreateTextures((bitmap_->GetFlags() & eBitmap::KindMask) >> eBitmap::KindShift, true);
+    if (flags_ & FlagFitFrame) FitFrameMatrix();
+    if (bitmap_->GetFrames().size() > 1) {
+      state_.flags |= eAnimationState::Enabled;
+      if (bitmap_->GetFlags() & eBitmap::Play) ControlAnimation(kTimerPlay);
+    }
+  }
+  Update();
+  restoring_ = false;
+  if (surface_ && surface_->GetTexture()) {
+    if (eDevice* device = GetDevice()) device->PreloadTexture(surface_->GetTexture());
+  }
+}
+
+void eMaterialTexture::Update() {
+  if (!bitmap_) return;
+  const bool fit = (flags_ & FlagFitFrame) && !surface_;
+  if (bitmap_->GetFlags() & eBitmap::TextureAnimation) {
+    if (bitmap_->GetFrameTextureCount() == 0) {
+      Restore();
+    } else if (bitmap_->GetFlags() & eBitmap::Play) {
+      surface_.Reset();
+      size_t index = 0;
+      if (!GetAnimationFrame(index) && (state_.flags & eAnimationState::Enabled)) ControlAnimation(kTimerPause);
+      surface_ = tRef<eSurface>(bitmap_->GetFrameTexture(index));
+    } else if (!surface_) {
+      surface_ = tRef<eSurface>(bitmap_->GetFrameTexture(0));
+    }
+  } else if (!surface_) {
+    surface_ = tRef<eSurface>(bitmap_->GetTexture());
+    if (!surface_) Restore();
+  }
+  if (fit) FitFrameMatrix();
+}
+
+bool eMaterialTexture::GetAnimationFrame(size_t& index) {
+  index = 0;
+  if (!bitmap_) return false;
+  float phase = 0.0f;
+  const bool running = EvaluateTextureAnimation(animation_, state_, Now(), phase);
+  index = bitmap_->GetFrameAt(phase);
+  return running;
+}
+
+void eMaterialTexture::FitFrameMatrix() {
+  matrix_.reset();
+  if (!bitmap_ || (bitmap_->GetFlags() & eBitmap::TextureAnimation) || bitmap_->GetFrames().empty()) return;
+  const eSurface* texture = bitmap_->GetTexture();
+  if (!texture) return;
+  const Rect& rect = bitmap_->GetFrames()[0].rect;
+  const auto width = static_cast<float>(texture->GetActualSize().x);
+  const auto height = static_cast<float>(texture->GetActualSize().y);
+  if (rect.left == 0 && rect.top == 0 && rect.right == texture->GetActualSize().x &&
+      rect.bottom == texture->GetActualSize().y) {
+    return;
+  }
+  if (width <= 0.0f || height <= 0.0f) return;
+  matrix_ = std::make_unique<Mat44>(Mat44::Identity);
+  matrix_->m[0] = static_cast<float>(rect.right - rect.left) / width;
+  matrix_->m[5] = static_cast<float>(rect.bottom - rect.top) / height;
+  matrix_->m[8] = static_cast<float>(rect.left) / width;
+  matrix_->m[9] = static_cast<float>(rect.top) / height;
+}
+
+void eMaterialTexture::ControlAnimation(uint8_t command) {
+  const int32_t now = Now();
+  if (command & kTimerRestart) state_.start = state_.stamp = now;
+  if ((command & kTimerPause) && (state_.flags & eAnimationState::Running)) {
+    state_.stamp = now;
+    state_.flags &= ~eAnimationState::Running;
+  }
+  if ((command & kTimerPlay) && !(state_.flags & eAnimationState::Running)) {
+    state_.start += now - state_.stamp;
+    state_.flags |= eAnimationState::Running;
+  }
+}
+
+// The sprite clock: game time, or real time since the first call for
+// holders that sprites drive on real time.
+int32_t eMaterialTexture::Now() const {
+  if (flags_ & FlagRealTime) {
+    static const int64_t reference = Platform::QueryPerformanceCounter();
+    const int64_t ticksPerMs = Core::GetTicksPerMs();
+    if (ticksPerMs <= 0) return 0;
+    return static_cast<int32_t>((Platform::QueryPerformanceCounter() - reference) / ticksPerMs);
+  }
+  return static_cast<int32_t>(std::trunc(Core::MsToSeconds(Core::GetTime()) * 1000.0f));
 }
 
 }  // namespace Render

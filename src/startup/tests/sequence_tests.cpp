@@ -69,16 +69,16 @@ const Entries kInitGameData = Join({
      "Entity::Raw::Init", "GameControl::eSettings::Load", "GUI::Pages::Load", "GUI::LoadDefaultSkin",
      "GUI::Media::StopMusic"},
     kInitMission,
-    {"Render::TextureManager::LoadTextureMap", "Entity::eManager::Init", "Interaction::Load", "Scene::Grass::Load",
-     "SceneEditor::eEntityBrowser::BuildCatalogue", "Render::Textures::Load"},
+    {"Bitmap::LoadTextureMap", "Entity::eManager::Init", "Interaction::Load", "Scene::Grass::Load",
+     "SceneEditor::eEntityBrowser::BuildCatalogue", "Bitmap::LoadTextureAliases"},
 });
 
 const Entries kDoneGameData = Join({
-    {"Render::Textures::Clear", "SceneEditor::eEntityBrowser::ClearCatalogue", "Scene::Grass::Clear",
+    {"Bitmap::ClearTextureAliases", "SceneEditor::eEntityBrowser::ClearCatalogue", "Scene::Grass::Clear",
      "Interaction::Clear", "Entity::Raw::eDescs::Clear", "Entity::eManager::ClearSettings",
      "GameControl::eSettings::Clear", "GUI::Media::StopMusic", "GUI::Pages::Clear"},
     kDoneMission,
-    {"Render::TextureManager::ClearTextureMap", "Device::Media::eManager::Shutdown", "Device::Sound::eManager::Shutdown",
+    {"Bitmap::ClearTextureMap", "Device::Media::eManager::Shutdown", "Device::Sound::eManager::Shutdown",
      "Render::Text::ReleaseFonts"},
 });
 
@@ -103,7 +103,7 @@ const Entries kInit = {
     "Device::Input::eMouse::Init",
     "Device::Input::eKeyboard::Init",
     "View::LODControl::Init",
-    "Render::TextureManager::InitQuality",
+    "Bitmap::LoadQualityPresets",
     "Render::Text::Init",
     "Core::InitTicksPerMs",
     "GameControl::InitSharedSprite",
@@ -123,7 +123,7 @@ const Entries kShutdown = Join({
     {"Core::DoneGameData"},
     kDoneGameData,
     {"GameControl::Shutdown", "GUI::DestroyDesktop", "Core::DestroyThreads", "Render::Text::Release",
-     "Render::TextureManager::ReleaseQuality", "View::LODControl::Clear", "Device::eScreen::Shutdown",
+     "Bitmap::ClearQualityPresets", "View::LODControl::Clear", "Device::eScreen::Shutdown",
      "Device::Input::eMouse::Release", "Device::Input::eKeyboard::Release", "Device::ReleaseInput", "eRegistry::Clear",
      "eTimerQueue::Clear", "User::Clear", "Mod::ClearMods", "IO::Shutdown", "Device::eWindowMain::Close"},
 });
@@ -238,7 +238,7 @@ TEST_F(Sequence, TheViewerStartsWithoutSplashModsOrMountedTree) {
       "Device::Input::eMouse::Init",
       "Device::Input::eKeyboard::Init",
       "View::LODControl::Init",
-      "Render::TextureManager::InitQuality",
+      "Bitmap::LoadQualityPresets",
       "Core::InitTicksPerMs",
       "eTimerQueue::Start",
       "startup.at",

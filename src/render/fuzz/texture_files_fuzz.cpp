@@ -1,0 +1,129 @@
+// libFuzzer target: arbitrary bytes through the readers of material files
+// and of the texture manager's files. The first byte chooses the file (a
+// material file, the texture-quality presets, the texture map, a
+// common-texture file, the alias table); the rest is the file, read from
+// memory as the repository would give it. Two small pictures, "/fuzz/a" and
+// "/fuzz/b", are there to be named. Every input must load or be refused
+// with the program's own error; a crash, a hang or a sanitizer report is a
+// finding.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/error.h"
+#include "io/repository.h"
+#include "platform/d3d9/recording_direct3d.h"
+#include "render/image/bitmap_manager.h"
+#include "render/material/material.h"
+#include "render/render_device.h"
+#include "testsupport/core/fuzz_run.h"
+#include "testsupport/io/memory_storage.h"
+
+namespace {
+
+// A 2 x 2 opaque 32-bit TGA, top row first.
+std::string SmallTga() {
+  std::string file(18, '\0');
+  file[2] = 2;
+  file[12] = 2;
+  file[14] = 2;
+  file[16] = 32;
+  file[17] = 0x28;
+  return file + std::string(16, '\x7f');
+}
+
+// The checker that stands in for a missing picture: a 4 x 4 A8R8G8B8 DDS of
+// one level.
+std::string CheckerDds() {
+  std::string header(124, '\0');
+  auto put = [&](size_t offset, uint32_t value) {
+    for (int i = 0; i < 4; ++i) header[offset + i] = static_cast<char>(value >> (8 * i));
+  };
+  put(0, 124);
+  put(4, 0x100F);
+  put(8, 4);
+  put(12, 4);
+  put(24, 1);
+  put(72, 32);
+  put(76, 0x41);
+  put(84, 32);
+  put(88, 0x00FF0000);
+  put(92, 0x0000FF00);
+  put(96, 0x000000FF);
+  put(100, 0xFF000000);
+  put(104, 0x1000);
+  return "DDS " + header + std::string(64, '\x40');
+}
+
+const bool g_prepared = [] {
+  CoreTests::PrepareFuzzRun("texture-files");
+  static tRef<D3D9::eDevice9> device = [] {
+    tRef<D3D9::eDevice9> made;
+    auto direct3d = tRef<D3D9::eRecordingDirect3D>(new D3D9::eRecordingDirect3D(), kAdoptRef);
+    direct3d->Log().SetRecording(false);  // a log of every run would only grow
+    D3D9::ePresentParameters parameters;
+    parameters.backBufferWidth = 16;
+    parameters.backBufferHeight = 16;
+    parameters.backBufferFormat = D3D9::FMT_X8R8G8B8;
+    parameters.windowed = 1;
+    parameters.deviceWindow = 1;
+    if (D3D9::Failed(direct3d->CreateDevice(0, D3D9::DEVTYPE_HAL, 1, D3D9::CREATE_HARDWARE_VERTEXPROCESSING, parameters,
+                                            made))) {
+      abort();
+    }
+    return made;
+  }();
+  Render::CreateDevice(device.Get());
+  return true;
+}();
+
+void PutPictures() {
+  IoTests::PutMemoryFile("resource/fuzz/a.tga", SmallTga());
+  IoTests::PutMemoryFile("resource/fuzz/b.tga", SmallTga());
+  IoTests::PutMemoryFile("resource/texture/common/checker.dds", CheckerDds());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  IO::Repository::Clear();
+  PutPictures();
+  try {
+    const Error::eQuietScope quiet;
+    switch (data[0] % 5) {
+      case 0: {
+        IoTests::PutMemoryFile("resource/fuzz/material.mtl", bytes);
+        tRef<Render::eMaterial> material = Render::LoadMaterial("/fuzz/material.mtl", 1, 0);
+        (void)material->GetSurface(0);
+        break;
+      }
+      case 1:
+        IoTests::PutMemoryFile("resource/texture/texturequality", bytes);
+        Bitmap::LoadQualityPresets(uint64_t{1} << 30);
+        (void)Bitmap::GetQualitySkip("/texture/terrain/a");
+        break;
+      case 2:
+        IoTests::PutMemoryFile("resource/texture/texturemap", bytes);
+        Bitmap::LoadTextureMap();
+        break;
+      case 3:
+        IoTests::PutMemoryFile("resource/texture/common.etf", bytes);
+        Bitmap::ReadCommonTextures("/texture/common.etf");
+        break;
+      default:
+        IoTests::PutMemoryFile("resource/set/textures.set", bytes);
+        Bitmap::LoadTextureAliases();
+        break;
+    }
+  } catch (const Error::eError&) {
+    Error::Clear();
+  }
+  Bitmap::ReleaseCommonTextures();
+  Bitmap::ClearQualityPresets();
+  Bitmap::ClearTextureMap();
+  Bitmap::ClearTextureAliases();
+  IO::Repository::Clear();
+  return 0;
+}
