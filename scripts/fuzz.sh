@@ -25,6 +25,7 @@ targets=(
   "startup mod_info_fuzz"
   "render shader_cache_fuzz"
   "render image_readers_fuzz"
+  "render text_readers_fuzz"
   "platform/window bmp_file_fuzz"
   "platform/sound wav_file_fuzz"
   "platform/d3dx d3dx_image_fuzz"
@@ -82,6 +83,14 @@ seeds_image_readers_fuzz() {
   selector_seeds "$1" 001 src/render/tests/data/images/*.tga
   selector_seeds "$1" 002 src/platform/d3dx/tests/data/images/*.dds
   selector_seeds "$1" 003 src/platform/d3dx/tests/data/images/*.jpg
+}
+# The sample folder's font (its ".font" text, its glyph file as an HQ
+# glyph file), a sprite animation and rich text markup.
+seeds_text_readers_fuzz() {
+  selector_seeds "$1" 000 data/resource/interface/font/*.font
+  selector_seeds "$1" 002 data/resource/interface/font/*.bin
+  selector_seeds "$1" 003 src/render/tests/data/text/*.fx
+  selector_seeds "$1" 004 src/render/tests/data/text/*.txt
 }
 seeds_bmp_file_fuzz() { copy_seeds "$1" src/platform/window/tests/data/bmp/*.bmp; }
 seeds_wav_file_fuzz() { copy_seeds "$1" src/platform/sound/tests/data/wav/*.wav; }

@@ -83,16 +83,16 @@ struct eRenderServices : eServiceGroup {
   eCall initCameras{*this, "eCamera::InitAll", "no camera settings"};
   eCall initTextureQuality{*this, "Render::TextureManager::InitQuality", "no texture presets"};
   eCall releaseTextureQuality{*this, "Render::TextureManager::ReleaseQuality"};
-  eCall initText{*this, "Render::Text::Init"};
-  eCall releaseText{*this, "Render::Text::Release"};
-  eCall loadFonts{*this, "Render::Text::LoadFonts", "no fonts"};
-  eCall releaseFonts{*this, "Render::Text::ReleaseFonts"};
+  eCall initText{*this, "Render::InitText"};
+  eCall releaseText{*this, "Render::ShutdownText"};
+  eCall loadFonts{*this, "Render::LoadFonts", "no fonts"};
+  eCall releaseFonts{*this, "Render::ReleaseFonts"};
   eCall loadTextureMap{*this, "Render::TextureManager::LoadTextureMap", "no texture map"};
   eCall clearTextureMap{*this, "Render::TextureManager::ClearTextureMap"};
   eCall loadTextures{*this, "Render::Textures::Load", "no texture sets"};
   eCall clearTextures{*this, "Render::Textures::Clear"};
   // The sprite clock follows game time (true) or real time.
-  tService<void(bool)> setSpriteClockFollowsGameTime{*this, "Render::SpriteClock::FollowGameTime",
+  tService<void(bool)> setSpriteClockFollowsGameTime{*this, "Sprite::FollowGameTime",
                                                      "the sprite clock keeps real time"};
 };
 
