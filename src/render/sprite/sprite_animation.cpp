@@ -159,8 +159,8 @@ void eTimer::Load(eSDLReader& reader) {
         }
       }
     } else if (word == "duration") {
-      duration = static_cast<int32_t>(reader.GetFloat() * 1000.0f);
-      if (reader.Peek(eSDLToken::Number)) spread = static_cast<int32_t>(reader.GetFloat() * 1000.0f);
+      duration = Core::SecondsToMs(reader.GetFloat());
+      if (reader.Peek(eSDLToken::Number)) spread = Core::SecondsToMs(reader.GetFloat());
     } else {
       ERROR_RAISE(eFormat("unexpected token"));
     }
@@ -334,7 +334,12 @@ bool eFXAnimator::Evaluate(std::optional<Mat34>& matrix, uint32_t& colour, const
   const uint32_t mask = EvaluateChannels(phase, values);
   auto has = [mask](int32_t channel) { return (mask & (1u << channel)) != 0; };
   // Bytes keep only their low 8 bits: a light of 2 on 200 gives 144.
-  auto byte = [](float value) { return static_cast<uint32_t>(static_cast<int64_t>(value)) & 0xFFu; };
+  auto byte = [](float value) {
+    // Values beyond any colour (or not numbers at all) from a data file
+    // must not make the conversion undefined.
+    if (!(std::fabs(value) < 9.0e18f)) return 0u;
+    return static_cast<uint32_t>(static_cast<int64_t>(value)) & 0xFFu;
+  };
   colour = baseColour;
   const int shifts[3] = {16, 8, 0};
   for (int i = 0; i < 3; ++i) {

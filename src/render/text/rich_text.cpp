@@ -1,6 +1,8 @@
 #include "render/text/rich_text.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -38,6 +40,10 @@ std::string NameArgument(const std::string& text, size_t& pos) {
   return argument;
 }
 
+// Pen positions and sizes saturate instead of wrapping: markup is outside
+// input.
+int32_t Saturate(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -66,7 +72,7 @@ void SetEffect(eTextStyle& style, int32_t effect) {
 }
 
 uint32_t ScaleRgb(uint32_t colour, float factor) {
-  factor = std::clamp(factor, 0.01f, 256.0f);
+  factor = std::isnan(factor) ? 0.01f : std::clamp(factor, 0.01f, 256.0f);
   uint32_t out = 0xFF000000u;
   for (int shift = 0; shift < 24; shift += 8) {
     const float product = static_cast<float>((colour >> shift) & 0xFFu) * factor;
@@ -221,7 +227,7 @@ bool eRichText::ParseLetters(const std::string& text, size_t& pos, eTextStyle& s
         } else if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
           const bool up = text[pos++] == '+';
           const int32_t n = IntArgument(text, pos);
-          style.size += up ? n : -n;
+          style.size = Saturate(int64_t{style.size} + (up ? int64_t{n} : -int64_t{n}));
         } else {
           style.size = IntArgument(text, pos);
         }
@@ -294,12 +300,12 @@ eTextCommands& eRichText::Layout(const std::string& text) {
     if (c == 0 && pos >= text.size()) break;
     eTextStyle& s = current_;
     if (c == '\t') {
-      if (s.tab > 0) s.x = s.x + s.tab - (s.x % s.tab);
+      if (s.tab > 0) s.x = Saturate(int64_t{s.x} + s.tab - (s.x % s.tab));
     } else if (c == '\n') {
       commands.Add(eTextCommands::Pen, eTextCommands::Pack(s.x, s.y));
       commands.Add(eTextCommands::LineEnd, 0);
       s.x = 0;
-      s.y += lineHeight;
+      s.y = Saturate(int64_t{s.y} + lineHeight);
       lineHeight = GetLineHeight();
     } else if (c == '\r') {
       commands.Add(eTextCommands::Pen, eTextCommands::Pack(s.x, s.y));
@@ -313,7 +319,7 @@ eTextCommands& eRichText::Layout(const std::string& text) {
         s.dx = s.dy = 0;
       }
       commands.Add(eTextCommands::Char, static_cast<uint32_t>(c));
-      s.x += GetAdvance(static_cast<uint8_t>(c));
+      s.x = Saturate(int64_t{s.x} + GetAdvance(static_cast<uint8_t>(c)));
     }
   }
   EmitStyle(commands);

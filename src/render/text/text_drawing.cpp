@@ -21,6 +21,7 @@ constexpr int kLayerHeight = 64;
 constexpr int kLayerInset = 5;
 constexpr uint32_t kShadowColour = 0xFF000000;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
+constexpr int32_t kFarOff = 1 << 24;
 
 struct eTextLayers {
   tRef<eSprite> text;
@@ -70,8 +71,9 @@ struct eTextPen {
         y = High16(command.value);
         break;
       case eTextCommands::Offset:
-        dx += Low16(command.value);
-        dy += High16(command.value);
+        // Offsets add up along a line; far off the page is far enough.
+        dx = std::clamp(dx + Low16(command.value), -kFarOff, kFarOff);
+        dy = std::clamp(dy + High16(command.value), -kFarOff, kFarOff);
         break;
       case eTextCommands::LineEnd:
         dx = dy = 0;
