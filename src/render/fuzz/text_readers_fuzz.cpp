@@ -74,7 +74,7 @@ void LoadFuzzedFonts(const std::string& fontText, const std::string& glyphs) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   try {
     const Error::eQuietScope quiet;
     switch (data[0] % 5) {

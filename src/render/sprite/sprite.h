@@ -84,6 +84,7 @@ class eSprite : public eResource {
 
   // --- Creation ----------------------------------------------------------------
   // (Re)loads from a resource name: a ".mtl" material or a bitmap.
+  using eResource::Load;
   void Load(const std::string& name, uint32_t kind, uint32_t flags);
   // A sprite read from a data file: its name, then optionally the blocks of
   // an FX animator.
