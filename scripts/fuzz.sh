@@ -26,6 +26,7 @@ targets=(
   "render shader_cache_fuzz"
   "render image_readers_fuzz"
   "render texture_files_fuzz src/io/fuzz/sdl_reader.dict"
+  "render text_readers_fuzz"
   "platform/window bmp_file_fuzz"
   "platform/sound wav_file_fuzz"
   "device device_sound_fuzz"
@@ -98,6 +99,14 @@ seeds_texture_files_fuzz() {
   selector_seeds "$1" 002 "$data/texturemap"
   selector_seeds "$1" 003 "$data/common.etf"
   selector_seeds "$1" 004 "$data/textures.set"
+}
+# The sample folder's font (its ".font" text, its glyph file as an HQ
+# glyph file), a sprite animation and rich text markup.
+seeds_text_readers_fuzz() {
+  selector_seeds "$1" 000 data/resource/interface/font/*.font
+  selector_seeds "$1" 002 data/resource/interface/font/*.bin
+  selector_seeds "$1" 003 src/render/tests/data/text/*.fx
+  selector_seeds "$1" 004 src/render/tests/data/text/*.txt
 }
 seeds_bmp_file_fuzz() { copy_seeds "$1" src/platform/window/tests/data/bmp/*.bmp; }
 seeds_wav_file_fuzz() { copy_seeds "$1" src/platform/sound/tests/data/wav/*.wav; }

@@ -60,7 +60,7 @@ struct eRenderCalls : eServiceGroup {
   // Current and previous query trade places.
   eCall swapGpuQueries{*this, "Render::eDevice::SwapQueries"};
   // End-of-frame upkeep of the cached text surfaces.
-  eCall endFrame{*this, "Render::Text::EndFrame"};
+  eCall endFrame{*this, "Render::CollectTextLabels"};
 };
 
 // The GUI toolkit: its per-tick update, its draw list and the console window.

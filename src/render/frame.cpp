@@ -8,14 +8,14 @@
 #include "render/context.h"
 #include "render/render_device.h"
 #include "render/screen_surfaces.h"
+#include "render/sprite/sprite_mesh.h"
 #include "render/video_settings.h"
 
 namespace Render {
 namespace {
 
 void ResetCommonMesh() {
-  if (!GetCommonMesh()) return;
-  Core::NoteStandIn("Render: sprites are not built yet: the common mesh is not reset");
+  if (eSpriteMesh* mesh = GetCommonMesh()) mesh->Reset();
 }
 
 const Core::tBinding g_initContext(Core::RenderCalls().initContext, &InitMainContext);

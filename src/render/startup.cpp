@@ -28,6 +28,7 @@
 #include "render/render_device.h"
 #include "render/shader_declarations.h"
 #include "render/shadow/shadow_map.h"
+#include "render/sprite/sprite_mesh.h"
 #include "render/video_options.h"
 #include "render/video_settings.h"
 #include "render/water_reflection.h"
@@ -160,12 +161,9 @@ void CreateFrameQueries(eDevice& device) {
   }
 }
 
-void CreateCommonMesh() { Core::NoteStandIn("Render: sprites are not built yet: there is no common mesh"); }
+void CreateCommonMesh() { CreateCommonSpriteMesh(); }
 
-void ReleaseCommonMesh() {
-  // Only sprites make the mesh; without them there is nothing to flush.
-  if (GetCommonMesh()) SetCommonMesh(nullptr);
-}
+void ReleaseCommonMesh() { ReleaseCommonSpriteMesh(); }
 
 const Core::tBinding g_startup(Device::Services::Render().startup, &Startup);
 const Core::tBinding g_shutdown(Device::Services::Render().shutdown, &Shutdown);

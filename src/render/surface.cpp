@@ -353,6 +353,39 @@ int32_t eSurface::Unlock() {
   return D3D9::Failed(result) ? result : 0;
 }
 
+uint32_t eSurface::GetBytesPerPixel() const {
+  const uint32_t all = masks_[0] | masks_[1] | masks_[2] | masks_[3];
+  return (static_cast<uint32_t>(std::popcount(all)) + 7) / 8;
+}
+
+uint8_t* eSurface::LockArea(const Rect& rect, int32_t& pitch) {
+  if (areaMapped_ || rect.left < 0 || rect.top < 0 || rect.right > actualSize_.x || rect.bottom > actualSize_.y ||
+      rect.left >= rect.right || rect.top >= rect.bottom) {
+    return nullptr;
+  }
+  if (pixels_) {
+    ++lockCount_;
+    pitch = pitch_;
+    return pixels_ + static_cast<ptrdiff_t>(rect.top) * pitch_ + static_cast<ptrdiff_t>(rect.left) * GetBytesPerPixel();
+  }
+  if (!surface_) return nullptr;
+  const D3D9::eRect area{rect.left, rect.top, rect.right, rect.bottom};
+  D3D9::eLockedRect locked;
+  if (D3D9::Failed(surface_->LockRect(locked, &area, D3D9::LOCK_NOSYSLOCK))) return nullptr;
+  areaMapped_ = true;
+  pitch = locked.pitch;
+  return static_cast<uint8_t*>(locked.bits);
+}
+
+void eSurface::UnlockArea() {
+  if (!areaMapped_) {
+    Unlock();
+    return;
+  }
+  areaMapped_ = false;
+  (void)surface_->UnlockRect();
+}
+
 // --- Fills and copies ----------------------------------------------------------------------
 
 void eSurface::Fill(const Rect& rect, uint32_t colour) {

@@ -113,6 +113,16 @@ class eSurface : public eReferenced {
   // Counts one lock off; the last one unmaps. The locks left, or the
   // Direct3D result of a failed unmap.
   int32_t Unlock();
+  // Maps only the rectangle, so that a GPU copy of the surface is brought
+  // up to date for that rectangle alone (glyphs, text slots). The address
+  // of the rectangle's top-left pixel and the pitch; null when the rectangle
+  // is not inside the surface or cannot be mapped. While the whole surface
+  // is mapped the area is a view of that mapping. UnlockArea gives it back;
+  // area locks do not nest.
+  [[nodiscard]] uint8_t* LockArea(const Rect& rect, int32_t& pitch);
+  void UnlockArea();
+  // Bytes of one pixel, from the channel masks.
+  uint32_t GetBytesPerPixel() const;
 
   // Fills the rectangle (right and bottom exclusive), clipped to the
   // surface, with the colour in the surface's own pixel format. Textures of
@@ -190,6 +200,7 @@ class eSurface : public eReferenced {
   uint8_t* pixels_ = nullptr;
   int32_t pitch_ = 0;
   uint16_t lockCount_ = 0;
+  bool areaMapped_ = false;  // an area lock of its own is held
 };
 
 }  // namespace Render

@@ -83,16 +83,16 @@ struct eRenderServices : eServiceGroup {
   eCall initCameras{*this, "eCamera::InitAll", "no camera settings"};
   eCall loadQualityPresets{*this, "Bitmap::LoadQualityPresets", "no texture presets"};
   eCall clearQualityPresets{*this, "Bitmap::ClearQualityPresets"};
-  eCall initText{*this, "Render::Text::Init"};
-  eCall releaseText{*this, "Render::Text::Release"};
-  eCall loadFonts{*this, "Render::Text::LoadFonts", "no fonts"};
-  eCall releaseFonts{*this, "Render::Text::ReleaseFonts"};
+  eCall initText{*this, "Render::InitText"};
+  eCall releaseText{*this, "Render::ShutdownText"};
+  eCall loadFonts{*this, "Render::LoadFonts", "no fonts"};
+  eCall releaseFonts{*this, "Render::ReleaseFonts"};
   eCall loadTextureMap{*this, "Bitmap::LoadTextureMap", "no texture map"};
   eCall clearTextureMap{*this, "Bitmap::ClearTextureMap"};
   eCall loadTextureAliases{*this, "Bitmap::LoadTextureAliases", "no texture sets"};
   eCall clearTextureAliases{*this, "Bitmap::ClearTextureAliases"};
   // The sprite clock follows game time (true) or real time.
-  tService<void(bool)> setSpriteClockFollowsGameTime{*this, "Render::SpriteClock::FollowGameTime",
+  tService<void(bool)> setSpriteClockFollowsGameTime{*this, "Sprite::FollowGameTime",
                                                      "the sprite clock keeps real time"};
 };
 

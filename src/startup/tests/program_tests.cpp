@@ -151,6 +151,11 @@ class Program : public testing::Test {
 
   void WriteGame(const std::string& registry, const std::string& startup) {
     root_.Write("game/resource/set/registry.reg", registry);
+    // The text system needs one font: the smallest there is, one pixel high
+    // and without glyphs.
+    root_.Write("game/resource/interface/font/tiny.font",
+                "{font {size 8} {height 1} {binary_data \"/interface/font/tiny.bin\"}}");
+    root_.Write("game/resource/interface/font/tiny.bin", std::string(256 + 512 + 2, '\0'));
     if (!startup.empty()) root_.Write("game/resource/at/startup.at", startup);
   }
 

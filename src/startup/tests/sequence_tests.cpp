@@ -64,7 +64,7 @@ const Entries kDoneMission = {
 };
 
 const Entries kInitGameData = Join({
-    {"Render::Text::LoadFonts", "Core::InitRegistry", "eCamera::InitAll", "User::Select",
+    {"Render::LoadFonts", "Core::InitRegistry", "eCamera::InitAll", "User::Select",
      "Device::Sound::eManager::Init", "Device::Media::eManager::Init", "Core::LoadTexts", "Actor::LoadTalkTable",
      "Entity::Raw::Init", "GameControl::eSettings::Load", "GUI::Pages::Load", "GUI::LoadDefaultSkin",
      "GUI::Media::StopMusic"},
@@ -79,7 +79,7 @@ const Entries kDoneGameData = Join({
      "GameControl::eSettings::Clear", "GUI::Media::StopMusic", "GUI::Pages::Clear"},
     kDoneMission,
     {"Bitmap::ClearTextureMap", "Device::Media::eManager::Shutdown", "Device::Sound::eManager::Shutdown",
-     "Render::Text::ReleaseFonts"},
+     "Render::ReleaseFonts"},
 });
 
 const Entries kInit = {
@@ -104,7 +104,7 @@ const Entries kInit = {
     "Device::Input::eKeyboard::Init",
     "View::LODControl::Init",
     "Bitmap::LoadQualityPresets",
-    "Render::Text::Init",
+    "Render::InitText",
     "Core::InitTicksPerMs",
     "GameControl::InitSharedSprite",
     "eTimerQueue::Start",
@@ -122,7 +122,7 @@ const Entries kInit = {
 const Entries kShutdown = Join({
     {"Core::DoneGameData"},
     kDoneGameData,
-    {"GameControl::Shutdown", "GUI::DestroyDesktop", "Core::DestroyThreads", "Render::Text::Release",
+    {"GameControl::Shutdown", "GUI::DestroyDesktop", "Core::DestroyThreads", "Render::ShutdownText",
      "Bitmap::ClearQualityPresets", "View::LODControl::Clear", "Device::eScreen::Shutdown",
      "Device::Input::eMouse::Release", "Device::Input::eKeyboard::Release", "Device::ReleaseInput", "eRegistry::Clear",
      "eTimerQueue::Clear", "User::Clear", "Mod::ClearMods", "IO::Shutdown", "Device::eWindowMain::Close"},
@@ -244,7 +244,7 @@ TEST_F(Sequence, TheViewerStartsWithoutSplashModsOrMountedTree) {
       "startup.at",
       "Units::Init",
       "User::Init",
-      "Render::Text::LoadFonts",
+      "Render::LoadFonts",
       "GameControl::eSettings::Load",
       "GUI::LoadDefaultSkin",
       "Scene::Environment::LoadData",

@@ -1,0 +1,122 @@
+// libFuzzer target: arbitrary bytes through the text system's readers. The
+// first byte chooses the reader: a ".font" file over a fixed glyph file, a
+// glyph file of either kind under a fixed ".font", a sprite's animation
+// blocks, or rich text markup laid out, measured, wrapped and drawn (with
+// the layered effect) into a small sprite. Every input must load or be refused with the program's own
+// error; a crash, a hang or a sanitizer report is a finding.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/error.h"
+#include "io/buffer_stream.h"
+#include "io/repository.h"
+#include "io/sdl_reader.h"
+#include "platform/d3d9/recording_direct3d.h"
+#include "render/render_device.h"
+#include "render/sprite/sprite.h"
+#include "render/sprite/sprite_animation.h"
+#include "render/surface.h"
+#include "render/text/font.h"
+#include "render/text/rich_text.h"
+#include "testsupport/core/fuzz_run.h"
+#include "testsupport/io/memory_storage.h"
+
+namespace {
+
+const bool g_prepared = [] {
+  CoreTests::PrepareFuzzRun("text-readers");
+  static tRef<D3D9::eDevice9> device = [] {
+    tRef<D3D9::eDevice9> made;
+    auto direct3d = tRef<D3D9::eRecordingDirect3D>(new D3D9::eRecordingDirect3D(), kAdoptRef);
+    direct3d->Log().SetRecording(false);
+    D3D9::ePresentParameters parameters;
+    parameters.backBufferWidth = 16;
+    parameters.backBufferHeight = 16;
+    parameters.backBufferFormat = D3D9::FMT_X8R8G8B8;
+    parameters.windowed = 1;
+    parameters.deviceWindow = 1;
+    if (D3D9::Failed(direct3d->CreateDevice(0, D3D9::DEVTYPE_HAL, 1, D3D9::CREATE_HARDWARE_VERTEXPROCESSING, parameters,
+                                            made))) {
+      abort();
+    }
+    return made;
+  }();
+  Render::CreateDevice(device.Get());
+  return true;
+}();
+
+// A valid mono glyph file for fonts whose text is fuzzed.
+std::string MonoGlyphFile() {
+  std::string file(256, '\x04');
+  for (int c = 0; c < 256; ++c) file += std::string("\0\0", 2);
+  file += std::string("\x01\x00", 2);
+  file += std::string(4 * 12, '\x55');
+  return file;
+}
+
+void LoadFuzzedFonts(const std::string& fontText, const std::string& glyphs) {
+  IoTests::PutMemoryFile("resource/interface/font/fuzz.font", fontText);
+  IoTests::PutMemoryFile("resource/interface/font/fuzz.bin", glyphs);
+  Render::ReleaseFonts();
+  Render::LoadFonts();
+  // Draw every character of every font into a small target.
+  tRef<eSprite> target(new eSprite(), kAdoptRef);
+  target->CreateTexture({16, 16}, Render::SURFACE_KIND_FORCE_32 | Render::SURFACE_MANAGED, eSprite::FlagAlpha);
+  for (const tRef<eFont>& font : Render::GetFonts()) {
+    for (int c = 0; c < 256; ++c) {
+      font->DrawGlyph({c % 7 - 3, c % 5 - 2}, static_cast<uint8_t>(c), 0x80FFFFFF, *target, Rect(0, 0, 16, 16));
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  try {
+    const Error::eQuietScope quiet;
+    switch (data[0] % 5) {
+      case 0:
+        LoadFuzzedFonts(rest, MonoGlyphFile());
+        break;
+      case 1:
+        LoadFuzzedFonts("{font {size 8} {height 12} {binary_data \"fuzz.bin\"}}", rest);
+        break;
+      case 2:
+        LoadFuzzedFonts("{font_hq {size 8} {height 12} {binary_data \"fuzz.bin\"}}", rest);
+        break;
+      case 3: {
+        IO::eBufferStream stream(rest.data(), static_cast<int32_t>(rest.size()));
+        eSDLReader reader(stream);
+        tRef<Sprite::eFXAnimator> animator(new Sprite::eFXAnimator(), kAdoptRef);
+        animator->Load(reader);
+        std::optional<Mat34> matrix;
+        uint32_t colour = 0;
+        for (int32_t ms : {0, 10, 1000}) {
+          Sprite::SetAnimationTime(ms);
+          (void)animator->Evaluate(matrix, colour, Sprite::eTimerState{}, animator->timer);
+        }
+        break;
+      }
+      default: {
+        LoadFuzzedFonts("{font {size 8} {height 12} {binary_data \"fuzz.bin\"}}", MonoGlyphFile());
+        Render::CreateTextLayers();
+        tRef<eSprite> target(new eSprite(), kAdoptRef);
+        target->CreateTexture({64, 32}, Render::SURFACE_KIND_FORCE_32 | Render::SURFACE_MANAGED, eSprite::FlagAlpha);
+        Render::eRichText layout("e(highlight)");
+        layout.Layout(rest).Draw({target.Get(), Rect(-3, 2, 70, 30)});
+        tPoint2<int> size;
+        layout.Layout(rest).Measure(size, false);
+        (void)Render::WrapRichText(rest.substr(0, 512), "p(0)", 40, data[0] % 3, (data[0] & 8) != 0);
+        Render::ReleaseTextLayers();
+        break;
+      }
+    }
+  } catch (const Error::eError&) {
+    Error::Clear();
+  }
+  Render::ReleaseFonts();
+  return 0;
+}

@@ -1,0 +1,1 @@
+{timer {mode loop pingpong} {duration 2 0.5}} {visibility {peak {min 0} {max 1}}} {turn {linear {min 0} {max 360}}} {highlight 0xFF808080} {scale {npower {min 1} {max 2} {pow 2 0.5}}}

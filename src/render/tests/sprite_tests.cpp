@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/random.h"
+#include "render/common_mesh.h"
+#include "render/frame.h"
+#include "render/layer_registry.h"
+#include "render/sprite/sprite.h"
+#include "render/sprite/sprite_mesh.h"
+#include "render/surface.h"
+#include "render/surface_blit.h"
+#include "render/tests/image_files.h"
+#include "render/tests/render_fixture.h"
+#include "testsupport/core/raised_errors.h"
+
+namespace {
+
+using RenderTests::eImageTest;
+
+// Records its calls and compiles no shaders.
+class eQuietMaterial : public RenderTests::eTestMaterial {
+ public:
+  void PreparePrimitive(Render::ePrimitive&) override {}
+};
+
+class eSpriteTest : public eImageTest {
+ protected:
+  void SetUp() override {
+    eImageTest::SetUp();
+    Render::CreateCommonSpriteMesh();
+  }
+  void TearDown() override {
+    Render::ReleaseCommonSpriteMesh();
+    eImageTest::TearDown();
+  }
+
+  // A sprite with a 32-bit texture of its own, every pixel `fill`.
+  static tRef<eSprite> Textured(int width, int height, uint32_t fill) {
+    tRef<eSprite> sprite(new eSprite(), kAdoptRef);
+    sprite->CreateTexture({width, height}, Render::SURFACE_KIND_FORCE_32 | Render::SURFACE_MANAGED, eSprite::FlagAlpha);
+    sprite->Fill(fill);
+    return sprite;
+  }
+};
+
+TEST_F(eSpriteTest, TheQuadMeshTakes1023QuadsBetweenResets) {
+  eSpriteMesh* mesh = Render::GetCommonMesh();
+  ASSERT_NE(mesh, nullptr);
+  for (int i = 0; i < 1023; ++i) ASSERT_NE(mesh->AllocQuads(1), nullptr) << i;
+  // Without submitting, the used count does not move: walk it by hand.
+  mesh->Reset();
+  tRef<eSprite> blank = eSprite::CreateBlank();
+  blank->SetMaterial(tRef<Render::eMaterial>(new eQuietMaterial(), kAdoptRef));
+  Render::InitMainContext();
+  Render::eContext& context = Render::GetMainContext();
+  for (int i = 0; i < 1024; ++i) blank->Draw(context, Render::LAYER_DIALOG, Mat34::Identity, nullptr);
+  EXPECT_EQ(mesh->GetUsed(), 4 * 1023);
+  EXPECT_EQ(mesh->AllocQuads(1), nullptr);
+
+  Log().Clear();
+  Render::DrawFrame();  // resets the mesh, then draws the 1,023 queued quads
+  const std::vector<D3D9::eCall> draws = Log().Find("DrawIndexedPrimitive");
+  ASSERT_EQ(draws.size(), 1023u);
+  EXPECT_EQ(draws.back().args.back(), 2u);  // two triangles per quad
+  EXPECT_EQ(mesh->GetUsed(), 0);
+  EXPECT_NE(mesh->AllocQuads(1), nullptr);
+  mesh->Reset();
+  context.Destroy();
+}
+
+TEST_F(eSpriteTest, ABlankSpriteMapsItsPixelToTheWholeTexture) {
+  tRef<eSprite> blank = eSprite::CreateBlank();
+  EXPECT_EQ(blank->GetSurface(), nullptr);
+  EXPECT_EQ(blank->GetFrame().rect, Rect(0, 0, 1, 1));
+  EXPECT_EQ(blank->GetMaterial()->GetBlend(), Render::eMaterial::BlendBlend);
+  eSpriteVertex quad[4];
+  blank->GetVertices(quad, nullptr);
+  EXPECT_EQ(quad[0].u, 0.0f);
+  EXPECT_EQ(quad[0].v, 0.0f);
+  EXPECT_EQ(quad[3].u, 1.0f);
+  EXPECT_EQ(quad[3].v, 1.0f);
+  // Strip order: top-left, bottom-left, top-right, bottom-right.
+  EXPECT_EQ(quad[1].position.y, 1.0f);
+  EXPECT_EQ(quad[2].position.x, 1.0f);
+  EXPECT_EQ(quad[0].colour, 0xFFFFFFFFu);
+}
+
+TEST_F(eSpriteTest, TheHalfPixelShiftAppliesOnlyWithoutAMatrix) {
+  tRef<eSprite> sprite = Textured(8, 4, 0);
+  sprite->CreateTexture({8, 4}, Render::SURFACE_KIND_FORCE_32 | Render::SURFACE_MANAGED,
+                        eSprite::FlagAlpha | eSprite::FlagHalfPixel);
+  eSpriteVertex quad[4];
+  sprite->GetVertices(quad, nullptr);
+  EXPECT_EQ(quad[0].position.x, -0.5f);
+  EXPECT_EQ(quad[3].position.y, 3.5f);
+  sprite->GetVertices(quad, &Mat34::Identity);
+  EXPECT_EQ(quad[0].position.x, 0.0f);
+  EXPECT_EQ(quad[3].position.y, 4.0f);
+}
+
+TEST_F(eSpriteTest, BlockParamsScaleAndTurnTheCachedCornersAndOthersAreFatal) {
+  tRef<eSprite> sprite = Textured(4, 2, 0);
+  eSpriteVertex quad[4];
+  sprite->GetVertices(quad, &Mat34::Identity);
+  sprite->ApplyBlockParam(7, 2.0f);
+  sprite->ApplyBlockParam(11, 90.0f);
+  sprite->GetVertices(quad, &Mat34::Identity);
+  EXPECT_NEAR(quad[3].position.x, -4.0f, 1e-5f);  // (8, 4) turned a quarter
+  EXPECT_NEAR(quad[3].position.y, 8.0f, 1e-5f);
+  EXPECT_EQ(CoreTests::FatalMessage([&] { sprite->ApplyBlockParam(10, 1.0f); }),
+            "BlockParam for required channel not implemented");
+}
+
+TEST_F(eSpriteTest, CopiesOfAnAnimatedSpriteGetTheirOwnRandomPhases) {
+  tRef<eSprite> sprite = Textured(4, 4, 0);
+  sprite->SetAnimator(tRef<Sprite::eFXAnimator>(new Sprite::eFXAnimator(), kAdoptRef));
+  EXPECT_TRUE(sprite->GetEffectTimer().IsEnabled());
+  tRef<eResource> first = sprite->New();
+  first->CopyFrom(*sprite, 0);
+  tRef<eResource> second = sprite->New();
+  second->CopyFrom(*sprite, 0);
+  const auto* a = static_cast<eSprite*>(first.Get());
+  const auto* b = static_cast<eSprite*>(second.Get());
+  EXPECT_EQ(a->GetAnimator(), sprite->GetAnimator());
+  EXPECT_NE(a->GetRandomPhase(), b->GetRandomPhase());
+  EXPECT_FALSE(a->IsQuadValid());
+}
+
+TEST_F(eSpriteTest, AnAnimatorColoursTheQuadAndSetColorLastsUntilTheRefill) {
+  tRef<eSprite> sprite = Textured(4, 4, 0);
+  tRef<Sprite::eFXAnimator> animator(new Sprite::eFXAnimator(), kAdoptRef);
+  Sprite::eFunctional visibility;
+  visibility.channel = Sprite::ChannelVisibility;
+  visibility.min.value = 127.5f;
+  animator->AddChannel(visibility, false);
+  sprite->SetAnimator(animator);
+  eSpriteVertex quad[4];
+  sprite->GetVertices(quad, nullptr);
+  EXPECT_EQ(quad[0].colour, 0x7FFFFFFFu);
+  sprite->SetColor(0xFF102030);
+  sprite->GetVertices(quad, nullptr);  // a constant animator keeps the cached quad
+  EXPECT_EQ(quad[2].colour, 0xFF102030u);
+  sprite->Invalidate();
+  sprite->GetVertices(quad, nullptr);
+  EXPECT_EQ(quad[2].colour, 0x7FFFFFFFu);
+}
+
+TEST_F(eSpriteTest, ATraceMatrixOfAnEmptyFrameCollapses) {
+  tRef<eSprite> blank(new eSprite(), kAdoptRef);
+  Mat34 m;
+  blank->MakeTraceMatrix(Vec3(1, 2, 3), Vec3(5, 2, 3), m);
+  EXPECT_EQ(m.R0.x, 0.0f);
+  EXPECT_EQ(m.T.x, 1.0f);
+  tRef<eSprite> wide = Textured(2, 2, 0);
+  wide->MakeTraceMatrix(Vec3(1, 2, 3), Vec3(1, 2, 3), m);
+  EXPECT_EQ(m.R0.x, 0.0f);
+  EXPECT_EQ(m.R0.z, 0.0f);
+  wide->MakeTraceMatrix(Vec3(0, 0, 0), Vec3(4, 0, 0), m);
+  EXPECT_FLOAT_EQ(m.R0.x, 2.0f);  // 4 units over 2 pixels
+}
+
+TEST_F(eSpriteTest, BlitClipsToBothSurfaces) {
+  tRef<eSprite> source = Textured(4, 4, 0xFF00FF00);
+  tRef<eSprite> target = Textured(8, 8, 0);
+  // Hanging off the top-left: only the overlapping 2 x 2 is copied.
+  source->Blit(*target, {-2, -2});
+  // And off the bottom-right.
+  source->Blit(*target, {6, 6});
+  Render::eSurface& surface = *target->GetSurface();
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const bool inside = (x < 2 && y < 2) || (x >= 6 && y >= 6);
+      EXPECT_EQ(Texel(surface, x, y), inside ? 0xFF00FF00u : 0u) << x << "," << y;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(eSpriteTest, SurfaceBlitTouchesOnlyPixelsInsideBothSurfaces) {
+  tRef<eSprite> source = Textured(4, 4, 0xFF0000FF);
+  tRef<eSprite> target = Textured(4, 4, 0);
+  // Source (-1, -1)-(6, 6) onto (2, 2): source pixels from (0, 0) land from (3, 3).
+  Render::SurfaceBlit(*source, *target, Rect(-1, -1, 6, 6), {2, 2},
+                      [](const uint8_t* s, uint8_t* d) { std::memcpy(d, s, 4); });
+  Render::eSurface& surface = *target->GetSurface();
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(Texel(surface, x, y), x == 3 && y == 3 ? 0xFF0000FFu : 0u) << x << "," << y;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "io/active_template.h"
+#include "io/repository.h"
+#include "render/tests/text_fixture.h"
+#include "render/text/text_labels.h"
+
+namespace {
+
+using RenderTests::eTextTest;
+
+class eTextLabelTest : public eTextTest {
+ protected:
+  void TearDown() override {
+    Render::ShutdownText();
+    eTextTest::TearDown();
+  }
+  int owner_ = 0;
+};
+
+TEST_F(eTextLabelTest, ALabelLivesWhileItIsDrawnEveryFrame) {
+  EXPECT_TRUE(Render::SelectTextLabel(&owner_, 1));
+  Render::SetTextLabelText("");
+  EXPECT_TRUE(Render::SelectTextLabel(&owner_, 1));  // the empty text gives no slot
+  Render::SetTextLabelText("AB");
+  Render::DrawTextLabelAt(nullptr, {0, 0}, 0);
+  Render::CollectTextLabels();
+  EXPECT_FALSE(Render::SelectTextLabel(&owner_, 1));
+  Render::SetTextLabelText("AB");
+  Render::DrawTextLabelAt(nullptr, {0, 0}, 0);
+  Render::CollectTextLabels();
+  EXPECT_EQ(Render::GetTextLabelCount(), 1u);
+  // A frame without drawing it releases it; selecting makes it anew.
+  Render::CollectTextLabels();
+  EXPECT_EQ(Render::GetTextLabelCount(), 0u);
+  EXPECT_TRUE(Render::SelectTextLabel(&owner_, 1));
+  // One selected and never drawn is gone at the end of its first frame.
+  Render::SetTextLabelText("A");
+  Render::CollectTextLabels();
+  EXPECT_EQ(Render::GetTextLabelCount(), 0u);
+}
+
+TEST_F(eTextLabelTest, TheTextIsDrawnIntoItsSlotAndAlignedAtThePoint) {
+  Render::SelectTextLabel(&owner_, 7);
+  Render::SetTextLabelText("AB");  // 22 x 10
+  eSprite* drawn = nullptr;
+  tPoint2<int> at;
+  auto canvas = [&](eSprite& sprite, const tPoint2<int>& point) {
+    drawn = &sprite;
+    at = point;
+  };
+  Render::DrawTextLabelAt(canvas, {100, 100}, Render::LabelCentreX | Render::LabelAbovePoint);  // 0x21
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_EQ(at, tPoint2<int>(89, 90));
+  EXPECT_EQ(drawn->GetVisible(), Rect(0, 0, 22, 10));
+  EXPECT_EQ(Texel(*drawn->GetSurface(), 0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(Texel(*drawn->GetSurface(), 10, 0), 0u);  // the letter spacing
+  Render::SelectTextLabel(&owner_, 7);
+  Render::DrawTextLabelAt(canvas, {100, 100}, Render::LabelCentreX | Render::LabelCentreY);
+  EXPECT_EQ(at, tPoint2<int>(89, 95));
+}
+
+TEST_F(eTextLabelTest, AFullPageOpensAnotherAndBothCanBeStored) {
+  for (int id = 0; id < 2; ++id) {
+    Render::SelectTextLabel(&owner_, id);
+    Render::SetTextLabelText("<x(300)y(300)>A");  // 311 x 310: two do not share a page
+  }
+  ASSERT_EQ(Render::GetTextPages("text_buffer").size(), 2u);
+  ActiveTemplate::eContext context;
+  ActiveTemplate::Execute(context, "r_storeTextRenderSurfaces");
+  EXPECT_EQ(context.error, "");
+  EXPECT_TRUE(IO::Repository::Exists("screenshots/text_buffer0.bmp"));
+  EXPECT_TRUE(IO::Repository::Exists("screenshots/text_buffer1.bmp"));
+}
+
+TEST_F(eTextLabelTest, ALabelLargerThanItsPageIsCutToThePage) {
+  Render::SelectTextLabel(&owner_, 1);
+  Render::SetTextLabelText("<x(900)y(900)>A");
+  eSprite* drawn = nullptr;
+  Render::DrawTextLabelAt([&](eSprite& sprite, const tPoint2<int>&) { drawn = &sprite; }, {0, 0}, 0);
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_EQ(drawn->GetVisible(), Rect(0, 0, 512, 512));
+}
+
+TEST_F(eTextLabelTest, DialogBuffersViewTheirSlot) {
+  tRef<eSprite> buffer = Render::CreateDialogBuffer(&owner_, Rect(10, 10, 110, 60), 0x30000);
+  EXPECT_EQ(buffer->GetVisible(), Rect(0, 0, 100, 50));
+  EXPECT_EQ(buffer->GetMaterial()->GetBlend(), Render::eMaterial::BlendBlend);
+  EXPECT_EQ(buffer->GetSurface(), Render::GetTextPages("dialog_buffer")[0]->GetSurface());
+  Render::ReleaseDialogBuffer(&owner_);
+}
+
+}  // namespace

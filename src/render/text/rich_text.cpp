@@ -1,0 +1,476 @@
+#include "render/text/rich_text.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/rgba_color.h"
+#include "core/string_helpers.h"
+
+namespace Render {
+namespace {
+
+// A name argument holds at most this many characters; the rest is cut.
+constexpr size_t kMaxNameLength = 259;
+
+// The argument in parentheses at pos, which moves past the ')'; false (pos
+// unmoved) when no '(' follows.
+bool ReadArgument(const std::string& text, size_t& pos, std::string& argument) {
+  if (pos >= text.size() || text[pos] != '(') return false;
+  const size_t close = text.find(')', pos + 1);
+  const size_t end = close == std::string::npos ? text.size() : close;
+  argument = text.substr(pos + 1, end - pos - 1);
+  pos = close == std::string::npos ? text.size() : close + 1;
+  return true;
+}
+
+int32_t IntArgument(const std::string& text, size_t& pos) {
+  std::string argument;
+  if (!ReadArgument(text, pos, argument)) return 0;
+  int value = 0;
+  return Core::StringToInt(value, argument.c_str());
+}
+
+std::string NameArgument(const std::string& text, size_t& pos) {
+  std::string argument;
+  if (!ReadArgument(text, pos, argument)) return {};
+  if (argument.size() > kMaxNameLength) argument.resize(kMaxNameLength);
+  return argument;
+}
+
+// Pen positions and sizes saturate instead of wrapping: markup is outside
+// input.
+int32_t Saturate(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+int32_t EffectByName(const std::string& name, int32_t baseEffect) {
+  const std::string lower = Lower(name);
+  if (lower == "shadow") return EffectShadow;
+  if (lower == "disabled") return EffectDisabled;
+  if (lower == "shadow_ex") return EffectShadowEx;
+  if (lower == "highlight") return EffectHighlight;
+  if (lower == "<") return baseEffect;
+  return EffectNone;
+}
+
+void SetColour(eTextStyle& style, uint32_t colour) {
+  if (style.colour == colour) return;
+  style.colour = colour;
+  style.changes |= eTextStyle::ChangedColour;
+}
+
+void SetEffect(eTextStyle& style, int32_t effect) {
+  if (style.effect == effect) return;
+  style.effect = effect;
+  style.changes |= eTextStyle::ChangedEffect;
+}
+
+uint32_t ScaleRgb(uint32_t colour, float factor) {
+  factor = std::isnan(factor) ? 0.01f : std::clamp(factor, 0.01f, 256.0f);
+  uint32_t out = 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const float product = static_cast<float>((colour >> shift) & 0xFFu) * factor;
+    out |= std::min(255u, static_cast<uint32_t>(product)) << shift;
+  }
+  return out;
+}
+
+}  // namespace
+
+// --- Style -------------------------------------------------------------------
+
+void eTextStyle::Init() {
+  x = y = dx = dy = 0;
+  colour = 0xFFFFFFFF;
+  effect = EffectNone;
+  tab = 80;
+  spacing = 1;
+  family = eTag("arial");
+  size = 0;
+  bold = italic = 0;
+  verticalAlign = horizontalAlign = 0;
+  changes = 0;
+  font.Reset();  // a reset pen has no font: the first character names it
+  shadowFont.Reset();
+  SelectFonts();
+}
+
+void eTextStyle::SelectFonts() {
+  const auto bits = static_cast<uint8_t>(bold | (italic << 1));
+  eFont* found = FindFont(size, family, bits);
+  if (found != font.Get()) {
+    font = tRef<eFont>(found);
+    changes |= ChangedFont;
+  }
+  eFont* shadow = nullptr;
+  if (effect == EffectShadowEx || effect == EffectHighlight) {
+    shadow = FindFont(size, eTag(family.GetText() + "_shadow"), bits);
+  }
+  if (shadow != shadowFont.Get()) {
+    shadowFont = tRef<eFont>(shadow);
+    changes |= ChangedShadowFont;
+  }
+}
+
+// --- Layout ------------------------------------------------------------------
+
+eTextCommands& GetTextCommands() {
+  static eTextCommands commands;
+  return commands;
+}
+
+eRichText::eRichText(const char* styleText) {
+  if (styleText) SetBaseStyle(styleText);
+}
+
+void eRichText::SetBaseStyle(const char* styleText) {
+  base_.Init();
+  const std::string text = styleText ? styleText : "";
+  size_t pos = 0;
+  fontDirty_ = false;
+  ParseLetters(text, pos, base_, false);
+  if (fontDirty_) base_.SelectFonts();
+  fontDirty_ = false;
+  current_ = base_;
+}
+
+bool eRichText::ParseLetters(const std::string& text, size_t& pos, eTextStyle& style, bool inTag) {
+  bool closing = false;
+  auto sign = [&](uint8_t& flag) {
+    if (closing) return;
+    if (pos < text.size() && text[pos] == '-') {
+      flag = 0;
+      ++pos;
+    } else {
+      if (pos < text.size() && text[pos] == '+') ++pos;
+      flag = 1;
+    }
+  };
+  // x and y: a pen position, a pending offset or an alignment.
+  auto axis = [&](int32_t& pen, int32_t& offset, int32_t& align) {
+    if (pos < text.size() && text[pos] == '(') {
+      std::string argument;
+      ReadArgument(text, pos, argument);
+      int value = 0;
+      Core::StringToInt(value, argument.c_str());
+      const size_t first = argument.find_first_not_of(' ');
+      if (first != std::string::npos && (argument[first] == '+' || argument[first] == '-')) {
+        offset = value;
+      } else {
+        pen = value;
+      }
+    } else if (pos < text.size() && (text[pos] == '+' || text[pos] == '.' || text[pos] == '-')) {
+      align = text[pos] == '+' ? 2 : text[pos] == '.' ? 1 : 0;
+      ++pos;
+    }
+  };
+  while (pos < text.size()) {
+    const char letter = text[pos++];
+    if (inTag && letter == '>') return true;
+    switch (letter) {
+      case '/':
+        closing = true;
+        continue;
+      case 'b':
+        if (closing) style.bold = base_.bold;
+        sign(style.bold);
+        fontDirty_ = true;
+        break;
+      case 'i':
+        if (closing) style.italic = base_.italic;
+        sign(style.italic);
+        fontDirty_ = true;
+        break;
+      case 'c':
+        if (closing) {
+          SetColour(style, base_.colour);
+        } else if (pos < text.size() && text[pos] == '*') {
+          ++pos;
+          std::string argument;
+          float factor = 0.0f;
+          if (ReadArgument(text, pos, argument)) Core::StringToFloat(factor, argument.c_str());
+          SetColour(style, ScaleRgb(style.colour, factor));
+        } else {
+          std::string argument;
+          if (ReadArgument(text, pos, argument)) {
+            if (argument.size() > kMaxNameLength) argument.resize(kMaxNameLength);
+            eRGBAColor colour;
+            colour.FromString(argument.c_str());
+            SetColour(style, colour.GetValue());
+          } else {
+            SetColour(style, 0xFFFFFFFF);
+          }
+        }
+        break;
+      case 'e':
+        SetEffect(style, closing ? base_.effect : EffectByName(NameArgument(text, pos), base_.effect));
+        fontDirty_ = true;  // the shadow font follows the effect
+        break;
+      case 'f':
+        if (closing) {
+          style.family = base_.family;
+        } else {
+          const std::string name = Lower(NameArgument(text, pos));
+          style.family = name.empty() ? eTag::Empty() : eTag(name);
+        }
+        fontDirty_ = true;
+        break;
+      case 's':
+        if (closing) {
+          style.size = base_.size;
+        } else if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+          const bool up = text[pos++] == '+';
+          const int32_t n = IntArgument(text, pos);
+          style.size = Saturate(int64_t{style.size} + (up ? int64_t{n} : -int64_t{n}));
+        } else {
+          style.size = IntArgument(text, pos);
+        }
+        fontDirty_ = true;
+        break;
+      case 't':
+        style.tab = static_cast<int16_t>(closing ? base_.tab : IntArgument(text, pos));
+        break;
+      case 'p':
+        style.spacing = static_cast<int16_t>(closing ? base_.spacing : IntArgument(text, pos));
+        break;
+      case 'x':
+        axis(style.x, style.dx, style.horizontalAlign);
+        break;
+      case 'y':
+        axis(style.y, style.dy, style.verticalAlign);
+        break;
+      default:
+        break;  // not a tag letter: skipped
+    }
+    closing = false;
+  }
+  return !inTag;
+}
+
+int eRichText::GetChar(const std::string& text, size_t& pos) {
+  while (pos < text.size()) {
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (raw_ || c != '<') {
+      ++pos;
+      return c;
+    }
+    if (pos + 1 < text.size() && text[pos + 1] == '<') {
+      pos += 2;
+      return '<';
+    }
+    ++pos;
+    if (!ParseLetters(text, pos, current_, true)) {
+      pos = text.size();  // a tag without its '>' ends the text
+      return 0;
+    }
+  }
+  return 0;
+}
+
+void eRichText::EmitStyle(eTextCommands& commands) {
+  if (fontDirty_) {
+    current_.SelectFonts();
+    fontDirty_ = false;
+  }
+  uint8_t& changes = current_.changes;
+  if (changes & eTextStyle::ChangedFont) commands.AddFont(eTextCommands::Font, current_.font.Get());
+  if (changes & eTextStyle::ChangedShadowFont) commands.AddFont(eTextCommands::ShadowFont, current_.shadowFont.Get());
+  if (changes & eTextStyle::ChangedEffect) commands.Add(eTextCommands::Effect, static_cast<uint32_t>(current_.effect));
+  if (changes & eTextStyle::ChangedColour) commands.Add(eTextCommands::Colour, current_.colour);
+  changes = 0;
+}
+
+eTextCommands& eRichText::Layout(const std::string& text) {
+  eTextCommands& commands = GetTextCommands();
+  commands.Clear();
+  // The base style's change flags say what differs from a reset pen.
+  current_ = base_;
+  fontDirty_ = false;
+  current_.SelectFonts();
+  int32_t lineHeight = GetLineHeight();
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const int c = GetChar(text, pos);
+    if (c == 0 && pos >= text.size()) break;
+    eTextStyle& s = current_;
+    if (c == '\t') {
+      if (s.tab > 0) s.x = Saturate(int64_t{s.x} + s.tab - (s.x % s.tab));
+    } else if (c == '\n') {
+      commands.Add(eTextCommands::Pen, eTextCommands::Pack(s.x, s.y));
+      commands.Add(eTextCommands::LineEnd, 0);
+      s.x = 0;
+      s.y = Saturate(int64_t{s.y} + lineHeight);
+      lineHeight = GetLineHeight();
+    } else if (c == '\r') {
+      commands.Add(eTextCommands::Pen, eTextCommands::Pack(s.x, s.y));
+      commands.Add(eTextCommands::LineEnd, 0);
+      s.x = 0;
+    } else {
+      EmitStyle(commands);
+      commands.Add(eTextCommands::Pen, eTextCommands::Pack(s.x, s.y));
+      if (s.dx != 0 || s.dy != 0) {
+        commands.Add(eTextCommands::Offset, eTextCommands::Pack(s.dx, s.dy));
+        s.dx = s.dy = 0;
+      }
+      commands.Add(eTextCommands::Char, static_cast<uint32_t>(c));
+      s.x = Saturate(int64_t{s.x} + GetAdvance(static_cast<uint8_t>(c)));
+    }
+  }
+  EmitStyle(commands);
+  commands.Add(eTextCommands::Pen, eTextCommands::Pack(current_.x, current_.y));
+  commands.verticalAlign = current_.verticalAlign;
+  commands.horizontalAlign = current_.horizontalAlign;
+  return commands;
+}
+
+int32_t eRichText::GetLineHeight() const { return current_.font ? current_.font->GetHeight() : 0; }
+
+int32_t eRichText::GetAdvance(uint8_t character) const {
+  return current_.font ? current_.font->GetAdvance(character) + current_.spacing : 0;
+}
+
+// --- Wrapping ----------------------------------------------------------------
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text) {
+    if (c == '\r') continue;
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> JoinSoftBreaks(const std::vector<std::string>& lines) {
+  std::vector<std::string> joined;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string line = lines[i];
+    while (i + 1 < lines.size() && !line.empty() && !lines[i + 1].empty() && lines[i + 1][0] != ' ' &&
+           lines[i + 1][0] != '\t') {
+      line += ' ';
+      line += lines[++i];
+    }
+    joined.push_back(line);
+  }
+  return joined;
+}
+
+namespace {
+
+// Whether each position lies inside a tag (from '<' to '>', "<<" not a tag).
+std::vector<bool> TagMask(const std::string& line) {
+  std::vector<bool> inside(line.size(), false);
+  bool tag = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (!tag && line[i] == '<') {
+      if (i + 1 < line.size() && line[i + 1] == '<') {
+        ++i;
+        continue;
+      }
+      tag = true;
+    }
+    inside[i] = tag;
+    if (tag && line[i] == '>') tag = false;
+  }
+  return inside;
+}
+
+int32_t MeasureLine(eRichText& layout, const std::string& line) {
+  tPoint2<int> size;
+  layout.Layout(line).Measure(size, false);
+  return size.x;
+}
+
+}  // namespace
+
+bool CutLastWord(std::string& line, std::string& rest) {
+  const std::vector<bool> inside = TagMask(line);
+  for (size_t i = line.size(); i-- > 0;) {
+    if (line[i] == ' ' && !inside[i]) {
+      rest = line.substr(i) + rest;
+      line.resize(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<size_t> FindWordGaps(const std::string& line) {
+  const std::vector<bool> inside = TagMask(line);
+  std::vector<size_t> gaps;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != ' ' || inside[i]) continue;
+    const bool single = (i == 0 || line[i - 1] != ' ') && (i + 1 >= line.size() || line[i + 1] != ' ');
+    if (single) gaps.push_back(i + 1);
+  }
+  return gaps;
+}
+
+std::string WrapRichText(const std::string& text, const char* styleText, int32_t width, int32_t alignment,
+                         bool justify) {
+  const std::vector<std::string> lines = JoinSoftBreaks(SplitLines(text));
+  eRichText layout(styleText);
+  std::string result;
+  bool first = true;
+  auto followed = [](const std::string& next) { return !next.empty() && next[0] != ' ' && next[0] != '\t'; };
+  for (size_t index = 0; index < lines.size(); ++index) {
+    std::string remainder = lines[index];
+    do {
+      std::string line = remainder;
+      remainder.clear();
+      int32_t lineWidth = MeasureLine(layout, line);
+      while (lineWidth > width && CutLastWord(line, remainder)) lineWidth = MeasureLine(layout, line);
+      if (!remainder.empty() && remainder[0] == ' ') remainder.erase(0, 1);
+      const bool continues =
+          followed(remainder) || (remainder.empty() && index + 1 < lines.size() && followed(lines[index + 1]));
+      if (justify) {
+        if (continues && lineWidth < width) {
+          const std::vector<size_t> gaps = FindWordGaps(line);
+          float remaining = static_cast<float>(width - lineWidth);
+          float sum = 0.0f;
+          std::string widened;
+          size_t from = 0;
+          for (size_t i = 0; i < gaps.size(); ++i) {
+            const float share = remaining / static_cast<float>(gaps.size() - i);
+            remaining -= share;
+            sum += share;
+            widened += line.substr(from, gaps[i] - from);
+            from = gaps[i];
+            if (sum >= 1.0f) {
+              const int whole = static_cast<int>(sum);
+              char tag[32];
+              std::snprintf(tag, sizeof tag, "<x(+%d)>", whole);
+              widened += tag;
+              sum -= static_cast<float>(whole);
+            }
+          }
+          line = widened + line.substr(from);
+          lineWidth = MeasureLine(layout, line);
+        }
+      } else if (lineWidth != width && alignment != 0) {
+        const int32_t shift = alignment == 1 ? (width - lineWidth) / 2 : width - lineWidth;
+        char tag[32];
+        std::snprintf(tag, sizeof tag, "<x(%d)>", shift);
+        line = tag + line;
+      }
+      if (!first) result += '\n';
+      result += line;
+      first = false;
+    } while (!remainder.empty());
+  }
+  return result;
+}
+
+}  // namespace Render
