@@ -47,20 +47,6 @@ Rect Intersect(const Rect& a, const Rect& b) {
 
 bool EndsWithMtl(const std::string& name) { return name.size() >= 4 && name.compare(name.size() - 4, 4, ".mtl") == 0; }
 
-// The material of a sprite's name. Material files and the material kinds
-// are not built yet: every name makes a plain "simple" material over the
-// bitmap of that name, which is what a bitmap name asks for anyway.
-tRef<Render::eMaterial> LoadSpriteMaterial(const std::string& name, uint32_t kind) {
-  if (EndsWithMtl(name))
-    Core::NoteStandIn("Render: material files are not built yet: a sprite's \".mtl\" is read as a bitmap");
-  tRef<Render::eMaterial> material(new Render::eMaterial(), kAdoptRef);
-  std::string bitmapName = EndsWithMtl(name) ? name.substr(0, name.size() - 4) : name;
-  tRef<eBitmap> bitmap = Bitmap::LoadBitmap(bitmapName);
-  bitmap->CreateTextures(kind, false);
-  if (Render::eSurface* texture = bitmap->GetTexture()) material->SetSurface(tRef<Render::eSurface>(texture));
-  return material;
-}
-
 // The material kind "vertex_color" comes with the material kinds; until
 // then a colour-only sprite draws with the simple material.
 tRef<Render::eMaterial> CreateMaterialByName(const char* type) {
@@ -68,7 +54,7 @@ tRef<Render::eMaterial> CreateMaterialByName(const char* type) {
     Core::NoteStandIn(
         "Render: the material kind \"vertex_color\" is not built yet: colour-only sprites use \"simple\"");
   }
-  return tRef<Render::eMaterial>(new Render::eMaterial(), kAdoptRef);
+  return Render::eMaterial::Create("simple");
 }
 
 }  // namespace
@@ -86,7 +72,8 @@ void eSprite::ForceSpriteMode() {
 void eSprite::Load(const std::string& name, uint32_t kind, uint32_t flags) {
   flags_ = flags & ~FlagLoaderOption;
   material_.Reset();
-  material_ = LoadSpriteMaterial(name, kind);
+  // Loader flag 2 defers the texture upload.
+  material_ = Render::LoadMaterial(name, kind, (flags & 0x100) ? 2u : 0u);
   ForceSpriteMode();
   currentFrame_ = 0;
   Refresh();
