@@ -12,8 +12,7 @@
 #include "io/buffer_stream.h"
 #include "io/repository.h"
 #include "io/sdl_reader.h"
-#include "platform/d3d9/recording_direct3d.h"
-#include "render/render_device.h"
+#include "render/fuzz/fuzz_render_device.h"
 #include "render/sprite/sprite.h"
 #include "render/sprite/sprite_animation.h"
 #include "render/surface.h"
@@ -26,23 +25,7 @@ namespace {
 
 const bool g_prepared = [] {
   CoreTests::PrepareFuzzRun("text-readers");
-  static tRef<D3D9::eDevice9> device = [] {
-    tRef<D3D9::eDevice9> made;
-    auto direct3d = tRef<D3D9::eRecordingDirect3D>(new D3D9::eRecordingDirect3D(), kAdoptRef);
-    direct3d->Log().SetRecording(false);
-    D3D9::ePresentParameters parameters;
-    parameters.backBufferWidth = 16;
-    parameters.backBufferHeight = 16;
-    parameters.backBufferFormat = D3D9::FMT_X8R8G8B8;
-    parameters.windowed = 1;
-    parameters.deviceWindow = 1;
-    if (D3D9::Failed(direct3d->CreateDevice(0, D3D9::DEVTYPE_HAL, 1, D3D9::CREATE_HARDWARE_VERTEXPROCESSING, parameters,
-                                            made))) {
-      abort();
-    }
-    return made;
-  }();
-  Render::CreateDevice(device.Get());
+  RenderFuzz::CreateQuietRenderDevice();
   return true;
 }();
 

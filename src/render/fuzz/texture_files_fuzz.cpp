@@ -12,10 +12,9 @@
 
 #include "core/error.h"
 #include "io/repository.h"
-#include "platform/d3d9/recording_direct3d.h"
+#include "render/fuzz/fuzz_render_device.h"
 #include "render/image/bitmap_manager.h"
 #include "render/material/material.h"
-#include "render/render_device.h"
 #include "testsupport/core/fuzz_run.h"
 #include "testsupport/io/memory_storage.h"
 
@@ -57,23 +56,7 @@ std::string CheckerDds() {
 
 const bool g_prepared = [] {
   CoreTests::PrepareFuzzRun("texture-files");
-  static tRef<D3D9::eDevice9> device = [] {
-    tRef<D3D9::eDevice9> made;
-    auto direct3d = tRef<D3D9::eRecordingDirect3D>(new D3D9::eRecordingDirect3D(), kAdoptRef);
-    direct3d->Log().SetRecording(false);  // a log of every run would only grow
-    D3D9::ePresentParameters parameters;
-    parameters.backBufferWidth = 16;
-    parameters.backBufferHeight = 16;
-    parameters.backBufferFormat = D3D9::FMT_X8R8G8B8;
-    parameters.windowed = 1;
-    parameters.deviceWindow = 1;
-    if (D3D9::Failed(direct3d->CreateDevice(0, D3D9::DEVTYPE_HAL, 1, D3D9::CREATE_HARDWARE_VERTEXPROCESSING, parameters,
-                                            made))) {
-      abort();
-    }
-    return made;
-  }();
-  Render::CreateDevice(device.Get());
+  RenderFuzz::CreateQuietRenderDevice();
   return true;
 }();
 
