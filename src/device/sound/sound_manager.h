@@ -191,8 +191,8 @@ Platform::Sound::eDriver* GetDriver();
 // The driver's own description, or the localised "options/audio/adapter_failed".
 std::string GetDriverDescription();
 
-// The speaker configurations: names (case ignored) and the channel
-// specifications they open the driver with.
+// The speaker configurations: names (case ignored) and the speaker
+// layouts they open the driver with.
 int32_t GetSpeakerSpec(const std::string& name);
 int32_t GetSpeakerConfigCount();
 const char* GetSpeakerConfigName(int32_t index);

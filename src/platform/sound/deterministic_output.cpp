@@ -34,7 +34,7 @@ class eDeterministicOutput final : public eOutput {
     }
     const std::vector<int32_t>& refused = state.settings.refusedSpecs;
     if (std::find(refused.begin(), refused.end(), spec) != refused.end()) {
-      error = "channel specification " + std::to_string(spec) + " is not offered";
+      error = "speaker layout " + std::to_string(spec) + " is not offered";
       return false;
     }
     state.openedRate = rate;

@@ -145,7 +145,7 @@ eDriver* AIL_open_digital_driver(uint32_t rate, int32_t bits, int32_t spec, uint
     return nullptr;
   }
   if (!IsKnownSpec(spec)) {
-    Fail("AIL_open_digital_driver: unknown channel specification " + std::to_string(spec));
+    Fail("AIL_open_digital_driver: unknown speaker layout " + std::to_string(spec));
     return nullptr;
   }
   if (flags != 0) {

@@ -56,7 +56,7 @@ inline constexpr int32_t kStatusDone = 2;
 inline constexpr int32_t kStatusPlaying = 4;
 inline constexpr int32_t kStatusStopped = 8;
 
-// Channel specifications a driver opens with.
+// Speaker layouts a driver opens with.
 inline constexpr int32_t kSpecStereo = 2;
 inline constexpr int32_t kSpecSystem = 16;
 inline constexpr int32_t kSpecHeadphones = 32;
@@ -112,7 +112,7 @@ using eMixFunction = void (*)(int16_t* frames, uint32_t count, void* context);
 class eOutput {
  public:
   virtual ~eOutput() = default;
-  // Opens the device at the rate for the channel specification; false with
+  // Opens the device at the rate for the speaker layout; false with
   // the reason when it cannot. While open, the device may call `mix` (from
   // any thread) for the frames it plays.
   [[nodiscard]] virtual bool Open(int32_t rate, int32_t spec, eMixFunction mix, void* context, std::string& error) = 0;
@@ -141,7 +141,7 @@ struct eDeterministicSettings {
   int32_t maxSamples = 64;
   // The next this many driver opens fail.
   int32_t failOpens = 0;
-  // Specifications this output refuses (the stereo retry may then succeed).
+  // Speaker layouts this output refuses (the stereo retry may then succeed).
   std::vector<int32_t> refusedSpecs;
 };
 
@@ -167,7 +167,7 @@ const char* AIL_last_error();
 // Stores the folder the library would load its helpers from; the one before.
 const char* AIL_set_redist_directory(const char* directory);
 
-// A driver at the rate, bits (8 or 16) and channel specification; flags must
+// A driver at the rate, bits (8 or 16) and speaker layout; flags must
 // be 0. Null on failure.
 [[nodiscard]] eDriver* AIL_open_digital_driver(uint32_t rate, int32_t bits, int32_t spec, uint32_t flags);
 void AIL_close_digital_driver(eDriver* driver);
