@@ -70,6 +70,19 @@ const std::vector<eMacroList> kPixelVariants = {
     {{"TEXCOORDS", "1"}, {"MOD_X", "2"}, {"SHADOW", ""}, {"ATI_DEPTH", ""}},
 };
 
+// The twelve triangles of the unit cube around the origin, as positions.
+std::vector<float> UnitCubeTriangles() {
+  const int faces[36] = {0, 2, 1, 1, 2, 3, 0, 1, 4, 4, 1, 5, 1, 3, 5, 5, 3, 7,
+                         2, 0, 4, 2, 4, 6, 3, 2, 6, 3, 6, 7, 4, 5, 6, 6, 5, 7};
+  std::vector<float> triangles;
+  for (int index : faces) {
+    triangles.push_back(index & 1 ? 0.5f : -0.5f);
+    triangles.push_back(index & 2 ? 0.5f : -0.5f);
+    triangles.push_back(index & 4 ? 0.5f : -0.5f);
+  }
+  return triangles;
+}
+
 class eGlShaderSourcesTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -173,14 +186,7 @@ TEST_F(eGlShaderSourcesTest, TheSimpleStagesDrawTheTintAndTheOcclusionBoxItsColo
   device_->SetVertexShaderConstantF(13, box[0], 3);
   const float red[4] = {1, 0, 0, 1};
   device_->SetPixelShaderConstantF(2, red, 1);
-  const int faces[36] = {0, 2, 1, 1, 2, 3, 0, 1, 4, 4, 1, 5, 1, 3, 5, 5, 3, 7,
-                         2, 0, 4, 2, 4, 6, 3, 2, 6, 3, 6, 7, 4, 5, 6, 6, 5, 7};
-  std::vector<float> triangles;
-  for (int index : faces) {
-    triangles.push_back(index & 1 ? 0.5f : -0.5f);
-    triangles.push_back(index & 2 ? 0.5f : -0.5f);
-    triangles.push_back(index & 4 ? 0.5f : -0.5f);
-  }
+  const std::vector<float> triangles = UnitCubeTriangles();
   device_->SetVertexShader(Vertex(occlusion.Get(), "VS").Get());
   device_->SetPixelShader(Pixel(occlusion.Get(), "PS").Get());
   ASSERT_EQ(device_->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), OK);
@@ -315,14 +321,7 @@ TEST_F(eGlShaderSourcesTest, ADepthTextureShadowMapShadesWhatLiesBehindItsCaster
   device_->SetVertexShaderConstantF(13, box[0], 3);
   device_->SetRenderTarget(0, shadowColour.Get());
   device_->SetDepthStencilSurface(shadowDepth.Get());
-  const int faces[36] = {0, 2, 1, 1, 2, 3, 0, 1, 4, 4, 1, 5, 1, 3, 5, 5, 3, 7,
-                         2, 0, 4, 2, 4, 6, 3, 2, 6, 3, 6, 7, 4, 5, 6, 6, 5, 7};
-  std::vector<float> triangles;
-  for (int index : faces) {
-    triangles.push_back(index & 1 ? 0.5f : -0.5f);
-    triangles.push_back(index & 2 ? 0.5f : -0.5f);
-    triangles.push_back(index & 4 ? 0.5f : -0.5f);
-  }
+  const std::vector<float> triangles = UnitCubeTriangles();
   device_->SetVertexShader(Vertex(occlusion.Get(), "VS").Get());
   device_->SetPixelShader(Pixel(occlusion.Get(), "PS").Get());
   ASSERT_EQ(device_->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), OK);
