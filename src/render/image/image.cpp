@@ -173,6 +173,12 @@ void eImage::Refuse(const char* file, int line, const std::string& message) cons
 
 bool eImage::WritesOk() const { return stream_ && !stream_->HasFlags(IO::eStream::WriteFailed); }
 
+Rect eImage::ClipToPicture(const Platform::Window::eDC& dc, const Rect& rect) {
+  const Platform::Window::eBitmap& picture = dc.Bitmap();
+  return Rect(std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, picture.Width()),
+              std::min(rect.bottom, picture.Height()));
+}
+
 // --- Opening and writing -------------------------------------------------------------------------
 
 std::unique_ptr<eImage> OpenImage(const eResourceName& name, bool forWriting) {

@@ -138,6 +138,8 @@ class eImage {
   [[noreturn]] void Refuse(const char* file, int line, const std::string& message) const;
   // Whether the stream's writes all went through so far.
   [[nodiscard]] bool WritesOk() const;
+  // The part of the rectangle that lies on the drawing context's picture.
+  static Rect ClipToPicture(const Platform::Window::eDC& dc, const Rect& rect);
 
   std::unique_ptr<IO::eStream> stream_;
   std::string name_;

@@ -160,8 +160,7 @@ bool eImageBMP::StoreFromDC(const Platform::Window::eDC& dc, const Rect& rect) {
   // The context's picture is 32-bit 0x..RRGGBB; it is written as an opaque
   // 32-bit bit-field picture, bottom row first.
   const Platform::Window::eBitmap& picture = dc.Bitmap();
-  const Rect clipped(std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, picture.Width()),
-                     std::min(rect.bottom, picture.Height()));
+  const Rect clipped = ClipToPicture(dc, rect);
   const int32_t width = clipped.right - clipped.left;
   const int32_t height = clipped.bottom - clipped.top;
   if (width < 1 || height < 1) return false;

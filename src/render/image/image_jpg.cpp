@@ -103,8 +103,7 @@ bool eImageJPG::StoreFromDC(const Platform::Window::eDC& dc, const Rect& rect) {
     }
   }
   (void)surface->UnlockRect();
-  const Rect clipped(std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, picture.Width()),
-                     std::min(rect.bottom, picture.Height()));
+  const Rect clipped = ClipToPicture(dc, rect);
   if (clipped.right <= clipped.left || clipped.bottom <= clipped.top) return false;
   return StoreSurface(surface.Get(), clipped);
 }

@@ -278,8 +278,7 @@ bool eImageTGA::StoreFromDC(const Platform::Window::eDC& dc, const Rect& rect) {
   // The context's picture is 32-bit: its blue, green and red bytes make a
   // 24-bit picture, bottom row first.
   const Platform::Window::eBitmap& picture = dc.Bitmap();
-  const Rect clipped(std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, picture.Width()),
-                     std::min(rect.bottom, picture.Height()));
+  const Rect clipped = ClipToPicture(dc, rect);
   const int32_t width = clipped.right - clipped.left;
   const int32_t height = clipped.bottom - clipped.top;
   if (width < 1 || height < 1 || width > 0xFFFF || height > 0xFFFF) return false;
