@@ -88,6 +88,19 @@ struct Clip {
 
 [[noreturn]] void UnknownFeature() { ERROR_REPORT("unknown feature type"); }
 
+// The squared distance from q to the segment a..b, in double.
+double CornerToSegmentSquared(const Vec2& q, const Vec2& a, const Vec2& b) {
+  const double abx = static_cast<double>(b.x) - a.x;
+  const double aby = static_cast<double>(b.y) - a.y;
+  const double aqx = static_cast<double>(q.x) - a.x;
+  const double aqy = static_cast<double>(q.y) - a.y;
+  const double ab2 = abx * abx + aby * aby;
+  const double t = ab2 > 0.0 ? std::clamp((aqx * abx + aqy * aby) / ab2, 0.0, 1.0) : 0.0;
+  const double dx = aqx - t * abx;
+  const double dy = aqy - t * aby;
+  return dx * dx + dy * dy;
+}
+
 }  // namespace
 
 void ePolygon2::Edge::Set(const Vec2& a, const Vec2& b) {
@@ -199,15 +212,7 @@ bool ePolygon2::OnSide(const Vec2& a, const Vec2& q, const Vec2& b) {
   const float scale =
       std::max({1.0f, std::fabs(a.x), std::fabs(a.y), std::fabs(q.x), std::fabs(q.y), std::fabs(b.x), std::fabs(b.y)});
   const double tolerance = static_cast<double>(kSameCorner) * scale;
-  const double abx = static_cast<double>(b.x) - a.x;
-  const double aby = static_cast<double>(b.y) - a.y;
-  const double aqx = static_cast<double>(q.x) - a.x;
-  const double aqy = static_cast<double>(q.y) - a.y;
-  const double ab2 = abx * abx + aby * aby;
-  const double t = ab2 > 0.0 ? std::clamp((aqx * abx + aqy * aby) / ab2, 0.0, 1.0) : 0.0;
-  const double dx = aqx - t * abx;
-  const double dy = aqy - t * aby;
-  return dx * dx + dy * dy <= tolerance * tolerance;
+  return CornerToSegmentSquared(q, a, b) <= tolerance * tolerance;
 }
 
 bool ePolygon2::SameCorner(const Vec2& a, const Vec2& b) {
@@ -240,16 +245,8 @@ int ePolygon2::ConvexHull(std::span<const Vec2, 4> points, Vec2 (&out)[4]) {
     return std::sqrt(dx * dx + dy * dy);
   };
   // Distance from q to the segment a..b.
-  const auto toSegment = [&](const Vec2& q, const Vec2& a, const Vec2& b) {
-    const double abx = static_cast<double>(b.x) - a.x;
-    const double aby = static_cast<double>(b.y) - a.y;
-    const double aqx = static_cast<double>(q.x) - a.x;
-    const double aqy = static_cast<double>(q.y) - a.y;
-    const double ab2 = abx * abx + aby * aby;
-    const double t = ab2 > 0.0 ? std::clamp((aqx * abx + aqy * aby) / ab2, 0.0, 1.0) : 0.0;
-    const double dx = aqx - t * abx;
-    const double dy = aqy - t * aby;
-    return std::sqrt(dx * dx + dy * dy);
+  const auto toSegment = [](const Vec2& q, const Vec2& a, const Vec2& b) {
+    return std::sqrt(CornerToSegmentSquared(q, a, b));
   };
 
   if (n >= 3) {
