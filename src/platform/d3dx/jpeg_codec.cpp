@@ -1,5 +1,6 @@
 #include "platform/d3dx/jpeg_codec.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,8 @@ namespace {
 // tiny scans costs a decoder seconds for nothing.
 constexpr int MAX_SCANS = 500;
 constexpr long MAX_DECODER_MEMORY = 256L << 20;
+// Rows asked of the decoder at once; more than its largest row group (16).
+constexpr JDIMENSION MAX_ROWS_PER_READ = 16;
 
 // libjpeg reports errors through a callback that must not return: it jumps
 // back to the set-up point of the call. The functions that set that point
@@ -87,9 +90,14 @@ bool Decompress(const uint8_t* data, size_t size, uint32_t* width, uint32_t* hei
   }
   info.out_color_space = JCS_EXT_BGRX;  // X8R8G8B8 words in memory
   jpeg_start_decompress(&info);
+  // Up to a whole row group per call: the decoder then writes its upsampled
+  // rows straight into place instead of through its one-row spare buffer.
+  const size_t pitch = static_cast<size_t>(info.output_width) * 4;
+  JSAMPROW rows[MAX_ROWS_PER_READ];
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = out + static_cast<size_t>(info.output_scanline) * info.output_width * 4;
-    jpeg_read_scanlines(&info, &row, 1);
+    const JDIMENSION count = std::min<JDIMENSION>(info.output_height - info.output_scanline, MAX_ROWS_PER_READ);
+    for (JDIMENSION i = 0; i < count; ++i) rows[i] = out + (info.output_scanline + i) * pitch;
+    jpeg_read_scanlines(&info, rows, count);
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);

@@ -29,13 +29,44 @@ uint8_t* PixelAt(const eMappedPixels& image, uint32_t x, uint32_t y) {
          static_cast<size_t>(x) * GetFormatLayout(image.format).bitsPerPixel / 8;
 }
 
+bool IsWordFormat(eFormat format) { return format == FMT_A8R8G8B8 || format == FMT_X8R8G8B8; }
+
+// `count` 32-bit colours from little-endian words, each ORed with `opaque`.
+// Eight words at a time, so that the compiler turns the loop into vector
+// loads, ORs and stores: the copy then runs at memory speed.
+void CopyWords(const uint8_t* from, uint8_t* to, uint32_t count, uint32_t opaque) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint32_t block[8];
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8, from += sizeof block, to += sizeof block) {
+      std::memcpy(block, from, sizeof block);
+      for (uint32_t& word : block) word |= opaque;
+      std::memcpy(to, block, sizeof block);
+    }
+    for (; i < count; ++i, from += 4, to += 4) {
+      uint32_t word;
+      std::memcpy(&word, from, 4);
+      word |= opaque;
+      std::memcpy(to, &word, 4);
+    }
+  } else {
+    for (uint32_t i = 0; i < count; ++i, from += 4, to += 4) {
+      const uint32_t word = Platform::LoadLe32(from) | opaque;
+      std::memcpy(to, &word, 4);
+    }
+  }
+}
+
+// What a 32-bit colour layout adds to its words to make them colours: those
+// without alpha read as opaque.
+uint32_t OpaqueBits(eFormat format) { return format == FMT_X8R8G8B8 ? 0xFF000000u : 0u; }
+
 // One row of colours from an uncompressed image; the 32-bit colour layouts
-// are read as words (those without alpha read as opaque).
+// are read as words.
 void ReadRow(const eMappedPixels& image, uint32_t x, uint32_t y, uint32_t* colors, uint32_t count) {
   const uint8_t* p = PixelAt(image, x, y);
-  if (image.format == FMT_A8R8G8B8 || image.format == FMT_X8R8G8B8) {
-    const uint32_t opaque = image.format == FMT_X8R8G8B8 ? 0xFF000000u : 0u;
-    for (uint32_t i = 0; i < count; ++i, p += 4) colors[i] = Platform::LoadLe32(p) | opaque;
+  if (IsWordFormat(image.format)) {
+    CopyWords(p, reinterpret_cast<uint8_t*>(colors), count, OpaqueBits(image.format));
     return;
   }
   const uint32_t bytes = GetFormatLayout(image.format).bitsPerPixel / 8;
@@ -46,7 +77,7 @@ void ReadRow(const eMappedPixels& image, uint32_t x, uint32_t y, uint32_t* color
 // take the words as they are.
 void WriteRow(const eMappedPixels& image, uint32_t x, uint32_t y, const uint32_t* colors, uint32_t count) {
   uint8_t* p = PixelAt(image, x, y);
-  if (image.format == FMT_A8R8G8B8 || image.format == FMT_X8R8G8B8) {
+  if (IsWordFormat(image.format)) {
     if constexpr (std::endian::native == std::endian::little) {
       std::memcpy(p, colors, static_cast<size_t>(count) * 4);
     } else {
@@ -90,6 +121,14 @@ void ConvertPixels(const eMappedPixels& from, const eRect& fromRect, const eMapp
         const uint32_t y = by * 4 + r;
         if (y >= top && y < bottom) WriteRow(to, toX, toY + (y - top), &rows[static_cast<size_t>(r) * width], width);
       }
+    }
+    return;
+  }
+  if (IsWordFormat(from.format) && IsWordFormat(to.format) && std::endian::native == std::endian::little) {
+    // Between the 32-bit colour layouts a row is its words: one pass, no row
+    // of colours between.
+    for (uint32_t y = top; y < bottom; ++y) {
+      CopyWords(PixelAt(from, left, y), PixelAt(to, toX, toY + (y - top)), width, OpaqueBits(from.format));
     }
     return;
   }
