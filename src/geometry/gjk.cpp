@@ -40,6 +40,9 @@ void DT_Simplex::AddVertex(const Vec3& w, const Vec3& pa, const Vec3& qb) {
 
 // Johnson's recursion, D_j(X + j) = sum over m in X of D_m(X) * (y_m . (y_k - y_j))
 // with k a fixed member of X, for every subset that holds the new vertex.
+// A pair's cofactors are themselves such products: det[{a, b}][b] is
+// y_a . edge[a][b], worked out from the same cached edge whichever of the
+// two came last, so the larger subsets take them from the cache.
 void DT_Simplex::UpdateDeterminants() {
   det[lastBit][last] = 1.0f;
   if (bits == 0) return;
@@ -55,20 +58,20 @@ void DT_Simplex::UpdateDeterminants() {
       const uint32_t s3 = bj | s2;
       const uint32_t sjl = bj | lastBit;
       const uint32_t sji = bj | bi;
-      det[s3][j] = det[s2][i] * DotProduct(y[i], edge[i][j]) + det[s2][last] * DotProduct(y[last], edge[i][j]);
-      det[s3][i] = det[sjl][j] * DotProduct(y[j], edge[j][i]) + det[sjl][last] * DotProduct(y[last], edge[j][i]);
-      det[s3][last] = det[sji][j] * DotProduct(y[j], edge[j][last]) + det[sji][i] * DotProduct(y[i], edge[j][last]);
+      det[s3][j] = det[s2][i] * det[sji][j] + det[s2][last] * DotProduct(y[last], edge[i][j]);
+      det[s3][i] = det[sjl][j] * det[sji][i] + det[sjl][last] * DotProduct(y[last], edge[j][i]);
+      det[s3][last] = det[sji][j] * det[sjl][last] + det[sji][i] * DotProduct(y[i], edge[j][last]);
     }
   }
   if (allBits == 15) {
-    det[15][0] = det[14][1] * DotProduct(y[1], edge[1][0]) + det[14][2] * DotProduct(y[2], edge[1][0]) +
-                 det[14][3] * DotProduct(y[3], edge[1][0]);
-    det[15][1] = det[13][0] * DotProduct(y[0], edge[0][1]) + det[13][2] * DotProduct(y[2], edge[0][1]) +
-                 det[13][3] * DotProduct(y[3], edge[0][1]);
-    det[15][2] = det[11][0] * DotProduct(y[0], edge[0][2]) + det[11][1] * DotProduct(y[1], edge[0][2]) +
-                 det[11][3] * DotProduct(y[3], edge[0][2]);
-    det[15][3] = det[7][0] * DotProduct(y[0], edge[0][3]) + det[7][1] * DotProduct(y[1], edge[0][3]) +
-                 det[7][2] * DotProduct(y[2], edge[0][3]);
+    det[15][0] =
+        det[14][1] * det[3][0] + det[14][2] * DotProduct(y[2], edge[1][0]) + det[14][3] * DotProduct(y[3], edge[1][0]);
+    det[15][1] =
+        det[13][0] * det[3][1] + det[13][2] * DotProduct(y[2], edge[0][1]) + det[13][3] * DotProduct(y[3], edge[0][1]);
+    det[15][2] =
+        det[11][0] * det[5][2] + det[11][1] * DotProduct(y[1], edge[0][2]) + det[11][3] * DotProduct(y[3], edge[0][2]);
+    det[15][3] =
+        det[7][0] * det[9][3] + det[7][1] * DotProduct(y[1], edge[0][3]) + det[7][2] * DotProduct(y[2], edge[0][3]);
   }
 }
 
