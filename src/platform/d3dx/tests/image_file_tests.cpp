@@ -247,12 +247,15 @@ TEST_F(eD3DXFile, AJpegCutShortIsRefusedNotShownHalfGrey) {
   ASSERT_EQ(D3DX::SaveSurfaceToFileInMemory(file, D3DX::IFF_JPG, picture.Get(), nullptr, nullptr), OK);
   const uint32_t cut = file->GetBufferSize() * 2 / 3;
   tRef<eSurface9> target = Plain(64, 32, FMT_A8R8G8B8);
+  const std::vector<uint32_t> before(64 * 32, 0x12345678u);
+  Fill(target.Get(), before);
   D3DX::eImageInfo info;
   EXPECT_EQ(D3DX::GetImageInfoFromFileInMemory(file->GetBufferPointer(), cut, info), OK);  // the header is whole
   EXPECT_EQ(D3DX::LoadSurfaceFromFileInMemory(target.Get(), nullptr, nullptr, file->GetBufferPointer(), cut, nullptr,
                                               D3DX::FILTER_NONE, 0, nullptr),
             D3DX::ERR_INVALIDDATA);
   EXPECT_NE(D3DX::LastError().find("JPEG:"), std::string::npos) << D3DX::LastError();
+  EXPECT_EQ(Words(target.Get()), before);  // the rows decoded before the damage are not in it
   EXPECT_EQ(D3DX::SaveSurfaceToFileInMemory(file, D3DX::IFF_BMP, picture.Get(), nullptr, nullptr), ERR_INVALIDCALL);
 }
 
