@@ -9,15 +9,57 @@ constexpr unsigned char AsciiLower(unsigned char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
 }
 
-// FNV-1a over the ASCII-lower-cased bytes, so that names differing only in
-// the case of ASCII letters hash alike.
-uint32_t HashName(std::string_view name) {
-  uint32_t hash = 2166136261u;
-  for (const char c : name) {
-    hash ^= AsciiLower(static_cast<unsigned char>(c));
-    hash *= 16777619u;
+// Folds a byte so that the two cases of an ASCII letter agree. Other bytes
+// may fold onto each other; the hash only has to keep a name's spellings
+// together, the comparison tells names apart.
+constexpr uint64_t kNameFold = 0x2020202020202020u;
+
+// Up to eight bytes of the name as one word. A shorter name is read as two
+// overlapping halves: the same name always gives the same word, which is all
+// the hash needs.
+uint64_t NameWord(const char* p, size_t n) {
+  if (n >= 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, p, 8);
+    return word;
   }
-  return hash;
+  if (n >= 4) {
+    uint32_t low = 0;
+    uint32_t high = 0;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + n - 4, 4);
+    return low | uint64_t{high} << 32;
+  }
+  if (n >= 2) {
+    uint16_t low = 0;
+    uint16_t high = 0;
+    std::memcpy(&low, p, 2);
+    std::memcpy(&high, p + n - 2, 2);
+    return low | uint64_t{high} << 16;
+  }
+  return n == 1 ? static_cast<unsigned char>(*p) : 0;
+}
+
+// A hash of the folded name taken eight bytes at a time: names are looked up
+// once per token read, so this runs far more often than anything else here.
+uint32_t HashName(std::string_view name) {
+  const char* p = name.data();
+  size_t n = name.size();
+  uint64_t hash = n * 0x9E3779B97F4A7C15u;
+  for (; n > 8; n -= 8, p += 8) hash = (hash ^ (NameWord(p, 8) | kNameFold)) * 0xFF51AFD7ED558CCDu;
+  hash = (hash ^ (NameWord(p, n) | kNameFold)) * 0xC4CEB9FE1A85EC53u;
+  return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
+
+// SameName for names of the same size, in line: most names are short, and
+// files mostly spell a keyword as its list does.
+bool SameSizedName(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if (x != y && AsciiLower(x) != AsciiLower(y)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -52,7 +94,9 @@ class eSDLKeywordIndex {
     for (size_t at = hash & mask_;; at = (at + 1) & mask_) {
       const eSlot& slot = slots_[at];
       if (!slot.name) return 0;
-      if (slot.hash == hash && eSDLKeyword::SameName(name, {slot.name, slot.size})) return slot.id;
+      if (slot.hash == hash && slot.size == name.size() && SameSizedName(name.data(), slot.name, name.size())) {
+        return slot.id;
+      }
     }
   }
 

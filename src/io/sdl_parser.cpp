@@ -9,7 +9,6 @@
 
 #include "core/error.h"
 #include "core/format.h"
-#include "core/string_helpers.h"
 #include "io/keyword_list.h"
 #include "io/stream.h"
 
@@ -191,9 +190,12 @@ const eSDLToken& eSDLParser::Lex() {
 
 namespace {
 
+// The number conversions stay out of line: every token passes through
+// completion, and most are not numbers.
+
 // The value of an integer token's text ([+-]digits): clamped to the 32-bit
 // range, as a long conversion clamped to it gives.
-int32_t IntegerValue(const char* first, const char* last) {
+[[gnu::noinline]] int32_t IntegerValue(const char* first, const char* last) {
   bool negative = false;
   if (first < last && (*first == '-' || *first == '+')) negative = *first++ == '-';
   int64_t value = 0;
@@ -208,7 +210,7 @@ int32_t IntegerValue(const char* first, const char* last) {
 
 // The value of a number token's text, correctly rounded, with what a C
 // conversion gives for a text out of range (infinity, zero or a denormal).
-float FloatValue(const char* first, const char* last) {
+[[gnu::noinline]] float FloatValue(const char* first, const char* last) {
   {
     // Short decimals without an exponent: digits m and k decimals with m
     // and 10^k exact in a float make m / 10^k one correctly rounded
@@ -249,11 +251,12 @@ void eSDLParser::Complete(size_t begin, size_t end) {
   lexed_.name = false;
   lexed_.hex = false;
   lexed_.keywords = nullptr;
+  // The lexer's span lies inside the text: no bounds to check.
   const char* first = text_.data() + begin;
   const char* last = text_.data() + end;
+  token.text = std::string_view(first, end - begin);
   switch (token.kind) {
     case eSDLToken::Ident:
-      token.text = Span(begin, end);
       lexed_.name = true;
       lexed_.keywords = InnermostKeywords();
       if (lexed_.keywords) {
@@ -265,24 +268,30 @@ void eSDLParser::Complete(size_t begin, size_t end) {
       }
       break;
     case eSDLToken::BlockStart:
-      if (begin < end) ++begin;  // the tag's leading '#'
-      token.text = Span(begin, end);
+      if (begin < end) {
+        ++begin;  // the tag's leading '#'
+        token.text.remove_prefix(1);
+      }
       break;
     case eSDLToken::Float:
-      token.text = Span(begin, end);
       token.floatValue = FloatValue(first, last);
       token.intValue = TruncateToInt(token.floatValue);
       break;
     case eSDLToken::Int:
-      token.text = Span(begin, end);
       token.intValue = IntegerValue(first, last);
       token.floatValue = static_cast<float>(token.intValue);
       break;
     case eSDLToken::Hex: {
-      // The text a hexadecimal number stands for is its decimal value.
+      // The text a hexadecimal number stands for is its decimal value. The
+      // span is "0x" and hexadecimal digits, or the '0' alone; a long
+      // number wraps as the text conversion's does.
+      uint32_t value = 0;
+      for (const char* p = first + 2; p < last; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        value = value * 16 + static_cast<uint32_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+      }
+      token.intValue = static_cast<int32_t>(value);
       std::string& made = made_[current_];
-      made.assign(first, last);
-      Core::StringToInt(token.intValue, made.c_str());
       AssignDecimal(made, token.intValue);
       token.text = made;
       token.floatValue = static_cast<float>(token.intValue);
@@ -291,7 +300,6 @@ void eSDLParser::Complete(size_t begin, size_t end) {
       break;
     }
     default:
-      token.text = Span(begin, end);
       break;
   }
   lexed_.textBegin = begin;

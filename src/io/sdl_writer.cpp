@@ -108,21 +108,24 @@ bool ShortDecimal(float magnitude, uint32_t& mantissa, int& places) {
 }
 
 // The decimal text of digits / 10^places, as the fixed form of both "%g"
-// and the shortest conversion gives it. The numbers are short: byte loops
-// beat calls.
+// and the shortest conversion gives it. The numbers are short: at most eight
+// digits, each run of them copied as one word of eight bytes (the digits may
+// be read and the output written up to eight bytes past their ends).
 char* PlainDecimal(char* out, bool negative, const char* digits, int length, int places) {
   if (negative) *out++ = '-';
   if (length <= places) {
     *out++ = '0';
     *out++ = '.';
     for (int i = length; i < places; ++i) *out++ = '0';
-    for (int i = 0; i < length; ++i) *out++ = digits[i];
-    return out;
+    std::memcpy(out, digits, 8);
+    return out + length;
   }
-  for (int i = 0; i < length - places; ++i) *out++ = digits[i];
+  std::memcpy(out, digits, 8);
+  out += length - places;
   if (places > 0) {
     *out++ = '.';
-    for (int i = length - places; i < length; ++i) *out++ = digits[i];
+    std::memcpy(out, digits + length - places, 8);
+    out += places;
   }
   return out;
 }
@@ -159,7 +162,7 @@ char* FormatFloat(float value, char* buffer) {
     return result.ptr;
   }
   const bool negative = std::signbit(value);
-  char digits[16];
+  char digits[24];
   int count = 0;
   int exponent = 0;
   uint32_t mantissa = 0;
@@ -322,17 +325,30 @@ void eSDLTextStream::Put(const char* text, size_t length) {
   Commit(out + length);
 }
 
+void eSDLTextStream::Put(char c) {
+  char* out = Room(1);
+  *out = c;
+  Commit(out + 1);
+}
+
 void eSDLTextStream::Put(const char* text) { Put(text, std::strlen(text)); }
 
 void eSDLTextStream::BeginToken() {
   if (newLinePending) {
     newLinePending = false;
     blankDue_ = false;
-    const int tabs = depth_ > 0 ? depth_ : 0;
-    char* out = Room(2 + static_cast<size_t>(tabs));
-    *out++ = '\r';
-    *out++ = '\n';
-    for (int i = 0; i < tabs; ++i) *out++ = '\t';
+    const size_t tabs = depth_ > 0 ? static_cast<size_t>(depth_) : 0;
+    // The usual shallow line break is one copy of sixteen bytes.
+    static constexpr char kLineBreak[17] = "\r\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    char* out = Room(std::max<size_t>(16, 2 + tabs));
+    if (tabs <= 14) {
+      std::memcpy(out, kLineBreak, 16);
+      out += 2 + tabs;
+    } else {
+      *out++ = '\r';
+      *out++ = '\n';
+      for (size_t i = 0; i < tabs; ++i) *out++ = '\t';
+    }
     Commit(out);
   }
   if (blankDue_) {
@@ -349,7 +365,7 @@ void eSDLTextStream::WriteToken(int kind) {
       blocks_.push_back({size_, false});
       BeginToken();
       ++depth_;
-      Put("{", 1);
+      Put('{');
       break;
     case eSDLToken::BlockEnd: {
       if (depth_ > 0) --depth_;
@@ -367,13 +383,13 @@ void eSDLTextStream::WriteToken(int kind) {
       if (!blocks_.empty()) blocks_.pop_back();
       blankDue_ = false;
       BeginToken();
-      Put("}", 1);
+      Put('}');
       break;
     }
     case eSDLToken::Open:
     case eSDLToken::Close:
       BeginToken();
-      Put(kind == eSDLToken::Open ? "(" : ")", 1);
+      Put(kind == eSDLToken::Open ? '(' : ')');
       break;
     default:
       break;
@@ -383,16 +399,15 @@ void eSDLTextStream::WriteToken(int kind) {
 void eSDLTextStream::WriteInt(int32_t value) {
   BeginToken();
   // "%d", or "0x%x" of the value's bits.
-  char buffer[16];
-  char* end;
+  constexpr size_t kRoom = 16;
+  char* out = Room(kRoom);
   if (hexNext) {
-    buffer[0] = '0';
-    buffer[1] = 'x';
-    end = std::to_chars(buffer + 2, buffer + sizeof buffer, static_cast<uint32_t>(value), 16).ptr;
+    out[0] = '0';
+    out[1] = 'x';
+    Commit(std::to_chars(out + 2, out + kRoom, static_cast<uint32_t>(value), 16).ptr);
   } else {
-    end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    Commit(std::to_chars(out, out + kRoom, value).ptr);
   }
-  Put(buffer, static_cast<size_t>(end - buffer));
   hexNext = false;
   blankDue_ = true;
 }
@@ -404,9 +419,8 @@ void eSDLTextStream::WriteFloat(float value) {
                       << Core::FloatToString(value));
     value = 0.0f;
   }
-  char buffer[64];
-  const char* const end = FormatFloat(value, buffer);
-  Put(buffer, static_cast<size_t>(end - buffer));
+  // Formatted straight into the text.
+  Commit(FormatFloat(value, Room(64)));
   blankDue_ = true;
 }
 
@@ -431,7 +445,7 @@ void eSDLTextStream::WriteIdent(const char* text, int) {
 void eSDLTextStream::WriteTag(const char* tag) {
   if (!tag || !*tag) return;
   BeginToken();
-  Put("#", 1);
+  Put('#');
   Put(tag);
   blankDue_ = true;
 }

@@ -140,6 +140,7 @@ class eSDLTextStream : public eSDLWriter::eWriteStream {
   void BeginToken();
   void Put(const char* text, size_t length);
   void Put(const char* text);
+  void Put(char c);
   // Room for n more bytes at the end of the text; Commit(end) then takes
   // what was written up to `end` into it.
   char* Room(size_t n) { return capacity_ - size_ >= n ? text_.get() + size_ : Grow(n); }
