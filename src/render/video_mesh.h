@@ -125,6 +125,9 @@ class eVideoMesh : public eMesh {
   // anew at the capacity; other flags do nothing.
   virtual void CreateVertexBuffer(uint32_t copyFlags);
   virtual void CreateIndexBuffer(uint32_t copyFlags);
+  // Lets both buffers go, capacities kept (before a device reset, for the
+  // default pool's buffers).
+  void ReleaseBuffers();
 
   // The mesh flags of the source; its buffers copied with the copy flags,
   // else shared.
