@@ -22,6 +22,13 @@ std::string FactoryError(const std::string& text) {
   return CoreTests::FatalMessage([&text] { ViewOf(text); });
 }
 
+// Resource kinds of the tests: a view read from a binary file, and a
+// resource that is no view.
+tRef<eResource> MakeFileView(const eResourceName&) { return tRef<eResource>(new eView(), kAdoptRef); }
+tRef<eResource> MakePlainResource(const eResourceName&) { return tRef<eResource>(new eResource(), kAdoptRef); }
+const eResourceKindRegistrar g_fileViewKind({".tview", nullptr, false, &MakeFileView});
+const eResourceKindRegistrar g_plainKind({".tplain", nullptr, false, &MakePlainResource});
+
 // A bone double: the views keep it only as an address.
 eBone* FakeBone() {
   static int bone = 0;
@@ -119,6 +126,19 @@ TEST_F(ViewFiles, AViewFileHoldsOneViewWhoseWordDecidesItsKind) {
   EXPECT_EQ(view->GetLayer(), 16);
   EXPECT_EQ(view->GetName().GetText(), "lamp");
   EXPECT_EQ(FactoryError("View \"/views/two.set\"").rfind("Block terminator expected!", 0), 0u);
+}
+
+TEST_F(ViewFiles, AVolumeViewIsTheViewOfAFileReadByItsExtension) {
+  Write("models/crate.tview", "VIEW");
+  Write("models/crate.tplain", "DATA");
+  Mount();
+  const tRef<eView> view = ViewOf("VolumeView \"/Models/Crate.tview\" crate {Layer alpha}");
+  EXPECT_EQ(view->GetLayer(), 12);
+  EXPECT_EQ(view->GetName().GetText(), "crate");
+  EXPECT_EQ(FactoryError("VolumeView \"/models/crate.tplain\""), "Not a view file - /models/crate.tplain");
+  // Names from data stay inside the game tree.
+  EXPECT_EQ(FactoryError("VolumeView \"/../../outside.tview\""),
+            "Resource name leaves its root folder - /../../outside.tview");
 }
 
 TEST_F(ViewFiles, ViewFilesNestEightDeepAtMost) {
