@@ -1,15 +1,12 @@
 #include "render/draw_state.h"
 
 namespace Render {
-namespace {
 
-// Only the thread that renders reads and writes it.
-eDrawState g_drawState;
+eDrawState& GetDrawState() {
+  static eDrawState state;
+  return state;
+}
 
-}  // namespace
-
-eDrawState& GetDrawState() { return g_drawState; }
-
-void ResetDrawState() { g_drawState = eDrawState(); }
+void ResetDrawState() { GetDrawState() = eDrawState(); }
 
 }  // namespace Render

@@ -144,6 +144,12 @@ class eVideoMesh : public eMesh {
   // The Direct3D lock flags of a lock mode.
   static uint32_t GetLockFlags(int32_t mode);
 
+ protected:
+  // The flag kept for derived meshes (a multi-mesh's normals-missing mark).
+  void SetDerivedFlag(bool on) {
+    meshFlags_ = static_cast<uint8_t>(on ? (meshFlags_ | DerivedFlag) : (meshFlags_ & ~DerivedFlag));
+  }
+
  private:
   friend class eLock;
   D3D9::ePool GetPool() const;

@@ -7,9 +7,11 @@
 //   const Core::tBinding g_findParameter(View::BoneCalls().hasParameter, &eBone::HasParameter);
 //
 // Unbound, a bone has no parameters, no texture stamp changes, an identity
-// world matrix and no skeleton to notify; an entity has no flags, no name and
+// world matrix, no skeleton to notify and no bone of any name (skinned draws
+// use the identity for every bone); an entity has no flags, no name and
 // no decals to invalidate, and dynamic decals are off; it is day, and the
-// scene is not running. The groups are on the core's stand-in report
+// scene is not running, and the wind sways with the environment's default
+// amplitude, 2. The groups are on the core's stand-in report
 // (Core::LogStandIns), which names the entries still unbound.
 //
 // Entries are called on the render step and while models load.
@@ -19,6 +21,7 @@
 #include <string>
 
 #include "core/service.h"
+#include "core/tag.h"
 #include "math/box3.h"
 #include "math/mat34.h"
 
@@ -41,6 +44,9 @@ struct eBoneCalls : Core::eServiceGroup {
   // The bone's 16-bit texture stamp, changed whenever its textures change.
   Core::tService<uint16_t(const eBone* bone)> getTextureStamp{*this, "eBone::GetTextureStamp",
                                                               "texture stamps never change"};
+  // The bone of the name below the root, the root first, depth first; null
+  // when none (the meshes' skin binding).
+  Core::tService<eBone*(eBone* root, const eTag& name)> findBone{*this, "eBone::FindBone", "no skin bone is bound"};
   // The bone's world matrix, brought up to date first.
   Core::tService<Mat34(eBone* bone)> getWorldMatrix{*this, "eBone::UpdateWorldMatrix", "bones stand at the origin",
                                                     [](eBone*) { return Mat34::Identity; }};
@@ -78,6 +84,12 @@ struct eSceneCalls : Core::eServiceGroup {
   Core::tService<bool()> isNight{*this, "Scene::Environment::IsNight", "it is always day"};
   // Whether the scene runs (state 1); loading and teardown are not running.
   Core::tService<bool()> isRunning{*this, "eScene::IsRunning", "no scene runs"};
+  // The scene's frame counter, incremented once per drawn frame (0 before a
+  // scene draws).
+  Core::tService<int32_t()> getFrame{*this, "eScene::GetFrame", "every frame is frame 0"};
+  // The environment's wind sway amplitude, which swaying meshes scale by.
+  Core::tService<float()> getWindSwayAmplitude{*this, "Scene::Environment::GetWindSway",
+                                               "the wind sways with the default amplitude 2", [] { return 2.0f; }};
 };
 eSceneCalls& SceneCalls();
 
