@@ -2,7 +2,8 @@
 // meshes they draw. The view base and the factory that makes views by kind
 // word from entity descriptions and view files, with the texture variants
 // that rewrite a view's textures (view.h, tex_mod.h; kinds not built yet
-// stand in, stand_in_views.cpp); the line mesh that debug drawing and the
+// stand in, stand_in_views.cpp); the poly view that shows a mesh on a bone
+// (poly_view.h); the line mesh that debug drawing and the
 // editors fill per frame, and the sprites anchored at world points and drawn
 // on the screen (line_mesh.h, screen_sprites.h). The mesh resource of every
 // model: the ".ply" mesh file format with its multi-mesh (sub-meshes sharing
@@ -19,6 +20,7 @@
 #include "view/mesh_materials.h"
 #include "view/multi_mesh.h"
 #include "view/poly_mesh.h"
+#include "view/poly_view.h"
 #include "view/screen_sprites.h"
 #include "view/services.h"
 #include "view/tex_mod.h"
