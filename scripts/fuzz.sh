@@ -34,6 +34,8 @@ targets=(
   "platform/d3dx d3dx_effect_fuzz"
   "geometry vol_reader_fuzz"
   "geometry bounding_object_fuzz src/geometry/fuzz/bounding_object.dict"
+  "view ply_reader_fuzz"
+  "view view_reader_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -117,6 +119,10 @@ seeds_d3dx_effect_fuzz() { copy_seeds "$1" src/platform/d3dx/tests/data/effects/
 seeds_vol_reader_fuzz() { copy_seeds "$1" src/geometry/tests/data/vol/*.vol; }
 # Any bounding object (selector 0) from the geometry tests' data files.
 seeds_bounding_object_fuzz() { selector_seeds "$1" 000 src/geometry/tests/data/set/*.set; }
+# The mesh tests' fixtures: a file that loads and one per refusal.
+seeds_ply_reader_fuzz() { copy_seeds "$1" src/view/tests/data/ply/*.ply; }
+# View bodies of every kind word and shared keyword.
+seeds_view_reader_fuzz() { copy_seeds "$1" src/view/fuzz/seeds/*.txt; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

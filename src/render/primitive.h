@@ -85,6 +85,9 @@ class ePrimitive final : public eOperation {
   D3D9::eVertexShader9* vertexShader = nullptr;      // null: the fixed pipeline
   tRef<eMesh> mesh;
   tRef<eMaterial> material;
+  // The producer's own record of the draw, read back by its mesh's Bind (a
+  // multi-mesh's sub-mesh record); kept alive by `mesh`.
+  const void* user = nullptr;
 };
 
 }  // namespace Render

@@ -20,6 +20,7 @@
 #include "render/clear_rect.h"
 #include "render/common_mesh.h"
 #include "render/context.h"
+#include "render/draw_state.h"
 #include "render/fixed_layers.h"
 #include "render/frame.h"
 #include "render/haze.h"

@@ -32,6 +32,9 @@ void BindShadowMap() {
   Core::NoteStandIn("Render: shadow maps are not built yet: receivers draw without a shadow map");
 }
 void UnbindShadowMap() {}
+void AddCasterItem(eContext&, const ePrimitive&) {
+  Core::NoteStandIn("Render: shadow maps are not built yet: meshes add no shadow casters");
+}
 }  // namespace Shadow
 
 namespace Bloom {
@@ -49,6 +52,9 @@ void Shutdown() {
 namespace Fog {
 void CreateOverlay() { Core::NoteStandIn("Render: the fog-of-war overlay is not built yet: no overlay"); }
 void ReleaseOverlay() { Core::NoteStandIn("Render: the fog-of-war overlay is not built yet: no overlay to release"); }
+void AddToLayer(eContext&, const ePrimitive&) {
+  Core::NoteStandIn("Render: the fog-of-war overlay is not built yet: meshes add nothing to the fog-of-war layer");
+}
 }  // namespace Fog
 
 namespace Occlusion {

@@ -249,6 +249,11 @@ void eVideoMesh::CreateIndexBuffer(uint32_t copyFlags) {
                             indexBuffer_);
 }
 
+void eVideoMesh::ReleaseBuffers() {
+  indexBuffer_.Reset();
+  vertexBuffer_.Reset();
+}
+
 void eVideoMesh::CopyBuffers(const eVideoMesh& source, uint32_t copyFlags) {
   meshFlags_ = source.meshFlags_ & (SystemMemory | Dynamic | DerivedFlag);
   if (source.vertexBuffer_) {

@@ -125,6 +125,9 @@ class eVideoMesh : public eMesh {
   // anew at the capacity; other flags do nothing.
   virtual void CreateVertexBuffer(uint32_t copyFlags);
   virtual void CreateIndexBuffer(uint32_t copyFlags);
+  // Lets both buffers go, capacities kept (before a device reset, for the
+  // default pool's buffers).
+  void ReleaseBuffers();
 
   // The mesh flags of the source; its buffers copied with the copy flags,
   // else shared.
@@ -140,6 +143,12 @@ class eVideoMesh : public eMesh {
 
   // The Direct3D lock flags of a lock mode.
   static uint32_t GetLockFlags(int32_t mode);
+
+ protected:
+  // The flag kept for derived meshes (a multi-mesh's normals-missing mark).
+  void SetDerivedFlag(bool on) {
+    meshFlags_ = static_cast<uint8_t>(on ? (meshFlags_ | DerivedFlag) : (meshFlags_ & ~DerivedFlag));
+  }
 
  private:
   friend class eLock;

@@ -1,9 +1,14 @@
 // Shadow maps: the shadow type in use and its resources, started by the
 // render start-up and stopped by the shut-down, and the map bound for the
-// materials that receive shadows.
+// materials that receive shadows, and the caster items the meshes hand in.
 #pragma once
 
 #include <cstdint>
+
+namespace Render {
+class eContext;
+class ePrimitive;
+}  // namespace Render
 
 namespace Render::Shadow {
 
@@ -22,5 +27,9 @@ bool HasSecondDepthTexture();
 // Bind the map for a receiving material's first pass, and unbind it.
 void BindShadowMap();
 void UnbindShadowMap();
+
+// Called by the meshes for each primitive they submit: the shadow pass keeps
+// what it needs of the primitive to draw it as a caster.
+void AddCasterItem(eContext& context, const ePrimitive& primitive);
 
 }  // namespace Render::Shadow

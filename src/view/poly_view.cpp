@@ -1,0 +1,180 @@
+#include "view/poly_view.h"
+
+#include "core/console.h"
+#include "core/service.h"
+#include "geometry/bounding_volume.h"
+#include "geometry/trace_volume.h"
+#include "io/stream.h"
+#include "render/draw_state.h"
+#include "render/image/bitmap.h"
+#include "render/pass_state.h"
+#include "view/mesh_materials.h"
+#include "view/poly_mesh.h"
+#include "view/services.h"
+#include "view/tex_mod.h"
+
+namespace {
+
+// Every poly view also draws its mesh's bounds as debug lines.
+Core::eConsoleVariable v_boxMesh("v_boxMesh", 0);
+
+constexpr uint32_t kBoxColour = 0xFF00FFFF;
+
+tRef<eResource> MakePolyView(const eResourceName&) { return tRef<eResource>(new ePolyView(), kAdoptRef); }
+
+const eResourceKindRegistrar g_polyViewKind({".ply", "EPLY", false, &MakePolyView});
+
+}  // namespace
+
+ePolyView::ePolyView() { SetFlags(FlagKind | FlagCastShadows | FlagGetShadows); }
+
+ePolyView::~ePolyView() {
+  if (mesh_) NotifyDecalTargets();
+}
+
+void ePolyView::LoadBinary(IO::eStream& stream) {
+  stream.Skip(4);
+  LoadMesh(stream);
+}
+
+void ePolyView::LoadMesh(IO::eStream& stream) {
+  tRef<eMultiMesh> mesh(new ePolyMesh(false), kAdoptRef);
+  mesh_ = mesh;
+  mesh->LoadPly(stream);
+}
+
+tRef<eResource> ePolyView::New() const { return tRef<eResource>(new ePolyView(), kAdoptRef); }
+
+eResource* ePolyView::CopyFrom(const eResource& source, uint32_t flags) {
+  eView::CopyFrom(source, flags);
+  const auto* view = dynamic_cast<const ePolyView*>(&source);
+  if (!view) return this;
+  mesh_.Reset();
+  if (view->mesh_) {
+    tRef<eResource> mesh = view->mesh_->Instance(flags);
+    mesh_ = tRef<eMultiMesh>(dynamic_cast<eMultiMesh*>(mesh.Get()));
+  }
+  return this;
+}
+
+void ePolyView::OnOwnerChanged() {
+  UpdatePlacement();
+  if (GetOwner()) {
+    if (mesh_ && dynamic_cast<ePolyMesh*>(mesh_.Get())) mesh_->meshFlags |= MeshOwned;
+  } else {
+    View::BoneCalls().dropViewReferences(this);
+  }
+}
+
+void ePolyView::Bind(eBone* root) {
+  if (mesh_) mesh_->BindSkinBones(root);
+}
+
+void ePolyView::Restart() {
+  if (mesh_) mesh_->MarkBuffersUsed();
+}
+
+int ePolyView::GetBounds(Box3& box, const Mat34&) {
+  if (!mesh_) return BoundsNone;
+  box = mesh_->bounds;
+  return BoundsLocal;
+}
+
+uint32_t ePolyView::GetPrimitiveFlags() const {
+  const uint32_t pass = Render::GetPassMask();
+  const Render::eDrawState& state = Render::GetDrawState();
+  uint32_t flags = 0;
+  if ((pass & Render::PASS_SHADOW) && HasFlag(FlagCastShadows) &&
+      !(state.lodFlags & Render::eDrawState::LodNoShadowCasting)) {
+    flags |= 0x100;
+  }
+  if ((pass & Render::PASS_NORMAL) && HasFlag(FlagGetShadows) &&
+      !(state.lodFlags & Render::eDrawState::LodNoShadowReceiving) && state.overrideAlpha > 0x7F) {
+    flags |= 0x200;
+  }
+  return flags;
+}
+
+void ePolyView::Draw(Render::eContext& context, const Mat34& world) {
+  if (!mesh_) return;
+  eBone* owner = GetOwner();
+  if (v_boxMesh.GetInt() != 0) {
+    const eEntity* entity = owner ? View::BoneCalls().getEntity(owner) : nullptr;
+    if (!(View::EntityCalls().getFlags(entity) & EntityNoDebugDraw)) {
+      const Box3& b = mesh_->bounds;
+      const Vec3 half((b.max.x - b.min.x) * 0.5f, (b.max.y - b.min.y) * 0.5f, (b.max.z - b.min.z) * 0.5f);
+      const Vec3 centre((b.min.x + b.max.x) * 0.5f, (b.min.y + b.max.y) * 0.5f, (b.min.z + b.max.z) * 0.5f);
+      // The centre moves along the world matrix's own axes.
+      Mat34 moved = world;
+      moved.T = Vec3(world.T.x + centre.x * world.R0.x + centre.y * world.R1.x + centre.z * world.R2.x,
+                     world.T.y + centre.x * world.R0.y + centre.y * world.R1.y + centre.z * world.R2.y,
+                     world.T.z + centre.x * world.R0.z + centre.y * world.R1.z + centre.z * world.R2.z);
+      TraceVolume::DrawBox(half, moved, kBoxColour, nullptr);
+    }
+  }
+  if (owner) {
+    const uint32_t stamp = View::BoneCalls().getTextureStamp(owner);
+    if (stamp != textureStamp_) {
+      textureStamp_ = stamp;
+      NotifyDecalTargets();
+      mesh_->MarkChanged(View::SceneCalls().getFrame());
+    }
+  }
+  mesh_->Submit(context, world, HasFlag(FlagGround), GetLayer(), GetPrimitiveFlags());
+}
+
+void ePolyView::SyncTextureStamp() {
+  if (eBone* owner = GetOwner()) textureStamp_ = View::BoneCalls().getTextureStamp(owner);
+}
+
+void ePolyView::ApplyTexMod(eTexModContext& context) {
+  if (!mesh_) return;
+  for (eMultiMesh::eSubMesh& sub : mesh_->subMeshes) {
+    Render::eMaterial* material = sub.material.Get();
+    if (!material) continue;
+    bool changed = false;
+    for (int slot = 0; slot < material->GetTextureCount(); ++slot) {
+      const eBitmap* bitmap = material->GetBitmap(slot);
+      if (!bitmap) continue;
+      std::string out;
+      if (!context.Apply(MeshTextureName(*bitmap), out)) continue;
+      if (context.flags & eTexModContext::FlagMorph) {
+        // Morphing between textures comes with the two-texture materials.
+        Core::NoteStandIn("Views: morphing materials are not built yet: morphed texture variants are not applied");
+        break;
+      }
+      material->SetTexture(slot, out);
+      context.ApplyBlendForVariant(*material);
+      changed = true;
+    }
+    if (changed) {
+      mesh_->MarkChanged(View::SceneCalls().getFrame());
+      ResetTextureStamp();
+    }
+  }
+}
+
+void ePolyView::CollectDecalTargets(const eBoundingVolume& volume, std::vector<eDecalTarget>& out, const Mat34& world) {
+  if (!mesh_) return;
+  const bool target =
+      HasFlag(FlagDecalTarget) || (HasFlag(FlagDecalTargetDynamic) && View::EntityCalls().getDynamicDecals());
+  if (!target) return;
+  eBoundingBox3 box;
+  box.SetTransformed(mesh_->bounds, world);
+  if (!eBoundingVolume::Intersects(box.GetType(), box, volume.GetType(), volume)) return;
+  eDecalTarget record;
+  record.mesh = mesh_.Get();
+  record.view = this;
+  record.indexCount = mesh_->indexCount;
+  record.world = world;
+  out.push_back(record);
+}
+
+void ePolyView::NotifyDecalTargets() {
+  if (!HasFlag(FlagDecalTarget | FlagDecalTargetDynamic) || !mesh_) return;
+  eBone* owner = GetOwner();
+  if (!owner || !View::SceneCalls().isRunning()) return;
+  eBoundingBox3 box;
+  box.SetTransformed(mesh_->bounds, View::BoneCalls().getWorldMatrix(owner));
+  View::EntityCalls().invalidateDecals(box);
+}
