@@ -102,8 +102,6 @@ struct tCountingTable {
 // The entry points the peer needs beyond the back end's list.
 #define KD_BENCH_PEER_FUNCTIONS(X)               \
   X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv) \
-  X(PFNGLMAPBUFFERRANGEPROC, MapBufferRange)     \
-  X(PFNGLUNMAPBUFFERPROC, UnmapBuffer)           \
   X(PFNGLTEXSTORAGE2DPROC, TexStorage2D)
 
 struct ePeerFunctions {
@@ -567,9 +565,9 @@ class ePeerRig {
             dynamicOffset_ = 0;
             access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT;
           }
-          void* data = more.MapBufferRange(GL_ARRAY_BUFFER, dynamicOffset_, kQuadBytes, access);
+          void* data = gl.MapBufferRange(GL_ARRAY_BUFFER, dynamicOffset_, kQuadBytes, access);
           std::memcpy(data, quads + i * kQuadVertices, kQuadBytes);
-          more.UnmapBuffer(GL_ARRAY_BUFFER);
+          gl.UnmapBuffer(GL_ARRAY_BUFFER);
           gl.DrawArrays(GL_TRIANGLE_STRIP, static_cast<GLint>(dynamicOffset_ / sizeof(eTexturedVertex)), kQuadVertices);
           dynamicOffset_ += kQuadBytes;
         }

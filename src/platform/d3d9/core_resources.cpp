@@ -482,6 +482,7 @@ eResult eBufferStore::Lock(uint32_t offset, uint32_t size, void*& data, uint32_t
     // A discarding lock of a dynamic buffer says its old contents are done
     // with: the GPU may hand the draws in flight their own copy.
     if ((flags & LOCK_DISCARD) && (usage & USAGE_DYNAMIC)) discard_ = true;
+    if (!(flags & LOCK_NOOVERWRITE)) overwrite_ = true;
   }
   data = bytes_.data() + offset;
   return OK;
@@ -492,14 +493,19 @@ eResult eBufferStore::Unlock() {
   if (--locks_ > 0) return OK;
   if (gpu_ && dirtyEnd_ > dirtyBegin_) {
     if (discard_) {
-      device->Gpu().WriteBuffer(*gpu_, 0, static_cast<uint32_t>(bytes_.size()), bytes_.data(), true);
+      device->Gpu().WriteBuffer(*gpu_, 0, static_cast<uint32_t>(bytes_.size()), bytes_.data(), eBufferWrite::Orphan);
     } else {
-      device->Gpu().WriteBuffer(*gpu_, dirtyBegin_, dirtyEnd_ - dirtyBegin_, bytes_.data() + dirtyBegin_, false);
+      // Locks of a dynamic buffer that all promised not to overwrite what
+      // draws already given read need not wait for those draws.
+      const eBufferWrite write =
+          !overwrite_ && (usage & USAGE_DYNAMIC) ? eBufferWrite::Unsynchronized : eBufferWrite::Ordered;
+      device->Gpu().WriteBuffer(*gpu_, dirtyBegin_, dirtyEnd_ - dirtyBegin_, bytes_.data() + dirtyBegin_, write);
     }
   }
   dirtyBegin_ = UINT32_MAX;
   dirtyEnd_ = 0;
   discard_ = false;
+  overwrite_ = false;
   return OK;
 }
 

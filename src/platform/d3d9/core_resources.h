@@ -287,6 +287,9 @@ class eBufferStore {
   // What the locks since the last upload may have written, as [begin, end).
   uint32_t dirtyBegin_ = UINT32_MAX, dirtyEnd_ = 0;
   bool discard_ = false;
+  // A lock since the last upload wrote without promising to spare what
+  // draws already given read (no LOCK_NOOVERWRITE).
+  bool overwrite_ = false;
   eResidency residency_;
   eCoreObject* owner_ = nullptr;
 };

@@ -40,6 +40,12 @@ class eGpuBuffer {
  public:
   virtual ~eGpuBuffer() = default;
 };
+// How a write into a buffer meets the draws already given that read it.
+enum class eBufferWrite : uint8_t {
+  Ordered,         // they read the bytes as they were: the write follows them
+  Orphan,          // the whole buffer's old contents are done with (a discarding lock of a dynamic buffer)
+  Unsynchronized,  // they read none of the written range (no-overwrite locks of a dynamic buffer)
+};
 class eGpuStage {
  public:
   virtual ~eGpuStage() = default;
@@ -206,9 +212,10 @@ class eGpu {
 
   // --- Buffers -------------------------------------------------------------------
   virtual std::unique_ptr<eGpuBuffer> MakeBuffer(uint32_t bytes, bool index, bool dynamic) = 0;
-  // Bytes into the buffer at an offset; `orphan`: the whole buffer's old
-  // contents are done with (a discarding lock of a dynamic buffer).
-  virtual void WriteBuffer(eGpuBuffer& buffer, uint32_t offset, uint32_t size, const void* data, bool orphan) = 0;
+  // Bytes into the buffer at an offset, meeting the draws already given as
+  // `write` says.
+  virtual void WriteBuffer(eGpuBuffer& buffer, uint32_t offset, uint32_t size, const void* data,
+                           eBufferWrite write) = 0;
 
   // --- Stages ---------------------------------------------------------------------
   // A stage from a shader function (its tokens, end token included); null

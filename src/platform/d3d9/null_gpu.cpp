@@ -64,7 +64,7 @@ void eNullGpu::Clear(eDrawState& state, const std::vector<eRect>& areas, uint32_
 
 std::unique_ptr<eGpuBuffer> eNullGpu::MakeBuffer(uint32_t, bool, bool) { return std::make_unique<eNullBuffer>(); }
 
-void eNullGpu::WriteBuffer(eGpuBuffer&, uint32_t, uint32_t, const void*, bool) {}
+void eNullGpu::WriteBuffer(eGpuBuffer&, uint32_t, uint32_t, const void*, eBufferWrite) {}
 
 std::unique_ptr<eGpuStage> eNullGpu::MakeStage(bool, const uint32_t*, size_t, std::string&) {
   return std::make_unique<eNullStage>();

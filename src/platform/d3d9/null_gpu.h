@@ -29,7 +29,7 @@ class eNullGpu final : public eGpu {
   void Clear(eDrawState& state, const std::vector<eRect>& areas, uint32_t flags, uint32_t color, float z,
              uint32_t stencil) override;
   std::unique_ptr<eGpuBuffer> MakeBuffer(uint32_t bytes, bool index, bool dynamic) override;
-  void WriteBuffer(eGpuBuffer& buffer, uint32_t offset, uint32_t size, const void* data, bool orphan) override;
+  void WriteBuffer(eGpuBuffer& buffer, uint32_t offset, uint32_t size, const void* data, eBufferWrite write) override;
   std::unique_ptr<eGpuStage> MakeStage(bool vertex, const uint32_t* function, size_t tokens, std::string& log) override;
   void Draw(eDrawState& state, const eDrawCall& call) override;
   void ConfigureSwapChain(const ePresentParameters& parameters) override;

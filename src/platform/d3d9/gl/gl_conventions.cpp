@@ -53,48 +53,55 @@ uint32_t AttributeLocation(uint8_t usage, uint8_t usageIndex) {
   }
 }
 
-std::string VertexStageSource(std::string_view body) {
+std::string VertexStageSource(std::string_view body, uint8_t variant) {
+  const bool clipPlane = (variant & VARIANT_CLIP_PLANE) != 0;
   std::string declarations;
   for (uint32_t i = 0; i < ATTRIBUTE_COUNT; ++i) {
     declarations += "layout(location = " + std::to_string(i) + ") in vec4 " + kAttributeNames[i] + ";\n";
   }
   declarations +=
       "uniform vec4 vc[256];\n"
-      "uniform vec4 kd_ClipAdjust;\n"
-      "uniform vec4 kd_ClipPlane;\n"
-      "#define VARYING out\n";
-  return Wrap(declarations, body,
-              "void main() {\n"
-              "  kd_StageMain();\n"
-              "  vec4 p = gl_Position;\n"
-              "  gl_ClipDistance[0] = dot(p, kd_ClipPlane);\n"
-              "  gl_Position = vec4(p.x + kd_ClipAdjust.x * p.w, (p.y + kd_ClipAdjust.y * p.w) * kd_ClipAdjust.z,\n"
-              "                     2.0 * p.z - p.w, p.w);\n"
-              "}\n");
+      "uniform vec4 kd_ClipAdjust;\n";
+  if (clipPlane) declarations += "uniform vec4 kd_ClipPlane;\n";
+  declarations += "#define VARYING out\n";
+  std::string epilogue =
+      "void main() {\n"
+      "  kd_StageMain();\n"
+      "  vec4 p = gl_Position;\n";
+  if (clipPlane) epilogue += "  gl_ClipDistance[0] = dot(p, kd_ClipPlane);\n";
+  epilogue +=
+      "  gl_Position = vec4(p.x + kd_ClipAdjust.x * p.w, (p.y + kd_ClipAdjust.y * p.w) * kd_ClipAdjust.z,\n"
+      "                     2.0 * p.z - p.w, p.w);\n"
+      "}\n";
+  return Wrap(declarations, body, epilogue);
 }
 
-std::string PixelStageSource(std::string_view body, bool deviceFog) {
+std::string PixelStageSource(std::string_view body, uint8_t variant, bool deviceFog) {
+  const bool alphaTest = (variant & VARIANT_ALPHA_TEST) != 0;
   std::string epilogue = "void main() {\n  kd_StageMain();\n";
   // The device's fog blends toward its colour by the vertex stage's factor
   // before the alpha test, as the platform's does after a pixel shader.
   if (deviceFog) epilogue += "  if (kd_Fog.x > 0.5) oColor.rgb = mix(kd_Fog.yzw, oColor.rgb, clamp(vFog, 0.0, 1.0));\n";
-  // The alpha test follows every pixel stage, as the platform's does; it
+  // The alpha test follows the pixel stage, as the platform's does; it
   // compares whole byte values.
-  epilogue +=
-      "  int f = int(kd_AlphaTest.x);\n"
-      "  float a = floor(clamp(oColor.a, 0.0, 1.0) * 255.0 + 0.5);\n"
-      "  float r = kd_AlphaTest.y;\n"
-      "  bool pass = f == 8 || (f == 2 && a < r) || (f == 3 && a == r) || (f == 4 && a <= r) ||\n"
-      "              (f == 5 && a > r) || (f == 6 && a != r) || (f == 7 && a >= r);\n"
-      "  if (!pass) discard;\n"
-      "}\n";
-  return Wrap(
+  if (alphaTest) {
+    epilogue +=
+        "  int f = int(kd_AlphaTest.x);\n"
+        "  float a = floor(clamp(oColor.a, 0.0, 1.0) * 255.0 + 0.5);\n"
+        "  float r = kd_AlphaTest.y;\n"
+        "  bool pass = f == 8 || (f == 2 && a < r) || (f == 3 && a == r) || (f == 4 && a <= r) ||\n"
+        "              (f == 5 && a > r) || (f == 6 && a != r) || (f == 7 && a >= r);\n"
+        "  if (!pass) discard;\n";
+  }
+  epilogue += "}\n";
+  std::string declarations =
       "uniform vec4 pc[224];\n"
-      "layout(location = 0) out vec4 oColor;\n"
-      "uniform vec4 kd_AlphaTest;\n"
+      "layout(location = 0) out vec4 oColor;\n";
+  if (alphaTest) declarations += "uniform vec4 kd_AlphaTest;\n";
+  declarations +=
       "uniform vec4 kd_Fog;\n"
-      "#define VARYING in\n",
-      body, epilogue);
+      "#define VARYING in\n";
+  return Wrap(declarations, body, epilogue);
 }
 
 bool NamesWord(std::string_view body, std::string_view name) {

@@ -22,11 +22,14 @@
 // after the division, pixel centres on whole screen coordinates; the
 // wrapping adjusts it with the uniform `kd_ClipAdjust` (x, y: offsets in
 // clip units per unit of w; z: the scale of y; w unused) and maps the depth
-// to OpenGL's -1 to 1. It also gives the distance to clip plane 0 from the
-// uniform `kd_ClipPlane` (the plane in clip space; all zeros when unused),
-// which the back end enables when the plane is. Every pixel stage is followed by the alpha test,
-// driven by the uniform `kd_AlphaTest` (x: the comparison, CMP_*, ALWAYS
-// when the test is off; y: the reference, 0 to 255). A pixel stage whose
+// to OpenGL's -1 to 1. In the variant with the clip plane it also gives the
+// distance to clip plane 0 from the uniform `kd_ClipPlane` (the plane in
+// clip space), which the back end enables when the plane is. In the variant
+// with the alpha test the pixel stage is followed by it, driven by the
+// uniform `kd_AlphaTest` (x: the comparison, CMP_*; y: the reference, 0 to
+// 255). Each stage is compiled in the variant the states of its draw call
+// for: work the states leave undone costs a software rasteriser as much as
+// the stage's own, per vertex and per pixel. A pixel stage whose
 // body names the vertex fog factor `vFog` (1: no fog, 0: all fog) is
 // followed by the device's fog, as the platform blends it after a pixel
 // shader: the uniform `kd_Fog` (x: 1 when fog is on, else 0; y, z, w: the
@@ -65,10 +68,19 @@ uint32_t AttributeLocation(uint8_t usage, uint8_t usageIndex);
 constexpr uint32_t VERTEX_CONSTANT_REGISTERS = 256;
 constexpr uint32_t PIXEL_CONSTANT_REGISTERS = 224;
 
-// The whole source of a stage around its body; `deviceFog`: the device's
-// fog follows the pixel stage (a user shader's, which names vFog).
-std::string VertexStageSource(std::string_view body);
-std::string PixelStageSource(std::string_view body, bool deviceFog = false);
+// What a stage's wrapping holds beyond what every draw needs, by the states
+// that call for it: a bit each, and a program's variant is the two stages'.
+enum eStageVariant : uint8_t {
+  VARIANT_PLAIN = 0,
+  VARIANT_CLIP_PLANE = 1,  // vertex stages: clip plane 0 is on
+  VARIANT_ALPHA_TEST = 2,  // pixel stages: the alpha test is on and not ALWAYS
+};
+
+// The whole source of a stage around its body in a variant (the bits of the
+// stage's own kind count); `deviceFog`: the device's fog follows the pixel
+// stage (a user shader's, which names vFog).
+std::string VertexStageSource(std::string_view body, uint8_t variant);
+std::string PixelStageSource(std::string_view body, uint8_t variant, bool deviceFog = false);
 
 // Whether a body names an identifier (a whole word of it).
 bool NamesWord(std::string_view body, std::string_view name);

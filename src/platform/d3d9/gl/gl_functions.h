@@ -96,6 +96,8 @@ namespace D3D9::Gl {
   X(PFNGLBINDBUFFERPROC, BindBuffer)                                         \
   X(PFNGLBUFFERDATAPROC, BufferData)                                         \
   X(PFNGLBUFFERSUBDATAPROC, BufferSubData)                                   \
+  X(PFNGLMAPBUFFERRANGEPROC, MapBufferRange)                                 \
+  X(PFNGLUNMAPBUFFERPROC, UnmapBuffer)                                       \
   X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                               \
   X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)                         \
   X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                               \

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/d3d9/cpu_image.h"
 #include "platform/d3d9/format_layout.h"
@@ -395,44 +396,68 @@ std::unique_ptr<eGpuBuffer> eGlGpu::MakeBuffer(uint32_t bytes, bool, bool dynami
   return std::make_unique<eGlBuffer>(*this, bytes, dynamic);
 }
 
-void eGlGpu::WriteBuffer(eGpuBuffer& gpuBuffer, uint32_t offset, uint32_t size, const void* data, bool orphan) {
+void eGlGpu::WriteBuffer(eGpuBuffer& gpuBuffer, uint32_t offset, uint32_t size, const void* data, eBufferWrite write) {
   auto& buffer = static_cast<eGlBuffer&>(gpuBuffer);
   const eGlFunctions& gl = Gl();
   cache_.BindArrayBuffer(buffer.name);
   const GLenum usage = buffer.dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
-  if (orphan && offset == 0 && size == buffer.bytes) {
+  if (write == eBufferWrite::Orphan && offset == 0 && size == buffer.bytes) {
     gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), data, usage);
     return;
   }
+  if (write == eBufferWrite::Unsynchronized) {
+    // No draw given reads the range, so the write need not wait for them:
+    // an upload in its turn makes the driver first hand over (or copy) the
+    // draws it holds that read the buffer, which a buffer appended to
+    // between draws pays at every draw.
+    void* mapped = gl.MapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size),
+                                     GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (mapped) {
+      std::memcpy(mapped, data, size);
+      // A mapping the system lost on the way is written again below.
+      if (gl.UnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE) return;
+    }
+  }
   // The draws in flight keep the old storage; the new one starts empty.
-  if (orphan) gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(buffer.bytes), nullptr, usage);
+  if (write == eBufferWrite::Orphan) {
+    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(buffer.bytes), nullptr, usage);
+  }
   gl.BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size), data);
 }
 
 // --- Stages ---------------------------------------------------------------------------------------------
 
-eGlStage::eGlStage(eGlGpu& owner, GLuint compiled, uint64_t number, bool isVertex)
-    : gpu(owner), shader(compiled), serial(number), vertex(isVertex) {}
+eGlStage::eGlStage(eGlGpu& owner, std::string programText, uint64_t number, bool isVertex)
+    : gpu(owner), text(std::move(programText)), serial(number), vertex(isVertex) {}
 
 eGlStage::~eGlStage() {
   gpu.ForgetStage(serial);
-  gpu.Gl().DeleteShader(shader);
+  for (const GLuint shader : shaders) {
+    if (shader) gpu.Gl().DeleteShader(shader);
+  }
 }
 
 std::unique_ptr<eGpuStage> eGlGpu::MakeStage(bool vertex, const uint32_t* function, size_t tokens, std::string& log) {
-  const std::optional<std::string> text = ShaderFunctionText(function, tokens);
+  std::optional<std::string> text = ShaderFunctionText(function, tokens);
   if (!text) {
     log = "the shader function holds no program text";
     return nullptr;
   }
-  const bool deviceFog = !vertex && NamesWord(*text, "vFog");
-  const std::string source = vertex ? VertexStageSource(*text) : PixelStageSource(*text, deviceFog);
-  const GLuint shader = CompileStage(Gl(), vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, source, log);
-  if (!shader) return nullptr;
-  auto stage = std::make_unique<eGlStage>(*this, shader, nextSerial_++, vertex);
-  if (vertex) stage->varyings = VaryingsWrittenBy(*text);
-  stage->samplers = DeclaredSamplers(*text);
+  auto stage = std::make_unique<eGlStage>(*this, std::move(*text), nextSerial_++, vertex);
+  stage->deviceFog = !vertex && NamesWord(stage->text, "vFog");
+  if (!StageShader(*stage, VARIANT_PLAIN, log)) return nullptr;
+  if (vertex) stage->varyings = VaryingsWrittenBy(stage->text);
+  stage->samplers = DeclaredSamplers(stage->text);
   return stage;
+}
+
+GLuint eGlGpu::StageShader(eGlStage& stage, uint8_t variant, std::string& log) {
+  GLuint& shader = stage.shaders[(variant & stage.VariantBit()) ? 1 : 0];
+  if (shader) return shader;
+  const std::string source =
+      stage.vertex ? VertexStageSource(stage.text, variant) : PixelStageSource(stage.text, variant, stage.deviceFog);
+  shader = CompileStage(Gl(), stage.vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, source, log);
+  return shader;
 }
 
 void eGlGpu::ForgetStage(uint64_t serial) {

@@ -14,9 +14,10 @@
 // The Direct3D conventions kept by the stage wrapping's uniforms: pixel
 // centres on whole coordinates (half a pixel of shift), depth 0 to 1, the
 // picture's top row first (clip space y is flipped, so the triangles'
-// winding is too, and culling follows it), clip plane 0, the alpha test after
-// every pixel stage, and the device's fog blended after a pixel shader that
-// reads the vertex fog factor.
+// winding is too, and culling follows it), clip plane 0 and the alpha test
+// (each only in the variant of the stages compiled for draws whose states
+// turn it on), and the device's fog blended after a pixel shader that reads
+// the vertex fog factor.
 #pragma once
 
 #include <array>
@@ -70,17 +71,24 @@ class eGlBuffer final : public eGpuBuffer {
   bool dynamic;
 };
 
-// A compiled stage. `serial` names it in the cache of linked programs,
-// which forgets it when the stage goes.
+// A stage's program text, compiled in each variant of its kind a draw asked
+// for (the one without the variant's work at once: it tells whether the
+// text compiles). `serial` names it in the cache of linked programs, which
+// forgets it when the stage goes.
 class eGlStage final : public eGpuStage {
  public:
-  eGlStage(eGlGpu& gpu, GLuint shader, uint64_t serial, bool vertex);
+  eGlStage(eGlGpu& gpu, std::string text, uint64_t serial, bool vertex);
   ~eGlStage() override;
+  // The bit of a program's variant that selects between this stage's two.
+  uint8_t VariantBit() const { return vertex ? VARIANT_CLIP_PLANE : VARIANT_ALPHA_TEST; }
   eGlGpu& gpu;
-  GLuint shader;
+  const std::string text;
+  // Without and with the variant's work; 0 until compiled.
+  std::array<GLuint, 2> shaders{};
   uint64_t serial;
   bool vertex;
-  uint32_t varyings = 0;  // the fixed varyings a vertex body writes (VaryingsWrittenBy)
+  bool deviceFog = false;  // a pixel stage naming vFog
+  uint32_t varyings = 0;   // the fixed varyings a vertex body writes (VaryingsWrittenBy)
   // The kind each sampler register is declared as.
   eSamplerDeclarations samplers{};
 };
@@ -98,16 +106,19 @@ class eGlQuery final : public eGpuQuery {
 };
 
 // A linked program's place in the cache: the user stages' serials (0 for a
-// fixed stage) and the fixed-function key (all zeros without a fixed stage).
+// fixed stage), the fixed-function key (all zeros without a fixed stage)
+// and the variant of the stages' wrapping (eStageVariant bits).
 struct eProgramKey {
   uint64_t vertex = 0, pixel = 0;
   eFixedFunctionKey fixed;
+  uint8_t variant = VARIANT_PLAIN;
   bool operator==(const eProgramKey&) const = default;
 };
 
 struct eProgramKeyHash {
   size_t operator()(const eProgramKey& key) const {
-    return key.fixed.Hash() ^ (std::hash<uint64_t>()(key.vertex) * 31u) ^ (std::hash<uint64_t>()(key.pixel) * 131u);
+    return key.fixed.Hash() ^ (std::hash<uint64_t>()(key.vertex) * 31u) ^ (std::hash<uint64_t>()(key.pixel) * 131u) ^
+           (static_cast<size_t>(key.variant) * 0x9E3779B97F4A7C15ull);
   }
 };
 
@@ -128,7 +139,7 @@ class eGlGpu final : public eGpu {
   void Clear(eDrawState& state, const std::vector<eRect>& areas, uint32_t flags, uint32_t color, float z,
              uint32_t stencil) override;
   std::unique_ptr<eGpuBuffer> MakeBuffer(uint32_t bytes, bool index, bool dynamic) override;
-  void WriteBuffer(eGpuBuffer& buffer, uint32_t offset, uint32_t size, const void* data, bool orphan) override;
+  void WriteBuffer(eGpuBuffer& buffer, uint32_t offset, uint32_t size, const void* data, eBufferWrite write) override;
   std::unique_ptr<eGpuStage> MakeStage(bool vertex, const uint32_t* function, size_t tokens, std::string& log) override;
   void Draw(eDrawState& state, const eDrawCall& call) override;
   void ConfigureSwapChain(const ePresentParameters& parameters) override;
@@ -147,6 +158,9 @@ class eGlGpu final : public eGpu {
   // the framebuffer lets go of the storage's images.
   void ForgetStage(uint64_t serial);
   void ForgetStorage(const eGlStorage& storage);
+  // How many programs are linked and kept (tests: a state switched back and
+  // forth links no new one).
+  size_t LinkedPrograms() const { return programs_.size(); }
   void Note(const std::string& line);
   // The occlusion query between its marks (OpenGL counts one at a time).
   eGlQuery* activeOcclusion = nullptr;
@@ -172,7 +186,10 @@ class eGlGpu final : public eGpu {
   void UpdateConventions(const eDrawState& state, bool all);
   // The program of the bound stages, in use; null when it cannot be made.
   eGlProgram* UseProgram(const eDrawState& state, bool& changed);
-  eGlProgram MakeProgram(const eProgramKey& key, const eGlStage* vertex, const eGlStage* pixel);
+  eGlProgram MakeProgram(const eProgramKey& key, eGlStage* vertex, eGlStage* pixel);
+  // The stage compiled in the variant (made on first use); 0, with the
+  // compiler's log, when it does not compile.
+  GLuint StageShader(eGlStage& stage, uint8_t variant, std::string& log);
   void SetUniforms(eGlProgram& program, const eDrawState& state, bool vertexChanged, bool pixelChanged);
   void BindVertexInput(const eDrawState& state, const eDrawCall& call, bool all, uint32_t& firstVertex);
   void CheckSamplers(eGlProgram& program, const eDrawState& state);

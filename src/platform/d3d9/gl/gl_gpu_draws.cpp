@@ -161,6 +161,17 @@ eVec4 ArgbVec4(uint32_t argb) {
           static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>(argb >> 24) / 255.0f};
 }
 
+// The wrapping's work the states call for: clip plane 0 and the alpha test
+// (a test whose comparison is ALWAYS passes every pixel: it is left out as
+// one that is off).
+uint8_t VariantOf(const eDrawState& state) {
+  const auto& rs = state.states.renderStates;
+  uint8_t variant = VARIANT_PLAIN;
+  if (rs[RS_CLIPPLANEENABLE] & 1) variant |= VARIANT_CLIP_PLANE;
+  if (rs[RS_ALPHATESTENABLE] && rs[RS_ALPHAFUNC] != CMP_ALWAYS) variant |= VARIANT_ALPHA_TEST;
+  return variant;
+}
+
 // Sends a vec4 uniform when the program's value differs.
 void SendVec4(const eGlFunctions& gl, GLint location, eVec4& sent, const eVec4& value) {
   if (location < 0 || sent == value) return;
@@ -353,18 +364,20 @@ const std::vector<eVertexElement>& eGlGpu::LayoutOf(const eDrawState& state) {
   return fvfElements_;
 }
 
-eGlProgram eGlGpu::MakeProgram(const eProgramKey& key, const eGlStage* vertex, const eGlStage* pixel) {
+eGlProgram eGlGpu::MakeProgram(const eProgramKey& key, eGlStage* vertex, eGlStage* pixel) {
   const eGlFunctions& gl = Gl();
   std::string log;
-  GLuint vertexShader = vertex ? vertex->shader : 0;
-  GLuint pixelShader = pixel ? pixel->shader : 0;
+  GLuint vertexShader = vertex ? StageShader(*vertex, key.variant, log) : 0;
+  GLuint pixelShader = pixel && (vertexShader || !vertex) ? StageShader(*pixel, key.variant, log) : 0;
   GLuint fixedVertex = 0, fixedPixel = 0;
-  if (!vertexShader) {
-    fixedVertex = CompileStage(gl, GL_VERTEX_SHADER, VertexStageSource(FixedFunctionVertexBody(key.fixed)), log);
+  if (!vertex && (pixelShader || !pixel)) {
+    fixedVertex =
+        CompileStage(gl, GL_VERTEX_SHADER, VertexStageSource(FixedFunctionVertexBody(key.fixed), key.variant), log);
     vertexShader = fixedVertex;
   }
-  if (!pixelShader && vertexShader) {
-    fixedPixel = CompileStage(gl, GL_FRAGMENT_SHADER, PixelStageSource(FixedFunctionPixelBody(key.fixed)), log);
+  if (!pixel && vertexShader) {
+    fixedPixel =
+        CompileStage(gl, GL_FRAGMENT_SHADER, PixelStageSource(FixedFunctionPixelBody(key.fixed), key.variant), log);
     pixelShader = fixedPixel;
   }
   eGlProgram program;
@@ -378,12 +391,14 @@ eGlProgram eGlGpu::MakeProgram(const eProgramKey& key, const eGlStage* vertex, c
 
 eGlProgram* eGlGpu::UseProgram(const eDrawState& state, bool& changed) {
   changed = false;
-  const auto* vertex = static_cast<const eGlStage*>(state.vertexStage);
-  const auto* pixel = static_cast<const eGlStage*>(state.pixelStage);
+  auto* vertex = static_cast<eGlStage*>(state.vertexStage);
+  auto* pixel = static_cast<eGlStage*>(state.pixelStage);
   const bool fixed = !vertex || !pixel;
   // The fixed-function key is made again only when a state it reads
   // changed.
-  bool remake = !program_ || (state.dirty & (DIRTY_LAYOUT | DIRTY_VERTEX_STAGE | DIRTY_PIXEL_STAGE));
+  const uint8_t variant = VariantOf(state);
+  bool remake = !program_ || (state.dirty & (DIRTY_LAYOUT | DIRTY_VERTEX_STAGE | DIRTY_PIXEL_STAGE)) ||
+                variant != programKey_.variant;
   if (fixed) {
     remake =
         remake || state.renderDirty.any() || state.stageDirty || state.textureDirty || (state.dirty & DIRTY_LIGHTS);
@@ -392,6 +407,7 @@ eGlProgram* eGlGpu::UseProgram(const eDrawState& state, bool& changed) {
     eProgramKey key;
     key.vertex = vertex ? vertex->serial : 0;
     key.pixel = pixel ? pixel->serial : 0;
+    key.variant = variant;
     if (fixed) {
       eTextureKinds kinds{};
       for (uint32_t unit = 0; unit < MAX_TEXTURE_STAGES; ++unit) {

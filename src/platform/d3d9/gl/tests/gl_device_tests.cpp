@@ -1,8 +1,10 @@
 // The OpenGL back end's pixels, read back on SDL's offscreen driver: clears
 // reach the window, the depth test keeps the platform's 0 to 1 range, the
-// occlusion query counts hidden and visible samples, every family of texture
-// formats samples as locked, and a full-screen quad at half-pixel offsets
-// copies a texture texel for texel, top row first.
+// alpha test and the clip plane hold in every variant of a program, no-
+// overwrite locks draw what they wrote, the occlusion query counts hidden
+// and visible samples, every family of texture formats samples as locked,
+// and a full-screen quad at half-pixel offsets copies a texture texel for
+// texel, top row first.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -62,8 +64,8 @@ class eGlDeviceTest : public D3D9Tests::GlDeviceTest {
     device_->SetVertexShaderConstantF(0, scale, 1);
   }
 
-  void Flat(float r, float g, float b) {
-    const float colour[4] = {r, g, b, 1.0f};
+  void Flat(float r, float g, float b, float a = 1.0f) {
+    const float colour[4] = {r, g, b, a};
     device_->SetPixelShader(flat_.Get());
     device_->SetPixelShaderConstantF(0, colour, 1);
   }
@@ -181,6 +183,124 @@ TEST_F(eGlDeviceTest, EachDrawOfTheCallersVerticesReadsThemAtItsOwnStride) {
   EXPECT_EQ(BackBufferPixel(40, 40), 0xFF00FF00u);
   EXPECT_EQ(BackBufferPixel(8, 40), 0xFF0000FFu);
   EXPECT_EQ(BackBufferPixel(40, 8), 0xFF000000u);
+}
+
+TEST_F(eGlDeviceTest, TheAlphaTestAndClipPlaneHoldAsTheyAreSwitchedBetweenDraws) {
+  struct eCase {
+    const char* what;
+    bool alphaTest;
+    uint32_t compare;
+    float alpha;  // the quad's; the reference is 127
+    bool clipPlane;
+    bool left, right;  // drawn at either side of the plane x = 0
+  };
+  const eCase cases[] = {
+      {"no test, no plane", false, CMP_GREATER, 0.2f, false, true, true},
+      {"alpha under the reference", true, CMP_GREATER, 0.2f, false, false, false},
+      {"alpha over the reference", true, CMP_GREATER, 0.8f, false, true, true},
+      {"the test that always passes", true, CMP_ALWAYS, 0.2f, false, true, true},
+      {"a passing test and the plane", true, CMP_LESS, 0.2f, true, false, true},
+      {"a failing test and the plane", true, CMP_LESS, 0.8f, true, false, false},
+      {"the plane alone", false, CMP_LESS, 0.8f, true, false, true},
+      {"the test that never passes", true, CMP_NEVER, 0.8f, false, false, false},
+      {"neither again", false, CMP_NEVER, 0.8f, false, true, true},
+  };
+  // Clip space x at least 0: the right half of the picture.
+  const float plane[4] = {1, 0, 0, 0};
+  ASSERT_EQ(device_->SetClipPlane(0, plane), OK);
+  device_->SetRenderState(RS_ALPHAREF, 127);
+  Gl::eGlGpu* gpu = D3D9Tests::GlGpuOf(device_.Get());
+  ASSERT_NE(gpu, nullptr);
+  size_t linked = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (const eCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      ASSERT_EQ(device_->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), OK);
+      device_->SetRenderState(RS_ALPHATESTENABLE, c.alphaTest);
+      device_->SetRenderState(RS_ALPHAFUNC, c.compare);
+      device_->SetRenderState(RS_CLIPPLANEENABLE, c.clipPlane ? 1 : 0);
+      ASSERT_EQ(device_->BeginScene(), OK);
+      Flat(1, 1, 1, c.alpha);
+      Quad(-0.5f, -0.5f, kWidth - 0.5f, kHeight - 0.5f, 0.5f);
+      ASSERT_EQ(device_->EndScene(), OK);
+      EXPECT_EQ(BackBufferPixel(8, 20), c.left ? 0xFFFFFFFFu : 0xFF000000u);
+      EXPECT_EQ(BackBufferPixel(56, 20), c.right ? 0xFFFFFFFFu : 0xFF000000u);
+    }
+    // One program per pair of stages and the wrapping's work the states
+    // call for (none, the alpha test, the plane, both), linked once: going
+    // through the cases again links none.
+    if (round == 0) linked = gpu->LinkedPrograms();
+    EXPECT_EQ(gpu->LinkedPrograms(), 4u);
+  }
+  EXPECT_EQ(gpu->LinkedPrograms(), linked);
+}
+
+// Uploads into buffers through the device's OpenGL functions, counted.
+struct eUploadCounts {
+  static inline int mapped = 0, copied = 0;
+  static inline PFNGLMAPBUFFERRANGEPROC map = nullptr;
+  static inline PFNGLBUFFERSUBDATAPROC copy = nullptr;
+};
+
+TEST_F(eGlDeviceTest, NoOverwriteLocksOfADynamicBufferAreMappedWithoutWaitingAndDrawWhatWasWritten) {
+  Gl::eGlGpu* gpu = D3D9Tests::GlGpuOf(device_.Get());
+  ASSERT_NE(gpu, nullptr);
+  auto& gl = const_cast<Gl::eGlFunctions&>(gpu->Gl());
+  eUploadCounts::map = gl.MapBufferRange;
+  eUploadCounts::copy = gl.BufferSubData;
+  gl.MapBufferRange = [](GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access) -> void* {
+    if (access & GL_MAP_UNSYNCHRONIZED_BIT) ++eUploadCounts::mapped;
+    return eUploadCounts::map(target, offset, length, access);
+  };
+  gl.BufferSubData = [](GLenum target, GLintptr offset, GLsizeiptr size, const void* data) {
+    ++eUploadCounts::copied;
+    eUploadCounts::copy(target, offset, size, data);
+  };
+
+  constexpr uint32_t kQuadBytes = 4 * sizeof(eVertex);
+  tRef<eVertexBuffer9> dynamic, managed;
+  ASSERT_EQ(device_->CreateVertexBuffer(4 * kQuadBytes, USAGE_DYNAMIC | USAGE_WRITEONLY, 0, POOL_DEFAULT, dynamic), OK);
+  ASSERT_EQ(device_->CreateVertexBuffer(kQuadBytes, USAGE_WRITEONLY, 0, POOL_MANAGED, managed), OK);
+  eUploadCounts::mapped = eUploadCounts::copied = 0;
+  const auto write = [&](eVertexBuffer9* buffer, uint32_t slot, uint32_t flags, float left, float top) {
+    void* data = nullptr;
+    ASSERT_EQ(buffer->Lock(slot * kQuadBytes, kQuadBytes, data, flags), OK);
+    const float right = left + 16, bottom = top + 16;
+    const eVertex quad[4] = {
+        {left, top, 0.5f, 0, 0}, {right, top, 0.5f, 1, 0}, {left, bottom, 0.5f, 0, 1}, {right, bottom, 0.5f, 1, 1}};
+    std::memcpy(data, quad, kQuadBytes);
+    ASSERT_EQ(buffer->Unlock(), OK);
+  };
+  const auto draw = [&](eVertexBuffer9* buffer, uint32_t slot, float r, float g, float b) {
+    device_->SetStreamSource(0, buffer, 0, sizeof(eVertex));
+    Flat(r, g, b);
+    ASSERT_EQ(device_->DrawPrimitive(PT_TRIANGLESTRIP, slot * 4, 2), OK);
+  };
+  ASSERT_EQ(device_->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), OK);
+  ASSERT_EQ(device_->BeginScene(), OK);
+  write(dynamic.Get(), 0, LOCK_DISCARD, 0, 0);
+  draw(dynamic.Get(), 0, 1, 0, 0);
+  write(dynamic.Get(), 1, LOCK_NOOVERWRITE, 32, 0);
+  draw(dynamic.Get(), 1, 0, 1, 0);
+  write(dynamic.Get(), 2, LOCK_NOOVERWRITE, 0, 24);
+  draw(dynamic.Get(), 2, 0, 0, 1);
+  EXPECT_EQ(eUploadCounts::mapped, 2);
+  EXPECT_EQ(eUploadCounts::copied, 0);
+  // A lock without the promise, and one of a buffer that is not dynamic,
+  // are uploaded in their turn after the draws given.
+  write(dynamic.Get(), 3, 0, 32, 24);
+  draw(dynamic.Get(), 3, 1, 1, 1);
+  write(managed.Get(), 0, LOCK_NOOVERWRITE, 48, 32);
+  draw(managed.Get(), 0, 1, 1, 0);
+  ASSERT_EQ(device_->EndScene(), OK);
+  EXPECT_EQ(eUploadCounts::mapped, 2);
+  EXPECT_EQ(eUploadCounts::copied, 2);
+  EXPECT_EQ(BackBufferPixel(8, 8), 0xFFFF0000u);
+  EXPECT_EQ(BackBufferPixel(40, 8), 0xFF00FF00u);
+  EXPECT_EQ(BackBufferPixel(8, 32), 0xFF0000FFu);
+  EXPECT_EQ(BackBufferPixel(40, 30), 0xFFFFFFFFu);
+  EXPECT_EQ(BackBufferPixel(56, 44), 0xFFFFFF00u);
+  EXPECT_EQ(BackBufferPixel(24, 20), 0xFF000000u);
 }
 
 TEST_F(eGlDeviceTest, AnOcclusionQueryCountsOnlyVisibleSamples) {

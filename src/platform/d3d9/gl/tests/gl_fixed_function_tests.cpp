@@ -322,8 +322,10 @@ class GlFixedFunctionProgram : public testing::Test {
 
   // The program of two bodies, 0 with the compiler's or linker's words in `log`.
   static GLuint Link(const std::string& vertexBody, const std::string& pixelBody, std::string& log) {
-    const GLuint vertex = Compile(GL_VERTEX_SHADER, VertexStageSource(vertexBody), log);
-    const GLuint pixel = Compile(GL_FRAGMENT_SHADER, PixelStageSource(pixelBody), log);
+    // The wrapping with all its work: the clip plane and the alpha test.
+    constexpr uint8_t kWhole = VARIANT_CLIP_PLANE | VARIANT_ALPHA_TEST;
+    const GLuint vertex = Compile(GL_VERTEX_SHADER, VertexStageSource(vertexBody, kWhole), log);
+    const GLuint pixel = Compile(GL_FRAGMENT_SHADER, PixelStageSource(pixelBody, kWhole), log);
     if (!vertex || !pixel) return 0;
     const GLuint program = gl_.CreateProgram();
     gl_.AttachShader(program, vertex);
