@@ -114,11 +114,15 @@ eMultiMesh::eAdjacency& eMultiMesh::GetAdjacency() {
 
   std::unordered_map<uint64_t, eEdgeTriangles> edges;
   size_t n = 0;
+  // Only triangles the index list holds exist: a mesh without indices (a
+  // body written back) has none, whatever its sub-meshes claim.
+  const size_t listed = indices.size() / 3;
   for (const eSubMesh& sub : subMeshes) {
     const eSMInfo& info = *sub.info;
     n += info.triangleCount;
-    for (uint32_t i = 0; i < info.triangleCount; ++i) {
-      const size_t t = static_cast<size_t>(info.firstTriangle) + i;
+    const size_t first = std::min<size_t>(info.firstTriangle, listed);
+    const size_t end = std::min<size_t>(first + info.triangleCount, listed);
+    for (size_t t = first; t < end; ++t) {
       for (size_t e = 0; e < 3; ++e) {
         const uint32_t a = corner(t, e);
         const uint32_t b = corner(t, (e + 1) % 3);
@@ -129,6 +133,7 @@ eMultiMesh::eAdjacency& eMultiMesh::GetAdjacency() {
     }
   }
 
+  n = std::min(n, listed);
   eAdjacency& table = *adjacency;
   table.triangleCount = static_cast<int32_t>(n);
   table.neighbours.assign(3 * n, eAdjacency::None);

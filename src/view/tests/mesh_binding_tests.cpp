@@ -116,6 +116,13 @@ TEST_F(eMeshBindingTest, NeighboursAcrossSharedEdges) {
   EXPECT_EQ(&mesh->GetAdjacency(), &table);
 }
 
+TEST_F(eMeshBindingTest, AdjacencyCoversOnlyTheTrianglesTheIndexListHolds) {
+  // A sub-mesh that claims a billion triangles without any indices.
+  const tRef<ePolyMesh> mesh = LoadPolyMesh(ePlyWriter().Mesh(kFormatXyz, 0, 0x40000000, 0).Bytes());
+  EXPECT_EQ(mesh->GetAdjacency().triangleCount, 0);
+  EXPECT_TRUE(mesh->GetAdjacency().neighbours.empty());
+}
+
 TEST_F(eMeshBindingTest, SeparateVerticesWithinTheToleranceStillPair) {
   // Triangles (0, 1, 2) and (3, 4, 5), where 3 and 4 lie 0.000005 from 2
   // and 1; both orders of the near points.
