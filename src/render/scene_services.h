@@ -56,6 +56,9 @@ struct eSceneServices : Core::eServiceGroup {
   Core::tService<bool(float& low, float& high)> getTerrainHeights{*this, "Scene::eWorld::GetHeightRange",
                                                                   "no world: the shadow slab spans 0 to 0"};
   Core::tService<float()> getShadowScale;
+  // The scene's frame number: reset when a scene starts, one more every
+  // scene frame.
+  Core::tService<int32_t()> getFrameNumber{*this, "Scene::GetFrameNumber", "no scene frames: occlusion tests wait"};
   // The editor's complex editing bar has switched the view's bounds off.
   Core::tService<bool()> isViewUnbounded{*this, "SceneEditor::UnboundedView", "the view is never unbounded"};
 };
