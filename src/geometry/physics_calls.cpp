@@ -8,8 +8,6 @@ eSceneCalls::eSceneCalls() : eServiceGroup("Scene (physics)") {}
 
 eInteractionCalls::eInteractionCalls() : eServiceGroup("Interaction rules (physics)") {}
 
-eRenderCalls::eRenderCalls() : eServiceGroup("Rendering (physics)") {}
-
 eEntityCalls::eEntityCalls()
     : eServiceGroup("Entities (physics)"), getDefaultMaterial(*this, "Entity::GetDefaultMaterial", [] {
         static const eGameEntityMaterial material;
@@ -31,11 +29,6 @@ eInteractionCalls& InteractionCalls() {
   return *group;
 }
 
-eRenderCalls& RenderCalls() {
-  static auto* group = new eRenderCalls;
-  return *group;
-}
-
 eEntityCalls& EntityCalls() {
   static auto* group = new eEntityCalls;
   return *group;
@@ -53,8 +46,8 @@ eViewCalls& ViewCalls() {
 
 namespace {
 
-const Core::eReportedGroups g_reportedPhysicsGroups{&SceneCalls(),  &InteractionCalls(), &RenderCalls(),
-                                                    &EntityCalls(), &BoneCalls(),        &ViewCalls()};
+const Core::eReportedGroups g_reportedPhysicsGroups{&SceneCalls(), &InteractionCalls(), &EntityCalls(), &BoneCalls(),
+                                                    &ViewCalls()};
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // The physics' calls into the subsystems above it: the scene (terrain, water,
 // camera clippers, line traces), the interaction rules (impact handlers,
-// named events, terrain effects), the renderer (shadow mode), the entities
+// named events, terrain effects), the entities
 // (the material table) and the bones (the part search); and the trace
 // volumes' debug drawing into the views' line mesh. One service group per
 // owner (core/service.h); each owner binds its entries when it starts:
@@ -9,7 +9,7 @@
 //
 // Unbound, the body simulators move over a flat dry world: ground at height
 // 0 facing up, terrain kind 0 (no water), no clippers, line traces that hit
-// nothing, interactions that do nothing, shadow mode 0, no material table
+// nothing, interactions that do nothing, no material table
 // (every ground takes the default material) and no parts found; debug lines
 // are dropped. The groups are on the core's stand-in report
 // (Core::LogStandIns), which names the entries still unbound.
@@ -90,15 +90,6 @@ struct eInteractionCalls : Core::eServiceGroup {
       *this, "Interaction::ApplyTerrainEffect", "no terrain effects"};
 };
 eInteractionCalls& InteractionCalls();
-
-struct eRenderCalls : Core::eServiceGroup {
-  eRenderCalls();
-
-  // The renderer's shadow mode; 1 draws owner shadows (unbound: 0).
-  Core::tService<int()> getShadowMode{*this, "Render::GetShadowMode",
-                                      "shadow mode 0: fallen pillars keep their shadow"};
-};
-eRenderCalls& RenderCalls();
 
 struct eEntityCalls : Core::eServiceGroup {
   eEntityCalls();

@@ -9,6 +9,7 @@
 #include "geometry/game_entity.h"
 #include "geometry/interaction_info.h"
 #include "geometry/physics_calls.h"
+#include "render/shadow/shadow_map.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ void ePillarSimulator::Simulate() {
   fallen_ = true;
   e.SetPillarFallen();
   Interaction::eInfo(entity_).Raise(FallenTag());
-  if (Physics::RenderCalls().getShadowMode() == kOwnerShadows) {
+  if (Render::GetShadowMode() == kOwnerShadows) {
     Physics::ePartSearch search;
     search.name = ShadowTag();
     if (Physics::BoneCalls().findPart(e.GetSkeleton(), search, -1) && search.foundFlags) {

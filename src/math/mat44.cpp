@@ -126,3 +126,53 @@ Vec4& Mat44::TransformDirection(Vec4& out, const Vec3& v, const Mat44& mat) {
 Vec4& Mat44::TransformPoint(Vec4& out, const Vec3& v, const Mat44& mat) {
   return TransformVec4(out, Vec4(v.x, v.y, v.z, 1.0f), mat);
 }
+
+Mat44& Mat44::Scaling(Mat44& out, const Vec3& v) {
+  out = Mat44{};
+  out.m[0] = v.x;
+  out.m[5] = v.y;
+  out.m[10] = v.z;
+  out.m[15] = 1.0f;
+  return out;
+}
+
+Mat44& Mat44::RotateZ(Mat44& m, float angle) {
+  const float c = std::cos(angle);
+  const float s = std::sin(angle);
+  for (int row = 0; row < 4; ++row) {
+    float* r = &m.m[row * 4];
+    const float x = r[0];
+    const float y = r[1];
+    r[0] = c * x - s * y;
+    r[1] = s * x + c * y;
+  }
+  return m;
+}
+
+Mat44& Mat44::ScaleXY(Mat44& m, const Vec2& s) {
+  for (int row = 0; row < 4; ++row) {
+    m.m[row * 4] *= s.x;
+    m.m[row * 4 + 1] *= s.y;
+  }
+  return m;
+}
+
+Mat44& Mat44::MultiplyMat3(Mat44& out, const Mat44& a, const Mat3& r) {
+  for (int row = 0; row < 4; ++row) {
+    const float x = a.m[row * 4];
+    const float y = a.m[row * 4 + 1];
+    const float z = a.m[row * 4 + 2];
+    out.m[row * 4] = x * r.R0.x + y * r.R1.x + z * r.R2.x;
+    out.m[row * 4 + 1] = x * r.R0.y + y * r.R1.y + z * r.R2.y;
+    out.m[row * 4 + 2] = x * r.R0.z + y * r.R1.z + z * r.R2.z;
+    out.m[row * 4 + 3] = a.m[row * 4 + 3];
+  }
+  return out;
+}
+
+Vec4& Mat44::TransformByMat3(Vec4& out, const Vec4& v, const Mat3& r) {
+  const Vec4 result(v.x * r.R0.x + v.y * r.R1.x + v.z * r.R2.x, v.x * r.R0.y + v.y * r.R1.y + v.z * r.R2.y,
+                    v.x * r.R0.z + v.y * r.R1.z + v.z * r.R2.z, v.w);
+  out = result;
+  return out;
+}

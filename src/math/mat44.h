@@ -4,7 +4,9 @@
 // m[12], m[13], m[14].
 #pragma once
 
+#include "math/mat3.h"
 #include "math/mat34.h"
+#include "math/vec2.h"
 #include "math/vec3.h"
 #include "math/vec4.h"
 
@@ -40,6 +42,18 @@ struct Mat44 {
   static Vec4& TransformVec4(Vec4& out, const Vec4& v, const Mat44& mat);
   static Vec4& TransformDirection(Vec4& out, const Vec3& v, const Mat44& mat);
   static Vec4& TransformPoint(Vec4& out, const Vec3& v, const Mat44& mat);
+
+  // The small steps the shadow map's fit is built from. Scaling: the
+  // diagonal (v.x, v.y, v.z, 1). RotateZ: m times a turn about z, so in
+  // every row (x, y) becomes (c x - s y, s x + c y). ScaleXY: the x and y
+  // columns times s.x and s.y. MultiplyMat3: every row's (x, y, z) of a
+  // times r, its fourth element kept (the translation row too); out may be
+  // a. TransformByMat3: (v.x, v.y, v.z) times r, w kept; out may be v.
+  static Mat44& Scaling(Mat44& out, const Vec3& v);
+  static Mat44& RotateZ(Mat44& m, float angle);
+  static Mat44& ScaleXY(Mat44& m, const Vec2& s);
+  static Mat44& MultiplyMat3(Mat44& out, const Mat44& a, const Mat3& r);
+  static Vec4& TransformByMat3(Vec4& out, const Vec4& v, const Mat3& r);
 };
 
 inline constexpr Mat44 Mat44::Identity{

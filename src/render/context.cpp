@@ -4,6 +4,7 @@
 #include "platform/d3d9/enumerations.h"
 #include "render/haze.h"
 #include "render/layer_registry.h"
+#include "render/occlusion.h"
 #include "render/render_device.h"
 #include "render/screen_surfaces.h"
 #include "render/services.h"
@@ -51,12 +52,11 @@ constexpr eStandardLayer kStandardLayers[] = {
     {LAYER_DIALOG, eWhen::Always},
 };
 
-// Occlusion culling registers its switch when it is built, and it then also
-// knows whether the device has occlusion queries; until then there is no
-// occlusion test layer.
+// The occlusion test layer needs the switch on and a device whose
+// occlusion queries the start-up found usable.
 bool OcclusionCullingOn() {
   const Core::eConsoleVariable* variable = Core::FindVariable("r_occlusionCulling");
-  return variable && variable->IsOn();
+  return variable && variable->IsOn() && Occlusion::IsSupported();
 }
 
 }  // namespace

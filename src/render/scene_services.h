@@ -48,6 +48,17 @@ struct eSceneServices : Core::eServiceGroup {
                                             "no scene camera: the haze keeps its preset distances"};
   // The clip region of a player id (0 to 17; 255 the common region).
   Core::tService<eClipperParams(uint8_t player)> getClipperParams;
+  // The scene's load state (1: loaded and running) and whether it has a
+  // world; the world's lowest and highest terrain heights (false without a
+  // world); the environment's shadow scale.
+  Core::tService<int32_t()> getLoadState{*this, "Scene::GetLoadState", "no scene is running: no shadows are cast"};
+  Core::tService<bool()> hasWorld{*this, "Scene::HasWorld", "no world: no shadows are received"};
+  Core::tService<bool(float& low, float& high)> getTerrainHeights{*this, "Scene::eWorld::GetHeightRange",
+                                                                  "no world: the shadow slab spans 0 to 0"};
+  Core::tService<float()> getShadowScale;
+  // The scene's frame number: reset when a scene starts, one more every
+  // scene frame.
+  Core::tService<int32_t()> getFrameNumber{*this, "Scene::GetFrameNumber", "no scene frames: occlusion tests wait"};
   // The editor's complex editing bar has switched the view's bounds off.
   Core::tService<bool()> isViewUnbounded{*this, "SceneEditor::UnboundedView", "the view is never unbounded"};
 };

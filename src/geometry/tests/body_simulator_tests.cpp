@@ -17,6 +17,7 @@
 #include "geometry/scene_line_trace.h"
 #include "geometry_test_helpers.h"
 #include "physics_test_doubles.h"
+#include "render/shadow/shadow_map.h"
 #include "testsupport/core/state_guards.h"
 
 namespace {
@@ -318,7 +319,13 @@ TEST_F(BodySimulatorTest, AFastGrenadeStopsHalfAUnitBeforeTheEntityInItsWay) {
 TEST_F(BodySimulatorTest, APillarFallsOnceWhenItsUpAxisLeansPastTheLimit) {
   uint32_t shadowFlags = 0;
   std::vector<std::string> calls;
-  Physics::RenderCalls().getShadowMode.Bind([] { return 1; });
+  // Sprite shadows: the fallen pillar hides its shadow part.
+  const int32_t savedShadowType = Render::Shadow::GetType();
+  Render::Shadow::SetType(1);
+  struct eShadowTypeBack {
+    int32_t type;
+    ~eShadowTypeBack() { Render::Shadow::SetType(type); }
+  } shadowTypeBack{savedShadowType};
   Physics::InteractionCalls().raise.Bind([&](const Interaction::eInfo& info, const eTag& event) {
     calls.push_back(event.GetText() + (info.GetEntity() == &entity_ ? " by the pillar" : ""));
   });

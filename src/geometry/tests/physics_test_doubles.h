@@ -99,7 +99,7 @@ class ePhysicsServicesGuard {
   ePhysicsServicesGuard() { Physics::ClearContacts(); }
   ~ePhysicsServicesGuard() {
     const Core::eServiceGroup* groups[] = {&Physics::SceneCalls(), &Physics::InteractionCalls(),
-                                           &Physics::RenderCalls(), &Physics::EntityCalls(), &Physics::BoneCalls()};
+                                           &Physics::EntityCalls(), &Physics::BoneCalls()};
     for (const Core::eServiceGroup* group : groups) {
       for (const Core::eServiceBase* service : group->Services()) const_cast<Core::eServiceBase*>(service)->Unbind();
     }

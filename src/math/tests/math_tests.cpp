@@ -290,6 +290,47 @@ TEST(MathMat44, InversionPivotsAndRefusesSingularMatrices) {
   for (float f : dst.m) EXPECT_EQ(f, 42);
 }
 
+TEST(MathMat44, TheFitStepsActAsMultiplicationsFromTheRight) {
+  Mat44 m;
+  for (int i = 0; i < 16; ++i) m.m[i] = static_cast<float>(i + 1);
+  // RotateZ: m times a turn about z.
+  Mat44 turn = Mat44::Identity;
+  turn.m[0] = std::cos(0.3f);
+  turn.m[1] = std::sin(0.3f);
+  turn.m[4] = -std::sin(0.3f);
+  turn.m[5] = std::cos(0.3f);
+  Mat44 expected;
+  Mat44::Multiply(expected, m, turn);
+  Mat44 rotated = m;
+  Mat44::RotateZ(rotated, 0.3f);
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(rotated.m[i], expected.m[i], 1e-4f) << i;
+  // ScaleXY: m times the scaling (s.x, s.y, 1); Scaling is that diagonal.
+  Mat44 scale;
+  Mat44::Scaling(scale, Vec3(2, -3, 1));
+  Mat44::Multiply(expected, m, scale);
+  Mat44 scaled = m;
+  Mat44::ScaleXY(scaled, Vec2(2, -3));
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(scaled.m[i], expected.m[i]) << i;
+  // MultiplyMat3 keeps every row's fourth element, the translation row's
+  // included, and may overwrite its input.
+  Mat3 r;
+  Mat3::RotationZ(r, MATH_PI / 2);
+  Mat44 turned = m;
+  Mat44::MultiplyMat3(turned, turned, r);
+  for (int row = 0; row < 4; ++row) {
+    EXPECT_NEAR(turned.m[row * 4], -m.m[row * 4 + 1], 1e-5f);
+    EXPECT_NEAR(turned.m[row * 4 + 1], m.m[row * 4], 1e-5f);
+    EXPECT_EQ(turned.m[row * 4 + 2], m.m[row * 4 + 2]);
+    EXPECT_EQ(turned.m[row * 4 + 3], m.m[row * 4 + 3]);
+  }
+  Vec4 v(1, 2, 3, 7);
+  Mat44::TransformByMat3(v, v, r);
+  EXPECT_NEAR(v.x, -2, 1e-5f);
+  EXPECT_NEAR(v.y, 1, 1e-5f);
+  EXPECT_EQ(v.z, 3);
+  EXPECT_EQ(v.w, 7);
+}
+
 TEST(MathMat44, AnAffineTransformAsAProductAppliesTheFirstFactorFirstAndMayOverwriteAFactor) {
   Mat34 turn;
   Mat3::RotationZ(turn, MATH_PI / 2);

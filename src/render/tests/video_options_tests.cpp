@@ -30,6 +30,7 @@
 #include "render/caps.h"
 #include "render/haze.h"
 #include "render/services.h"
+#include "render/shadow/shadow_map.h"
 #include "render/startup.h"
 #include "render/video_options.h"
 #include "render/video_settings.h"
@@ -64,6 +65,7 @@ class eTestVideoOptions : public DDA::eServer {
     DDA::EnumParameter("lights_quality", &lightsQuality);
     DDA::EnumParameter("shader_version", &shaderVersion);
     DDA::EnumParameter("water_reflection", &waterReflection);
+    DDA::EnumParameter("shadow", &shadow);
     DDA::EndGroup();
   }
 
@@ -76,6 +78,7 @@ class eTestVideoOptions : public DDA::eServer {
   User::eLightsQuality lightsQuality = User::LightsFull;
   User::eShaderVersion shaderVersion = User::ShaderVersionDx9;
   User::eWaterReflection waterReflection = User::WaterReflectionNone;
+  User::eShadowType shadow = User::ShadowGroundShadowmap;
 };
 
 eRecordingScript ScriptWithPixelShaders(uint32_t psMajor, uint32_t psMinor, uint32_t maxAnisotropy) {
@@ -258,6 +261,38 @@ TEST_F(eVideoOptionsTest, TheShaderVersionStaysWithinTheDevicesAndDecidesTheCros
     EXPECT_TRUE(DDA::Services::Render().supportsMultisample(0));
     eScreen::Shutdown();
   }
+}
+
+TEST_F(eVideoOptionsTest, TheShadowOptionFollowsThePixelShadersTheDepthTexturesAndTheVideoMemory) {
+  struct eCase {
+    const char* what;
+    uint32_t psMajor, psMinor;
+    bool depthTextures;
+    int32_t lowMemoryThreshold;
+    int32_t type;
+  };
+  const eCase cases[] = {
+      {"pixel shaders 1.4 and depth textures", 1, 4, true, 0, 3},
+      {"pixel shaders 1.1 without depth textures", 1, 1, false, 0, 2},
+      {"pixel shaders 2.0", 2, 0, false, 0, 4},
+      {"low video memory restrictions", 2, 0, true, 100000, 1},
+  };
+  const int32_t savedType = Render::Shadow::GetType();
+  const CoreTests::eSavedVariable threshold{*Core::FindVariable("r_lowMemoryThresholdMB")};
+  const CoreTests::eSavedVariable psVersion{*Core::FindVariable("r_psVersion")};
+  options_.shadow = User::ShadowCrossFilterShadowmap;
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Core::FindVariable("r_psVersion")->SetInt(0);
+    Core::FindVariable("r_lowMemoryThresholdMB")->SetInt(c.lowMemoryThreshold);
+    eRecordingScript script = ScriptWithPixelShaders(c.psMajor, c.psMinor, 16);
+    if (!c.depthTextures) script.depthTextureFormats.clear();
+    Start(std::move(script));
+    EXPECT_EQ(Render::Shadow::GetType(), c.type);
+    EXPECT_EQ(Render::Shadow::HasDepthTexture(), c.type >= 3 && c.depthTextures);
+    eScreen::Shutdown();
+  }
+  Render::Shadow::SetType(savedType);
 }
 
 TEST_F(eVideoOptionsTest, TheQualityOptionsAndAnIndexThatNamesNoEntry) {
