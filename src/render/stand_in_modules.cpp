@@ -1,17 +1,15 @@
 // The render modules that the start-up and shut-down call but that are not
 // built yet: shadows, bloom, post-processing, the fog-of-war overlay,
-// occlusion culling, the water reflection's target and the render-target
-// manager. Each does the least its caller needs
-// (nothing: there is nothing to make, release or choose) and says so once in
-// the log (Core::NoteStandIn); the module that is built replaces its lines
-// here.
+// occlusion culling and the water reflection's target. Each does the least
+// its caller needs (nothing: there is nothing to make, release or choose)
+// and says so once in the log (Core::NoteStandIn); the module that is built
+// replaces its lines here.
 #include <cstdint>
 #include <string>
 
 #include "core/service.h"
 #include "render/bloom.h"
 #include "render/fog_overlay.h"
-#include "render/image/target_manager.h"
 #include "render/occlusion.h"
 #include "render/post_process.h"
 #include "render/shadow/shadow_map.h"
@@ -62,9 +60,5 @@ void ReleaseTarget() {
   Core::NoteStandIn("Render: water reflection is not built yet: no reflection target to release");
 }
 }  // namespace WaterReflection
-
-void eTargetManager::ReleaseAll() {
-  Core::NoteStandIn("Render: render targets are not built yet: no target to release");
-}
 
 }  // namespace Render
