@@ -1,17 +1,14 @@
 // The render modules that the start-up and shut-down call but that are not
-// built yet: shadows, bloom, post-processing, the fog-of-war overlay,
-// occlusion culling and the water reflection's target. Each does the least
-// its caller needs (nothing: there is nothing to make, release or choose)
-// and says so once in the log (Core::NoteStandIn); the module that is built
-// replaces its lines here.
+// built yet: shadows, the fog-of-war overlay, occlusion culling and the
+// water reflection's target. Each does the least its caller needs (nothing:
+// there is nothing to make, release or choose) and says so once in the log
+// (Core::NoteStandIn); the module that is built replaces its lines here.
 #include <cstdint>
 #include <string>
 
 #include "core/service.h"
-#include "render/bloom.h"
 #include "render/fog_overlay.h"
 #include "render/occlusion.h"
-#include "render/post_process.h"
 #include "render/shadow/shadow_map.h"
 #include "render/water_reflection.h"
 
@@ -31,18 +28,6 @@ void BindShadowMap() {
 }
 void UnbindShadowMap() {}
 }  // namespace Shadow
-
-namespace Bloom {
-void Init() { Core::NoteStandIn("Render: bloom is not built yet: no bloom chain or shaders"); }
-void Shutdown() { Core::NoteStandIn("Render: bloom is not built yet: no bloom chain or shaders to release"); }
-}  // namespace Bloom
-
-namespace PostProcess {
-void Init() { Core::NoteStandIn("Render: post-processing is not built yet: no blur or luminance shaders"); }
-void Shutdown() {
-  Core::NoteStandIn("Render: post-processing is not built yet: no blur or luminance shaders to release");
-}
-}  // namespace PostProcess
 
 namespace Fog {
 void CreateOverlay() { Core::NoteStandIn("Render: the fog-of-war overlay is not built yet: no overlay"); }
