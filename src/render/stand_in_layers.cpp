@@ -1,5 +1,5 @@
 // The layers whose modules are not built yet: the shadow casters and
-// receivers, the water reflection, the occlusion test and the fog of war.
+// receivers, the occlusion test and the fog of war.
 // Until their modules replace these lines, such a layer takes the
 // operations submitted to it and draws nothing (said once per layer in the
 // log); they are dropped when the context clears its layers.
@@ -28,7 +28,6 @@ class eStandInLayer final : public eLayer {
 std::unique_ptr<eLayer> MakeStandIn(int32_t id) { return std::make_unique<eStandInLayer>(id); }
 
 const eLayerRegistrar g_shadowCaster("shadowcaster", &MakeStandIn);
-const eLayerRegistrar g_waterReflection("water_reflection", &MakeStandIn);
 const eLayerRegistrar g_occlusionTest("occlusion_test", &MakeStandIn);
 const eLayerRegistrar g_shadowReceiver("shadowreceiver", &MakeStandIn);
 const eLayerRegistrar g_fogOfWar("fogofwar", &MakeStandIn);

@@ -1,8 +1,8 @@
 // The render modules that the start-up and shut-down call but that are not
-// built yet: shadows, the fog-of-war overlay, occlusion culling and the
-// water reflection's target. Each does the least its caller needs (nothing:
-// there is nothing to make, release or choose) and says so once in the log
-// (Core::NoteStandIn); the module that is built replaces its lines here.
+// built yet: shadows, the fog-of-war overlay and occlusion culling. Each
+// does the least its caller needs (nothing: there is nothing to make,
+// release or choose) and says so once in the log (Core::NoteStandIn); the
+// module that is built replaces its lines here.
 #include <cstdint>
 #include <string>
 
@@ -10,7 +10,6 @@
 #include "render/fog_overlay.h"
 #include "render/occlusion.h"
 #include "render/shadow/shadow_map.h"
-#include "render/water_reflection.h"
 
 namespace Render {
 
@@ -38,12 +37,5 @@ namespace Occlusion {
 void Init() { Core::NoteStandIn("Render: occlusion culling is not built yet: every object is drawn"); }
 void Shutdown() { Core::NoteStandIn("Render: occlusion culling is not built yet: no queries or shaders to release"); }
 }  // namespace Occlusion
-
-namespace WaterReflection {
-void CreateTarget() { Core::NoteStandIn("Render: water reflection is not built yet: no reflection target"); }
-void ReleaseTarget() {
-  Core::NoteStandIn("Render: water reflection is not built yet: no reflection target to release");
-}
-}  // namespace WaterReflection
 
 }  // namespace Render

@@ -20,7 +20,7 @@
 #include "render/primitive.h"
 #include "render/sprite/sprite_mesh.h"
 #include "render/surface.h"
-#include "render/video_settings.h"
+#include "render/water_reflection.h"
 
 namespace {
 
@@ -465,10 +465,10 @@ void eSprite::Draw(Render::eContext& context, int32_t layer, const Mat34& matrix
   axes.T = Vec3::Zero;
   const Mat34* turn = vertexMatrix ? vertexMatrix : (flags_ & FlagBillboard) ? &axes : nullptr;
   GetVertices(static_cast<eSpriteVertex*>(room), turn);
-  mesh->SubmitQuads(context, primitive, 1, true);
-  if (layer < 19 && Render::VideoSettings().waterReflection == 2) {
-    Core::NoteStandIn("Render: the water reflection is not built yet: sprites are not mirrored");
-  }
+  mesh->SubmitQuads(context, primitive, 1, false);
+  // The mirrored copy is taken before the context owns (or drops) the quad.
+  Render::WaterReflection::Submit(context, *primitive);
+  primitive->Submit(context);
 }
 
 void eSprite::Fill(uint32_t value) {
