@@ -4,6 +4,7 @@
 #include "core/referenced.h"
 #include "core/service.h"
 #include "platform/counted_ref.h"
+#include "render/bloom.h"
 #include "render/common_mesh.h"
 #include "render/context.h"
 #include "render/render_device.h"
@@ -41,9 +42,10 @@ void DrawFrame() {
   context.Clear();
   ResetCommonMesh();
   if (VideoSettings().postProcessOn) {
-    Core::NoteStandIn("Render: bloom is not built yet: post-processed frames draw directly");
+    Bloom::DrawFrame(context);
+  } else {
+    context.Draw(true);
   }
-  context.Draw(true);
 }
 
 void ReleaseMainContextTarget() { GetMainContext().SetTarget(nullptr, nullptr); }

@@ -1,5 +1,4 @@
-// The layers whose modules are not built yet: the water reflection and the
-// fog of war.
+// The layers whose modules are not built yet: the fog of war.
 // Until their modules replace these lines, such a layer takes the
 // operations submitted to it and draws nothing (said once per layer in the
 // log); they are dropped when the context clears its layers.
@@ -27,7 +26,6 @@ class eStandInLayer final : public eLayer {
 
 std::unique_ptr<eLayer> MakeStandIn(int32_t id) { return std::make_unique<eStandInLayer>(id); }
 
-const eLayerRegistrar g_waterReflection("water_reflection", &MakeStandIn);
 const eLayerRegistrar g_fogOfWar("fogofwar", &MakeStandIn);
 
 }  // namespace

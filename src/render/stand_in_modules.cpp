@@ -1,6 +1,5 @@
 // The render modules that the start-up and shut-down call but that are not
-// built yet: bloom, post-processing, the fog-of-war overlay, the water
-// reflection's target and the render-target manager. Each does the least its caller needs
+// built yet: the fog-of-war overlay. Each does the least its caller needs
 // (nothing: there is nothing to make, release or choose) and says so once in
 // the log (Core::NoteStandIn); the module that is built replaces its lines
 // here.
@@ -8,25 +7,9 @@
 #include <string>
 
 #include "core/service.h"
-#include "render/bloom.h"
 #include "render/fog_overlay.h"
-#include "render/image/target_manager.h"
-#include "render/post_process.h"
-#include "render/water_reflection.h"
 
 namespace Render {
-
-namespace Bloom {
-void Init() { Core::NoteStandIn("Render: bloom is not built yet: no bloom chain or shaders"); }
-void Shutdown() { Core::NoteStandIn("Render: bloom is not built yet: no bloom chain or shaders to release"); }
-}  // namespace Bloom
-
-namespace PostProcess {
-void Init() { Core::NoteStandIn("Render: post-processing is not built yet: no blur or luminance shaders"); }
-void Shutdown() {
-  Core::NoteStandIn("Render: post-processing is not built yet: no blur or luminance shaders to release");
-}
-}  // namespace PostProcess
 
 namespace Fog {
 void CreateOverlay() { Core::NoteStandIn("Render: the fog-of-war overlay is not built yet: no overlay"); }
@@ -35,16 +18,5 @@ void AddToLayer(eContext&, const ePrimitive&) {
   Core::NoteStandIn("Render: the fog-of-war overlay is not built yet: meshes add nothing to the fog-of-war layer");
 }
 }  // namespace Fog
-
-namespace WaterReflection {
-void CreateTarget() { Core::NoteStandIn("Render: water reflection is not built yet: no reflection target"); }
-void ReleaseTarget() {
-  Core::NoteStandIn("Render: water reflection is not built yet: no reflection target to release");
-}
-}  // namespace WaterReflection
-
-void eTargetManager::ReleaseAll() {
-  Core::NoteStandIn("Render: render targets are not built yet: no target to release");
-}
 
 }  // namespace Render

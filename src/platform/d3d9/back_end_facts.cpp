@@ -38,6 +38,8 @@ eCaps StandardCaps(uint32_t vsMajor, uint32_t vsMinor, uint32_t psMajor, uint32_
   caps.maxVertexShaderConst = vsMajor == 0 ? 0 : 256;
   caps.pixelShaderVersion = psMajor == 0 && psMinor == 0 ? 0 : PS_VERSION(psMajor, psMinor);
   caps.numSimultaneousRTs = 1;
+  caps.stretchRectFilterCaps =
+      PTFILTERCAPS_MINFPOINT | PTFILTERCAPS_MINFLINEAR | PTFILTERCAPS_MAGFPOINT | PTFILTERCAPS_MAGFLINEAR;
   return caps;
 }
 

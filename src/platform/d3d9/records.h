@@ -97,6 +97,7 @@ struct eCaps {
   uint32_t maxVertexShaderConst = 0;
   uint32_t pixelShaderVersion = 0;
   uint32_t numSimultaneousRTs = 0;
+  uint32_t stretchRectFilterCaps = 0;
 };
 
 struct eSurfaceDesc {

@@ -16,10 +16,11 @@
 #include "render/context.h"
 #include "render/image/bitmap.h"
 #include "render/image/bitmap_loading.h"
+#include "render/image/target.h"
 #include "render/primitive.h"
 #include "render/sprite/sprite_mesh.h"
 #include "render/surface.h"
-#include "render/video_settings.h"
+#include "render/water_reflection.h"
 
 namespace {
 
@@ -464,10 +465,10 @@ void eSprite::Draw(Render::eContext& context, int32_t layer, const Mat34& matrix
   axes.T = Vec3::Zero;
   const Mat34* turn = vertexMatrix ? vertexMatrix : (flags_ & FlagBillboard) ? &axes : nullptr;
   GetVertices(static_cast<eSpriteVertex*>(room), turn);
-  mesh->SubmitQuads(context, primitive, 1, true);
-  if (layer < 19 && Render::VideoSettings().waterReflection == 2) {
-    Core::NoteStandIn("Render: the water reflection is not built yet: sprites are not mirrored");
-  }
+  mesh->SubmitQuads(context, primitive, 1, false);
+  // The mirrored copy is taken before the context owns (or drops) the quad.
+  Render::WaterReflection::Submit(context, *primitive);
+  primitive->Submit(context);
 }
 
 void eSprite::Fill(uint32_t value) {
@@ -480,8 +481,16 @@ void eSprite::Blit(eSprite& target, const tPoint2<int>& point) {
   if (!source || !destination) return;
   const uint32_t targetType = destination->GetType();
   if (targetType == Render::SURFACE_TARGET_TEXTURE || targetType == Render::SURFACE_RENDER_TARGET) {
-    // Drawing into render targets comes with the render-target path.
-    ERROR_WARNING("A sprite cannot be blitted into a render target yet");
+    // The CPU cannot copy into a render target: the GPU draws the image
+    // there, from a texture it can sample.
+    const uint32_t sourceType = source->GetType();
+    auto* renderTarget = dynamic_cast<Render::eTarget*>(&target);
+    if (renderTarget && (sourceType == Render::SURFACE_MANAGED || sourceType == Render::SURFACE_DYNAMIC ||
+                         sourceType == Render::SURFACE_TARGET_TEXTURE)) {
+      DrawToTarget(*renderTarget, point);
+    } else {
+      ERROR_WARNING("Only a texture can be drawn into a render target, and only into a Render::eTarget");
+    }
     return;
   }
   Rect s = Intersect(frame_.rect, visible_);

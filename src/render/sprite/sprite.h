@@ -38,6 +38,7 @@ namespace Render {
 class eContext;
 class ePrimitive;
 class eSurface;
+class eTarget;
 }  // namespace Render
 
 // One vertex of the quad, flexible vertex format 0x152.
@@ -135,7 +136,13 @@ class eSprite : public eResource {
   void Fill(uint32_t value);
   // Copies this sprite's shown image into the target's texture, this
   // origin on the point relative to the target's origin, clipped to both.
+  // Into a render target (a Render::eTarget) the image is drawn instead,
+  // through DrawToTarget.
   void Blit(eSprite& target, const tPoint2<int>& point);
+  // Draws this sprite's quad with its material into the render target, this
+  // origin on the point relative to the target's origin, clipped to the
+  // target's shown rectangle (image/target.cpp).
+  void DrawToTarget(Render::eTarget& target, const tPoint2<int>& point);
 
   // --- Fields -------------------------------------------------------------------------
   uint32_t GetFlags() const { return flags_; }
@@ -154,6 +161,9 @@ class eSprite : public eResource {
   const Sprite::eTimerState& GetFrameTimer() const { return frameTimer_; }
 
  private:
+  // A render target makes its own textures and frame.
+  friend class Render::eTarget;
+
   void FillVertices(const Sprite::eTimerState& state, uint32_t seed, eSpriteVertex* out, const Sprite::eTimer* timer);
   void SetupPrimitive(Render::ePrimitive& primitive, int32_t layer, const Mat34& matrix) const;
   // The shown rectangle and the origin moved by what was cut away.

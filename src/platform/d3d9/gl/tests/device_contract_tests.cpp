@@ -1324,6 +1324,7 @@ TEST_F(eBackEndAgreement, TheHardwareCapsAreTheSameButForTheDriversLimits) {
       {"maxVertexShaderConst", &eCaps::maxVertexShaderConst, false},
       {"pixelShaderVersion", &eCaps::pixelShaderVersion, false},
       {"numSimultaneousRTs", &eCaps::numSimultaneousRTs, false},
+      {"stretchRectFilterCaps", &eCaps::stretchRectFilterCaps, false},
   };
   // The device type and the raster caps are compared below; a capability
   // added to eCaps needs its line here.
