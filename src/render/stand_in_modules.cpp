@@ -61,6 +61,10 @@ void CreateTarget() { Core::NoteStandIn("Render: water reflection is not built y
 void ReleaseTarget() {
   Core::NoteStandIn("Render: water reflection is not built yet: no reflection target to release");
 }
+eSurface* GetTargetSurface() {
+  Core::NoteStandIn("Render: water reflection is not built yet: water reflects no target");
+  return nullptr;
+}
 }  // namespace WaterReflection
 
 void eTargetManager::ReleaseAll() {
