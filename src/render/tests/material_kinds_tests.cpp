@@ -24,6 +24,7 @@
 #include "render/material/water_material.h"
 #include "render/primitive.h"
 #include "render/scene_services.h"
+#include "render/sprite/sprite.h"
 #include "render/surface.h"
 #include "render/tests/image_files.h"
 #include "render/tests/render_fixture.h"
@@ -128,6 +129,8 @@ TEST_F(eMaterialKindsTest, AVertexColourMaterialDrawsUntexturedWithoutAlphaTest)
   material->Begin(primitive->shaderKey);
   EXPECT_EQ(State(RS_ALPHABLENDENABLE), 1u);
   EXPECT_EQ(State(RS_DESTBLEND), static_cast<uint32_t>(BLEND_INVSRCCOLOR));
+  // A blank sprite, which has no texture, is drawn in its vertex colour.
+  EXPECT_NE(dynamic_cast<Render::eMaterialVertexColor*>(eSprite::CreateBlank()->GetMaterial()), nullptr);
 }
 
 TEST_F(eMaterialKindsTest, ABlendMaterialWithoutItsSecondTextureKeepsItsBlendAndSamplesOne) {
@@ -237,6 +240,13 @@ TEST_F(eMaterialKindsTest, ABumpMaterialWithOnlyItsDiffuseTextureDrawsSimpleAndP
   EXPECT_EQ(KindOf(on->GetShaderKey(0)), eMaterial::KindSimple);
   EXPECT_EQ(CoreTests::FatalMessage([&] { FromFile(R"({material bump {Diffuse "/texture/test/a"} {Diffuse "x"}})"); }),
             "Diffuse was already defined");
+  // A device that cannot bump-map skips the normal map's block whole, its
+  // bitmap's own blocks too.
+  Render::Caps().bump = false;
+  const tRef<eMaterial> skipped =
+      FromFile(R"({material bump {Diffuse "/texture/test/a"} {Bump "/texture/test/b" {Blend Alpha}}})");
+  EXPECT_EQ(skipped->GetTextureCount(), 1);
+  EXPECT_EQ(skipped->flags & eMaterial::FlagBump, 0u);
 }
 
 TEST_F(eMaterialKindsTest, EachLightOfABumpedPrimitiveAddsAPassOnTop) {
