@@ -91,6 +91,13 @@ void SetColourConstant(eDevice& device, uint32_t reg, const D3D9::eColorValue& c
   device.SetPixelShaderConstantF(reg, value, 1);
 }
 
+// The direction towards a directional light, in the object's frame (the
+// inverse of the world's rotation), at length 1; (0, 0, 1) for none.
+Vec3 ObjectDirectionToLight(const D3D9::eLight& light, const Mat34& world) {
+  const Vec3 travel = LightVector(light.direction);
+  return UnitLightVector(Transformed(world, UnitLightVector(Vec3(-travel.x, -travel.y, -travel.z))));
+}
+
 // The lookup texture's pixel of a texel value in the surface's own layout.
 uint32_t PackLookupTexel(const eSurface& surface, uint8_t value) {
   uint32_t pixel = 0;
@@ -407,6 +414,17 @@ void eBumpSpecularMaterial::BeginPass(int pass, const ePrimitive& primitive) {
     const D3D9::eLight& light = PassLight(pass, primitive);
     if (!(key & KeyVertexColour)) SetColourConstant(*device, 4, light.diffuse);
     specular(light.diffuse);
+    if (light.type == D3D9::LIGHT_DIRECTIONAL) {
+      // Its variant reads the direction where the parallel light's stands
+      // (vertex c1, pixel c5) and adds the ambient (pixel c1), which this
+      // pass must not add again.
+      const Vec3 direction = ObjectDirectionToLight(light, primitive.world);
+      const float value[4] = {direction.x, direction.y, direction.z, 1.0f};
+      device->SetVertexShaderConstantF(1, value, 1);
+      device->SetPixelShaderConstantF(5, value, 1);
+      const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+      device->SetPixelShaderConstantF(1, none, 1);
+    }
   } else {
     const D3D9::eLight& slot = GetLightSlot(primitive.lightSlot);
     const Mat44* matrix = texture.GetMatrix();
@@ -416,10 +434,7 @@ void eBumpSpecularMaterial::BeginPass(int pass, const ePrimitive& primitive) {
     SetColourConstant(*device, 1, slot.ambient);
     if (!(key & KeyVertexColour)) SetColourConstant(*device, 4, slot.diffuse);
     if (!(key & KeyKindBit6)) {
-      // The direction towards the light in the object's frame.
-      Vec3 direction = LightVector(slot.direction);
-      direction = Vec3(-direction.x, -direction.y, -direction.z);
-      direction = UnitLightVector(Transformed(primitive.world, UnitLightVector(direction)));
+      const Vec3 direction = ObjectDirectionToLight(slot, primitive.world);
       const float value[4] = {direction.x, direction.y, direction.z, 1.0f};
       device->SetPixelShaderConstantF(5, value, 1);
     }

@@ -300,6 +300,10 @@ TEST_F(eMaterialKindsTest, EachLightOfABumpedPrimitiveAddsAPassOnTop) {
       EXPECT_EQ(State(RS_FOGCOLOR), 0xFF000000u);
       EXPECT_EQ(Log().Count("SetVertexShader"), 1u);
     }
+    // The directional light's pass adds no ambient: the first pass did.
+    if (pass == 2) {
+      EXPECT_EQ(PixelConstant(1), std::vector<uint64_t>(4, Bits(0.0f)));
+    }
     bump->EndPass(pass, *primitive);
   }
   // After the last pass the material's own blend is back.
