@@ -96,7 +96,7 @@ seeds_device_sound_fuzz() {
 # reader's byte.
 seeds_texture_files_fuzz() {
   local data=src/render/tests/data/texture_files
-  selector_seeds "$1" 000 "$data/simple.mtl"
+  selector_seeds "$1" 000 "$data"/*.mtl
   selector_seeds "$1" 001 "$data/texturequality"
   selector_seeds "$1" 002 "$data/texturemap"
   selector_seeds "$1" 003 "$data/common.etf"

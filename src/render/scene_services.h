@@ -7,8 +7,8 @@
 //   const Core::tBinding g_player(Render::Services::Scene().getCurrentPlayer, &Scene::GetCurrentPlayer);
 //
 // Unbound, there is no current player (255), the camera distance is 0, every
-// player's clip region is the unbounded one with no distance limits and the
-// view is not unbounded; so the haze keeps its preset distances and its
+// player's clip region is the unbounded one with no distance limits, the
+// view is not unbounded and the sky has no environment map; so the haze keeps its preset distances and its
 // rectangle reaches past any map. The stand-in report (Core::LogStandIns)
 // names whatever is unbound. Called on the thread that builds and draws
 // frames.
@@ -19,6 +19,10 @@
 #include "core/service.h"
 #include "math/box2.h"
 #include "math/range.h"
+
+namespace Render {
+class eMaterialTexture;
+}
 
 namespace Render::Services {
 
@@ -61,6 +65,10 @@ struct eSceneServices : Core::eServiceGroup {
   Core::tService<int32_t()> getFrameNumber{*this, "Scene::GetFrameNumber", "no scene frames: occlusion tests wait"};
   // The editor's complex editing bar has switched the view's bounds off.
   Core::tService<bool()> isViewUnbounded{*this, "SceneEditor::UnboundedView", "the view is never unbounded"};
+  // The holder of the sky's environment (cube) map, which the envmap and
+  // water materials reflect unless they name their own; null for none.
+  Core::tService<eMaterialTexture*()> getEnvironmentMap{*this, "Scene::GetEnvironmentMap",
+                                                        "no sky: materials reflect no scene environment map"};
 };
 
 eSceneServices& Scene();

@@ -153,6 +153,11 @@ void ReleaseTarget() {
 
 eTarget* GetTarget() { return ReflectionState().target.Get(); }
 
+eSurface* GetTargetSurface() {
+  eTarget* target = GetTarget();
+  return target ? target->GetSurface() : nullptr;
+}
+
 bool Activate(float waterLevel) {
   eReflectionState& state = ReflectionState();
   state.active = false;

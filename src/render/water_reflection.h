@@ -21,6 +21,7 @@ class eCamera;
 namespace Render {
 class eContext;
 class ePrimitive;
+class eSurface;
 class eTarget;
 }  // namespace Render
 
@@ -54,5 +55,8 @@ const float* GetWaterPlane();
 void Submit(eContext& context, const ePrimitive& primitive);
 // The mirrored camera, for producers that turn geometry to face it.
 eCamera& GetCamera();
+// The target's colour surface, which the water material samples; null
+// while there is none.
+eSurface* GetTargetSurface();
 
 }  // namespace Render::WaterReflection

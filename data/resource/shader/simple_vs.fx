@@ -11,7 +11,10 @@
 // WIND, SPRITE, DECAL); VCOLOR, TEXCOORDS, LIGHTS (the parallel light's
 // pass counts it, so point lights are LIGHTS - 1), UV_FROM_POSITION,
 // BOUNDARY_HAZE, COMPRESSED_NORMAL, PARALLEL_LIGHT, REPLICATE_T0_T1;
-// SHADOW or CROSS_SHADOW with NV, FILTER or ATI_DEPTH.
+// SHADOW or CROSS_SHADOW with NV, FILTER or ATI_DEPTH. The environment-map
+// material adds REFLECTION_CUBE (the eye ray reflected on the world normal,
+// in the cube map's axes: world z up is its y, in vReflection) and
+// REFLECTION_MASK (its mask reads texture set 0, so nothing changes here).
 #pragma vertex VS
 
 #ifndef LIGHTS
@@ -34,6 +37,9 @@ VARYING vec4 vDiffuse;
 VARYING vec4 vTexCoord0;
 VARYING vec4 vTexCoord1;
 VARYING vec4 vTexCoord3;
+#ifdef REFLECTION_CUBE
+VARYING vec4 vReflection;
+#endif
 VARYING float vFog;
 
 #ifdef VERTEX_SHADER
@@ -114,6 +120,12 @@ void VS() {
   vTexCoord3 = vec4(dot(p, vc[88]), dot(p, vc[89]), dot(p, vc[90]), dot(p, vc[91]));
 #else
   vTexCoord3 = vec4(0.0, 0.0, 0.0, 1.0);
+#endif
+
+#ifdef REFLECTION_CUBE
+  vec3 worldNormal = vec3(dot(vec4(normal, 0.0), vc[13]), dot(vec4(normal, 0.0), vc[14]), dot(vec4(normal, 0.0), vc[15]));
+  vec3 ray = reflect(world - vc[6].xyz, normalize(worldNormal));
+  vReflection = vec4(-ray.x, ray.z, -ray.y, 0.0);
 #endif
 
   // Haze: 1 near, 0 at the far distance (c4.x = 1 / (end - start),

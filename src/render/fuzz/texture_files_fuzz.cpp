@@ -1,5 +1,5 @@
 // libFuzzer target: arbitrary bytes through the readers of material files
-// and of the texture manager's files. The first byte chooses the file (a
+// (of every kind) and of the texture manager's files. The first byte chooses the file (a
 // material file, the texture-quality presets, the texture map, a
 // common-texture file, the alias table); the rest is the file, read from
 // memory as the repository would give it. Two small pictures, "/fuzz/a" and
@@ -12,6 +12,7 @@
 
 #include "core/error.h"
 #include "io/repository.h"
+#include "render/caps.h"
 #include "render/fuzz/fuzz_render_device.h"
 #include "render/image/bitmap_manager.h"
 #include "render/material/material.h"
@@ -57,6 +58,10 @@ std::string CheckerDds() {
 const bool g_prepared = [] {
   CoreTests::PrepareFuzzRun("texture-files");
   RenderFuzz::CreateQuietRenderDevice();
+  // A device that reads every block of the material kinds (bump and
+  // specular maps, the water's maps).
+  Render::Caps().bump = Render::Caps().specular = true;
+  Render::Caps().psVersion = 20;
   return true;
 }();
 
@@ -79,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 0: {
         IoTests::PutMemoryFile("resource/fuzz/material.mtl", bytes);
         tRef<Render::eMaterial> material = Render::LoadMaterial("/fuzz/material.mtl", 1, 0);
-        (void)material->GetSurface(0);
+        for (int slot = 0; slot < 3; ++slot) (void)material->GetSurface(slot);
         break;
       }
       case 1:

@@ -63,6 +63,17 @@ uint32_t GetBlendMode(uint32_t surfaceFlags) {
 
 eMaterial::~eMaterial() { texture.Clear(); }
 
+uint32_t eMaterial::GetShadowLevel(int pass, const ePrimitive& primitive) { return ShadowLevel(pass, primitive); }
+
+uint32_t eMaterial::GetTextureAddress() const {
+  const uint32_t mode = GetVertexMode();
+  return mode == VertexSprite || mode == VertexDecal ? D3D9::TADDRESS_CLAMP : D3D9::TADDRESS_WRAP;
+}
+
+void eMaterial::BindSurface(uint32_t stage, const eSurface* surface) {
+  if (eDevice* device = GetDevice()) device->SetTexture(stage, surface ? surface->GetTexture() : nullptr);
+}
+
 uint16_t eMaterial::GetShaderKey(uint32_t requestBits) const {
   const uint32_t features = (requestBits & 0x0F) | ((requestBits & 0x20) >> 1) | ((requestBits & 0x40) >> 1);
   return static_cast<uint16_t>((KindSimple << 8) | features);
@@ -146,8 +157,7 @@ const Bitmap::eFrame& eMaterial::GetFrame(size_t index) {
 void eMaterial::Begin(uint16_t shaderKey) {
   eDevice* device = GetDevice();
   if (!device) return;
-  const uint32_t mode = GetVertexMode();
-  const uint32_t address = mode == VertexSprite || mode == VertexDecal ? D3D9::TADDRESS_CLAMP : D3D9::TADDRESS_WRAP;
+  const uint32_t address = GetTextureAddress();
   device->SetSamplerState(0, D3D9::SAMP_ADDRESSU, address);
   device->SetSamplerState(0, D3D9::SAMP_ADDRESSV, address);
   device->SetTextureStageState(0, D3D9::TSS_TEXCOORDINDEX, 0);

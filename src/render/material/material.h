@@ -108,9 +108,19 @@ class eMaterial : public eResource {
 
   // Kind codes: the high byte of a shader key.
   static constexpr uint8_t KindSimple = 1;
+  static constexpr uint8_t KindVertexColour = 2;
+  static constexpr uint8_t KindBump = 3;
+  static constexpr uint8_t KindBlend = 4;
+  static constexpr uint8_t KindMorph = 5;
+  static constexpr uint8_t KindMultiply = 6;
+  static constexpr uint8_t KindEnvmap = 7;
   static constexpr uint8_t KindZPass = 10;
   static constexpr uint8_t KindSilhouette = 13;
   static constexpr uint8_t KindHighlight = 14;
+  static constexpr uint8_t KindWater = 15;
+  // The kind-specific feature bits of a shader key.
+  static constexpr uint16_t KeyKindBit6 = 0x40;
+  static constexpr uint16_t KeyKindBit7 = 0x80;
 
   // The first layer of the interface: primitives from there on are drawn
   // unlit in one pass.
@@ -230,6 +240,15 @@ class eMaterial : public eResource {
   // texture animation its texture becomes current. Without a bitmap a frame
   // as large as the current surface.
   const Bitmap::eFrame& GetFrame(size_t index);
+
+  // The shadow level of a pass: in the first pass of a shadow receiver the
+  // shadow type minus 1 (at least 0), else 0.
+  static uint32_t GetShadowLevel(int pass, const ePrimitive& primitive);
+  // The texture addressing of the vertex mode: CLAMP for SPRITE and DECAL,
+  // else WRAP.
+  uint32_t GetTextureAddress() const;
+  // A texture stage's texture: the surface, or none.
+  static void BindSurface(uint32_t stage, const eSurface* surface);
 
   // Vertex shader constants c13 to c15: the world matrix transposed, so that
   // register c13 + j holds (R0[j], R1[j], R2[j], T[j]).

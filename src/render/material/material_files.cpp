@@ -33,10 +33,14 @@ const eSDLKeyword g_materialKeywordList[] = {
 
 constexpr std::array<std::string_view, 7> kBlendNames = {"NONE", "TEST_EQUAL", "TEST", "BLEND", "ADD", "SUB", "MOD2X"};
 
+tRef<eMaterial> MakeSimpleMaterial() { return tRef<eMaterial>(new eMaterial(), kAdoptRef); }
+
 // The list head, a function-local static so that kinds registering from any
-// file's static initialisers find it made.
+// file's static initialisers find it made. The simple kind heads it,
+// whichever file's initialisers run first.
 eMaterialKind*& MaterialKindHead() {
-  static eMaterialKind* head = nullptr;
+  static eMaterialKind simple{"simple", &MakeSimpleMaterial, &eMaterial::DeviceNotify};
+  static eMaterialKind* head = &simple;
   return head;
 }
 
@@ -45,11 +49,6 @@ void NotifyKinds(bool created) {
     if (kind->notify) kind->notify(created);
   }
 }
-
-tRef<eMaterial> MakeSimpleMaterial() { return tRef<eMaterial>(new eMaterial(), kAdoptRef); }
-
-eMaterialKind g_simpleKind{"simple", &MakeSimpleMaterial, &eMaterial::DeviceNotify};
-const eMaterialKindRegistrar g_simpleKindRegistrar(g_simpleKind);
 
 // Texture slots of material files: creation kind 1, fitted to the first
 // frame, built on first use.

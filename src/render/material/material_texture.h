@@ -95,6 +95,14 @@ class eMaterialTexture {
 
   // The current surface, or null.
   eSurface* GetSurface() const { return surface_.Get(); }
+  // The current surface, restored first when the holder has a bitmap but
+  // no surface; null when it has neither.
+  eSurface* GetRestoredSurface() {
+    if (!surface_ && bitmap_) Restore();
+    return surface_.Get();
+  }
+  // Whether the holder has a bitmap or a surface.
+  bool IsFilled() const { return bitmap_ || surface_; }
   eBitmap* GetBitmap() const { return bitmap_.Get(); }
   // Makes a surface current without touching the bitmap.
   void SetSurface(tRef<eSurface> surface) { surface_ = std::move(surface); }

@@ -45,6 +45,20 @@ void AddNumber(eMacroList& macros, const char* name, int32_t value) {
   macros.emplace_back(name, std::to_string(value));
 }
 
+}  // namespace
+
+eShaderSetup CurrentSetup() {
+  eShaderSetup setup;
+  // The version the video options chose; the device's own before they apply.
+  setup.psVersion = VideoSettings().shaderVersion != 0 ? VideoSettings().shaderVersion : Caps().psVersion;
+  setup.vsVersion = Caps().vsVersion;
+  setup.shadowMode = Shadow::GetType();
+  setup.depthTexture = Shadow::HasDepthTexture() ? 1 : Shadow::HasSecondDepthTexture() ? 2 : 0;
+  return setup;
+}
+
+const char* VertexModeMacro(uint32_t mode) { return kVertexModeMacros[mode & 7]; }
+
 void AddShadowMacros(eMacroList& macros, uint32_t level, const eShaderSetup& setup) {
   if (level == 0) return;
   macros.emplace_back(setup.shadowMode < 3 ? "SHADOW" : "CROSS_SHADOW", "");
@@ -56,26 +70,12 @@ void AddShadowMacros(eMacroList& macros, uint32_t level, const eShaderSetup& set
   if (setup.depthTexture == 2) macros.emplace_back("ATI_DEPTH", "");
 }
 
-// The list in the form the compiler takes, ending with a null pair; the
-// texts stay in `macros`.
 std::vector<D3DX::eMacro> ForCompiler(const eMacroList& macros) {
   std::vector<D3DX::eMacro> list;
   list.reserve(macros.size() + 1);
   for (const auto& [name, value] : macros) list.push_back({name.c_str(), value.c_str()});
   list.push_back({nullptr, nullptr});
   return list;
-}
-
-}  // namespace
-
-eShaderSetup CurrentSetup() {
-  eShaderSetup setup;
-  // The version the video options chose; the device's own before they apply.
-  setup.psVersion = VideoSettings().shaderVersion != 0 ? VideoSettings().shaderVersion : Caps().psVersion;
-  setup.vsVersion = Caps().vsVersion;
-  setup.shadowMode = Shadow::GetType();
-  setup.depthTexture = Shadow::HasDepthTexture() ? 1 : Shadow::HasSecondDepthTexture() ? 2 : 0;
-  return setup;
 }
 
 eMacroList VertexMacros(uint16_t variant, const eShaderSetup& setup) {

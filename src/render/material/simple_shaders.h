@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/d3d9/interfaces.h"
+#include "platform/d3dx/preprocessor.h"
 
 namespace Render::SimpleShaders {
 
@@ -42,6 +43,16 @@ using eMacroList = std::vector<std::pair<std::string, std::string>>;
 // bit is clear; numbers are decimal.
 eMacroList VertexMacros(uint16_t variant, const eShaderSetup& setup);
 eMacroList PixelMacros(uint8_t variant, const eShaderSetup& setup);
+// The shadow macros of a shadow level that every material family ends its
+// list with: nothing for level 0, else "SHADOW" (modes below 3) or
+// "CROSS_SHADOW", then "NV" or "FILTER", and "ATI_DEPTH".
+void AddShadowMacros(eMacroList& macros, uint32_t level, const eShaderSetup& setup);
+// The macro of a vertex mode ("SKIN", "WIND_GLOBAL", "WIND", "SPRITE",
+// "DECAL"), or null for mode 0 and the modes without a shader.
+const char* VertexModeMacro(uint32_t mode);
+// The list in the form the compiler takes, ending with a null pair; the
+// texts stay in `macros`.
+std::vector<D3DX::eMacro> ForCompiler(const eMacroList& macros);
 
 // The number of vertex shader variants: 16 bits with the vertex mode (bits
 // 13-15) below 6.

@@ -48,16 +48,6 @@ Rect Intersect(const Rect& a, const Rect& b) {
 
 bool EndsWithMtl(const std::string& name) { return name.size() >= 4 && name.compare(name.size() - 4, 4, ".mtl") == 0; }
 
-// The material kind "vertex_color" comes with the material kinds; until
-// then a colour-only sprite draws with the simple material.
-tRef<Render::eMaterial> CreateMaterialByName(const char* type) {
-  if (std::string(type) != "simple") {
-    Core::NoteStandIn(
-        "Render: the material kind \"vertex_color\" is not built yet: colour-only sprites use \"simple\"");
-  }
-  return Render::eMaterial::Create("simple");
-}
-
 }  // namespace
 
 eSprite::~eSprite() = default;
@@ -104,7 +94,7 @@ tRef<eSprite> eSprite::LoadFromSDL(eSDLReader& reader, uint32_t flags) {
 void eSprite::CreateMaterial(uint32_t flags) {
   flags_ = flags;
   material_.Reset();
-  material_ = CreateMaterialByName((flags & FlagColourOnly) ? "vertex_color" : "simple");
+  material_ = Render::eMaterial::Create((flags & FlagColourOnly) ? "vertex_color" : "simple");
   ForceSpriteMode();
 }
 
