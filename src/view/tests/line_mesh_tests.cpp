@@ -3,8 +3,10 @@
 #include "geometry/physics_calls.h"
 #include "geometry/trace_volume.h"
 #include "render/context.h"
+#include "render/image/target_manager.h"
 #include "render/layer_registry.h"
 #include "render/primitive.h"
+#include "render/screen_formats.h"
 #include "render/tests/render_fixture.h"
 #include "testsupport/io/game_folder.h"
 #include "view/line_mesh.h"
@@ -14,13 +16,23 @@ namespace {
 
 class LineMesh : public RenderTests::eRenderTest {
  protected:
+  // The device events reach every module, as in a program with a video
+  // mode: the render targets then make their page in the mode's depth format.
+  void SetUp() override {
+    RenderTests::eRenderTest::SetUp();
+    Render::ScreenFormats().depthStencilFormat = D3D9::FMT_D24X8;
+  }
   void TearDown() override {
     eLineMesh::ReleaseDebug();
+    Render::eTargetManager::ReleaseAll();
+    Render::ScreenFormats() = savedFormats_;
     RenderTests::eRenderTest::TearDown();
   }
   tRef<eLineMesh> Make(int32_t capacity, int32_t layer) {
     return tRef<eLineMesh>(new eLineMesh(capacity, layer), kAdoptRef);
   }
+
+  const Render::eScreenFormats savedFormats_ = Render::ScreenFormats();
 };
 
 TEST_F(LineMesh, HoldsAtMost32760LinesAndDrawsOnTheGroundByDefault) {

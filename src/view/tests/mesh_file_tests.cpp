@@ -66,9 +66,12 @@ TEST_F(eMeshFileTest, ASpecularSubMeshWithoutBumpReadsTheExtraValueAndTwoNames) 
   EXPECT_EQ(mesh->subMeshes[0].info->flags, 0x204u);
   // The chunk after it starts where the two names end.
   EXPECT_EQ(mesh->bounds.max.z, 6.0f);
-  // A bump material on a sub-mesh without bump data loses its bump map.
+  // The names make a bump-specular material with a specular map and no
+  // normal map: it is no bump material, so the geometry keeps its
+  // fixed-function program and nothing is warned about.
   ASSERT_TRUE(mesh->subMeshes[0].material);
-  EXPECT_EQ(lines.Count("Using bump material on non-bump geometry. Bump disabled."), 1u);
+  EXPECT_EQ(mesh->subMeshes[0].material->flags & Render::eMaterial::FlagBump, 0u);
+  EXPECT_EQ(lines.Count("Using bump material on non-bump geometry. Bump disabled."), 0u);
 }
 
 TEST_F(eMeshFileTest, VerticesWithoutNormalsGetAGapWithTheDefaultNormal) {
