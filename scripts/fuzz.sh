@@ -35,6 +35,7 @@ targets=(
   "geometry vol_reader_fuzz"
   "geometry bounding_object_fuzz src/geometry/fuzz/bounding_object.dict"
   "view view_reader_fuzz src/io/fuzz/sdl_reader.dict"
+  "view particle_system_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -120,6 +121,10 @@ seeds_vol_reader_fuzz() { copy_seeds "$1" src/geometry/tests/data/vol/*.vol; }
 seeds_bounding_object_fuzz() { selector_seeds "$1" 000 src/geometry/tests/data/set/*.set; }
 
 seeds_view_reader_fuzz() { copy_seeds "$1" src/view/fuzz/seeds/*.txt; }
+seeds_particle_system_fuzz() {
+  selector_seeds "$1" 000 src/view/fuzz/particle_seeds/generator.txt
+  selector_seeds "$1" 001 src/view/fuzz/particle_seeds/mover.txt
+}
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.
