@@ -36,6 +36,7 @@ targets=(
   "geometry bounding_object_fuzz src/geometry/fuzz/bounding_object.dict"
   "view ply_reader_fuzz"
   "view view_reader_fuzz src/io/fuzz/sdl_reader.dict"
+  "view particle_system_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -123,6 +124,10 @@ seeds_bounding_object_fuzz() { selector_seeds "$1" 000 src/geometry/tests/data/s
 seeds_ply_reader_fuzz() { copy_seeds "$1" src/view/tests/data/ply/*.ply; }
 # View bodies of every kind word and shared keyword.
 seeds_view_reader_fuzz() { copy_seeds "$1" src/view/fuzz/seeds/*.txt; }
+seeds_particle_system_fuzz() {
+  selector_seeds "$1" 000 src/view/fuzz/particle_seeds/generator.txt
+  selector_seeds "$1" 001 src/view/fuzz/particle_seeds/mover.txt
+}
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

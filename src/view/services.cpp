@@ -8,6 +8,8 @@ eEntityCalls::eEntityCalls() : eServiceGroup("Entities (views)") {}
 
 eSceneCalls::eSceneCalls() : eServiceGroup("Scene (views)") {}
 
+ePerceptionCalls::ePerceptionCalls() : eServiceGroup("Perception (views)") {}
+
 // Never destroyed: a view released late still finds its groups.
 eBoneCalls& BoneCalls() {
   static auto* group = new eBoneCalls;
@@ -24,9 +26,14 @@ eSceneCalls& SceneCalls() {
   return *group;
 }
 
+ePerceptionCalls& PerceptionCalls() {
+  static auto* group = new ePerceptionCalls;
+  return *group;
+}
+
 namespace {
 
-const Core::eReportedGroups g_reportedViewGroups{&BoneCalls(), &EntityCalls(), &SceneCalls()};
+const Core::eReportedGroups g_reportedViewGroups{&BoneCalls(), &EntityCalls(), &SceneCalls(), &PerceptionCalls()};
 
 }  // namespace
 

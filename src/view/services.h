@@ -1,5 +1,6 @@
 // The views' calls into the subsystems above them: the bones and skeletons
-// a view hangs on, the entities that own the bone trees, and the scene. The
+// a view hangs on, the entities that own the bone trees, the scene, and the
+// perception whose height grid particles land on. The
 // views know a bone only as an opaque pointer; whatever they read of it, of
 // its entity or of the scene goes through one service group per owner
 // (core/service.h), which the owner binds when it is built:
@@ -9,12 +10,14 @@
 // Unbound, a bone has no parameters, no texture stamp changes, an identity
 // world matrix, no skeleton to notify and no bone of any name (skinned draws
 // use the identity for every bone); an entity has no flags, no name and
-// no decals to invalidate, and dynamic decals are off; it is day, and the
-// scene is not running, and the wind sways with the environment's default
-// amplitude, 2. The groups are on the core's stand-in report
+// no decals to invalidate, no velocity and no actor, and dynamic decals are
+// off; it is day, the scene is not running, there is no scene to collide
+// with, no fog of war and no wind, and the wind sways with the environment's
+// default amplitude, 2. The groups are on the core's stand-in report
 // (Core::LogStandIns), which names the entries still unbound.
 //
-// Entries are called on the render step and while models load.
+// Entries are called on the render step, while models load, and by the
+// particles on the quant step.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +27,9 @@
 #include "core/tag.h"
 #include "math/box3.h"
 #include "math/mat34.h"
+#include "math/vec3.h"
 
+class eActor;
 class eBone;
 class eEntity;
 class eView;
@@ -73,6 +78,11 @@ struct eEntityCalls : Core::eServiceGroup {
                                                          "no decals are projected yet"};
   // Whether decal targets for dynamic decals count.
   Core::tService<bool()> getDynamicDecals{*this, "Entity::GetDynamicDecals", "dynamic decals are off"};
+  // The velocity of a game entity (units per ms); zero for any other entity.
+  Core::tService<Vec3(const eEntity* entity)> getVelocity{*this, "eGameEntity::GetVelocity",
+                                                          "particles inherit no speed from their owner"};
+  // The entity as an actor (entity kind bit 1), else null.
+  Core::tService<eActor*(eEntity* entity)> asActor{*this, "eEntity::AsActor", "particles have no owner actor"};
 };
 eEntityCalls& EntityCalls();
 
@@ -90,7 +100,34 @@ struct eSceneCalls : Core::eServiceGroup {
   // The environment's wind sway amplitude, which swaying meshes scale by.
   Core::tService<float()> getWindSwayAmplitude{*this, "Scene::Environment::GetWindSway",
                                                "the wind sways with the default amplitude 2", [] { return 2.0f; }};
+  // Whether a scene exists (particles collide with nothing without one).
+  Core::tService<bool()> hasScene{*this, "eScene::GetCurrent", "particles collide with nothing"};
+  // Whether the fog of war is on: only then are particles fogable.
+  Core::tService<bool()> isFogOfWarOn{*this, "Scene::FogOfWar::IsOn", "the fog of war is off"};
+  // The 16-bit height of the current territory's heightmap cell under (x, y)
+  // (0 without heightmap).
+  Core::tService<float(float x, float y)> getGroundHeight{*this, "eHeightmap::GetHeight", "the ground is flat at 0"};
+  // The terrain_pp kind of the cell under (x, y): 3, 4 and 5 are water.
+  Core::tService<int32_t(float x, float y)> getTerrainKind{*this, "Scene::GetTerrainPPAt", "there is no water"};
+  // The current territory's water level.
+  Core::tService<float()> getWaterLevel{*this, "eTerritory::GetWaterLevel", "there is no water"};
+  // The heightmap's unit normal at (x, y).
+  Core::tService<Vec3(float x, float y)> getGroundNormal{*this, "eHeightmap::GetNormal", "the ground is level",
+                                                         [](float, float) { return Vec3::UnitZ; }};
+  // The scene's current wind (units per ms).
+  Core::tService<Vec3()> getWind{*this, "Scene::GetWind", "there is no wind"};
 };
 eSceneCalls& SceneCalls();
+
+// The perception's calls: the heights of objects that particles land on.
+struct ePerceptionCalls : Core::eServiceGroup {
+  ePerceptionCalls();
+
+  // The height of the visibility height grid's cell under (x, y): the
+  // ground or the top of what stands on it.
+  Core::tService<float(float x, float y)> getObjectHeight{
+      *this, "eVisibilityHeightmap::GetHeight", "particles land on no objects", [](float, float) { return -3.0e38f; }};
+};
+ePerceptionCalls& PerceptionCalls();
 
 }  // namespace View

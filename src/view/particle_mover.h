@@ -1,0 +1,57 @@
+// How the particles of one particle view move: velocity damping, gravity,
+// drift with the scene's wind, and collision with the ground or the heights
+// of objects, with a bounce or a reflection and an optional stop at the
+// first contact. It is read from the "Mover" block of a particle view:
+//
+//   Mover {Damping 0.5} {Gravity {Value 10}} {Collisions {Terrain} {Restitution 0.5} {Once}} {NoDependOnWind}
+//
+// "Damping" is the fraction of velocity kept every 20 ms; gravity is written
+// in units per (20 ms)^2 and kept per ms^2. Every particle the view makes
+// shares the mover, and with it the cached damping factor of the quant step.
+#pragma once
+
+#include <cstdint>
+
+#include "io/resource.h"
+
+namespace ParticleSystem {
+
+struct eParticle;
+
+class eMover : public eResource {
+ public:
+  // The collision flags.
+  static constexpr uint8_t CollideGround = 0x1;
+  static constexpr uint8_t CollideObjects = 0x2;  // with the heights of objects (set with CollideGround)
+  static constexpr uint8_t CollideOnce = 0x4;     // stop at the first contact
+  static constexpr uint8_t CollideReflect = 0x8;  // reflect about the ground's normal
+
+  eMover() = default;
+
+  void Read(int32_t phase, eSDLReader& reader) override;
+
+  // One quant of motion of a particle that is not stopped.
+  void Step(eParticle& particle);
+
+  uint8_t GetCollisionFlags() const { return collisionFlags_; }
+  float GetRestitution() const { return restitution_; }
+  float GetGravity() const { return gravity_; }
+  float GetDampingTime() const { return dampingTime_; }
+  bool IsWindDriven() const { return windDriven_; }
+
+ private:
+  // The height a particle at (x, y) collides with.
+  float GroundHeight(float x, float y) const;
+  void ReadGravity(eSDLReader& reader);
+  void ReadCollisions(eSDLReader& reader);
+
+  uint8_t collisionFlags_ = 0;
+  float restitution_ = 1.0f;
+  float gravity_ = 0.0f;       // units per ms^2 along world Z
+  float dampingTime_ = 1e38f;  // ms
+  bool windDriven_ = true;
+  int32_t lastStep_ = -1;  // the quant step dampingFactor_ belongs to
+  float dampingFactor_ = 1.0f;
+};
+
+}  // namespace ParticleSystem
