@@ -5,7 +5,11 @@
 // stand in, stand_in_views.cpp); the poly view that shows a mesh on a bone
 // (poly_view.h); the line mesh that debug drawing and the
 // editors fill per frame, and the sprites anchored at world points and drawn
-// on the screen (line_mesh.h, screen_sprites.h). The mesh resource of every
+// on the screen (line_mesh.h, screen_sprites.h); the debug shapes: outlines
+// of bounding areas, ellipses, lines and rectangles, each drawn as a line
+// strip from a throw-away mesh (shape_area.h, shape_draw.h, shape_mesh.h;
+// here rather than in the renderer because outlines read the geometry's
+// bounding areas). The mesh resource of every
 // model: the ".ply" mesh file format with its multi-mesh (sub-meshes sharing
 // one vertex and index buffer, their materials, skin-bone names), the poly
 // mesh that binds the vertex programs' registers for skinned, swaying and
@@ -23,6 +27,9 @@
 #include "view/poly_view.h"
 #include "view/screen_sprites.h"
 #include "view/services.h"
+#include "view/shape_area.h"
+#include "view/shape_draw.h"
+#include "view/shape_mesh.h"
 #include "view/tex_mod.h"
 #include "view/view.h"
 #include "view/wind_sway.h"
