@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
 
 #include "core/service.h"
 #include "geometry/physics_calls.h"
@@ -14,15 +13,8 @@
 
 namespace {
 
-// The material kind "vertex_color" comes with the material kinds; until it
-// is registered the lines draw with the simple material.
-tRef<Render::eMaterial> CreateLineMaterial() {
-  for (const Render::eMaterialKind* kind = Render::GetMaterialKinds(); kind; kind = kind->next) {
-    if (std::string_view(kind->typeName) == "vertex_color") return Render::eMaterial::Create("vertex_color");
-  }
-  Core::NoteStandIn("Views: the material kind \"vertex_color\" is not built yet: line meshes use \"simple\"");
-  return Render::eMaterial::Create("simple");
-}
+// Lines carry their colour per vertex and no texture.
+tRef<Render::eMaterial> CreateLineMaterial() { return Render::eMaterial::Create("vertex_color"); }
 
 eLineMesh* g_debugLineMesh = nullptr;
 

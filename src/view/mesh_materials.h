@@ -1,8 +1,6 @@
 // The materials of mesh sub-meshes, made from the texture names a MESH chunk
-// carries. Kinds other than the simple one ("bump", "blend") come from the
-// material kind list by name; while a kind is not registered its sub-mesh
-// gets a simple material over the diffuse texture, flagged as the kind would
-// be, and the log says so once.
+// carries: a simple material, a two-texture blend, a bump-specular material
+// or the material of a material file.
 #pragma once
 
 #include <cstdint>
