@@ -30,11 +30,42 @@ inline ePlyWriter TrianglePair() {
   return w;
 }
 
+// A cube from -1 to 1 drawn lit on both sides: four vertices with the
+// face's normal per face, two triangles per face.
+inline ePlyWriter LitCube() {
+  ePlyWriter w;
+  w.Bounds(-1, -1, -1, 1, 1, 1).Mesh(kFormatXyzNormal, 0, 12, 0x5).Vert(24, 24, 0);
+  for (int axis = 0; axis < 3; ++axis) {
+    for (const float side : {1.0f, -1.0f}) {
+      // The face's corners: the two other axes at -1 and 1.
+      const int u = (axis + 1) % 3;
+      const int v = (axis + 2) % 3;
+      for (const float a : {-1.0f, 1.0f}) {
+        for (const float b : {-1.0f, 1.0f}) {
+          float p[3];
+          float n[3] = {0, 0, 0};
+          p[axis] = side;
+          p[u] = a;
+          p[v] = b;
+          n[axis] = side;
+          w.Position(p[0], p[1], p[2]).F32(n[0]).F32(n[1]).F32(n[2]);
+        }
+      }
+    }
+  }
+  w.Tag("INDX").U32(36);
+  for (uint32_t face = 0; face < 6; ++face) {
+    for (const uint32_t corner : {0u, 1u, 2u, 2u, 1u, 3u}) w.U16(face * 4 + corner);
+  }
+  return w;
+}
+
 inline std::vector<ePlyFixture> PlyFixtures() {
   constexpr const char* kInvalid = "Invalid chunk in .PLY file!";
   constexpr const char* kBones = "Too many skin bones in .PLY file!";
   std::vector<ePlyFixture> fixtures;
   fixtures.push_back({"triangle_pair.ply", TrianglePair().Bytes(), nullptr});
+  fixtures.push_back({"lit_cube.ply", LitCube().Bytes(), nullptr});
   fixtures.push_back({"empty.ply", ePlyWriter().Bytes(), nullptr});
   fixtures.push_back({"unknown_tag.ply", ePlyWriter().Tag("JUNK").U32(0).Bytes(), kInvalid});
   fixtures.push_back({"palette_over_25.ply", ePlyWriter().Mesh(kFormatXyz, 0, 0, 0x800).U8(26).Bytes(), kInvalid});

@@ -10,6 +10,7 @@
 #include "render/pass_state.h"
 #include "render/tests/render_fixture.h"
 #include "testsupport/io/text_data.h"
+#include "view/line_mesh.h"
 #include "view/poly_mesh.h"
 #include "view/poly_view.h"
 #include "view/services.h"
@@ -25,7 +26,11 @@ struct eDrawnLine {
 class PolyView : public RenderTests::eRenderTest {
  protected:
   void TearDown() override {
-    Physics::ViewCalls().addDebugLine.Unbind();
+    // The owner's routing back (to the named line mesh or the shared one),
+    // not the stand-in, for the tests that run after this one.
+    Physics::ViewCalls().addDebugLine.Bind([](eLineMesh* mesh, const Vec3& from, const Vec3& to, uint32_t argb) {
+      return (mesh ? *mesh : eLineMesh::GetDebug()).AddLine(from, to, argb);
+    });
     Render::GetDrawState() = Render::eDrawState();
     RenderTests::eRenderTest::TearDown();
   }

@@ -1,0 +1,148 @@
+// A poly view drawn through the frame core on the OpenGL back end (SDL's
+// offscreen driver) with the real "simple" shaders of the sample game folder:
+// the frame read back shows the mesh where the camera puts it, lit by the
+// sun. Skipped where no OpenGL context can be made.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "io/repository.h"
+#include "mesh_test_support.h"
+#include "ply_fixtures.h"
+#include "render/camera.h"
+#include "render/caps.h"
+#include "render/context.h"
+#include "render/lights.h"
+#include "render/material/material.h"
+#include "render/render_device.h"
+#include "render/screen_surfaces.h"
+#include "render/tests/render_fixture.h"
+#include "testsupport/core/state_guards.h"
+#include "testsupport/d3d9/gl_device_test.h"
+#include "testsupport/io/game_folder.h"
+#include "view/poly_view.h"
+
+namespace {
+
+// The simple material without a texture: its pixel stage samples nothing,
+// so the lit colour shows as it is.
+class eCubeMaterial final : public Render::eMaterial {
+ public:
+  int GetTextureCount() const override { return 0; }
+};
+
+class PolyViewGl : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    direct3d_ = D3D9Tests::MakeOffscreenGl(error);
+    if (!direct3d_) GTEST_SKIP() << "no OpenGL context here: " << error;
+    D3D9::ePresentParameters parameters = D3D9Tests::WindowedWithDepth(kSize, kSize);
+    ASSERT_EQ(
+        direct3d_->CreateDevice(0, D3D9::DEVTYPE_HAL, 0, D3D9::CREATE_HARDWARE_VERTEXPROCESSING, parameters, device_),
+        D3D9::OK);
+    Render::CreateDevice(device_.Get());
+    tRef<D3D9::eSurface9> backBuffer;
+    tRef<D3D9::eSurface9> depth;
+    ASSERT_EQ(device_->GetBackBuffer(0, 0, D3D9::BACKBUFFER_TYPE_MONO, backBuffer), D3D9::OK);
+    ASSERT_EQ(device_->GetDepthStencilSurface(depth), D3D9::OK);
+    Render::AcquireScreenSurfaces(backBuffer.Get(), depth.Get());
+    RenderTests::Variable("r_stateOptimize").SetInt(0);
+    RenderTests::Variable("r_cacheGeneratedShaders").SetBool(false);  // nothing is written into the sample folder
+    IO::Repository::Clear();
+    ASSERT_TRUE(workingFolder_.Enter(KESTRAND_SAMPLE_DATA));
+    IO::Repository::Mount("resource/", "resource/");
+    Render::Caps().vsVersion = Render::Caps().psVersion = 20;
+    Render::eMaterial::DeviceNotify(false);
+    // A white sun from +x, a dim ambient.
+    Render::InitLights();
+    Render::SetLightDiffuse(0xFFFFFFFF);
+    Render::SetLightAmbient(0xFF202020);
+    Render::SetMainLightDirection(Vec3(-1, 0, 0));
+
+    eCamera& camera = eCamera::Perspective();
+    camera.SetViewport(Vec2(kSize, kSize));
+    camera.SetFieldOfView(0.8f);
+    camera.SetLookAt(Vec3(6, 5, 4), Vec3(0, 0, 0), 0, false);
+  }
+  void TearDown() override {
+    if (!direct3d_) return;
+    Render::eMaterial::DeviceNotify(false);  // the shaders belong to this device
+    eCamera::Perspective().Assign(savedCamera_);
+    Render::InitLights();
+    IO::Repository::Clear();
+    Render::Caps() = savedCaps_;
+    Render::ReleaseScreenSurfaces();
+    Render::DeleteDevice();
+  }
+
+  // The back buffer's pixel where a world point lands.
+  uint32_t PixelOf(const Vec3& world) {
+    Vec3 clip;
+    ProjectPoint(clip, world, eCamera::Perspective().GetViewProjection());
+    const auto x = static_cast<uint32_t>((clip.x + 1.0f) * 0.5f * kSize);
+    const auto y = static_cast<uint32_t>((1.0f - clip.y) * 0.5f * kSize);
+    EXPECT_LT(x, kSize);
+    EXPECT_LT(y, kSize);
+    return D3D9Tests::BackBufferPixel(*device_, std::min(x, kSize - 1), std::min(y, kSize - 1));
+  }
+
+  static constexpr uint32_t kSize = 64;
+  const Render::eCaps savedCaps_ = Render::Caps();
+  const eCamera savedCamera_ = eCamera::Perspective();
+  const CoreTests::eSavedVariable optimize_{RenderTests::Variable("r_stateOptimize")};
+  const CoreTests::eSavedVariable caching_{RenderTests::Variable("r_cacheGeneratedShaders")};
+  IoTests::eWorkingFolder workingFolder_;
+  tRef<D3D9::eDirect3D9> direct3d_;
+  tRef<D3D9::eDevice9> device_;
+};
+
+int Brightness(uint32_t colour) {
+  return static_cast<int>(((colour >> 16) & 0xFF) + ((colour >> 8) & 0xFF) + (colour & 0xFF));
+}
+
+TEST_F(PolyViewGl, ALitCubeShowsItsSilhouetteWithTheSunlitFaceBrighter) {
+  tRef<ePolyMesh> mesh = ViewTests::LoadPolyMesh(ViewTests::LitCube().Bytes());
+  ASSERT_EQ(mesh->subMeshes.size(), 1u);
+  mesh->subMeshes[0].material = tRef<Render::eMaterial>(new eCubeMaterial(), kAdoptRef);
+  mesh->subMeshes[0].material->SetBlend(Render::eMaterial::BlendNone);
+  tRef<ePolyView> view(new ePolyView(), kAdoptRef);
+  view->SetMesh(tRef<eMultiMesh>(mesh.Get()));
+
+  Render::eContext context;
+  context.Init(true);
+  view->Draw(context, Mat34::Identity);
+  context.BeginScene(true);
+  Render::eDevice& device = *Render::GetDevice();
+  device.SetRenderState(D3D9::RS_ZENABLE, 1);
+  device.SetRenderState(D3D9::RS_ZWRITEENABLE, 1);
+  device.SetRenderState(D3D9::RS_ZFUNC, D3D9::CMP_LESSEQUAL);
+  device.Clear(0, nullptr, D3D9::CLEAR_TARGET | D3D9::CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  context.Draw(true);
+
+  // The silhouette: the cube covers its centre, and the frame is black
+  // beside it and at its corners.
+  const eCamera& camera = eCamera::Perspective();
+  EXPECT_NE(PixelOf(Vec3(0, 0, 0)) & 0xFFFFFF, 0u);
+  const Vec3 origin(0, 0, 0);
+  for (const Vec3* axis : {&camera.GetRight(), &camera.GetUp()}) {
+    for (const float distance : {2.5f, -2.5f}) {
+      Vec3 aside;
+      aside.SetAddScaled(origin, *axis, distance);
+      EXPECT_EQ(PixelOf(aside), 0xFF000000u) << aside.x << " " << aside.y << " " << aside.z;
+    }
+  }
+  for (const uint32_t corner : {0u, kSize - 1}) {
+    EXPECT_EQ(D3D9Tests::BackBufferPixel(*device_, corner, corner), 0xFF000000u);
+  }
+
+  // The face towards the sun against the one turned from it (lit by the
+  // ambient alone).
+  const uint32_t sunlit = PixelOf(Vec3(1, 0, 0));
+  const uint32_t shaded = PixelOf(Vec3(0, 1, 0));
+  EXPECT_GT(Brightness(sunlit), Brightness(shaded) + 150) << std::hex << sunlit << " " << shaded;
+  EXPECT_NE(shaded & 0xFFFFFF, 0u) << std::hex << shaded;  // the ambient
+}
+
+}  // namespace
