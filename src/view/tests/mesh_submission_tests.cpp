@@ -29,6 +29,8 @@ class MeshSubmission : public RenderTests::eRenderTest {
     ASSERT_TRUE(workingFolder_.Enter(KESTRAND_SAMPLE_DATA));
     IO::Repository::Mount("resource/", "resource/");
     eCamera::Perspective().SetLookAt(Vec3(2501.5f, 0.5f, 0), Vec3(0.5f, 0.5f, 0), 0, false);
+    // A layer drawn by an earlier test may have left its depth offset.
+    eCamera::Perspective().SetDepthBias(0.0f);
   }
   void TearDown() override {
     Render::GetDrawState() = Render::eDrawState();
