@@ -352,4 +352,15 @@ void ePostProcessChain::DrawUntextured() {
   DrawQuad();
 }
 
+void ePostProcessChain::DrawPlainQuad() {
+  eDevice* device = GetDevice();
+  if (!device || !quad_) return;
+  device->SetStreamSource(quad_.Get(), kQuadStride, 0);
+  device->SetFVF(kQuadFVF);
+  device->SetTexture(0, nullptr);
+  device->SetVertexShader(nullptr);
+  SetIdentityTransforms();
+  DrawQuad();
+}
+
 }  // namespace Render

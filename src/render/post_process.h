@@ -103,6 +103,10 @@ class ePostProcessChain {
   void DrawPass(D3D9::eVertexShader9* vertexShader, D3D9::ePixelShader9* pixelShader, bool withSource);
   // The quad with the fixed pipeline, no texture, identity transforms.
   void DrawUntextured();
+  // The quad (at depth 0.999) with the fixed pipeline and identity
+  // transforms, every other state the caller's: depth-tested against the
+  // scene it marks where geometry lies and where the background shows.
+  void DrawPlainQuad();
 
  private:
   void CreateQuad(int divisor);
