@@ -57,7 +57,7 @@ struct eSceneServices : Core::eServiceGroup {
   Core::tService<void(const eSceneSignal& signal, const void* sender, const Vec3& position, const void* extra)>
       sendSignal{*this, "Scene::eSignal::Send", "sounds signal no entity"};
   // The mission's fog-of-war switch.
-  Core::tService<bool()> fogOfWar{*this, "Scene::FogOfWarOn",
+  Core::tService<bool()> fogOfWar{*this, "Scene::FogOfWar::IsOn",
                                   "no fog of war: playing 3D sounds keep the volume they started with"};
 };
 

@@ -66,7 +66,7 @@ struct eSceneServices : Core::eServiceGroup {
   // The scene mode (1: game mode) and the mission's fog-of-war switch: the
   // fog-of-war layer draws only in game mode with the switch on.
   Core::tService<int32_t()> getSceneMode{*this, "Scene::Mode", "no scene mode: the fog of war is not drawn"};
-  Core::tService<bool()> isFogOfWarOn{*this, "Scene::FogOfWarOn", "no mission: the fog of war is not drawn"};
+  Core::tService<bool()> isFogOfWarOn{*this, "Scene::FogOfWar::IsOn", "no mission: the fog of war is not drawn"};
   // The editor's complex editing bar has switched the view's bounds off.
   Core::tService<bool()> isViewUnbounded{*this, "SceneEditor::UnboundedView", "the view is never unbounded"};
   // The holder of the sky's environment (cube) map, which the envmap and
