@@ -149,6 +149,22 @@ void eTwoTextureMaterial::UpdateSecondTextureFlag() {
   }
 }
 
+void eTwoTextureMaterial::Read(int32_t phase, eSDLReader& reader) {
+  if (phase == PhaseBlock) {
+    reader.PushKeywordList(g_twoTextureKeywords);
+    const bool read = ReadSecondTexture(reader);
+    reader.PopKeywordList();
+    if (read) return;
+  }
+  eMaterial::Read(phase, reader);
+}
+
+eResource* eTwoTextureMaterial::CopyFrom(const eResource& source, uint32_t copyFlags) {
+  eMaterial::CopyFrom(source, copyFlags);
+  if (const auto* other = dynamic_cast<const eTwoTextureMaterial*>(&source)) CopySecondTexture(*other);
+  return this;
+}
+
 void eTwoTextureMaterial::CopySecondTexture(const eTwoTextureMaterial& other) {
   texture1.CopyFrom(other.texture1);
   UpdateSecondTextureFlag();
@@ -170,24 +186,8 @@ eTwoTextureBlendMaterial::eTwoTextureBlendMaterial(const std::string& first, con
   SetBlend(second.empty() ? BlendBlend : BlendNone);
 }
 
-void eTwoTextureBlendMaterial::Read(int32_t phase, eSDLReader& reader) {
-  if (phase == PhaseBlock) {
-    reader.PushKeywordList(g_twoTextureKeywords);
-    const bool read = ReadSecondTexture(reader);
-    reader.PopKeywordList();
-    if (read) return;
-  }
-  eMaterial::Read(phase, reader);
-}
-
 tRef<eResource> eTwoTextureBlendMaterial::New() const {
   return tRef<eResource>(new eTwoTextureBlendMaterial(), kAdoptRef);
-}
-
-eResource* eTwoTextureBlendMaterial::CopyFrom(const eResource& source, uint32_t copyFlags) {
-  eMaterial::CopyFrom(source, copyFlags);
-  if (const auto* other = dynamic_cast<const eTwoTextureBlendMaterial*>(&source)) CopySecondTexture(*other);
-  return this;
 }
 
 uint16_t eTwoTextureBlendMaterial::GetShaderKey(uint32_t requestBits) const {
@@ -277,24 +277,8 @@ eTwoTextureMorphMaterial::eTwoTextureMorphMaterial(const std::string& first, con
   LoadBoth(first, second);
 }
 
-void eTwoTextureMorphMaterial::Read(int32_t phase, eSDLReader& reader) {
-  if (phase == PhaseBlock) {
-    reader.PushKeywordList(g_twoTextureKeywords);
-    const bool read = ReadSecondTexture(reader);
-    reader.PopKeywordList();
-    if (read) return;
-  }
-  eMaterial::Read(phase, reader);
-}
-
 tRef<eResource> eTwoTextureMorphMaterial::New() const {
   return tRef<eResource>(new eTwoTextureMorphMaterial(), kAdoptRef);
-}
-
-eResource* eTwoTextureMorphMaterial::CopyFrom(const eResource& source, uint32_t copyFlags) {
-  eMaterial::CopyFrom(source, copyFlags);
-  if (const auto* other = dynamic_cast<const eTwoTextureMorphMaterial*>(&source)) CopySecondTexture(*other);
-  return this;
 }
 
 uint16_t eTwoTextureMorphMaterial::GetShaderKey(uint32_t requestBits) const {

@@ -32,6 +32,10 @@ class eTwoTextureMaterial : public eMaterial {
   eBitmap* GetBitmap(int slot) override;
   eSurface* GetSurface(int slot) override;
   int GetTextureCount() const override { return 2; }
+  // "Diffuse1" in the block; every other word the base's.
+  void Read(int32_t phase, eSDLReader& reader) override;
+  // The base's copy, then slot 1.
+  eResource* CopyFrom(const eResource& source, uint32_t flags) override;
   void UpdateTextures() override;
   void RestoreTextures() override;
 
@@ -60,9 +64,7 @@ class eTwoTextureBlendMaterial : public eTwoTextureMaterial {
   // NONE. Used by the mesh loader and the terrain texture tool.
   eTwoTextureBlendMaterial(const std::string& first, const std::string& second);
 
-  void Read(int32_t phase, eSDLReader& reader) override;
   tRef<eResource> New() const override;
-  eResource* CopyFrom(const eResource& source, uint32_t flags) override;
   // Kind code 4; feature bit 6 while slot 1 is filled.
   uint16_t GetShaderKey(uint32_t requestBits) const override;
   void Begin(uint16_t shaderKey) override;
@@ -82,9 +84,7 @@ class eTwoTextureMorphMaterial : public eTwoTextureMaterial {
   // Both bitmaps; the blend mode stays. Used by polygon views.
   eTwoTextureMorphMaterial(const std::string& first, const std::string& second);
 
-  void Read(int32_t phase, eSDLReader& reader) override;
   tRef<eResource> New() const override;
-  eResource* CopyFrom(const eResource& source, uint32_t flags) override;
   // Kind code 5 while slot 1 is filled, else the simple key.
   uint16_t GetShaderKey(uint32_t requestBits) const override;
   void Begin(uint16_t shaderKey) override;
