@@ -19,6 +19,7 @@
 #include "render/render_device.h"
 #include "render/scene_services.h"
 #include "render/screen_surfaces.h"
+#include "render/tests/gl_render_fixture.h"
 #include "render/tests/render_fixture.h"
 #include "testsupport/core/state_guards.h"
 #include "testsupport/d3d9/gl_device_test.h"
@@ -57,27 +58,11 @@ class eLeftHalfMesh final : public eMesh {
 
 int Green(uint32_t colour) { return static_cast<int>((colour >> 8) & 0xFF); }
 
-class eFogGlTest : public testing::Test {
+class eFogGlTest : public RenderTests::eGlRenderTest {
  protected:
   void SetUp() override {
-    std::string error;
-    direct3d_ = D3D9Tests::MakeOffscreenGl(error);
-    if (!direct3d_) GTEST_SKIP() << "no OpenGL context here: " << error;
-    D3D9::ePresentParameters parameters = D3D9Tests::WindowedWithDepth(kFogSize, kFogSize);
-    ASSERT_EQ(
-        direct3d_->CreateDevice(0, D3D9::DEVTYPE_HAL, 0, D3D9::CREATE_HARDWARE_VERTEXPROCESSING, parameters, device_),
-        D3D9::OK);
-    Render::CreateDevice(device_.Get());
-    tRef<D3D9::eSurface9> backBuffer, depth;
-    ASSERT_EQ(device_->GetBackBuffer(0, 0, D3D9::BACKBUFFER_TYPE_MONO, backBuffer), D3D9::OK);
-    ASSERT_EQ(device_->GetDepthStencilSurface(depth), D3D9::OK);
-    Render::AcquireScreenSurfaces(backBuffer.Get(), depth.Get());
-    RenderTests::Variable("r_stateOptimize").SetInt(0);
-    RenderTests::Variable("r_cacheGeneratedShaders").SetBool(false);  // nothing is written into the sample folder
-    IO::Repository::Clear();
-    ASSERT_TRUE(workingFolder_.Enter(KESTRAND_SAMPLE_DATA));
-    IO::Repository::Mount("resource/", "resource/");
-    Render::Caps().vsVersion = Render::Caps().psVersion = 20;
+    OpenGlDevice(kFogSize, WithScreenSurfaces);
+    if (!Opened()) return;
     Render::Fog::CreateOverlay();
     Render::Fog::eFogMaterial::DeviceNotify(true);
     ASSERT_NE(Render::Fog::GetFogMap(), nullptr);
@@ -124,13 +109,9 @@ class eFogGlTest : public testing::Test {
   int GreenAt(uint32_t x, uint32_t y) { return Green(D3D9Tests::BackBufferPixel(*device_, x, y)); }
 
   int32_t mode_ = 1;
-  const Render::eCaps savedCaps_ = Render::Caps();
   const CoreTests::eSavedVariable optimize_{RenderTests::Variable("r_stateOptimize")};
   const CoreTests::eSavedVariable caching_{RenderTests::Variable("r_cacheGeneratedShaders")};
   const CoreTests::eSavedVariable amount_{RenderTests::Variable("r_fogAmount")};
-  IoTests::eWorkingFolder workingFolder_;
-  tRef<D3D9::eDirect3D9> direct3d_;
-  tRef<D3D9::eDevice9> device_;
 };
 
 TEST_F(eFogGlTest, UnseenGeometryDarkensByTheFogAmountAndTheBackgroundAndWhatIsSeenDoNot) {

@@ -17,6 +17,7 @@
 #include "render/material/material.h"
 #include "render/primitive.h"
 #include "render/render_device.h"
+#include "render/tests/gl_render_fixture.h"
 #include "render/tests/render_fixture.h"
 #include "testsupport/core/state_guards.h"
 #include "testsupport/d3d9/gl_device_test.h"
@@ -36,22 +37,11 @@ struct eAlwaysOn final : Render::eLightSourceOwner {
   bool TakesPart() override { return true; }
 };
 
-class eSimpleMaterialGlTest : public testing::Test {
+class eSimpleMaterialGlTest : public RenderTests::eGlRenderTest {
  protected:
   void SetUp() override {
-    std::string error;
-    direct3d_ = D3D9Tests::MakeOffscreenGl(error);
-    if (!direct3d_) GTEST_SKIP() << "no OpenGL context here: " << error;
-    ePresentParameters parameters = D3D9Tests::WindowedWithDepth(kSize, kSize);
-    ASSERT_EQ(direct3d_->CreateDevice(0, DEVTYPE_HAL, 0, CREATE_HARDWARE_VERTEXPROCESSING, parameters, device_), OK);
-    device_->SetRenderState(RS_CULLMODE, CULL_NONE);
-    Render::CreateDevice(device_.Get());
-    RenderTests::Variable("r_stateOptimize").SetInt(0);
-    RenderTests::Variable("r_cacheGeneratedShaders").SetBool(false);  // nothing is written into the sample folder
-    IO::Repository::Clear();
-    ASSERT_TRUE(workingFolder_.Enter(KESTRAND_SAMPLE_DATA));
-    IO::Repository::Mount("resource/", "resource/");
-    Render::Caps().vsVersion = Render::Caps().psVersion = 20;
+    OpenGlDevice(kSize, WithoutCulling);
+    if (!Opened()) return;
     Render::eMaterial::DeviceNotify(false);
     Render::InitLights();
   }
@@ -69,14 +59,10 @@ class eSimpleMaterialGlTest : public testing::Test {
   uint32_t Pixel(uint32_t x, uint32_t y) { return D3D9Tests::BackBufferPixel(*device_, x, y); }
 
   static constexpr uint32_t kSize = 16;
-  const Render::eCaps savedCaps_ = Render::Caps();
   const CoreTests::eSavedVariable optimize_{RenderTests::Variable("r_stateOptimize")};
   const CoreTests::eSavedVariable caching_{RenderTests::Variable("r_cacheGeneratedShaders")};
-  IoTests::eWorkingFolder workingFolder_;
   eAlwaysOn owner_;
   std::unique_ptr<Render::eLightSource> light_;
-  tRef<eDirect3D9> direct3d_;
-  tRef<eDevice9> device_;
 };
 
 int Green(uint32_t colour) { return static_cast<int>((colour >> 8) & 0xFF); }

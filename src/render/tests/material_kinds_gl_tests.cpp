@@ -26,6 +26,7 @@
 #include "render/render_device.h"
 #include "render/scene_services.h"
 #include "render/surface.h"
+#include "render/tests/gl_render_fixture.h"
 #include "render/tests/image_files.h"
 #include "render/tests/render_fixture.h"
 #include "render/video_settings.h"
@@ -41,22 +42,11 @@ using Render::eMaterial;
 using Render::ePrimitive;
 using Macros = Render::SimpleShaders::eMacroList;
 
-class eMaterialKindsGlTest : public testing::Test {
+class eMaterialKindsGlTest : public RenderTests::eGlRenderTest {
  protected:
   void SetUp() override {
-    std::string error;
-    direct3d_ = D3D9Tests::MakeOffscreenGl(error);
-    if (!direct3d_) GTEST_SKIP() << "no OpenGL context here: " << error;
-    ePresentParameters parameters = D3D9Tests::WindowedWithDepth(kSize, kSize);
-    ASSERT_EQ(direct3d_->CreateDevice(0, DEVTYPE_HAL, 0, CREATE_HARDWARE_VERTEXPROCESSING, parameters, device_), OK);
-    device_->SetRenderState(RS_CULLMODE, CULL_NONE);
-    Render::CreateDevice(device_.Get());
-    RenderTests::Variable("r_stateOptimize").SetInt(0);
-    RenderTests::Variable("r_cacheGeneratedShaders").SetBool(false);  // nothing is written into the sample folder
-    IO::Repository::Clear();
-    ASSERT_TRUE(workingFolder_.Enter(KESTRAND_SAMPLE_DATA));
-    IO::Repository::Mount("resource/", "resource/");
-    Render::Caps().vsVersion = Render::Caps().psVersion = 20;
+    OpenGlDevice(kSize, WithoutCulling);
+    if (!Opened()) return;
     Render::Caps().bump = Render::Caps().specular = Render::Caps().environment = true;
     Render::VideoSettings().shaderVersion = 20;
     Render::VideoSettings().bumpEnabled = Render::VideoSettings().environmentEnabled = true;
@@ -145,14 +135,10 @@ class eMaterialKindsGlTest : public testing::Test {
   }
 
   static constexpr uint32_t kSize = 16;
-  const Render::eCaps savedCaps_ = Render::Caps();
   const Render::eVideoSettings savedSettings_ = Render::VideoSettings();
   const CoreTests::eSavedVariable optimize_{RenderTests::Variable("r_stateOptimize")};
   const CoreTests::eSavedVariable caching_{RenderTests::Variable("r_cacheGeneratedShaders")};
-  IoTests::eWorkingFolder workingFolder_;
   Render::eMaterialTexture sky_;
-  tRef<eDirect3D9> direct3d_;
-  tRef<eDevice9> device_;
 };
 
 TEST_F(eMaterialKindsGlTest, EveryVariantOfEveryFamilyCompiles) {

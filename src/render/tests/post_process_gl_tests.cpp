@@ -17,6 +17,7 @@
 #include "render/post_process.h"
 #include "render/render_device.h"
 #include "render/screen_surfaces.h"
+#include "render/tests/gl_render_fixture.h"
 #include "render/tests/render_fixture.h"
 #include "render/video_settings.h"
 #include "testsupport/core/state_guards.h"
@@ -39,27 +40,11 @@ class eBrightSpot final : public Render::eOperation {
 
 int ColourChannel(uint32_t colour, int shift) { return static_cast<int>((colour >> shift) & 0xFF); }
 
-class ePostProcessGlTest : public testing::Test {
+class ePostProcessGlTest : public RenderTests::eGlRenderTest {
  protected:
   void SetUp() override {
-    std::string error;
-    direct3d_ = D3D9Tests::MakeOffscreenGl(error);
-    if (!direct3d_) GTEST_SKIP() << "no OpenGL context here: " << error;
-    D3D9::ePresentParameters parameters = D3D9Tests::WindowedWithDepth(kSize, kSize);
-    ASSERT_EQ(
-        direct3d_->CreateDevice(0, D3D9::DEVTYPE_HAL, 0, D3D9::CREATE_HARDWARE_VERTEXPROCESSING, parameters, device_),
-        D3D9::OK);
-    Render::CreateDevice(device_.Get());
-    tRef<D3D9::eSurface9> backBuffer, depth;
-    ASSERT_EQ(device_->GetBackBuffer(0, 0, D3D9::BACKBUFFER_TYPE_MONO, backBuffer), D3D9::OK);
-    ASSERT_EQ(device_->GetDepthStencilSurface(depth), D3D9::OK);
-    Render::AcquireScreenSurfaces(backBuffer.Get(), depth.Get());
-    RenderTests::Variable("r_stateOptimize").SetInt(0);
-    RenderTests::Variable("r_cacheGeneratedShaders").SetBool(false);  // nothing is written into the sample folder
-    IO::Repository::Clear();
-    ASSERT_TRUE(workingFolder_.Enter(KESTRAND_SAMPLE_DATA));
-    IO::Repository::Mount("resource/", "resource/");
-    Render::Caps().vsVersion = Render::Caps().psVersion = 20;
+    OpenGlDevice(kSize, WithScreenSurfaces);
+    if (!Opened()) return;
     Render::PostProcess::Init();
   }
   void TearDown() override {
@@ -80,13 +65,9 @@ class ePostProcessGlTest : public testing::Test {
   }
 
   static constexpr uint32_t kSize = 64;
-  const Render::eCaps savedCaps_ = Render::Caps();
   const Render::eVideoSettings savedSettings_ = Render::VideoSettings();
   const CoreTests::eSavedVariable optimize_{RenderTests::Variable("r_stateOptimize")};
   const CoreTests::eSavedVariable caching_{RenderTests::Variable("r_cacheGeneratedShaders")};
-  IoTests::eWorkingFolder workingFolder_;
-  tRef<D3D9::eDirect3D9> direct3d_;
-  tRef<D3D9::eDevice9> device_;
 };
 
 TEST_F(ePostProcessGlTest, TheBlurSpreadsADotByItsSevenWeights) {

@@ -30,6 +30,7 @@
 #include "render/services.h"
 #include "render/shadow/shadow_layers.h"
 #include "render/shadow/shadow_map.h"
+#include "render/tests/gl_render_fixture.h"
 #include "render/tests/render_fixture.h"
 #include "render/tests/shadow_test_view.h"
 #include "testsupport/core/state_guards.h"
@@ -68,27 +69,12 @@ struct eShadowPath {
   bool depthTexture;
 };
 
-class eShadowGlTest : public testing::Test {
+class eShadowGlTest : public RenderTests::eGlRenderTest {
  protected:
   void SetUp() override {
-    std::string error;
-    direct3d_ = D3D9Tests::MakeOffscreenGl(error);
-    if (!direct3d_) GTEST_SKIP() << "no OpenGL context here: " << error;
-    ePresentParameters parameters = D3D9Tests::WindowedWithDepth(kSize, kSize);
-    ASSERT_EQ(direct3d_->CreateDevice(0, DEVTYPE_HAL, 0, CREATE_HARDWARE_VERTEXPROCESSING, parameters, device_), OK);
-    Render::CreateDevice(device_.Get());
-    tRef<eSurface9> backBuffer;
-    tRef<eSurface9> depth;
-    ASSERT_EQ(device_->GetBackBuffer(0, 0, BACKBUFFER_TYPE_MONO, backBuffer), OK);
-    ASSERT_EQ(device_->GetDepthStencilSurface(depth), OK);
-    Render::AcquireScreenSurfaces(backBuffer.Get(), depth.Get());
-    RenderTests::Variable("r_stateOptimize").SetInt(0);
-    RenderTests::Variable("r_cacheGeneratedShaders").SetBool(false);
+    OpenGlDevice(kSize, WithScreenSurfaces);
+    if (!Opened()) return;
     RenderTests::Variable("r_shadowSingleSize").SetInt(128);
-    IO::Repository::Clear();
-    ASSERT_TRUE(workingFolder_.Enter(KESTRAND_SAMPLE_DATA));
-    IO::Repository::Mount("resource/", "resource/");
-    Render::Caps().vsVersion = Render::Caps().psVersion = 20;
     Render::eMaterial::DeviceNotify(false);
     Render::InitLights();
     Render::SetLightDiffuse(0xFFFFFFFF);
@@ -230,16 +216,12 @@ class eShadowGlTest : public testing::Test {
   static constexpr Vec3 kLight{0.3f, 0.0f, -1.0f};
   static constexpr Box3 kBox{Vec3(-2, -2, 4), Vec3(2, 2, 8)};
   const int32_t savedType_ = Render::Shadow::GetType();
-  const Render::eCaps savedCaps_ = Render::Caps();
   const eCamera savedMain_ = eCamera::Perspective();
   const eCamera savedLight_ = eCamera::ShadowMap();
   const CoreTests::eSavedVariable optimize_{RenderTests::Variable("r_stateOptimize")};
   const CoreTests::eSavedVariable caching_{RenderTests::Variable("r_cacheGeneratedShaders")};
   const CoreTests::eSavedVariable size_{RenderTests::Variable("r_shadowSingleSize")};
-  IoTests::eWorkingFolder workingFolder_;
   eView boxView_;
-  tRef<eDirect3D9> direct3d_;
-  tRef<eDevice9> device_;
 };
 
 int ShadowGreen(uint32_t colour) { return static_cast<int>((colour >> 8) & 0xFF); }

@@ -1,0 +1,64 @@
+// The render device over an offscreen OpenGL device (SDL's offscreen
+// driver), with the sample game folder's resources mounted and shader model
+// 2.0 in the capabilities: the fixture of the pixel tests that draw through
+// the renderer's own shaders. Without an OpenGL context the test is skipped.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "io/repository.h"
+#include "platform/counted_ref.h"
+#include "render/caps.h"
+#include "render/render_device.h"
+#include "render/screen_surfaces.h"
+#include "render/tests/render_fixture.h"
+#include "testsupport/d3d9/gl_device_test.h"
+#include "testsupport/io/game_folder.h"
+
+namespace RenderTests {
+
+class eGlRenderTest : public testing::Test {
+ protected:
+  enum eGlDeviceOptions : unsigned {
+    WithScreenSurfaces = 1,  // the device's back buffer and depth become the screen's
+    WithoutCulling = 2,      // culling off on the device before the renderer takes it
+  };
+
+  // Opens a size x size device with depth and makes it the render device.
+  // The caller returns at once unless Opened() (skipped or failed).
+  void OpenGlDevice(uint32_t size, unsigned options) {
+    std::string error;
+    direct3d_ = D3D9Tests::MakeOffscreenGl(error);
+    if (!direct3d_) GTEST_SKIP() << "no OpenGL context here: " << error;
+    D3D9::ePresentParameters parameters = D3D9Tests::WindowedWithDepth(size, size);
+    ASSERT_EQ(
+        direct3d_->CreateDevice(0, D3D9::DEVTYPE_HAL, 0, D3D9::CREATE_HARDWARE_VERTEXPROCESSING, parameters, device_),
+        D3D9::OK);
+    if (options & WithoutCulling) device_->SetRenderState(D3D9::RS_CULLMODE, D3D9::CULL_NONE);
+    Render::CreateDevice(device_.Get());
+    if (options & WithScreenSurfaces) {
+      tRef<D3D9::eSurface9> backBuffer;
+      tRef<D3D9::eSurface9> depth;
+      ASSERT_EQ(device_->GetBackBuffer(0, 0, D3D9::BACKBUFFER_TYPE_MONO, backBuffer), D3D9::OK);
+      ASSERT_EQ(device_->GetDepthStencilSurface(depth), D3D9::OK);
+      Render::AcquireScreenSurfaces(backBuffer.Get(), depth.Get());
+    }
+    Variable("r_stateOptimize").SetInt(0);
+    Variable("r_cacheGeneratedShaders").SetBool(false);  // nothing is written into the sample folder
+    IO::Repository::Clear();
+    ASSERT_TRUE(workingFolder_.Enter(KESTRAND_SAMPLE_DATA));
+    IO::Repository::Mount("resource/", "resource/");
+    Render::Caps().vsVersion = Render::Caps().psVersion = 20;
+  }
+  bool Opened() const { return !IsSkipped() && !HasFatalFailure(); }
+
+  const Render::eCaps savedCaps_ = Render::Caps();
+  IoTests::eWorkingFolder workingFolder_;
+  tRef<D3D9::eDirect3D9> direct3d_;
+  tRef<D3D9::eDevice9> device_;
+};
+
+}  // namespace RenderTests
