@@ -8,6 +8,7 @@
 #include "mesh_test_support.h"
 #include "ply_fixtures.h"
 #include "render/context.h"
+#include "render/material/bump_specular_material.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 
@@ -71,6 +72,10 @@ TEST_F(eMeshFileTest, ASpecularSubMeshWithoutBumpReadsTheExtraValueAndTwoNames) 
   // fixed-function program and nothing is warned about.
   ASSERT_TRUE(mesh->subMeshes[0].material);
   EXPECT_EQ(mesh->subMeshes[0].material->flags & Render::eMaterial::FlagBump, 0u);
+  const auto* bump = dynamic_cast<const Render::eBumpSpecularMaterial*>(mesh->subMeshes[0].material.Get());
+  ASSERT_NE(bump, nullptr);
+  EXPECT_FALSE(bump->HasNormalMap());
+  EXPECT_TRUE(bump->HasSpecularMap());  // the specular name is kept without a bump name
   EXPECT_EQ(lines.Count("Using bump material on non-bump geometry. Bump disabled."), 0u);
 }
 
