@@ -1,12 +1,15 @@
 #include "view/poly_view.h"
 
 #include "core/console.h"
+#include "core/error.h"
+#include "core/format.h"
 #include "core/service.h"
 #include "geometry/bounding_volume.h"
 #include "geometry/trace_volume.h"
 #include "io/stream.h"
 #include "render/draw_state.h"
 #include "render/image/bitmap.h"
+#include "render/material/two_texture_materials.h"
 #include "render/pass_state.h"
 #include "view/mesh_materials.h"
 #include "view/poly_mesh.h"
@@ -139,8 +142,24 @@ void ePolyView::ApplyTexMod(eTexModContext& context) {
       std::string out;
       if (!context.Apply(MeshTextureName(*bitmap), out)) continue;
       if (context.flags & eTexModContext::FlagMorph) {
-        // Morphing between textures comes with the two-texture materials.
-        Core::NoteStandIn("Views: morphing materials are not built yet: morphed texture variants are not applied");
+        // Only the first texture morphs: it becomes slot 0 of a morph
+        // material whose slot 1 is the variant (none when the variant is
+        // cleared).
+        const bool hasVariant = context.current && !context.current->variant.IsEmpty();
+        if (slot == 0) {
+          if (hasVariant && !dynamic_cast<Render::eTwoTextureMorphMaterial*>(material)) {
+            tRef<Render::eMaterial> morph(new Render::eTwoTextureMorphMaterial(MeshTextureName(*bitmap), std::string()),
+                                          kAdoptRef);
+            if (morph->GetVertexMode() != material->GetVertexMode()) morph->SetVertexMode(material->GetVertexMode());
+            sub.material = morph;
+            material = morph.Get();
+          }
+          material->SetTexture(1, hasVariant ? out : std::string());
+          changed = true;
+        } else if (hasVariant) {
+          const eEntity* entity = GetOwner() ? View::BoneCalls().getEntity(GetOwner()) : nullptr;
+          ERROR_WARNING_FMT(eFormat("Can't morph textures for entity \"%1%\"") << View::EntityCalls().getName(entity));
+        }
         break;
       }
       material->SetTexture(slot, out);

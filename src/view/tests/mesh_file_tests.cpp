@@ -8,9 +8,14 @@
 #include "mesh_test_support.h"
 #include "ply_fixtures.h"
 #include "render/context.h"
+#include "render/image/bitmap.h"
 #include "render/material/bump_specular_material.h"
+#include "render/material/two_texture_materials.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
+#include "view/poly_mesh.h"
+#include "view/poly_view.h"
+#include "view/tex_mod.h"
 
 namespace {
 
@@ -162,6 +167,34 @@ TEST_F(eMeshFileTest, CopiesShareRecordsSkinBonesAndAdjacency) {
   EXPECT_EQ(other.subMeshes[0].info.Get(), mesh->subMeshes[0].info.Get());
   EXPECT_EQ(other.adjacency.Get(), &table);
   EXPECT_EQ(other.subMeshes[0].groupIndex, -1);
+}
+
+TEST_F(eMeshFileTest, AMorphingVariantTurnsTheFirstTextureIntoAMorphMaterial) {
+  Put("/textures/tank.dds", RenderTests::MakeDds(4, 4, 1, 0));
+  Put("/textures/tank#rust.dds", RenderTests::MakeDds(4, 4, 1, 0));
+  TexVariantCache::Clear();
+  TexVariantEntry& tank = TexVariantCache::Add("/textures/tank");
+  tank.variants.push_back(TexVariant{eTag("rust"), 0});
+  const tRef<ePolyView> view(new ePolyView(), kAdoptRef);
+  view->SetMesh(tRef<eMultiMesh>(new ePolyMesh(), kAdoptRef));
+  eMultiMesh::eSubMesh sub;
+  sub.material = Render::CreateSimpleMaterial("/textures/tank");
+  sub.material->SetVertexMode(Render::eMaterial::VertexSkin);
+  view->GetMesh()->subMeshes.push_back(sub);
+
+  eTexModContext context;
+  context.flags = eTexModContext::FlagMorph;
+  context.inUse.push_back(&tank);
+  context.current = eTexModContext::eModifier{false, eTag("rust"), nullptr};
+  view->ApplyTexMod(context);
+  Render::eMaterial* material = view->GetMesh()->subMeshes[0].material.Get();
+  ASSERT_NE(dynamic_cast<Render::eTwoTextureMorphMaterial*>(material), nullptr);
+  EXPECT_EQ(material->GetVertexMode(), Render::eMaterial::VertexSkin);
+  ASSERT_NE(material->GetBitmap(0), nullptr);
+  EXPECT_EQ(material->GetBitmap(0)->GetName(), "/textures/tank");
+  ASSERT_NE(material->GetBitmap(1), nullptr);
+  EXPECT_EQ(material->GetBitmap(1)->GetName(), "/textures/tank#rust");
+  TexVariantCache::Clear();
 }
 
 }  // namespace
