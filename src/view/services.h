@@ -13,7 +13,7 @@
 // no decals to invalidate, no velocity and no actor, and dynamic decals are
 // off; it is day, the scene is not running, there is no scene to collide
 // with, no fog of war and no wind, and the wind sways with the environment's
-// default amplitude, 2. The groups are on the core's stand-in report
+// default amplitude, 2; the ground is flat at 0 and there is no water. The groups are on the core's stand-in report
 // (Core::LogStandIns), which names the entries still unbound.
 //
 // Entries are called on the render step, while models load, and by the
@@ -116,6 +116,14 @@ struct eSceneCalls : Core::eServiceGroup {
                                                          [](float, float) { return Vec3::UnitZ; }};
   // The scene's current wind (units per ms).
   Core::tService<Vec3()> getWind{*this, "Scene::GetWind", "there is no wind"};
+  // The terrain height at (x, y), 0 without a heightmap: the fog of war's
+  // vision meshes are laid on it.
+  Core::tService<float(float x, float y)> getCellHeight{*this, "eHeightmap::GetCellHeight",
+                                                        "vision meshes lie on flat ground at 0"};
+  // The point with its height raised to the water surface where the
+  // territory has water.
+  Core::tService<Vec3(const Vec3& point)> clampToWater{
+      *this, "eTerritory::ClampToWater", "vision meshes lie under water", [](const Vec3& point) { return point; }};
 };
 eSceneCalls& SceneCalls();
 
