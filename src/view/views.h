@@ -18,8 +18,12 @@
 // the geometry (bounding objects, the volumes' debug lines), io and the core,
 // and reaches the bones, the entities and the scene above it only through its
 // service groups (services.h). The bones, entities and scene call it.
+// The fog of war's vision meshes: discs, wedges and polygons laid on the
+// ground, built once per sector and cached (fog_vision_mesh.h,
+// fog_vision_rings.h); the perception asks for them.
 #pragma once
 
+#include "view/fog_vision_mesh.h"
 #include "view/line_mesh.h"
 #include "view/mesh_materials.h"
 #include "view/multi_mesh.h"
