@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -22,7 +23,8 @@ struct eVisionCacheEntry {
   int32_t version = -1;
 };
 
-using eVisionKey = std::pair<uint32_t, const void*>;
+// The pointer as a number, so that keys of unrelated objects compare.
+using eVisionKey = std::pair<uint32_t, uintptr_t>;
 
 // Never destroyed: nothing of the renderer runs after exit has torn down
 // the device and the material kinds, and the meshes stay reachable.
@@ -67,7 +69,7 @@ double FitAreaSpacing(const eBoundingPolygon2& area) {
 
 tRef<ePolyMesh> GetSectorMesh(uint32_t keyNumber, const void* keyPointer, const uint16_t* version, const Mat34& matrix,
                               float radius, float angle, float exponent) {
-  auto [at, added] = VisionCache().try_emplace(eVisionKey(keyNumber, keyPointer));
+  auto [at, added] = VisionCache().try_emplace(eVisionKey(keyNumber, reinterpret_cast<uintptr_t>(keyPointer)));
   if (added) {
     eVisionBuild& build = VisionScratch();
     BuildRings(build, radius, angle, exponent);
@@ -80,7 +82,7 @@ tRef<ePolyMesh> GetSectorMesh(uint32_t keyNumber, const void* keyPointer, const 
 
 tRef<ePolyMesh> GetAreaMesh(uint32_t keyNumber, const void* keyPointer, const uint16_t* version, const Mat34& matrix,
                             const eBoundingPolygon2& area) {
-  auto [at, added] = VisionCache().try_emplace(eVisionKey(keyNumber, keyPointer));
+  auto [at, added] = VisionCache().try_emplace(eVisionKey(keyNumber, reinterpret_cast<uintptr_t>(keyPointer)));
   if (added) {
     eVisionBuild& build = VisionScratch();
     const double spacing = FitAreaSpacing(area);

@@ -220,6 +220,8 @@ void StitchRings(eVisionBuild& build, int32_t base) {
     const int32_t firstB = i + sizeA;
     const int32_t endA = firstB;
     const int32_t endB = firstB + sizeB;
+    // Rings that do not follow one another from the base stitch nothing.
+    if (i < 0 || static_cast<size_t>(endB) > build.vertices.size()) return;
     int32_t j = firstB;
     for (;;) {
       const bool advanceA = i + 1 < endA;
