@@ -8,6 +8,7 @@
 #include "render/camera.h"
 #include "render/context.h"
 #include "render/draw_state.h"
+#include "render/image/bitmap.h"
 #include "render/image/target_manager.h"
 #include "render/layer.h"
 #include "render/light_selection.h"
@@ -21,6 +22,7 @@
 #include "view/group_mesh.h"
 #include "view/poly_view.h"
 #include "view/services.h"
+#include "view/tex_mod.h"
 
 namespace {
 
@@ -230,6 +232,34 @@ TEST_F(GroupMesh, TwoMeshesOfOnePoolDrawAsOnePrimitiveUnlessTheirLightsDiffer) {
     for (const D3D9::eCall& draw : draws) EXPECT_EQ(draw.result, D3D9::OK) << draw.Text();
     meshes_.clear();
     eGroupMesh::DestroyAll();
+  }
+}
+
+TEST_F(GroupMesh, ThePassMaskPicksTheDrawLists) {
+  const struct {
+    uint32_t mask;
+    std::vector<size_t> lists;
+  } cases[] = {
+      {Render::PASS_NORMAL, {2}},
+      {Render::PASS_NORMAL | 0x10, {4}},
+      {Render::PASS_NORMAL | 0x30, {6}},
+      {Render::PASS_SHADOW, {0}},
+      {Render::PASS_FOG, {1}},
+      {Render::PASS_CASTER, {3}},
+      {Render::PASS_SHADOW | Render::PASS_NORMAL | 0x40, {0, 7}},
+  };
+  eMultiMesh& mesh = AddMesh();
+  mesh.UpdateGroups(eGroupMesh::ModeAdd, GroupInstanceAt(0));
+  eGroupMesh& group = OnlyGroup();
+  for (const auto& c : cases) {
+    mesh.DrawGroups(c.mask, 0);
+    std::vector<size_t> lists;
+    for (int32_t p = 0; p < eGroupMesh::PassCount; ++p) {
+      if (!group.GetDrawList(p).empty()) lists.push_back(static_cast<size_t>(p));
+    }
+    EXPECT_EQ(lists, c.lists) << std::hex << c.mask;
+    Render::eContext context;
+    DrawGroups(context);
   }
 }
 
@@ -479,6 +509,30 @@ TEST_F(GroupMesh, TheBonesGroupTheirPolyViewsWithTheOwnersPlacementAndTint) {
   View::BoneCalls().getTint.Unbind();
 }
 
+TEST_F(GroupMesh, RekeyingFollowsMaterialsThatMayChangeTheirTextures) {
+  tRef<Render::eMaterial> steady = Render::eMaterial::Create("simple");
+  steady->SetBlend(Render::eMaterial::BlendTest);
+  material_->flags |= Render::eMaterial::FlagEnvironmentMap;
+  eMultiMesh& changing = AddMesh();
+  eMultiMesh& other = AddMesh();
+  other.subMeshes[0].material = steady;
+  changing.UpdateGroups(eGroupMesh::ModeAdd, GroupInstanceAt(0));
+  other.UpdateGroups(eGroupMesh::ModeAdd, GroupInstanceAt(0));
+  ASSERT_EQ(eGroupMesh::GetGroupCount(), 2u);
+  eGroupMesh* changingGroup = changing.subMeshes[0].group;
+  const uint32_t steadyFlags = other.subMeshes[0].group->GetKey().materialFlags;
+
+  material_->SetBlend(Render::eMaterial::BlendBlend);
+  steady->SetBlend(Render::eMaterial::BlendBlend);
+  eGroupMesh::Rekey();
+  EXPECT_EQ(changingGroup->GetKey().materialFlags, material_->flags & 0xFFFF);
+  EXPECT_EQ(other.subMeshes[0].group->GetKey().materialFlags, steadyFlags);
+  // A mesh with the material as it is now finds the re-keyed group.
+  eMultiMesh& later = AddMesh();
+  EXPECT_EQ(eGroupMesh::Find(later, later.subMeshes[0], GroupInstanceAt(0)), changingGroup);
+  EXPECT_EQ(eGroupMesh::GetGroupCount(), 2u);
+}
+
 TEST_F(GroupMesh, WindTakesTheMeshOutOfItsGroups) {
   eMultiMesh& mesh = AddMesh();
   mesh.UpdateGroups(eGroupMesh::ModeAdd, GroupInstanceAt(0));
@@ -491,6 +545,39 @@ TEST_F(GroupMesh, WindTakesTheMeshOutOfItsGroups) {
   EXPECT_EQ(group.GetFormat(), 0x212u);  // no colour in the mesh: none in the pool
   EXPECT_EQ(group.GetMaterial()->GetVertexMode(), Render::eMaterial::VertexWindGlobal);
   EXPECT_EQ(material_->GetVertexMode(), Render::eMaterial::VertexWind);
+}
+
+// A texture variant applied to a grouped mesh takes it out of its groups:
+// they were keyed by the old textures.
+class GroupMeshTexMod : public RenderTests::eImageTest {
+ protected:
+  void TearDown() override {
+    eGroupMesh::DestroyAll();
+    TexVariantCache::Clear();
+    RenderTests::eImageTest::TearDown();
+  }
+};
+
+TEST_F(GroupMeshTexMod, AVariantTakesAGroupedMeshOutOfItsGroups) {
+  Put("/textures/tank.dds", RenderTests::MakeDds(4, 4, 1, 0));
+  Put("/textures/tank#rust.dds", RenderTests::MakeDds(4, 4, 1, 0));
+  TexVariantCache::Clear();
+  TexVariantEntry& tank = TexVariantCache::Add("/textures/tank");
+  tank.variants.push_back(TexVariant{eTag("rust"), 0});
+  const tRef<ePolyView> view(new ePolyView(), kAdoptRef);
+  view->SetMesh(ViewTests::LoadPolyMesh(ViewTests::TrianglePair().Bytes()));
+  eMultiMesh& mesh = *view->GetMesh();
+  mesh.subMeshes[0].material = Render::CreateSimpleMaterial("/textures/tank");
+  mesh.UpdateGroups(eGroupMesh::ModeAdd, GroupInstanceAt(0));
+  ASSERT_NE(mesh.subMeshes[0].group, nullptr);
+
+  eTexModContext context;
+  context.inUse.push_back(&tank);
+  context.current = eTexModContext::eModifier{false, eTag("rust"), nullptr};
+  view->ApplyTexMod(context);
+  EXPECT_EQ(mesh.subMeshes[0].group, nullptr);
+  EXPECT_FALSE(mesh.meshFlags & eMultiMesh::FlagHasGroups);
+  EXPECT_EQ(mesh.subMeshes[0].material->GetBitmap(0)->GetName(), "/textures/tank#rust");
 }
 
 }  // namespace
