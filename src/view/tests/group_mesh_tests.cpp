@@ -37,6 +37,16 @@ std::string GroupColouredPair() {
   return w.Indices({0, 1, 2, 2, 1, 3}).Bytes();
 }
 
+// One triangle over three vertices, drawn `triangles` times.
+std::string GroupRepeatedTriangle(uint32_t triangles) {
+  ViewTests::ePlyWriter w;
+  w.Bounds(0, 0, 0, 1, 1, 0).Mesh(ViewTests::kFormatXyzNormal, 0, triangles, 0x1).Vert(3, 24, 0);
+  for (const float x : {0.0f, 1.0f, 0.0f}) w.Position(x, x == 0.0f ? 0.0f : 1.0f, 0).F32(0).F32(0).F32(1);
+  w.Tag("INDX").U32(3 * triangles);
+  for (uint32_t t = 0; t < triangles; ++t) w.U16(0).U16(1).U16(2);
+  return w.Bytes();
+}
+
 eGroupMesh::eInstance GroupInstanceAt(float x) {
   eGroupMesh::eInstance instance;
   instance.world.T = Vec3(x, 0, 0);
@@ -181,6 +191,26 @@ TEST_F(GroupMesh, OnlyStaticSubMeshesOfAtMostHalfABatchQualify) {
   }
   sub.info = saved;
   sub.material = material_;
+}
+
+TEST_F(GroupMesh, HalfABatchOfTrianglesIsGroupedAndOneMoreIsNot) {
+  eMultiMesh& tooLarge = AddMesh(GroupRepeatedTriangle(10923));
+  tooLarge.UpdateGroups(eGroupMesh::ModeAdd, GroupInstanceAt(0));
+  EXPECT_EQ(tooLarge.subMeshes[0].group, nullptr);
+  EXPECT_FALSE(tooLarge.meshFlags & eMultiMesh::FlagHasGroups);
+  EXPECT_EQ(eGroupMesh::GetGroupCount(), 0u);
+
+  // Two such meshes fill a pool to 65532 indices; the third opens another.
+  for (int i = 0; i < 3; ++i) {
+    eMultiMesh& half = AddMesh(GroupRepeatedTriangle(10922));
+    half.UpdateGroups(eGroupMesh::ModeAdd, GroupInstanceAt(0));
+    EXPECT_NE(half.subMeshes[0].group, nullptr);
+  }
+  const eGroupMesh& group = OnlyGroup();
+  ASSERT_EQ(group.GetPools().size(), 2u);
+  EXPECT_EQ(group.GetPools()[0]->indexCount, 65532);
+  EXPECT_EQ(group.GetPools()[0]->vertexCount, 6);
+  EXPECT_EQ(group.GetPools()[1]->indexCount, 32766);
 }
 
 TEST_F(GroupMesh, TwoMeshesOfOnePoolDrawAsOnePrimitiveUnlessTheirLightsDiffer) {
@@ -420,6 +450,8 @@ TEST_F(GroupMesh, InstanceColourFlagsRecolourTheVertices) {
       {"set with its alpha", 0x600, 0x802080C0},
       {"modulated", 0x800, 0x80082030},
       {"alpha modulated only", 0x1000, 0x80404040},
+      // Alpha is multiplied once, not again after the colour.
+      {"modulated, alpha too", 0x1800, 0x80082030},
   };
   for (const auto& c : cases) {
     eMultiMesh& mesh = AddMesh(GroupColouredPair());
