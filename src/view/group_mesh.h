@@ -15,7 +15,14 @@
 // clamped to 1..21845 when read, so a pool never passes 65535 indices), and
 // a sub-mesh with more than half a batch of triangles is never grouped.
 // Vertex and index buffers are locked over the narrowest range a rebuild
-// rewrites.
+// rewrites. With `r_meshGroupStreams` (and shadows of type 3 or more), pools
+// of the layouts 0x152 and 0x252 keep positions (and, for materials that
+// are not opaque, texture set 0) in stream 0 and the rest in stream 1, so
+// depth-only passes read one small stream; with `r_meshGroupDupStreams`
+// stream 1 holds whole vertices instead. `r_compressNormals` packs pool
+// normals into the 4-byte specular slot. A group that changes its
+// material for wind or packed normals works on a private copy, so that the
+// mesh's own draws keep theirs.
 //
 // An entry's life: created (not placed) -> placed and visible (mode 0) <->
 // hidden (mode 1) -> removed (mode 2) -> dropped at the next compaction,
