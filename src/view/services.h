@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/service.h"
 #include "core/tag.h"
@@ -61,6 +62,14 @@ struct eBoneCalls : Core::eServiceGroup {
   // view that lost its owner.
   Core::tService<void(eView* view)> dropViewReferences{*this, "eSkeleton::DropViewReferences",
                                                        "no animation holds a view"};
+  // The views of a kind below a bone, the bone's own first, then each
+  // child's; views in layer 11, hidden views and views with flag 0x10000
+  // skipped (the mesh groups' static models).
+  Core::tService<std::vector<eView*>(eBone* bone, int kind)> collectViews{*this, "eBone::CollectViews",
+                                                                          "no bone has views to group"};
+  // The bone's tint colour; white (0xFFFFFFFF) for none.
+  Core::tService<uint32_t(const eBone* bone)> getTint{*this, "eBone::GetTint", "bones have no tint",
+                                                      [](const eBone*) { return 0xFFFFFFFFu; }};
 };
 eBoneCalls& BoneCalls();
 

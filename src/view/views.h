@@ -37,3 +37,4 @@
 #include "view/tex_mod.h"
 #include "view/view.h"
 #include "view/wind_sway.h"
+#include "view/group_mesh.h"
