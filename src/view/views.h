@@ -18,8 +18,11 @@
 // the geometry (bounding objects, the volumes' debug lines), io and the core,
 // and reaches the bones, the entities and the scene above it only through its
 // service groups (services.h). The bones, entities and scene call it.
+// The big mesh: a map's static geometry in a grid of cells, its map files
+// and undo snapshots, and its cell queries (big_mesh.h).
 #pragma once
 
+#include "view/big_mesh.h"
 #include "view/line_mesh.h"
 #include "view/mesh_materials.h"
 #include "view/multi_mesh.h"
