@@ -57,6 +57,7 @@
 #include "view/multi_mesh.h"
 
 class eBoundingArea;
+class eBoundingBox2;
 class eBoundingBox3;
 class eBoundingObject;
 
@@ -97,6 +98,7 @@ class eBigMesh : public eMultiMesh {
     // keeping every cell's box and faces at their coordinates.
     void Cover(const Box2& area);
     void Cover(const eBoundingArea& area);
+    void Cover(const eBoundingBox2& area);
     // Lists the face in the cell of the triangle's centroid.
     void AddFace(const Vec3 (&triangle)[3], uint32_t face);
     // AddFace with the next face number, then that face's word.
@@ -174,6 +176,7 @@ class eBigMesh : public eMultiMesh {
     // The cells of GetCellRange of the area's rectangle.
     eCellRange(eBigMesh& mesh, const Box2& area);
     eCellRange(eBigMesh& mesh, const eBoundingArea& area);
+    eCellRange(eBigMesh& mesh, const eBoundingBox2& area);
     // The object's bounding box brought into the mesh's space with the
     // inverse of its placement.
     eCellRange(eBigMesh& mesh, const eBoundingObject& object, const Mat34& placement);

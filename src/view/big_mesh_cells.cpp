@@ -36,6 +36,9 @@ eBigMesh::eCellRange::eCellRange(eBigMesh& target, const eBoundingArea& area) : 
   AddRect(cellRect);
 }
 
+eBigMesh::eCellRange::eCellRange(eBigMesh& target, const eBoundingBox2& area)
+    : eCellRange(target, static_cast<const Box2&>(area)) {}
+
 eBigMesh::eCellRange::eCellRange(eBigMesh& target, const eBoundingObject& object, const Mat34& placement)
     : mesh(&target) {
   eBoundingBox3 box;

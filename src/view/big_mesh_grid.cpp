@@ -76,6 +76,8 @@ void eBigMesh::eGrid::Cover(const eBoundingArea& area) {
   Cover(static_cast<const Box2&>(rect));
 }
 
+void eBigMesh::eGrid::Cover(const eBoundingBox2& area) { Cover(static_cast<const Box2&>(area)); }
+
 eBigMesh::eCell& eBigMesh::eGrid::CellOf(const Vec3 (&triangle)[3]) {
   const Vec3 centroid((triangle[0].x + triangle[1].x + triangle[2].x) / 3.0f,
                       (triangle[0].y + triangle[1].y + triangle[2].y) / 3.0f, 0.0f);

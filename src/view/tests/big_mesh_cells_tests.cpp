@@ -99,8 +99,9 @@ TEST_F(eBigMeshCellTest, CellRangesHaveAOneCellMarginCutToTheGrid) {
     EXPECT_EQ(Cells(eBigMesh::eCellRange(*mesh, c.area)), c.cells) << c.area.min.x;
   }
   // An area object and a placed volume give their cells the same way.
-  const eBoundingBox2 area(Vec2(1030, 10), Vec2(1040, 20));
-  EXPECT_EQ(Cells(eBigMesh::eCellRange(*mesh, static_cast<const eBoundingArea&>(area))), cases[1].cells);
+  const eBoundingCircle2 area(Vec2(1035, 15), 5);
+  EXPECT_EQ(Cells(eBigMesh::eCellRange(*mesh, area)), cases[1].cells);
+  EXPECT_EQ(Cells(eBigMesh::eCellRange(*mesh, eBoundingBox2(Vec2(1030, 10), Vec2(1040, 20)))), cases[1].cells);
   // The volume in the world; the mesh placed 1000 units to the left.
   const eBoundingBox3 box(Vec3(30, 10, 0), Vec3(40, 20, 10));
   Mat34 placement = Mat34::Identity;
