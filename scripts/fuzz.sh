@@ -37,6 +37,7 @@ targets=(
   "view ply_reader_fuzz"
   "view view_reader_fuzz src/io/fuzz/sdl_reader.dict"
   "view particle_system_fuzz src/io/fuzz/sdl_reader.dict"
+  "view bply_reader_fuzz"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -128,6 +129,8 @@ seeds_particle_system_fuzz() {
   selector_seeds "$1" 000 src/view/fuzz/particle_seeds/generator.txt
   selector_seeds "$1" 001 src/view/fuzz/particle_seeds/mover.txt
 }
+# The big mesh tests' fixtures: map files, a snapshot and one per refusal.
+seeds_bply_reader_fuzz() { copy_seeds "$1" src/view/tests/data/bply/*.ply; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

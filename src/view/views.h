@@ -20,9 +20,12 @@
 // service groups (services.h). The bones, entities and scene call it.
 // The fog of war's vision meshes: discs, wedges and polygons laid on the
 // ground, built once per sector and cached (fog_vision_mesh.h,
-// fog_vision_rings.h); the perception asks for them.
+// fog_vision_rings.h); the perception asks for them. The big mesh: a map's
+// static geometry in a grid of cells, its map files and undo snapshots, and
+// its cell queries (big_mesh.h).
 #pragma once
 
+#include "view/big_mesh.h"
 #include "view/fog_vision_mesh.h"
 #include "view/line_mesh.h"
 #include "view/mesh_materials.h"

@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "bply_fixtures.h"
+#include "geometry/bounding_area.h"
+#include "geometry/bounding_volume.h"
+#include "math/frustum.h"
+#include "render/camera.h"
+#include "render/tests/image_files.h"
+#include "testsupport/core/raised_errors.h"
+#include "view/big_mesh.h"
+
+namespace {
+
+class eBigMeshCellTest : public RenderTests::eImageTest {
+ protected:
+  void SetUp() override {
+    RenderTests::eImageTest::SetUp();
+    saved_.Assign(eCamera::Perspective());
+  }
+  void TearDown() override {
+    eCamera::Perspective().Assign(saved_);
+    RenderTests::eImageTest::TearDown();
+  }
+
+  static std::vector<std::pair<int, int>> Cells(const eBigMesh::eCellRange& range) {
+    std::vector<std::pair<int, int>> cells;
+    for (const tPoint2<int>& cell : range.cells) cells.emplace_back(cell.x, cell.y);
+    return cells;
+  }
+  static void RemoveFace(eBigMesh& mesh, uint32_t face) {
+    Vec3 triangle[3];
+    mesh.GetTriangle(face, triangle);
+    mesh.grid.RemoveFace(triangle, face);
+  }
+  // A camera looking straight down at the rectangle from (x0, y0) to (x1,
+  // y1), heights -1000 to 1000 in view.
+  static void LookDownAt(float x0, float y0, float x1, float y1) {
+    Mat44 projection;
+    const float w = x1 - x0;
+    const float h = y1 - y0;
+    projection.m[0] = 2.0f / w;
+    projection.m[5] = 2.0f / h;
+    projection.m[10] = 1.0f / 2000.0f;
+    projection.m[12] = -(x0 + x1) / w;
+    projection.m[13] = -(y0 + y1) / h;
+    projection.m[14] = 0.5f;
+    projection.m[15] = 1.0f;
+    eCamera::Perspective().SetProjectionMatrix(projection);
+  }
+
+ private:
+  eCamera saved_;
+};
+
+TEST_F(eBigMeshCellTest, EveryLiveFaceIsInTheCellOfItsCentroid) {
+  // 5 x 3 squares of 100 units: cells of 256 units, 2 x 2 of them.
+  const tRef<eBigMesh> mesh = ViewTests::FlatTerrain(5, 3, 100);
+  EXPECT_EQ(mesh->grid.cellSize, 256.0f);
+  EXPECT_EQ(mesh->grid.x0, 0);
+  EXPECT_EQ(mesh->grid.x1, 2);
+  EXPECT_EQ(mesh->grid.y1, 2);
+  RemoveFace(*mesh, 7);
+  size_t listed = 0;
+  Vec3 t[3];
+  for (int32_t y = 0; y < 2; ++y) {
+    for (int32_t x = 0; x < 2; ++x) {
+      for (const uint32_t face : mesh->grid.cells[static_cast<size_t>(mesh->grid.CellIndex(x, y))].faces) {
+        mesh->GetTriangle(face, t);
+        EXPECT_EQ(std::floor((t[0].x + t[1].x + t[2].x) / 3 / 256), x) << face;
+        EXPECT_EQ(std::floor((t[0].y + t[1].y + t[2].y) / 3 / 256), y) << face;
+        EXPECT_NE(face, 7u);
+        ++listed;
+      }
+    }
+  }
+  EXPECT_EQ(listed, 29u);
+}
+
+TEST_F(eBigMeshCellTest, CellRangesHaveAOneCellMarginCutToTheGrid) {
+  // Cells 0 to 3 in x and y.
+  const tRef<eBigMesh> mesh = ViewTests::FlatTerrain(10, 10, 100);
+  ASSERT_EQ(mesh->grid.x1, 4);
+  struct eCase {
+    Box2 area;
+    std::vector<std::pair<int, int>> cells;
+  };
+  const eCase cases[] = {
+      // Inside cell (1, 1): cells 0 to 2 in both directions.
+      {Box2(Vec2(300, 300), Vec2(400, 400)), {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}, {0, 2}, {1, 2}, {2, 2}}},
+      // In cell (4, 0), just outside the grid: the border cells beside it.
+      {Box2(Vec2(1030, 10), Vec2(1040, 20)), {{3, 0}, {3, 1}}},
+      // Two cells away: nothing.
+      {Box2(Vec2(1300, 10), Vec2(1310, 20)), {}},
+      {Box2(Vec2(-600, -600), Vec2(-520, -520)), {}},
+  };
+  for (const eCase& c : cases) {
+    EXPECT_EQ(Cells(eBigMesh::eCellRange(*mesh, c.area)), c.cells) << c.area.min.x;
+  }
+  // An area object and a placed volume give their cells the same way.
+  const eBoundingCircle2 area(Vec2(1035, 15), 5);
+  EXPECT_EQ(Cells(eBigMesh::eCellRange(*mesh, area)), cases[1].cells);
+  EXPECT_EQ(Cells(eBigMesh::eCellRange(*mesh, eBoundingBox2(Vec2(1030, 10), Vec2(1040, 20)))), cases[1].cells);
+  // The volume in the world; the mesh placed 1000 units to the left.
+  const eBoundingBox3 box(Vec3(30, 10, 0), Vec3(40, 20, 10));
+  Mat34 placement = Mat34::Identity;
+  placement.T = Vec3(-1000, 0, 0);
+  EXPECT_EQ(Cells(eBigMesh::eCellRange(*mesh, box, placement)), cases[1].cells);
+}
+
+TEST_F(eBigMeshCellTest, AnEmptyCellHasAZeroBoxOutsideTheHeightRange) {
+  // Heights from 50 up to 178 at x = 1024; cells 0 to 4 in x, the last one
+  // empty; cell (1, 0) loses its faces.
+  const tRef<eBigMesh> mesh = ViewTests::Terrain(8, 2, 128, [](float x, float) { return 50.0f + x / 8; });
+  ASSERT_EQ(mesh->grid.x1, 5);
+  const eBigMesh::eCell& cell = mesh->grid.cells[static_cast<size_t>(mesh->grid.CellIndex(1, 0))];
+  while (!cell.faces.empty()) RemoveFace(*mesh, cell.faces.back());
+  // The area's cells are 0 to 2; the height range still covers cell 3.
+  const Box2 area(Vec2(300, 10), Vec2(310, 20));
+  mesh->UpdateCellBoxes(&area);
+  EXPECT_EQ(cell.box.min.x, 0.0f);
+  EXPECT_EQ(cell.box.max.z, 0.0f);
+  EXPECT_EQ(mesh->grid.zMin, 50.0f);
+  EXPECT_EQ(mesh->grid.zMax, 178.0f);
+  mesh->UpdateCellBoxes();
+  const Box3& border = mesh->grid.cells[static_cast<size_t>(mesh->grid.CellIndex(4, 0))].box;
+  EXPECT_EQ(border.min.x, 0.0f);
+  EXPECT_EQ(border.max.x, 0.0f);
+  EXPECT_EQ(mesh->grid.zMin, 50.0f);
+}
+
+TEST_F(eBigMeshCellTest, AMeshWithoutExtentGetsTheCellThatHoldsIt) {
+  const tRef<eBigMesh> mesh = ViewTests::Terrain(2, 1, 0, [](float, float) { return 3.0f; });
+  EXPECT_EQ(mesh->grid.x1 - mesh->grid.x0, 1);
+  EXPECT_EQ(mesh->grid.y1 - mesh->grid.y0, 1);
+  EXPECT_EQ(mesh->grid.cells[0].faces.size(), 4u);
+  // With no vertices at all there are no cells.
+  const tRef<eBigMesh> empty(new eBigMesh(), kAdoptRef);
+  empty->BuildGrid();
+  EXPECT_TRUE(empty->grid.cells.empty());
+}
+
+TEST_F(eBigMeshCellTest, FacesOutsideTheGridAreRefusedAndCoverMakesRoomForThem) {
+  const tRef<eBigMesh> mesh = ViewTests::FlatTerrain(2, 2, 100);
+  const Vec3 far[3] = {Vec3(600, 0, 0), Vec3(700, 0, 0), Vec3(600, 100, 0)};
+  EXPECT_EQ(CoreTests::FatalMessage([&] { mesh->grid.AppendFace(far, 0); }), "Face outside the big mesh grid");
+  EXPECT_EQ(CoreTests::FatalMessage([&] { mesh->grid.RemoveFace(far, 0); }), "Face outside the big mesh grid");
+  EXPECT_FALSE(mesh->grid.faceWords[0] & eBigMesh::FaceRemoved);
+  const std::vector<uint32_t> cornerFaces = mesh->grid.cells[0].faces;
+
+  mesh->grid.Cover(Box2(Vec2(-300, 0), Vec2(700, 100)));
+  EXPECT_EQ(mesh->grid.x0, -2);
+  EXPECT_EQ(mesh->grid.x1, 3);
+  EXPECT_EQ(mesh->grid.cells[static_cast<size_t>(mesh->grid.CellIndex(0, 0))].faces, cornerFaces);
+  mesh->grid.AppendFace(far, 0);
+  EXPECT_EQ(mesh->grid.cells[static_cast<size_t>(mesh->grid.CellIndex(2, 0))].faces,
+            (std::vector<uint32_t>{mesh->GetFaceCount()}));
+}
+
+TEST_F(eBigMeshCellTest, FaceAndVertexMasksCollectTheFacesOfCells) {
+  // 8 x 8 squares of 128 units: cells 0 to 4 each way, the last ones empty.
+  const tRef<eBigMesh> mesh = ViewTests::FlatTerrain(8, 8, 128);
+  RemoveFace(*mesh, 0);
+  eBigMesh::eFaceMask all;
+  EXPECT_EQ(all.mesh, nullptr);
+  EXPECT_EQ(all.bits.Size(), 0);
+  all.SetAll(*mesh);
+  EXPECT_EQ(all.bits.Size(), 128);
+  EXPECT_EQ(all.bits.Count(), 127);
+  EXPECT_FALSE(all.bits.Get(0));
+
+  // An empty range: an empty mask of the mesh's size.
+  eBigMesh::eFaceMask none;
+  none.AddCells(eBigMesh::eCellRange(*mesh, Box2(Vec2(5000, 5000), Vec2(5001, 5001))));
+  EXPECT_EQ(none.bits.Size(), 128);
+  EXPECT_EQ(none.bits.Count(), 0);
+  EXPECT_EQ(none.bits.FindNext(-1), -1);
+
+  // In cell (3, 3): cells 2 to 4 each way, the faces from 512 up.
+  eBigMesh::eFaceMask corner;
+  corner.AddCells(eBigMesh::eCellRange(*mesh, Box2(Vec2(900, 900), Vec2(910, 910))));
+  int expected = 0;
+  Vec3 t[3];
+  for (uint32_t face = 0; face < 128; ++face) {
+    mesh->GetTriangle(face, t);
+    const bool inside = (t[0].x + t[1].x + t[2].x) / 3 >= 512 && (t[0].y + t[1].y + t[2].y) / 3 >= 512;
+    EXPECT_EQ(corner.bits.Get(static_cast<int>(face)), inside) << face;
+    expected += inside;
+  }
+  EXPECT_EQ(corner.bits.Count(), expected);
+
+  {
+    eBigMesh::eVertexMask vertices(corner);
+    EXPECT_EQ(mesh->GetLockCount(), 1);
+    EXPECT_EQ(vertices.lock.GetData(), mesh->vertexCopy.data());
+    EXPECT_EQ(vertices.bits.Size(), 81);
+    for (int v = 0; v < 81; ++v) {
+      const Vec3 p = mesh->GetPosition(static_cast<uint32_t>(v));
+      EXPECT_EQ(vertices.bits.Get(v), p.x >= 512 && p.y >= 512) << v;
+    }
+  }
+  EXPECT_EQ(mesh->GetLockCount(), 0);
+}
+
+TEST_F(eBigMeshCellTest, CellBoxesGoToTheWorldThroughThePlacement) {
+  const tRef<eBigMesh> mesh = ViewTests::Terrain(2, 2, 128, [](float, float) { return 7.0f; });
+  // Cells 0 and 1 each way; only (0, 0) has faces.
+  const eBigMesh::eCellRange range(*mesh, Box2(Vec2(0, 0), Vec2(1, 1)));
+  ASSERT_EQ(range.cells.size(), 4u);
+  Mat34 world = Mat34::Identity;
+  world.T = Vec3(1000, 2000, 3);
+  std::vector<Box3> boxes = {Box3()};
+  boxes.resize(3);
+  range.GetWorldBoxes(boxes, world);
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[0].min.x, 1000.0f);
+  EXPECT_EQ(boxes[0].max.y, 2256.0f);
+  EXPECT_EQ(boxes[0].min.z, 10.0f);
+  EXPECT_EQ(boxes[1].max.x, 1000.0f);  // an empty cell's zero box, moved
+  EXPECT_EQ(boxes[1].max.z, 3.0f);
+}
+
+TEST_F(eBigMeshCellTest, OnlyCellsWithFacesInTheCameraViewAreVisibleRowByRow) {
+  // 8 x 8 squares of 128 units: cells 0 to 3 each way.
+  const tRef<eBigMesh> mesh = ViewTests::FlatTerrain(8, 8, 128);
+  // Cell (2, 1) loses its faces.
+  const eBigMesh::eCell& hole = mesh->grid.cells[static_cast<size_t>(mesh->grid.CellIndex(2, 1))];
+  while (!hole.faces.empty()) RemoveFace(*mesh, hole.faces.back());
+  mesh->UpdateCellBoxes();
+
+  LookDownAt(300, 10, 700, 500);
+  EXPECT_EQ(Cells(mesh->GetVisibleCells(Mat34::Identity)), (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}, {1, 1}}));
+  // The mesh placed 256 units to the left shows the next cells.
+  Mat34 world = Mat34::Identity;
+  world.T = Vec3(-256, 0, 0);
+  EXPECT_EQ(Cells(mesh->GetVisibleCells(world)), (std::vector<std::pair<int, int>>{{2, 0}, {3, 0}, {3, 1}}));
+  // Nothing in view.
+  LookDownAt(5000, 5000, 5100, 5100);
+  EXPECT_TRUE(mesh->GetVisibleCells(Mat34::Identity).cells.empty());
+  EXPECT_EQ(mesh->GetVisibleCells(Mat34::Identity).mesh, mesh.Get());
+}
+
+TEST_F(eBigMeshCellTest, VisibleCellsAreThoseOfThePlainScanFromEveryCamera) {
+  // Rolling ground with scattered holes, seen by perspective cameras from
+  // several places and directions.
+  const tRef<eBigMesh> mesh = ViewTests::Terrain(
+      48, 40, 100, [](float x, float y) { return 300.0f * std::sin(x * 0.003f) * std::cos(y * 0.004f); });
+  for (uint32_t face = 0; face < mesh->GetFaceCount(); face += 7) RemoveFace(*mesh, face);
+  for (size_t c = 0; c < mesh->grid.cells.size(); c += 5) {
+    eBigMesh::eCell& cell = mesh->grid.cells[c];
+    while (!cell.faces.empty()) RemoveFace(*mesh, cell.faces.back());
+  }
+  mesh->UpdateCellBoxes();
+  const Vec3 eyes[][2] = {{Vec3(2400, -800, 900), Vec3(2400, 2000, 0)},
+                          {Vec3(-500, -500, 3000), Vec3(1500, 1500, 0)},
+                          {Vec3(4000, 3500, 400), Vec3(3000, 3000, 0)},
+                          {Vec3(2400, 2000, 9000), Vec3(2400, 2001, 0)}};
+  size_t seen = 0;
+  for (const auto& eye : eyes) {
+    eCamera::Perspective().SetLookAt(eye[0], eye[1], 0.0f, true);
+    const Mat44& viewProjection = eCamera::Perspective().GetViewProjection();
+    Mat44 inverse;
+    ASSERT_TRUE(Mat44::Invert(inverse, viewProjection));
+    eFrustum frustum;
+    frustum.Build(inverse);
+    std::vector<std::pair<int, int>> plain;
+    for (int32_t y = mesh->grid.y0; y < mesh->grid.y1; ++y) {
+      for (int32_t x = mesh->grid.x0; x < mesh->grid.x1; ++x) {
+        const eBigMesh::eCell& cell = mesh->grid.cells[static_cast<size_t>(mesh->grid.CellIndex(x, y))];
+        if (!cell.faces.empty() && frustum.IntersectsBox(cell.box)) plain.emplace_back(x, y);
+      }
+    }
+    EXPECT_EQ(Cells(mesh->GetVisibleCells(Mat34::Identity)), plain) << eye[0].x;
+    seen += plain.size();
+  }
+  EXPECT_GT(seen, 0u);
+}
+
+}  // namespace

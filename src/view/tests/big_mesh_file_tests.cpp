@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <set>
+#include <sstream>
+
+#include "bply_fixtures.h"
+#include "io/memory_stream.h"
+#include "render/image/bitmap.h"
+#include "render/material/material.h"
+#include "render/tests/image_files.h"
+#include "testsupport/core/log_capture.h"
+#include "testsupport/core/raised_errors.h"
+#include "view/big_mesh.h"
+
+namespace {
+
+class eBigMeshFileTest : public RenderTests::eImageTest {
+ protected:
+  void SetUp() override {
+    RenderTests::eImageTest::SetUp();
+    Put("/texture/common/checker.dds", RenderTests::MakeDds(4, 4, 1, 0));
+  }
+
+  static std::string Bytes(const IO::eMemoryStream& stream) {
+    return std::string(reinterpret_cast<const char*>(stream.GetBuffer()), static_cast<size_t>(stream.GetLength()));
+  }
+  static std::string MapFile(const eBigMesh& mesh) {
+    IO::eMemoryStream stream;
+    mesh.WriteBody(stream);
+    return Bytes(stream);
+  }
+  static std::string Snapshot(const eBigMesh& mesh) {
+    IO::eMemoryStream stream;
+    mesh.WriteSnapshot(stream);
+    return Bytes(stream);
+  }
+  static std::vector<uint32_t> FaceCounts(const eBigMesh& mesh) {
+    std::vector<uint32_t> counts;
+    for (const eMultiMesh::eSubMesh& sub : mesh.subMeshes) counts.push_back(sub.info->triangleCount);
+    return counts;
+  }
+  static void RemoveFace(eBigMesh& mesh, uint32_t face) {
+    Vec3 triangle[3];
+    mesh.GetTriangle(face, triangle);
+    mesh.grid.RemoveFace(triangle, face);
+  }
+};
+
+TEST_F(eBigMeshFileTest, EveryFixtureLoadsOrIsRefusedWithItsMessage) {
+  for (const ViewTests::eBplyFixture& fixture : ViewTests::BplyFixtures()) {
+    if (fixture.refusal) {
+      EXPECT_EQ(CoreTests::FatalMessage([&] { ViewTests::LoadBigMesh(fixture.bytes); }), fixture.refusal)
+          << fixture.name;
+    } else {
+      EXPECT_NO_THROW(ViewTests::LoadBigMesh(fixture.bytes)->BuildGrid()) << fixture.name;
+    }
+  }
+}
+
+TEST_F(eBigMeshFileTest, TheSeedFilesAreTheWritersFixtures) {
+  const bool rewrite = std::getenv("KESTRAND_WRITE_FIXTURES") != nullptr;
+  for (const ViewTests::eBplyFixture& fixture : ViewTests::BplyFixtures()) {
+    const std::string path = std::string(KESTRAND_TEST_DATA) + "/bply/" + fixture.name;
+    if (rewrite) std::ofstream(path, std::ios::binary) << fixture.bytes;
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    EXPECT_EQ(content.str(), fixture.bytes) << fixture.name;
+  }
+}
+
+TEST_F(eBigMeshFileTest, AMapFileHasItsChunksInOrderAndReadsBackToTheSameBytes) {
+  const tRef<eBigMesh> mesh = ViewTests::FlatTerrain(3, 2, 100);
+  mesh->basis.edge1 = Vec2(1, 0);
+  mesh->basis.edge2 = Vec2(0, 1);
+  mesh->basis.texEdge1 = Vec2(0.5f, 0);
+  const std::string file = MapFile(*mesh);
+
+  // "BPLY", "BNDS" (24 bytes), "MESH" (16 + a one-byte empty name), "BAS2"
+  // (48), "VERT" (8 + 12 x 36), "IND4" (4 + 36 x 4).
+  std::vector<std::pair<std::string, size_t>> chunks = {{"BPLY", 0},  {"BNDS", 24},          {"MESH", 17},
+                                                        {"BAS2", 48}, {"VERT", 8 + 12 * 36}, {"IND4", 4 + 36 * 4}};
+  size_t at = 0;
+  for (const auto& [tag, size] : chunks) {
+    ASSERT_LE(at + 4, file.size());
+    EXPECT_EQ(file.substr(at, 4), tag);
+    at += 4 + size;
+  }
+  EXPECT_EQ(at, file.size());
+
+  // Written again before its grid is built, as an editor may: the same
+  // bytes, nothing dropped.
+  const tRef<eBigMesh> read = ViewTests::LoadBigMesh(file);
+  EXPECT_EQ(read->basis.edge1.x, 1.0f);
+  EXPECT_EQ(read->basis.texEdge1.x, 0.5f);
+  EXPECT_EQ(MapFile(*read), file);
+}
+
+TEST_F(eBigMeshFileTest, ABasisWithAZeroEdgeIsNotWrittenAndReadsBackZero) {
+  const tRef<eBigMesh> mesh = ViewTests::FlatTerrain(1, 1, 100);
+  mesh->basis.edge1 = Vec2(1, 0);  // edge 2 stays zero
+  const std::string file = MapFile(*mesh);
+  EXPECT_EQ(file.find("BAS2"), std::string::npos);
+  CoreTests::eConsoleLines lines({"con_warnings"});
+  const tRef<eBigMesh> read = ViewTests::LoadBigMesh(file);
+  EXPECT_FALSE(read->basis.HasEdges());
+  EXPECT_EQ(read->basis.edge1.x, 0.0f);
+  EXPECT_EQ(lines.Count("Invalid mesh basis!"), 0u);
+}
+
+TEST_F(eBigMeshFileTest, TheBasisCheckPassesEdgesWhoseSquaredLengthsDifferByOneAtMost) {
+  struct eCase {
+    Vec2 edge1;
+    Vec2 edge2;
+    bool aligned;
+  };
+  const eCase cases[] = {
+      {Vec2(1, 1), Vec2(1, 0), false},  // 2 and 1: exactly 1 apart
+      {Vec2(3, 4), Vec2(5, 0), false},
+      {Vec2(2, 3), Vec2(1, 0), true},  // 13 and 1
+  };
+  for (const eCase& c : cases) {
+    ViewTests::ePlyWriter w = ViewTests::BigSquare();
+    ViewTests::Ind4(w, {0, 1, 2, 2, 1, 3});
+    w.Tag("BAS2").F32(10).F32(20).F32(c.edge1.x).F32(c.edge1.y).F32(c.edge2.x).F32(c.edge2.y);
+    w.F32(0.5f).F32(0.25f).F32(1).F32(2).F32(3).F32(4);
+    CoreTests::eConsoleLines lines({"con_warnings"});
+    const tRef<eBigMesh> mesh = ViewTests::LoadBigMesh(w.Bytes());
+    const eBigMesh::eBasis& b = mesh->basis;
+    EXPECT_EQ(lines.Count("Invalid mesh basis!"), c.aligned ? 1u : 0u) << c.edge1.x;
+    if (!c.aligned) {
+      EXPECT_EQ(b.edge1.x, c.edge1.x);
+      EXPECT_EQ(b.edge2.y, c.edge2.y);
+      continue;
+    }
+    // The axis-aligned form keeps the x of edge 1 and turns its y into edge 2.
+    EXPECT_EQ(b.origin.x, 10.0f);
+    EXPECT_EQ(b.origin.y, 23.0f);
+    EXPECT_EQ(b.edge1.x, 2.0f);
+    EXPECT_EQ(b.edge1.y, 0.0f);
+    EXPECT_EQ(b.edge2.x, 0.0f);
+    EXPECT_EQ(b.edge2.y, -3.0f);
+    EXPECT_EQ(b.texOrigin.y, 0.25f + 2.0f);
+    EXPECT_EQ(b.texEdge1.y, 0.0f);
+    EXPECT_EQ(b.texEdge2.y, -2.0f);
+  }
+}
+
+TEST_F(eBigMeshFileTest, WritingAMapFileDropsDeadGeometryAndMergesSubMeshesWithTheSameTextures) {
+  Put("/texture/grass.dds", RenderTests::MakeDds(4, 4, 1, 0));
+  Put("/texture/rock.dds", RenderTests::MakeDds(4, 4, 1, 0));
+  // Three squares in a row, one sub-mesh each: grass, rock, grass.
+  const tRef<eBigMesh> mesh = ViewTests::FlatTerrain(3, 1, 100);
+  eMultiMesh::eSubMesh sub;
+  sub.info = tRef<eMultiMesh::eSMInfo>(new eMultiMesh::eSMInfo(), kAdoptRef);
+  sub.info->format = ViewTests::kBigFormat;
+  mesh->subMeshes.clear();
+  const char* textures[] = {"/texture/grass", "/texture/rock", "/texture/grass", "/texture/rock"};
+  for (const char* texture : textures) {
+    sub.material = Render::CreateSimpleMaterial(texture);
+    mesh->AddSubMesh(sub);
+  }
+  for (uint32_t s = 0; s < 3; ++s) {
+    mesh->subMeshes[s].info->firstTriangle = 2 * s;
+    mesh->subMeshes[s].info->triangleCount = 2;
+  }
+  ASSERT_EQ(mesh->subMeshes[0].material->GetBitmap(0), mesh->subMeshes[2].material->GetBitmap(0));
+  mesh->grid.faceWords.clear();
+  mesh->BuildGrid();
+  // The rock square loses its second face and the last square both, so the
+  // vertices only they used go (3, 6 and 7 of the 2 x 4 lattice).
+  RemoveFace(*mesh, 3);
+  RemoveFace(*mesh, 4);
+  RemoveFace(*mesh, 5);
+  ASSERT_EQ(mesh->vertexCount, 8);
+
+  // The positions of every face still drawn, to compare after compaction.
+  auto liveTriangles = [](const eBigMesh& m) {
+    std::multiset<std::vector<float>> triangles;
+    Vec3 t[3];
+    for (uint32_t face = 0; face < m.GetFaceCount(); ++face) {
+      if (m.grid.faceWords[face] & eBigMesh::FaceRemoved) continue;
+      m.GetTriangle(face, t);
+      triangles.insert({t[0].x, t[0].y, t[1].x, t[1].y, t[2].x, t[2].y});
+    }
+    return triangles;
+  };
+  const auto before = liveTriangles(*mesh);
+
+  const std::string file = MapFile(*mesh);
+  // Grass (two faces, the second grass sub-mesh had none left) and rock.
+  ASSERT_EQ(mesh->subMeshes.size(), 2u);
+  EXPECT_EQ(FaceCounts(*mesh), (std::vector<uint32_t>{2, 1}));
+  EXPECT_EQ(mesh->subMeshes[1].info->firstTriangle, 2u);
+  EXPECT_EQ(mesh->vertexCount, 5);
+  EXPECT_EQ(mesh->GetFaceCount(), 3u);
+  EXPECT_EQ(liveTriangles(*mesh), before);
+  EXPECT_EQ(mesh->grid.faceWords, (std::vector<uint16_t>{0, 0, 1}));
+
+  // The file says the same.
+  const tRef<eBigMesh> read = ViewTests::LoadBigMesh(file);
+  EXPECT_EQ(FaceCounts(*read), (std::vector<uint32_t>{2, 1}));
+  EXPECT_EQ(read->vertexCount, 5);
+  read->BuildGrid();
+  EXPECT_EQ(liveTriangles(*read), before);
+}
+
+TEST_F(eBigMeshFileTest, SubMeshesWithFacesAfterMergedOnesKeepTheirOrder) {
+  Put("/texture/grass.dds", RenderTests::MakeDds(4, 4, 1, 0));
+  Put("/texture/rock.dds", RenderTests::MakeDds(4, 4, 1, 0));
+  Put("/texture/sand.dds", RenderTests::MakeDds(4, 4, 1, 0));
+  const tRef<eBigMesh> mesh = ViewTests::FlatTerrain(4, 1, 100);
+  mesh->subMeshes.clear();
+  eMultiMesh::eSubMesh sub;
+  sub.info = tRef<eMultiMesh::eSMInfo>(new eMultiMesh::eSMInfo(), kAdoptRef);
+  for (const char* texture : {"/texture/grass", "/texture/rock", "/texture/grass", "/texture/sand"}) {
+    sub.material = Render::CreateSimpleMaterial(texture);
+    mesh->AddSubMesh(sub);
+  }
+  for (uint32_t s = 0; s < 4; ++s) {
+    mesh->subMeshes[s].info->firstTriangle = 2 * s;
+    mesh->subMeshes[s].info->triangleCount = 2;
+  }
+  mesh->grid.faceWords.clear();
+  mesh->BuildGrid();
+  MapFile(*mesh);
+  ASSERT_EQ(mesh->subMeshes.size(), 3u);
+  EXPECT_EQ(FaceCounts(*mesh), (std::vector<uint32_t>{4, 2, 2}));
+  EXPECT_EQ(mesh->subMeshes[2].material->GetBitmap(0)->GetName(), "/texture/sand");
+}
+
+TEST_F(eBigMeshFileTest, WhenEverySubMeshIsEmptyOneRemainsAndTheFileHasNoVertices) {
+  const tRef<eBigMesh> mesh = ViewTests::FlatTerrain(1, 1, 100);
+  eMultiMesh::eSubMesh sub;
+  sub.info = tRef<eMultiMesh::eSMInfo>(new eMultiMesh::eSMInfo(), kAdoptRef);
+  mesh->AddSubMesh(sub);
+  RemoveFace(*mesh, 0);
+  RemoveFace(*mesh, 1);
+  const std::string file = MapFile(*mesh);
+  ASSERT_EQ(mesh->subMeshes.size(), 1u);
+  EXPECT_EQ(mesh->vertexCount, 0);
+  EXPECT_TRUE(mesh->grid.cells.empty());
+  EXPECT_EQ(mesh->bounds.max.x, 0.0f);
+  // "VERT" with count 0 and no vertex bytes, then an empty "IND4".
+  const size_t vert = file.find("VERT");
+  ASSERT_NE(vert, std::string::npos);
+  EXPECT_EQ(file.substr(vert + 4, 4), std::string("\0\0\0\0", 4));
+  EXPECT_EQ(file.substr(vert + 12), std::string("IND4\0\0\0\0", 8));
+}
+
+TEST_F(eBigMeshFileTest, AnOldTwoSetFileLosesItsSecondSetWithAWarning) {
+  CoreTests::eConsoleLines lines({"con_warnings"});
+  const tRef<eBigMesh> mesh = ViewTests::LoadBigMesh(ViewTests::BplyFixtures()[2].bytes);
+  EXPECT_EQ(lines.Count("BigMesh structure is obsolete. Resave map."), 1u);
+  EXPECT_EQ(mesh->fvf, 0x152u);
+  EXPECT_EQ(mesh->stride, 36);
+  ASSERT_EQ(mesh->vertexCopy.size(), 3u * 36u);
+  ASSERT_EQ(mesh->subMeshes.size(), 1u);
+  EXPECT_EQ(mesh->subMeshes[0].info->format, 0x152u);
+  EXPECT_TRUE(mesh->subMeshes[0].info->flags & eMultiMesh::SubTwoTextures);
+  EXPECT_EQ(mesh->indexList, (std::vector<uint32_t>{0, 1, 2}));
+  for (size_t v = 0; v < 3; ++v) {
+    float uv[2];
+    std::memcpy(uv, mesh->vertexCopy.data() + v * 36 + 28, 8);
+    EXPECT_EQ(uv[0], 0.5f);
+    EXPECT_EQ(uv[1], 0.25f);
+  }
+  EXPECT_EQ(mesh->GetPosition(1).x, 10.0f);
+  // A file without sub-meshes takes the default format.
+  EXPECT_EQ(ViewTests::LoadBigMesh(ViewTests::ePlyWriter("BPLY").Bytes())->fvf, 0x152u);
+}
+
+TEST_F(eBigMeshFileTest, ASnapshotRestoresEveryFaceWordAndEmptySubMesh) {
+  const tRef<eBigMesh> mesh = ViewTests::Terrain(4, 3, 200, [](float x, float y) { return x * 0.01f + y; });
+  eMultiMesh::eSubMesh sub;
+  sub.info = tRef<eMultiMesh::eSMInfo>(new eMultiMesh::eSMInfo(), kAdoptRef);
+  sub.info->format = ViewTests::kBigFormat;
+  sub.info->flags = eMultiMesh::SubRead;
+  mesh->AddSubMesh(sub);  // no faces
+  RemoveFace(*mesh, 5);
+  RemoveFace(*mesh, 17);
+  const std::vector<uint32_t> counts = FaceCounts(*mesh);
+
+  const std::string snapshot = Snapshot(*mesh);
+  // Taking it changes nothing; the empty sub-mesh is written with -1.
+  EXPECT_EQ(FaceCounts(*mesh), counts);
+  const size_t second = snapshot.find("MESH", snapshot.find("MESH") + 4);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(snapshot.substr(second + 12, 4), std::string("\xFF\xFF\xFF\xFF", 4));
+
+  const tRef<eBigMesh> restored(new eBigMesh(), kAdoptRef);
+  IO::eMemoryStream stream;
+  stream.Write(snapshot.data() + 4, static_cast<int32_t>(snapshot.size() - 4));
+  stream.Seek(0);
+  restored->RestoreSnapshot(stream);
+  EXPECT_EQ(FaceCounts(*restored), counts);
+  EXPECT_EQ(restored->grid.faceWords, mesh->grid.faceWords);
+  EXPECT_TRUE(restored->grid.faceWords[17] & eBigMesh::FaceRemoved);
+  EXPECT_EQ(restored->grid.x1, mesh->grid.x1);
+  ASSERT_EQ(restored->grid.cells.size(), mesh->grid.cells.size());
+  for (size_t c = 0; c < mesh->grid.cells.size(); ++c) {
+    EXPECT_EQ(restored->grid.cells[c].faces, mesh->grid.cells[c].faces) << c;
+  }
+  EXPECT_EQ(restored->grid.zMax, mesh->grid.zMax);
+  EXPECT_EQ(Snapshot(*restored), snapshot);
+}
+
+TEST_F(eBigMeshFileTest, ARefusedSnapshotLeavesTheLiveMeshAsItWas) {
+  const tRef<eBigMesh> mesh = ViewTests::FlatTerrain(2, 2, 100);
+  const std::string before = Snapshot(*mesh);
+  for (const ViewTests::eBplyFixture& fixture : ViewTests::BplyFixtures()) {
+    if (!fixture.refusal) continue;
+    IO::eMemoryStream stream;
+    stream.Write(fixture.bytes.data() + 4, static_cast<int32_t>(fixture.bytes.size() - 4));
+    stream.Seek(0);
+    EXPECT_EQ(CoreTests::FatalMessage([&] { mesh->RestoreSnapshot(stream); }), fixture.refusal) << fixture.name;
+    EXPECT_EQ(Snapshot(*mesh), before) << fixture.name;
+  }
+}
+
+TEST_F(eBigMeshFileTest, AMeshAssignedFromItsCloneSharesNoFaceCountsWithIt) {
+  const tRef<eBigMesh> mesh = ViewTests::FlatTerrain(2, 1, 100);
+  mesh->basis.edge1 = Vec2(1, 0);
+  const tRef<eBigMesh> copy = mesh->Clone();
+  EXPECT_FALSE(copy->basis.HasEdges());
+  EXPECT_NE(copy->subMeshes[0].info.Get(), mesh->subMeshes[0].info.Get());
+  EXPECT_EQ(copy->grid.faceWords, mesh->grid.faceWords);
+
+  RemoveFace(*mesh, 0);
+  mesh->Assign(*copy);
+  EXPECT_EQ(mesh->basis.edge1.x, 1.0f);  // kept
+  EXPECT_FALSE(mesh->grid.faceWords[0] & eBigMesh::FaceRemoved);
+  RemoveFace(*mesh, 0);
+  mesh->Compact();
+  EXPECT_EQ(FaceCounts(*mesh), (std::vector<uint32_t>{3}));
+  EXPECT_EQ(FaceCounts(*copy), (std::vector<uint32_t>{4}));
+}
+
+}  // namespace
