@@ -116,6 +116,14 @@ struct eSceneCalls : Core::eServiceGroup {
                                                          [](float, float) { return Vec3::UnitZ; }};
   // The scene's current wind (units per ms).
   Core::tService<Vec3()> getWind{*this, "Scene::GetWind", "there is no wind"};
+  // The environment's light parameter "lightsIntensity": the brightness
+  // that light views scale their colours by.
+  Core::tService<float()> getLightsIntensity{*this, "Scene::Environment::GetLightsIntensity",
+                                             "lights shine at the default intensity 1", [] { return 1.0f; }};
+  // The blinding effect: keeps the per-channel maximum of its colour and the
+  // given ARGB colour for half a second of game time.
+  Core::tService<void(uint32_t argb)> flashBlind{*this, "Scene::Environment::FlashBlind",
+                                                 "no spot light dazzles the camera"};
 };
 eSceneCalls& SceneCalls();
 

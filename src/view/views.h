@@ -20,6 +20,7 @@
 // service groups (services.h). The bones, entities and scene call it.
 #pragma once
 
+#include "view/light_view.h"
 #include "view/line_mesh.h"
 #include "view/mesh_materials.h"
 #include "view/multi_mesh.h"
