@@ -133,6 +133,14 @@ struct eSceneCalls : Core::eServiceGroup {
   // territory has water.
   Core::tService<Vec3(const Vec3& point)> clampToWater{
       *this, "eTerritory::ClampToWater", "vision meshes lie under water", [](const Vec3& point) { return point; }};
+  // The environment's light parameter "lightsIntensity": the brightness
+  // that light views scale their colours by.
+  Core::tService<float()> getLightsIntensity{*this, "Scene::Environment::GetLightsIntensity",
+                                             "lights shine at the default intensity 1", [] { return 1.0f; }};
+  // The blinding effect: keeps the per-channel maximum of its colour and the
+  // given ARGB colour for half a second of game time.
+  Core::tService<void(uint32_t argb)> flashBlind{*this, "Scene::Environment::FlashBlind",
+                                                 "no spot light dazzles the camera"};
 };
 eSceneCalls& SceneCalls();
 

@@ -34,10 +34,6 @@ const eViewKindRegistrar g_standInSpriteView(
     {"spriteview",
      [] { return MakeStandInView(eView::KindSprite, "Views: sprite views are not built yet: they draw nothing"); },
      true});
-const eViewKindRegistrar g_standInLightView(
-    {"lightview",
-     [] { return MakeStandInView(eView::KindLight, "Views: light views are not built yet: they light nothing"); },
-     true});
 const eViewKindRegistrar g_standInDecalView(
     {"decalview",
      [] { return MakeStandInView(eView::KindSprite, "Views: decal views are not built yet: they draw nothing"); },

@@ -3,7 +3,8 @@
 // word from entity descriptions and view files, with the texture variants
 // that rewrite a view's textures (view.h, tex_mod.h; kinds not built yet
 // stand in, stand_in_views.cpp); the poly view that shows a mesh on a bone
-// (poly_view.h); the line mesh that debug drawing and the
+// (poly_view.h); the light view that lights the scene from a bone
+// (light_view.h); the line mesh that debug drawing and the
 // editors fill per frame, and the sprites anchored at world points and drawn
 // on the screen (line_mesh.h, screen_sprites.h); the debug shapes: outlines
 // of bounding areas, ellipses, lines and rectangles, each drawn as a line
@@ -27,6 +28,7 @@
 
 #include "view/big_mesh.h"
 #include "view/fog_vision_mesh.h"
+#include "view/light_view.h"
 #include "view/line_mesh.h"
 #include "view/mesh_materials.h"
 #include "view/multi_mesh.h"

@@ -3,7 +3,7 @@
 // end normally or with a fatal error (Error::eError); a crash, a hang, a
 // sanitizer report or a work context left on the thread's stack is a
 // finding. Each view read is then copied and activated, which takes whatever
-// flags the text set.
+// flags the text set, and the lights that are on prepare themselves.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +15,7 @@
 #include "io/buffer_stream.h"
 #include "io/sdl_reader.h"
 #include "platform/message_box.h"
+#include "render/light_sources.h"
 #include "view/view.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -36,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       tRef<eResource> copy = view->Instance(eResource::CopyFlag);
       (void)view->SetActive(eView::CommandActivate | eView::CommandRestartTimers);
       (void)view->UpdatePlacement();
+      Render::RebuildActiveLights();  // active light views prepare their lights
     }
     reader.Close();
   } catch (const Error::eError&) {
