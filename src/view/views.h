@@ -31,5 +31,6 @@
 #include "view/shape_draw.h"
 #include "view/shape_mesh.h"
 #include "view/tex_mod.h"
+#include "view/triangle_clipper.h"
 #include "view/view.h"
 #include "view/wind_sway.h"
