@@ -21,6 +21,9 @@
 #pragma once
 
 #include "view/line_mesh.h"
+#include "view/mesh_decal_mesh.h"
+#include "view/mesh_decal_view.h"
+#include "view/mesh_decal_view_pool.h"
 #include "view/mesh_materials.h"
 #include "view/multi_mesh.h"
 #include "view/poly_mesh.h"
