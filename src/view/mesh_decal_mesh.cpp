@@ -22,8 +22,9 @@ eMeshDecalMesh::eMeshDecalMesh() : ePolyMesh(false) {
   fvf = Format;
   stride = Stride;
   // The normals are written by the casts: the first draw must not fill in
-  // default ones.
-  meshFlags |= FlagPrepared;
+  // default ones. Decals change with every cast, so they are never drawn
+  // through the mesh groups.
+  meshFlags = (meshFlags | FlagPrepared) & ~FlagGrouped;
 }
 
 eMeshDecalMesh::eMeshDecalMesh(tRef<Render::eMaterial> material) : eMeshDecalMesh() {

@@ -81,6 +81,7 @@ void eMeshDecalView::Draw(Render::eContext& context, const Mat34& world) {
 }
 
 void eMeshDecalView::Remove(uint32_t key) {
+  if (key == 0) return;  // no decal has it; removed ones carry it
   for (eRecord& record : records_) {
     if (record.key == key) {
       record.key = 0;

@@ -85,8 +85,8 @@ class eTriangleClipper {
   // counts first), sets its first sub-mesh's triangle count to the output's,
   // and writes the grown ranges in the target's format. `source` addresses
   // the source mesh's vertices, `sourceIndices` holds three per source
-  // triangle. False, and nothing changed, when the output does not fit or
-  // the buffers cannot be locked.
+  // triangle. False when the output is empty or does not fit (nothing
+  // changed), or when the grown buffers cannot be locked.
   [[nodiscard]] bool BuildVideoMesh(eMultiMesh& target, const eVideoMesh::eLock& source,
                                     std::span<const uint16_t> sourceIndices);
   // The same into caller memory with room for the output's vertices (of

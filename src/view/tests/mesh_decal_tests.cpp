@@ -176,6 +176,18 @@ TEST_F(eMeshDecalTest, RemovingAMiddleDecalCompactsTheMeshOnTheNextDraw) {
   EXPECT_EQ(locks[0].args[2], 36u * static_cast<uint32_t>(before[1].vertexCount + before[2].vertexCount));
   EXPECT_EQ(locks[1].args[1], 2u * static_cast<uint32_t>(before[1].firstIndex));
 
+  // One indexed draw in the decal layer over what is left, which the strict
+  // device takes.
+  Log().Clear();
+  context.Draw(true);
+  const auto draws = Log().Find("DrawIndexedPrimitive");
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_TRUE(
+      draws[0].Matches("DrawIndexedPrimitive", {D3D9::PT_TRIANGLELIST, 0, 0, static_cast<uint64_t>(mesh.vertexCount), 0,
+                                                static_cast<uint64_t>(mesh.indicesUsed / 3)}))
+      << draws[0].Text();
+  EXPECT_EQ(draws[0].result, D3D9::OK);
+
   // The third decal's vertices moved down whole, and its indices address
   // them in their new place.
   const std::vector<uint8_t> newBytes = VertexBytes(mesh);
