@@ -360,7 +360,8 @@ void eTriangleClipper::WriteVertices(const eVideoMesh::eLock& target, uint16_t* 
             // Truncated toward zero; a corner welded just outside its
             // source triangle may extrapolate past a byte's range.
             const float value = interpolator.Evaluate(Vec3(byte(0), byte(1), byte(2)));
-            const auto clamped = static_cast<uint32_t>(std::clamp(std::trunc(value), 0.0f, 255.0f));
+            const float bounded = std::isnan(value) ? 0.0f : std::clamp(std::trunc(value), 0.0f, 255.0f);
+            const auto clamped = static_cast<uint32_t>(bounded);
             word |= clamped << shift;
           }
         }

@@ -132,6 +132,38 @@ TEST_F(eMeshDecalTest, VerticesFadeAsTheirNormalsTurnFromTheDecal) {
   }
 }
 
+TEST_F(eMeshDecalTest, TheDecalGrowsFromTheHighestFacingTriangleUnderItsCentre) {
+  // Two unconnected squares of one mesh, one above the other; the lower one
+  // comes first. Only the upper one, reached from the seed, takes the decal.
+  tRef<ePolyMesh> mesh(new ePolyMesh(false), kAdoptRef);
+  mesh->Create(kGridFormat, 8, 12);
+  auto* vertices = static_cast<eGridVertex*>(mesh->LockVertices(eVideoMesh::LockWrite, 0, 0));
+  for (int layer = 0; layer < 2; ++layer) {
+    const auto z = static_cast<float>(layer);
+    const float x0 = layer ? 1.0f : 0.0f;  // shifted, so that no edge is shared
+    vertices[4 * layer + 0] = {{x0, 0, z}, Vec3::UnitZ, 0, 0};
+    vertices[4 * layer + 1] = {{x0 + 10, 0, z}, Vec3::UnitZ, 0, 0};
+    vertices[4 * layer + 2] = {{x0, 10, z}, Vec3::UnitZ, 0, 0};
+    vertices[4 * layer + 3] = {{x0 + 10, 10, z}, Vec3::UnitZ, 0, 0};
+  }
+  mesh->UnlockVertices();
+  auto* indices = static_cast<uint16_t*>(mesh->LockIndices(eVideoMesh::LockWrite, 0, 0));
+  const uint16_t list[12] = {0, 1, 3, 0, 3, 2, 4, 5, 7, 4, 7, 6};
+  std::memcpy(indices, list, sizeof list);
+  mesh->UnlockIndices();
+  mesh->subMeshes.push_back({});
+  mesh->subMeshes[0].info = tRef<eMultiMesh::eSMInfo>(new eMultiMesh::eSMInfo(), kAdoptRef);
+  mesh->subMeshes[0].info->format = kGridFormat;
+  mesh->subMeshes[0].info->triangleCount = 4;
+  bone_->Attach(tRef<eView>(MakeGridView(mesh).Get()));
+
+  ASSERT_EQ(CastAt(5, 5), 1u);
+  eMeshDecalMesh& decal = *OnlyView().GetDecalMesh();
+  const std::vector<uint8_t> bytes = VertexBytes(decal);
+  ASSERT_GT(decal.verticesUsed, 0);
+  for (int32_t i = 0; i < decal.verticesUsed; ++i) EXPECT_EQ(FloatAt(bytes, 36u * static_cast<size_t>(i) + 8), 1.0f);
+}
+
 TEST_F(eMeshDecalTest, ASingularMatrixIsRefusedWithAWarningNamingTheBone) {
   AddPlane();
   const CoreTests::eWarnings warnings;
