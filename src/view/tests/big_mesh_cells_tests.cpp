@@ -7,6 +7,7 @@
 #include "geometry/bounding_volume.h"
 #include "math/frustum.h"
 #include "render/camera.h"
+#include "render/shadow/shadow_map.h"
 #include "render/tests/image_files.h"
 #include "testsupport/core/raised_errors.h"
 #include "view/big_mesh.h"
@@ -18,8 +19,13 @@ class eBigMeshCellTest : public RenderTests::eImageTest {
   void SetUp() override {
     RenderTests::eImageTest::SetUp();
     saved_.Assign(eCamera::Perspective());
+    // With shadow type 2 the shadow map's camera sees cells too, and what it
+    // sees is whatever an earlier test left it looking at.
+    savedShadow_ = Render::Shadow::GetType();
+    Render::Shadow::SetType(0);
   }
   void TearDown() override {
+    Render::Shadow::SetType(savedShadow_);
     eCamera::Perspective().Assign(saved_);
     RenderTests::eImageTest::TearDown();
   }
@@ -52,6 +58,7 @@ class eBigMeshCellTest : public RenderTests::eImageTest {
 
  private:
   eCamera saved_;
+  int32_t savedShadow_ = 0;
 };
 
 TEST_F(eBigMeshCellTest, EveryLiveFaceIsInTheCellOfItsCentroid) {
