@@ -145,33 +145,14 @@ void eBigMesh::WriteMultiMeshPart(IO::eStream& stream, bool keepEmpty) const {
     // count -1, which reads back as 0; a map file leaves them out.
     if (sub.info->triangleCount == 0 && !keepEmpty) continue;
     stream.Write("MESH", 4);
-    uint8_t record[16];
-    Platform::StoreLe32(record, sub.info->format);
-    Platform::StoreLe32(record + 4, sub.info->firstTriangle);
-    Platform::StoreLe32(record + 8, sub.info->triangleCount == 0 ? 0xFFFFFFFFu : sub.info->triangleCount);
+    eSMInfo record;
+    record.format = sub.info->format;
+    record.firstTriangle = sub.info->firstTriangle;
+    record.triangleCount = sub.info->triangleCount == 0 ? 0xFFFFFFFFu : sub.info->triangleCount;
     // No extra value, palette nor material file: the flags that announce
     // them would make the reader look for them.
-    const uint32_t flags = sub.info->flags & ~(SubSpecular | SubMaterialFile | SubPalette);
-    Platform::StoreLe32(record + 12, flags);
-    stream.Write(record, 16);
-    // Exactly the names the reader looks for: a texture's name where the
-    // material has one, else an empty name, so that a sub-mesh without a
-    // material (or with fewer textures than its format) still reads back.
-    const uint32_t sets = (sub.info->format >> 8) & 0xF;
-    int names = 0;
-    if (flags & SubBump) {
-      names = 2;
-    } else if (sets == 2 || (flags & SubTwoTextures)) {
-      names = 2;
-    } else if (sets == 1) {
-      names = 1;
-    }
-    Render::eMaterial* material = sub.material.Get();
-    for (int slot = 0; slot < names; ++slot) {
-      const eBitmap* bitmap = material && slot < material->GetTextureCount() ? material->GetBitmap(slot) : nullptr;
-      stream.WriteString(bitmap ? eResourceName::GetPartOf(MeshTextureName(*bitmap), eResourceName::PartNoExtension)
-                                : std::string());
-    }
+    record.flags = sub.info->flags & ~(SubSpecular | SubMaterialFile | SubPalette);
+    record.Write(stream, sub.material.Get());
   }
 }
 

@@ -91,9 +91,21 @@ void eMultiMesh::eSMInfo::Write(IO::eStream& stream, Render::eMaterial* material
   Platform::StoreLe32(record + 8, triangleCount);
   Platform::StoreLe32(record + 12, flags);
   stream.Write(record, 16);
-  if (!material) return;
-  for (int slot = 0; slot < material->GetTextureCount(); ++slot) {
-    const eBitmap* bitmap = material->GetBitmap(slot);
+  // Exactly the names Read looks for under these flags and texture sets: a
+  // texture's name where the material has one, else an empty name, so that
+  // a sub-mesh without a material, or with fewer or more textures than its
+  // format names, still reads back. Callers clear the flags that announce a
+  // material file or a specular map; those names are not written.
+  int names = 0;
+  if (flags & SubBump) {
+    names = 2;
+  } else if (GetTextureSets() == 2 || (flags & SubTwoTextures)) {
+    names = 2;
+  } else if (GetTextureSets() == 1) {
+    names = 1;
+  }
+  for (int slot = 0; slot < names; ++slot) {
+    const eBitmap* bitmap = material && slot < material->GetTextureCount() ? material->GetBitmap(slot) : nullptr;
     stream.WriteString(bitmap ? eResourceName::GetPartOf(MeshTextureName(*bitmap), eResourceName::PartNoExtension)
                               : std::string());
   }

@@ -158,6 +158,28 @@ TEST_F(eMeshFileTest, TheWrittenBodyReadsBackAndWritesTheSameBytes) {
   EXPECT_EQ(body(*again), first);
 }
 
+TEST_F(eMeshFileTest, TheBodyWritesTheNamesItsReaderLooksFor) {
+  // A specular sub-mesh (written without its specular flag, so the reader
+  // looks for one name), a sub-mesh whose material is gone and a plain one:
+  // each must read back, and the chunks after them start where they should.
+  ePlyWriter w;
+  w.Mesh(0x152, 0, 1, 0x200).U32(7).Str("textures/d").Str("textures/s");
+  w.Mesh(0x152, 1, 1, 0).Str("textures/b").Mesh(0x152, 2, 1, 0).Str("textures/c").Bounds(1, 2, 3, 4, 5, 6);
+  const tRef<ePolyMesh> mesh = LoadPolyMesh(w.Bytes());
+  ASSERT_EQ(mesh->subMeshes.size(), 3u);
+  mesh->subMeshes[1].material = nullptr;
+  IO::eMemoryStream stream;
+  mesh->eMultiMesh::WriteBody(stream);
+  const std::string body(reinterpret_cast<const char*>(stream.GetBuffer()), static_cast<size_t>(stream.GetLength()));
+  const tRef<ePolyMesh> again = LoadPolyMesh("EPLY" + body + "BNDS" + std::string(24, '\0'));
+  ASSERT_EQ(again->subMeshes.size(), 3u);
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(again->subMeshes[i].info->firstTriangle, i);
+    EXPECT_EQ(again->subMeshes[i].info->triangleCount, 1u);
+  }
+  EXPECT_EQ(again->bounds.max.z, 0.0f);
+}
+
 TEST_F(eMeshFileTest, CopiesShareRecordsSkinBonesAndAdjacency) {
   const tRef<ePolyMesh> mesh = LoadPolyMesh(TrianglePair().Bytes());
   eMultiMesh::eAdjacency& table = mesh->GetAdjacency();
