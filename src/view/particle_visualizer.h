@@ -21,8 +21,7 @@
 
 #include "io/resource.h"
 #include "platform/counted_ref.h"
-
-class eSprite;
+#include "render/sprite/sprite.h"
 
 namespace ParticleSystem {
 
