@@ -128,6 +128,8 @@ seeds_view_reader_fuzz() { copy_seeds "$1" src/view/fuzz/seeds/*.txt; }
 seeds_particle_system_fuzz() {
   selector_seeds "$1" 000 src/view/fuzz/particle_seeds/generator.txt
   selector_seeds "$1" 001 src/view/fuzz/particle_seeds/mover.txt
+  selector_seeds "$1" 002 src/view/fuzz/particle_seeds/view.txt src/view/fuzz/particle_seeds/thrower.txt
+  selector_seeds "$1" 003 src/view/fuzz/particle_seeds/visualizer.txt
 }
 # The big mesh tests' fixtures: map files, a snapshot and one per refusal.
 seeds_bply_reader_fuzz() { copy_seeds "$1" src/view/tests/data/bply/*.ply; }

@@ -10,6 +10,8 @@ eSceneCalls::eSceneCalls() : eServiceGroup("Scene (views)") {}
 
 ePerceptionCalls::ePerceptionCalls() : eServiceGroup("Perception (views)") {}
 
+eInteractionCalls::eInteractionCalls() : eServiceGroup("Interaction rules (views)") {}
+
 // Never destroyed: a view released late still finds its groups.
 eBoneCalls& BoneCalls() {
   static auto* group = new eBoneCalls;
@@ -31,8 +33,14 @@ ePerceptionCalls& PerceptionCalls() {
   return *group;
 }
 
+eInteractionCalls& InteractionCalls() {
+  static auto* group = new eInteractionCalls;
+  return *group;
+}
+
 namespace {
 
+const Core::eReportedGroups g_reportedInteractionGroups{&InteractionCalls()};
 const Core::eReportedGroups g_reportedViewGroups{&BoneCalls(), &EntityCalls(), &SceneCalls(), &PerceptionCalls()};
 
 }  // namespace

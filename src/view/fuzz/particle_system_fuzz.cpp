@@ -1,9 +1,12 @@
 // libFuzzer target: the blocks of a particle system's generator (first byte
-// 0) or mover (first byte 1) read from arbitrary bytes. Every input must end
-// normally or with a fatal error (Error::eError); a crash, a hang, a
-// sanitizer report or a work context left on the thread's stack is a
-// finding. A generator read is started and emits a few quants into a
-// manager; a mover read steps a particle a few quants.
+// 0 modulo 4), mover (1), particle view (2) or visualiser (3) read from
+// arbitrary bytes. Every input must end normally or with a fatal error
+// (Error::eError); a crash, a hang, a sanitizer report or a work context
+// left on the thread's stack is a finding. A generator read is started and
+// emits a few quants into a manager; a mover read steps a particle a few
+// quants; a view is activated and runs a few quants through its registry
+// (entity generators spawn stand-in entities); a visualiser chooses the
+// sprite of a particle entering each stage.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +23,8 @@
 #include "view/particle_generator.h"
 #include "view/particle_manager.h"
 #include "view/particle_mover.h"
+#include "view/particle_view.h"
+#include "view/particle_visualizer.h"
 #include "view/services.h"
 #include "view/view.h"
 
@@ -29,6 +34,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (Core::eConsoleVariable* file = Core::FindVariable("con_file")) file->SetInt(0);
   // A scene of flat ground, so that movers collide.
   View::SceneCalls().hasScene.Bind([] { return true; });
+  // Entity generators spawn one stand-in entity, never dereferenced.
+  static int spawned = 0;
+  View::EntityCalls().spawnGameEntity.Bind(
+      [](const std::string&, eEntity*, const Vec3&) { return reinterpret_cast<eEntity*>(&spawned); });
   Core::GetQuantControl().SetQuantStep(20);
   return 0;
 }
@@ -38,7 +47,7 @@ namespace {
 void RunGenerator(eSDLReader& reader) {
   tRef<ParticleSystem::eGenerator> generator(new ParticleSystem::eGenerator(), kAdoptRef);
   generator->Load(reader);
-  tRef<eView> view(new eView(), kAdoptRef);
+  tRef<eParticleView> view(new eParticleView(), kAdoptRef);
   eParticleManager manager;
   eParticleManager::SetCurrent(&manager);
   generator->Start(view.Get());
@@ -60,6 +69,38 @@ void RunMover(eSDLReader& reader) {
   }
 }
 
+void RunParticleView(eSDLReader& reader) {
+  tRef<eParticleView> view(new eParticleView(), kAdoptRef);
+  view->Load(reader);
+  eParticleManager manager;
+  eParticleManager::SetCurrent(&manager);
+  view->SetActive(eView::CommandActivate | eView::CommandRestartTimers);
+  for (int quant = 0; quant < 4 && manager.Particles().size() < 4096; ++quant) {
+    eQuantable<eParticleView>::Flush();
+    eQuantable<eParticleView>::Run();
+    eQuantable<eParticleView>::Flush();
+  }
+  eParticleManager::SetCurrent(nullptr);
+}
+
+class eFuzzBatches : public ParticleSystem::eBatchFinder {
+ public:
+  int32_t GetBatchLayer(const eSprite&) override { return 13; }
+  uint32_t FindOrAddBatch(const eSprite&, int32_t layer) override { return static_cast<uint32_t>(layer); }
+};
+
+void RunVisualizer(eSDLReader& reader) {
+  tRef<ParticleSystem::eVisualizer> visualizer(new ParticleSystem::eVisualizer(), kAdoptRef);
+  visualizer->Load(reader);
+  eFuzzBatches batches;
+  ParticleSystem::eParticle particle;
+  particle.lifetime = 1000;
+  for (uint32_t stage = 0; stage < 3; ++stage) {
+    particle.SetStage(stage);
+    visualizer->ChooseSprite(particle, batches);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -69,10 +110,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     IO::eBufferStream stream(text.data(), static_cast<int32_t>(text.size()));
     eSDLReader reader(stream);
-    if (data[0] % 2 == 0) {
-      RunGenerator(reader);
-    } else {
-      RunMover(reader);
+    switch (data[0] % 4) {
+      case 0:
+        RunGenerator(reader);
+        break;
+      case 1:
+        RunMover(reader);
+        break;
+      case 2:
+        RunParticleView(reader);
+        break;
+      default:
+        RunVisualizer(reader);
+        break;
     }
     reader.Close();
   } catch (const Error::eError&) {
