@@ -12,8 +12,8 @@
 // use the identity for every bone); an entity has no flags, no name and
 // no decals to invalidate, no velocity and no actor, and dynamic decals are
 // off; it is day, the scene is not running, there is no scene to collide
-// with, no fog of war and no wind, and the wind sways with the environment's
-// default amplitude, 2. The groups are on the core's stand-in report
+// with, no fog of war, no wind and nothing in the way of a line trace, and
+// the wind sways with the environment's default amplitude, 2. The groups are on the core's stand-in report
 // (Core::LogStandIns), which names the entries still unbound.
 //
 // Entries are called on the render step, while models load, and by the
@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/service.h"
 #include "core/tag.h"
@@ -116,6 +117,12 @@ struct eSceneCalls : Core::eServiceGroup {
                                                          [](float, float) { return Vec3::UnitZ; }};
   // The scene's current wind (units per ms).
   Core::tService<Vec3()> getWind{*this, "Scene::GetWind", "there is no wind"};
+  // A line trace through the scene with a flag word and two filter words:
+  // the distance of each hit along the segment (0 at `from`, 1 at `to`),
+  // nearest first. Halos trace to the camera's eye.
+  Core::tService<std::vector<float>(const Vec3& from, const Vec3& to, uint32_t flags, uint32_t filter0,
+                                    uint32_t filter1)>
+      traceLine{*this, "Scene::eLineTrace::Run", "line traces hit nothing: every halo shows"};
 };
 eSceneCalls& SceneCalls();
 

@@ -1,4 +1,4 @@
-// The view kinds not built yet: sprite, light, decal and particle views. Each
+// The view kinds not built yet: light, decal and particle views. Each
 // word makes a view of its kind that reads the shared keywords, skips every
 // block of its own, and draws nothing; each says so once in the log
 // (Core::NoteStandIn). A kind that is built registers its word beside its
@@ -30,10 +30,6 @@ class eStandInView : public eView {
 
 tRef<eView> MakeStandInView(int kind, const char* note) { return tRef<eView>(new eStandInView(kind, note), kAdoptRef); }
 
-const eViewKindRegistrar g_standInSpriteView(
-    {"spriteview",
-     [] { return MakeStandInView(eView::KindSprite, "Views: sprite views are not built yet: they draw nothing"); },
-     true});
 const eViewKindRegistrar g_standInLightView(
     {"lightview",
      [] { return MakeStandInView(eView::KindLight, "Views: light views are not built yet: they light nothing"); },

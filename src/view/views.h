@@ -30,6 +30,7 @@
 #include "view/shape_area.h"
 #include "view/shape_draw.h"
 #include "view/shape_mesh.h"
+#include "view/sprite_view.h"
 #include "view/tex_mod.h"
 #include "view/view.h"
 #include "view/wind_sway.h"
