@@ -29,6 +29,7 @@
 #include "math/box3.h"
 #include "math/mat34.h"
 #include "math/vec3.h"
+#include "view/view.h"
 
 class eActor;
 class eBone;
@@ -62,6 +63,15 @@ struct eBoneCalls : Core::eServiceGroup {
   // view that lost its owner.
   Core::tService<void(eView* view)> dropViewReferences{*this, "eSkeleton::DropViewReferences",
                                                        "no animation holds a view"};
+  // The views attached to the bone, in attachment order, with their LOD
+  // levels (mesh decals cast onto the bone's poly views).
+  Core::tService<std::vector<ViewEntry>(const eBone* bone)> getViews{*this, "eBone::GetViews",
+                                                                     "bones carry no views for decals to hit"};
+  // Attaches a view to the bone at a LOD level (the mesh decal pools).
+  Core::tService<void(eBone* bone, eView* view, uint8_t lodLevel, bool andCoarser)> attachView{
+      *this, "eBone::AttachView", "mesh decal pools are kept by no bone"};
+  // The bone's name for warnings.
+  Core::tService<std::string(const eBone* bone)> getName{*this, "eBone::GetName", "warnings name no bone"};
 };
 eBoneCalls& BoneCalls();
 

@@ -21,6 +21,9 @@
 #pragma once
 
 #include "view/line_mesh.h"
+#include "view/mesh_decal_mesh.h"
+#include "view/mesh_decal_view.h"
+#include "view/mesh_decal_view_pool.h"
 #include "view/mesh_materials.h"
 #include "view/multi_mesh.h"
 #include "view/poly_mesh.h"
@@ -32,5 +35,6 @@
 #include "view/shape_mesh.h"
 #include "view/sprite_view.h"
 #include "view/tex_mod.h"
+#include "view/triangle_clipper.h"
 #include "view/view.h"
 #include "view/wind_sway.h"
