@@ -12,6 +12,7 @@
 #include "platform/d3d9/enumerations.h"
 #include "platform/little_endian.h"
 #include "render/caps.h"
+#include "view/group_mesh.h"
 #include "view/mesh_materials.h"
 
 // How many frames a mesh must stay unchanged before the mesh groups take it.
@@ -116,7 +117,10 @@ eMultiMesh::eMultiMesh(bool dynamic) : eVideoMesh(false, dynamic) {
   MarkStable();
 }
 
-eMultiMesh::~eMultiMesh() = default;
+eMultiMesh::~eMultiMesh() {
+  // The groups point at the sub-meshes; they must not outlive them there.
+  if (meshFlags & FlagHasGroups) UpdateGroups(eGroupMesh::ModeRemove);
+}
 
 void eMultiMesh::MarkStable() { lastChangeFrame = -1 - r_meshGroupStableFrames.GetInt(); }
 
@@ -368,12 +372,9 @@ eResource* eMultiMesh::CopyFrom(const eResource& source, uint32_t copyFlags) {
 }
 
 void eMultiMesh::SetWind(bool on) {
-  // The mesh groups (not built yet) would drop the mesh here; it has none.
-  meshFlags &= ~FlagHasGroups;
-  for (eSubMesh& sub : subMeshes) {
-    sub.group = nullptr;
-    sub.groupIndex = -1;
-  }
+  // Wind changes the pool layout: the mesh leaves its groups and joins
+  // others at a later submission.
+  if (meshFlags & FlagHasGroups) UpdateGroups(eGroupMesh::ModeRemove);
   if (on) {
     meshFlags |= FlagWind;
   } else {

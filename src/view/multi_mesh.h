@@ -30,8 +30,10 @@
 #include "platform/counted_ref.h"
 #include "render/material/material.h"
 #include "render/video_mesh.h"
+#include "view/group_mesh_instance.h"
 
 class eBone;
+class eGroupMesh;
 
 namespace IO {
 class eStream;
@@ -118,7 +120,7 @@ class eMultiMesh : public eVideoMesh {
   struct eSubMesh {
     tRef<eSMInfo> info;
     tRef<Render::eMaterial> material;
-    void* group = nullptr;  // the mesh group it belongs to
+    eGroupMesh* group = nullptr;  // the mesh group it belongs to
     int32_t groupIndex = -1;
   };
 
@@ -167,6 +169,15 @@ class eMultiMesh : public eVideoMesh {
   // Queues the sub-meshes for the current pass (multi_mesh_submit.cpp).
   virtual void Submit(Render::eContext& context, const Mat34& world, bool ground, int32_t layer,
                       uint32_t primitiveFlags);
+  // Mesh groups (multi_mesh_groups.cpp). Mode 0 adds or refreshes every
+  // qualifying sub-mesh in its group with the instance (while the scene
+  // runs, only sub-meshes already grouped, unless the instance allows
+  // joining), mode 1 hides the grouped sub-meshes, mode 2 removes them.
+  // Mesh flag 0x40 tells afterwards whether any sub-mesh is grouped.
+  void UpdateGroups(int32_t mode, const eGroupMeshInstance& instance);
+  void UpdateGroups(int32_t mode);
+  // Every grouped sub-mesh is visible this frame in the passes of the mask.
+  void DrawGroups(uint32_t mask, uint16_t depthKey);
   // Logs "BlendTex technique not supported" once per sub-mesh with flag 0x80.
   void WarnBlendTex() const;
   void MarkChanged(int32_t frame) { lastChangeFrame = frame; }
@@ -201,6 +212,10 @@ class eMultiMesh : public eVideoMesh {
   tRef<eAdjacency> adjacency;
 
  protected:
+  // The grouping step of a submission: the mesh enters or is hidden in its
+  // groups as its stability changes, and a stable mesh without a draw
+  // override announces itself to them; true when the groups draw it.
+  bool SubmitToGroups(const Mat34& world, int32_t layer, uint32_t primitiveFlags, uint16_t depthKey);
   // The after-loading pass: vertex programs, the bump check, the vertex
   // ranges under software vertex processing.
   void PrepareSubMeshes();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/console.h"
 #include "core/service.h"
 #include "platform/d3d9/enumerations.h"
 #include "render/camera.h"
@@ -13,7 +14,9 @@
 #include "render/pass_state.h"
 #include "render/primitive.h"
 #include "render/shadow/shadow_map.h"
+#include "view/group_mesh.h"
 #include "view/multi_mesh.h"
+#include "view/services.h"
 
 namespace {
 
@@ -46,21 +49,22 @@ void eMultiMesh::Submit(Render::eContext& context, const Mat34& world, bool grou
     meshFlags |= FlagPrepared;
     FillDefaultNormals();
   }
-  // The mesh groups, the shadow-map pass, the fog-of-war layer and the
-  // shadow-caster pass are not built yet: only the normal draw takes
-  // primitives.
-  if (!(Render::GetPassMask() & Render::PASS_NORMAL)) return;
-
   Vec3 centre((bounds.min.x + bounds.max.x) * 0.5f, (bounds.min.y + bounds.max.y) * 0.5f,
               (bounds.min.z + bounds.max.z) * 0.5f);
   TransformPoint(centre, centre, world);
   const uint16_t depthKey = DepthKey(eCamera::Perspective().GetDepth(centre));
   const Render::eDrawState& state = Render::GetDrawState();
   const uint32_t alpha = static_cast<uint32_t>(state.overrideAlpha) << 24;
+  const bool drawnByGroups = SubmitToGroups(world, layer, primitiveFlags, depthKey);
+
+  // The shadow-map pass, the fog-of-war layer and the shadow-caster pass
+  // take no primitives of single meshes yet: only the normal draw does.
+  if (!(Render::GetPassMask() & Render::PASS_NORMAL)) return;
 
   for (eSubMesh& sub : subMeshes) {
     const eSMInfo& info = *sub.info;
     if (info.triangleCount == 0 || (info.flags & SubHidden)) continue;
+    if (drawnByGroups && sub.group) continue;
     Render::eMaterial* material = sub.material.Get();
     const uint32_t blend = material ? material->GetBlend() : Render::eMaterial::BlendNone;
     const int32_t chosen = SubMeshLayer(layer, ground, blend, info.flags);
@@ -130,6 +134,34 @@ void eMultiMesh::Submit(Render::eContext& context, const Mat34& world, bool grou
     }
     primitive.release()->Submit(context);
   }
+}
+
+bool eMultiMesh::SubmitToGroups(const Mat34& world, int32_t layer, uint32_t primitiveFlags, uint16_t depthKey) {
+  if (!(meshFlags & FlagHasGroups) || !r_meshGroupEnable.GetBool()) return false;
+  // A mesh goes into its groups once it has been left alone long enough, and
+  // is hidden there again as soon as it changes.
+  const int64_t unchanged = static_cast<int64_t>(View::SceneCalls().getFrame()) - lastChangeFrame;
+  const bool stable = unchanged > r_meshGroupStableFrames.GetInt();
+  const Render::eDrawState& state = Render::GetDrawState();
+  if (stable != ((meshFlags & FlagGrouped) != 0)) {
+    meshFlags = stable ? (meshFlags | FlagGrouped) : (meshFlags & ~FlagGrouped);
+    eGroupMeshInstance instance;
+    instance.world = world;
+    instance.colour = 0xFF808080;
+    instance.tint = state.tint;
+    instance.layer = layer;
+    UpdateGroups(stable ? eGroupMesh::ModeAdd : eGroupMesh::ModeHide, instance);
+  }
+  const bool overridden =
+      state.overrideAlpha != 255 || state.highlight != 0 || state.silhouette != 0 || state.activeUnit != -1;
+  if (!(meshFlags & FlagGrouped) || overridden) return false;
+  uint32_t mask = Render::GetPassMask();
+  if (mask & Render::PASS_NORMAL) {
+    if (primitiveFlags & 0x200) mask |= 0x10;
+    if (state.insideClipRegion) mask |= 0x20;
+  }
+  DrawGroups(mask, depthKey);
+  return true;
 }
 
 void eMultiMesh::MarkBuffersUsed() {

@@ -11,6 +11,7 @@
 #include "render/image/bitmap.h"
 #include "render/material/two_texture_materials.h"
 #include "render/pass_state.h"
+#include "view/group_mesh.h"
 #include "view/mesh_materials.h"
 #include "view/poly_mesh.h"
 #include "view/services.h"
@@ -32,7 +33,9 @@ const eResourceKindRegistrar g_polyViewKind({".ply", "EPLY", false, &MakePolyVie
 ePolyView::ePolyView() { SetFlags(FlagKind | FlagCastShadows | FlagGetShadows); }
 
 ePolyView::~ePolyView() {
-  if (mesh_) NotifyDecalTargets();
+  if (!mesh_) return;
+  NotifyDecalTargets();
+  if (mesh_->meshFlags & eMultiMesh::FlagHasGroups) mesh_->UpdateGroups(eGroupMesh::ModeRemove);
 }
 
 void ePolyView::LoadBinary(IO::eStream& stream) {
@@ -132,6 +135,7 @@ void ePolyView::SyncTextureStamp() {
 
 void ePolyView::ApplyTexMod(eTexModContext& context) {
   if (!mesh_) return;
+  const bool grouped = (mesh_->meshFlags & eMultiMesh::FlagHasGroups) != 0;
   for (eMultiMesh::eSubMesh& sub : mesh_->subMeshes) {
     Render::eMaterial* material = sub.material.Get();
     if (!material) continue;
@@ -141,6 +145,9 @@ void ePolyView::ApplyTexMod(eTexModContext& context) {
       if (!bitmap) continue;
       std::string out;
       if (!context.Apply(MeshTextureName(*bitmap), out)) continue;
+      // The groups hold copies of the old textures' key: the mesh leaves them
+      // and is drawn on its own until it is stable again.
+      if (grouped) mesh_->UpdateGroups(eGroupMesh::ModeRemove);
       if (context.flags & eTexModContext::FlagMorph) {
         // Only the first texture morphs: it becomes slot 0 of a morph
         // material whose slot 1 is the variant (none when the variant is

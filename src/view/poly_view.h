@@ -62,6 +62,9 @@ class ePolyView : public eView {
   virtual void CollectDecalTargets(const eBoundingVolume& volume, std::vector<eDecalTarget>& out, const Mat34& world);
   // A new poly mesh read from the stream becomes the view's mesh.
   virtual void LoadMesh(IO::eStream& stream);
+  // Whether the bones leave this view out of the mesh groups (a poly view
+  // never is; views that draw their own batches are).
+  virtual bool IsExcludedFromGroups() const { return false; }
 
   // --- The rest ---------------------------------------------------------------------
   // Takes the owner bone's texture stamp without side effects.

@@ -38,3 +38,4 @@
 #include "view/triangle_clipper.h"
 #include "view/view.h"
 #include "view/wind_sway.h"
+#include "view/group_mesh.h"

@@ -2,7 +2,8 @@
 // input must end either with a loaded poly mesh or with the loader's fatal
 // error (Error::eError); a crash, a hang, a sanitizer report or a
 // work-context stack left unbalanced is a finding. A mesh that loads also
-// builds its adjacency and is written back, so its records are walked too.
+// builds its adjacency, is written back and joins the mesh groups (its
+// vertices transformed into a pool), so its records are walked too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,8 @@
 #include "io/memory_stream.h"
 #include "platform/message_box.h"
 #include "render/fuzz/fuzz_render_device.h"
+#include "render/material/material.h"
+#include "view/group_mesh.h"
 #include "view/poly_mesh.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -37,9 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mesh->GetAdjacency();
     IO::eMemoryStream body;
     mesh->eMultiMesh::WriteBody(body);
+    for (eMultiMesh::eSubMesh& sub : mesh->subMeshes) sub.material = Render::eMaterial::Create("simple");
+    eGroupMeshInstance instance;
+    instance.world.T = Vec3(1, 2, 3);
+    mesh->UpdateGroups(eGroupMesh::ModeAdd, instance);
+    mesh->UpdateGroups(eGroupMesh::ModeHide, instance);
+    mesh->UpdateGroups(eGroupMesh::ModeAdd, instance);
   } catch (const Error::eError&) {
     // The loader's fatal error: the clean way for a bad file to end.
   }
+  eGroupMesh::DestroyAll();
   Error::Clear();
   if (!eDebugStack::Current()->Entries().empty()) std::abort();
   return 0;
