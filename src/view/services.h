@@ -29,6 +29,7 @@
 #include "math/box3.h"
 #include "math/mat34.h"
 #include "math/vec3.h"
+#include "view/poly_view.h"
 #include "view/view.h"
 
 class eActor;
@@ -80,6 +81,10 @@ struct eBoneCalls : Core::eServiceGroup {
   // The bone's tint colour; white (0xFFFFFFFF) for none.
   Core::tService<uint32_t(const eBone* bone)> getTint{*this, "eBone::GetTint", "bones have no tint",
                                                       [](const eBone*) { return 0xFFFFFFFFu; }};
+  // The bone's 16-bit transform stamp, changed whenever the bone moves (decal
+  // views rebuild when it changes).
+  Core::tService<uint16_t(const eBone* bone)> getTransformStamp{*this, "eBone::GetTransformStamp",
+                                                                "bones never move: decals never rebuild for it"};
 };
 eBoneCalls& BoneCalls();
 
@@ -141,6 +146,14 @@ struct eSceneCalls : Core::eServiceGroup {
   Core::tService<std::vector<float>(const Vec3& from, const Vec3& to, uint32_t flags, uint32_t filter0,
                                     uint32_t filter1)>
       traceLine{*this, "Scene::eLineTrace::Run", "line traces hit nothing: every halo shows"};
+  // The environment's shadow parameter "alpha", which owner-shadow decals
+  // scale their alpha by.
+  Core::tService<float()> getShadowAlpha{*this, "Scene::Environment::GetShadowAlpha",
+                                         "owner shadows take the default alpha 0.5", [] { return 0.5f; }};
+  // The decal target records of every registered entity's poly views whose
+  // bounds meet the box (dynamic: targets for dynamic decals count too).
+  Core::tService<void(const Box3& box, bool dynamic, std::vector<ePolyView::eDecalTarget>& out)> collectDecalPolygons{
+      *this, "Scene::CollectDecalPolygons", "decals find no meshes to lie on"};
 };
 eSceneCalls& SceneCalls();
 

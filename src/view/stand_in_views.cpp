@@ -1,4 +1,4 @@
-// The view kinds not built yet: light, decal and particle views. Each
+// The view kinds not built yet: light and particle views. Each
 // word makes a view of its kind that reads the shared keywords, skips every
 // block of its own, and draws nothing; each says so once in the log
 // (Core::NoteStandIn). A kind that is built registers its word beside its
@@ -33,10 +33,6 @@ tRef<eView> MakeStandInView(int kind, const char* note) { return tRef<eView>(new
 const eViewKindRegistrar g_standInLightView(
     {"lightview",
      [] { return MakeStandInView(eView::KindLight, "Views: light views are not built yet: they light nothing"); },
-     true});
-const eViewKindRegistrar g_standInDecalView(
-    {"decalview",
-     [] { return MakeStandInView(eView::KindSprite, "Views: decal views are not built yet: they draw nothing"); },
      true});
 const eViewKindRegistrar g_standInParticleView(
     {"particleview",

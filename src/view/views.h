@@ -20,6 +20,9 @@
 // service groups (services.h). The bones, entities and scene call it.
 #pragma once
 
+#include "view/decal_mesh.h"
+#include "view/decal_view.h"
+#include "view/group_mesh.h"
 #include "view/line_mesh.h"
 #include "view/mesh_decal_mesh.h"
 #include "view/mesh_decal_view.h"
@@ -38,4 +41,3 @@
 #include "view/triangle_clipper.h"
 #include "view/view.h"
 #include "view/wind_sway.h"
-#include "view/group_mesh.h"

@@ -1,83 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/quant_control.h"
-#include "io/io.h"
-#include "render/context.h"
-#include "render/layer.h"
 #include "render/layer_registry.h"
 #include "render/occlusion.h"
-#include "render/primitive.h"
-#include "render/sprite/sprite_mesh.h"
-#include "render/tests/image_files.h"
 #include "testsupport/core/raised_errors.h"
-#include "testsupport/io/text_data.h"
 #include "testsupport/math_near.h"
 #include "view/services.h"
 #include "view/sprite_view.h"
+#include "view/tests/sprite_view_test_support.h"
 
 namespace {
 
-// A sprite view on the recording device, its sprites read from a game
-// folder: an 8 x 4 alpha-tested picture and a blended material over it,
-// with the sample game's shaders, which sprite materials compile.
-class SpriteView : public RenderTests::eImageTest {
- protected:
-  void SetUp() override {
-    RenderTests::eImageTest::SetUp();
-    RenderTests::Variable("r_cacheGeneratedShaders").SetBool(false);
-    const std::filesystem::path shaders = std::filesystem::path(KESTRAND_SAMPLE_DATA) / "resource" / "shader";
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(shaders)) {
-      if (!entry.is_regular_file()) continue;
-      std::ifstream file(entry.path(), std::ios::binary);
-      std::ostringstream bytes;
-      bytes << file.rdbuf();
-      Put("/shader/" + entry.path().lexically_relative(shaders).generic_string(), bytes.str());
-    }
-    Render::CreateCommonSpriteMesh();
-    Put("/texture/common/checker.dds", RenderTests::MakeDds(4, 4, 1, 0));
-    Put("/fx/glow.tga", RenderTests::MakeTga(8, 4, 2, 32, 0x28, std::string(8 * 4 * 4, '\x40')));
-    Put("/fx/soft.mtl", R"({material simple {Diffuse "/fx/glow.tga"} {Blend BLEND}})");
-    context_.Init(true);
-  }
-  void TearDown() override {
-    View::SceneCalls().traceLine.Unbind();
-    View::SceneCalls().getGroundHeight.Unbind();
-    View::SceneCalls().getTerrainKind.Unbind();
-    View::SceneCalls().getWaterLevel.Unbind();
-    Core::GetQuantControl().SetTime(0);
-    context_.Destroy();
-    Render::eMaterial::DeviceNotify(false);
-    Render::ReleaseCommonSpriteMesh();
-    RenderTests::eImageTest::TearDown();
-  }
-
-  static tRef<eSpriteView> ViewOf(const std::string& text) {
-    IoTests::eTextReader reader(text);
-    reader->Next();
-    tRef<eView> view = eView::Create(*reader);
-    auto* sprite = dynamic_cast<eSpriteView*>(view.Get());
-    EXPECT_NE(sprite, nullptr) << text;
-    return tRef<eSpriteView>(sprite);
-  }
-
-  // The primitives queued on a layer since the layers were last cleared.
-  std::vector<const Render::ePrimitive*> Drawn(int32_t layer) const {
-    std::vector<const Render::ePrimitive*> out;
-    for (const auto& operation : context_.FindLayer(layer)->GetOperations()) {
-      if (const auto* primitive = dynamic_cast<const Render::ePrimitive*>(operation.get())) out.push_back(primitive);
-    }
-    return out;
-  }
-
-  const CoreTests::eSavedVariable caching_{RenderTests::Variable("r_cacheGeneratedShaders")};
-  Render::eContext context_;
-};
+using SpriteView = ViewTests::eSpriteViewTest;
 
 TEST_F(SpriteView, ReadingSettlesOrientationAndLayerFromGroundBlendAndHalo) {
   struct Case {

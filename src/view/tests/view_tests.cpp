@@ -54,7 +54,7 @@ TEST(ViewFactory, ReadsTheSharedKeywords) {
       {"LightView lamp {Visible}", 0, -1, "lamp"},
       {"LightView 7 {Visible 0}", eView::FlagHidden, -1, "7"},
       {"DecalView {Name \"Mark\"} {DecalTarget} {DecalTargetDynamic}",
-       eView::FlagDecalTarget | eView::FlagDecalTargetDynamic, -1, "mark"},
+       eView::FlagKind | eView::FlagDecalTarget | eView::FlagDecalTargetDynamic, -1, "mark"},
       {"ParticleView {Fire} {NotifyOwner}", eView::FlagFire | eView::FlagNightOnly | eView::FlagNotifyOwner, -1, ""},
       {"SpriteView {NightOnly} {NoGroupMesh} {Layer DIALOG}",
        eView::FlagKind | eView::FlagNightOnly | eView::FlagNoGroupMesh, 20, ""},
