@@ -580,7 +580,6 @@ void eGroupMesh::Compact() {
   for (size_t p = 0; p < pools_.size(); ++p) {
     ePool& pool = *pools_[p];
     int32_t vertexCursor = 0;
-    int32_t indexCursor = 0;
     // The lowest vertex a move rewrites, and how far the moved ones reach.
     int32_t firstMoved = -1;
     for (eEntry& entry : survivors) {
@@ -588,7 +587,6 @@ void eGroupMesh::Compact() {
       const int32_t oldFirst = entry.firstVertex;
       if (oldFirst != vertexCursor && firstMoved < 0) firstMoved = vertexCursor;
       vertexCursor += entry.vertexCount;
-      indexCursor += entry.indexCount;
     }
     if (firstMoved >= 0) {
       const int32_t sizes[2] = {pool.stride, pool.stream1Size};
