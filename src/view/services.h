@@ -15,6 +15,8 @@
 // off; it is day, the scene is not running, there is no scene to collide
 // with, no fog of war and no wind, and the wind sways with the environment's
 // default amplitude, 2; the ground is flat at 0 and there is no water. The groups are on the core's stand-in report
+// with, no fog of war, no wind and nothing in the way of a line trace, and
+// the wind sways with the environment's default amplitude, 2. The groups are on the core's stand-in report
 // (Core::LogStandIns), which names the entries still unbound.
 //
 // Entries are called on the render step, while models load, and by the
@@ -30,6 +32,7 @@
 #include "math/box3.h"
 #include "math/mat34.h"
 #include "math/vec3.h"
+#include "view/poly_view.h"
 #include "view/view.h"
 
 class eActor;
@@ -81,6 +84,18 @@ struct eBoneCalls : Core::eServiceGroup {
       *this, "eBone::AttachView", "mesh decal pools are kept by no bone"};
   // The bone's name for warnings.
   Core::tService<std::string(const eBone* bone)> getName{*this, "eBone::GetName", "warnings name no bone"};
+  // The views of a kind below a bone, the bone's own first, then each
+  // child's; views in layer 11, hidden views and views with flag 0x10000
+  // skipped (the mesh groups' static models).
+  Core::tService<std::vector<eView*>(eBone* bone, int kind)> collectViews{*this, "eBone::CollectViews",
+                                                                          "no bone has views to group"};
+  // The bone's tint colour; white (0xFFFFFFFF) for none.
+  Core::tService<uint32_t(const eBone* bone)> getTint{*this, "eBone::GetTint", "bones have no tint",
+                                                      [](const eBone*) { return 0xFFFFFFFFu; }};
+  // The bone's 16-bit transform stamp, changed whenever the bone moves (decal
+  // views rebuild when it changes).
+  Core::tService<uint16_t(const eBone* bone)> getTransformStamp{*this, "eBone::GetTransformStamp",
+                                                                "bones never move: decals never rebuild for it"};
 };
 eBoneCalls& BoneCalls();
 
@@ -175,6 +190,20 @@ struct eSceneCalls : Core::eServiceGroup {
   // refer to the owner.
   Core::tService<void(eEntity* spawned, eEntity* owner)> setOriginator{*this, "Scene::eEntityIdentity::Set",
                                                                        "spawned debris names no originator"};
+  // A line trace through the scene with a flag word and two filter words:
+  // the distance of each hit along the segment (0 at `from`, 1 at `to`),
+  // nearest first. Halos trace to the camera's eye.
+  Core::tService<std::vector<float>(const Vec3& from, const Vec3& to, uint32_t flags, uint32_t filter0,
+                                    uint32_t filter1)>
+      traceLine{*this, "Scene::eLineTrace::Run", "line traces hit nothing: every halo shows"};
+  // The environment's shadow parameter "alpha", which owner-shadow decals
+  // scale their alpha by.
+  Core::tService<float()> getShadowAlpha{*this, "Scene::Environment::GetShadowAlpha",
+                                         "owner shadows take the default alpha 0.5", [] { return 0.5f; }};
+  // The decal target records of every registered entity's poly views whose
+  // bounds meet the box (dynamic: targets for dynamic decals count too).
+  Core::tService<void(const Box3& box, bool dynamic, std::vector<ePolyView::eDecalTarget>& out)> collectDecalPolygons{
+      *this, "Scene::CollectDecalPolygons", "decals find no meshes to lie on"};
 };
 eSceneCalls& SceneCalls();
 

@@ -1,8 +1,7 @@
 // The views library: the objects through which entities are seen and the
 // meshes they draw. The view base and the factory that makes views by kind
 // word from entity descriptions and view files, with the texture variants
-// that rewrite a view's textures (view.h, tex_mod.h; kinds not built yet
-// stand in, stand_in_views.cpp); the poly view that shows a mesh on a bone
+// that rewrite a view's textures (view.h, tex_mod.h); the poly view that shows a mesh on a bone
 // (poly_view.h); the light view that lights the scene from a bone
 // (light_view.h); the line mesh that debug drawing and the
 // editors fill per frame, and the sprites anchored at world points and drawn
@@ -27,9 +26,12 @@
 #pragma once
 
 #include "view/big_mesh.h"
-#include "view/fog_vision_mesh.h"
-#include "view/light_view.h"
+#include "view/decal_mesh.h"
+#include "view/decal_view.h"
 #include "view/entity_generator.h"
+#include "view/fog_vision_mesh.h"
+#include "view/group_mesh.h"
+#include "view/light_view.h"
 #include "view/line_mesh.h"
 #include "view/mesh_decal_mesh.h"
 #include "view/mesh_decal_view.h"
@@ -46,8 +48,8 @@
 #include "view/shape_area.h"
 #include "view/shape_draw.h"
 #include "view/shape_mesh.h"
+#include "view/sprite_view.h"
 #include "view/tex_mod.h"
 #include "view/triangle_clipper.h"
 #include "view/view.h"
 #include "view/wind_sway.h"
-#include "view/group_mesh.h"

@@ -146,6 +146,7 @@ class eSprite : public eResource {
 
   // --- Fields -------------------------------------------------------------------------
   uint32_t GetFlags() const { return flags_; }
+  void SetFlag(uint32_t flag, bool on) { flags_ = on ? (flags_ | flag) : (flags_ & ~flag); }
   Render::eMaterial* GetMaterial() const { return material_.Get(); }
   Render::eSurface* GetSurface() const;
   const eFrameRecord& GetFrame() const { return frame_; }

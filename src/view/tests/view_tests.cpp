@@ -49,14 +49,15 @@ TEST(ViewFactory, ReadsTheSharedKeywords) {
     const char* name;
   };
   const Case cases[] = {
-      {"SpriteView \"Flash\" {Ground}", eView::FlagGround, 3, "flash"},
-      {"SpriteView {Ground} {Layer alpha}", eView::FlagGround, 12, ""},
+      {"SpriteView \"Flash\" {Ground}", eView::FlagKind | eView::FlagGround, 3, "flash"},
+      {"SpriteView {Ground} {Layer alpha}", eView::FlagKind | eView::FlagGround, 12, ""},
       {"LightView lamp {Visible}", 0, -1, "lamp"},
       {"LightView 7 {Visible 0}", eView::FlagHidden, -1, "7"},
       {"DecalView {Name \"Mark\"} {DecalTarget} {DecalTargetDynamic}",
-       eView::FlagDecalTarget | eView::FlagDecalTargetDynamic, -1, "mark"},
+       eView::FlagKind | eView::FlagDecalTarget | eView::FlagDecalTargetDynamic, -1, "mark"},
       {"ParticleView {Fire} {NotifyOwner}", eView::FlagFire | eView::FlagNightOnly | eView::FlagNotifyOwner, -1, ""},
-      {"SpriteView {NightOnly} {NoGroupMesh} {Layer DIALOG}", eView::FlagNightOnly | eView::FlagNoGroupMesh, 20, ""},
+      {"SpriteView {NightOnly} {NoGroupMesh} {Layer DIALOG}",
+       eView::FlagKind | eView::FlagNightOnly | eView::FlagNoGroupMesh, 20, ""},
   };
   for (const Case& c : cases) {
     const tRef<eView> view = ViewOf(c.text);
@@ -65,7 +66,7 @@ TEST(ViewFactory, ReadsTheSharedKeywords) {
     EXPECT_EQ(view->GetName().GetText(), c.name) << c.text;
   }
   EXPECT_EQ(ViewOf("SpriteView {Delay 0.5}")->GetDelay(), 500);
-  EXPECT_EQ(ViewOf("SpriteView {Sprite \"/a.dds\" {timer 1}} {Visible 0}")->GetKind(), eView::KindSprite);
+  EXPECT_EQ(ViewOf("SpriteView {Offset 0 0 1} {Visible 0}")->GetKind(), eView::KindSprite);
 }
 
 TEST(ViewFactory, AFireViewStaysDarkByDay) {
