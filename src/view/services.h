@@ -84,14 +84,6 @@ struct eBoneCalls : Core::eServiceGroup {
       *this, "eBone::AttachView", "mesh decal pools are kept by no bone"};
   // The bone's name for warnings.
   Core::tService<std::string(const eBone* bone)> getName{*this, "eBone::GetName", "warnings name no bone"};
-  // The views of a kind below a bone, the bone's own first, then each
-  // child's; views in layer 11, hidden views and views with flag 0x10000
-  // skipped (the mesh groups' static models).
-  Core::tService<std::vector<eView*>(eBone* bone, int kind)> collectViews{*this, "eBone::CollectViews",
-                                                                          "no bone has views to group"};
-  // The bone's tint colour; white (0xFFFFFFFF) for none.
-  Core::tService<uint32_t(const eBone* bone)> getTint{*this, "eBone::GetTint", "bones have no tint",
-                                                      [](const eBone*) { return 0xFFFFFFFFu; }};
   // The bone's 16-bit transform stamp, changed whenever the bone moves (decal
   // views rebuild when it changes).
   Core::tService<uint16_t(const eBone* bone)> getTransformStamp{*this, "eBone::GetTransformStamp",

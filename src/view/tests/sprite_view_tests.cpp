@@ -6,6 +6,7 @@
 #include "core/quant_control.h"
 #include "render/layer_registry.h"
 #include "render/occlusion.h"
+#include "render/pass_state.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/math_near.h"
 #include "view/services.h"
