@@ -37,6 +37,7 @@ targets=(
   "view ply_reader_fuzz"
   "view view_reader_fuzz src/io/fuzz/sdl_reader.dict"
   "view particle_system_fuzz src/io/fuzz/sdl_reader.dict"
+  "view particle_effects_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -127,6 +128,10 @@ seeds_view_reader_fuzz() { copy_seeds "$1" src/view/fuzz/seeds/*.txt; }
 seeds_particle_system_fuzz() {
   selector_seeds "$1" 000 src/view/fuzz/particle_seeds/generator.txt
   selector_seeds "$1" 001 src/view/fuzz/particle_seeds/mover.txt
+}
+seeds_particle_effects_fuzz() {
+  selector_seeds "$1" 000 src/view/fuzz/effect_seeds/effect_list.txt
+  selector_seeds "$1" 001 src/view/fuzz/effect_seeds/saved.txt
 }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in

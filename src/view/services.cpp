@@ -10,6 +10,10 @@ eSceneCalls::eSceneCalls() : eServiceGroup("Scene (views)") {}
 
 ePerceptionCalls::ePerceptionCalls() : eServiceGroup("Perception (views)") {}
 
+eActorCalls::eActorCalls() : eServiceGroup("Actors (views)") {}
+
+eSpriteViewCalls::eSpriteViewCalls() : eServiceGroup("Sprite views (particles)") {}
+
 // Never destroyed: a view released late still finds its groups.
 eBoneCalls& BoneCalls() {
   static auto* group = new eBoneCalls;
@@ -31,9 +35,20 @@ ePerceptionCalls& PerceptionCalls() {
   return *group;
 }
 
+eActorCalls& ActorCalls() {
+  static auto* group = new eActorCalls;
+  return *group;
+}
+
+eSpriteViewCalls& SpriteViewCalls() {
+  static auto* group = new eSpriteViewCalls;
+  return *group;
+}
+
 namespace {
 
-const Core::eReportedGroups g_reportedViewGroups{&BoneCalls(), &EntityCalls(), &SceneCalls(), &PerceptionCalls()};
+const Core::eReportedGroups g_reportedViewGroups{&BoneCalls(),       &EntityCalls(), &SceneCalls(),
+                                                 &PerceptionCalls(), &ActorCalls(),  &SpriteViewCalls()};
 
 }  // namespace
 
