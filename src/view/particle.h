@@ -11,6 +11,7 @@
 #include "render/sprite/sprite.h"
 #include "view/particle_generator.h"
 #include "view/particle_mover.h"
+#include "view/particle_visualizer.h"
 
 class eActor;
 
@@ -58,7 +59,7 @@ struct eParticle {
   // group and the next newer member.
   tRef<eMover> mover;
   tRef<eGenerator> generator;
-  tRef<eResource> visualizer;
+  tRef<eVisualizer> visualizer;
   tRef<eSprite> sprite;
   eEffectGroup* group = nullptr;
   eParticle* groupNext = nullptr;

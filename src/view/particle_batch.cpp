@@ -11,6 +11,7 @@
 #include "render/primitive.h"
 #include "render/render_device.h"
 #include "render/sprite/sprite.h"
+#include "view/point_mesh.h"
 
 namespace {
 
@@ -25,26 +26,6 @@ const Render::eSurface* CommonPageSurface(const char* group) {
     if (page.group == tag) return page.surface;
   }
   return nullptr;
-}
-
-// The points of the point batch: a vertex buffer without indices drawn as a
-// point list of the primitive's range. The particle views' point mesh takes
-// this place once it is built beside the batches.
-class eBatchPointMesh : public eVideoMesh {
- public:
-  eBatchPointMesh() : eVideoMesh(false, true) {}
-  void Bind(Render::eContext&, const Render::ePrimitive& primitive) override {
-    Render::eDevice* device = Render::GetDevice();
-    if (!device || !GetVertexBuffer()) return;
-    device->SetStreamSource(GetVertexBuffer(), static_cast<uint32_t>(stride), 0);
-    device->DrawPrimitive(D3D9::PT_POINTLIST, static_cast<uint32_t>(primitive.minVertex),
-                          static_cast<uint32_t>(primitive.primitiveCount));
-  }
-};
-
-tRef<eVideoMesh> MakeBatchPointMesh() {
-  Core::NoteStandIn("Views: the particle point mesh is not built yet: the point batch draws through a plain one");
-  return tRef<eVideoMesh>(new eBatchPointMesh(), kAdoptRef);
 }
 
 }  // namespace
@@ -101,8 +82,7 @@ void eParticleBatch::PrepareFrame() {
   capacity_ = std::min(capacity_ + kGrowth, kMaxCapacity);
   overflow_ = false;
   if (pointMode_) {
-    mesh_ = MakeBatchPointMesh();
-    mesh_->Create(kPointFormat, capacity_, 0);
+    mesh_ = tRef<eVideoMesh>(new ParticleSystem::ePointMesh(capacity_), kAdoptRef);
     return;
   }
   mesh_ = tRef<eVideoMesh>(new eVideoMesh(false, true), kAdoptRef);
@@ -169,6 +149,7 @@ void eParticleBatch::Submit(Render::eContext& context) {
     primitive->layer = Render::LAYER_ENTITY_ALPHATEST;
     primitive->vertexFormat = kPointFormat;
     primitive->minVertex = submitted_;
+    primitive->vertexCount = count;
     primitive->primitiveCount = count;
   } else {
     primitive->layer = key_.layer;

@@ -204,9 +204,11 @@ void eParticleManager::Append(eParticleBatch& batch, eParticle& particle, int32_
 
 eSprite* eParticleManager::SpriteOfParticle(const eParticle& particle) const {
   if (particle.GetKind() == eParticle::KindEffect) return particle.sprite.Get();
-  // A sprite particle shows its visualiser's entry: that lookup comes with
-  // the visualiser, built beside this manager; until then none is drawn.
-  return nullptr;
+  // A sprite particle shows its visualiser's entry.
+  if (!particle.visualizer || particle.spriteIndex < 0) return nullptr;
+  const auto& entries = particle.visualizer->GetEntries();
+  const auto index = static_cast<size_t>(particle.spriteIndex);
+  return index < entries.size() ? entries[index].sprite.Get() : nullptr;
 }
 
 void eParticleManager::Draw(Render::eContext& context) {

@@ -14,6 +14,7 @@
 #include "math/rotation.h"
 #include "render/video_settings.h"
 #include "view/particle_manager.h"
+#include "view/particle_view.h"
 #include "view/services.h"
 #include "view/view.h"
 
@@ -234,7 +235,7 @@ eResource* eGenerator::CopyFrom(const eResource& source, uint32_t flags) {
   return this;
 }
 
-void eGenerator::Start(eView* view) {
+void eGenerator::Start(eParticleView* view) {
   view_ = view;
   eBone* bone = view != nullptr ? view->GetOwner() : nullptr;
   owner_ = bone != nullptr ? View::BoneCalls().getEntity(bone) : nullptr;

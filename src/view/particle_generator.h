@@ -21,7 +21,7 @@
 #include "math/vec3.h"
 
 class eEntity;
-class eView;
+class eParticleView;
 
 namespace ParticleSystem {
 
@@ -42,7 +42,7 @@ class eGenerator : public eResource {
 
   // Binds the generator to its view and draws this run's time to live,
   // block size, particle count and rate.
-  void Start(eView* view);
+  void Start(eParticleView* view);
   // The quant's emission; false once the generator's own time is over.
   virtual bool Emit();
 
@@ -69,7 +69,7 @@ class eGenerator : public eResource {
   const std::vector<uint32_t>& GetColors() const { return colors_; }
 
   // The run.
-  eView* GetView() const { return view_; }
+  eParticleView* GetView() const { return view_; }
   eEntity* GetOwnerEntity() const { return owner_; }
   int32_t GetTimeToLiveMs() const { return ttlMs_; }
   int32_t GetBlockCount() const { return blockCount_; }
@@ -106,7 +106,7 @@ class eGenerator : public eResource {
   std::vector<uint32_t> colors_;
 
   eEntity* owner_ = nullptr;
-  eView* view_ = nullptr;
+  eParticleView* view_ = nullptr;
   int32_t ttlMs_ = 0;
   int32_t blockCount_ = 0;
   int32_t totalCount_ = 0;

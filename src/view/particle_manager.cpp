@@ -14,6 +14,9 @@
 #include "render/sprite/sprite.h"
 #include "view/particle_generator.h"
 #include "view/particle_mover.h"
+#include "view/particle_sprite_phase.h"
+#include "view/particle_view.h"
+#include "view/particle_visualizer.h"
 #include "view/services.h"
 #include "view/view.h"
 
@@ -25,17 +28,6 @@ Core::eConsoleVariable r_particleMinCount("r_particleMinCount", 5);
 
 using ParticleSystem::eEffectGroup;
 using ParticleSystem::eParticle;
-
-// One drawn period of the sprite's effect animator (ms), centre + spread x a
-// signed draw, with no draw when the spread is 0; nullopt without animator.
-bool DrawAnimatorPeriod(const eSprite* sprite, int32_t& period) {
-  const Sprite::eFXAnimator* animator = sprite != nullptr ? sprite->GetAnimator() : nullptr;
-  if (animator == nullptr) return false;
-  float value = static_cast<float>(animator->timer.duration);
-  if (animator->timer.spread != 0) value += static_cast<float>(animator->timer.spread) * Core::RandomSigned();
-  period = static_cast<int32_t>(value);
-  return true;
-}
 
 }  // namespace
 
@@ -155,22 +147,12 @@ void eParticleManager::ReleaseOldestMember(eEffectGroup& group) {
   particle->flags &= ~eParticle::FlagGroupMember;
   particle->startTime = Core::GetTime();
   // One more animation, then it dies as an ungrouped particle.
-  int32_t period = 0;
-  if (DrawAnimatorPeriod(particle->sprite.Get(), period)) {
+  const Sprite::eFXAnimator* animator = particle->sprite ? particle->sprite->GetAnimator() : nullptr;
+  if (animator != nullptr) {
+    const int32_t period = ParticleSystem::DrawAnimatorPeriod(*animator);
     particle->animDuration = period;
     particle->lifetime = period;
   }
-}
-
-void eParticleManager::ChooseSpritePhase(eParticle& particle, const eSprite* sprite) {
-  particle.flags |= eParticle::FlagPhaseChosen;
-  particle.seed = static_cast<int32_t>(Core::Random());
-  particle.startTime = Core::GetTime();
-  int32_t period = 0;
-  // Without an animator (or with a period drawn negative) the animation
-  // lasts the particle's life.
-  if (!DrawAnimatorPeriod(sprite, period) || period < 0) period = particle.lifetime;
-  particle.animDuration = period;
 }
 
 void eParticleManager::SetOwner(eParticle& particle, eActor* owner, bool fogable) {
@@ -229,7 +211,7 @@ void eParticleManager::Add(eActor* owner, const std::string& name, const Mat34& 
     particle->lifetime = kEndless;
   }
   particle->edgeFade = View::SceneCalls().getHazeFactor(particle->position);
-  ChooseSpritePhase(*particle, sprite);
+  ParticleSystem::ChooseSpritePhase(*particle, *sprite);
 
   if (!visible) particle->flags &= ~eParticle::FlagVisible;
   SetOwner(*particle, owner, (particle->flags & eParticle::FlagFogable) != 0);
@@ -260,13 +242,12 @@ eParticle& eParticleManager::AddSystemParticle(eActor* owner, eView* view, int32
   particle->angle = angle;
   particle->lifetime = lifetime;
   particle->spriteIndex = -1;
-  // The particle view's parts. The view kind is built beside this manager;
-  // until then a view yields none of its parts and its particles are
-  // points without mover or generator.
-  (void)view;
-  Core::NoteStandIn(
-      "Views: particle views are not built yet: system particles hold no mover, generator or visualiser and are "
-      "drawn as points");
+  // The particle view's parts, each referenced by the particle.
+  if (const auto* system = dynamic_cast<const eParticleView*>(view)) {
+    particle->mover = tRef<ParticleSystem::eMover>(system->GetMover());
+    particle->generator = tRef<ParticleSystem::eGenerator>(system->GetGenerator());
+    particle->visualizer = tRef<ParticleSystem::eVisualizer>(system->GetVisualizer());
+  }
   if (particle->visualizer) {
     particle->flags |= eParticle::KindSprite | eParticle::BatchMask;
   } else {
@@ -283,16 +264,23 @@ eParticle& eParticleManager::AddSystemParticle(eActor* owner, eView* view, int32
 // --- The quant ------------------------------------------------------------------------------
 
 void eParticleManager::RunParticleViews() {
-  // The particle view's per-quant registry (Flush, Run, Flush) runs here
-  // and only here once the particle view is built beside this manager.
-  Core::NoteStandIn("Views: particle views are not built yet: no particle view runs per quant");
+  // Only here: views that register while the registry runs join at the
+  // second flush and run from the next quant on.
+  eQuantable<eParticleView>::Flush();
+  eQuantable<eParticleView>::Run();
+  eQuantable<eParticleView>::Flush();
 }
 
 void eParticleManager::ChooseSprite(eParticle& particle) {
-  // The view's visualiser chooses the sprite of the new stage once the
-  // visualiser is built beside this manager; until then nothing changes.
-  (void)particle;
-  Core::NoteStandIn("Views: particle visualisers are not built yet: sprite particles keep their sprite");
+  if (particle.visualizer) particle.visualizer->ChooseSprite(particle, *this);
+}
+
+int32_t eParticleManager::GetBatchLayer(const eSprite& sprite) { return eParticleBatch::MakeKey(&sprite).layer; }
+
+uint32_t eParticleManager::FindOrAddBatch(const eSprite& sprite, int32_t layer) {
+  eParticleBatch::eKey key = eParticleBatch::MakeKey(&sprite);
+  key.layer = layer;
+  return static_cast<uint32_t>(FindOrAddBatch(key));
 }
 
 void eParticleManager::Update() {

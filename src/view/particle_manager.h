@@ -48,6 +48,7 @@
 #include "math/vec3.h"
 #include "view/particle.h"
 #include "view/particle_batch.h"
+#include "view/particle_visualizer.h"
 
 class eActor;
 class eSDLReader;
@@ -108,7 +109,7 @@ class ePool {
 
 }  // namespace ParticleSystem
 
-class eParticleManager : public eResource {
+class eParticleManager : public eResource, public ParticleSystem::eBatchFinder {
  public:
   // At most this many particles live at once.
   static constexpr int32_t kMaxLive = 40000;
@@ -174,10 +175,9 @@ class eParticleManager : public eResource {
 
   // The batch of a key: the first with an equal key, else a new one.
   int32_t FindOrAddBatch(const eParticleBatch::eKey& key);
-
-  // Chooses the sprite's animation phase: a seed, the start time and one
-  // period of the sprite's effect animator (the lifetime without one).
-  static void ChooseSpritePhase(ParticleSystem::eParticle& particle, const eSprite* sprite);
+  // The visualiser's side: the sprite's key, with its layer replaced.
+  int32_t GetBatchLayer(const eSprite& sprite) override;
+  uint32_t FindOrAddBatch(const eSprite& sprite, int32_t layer) override;
 
   // --- Inspection ---------------------------------------------------------------------
   int32_t GetLiveCount() const { return liveCount_; }

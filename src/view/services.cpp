@@ -10,6 +10,8 @@ eSceneCalls::eSceneCalls() : eServiceGroup("Scene (views)") {}
 
 ePerceptionCalls::ePerceptionCalls() : eServiceGroup("Perception (views)") {}
 
+eInteractionCalls::eInteractionCalls() : eServiceGroup("Interaction rules (views)") {}
+
 eActorCalls::eActorCalls() : eServiceGroup("Actors (views)") {}
 
 eSpriteViewCalls::eSpriteViewCalls() : eServiceGroup("Sprite views (particles)") {}
@@ -35,6 +37,11 @@ ePerceptionCalls& PerceptionCalls() {
   return *group;
 }
 
+eInteractionCalls& InteractionCalls() {
+  static auto* group = new eInteractionCalls;
+  return *group;
+}
+
 eActorCalls& ActorCalls() {
   static auto* group = new eActorCalls;
   return *group;
@@ -47,6 +54,7 @@ eSpriteViewCalls& SpriteViewCalls() {
 
 namespace {
 
+const Core::eReportedGroups g_reportedInteractionGroups{&InteractionCalls()};
 const Core::eReportedGroups g_reportedViewGroups{&BoneCalls(),       &EntityCalls(), &SceneCalls(),
                                                  &PerceptionCalls(), &ActorCalls(),  &SpriteViewCalls()};
 

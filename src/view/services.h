@@ -1,6 +1,7 @@
 // The views' calls into the subsystems above them: the bones and skeletons
-// a view hangs on, the entities that own the bone trees, the scene, and the
-// perception whose height grid particles land on. The
+// a view hangs on, the entities that own the bone trees, the scene, the
+// perception whose height grid particles land on, and the interaction rules
+// that end the entities an entity generator throws. The
 // views know a bone only as an opaque pointer; whatever they read of it, of
 // its entity or of the scene goes through one service group per owner
 // (core/service.h), which the owner binds when it is built:
@@ -96,6 +97,25 @@ struct eEntityCalls : Core::eServiceGroup {
                                                           "particles inherit no speed from their owner"};
   // The entity as an actor (entity kind bit 1), else null.
   Core::tService<eActor*(eEntity* entity)> asActor{*this, "eEntity::AsActor", "particles have no owner actor"};
+  // Spawns the entity description of the (normalised) name at the point,
+  // with the source entity as its origin; the new entity when it is a game
+  // entity, else null. Entity generators end at once while it is unbound.
+  Core::tService<eEntity*(const std::string& name, eEntity* source, const Vec3& position)> spawnGameEntity{
+      *this, "Entity::eSpawn::SpawnGameEntity", "entity generators spawn nothing"};
+  // The game entity's mass (its two mass parts, 1 by default).
+  Core::tService<float(const eEntity* entity)> getMass{*this, "eGameEntity::GetMass", "every entity weighs 1",
+                                                       [](const eEntity*) { return 1.0f; }};
+  // Starts the entity's physics simulation and applies the impulse at the
+  // world point.
+  Core::tService<void(eEntity* entity, const Vec3& point, const Vec3& impulse)> applyImpulse{
+      *this, "Entity::ApplyImpulse", "spawned entities are not thrown"};
+  // Hangs the views of the description on the entity's bone of that name.
+  Core::tService<void(eEntity* entity, const std::string& description, const eTag& bone)> attachViewToBone{
+      *this, "Entity::AttachViewToBone", "spawned entities carry no effects"};
+  // Acts on the views named so (empty: all) below the entity's bone of that
+  // name: action 0 activates them with a restart.
+  Core::tService<void(eEntity* entity, int32_t action, const eTag& view, const eTag& bone)> processView{
+      *this, "ProcessView", "effects on spawned entities stay inactive"};
   // The prototype of the entity description of that (normalised) name, or
   // null when it cannot be loaded.
   Core::tService<eEntity*(const std::string& name)> getPrototype{*this, "Entity::Raw::GetPrototype",
@@ -139,6 +159,10 @@ struct eSceneCalls : Core::eServiceGroup {
                                                          [](float, float) { return Vec3::UnitZ; }};
   // The scene's current wind (units per ms).
   Core::tService<Vec3()> getWind{*this, "Scene::GetWind", "there is no wind"};
+  // When the spawned entity carries an originator identity, it is made to
+  // refer to the owner.
+  Core::tService<void(eEntity* spawned, eEntity* owner)> setOriginator{*this, "Scene::eEntityIdentity::Set",
+                                                                       "spawned debris names no originator"};
   // The distance haze's fade factor at a point, 0..1 (1: no haze).
   Core::tService<float(const Vec3& point)> getHazeFactor{*this, "Scene::GetHazeFactor", "nothing fades in the haze",
                                                          [](const Vec3&) { return 1.0f; }};
@@ -168,6 +192,17 @@ struct ePerceptionCalls : Core::eServiceGroup {
 };
 ePerceptionCalls& PerceptionCalls();
 
+// The interaction rules' calls: events scheduled on spawned entities.
+struct eInteractionCalls : Core::eServiceGroup {
+  eInteractionCalls();
+
+  // Schedules the interaction event on the entity after the delay in
+  // seconds, creating its interaction handler when it has none, and
+  // replacing an earlier schedule of the same event.
+  Core::tService<void(eEntity* entity, const eTag& event, float seconds)> addEffect{
+      *this, "Interaction::eEntityHandler::AddEffect", "spawned entities are never deleted"};
+};
+eInteractionCalls& InteractionCalls();
 // The actors' calls: who owns an effect particle, and whether the current
 // player sees it.
 struct eActorCalls : Core::eServiceGroup {

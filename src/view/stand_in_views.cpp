@@ -1,4 +1,4 @@
-// The view kinds not built yet: sprite, light, decal and particle views. Each
+// The view kinds not built yet: sprite, light and decal views. Each
 // word makes a view of its kind that reads the shared keywords, skips every
 // block of its own, and draws nothing; each says so once in the log
 // (Core::NoteStandIn). A kind that is built registers its word beside its
@@ -41,10 +41,6 @@ const eViewKindRegistrar g_standInLightView(
 const eViewKindRegistrar g_standInDecalView(
     {"decalview",
      [] { return MakeStandInView(eView::KindSprite, "Views: decal views are not built yet: they draw nothing"); },
-     true});
-const eViewKindRegistrar g_standInParticleView(
-    {"particleview",
-     [] { return MakeStandInView(eView::KindParticle, "Views: particle views are not built yet: they emit nothing"); },
      true});
 
 }  // namespace

@@ -20,9 +20,13 @@
 // service groups (services.h). The bones, entities and scene call it.
 #pragma once
 
+#include "view/entity_generator.h"
 #include "view/line_mesh.h"
 #include "view/mesh_materials.h"
 #include "view/multi_mesh.h"
+#include "view/particle_view.h"
+#include "view/particle_visualizer.h"
+#include "view/point_mesh.h"
 #include "view/poly_mesh.h"
 #include "view/poly_view.h"
 #include "view/screen_sprites.h"

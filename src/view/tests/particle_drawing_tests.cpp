@@ -16,11 +16,14 @@
 #include "render/screen_formats.h"
 #include "render/sprite/sprite_animation.h"
 #include "render/surface.h"
+#include "render/tests/image_files.h"
 #include "render/tests/render_fixture.h"
 #include "testsupport/core/state_guards.h"
 #include "testsupport/io/game_folder.h"
+#include "testsupport/io/memory_storage.h"
 #include "view/particle_generator.h"
 #include "view/particle_manager.h"
+#include "view/particle_view.h"
 #include "view/services.h"
 #include "view/tests/particle_effect_fixture.h"
 #include "view/tests/particle_test_support.h"
@@ -55,15 +58,27 @@ tRef<Sprite::eFXAnimator> RandomAnimator() {
   return animator;
 }
 
-// Points hold the generator whose colours they pick from (the particle
-// view links them; these tests emit without one).
-void LinkPoints(eParticleManager& manager, ParticleSystem::eGenerator& generator) {
-  for (eParticle* particle = manager.GetNewest(); particle; particle = particle->next) {
-    if (particle->GetKind() == eParticle::KindPoint && !particle->generator) {
-      particle->generator = tRef<ParticleSystem::eGenerator>(&generator);
-    }
-  }
+// A running particle view of the text, emitting from 0.5 above the origin
+// once the manager runs its quant.
+tRef<eParticleView> RunningSystem(const std::string& text) {
+  IoTests::eTextReader reader("ParticleView " + text);
+  reader->Next();
+  tRef<eView> view = eView::Create(*reader);
+  tRef<eParticleView> system(dynamic_cast<eParticleView*>(view.Get()));
+  EXPECT_TRUE(system);
+  if (system) system->SetActive(eView::CommandActivate);
+  return system;
 }
+
+// Points of two colours, and sprites of a visualiser whose sprite's effect
+// animator draws a random light.
+constexpr const char* kPointSystem =
+    "{Generator {TotalParticles 20} {EmissionArea {Speed 40}} {ParticleInit {Speed 0.01} {Lifetime 1}} "
+    "{Color 0xFF0000FF} {Color 0xFF00FF00}} {Offset 0 0 0.5}";
+constexpr const char* kSpriteSystem =
+    "{Generator {TotalParticles 20} {EmissionArea {Speed 40}} {ParticleInit {Speed 0.01} {Lifetime 0.5 0.2}}} "
+    "{Offset 0 0 0.5} {Mover {Damping 0.5}} "
+    "{Visualizer {Stage Initial {Sprite \"/glow\" {Light 0.5 0.25}}} {Stage Dying {Sprite \"/glow\"}}}";
 
 Mat34 DrawAt(float x, float y, float z) {
   Mat34 transform = Mat34::Identity;
@@ -83,10 +98,12 @@ class ParticleDrawing : public RenderTests::eRenderTest {
     IO::Repository::Clear();
     ASSERT_TRUE(workingFolder_.Enter(KESTRAND_SAMPLE_DATA));
     IO::Repository::Mount("resource/", "resource/");
+    IoTests::PutMemoryFile("resource/glow.tga", RenderTests::MakeTga(2, 2, 2, 32, 8, std::string(16, '\x7f')));
     eCamera::Perspective().SetProjectionMatrix(Mat44::Identity);
     Core::GetQuantControl().SetQuantStep(20);
   }
   void TearDown() override {
+    eParticleManager::SetCurrent(nullptr);
     manager_.Reset();
     eCamera::Perspective().Assign(savedCamera_);
     Render::eMaterial::DeviceNotify(false);
@@ -246,24 +263,25 @@ TEST_F(ParticleDrawing, DrawingLeavesTheRandomGeneratorsAsTheyWere) {
   animated->SetAnimator(RandomAnimator());
   world_.Describe("fx/glow", animated);
   manager_ = eEffectWorld::Manager("{Group {FX \"fx/glow\"}}");
-  Core::g_CurrentRandom = &Core::g_GameRandom;
-  tRef<ParticleSystem::eGenerator> generator = ViewTests::PartOf<ParticleSystem::eGenerator>(
-      "{TotalParticles 20} {EmissionArea {Speed 40}} {ParticleInit {Speed 0.01} {Lifetime 1}} {Color 0xFF0000FF} "
-      "{Color 0xFF00FF00}");
-  tRef<eView> view(new eView(), kAdoptRef);
   eParticleManager::SetCurrent(manager_.Get());
-  generator->SetOffset(0.0f, 0.0f, 0.5f);
-  generator->Start(view.Get());
+  Core::g_CurrentRandom = &Core::g_GameRandom;
+  const tRef<eParticleView> points = RunningSystem(kPointSystem);
+  const tRef<eParticleView> sprites = RunningSystem(kSpriteSystem);
   for (int i = 0; i < 5; ++i) {
     manager_->Add(nullptr, "fx/glow", DrawAt(0.1f * static_cast<float>(i), 0, 0.5f), false, true);
-    generator->Emit();
+    manager_->Update();
   }
-  LinkPoints(*manager_, *generator);
-  eParticleManager::SetCurrent(nullptr);
-  ASSERT_GT(manager_->GetLiveCount(), 5);
+  // Every kind is there to draw.
+  int kinds[3] = {0, 0, 0};
+  for (const eParticle* particle = manager_->GetNewest(); particle; particle = particle->next) {
+    ++kinds[particle->GetKind() >> 18];
+  }
+  ASSERT_GT(kinds[0], 0);
+  ASSERT_GT(kinds[1], 0);
+  ASSERT_EQ(kinds[2], 5);
   for (int frame = 0; frame < 3; ++frame) {
     const eRandomPicture before = TakeRandomPicture();
-    EXPECT_GT(Drawn(), 0);
+    EXPECT_GT(Drawn(), 5);
     EXPECT_TRUE(TakeRandomPicture() == before) << "frame " << frame;
   }
 }
@@ -290,25 +308,18 @@ TEST_F(ParticleDrawing, ARunThatDrawsMatchesARunThatDoesNot) {
     Core::g_CurrentRandom = &Core::g_GameRandom;
     Core::GetQuantControl().SetTime(0);
     manager_ = eEffectWorld::Manager("{Group {FX \"fx/glow\"} {CountLimit 5}} {Group {FX \"fx/mark\"} {TimeLimit 1}}");
-    tRef<ParticleSystem::eGenerator> generator = ViewTests::PartOf<ParticleSystem::eGenerator>(
-        "{TotalParticles 40} {EmissionArea {Radius 0.2} {Speed 2}} {ParticleInit {Speed 0.01 0.005} {Lifetime 0.5 "
-        "0.2}} {Color 0xFF0000FF} {Color 0xFF00FF00}");
-    tRef<eView> view(new eView(), kAdoptRef);
     eParticleManager::SetCurrent(manager_.Get());
-    generator->SetOffset(0.0f, 0.0f, 0.5f);
-    generator->Start(view.Get());
+    const tRef<eParticleView> points = RunningSystem(kPointSystem);
+    const tRef<eParticleView> sprites = RunningSystem(kSpriteSystem);
     for (int quant = 0; quant < 500; ++quant) {
       Core::GetQuantControl().SetTime(Core::GetQuantControl().GetTime() + 20);
       if (quant % 7 == 0) {
         const float x = Core::RandomSigned() * 0.5f;
         manager_->Add(nullptr, quant % 2 ? "fx/glow" : "fx/mark", DrawAt(x, 0, 0.5f), false, true);
       }
-      generator->Emit();
-      LinkPoints(*manager_, *generator);
       manager_->Update();
       if (draw) Drawn();
     }
-    eParticleManager::SetCurrent(nullptr);
     return std::make_pair(SimulationOf(*manager_), TakeRandomPicture().gameSeed);
   };
   const auto drawn = run(true);

@@ -9,6 +9,7 @@
 #include "testsupport/core/state_guards.h"
 #include "view/particle_generator.h"
 #include "view/particle_manager.h"
+#include "view/particle_view.h"
 #include "view/services.h"
 #include "view/tests/particle_test_support.h"
 #include "view/view.h"
@@ -72,7 +73,7 @@ class ParticleGeneratorRun : public testing::Test {
   eBoundService<decltype(View::BoneCalls().getWorldMatrix)> worldBinding_{View::BoneCalls().getWorldMatrix,
                                                                           [this](eBone*) { return world_; }};
   eParticleManager manager_;
-  tRef<eView> view_{new eView(), kAdoptRef};
+  tRef<eParticleView> view_{new eParticleView(), kAdoptRef};
 };
 
 std::string GeneratorError(const std::string& text) {

@@ -12,6 +12,7 @@
 #include "testsupport/core/state_guards.h"
 #include "testsupport/io/text_data.h"
 #include "view/particle_manager.h"
+#include "view/particle_view.h"
 #include "view/services.h"
 #include "view/tests/particle_effect_fixture.h"
 #include "view/tests/particle_test_support.h"
@@ -315,6 +316,34 @@ TEST_F(ParticleManagerTest, HideEffectsHidesOnlyTheEffectsTheTestNames) {
   std::vector<bool> visible;
   for (const eParticle* particle : LiveOldestFirst(*manager_)) visible.push_back(particle->Has(eParticle::FlagVisible));
   EXPECT_EQ(visible, (std::vector<bool>{true, false, false}));
+}
+
+// A particle view that counts its quants and may register another.
+class eCountingParticleView : public eParticleView {
+ public:
+  void Update() override {
+    ++updates;
+    if (other != nullptr && other->GetIndex() == kOff) other->Toggle();
+  }
+  int updates = 0;
+  eCountingParticleView* other = nullptr;
+};
+
+TEST_F(ParticleManagerTest, EachRegisteredParticleViewRunsOncePerQuant) {
+  manager_ = eEffectWorld::Manager("");
+  tRef<eCountingParticleView> first(new eCountingParticleView(), kAdoptRef);
+  tRef<eCountingParticleView> second(new eCountingParticleView(), kAdoptRef);
+  first->other = second.Get();
+  first->Toggle();
+  manager_->Update();
+  // The view it registered meanwhile is in a slot, and runs from the next
+  // quant on.
+  EXPECT_EQ(first->updates, 1);
+  EXPECT_EQ(second->updates, 0);
+  EXPECT_GE(second->GetIndex(), 0);
+  manager_->Update();
+  EXPECT_EQ(first->updates, 2);
+  EXPECT_EQ(second->updates, 1);
 }
 
 }  // namespace
