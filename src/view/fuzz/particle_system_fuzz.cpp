@@ -20,6 +20,7 @@
 #include "view/particle_generator.h"
 #include "view/particle_manager.h"
 #include "view/particle_mover.h"
+#include "view/particle_view.h"
 #include "view/services.h"
 #include "view/view.h"
 
@@ -38,7 +39,7 @@ namespace {
 void RunGenerator(eSDLReader& reader) {
   tRef<ParticleSystem::eGenerator> generator(new ParticleSystem::eGenerator(), kAdoptRef);
   generator->Load(reader);
-  tRef<eView> view(new eView(), kAdoptRef);
+  tRef<eParticleView> view(new eParticleView(), kAdoptRef);
   eParticleManager manager;
   eParticleManager::SetCurrent(&manager);
   generator->Start(view.Get());
