@@ -7,10 +7,17 @@
 #include <cstdint>
 
 #include "math/vec3.h"
+#include "platform/counted_ref.h"
+#include "render/sprite/sprite.h"
+#include "view/particle_generator.h"
+#include "view/particle_mover.h"
+#include "view/particle_visualizer.h"
 
 class eActor;
 
 namespace ParticleSystem {
+
+struct eEffectGroup;
 
 struct eParticle {
   // The flag word.
@@ -46,12 +53,31 @@ struct eParticle {
   uint32_t flags = FlagStageChanged;  // a new record: stage Initial, its stage just changed
   int16_t ownerId = 0;
 
+  // What the particle belongs to, by kind. Points and sprites hold their
+  // view's mover and generator; sprites its visualiser too; an effect
+  // particle holds its sprite and, as a member of a limited group, the
+  // group and the next newer member.
+  tRef<eMover> mover;
+  tRef<eGenerator> generator;
+  tRef<eVisualizer> visualizer;
+  tRef<eSprite> sprite;
+  eEffectGroup* group = nullptr;
+  eParticle* groupNext = nullptr;
+  uint32_t colour = 0;  // points: the colour chosen at the first draw
+
+  // The manager's live list, newest first.
+  eParticle* next = nullptr;  // older
+  eParticle* prev = nullptr;  // newer
+
   uint32_t GetStage() const { return (flags & StageMask) >> StageShift; }
   // Enters the stage and marks the change for the visualiser.
   void SetStage(uint32_t stage) {
     flags = (flags & ~StageMask) | ((stage << StageShift) & StageMask) | FlagStageChanged;
   }
   bool Has(uint32_t flag) const { return (flags & flag) != 0; }
+  uint32_t GetKind() const { return flags & KindMask; }
+  uint32_t GetBatch() const { return flags & BatchMask; }
+  void SetBatch(uint32_t batch) { flags = (flags & ~BatchMask) | (batch & BatchMask); }
 };
 
 }  // namespace ParticleSystem

@@ -12,6 +12,10 @@ ePerceptionCalls::ePerceptionCalls() : eServiceGroup("Perception (views)") {}
 
 eInteractionCalls::eInteractionCalls() : eServiceGroup("Interaction rules (views)") {}
 
+eActorCalls::eActorCalls() : eServiceGroup("Actors (views)") {}
+
+eSpriteViewCalls::eSpriteViewCalls() : eServiceGroup("Sprite views (particles)") {}
+
 // Never destroyed: a view released late still finds its groups.
 eBoneCalls& BoneCalls() {
   static auto* group = new eBoneCalls;
@@ -38,10 +42,21 @@ eInteractionCalls& InteractionCalls() {
   return *group;
 }
 
+eActorCalls& ActorCalls() {
+  static auto* group = new eActorCalls;
+  return *group;
+}
+
+eSpriteViewCalls& SpriteViewCalls() {
+  static auto* group = new eSpriteViewCalls;
+  return *group;
+}
+
 namespace {
 
 const Core::eReportedGroups g_reportedInteractionGroups{&InteractionCalls()};
-const Core::eReportedGroups g_reportedViewGroups{&BoneCalls(), &EntityCalls(), &SceneCalls(), &PerceptionCalls()};
+const Core::eReportedGroups g_reportedViewGroups{&BoneCalls(),       &EntityCalls(), &SceneCalls(),
+                                                 &PerceptionCalls(), &ActorCalls(),  &SpriteViewCalls()};
 
 }  // namespace
 

@@ -38,6 +38,7 @@
 class eActor;
 class eBone;
 class eEntity;
+class eSprite;
 class eView;
 
 namespace View {
@@ -88,6 +89,16 @@ struct eBoneCalls : Core::eServiceGroup {
   // views rebuild when it changes).
   Core::tService<uint16_t(const eBone* bone)> getTransformStamp{*this, "eBone::GetTransformStamp",
                                                                 "bones never move: decals never rebuild for it"};
+  // The bone's child bones in order (the effect list's search for an
+  // effect's sprite view).
+  Core::tService<std::vector<eBone*>(eBone* bone)> getChildren{*this, "eBone::GetChildren", "bones have no children"};
+  // Applies the texture modifier of the tag (the empty tag: the default
+  // textures) to the bone's tree.
+  Core::tService<void(eBone* bone, const eTag& tag)> applyTexMod{*this, "eBone::ApplyTexMod",
+                                                                 "effects have no texture variants"};
+  // The tags of every texture-modifier set of the bone, set by set, in order.
+  Core::tService<std::vector<eTag>(eBone* bone)> getTexModTags{*this, "eBone::GetTexModSets",
+                                                               "effects have no texture variants"};
 };
 eBoneCalls& BoneCalls();
 
@@ -129,6 +140,16 @@ struct eEntityCalls : Core::eServiceGroup {
   // name: action 0 activates them with a restart.
   Core::tService<void(eEntity* entity, int32_t action, const eTag& view, const eTag& bone)> processView{
       *this, "ProcessView", "effects on spawned entities stay inactive"};
+  // The prototype of the entity description of that (normalised) name, or
+  // null when it cannot be loaded.
+  Core::tService<eEntity*(const std::string& name)> getPrototype{*this, "Entity::Raw::GetPrototype",
+                                                                 "no entity description loads"};
+  // Marks a prototype as an effect (entity flag bits 0 and 1): spawning it
+  // starts an effect particle instead.
+  Core::tService<void(eEntity* prototype)> markEffectPrototype{*this, "eEntity::SetFlags",
+                                                               "effect prototypes are not marked"};
+  // The root of the entity's bone tree, or null.
+  Core::tService<eBone*(eEntity* entity)> getRootBone{*this, "eEntity::GetRootBone", "entities have no bones"};
 };
 eEntityCalls& EntityCalls();
 
@@ -196,6 +217,19 @@ struct eSceneCalls : Core::eServiceGroup {
   // bounds meet the box (dynamic: targets for dynamic decals count too).
   Core::tService<void(const Box3& box, bool dynamic, std::vector<ePolyView::eDecalTarget>& out)> collectDecalPolygons{
       *this, "Scene::CollectDecalPolygons", "decals find no meshes to lie on"};
+  // The distance haze's fade factor at a point, 0..1 (1: no haze).
+  Core::tService<float(const Vec3& point)> getHazeFactor{*this, "Scene::GetHazeFactor", "nothing fades in the haze",
+                                                         [](const Vec3&) { return 1.0f; }};
+  // The name of the terrain_pp type of the cell under (x, y), the empty tag
+  // for none (effects choose their texture variant by it).
+  Core::tService<eTag(float x, float y)> getTerrainName{*this, "Scene::GetTerrainTypeName",
+                                                        "effects show their default variant everywhere"};
+  // The actor of an identifier, or null.
+  Core::tService<eActor*(int32_t id)> findActor{*this, "Scene::FindActor", "no actor is found by its identifier"};
+  // An actor identifier of a loaded scene file, remapped to the running
+  // scene's identifiers.
+  Core::tService<int32_t(int32_t id)> remapActorId{*this, "Scene::RemapActorId", "identifiers keep their values",
+                                                   [](int32_t id) { return id; }};
 };
 eSceneCalls& SceneCalls();
 
@@ -207,6 +241,8 @@ struct ePerceptionCalls : Core::eServiceGroup {
   // ground or the top of what stands on it.
   Core::tService<float(float x, float y)> getObjectHeight{
       *this, "eVisibilityHeightmap::GetHeight", "particles land on no objects", [](float, float) { return -3.0e38f; }};
+  // Whether the fog of war hides the point from the current player.
+  Core::tService<bool(const Vec3& point)> isPointFogged{*this, "Visibility::IsPointFogged", "the fog hides nothing"};
 };
 ePerceptionCalls& PerceptionCalls();
 
@@ -221,5 +257,26 @@ struct eInteractionCalls : Core::eServiceGroup {
       *this, "Interaction::eEntityHandler::AddEffect", "spawned entities are never deleted"};
 };
 eInteractionCalls& InteractionCalls();
+// The actors' calls: who owns an effect particle, and whether the current
+// player sees it.
+struct eActorCalls : Core::eServiceGroup {
+  eActorCalls();
+
+  // The actor's identifier (eActorId).
+  Core::tService<int32_t(const eActor* actor)> getId{*this, "eActor::GetId", "owner actors have no identifiers"};
+  // The actor's visibility for the current player: 0 when hidden.
+  Core::tService<float(const eActor* actor)> getVisibilityFade{
+      *this, "eActor::GetVisibilityFade", "every owner actor is seen", [](const eActor*) { return 1.0f; }};
+};
+eActorCalls& ActorCalls();
+
+// The sprite view's calls, while it is built beside the particles: the
+// sprite a sprite view shows, which an effect type takes its sprite from.
+struct eSpriteViewCalls : Core::eServiceGroup {
+  eSpriteViewCalls();
+
+  Core::tService<eSprite*(eView* view)> getSprite{*this, "eSpriteView::GetSprite", "effects find no sprite"};
+};
+eSpriteViewCalls& SpriteViewCalls();
 
 }  // namespace View

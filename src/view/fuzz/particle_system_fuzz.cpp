@@ -52,7 +52,7 @@ void RunGenerator(eSDLReader& reader) {
   eParticleManager::SetCurrent(&manager);
   generator->Start(view.Get());
   // Bounded: a generator may ask for any number of particles.
-  for (int quant = 0; quant < 4 && manager.Particles().size() < 4096; ++quant) {
+  for (int quant = 0; quant < 4 && manager.GetLiveCount() < 4096; ++quant) {
     if (!generator->Emit()) break;
   }
   eParticleManager::SetCurrent(nullptr);

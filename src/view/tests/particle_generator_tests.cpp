@@ -51,11 +51,20 @@ class ParticleGeneratorRun : public testing::Test {
   std::vector<size_t> Emitted(eGenerator& generator, int quants) {
     std::vector<size_t> counts;
     for (int i = 0; i < quants; ++i) {
-      const size_t before = manager_.Particles().size();
+      const size_t before = Particles().size();
       generator.Emit();
-      counts.push_back(manager_.Particles().size() - before);
+      counts.push_back(Particles().size() - before);
     }
     return counts;
+  }
+
+  // Copies of the live particles, oldest first.
+  std::vector<eParticle> Particles() const {
+    std::vector<eParticle> particles;
+    for (const eParticle* particle = manager_.GetNewest(); particle; particle = particle->next) {
+      particles.insert(particles.begin(), *particle);
+    }
+    return particles;
   }
 
   const CoreTests::eRandomState randomState_;
@@ -154,10 +163,10 @@ TEST_F(ParticleGeneratorRun, DrawsAFixedSequenceFromTheCurrentGenerator) {
       20);
   generator->SetOffset(0.0f, 0.0f, 5.0f);
   generator->Emit();
-  ASSERT_EQ(manager_.Particles().size(), 2u);
+  ASSERT_EQ(Particles().size(), 2u);
   // Per particle: phi, radius, alpha1, speed, path, lifetime, visibility.
   EXPECT_EQ(Core::g_GameRandom.GetCount(), 14u);
-  for (const eParticle& particle : manager_.Particles()) {
+  for (const eParticle& particle : Particles()) {
     // Turned to the emission heading, and leaving along +Y within Alpha1.
     EXPECT_FLOAT_EQ(particle.angle, 1.5707964f);
     EXPECT_GT(particle.velocity.y, 0.0f);
@@ -172,7 +181,7 @@ TEST_F(ParticleGeneratorRun, DrawsAFixedSequenceFromTheCurrentGenerator) {
       {{95.158180f, 200.925156f, 4.835224f}, {-0.075272f, 0.117364f, -0.002562f}, 907},
   };
   for (size_t i = 0; i < 2; ++i) {
-    const eParticle& particle = manager_.Particles()[i];
+    const eParticle particle = Particles()[i];
     SCOPED_TRACE(i);
     EXPECT_NEAR(particle.position.x, golden[i].position.x, 1e-4f);
     EXPECT_NEAR(particle.position.y, golden[i].position.y, 1e-4f);
@@ -188,8 +197,8 @@ TEST_F(ParticleGeneratorRun, ADiskOfNoRadiusEmitsAtAlpha1AroundTheAxis) {
   tRef<eGenerator> generator = Started(
       "{TotalParticles 20} {AxisZ} {EmissionArea {Radius 0} {Alpha0 0} {Alpha1 60}} {ParticleInit {Lifetime 1}}", 100);
   generator->Emit();
-  ASSERT_FALSE(manager_.Particles().empty());
-  for (const eParticle& particle : manager_.Particles()) {
+  ASSERT_FALSE(Particles().empty());
+  for (const eParticle& particle : Particles()) {
     // The default speed, 1 per ms, at 60 degrees from world Z.
     EXPECT_NEAR(particle.velocity.z, 0.5f, 1e-6f);
     EXPECT_NEAR(particle.velocity.Length(), 1.0f, 1e-6f);
@@ -202,8 +211,8 @@ TEST_F(ParticleGeneratorRun, ASphereZoneKeepsItsPolarAngles) {
       "{ParticleInit {Lifetime 1}}",
       100);
   generator->Emit();
-  ASSERT_FALSE(manager_.Particles().empty());
-  for (const eParticle& particle : manager_.Particles()) {
+  ASSERT_FALSE(Particles().empty());
+  for (const eParticle& particle : Particles()) {
     // The path spread moves the particle along its own outward velocity.
     EXPECT_GE(particle.velocity.z, -1e-6f);
     EXPECT_LE(particle.velocity.z, 0.5f + 1e-6f);
@@ -236,7 +245,7 @@ TEST_F(ParticleGeneratorRun, TakesTheOwnersSpeedFogAndActor) {
     ownerFlags = c.flags;
     tRef<eGenerator> generator = Started("{TotalParticles 1} {EmissionArea {Speed 20}} {ParticleInit {Speed 0}}", 20);
     ASSERT_EQ(Emitted(*generator, 1), std::vector<size_t>{1});
-    const eParticle& particle = manager_.Particles().back();
+    const eParticle particle = Particles().back();
     EXPECT_EQ(particle.Has(eParticle::FlagFogable), c.fogable);
     EXPECT_FLOAT_EQ(particle.velocity.x, 0.5f);
   }
@@ -255,14 +264,14 @@ TEST_F(ParticleGeneratorRun, ThinsLargeSystemsByTheEffectQuality) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const size_t before = manager_.Particles().size();
+    const size_t before = Particles().size();
     tRef<eGenerator> generator = Started(c.text, 100);
     generator->Emit();
     size_t visible = 0;
-    for (size_t i = before; i < manager_.Particles().size(); ++i) {
-      visible += manager_.Particles()[i].Has(eParticle::FlagVisible) ? 1 : 0;
+    for (size_t i = before; i < Particles().size(); ++i) {
+      visible += Particles()[i].Has(eParticle::FlagVisible) ? 1 : 0;
     }
-    const size_t made = manager_.Particles().size() - before;
+    const size_t made = Particles().size() - before;
     if (c.allVisible) {
       EXPECT_EQ(visible, made);
     } else {

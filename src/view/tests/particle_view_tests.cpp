@@ -121,7 +121,7 @@ TEST_F(ParticleViewRun, WithoutAGeneratorItNeverRegisters) {
   view->Bind(nullptr);
   EXPECT_EQ(view->GetIndex(), eRegistry::kOff);
   RunQuant();
-  EXPECT_TRUE(manager_.Particles().empty());
+  EXPECT_TRUE(manager_.GetLiveCount() == 0);
 }
 
 TEST_F(ParticleViewRun, ARegisteredViewEmitsOncePerQuantUntilItsGeneratorEnds) {
@@ -137,7 +137,7 @@ TEST_F(ParticleViewRun, ARegisteredViewEmitsOncePerQuantUntilItsGeneratorEnds) {
 
   RunQuant();
   EXPECT_GE(view->GetIndex(), 0);
-  EXPECT_EQ(manager_.Particles().size(), 10u);
+  EXPECT_EQ(static_cast<size_t>(manager_.GetLiveCount()), 10u);
   eChecksum checksum;
   view->AddToChecksum(checksum);
   eChecksum expected;
@@ -147,7 +147,7 @@ TEST_F(ParticleViewRun, ARegisteredViewEmitsOncePerQuantUntilItsGeneratorEnds) {
 
   RunQuant();
   RunQuant();  // the generator's time is over: it goes, the view leaves
-  EXPECT_EQ(manager_.Particles().size(), 30u);
+  EXPECT_EQ(static_cast<size_t>(manager_.GetLiveCount()), 30u);
   EXPECT_EQ(view->GetGenerator(), nullptr);
   EXPECT_TRUE(view->HasFlag(eParticleView::FlagFinished));
   EXPECT_FALSE(view->HasFlag(eParticleView::FlagRunning));
@@ -157,7 +157,7 @@ TEST_F(ParticleViewRun, ARegisteredViewEmitsOncePerQuantUntilItsGeneratorEnds) {
   view->AddToChecksum(untouched);
   EXPECT_EQ(untouched.GetValue(), eChecksum::kStart);
   RunQuant();
-  EXPECT_EQ(manager_.Particles().size(), 30u);
+  EXPECT_EQ(static_cast<size_t>(manager_.GetLiveCount()), 30u);
 }
 
 TEST_F(ParticleViewRun, AnInactiveViewDoesNotEmitAndARestartEndsTheEmission) {
@@ -165,17 +165,17 @@ TEST_F(ParticleViewRun, AnInactiveViewDoesNotEmitAndARestartEndsTheEmission) {
   view->SetActive(eView::CommandActivate);
   view->SetActive(eView::CommandDeactivate);
   RunQuant();
-  EXPECT_TRUE(manager_.Particles().empty());
+  EXPECT_TRUE(manager_.GetLiveCount() == 0);
   EXPECT_GE(view->GetIndex(), 0);  // still running, only idle
 
   view->SetActive(eView::CommandActivate);
   RunQuant();
-  EXPECT_EQ(manager_.Particles().size(), 10u);
+  EXPECT_EQ(static_cast<size_t>(manager_.GetLiveCount()), 10u);
   view->SetActive(eView::CommandDeactivate | eView::CommandRestartTimers);
   EXPECT_EQ(view->GetGenerator(), nullptr);
   RunQuant();
   EXPECT_EQ(view->GetIndex(), eRegistry::kOff);
-  EXPECT_EQ(manager_.Particles().size(), 10u);  // the particles stay
+  EXPECT_EQ(static_cast<size_t>(manager_.GetLiveCount()), 10u);  // the particles stay
 }
 
 TEST_F(ParticleViewRun, AFireGoesOutInWater) {
@@ -198,13 +198,13 @@ TEST_F(ParticleViewRun, AFireGoesOutInWater) {
   fire->SetActive(eView::CommandActivate);
   RunQuant();
   ASSERT_NE(fire->GetGenerator(), nullptr);
-  const size_t emitted = manager_.Particles().size();
+  const size_t emitted = static_cast<size_t>(manager_.GetLiveCount());
   EXPECT_GT(emitted, 0u);
   boneZ = 0.9f;
   RunQuant();
   EXPECT_EQ(fire->GetGenerator(), nullptr);
   EXPECT_TRUE(fire->HasFlag(eParticleView::FlagFinished));
-  EXPECT_GT(manager_.Particles().size(), emitted);  // this quant's emission came first
+  EXPECT_GT(static_cast<size_t>(manager_.GetLiveCount()), emitted);  // this quant's emission came first
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "geometry/bounding_volume.h"
 #include "geometry/physics_calls.h"
 #include "io/io.h"
 #include "render/context.h"
