@@ -483,6 +483,8 @@ bool eDecalView::ClipTarget(const ePolyView::eDecalTarget& record, const uint16_
   }
   eTriangleClipper& clipper = DecalClipper();
   clipper.Clear();
+  // Source triangles handed over reversed, in increasing order.
+  std::vector<int32_t> reversedSources;
   const int32_t triangles = record.indexCount / 3;
   for (int32_t t = 0; t < triangles; ++t) {
     Vec3 p[3];
@@ -502,9 +504,24 @@ bool eDecalView::ClipTarget(const ePolyView::eDecalTarget& record, const uint16_
     const Vec2 w = PlanarDirection(p[0], p[1]);
     // Seen edge-on from above: nothing of it shows.
     if (std::fabs(std::fabs(u.x * w.x + u.y * w.y) - 1.0f) <= kEdgeOnTolerance) continue;
-    clipper.AddTriangle(Vec2(p[0].x, p[0].y), Vec2(p[1].x, p[1].y), Vec2(p[2].x, p[2].y), t);
+    // The clipper cuts a triangle along a polygon edge that ends inside it
+    // only when the triangle runs clockwise in x-y: a counter-clockwise one
+    // is handed over reversed and its pieces are turned back afterwards, so
+    // a decal smaller than the triangles under it is still cut to its quad.
+    const bool reversed = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x) > 0.0f;
+    if (reversed) {
+      clipper.AddTriangle(Vec2(p[0].x, p[0].y), Vec2(p[2].x, p[2].y), Vec2(p[1].x, p[1].y), t);
+      reversedSources.push_back(t);
+    } else {
+      clipper.AddTriangle(Vec2(p[0].x, p[0].y), Vec2(p[1].x, p[1].y), Vec2(p[2].x, p[2].y), t);
+    }
   }
   clipper.Clip(polygon, eTriangleClipper::KeepInside);
+  for (eTriangleClipper::eOutputTriangle& piece : clipper.OutputTriangles()) {
+    if (std::binary_search(reversedSources.begin(), reversedSources.end(), piece.id)) {
+      std::swap(piece.index[1], piece.index[2]);
+    }
+  }
   const bool built = !clipper.OutputTriangles().empty() && clipper.OutputFits() &&
                      clipper.BuildVideoMesh(mesh, lock, std::span<const uint16_t>(indices, 3 * triangles));
   clipper.Clear();

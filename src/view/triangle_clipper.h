@@ -98,6 +98,8 @@ class eTriangleClipper {
   std::span<const eTriangle> Triangles() const { return triangles_; }
   std::span<const Vec2> OutputVertices() const { return outVertices_; }
   std::span<const eOutputTriangle> OutputTriangles() const { return outTriangles_; }
+  // Writable, for callers that give the output back its source's winding.
+  std::span<eOutputTriangle> OutputTriangles() { return outTriangles_; }
 
  private:
   struct eWeldCell {

@@ -155,7 +155,10 @@ TEST_F(DecalView, AStaticDecalClipsFlatTargetsAndAVerticalTriangleAddsNothing) {
   ASSERT_EQ(decal->GetBounds(box, Mat34::Identity), eView::BoundsWorld);
   EXPECT_NEAR(box.min.z, -2.0f, 1e-4f);
   EXPECT_NEAR(box.max.z, 2.0f, 1e-4f);
-  EXPECT_GE(box.min.x, -3.0f);
+  // The ground reaches to -1 and the decal's quad starts at 0: the pieces
+  // are cut at the quad even where a ground triangle holds its corner.
+  EXPECT_NEAR(box.min.x, -2.0f, 1e-4f);
+  EXPECT_NEAR(box.min.y, -2.0f, 1e-4f);
   EXPECT_LE(box.max.x, 5.0f);
   EXPECT_GT(pieces.vertexCount, 3);
   EXPECT_EQ(eGroupMesh::GetGroupCount(), 1u);  // static pieces are drawn by the mesh groups
