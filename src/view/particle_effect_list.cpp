@@ -20,6 +20,7 @@
 #include "render/sprite/sprite.h"
 #include "view/particle_manager.h"
 #include "view/services.h"
+#include "view/sprite_view.h"
 #include "view/view.h"
 
 namespace {
@@ -133,8 +134,8 @@ void eParticleManager::AddEffectType(const std::string& name, int32_t group) {
   View::EntityCalls().markEffectPrototype(prototype);
 
   eBone* root = View::EntityCalls().getRootBone(prototype);
-  eView* view = FindEffectSpriteView(root, 0);
-  eSprite* sprite = view != nullptr ? View::SpriteViewCalls().getSprite(view) : nullptr;
+  auto* view = dynamic_cast<eSpriteView*>(FindEffectSpriteView(root, 0));
+  eSprite* sprite = view != nullptr ? view->GetSprite() : nullptr;
   if (sprite == nullptr) ERROR_RAISE(eFormat("Entity '%s' has no sprite view") << name);
 
   ParticleSystem::eEffectType type;

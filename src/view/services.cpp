@@ -14,8 +14,6 @@ eInteractionCalls::eInteractionCalls() : eServiceGroup("Interaction rules (views
 
 eActorCalls::eActorCalls() : eServiceGroup("Actors (views)") {}
 
-eSpriteViewCalls::eSpriteViewCalls() : eServiceGroup("Sprite views (particles)") {}
-
 // Never destroyed: a view released late still finds its groups.
 eBoneCalls& BoneCalls() {
   static auto* group = new eBoneCalls;
@@ -47,16 +45,11 @@ eActorCalls& ActorCalls() {
   return *group;
 }
 
-eSpriteViewCalls& SpriteViewCalls() {
-  static auto* group = new eSpriteViewCalls;
-  return *group;
-}
-
 namespace {
 
 const Core::eReportedGroups g_reportedInteractionGroups{&InteractionCalls()};
-const Core::eReportedGroups g_reportedViewGroups{&BoneCalls(),       &EntityCalls(), &SceneCalls(),
-                                                 &PerceptionCalls(), &ActorCalls(),  &SpriteViewCalls()};
+const Core::eReportedGroups g_reportedViewGroups{&BoneCalls(), &EntityCalls(), &SceneCalls(), &PerceptionCalls(),
+                                                 &ActorCalls()};
 
 }  // namespace
 

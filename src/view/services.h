@@ -270,13 +270,4 @@ struct eActorCalls : Core::eServiceGroup {
 };
 eActorCalls& ActorCalls();
 
-// The sprite view's calls, while it is built beside the particles: the
-// sprite a sprite view shows, which an effect type takes its sprite from.
-struct eSpriteViewCalls : Core::eServiceGroup {
-  eSpriteViewCalls();
-
-  Core::tService<eSprite*(eView* view)> getSprite{*this, "eSpriteView::GetSprite", "effects find no sprite"};
-};
-eSpriteViewCalls& SpriteViewCalls();
-
 }  // namespace View

@@ -25,14 +25,10 @@
 #include "render/sprite/sprite.h"
 #include "view/particle_manager.h"
 #include "view/services.h"
+#include "view/sprite_view.h"
 #include "view/view.h"
 
 namespace {
-
-class eFuzzSpriteView : public eView {
- public:
-  int GetKind() const override { return KindSprite; }
-};
 
 int g_fuzzPrototype = 0;
 int g_fuzzBone = 0;
@@ -74,8 +70,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Platform::SetMessageBoxHandler([](const Platform::eMessageBoxRequest&) { return Platform::eAnswer::Ok; });
   if (Core::eConsoleVariable* file = Core::FindVariable("con_file")) file->SetInt(0);
   Core::GetQuantControl().SetQuantStep(100);
-  g_fuzzView = new eFuzzSpriteView();
   g_fuzzSprite = new eSprite();
+  auto* view = new eSpriteView();
+  view->SetSprite(tRef<eSprite>(g_fuzzSprite));
+  g_fuzzView = view;
   View::EntityCalls().getPrototype.Bind([](const std::string& name) -> eEntity* {
     return name.rfind("fx/", 0) == 0 ? reinterpret_cast<eEntity*>(&g_fuzzPrototype) : nullptr;
   });
@@ -84,7 +82,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return std::vector<ViewEntry>{ViewEntry{tRef<eView>(g_fuzzView), 0, 1}};
   });
   View::BoneCalls().getTexModTags.Bind([](eBone*) { return std::vector<eTag>{eTag("sand")}; });
-  View::SpriteViewCalls().getSprite.Bind([](eView*) { return g_fuzzSprite; });
   View::SceneCalls().findActor.Bind(
       [](int32_t id) { return id > 0 ? reinterpret_cast<eActor*>(&g_fuzzBone) : nullptr; });
   return 0;

@@ -75,7 +75,7 @@ void RunParticleView(eSDLReader& reader) {
   eParticleManager manager;
   eParticleManager::SetCurrent(&manager);
   view->SetActive(eView::CommandActivate | eView::CommandRestartTimers);
-  for (int quant = 0; quant < 4 && manager.Particles().size() < 4096; ++quant) {
+  for (int quant = 0; quant < 4 && manager.GetLiveCount() < 4096; ++quant) {
     eQuantable<eParticleView>::Flush();
     eQuantable<eParticleView>::Run();
     eQuantable<eParticleView>::Flush();

@@ -15,15 +15,11 @@
 #include "testsupport/core/state_guards.h"
 #include "view/particle_manager.h"
 #include "view/services.h"
+#include "view/sprite_view.h"
 #include "view/tests/particle_test_support.h"
 #include "view/view.h"
 
 namespace ViewTests {
-
-class eEffectSpriteView : public eView {
- public:
-  int GetKind() const override { return KindSprite; }
-};
 
 class eEffectWorld {
  public:
@@ -39,8 +35,10 @@ class eEffectWorld {
   // A description whose sprite view shows `sprite` (a blank one when null).
   eDescription& Describe(const std::string& name, tRef<eSprite> sprite = nullptr) {
     auto description = std::make_unique<eDescription>();
-    description->view = tRef<eView>(new eEffectSpriteView(), kAdoptRef);
     description->sprite = sprite ? sprite : tRef<eSprite>(new eSprite(), kAdoptRef);
+    tRef<eSpriteView> view(new eSpriteView(), kAdoptRef);
+    view->SetSprite(description->sprite);
+    description->view = view;
     eDescription& result = *description;
     descriptions_[name] = std::move(description);
     return result;
@@ -106,13 +104,6 @@ class eEffectWorld {
         // Each variant shows a rectangle as wide as its tag is long.
         const int width = 1 + static_cast<int>(tag.GetText().size());
         description->sprite->SetFrameRect(Rect(0, 0, width, 1));
-      }};
-  eBoundService<decltype(View::SpriteViewCalls().getSprite)> sprite_{
-      View::SpriteViewCalls().getSprite, [this](eView* view) -> eSprite* {
-        for (const auto& [name, description] : descriptions_) {
-          if (description->view.Get() == view) return description->sprite.Get();
-        }
-        return nullptr;
       }};
 };
 
