@@ -10,6 +10,7 @@
 #include "render/camera.h"
 #include "render/context.h"
 #include "render/draw_state.h"
+#include "render/fog_overlay.h"
 #include "render/layer.h"
 #include "render/pass_state.h"
 #include "render/primitive.h"
@@ -57,9 +58,7 @@ void eMultiMesh::Submit(Render::eContext& context, const Mat34& world, bool grou
   const uint32_t alpha = static_cast<uint32_t>(state.overrideAlpha) << 24;
   const bool drawnByGroups = SubmitToGroups(world, layer, primitiveFlags, depthKey);
 
-  // The shadow-map pass, the fog-of-war layer and the shadow-caster pass
-  // take no primitives of single meshes yet: only the normal draw does.
-  if (!(Render::GetPassMask() & Render::PASS_NORMAL)) return;
+  const uint32_t mask = Render::GetPassMask();
 
   for (eSubMesh& sub : subMeshes) {
     const eSMInfo& info = *sub.info;
@@ -126,13 +125,23 @@ void eMultiMesh::Submit(Render::eContext& context, const Mat34& world, bool grou
       primitive->SetMaterial(material);
       primitive->shaderKey = material->GetShaderKey(shaderFlags);
       material->PreparePrimitive(*primitive);
-      if (meshFlags & FlagMaterialBit17) {
-        material->flags |= 0x20000;
-      } else {
-        material->flags &= ~0x20000u;
-      }
     }
-    primitive.release()->Submit(context);
+    // Each pass that wants the primitive queues a copy of its own.
+    if (Render::Shadow::GetType() >= 2 && (primitiveFlags & 0x100)) Render::Shadow::AddCasterItem(context, *primitive);
+    if (mask & Render::PASS_FOG) Render::Fog::AddToLayer(context, *primitive);
+    if (mask & Render::PASS_CASTER) {
+      Core::NoteStandIn("Views: the shadow-caster pass has no queue of its own: meshes draw nothing into it");
+    }
+    if (mask & Render::PASS_NORMAL) {
+      if (material) {
+        if (meshFlags & FlagMaterialBit17) {
+          material->flags |= 0x20000;
+        } else {
+          material->flags &= ~0x20000u;
+        }
+      }
+      primitive.release()->Submit(context);
+    }
   }
 }
 

@@ -9,8 +9,11 @@
 #include "render/layer.h"
 #include "render/layer_registry.h"
 #include "render/material/material.h"
+#include "render/pass_state.h"
 #include "render/primitive.h"
 #include "render/screen_formats.h"
+#include "render/shadow/shadow_layers.h"
+#include "render/shadow/shadow_map.h"
 #include "testsupport/io/game_folder.h"
 
 namespace {
@@ -171,6 +174,47 @@ TEST_F(MeshSubmission, EachSubMeshDrawsItsTrianglesOverTheWholeVertexBuffer) {
   EXPECT_TRUE(draws[0].Matches("DrawIndexedPrimitive", {D3D9::PT_TRIANGLELIST, 0, 0, 4, 0, 1})) << draws[0].Text();
   EXPECT_TRUE(draws[1].Matches("DrawIndexedPrimitive", {D3D9::PT_TRIANGLELIST, 0, 0, 4, 3, 1})) << draws[1].Text();
   for (const D3D9::eCall& draw : draws) EXPECT_EQ(draw.result, D3D9::OK) << draw.Text();
+}
+
+TEST_F(MeshSubmission, EachPassTakesItsOwnCopyOfTheSubMeshes) {
+  // Casting primitives (flag 0x100, which views set in the shadow-map
+  // pass) go to the caster layer, the fog-of-war pass copies them into the
+  // fog layer, and only the normal draw queues them in their own layers.
+  const tRef<ePolyMesh> mesh = Load(TwoSubMeshes(), Render::eMaterial::BlendNone);
+  const int32_t savedShadow = Render::Shadow::GetType();
+  Render::Shadow::SetType(2);
+  const struct {
+    uint32_t mask;
+    size_t casters, fogged, normal;
+  } cases[] = {
+      {Render::PASS_SHADOW, 2, 0, 0},
+      {Render::PASS_FOG, 0, 2, 0},
+      {Render::PASS_NORMAL, 0, 0, 2},
+      {Render::PASS_SHADOW | Render::PASS_NORMAL, 2, 0, 2},
+  };
+  for (const auto& c : cases) {
+    Render::eContext context;
+    context.Init(true);
+    const uint32_t savedMask = Render::SetPassMask(c.mask);
+    mesh->Submit(context, Mat34::Identity, false, -1, (c.mask & Render::PASS_SHADOW) ? 0x100 : 0);
+    Render::SetPassMask(savedMask);
+    size_t casters = 0;
+    size_t fogged = 0;
+    size_t normal = 0;
+    for (const auto& layer : context.GetLayers()) {
+      if (auto* caster = dynamic_cast<Render::eLayerShadowCaster*>(layer.get())) {
+        casters += caster->GetItems().size();
+      } else if (layer->GetId() == Render::LAYER_FOGOFWAR) {
+        fogged += layer->GetOperations().size();
+      } else {
+        normal += layer->GetOperations().size();
+      }
+    }
+    EXPECT_EQ(casters, c.casters) << c.mask;
+    EXPECT_EQ(fogged, c.fogged) << c.mask;
+    EXPECT_EQ(normal, c.normal) << c.mask;
+  }
+  Render::Shadow::SetType(savedShadow);
 }
 
 }  // namespace
