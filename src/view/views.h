@@ -1,28 +1,36 @@
 // The views library: the objects through which entities are seen and the
 // meshes they draw. The view base and the factory that makes views by kind
 // word from entity descriptions and view files, with the texture variants
-// that rewrite a view's textures (view.h, tex_mod.h); the poly view that shows a mesh on a bone
-// (poly_view.h); the light view that lights the scene from a bone
-// (light_view.h); the line mesh that debug drawing and the
-// editors fill per frame, and the sprites anchored at world points and drawn
+// that rewrite a view's textures (view.h, tex_mod.h); the view kinds: the
+// poly view that shows a mesh on a bone (poly_view.h), the sprite view with
+// its halos (sprite_view.h), the light view that lights the scene from a
+// bone (light_view.h), the decal view that stamps a sprite onto the meshes
+// under it (decal_view.h, decal_mesh.h), the mesh decals cast onto a bone's
+// meshes (mesh_decal_view.h, mesh_decal_view_pool.h) and the particle view
+// with its generators, mover and visualiser (particle_view.h,
+// particle_generator.h, entity_generator.h, particle_mover.h,
+// particle_visualizer.h). The particle manager owns every particle of the
+// scene, its effect list and the batches that draw them (particle_manager.h,
+// particle_batch.h, point_mesh.h). The mesh resource of every model: the
+// ".ply" mesh file format with its multi-mesh (sub-meshes sharing one
+// vertex and index buffer, their materials, skin-bone names), the poly mesh
+// that binds the vertex programs' registers for skinned, swaying and
+// texture-scrolled draws, triangle adjacency, the mesh groups that draw
+// stable static meshes from shared pools (group_mesh.h), the planar
+// triangle clipper (triangle_clipper.h) and the big mesh that holds a map's
+// ground in a grid of cells with its map files, undo snapshots and cell
+// queries (big_mesh.h). Also here: the line mesh that debug drawing and the
+// editors fill per frame and the sprites anchored at world points and drawn
 // on the screen (line_mesh.h, screen_sprites.h); the debug shapes: outlines
-// of bounding areas, ellipses, lines and rectangles, each drawn as a line
-// strip from a throw-away mesh (shape_area.h, shape_draw.h, shape_mesh.h;
-// here rather than in the renderer because outlines read the geometry's
-// bounding areas). The mesh resource of every
-// model: the ".ply" mesh file format with its multi-mesh (sub-meshes sharing
-// one vertex and index buffer, their materials, skin-bone names), the poly
-// mesh that binds the vertex programs' registers for skinned, swaying and
-// texture-scrolled draws, and triangle adjacency. It builds on the renderer
-// (GPU meshes, primitives, materials, layers, cameras, sprites), the devices,
-// the geometry (bounding objects, the volumes' debug lines), io and the core,
-// and reaches the bones, the entities and the scene above it only through its
-// service groups (services.h). The bones, entities and scene call it.
-// The fog of war's vision meshes: discs, wedges and polygons laid on the
-// ground, built once per sector and cached (fog_vision_mesh.h,
-// fog_vision_rings.h); the perception asks for them. The big mesh: a map's
-// static geometry in a grid of cells, its map files and undo snapshots, and
-// its cell queries (big_mesh.h).
+// of bounding areas, ellipses, lines and rectangles (shape_area.h,
+// shape_draw.h, shape_mesh.h; here because outlines read the geometry's
+// bounding areas); the fog of war's vision meshes laid on the ground
+// (fog_vision_mesh.h, fog_vision_rings.h). It builds on the renderer (GPU
+// meshes, primitives, materials, layers, cameras, sprites), the devices, the
+// geometry (bounding objects, polygons), io and the core, and reaches the
+// bones, the entities, the scene, the interaction rules, the actors and the
+// perception above it only through its service groups (services.h). The
+// bones, entities and scene call it.
 #pragma once
 
 #include "view/big_mesh.h"
@@ -30,7 +38,9 @@
 #include "view/decal_view.h"
 #include "view/entity_generator.h"
 #include "view/fog_vision_mesh.h"
+#include "view/fog_vision_rings.h"
 #include "view/group_mesh.h"
+#include "view/group_mesh_instance.h"
 #include "view/light_view.h"
 #include "view/line_mesh.h"
 #include "view/mesh_decal_mesh.h"
@@ -38,6 +48,12 @@
 #include "view/mesh_decal_view_pool.h"
 #include "view/mesh_materials.h"
 #include "view/multi_mesh.h"
+#include "view/particle.h"
+#include "view/particle_batch.h"
+#include "view/particle_generator.h"
+#include "view/particle_manager.h"
+#include "view/particle_mover.h"
+#include "view/particle_sprite_phase.h"
 #include "view/particle_view.h"
 #include "view/particle_visualizer.h"
 #include "view/point_mesh.h"
