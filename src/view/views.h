@@ -23,11 +23,16 @@
 // ground, built once per sector and cached (fog_vision_mesh.h,
 // fog_vision_rings.h); the perception asks for them. The big mesh: a map's
 // static geometry in a grid of cells, its map files and undo snapshots, and
-// its cell queries (big_mesh.h).
+// its cell queries (big_mesh.h); its editing front end, which inserts, cuts
+// and deletes faces with vertex welding (big_mesh_modifier.h), and the
+// clipper's terrain cuts, which carve polygonal holes into it
+// (triangle_clipper.h).
 #pragma once
 
 #include "view/big_mesh.h"
+#include "view/big_mesh_modifier.h"
 #include "view/fog_vision_mesh.h"
+#include "view/group_mesh.h"
 #include "view/light_view.h"
 #include "view/line_mesh.h"
 #include "view/mesh_decal_mesh.h"
@@ -46,4 +51,3 @@
 #include "view/triangle_clipper.h"
 #include "view/view.h"
 #include "view/wind_sway.h"
-#include "view/group_mesh.h"
