@@ -39,6 +39,7 @@
 #include "math/vec2.h"
 #include "render/video_mesh.h"
 
+class eBigMesh;
 class eMultiMesh;
 class ePolygon2;
 
@@ -94,6 +95,16 @@ class eTriangleClipper {
   // False, and nothing written, when the output does not fit.
   [[nodiscard]] bool FillBuffers(void* vertices, uint16_t* indices, uint32_t fvf, int32_t vertexSize,
                                  const eVideoMesh::eLock& source, std::span<const uint16_t> sourceIndices);
+
+  // Terrain cuts (triangle_clipper_terrain.cpp): the big mesh's faces
+  // around the polygon as triangles (id = face number), and in `faces` the
+  // ones whose centroid lies inside it; then, after Clip, the kept pieces
+  // written back in place of the faces they replace. A piece reuses the
+  // vertices of its face at its unmoved corners; the new corners are
+  // shared per sub-mesh and lifted onto their face's plane with its
+  // colours and texture coordinates. Only when OutputFits.
+  void CollectBigMeshFaces(eBigMesh& mesh, std::vector<uint32_t>& faces, const ePolygon2& polygon);
+  void ApplyToBigMesh(eBigMesh& mesh, const std::vector<uint32_t>& faces) const;
 
   std::span<const eTriangle> Triangles() const { return triangles_; }
   std::span<const Vec2> OutputVertices() const { return outVertices_; }
