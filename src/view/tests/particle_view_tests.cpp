@@ -43,13 +43,13 @@ eBone* ParticleViewBone() {
   return reinterpret_cast<eBone*>(&bone);
 }
 
-using eRegistry = eQuantable<eParticleView>;
+using eViewRegistry = eQuantable<eParticleView>;
 
 // One quant as the manager runs it.
 void RunQuant() {
-  eRegistry::Flush();
-  eRegistry::Run();
-  eRegistry::Flush();
+  eViewRegistry::Flush();
+  eViewRegistry::Run();
+  eViewRegistry::Flush();
 }
 
 class ParticleViewRun : public testing::Test {
@@ -119,7 +119,7 @@ TEST_F(ParticleViewRun, WithoutAGeneratorItNeverRegisters) {
   tRef<eParticleView> view = ParticleViewOf("{Mover} {Visualizer}");
   view->SetActive(eView::CommandActivate | eView::CommandRestartTimers);
   view->Bind(nullptr);
-  EXPECT_EQ(view->GetIndex(), eRegistry::kOff);
+  EXPECT_EQ(view->GetIndex(), eViewRegistry::kOff);
   RunQuant();
   EXPECT_TRUE(manager_.GetLiveCount() == 0);
 }
@@ -130,10 +130,10 @@ TEST_F(ParticleViewRun, ARegisteredViewEmitsOncePerQuantUntilItsGeneratorEnds) {
       ParticleViewOf("{Generator {TotalParticles 1000} {TimeToLive 0.3} {ParticleInit {Lifetime 10}}}");
   view->SetOwner(ParticleViewBone());
   view->SetActive(eView::CommandActivate);
-  EXPECT_EQ(view->GetIndex(), eRegistry::kWaiting);
+  EXPECT_EQ(view->GetIndex(), eViewRegistry::kWaiting);
   EXPECT_TRUE(view->HasFlag(eParticleView::FlagRunning));
   view->Bind(nullptr);  // bound while waiting: still waiting once
-  EXPECT_EQ(eRegistry::GetWaitingCount(), 1u);
+  EXPECT_EQ(eViewRegistry::GetWaitingCount(), 1u);
 
   RunQuant();
   EXPECT_GE(view->GetIndex(), 0);
@@ -151,7 +151,7 @@ TEST_F(ParticleViewRun, ARegisteredViewEmitsOncePerQuantUntilItsGeneratorEnds) {
   EXPECT_EQ(view->GetGenerator(), nullptr);
   EXPECT_TRUE(view->HasFlag(eParticleView::FlagFinished));
   EXPECT_FALSE(view->HasFlag(eParticleView::FlagRunning));
-  EXPECT_EQ(view->GetIndex(), eRegistry::kOff);
+  EXPECT_EQ(view->GetIndex(), eViewRegistry::kOff);
 
   eChecksum untouched;
   view->AddToChecksum(untouched);
@@ -174,7 +174,7 @@ TEST_F(ParticleViewRun, AnInactiveViewDoesNotEmitAndARestartEndsTheEmission) {
   view->SetActive(eView::CommandDeactivate | eView::CommandRestartTimers);
   EXPECT_EQ(view->GetGenerator(), nullptr);
   RunQuant();
-  EXPECT_EQ(view->GetIndex(), eRegistry::kOff);
+  EXPECT_EQ(view->GetIndex(), eViewRegistry::kOff);
   EXPECT_EQ(static_cast<size_t>(manager_.GetLiveCount()), 10u);  // the particles stay
 }
 
