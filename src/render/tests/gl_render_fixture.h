@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "io/repository.h"
+#include "math/mat44.h"
+#include "math/vec3.h"
 #include "platform/counted_ref.h"
+#include "render/camera.h"
 #include "render/caps.h"
 #include "render/render_device.h"
 #include "render/screen_surfaces.h"
@@ -54,6 +58,21 @@ class eGlRenderTest : public testing::Test {
     Render::Caps().vsVersion = Render::Caps().psVersion = 20;
   }
   bool Opened() const { return !IsSkipped() && !HasFatalFailure(); }
+
+  // The back buffer's pixel (ARGB) where a world point lands through the
+  // perspective camera on a size x size device; a point off the screen reads
+  // the nearest edge pixel, and fails the test unless it may be off.
+  uint32_t PixelOf(const Vec3& world, uint32_t size, bool mayBeOffScreen = false) {
+    Vec3 clip;
+    ProjectPoint(clip, world, eCamera::Perspective().GetViewProjection());
+    const auto x = static_cast<uint32_t>((clip.x + 1.0f) * 0.5f * static_cast<float>(size));
+    const auto y = static_cast<uint32_t>((1.0f - clip.y) * 0.5f * static_cast<float>(size));
+    if (!mayBeOffScreen) {
+      EXPECT_LT(x, size);
+      EXPECT_LT(y, size);
+    }
+    return D3D9Tests::BackBufferPixel(*device_, std::min(x, size - 1), std::min(y, size - 1));
+  }
 
   const Render::eCaps savedCaps_ = Render::Caps();
   IoTests::eWorkingFolder workingFolder_;

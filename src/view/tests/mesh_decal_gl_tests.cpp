@@ -57,17 +57,6 @@ class MeshDecalGl : public RenderTests::eGlRenderTest {
     Render::DeleteDevice();
   }
 
-  // The back buffer's colour where a world point lands.
-  uint32_t RgbOf(const Vec3& world) {
-    Vec3 clip;
-    ProjectPoint(clip, world, eCamera::Perspective().GetViewProjection());
-    const auto x = static_cast<uint32_t>((clip.x + 1.0f) * 0.5f * kSize);
-    const auto y = static_cast<uint32_t>((1.0f - clip.y) * 0.5f * kSize);
-    EXPECT_LT(x, kSize);
-    EXPECT_LT(y, kSize);
-    return D3D9Tests::BackBufferPixel(*device_, std::min(x, kSize - 1), std::min(y, kSize - 1)) & 0xFFFFFF;
-  }
-
   static constexpr uint32_t kSize = 64;
   const eCamera savedCamera_ = eCamera::Perspective();
   const CoreTests::eSavedVariable optimize_{RenderTests::Variable("r_stateOptimize")};
@@ -118,15 +107,15 @@ TEST_F(MeshDecalGl, ADecalShowsItsTextureInsideItsBoxAndLeavesThePlaneAsItIsOuts
   context.Draw(true);
 
   // Inside the box, the texel of each quarter (v runs with y).
-  EXPECT_EQ(RgbOf(Vec3(4.5f, 4.5f, 0)), 0xFF0000u);
-  EXPECT_EQ(RgbOf(Vec3(5.5f, 4.5f, 0)), 0x00FF00u);
-  EXPECT_EQ(RgbOf(Vec3(4.5f, 5.5f, 0)), 0x0000FFu);
-  EXPECT_EQ(RgbOf(Vec3(5.5f, 5.5f, 0)), 0xFFFFFFu);
+  EXPECT_EQ(PixelOf(Vec3(4.5f, 4.5f, 0), kSize) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(PixelOf(Vec3(5.5f, 4.5f, 0), kSize) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(PixelOf(Vec3(4.5f, 5.5f, 0), kSize) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(PixelOf(Vec3(5.5f, 5.5f, 0), kSize) & 0xFFFFFF, 0xFFFFFFu);
   // Outside it the plane, all alike and not black.
-  const uint32_t planeColour = RgbOf(Vec3(2, 2, 0));
+  const uint32_t planeColour = PixelOf(Vec3(2, 2, 0), kSize) & 0xFFFFFF;
   EXPECT_NE(planeColour, 0u);
   for (const Vec3& p : {Vec3(3.5f, 5, 0), Vec3(6.5f, 5, 0), Vec3(5, 3.5f, 0), Vec3(5, 6.5f, 0), Vec3(8, 8, 0)}) {
-    EXPECT_EQ(RgbOf(p), planeColour) << p.x << "," << p.y;
+    EXPECT_EQ(PixelOf(p, kSize) & 0xFFFFFF, planeColour) << p.x << "," << p.y;
   }
 }
 

@@ -47,15 +47,6 @@ class ParticleGl : public RenderTests::eGlRenderTest {
     Render::DeleteDevice();
   }
 
-  // The back buffer's pixel where a world point lands.
-  uint32_t PixelOf(const Vec3& world) {
-    Vec3 clip;
-    ProjectPoint(clip, world, eCamera::Perspective().GetViewProjection());
-    const auto x = static_cast<uint32_t>((clip.x + 1.0f) * 0.5f * kSize);
-    const auto y = static_cast<uint32_t>((1.0f - clip.y) * 0.5f * kSize);
-    return D3D9Tests::BackBufferPixel(*device_, std::min(x, kSize - 1), std::min(y, kSize - 1));
-  }
-
   static constexpr uint32_t kSize = 64;
   const eCamera savedCamera_ = eCamera::Perspective();
   const CoreTests::eSavedVariable optimize_{RenderTests::Variable("r_stateOptimize")};
@@ -105,7 +96,9 @@ TEST_F(ParticleGl, AnAdditiveParticleInTheHazeFadesToBlackWithDistance) {
     Vec3 middle = places[i];
     middle.SetAddScaled(middle, axes.R0, 4.0f);
     middle.SetAddScaled(middle, axes.R1, 4.0f);
-    seen[i] = PixelOf(middle) & 0xFFFFFF;
+    // The near quad is large: its middle may lie past the screen's edge,
+    // which the quad still covers.
+    seen[i] = PixelOf(middle, kSize, true) & 0xFFFFFF;
   }
   // Near: white; half way into the haze: grey; past it: black.
   EXPECT_GT(seen[0] & 0xFF, 0xF0u) << std::hex << seen[0];

@@ -61,17 +61,6 @@ class PolyViewGl : public RenderTests::eGlRenderTest {
     Render::DeleteDevice();
   }
 
-  // The back buffer's pixel where a world point lands.
-  uint32_t PixelOf(const Vec3& world) {
-    Vec3 clip;
-    ProjectPoint(clip, world, eCamera::Perspective().GetViewProjection());
-    const auto x = static_cast<uint32_t>((clip.x + 1.0f) * 0.5f * kSize);
-    const auto y = static_cast<uint32_t>((1.0f - clip.y) * 0.5f * kSize);
-    EXPECT_LT(x, kSize);
-    EXPECT_LT(y, kSize);
-    return D3D9Tests::BackBufferPixel(*device_, std::min(x, kSize - 1), std::min(y, kSize - 1));
-  }
-
   static constexpr uint32_t kSize = 64;
   const eCamera savedCamera_ = eCamera::Perspective();
   const CoreTests::eSavedVariable optimize_{RenderTests::Variable("r_stateOptimize")};
@@ -104,13 +93,13 @@ TEST_F(PolyViewGl, ALitCubeShowsItsSilhouetteWithTheSunlitFaceBrighter) {
   // The silhouette: the cube covers its centre, and the frame is black
   // beside it and at its corners.
   const eCamera& camera = eCamera::Perspective();
-  EXPECT_NE(PixelOf(Vec3(0, 0, 0)) & 0xFFFFFF, 0u);
+  EXPECT_NE(PixelOf(Vec3(0, 0, 0), kSize) & 0xFFFFFF, 0u);
   const Vec3 origin(0, 0, 0);
   for (const Vec3* axis : {&camera.GetRight(), &camera.GetUp()}) {
     for (const float distance : {2.5f, -2.5f}) {
       Vec3 aside;
       aside.SetAddScaled(origin, *axis, distance);
-      EXPECT_EQ(PixelOf(aside), 0xFF000000u) << aside.x << " " << aside.y << " " << aside.z;
+      EXPECT_EQ(PixelOf(aside, kSize), 0xFF000000u) << aside.x << " " << aside.y << " " << aside.z;
     }
   }
   for (const uint32_t corner : {0u, kSize - 1}) {
@@ -119,8 +108,8 @@ TEST_F(PolyViewGl, ALitCubeShowsItsSilhouetteWithTheSunlitFaceBrighter) {
 
   // The face towards the sun against the one turned from it (lit by the
   // ambient alone).
-  const uint32_t sunlit = PixelOf(Vec3(1, 0, 0));
-  const uint32_t shaded = PixelOf(Vec3(0, 1, 0));
+  const uint32_t sunlit = PixelOf(Vec3(1, 0, 0), kSize);
+  const uint32_t shaded = PixelOf(Vec3(0, 1, 0), kSize);
   EXPECT_GT(Brightness(sunlit), Brightness(shaded) + 150) << std::hex << sunlit << " " << shaded;
   EXPECT_NE(shaded & 0xFFFFFF, 0u) << std::hex << shaded;  // the ambient
 }
