@@ -38,6 +38,7 @@ targets=(
   "view view_reader_fuzz src/io/fuzz/sdl_reader.dict"
   "view particle_system_fuzz src/io/fuzz/sdl_reader.dict"
   "view bply_reader_fuzz"
+  "view big_poly_view_fuzz"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -131,6 +132,7 @@ seeds_particle_system_fuzz() {
 }
 # The big mesh tests' fixtures: map files, a snapshot and one per refusal.
 seeds_bply_reader_fuzz() { copy_seeds "$1" src/view/tests/data/bply/*.ply; }
+seeds_big_poly_view_fuzz() { copy_seeds "$1" src/view/tests/data/bply/*.ply; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

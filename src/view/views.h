@@ -23,11 +23,16 @@
 // ground, built once per sector and cached (fog_vision_mesh.h,
 // fog_vision_rings.h); the perception asks for them. The big mesh: a map's
 // static geometry in a grid of cells, its map files and undo snapshots, and
-// its cell queries (big_mesh.h).
+// its cell queries (big_mesh.h); the big poly view that draws it by visible
+// cells through pool items of 52000 faces (big_poly_view.h,
+// big_mesh_pool_item.h).
 #pragma once
 
 #include "view/big_mesh.h"
+#include "view/big_mesh_pool_item.h"
+#include "view/big_poly_view.h"
 #include "view/fog_vision_mesh.h"
+#include "view/group_mesh.h"
 #include "view/light_view.h"
 #include "view/line_mesh.h"
 #include "view/mesh_decal_mesh.h"
@@ -46,4 +51,3 @@
 #include "view/triangle_clipper.h"
 #include "view/view.h"
 #include "view/wind_sway.h"
-#include "view/group_mesh.h"
