@@ -39,6 +39,7 @@ targets=(
   "view particle_system_fuzz src/io/fuzz/sdl_reader.dict"
   "view bply_reader_fuzz"
   "view particle_effects_fuzz src/io/fuzz/sdl_reader.dict"
+  "view big_poly_view_fuzz"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -138,6 +139,7 @@ seeds_particle_effects_fuzz() {
   selector_seeds "$1" 000 src/view/fuzz/effect_seeds/effect_list.txt
   selector_seeds "$1" 001 src/view/fuzz/effect_seeds/saved.txt
 }
+seeds_big_poly_view_fuzz() { copy_seeds "$1" src/view/tests/data/bply/*.ply; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

@@ -213,8 +213,8 @@ void eVideoMesh::UnlockVertices() {
 void* eVideoMesh::LockIndices(int32_t mode, int32_t first, int32_t count) {
   if (!indexBuffer_) return nullptr;
   void* data = nullptr;
-  const auto offset = static_cast<uint32_t>(2 * first);
-  const auto size = static_cast<uint32_t>(2 * count);
+  const auto offset = static_cast<uint32_t>(indexSize_ * first);
+  const auto size = static_cast<uint32_t>(indexSize_ * count);
   if (D3D9::Failed(indexBuffer_->Lock(offset, size, data, GetLockFlags(mode)))) return nullptr;
   return data;
 }
@@ -232,6 +232,15 @@ uint32_t eVideoMesh::GetUsage() const {
   return (meshFlags_ & Dynamic) ? (D3D9::USAGE_WRITEONLY | D3D9::USAGE_DYNAMIC) : 0;
 }
 
+D3D9::ePool eVideoMesh::GetIndexPool() const {
+  return (meshFlags_ & DynamicIndices) && !(meshFlags_ & SystemMemory) ? D3D9::POOL_DEFAULT : GetPool();
+}
+
+uint32_t eVideoMesh::GetIndexUsage() const {
+  return (meshFlags_ & DynamicIndices) && !(meshFlags_ & SystemMemory) ? (D3D9::USAGE_WRITEONLY | D3D9::USAGE_DYNAMIC)
+                                                                       : GetUsage();
+}
+
 void eVideoMesh::CreateVertexBuffer(uint32_t copyFlags) {
   if (!(copyFlags & CopyVertices)) return;
   vertexBuffer_.Reset();
@@ -245,8 +254,8 @@ void eVideoMesh::CreateIndexBuffer(uint32_t copyFlags) {
   indexBuffer_.Reset();
   eDevice* device = GetDevice();
   if (!device || indexCount <= 0) return;
-  device->CreateIndexBuffer(static_cast<uint32_t>(2 * indexCount), GetUsage(), D3D9::FMT_INDEX16, GetPool(),
-                            indexBuffer_);
+  device->CreateIndexBuffer(static_cast<uint32_t>(indexSize_ * indexCount), GetIndexUsage(),
+                            indexSize_ == 4 ? D3D9::FMT_INDEX32 : D3D9::FMT_INDEX16, GetIndexPool(), indexBuffer_);
 }
 
 void eVideoMesh::ReleaseBuffers() {
@@ -255,7 +264,8 @@ void eVideoMesh::ReleaseBuffers() {
 }
 
 void eVideoMesh::CopyBuffers(const eVideoMesh& source, uint32_t copyFlags) {
-  meshFlags_ = source.meshFlags_ & (SystemMemory | Dynamic | DerivedFlag);
+  meshFlags_ = source.meshFlags_ & (SystemMemory | Dynamic | DerivedFlag | DynamicIndices);
+  indexSize_ = source.indexSize_;
   if (source.vertexBuffer_) {
     if (copyFlags & CopyVertices) {
       CreateVertexBuffer(CopyVertices);
@@ -270,7 +280,10 @@ void eVideoMesh::CopyBuffers(const eVideoMesh& source, uint32_t copyFlags) {
   if (source.indexBuffer_) {
     if (copyFlags & CopyIndices) {
       CreateIndexBuffer(CopyIndices);
-      if (indexBuffer_) CopyContents(*source.indexBuffer_, *indexBuffer_, 2 * static_cast<size_t>(indexCount));
+      if (indexBuffer_) {
+        CopyContents(*source.indexBuffer_, *indexBuffer_,
+                     static_cast<size_t>(indexSize_) * static_cast<size_t>(indexCount));
+      }
     } else {
       indexBuffer_ = source.indexBuffer_;
     }

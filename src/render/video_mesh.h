@@ -1,8 +1,8 @@
-// The GPU mesh: an eMesh that owns a Direct3D vertex buffer and a 16-bit
-// index buffer, created on demand, grown on demand (a grown buffer loses its
-// contents), locked by ranges, and shared or duplicated when a resource
-// instance is copied. The sprite quad batch, line and point meshes, grass,
-// decals, multi-meshes and the big map mesh derive from it.
+// The GPU mesh: an eMesh that owns a Direct3D vertex buffer and an index
+// buffer (16-bit indices unless the mesh asks for 32-bit ones), created on
+// demand, grown on demand (a grown buffer loses its contents), locked by
+// ranges, and shared or duplicated when a resource instance is copied. The sprite quad batch, line and point meshes,
+// grass, decals, multi-meshes and the big map mesh derive from it.
 //
 // eLock maps a mesh's vertex buffer for writing and tells, from the vertex
 // format, where each component of a vertex lies; eVertexRef addresses one
@@ -25,6 +25,9 @@ class eVideoMesh : public eMesh {
   static constexpr uint8_t SystemMemory = 0x1;
   static constexpr uint8_t Dynamic = 0x2;
   static constexpr uint8_t DerivedFlag = 0x4;  // kept for derived meshes; copied with the buffers
+  // The index buffer alone is dynamic (default pool, write-only): for
+  // indices rewritten every frame, locked with LockDiscard.
+  static constexpr uint8_t DynamicIndices = 0x8;
 
   // Copy flags: a private vertex buffer, a private index buffer.
   static constexpr uint32_t CopyVertices = 0x4;
@@ -118,7 +121,7 @@ class eVideoMesh : public eMesh {
   // null when there is no buffer or it cannot be mapped.
   virtual void* LockVertices(int32_t mode, int32_t first, int32_t count);
   virtual void UnlockVertices();
-  // The same over the index buffer, two bytes per index.
+  // The same over the index buffer, GetIndexSize() bytes per index.
   virtual void* LockIndices(int32_t mode, int32_t first, int32_t count);
   virtual void UnlockIndices();
   // With copy flag 4 (8), the vertex (index) buffer is released and made
@@ -128,6 +131,17 @@ class eVideoMesh : public eMesh {
   // Lets both buffers go, capacities kept (before a device reset, for the
   // default pool's buffers).
   void ReleaseBuffers();
+  // Lets the index buffer go, its capacity kept.
+  void ReleaseIndexBuffer() { indexBuffer_.Reset(); }
+
+  // The index format of the buffers made from now on: 2 (FMT_INDEX16) or 4
+  // bytes (FMT_INDEX32) per index. Lock offsets and sizes follow it.
+  void SetIndexSize(int32_t bytes) { indexSize_ = bytes == 4 ? 4 : 2; }
+  int32_t GetIndexSize() const { return indexSize_; }
+  // Whether the index buffer alone is dynamic (DynamicIndices).
+  void SetDynamicIndices(bool on) {
+    meshFlags_ = static_cast<uint8_t>(on ? (meshFlags_ | DynamicIndices) : (meshFlags_ & ~DynamicIndices));
+  }
 
   // The mesh flags of the source; its buffers copied with the copy flags,
   // else shared.
@@ -154,8 +168,11 @@ class eVideoMesh : public eMesh {
   friend class eLock;
   D3D9::ePool GetPool() const;
   uint32_t GetUsage() const;
+  D3D9::ePool GetIndexPool() const;
+  uint32_t GetIndexUsage() const;
 
   uint8_t meshFlags_ = 0;
+  int32_t indexSize_ = 2;
   tRef<D3D9::eVertexBuffer9> vertexBuffer_;
   tRef<D3D9::eIndexBuffer9> indexBuffer_;
   int32_t lockCount_ = 0;

@@ -28,6 +28,9 @@ class ePolyView : public eView {
     eMultiMesh* mesh = nullptr;
     ePolyView* view = nullptr;
     int32_t indexCount = 0;
+    // The indices to use, indexCount of them; null: the mesh's own index
+    // buffer.
+    const uint32_t* indices = nullptr;
     int32_t reserved[2] = {0, 0};
     Mat34 world = Mat34::Identity;
   };

@@ -164,6 +164,10 @@ struct eSceneCalls : Core::eServiceGroup {
   // The scene's frame counter, incremented once per drawn frame (0 before a
   // scene draws).
   Core::tService<int32_t()> getFrame{*this, "eScene::GetFrame", "every frame is frame 0"};
+  // Whether the world box reaches outside the current player's camera clip
+  // region (ground cells there draw with the clip shader).
+  Core::tService<bool(const Box3& box)> isOutsidePatherArea{*this, "Scene::IsOutsidePatherArea",
+                                                            "no clip region: all ground is inside"};
   // The environment's wind sway amplitude, which swaying meshes scale by.
   Core::tService<float()> getWindSwayAmplitude{*this, "Scene::Environment::GetWindSway",
                                                "the wind sways with the default amplitude 2", [] { return 2.0f; }};

@@ -19,7 +19,9 @@
 // stable static meshes from shared pools (group_mesh.h), the planar
 // triangle clipper (triangle_clipper.h) and the big mesh that holds a map's
 // ground in a grid of cells with its map files, undo snapshots and cell
-// queries and its modifier (big_mesh.h, big_mesh_modifier.h). Also here: the line mesh that debug drawing and the
+// queries and its modifier (big_mesh.h, big_mesh_modifier.h), drawn by visible
+// cells through pool items of 52000 faces by the big poly view
+// (big_poly_view.h, big_mesh_pool_item.h). Also here: the line mesh that debug drawing and the
 // editors fill per frame and the sprites anchored at world points and drawn
 // on the screen (line_mesh.h, screen_sprites.h); the debug shapes: outlines
 // of bounding areas, ellipses, lines and rectangles (shape_area.h,
@@ -35,6 +37,8 @@
 
 #include "view/big_mesh.h"
 #include "view/big_mesh_modifier.h"
+#include "view/big_mesh_pool_item.h"
+#include "view/big_poly_view.h"
 #include "view/decal_mesh.h"
 #include "view/decal_view.h"
 #include "view/entity_generator.h"

@@ -159,6 +159,37 @@ TEST_F(eVideoMeshTest, ACopySharesTheBuffersOrOwnsEqualCopiesOfThem) {
   owned->UnlockIndices();
 }
 
+TEST_F(eVideoMeshTest, ThirtyTwoBitIndicesSizeTheBufferTheLocksAndTheCopies) {
+  // A managed mesh whose index buffer alone is dynamic, with 32-bit indices.
+  const tRef<eVideoMesh> mesh = NewMesh();
+  mesh->SetIndexSize(4);
+  mesh->SetDynamicIndices(true);
+  mesh->Create(0x152, 4, 6);
+  EXPECT_EQ(VertexDesc(*mesh).pool, D3D9::POOL_MANAGED);
+  EXPECT_EQ(IndexDesc(*mesh).size, 24u);
+  EXPECT_EQ(IndexDesc(*mesh).format, D3D9::FMT_INDEX32);
+  EXPECT_EQ(IndexDesc(*mesh).pool, D3D9::POOL_DEFAULT);
+  EXPECT_EQ(IndexDesc(*mesh).usage, D3D9::USAGE_WRITEONLY | D3D9::USAGE_DYNAMIC);
+  Log().Clear();
+  auto* indices = static_cast<uint32_t*>(mesh->LockIndices(eVideoMesh::LockDiscard, 2, 3));
+  ASSERT_NE(indices, nullptr);
+  indices[0] = 70000;
+  mesh->UnlockIndices();
+  const std::vector<D3D9::eCall> locks = Log().Find("Lock");
+  ASSERT_EQ(locks.size(), 1u);
+  EXPECT_TRUE(locks[0].Matches("Lock", {locks[0].args[0], 8, 12, D3D9::LOCK_DISCARD})) << locks[0].Text();
+
+  // A copy keeps the width and owns the same indices.
+  const tRef<eVideoMesh> owned = NewMesh();
+  owned->CopyFrom(*mesh, eVideoMesh::CopyIndices);
+  EXPECT_EQ(owned->GetIndexSize(), 4);
+  EXPECT_EQ(IndexDesc(*owned).format, D3D9::FMT_INDEX32);
+  const auto* copied = static_cast<const uint32_t*>(owned->LockIndices(eVideoMesh::LockRead, 0, 0));
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(copied[2], 70000u);
+  owned->UnlockIndices();
+}
+
 TEST_F(eVideoMeshTest, DrawingAPrimitiveWithoutAVertexCountUsesTheMeshsCapacity) {
   const tRef<eVideoMesh> mesh = NewMesh();
   mesh->Create(0x042, 8, 12);
