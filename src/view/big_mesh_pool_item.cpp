@@ -11,6 +11,7 @@
 #include "core/service.h"
 #include "geometry/bounding_volume.h"
 #include "render/context.h"
+#include "render/fog_overlay.h"
 #include "render/light_selection.h"
 #include "render/pass_state.h"
 #include "render/primitive.h"
@@ -328,10 +329,14 @@ void eBigMeshPoolItem::Submit(Render::eContext& context, const Mat34& world, boo
   if (!r_allowMultipleLightsGround.GetBool()) {
     eMultiMesh::Submit(context, world, ground, layer, primitiveFlags);
   } else {
+    // Each pass that wants the runs queues copies of its own, as single
+    // meshes route theirs.
     const uint32_t mask = Render::GetPassMask();
-    if (!(mask & Render::PASS_NORMAL)) {
-      Core::NoteStandIn("Views: the ground's shadow-map, fog-of-war and shadow-caster passes are not built yet");
-    } else {
+    const bool casting = Render::Shadow::GetType() >= 2 && (primitiveFlags & 0x100);
+    if (mask & Render::PASS_CASTER) {
+      Core::NoteStandIn("Views: the shadow-caster pass has no queue of its own: meshes draw nothing into it");
+    }
+    if (casting || (mask & (Render::PASS_FOG | Render::PASS_NORMAL))) {
       uint32_t shaderFlags = kPoolShaderFlags;
       if (Render::Shadow::GetType() >= 2 && (primitiveFlags & 0x200)) shaderFlags |= kPoolShaderShadowed;
       for (size_t i = 0; i < subMeshes.size(); ++i) {
@@ -351,7 +356,7 @@ void eBigMeshPoolItem::Submit(Render::eContext& context, const Mat34& world, boo
         primitive.mesh = tRef<eMesh>(this);
         primitive.flags = static_cast<uint16_t>(((primitiveFlags & 0xFFFF) | kPoolStateBits) &
                                                 ~static_cast<uint32_t>(Render::ePrimitive::UsesDeclaration));
-        SubmitRuns(context, primitive, i, shaderFlags);
+        SubmitRuns(context, primitive, i, shaderFlags, mask, casting);
       }
     }
   }
@@ -359,7 +364,7 @@ void eBigMeshPoolItem::Submit(Render::eContext& context, const Mat34& world, boo
 }
 
 void eBigMeshPoolItem::SubmitRuns(Render::eContext& context, Render::ePrimitive& primitive, size_t sub,
-                                  uint32_t shaderFlags) {
+                                  uint32_t shaderFlags, uint32_t passMask, bool casting) {
   Render::eMaterial* material = primitive.material.Get();
   for (const eRun& run : runs_[sub]) {
     const eCellRecord& record = cells_[static_cast<size_t>(run.group)];
@@ -373,7 +378,9 @@ void eBigMeshPoolItem::SubmitRuns(Render::eContext& context, Render::ePrimitive&
       primitive.shaderKey = material->GetShaderKey(flags);
       material->PreparePrimitive(primitive);
     }
-    (new Render::ePrimitive(primitive))->Submit(context);
+    if (casting) Render::Shadow::AddCasterItem(context, primitive);
+    if (passMask & Render::PASS_FOG) Render::Fog::AddToLayer(context, primitive);
+    if (passMask & Render::PASS_NORMAL) (new Render::ePrimitive(primitive))->Submit(context);
     primitive.firstPrimitive += run.count;
   }
 }

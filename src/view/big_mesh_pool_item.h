@@ -118,7 +118,9 @@ class eBigMeshPoolItem : public ePolyMesh, public eEventable {
   // The big mesh's sub-meshes, each with a private record.
   void CopySubMeshes();
   // The normal draw of one sub-mesh, run by run.
-  void SubmitRuns(Render::eContext& context, Render::ePrimitive& primitive, size_t sub, uint32_t shaderFlags);
+  // Queues the runs of a sub-mesh in every pass that wants them.
+  void SubmitRuns(Render::eContext& context, Render::ePrimitive& primitive, size_t sub, uint32_t shaderFlags,
+                  uint32_t passMask, bool casting);
   void DrawWireframe(Render::eContext& context, const Mat34& world);
 
   int32_t number_;

@@ -10,7 +10,10 @@
 #include "pool_fixtures.h"
 #include "render/context.h"
 #include "render/layer.h"
+#include "render/pass_state.h"
 #include "render/primitive.h"
+#include "render/shadow/shadow_layers.h"
+#include "render/shadow/shadow_map.h"
 #include "render/tests/render_fixture.h"
 #include "testsupport/core/state_guards.h"
 #include "testsupport/io/game_folder.h"
@@ -199,6 +202,49 @@ TEST_F(BigMeshPoolItem, VisibleFacesGoIntoADynamicIndexBufferLockedWithDiscard) 
   EXPECT_EQ(item->GetRuns()[0].size(), 1u);
   EXPECT_EQ(Locks(),
             (std::vector<std::vector<uint64_t>>{{0, 2 * static_cast<uint64_t>(item->indexCount), D3D9::LOCK_DISCARD}}));
+}
+
+TEST_F(BigMeshPoolItem, EachPassTakesItsOwnCopiesOfTheRuns) {
+  // Casting runs (flag 0x100, shadow maps on) go to the caster layer, only
+  // the normal draw queues them in the ground layer, and the fog of war,
+  // which covers no ground layer, takes none.
+  const tRef<eBigMesh> mesh = ViewTests::FlatTerrain(4, 2, 100);
+  View::SceneCalls().isOutsidePatherArea.Bind([](const Box3& box) { return box.max.x > 350.0f; });
+  const tRef<eBigMeshPoolItem> item = PoolItem(*mesh, 0);
+  item->CopyGeometry(16);
+  item->BuildIndices(ViewTests::AllCells(*mesh), Mat34::Identity);
+  const size_t runs = item->GetRuns()[0].size();
+  ASSERT_EQ(runs, 2u);
+  const int32_t savedShadow = Render::Shadow::GetType();
+  Render::Shadow::SetType(2);
+  const struct {
+    uint32_t mask;
+    size_t casters, others;
+  } cases[] = {
+      {Render::PASS_SHADOW, runs, 0},
+      {Render::PASS_FOG, 0, 0},
+      {Render::PASS_NORMAL, 0, runs},
+      {Render::PASS_SHADOW | Render::PASS_NORMAL, runs, runs},
+  };
+  for (const auto& c : cases) {
+    Render::eContext context;
+    context.Init(true);
+    const uint32_t savedMask = Render::SetPassMask(c.mask);
+    item->Submit(context, Mat34::Identity, true, -1, (c.mask & Render::PASS_SHADOW) ? 0x100 : 0);
+    Render::SetPassMask(savedMask);
+    size_t casters = 0;
+    size_t others = 0;
+    for (const auto& layer : context.GetLayers()) {
+      if (auto* caster = dynamic_cast<Render::eLayerShadowCaster*>(layer.get())) {
+        casters += caster->GetItems().size();
+      } else {
+        others += layer->GetOperations().size();
+      }
+    }
+    EXPECT_EQ(casters, c.casters) << c.mask;
+    EXPECT_EQ(others, c.others) << c.mask;
+  }
+  Render::Shadow::SetType(savedShadow);
 }
 
 TEST_F(BigMeshPoolItem, AnItemOverMoreThan65535VerticesDrawsAllItsFacesWith32BitIndices) {
