@@ -16,6 +16,7 @@
 #include "platform/counted_ref.h"
 #include "render/camera.h"
 #include "render/caps.h"
+#include "render/material/material.h"
 #include "render/render_device.h"
 #include "render/screen_surfaces.h"
 #include "render/tests/render_fixture.h"
@@ -74,7 +75,20 @@ class eGlRenderTest : public testing::Test {
     return D3D9Tests::BackBufferPixel(*device_, std::min(x, size - 1), std::min(y, size - 1));
   }
 
+  // Undoes OpenGlDevice (with screen surfaces) and puts the main camera
+  // back: the end of a pixel test's tear-down, after its own modules have let
+  // the device go.
+  void CloseGlDevice() {
+    Render::eMaterial::DeviceNotify(false);  // the shaders belong to this device
+    eCamera::Perspective().Assign(savedCamera_);
+    IO::Repository::Clear();
+    Render::Caps() = savedCaps_;
+    Render::ReleaseScreenSurfaces();
+    Render::DeleteDevice();
+  }
+
   const Render::eCaps savedCaps_ = Render::Caps();
+  const eCamera savedCamera_ = eCamera::Perspective();
   IoTests::eWorkingFolder workingFolder_;
   tRef<D3D9::eDirect3D9> direct3d_;
   tRef<D3D9::eDevice9> device_;

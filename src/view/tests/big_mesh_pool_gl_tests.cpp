@@ -86,13 +86,8 @@ class BigMeshPoolGl : public RenderTests::eGlRenderTest {
   }
   void TearDown() override {
     if (!direct3d_) return;
-    Render::eMaterial::DeviceNotify(false);
-    eCamera::Perspective().Assign(savedCamera_);
     Render::InitLights();
-    IO::Repository::Clear();
-    Render::Caps() = savedCaps_;
-    Render::ReleaseScreenSurfaces();
-    Render::DeleteDevice();
+    CloseGlDevice();
   }
 
   uint32_t PixelOf(const Vec3& world) {
@@ -106,7 +101,6 @@ class BigMeshPoolGl : public RenderTests::eGlRenderTest {
   }
 
   static constexpr uint32_t kSize = 64;
-  const eCamera savedCamera_ = eCamera::Perspective();
   const CoreTests::eSavedVariable optimize_{RenderTests::Variable("r_stateOptimize")};
   const CoreTests::eSavedVariable caching_{RenderTests::Variable("r_cacheGeneratedShaders")};
 };

@@ -58,13 +58,8 @@ class FogVisionGl : public RenderTests::eGlRenderTest {
     Render::Services::Scene().getSceneMode.Unbind();
     Render::Services::Scene().isFogOfWarOn.Unbind();
     Render::Fog::eFogMaterial::DeviceNotify(false);
-    Render::eMaterial::DeviceNotify(false);  // the shaders belong to this device
     Render::Fog::ReleaseOverlay();
-    eCamera::Perspective().Assign(savedCamera_);
-    IO::Repository::Clear();
-    Render::Caps() = savedCaps_;
-    Render::ReleaseScreenSurfaces();
-    Render::DeleteDevice();
+    CloseGlDevice();
   }
 
   // The green of the back buffer where a ground point lands.
@@ -78,7 +73,6 @@ class FogVisionGl : public RenderTests::eGlRenderTest {
   }
 
   static constexpr uint32_t kSize = 64;
-  const eCamera savedCamera_ = eCamera::Perspective();
   const CoreTests::eSavedVariable amount_{RenderTests::Variable("r_fogAmount")};
 };
 

@@ -48,17 +48,11 @@ class MeshDecalGl : public RenderTests::eGlRenderTest {
   }
   void TearDown() override {
     if (!direct3d_) return;
-    Render::eMaterial::DeviceNotify(false);  // the shaders belong to this device
-    eCamera::Perspective().Assign(savedCamera_);
     Render::InitLights();
-    IO::Repository::Clear();
-    Render::Caps() = savedCaps_;
-    Render::ReleaseScreenSurfaces();
-    Render::DeleteDevice();
+    CloseGlDevice();
   }
 
   static constexpr uint32_t kSize = 64;
-  const eCamera savedCamera_ = eCamera::Perspective();
   const CoreTests::eSavedVariable optimize_{RenderTests::Variable("r_stateOptimize")};
   const CoreTests::eSavedVariable caching_{RenderTests::Variable("r_cacheGeneratedShaders")};
 };
