@@ -15,13 +15,7 @@ namespace {
 // Registered with the readers; nothing reads it.
 Core::eConsoleVariable dbg_matrixLoad("dbg_matrixLoad", false);
 
-// Three decimals, half away from zero.
-float RoundForWriting(float value) {
-  const double x = static_cast<double>(value) * 1000.0;
-  return static_cast<float>((x >= 0.0 ? std::floor(x + 0.5) : std::ceil(x - 0.5)) / 1000.0);
-}
-
-void WriteRounded(eSDLWriter& writer, float value) { writer.Stream().WriteFloat(RoundForWriting(value)); }
+void WriteRounded(eSDLWriter& writer, float value) { writer.Stream().WriteThousandths(value); }
 
 void ReadVec3(eSDLReader& reader, Vec3& v) {
   v.x = reader.GetFloat();

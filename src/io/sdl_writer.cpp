@@ -1,6 +1,7 @@
 #include "io/sdl_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -22,6 +23,16 @@ namespace {
 constexpr size_t kSpareWriterTextLimit = size_t{16} << 20;
 thread_local std::unique_ptr<char[]> t_spareWriterText;
 thread_local size_t t_spareWriterCapacity = 0;
+
+// "00" to "99": digits are made two at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
 
 // The float the reader makes of a number text: an integer text (no point, no
 // exponent) goes through the integer conversion, clamped to 32 bits, the rest
@@ -130,6 +141,51 @@ char* PlainDecimal(char* out, bool negative, const char* digits, int length, int
   return out;
 }
 
+// A value rounded to three decimals, half away from zero, and the rounded
+// number of thousandths it came from.
+struct eThousandths {
+  float value;
+  double count;
+};
+
+eThousandths RoundedToThousandths(float value) {
+  const double x = static_cast<double>(value) * 1000.0;
+  const double count = x >= 0.0 ? std::floor(x + 0.5) : std::ceil(x - 0.5);
+  return {static_cast<float>(count / 1000.0), count};
+}
+
+// The text FormatFloat gives a rounded value, made from its count of
+// thousandths when that is quick and certain; null otherwise. Below 8192
+// floats lie closer together than 0.0005, so the count is the nearest
+// three-place decimal of the value, and at most one three-place decimal
+// reads back as it: when the count reads back, the shortest text is the
+// count without its trailing zeros. Counts that are multiples of 125 are
+// left to FormatFloat: their values are exact decimals, where it takes the
+// long way on a tie, and among them are the powers of two it treats apart.
+char* FormatThousandths(const eThousandths& rounded, char* buffer) {
+  const double magnitude = std::fabs(rounded.count);
+  if (!(magnitude >= 1.0 && magnitude < 8192000.0)) return nullptr;
+  auto count = static_cast<uint32_t>(magnitude);
+  if (count % 125 == 0 || static_cast<float>(count) / 1e3f != std::fabs(rounded.value)) return nullptr;
+  int places = 3;
+  for (; count % 10 == 0; count /= 10) --places;
+  // At most seven digits, written from the last.
+  char digits[24];
+  char* const end = digits + 8;
+  char* first = end;
+  for (; count >= 100; count /= 100) {
+    first -= 2;
+    std::memcpy(first, &kDigitPairs[2 * (count % 100)], 2);
+  }
+  if (count >= 10) {
+    first -= 2;
+    std::memcpy(first, &kDigitPairs[2 * count], 2);
+  } else {
+    *--first = static_cast<char>('0' + count);
+  }
+  return PlainDecimal(buffer, rounded.count < 0.0, first, static_cast<int>(end - first), places);
+}
+
 // "%g" (six significant digits) when it reads back to the same float, else
 // the shortest text that does, fixed or with an exponent. A fixed integer text
 // past 32 bits would be clamped by the reader: then the exponent form is
@@ -171,10 +227,16 @@ char* FormatFloat(float value, char* buffer) {
     // At most eight digits (below 2^24), written from the last.
     char* const end = digits + 8;
     char* first = end;
-    do {
-      *--first = static_cast<char>('0' + mantissa % 10);
-      mantissa /= 10;
-    } while (mantissa != 0);
+    for (; mantissa >= 100; mantissa /= 100) {
+      first -= 2;
+      std::memcpy(first, &kDigitPairs[2 * (mantissa % 100)], 2);
+    }
+    if (mantissa >= 10) {
+      first -= 2;
+      std::memcpy(first, &kDigitPairs[2 * mantissa], 2);
+    } else {
+      *--first = static_cast<char>('0' + mantissa);
+    }
     const auto length = static_cast<int>(end - first);
     exponent = length - 1 - places;
     count = length;
@@ -219,6 +281,8 @@ char* FormatFloat(float value, char* buffer) {
 eSDLWriter::eWriteStream::~eWriteStream() = default;
 
 void eSDLWriter::eWriteStream::WriteInt(int32_t) { hexNext = false; }
+
+void eSDLWriter::eWriteStream::WriteThousandths(float value) { WriteFloat(RoundedToThousandths(value).value); }
 
 void eSDLWriter::eWriteStream::MarkOptional() {}
 
@@ -422,6 +486,18 @@ void eSDLTextStream::WriteFloat(float value) {
   // Formatted straight into the text.
   Commit(FormatFloat(value, Room(64)));
   blankDue_ = true;
+}
+
+void eSDLTextStream::WriteThousandths(float value) {
+  const eThousandths rounded = RoundedToThousandths(value);
+  BeginToken();
+  if (char* end = FormatThousandths(rounded, Room(64))) {
+    Commit(end);
+    blankDue_ = true;
+    return;
+  }
+  // Its own start of token finds nothing left to do.
+  WriteFloat(rounded.value);
 }
 
 void eSDLTextStream::WriteString(const char* text) {

@@ -37,6 +37,9 @@ class eSDLWriter {
     virtual ~eWriteStream();
     virtual void WriteString(const char* text) = 0;
     virtual void WriteFloat(float value) = 0;
+    // The value rounded to three decimals, half away from zero (as
+    // transforms are written). The base writes the rounded float.
+    virtual void WriteThousandths(float value);
     // The base only clears the hex flag.
     virtual void WriteInt(int32_t value);
     // A bare token by its kind number (eSDLToken::eKind): block start and end,
@@ -123,6 +126,7 @@ class eSDLTextStream : public eSDLWriter::eWriteStream {
 
   void WriteString(const char* text) override;
   void WriteFloat(float value) override;
+  void WriteThousandths(float value) override;
   void WriteInt(int32_t value) override;
   void WriteToken(int kind) override;
   void WriteIdent(const char* text, int id) override;
