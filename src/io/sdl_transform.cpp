@@ -5,10 +5,10 @@
 
 #include "core/console.h"
 #include "core/error.h"
-#include "math/quaternion.h"
-#include "math/rotation_scale.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
+#include "math/quaternion.h"
+#include "math/rotation_scale.h"
 
 namespace {
 

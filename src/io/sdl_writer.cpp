@@ -148,9 +148,18 @@ struct eThousandths {
   double count;
 };
 
+// floor(y) for y >= 0.5 and ceil(y) for y <= -0.5, the zero keeping the
+// sign of y as those give it, through the integer conversion: without SSE4.1
+// floor and ceil are long sequences. Past 2^62 every double is an integer,
+// and NaN and the infinities are their own results.
+double TowardZeroInteger(double y) {
+  if (!(std::fabs(y) < 4611686018427387904.0)) return y;
+  return std::copysign(static_cast<double>(static_cast<int64_t>(y)), y);
+}
+
 eThousandths RoundedToThousandths(float value) {
   const double x = static_cast<double>(value) * 1000.0;
-  const double count = x >= 0.0 ? std::floor(x + 0.5) : std::ceil(x - 0.5);
+  const double count = TowardZeroInteger(x >= 0.0 ? x + 0.5 : x - 0.5);
   return {static_cast<float>(count / 1000.0), count};
 }
 

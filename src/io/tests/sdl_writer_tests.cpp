@@ -516,4 +516,35 @@ TEST(SDLWriter, TheTextOfNumbersAndBlocksStaysByteForByteTheSame) {
   EXPECT_EQ(hex, "ac951f05497609015c75b79cf901f8d9");
 }
 
+// Rounded numbers take a quicker way to their text: it must be the text of
+// the rounded float itself.
+TEST(SDLWriter, ANumberRoundedToThousandthsReadsAsTheRoundedFloatWritten) {
+  const auto rounded = [](float value) {
+    const double x = static_cast<double>(value) * 1000.0;
+    return static_cast<float>((x >= 0.0 ? std::floor(x + 0.5) : std::ceil(x - 0.5)) / 1000.0);
+  };
+  std::vector<float> values = {0.0f,      -0.0f,       0.0004f,    -0.0004f, 0.0005f, -0.0005f,  0.125f,
+                               -2.5f,     1.0f,        1000.0f,    0.001f,   -0.01f,  8191.999f, 8192.0f,
+                               8192.001f, -8191.9995f, 16777.215f, 3.14159f, 1e9f,    -1e-9f,    123.4565f};
+  std::mt19937 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    const auto bits = static_cast<uint32_t>(random());
+    float value = 0.0f;
+    if (i % 2 == 0) {
+      std::memcpy(&value, &bits, sizeof value);
+      if (!std::isfinite(value)) value = 0.5f;
+    } else {
+      value = static_cast<float>(static_cast<int32_t>(bits % 20000001) - 10000000) / 997.0f;
+    }
+    values.push_back(value);
+  }
+  const std::string quick = WrittenWithKeywords([&](eSDLWriter& w) {
+    for (const float value : values) w.Stream().WriteThousandths(value);
+  });
+  const std::string plain = WrittenWithKeywords([&](eSDLWriter& w) {
+    for (const float value : values) w.Stream().WriteFloat(rounded(value));
+  });
+  EXPECT_EQ(quick, plain);
+}
+
 }  // namespace
