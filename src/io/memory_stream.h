@@ -25,7 +25,9 @@ class eMemoryStream : public eBufferStream {
  private:
   // The buffer size after one growth step from `size`.
   int64_t NextSize(int64_t size) const;
-  void Resize(int64_t size);
+  // The bytes from filledFrom to filledTo are left for the caller to fill;
+  // the rest past the data are zeros.
+  void Resize(int64_t size, int64_t filledFrom = 0, int64_t filledTo = 0);
 
   int32_t growthStep_;
 };

@@ -338,8 +338,15 @@ void eSDLWriter::Close() {
 }
 
 eSDLWriter& eSDLWriter::WriteKeyword(int id) {
-  const char* name = keywords_.empty() ? nullptr : eSDLKeyword::FindName(keywords_.back(), id);
+  const eSDLKeyword* list = keywords_.empty() ? nullptr : keywords_.back();
+  eKnownKeyword& known = known_[static_cast<uint32_t>(id) % known_.size()];
+  if (list && known.list == list && known.id == id) {
+    sink_->WriteIdent(known.name, id);
+    return *this;
+  }
+  const char* name = list ? eSDLKeyword::FindName(list, id) : nullptr;
   if (!name) ERROR_REPORT("SDLWriter: Unknown keyword ID!");
+  if (name) known = {list, id, name};
   sink_->WriteIdent(name, id);
   return *this;
 }
@@ -523,7 +530,19 @@ void eSDLTextStream::WriteString(const char* text) {
 
 void eSDLTextStream::WriteIdent(const char* text, int) {
   BeginToken();
-  Put(text ? text : "");
+  if (text) {
+    // Names are short: copied byte by byte while they fit in a small room,
+    // without measuring them first.
+    constexpr size_t kShort = 32;
+    char* out = Room(kShort);
+    size_t i = 0;
+    for (; i < kShort && text[i] != 0; ++i) out[i] = text[i];
+    if (i < kShort) {
+      Commit(out + i);
+    } else {
+      Put(text);
+    }
+  }
   blankDue_ = true;
 }
 

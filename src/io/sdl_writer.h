@@ -17,6 +17,7 @@
 // halfway (an error raised while writing) leaves the old file as it was.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -114,6 +115,14 @@ class eSDLWriter {
   std::unique_ptr<eWriteStream> sink_;
   std::unique_ptr<IO::eStream> ownedTarget_;
   std::vector<const eSDLKeyword*> keywords_;
+  // Names of recently written keywords by list and id: a writer names the
+  // same few keywords over and over, and a list is searched node by node.
+  struct eKnownKeyword {
+    const eSDLKeyword* list = nullptr;
+    int32_t id = 0;
+    const char* name = nullptr;
+  };
+  std::array<eKnownKeyword, 32> known_{};
   int uncaughtAtOpen_ = 0;
 };
 
