@@ -10,6 +10,8 @@
 // whether the nearest point lies in the interior of s. Those cofactors are
 // cached: a new vertex takes the lowest free slot, and only subsets that
 // contain it are computed, from the cached ones and the edge differences.
+// Each step is compiled for the slots it starts from, so it touches only
+// the subsets that simplex can hold.
 //
 // Numerical trouble never raises: a degenerate simplex, a failed
 // sub-algorithm or a step without progress ends the overlap test with "no
@@ -55,19 +57,17 @@ struct DT_Simplex {
   uint32_t lastBit = 0;
   uint32_t allBits = 0;  // bits with lastBit
 
-  // Puts w into the lowest free slot and brings the cofactors up to date.
-  void AddVertex(const Vec3& w);
+  // Puts w into the lowest free slot, brings the cofactors up to date and
+  // reduces the simplex to the subset, containing w, whose interior holds
+  // the point nearest to the origin; v becomes that point. False when the
+  // cofactors of the whole simplex do not sum to more than 0 or no subset
+  // qualifies (numerical breakdown). Never called on a full simplex.
+  bool Step(const Vec3& w, Vec3& v);
   // The same, keeping the support points that made w.
-  void AddVertex(const Vec3& w, const Vec3& pa, const Vec3& qb);
-  // The cofactors of the whole simplex sum to more than 0.
-  bool IsNonDegenerate() const;
+  bool Step(const Vec3& w, const Vec3& pa, const Vec3& qb, Vec3& v);
   // Whether w is the point of a slot of the last simplex (all three
   // components exactly).
   bool Contains(const Vec3& w) const;
-  // Reduces the simplex to the subset, containing the newest vertex, whose
-  // interior holds the point nearest to the origin; v becomes that point.
-  // False when no subset qualifies (numerical breakdown).
-  bool Closest(Vec3& v);
   // After a step without progress: the proper subset nearest to the origin.
   void ClosestOfProperSubsets(Vec3& v);
   // The points of the two shapes that realise v: the support points weighted
@@ -75,9 +75,6 @@ struct DT_Simplex {
   void ComputeWitnesses(Vec3& pa, Vec3& pb) const;
 
  private:
-  void Place(const Vec3& w);
-  void UpdateDeterminants();
-  bool IsValid(uint32_t s) const;
   bool IsProper(uint32_t s) const;
   bool ComputeVector(uint32_t s, Vec3& v);
 };
