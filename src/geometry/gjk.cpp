@@ -317,7 +317,13 @@ void DT_Simplex::ComputeWitnesses(Vec3& pa, Vec3& pb) const {
   pb = b.Scale(reciprocal);
 }
 
-bool DT_IntersectLoop(const DT_Convex& a, const DT_Convex& b, Vec3& v) {
+namespace {
+
+// The loops are written once for any pair of shape types: called with placed
+// shapes (DT_Transform, final) the supports are direct and inlined, with any
+// other convex shape they go through the virtual support.
+template <class ShapeA, class ShapeB>
+bool GjkIntersectLoop(const ShapeA& a, const ShapeB& b, Vec3& v) {
   DT_Simplex simplex;
   float dist2 = FLT_MAX;
   do {
@@ -334,13 +340,8 @@ bool DT_IntersectLoop(const DT_Convex& a, const DT_Convex& b, Vec3& v) {
   return true;
 }
 
-bool DT_Intersect(const DT_Convex& a, const DT_Convex& b, Vec3& v) {
-  if (!DT_IntersectLoop(a, b, v)) return false;
-  v = Vec3::Zero;
-  return true;
-}
-
-float DT_ClosestPoints(const DT_Convex& a, const DT_Convex& b, float maxDist2, Vec3& pa, Vec3& pb) {
+template <class ShapeA, class ShapeB>
+float GjkClosestPoints(const ShapeA& a, const ShapeB& b, float maxDist2, Vec3& pa, Vec3& pb) {
   DT_Simplex simplex;
   Vec3 v;
   float dist2 = FLT_MAX;
@@ -364,4 +365,30 @@ float DT_ClosestPoints(const DT_Convex& a, const DT_Convex& b, float maxDist2, V
   } while (simplex.bits != 15 && dist2 > DT_Accuracy::tolerance * simplex.maxlen2);
   if (dist2 <= maxDist2) simplex.ComputeWitnesses(pa, pb);
   return dist2;
+}
+
+}  // namespace
+
+bool DT_IntersectLoop(const DT_Convex& a, const DT_Convex& b, Vec3& v) { return GjkIntersectLoop(a, b, v); }
+
+bool DT_IntersectLoop(const DT_Transform& a, const DT_Transform& b, Vec3& v) { return GjkIntersectLoop(a, b, v); }
+
+bool DT_Intersect(const DT_Convex& a, const DT_Convex& b, Vec3& v) {
+  if (!GjkIntersectLoop(a, b, v)) return false;
+  v = Vec3::Zero;
+  return true;
+}
+
+bool DT_Intersect(const DT_Transform& a, const DT_Transform& b, Vec3& v) {
+  if (!GjkIntersectLoop(a, b, v)) return false;
+  v = Vec3::Zero;
+  return true;
+}
+
+float DT_ClosestPoints(const DT_Convex& a, const DT_Convex& b, float maxDist2, Vec3& pa, Vec3& pb) {
+  return GjkClosestPoints(a, b, maxDist2, pa, pb);
+}
+
+float DT_ClosestPoints(const DT_Transform& a, const DT_Transform& b, float maxDist2, Vec3& pa, Vec3& pb) {
+  return GjkClosestPoints(a, b, maxDist2, pa, pb);
 }

@@ -81,14 +81,19 @@ struct DT_Simplex {
 
 // The overlap loop shared by DT_Intersect and the penetration query: true
 // when the shapes overlap or touch; v holds the last estimate either way.
+// Each query also comes for two placed shapes, where the supports need no
+// virtual hop; the answers are the same bits either way.
 bool DT_IntersectLoop(const DT_Convex& a, const DT_Convex& b, Vec3& v);
+bool DT_IntersectLoop(const DT_Transform& a, const DT_Transform& b, Vec3& v);
 
 // True when the shapes overlap or touch; then v is set to (0, 0, 0). On false
 // v holds the last separating estimate. v comes in as the start direction.
 bool DT_Intersect(const DT_Convex& a, const DT_Convex& b, Vec3& v);
+bool DT_Intersect(const DT_Transform& a, const DT_Transform& b, Vec3& v);
 
 // The squared distance between the shapes (an estimate within the accuracy
 // above). Returns FLT_MAX as soon as they are proven farther apart than
 // sqrt(maxDist2). pa and pb receive the closest points only when the result
 // is not above maxDist2; otherwise they are left untouched.
 float DT_ClosestPoints(const DT_Convex& a, const DT_Convex& b, float maxDist2, Vec3& pa, Vec3& pb);
+float DT_ClosestPoints(const DT_Transform& a, const DT_Transform& b, float maxDist2, Vec3& pa, Vec3& pb);

@@ -335,6 +335,10 @@ TEST_F(GjkSameAnswers, OverlapAndClosestPointsGiveTheBitsOfTheSubsetWalk) {
         const bool hitOld = GjkBefore::IntersectLoop(a, b, vOld);
         ASSERT_EQ(hitNew, hitOld) << trial;
         ASSERT_TRUE(SameBits(vNew, vOld)) << trial;
+        // The same shapes seen only as convex shapes take the virtual support.
+        Vec3 vConvex = start;
+        ASSERT_EQ(DT_IntersectLoop(static_cast<const DT_Convex&>(a), b, vConvex), hitOld) << trial;
+        ASSERT_TRUE(SameBits(vConvex, vOld)) << trial;
         Vec3 vIntersect = start;
         ASSERT_EQ(DT_Intersect(a, b, vIntersect), hitOld) << trial;
         ++(hitOld ? overlaps : separated);
@@ -345,6 +349,9 @@ TEST_F(GjkSameAnswers, OverlapAndClosestPointsGiveTheBitsOfTheSubsetWalk) {
         const float dOld = GjkBefore::ClosestPoints(a, b, maxDist2, paOld, pbOld);
         ASSERT_TRUE(SameBits(dNew, dOld)) << trial << " " << dNew << " " << dOld;
         ASSERT_TRUE(SameBits(paNew, paOld) && SameBits(pbNew, pbOld)) << trial;
+        Vec3 paConvex(7, 7, 7), pbConvex(7, 7, 7);
+        const float dConvex = DT_ClosestPoints(a, static_cast<const DT_Convex&>(b), maxDist2, paConvex, pbConvex);
+        ASSERT_TRUE(SameBits(dConvex, dOld) && SameBits(paConvex, paOld) && SameBits(pbConvex, pbOld)) << trial;
         ++compared;
       }
     }
