@@ -45,11 +45,24 @@ void UseWrapperValues();
 
 // The working state of one GJK run.
 struct DT_Simplex {
+  // The points below are written before they are read, slot by slot, so
+  // they are left out of Vec3's zero fill (the unions), which would
+  // otherwise cost every query more than a step does.
+  DT_Simplex() {}
+
   float det[16][4];  // det[s][i]: cofactor of member i within the subset s
-  Vec3 edge[4][4];   // edge[a][b] = y_a - y_b for live slots
-  Vec3 p[4];         // support point of the first shape that made slot i
-  Vec3 q[4];         // support point of the second shape
-  Vec3 y[4];         // y_i = p_i - q_i
+  union {
+    Vec3 edge[4][4];  // edge[a][b] = y_a - y_b for live slots
+  };
+  union {
+    Vec3 p[4];  // support point of the first shape that made slot i
+  };
+  union {
+    Vec3 q[4];  // support point of the second shape
+  };
+  union {
+    Vec3 y[4];  // y_i = p_i - q_i
+  };
   float ylen2[4];
   float maxlen2 = 0.0f;  // largest ylen2 over the current simplex
   uint32_t bits = 0;     // slots of the current simplex
