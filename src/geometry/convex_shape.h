@@ -54,9 +54,9 @@ class DT_Convex : public DT_Shape {
 
 // A child shape seen under an affine placement. It owns neither the
 // placement nor the child: queries build these on the stack around the
-// caller's data, and both must outlive it. Final, and its support defined
-// here, so a query that knows it holds placed shapes calls the support
-// without a virtual hop and with the transform inlined.
+// caller's data, and both must outlive it. Final, with its support defined
+// here: a query that knows it holds placed shapes calls that support
+// directly, with no virtual hop, leaving only the child's.
 class DT_Transform final : public DT_Convex {
  public:
   DT_Transform(const Mat34* placement, const DT_Convex* child) : placement_(placement), child_(child) {}
