@@ -46,8 +46,8 @@ void UseWrapperValues();
 // The working state of one GJK run.
 struct DT_Simplex {
   // The points below are written before they are read, slot by slot, so
-  // they are left out of Vec3's zero fill (the unions), which would
-  // otherwise cost every query more than a step does.
+  // the unions leave them out of Vec3's zero fill: 336 bytes of stores
+  // every query would otherwise make for nothing.
   DT_Simplex() {}
 
   float det[16][4];  // det[s][i]: cofactor of member i within the subset s
