@@ -1,14 +1,5 @@
 #include "geometry/convex_shape.h"
 
-namespace {
-
-// The direction v expressed in the placement's local frame.
-inline Vec3 LocalDirection(const Mat34& m, const Vec3& v) {
-  return Vec3(DotProduct(m.R0, v), DotProduct(m.R1, v), DotProduct(m.R2, v));
-}
-
-}  // namespace
-
 DT_BBox DT_Convex::ComputeBBox(const Mat34& placement, float margin) const {
   const Vec3 columns[3] = {Vec3(placement.R0.x, placement.R1.x, placement.R2.x),
                            Vec3(placement.R0.y, placement.R1.y, placement.R2.y),
@@ -39,12 +30,6 @@ DT_BBox DT_Convex::ComputeBBoxInBasis(const Mat3& basis) const {
 
 DT_BBox DT_Convex::ComputeLocalBBox() const { return ComputeBBoxInBasis(Mat3::Identity); }
 
-Vec3& DT_Transform::Support(Vec3& out, const Vec3& v) const {
-  Vec3 local;
-  child_->Support(local, LocalDirection(*placement_, v));
-  return TransformPoint(out, local, *placement_);
-}
-
 float DT_Transform::SupportH(const Vec3& v) const {
-  return child_->SupportH(LocalDirection(*placement_, v)) + DotProduct(v, placement_->T);
+  return child_->SupportH(LocalDirection(v)) + DotProduct(v, placement_->T);
 }

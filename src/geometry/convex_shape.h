@@ -54,14 +54,20 @@ class DT_Convex : public DT_Shape {
 
 // A child shape seen under an affine placement. It owns neither the
 // placement nor the child: queries build these on the stack around the
-// caller's data, and both must outlive it.
-class DT_Transform : public DT_Convex {
+// caller's data, and both must outlive it. Final, with its support defined
+// here: a query that knows it holds placed shapes calls that support
+// directly, with no virtual hop, leaving only the child's.
+class DT_Transform final : public DT_Convex {
  public:
   DT_Transform(const Mat34* placement, const DT_Convex* child) : placement_(placement), child_(child) {}
 
   // The child's support for the local direction v' = (R0 . v, R1 . v, R2 . v),
   // carried to the world by the placement.
-  Vec3& Support(Vec3& out, const Vec3& v) const override;
+  Vec3& Support(Vec3& out, const Vec3& v) const override {
+    Vec3 local;
+    child_->Support(local, LocalDirection(v));
+    return TransformPoint(out, local, *placement_);
+  }
   // child.SupportH(v') + v . T.
   float SupportH(const Vec3& v) const override;
 
@@ -69,6 +75,11 @@ class DT_Transform : public DT_Convex {
   const DT_Convex* GetChild() const { return child_; }
 
  private:
+  // The direction v expressed in the placement's local frame.
+  Vec3 LocalDirection(const Vec3& v) const {
+    return Vec3(DotProduct(placement_->R0, v), DotProduct(placement_->R1, v), DotProduct(placement_->R2, v));
+  }
+
   const Mat34* placement_;
   const DT_Convex* child_;
 };
