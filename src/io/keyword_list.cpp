@@ -41,8 +41,9 @@ uint64_t NameWord(const char* p, size_t n) {
 }
 
 // A hash of the folded name taken eight bytes at a time: names are looked up
-// once per token read, so this runs far more often than anything else here.
-uint32_t HashName(std::string_view name) {
+// once per name read, so this runs far more often than anything else here
+// (in line in the look-up: it is a few instructions for most names).
+[[gnu::always_inline]] inline uint32_t HashName(std::string_view name) {
   const char* p = name.data();
   size_t n = name.size();
   uint64_t hash = n * 0x9E3779B97F4A7C15u;
@@ -52,8 +53,10 @@ uint32_t HashName(std::string_view name) {
 }
 
 // SameName for names of the same size, in line: most names are short, and
-// files mostly spell a keyword as its list does.
+// files mostly spell a keyword as its list does, which one comparison of
+// words finds (up to eight bytes, the words hold every byte of the name).
 bool SameSizedName(const char* a, const char* b, size_t n) {
+  if (n <= 8 ? NameWord(a, n) == NameWord(b, n) : std::memcmp(a, b, n) == 0) return true;
   for (size_t i = 0; i < n; ++i) {
     const auto x = static_cast<unsigned char>(a[i]);
     const auto y = static_cast<unsigned char>(b[i]);
