@@ -20,12 +20,6 @@ thread_local uint64_t t_lastSerial = 0;
 constexpr size_t kSpareTextLimit = size_t{16} << 20;
 thread_local std::string t_spareText;
 
-// The text "%d" makes of the value.
-void AssignDecimal(std::string& text, int32_t value) {
-  char digits[16];
-  text.assign(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
-
 // Takes the state off the work-context stack. The states of a reader come
 // and go in stack order, so it is normally the newest entry; should some
 // caller end readers out of order, the entries above it are put back, so the
@@ -221,16 +215,20 @@ void eSDLParser::Complete(eSDLToken& token, size_t begin, size_t end) {
         value = value * 16 + static_cast<uint32_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
       }
       token.intValue = static_cast<int32_t>(value);
-      std::string& made = made_[current_];
-      AssignDecimal(made, token.intValue);
-      token.text = made;
       token.floatValue = static_cast<float>(token.intValue);
       token.kind = eSDLToken::Int;
+      SetDecimalText(token);
       break;
     }
     default:
       break;
   }
+}
+
+void eSDLParser::SetDecimalText(eSDLToken& token) {
+  char* digits = decimal_[current_];
+  token.text = std::string_view(
+      digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof decimal_[0], token.intValue).ptr - digits));
 }
 
 void eSDLParser::PutBack() {

@@ -161,6 +161,8 @@ class eSDLParser final : public eReaderContext {
   void LexOther(eSDLToken& token);
   // Keyword look-up in the innermost list, number values, the tag's '#'.
   void Complete(eSDLToken& token, size_t begin, size_t end);
+  // Gives the current token its integer value in decimal as its text.
+  void SetDecimalText(eSDLToken& token);
   const eSDLKeyword* InnermostKeywords() const {
     return keywords_ && !keywords_->empty() ? keywords_->back() : nullptr;
   }
@@ -174,10 +176,10 @@ class eSDLParser final : public eReaderContext {
   }
 
   // Lexes and completes the shapes that make up nearly every text: names,
-  // braces without a tag, plain strings and decimal numbers without an
-  // exponent, exactly as eSDLLexer::Lex and Complete would. Skips the blanks
-  // before the token in any case; returns false, having read nothing else,
-  // for every other shape.
+  // braces without a tag, strings on one line, hexadecimal numbers and
+  // decimal numbers without an exponent, exactly as eSDLLexer::Lex and
+  // Complete would. Skips the blanks before the token in any case; returns
+  // false, having read nothing else, for every other shape.
   bool LexCommon(eSDLToken& token, const eSDLKeyword* keywords) {
     const auto* const start = reinterpret_cast<const unsigned char*>(text_.c_str());
     const unsigned char* p = start + position_;
@@ -226,9 +228,29 @@ class eSDLParser final : public eReaderContext {
       position_ = static_cast<size_t>(q + 1 - start);
       return true;
     }
+    if (c == '0' && *q == 'x') {
+      // Completed as an Int whose text is its decimal value; a long number
+      // wraps as the text conversion's does.
+      uint32_t value = 0;
+      for (++q;; ++q) {
+        if (kSDLByteClasses[*q] & kSDLDigitByte) {
+          value = value * 16 + (*q - '0');
+        } else if (static_cast<unsigned>((*q | 0x20) - 'a') < 6) {
+          value = value * 16 + ((*q | 0x20) - 'a' + 10);
+        } else {
+          break;
+        }
+      }
+      position_ = static_cast<size_t>(q - start);
+      token.kind = eSDLToken::Int;
+      token.intValue = static_cast<int32_t>(value);
+      token.floatValue = static_cast<float>(token.intValue);
+      SetDecimalText(token);
+      return true;
+    }
     if (c == '-' || c == '+') {
       if (!(kSDLByteClasses[*q] & kSDLDigitByte)) return false;
-    } else if (!(kSDLByteClasses[c] & kSDLDigitByte) || (c == '0' && *q == 'x')) {
+    } else if (!(kSDLByteClasses[c] & kSDLDigitByte)) {
       return false;
     } else {
       q = p;
@@ -297,9 +319,11 @@ class eSDLParser final : public eReaderContext {
 
   // The current token and the put-back record's token: a lex or a put-back
   // only swaps which is which. A token's text is a view of text_, or of the
-  // buffer of its slot in made_ when the reader made it.
+  // buffer of its slot in made_ or decimal_ when the reader made it.
   eSDLToken tokens_[2];
   std::string made_[2];
+  // The decimal text of a hexadecimal number, per slot ("%d" of its value).
+  char decimal_[2][12] = {};
   unsigned current_ = 0;
   int32_t line_ = 1;
   size_t position_ = 0;
