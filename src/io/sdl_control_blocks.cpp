@@ -47,7 +47,8 @@ const eSDLToken& eSDLReader::ReadTokenOnward(const eSDLToken& lexed, int flags) 
         }
         return token;
       case eSDLToken::String:
-        if (token.text.find('\\') != std::string_view::npos) {
+        // Strings are short: a plain scan, no library call.
+        if (std::find(token.text.begin(), token.text.end(), '\\') != token.text.end()) {
           state->EditCurrentText([](std::string& text) { Core::EscapeText(text, false); });
         }
         return token;

@@ -231,14 +231,6 @@ void eSDLParser::SetDecimalText(eSDLToken& token) {
       digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof decimal_[0], token.intValue).ptr - digits));
 }
 
-void eSDLParser::PutBack() {
-  if (!HasSaved()) return;
-  current_ ^= 1;
-  line_ = saved_.line;
-  position_ = saved_.position;
-  saved_.owner = 0;
-}
-
 bool eSDLParser::InText(std::string_view view) const {
   const std::less<const char*> before;
   return view.empty() ||

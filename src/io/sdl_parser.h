@@ -98,7 +98,13 @@ class eSDLParser final : public eReaderContext {
   }
   // One level: the saved token becomes current again, with its line and
   // position; without a saved token nothing happens.
-  void PutBack();
+  void PutBack() {
+    if (!HasSaved()) return;
+    current_ ^= 1;
+    line_ = saved_.line;
+    position_ = saved_.position;
+    saved_.owner = 0;
+  }
   [[nodiscard]] bool HasSaved() const { return saved_.owner != 0; }
   // Where the put-back record was read.
   size_t SavedPosition() const { return saved_.position; }
@@ -180,7 +186,7 @@ class eSDLParser final : public eReaderContext {
   // decimal numbers without an exponent, exactly as eSDLLexer::Lex and
   // Complete would. Skips the blanks before the token in any case; returns
   // false, having read nothing else, for every other shape.
-  bool LexCommon(eSDLToken& token, const eSDLKeyword* keywords) {
+  [[gnu::always_inline]] bool LexCommon(eSDLToken& token, const eSDLKeyword* keywords) {
     const auto* const start = reinterpret_cast<const unsigned char*>(text_.c_str());
     const unsigned char* p = start + position_;
     while (kSDLByteClasses[*p] & kSDLBlankByte) {

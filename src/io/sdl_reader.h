@@ -163,7 +163,7 @@ class eSDLReader {
   // Room left for texts opened by includes and defines.
   size_t ExpansionLeft() const;
   void CheckNesting() const;
-  eSDLParser* Innermost() const { return states_.empty() ? nullptr : states_.back().get(); }
+  eSDLParser* Innermost() const { return innermost_; }
 
   // One token with the control blocks, tags and escapes processed. The
   // tokens that need none of it (names, numbers, '}', '{' without a tag
@@ -206,6 +206,7 @@ class eSDLReader {
   std::map<std::string, eSDLDefine, std::less<>> defines_;
   int32_t rawDepth_ = 0;
   std::vector<std::unique_ptr<eSDLParser>> states_;
+  eSDLParser* innermost_ = nullptr;  // states_.back(), or null: asked for every token
   eSDLParser::eKeywordStack keywords_;
   bool signatureMode_ = false;
   bool endCheck_ = true;
