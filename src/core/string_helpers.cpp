@@ -265,45 +265,47 @@ char* EscapeInto(char* out, std::string_view text) {
 }
 
 std::string& EscapeText(std::string& text, bool escape) {
-  std::string out;
   if (escape) {
+    std::string out;
     out.resize(2 * text.size());
     out.resize(static_cast<size_t>(EscapeInto(out.data(), text) - out.data()));
-  } else {
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-      const char c = text[i];
-      if (c == '\\' && i + 1 < text.size()) {
-        char raw = 0;
-        switch (text[i + 1]) {
-          case '\\':
-            raw = '\\';
-            break;
-          case '"':
-            raw = '"';
-            break;
-          case 'n':
-            raw = '\n';
-            break;
-          case 'r':
-            raw = '\r';
-            break;
-          case 't':
-            raw = '\t';
-            break;
-          default:
-            break;
-        }
-        if (raw != 0) {
-          out += raw;
-          ++i;
-          continue;
-        }
-      }
-      out += c;
-    }
+    text = std::move(out);
+    return text;
   }
-  text = std::move(out);
+  // Resolving never lengthens the text: it is done in place.
+  size_t out = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\' && i + 1 < text.size()) {
+      char raw = 0;
+      switch (text[i + 1]) {
+        case '\\':
+          raw = '\\';
+          break;
+        case '"':
+          raw = '"';
+          break;
+        case 'n':
+          raw = '\n';
+          break;
+        case 'r':
+          raw = '\r';
+          break;
+        case 't':
+          raw = '\t';
+          break;
+        default:
+          break;
+      }
+      if (raw != 0) {
+        text[out++] = raw;
+        ++i;
+        continue;
+      }
+    }
+    text[out++] = c;
+  }
+  text.resize(out);
   return text;
 }
 

@@ -17,7 +17,7 @@ constexpr uint64_t kNameFold = 0x2020202020202020u;
 // Up to eight bytes of the name as one word. A shorter name is read as two
 // overlapping halves: the same name always gives the same word, which is all
 // the hash needs.
-uint64_t NameWord(const char* p, size_t n) {
+[[gnu::always_inline]] inline uint64_t NameWord(const char* p, size_t n) {
   if (n >= 8) {
     uint64_t word = 0;
     std::memcpy(&word, p, 8);
@@ -40,19 +40,27 @@ uint64_t NameWord(const char* p, size_t n) {
   return n == 1 ? static_cast<unsigned char>(*p) : 0;
 }
 
-// A hash of the folded name taken eight bytes at a time: names are looked up
-// once per token read, so this runs far more often than anything else here.
-uint32_t HashName(std::string_view name) {
+// A hash of the folded name taken eight bytes at a time, given the word of
+// its last (or only) up to eight bytes: names are looked up once per name
+// read, so this runs far more often than anything else here.
+uint32_t HashName(std::string_view name, uint64_t lastWord) {
   const char* p = name.data();
   size_t n = name.size();
   uint64_t hash = n * 0x9E3779B97F4A7C15u;
   for (; n > 8; n -= 8, p += 8) hash = (hash ^ (NameWord(p, 8) | kNameFold)) * 0xFF51AFD7ED558CCDu;
-  hash = (hash ^ (NameWord(p, n) | kNameFold)) * 0xC4CEB9FE1A85EC53u;
+  hash = (hash ^ (lastWord | kNameFold)) * 0xC4CEB9FE1A85EC53u;
   return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
-// SameName for names of the same size, in line: most names are short, and
-// files mostly spell a keyword as its list does.
+// The word of the name's last up to eight bytes (the eight-byte pieces
+// before them are hashed one by one).
+uint64_t LastWord(std::string_view name) {
+  const size_t tail = name.empty() ? 0 : (name.size() - 1) % 8 + 1;
+  return NameWord(name.data() + name.size() - tail, tail);
+}
+
+// SameName for names of the same size: one that differs from the list's
+// spelling by the case of its letters.
 bool SameSizedName(const char* a, const char* b, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     const auto x = static_cast<unsigned char>(a[i]);
@@ -77,11 +85,12 @@ class eSDLKeywordIndex {
     mask_ = size - 1;
     for (const eSDLKeyword* node = list; node; node = node->Next()) {
       const std::string_view name = node->Name();
-      const uint32_t hash = HashName(name);
+      const uint64_t word = LastWord(name);
+      const uint32_t hash = HashName(name, word);
       for (size_t at = hash & mask_;; at = (at + 1) & mask_) {
         eSlot& slot = slots_[at];
         if (!slot.name) {
-          slot = {node->Name(), static_cast<uint32_t>(name.size()), hash, node->Id()};
+          slot = {node->Name(), word, static_cast<uint32_t>(name.size()), hash, node->Id()};
           break;
         }
         if (slot.hash == hash && eSDLKeyword::SameName(name, {slot.name, slot.size})) break;  // the first one holds
@@ -90,19 +99,25 @@ class eSDLKeywordIndex {
   }
 
   int32_t Find(std::string_view name) const {
-    const uint32_t hash = HashName(name);
+    const uint64_t word = LastWord(name);
+    const uint32_t hash = HashName(name, word);
     for (size_t at = hash & mask_;; at = (at + 1) & mask_) {
       const eSlot& slot = slots_[at];
       if (!slot.name) return 0;
-      if (slot.hash == hash && slot.size == name.size() && SameSizedName(name.data(), slot.name, name.size())) {
+      if (slot.hash != hash || slot.size != name.size()) continue;
+      // Files mostly spell a keyword as its list does: for a name of up to
+      // eight bytes the word holds all of it.
+      if (slot.word == word && (name.size() <= 8 || std::memcmp(name.data(), slot.name, name.size()) == 0)) {
         return slot.id;
       }
+      if (SameSizedName(name.data(), slot.name, name.size())) return slot.id;
     }
   }
 
  private:
   struct eSlot {
     const char* name = nullptr;
+    uint64_t word = 0;  // LastWord of the name
     uint32_t size = 0;
     uint32_t hash = 0;
     int32_t id = 0;

@@ -31,11 +31,12 @@ bool IsName(int32_t kind) { return kind == eSDLToken::Ident || kind == eSDLToken
 
 }  // namespace
 
-const eSDLToken& eSDLReader::ReadToken(int flags) {
-  for (;;) {
+const eSDLToken& eSDLReader::ReadTokenOnward(const eSDLToken& lexed, int flags) {
+  // Reading on takes the next token of the innermost text, the end when
+  // none is open.
+  for (const eSDLToken* next = &lexed;; next = Innermost() ? &Innermost()->Lex() : &eSDLToken::EndToken()) {
     eSDLParser* state = Innermost();
-    if (!state) return eSDLToken::EndToken();
-    const eSDLToken& token = state->Lex();
+    const eSDLToken& token = *next;
     switch (token.kind) {
       case eSDLToken::End:
         // An included text or define body is done: go on in the text below.
@@ -46,7 +47,8 @@ const eSDLToken& eSDLReader::ReadToken(int flags) {
         }
         return token;
       case eSDLToken::String:
-        if (token.text.find('\\') != std::string_view::npos) {
+        // Strings are short: a plain scan, no library call.
+        if (std::find(token.text.begin(), token.text.end(), '\\') != token.text.end()) {
           state->EditCurrentText([](std::string& text) { Core::EscapeText(text, false); });
         }
         return token;

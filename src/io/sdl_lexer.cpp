@@ -177,25 +177,6 @@ bool eSDLLexer::IsName(const char* text) {
   return true;
 }
 
-namespace {
-
-// Byte classes for the common token shapes lexed without the table.
-enum : uint8_t { kNameByte = 1, kDigitByte = 2, kStringStop = 4 };
-
-constexpr std::array<uint8_t, 256> BuildClasses() {
-  std::array<uint8_t, 256> classes{};
-  for (unsigned c = 0; c < 256; ++c) {
-    if (IsNameByteByte(c)) classes[c] |= kNameByte;
-    if (IsDigitByte(c)) classes[c] |= kDigitByte;
-    if (c == '"' || c == '\\' || c == '\n' || c == '\r' || c == 0) classes[c] |= kStringStop;
-  }
-  return classes;
-}
-
-constexpr std::array<uint8_t, 256> kClasses = BuildClasses();
-
-}  // namespace
-
 eSDLToken::eKind eSDLLexer::Lex(const char* text, size_t& position, int32_t& line, size_t& begin, size_t& end) {
   // The shapes that make up nearly every text (blanks, names, plain strings,
   // braces without a tag, decimal numbers without an exponent) are cut out
@@ -223,9 +204,9 @@ eSDLToken::eKind eSDLLexer::Lex(const char* text, size_t& position, int32_t& lin
     return kind;
   };
   const unsigned c = *p;
-  if ((kClasses[c] & kNameByte) || c == '%') {
+  if (kSDLByteClasses[c] & kSDLNameStart) {
     const unsigned char* q = p + 1;
-    while (kClasses[*q] & (kNameByte | kDigitByte)) ++q;
+    while (kSDLByteClasses[*q] & kSDLNameByte) ++q;
     return token(eSDLToken::Ident, p, q, q);
   }
   if (c == '{' && p[1] != '#') return token(eSDLToken::BlockStart, p, p, p + 1);
@@ -233,25 +214,25 @@ eSDLToken::eKind eSDLLexer::Lex(const char* text, size_t& position, int32_t& lin
     // The 'x' is skipped but lies inside the span; with no digit after it
     // the span is the '0' alone.
     const unsigned char* q = p + 2;
-    while ((kClasses[*q] & kDigitByte) || (*q >= 'A' && *q <= 'F') || (*q >= 'a' && *q <= 'f')) ++q;
+    while ((kSDLByteClasses[*q] & kSDLDigitByte) || (*q >= 'A' && *q <= 'F') || (*q >= 'a' && *q <= 'f')) ++q;
     return token(eSDLToken::Hex, p, q > p + 2 ? q : p + 1, q);
   }
   if (c == '}') return token(eSDLToken::BlockEnd, p, p, p + 1);
   if (c == '"') {
     const unsigned char* q = p + 1;
-    while (!(kClasses[*q] & kStringStop)) ++q;
+    while (!(kSDLByteClasses[*q] & kSDLStringStop)) ++q;
     if (*q == '"') return token(eSDLToken::String, p + 1, q, q + 1);
   } else if ((c >= '1' && c <= '9') || (c == '0' && p[1] != 'x') ||
-             ((c == '-' || c == '+') && (kClasses[p[1]] & kDigitByte))) {
+             ((c == '-' || c == '+') && (kSDLByteClasses[p[1]] & kSDLDigitByte))) {
     // A leading 0 goes on like any digit unless an 'x' makes the number
     // hexadecimal; an 'e' right after it ends it ("0e5" is 0 and a name),
     // which the table decides, as it does every exponent.
     const unsigned char* q = p + 1;
-    while (kClasses[*q] & kDigitByte) ++q;
+    while (kSDLByteClasses[*q] & kSDLDigitByte) ++q;
     if (*q != '.' && *q != 'e' && *q != 'E') return token(eSDLToken::Int, p, q, q);
     if (*q == '.') {
       ++q;
-      while (kClasses[*q] & kDigitByte) ++q;
+      while (kSDLByteClasses[*q] & kSDLDigitByte) ++q;
       if (*q != 'e' && *q != 'E') return token(eSDLToken::Float, p, q, q);
     }
   }
@@ -259,8 +240,7 @@ eSDLToken::eKind eSDLLexer::Lex(const char* text, size_t& position, int32_t& lin
   return LexByTable(text, position, line, begin, end);
 }
 
-eSDLToken::eKind eSDLLexer::LexByTable(const char* text, size_t& position, int32_t& line, size_t& begin,
-                                       size_t& end) {
+eSDLToken::eKind eSDLLexer::LexByTable(const char* text, size_t& position, int32_t& line, size_t& begin, size_t& end) {
   const auto* const start = reinterpret_cast<const unsigned char*>(text);
   const unsigned char* p = start + position;
   const unsigned char* first = nullptr;

@@ -12,6 +12,7 @@
 // is an error token and is not consumed.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -55,6 +56,34 @@ struct eSDLToken {
     return token;
   }
 };
+
+// The byte classes of the common token shapes, for the lexers that cut
+// those shapes out directly (eSDLLexer::Lex and the parser's own fast path).
+enum eSDLByteClass : uint8_t {
+  kSDLBlankByte = 1,    // tab, LF, CR, space, '='
+  kSDLNameStart = 2,    // a name byte or '%'
+  kSDLNameByte = 4,     // a name byte or a digit: what goes on in a name
+  kSDLDigitByte = 8,    // 0-9
+  kSDLStringStop = 16,  // what ends a plain string: '"', '\\', CR, LF, NUL
+};
+
+constexpr std::array<uint8_t, 256> BuildSDLByteClasses() {
+  std::array<uint8_t, 256> classes{};
+  for (unsigned c = 0; c < 256; ++c) {
+    const bool name = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0xC0;
+    const bool digit = c >= '0' && c <= '9';
+    uint8_t bits = 0;
+    if (c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '=') bits |= kSDLBlankByte;
+    if (name || c == '%') bits |= kSDLNameStart;
+    if (name || digit) bits |= kSDLNameByte;
+    if (digit) bits |= kSDLDigitByte;
+    if (c == '"' || c == '\\' || c == '\n' || c == '\r' || c == 0) bits |= kSDLStringStop;
+    classes[c] = bits;
+  }
+  return classes;
+}
+
+inline constexpr std::array<uint8_t, 256> kSDLByteClasses = BuildSDLByteClasses();
 
 class eSDLLexer {
  public:

@@ -20,20 +20,6 @@ thread_local uint64_t t_lastSerial = 0;
 constexpr size_t kSpareTextLimit = size_t{16} << 20;
 thread_local std::string t_spareText;
 
-// The text "%d" makes of the value.
-void AssignDecimal(std::string& text, int32_t value) {
-  char digits[16];
-  text.assign(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
-
-// Truncated toward zero and clamped to the 32-bit range; NaN gives 0.
-int32_t TruncateToInt(float value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
-  if (value <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(value);
-}
-
 // Takes the state off the work-context stack. The states of a reader come
 // and go in stack order, so it is normally the newest entry; should some
 // caller end readers out of order, the entries above it are put back, so the
@@ -130,68 +116,17 @@ bool eSDLParser::Substitute(std::string& text, const eArguments& arguments, size
   return true;
 }
 
-const eSDLToken& eSDLParser::Lex() {
-  // The current token becomes the put-back record; the other slot takes
-  // the new token.
-  current_ ^= 1;
-  saved_.line = line_;
-  saved_.position = position_;
-  saved_.owner = serial_;
-  if (lexed_.from == position_) {
-    // Read here before (a look-ahead put back): the same token again. When
-    // its slot still holds it as completed and the same keyword list is
-    // innermost, it is taken as it is; otherwise it is rebuilt from the
-    // text (whoever read it may have changed it in place).
-    eSDLToken& token = tokens_[current_];
-    if (lexed_.intact && lexed_.slot == current_ && (!lexed_.name || lexed_.keywords == InnermostKeywords())) {
-      position_ = lexed_.to;
-      line_ = lexed_.lineTo;
-      return token;
-    }
-    token.kind = lexed_.kind;
-    token.intValue = lexed_.intValue;
-    token.floatValue = lexed_.floatValue;
-    if (lexed_.hex) {
-      AssignDecimal(made_[current_], lexed_.intValue);
-      token.text = made_[current_];
-    } else {
-      token.text = Span(lexed_.textBegin, lexed_.textEnd);
-    }
-    if (lexed_.name && lexed_.keywords != InnermostKeywords()) {
-      // Another keyword list is innermost now: the name is looked up again.
-      token.kind = eSDLToken::Ident;
-      token.intValue = lexed_.intValue = 0;
-      lexed_.keywords = InnermostKeywords();
-      if (lexed_.keywords) {
-        if (const int32_t id = eSDLKeyword::FindId(lexed_.keywords, token.text)) {
-          token.kind = eSDLToken::Keyword;
-          token.intValue = lexed_.intValue = id;
-        }
-      }
-      lexed_.kind = token.kind;
-    }
-    position_ = lexed_.to;
-    line_ = lexed_.lineTo;
-    lexed_.intact = true;
-    lexed_.slot = current_;
-    return token;
-  }
-  lexed_.from = position_;
+void eSDLParser::LexOther(eSDLToken& token) {
   size_t begin = 0;
   size_t end = 0;
-  tokens_[current_].kind = eSDLLexer::Lex(text_.c_str(), position_, line_, begin, end);
-  Complete(begin, end);
-  lexed_.to = position_;
-  lexed_.lineTo = line_;
-  lexed_.intact = true;
-  lexed_.slot = current_;
-  return tokens_[current_];
+  token.kind = eSDLLexer::Lex(text_.c_str(), position_, line_, begin, end);
+  Complete(token, begin, end);
 }
 
 namespace {
 
-// The number conversions stay out of line: every token passes through
-// completion, and most are not numbers.
+// The number conversions stay out of line: the common numbers are
+// converted as they are lexed.
 
 // The value of an integer token's text ([+-]digits): clamped to the 32-bit
 // range, as a long conversion clamped to it gives.
@@ -208,9 +143,9 @@ namespace {
       std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-// The value of a number token's text, correctly rounded, with what a C
-// conversion gives for a text out of range (infinity, zero or a denormal).
-[[gnu::noinline]] float FloatValue(const char* first, const char* last) {
+}  // namespace
+
+float eSDLParser::FloatValue(const char* first, const char* last) {
   {
     // Short decimals without an exponent: digits m and k decimals with m
     // and 10^k exact in a float make m / 10^k one correctly rounded
@@ -244,21 +179,13 @@ namespace {
   return std::strtof(std::string(first, last).c_str(), nullptr);
 }
 
-}  // namespace
-
-void eSDLParser::Complete(size_t begin, size_t end) {
-  eSDLToken& token = tokens_[current_];
-  lexed_.name = false;
-  lexed_.hex = false;
-  lexed_.keywords = nullptr;
+void eSDLParser::Complete(eSDLToken& token, size_t begin, size_t end) {
   // The lexer's span lies inside the text: no bounds to check.
   const char* first = text_.data() + begin;
   const char* last = text_.data() + end;
   token.text = std::string_view(first, end - begin);
   switch (token.kind) {
     case eSDLToken::Ident:
-      lexed_.name = true;
-      lexed_.keywords = InnermostKeywords();
       if (lexed_.keywords) {
         const int32_t id = eSDLKeyword::FindId(lexed_.keywords, token.text);
         if (id != 0) {
@@ -268,10 +195,7 @@ void eSDLParser::Complete(size_t begin, size_t end) {
       }
       break;
     case eSDLToken::BlockStart:
-      if (begin < end) {
-        ++begin;  // the tag's leading '#'
-        token.text.remove_prefix(1);
-      }
+      if (begin < end) token.text.remove_prefix(1);  // the tag's leading '#'
       break;
     case eSDLToken::Float:
       token.floatValue = FloatValue(first, last);
@@ -291,30 +215,20 @@ void eSDLParser::Complete(size_t begin, size_t end) {
         value = value * 16 + static_cast<uint32_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
       }
       token.intValue = static_cast<int32_t>(value);
-      std::string& made = made_[current_];
-      AssignDecimal(made, token.intValue);
-      token.text = made;
       token.floatValue = static_cast<float>(token.intValue);
       token.kind = eSDLToken::Int;
-      lexed_.hex = true;
+      SetDecimalText(token);
       break;
     }
     default:
       break;
   }
-  lexed_.textBegin = begin;
-  lexed_.textEnd = end;
-  lexed_.kind = token.kind;
-  lexed_.intValue = token.intValue;
-  lexed_.floatValue = token.floatValue;
 }
 
-void eSDLParser::PutBack() {
-  if (!HasSaved()) return;
-  current_ ^= 1;
-  line_ = saved_.line;
-  position_ = saved_.position;
-  saved_.owner = 0;
+void eSDLParser::SetDecimalText(eSDLToken& token) {
+  char* digits = decimal_[current_];
+  token.text = std::string_view(
+      digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof decimal_[0], token.intValue).ptr - digits));
 }
 
 bool eSDLParser::InText(std::string_view view) const {

@@ -10,16 +10,17 @@
 // and getters are its part.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/debug_stack.h"
+#include "io/keyword_list.h"
 #include "io/sdl_lexer.h"
-
-class eSDLKeyword;
 
 namespace IO {
 class eStream;
@@ -67,11 +68,43 @@ class eSDLParser final : public eReaderContext {
   // Saves the current token with its line and position for put-back, lexes
   // the next token and completes it (Complete). A token read again from
   // the place it was last read at (after a put-back or a look-ahead) is not
-  // lexed again: its kind, span and values are kept from the first time.
-  const eSDLToken& Lex();
+  // lexed again while its slot holds it as completed and the same keyword
+  // list is innermost; otherwise it is lexed afresh, which gives the same
+  // token (whoever read it may have changed it in place).
+  //
+  // Every token passes through here, so the common shapes are lexed and
+  // completed in line (LexCommon); the rest, and every conversion that is
+  // not short, goes out of line. The reader's token loop has it in line.
+  [[gnu::always_inline]] const eSDLToken& Lex() {
+    current_ ^= 1;  // the current token becomes the put-back record
+    saved_.line = line_;
+    saved_.position = position_;
+    saved_.owner = serial_;
+    eSDLToken& token = tokens_[current_];
+    const eSDLKeyword* keywords = InnermostKeywords();
+    if (lexed_.from == position_ && lexed_.intact && lexed_.slot == current_ && lexed_.keywords == keywords) {
+      position_ = lexed_.to;
+      line_ = lexed_.lineTo;
+      return token;
+    }
+    lexed_.from = position_;
+    lexed_.keywords = keywords;
+    if (!LexCommon(token, keywords)) LexOther(token);
+    lexed_.to = position_;
+    lexed_.lineTo = line_;
+    lexed_.intact = true;
+    lexed_.slot = current_;
+    return token;
+  }
   // One level: the saved token becomes current again, with its line and
   // position; without a saved token nothing happens.
-  void PutBack();
+  void PutBack() {
+    if (!HasSaved()) return;
+    current_ ^= 1;
+    line_ = saved_.line;
+    position_ = saved_.position;
+    saved_.owner = 0;
+  }
   [[nodiscard]] bool HasSaved() const { return saved_.owner != 0; }
   // Where the put-back record was read.
   size_t SavedPosition() const { return saved_.position; }
@@ -130,42 +163,173 @@ class eSDLParser final : public eReaderContext {
 
  private:
   void Begin(const eArguments& arguments, size_t maxSize);
+  // The token at the read position through the whole lexer, completed.
+  void LexOther(eSDLToken& token);
   // Keyword look-up in the innermost list, number values, the tag's '#'.
-  void Complete(size_t begin, size_t end);
+  void Complete(eSDLToken& token, size_t begin, size_t end);
+  // Gives the current token its integer value in decimal as its text.
+  void SetDecimalText(eSDLToken& token);
   const eSDLKeyword* InnermostKeywords() const {
     return keywords_ && !keywords_->empty() ? keywords_->back() : nullptr;
   }
 
-  // The last token lexed, as the lexer and completion left it: where it was
-  // read from and to, the span of its text, its values and the keyword list
-  // it was looked up in.
+  // Truncated toward zero and clamped to the 32-bit range; NaN gives 0.
+  static int32_t TruncateToInt(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+    if (value <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+  }
+
+  // Lexes and completes the shapes that make up nearly every text: names,
+  // braces without a tag, strings on one line, hexadecimal numbers and
+  // decimal numbers without an exponent, exactly as eSDLLexer::Lex and
+  // Complete would. Skips the blanks before the token in any case; returns
+  // false, having read nothing else, for every other shape.
+  [[gnu::always_inline]] bool LexCommon(eSDLToken& token, const eSDLKeyword* keywords) {
+    const auto* const start = reinterpret_cast<const unsigned char*>(text_.c_str());
+    const unsigned char* p = start + position_;
+    while (kSDLByteClasses[*p] & kSDLBlankByte) {
+      if (*p == '\n') ++line_;
+      ++p;
+    }
+    position_ = static_cast<size_t>(p - start);
+    const auto view = [](const unsigned char* first, const unsigned char* after) {
+      return std::string_view(reinterpret_cast<const char*>(first), static_cast<size_t>(after - first));
+    };
+    const unsigned c = *p;
+    const unsigned char* q = p + 1;
+    if (kSDLByteClasses[c] & kSDLNameStart) {
+      while (kSDLByteClasses[*q] & kSDLNameByte) ++q;
+      token.kind = eSDLToken::Ident;
+      token.text = view(p, q);
+      position_ = static_cast<size_t>(q - start);
+      if (keywords) {
+        if (const int32_t id = eSDLKeyword::FindId(keywords, token.text)) {
+          token.kind = eSDLToken::Keyword;
+          token.intValue = id;
+        }
+      }
+      return true;
+    }
+    if ((c == '{' && *q != '#') || c == '}') {
+      // No text: an empty view right behind the brace, as the lexer's span.
+      token.kind = c == '{' ? eSDLToken::BlockStart : eSDLToken::BlockEnd;
+      token.text = view(q, q);
+      position_ = static_cast<size_t>(q - start);
+      return true;
+    }
+    if (c == '"') {
+      // A backslash keeps the byte after it in the string (the reader
+      // resolves the escapes); an escaped line end, a line end or the text's
+      // end is left to the whole lexer.
+      for (;;) {
+        while (!(kSDLByteClasses[*q] & kSDLStringStop)) ++q;
+        if (*q != '\\' || q[1] == '\0' || q[1] == '\n' || q[1] == '\r') break;
+        q += 2;
+      }
+      if (*q != '"') return false;
+      token.kind = eSDLToken::String;
+      token.text = view(p + 1, q);
+      position_ = static_cast<size_t>(q + 1 - start);
+      return true;
+    }
+    if (c == '0' && *q == 'x') {
+      // Completed as an Int whose text is its decimal value; a long number
+      // wraps as the text conversion's does.
+      uint32_t value = 0;
+      for (++q;; ++q) {
+        if (kSDLByteClasses[*q] & kSDLDigitByte) {
+          value = value * 16 + (*q - '0');
+        } else if (static_cast<unsigned>((*q | 0x20) - 'a') < 6) {
+          value = value * 16 + ((*q | 0x20) - 'a' + 10);
+        } else {
+          break;
+        }
+      }
+      position_ = static_cast<size_t>(q - start);
+      token.kind = eSDLToken::Int;
+      token.intValue = static_cast<int32_t>(value);
+      token.floatValue = static_cast<float>(token.intValue);
+      SetDecimalText(token);
+      return true;
+    }
+    if (c == '-' || c == '+') {
+      if (!(kSDLByteClasses[*q] & kSDLDigitByte)) return false;
+    } else if (!(kSDLByteClasses[c] & kSDLDigitByte)) {
+      return false;
+    } else {
+      q = p;
+    }
+    // A decimal number: its digits are taken into the value as they are
+    // scanned. An exponent, or an 'e' right after the digits, is left to the
+    // whole lexer, which decides where the number ends.
+    uint64_t mantissa = 0;
+    const unsigned char* digits = q;
+    for (; kSDLByteClasses[*q] & kSDLDigitByte; ++q) mantissa = mantissa * 10 + (*q - '0');
+    size_t count = static_cast<size_t>(q - digits);
+    const bool negative = c == '-';
+    if (*q != '.') {
+      if (*q == 'e' || *q == 'E' || count > 18) return false;
+      const int64_t value = negative ? -static_cast<int64_t>(mantissa) : static_cast<int64_t>(mantissa);
+      token.kind = eSDLToken::Int;
+      token.intValue = value > std::numeric_limits<int32_t>::max()   ? std::numeric_limits<int32_t>::max()
+                       : value < std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::min()
+                                                                     : static_cast<int32_t>(value);
+      token.floatValue = static_cast<float>(token.intValue);
+    } else {
+      const unsigned char* fraction = ++q;
+      for (; kSDLByteClasses[*q] & kSDLDigitByte; ++q) mantissa = mantissa * 10 + (*q - '0');
+      if (*q == 'e' || *q == 'E') return false;
+      const auto decimals = static_cast<size_t>(q - fraction);
+      count += decimals;
+      // With at most 2^24 as digits m and k <= 10 decimals, m and 10^k are
+      // exact in a float and m / 10^k is one correctly rounded division:
+      // the value the general conversion finds.
+      static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+      float value;
+      if (count <= 19 && mantissa <= (uint64_t{1} << 24) && decimals <= 10) {
+        value = static_cast<float>(mantissa) / kPowers[decimals];
+        if (negative) value = -value;
+      } else {
+        value = FloatValue(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(q));
+      }
+      token.kind = eSDLToken::Float;
+      token.floatValue = value;
+      token.intValue = TruncateToInt(value);
+    }
+    token.text = view(p, q);
+    position_ = static_cast<size_t>(q - start);
+    return true;
+  }
+
+  // The value of a number token's text, correctly rounded, with what a C
+  // conversion gives for a text out of range (infinity, zero or a denormal).
+  static float FloatValue(const char* first, const char* last);
+
+  // The last token lexed: where it was read from and to, whether its slot
+  // in tokens_ still holds it as completed, and the keyword list that was
+  // innermost.
   struct eLexed {
     size_t from = static_cast<size_t>(-1);
     size_t to = 0;
     int32_t lineTo = 0;
-    size_t textBegin = 0;
-    size_t textEnd = 0;
-    eSDLToken::eKind kind = eSDLToken::End;
-    bool name = false;  // lexed as a name (Ident, or Keyword after the look-up)
-    bool hex = false;   // a completed hexadecimal number: its text is the decimal value
-    bool intact = false;  // its slot in tokens_ still holds it as completed
+    bool intact = false;
     unsigned slot = 0;
-    float floatValue = 0.0f;
-    int32_t intValue = 0;
     const eSDLKeyword* keywords = nullptr;
   };
   eLexed lexed_;
 
   [[nodiscard]] bool InText(std::string_view view) const;
-  std::string_view Span(size_t begin, size_t end) const {
-    return std::string_view(text_).substr(begin, end - begin);
-  }
+  std::string_view Span(size_t begin, size_t end) const { return std::string_view(text_).substr(begin, end - begin); }
 
   // The current token and the put-back record's token: a lex or a put-back
   // only swaps which is which. A token's text is a view of text_, or of the
-  // buffer of its slot in made_ when the reader made it.
+  // buffer of its slot in made_ or decimal_ when the reader made it.
   eSDLToken tokens_[2];
   std::string made_[2];
+  // The decimal text of a hexadecimal number, per slot ("%d" of its value).
+  char decimal_[2][12] = {};
   unsigned current_ = 0;
   int32_t line_ = 1;
   size_t position_ = 0;

@@ -135,11 +135,13 @@ void eSDLReader::PushState(std::unique_ptr<eSDLParser> state) {
     IO::System::PushPath(folder.ToFileName());
   }
   states_.push_back(std::move(state));
+  innermost_ = states_.back().get();
 }
 
 void eSDLReader::PopState(bool check) {
   std::unique_ptr<eSDLParser> state = std::move(states_.back());
   states_.pop_back();
+  innermost_ = states_.empty() ? nullptr : states_.back().get();
   if (state->IsNamed()) IO::System::PopPath();
   if (check && endCheck_ && std::uncaught_exceptions() <= uncaught_ && !Error::InStructuredException()) {
     // Still on the work-context stack here, so the report quotes it.
@@ -148,6 +150,7 @@ void eSDLReader::PopState(bool check) {
 }
 
 void eSDLReader::FreeAll() {
+  innermost_ = nullptr;
   while (!states_.empty()) {
     std::unique_ptr<eSDLParser> state = std::move(states_.back());
     states_.pop_back();

@@ -163,10 +163,38 @@ class eSDLReader {
   // Room left for texts opened by includes and defines.
   size_t ExpansionLeft() const;
   void CheckNesting() const;
-  eSDLParser* Innermost() const { return states_.empty() ? nullptr : states_.back().get(); }
+  eSDLParser* Innermost() const { return innermost_; }
 
-  // One token with the control blocks, tags and escapes processed.
-  const eSDLToken& ReadToken(int flags = 0);
+  // One token with the control blocks, tags and escapes processed. The
+  // tokens that need none of it (names, numbers, '}', '{' without a tag
+  // after one without a tag) are handed on here; the rest go to
+  // ReadTokenOnward.
+  const eSDLToken& ReadToken(int flags = 0) {
+    eSDLParser* state = Innermost();
+    if (!state) return eSDLToken::EndToken();
+    const eSDLToken& token = state->Lex();
+    switch (token.kind) {
+      case eSDLToken::Ident:
+      case eSDLToken::Keyword:
+      case eSDLToken::Int:
+      case eSDLToken::Float:
+      case eSDLToken::BlockEnd:
+        return token;
+      case eSDLToken::BlockStart:
+        if (token.text.empty() && currentTag_.empty()) {
+          previousTag_.clear();  // the tag before was none, and so is this one
+          return token;
+        }
+        break;
+      default:
+        break;
+    }
+    return ReadTokenOnward(token, flags);
+  }
+  // Processes a token that ReadToken does not hand on as it is, and reads on
+  // while the token it has is consumed here (a control block, a tagged block
+  // skipped, the end of an included text).
+  const eSDLToken& ReadTokenOnward(const eSDLToken& lexed, int flags);
   // After '(' at raw depth 0; true when reading goes on, false when the
   // current token is the block's result.
   [[nodiscard]] bool ControlBlock(const eSDLParser::eMark& before);
@@ -178,6 +206,7 @@ class eSDLReader {
   std::map<std::string, eSDLDefine, std::less<>> defines_;
   int32_t rawDepth_ = 0;
   std::vector<std::unique_ptr<eSDLParser>> states_;
+  eSDLParser* innermost_ = nullptr;  // states_.back(), or null: asked for every token
   eSDLParser::eKeywordStack keywords_;
   bool signatureMode_ = false;
   bool endCheck_ = true;

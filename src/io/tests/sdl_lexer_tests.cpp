@@ -161,6 +161,138 @@ TEST(SdlLexer, ShortcutsAgreeWithTheTableOnEveryText) {
   }
 }
 
+// The parser completes the common token shapes in line, converting numbers
+// as it scans them. Random texts, heavy in numbers of every length, names of
+// a keyword list in both cases, hexadecimal numbers and strings with
+// escapes, are read token by token and compared with what the state table
+// cuts and the C conversions give for the same bytes: kind, text, values
+// (floats bit for bit), position and line; a token put back, also across a
+// change of keyword list, is read again the same.
+TEST(SdlLexer, CompletedTokensAreTheTablesTokensWithTheCConversionsValues) {
+  static const char* const kPieces[] = {" ",
+                                        "\t",
+                                        "\n",
+                                        "\r\n",
+                                        "=",
+                                        "{",
+                                        "}",
+                                        "{#tag",
+                                        "(",
+                                        ")",
+                                        "*",
+                                        "/",
+                                        ";note\n",
+                                        "mipmap",
+                                        "MipMap",
+                                        "Extension",
+                                        "ext",
+                                        "%arg",
+                                        "_a1",
+                                        "\xC1x",
+                                        "\"",
+                                        "\"a b\"",
+                                        "\"\\\"q\\\"\"",
+                                        "\"\\\\\"",
+                                        "\\",
+                                        "0x",
+                                        "0x1F",
+                                        "0XaB",
+                                        "0xffffffff1",
+                                        "-",
+                                        "+",
+                                        ".",
+                                        "e",
+                                        "E",
+                                        "e5",
+                                        "0",
+                                        "00",
+                                        "-0",
+                                        "+7",
+                                        "x"};
+  std::mt19937 random(17);
+  const auto digits = [&](uint32_t most) {
+    std::string text;
+    for (uint32_t n = 1 + random() % most; n > 0; --n) text += static_cast<char>('0' + random() % 10);
+    return text;
+  };
+  eSDLParser::eKeywordStack keywords{g_texture};
+  for (int round = 0; round < 6000; ++round) {
+    std::string text;
+    for (size_t n = random() % 24; n > 0; --n) {
+      switch (random() % 4) {
+        case 0:
+          text += kPieces[random() % std::size(kPieces)];
+          break;
+        case 1:  // a number: sign, digits (up to far past 64 bits), fraction
+          text += (random() % 3 == 0) ? "-" : (random() % 8 == 0) ? "+" : "";
+          text += digits(random() % 4 == 0 ? 24 : 7);
+          if (random() % 2) text += "." + (random() % 6 == 0 ? std::string() : digits(random() % 4 == 0 ? 14 : 6));
+          break;
+        case 2:
+          text += "0x" + digits(12);
+          break;
+        default:
+          text += ' ';
+          break;
+      }
+    }
+    IO::eBufferStream stream(text.data(), static_cast<int32_t>(text.size()));
+    eSDLParser parser("", stream, &keywords, {}, 1 << 20);
+    size_t position = 0, begin = 0, end = 0;
+    int32_t line = 1;
+    for (int step = 0; step < 64; ++step) {
+      const auto kind = eSDLLexer::LexByTable(text.c_str(), position, line, begin, end);
+      std::string span = text.substr(begin, end - begin);
+      const eSDLToken token = parser.Lex();
+      ASSERT_EQ(parser.Position(), position) << text;
+      ASSERT_EQ(parser.Line(), line) << text;
+      if (kind == eSDLToken::Ident && eSDLKeyword::FindId(g_texture, span) != 0) {
+        ASSERT_EQ(token.kind, eSDLToken::Keyword) << text;
+        ASSERT_EQ(token.intValue, eSDLKeyword::FindId(g_texture, span)) << text;
+      } else if (kind == eSDLToken::Hex) {
+        uint32_t value = 0;  // wraps as the text conversion's does
+        for (size_t i = 2; i < span.size(); ++i) value = value * 16 + std::stoul(span.substr(i, 1), nullptr, 16);
+        ASSERT_EQ(token.kind, eSDLToken::Int) << text;
+        ASSERT_EQ(token.intValue, static_cast<int32_t>(value)) << text;
+        span = std::to_string(static_cast<int32_t>(value));
+      } else {
+        ASSERT_EQ(token.kind, kind) << text;
+      }
+      if (kind == eSDLToken::BlockStart && !span.empty()) span.erase(0, 1);
+      ASSERT_EQ(token.text, span) << text;
+      if (kind == eSDLToken::Int) {
+        const long value = std::strtol(span.c_str(), nullptr, 10);
+        ASSERT_EQ(token.intValue, static_cast<int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX))) << text;
+        ASSERT_EQ(token.floatValue, static_cast<float>(token.intValue)) << text;
+      } else if (kind == eSDLToken::Float) {
+        const float value = std::strtof(span.c_str(), nullptr);
+        ASSERT_EQ(std::memcmp(&token.floatValue, &value, sizeof value), 0) << text << " " << span;
+        const double truncated = std::trunc(static_cast<double>(value));
+        ASSERT_EQ(token.intValue,
+                  std::isnan(value) ? 0 : static_cast<int32_t>(std::clamp<double>(truncated, INT32_MIN, INT32_MAX)))
+            << text;
+      }
+      if (kind == eSDLToken::End || kind == eSDLToken::Error) break;
+      if (random() % 4 == 0) {
+        // Read again, once with no keyword list innermost: a name is then an
+        // Ident, and a keyword again once the list is back.
+        const bool without = random() % 2 == 0;
+        if (without) keywords.push_back(nullptr);
+        parser.PutBack();
+        const eSDLToken& again = parser.Lex();
+        ASSERT_EQ(parser.Position(), position) << text;
+        ASSERT_EQ(again.text, token.text) << text;
+        ASSERT_EQ(again.kind, without && token.kind == eSDLToken::Keyword ? eSDLToken::Ident : token.kind) << text;
+        if (without) {
+          keywords.pop_back();
+          parser.PutBack();
+          ASSERT_EQ(parser.Lex().kind, token.kind) << text;
+        }
+      }
+    }
+  }
+}
+
 // Number values as the C conversions give them, also for the texts the
 // lexer lets through that they read only in part, and out of range.
 TEST(SdlLexer, NumberValuesAreThoseOfTheCConversions) {
