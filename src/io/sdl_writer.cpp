@@ -34,6 +34,23 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   return pairs;
 }();
 
+// The decimal digits of value written to end backwards, two at a time;
+// returns the first.
+char* DigitsBefore(char* end, uint32_t value) {
+  char* first = end;
+  for (; value >= 100; value /= 100) {
+    first -= 2;
+    std::memcpy(first, &kDigitPairs[2 * (value % 100)], 2);
+  }
+  if (value >= 10) {
+    first -= 2;
+    std::memcpy(first, &kDigitPairs[2 * value], 2);
+  } else {
+    *--first = static_cast<char>('0' + value);
+  }
+  return first;
+}
+
 // The float the reader makes of a number text: an integer text (no point, no
 // exponent) goes through the integer conversion, clamped to 32 bits, the rest
 // through the correctly rounded decimal conversion (the reader's strtof gives
@@ -181,17 +198,7 @@ char* FormatThousandths(const eThousandths& rounded, char* buffer) {
   // At most seven digits, written from the last.
   char digits[24];
   char* const end = digits + 8;
-  char* first = end;
-  for (; count >= 100; count /= 100) {
-    first -= 2;
-    std::memcpy(first, &kDigitPairs[2 * (count % 100)], 2);
-  }
-  if (count >= 10) {
-    first -= 2;
-    std::memcpy(first, &kDigitPairs[2 * count], 2);
-  } else {
-    *--first = static_cast<char>('0' + count);
-  }
+  char* const first = DigitsBefore(end, count);
   return PlainDecimal(buffer, rounded.count < 0.0, first, static_cast<int>(end - first), places);
 }
 
@@ -235,17 +242,7 @@ char* FormatFloat(float value, char* buffer) {
   if (ShortDecimal(std::fabs(value), mantissa, places)) {
     // At most eight digits (below 2^24), written from the last.
     char* const end = digits + 8;
-    char* first = end;
-    for (; mantissa >= 100; mantissa /= 100) {
-      first -= 2;
-      std::memcpy(first, &kDigitPairs[2 * (mantissa % 100)], 2);
-    }
-    if (mantissa >= 10) {
-      first -= 2;
-      std::memcpy(first, &kDigitPairs[2 * mantissa], 2);
-    } else {
-      *--first = static_cast<char>('0' + mantissa);
-    }
+    char* const first = DigitsBefore(end, mantissa);
     const auto length = static_cast<int>(end - first);
     exponent = length - 1 - places;
     count = length;
