@@ -331,17 +331,36 @@ namespace {
 // The loops are written once for any pair of shape types: called with placed
 // shapes (DT_Transform, final) the supports are direct and inlined, with any
 // other convex shape they go through the virtual support.
+
+// The two support points of one iteration. Each support writes its point
+// whole, so the unions leave them out of Vec3's zero fill.
+struct GjkSupportPoints {
+  GjkSupportPoints() {}
+  union {
+    Vec3 p;
+  };
+  union {
+    Vec3 q;
+  };
+};
+
 template <class ShapeA, class ShapeB>
 bool GjkIntersectLoop(const ShapeA& a, const ShapeB& b, Vec3& v) {
   DT_Simplex simplex;
   float dist2 = FLT_MAX;
   do {
-    Vec3 p, q;
-    a.Support(p, Opposite(v));
-    b.Support(q, v);
-    const Vec3 w = Difference(p, q);
+    GjkSupportPoints points;
+    a.Support(points.p, Opposite(v));
+    b.Support(points.q, v);
+    const Vec3 w = Difference(points.p, points.q);
     if (DotProduct(v, w) > 0.0f) return false;  // v separates the shapes
-    if (!simplex.Step(w, v)) return false;
+    // The first vertex alone always qualifies; taking it here saves the
+    // step's dispatch on a third of the steps.
+    if (simplex.bits == 0) {
+      GjkStep<0>(simplex, w, v);
+    } else if (!simplex.Step(w, v)) {
+      return false;
+    }
     const float prev = dist2;
     dist2 = v.LengthSquared();
     if (prev - dist2 <= FLT_EPSILON * prev) return false;  // no progress
