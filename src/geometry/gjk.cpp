@@ -328,10 +328,6 @@ void DT_Simplex::ComputeWitnesses(Vec3& pa, Vec3& pb) const {
 
 namespace {
 
-// The loops are written once for any pair of shape types: called with placed
-// shapes (DT_Transform, final) the supports are direct and inlined, with any
-// other convex shape they go through the virtual support.
-
 // The two support points of one iteration. Each support writes its point
 // whole, so the unions leave them out of Vec3's zero fill.
 struct GjkSupportPoints {
@@ -344,6 +340,9 @@ struct GjkSupportPoints {
   };
 };
 
+// The loops are written once for any pair of shape types: called with placed
+// shapes (DT_Transform, final) the supports are direct and inlined, with any
+// other convex shape they go through the virtual support.
 template <class ShapeA, class ShapeB>
 bool GjkIntersectLoop(const ShapeA& a, const ShapeB& b, Vec3& v) {
   DT_Simplex simplex;
