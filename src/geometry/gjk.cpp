@@ -27,17 +27,30 @@ constexpr int GjkFreeSlot(uint32_t bits) {
   return slot;
 }
 
-// The edge from old slot I to the new vertex L, both ways, and the cofactors
-// of the pair {I, L}: det[{a, b}][b] is y_a . edge[a][b], worked out from
-// the same cached edge whichever of the two came last, so the larger
-// subsets find their dot products in the edges.
+// u . (y_A - y_B) from the one cached edge of the pair, stored from the
+// lower slot to the higher: the other way round is the same product negated,
+// which is exact, so the step keeps half the edges and gets the same bits.
+template <int A, int B>
+inline float GjkDotEdge(const DT_Simplex& x, const Vec3& u) {
+  if constexpr (A < B) {
+    return DotProduct(u, x.edge[A][B]);
+  } else {
+    return -DotProduct(u, x.edge[B][A]);
+  }
+}
+
+// The edge between old slot I and the new vertex L, and the cofactors of the
+// pair {I, L}: det[{a, b}][b] is y_a . (y_a - y_b), worked out from the same
+// cached edge whichever of the two came last, so the larger subsets find
+// their dot products in the edges.
 template <int I, int L>
 inline void GjkLinkPair(DT_Simplex& x) {
   constexpr uint32_t s2 = (1u << I) | (1u << L);
-  x.edge[I][L] = Difference(x.y[I], x.y[L]);
-  x.edge[L][I] = Opposite(x.edge[I][L]);
-  x.det[s2][I] = DotProduct(x.y[L], x.edge[L][I]);
-  x.det[s2][L] = DotProduct(x.y[I], x.edge[I][L]);
+  constexpr int low = I < L ? I : L;
+  constexpr int high = I < L ? L : I;
+  x.edge[low][high] = Difference(x.y[low], x.y[high]);
+  x.det[s2][I] = GjkDotEdge<L, I>(x, x.y[L]);
+  x.det[s2][L] = GjkDotEdge<I, L>(x, x.y[I]);
 }
 
 // Johnson's recursion, D_j(X + j) = sum over m in X of D_m(X) * (y_m . (y_k - y_j))
@@ -52,24 +65,22 @@ inline void GjkLinkTriple(DT_Simplex& x) {
   constexpr uint32_t s3 = bj | s2;
   constexpr uint32_t sjl = bj | bl;
   constexpr uint32_t sji = bj | bi;
-  x.det[s3][J] = x.det[s2][I] * x.det[sji][J] + x.det[s2][L] * DotProduct(x.y[L], x.edge[I][J]);
-  x.det[s3][I] = x.det[sjl][J] * x.det[sji][I] + x.det[sjl][L] * DotProduct(x.y[L], x.edge[J][I]);
-  x.det[s3][L] = x.det[sji][J] * x.det[sjl][L] + x.det[sji][I] * DotProduct(x.y[I], x.edge[J][L]);
+  x.det[s3][J] = x.det[s2][I] * x.det[sji][J] + x.det[s2][L] * GjkDotEdge<I, J>(x, x.y[L]);
+  x.det[s3][I] = x.det[sjl][J] * x.det[sji][I] + x.det[sjl][L] * GjkDotEdge<J, I>(x, x.y[L]);
+  x.det[s3][L] = x.det[sji][J] * x.det[sjl][L] + x.det[sji][I] * GjkDotEdge<J, L>(x, x.y[I]);
 }
 
 // The whole simplex from its four triples.
 inline void GjkLinkFour(DT_Simplex& x) {
   const auto& det = x.det;
-  const auto& edge = x.edge;
   const Vec3* y = x.y;
   x.det[15][0] =
-      det[14][1] * det[3][0] + det[14][2] * DotProduct(y[2], edge[1][0]) + det[14][3] * DotProduct(y[3], edge[1][0]);
+      det[14][1] * det[3][0] + det[14][2] * GjkDotEdge<1, 0>(x, y[2]) + det[14][3] * GjkDotEdge<1, 0>(x, y[3]);
   x.det[15][1] =
-      det[13][0] * det[3][1] + det[13][2] * DotProduct(y[2], edge[0][1]) + det[13][3] * DotProduct(y[3], edge[0][1]);
+      det[13][0] * det[3][1] + det[13][2] * GjkDotEdge<0, 1>(x, y[2]) + det[13][3] * GjkDotEdge<0, 1>(x, y[3]);
   x.det[15][2] =
-      det[11][0] * det[5][2] + det[11][1] * DotProduct(y[1], edge[0][2]) + det[11][3] * DotProduct(y[3], edge[0][2]);
-  x.det[15][3] =
-      det[7][0] * det[9][3] + det[7][1] * DotProduct(y[1], edge[0][3]) + det[7][2] * DotProduct(y[2], edge[0][3]);
+      det[11][0] * det[5][2] + det[11][1] * GjkDotEdge<0, 2>(x, y[1]) + det[11][3] * GjkDotEdge<0, 2>(x, y[3]);
+  x.det[15][3] = det[7][0] * det[9][3] + det[7][1] * GjkDotEdge<0, 3>(x, y[1]) + det[7][2] * GjkDotEdge<0, 3>(x, y[2]);
 }
 
 // The triples that hold the new vertex L and old slot I, with every old slot
@@ -187,8 +198,6 @@ bool GjkStep(DT_Simplex& x, const Vec3& w, Vec3& v) {
   constexpr int last = GjkFreeSlot(Bits);
   constexpr uint32_t lastBit = 1u << last;
   constexpr uint32_t all = Bits | lastBit;
-  x.last = last;
-  x.lastBit = lastBit;
   x.allBits = all;
   x.y[last] = w;
   x.ylen2[last] = w.LengthSquared();
@@ -319,6 +328,18 @@ void DT_Simplex::ComputeWitnesses(Vec3& pa, Vec3& pb) const {
 
 namespace {
 
+// The two support points of one iteration. Each support writes its point
+// whole, so the unions leave them out of Vec3's zero fill.
+struct GjkSupportPoints {
+  GjkSupportPoints() {}
+  union {
+    Vec3 p;
+  };
+  union {
+    Vec3 q;
+  };
+};
+
 // The loops are written once for any pair of shape types: called with placed
 // shapes (DT_Transform, final) the supports are direct and inlined, with any
 // other convex shape they go through the virtual support.
@@ -327,12 +348,18 @@ bool GjkIntersectLoop(const ShapeA& a, const ShapeB& b, Vec3& v) {
   DT_Simplex simplex;
   float dist2 = FLT_MAX;
   do {
-    Vec3 p, q;
-    a.Support(p, Opposite(v));
-    b.Support(q, v);
-    const Vec3 w = Difference(p, q);
+    GjkSupportPoints points;
+    a.Support(points.p, Opposite(v));
+    b.Support(points.q, v);
+    const Vec3 w = Difference(points.p, points.q);
     if (DotProduct(v, w) > 0.0f) return false;  // v separates the shapes
-    if (!simplex.Step(w, v)) return false;
+    // The first vertex alone always qualifies; taking it here saves the
+    // step's dispatch on a third of the steps.
+    if (simplex.bits == 0) {
+      GjkStep<0>(simplex, w, v);
+    } else if (!simplex.Step(w, v)) {
+      return false;
+    }
     const float prev = dist2;
     dist2 = v.LengthSquared();
     if (prev - dist2 <= FLT_EPSILON * prev) return false;  // no progress

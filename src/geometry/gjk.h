@@ -52,7 +52,7 @@ struct DT_Simplex {
 
   float det[16][4];  // det[s][i]: cofactor of member i within the subset s
   union {
-    Vec3 edge[4][4];  // edge[a][b] = y_a - y_b for live slots
+    Vec3 edge[4][4];  // edge[a][b] = y_a - y_b for live slots a < b
   };
   union {
     Vec3 p[4];  // support point of the first shape that made slot i
@@ -66,9 +66,7 @@ struct DT_Simplex {
   float ylen2[4];
   float maxlen2 = 0.0f;  // largest ylen2 over the current simplex
   uint32_t bits = 0;     // slots of the current simplex
-  int last = 0;          // slot of the newest vertex
-  uint32_t lastBit = 0;
-  uint32_t allBits = 0;  // bits with lastBit
+  uint32_t allBits = 0;  // bits with the newest vertex's slot
 
   // Puts w into the lowest free slot, brings the cofactors up to date and
   // reduces the simplex to the subset, containing w, whose interior holds
