@@ -109,8 +109,6 @@ class eFogGlTest : public RenderTests::eGlRenderTest {
   int GreenAt(uint32_t x, uint32_t y) { return Green(D3D9Tests::BackBufferPixel(*device_, x, y)); }
 
   int32_t mode_ = 1;
-  const CoreTests::eSavedVariable optimize_{RenderTests::Variable("r_stateOptimize")};
-  const CoreTests::eSavedVariable caching_{RenderTests::Variable("r_cacheGeneratedShaders")};
   const CoreTests::eSavedVariable amount_{RenderTests::Variable("r_fogAmount")};
 };
 

@@ -12,10 +12,12 @@
 
 #include "io/repository.h"
 #include "math/mat44.h"
+#include "math/vec2.h"
 #include "math/vec3.h"
 #include "platform/counted_ref.h"
 #include "render/camera.h"
 #include "render/caps.h"
+#include "render/lights.h"
 #include "render/material/material.h"
 #include "render/render_device.h"
 #include "render/screen_surfaces.h"
@@ -24,6 +26,13 @@
 #include "testsupport/io/game_folder.h"
 
 namespace RenderTests {
+
+// The simple material without a texture: its pixel stage samples nothing,
+// so the lit colour shows as it is.
+class eUntexturedMaterial final : public Render::eMaterial {
+ public:
+  int GetTextureCount() const override { return 0; }
+};
 
 class eGlRenderTest : public testing::Test {
  protected:
@@ -87,6 +96,27 @@ class eGlRenderTest : public testing::Test {
     Render::DeleteDevice();
   }
 
+  // Lights the scene: the main light's colour, the ambient colour and the
+  // main light's direction, over freshly initialised lights.
+  static void LightScene(uint32_t diffuse, uint32_t ambient, const Vec3& direction) {
+    Render::InitLights();
+    Render::SetLightDiffuse(diffuse);
+    Render::SetLightAmbient(ambient);
+    Render::SetMainLightDirection(direction);
+  }
+
+  // The perspective camera over a size x size screen, field of view 0.8,
+  // looking from eye at target.
+  static void AimCamera(uint32_t size, const Vec3& eye, const Vec3& target) {
+    eCamera& camera = eCamera::Perspective();
+    camera.SetViewport(Vec2(static_cast<float>(size), static_cast<float>(size)));
+    camera.SetFieldOfView(0.8f);
+    camera.SetLookAt(eye, target, 0, false);
+  }
+
+  // OpenGlDevice changes these two; they are put back when the test ends.
+  const CoreTests::eSavedVariable optimize_{Variable("r_stateOptimize")};
+  const CoreTests::eSavedVariable caching_{Variable("r_cacheGeneratedShaders")};
   const Render::eCaps savedCaps_ = Render::Caps();
   const eCamera savedCamera_ = eCamera::Perspective();
   IoTests::eWorkingFolder workingFolder_;

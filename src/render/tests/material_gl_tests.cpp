@@ -27,12 +27,6 @@ namespace {
 
 using namespace D3D9;
 
-// The simple material without a texture: its pixel stage samples nothing.
-class eUntexturedMaterial final : public Render::eMaterial {
- public:
-  int GetTextureCount() const override { return 0; }
-};
-
 struct eAlwaysOn final : Render::eLightSourceOwner {
   bool TakesPart() override { return true; }
 };
@@ -59,8 +53,6 @@ class eSimpleMaterialGlTest : public RenderTests::eGlRenderTest {
   uint32_t Pixel(uint32_t x, uint32_t y) { return D3D9Tests::BackBufferPixel(*device_, x, y); }
 
   static constexpr uint32_t kSize = 16;
-  const CoreTests::eSavedVariable optimize_{RenderTests::Variable("r_stateOptimize")};
-  const CoreTests::eSavedVariable caching_{RenderTests::Variable("r_cacheGeneratedShaders")};
   eAlwaysOn owner_;
   std::unique_ptr<Render::eLightSource> light_;
 };
@@ -87,7 +79,7 @@ TEST_F(eSimpleMaterialGlTest, ALitQuadIsBrighterNearItsPointLightThanFarFromIt) 
   // and world), facing up at the light.
   Render::eLightList lights;
   ASSERT_EQ(Render::SelectLights(Box3(Vec3(-1, -1, 0.5f), Vec3(1, 1, 0.5f)), Vec3(0, 0, 0.5f), 1.5f, lights), 1);
-  const tRef<eUntexturedMaterial> material(new eUntexturedMaterial(), kAdoptRef);
+  const tRef<RenderTests::eUntexturedMaterial> material(new RenderTests::eUntexturedMaterial(), kAdoptRef);
   std::unique_ptr<Render::ePrimitive> primitive(new Render::ePrimitive());
   primitive->layer = 1;
   primitive->SetMaterial(material.Get());

@@ -136,8 +136,6 @@ class eMaterialKindsGlTest : public RenderTests::eGlRenderTest {
 
   static constexpr uint32_t kSize = 16;
   const Render::eVideoSettings savedSettings_ = Render::VideoSettings();
-  const CoreTests::eSavedVariable optimize_{RenderTests::Variable("r_stateOptimize")};
-  const CoreTests::eSavedVariable caching_{RenderTests::Variable("r_cacheGeneratedShaders")};
   Render::eMaterialTexture sky_;
 };
 

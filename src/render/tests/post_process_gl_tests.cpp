@@ -66,8 +66,6 @@ class ePostProcessGlTest : public RenderTests::eGlRenderTest {
 
   static constexpr uint32_t kSize = 64;
   const Render::eVideoSettings savedSettings_ = Render::VideoSettings();
-  const CoreTests::eSavedVariable optimize_{RenderTests::Variable("r_stateOptimize")};
-  const CoreTests::eSavedVariable caching_{RenderTests::Variable("r_cacheGeneratedShaders")};
 };
 
 TEST_F(ePostProcessGlTest, TheBlurSpreadsADotByItsSevenWeights) {

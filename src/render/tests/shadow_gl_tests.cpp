@@ -41,12 +41,6 @@ namespace {
 
 using namespace D3D9;
 
-// The simple material without a texture: its pixel stage samples nothing.
-class eShadowTestMaterial final : public Render::eMaterial {
- public:
-  int GetTextureCount() const override { return 0; }
-};
-
 // The unit cube around the origin, drawn from memory.
 class eCubeMesh final : public eMesh {
  public:
@@ -76,10 +70,7 @@ class eShadowGlTest : public RenderTests::eGlRenderTest {
     if (!Opened()) return;
     RenderTests::Variable("r_shadowSingleSize").SetInt(128);
     Render::eMaterial::DeviceNotify(false);
-    Render::InitLights();
-    Render::SetLightDiffuse(0xFFFFFFFF);
-    Render::SetLightAmbient(0xFF404040);
-    Render::SetMainLightDirection(kLight);
+    LightScene(0xFFFFFFFF, 0xFF404040, kLight);
 
     // The scene: running, with a world; the map's shadow part is the plane
     // and the pyramid holds the box.
@@ -143,7 +134,7 @@ class eShadowGlTest : public RenderTests::eGlRenderTest {
     Render::Shadow::CollectBoxes(context, views);
     ASSERT_TRUE(Render::Shadow::FoundObjects());
 
-    const tRef<eShadowTestMaterial> material(new eShadowTestMaterial(), kAdoptRef);
+    const tRef<RenderTests::eUntexturedMaterial> material(new RenderTests::eUntexturedMaterial(), kAdoptRef);
     const tRef<eCubeMesh> cube(new eCubeMesh(), kAdoptRef);
     Render::ePrimitive box;
     box.layer = Render::LAYER_ENTITY_OPAQUE;
@@ -218,8 +209,6 @@ class eShadowGlTest : public RenderTests::eGlRenderTest {
   const int32_t savedType_ = Render::Shadow::GetType();
   const eCamera savedMain_ = eCamera::Perspective();
   const eCamera savedLight_ = eCamera::ShadowMap();
-  const CoreTests::eSavedVariable optimize_{RenderTests::Variable("r_stateOptimize")};
-  const CoreTests::eSavedVariable caching_{RenderTests::Variable("r_cacheGeneratedShaders")};
   const CoreTests::eSavedVariable size_{RenderTests::Variable("r_shadowSingleSize")};
   eView boxView_;
 };

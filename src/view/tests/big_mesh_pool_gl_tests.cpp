@@ -25,13 +25,6 @@
 
 namespace {
 
-// The simple material without a texture: the lit vertex colour shows as it
-// is.
-class ePatchMaterial final : public Render::eMaterial {
- public:
-  int GetTextureCount() const override { return 0; }
-};
-
 // Squares of `step` units, `columns` x `rows` of them from the origin, each
 // of two faces with vertices of their own (nothing shared), white, facing up.
 tRef<eBigMesh> UnsharedPatch(int columns, int rows, float step) {
@@ -42,7 +35,7 @@ tRef<eBigMesh> UnsharedPatch(int columns, int rows, float step) {
   sub.info = tRef<eMultiMesh::eSMInfo>(new eMultiMesh::eSMInfo(), kAdoptRef);
   sub.info->format = ViewTests::kBigFormat;
   sub.info->flags = eMultiMesh::SubRead;
-  sub.material = tRef<Render::eMaterial>(new ePatchMaterial(), kAdoptRef);
+  sub.material = tRef<Render::eMaterial>(new RenderTests::eUntexturedMaterial(), kAdoptRef);
   sub.material->SetBlend(Render::eMaterial::BlendNone);
   mesh->AddSubMesh(sub);
   mesh->AddVertices(6 * columns * rows);
@@ -74,15 +67,9 @@ class BigMeshPoolGl : public RenderTests::eGlRenderTest {
     OpenGlDevice(kSize, WithScreenSurfaces | WithoutCulling);
     if (!Opened()) return;
     Render::eMaterial::DeviceNotify(false);
-    Render::InitLights();
-    Render::SetLightDiffuse(0xFFFFFFFF);
-    Render::SetLightAmbient(0xFF404040);
-    Render::SetMainLightDirection(Vec3(0, 0, -1));
-    eCamera& camera = eCamera::Perspective();
-    camera.SetViewport(Vec2(kSize, kSize));
-    camera.SetFieldOfView(0.8f);
+    LightScene(0xFFFFFFFF, 0xFF404040, Vec3(0, 0, -1));
     // Above the middle of the patch, looking down.
-    camera.SetLookAt(Vec3(255, 119, 700), Vec3(255, 120, 0), 0, false);
+    AimCamera(kSize, Vec3(255, 119, 700), Vec3(255, 120, 0));
   }
   void TearDown() override {
     if (!direct3d_) return;
@@ -90,19 +77,7 @@ class BigMeshPoolGl : public RenderTests::eGlRenderTest {
     CloseGlDevice();
   }
 
-  uint32_t PixelOf(const Vec3& world) {
-    Vec3 clip;
-    ProjectPoint(clip, world, eCamera::Perspective().GetViewProjection());
-    const auto x = static_cast<uint32_t>((clip.x + 1.0f) * 0.5f * kSize);
-    const auto y = static_cast<uint32_t>((1.0f - clip.y) * 0.5f * kSize);
-    EXPECT_LT(x, kSize);
-    EXPECT_LT(y, kSize);
-    return D3D9Tests::BackBufferPixel(*device_, std::min(x, kSize - 1), std::min(y, kSize - 1));
-  }
-
   static constexpr uint32_t kSize = 64;
-  const CoreTests::eSavedVariable optimize_{RenderTests::Variable("r_stateOptimize")};
-  const CoreTests::eSavedVariable caching_{RenderTests::Variable("r_cacheGeneratedShaders")};
 };
 
 TEST_F(BigMeshPoolGl, A32BitItemDrawsItsVisibleCellAndLeavesTheOtherAsSky) {
@@ -132,9 +107,9 @@ TEST_F(BigMeshPoolGl, A32BitItemDrawsItsVisibleCellAndLeavesTheOtherAsSky) {
   device.Clear(0, nullptr, D3D9::CLEAR_TARGET | D3D9::CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
   context.Draw(true);
 
-  EXPECT_NE(PixelOf(Vec3(384, 100, 0)) & 0xFFFFFF, 0u);  // ground in the visible cell
-  EXPECT_NE(PixelOf(Vec3(400, 225, 0)) & 0xFFFFFF, 0u);  // its far corner, past 16-bit indices
-  EXPECT_EQ(PixelOf(Vec3(128, 100, 0)) & 0xFFFFFF, 0u);  // the culled cell: sky
+  EXPECT_NE(PixelOf(Vec3(384, 100, 0), kSize) & 0xFFFFFF, 0u);  // ground in the visible cell
+  EXPECT_NE(PixelOf(Vec3(400, 225, 0), kSize) & 0xFFFFFF, 0u);  // its far corner, past 16-bit indices
+  EXPECT_EQ(PixelOf(Vec3(128, 100, 0), kSize) & 0xFFFFFF, 0u);  // the culled cell: sky
   EXPECT_EQ(D3D9Tests::BackBufferPixel(*device_, 0, 0), 0xFF000000u);
   context.Destroy();
 }

@@ -20,12 +20,6 @@
 
 namespace {
 
-// The simple material without a texture: the lit colour shows as it is.
-class eGroupCubeMaterial final : public Render::eMaterial {
- public:
-  int GetTextureCount() const override { return 0; }
-};
-
 class GroupMeshGl : public RenderTests::eGlRenderTest {
  protected:
   void SetUp() override {
@@ -33,14 +27,8 @@ class GroupMeshGl : public RenderTests::eGlRenderTest {
     if (!Opened()) return;
     Render::eMaterial::DeviceNotify(false);
     // A white sun from +x, a dim ambient.
-    Render::InitLights();
-    Render::SetLightDiffuse(0xFFFFFFFF);
-    Render::SetLightAmbient(0xFF202020);
-    Render::SetMainLightDirection(Vec3(-1, 0, 0));
-    eCamera& camera = eCamera::Perspective();
-    camera.SetViewport(Vec2(kSize, kSize));
-    camera.SetFieldOfView(0.8f);
-    camera.SetLookAt(Vec3(7, 2, 7), Vec3(0, 2, 0), 0, false);
+    LightScene(0xFFFFFFFF, 0xFF202020, Vec3(-1, 0, 0));
+    AimCamera(kSize, Vec3(7, 2, 7), Vec3(0, 2, 0));
   }
   void TearDown() override {
     if (!direct3d_) return;
@@ -52,8 +40,6 @@ class GroupMeshGl : public RenderTests::eGlRenderTest {
 
   static constexpr uint32_t kSize = 64;
   std::vector<tRef<ePolyMesh>> meshes_;
-  const CoreTests::eSavedVariable optimize_{RenderTests::Variable("r_stateOptimize")};
-  const CoreTests::eSavedVariable caching_{RenderTests::Variable("r_cacheGeneratedShaders")};
 };
 
 int GroupBrightness(uint32_t colour) {
@@ -61,7 +47,7 @@ int GroupBrightness(uint32_t colour) {
 }
 
 TEST_F(GroupMeshGl, TwoGroupedCubesDrawFromOnePoolWhereTheirInstancesPutThem) {
-  const tRef<Render::eMaterial> material(new eGroupCubeMaterial(), kAdoptRef);
+  const tRef<Render::eMaterial> material(new RenderTests::eUntexturedMaterial(), kAdoptRef);
   material->SetBlend(Render::eMaterial::BlendNone);
   for (const float y : {0.0f, 4.0f}) {
     meshes_.push_back(ViewTests::LoadPolyMesh(ViewTests::LitCube().Bytes()));

@@ -23,12 +23,6 @@ namespace {
 
 using namespace ViewTests;
 
-// The plane's material: no texture, so the lit colour shows as it is.
-class ePlaneMaterial final : public Render::eMaterial {
- public:
-  int GetTextureCount() const override { return 0; }
-};
-
 class MeshDecalGl : public RenderTests::eGlRenderTest {
  protected:
   void SetUp() override {
@@ -36,15 +30,8 @@ class MeshDecalGl : public RenderTests::eGlRenderTest {
     if (!Opened()) return;
     Render::eMaterial::DeviceNotify(false);
     // Full white ambient and no sun: every surface shows its own colour.
-    Render::InitLights();
-    Render::SetLightDiffuse(0xFF000000);
-    Render::SetLightAmbient(0xFFFFFFFF);
-    Render::SetMainLightDirection(Vec3(0, 0, -1));
-
-    eCamera& camera = eCamera::Perspective();
-    camera.SetViewport(Vec2(kSize, kSize));
-    camera.SetFieldOfView(0.8f);
-    camera.SetLookAt(Vec3(5, -3, 12), Vec3(5, 5, 0), 0, false);
+    LightScene(0xFF000000, 0xFFFFFFFF, Vec3(0, 0, -1));
+    AimCamera(kSize, Vec3(5, -3, 12), Vec3(5, 5, 0));
   }
   void TearDown() override {
     if (!direct3d_) return;
@@ -53,8 +40,6 @@ class MeshDecalGl : public RenderTests::eGlRenderTest {
   }
 
   static constexpr uint32_t kSize = 64;
-  const CoreTests::eSavedVariable optimize_{RenderTests::Variable("r_stateOptimize")};
-  const CoreTests::eSavedVariable caching_{RenderTests::Variable("r_cacheGeneratedShaders")};
 };
 
 TEST_F(MeshDecalGl, ADecalShowsItsTextureInsideItsBoxAndLeavesThePlaneAsItIsOutside) {
@@ -75,7 +60,7 @@ TEST_F(MeshDecalGl, ADecalShowsItsTextureInsideItsBoxAndLeavesThePlaneAsItIsOuts
   // A grey 10 x 10 plane on a bone.
   tRef<ePolyMesh> plane = MakeGridMesh(4, 10, 0);
   plane->meshFlags |= eMultiMesh::FlagNoColour;
-  plane->subMeshes[0].material = tRef<Render::eMaterial>(new ePlaneMaterial(), kAdoptRef);
+  plane->subMeshes[0].material = tRef<Render::eMaterial>(new RenderTests::eUntexturedMaterial(), kAdoptRef);
   plane->subMeshes[0].material->SetBlend(Render::eMaterial::BlendNone);
   plane->subMeshes[0].info->flags |= eMultiMesh::SubRead;
   const eDecalBoneBinding binding;

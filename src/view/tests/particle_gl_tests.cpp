@@ -43,8 +43,6 @@ class ParticleGl : public RenderTests::eGlRenderTest {
   }
 
   static constexpr uint32_t kSize = 64;
-  const CoreTests::eSavedVariable optimize_{RenderTests::Variable("r_stateOptimize")};
-  const CoreTests::eSavedVariable caching_{RenderTests::Variable("r_cacheGeneratedShaders")};
   const CoreTests::eRandomState randomState_;
   eEffectWorld world_;
   tRef<eParticleManager> manager_;

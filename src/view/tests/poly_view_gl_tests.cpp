@@ -26,13 +26,6 @@
 
 namespace {
 
-// The simple material without a texture: its pixel stage samples nothing,
-// so the lit colour shows as it is.
-class eCubeMaterial final : public Render::eMaterial {
- public:
-  int GetTextureCount() const override { return 0; }
-};
-
 class PolyViewGl : public RenderTests::eGlRenderTest {
  protected:
   void SetUp() override {
@@ -40,15 +33,8 @@ class PolyViewGl : public RenderTests::eGlRenderTest {
     if (!Opened()) return;
     Render::eMaterial::DeviceNotify(false);
     // A white sun from +x, a dim ambient.
-    Render::InitLights();
-    Render::SetLightDiffuse(0xFFFFFFFF);
-    Render::SetLightAmbient(0xFF202020);
-    Render::SetMainLightDirection(Vec3(-1, 0, 0));
-
-    eCamera& camera = eCamera::Perspective();
-    camera.SetViewport(Vec2(kSize, kSize));
-    camera.SetFieldOfView(0.8f);
-    camera.SetLookAt(Vec3(6, 5, 4), Vec3(0, 0, 0), 0, false);
+    LightScene(0xFFFFFFFF, 0xFF202020, Vec3(-1, 0, 0));
+    AimCamera(kSize, Vec3(6, 5, 4), Vec3(0, 0, 0));
   }
   void TearDown() override {
     if (!direct3d_) return;
@@ -57,8 +43,6 @@ class PolyViewGl : public RenderTests::eGlRenderTest {
   }
 
   static constexpr uint32_t kSize = 64;
-  const CoreTests::eSavedVariable optimize_{RenderTests::Variable("r_stateOptimize")};
-  const CoreTests::eSavedVariable caching_{RenderTests::Variable("r_cacheGeneratedShaders")};
 };
 
 int Brightness(uint32_t colour) {
@@ -68,7 +52,7 @@ int Brightness(uint32_t colour) {
 TEST_F(PolyViewGl, ALitCubeShowsItsSilhouetteWithTheSunlitFaceBrighter) {
   tRef<ePolyMesh> mesh = ViewTests::LoadPolyMesh(ViewTests::LitCube().Bytes());
   ASSERT_EQ(mesh->subMeshes.size(), 1u);
-  mesh->subMeshes[0].material = tRef<Render::eMaterial>(new eCubeMaterial(), kAdoptRef);
+  mesh->subMeshes[0].material = tRef<Render::eMaterial>(new RenderTests::eUntexturedMaterial(), kAdoptRef);
   mesh->subMeshes[0].material->SetBlend(Render::eMaterial::BlendNone);
   tRef<ePolyView> view(new ePolyView(), kAdoptRef);
   view->SetMesh(tRef<eMultiMesh>(mesh.Get()));
