@@ -33,5 +33,8 @@ done
 bash scripts/deps.sh
 # A precompiled header is a file ccache cannot see through by default.
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+# Paths below the checkout are hashed relative to it, so a clone in another
+# folder (CI's) finds what this one compiled.
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
 stage "$label configure" cmake -S . -B "$dir" -G Ninja "${flags[@]}"
 stage "$label build" cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"

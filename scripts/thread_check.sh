@@ -11,6 +11,9 @@ source scripts/stage.sh
 
 bash scripts/deps.sh
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+# Paths below the checkout are hashed relative to it, so a clone in another
+# folder (CI's) finds what this one compiled.
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
 stage "thread checker configure" cmake -S . -B build-tsan -G Ninja -DKESTRAND_WERROR=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
   "-DCMAKE_C_FLAGS_DEBUG=-O1 -g" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" -DKESTRAND_THREAD_SANITIZE=ON \
