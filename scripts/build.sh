@@ -9,6 +9,7 @@
 # reports and assertions kept; every library in it is also instrumented for
 # libFuzzer, and it builds the fuzz targets beside the tests (scripts/fuzz.sh
 # runs them).
+# KESTRAND_JOBS sets how many compiles run at once (default: every core).
 # Usage: scripts/build.sh [--sanitize] [target...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,4 +38,4 @@ export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_fi
 # folder (CI's) finds what this one compiled.
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
 stage "$label configure" cmake -S . -B "$dir" -G Ninja "${flags[@]}"
-stage "$label build" cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"
+stage "$label build" cmake --build "$dir" --parallel "${KESTRAND_JOBS:-$(nproc)}" "${targets[@]}"

@@ -18,4 +18,4 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 # The OpenGL driver's own allocations at exit are not the program's leaks.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-stage "$label tests" ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)"
+stage "$label tests" ctest --test-dir "$dir" --output-on-failure --parallel "${KESTRAND_JOBS:-$(nproc)}"
