@@ -41,7 +41,7 @@ constexpr uint32_t kFace = 0xFF304050u;
 
 class eTextPanel : public eDialog {
  public:
-  void DrawContent(GUI::eDrawContext& context) override { context.DrawText(GetText(), ""); }
+  void DrawContent(GUI::eDrawContext& context) override { context.DrawText(GetCaption(), ""); }
 };
 
 // The recording device, the font, the main context and a desktop of
@@ -152,7 +152,7 @@ void BM_HandLoop(benchmark::State& state) {
       clear->colour = kFace;
       layer->Add(std::move(clear));
       Render::SelectTextLabel(panel, 0);
-      Render::SetTextLabelText(panel->GetText());
+      Render::SetTextLabelText(panel->GetCaption());
       Render::DrawTextLabelAt(
           [&bench](eSprite& sprite, const tPoint2<int>& point) {
             Mat34 matrix = Mat34::Identity;

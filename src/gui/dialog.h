@@ -188,7 +188,9 @@ class eDialog : public eEventable, public SoftLinkable, public GUI::eSkinner, pu
 
   const std::string& GetName() const { return name_; }
   void SetName(const std::string& name);
-  const std::string& GetText() const { return text_; }
+  // The caption of text-bearing controls. (GetText is another name of
+  // GetHint, and DDA's GetText is the server's text: neither is this.)
+  const std::string& GetCaption() const { return text_; }
   void SetText(const std::string& text);
   const std::string& GetHintText() const { return hint_; }
   void SetHint(const std::string& hint);
