@@ -5,7 +5,11 @@
 // run on the recording Direct3D device (nothing is rasterised: the cost
 // measured is the GUI's walk, clipping and queuing), with the sample game
 // folder's font. The counters give the operations queued per frame, which
-// must not change between runs.
+// must not change between runs. Where Dear ImGui is installed, its draw
+// lists for 1,000 labelled buttons on the same grid are built beside them
+// (vertices and indices counted); that peer does more per item (it builds
+// the geometry where we queue an operation), so it bounds the cost from
+// above rather than equals it.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -25,14 +29,20 @@
 #include "platform/d3d9/recording_direct3d.h"
 #include "platform/window/virtual_window_system.h"
 #include "render/clear_rect.h"
+#include "render/common_mesh.h"
 #include "render/context.h"
 #include "render/layer.h"
 #include "render/layer_registry.h"
 #include "render/render_device.h"
 #include "render/screen_surfaces.h"
 #include "render/sprite/sprite.h"
+#include "render/sprite/sprite_mesh.h"
 #include "render/text/font.h"
 #include "render/text/text_labels.h"
+
+#ifdef KESTRAND_HAVE_IMGUI
+#include <imgui.h>
+#endif
 
 namespace {
 
@@ -71,6 +81,9 @@ class eGuiBench {
     (void)device_->GetDepthStencilSurface(depth);
     Render::AcquireScreenSurfaces(backBuffer.Get(), depth.Get());
     Render::LoadFonts();
+    // Every sprite of a frame is a quad of the shared mesh, which the render
+    // start-up makes; without it sprites are dropped unseen.
+    Render::CreateCommonSpriteMesh();
     reads_.screenSize = [] { return tPoint2<int>(1024, 768); };
     reads_.mousePosition = [] { return tPoint2<int>(0, 0); };
     reads_.mainWindowActive = [] { return false; };  // no cursor work
@@ -94,6 +107,7 @@ class eGuiBench {
     GUI::SetDesktop(nullptr);
     context_.Destroy();
     Render::ShutdownText();
+    Render::ReleaseCommonSpriteMesh();
     GUI::SetDeviceReadsForTests(nullptr);
     Render::ReleaseScreenSurfaces();
     Render::DeleteDevice();
@@ -104,11 +118,28 @@ class eGuiBench {
   void SetBuffered(bool buffered) {
     for (eDialog* panel : panels_) panel->SetBuffered(buffered);
   }
-  size_t EndFrame() {
-    const size_t queued = context_.FindLayer(Render::LAYER_DIALOG)->GetOperations().size();
+  // What the frame queued at the dialog layer: clear rectangles and sprites.
+  struct eQueued {
+    size_t clears = 0;
+    size_t sprites = 0;
+  };
+  // Counts and drops the frame's operations, as the render step would after
+  // drawing them.
+  eQueued EndFrame() {
+    eQueued queued;
+    for (const auto& operation : context_.FindLayer(Render::LAYER_DIALOG)->GetOperations()) {
+      if (operation->GetKind() == Render::eOperation::KindClearRect) ++queued.clears;
+      if (operation->GetKind() == Render::eOperation::KindPrimitive) ++queued.sprites;
+    }
     context_.ClearLayers();
+    Render::GetCommonMesh()->Reset();
     Render::CollectTextLabels();
     return queued;
+  }
+  static void Report(benchmark::State& state, const eQueued& queued) {
+    state.counters["clears"] = static_cast<double>(queued.clears);
+    state.counters["sprites"] = static_cast<double>(queued.sprites);
+    state.counters["panels"] = kPanels;
   }
 
   Render::eContext context_;
@@ -129,13 +160,12 @@ eGuiBench& Bench() {
 void BM_GuiDraw(benchmark::State& state) {
   eGuiBench& bench = Bench();
   bench.SetBuffered(state.range(0) != 0);
-  size_t queued = 0;
+  eGuiBench::eQueued queued;
   for (auto _ : state) {
     GUI::Draw(bench.context_);
     queued = bench.EndFrame();
   }
-  state.counters["queued"] = static_cast<double>(queued);
-  state.counters["panels"] = kPanels;
+  eGuiBench::Report(state, queued);
 }
 BENCHMARK(BM_GuiDraw)->ArgName("buffered")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -143,7 +173,7 @@ BENCHMARK(BM_GuiDraw)->ArgName("buffered")->Arg(0)->Arg(1)->Unit(benchmark::kMic
 void BM_HandLoop(benchmark::State& state) {
   eGuiBench& bench = Bench();
   Render::eLayer* layer = bench.context_.FindLayer(Render::LAYER_DIALOG);
-  size_t queued = 0;
+  eGuiBench::eQueued queued;
   for (auto _ : state) {
     for (eDialog* panel : bench.panels_) {
       const tPoint2<int>& at = panel->GetLocation();
@@ -163,10 +193,52 @@ void BM_HandLoop(benchmark::State& state) {
     }
     queued = bench.EndFrame();
   }
-  state.counters["queued"] = static_cast<double>(queued);
-  state.counters["panels"] = kPanels;
+  eGuiBench::Report(state, queued);
 }
 BENCHMARK(BM_HandLoop)->Unit(benchmark::kMicrosecond);
+
+#ifdef KESTRAND_HAVE_IMGUI
+
+// 1,000 buttons of 24 x 16 labelled "p0" to "p999" on the panels' grid, in
+// one window over the whole screen without decorations or background, with
+// the built-in font: one frame's draw lists.
+void BM_ImGuiButtons(benchmark::State& state) {
+  ImGuiContext* context = ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(1024.0f, 768.0f);
+  io.DeltaTime = 1.0f / 60.0f;
+  io.IniFilename = nullptr;
+  unsigned char* atlas = nullptr;
+  int width = 0;
+  int height = 0;
+  io.Fonts->GetTexDataAsRGBA32(&atlas, &width, &height);
+  std::vector<std::string> labels;
+  for (int i = 0; i < kPanels; ++i) labels.push_back("p" + std::to_string(i));
+  int vertices = 0;
+  int indices = 0;
+  for (auto _ : state) {
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::Begin("panels", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+    for (int i = 0; i < kPanels; ++i) {
+      ImGui::SetCursorPos(ImVec2(static_cast<float>((i % 40) * 25), static_cast<float>((i / 40) * 17)));
+      ImGui::Button(labels[static_cast<size_t>(i)].c_str(), ImVec2(24.0f, 16.0f));
+    }
+    ImGui::End();
+    ImGui::Render();
+    const ImDrawData* drawn = ImGui::GetDrawData();
+    vertices = drawn->TotalVtxCount;
+    indices = drawn->TotalIdxCount;
+  }
+  ImGui::DestroyContext(context);
+  state.counters["vertices"] = vertices;
+  state.counters["indices"] = indices;
+  state.counters["panels"] = kPanels;
+}
+BENCHMARK(BM_ImGuiButtons)->Unit(benchmark::kMicrosecond);
+
+#endif
 
 }  // namespace
 
