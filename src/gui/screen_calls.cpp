@@ -82,6 +82,11 @@ void SetResolution(uint32_t flags) {
       refresh = rate.empty() ? 0 : std::atoi(rate.c_str());
     }
   }
+  // A device short of video memory runs in no mode above 1024 x 768.
+  if (type->lowMemory) {
+    width = std::min(width, 1024);
+    height = std::min(height, 768);
+  }
   const int32_t index = Device::eScreen::FindMode(width, height, depth, refresh);
   (void)Device::eScreen::SetMode(index, (flags & 4) != 0);
   if (flags & 2) RedrawNow();

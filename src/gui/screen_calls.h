@@ -11,6 +11,7 @@ namespace GUI {
 
 // Flags: bit 0 the mode from the options (else the screen's selected mode),
 // bit 1 a frame drawn at once afterwards, bit 2 handed to the mode change.
+// A device with the low-memory restrictions gets at most 1024 x 768.
 void SetResolution(uint32_t flags);
 // One frame at once, when the desktop exists and the main window is active.
 void RedrawNow();
