@@ -114,10 +114,12 @@ TEST_F(DialogTest, DestroyInsideItsOwnNotifyDetachesAtOnceAndDeletesAtTheNextFlu
     EXPECT_FALSE(deleted);
     window->Destroy();  // a second event 100
   };
+  GUI::FlushEvents();  // the set-up's own updates
   button->RaiseNotify(3);
   EXPECT_EQ(destroys, 1);
   EXPECT_FALSE(deleted);
   EXPECT_TRUE(window->flags & eDialog::kDestroyPending);
+  EXPECT_EQ(GUI::GetQueuedEventCount(), 2u) << "one event 100 per Destroy";
   GUI::FlushEvents();  // the second event 100 finds its link cleared
   EXPECT_TRUE(deleted);
   EXPECT_EQ(desktop.FindByPath("window"), nullptr);
@@ -141,6 +143,81 @@ TEST_F(DialogTest, AHandlerDestroyingAnAncestorOfTheRoutedDialogIsSafe) {
   EXPECT_TRUE(deleted);
   EXPECT_EQ(GUI::GetHover(), &desktop) << "the button left the hover; the update found the desktop there";
   MoveTo(20, 20);  // nothing left there
+}
+
+TEST_F(DialogTest, AHandlerOnAnyRoutingPathMayDestroyItsOwnDialogOrAnAncestor) {
+  enum ePath { kKeyBinding, kMouseBinding, kEventMapping, kHoverLeave };
+  const struct {
+    ePath path;
+    bool ancestor;
+    const char* name;
+  } cases[] = {
+      {kKeyBinding, false, "a key binding of the focused field"},
+      {kKeyBinding, true, "a key binding of the focused field, destroying its window"},
+      {kMouseBinding, false, "a mouse binding of the pressed field"},
+      {kMouseBinding, true, "a mouse binding of the pressed field, destroying its window"},
+      {kEventMapping, false, "an event mapping, run by a flush"},
+      {kEventMapping, true, "an event mapping, run by a flush, destroying its window"},
+      {kHoverLeave, false, "a mouse binding of the leave message"},
+      {kHoverLeave, true, "a mouse binding of the leave message, destroying its window"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GUI::eDesktop& desktop = MakeDesktop();
+    bool windowGone = false;
+    bool fieldGone = false;
+    eProbe* window = Probe(&desktop, "window", Rect(0, 0, 100, 100), &windowGone);
+    eProbe* field = Probe(window, "field", Rect(10, 10, 60, 60), &fieldGone);
+    field->flags2 |= eDialog::kFocusable;
+    eDialog* victim = c.ancestor ? static_cast<eDialog*>(window) : field;
+    int destroys = 0;
+    field->onNotify = [&](eDialog::eNotifyInfo&) {
+      if (destroys++ == 0) victim->Destroy();
+    };
+    switch (c.path) {
+      case kKeyBinding:
+        field->BindKey(30, 5, nullptr);
+        GUI::SetKeyboardFocus(field);
+        GUI::SendInputToDesktop(Key(30, eMessage::kPress));
+        break;
+      case kMouseBinding:
+        field->MapMouse(field, 6, eMessage::kPress);
+        Click(20, 20);
+        break;
+      case kEventMapping: {
+        field->MapEvent(4400, 7);
+        eEvent event;
+        event.id = 4400;
+        field->PostEvent(event);
+        GUI::FlushEvents();  // the handler runs inside this flush: its event 100 waits for the next
+        break;
+      }
+      case kHoverLeave:
+        field->MapMouse(field, 8, eMessage::kLeave);
+        MoveTo(20, 20);
+        MoveTo(300, 300);
+        break;
+    }
+    ASSERT_EQ(destroys, 1);
+    EXPECT_FALSE(windowGone || fieldGone) << "deferred while a handler ran";
+    EXPECT_EQ(victim->GetParent(), nullptr) << "detached at once";
+    GUI::FlushEvents();
+    EXPECT_TRUE(fieldGone);
+    EXPECT_EQ(windowGone, c.ancestor);
+    for (const eDialog* held : {GUI::GetKeyboardFocus(), GUI::GetHover(), GUI::GetMouseCapture()}) {
+      EXPECT_NE(held, victim);
+      EXPECT_NE(held, static_cast<const eDialog*>(field));
+    }
+    // Input reaches only the living.
+    Click(20, 20);
+    GUI::SendInputToDesktop(Key(30, eMessage::kPress));
+    GUI::SendInputToDesktop(Key(30, eMessage::kRelease));
+    GUI::FlushEvents();
+    if (!c.ancestor) window->Destroy();
+    desktop.Destroy();
+    GUI::SetDesktop(nullptr);
+    Heard().clear();
+  }
 }
 
 TEST_F(DialogTest, BindingKeyZeroIsFatal) {
