@@ -9,6 +9,7 @@
 // GUI::Draw must never run then (painting walks the same tree).
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 class eDialog;
