@@ -110,7 +110,9 @@ void eImage::Open(const eResourceName& name, bool forWriting) {
   name_ = name.str();
   hasAlpha_ = false;
   if (forWriting) {
-    stream_ = IO::Repository::Open(name, IO::eStream::ModeWrite | IO::eStream::ModeCreate | IO::eStream::Strict);
+    // Not strict: a picture that cannot be stored (a full disk, a protected
+    // file) is reported by Store and Close, and the program goes on.
+    stream_ = IO::Repository::Open(name, IO::eStream::ModeWrite | IO::eStream::ModeCreate);
     return;
   }
   stream_ = IO::Repository::Open(name, IO::eStream::ModeRead | IO::eStream::Strict);
@@ -125,11 +127,11 @@ void eImage::SetStream(std::unique_ptr<IO::eStream> stream, std::string name) {
 
 bool eImage::Close() {
   if (!stream_) return false;
-  bool stored = false;
+  bool stored = WritesOk();
   if (auto* file = dynamic_cast<IO::eFileStream*>(stream_.get())) {
-    stored = file->Close();
+    stored = file->Close() && stored;
   } else {
-    stored = stream_->Flush() && WritesOk();
+    stored = stream_->Flush() && stored;
   }
   stream_.reset();
   return stored;
@@ -171,7 +173,9 @@ void eImage::Refuse(const char* file, int line, const std::string& message) cons
   Error::Raise(file, line, eFormat("%1% - %2%") << message << name_);
 }
 
-bool eImage::WritesOk() const { return stream_ && !stream_->HasFlags(IO::eStream::WriteFailed); }
+bool eImage::WritesOk() const {
+  return stream_ && !stream_->HasFlags(IO::eStream::WriteFailed | IO::eStream::OpenFailed);
+}
 
 Rect eImage::ClipToPicture(const Platform::Window::eDC& dc, const Rect& rect) {
   const Platform::Window::eBitmap& picture = dc.Bitmap();
@@ -203,7 +207,11 @@ bool WriteRawTGA(const eResourceName& name, int32_t width, int32_t height, int32
     return false;
   }
   std::unique_ptr<IO::eStream> stream = IO::Repository::Open(name, IO::eStream::ModeWrite | IO::eStream::ModeCreate);
-  if (!stream || stream->HasFlags(IO::eStream::OpenFailed)) return false;
+  const auto refuse = [&] {
+    ERROR_WARNING_FMT(eFormat("Raw TGA not written - %1%") << name.str());
+    return false;
+  };
+  if (!stream || stream->HasFlags(IO::eStream::OpenFailed)) return refuse();
   uint8_t header[18] = {};
   header[2] = bytesPerPixel > 1 ? 2 : 3;
   header[12] = static_cast<uint8_t>(width);
@@ -220,13 +228,13 @@ bool WriteRawTGA(const eResourceName& name, int32_t width, int32_t height, int32
     stream->Write(bytes + done, chunk);
     done += chunk;
   }
-  bool stored = false;
+  bool stored = !stream->HasFlags(IO::eStream::WriteFailed);
   if (auto* file = dynamic_cast<IO::eFileStream*>(stream.get())) {
-    stored = file->Close();
+    stored = file->Close() && stored;
   } else {
-    stored = stream->Flush() && !stream->HasFlags(IO::eStream::WriteFailed);
+    stored = stream->Flush() && stored;
   }
-  return stored;
+  return stored || refuse();
 }
 
 bool StoreScreenshot(const std::string& path, const Platform::Window::eDC& dc, int32_t width, int32_t height) {

@@ -14,6 +14,7 @@
 #include "render/tests/image_files.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
+#include "testsupport/file_size_limit.h"
 
 namespace {
 
@@ -277,6 +278,28 @@ TEST_F(eImageWriterTest, RawTgaDumpsAreTopDownGreyOrColour) {
   const uint8_t colour[3] = {0x10, 0x20, 0x30};
   ASSERT_TRUE(Bitmap::WriteRawTGA("/dump/colour.tga", 1, 1, 3, colour));
   EXPECT_EQ(FileBytes("/dump/colour.tga")[2], 2);
+}
+
+// A full disk is not the end of the program: the picture is not stored,
+// the old file stays, and the warning names the file.
+TEST_F(eImageWriterTest, SavesThatCannotBeWrittenReturnFalseNamingTheFile) {
+  tRef<Render::eSurface> small = Picture(2, 2);
+  ASSERT_TRUE(small->Save("/shots/keep.bmp", nullptr));
+  const std::string kept = FileBytes("/shots/keep.bmp");
+  tRef<Render::eSurface> large = Picture(64, 64);
+  std::vector<uint8_t> raw(64 * 64 * 4, 0x5A);
+  const CoreTests::eWarnings warnings;
+  {
+    const TestSupport::eFileSizeLimit full(1024);
+    for (const char* name : {"/shots/keep.bmp", "/shots/keep.tga"}) {
+      EXPECT_FALSE(large->Save(name, nullptr)) << name;
+      EXPECT_EQ(warnings.Count(name), 1u) << name;
+    }
+    EXPECT_FALSE(Bitmap::WriteRawTGA("/dump/raw.tga", 64, 64, 4, raw.data()));
+    EXPECT_EQ(warnings.Count("/dump/raw.tga"), 1u);
+  }
+  EXPECT_EQ(FileBytes("/shots/keep.bmp"), kept);
+  EXPECT_FALSE(IO::Repository::Exists("/shots/keep.tga"));
 }
 
 TEST_F(eImageWriterTest, ScreenshotsWriteTheContextOrSayWhyNot) {
