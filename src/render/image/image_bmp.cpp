@@ -1,6 +1,7 @@
 // BMP files: 16-, 24- and 32-bit pictures, rows bottom-up, each padded to a
 // multiple of four bytes; 16-bit pixels are taken apart through the file's
-// channel masks. Written files are 16- or 32-bit bit-field pictures.
+// channel masks (bit fields), or as the format's 5-5-5 where it gives none.
+// Written files are 16- or 32-bit bit-field pictures.
 #include <algorithm>
 #include <vector>
 
@@ -28,6 +29,7 @@ class eImageBMP : public eImage {
   static constexpr uint32_t kFileHeaderSize = 14;
   static constexpr uint32_t kInfoHeaderSize = 40;
   static constexpr uint32_t kPixelOffset = kFileHeaderSize + kInfoHeaderSize + 16;  // 70
+  static constexpr uint32_t kBitFields = 3;  // the compression of pictures with channel masks
 
   void WriteHeaders(int32_t width, int32_t height, uint32_t bitCount, uint32_t imageSize,
                     const std::array<uint32_t, 4>& masks);
@@ -69,16 +71,22 @@ void eImageBMP::ReadHeader() {
   if (bitCount_ != 16 && bitCount_ != 24 && bitCount_ != 32) {
     ERROR_RAISE(eFormat("Unsupported BMP image format - %1%") << name_);
   }
-  uint8_t rest[24];  // compression, image size, resolutions, colour counts: not examined
+  uint8_t rest[24];  // compression, image size, resolutions, colour counts
   ReadBytes(rest, sizeof rest);
+  const uint32_t compression = rest[0] | rest[1] << 8 | rest[2] << 16 | static_cast<uint32_t>(rest[3]) << 24;
   // Top-down files (a negative height) are not among the kinds written for
   // the engine; they and empty or huge pictures are refused.
   if (width_ < 1 || height_ < 1 || width_ > kLargestBmpSide || height_ > kLargestBmpSide) {
     IMAGE_REFUSE(eFormat("Unsupported BMP image size %1% x %2%") << width_ << height_);
   }
+  // 16-bit pixels are the format's 5-5-5 unless the file gives bit fields
+  // (compression 3) and its masks lie before the pixels.
   const int32_t position = stream_->GetPosition();
-  if (static_cast<int64_t>(pixelOffset_) - position >= 16) {
+  const bool bitFields = compression == kBitFields && static_cast<int64_t>(pixelOffset_) - position >= 16;
+  if (bitFields) {
     masks_.SetMasks({ReadLong(), ReadLong(), ReadLong(), ReadLong()});
+  } else if (bitCount_ == 16) {
+    masks_.SetMasks({0x7C00, 0x03E0, 0x001F, 0});
   }
   if (pixelOffset_ > static_cast<uint32_t>(stream_->GetLength())) IMAGE_REFUSE("Image file is truncated");
   stream_->Seek(static_cast<int32_t>(pixelOffset_));

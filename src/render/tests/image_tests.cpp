@@ -64,6 +64,15 @@ TEST_F(eImageFileTest, BmpReaderTakesSixteenTwentyFourAndThirtyTwoBitsBottomUp) 
   // 16 bits through the file's masks (R5G6B5 here); white stays white.
   Put("/texture/565.bmp", MakeBmp(2, 1, 16, {std::string("\xFF\xFF\x00\xF8", 4)}, {0xF800, 0x07E0, 0x001F, 0}));
   EXPECT_EQ(Decode("/texture/565.bmp"), (std::vector<uint32_t>{0x00F8FCF8, 0x00F80000}));
+  // Without bit fields (compression 0) 16 bits are the format's 5-5-5, even
+  // where bytes lie between the header and the pixels.
+  const std::string red555Green555("\x00\x7C\xE0\x03", 4);
+  Put("/texture/555.bmp", MakeBmp(2, 1, 16, {red555Green555}));
+  EXPECT_EQ(Decode("/texture/555.bmp"), (std::vector<uint32_t>{0x00F80000, 0x0000F800}));
+  std::string gap = MakeBmp(2, 1, 16, {red555Green555}, {0xF800, 0x07E0, 0x001F, 0});
+  gap[30] = 0;  // compression
+  Put("/texture/gap.bmp", gap);
+  EXPECT_EQ(Decode("/texture/gap.bmp"), (std::vector<uint32_t>{0x00F80000, 0x0000F800}));
   // A channel wider than 8 bits keeps its top 8.
   Put("/texture/wide.bmp", MakeBmp(1, 1, 16, {std::string("\xFF\xFF", 2)}, {0x03FF, 0xFC00, 0, 0}));
   EXPECT_EQ(Decode("/texture/wide.bmp"), std::vector<uint32_t>{0x00FFFC00});
