@@ -6,6 +6,7 @@
 #include "core/error.h"
 #include "core/quant_control.h"
 #include "io/key_tree.h"
+#include "io/repository.h"
 #include "render/image/bitmap.h"
 #include "render/image/bitmap_loading.h"
 #include "render/material/material.h"
@@ -197,6 +198,23 @@ TEST_F(eMaterialFileTest, TextureAnimationsRunOnTheSpriteClock) {
   EXPECT_EQ(Sprite::GetAnimationTime(), 1015);
   Sprite::FollowGameTime(false);
   quant.SetTime(savedTime);
+}
+
+// A game folder without the checker cannot stand in for a missing picture:
+// the error says which picture of which material is missing.
+TEST_F(eMaterialFileTest, WithoutTheCheckerAMissingPictureIsNamedWithItsMaterial) {
+  IO::Repository::Remove(eResourceName("/texture/common/checker.dds"));
+  const auto firstLine = [](const std::string& text) { return text.substr(0, text.find('\n')); };
+  const std::string fromFile = firstLine(
+      CoreTests::RaisedMessage([] { (void)FromFile("{material simple {Diffuse \"/texture/units/gone\"}}"); }));
+  for (const char* name : {"/texture/units/gone", "/texture/units/tank.mtl", "/texture/common/checker.dds"}) {
+    EXPECT_NE(fromFile.find(name), std::string::npos) << name << " in " << fromFile;
+  }
+  const std::string byName = firstLine(CoreTests::RaisedMessage([] {
+    tRef<Render::eMaterial> material(new Render::eMaterial(), kAdoptRef);
+    material->LoadTexture("/interface/gone", 145, 0);
+  }));
+  EXPECT_NE(byName.find("/interface/gone"), std::string::npos) << byName;
 }
 
 TEST_F(eMaterialFileTest, ASuffixIsUsedOnlyWhenItsBitmapExists) {
