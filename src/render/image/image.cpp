@@ -140,8 +140,39 @@ bool eImage::Close() {
 tRef<Render::eSurface> eImage::CreateTexture(bool, bool) { return nullptr; }
 
 void eImage::ReadBytes(void* target, int32_t n) {
-  if (n < 0 || stream_->GetPosition() > stream_->GetLength() - n) IMAGE_REFUSE("Image file is truncated");
+  const int32_t position = stream_->GetPosition();
+  if (n < 0 || position > stream_->GetLength() - n) IMAGE_REFUSE("Image file is truncated");
+  // The window would only copy a read this large, a window at a time.
+  if (auto* file = dynamic_cast<IO::eFileStream*>(stream_.get()); file && n >= IO::eFileStream::WindowSize) {
+    if (!file->ReadAt(position, target, n)) IMAGE_REFUSE("Image file is truncated");
+    stream_->Seek(position + n);
+    return;
+  }
   stream_->Read(target, n);
+}
+
+eImage::eRowReader::eRowReader(eImage& image, int32_t rowBytes, int32_t rows)
+    : image_(image), rowBytes_(rowBytes), rowsLeft_(rows) {
+  // About 256 KB a read: few reads, and a chunk that stays in the cache
+  // while its rows are copied out.
+  constexpr int32_t kChunkBytes = 1 << 18;
+  chunkRows_ = std::clamp(kChunkBytes / std::max(rowBytes, 1), 1, std::max(rows, 1));
+  chunk_.reset(new uint8_t[static_cast<size_t>(chunkRows_) * static_cast<size_t>(rowBytes)]);
+}
+
+const uint8_t* eImage::eRowReader::Next() {
+  if (inChunk_ == 0) {
+    const int32_t rows = std::min(chunkRows_, rowsLeft_);
+    if (rows <= 0) image_.IMAGE_REFUSE("Image file is truncated");
+    image_.ReadBytes(chunk_.get(), rows * rowBytes_);
+    rowsLeft_ -= rows;
+    inChunk_ = rows;
+    at_ = chunk_.get();
+  }
+  const uint8_t* row = at_;
+  at_ += rowBytes_;
+  --inChunk_;
+  return row;
 }
 
 uint8_t eImage::ReadByte() {

@@ -3,6 +3,7 @@
 // channel masks (bit fields), or as the format's 5-5-5 where it gives none.
 // Written files are 16- or 32-bit bit-field pictures.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "core/error.h"
@@ -98,30 +99,36 @@ void eImageBMP::Load(Render::eSurface& surface, const Rect& rect) {
   if (width > width_ || height > height_) IMAGE_REFUSE("Image is smaller than its rectangle");
   eSurfacePixels pixels(surface, rect, name_);
   const uint32_t bytes = bitCount_ / 8u;
-  const uint32_t rowBytes = Row4(static_cast<uint32_t>(width) * bytes);
-  std::vector<uint8_t> row(rowBytes);
+  const auto rowBytes = static_cast<int32_t>(Row4(static_cast<uint32_t>(width) * bytes));
+  eRowReader rows(*this, rowBytes, height);
+  // Rows are copied or widened straight into a 32-bit ARGB surface, or into
+  // `words` for a surface of another layout.
+  std::vector<uint8_t> words(pixels.IsDirect() ? 0 : static_cast<size_t>(width) * 4);
   const eChannelLayout argb({0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000});
   for (int32_t k = 0; k < height; ++k) {
-    ReadBytes(row.data(), static_cast<int32_t>(rowBytes));
     const int32_t y = height - 1 - k;
-    const uint8_t* p = row.data();
-    for (int32_t x = 0; x < width; ++x, p += bytes) {
-      uint32_t colour = 0;
-      switch (bitCount_) {
-        case 24:
-          colour = 0xFF000000u | p[2] << 16 | p[1] << 8 | p[0];
-          break;
-        case 32:
-          colour = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-          if (p[3]) hasAlpha_ = true;
-          break;
-        default:
-          colour = ConvertPixel(static_cast<uint32_t>(p[0] | p[1] << 8), masks_, argb);
-          if (colour >> 24) hasAlpha_ = true;
-          break;
-      }
-      pixels.Put(x, y, colour);
+    uint8_t* out = pixels.IsDirect() ? pixels.Row(y) : words.data();
+    const auto put = [out](int32_t x, uint32_t colour) { std::memcpy(out + 4 * static_cast<size_t>(x), &colour, 4); };
+    const uint8_t* p = rows.Next();
+    uint32_t alpha = 0;
+    switch (bitCount_) {
+      case 24:
+        for (int32_t x = 0; x < width; ++x, p += 3) put(x, 0xFF000000u | p[2] << 16 | p[1] << 8 | p[0]);
+        break;
+      case 32:
+        std::memcpy(out, p, static_cast<size_t>(width) * 4);
+        for (int32_t x = 0; x < width; ++x) alpha |= p[4 * static_cast<size_t>(x) + 3];
+        break;
+      default:
+        for (int32_t x = 0; x < width; ++x, p += 2) {
+          const uint32_t colour = ConvertPixel(static_cast<uint32_t>(p[0] | p[1] << 8), masks_, argb);
+          alpha |= colour >> 24;
+          put(x, colour);
+        }
+        break;
     }
+    if (alpha) hasAlpha_ = true;
+    if (!pixels.IsDirect()) pixels.PutRow(y, words.data(), width);
   }
 }
 

@@ -150,6 +150,60 @@ TEST_F(eImageFileTest, TgaReaderDecodesEveryAcceptedType) {
   }
 }
 
+// Rows are copied or widened a row at a time: each lands in its place in a
+// rectangle inside a larger surface, and a surface of another layout gets
+// every pixel converted.
+TEST_F(eImageFileTest, RowsLandInTheirRectangleOfAnySurface) {
+  std::string bytes;
+  for (int i = 0; i < 3 * 2 * 4; ++i) bytes.push_back(static_cast<char>(0x11 * (i + 1)));
+  struct eCase {
+    const char* name;
+    std::string file;
+  };
+  const std::vector<eCase> cases = {
+      {"/texture/t32.tga", MakeTga(2, 3, 2, 32, 0x28, bytes)},
+      {"/texture/t24.tga", MakeTga(2, 3, 2, 24, 0, bytes.substr(0, 18))},
+      {"/texture/t16.tga", MakeTga(2, 3, 2, 16, 0x20, bytes.substr(0, 12))},
+      {"/texture/t8.tga", MakeTga(3, 3, 2, 8, 0, bytes.substr(0, 6))},
+      {"/texture/b24.bmp", MakeBmp(3, 2, 24, {bytes.substr(0, 9), bytes.substr(9, 9)})},
+      {"/texture/b32.bmp", MakeBmp(3, 2, 32, {bytes.substr(0, 12), bytes.substr(12, 12)})},
+      {"/texture/b16.bmp", MakeBmp(3, 2, 16, {bytes.substr(0, 6), bytes.substr(6, 6)})},
+  };
+  const Bitmap::eChannelLayout argb({0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000});
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(c.name, c.file);
+    const std::vector<uint32_t> picture = Decode(c.name);
+    ASSERT_EQ(picture.size(), 6u);
+    // Into (3, 2)-(6, 4) of an 8 x 6 surface; the rest stays.
+    tRef<Render::eSurface> wide = Surface(8, 6);
+    wide->Fill(Rect(0, 0, 8, 6), 0x12345678);
+    Bitmap::OpenImage(c.name, false)->Load(*wide, Rect(3, 2, 6, 4));
+    const std::vector<uint32_t> texels = Texels(*wide, 8, 6);
+    for (int y = 0; y < 6; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const bool inside = x >= 3 && x < 6 && y >= 2 && y < 4;
+        EXPECT_EQ(texels[y * 8 + x], inside ? picture[(y - 2) * 3 + (x - 3)] : 0x12345678u) << x << "," << y;
+      }
+    }
+    // Into a 16-bit surface, each pixel through the surface's masks.
+    tRef<Render::eSurface> small(
+        new Render::eSurface({4, 4}, Render::SURFACE_MANAGED | Render::SURFACE_KIND_FORCE_16, 2), kAdoptRef);
+    ASSERT_EQ(small->GetBytesPerPixel(), 2u);
+    Bitmap::OpenImage(c.name, false)->Load(*small, Rect(1, 1, 4, 3));
+    const Bitmap::eChannelLayout layout(small->GetMasks());
+    ASSERT_EQ(small->Lock(), D3D9::OK);
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < 3; ++x) {
+        uint16_t raw = 0;
+        std::memcpy(&raw, small->GetPixels() + (y + 1) * small->GetPitch() + (x + 1) * 2, 2);
+        EXPECT_EQ(raw, Bitmap::ConvertPixel(picture[y * 3 + x], argb, layout)) << x << "," << y;
+      }
+    }
+    small->Unlock();
+  }
+}
+
 TEST_F(eImageFileTest, TgaReaderRefusesDamagedFilesNamingThem) {
   const std::string map3 = std::string(9, '\x10');
   struct eCase {
@@ -254,6 +308,15 @@ TEST_F(eImageWriterTest, SavedSurfacesHaveTheirSizesAndReadBackEqual) {
   EXPECT_EQ(Decode("/shots/a.tga"), texels);
   ASSERT_TRUE(picture->Save("/shots/a.jpg", nullptr));
   EXPECT_EQ(Bitmap::OpenImage("/shots/a.jpg", false)->GetSize(), tPoint2<int>(3, 2));
+
+  // A picture on the disk larger than the readers' chunks of rows and the
+  // stream's window reads back the same.
+  tRef<Render::eSurface> large = Picture(300, 240);
+  const std::vector<uint32_t> largeTexels = Texels(*large, 300, 240);
+  for (const char* name : {"/shots/large.bmp", "/shots/large.tga"}) {
+    ASSERT_TRUE(large->Save(name, nullptr)) << name;
+    EXPECT_EQ(Decode(name), largeTexels) << name;
+  }
 
   // A converter to R5G6B5 writes 16-bit rows, padded for the BMP.
   Bitmap::ePixelConverter to565;
