@@ -194,9 +194,11 @@ tRef<eBitmap> LoadBitmap(const std::string& name) {
   if (!checkerDescription && !IO::Repository::Exists(eResourceName(kCheckerImage))) {
     std::string requested = name;
     NormalizeName(requested);
+    // A material made from the picture's own name is named by the picture.
     const eRequester* requester = eRequester::Current();
+    const bool named = requester && eResourceName(requester->GetName()).str() != requested;
     ERROR_RAISE(eFormat("Missing picture \"%1%\"%2%: its stand-in \"%3%\" is missing too")
-                << requested << (requester ? " of material \"" + requester->GetName() + "\"" : std::string())
+                << requested << (named ? " of material \"" + requester->GetName() + "\"" : std::string())
                 << kCheckerImage);
   }
   if (checkerDescription) {
