@@ -110,7 +110,9 @@ seeds_texture_files_fuzz() {
 # glyph file), a sprite animation and rich text markup.
 seeds_text_readers_fuzz() {
   selector_seeds "$1" 000 data/resource/interface/font/*.font
-  selector_seeds "$1" 002 data/resource/interface/font/*.bin
+  # Glyph files behind their reader's byte and two of a ".font" in its plain
+  # order (size, height, style, binary_data) without a second height.
+  selector_seeds "$1" '002\000\000' data/resource/interface/font/*.bin
   selector_seeds "$1" 003 src/render/tests/data/text/*.fx
   selector_seeds "$1" 004 src/render/tests/data/text/*.txt
 }
