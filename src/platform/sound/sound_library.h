@@ -28,7 +28,8 @@
 //   [minimum, maximum], gain = minimum / (minimum + rolloff * (d - minimum));
 //   it is panned by the side of the listener it is on.
 // - Sound information (AIL_WAV_info) reads RIFF/WAVE files of 8-bit or
-//   16-bit PCM, mono or stereo; everything else is refused, with the reason
+//   16-bit PCM, mono or stereo, with the plain or the extensible format
+//   header; everything else is refused, with the reason
 //   in AIL_last_error. Streams play ".wav" and, where the program was built
 //   with mpg123, ".mp3" files, read through the file callbacks when they are
 //   set (else straight from the disk).
