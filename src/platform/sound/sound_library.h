@@ -26,7 +26,8 @@
 //   gain is inverse distance clamped: distance d between the listener and
 //   the sample, both scaled by the driver's distance factor, clamped to
 //   [minimum, maximum], gain = minimum / (minimum + rolloff * (d - minimum));
-//   it is panned by the side of the listener it is on.
+//   it is panned by the side of the listener it is on, the listener's
+//   right being up x forward (the right of the renderer's screen).
 // - Sound information (AIL_WAV_info) reads RIFF/WAVE files of 8-bit or
 //   16-bit PCM, mono or stereo, with the plain or the extensible format
 //   header; everything else is refused, with the reason
