@@ -38,7 +38,9 @@
 //   already, does nothing and says why in AIL_last_error.
 //
 // All functions are safe from any thread: one lock guards the core, which the
-// OpenAL back end's service thread takes to mix.
+// OpenAL back end's service thread takes to mix. AIL_open_stream opens its
+// file (the open callback, the header's reads) without it, so that the mixing
+// goes on while a file opens.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sound/sound_library.h"
@@ -310,6 +311,49 @@ TEST_F(SoundLibrary, AStreamPlaysAtItsSampleHandlesLevels) {
   AIL_start_sample(AIL_stream_sample_handle(stream));
   EXPECT_NE(std::string(AIL_last_error()).find("belongs to a stream"), std::string::npos);
   AIL_close_stream(stream);  // before the files it reads go
+}
+
+// File callbacks whose open waits until the test lets it go.
+struct eBlockedOpen {
+  static eBlockedOpen*& Current() {
+    static eBlockedOpen* current = nullptr;
+    return current;
+  }
+  static uint32_t Open(const char* name, uintptr_t* handle) {
+    Current()->entered.set_value();
+    Current()->release.wait();
+    return SoundTests::eCountedFiles::Open(name, handle);
+  }
+  void Install() {
+    Current() = this;
+    SoundTests::eCountedFiles::Current() = &files;
+    AIL_set_file_callbacks(&Open, &SoundTests::eCountedFiles::Close, &SoundTests::eCountedFiles::Seek,
+                           &SoundTests::eCountedFiles::Read);
+  }
+  SoundTests::eCountedFiles files;
+  std::promise<void> entered;
+  std::promise<void> go;
+  std::shared_future<void> release = go.get_future().share();
+};
+
+TEST_F(SoundLibrary, MixingGoesOnWhileAStreamsOpenCallbackIsBlocked) {
+  const std::string image = MakeWav(Sine(4000, kRate), kRate, 1);
+  (void)Play(image, 1.0f, 1.0f, 0);
+  eBlockedOpen blocked;
+  blocked.files.files["music/long.wav"] = MakeWav(Sine(3000, kRate), kRate, 1);
+  blocked.Install();
+  eStream* stream = nullptr;
+  std::thread opener([&] { stream = AIL_open_stream(driver_, "music/long.wav", 0); });
+  blocked.entered.get_future().wait();
+  auto mixing = std::async(std::launch::async, [] { return LeftRms(DeterministicRender(1000)); });
+  const bool mixed = mixing.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  blocked.go.set_value();  // whatever happened: a waiting mixer goes on now
+  opener.join();
+  EXPECT_TRUE(mixed) << "the mixer waited for the file to open";
+  EXPECT_GT(mixing.get(), 1000.0);
+  ASSERT_NE(stream, nullptr) << AIL_last_error();
+  EXPECT_EQ(AIL_stream_status(stream), kStatusStopped);
+  AIL_close_stream(stream);
 }
 
 }  // namespace
