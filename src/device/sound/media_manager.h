@@ -49,7 +49,8 @@ class eStream {
   void Rewind();
   // One quant: the end of a one-shot and the fade's step.
   void Update();
-  // Closes the library's stream, remembering where it was.
+  // Closes the library's stream, remembering where it was (a slot
+  // suspended already keeps the place it has).
   void Suspend();
   // Opens it again where it was; it plays again when it played (or faded)
   // when it was suspended.

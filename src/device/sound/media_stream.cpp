@@ -123,10 +123,14 @@ void eStream::Update() {
 
 void eStream::Suspend() {
   if (!handle) return;
-  savedPosition = Al::AIL_stream_position(handle);
-  suspended = true;
-  // A stream that was stopped stays stopped when it comes back.
-  resumePlays = playing || IsFading();
+  // A slot suspended already (a loaded game's, open until its scene is
+  // ready) keeps the place and the play it was given.
+  if (!suspended) {
+    savedPosition = Al::AIL_stream_position(handle);
+    suspended = true;
+    // A stream that was stopped stays stopped when it comes back.
+    resumePlays = playing || IsFading();
+  }
   Al::AIL_close_stream(handle);
   handle = nullptr;
 }

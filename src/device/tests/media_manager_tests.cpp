@@ -205,6 +205,17 @@ TEST_F(MediaStreams, ASavedGameResumesItsStreamsFromSilenceWhereTheyWere) {
   EXPECT_FLOAT_EQ(Slot(1).level, 0.05f);
 }
 
+TEST_F(MediaStreams, ARestartBeforeALoadedGamesSceneIsReadyKeepsTheStreamsPlace) {
+  IoTests::eTextReader reader("{\"/music/a.wav\" 1 0 1 0 11025}");
+  Media::Manager().Load(*reader);
+  reader->Close();
+  Device::Sound::Restart();
+  Send(Media::eManager::kEventSceneReady);
+  ASSERT_NE(Slot(0).handle, nullptr);
+  EXPECT_EQ(Platform::Sound::AIL_stream_position(Slot(0).handle), 11025);
+  EXPECT_TRUE(Slot(0).playing);
+}
+
 TEST_F(MediaStreams, SavedStreamMistakesAreFatalAndAMissingFileIsSkipped) {
   CoreTests::eWarnings warnings;
   IoTests::eTextReader skipped("{\"/music/gone.wav\" 1 0 0.5 0 10} {\"/music/a.wav\" 0 1 1 0 0}");
