@@ -285,6 +285,29 @@ TEST_F(SoundManager, A2DVoiceOwnsItsHandleWhilePlayingAndPauseStopsAndRestartsLo
   EXPECT_EQ(loaded->GetSoundFile()->RefCount(), 1);
 }
 
+TEST_F(SoundManager, AReusedVoiceSlotKeepsNothingOfItsLastSound) {
+  Manager().Init();
+  const tRef<eBuffer> loaded = LoadedSound(MakeSineWav(4000, 22050));
+  eVoice* voice = Manager().FindVoice(Manager().AllocateVoice());
+  voice->CopyFrom(*loaded, 0);
+  voice->SetTwoD(true);
+  voice->Start(true);
+  ASSERT_GT(ChannelRms(Al::DeterministicRender(1000), 0), 1000.0);
+  Manager().StopVoice(voice->handle);
+
+  // The slot again, for a sound that has no data (as one loaded while sound
+  // was off): it counts no samples and plays nothing.
+  eVoice* reused = Manager().FindVoice(Manager().AllocateVoice());
+  ASSERT_EQ(reused, voice);
+  EXPECT_EQ(reused->GetSampleCount(), 0);
+  EXPECT_EQ(reused->GetSoundFile(), nullptr);
+  reused->SetTwoD(true);
+  reused->Start(true);
+  EXPECT_FALSE(reused->IsPlaying());
+  EXPECT_EQ(ChannelRms(Al::DeterministicRender(1000), 0), 0.0);
+  EXPECT_EQ(loaded->GetSoundFile()->RefCount(), 1) << "only the loaded sound holds its file";
+}
+
 TEST_F(SoundManager, SceneAndPauseEventsStopPauseAndRefresh) {
   Manager().Init();
   (void)Manager().AllocateVoice();
