@@ -167,6 +167,16 @@ void eManager::Start() {
   UnloadSounds();
   UpdateListener();
   ReadVolumes();
+  // The voices lost their samples with the old driver. 3D loops come back
+  // through the next arbitration; interface loops are never ranked, so they
+  // start again here (a pause restarts its own when it ends).
+  if (paused_) return;
+  for (eVoice& voice : voices_) {
+    constexpr uint8_t kLoopRequest = eVoice::kAllocated | eVoice::kPlayRequested | eVoice::kLoop;
+    if ((voice.state & kLoopRequest) != kLoopRequest || !voice.IsTwoD()) continue;
+    voice.Stop();  // clears what the old driver's sample left
+    voice.Start(true);
+  }
 }
 
 void eManager::OpenDriver() {
@@ -272,9 +282,6 @@ void eManager::UpdateListener() {
   const Vec3& eye = view.eye;
   listener_ = Vec3(eye.x + (view.target.x - eye.x) * k, eye.y + (view.target.y - eye.y) * k,
                    eye.z + (view.target.z - eye.z) * k);
-  const float length = std::sqrt(view.direction.x * view.direction.x + view.direction.y * view.direction.y);
-  const Vec3 forward =
-      length > 0.0f ? Vec3(view.direction.x / length, view.direction.y / length, 0.0f) : Vec3(0.0f, 0.0f, 1.0f);
   if (!g_driver) return;
   // Looking straight down, forward would equal up, which leaves the
   // listener's sides undefined: the library gets the camera's heading (the

@@ -221,6 +221,20 @@ TEST_F(SoundBanks, PreloadLoadsAFoldersSoundsOnceAndPlaysReuseThem) {
   EXPECT_FALSE(Snd::Manager().FindVoice(silent)->IsStarted());
 }
 
+TEST_F(SoundBanks, LoopsPlayOnAfterARestartInterfaceLoopsAsWellAs3DOnes) {
+  PutSound("ui/hum.wav");
+  PutSound("world/wind.wav");
+  Snd::Manager().Init();
+  const int32_t interfaceLoop = Snd::PlayInterfaceLoop("ui/hum");
+  const int32_t placedLoop = Snd::PlayLoop("world/wind", Vec3());
+  Quant();
+  for (int32_t handle : {interfaceLoop, placedLoop}) ASSERT_TRUE(Snd::Manager().FindVoice(handle)->IsPlaying());
+  Snd::Restart();
+  Quant();
+  EXPECT_TRUE(Snd::Manager().FindVoice(interfaceLoop)->IsPlaying()) << "the interface loop";
+  EXPECT_TRUE(Snd::Manager().FindVoice(placedLoop)->IsPlaying()) << "the 3D loop";
+}
+
 TEST_F(SoundBanks, ALoopingSoundSignalsAtThePlayAndEveryPeriodOfGameTimeUntilStopped) {
   IoTests::PutMemoryFile("resource/sound/engine/folder.set", "{sound {Signal engine 2} {SignalPeriod 2}}");
   PutSound("engine/idle.wav");
