@@ -221,6 +221,17 @@ TEST_F(SoundBanks, PreloadLoadsAFoldersSoundsOnceAndPlaysReuseThem) {
   EXPECT_FALSE(Snd::Manager().FindVoice(silent)->IsStarted());
 }
 
+TEST_F(SoundBanks, PreloadAndPlayFindOneBankHoweverTheFolderIsWritten) {
+  for (const char* name : {"guns/a.wav", "guns/b.wav"}) PutSound(name);
+  Snd::Manager().Init();
+  for (const char* name : {"GUNS", "Guns/", "guns\\"}) Snd::Preload(name);
+  (void)Snd::PlayInterface("guns");
+  std::vector<std::string> banks;
+  for (const auto& [name, bank] : Snd::Manager().Folders()) banks.push_back(name);
+  EXPECT_EQ(banks, (std::vector<std::string>{"", "guns/"}));
+  EXPECT_EQ(Snd::Manager().LoadedSounds().size(), 2u);
+}
+
 TEST_F(SoundBanks, LoopsPlayOnAfterARestartInterfaceLoopsAsWellAs3DOnes) {
   PutSound("ui/hum.wav");
   PutSound("world/wind.wav");
