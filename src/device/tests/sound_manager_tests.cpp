@@ -105,11 +105,20 @@ TEST_F(SoundManager, SoundSetMistakesAreFatal) {
   const eCase cases[] = {
       {R"({sound {volume "effects" 25}})", "unexpected token"},
       {R"({sound {percent "effects" 25 2.5}})", "Integer expected!"},
+      {R"({sound {percent "effects" -5}})", "Sound share -5 must be a number of 0 or more"},
+      {R"({sound {percent "x" 1e39}})", "must be a number of 0 or more"},
+      {R"({sound {percent "speech" 20 -1}})", "Sound voice limit -1 must be from 1 to 65535"},
+      {R"({sound {percent "speech" 20 0}})", "Sound voice limit 0 must be"},
+      {R"({sound {percent "speech" 20 70000}})", "Sound voice limit 70000 must be"},
+      {R"({sound {loudness "far" -1 30}})", "Loudness distance -1 must be a number of 0 or more"},
+      {R"({sound {loudness "far" 2 1e38}})", "Loudness distance"},
   };
   for (const eCase& c : cases) {
-    IoTests::PutMemoryFile("resource/sound/sound.set", c.text);
+    IoTests::PutMemoryFile("resource/sound/sound.set", std::string("\n") + c.text);
     const std::string message = CoreTests::RaisedMessage([] { Manager().Init(); });
     EXPECT_NE(message.find(c.message), std::string::npos) << c.text << ": " << message;
+    EXPECT_NE(message.find("/sound/sound.set"), std::string::npos) << message;
+    EXPECT_NE(message.find("2:\t{sound"), std::string::npos) << "the line: " << message;
   }
   IoTests::PutMemoryFile("resource/sound/sound.set", R"({sound {loudness "loud" 5 100}})");
   Manager().Init();
