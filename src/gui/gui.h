@@ -5,7 +5,10 @@
 // the GUI event queue and the dispatch stack that makes it safe for a
 // handler to destroy its own dialog, the drawing context every pixel of the
 // GUI goes through, the cursors, the clipboard, screenshots and video-mode
-// changes asked by windows, and the GUI's start-up, frame and shut-down.
+// changes asked by windows, and the GUI's start-up, frame and shut-down;
+// the skins from the key tree and the class-default skinners every dialog
+// reads its look from, the hit masks of pictures, and in widgets/ the input
+// validators.
 //
 // It calls the areas below it directly: the devices (input events and their
 // key codes, the mouse and keyboard state, the screen's modes and
@@ -39,8 +42,11 @@
 #include "gui/event_queue.h"
 #include "gui/focus_order.h"
 #include "gui/gui_frame.h"
+#include "gui/hit_mask.h"
 #include "gui/input_root.h"
 #include "gui/screen_calls.h"
 #include "gui/services.h"
 #include "gui/skinner.h"
+#include "gui/skins.h"
 #include "gui/text_functions.h"
+#include "gui/widgets/input_validator.h"
