@@ -7,8 +7,11 @@
 // GUI goes through, the cursors, the clipboard, screenshots and video-mode
 // changes asked by windows, and the GUI's start-up, frame and shut-down;
 // the skins from the key tree and the class-default skinners every dialog
-// reads its look from, the hit masks of pictures, and in widgets/ the input
-// validators.
+// reads its look from, the effect viewer that gives dialogs their pictures
+// (with hit masks), and in widgets/ the standard controls: input
+// validators, buttons, check boxes and radio buttons, static texts, group
+// boxes, pictures, progress bars, colour views, frame sheets, frame views
+// and the GUI's named value lists.
 //
 // It calls the areas below it directly: the devices (input events and their
 // key codes, the mouse and keyboard state, the screen's modes and
@@ -41,6 +44,8 @@
 #include "gui/draw_context.h"
 #include "gui/event_queue.h"
 #include "gui/focus_order.h"
+#include "gui/fx_dialog.h"
+#include "gui/fx_viewer.h"
 #include "gui/gui_frame.h"
 #include "gui/hit_mask.h"
 #include "gui/input_root.h"
@@ -50,3 +55,4 @@
 #include "gui/skins.h"
 #include "gui/text_functions.h"
 #include "gui/widgets/input_validator.h"
+#include "gui/widgets/picture_dialog.h"
