@@ -54,5 +54,7 @@
 #include "gui/skinner.h"
 #include "gui/skins.h"
 #include "gui/text_functions.h"
+#include "gui/widgets/button.h"
+#include "gui/widgets/button_looks.h"
 #include "gui/widgets/input_validator.h"
 #include "gui/widgets/picture_dialog.h"

@@ -62,12 +62,12 @@ inline void PutStrip(const std::string& folder, const std::string& name, int fra
 }
 
 // The widgets' skin: face colours a test can tell apart, the block font's
-// styles, and the check picture.
+// styles (the pressed button's spaced wider), and the check picture.
 inline const char* WidgetSkinText() {
   return R"skin({registry {interfaceskin {default_skin
     {dialog {face_color "0x203040"} {frame_color "0x8090a0"} {text_style "c(e0e0e0)"} {frame_size "2"}}
     {button {text_style {normal "c(ffffff)"} {focused_mouse "c(ffff00)"} {focused_keyboard "c(00ffff)"}
-                        {pressed "c(ff8000)"} {disabled "c(808080)"}}
+                        {pressed "c(ff8000)p(4)"} {disabled "c(808080)"}}
             {face_color {normal "0x404040"} {focused_mouse "0x505050"} {focused_keyboard "0x606060"}
                         {pressed "0x303030"} {disabled "0x202020"}}}
     {checkbox {text_style {normal "c(ffffff)"} {focused_mouse "c(ffff00)"} {focused_keyboard "c(00ffff)"}
