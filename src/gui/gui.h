@@ -56,5 +56,8 @@
 #include "gui/text_functions.h"
 #include "gui/widgets/button.h"
 #include "gui/widgets/button_looks.h"
+#include "gui/widgets/checkbox.h"
 #include "gui/widgets/input_validator.h"
 #include "gui/widgets/picture_dialog.h"
+#include "gui/widgets/radio_button.h"
+#include "gui/widgets/static_text.h"
