@@ -123,6 +123,7 @@ void eDesktop::OnTimer(int key) {
     StopKeyRepeat();
     return;
   }
+  const eBusyScope busy;
   const eDispatchScope scope(this);
   eMessage message;
   message.kind = eMessage::kKeyboard;

@@ -1,13 +1,17 @@
 #include "gui/dispatch_stack.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "gui/dialog.h"
 
 namespace GUI {
 namespace {
 
-int g_busy = 0;
+// Routing and flushes run on the main thread; the render worker reads these.
+std::atomic<int> g_busy{0};
+std::atomic<std::thread::id> g_busyThread;
 
 }  // namespace
 
@@ -49,8 +53,11 @@ eDispatchScope::~eDispatchScope() {
   if (stack.size() == depth_ + 1 && (stack.back() == dialog_ || stack.back() == nullptr)) stack.pop_back();
 }
 
-eBusyScope::eBusyScope() { ++g_busy; }
+eBusyScope::eBusyScope() {
+  if (g_busy++ == 0) g_busyThread = std::this_thread::get_id();
+}
 eBusyScope::~eBusyScope() { --g_busy; }
 bool IsBusy() { return g_busy > 0; }
+bool IsBusyElsewhere() { return g_busy > 0 && g_busyThread.load() != std::this_thread::get_id(); }
 
 }  // namespace GUI

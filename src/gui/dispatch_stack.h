@@ -5,8 +5,10 @@
 // dialog or an ancestor. Pops remove the top entry only when it is the
 // dialog that was pushed, so an unbalanced stack never pops a stranger.
 //
-// The busy count says that input is being routed or the queue flushed:
-// GUI::Draw must never run then (painting walks the same tree).
+// The busy count says that input is being routed or the queue flushed, and
+// on which thread: GUI::Draw must never run on another thread then (painting
+// walks the same tree). On the same thread it may: a long operation started
+// by a click shows its progress through GUI::RedrawNow.
 #pragma once
 
 #include <cstddef>
@@ -39,7 +41,7 @@ class eDispatchScope {
   size_t depth_;
 };
 
-// Marks input routing or a flush for its lifetime.
+// Marks input routing or a flush on this thread for its lifetime.
 class eBusyScope {
  public:
   eBusyScope();
@@ -48,5 +50,7 @@ class eBusyScope {
   eBusyScope& operator=(const eBusyScope&) = delete;
 };
 bool IsBusy();
+// Whether input is routed or the queue flushed on a thread other than this.
+bool IsBusyElsewhere();
 
 }  // namespace GUI

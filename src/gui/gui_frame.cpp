@@ -36,8 +36,10 @@ void Init() {
 }
 
 void Draw(Render::eContext& context) {
-  // Painting reads the tree that routing and flushing change.
-  assert(!IsBusy() && "GUI::Draw entered while input is routed or events are flushed");
+  // Painting reads the tree that routing and flushing change: never at the
+  // same time on another thread. On the routing thread itself a handler may
+  // draw a frame (progress through RedrawNow) while its own routing waits.
+  assert(!IsBusyElsewhere() && "GUI::Draw entered while input is routed or events are flushed on another thread");
   eDrawContext drawing = eDrawContext::ForScreen(context, Render::LAYER_DIALOG);
   if (eDesktop* desktop = GetDesktop()) desktop->Paint(drawing, 0);
   RefreshCursor(drawing);

@@ -3,6 +3,9 @@
 // shut-down.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 #include "gui/cursors.h"
 #include "gui/gui_frame.h"
 #include "gui/tests/gui_test_support.h"
@@ -92,6 +95,33 @@ TEST_F(CursorFrame, DrawBeforeTheDesktopDrawsOnlyTheCursor) {
   GUI::Draw(context_);
   EXPECT_FALSE(context_.FindLayer(Render::LAYER_DIALOG)->HasItems());
   EXPECT_EQ(windows_->GetCursor(), eCursor::Color);
+}
+
+TEST_F(CursorFrame, AHandlerMayDrawAFrameOnTheRoutingThreadButNoOtherThreadMayDrawMeanwhile) {
+  GUI::eDesktop& desktop = MakeDesktop();
+  eProbe* button = Probe(&desktop, "button", Rect(0, 0, 50, 50));
+  button->flags |= eDialog::kFill;
+  button->MapMouse(button, 1000, eMessage::kPress);
+  int drawn = 0;
+  button->onNotify = [&](eDialog::eNotifyInfo&) {
+    // A long operation showing its progress, as RedrawNow does.
+    GUI::Draw(context_);
+    drawn = static_cast<int>(context_.FindLayer(Render::LAYER_DIALOG)->GetOperations().size());
+    context_.ClearLayers();
+  };
+  Click(10, 10);
+  EXPECT_EQ(drawn, 1) << "the button's face";
+
+  button->onNotify = [&](eDialog::eNotifyInfo&) {
+    std::thread worker([&] { GUI::Draw(context_); });
+    worker.join();
+  };
+  // The GL tests leave driver threads behind: the child starts afresh.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEBUG_DEATH(Click(10, 10), "on another thread");
+  GTEST_FLAG_SET(death_test_style, style);
+  context_.ClearLayers();
 }
 
 TEST_F(CursorFrame, ADeferredDestructionStillQueuedAtShutDownRunsOnceBeforeTheDesktop) {
