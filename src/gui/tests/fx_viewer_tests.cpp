@@ -12,6 +12,7 @@
 #include "gui/widgets/picture_dialog.h"
 #include "render/sprite/sprite.h"
 #include "render/surface.h"
+#include "testsupport/core/raised_errors.h"
 
 namespace {
 
@@ -66,6 +67,31 @@ TEST_F(FxViewerTest, FramesOfOnePictureShareOneSpriteAndOnlySlotZeroBecomesCurre
   viewer.RemoveFX(42);
   EXPECT_TRUE(viewer.SetFX(0, "/interface/test/strip", 0));
   EXPECT_EQ(viewer.GetCurrent(), 0);
+}
+
+TEST_F(FxViewerTest, AnAnimatedSlotHandsItsAnimatorToTheSpriteWhenItBecomesCurrent) {
+  PutStrip("/interface/test/", "glow", 2, 8, 8, [](int, int, int) { return ~0u; });
+  IoTests::PutMemoryFile("resource/interface/test/glow.fx",
+                         "{Animator {timer {mode loop} {duration 2}} {highlight 0xFF808080}}");
+  IoTests::PutMemoryFile("resource/interface/test/wrong.fx", "{Picture {highlight 0xFF808080}}");
+  GUI::eFXViewer viewer;
+  ASSERT_TRUE(viewer.SetFXAnimated(1, "/interface/test/glow", "/interface/test/glow.fx"));
+  ASSERT_TRUE(viewer.SetFX(2, "/interface/test/glow", GUI::eFXViewer::kSelectFrame | 1));
+  const GUI::eFXViewer::eSlot* animated = viewer.GetFX(1);
+  ASSERT_NE(animated->animator, nullptr);
+  EXPECT_EQ(animated->animator->baseColour, 0xFF808080u);
+  EXPECT_EQ(animated->frame, 0);
+  eSprite& sprite = *animated->sprite;
+  viewer.SetCurrent(1);
+  EXPECT_EQ(sprite.GetAnimator(), animated->animator.Get());
+  viewer.SetCurrent(2);
+  EXPECT_EQ(sprite.GetAnimator(), nullptr) << "the other slot of the sprite has none";
+  EXPECT_EQ(sprite.GetCurrentFrame(), 1);
+  EXPECT_FALSE(viewer.SetFXAnimated(3, "", "/interface/test/glow.fx"));
+  EXPECT_NE(CoreTests::FatalMessage([&] {
+              (void)viewer.SetFXAnimated(3, "/interface/test/glow", "/interface/test/wrong.fx");
+            }).find("File signature mismatch"),
+            std::string::npos);
 }
 
 TEST_F(FxViewerTest, PreferredSizesTakeTheLargestFrameOnEachAxis) {
