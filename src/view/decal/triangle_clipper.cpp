@@ -21,14 +21,24 @@ constexpr float kClipSegmentInset = 0.001f;
 // Lines closer to parallel than this (cross product of the unit segment
 // direction and the edge) never meet.
 constexpr float kClipParallel = 0.00001f;
+// A crossing this close to a side's end, relative to the end's magnitude,
+// is that end: a few steps of a float.
+constexpr float kClipCornerRounding = 1e-6f;
 // A source triangle lends its plane only when its normal leans at least this
 // much on z.
 constexpr float kClipMinNormalZ = 0.001f;
 
 Vec2 ClipperSub(const Vec2& a, const Vec2& b) { return Vec2(a.x - b.x, a.y - b.y); }
-Vec2 ClipperMad(const Vec2& a, const Vec2& d, float s) { return Vec2(a.x + d.x * s, a.y + d.y * s); }
-float ClipperCross(const Vec2& e, const Vec2& w) { return e.x * w.y - e.y * w.x; }
 float ClipperDistance(const Vec2& a, const Vec2& b) { return std::sqrt(ClipperSub(a, b).LengthSquared()); }
+
+// Whether a crossing computed on a side is that side's end: within the weld
+// tolerance, or within a few steps of a float at the corner's magnitude (far
+// from the origin the tolerance is finer than a float can tell).
+bool ClipperAtCorner(const Vec2& crossing, const Vec2& corner) {
+  const float scale = std::max(std::fabs(corner.x), std::fabs(corner.y));
+  const float tolerance = std::max(kClipWeldTolerance, kClipCornerRounding * scale);
+  return std::fabs(crossing.x - corner.x) <= tolerance && std::fabs(crossing.y - corner.y) <= tolerance;
+}
 
 int64_t ClipperCellOf(float v) {
   const double c = std::floor(static_cast<double>(v) / static_cast<double>(kClipWeldTolerance));
@@ -78,55 +88,90 @@ void eTriangleClipper::AddTriangle(const Vec2& a, const Vec2& b, const Vec2& c, 
 }
 
 void eTriangleClipper::CutBySegment(const Vec2& a, const Vec2& b) {
-  Vec2 d = ClipperSub(b, a);
-  if (d.LengthSquared() > GEOM_EPSILON) {
-    d.SetLength(d, 1.0f);
+  // The segment is kept in double: shortened by 0.001 in float, its ends
+  // would move by several steps of a float at the magnitude of a map's
+  // coordinates, off the edge's line and out of a triangle it starts in.
+  eCutSegment segment;
+  segment.dx = double{b.x} - a.x;
+  segment.dy = double{b.y} - a.y;
+  const double lengthSquared = segment.dx * segment.dx + segment.dy * segment.dy;
+  if (lengthSquared > double{GEOM_EPSILON}) {
+    const double scale = 1.0 / std::sqrt(lengthSquared);
+    segment.dx *= scale;
+    segment.dy *= scale;
   } else {
-    d = Vec2::UnitX;
+    segment.dx = 1.0;
+    segment.dy = 0.0;
   }
-  const Vec2 start = ClipperMad(a, d, kClipSegmentInset);
-  const Vec2 end = ClipperMad(b, d, -kClipSegmentInset);
-  const float length = ClipperDistance(end, start);
+  const double inset = kClipSegmentInset;
+  segment.ax = a.x + segment.dx * inset;
+  segment.ay = a.y + segment.dy * inset;
+  segment.bx = b.x - segment.dx * inset;
+  segment.by = b.y - segment.dy * inset;
+  segment.length = std::hypot(segment.bx - segment.ax, segment.by - segment.ay);
   // Only the triangles present before this cut are offered: the pieces wait
   // in the piece list.
   const size_t count = triangles_.size();
   for (size_t i = 0; i < count; ++i) {
     if (triangles_[i].id == -1) continue;
-    if (SplitTriangle(start, end, d, length, triangles_[i])) triangles_[i].id = -1;
+    if (SplitTriangle(segment, triangles_[i])) triangles_[i].id = -1;
   }
   triangles_.insert(triangles_.end(), pieces_.begin(), pieces_.end());
   pieces_.clear();
 }
 
-bool eTriangleClipper::SplitTriangle(const Vec2& a, const Vec2& b, const Vec2& d, float length,
-                                     const eTriangle& triangle) {
+bool eTriangleClipper::SplitTriangle(const eCutSegment& segment, const eTriangle& triangle) {
   const Vec2* p = triangle.corner;
-  const Vec2 edges[3] = {ClipperSub(p[1], p[0]), ClipperSub(p[2], p[1]), ClipperSub(p[0], p[2])};
+  // The tests run in double: a float's rounding at the magnitude of the map's
+  // coordinates is larger than the distances they tell apart near a corner.
+  auto cross = [](double ex, double ey, double wx, double wy) { return ex * wy - ey * wx; };
 
   // An end counts as outside when it lies strictly left of some edge: for a
   // clockwise triangle, outside it.
-  auto outside = [&](const Vec2& x) {
+  auto outside = [&](double x, double y) {
     for (int i = 0; i < 3; ++i) {
-      if (ClipperCross(edges[i], ClipperSub(x, p[i])) > 0.0f) return true;
+      const Vec2& from = p[i];
+      const Vec2& to = p[(i + 1) % 3];
+      if (cross(double{to.x} - from.x, double{to.y} - from.y, x - from.x, y - from.y) > 0.0) return true;
     }
     return false;
   };
-  const bool endInside = !(outside(a) && outside(b));
+  const bool endInside = !(outside(segment.ax, segment.ay) && outside(segment.bx, segment.by));
 
   bool hit[3] = {false, false, false};
-  float s[3] = {0.0f, 0.0f, 0.0f};
-  float t[3] = {0.0f, 0.0f, 0.0f};
+  double s[3] = {0.0, 0.0, 0.0};
+  Vec2 crossing[3];
   for (int i = 0; i < 3; ++i) {
-    const float denominator = ClipperCross(d, edges[i]);
-    if (std::fabs(denominator) < kClipParallel) continue;
-    const Vec2 w = ClipperSub(p[i], a);
-    s[i] = ClipperCross(w, edges[i]) / denominator;
-    t[i] = ClipperCross(w, d) / denominator;
-    hit[i] = t[i] >= 0.0f && t[i] <= 1.0f;
+    // Each side is measured from its lower end (by x, then y): a side two
+    // triangles share is crossed at the very same point in both, whichever
+    // way each runs along it.
+    const int j = (i + 1) % 3;
+    const bool forward = p[i].x < p[j].x || (p[i].x == p[j].x && p[i].y <= p[j].y);
+    const Vec2& from = forward ? p[i] : p[j];
+    const Vec2& to = forward ? p[j] : p[i];
+    const double ex = double{to.x} - from.x;
+    const double ey = double{to.y} - from.y;
+    const double denominator = cross(segment.dx, segment.dy, ex, ey);
+    if (std::fabs(denominator) < double{kClipParallel}) continue;
+    const double wx = from.x - segment.ax;
+    const double wy = from.y - segment.ay;
+    s[i] = cross(wx, wy, ex, ey) / denominator;
+    const double t = cross(wx, wy, segment.dx, segment.dy) / denominator;
+    hit[i] = t >= 0.0 && t <= 1.0;
+    // A crossing at a corner, within the rounding of the arithmetic, is that
+    // corner, and both sides that meet there are crossed.
+    crossing[i] = Vec2(static_cast<float>(from.x + ex * t), static_cast<float>(from.y + ey * t));
+    if (ClipperAtCorner(crossing[i], from)) {
+      crossing[i] = from;
+      hit[i] = true;
+    } else if (ClipperAtCorner(crossing[i], to)) {
+      crossing[i] = to;
+      hit[i] = true;
+    }
   }
   if (!endInside) {
     for (int i = 0; i < 3; ++i) {
-      if (hit[i] && (s[i] < 0.0f || s[i] > length)) return false;
+      if (hit[i] && (s[i] < 0.0 || s[i] > segment.length)) return false;
     }
   }
 
@@ -135,9 +180,12 @@ bool eTriangleClipper::SplitTriangle(const Vec2& a, const Vec2& b, const Vec2& d
     const int i = pair[0];
     const int j = pair[1];
     if (!hit[i] || !hit[j]) continue;
+    const Vec2 x = crossing[i];
+    const Vec2 y = crossing[j];
+    // Both crossings at the corner the two sides share: the line passes
+    // through that corner, and the pair that splits the triangle is another.
+    if (x.x == y.x && x.y == y.y) continue;
     const int k = 3 - i - j;
-    const Vec2 x = ClipperMad(p[i], edges[i], t[i]);
-    const Vec2 y = ClipperMad(p[j], edges[j], t[j]);
     auto piece = [&](const Vec2& c0, const Vec2& c1, const Vec2& c2) {
       eTriangle out;
       out.corner[0] = c0;

@@ -17,7 +17,12 @@
 // crossed within the segment. A split triangle is replaced by three pieces
 // of its own winding; pieces are not cut again by the same edge. Triangles
 // wound clockwise in the x-y plane (the inside right of every edge) are cut
-// along the whole line of an edge that has an end inside them.
+// along the whole line of an edge that has an end inside them. The pieces
+// are cut between the first two sides crossed at different points: a line
+// through a corner crosses the two sides that meet there at one point, and
+// splits the triangle between that corner and the opposite side. The tests
+// run in double, and a side is always measured from the same end, so that
+// two triangles sharing it are cut at the same point.
 //
 // Welding: corners within 0.00001 of an earlier output vertex in both x and
 // y take that vertex (the first such one); vertices are numbered in order
@@ -124,9 +129,17 @@ class eTriangleClipper {
     }
   };
 
-  // Splits one triangle by the shortened segment a..b (direction d, length
-  // length); the pieces go to the piece list. False when it is not split.
-  bool SplitTriangle(const Vec2& a, const Vec2& b, const Vec2& d, float length, const eTriangle& triangle);
+  // A cutting segment shortened at both ends: its ends, unit direction and
+  // length.
+  struct eCutSegment {
+    double ax = 0, ay = 0, bx = 0, by = 0;
+    double dx = 1, dy = 0;
+    double length = 0;
+  };
+
+  // Splits one triangle by the segment; the pieces go to the piece list.
+  // False when it is not split.
+  bool SplitTriangle(const eCutSegment& segment, const eTriangle& triangle);
   // The output vertex of a corner: an earlier one within the tolerance, or
   // a new one.
   uint32_t Weld(const Vec2& corner);

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <random>
 #include <vector>
 
+#include "clip_reference.h"
 #include "geometry/polygon2.h"
 #include "mesh_test_support.h"
 #include "view/decal/triangle_clipper.h"
@@ -128,6 +133,162 @@ TEST(TriangleClipper, AnEdgeSplitsATriangleByItsEndsAndItsWinding) {
       }
     }
     EXPECT_TRUE(onLine) << c.what;
+  }
+}
+
+// A random clip on a lattice: a grid of squares, each split along a random
+// diagonal into two clockwise triangles, a few stray triangles on the same
+// lattice (flat ones among them), and a convex polygon whose corners are
+// lattice points, so that its edges run through mesh vertices and along
+// mesh edges. Lattice units are `step` long from `origin`.
+struct eLatticeClip {
+  std::vector<std::array<Vec2, 3>> triangles;  // clockwise, or flat
+  ePolygon2 polygon;
+};
+
+eLatticeClip RandomLatticeClip(std::mt19937& random, float step, Vec2 origin) {
+  constexpr int kSquares = 4;
+  eLatticeClip clip;
+  auto at = [&](int x, int y) { return Vec2(origin.x + x * step, origin.y + y * step); };
+  std::uniform_int_distribution<int> coin(0, 1);
+  for (int y = 0; y < kSquares; ++y) {
+    for (int x = 0; x < kSquares; ++x) {
+      if (coin(random)) {
+        clip.triangles.push_back({at(x, y), at(x, y + 1), at(x + 1, y + 1)});
+        clip.triangles.push_back({at(x, y), at(x + 1, y + 1), at(x + 1, y)});
+      } else {
+        clip.triangles.push_back({at(x, y), at(x, y + 1), at(x + 1, y)});
+        clip.triangles.push_back({at(x + 1, y), at(x, y + 1), at(x + 1, y + 1)});
+      }
+    }
+  }
+  std::uniform_int_distribution<int> lattice(-1, kSquares + 1);
+  for (int stray = std::uniform_int_distribution<int>(0, 3)(random); stray > 0; --stray) {
+    int p[3][2];
+    for (auto& corner : p) corner[0] = lattice(random), corner[1] = lattice(random);
+    const int cross = (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[1][1] - p[0][1]) * (p[2][0] - p[0][0]);
+    if (cross > 0) std::swap(p[1], p[2]);
+    clip.triangles.push_back({at(p[0][0], p[0][1]), at(p[1][0], p[1][1]), at(p[2][0], p[2][1])});
+  }
+  // The polygon: the convex hull of a few lattice points (monotone chain in
+  // integers, corners on a side left out), counter-clockwise.
+  std::vector<std::array<int, 2>> hull;
+  while (hull.size() < 3) {
+    std::vector<std::array<int, 2>> points(static_cast<size_t>(std::uniform_int_distribution<int>(3, 6)(random)));
+    for (auto& point : points) point = {lattice(random), lattice(random)};
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    auto turn = [](const std::array<int, 2>& o, const std::array<int, 2>& a, const std::array<int, 2>& b) {
+      return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
+    };
+    hull.clear();
+    for (int pass = 0; pass < 2; ++pass) {
+      const size_t start = hull.size();
+      for (const auto& point : points) {
+        while (hull.size() >= start + 2 && turn(hull[hull.size() - 2], hull.back(), point) <= 0) hull.pop_back();
+        hull.push_back(point);
+      }
+      hull.pop_back();
+      std::reverse(points.begin(), points.end());
+    }
+  }
+  std::vector<Vec2> corners;
+  Vec2 centre(0, 0);
+  for (const auto& point : hull) {
+    corners.push_back(at(point[0], point[1]));
+    centre = Vec2(centre.x + corners.back().x / static_cast<float>(hull.size()),
+                  centre.y + corners.back().y / static_cast<float>(hull.size()));
+  }
+  clip.polygon.Init(corners, centre);
+  return clip;
+}
+
+// What the clipper kept of each source triangle, and the largest part of a
+// kept piece that lies on the side it should not (a piece left uncut).
+struct eKeptAreas {
+  std::map<int32_t, double> byId;
+  double worstStraddle = 0;
+};
+
+eKeptAreas KeptAreas(const eTriangleClipper& clipper, const ePolygon2& polygon, int side) {
+  eKeptAreas kept;
+  const auto v = clipper.OutputVertices();
+  for (const auto& t : clipper.OutputTriangles()) {
+    const Vec2 &a = v[t.index[0]], &b = v[t.index[1]], &c = v[t.index[2]];
+    const double area = ExactTriangleArea(a, b, c);
+    const double inside = ExactAreaInside(a, b, c, polygon);
+    kept.byId[t.id] += area;
+    kept.worstStraddle = std::max(kept.worstStraddle, side == eTriangleClipper::KeepInside ? area - inside : inside);
+  }
+  return kept;
+}
+
+TEST(TriangleClipper, APolygonEdgeThroughTheCornerOfTheFirstCrossedSidesCutsTheTriangle) {
+  // The clockwise triangle (0, 0), (0, 1), (1, 0): a line through its
+  // corner (0, 1) crosses sides 0 and 1 there, the first pair looked at, and
+  // side 2 beyond. Polygons with an edge that starts there, passes through
+  // or ends there, the rest of each polygon far to the edge's left.
+  struct eCase {
+    const char* what;
+    Vec2 from, to;
+  };
+  const eCase cases[] = {
+      {"starts at the corner", {0, 1}, {1, -3}},
+      {"passes through the corner", {1, -1}, {-1, 3}},
+      {"ends at the corner", {2, -3}, {0, 1}},
+  };
+  for (const eCase& c : cases) {
+    const Vec2 left(-(c.to.y - c.from.y) * 8, (c.to.x - c.from.x) * 8);
+    const std::vector<Vec2> points = {c.from, c.to, Vec2(c.to.x + left.x, c.to.y + left.y),
+                                      Vec2(c.from.x + left.x, c.from.y + left.y)};
+    ePolygon2 polygon;
+    polygon.Init(points, Vec2((c.from.x + c.to.x + left.x) / 2, (c.from.y + c.to.y + left.y) / 2));
+    const double inside = ExactAreaInside({0, 0}, {0, 1}, {1, 0}, polygon);
+    ASSERT_GT(inside, 0.01) << c.what;
+    ASSERT_LT(inside, 0.49) << c.what;
+    for (const int side : {int{eTriangleClipper::KeepInside}, int{eTriangleClipper::KeepOutside}}) {
+      eTriangleClipper clipper;
+      clipper.AddTriangle({0, 0}, {0, 1}, {1, 0}, 0);
+      clipper.Clip(polygon, side);
+      eKeptAreas kept = KeptAreas(clipper, polygon, side);
+      EXPECT_NEAR(kept.byId[0], side == eTriangleClipper::KeepInside ? inside : 0.5 - inside, 1e-5)
+          << c.what << ", side " << side;
+      EXPECT_LT(kept.worstStraddle, 1e-5) << c.what << ", side " << side;
+    }
+  }
+}
+
+TEST(TriangleClipper, RandomClipsKeepWhatAnExactClipKeeps) {
+  // Lattices near the origin and far from it (where a float's steps are
+  // coarser than the weld's tolerance).
+  struct eScale {
+    float step;
+    Vec2 origin;
+  };
+  std::mt19937 random(49);
+  for (const eScale scale : {eScale{1, {0, 0}}, eScale{0.25f, {-3, 2}}, eScale{100, {2000, 1500}}}) {
+    const double tolerance = 1e-4 * scale.step * scale.step;
+    for (int n = 0; n < 300; ++n) {
+      const eLatticeClip clip = RandomLatticeClip(random, scale.step, scale.origin);
+      for (const int side : {int{eTriangleClipper::KeepInside}, int{eTriangleClipper::KeepOutside}}) {
+        eTriangleClipper clipper;
+        for (size_t t = 0; t < clip.triangles.size(); ++t) {
+          const auto& p = clip.triangles[t];
+          clipper.AddTriangle(p[0], p[1], p[2], static_cast<int32_t>(t));
+        }
+        clipper.Clip(clip.polygon, side);
+        eKeptAreas kept = KeptAreas(clipper, clip.polygon, side);
+        EXPECT_LT(kept.worstStraddle, tolerance) << "step " << scale.step << ", case " << n << ", side " << side;
+        for (size_t t = 0; t < clip.triangles.size(); ++t) {
+          const auto& p = clip.triangles[t];
+          const double inside = ExactAreaInside(p[0], p[1], p[2], clip.polygon);
+          const double expected =
+              side == eTriangleClipper::KeepInside ? inside : ExactTriangleArea(p[0], p[1], p[2]) - inside;
+          EXPECT_NEAR(kept.byId[static_cast<int32_t>(t)], expected, tolerance)
+              << "step " << scale.step << ", case " << n << ", side " << side << ", triangle " << t;
+        }
+      }
+    }
   }
 }
 
