@@ -76,7 +76,7 @@ void eTriangleClipper::CollectBigMeshFaces(eBigMesh& mesh, std::vector<uint32_t>
       return (p.x - first.x) * (p.x - first.x) + (p.y - first.y) * (p.y - first.y) <= reachSquared;
     });
     if (!near) continue;
-    AddTriangle(Vec2(corner[0].x, corner[0].y), Vec2(corner[1].x, corner[1].y), Vec2(corner[2].x, corner[2].y), face);
+    AddTriangle(corner[0], corner[1], corner[2], face);
     const Vec2 centroid((corner[0].x + corner[1].x + corner[2].x) / 3.0f,
                         (corner[0].y + corner[1].y + corner[2].y) / 3.0f);
     Vec2 closest;

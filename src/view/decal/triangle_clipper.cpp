@@ -15,6 +15,9 @@ namespace {
 // Corners this close in x and in y are one output vertex; the weld grid's
 // cells are as large.
 constexpr float kClipWeldTolerance = 0.00001f;
+// ...when they also lie this close in height: corners of surfaces stacked
+// over each other stay apart.
+constexpr float kClipWeldHeightTolerance = 0.01f;
 // Polygon edges are shortened by this at both ends, so that a triangle that
 // merely touches the line of an edge beyond its ends is not cut.
 constexpr float kClipSegmentInset = 0.001f;
@@ -87,6 +90,18 @@ void eTriangleClipper::AddTriangle(const Vec2& a, const Vec2& b, const Vec2& c, 
   triangles_.push_back(triangle);
 }
 
+void eTriangleClipper::AddTriangle(const Vec3& a, const Vec3& b, const Vec3& c, int32_t id) {
+  eTriangle triangle;
+  triangle.corner[0] = Vec2(a.x, a.y);
+  triangle.corner[1] = Vec2(b.x, b.y);
+  triangle.corner[2] = Vec2(c.x, c.y);
+  triangle.id = id;
+  triangle.height[0] = a.z;
+  triangle.height[1] = b.z;
+  triangle.height[2] = c.z;
+  triangles_.push_back(triangle);
+}
+
 void eTriangleClipper::CutBySegment(const Vec2& a, const Vec2& b) {
   // The segment is kept in double: shortened by 0.001 in float, its ends
   // would move by several steps of a float at the magnitude of a map's
@@ -138,9 +153,11 @@ bool eTriangleClipper::SplitTriangle(const eCutSegment& segment, const eTriangle
   };
   const bool endInside = !(outside(segment.ax, segment.ay) && outside(segment.bx, segment.by));
 
+  const float* h = triangle.height;
   bool hit[3] = {false, false, false};
   double s[3] = {0.0, 0.0, 0.0};
   Vec2 crossing[3];
+  float crossingHeight[3] = {0.0f, 0.0f, 0.0f};
   for (int i = 0; i < 3; ++i) {
     // Each side is measured from its lower end (by x, then y): a side two
     // triangles share is crossed at the very same point in both, whichever
@@ -149,6 +166,8 @@ bool eTriangleClipper::SplitTriangle(const eCutSegment& segment, const eTriangle
     const bool forward = p[i].x < p[j].x || (p[i].x == p[j].x && p[i].y <= p[j].y);
     const Vec2& from = forward ? p[i] : p[j];
     const Vec2& to = forward ? p[j] : p[i];
+    const float fromHeight = forward ? h[i] : h[j];
+    const float toHeight = forward ? h[j] : h[i];
     const double ex = double{to.x} - from.x;
     const double ey = double{to.y} - from.y;
     const double denominator = cross(segment.dx, segment.dy, ex, ey);
@@ -161,11 +180,14 @@ bool eTriangleClipper::SplitTriangle(const eCutSegment& segment, const eTriangle
     // A crossing at a corner, within the rounding of the arithmetic, is that
     // corner, and both sides that meet there are crossed.
     crossing[i] = Vec2(static_cast<float>(from.x + ex * t), static_cast<float>(from.y + ey * t));
+    crossingHeight[i] = static_cast<float>(fromHeight + (double{toHeight} - fromHeight) * t);
     if (ClipperAtCorner(crossing[i], from)) {
       crossing[i] = from;
+      crossingHeight[i] = fromHeight;
       hit[i] = true;
     } else if (ClipperAtCorner(crossing[i], to)) {
       crossing[i] = to;
+      crossingHeight[i] = toHeight;
       hit[i] = true;
     }
   }
@@ -180,31 +202,41 @@ bool eTriangleClipper::SplitTriangle(const eCutSegment& segment, const eTriangle
     const int i = pair[0];
     const int j = pair[1];
     if (!hit[i] || !hit[j]) continue;
-    const Vec2 x = crossing[i];
-    const Vec2 y = crossing[j];
+    const Vec2& x = crossing[i];
+    const Vec2& y = crossing[j];
     // Both crossings at the corner the two sides share: the line passes
     // through that corner, and the pair that splits the triangle is another.
     if (x.x == y.x && x.y == y.y) continue;
     const int k = 3 - i - j;
-    auto piece = [&](const Vec2& c0, const Vec2& c1, const Vec2& c2) {
+    // A corner of a piece: its point and its height.
+    struct eCorner {
+      const Vec2& at;
+      float height;
+    };
+    auto piece = [&](const eCorner& c0, const eCorner& c1, const eCorner& c2) {
       eTriangle out;
-      out.corner[0] = c0;
-      out.corner[1] = c1;
-      out.corner[2] = c2;
+      out.corner[0] = c0.at;
+      out.corner[1] = c1.at;
+      out.corner[2] = c2.at;
       out.id = triangle.id;
+      out.height[0] = c0.height;
+      out.height[1] = c1.height;
+      out.height[2] = c2.height;
       pieces_.push_back(out);
     };
-    const Vec2 pi = p[i];
-    const Vec2 pj = p[j];
-    const Vec2 pk = p[k];
-    piece(x, pj, y);
+    const eCorner cx{x, crossingHeight[i]};
+    const eCorner cy{y, crossingHeight[j]};
+    const eCorner pi{p[i], h[i]};
+    const eCorner pj{p[j], h[j]};
+    const eCorner pk{p[k], h[k]};
+    piece(cx, pj, cy);
     // The quadrilateral x, y, pk, pi is split along its shorter diagonal.
-    if (ClipperDistance(pi, y) >= ClipperDistance(pk, x)) {
-      piece(x, y, pk);
-      piece(pi, x, pk);
+    if (ClipperDistance(p[i], y) >= ClipperDistance(p[k], x)) {
+      piece(cx, cy, pk);
+      piece(pi, cx, pk);
     } else {
-      piece(pi, x, y);
-      piece(pi, y, pk);
+      piece(pi, cx, cy);
+      piece(pi, cy, pk);
     }
     return true;
   }
@@ -227,7 +259,7 @@ void eTriangleClipper::Clip(const ePolygon2& polygon, int side) {
     if (side == KeepInside && !(distance <= 0.0f)) continue;
     if (side == KeepOutside && !(distance >= 0.0f)) continue;
     eOutputTriangle out;
-    for (int c = 0; c < 3; ++c) out.index[c] = Weld(triangle.corner[c]);
+    for (int c = 0; c < 3; ++c) out.index[c] = Weld(triangle.corner[c], triangle.height[c]);
     out.id = triangle.id;
     if (out.index[0] != out.index[1] && out.index[1] != out.index[2] && out.index[0] != out.index[2]) {
       outTriangles_.push_back(out);
@@ -236,7 +268,7 @@ void eTriangleClipper::Clip(const ePolygon2& polygon, int side) {
   weldCells_.clear();
 }
 
-uint32_t eTriangleClipper::Weld(const Vec2& corner) {
+uint32_t eTriangleClipper::Weld(const Vec2& corner, float height) {
   const eWeldCell cell{ClipperCellOf(corner.x), ClipperCellOf(corner.y)};
   uint32_t found = UINT32_MAX;
   for (int64_t dx = -1; dx <= 1; ++dx) {
@@ -246,7 +278,8 @@ uint32_t eTriangleClipper::Weld(const Vec2& corner) {
       for (const uint32_t index : it->second) {
         const Vec2& v = outVertices_[index];
         if (index < found && std::fabs(v.x - corner.x) <= kClipWeldTolerance &&
-            std::fabs(v.y - corner.y) <= kClipWeldTolerance) {
+            std::fabs(v.y - corner.y) <= kClipWeldTolerance &&
+            std::fabs(outHeights_[index] - height) <= kClipWeldHeightTolerance) {
           found = index;
         }
       }
@@ -255,6 +288,7 @@ uint32_t eTriangleClipper::Weld(const Vec2& corner) {
   if (found != UINT32_MAX) return found;
   const auto index = static_cast<uint32_t>(outVertices_.size());
   outVertices_.push_back(corner);
+  outHeights_.push_back(height);
   weldCells_[cell].push_back(index);
   return index;
 }
@@ -262,6 +296,7 @@ uint32_t eTriangleClipper::Weld(const Vec2& corner) {
 void eTriangleClipper::Clear() {
   triangles_.clear();
   outVertices_.clear();
+  outHeights_.clear();
   outTriangles_.clear();
   pieces_.clear();
   weldCells_.clear();

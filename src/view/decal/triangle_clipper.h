@@ -25,8 +25,12 @@
 // two triangles sharing it are cut at the same point.
 //
 // Welding: corners within 0.00001 of an earlier output vertex in both x and
-// y take that vertex (the first such one); vertices are numbered in order
-// of first use. A hash grid of cells as large as the tolerance finds them
+// y, and within 0.01 of its height, take that vertex (the first such one);
+// vertices are numbered in order of first use. The height keeps surfaces
+// stacked over each other (a slab's top and bottom) apart: lifted onto the
+// plane of whichever piece wrote it last, a vertex they shared would lean a
+// piece of one surface onto the other. Corners of one surface weld across
+// its triangles, whose heights agree where they meet. A hash grid of cells as large as the tolerance finds them
 // (the cell and its eight neighbours are probed), so the weld is the same
 // whatever the order of the corners, which an ordered map keyed with a
 // tolerance (no strict order) cannot promise. A piece whose corners weld to
@@ -42,6 +46,7 @@
 #include <vector>
 
 #include "math/vec2.h"
+#include "math/vec3.h"
 #include "render/video_mesh.h"
 
 class eBigMesh;
@@ -58,10 +63,11 @@ class eTriangleClipper {
   static constexpr size_t MaxOutputTriangles = 0x10000;
 
   // A source triangle or a piece of one; id -1 marks a triangle replaced by
-  // its pieces.
+  // its pieces. The heights are the corners' on the source triangle.
   struct eTriangle {
     Vec2 corner[3];
     int32_t id = 0;
+    float height[3] = {0.0f, 0.0f, 0.0f};
   };
   // Three output vertex indices in corner order and the source triangle.
   struct eOutputTriangle {
@@ -69,7 +75,11 @@ class eTriangleClipper {
     int32_t id = 0;
   };
 
+  // A source triangle in the plane, at height 0.
   void AddTriangle(const Vec2& a, const Vec2& b, const Vec2& c, int32_t id);
+  // A source triangle by its corners in space, cut in x-y; its corners'
+  // heights keep corners of surfaces over each other from welding.
+  void AddTriangle(const Vec3& a, const Vec3& b, const Vec3& c, int32_t id);
   // Splits every live triangle that the segment a..b crosses.
   void CutBySegment(const Vec2& a, const Vec2& b);
   // CutBySegment for every edge of the polygon, in edge order.
@@ -142,7 +152,7 @@ class eTriangleClipper {
   bool SplitTriangle(const eCutSegment& segment, const eTriangle& triangle);
   // The output vertex of a corner: an earlier one within the tolerance, or
   // a new one.
-  uint32_t Weld(const Vec2& corner);
+  uint32_t Weld(const Vec2& corner, float height);
   // Writes the output in a vertex layout (offsets of `target`), the indices
   // offset by baseVertex.
   void WriteVertices(const eVideoMesh::eLock& target, uint16_t* indices, uint32_t baseVertex,
@@ -150,6 +160,7 @@ class eTriangleClipper {
 
   std::vector<eTriangle> triangles_;
   std::vector<Vec2> outVertices_;
+  std::vector<float> outHeights_;  // each output vertex's height, for the weld
   std::vector<eOutputTriangle> outTriangles_;
   // Scratch of one cut and of one weld, emptied by the operations that
   // fill them; per clipper, so that two clippers never share them.

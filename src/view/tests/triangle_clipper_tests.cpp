@@ -143,6 +143,7 @@ TEST(TriangleClipper, AnEdgeSplitsATriangleByItsEndsAndItsWinding) {
 // mesh edges. Lattice units are `step` long from `origin`.
 struct eLatticeClip {
   std::vector<std::array<Vec2, 3>> triangles;  // clockwise, or flat
+  size_t gridTriangles = 0;                    // the grid's, first; the stray ones follow
   ePolygon2 polygon;
 };
 
@@ -162,6 +163,7 @@ eLatticeClip RandomLatticeClip(std::mt19937& random, float step, Vec2 origin) {
       }
     }
   }
+  clip.gridTriangles = clip.triangles.size();
   std::uniform_int_distribution<int> lattice(-1, kSquares + 1);
   for (int stray = std::uniform_int_distribution<int>(0, 3)(random); stray > 0; --stray) {
     int p[3][2];
@@ -304,6 +306,82 @@ static_assert(sizeof(eClipSourceVertex) == 36);
 
 eClipSourceVertex SlopeVertex(float x, float y, uint32_t colour) {
   return {{x, y, x + 2 * y}, {0, 0, 2}, colour, x, y};
+}
+
+TEST(TriangleClipper, StackedSurfacesKeepTheirOwnHeightsAndEachSurfaceStaysWelded) {
+  // Random lattice clips, every triangle laid twice: on a rolling surface
+  // (a height per lattice point, so neighbours lie in different planes) and
+  // stacked 10 above it on a slope. The stray triangles lie apart, 20 below.
+  std::mt19937 random(50);
+  std::uniform_int_distribution<int> rise(0, 3);
+  for (int n = 0; n < 200; ++n) {
+    const eLatticeClip clip = RandomLatticeClip(random, 1, {0, 0});
+    std::map<std::pair<float, float>, float> ground;
+    auto groundAt = [&](const Vec2& p) {
+      const auto [at, added] = ground.try_emplace({p.x, p.y}, 0.0f);
+      if (added) at->second = static_cast<float>(rise(random)) * 0.5f;
+      return at->second;
+    };
+    std::vector<eClipSourceVertex> source;
+    auto addSource = [&](const std::array<Vec2, 3>& p, auto height) {
+      for (const Vec2& corner : p) source.push_back({{corner.x, corner.y, height(corner)}, {0, 0, 1}, 0, 0, 0});
+    };
+    const size_t lattice = clip.gridTriangles;
+    for (size_t t = 0; t < clip.triangles.size(); ++t) {
+      if (t < lattice) {
+        addSource(clip.triangles[t], groundAt);
+      } else {
+        addSource(clip.triangles[t], [](const Vec2& p) { return -20 + p.x; });
+      }
+    }
+    for (size_t t = 0; t < lattice; ++t) {
+      addSource(clip.triangles[t], [](const Vec2& p) { return 10 + 0.5f * p.x - 0.25f * p.y; });
+    }
+    std::vector<uint16_t> indices(source.size());
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint16_t>(i);
+
+    eTriangleClipper clipper;
+    for (size_t t = 0; t < source.size() / 3; ++t) {
+      clipper.AddTriangle(source[3 * t].position, source[3 * t + 1].position, source[3 * t + 2].position,
+                          static_cast<int32_t>(t));
+    }
+    clipper.Clip(clip.polygon, eTriangleClipper::KeepInside);
+    eVideoMesh::eLock layout;
+    layout.SetFormat(36, 0x152);
+    const eVideoMesh::eLock lock(source.data(), static_cast<int32_t>(source.size()), layout);
+    std::vector<eClipSourceVertex> out(clipper.OutputVertices().size());
+    std::vector<uint16_t> outIndices(3 * clipper.OutputTriangles().size());
+    ASSERT_TRUE(clipper.FillBuffers(out.data(), outIndices.data(), 0x152, 36, lock, indices));
+
+    // Every corner of a piece lies on its own source triangle's plane.
+    std::vector<bool> lifted(out.size(), false);
+    for (const auto& piece : clipper.OutputTriangles()) {
+      const Vec3& a = source[3 * static_cast<size_t>(piece.id)].position;
+      const Vec3& b = source[3 * static_cast<size_t>(piece.id) + 1].position;
+      const Vec3& c = source[3 * static_cast<size_t>(piece.id) + 2].position;
+      const float nz = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+      if (std::fabs(nz) < 1e-3f) continue;  // flat in x-y: lifted onto its first vertex
+      const float nx = (b.y - a.y) * (c.z - a.z) - (b.z - a.z) * (c.y - a.y);
+      const float ny = (b.z - a.z) * (c.x - a.x) - (b.x - a.x) * (c.z - a.z);
+      for (const uint32_t index : piece.index) {
+        lifted[index] = true;
+        const Vec3& p = out[index].position;
+        const float onPlane = a.z - (nx * (p.x - a.x) + ny * (p.y - a.y)) / nz;
+        EXPECT_NEAR(p.z, onPlane, 1e-3f) << "case " << n << ", source " << piece.id;
+      }
+    }
+    // ...and no two vertices lifted so lie at one point: each surface is
+    // still welded across its triangles.
+    for (size_t i = 0; i < out.size(); ++i) {
+      for (size_t k = i + 1; k < out.size() && lifted[i]; ++k) {
+        if (!lifted[k]) continue;
+        const Vec3 d(out[i].position.x - out[k].position.x, out[i].position.y - out[k].position.y,
+                     out[i].position.z - out[k].position.z);
+        EXPECT_FALSE(std::fabs(d.x) < 1e-4f && std::fabs(d.y) < 1e-4f && std::fabs(d.z) < 1e-4f)
+            << "case " << n << ": vertices " << i << " and " << k;
+      }
+    }
+  }
 }
 
 TEST(TriangleClipper, PiecesAreLiftedOntoTheirSourceTriangleAndTakeItsAttributes) {
