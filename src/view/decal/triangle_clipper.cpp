@@ -43,8 +43,8 @@ bool ClipperAtCorner(const Vec2& crossing, const Vec2& corner) {
   return std::fabs(crossing.x - corner.x) <= tolerance && std::fabs(crossing.y - corner.y) <= tolerance;
 }
 
-int64_t ClipperCellOf(float v) {
-  const double c = std::floor(static_cast<double>(v) / static_cast<double>(kClipWeldTolerance));
+int64_t ClipperCellOf(float v, float tolerance) {
+  const double c = std::floor(static_cast<double>(v) / static_cast<double>(tolerance));
   // Far-off or non-finite values share the outermost cells; they still
   // compare by position.
   return static_cast<int64_t>(std::isfinite(c) ? std::fmax(-4e18, std::fmin(4e18, c)) : 0);
@@ -249,6 +249,16 @@ void eTriangleClipper::CutByPolygon(const ePolygon2& polygon) {
 
 void eTriangleClipper::Clip(const ePolygon2& polygon, int side) {
   CutByPolygon(polygon);
+  // Far from the origin a float's steps outgrow the tolerance: one point
+  // reached along two sides may differ by a step and must still weld.
+  float magnitude = 0.0f;
+  for (const eTriangle& triangle : triangles_) {
+    if (triangle.id == -1) continue;
+    for (const Vec2& corner : triangle.corner)
+      magnitude = std::max({magnitude, std::fabs(corner.x), std::fabs(corner.y)});
+  }
+  weldTolerance_ =
+      std::isfinite(magnitude) ? std::max(kClipWeldTolerance, kClipCornerRounding * magnitude) : kClipWeldTolerance;
   for (const eTriangle& triangle : triangles_) {
     if (triangle.id == -1) continue;
     const Vec2 centroid((triangle.corner[0].x + triangle.corner[1].x + triangle.corner[2].x) / 3.0f,
@@ -269,7 +279,7 @@ void eTriangleClipper::Clip(const ePolygon2& polygon, int side) {
 }
 
 uint32_t eTriangleClipper::Weld(const Vec2& corner, float height) {
-  const eWeldCell cell{ClipperCellOf(corner.x), ClipperCellOf(corner.y)};
+  const eWeldCell cell{ClipperCellOf(corner.x, weldTolerance_), ClipperCellOf(corner.y, weldTolerance_)};
   uint32_t found = UINT32_MAX;
   for (int64_t dx = -1; dx <= 1; ++dx) {
     for (int64_t dy = -1; dy <= 1; ++dy) {
@@ -277,8 +287,8 @@ uint32_t eTriangleClipper::Weld(const Vec2& corner, float height) {
       if (it == weldCells_.end()) continue;
       for (const uint32_t index : it->second) {
         const Vec2& v = outVertices_[index];
-        if (index < found && std::fabs(v.x - corner.x) <= kClipWeldTolerance &&
-            std::fabs(v.y - corner.y) <= kClipWeldTolerance &&
+        if (index < found && std::fabs(v.x - corner.x) <= weldTolerance_ &&
+            std::fabs(v.y - corner.y) <= weldTolerance_ &&
             std::fabs(outHeights_[index] - height) <= kClipWeldHeightTolerance) {
           found = index;
         }

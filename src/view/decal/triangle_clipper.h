@@ -25,7 +25,9 @@
 // two triangles sharing it are cut at the same point.
 //
 // Welding: corners within 0.00001 of an earlier output vertex in both x and
-// y, and within 0.01 of its height, take that vertex (the first such one);
+// y (or, where the clip's largest coordinate is over 10, a millionth of
+// that: a few steps of a float, so that one point reached along two sides
+// welds), and within 0.01 of its height, take that vertex (the first such one);
 // vertices are numbered in order of first use. The height keeps surfaces
 // stacked over each other (a slab's top and bottom) apart: lifted onto the
 // plane of whichever piece wrote it last, a vertex they shared would lean a
@@ -166,4 +168,5 @@ class eTriangleClipper {
   // fill them; per clipper, so that two clippers never share them.
   std::vector<eTriangle> pieces_;
   std::unordered_map<eWeldCell, std::vector<uint32_t>, eWeldCellHash> weldCells_;
+  float weldTolerance_ = 0.00001f;  // of the current Clip
 };
