@@ -119,7 +119,10 @@ class eTriangleClipper {
   // written back in place of the faces they replace. A piece reuses the
   // vertices of its face at its unmoved corners; the new corners are
   // shared per sub-mesh and lifted onto their face's plane with its
-  // colours and texture coordinates. Only when OutputFits.
+  // colours and texture coordinates. Faces wound counter-clockwise go in
+  // reversed and their pieces come back turned; a face around the cut with
+  // a new vertex inside a side is split there, so the terrain stays closed.
+  // Only when OutputFits.
   void CollectBigMeshFaces(eBigMesh& mesh, std::vector<uint32_t>& faces, const ePolygon2& polygon);
   void ApplyToBigMesh(eBigMesh& mesh, const std::vector<uint32_t>& faces) const;
 
