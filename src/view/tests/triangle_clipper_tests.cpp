@@ -6,6 +6,8 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "clip_reference.h"
@@ -289,6 +291,123 @@ TEST(TriangleClipper, RandomClipsKeepWhatAnExactClipKeeps) {
           EXPECT_NEAR(kept.byId[static_cast<int32_t>(t)], expected, tolerance)
               << "step " << scale.step << ", case " << n << ", side " << side << ", triangle " << t;
         }
+      }
+    }
+  }
+}
+
+// The weld as it was first written (a node-based hash map of tolerance-sized
+// cells, rebuilt for every clip), kept here to hold the clipper's own weld
+// to it: corners within the tolerance in x and y and within 0.01 in height
+// of an earlier vertex take the first such vertex; the tolerance grows with
+// the clip's largest coordinate.
+class eReferenceWeld {
+ public:
+  explicit eReferenceWeld(std::span<const eTriangleClipper::eTriangle> live) {
+    float magnitude = 0.0f;
+    for (const auto& triangle : live) {
+      for (const Vec2& corner : triangle.corner) {
+        magnitude = std::max({magnitude, std::fabs(corner.x), std::fabs(corner.y)});
+      }
+    }
+    tolerance_ = std::isfinite(magnitude) ? std::max(0.00001f, 1e-6f * magnitude) : 0.00001f;
+    for (const auto& triangle : live) {
+      eTriangleClipper::eOutputTriangle out;
+      for (int c = 0; c < 3; ++c) out.index[c] = Weld(triangle.corner[c], triangle.height[c]);
+      out.id = triangle.id;
+      if (out.index[0] != out.index[1] && out.index[1] != out.index[2] && out.index[0] != out.index[2]) {
+        triangles.push_back(out);
+      }
+    }
+  }
+
+  std::vector<Vec2> vertices;
+  std::vector<eTriangleClipper::eOutputTriangle> triangles;
+
+ private:
+  int64_t CellOf(float v) const {
+    const double c = std::floor(static_cast<double>(v) / static_cast<double>(tolerance_));
+    return static_cast<int64_t>(std::isfinite(c) ? std::fmax(-4e18, std::fmin(4e18, c)) : 0);
+  }
+
+  uint32_t Weld(const Vec2& corner, float height) {
+    const std::pair<int64_t, int64_t> cell{CellOf(corner.x), CellOf(corner.y)};
+    uint32_t found = UINT32_MAX;
+    for (int64_t dx = -1; dx <= 1; ++dx) {
+      for (int64_t dy = -1; dy <= 1; ++dy) {
+        const auto it = cells_.find({cell.first + dx, cell.second + dy});
+        if (it == cells_.end()) continue;
+        for (const uint32_t index : it->second) {
+          const Vec2& v = vertices[index];
+          if (index < found && std::fabs(v.x - corner.x) <= tolerance_ && std::fabs(v.y - corner.y) <= tolerance_ &&
+              std::fabs(heights_[index] - height) <= 0.01f) {
+            found = index;
+          }
+        }
+      }
+    }
+    if (found != UINT32_MAX) return found;
+    const auto index = static_cast<uint32_t>(vertices.size());
+    vertices.push_back(corner);
+    heights_.push_back(height);
+    cells_[cell].push_back(index);
+    return index;
+  }
+
+  float tolerance_ = 0.00001f;
+  std::vector<float> heights_;
+  std::map<std::pair<int64_t, int64_t>, std::vector<uint32_t>> cells_;
+};
+
+TEST(TriangleClipper, TheWeldMatchesTheWeldFirstWrittenBitForBit) {
+  // Random soups whose corners crowd around a few points, a fraction of the
+  // tolerance apart and a fraction of the height tolerance above each
+  // other, near the origin and far from it; clipped keeping every piece, so
+  // that what the weld sees is every live piece in order.
+  std::mt19937 random(5050);
+  for (const float origin : {0.0f, 3000.0f}) {
+    const float tolerance = std::max(0.00001f, 1e-6f * (origin + 8));
+    std::uniform_int_distribution<int> point(0, 5);
+    std::uniform_int_distribution<int> nudge(-3, 3);
+    std::uniform_int_distribution<int> level(0, 4);
+    const float heights[] = {0.0f, 0.004f, 0.009f, 0.02f, 1.0f};
+    for (int n = 0; n < 100; ++n) {
+      Vec2 base[6];
+      for (Vec2& b : base) {
+        b = Vec2(origin + static_cast<float>(point(random)), origin + static_cast<float>(point(random)));
+      }
+      eTriangleClipper ours;
+      eTriangleClipper cut;
+      for (int32_t t = 0; t < 60; ++t) {
+        Vec3 corner[3];
+        for (Vec3& c : corner) {
+          const Vec2& b = base[point(random)];
+          c = Vec3(b.x + nudge(random) * tolerance * 0.45f, b.y + nudge(random) * tolerance * 0.45f,
+                   heights[level(random)]);
+        }
+        ours.AddTriangle(corner[0], corner[1], corner[2], t);
+        cut.AddTriangle(corner[0], corner[1], corner[2], t);
+      }
+      const eLatticeClip clip = RandomLatticeClip(random, 1, {origin, origin});
+      ours.Clip(clip.polygon, eTriangleClipper::KeepAll);
+      cut.CutByPolygon(clip.polygon);
+      std::vector<eTriangleClipper::eTriangle> live;
+      for (const auto& triangle : cut.Triangles()) {
+        if (triangle.id != -1) live.push_back(triangle);
+      }
+      const eReferenceWeld reference(live);
+
+      ASSERT_EQ(ours.OutputVertices().size(), reference.vertices.size()) << "case " << n;
+      for (size_t v = 0; v < reference.vertices.size(); ++v) {
+        EXPECT_EQ(std::memcmp(&ours.OutputVertices()[v], &reference.vertices[v], sizeof(Vec2)), 0)
+            << "case " << n << ", vertex " << v;
+      }
+      ASSERT_EQ(ours.OutputTriangles().size(), reference.triangles.size()) << "case " << n;
+      for (size_t t = 0; t < reference.triangles.size(); ++t) {
+        const auto& a = ours.OutputTriangles()[t];
+        const auto& b = reference.triangles[t];
+        EXPECT_TRUE(a.index[0] == b.index[0] && a.index[1] == b.index[1] && a.index[2] == b.index[2] && a.id == b.id)
+            << "case " << n << ", triangle " << t;
       }
     }
   }
