@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "geometry/csg_plane3.h"
 #include "geometry/polygon2.h"
@@ -34,6 +35,32 @@ constexpr float kClipMinNormalZ = 0.001f;
 Vec2 ClipperSub(const Vec2& a, const Vec2& b) { return Vec2(a.x - b.x, a.y - b.y); }
 float ClipperDistance(const Vec2& a, const Vec2& b) { return std::sqrt(ClipperSub(a, b).LengthSquared()); }
 
+// Whether every corner lies strictly on one side of the line through a
+// with direction d.
+inline bool ClipperMissesLine(double ax, double ay, double dx, double dy, const Vec2 (&corner)[3]) {
+  const double s0 = dx * (corner[0].y - ay) - dy * (corner[0].x - ax);
+  const double s1 = dx * (corner[1].y - ay) - dy * (corner[1].x - ax);
+  const double s2 = dx * (corner[2].y - ay) - dy * (corner[2].x - ax);
+  return (s0 > 0.0 && s1 > 0.0 && s2 > 0.0) || (s0 < 0.0 && s1 < 0.0 && s2 < 0.0);
+}
+
+// Which side of the polygon a point lies on: negative inside, positive
+// outside, 0 on the outline, as the polygon's distance has it. For a proper
+// polygon that is the largest of its edges' line distances, found without
+// walking its features.
+float ClipperSide(const ePolygon2& polygon, const Vec2& p) {
+  if (polygon.Count() < 3 || !std::isfinite(p.x) || !std::isfinite(p.y)) {
+    Vec2 closest;
+    Vec2 point;
+    return ePolygon2::PointDistance(polygon, p, closest, point);
+  }
+  float largest = -std::numeric_limits<float>::infinity();
+  for (const ePolygon2::Edge& edge : polygon.Edges()) {
+    largest = std::max(largest, edge.outward.x * p.x + edge.outward.y * p.y + edge.outward.z);
+  }
+  return largest;
+}
+
 // Whether a crossing computed on a side is that side's end: within the weld
 // tolerance, or within a few steps of a float at the corner's magnitude (far
 // from the origin the tolerance is finer than a float can tell).
@@ -41,13 +68,6 @@ bool ClipperAtCorner(const Vec2& crossing, const Vec2& corner) {
   const float scale = std::max(std::fabs(corner.x), std::fabs(corner.y));
   const float tolerance = std::max(kClipWeldTolerance, kClipCornerRounding * scale);
   return std::fabs(crossing.x - corner.x) <= tolerance && std::fabs(crossing.y - corner.y) <= tolerance;
-}
-
-int64_t ClipperCellOf(float v, float tolerance) {
-  const double c = std::floor(static_cast<double>(v) / static_cast<double>(tolerance));
-  // Far-off or non-finite values share the outermost cells; they still
-  // compare by position.
-  return static_cast<int64_t>(std::isfinite(c) ? std::fmax(-4e18, std::fmin(4e18, c)) : 0);
 }
 
 float ClipperReadFloat(const uint8_t* at) {
@@ -128,8 +148,12 @@ void eTriangleClipper::CutBySegment(const Vec2& a, const Vec2& b) {
   // in the piece list.
   const size_t count = triangles_.size();
   for (size_t i = 0; i < count; ++i) {
-    if (triangles_[i].id == -1) continue;
-    if (SplitTriangle(segment, triangles_[i])) triangles_[i].id = -1;
+    const eTriangle& triangle = triangles_[i];
+    // A line with every corner strictly on one side crosses no side: most
+    // triangles are far from any one edge of the polygon.
+    if (triangle.id == -1 || ClipperMissesLine(segment.ax, segment.ay, segment.dx, segment.dy, triangle.corner))
+      continue;
+    if (SplitTriangle(segment, triangle)) triangles_[i].id = -1;
   }
   triangles_.insert(triangles_.end(), pieces_.begin(), pieces_.end());
   pieces_.clear();
@@ -259,13 +283,12 @@ void eTriangleClipper::Clip(const ePolygon2& polygon, int side) {
   }
   weldTolerance_ =
       std::isfinite(magnitude) ? std::max(kClipWeldTolerance, kClipCornerRounding * magnitude) : kClipWeldTolerance;
+  BeginWeld();
   for (const eTriangle& triangle : triangles_) {
     if (triangle.id == -1) continue;
     const Vec2 centroid((triangle.corner[0].x + triangle.corner[1].x + triangle.corner[2].x) / 3.0f,
                         (triangle.corner[0].y + triangle.corner[1].y + triangle.corner[2].y) / 3.0f);
-    Vec2 closest;
-    Vec2 point;
-    const float distance = ePolygon2::PointDistance(polygon, centroid, closest, point);
+    const float distance = ClipperSide(polygon, centroid);
     if (side == KeepInside && !(distance <= 0.0f)) continue;
     if (side == KeepOutside && !(distance >= 0.0f)) continue;
     eOutputTriangle out;
@@ -275,17 +298,165 @@ void eTriangleClipper::Clip(const ePolygon2& polygon, int side) {
       outTriangles_.push_back(out);
     }
   }
-  weldCells_.clear();
+}
+
+namespace {
+
+uint32_t ClipperBits(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  return bits;
+}
+
+uint64_t ClipperMix(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  return h;
+}
+
+size_t ClipperSeenSlot(uint32_t x, uint32_t y, uint32_t height, size_t mask) {
+  return static_cast<size_t>(ClipperMix((uint64_t{x} << 32 | y) ^ (uint64_t{height} * 0x9E3779B97F4A7C15ull))) & mask;
+}
+
+size_t ClipperCellSlot(int64_t x, int64_t y, size_t mask) {
+  return static_cast<size_t>(ClipperMix(static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(y))) &
+         mask;
+}
+
+// The cells of one axis that a corner's tolerance reaches, in cells twice
+// the tolerance wide: its own and the neighbour on the nearer side, both
+// neighbours near the middle (where rounding could put a vertex within the
+// tolerance one cell further).
+int ClipperCellsAround(float v, double width, int64_t (&out)[3]) {
+  const double q = static_cast<double>(v) / width;
+  const double cell = std::floor(q);
+  if (!std::isfinite(cell)) {
+    out[0] = 0;
+    return 1;
+  }
+  const auto c = static_cast<int64_t>(std::fmax(-4e18, std::fmin(4e18, cell)));
+  const double fraction = q - cell;
+  constexpr double kMiddle = 0.001;
+  int n = 0;
+  if (fraction < 0.5 + kMiddle) out[n++] = c - 1;
+  out[n++] = c;
+  if (fraction >= 0.5 - kMiddle) out[n++] = c + 1;
+  return n;
+}
+
+int64_t ClipperCellOf(float v, double width) {
+  const double c = std::floor(static_cast<double>(v) / width);
+  return static_cast<int64_t>(std::isfinite(c) ? std::fmax(-4e18, std::fmin(4e18, c)) : 0);
+}
+
+}  // namespace
+
+void eTriangleClipper::BeginWeld() {
+  if (++weldStamp_ == 0) {
+    // Once in four billion clips every entry is marked empty for real.
+    for (eWeldSeen& entry : weldSeen_) entry.stamp = 0;
+    for (eWeldCell& entry : weldCells_) entry.stamp = 0;
+    weldStamp_ = 1;
+  }
+  weldSeenCount_ = 0;
+  weldCellCount_ = 0;
+  if (weldSeen_.empty()) weldSeen_.resize(1024);
+  if (weldCells_.empty()) weldCells_.resize(1024);
+  weldNext_.clear();
+}
+
+uint32_t eTriangleClipper::FindSeen(const Vec2& corner, float height) const {
+  const uint32_t x = ClipperBits(corner.x);
+  const uint32_t y = ClipperBits(corner.y);
+  const uint32_t h = ClipperBits(height);
+  const size_t mask = weldSeen_.size() - 1;
+  for (size_t slot = ClipperSeenSlot(x, y, h, mask);; slot = (slot + 1) & mask) {
+    const eWeldSeen& entry = weldSeen_[slot];
+    if (entry.stamp != weldStamp_) return UINT32_MAX;
+    if (entry.x == x && entry.y == y && entry.height == h) return entry.vertex;
+  }
+}
+
+void eTriangleClipper::AddSeen(const Vec2& corner, float height, uint32_t vertex) {
+  if (2 * (weldSeenCount_ + 1) > weldSeen_.size()) {
+    std::vector<eWeldSeen> old(2 * weldSeen_.size());
+    old.swap(weldSeen_);
+    weldSeenCount_ = 0;
+    const size_t mask = weldSeen_.size() - 1;
+    for (const eWeldSeen& entry : old) {
+      if (entry.stamp != weldStamp_) continue;
+      size_t slot = ClipperSeenSlot(entry.x, entry.y, entry.height, mask);
+      while (weldSeen_[slot].stamp == weldStamp_) slot = (slot + 1) & mask;
+      weldSeen_[slot] = entry;
+      ++weldSeenCount_;
+    }
+  }
+  const uint32_t x = ClipperBits(corner.x);
+  const uint32_t y = ClipperBits(corner.y);
+  const uint32_t h = ClipperBits(height);
+  const size_t mask = weldSeen_.size() - 1;
+  size_t slot = ClipperSeenSlot(x, y, h, mask);
+  while (weldSeen_[slot].stamp == weldStamp_) slot = (slot + 1) & mask;
+  weldSeen_[slot] = {x, y, h, vertex, weldStamp_};
+  ++weldSeenCount_;
+}
+
+uint32_t eTriangleClipper::CellHead(int64_t x, int64_t y) const {
+  const size_t mask = weldCells_.size() - 1;
+  for (size_t slot = ClipperCellSlot(x, y, mask);; slot = (slot + 1) & mask) {
+    const eWeldCell& entry = weldCells_[slot];
+    if (entry.stamp != weldStamp_) return UINT32_MAX;
+    if (entry.x == x && entry.y == y) return entry.head;
+  }
+}
+
+void eTriangleClipper::SetCellHead(int64_t x, int64_t y, uint32_t vertex) {
+  if (2 * (weldCellCount_ + 1) > weldCells_.size()) {
+    std::vector<eWeldCell> old(2 * weldCells_.size());
+    old.swap(weldCells_);
+    weldCellCount_ = 0;
+    const size_t mask = weldCells_.size() - 1;
+    for (const eWeldCell& entry : old) {
+      if (entry.stamp != weldStamp_) continue;
+      size_t slot = ClipperCellSlot(entry.x, entry.y, mask);
+      while (weldCells_[slot].stamp == weldStamp_) slot = (slot + 1) & mask;
+      weldCells_[slot] = entry;
+      ++weldCellCount_;
+    }
+  }
+  const size_t mask = weldCells_.size() - 1;
+  size_t slot = ClipperCellSlot(x, y, mask);
+  for (;; slot = (slot + 1) & mask) {
+    eWeldCell& entry = weldCells_[slot];
+    if (entry.stamp != weldStamp_) {
+      entry = {x, y, vertex, weldStamp_};
+      ++weldCellCount_;
+      return;
+    }
+    if (entry.x == x && entry.y == y) {
+      entry.head = vertex;
+      return;
+    }
+  }
 }
 
 uint32_t eTriangleClipper::Weld(const Vec2& corner, float height) {
-  const eWeldCell cell{ClipperCellOf(corner.x, weldTolerance_), ClipperCellOf(corner.y, weldTolerance_)};
+  // Values that are no numbers never weld, and are never looked up by bits.
+  const bool numbers = std::isfinite(corner.x) && std::isfinite(corner.y) && std::isfinite(height);
+  if (numbers) {
+    const uint32_t seen = FindSeen(corner, height);
+    if (seen != UINT32_MAX) return seen;
+  }
+  const double width = 2.0 * static_cast<double>(weldTolerance_);
+  int64_t xs[3];
+  int64_t ys[3];
+  const int nx = ClipperCellsAround(corner.x, width, xs);
+  const int ny = ClipperCellsAround(corner.y, width, ys);
   uint32_t found = UINT32_MAX;
-  for (int64_t dx = -1; dx <= 1; ++dx) {
-    for (int64_t dy = -1; dy <= 1; ++dy) {
-      const auto it = weldCells_.find({cell.x + dx, cell.y + dy});
-      if (it == weldCells_.end()) continue;
-      for (const uint32_t index : it->second) {
+  for (int i = 0; i < nx; ++i) {
+    for (int k = 0; k < ny; ++k) {
+      for (uint32_t index = CellHead(xs[i], ys[k]); index != UINT32_MAX; index = weldNext_[index]) {
         const Vec2& v = outVertices_[index];
         if (index < found && std::fabs(v.x - corner.x) <= weldTolerance_ &&
             std::fabs(v.y - corner.y) <= weldTolerance_ &&
@@ -295,12 +466,17 @@ uint32_t eTriangleClipper::Weld(const Vec2& corner, float height) {
       }
     }
   }
-  if (found != UINT32_MAX) return found;
-  const auto index = static_cast<uint32_t>(outVertices_.size());
-  outVertices_.push_back(corner);
-  outHeights_.push_back(height);
-  weldCells_[cell].push_back(index);
-  return index;
+  if (found == UINT32_MAX) {
+    found = static_cast<uint32_t>(outVertices_.size());
+    outVertices_.push_back(corner);
+    outHeights_.push_back(height);
+    const int64_t x = ClipperCellOf(corner.x, width);
+    const int64_t y = ClipperCellOf(corner.y, width);
+    weldNext_.push_back(CellHead(x, y));
+    SetCellHead(x, y, found);
+  }
+  if (numbers) AddSeen(corner, height, found);
+  return found;
 }
 
 void eTriangleClipper::Clear() {
@@ -309,7 +485,7 @@ void eTriangleClipper::Clear() {
   outHeights_.clear();
   outTriangles_.clear();
   pieces_.clear();
-  weldCells_.clear();
+  weldNext_.clear();
 }
 
 bool eTriangleClipper::BuildVideoMesh(eMultiMesh& target, const eVideoMesh::eLock& source,
