@@ -13,8 +13,8 @@
 
 namespace {
 
-// Corners this close in x and in y are one output vertex; the weld grid's
-// cells are as large.
+// Corners this close in x and in y are one output vertex (far from the
+// origin a millionth of the clip's largest coordinate, when that is more).
 constexpr float kClipWeldTolerance = 0.00001f;
 // ...when they also lie this close in height: corners of surfaces stacked
 // over each other stay apart.
