@@ -17,7 +17,7 @@ namespace {
 
 // Draws each bone's axes (red x, green y, blue z, 10 units long).
 Core::eConsoleVariable v_bones("v_bones", 0);
-// Joint diagnostics in the bones' names.
+// Joint diagnostics in the bones' names (the joints' solvers read it).
 Core::eConsoleVariable v_bonesIk("v_bonesIk", 0);
 
 // The debug layer of lines, the info layer of world labels and the alignment
@@ -96,8 +96,6 @@ namespace Bone {
 
 int32_t GetDrawLevel() { return g_drawLevel; }
 void SetDrawLevel(int32_t level) { g_drawLevel = level; }
-
-bool AreJointDiagnosticsOn() { return v_bonesIk.GetInt() != 0; }
 
 }  // namespace Bone
 
