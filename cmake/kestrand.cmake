@@ -186,6 +186,18 @@ function(_kestrand_headers_alone name folder exclude)
   target_link_libraries(kestrand_${name}_headers PRIVATE kestrand_${name})
 endfunction()
 
+# kestrand_test_path(<variable> SOURCE|BUILD <path>)
+# Sets the variable to a C++ expression, for a test binary's compile
+# definition, that yields the path (a std::string) below the checkout
+# (SOURCE) or the build folder (BUILD) the binary was built from. Neither
+# folder is written into the compile itself: the test main (which alone is
+# compiled with both) hands them over in KESTRAND_SOURCE_DIR and
+# KESTRAND_BUILD_DIR, so the compiles of a clone in another folder are the
+# same and ccache finds them.
+function(kestrand_test_path out kind path)
+  set(${out} "(std::string(std::getenv(\"KESTRAND_${kind}_DIR\"))+\"/${path}\")" PARENT_SCOPE)
+endfunction()
+
 # kestrand_area_tests(<name> [LIBS <extra libs...>])
 # One test binary from the files of every tests/ folder of the area (its
 # EXCLUDE applies, so the tests of a back end left out go with it).
@@ -201,8 +213,9 @@ function(kestrand_area_tests name)
   _kestrand_unity(${name}_tests ${sources})
   kestrand_link_whole(${name}_tests ${name})
   target_link_libraries(${name}_tests PRIVATE kestrand_testsupport GTest::gtest ${A_LIBS})
-  target_compile_definitions(${name}_tests PRIVATE
-    KESTRAND_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  file(RELATIVE_PATH data ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests/data)
+  kestrand_test_path(data SOURCE ${data})
+  target_compile_definitions(${name}_tests PRIVATE "KESTRAND_TEST_DATA=${data}")
   add_test(NAME ${name}_tests COMMAND ${name}_tests --gtest_brief=1)
   set_tests_properties(${name}_tests PROPERTIES
     ENVIRONMENT "KESTRAND_DOCUMENTS_DIR=${CMAKE_CURRENT_BINARY_DIR}/documents")
