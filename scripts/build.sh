@@ -38,4 +38,4 @@ export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_fi
 # folder (CI's) finds what this one compiled.
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
 stage "$label configure" cmake -S . -B "$dir" -G Ninja "${flags[@]}"
-stage "$label build" cmake --build "$dir" --parallel "${KESTRAND_JOBS:-$(nproc)}" "${targets[@]}"
+ccache_stage "$label build" cmake --build "$dir" --parallel "${KESTRAND_JOBS:-$(nproc)}" "${targets[@]}"

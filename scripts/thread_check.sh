@@ -18,7 +18,7 @@ stage "thread checker configure" cmake -S . -B build-tsan -G Ninja -DKESTRAND_WE
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
   "-DCMAKE_C_FLAGS_DEBUG=-O1 -g" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" -DKESTRAND_THREAD_SANITIZE=ON \
   -DKESTRAND_TESTS=OFF -DKESTRAND_BENCH=OFF -DKESTRAND_HEADERS_ALONE=OFF
-stage "thread checker build" cmake --build build-tsan --parallel "${KESTRAND_JOBS:-$(nproc)}" --target kestrand
+ccache_stage "thread checker build" cmake --build build-tsan --parallel "${KESTRAND_JOBS:-$(nproc)}" --target kestrand
 
 run=$(mktemp -d)
 trap 'rm -rf "$run"' EXIT
