@@ -26,18 +26,40 @@
 # macro-heavy headers, say). Precompiled headers were tried and cost more
 # than they saved with g++.
 
-# Unity batches for a target; its sources with a file-scope using-directive
-# stay out of them.
+# Unity batches for a target, KESTRAND_UNITY_BATCH files each. A file-scope
+# using-directive (`using namespace X;`) reaches into every later file of its
+# batch, so a batch only holds files with the same such directives: in each,
+# the directive is one the file has itself.
 function(_kestrand_unity target)
   if(NOT KESTRAND_UNITY)
     return()
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KESTRAND_UNITY_BATCH})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  set(kinds "")
   foreach(source IN LISTS ARGN)
     file(STRINGS ${source} directives REGEX "^using namespace ")
-    if(directives)
-      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    list(SORT directives)
+    list(REMOVE_DUPLICATES directives)
+    string(MD5 kind "${directives}")
+    if(NOT kind IN_LIST kinds)
+      list(APPEND kinds ${kind})
+      set(sources_${kind} "")
     endif()
+    list(APPEND sources_${kind} ${source})
+  endforeach()
+  # The files of a kind fill batches in their order.
+  set(batch 0)
+  foreach(kind IN LISTS kinds)
+    set(count 0)
+    foreach(source IN LISTS sources_${kind})
+      if(count EQUAL KESTRAND_UNITY_BATCH)
+        math(EXPR batch "${batch} + 1")
+        set(count 0)
+      endif()
+      set_source_files_properties(${source} PROPERTIES UNITY_GROUP ${target}_${batch})
+      math(EXPR count "${count} + 1")
+    endforeach()
+    math(EXPR batch "${batch} + 1")
   endforeach()
 endfunction()
 
@@ -211,6 +233,10 @@ function(kestrand_area_tests name)
   list(FILTER sources INCLUDE REGEX "/tests/")
   add_executable(${name}_tests ${sources})
   _kestrand_unity(${name}_tests ${sources})
+  # The test code itself, not the libraries it tests, is optimised only
+  # lightly (KESTRAND_TEST_OPTIMIZE): it is most of the compile and little
+  # of the run.
+  target_compile_options(${name}_tests PRIVATE ${KESTRAND_TEST_OPTIMIZE})
   kestrand_link_whole(${name}_tests ${name})
   target_link_libraries(${name}_tests PRIVATE kestrand_testsupport GTest::gtest ${A_LIBS})
   file(RELATIVE_PATH data ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests/data)
