@@ -15,16 +15,27 @@
 # itself.
 #
 # Compile time: libraries and test binaries compile as unity batches
-# (KESTRAND_UNITY): a batch of files is one translation unit, so the heavy
-# standard and GoogleTest headers are parsed once per batch rather than once
-# per file. Files of a batch share one anonymous namespace, so their
-# file-local names must differ (a clash is a compile error, never a silent
-# change). A file with a using-directive at file scope (`using namespace X;`)
-# compiles alone, found by reading the sources, because the directive would
-# reach into every later file of its batch; so does a file marked in its
-# area's CMakeLists.txt with kestrand_alone() (one that includes the system's
-# macro-heavy headers, say). Precompiled headers were tried and cost more
-# than they saved with g++.
+# (KESTRAND_UNITY, KESTRAND_UNITY_BATCH files each): a batch of files is one
+# translation unit, so the heavy standard and GoogleTest headers are parsed
+# once per batch rather than once per file. Files of a batch share one
+# anonymous namespace, so their file-local names must differ (a clash is a
+# compile error, never a silent change). A file-scope using-directive
+# (`using namespace X;`, found by reading the sources) would reach into every
+# later file of its batch, so such files are batched only with files that
+# have the same directives. A file marked in its area's CMakeLists.txt with
+# kestrand_alone() (one that includes the system's macro-heavy headers, say)
+# compiles alone. Code generation, not parsing, is most of a batch's compile
+# (parsing was an eighth to a third of it, measured), so the test binaries'
+# own code is optimised only lightly (KESTRAND_TEST_OPTIMIZE) and the scripts
+# keep line tables only for debug information. Precompiled headers could
+# save only part of that parsing, for one more compile per target; they are
+# not used.
+#
+# Compiles do not depend on the checkout's folder: paths below it are
+# written relative to it (-ffile-prefix-map, and ccache's CCACHE_BASEDIR in
+# the scripts), and the folders the tests read from reach them at run time
+# (kestrand_test_path()), so a clone elsewhere finds this one's compiles in
+# ccache.
 
 # Unity batches for a target, KESTRAND_UNITY_BATCH files each. A file-scope
 # using-directive (`using namespace X;`) reaches into every later file of its
