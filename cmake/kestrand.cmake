@@ -19,15 +19,17 @@
 # translation unit, so the heavy standard and GoogleTest headers are parsed
 # once per batch rather than once per file. Files of a batch share one
 # anonymous namespace, so their file-local names must differ (a clash is a
-# compile error, never a silent change). A file-scope using-directive
-# (`using namespace X;`, found by reading the sources) would reach into every
-# later file of its batch, so such files are batched only with files that
-# have the same directives. A file marked in its area's CMakeLists.txt with
-# kestrand_alone() (one that includes the system's macro-heavy headers, say)
-# compiles alone. Code generation, not parsing, is most of a batch's compile
-# (parsing was an eighth to a third of it, measured), so the test binaries'
-# own code is optimised only lightly (KESTRAND_TEST_OPTIMIZE) and the scripts
-# keep line tables only for debug information. Precompiled headers could
+# compile error, never a silent change). A file with a using-directive at
+# file scope (`using namespace X;`) compiles alone, found by reading the
+# sources, because the directive would reach into every later file of its
+# batch (sharing batches between files with the same directives was tried:
+# a directive still reaches the headers and file-local names of the files
+# after it, and the tests clash); so does a file marked in its area's
+# CMakeLists.txt with kestrand_alone() (one that includes the system's
+# macro-heavy headers, say). Code generation, not parsing, is most of a
+# batch's compile (parsing was an eighth to a third of it, measured), so the
+# test binaries' own code is optimised only lightly (KESTRAND_TEST_OPTIMIZE)
+# and the scripts keep line tables only for debug information. Precompiled headers could
 # save only part of that parsing, for one more compile per target; they are
 # not used.
 #
@@ -37,40 +39,18 @@
 # (kestrand_test_path()), so a clone elsewhere finds this one's compiles in
 # ccache.
 
-# Unity batches for a target, KESTRAND_UNITY_BATCH files each. A file-scope
-# using-directive (`using namespace X;`) reaches into every later file of its
-# batch, so a batch only holds files with the same such directives: in each,
-# the directive is one the file has itself.
+# Unity batches for a target; its sources with a file-scope using-directive
+# stay out of them.
 function(_kestrand_unity target)
   if(NOT KESTRAND_UNITY)
     return()
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-  set(kinds "")
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KESTRAND_UNITY_BATCH})
   foreach(source IN LISTS ARGN)
     file(STRINGS ${source} directives REGEX "^using namespace ")
-    list(SORT directives)
-    list(REMOVE_DUPLICATES directives)
-    string(MD5 kind "${directives}")
-    if(NOT kind IN_LIST kinds)
-      list(APPEND kinds ${kind})
-      set(sources_${kind} "")
+    if(directives)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
-    list(APPEND sources_${kind} ${source})
-  endforeach()
-  # The files of a kind fill batches in their order.
-  set(batch 0)
-  foreach(kind IN LISTS kinds)
-    set(count 0)
-    foreach(source IN LISTS sources_${kind})
-      if(count EQUAL KESTRAND_UNITY_BATCH)
-        math(EXPR batch "${batch} + 1")
-        set(count 0)
-      endif()
-      set_source_files_properties(${source} PROPERTIES UNITY_GROUP ${target}_${batch})
-      math(EXPR count "${count} + 1")
-    endforeach()
-    math(EXPR batch "${batch} + 1")
   endforeach()
 endfunction()
 
