@@ -10,7 +10,7 @@
 #include "render/shadow/shadow_map.h"
 #include "render/tests/image_files.h"
 #include "testsupport/core/raised_errors.h"
-#include "view/big_mesh.h"
+#include "view/big_mesh/big_mesh.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "io/buffer_stream.h"
 #include "ply_writer.h"
-#include "view/big_mesh.h"
+#include "view/big_mesh/big_mesh.h"
 
 namespace ViewTests {
 

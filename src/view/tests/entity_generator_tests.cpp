@@ -8,8 +8,8 @@
 #include "core/random.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/core/state_guards.h"
-#include "view/entity_generator.h"
-#include "view/particle_view.h"
+#include "view/particle/entity_generator.h"
+#include "view/particle/particle_view.h"
 #include "view/services.h"
 #include "view/tests/particle_test_support.h"
 

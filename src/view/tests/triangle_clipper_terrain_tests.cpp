@@ -5,8 +5,8 @@
 
 #include "bply_fixtures.h"
 #include "geometry/polygon2.h"
-#include "view/big_mesh.h"
-#include "view/triangle_clipper.h"
+#include "view/big_mesh/big_mesh.h"
+#include "view/decal/triangle_clipper.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "geometry/polygon2.h"
 #include "mesh_test_support.h"
-#include "view/multi_mesh.h"
-#include "view/triangle_clipper.h"
+#include "view/decal/triangle_clipper.h"
+#include "view/mesh/multi_mesh.h"
 
 namespace {
 
