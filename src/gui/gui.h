@@ -10,8 +10,8 @@
 // reads its look from, the effect viewer that gives dialogs their pictures
 // (with hit masks), and in widgets/ the standard controls: input
 // validators, buttons, check boxes and radio buttons, static texts, group
-// boxes, pictures, progress bars, colour views, frame sheets, frame views
-// and the GUI's named value lists.
+// boxes, pictures, progress bars, colour views, frame sheets, frame views,
+// scroll bars and sliders, and the GUI's named value lists.
 //
 // It calls the areas below it directly: the devices (input events and their
 // key codes, the mouse and keyboard state, the screen's modes and
@@ -65,5 +65,6 @@
 #include "gui/widgets/input_validator.h"
 #include "gui/widgets/picture_dialog.h"
 #include "gui/widgets/radio_button.h"
+#include "gui/widgets/scroller.h"
 #include "gui/widgets/static_text.h"
 #include "gui/widgets/value_lists.h"

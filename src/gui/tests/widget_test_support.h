@@ -62,7 +62,8 @@ inline void PutStrip(const std::string& folder, const std::string& name, int fra
 }
 
 // The widgets' skin: face colours a test can tell apart, the block font's
-// styles (the pressed button's spaced wider), and the check picture.
+// styles (the pressed button's spaced wider), the check picture, and the
+// picture folders of the scroll bar and the slider (which tests fill).
 inline const char* WidgetSkinText() {
   return R"skin({registry {interfaceskin {default_skin
     {dialog {face_color "0x203040"} {frame_color "0x8090a0"} {text_style "c(e0e0e0)"} {frame_size "2"}}
@@ -77,6 +78,8 @@ inline const char* WidgetSkinText() {
               {check "/interface/test/check"}}
     {static_text {disabled_text_color "0x808080"}}
     {group {text_style "c(ff0000)"}}
+    {scrollbar {folder "/interface/test/scrollbar/"}}
+    {slider {folder "/interface/test/slider/"}}
   }}})skin";
 }
 

@@ -4,8 +4,9 @@
 // the caption's glyphs against the same caption laid out on the face by the
 // text drawing alone), a checked check box (its sunken box and the check
 // frame's pixels), a radio group with its checked button's pressed face,
-// and a progress bar's 50-pixel filler. Skipped where no OpenGL context can
-// be made.
+// and a progress bar's 50-pixel filler; a scroll bar's buttons, track and
+// thumb, and sliders' ends, fillers and thumbs. Skipped where no OpenGL
+// context can be made.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -27,6 +28,7 @@
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/picture_dialog.h"
 #include "gui/widgets/radio_button.h"
+#include "gui/widgets/scroller.h"
 #include "io/key_tree.h"
 #include "io/resource_name.h"
 #include "platform/window/virtual_window_system.h"
@@ -226,6 +228,69 @@ TEST_F(WidgetsGl, ButtonsCheckBoxRadioGroupAndProgressBarInTheSampleSkin) {
     EXPECT_EQ(differ, 0);
   }
   EXPECT_EQ(second->visualState, eButton::kStateNormal);
+}
+
+TEST_F(WidgetsGl, ScrollBarAndSlidersInTheSampleSkin) {
+  if (!Opened()) return;
+  // The sample skin's parts: 12 pixels thick, the bar's ends 12 and its
+  // thumb 20 long, the slider's ends 4 and its thumb 8.
+  constexpr uint32_t kPrevious = 0xFF6A7890u;
+  constexpr uint32_t kNext = 0xFF6A7891u;
+  constexpr uint32_t kBarTrack = 0xFF1A1F28u;
+  constexpr uint32_t kBarThumb = 0xFFB0C4DEu;
+  constexpr uint32_t kSliderTrack = 0xFF202630u;
+  constexpr uint32_t kSliderFiller = 0xFF3C8CDCu;
+  constexpr uint32_t kSliderThumb = 0xFFE0E4EAu;
+  constexpr uint32_t kFirstEnd = 0xFF606874u;
+  constexpr uint32_t kSecondEnd = 0xFF606875u;
+  auto place = [&](eScroller* control, int length, int maximum, int value, const tPoint2<int>& location) {
+    control->SetLength(length);
+    control->SetRange(0, maximum);
+    control->SetValue(value);
+    control->SetLocation(location);
+  };
+  // Track 100 - 24 - 20 = 56: value 5 of 10 puts the thumb at 12 + 28.
+  place(GUI::CreateScrollBar(desktop_, 1), 100, 10, 5, {4, 4});
+  // Track 80 - 8 - 8 = 64: value 2 of 4 puts the thumb at 4 + 32; the
+  // filler covers half of the 72 pixels between the ends.
+  place(GUI::CreateSlider(desktop_, 0), 80, 4, 2, {30, 4});
+  place(GUI::CreateSlider(desktop_, 0), 80, 4, 0, {30, 30});
+  eSlider* disabled = GUI::CreateSlider(desktop_, 0);
+  place(disabled, 80, 4, 2, {30, 50});
+  disabled->SetEnabled(false);
+
+  const std::vector<uint32_t> pixels = DrawAndRead();
+  auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * kScreenSide + static_cast<size_t>(x)]; };
+  const struct {
+    int x, y;
+    uint32_t colour;
+    const char* what;
+  } probes[] = {
+      {4, 4, kPrevious, "the previous button"},
+      {15, 15, kPrevious, "its far corner"},
+      {10, 16, kBarTrack, "the track below it"},
+      {10, 43, kBarTrack, "the track just above the thumb"},
+      {10, 44, kBarThumb, "the thumb's first row"},
+      {4, 63, kBarThumb, "the thumb's last row"},
+      {10, 64, kBarTrack, "the track just below the thumb"},
+      {15, 92, kNext, "the next button at the far end"},
+      {16, 50, kNothingDrawn, "right of the bar"},
+      {30, 9, kFirstEnd, "the slider's first end"},
+      {34, 9, kSliderFiller, "the filler from the track's start"},
+      {65, 9, kSliderFiller, "the filler's last pixel before the thumb"},
+      {66, 9, kSliderThumb, "the slider's thumb"},
+      {73, 9, kSliderThumb, "the thumb's last column"},
+      {74, 9, kSliderTrack, "the empty track past the thumb"},
+      {109, 9, kSecondEnd, "the second end"},
+      {34, 35, kSliderThumb, "a slider at 0: its thumb at the start"},
+      {42, 35, kSliderTrack, "and no filler after it"},
+      {66, 55, kSliderFiller, "a disabled slider: no thumb over its filler"},
+      {70, 55, kSliderTrack, "its filler ends half way"},
+  };
+  for (const auto& probe : probes) {
+    EXPECT_EQ(at(probe.x, probe.y), probe.colour)
+        << probe.what << " at " << probe.x << "," << probe.y << ": " << std::hex << at(probe.x, probe.y);
+  }
 }
 
 }  // namespace
