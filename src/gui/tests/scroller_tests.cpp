@@ -15,31 +15,15 @@ namespace {
 
 using namespace GuiTests;
 
-constexpr int kThickness = 12;
-constexpr int kBarEnd = 16;
-constexpr int kBarThumb = 10;
+constexpr int kThickness = kScrollThickness;
+constexpr int kBarEnd = kScrollBarEnd;
+constexpr int kBarThumb = kScrollBarThumb;
 
 class ScrollerTest : public eWidgetTest {
  protected:
   void SetUp() override {
     eWidgetTest::SetUp();
-    // name, length along the axis; five frames for the buttons.
-    const struct {
-      const char* folder;
-      const char* name;
-      int along;
-      int frames;
-    } parts[] = {
-        {"scrollbar", "point", kBarThumb, 5}, {"scrollbar", "background", 16, 1}, {"scrollbar", "prev", kBarEnd, 5},
-        {"scrollbar", "next", kBarEnd, 5},    {"slider", "point", 8, 5},          {"slider", "background", 4, 1},
-        {"slider", "filler", 4, 1},           {"slider", "side1", 6, 1},          {"slider", "side2", 6, 1},
-    };
-    for (const auto& part : parts) {
-      const std::string folder = std::string("/interface/test/") + part.folder + "/";
-      auto pixel = [](int f, int, int) { return 0xFF000000u + static_cast<uint32_t>(f); };
-      PutStrip(folder, std::string("h_") + part.name, part.frames, part.along, kThickness, pixel);
-      PutStrip(folder, std::string("v_") + part.name, part.frames, kThickness, part.along, pixel);
-    }
+    PutScrollerPictures();
     owner_ = Probe(desktop_, "owner", Rect(0, 400, 10, 410));
   }
   // Placed at the location, its codes 3 and 4 reaching the owner as 77 and 78.

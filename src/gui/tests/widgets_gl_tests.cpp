@@ -5,7 +5,8 @@
 // text drawing alone), a checked check box (its sunken box and the check
 // frame's pixels), a radio group with its checked button's pressed face,
 // and a progress bar's 50-pixel filler; a scroll bar's buttons, track and
-// thumb, and sliders' ends, fillers and thumbs. Skipped where no OpenGL
+// thumb, and sliders' ends, fillers and thumbs; a scrolled list box with its
+// selected row (its band and its text's glyphs) and its scroll bar. Skipped where no OpenGL
 // context can be made.
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include "gui/skins.h"
 #include "gui/widgets/button_looks.h"
 #include "gui/widgets/checkbox.h"
+#include "gui/widgets/listbox.h"
 #include "gui/widgets/picture_dialog.h"
 #include "gui/widgets/radio_button.h"
 #include "gui/widgets/scroller.h"
@@ -291,6 +293,66 @@ TEST_F(WidgetsGl, ScrollBarAndSlidersInTheSampleSkin) {
     EXPECT_EQ(at(probe.x, probe.y), probe.colour)
         << probe.what << " at " << probe.x << "," << probe.y << ": " << std::hex << at(probe.x, probe.y);
   }
+}
+
+TEST_F(WidgetsGl, AScrolledListBoxWithItsSelectionAndScrollBar) {
+  if (!Opened()) return;
+  constexpr uint32_t kListFace = 0xFF1C2230u;
+  constexpr uint32_t kSelected = 0xFF3C5A8Cu;
+  constexpr uint32_t kBarTrack = 0xFF1A1F28u;
+  constexpr uint32_t kBarThumb = 0xFFB0C4DEu;
+  constexpr uint32_t kPrevious = 0xFF6A7890u;
+  // 10 rows of 10 in view, 20 rows, row 3 selected, scrolled down by 2.
+  eListbox* list = GUI::CreateListbox(desktop_, {100, 100}, 10, {4, 4});
+  for (int i = 0; i < 20; ++i) list->AddItem("row " + std::to_string(i), -1);
+  list->Select(3);
+  list->OnWheel(2);
+  ASSERT_EQ(list->topRow, 2);
+  ASSERT_EQ(list->scrollBar->value, 2);
+  ASSERT_EQ(list->itemWidth, 88);
+
+  const std::vector<uint32_t> pixels = DrawAndRead();
+  auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * kScreenSide + static_cast<size_t>(x)]; };
+  // Row 3 is the second row in view (y 14 to 23). The bar's track is
+  // 100 - 2 x 12 - 20 = 56 long: value 2 of 10 puts the thumb at 12 + 11.
+  const struct {
+    int x, y;
+    uint32_t colour;
+    const char* what;
+  } probes[] = {
+      {80, 8, kListFace, "the list's face behind an unselected row"},
+      {80, 14, kSelected, "the selected row's band, top"},
+      {91, 23, kSelected, "its band, bottom right"},
+      {80, 24, kListFace, "the row below"},
+      {92, 4, kPrevious, "the scroll bar right of the rows"},
+      {97, 26, kBarTrack, "the track above the thumb"},
+      {97, 27, kBarThumb, "the thumb's first row"},
+      {97, 46, kBarThumb, "its last row"},
+      {97, 47, kBarTrack, "the track below it"},
+      {104, 50, kNothingDrawn, "right of the list"},
+  };
+  for (const auto& probe : probes) {
+    EXPECT_EQ(at(probe.x, probe.y), probe.colour)
+        << probe.what << " at " << probe.x << "," << probe.y << ": " << std::hex << at(probe.x, probe.y);
+  }
+  // The selected row's text, inset by the skin's offset of 2, glyph for
+  // glyph as the text drawing lays it out on the band.
+  const tPoint2<int> box(88 - 4, 10);
+  const std::vector<uint32_t> reference = CaptionOnFace("row 3", "f(dejavu)c(ffffff)", box, kSelected);
+  int ink = 0;
+  int differ = 0;
+  for (int y = 0; y < box.y; ++y) {
+    for (int x = 0; x < box.x; ++x) {
+      const uint32_t expected = reference[static_cast<size_t>(y) * box.x + static_cast<size_t>(x)];
+      ink += expected != kSelected;
+      if (at(4 + 2 + x, 14 + y) != expected && ++differ <= 5) {
+        ADD_FAILURE() << "row 3's text at " << x << "," << y << ": " << std::hex << at(4 + 2 + x, 14 + y)
+                      << " != " << expected;
+      }
+    }
+  }
+  EXPECT_GT(ink, 10) << "the text has glyphs";
+  EXPECT_EQ(differ, 0);
 }
 
 }  // namespace
