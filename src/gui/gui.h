@@ -11,7 +11,8 @@
 // (with hit masks), and in widgets/ the standard controls: input
 // validators, buttons, check boxes and radio buttons, static texts, group
 // boxes, pictures, progress bars, colour views, frame sheets, frame views,
-// scroll bars and sliders, list boxes, and the GUI's named value lists.
+// scroll bars and sliders, list boxes, input lines, and the GUI's named
+// value lists.
 //
 // It calls the areas below it directly: the devices (input events and their
 // key codes, the mouse and keyboard state, the screen's modes and
@@ -62,6 +63,7 @@
 #include "gui/widgets/frame_sheet.h"
 #include "gui/widgets/frame_view.h"
 #include "gui/widgets/group.h"
+#include "gui/widgets/input_line.h"
 #include "gui/widgets/input_validator.h"
 #include "gui/widgets/listbox.h"
 #include "gui/widgets/picture_dialog.h"

@@ -78,6 +78,10 @@ inline const char* WidgetSkinText() {
                           {pressed "0x404040"} {disabled "0x505050"}}
               {check "/interface/test/check"}}
     {static_text {disabled_text_color "0x808080"}}
+    {inputline {text_style "c(ffffff)"} {cursor_char "|"} {ro_text_color "0x808080"}
+               {disabled_text_color "0x404040"} {modal_frame_color "0xff0000"} {blink_period "0.5"}
+               {selection {face_color "0x0000ff"} {text_color "0xffff00"} {ro_face_color "0x000080"}
+                          {ro_text_color "0x808000"}}}
     {group {text_style "c(ff0000)"}}
     {scrollbar {folder "/interface/test/scrollbar/"}}
     {listbox {face_color "0x102030"} {folder "/interface/test/listbox/"}

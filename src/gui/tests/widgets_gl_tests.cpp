@@ -6,7 +6,8 @@
 // frame's pixels), a radio group with its checked button's pressed face,
 // and a progress bar's 50-pixel filler; a scroll bar's buttons, track and
 // thumb, and sliders' ends, fillers and thumbs; a scrolled list box with its
-// selected row (its band and its text's glyphs) and its scroll bar. Skipped where no OpenGL
+// selected row (its band and its text's glyphs) and its scroll bar, and an
+// input line with a selection. Skipped where no OpenGL
 // context can be made.
 #include <gtest/gtest.h>
 
@@ -25,8 +26,10 @@
 #include "gui/hit_mask.h"
 #include "gui/input_root.h"
 #include "gui/skins.h"
+#include "gui/text_functions.h"
 #include "gui/widgets/button_looks.h"
 #include "gui/widgets/checkbox.h"
+#include "gui/widgets/input_line.h"
 #include "gui/widgets/listbox.h"
 #include "gui/widgets/picture_dialog.h"
 #include "gui/widgets/radio_button.h"
@@ -295,7 +298,7 @@ TEST_F(WidgetsGl, ScrollBarAndSlidersInTheSampleSkin) {
   }
 }
 
-TEST_F(WidgetsGl, AScrolledListBoxWithItsSelectionAndScrollBar) {
+TEST_F(WidgetsGl, AScrolledListBoxWithItsSelectionAndScrollBarAndAnInputLineWithASelection) {
   if (!Opened()) return;
   constexpr uint32_t kListFace = 0xFF1C2230u;
   constexpr uint32_t kSelected = 0xFF3C5A8Cu;
@@ -310,6 +313,19 @@ TEST_F(WidgetsGl, AScrolledListBoxWithItsSelectionAndScrollBar) {
   ASSERT_EQ(list->topRow, 2);
   ASSERT_EQ(list->scrollBar->value, 2);
   ASSERT_EQ(list->itemWidth, 88);
+  // "abcdef" with "bcd" selected.
+  constexpr uint32_t kLineFace = 0xFF2A3140u;
+  constexpr uint32_t kLineSelection = 0xFF3C5A8Cu;
+  eInputLine* line = GUI::CreateInputLine(desktop_, 100, {4, 110});
+  line->SetText("abcdef");
+  line->selectionAnchor = 1;
+  line->selectionEnd = 4;
+  const std::string lineStyle = "f(dejavu)c(dde3ea)";
+  const int xs = 4 + GUI::GetCharWidth('a', lineStyle);
+  const int xe =
+      xs + GUI::GetCharWidth('b', lineStyle) + GUI::GetCharWidth('c', lineStyle) + GUI::GetCharWidth('d', lineStyle);
+  const int lineHeight = GUI::GetLineHeight(lineStyle);
+  ASSERT_EQ(line->GetSize().y, lineHeight);
 
   const std::vector<uint32_t> pixels = DrawAndRead();
   auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * kScreenSide + static_cast<size_t>(x)]; };
@@ -353,6 +369,23 @@ TEST_F(WidgetsGl, AScrolledListBoxWithItsSelectionAndScrollBar) {
   }
   EXPECT_GT(ink, 10) << "the text has glyphs";
   EXPECT_EQ(differ, 0);
+
+  // The line: its face, the selection's band behind the selected letters
+  // (one pixel short of their end), white ink on it, the face again after.
+  int selectionInk = 0;
+  int band = 0;
+  for (int y = 110; y < 110 + lineHeight; ++y) {
+    for (int x = xs; x < xe - 1; ++x) {
+      band += at(x, y) == kLineSelection;
+      selectionInk += at(x, y) == 0xFFFFFFFFu;
+    }
+  }
+  EXPECT_GT(band, (xe - 1 - xs) * lineHeight / 2) << "mostly the selection's face";
+  EXPECT_GT(selectionInk, 3) << "the selected letters in white";
+  EXPECT_EQ(at(xs - 1, 110), kLineFace) << std::hex << at(xs - 1, 110);
+  EXPECT_EQ(at(xs, 110), kLineSelection) << std::hex << at(xs, 110);
+  EXPECT_EQ(at(xe + 1, 110), kLineFace) << std::hex << at(xe + 1, 110);
+  EXPECT_EQ(at(100, 110 + lineHeight / 2), kLineFace) << "past the text";
 }
 
 }  // namespace
