@@ -23,11 +23,15 @@ void HeadlessPump();
 // pump, which must not hold its messages up, a millisecond.
 void ServeTerminal(int waitMs);
 
-// Binds the console's output to the terminal, unless a console window has
-// bound it already, and switches the console's warnings and errors on
-// (con_warnings, con_errors): on a terminal nothing else would show them.
-// The executable calls it before the start-up.
+// Makes the terminal a display of the console: binds the console's output
+// to the terminal, unless a console window has bound it already (the window
+// then hands every line on to the terminal as well), and switches the
+// console's warnings and errors on (con_warnings, con_errors): on a
+// terminal nothing else would show them. The executable calls it before
+// the start-up.
 void UseTerminalAsConsole();
+// Whether the executable asked for the terminal as a console display.
+bool IsTerminalConsole();
 // A log line of a channel for the console as the terminal shows it: markup
 // stripped, warnings and errors marked "warning: " and "error: ", line ends
 // as the terminal wants them, the code page converted to UTF-8.
