@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 #include "core/console.h"
 #include "core/core_services.h"
+#include "core/eventable.h"
 #include "core/patterned_text.h"
 #include "core/tags.h"
 #include "dda/handlers.h"
@@ -17,7 +19,9 @@
 #include "gui/input_root.h"
 #include "gui/skins.h"
 #include "gui/text_functions.h"
+#include "render/text/font.h"
 #include "render/text/rich_text.h"
+#include "startup/core_init.h"
 #include "startup/headless_pump.h"
 
 namespace GUI {
@@ -40,13 +44,15 @@ struct eConsoleBuffer {
   std::string deferred;
 };
 
+// Both live to the very end: the log writes until the process exits, from
+// the destructors of other statics too.
 std::mutex& BufferMutex() {
-  static std::mutex mutex;
+  static std::mutex& mutex = *new std::mutex();
   return mutex;
 }
 
 eConsoleBuffer& Buffer() {
-  static eConsoleBuffer buffer;
+  static eConsoleBuffer& buffer = *new eConsoleBuffer();
   return buffer;
 }
 
@@ -57,6 +63,8 @@ const std::thread::id g_consoleMainThread = std::this_thread::get_id();
 
 void AddConsoleLine(eConsoleBuffer& buffer) {
   buffer.lines.push_back({kConsoleLineStart, 0});
+  // Room for a line of the console's width, grown once.
+  buffer.lines.back().text.reserve(128);
   if (buffer.lines.size() > kConsoleMaxLines) buffer.lines.pop_front();
   buffer.linePending = false;
   buffer.lastWidth = 0;
@@ -78,13 +86,43 @@ int32_t MeasuredLineWidth(const std::string& text, const std::string& style) {
   return size.x;
 }
 
+// The console's text style in "default_skin" and a layout of it for the
+// characters' advances, kept from one write to the next (a flood of log
+// lines must not look them up for each line); made again once the key tree
+// or the fonts were loaded again.
+class eConsoleStyle : public eEventable {
+ public:
+  eConsoleStyle() { Subscribe(Core::kEventRegistryLoaded); }
+  void HandleEvent(eEvent&) override { fontsGeneration_.reset(); }
+
+  void Refresh() {
+    if (fontsGeneration_ == Render::GetFontsGeneration()) return;
+    // Lines are written from the start, before the key tree with the skins
+    // is read: until then the current skin's style (none) measures them.
+    std::optional<eSkinSelector> skin;
+    if (HasSkin("default_skin")) skin.emplace("default_skin");
+    style = GetSkinString("console/text_style");
+    advances = std::make_unique<Render::eRichText>(style.c_str());
+    fontsGeneration_ = Render::GetFontsGeneration();
+  }
+
+  std::string style;
+  std::unique_ptr<Render::eRichText> advances;
+
+ private:
+  std::optional<uint64_t> fontsGeneration_;
+};
+
+eConsoleStyle& ConsoleStyle() {
+  static eConsoleStyle& style = *new eConsoleStyle();
+  return style;
+}
+
 void AppendLocked(eConsoleBuffer& buffer, const std::string& text) {
-  // Lines are written from the start, before the key tree with the skins is
-  // read: until then the current skin's style (none) measures them.
-  std::optional<eSkinSelector> skin;
-  if (HasSkin("default_skin")) skin.emplace("default_skin");
-  const std::string style = GetSkinString("console/text_style");
-  const Render::eRichText advances(style.c_str());
+  eConsoleStyle& look = ConsoleStyle();
+  look.Refresh();
+  const std::string& style = look.style;
+  const Render::eRichText& advances = *look.advances;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '\n') {
