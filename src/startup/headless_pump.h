@@ -6,10 +6,10 @@
 // sends as the exit request (event 1), as closing the window would. Waiting
 // rather than polling keeps an idle program off the processor.
 //
-// Until the program has a console window of its own, the terminal is that
-// window: the log lines meant for the console are written there, warnings
-// and errors among them (each marked as such), and what a typed command
-// writes on any channel answers it. The end of what is typed (Ctrl+D, or the
+// The terminal is a second display of the console window: the log lines
+// meant for the console are written there too, warnings and errors among
+// them (each marked as such), and what a typed command writes on any
+// channel answers it. The end of what is typed (Ctrl+D, or the
 // end of a script piped in) quits as `q` does.
 #pragma once
 
