@@ -172,6 +172,12 @@ class eEntity : public eResource, public DDA::eServer, public SoftLinkable, publ
   // (null: the current ones).
   virtual void Constrain(Mat34& out, const Vec3* position, const Vec3* direction);
   virtual void AddToChecksum(eChecksum& checksum) const;
+  // The contacts of the entity's body with others, and one simulation step
+  // of a simulated entity; nothing here. What the step gives.
+  virtual int32_t ProcessContacts() { return 0; }
+  // Once per quant while the entity is on the scene's quant list; nothing
+  // here.
+  virtual void NextQuant() {}
   virtual bool IsQuantable() const { return (state_ & StateForceQuantable) != 0; }
   virtual void Refresh();
   virtual void OnTransformChanged(int what, int unused);
