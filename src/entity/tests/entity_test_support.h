@@ -178,6 +178,11 @@ inline tRef<eEntity> CopyOf(eEntity& prototype) {
   return tRef<eEntity>(static_cast<eEntity*>(copy.Get()));
 }
 
+// What the game entity writes against the reference.
+inline std::string WrittenGame(eGameEntity& entity, const eEntity& reference) {
+  return IoTests::Written([&](eSDLWriter& writer) { entity.Write(writer, reference); });
+}
+
 // A game entity's prototype read from text ("{game_entity ...}").
 inline tRef<eGameEntity> ParseGameEntity(const std::string& text, const std::string& name = "test") {
   tRef<eEntity> entity = ParseEntity(text, name);

@@ -14,12 +14,9 @@ namespace {
 
 using EntityTests::GameCopyOf;
 using EntityTests::ParseGameEntity;
+using EntityTests::WrittenGame;
 
 constexpr const char* kCircle = "{Circle2 {Center 0 0} {Radius 2}}";
-
-std::string Written(eGameEntity& entity, const eEntity& reference) {
-  return IoTests::Written([&](eSDLWriter& writer) { entity.Write(writer, reference); });
-}
 
 bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -180,14 +177,14 @@ TEST_F(GameEntityFormat, AnInstanceEqualToItsDescriptionWritesNoGameKeys) {
   scene_.saveOptions = 0xF;
   const tRef<eGameEntity> prototype = ParseGameEntity("{game_entity {Simulation {Able}} {Mass 3} {Tag \"a\"}}");
   const tRef<eGameEntity> entity = GameCopyOf(*prototype);
-  const std::string text = Written(*entity, *prototype);
+  const std::string text = WrittenGame(*entity, *prototype);
   for (const char* key : {"Simulation", "Discovered", "Examined", "Interaction", "Mass", "Tag", "Area"}) {
     EXPECT_FALSE(Holds(text, key)) << key << " in " << text;
   }
   entity->SetFlag(eGameEntity::FlagSimulationAble, false);
   entity->SetFlag(eGameEntity::FlagDiscovered, false);
   entity->SetImpregnability(eGameEntity::ImpregnabilityHarmless);
-  const std::string changed = Written(*entity, *prototype);
+  const std::string changed = WrittenGame(*entity, *prototype);
   EXPECT_TRUE(Holds(changed, "{Simulation {Able 0}}")) << changed;
   EXPECT_TRUE(Holds(changed, "{Discovered 0}")) << changed;
   EXPECT_TRUE(Holds(changed, "{Impregnability harmless}")) << changed;
@@ -199,16 +196,16 @@ TEST_F(GameEntityFormat, TheInstanceStateIsWrittenWithItsSaveBitOnly) {
   ASSERT_TRUE(entity->StartSimulation(0, "test"));
   entity->GetSimulator()->GetBody().SetVelocity(Vec3(1, 2, 3));
   scene_.saveOptions = 0x12F;
-  const std::string full = Written(*entity, *prototype);
+  const std::string full = WrittenGame(*entity, *prototype);
   EXPECT_TRUE(Holds(full, "{Interaction {Delay 3}}")) << full;
   EXPECT_TRUE(Holds(full, "{Simulation {State 1}{Velocity 1 2 3 0 0 0}}")) << full;
   scene_.saveOptions = 0xF;
-  const std::string mission = Written(*entity, *prototype);
+  const std::string mission = WrittenGame(*entity, *prototype);
   EXPECT_FALSE(Holds(mission, "Interaction") || Holds(mission, "Simulation")) << mission;
   // An interaction state with nothing to say leaves no block.
   scene_.saveOptions = 0x12F;
   const tRef<eGameEntity> quiet = GameCopyOf(*prototype);
-  EXPECT_FALSE(Holds(Written(*quiet, *prototype), "Interaction"));
+  EXPECT_FALSE(Holds(WrittenGame(*quiet, *prototype), "Interaction"));
   EXPECT_EQ(services_.handlers.size(), 2u);  // made for the writing
 }
 
@@ -218,17 +215,17 @@ TEST_F(GameEntityFormat, DisabledZonesAreWrittenUnlessTheObstaclesAreOffOrTheEnt
                                                       "} {Area \"gate\" " + kCircle + "} {Area " + kCircle + "}}");
   const tRef<eGameEntity> entity = GameCopyOf(*prototype, "{Interaction {Delay 1}}");
   for (eGameEntityZone* zone : entity->GetZones()) zone->SetFlag(eGameEntityZone::FlagEnabled, false);
-  const std::string zones = Written(*entity, *prototype);
+  const std::string zones = WrittenGame(*entity, *prototype);
   EXPECT_TRUE(Holds(zones, "{AreaDisable \"door\"}\r\n{AreaDisable \"gate\"}\r\n")) << zones;
   EXPECT_FALSE(Holds(zones, "DisableObstacles"));
 
   entity->EnableObstacles(false);
-  const std::string obstacles = Written(*entity, *prototype);
+  const std::string obstacles = WrittenGame(*entity, *prototype);
   EXPECT_TRUE(Holds(obstacles, "{DisableObstacles}")) << obstacles;
   EXPECT_FALSE(Holds(obstacles, "AreaDisable")) << obstacles;
 
   entity->SetState(eEntity::StateHidden, true);
-  const std::string hidden = Written(*entity, *prototype);
+  const std::string hidden = WrittenGame(*entity, *prototype);
   EXPECT_TRUE(Holds(hidden, "{Interaction {Delay 1}}")) << hidden;
   EXPECT_FALSE(Holds(hidden, "DisableObstacles") || Holds(hidden, "AreaDisable")) << hidden;
 }
@@ -243,9 +240,9 @@ TEST_F(GameEntityFormat, WhatIsWrittenReadsBackToTheSameText) {
       GameCopyOf(*prototype,
                  "{Position 5 6} {Simulation {Able 0}} {Discovered 0} {Examined 0} {Impregnability full} {PillarFallen}"
                  " {AreaDisable \"gate\"} {Interaction {Delay 2}}");
-  const std::string first = Written(*entity, *prototype);
+  const std::string first = WrittenGame(*entity, *prototype);
   const tRef<eGameEntity> again = GameCopyOf(*prototype, first);
-  EXPECT_EQ(Written(*again, *prototype), first);
+  EXPECT_EQ(WrittenGame(*again, *prototype), first);
   for (const char* key : {"{Simulation", "{Discovered 0}", "{Examined 0}", "{Impregnability full}", "{PillarFallen}",
                           "{AreaDisable \"gate\"}", "{Interaction {Delay 2}}"}) {
     EXPECT_TRUE(Holds(first, key)) << key << " missing from " << first;
