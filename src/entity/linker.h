@@ -32,6 +32,12 @@ class eLinker {
   eGameEntity* GetOwner() const { return owner_; }
   eGameEntity* GetParent() const { return parent_; }
   int32_t GetLinkKind() const { return kind_; }
+  // The link as it stands (the linking itself, with its events, comes with
+  // the linker).
+  void SetLink(eGameEntity* parent, int32_t kind) {
+    parent_ = parent;
+    kind_ = kind;
+  }
 
   // What the game entity asks of it; children and links come with the
   // linker itself.
