@@ -149,8 +149,9 @@ seeds_particle_effects_fuzz() {
   selector_seeds "$1" 001 src/view/fuzz/effect_seeds/saved.txt
 }
 seeds_big_poly_view_fuzz() { copy_seeds "$1" src/view/tests/data/bply/*.ply; }
-# A model and two descriptions behind their reader's byte (0 model, 1
-# description), with every key of the entity and model formats.
+# A model and three descriptions behind their reader's byte (0 model, 1
+# description), with every key of the entity, game-entity and model
+# formats, zones and "Extender" blocks.
 seeds_entity_reader_fuzz() { copy_seeds "$1" src/entity/fuzz/seeds/*; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in

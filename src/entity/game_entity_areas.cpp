@@ -3,12 +3,12 @@
 // from its description, dropping them, and the obstacles' state towards
 // pathfinding (published as static while the entity rests).
 //
-// Not built yet, and standing in here: the zones' world shapes do not follow
-// the entity (a zone keeps the world shape it was read or copied with), the
-// body zone's box is empty (it comes from the hit volumes), no obstacle zone
-// is made from the volumes, the size factor is the base radius, and no
-// obstacle shape is handed to the path grids (the bit that says they are
-// published is kept).
+// Not built yet, and standing in here: a moving or turning zone's world
+// shape follows the entity's position but not its turns (the exact moves
+// and turns of every kind of shape come with the areas), the body zone's box
+// is empty (it comes from the hit volumes), no obstacle zone is made from
+// the volumes, the size factor is the base radius, and no obstacle shape is
+// handed to the path grids (the bit that says they are published is kept).
 #include <algorithm>
 
 #include "core/service.h"
@@ -24,8 +24,8 @@ constexpr float kBaseSize = 10.0f;
 
 void NoteZoneStandIns() {
   Core::NoteStandIn(
-      "Entities: zones keep the world shapes they were read with; bodies, automatic obstacles and path obstacles "
-      "come with the hit volumes");
+      "Entities: zones follow their entities' positions, not their turns; bodies, automatic obstacles and path "
+      "obstacles come with the hit volumes");
 }
 
 }  // namespace
@@ -42,7 +42,10 @@ void eGameEntity::UpdateZone(eGameEntityZone& zone) {
       (kind == eGameEntityZone::KindArea || kind == eGameEntityZone::KindObstacle) ? &areaSlots_[kind - 1] : nullptr;
   Entity::eZoneHandle& handle = zone.Handle();
   if (!handle.GetStorage() || !handle.GetObject()) return;
-  if (zone.IsEnabled() && zone.GetMotion() != eGameEntityZone::MotionStatic) NoteZoneStandIns();
+  if (zone.IsEnabled() && zone.GetMotion() != eGameEntityZone::MotionStatic) {
+    NoteZoneStandIns();
+    if (zone.PlaceWorldAt(GetPosition())) zone.SetFlag(eGameEntityZone::FlagBoundingChanged, true);
+  }
   const bool registered = handle.IsRegistered();
   if (registered && zone.IsEnabled()) {
     if (areaRevision_ != static_cast<int16_t>(moveCounter_) || zone.HasFlag(eGameEntityZone::FlagBoundingChanged)) {
