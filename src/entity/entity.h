@@ -181,7 +181,8 @@ class eEntity : public eResource, public DDA::eServer, public SoftLinkable, publ
   virtual bool IsQuantable() const { return (state_ & StateForceQuantable) != 0; }
   virtual void Refresh();
   virtual void OnTransformChanged(int what, int unused);
-  void NotifyTransform() { OnTransformChanged(ChangedPosition | ChangedRotation, 0); }
+  // The whole transform changed.
+  virtual void NotifyTransform() { OnTransformChanged(ChangedPosition | ChangedRotation, 0); }
   virtual void HandleEvent(eEntityEvent& event);
   // 1.0, or the z-near fade of the box (the skeleton's bounds when null).
   virtual float GetZNearFade(const Box3* box);

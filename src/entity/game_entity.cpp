@@ -38,13 +38,6 @@ std::vector<eGameEntity*>& TaggedEntities() {
   return *list;
 }
 
-// The tagged list and the search results are plain lists of the main
-// thread.
-void CheckTaggedThread() {
-  static const std::thread::id owner = std::this_thread::get_id();
-  if (std::this_thread::get_id() != owner) ERROR_REPORT("Tagged entities searched from a second thread");
-}
-
 std::vector<eGameEntity*>& TaggedResults() {
   static auto* results = new std::vector<eGameEntity*>;
   return *results;
@@ -74,17 +67,17 @@ void SetDynamicDecals(bool on) { g_dynamicDecals = on; }
 bool CameraClipFlag() { return Render::GetDrawState().insideClipRegion; }
 
 void RefreshSharedState() {
-  // Nothing may have been added to what all entities share while a scene
-  // loaded; what was is dropped, so that no entity finds another's parts.
-  if (eExtenders::Empty().Size() != 0) {
-    ERROR_WARNING("The shared empty extender list was given extenders: they are dropped");
-    eExtenders::Empty().Destroy();
-  }
-  eExtenders::Empty().RecomputeMask();
+  // The bar's sprite belongs to the device it was made on: the next bar
+  // drawn makes it again.
   eEntityBar::ReleaseSprite();
 }
 
 }  // namespace Entity
+
+void eGameEntity::CheckScratchThread() {
+  static const std::thread::id owner = std::this_thread::get_id();
+  if (std::this_thread::get_id() != owner) ERROR_REPORT("Game entities' scratch lists used from a second thread");
+}
 
 // --- Life ---------------------------------------------------------------------------------------
 
@@ -422,21 +415,21 @@ void eGameEntity::SetTags(const eTags& tags) {
 
 void eGameEntity::JoinTagged() {
   if (tagged_ || tags_.IsEmpty()) return;
-  CheckTaggedThread();
+  CheckScratchThread();
   TaggedEntities().push_back(this);
   tagged_ = true;
 }
 
 void eGameEntity::LeaveTagged() {
   if (!tagged_) return;
-  CheckTaggedThread();
+  CheckScratchThread();
   std::vector<eGameEntity*>& list = TaggedEntities();
   list.erase(std::find(list.begin(), list.end(), this));
   tagged_ = false;
 }
 
 const std::vector<eGameEntity*>& eGameEntity::FindTaggedAll(const eTags& tags) {
-  CheckTaggedThread();
+  CheckScratchThread();
   std::vector<eGameEntity*>& results = TaggedResults();
   results.clear();
   for (eGameEntity* entity : TaggedEntities()) {
@@ -446,7 +439,7 @@ const std::vector<eGameEntity*>& eGameEntity::FindTaggedAll(const eTags& tags) {
 }
 
 const std::vector<eGameEntity*>& eGameEntity::FindTagged(const eTag& tag) {
-  CheckTaggedThread();
+  CheckScratchThread();
   std::vector<eGameEntity*>& results = TaggedResults();
   results.clear();
   for (eGameEntity* entity : TaggedEntities()) {
@@ -456,7 +449,7 @@ const std::vector<eGameEntity*>& eGameEntity::FindTagged(const eTag& tag) {
 }
 
 void eGameEntity::CollectTags(eTags& tags) {
-  CheckTaggedThread();
+  CheckScratchThread();
   for (const eGameEntity* entity : TaggedEntities()) tags.Merge(entity->tags_);
 }
 

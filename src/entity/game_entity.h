@@ -84,9 +84,9 @@ void SetDynamicDecals(bool on);
 // Set while an entity whose bounds reach outside the current player's
 // camera clip region draws (the draw state's clip switch).
 bool CameraClipFlag();
-// Refreshes what every game entity shares after a scene was loaded: the
-// shared empty placement objects and extender list are checked empty again
-// and the bar's sprite is remade for the current device.
+// Refreshes what every game entity shares after a scene was loaded and its
+// resources went to the device: the bar's sprite is made again for the
+// current device when a bar next draws.
 void RefreshSharedState();
 
 }  // namespace Entity
@@ -189,6 +189,8 @@ class eGameEntity : public eEntity, public Physics::eSimulatedEntity {
   bool IsQuantable() const override;
   void Refresh() override;
   void OnTransformChanged(int change, int flag) override;
+  // The move handling, then the places' obstacle modes.
+  void NotifyTransform() override;
   void HandleEvent(eEntityEvent& event) override;
   float GetZNearFade(const Box3* box) override;
   const View::eLODClass* GetLODClass() const override;
@@ -396,6 +398,9 @@ class eGameEntity : public eEntity, public Physics::eSimulatedEntity {
   void LeaveTagged();
   // The body zone as every game entity starts with it.
   void SetUpBodyZone();
+  // The static scratch lists (the tagged searches, the settling's points)
+  // belong to the first thread that uses them: any other is a fatal error.
+  static void CheckScratchThread();
 
   eGameEntityVolumes volumes_;
   eTags tags_;

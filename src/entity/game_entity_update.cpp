@@ -151,7 +151,13 @@ void eGameEntity::Constrain(Mat34& out, const Vec3* position, const Vec3* direct
   MakeAxisAngleRotation(out, axis, angle);
 }
 
+void eGameEntity::NotifyTransform() {
+  OnTransformChanged(ChangedPosition | ChangedRotation, 0);
+  if (!placer_->IsSharedEmpty()) placer_->ApplyObstacleModes();
+}
+
 void eGameEntity::SettleOnGround() {
+  CheckScratchThread();
   static std::vector<eBodySimulator::eSamplePoint> points;
   points.clear();
   eBodySimulator::CollectPoints(*this, Entity::eVolume::kContactGround, points);

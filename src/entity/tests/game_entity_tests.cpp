@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bone/tests/bone_test_support.h"
 #include "entity/entity_bar.h"
 #include "entity/extender.h"
 #include "entity/game_entity.h"
@@ -120,42 +121,48 @@ TEST_F(GameEntity, TheBarIsAsWideAsTheEntityWithinLimitsAndShowsAStartedFill) {
   EXPECT_EQ(eEntityBar::FillColour(0.29f), eEntityBar::kLowColour);
 }
 
-// An extender that notes what the draw state holds while its entity draws.
-class eDrawWatcher : public Entity::eExtender {
+// A view that notes what the draw state holds while it draws.
+class eStateView : public BoneTests::eRecordingView {
  public:
-  eDrawWatcher() { Subscribe(EventDraw, true); }
-  void HandleEvent(const Entity::eExtenderEvent&) override {
-    const Render::eDrawState& state = Render::GetDrawState();
-    seen.push_back({state.highlight, state.silhouette, Render::MorphWeight()});
-  }
   struct eSeen {
     uint32_t highlight;
     uint32_t silhouette;
     uint8_t morph;
+    bool clip;
   };
+  void Draw(Render::eContext&, const Mat34&) override {
+    const Render::eDrawState& state = Render::GetDrawState();
+    seen.push_back({state.highlight, state.silhouette, Render::MorphWeight(), Entity::CameraClipFlag()});
+  }
   std::vector<eSeen> seen;
 };
-const Entity::eExtenderRegistrar g_drawWatcherKind("test_draw_watcher", &Entity::MakeExtender<eDrawWatcher>);
 
-TEST_F(GameEntity, DrawingPublishesTheHighlightAndMorphLevelAndPutsThemBack) {
+TEST_F(GameEntity, ItsViewsDrawWithItsHighlightMorphLevelAndClipFlagWhichArePutBack) {
   const tRef<eGameEntity> entity = GameCopyOf(*ParseGameEntity("{game_entity}"));
-  auto& watcher = static_cast<eDrawWatcher&>(*entity->GetOrCreateExtender(eTag("test_draw_watcher")));
-  entity->GetOrCreateSkeleton().SetMorphLevel(255);
+  tRef<eStateView> view(new eStateView(), kAdoptRef);
+  entity->GetOrCreateSkeleton().AttachView(view.Get(), 0, true);
+  entity->GetSkeleton()->SetMorphLevel(255);
   const eEntity* highlighted = entity.Get();
   Entity::GameControlCalls().getHighlighted.Bind([&highlighted] { return highlighted; });
   Entity::GameControlCalls().getHighlightColor.Bind([] { return 0xFF00FF00u; });
+  bool outside = true;
+  Entity::SceneCalls().isOutsidePatherArea.Bind([&outside](const Box3&) { return outside; });
   Render::eContext context;
   entity->Draw(context);
   highlighted = nullptr;
+  outside = false;
   entity->Draw(context);
   entity->SetOpacity(0);
   entity->Draw(context);  // a transparent entity draws nothing
-  ASSERT_EQ(watcher.seen.size(), 2u);
-  EXPECT_EQ(watcher.seen[0].highlight, 0xFF00FF00u);
-  EXPECT_EQ(watcher.seen[0].morph, 255);
-  EXPECT_EQ(watcher.seen[1].highlight, 0u);
-  EXPECT_EQ(watcher.seen[1].silhouette, 0u);  // not part of an actor
+  ASSERT_EQ(view->seen.size(), 2u);
+  EXPECT_EQ(view->seen[0].highlight, 0xFF00FF00u);
+  EXPECT_EQ(view->seen[0].morph, 255);
+  EXPECT_TRUE(view->seen[0].clip);
+  EXPECT_EQ(view->seen[1].highlight, 0u);
+  EXPECT_EQ(view->seen[1].silhouette, 0u);  // not part of an actor
+  EXPECT_FALSE(view->seen[1].clip);
   EXPECT_EQ(Render::GetDrawState().highlight, 0u);
+  EXPECT_FALSE(Entity::CameraClipFlag());
   EXPECT_EQ(Render::MorphWeight(), 0);
 }
 

@@ -12,6 +12,7 @@
 #include "entity/linker.h"
 #include "entity/tests/entity_test_support.h"
 #include "geometry/body_simulator.h"
+#include "geometry/bounding_area.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/state_guards.h"
 
@@ -113,6 +114,31 @@ TEST_F(GameEntityUpdate, AnUnplacedEntityOnlyCountsItsMovesAndAPlacedOneAtTheOri
   EXPECT_TRUE(door.GetHandle().IsRegistered());
   EXPECT_EQ(door.GetHandle().GetStorage(), &services_.obstacles);
   EXPECT_EQ(entity->GetAreaRevision(), 3);
+}
+
+TEST_F(GameEntityUpdate, AMovingZoneFollowsTheEntitysPositionOnceAndAStaticOneStays) {
+  const tRef<eGameEntity> prototype = ParseGameEntity(
+      std::string("{game_entity {Obstacle \"post\" {Circle2 {Center 1 0} {Radius 1}} {Static}} ") + kDoor + "}");
+  const tRef<eGameEntity> entity = GameCopyOf(*prototype);
+  entity->Spawn();
+  auto centre = [&entity](const char* zone) {
+    return static_cast<const eBoundingCircle2*>(entity->FindZone(eTag(zone))->GetWorld())->centre;
+  };
+  const Vec3 there(100, 50, 0);
+  entity->SetPlacement(&there, nullptr, eEntity::PlacePosition);
+  entity->SetPlacement(&there, nullptr, eEntity::PlacePosition);
+  entity->NotifyTransform();
+  EXPECT_EQ(centre("door").x, 100.0f);
+  EXPECT_EQ(centre("door").y, 50.0f);
+  EXPECT_EQ(centre("post").x, 1.0f);  // static: where it was read
+  eBoundingObject* world = entity->FindZone(eTag("door"))->GetWorld();
+  std::vector<eSpatialStorage::eHandle*> found;
+  eSpatialStorage::eHandle probe;
+  const eBoundingCircle2 near(Vec2(100, 50), 0.5f);
+  probe.Init(&services_.obstacles, const_cast<eBoundingCircle2*>(&near), 0, eGameEntityZone::MaskObstacle);
+  probe.Query(found);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->GetObject(), world);
 }
 
 TEST_F(GameEntityUpdate, ANewTerrainTypeUnderTheEntityIsAnEvent) {
