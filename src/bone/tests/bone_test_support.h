@@ -95,11 +95,23 @@ class eOwner : public Bone::eSkeletonOwner {
   bool IsScenePlaceholder() const override { return false; }
   void SendOwnerEvent(int32_t eventKind, intptr_t, intptr_t) override { events.push_back(eventKind); }
   std::string GetOwnerDebugName() const override { return "owner"; }
+  // No constraint: the position on the ground plane, facing the direction.
+  void ConstrainOwner(Mat34& out, const Vec3& at, const Vec3& direction) override {
+    Vec3 forward(direction.x, direction.y, 0.0f);
+    if (forward.LengthSquared() <= 0.0f) forward = Vec3::UnitX;
+    forward.ScaleToLength(1.0f);
+    out.R0 = forward;
+    out.R1 = Vec3(-forward.y, forward.x, 0.0f);
+    out.R2 = Vec3::UnitZ;
+    out.T = at;
+  }
+  void MoveOwner(const Mat34& world) override { moves.push_back(world); }
 
   uint32_t state = 0;
   Vec3 position;
   uint8_t kind = 0;
   std::vector<int32_t> events;
+  std::vector<Mat34> moves;
 };
 
 }  // namespace BoneTests

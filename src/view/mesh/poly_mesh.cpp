@@ -81,7 +81,7 @@ void ePolyMesh::ReadVertices(IO::eStream& stream) {
 
   verticesRead_ = true;
   if (flags & 0x1) doubleColours_ = false;
-  if (flags & 0x2) meshFlags |= FlagVertBit1;
+  if (flags & 0x2) meshFlags |= FlagVertBit1 | FlagPositionsOnly;
   vertexCount = static_cast<int32_t>(count);
   const int32_t bytes = static_cast<int32_t>(count) * fileStride;
   if (fvf & D3D9::FVF_NORMAL) {
