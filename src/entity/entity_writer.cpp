@@ -68,6 +68,16 @@ void eEntity::Write(eSDLWriter& writer, const eEntity& reference) {
     writer.OpenBlock(kEntityXform);
     RotationScale split;
     (void)Mat3::GetRotationScale(world_, split);
+    if (std::fabs(split.angle2 - MATH_PI) < 0.00001f) {
+      // Upside down the two turns about z are one as well (a half turn about
+      // y and a turn about z swap with the turn's sign): their difference
+      // is kept, so the angles do not take the split's rounding noise.
+      float difference = split.angle1 - split.angle3;
+      if (difference > MATH_PI) difference -= 2.0f * MATH_PI;
+      if (difference < -MATH_PI) difference += 2.0f * MATH_PI;
+      split.angle1 = difference;
+      split.angle3 = 0.0f;
+    }
     const float angles[3] = {split.angle1 * kRadiansToDegrees, split.angle2 * kRadiansToDegrees,
                              split.angle3 * kRadiansToDegrees};
     const int32_t keys[3] = {kEntityZl, kEntityY, kEntityZw};

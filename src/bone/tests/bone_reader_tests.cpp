@@ -28,7 +28,8 @@ TEST(BoneReader, AChildBoneTakesItsKindNameAndBlocks) {
   EXPECT_EQ(arm->GetParent(), model.Get());
   EXPECT_EQ(model->GetChildren()[1]->GetTag().GetText(), "plain");
   EXPECT_TRUE(model->GetChildren()[2]->GetTag().IsEmpty());
-  EXPECT_EQ(typeid(*model->GetChildren()[2]), typeid(eBone));
+  const eBone& wild = *model->GetChildren()[2];
+  EXPECT_EQ(typeid(wild), typeid(eBone));
 }
 
 TEST(BoneReader, KeysOfTheBoneBlock) {

@@ -56,6 +56,7 @@ tRef<eEntity> ReadInput(const uint8_t* data, size_t size) {
     prototype = tRef<eEntity>(new eEntity(), kAdoptRef);
     prototype->SetDescName("model");
     prototype->GetOrCreateSkeleton().Load(reader);
+    prototype->GetOrCreateSkeleton().FinishOwnerRead(false);  // as an entity's reading ends
   } else {
     Entity::Raw::Parse(reader, prototype, "description");
   }

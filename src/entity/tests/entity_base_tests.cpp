@@ -13,6 +13,7 @@
 #include "entity/entity.h"
 #include "entity/entity_names.h"
 #include "entity/tests/entity_test_support.h"
+#include "math/rotation_scale.h"
 #include "render/camera.h"
 #include "testsupport/core/state_guards.h"
 #include "testsupport/fake_clock.h"
@@ -104,6 +105,27 @@ TEST(EntityBase, PlacingByDirectionTurnsXOntoItByTheShortestArc) {
     EXPECT_NEAR(m.R0.z, d.z, 1e-5f);
     EXPECT_NEAR(DotProduct(CrossProduct(m.R0, m.R1), m.R2), 1.0f, 1e-5f);
   }
+}
+
+TEST(EntityBase, APlacementOffsetKeepsATiltWhenTheEntityMoves) {
+  EntityTests::eSceneDouble scene;
+  scene.height = 2.0f;
+  tRef<eEntity> entity(new eEntity(), kAdoptRef);
+  Mat34& world = entity->WorldMatrix();
+  RotationScale tilt;
+  tilt.angle1 = 0.3f;
+  tilt.angle2 = 0.2f;
+  world.SetRotationScale(tilt);
+  world.T = Vec3(5, 5, 2.5f);
+  Mat34 offset;
+  entity->GetPlacementOffset(offset);
+  EXPECT_NEAR(offset.T.z, 0.5f, 1e-6f);
+  const Mat34 before = world;
+  const Vec3 there(20, -4, 0);
+  entity->SetPlacementOffset(offset, &there);
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR((&world.R0.x)[i], (&before.R0.x)[i], 1e-5f) << i;
+  EXPECT_NEAR(world.T.x, 20.0f, 1e-6f);
+  EXPECT_NEAR(world.T.z, 2.5f, 1e-6f);
 }
 
 // With the fade at 1000 ms, an entity that reaches past the near plane

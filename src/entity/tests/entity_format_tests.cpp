@@ -125,6 +125,7 @@ TEST_F(EntityFormat, AnglesAreWrittenRoundedWithoutTheSmallOnesAndMinusHalfATurn
       {"{xform {zl 0.004} {y 0.004}}", "{xform}"},
       {"{xform {zl 12.346} {y 30} {zw 45}}", "{xform {zl 12.35}{y 30}{zw 45}}"},
       {"{xform {zl 30} {y 10} {zw -180}}", "{xform {zl 30}{y 10}{zw 180}}"},
+      {"{xform {zl 30} {y 180} {zw 50}}", "{xform {zl -20}{y 180}}"},
       {"{xform {scale 1.5}}", "{xform {scale 1.5}}"},
       {"{xform {scale 1.0004}}", "{xform}"},
   };
@@ -135,6 +136,12 @@ TEST_F(EntityFormat, AnglesAreWrittenRoundedWithoutTheSmallOnesAndMinusHalfATurn
     reader->Close();
     const std::string text = WrittenAgainst(*entity, *prototype);
     EXPECT_NE(text.find(std::string("\n") + c.xform + "\r\n"), std::string::npos) << c.keys << " gave " << text;
+    // What was written reads back to the same angles.
+    tRef<eEntity> again = CopyOf(*prototype);
+    IoTests::eTextReader written(text);
+    again->Load(*written);
+    written->Close();
+    EXPECT_EQ(WrittenAgainst(*again, *prototype), text) << c.keys;
   }
 }
 
