@@ -54,9 +54,11 @@ bool DiffersBy(const Vec3& a, const Vec3& b, float tolerance) {
 void eBoneState::SetPath(const eBone& bone, const eBone* root) {
   std::vector<const eBone*> chain;
   for (const eBone* at = &bone; at && at != root; at = at->GetParent()) chain.push_back(at);
+  // Joined by single blanks, the names of unnamed bones (empty) included,
+  // so that such a path shows where it cannot be followed.
   path.clear();
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    if (!path.empty()) path += ' ';
+    if (it != chain.rbegin()) path += ' ';
     path += (*it)->GetTag().GetText();
   }
 }
