@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bone/binary_animation.h"
+#include "bone/tests/anm_fixtures.h"
 #include "bone/tests/anm_writer.h"
 #include "math/rotation.h"
 #include "testsupport/core/log_capture.h"
@@ -192,6 +196,26 @@ TEST(BinaryAnimation, RotatedKeysTurnEveryFrameOfTheBone) {
   for (size_t frame = 0; frame < 2; ++frame) {
     EXPECT_NEAR(std::fabs(Quat::Dot(animation->GetKey(frame, map[0]).rotation, expected[frame])), 1.0f, 1e-6f);
     EXPECT_EQ(animation->GetKey(frame, map[1]).rotation.w, 1.0f);
+  }
+}
+
+// The fuzz target's seeds: the fixtures that load, load; the others are
+// refused; the files on disk are the writer's.
+TEST(BinaryAnimation, TheSeedFilesAreTheWritersFixtures) {
+  const bool rewrite = std::getenv("KESTRAND_WRITE_FIXTURES") != nullptr;
+  for (const BoneTests::eAnmFixture& fixture : BoneTests::AnmFixtures()) {
+    const std::string path = std::string(KESTRAND_TEST_DATA) + "/anm/" + fixture.name;
+    if (rewrite) std::ofstream(path, std::ios::binary) << fixture.bytes;
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    EXPECT_EQ(content.str(), fixture.bytes) << fixture.name;
+    const bool loads = std::string(fixture.name) == "walk.anm" || std::string(fixture.name) == "one_frame.anm";
+    if (loads) {
+      EXPECT_EQ(Load(fixture.bytes)->GetFrames().empty(), false) << fixture.name;
+    } else {
+      EXPECT_NE(FatalMessage([&] { (void)Load(fixture.bytes); }), "") << fixture.name;
+    }
   }
 }
 
