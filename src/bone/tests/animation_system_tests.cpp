@@ -164,6 +164,25 @@ TEST_F(AnimationSystem, CopiesStartTheirAutostartAnimationsWhichAreNotSaved) {
   EXPECT_EQ(states[0].code, 8);
 }
 
+// The world's teardown takes every player off the per-quant list.
+TEST_F(AnimationSystem, ReleasingTheAnimationSystemsStopsEveryPlayer) {
+  const tRef<eSkeleton> a = Model();
+  const tRef<eSkeleton> b = Model();
+  a->GetAnimationSystem().Animate(eTag("slide"), ANM_START, 1.0f, 1);
+  b->GetAnimationSystem().Animate(eTag("short"), ANM_START | ANM_LOOP, 1.0f, 1);
+  RunQuant();
+  b->GetAnimationSystem().Animate(eTag("slide"), ANM_START, 1.0f, 1);
+  Bone::ReleaseAnimationSystems();
+  for (const eSkeleton* model : {a.Get(), b.Get()}) {
+    EXPECT_EQ(model->GetAnimationSystem().GetIndex(), eQuantable<Bone::eAnimationSystem>::kOff);
+    EXPECT_TRUE(model->GetAnimationSystem().GetAnimators().empty());
+  }
+  const float x = ArmX(*a);
+  for (int quant = 0; quant < 5; ++quant) RunQuant();
+  EXPECT_EQ(ArmX(*a), x);
+  EXPECT_TRUE(owner_.endings.empty());
+}
+
 TEST_F(AnimationSystem, TheAnimationBlockReadsItsKinds) {
   CoreTests::eWarnings warnings;
   const tRef<eSkeleton> model =

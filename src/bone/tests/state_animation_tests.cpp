@@ -250,6 +250,11 @@ class StateAnimationMovement : public StateAnimation {
 // each move.
 TEST_F(StateAnimationMovement, ThePlacementBoneCarriesTheEntity) {
   const tRef<eSkeleton> model = Walker("");
+  // Where the model would stand at the end: the last key's placement.
+  Mat34 end;
+  ASSERT_TRUE(model->GetAnimationSystem().FindAnimation(eTag("s"))->GetEndPlacement(end, model.Get()));
+  EXPECT_NEAR(end.T.x, 4.0f, 1e-5f);
+  EXPECT_FALSE(Model("")->GetAnimationSystem().FindAnimation(eTag("s"))->GetEndPlacement(end, model.Get()));
   Start(*model, ANM_START, 1.0f);
   for (int quant = 0; quant < 4; ++quant) RunQuant();
   ASSERT_EQ(owner_.moves.size(), 5u);
