@@ -4,6 +4,7 @@
 
 #include "bone/animation_system.h"
 #include "bone/bone_params.h"
+#include "bone/parametric_bone.h"
 #include "bone/skeleton.h"
 #include "core/error.h"
 #include "view/mesh/group_mesh.h"
@@ -141,6 +142,7 @@ tRef<eBone> eBone::Detach() {
   parent->NotifyAnimationSystems();
   parent->TellSkeleton();
   parent_ = nullptr;
+  eParametricBone::ReleaseClaims(*this);
   Invalidate();
   return held;
 }
@@ -218,7 +220,7 @@ void eBone::Propagate(bool immediately) {
 }
 
 void eBone::NotifyAnimationSystems() {
-  for (eBone* bone = this; bone; bone = bone->parent_) bone->GetAnimationSystem().OnTreeChanged();
+  for (eBone* bone = this; bone; bone = bone->parent_) bone->GetAnimationSystem().RebindAll();
 }
 
 // --- Copying ----------------------------------------------------------------------------
@@ -247,8 +249,9 @@ eResource* eBone::CopyFrom(const eResource& source, uint32_t flags) {
     if (!view) continue;
     AttachView(view, entry.lodLevel, entry.andCoarser != 0);
   }
-  // An own player goes; a source with animations would hand its set over
-  // (no model has animations yet).
+  // An own player goes; a source with animations hands its set over to a
+  // player of this bone's own.
   animations_.reset();
+  if (other->animations_ && other->animations_->GetAnimations()) animations_ = other->animations_->Clone(this);
   return this;
 }
