@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "bone/animation_system.h"
+#include "bone/tests/animation_test_support.h"
 #include "core/checksum.h"
 #include "core/crc32.h"
 #include "core/quant_control.h"
@@ -194,6 +196,32 @@ TEST_F(GameEntityUpdate, AnEndedAnimationRunsTheHandlerItsNameListsOnly) {
       EXPECT_EQ(services_.ran[0].second, 9);
     }
   }
+}
+
+// The model's own player: an animation that ends, or that the set lacks,
+// reaches the game entity as event 5 with the code it was started with.
+using GameEntityAnimation = BoneTests::tAnimationTest<GameEntityUpdate>;
+
+TEST_F(GameEntityAnimation, TheModelsPlayerEndingAnAnimationRunsTheHandlerItsNameLists) {
+  PutAnimation("open", BoneTests::SlidingBone(3, "lid"));
+  services_.events["open"] = 9;
+  services_.events["close"] = 4;
+  const tRef<eGameEntity> entity = GameCopyOf(*ParseGameEntity(
+      R"({game_entity {Skeleton {Bone "lid"} {Animation {sequence "open" {file "/anim/open.anm"}}}}})"));
+  Bone::eAnimationSystem& player = entity->GetAnimationSystem();
+  using eRuns = std::vector<std::pair<eGameEntity*, int32_t>>;
+  auto playToTheEnd = [&player](intptr_t code) {
+    ASSERT_NE(player.Animate(eTag("open"), Bone::ANM_START, 1.0f, static_cast<int32_t>(code)), nullptr);
+    for (int quant = 0; quant < 100 && player.FindAnimator(eTag("open")); ++quant) RunQuant();
+    ASSERT_EQ(player.FindAnimator(eTag("open")), nullptr);
+  };
+  playToTheEnd(2);
+  EXPECT_EQ(services_.ran, (eRuns{{entity.Get(), 9}}));
+  services_.ran.clear();
+  playToTheEnd(1);  // another code: no handler
+  EXPECT_TRUE(services_.ran.empty());
+  player.Animate(eTag("close"), Bone::ANM_START, 1.0f, 2);  // not in the set: ended at once
+  EXPECT_EQ(services_.ran, (eRuns{{entity.Get(), 4}}));
 }
 
 TEST_F(GameEntityUpdate, RefreshWithObstacleAreasAndNoObstacleIdWarnsEachTime) {
