@@ -7,7 +7,7 @@
 //
 // Each model starts at another frame. Before timing, both run 130 quanta and
 // every world matrix of every model is compared (the largest difference is
-// reported, and must stay below 1e-5 of the rig's size); each benchmark
+// reported, and must stay below 1e-5); each benchmark
 // reports the bones it posed per quant.
 #include <benchmark/benchmark.h>
 
@@ -225,7 +225,7 @@ eWorlds& Worlds() {
           made->largestDifference = std::max(made->largestDifference, std::fabs(a[i] - b[i]));
       }
     }
-    if (!(made->largestDifference < 1e-5f * 40.0f)) {
+    if (!(made->largestDifference < 1e-5f)) {
       std::fprintf(stderr, "the poses differ by %g\n", static_cast<double>(made->largestDifference));
       std::abort();
     }

@@ -80,13 +80,18 @@ void eBone::TellSkeleton() {
   if (eSkeleton* skeleton = GetSkeleton()) skeleton->MarkBonesChanged();
 }
 
+// The skeleton is told once for the whole subtree: finding it walks up to the
+// root, which every freshly stale bone of an animated model did before.
 void eBone::Invalidate() {
-  if (!(flags_ & FlagStale)) {
-    flags_ |= FlagStale;
-    TellSkeleton();
-  }
+  if (MarkSubtreeStale()) TellSkeleton();
+}
+
+bool eBone::MarkSubtreeStale() {
+  bool wasFresh = !(flags_ & FlagStale);
+  flags_ |= FlagStale;
   ++changes_;
-  for (tRef<eBone>& child : children_) child->Invalidate();
+  for (tRef<eBone>& child : children_) wasFresh = child->MarkSubtreeStale() || wasFresh;
+  return wasFresh;
 }
 
 void eBone::SetLocalMatrix(const Mat34& local) {

@@ -258,6 +258,8 @@ class eBone : public eResource {
 
   // The skeleton at the root hears that bones changed.
   void TellSkeleton();
+  // Invalidate's walk: true when a bone of the subtree was fresh before.
+  bool MarkSubtreeStale();
   bool CollectBoundsInto(Box3& box, bool& valid);
   void DrawViews(Render::eContext& context);
 
