@@ -145,24 +145,24 @@ TEST_F(GameEntity, ItsViewsDrawWithItsHighlightMorphLevelAndClipFlagWhichArePutB
   const eEntity* highlighted = entity.Get();
   Entity::GameControlCalls().getHighlighted.Bind([&highlighted] { return highlighted; });
   Entity::GameControlCalls().getHighlightColor.Bind([] { return 0xFF00FF00u; });
-  bool outside = true;
+  bool outside = false;
   Entity::SceneCalls().isOutsidePatherArea.Bind([&outside](const Box3&) { return outside; });
   Render::eContext context;
   entity->Draw(context);
   highlighted = nullptr;
-  outside = false;
+  outside = true;
   entity->Draw(context);
   entity->SetOpacity(0);
   entity->Draw(context);  // a transparent entity draws nothing
   ASSERT_EQ(view->seen.size(), 2u);
   EXPECT_EQ(view->seen[0].highlight, 0xFF00FF00u);
   EXPECT_EQ(view->seen[0].morph, 255);
-  EXPECT_TRUE(view->seen[0].clip);
+  EXPECT_FALSE(view->seen[0].clip);
   EXPECT_EQ(view->seen[1].highlight, 0u);
   EXPECT_EQ(view->seen[1].silhouette, 0u);  // not part of an actor
-  EXPECT_FALSE(view->seen[1].clip);
+  EXPECT_TRUE(view->seen[1].clip);
   EXPECT_EQ(Render::GetDrawState().highlight, 0u);
-  EXPECT_FALSE(Entity::CameraClipFlag());
+  EXPECT_FALSE(Entity::CameraClipFlag());  // the last draw reached outside
   EXPECT_EQ(Render::MorphWeight(), 0);
 }
 
