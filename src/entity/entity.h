@@ -172,10 +172,17 @@ class eEntity : public eResource, public DDA::eServer, public SoftLinkable, publ
   // (null: the current ones).
   virtual void Constrain(Mat34& out, const Vec3* position, const Vec3* direction);
   virtual void AddToChecksum(eChecksum& checksum) const;
+  // The contacts of the entity's body with others, and one simulation step
+  // of a simulated entity; nothing here. What the step gives.
+  virtual int32_t ProcessContacts() { return 0; }
+  // Once per quant while the entity is on the scene's quant list; nothing
+  // here.
+  virtual void NextQuant() {}
   virtual bool IsQuantable() const { return (state_ & StateForceQuantable) != 0; }
   virtual void Refresh();
   virtual void OnTransformChanged(int what, int unused);
-  void NotifyTransform() { OnTransformChanged(ChangedPosition | ChangedRotation, 0); }
+  // The whole transform changed.
+  virtual void NotifyTransform() { OnTransformChanged(ChangedPosition | ChangedRotation, 0); }
   virtual void HandleEvent(eEntityEvent& event);
   // 1.0, or the z-near fade of the box (the skeleton's bounds when null).
   virtual float GetZNearFade(const Box3* box);
@@ -200,6 +207,8 @@ class eEntity : public eResource, public DDA::eServer, public SoftLinkable, publ
   bool IsScenePlaceholder() const override;
   void SendOwnerEvent(int32_t kind, intptr_t first, intptr_t second) override;
   std::string GetOwnerDebugName() const override;
+  void ConstrainOwner(Mat34& out, const Vec3& position, const Vec3& direction) override;
+  void MoveOwner(const Mat34& world) override;
 
   // --- Life in the world --------------------------------------------------------------------
   // Brings a created entity into the world once.

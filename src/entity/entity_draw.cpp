@@ -94,6 +94,9 @@ void eEntity::Draw(Render::eContext& context) {
                     (bounds.min.z + bounds.max.z) * 0.5f);
   Render::SelectLights(bounds, centre, std::sqrt(Vec3::DistanceSquared(bounds.min, bounds.max)) * 0.5f, lights_);
   if (r_allowMultipleLights.GetBool()) state.lights = &lights_;
+  // The camera-clip flag: its views draw with the clip shaders while the
+  // entity reaches outside the player's clip region.
+  state.insideClipRegion = Entity::SceneCalls().isOutsidePatherArea(bounds);
 
   skeleton_->Draw(context);
 

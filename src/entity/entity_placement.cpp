@@ -151,6 +151,8 @@ void eEntity::Spawn() {
     world_.T.z = placed.T.z;
   }
   if (eSkeleton* skeleton = skeleton_.Get()) skeleton->SetLocalMatrix(world_);
+  // Placed now, wherever that is (the origin too).
+  state_ |= StatePositionGiven;
   Refresh();
   SetState(StateShownThroughFog, IsShownThroughFog());
   NotifyTransform();

@@ -8,6 +8,14 @@ eVisibilityCalls::eVisibilityCalls() : eServiceGroup("Perception (entities)") {}
 
 eGameControlCalls::eGameControlCalls() : eServiceGroup("Game control (entities)") {}
 
+eInteractionCalls::eInteractionCalls() : eServiceGroup("Interaction rules (entities)") {}
+
+eItemCalls::eItemCalls() : eServiceGroup("Items (entities)") {}
+
+ePathfindingCalls::ePathfindingCalls() : eServiceGroup("Pathfinding (entities)") {}
+
+eMissionCalls::eMissionCalls() : eServiceGroup("Mission logic (entities)") {}
+
 // Never destroyed: an entity released late still finds its groups.
 eSceneCalls& SceneCalls() {
   static auto* group = new eSceneCalls;
@@ -24,8 +32,30 @@ eGameControlCalls& GameControlCalls() {
   return *group;
 }
 
+eInteractionCalls& InteractionCalls() {
+  static auto* group = new eInteractionCalls;
+  return *group;
+}
+
+eItemCalls& ItemCalls() {
+  static auto* group = new eItemCalls;
+  return *group;
+}
+
+ePathfindingCalls& PathfindingCalls() {
+  static auto* group = new ePathfindingCalls;
+  return *group;
+}
+
+eMissionCalls& MissionCalls() {
+  static auto* group = new eMissionCalls;
+  return *group;
+}
+
 namespace {
-const Core::eReportedGroups g_reportedEntityGroups{&SceneCalls(), &VisibilityCalls(), &GameControlCalls()};
+const Core::eReportedGroups g_reportedEntityGroups{&SceneCalls(),       &VisibilityCalls(), &GameControlCalls(),
+                                                   &InteractionCalls(), &ItemCalls(),       &PathfindingCalls(),
+                                                   &MissionCalls()};
 }  // namespace
 
 }  // namespace Entity

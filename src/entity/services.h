@@ -1,23 +1,54 @@
 // The entities' calls into the subsystems above them: the scene (its editing
-// layer and play flag, its id registry and entity list, its terrain and
-// water, its per-quant list, its save options), the visibility service that
-// keeps the fog of war, and game control's display switches. Each group is
-// named for its owner, which binds it (core/service.h).
+// layer, state and play flag, its id registry and entity list, its terrain
+// and water, its spatial storages, its per-quant list, its save options, its
+// signals and camera clip regions), the perception (the fog of war, the
+// occluders of the visibility map, the cover grid), game control (display
+// switches, the highlighted entity), the interaction rules (entity types,
+// handlers and the per-entity interaction state), the items (carried mass,
+// the delivery receivers, the inventory's checksum), pathfinding (obstacle
+// classes, collision tracks) and the mission logic's modifier files. Each
+// group is named for its owner, which binds it (core/service.h).
 //
 // Unbound: the game is not being played and the editing layer is 0 (game
-// control); the scene registers, finds and lists no entity; the ground is
-// flat at 0 with no water; nothing is saved but what the caller asks for
-// (save options 0); no fog of war hides anything; no display switch is on.
-// The groups are on the core's stand-in report (Core::LogStandIns).
+// control); the scene is in no state, registers, finds and lists no entity
+// and has no spatial storages; the ground is flat at 0 with no water and of
+// terrain type 0; nothing is saved but what the caller asks for (save
+// options 0); no fog of war hides anything, no occluders are kept and no
+// cover grid is told; no display switch is on and nothing is highlighted;
+// entities have no interaction type, handlers and no interaction state;
+// they carry no items and nobody receives their news; no obstacle class is
+// known; no modifier files apply. The groups are on the core's stand-in
+// report (Core::LogStandIns).
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/service.h"
+#include "core/tag.h"
+#include "math/box3.h"
 #include "math/vec3.h"
 
+class eChecksum;
 class eEntity;
+class eGameEntity;
+class eSDLReader;
+class eSDLWriter;
+class eSpatialStorage;
+class eTags;
+
+namespace Interaction {
+// An entity type of the interaction rules, chosen from a description's props.
+class eEntityType;
+// The interaction state of one game entity, made on its first use.
+class eEntityHandler;
+}  // namespace Interaction
+
+namespace Visibility {
+// An entity's record in the visibility map.
+class eOccluder;
+}  // namespace Visibility
 
 namespace Entity {
 
@@ -53,9 +84,27 @@ struct eSceneCalls : Core::eServiceGroup {
   Core::tService<Vec3(const Vec3& point)> getTerrainNormal{*this, "Scene::GetTerrainNormal", "the ground is level",
                                                            [](const Vec3&) { return Vec3::UnitZ; }};
   Core::tService<float()> getWaterLevel{*this, "eTerritory::GetWaterLevel", "the water stands at 0"};
-  // The scene writer's save options: bit 0 placement, bit 4 layer, bit 8
-  // skeleton state.
+  // The scene writer's save options: bit 0 placement, bit 4 layer, bit 5
+  // instance state, bit 8 skeleton state.
   Core::tService<uint32_t()> getSaveOptions{*this, "Scene::GetSaveOptions", "entities write no placement"};
+  // 0 none, 1 running, 2 loading (the world is being set up), 3 being
+  // destroyed.
+  Core::tService<int32_t()> getState{*this, "Scene::GetState", "no scene runs"};
+  // The terrain type id of the heightmap cell under the point.
+  Core::tService<uint16_t(const Vec3& point)> getTerrainType{*this, "Scene::GetTerrainPPAt",
+                                                             "all ground is of terrain type 0"};
+  // The scene's area storage (kind 1) or obstacle storage (kind 2); null for
+  // another kind.
+  Core::tService<eSpatialStorage*(int32_t kind)> getSpatialStorage{*this, "eScene::GetSpatialStorage",
+                                                                   "zones are kept in no spatial storage"};
+  // Whether the world box reaches outside the current player's camera clip
+  // region (its views then draw with the clip shaders).
+  Core::tService<bool(const Box3& box)> isOutsidePatherArea{*this, "Scene::IsOutsidePatherArea",
+                                                            "no clip region: every entity is inside"};
+  // The name of a signal type, for the signal log.
+  Core::tService<std::string(int32_t type)> getSignalName{*this, "Scene::Signal::eType::GetName",
+                                                          "signals are logged by number",
+                                                          [](int32_t type) { return std::to_string(type); }};
 };
 eSceneCalls& SceneCalls();
 
@@ -67,6 +116,22 @@ struct eVisibilityCalls : Core::eServiceGroup {
                                                                         "the fog hides no entity"};
   // Whether the fog of war is in force.
   Core::tService<bool()> isFogOfWarOn{*this, "Visibility::IsFogOfWarOn", "the fog of war is off"};
+  // The visibility map's record of a game entity with visible volumes, or
+  // null.
+  Core::tService<Visibility::eOccluder*(eGameEntity* entity)> createOccluder{*this, "Visibility::eOccluder::Create",
+                                                                             "entities hide nothing behind them"};
+  Core::tService<void(Visibility::eOccluder* occluder)> deleteOccluder{*this, "Visibility::eOccluder::Delete"};
+  // Rebuilds the record from its entity's volumes.
+  Core::tService<void(Visibility::eOccluder* occluder)> rebuildOccluder{*this, "Visibility::eOccluder::Rebuild"};
+  // Puts the record into the visibility map, or takes it out (either is
+  // nothing when it is there, or not, already).
+  Core::tService<void(Visibility::eOccluder* occluder, bool inMap)> placeOccluder{*this,
+                                                                                  "Visibility::eOccluder::Insert"};
+  // The global switch that holds every occluder update.
+  Core::tService<bool()> areOccludersSuspended{*this, "Visibility::AreOccludersSuspended"};
+  // Recomputes the cover grid over the box of an entity's obstacle zones.
+  Core::tService<void(eGameEntity* entity, const Box3& box)> coverChanged{*this, "Cover::eGrid::OnEntityChanged",
+                                                                          "no cover grid is kept"};
 };
 eVisibilityCalls& VisibilityCalls();
 
@@ -77,7 +142,96 @@ struct eGameControlCalls : Core::eServiceGroup {
   // with vitality).
   Core::tService<bool(int32_t index)> isDisplaySwitchOn{*this, "eGameControl::GetDisplaySwitch",
                                                         "no entity is shown by a display mode"};
+  // The entity game control highlights, or null, and its highlight colour.
+  Core::tService<const eEntity*()> getHighlighted{*this, "eGameControl::GetHighlighted", "no entity is highlighted"};
+  Core::tService<uint32_t()> getHighlightColor{*this, "eGameControl::GetHighlightColor"};
 };
 eGameControlCalls& GameControlCalls();
+
+struct eInteractionCalls : Core::eServiceGroup {
+  // The handler slots of an entity type that the game entity runs (each a
+  // handler index, 255 for none).
+  enum eSlot : int32_t { SlotRefresh = 0, SlotStanding = 1, SlotNotStanding = 2, SlotImpact = 3 };
+  static constexpr int32_t kNoHandler = 255;
+
+  eInteractionCalls();
+
+  // The entity type that the props choose, or null.
+  Core::tService<const Interaction::eEntityType*(const eTags& props)> chooseType{*this, "Interaction::ChooseEntityType",
+                                                                                 "entities have no interaction type"};
+  // The type's handler in the slot.
+  Core::tService<int32_t(const Interaction::eEntityType* type, int32_t slot)> getHandler{
+      *this, "Interaction::eEntityType::GetHandler", "entities run no interaction handler",
+      [](const Interaction::eEntityType*, int32_t) { return kNoHandler; }};
+  // The handler the type's table of named events lists for the name.
+  Core::tService<int32_t(const Interaction::eEntityType* type, const eTag& name)> findEvent{
+      *this, "Interaction::eEntityType::FindEvent", "animations run no interaction handler",
+      [](const Interaction::eEntityType*, const eTag&) { return kNoHandler; }};
+  // Runs the handler of that index (not 255) for the entity.
+  Core::tService<void(eGameEntity* entity, int32_t handler)> runHandler{*this, "Interaction::eInfo::RunHandler"};
+  // Runs the handler the entity's type declares for the named event.
+  Core::tService<void(eGameEntity* entity, const eTag& event)> raise{*this, "Interaction::eInfo::Raise",
+                                                                     "entities raise no interaction event"};
+  // The entity's interaction state, made for it; null when none can be.
+  Core::tService<Interaction::eEntityHandler*(eGameEntity* entity)> createHandler{
+      *this, "Interaction::eEntityHandler::Create", "entities keep no interaction state"};
+  Core::tService<void(Interaction::eEntityHandler* handler)> destroyHandler{*this,
+                                                                            "Interaction::eEntityHandler::Delete"};
+  // The body of an "Interaction" block, and the handler's state written
+  // into one.
+  Core::tService<void(Interaction::eEntityHandler* handler, eSDLReader& reader)> readHandler{
+      *this, "Interaction::eEntityHandler::Read"};
+  Core::tService<void(Interaction::eEntityHandler* handler, eSDLWriter& writer)> writeHandler{
+      *this, "Interaction::eEntityHandler::Write"};
+  // Whether delayed calls wait, and one quant's step of them.
+  Core::tService<bool(const Interaction::eEntityHandler* handler)> hasPendingWork{
+      *this, "Interaction::eEntityHandler::HasPendingWork"};
+  Core::tService<void(Interaction::eEntityHandler* handler)> step{*this, "Interaction::eEntityHandler::NextQuant"};
+  // What happened to the entity (eNotice), with the notice's argument.
+  Core::tService<void(Interaction::eEntityHandler* handler, int32_t notice, int32_t argument)> notify{
+      *this, "Interaction::eEntityHandler::Notify"};
+  // The handler's 16 bytes of state folded into checksums.
+  Core::tService<void(const Interaction::eEntityHandler* handler, uint8_t* state16)> getState{
+      *this, "Interaction::eEntityHandler::GetState"};
+
+  // The notices of notify.
+  enum eNotice : int32_t { NoticeMove = 0, NoticeHidden = 1, NoticeRefresh = 2, NoticeShutdown = 3 };
+};
+eInteractionCalls& InteractionCalls();
+
+struct eItemCalls : Core::eServiceGroup {
+  eItemCalls();
+
+  // The mass of the items in the entity's main inventory box.
+  Core::tService<float(const eGameEntity* entity)> getCarriedMass{*this, "Inventory::GetBox",
+                                                                  "entities carry no items"};
+  // Tells the entity's delivery receivers whose kind matches the mask.
+  Core::tService<void(eGameEntity* entity, uint32_t mask)> notifyReceivers{*this, "Entity::Delivery::eSender::Notify",
+                                                                           "nobody receives an entity's news"};
+  // Folds the values of the entity's inventory manager into the checksum.
+  Core::tService<void(const eGameEntity* entity, eChecksum& checksum)> addToChecksum{
+      *this, "Inventory::GetManager", "inventories add nothing to the checksum"};
+};
+eItemCalls& ItemCalls();
+
+struct ePathfindingCalls : Core::eServiceGroup {
+  ePathfindingCalls();
+
+  // The obstacle class of the name (compared exactly), 255 when unknown.
+  Core::tService<uint8_t(const std::string& name)> findObstacleKind{
+      *this, "Pather::FindObstacleKind", "no obstacle class is known", [](const std::string&) { return uint8_t{255}; }};
+  // Removes the entity from the collision tracks of moving units.
+  Core::tService<void(eGameEntity* entity)> removeCollisionTracks{*this, "Pather::eCollisionTracks::Remove"};
+};
+ePathfindingCalls& PathfindingCalls();
+
+struct eMissionCalls : Core::eServiceGroup {
+  eMissionCalls();
+
+  // Applies the mission's modifier files to the entity.
+  Core::tService<void(eGameEntity* entity)> applyModifierFiles{*this, "Helper::eModifierFiles::ApplyTo",
+                                                               "no modifier files apply"};
+};
+eMissionCalls& MissionCalls();
 
 }  // namespace Entity

@@ -7,6 +7,7 @@
 #include "entity/descriptions.h"
 #include "entity/entity.h"
 #include "entity/entity_names.h"
+#include "entity/game_entity.h"
 #include "entity/spawn.h"
 #include "startup/services.h"
 #include "view/services.h"
@@ -44,6 +45,18 @@ const Core::tBinding g_entityMarkEffect(View::EntityCalls().markEffectPrototype,
 const Core::tBinding g_entityRootBone(View::EntityCalls().getRootBone, [](eEntity* entity) -> eBone* {
   return entity ? entity->GetSkeleton() : nullptr;
 });
+
+const Core::tBinding g_entityVelocity(View::EntityCalls().getVelocity, [](const eEntity* entity) {
+  const auto* game = dynamic_cast<const eGameEntity*>(entity);
+  return game ? game->GetVelocity() : Vec3::Zero;
+});
+
+const Core::tBinding g_entityMass(View::EntityCalls().getMass, [](const eEntity* entity) {
+  const auto* game = dynamic_cast<const eGameEntity*>(entity);
+  return game ? game->GetMass() : 1.0f;
+});
+
+const Core::tBinding g_entityDynamicDecals(View::EntityCalls().getDynamicDecals, &Entity::GetDynamicDecals);
 
 const Core::tBinding g_startupDescriptions(Startup::Entities().initDescriptions, &Entity::Raw::Init);
 const Core::tBinding g_startupClearDescriptions(Startup::Entities().clearDescriptions, &Entity::Raw::eDescs::Clear);

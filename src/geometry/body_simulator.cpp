@@ -10,10 +10,10 @@
 #include "core/unit_constants.h"
 #include "geometry/body_contact.h"
 #include "geometry/entity_volume.h"
-#include "geometry/game_entity.h"
 #include "geometry/game_entity_material.h"
 #include "geometry/interaction_info.h"
 #include "geometry/physics_calls.h"
+#include "geometry/simulated_entity.h"
 
 namespace {
 
@@ -89,7 +89,8 @@ void eBodySimulator::OnSimulation(bool started) {
   if (!started) Physics::RemoveContacts(&body_);
 }
 
-void eBodySimulator::CollectPoints(eGameEntity& entity, uint16_t groupMask, std::vector<eSamplePoint>& out) {
+void eBodySimulator::CollectPoints(Physics::eSimulatedEntity& entity, uint16_t groupMask,
+                                   std::vector<eSamplePoint>& out) {
   for (Entity::eVolume* volume : entity.GetVolumes()) {
     if (!volume || !(volume->flags & groupMask) || !volume->traceVolume) continue;
     volume->Sync();
@@ -103,7 +104,7 @@ void eBodySimulator::CollectPoints(eGameEntity& entity, uint16_t groupMask, std:
 
 void eBodySimulator::SetupBody() {
   if (!entity_) return;
-  eGameEntity& e = *entity_;
+  Physics::eSimulatedEntity& e = *entity_;
   const Mat34& transform = e.GetTransform();
   const float mass = e.GetMass();
 
@@ -188,7 +189,7 @@ void eBodySimulator::RaiseImpact(float speed, Entity::eVolume* volume, const Vec
 
 void eBodySimulator::Simulate() {
   if (!entity_) return;
-  eGameEntity& e = *entity_;
+  Physics::eSimulatedEntity& e = *entity_;
   Physics::eSceneCalls& scene = Physics::SceneCalls();
 
   std::vector<eSamplePoint>& points = SamplePoints();
@@ -266,7 +267,7 @@ void eBodySimulator::AddContact(const Vec3& point, const Vec3& normal, float dep
 
 void eBodySimulator::Advance() {
   if (!entity_) return;
-  eGameEntity& e = *entity_;
+  Physics::eSimulatedEntity& e = *entity_;
   body_.Step(QuantLength());
   Mat34& transform = e.GetTransform();
   body_.GetTransform(transform);

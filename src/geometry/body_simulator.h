@@ -29,7 +29,9 @@
 #include "math/mat34.h"
 #include "math/vec3.h"
 
-class eGameEntity;
+namespace Physics {
+class eSimulatedEntity;
+}
 class eGameEntityMaterial;
 
 namespace Entity {
@@ -78,10 +80,10 @@ class eBodySimulator {
   void PlaceAtEntity(const Mat34& transform);
   // Appends the outline points, in world coordinates, of every volume of the
   // entity whose flag word has one of the bits of groupMask.
-  static void CollectPoints(eGameEntity& entity, uint16_t groupMask, std::vector<eSamplePoint>& out);
+  static void CollectPoints(Physics::eSimulatedEntity& entity, uint16_t groupMask, std::vector<eSamplePoint>& out);
 
-  void SetEntity(eGameEntity* entity) { entity_ = entity; }
-  eGameEntity* GetEntity() const { return entity_; }
+  void SetEntity(Physics::eSimulatedEntity* entity) { entity_ = entity; }
+  Physics::eSimulatedEntity* GetEntity() const { return entity_; }
   eRigidBody& GetBody() { return body_; }
   const eRigidBody& GetBody() const { return body_; }
 
@@ -105,7 +107,7 @@ class eBodySimulator {
   static std::vector<eSamplePoint>& SamplePoints();
 
   eRigidBody body_;
-  eGameEntity* entity_ = nullptr;
+  Physics::eSimulatedEntity* entity_ = nullptr;
   // Next due time of the 80 ms splash period; 0 until the first test.
   int32_t splashTimer_ = 0;
 };

@@ -5,8 +5,8 @@
 
 #include "core/unit_constants.h"
 #include "geometry/body_contact.h"
-#include "geometry/game_entity.h"
 #include "geometry/scene_line_trace.h"
+#include "geometry/simulated_entity.h"
 
 namespace {
 

@@ -10,7 +10,9 @@
 #include "geometry/physics_calls.h"
 #include "math/vec3.h"
 
-class eGameEntity;
+namespace Physics {
+class eSimulatedEntity;
+}
 
 namespace Entity {
 class eVolume;
@@ -24,7 +26,7 @@ class eInfo {
   static constexpr int kNoHandler = 255;
 
   // A context of the entity with no speed, volume, position or kind.
-  explicit eInfo(eGameEntity* entity) : entity_(entity) {}
+  explicit eInfo(Physics::eSimulatedEntity* entity) : entity_(entity) {}
 
   void SetSpeed(float speed) { speed_ = speed; }
   void SetVolume(Entity::eVolume* volume) { volume_ = volume; }
@@ -33,15 +35,15 @@ class eInfo {
     position_ = position;
     hasPosition_ = true;
   }
-  void SetSecondEntity(eGameEntity* entity) { second_ = entity; }
+  void SetSecondEntity(Physics::eSimulatedEntity* entity) { second_ = entity; }
 
-  eGameEntity* GetEntity() const { return entity_; }
+  Physics::eSimulatedEntity* GetEntity() const { return entity_; }
   float GetSpeed() const { return speed_; }
   Entity::eVolume* GetVolume() const { return volume_; }
   const eTag& GetKind() const { return kind_; }
   bool HasPosition() const { return hasPosition_; }
   const Vec3& GetPosition() const { return position_; }
-  eGameEntity* GetSecondEntity() const { return second_; }
+  Physics::eSimulatedEntity* GetSecondEntity() const { return second_; }
 
   // Runs the entity type's interaction handler of that index for this
   // context; nothing for kNoHandler.
@@ -53,13 +55,13 @@ class eInfo {
   void Raise(const eTag& event) const { Physics::InteractionCalls().raise(*this, event); }
 
  private:
-  eGameEntity* entity_;
+  Physics::eSimulatedEntity* entity_;
   float speed_ = 0.0f;
   Entity::eVolume* volume_ = nullptr;
   eTag kind_;
   Vec3 position_;
   bool hasPosition_ = false;
-  eGameEntity* second_ = nullptr;
+  Physics::eSimulatedEntity* second_ = nullptr;
 };
 
 }  // namespace Interaction

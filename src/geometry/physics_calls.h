@@ -26,7 +26,9 @@
 #include "math/vec3.h"
 
 class eBone;
-class eGameEntity;
+namespace Physics {
+class eSimulatedEntity;
+}
 class eGameEntityMaterial;
 class eLineMesh;
 
@@ -65,7 +67,7 @@ struct eSceneCalls : Core::eServiceGroup {
   Core::tService<float()> getWaterLevel{*this, "Scene::eTerritory::GetWaterLevel"};
   // Moves the point into the camera clipper of the entity's player, shrunk by
   // the margin; true when it moved it (unbound: no clipper, false).
-  Core::tService<bool(const eGameEntity& entity, Vec3& point, float margin)> clampToClipper{
+  Core::tService<bool(const Physics::eSimulatedEntity& entity, Vec3& point, float margin)> clampToClipper{
       *this, "Scene::eClipper::ClampPoint", "no camera clippers"};
   // Runs the trace; with a list, adds its hits sorted by distance. True when
   // anything was hit (unbound: nothing is).

@@ -6,9 +6,9 @@
 #include "core/unit_constants.h"
 #include "geometry/body_contact.h"
 #include "geometry/entity_volume.h"
-#include "geometry/game_entity.h"
 #include "geometry/interaction_info.h"
 #include "geometry/physics_calls.h"
+#include "geometry/simulated_entity.h"
 #include "render/shadow/shadow_map.h"
 
 namespace {
@@ -46,7 +46,7 @@ void ePillarSimulator::OnSimulation(bool started) {
 
 void ePillarSimulator::Simulate() {
   if (!entity_) return;
-  eGameEntity& e = *entity_;
+  Physics::eSimulatedEntity& e = *entity_;
   Physics::eSceneCalls& scene = Physics::SceneCalls();
 
   // No spin about its own axis: the turn about the entity's local z goes.

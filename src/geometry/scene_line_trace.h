@@ -10,7 +10,9 @@
 #include "geometry/physics_calls.h"
 #include "math/vec3.h"
 
-class eGameEntity;
+namespace Physics {
+class eSimulatedEntity;
+}
 
 namespace Entity {
 class eVolume;
@@ -24,20 +26,21 @@ struct eTraceHit {
   int32_t kind = 0;
   float distance = 0.0f;  // along the direction from the start
   Vec3 point;
-  eGameEntity* entity = nullptr;       // kinds 3 and 4
-  Entity::eVolume* volume = nullptr;   // kind 4
+  Physics::eSimulatedEntity* entity = nullptr;  // kinds 3 and 4
+  Entity::eVolume* volume = nullptr;            // kind 4
 };
 
 class eLineTrace {
  public:
   // Flag bits used here; the scene defines the others.
   static constexpr uint32_t kTestEntities = 0x2;
-  static constexpr uint32_t kTestVolumes = 0x2000;          // volume hits instead of bounding boxes
-  static constexpr uint32_t kVolumeCategory10 = 0x10000;    // volumes of category bit 0x0010
-  static constexpr uint32_t kWithinLength = 0x100000;       // no volume hit beyond the segment
+  static constexpr uint32_t kTestVolumes = 0x2000;        // volume hits instead of bounding boxes
+  static constexpr uint32_t kVolumeCategory10 = 0x10000;  // volumes of category bit 0x0010
+  static constexpr uint32_t kWithinLength = 0x100000;     // no volume hit beyond the segment
 
   // The ignored entity is never hit.
-  eLineTrace(uint32_t flags, eGameEntity* ignored, int32_t group) : flags_(flags), ignored_(ignored), group_(group) {}
+  eLineTrace(uint32_t flags, Physics::eSimulatedEntity* ignored, int32_t group)
+      : flags_(flags), ignored_(ignored), group_(group) {}
 
   // The segment as a ray: a unit direction and a length; a segment shorter
   // than 0.00001 points up with length 0.
@@ -59,7 +62,7 @@ class eLineTrace {
   bool Run(std::vector<eTraceHit>* hits) const { return Physics::SceneCalls().runLineTrace(*this, hits); }
 
   uint32_t GetFlags() const { return flags_; }
-  eGameEntity* GetIgnored() const { return ignored_; }
+  Physics::eSimulatedEntity* GetIgnored() const { return ignored_; }
   int32_t GetGroup() const { return group_; }
   const Vec3& GetStart() const { return start_; }
   const Vec3& GetEnd() const { return end_; }
@@ -68,7 +71,7 @@ class eLineTrace {
 
  private:
   uint32_t flags_;
-  eGameEntity* ignored_;
+  Physics::eSimulatedEntity* ignored_;
   int32_t group_;
   Vec3 start_;
   Vec3 end_;

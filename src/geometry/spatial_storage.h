@@ -246,6 +246,9 @@ class eSpatialStorage::eHandle {
   // Storage, category, mask, flag bits 0-5 and the user byte of another
   // handle; the object, id and contacts stay.
   void CopySettings(const eHandle& other);
+  // Points the handle at another object, keeping everything else; a
+  // registered handle's storage sees the new bounds at its next Update.
+  void SetObject(eBoundingObject* object) { object_ = object; }
 
   // Insert into the storage; the id is also kept here.
   int32_t Register(int32_t hint);

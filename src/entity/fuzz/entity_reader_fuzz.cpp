@@ -1,10 +1,13 @@
 // libFuzzer target: arbitrary bytes read as a model (the body of a "bone"
-// block, first byte 0) or as an entity description (first byte 1), then the
-// entity written against its prototype, read into a fresh copy of the
-// prototype and written again, twice. Every input must end normally or with
-// a fatal error (Error::eError); a crash, a hang, a sanitizer report, a work
-// context left on the thread's stack, or a second write that differs from
-// the third (what the format writes must read back to itself) is a finding.
+// block, first byte 0) or as an entity description (first byte 1; a
+// "game_entity" description reads zones, the game-entity keys and
+// "Extender" blocks of two kinds registered here), then the entity spawned
+// into a scene of two spatial storages, written against its prototype
+// (with the instance state), read into a fresh copy of the prototype and
+// written again, twice. Every input must end normally or with a fatal error
+// (Error::eError); a crash, a hang, a sanitizer report, a work context left
+// on the thread's stack, or a second write that differs from the third (what
+// the format writes must read back to itself) is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,14 +18,79 @@
 #include "core/error.h"
 #include "entity/descriptions.h"
 #include "entity/entity.h"
+#include "entity/extender.h"
+#include "entity/game_entity.h"
 #include "entity/services.h"
+#include "geometry/spatial_storage.h"
 #include "io/buffer_stream.h"
+#include "io/keyword_list.h"
 #include "io/memory_stream.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "testsupport/core/fuzz_run.h"
 
 namespace {
+
+eSDLKeyword* g_fuzzKeywords = nullptr;
+const eSDLKeyword g_fuzzLevel(g_fuzzKeywords, "Level", 1);
+
+// An extender kind with a key of its own, which a scene entity may add and
+// which is written where it differs from the description's.
+class eFuzzLevelExtender : public Entity::eExtender {
+ public:
+  eFuzzLevelExtender() { Subscribe(2, true); }
+  bool IsFixed() const override { return false; }
+  void Read(int32_t phase, eSDLReader& reader) override {
+    if (phase != PhaseBlock) return;
+    reader.PushKeywordList(g_fuzzKeywords);
+    if (!reader.Peek(eSDLToken::Keyword)) {
+      reader.PopKeywordList();
+      eResource::Read(phase, reader);
+      return;
+    }
+    (void)reader.GetKeywordId();
+    level_ = reader.GetInt();
+    if (reader.Peek(eSDLToken::Int)) SetQuantable(reader.GetInt() != 0);
+    reader.PopKeywordList();
+  }
+  void Write(eSDLWriter& writer, const Entity::eExtender* reference) override {
+    const auto* other = dynamic_cast<const eFuzzLevelExtender*>(reference);
+    if (other && other->level_ == level_) return;
+    writer.PushKeywordList(g_fuzzKeywords);
+    writer.OpenBlock(1);
+    writer.Stream().WriteInt(level_);
+    writer << eSDLWriter::EndBlock;
+    writer.PopKeywordList();
+  }
+  tRef<eResource> New() const override { return tRef<eResource>(new eFuzzLevelExtender(), kAdoptRef); }
+  eResource* CopyFrom(const eResource& source, uint32_t flags) override {
+    eExtender::CopyFrom(source, flags);
+    level_ = static_cast<const eFuzzLevelExtender&>(source).level_;
+    return this;
+  }
+
+ private:
+  int32_t level_ = 0;
+};
+
+// A kind of one object shared by every copy, which only a description may
+// add.
+class eFuzzSharedExtender : public Entity::eExtender {
+ public:
+  eFuzzSharedExtender() { Subscribe(14, true); }
+};
+
+const Entity::eExtenderRegistrar g_fuzzLevelKind("level", &Entity::MakeExtender<eFuzzLevelExtender>);
+const Entity::eExtenderRegistrar g_fuzzSharedKind("shared", &Entity::MakeExtender<eFuzzSharedExtender>);
+
+eSpatialStorage& FuzzStorage(int32_t kind) {
+  static auto* storages = [] {
+    auto* made = new eSpatialStorage[2];
+    for (int i = 0; i < 2; ++i) made[i].Init(Box3(Vec3(-4000, -4000, -1000), Vec3(4000, 4000, 1000)));
+    return made;
+  }();
+  return storages[kind == 2 ? 1 : 0];
+}
 
 std::string WriteEntity(eEntity& entity, const eEntity& prototype) {
   IO::eMemoryStream memory;
@@ -68,8 +136,12 @@ tRef<eEntity> ReadInput(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   CoreTests::PrepareFuzzRun("entity");
-  // A full save: placement, layer and the skeleton's states.
+  // A full save: placement, layer, the instance state and the skeleton's
+  // states.
   Entity::SceneCalls().getSaveOptions.Bind([] { return 0x13Fu; });
+  Entity::SceneCalls().getState.Bind([] { return 1; });
+  Entity::SceneCalls().getSpatialStorage.Bind(
+      [](int32_t kind) -> eSpatialStorage* { return kind == 1 || kind == 2 ? &FuzzStorage(kind) : nullptr; });
   return 0;
 }
 
@@ -88,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The readers' fatal errors: the clean way for bad input to end.
   }
   Error::Clear();
+  Entity::ClearPendingVelocities();
   if (!eDebugStack::Current()->Entries().empty()) std::abort();
   return 0;
 }

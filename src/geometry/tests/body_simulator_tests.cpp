@@ -143,7 +143,7 @@ TEST_F(BodySimulatorTest, PointsBelowTheGroundBecomeAtMostFourContactsWithTheGro
   entity_.AddVolume(points);
   auto simulator = Make();
   simulator->Simulate();
-  EXPECT_TRUE(entity_.state & eGameEntity::kStanding);
+  EXPECT_TRUE(entity_.state & Physics::eSimulatedEntity::kStanding);
   const std::vector<eBodyContact>& contacts = Physics::GetContactList();
   ASSERT_EQ(contacts.size(), 4u);
   EXPECT_EQ(contacts[0].bodyA, &simulator->GetBody());
@@ -223,7 +223,7 @@ TEST_F(BodySimulatorTest, AdvanceWritesTheBodyBackAndStopsWhenItRests) {
   EXPECT_EQ(entity_.lastChangeFlag, 2);
 
   // The camera clipper holds the entity back; the body follows.
-  Physics::SceneCalls().clampToClipper.Bind([](const eGameEntity&, Vec3& point, float margin) {
+  Physics::SceneCalls().clampToClipper.Bind([](const Physics::eSimulatedEntity&, Vec3& point, float margin) {
     if (point.x <= 0.6f - margin) return false;
     point.x = 0.6f - margin;
     return true;
@@ -357,7 +357,7 @@ TEST_F(BodySimulatorTest, APillarFallsOnceWhenItsUpAxisLeansPastTheLimit) {
   pillar->Simulate();
   EXPECT_TRUE(pillar->HasFallen());
   EXPECT_EQ(entity_.fallen, 1);
-  EXPECT_TRUE(entity_.state & eGameEntity::kPillarFallen);
+  EXPECT_TRUE(entity_.state & Physics::eSimulatedEntity::kPillarFallen);
   EXPECT_EQ(calls, (std::vector<std::string>{"fallen by the pillar", "find shadow -1"}));
   EXPECT_EQ(shadowFlags, 1u << 3);
 
@@ -383,7 +383,7 @@ TEST_F(BodySimulatorTest, APillarStandsOnPointsOfOneUnitAndNeitherRisesNorSpins)
   EXPECT_NEAR(contact.depth, 0.5f, 1e-6f);
   EXPECT_EQ(contact.friction, 1.5f);
   EXPECT_EQ(contact.restitution, 0.4f);
-  EXPECT_TRUE(entity_.state & eGameEntity::kStanding);
+  EXPECT_TRUE(entity_.state & Physics::eSimulatedEntity::kStanding);
   EXPECT_TRUE(Near(pillar->GetBody().GetVelocity(), Vec3(0.01f, 0, 0), 0));
   EXPECT_TRUE(Near(pillar->GetBody().GetAngularVelocity(), Vec3(0.1f, 0, 0), 1e-7f));
 }

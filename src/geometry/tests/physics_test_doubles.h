@@ -14,8 +14,8 @@
 #include "core/referenced.h"
 #include "geometry/body_contact.h"
 #include "geometry/entity_volume.h"
-#include "geometry/game_entity.h"
 #include "geometry/physics_calls.h"
+#include "geometry/simulated_entity.h"
 #include "geometry/trace_volume.h"
 #include "platform/counted_ref.h"
 
@@ -39,7 +39,7 @@ class ePointsVolume : public TraceVolume::eObject {
 };
 
 // A game entity that keeps what the simulators tell it.
-class eFakeEntity : public eGameEntity {
+class eFakeEntity : public Physics::eSimulatedEntity {
  public:
   Mat34 transform = Mat34::Identity;
   float mass = 10.0f;
@@ -83,7 +83,7 @@ class eFakeEntity : public eGameEntity {
     state |= kPillarFallen;
   }
   void StopSimulation() override { ++stops; }
-  bool CanCollideWith(const eGameEntity&) const override { return collides; }
+  bool CanCollideWith(const Physics::eSimulatedEntity&) const override { return collides; }
   int GetImpactHandler() const override { return impactHandler; }
   eBone* GetSkeleton() override { return skeleton; }
 

@@ -14,6 +14,7 @@
 #include "render/camera.h"
 #include "render/common_mesh.h"
 #include "render/context.h"
+#include "render/draw_state.h"
 #include "render/image/bitmap.h"
 #include "render/image/bitmap_loading.h"
 #include "render/image/target.h"
@@ -23,6 +24,10 @@
 #include "render/water_reflection.h"
 
 namespace {
+
+// The shader request bit of the clip variant (the meshes of an entity that
+// reaches outside the camera-clip region ask for it too).
+constexpr uint32_t kCameraClipRequest = 0x20;
 
 // Points the program's random generator at a scratch generator seeded with
 // the sprite's random phase for as long as it lives.
@@ -439,9 +444,14 @@ void eSprite::SetupPrimitive(Render::ePrimitive& primitive, int32_t layer, const
   primitive.world = matrix;
   primitive.flags &= ~Render::ePrimitive::UsesDeclaration;
   primitive.vertexFormat = VertexFormat;
-  // Boundary haze (request 40) waits for the entities' camera-clipping flag.
-  const uint32_t request = Render::eMaterial::KeyVertexColour;
-  if (flags_ & FlagModulate) material_->flags |= Render::eMaterial::FlagSpriteModulation;
+  // A modulated sprite of an entity that reaches outside the player's
+  // camera-clip region (the entity's camera-clip flag) takes the clip
+  // variant.
+  uint32_t request = Render::eMaterial::KeyVertexColour;
+  if (flags_ & FlagModulate) {
+    material_->flags |= Render::eMaterial::FlagSpriteModulation;
+    if (Render::GetDrawState().insideClipRegion) request |= kCameraClipRequest;
+  }
   primitive.shaderKey = material_->GetShaderKey(request);
   material_->PreparePrimitive(primitive);
   const uint32_t blend = material_->GetBlend();

@@ -1,8 +1,9 @@
-// The game entity as the body simulators see it: its transform, mass, radius
-// and hit volumes, the state bits they report through it, and what they ask
-// of it (stop simulating, may it collide with another). The entities are not
-// built yet; their game entity will implement this interface, and tests use
-// doubles of it.
+// A simulated entity: the game entity as the body simulators see it, its
+// transform, mass, radius and hit volumes, the state bits they report through
+// it, and what they ask of it (stop simulating, may it collide with another).
+// The geometry cannot name the entities above it: the game entity
+// (entity/game_entity.h) implements this interface, and tests use doubles of
+// it.
 //
 // The entity owns its simulator (body_simulator.h): it creates it by the
 // simulator name of its description, calls Simulate and Advance every quant
@@ -21,15 +22,17 @@ namespace Entity {
 class eVolume;
 }
 
-class eGameEntity {
+namespace Physics {
+
+class eSimulatedEntity {
  public:
-  // Bits of the entity's state word that the simulators report; only the
+  // Bits of the game entity's flag word that the simulators report; only the
   // entity writes them.
   static constexpr uint32_t kStanding = 1u << 1;        // on ground
   static constexpr uint32_t kSimulatorMode = 1u << 11;  // in water
   static constexpr uint32_t kPillarFallen = 1u << 12;
 
-  virtual ~eGameEntity() = default;
+  virtual ~eSimulatedEntity() = default;
 
   // The world transform (three rotation rows and the origin). Simulators
   // write it in place and then call OnTransformChanged.
@@ -56,10 +59,12 @@ class eGameEntity {
   virtual void StopSimulation() = 0;
   // Neither excluded by the other's flags nor outside this one's collision
   // classes.
-  virtual bool CanCollideWith(const eGameEntity& other) const = 0;
+  virtual bool CanCollideWith(const eSimulatedEntity& other) const = 0;
 
   // The description's impact handler of the interaction rules (255: none).
   virtual int GetImpactHandler() const = 0;
   // The root bone of its skeleton, or null.
   virtual eBone* GetSkeleton() = 0;
 };
+
+}  // namespace Physics
