@@ -153,10 +153,20 @@ void AppendLocked(eConsoleBuffer& buffer, const std::string& text) {
       }
       continue;
     }
-    const int32_t width = buffer.lastWidth + advances.GetAdvance(static_cast<uint8_t>(c));
-    if (width <= kConsoleWidth) {
-      line += c;
+    // The run of plain characters that still fits goes in at once.
+    size_t end = i;
+    int32_t width = buffer.lastWidth;
+    for (; end < text.size(); ++end) {
+      const char d = text[end];
+      if (d == '\n' || d == '\r' || d == '<') break;
+      const int32_t next = width + advances.GetAdvance(static_cast<uint8_t>(d));
+      if (next > kConsoleWidth) break;
+      width = next;
+    }
+    if (end > i) {
+      line.append(text, i, end - i);
       buffer.lastWidth = width;
+      i = end - 1;
       continue;
     }
     const std::string tag = LastColourTag(line);
