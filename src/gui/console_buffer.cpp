@@ -201,8 +201,13 @@ thread_local bool t_consoleAppending = false;
 
 void AppendConsoleText(const std::string& text) {
   eConsoleBuffer& buffer = Buffer();
+  if (t_consoleAppending) {
+    // This thread holds the lock already, further up.
+    buffer.deferred += text;
+    return;
+  }
   const std::lock_guard lock(BufferMutex());
-  if (t_consoleAppending || !OnMainThread()) {
+  if (!OnMainThread()) {
     buffer.deferred += text;
   } else {
     t_consoleAppending = true;

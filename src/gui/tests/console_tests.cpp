@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/console.h"
@@ -150,6 +151,13 @@ TEST_F(ConsoleBuffer, ALineShowsOnTheOverlayForFiveSecondsAfterItsFirstPaint) {
   // More fresh lines than the overlay's 16: the newest 16.
   for (int i = 0; i < 20; ++i) GUI::AppendConsoleText("\nfresh");
   EXPECT_EQ(stampAndFind(), GUI::ConsoleLineCount() - 16);
+}
+
+TEST_F(ConsoleBuffer, TextWrittenOffTheMainThreadIsAppendedThereLater) {
+  std::thread([] { GUI::WriteConsole(0, "elsewhere\n"); }).join();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"<c(ffffff)>"})) << "measuring belongs to the main thread";
+  GUI::AppendConsoleText("here");
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"<c(ffffff)>elsewhere", "<c(ffffff)>here"})) << "in the order written";
 }
 
 TEST_F(ConsoleBuffer, CompletionTakesTheFirstWordOnly) {
