@@ -1,6 +1,7 @@
 #include "core/service.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string_view>
@@ -33,10 +34,16 @@ eReport& Report() {
 }  // namespace
 
 void SetJournal(eJournal journal) {
-  JournalObserver().store(journal ? std::make_shared<const eJournal>(std::move(journal)) : nullptr);
+  const bool observed = static_cast<bool>(journal);
+  // The flag goes up after the observer is in place and down before it
+  // leaves; a call that reads it late finds no observer and journals nothing.
+  if (!observed) ServiceDetail::g_journalObserved.store(false, std::memory_order_relaxed);
+  JournalObserver().store(observed ? std::make_shared<const eJournal>(std::move(journal)) : nullptr);
+  if (observed) ServiceDetail::g_journalObserved.store(true, std::memory_order_relaxed);
 }
 
 void Journal(const char* entry) {
+  if (!IsJournalObserved()) return;
   if (const std::shared_ptr<const eJournal> journal = JournalObserver().load()) (*journal)(entry);
 }
 
