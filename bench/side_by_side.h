@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -93,8 +94,17 @@ class eSideBySide : public benchmark::ConsoleReporter {
 };
 
 // The main function of such a benchmark: runs what is registered and prints
-// the table.
+// the table. The repetitions of all benchmarks run interleaved in random
+// order unless the command line says otherwise, so that a busy spell of the
+// machine falls on both sides alike.
 inline int RunSideBySide(int argc, char** argv, std::vector<eRow> rows, std::string counter = {}) {
+  std::vector<char*> arguments(argv, argv + argc);
+  std::string interleaving = "--benchmark_enable_random_interleaving=true";
+  bool ordered = false;
+  for (int i = 1; i < argc; ++i) ordered = ordered || std::strstr(argv[i], "random_interleaving") != nullptr;
+  if (!ordered) arguments.insert(arguments.begin() + 1, interleaving.data());
+  argc = static_cast<int>(arguments.size());
+  argv = arguments.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   eSideBySide reporter(std::move(rows), std::move(counter));
