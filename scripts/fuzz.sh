@@ -30,6 +30,7 @@ targets=(
   "platform/window bmp_file_fuzz"
   "platform/sound wav_file_fuzz"
   "device device_sound_fuzz"
+  "device sound_set_fuzz src/io/fuzz/sdl_reader.dict"
   "platform/d3dx d3dx_image_fuzz"
   "platform/d3dx d3dx_effect_fuzz"
   "geometry vol_reader_fuzz"
@@ -96,6 +97,8 @@ seeds_device_sound_fuzz() {
   selector_seeds "$1" 000 src/device/tests/data/fuzz/folder.set
   selector_seeds "$1" 001 src/device/tests/data/fuzz/media.txt
 }
+# The sample folder's sound.set and one with every kind of entry.
+seeds_sound_set_fuzz() { copy_seeds "$1" data/resource/sound/sound.set src/device/tests/data/fuzz/sound.set; }
 # The material and texture manager files of the tests, each behind its
 # reader's byte.
 seeds_texture_files_fuzz() {
@@ -110,7 +113,9 @@ seeds_texture_files_fuzz() {
 # glyph file), a sprite animation and rich text markup.
 seeds_text_readers_fuzz() {
   selector_seeds "$1" 000 data/resource/interface/font/*.font
-  selector_seeds "$1" 002 data/resource/interface/font/*.bin
+  # Glyph files behind their reader's byte and two of a ".font" in its plain
+  # order (size, height, style, binary_data) without a second height.
+  selector_seeds "$1" '002\000\000' data/resource/interface/font/*.bin
   selector_seeds "$1" 003 src/render/tests/data/text/*.fx
   selector_seeds "$1" 004 src/render/tests/data/text/*.txt
 }
