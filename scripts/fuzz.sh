@@ -27,6 +27,7 @@ targets=(
   "render image_readers_fuzz"
   "render texture_files_fuzz src/io/fuzz/sdl_reader.dict"
   "render text_readers_fuzz"
+  "platform utf8_text_fuzz"
   "platform/window bmp_file_fuzz"
   "platform/sound wav_file_fuzz"
   "device device_sound_fuzz"
@@ -119,6 +120,8 @@ seeds_text_readers_fuzz() {
   selector_seeds "$1" 003 src/render/tests/data/text/*.fx
   selector_seeds "$1" 004 src/render/tests/data/text/*.txt
 }
+# Clipboard texts: plain, in the code page, outside it and malformed.
+seeds_utf8_text_fuzz() { copy_seeds "$1" src/platform/fuzz/seeds/*.txt; }
 seeds_bmp_file_fuzz() { copy_seeds "$1" src/platform/window/tests/data/bmp/*.bmp; }
 seeds_wav_file_fuzz() { copy_seeds "$1" src/platform/sound/tests/data/wav/*.wav; }
 # The images every reader takes, and files kept because they were once too

@@ -68,6 +68,10 @@ class eBigMesh : public eMultiMesh {
   static constexpr uint16_t FaceSubMesh = 0x7FFF;
   // A grid spans at most this many cells along each axis.
   static constexpr int32_t MaxGridCells = 4096;
+  // A file's grid has at most this many cells per face, or this many in all
+  // when that is more.
+  static constexpr uint64_t GridCellsPerFace = 64;
+  static constexpr uint64_t MinGridCellBound = 0x10000;
   // The format a vertex copy without one takes: position, normal, diffuse
   // colour, one texture coordinate set.
   static constexpr uint32_t DefaultFormat = 0x152;
@@ -89,7 +93,8 @@ class eBigMesh : public eMultiMesh {
 
   class eGrid {
    public:
-    // Empties the face words and the cells; the range becomes 0, 0, 0, 0.
+    // Empties the face words and the cells, giving their memory back; the
+    // range becomes 0, 0, 0, 0.
     void Clear();
     // Clear, then the cells that cover the box's horizontal extent (one
     // cell when the box has no extent).

@@ -222,6 +222,7 @@ bool eBigMesh::ReadChunk(IO::eStream& stream, uint32_t tag) {
       if (static_cast<int32_t>(sub.info->triangleCount) < 0) sub.info->triangleCount = 0;
     }
     CheckLoaded();
+    grid.cells.resize(static_cast<size_t>(grid.GetWidth()) * static_cast<size_t>(grid.GetHeight()));
     if ((fvf & 0xF00) == 0x200) {
       ERROR_WARNING("BigMesh structure is obsolete. Resave map.");
       DropSecondTexCoords();
@@ -293,7 +294,8 @@ bool eBigMesh::ReadChunk(IO::eStream& stream, uint32_t tag) {
     grid.y1 = static_cast<int32_t>(range[3]);
     grid.zMin = zMin;
     grid.zMax = zMax;
-    grid.cells.resize(static_cast<size_t>(grid.GetWidth()) * static_cast<size_t>(grid.GetHeight()));
+    // The cells come at the end of the file, once the faces are known to
+    // fill the range enough (CheckLoaded).
     grid.faceWords.resize(words);
     ++grid.changeCount;
     for (uint16_t& word : grid.faceWords) word = Platform::LoadLe16(stream.ReadDirect(2));
@@ -328,10 +330,18 @@ void eBigMesh::CheckLoaded() const {
       box.Extend(p);
     }
   }
+  // The grid a map file builds over its vertices, or the one a snapshot
+  // restores, has no more cells than its faces can justify: a few bytes must
+  // not ask for a grid of millions of cells.
+  const uint64_t cellBound = std::max(MinGridCellBound, GridCellsPerFace * faces);
   if (vertexCount > 0) {
     const int64_t width = int64_t{grid.CellCoordinate(box.max.x)} - grid.CellCoordinate(box.min.x) + 1;
     const int64_t height = int64_t{grid.CellCoordinate(box.max.y)} - grid.CellCoordinate(box.min.y) + 1;
     if (width > MaxGridCells || height > MaxGridCells) RefusePly(__FILE__, __LINE__);
+    if (grid.faceWords.empty() && static_cast<uint64_t>(width * height) > cellBound) RefusePly(__FILE__, __LINE__);
+  }
+  if (static_cast<uint64_t>(grid.GetWidth()) * static_cast<uint64_t>(grid.GetHeight()) > cellBound) {
+    RefusePly(__FILE__, __LINE__);
   }
   // A snapshot's face words: one per face, each naming a sub-mesh, each live
   // face inside the grid it restores.

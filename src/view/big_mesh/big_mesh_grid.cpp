@@ -23,8 +23,9 @@ int32_t eBigMesh::eGrid::CellCoordinate(float v) const {
 }
 
 void eBigMesh::eGrid::Clear() {
-  faceWords.clear();
-  cells.clear();
+  // A large grid left empty would keep its cells' memory for good.
+  std::vector<uint16_t>().swap(faceWords);
+  std::vector<eCell>().swap(cells);
   x0 = y0 = x1 = y1 = 0;
   ++changeCount;
 }

@@ -3,6 +3,18 @@
 // (keeping what lies outside) each kept piece is written back as a new face
 // in place of the face it came from. Pieces of a face that was not cut at
 // all are left out and the face stays as it is.
+//
+// The clipper cuts a triangle along the whole line of a polygon edge that
+// ends inside it only when the triangle runs clockwise in x-y: a
+// counter-clockwise face goes in reversed, and its pieces are turned back
+// when they are written, so every face keeps its winding.
+//
+// A cut leaves new vertices on sides that other faces share: a neighbour the
+// cut line stopped short of, a piece of the same face cut by a later edge, a
+// face the clipper never loaded. Every face around the cut with a new vertex
+// inside one of its sides is split there (towards its opposite corner, again
+// until no side holds one), so the terrain stays closed: no side of one face
+// runs past a corner of the next.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -27,6 +39,14 @@ constexpr float kTerrainCutMinReach = 200.0f;
 // A face lends its plane to new vertices only when its normal leans at
 // least this much on z.
 constexpr float kTerrainCutMinNormalZ = 0.001f;
+// A new vertex lies inside a face's side when it is this close to the side's
+// line (plus a few steps of a float at the side's magnitude) and at least as
+// far from both its ends.
+constexpr double kTerrainCutOnSide = 0.001;
+constexpr double kTerrainCutOnSideRounding = 1e-6;
+// A face is split at most this often: a bound, never reached by a sound cut,
+// against a loop on a damaged mesh.
+constexpr int kTerrainCutMaxSplits = 4096;
 
 constexpr eVideoMesh::eLock::eComponent kTerrainCutTextureSets[] = {
     eVideoMesh::eLock::TexCoord0, eVideoMesh::eLock::TexCoord1, eVideoMesh::eLock::TexCoord2};
@@ -49,6 +69,31 @@ void TerrainCutEnsureGrid(eBigMesh& mesh) {
 void TerrainCutExtend(Box2& box, float x, float y) {
   box.min = Vec2(std::min(box.min.x, x), std::min(box.min.y, y));
   box.max = Vec2(std::max(box.max.x, x), std::max(box.max.y, y));
+}
+
+// Whether a face runs counter-clockwise in x-y (and so goes into the
+// clipper reversed).
+bool TerrainCutCounterClockwise(const Vec3 (&corner)[3]) {
+  return (corner[1].x - corner[0].x) * (corner[2].y - corner[0].y) -
+             (corner[1].y - corner[0].y) * (corner[2].x - corner[0].x) >
+         0.0f;
+}
+
+// Where x lies inside the side p..q: its place along the side (0 at p, 1 at
+// q), or a negative value when it does not.
+double TerrainCutOnSide(const Vec2& p, const Vec2& q, const Vec2& x) {
+  const double dx = double{q.x} - p.x;
+  const double dy = double{q.y} - p.y;
+  const double length = std::hypot(dx, dy);
+  if (length == 0.0) return -1.0;
+  const double wx = double{x.x} - p.x;
+  const double wy = double{x.y} - p.y;
+  const double scale = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(q.x), std::fabs(q.y)});
+  const double tolerance = kTerrainCutOnSide + kTerrainCutOnSideRounding * scale;
+  if (std::fabs(dx * wy - dy * wx) / length > tolerance) return -1.0;
+  const double along = (dx * wx + dy * wy) / length;
+  if (along <= tolerance || along >= length - tolerance) return -1.0;
+  return along / length;
 }
 
 }  // namespace
@@ -76,7 +121,11 @@ void eTriangleClipper::CollectBigMeshFaces(eBigMesh& mesh, std::vector<uint32_t>
       return (p.x - first.x) * (p.x - first.x) + (p.y - first.y) * (p.y - first.y) <= reachSquared;
     });
     if (!near) continue;
-    AddTriangle(Vec2(corner[0].x, corner[0].y), Vec2(corner[1].x, corner[1].y), Vec2(corner[2].x, corner[2].y), face);
+    if (TerrainCutCounterClockwise(corner)) {
+      AddTriangle(corner[0], corner[2], corner[1], face);
+    } else {
+      AddTriangle(corner[0], corner[1], corner[2], face);
+    }
     const Vec2 centroid((corner[0].x + corner[1].x + corner[2].x) / 3.0f,
                         (corner[0].y + corner[1].y + corner[2].y) / 3.0f);
     Vec2 closest;
@@ -138,23 +187,111 @@ void eTriangleClipper::ApplyToBigMesh(eBigMesh& mesh, const std::vector<uint32_t
   };
   std::vector<eNewVertex> created;
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> createdOf;
-  std::map<uint32_t, std::vector<uint32_t>> pieceLists;  // vertex numbers by sub-mesh
   const auto firstNew = static_cast<uint32_t>(mesh.vertexCount);
+  auto newVertex = [&](uint32_t subMesh, uint32_t output, uint32_t face) {
+    const auto [at, added] = createdOf.try_emplace({subMesh, output}, firstNew + static_cast<uint32_t>(created.size()));
+    if (added) created.push_back({face, output});
+    return at->second;
+  };
+  // The faces to write by sub-mesh: their vertex numbers, and the face each
+  // replaces.
+  struct eNewFace {
+    uint32_t vertex[3];
+    uint32_t face;
+  };
+  std::map<uint32_t, std::vector<eNewFace>> pieceLists;
+  Vec3 corners[3];
   for (size_t t = 0; t < outTriangles_.size(); ++t) {
     if (!written[t]) continue;
     const eOutputTriangle& piece = outTriangles_[t];
     const auto face = static_cast<uint32_t>(piece.id);
     const uint32_t subMesh = mesh.grid.faceWords[face] & eBigMesh::FaceSubMesh;
-    std::vector<uint32_t>& list = pieceLists[subMesh];
+    // The pieces of a face that went in reversed are turned back.
+    mesh.GetTriangle(face, corners);
+    const bool turned = TerrainCutCounterClockwise(corners);
+    eNewFace out{{0, 0, 0}, face};
     for (size_t c = 0; c < 3; ++c) {
-      if (cornerVertex[3 * t + c] >= 0) {
-        list.push_back(static_cast<uint32_t>(cornerVertex[3 * t + c]));
+      const size_t from = turned && c > 0 ? 3 - c : c;
+      const int64_t vertex = cornerVertex[3 * t + from];
+      out.vertex[c] = vertex >= 0 ? static_cast<uint32_t>(vertex) : newVertex(subMesh, piece.index[from], face);
+    }
+    pieceLists[subMesh].push_back(out);
+  }
+
+  // Closing the cut: the new vertices' points, and every face around them
+  // that holds one inside a side split there.
+  std::vector<uint32_t> rim;
+  for (const eNewVertex& vertex : created) rim.push_back(vertex.output);
+  std::sort(rim.begin(), rim.end());
+  rim.erase(std::unique(rim.begin(), rim.end()), rim.end());
+  auto position = [&](uint32_t vertex) {
+    if (vertex >= firstNew) return outVertices_[created[vertex - firstNew].output];
+    const Vec3 p = mesh.GetPosition(vertex);
+    return Vec2(p.x, p.y);
+  };
+  // Splits the face at the new vertices inside its sides, into `out`; false
+  // when none lies there (and nothing is added).
+  auto close = [&](const eNewFace& whole, uint32_t subMesh, std::vector<eNewFace>& out) {
+    std::vector<eNewFace> open = {whole};
+    int splits = 0;
+    while (!open.empty()) {
+      const eNewFace f = open.back();
+      open.pop_back();
+      int side = -1;
+      uint32_t at = 0;
+      double first = 2.0;
+      for (int k = 0; k < 3 && side < 0 && splits < kTerrainCutMaxSplits; ++k) {
+        const Vec2 p = position(f.vertex[k]);
+        const Vec2 q = position(f.vertex[(k + 1) % 3]);
+        for (const uint32_t output : rim) {
+          const double along = TerrainCutOnSide(p, q, outVertices_[output]);
+          if (along >= 0.0 && along < first) {
+            side = k;
+            at = output;
+            first = along;
+          }
+        }
+      }
+      if (side < 0) {
+        out.push_back(f);
         continue;
       }
-      const auto [at, added] =
-          createdOf.try_emplace({subMesh, piece.index[c]}, firstNew + static_cast<uint32_t>(created.size()));
-      if (added) created.push_back({face, piece.index[c]});
-      list.push_back(at->second);
+      ++splits;
+      // Towards the opposite corner: both halves keep the face's winding.
+      const uint32_t middle = newVertex(subMesh, at, f.face);
+      const uint32_t a = f.vertex[side];
+      const uint32_t b = f.vertex[(side + 1) % 3];
+      const uint32_t c = f.vertex[(side + 2) % 3];
+      open.push_back({{middle, b, c}, f.face});
+      open.push_back({{a, middle, c}, f.face});
+    }
+    return splits > 0;
+  };
+  if (!rim.empty()) {
+    for (auto& [subMesh, list] : pieceLists) {
+      std::vector<eNewFace> closed;
+      for (const eNewFace& piece : list) close(piece, subMesh, closed);
+      list.swap(closed);
+    }
+    // The faces that stay, near the new vertices.
+    Box2 around(outVertices_[rim[0]], outVertices_[rim[0]]);
+    for (const uint32_t output : rim) TerrainCutExtend(around, outVertices_[output].x, outVertices_[output].y);
+    std::set<uint32_t> going(faces.begin(), faces.end());
+    for (const auto& [subMesh, list] : removals) going.insert(list.begin(), list.end());
+    eBigMesh::eFaceMask near;
+    near.AddCells(eBigMesh::eCellRange(mesh, around));
+    std::vector<eNewFace> split;
+    for (int face = near.bits.FindNext(-1); face >= 0; face = near.bits.FindNext(face)) {
+      const auto f = static_cast<uint32_t>(face);
+      if (!liveFace(face) || going.count(f)) continue;
+      const uint32_t subMesh = mesh.grid.faceWords[f] & eBigMesh::FaceSubMesh;
+      const eNewFace whole{
+          {mesh.indexList[3 * size_t{f}], mesh.indexList[3 * size_t{f} + 1], mesh.indexList[3 * size_t{f} + 2]}, f};
+      split.clear();
+      if (!close(whole, subMesh, split)) continue;
+      removals[subMesh].insert(f);
+      std::vector<eNewFace>& list = pieceLists[subMesh];
+      list.insert(list.end(), split.begin(), split.end());
     }
   }
 
@@ -236,11 +373,13 @@ void eTriangleClipper::ApplyToBigMesh(eBigMesh& mesh, const std::vector<uint32_t
   size_t pieceCount = 0;
   Box2 touched(Vec2(1e38f, 1e38f), Vec2(-1e38f, -1e38f));
   for (const auto& [subMesh, list] : pieceLists) {
-    pieceCount += list.size() / 3;
-    for (const uint32_t vertex : list) {
-      const Vec3 p = mesh.GetPosition(vertex);
-      TerrainCutExtend(touched, p.x, p.y);
-      mesh.bounds.Extend(p);
+    pieceCount += list.size();
+    for (const eNewFace& piece : list) {
+      for (const uint32_t vertex : piece.vertex) {
+        const Vec3 p = mesh.GetPosition(vertex);
+        TerrainCutExtend(touched, p.x, p.y);
+        mesh.bounds.Extend(p);
+      }
     }
   }
   if (pieceCount > 0) mesh.grid.Cover(touched);
@@ -249,10 +388,10 @@ void eTriangleClipper::ApplyToBigMesh(eBigMesh& mesh, const std::vector<uint32_t
   size_t next = firstIndex;
   Vec3 triangle[3];
   for (const auto& [subMesh, list] : pieceLists) {
-    for (size_t i = 0; i < list.size(); i += 3) {
+    for (const eNewFace& piece : list) {
       for (size_t c = 0; c < 3; ++c) {
-        mesh.indexList[next++] = list[i + c];
-        triangle[c] = mesh.GetPosition(list[i + c]);
+        mesh.indexList[next++] = piece.vertex[c];
+        triangle[c] = mesh.GetPosition(piece.vertex[c]);
       }
       mesh.grid.AppendFace(triangle, subMesh);
     }

@@ -510,10 +510,10 @@ bool eDecalView::ClipTarget(const ePolyView::eDecalTarget& record, const uint16_
     // a decal smaller than the triangles under it is still cut to its quad.
     const bool reversed = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x) > 0.0f;
     if (reversed) {
-      clipper.AddTriangle(Vec2(p[0].x, p[0].y), Vec2(p[2].x, p[2].y), Vec2(p[1].x, p[1].y), t);
+      clipper.AddTriangle(p[0], p[2], p[1], t);
       reversedSources.push_back(t);
     } else {
-      clipper.AddTriangle(Vec2(p[0].x, p[0].y), Vec2(p[1].x, p[1].y), Vec2(p[2].x, p[2].y), t);
+      clipper.AddTriangle(p[0], p[1], p[2], t);
     }
   }
   clipper.Clip(polygon, eTriangleClipper::KeepInside);

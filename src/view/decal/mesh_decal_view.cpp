@@ -247,9 +247,7 @@ void eMeshDecalView::ClipMesh(eScratch& scratch, eMultiMesh& mesh, eSprite& spri
   // explicit stack of (triangle, next edge).
   eTriangleClipper& clipper = MeshDecalClipper();
   clipper.Clear();
-  auto add = [&](size_t t, const Vec3(&c)[3]) {
-    clipper.AddTriangle(Vec2(c[0].x, c[0].y), Vec2(c[2].x, c[2].y), Vec2(c[1].x, c[1].y), static_cast<int32_t>(t));
-  };
+  auto add = [&](size_t t, const Vec3(&c)[3]) { clipper.AddTriangle(c[0], c[2], c[1], static_cast<int32_t>(t)); };
   const size_t walkable = std::min(n, static_cast<size_t>(std::max(adjacency.triangleCount, 0)));
   std::vector<bool> visited(std::max(n, walkable), false);
   {

@@ -17,15 +17,35 @@
 // crossed within the segment. A split triangle is replaced by three pieces
 // of its own winding; pieces are not cut again by the same edge. Triangles
 // wound clockwise in the x-y plane (the inside right of every edge) are cut
-// along the whole line of an edge that has an end inside them.
+// along the whole line of an edge that has an end inside them. The pieces
+// are cut between the first two sides crossed at different points: a line
+// through a corner crosses the two sides that meet there at one point, and
+// splits the triangle between that corner and the opposite side. The tests
+// run in double, and a side is always measured from the same end, so that
+// two triangles sharing it are cut at the same point. A triangle with every
+// corner strictly on one side of an edge's line is passed over at once; the
+// kept pieces are told by their centroids against the polygon's edge lines.
 //
 // Welding: corners within 0.00001 of an earlier output vertex in both x and
-// y take that vertex (the first such one); vertices are numbered in order
-// of first use. A hash grid of cells as large as the tolerance finds them
-// (the cell and its eight neighbours are probed), so the weld is the same
-// whatever the order of the corners, which an ordered map keyed with a
-// tolerance (no strict order) cannot promise. A piece whose corners weld to
-// fewer than three vertices is dropped.
+// y (or, where the clip's largest coordinate is over 10, a millionth of
+// that: a few steps of a float, so that one point reached along two sides
+// welds), and within 0.01 of its height, take that vertex (the first such
+// one); vertices are numbered in order of first use. The height keeps
+// surfaces stacked over each other (a slab's top and bottom) apart: lifted
+// onto the plane of whichever piece wrote it last, a vertex they shared
+// would lean a piece of one surface onto the other. Corners of one surface
+// weld across its triangles, whose heights agree where they meet. A piece
+// whose corners weld to fewer than three vertices is dropped.
+//
+// The weld is the same whatever the order of the corners (an ordered map
+// keyed with a tolerance, having no strict order, could not promise that),
+// and fast: two flat tables kept between clips, emptied by a stamp and
+// never freed. Most corners are exact copies of one met before (pieces
+// share their corners bit for bit), and a corner met before takes the
+// vertex it took then, the earliest within the tolerance being earliest
+// still; the others search a grid of cells twice the tolerance wide, each
+// the head of a chain of its vertices, probing the two cells per axis that
+// the tolerance reaches (three near a cell's middle).
 //
 // Output indices are 16-bit: meshes are written only from an output of at
 // most 65536 vertices and 65536 triangles (OutputFits).
@@ -33,10 +53,10 @@
 
 #include <cstdint>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "math/vec2.h"
+#include "math/vec3.h"
 #include "render/video_mesh.h"
 
 class eBigMesh;
@@ -53,10 +73,11 @@ class eTriangleClipper {
   static constexpr size_t MaxOutputTriangles = 0x10000;
 
   // A source triangle or a piece of one; id -1 marks a triangle replaced by
-  // its pieces.
+  // its pieces. The heights are the corners' on the source triangle.
   struct eTriangle {
     Vec2 corner[3];
     int32_t id = 0;
+    float height[3] = {0.0f, 0.0f, 0.0f};
   };
   // Three output vertex indices in corner order and the source triangle.
   struct eOutputTriangle {
@@ -64,7 +85,11 @@ class eTriangleClipper {
     int32_t id = 0;
   };
 
+  // A source triangle in the plane, at height 0.
   void AddTriangle(const Vec2& a, const Vec2& b, const Vec2& c, int32_t id);
+  // A source triangle by its corners in space, cut in x-y; its corners'
+  // heights keep corners of surfaces over each other from welding.
+  void AddTriangle(const Vec3& a, const Vec3& b, const Vec3& c, int32_t id);
   // Splits every live triangle that the segment a..b crosses.
   void CutBySegment(const Vec2& a, const Vec2& b);
   // CutBySegment for every edge of the polygon, in edge order.
@@ -102,7 +127,10 @@ class eTriangleClipper {
   // written back in place of the faces they replace. A piece reuses the
   // vertices of its face at its unmoved corners; the new corners are
   // shared per sub-mesh and lifted onto their face's plane with its
-  // colours and texture coordinates. Only when OutputFits.
+  // colours and texture coordinates. Faces wound counter-clockwise go in
+  // reversed and their pieces come back turned; a face around the cut with
+  // a new vertex inside a side is split there, so the terrain stays closed.
+  // Only when OutputFits.
   void CollectBigMeshFaces(eBigMesh& mesh, std::vector<uint32_t>& faces, const ePolygon2& polygon);
   void ApplyToBigMesh(eBigMesh& mesh, const std::vector<uint32_t>& faces) const;
 
@@ -113,23 +141,34 @@ class eTriangleClipper {
   std::span<eOutputTriangle> OutputTriangles() { return outTriangles_; }
 
  private:
-  struct eWeldCell {
-    int64_t x = 0;
-    int64_t y = 0;
-    bool operator==(const eWeldCell&) const = default;
+  // A corner met in this clip, by the bits of its point and height, and the
+  // vertex it took.
+  struct eWeldSeen {
+    uint32_t x = 0, y = 0, height = 0;
+    uint32_t vertex = 0;
+    uint32_t stamp = 0;
   };
-  struct eWeldCellHash {
-    size_t operator()(const eWeldCell& cell) const {
-      return static_cast<size_t>(static_cast<uint64_t>(cell.x) * 73856093u ^ static_cast<uint64_t>(cell.y) * 19349663u);
-    }
+  // A grid cell of this clip and its latest vertex (the head of its chain).
+  struct eWeldCell {
+    int64_t x = 0, y = 0;
+    uint32_t head = 0;
+    uint32_t stamp = 0;
   };
 
-  // Splits one triangle by the shortened segment a..b (direction d, length
-  // length); the pieces go to the piece list. False when it is not split.
-  bool SplitTriangle(const Vec2& a, const Vec2& b, const Vec2& d, float length, const eTriangle& triangle);
+  // A cutting segment shortened at both ends: its ends, unit direction and
+  // length.
+  struct eCutSegment {
+    double ax = 0, ay = 0, bx = 0, by = 0;
+    double dx = 1, dy = 0;
+    double length = 0;
+  };
+
+  // Splits one triangle by the segment; the pieces go to the piece list.
+  // False when it is not split.
+  bool SplitTriangle(const eCutSegment& segment, const eTriangle& triangle);
   // The output vertex of a corner: an earlier one within the tolerance, or
   // a new one.
-  uint32_t Weld(const Vec2& corner);
+  uint32_t Weld(const Vec2& corner, float height);
   // Writes the output in a vertex layout (offsets of `target`), the indices
   // offset by baseVertex.
   void WriteVertices(const eVideoMesh::eLock& target, uint16_t* indices, uint32_t baseVertex,
@@ -137,9 +176,29 @@ class eTriangleClipper {
 
   std::vector<eTriangle> triangles_;
   std::vector<Vec2> outVertices_;
+  std::vector<float> outHeights_;  // each output vertex's height, for the weld
   std::vector<eOutputTriangle> outTriangles_;
   // Scratch of one cut and of one weld, emptied by the operations that
-  // fill them; per clipper, so that two clippers never share them.
+  // fill them; per clipper, so that two clippers never share them. The weld
+  // tables are open-addressed (sizes powers of two), their entries live
+  // while their stamp is the clip's; weldNext_ chains each vertex to the
+  // one before it in its cell (UINT32_MAX: the last).
   std::vector<eTriangle> pieces_;
-  std::unordered_map<eWeldCell, std::vector<uint32_t>, eWeldCellHash> weldCells_;
+  std::vector<eWeldSeen> weldSeen_;
+  std::vector<eWeldCell> weldCells_;
+  std::vector<uint32_t> weldNext_;
+  size_t weldSeenCount_ = 0;
+  size_t weldCellCount_ = 0;
+  uint32_t weldStamp_ = 0;
+  float weldTolerance_ = 0.00001f;  // of the current Clip
+
+  // Starts a clip's weld: a new stamp empties both tables.
+  void BeginWeld();
+  // The vertex by exact corner, or UINT32_MAX.
+  uint32_t FindSeen(const Vec2& corner, float height) const;
+  void AddSeen(const Vec2& corner, float height, uint32_t vertex);
+  // The head of a cell's chain, or UINT32_MAX; SetCellHead makes a vertex
+  // the head.
+  uint32_t CellHead(int64_t x, int64_t y) const;
+  void SetCellHead(int64_t x, int64_t y, uint32_t vertex);
 };

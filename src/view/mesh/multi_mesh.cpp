@@ -1,6 +1,7 @@
 #include "view/mesh/multi_mesh.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/console.h"
@@ -196,6 +197,11 @@ bool eMultiMesh::ReadChunk(IO::eStream& stream, uint32_t tag) {
     RequireBytes(stream, 6, 4);
     float box[6];
     stream.Read(box, sizeof box);
+    // The box places the mesh for sorting and culling: a corner that is no
+    // number would reach a conversion to an integer key.
+    for (const float v : box) {
+      if (!std::isfinite(v)) RefusePly(__FILE__, __LINE__);
+    }
     bounds = Box3(Vec3(box[0], box[1], box[2]), Vec3(box[3], box[4], box[5]));
     return true;
   }

@@ -232,7 +232,11 @@ void eParticleManager::ReadParticles(eSDLReader& reader) {
 void eParticleManager::RestoreLoaded() {
   std::vector<ePendingEffect> pending;
   pending.swap(pending_);
-  for (const ePendingEffect& effect : pending) {
+  // The file lists the newest first and each Add makes the newest: the
+  // records go back from the oldest, so the particles keep their order (and
+  // a count-limited group goes on releasing its oldest).
+  for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+    const ePendingEffect& effect = *it;
     eActor* owner = effect.ownerId != 0 ? View::SceneCalls().findActor(effect.ownerId) : nullptr;
     const float c = std::cos(effect.angle);
     const float s = std::sin(effect.angle);
