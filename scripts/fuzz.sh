@@ -42,6 +42,7 @@ targets=(
   "view bply_reader_fuzz"
   "view particle_effects_fuzz src/io/fuzz/sdl_reader.dict"
   "view big_poly_view_fuzz"
+  "entity entity_reader_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -148,6 +149,9 @@ seeds_particle_effects_fuzz() {
   selector_seeds "$1" 001 src/view/fuzz/effect_seeds/saved.txt
 }
 seeds_big_poly_view_fuzz() { copy_seeds "$1" src/view/tests/data/bply/*.ply; }
+# A model and two descriptions behind their reader's byte (0 model, 1
+# description), with every key of the entity and model formats.
+seeds_entity_reader_fuzz() { copy_seeds "$1" src/entity/fuzz/seeds/*; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

@@ -16,9 +16,9 @@ export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_fi
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
 stage "thread checker configure" cmake -S . -B build-tsan -G Ninja -DKESTRAND_WERROR=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-  "-DCMAKE_C_FLAGS_DEBUG=-O1 -g" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" -DKESTRAND_THREAD_SANITIZE=ON \
+  "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only" -DKESTRAND_THREAD_SANITIZE=ON \
   -DKESTRAND_TESTS=OFF -DKESTRAND_BENCH=OFF -DKESTRAND_HEADERS_ALONE=OFF
-stage "thread checker build" cmake --build build-tsan --parallel "${KESTRAND_JOBS:-$(nproc)}" --target kestrand
+ccache_stage "thread checker build" cmake --build build-tsan --parallel "${KESTRAND_JOBS:-$(nproc)}" --target kestrand
 
 run=$(mktemp -d)
 trap 'rm -rf "$run"' EXIT

@@ -7,7 +7,6 @@
 #include "core/error.h"
 #include "core/quant_control.h"
 #include "core/random.h"
-#include "core/service.h"
 #include "io/keyword_list.h"
 #include "io/resource_name.h"
 #include "io/sdl_reader.h"
@@ -107,12 +106,8 @@ const std::pair<const std::string, eEntityGenerator::eEntry>* eEntityGenerator::
 
 bool eEntityGenerator::Emit() {
   if (live_ >= totalCount_) return false;
-  // Nothing is ever spawned at no rate, nor without the entities' spawner.
+  // Nothing is ever spawned at no rate.
   if (rate_ == 0.0f) return false;
-  if (!View::EntityCalls().spawnGameEntity.IsBound()) {
-    Core::NoteStandIn("Views: entities cannot be spawned yet: entity generators end without spawning");
-    return false;
-  }
   const int32_t quantMs = Core::GetQuantControl().GetQuantStep();
   countdown_ = ClampToInt32(static_cast<int64_t>(countdown_) - quantMs);
   // At least 1 ms between spawns, so the loop always ends.

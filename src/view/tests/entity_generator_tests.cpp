@@ -236,11 +236,4 @@ TEST_F(EntityGenerator, DrawsInAFixedOrder) {
   EXPECT_EQ(Core::g_GameRandom.GetCount() - before, 9u);
 }
 
-TEST(EntityGeneratorStandIn, EndsAtOnceWithoutASpawner) {
-  tRef<eEntityGenerator> generator = PartOf<eEntityGenerator>("{TotalParticles 3} {Entity \"a\"}");
-  tRef<eParticleView> view(new eParticleView(), kAdoptRef);
-  generator->Start(view.Get());
-  EXPECT_FALSE(generator->Emit());
-}
-
 }  // namespace
