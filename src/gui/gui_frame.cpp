@@ -12,6 +12,7 @@
 #include "gui/dispatch_stack.h"
 #include "gui/draw_context.h"
 #include "gui/event_queue.h"
+#include "gui/hit_mask.h"
 #include "gui/input_root.h"
 #include "gui/screen_calls.h"
 #include "gui/services.h"
@@ -53,7 +54,7 @@ void Shutdown() {
   ShutdownPages();
   Services::Menus().shutdownLocations();
   ReleaseCursors();
-  ReleaseHitMasks();
+  ClearHitMasks();
 }
 
 namespace {

@@ -12,9 +12,14 @@ eMenuServices& Menus() {
   return group;
 }
 
+eSceneServices& Scene() {
+  static eSceneServices group;
+  return group;
+}
+
 namespace {
 
-const Core::eReportedGroups g_reportedGuiGroups{&GameControl(), &Menus()};
+const Core::eReportedGroups g_reportedGuiGroups{&GameControl(), &Menus(), &Scene()};
 
 }  // namespace
 

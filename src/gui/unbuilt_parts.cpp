@@ -20,6 +20,5 @@ bool IsDialogBox(const eDialog*) { return false; }
 
 void LoadPageScripts() { Core::NoteStandIn("GUI: pages and page scripts are not built yet: none is loaded"); }
 void ShutdownPages() {}
-void ReleaseHitMasks() {}
 
 }  // namespace GUI

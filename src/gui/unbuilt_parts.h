@@ -1,6 +1,6 @@
 // What the dialog base, the desktop and the GUI's start-up ask of parts of
 // the toolkit that are not built yet: the hint window, drag and drop, dialog
-// boxes, page scripts and the effect viewers' hit masks. Each call does the
+// boxes and page scripts. Each call does the
 // least its caller needs (no hint shows, no drag ever runs, no dialog is a
 // dialog box, nothing to load or release) and says once that it stands in.
 // Those parts replace these bodies when they are built.
@@ -36,9 +36,8 @@ bool UpdateDragCursor(eDrawContext& context);
 // Dialog boxes.
 bool IsDialogBox(const eDialog* dialog);
 
-// Pages and page scripts; the effect viewers' hit masks.
+// Pages and page scripts.
 void LoadPageScripts();
 void ShutdownPages();
-void ReleaseHitMasks();
 
 }  // namespace GUI

@@ -253,6 +253,12 @@ void eSprite::UpdateFrame() {
   }
 }
 
+void eSprite::SetCurrentFrame(int16_t frame) {
+  if (frame == currentFrame_) return;
+  currentFrame_ = frame;
+  Refresh();
+}
+
 void eSprite::ApplyBlockParam(int32_t channel, float value) {
   Mat34 m = Mat34::Identity;
   switch (channel) {
