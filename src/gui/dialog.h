@@ -219,6 +219,9 @@ class eDialog : public eEventable, public SoftLinkable, public GUI::eSkinner, pu
   void DispatchNotify(eNotifyInfo& info);
   void SendNotify(int32_t command, void* data);
   void PostEvent(const eEvent& event);
+  // Unless a context menu is pending: raises 7, so the owner adds its
+  // entries, then shows the pending menu.
+  void OpenContextMenu();
   const std::vector<eBinding>& GetBindings() const { return bindings_; }
 
   // --- Input (called by the desktop) ---------------------------------------------------------

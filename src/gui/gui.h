@@ -8,10 +8,11 @@
 // changes asked by windows, and the GUI's start-up, frame and shut-down;
 // the skins from the key tree and the class-default skinners every dialog
 // reads its look from, the effect viewer that gives dialogs their pictures
-// (with hit masks), and in widgets/ the standard controls: input
-// validators, buttons, check boxes and radio buttons, static texts, group
-// boxes, pictures, progress bars, colour views, frame sheets, frame views
-// and the GUI's named value lists.
+// (with hit masks), the dialog-state store the editor saves, and in
+// widgets/ the standard controls: input validators, buttons, check boxes
+// and radio buttons, static texts, group boxes, pictures, progress bars,
+// colour views, frame sheets, frame views, scroll bars and sliders, list
+// boxes, input lines, and the GUI's named value lists.
 //
 // It calls the areas below it directly: the devices (input events and their
 // key codes, the mouse and keyboard state, the screen's modes and
@@ -40,6 +41,7 @@
 #include "gui/device_state.h"
 #include "gui/dialog.h"
 #include "gui/dialog_factory.h"
+#include "gui/dialog_states.h"
 #include "gui/dispatch_stack.h"
 #include "gui/draw_context.h"
 #include "gui/event_queue.h"
@@ -62,8 +64,11 @@
 #include "gui/widgets/frame_sheet.h"
 #include "gui/widgets/frame_view.h"
 #include "gui/widgets/group.h"
+#include "gui/widgets/input_line.h"
 #include "gui/widgets/input_validator.h"
+#include "gui/widgets/listbox.h"
 #include "gui/widgets/picture_dialog.h"
 #include "gui/widgets/radio_button.h"
+#include "gui/widgets/scroller.h"
 #include "gui/widgets/static_text.h"
 #include "gui/widgets/value_lists.h"

@@ -9,6 +9,7 @@
 #include "gui/cursors.h"
 #include "gui/desktop.h"
 #include "gui/dialog_factory.h"
+#include "gui/dialog_states.h"
 #include "gui/dispatch_stack.h"
 #include "gui/draw_context.h"
 #include "gui/event_queue.h"
@@ -25,6 +26,7 @@
 namespace GUI {
 
 void Init() {
+  RegisterStateNode(&DialogState::Serializer(), "dialog_states");
   InitCursors();
   LoadPageScripts();
   Services::Menus().initLocations();

@@ -17,9 +17,14 @@ eSceneServices& Scene() {
   return group;
 }
 
+eEditorServices& Editor() {
+  static eEditorServices group;
+  return group;
+}
+
 namespace {
 
-const Core::eReportedGroups g_reportedGuiGroups{&GameControl(), &Menus(), &Scene()};
+const Core::eReportedGroups g_reportedGuiGroups{&GameControl(), &Menus(), &Scene(), &Editor()};
 
 }  // namespace
 

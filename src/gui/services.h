@@ -2,8 +2,9 @@
 // their owners (core/service.h): game control's scene view, which takes the
 // keyboard focus when nothing else holds it, and the menu pages with their
 // locations and first page, and the scene's players, whom the players'
-// value list names. Unbound, the focus has no default target, no page is
-// shown and there are no players. Each group is on the core's stand-in
+// value list names, and the editor's state tree, which saves the GUI's state
+// nodes. Unbound, the focus has no default target, no page is shown, there
+// are no players and the state nodes stay in the GUI's own list, unsaved. Each group is on the core's stand-in
 // report.
 #pragma once
 
@@ -13,6 +14,15 @@
 #include "core/service.h"
 
 class eDialog;
+
+namespace DDA {
+class eServer;
+}
+
+namespace GUI {
+// The stand-in of the editor's state tree: the GUI's own list of its nodes.
+void KeepStateNode(DDA::eServer* node, const std::string& path);
+}  // namespace GUI
 
 namespace GUI::Services {
 
@@ -48,8 +58,20 @@ struct eSceneServices : Core::eServiceGroup {
   Core::tService<uint32_t(int32_t player)> playerColor{*this, "Scene::GetPlayerColor"};
 };
 
+struct eEditorServices : Core::eServiceGroup {
+  eEditorServices() : eServiceGroup("Editor framework (for the GUI)") {}
+
+  // Attaches a node (the dialog states, the console's history) to the
+  // editor's state tree, saved in "editor_desktop.set", under the
+  // '/'-separated path.
+  Core::tService<void(DDA::eServer* node, const std::string& path)> registerState{
+      *this, "SceneEditor::State::eSerializer::Register", "the GUI's state nodes are kept unsaved",
+      [](DDA::eServer* node, const std::string& path) { KeepStateNode(node, path); }};
+};
+
 eGameControlServices& GameControl();
 eMenuServices& Menus();
 eSceneServices& Scene();
+eEditorServices& Editor();
 
 }  // namespace GUI::Services

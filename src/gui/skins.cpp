@@ -26,6 +26,15 @@ void SetSkin(const std::string& name) {
   ERROR_REPORT("Can't apply desired skin");
 }
 
+bool HasSkin(const std::string& name) {
+  if (const eRegistry::eNode* skins = SkinsNode()) {
+    for (const auto& child : skins->children) {
+      if (child->name == name) return true;
+    }
+  }
+  return false;
+}
+
 void SetDefaultSkin() { SetSkin("default_skin"); }
 
 int32_t GetSkinIndex() { return g_currentSkin; }

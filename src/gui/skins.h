@@ -19,6 +19,9 @@ namespace GUI {
 // becomes current; none (or no skins at all) is the fatal error "Can't apply
 // desired skin".
 void SetSkin(const std::string& name);
+// Whether a skin of that name exists (so a control that prefers a skin can
+// keep the current one without one).
+bool HasSkin(const std::string& name);
 // "default_skin": the data start-up's and every data reload's skin.
 void SetDefaultSkin();
 // The current skin's index; 0 until a skin is applied.

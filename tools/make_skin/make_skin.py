@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Makes the pictures of the sample game folder's skin: the mouse cursors,
-the check box's ten-frame check picture, a five-frame picture button and the
-pieces of the "shadow" frame. Every picture is drawn here from a few shapes
-(no outside art) and written as 32-bit TGA files (top row first, alpha kept);
-a strip of frames gets a bitmap description (".ebm") listing its frames in
-order.
+the check box's ten-frame check picture, a five-frame picture button, the
+scroll bar's and the slider's parts and the pieces of the "shadow" frame.
+Every picture is drawn here from a few shapes (no outside art) and written
+as 32-bit TGA files (top row first, alpha kept); a strip of frames gets a
+bitmap description (".ebm") listing its frames in order.
 
 Run from the checkout:
   python3 tools/make_skin/make_skin.py data/resource
@@ -186,6 +186,48 @@ SHADOW_PIECES = {
 }
 
 
+# --- Scroll bar and slider -------------------------------------------------------------
+# Each picture is a flat colour, so a pixel test can tell the parts apart. The
+# buttons (thumbs, arrows) are five-frame strips: normal, under the mouse,
+# pressed, disabled, focused by the keyboard.
+
+SCROLL_SIDE = 12  # the thickness of both controls
+SCROLL_THUMB = 20  # the scroll bar's thumb along the axis
+SLIDER_THUMB = 8
+SLIDER_END = 4
+
+
+def flat(colour):
+    return lambda x, y: colour
+
+
+def button_frames(normal, over, pressed):
+    return [flat(normal), flat(over), flat(pressed), flat(0x80606060), flat(normal)]
+
+
+SCROLL_PARTS = {
+    # name: (frames, length along the axis)
+    "point": (button_frames(0xFFB0C4DE, 0xFFC8D8F0, 0xFF8090A8), SCROLL_THUMB),
+    "background": ([flat(0xFF1A1F28)], SCROLL_SIDE),
+    "prev": (button_frames(0xFF6A7890, 0xFF7A88A0, 0xFF5A6880), SCROLL_SIDE),
+    "next": (button_frames(0xFF6A7891, 0xFF7A88A1, 0xFF5A6881), SCROLL_SIDE),
+}
+SLIDER_PARTS = {
+    "point": (button_frames(0xFFE0E4EA, 0xFFF0F4FA, 0xFFC0C4CA), SLIDER_THUMB),
+    "background": ([flat(0xFF202630)], SLIDER_END),
+    "filler": ([flat(0xFF3C8CDC)], SLIDER_END),
+    "side1": ([flat(0xFF606874)], SLIDER_END),
+    "side2": ([flat(0xFF606875)], SLIDER_END),
+}
+
+
+def scroll_pictures(root, folder, parts):
+    """The "h_" and "v_" strip of every part: along x, then along y."""
+    for name, (frames, along) in parts.items():
+        strip(root, folder, "h_" + name, frames, along, SCROLL_SIDE)
+        strip(root, folder, "v_" + name, frames, SCROLL_SIDE, along)
+
+
 def main():
     if len(sys.argv) != 2:
         sys.stderr.write("usage: make_skin.py <resource folder>\n")
@@ -196,6 +238,8 @@ def main():
     strip(root, "/interface/cursor/", "busy", [hourglass], 16, 16, axis=(8, 8))
     strip(root, "/interface/skin/default/", "checkbox", CHECK_FRAMES, CHECK, CHECK)
     strip(root, "/interface/skin/default/", "button", BUTTON_FRAMES, BUTTON, BUTTON)
+    scroll_pictures(root, "/interface/skin/default/scrollbar/", SCROLL_PARTS)
+    scroll_pictures(root, "/interface/skin/default/slider/", SLIDER_PARTS)
     for piece, (w, h) in SHADOW_PIECES.items():
         write(root, "/interface/skin/game/frame/shadow/%s.tga" % piece, tga(w, h, lambda x, y: SHADOW))
     return 0

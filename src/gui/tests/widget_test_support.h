@@ -62,7 +62,9 @@ inline void PutStrip(const std::string& folder, const std::string& name, int fra
 }
 
 // The widgets' skin: face colours a test can tell apart, the block font's
-// styles (the pressed button's spaced wider), and the check picture.
+// styles (the pressed button's spaced wider), the check picture, and the
+// picture folders of the scroll bar, the slider and the list box (filled by
+// PutScrollerPictures).
 inline const char* WidgetSkinText() {
   return R"skin({registry {interfaceskin {default_skin
     {dialog {face_color "0x203040"} {frame_color "0x8090a0"} {text_style "c(e0e0e0)"} {frame_size "2"}}
@@ -76,13 +78,55 @@ inline const char* WidgetSkinText() {
                           {pressed "0x404040"} {disabled "0x505050"}}
               {check "/interface/test/check"}}
     {static_text {disabled_text_color "0x808080"}}
+    {inputline {text_style "c(ffffff)"} {cursor_char "|"} {ro_text_color "0x808080"}
+               {disabled_text_color "0x404040"} {modal_frame_color "0xff0000"} {blink_period "0.5"}
+               {selection {face_color "0x0000ff"} {text_color "0xffff00"} {ro_face_color "0x000080"}
+                          {ro_text_color "0x808000"}}}
     {group {text_style "c(ff0000)"}}
+    {scrollbar {folder "/interface/test/scrollbar/"}}
+    {listbox {face_color "0x102030"} {folder "/interface/test/listbox/"}
+             {item {text_style {normal "c(ffffff)"} {selected "c(ffff00)"} {focused "c(00ffff)"}}
+                   {face_color {normal "0x000000"} {selected "0x0000ff"} {focused "0x00ff00"}}
+                   {selection_shrink "1"} {text_offset "2"}}}
+    {slider {folder "/interface/test/slider/"}}
   }}})skin";
 }
 
 // The check picture's frames: 12 x 12, frame f's pixels all 0xFF0000f0 + f,
 // so a drawn frame tells which it is.
 inline uint32_t CheckFramePixel(int frame) { return 0xFF0000F0u + static_cast<uint32_t>(frame); }
+
+// The parts of the scroll bar and the slider, flat strips of known lengths
+// (the bar's ends 16 and its thumb 10, the slider's ends 6 and its thumb 8,
+// both 12 thick, the buttons five frames), and the list's separator.
+inline constexpr int kScrollThickness = 12;
+inline constexpr int kScrollBarEnd = 16;
+inline constexpr int kScrollBarThumb = 10;
+inline void PutScrollerPictures() {
+  const struct {
+    const char* folder;
+    const char* name;
+    int along;
+    int frames;
+  } parts[] = {
+      {"scrollbar", "point", kScrollBarThumb, 5},
+      {"scrollbar", "background", 16, 1},
+      {"scrollbar", "prev", kScrollBarEnd, 5},
+      {"scrollbar", "next", kScrollBarEnd, 5},
+      {"slider", "point", 8, 5},
+      {"slider", "background", 4, 1},
+      {"slider", "filler", 4, 1},
+      {"slider", "side1", 6, 1},
+      {"slider", "side2", 6, 1},
+  };
+  auto pixel = [](int f, int, int) { return 0xFF000000u + static_cast<uint32_t>(f); };
+  for (const auto& part : parts) {
+    const std::string folder = std::string("/interface/test/") + part.folder + "/";
+    PutStrip(folder, std::string("h_") + part.name, part.frames, part.along, kScrollThickness, pixel);
+    PutStrip(folder, std::string("v_") + part.name, part.frames, kScrollThickness, part.along, pixel);
+  }
+  PutStrip("/interface/test/listbox/", "separator", 1, 4, 1, pixel);
+}
 
 class eWidgetTest : public eGuiTest {
  protected:
