@@ -210,13 +210,15 @@ TEST_F(Program, TypedMistakesAndWarningsAnswerOnTheTerminal) {
   WriteGame("{registry}\n", "");
   eProgram program(Game(), Documents(), Runtime(), Output(), true, {"stray", "-edit"});
   ASSERT_TRUE(WaitForStart(program)) << TestSupport::ReadFile(Output());
-  program.Type("hepl\nexec \"nothere.at\"\n\"unclosed\ns_select \"/set\"\ns_mods\nq\n");
+  // The terminal types UTF-8 and shows it: an accent comes back as typed.
+  program.Type("hepl\nexec \"nothere.at\"\n\"unclosed\ns_select \"/set\"\ns_mods\ncaf\xC3\xA9\nq\n");
   EXPECT_EQ(program.Wait(), 0) << TestSupport::ReadFile(Output());
   const std::string output = TestSupport::ReadFile(Output());
-  for (const char* line : {"error: atom not found : 'hepl' ('hepl')\n",
-                           "error: file not found ('exec \"nothere.at\"')\n", "error: parse error ('\"unclosed')\n",
-                           // What a command writes on the debug channel answers it too.
-                           "Select /set \n", "/set/registry.reg\n", "Mods loaded:\n", "Mods applied:\n"}) {
+  for (const char* line :
+       {"error: atom not found : 'hepl' ('hepl')\n", "error: file not found ('exec \"nothere.at\"')\n",
+        "error: parse error ('\"unclosed')\n", "error: atom not found : 'caf\xC3\xA9' ('caf\xC3\xA9')\n",
+        // What a command writes on the debug channel answers it too.
+        "Select /set \n", "/set/registry.reg\n", "Mods loaded:\n", "Mods applied:\n"}) {
     EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
   }
   // A wrong parameter is warned about once, on the terminal and in the log.
