@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sound/openal_quiet.h"
 #include "platform/sound/sound_library.h"
 
 namespace Platform::Sound {
@@ -30,6 +31,7 @@ class eOpenAlOutput final : public eOutput {
   ~eOpenAlOutput() override { Close(); }
 
   bool Open(int32_t rate, int32_t, eMixFunction mix, void* context, std::string& error) override {
+    QuietenAudioLibraries();
     device_ = alcOpenDevice(nullptr);
     if (!device_ && !OpenLoopback()) {
       error = "no audio device could be opened";
@@ -72,6 +74,8 @@ class eOpenAlOutput final : public eOutput {
   }
 
   int32_t MaxSamples() const override { return kOpenAlMaxSamples; }
+
+  bool HasDevice() const override { return !loopback_; }
 
   std::string Describe() const override {
     if (loopback_) return "OpenAL Soft: no audio device, played into nothing";
