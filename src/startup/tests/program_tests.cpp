@@ -325,8 +325,22 @@ TEST_F(Program, TheSampleGameFolderRunsUntilTheUserQuits) {
     EXPECT_EQ(program.Wait(), 0) << TestSupport::ReadFile(Output(2));
     const std::string log = Log(2);
     EXPECT_NE(log.find("Kestrand Editor, ver 1.04e.0 ["), std::string::npos) << log;
-    // The sample's own files run without a failing line.
+    // The sample's own files run without a failing line or a warning, and
+    // the libraries the program uses print nothing of their own (on a
+    // machine without a sound card, ALSA and OpenAL would).
     EXPECT_EQ(log.find("atom not found"), std::string::npos) << log;
+    const std::string output = TestSupport::ReadFile(Output(2));
+    for (const char* unwanted : {"warning:", "ALSA lib", "AL lib"}) {
+      EXPECT_EQ(output.find(unwanted), std::string::npos) << unwanted << "\n" << output;
+    }
+  }
+  {
+    // The viewer's start finds the sample's files whatever the case of
+    // their names.
+    eProgram program(Game(), Documents(3), Runtime(), Output(3), false,
+                     {"-view", "resource/interface/splash_editor.bmp"});
+    EXPECT_EQ(program.Wait(), 0) << TestSupport::ReadFile(Output(3));
+    EXPECT_EQ(TestSupport::ReadFile(Output(3)).find("warning:"), std::string::npos) << TestSupport::ReadFile(Output(3));
   }
 }
 
