@@ -2,8 +2,9 @@
 // first byte chooses the reader: a ".font" file over a fixed glyph file, a
 // glyph file of either kind under a fixed ".font", a sprite's animation
 // blocks, or rich text markup laid out, measured, wrapped and drawn (with
-// the layered effect) into a small sprite. Every input must load or be refused with the program's own
-// error; a crash, a hang or a sanitizer report is a finding.
+// the layered effect) into a small sprite. Every input must load or be
+// refused with the program's own error; a crash, a hang or a sanitizer
+// report is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,8 +27,16 @@ namespace {
 const bool g_prepared = [] {
   CoreTests::PrepareFuzzRun("text-readers");
   RenderFuzz::CreateQuietRenderDevice();
+  // The scratch layers of the glyph effects are made once, as the program
+  // makes them: made afresh per input, their first clear was most of an
+  // input's time.
+  Render::CreateTextLayers();
   return true;
 }();
+
+// Whether the fonts loaded are the fixed ones the markup is laid out in, so
+// that a run of markup inputs loads them once.
+bool g_fixedFontsLoaded = false;
 
 // A valid mono glyph file for fonts whose text is fuzzed.
 std::string MonoGlyphFile() {
@@ -39,6 +48,7 @@ std::string MonoGlyphFile() {
 }
 
 void LoadFuzzedFonts(const std::string& fontText, const std::string& glyphs) {
+  g_fixedFontsLoaded = false;
   IoTests::PutMemoryFile("resource/interface/font/fuzz.font", fontText);
   IoTests::PutMemoryFile("resource/interface/font/fuzz.bin", glyphs);
   Render::ReleaseFonts();
@@ -84,8 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       default: {
-        LoadFuzzedFonts("{font {size 8} {height 12} {binary_data \"fuzz.bin\"}}", MonoGlyphFile());
-        Render::CreateTextLayers();
+        if (!g_fixedFontsLoaded) {
+          IoTests::PutMemoryFile("resource/interface/font/fuzz.font",
+                                 "{font {size 8} {height 12} {binary_data \"fuzz.bin\"}}");
+          IoTests::PutMemoryFile("resource/interface/font/fuzz.bin", MonoGlyphFile());
+          Render::LoadFonts();
+          g_fixedFontsLoaded = true;
+        }
         tRef<eSprite> target(new eSprite(), kAdoptRef);
         target->CreateTexture({64, 32}, Render::SURFACE_KIND_FORCE_32 | Render::SURFACE_MANAGED, eSprite::FlagAlpha);
         Render::eRichText layout("e(highlight)");
@@ -93,13 +108,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         tPoint2<int> size;
         layout.Layout(rest).Measure(size, false);
         (void)Render::WrapRichText(rest.substr(0, 512), "p(0)", 40, data[0] % 3, (data[0] & 8) != 0);
-        Render::ReleaseTextLayers();
-        break;
+        return 0;
       }
     }
   } catch (const Error::eError&) {
     Error::Clear();
   }
   Render::ReleaseFonts();
+  g_fixedFontsLoaded = false;
   return 0;
 }
