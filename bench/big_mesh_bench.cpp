@@ -17,7 +17,7 @@
 #include "math/frustum.h"
 #include "math/mat44.h"
 #include "render/camera.h"
-#include "view/big_mesh.h"
+#include "view/big_mesh/big_mesh.h"
 
 namespace {
 

@@ -1,7 +1,12 @@
 // Image files into surfaces: a 1024 x 1024 DDS file (DXT1 or DXT5) and a
 // JPEG of the same picture loaded into an A8R8G8B8 surface of the same size,
 // beside libsquish decoding the same blocks into RGBA bytes and TurboJPEG
-// decoding the same file into BGRX bytes (each when it is installed).
+// decoding the same file into BGRX bytes (each when it is installed); and
+// 32- and 24-bit TGA files of the picture read from the disk through the
+// repository into the renderer's surface by its image reader, beside a plain
+// loop that reads the same file and copies (or widens) its rows, flipped,
+// into a surface of the same kind. The TGA benchmarks fail when the two
+// surfaces differ.
 //
 // The picture is made here from a fixed formula (soft gradients with a few
 // hard edges and an alpha ramp), its blocks encoded by the Direct3D layer's
@@ -10,18 +15,28 @@
 // the pixels it produced per run and a sum over them that does not depend on
 // the machine.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "io/repository.h"
+#include "io/resource_name.h"
 #include "platform/d3d9/block_codec.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/recording_direct3d.h"
 #include "platform/d3dx/color_image.h"
 #include "platform/d3dx/d3dx.h"
 #include "platform/d3dx/jpeg_codec.h"
+#include "platform/posix_files.h"
+#include "render/image/image.h"
+#include "render/render_device.h"
+#include "render/surface.h"
 
 #ifdef KESTRAND_HAVE_SQUISH
 #include <squish.h>
@@ -165,6 +180,200 @@ void BM_JpegIntoSurface(benchmark::State& state) {
   Report(state, target.Sum());
 }
 BENCHMARK(BM_JpegIntoSurface)->Unit(benchmark::kMillisecond);
+
+// --- TGA files into the renderer's surfaces ----------------------------------------------
+
+// The game folder of the TGA benchmarks: a temporary folder holding
+// "resource/bench/picture32.tga" and "picture24.tga", bottom row first as
+// the format stores them, mounted as the repository's game tree; and the
+// render device over a recording device that keeps no log.
+class eTgaFolder {
+ public:
+  eTgaFolder() {
+    char pattern[] = "/tmp/kestrand-image-bench-XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    folder_ = pattern;
+    if (!Platform::MakeDirectories(folder_ + "/resource/bench/")) return;
+    for (int bits : {32, 24}) {
+      if (!Write(folder_ + "/resource/bench/" + Name(bits), MakeTga(bits))) return;
+    }
+    saved_ = Platform::GetCurrentDirectory();
+    if (!Platform::SetCurrentDirectory(folder_)) return;
+    IO::Repository::Clear();
+    IO::Repository::Mount("resource/", "resource/");
+    direct3d_ = tRef<eRecordingDirect3D>(new eRecordingDirect3D(), kAdoptRef);
+    direct3d_->Log().SetRecording(false);
+    ePresentParameters parameters;
+    parameters.backBufferWidth = 64;
+    parameters.backBufferHeight = 64;
+    parameters.backBufferFormat = FMT_X8R8G8B8;
+    parameters.windowed = 1;
+    parameters.deviceWindow = 1;
+    if (Failed(direct3d_->CreateDevice(0, DEVTYPE_HAL, 1, CREATE_HARDWARE_VERTEXPROCESSING, parameters, device_))) {
+      return;
+    }
+    Render::CreateDevice(device_.Get());
+    ready_ = true;
+  }
+  // At exit only the files go: the renderer and the repository end with the
+  // process.
+  ~eTgaFolder() {
+    if (!saved_.empty()) static_cast<void>(Platform::SetCurrentDirectory(saved_));
+    for (int bits : {32, 24}) static_cast<void>(Platform::DeleteFile(Path(bits)));
+    static_cast<void>(Platform::RemoveDirectory(folder_ + "/resource/bench"));
+    static_cast<void>(Platform::RemoveDirectory(folder_ + "/resource"));
+    static_cast<void>(Platform::RemoveDirectory(folder_));
+  }
+  eTgaFolder(const eTgaFolder&) = delete;
+  eTgaFolder& operator=(const eTgaFolder&) = delete;
+
+  bool Ready() const { return ready_; }
+  static std::string Name(int bits) { return "picture" + std::to_string(bits) + ".tga"; }
+  std::string Path(int bits) const { return folder_ + "/resource/bench/" + Name(bits); }
+
+ private:
+  static std::vector<uint8_t> MakeTga(int bits) {
+    const uint32_t bytes = static_cast<uint32_t>(bits) / 8;
+    std::vector<uint8_t> file(18 + static_cast<size_t>(kSide) * kSide * bytes);
+    file[2] = 2;
+    file[12] = kSide & 0xFF;
+    file[13] = kSide >> 8;
+    file[14] = kSide & 0xFF;
+    file[15] = kSide >> 8;
+    file[16] = static_cast<uint8_t>(bits);
+    file[17] = bits == 32 ? 8 : 0;  // attribute bits; bottom row first
+    uint8_t* at = file.data() + 18;
+    for (uint32_t row = 0; row < kSide; ++row) {
+      const uint32_t y = kSide - 1 - row;
+      for (uint32_t x = 0; x < kSide; ++x, at += bytes) {
+        const uint32_t argb = PictureAt(x, y);
+        for (uint32_t i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(argb >> (8 * i));
+      }
+    }
+    return file;
+  }
+  static bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+    Platform::eFile file;
+    return file.Open(path, Platform::eFile::Write | Platform::eFile::Create | Platform::eFile::Truncate) &&
+           file.WriteAt(0, bytes.data(), static_cast<int64_t>(bytes.size())) && file.Close();
+  }
+
+  std::string folder_;
+  std::string saved_;
+  tRef<eRecordingDirect3D> direct3d_;
+  tRef<eDevice9> device_;
+  bool ready_ = false;
+};
+
+eTgaFolder& TgaFolder() {
+  static eTgaFolder folder;
+  return folder;
+}
+
+tRef<Render::eSurface> TgaSurface() {
+  return tRef<Render::eSurface>(
+      new Render::eSurface({kSide, kSide}, Render::SURFACE_KIND_FORCE_32 | Render::SURFACE_MANAGED, 2), kAdoptRef);
+}
+
+// The surface's pixels, row by row, and their sum.
+std::vector<uint32_t> TgaPixels(Render::eSurface& surface) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(kSide) * kSide);
+  if (surface.Lock() != OK) return {};
+  for (uint32_t y = 0; y < kSide; ++y) {
+    std::memcpy(&pixels[y * kSide], surface.GetPixels() + static_cast<size_t>(y) * surface.GetPitch(), kSide * 4);
+  }
+  surface.Unlock();
+  return pixels;
+}
+uint64_t Sum(const std::vector<uint32_t>& pixels) {
+  uint64_t sum = 0;
+  for (uint32_t pixel : pixels) sum += pixel;
+  return sum;
+}
+
+// The peer: the whole file read into a buffer with one read, its rows
+// copied (32 bits) or widened with opaque alpha (24 bits) into the locked
+// surface, the bottom stored row into the top of the surface last.
+bool PlainTgaIntoSurface(const std::string& path, int bits, uint8_t* buffer, size_t size, Render::eSurface& surface) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t got = ::read(fd, buffer, size);
+  ::close(fd);
+  if (got != static_cast<ssize_t>(size) || surface.Lock() != OK) return false;
+  const uint32_t bytes = static_cast<uint32_t>(bits) / 8;
+  for (uint32_t row = 0; row < kSide; ++row) {
+    const uint8_t* in = buffer + 18 + static_cast<size_t>(row) * kSide * bytes;
+    uint8_t* out = surface.GetPixels() + static_cast<size_t>(kSide - 1 - row) * surface.GetPitch();
+    if (bits == 32) {
+      std::memcpy(out, in, kSide * 4);
+      continue;
+    }
+    for (uint32_t x = 0; x < kSide; ++x, in += 3, out += 4) {
+      out[0] = in[0];
+      out[1] = in[1];
+      out[2] = in[2];
+      out[3] = 0xFF;
+    }
+  }
+  surface.Unlock();
+  return true;
+}
+
+// What the peer makes of the file: the output both benchmarks must give.
+const std::vector<uint32_t>& PlainTgaPixels(int bits) {
+  static std::vector<uint32_t> pixels[2];
+  std::vector<uint32_t>& made = pixels[bits == 32 ? 0 : 1];
+  if (made.empty() && TgaFolder().Ready()) {
+    const size_t size = 18 + static_cast<size_t>(kSide) * kSide * static_cast<uint32_t>(bits) / 8;
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[size]);
+    tRef<Render::eSurface> surface = TgaSurface();
+    if (PlainTgaIntoSurface(TgaFolder().Path(bits), bits, buffer.get(), size, *surface)) made = TgaPixels(*surface);
+  }
+  return made;
+}
+
+void TgaReport(benchmark::State& state, int bits, Render::eSurface& surface) {
+  const std::vector<uint32_t> pixels = TgaPixels(surface);
+  if (pixels != PlainTgaPixels(bits)) state.SkipWithError("the surfaces of the reader and the plain loop differ");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSide * kSide * bits / 8);
+  state.counters["pixels"] = static_cast<double>(kSide) * kSide;
+  state.counters["sum"] = static_cast<double>(Sum(pixels));
+}
+
+void BM_TgaIntoSurface(benchmark::State& state) {
+  const int bits = static_cast<int>(state.range(0));
+  if (!TgaFolder().Ready()) {
+    state.SkipWithError("no game folder or render device");
+    return;
+  }
+  tRef<Render::eSurface> surface = TgaSurface();
+  const eResourceName name("/bench/" + eTgaFolder::Name(bits));
+  for (auto _ : state) {
+    std::unique_ptr<Bitmap::eImage> image = Bitmap::OpenImage(name, false);
+    image->Load(*surface, Rect(0, 0, kSide, kSide));
+  }
+  TgaReport(state, bits, *surface);
+}
+BENCHMARK(BM_TgaIntoSurface)->ArgName("bits")->Arg(32)->Arg(24)->Unit(benchmark::kMillisecond);
+
+void BM_TgaPlainLoop(benchmark::State& state) {
+  const int bits = static_cast<int>(state.range(0));
+  if (!TgaFolder().Ready()) {
+    state.SkipWithError("no game folder or render device");
+    return;
+  }
+  tRef<Render::eSurface> surface = TgaSurface();
+  const size_t size = 18 + static_cast<size_t>(kSide) * kSide * static_cast<uint32_t>(bits) / 8;
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[size]);
+  for (auto _ : state) {
+    if (!PlainTgaIntoSurface(TgaFolder().Path(bits), bits, buffer.get(), size, *surface)) {
+      state.SkipWithError("the file was not read");
+      return;
+    }
+  }
+  TgaReport(state, bits, *surface);
+}
+BENCHMARK(BM_TgaPlainLoop)->ArgName("bits")->Arg(32)->Arg(24)->Unit(benchmark::kMillisecond);
 
 #ifdef KESTRAND_HAVE_SQUISH
 

@@ -27,9 +27,11 @@ targets=(
   "render image_readers_fuzz"
   "render texture_files_fuzz src/io/fuzz/sdl_reader.dict"
   "render text_readers_fuzz"
+  "platform utf8_text_fuzz"
   "platform/window bmp_file_fuzz"
   "platform/sound wav_file_fuzz"
   "device device_sound_fuzz"
+  "device sound_set_fuzz src/io/fuzz/sdl_reader.dict"
   "platform/d3dx d3dx_image_fuzz"
   "platform/d3dx d3dx_effect_fuzz"
   "geometry vol_reader_fuzz"
@@ -40,6 +42,7 @@ targets=(
   "view bply_reader_fuzz"
   "view particle_effects_fuzz src/io/fuzz/sdl_reader.dict"
   "view big_poly_view_fuzz"
+  "entity entity_reader_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -96,6 +99,8 @@ seeds_device_sound_fuzz() {
   selector_seeds "$1" 000 src/device/tests/data/fuzz/folder.set
   selector_seeds "$1" 001 src/device/tests/data/fuzz/media.txt
 }
+# The sample folder's sound.set and one with every kind of entry.
+seeds_sound_set_fuzz() { copy_seeds "$1" data/resource/sound/sound.set src/device/tests/data/fuzz/sound.set; }
 # The material and texture manager files of the tests, each behind its
 # reader's byte.
 seeds_texture_files_fuzz() {
@@ -110,10 +115,14 @@ seeds_texture_files_fuzz() {
 # glyph file), a sprite animation and rich text markup.
 seeds_text_readers_fuzz() {
   selector_seeds "$1" 000 data/resource/interface/font/*.font
-  selector_seeds "$1" 002 data/resource/interface/font/*.bin
+  # Glyph files behind their reader's byte and two of a ".font" in its plain
+  # order (size, height, style, binary_data) without a second height.
+  selector_seeds "$1" '002\000\000' data/resource/interface/font/*.bin
   selector_seeds "$1" 003 src/render/tests/data/text/*.fx
   selector_seeds "$1" 004 src/render/tests/data/text/*.txt
 }
+# Clipboard texts: plain, in the code page, outside it and malformed.
+seeds_utf8_text_fuzz() { copy_seeds "$1" src/platform/fuzz/seeds/*.txt; }
 seeds_bmp_file_fuzz() { copy_seeds "$1" src/platform/window/tests/data/bmp/*.bmp; }
 seeds_wav_file_fuzz() { copy_seeds "$1" src/platform/sound/tests/data/wav/*.wav; }
 # The images every reader takes, and files kept because they were once too
@@ -140,6 +149,9 @@ seeds_particle_effects_fuzz() {
   selector_seeds "$1" 001 src/view/fuzz/effect_seeds/saved.txt
 }
 seeds_big_poly_view_fuzz() { copy_seeds "$1" src/view/tests/data/bply/*.ply; }
+# A model and two descriptions behind their reader's byte (0 model, 1
+# description), with every key of the entity and model formats.
+seeds_entity_reader_fuzz() { copy_seeds "$1" src/entity/fuzz/seeds/*; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

@@ -10,7 +10,16 @@
 namespace Device::Input {
 
 struct eInputEvent {
-  enum : uint16_t { kPress = 1, kRelease = 2, kDoublePress = 4, kMotion = 0x10 };
+  enum : uint16_t {
+    kPress = 1,
+    kRelease = 2,
+    kDoublePress = 4,
+    kRepeat = 8,  // an auto-repeated press (the GUI desktop makes them)
+    kMotion = 0x10,
+    kEnter = 0x20,     // the pointer came over a dialog
+    kLeave = 0x40,     // the pointer left a dialog
+    kSynthetic = 0x80  // made by the GUI, not by a device
+  };
   enum : int32_t { kKeyboard = 1, kMouse = 2, kWheel = 3 };
 
   uint16_t flags = 0;
@@ -18,6 +27,7 @@ struct eInputEvent {
   int32_t key = 0;
   // The keyboard's modifier word when the event was sent.
   uint32_t modifiers = 0;
+  // Set by the GUI desktop when no dialog lay under the pointer.
   uint8_t reserved = 0;
   // Motion in x, or wheel notches.
   int32_t dx = 0;

@@ -181,8 +181,13 @@ bool eFileStream::Store(bool commit) {
   const bool abandon = replacing && !commit;
   bool stored = true;
   if (!abandon && HasFlags(Dirty | ModeWrite)) stored = WriteBuffer();
+  // A close that fails is a write that failed: some file systems report a
+  // full disk or quota only there.
   if (!replacing) {
-    file_.Close();
+    if (!file_.Close() && HasFlags(ModeWrite)) {
+      SetFlags(WriteFailed);
+      stored = false;
+    }
     return stored;
   }
   // The new file must be on disk before it takes the old one's name, or a
@@ -191,7 +196,10 @@ bool eFileStream::Store(bool commit) {
     SetFlags(WriteFailed);
     stored = false;
   }
-  file_.Close();
+  if (!file_.Close() && !abandon && stored) {
+    SetFlags(WriteFailed);
+    stored = false;
+  }
   if (!abandon && stored && !Platform::RenameFile(temporary_, replaced_)) {
     SetFlags(WriteFailed);
     stored = false;

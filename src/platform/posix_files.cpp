@@ -57,11 +57,13 @@ bool eFile::SetPermissions(uint32_t permissions) {
   return fd_ >= 0 && ::fchmod(fd_, static_cast<mode_t>(permissions & 07777)) == 0;
 }
 
-void eFile::Close() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
+bool eFile::Close() {
+  if (fd_ < 0) return true;
+  // Never retried: Linux releases the descriptor even when it reports an
+  // error, and the number may already belong to another file.
+  const int result = ::close(fd_);
+  fd_ = -1;
+  return result == 0;
 }
 
 int64_t eFile::ReadAt(int64_t offset, void* data, int64_t size) {

@@ -33,7 +33,10 @@ class eFile {
   eFile& operator=(eFile&& other) noexcept;
 
   [[nodiscard]] bool Open(const std::string& path, unsigned mode);
-  void Close();
+  // False when the system reports an error at the close (a write it could
+  // not complete, as a network disk past its quota reports it); the
+  // descriptor is gone either way. Closing a closed file is true.
+  bool Close();
   [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
 
   // Positioned transfers; they loop over short reads and writes. Read returns

@@ -24,40 +24,6 @@ void AppendUtf8(std::string& out, uint32_t code) {
   }
 }
 
-// The length of the valid UTF-8 sequence at the start of the text and its
-// code point; 0 when none begins there (a stray continuation byte, a
-// truncated or overlong sequence, a surrogate, past U+10FFFF).
-size_t DecodeUtf8(std::string_view text, uint32_t& code) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  size_t length = 0;
-  uint32_t least = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code = lead & 0x1Fu, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code = lead & 0x0Fu, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, code = lead & 0x07u, least = 0x10000;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[i]);
-    if ((next & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (next & 0x3Fu);
-  }
-  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
-}
-
-char CodePageByte(uint32_t code) {
-  if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<char>(code);
-  for (int i = 0; i < 32; ++i) {
-    if (kHighControls[i] != 0 && kHighControls[i] == code) return static_cast<char>(0x80 + i);
-  }
-  return '?';
-}
-
 }  // namespace
 
 std::string CodePageToUtf8(std::string_view text) {
@@ -80,16 +46,51 @@ std::string CodePageToUtf8(std::string_view text) {
 std::string Utf8ToCodePage(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  while (!text.empty()) {
-    uint32_t code = 0;
-    size_t length = static_cast<unsigned char>(text[0]) < 0x80 ? 0 : DecodeUtf8(text, code);
-    if (length == 0) {
-      out += text[0];
-      length = 1;
-    } else {
-      out += CodePageByte(code);
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      out += static_cast<char>(lead);
+      ++i;
+      continue;
     }
-    text.remove_prefix(length);
+    // The length of the sequence and the smallest code it may carry (a longer
+    // form of a smaller code is malformed).
+    size_t length = 0;
+    uint32_t code = 0;
+    uint32_t least = 0;
+    if ((lead & 0xE0) == 0xC0) {
+      length = 2, code = lead & 0x1F, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3, code = lead & 0x0F, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4, code = lead & 0x07, least = 0x10000;
+    }
+    size_t taken = 1;
+    bool valid = length != 0 && i + length <= text.size();
+    for (; valid && taken < length; ++taken) {
+      const auto next = static_cast<unsigned char>(text[i + taken]);
+      if ((next & 0xC0) != 0x80) {
+        valid = false;
+        break;
+      }
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (!valid || code < least || code > 0x10FFFF) {
+      out += '?';
+      ++i;  // resynchronise on the next byte
+      continue;
+    }
+    i += length;
+    if (code >= 0xA0 && code <= 0xFF) {
+      out += static_cast<char>(code);
+      continue;
+    }
+    char mapped = '?';
+    for (int high = 0; high < 32; ++high) {
+      if (kHighControls[high] != 0 && kHighControls[high] == code) mapped = static_cast<char>(0x80 + high);
+    }
+    out += mapped;
   }
   return out;
 }

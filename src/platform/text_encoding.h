@@ -1,8 +1,9 @@
 // The program keeps its text in the single-byte code page of its data files
 // (Windows-1252, see char_table.h). Text that leaves the program for the
-// user's terminal, message boxes and window titles leaves as UTF-8, which is
-// what Linux terminals and desktops read, and text typed on the terminal
-// comes in as UTF-8; the conversion happens at those edges and nowhere else.
+// user's terminal, message boxes, window titles and the clipboard leaves as
+// UTF-8, which is what Linux terminals and desktops read, and clipboard text
+// and lines typed on the terminal come in as UTF-8; the conversion happens
+// at those edges and nowhere else.
 #pragma once
 
 #include <string>
@@ -13,11 +14,9 @@ namespace Platform {
 // Each byte as the character the code page gives it, encoded as UTF-8; the
 // five bytes the code page leaves undefined become U+FFFD.
 std::string CodePageToUtf8(std::string_view text);
-
-// The other way: each UTF-8 character as its code-page byte, '?' for one the
-// code page lacks. A byte that begins no valid UTF-8 sequence is taken as a
-// code-page byte itself, so text from a terminal set to a single-byte
-// character set still arrives as it was typed.
+// The reverse, for text that comes in from the desktop (the clipboard, the
+// terminal): each character the code page has becomes its byte; any other
+// character, and each byte of a malformed sequence, becomes '?'.
 std::string Utf8ToCodePage(std::string_view text);
 
 }  // namespace Platform

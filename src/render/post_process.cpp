@@ -1,5 +1,7 @@
 #include "render/post_process.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -275,7 +277,10 @@ void ePostProcessChain::Luminance(uint8_t threshold) {
 void ePostProcessChain::ScreenBlend(float amount) {
   eDevice* device = GetDevice();
   if (!device || !source_ || !quad_) return;
-  const auto grey = static_cast<uint32_t>(static_cast<int32_t>(amount * 510.0f)) & 0xFF;
+  // The screen operation takes amounts from 0 to 0.5 (0.5 adds the source at
+  // twice its value); beyond them the factor's byte would wrap round.
+  const float held = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 0.5f);
+  const auto grey = static_cast<uint32_t>(held * 510.0f);
   device->SetRenderState(D3D9::RS_TEXTUREFACTOR, 0xFF000000u | (grey << 16) | (grey << 8) | grey);
   device->SetRenderState(D3D9::RS_ALPHATESTENABLE, 0);
   device->SetRenderState(D3D9::RS_ALPHABLENDENABLE, 1);

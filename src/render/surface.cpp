@@ -469,7 +469,6 @@ tRef<eSurface> eSurface::GetTrueColor() {
 
 void eSurface::GenerateMipmaps() {
   if (!(flags_ & SURFACE_MIPMAPPED) || !texture_) return;
-  Core::NoteStandIn("Render: mip chains wait for the video options' texture filter, read from the video settings");
   if (VideoSettings().filterLevel == 0) return;
   if (D3D9::Failed(D3DX::FilterTexture(texture_.Get(), nullptr, 0, kMipFilter))) {
     ERROR_WARNING_FMT(eFormat("Mip levels not rebuilt: %1%") << D3DX::LastError());

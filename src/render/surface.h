@@ -154,7 +154,9 @@ class eSurface : public eReferenced {
   // Writes the picture to an image file of the name's kind (".bmp", ".tga",
   // ".jpg"), in the converter's layout or, without one, in the surface's
   // own; surfaces the CPU cannot read, and block-compressed ones, through a
-  // readable copy. False when nothing was stored (image/surface_save.cpp).
+  // readable copy. False, with a warning naming the file, when it was not
+  // stored (a full disk, a protected file); an old file of the name stays
+  // (image/surface_save.cpp).
   [[nodiscard]] bool Save(const eResourceName& name, const Bitmap::ePixelConverter* converter);
 
   uint32_t GetType() const { return type_; }
@@ -183,6 +185,8 @@ class eSurface : public eReferenced {
                              tRef<D3D9::eSurface9>& level0);
   void CreateRenderSurface();
   void CreateDepthSurface();
+  // Save without its warning.
+  bool SaveAs(const eResourceName& name, const Bitmap::ePixelConverter* converter);
   // Keeps the pixel pointer for good, as scratch and system-memory images allow.
   void MapForGood();
   // Swaps in new Direct3D objects, moving a held mapping onto them.

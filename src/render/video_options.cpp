@@ -1,5 +1,6 @@
 #include "render/video_options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <typeinfo>
@@ -84,6 +85,8 @@ void SetTextureFilterLevel(int32_t level) {
 }
 
 void SetBloom(float amount) {
+  // The bloom's blends take amounts from 0 to 0.5.
+  amount = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 0.5f);
   eVideoSettings& settings = VideoSettings();
   settings.postProcessOn = Caps().ps11 && std::fabs(amount) >= 9.99999975e-06f;
   settings.postProcessAmount = amount;

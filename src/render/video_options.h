@@ -39,8 +39,8 @@ void ApplyWaterReflectionOption();
 // of range it is clamped). Anisotropic filtering takes 2 x level - 4 as its
 // anisotropy, within what the device can do.
 void SetTextureFilterLevel(int32_t level);
-// Post-processing is on for an amount of at least 0.00001 on a device with
-// pixel shaders 1.1.
+// The amount is held to 0-0.5 (NaN gives 0); post-processing is on for an
+// amount of at least 0.00001 on a device with pixel shaders 1.1.
 void SetBloom(float amount);
 // Each technique is on when chosen and the device can draw it.
 void SetBumpOptions(bool bump, bool specular, bool environment, bool waterBump);

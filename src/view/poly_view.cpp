@@ -11,9 +11,9 @@
 #include "render/image/bitmap.h"
 #include "render/material/two_texture_materials.h"
 #include "render/pass_state.h"
-#include "view/group_mesh.h"
-#include "view/mesh_materials.h"
-#include "view/poly_mesh.h"
+#include "view/mesh/group_mesh.h"
+#include "view/mesh/mesh_materials.h"
+#include "view/mesh/poly_mesh.h"
 #include "view/services.h"
 #include "view/tex_mod.h"
 

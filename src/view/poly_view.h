@@ -16,7 +16,7 @@
 #include "math/box3.h"
 #include "math/mat34.h"
 #include "platform/counted_ref.h"
-#include "view/multi_mesh.h"
+#include "view/mesh/multi_mesh.h"
 #include "view/view.h"
 
 class eBoundingVolume;

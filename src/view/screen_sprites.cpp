@@ -31,6 +31,13 @@ ScreenSpriteList& ScreenSpriteList::Get() {
 }
 
 ScreenSpriteList::eEntry& ScreenSpriteList::Add(eSprite* sprite, const Vec3& point) {
+  // An empty entry in the middle is taken first: markers shown and hidden
+  // in turn would otherwise leave a hole each time, all walked every frame.
+  for (eEntry& entry : entries_) {
+    if (entry.sprite) continue;
+    entry = {point, tRef<eSprite>(sprite)};
+    return entry;
+  }
   entries_.push_back({point, tRef<eSprite>(sprite)});
   return entries_.back();
 }

@@ -24,7 +24,8 @@ class ScreenSpriteList {
   // The program's list.
   static ScreenSpriteList& Get();
 
-  // Appends an entry; it stays where it is until removed.
+  // Fills the first empty entry, or appends one; it stays where it is until
+  // removed.
   eEntry& Add(eSprite* sprite, const Vec3& point);
   // The first entry holding the sprite lets it go and stays empty; empty
   // entries at the end of the list are dropped.

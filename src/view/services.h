@@ -123,9 +123,9 @@ struct eEntityCalls : Core::eServiceGroup {
   Core::tService<eActor*(eEntity* entity)> asActor{*this, "eEntity::AsActor", "particles have no owner actor"};
   // Spawns the entity description of the (normalised) name at the point,
   // with the source entity as its origin; the new entity when it is a game
-  // entity, else null. Entity generators end at once while it is unbound.
+  // entity, else null.
   Core::tService<eEntity*(const std::string& name, eEntity* source, const Vec3& position)> spawnGameEntity{
-      *this, "Entity::eSpawn::SpawnGameEntity", "entity generators spawn nothing"};
+      *this, "Entity::eSpawn::SpawnGameEntity", "entity generators stop with an error"};
   // The game entity's mass (its two mass parts, 1 by default).
   Core::tService<float(const eEntity* entity)> getMass{*this, "eGameEntity::GetMass", "every entity weighs 1",
                                                        [](const eEntity*) { return 1.0f; }};

@@ -16,7 +16,7 @@
 #include "render/layer_registry.h"
 #include "render/occlusion.h"
 #include "render/pass_state.h"
-#include "view/mesh_materials.h"
+#include "view/mesh/mesh_materials.h"
 #include "view/screen_sprites.h"
 #include "view/services.h"
 #include "view/tex_mod.h"

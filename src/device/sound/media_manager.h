@@ -34,9 +34,9 @@ inline constexpr int32_t kChannelCount = 3;
 // One slot: a file's stream and its fade.
 class eStream {
  public:
-  // Opens the repository file as a stream; false (the name kept when the
-  // file exists) when it is missing, neither ".mp3" nor ".wav", or the
-  // library cannot open it.
+  // Opens the repository file as a stream; false when it is missing,
+  // neither ".mp3" nor ".wav" (the name kept), or the library cannot open it
+  // (said in a warning; the slot stays free).
   [[nodiscard]] bool Open(const std::string& file);
   // Frees the slot.
   void Close();
@@ -49,7 +49,8 @@ class eStream {
   void Rewind();
   // One quant: the end of a one-shot and the fade's step.
   void Update();
-  // Closes the library's stream, remembering where it was.
+  // Closes the library's stream, remembering where it was (a slot
+  // suspended already keeps the place it has).
   void Suspend();
   // Opens it again where it was; it plays again when it played (or faded)
   // when it was suspended.

@@ -29,7 +29,12 @@ bool eStream::Open(const std::string& file) {
   const std::string extension = eResourceName::GetPartOf(file, eResourceName::PartExtension);
   if (extension != ".mp3" && extension != ".wav") return false;
   handle = Al::AIL_open_stream(Sound::GetDriver(), file.c_str(), 0);
-  return handle != nullptr;
+  if (handle) return true;
+  // The slot stays free: one that kept the name without a stream would be
+  // found by the next play of the file and reported as playing.
+  ERROR_WARNING_FMT(::eFormat("MediaManager: cannot play \"%1%\": %2%") << file << Al::AIL_last_error());
+  name.clear();
+  return false;
 }
 
 void eStream::Close() {
@@ -118,10 +123,14 @@ void eStream::Update() {
 
 void eStream::Suspend() {
   if (!handle) return;
-  savedPosition = Al::AIL_stream_position(handle);
-  suspended = true;
-  // A stream that was stopped stays stopped when it comes back.
-  resumePlays = playing || IsFading();
+  // A slot suspended already (a loaded game's, open until its scene is
+  // ready) keeps the place and the play it was given.
+  if (!suspended) {
+    savedPosition = Al::AIL_stream_position(handle);
+    suspended = true;
+    // A stream that was stopped stays stopped when it comes back.
+    resumePlays = playing || IsFading();
+  }
   Al::AIL_close_stream(handle);
   handle = nullptr;
 }

@@ -30,13 +30,28 @@ float VariableFloat(const char* name) { return Core::FindVariable(name)->GetFloa
 
 uint16_t SequenceOf(int32_t handle) { return static_cast<uint16_t>(static_cast<uint32_t>(handle) >> 16); }
 
+// Audibilities are told apart in steps of kSameAudibility: closer ones rank
+// by what follows. Steps rather than "within kSameAudibility of each other",
+// which is no ordering (a ~ b and b ~ c without a ~ c) and so undefined for
+// a sort.
+int64_t AudibilityStep(float audibility) {
+  if (!(audibility > 0.0f)) return 0;  // a position that is no number is heard least
+  return static_cast<int64_t>(std::floor(static_cast<double>(audibility) / kSameAudibility));
+}
+
 }  // namespace
 
 bool eCandidate::Precedes(const eCandidate& other) const {
-  if (std::fabs(audibility - other.audibility) > kSameAudibility) return audibility > other.audibility;
+  const int64_t step = AudibilityStep(audibility);
+  const int64_t otherStep = AudibilityStep(other.audibility);
+  if (step != otherStep) return step > otherStep;
   if (priority != other.priority) return priority > other.priority;
-  if (loop || other.loop) return SequenceOf(handle) < SequenceOf(other.handle);
-  return progress < other.progress;
+  // Loops before one-shots: "the older first when either loops" beside "the
+  // one that has played less first" between one-shots could go round in a
+  // circle. Loops rank by age, one-shots by progress, then by age.
+  if (loop != other.loop) return loop;
+  if (!loop && progress != other.progress) return progress < other.progress;
+  return SequenceOf(handle) < SequenceOf(other.handle);
 }
 
 float eCandidate::Audibility(float distance, float minDistance) {

@@ -108,6 +108,9 @@ void eBuffer::ReleaseData() {
   // The handle first: the library must be done with the data before it goes.
   ReleaseHandle();
   soundFile_.Reset();
+  // Nothing of the sound stays: a voice slot reused for a sound without data
+  // plays nothing and counts no samples.
+  sampleCount_ = 0;
   flags_ &= static_cast<uint8_t>(~(kTwoD | kStarted | kPositionPending));
 }
 

@@ -58,7 +58,8 @@ class eBuffer : public eResource {
   void AcquireHandle();
   // Gives the handle back (2D: to the library; 3D: to the pool).
   void ReleaseHandle();
-  // Drops the sound and the handle; clears the 2D, started and pending bits.
+  // Drops the sound, its sample count and the handle; clears the 2D, started
+  // and pending bits.
   // (Named apart from the counted base's Release, which it must not hide.)
   void ReleaseData();
 

@@ -38,7 +38,10 @@ void SetPosition(int32_t handle, const Vec3& position) {
   if (eVoice* voice = Manager().FindVoice(handle)) voice->SetPosition(position);
 }
 
-void Preload(const std::string& name) {
+void Preload(const std::string& requested) {
+  // Written as Play normalises it, so that both find the same bank.
+  std::string name = requested;
+  eResourceName::NormalizeBytes(name.data(), name.size());
   if (IsFolder(name)) {
     std::string folder = name;
     if (folder.empty() || folder.back() != '/') folder += '/';

@@ -26,6 +26,9 @@ Core::eConsoleVariable snd_keepTime("snd_keepTime", 200.0f);
 Core::eConsoleVariable snd_antiReverbThreshold("snd_antiReverbThreshold", 100);
 
 constexpr float kHalfPi = 1.5707964f;
+// How near a view direction's height must be to 1 for the camera to count as
+// looking straight down (the renderer's cameras take the same).
+constexpr float kVerticalEpsilon = 1e-7f;
 constexpr size_t kDescriptionSize = 256;
 
 struct eSpeakerConfig {
@@ -165,6 +168,16 @@ void eManager::Start() {
   UnloadSounds();
   UpdateListener();
   ReadVolumes();
+  // The voices lost their samples with the old driver. 3D loops come back
+  // through the next arbitration; interface loops are never ranked, so they
+  // start again here (a pause restarts its own when it ends).
+  if (paused_) return;
+  for (eVoice& voice : voices_) {
+    constexpr uint8_t kLoopRequest = eVoice::kAllocated | eVoice::kPlayRequested | eVoice::kLoop;
+    if ((voice.state & kLoopRequest) != kLoopRequest || !voice.IsTwoD()) continue;
+    voice.Stop();  // clears what the old driver's sample left
+    voice.Start(true);
+  }
 }
 
 void eManager::OpenDriver() {
@@ -276,16 +289,18 @@ void eManager::UpdateListener() {
   const Vec3& eye = view.eye;
   listener_ = Vec3(eye.x + (view.target.x - eye.x) * k, eye.y + (view.target.y - eye.y) * k,
                    eye.z + (view.target.z - eye.z) * k);
-  const float length = std::sqrt(view.direction.x * view.direction.x + view.direction.y * view.direction.y);
-  const Vec3 forward =
-      length > 0.0f ? Vec3(view.direction.x / length, view.direction.y / length, 0.0f) : Vec3(0.0f, 0.0f, 1.0f);
   if (!g_driver) return;
   // Looking straight down, forward would equal up, which leaves the
   // listener's sides undefined: the library gets the camera's heading (the
-  // yaw) instead, which is what "up" on the screen is then.
-  Vec3 sent = forward;
-  if (length == 0.0f) sent = Vec3(-std::sin(view.yawAngle), -std::cos(view.yawAngle), 0.0f);
-  Al::AIL_set_listener_3D_orientation(g_driver, sent.x, sent.y, sent.z, 0.0f, 0.0f, 1.0f);
+  // yaw) instead, which is what "up" on the screen is then. "Straight down"
+  // is what the renderer takes for it, which then turns the picture by the
+  // yaw: the few ten-thousandths of a horizontal direction left there are
+  // rounding, and would point the listener anywhere.
+  const float length = std::sqrt(view.direction.x * view.direction.x + view.direction.y * view.direction.y);
+  const bool vertical = length == 0.0f || std::fabs(std::fabs(view.direction.z) - 1.0f) <= kVerticalEpsilon;
+  const Vec3 forward = vertical ? Vec3(-std::sin(view.yawAngle), -std::cos(view.yawAngle), 0.0f)
+                                : Vec3(view.direction.x / length, view.direction.y / length, 0.0f);
+  Al::AIL_set_listener_3D_orientation(g_driver, forward.x, forward.y, forward.z, 0.0f, 0.0f, 1.0f);
   Al::AIL_set_listener_3D_position(g_driver, listener_.x, listener_.y, listener_.z);
 }
 

@@ -59,9 +59,10 @@ inline constexpr int32_t kPlayTwoD = 4;
 
 // One 3D voice that asks to sound, as the arbitration ranks it.
 struct eCandidate {
-  // Whether this one goes before the other: the more audible, then the
-  // higher priority, then (when either loops) the older, then the one that
-  // has played less.
+  // Whether this one goes before the other: the more audible (told apart
+  // in steps of 0.00001), then the higher priority, then loops before
+  // one-shots, loops the older first and one-shots the one that has played
+  // less first, then the older. A strict weak ordering, as a sort needs.
   [[nodiscard]] bool Precedes(const eCandidate& other) const;
   // 1 within the minimum distance, halved by every minimum distance beyond;
   // a minimum below one world unit counts as one.

@@ -1,14 +1,34 @@
 // "/sound/sound.set": the groups' shares of the voices and the loudness
-// classes that folders name.
+// classes that folders name. A value out of range (a negative or endless
+// share, a voice limit below 1, a negative distance) is a fatal error that
+// names the file and line, as a mistake of form is.
 #include <algorithm>
+#include <cmath>
 
 #include "core/error.h"
+#include "core/format.h"
 #include "core/named_entry.h"
 #include "device/sound/sound_manager.h"
 #include "io/repository.h"
 #include "io/sdl_reader.h"
 
 namespace Device::Sound {
+namespace {
+
+// Voice handles index the voices in 16 bits: no group can have more.
+constexpr int32_t kMaxVoiceLimit = 65535;
+
+// A loudness distance in world units: a number of 0 or more, in units of 20.
+float ReadDistance(eSDLReader& reader) {
+  const float value = reader.GetFloat();
+  const float distance = value * eManager::kDistanceUnit;
+  if (!std::isfinite(distance) || distance < 0.0f) {
+    ERROR_RAISE(::eFormat("Loudness distance %1% must be a number of 0 or more") << value);
+  }
+  return distance;
+}
+
+}  // namespace
 
 void eManager::ReadSoundSet() {
   const eResourceName name("/sound/sound.set");
@@ -24,8 +44,19 @@ void eManager::ReadSoundSet() {
     const std::string word = reader.GetIdent(true);
     if (word == "percent") {
       const int32_t group = GetGroup(reader.GetString());
-      groupShares_[group] = reader.GetFloat() * 0.01f;
-      if (!reader.Peek(eSDLToken::BlockEnd)) groupLimits_[group] = reader.GetInt();
+      const float percent = reader.GetFloat();
+      if (!std::isfinite(percent) || percent < 0.0f) {
+        ERROR_RAISE(::eFormat("Sound share %1% must be a number of 0 or more") << percent);
+      }
+      groupShares_[group] = percent * 0.01f;
+      if (!reader.Peek(eSDLToken::BlockEnd)) {
+        // At least one voice, as a share does; no more than there can be.
+        const int32_t limit = reader.GetInt();
+        if (limit < 1 || limit > kMaxVoiceLimit) {
+          ERROR_RAISE(::eFormat("Sound voice limit %1% must be from 1 to %2%") << limit << kMaxVoiceLimit);
+        }
+        groupLimits_[group] = limit;
+      }
     } else if (word == "loudness") {
       const std::string className = reader.GetString();
       eLoudness* loudness = const_cast<eLoudness*>(FindLoudness(className, false));
@@ -34,8 +65,8 @@ void eManager::ReadSoundSet() {
         loudness->name = className;
         if (Core::NamesEqualNoCase(className.c_str(), "default")) defaultLoudness_ = loudness;
       }
-      loudness->minDistance = reader.GetFloat() * kDistanceUnit;
-      loudness->maxDistance = reader.GetFloat() * kDistanceUnit;
+      loudness->minDistance = ReadDistance(reader);
+      loudness->maxDistance = ReadDistance(reader);
       if (reader.Peek(eSDLToken::Int)) loudness->priority = reader.GetInt();
     } else {
       ERROR_REPORT("unexpected token");

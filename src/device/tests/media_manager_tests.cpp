@@ -142,6 +142,18 @@ TEST_F(MediaStreams, ANameIsFoundWithItsExtensionOrAsTheBeginningOfALongerName) 
   EXPECT_FALSE(Slot(0).playing);
 }
 
+TEST_F(MediaStreams, AFileTheLibraryCannotOpenIsRefusedEveryTimeItIsPlayed) {
+  IoTests::PutMemoryFile("resource/music/broken.wav", "RIFF\4\0\0\0WAVE");
+  CoreTests::eWarnings warnings;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    EXPECT_EQ(Media::Play("/music/broken", 0, 0.0f, false), -1) << "attempt " << attempt;
+  }
+  EXPECT_EQ(ends_.slots, (std::vector<int32_t>{-1, -1, -1})) << "each refusal is announced";
+  EXPECT_EQ(warnings.Count("MediaManager: cannot play \"/music/broken.wav\""), 3u);
+  EXPECT_EQ(Media::Manager().FindSlot("/music/broken.wav"), -1) << "no slot keeps the name without a stream";
+  EXPECT_EQ(Media::Play("/music/a", 0, 0.0f, false), 0) << "the slot it tried is free";
+}
+
 TEST_F(MediaStreams, AOneShotThatEndsIsAnnouncedAndKeepsItsSlot) {
   ASSERT_EQ(Media::Play("/music/c", 1, 0.0f, false), 0);
   (void)Platform::Sound::DeterministicRender(2 * 44100 + 100);
@@ -191,6 +203,17 @@ TEST_F(MediaStreams, ASavedGameResumesItsStreamsFromSilenceWhereTheyWere) {
   EXPECT_EQ(ends_.slots, std::vector<int32_t>{2}) << "the stream that was fading out ends at the first update";
   EXPECT_FLOAT_EQ(Slot(0).level, 0.05f);
   EXPECT_FLOAT_EQ(Slot(1).level, 0.05f);
+}
+
+TEST_F(MediaStreams, ARestartBeforeALoadedGamesSceneIsReadyKeepsTheStreamsPlace) {
+  IoTests::eTextReader reader("{\"/music/a.wav\" 1 0 1 0 11025}");
+  Media::Manager().Load(*reader);
+  reader->Close();
+  Device::Sound::Restart();
+  Send(Media::eManager::kEventSceneReady);
+  ASSERT_NE(Slot(0).handle, nullptr);
+  EXPECT_EQ(Platform::Sound::AIL_stream_position(Slot(0).handle), 11025);
+  EXPECT_TRUE(Slot(0).playing);
 }
 
 TEST_F(MediaStreams, SavedStreamMistakesAreFatalAndAMissingFileIsSkipped) {

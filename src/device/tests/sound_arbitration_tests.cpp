@@ -118,13 +118,54 @@ TEST_F(SoundArbitration, TheRankingPutsAudibilityThenPriorityThenAgeOfLoopsThenP
   const eCase cases[] = {
       {make(0.9f, 0, 5, 0.9f, false), make(0.5f, 9, 1, 0.0f, true), "more audible"},
       {make(0.5f, 3, 5, 0.9f, false), make(0.500001f, 2, 1, 0.0f, true), "audibility within 1e-5 ties"},
-      {make(0.5f, 1, 2, 0.9f, false), make(0.5f, 1, 9, 0.0f, true), "either loops: the lower sequence"},
+      {make(0.5f, 1, 2, 0.0f, true), make(0.5f, 1, 9, 0.0f, true), "loops: the lower sequence"},
+      {make(0.5f, 1, 9, 0.0f, true), make(0.5f, 1, 2, 0.1f, false), "a loop before a one-shot"},
       {make(0.5f, 1, 9, 0.1f, false), make(0.5f, 1, 2, 0.2f, false), "one-shots: less progress"},
+      {make(0.5f, 1, 2, 0.1f, false), make(0.5f, 1, 9, 0.1f, false), "one-shots as far: the lower sequence"},
   };
   for (const eCase& c : cases) {
     EXPECT_TRUE(c.first.Precedes(c.second)) << c.why;
     EXPECT_FALSE(c.second.Precedes(c.first)) << c.why;
   }
+}
+
+// std::sort needs a strict weak ordering: never a before itself, never both
+// ways, and both "before" and "neither before the other" carried over a
+// third. Audibilities 0.000008 apart and three priorities once made
+// 0.5 (priority 1) before 0.500008 (0) before 0.500016 (-1) before 0.5.
+TEST_F(SoundArbitration, TheRankingIsAStrictWeakOrdering) {
+  std::vector<Snd::eCandidate> all;
+  for (float audibility : {0.5f, 0.500008f, 0.500016f, 0.9f}) {
+    for (int32_t priority : {-1, 0, 1}) {
+      for (bool loop : {false, true}) {
+        for (float progress : {0.1f, 5e37f}) {
+          for (uint32_t sequence : {1u, 2u}) {
+            Snd::eCandidate candidate;
+            candidate.handle = static_cast<int32_t>(sequence << 16);
+            candidate.audibility = audibility;
+            candidate.priority = priority;
+            candidate.loop = loop;
+            candidate.progress = progress;
+            all.push_back(candidate);
+          }
+        }
+      }
+    }
+  }
+  auto before = [](const Snd::eCandidate& a, const Snd::eCandidate& b) { return a.Precedes(b); };
+  auto tied = [&](const Snd::eCandidate& a, const Snd::eCandidate& b) { return !before(a, b) && !before(b, a); };
+  int faults = 0;
+  for (const Snd::eCandidate& a : all) {
+    faults += before(a, a);
+    for (const Snd::eCandidate& b : all) {
+      faults += before(a, b) && before(b, a);
+      for (const Snd::eCandidate& c : all) {
+        faults += before(a, b) && before(b, c) && !before(a, c);
+        faults += tied(a, b) && tied(b, c) && !tied(a, c);
+      }
+    }
+  }
+  EXPECT_EQ(faults, 0);
 }
 
 TEST_F(SoundArbitration, EachGroupSoundsWithinItsQuotaAndWaitingLoopsStartWhenThereIsRoom) {

@@ -221,6 +221,31 @@ TEST_F(SoundBanks, PreloadLoadsAFoldersSoundsOnceAndPlaysReuseThem) {
   EXPECT_FALSE(Snd::Manager().FindVoice(silent)->IsStarted());
 }
 
+TEST_F(SoundBanks, PreloadAndPlayFindOneBankHoweverTheFolderIsWritten) {
+  for (const char* name : {"guns/a.wav", "guns/b.wav"}) PutSound(name);
+  Snd::Manager().Init();
+  for (const char* name : {"GUNS", "Guns/", "guns\\"}) Snd::Preload(name);
+  (void)Snd::PlayInterface("guns");
+  std::vector<std::string> banks;
+  for (const auto& [name, bank] : Snd::Manager().Folders()) banks.push_back(name);
+  EXPECT_EQ(banks, (std::vector<std::string>{"", "guns/"}));
+  EXPECT_EQ(Snd::Manager().LoadedSounds().size(), 2u);
+}
+
+TEST_F(SoundBanks, LoopsPlayOnAfterARestartInterfaceLoopsAsWellAs3DOnes) {
+  PutSound("ui/hum.wav");
+  PutSound("world/wind.wav");
+  Snd::Manager().Init();
+  const int32_t interfaceLoop = Snd::PlayInterfaceLoop("ui/hum");
+  const int32_t placedLoop = Snd::PlayLoop("world/wind", Vec3());
+  Quant();
+  for (int32_t handle : {interfaceLoop, placedLoop}) ASSERT_TRUE(Snd::Manager().FindVoice(handle)->IsPlaying());
+  Snd::Restart();
+  Quant();
+  EXPECT_TRUE(Snd::Manager().FindVoice(interfaceLoop)->IsPlaying()) << "the interface loop";
+  EXPECT_TRUE(Snd::Manager().FindVoice(placedLoop)->IsPlaying()) << "the 3D loop";
+}
+
 TEST_F(SoundBanks, ALoopingSoundSignalsAtThePlayAndEveryPeriodOfGameTimeUntilStopped) {
   IoTests::PutMemoryFile("resource/sound/engine/folder.set", "{sound {Signal engine 2} {SignalPeriod 2}}");
   PutSound("engine/idle.wav");

@@ -105,11 +105,20 @@ TEST_F(SoundManager, SoundSetMistakesAreFatal) {
   const eCase cases[] = {
       {R"({sound {volume "effects" 25}})", "unexpected token"},
       {R"({sound {percent "effects" 25 2.5}})", "Integer expected!"},
+      {R"({sound {percent "effects" -5}})", "Sound share -5 must be a number of 0 or more"},
+      {R"({sound {percent "x" 1e39}})", "must be a number of 0 or more"},
+      {R"({sound {percent "speech" 20 -1}})", "Sound voice limit -1 must be from 1 to 65535"},
+      {R"({sound {percent "speech" 20 0}})", "Sound voice limit 0 must be"},
+      {R"({sound {percent "speech" 20 70000}})", "Sound voice limit 70000 must be"},
+      {R"({sound {loudness "far" -1 30}})", "Loudness distance -1 must be a number of 0 or more"},
+      {R"({sound {loudness "far" 2 1e38}})", "Loudness distance"},
   };
   for (const eCase& c : cases) {
-    IoTests::PutMemoryFile("resource/sound/sound.set", c.text);
+    IoTests::PutMemoryFile("resource/sound/sound.set", std::string("\n") + c.text);
     const std::string message = CoreTests::RaisedMessage([] { Manager().Init(); });
     EXPECT_NE(message.find(c.message), std::string::npos) << c.text << ": " << message;
+    EXPECT_NE(message.find("/sound/sound.set"), std::string::npos) << message;
+    EXPECT_NE(message.find("2:\t{sound"), std::string::npos) << "the line: " << message;
   }
   IoTests::PutMemoryFile("resource/sound/sound.set", R"({sound {loudness "loud" 5 100}})");
   Manager().Init();
@@ -299,6 +308,29 @@ TEST_F(SoundManager, A2DVoiceOwnsItsHandleWhilePlayingAndPauseStopsAndRestartsLo
   EXPECT_EQ(loaded->GetSoundFile()->RefCount(), 1);
 }
 
+TEST_F(SoundManager, AReusedVoiceSlotKeepsNothingOfItsLastSound) {
+  Manager().Init();
+  const tRef<eBuffer> loaded = LoadedSound(MakeSineWav(4000, 22050));
+  eVoice* voice = Manager().FindVoice(Manager().AllocateVoice());
+  voice->CopyFrom(*loaded, 0);
+  voice->SetTwoD(true);
+  voice->Start(true);
+  ASSERT_GT(ChannelRms(Al::DeterministicRender(1000), 0), 1000.0);
+  Manager().StopVoice(voice->handle);
+
+  // The slot again, for a sound that has no data (as one loaded while sound
+  // was off): it counts no samples and plays nothing.
+  eVoice* reused = Manager().FindVoice(Manager().AllocateVoice());
+  ASSERT_EQ(reused, voice);
+  EXPECT_EQ(reused->GetSampleCount(), 0);
+  EXPECT_EQ(reused->GetSoundFile(), nullptr);
+  reused->SetTwoD(true);
+  reused->Start(true);
+  EXPECT_FALSE(reused->IsPlaying());
+  EXPECT_EQ(ChannelRms(Al::DeterministicRender(1000), 0), 0.0);
+  EXPECT_EQ(loaded->GetSoundFile()->RefCount(), 1) << "only the loaded sound holds its file";
+}
+
 TEST_F(SoundManager, SceneAndPauseEventsStopPauseAndRefresh) {
   Manager().Init();
   (void)Manager().AllocateVoice();
@@ -346,8 +378,8 @@ TEST_F(SoundManager, TheListenerFollowsTheCameraAndLooksAlongItsHeadingWhenItLoo
   EXPECT_FLOAT_EQ(Manager().ListenerPosition().z, 100.0f) << "nine tenths of the way to the target";
   EXPECT_FLOAT_EQ(Manager().ListenerPosition().x, 100.0f);
 
-  // A sound beside the listener: with yaw 0 the camera heads along -y, so +x
-  // is on the left.
+  // A sound beside the listener: with yaw 0 the camera heads along -y and
+  // the right of its picture is +x (up x forward), so that is where it is heard.
   const tRef<eBuffer> loaded = LoadedSound(MakeSineWav(4000, 22050));
   eVoice* voice = Manager().FindVoice(Manager().AllocateVoice());
   voice->CopyFrom(*loaded, 0);
@@ -355,8 +387,8 @@ TEST_F(SoundManager, TheListenerFollowsTheCameraAndLooksAlongItsHeadingWhenItLoo
   voice->SetPosition(Vec3(110.0f, 200.0f, 100.0f));
   voice->Start(false);
   const std::vector<int16_t> out = Al::DeterministicRender(2000);
-  EXPECT_GT(ChannelRms(out, 0), 1000.0);
-  EXPECT_LT(ChannelRms(out, 1), 1.0);
+  EXPECT_LT(ChannelRms(out, 0), 1.0);
+  EXPECT_GT(ChannelRms(out, 1), 1000.0);
 
   view.viewAngle = 0.0f;
   view.eye = Vec3(0.0f, 0.0f, 0.0f);

@@ -1,11 +1,11 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,6 +19,7 @@
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/core/state_guards.h"
+#include "testsupport/file_size_limit.h"
 #include "testsupport/io/stream_modes.h"
 #include "testsupport/scripted_message_box.h"
 #include "testsupport/temp_folder.h"
@@ -29,6 +30,7 @@ using CoreTests::RaisedMessage;
 using IO::eFileStream;
 using IO::eStream;
 using testing::HasSubstr;
+using TestSupport::eFileSizeLimit;
 using TestSupport::ReadFile;
 
 using IoTests::kRead;
@@ -172,6 +174,33 @@ TEST(FileStream, InPlaceWriteChangesOnlyTheBytesWritten) {
   EXPECT_EQ(ReadFile(path), expected);
 }
 
+// A file system may report a failed write only when the file is closed (a
+// full quota on a network disk): that close is the failed write it is.
+TEST(FileStream, AFailingCloseIsAFailedWrite) {
+  TestSupport::eTempFolder folder;
+  const std::string path = folder.Write("edit.bin", Pattern(100));
+  const auto openFiles = [] {
+    std::vector<int> descriptors;
+    for (int fd = 0; fd < 4096; ++fd) {
+      if (::fcntl(fd, F_GETFD) != -1) descriptors.push_back(fd);
+    }
+    return descriptors;
+  };
+  const std::vector<int> before = openFiles();
+  eFileStream stream(path, kWriteInPlace | eStream::NoBackup);
+  ASSERT_TRUE(stream.IsOpen());
+  stream.Write("XY", 2);
+  ASSERT_TRUE(stream.Flush());
+  const std::vector<int> after = openFiles();
+  std::vector<int> opened;
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(opened));
+  ASSERT_EQ(opened.size(), 1u);
+  // The descriptor goes behind the stream's back, so its own close fails.
+  ASSERT_EQ(::close(opened[0]), 0);
+  EXPECT_FALSE(stream.Close());
+  EXPECT_TRUE(stream.HasFlags(eStream::WriteFailed));
+}
+
 TEST(FileStream, SetEndCutsTheFileAtTheCursor) {
   TestSupport::eTempFolder folder;
   const std::string path = folder.Write("cut.bin", Pattern(50000));
@@ -278,27 +307,6 @@ TEST(FileStreamBackup, OverwritingKeepsTheOldFileBesideItUntilTheRunEnds) {
   EXPECT_TRUE(IO::GetBackupFiles().empty());
   EXPECT_EQ(ReadFile(path), "new");
 }
-
-// Lowers the largest file the process may write, so that writes fail the
-// way they do on a full disk.
-class eFileSizeLimit {
- public:
-  explicit eFileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit lower = saved_;
-    lower.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lower);
-  }
-  ~eFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, previous_);
-  }
-
- private:
-  rlimit saved_{};
-  sighandler_t previous_;
-};
 
 TEST(FileStreamBackup, ACopyThatFailsLeavesNoPartOfItselfAndTheOlderBackupWhole) {
   TestSupport::eTempFolder folder;

@@ -59,6 +59,22 @@ void Prepare(eJpegError& error, jpeg_error_mgr*& manager) {
 
 enum class eStage { Header, Pixels };
 
+// The name of a colour space the decoder cannot turn into X8R8G8B8, or null.
+const char* RefusedColourSpace(J_COLOR_SPACE space) {
+  switch (space) {
+    case JCS_GRAYSCALE:
+    case JCS_YCbCr:
+    case JCS_RGB:
+      return nullptr;
+    case JCS_CMYK:
+      return "CMYK";
+    case JCS_YCCK:
+      return "YCCK";
+    default:
+      return "unknown";
+  }
+}
+
 // One pass over the data: the header, and with `out` the pixels into it
 // (width x height x 4 bytes, the size the header gave in the first pass).
 bool Decompress(const uint8_t* data, size_t size, uint32_t* width, uint32_t* height, uint8_t* out, char* message) {
@@ -77,6 +93,13 @@ bool Decompress(const uint8_t* data, size_t size, uint32_t* width, uint32_t* hei
   info.mem->max_memory_to_use = MAX_DECODER_MEMORY;
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&info, TRUE);
+  // Only grey, YCbCr and RGB become X8R8G8B8: others (print colours) are
+  // refused from the header, before anyone takes the picture for good.
+  if (const char* refused = RefusedColourSpace(info.jpeg_color_space)) {
+    std::snprintf(message, JMSG_LENGTH_MAX, "%s colours are not supported", refused);
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
   if (!out) {
     *width = info.image_width;
     *height = info.image_height;

@@ -18,10 +18,11 @@ namespace D3DX {
 // be longer than the layer's largest (MAX_IMAGE_SIDE).
 constexpr uint64_t MAX_JPEG_PIXELS = uint64_t(1) << 25;
 
-// Reads the header; with `pixels` non-null also the pixels, as X8R8G8B8 words
-// row by row (left uninitialised until decoded: a header that claims a large
-// image costs nothing before its data runs out). False with the reason in
-// `error`.
+// Reads the header, which must describe grey, YCbCr or RGB colours (CMYK
+// and YCCK pictures are refused there); with `pixels` non-null also the
+// pixels, as X8R8G8B8 words row by row (left uninitialised until decoded: a
+// header that claims a large image costs nothing before its data runs out).
+// False with the reason in `error`.
 bool DecodeJpeg(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height, std::unique_ptr<uint8_t[]>* pixels,
                 std::string& error);
 

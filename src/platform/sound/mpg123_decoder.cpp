@@ -2,6 +2,7 @@
 // file (and so through the file callbacks).
 #include <mpg123.h>
 
+#include <cstdint>
 #include <mutex>
 
 #include "platform/sound/stream_decoder.h"
@@ -49,12 +50,19 @@ class eMpg123Decoder final : public eDecoder {
     rate_ = static_cast<int32_t>(rate);
     mpg123_format_none(handle_);
     mpg123_format(handle_, rate, channels_, MPG123_ENC_SIGNED_16);
+    // The length is exact only once every MPEG frame has been looked at;
+    // the file is in memory, so that costs little, and positions past the
+    // end can then be refused as a ".wav" stream's are.
+    if (mpg123_scan(handle_) == MPG123_OK) {
+      const off_t length = mpg123_length(handle_);
+      if (length > 0 && length <= static_cast<off_t>(UINT32_MAX)) frames_ = static_cast<uint32_t>(length);
+    }
     return true;
   }
 
   int32_t Rate() const override { return rate_; }
   int32_t Channels() const override { return channels_; }
-  uint32_t Frames() const override { return 0; }
+  uint32_t Frames() const override { return frames_; }
 
   uint32_t Read(int16_t* frames, uint32_t count) override {
     const size_t frameBytes = sizeof(int16_t) * static_cast<size_t>(channels_);
@@ -67,7 +75,10 @@ class eMpg123Decoder final : public eDecoder {
     return static_cast<uint32_t>(done / frameBytes);
   }
 
-  bool Seek(uint32_t frame) override { return mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) >= 0; }
+  bool Seek(uint32_t frame) override {
+    if (frames_ > 0 && frame > frames_) return false;
+    return mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) >= 0;
+  }
 
  private:
   static ssize_t ReadCallback(void* self, void* buffer, size_t bytes) {
@@ -92,6 +103,7 @@ class eMpg123Decoder final : public eDecoder {
   uint64_t position_ = 0;
   int32_t rate_ = 0;
   int channels_ = 0;
+  uint32_t frames_ = 0;  // 0: not known
 };
 
 }  // namespace

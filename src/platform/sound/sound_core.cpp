@@ -295,11 +295,13 @@ void SpatialGains(const eDriver& driver, const eSample& sample, float& left, flo
   const float maximum = std::max(sample.maximum >= 1e37f ? sample.maximum : sample.maximum * factor, minimum);
   const float clamped = std::clamp(distance, minimum, maximum);
   const float gain = minimum / (minimum + driver.rolloff * (clamped - minimum));
-  // The side: the direction to the sample along the listener's right
-  // (forward x up), -1 fully left to 1 fully right.
+  // The side: the direction to the sample along the listener's right,
+  // -1 fully left to 1 fully right. The right is up x forward, as the
+  // renderer's cameras take the right of the screen, so that a sound on the
+  // right of the picture is heard on the right.
   const float* f = driver.forward;
   const float* u = driver.up;
-  float side[3] = {f[1] * u[2] - f[2] * u[1], f[2] * u[0] - f[0] * u[2], f[0] * u[1] - f[1] * u[0]};
+  float side[3] = {u[1] * f[2] - u[2] * f[1], u[2] * f[0] - u[0] * f[2], u[0] * f[1] - u[1] * f[0]};
   const float sideLength = std::sqrt(side[0] * side[0] + side[1] * side[1] + side[2] * side[2]);
   float pan = 0.0f;
   if (sideLength > 0.0f && distance > 0.0f) {

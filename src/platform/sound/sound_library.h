@@ -26,9 +26,11 @@
 //   gain is inverse distance clamped: distance d between the listener and
 //   the sample, both scaled by the driver's distance factor, clamped to
 //   [minimum, maximum], gain = minimum / (minimum + rolloff * (d - minimum));
-//   it is panned by the side of the listener it is on.
+//   it is panned by the side of the listener it is on, the listener's
+//   right being up x forward (the right of the renderer's screen).
 // - Sound information (AIL_WAV_info) reads RIFF/WAVE files of 8-bit or
-//   16-bit PCM, mono or stereo; everything else is refused, with the reason
+//   16-bit PCM, mono or stereo, with the plain or the extensible format
+//   header; everything else is refused, with the reason
 //   in AIL_last_error. Streams play ".wav" and, where the program was built
 //   with mpg123, ".mp3" files, read through the file callbacks when they are
 //   set (else straight from the disk).
@@ -36,7 +38,9 @@
 //   already, does nothing and says why in AIL_last_error.
 //
 // All functions are safe from any thread: one lock guards the core, which the
-// OpenAL back end's service thread takes to mix.
+// OpenAL back end's service thread takes to mix. AIL_open_stream opens its
+// file (the open callback, the header's reads) without it, so that the mixing
+// goes on while a file opens.
 #pragma once
 
 #include <cstddef>

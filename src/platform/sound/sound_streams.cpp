@@ -70,29 +70,44 @@ void MixStream(eDriver& driver, eStream& stream, float* out, uint32_t count) {
 
 eStream* AIL_open_stream(eDriver* driver, const char* name, int32_t memory) {
   eLibrary& library = Library();
-  std::lock_guard guard(library.lock);
-  if (!CheckDriver(driver, "AIL_open_stream")) return nullptr;
-  if (memory != 0) {
-    Fail("AIL_open_stream: streams are read from files only");
-    return nullptr;
-  }
   const std::string file = name ? name : "";
   const std::string extension = LowerExtension(file);
-  if (extension != ".wav" && extension != ".mp3") {
-    Fail("AIL_open_stream: \"" + file + "\" is neither a \".wav\" nor an \".mp3\" file");
-    return nullptr;
+  eFileCallbacks callbacks;
+  {
+    std::lock_guard guard(library.lock);
+    if (!CheckDriver(driver, "AIL_open_stream")) return nullptr;
+    if (memory != 0) {
+      Fail("AIL_open_stream: streams are read from files only");
+      return nullptr;
+    }
+    if (extension != ".wav" && extension != ".mp3") {
+      Fail("AIL_open_stream: \"" + file + "\" is neither a \".wav\" nor an \".mp3\" file");
+      return nullptr;
+    }
+    if (static_cast<int32_t>(driver->samples.size()) >= driver->output->MaxSamples()) {
+      Fail("AIL_open_stream: the driver mixes no more samples");
+      return nullptr;
+    }
+    callbacks = library.callbacks;
   }
-  if (static_cast<int32_t>(driver->samples.size()) >= driver->output->MaxSamples()) {
-    Fail("AIL_open_stream: the driver mixes no more samples");
-    return nullptr;
-  }
+  // The file is opened and its header read without the lock: an open
+  // callback may read a whole file, and the mixer must not wait for it. The
+  // decoder is made before the lock is taken again, so that one refused
+  // below is closed without it too.
   std::string error;
-  std::unique_ptr<eStreamFile> opened = OpenStreamFile(library.callbacks, file, error);
   std::unique_ptr<eDecoder> decoder;
-  if (opened)
+  if (std::unique_ptr<eStreamFile> opened = OpenStreamFile(callbacks, file, error)) {
     decoder = extension == ".wav" ? OpenWavDecoder(std::move(opened), error) : OpenMp3Decoder(std::move(opened), error);
+  }
+  std::lock_guard guard(library.lock);
   if (!decoder) {
     Fail("AIL_open_stream: " + error);
+    return nullptr;
+  }
+  // The driver may have closed, or filled up, meanwhile.
+  if (!CheckDriver(driver, "AIL_open_stream")) return nullptr;
+  if (static_cast<int32_t>(driver->samples.size()) >= driver->output->MaxSamples()) {
+    Fail("AIL_open_stream: the driver mixes no more samples");
     return nullptr;
   }
   auto stream = std::make_unique<eStream>();

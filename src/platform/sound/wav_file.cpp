@@ -9,6 +9,13 @@ namespace {
 
 constexpr int32_t kMaxWavRate = 384000;
 constexpr uint16_t kPcmTag = 1;
+// The extensible header: the format chunk goes on with the valid bits, the
+// speaker mask and a sub-format GUID, whose first two bytes are the tag of
+// the plain header and whose other fourteen are the same for every tag.
+constexpr uint16_t kExtensibleTag = 0xFFFE;
+constexpr size_t kExtensibleFormatBytes = 40;
+constexpr uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 // The chunks a file may hold before its data; a file of nothing but empty
 // chunks is refused before it costs much.
 constexpr int kMaxWavChunks = 4096;
@@ -37,8 +44,9 @@ bool ReadWavLayout(const eReadAt& read, uint64_t size, eWavLayout& layout, std::
     const uint32_t length = LoadLe32(chunkHeader + 4);
     const uint64_t body = at + sizeof chunkHeader;
     if (std::memcmp(chunkHeader, "fmt ", 4) == 0) {
-      uint8_t format[16];
-      if (length < sizeof format || body + sizeof format > size || read(body, format, sizeof format) != sizeof format) {
+      uint8_t format[kExtensibleFormatBytes];
+      const size_t plain = 16;
+      if (length < plain || body + plain > size || read(body, format, plain) != plain) {
         error = "the format chunk is too short";
         return false;
       }
@@ -47,7 +55,31 @@ bool ReadWavLayout(const eReadAt& read, uint64_t size, eWavLayout& layout, std::
       const uint32_t rate = LoadLe32(format + 4);
       layout.blockSize = LoadLe16(format + 12);
       layout.bits = LoadLe16(format + 14);
-      if (tag != kPcmTag) {
+      if (tag == kExtensibleTag) {
+        const size_t rest = kExtensibleFormatBytes - plain;
+        if (length < kExtensibleFormatBytes || body + kExtensibleFormatBytes > size ||
+            read(body + plain, format + plain, rest) != rest) {
+          error = "the extensible format chunk is too short";
+          return false;
+        }
+        const uint16_t validBits = LoadLe16(format + 18);
+        const uint8_t* subFormat = format + 24;
+        if (std::memcmp(subFormat + 2, kSubFormatTail, sizeof kSubFormatTail) != 0) {
+          error = "the extensible format's sub-format is not a known one";
+          return false;
+        }
+        const uint16_t subTag = LoadLe16(subFormat);
+        if (subTag != kPcmTag) {
+          error = "sub-format " + std::to_string(subTag) + " is not PCM";
+          return false;
+        }
+        // Fewer valid bits than the container holds are the high ones, so
+        // the samples play as the container's; 0 says nothing.
+        if (validBits > layout.bits) {
+          error = std::to_string(validBits) + " valid bits in " + std::to_string(layout.bits) + "-bit samples";
+          return false;
+        }
+      } else if (tag != kPcmTag) {
         error = "format " + std::to_string(tag) + " is not PCM";
         return false;
       }

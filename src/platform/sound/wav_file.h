@@ -2,7 +2,8 @@
 // read from outside, either a whole image in memory or piece by piece through
 // a reader (a stream). Only 8-bit (unsigned) and 16-bit (signed,
 // little-endian) PCM, mono or stereo, at 1 to 384,000 frames per second is
-// accepted; everything else is refused with the reason. A data chunk that
+// accepted, with the plain format header or the extensible one (whose
+// sub-format is PCM); everything else is refused with the reason. A data chunk that
 // claims more bytes than the file holds is cut to the whole frames there are.
 #pragma once
 

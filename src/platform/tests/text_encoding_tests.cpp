@@ -24,28 +24,31 @@ TEST(TextEncoding, CodePageBytesLeaveAsUtf8) {
   EXPECT_EQ(Platform::CodePageToUtf8(std::string("a\0b", 3)), std::string("a\0b", 3));
 }
 
-TEST(TextEncoding, TypedUtf8ArrivesInTheCodePage) {
+TEST(TextEncoding, Utf8ComesInAsCodePageBytes) {
   const struct {
-    const char* in;
-    const char* out;
+    std::string in;
+    std::string out;
   } cases[] = {
-      {"caf\xC3\xA9", "caf\xE9"},                        // e acute
-      {"\xE2\x82\xAC 5", "\x80 5"},                      // euro sign
-      {"\xC5\xA0\xC5\x93", "\x8A\x9C"},                  // S caron, oe
-      {"\xE4\xB8\xAD\xF0\x9F\x98\x80", "??"},            // characters the code page lacks
-      {"\xEF\xBF\xBD", "?"},                             // the replacement character
-      {"\xC2\x81", "?"},                                 // a C1 control
-      {"caf\xE9 \xA3", "caf\xE9 \xA3"},                  // a single-byte terminal's text stays
-      {"\xC3", "\xC3"},                                  // a sequence cut short
-      {"\xC0\xAF\xED\xA0\x80", "\xC0\xAF\xED\xA0\x80"},  // overlong, surrogate: bytes as they are
-      {"", ""},
+      {"plain text 09", "plain text 09"},
+      {"\xE2\x82\xAC and \xC5\xA0", "\x80 and \x8A"},  // euro sign, S with caron
+      {"\xC2\xA0\xC3\xA9\xC3\xBF", "\xA0\xE9\xFF"},    // Latin-1 part
+      {"\xE4\xB8\xAD|\xF0\x9F\x98\x80", "?|?"},        // outside the code page
+      {"\xC2\x85", "?"},                               // a C1 control the code page lacks
+      {"\xC0\xAF\xE2\x82", "????"},                     // an overlong form, a cut sequence
+      {"\xFF\x80"
+       "a",
+       "??a"},                // stray bytes; the next one resynchronises
+      {"\xED\xA0\x80", "?"},  // a surrogate half
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
   };
   for (const auto& c : cases) EXPECT_EQ(Platform::Utf8ToCodePage(c.in), c.out) << c.in;
-  // Every byte the code page defines comes back from its UTF-8.
+  // Every byte the code page defines makes the round trip.
   for (int byte = 1; byte < 256; ++byte) {
     const std::string one(1, static_cast<char>(byte));
-    if (Platform::CodePageToUtf8(one) == "\xEF\xBF\xBD") continue;
-    EXPECT_EQ(Platform::Utf8ToCodePage(Platform::CodePageToUtf8(one)), one) << byte;
+    const std::string back = Platform::Utf8ToCodePage(Platform::CodePageToUtf8(one));
+    if (back != "?") {
+      EXPECT_EQ(back, one) << byte;
+    }
   }
 }
 

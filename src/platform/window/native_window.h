@@ -24,7 +24,8 @@
 //   others are posted to their thread;
 // - timers that wake a waiting GetMessage; the paint cycle (InvalidateRect,
 //   UpdateWindow, BeginPaint and EndPaint with a drawing context, ValidateRect);
-// - the pointer's shape and position, the keyboard layout's name, the
+// - the pointer's shape (none, the arrow, or a colour shape of the program's)
+//   and position, the clipboard's text, the keyboard layout's name, the
 //   accessibility-key settings (stored and given back, never applied), the
 //   desktop's size and display modes, the display's gamma ramp and a window's
 //   pixels (GetDC).
@@ -41,6 +42,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/window/bitmap.h"
 #include "platform/window/device_context.h"
@@ -102,7 +104,17 @@ struct eToggleKeys {
 // Red, green and blue tables of 256 entries each.
 using eGammaRamp = std::array<uint16_t, 768>;
 
-enum class eCursor { None, Arrow };
+// Color: the colour shape chosen last with SetColorCursor.
+enum class eCursor { None, Arrow, Color };
+
+// A colour pointer shape: 32-bit ARGB pixels, rows top first, and its hot
+// spot.
+struct eCursorImage {
+  int width = 0;
+  int height = 0;
+  ePoint hotSpot;
+  std::vector<uint32_t> pixels;
+};
 
 class eWindowSystem {
  public:
@@ -172,10 +184,24 @@ class eWindowSystem {
   // --- Pointer and keyboard -------------------------------------------------
   virtual eCursor SetCursor(eCursor cursor) = 0;
   virtual eCursor GetCursor() const = 0;
+  // Chooses the colour shape that eCursor::Color shows. A shape is made once
+  // per key and kept until ClearColorCursors: under a key already made the
+  // image is not read (it may be null). False, with the choice unchanged,
+  // when the key is new and no image is given or the shape cannot be made.
+  virtual bool SetColorCursor(uint64_t key, const eCursorImage* image) = 0;
+  // Forgets every colour shape; eCursor::Color then shows the arrow.
+  virtual void ClearColorCursors() = 0;
   virtual bool GetCursorPos(ePoint& point) const = 0;
   virtual bool SetCursorPos(int x, int y) = 0;
   // The active layout as 8 hexadecimal digits ("00000409").
   virtual std::string GetKeyboardLayoutName() const = 0;
+
+  // --- Clipboard (text in the program's code page) -----------------------------
+  // False when the desktop refused the text.
+  virtual bool SetClipboardText(const std::string& text) = 0;
+  // False, with the text emptied, when the clipboard holds no text or cannot
+  // be read.
+  virtual bool GetClipboardText(std::string& text) const = 0;
 
   // --- Accessibility keys (kept, never applied) -------------------------------
   virtual void GetStickyKeys(eStickyKeys& keys) const = 0;

@@ -103,6 +103,9 @@ std::unique_ptr<eSdl2WindowSystem> eSdl2WindowSystem::Create(std::string& error)
     if (std::find(modes.begin(), modes.end(), converted) == modes.end()) modes.push_back(converted);
   }
   system->SetDisplayModes(std::move(modes), desktopMode);
+  // The program is watched, not typed at, for long stretches (a mission
+  // simulated in place): the desktop's screen saver stays off while it runs.
+  SDL_DisableScreenSaver();
   if (system->x11_) system->NotifyLayout(GetX11KeyboardLayoutName());
   return system;
 }
@@ -114,6 +117,8 @@ eSdl2WindowSystem::~eSdl2WindowSystem() {
     std::lock_guard guard(sdlLock_);
     for (const auto& [handle, window] : windows_) SDL_DestroyWindow(window);
     windows_.clear();
+    for (const auto& [key, cursor] : colorCursors_) SDL_FreeCursor(cursor);
+    colorCursors_.clear();
     bySdlId_.clear();
   }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -246,7 +251,54 @@ void eSdl2WindowSystem::NativePresent(eHandle window, const eBitmap& pixels, con
 
 void eSdl2WindowSystem::NativeSetCursor(eCursor cursor) {
   std::lock_guard guard(sdlLock_);
+  cursorKind_ = cursor;
+  if (cursor != eCursor::None) {
+    SDL_SetCursor(cursor == eCursor::Color && colorCursor_ ? colorCursor_ : SDL_GetDefaultCursor());
+  }
   SDL_ShowCursor(cursor == eCursor::None ? SDL_DISABLE : SDL_ENABLE);
+}
+
+bool eSdl2WindowSystem::NativeSetColorCursor(uint64_t key, const eCursorImage* image) {
+  std::lock_guard guard(sdlLock_);
+  if (image) {
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(image->pixels.data()), image->width, image->height, 32,
+                                           image->width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return false;
+    SDL_Cursor* made = SDL_CreateColorCursor(surface, image->hotSpot.x, image->hotSpot.y);
+    SDL_FreeSurface(surface);
+    if (!made) return false;
+    colorCursors_[key] = made;
+  }
+  const auto it = colorCursors_.find(key);
+  if (it == colorCursors_.end()) return false;
+  colorCursor_ = it->second;
+  if (cursorKind_ == eCursor::Color) SDL_SetCursor(colorCursor_);
+  return true;
+}
+
+void eSdl2WindowSystem::NativeClearColorCursors() {
+  std::lock_guard guard(sdlLock_);
+  if (colorCursor_) SDL_SetCursor(SDL_GetDefaultCursor());
+  colorCursor_ = nullptr;
+  for (const auto& [key, cursor] : colorCursors_) SDL_FreeCursor(cursor);
+  colorCursors_.clear();
+}
+
+bool eSdl2WindowSystem::SetClipboardText(const std::string& text) {
+  std::lock_guard guard(sdlLock_);
+  return SDL_SetClipboardText(CodePageToUtf8(text).c_str()) == 0;
+}
+
+bool eSdl2WindowSystem::GetClipboardText(std::string& text) const {
+  std::lock_guard guard(sdlLock_);
+  text.clear();
+  if (!SDL_HasClipboardText()) return false;
+  char* utf8 = SDL_GetClipboardText();
+  if (!utf8) return false;
+  text = Utf8ToCodePage(utf8);
+  SDL_free(utf8);
+  return true;
 }
 
 void eSdl2WindowSystem::NativePump() {

@@ -27,6 +27,7 @@
 
 #include "platform/window/window_core.h"
 
+struct SDL_Cursor;
 struct SDL_Window;
 union SDL_Event;
 
@@ -59,6 +60,9 @@ class eSdl2WindowSystem : public eWindowCore {
 
   bool GetCursorPos(ePoint& point) const override;
   bool SetCursorPos(int x, int y) override;
+  // SDL's clipboard, its UTF-8 converted to and from the code page.
+  bool SetClipboardText(const std::string& text) override;
+  bool GetClipboardText(std::string& text) const override;
   uint32_t GetSystemId(eHandle window) const override;
   bool ActivateSystemWindow(uint32_t systemId) override;
 
@@ -70,6 +74,8 @@ class eSdl2WindowSystem : public eWindowCore {
   void NativeActivate(eHandle window) override;
   void NativePresent(eHandle window, const eBitmap& pixels, const eRect& rect) override;
   void NativeSetCursor(eCursor cursor) override;
+  bool NativeSetColorCursor(uint64_t key, const eCursorImage* image) override;
+  void NativeClearColorCursors() override;
   void NativePump() override;
   int NativeWaitSliceMs() const override { return 10; }
 
@@ -83,6 +89,9 @@ class eSdl2WindowSystem : public eWindowCore {
   std::map<eHandle, SDL_Window*> windows_;
   std::set<eHandle> gpuWindows_;
   std::map<uint32_t, eHandle> bySdlId_;
+  std::map<uint64_t, SDL_Cursor*> colorCursors_;
+  SDL_Cursor* colorCursor_ = nullptr;  // the chosen colour shape
+  eCursor cursorKind_ = eCursor::Arrow;
   std::shared_ptr<const eInputSink> inputSink_;
   bool x11_ = false;
   // After the program moves the focus itself, the desktop may still report

@@ -130,7 +130,28 @@ void eVirtualWindowSystem::NativePresent(eHandle window, const eBitmap& pixels, 
 }
 
 void eVirtualWindowSystem::NativeSetCursor(eCursor cursor) {
-  Record(cursor == eCursor::None ? "cursor none" : "cursor arrow");
+  Record(cursor == eCursor::None ? "cursor none" : cursor == eCursor::Arrow ? "cursor arrow" : "cursor color");
+}
+
+bool eVirtualWindowSystem::NativeSetColorCursor(uint64_t key, const eCursorImage* image) {
+  {
+    std::lock_guard guard(lock_);
+    if (image) colorCursors_[key] = *image;
+    lastColorCursor_ = colorCursors_[key];
+  }
+  Record("color cursor " + std::to_string(key));
+  return true;
+}
+
+void eVirtualWindowSystem::NativeClearColorCursors() {
+  std::lock_guard guard(lock_);
+  colorCursors_.clear();
+  lastColorCursor_ = eCursorImage{};
+}
+
+eCursorImage eVirtualWindowSystem::LastColorCursor() const {
+  std::lock_guard guard(lock_);
+  return lastColorCursor_;
 }
 
 }  // namespace Platform::Window

@@ -46,7 +46,8 @@ class eVirtualWindowSystem : public eWindowCore {
   // --- What happened ---------------------------------------------------------------
   // Native steps in order: "create <handle> <class> <title> <l,t,r,b>",
   // "show <handle> <command>", "move <handle> <l,t,r,b>", "activate <handle>",
-  // "present <handle> <l,t,r,b>", "cursor none|arrow", "destroy <handle>".
+  // "present <handle> <l,t,r,b>", "cursor none|arrow|color",
+  // "color cursor <key>" (a shape chosen), "destroy <handle>".
   std::vector<std::string> Calls() const;
   void ClearCalls();
   // The window's pixels as the last finished paint left them; an empty
@@ -54,6 +55,8 @@ class eVirtualWindowSystem : public eWindowCore {
   eBitmap CapturedFrame(eHandle window) const;
   // How many windows were created so far.
   int CreatedWindowCount() const;
+  // The image of the colour shape chosen last; empty when none is.
+  eCursorImage LastColorCursor() const;
 
   [[nodiscard]] bool RegisterClass(const eWindowClass& windowClass) override;
 
@@ -65,6 +68,8 @@ class eVirtualWindowSystem : public eWindowCore {
   void NativeActivate(eHandle window) override;
   void NativePresent(eHandle window, const eBitmap& pixels, const eRect& rect) override;
   void NativeSetCursor(eCursor cursor) override;
+  bool NativeSetColorCursor(uint64_t key, const eCursorImage* image) override;
+  void NativeClearColorCursors() override;
 
  private:
   void Record(std::string call);
@@ -72,6 +77,8 @@ class eVirtualWindowSystem : public eWindowCore {
   mutable std::mutex lock_;
   std::vector<std::string> calls_;
   std::map<eHandle, eBitmap> frames_;
+  std::map<uint64_t, eCursorImage> colorCursors_;
+  eCursorImage lastColorCursor_;
   std::vector<eHandle> order_;  // creation order, the last one on top
   std::string failRegister_;
   std::string failCreate_;

@@ -156,6 +156,9 @@ intptr_t eWindowCore::DefWindowProc(eHandle window, uint32_t message, uintptr_t,
         if (!found) return 0;
         arrow = found->windowClass.arrowCursor;
       }
+      // Over a window without a class cursor, the program's colour shape
+      // stays as the program chose it.
+      if (!arrow && GetCursor() == eCursor::Color) return 1;
       SetCursor(arrow ? eCursor::Arrow : eCursor::None);
       return 1;
     }
@@ -599,6 +602,32 @@ eCursor eWindowCore::GetCursor() const {
   return cursor_;
 }
 
+bool eWindowCore::SetColorCursor(uint64_t key, const eCursorImage* image) {
+  bool known = false;
+  {
+    std::lock_guard guard(lock_);
+    known = std::find(colorCursors_.begin(), colorCursors_.end(), key) != colorCursors_.end();
+  }
+  if (!known && (!image || image->width <= 0 || image->height <= 0 ||
+                 image->pixels.size() != static_cast<size_t>(image->width) * static_cast<size_t>(image->height))) {
+    return false;
+  }
+  if (!NativeSetColorCursor(key, known ? nullptr : image)) return false;
+  if (!known) {
+    std::lock_guard guard(lock_);
+    colorCursors_.push_back(key);
+  }
+  return true;
+}
+
+void eWindowCore::ClearColorCursors() {
+  {
+    std::lock_guard guard(lock_);
+    colorCursors_.clear();
+  }
+  NativeClearColorCursors();
+}
+
 bool eWindowCore::GetCursorPos(ePoint& point) const {
   std::lock_guard guard(lock_);
   point = pointer_;
@@ -614,6 +643,19 @@ bool eWindowCore::SetCursorPos(int x, int y) {
 std::string eWindowCore::GetKeyboardLayoutName() const {
   std::lock_guard guard(lock_);
   return layout_;
+}
+
+bool eWindowCore::SetClipboardText(const std::string& text) {
+  std::lock_guard guard(lock_);
+  clipboard_ = text;
+  hasClipboard_ = true;
+  return true;
+}
+
+bool eWindowCore::GetClipboardText(std::string& text) const {
+  std::lock_guard guard(lock_);
+  text = hasClipboard_ ? clipboard_ : std::string();
+  return hasClipboard_;
 }
 
 void eWindowCore::GetStickyKeys(eStickyKeys& keys) const {

@@ -70,9 +70,14 @@ class eWindowCore : public eWindowSystem {
 
   eCursor SetCursor(eCursor cursor) override;
   eCursor GetCursor() const override;
+  bool SetColorCursor(uint64_t key, const eCursorImage* image) override;
+  void ClearColorCursors() override;
   bool GetCursorPos(ePoint& point) const override;
   bool SetCursorPos(int x, int y) override;
   std::string GetKeyboardLayoutName() const override;
+  // The clipboard in memory; the real back end uses the desktop's.
+  bool SetClipboardText(const std::string& text) override;
+  bool GetClipboardText(std::string& text) const override;
 
   void GetStickyKeys(eStickyKeys& keys) const override;
   void SetStickyKeys(const eStickyKeys& keys) override;
@@ -110,6 +115,10 @@ class eWindowCore : public eWindowSystem {
   // Show these pixels of the window's client area.
   virtual void NativePresent(eHandle, const eBitmap& /*pixels*/, const eRect& /*rect*/) {}
   virtual void NativeSetCursor(eCursor) {}
+  // Make (image given) or choose the colour shape of the key; false when it
+  // cannot be made. Clear forgets every shape.
+  virtual bool NativeSetColorCursor(uint64_t /*key*/, const eCursorImage* /*image*/) { return true; }
+  virtual void NativeClearColorCursors() {}
   // Read the desktop's events and hand them in through the Notify calls.
   virtual void NativePump() {}
   // How long a wait may go without calling NativePump; -1 without limit.
@@ -193,6 +202,9 @@ class eWindowCore : public eWindowSystem {
   eHandle focus_ = 0;
 
   eCursor cursor_ = eCursor::Arrow;
+  std::vector<uint64_t> colorCursors_;  // the keys of the shapes made
+  std::string clipboard_;
+  bool hasClipboard_ = false;
   ePoint pointer_;
   std::string layout_ = "00000409";
   eStickyKeys stickyKeys_;

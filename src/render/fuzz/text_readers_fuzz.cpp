@@ -1,10 +1,13 @@
 // libFuzzer target: arbitrary bytes through the text system's readers. The
 // first byte chooses the reader: a ".font" file over a fixed glyph file, a
-// glyph file of either kind under a fixed ".font", a sprite's animation
-// blocks, or rich text markup laid out, measured, wrapped and drawn (with
-// the layered effect) into a small sprite. Every input must load or be
+// glyph file of either kind under a ".font" whose block order (and a second
+// height) the next two bytes choose, a sprite's animation blocks, or rich
+// text markup laid out, measured, wrapped and drawn (with the layered
+// effect) into a small sprite. Every input must load or be
 // refused with the program's own error; a crash, a hang or a sanitizer
 // report is a finding.
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -47,6 +50,19 @@ std::string MonoGlyphFile() {
   return file;
 }
 
+// The ".font" text over a fuzzed glyph file: the first byte puts its four
+// blocks in one of their 24 orders, the second (when not 0) adds a second
+// "height" of that value less 16 at the end, so heights before, after and
+// changed once the glyphs are read all come up.
+std::string FuzzedFontText(const char* kind, uint8_t order, uint8_t height) {
+  std::array<std::string, 4> blocks = {"{size 8}", "{height 12}", "{style 1}", "{binary_data \"fuzz.bin\"}"};
+  for (int i = 0; i < order % 24; ++i) std::next_permutation(blocks.begin(), blocks.end());
+  std::string text = std::string("{") + kind;
+  for (const std::string& block : blocks) text += " " + block;
+  if (height != 0) text += " {height " + std::to_string(int{height} - 16) + "}";
+  return text + "}";
+}
+
 void LoadFuzzedFonts(const std::string& fontText, const std::string& glyphs) {
   g_fixedFontsLoaded = false;
   IoTests::PutMemoryFile("resource/interface/font/fuzz.font", fontText);
@@ -75,10 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         LoadFuzzedFonts(rest, MonoGlyphFile());
         break;
       case 1:
-        LoadFuzzedFonts("{font {size 8} {height 12} {binary_data \"fuzz.bin\"}}", rest);
-        break;
       case 2:
-        LoadFuzzedFonts("{font_hq {size 8} {height 12} {binary_data \"fuzz.bin\"}}", rest);
+        if (rest.size() < 2) break;
+        LoadFuzzedFonts(FuzzedFontText(data[0] % 5 == 1 ? "font" : "font_hq", static_cast<uint8_t>(rest[0]),
+                                       static_cast<uint8_t>(rest[1])),
+                        rest.substr(2));
         break;
       case 3: {
         IO::eBufferStream stream(rest.data(), static_cast<int32_t>(rest.size()));

@@ -1,6 +1,7 @@
 #include "render/image/bitmap.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/error.h"
 #include "core/format.h"
@@ -17,6 +18,13 @@
 #include "render/surface.h"
 
 namespace {
+
+// Frame durations add up as timers count: a sum past the 32-bit range stays
+// at its end instead of wrapping round to the other sign.
+int32_t AddDuration(int32_t total, int32_t duration) {
+  const int64_t sum = int64_t{total} + duration;
+  return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
 
 enum : int32_t {
   kBitmapAxis = 115,
@@ -216,7 +224,7 @@ void eBitmap::ReadKeyword(int32_t id, eSDLReader& reader) {
       frame.image = NormalizedName(reader.GetString());
       if (reader.Peek(eSDLToken::Int)) {
         frame.duration = reader.GetInt();
-        totalDuration_ += frame.duration;
+        totalDuration_ = AddDuration(totalDuration_, frame.duration);
       }
       while (reader.Peek(eSDLToken::BlockStart)) {
         reader.ExpectBlockStart();
@@ -280,7 +288,7 @@ void eBitmap::Write(eSDLWriter& writer, uint32_t context) {
 }
 
 void eBitmap::AddFrame(Bitmap::eFrame frame) {
-  totalDuration_ += frame.duration;
+  totalDuration_ = AddDuration(totalDuration_, frame.duration);
   frames_.push_back(std::move(frame));
 }
 

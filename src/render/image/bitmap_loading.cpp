@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string_view>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "core/console.h"
@@ -27,6 +28,8 @@ constexpr std::array<std::string_view, 2> kDescriptionExtensions = {".ebm", ".te
 constexpr std::array<std::string_view, 4> kImageExtensions = {".dds", ".tga", ".bmp", ".jpg"};
 constexpr const char* kCheckerDescription = "/texture/common/checker.ebm";
 constexpr const char* kCheckerImage = "/texture/common/checker.dds";
+
+thread_local eRequester* g_requester = nullptr;
 
 std::vector<std::string>& SearchPath() {
   static std::vector<std::string> path;
@@ -166,6 +169,12 @@ tRef<eBitmap> CreateBitmapFromImage(const std::string& imageName) {
   return tRef<eBitmap>(static_cast<eBitmap*>(eResource::FindInRepository(description).Get()));
 }
 
+eRequester::eRequester(std::string name) : name_(std::move(name)), outer_(g_requester) { g_requester = this; }
+
+eRequester::~eRequester() { g_requester = outer_; }
+
+const eRequester* eRequester::Current() { return g_requester; }
+
 tRef<eBitmap> LoadBitmap(const std::string& name) {
   bool isImage = false;
   const std::optional<std::string> resolved = FindBitmapFile(name, isImage);
@@ -177,10 +186,22 @@ tRef<eBitmap> LoadBitmap(const std::string& name) {
     ERROR_RAISE(eFormat("Resource '%1%' is not a bitmap") << *resolved);
   }
 
-  // The checker stands in for the missing or barred picture.
+  // The checker stands in for the missing or barred picture. A game folder
+  // without it is broken: the error says what was asked for, and by whom.
   tRef<eBitmap> fallback;
   bool checkerIsImage = false;
-  if (FindBitmapFile(kCheckerDescription, checkerIsImage) && !checkerIsImage) {
+  const bool checkerDescription = FindBitmapFile(kCheckerDescription, checkerIsImage) && !checkerIsImage;
+  if (!checkerDescription && !IO::Repository::Exists(eResourceName(kCheckerImage))) {
+    std::string requested = name;
+    NormalizeName(requested);
+    // A material made from the picture's own name is named by the picture.
+    const eRequester* requester = eRequester::Current();
+    const bool named = requester && eResourceName(requester->GetName()).str() != requested;
+    ERROR_RAISE(eFormat("Missing picture \"%1%\"%2%: its stand-in \"%3%\" is missing too")
+                << requested << (named ? " of material \"" + requester->GetName() + "\"" : std::string())
+                << kCheckerImage);
+  }
+  if (checkerDescription) {
     fallback = LoadBitmap(kCheckerDescription);
     // Built now, so that every substitute shares the one texture.
     fallback->CreateTextures(eBitmap::KindMaterial, true);

@@ -8,8 +8,9 @@
 // descriptions to images). A bare image gets a description generated on
 // the fly whose frames are the image and, below "/interface/" and "/map/",
 // its numbered siblings ("name01", "name_01", ...). A name that leads
-// nowhere, or to an old mod's picture, gets a copy of the checker, so a
-// material or sprite never stays without a picture.
+// nowhere, or to an old mod's picture, gets a copy of the checker
+// ("/texture/common/checker.dds", or its description), so a material or
+// sprite never stays without a picture.
 //
 // The search path and the look-up's result belong to the loading thread.
 #pragma once
@@ -33,7 +34,28 @@ class eFileStorageAbstract : public IO::eFileStorage {
 };
 
 // The bitmap of the name, with one reference for the caller; never null.
+// Without the checker to stand in for a missing picture, the fatal error
+// names the picture and who asked for it (eRequester).
 tRef<eBitmap> LoadBitmap(const std::string& name);
+
+// Names who asks for pictures on this thread while it lives (a material
+// being loaded), for the error of a missing picture nothing can stand in
+// for. Scopes nest; the newest names the asker.
+class eRequester {
+ public:
+  explicit eRequester(std::string name);
+  ~eRequester();
+  eRequester(const eRequester&) = delete;
+  eRequester& operator=(const eRequester&) = delete;
+
+  // The newest requester of the thread, or null.
+  static const eRequester* Current();
+  const std::string& GetName() const { return name_; }
+
+ private:
+  std::string name_;
+  eRequester* outer_;
+};
 
 // The bitmap search path: readers of texture names push their folder
 // before and pop it after.

@@ -110,7 +110,9 @@ void eImage::Open(const eResourceName& name, bool forWriting) {
   name_ = name.str();
   hasAlpha_ = false;
   if (forWriting) {
-    stream_ = IO::Repository::Open(name, IO::eStream::ModeWrite | IO::eStream::ModeCreate | IO::eStream::Strict);
+    // Not strict: a picture that cannot be stored (a full disk, a protected
+    // file) is reported by Store and Close, and the program goes on.
+    stream_ = IO::Repository::Open(name, IO::eStream::ModeWrite | IO::eStream::ModeCreate);
     return;
   }
   stream_ = IO::Repository::Open(name, IO::eStream::ModeRead | IO::eStream::Strict);
@@ -125,11 +127,11 @@ void eImage::SetStream(std::unique_ptr<IO::eStream> stream, std::string name) {
 
 bool eImage::Close() {
   if (!stream_) return false;
-  bool stored = false;
+  bool stored = WritesOk();
   if (auto* file = dynamic_cast<IO::eFileStream*>(stream_.get())) {
-    stored = file->Close();
+    stored = file->Close() && stored;
   } else {
-    stored = stream_->Flush() && WritesOk();
+    stored = stream_->Flush() && stored;
   }
   stream_.reset();
   return stored;
@@ -138,8 +140,39 @@ bool eImage::Close() {
 tRef<Render::eSurface> eImage::CreateTexture(bool, bool) { return nullptr; }
 
 void eImage::ReadBytes(void* target, int32_t n) {
-  if (n < 0 || stream_->GetPosition() > stream_->GetLength() - n) IMAGE_REFUSE("Image file is truncated");
+  const int32_t position = stream_->GetPosition();
+  if (n < 0 || position > stream_->GetLength() - n) IMAGE_REFUSE("Image file is truncated");
+  // The window would only copy a read this large, a window at a time.
+  if (auto* file = dynamic_cast<IO::eFileStream*>(stream_.get()); file && n >= IO::eFileStream::WindowSize) {
+    if (!file->ReadAt(position, target, n)) IMAGE_REFUSE("Image file is truncated");
+    stream_->Seek(position + n);
+    return;
+  }
   stream_->Read(target, n);
+}
+
+eImage::eRowReader::eRowReader(eImage& image, int32_t rowBytes, int32_t rows)
+    : image_(image), rowBytes_(rowBytes), rowsLeft_(rows) {
+  // About 256 KB a read: few reads, and a chunk that stays in the cache
+  // while its rows are copied out.
+  constexpr int32_t kChunkBytes = 1 << 18;
+  chunkRows_ = std::clamp(kChunkBytes / std::max(rowBytes, 1), 1, std::max(rows, 1));
+  chunk_.reset(new uint8_t[static_cast<size_t>(chunkRows_) * static_cast<size_t>(rowBytes)]);
+}
+
+const uint8_t* eImage::eRowReader::Next() {
+  if (inChunk_ == 0) {
+    const int32_t rows = std::min(chunkRows_, rowsLeft_);
+    if (rows <= 0) image_.IMAGE_REFUSE("Image file is truncated");
+    image_.ReadBytes(chunk_.get(), rows * rowBytes_);
+    rowsLeft_ -= rows;
+    inChunk_ = rows;
+    at_ = chunk_.get();
+  }
+  const uint8_t* row = at_;
+  at_ += rowBytes_;
+  --inChunk_;
+  return row;
 }
 
 uint8_t eImage::ReadByte() {
@@ -171,7 +204,9 @@ void eImage::Refuse(const char* file, int line, const std::string& message) cons
   Error::Raise(file, line, eFormat("%1% - %2%") << message << name_);
 }
 
-bool eImage::WritesOk() const { return stream_ && !stream_->HasFlags(IO::eStream::WriteFailed); }
+bool eImage::WritesOk() const {
+  return stream_ && !stream_->HasFlags(IO::eStream::WriteFailed | IO::eStream::OpenFailed);
+}
 
 Rect eImage::ClipToPicture(const Platform::Window::eDC& dc, const Rect& rect) {
   const Platform::Window::eBitmap& picture = dc.Bitmap();
@@ -203,7 +238,11 @@ bool WriteRawTGA(const eResourceName& name, int32_t width, int32_t height, int32
     return false;
   }
   std::unique_ptr<IO::eStream> stream = IO::Repository::Open(name, IO::eStream::ModeWrite | IO::eStream::ModeCreate);
-  if (!stream || stream->HasFlags(IO::eStream::OpenFailed)) return false;
+  const auto refuse = [&] {
+    ERROR_WARNING_FMT(eFormat("Raw TGA not written - %1%") << name.str());
+    return false;
+  };
+  if (!stream || stream->HasFlags(IO::eStream::OpenFailed)) return refuse();
   uint8_t header[18] = {};
   header[2] = bytesPerPixel > 1 ? 2 : 3;
   header[12] = static_cast<uint8_t>(width);
@@ -220,13 +259,13 @@ bool WriteRawTGA(const eResourceName& name, int32_t width, int32_t height, int32
     stream->Write(bytes + done, chunk);
     done += chunk;
   }
-  bool stored = false;
+  bool stored = !stream->HasFlags(IO::eStream::WriteFailed);
   if (auto* file = dynamic_cast<IO::eFileStream*>(stream.get())) {
-    stored = file->Close();
+    stored = file->Close() && stored;
   } else {
-    stored = stream->Flush() && !stream->HasFlags(IO::eStream::WriteFailed);
+    stored = stream->Flush() && stored;
   }
-  return stored;
+  return stored || refuse();
 }
 
 bool StoreScreenshot(const std::string& path, const Platform::Window::eDC& dc, int32_t width, int32_t height) {

@@ -127,7 +127,8 @@ class eImage {
   // Reads and checks the header; the stream stands at the file's start.
   virtual void ReadHeader() = 0;
 
-  // Reads n bytes, or raises "Image file is truncated - <name>".
+  // Reads n bytes, or raises "Image file is truncated - <name>". Reads of a
+  // window or more from a disk file go straight past the stream's window.
   void ReadBytes(void* target, int32_t n);
   uint8_t ReadByte();
   uint16_t ReadWord();
@@ -140,6 +141,25 @@ class eImage {
   [[nodiscard]] bool WritesOk() const;
   // The part of the rectangle that lies on the drawing context's picture.
   static Rect ClipToPicture(const Platform::Window::eDC& dc, const Rect& rect);
+
+  // The stored rows of a picture, handed out in file order from chunks of
+  // many rows read at once (a few large reads, not one per row or window);
+  // a file that ends early raises "Image file is truncated - <name>".
+  class eRowReader {
+   public:
+    eRowReader(eImage& image, int32_t rowBytes, int32_t rows);
+    // The next stored row, valid until the next call.
+    const uint8_t* Next();
+
+   private:
+    eImage& image_;
+    int32_t rowBytes_;
+    int32_t rowsLeft_;
+    int32_t chunkRows_;
+    int32_t inChunk_ = 0;
+    const uint8_t* at_ = nullptr;
+    std::unique_ptr<uint8_t[]> chunk_;  // not zero-filled: every byte handed out is read first
+  };
 
   std::unique_ptr<IO::eStream> stream_;
   std::string name_;

@@ -1,7 +1,9 @@
 // BMP files: 16-, 24- and 32-bit pictures, rows bottom-up, each padded to a
 // multiple of four bytes; 16-bit pixels are taken apart through the file's
-// channel masks. Written files are 16- or 32-bit bit-field pictures.
+// channel masks (bit fields), or as the format's 5-5-5 where it gives none.
+// Written files are 16- or 32-bit bit-field pictures.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "core/error.h"
@@ -28,6 +30,7 @@ class eImageBMP : public eImage {
   static constexpr uint32_t kFileHeaderSize = 14;
   static constexpr uint32_t kInfoHeaderSize = 40;
   static constexpr uint32_t kPixelOffset = kFileHeaderSize + kInfoHeaderSize + 16;  // 70
+  static constexpr uint32_t kBitFields = 3;  // the compression of pictures with channel masks
 
   void WriteHeaders(int32_t width, int32_t height, uint32_t bitCount, uint32_t imageSize,
                     const std::array<uint32_t, 4>& masks);
@@ -69,16 +72,22 @@ void eImageBMP::ReadHeader() {
   if (bitCount_ != 16 && bitCount_ != 24 && bitCount_ != 32) {
     ERROR_RAISE(eFormat("Unsupported BMP image format - %1%") << name_);
   }
-  uint8_t rest[24];  // compression, image size, resolutions, colour counts: not examined
+  uint8_t rest[24];  // compression, image size, resolutions, colour counts
   ReadBytes(rest, sizeof rest);
+  const uint32_t compression = rest[0] | rest[1] << 8 | rest[2] << 16 | static_cast<uint32_t>(rest[3]) << 24;
   // Top-down files (a negative height) are not among the kinds written for
   // the engine; they and empty or huge pictures are refused.
   if (width_ < 1 || height_ < 1 || width_ > kLargestBmpSide || height_ > kLargestBmpSide) {
     IMAGE_REFUSE(eFormat("Unsupported BMP image size %1% x %2%") << width_ << height_);
   }
+  // 16-bit pixels are the format's 5-5-5 unless the file gives bit fields
+  // (compression 3) and its masks lie before the pixels.
   const int32_t position = stream_->GetPosition();
-  if (static_cast<int64_t>(pixelOffset_) - position >= 16) {
+  const bool bitFields = compression == kBitFields && static_cast<int64_t>(pixelOffset_) - position >= 16;
+  if (bitFields) {
     masks_.SetMasks({ReadLong(), ReadLong(), ReadLong(), ReadLong()});
+  } else if (bitCount_ == 16) {
+    masks_.SetMasks({0x7C00, 0x03E0, 0x001F, 0});
   }
   if (pixelOffset_ > static_cast<uint32_t>(stream_->GetLength())) IMAGE_REFUSE("Image file is truncated");
   stream_->Seek(static_cast<int32_t>(pixelOffset_));
@@ -90,30 +99,36 @@ void eImageBMP::Load(Render::eSurface& surface, const Rect& rect) {
   if (width > width_ || height > height_) IMAGE_REFUSE("Image is smaller than its rectangle");
   eSurfacePixels pixels(surface, rect, name_);
   const uint32_t bytes = bitCount_ / 8u;
-  const uint32_t rowBytes = Row4(static_cast<uint32_t>(width) * bytes);
-  std::vector<uint8_t> row(rowBytes);
+  const auto rowBytes = static_cast<int32_t>(Row4(static_cast<uint32_t>(width) * bytes));
+  eRowReader rows(*this, rowBytes, height);
+  // Rows are copied or widened straight into a 32-bit ARGB surface, or into
+  // `words` for a surface of another layout.
+  std::vector<uint8_t> words(pixels.IsDirect() ? 0 : static_cast<size_t>(width) * 4);
   const eChannelLayout argb({0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000});
   for (int32_t k = 0; k < height; ++k) {
-    ReadBytes(row.data(), static_cast<int32_t>(rowBytes));
     const int32_t y = height - 1 - k;
-    const uint8_t* p = row.data();
-    for (int32_t x = 0; x < width; ++x, p += bytes) {
-      uint32_t colour = 0;
-      switch (bitCount_) {
-        case 24:
-          colour = 0xFF000000u | p[2] << 16 | p[1] << 8 | p[0];
-          break;
-        case 32:
-          colour = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-          if (p[3]) hasAlpha_ = true;
-          break;
-        default:
-          colour = ConvertPixel(static_cast<uint32_t>(p[0] | p[1] << 8), masks_, argb);
-          if (colour >> 24) hasAlpha_ = true;
-          break;
-      }
-      pixels.Put(x, y, colour);
+    uint8_t* out = pixels.IsDirect() ? pixels.Row(y) : words.data();
+    const auto put = [out](int32_t x, uint32_t colour) { std::memcpy(out + 4 * static_cast<size_t>(x), &colour, 4); };
+    const uint8_t* p = rows.Next();
+    uint32_t alpha = 0;
+    switch (bitCount_) {
+      case 24:
+        for (int32_t x = 0; x < width; ++x, p += 3) put(x, 0xFF000000u | p[2] << 16 | p[1] << 8 | p[0]);
+        break;
+      case 32:
+        std::memcpy(out, p, static_cast<size_t>(width) * 4);
+        for (int32_t x = 0; x < width; ++x) alpha |= p[4 * static_cast<size_t>(x) + 3];
+        break;
+      default:
+        for (int32_t x = 0; x < width; ++x, p += 2) {
+          const uint32_t colour = ConvertPixel(static_cast<uint32_t>(p[0] | p[1] << 8), masks_, argb);
+          alpha |= colour >> 24;
+          put(x, colour);
+        }
+        break;
     }
+    if (alpha) hasAlpha_ = true;
+    if (!pixels.IsDirect()) pixels.PutRow(y, words.data(), width);
   }
 }
 

@@ -5,6 +5,8 @@
 // must name loaded entries and a packet may not run past the picture.
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/error.h"
@@ -47,6 +49,9 @@ class eImageTGA : public eImage {
     const uint8_t* end;
   };
 
+  // Uncompressed truecolour and grey rows, one row at a time from the file
+  // into the surface.
+  void LoadRows(Render::eSurface& surface, const Rect& rect);
   void ReadColorMap(eCursor& data);
   uint32_t ReadPixel(eCursor& data);
   uint32_t MapEntry(uint32_t index) const;
@@ -80,6 +85,38 @@ uint32_t TgaColor16(uint32_t word) {
 }
 
 bool KnownDepth(uint32_t bits) { return bits == 8 || bits == 15 || bits == 16 || bits == 24 || bits == 32; }
+
+// One stored row of n pixels of the depth as 0xAARRGGBB words, each stored
+// as its bytes blue, green, red, alpha; 32-bit rows are those bytes already.
+void ExpandTgaRow(const uint8_t* p, uint32_t depth, int32_t n, uint8_t* out) {
+  const auto put = [&out](int32_t x, uint32_t argb) { std::memcpy(out + 4 * static_cast<size_t>(x), &argb, 4); };
+  switch (depth) {
+    case 8:
+      for (int32_t x = 0; x < n; ++x) put(x, 0xFF000000u | p[x] * 0x010101u);
+      break;
+    case 15:
+    case 16:
+      for (int32_t x = 0; x < n; ++x, p += 2) put(x, TgaColor16(p[0] | p[1] << 8));
+      break;
+    case 24:
+      for (int32_t x = 0; x < n; ++x, p += 3) put(x, 0xFF000000u | p[2] << 16 | p[1] << 8 | p[0]);
+      break;
+    default:
+      std::memcpy(out, p, static_cast<size_t>(n) * 4);
+      break;
+  }
+}
+
+// Whether any of the n words of the row has a non-zero alpha byte.
+bool AnyAlpha(const uint8_t* row, int32_t n) {
+  uint32_t all = 0;
+  for (int32_t x = 0; x < n; ++x) {
+    uint32_t word = 0;
+    std::memcpy(&word, row + 4 * static_cast<size_t>(x), 4);
+    all |= word;
+  }
+  return (all >> 24) != 0;
+}
 
 }  // namespace
 
@@ -200,10 +237,17 @@ void eImageTGA::Load(Render::eSurface& surface, const Rect& rect) {
   if (rect.right - rect.left < width || rect.bottom - rect.top < height) {
     IMAGE_REFUSE("Image is larger than its rectangle");
   }
+  if (!rle_ && !mapped_ && interleave_ == 0 && header_.colorMapType == 0) {
+    LoadRows(surface, rect);
+    return;
+  }
+  // Runs, colour maps and interleaved rows go through the decoder over the
+  // whole rest of the file.
   const int32_t start = stream_->GetPosition();
-  std::vector<uint8_t> bytes(static_cast<size_t>(std::max(stream_->GetLength() - start, 0)));
-  ReadBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
-  eCursor data{bytes.data(), bytes.data() + bytes.size()};
+  const auto size = static_cast<size_t>(std::max(stream_->GetLength() - start, 0));
+  const std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
+  ReadBytes(bytes.get(), static_cast<int32_t>(size));
+  eCursor data{bytes.get(), bytes.get() + size};
   if (header_.colorMapType != 0) ReadColorMap(data);
 
   // The stored rows in the order of the file: with interleaving, passes
@@ -239,6 +283,31 @@ void eImageTGA::Load(Render::eSurface& surface, const Rect& rect) {
       if (colour >> 24) hasAlpha_ = true;
       pixels.Put(x, y, colour);
     }
+  }
+}
+
+void eImageTGA::LoadRows(Render::eSurface& surface, const Rect& rect) {
+  const int32_t width = header_.width;
+  const int32_t height = header_.height;
+  const uint32_t depth = header_.pixelDepth;
+  const auto rowBytes = static_cast<int32_t>(width * ((depth + 7) / 8));
+  // The whole picture must be there before a pixel is written.
+  if (stream_->GetLength() - stream_->GetPosition() < int64_t{rowBytes} * height) {
+    IMAGE_REFUSE("Image file is truncated");
+  }
+  eSurfacePixels pixels(surface, Rect(rect.left, rect.top, rect.left + width, rect.top + height), name_);
+  eRowReader rows(*this, rowBytes, height);
+  // Rows are widened straight into a 32-bit ARGB surface, or into `words`
+  // for a surface of another layout.
+  std::vector<uint8_t> words(pixels.IsDirect() ? 0 : static_cast<size_t>(width) * 4);
+  // Only 32-bit pixels carry alpha; the others are opaque.
+  hasAlpha_ = hasAlpha_ || depth != 32;
+  for (int32_t r = 0; r < height; ++r) {
+    const int32_t y = topToBottom_ ? r : height - 1 - r;
+    uint8_t* out = pixels.IsDirect() ? pixels.Row(y) : words.data();
+    ExpandTgaRow(rows.Next(), depth, width, out);
+    if (!hasAlpha_) hasAlpha_ = AnyAlpha(out, width);
+    if (!pixels.IsDirect()) pixels.PutRow(y, words.data(), width);
   }
 }
 

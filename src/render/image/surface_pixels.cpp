@@ -1,5 +1,8 @@
 #include "render/image/surface_pixels.h"
 
+#include <bit>
+#include <cstring>
+
 #include "core/error.h"
 #include "core/format.h"
 #include "render/surface.h"
@@ -7,6 +10,9 @@
 namespace Bitmap {
 
 namespace {
+
+// Rows of 0xAARRGGBB words are copied as the bytes blue, green, red, alpha.
+static_assert(std::endian::native == std::endian::little, "pixel words are stored little-endian");
 
 const eChannelLayout& ArgbLayout() {
   static const eChannelLayout layout({0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000});
@@ -44,6 +50,19 @@ uint32_t eSurfacePixels::GetRaw(int32_t x, int32_t y) const {
   uint32_t value = 0;
   for (uint32_t i = 0; i < bytesPerPixel_; ++i) value |= static_cast<uint32_t>(at[i]) << (8 * i);
   return value;
+}
+
+void eSurfacePixels::PutRow(int32_t y, const uint8_t* words, int32_t n) {
+  uint8_t* at = Address(0, y);
+  if (direct_) {
+    std::memcpy(at, words, static_cast<size_t>(n) * 4);
+    return;
+  }
+  for (int32_t x = 0; x < n; ++x, at += bytesPerPixel_, words += 4) {
+    uint32_t argb = 0;
+    std::memcpy(&argb, words, 4);
+    PutConverted(at, argb);
+  }
 }
 
 void eSurfacePixels::PutConverted(uint8_t* at, uint32_t argb) const {

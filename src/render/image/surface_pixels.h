@@ -2,7 +2,7 @@
 // for the life of the object, a rectangle checked against the surface, and
 // pixels put as 0xAARRGGBB words in whatever layout the surface has (a
 // 32-bit ARGB surface takes them as they are, others through their channel
-// masks) or taken as the surface's raw values.
+// masks), a pixel or a row at a time, or taken as the surface's raw values.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,15 @@ class eSurfacePixels {
     }
     PutConverted(at, argb);
   }
+  // Puts n colours, 0xAARRGGBB words stored as their bytes (blue first), at
+  // the start of row y of the rectangle: copied as they are into a 32-bit
+  // ARGB surface, converted one by one into others.
+  void PutRow(int32_t y, const uint8_t* words, int32_t n);
+  // Whether the surface takes 0xAARRGGBB words as they are; then Row(y)
+  // holds row y of the rectangle as such words, four bytes a pixel, and a
+  // reader may write them there itself.
+  bool IsDirect() const { return direct_; }
+  uint8_t* Row(int32_t y) const { return Address(0, y); }
   // The raw value at (x, y) of the rectangle.
   uint32_t GetRaw(int32_t x, int32_t y) const;
   uint32_t BytesPerPixel() const { return bytesPerPixel_; }

@@ -1,5 +1,7 @@
 #include <memory>
 
+#include "core/error.h"
+#include "core/format.h"
 #include "io/resource_name.h"
 #include "render/image/image.h"
 #include "render/surface.h"
@@ -32,6 +34,12 @@ bool SaveReadable(eSurface& surface, const eResourceName& name, const Bitmap::eP
 }  // namespace
 
 bool eSurface::Save(const eResourceName& name, const Bitmap::ePixelConverter* converter) {
+  const bool stored = SaveAs(name, converter);
+  if (!stored) ERROR_WARNING_FMT(eFormat("Image not written - %1%") << name.str());
+  return stored;
+}
+
+bool eSurface::SaveAs(const eResourceName& name, const Bitmap::ePixelConverter* converter) {
   if (IsReadable(*this)) return SaveReadable(*this, name, converter);
   if (!IsCompressed()) {
     tRef<eSurface> copy = Convert(SURFACE_PLAIN);

@@ -10,6 +10,7 @@
 #include "io/resource_name.h"
 #include "io/sdl_reader.h"
 #include "render/image/bitmap.h"
+#include "render/image/bitmap_loading.h"
 #include "render/material/material.h"
 
 namespace Render {
@@ -110,6 +111,7 @@ void eMaterial::Read(int32_t phase, eSDLReader& reader) {
 }
 
 tRef<eMaterial> LoadMaterial(const std::string& name, uint32_t format, uint32_t flags) {
+  const Bitmap::eRequester requester(name);
   if (name.ends_with(".mtl")) {
     eSDLReader reader(eResourceName(name), "material");
     const std::string typeName = reader.Peek(eSDLToken::String) ? reader.GetString() : reader.GetIdent(true);

@@ -1,13 +1,8 @@
 #include "render/material/material_texture.h"
 
-#include <cmath>
-
-#include "core/game_time.h"
-#include "core/thread_manager.h"
 #include "io/key_tree.h"
 #include "io/resource_name.h"
 #include "io/sdl_reader.h"
-#include "platform/clock.h"
 #include "render/image/bitmap.h"
 #include "render/image/bitmap_loading.h"
 #include "render/render_device.h"
@@ -15,10 +10,6 @@
 namespace Render {
 
 namespace {
-
-constexpr uint8_t kTimerRestart = 0x40;
-constexpr uint8_t kTimerPause = 0x20;
-constexpr uint8_t kTimerPlay = 0x10;
 
 // The search path entry of a texture read, popped however the read ends.
 class eTextureFolder {
@@ -32,42 +23,6 @@ class eTextureFolder {
 std::string CommonTexturesFolder() {
   const eRegistry::eNode* node = eRegistry::GetRoot().FindChild("common_textures");
   return node && !node->value.empty() ? eResourceName(node->value).str() : std::string();
-}
-
-// The phase of the animation at `now`, as the sprite timers compute it: a
-// timer that does not loop reports phase 1 and false once it has run out.
-// The period of a loop is one millisecond longer than the duration, so that
-// its last millisecond shows phase 1.
-bool EvaluateTextureAnimation(const eMaterialTexture::eAnimation& animation,
-                              const eMaterialTexture::eAnimationState& state, int32_t now, float& phase) {
-  using eAnimation = eMaterialTexture::eAnimation;
-  int64_t elapsed = static_cast<int64_t>(now) - state.start;
-  if (elapsed < 0) elapsed = 0;
-  const int64_t d = animation.duration;
-  if (d <= 0) {
-    phase = 1.0f;
-    return false;
-  }
-  const bool loop = (animation.mode & eAnimation::Loop) != 0;
-  int64_t rem = 0;
-  bool flip = false;
-  if (animation.mode & eAnimation::PingPong) {
-    if (elapsed > 2 * d && !loop) {
-      phase = 1.0f;
-      return false;
-    }
-    rem = elapsed % d;
-    flip = ((elapsed / d) & 1) != 0;
-  } else {
-    if (elapsed > d && !loop) {
-      phase = 1.0f;
-      return false;
-    }
-    rem = elapsed % (d + 1);
-  }
-  const bool reverse = (animation.mode & eAnimation::Reverse) != 0;
-  phase = static_cast<float>(reverse != flip ? d - rem : rem) / static_cast<float>(d);
-  return true;
 }
 
 }  // namespace
@@ -110,10 +65,12 @@ void eMaterialTexture::CopyFrom(const eMaterialTexture& other) {
 }
 
 void eMaterialTexture::Release() {
-  if (bitmap_) {
-    bitmap_->ReleaseTextures();
-    bitmap_->ReleaseImages();
-  }
+  // A surface set by the owner (a text page, a picture drawn by the
+  // program) has no bitmap to be built again from: it is kept, or what was
+  // drawn into it would be lost for good.
+  if (!bitmap_) return;
+  bitmap_->ReleaseTextures();
+  bitmap_->ReleaseImages();
   surface_.Reset();
 }
 
@@ -126,9 +83,9 @@ void eMaterialTexture::SetBitmap(eBitmap* bitmap, uint32_t format, uint32_t flag
   if (format == eBitmap::KindInterface) bitmapFlags &= ~eBitmap::Mipmap;
   bitmap_->SetFlags(bitmapFlags);
   animation_ = {};
-  if (bitmapFlags & eBitmap::Reverse) animation_.mode |= eAnimation::Reverse;
-  if (bitmapFlags & eBitmap::Loop) animation_.mode |= eAnimation::Loop;
-  if (bitmapFlags & eBitmap::PingPong) animation_.mode |= eAnimation::PingPong;
+  if (bitmapFlags & eBitmap::Reverse) animation_.mode |= Sprite::eTimer::Reverse;
+  if (bitmapFlags & eBitmap::Loop) animation_.mode |= Sprite::eTimer::Loop;
+  if (bitmapFlags & eBitmap::PingPong) animation_.mode |= Sprite::eTimer::PingPong;
   animation_.duration = bitmap_->GetTotalDuration();
   if (!(flags & LoadDeferred)) Restore();
 }
@@ -161,8 +118,8 @@ void eMaterialTexture::Restore() {
     bitmap_->CreateTextures((bitmap_->GetFlags() & eBitmap::KindMask) >> eBitmap::KindShift, true);
     if (flags_ & FlagFitFrame) FitFrameMatrix();
     if (bitmap_->GetFrames().size() > 1) {
-      state_.flags |= eAnimationState::Enabled;
-      if (bitmap_->GetFlags() & eBitmap::Play) ControlAnimation(kTimerPlay);
+      state_.SetEnabled(true);
+      if (bitmap_->GetFlags() & eBitmap::Play) state_.Control(Sprite::eTimerState::Play, IsRealTime());
     }
   }
   Update();
@@ -180,8 +137,11 @@ void eMaterialTexture::Update() {
       Restore();
     } else if (bitmap_->GetFlags() & eBitmap::Play) {
       surface_.Reset();
+      Sprite::SetAnimationTime(Sprite::GetTime(IsRealTime()));
       size_t index = 0;
-      if (!GetAnimationFrame(index) && (state_.flags & eAnimationState::Enabled)) ControlAnimation(kTimerPause);
+      if (!GetAnimationFrame(state_, index) && state_.IsEnabled()) {
+        state_.Control(Sprite::eTimerState::Pause, IsRealTime());
+      }
       surface_ = tRef<eSurface>(bitmap_->GetFrameTexture(index));
     } else if (!surface_) {
       surface_ = tRef<eSurface>(bitmap_->GetFrameTexture(0));
@@ -193,11 +153,11 @@ void eMaterialTexture::Update() {
   if (fit) FitFrameMatrix();
 }
 
-bool eMaterialTexture::GetAnimationFrame(size_t& index) {
+bool eMaterialTexture::GetAnimationFrame(const Sprite::eTimerState& state, size_t& index) const {
   index = 0;
   if (!bitmap_) return false;
   float phase = 0.0f;
-  const bool running = EvaluateTextureAnimation(animation_, state_, Now(), phase);
+  const bool running = animation_.Evaluate(state, phase);
   index = bitmap_->GetFrameAt(phase);
   return running;
 }
@@ -220,31 +180,6 @@ void eMaterialTexture::FitFrameMatrix() {
   matrix_->m[5] = static_cast<float>(rect.bottom - rect.top) / height;
   matrix_->m[8] = static_cast<float>(rect.left) / width;
   matrix_->m[9] = static_cast<float>(rect.top) / height;
-}
-
-void eMaterialTexture::ControlAnimation(uint8_t command) {
-  const int32_t now = Now();
-  if (command & kTimerRestart) state_.start = state_.stamp = now;
-  if ((command & kTimerPause) && (state_.flags & eAnimationState::Running)) {
-    state_.stamp = now;
-    state_.flags &= ~eAnimationState::Running;
-  }
-  if ((command & kTimerPlay) && !(state_.flags & eAnimationState::Running)) {
-    state_.start += now - state_.stamp;
-    state_.flags |= eAnimationState::Running;
-  }
-}
-
-// The sprite clock: game time, or real time since the first call for
-// holders that sprites drive on real time.
-int32_t eMaterialTexture::Now() const {
-  if (flags_ & FlagRealTime) {
-    static const int64_t reference = Platform::QueryPerformanceCounter();
-    const int64_t ticksPerMs = Core::GetTicksPerMs();
-    if (ticksPerMs <= 0) return 0;
-    return static_cast<int32_t>((Platform::QueryPerformanceCounter() - reference) / ticksPerMs);
-  }
-  return static_cast<int32_t>(std::trunc(Core::MsToSeconds(Core::GetTime()) * 1000.0f));
 }
 
 }  // namespace Render

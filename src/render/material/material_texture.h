@@ -1,7 +1,8 @@
 // The texture holder of one material slot: it binds a bitmap to the surface
 // the device samples, keeps the texture matrix that maps the slot's
 // coordinates onto the bitmap's first frame, and runs the bitmap's frame
-// animation (one texture per frame). Every material embeds one for slot 0;
+// animation (one texture per frame) on the sprites' animation clock and
+// timers (sprite_animation.h). Every material embeds one for slot 0;
 // kinds with more textures embed more. Holders are embedded by value and
 // never shared; the bitmap and the surface they point to are counted.
 //
@@ -19,6 +20,7 @@
 #include "core/referenced.h"
 #include "math/mat44.h"
 #include "platform/counted_ref.h"
+#include "render/sprite/sprite_animation.h"
 #include "render/surface.h"
 
 class eBitmap;
@@ -35,25 +37,6 @@ class eMaterialTexture {
   static constexpr uint8_t FlagFitFrame = 0x1;
   static constexpr uint8_t FlagRealTime = 0x2;  // the animation runs on real time, not game time
 
-  // The frame animation's state: phase 0 lies at start; stamp is the time
-  // of the last pause.
-  struct eAnimationState {
-    static constexpr uint8_t Running = 0x1;
-    static constexpr uint8_t Enabled = 0x2;
-    int32_t start = 0;
-    int32_t stamp = 0;
-    uint8_t flags = 0;
-  };
-  // The frame animation: its duration in milliseconds and its mode bits.
-  struct eAnimation {
-    static constexpr uint8_t Reverse = 0x1;
-    static constexpr uint8_t Loop = 0x2;
-    static constexpr uint8_t PingPong = 0x4;
-    int32_t duration = 0;
-    int32_t spread = 0;
-    uint8_t mode = 0;
-  };
-
   eMaterialTexture();
   // Releases nothing of the device: the owner calls Clear first.
   virtual ~eMaterialTexture();
@@ -64,7 +47,7 @@ class eMaterialTexture {
   // its animation, a private copy of its matrix and its fit-frame flag.
   virtual void CopyFrom(const eMaterialTexture& other);
   // Before a device reset: the bitmap lets go of its textures and images,
-  // the holder of its surface.
+  // the holder of its surface. A surface without a bitmap is kept.
   virtual void Release();
   // After a device reset or on first use: builds the bitmap's textures,
   // fits the matrix, starts the animation, selects the surface.
@@ -89,9 +72,11 @@ class eMaterialTexture {
   // The matrix that maps the slot's coordinates onto the first frame; none
   // when the frame covers the whole texture or for texture animations.
   void FitFrameMatrix();
-  // The frame of the animation at the sprite clock; false when the
-  // animation has run out (or there is no bitmap).
-  bool GetAnimationFrame(size_t& index);
+  // The frame of the animation for a timer state at the animation time
+  // (Sprite::GetAnimationTime, which the caller sets from the sprite clock);
+  // false when the animation has run out (or there is no bitmap). Sprites
+  // ask with their own frame timer; Update asks with the holder's.
+  bool GetAnimationFrame(const Sprite::eTimerState& state, size_t& index) const;
 
   // The current surface, or null.
   eSurface* GetSurface() const { return surface_.Get(); }
@@ -113,19 +98,19 @@ class eMaterialTexture {
   void ClearMatrix();
   uint8_t GetFlags() const { return flags_; }
   void SetFlags(uint8_t flags) { flags_ = flags; }
-  eAnimationState& AnimationState() { return state_; }
-  const eAnimation& Animation() const { return animation_; }
+  // The frame animation's timer state and description (the bitmap's
+  // total duration and its Reverse, Loop and PingPong flags).
+  Sprite::eTimerState& AnimationState() { return state_; }
+  const Sprite::eTimer& Animation() const { return animation_; }
 
  private:
-  // Timer commands: restart, pause, play.
-  void ControlAnimation(uint8_t command);
-  int32_t Now() const;
+  bool IsRealTime() const { return (flags_ & FlagRealTime) != 0; }
 
   tRef<eBitmap> bitmap_;
   tRef<eSurface> surface_;
   std::unique_ptr<Mat44> matrix_;
-  eAnimationState state_;
-  eAnimation animation_;
+  Sprite::eTimerState state_;
+  Sprite::eTimer animation_;
   uint8_t flags_ = 0;
   bool restoring_ = false;
 };

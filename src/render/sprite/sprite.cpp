@@ -178,12 +178,21 @@ bool eSprite::Refresh() {
   }
   frame_ = record;
   visible_ = frame_.rect;
+  Render::eMaterialTexture& holder = material_->texture;
+  const uint8_t holderFlags = holder.GetFlags() & ~Render::eMaterialTexture::FlagRealTime;
+  holder.SetFlags(static_cast<uint8_t>(holderFlags | (IsRealTime() ? Render::eMaterialTexture::FlagRealTime : 0)));
   quadValid_ = false;
   return true;
 }
 
 void eSprite::OnDeviceEvent(int event) {
+  if (!material_) return;
+  if (event == 0) {
+    material_->ReleaseTextures();
+    return;
+  }
   if (event != 1) return;
+  material_->RestoreTextures();
   const tPoint2<int32_t> origin = frame_.origin;
   Refresh();
   if (!(frame_.origin == origin)) {
@@ -230,18 +239,14 @@ void eSprite::UpdateFrame() {
   if (!frameTimer_.IsEnabled() || !frameTimer_.IsRunning()) return;
   eBitmap* bitmap = material_ ? material_->texture.GetBitmap() : nullptr;
   if (!bitmap || bitmap->GetFrames().size() < 2) return;
-  // The texture holder will name the frame once it keeps its bitmap's
-  // animation; until then the sprite reads the bitmap's timing itself.
+  // The texture holder keeps the bitmap's animation and names the frame for
+  // the sprite's own frame timer.
   Sprite::SetAnimationTime(Sprite::GetTime(IsRealTime()));
-  Sprite::eTimer timer;
-  timer.duration = bitmap->GetTotalDuration();
-  const uint32_t bits = bitmap->GetFlags();
-  timer.mode = static_cast<uint8_t>(((bits & eBitmap::Reverse) ? Sprite::eTimer::Reverse : 0) |
-                                    ((bits & eBitmap::Loop) ? Sprite::eTimer::Loop : 0) |
-                                    ((bits & eBitmap::PingPong) ? Sprite::eTimer::PingPong : 0));
-  float phase = 0.0f;
-  if (!timer.Evaluate(frameTimer_, phase)) frameTimer_.Control(Sprite::eTimerState::Pause, IsRealTime());
-  const auto frame = static_cast<int16_t>(bitmap->GetFrameAt(phase));
+  size_t index = 0;
+  if (!material_->texture.GetAnimationFrame(frameTimer_, index)) {
+    frameTimer_.Control(Sprite::eTimerState::Pause, IsRealTime());
+  }
+  const auto frame = static_cast<int16_t>(index);
   if (frame != currentFrame_) {
     currentFrame_ = frame;
     Refresh();

@@ -108,7 +108,8 @@ class eSprite : public eResource {
   // changed) without a texture surface.
   virtual bool Refresh();
   void Invalidate() { quadValid_ = false; }
-  // 0: the device was lost; 1: it was reset (the origin is kept).
+  // 0: the device was lost (the material lets go of its textures); 1: it
+  // was reset (the material builds them again; the origin is kept).
   void OnDeviceEvent(int event);
 
   void SetColor(uint32_t argb);

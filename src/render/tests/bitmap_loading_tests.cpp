@@ -116,6 +116,16 @@ TEST_F(eBitmapLoadingTest, MissingPicturesGetTheirOwnCopiesOfTheChecker) {
   EXPECT_EQ(third->GetFrames()[0].image, "/texture/common/checker.dds");
 }
 
+TEST_F(eBitmapLoadingTest, TheSampleGameFolderHasTheCheckerForMissingPictures) {
+  IO::Repository::Clear();
+  ASSERT_TRUE(workingFolder_.Enter(KESTRAND_SAMPLE_DATA));
+  IO::Repository::Mount("resource/", "resource/");
+  tRef<eBitmap> missing = Bitmap::LoadBitmap("/texture/nowhere/nothing");
+  ASSERT_NE(missing->GetTexture(), nullptr);
+  EXPECT_NE(missing->GetFlags() & eBitmap::Substitute, 0u);
+  EXPECT_GT(missing->GetTexture()->GetSize().x, 1);
+}
+
 TEST_F(eBitmapLoadingTest, SearchPathAndAliasNamesResolveBeforeTheLookUp) {
   Put("/texture/units/tank.tga", Tga());
   Bitmap::PushSearchPath("/texture/units");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,23 @@ TEST_F(eBitmapTest, TheFrameAtAPhaseFollowsTheDurations) {
   EXPECT_EQ(bitmap->GetFrameAt(0.9f), 2u);
   EXPECT_EQ(bitmap->GetFrameAt(1.5f), 0u);
   EXPECT_EQ(Described("{bitmap}")->GetFrameAt(0.5f), 0u);
+}
+
+TEST_F(eBitmapTest, FrameDurationsSumWithoutWrappingRound) {
+  // Two frames of 2,000,000,000 ms saturate the total, as timers do, so the
+  // end of the animation still shows the last frame.
+  tRef<eBitmap> bitmap = Described("{bitmap {Frame \"a.tga\" 2000000000} {Frame \"b.tga\" 2000000000}}");
+  EXPECT_EQ(bitmap->GetTotalDuration(), INT32_MAX);
+  EXPECT_EQ(bitmap->GetFrameAt(0.5f), 0u);
+  EXPECT_EQ(bitmap->GetFrameAt(1.0f), 1u);
+  // Frames added by the loading service count the same way.
+  tRef<eBitmap> added(new eBitmap("/interface/added.ebm", false), kAdoptRef);
+  for (int i = 0; i < 2; ++i) {
+    Bitmap::eFrame frame;
+    frame.duration = -2000000000;
+    added->AddFrame(frame);
+  }
+  EXPECT_EQ(added->GetTotalDuration(), INT32_MIN);
 }
 
 TEST_F(eBitmapTest, AWrittenDescriptionReadsBackTheSame) {

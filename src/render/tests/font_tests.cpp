@@ -98,8 +98,17 @@ TEST_F(eFontTest, BadFontFilesAreRefusedWithTheirName) {
          file[256 + 65 * 2] = 1;  // 'A' in a second word of a one-word row
          return file;
        }()},
+      // A height that changes once the glyphs are read would draw past them.
+      {"{font {height 2} {binary_data \"/interface/font/bad.bin\"} {height 12}}", MonoGlyphs()},
+      {"{font_hq {height 2} {binary_data \"/interface/font/bad.bin\"} {height 200}}", HqGlyphs()},
+      // Sizes and heights are bytes: values outside are refused, not cut.
+      {FontText("font", -7, "x", 0, "bad.bin"), MonoGlyphs()},
+      {FontText("font", 256, "x", 0, "bad.bin"), MonoGlyphs()},
+      {"{font {height 300} {binary_data \"/interface/font/bad.bin\"}}", MonoGlyphs()},
+      {"{font {height -1}}", ""},
   };
   for (const eCase& c : cases) {
+    SCOPED_TRACE(c.text);
     IO::Repository::Clear();
     Put("/interface/font/bad.bin", c.glyphs);
     Put("/interface/font/bad.font", c.text);
@@ -107,6 +116,14 @@ TEST_F(eFontTest, BadFontFilesAreRefusedWithTheirName) {
     EXPECT_NE(text.find("Can't create font from \"/interface/font/bad.font\""), std::string::npos) << text;
     EXPECT_NE(text.find("bad.font"), std::string::npos) << text;
   }
+  // The same height again after the glyphs changes nothing.
+  IO::Repository::Clear();
+  Put("/interface/font/mono.bin", MonoGlyphs());
+  Put("/interface/font/again.font", "{font {height 2} {binary_data \"/interface/font/mono.bin\"} {height 2}}");
+  Render::LoadFonts();
+  ASSERT_EQ(Render::GetFonts().size(), 1u);
+  EXPECT_EQ(Render::GetFonts()[0]->GetHeight(), 2);
+  Render::ReleaseFonts();
   IO::Repository::Clear();
   Put("/interface/font/bad.font", FontText("font", 8, "x", 0, "short.bin"));
   Put("/interface/font/short.bin", MonoGlyphs().substr(0, 700));

@@ -138,10 +138,13 @@ class eImageTest : public eRenderTest {
   }
   // Row by row, top row first.
   static std::vector<uint32_t> Texels(Render::eSurface& surface, int width, int height) {
-    std::vector<uint32_t> texels;
+    std::vector<uint32_t> texels(static_cast<size_t>(width) * height);
+    EXPECT_EQ(surface.Lock(), D3D9::OK);
     for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) texels.push_back(Texel(surface, x, y));
+      std::memcpy(&texels[static_cast<size_t>(y) * width], surface.GetPixels() + y * surface.GetPitch(),
+                  static_cast<size_t>(width) * 4);
     }
+    surface.Unlock();
     return texels;
   }
 

@@ -14,6 +14,7 @@
 #include "render/tests/image_files.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
+#include "testsupport/file_size_limit.h"
 
 namespace {
 
@@ -63,6 +64,15 @@ TEST_F(eImageFileTest, BmpReaderTakesSixteenTwentyFourAndThirtyTwoBitsBottomUp) 
   // 16 bits through the file's masks (R5G6B5 here); white stays white.
   Put("/texture/565.bmp", MakeBmp(2, 1, 16, {std::string("\xFF\xFF\x00\xF8", 4)}, {0xF800, 0x07E0, 0x001F, 0}));
   EXPECT_EQ(Decode("/texture/565.bmp"), (std::vector<uint32_t>{0x00F8FCF8, 0x00F80000}));
+  // Without bit fields (compression 0) 16 bits are the format's 5-5-5, even
+  // where bytes lie between the header and the pixels.
+  const std::string red555Green555("\x00\x7C\xE0\x03", 4);
+  Put("/texture/555.bmp", MakeBmp(2, 1, 16, {red555Green555}));
+  EXPECT_EQ(Decode("/texture/555.bmp"), (std::vector<uint32_t>{0x00F80000, 0x0000F800}));
+  std::string gap = MakeBmp(2, 1, 16, {red555Green555}, {0xF800, 0x07E0, 0x001F, 0});
+  gap[30] = 0;  // compression
+  Put("/texture/gap.bmp", gap);
+  EXPECT_EQ(Decode("/texture/gap.bmp"), (std::vector<uint32_t>{0x00F80000, 0x0000F800}));
   // A channel wider than 8 bits keeps its top 8.
   Put("/texture/wide.bmp", MakeBmp(1, 1, 16, {std::string("\xFF\xFF", 2)}, {0x03FF, 0xFC00, 0, 0}));
   EXPECT_EQ(Decode("/texture/wide.bmp"), std::vector<uint32_t>{0x00FFFC00});
@@ -137,6 +147,60 @@ TEST_F(eImageFileTest, TgaReaderDecodesEveryAcceptedType) {
   for (const eCase& c : cases) {
     Put("/texture/case.tga", c.file);
     EXPECT_EQ(Decode("/texture/case.tga"), c.expected) << c.name;
+  }
+}
+
+// Rows are copied or widened a row at a time: each lands in its place in a
+// rectangle inside a larger surface, and a surface of another layout gets
+// every pixel converted.
+TEST_F(eImageFileTest, RowsLandInTheirRectangleOfAnySurface) {
+  std::string bytes;
+  for (int i = 0; i < 3 * 2 * 4; ++i) bytes.push_back(static_cast<char>(0x11 * (i + 1)));
+  struct eCase {
+    const char* name;
+    std::string file;
+  };
+  const std::vector<eCase> cases = {
+      {"/texture/t32.tga", MakeTga(2, 3, 2, 32, 0x28, bytes)},
+      {"/texture/t24.tga", MakeTga(2, 3, 2, 24, 0, bytes.substr(0, 18))},
+      {"/texture/t16.tga", MakeTga(2, 3, 2, 16, 0x20, bytes.substr(0, 12))},
+      {"/texture/t8.tga", MakeTga(3, 3, 2, 8, 0, bytes.substr(0, 6))},
+      {"/texture/b24.bmp", MakeBmp(3, 2, 24, {bytes.substr(0, 9), bytes.substr(9, 9)})},
+      {"/texture/b32.bmp", MakeBmp(3, 2, 32, {bytes.substr(0, 12), bytes.substr(12, 12)})},
+      {"/texture/b16.bmp", MakeBmp(3, 2, 16, {bytes.substr(0, 6), bytes.substr(6, 6)})},
+  };
+  const Bitmap::eChannelLayout argb({0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000});
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(c.name, c.file);
+    const std::vector<uint32_t> picture = Decode(c.name);
+    ASSERT_EQ(picture.size(), 6u);
+    // Into (3, 2)-(6, 4) of an 8 x 6 surface; the rest stays.
+    tRef<Render::eSurface> wide = Surface(8, 6);
+    wide->Fill(Rect(0, 0, 8, 6), 0x12345678);
+    Bitmap::OpenImage(c.name, false)->Load(*wide, Rect(3, 2, 6, 4));
+    const std::vector<uint32_t> texels = Texels(*wide, 8, 6);
+    for (int y = 0; y < 6; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const bool inside = x >= 3 && x < 6 && y >= 2 && y < 4;
+        EXPECT_EQ(texels[y * 8 + x], inside ? picture[(y - 2) * 3 + (x - 3)] : 0x12345678u) << x << "," << y;
+      }
+    }
+    // Into a 16-bit surface, each pixel through the surface's masks.
+    tRef<Render::eSurface> small(
+        new Render::eSurface({4, 4}, Render::SURFACE_MANAGED | Render::SURFACE_KIND_FORCE_16, 2), kAdoptRef);
+    ASSERT_EQ(small->GetBytesPerPixel(), 2u);
+    Bitmap::OpenImage(c.name, false)->Load(*small, Rect(1, 1, 4, 3));
+    const Bitmap::eChannelLayout layout(small->GetMasks());
+    ASSERT_EQ(small->Lock(), D3D9::OK);
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < 3; ++x) {
+        uint16_t raw = 0;
+        std::memcpy(&raw, small->GetPixels() + (y + 1) * small->GetPitch() + (x + 1) * 2, 2);
+        EXPECT_EQ(raw, Bitmap::ConvertPixel(picture[y * 3 + x], argb, layout)) << x << "," << y;
+      }
+    }
+    small->Unlock();
   }
 }
 
@@ -245,6 +309,15 @@ TEST_F(eImageWriterTest, SavedSurfacesHaveTheirSizesAndReadBackEqual) {
   ASSERT_TRUE(picture->Save("/shots/a.jpg", nullptr));
   EXPECT_EQ(Bitmap::OpenImage("/shots/a.jpg", false)->GetSize(), tPoint2<int>(3, 2));
 
+  // A picture on the disk larger than the readers' chunks of rows and the
+  // stream's window reads back the same.
+  tRef<Render::eSurface> large = Picture(300, 240);
+  const std::vector<uint32_t> largeTexels = Texels(*large, 300, 240);
+  for (const char* name : {"/shots/large.bmp", "/shots/large.tga"}) {
+    ASSERT_TRUE(large->Save(name, nullptr)) << name;
+    EXPECT_EQ(Decode(name), largeTexels) << name;
+  }
+
   // A converter to R5G6B5 writes 16-bit rows, padded for the BMP.
   Bitmap::ePixelConverter to565;
   to565.layout.SetMasks({0xF800, 0x07E0, 0x001F, 0});
@@ -277,6 +350,28 @@ TEST_F(eImageWriterTest, RawTgaDumpsAreTopDownGreyOrColour) {
   const uint8_t colour[3] = {0x10, 0x20, 0x30};
   ASSERT_TRUE(Bitmap::WriteRawTGA("/dump/colour.tga", 1, 1, 3, colour));
   EXPECT_EQ(FileBytes("/dump/colour.tga")[2], 2);
+}
+
+// A full disk is not the end of the program: the picture is not stored,
+// the old file stays, and the warning names the file.
+TEST_F(eImageWriterTest, SavesThatCannotBeWrittenReturnFalseNamingTheFile) {
+  tRef<Render::eSurface> small = Picture(2, 2);
+  ASSERT_TRUE(small->Save("/shots/keep.bmp", nullptr));
+  const std::string kept = FileBytes("/shots/keep.bmp");
+  tRef<Render::eSurface> large = Picture(64, 64);
+  std::vector<uint8_t> raw(64 * 64 * 4, 0x5A);
+  const CoreTests::eWarnings warnings;
+  {
+    const TestSupport::eFileSizeLimit full(1024);
+    for (const char* name : {"/shots/keep.bmp", "/shots/keep.tga"}) {
+      EXPECT_FALSE(large->Save(name, nullptr)) << name;
+      EXPECT_EQ(warnings.Count(name), 1u) << name;
+    }
+    EXPECT_FALSE(Bitmap::WriteRawTGA("/dump/raw.tga", 64, 64, 4, raw.data()));
+    EXPECT_EQ(warnings.Count("/dump/raw.tga"), 1u);
+  }
+  EXPECT_EQ(FileBytes("/shots/keep.bmp"), kept);
+  EXPECT_FALSE(IO::Repository::Exists("/shots/keep.tga"));
 }
 
 TEST_F(eImageWriterTest, ScreenshotsWriteTheContextOrSayWhyNot) {

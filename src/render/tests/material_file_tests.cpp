@@ -4,11 +4,14 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/quant_control.h"
 #include "io/key_tree.h"
+#include "io/repository.h"
 #include "render/image/bitmap.h"
 #include "render/image/bitmap_loading.h"
 #include "render/material/material.h"
 #include "render/material/material_texture.h"
+#include "render/sprite/sprite_animation.h"
 #include "render/surface.h"
 #include "render/tests/image_files.h"
 #include "testsupport/core/raised_errors.h"
@@ -155,7 +158,7 @@ TEST_F(eMaterialFileTest, ANonLoopingAnimationStopsPausedOnItsLastFrame) {
   EXPECT_TRUE(material->WantsCopy(0));
   eBitmap* bitmap = material->GetBitmap(0);
   Render::eMaterialTexture& holder = material->texture;
-  using eState = Render::eMaterialTexture::eAnimationState;
+  using eState = Sprite::eTimerState;
   EXPECT_EQ(holder.AnimationState().flags, eState::Enabled | eState::Running);
   EXPECT_EQ(holder.GetSurface(), bitmap->GetFrameTexture(0));
 
@@ -171,6 +174,47 @@ TEST_F(eMaterialFileTest, ANonLoopingAnimationStopsPausedOnItsLastFrame) {
   EXPECT_EQ(material->GetFrame(0).duration, 10);
   EXPECT_EQ(holder.GetSurface(), bitmap->GetFrameTexture(0));
   EXPECT_EQ(&material->GetFrame(7), &bitmap->GetFrames()[2]);
+}
+
+// The holder reads the sprites' animation clock: a real-time texture
+// follows game time while the clock is told to (a movie being recorded).
+TEST_F(eMaterialFileTest, TextureAnimationsRunOnTheSpriteClock) {
+  for (const char* n : {"1", "2", "3"}) {
+    Put(std::string("/texture/fx/flame_") + n + ".tga", MakeTga(2, 2, 2, 32, 0x28, std::string(16, *n)));
+  }
+  Put("/texture/fx/flame.ebm", R"({bitmap {TextureAnimation} {Animation Play}
+    {Frame "flame_1.tga" 10} {Frame "flame_2.tga" 10} {Frame "flame_3.tga" 10}})");
+  eQuantControl& quant = Core::GetQuantControl();
+  const int32_t savedTime = quant.GetTime();
+  quant.SetTime(1000);
+  Sprite::FollowGameTime(true);
+  tRef<Render::eMaterial> material(new Render::eMaterial(), kAdoptRef);
+  material->texture.SetFlags(Render::eMaterialTexture::FlagRealTime);
+  material->LoadTexture("/texture/fx/flame", 1, 0);
+  eBitmap* bitmap = material->GetBitmap(0);
+  quant.SetTime(1015);
+  material->texture.Update();
+  EXPECT_EQ(material->texture.GetSurface(), bitmap->GetFrameTexture(1));
+  EXPECT_EQ(Sprite::GetAnimationTime(), 1015);
+  Sprite::FollowGameTime(false);
+  quant.SetTime(savedTime);
+}
+
+// A game folder without the checker cannot stand in for a missing picture:
+// the error says which picture of which material is missing.
+TEST_F(eMaterialFileTest, WithoutTheCheckerAMissingPictureIsNamedWithItsMaterial) {
+  IO::Repository::Remove(eResourceName("/texture/common/checker.dds"));
+  const auto firstLine = [](const std::string& text) { return text.substr(0, text.find('\n')); };
+  const std::string fromFile = firstLine(
+      CoreTests::RaisedMessage([] { (void)FromFile("{material simple {Diffuse \"/texture/units/gone\"}}"); }));
+  for (const char* name : {"/texture/units/gone", "/texture/units/tank.mtl", "/texture/common/checker.dds"}) {
+    EXPECT_NE(fromFile.find(name), std::string::npos) << name << " in " << fromFile;
+  }
+  const std::string byName = firstLine(CoreTests::RaisedMessage([] {
+    tRef<Render::eMaterial> material(new Render::eMaterial(), kAdoptRef);
+    material->LoadTexture("/interface/gone", 145, 0);
+  }));
+  EXPECT_NE(byName.find("/interface/gone"), std::string::npos) << byName;
 }
 
 TEST_F(eMaterialFileTest, ASuffixIsUsedOnlyWhenItsBitmapExists) {

@@ -220,15 +220,24 @@ TEST_F(eBloomFrameTest, TheGlowPathThresholdsThenAddsByTheScreenOperation) {
   Core::eConsoleVariable& glow = RenderTests::Variable("r_bloomGlow");
   const CoreTests::eSavedVariable saved(glow);
   glow.SetFloat(1.0f);
-  Log().Clear();
-  Render::DrawFrame();
-  // Luminance, two blur passes, then the screen blend.
-  EXPECT_EQ(Log().Count("DrawPrimitive"), 4u);
-  const auto cut = Log().Find("SetPixelShaderConstantF", {2});
-  ASSERT_FALSE(cut.empty());
-  EXPECT_EQ(cut.front().args[5], D3D9::FloatBits(-100.0f / 255.0f));
-  EXPECT_EQ(State(D3D9::RS_TEXTUREFACTOR), 0xFFFFFFFFu);
-  EXPECT_EQ(State(D3D9::RS_FOGENABLE), 0u);
+  // The screen blend takes amounts from 0 to 0.5; others are held there
+  // rather than wrapping round the factor's byte.
+  const struct {
+    float amount;
+    uint32_t factor;
+  } cases[] = {{0.5f, 0xFFFFFFFFu}, {0.25f, 0xFF7F7F7Fu}, {0.75f, 0xFFFFFFFFu}, {-0.1f, 0xFF000000u}};
+  for (const auto& c : cases) {
+    Render::VideoSettings().postProcessAmount = c.amount;
+    Log().Clear();
+    Render::DrawFrame();
+    // Luminance, two blur passes, then the screen blend.
+    EXPECT_EQ(Log().Count("DrawPrimitive"), 4u);
+    const auto cut = Log().Find("SetPixelShaderConstantF", {2});
+    ASSERT_FALSE(cut.empty());
+    EXPECT_EQ(cut.front().args[5], D3D9::FloatBits(-100.0f / 255.0f));
+    EXPECT_EQ(State(D3D9::RS_TEXTUREFACTOR), c.factor) << c.amount;
+    EXPECT_EQ(State(D3D9::RS_FOGENABLE), 0u);
+  }
 }
 
 TEST_F(eBloomFrameTest, TheMiniatureIsSavedOnceAndTheSwitchGoesBack) {

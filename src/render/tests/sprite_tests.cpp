@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/random.h"
@@ -111,6 +112,29 @@ TEST_F(eSpriteTest, BlockParamsScaleAndTurnTheCachedCornersAndOthersAreFatal) {
   EXPECT_NEAR(quad[3].position.y, 8.0f, 1e-5f);
   EXPECT_EQ(CoreTests::FatalMessage([&] { sprite->ApplyBlockParam(10, 1.0f); }),
             "BlockParam for required channel not implemented");
+}
+
+TEST_F(eSpriteTest, DeviceLossAndResetReachTheMaterialAndTheOriginStays) {
+  Put("/interface/pic.tga", RenderTests::MakeTga(2, 8, 4, 32, 0x28, std::string(8 * 4 * 4, '\x40')));
+  tRef<eSprite> sprite(new eSprite(), kAdoptRef);
+  sprite->Load("/interface/pic", eSprite::KindInterface, 0);
+  ASSERT_NE(sprite->GetSurface(), nullptr);
+  sprite->CenterOrigin();
+  sprite->OnDeviceEvent(0);
+  EXPECT_EQ(sprite->GetSurface(), nullptr) << "the material lets go of its texture before the reset";
+  sprite->OnDeviceEvent(1);
+  EXPECT_NE(sprite->GetSurface(), nullptr) << "and builds it again after";
+  EXPECT_EQ(sprite->GetFrame().origin, tPoint2<int32_t>(4, 2));
+  EXPECT_EQ(sprite->GetFrame().rect, Rect(0, 0, 8, 4));
+
+  // A texture of the sprite's own has no picture to be built again from: it
+  // stays, with what was drawn into it.
+  tRef<eSprite> own = Textured(4, 4, 0x11223344);
+  Render::eSurface* surface = own->GetSurface();
+  own->OnDeviceEvent(0);
+  own->OnDeviceEvent(1);
+  ASSERT_EQ(own->GetSurface(), surface);
+  EXPECT_EQ(Texel(*surface, 3, 3), 0x11223344u);
 }
 
 TEST_F(eSpriteTest, CopiesOfAnAnimatedSpriteGetTheirOwnRandomPhases) {

@@ -64,6 +64,21 @@ TEST_F(eTextGlTest, ALineOfTextIsOnTheScreenWhereTheLayoutPutIt) {
   ASSERT_LT(size.x, int(kWidth));
   commands.Draw({page.Get(), Rect(0, 0, kWidth, kHeight)});
 
+  // Where the layout must put each glyph, found from the font alone: the
+  // pen moves by each character's advance and the default letter spacing
+  // of 1. The font draws the same glyphs there into a second texture.
+  ASSERT_EQ(Render::GetFonts().size(), 1u);
+  const eFont& font = *Render::GetFonts()[0];
+  tRef<eSprite> expected(new eSprite(), kAdoptRef);
+  expected->CreateTexture({int(kWidth), int(kHeight)}, Render::SURFACE_KIND_FORCE_32 | Render::SURFACE_MANAGED,
+                          eSprite::FlagAlpha);
+  expected->Fill(0xFF000000);
+  int pen = 0;
+  for (const char c : std::string("Hi, text")) {
+    font.DrawGlyph({pen, 0}, static_cast<uint8_t>(c), 0xFFFFFFFFu, *expected, Rect(0, 0, kWidth, kHeight));
+    pen += font.GetAdvance(static_cast<uint8_t>(c)) + 1;
+  }
+
   // The page on the whole screen, texel for pixel.
   device_->SetRenderState(RS_LIGHTING, 0);
   device_->SetRenderState(RS_CULLMODE, CULL_NONE);
@@ -87,15 +102,23 @@ TEST_F(eTextGlTest, ALineOfTextIsOnTheScreenWhereTheLayoutPutIt) {
   ASSERT_EQ(device_->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, quad, sizeof(eVertex)), OK);
   ASSERT_EQ(device_->EndScene(), OK);
 
+  // Every pixel on the screen is the glyph ink the font puts there (and the
+  // page's texel, drawn texel for pixel).
   Render::eSurface& surface = *page->GetSurface();
+  Render::eSurface& reference = *expected->GetSurface();
   ASSERT_EQ(surface.Lock(), OK);
+  ASSERT_EQ(reference.Lock(), OK);
   int lit = 0;
+  int wrong = 0;
   for (uint32_t y = 0; y < kHeight; ++y) {
     for (uint32_t x = 0; x < kWidth; ++x) {
       uint32_t texel = 0;
+      uint32_t ink = 0;
       std::memcpy(&texel, surface.GetPixels() + y * surface.GetPitch() + x * 4, 4);
+      std::memcpy(&ink, reference.GetPixels() + y * reference.GetPitch() + x * 4, 4);
       const uint32_t pixel = D3D9Tests::BackBufferPixel(*device_, x, y);
       EXPECT_EQ(pixel, texel | 0xFF000000u) << x << "," << y;
+      wrong += pixel != (ink | 0xFF000000u);
       const bool glyph = (pixel & 0x00FFFFFFu) != 0;
       lit += glyph;
       if (glyph) {
@@ -103,7 +126,9 @@ TEST_F(eTextGlTest, ALineOfTextIsOnTheScreenWhereTheLayoutPutIt) {
       }
     }
   }
+  reference.Unlock();
   surface.Unlock();
+  EXPECT_EQ(wrong, 0) << "pixels without the ink the layout puts there";
   EXPECT_GT(lit, 20);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "io/active_template.h"
@@ -90,6 +91,38 @@ TEST_F(eTextLabelTest, DialogBuffersViewTheirSlot) {
   EXPECT_EQ(buffer->GetMaterial()->GetBlend(), Render::eMaterial::BlendBlend);
   EXPECT_EQ(buffer->GetSurface(), Render::GetTextPages("dialog_buffer")[0]->GetSurface());
   Render::ReleaseDialogBuffer(&owner_);
+}
+
+// Labels come and go one at a time in many sizes, as names over units do:
+// the page whose last slot went is whole again, and pages emptied past the
+// first go, so the pool does not grow with the frames.
+TEST_F(eTextLabelTest, PagesDoNotPileUpWhileLabelsComeAndGo) {
+  size_t most = 0;
+  for (int frame = 0; frame < 1000; ++frame) {
+    const int width = 20 + (frame * 37) % 380;
+    const int height = 10 + (frame * 53) % 300;
+    Render::SelectTextLabel(&owner_, frame);
+    Render::SetTextLabelText("<x(" + std::to_string(width) + ")y(" + std::to_string(height) + ")>A");
+    Render::DrawTextLabelAt(nullptr, {0, 0}, 0);
+    Render::CollectTextLabels();
+    most = std::max(most, Render::GetTextPages("text_buffer").size());
+  }
+  EXPECT_LE(most, 2u);
+  Render::CollectTextLabels();
+  ASSERT_EQ(Render::GetTextLabelCount(), 0u);
+  EXPECT_EQ(Render::GetTextPages("text_buffer").size(), 1u);
+  // The page left is whole: a label of the page's full size fits in it.
+  Render::SelectTextLabel(&owner_, -1);
+  Render::SetTextLabelText("<x(501)y(502)>A");  // 512 x 512
+  EXPECT_EQ(Render::GetTextPages("text_buffer").size(), 1u);
+
+  // Dialog buffers made and released one at a time share one page.
+  for (int i = 0; i < 500; ++i) {
+    const tRef<eSprite> buffer =
+        Render::CreateDialogBuffer(&owner_, Rect(0, 0, 20 + (i * 37) % 480, 10 + (i * 53) % 490), 0);
+    Render::ReleaseDialogBuffer(&owner_);
+  }
+  EXPECT_EQ(Render::GetTextPages("dialog_buffer").size(), 1u);
 }
 
 }  // namespace

@@ -179,17 +179,21 @@ TEST_F(eVideoOptionsTest, TheFilteringOptionSetsTheSamplersOfFilteredStages) {
 
 TEST_F(eVideoOptionsTest, BloomNeedsAnAmountAndPixelShaders) {
   Start(ScriptWithPixelShaders(2, 0, 16));
+  // The amount is held to 0-0.5, the range the bloom's blends take.
   const struct {
     bool ps11;
-    float amount;
+    float option;
     bool on;
-  } cases[] = {{true, 0.000005f, false}, {true, 0.00001f, true}, {true, -0.1f, true}, {false, 0.1f, false}};
+    float amount;
+  } cases[] = {{true, 0.000005f, false, 0.000005f}, {true, 0.00001f, true, 0.00001f}, {true, 0.5f, true, 0.5f},
+               {true, 0.75f, true, 0.5f},           {true, -0.1f, false, 0.0f},       {true, NAN, false, 0.0f},
+               {false, 0.1f, false, 0.1f}};
   for (const auto& c : cases) {
     Render::Caps().ps11 = c.ps11;
-    options_.bloom = c.amount;
+    options_.bloom = c.option;
     Render::ApplyBloomOption();
-    EXPECT_EQ(Render::VideoSettings().postProcessOn, c.on) << c.amount << " ps11 " << c.ps11;
-    EXPECT_EQ(Render::VideoSettings().postProcessAmount, c.amount);
+    EXPECT_EQ(Render::VideoSettings().postProcessOn, c.on) << c.option << " ps11 " << c.ps11;
+    EXPECT_EQ(Render::VideoSettings().postProcessAmount, c.amount) << c.option;
   }
 }
 

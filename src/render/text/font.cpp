@@ -77,7 +77,9 @@ Rect DrawnPart(const Rect& glyph, const Rect& clip, const Render::eSurface& surf
 
 // --- eFont -------------------------------------------------------------------
 
-void eFont::Refuse() const { ERROR_RAISE(eFormat("Can't create font from \"%1%\"") << fileName_); }
+void eFont::Refuse(const std::string& reason) const {
+  ERROR_RAISE(eFormat("Can't create font from \"%1%\"%2%") << fileName_ << (reason.empty() ? reason : ": " + reason));
+}
 
 void eFont::Read(int32_t phase, eSDLReader& reader) {
   if (phase != PhaseBlock) {
@@ -98,12 +100,21 @@ void eFont::Read(int32_t phase, eSDLReader& reader) {
       family_ = name.empty() ? eTag::Empty() : eTag(name);
       break;
     }
-    case kFontSize:
-      size_ = static_cast<uint8_t>(reader.GetInt());
+    case kFontSize: {
+      const int32_t size = reader.GetInt();
+      if (size < 0 || size > 255) Refuse((eFormat("size %1% is not 0 to 255") << size).GetText());
+      size_ = static_cast<uint8_t>(size);
       break;
-    case kFontHeight:
-      height_ = static_cast<uint8_t>(reader.GetInt());
+    }
+    case kFontHeight: {
+      const int32_t height = reader.GetInt();
+      if (height < 1 || height > 255) Refuse((eFormat("height %1% is not 1 to 255") << height).GetText());
+      // The glyphs were checked against the height they were read with; a
+      // taller one would draw rows past their data.
+      if (hasGlyphs_ && height != height_) Refuse("the height changes after binary_data");
+      height_ = static_cast<uint8_t>(height);
       break;
+    }
     case kFontStyle:
       style_ = static_cast<uint8_t>(reader.GetInt());
       break;
@@ -113,6 +124,7 @@ void eFont::Read(int32_t phase, eSDLReader& reader) {
       const eResourceName name(reader.GetString());
       std::unique_ptr<IO::eStream> stream = IO::Repository::Open(name, IO::eStream::ModeRead | IO::eStream::Strict);
       ReadGlyphs(*stream);
+      hasGlyphs_ = true;
       break;
     }
     default:

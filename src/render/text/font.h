@@ -8,7 +8,9 @@
 // style (FindFont). The rich text and the text surfaces use them.
 //
 // Font files are outside input: the glyph tables are checked against the
-// glyph data when they are read, so drawing never leaves the data.
+// glyph data when they are read, so drawing never leaves the data; size and
+// height must fit their byte, and the height may not change once the glyphs
+// it sizes are read.
 #pragma once
 
 #include <array>
@@ -53,8 +55,8 @@ class eFont : public eResource {
   // The glyph rectangle at the pen, and whether it lies partly or wholly in
   // the clip; false when nothing of it is inside.
   bool PlaceGlyph(const tPoint2<int>& pen, uint8_t character, int padding, const Rect& clip, Rect& glyph) const;
-  // The fatal error of a bad font.
-  [[noreturn]] void Refuse() const;
+  // The fatal error of a bad font, with the reason when one is given.
+  [[noreturn]] void Refuse(const std::string& reason = std::string()) const;
 
   std::string fileName_;
   eTag family_;
@@ -62,6 +64,8 @@ class eFont : public eResource {
   std::array<uint8_t, 256> widths_{};
   uint8_t height_ = 0;
   uint8_t size_ = 0;
+  // The glyphs were read and checked against the height: it may not change.
+  bool hasGlyphs_ = false;
 };
 
 class eFontMono final : public eFont {

@@ -31,8 +31,22 @@ struct eTextPage {
   bool dirty = false;
   tRef<eSprite> sprite;
   eRectPacker free{0};
+  int32_t slots = 0;  // handed out and not given back
 
+  bool Place(Rect& rect) {
+    if (!free.Place(rect)) return false;
+    ++slots;
+    return true;
+  }
+  // A slot given back joins the free list. The allocator never merges free
+  // rectangles, so a page whose last slot goes starts whole again rather
+  // than keep the fragments of every text it held.
   void GiveBack(const Rect& slot) {
+    if (--slots <= 0) {
+      slots = 0;
+      free.SetFreeList({sprite->GetFrame().rect});
+      return;
+    }
     free.AddFree(slot);
     std::vector<Rect> list = free.FreeList();
     eRectPacker::PruneContained(list);
@@ -77,12 +91,22 @@ std::unique_ptr<eTextPage> MakePage() {
 // room; the page, with the rectangle moved to its place.
 eTextPage* FindTextPage(Rect& rect, ePool& pool) {
   for (const std::unique_ptr<eTextPage>& page : pool) {
-    if (page->free.Place(rect)) return page.get();
+    if (page->Place(rect)) return page.get();
   }
   pool.push_back(MakePage());
   eTextPage* page = pool.back().get();
-  if (!page->free.Place(rect)) rect = Rect(0, 0, 0, 0);
+  // Sizes are held to the page's, so an empty page always has room.
+  if (!page->Place(rect)) rect = Rect(0, 0, 0, 0);
   return page;
+}
+
+// Pages that hold no slot go, except the first: the pool shrinks back once
+// a burst of texts has passed. Nothing points at a page without slots.
+void DropEmptyPages(ePool& pool) {
+  if (pool.size() < 2) return;
+  pool.erase(std::remove_if(pool.begin() + 1, pool.end(),
+                            [](const std::unique_ptr<eTextPage>& page) { return page->slots == 0; }),
+             pool.end());
 }
 
 void ReleaseSlot(eTextLabel& label) {
@@ -218,6 +242,7 @@ void CollectTextLabels() {
     it = state.labels.erase(it);
   }
   for (const std::unique_ptr<eTextPage>& page : state.labelPages) page->dirty = false;
+  DropEmptyPages(state.labelPages);
   ++state.frame;
 }
 
@@ -243,6 +268,7 @@ void ReleaseDialogBuffer(const void* dialog) {
   if (it == State().dialogs.end()) return;
   ReleaseSlot(it->second);
   State().dialogs.erase(it);
+  DropEmptyPages(State().dialogPages);
 }
 
 std::vector<eSprite*> GetTextPages(const char* pool) {

@@ -16,7 +16,7 @@
 #include "io/buffer_stream.h"
 #include "platform/message_box.h"
 #include "render/fuzz/fuzz_render_device.h"
-#include "view/big_poly_view.h"
+#include "view/big_mesh/big_poly_view.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Platform::SetMessageBoxHandler([](const Platform::eMessageBoxRequest&) { return Platform::eAnswer::Ok; });

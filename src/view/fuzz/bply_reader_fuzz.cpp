@@ -17,7 +17,7 @@
 #include "io/memory_stream.h"
 #include "platform/message_box.h"
 #include "render/fuzz/fuzz_render_device.h"
-#include "view/big_mesh.h"
+#include "view/big_mesh/big_mesh.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // No boxes and no log file: errors are expected by the thousand.

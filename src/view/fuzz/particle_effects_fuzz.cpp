@@ -23,7 +23,7 @@
 #include "io/sdl_writer.h"
 #include "platform/message_box.h"
 #include "render/sprite/sprite.h"
-#include "view/particle_manager.h"
+#include "view/particle/particle_manager.h"
 #include "view/services.h"
 #include "view/sprite_view.h"
 #include "view/view.h"

@@ -17,8 +17,8 @@
 #include "platform/message_box.h"
 #include "render/fuzz/fuzz_render_device.h"
 #include "render/material/material.h"
-#include "view/group_mesh.h"
-#include "view/poly_mesh.h"
+#include "view/mesh/group_mesh.h"
+#include "view/mesh/poly_mesh.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // No boxes and no log file: errors are expected by the thousand.

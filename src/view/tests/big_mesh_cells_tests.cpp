@@ -10,7 +10,7 @@
 #include "render/shadow/shadow_map.h"
 #include "render/tests/image_files.h"
 #include "testsupport/core/raised_errors.h"
-#include "view/big_mesh.h"
+#include "view/big_mesh/big_mesh.h"
 
 namespace {
 
@@ -146,6 +146,12 @@ TEST_F(eBigMeshCellTest, AMeshWithoutExtentGetsTheCellThatHoldsIt) {
   const tRef<eBigMesh> empty(new eBigMesh(), kAdoptRef);
   empty->BuildGrid();
   EXPECT_TRUE(empty->grid.cells.empty());
+  // ...and a cleared grid keeps none of their memory.
+  const tRef<eBigMesh> wide = ViewTests::FlatTerrain(40, 40, 100);
+  ASSERT_GT(wide->grid.cells.capacity(), 1u);
+  wide->grid.Clear();
+  EXPECT_EQ(wide->grid.cells.capacity(), 0u);
+  EXPECT_EQ(wide->grid.faceWords.capacity(), 0u);
 }
 
 TEST_F(eBigMeshCellTest, FacesOutsideTheGridAreRefusedAndCoverMakesRoomForThem) {

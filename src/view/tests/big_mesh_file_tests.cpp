@@ -14,7 +14,7 @@
 #include "render/tests/image_files.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
-#include "view/big_mesh.h"
+#include "view/big_mesh/big_mesh.h"
 
 namespace {
 

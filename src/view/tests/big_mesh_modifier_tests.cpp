@@ -8,7 +8,7 @@
 #include "io/memory_stream.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
-#include "view/big_mesh_modifier.h"
+#include "view/big_mesh/big_mesh_modifier.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "render/tests/render_fixture.h"
 #include "testsupport/core/state_guards.h"
 #include "testsupport/d3d9/gl_device_test.h"
-#include "view/big_mesh_pool_item.h"
+#include "view/big_mesh/big_mesh_pool_item.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "render/tests/render_fixture.h"
 #include "testsupport/core/state_guards.h"
 #include "testsupport/io/game_folder.h"
-#include "view/big_mesh_pool_item.h"
+#include "view/big_mesh/big_mesh_pool_item.h"
 #include "view/line_mesh.h"
 #include "view/services.h"
 

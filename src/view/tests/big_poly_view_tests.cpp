@@ -18,7 +18,7 @@
 #include "render/tests/render_fixture.h"
 #include "testsupport/core/state_guards.h"
 #include "testsupport/io/game_folder.h"
-#include "view/big_poly_view.h"
+#include "view/big_mesh/big_poly_view.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "io/buffer_stream.h"
 #include "ply_writer.h"
-#include "view/big_mesh.h"
+#include "view/big_mesh/big_mesh.h"
 
 namespace ViewTests {
 
@@ -153,6 +153,21 @@ inline std::vector<eBplyFixture> BplyFixtures() {
     BigVertex(w, 0, 1, 0);
     add("grid_too_large.ply", Ind4(w, {0, 1, 2}), kInvalid);
   }
+  {
+    // Vertices 4095 cells apart both ways and not one face: a grid of 16.7
+    // million cells for nothing.
+    ePlyWriter w("BPLY");
+    w.Mesh(kBigFormat, 0, 0, 0).Str("");
+    BigVert(w, 2);
+    BigVertex(w, 0, 0, 0);
+    BigVertex(w, 4095 * 256, 4095 * 256, 0);
+    add("grid_beyond_faces.ply", Ind4(w, {}), kInvalid);
+  }
+  {
+    // A snapshot of nothing with the largest grid range.
+    ePlyWriter w("BPLY");
+    add("snapshot_grid_without_faces.ply", InfG(w, 0, 0, 4096, 4096, {}), kInvalid);
+  }
   auto snapshot = [](int32_t x0, int32_t y0, int32_t x1, int32_t y1, std::initializer_list<uint16_t> words) {
     ePlyWriter w = BigSquare();
     Ind4(w, {0, 1, 2, 2, 1, 3});
@@ -163,6 +178,8 @@ inline std::vector<eBplyFixture> BplyFixtures() {
   add("grid_word_count.ply", snapshot(0, 0, 2, 2, {0}), kInvalid);
   add("grid_word_submesh.ply", snapshot(0, 0, 2, 2, {0, 1}), kInvalid);
   add("grid_face_outside.ply", snapshot(1, 1, 2, 2, {0, 0}), kInvalid);
+  // Two faces in a grid of 16.7 million cells.
+  add("grid_beyond_snapshot_faces.ply", snapshot(0, 0, 4096, 4096, {0, 0}), kInvalid);
   {
     ePlyWriter w = BigSquare();
     Ind4(w, {0, 1, 2, 2, 1, 3});

@@ -6,11 +6,12 @@
 #include "render/layer_registry.h"
 #include "render/pass_state.h"
 #include "render/shadow/shadow_map.h"
-#include "view/decal_view.h"
-#include "view/group_mesh.h"
-#include "view/poly_mesh.h"
+#include "view/decal/decal_view.h"
+#include "view/mesh/group_mesh.h"
+#include "view/mesh/poly_mesh.h"
 #include "view/poly_view.h"
 #include "view/services.h"
+#include "view/tests/mesh_test_support.h"
 #include "view/tests/sprite_view_test_support.h"
 
 namespace {
@@ -162,6 +163,45 @@ TEST_F(DecalView, AStaticDecalClipsFlatTargetsAndAVerticalTriangleAddsNothing) {
   EXPECT_LE(box.max.x, 5.0f);
   EXPECT_GT(pieces.vertexCount, 3);
   EXPECT_EQ(eGroupMesh::GetGroupCount(), 1u);  // static pieces are drawn by the mesh groups
+}
+
+TEST_F(DecalView, AClippedDecalOnAClosedSlabKeepsEachPieceOnItsOwnFace) {
+  // A slab -1..3 in x and y, its top at z 1 facing up, its bottom at z 0
+  // facing down (wound the other way round seen from above), its sides
+  // standing: the decal's quad covers part of it, so the top and the bottom
+  // are cut along the same lines.
+  std::vector<Vec3> slab = {Vec3(-1, -1, 1), Vec3(3, -1, 1),  Vec3(3, 3, 1),   Vec3(-1, -1, 1), Vec3(3, 3, 1),
+                            Vec3(-1, 3, 1),  Vec3(-1, -1, 0), Vec3(3, 3, 0),   Vec3(3, -1, 0),  Vec3(-1, -1, 0),
+                            Vec3(-1, 3, 0),  Vec3(3, 3, 0),   Vec3(-1, -1, 0), Vec3(3, -1, 0),  Vec3(3, -1, 1)};
+  AddTarget(slab);
+  const auto view = ViewOf<eDecalView>(R"(DecalView {Sprite "/fx/glow.tga"} {Layer alpha})");
+  const tRef<eResource> copy = view->Instance(eResource::CopyFlag);
+  auto* decal = static_cast<eDecalView*>(copy.Get());
+  Upload(*decal);
+  decal->Invalidate();
+  decal->Draw(context_, Mat34::Identity);
+  ASSERT_EQ(decal->GetTransitMeshes().size(), 1u);
+  eTransitMesh& pieces = *decal->GetTransitMeshes()[0];
+  const std::vector<uint8_t> vertices = ViewTests::VertexBytes(pieces);
+  const int32_t count = 3 * static_cast<int32_t>(pieces.subMeshes[0].info->triangleCount);
+  const auto* indices = static_cast<const uint16_t*>(pieces.LockIndices(eVideoMesh::LockRead, 0, count));
+  ASSERT_NE(indices, nullptr);
+  int top = 0;
+  int bottom = 0;
+  for (int32_t t = 0; t < count / 3; ++t) {
+    float z[3];
+    for (int c = 0; c < 3; ++c) {
+      z[c] = ViewTests::FloatAt(vertices, static_cast<size_t>(pieces.stride) * indices[3 * t + c] + 8);
+    }
+    // Each piece lies flat on the top or on the bottom, none leaning from
+    // one to the other.
+    EXPECT_EQ(z[0], z[1]) << "piece " << t;
+    EXPECT_EQ(z[0], z[2]) << "piece " << t;
+    (z[0] > 0.5f ? top : bottom) += 1;
+  }
+  pieces.UnlockIndices();
+  EXPECT_GT(top, 1);
+  EXPECT_EQ(top, bottom);
 }
 
 TEST_F(DecalView, AMovedBoneRebuildsOnTheNextDrawAndAStillOneDrawsTheCache) {

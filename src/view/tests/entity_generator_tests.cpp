@@ -8,8 +8,8 @@
 #include "core/random.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/core/state_guards.h"
-#include "view/entity_generator.h"
-#include "view/particle_view.h"
+#include "view/particle/entity_generator.h"
+#include "view/particle/particle_view.h"
 #include "view/services.h"
 #include "view/tests/particle_test_support.h"
 
@@ -234,13 +234,6 @@ TEST_F(EntityGenerator, DrawsInAFixedOrder) {
   const uint32_t before = Core::g_GameRandom.GetCount();
   Spawned(*generator, 1);
   EXPECT_EQ(Core::g_GameRandom.GetCount() - before, 9u);
-}
-
-TEST(EntityGeneratorStandIn, EndsAtOnceWithoutASpawner) {
-  tRef<eEntityGenerator> generator = PartOf<eEntityGenerator>("{TotalParticles 3} {Entity \"a\"}");
-  tRef<eParticleView> view(new eParticleView(), kAdoptRef);
-  generator->Start(view.Get());
-  EXPECT_FALSE(generator->Emit());
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include "render/screen_surfaces.h"
 #include "render/tests/gl_render_fixture.h"
 #include "testsupport/core/state_guards.h"
-#include "view/fog_vision_mesh.h"
+#include "view/fog/fog_vision_mesh.h"
 
 namespace {
 

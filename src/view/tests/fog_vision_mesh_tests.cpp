@@ -10,8 +10,8 @@
 #include "platform/d3d9/enumerations.h"
 #include "render/material/vertex_color_material.h"
 #include "render/tests/render_fixture.h"
-#include "view/fog_vision_mesh.h"
-#include "view/fog_vision_rings.h"
+#include "view/fog/fog_vision_mesh.h"
+#include "view/fog/fog_vision_rings.h"
 #include "view/services.h"
 
 namespace {

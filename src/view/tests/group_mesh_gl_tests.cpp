@@ -15,8 +15,8 @@
 #include "render/tests/gl_render_fixture.h"
 #include "testsupport/core/state_guards.h"
 #include "testsupport/d3d9/gl_device_test.h"
-#include "view/group_mesh.h"
-#include "view/poly_mesh.h"
+#include "view/mesh/group_mesh.h"
+#include "view/mesh/poly_mesh.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "render/screen_formats.h"
 #include "render/shadow/shadow_map.h"
 #include "testsupport/io/game_folder.h"
-#include "view/group_mesh.h"
+#include "view/mesh/group_mesh.h"
 #include "view/poly_view.h"
 #include "view/services.h"
 #include "view/tex_mod.h"

@@ -143,6 +143,25 @@ TEST(ScreenSprites, RemovingTheLastSpriteTrimsTheEmptyEntriesBeforeIt) {
   EXPECT_EQ(list.Find(sprites[0].Get())->point.x, 0.0f);
 }
 
+TEST(ScreenSprites, MarkersShownAndHiddenInTurnReuseTheEmptyEntries) {
+  ScreenSpriteList list;
+  tRef<eSprite> a(new eSprite(), kAdoptRef);
+  tRef<eSprite> b(new eSprite(), kAdoptRef);
+  list.Add(a.Get(), Vec3(0, 0, 0));
+  for (int turn = 0; turn < 1000; ++turn) {
+    list.Add(b.Get(), Vec3(1, 0, 0));
+    list.Remove(a.Get());  // a hole before b
+    list.Add(a.Get(), Vec3(2, 0, 0));
+    list.Remove(b.Get());
+  }
+  EXPECT_LE(list.GetEntries().size(), 2u);
+  ASSERT_NE(list.Find(a.Get()), nullptr);
+  EXPECT_EQ(list.Find(a.Get())->point.x, 2.0f);
+  EXPECT_EQ(list.Find(b.Get()), nullptr);
+  EXPECT_EQ(a->RefCount(), 2);
+  EXPECT_EQ(b->RefCount(), 1);
+}
+
 TEST(ScreenSprites, APointProjectsOntoTheScreenWithYDown) {
   Mat44 identity = Mat44::Identity;
   const Vec3 centre = ProjectToScreen(Vec3(0, 0, 0.5f), identity, Vec2(640, 480));

@@ -6,8 +6,8 @@
 #include "mesh_test_support.h"
 #include "ply_fixtures.h"
 #include "render/primitive.h"
+#include "view/mesh/wind_sway.h"
 #include "view/services.h"
-#include "view/wind_sway.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "render/tests/image_files.h"
 #include "testsupport/core/state_guards.h"
 #include "testsupport/io/memory_storage.h"
-#include "view/mesh_decal_view_pool.h"
+#include "view/decal/mesh_decal_view_pool.h"
 
 namespace {
 

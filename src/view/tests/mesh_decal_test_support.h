@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "render/sprite/sprite.h"
-#include "view/poly_mesh.h"
+#include "view/mesh/poly_mesh.h"
 #include "view/poly_view.h"
 #include "view/services.h"
 

@@ -13,7 +13,7 @@
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/state_guards.h"
 #include "testsupport/io/game_folder.h"
-#include "view/mesh_decal_view_pool.h"
+#include "view/decal/mesh_decal_view_pool.h"
 
 namespace {
 

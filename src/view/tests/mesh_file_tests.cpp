@@ -13,7 +13,7 @@
 #include "render/material/two_texture_materials.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
-#include "view/poly_mesh.h"
+#include "view/mesh/poly_mesh.h"
 #include "view/poly_view.h"
 #include "view/tex_mod.h"
 

@@ -10,7 +10,7 @@
 
 #include "io/buffer_stream.h"
 #include "render/tests/image_files.h"
-#include "view/poly_mesh.h"
+#include "view/mesh/poly_mesh.h"
 
 namespace ViewTests {
 

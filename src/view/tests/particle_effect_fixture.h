@@ -13,7 +13,7 @@
 #include "core/tag.h"
 #include "render/sprite/sprite.h"
 #include "testsupport/core/state_guards.h"
-#include "view/particle_manager.h"
+#include "view/particle/particle_manager.h"
 #include "view/services.h"
 #include "view/sprite_view.h"
 #include "view/tests/particle_test_support.h"

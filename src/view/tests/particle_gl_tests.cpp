@@ -16,7 +16,7 @@
 #include "render/tests/gl_render_fixture.h"
 #include "testsupport/core/state_guards.h"
 #include "testsupport/d3d9/gl_device_test.h"
-#include "view/particle_manager.h"
+#include "view/particle/particle_manager.h"
 #include "view/services.h"
 #include "view/tests/particle_effect_fixture.h"
 

@@ -11,8 +11,8 @@
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/core/state_guards.h"
 #include "testsupport/io/text_data.h"
-#include "view/particle_manager.h"
-#include "view/particle_view.h"
+#include "view/particle/particle_manager.h"
+#include "view/particle/particle_view.h"
 #include "view/services.h"
 #include "view/tests/particle_effect_fixture.h"
 #include "view/tests/particle_test_support.h"
@@ -282,18 +282,42 @@ TEST_F(ParticleManagerTest, SavedEffectsComeBackWhereTheyWere) {
   loaded->RestoreLoaded();
   EXPECT_EQ(loaded->GetPendingCount(), 0u);
   ASSERT_EQ(loaded->GetLiveCount(), 2);
-  // Restored newest first, so the order turns round; ids are remapped.
+  // In the order they were made (the file lists the newest first); ids are
+  // remapped.
   const std::vector<eParticle*> live = LiveOldestFirst(*loaded);
-  EXPECT_TRUE(SamePoint(live[1]->position, Vec3(1.5f, 2, 3)));
-  EXPECT_TRUE(live[1]->Has(eParticle::FlagVisible));
-  EXPECT_FALSE(live[1]->Has(eParticle::FlagFogable));
-  EXPECT_EQ(live[1]->ownerId, 0);
-  EXPECT_TRUE(SamePoint(live[0]->position, Vec3(4, 5, 6)));
-  EXPECT_NEAR(live[0]->angle, 1.5707964f, 1e-6f);
-  EXPECT_TRUE(live[0]->Has(eParticle::FlagFogable));
-  EXPECT_FALSE(live[0]->Has(eParticle::FlagVisible));
-  EXPECT_EQ(live[0]->ownerId, 70);
+  EXPECT_TRUE(SamePoint(live[0]->position, Vec3(1.5f, 2, 3)));
+  EXPECT_TRUE(live[0]->Has(eParticle::FlagVisible));
+  EXPECT_FALSE(live[0]->Has(eParticle::FlagFogable));
+  EXPECT_EQ(live[0]->ownerId, 0);
+  EXPECT_TRUE(SamePoint(live[1]->position, Vec3(4, 5, 6)));
+  EXPECT_NEAR(live[1]->angle, 1.5707964f, 1e-6f);
+  EXPECT_TRUE(live[1]->Has(eParticle::FlagFogable));
+  EXPECT_FALSE(live[1]->Has(eParticle::FlagVisible));
+  EXPECT_EQ(live[1]->ownerId, 70);
   EXPECT_EQ(loaded->GetOwners(), std::vector<int32_t>{70});
+}
+
+TEST_F(ParticleManagerTest, AfterALoadACountLimitedGroupStillReleasesItsOldestMark) {
+  world_.Describe("fx/mark", AnimatedSprite(300));
+  const char* const groups = "{Group {FX \"fx/mark\"} {CountLimit 2}}";
+  manager_ = eEffectWorld::Manager(groups);
+  for (int i = 0; i < 2; ++i) manager_->Add(nullptr, "fx/mark", At(static_cast<float>(i), 0, 0), false, true);
+  const std::string text = IoTests::Written([this](eSDLWriter& writer) { manager_->WriteParticles(writer); });
+
+  tRef<eParticleManager> loaded = eEffectWorld::Manager(groups);
+  IoTests::eTextReader reader(text);
+  loaded->ReadParticles(*reader);
+  loaded->RestoreLoaded();
+  loaded->Add(nullptr, "fx/mark", At(2, 0, 0), false, true);
+  // Mark 0, the oldest, leaves the group; marks 1 and 2 stay in it.
+  const auto& group = loaded->GetGroups()[0];
+  EXPECT_EQ(group.count, 2);
+  ASSERT_NE(group.first, nullptr);
+  EXPECT_FLOAT_EQ(group.first->position.x, 1.0f);
+  const std::vector<eParticle*> live = LiveOldestFirst(*loaded);
+  ASSERT_EQ(live.size(), 3u);
+  EXPECT_FLOAT_EQ(live[0]->position.x, 0.0f);
+  EXPECT_FALSE(live[0]->Has(eParticle::FlagGroupMember));
 }
 
 TEST_F(ParticleManagerTest, ASavedBlockItDoesNotKnowIsFatal) {

@@ -4,8 +4,8 @@
 
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/core/state_guards.h"
-#include "view/particle.h"
-#include "view/particle_mover.h"
+#include "view/particle/particle.h"
+#include "view/particle/particle_mover.h"
 #include "view/services.h"
 #include "view/tests/particle_test_support.h"
 

@@ -13,10 +13,10 @@
 #include "render/tests/render_fixture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/core/state_guards.h"
-#include "view/particle.h"
-#include "view/particle_sprite_phase.h"
-#include "view/particle_visualizer.h"
-#include "view/point_mesh.h"
+#include "view/particle/particle.h"
+#include "view/particle/particle_sprite_phase.h"
+#include "view/particle/particle_visualizer.h"
+#include "view/particle/point_mesh.h"
 #include "view/tests/particle_test_support.h"
 
 namespace {

@@ -4,6 +4,7 @@
 // match and rewrites them with KESTRAND_WRITE_FIXTURES=1).
 #pragma once
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,11 @@ inline std::vector<ePlyFixture> PlyFixtures() {
   fixtures.push_back({"mesh_after_vert.ply", triangle(0).Mesh(0x152, 0, 1, 0).Bytes(), kInvalid});
   fixtures.push_back({"skin_beyond_data.ply", ePlyWriter().Tag("SKIN").U32(1000).Str("root").Bytes(), kInvalid});
   fixtures.push_back({"truncated_bounds.ply", ePlyWriter().Tag("BNDS").F32(1).Bytes(), kInvalid});
+  // Bounds that are no numbers (a NaN corner, an infinite one).
+  fixtures.push_back({"nan_bounds.ply",
+                      TrianglePair().Bounds(0, 0, std::numeric_limits<float>::quiet_NaN(), 1, 1, 0).Bytes(), kInvalid});
+  fixtures.push_back({"infinite_bounds.ply",
+                      ePlyWriter().Bounds(0, 0, 0, std::numeric_limits<float>::infinity(), 1, 0).Bytes(), kInvalid});
   fixtures.push_back({"indices_beyond_data.ply", ePlyWriter().Tag("INDX").U32(50).U16(0).Bytes(), kInvalid});
   {
     // Skinned without a palette: 25 skin bones do not fit beside the world

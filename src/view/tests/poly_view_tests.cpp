@@ -12,7 +12,7 @@
 #include "render/tests/render_fixture.h"
 #include "testsupport/io/text_data.h"
 #include "view/line_mesh.h"
-#include "view/poly_mesh.h"
+#include "view/mesh/poly_mesh.h"
 #include "view/poly_view.h"
 #include "view/services.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "bply_fixtures.h"
-#include "view/big_mesh.h"
+#include "view/big_mesh/big_mesh.h"
 
 namespace ViewTests {
 

@@ -1,9 +1,13 @@
 // DDS and JPEG files: information, loads into rectangles, whole textures,
 // JPEG saving, and malformed files refused with their reason.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
 
 #include "d3dx_fixture.h"
 
@@ -19,6 +23,35 @@ std::vector<uint32_t> Gradient(uint32_t width, uint32_t height) {
     for (uint32_t x = 0; x < width; ++x) words.push_back(0xFF000000u | (x * 4) << 16 | (y * 8) << 8 | 0x80);
   }
   return words;
+}
+
+// An 8 x 8 JPEG of four components in the colour space (CMYK or YCCK), as
+// print software writes them.
+std::vector<uint8_t> FourComponentJpeg(J_COLOR_SPACE space) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = 8;
+  info.image_height = 8;
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_set_colorspace(&info, space);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<uint8_t> row(8 * 4, 0x40);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::vector<uint8_t> bytes(buffer, buffer + size);
+  std::free(buffer);
+  return bytes;
 }
 
 TEST_F(eD3DXFile, AJpegRoundTripsIntoARectangleOfALargerSurfaceLeavingTheRestUntouched) {
@@ -225,6 +258,10 @@ TEST_F(eD3DXFile, MalformedFilesAreRefusedWithTheirReason) {
        }),
        "unsupported pixel format of 24 bits"},
       {"truncated JPEG", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10}, "JPEG:"},
+      // Colours that cannot become RGB are refused from the header, not
+      // left unwritten at the load.
+      {"CMYK JPEG", FourComponentJpeg(JCS_CMYK), "JPEG: CMYK colours are not supported"},
+      {"YCCK JPEG", FourComponentJpeg(JCS_YCCK), "JPEG: YCCK colours are not supported"},
       {"text", {'h', 'e', 'l', 'l', 'o'}, "not a DDS or JPEG file"},
   };
   for (const eCase& c : cases) {

@@ -60,4 +60,31 @@ TEST(Mp3Stream, AnMp3PlaysThroughTheCallbacksEndsDoneAndResumesAtASavedPosition)
   AIL_shutdown();
 }
 
+// Half a second at 22,050 Hz as either kind: a place inside is taken, one
+// past the end is refused and the stream stays where it was.
+TEST(Mp3Stream, APositionPastTheEndIsRefusedAsAWavStreamsIs) {
+  UseDeterministicOutput();
+  ASSERT_EQ(AIL_startup(), 1);
+  eDriver* driver = AIL_open_digital_driver(22050, 16, kSpecStereo, 0);
+  ASSERT_NE(driver, nullptr);
+  SoundTests::eCountedFiles files;
+  const std::vector<int16_t> tone = SoundTests::Sine(11025, 22050);
+  files.files["line.mp3"] = EncodeMp3(tone, 22050);
+  files.files["line.wav"] = SoundTests::MakeWav(tone, 22050, 1);
+  files.Install();
+  for (const char* name : {"line.mp3", "line.wav"}) {
+    eStream* stream = AIL_open_stream(driver, name, 0);
+    ASSERT_NE(stream, nullptr) << name << ": " << AIL_last_error();
+    AIL_set_stream_position(stream, 5000);
+    EXPECT_EQ(AIL_stream_position(stream), 5000) << name;
+    for (int32_t past : {20000, 1000000}) {
+      AIL_set_stream_position(stream, past);
+      EXPECT_NE(std::string(AIL_last_error()).find("outside the stream"), std::string::npos) << name << " " << past;
+      EXPECT_EQ(AIL_stream_position(stream), 5000) << name << " " << past;
+    }
+    AIL_close_stream(stream);
+  }
+  AIL_shutdown();
+}
+
 }  // namespace

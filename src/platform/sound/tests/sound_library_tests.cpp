@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sound/sound_library.h"
@@ -87,6 +91,60 @@ TEST(SoundInformation, FilesItDoesNotPlayAreRefusedWithAReasonAndAZeroedRecord) 
     EXPECT_EQ(info.rate, 0) << c.what;
     EXPECT_EQ(info.data, nullptr) << c.what;
     EXPECT_NE(std::string(AIL_last_error()), "") << c.what;
+  }
+}
+
+TEST(SoundInformation, TheExtensibleHeaderWithAPcmSubFormatReadsAsThePlainOneAndARefusalSaysItsTrueReason) {
+  const std::vector<int16_t> values = Sine(600, kRate);
+  struct eAccepted {
+    int32_t channels;
+    int32_t bits;
+    int32_t validBits;
+  };
+  for (const eAccepted& c :
+       {eAccepted{1, 16, -1}, eAccepted{2, 16, -1}, eAccepted{1, 8, -1}, eAccepted{2, 16, 12}, eAccepted{1, 16, 0}}) {
+    const std::string plain = MakeWav(values, kRate, c.channels, c.bits);
+    const std::string extensible = SoundTests::MakeExtensibleWav(values, kRate, c.channels, c.bits, 1, c.validBits);
+    eSoundInfo expected;
+    eSoundInfo info;
+    ASSERT_EQ(AIL_WAV_info(plain.data(), plain.size(), &expected), 1);
+    ASSERT_EQ(AIL_WAV_info(extensible.data(), extensible.size(), &info), 1)
+        << c.channels << " channels, " << c.bits << " bits: " << AIL_last_error();
+    EXPECT_EQ(info.format, kFormatPcm);
+    EXPECT_EQ(info.samples, expected.samples);
+    EXPECT_EQ(info.channels, c.channels);
+    EXPECT_EQ(info.bits, c.bits);
+    EXPECT_EQ(info.rate, kRate);
+    ASSERT_EQ(info.dataLength, expected.dataLength);
+    EXPECT_EQ(std::memcmp(info.data, expected.data, info.dataLength), 0);
+  }
+
+  const std::string good = SoundTests::MakeExtensibleWav(values, kRate, 1);
+  auto patched = [&](size_t at, std::string bytes) {
+    std::string image = good;
+    image.replace(at, bytes.size(), bytes);
+    return image;
+  };
+  struct eRefused {
+    const char* what;
+    std::string image;
+    const char* reason;
+  };
+  const eRefused cases[] = {
+      {"six channels of PCM", SoundTests::MakeExtensibleWav(values, kRate, 6), "6 channels"},
+      {"float samples", SoundTests::MakeExtensibleWav(values, kRate, 1, 16, 3), "sub-format 3 is not PCM"},
+      {"six channels of float", SoundTests::MakeExtensibleWav(values, kRate, 6, 16, 3), "sub-format 3 is not PCM"},
+      {"24 bits", SoundTests::MakeExtensibleWav(values, kRate, 2, 24), "24 bits per sample"},
+      {"more valid bits than the samples hold", SoundTests::MakeExtensibleWav(values, kRate, 1, 16, 1, 20),
+       "20 valid bits"},
+      {"a format chunk of the plain size", patched(16, std::string("\x10\0\0\0", 4)),
+       "extensible format chunk is too short"},
+      {"a GUID of another family", patched(50, "\x11"), "not a known one"},
+  };
+  for (const eRefused& c : cases) {
+    eSoundInfo info;
+    EXPECT_EQ(AIL_WAV_info(c.image.data(), c.image.size(), &info), 0) << c.what;
+    EXPECT_NE(std::string(AIL_last_error()).find(c.reason), std::string::npos) << c.what << ": " << AIL_last_error();
   }
 }
 
@@ -253,6 +311,49 @@ TEST_F(SoundLibrary, AStreamPlaysAtItsSampleHandlesLevels) {
   AIL_start_sample(AIL_stream_sample_handle(stream));
   EXPECT_NE(std::string(AIL_last_error()).find("belongs to a stream"), std::string::npos);
   AIL_close_stream(stream);  // before the files it reads go
+}
+
+// File callbacks whose open waits until the test lets it go.
+struct eBlockedOpen {
+  static eBlockedOpen*& Current() {
+    static eBlockedOpen* current = nullptr;
+    return current;
+  }
+  static uint32_t Open(const char* name, uintptr_t* handle) {
+    Current()->entered.set_value();
+    Current()->release.wait();
+    return SoundTests::eCountedFiles::Open(name, handle);
+  }
+  void Install() {
+    Current() = this;
+    SoundTests::eCountedFiles::Current() = &files;
+    AIL_set_file_callbacks(&Open, &SoundTests::eCountedFiles::Close, &SoundTests::eCountedFiles::Seek,
+                           &SoundTests::eCountedFiles::Read);
+  }
+  SoundTests::eCountedFiles files;
+  std::promise<void> entered;
+  std::promise<void> go;
+  std::shared_future<void> release = go.get_future().share();
+};
+
+TEST_F(SoundLibrary, MixingGoesOnWhileAStreamsOpenCallbackIsBlocked) {
+  const std::string image = MakeWav(Sine(4000, kRate), kRate, 1);
+  (void)Play(image, 1.0f, 1.0f, 0);
+  eBlockedOpen blocked;
+  blocked.files.files["music/long.wav"] = MakeWav(Sine(3000, kRate), kRate, 1);
+  blocked.Install();
+  eStream* stream = nullptr;
+  std::thread opener([&] { stream = AIL_open_stream(driver_, "music/long.wav", 0); });
+  blocked.entered.get_future().wait();
+  auto mixing = std::async(std::launch::async, [] { return LeftRms(DeterministicRender(1000)); });
+  const bool mixed = mixing.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  blocked.go.set_value();  // whatever happened: a waiting mixer goes on now
+  opener.join();
+  EXPECT_TRUE(mixed) << "the mixer waited for the file to open";
+  EXPECT_GT(mixing.get(), 1000.0);
+  ASSERT_NE(stream, nullptr) << AIL_last_error();
+  EXPECT_EQ(AIL_stream_status(stream), kStatusStopped);
+  AIL_close_stream(stream);
 }
 
 }  // namespace

@@ -40,6 +40,29 @@ inline std::string MakeWav(const std::vector<int16_t>& values, int32_t rate, int
   return file + data;
 }
 
+// The same data with the extensible format header, as recorders write it
+// for more than two channels or 16 bits: the valid bits, a speaker mask and
+// the sub-format GUID, whose first two bytes are the plain header's tag.
+inline std::string MakeExtensibleWav(const std::vector<int16_t>& values, int32_t rate, int32_t channels,
+                                     int32_t bits = 16, uint16_t subFormat = 1, int32_t validBits = -1) {
+  const std::string plain = MakeWav(values, rate, channels, bits);
+  const std::string data = plain.substr(44);
+  std::string format = plain.substr(20, 16);
+  format.replace(0, 2, std::string("\xFE\xFF", 2));
+  Platform::AppendLe16(format, 22);
+  Platform::AppendLe16(format, static_cast<uint16_t>(validBits < 0 ? bits : validBits));
+  Platform::AppendLe32(format, channels == 1 ? 0x4u : (1u << channels) - 1);
+  Platform::AppendLe16(format, subFormat);
+  format += std::string("\0\0\0\0\x10\0\x80\0\0\xAA\0\x38\x9B\x71", 14);
+  std::string file = "RIFF";
+  Platform::AppendLe32(file, static_cast<uint32_t>(4 + 8 + format.size() + 8 + data.size()));
+  file += "WAVEfmt ";
+  Platform::AppendLe32(file, static_cast<uint32_t>(format.size()));
+  file += format + "data";
+  Platform::AppendLe32(file, static_cast<uint32_t>(data.size()));
+  return file + data;
+}
+
 // A sine of the frequency at a quarter of full scale.
 inline std::vector<int16_t> Sine(size_t frames, int32_t rate, double frequency = 441.0) {
   std::vector<int16_t> values(frames);

@@ -306,4 +306,41 @@ TEST_F(WindowSystem, CloseRequestsAndPointerMovesArriveAsMessages) {
   EXPECT_EQ(point, (ePoint{6, 5}));
 }
 
+TEST_F(WindowSystem, AColourShapeIsMadeOncePerKeyAndStaysOverAWindowWithoutAClassCursor) {
+  const eHandle window = Create();
+  system_.ShowWindow(window, eShow::Normal);
+  eCursorImage image;
+  image.width = 2;
+  image.height = 1;
+  image.hotSpot = {1, 0};
+  image.pixels = {0xFF112233u, 0x80445566u};
+  EXPECT_FALSE(system_.SetColorCursor(7, nullptr)) << "a new key needs its image";
+  const eCursorImage empty;
+  EXPECT_FALSE(system_.SetColorCursor(7, &empty)) << "an empty image makes no shape";
+  ASSERT_TRUE(system_.SetColorCursor(7, &image));
+  image.pixels = {0, 0};
+  ASSERT_TRUE(system_.SetColorCursor(7, &image)) << "a known key keeps its shape";
+  EXPECT_TRUE(system_.SetColorCursor(7, nullptr));
+  EXPECT_EQ(system_.LastColorCursor().pixels, (std::vector<uint32_t>{0xFF112233u, 0x80445566u}));
+  EXPECT_EQ(system_.LastColorCursor().hotSpot, (ePoint{1, 0}));
+
+  system_.SetCursor(eCursor::Color);
+  system_.MovePointer(5, 5);
+  Drain();
+  EXPECT_EQ(system_.GetCursor(), eCursor::Color) << "the class has no cursor of its own to put instead";
+
+  system_.ClearColorCursors();
+  EXPECT_FALSE(system_.SetColorCursor(7, nullptr));
+  EXPECT_TRUE(system_.LastColorCursor().pixels.empty());
+}
+
+TEST_F(WindowSystem, TheClipboardKeepsTextUntilReplaced) {
+  std::string text = "left over";
+  EXPECT_FALSE(system_.GetClipboardText(text));
+  EXPECT_EQ(text, "");
+  ASSERT_TRUE(system_.SetClipboardText(std::string("a\0b\xE9", 4)));
+  ASSERT_TRUE(system_.GetClipboardText(text));
+  EXPECT_EQ(text, std::string("a\0b\xE9", 4));
+}
+
 }  // namespace

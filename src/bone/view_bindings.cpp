@@ -1,0 +1,52 @@
+// The views' calls into the bones they hang on (view/services.h), answered
+// by the bone tree.
+#include <string>
+#include <vector>
+
+#include "bone/bone.h"
+#include "bone/skeleton.h"
+#include "view/services.h"
+
+namespace {
+
+const Core::tBinding g_boneHasParameter(View::BoneCalls().hasParameter, [](const eBone* bone, const char* name) {
+  return bone->HasParameter(eTag(name));
+});
+
+const Core::tBinding g_boneRequestUpdate(View::BoneCalls().requestUpdate, [](eBone* bone) {
+  if (eSkeleton* skeleton = bone->GetSkeleton()) skeleton->MarkBonesChanged();
+});
+
+const Core::tBinding g_boneFindBone(View::BoneCalls().findBone,
+                                    [](eBone* root, const eTag& name) { return root->FindBone(name); });
+
+const Core::tBinding g_boneWorldMatrix(View::BoneCalls().getWorldMatrix,
+                                       [](eBone* bone) { return bone->GetWorldMatrix(); });
+
+const Core::tBinding g_boneCollectViews(View::BoneCalls().collectViews, [](eBone* bone, int kind) {
+  std::vector<eView*> views;
+  bone->CollectViews(kind, views);
+  return views;
+});
+
+const Core::tBinding g_boneTint(View::BoneCalls().getTint, [](const eBone* bone) { return bone->GetColor(); });
+
+const Core::tBinding g_boneViews(View::BoneCalls().getViews, [](const eBone* bone) { return bone->GetViews(); });
+
+const Core::tBinding g_boneAttachView(View::BoneCalls().attachView,
+                                      [](eBone* bone, eView* view, uint8_t lodLevel, bool andCoarser) {
+                                        bone->AttachView(view, lodLevel, andCoarser);
+                                      });
+
+const Core::tBinding g_boneGetName(View::BoneCalls().getName, [](const eBone* bone) { return bone->GetName(); });
+
+const Core::tBinding g_boneTransformStamp(View::BoneCalls().getTransformStamp,
+                                          [](const eBone* bone) { return bone->GetChangeCounter(); });
+
+const Core::tBinding g_boneChildren(View::BoneCalls().getChildren, [](eBone* bone) {
+  std::vector<eBone*> children;
+  for (const tRef<eBone>& child : bone->GetChildren()) children.push_back(child.Get());
+  return children;
+});
+
+}  // namespace

@@ -1,0 +1,46 @@
+// The GUI toolkit: the retained tree of dialogs from which every window of
+// the program is built. This area owns the dialog base (its tree, event
+// table, notification, input handling and painting), the desktop with the
+// routing of keys, mouse and wheel and the focus rules, the dialog factory,
+// the GUI event queue and the dispatch stack that makes it safe for a
+// handler to destroy its own dialog, the drawing context every pixel of the
+// GUI goes through, the cursors, the clipboard, screenshots and video-mode
+// changes asked by windows, and the GUI's start-up, frame and shut-down.
+//
+// It calls the areas below it directly: the devices (input events and their
+// key codes, the mouse and keyboard state, the screen's modes and
+// screenshots, the main window, the window layer's clipboard and pointer),
+// the renderer (render contexts and the dialog layer, clear rectangles,
+// sprites, rich text and text labels, the dialog buffer pool), the views'
+// line drawing, reflection (the user's options by path) and the core
+// (events, timers, soft links, console variables, the log). The subsystems
+// above it (game control's scene view, the menu pages) are reached through
+// its service groups (services.h).
+//
+// Who calls it: the core's frame (Core::GuiCalls: the event-queue flush
+// from the clock and quant steps, the drawing of each frame), the input
+// devices (Device::Services::Gui: each input message, redraws), the start-up
+// (Startup::Gui: creating and destroying the desktop), and the windows,
+// pages and editors built on it.
+//
+// Everything runs on the main thread; only GUI::Draw may run on the core's
+// render worker, inside the core's render lock, never during routing or a
+// flush.
+#pragma once
+
+#include "gui/clipboard.h"
+#include "gui/cursors.h"
+#include "gui/desktop.h"
+#include "gui/device_state.h"
+#include "gui/dialog.h"
+#include "gui/dialog_factory.h"
+#include "gui/dispatch_stack.h"
+#include "gui/draw_context.h"
+#include "gui/event_queue.h"
+#include "gui/focus_order.h"
+#include "gui/gui_frame.h"
+#include "gui/input_root.h"
+#include "gui/screen_calls.h"
+#include "gui/services.h"
+#include "gui/skinner.h"
+#include "gui/text_functions.h"

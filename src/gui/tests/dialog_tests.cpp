@@ -1,0 +1,288 @@
+// The dialog base: construction, placement, sizes, hit tests, lookups by
+// path, invalidation, the event table and destruction from inside a
+// handler.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "gui/tests/gui_test_support.h"
+#include "testsupport/core/log_capture.h"
+#include "testsupport/core/raised_errors.h"
+
+namespace {
+
+using namespace GuiTests;
+
+class DialogTest : public eGuiTest {};
+
+TEST_F(DialogTest, ANewDialogIsNamedByItsAddressVisibleAndEnabled) {
+  auto dialog = std::make_unique<eDialog>();
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "%llx",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(dialog.get())));
+  EXPECT_EQ(dialog->GetName(), expected);
+  EXPECT_EQ(dialog->flags, 0x6u);
+  EXPECT_EQ(dialog->flags2, 0x44u);
+  EXPECT_STREQ(dialog->GetServerName(), (std::string("dialog: ") + expected).c_str());
+}
+
+TEST_F(DialogTest, SpecialLocationsResolveOnMoveUnderAParentOnly) {
+  eProbe* parent = Probe(nullptr, "parent", Rect(0, 0, 640, 480));
+  eProbe* child = Probe(parent, "child", Rect(0, 0, 100, 50));
+  child->SetLocation({eDialog::kCentre, eDialog::kFarEdge});
+  EXPECT_EQ(child->GetLocation(), (tPoint2<int>(270, 430)));
+  parent->Resize(800, 600);
+  EXPECT_EQ(child->GetLocation(), (tPoint2<int>(270, 430))) << "placed once, not re-centred";
+
+  eProbe* detached = Probe(nullptr, "detached", Rect(0, 0, 100, 50));
+  detached->SetLocation({eDialog::kCentre, eDialog::kFarEdge});
+  EXPECT_EQ(detached->GetLocation(), (tPoint2<int>(eDialog::kCentre, eDialog::kFarEdge)));
+  detached->Destroy();
+  parent->Destroy();
+}
+
+TEST_F(DialogTest, ANegativeSideTakesThePreferredSizeOfThatAxis) {
+  eProbe* dialog = Probe(nullptr, "dialog", Rect(0, 0, 10, 10));
+  Probe(dialog, "a", Rect(20, 200, 120, 300));
+  Probe(dialog, "b", Rect(0, 0, 50, 50));
+  dialog->SetSize(-1, 20);
+  EXPECT_EQ(dialog->GetSize(), (tPoint2<int>(120, 20)));
+  dialog->Destroy();
+}
+
+TEST_F(DialogTest, HitTestsTakeTheLastPixelAndNothingBeyond) {
+  eProbe* dialog = Probe(nullptr, "dialog", Rect(0, 0, 30, 20));
+  const struct {
+    tPoint2<int> point;
+    bool hit;
+  } cases[] = {{{29, 19}, true}, {{0, 0}, true}, {{30, 0}, false}, {{0, 20}, false}, {{-1, 5}, false}};
+  for (const auto& c : cases) EXPECT_EQ(dialog->HitTest(c.point), c.hit) << c.point.x << "," << c.point.y;
+  dialog->SetVisible(false);
+  EXPECT_FALSE(dialog->HitTest({5, 5})) << "an invisible dialog";
+  dialog->Destroy();
+}
+
+TEST_F(DialogTest, PathsFindTheLaterOfTwoNamesAndStopAtAnUnknownSegment) {
+  GUI::eDesktop& desktop = MakeDesktop();
+  eProbe* window = Probe(&desktop, "window", Rect(0, 0, 100, 100));
+  eProbe* first = Probe(window, "button", Rect(0, 0, 10, 10));
+  eProbe* second = Probe(window, "button", Rect(10, 0, 20, 10));
+  eProbe* deep = Probe(second, "label", Rect(0, 0, 5, 5));
+  (void)first;
+  const struct {
+    eDialog* from;
+    const char* path;
+    eDialog* found;
+  } cases[] = {
+      {window, "button", second},
+      {window, "button/label", deep},
+      {deep, "..", second},
+      {deep, "/", &desktop},
+      {deep, "/window/button", second},
+      {window, "button//label", nullptr},
+      {window, "missing/label", nullptr},
+      {window, "Button", nullptr},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.from->FindByPath(c.path), c.found) << c.path;
+}
+
+TEST_F(DialogTest, InvalidationClimbsToTheFirstAncestorAlreadyInvalid) {
+  eProbe* top = Probe(nullptr, "top", Rect(0, 0, 10, 10));
+  eProbe* middle = Probe(top, "middle", Rect(0, 0, 10, 10));
+  eProbe* leaf = Probe(middle, "leaf", Rect(0, 0, 10, 10));
+  for (eDialog* d : {static_cast<eDialog*>(top), static_cast<eDialog*>(middle), static_cast<eDialog*>(leaf)}) {
+    d->flags |= eDialog::kValid;
+  }
+  middle->flags &= ~eDialog::kValid;  // already invalid: the walk stops here
+  leaf->MarkInvalid();
+  EXPECT_FALSE(leaf->flags & eDialog::kValid);
+  EXPECT_TRUE(top->flags & eDialog::kValid);
+  top->Destroy();
+}
+
+TEST_F(DialogTest, DestroyInsideItsOwnNotifyDetachesAtOnceAndDeletesAtTheNextFlush) {
+  GUI::eDesktop& desktop = MakeDesktop();
+  bool deleted = false;
+  eProbe* window = Probe(&desktop, "window", Rect(0, 0, 100, 100), &deleted);
+  eProbe* button = Probe(window, "button", Rect(0, 0, 10, 10));
+  button->MapNotify(window, 3, 7);
+  int destroys = 0;
+  window->onNotify = [&](eDialog::eNotifyInfo&) {
+    ++destroys;
+    window->Destroy();
+    EXPECT_EQ(window->GetParent(), nullptr) << "detached at once";
+    EXPECT_FALSE(deleted);
+    window->Destroy();  // a second event 100
+  };
+  GUI::FlushEvents();  // the set-up's own updates
+  button->RaiseNotify(3);
+  EXPECT_EQ(destroys, 1);
+  EXPECT_FALSE(deleted);
+  EXPECT_TRUE(window->flags & eDialog::kDestroyPending);
+  EXPECT_EQ(GUI::GetQueuedEventCount(), 2u) << "one event 100 per Destroy";
+  GUI::FlushEvents();  // the second event 100 finds its link cleared
+  EXPECT_TRUE(deleted);
+  EXPECT_EQ(desktop.FindByPath("window"), nullptr);
+}
+
+TEST_F(DialogTest, AHandlerDestroyingAnAncestorOfTheRoutedDialogIsSafe) {
+  GUI::eDesktop& desktop = MakeDesktop();
+  bool deleted = false;
+  eProbe* window = Probe(&desktop, "window", Rect(0, 0, 100, 100), &deleted);
+  eProbe* button = Probe(window, "button", Rect(10, 10, 30, 30));
+  button->MapMouse(window, 9, eMessage::kPress);
+  window->onNotify = [&](eDialog::eNotifyInfo& info) {
+    if (info.command == 9) window->Destroy();
+  };
+  Click(15, 15);
+  EXPECT_FALSE(deleted) << "the press was still routed in the window's subtree";
+  EXPECT_EQ(window->GetParent(), nullptr);
+  EXPECT_EQ(Heard(), (std::vector<std::string>{"window:notify 9 code " + std::to_string(0x100 | (1 << 16)),
+                                               "button:left press"}));
+  GUI::FlushEvents();
+  EXPECT_TRUE(deleted);
+  EXPECT_EQ(GUI::GetHover(), &desktop) << "the button left the hover; the update found the desktop there";
+  MoveTo(20, 20);  // nothing left there
+}
+
+TEST_F(DialogTest, AHandlerOnAnyRoutingPathMayDestroyItsOwnDialogOrAnAncestor) {
+  enum ePath { kKeyBinding, kMouseBinding, kEventMapping, kHoverLeave };
+  const struct {
+    ePath path;
+    bool ancestor;
+    const char* name;
+  } cases[] = {
+      {kKeyBinding, false, "a key binding of the focused field"},
+      {kKeyBinding, true, "a key binding of the focused field, destroying its window"},
+      {kMouseBinding, false, "a mouse binding of the pressed field"},
+      {kMouseBinding, true, "a mouse binding of the pressed field, destroying its window"},
+      {kEventMapping, false, "an event mapping, run by a flush"},
+      {kEventMapping, true, "an event mapping, run by a flush, destroying its window"},
+      {kHoverLeave, false, "a mouse binding of the leave message"},
+      {kHoverLeave, true, "a mouse binding of the leave message, destroying its window"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GUI::eDesktop& desktop = MakeDesktop();
+    bool windowGone = false;
+    bool fieldGone = false;
+    eProbe* window = Probe(&desktop, "window", Rect(0, 0, 100, 100), &windowGone);
+    eProbe* field = Probe(window, "field", Rect(10, 10, 60, 60), &fieldGone);
+    field->flags2 |= eDialog::kFocusable;
+    eDialog* victim = c.ancestor ? static_cast<eDialog*>(window) : field;
+    int destroys = 0;
+    field->onNotify = [&](eDialog::eNotifyInfo&) {
+      if (destroys++ == 0) victim->Destroy();
+    };
+    switch (c.path) {
+      case kKeyBinding:
+        field->BindKey(30, 5, nullptr);
+        GUI::SetKeyboardFocus(field);
+        GUI::SendInputToDesktop(Key(30, eMessage::kPress));
+        break;
+      case kMouseBinding:
+        field->MapMouse(field, 6, eMessage::kPress);
+        Click(20, 20);
+        break;
+      case kEventMapping: {
+        field->MapEvent(4400, 7);
+        eEvent event;
+        event.id = 4400;
+        field->PostEvent(event);
+        GUI::FlushEvents();  // the handler runs inside this flush: its event 100 waits for the next
+        break;
+      }
+      case kHoverLeave:
+        field->MapMouse(field, 8, eMessage::kLeave);
+        MoveTo(20, 20);
+        MoveTo(300, 300);
+        break;
+    }
+    ASSERT_EQ(destroys, 1);
+    EXPECT_FALSE(windowGone || fieldGone) << "deferred while a handler ran";
+    EXPECT_EQ(victim->GetParent(), nullptr) << "detached at once";
+    GUI::FlushEvents();
+    EXPECT_TRUE(fieldGone);
+    EXPECT_EQ(windowGone, c.ancestor);
+    for (const eDialog* held : {GUI::GetKeyboardFocus(), GUI::GetHover(), GUI::GetMouseCapture()}) {
+      EXPECT_NE(held, victim);
+      EXPECT_NE(held, static_cast<const eDialog*>(field));
+    }
+    // Input reaches only the living.
+    Click(20, 20);
+    GUI::SendInputToDesktop(Key(30, eMessage::kPress));
+    GUI::SendInputToDesktop(Key(30, eMessage::kRelease));
+    GUI::FlushEvents();
+    if (!c.ancestor) window->Destroy();
+    desktop.Destroy();
+    GUI::SetDesktop(nullptr);
+    Heard().clear();
+  }
+}
+
+TEST_F(DialogTest, BindingKeyZeroIsFatal) {
+  eProbe* dialog = Probe(nullptr, "dialog", Rect(0, 0, 10, 10));
+  EXPECT_EQ(CoreTests::FatalMessage([&] { dialog->BindKey(0, 1, nullptr); }), "Invalid key for bind");
+  EXPECT_EQ(CoreTests::FatalMessage([&] { dialog->UnbindKey(0); }), "Invalid key for bind");
+  dialog->Destroy();
+}
+
+TEST_F(DialogTest, ADuplicateNotifyMappingWarnsAndKeepsOneEntry) {
+  eProbe* owner = Probe(nullptr, "owner", Rect(0, 0, 10, 10));
+  eProbe* control = Probe(owner, "control", Rect(0, 0, 10, 10));
+  const CoreTests::eConsoleLines lines({"con_warnings"});
+  control->MapNotify(owner, 3, 12);
+  control->MapNotify(owner, 3, 12);
+  ASSERT_EQ(control->GetBindings().size(), 1u);
+  ASSERT_EQ(lines.Lines().size(), 1u);
+  EXPECT_NE(lines.Lines()[0].find("Multiply notify mapping: dlg("), std::string::npos) << lines.Lines()[0];
+  EXPECT_NE(lines.Lines()[0].find("), cmd(12), code(3)"), std::string::npos) << lines.Lines()[0];
+  owner->Destroy();
+}
+
+TEST_F(DialogTest, NotificationsReachLiveTargetsOfMatchingCodes) {
+  eProbe* owner = Probe(nullptr, "owner", Rect(0, 0, 10, 10));
+  eProbe* every = Probe(nullptr, "every", Rect(0, 0, 10, 10));
+  bool gone = false;
+  eProbe* dead = Probe(nullptr, "dead", Rect(0, 0, 10, 10), &gone);
+  eProbe* control = Probe(owner, "control", Rect(0, 0, 10, 10));
+  control->MapNotify(owner, 3, 30);
+  control->MapNotify(every, -1, 99);
+  control->MapNotify(dead, 3, 40);
+  dead->Destroy();
+  ASSERT_TRUE(gone);
+  control->RaiseNotify(3);
+  control->RaiseNotify(4);
+  control->flags2 |= eDialog::kHintOnDemand;
+  std::string hint;
+  control->GetHint(hint);
+  control->flags |= eDialog::kNotifyOff;
+  control->RaiseNotify(3);
+  EXPECT_EQ(Heard(), (std::vector<std::string>{"every:notify 99 code 3", "owner:notify 30 code 3",
+                                               "every:notify 99 code 4", "every:notify 99 code 0"}))
+      << "walked from the last entry; the destroyed target gets nothing";
+  control->Destroy();
+  owner->Destroy();
+  every->Destroy();
+}
+
+TEST_F(DialogTest, EventMappingsAndTheRaiseEventNotifyTheirTargets) {
+  eProbe* dialog = Probe(nullptr, "dialog", Rect(0, 0, 10, 10));
+  eProbe* owner = Probe(nullptr, "owner", Rect(0, 0, 10, 10));
+  dialog->MapEvent(4000, 5);
+  dialog->MapEvent(4000, 6);  // replaces the command
+  dialog->MapNotify(owner, 8, 81);
+  eEvent event;
+  event.id = 4000;
+  eEvent::Send(event);
+  eEvent raise;
+  raise.id = 101;
+  raise.data = 8;
+  dialog->PostEvent(raise);
+  GUI::FlushEvents();
+  EXPECT_EQ(Heard(), (std::vector<std::string>{"dialog:notify 6 code 4000", "owner:notify 81 code 8"}));
+  dialog->Destroy();
+  owner->Destroy();
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+// One GUI frame drawn through GUI::Draw on the OpenGL back end (SDL's
+// offscreen driver) with the sample game folder's shaders and the block font
+// of the text tests, then read back: a filled, framed panel holding a child
+// with a text and a level line, the child buffered (drawn into its pooled
+// surface, then shown as a sprite) and unbuffered (a text label and a queued
+// line): the face, the frame, the glyphs and the line are where the layout
+// puts them, and both ways give the same pixels. Skipped where no OpenGL
+// context can be made.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "device/window_system.h"
+#include "gui/desktop.h"
+#include "gui/device_state.h"
+#include "gui/dialog_factory.h"
+#include "gui/draw_context.h"
+#include "gui/event_queue.h"
+#include "gui/gui_frame.h"
+#include "gui/input_root.h"
+#include "platform/window/virtual_window_system.h"
+#include "render/camera.h"
+#include "render/common_mesh.h"
+#include "render/context.h"
+#include "render/sprite/sprite_mesh.h"
+#include "render/tests/gl_render_fixture.h"
+#include "render/tests/text_fixture.h"
+#include "render/text/text_labels.h"
+#include "testsupport/io/memory_storage.h"
+
+namespace {
+
+constexpr int kSize = 64;
+constexpr uint32_t kFace = 0xFF2040A0u;
+constexpr uint32_t kFrameColour = 0xFFFFFF00u;
+constexpr uint32_t kLine = 0xFF00FF00u;
+constexpr uint32_t kInk = 0xFFFFFFFFu;  // the text's default colour
+constexpr uint32_t kBackground = 0xFF000000u;
+
+// The panel's colours: face (parameter 0) and frame (parameter 1).
+class ePanelColours : public GUI::eSkinner {
+ public:
+  const GUI::eSkinParameter* GetParameter(const eDialog*, int32_t index) override {
+    return index == 1 ? &frame_ : &face_;
+  }
+
+ private:
+  GUI::eSkinParameter face_{static_cast<int32_t>(kFace), ""};
+  GUI::eSkinParameter frame_{static_cast<int32_t>(kFrameColour), ""};
+};
+
+// Draws "ab" at its top-left corner and a level line 30 pixels long on row 15.
+class eCaptionChild : public eDialog {
+ public:
+  void DrawContent(GUI::eDrawContext& context) override {
+    context.DrawText("ab", "");
+    context.DrawLine({0, 15}, {30, 15}, kLine);
+  }
+};
+
+class GuiGl : public RenderTests::eGlRenderTest {
+ protected:
+  void SetUp() override {
+    OpenGlDevice(kSize, WithScreenSurfaces);
+    if (!Opened()) return;
+    // The block font beside the sample folder's own; the default style asks
+    // for its family.
+    IoTests::PutMemoryFile("resource/interface/font/block.bin", RenderTests::BlockGlyphs(10, 10));
+    IoTests::PutMemoryFile("resource/interface/font/arial.font",
+                           "{font {name \"Arial\"} {size 8} {height 10} {binary_data \"/interface/font/block.bin\"}}");
+    Render::InitText();
+    Render::CreateCommonSpriteMesh();
+    Device::SetWindowSystem(std::make_unique<Platform::Window::eVirtualWindowSystem>());
+    reads_.screenSize = [] { return tPoint2<int>(kSize, kSize); };
+    reads_.mousePosition = [] { return tPoint2<int>(0, 0); };
+    reads_.mainWindowActive = [] { return false; };  // the cursor stays out of it
+    GUI::SetDeviceReadsForTests(&reads_);
+    // The dialog layer draws through the parallel camera, which the game's
+    // key tree sets to look straight down on the screen's middle: a world
+    // unit is a pixel, y downwards.
+    savedParallel_.Assign(eCamera::Parallel());
+    eCamera& parallel = eCamera::Parallel();
+    parallel.SetFieldOfView(0.0f);
+    parallel.SetCentred(true);
+    parallel.SetViewAngle(std::numbers::pi_v<float> / 2.0f);
+    parallel.SetViewport(Vec2(kSize, kSize));
+    context_.Init(true);
+    desktop_ = static_cast<GUI::eDesktop*>(GUI::CreateDialog("desktop", nullptr));
+    GUI::SetDesktop(desktop_);
+  }
+  void TearDown() override {
+    if (!direct3d_) return;
+    if (desktop_) desktop_->Destroy();
+    GUI::SetDesktop(nullptr);
+    GUI::ClearEvents();
+    context_.Destroy();
+    eCamera::Parallel().Assign(savedParallel_);
+    Render::ShutdownText();
+    Render::ReleaseCommonSpriteMesh();
+    GUI::SetDeviceReadsForTests(nullptr);
+    Device::SetWindowSystem(nullptr);
+    CloseGlDevice();
+  }
+
+  // One frame as the render step draws it, read back row by row (ARGB,
+  // alpha forced opaque).
+  std::vector<uint32_t> DrawAndRead() {
+    GUI::Draw(context_);
+    context_.BeginScene(true);
+    context_.Clear();
+    Render::GetCommonMesh()->Reset();
+    context_.Draw(true);
+    Render::CollectTextLabels();
+
+    std::vector<uint32_t> pixels(static_cast<size_t>(kSize) * kSize);
+    tRef<D3D9::eSurface9> back;
+    EXPECT_EQ(device_->GetBackBuffer(0, 0, D3D9::BACKBUFFER_TYPE_MONO, back), D3D9::OK);
+    tRef<D3D9::eSurface9> copy;
+    EXPECT_EQ(device_->CreateOffscreenPlainSurface(kSize, kSize, D3D9::FMT_X8R8G8B8, D3D9::POOL_SYSTEMMEM, copy),
+              D3D9::OK);
+    if (!back || !copy) return pixels;
+    EXPECT_EQ(device_->GetRenderTargetData(back.Get(), copy.Get()), D3D9::OK);
+    D3D9::eLockedRect locked;
+    EXPECT_EQ(copy->LockRect(locked, nullptr, D3D9::LOCK_READONLY), D3D9::OK);
+    for (int y = 0; y < kSize; ++y) {
+      std::memcpy(&pixels[static_cast<size_t>(y) * kSize], static_cast<uint8_t*>(locked.bits) + y * locked.pitch,
+                  kSize * 4);
+    }
+    copy->UnlockRect();
+    for (uint32_t& pixel : pixels) pixel |= 0xFF000000u;
+    return pixels;
+  }
+
+  GUI::eDeviceReads reads_;
+  eCamera savedParallel_;
+  Render::eContext context_;
+  GUI::eDesktop* desktop_ = nullptr;
+  ePanelColours colours_;
+};
+
+TEST_F(GuiGl, APanelWithABufferedChildShowsFaceFrameGlyphsAndLineWhereTheLayoutSays) {
+  if (!Opened()) return;
+  // The panel covers (8, 8)-(56, 48) of the screen; its child (12, 20)-(48, 40).
+  eDialog* panel = GUI::CreatePanel(desktop_, {48, 40}, {8, 8});
+  panel->SetSkinner(&colours_);
+  panel->flags |= eDialog::kFill | eDialog::kFrame;
+  auto* child = new eCaptionChild();
+  child->Create();
+  child->SetParent(panel);
+  child->Resize(36, 20);
+  child->SetLocation({4, 12});
+  child->flags |= eDialog::kAlphaSurface;  // a see-through cache: the panel's face shows around the ink
+  child->SetBuffered(true);
+
+  const std::vector<uint32_t> buffered = DrawAndRead();
+  ASSERT_NE(child->GetSurface(), nullptr);
+  EXPECT_TRUE(child->flags & eDialog::kPooledSurface) << "36 x 20 comes from the pool";
+  auto at = [&](const std::vector<uint32_t>& pixels, int x, int y) { return pixels[y * kSize + x]; };
+  // Each block glyph is 10 x 10 with an advance of 11: "a" covers x 0-9, "b"
+  // 11-20 of the child, rows 0-9.
+  const struct {
+    int x, y;
+    uint32_t colour;
+    const char* what;
+  } probes[] = {
+      {4, 4, kBackground, "outside the panel"},
+      {8, 8, kFrameColour, "the frame's top-left corner"},
+      {55, 47, kFrameColour, "the frame's bottom-right corner"},
+      {30, 8, kFrameColour, "the top edge"},
+      {8, 30, kFrameColour, "the left edge"},
+      {55, 30, kFrameColour, "the right edge"},
+      {30, 47, kFrameColour, "the bottom edge"},
+      {9, 9, kFace, "just inside the frame"},
+      {56, 30, kBackground, "just right of the panel"},
+      {12, 20, kInk, "the first glyph's top-left"},
+      {21, 29, kInk, "the first glyph's bottom-right"},
+      {22, 25, kFace, "the gap between the glyphs"},
+      {23, 20, kInk, "the second glyph"},
+      {32, 25, kInk, "the second glyph's last column"},
+      {33, 25, kFace, "right of the text"},
+      {16, 30, kFace, "below the text"},
+      {12, 35, kLine, "the line's first pixel"},
+      {41, 35, kLine, "the line's last pixel"},
+      {42, 35, kFace, "past the line's end"},
+      {20, 34, kFace, "above the line"},
+      {20, 36, kFace, "below the line"},
+      {47, 39, kFace, "the child's bottom-right: transparent"},
+  };
+  for (const auto& probe : probes) {
+    EXPECT_EQ(at(buffered, probe.x, probe.y), probe.colour)
+        << probe.what << " at " << probe.x << "," << probe.y << ": " << std::hex << at(buffered, probe.x, probe.y);
+  }
+  // The cache is reused: a second frame draws nothing into it and looks the same.
+  EXPECT_TRUE(child->IsContentValid());
+  EXPECT_EQ(DrawAndRead(), buffered);
+
+  child->SetBuffered(false);
+  const std::vector<uint32_t> live = DrawAndRead();
+  EXPECT_EQ(child->GetSurface(), nullptr);
+  int differ = 0;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      if (at(live, x, y) == at(buffered, x, y)) continue;
+      if (++differ <= 8) {
+        ADD_FAILURE() << "unbuffered " << std::hex << at(live, x, y) << " != buffered " << at(buffered, x, y)
+                      << std::dec << " at " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(differ, 0);
+}
+
+}  // namespace

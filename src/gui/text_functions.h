@@ -1,0 +1,27 @@
+// Measuring and fitting texts with markup in a text style (the style string
+// of the rich text, such as "<c(ffffff)>" letters without the brackets):
+// what controls use to size themselves and to shorten captions that do not
+// fit. None needs a drawing context.
+#pragma once
+
+#include <string>
+
+#include "core/rect.h"
+
+namespace GUI {
+
+// The laid-out width and height.
+void MeasureText(tPoint2<int>& out, const std::string& text, const std::string& style);
+int GetLineHeight(const std::string& style);
+// The advance of the character, letter spacing included.
+int GetCharWidth(char c, const std::string& style);
+// Shortens a text wider than the width: removes characters (mode -1 the
+// first, 1 the last, 0 the middle one) until it fits with the ellipsis
+// (".." when null), then puts the ellipsis in before, after or in the
+// middle. Only the modes -1, 0 and 1 are defined.
+void FitText(std::string& text, int width, const std::string& style, int mode, const char* ellipsis);
+// Removes a leading tag ("<c(ffffff)>x" gives "x"); a text without a
+// closing '>' after its first character stays as it is.
+void StripLeadingTag(std::string& text);
+
+}  // namespace GUI

@@ -1,0 +1,286 @@
+#include "view/big_mesh/big_mesh.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/console.h"
+#include "core/error.h"
+#include "render/image/bitmap.h"
+
+// The side of a grid cell in world units, read when a big mesh is made.
+Core::eConsoleVariable r_bigMeshCellSize("r_bigMeshCellSize", 256);
+
+namespace {
+
+// Whether two sub-meshes draw with the same two textures, so that they can
+// share one sub-mesh.
+bool BigMeshSameTextures(const eMultiMesh::eSubMesh& a, const eMultiMesh::eSubMesh& b) {
+  for (int stage = 0; stage < 2; ++stage) {
+    const eBitmap* first = a.material ? a.material->GetBitmap(stage) : nullptr;
+    const eBitmap* second = b.material ? b.material->GetBitmap(stage) : nullptr;
+    if (first != second) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+eBigMesh::eBigMesh() {
+  grid.cellSize = static_cast<float>(r_bigMeshCellSize.GetInt());
+  // A cell size of 0 or less would put every face into one cell coordinate
+  // of infinity; the grid keeps its meaning with the smallest sensible one.
+  if (!(grid.cellSize >= 1.0f)) grid.cellSize = 1.0f;
+}
+
+eBigMesh::~eBigMesh() = default;
+
+tRef<eResource> eBigMesh::New() const { return tRef<eResource>(new eBigMesh(), kAdoptRef); }
+
+void* eBigMesh::LockVertices(int32_t, int32_t, int32_t) { return vertexCopy.empty() ? nullptr : vertexCopy.data(); }
+
+int32_t eBigMesh::AddSubMesh(const eSubMesh& sub) {
+  if (subMeshes.size() > FaceSubMesh) ERROR_REPORT("A big mesh holds at most 32768 sub-meshes");
+  eSubMesh added;
+  added.info = sub.info ? sub.info->PrivateCopy() : tRef<eSMInfo>(new eSMInfo(), kAdoptRef);
+  added.material = sub.material;
+  subMeshes.push_back(std::move(added));
+  changes.refresh = true;
+  return static_cast<int32_t>(subMeshes.size()) - 1;
+}
+
+void eBigMesh::AddVertices(int32_t n) {
+  vertexCount += n;
+  vertexCopy.resize(static_cast<size_t>(vertexCount) * static_cast<size_t>(stride), 0);
+}
+
+void eBigMesh::AddIndices(int32_t n) {
+  indexCount += n;
+  indexList.resize(static_cast<size_t>(indexCount), 0);
+}
+
+Vec3 eBigMesh::GetPosition(uint32_t vertex) const {
+  Vec3 p;
+  std::memcpy(&p, vertexCopy.data() + static_cast<size_t>(vertex) * static_cast<size_t>(stride), sizeof p);
+  return p;
+}
+
+void eBigMesh::GetTriangle(uint32_t face, Vec3 (&out)[3]) const {
+  for (size_t corner = 0; corner < 3; ++corner) out[corner] = GetPosition(indexList[3 * size_t{face} + corner]);
+}
+
+void eBigMesh::BuildGrid() {
+  bounds = Box3(Vec3(0, 0, 0), Vec3(0, 0, 0));
+  if (vertexCount > 0) {
+    bounds.min = bounds.max = GetPosition(0);
+    for (int32_t v = 1; v < vertexCount; ++v) bounds.Extend(GetPosition(static_cast<uint32_t>(v)));
+  }
+  const uint32_t faces = GetFaceCount();
+  Vec3 triangle[3];
+  if (grid.faceWords.empty()) {
+    if (vertexCount > 0) {
+      grid.Init(bounds);
+    } else {
+      grid.Clear();
+    }
+    // Every face gets the word of the first sub-mesh whose range holds it;
+    // a face outside every range stays removed (compaction drops it), so
+    // there is one word per face even when the ranges do not cover the
+    // index list in order.
+    grid.faceWords.assign(faces, FaceRemoved);
+    for (size_t s = 0; s < subMeshes.size(); ++s) {
+      const eSMInfo& info = *subMeshes[s].info;
+      const uint64_t end = std::min<uint64_t>(uint64_t{info.firstTriangle} + info.triangleCount, faces);
+      for (uint64_t face = info.firstTriangle; face < end; ++face) {
+        const auto f = static_cast<uint32_t>(face);
+        if (!(grid.faceWords[f] & FaceRemoved)) continue;
+        grid.faceWords[f] = static_cast<uint16_t>(s & FaceSubMesh);
+        GetTriangle(f, triangle);
+        grid.AddFace(triangle, f);
+      }
+    }
+  } else {
+    for (eCell& cell : grid.cells) cell.faces.clear();
+    for (uint32_t face = 0; face < faces && face < grid.faceWords.size(); ++face) {
+      if (grid.faceWords[face] & FaceRemoved) continue;
+      GetTriangle(face, triangle);
+      grid.AddFace(triangle, face);
+    }
+  }
+  UpdateCellBoxes();
+  changes.rebuilt = true;
+}
+
+void eBigMesh::UpdateCellBoxes(const Box2* area) {
+  const Box2 whole(Vec2(bounds.min.x, bounds.min.y), Vec2(bounds.max.x, bounds.max.y));
+  eCellRect rect;
+  grid.GetCellRange(area ? *area : whole, rect);
+  Vec3 triangle[3];
+  for (int32_t y = rect.y0; y <= rect.y1; ++y) {
+    for (int32_t x = rect.x0; x <= rect.x1; ++x) {
+      eCell& cell = grid.cells[static_cast<size_t>(grid.CellIndex(x, y))];
+      if (cell.faces.empty()) {
+        cell.box = Box3(Vec3(0, 0, 0), Vec3(0, 0, 0));
+        continue;
+      }
+      GetTriangle(cell.faces[0], triangle);
+      cell.box = Box3(triangle[0], triangle[0]);
+      for (const uint32_t face : cell.faces) {
+        GetTriangle(face, triangle);
+        for (const Vec3& p : triangle) cell.box.Extend(p);
+      }
+    }
+  }
+  ++grid.changeCount;
+  // The height range covers every cell with faces, also those outside the
+  // area, so that a local edit never shrinks it to the edited cells.
+  grid.zMin = 1e38f;
+  grid.zMax = -1e38f;
+  for (const eCell& cell : grid.cells) {
+    if (cell.faces.empty()) continue;
+    grid.zMin = std::min(grid.zMin, cell.box.min.z);
+    grid.zMax = std::max(grid.zMax, cell.box.max.z);
+  }
+}
+
+void eBigMesh::Compact() {
+  // A mesh read from a map file has no face words until its grid is built;
+  // without them every face would count as dead.
+  if (grid.faceWords.size() != GetFaceCount()) {
+    grid.Clear();
+    BuildGrid();
+  }
+  const size_t subCount = subMeshes.size();
+  const uint32_t faces = std::min<uint32_t>(GetFaceCount(), static_cast<uint32_t>(grid.faceWords.size()));
+  auto live = [&](uint32_t face) {
+    const uint16_t word = grid.faceWords[face];
+    return !(word & FaceRemoved) && (word & FaceSubMesh) < subCount;
+  };
+
+  // Live faces per sub-mesh.
+  std::vector<uint32_t> counts(subCount, 0);
+  for (uint32_t face = 0; face < faces; ++face) {
+    if (live(face)) ++counts[grid.faceWords[face] & FaceSubMesh];
+  }
+
+  // Where each sub-mesh goes: a sub-mesh with faces keeps a place (after
+  // the ones kept before it) and takes every later one with the same two
+  // textures along; the rest go.
+  std::vector<int32_t> map(subCount, -1);
+  size_t skipped = 0;
+  for (size_t e = 0; e < subCount; ++e) {
+    ++skipped;
+    if (map[e] != -1 || counts[e] == 0) continue;
+    --skipped;
+    map[e] = static_cast<int32_t>(e - skipped);
+    for (size_t q = e + 1; q < subCount; ++q) {
+      if (map[q] == -1 && BigMeshSameTextures(subMeshes[e], subMeshes[q])) map[q] = map[e];
+    }
+  }
+  if (skipped == subCount && subCount > 0) {
+    subMeshes.resize(1);
+  } else if (skipped > 0) {
+    std::vector<eSubMesh> kept;
+    for (size_t e = 0; e < subCount; ++e) {
+      if (map[e] == static_cast<int32_t>(kept.size())) kept.push_back(std::move(subMeshes[e]));
+    }
+    subMeshes = std::move(kept);
+  }
+
+  // The live faces' indices per new sub-mesh; the vertices they use.
+  std::vector<std::vector<uint32_t>> lists(subMeshes.size());
+  std::vector<uint8_t> referenced(static_cast<size_t>(std::max(vertexCount, 0)), 0);
+  for (uint32_t face = 0; face < faces; ++face) {
+    if (!live(face)) continue;
+    const int32_t target = map[grid.faceWords[face] & FaceSubMesh];
+    if (target < 0 || static_cast<size_t>(target) >= lists.size()) continue;
+    const uint32_t* corners = indexList.data() + 3 * size_t{face};
+    if (std::any_of(corners, corners + 3, [&](uint32_t v) { return v >= referenced.size(); })) continue;
+    for (size_t corner = 0; corner < 3; ++corner) {
+      lists[static_cast<size_t>(target)].push_back(corners[corner]);
+      referenced[corners[corner]] = 1;
+    }
+  }
+
+  // Holes from the low end are filled with the highest referenced vertices.
+  std::vector<uint32_t> renumber(referenced.size());
+  for (size_t v = 0; v < renumber.size(); ++v) renumber[v] = static_cast<uint32_t>(v);
+  size_t low = 0;
+  size_t high = referenced.size();
+  const size_t vertexSize = static_cast<size_t>(stride);
+  while (true) {
+    while (low < high && referenced[low]) ++low;
+    while (high > low && !referenced[high - 1]) --high;
+    if (low + 1 >= high) break;
+    // low is a hole, high - 1 the highest referenced vertex above it.
+    std::memcpy(vertexCopy.data() + low * vertexSize, vertexCopy.data() + (high - 1) * vertexSize, vertexSize);
+    renumber[high - 1] = static_cast<uint32_t>(low);
+    referenced[low] = 1;
+    referenced[high - 1] = 0;
+  }
+  size_t kept = 0;
+  while (kept < referenced.size() && referenced[kept]) ++kept;
+  vertexCount = static_cast<int32_t>(kept);
+  vertexCopy.resize(kept * vertexSize);
+
+  // The index list, sub-mesh after sub-mesh.
+  indexList.clear();
+  uint32_t firstFace = 0;
+  for (size_t s = 0; s < subMeshes.size(); ++s) {
+    for (const uint32_t v : lists[s]) indexList.push_back(renumber[v]);
+    eSMInfo& info = *subMeshes[s].info;
+    info.firstTriangle = firstFace;
+    info.triangleCount = static_cast<uint32_t>(lists[s].size() / 3);
+    firstFace += info.triangleCount;
+  }
+  indexCount = static_cast<int32_t>(indexList.size());
+
+  grid.Clear();
+  BuildGrid();
+}
+
+void eBigMesh::CopyGeometry(const eBigMesh& other) {
+  indexList = other.indexList;
+  vertexCopy = other.vertexCopy;
+  grid = other.grid;
+  lineBoxesValid_ = false;
+}
+
+void eBigMesh::CopySubMeshes(const eBigMesh& other) {
+  subMeshes.clear();
+  for (const eSubMesh& from : other.subMeshes) {
+    eSubMesh sub;
+    sub.info = from.info->PrivateCopy();
+    sub.material = from.material;
+    subMeshes.push_back(std::move(sub));
+  }
+}
+
+tRef<eBigMesh> eBigMesh::Clone() const {
+  tRef<eBigMesh> copy(new eBigMesh(), kAdoptRef);
+  copy->CopyFrom(*this, 0);
+  copy->CopyGeometry(*this);
+  copy->CopySubMeshes(*this);
+  return copy;
+}
+
+void eBigMesh::Assign(const eBigMesh& other) {
+  if (&other == this) return;
+  CopyFrom(other, 0);
+  CopyGeometry(other);
+  // Private records: a mesh restored from an undo copy must not share face
+  // counts with it, or the next edit would change the copy as well.
+  CopySubMeshes(other);
+  changes.rebuilt = true;
+}
+
+void eBigMesh::RestoreSnapshot(IO::eStream& stream) {
+  tRef<eBigMesh> loaded(new eBigMesh(), kAdoptRef);
+  loaded->grid.cellSize = grid.cellSize;
+  loaded->LoadPly(stream);
+  loaded->BuildGrid();
+  CopyFrom(*loaded, 0);
+  CopyGeometry(*loaded);
+  subMeshes = std::move(loaded->subMeshes);
+  basis = loaded->basis;
+  changes.rebuilt = true;
+}

@@ -1,0 +1,376 @@
+// The big mesh's chunks of the ".ply" format, its texture basis, and the
+// checks that keep a hostile file from reaching the geometry.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/error.h"
+#include "io/resource_name.h"
+#include "io/stream.h"
+#include "platform/little_endian.h"
+#include "render/image/bitmap.h"
+#include "view/big_mesh/big_mesh.h"
+#include "view/mesh/mesh_materials.h"
+
+namespace {
+
+// A vertex is never wider than this; a larger stride is no big mesh.
+constexpr uint32_t kMaxBigMeshStride = 1024;
+// Grid coordinates a file may name: well inside the bound the grid keeps
+// computed coordinates in, so that no sum of two of them overflows.
+constexpr int64_t kMaxBigMeshCoordinate = int64_t{1} << 27;
+
+int64_t BigMeshBytesLeft(const IO::eStream& stream) {
+  return static_cast<int64_t>(stream.GetLength()) - static_cast<int64_t>(stream.GetPosition());
+}
+
+// Refuses the file unless `count` items of `size` bytes remain in it.
+void RequireBigMeshBytes(IO::eStream& stream, int64_t count, int64_t size) {
+  if (count < 0 || count * size > BigMeshBytesLeft(stream)) RefusePly(__FILE__, __LINE__);
+}
+
+uint32_t ReadBigMeshWord(IO::eStream& stream) { return Platform::LoadLe32(stream.ReadDirect(4)); }
+
+void WriteBigMeshWord(IO::eStream& stream, uint32_t value) {
+  uint8_t bytes[4];
+  Platform::StoreLe32(bytes, value);
+  stream.Write(bytes, 4);
+}
+
+void WriteBigMeshFloat(IO::eStream& stream, float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, 4);
+  WriteBigMeshWord(stream, bits);
+}
+
+float ReadBigMeshFloat(IO::eStream& stream) {
+  const uint32_t bits = ReadBigMeshWord(stream);
+  float value;
+  std::memcpy(&value, &bits, 4);
+  return value;
+}
+
+bool BasisEdgeNonZero(const Vec2& v) { return std::fabs(v.x) > 0.00001f || std::fabs(v.y) > 0.00001f; }
+
+float BasisLengthSquared(const Vec2& v) { return v.x * v.x + v.y * v.y; }
+
+// Heron's formula on the horizontal positions of a triangle.
+float BigMeshHorizontalArea(const Vec3 (&t)[3]) {
+  auto side = [](const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.y - b.y); };
+  const float a = side(t[0], t[1]);
+  const float b = side(t[1], t[2]);
+  const float c = side(t[2], t[0]);
+  const float s = (a + b + c) * 0.5f;
+  return std::sqrt(s * (s - a) * (s - b) * (s - c));
+}
+
+}  // namespace
+
+// --- Basis ----------------------------------------------------------------------------------------
+
+bool eBigMesh::eBasis::HasEdges() const { return BasisEdgeNonZero(edge1) && BasisEdgeNonZero(edge2); }
+
+void eBigMesh::eBasis::MakeAxisAligned() {
+  origin.y += edge1.y;
+  edge2 = Vec2(0.0f, -edge1.y);
+  edge1 = Vec2(edge1.x, 0.0f);
+  texOrigin.y += texEdge1.y;
+  texEdge2 = Vec2(0.0f, -texEdge1.y);
+  texEdge1 = Vec2(texEdge1.x, 0.0f);
+}
+
+void eBigMesh::eBasis::Check() {
+  if (std::fabs(BasisLengthSquared(edge1) - BasisLengthSquared(edge2)) > 1.0f) {
+    ERROR_WARNING("Invalid mesh basis!");
+    MakeAxisAligned();
+  }
+}
+
+void eBigMesh::eBasis::Create(const eBigMesh& mesh) {
+  ERROR_WARNING("eBigMesh::eBasis::Create is obsolete");
+  uint32_t best = 0;
+  float bestArea = 0.0f;
+  const uint32_t faces = std::min<uint32_t>(mesh.GetFaceCount(), static_cast<uint32_t>(mesh.grid.faceWords.size()));
+  Vec3 triangle[3];
+  for (uint32_t face = 0; face < faces; ++face) {
+    if (mesh.grid.faceWords[face] & FaceRemoved) continue;
+    mesh.GetTriangle(face, triangle);
+    const float area = BigMeshHorizontalArea(triangle);
+    if (area > bestArea) {
+      bestArea = area;
+      best = face;
+    }
+  }
+  if (mesh.GetFaceCount() == 0) return;
+
+  // The texture coordinates where the default format keeps them.
+  constexpr size_t kUvOffset = 28;
+  auto uv = [&](uint32_t vertex) {
+    Vec2 t;
+    const size_t at = static_cast<size_t>(vertex) * static_cast<size_t>(mesh.stride) + kUvOffset;
+    if (static_cast<size_t>(mesh.stride) >= kUvOffset + 8) std::memcpy(&t, mesh.vertexCopy.data() + at, 8);
+    return t;
+  };
+  auto xy = [&](uint32_t vertex) {
+    const Vec3 p = mesh.GetPosition(vertex);
+    return Vec2(p.x, p.y);
+  };
+  const uint32_t i0 = mesh.indexList[3 * size_t{best}];
+  const uint32_t i1 = mesh.indexList[3 * size_t{best} + 1];
+  const uint32_t i2 = mesh.indexList[3 * size_t{best} + 2];
+  auto minus = [](const Vec2& a, const Vec2& b) { return Vec2(a.x - b.x, a.y - b.y); };
+  origin = xy(i1);
+  edge1 = minus(xy(i2), origin);
+  edge2 = minus(xy(i0), origin);
+  texOrigin = uv(i1);
+  texEdge1 = minus(uv(i2), texOrigin);
+  texEdge2 = minus(uv(i0), texOrigin);
+  if (std::fabs(edge2.x) > std::fabs(edge1.x)) {
+    std::swap(edge1, edge2);
+    std::swap(texEdge1, texEdge2);
+    edge2 = minus(edge1, edge2);
+    texEdge2 = minus(texEdge1, texEdge2);
+  }
+  Check();
+}
+
+// --- Writing --------------------------------------------------------------------------------------
+
+void eBigMesh::WriteMultiMeshPart(IO::eStream& stream, bool keepEmpty) const {
+  stream.Write("BNDS", 4);
+  const float box[6] = {bounds.min.x, bounds.min.y, bounds.min.z, bounds.max.x, bounds.max.y, bounds.max.z};
+  for (const float value : box) WriteBigMeshFloat(stream, value);
+  for (const eSubMesh& sub : subMeshes) {
+    // A snapshot keeps sub-meshes without faces, written with the face
+    // count -1, which reads back as 0; a map file leaves them out.
+    if (sub.info->triangleCount == 0 && !keepEmpty) continue;
+    stream.Write("MESH", 4);
+    eSMInfo record;
+    record.format = sub.info->format;
+    record.firstTriangle = sub.info->firstTriangle;
+    record.triangleCount = sub.info->triangleCount == 0 ? 0xFFFFFFFFu : sub.info->triangleCount;
+    // No extra value, palette nor material file: the flags that announce
+    // them would make the reader look for them.
+    record.flags = sub.info->flags & ~(SubSpecular | SubMaterialFile | SubPalette);
+    record.Write(stream, sub.material.Get());
+  }
+}
+
+void eBigMesh::WriteGeometry(IO::eStream& stream) const {
+  if (basis.HasEdges()) {
+    stream.Write("BAS2", 4);
+    const Vec2* parts[6] = {&basis.origin,    &basis.edge1,    &basis.edge2,
+                            &basis.texOrigin, &basis.texEdge1, &basis.texEdge2};
+    for (const Vec2* part : parts) {
+      WriteBigMeshFloat(stream, part->x);
+      WriteBigMeshFloat(stream, part->y);
+    }
+  }
+  stream.Write("VERT", 4);
+  WriteBigMeshWord(stream, static_cast<uint32_t>(vertexCount));
+  WriteBigMeshWord(stream, static_cast<uint32_t>(stride));
+  if (!vertexCopy.empty()) stream.Write(vertexCopy.data(), static_cast<int32_t>(vertexCopy.size()));
+  stream.Write("IND4", 4);
+  WriteBigMeshWord(stream, static_cast<uint32_t>(indexList.size()));
+  for (const uint32_t index : indexList) WriteBigMeshWord(stream, index);
+}
+
+void eBigMesh::WriteBody(IO::eStream& stream) const {
+  // A map file holds no dead geometry: the mesh is compacted first, and the
+  // live mesh keeps the compacted form so that it matches the file face for
+  // face.
+  const_cast<eBigMesh*>(this)->Compact();
+  stream.Write("BPLY", 4);
+  WriteMultiMeshPart(stream, false);
+  WriteGeometry(stream);
+}
+
+void eBigMesh::WriteSnapshot(IO::eStream& stream) const {
+  stream.Write("BPLY", 4);
+  WriteMultiMeshPart(stream, true);
+  WriteGeometry(stream);
+  stream.Write("InfG", 4);
+  for (const int32_t bound : {grid.x0, grid.y0, grid.x1, grid.y1})
+    WriteBigMeshWord(stream, static_cast<uint32_t>(bound));
+  WriteBigMeshFloat(stream, grid.zMin);
+  WriteBigMeshFloat(stream, grid.zMax);
+  WriteBigMeshWord(stream, static_cast<uint32_t>(grid.faceWords.size()));
+  for (const uint16_t word : grid.faceWords) {
+    uint8_t bytes[2];
+    Platform::StoreLe16(bytes, word);
+    stream.Write(bytes, 2);
+  }
+}
+
+// --- Reading --------------------------------------------------------------------------------------
+
+bool eBigMesh::ReadChunk(IO::eStream& stream, uint32_t tag) {
+  if (tag == TagBegin) {
+    // Reading starts from nothing, also when the mesh held geometry.
+    grid.Clear();
+    subMeshes.clear();
+    vertexCopy.clear();
+    indexList.clear();
+    vertexCount = indexCount = stride = 0;
+    fvf = 0;
+    basis = eBasis();
+    verticesRead_ = false;
+    return true;
+  }
+  if (tag == TagEnd) {
+    for (eSubMesh& sub : subMeshes) {
+      if (static_cast<int32_t>(sub.info->triangleCount) < 0) sub.info->triangleCount = 0;
+    }
+    CheckLoaded();
+    grid.cells.resize(static_cast<size_t>(grid.GetWidth()) * static_cast<size_t>(grid.GetHeight()));
+    if ((fvf & 0xF00) == 0x200) {
+      ERROR_WARNING("BigMesh structure is obsolete. Resave map.");
+      DropSecondTexCoords();
+    }
+    if (fvf == 0) fvf = DefaultFormat;
+    if (stride < GetFVFVertexSize(fvf)) stride = GetFVFVertexSize(fvf);  // only without vertices (CheckLoaded)
+    if (basis.HasEdges()) basis.Check();
+    return true;
+  }
+  if (tag == Tag("MESH")) {
+    // The vertex chunk sized the copy by the stride the sub-meshes made.
+    if (verticesRead_) RefusePly(__FILE__, __LINE__);
+    return eMultiMesh::ReadChunk(stream, tag);
+  }
+  if (tag == Tag("BAS2") || tag == Tag("BASS")) {
+    RequireBigMeshBytes(stream, tag == Tag("BASS") ? 18 : 12, 4);
+    Vec2* parts[6] = {&basis.origin, &basis.edge1, &basis.edge2, &basis.texOrigin, &basis.texEdge1, &basis.texEdge2};
+    for (Vec2* part : parts) {
+      part->x = ReadBigMeshFloat(stream);
+      part->y = ReadBigMeshFloat(stream);
+    }
+    if (tag == Tag("BASS")) stream.Skip(24);
+    return true;
+  }
+  if (tag == Tag("VERT")) {
+    RequireBigMeshBytes(stream, 2, 4);
+    const uint32_t count = ReadBigMeshWord(stream);
+    const uint32_t size = ReadBigMeshWord(stream);
+    if (size > kMaxBigMeshStride || (count > 0 && size < sizeof(Vec3))) RefusePly(__FILE__, __LINE__);
+    RequireBigMeshBytes(stream, count, size);
+    vertexCount = static_cast<int32_t>(count);
+    stride = static_cast<int32_t>(size);
+    vertexCopy.assign(static_cast<size_t>(count) * size, 0);
+    if (!vertexCopy.empty()) stream.Read(vertexCopy.data(), static_cast<int32_t>(vertexCopy.size()));
+    verticesRead_ = true;
+    return true;
+  }
+  if (tag == Tag("INDX") || tag == Tag("IND4")) {
+    const int64_t width = tag == Tag("INDX") ? 2 : 4;
+    RequireBigMeshBytes(stream, 1, 4);
+    const uint32_t count = ReadBigMeshWord(stream);
+    RequireBigMeshBytes(stream, count, width);
+    indexList.resize(count);
+    for (uint32_t& index : indexList) {
+      index = width == 2 ? Platform::LoadLe16(stream.ReadDirect(2)) : ReadBigMeshWord(stream);
+    }
+    indexCount = static_cast<int32_t>(count);
+    return true;
+  }
+  if (tag == Tag("InfG")) {
+    RequireBigMeshBytes(stream, 7, 4);
+    int64_t range[4];
+    for (int64_t& bound : range) bound = static_cast<int32_t>(ReadBigMeshWord(stream));
+    const float zMin = ReadBigMeshFloat(stream);
+    const float zMax = ReadBigMeshFloat(stream);
+    const uint32_t words = ReadBigMeshWord(stream);
+    for (const int64_t bound : range) {
+      if (bound < -kMaxBigMeshCoordinate || bound > kMaxBigMeshCoordinate) RefusePly(__FILE__, __LINE__);
+    }
+    if (range[0] > range[2] || range[1] > range[3] || range[2] - range[0] > MaxGridCells ||
+        range[3] - range[1] > MaxGridCells) {
+      RefusePly(__FILE__, __LINE__);
+    }
+    RequireBigMeshBytes(stream, words, 2);
+    grid.Clear();
+    grid.x0 = static_cast<int32_t>(range[0]);
+    grid.y0 = static_cast<int32_t>(range[1]);
+    grid.x1 = static_cast<int32_t>(range[2]);
+    grid.y1 = static_cast<int32_t>(range[3]);
+    grid.zMin = zMin;
+    grid.zMax = zMax;
+    // The cells come at the end of the file, once the faces are known to
+    // fill the range enough (CheckLoaded).
+    grid.faceWords.resize(words);
+    ++grid.changeCount;
+    for (uint16_t& word : grid.faceWords) word = Platform::LoadLe16(stream.ReadDirect(2));
+    return true;
+  }
+  return eMultiMesh::ReadChunk(stream, tag);
+}
+
+void eBigMesh::CheckLoaded() const {
+  // Every index names a vertex.
+  for (const uint32_t index : indexList) {
+    if (index >= static_cast<uint32_t>(vertexCount)) RefusePly(__FILE__, __LINE__);
+  }
+  // Every sub-mesh range lies inside the index list.
+  const uint64_t faces = GetFaceCount();
+  for (const eSubMesh& sub : subMeshes) {
+    if (uint64_t{sub.info->firstTriangle} + sub.info->triangleCount > faces && sub.info->triangleCount > 0) {
+      RefusePly(__FILE__, __LINE__);
+    }
+  }
+  // The vertices hold their format, and their positions are numbers in a
+  // grid of at most 4096 x 4096 cells.
+  const uint32_t format = fvf == 0 ? DefaultFormat : fvf;
+  if (vertexCount > 0 && stride < GetFVFVertexSize(format)) RefusePly(__FILE__, __LINE__);
+  Box3 box;
+  for (int32_t v = 0; v < vertexCount; ++v) {
+    const Vec3 p = GetPosition(static_cast<uint32_t>(v));
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) RefusePly(__FILE__, __LINE__);
+    if (v == 0) {
+      box = Box3(p, p);
+    } else {
+      box.Extend(p);
+    }
+  }
+  // The grid a map file builds over its vertices, or the one a snapshot
+  // restores, has no more cells than its faces can justify: a few bytes must
+  // not ask for a grid of millions of cells.
+  const uint64_t cellBound = std::max(MinGridCellBound, GridCellsPerFace * faces);
+  if (vertexCount > 0) {
+    const int64_t width = int64_t{grid.CellCoordinate(box.max.x)} - grid.CellCoordinate(box.min.x) + 1;
+    const int64_t height = int64_t{grid.CellCoordinate(box.max.y)} - grid.CellCoordinate(box.min.y) + 1;
+    if (width > MaxGridCells || height > MaxGridCells) RefusePly(__FILE__, __LINE__);
+    if (grid.faceWords.empty() && static_cast<uint64_t>(width * height) > cellBound) RefusePly(__FILE__, __LINE__);
+  }
+  if (static_cast<uint64_t>(grid.GetWidth()) * static_cast<uint64_t>(grid.GetHeight()) > cellBound) {
+    RefusePly(__FILE__, __LINE__);
+  }
+  // A snapshot's face words: one per face, each naming a sub-mesh, each live
+  // face inside the grid it restores.
+  if (grid.faceWords.empty()) return;
+  if (grid.faceWords.size() != faces) RefusePly(__FILE__, __LINE__);
+  Vec3 triangle[3];
+  for (uint32_t face = 0; face < faces; ++face) {
+    const uint16_t word = grid.faceWords[face];
+    if ((word & FaceSubMesh) >= subMeshes.size()) RefusePly(__FILE__, __LINE__);
+    if (word & FaceRemoved) continue;
+    GetTriangle(face, triangle);
+    const float cx = (triangle[0].x + triangle[1].x + triangle[2].x) / 3.0f;
+    const float cy = (triangle[0].y + triangle[1].y + triangle[2].y) / 3.0f;
+    if (!grid.Contains(grid.CellCoordinate(cx), grid.CellCoordinate(cy))) RefusePly(__FILE__, __LINE__);
+  }
+}
+
+void eBigMesh::DropSecondTexCoords() {
+  fvf = (fvf & ~0xF00u) | 0x100u;
+  const size_t oldStride = static_cast<size_t>(stride);
+  const size_t newStride = std::max<size_t>(oldStride, 8) - 8;
+  for (size_t v = 0; v < static_cast<size_t>(vertexCount); ++v) {
+    std::memmove(vertexCopy.data() + v * newStride, vertexCopy.data() + v * oldStride, newStride);
+  }
+  stride = static_cast<int32_t>(newStride);
+  vertexCopy.resize(static_cast<size_t>(vertexCount) * newStride);
+  for (eSubMesh& sub : subMeshes) {
+    if ((sub.info->format & 0xF00) != 0x200) continue;
+    sub.info->format = (sub.info->format & ~0xF00u) | 0x100u;
+    sub.info->flags |= SubTwoTextures;
+  }
+}
