@@ -15,16 +15,29 @@
 # itself.
 #
 # Compile time: libraries and test binaries compile as unity batches
-# (KESTRAND_UNITY): a batch of files is one translation unit, so the heavy
-# standard and GoogleTest headers are parsed once per batch rather than once
-# per file. Files of a batch share one anonymous namespace, so their
-# file-local names must differ (a clash is a compile error, never a silent
-# change). A file with a using-directive at file scope (`using namespace X;`)
-# compiles alone, found by reading the sources, because the directive would
-# reach into every later file of its batch; so does a file marked in its
-# area's CMakeLists.txt with kestrand_alone() (one that includes the system's
-# macro-heavy headers, say). Precompiled headers were tried and cost more
-# than they saved with g++.
+# (KESTRAND_UNITY, KESTRAND_UNITY_BATCH files each): a batch of files is one
+# translation unit, so the heavy standard and GoogleTest headers are parsed
+# once per batch rather than once per file. Files of a batch share one
+# anonymous namespace, so their file-local names must differ (a clash is a
+# compile error, never a silent change). A file with a using-directive at
+# file scope (`using namespace X;`) compiles alone, found by reading the
+# sources, because the directive would reach into every later file of its
+# batch (sharing batches between files with the same directives was tried:
+# a directive still reaches the headers and file-local names of the files
+# after it, and the tests clash); so does a file marked in its area's
+# CMakeLists.txt with kestrand_alone() (one that includes the system's
+# macro-heavy headers, say). Code generation, not parsing, is most of a
+# batch's compile (parsing was an eighth to a third of it, measured), so the
+# test binaries' own code is optimised only lightly (KESTRAND_TEST_OPTIMIZE)
+# and the scripts keep line tables only for debug information. Precompiled headers could
+# save only part of that parsing, for one more compile per target; they are
+# not used.
+#
+# Compiles do not depend on the checkout's folder: paths below it are
+# written relative to it (-ffile-prefix-map, and ccache's CCACHE_BASEDIR in
+# the scripts), and the folders the tests read from reach them at run time
+# (kestrand_test_path()), so a clone elsewhere finds this one's compiles in
+# ccache.
 
 # Unity batches for a target; its sources with a file-scope using-directive
 # stay out of them.
@@ -186,6 +199,18 @@ function(_kestrand_headers_alone name folder exclude)
   target_link_libraries(kestrand_${name}_headers PRIVATE kestrand_${name})
 endfunction()
 
+# kestrand_test_path(<variable> SOURCE|BUILD <path>)
+# Sets the variable to a C++ expression, for a test binary's compile
+# definition, that yields the path (a std::string) below the checkout
+# (SOURCE) or the build folder (BUILD) the binary was built from. Neither
+# folder is written into the compile itself: the test main (which alone is
+# compiled with both) hands them over in KESTRAND_SOURCE_DIR and
+# KESTRAND_BUILD_DIR, so the compiles of a clone in another folder are the
+# same and ccache finds them.
+function(kestrand_test_path out kind path)
+  set(${out} "(std::string(std::getenv(\"KESTRAND_${kind}_DIR\"))+\"/${path}\")" PARENT_SCOPE)
+endfunction()
+
 # kestrand_area_tests(<name> [LIBS <extra libs...>])
 # One test binary from the files of every tests/ folder of the area (its
 # EXCLUDE applies, so the tests of a back end left out go with it).
@@ -199,10 +224,15 @@ function(kestrand_area_tests name)
   list(FILTER sources INCLUDE REGEX "/tests/")
   add_executable(${name}_tests ${sources})
   _kestrand_unity(${name}_tests ${sources})
+  # The test code itself, not the libraries it tests, is optimised only
+  # lightly (KESTRAND_TEST_OPTIMIZE): it is most of the compile and little
+  # of the run.
+  target_compile_options(${name}_tests PRIVATE ${KESTRAND_TEST_OPTIMIZE})
   kestrand_link_whole(${name}_tests ${name})
   target_link_libraries(${name}_tests PRIVATE kestrand_testsupport GTest::gtest ${A_LIBS})
-  target_compile_definitions(${name}_tests PRIVATE
-    KESTRAND_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  file(RELATIVE_PATH data ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests/data)
+  kestrand_test_path(data SOURCE ${data})
+  target_compile_definitions(${name}_tests PRIVATE "KESTRAND_TEST_DATA=${data}")
   add_test(NAME ${name}_tests COMMAND ${name}_tests --gtest_brief=1)
   set_tests_properties(${name}_tests PROPERTIES
     ENVIRONMENT "KESTRAND_DOCUMENTS_DIR=${CMAKE_CURRENT_BINARY_DIR}/documents")

@@ -3,8 +3,10 @@
 # the build's progress and its errors as they come. Further arguments name
 # the targets to build; without any, everything is built.
 #
-# The normal build is g++ RelWithDebInfo, and compiles every library header
-# alone as well. The sanitizer build is clang with AddressSanitizer and
+# The normal build is g++ RelWithDebInfo with line tables for its debug
+# information (enough for backtraces; configure by hand with -g for a
+# debugger's view of the variables), and compiles every library header alone
+# as well. The sanitizer build is clang with AddressSanitizer and
 # UndefinedBehaviorSanitizer, optimised lightly (-O1) with line tables for the
 # reports and assertions kept; every library in it is also instrumented for
 # libFuzzer, and it builds the fuzz targets beside the tests (scripts/fuzz.sh
@@ -18,7 +20,9 @@ source scripts/stage.sh
 dir=build
 label=normal
 flags=(-DKESTRAND_WERROR=ON)
-if [ "${1:-}" = "--sanitize" ]; then
+if [ "${1:-}" != "--sanitize" ]; then
+  flags+=("-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+else
   shift
   dir=build-asan
   label=sanitizer
@@ -38,4 +42,4 @@ export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_fi
 # folder (CI's) finds what this one compiled.
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
 stage "$label configure" cmake -S . -B "$dir" -G Ninja "${flags[@]}"
-stage "$label build" cmake --build "$dir" --parallel "${KESTRAND_JOBS:-$(nproc)}" "${targets[@]}"
+ccache_stage "$label build" cmake --build "$dir" --parallel "${KESTRAND_JOBS:-$(nproc)}" "${targets[@]}"

@@ -29,3 +29,40 @@ stage() {
   [ -n "${KESTRAND_STAGE_LOG:-}" ] && echo "$line" >>"$KESTRAND_STAGE_LOG"
   return $status
 }
+
+# `stage_note <name> <text>` prints a line in the same shape as a stage's
+# (and logs it likewise).
+stage_note() {
+  local line
+  printf -v line '%-28s %s' "$1" "$2"
+  echo "== $line"
+  [ -n "${KESTRAND_STAGE_LOG:-}" ] && echo "$line" >>"$KESTRAND_STAGE_LOG"
+  return 0
+}
+
+# `ccache_stage <name> <command...>` runs a build as a stage and, when ccache
+# is there, notes how many of its compiles ccache found and how many it
+# missed: the build's own calls are counted in a log of their own
+# (CCACHE_STATSLOG), apart from any other build sharing the cache.
+ccache_stage() {
+  local name=$1
+  shift
+  if ! command -v ccache >/dev/null; then
+    stage "$name" "$@"
+    return
+  fi
+  local log status=0
+  log=$(mktemp)
+  CCACHE_STATSLOG=$log stage "$name" "$@" || status=$?
+  stage_note "${name%build}ccache" "$(awk '
+    $1 == "direct_cache_hit" { direct++ }
+    $1 == "preprocessed_cache_hit" { preprocessed++ }
+    $1 == "cache_miss" { miss++ }
+    END {
+      hits = direct + preprocessed
+      printf "%6d hits %6d misses (%.1f %% hits; %d direct, %d preprocessed)\n", hits, miss,
+        hits + miss ? 100 * hits / (hits + miss) : 0, direct, preprocessed
+    }' "$log")"
+  rm -f "$log"
+  return $status
+}

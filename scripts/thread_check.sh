@@ -24,9 +24,9 @@ if [ "${KESTRAND_THREAD_CHECK_TESTS:-0}" = 1 ]; then
 fi
 stage "thread checker configure" cmake -S . -B build-tsan -G Ninja -DKESTRAND_WERROR=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-  "-DCMAKE_C_FLAGS_DEBUG=-O1 -g" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" -DKESTRAND_THREAD_SANITIZE=ON \
+  "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only" -DKESTRAND_THREAD_SANITIZE=ON \
   -DKESTRAND_TESTS=$([ ${#tests[@]} -gt 0 ] && echo ON || echo OFF) -DKESTRAND_BENCH=OFF -DKESTRAND_HEADERS_ALONE=OFF
-stage "thread checker build" cmake --build build-tsan --parallel "${KESTRAND_JOBS:-$(nproc)}" --target kestrand \
+ccache_stage "thread checker build" cmake --build build-tsan --parallel "${KESTRAND_JOBS:-$(nproc)}" --target kestrand \
   "${tests[@]##*/}"
 
 run=$(mktemp -d)

@@ -5,6 +5,9 @@
 // It also keeps the system's OpenGL libraries loaded for the whole run once
 // loaded, so that the leak checker can name the driver's own allocations
 // (scripts/lsan.supp lets those go) instead of losing them with the library.
+// The tests' fixtures, the sample game folder and the program are found
+// below the checkout and the build folder this binary was built from, which
+// it hands over in KESTRAND_SOURCE_DIR and KESTRAND_BUILD_DIR.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -17,6 +20,8 @@
 int main(int argc, char** argv) {
   setenv("KESTRAND_HEADLESS", "1", 1);
   setenv("KESTRAND_STRICT", "1", 1);
+  setenv("KESTRAND_SOURCE_DIR", KESTRAND_SOURCE_DIR, 1);
+  setenv("KESTRAND_BUILD_DIR", KESTRAND_BUILD_DIR, 1);
   const char* documents = std::getenv("KESTRAND_DOCUMENTS_DIR");
   std::string ownDocuments;
   if (!documents || !*documents) {

@@ -163,7 +163,7 @@ class BoundingObjectFile : public testing::Test {
  protected:
   void SetUp() override {
     IO::Repository::Clear();
-    IO::Repository::Mount(KESTRAND_TEST_DATA "/", "resource/");
+    IO::Repository::Mount(KESTRAND_TEST_DATA + "/", "resource/");
   }
   void TearDown() override { IO::Repository::Clear(); }
 };

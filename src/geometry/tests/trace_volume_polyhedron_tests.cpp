@@ -33,7 +33,7 @@ class PolyhedronTest : public testing::Test {
  protected:
   void SetUp() override {
     IO::Repository::Clear();
-    IO::Repository::Mount(KESTRAND_TEST_DATA "/vol/", "resource/vol/");
+    IO::Repository::Mount(KESTRAND_TEST_DATA + "/vol/", "resource/vol/");
     // Loading draws its inside points from a generator of its own: the
     // program's, seeded here, must make no difference.
     Core::g_CurrentRandom->SetSeed(12345);

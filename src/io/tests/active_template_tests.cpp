@@ -250,7 +250,7 @@ class CommandFiles : public testing::Test {
  protected:
   void SetUp() override {
     IO::Repository::Clear();
-    IO::Repository::Mount(KESTRAND_TEST_DATA "/commands/", "resource/");
+    IO::Repository::Mount(KESTRAND_TEST_DATA + "/commands/", "resource/");
     g_recorded.clear();
   }
   void TearDown() override { IO::Repository::Clear(); }

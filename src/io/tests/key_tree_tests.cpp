@@ -182,7 +182,7 @@ class KeyTreeFile : public KeyTree {
 
 TEST_F(KeyTreeFile, TheFileFillsTheTreeWithValuesAsText) {
   eKey("stale").GetOrCreateNode();  // loading starts from an empty tree
-  Load(KESTRAND_TEST_DATA "/keytree/");
+  Load((KESTRAND_TEST_DATA + "/keytree/").c_str());
 
   EXPECT_FALSE(eKey("stale").Exists());
   EXPECT_EQ(eKey("camera/DISTANCE").GetNode()->value, "12.5");

@@ -54,7 +54,7 @@ class LocalisedText : public testing::Test {
 };
 
 TEST_F(LocalisedText, KeysComeFromTheFilesPlaceNameAndGroups) {
-  LoadFrom(KESTRAND_TEST_DATA "/texts/");
+  LoadFrom(KESTRAND_TEST_DATA + "/texts/");
   EXPECT_EQ(Text("menu/title"), "Start");
   EXPECT_STREQ(Core::GetText("MENU/Title"), "Start");
   EXPECT_EQ(Text("menu/a/b"), "nested");
@@ -70,7 +70,7 @@ TEST_F(LocalisedText, KeysComeFromTheFilesPlaceNameAndGroups) {
 }
 
 TEST_F(LocalisedText, GetTextFallsBackToTheKey) {
-  LoadFrom(KESTRAND_TEST_DATA "/texts/");
+  LoadFrom(KESTRAND_TEST_DATA + "/texts/");
   const char* key = "menu/no such text";
   EXPECT_EQ(Core::GetText(key), key);
   EXPECT_STREQ(Core::GetText(nullptr), "");

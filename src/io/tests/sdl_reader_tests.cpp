@@ -42,7 +42,7 @@ class SdlReader : public testing::Test {
  protected:
   void SetUp() override {
     IO::Repository::Clear();
-    IO::Repository::Mount(KESTRAND_TEST_DATA "/sdl/", "resource/");
+    IO::Repository::Mount(KESTRAND_TEST_DATA + "/sdl/", "resource/");
     eSDLReader::GetActiveMods().clear();
   }
   void TearDown() override {

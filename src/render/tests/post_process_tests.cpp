@@ -40,7 +40,7 @@ class ePostProcessTest : public RenderTests::eImageTest {
     for (const char* file : {"postprocess/blur/7samples.fx", "postprocess/blur/4samples.fx", "postprocess/luminance.fx",
                              "postprocess/bloom.fx"}) {
       Put(std::string("/shader/") + file,
-          TestSupport::ReadFile(std::string(KESTRAND_SAMPLE_DATA "/resource/shader/") + file));
+          TestSupport::ReadFile(std::string(KESTRAND_SAMPLE_DATA + "/resource/shader/") + file));
     }
     Render::Caps().psVersion = 20;
     RenderTests::Variable("r_stateOptimize").SetInt(0);  // every call reaches the log as it is made

@@ -31,7 +31,7 @@ using D3DX::eMacro;
 using eMacroList = std::vector<eMacro>;
 
 std::string SourceText(const char* file) {
-  return TestSupport::ReadFile(std::string(KESTRAND_SAMPLE_DATA "/resource/shader/") + file);
+  return TestSupport::ReadFile(std::string(KESTRAND_SAMPLE_DATA + "/resource/shader/") + file);
 }
 
 const std::vector<eMacroList> kVertexVariants = {

@@ -309,7 +309,7 @@ class eSampleIncludes final : public D3DX::eInclude {
  public:
   D3DX::eResult Open(D3DX::eIncludeType, const char* fileName, const void*, const void** data,
                      uint32_t* bytes) override {
-    const std::string path = std::string(KESTRAND_SAMPLE_DATA "/resource/shader/") + fileName;
+    const std::string path = std::string(KESTRAND_SAMPLE_DATA + "/resource/shader/") + fileName;
     if (!Platform::FileExists(path)) return D3DX::ERR_INVALIDDATA;
     texts_.push_back(TestSupport::ReadFile(path));
     *data = texts_.back().data();
@@ -330,7 +330,7 @@ class eShaderSourcesTest : public RenderTests::eRenderTest {
   // its entries.
   void ExpectCompiles(const char* file, const std::vector<const char*>& vertexEntries,
                       const std::vector<const char*>& pixelEntries, std::vector<eMacroList> lists) {
-    const std::string text = TestSupport::ReadFile(std::string(KESTRAND_SAMPLE_DATA "/resource/shader/") + file);
+    const std::string text = TestSupport::ReadFile(std::string(KESTRAND_SAMPLE_DATA + "/resource/shader/") + file);
     for (eMacroList& macros : lists) {
       macros.push_back({nullptr, nullptr});
       std::string names;

@@ -167,7 +167,7 @@ TEST_F(eTargetTest, ASpriteDrawnIntoATargetIsClippedToItsShownRectangle) {
   const Rect place = target->GetFrame().rect;
   for (const char* file : {"simple_vs.fx", "simple_ps.fx"}) {  // the sprite's material compiles them
     Put(std::string("/shader/") + file,
-        TestSupport::ReadFile(std::string(KESTRAND_SAMPLE_DATA "/resource/shader/") + file));
+        TestSupport::ReadFile(std::string(KESTRAND_SAMPLE_DATA + "/resource/shader/") + file));
   }
   // Only the left half is shown.
   target->SetShown(Rect(place.left, place.top, place.left + 100, place.bottom + 50));

@@ -150,7 +150,7 @@ TEST_F(PolyView, ATextureStampChangeMarksTheMeshChangedOnce) {
 
 TEST_F(PolyView, AnEplyFileMakesAPolyViewWithItsMesh) {
   IO::Repository::Clear();
-  IO::Repository::Mount(KESTRAND_TEST_DATA "/ply/", "resource/ply/");
+  IO::Repository::Mount(KESTRAND_TEST_DATA + "/ply/", "resource/ply/");
   IoTests::eTextReader reader("VolumeView \"/ply/triangle_pair.ply\" {Layer alpha} {DecalTarget}");
   reader->Next();
   const tRef<eView> view = eView::Create(*reader);

@@ -334,7 +334,7 @@ TEST_F(eD3DXFile, AJpegWithASideAboveTheLargestIsRefusedFromItsHeader) {
   }
 
   // The fuzzing find kept as a seed: a progressive strip 65292 x 245.
-  std::ifstream in(KESTRAND_TEST_DATA "/refused/wide_strip_65292x245.jpg", std::ios::binary);
+  std::ifstream in(KESTRAND_TEST_DATA + "/refused/wide_strip_65292x245.jpg", std::ios::binary);
   const std::vector<uint8_t> strip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(strip.empty());
   tRef<eTexture9> texture;
@@ -347,7 +347,7 @@ TEST_F(eD3DXFile, EverySampleFileLoadsIntoATexture) {
   // The fixtures double as the fuzzer's seeds: a progressive grey JPEG, a
   // colour JPEG, DDS files of every kind.
   size_t count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(KESTRAND_TEST_DATA "/images")) {
+  for (const auto& entry : std::filesystem::directory_iterator(KESTRAND_TEST_DATA + "/images")) {
     std::ifstream in(entry.path(), std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     D3DX::eImageInfo info;
