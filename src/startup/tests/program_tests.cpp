@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -83,6 +85,7 @@ class eProgram {
   eProgram& operator=(const eProgram&) = delete;
 
   bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
 
   // The exit code, or -1 when the program did not end in time (then it is
   // killed) or ended by a signal.
@@ -203,6 +206,26 @@ TEST_F(Program, TheEndOfTheTypedInputQuitsAsQDoes) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(program.IsRunning());
   program.CloseInput();
+  EXPECT_EQ(program.Wait(), 0) << TestSupport::ReadFile(Output());
+}
+
+// The window library and the forty it needs (sound servers' clients,
+// Wayland, ...) cost a start more than the program's own work: a headless run
+// never loads them.
+TEST_F(Program, AHeadlessRunLoadsNoWindowLibrary) {
+  WriteGame("{registry}\n", "");
+  eProgram program(Game(), Documents(), Runtime(), Output(), true);
+  ASSERT_TRUE(WaitForStart(program)) << TestSupport::ReadFile(Output());
+  const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+  while (TestSupport::ReadFile(Output()).find("type q to quit") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline && program.IsRunning()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::ifstream file("/proc/" + std::to_string(program.Pid()) + "/maps");
+  const std::string maps{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  EXPECT_NE(maps.find("libc.so"), std::string::npos) << "the program's map was read";
+  EXPECT_EQ(maps.find("libSDL2"), std::string::npos) << maps;
+  program.Type("q\n");
   EXPECT_EQ(program.Wait(), 0) << TestSupport::ReadFile(Output());
 }
 
