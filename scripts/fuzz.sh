@@ -43,6 +43,8 @@ targets=(
   "view particle_effects_fuzz src/io/fuzz/sdl_reader.dict"
   "view big_poly_view_fuzz"
   "entity entity_reader_fuzz src/io/fuzz/sdl_reader.dict"
+  "gui gui_skin_fuzz src/io/fuzz/sdl_reader.dict"
+  "gui gui_state_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -152,6 +154,11 @@ seeds_big_poly_view_fuzz() { copy_seeds "$1" src/view/tests/data/bply/*.ply; }
 # A model and two descriptions behind their reader's byte (0 model, 1
 # description), with every key of the entity and model formats.
 seeds_entity_reader_fuzz() { copy_seeds "$1" src/entity/fuzz/seeds/*; }
+# The sample folder's key tree with its skin, and two skins of the tests.
+seeds_gui_skin_fuzz() { copy_seeds "$1" data/resource/set/registry.reg src/gui/fuzz/seeds/*.reg; }
+# A "dialog_states" node with two kinds, one no longer registered, and a
+# truncated one.
+seeds_gui_state_fuzz() { copy_seeds "$1" src/gui/fuzz/seeds/*.states; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

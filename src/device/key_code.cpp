@@ -166,4 +166,35 @@ void AppendKeyName(std::string& text, const std::string& name, bool localised) {
 
 const std::vector<std::pair<std::string, uint32_t>>& KeyNames() { return Table().ordered; }
 
+char KeyToCharacter(uint32_t code, uint32_t modifiers) {
+  // Scan codes 0x00-0x39, plain and shifted; 0 where the key types nothing.
+  static constexpr char kPlain[] =
+      "\0\x1b"
+      "1234567890-=\b\t"
+      "qwertyuiop[]\r\0"
+      "asdfghjkl;'`\0\\"
+      "zxcvbnm,./\0*\0 ";
+  static constexpr char kShifted[] =
+      "\0\x1b"
+      "!@#$%^&*()_+\b\t"
+      "QWERTYUIOP{}\r\0"
+      "ASDFGHJKL:\"~\0|"
+      "ZXCVBNM<>?\0*\0 ";
+  static_assert(sizeof kPlain == 0x3A + 1 && sizeof kShifted == 0x3A + 1);
+  const uint32_t key = code & kKeyMask;
+  char c = 0;
+  if (key < 0x3A) {
+    c = ((modifiers & kShift) ? kShifted : kPlain)[key];
+  } else if (key == 0x4A) {
+    c = '-';  // the keypad's minus and plus type whatever Num Lock says
+  } else if (key == 0x4E) {
+    c = '+';
+  }
+  if (modifiers & kCtrl) {
+    const char lower = kPlain[key < 0x3A ? key : 0];
+    return (lower >= 'a' && lower <= 'z') ? static_cast<char>(lower - 'a' + 1) : '\0';
+  }
+  return c;
+}
+
 }  // namespace Device::Input

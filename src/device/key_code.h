@@ -66,6 +66,14 @@ std::string KeyToString(uint32_t code, bool localised);
 // empty.
 void AppendKeyName(std::string& text, const std::string& name, bool localised);
 
+// The character a key types on a US keyboard with Caps Lock up: the
+// plain or (with SHIFT) the shifted character of the scan code; with CTRL a
+// letter gives its control code 1-26 and any other key nothing; ALT alone
+// changes nothing. Enter, Tab, Escape and Backspace give 13, 9, 27 and 8.
+// The keypad's digit and point keys (71-73, 75-77, 79-83) and its '/' (181)
+// give nothing, as with Num Lock off; 0 for a key without a character.
+char KeyToCharacter(uint32_t code, uint32_t modifiers);
+
 // The key-name table in the order its names were entered.
 const std::vector<std::pair<std::string, uint32_t>>& KeyNames();
 

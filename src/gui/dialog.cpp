@@ -13,16 +13,6 @@
 #include "render/sprite/sprite.h"
 #include "render/text/text_labels.h"
 
-namespace {
-
-// Dialogs without a class-default skinner of their own share this one.
-GUI::eSkinner& BaseSkinner() {
-  static GUI::eSkinner skinner;
-  return skinner;
-}
-
-}  // namespace
-
 eDialog::eDialog() {
   char address[32];
   std::snprintf(address, sizeof address, "%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(this)));
@@ -177,7 +167,17 @@ void eDialog::OnWheel(int32_t) {}
 bool eDialog::UpdateCursor() { return false; }
 void eDialog::OnValidate() {}
 
-GUI::eSkinner* eDialog::GetDefaultSkinner() { return &BaseSkinner(); }
+GUI::eSkinner* eDialog::GetDefaultSkinner() {
+  static GUI::eStaticSkinner skinner(&eDialog::LoadSkinParameters);
+  return &skinner;
+}
+
+void eDialog::LoadSkinParameters(GUI::eStaticSkinner& skinner) {
+  skinner.AddColor(0, "dialog/face_color");
+  skinner.AddColor(1, "dialog/frame_color");
+  skinner.AddTextStyle(2, "dialog/text_style");
+  skinner.AddInteger(3, "dialog/frame_size");
+}
 
 void eDialog::Detach() {
   if (GUI::DragInvolves(this)) GUI::CancelRunningDrag();
@@ -407,7 +407,8 @@ const GUI::eSkinParameter* eDialog::GetSkinParameter(int32_t index) {
     // Cleared meanwhile, so that an override may fall back to the ordinary
     // lookup on this same dialog without coming back here.
     flags &= ~kOwnSkinner;
-    const GUI::eSkinParameter* parameter = GUI::eSkinner::GetParameter(this, index);
+    GUI::eSkinner& own = *this;
+    const GUI::eSkinParameter* parameter = own.GetParameter(this, index);
     flags |= kOwnSkinner;
     return parameter;
   }

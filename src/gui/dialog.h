@@ -205,6 +205,9 @@ class eDialog : public eEventable, public SoftLinkable, public GUI::eSkinner, pu
   void SetSkinner(GUI::eSkinner* skinner);
   const GUI::eSkinParameter* GetSkinParameter(int32_t index);
   const GUI::eSkinParameter* GetDefaultSkinParameter(int32_t index);
+  // The four keys of every dialog: 0 "dialog/face_color", 1
+  // "dialog/frame_color", 2 "dialog/text_style", 3 "dialog/frame_size".
+  static void LoadSkinParameters(GUI::eStaticSkinner& skinner);
 
   // --- Event table and notification -------------------------------------------------------
   void MapNotify(eDialog* target, int32_t code, int32_t command);
@@ -216,6 +219,9 @@ class eDialog : public eEventable, public SoftLinkable, public GUI::eSkinner, pu
   void DispatchNotify(eNotifyInfo& info);
   void SendNotify(int32_t command, void* data);
   void PostEvent(const eEvent& event);
+  // Unless a context menu is pending: raises 7, so the owner adds its
+  // entries, then shows the pending menu.
+  void OpenContextMenu();
   const std::vector<eBinding>& GetBindings() const { return bindings_; }
 
   // --- Input (called by the desktop) ---------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "gui/dialog.h"
 #include "gui/dispatch_stack.h"
 #include "gui/event_queue.h"
+#include "gui/unbuilt_parts.h"
 #include "io/active_template.h"
 
 namespace {
@@ -33,6 +34,12 @@ void eDialog::MapNotify(eDialog* target, int32_t code, int32_t command) {
   entry.kind = kNotifyMapping;
   entry.target.Set(target);
   bindings_.push_back(entry);
+}
+
+void eDialog::OpenContextMenu() {
+  if (GUI::IsContextMenuPending()) return;
+  RaiseNotify(7);
+  GUI::ShowPendingContextMenu();
 }
 
 void eDialog::MapMouse(eDialog* target, int32_t command, uint32_t mask) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "gui/device_state.h"
 #include "math/mat34.h"
@@ -38,20 +40,24 @@ struct eTextPlacement {
   tPoint2<int> size;
 };
 
-const eTextPlacement& PlacementOf(const std::string& styled) {
+const eTextPlacement& PlacementOf(const std::string& text, const std::string& style) {
   static std::unordered_map<std::string, eTextPlacement> cache;
-  auto it = cache.find(styled);
+  // A style text has no byte 0: the two cannot run into each other.
+  std::string key = style;
+  key += '\0';
+  key += text;
+  auto it = cache.find(key);
   if (it != cache.end()) return it->second;
   // The texts of a session are few; a runaway source of new ones (a counter
   // shown every frame) starts the cache afresh instead of growing it.
   if (cache.size() >= 4096) cache.clear();
-  Render::eRichText layout;
-  const Render::eTextCommands& commands = layout.Layout(styled);
+  Render::eRichText layout(style.c_str());
+  const Render::eTextCommands& commands = layout.Layout(text);
   eTextPlacement placement;
   placement.horizontalAlign = commands.horizontalAlign;
   placement.verticalAlign = commands.verticalAlign;
   commands.Measure(placement.size, true);
-  return cache.emplace(styled, placement).first->second;
+  return cache.emplace(std::move(key), placement).first->second;
 }
 
 }  // namespace
@@ -295,16 +301,16 @@ void eDrawContext::DrawText(const std::string& text, const std::string& style) {
   }
   if (!renderContext_ || text.empty()) return;
   // On the screen a text is a label: drawn once into a shared page, then
-  // shown each frame. The style leads the label's text as a tag.
-  const std::string styled = style.empty() ? text : "<" + style + ">" + text;
-  const eTextPlacement& placement = PlacementOf(styled);
+  // shown each frame. The style is its base style, as it is for a text
+  // drawn into a dialog's buffer, so that closing tags return to it.
+  const eTextPlacement& placement = PlacementOf(text, style);
   tPoint2<int> at(0, 0);
   if (placement.horizontalAlign == 1) at.x = (w - placement.size.x) / 2;
   if (placement.horizontalAlign == 2) at.x = w - placement.size.x;
   if (placement.verticalAlign == 1) at.y = (h - placement.size.y) / 2;
   if (placement.verticalAlign == 2) at.y = h - placement.size.y;
   Render::SelectTextLabel(textOwner_, textIndex_++);
-  Render::SetTextLabelText(styled);
+  Render::SetTextLabelText(text, style.c_str());
   // The part of the label inside the dialog's box and the screen.
   const tPoint2<int> screen = GetScreenSize();
   const Rect box =

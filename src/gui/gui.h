@@ -5,7 +5,14 @@
 // the GUI event queue and the dispatch stack that makes it safe for a
 // handler to destroy its own dialog, the drawing context every pixel of the
 // GUI goes through, the cursors, the clipboard, screenshots and video-mode
-// changes asked by windows, and the GUI's start-up, frame and shut-down.
+// changes asked by windows, and the GUI's start-up, frame and shut-down;
+// the skins from the key tree and the class-default skinners every dialog
+// reads its look from, the effect viewer that gives dialogs their pictures
+// (with hit masks), the dialog-state store the editor saves, and in
+// widgets/ the standard controls: input validators, buttons, check boxes
+// and radio buttons, static texts, group boxes, pictures, progress bars,
+// colour views, frame sheets, frame views, scroll bars and sliders, list
+// boxes, input lines, and the GUI's named value lists.
 //
 // It calls the areas below it directly: the devices (input events and their
 // key codes, the mouse and keyboard state, the screen's modes and
@@ -34,13 +41,34 @@
 #include "gui/device_state.h"
 #include "gui/dialog.h"
 #include "gui/dialog_factory.h"
+#include "gui/dialog_states.h"
 #include "gui/dispatch_stack.h"
 #include "gui/draw_context.h"
 #include "gui/event_queue.h"
 #include "gui/focus_order.h"
+#include "gui/fx_dialog.h"
+#include "gui/fx_viewer.h"
 #include "gui/gui_frame.h"
+#include "gui/hit_mask.h"
 #include "gui/input_root.h"
 #include "gui/screen_calls.h"
 #include "gui/services.h"
 #include "gui/skinner.h"
+#include "gui/skins.h"
 #include "gui/text_functions.h"
+#include "gui/widgets/button.h"
+#include "gui/widgets/button_looks.h"
+#include "gui/widgets/checkbox.h"
+#include "gui/widgets/color_view.h"
+#include "gui/widgets/frame_panel.h"
+#include "gui/widgets/frame_sheet.h"
+#include "gui/widgets/frame_view.h"
+#include "gui/widgets/group.h"
+#include "gui/widgets/input_line.h"
+#include "gui/widgets/input_validator.h"
+#include "gui/widgets/listbox.h"
+#include "gui/widgets/picture_dialog.h"
+#include "gui/widgets/radio_button.h"
+#include "gui/widgets/scroller.h"
+#include "gui/widgets/static_text.h"
+#include "gui/widgets/value_lists.h"

@@ -9,9 +9,11 @@
 #include "gui/cursors.h"
 #include "gui/desktop.h"
 #include "gui/dialog_factory.h"
+#include "gui/dialog_states.h"
 #include "gui/dispatch_stack.h"
 #include "gui/draw_context.h"
 #include "gui/event_queue.h"
+#include "gui/hit_mask.h"
 #include "gui/input_root.h"
 #include "gui/screen_calls.h"
 #include "gui/services.h"
@@ -24,6 +26,7 @@
 namespace GUI {
 
 void Init() {
+  RegisterStateNode(&DialogState::Serializer(), "dialog_states");
   InitCursors();
   LoadPageScripts();
   Services::Menus().initLocations();
@@ -53,7 +56,7 @@ void Shutdown() {
   ShutdownPages();
   Services::Menus().shutdownLocations();
   ReleaseCursors();
-  ReleaseHitMasks();
+  ClearHitMasks();
 }
 
 namespace {

@@ -12,9 +12,19 @@ eMenuServices& Menus() {
   return group;
 }
 
+eSceneServices& Scene() {
+  static eSceneServices group;
+  return group;
+}
+
+eEditorServices& Editor() {
+  static eEditorServices group;
+  return group;
+}
+
 namespace {
 
-const Core::eReportedGroups g_reportedGuiGroups{&GameControl(), &Menus()};
+const Core::eReportedGroups g_reportedGuiGroups{&GameControl(), &Menus(), &Scene(), &Editor()};
 
 }  // namespace
 

@@ -1,15 +1,28 @@
 // The GUI's calls into subsystems above it, as service groups named for
 // their owners (core/service.h): game control's scene view, which takes the
 // keyboard focus when nothing else holds it, and the menu pages with their
-// locations and first page. Unbound, the focus has no default target and
-// no page is shown. Each group is on the core's stand-in report.
+// locations and first page, and the scene's players, whom the players'
+// value list names, and the editor's state tree, which saves the GUI's state
+// nodes. Unbound, the focus has no default target, no page is shown, there
+// are no players and the state nodes stay in the GUI's own list, unsaved. Each group is on the core's stand-in
+// report.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/service.h"
 
 class eDialog;
+
+namespace DDA {
+class eServer;
+}
+
+namespace GUI {
+// The stand-in of the editor's state tree: the GUI's own list of its nodes.
+void KeepStateNode(DDA::eServer* node, const std::string& path);
+}  // namespace GUI
 
 namespace GUI::Services {
 
@@ -34,7 +47,31 @@ struct eMenuServices : Core::eServiceGroup {
   Core::tService<void(const std::string& page)> showPage{*this, "GUI::Pages::Show", "no first page is shown"};
 };
 
+struct eSceneServices : Core::eServiceGroup {
+  eSceneServices() : eServiceGroup("Scene (for the GUI)") {}
+
+  Core::tService<int32_t()> playerCount{*this, "Scene::GetPlayerCount", "no players in the players' value list"};
+  // The stored name, or "player <n>".
+  Core::tService<std::string(int32_t player)> playerName{
+      *this, "Scene::GetPlayerName", [](int32_t player) { return "player " + std::to_string(player); }};
+  // ARGB.
+  Core::tService<uint32_t(int32_t player)> playerColor{*this, "Scene::GetPlayerColor"};
+};
+
+struct eEditorServices : Core::eServiceGroup {
+  eEditorServices() : eServiceGroup("Editor framework (for the GUI)") {}
+
+  // Attaches a node (the dialog states, the console's history) to the
+  // editor's state tree, saved in "editor_desktop.set", under the
+  // '/'-separated path.
+  Core::tService<void(DDA::eServer* node, const std::string& path)> registerState{
+      *this, "SceneEditor::State::eSerializer::Register", "the GUI's state nodes are kept unsaved",
+      [](DDA::eServer* node, const std::string& path) { KeepStateNode(node, path); }};
+};
+
 eGameControlServices& GameControl();
 eMenuServices& Menus();
+eSceneServices& Scene();
+eEditorServices& Editor();
 
 }  // namespace GUI::Services

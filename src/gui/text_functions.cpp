@@ -1,12 +1,31 @@
 #include "gui/text_functions.h"
 
+#include <memory>
+#include <unordered_map>
+
 #include "render/text/rich_text.h"
 
 namespace GUI {
 
+namespace {
+
+// The layouts of the styles measured so far: a style is parsed (and its
+// fonts looked up by name) once, not for every text. A layout picks its
+// fonts afresh whenever it lays a text out, so fonts loaded since it was
+// made measure as they should.
+Render::eRichText& MeasuringLayout(const std::string& style) {
+  static std::unordered_map<std::string, std::unique_ptr<Render::eRichText>> layouts;
+  auto found = layouts.find(style);
+  if (found != layouts.end()) return *found->second;
+  // A runaway source of styles starts the table afresh.
+  if (layouts.size() >= 256) layouts.clear();
+  return *layouts.emplace(style, std::make_unique<Render::eRichText>(style.c_str())).first->second;
+}
+
+}  // namespace
+
 void MeasureText(tPoint2<int>& out, const std::string& text, const std::string& style) {
-  Render::eRichText layout(style.c_str());
-  layout.Layout(text).Measure(out, false);
+  MeasuringLayout(style).Layout(text).Measure(out, false);
 }
 
 int GetLineHeight(const std::string& style) { return Render::eRichText(style.c_str()).GetLineHeight(); }

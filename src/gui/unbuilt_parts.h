@@ -1,6 +1,6 @@
 // What the dialog base, the desktop and the GUI's start-up ask of parts of
-// the toolkit that are not built yet: the hint window, drag and drop, dialog
-// boxes, page scripts and the effect viewers' hit masks. Each call does the
+// the toolkit that are not built yet: the hint window, drag and drop, context
+// menus, dialog boxes and page scripts. Each call does the
 // least its caller needs (no hint shows, no drag ever runs, no dialog is a
 // dialog box, nothing to load or release) and says once that it stands in.
 // Those parts replace these bodies when they are built.
@@ -33,12 +33,15 @@ void SetDragTarget(eDialog* dialog);
 // The running drag chooses the cursor; true when it did.
 bool UpdateDragCursor(eDrawContext& context);
 
+// Context menus: none is ever pending, so none shows.
+bool IsContextMenuPending();
+void ShowPendingContextMenu();
+
 // Dialog boxes.
 bool IsDialogBox(const eDialog* dialog);
 
-// Pages and page scripts; the effect viewers' hit masks.
+// Pages and page scripts.
 void LoadPageScripts();
 void ShutdownPages();
-void ReleaseHitMasks();
 
 }  // namespace GUI

@@ -13,11 +13,10 @@
 // use the identity for every bone); an entity has no flags, no name and
 // no decals to invalidate, no velocity and no actor, and dynamic decals are
 // off; it is day, the scene is not running, there is no scene to collide
-// with, no fog of war and no wind, and the wind sways with the environment's
-// default amplitude, 2; the ground is flat at 0 and there is no water. The groups are on the core's stand-in report
 // with, no fog of war, no wind and nothing in the way of a line trace, and
-// the wind sways with the environment's default amplitude, 2. The groups are on the core's stand-in report
-// (Core::LogStandIns), which names the entries still unbound.
+// the wind sways with the environment's default amplitude, 2; the ground is
+// flat at 0 and there is no water. The groups are on the core's stand-in
+// report (Core::LogStandIns), which names the entries still unbound.
 //
 // Entries are called on the render step, while models load, and by the
 // particles on the quant step.

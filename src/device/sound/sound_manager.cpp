@@ -1,5 +1,6 @@
 #include "device/sound/sound_manager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -122,6 +123,10 @@ void eManager::Init() {
   folders_.clear();
   loudness_.clear();
   defaultLoudness_ = nullptr;
+  // A share or limit taken out of the file since the last read goes back to
+  // its default, as it would be at a first start.
+  std::fill(std::begin(groupShares_), std::end(groupShares_), kDefaultGroupShare);
+  std::fill(std::begin(groupLimits_), std::end(groupLimits_), kDefaultGroupLimit);
   ReadSoundSet();
   Subscribe(kEventSceneReady);
   Subscribe(kEventSceneDestroyed);

@@ -84,12 +84,18 @@ class eManager : public eEventable {
   static constexpr int kEventPause = 1047;
   // sound.set distances are in units of 20 world units.
   static constexpr float kDistanceUnit = 20.0f;
+  // What a group without a "percent" entry in sound.set has: effectively
+  // the whole pool.
+  static constexpr float kDefaultGroupShare = 20.0f;
+  static constexpr int32_t kDefaultGroupLimit = 1000;
 
   eManager() = default;
   ~eManager() override;
   eManager(const eManager&) = delete;
   eManager& operator=(const eManager&) = delete;
 
+  // Reads sound.set afresh (every game-data load): the loudness classes,
+  // and the groups' shares and limits from their defaults.
   void Init();
   void Start();
   void Shutdown();
@@ -169,8 +175,10 @@ class eManager : public eEventable {
   bool paused_ = false;
   uint32_t nextVolumeRefresh_ = 0;
   float groupVolumes_[kGroupCount] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
-  float groupShares_[kGroupCount] = {20.0f, 20.0f, 20.0f, 20.0f, 20.0f};
-  int32_t groupLimits_[kGroupCount] = {1000, 1000, 1000, 1000, 1000};
+  float groupShares_[kGroupCount] = {kDefaultGroupShare, kDefaultGroupShare, kDefaultGroupShare, kDefaultGroupShare,
+                                     kDefaultGroupShare};
+  int32_t groupLimits_[kGroupCount] = {kDefaultGroupLimit, kDefaultGroupLimit, kDefaultGroupLimit, kDefaultGroupLimit,
+                                       kDefaultGroupLimit};
   const eLoudness* defaultLoudness_ = nullptr;
 };
 

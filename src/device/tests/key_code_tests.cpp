@@ -120,4 +120,22 @@ TEST(KeyCode, LocalisedNamesComeFromTheTextsOrStayKeys) {
   IO::Repository::Clear();
 }
 
+TEST(KeyCode, KeysTypeTheirUsLayoutCharacters) {
+  const struct {
+    uint32_t code;
+    uint32_t modifiers;
+    char typed;
+  } cases[] = {
+      {0x1E, 0, 'a'},      {0x1E, kShift, 'A'}, {0x1E, kCtrl, 1},    {0x2C, kCtrl | kShift, 26},
+      {0x04, kShift, '#'}, {0x0B, 0, '0'},      {0x35, kShift, '?'}, {0x2B, 0, '\\'},
+      {0x28, kShift, '"'}, {0x39, 0, ' '},      {0x1C, 0, '\r'},     {0x0E, 0, '\b'},
+      {0x1E, kAlt, 'a'},   {0x04, kCtrl, 0},    {0x37, 0, '*'},      {0x4A, 0, '-'},
+      {0x4E, kShift, '+'}, {0x4C, 0, 0},        {0x53, 0, 0},        {0xB5, 0, 0},
+      {0x3B, 0, 0},        {0x2A, 0, 0},        {0x100, 0, 0},       {0xC8, kShift, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(KeyToCharacter(c.code, c.modifiers), c.typed) << std::hex << c.code << " with " << c.modifiers;
+  }
+}
+
 }  // namespace

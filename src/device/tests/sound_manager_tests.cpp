@@ -97,6 +97,24 @@ TEST_F(SoundManager, SoundSetGivesSharesLimitsAndLoudnessClassesInWorldUnits) {
   EXPECT_FLOAT_EQ(Manager().RequireDefaultLoudness().maxDistance, 600.0f);
 }
 
+TEST_F(SoundManager, ASecondInitReadsSoundSetAfreshFromTheDefaults) {
+  Manager().Init();
+  ASSERT_FLOAT_EQ(Manager().GroupShare(kGroupEffects), 0.25f);
+  ASSERT_EQ(Manager().GroupLimit(kGroupSpeech), 2);
+  // The game data is reloaded with the effects' share and the speech limit
+  // taken out of the file.
+  IoTests::PutMemoryFile("resource/sound/sound.set", R"({sound
+  {percent "speech" 1}
+  {loudness "default" 2 30}
+})");
+  Manager().Init();
+  EXPECT_FLOAT_EQ(Manager().GroupShare(kGroupEffects), eManager::kDefaultGroupShare);
+  EXPECT_EQ(Manager().GroupLimit(kGroupSpeech), eManager::kDefaultGroupLimit);
+  EXPECT_FLOAT_EQ(Manager().GroupShare(kGroupSpeech), 0.01f);
+  EXPECT_FLOAT_EQ(Manager().GroupShare(kGroupEmotions), eManager::kDefaultGroupShare);
+  ASSERT_EQ(Manager().Loudness().size(), 1u);
+}
+
 TEST_F(SoundManager, SoundSetMistakesAreFatal) {
   struct eCase {
     const char* text;

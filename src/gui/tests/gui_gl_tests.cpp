@@ -61,6 +61,13 @@ class eCaptionChild : public eDialog {
   }
 };
 
+// Draws "abc" in a red style, "b" in green: "</c>" takes the colour back
+// from the style.
+class eStyledCaptionChild : public eDialog {
+ public:
+  void DrawContent(GUI::eDrawContext& context) override { context.DrawText("a<c(00ff00)>b</c>c", "c(ff0000)"); }
+};
+
 class GuiGl : public RenderTests::eGlRenderTest {
  protected:
   void SetUp() override {
@@ -211,6 +218,29 @@ TEST_F(GuiGl, APanelWithABufferedChildShowsFaceFrameGlyphsAndLineWhereTheLayoutS
     }
   }
   EXPECT_EQ(differ, 0);
+}
+
+TEST_F(GuiGl, ClosingTagsReturnToTheTextStyleBufferedOrNot) {
+  if (!Opened()) return;
+  eDialog* panel = GUI::CreatePanel(desktop_, {48, 40}, {8, 8});
+  panel->SetSkinner(&colours_);
+  panel->flags |= eDialog::kFill;
+  auto* child = new eStyledCaptionChild();
+  child->Create();
+  child->SetParent(panel);
+  child->Resize(36, 20);
+  child->SetLocation({4, 12});
+  child->flags |= eDialog::kAlphaSurface;
+  auto at = [](const std::vector<uint32_t>& pixels, int x, int y) { return pixels[y * kSize + x]; };
+  // The glyphs start at (12, 20) with an advance of 11.
+  for (const bool buffered : {true, false}) {
+    child->SetBuffered(buffered);
+    const std::vector<uint32_t> pixels = DrawAndRead();
+    const char* way = buffered ? "buffered" : "unbuffered";
+    EXPECT_EQ(at(pixels, 15, 25), 0xFFFF0000u) << way << ": the first glyph in the style's colour";
+    EXPECT_EQ(at(pixels, 26, 25), 0xFF00FF00u) << way << ": the second glyph in its own";
+    EXPECT_EQ(at(pixels, 37, 25), 0xFFFF0000u) << way << ": the third glyph back in the style's";
+  }
 }
 
 }  // namespace

@@ -285,6 +285,12 @@ void eBumpSpecularMaterial::RestoreTextures() {
   if (IsSpecularOn()) specularTexture.Restore();
 }
 
+void eBumpSpecularMaterial::ReleaseTextures() {
+  texture.Release();
+  bumpTexture.Release();
+  specularTexture.Release();
+}
+
 uint8_t eBumpSpecularMaterial::GetBumpVariant(int pass, const ePrimitive& primitive) const {
   const uint16_t key = primitive.shaderKey;
   uint32_t variant = 0;

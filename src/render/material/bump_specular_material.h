@@ -64,6 +64,9 @@ class eBumpSpecularMaterial : public eMaterial {
   void UpdateTextures() override;
   // The normal and specular maps only while the video options use them.
   void RestoreTextures() override;
+  // All three holders, whatever the options: a map built while they used it
+  // goes too.
+  void ReleaseTextures() override;
 
   // The variant number of a pass (see the header's comment).
   uint8_t GetBumpVariant(int pass, const ePrimitive& primitive) const;

@@ -227,6 +227,12 @@ void eEnvmapMaterial::RestoreTextures() {
   maskTexture.Restore();
 }
 
+void eEnvmapMaterial::ReleaseTextures() {
+  texture.Release();
+  envTexture.Release();
+  maskTexture.Release();
+}
+
 uint16_t eEnvmapMaterial::GetEnvmapVertexVariant(const ePrimitive& primitive, int lightCount) const {
   const uint16_t key = primitive.shaderKey;
   uint32_t variant = 0;

@@ -54,6 +54,8 @@ class eEnvmapMaterial : public eMaterial {
   void BeginPass(int pass, const ePrimitive& primitive) override;
   void UpdateTextures() override;
   void RestoreTextures() override;
+  // All three holders; the sky's belongs to the scene.
+  void ReleaseTextures() override;
   D3D9::eVertexShader9* GetVertexShader(int pass, const ePrimitive& primitive, int lightCount) override;
   D3D9::ePixelShader9* GetPixelShader(int pass, const ePrimitive& primitive) override;
 

@@ -182,7 +182,9 @@ class eMaterial : public eResource {
   // Advances the animated frames of the texture holders.
   virtual void UpdateTextures();
   // The texture holders' Restore (after a device reset) and Release
-  // (before it).
+  // (before it). A kind with more slots releases every one of them: a holder
+  // that kept its surface would keep the old texture alive, and beside it
+  // the new one its bitmap builds after the reset for another holder.
   virtual void RestoreTextures();
   virtual void ReleaseTextures();
   // The vertex shader of a pass drawing lightCount lights (the parallel

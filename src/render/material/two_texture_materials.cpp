@@ -132,6 +132,11 @@ void eTwoTextureMaterial::RestoreTextures() {
   texture1.Restore();
 }
 
+void eTwoTextureMaterial::ReleaseTextures() {
+  eMaterial::ReleaseTextures();
+  texture1.Release();
+}
+
 bool eTwoTextureMaterial::ReadSecondTexture(eSDLReader& reader) {
   if (!reader.Peek(eSDLToken::Keyword, kTwoTextureDiffuse1)) return false;
   reader.Next();

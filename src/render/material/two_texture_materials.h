@@ -38,6 +38,7 @@ class eTwoTextureMaterial : public eMaterial {
   eResource* CopyFrom(const eResource& source, uint32_t flags) override;
   void UpdateTextures() override;
   void RestoreTextures() override;
+  void ReleaseTextures() override;
 
   // Slot 1 has a bitmap or a surface.
   bool HasSecondTexture() const { return texture1.IsFilled(); }

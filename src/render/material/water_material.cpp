@@ -230,6 +230,12 @@ void eWaterMaterial::RestoreTextures() {
   if (IsWaterBumpOn()) bumpTexture.Restore();
 }
 
+void eWaterMaterial::ReleaseTextures() {
+  texture.Release();
+  envTexture.Release();
+  bumpTexture.Release();
+}
+
 void eWaterMaterial::Begin(uint16_t shaderKey) {
   if ((shaderKey >> 8) != KindWater) {
     eMaterial::Begin(shaderKey);

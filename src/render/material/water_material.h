@@ -63,6 +63,9 @@ class eWaterMaterial : public eMaterial {
   void PreparePrimitive(ePrimitive& primitive) override;
   void UpdateTextures() override;
   void RestoreTextures() override;
+  // All three holders, whatever the options: one may have been built while
+  // they drew it.
+  void ReleaseTextures() override;
   D3D9::eVertexShader9* GetVertexShader(int pass, const ePrimitive& primitive, int lightCount) override;
   D3D9::ePixelShader9* GetPixelShader(int pass, const ePrimitive& primitive) override;
 

@@ -253,6 +253,12 @@ void eSprite::UpdateFrame() {
   }
 }
 
+void eSprite::SetCurrentFrame(int16_t frame) {
+  if (frame == currentFrame_) return;
+  currentFrame_ = frame;
+  Refresh();
+}
+
 void eSprite::ApplyBlockParam(int32_t channel, float value) {
   Mat34 m = Mat34::Identity;
   switch (channel) {
@@ -450,10 +456,11 @@ void eSprite::Draw(Render::eContext& context, int32_t layer, const Mat34& matrix
   auto* primitive = new Render::ePrimitive();
   SetupPrimitive(*primitive, layer, matrix);
   UpdateFrame();
-  eSpriteMesh* mesh = Render::GetCommonMesh();
-  void* room = mesh ? mesh->AllocQuads(1) : nullptr;
+  eSpriteMesh* common = Render::GetCommonMesh();
+  eSpriteMesh* mesh = nullptr;
+  void* room = common ? common->AllocChainedQuads(1, mesh) : nullptr;
   if (!room) {
-    delete primitive;  // a full mesh drops the quad without a word
+    delete primitive;  // past the whole chain the quad is dropped (said once)
     return;
   }
   Mat34 axes = eCamera::Perspective().GetScreenAxes();

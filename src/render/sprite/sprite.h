@@ -120,6 +120,9 @@ class eSprite : public eResource {
   void ControlTimers(uint8_t command);
   // Advances the texture's frame while the frame timer runs.
   void UpdateFrame();
+  // Shows that frame of the texture's frame list (its record read again)
+  // when it is not the one shown.
+  void SetCurrentFrame(int16_t frame);
   // Scales (channels 7, 8, 9) or turns (11, degrees) the cached corners;
   // any other channel is a fatal error.
   void ApplyBlockParam(int32_t channel, float value);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/log_message.h"
 #include "render/common_mesh.h"
 #include "render/operation.h"
 #include "render/primitive.h"
@@ -35,6 +36,28 @@ void* eSpriteMesh::AllocQuads(int32_t n) {
   return mapped ? mapped + static_cast<ptrdiff_t>(used_) * static_cast<ptrdiff_t>(sizeof(eSpriteVertex)) : nullptr;
 }
 
+void* eSpriteMesh::AllocChainedQuads(int32_t n, eSpriteMesh*& mesh) {
+  mesh = nullptr;
+  if (n <= 0 || 4 * n >= kVertices) return nullptr;
+  for (;;) {
+    if (void* room = filling_->AllocQuads(n)) {
+      mesh = filling_;
+      return room;
+    }
+    if (fillingDepth_ + 1 >= kChainLength) break;
+    if (!filling_->overflow_) filling_->overflow_ = tRef<eSpriteMesh>(new eSpriteMesh(), kAdoptRef);
+    filling_ = filling_->overflow_.Get();
+    ++fillingDepth_;
+  }
+  if (!warned_) {
+    warned_ = true;
+    Core::eLogMessage(Core::eLogMessage::Warning)
+        << "The sprite quad meshes are full: sprites past " << (kChainLength * (kVertices / 4 - 1))
+        << " in one frame are not drawn\n";
+  }
+  return nullptr;
+}
+
 void eSpriteMesh::SubmitQuads(Render::eContext& context, Render::ePrimitive* primitive, int32_t n, bool submit) {
   primitive->baseVertex = 0;
   primitive->firstPrimitive = used_ / 2;
@@ -47,11 +70,15 @@ void eSpriteMesh::SubmitQuads(Render::eContext& context, Render::ePrimitive* pri
 }
 
 void eSpriteMesh::Reset() {
-  if (locked_) {
-    UnlockVertices();
-    locked_ = nullptr;
+  for (eSpriteMesh* mesh = this; mesh; mesh = mesh->overflow_.Get()) {
+    if (mesh->locked_) {
+      mesh->UnlockVertices();
+      mesh->locked_ = nullptr;
+    }
+    mesh->used_ = 0;
   }
-  used_ = 0;
+  filling_ = this;
+  fillingDepth_ = 0;
 }
 
 namespace Render {

@@ -4,11 +4,13 @@
 
 #include "core/eventable.h"
 #include "io/key_tree.h"
+#include "io/repository.h"
 #include "render/camera.h"
 #include "render/camera_state.h"
 #include "render/render_device.h"
 #include "render_fixture.h"
 #include "testsupport/core/raised_errors.h"
+#include "testsupport/io/game_folder.h"
 #include "testsupport/math_near.h"
 
 namespace {
@@ -299,6 +301,35 @@ TEST_F(eCameraTest, CamerasAreConfiguredFromTheKeyTreeAndAnUnknownOneIsFatal) {
 
   root.CreatePath("camera/overhead/Fov", false)->value = "10";
   EXPECT_EQ(CoreTests::FatalMessage([] { eCamera::InitAll(); }), "unknown camera - overhead");
+}
+
+// The dialog layer draws through the parallel camera in screen pixels: the
+// sample game's key tree must set it up so that a dialog at pixel (x, y) is
+// shown there.
+TEST_F(eCameraTest, TheSampleKeyTreeMakesTheParallelCameraMapPixelsOneToOne) {
+  const eCamera savedParallel = eCamera::Parallel();
+  IO::Repository::Clear();
+  IoTests::eWorkingFolder folder;
+  ASSERT_TRUE(folder.Enter(KESTRAND_SAMPLE_DATA));
+  IO::Repository::Mount("resource/", "resource/");
+  eRegistry::LoadFile(eRegistry::kFileName);
+  eCamera::Parallel().Assign(eCamera());  // as the program starts
+  eCamera::InitAll();
+  eCamera& parallel = eCamera::Parallel();
+  parallel.SetViewport(Vec2(800, 600));  // the screen mode comes after the key tree
+  EXPECT_TRUE(parallel.IsParallel());
+
+  const struct { float x, y; } pixels[] = {{0, 0}, {800, 600}, {400, 300}, {123, 456}, {799, 1}};
+  for (const auto& pixel : pixels) {
+    Vec3 clip;
+    ProjectPoint(clip, Vec3(pixel.x, pixel.y, 0.0f), parallel.GetViewProjection());
+    EXPECT_NEAR((clip.x + 1.0f) * 400.0f, pixel.x, 1e-2f) << pixel.x << "," << pixel.y;
+    EXPECT_NEAR((1.0f - clip.y) * 300.0f, pixel.y, 1e-2f) << pixel.x << "," << pixel.y;
+    EXPECT_GT(clip.z, 0.0f);
+    EXPECT_LT(clip.z, 1.0f);
+  }
+  eCamera::Parallel().Assign(savedParallel);
+  IO::Repository::Clear();
 }
 
 TEST_F(eCameraTest, ACentredCameraFollowsItsViewportAndAnUnchangedSizeDoesNothing) {

@@ -449,4 +449,71 @@ TEST_F(eReflectionTest, WaterDrawsSimpleWhenReflectionsAreOffAndItsOwnOrFakeMapO
   EXPECT_EQ(water->GetWavePhase(1234), 0.0f);
 }
 
+// --- device reset ----------------------------------------------------------------
+
+// Before a device reset every slot lets go of its texture, not slot 0 alone;
+// after it each texture is built once. Materials naming one picture share its
+// bitmap: a slot that kept its surface would hold the old texture beside the
+// new one the bitmap builds for the other material.
+TEST_F(eReflectionTest, EveryKindLetsGoOfAllItsTexturesBeforeAResetAndBuildsEachOnceAfter) {
+  using eMaterialTexture = Render::eMaterialTexture;
+  using eHolders = std::vector<eMaterialTexture*>;
+  struct eCase {
+    const char* file;  // pictures of their own, so that no other case holds their textures
+    eHolders (*extras)(eMaterial& material);
+  };
+  const eCase cases[] = {
+      {R"({material blend {Diffuse "/texture/test/blend0"} {Diffuse1 "/texture/test/blend1"}})",
+       [](eMaterial& m) { return eHolders{&dynamic_cast<Render::eTwoTextureMaterial&>(m).texture1}; }},
+      {R"({material bump {Diffuse "/texture/test/bump0"} {Bump "/texture/test/bump1"}
+           {Specular "/texture/test/bump2"}})",
+       [](eMaterial& m) {
+         auto& bump = dynamic_cast<Render::eBumpSpecularMaterial&>(m);
+         return eHolders{&bump.bumpTexture, &bump.specularTexture};
+       }},
+      {R"({material envmap {Diffuse "/texture/test/envmap0"} {Envmap "/texture/test/envmap1"}
+           {Mask "/texture/test/envmap2"}})",
+       [](eMaterial& m) {
+         auto& envmap = dynamic_cast<Render::eEnvmapMaterial&>(m);
+         return eHolders{&envmap.envTexture, &envmap.maskTexture};
+       }},
+      {R"({material water {Simple "/texture/test/water0"} {BumpVolume "/texture/test/water1"}
+           {Environment "/texture/test/water2"}})",
+       [](eMaterial& m) {
+         auto& water = dynamic_cast<Render::eWaterMaterial&>(m);
+         return eHolders{&water.bumpTexture, &water.envTexture};
+       }},
+  };
+  for (const char* kind : {"blend", "bump", "envmap", "water"}) {
+    for (int i = 0; i < 3; ++i) Picture("/texture/test/" + std::string(kind) + std::to_string(i));
+  }
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    const size_t before = Recording().LiveResources(POOL_MANAGED);
+    const tRef<eMaterial> material = FromFile(c.file);
+    const eHolders extras = c.extras(*material);
+    eHolders holders = extras;
+    holders.push_back(&material->texture);
+    for (eMaterialTexture* holder : holders) ASSERT_NE(holder->GetRestoredSurface(), nullptr);
+    std::vector<tRef<eMaterial>> sharing;
+    for (const eMaterialTexture* extra : extras) {
+      sharing.push_back(Render::LoadMaterial(extra->GetBitmap()->GetName(), 1, 0));
+      ASSERT_EQ(sharing.back()->GetSurface(0), extra->GetSurface());
+    }
+    const size_t built = Recording().LiveResources(POOL_MANAGED);
+    ASSERT_EQ(built, before + holders.size());
+
+    material->ReleaseTextures();
+    for (const tRef<eMaterial>& other : sharing) other->ReleaseTextures();
+    for (const eMaterialTexture* holder : holders) EXPECT_EQ(holder->GetSurface(), nullptr);
+    EXPECT_EQ(Recording().LiveResources(POOL_MANAGED), before) << "no texture outlives the release";
+
+    for (const tRef<eMaterial>& other : sharing) other->RestoreTextures();
+    material->RestoreTextures();
+    for (eMaterialTexture* holder : holders) ASSERT_NE(holder->GetRestoredSurface(), nullptr);
+    EXPECT_EQ(Recording().LiveResources(POOL_MANAGED), built) << "each texture is built once";
+    for (size_t i = 0; i < extras.size(); ++i) EXPECT_EQ(extras[i]->GetSurface(), sharing[i]->GetSurface(0));
+  }
+}
+
 }  // namespace

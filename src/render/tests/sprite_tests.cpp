@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "render/surface_blit.h"
 #include "render/tests/image_files.h"
 #include "render/tests/render_fixture.h"
+#include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 
 namespace {
@@ -46,27 +48,65 @@ class eSpriteTest : public eImageTest {
   }
 };
 
-TEST_F(eSpriteTest, TheQuadMeshTakes1023QuadsBetweenResets) {
+TEST_F(eSpriteTest, AFrameDrawsSpritesPastOneQuadMeshInOverflowMeshes) {
   eSpriteMesh* mesh = Render::GetCommonMesh();
   ASSERT_NE(mesh, nullptr);
-  for (int i = 0; i < 1023; ++i) ASSERT_NE(mesh->AllocQuads(1), nullptr) << i;
-  // Without submitting, the used count does not move: walk it by hand.
-  mesh->Reset();
   tRef<eSprite> blank = eSprite::CreateBlank();
   blank->SetMaterial(tRef<Render::eMaterial>(new eQuietMaterial(), kAdoptRef));
   Render::InitMainContext();
   Render::eContext& context = Render::GetMainContext();
-  for (int i = 0; i < 1024; ++i) blank->Draw(context, Render::LAYER_DIALOG, Mat34::Identity, nullptr);
-  EXPECT_EQ(mesh->GetUsed(), 4 * 1023);
+  constexpr size_t kSprites = 2 * 1023 + 5;  // two full meshes and five quads in a third
+  for (size_t i = 0; i < kSprites; ++i) blank->Draw(context, Render::LAYER_DIALOG, Mat34::Identity, nullptr);
+  EXPECT_EQ(mesh->GetUsed(), 4 * 1023) << "the first mesh holds 1,023 quads";
   EXPECT_EQ(mesh->AllocQuads(1), nullptr);
 
   Log().Clear();
-  Render::DrawFrame();  // resets the mesh, then draws the 1,023 queued quads
+  Render::DrawFrame();  // resets the meshes, then draws every queued quad
   const std::vector<D3D9::eCall> draws = Log().Find("DrawIndexedPrimitive");
-  ASSERT_EQ(draws.size(), 1023u);
+  ASSERT_EQ(draws.size(), kSprites);
   EXPECT_EQ(draws.back().args.back(), 2u);  // two triangles per quad
+  std::set<uint64_t> buffers;
+  for (const D3D9::eCall& call : Log().Find("SetStreamSource")) {
+    if (call.args[1] != 0) buffers.insert(call.args[1]);
+  }
+  EXPECT_EQ(buffers.size(), 3u) << "three meshes' vertex buffers";
   EXPECT_EQ(mesh->GetUsed(), 0);
-  EXPECT_NE(mesh->AllocQuads(1), nullptr);
+
+  // The next frame fills the first mesh again and reuses the others.
+  const size_t made = Log().Find("CreateVertexBuffer").size();
+  for (size_t i = 0; i < kSprites; ++i) blank->Draw(context, Render::LAYER_DIALOG, Mat34::Identity, nullptr);
+  Render::DrawFrame();
+  EXPECT_EQ(Log().Find("DrawIndexedPrimitive").size(), 2 * kSprites);
+  EXPECT_EQ(Log().Find("CreateVertexBuffer").size(), made);
+  context.Destroy();
+}
+
+TEST_F(eSpriteTest, AFullChainOfQuadMeshesDropsTheRestAndSaysSoOnce) {
+  eSpriteMesh* mesh = Render::GetCommonMesh();
+  ASSERT_NE(mesh, nullptr);
+  const CoreTests::eWarnings warnings;
+  Render::InitMainContext();
+  Render::eContext& context = Render::GetMainContext();
+  // 1,023 quads fill a mesh: one such batch per mesh of the chain.
+  std::set<eSpriteMesh*> used;
+  for (int i = 0; i < eSpriteMesh::kChainLength; ++i) {
+    eSpriteMesh* taker = nullptr;
+    ASSERT_NE(mesh->AllocChainedQuads(1023, taker), nullptr) << i;
+    Render::ePrimitive primitive;
+    taker->SubmitQuads(context, &primitive, 1023, false);
+    used.insert(taker);
+  }
+  EXPECT_EQ(used.size(), static_cast<size_t>(eSpriteMesh::kChainLength));
+  eSpriteMesh* taker = mesh;
+  EXPECT_EQ(mesh->AllocChainedQuads(1, taker), nullptr);
+  EXPECT_EQ(taker, nullptr);
+  EXPECT_EQ(mesh->AllocChainedQuads(1, taker), nullptr);
+  EXPECT_EQ(warnings.Count("sprite quad meshes are full"), 1u);
+  EXPECT_EQ(mesh->AllocChainedQuads(1024, taker), nullptr) << "more than one mesh holds";
+  // A reset empties the whole chain.
+  mesh->Reset();
+  ASSERT_NE(mesh->AllocChainedQuads(1000, taker), nullptr);
+  EXPECT_EQ(taker, mesh);
   mesh->Reset();
   context.Destroy();
 }

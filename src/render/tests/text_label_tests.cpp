@@ -85,6 +85,36 @@ TEST_F(eTextLabelTest, ALabelLargerThanItsPageIsCutToThePage) {
   EXPECT_EQ(drawn->GetVisible(), Rect(0, 0, 512, 512));
 }
 
+// A closing tag returns to the base style: a label's, as a dialog buffer's
+// text does to the style it is drawn in, so a dialog shows the same text
+// buffered or not. A new base style draws the label again.
+TEST_F(eTextLabelTest, ClosingTagsReturnToTheLabelsBaseStyleAsInADialogBuffer) {
+  const std::string text = "A<c(00ff00)>B</c>C";  // glyphs at x 0, 11 and 22
+  const struct {
+    const char* style;
+    uint32_t base;
+  } cases[] = {{"c(ff0000)", 0xFFFF0000u}, {"c(0000ff)", 0xFF0000FFu}, {nullptr, 0xFFFFFFFFu}};
+  for (const auto& c : cases) {
+    const char* name = c.style ? c.style : "no style";
+    Render::SelectTextLabel(&owner_, 1);
+    Render::SetTextLabelText(text, c.style);
+    eSprite* drawn = nullptr;
+    Render::DrawTextLabelAt([&](eSprite& sprite, const tPoint2<int>&) { drawn = &sprite; }, {0, 0}, 0);
+    ASSERT_NE(drawn, nullptr) << name;
+    const Rect slot = drawn->GetVisible();
+    Render::eSurface& label = *drawn->GetSurface();
+    EXPECT_EQ(Texel(label, slot.left, slot.top), c.base) << name;
+    EXPECT_EQ(Texel(label, slot.left + 11, slot.top), 0xFF00FF00u) << name;
+    EXPECT_EQ(Texel(label, slot.left + 22, slot.top), c.base) << name << ": back to the base style";
+
+    tRef<eSprite> buffer = Target(64, 16);
+    DrawText(text, *buffer, Rect(0, 0, 64, 16), c.style);
+    for (int x : {0, 11, 22}) {
+      EXPECT_EQ(Texel(label, slot.left + x, slot.top), Texel(*buffer->GetSurface(), x, 0)) << name << " at " << x;
+    }
+  }
+}
+
 TEST_F(eTextLabelTest, DialogBuffersViewTheirSlot) {
   tRef<eSprite> buffer = Render::CreateDialogBuffer(&owner_, Rect(10, 10, 110, 60), 0x30000);
   EXPECT_EQ(buffer->GetVisible(), Rect(0, 0, 100, 50));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "core/console.h"
@@ -58,6 +59,7 @@ using ePool = std::vector<std::unique_ptr<eTextPage>>;
 
 struct eTextLabel {
   std::string text;
+  std::string style;  // the base style the text was laid out in
   eRichText layout;
   Rect slot;
   eTextPage* page = nullptr;
@@ -177,12 +179,15 @@ bool SelectTextLabel(const void* owner, int32_t id) {
   return label->page == nullptr;
 }
 
-void SetTextLabelText(const std::string& text) {
+void SetTextLabelText(const std::string& text, const char* baseStyle) {
   eTextLabel* label = State().current;
-  if (!label || label->text == text) return;
+  const std::string_view style = baseStyle ? baseStyle : "";
+  if (!label || (label->text == text && label->style == style)) return;
   label->text = text;
+  label->style = style;
   ReleaseSlot(*label);
   if (text.empty()) return;
+  label->layout.SetBaseStyle(baseStyle);
   eTextCommands& commands = label->layout.Layout(text);
   tPoint2<int> size;
   commands.Measure(size, false);

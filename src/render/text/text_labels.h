@@ -46,7 +46,10 @@ void ShutdownText();
 // Makes the label of the key current, creating it; true when it has no
 // slot (its text was never set, or set empty).
 bool SelectTextLabel(const void* owner, int32_t id);
-void SetTextLabelText(const std::string& text);
+// The text is laid out in the base style (a style text as eRichText takes
+// it; null the default), to which its closing tags return. A label is drawn
+// again when its text or its base style changes.
+void SetTextLabelText(const std::string& text, const char* baseStyle = nullptr);
 // Shows the current label at a world position in the context's layer.
 void DrawTextLabel(eContext& context, const Vec3& position, int32_t layer, uint32_t flags);
 // Shows the current label at a screen position through a GUI drawing

@@ -1,0 +1,298 @@
+#include "gui/fx_viewer.h"
+
+#include <algorithm>
+
+#include "gui/dialog.h"
+#include "gui/draw_context.h"
+#include "gui/hit_mask.h"
+#include "io/resource_name.h"
+#include "io/sdl_reader.h"
+#include "render/image/bitmap.h"
+#include "render/material/material.h"
+#include "render/sprite/sprite.h"
+
+namespace GUI {
+namespace {
+
+constexpr uint32_t kViewerSpriteKind = 145;
+constexpr uint32_t kViewerLoadFlags = 0x80;          // the sprite's timers run on real time
+constexpr uint32_t kViewerHalfPixelFlag = 0x100000;  // positions shift half a pixel on the screen
+
+// The frame list of the sprite's picture; null for a sprite without one.
+eBitmap* PictureOf(const eSprite& sprite) {
+  Render::eMaterial* material = sprite.GetMaterial();
+  return material ? material->texture.GetBitmap() : nullptr;
+}
+
+size_t FrameCount(const eSprite& sprite) {
+  const eBitmap* bitmap = PictureOf(sprite);
+  return bitmap ? bitmap->GetFrames().size() : 0;
+}
+
+tPoint2<int> FrameSize(const eSprite& sprite) {
+  const Rect& rect = sprite.GetFrame().rect;
+  return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+// Fills the sprite's cached quad afresh, so that scaling and tinting start
+// from its plain frame.
+void RebuildQuad(eSprite& sprite) {
+  sprite.Invalidate();
+  eSpriteVertex scratch[4];
+  sprite.GetVertices(scratch, nullptr);
+}
+
+}  // namespace
+
+// --- Slots ----------------------------------------------------------------------------
+
+void eFXViewer::eSlot::Apply() {
+  if (!sprite) return;
+  sprite->SetAnimator(animator);
+  if (sprite->GetCurrentFrame() != frame) sprite->SetCurrentFrame(static_cast<int16_t>(frame));
+}
+
+void eFXViewer::eSlot::BuildHitMask() {
+  hitMask = nullptr;
+  eBitmap* bitmap = sprite ? PictureOf(*sprite) : nullptr;
+  if (!bitmap || frame < 0 || static_cast<size_t>(frame) >= bitmap->GetFrames().size()) return;
+  // A texture animation keeps each frame in a texture of its own.
+  Render::eSurface* surface = bitmap->GetFrameTexture(static_cast<size_t>(frame));
+  std::string texture = bitmap->GetFolder() + bitmap->GetName();
+  if (surface) {
+    texture += "#" + std::to_string(frame);
+  } else {
+    surface = sprite->GetSurface();
+  }
+  if (!surface) return;
+  const Rect& rect = bitmap->GetFrames()[static_cast<size_t>(frame)].rect;
+  hitMask = GetHitMask(texture, rect);
+  hitMask->Build(*surface, rect);
+}
+
+eFXViewer::eFXViewer() = default;
+
+eFXViewer::~eFXViewer() {
+  // The slots let go first (an owned sprite with them), then the cache.
+  slots_.clear();
+  cache_.clear();
+}
+
+void eFXViewer::BuildHitMasks() {
+  if ((displayFlags & kHitMasks) == 0) return;
+  for (eSlot& slot : slots_) slot.BuildHitMask();
+  const eSlot* current = GetFX(current_);
+  currentMask_ = current ? current->hitMask : nullptr;
+}
+
+eSprite* eFXViewer::GetCachedSprite(const std::string& name, bool halfPixel) {
+  auto found = cache_.find(name);
+  if (found != cache_.end()) return found->second.Get();
+  tRef<eSprite> sprite(new eSprite(), kAdoptRef);
+  sprite->Load(name, kViewerSpriteKind, kViewerLoadFlags | (halfPixel ? kViewerHalfPixelFlag : 0));
+  eSprite* loaded = sprite.Get();
+  cache_.emplace(name, std::move(sprite));
+  return loaded;
+}
+
+bool eFXViewer::SetFX(int32_t id, const std::string& name, uint32_t flagWord) {
+  RemoveFX(id);
+  if (name.empty()) return false;
+  eSprite* sprite = GetCachedSprite(name, (flagWord & kPlainSprite) == 0);
+  const int32_t frame = (flagWord & kSelectFrame) ? static_cast<int32_t>(flagWord & 0xFFFF) : 0;
+  if (static_cast<size_t>(frame) >= FrameCount(*sprite)) return false;
+  eSlot slot;
+  slot.sprite = sprite;
+  slot.id = id;
+  slot.frame = frame;
+  AddSlot(std::move(slot));
+  return true;
+}
+
+void eFXViewer::SetSprite(int32_t id, eSprite* sprite) {
+  RemoveFX(id);
+  if (!sprite) return;
+  eSlot slot;
+  slot.sprite = sprite;
+  slot.owned = tRef<eSprite>(sprite);
+  slot.id = id;
+  AddSlot(std::move(slot));
+}
+
+bool eFXViewer::SetFXAnimated(int32_t id, const std::string& name, const std::string& animatorFile) {
+  RemoveFX(id);
+  if (name.empty()) return false;
+  eSprite* sprite = GetCachedSprite(name, false);
+  tRef<Sprite::eFXAnimator> animator(new Sprite::eFXAnimator(), kAdoptRef);
+  {
+    eSDLReader reader{eResourceName(animatorFile), "Animator"};
+    animator->Load(reader);
+    reader.Close();
+  }
+  eSlot slot;
+  slot.sprite = sprite;
+  slot.id = id;
+  slot.animator = std::move(animator);
+  AddSlot(std::move(slot));
+  return true;
+}
+
+void eFXViewer::AddSlot(eSlot slot) {
+  slots_.push_back(std::move(slot));
+  if (displayFlags & kHitMasks) slots_.back().BuildHitMask();
+  if (current_ != -1) return;
+  SetCurrent(0);
+  if (owner_ && owner_->GetSize().x == 0 && owner_->GetSize().y == 0) owner_->SetSize(-1, -1);
+}
+
+void eFXViewer::RemoveFX(int32_t id) {
+  auto it = std::find_if(slots_.begin(), slots_.end(), [id](const eSlot& slot) { return slot.id == id; });
+  if (it == slots_.end()) return;
+  if (id == current_) {
+    current_ = -1;
+    currentMask_ = nullptr;
+  }
+  slots_.erase(it);
+}
+
+eFXViewer::eSlot* eFXViewer::Find(int32_t id) {
+  auto it = std::find_if(slots_.begin(), slots_.end(), [id](const eSlot& slot) { return slot.id == id; });
+  return it == slots_.end() ? nullptr : &*it;
+}
+
+bool eFXViewer::HasFX(int32_t id) const { return GetFX(id) != nullptr; }
+
+const eFXViewer::eSlot* eFXViewer::GetFX(int32_t id) const {
+  auto it = std::find_if(slots_.begin(), slots_.end(), [id](const eSlot& slot) { return slot.id == id; });
+  return it == slots_.end() ? nullptr : &*it;
+}
+
+void eFXViewer::SetCurrent(int32_t id) {
+  if (id == current_) return;
+  if (eSlot* slot = Find(id)) {
+    current_ = id;
+    currentMask_ = slot->hitMask;
+    slot->Apply();
+  } else {
+    current_ = -1;
+    currentMask_ = nullptr;
+  }
+  if (owner_ && (owner_->flags & eDialog::kValid)) owner_->MarkInvalid();
+}
+
+tPoint2<int> eFXViewer::GetPreferredSize() const {
+  tPoint2<int> size(0, 0);
+  if (current_ == -1) return size;
+  for (const eSlot& slot : slots_) {
+    if (!slot.sprite) continue;
+    const tPoint2<int> frame = FrameSize(*slot.sprite);
+    size.x = std::max(size.x, frame.x);
+    size.y = std::max(size.y, frame.y);
+  }
+  return size;
+}
+
+bool eFXViewer::HitTest(const tPoint2<int>& point) const { return currentMask_ ? currentMask_->Test(point) : true; }
+
+// --- Drawing ----------------------------------------------------------------------------
+
+void eFXViewer::ApplySmoothing(eSprite& sprite) const {
+  Render::eMaterial* material = sprite.GetMaterial();
+  if (!material) return;
+  if (displayFlags & kSmooth) {
+    material->flags |= Render::eMaterial::FlagFiltered;
+  } else {
+    material->flags &= ~Render::eMaterial::FlagFiltered;
+  }
+}
+
+void eFXViewer::Draw(eDrawContext& context) {
+  const eSlot* slot = GetFX(current_);
+  if (!slot || !slot->sprite) return;
+  const Rect& frame = context.Top().screen;
+  const int w = frame.right - frame.left;
+  const int h = frame.bottom - frame.top;
+  if (displayFlags & kTile) {
+    DrawTiled(context, 0, 0, w, h, current_);
+  } else {
+    DrawSprite(context, *slot->sprite, Rect(0, 0, w, h));
+  }
+}
+
+void eFXViewer::DrawSprite(eDrawContext& context, eSprite& sprite, const Rect& rect) {
+  tPoint2<int> position(rect.left, rect.top);
+  if (displayFlags & kCentre) {
+    sprite.UpdateFrame();
+    sprite.CenterOrigin();
+  }
+  // Whatever an earlier draw left on the cached quad (a scale, a tint) goes.
+  RebuildQuad(sprite);
+  if (displayFlags & kStretch) {
+    const tPoint2<int> frame = FrameSize(sprite);
+    if (frame.x <= 0 || frame.y <= 0) return;
+    sprite.ApplyBlockParam(8, static_cast<float>(rect.right - rect.left) / static_cast<float>(frame.x));
+    sprite.ApplyBlockParam(9, static_cast<float>(rect.bottom - rect.top) / static_cast<float>(frame.y));
+  }
+  if (displayFlags & kCentre) {
+    position.x += (rect.right - rect.left) / 2;
+    position.y += (rect.bottom - rect.top) / 2;
+  }
+  if (Color != 0xFFFFFFFFu) sprite.SetColor(Color);
+  ApplySmoothing(sprite);
+  context.DrawSprite(sprite, position);
+}
+
+void eFXViewer::DrawTiled(eDrawContext& context, int x, int y, int width, int height, int32_t id) {
+  const eSlot* slot = GetFX(id);
+  if (!slot || !slot->sprite) return;
+  eSprite& sprite = *slot->sprite;
+  const Rect frameRect = sprite.GetFrame().rect;
+  const int fw = frameRect.right - frameRect.left;
+  const int fh = frameRect.bottom - frameRect.top;
+  if (fw <= 0 || fh <= 0) return;
+  const double nx = static_cast<double>(width) / fw;
+  const double ny = static_cast<double>(height) / fh;
+  if (nx <= 0.0) return;
+  for (int i = 0; i < nx; ++i) {
+    for (int j = 0; j < ny; ++j) {
+      const double cw = std::min(nx - i, 1.0);
+      const double ch = std::min(ny - j, 1.0);
+      const int tw = static_cast<int>(fw * cw + 0.5);
+      const int th = static_cast<int>(fh * ch + 0.5);
+      // The tile shows the top-left part of the frame, wherever the frame
+      // lies in its texture.
+      const Rect shown(frameRect.left, frameRect.top, frameRect.left + tw, frameRect.top + th);
+      if (!(sprite.GetVisible() == shown)) {
+        sprite.SetVisible(shown);
+        sprite.Invalidate();
+      }
+      const int px = static_cast<int>(fw * i + x);
+      const int py = static_cast<int>(fh * j + y);
+      DrawSprite(context, sprite, Rect(px, py, px + tw, py + th));
+    }
+  }
+  // The sprite shows its whole frame again wherever it is drawn next.
+  sprite.SetVisible(frameRect);
+  sprite.Invalidate();
+}
+
+void eFXViewer::DrawSlot(eDrawContext& context, int x, int y, int width, int height, int32_t id) {
+  DrawSlotTinted(context, x, y, width, height, id, Color);
+}
+
+void eFXViewer::DrawSlotTinted(eDrawContext& context, int x, int y, int width, int height, int32_t id,
+                               uint32_t colour) {
+  const eSlot* slot = GetFX(id);
+  if (!slot || !slot->sprite) return;
+  eSprite& sprite = *slot->sprite;
+  RebuildQuad(sprite);
+  const tPoint2<int> frame = FrameSize(sprite);
+  if ((width > 0 && frame.x <= 0) || (height > 0 && frame.y <= 0)) return;
+  if (width > 0) sprite.ApplyBlockParam(8, static_cast<float>(width) / static_cast<float>(frame.x));
+  if (height > 0) sprite.ApplyBlockParam(9, static_cast<float>(height) / static_cast<float>(frame.y));
+  ApplySmoothing(sprite);
+  sprite.SetColor(colour);
+  context.DrawSprite(sprite, {x, y});
+}
+
+}  // namespace GUI

@@ -1,0 +1,391 @@
+// One GUI frame of widgets in the sample game folder's "default_skin" (its
+// key tree, font and pictures), drawn through GUI::Draw on the OpenGL back
+// end and read back: a text button normal and disabled (faces, bevels and
+// the caption's glyphs against the same caption laid out on the face by the
+// text drawing alone), a checked check box (its sunken box and the check
+// frame's pixels), a radio group with its checked button's pressed face,
+// and a progress bar's 50-pixel filler; a scroll bar's buttons, track and
+// thumb, and sliders' ends, fillers and thumbs; a scrolled list box with its
+// selected row (its band and its text's glyphs) and its scroll bar, and an
+// input line with a selection. Skipped where no OpenGL
+// context can be made.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "core/eventable.h"
+#include "device/window_system.h"
+#include "gui/desktop.h"
+#include "gui/device_state.h"
+#include "gui/dialog_factory.h"
+#include "gui/event_queue.h"
+#include "gui/gui_frame.h"
+#include "gui/hit_mask.h"
+#include "gui/input_root.h"
+#include "gui/skins.h"
+#include "gui/text_functions.h"
+#include "gui/widgets/button_looks.h"
+#include "gui/widgets/checkbox.h"
+#include "gui/widgets/input_line.h"
+#include "gui/widgets/listbox.h"
+#include "gui/widgets/picture_dialog.h"
+#include "gui/widgets/radio_button.h"
+#include "gui/widgets/scroller.h"
+#include "io/key_tree.h"
+#include "io/resource_name.h"
+#include "platform/window/virtual_window_system.h"
+#include "render/camera.h"
+#include "render/common_mesh.h"
+#include "render/context.h"
+#include "render/sprite/sprite.h"
+#include "render/sprite/sprite_mesh.h"
+#include "render/surface.h"
+#include "render/tests/gl_render_fixture.h"
+#include "render/text/rich_text.h"
+#include "render/text/text_labels.h"
+#include "startup/core_init.h"
+
+namespace {
+
+constexpr int kScreenSide = 128;
+constexpr uint32_t kNothingDrawn = 0xFF000000u;
+// The sample skin's colours.
+constexpr uint32_t kButtonFace = 0xFF4A5568u;
+constexpr uint32_t kButtonLight = 0xFF94AAD0u;  // each channel doubled
+constexpr uint32_t kButtonDark = 0xFF252A34u;   // each channel halved
+constexpr uint32_t kDisabledFace = 0xFF3A3F48u;
+constexpr uint32_t kPressedFace = 0xFF3A4252u;
+constexpr uint32_t kCheckFace = 0xFF1E232Cu;
+constexpr uint32_t kCheckInk = 0xFFE8ECF0u;  // frame 0: the tick for a dark face
+constexpr uint32_t kFiller = 0xFF00C000u;
+
+class WidgetsGl : public RenderTests::eGlRenderTest {
+ protected:
+  void SetUp() override {
+    OpenGlDevice(kScreenSide, WithScreenSurfaces);
+    if (!Opened()) return;
+    Render::InitText();
+    Render::CreateCommonSpriteMesh();
+    Device::SetWindowSystem(std::make_unique<Platform::Window::eVirtualWindowSystem>());
+    reads_.screenSize = [] { return tPoint2<int>(kScreenSide, kScreenSide); };
+    reads_.mousePosition = [] { return tPoint2<int>(kScreenSide - 1, kScreenSide - 1); };
+    reads_.mainWindowActive = [] { return false; };
+    GUI::SetDeviceReadsForTests(&reads_);
+    // The sample folder's key tree, as the start-up reads it.
+    eRegistry::LoadFile(eResourceName(eRegistry::kFileName));
+    eEvent loaded;
+    loaded.id = Core::kEventRegistryLoaded;
+    eEvent::Send(loaded);
+    GUI::SetDefaultSkin();
+    savedParallel_.Assign(eCamera::Parallel());
+    eCamera& parallel = eCamera::Parallel();
+    parallel.SetFieldOfView(0.0f);
+    parallel.SetCentred(true);
+    parallel.SetViewAngle(std::numbers::pi_v<float> / 2.0f);
+    parallel.SetViewport(Vec2(kScreenSide, kScreenSide));
+    context_.Init(true);
+    desktop_ = static_cast<GUI::eDesktop*>(GUI::CreateDialog("desktop", nullptr));
+    GUI::SetDesktop(desktop_);
+  }
+  void TearDown() override {
+    if (!direct3d_) return;
+    if (desktop_) desktop_->Destroy();
+    GUI::SetDesktop(nullptr);
+    GUI::ClearEvents();
+    GUI::ClearHitMasks();
+    context_.Destroy();
+    eCamera::Parallel().Assign(savedParallel_);
+    Render::ShutdownText();
+    Render::ReleaseCommonSpriteMesh();
+    GUI::SetDeviceReadsForTests(nullptr);
+    Device::SetWindowSystem(nullptr);
+    eRegistry::GetRoot().Clear();
+    CloseGlDevice();
+  }
+
+  std::vector<uint32_t> DrawAndRead() {
+    GUI::Draw(context_);
+    context_.BeginScene(true);
+    context_.Clear();
+    Render::GetCommonMesh()->Reset();
+    context_.Draw(true);
+    Render::CollectTextLabels();
+    std::vector<uint32_t> pixels(static_cast<size_t>(kScreenSide) * kScreenSide);
+    tRef<D3D9::eSurface9> back;
+    EXPECT_EQ(device_->GetBackBuffer(0, 0, D3D9::BACKBUFFER_TYPE_MONO, back), D3D9::OK);
+    tRef<D3D9::eSurface9> copy;
+    EXPECT_EQ(
+        device_->CreateOffscreenPlainSurface(kScreenSide, kScreenSide, D3D9::FMT_X8R8G8B8, D3D9::POOL_SYSTEMMEM, copy),
+        D3D9::OK);
+    if (!back || !copy) return pixels;
+    EXPECT_EQ(device_->GetRenderTargetData(back.Get(), copy.Get()), D3D9::OK);
+    D3D9::eLockedRect locked;
+    EXPECT_EQ(copy->LockRect(locked, nullptr, D3D9::LOCK_READONLY), D3D9::OK);
+    for (int y = 0; y < kScreenSide; ++y) {
+      std::memcpy(&pixels[static_cast<size_t>(y) * kScreenSide], static_cast<uint8_t*>(locked.bits) + y * locked.pitch,
+                  kScreenSide * 4);
+    }
+    copy->UnlockRect();
+    for (uint32_t& pixel : pixels) pixel |= 0xFF000000u;
+    return pixels;
+  }
+
+  // The caption laid out by the text drawing alone on a face of the button's
+  // size and colour: what the button's inside must show.
+  static std::vector<uint32_t> CaptionOnFace(const std::string& text, const std::string& style,
+                                             const tPoint2<int>& size, uint32_t face) {
+    tRef<eSprite> target(new eSprite(), kAdoptRef);
+    target->CreateTexture(size, Render::SURFACE_KIND_FORCE_32 | Render::SURFACE_MANAGED, eSprite::FlagAlpha);
+    target->Fill(face);
+    Render::eRichText layout(style.c_str());
+    layout.Layout(text).Draw({target.Get(), Rect(0, 0, size.x, size.y)});
+    Render::eSurface& surface = *target->GetSurface();
+    std::vector<uint32_t> texels(static_cast<size_t>(size.x) * size.y);
+    EXPECT_EQ(surface.Lock(), D3D9::OK);
+    for (int y = 0; y < size.y; ++y) {
+      std::memcpy(&texels[static_cast<size_t>(y) * size.x], surface.GetPixels() + y * surface.GetPitch(),
+                  static_cast<size_t>(size.x) * 4);
+    }
+    surface.Unlock();
+    for (uint32_t& texel : texels) texel |= 0xFF000000u;
+    return texels;
+  }
+
+  GUI::eDeviceReads reads_;
+  eCamera savedParallel_;
+  Render::eContext context_;
+  GUI::eDesktop* desktop_ = nullptr;
+};
+
+TEST_F(WidgetsGl, ButtonsCheckBoxRadioGroupAndProgressBarInTheSampleSkin) {
+  if (!Opened()) return;
+  eTextbutton* ok = GUI::CreateTextButton(desktop_, "Ok", {4, 4});
+  eTextbutton* off = GUI::CreateTextButton(desktop_, "No", {4, 30});
+  off->SetEnabled(false);
+  eCheckbox* check = GUI::CreateCheckbox(desktop_, "", {80, 4});
+  check->state = eCheckbox::kChecked;
+  check->OnStateChanged();
+  eRadiogroup* group = eRadiogroup::New(desktop_, {4, 56});
+  eTextRadiobutton* first = GUI::CreateTextRadioButton(group, "A", {0, 0});
+  eTextRadiobutton* second = GUI::CreateTextRadioButton(group, "B", {first->GetSize().x + 4, 0});
+  group->Resize(100, first->GetSize().y);
+  group->Select(0);
+  eProgressBar* bar = GUI::CreateProgressBar(desktop_, false, kFiller, {100, 8}, {4, 100});
+  bar->SetValue(0.5f);
+
+  const std::vector<uint32_t> pixels = DrawAndRead();
+  auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * kScreenSide + static_cast<size_t>(x)]; };
+  const tPoint2<int> size = ok->GetSize();
+  ASSERT_GT(size.x, 12);
+  ASSERT_GT(size.y, 8);
+  const struct {
+    int x, y;
+    uint32_t colour;
+    const char* what;
+  } probes[] = {
+      {4, 4, kButtonLight, "the raised button's top-left edge"},
+      {4 + size.x - 1, 4 + size.y - 1, kButtonDark, "its bottom-right edge"},
+      {5, 5, kButtonFace, "its face inside the edge"},
+      {4 + size.x, 8, kNothingDrawn, "right of the button"},
+      {5, 31, kDisabledFace, "the disabled button's face"},
+      {81, 5, kCheckFace, "the check box's sunken square"},
+      {80, 4, 0xFF0F1116u, "the square's dark top-left edge"},
+      {80 + 3, 4 + 6, kCheckInk, "the tick's first stroke"},
+      {80 + 10, 4 + 3, kCheckInk, "the tick's top end"},
+      {80 + 8, 4 + 8, kCheckFace, "below the tick"},
+      {5, 57, kPressedFace, "the checked radio button's pressed face"},
+      {4 + first->GetSize().x + 5, 57, kButtonFace, "the other radio button's face"},
+      {4, 100, kFiller, "the filler's first pixel"},
+      {53, 107, kFiller, "the filler's last pixel, 50 pixels on"},
+      {54, 103, kNothingDrawn, "past the filler"},
+  };
+  for (const auto& probe : probes) {
+    EXPECT_EQ(at(probe.x, probe.y), probe.colour)
+        << probe.what << " at " << probe.x << "," << probe.y << ": " << std::hex << at(probe.x, probe.y);
+  }
+
+  // Inside their one-pixel edges the buttons show the caption laid out on
+  // the face, glyph for glyph.
+  const struct {
+    eTextbutton* button;
+    const char* style;
+    uint32_t face;
+  } captions[] = {{ok, "f(dejavu)c(ffffff)x.y.", kButtonFace}, {off, "f(dejavu)c(8a909a)x.y.", kDisabledFace}};
+  for (const auto& c : captions) {
+    const tPoint2<int> at0 = c.button->GetLocation();
+    const std::vector<uint32_t> reference = CaptionOnFace(c.button->GetCaption(), c.style, size, c.face);
+    int ink = 0;
+    int differ = 0;
+    for (int y = 1; y < size.y - 1; ++y) {
+      for (int x = 1; x < size.x - 1; ++x) {
+        const uint32_t expected = reference[static_cast<size_t>(y) * size.x + static_cast<size_t>(x)];
+        ink += expected != (c.face | 0xFF000000u);
+        if (at(at0.x + x, at0.y + y) != expected && ++differ <= 5) {
+          ADD_FAILURE() << c.button->GetCaption() << " at " << x << "," << y << ": " << std::hex
+                        << at(at0.x + x, at0.y + y) << " != " << expected;
+        }
+      }
+    }
+    EXPECT_GT(ink, 10) << "the caption has glyphs";
+    EXPECT_EQ(differ, 0);
+  }
+  EXPECT_EQ(second->visualState, eButton::kStateNormal);
+}
+
+TEST_F(WidgetsGl, ScrollBarAndSlidersInTheSampleSkin) {
+  if (!Opened()) return;
+  // The sample skin's parts: 12 pixels thick, the bar's ends 12 and its
+  // thumb 20 long, the slider's ends 4 and its thumb 8.
+  constexpr uint32_t kPrevious = 0xFF6A7890u;
+  constexpr uint32_t kNext = 0xFF6A7891u;
+  constexpr uint32_t kBarTrack = 0xFF1A1F28u;
+  constexpr uint32_t kBarThumb = 0xFFB0C4DEu;
+  constexpr uint32_t kSliderTrack = 0xFF202630u;
+  constexpr uint32_t kSliderFiller = 0xFF3C8CDCu;
+  constexpr uint32_t kSliderThumb = 0xFFE0E4EAu;
+  constexpr uint32_t kFirstEnd = 0xFF606874u;
+  constexpr uint32_t kSecondEnd = 0xFF606875u;
+  auto place = [&](eScroller* control, int length, int maximum, int value, const tPoint2<int>& location) {
+    control->SetLength(length);
+    control->SetRange(0, maximum);
+    control->SetValue(value);
+    control->SetLocation(location);
+  };
+  // Track 100 - 24 - 20 = 56: value 5 of 10 puts the thumb at 12 + 28.
+  place(GUI::CreateScrollBar(desktop_, 1), 100, 10, 5, {4, 4});
+  // Track 80 - 8 - 8 = 64: value 2 of 4 puts the thumb at 4 + 32; the
+  // filler covers half of the 72 pixels between the ends.
+  place(GUI::CreateSlider(desktop_, 0), 80, 4, 2, {30, 4});
+  place(GUI::CreateSlider(desktop_, 0), 80, 4, 0, {30, 30});
+  eSlider* disabled = GUI::CreateSlider(desktop_, 0);
+  place(disabled, 80, 4, 2, {30, 50});
+  disabled->SetEnabled(false);
+
+  const std::vector<uint32_t> pixels = DrawAndRead();
+  auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * kScreenSide + static_cast<size_t>(x)]; };
+  const struct {
+    int x, y;
+    uint32_t colour;
+    const char* what;
+  } probes[] = {
+      {4, 4, kPrevious, "the previous button"},
+      {15, 15, kPrevious, "its far corner"},
+      {10, 16, kBarTrack, "the track below it"},
+      {10, 43, kBarTrack, "the track just above the thumb"},
+      {10, 44, kBarThumb, "the thumb's first row"},
+      {4, 63, kBarThumb, "the thumb's last row"},
+      {10, 64, kBarTrack, "the track just below the thumb"},
+      {15, 92, kNext, "the next button at the far end"},
+      {16, 50, kNothingDrawn, "right of the bar"},
+      {30, 9, kFirstEnd, "the slider's first end"},
+      {34, 9, kSliderFiller, "the filler from the track's start"},
+      {65, 9, kSliderFiller, "the filler's last pixel before the thumb"},
+      {66, 9, kSliderThumb, "the slider's thumb"},
+      {73, 9, kSliderThumb, "the thumb's last column"},
+      {74, 9, kSliderTrack, "the empty track past the thumb"},
+      {109, 9, kSecondEnd, "the second end"},
+      {34, 35, kSliderThumb, "a slider at 0: its thumb at the start"},
+      {42, 35, kSliderTrack, "and no filler after it"},
+      {66, 55, kSliderFiller, "a disabled slider: no thumb over its filler"},
+      {70, 55, kSliderTrack, "its filler ends half way"},
+  };
+  for (const auto& probe : probes) {
+    EXPECT_EQ(at(probe.x, probe.y), probe.colour)
+        << probe.what << " at " << probe.x << "," << probe.y << ": " << std::hex << at(probe.x, probe.y);
+  }
+}
+
+TEST_F(WidgetsGl, AScrolledListBoxWithItsSelectionAndScrollBarAndAnInputLineWithASelection) {
+  if (!Opened()) return;
+  constexpr uint32_t kListFace = 0xFF1C2230u;
+  constexpr uint32_t kSelected = 0xFF3C5A8Cu;
+  constexpr uint32_t kBarTrack = 0xFF1A1F28u;
+  constexpr uint32_t kBarThumb = 0xFFB0C4DEu;
+  constexpr uint32_t kPrevious = 0xFF6A7890u;
+  // 10 rows of 10 in view, 20 rows, row 3 selected, scrolled down by 2.
+  eListbox* list = GUI::CreateListbox(desktop_, {100, 100}, 10, {4, 4});
+  for (int i = 0; i < 20; ++i) list->AddItem("row " + std::to_string(i), -1);
+  list->Select(3);
+  list->OnWheel(2);
+  ASSERT_EQ(list->topRow, 2);
+  ASSERT_EQ(list->scrollBar->value, 2);
+  ASSERT_EQ(list->itemWidth, 88);
+  // "abcdef" with "bcd" selected.
+  constexpr uint32_t kLineFace = 0xFF2A3140u;
+  constexpr uint32_t kLineSelection = 0xFF3C5A8Cu;
+  eInputLine* line = GUI::CreateInputLine(desktop_, 100, {4, 110});
+  line->SetText("abcdef");
+  line->selectionAnchor = 1;
+  line->selectionEnd = 4;
+  const std::string lineStyle = "f(dejavu)c(dde3ea)";
+  const int xs = 4 + GUI::GetCharWidth('a', lineStyle);
+  const int xe =
+      xs + GUI::GetCharWidth('b', lineStyle) + GUI::GetCharWidth('c', lineStyle) + GUI::GetCharWidth('d', lineStyle);
+  const int lineHeight = GUI::GetLineHeight(lineStyle);
+  ASSERT_EQ(line->GetSize().y, lineHeight);
+
+  const std::vector<uint32_t> pixels = DrawAndRead();
+  auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * kScreenSide + static_cast<size_t>(x)]; };
+  // Row 3 is the second row in view (y 14 to 23). The bar's track is
+  // 100 - 2 x 12 - 20 = 56 long: value 2 of 10 puts the thumb at 12 + 11.
+  const struct {
+    int x, y;
+    uint32_t colour;
+    const char* what;
+  } probes[] = {
+      {80, 8, kListFace, "the list's face behind an unselected row"},
+      {80, 14, kSelected, "the selected row's band, top"},
+      {91, 23, kSelected, "its band, bottom right"},
+      {80, 24, kListFace, "the row below"},
+      {92, 4, kPrevious, "the scroll bar right of the rows"},
+      {97, 26, kBarTrack, "the track above the thumb"},
+      {97, 27, kBarThumb, "the thumb's first row"},
+      {97, 46, kBarThumb, "its last row"},
+      {97, 47, kBarTrack, "the track below it"},
+      {104, 50, kNothingDrawn, "right of the list"},
+  };
+  for (const auto& probe : probes) {
+    EXPECT_EQ(at(probe.x, probe.y), probe.colour)
+        << probe.what << " at " << probe.x << "," << probe.y << ": " << std::hex << at(probe.x, probe.y);
+  }
+  // The selected row's text, inset by the skin's offset of 2, glyph for
+  // glyph as the text drawing lays it out on the band.
+  const tPoint2<int> box(88 - 4, 10);
+  const std::vector<uint32_t> reference = CaptionOnFace("row 3", "f(dejavu)c(ffffff)", box, kSelected);
+  int ink = 0;
+  int differ = 0;
+  for (int y = 0; y < box.y; ++y) {
+    for (int x = 0; x < box.x; ++x) {
+      const uint32_t expected = reference[static_cast<size_t>(y) * box.x + static_cast<size_t>(x)];
+      ink += expected != kSelected;
+      if (at(4 + 2 + x, 14 + y) != expected && ++differ <= 5) {
+        ADD_FAILURE() << "row 3's text at " << x << "," << y << ": " << std::hex << at(4 + 2 + x, 14 + y)
+                      << " != " << expected;
+      }
+    }
+  }
+  EXPECT_GT(ink, 10) << "the text has glyphs";
+  EXPECT_EQ(differ, 0);
+
+  // The line: its face, the selection's band behind the selected letters
+  // (one pixel short of their end), white ink on it, the face again after.
+  int selectionInk = 0;
+  int band = 0;
+  for (int y = 110; y < 110 + lineHeight; ++y) {
+    for (int x = xs; x < xe - 1; ++x) {
+      band += at(x, y) == kLineSelection;
+      selectionInk += at(x, y) == 0xFFFFFFFFu;
+    }
+  }
+  EXPECT_GT(band, (xe - 1 - xs) * lineHeight / 2) << "mostly the selection's face";
+  EXPECT_GT(selectionInk, 3) << "the selected letters in white";
+  EXPECT_EQ(at(xs - 1, 110), kLineFace) << std::hex << at(xs - 1, 110);
+  EXPECT_EQ(at(xs, 110), kLineSelection) << std::hex << at(xs, 110);
+  EXPECT_EQ(at(xe + 1, 110), kLineFace) << std::hex << at(xe + 1, 110);
+  EXPECT_EQ(at(100, 110 + lineHeight / 2), kLineFace) << "past the text";
+}
+
+}  // namespace

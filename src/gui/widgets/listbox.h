@@ -1,0 +1,190 @@
+// The list box: a column of rows of equal height (eListboxItem, one dialog
+// per row), at most one of them selected, a vertical scroll bar, optional
+// separator lines, keyboard navigation, type-ahead search and a request
+// for a context menu.
+//
+// Rows are ordinary dialogs, so owners and derived lists put controls into
+// them; every mouse message of a row and of its children reaches the row,
+// which turns it into a notify code of its own, so a click anywhere inside
+// a row acts on the row. Each row carries a value, its row number on screen:
+// in a plain list the value is the row's index, derived lists (trees) may
+// number rows themselves and leave hidden rows without one (-1).
+//
+// The list owns its items. Only the rows in view are attached to it (the
+// drawing attaches them and detaches the others), so an item must not rely
+// on its parent.
+//
+// Notify codes: 3 after every Select (Clear and insertions select too), 4
+// after every insertion and Clear, 5 accept (Enter or a double click on the
+// selected row), 6 the left button released on a row, 7 a context menu is
+// wanted (the owner adds its entries then).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gui/widgets/picture_dialog.h"
+
+class eScrollBar;
+
+namespace GUI {
+class eInputValidator;
+}
+
+class eListboxItem : public eDialog {
+ public:
+  // Drawn in the buffer-filling pass; the mouse messages of the row and its
+  // children reach the row; its own lookups pass through GetParameter.
+  void Create() override;
+  // The forwarded mouse messages (command 3) become the row's codes: 4
+  // move, 5 enter, 6 leave, 7 and 8 left and right press, 9 left double
+  // press on a selected row, 10 and 11 left and right release.
+  void OnNotify(eNotifyInfo& info) override;
+  // The selected row's band in the face colour, the text inset.
+  void DrawContent(GUI::eDrawContext& context) override;
+  // Children attached later forward their mouse messages too (while
+  // forwardChildInput).
+  void OnChildAdded(eDialog* child) override;
+  GUI::eSkinner* GetDefaultSkinner() override;
+  // With a parent, the face colour (0) and text style (2) of the row's
+  // state: normal, selected, or selected in the focused list; the rest from
+  // the class.
+  const GUI::eSkinParameter* GetParameter(const eDialog* dialog, int32_t index) override;
+
+  // --- Added operations, in this order ------------------------------------------------
+  // The selection flag changed: redraw.
+  virtual void OnAppearanceChanged() { MarkInvalid(); }
+  virtual int32_t GetValue() const { return value; }
+
+  // The dialog keys, then text styles 4-6, face colours 7-9, the selection
+  // band's shrink 10 and the text's offset 11 of "listbox/item/...".
+  static void LoadSkinParameters(GUI::eStaticSkinner& skinner);
+  // Binds every mouse message of the dialog and its descendants to this row.
+  void ForwardMouse(eDialog* dialog);
+
+  bool selected = false;
+  bool selectable = true;
+  int32_t value = -1;
+  bool forwardChildInput = true;
+};
+
+class eListbox : public ePictureDialog {
+ public:
+  // Option bits.
+  static constexpr uint16_t kPressed = 0x1;  // a left press on a row is in progress
+  static constexpr uint16_t kSeparators = 0x2;
+  static constexpr uint16_t kScrollBarShown = 0x4;
+  static constexpr uint16_t kScrollBarPlacedByOwner = 0x8;
+  static constexpr uint16_t kLayingOut = 0x10;  // OnSize does nothing
+  static constexpr uint16_t kAutoScrollBar = 0x20;
+  static constexpr uint16_t kFollowLast = 0x40;      // no scrolling to the selection
+  static constexpr uint16_t kPressDeselects = 0x80;  // a press on the selected row clears it
+  static constexpr uint16_t kEnterAccepts = 0x100;   // on at construction
+  static constexpr uint16_t kKeepValues = 0x200;     // inserting does not renumber
+  static constexpr uint16_t kTypeAhead = 0x400;
+
+  eListbox();
+  // Deletes the items still held (a delete without Detach).
+  ~eListbox() override;
+  eListbox(const eListbox&) = delete;
+  eListbox& operator=(const eListbox&) = delete;
+
+  // Timer 1 ends the press state, timer 2 the type-ahead prefix.
+  void OnTimer(int key) override;
+  void OnSize() override;
+  void Create() override;
+  void OnNotify(eNotifyInfo& info) override;
+  bool OnMouseDown(const eInputEvent& message) override;
+  // Attaches the rows in view, detaches the others, draws the separators.
+  void DrawContent(GUI::eDrawContext& context) override;
+  void OnRightRelease(const eInputEvent& message) override;
+  void OnFocusChanged() override;
+  void OnWheel(int32_t steps) override;
+  // Clears the list silently first.
+  void Detach() override;
+  GUI::eSkinner* GetDefaultSkinner() override;
+
+  // --- Added operations, in this order ------------------------------------------------
+  // The scroll bar shown per option 0x4, the item width, the geometry.
+  virtual void UpdateLayout();
+  // With 0x20: the scroll bar shown exactly when the rows do not all fit.
+  virtual void UpdateScrollBarNeed();
+  // With 0x40 and the scroll bar: a list scrolled to its end before the
+  // last insertion stays at its end.
+  virtual void FollowLast();
+  // Every row gets (item width, row height).
+  virtual void ResizeItems();
+  // The top row back to 0, then the selection in view (unless 0x40).
+  virtual void OnPageChanged();
+  // Every row's value is its index.
+  virtual void RenumberAll() { Renumber(0); }
+  // Selects the first row whose text begins with the typed text (in any
+  // case); the typed text lives 1 s after the last search.
+  virtual void TypeAheadSearch();
+  // Destroys every row; selects none (raising 3), then raises 4.
+  virtual void Clear();
+  // A row's code, while the list is enabled.
+  virtual void OnItemNotify(int32_t code, eListboxItem* item);
+  virtual int32_t GetCount() const { return static_cast<int32_t>(items_.size()); }
+
+  // A new row with the text, inserted at the index (negative: the end).
+  eListboxItem* AddItem(const std::string& text, int32_t index);
+  // The row (a new plain one for null) inserted at the index (negative: the
+  // end); the selected item stays selected.
+  eListboxItem* InsertItem(eListboxItem* item, int32_t index);
+  // Negative: the selected item or null; null at or past the count.
+  eListboxItem* GetItem(int32_t index) const;
+  // The first row whose name (byName) or text equals the string; -1 none.
+  int32_t FindItem(const std::string& text, bool byName) const;
+  // Selects the row (-1: none) when it differs and is selectable, shows it;
+  // raises 3 on every call.
+  void Select(int32_t index);
+  // Scrolls so the row is in view.
+  void EnsureVisible(int32_t index);
+  // Flags: 0x1 forwards (else backwards), 0x10 a page of visible rows.
+  // The selectable row reached, or the selection when there is none.
+  int32_t NextSelectable(int32_t index, uint32_t flags) const;
+  // One row up when the rows below the top no longer fill the list.
+  void ClampTop();
+  // Values from the index on are their indices.
+  void Renumber(int32_t from);
+  // Size, scroll bar place and length, its need and range.
+  void UpdateGeometry();
+  // Page and range of the scroll bar (with 0x4).
+  void UpdateScrollRange();
+  void SetRowHeight(int32_t height);
+
+  // The dialog keys, 0 "listbox/face_color" and 4 "listbox/folder" (the
+  // separator picture's folder).
+  static void LoadSkinParameters(GUI::eStaticSkinner& skinner);
+
+  const std::vector<eListboxItem*>& GetItems() const { return items_; }
+  eScrollBar* scrollBar = nullptr;
+  int32_t itemWidth = 0;
+  int32_t rowHeight = 0;
+  int32_t visibleRows = 0;
+  int32_t selection = -1;
+  int32_t topRow = 0;
+  // Turns key codes into the characters of the type-ahead.
+  const GUI::eInputValidator* keyTranslator;
+  std::string typedText;
+  uint16_t options = kEnterAccepts;
+
+ private:
+  // The pixels from one row to the next.
+  int32_t RowPitch() const { return rowHeight + ((options & kSeparators) ? 1 : 0); }
+  int32_t ScrollBarWidth() const;
+  bool ReservesScrollBar() const { return (options & kScrollBarShown) && (options & kScrollBarPlacedByOwner) == 0; }
+  int32_t IndexOf(const eListboxItem* item) const;
+
+  std::vector<eListboxItem*> items_;
+};
+
+namespace GUI {
+
+// Created, attached, placed, with the row height and size (shrunk to whole
+// rows) and the scroll bar on.
+eListbox* CreateListbox(eDialog* parent, const tPoint2<int>& size, int32_t rowHeight, const tPoint2<int>& location);
+
+}  // namespace GUI

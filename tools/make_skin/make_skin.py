@@ -1,0 +1,249 @@
+#!/usr/bin/env python3
+"""Makes the pictures of the sample game folder's skin: the mouse cursors,
+the check box's ten-frame check picture, a five-frame picture button, the
+scroll bar's and the slider's parts and the pieces of the "shadow" frame.
+Every picture is drawn here from a few shapes (no outside art) and written
+as 32-bit TGA files (top row first, alpha kept); a strip of frames gets a
+bitmap description (".ebm") listing its frames in order.
+
+Run from the checkout:
+  python3 tools/make_skin/make_skin.py data/resource
+which rewrites the files below data/resource/interface/.
+"""
+
+import os
+import struct
+import sys
+
+# Colours are 0xAARRGGBB.
+CLEAR = 0x00000000
+
+
+def tga(width, height, pixel):
+    """The bytes of a TGA of the pixel function's colours."""
+    header = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, width, height, 32, 0x28)
+    body = bytearray()
+    for y in range(height):
+        for x in range(width):
+            body += struct.pack("<I", pixel(x, y) & 0xFFFFFFFF)
+    return header + bytes(body)
+
+
+def write(root, name, data):
+    path = os.path.join(root, name.lstrip("/"))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as out:
+        out.write(data)
+
+
+def strip(root, folder, name, frames, width, height, axis=None):
+    """Frames "<name>_NN.tga" and the description "<name>.ebm" naming them."""
+    lines = ["{bitmap"]
+    if axis:
+        lines.append("  {Axis %d %d}" % axis)
+    for index, pixel in enumerate(frames):
+        frame = "%s_%02d.tga" % (name, index)
+        write(root, folder + frame, tga(width, height, pixel))
+        lines.append('  {Frame "%s"}' % frame)
+    lines.append("}")
+    write(root, folder + name + ".ebm", ("\n".join(lines) + "\n").encode())
+
+
+# --- Cursors ---------------------------------------------------------------------
+
+
+ARROW = [
+    "X",
+    "XX",
+    "X.X",
+    "X..X",
+    "X...X",
+    "X....X",
+    "X.....X",
+    "X......X",
+    "X.......X",
+    "X........X",
+    "X.....XXXXX",
+    "X..X..X",
+    "X.X X..X",
+    "XX  X..X",
+    "X    X..X",
+    "     XXX",
+]
+
+
+def arrow(x, y):
+    """A white arrow with a black rim, its point at (0, 0)."""
+    row = ARROW[y]
+    c = row[x] if x < len(row) else " "
+    return {"X": 0xFF000000, ".": 0xFFFFFFFF}.get(c, CLEAR)
+
+
+def cross(x, y):
+    """A plus sign for holding, centred on (8, 8)."""
+    if 7 <= x <= 9 and 2 <= y <= 14 or 7 <= y <= 9 and 2 <= x <= 14:
+        return 0xFF000000 if x in (7, 9) and not 7 <= y <= 9 or y in (7, 9) and not 7 <= x <= 9 else 0xFFFFFFFF
+    return CLEAR
+
+
+def hourglass(x, y):
+    """Two triangles meeting at (8, 8)."""
+    if y in (1, 15) and 2 <= x <= 14:
+        return 0xFF000000
+    if 2 <= y <= 14 and abs(x - 8) <= abs(y - 8):
+        return 0xFFE0C060 if abs(x - 8) < abs(y - 8) else 0xFF000000
+    return CLEAR
+
+
+# --- The check picture -------------------------------------------------------------
+# Ten 13 x 13 frames; even frames sit on a dark face, odd ones on a light one:
+# checked, unchecked, mixed, then checked and unchecked in the alternative
+# pictures.
+
+CHECK = 13
+INK = {True: 0xFF1E232C, False: 0xFFE8ECF0}  # ink for a light face, for a dark one
+
+
+def tick(light):
+    ink = INK[light]
+
+    def pixel(x, y):
+        # A two-pixel stroke from (3, 6) down to (5, 9), then up to (10, 3).
+        on = (3 <= x <= 5 and y in (x + 3, x + 4)) or (5 <= x <= 10 and y in (14 - x - 1, 14 - x))
+        return ink if on else CLEAR
+
+    return pixel
+
+
+def empty_box(light):
+    ink = INK[light]
+    return lambda x, y: ink if x in (0, CHECK - 1) or y in (0, CHECK - 1) else CLEAR
+
+
+def mixed(light):
+    ink = INK[light]
+    return lambda x, y: ink if 4 <= x <= 8 and 4 <= y <= 8 else CLEAR
+
+
+def dot(light, filled):
+    ink = INK[light]
+
+    def pixel(x, y):
+        d = (x - 6) ** 2 + (y - 6) ** 2
+        return ink if (d <= 9 if filled else 12 <= d <= 25) else CLEAR
+
+    return pixel
+
+
+CHECK_FRAMES = [
+    tick(False), tick(True),
+    empty_box(False), empty_box(True),
+    mixed(False), mixed(True),
+    dot(False, True), dot(True, True),
+    dot(False, False), dot(True, False),
+]
+
+# --- The picture button -------------------------------------------------------------
+# Five 24 x 24 frames of a round button: normal, under the mouse, pressed,
+# disabled, focused by the keyboard. Outside the disc is clear, so its hit
+# mask takes the mouse over the disc alone.
+
+BUTTON = 24
+
+
+def disc(face, ring=None):
+    def pixel(x, y):
+        d = (x - 11.5) ** 2 + (y - 11.5) ** 2
+        if d > 11.5 ** 2:
+            return CLEAR
+        if ring is not None and d > 9.5 ** 2:
+            return ring
+        return face
+
+    return pixel
+
+
+BUTTON_FRAMES = [
+    disc(0xFF4A5568),
+    disc(0xFF5A6780),
+    disc(0xFF3A4252),
+    disc(0x803A3F48),
+    disc(0xFF4A5568, ring=0xFFA0E0FF),
+]
+
+# --- The "shadow" frame ----------------------------------------------------------------
+
+SHADOW = 0x60000000
+SHADOW_PIECES = {
+    "top_left": (4, 4),
+    "top": (1, 4),
+    "top_right": (4, 4),
+    "left": (4, 1),
+    "right": (4, 1),
+    "bottom_left": (4, 4),
+    "bottom": (1, 4),
+    "bottom_right": (4, 4),
+}
+
+
+# --- Scroll bar and slider -------------------------------------------------------------
+# Each picture is a flat colour, so a pixel test can tell the parts apart. The
+# buttons (thumbs, arrows) are five-frame strips: normal, under the mouse,
+# pressed, disabled, focused by the keyboard.
+
+SCROLL_SIDE = 12  # the thickness of both controls
+SCROLL_THUMB = 20  # the scroll bar's thumb along the axis
+SLIDER_THUMB = 8
+SLIDER_END = 4
+
+
+def flat(colour):
+    return lambda x, y: colour
+
+
+def button_frames(normal, over, pressed):
+    return [flat(normal), flat(over), flat(pressed), flat(0x80606060), flat(normal)]
+
+
+SCROLL_PARTS = {
+    # name: (frames, length along the axis)
+    "point": (button_frames(0xFFB0C4DE, 0xFFC8D8F0, 0xFF8090A8), SCROLL_THUMB),
+    "background": ([flat(0xFF1A1F28)], SCROLL_SIDE),
+    "prev": (button_frames(0xFF6A7890, 0xFF7A88A0, 0xFF5A6880), SCROLL_SIDE),
+    "next": (button_frames(0xFF6A7891, 0xFF7A88A1, 0xFF5A6881), SCROLL_SIDE),
+}
+SLIDER_PARTS = {
+    "point": (button_frames(0xFFE0E4EA, 0xFFF0F4FA, 0xFFC0C4CA), SLIDER_THUMB),
+    "background": ([flat(0xFF202630)], SLIDER_END),
+    "filler": ([flat(0xFF3C8CDC)], SLIDER_END),
+    "side1": ([flat(0xFF606874)], SLIDER_END),
+    "side2": ([flat(0xFF606875)], SLIDER_END),
+}
+
+
+def scroll_pictures(root, folder, parts):
+    """The "h_" and "v_" strip of every part: along x, then along y."""
+    for name, (frames, along) in parts.items():
+        strip(root, folder, "h_" + name, frames, along, SCROLL_SIDE)
+        strip(root, folder, "v_" + name, frames, SCROLL_SIDE, along)
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.stderr.write("usage: make_skin.py <resource folder>\n")
+        return 2
+    root = sys.argv[1]
+    write(root, "/interface/cursor/default.tga", tga(16, 16, arrow))
+    strip(root, "/interface/cursor/", "hold", [cross], 16, 16, axis=(8, 8))
+    strip(root, "/interface/cursor/", "busy", [hourglass], 16, 16, axis=(8, 8))
+    strip(root, "/interface/skin/default/", "checkbox", CHECK_FRAMES, CHECK, CHECK)
+    strip(root, "/interface/skin/default/", "button", BUTTON_FRAMES, BUTTON, BUTTON)
+    scroll_pictures(root, "/interface/skin/default/scrollbar/", SCROLL_PARTS)
+    scroll_pictures(root, "/interface/skin/default/slider/", SLIDER_PARTS)
+    for piece, (w, h) in SHADOW_PIECES.items():
+        write(root, "/interface/skin/game/frame/shadow/%s.tga" % piece, tga(w, h, lambda x, y: SHADOW))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
