@@ -42,6 +42,7 @@ targets=(
   "view bply_reader_fuzz"
   "view particle_effects_fuzz src/io/fuzz/sdl_reader.dict"
   "view big_poly_view_fuzz"
+  "bone anm_loader_fuzz"
   "entity entity_reader_fuzz src/io/fuzz/sdl_reader.dict"
   "gui gui_skin_fuzz src/io/fuzz/sdl_reader.dict"
   "gui gui_state_fuzz src/io/fuzz/sdl_reader.dict"
@@ -151,6 +152,8 @@ seeds_particle_effects_fuzz() {
   selector_seeds "$1" 001 src/view/fuzz/effect_seeds/saved.txt
 }
 seeds_big_poly_view_fuzz() { copy_seeds "$1" src/view/tests/data/bply/*.ply; }
+# The animation tests' fixtures: files that load and one per refusal.
+seeds_anm_loader_fuzz() { copy_seeds "$1" src/bone/tests/data/anm/*.anm; }
 # A model and two descriptions behind their reader's byte (0 model, 1
 # description), with every key of the entity and model formats.
 seeds_entity_reader_fuzz() { copy_seeds "$1" src/entity/fuzz/seeds/*; }

@@ -4,6 +4,7 @@
 
 #include "bone/animation_system.h"
 #include "bone/bone_params.h"
+#include "bone/parametric_bone.h"
 #include "bone/skeleton.h"
 #include "core/error.h"
 #include "view/mesh/group_mesh.h"
@@ -79,13 +80,18 @@ void eBone::TellSkeleton() {
   if (eSkeleton* skeleton = GetSkeleton()) skeleton->MarkBonesChanged();
 }
 
+// The skeleton is told once for the whole subtree: finding it walks up to the
+// root, which every freshly stale bone of an animated model did before.
 void eBone::Invalidate() {
-  if (!(flags_ & FlagStale)) {
-    flags_ |= FlagStale;
-    TellSkeleton();
-  }
+  if (MarkSubtreeStale()) TellSkeleton();
+}
+
+bool eBone::MarkSubtreeStale() {
+  bool wasFresh = !(flags_ & FlagStale);
+  flags_ |= FlagStale;
   ++changes_;
-  for (tRef<eBone>& child : children_) child->Invalidate();
+  for (tRef<eBone>& child : children_) wasFresh = child->MarkSubtreeStale() || wasFresh;
+  return wasFresh;
 }
 
 void eBone::SetLocalMatrix(const Mat34& local) {
@@ -141,6 +147,7 @@ tRef<eBone> eBone::Detach() {
   parent->NotifyAnimationSystems();
   parent->TellSkeleton();
   parent_ = nullptr;
+  eParametricBone::ReleaseClaims(*this);
   Invalidate();
   return held;
 }
@@ -218,7 +225,7 @@ void eBone::Propagate(bool immediately) {
 }
 
 void eBone::NotifyAnimationSystems() {
-  for (eBone* bone = this; bone; bone = bone->parent_) bone->GetAnimationSystem().OnTreeChanged();
+  for (eBone* bone = this; bone; bone = bone->parent_) bone->GetAnimationSystem().RebindAll();
 }
 
 // --- Copying ----------------------------------------------------------------------------
@@ -247,8 +254,9 @@ eResource* eBone::CopyFrom(const eResource& source, uint32_t flags) {
     if (!view) continue;
     AttachView(view, entry.lodLevel, entry.andCoarser != 0);
   }
-  // An own player goes; a source with animations would hand its set over
-  // (no model has animations yet).
+  // An own player goes; a source with animations hands its set over to a
+  // player of this bone's own.
   animations_.reset();
+  if (other->animations_ && other->animations_->GetAnimations()) animations_ = other->animations_->Clone(this);
   return this;
 }

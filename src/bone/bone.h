@@ -1,8 +1,11 @@
 // The bone library owns every model's tree of bones: the bone (eBone) with
 // its local and cached world transform, children, views and flags; the model
 // text format that builds trees from data files ("bone" files and the inline
-// blocks of entity descriptions), with the joint kinds as shells
-// (parametric_bone.h);
+// blocks of entity descriptions); the joints with their limits, speeds,
+// solvers and inverse-kinematics chains (parametric_bone.h, ik_chain.cpp);
+// the binary animation files (binary_animation.h) and the animation player
+// with its sequence, blend and UV animations (animation_system.h) and the
+// mesh animation queue (mesh_updates.h);
 // the bone parameters, the bone state records that a saved scene keeps of a
 // model, and the skeleton (skeleton.h), the root bone of an entity's model,
 // which keeps the model's boxes, decal, shadow and order switches and saved
@@ -44,6 +47,7 @@ class eSkeleton;
 namespace Bone {
 class eAnimationSystem;
 class eParams;
+struct eIkTarget;
 }  // namespace Bone
 
 namespace Render {
@@ -203,6 +207,33 @@ class eBone : public eResource {
   // This bone's system and its ancestors' hear that the tree changed.
   void NotifyAnimationSystems();
 
+  // --- Inverse-kinematics chains (ik_chain.cpp) ----------------------------------------
+  // The chain is this bone (the effector) and its ancestors up to and
+  // including the first terminator; only its joints act.
+  // One solving pass at the level: joints of IK mode <= level that the owner
+  // may move (any when null) take their solutions; true when each was there
+  // already.
+  bool IK_SolveChain(const Bone::eIkTarget& target, const void* owner, int level);
+  // Mode 0: the mode-0 joints take their solutions at once; 1: each steps
+  // toward its own; 2: from the top down, until one still needs time.
+  void IK_ChainApply(int mode);
+  void IK_SaveChain();
+  void IK_RestoreChain();
+  void IK_StopChain();
+  void IK_ResetChain(bool immediately);
+  // The longest remaining (return) time of the chain's joints, in ms.
+  int32_t IK_RemainingTime();
+  int32_t IK_ReturnTime();
+  // Joints claimed at this priority or a weaker one (a higher number) go to
+  // the owner; an equal priority takes a joint over.
+  void IK_ClaimChain(const void* owner, uint32_t priority);
+  void IK_ReleaseChain(const void* owner);
+  // The topmost joint of the chain; the tree's root when it has none.
+  eBone* IK_ChainTop();
+  // How far the effector is off: the distance to a point target, else the
+  // angle (radians) between its x axis and the direction to the target.
+  float IK_AimError(const Bone::eIkTarget& target);
+
   // --- Drawing (bone_draw.cpp) -------------------------------------------------------
   // The diagnostics, the views of the current level of detail when visible
   // and enabled, then the children when enabled.
@@ -227,6 +258,8 @@ class eBone : public eResource {
 
   // The skeleton at the root hears that bones changed.
   void TellSkeleton();
+  // Invalidate's walk: true when a bone of the subtree was fresh before.
+  bool MarkSubtreeStale();
   bool CollectBoundsInto(Box3& box, bool& valid);
   void DrawViews(Render::eContext& context);
 

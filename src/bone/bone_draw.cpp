@@ -17,8 +17,6 @@ namespace {
 
 // Draws each bone's axes (red x, green y, blue z, 10 units long).
 Core::eConsoleVariable v_bones("v_bones", 0);
-// Joint diagnostics in the bones' names (the joints' solvers read it).
-Core::eConsoleVariable v_bonesIk("v_bonesIk", 0);
 
 // The debug layer of lines, the info layer of world labels and the alignment
 // that centres them.

@@ -215,7 +215,8 @@ void eBone::ReadBoneBlock(eSDLReader& reader) {
       flags_ |= FlagTerminator;
       break;
     case kBoneAnimation:
-      Bone::eAnimationSystem::SkipBlock(reader);
+      if (!animations_) animations_ = std::make_unique<Bone::eAnimationSystem>(this);
+      animations_->Load(reader);
       break;
     case kBoneLodView: {
       size_t level = 0;

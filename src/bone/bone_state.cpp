@@ -3,13 +3,15 @@
 #include <cmath>
 #include <vector>
 
+#include "bone/animation_system.h"
 #include "bone/bone.h"
+#include "bone/parametric_bone.h"
 #include "core/error.h"
-#include "core/service.h"
 #include "io/keyword_list.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_transform.h"
 #include "io/sdl_writer.h"
+#include "view/poly_view.h"
 
 namespace {
 
@@ -36,6 +38,12 @@ const eSDLKeyword g_stateAnimations(g_stateKeywords, "Animations", kStateAnimati
 
 // The differences smaller than this are not stored.
 constexpr float kStateTolerance = 0.001f;
+constexpr float kSocketTolerance = 0.00001f;
+
+const eTag& CommonMeshName() {
+  static const eTag* name = new eTag("commonmesh");
+  return *name;
+}
 
 bool DiffersBy(const Vec3& a, const Vec3& b, float tolerance) {
   return std::fabs(a.x - b.x) > tolerance || std::fabs(a.y - b.y) > tolerance || std::fabs(a.z - b.z) > tolerance;
@@ -46,33 +54,47 @@ bool DiffersBy(const Vec3& a, const Vec3& b, float tolerance) {
 void eBoneState::SetPath(const eBone& bone, const eBone* root) {
   std::vector<const eBone*> chain;
   for (const eBone* at = &bone; at && at != root; at = at->GetParent()) chain.push_back(at);
+  // Joined by single blanks, the names of unnamed bones (empty) included,
+  // so that such a path shows where it cannot be followed.
   path.clear();
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    if (!path.empty()) path += ' ';
+    if (it != chain.rbegin()) path += ' ';
     path += (*it)->GetTag().GetText();
   }
 }
 
-const eBone* eBoneState::FindBone(const eBone& root) const {
-  const eBone* bone = &root;
+eBoneState::eLookup eBoneState::Locate(const eBone& root, const eBone*& bone) const {
+  bone = &root;
+  if (path.empty()) return Found;
   size_t at = 0;
-  while (at < path.size()) {
-    while (at < path.size() && path[at] == ' ') ++at;
-    if (at == path.size()) break;
+  for (;;) {
     const size_t end = std::min(path.find(' ', at), path.size());
+    // An unnamed bone leaves an empty name behind (a doubled, leading or
+    // trailing blank): the bone below it cannot be told from others.
+    if (end == at) {
+      bone = nullptr;
+      return Missing;
+    }
     const eTag name(path.substr(at, end - at));
-    at = end;
     const eBone* next = nullptr;
     for (const tRef<eBone>& child : bone->GetChildren()) {
-      if (child->GetTag() == name) {
-        next = child.Get();
-        break;
+      if (!(child->GetTag() == name)) continue;
+      if (next) {
+        bone = nullptr;
+        return Ambiguous;
       }
+      next = child.Get();
     }
-    if (!next) return nullptr;
     bone = next;
+    if (!next) return Missing;
+    if (end == path.size()) return Found;
+    at = end + 1;
   }
-  return bone;
+}
+
+const eBone* eBoneState::FindBone(const eBone& root) const {
+  const eBone* bone = nullptr;
+  return Locate(root, bone) == Found ? bone : nullptr;
 }
 
 eBone* eBoneState::FindBone(eBone& root) const { return const_cast<eBone*>(FindBone(static_cast<const eBone&>(root))); }
@@ -89,6 +111,7 @@ void eBoneState::Read(eSDLReader& reader) {
         if (reader.Peek(eSDLToken::Number)) {
           value2 = reader.GetFloat();
           present |= PresentValue2;
+          if (reader.Peek(eSDLToken::Number)) valueSign = reader.GetFloat() < 0.0f ? -1.0f : 1.0f;
         }
         break;
       case kStateMatrix34: {
@@ -121,8 +144,7 @@ void eBoneState::Read(eSDLReader& reader) {
         present |= PresentPosition;
         break;
       case kStateAnimations:
-        Core::NoteStandIn("Bones: animations are not saved yet: the \"Animations\" blocks of bone states are skipped");
-        reader.SkipBlock(true);
+        Bone::eAnimationSystem::ReadStates(reader, animations);
         break;
       default:
         ERROR_REPORT("unexpected token");
@@ -150,7 +172,10 @@ void eBoneState::Write(eSDLWriter& writer) const {
   if (present & PresentValue) {
     writer.OpenBlock(kStateValue);
     writer.Stream().WriteFloat(value);
-    if (present & PresentValue2) writer.Stream().WriteFloat(value2);
+    if (present & PresentValue2) {
+      writer.Stream().WriteFloat(value2);
+      if (valueSign < 0.0f) writer.Stream().WriteInt(-1);
+    }
     writer << eSDLWriter::EndBlock;
   }
   if (present & PresentVisible) {
@@ -167,6 +192,11 @@ void eBoneState::Write(eSDLWriter& writer) const {
     writer.OpenBlock(kStateLastMeshAnimator).WriteString(lastMeshAnimator.GetText());
     writer << eSDLWriter::EndBlock;
   }
+  if (!animations.empty()) {
+    writer.OpenBlock(kStateAnimations);
+    Bone::eAnimationSystem::WriteStates(writer, animations);
+    writer << eSDLWriter::EndBlock;
+  }
   writer.PopKeywordList();
 }
 
@@ -174,6 +204,8 @@ void eBoneState::Write(eSDLWriter& writer) const {
 
 void eBone::StoreState(eBoneState& state, const eBone* definitionRoot) const {
   const eBone* definition = definitionRoot ? state.FindBone(*definitionRoot) : nullptr;
+  // The running animations are kept whatever the definition says.
+  GetAnimationSystem().StoreStates(state.animations);
   if (!definition) return;
   const Mat34& mine = local_;
   const Mat34& theirs = definition->local_;
@@ -196,14 +228,71 @@ void eBone::StoreState(eBoneState& state, const eBone* definitionRoot) const {
                                                                  : (state.switches & ~eBoneState::SwitchEnabled));
     state.present |= eBoneState::PresentEnabled;
   }
+  // A mesh shared between models shows the mesh animation it last got.
+  if (HasParameter(CommonMeshName())) {
+    for (const ViewEntry& entry : views_) {
+      if (!entry.view || entry.view->GetKind() != eView::KindPoly) continue;
+      if (const auto* view = dynamic_cast<const ePolyView*>(entry.view.Get())) {
+        state.lastMeshAnimator = view->GetLastMeshAnimation();
+      }
+      break;
+    }
+  }
 }
 
 void eBone::RestoreState(const eBoneState& state, bool withAnimations) {
-  (void)withAnimations;  // no animation is saved yet
   Mat34 local = local_;
   if (state.present & eBoneState::PresentOrientation) static_cast<Mat3&>(local) = state.orientation;
   if (state.present & eBoneState::PresentPosition) local.T = state.position;
   SetLocalMatrix(local);
   if (state.present & eBoneState::PresentVisible) SetFlag(FlagVisible, state.switches & eBoneState::SwitchVisible);
   if (state.present & eBoneState::PresentEnabled) SetFlag(FlagEnabled, state.switches & eBoneState::SwitchEnabled);
+  if (!state.lastMeshAnimator.IsEmpty() && HasParameter(CommonMeshName())) {
+    // The mesh data of that animation applied once, as when it was saved.
+    if (const Bone::eAnimation* animation = GetRoot()->GetAnimationSystem().FindAnimation(state.lastMeshAnimator)) {
+      const std::unique_ptr<Bone::eAnimator> animator = animation->CreateAnimator(this);
+      animator->ApplyMeshData(this);
+    }
+  }
+  if (withAnimations) GetAnimationSystem().RestoreStates(state.animations);
+}
+
+// --- The joints' side --------------------------------------------------------------------------
+
+void eSingleParameterIkBone::StoreState(eBoneState& state, const eBone* definitionRoot) const {
+  eBone::StoreState(state, definitionRoot);
+  if (GetValue() == 0.0f) return;
+  state.value = GetValue();
+  state.present |= eBoneState::PresentValue;
+}
+
+void eSingleParameterIkBone::RestoreState(const eBoneState& state, bool withAnimations) {
+  eBone::RestoreState(state, withAnimations);
+  if (!(state.present & eBoneState::PresentValue)) return;
+  Invalidate();
+  value_ = state.value;
+  Normalize(value_);
+  Stop();
+}
+
+void eSocketBone::StoreState(eBoneState& state, const eBone* definitionRoot) const {
+  eBone::StoreState(state, definitionRoot);
+  if (!DiffersBy(GetValue(), Vec3::UnitZ, kSocketTolerance)) return;
+  state.value = GetValue().x;
+  state.value2 = GetValue().y;
+  state.valueSign = GetValue().z < 0.0f ? -1.0f : 1.0f;
+  state.present |= eBoneState::PresentValue | eBoneState::PresentValue2;
+}
+
+void eSocketBone::RestoreState(const eBoneState& state, bool withAnimations) {
+  eBone::RestoreState(state, withAnimations);
+  constexpr uint8_t kBoth = eBoneState::PresentValue | eBoneState::PresentValue2;
+  if ((state.present & kBoth) != kBoth) return;
+  const float across = state.value * state.value + state.value2 * state.value2;
+  if (across < 1.0f) {
+    Invalidate();
+    value_ = Vec3(state.value, state.value2, state.valueSign * std::sqrt(1.0f - across));
+    Normalize(value_);
+  }
+  Stop();
 }

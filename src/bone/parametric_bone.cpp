@@ -1,23 +1,408 @@
 #include "bone/parametric_bone.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+#include "core/console.h"
+#include "core/error.h"
+#include "core/format.h"
+#include "core/quant_control.h"
+#include "geometry/physics_calls.h"
+#include "io/keyword_list.h"
+#include "io/sdl_reader.h"
+#include "math/rotation.h"
+
+namespace {
+
+// Joint diagnostics in the bones' names (drawn by v_bonesNames).
+Core::eConsoleVariable v_bonesIk("v_bonesIk", 0);
+
+enum : int32_t {
+  kJointSpeed = 894,
+  kJointSpeed2 = 895,
+  kJointScalarLimits = 914,
+  kJointSocketLimits = 936,
+};
+
+eSDLKeyword* g_jointKeywords = nullptr;
+const eSDLKeyword g_jointSpeed(g_jointKeywords, "Speed", kJointSpeed);
+const eSDLKeyword g_jointSpeed2(g_jointKeywords, "Speed2", kJointSpeed2);
+
+eSDLKeyword* g_scalarJointKeywords = nullptr;
+const eSDLKeyword g_scalarJointLimits(g_scalarJointKeywords, "Limits", kJointScalarLimits);
+
+eSDLKeyword* g_socketJointKeywords = nullptr;
+const eSDLKeyword g_socketJointLimits(g_socketJointKeywords, "Limits", kJointSocketLimits);
+
+constexpr float kJointPi = 3.14159265358979f;
+constexpr float kJointTolerance = 0.00001f;
+constexpr float kSlowest = 0.00001f;
+// Prismatic joints count in metres in data: 20 world units.
+constexpr float kUnitsPerMetre = 20.0f;
+constexpr float kMetresPerUnit = 0.05f;
+constexpr float kRadiansPerDegree = kJointPi / 180.0f;
+constexpr float kDegreesPerRadian = 57.29578f;
+
+float QuantMs() { return static_cast<float>(Core::GetQuantControl().GetQuantStep()); }
+
+// The angle brought into -pi..pi by one turn either way.
+float WrapAngle(float angle) {
+  if (angle > kJointPi) return angle - 2.0f * kJointPi;
+  if (angle < -kJointPi) return angle + 2.0f * kJointPi;
+  return angle;
+}
+
+float JointDistance(float a, float b) { return std::fabs(a - b); }
+float JointDistance(const Vec3& a, const Vec3& b) { return std::acos(std::clamp(DotProduct(a, b), -1.0f, 1.0f)); }
+
+bool JointNear(float a, float b) { return std::fabs(a - b) <= kJointTolerance; }
+bool JointNear(const Vec3& a, const Vec3& b) {
+  return JointNear(a.x, b.x) && JointNear(a.y, b.y) && JointNear(a.z, b.z);
+}
+
+bool JointEqual(float a, float b) { return a == b; }
+bool JointEqual(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// Milliseconds, truncated toward zero and held within an int.
+int32_t JointMs(float time) {
+  if (!(time > 0.0f)) return 0;
+  return static_cast<int32_t>(std::min(static_cast<double>(time), 2147483647.0));
+}
+
+// A figure of the diagnostics, truncated toward zero within an int.
+int Figure(float value) {
+  if (std::isnan(value)) return 0;
+  return static_cast<int>(std::clamp(static_cast<double>(value), -2147483647.0, 2147483647.0));
+}
+
+Vec3 Unit(const Vec3& v) {
+  Vec3 out;
+  ScaleToLength(out, v, 1.0f);
+  return out;
+}
+
+// The target in the joint's base frame: a direction by the rotation, a
+// point by the whole transform.
+Vec3 TargetInBase(const Mat34& inverseBase, const Bone::eIkTarget& target) {
+  Vec3 out;
+  if (target.kind == Bone::eIkTarget::Direction) {
+    RotateVector(out, target.vector, inverseBase);
+  } else {
+    TransformPoint(out, target.vector, inverseBase);
+  }
+  return out;
+}
+
+// The parameter t at which the line o + t a is r away from the origin
+// (the farther of two); false when it never is.
+bool LineReach(float ox, float oy, float ax, float ay, float r, float& t) {
+  const float along = ox * ax + oy * ay;
+  const float w = ax * ax + ay * ay;
+  if (!(w > 0.0f)) return false;
+  const float d = along * along - w * (ox * ox + oy * oy - r * r);
+  if (d > 0.0f) {
+    const float root = std::sqrt(d);
+    t = std::max((-along + root) / w, (-along - root) / w);
+    return true;
+  }
+  if (d == 0.0f) {
+    t = -along / w;
+    return true;
+  }
+  return false;
+}
+
+// The same in three dimensions.
+bool LineReach3(const Vec3& o, const Vec3& a, float r, float& t) {
+  const float along = DotProduct(a, o);
+  const float w = a.LengthSquared();
+  if (!(w > 0.0f)) return false;
+  const float d = along * along - w * (o.LengthSquared() - r * r);
+  if (d > 0.0f) {
+    const float root = std::sqrt(d);
+    t = std::max((-along + root) / w, (-along - root) / w);
+    return true;
+  }
+  if (d == 0.0f) {
+    t = -along / w;
+    return true;
+  }
+  return false;
+}
+
+// The z row of the yaw-pitch rotation that turns e onto d.
+Vec3 YawPitchBetween(const Vec3& e, const Vec3& d) {
+  const float yawE = std::atan2(e.x, e.z);
+  const float yawD = std::atan2(d.x, d.z);
+  const float theta = std::atan2(e.y, e.z * std::cos(yawE) + e.x * std::sin(yawE)) -
+                      std::atan2(d.y, d.z * std::cos(yawD) + d.x * std::sin(yawD));
+  const float delta = yawD - yawE;
+  return Vec3(std::sin(delta) * std::cos(theta), -std::sin(theta), std::cos(delta) * std::cos(theta));
+}
+
+// The z axis turned by the rotation that carries u onto v.
+Vec3 ZTurnedBetween(const Vec3& u, const Vec3& v) {
+  Mat34 turn;
+  RotationBetween(turn, Unit(u), Unit(v));
+  Vec3 out;
+  RotateVector(out, Vec3::UnitZ, turn);
+  return out;
+}
+
+}  // namespace
+
+// --- eParametricBone ----------------------------------------------------------------------------
 
 eParametricBone::eParametricBone() { Flags() |= FlagParametric; }
 
-void eSingleParameterIkBone::SetValue(float value) {
-  Invalidate();
-  value_ = value;
+void eParametricBone::Read(int32_t phase, eSDLReader& reader) {
+  if (phase != PhaseBlock) {
+    eBone::Read(phase, reader);
+    return;
+  }
+  reader.PushKeywordList(g_jointKeywords);
+  if (!reader.Peek(eSDLToken::Keyword)) {
+    reader.PopKeywordList();
+    eBone::Read(phase, reader);
+    return;
+  }
+  const int32_t id = reader.GetKeywordId();
+  const float value = reader.GetFloat();
+  if (id == kJointSpeed) {
+    speed_ = std::fabs(value) * 50.0f / 1000.0f;
+  } else {
+    SetSpeed(value);
+  }
+  Flags() |= FlagSpeedGiven;
+  if (!(std::fabs(speed_) >= kSlowest)) ERROR_RAISE(eFormat("Zero speed in ik-bone \"%1%\"") << GetTag().GetText());
+  reader.PopKeywordList();
 }
 
-eResource* eSingleParameterIkBone::CopyFrom(const eResource& source, uint32_t flags) {
-  eParametricBone::CopyFrom(source, flags);
-  if (const auto* other = dynamic_cast<const eSingleParameterIkBone*>(&source)) value_ = other->value_;
+eResource* eParametricBone::CopyFrom(const eResource& source, uint32_t flags) {
+  eBone::CopyFrom(source, flags);
+  if (const auto* other = dynamic_cast<const eParametricBone*>(&source)) speed_ = other->speed_;
   return this;
 }
+
+void eParametricBone::Propagate(bool immediately) {
+  eBone::Propagate(immediately);
+  ReturnToRest(immediately);
+}
+
+std::string eParametricBone::GetName() const {
+  std::string name = eBone::GetName();
+  if (v_bonesIk.GetInt() == 0) return name;
+  static const char* const kModes[4] = {" +", " -", " =", " x"};
+  name += kModes[GetIkMode() & 3];
+  name += DescribeJoint();
+  return name;
+}
+
+void eParametricBone::SetIkMode(int mode) {
+  SetFlag(FlagIkMode, false);
+  SetFlag(static_cast<uint16_t>((mode & 3) << 5), true);
+  if (mode != 0) Stop();
+}
+
+void eParametricBone::ReleaseClaims(eBone& subtree) {
+  if (auto* joint = dynamic_cast<eParametricBone*>(&subtree)) joint->SetClaim(nullptr, kUnclaimed);
+  for (const tRef<eBone>& child : subtree.GetChildren()) ReleaseClaims(*child);
+}
+
+bool eParametricBone::FindPart(eBone* bone, const eTag& name, int kind, uint32_t*& flags) {
+  if (!bone) return false;
+  for (ViewEntry& entry : bone->GetViews()) {
+    if (entry.view && entry.view->GetName() == name && (kind < 0 || entry.view->GetKind() == kind)) {
+      flags = entry.view->GetFlagWord();
+      return true;
+    }
+  }
+  for (const tRef<eBone>& child : bone->GetChildren()) {
+    if (FindPart(child.Get(), name, kind, flags)) return true;
+  }
+  return false;
+}
+
+// --- eTemplateIkBone ----------------------------------------------------------------------------
+
+template <class Value, class Limits>
+int32_t eTemplateIkBone<Value, Limits>::GetReturnTime() const {
+  Value saved = saved_;
+  Clamp(saved);
+  return JointMs(JointDistance(value_, saved) / GetRawSpeed());
+}
+
+template <class Value, class Limits>
+int32_t eTemplateIkBone<Value, Limits>::GetRemainingTime() const {
+  if (JointEqual(target_, value_)) return 0;
+  return JointMs(JointDistance(value_, target_) / GetRawSpeed());
+}
+
+template <class Value, class Limits>
+void eTemplateIkBone<Value, Limits>::Save() {
+  if (HasFlag(FlagSaved)) return;
+  saved_ = value_;
+  SetFlag(FlagSaved, true);
+}
+
+template <class Value, class Limits>
+void eTemplateIkBone<Value, Limits>::Restore() {
+  if (!HasFlag(FlagSaved)) return;
+  Invalidate();
+  value_ = saved_;
+  Normalize(value_);
+  SetFlag(FlagSaved, false);
+}
+
+template <class Value, class Limits>
+void eTemplateIkBone<Value, Limits>::ReturnToRest(bool immediately) {
+  Value rest = Rest();
+  Clamp(rest);
+  if (immediately) {
+    Invalidate();
+    value_ = rest;
+    Normalize(value_);
+  } else {
+    MoveTowards(rest);
+  }
+}
+
+template <class Value, class Limits>
+void eTemplateIkBone<Value, Limits>::ApplySolution(bool immediately) {
+  if (!HasFlag(FlagSolved)) return;
+  if (immediately) {
+    Invalidate();
+    value_ = clamped_;
+    Normalize(value_);
+  } else {
+    MoveTowards(clamped_);
+  }
+  SetFlag(FlagSolved, false);
+}
+
+template <class Value, class Limits>
+bool eTemplateIkBone<Value, Limits>::Solve(const Mat34& effector, const Bone::eIkTarget& target) {
+  if (!HasFlag(FlagEnabled)) {
+    SetFlag(FlagSolved, false);
+    return true;
+  }
+  SetFlag(FlagSolved, true);
+  const Mat34& parentWorld = GetParent() ? GetParent()->GetWorldMatrix() : Mat34::Identity;
+  Mat34 base;
+  MultiplyMat34(base, GetLocalMatrix(), parentWorld);
+  Mat34 inverseBase;
+  if (!InvertMat34(inverseBase, base)) {
+    // A base frame that cannot be inverted has no solution: the joint
+    // stays where it is and the chain does not count as there.
+    SetFlag(FlagSolved, false);
+    return false;
+  }
+  SolveJoint(solution_, inverseBase, effector, target);
+  Normalize(solution_);
+  clamped_ = solution_;
+  Clamp(clamped_);
+  const bool converged = JointNear(clamped_, value_);
+  Invalidate();
+  value_ = clamped_;
+  Normalize(value_);
+  return converged;
+}
+
+template <class Value, class Limits>
+eResource* eTemplateIkBone<Value, Limits>::CopyFrom(const eResource& source, uint32_t flags) {
+  eParametricBone::CopyFrom(source, flags);
+  if (const auto* other = dynamic_cast<const eTemplateIkBone*>(&source)) {
+    value_ = other->value_;
+    limits_ = other->limits_;
+    saved_ = other->saved_;
+    clamped_ = other->clamped_;
+    target_ = other->target_;
+  }
+  return this;
+}
+
+template class eTemplateIkBone<float, eRangeLimits>;
+template class eTemplateIkBone<eSocketValue, float>;
+
+// --- Scalar joints ------------------------------------------------------------------------------
+
+void eSingleParameterIkBone::Read(int32_t phase, eSDLReader& reader) {
+  if (phase == PhaseBlock) {
+    reader.PushKeywordList(g_scalarJointKeywords);
+    if (reader.Peek(eSDLToken::Keyword)) {
+      reader.GetKeywordId();
+      SetFlag(FlagLimitsGiven, true);
+      if (reader.Peek(eSDLToken::Number)) {
+        const float a = reader.GetFloat();
+        const float b = reader.GetFloat();
+        SetLimits(eRangeLimits{std::min(a, b), std::max(a, b)});
+      } else {
+        SetFlag(FlagLimited, false);
+      }
+      reader.PopKeywordList();
+      return;
+    }
+    reader.PopKeywordList();
+  }
+  eParametricBone::Read(phase, reader);
+}
+
+void eSingleParameterIkBone::MoveTowards(const float& target) {
+  target_ = target;
+  Clamp(target_);
+  const float step = QuantMs() * GetRawSpeed();
+  const float difference = target_ - value_;
+  Invalidate();
+  if (difference == 0.0f || std::fabs(difference) < step) {
+    value_ = target_;
+  } else {
+    value_ += difference > 0.0f ? step : -step;
+  }
+  Normalize(value_);
+}
+
+ePrizmaticBone::ePrizmaticBone() { SetSpeed(0.25f); }
 
 tRef<eResource> ePrizmaticBone::New() const { return tRef<eResource>(new ePrizmaticBone(), kAdoptRef); }
 
 void ePrizmaticBone::ApplyOwnTransform(Mat34& local) const { local.T.SetAddScaled(local.T, local.R2, GetValue()); }
+
+float ePrizmaticBone::GetSpeed() const { return GetRawSpeed() * 50.0f; }
+
+void ePrizmaticBone::SetSpeed(float speed) { eParametricBone::SetSpeed(speed * 0.02f); }
+
+eRangeLimits ePrizmaticBone::GetLimits() const {
+  return eRangeLimits{limits_.lower * kMetresPerUnit, limits_.upper * kMetresPerUnit};
+}
+
+void ePrizmaticBone::SetLimits(const eRangeLimits& limits) {
+  const float a = limits.lower * kUnitsPerMetre;
+  const float b = limits.upper * kUnitsPerMetre;
+  limits_ = eRangeLimits{std::min(a, b), std::max(a, b)};
+  SetFlag(FlagLimited, true);
+}
+
+void ePrizmaticBone::Clamp(float& value) const { value = std::max(limits_.lower, std::min(limits_.upper, value)); }
+
+void ePrizmaticBone::SolveJoint(float& result, const Mat34& inverseBase, const Mat34& effector,
+                                const Bone::eIkTarget& target) const {
+  if (target.kind != Bone::eIkTarget::Point) {
+    result = GetValue();
+    return;
+  }
+  result = TargetInBase(inverseBase, target).z - effector.T.z;
+}
+
+std::string ePrizmaticBone::DescribeJoint() const {
+  constexpr float kCentimetres = kMetresPerUnit * 100.0f;
+  char text[96];
+  std::snprintf(text, sizeof(text), "{%d %d - %d}", Figure(limits_.lower * kCentimetres),
+                Figure(limits_.upper * kCentimetres), Figure(GetValue() * kCentimetres));
+  return text;
+}
+
+eRevoluteBone::eRevoluteBone() { SetSpeed(30.0f); }
 
 tRef<eResource> eRevoluteBone::New() const { return tRef<eResource>(new eRevoluteBone(), kAdoptRef); }
 
@@ -30,21 +415,106 @@ void eRevoluteBone::ApplyOwnTransform(Mat34& local) const {
   local.R1 = Vec3(c * y.x - s * x.x, c * y.y - s * x.y, c * y.z - s * x.z);
 }
 
-tRef<eResource> eSocketBone::New() const { return tRef<eResource>(new eSocketBone(), kAdoptRef); }
+float eRevoluteBone::GetSpeed() const { return GetRawSpeed() * 57295.78f; }
 
-eResource* eSocketBone::CopyFrom(const eResource& source, uint32_t flags) {
-  eParametricBone::CopyFrom(source, flags);
-  if (const auto* other = dynamic_cast<const eSocketBone*>(&source)) value_ = other->value_;
-  return this;
+void eRevoluteBone::SetSpeed(float speed) { eParametricBone::SetSpeed(speed * kJointPi / 180000.0f); }
+
+eRangeLimits eRevoluteBone::GetLimits() const {
+  return eRangeLimits{limits_.lower * kDegreesPerRadian, limits_.upper * kDegreesPerRadian};
 }
 
-void eSocketBone::SetValue(const Vec3& direction) {
-  Invalidate();
-  value_ = direction;
+void eRevoluteBone::SetLimits(const eRangeLimits& limits) {
+  const float a = limits.lower * kRadiansPerDegree;
+  const float b = limits.upper * kRadiansPerDegree;
+  limits_ = eRangeLimits{std::min(a, b), std::max(a, b)};
+  SetFlag(FlagLimited, true);
+}
+
+void eRevoluteBone::Normalize(float& value) const { value = WrapAngle(std::fmod(value, 2.0f * kJointPi)); }
+
+void eRevoluteBone::Clamp(float& value) const {
+  Normalize(value);
+  if (HasFlag(FlagLimited)) {
+    if (value >= limits_.lower && value <= limits_.upper) return;
+    // The nearer limit the short way round; a tie takes the lower.
+    const float toLower = std::fabs(WrapAngle(value - limits_.lower));
+    const float toUpper = std::fabs(WrapAngle(value - limits_.upper));
+    value = toUpper < toLower ? limits_.upper : limits_.lower;
+    return;
+  }
+  // The turn nearest to where the joint stands.
+  value = GetValue() + WrapAngle(value - GetValue());
+}
+
+void eRevoluteBone::SolveJoint(float& result, const Mat34& inverseBase, const Mat34& effector,
+                               const Bone::eIkTarget& target) const {
+  const Vec3 d = TargetInBase(inverseBase, target);
+  const Vec3& x = effector.R0;
+  const Vec3& o = effector.T;
+  switch (target.kind) {
+    case Bone::eIkTarget::Direction:
+      result = std::atan2(d.y, d.x) - std::atan2(x.y, x.x);
+      return;
+    case Bone::eIkTarget::Point:
+      result = std::atan2(d.y, d.x) - std::atan2(o.y, o.x);
+      return;
+    case Bone::eIkTarget::AimPoint: {
+      result = GetValue();
+      float ax = x.x;
+      float ay = x.y;
+      const float length = ax * ax + ay * ay;
+      if (length <= 0.00001f) {
+        ax = 1.0f;
+        ay = 0.0f;
+      } else {
+        const float root = std::sqrt(length);
+        ax /= root;
+        ay /= root;
+      }
+      float t;
+      if (!LineReach(o.x, o.y, ax, ay, std::sqrt(d.x * d.x + d.y * d.y), t)) return;
+      result = WrapAngle(std::atan2(d.y, d.x) - std::atan2(o.y + t * ay, o.x + t * ax));
+      return;
+    }
+    default:
+      ERROR_REPORT("undefined IK mode");
+  }
+}
+
+std::string eRevoluteBone::DescribeJoint() const {
+  char text[96];
+  std::snprintf(text, sizeof(text), "{%d %d - %d}", Figure(limits_.lower * kDegreesPerRadian),
+                Figure(limits_.upper * kDegreesPerRadian), Figure(GetValue() * kDegreesPerRadian));
+  return text;
+}
+
+// --- Socket joints ------------------------------------------------------------------------------
+
+eSocketBone::eSocketBone() { SetSpeed(30.0f); }
+
+tRef<eResource> eSocketBone::New() const { return tRef<eResource>(new eSocketBone(), kAdoptRef); }
+
+void eSocketBone::Read(int32_t phase, eSDLReader& reader) {
+  if (phase == PhaseBlock) {
+    reader.PushKeywordList(g_socketJointKeywords);
+    if (reader.Peek(eSDLToken::Keyword)) {
+      reader.GetKeywordId();
+      SetFlag(FlagLimitsGiven, true);
+      if (reader.Peek(eSDLToken::Number)) {
+        SetLimits(reader.GetFloat());
+      } else {
+        SetFlag(FlagLimited, false);
+      }
+      reader.PopKeywordList();
+      return;
+    }
+    reader.PopKeywordList();
+  }
+  eParametricBone::Read(phase, reader);
 }
 
 void eSocketBone::ApplyOwnTransform(Mat34& local) const {
-  const Vec3& v = value_;
+  const Vec3& v = GetValue();
   const float yaw = std::atan2(v.x, v.z);
   const float cy = std::cos(yaw);
   const float sy = std::sin(yaw);
@@ -62,4 +532,138 @@ void eSocketBone::ApplyOwnTransform(Mat34& local) const {
   RotateVector(local.R2, joint.R2, rows);
 }
 
+float eSocketBone::GetSpeed() const { return GetRawSpeed() * 57295.78f; }
+
+void eSocketBone::SetSpeed(float speed) { eParametricBone::SetSpeed(speed * kJointPi / 180000.0f); }
+
+float eSocketBone::GetLimits() const { return limits_ * kDegreesPerRadian; }
+
+void eSocketBone::SetLimits(const float& degrees) {
+  limits_ = degrees * kRadiansPerDegree;
+  SetFlag(FlagLimited, true);
+}
+
+void eSocketBone::Clamp(Vec3& value) const {
+  value = Unit(value);
+  const float h = std::cos(limits_);
+  if (!(h > value.z)) return;
+  // Onto the cone; straight against its axis the cone point on the x side.
+  const float across = value.x * value.x + value.y * value.y;
+  const float side = std::sqrt(std::max(0.0f, 1.0f - h * h));
+  if (across > 0.0f) {
+    const float scale = side / std::sqrt(across);
+    value.x *= scale;
+    value.y *= scale;
+  } else {
+    value.x = side;
+    value.y = 0.0f;
+  }
+  value.z = h;
+}
+
+void eSocketBone::SolveJoint(Vec3& result, const Mat34& inverseBase, const Mat34& effector,
+                             const Bone::eIkTarget& target) const {
+  const Vec3 d = TargetInBase(inverseBase, target);
+  switch (target.kind) {
+    case Bone::eIkTarget::Direction:
+      result = YawPitchBetween(effector.R0, d);
+      return;
+    case Bone::eIkTarget::Point:
+      result = ZTurnedBetween(effector.T, d);
+      return;
+    case Bone::eIkTarget::AimPoint: {
+      result = GetValue();
+      float t;
+      if (!LineReach3(effector.T, effector.R0, d.Length(), t)) return;
+      Vec3 point;
+      point.SetAddScaled(effector.T, effector.R0, t);
+      result = YawPitchBetween(point, d);
+      return;
+    }
+    default:
+      ERROR_REPORT("undefined IK mode");
+  }
+}
+
+void eSocketBone::MoveTowards(const Vec3& target) {
+  target_ = target;
+  Clamp(target_);
+  const float step = QuantMs() * GetRawSpeed();
+  const float angle = JointDistance(value_, target_);
+  if (angle < step) {
+    value_ = target_;
+    Invalidate();
+    return;
+  }
+  // Turned toward the target in the plane of the two.
+  Vec3 axis = CrossProduct(target_, value_);
+  if (axis.LengthSquared() <= 1e-10f) {
+    // Straight against the target: any plane through the value will do.
+    axis = CrossProduct(value_, std::fabs(value_.x) < 0.9f ? Vec3::UnitX : Vec3::UnitY);
+  }
+  Mat3 turn;
+  MakeAxisAngleRotation(turn, Unit(axis), step);
+  const Vec3 from = value_;
+  RotateVector(value_, from, turn);
+  Invalidate();
+  Normalize(value_);
+}
+
+std::string eSocketBone::DescribeJoint() const {
+  char text[64];
+  std::snprintf(text, sizeof(text), "{%d - %d}", Figure(limits_ * kDegreesPerRadian),
+                Figure(std::acos(std::clamp(GetValue().z, -1.0f, 1.0f)) * kDegreesPerRadian));
+  return text;
+}
+
 tRef<eResource> ePlanarSocketBone::New() const { return tRef<eResource>(new ePlanarSocketBone(), kAdoptRef); }
+
+void ePlanarSocketBone::SolveJoint(Vec3& result, const Mat34& inverseBase, const Mat34& effector,
+                                   const Bone::eIkTarget& target) const {
+  if (target.kind != Bone::eIkTarget::Direction && target.kind != Bone::eIkTarget::AimPoint) {
+    eSocketBone::SolveJoint(result, inverseBase, effector, target);
+    return;
+  }
+  const Vec3 d = TargetInBase(inverseBase, target);
+  if (target.kind == Bone::eIkTarget::Direction) {
+    result = ZTurnedBetween(effector.R0, d);
+    return;
+  }
+  // The aiming line kept in the vertical plane of the aim.
+  result = GetValue();
+  Vec3 a = effector.R0;
+  if (JointNear(a, Vec3::UnitZ)) a = Unit(Vec3(1.0f, 0.0f, 100.0f));
+  const Vec3 n = Unit(CrossProduct(a, Vec3::UnitZ));
+  const Vec3& o = effector.T;
+  Vec3 onPlane;
+  onPlane.SetAddScaled(d, n, -DotProduct(d, n));
+  Vec3 originOnPlane;
+  originOnPlane.SetAddScaled(o, n, -DotProduct(o, n));
+  const float h = std::atan2(a.y, a.x);
+  const float ch = std::cos(h);
+  const float sh = std::sin(h);
+  auto inPlane = [ch, sh](const Vec3& v, float& u, float& w) {
+    u = v.x * ch + v.y * sh;
+    w = v.z;
+  };
+  float a2u, a2w, p2u, p2w, o2u, o2w;
+  inPlane(a, a2u, a2w);
+  inPlane(onPlane, p2u, p2w);
+  inPlane(originOnPlane, o2u, o2w);
+  float t;
+  if (!LineReach(o2u, o2w, a2u, a2w, std::sqrt(p2u * p2u + p2w * p2w), t)) return;
+  const float qu = o2u + t * a2u;
+  const float qw = o2w + t * a2w;
+  const float theta = WrapAngle(std::atan2(p2w, p2u) - std::atan2(qw, qu));
+  const float o3u = o2u * std::cos(theta) - o2w * std::sin(theta);
+  const float o3w = o2u * std::sin(theta) + o2w * std::cos(theta);
+  const Vec3 u(o3u * ch, o3u * sh, o3w);
+  result = ZTurnedBetween(o, u);
+}
+
+// The part search of the physics (the pillar hides its "shadow" view).
+namespace {
+const Core::tBinding g_findPart(Physics::BoneCalls().findPart, [](eBone* bone, Physics::ePartSearch& search, int kind) {
+  return eParametricBone::FindPart(bone, search.name, kind, search.foundFlags);
+});
+}  // namespace

@@ -1,12 +1,14 @@
 // The bones' calls into the subsystems above them: the scene, whose state
 // decides whether meshes are regrouped and whose mode keeps views on, and
-// whose terrain the shadow boxes reach down to; and the view pyramid, the
-// entities' spatial index of models, into which skeletons put their boxes.
+// whose terrain the shadow boxes reach down to; the view pyramid, the
+// entities' spatial index of models, into which skeletons put their boxes;
+// and game control, whose scene view lets go of an entity that an
+// animation moves and follows it again afterwards.
 // Each group is named for its owner, which binds it (core/service.h).
 //
 // Unbound, no scene runs (state 0, mode 0) and no segment meets the terrain;
-// the view pyramid holds nothing and hears nothing. Both groups are on the
-// core's stand-in report (Core::LogStandIns).
+// the view pyramid holds nothing and hears nothing; no camera follows an
+// entity. The groups are on the core's stand-in report (Core::LogStandIns).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,8 @@
 class eSkeleton;
 
 namespace Bone {
+
+class eSkeletonOwner;
 
 struct eSceneCalls : Core::eServiceGroup {
   eSceneCalls();
@@ -49,5 +53,16 @@ struct eViewPyramidCalls : Core::eServiceGroup {
   Core::tService<void(eSkeleton* skeleton)> removeMoved{*this, "SpatialPyramid::eViewPyramid::RemoveMoved"};
 };
 eViewPyramidCalls& ViewPyramidCalls();
+
+struct eGameControlCalls : Core::eServiceGroup {
+  eGameControlCalls();
+
+  // Whether the 3D scene view's camera follows the entity.
+  Core::tService<bool(const eSkeletonOwner* entity)> isFollowing{*this, "eSceneView::IsFollowing",
+                                                                 "no camera follows a moving animation"};
+  // The camera follows the entity (null: nothing).
+  Core::tService<void(const eSkeletonOwner* entity)> follow{*this, "eSceneView::Follow"};
+};
+eGameControlCalls& GameControlCalls();
 
 }  // namespace Bone

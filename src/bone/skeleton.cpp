@@ -4,6 +4,8 @@
 
 #include "bone/services.h"
 #include "bone/skeleton_owner.h"
+#include "core/error.h"
+#include "core/format.h"
 #include "view/decal/decal_view.h"
 #include "view/mesh/multi_mesh.h"
 #include "view/poly_view.h"
@@ -199,11 +201,26 @@ void eSkeleton::SwitchViewsOff() {
   ForEachView(*this, off);
 }
 
+std::string eSkeleton::DescribeOwner() const {
+  return owner_ ? owner_->GetOwnerDebugName() : "model \"" + GetTag().GetText() + "\"";
+}
+
 void eSkeleton::ApplySavedStates(bool withAnimations) {
   eBone* top = GetTopBone();
   const bool animations = withAnimations && owner_;
   for (const std::unique_ptr<eBoneState>& state : savedStates_) {
-    if (eBone* bone = state->FindBone(*top)) bone->RestoreState(*state, animations);
+    const eBone* found = nullptr;
+    switch (state->Locate(*top, found)) {
+      case eBoneState::Found:
+        const_cast<eBone*>(found)->RestoreState(*state, animations);
+        break;
+      case eBoneState::Missing:
+        ERROR_WARNING_FMT(eFormat("Bone state \"%1%\" not found in %2%") << state->path << DescribeOwner());
+        break;
+      case eBoneState::Ambiguous:
+        ERROR_WARNING_FMT(eFormat("Bone state \"%1%\" ambiguous in %2%") << state->path << DescribeOwner());
+        break;
+    }
   }
   for (const eTag& name : workingViews_) NotifyViews(-1, name);
   savedStates_.clear();

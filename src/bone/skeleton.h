@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bone/bone.h"
@@ -173,6 +174,8 @@ class eSkeleton : public eBone {
   void SetMorphLevel(uint8_t level) { morphLevel_ = level; }
 
  private:
+  // The owner's name for warnings, or the model's.
+  std::string DescribeOwner() const;
   void ComputeVolumes();
   bool HasDecalView();
   // Every view of the subtree, bone by bone, depth first.

@@ -2,12 +2,14 @@
 // bones, so it implements this interface and hands it to its skeleton; the
 // skeleton reads the owner's state word, position and kind bits through it
 // (its box updates and shadow switches depend on them) and sends it entity
-// events (an animation that ends, event 5).
+// events (an animation that ends, event 5); an animation that moves its
+// entity places the owner through it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "math/mat34.h"
 #include "math/vec3.h"
 
 namespace Bone {
@@ -30,6 +32,11 @@ class eSkeletonOwner {
   virtual void SendOwnerEvent(int32_t kind, intptr_t first, intptr_t second) = 0;
   // The owner's name in log lines.
   virtual std::string GetOwnerDebugName() const = 0;
+  // The world matrix the owner's placement constraint gives for a position
+  // and a forward direction.
+  virtual void ConstrainOwner(Mat34& out, const Vec3& position, const Vec3& direction) = 0;
+  // The owner stands at the world matrix and hears that it moved and turned.
+  virtual void MoveOwner(const Mat34& world) = 0;
 
  protected:
   ~eSkeletonOwner() = default;

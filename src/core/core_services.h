@@ -81,7 +81,8 @@ struct eGuiCalls : eServiceGroup {
 struct eAnimationCalls : eServiceGroup {
   eAnimationCalls();
 
-  eCall updateStates{*this, "Bone::UpdateAnimationStates", "no animation"};
+  // The mesh animation data queued during the quant, applied before drawing.
+  eCall updateStates{*this, "Bone::FlushMeshUpdates", "no mesh animation"};
 };
 
 // Game control: the 3D scene view's following camera, when a view exists.

@@ -175,6 +175,15 @@ void eEntity::SendOwnerEvent(int32_t kind, intptr_t first, intptr_t second) { Se
 
 std::string eEntity::GetOwnerDebugName() const { return Entity::GetDebugName(this); }
 
+void eEntity::ConstrainOwner(Mat34& out, const Vec3& position, const Vec3& direction) {
+  Constrain(out, &position, &direction);
+}
+
+void eEntity::MoveOwner(const Mat34& world) {
+  world_ = world;
+  OnTransformChanged(ChangedPosition | ChangedRotation, 0);
+}
+
 // --- The model ------------------------------------------------------------------------------
 
 eSkeleton& eEntity::GetOrCreateSkeleton() {

@@ -200,6 +200,8 @@ class eEntity : public eResource, public DDA::eServer, public SoftLinkable, publ
   bool IsScenePlaceholder() const override;
   void SendOwnerEvent(int32_t kind, intptr_t first, intptr_t second) override;
   std::string GetOwnerDebugName() const override;
+  void ConstrainOwner(Mat34& out, const Vec3& position, const Vec3& direction) override;
+  void MoveOwner(const Mat34& world) override;
 
   // --- Life in the world --------------------------------------------------------------------
   // Brings a created entity into the world once.

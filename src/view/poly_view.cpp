@@ -55,6 +55,7 @@ eResource* ePolyView::CopyFrom(const eResource& source, uint32_t flags) {
   eView::CopyFrom(source, flags);
   const auto* view = dynamic_cast<const ePolyView*>(&source);
   if (!view) return this;
+  lastMeshAnimation_ = view->lastMeshAnimation_;
   mesh_.Reset();
   if (view->mesh_) {
     tRef<eResource> mesh = view->mesh_->Instance(flags);

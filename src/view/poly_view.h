@@ -79,6 +79,10 @@ class ePolyView : public eView {
 
   eMultiMesh* GetMesh() const { return mesh_.Get(); }
   void SetMesh(tRef<eMultiMesh> mesh) { mesh_ = std::move(mesh); }
+  // The name of the mesh animation last applied to the mesh (the empty tag
+  // when none), kept for saved scenes.
+  const eTag& GetLastMeshAnimation() const { return lastMeshAnimation_; }
+  void SetLastMeshAnimation(const eTag& name) { lastMeshAnimation_ = name; }
   // The primitive flags the current pass and draw state allow (0x100 shadow
   // casting, 0x200 shadow receiving).
   uint32_t GetPrimitiveFlags() const;
@@ -87,5 +91,6 @@ class ePolyView : public eView {
   static constexpr uint32_t kNoStamp = 0xFFFFFFFF;
 
   tRef<eMultiMesh> mesh_;
+  eTag lastMeshAnimation_;
   uint32_t textureStamp_ = kNoStamp;
 };

@@ -138,6 +138,9 @@ class eView : public eResource {
   void SetFlags(uint32_t flags) { flags_ = flags; }
   void SetFlag(uint32_t flag, bool on) { flags_ = on ? (flags_ | flag) : (flags_ & ~flag); }
   bool HasFlag(uint32_t flag) const { return (flags_ & flag) != 0; }
+  // The flag word itself, for the bone tree's part search, whose callers set
+  // bits of the part they found.
+  uint32_t* GetFlagWord() { return &flags_; }
 
  protected:
   // Whether the block the reader stands in starts with a shared keyword

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,13 +94,43 @@ class eOwner : public Bone::eSkeletonOwner {
   const Vec3& GetOwnerPosition() const override { return position; }
   uint8_t GetOwnerKind() const override { return kind; }
   bool IsScenePlaceholder() const override { return false; }
-  void SendOwnerEvent(int32_t eventKind, intptr_t, intptr_t) override { events.push_back(eventKind); }
+  void SendOwnerEvent(int32_t eventKind, intptr_t first, intptr_t second) override {
+    events.push_back(eventKind);
+    // An animation's end: the code and the name.
+    if (eventKind == 5)
+      endings.push_back({static_cast<int32_t>(first), reinterpret_cast<const eTag*>(second)->GetText()});
+    if (onEvent) onEvent();
+  }
   std::string GetOwnerDebugName() const override { return "owner"; }
+  // No constraint: the position on the ground plane, facing the direction.
+  void ConstrainOwner(Mat34& out, const Vec3& at, const Vec3& direction) override {
+    Vec3 forward(direction.x, direction.y, 0.0f);
+    if (forward.LengthSquared() <= 0.0f) forward = Vec3::UnitX;
+    forward.ScaleToLength(1.0f);
+    out.R0 = forward;
+    out.R1 = Vec3(-forward.y, forward.x, 0.0f);
+    out.R2 = Vec3::UnitZ;
+    out.T = at;
+  }
+  // As the entity does: the skeleton follows the owner's world matrix.
+  void MoveOwner(const Mat34& world) override {
+    moves.push_back(world);
+    if (skeleton) skeleton->SetLocalMatrix(world);
+  }
 
   uint32_t state = 0;
   Vec3 position;
   uint8_t kind = 0;
   std::vector<int32_t> events;
+  struct eEnding {
+    int32_t code;
+    std::string name;
+    bool operator==(const eEnding&) const = default;
+  };
+  std::vector<eEnding> endings;
+  std::vector<Mat34> moves;
+  std::function<void()> onEvent;
+  eSkeleton* skeleton = nullptr;
 };
 
 }  // namespace BoneTests

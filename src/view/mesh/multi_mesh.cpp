@@ -383,7 +383,7 @@ eResource* eMultiMesh::CopyFrom(const eResource& source, uint32_t copyFlags) {
     }
     subMeshes.push_back(std::move(sub));
   }
-  constexpr uint32_t kCopied = FlagPrepared | FlagWind | FlagVertBit1 | FlagNoColour;
+  constexpr uint32_t kCopied = FlagPrepared | FlagWind | FlagVertBit1 | FlagNoColour | FlagPositionsOnly;
   meshFlags = (meshFlags & ~kCopied) | (other->meshFlags & kCopied);
   adjacency = other->adjacency;
   return this;

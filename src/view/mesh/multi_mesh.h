@@ -55,6 +55,9 @@ class eMultiMesh : public eVideoMesh {
   static constexpr uint32_t FlagHasGroups = 0x40;  // some sub-mesh belongs to a group
   static constexpr uint32_t FlagVertBit1 = 0x80;   // the VERT chunk's flag bit 1
   static constexpr uint32_t FlagNoColour = 0x100;  // the format has no vertex colour
+  // Mesh animation updates this mesh's vertices in position only (the VERT
+  // chunk's flag bit 1).
+  static constexpr uint32_t FlagPositionsOnly = 0x200;
 
   // Sub-mesh flags.
   static constexpr uint32_t SubNoCullBit = 0x1;  // clear: the primitive gets state bit 0x1

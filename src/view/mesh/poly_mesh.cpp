@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "io/stream.h"
+#include "math/mat44.h"
 #include "platform/d3d9/enumerations.h"
 #include "platform/little_endian.h"
+#include "render/material/material.h"
 #include "render/pass_state.h"
 #include "render/primitive.h"
 #include "render/render_device.h"
@@ -81,7 +83,7 @@ void ePolyMesh::ReadVertices(IO::eStream& stream) {
 
   verticesRead_ = true;
   if (flags & 0x1) doubleColours_ = false;
-  if (flags & 0x2) meshFlags |= FlagVertBit1;
+  if (flags & 0x2) meshFlags |= FlagVertBit1 | FlagPositionsOnly;
   vertexCount = static_cast<int32_t>(count);
   const int32_t bytes = static_cast<int32_t>(count) * fileStride;
   if (fvf & D3D9::FVF_NORMAL) {
@@ -193,9 +195,16 @@ void ePolyMesh::Bind(Render::eContext&, const Render::ePrimitive& primitive) {
     device->SetVertexShaderConstantF(WindRegister, vector, 1);
   }
   if (meshFlags & FlagTextureOffset) {
-    // The transpose of an identity with the offsets in row 2: u' = u + du,
-    // v' = v + dv for coordinates (u, v, 1).
-    const float rows[8] = {1.0f, 0.0f, textureOffset[0], 0.0f, 0.0f, 1.0f, textureOffset[1], 0.0f};
+    // The shift, u + du and v + dv for coordinates (u, v, 1), comes before
+    // the texture matrix the material's pass uploaded (the frame of a
+    // picture inside a larger surface): rows 0 and 1 of that matrix's
+    // transpose with the shifted translation.
+    const Mat44* frame = primitive.material ? primitive.material->texture.GetMatrix() : nullptr;
+    const float* m = (frame ? *frame : Mat44::Identity).m;
+    const float du = textureOffset[0];
+    const float dv = textureOffset[1];
+    const float rows[8] = {m[0], m[4], du * m[0] + dv * m[4] + m[8], m[12],
+                           m[1], m[5], du * m[1] + dv * m[5] + m[9], m[13]};
     device->SetVertexShaderConstantF(TextureRegister, rows, 2);
   }
   const int32_t vertices = primitive.vertexCount != 0 ? primitive.vertexCount : vertexCount;

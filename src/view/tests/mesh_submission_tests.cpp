@@ -176,6 +176,34 @@ TEST_F(MeshSubmission, EachSubMeshDrawsItsTrianglesOverTheWholeVertexBuffer) {
   for (const D3D9::eCall& draw : draws) EXPECT_EQ(draw.result, D3D9::OK) << draw.Text();
 }
 
+// A texture shift (the UV animations') comes before the material's own
+// texture matrix, the frame of a picture packed into a larger surface: the
+// frame still maps the shifted coordinates into the picture.
+TEST_F(MeshSubmission, ATextureShiftComesBeforeTheMaterialsFrame) {
+  const tRef<ePolyMesh> mesh = Load(TwoSubMeshes(), Render::eMaterial::BlendNone);
+  Mat44 frame = Mat44::Identity;
+  frame.m[0] = 0.5f;  // u' = 0.5 u + 0.25
+  frame.m[8] = 0.25f;
+  frame.m[5] = 0.125f;  // v' = 0.125 v
+  for (eMultiMesh::eSubMesh& sub : mesh->subMeshes) sub.material->texture.SetMatrix(frame);
+  mesh->SetTextureOffset(true, 0.5f, 2.0f);
+  Render::eContext context;
+  context.Init(true);
+  mesh->Submit(context, Mat34::Identity, false, -1, 0);
+  Log().Clear();
+  context.Draw(true);
+  // The texture rows the draws see: the last ones written to c7 before them.
+  std::vector<uint64_t> rows;
+  for (const D3D9::eCall& call : Log().Calls()) {
+    if (call.Matches("SetVertexShaderConstantF", {7, 2})) rows.assign(call.args.begin() + 2, call.args.end());
+    if (call.method == "DrawIndexedPrimitive") break;
+  }
+  const std::vector<uint64_t> expected{D3D9::FloatBits(0.5f),  D3D9::FloatBits(0.0f), D3D9::FloatBits(0.5f),
+                                       D3D9::FloatBits(0.0f),  D3D9::FloatBits(0.0f), D3D9::FloatBits(0.125f),
+                                       D3D9::FloatBits(0.25f), D3D9::FloatBits(0.0f)};
+  EXPECT_EQ(rows, expected);
+}
+
 TEST_F(MeshSubmission, EachPassTakesItsOwnCopyOfTheSubMeshes) {
   // Casting primitives (flag 0x100, which views set in the shadow-map
   // pass) go to the caster layer, the fog-of-war pass copies them into the

@@ -1,0 +1,171 @@
+// Inverse-kinematics chains: the operations an effector bone runs over its
+// chain, itself and its ancestors up to and including the first terminator.
+// Only the joints of the chain act; plain bones only carry the effector's
+// frame up the chain.
+//
+// A solving pass walks up from the effector and carries the effector's frame
+// along (F, the effector in the moving frame of the joint being solved):
+// the joints that the level leaves fixed are passed with their current
+// motion, then each joint that may move solves for its own value as if the
+// joints above it stood still, and passes F on with its new value.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "bone/bone.h"
+#include "bone/parametric_bone.h"
+#include "core/error.h"
+
+namespace {
+
+// The mode that a solve at some level compares: a joint's IK mode; plain
+// bones are never solved.
+constexpr int kFixedMode = 3;
+
+eParametricBone* AsJoint(eBone* bone) {
+  return bone->HasFlag(eBone::FlagParametric) ? static_cast<eParametricBone*>(bone) : nullptr;
+}
+
+int ModeOf(eBone* bone) {
+  const eParametricBone* joint = AsJoint(bone);
+  return joint ? joint->GetIkMode() : kFixedMode;
+}
+
+// The bone's local transform with its joint's motion.
+Mat34 MovedLocal(const eBone& bone) {
+  Mat34 local = bone.GetLocalMatrix();
+  bone.ApplyOwnTransform(local);
+  return local;
+}
+
+// Every joint of the chain, from the effector up.
+template <class Action>
+void ForEachJoint(eBone* effector, Action&& action) {
+  for (eBone* bone = effector; bone; bone = bone->GetParent()) {
+    if (eParametricBone* joint = AsJoint(bone)) action(*joint);
+    if (bone->HasFlag(eBone::FlagTerminator)) return;
+  }
+}
+
+// The joints that mode 2 of the chain apply collects, bottom up.
+std::vector<eParametricBone*>& ApplyBuffer() {
+  static auto* buffer = new std::vector<eParametricBone*>;
+  return *buffer;
+}
+
+Vec3 UnitOrZ(const Vec3& v) {
+  Vec3 out;
+  ScaleToLength(out, v, 1.0f);
+  return out;
+}
+
+}  // namespace
+
+bool eBone::IK_SolveChain(const Bone::eIkTarget& target, const void* owner, int level) {
+  Mat34 frame = Mat34::Identity;
+  eBone* start = nullptr;
+  for (eBone* bone = this; bone; bone = bone->parent_) {
+    if (AsJoint(bone) && level >= ModeOf(bone)) {
+      start = bone;
+      break;
+    }
+    Mat34 moved;
+    MultiplyMat34(moved, frame, MovedLocal(*bone));
+    frame = moved;
+    if (bone->HasFlag(FlagTerminator)) break;
+  }
+  bool converged = true;
+  for (eBone* bone = start; bone; bone = bone->parent_) {
+    eParametricBone* joint = AsJoint(bone);
+    if (joint && level >= joint->GetIkMode() &&
+        (!owner || !joint->GetClaimOwner() || joint->GetClaimOwner() == owner)) {
+      converged = joint->Solve(frame, target) && converged;
+    }
+    Mat34 moved;
+    MultiplyMat34(moved, frame, MovedLocal(*bone));
+    frame = moved;
+    if (bone->HasFlag(FlagTerminator)) break;
+  }
+  return converged;
+}
+
+void eBone::IK_ChainApply(int mode) {
+  switch (mode) {
+    case 0:
+    case 1:
+      ForEachJoint(this, [mode](eParametricBone& joint) {
+        if (joint.GetIkMode() == 0) joint.ApplySolution(mode == 0);
+      });
+      return;
+    case 2: {
+      std::vector<eParametricBone*>& joints = ApplyBuffer();
+      joints.clear();
+      ForEachJoint(this, [&joints](eParametricBone& joint) {
+        if (joint.GetIkMode() == 0) joints.push_back(&joint);
+      });
+      // Outer joints first; the inner ones wait until those are there.
+      for (auto it = joints.rbegin(); it != joints.rend(); ++it) {
+        (*it)->ApplySolution(false);
+        if ((*it)->GetRemainingTime() >= 1) break;
+      }
+      return;
+    }
+    default:
+      ERROR_REPORT("<eBone::IK_ChainApply> unknown mode");
+  }
+}
+
+void eBone::IK_SaveChain() {
+  ForEachJoint(this, [](eParametricBone& joint) { joint.Save(); });
+}
+
+void eBone::IK_RestoreChain() {
+  ForEachJoint(this, [](eParametricBone& joint) { joint.Restore(); });
+}
+
+void eBone::IK_StopChain() {
+  ForEachJoint(this, [](eParametricBone& joint) { joint.Stop(); });
+}
+
+void eBone::IK_ResetChain(bool immediately) {
+  ForEachJoint(this, [immediately](eParametricBone& joint) { joint.ReturnToRest(immediately); });
+}
+
+int32_t eBone::IK_RemainingTime() {
+  int32_t longest = 0;
+  ForEachJoint(this, [&longest](eParametricBone& joint) { longest = std::max(longest, joint.GetRemainingTime()); });
+  return longest;
+}
+
+int32_t eBone::IK_ReturnTime() {
+  int32_t longest = 0;
+  ForEachJoint(this, [&longest](eParametricBone& joint) { longest = std::max(longest, joint.GetReturnTime()); });
+  return longest;
+}
+
+void eBone::IK_ClaimChain(const void* owner, uint32_t priority) {
+  ForEachJoint(this, [owner, priority](eParametricBone& joint) {
+    if (joint.GetClaimPriority() >= priority) joint.SetClaim(owner, priority);
+  });
+}
+
+void eBone::IK_ReleaseChain(const void* owner) {
+  ForEachJoint(this, [owner](eParametricBone& joint) {
+    if (joint.GetClaimOwner() == owner) joint.SetClaim(nullptr, eParametricBone::kUnclaimed);
+  });
+}
+
+eBone* eBone::IK_ChainTop() {
+  eBone* top = nullptr;
+  ForEachJoint(this, [&top](eParametricBone& joint) { top = &joint; });
+  return top ? top : GetRoot();
+}
+
+float eBone::IK_AimError(const Bone::eIkTarget& target) {
+  const Mat34& world = GetWorldMatrix();
+  if (target.kind == Bone::eIkTarget::Point) return std::sqrt(Vec3::DistanceSquared(world.T, target.vector));
+  // A point on the aiming line is aimed at along the way to it.
+  const Vec3 wanted = target.kind == Bone::eIkTarget::AimPoint ? Difference(target.vector, world.T) : target.vector;
+  const float cosine = DotProduct(UnitOrZ(world.R0), UnitOrZ(wanted));
+  return std::acos(std::clamp(cosine, -1.0f, 1.0f));
+}

@@ -1,0 +1,146 @@
+// The joints' solvers against forward kinematics: a target is made by
+// posing the joint at a random value and reading where the effector then
+// aims or stands; from another value, one solve must bring it there again.
+// Random frames above and below the joint (turned, moved, unevenly scaled),
+// values near the half turn and effectors on the joint's axis are among the
+// cases.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <type_traits>
+
+#include "bone/parametric_bone.h"
+#include "math/rotation.h"
+
+namespace {
+
+constexpr float kSolverPi = 3.14159265358979f;
+
+Mat34 RandomFrame(std::mt19937& random, bool scaled) {
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  Vec3 axis(unit(random), unit(random), unit(random));
+  if (axis.LengthSquared() < 0.01f) axis = Vec3::UnitX;
+  axis.ScaleToLength(1.0f);
+  Mat34 m;
+  MakeAxisAngleRotation(m, axis, unit(random) * kSolverPi);
+  if (scaled) {
+    std::uniform_real_distribution<float> scale(0.5f, 2.0f);
+    m.R0.Scale(scale(random));
+    m.R1.Scale(scale(random));
+    m.R2.Scale(scale(random));
+  }
+  m.T = Vec3(unit(random) * 10.0f, unit(random) * 10.0f, unit(random) * 10.0f);
+  return m;
+}
+
+// root -> joint -> effector, the effector's frame rigid below the joint.
+struct eChain {
+  tRef<eBone> root;
+  eParametricBone* joint;
+  eBone* effector;
+};
+
+// A socket aims along its own z axis: its effector looks and stands along
+// it.
+eChain MakeChain(std::mt19937& random, tRef<eBone> joint, bool onAxis, bool alongZ) {
+  eChain chain;
+  chain.root = tRef<eBone>(new eBone(), kAdoptRef);
+  chain.root->SetLocalMatrix(RandomFrame(random, true));
+  joint->SetLocalMatrix(RandomFrame(random, false));
+  joint->SetFlag(eBone::FlagTerminator, true);
+  joint->AttachTo(chain.root.Get());
+  tRef<eBone> effector(new eBone(), kAdoptRef);
+  Mat34 below = RandomFrame(random, false);
+  if (onAxis) below.T = Vec3(0, 0, below.T.z);
+  if (alongZ) {
+    below.R0 = Vec3::UnitZ;
+    below.R1 = Vec3::UnitY;
+    below.R2 = Vec3::NegUnitX;
+    below.T = Vec3(0, 0, 2.0f + std::fabs(below.T.z));
+  }
+  effector->SetLocalMatrix(below);
+  effector->AttachTo(joint.Get());
+  chain.joint = static_cast<eParametricBone*>(joint.Get());
+  chain.effector = effector.Get();
+  return chain;
+}
+
+Bone::eIkTarget TargetOf(eBone& effector, int32_t kind, float along) {
+  const Mat34& world = effector.GetWorldMatrix();
+  switch (kind) {
+    case Bone::eIkTarget::Direction:
+      return {world.R0, kind};
+    case Bone::eIkTarget::Point:
+      return {world.T, kind};
+    default: {
+      Vec3 point;
+      point.SetAddScaled(world.T, world.R0, along);
+      return {point, kind};
+    }
+  }
+}
+
+// How far off the effector is: the distance to a point, the angle of its
+// aim otherwise (the aiming line through a point: the point's distance
+// from the line).
+float Miss(eBone& effector, const Bone::eIkTarget& target) {
+  if (target.kind != Bone::eIkTarget::AimPoint) return effector.IK_AimError(target);
+  const Mat34& world = effector.GetWorldMatrix();
+  Vec3 x = world.R0;
+  x.ScaleToLength(1.0f);
+  const Vec3 to = Difference(target.vector, world.T);
+  return CrossProduct(to, x).Length();
+}
+
+template <class Joint, class Value>
+void CheckSolver(const char* kind, int32_t targetKind, Value (*draw)(std::mt19937&), int seed) {
+  std::mt19937 random(static_cast<unsigned>(seed));
+  std::uniform_real_distribution<float> along(50.0f, 100.0f);
+  for (int i = 0; i < 200; ++i) {
+    const bool onAxis = i % 10 == 9 && targetKind == Bone::eIkTarget::Direction;
+    tRef<Joint> joint(new Joint(), kAdoptRef);
+    constexpr bool kSocket = std::is_base_of_v<eSocketBone, Joint>;
+    // A socket's cone opened all the way.
+    if constexpr (kSocket) joint->SetLimits(180.0f);
+    eChain chain = MakeChain(random, tRef<eBone>(joint.Get()), onAxis, kSocket);
+    joint->SetValue(draw(random));
+    const Bone::eIkTarget target = TargetOf(*chain.effector, targetKind, along(random));
+    joint->SetValue(draw(random));
+    chain.effector->IK_SolveChain(target, nullptr, 0);
+    chain.effector->IK_ChainApply(0);
+    const float tolerance = targetKind == Bone::eIkTarget::Direction ? 2e-3f : 2e-2f;
+    EXPECT_LT(Miss(*chain.effector, target), tolerance) << kind << " kind " << targetKind << " case " << i;
+  }
+}
+
+float DrawAngle(std::mt19937& random) {
+  std::uniform_real_distribution<float> angle(-kSolverPi, kSolverPi);
+  // Every fifth case at the half turn.
+  return random() % 5 == 0 ? kSolverPi - 1e-4f : angle(random);
+}
+
+float DrawSlide(std::mt19937& random) { return std::uniform_real_distribution<float>(-20.0f, 20.0f)(random); }
+
+Vec3 DrawDirection(std::mt19937& random) {
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  Vec3 v(unit(random), unit(random), unit(random));
+  v.ScaleToLength(1.0f);
+  return v;
+}
+
+TEST(IkSolvers, OneSolveReachesATargetTheJointCanReach) {
+  for (const int32_t kind : {Bone::eIkTarget::Direction, Bone::eIkTarget::Point, Bone::eIkTarget::AimPoint}) {
+    CheckSolver<eRevoluteBone>("revolute", kind, &DrawAngle, 10 + kind);
+  }
+  CheckSolver<ePrizmaticBone>("prismatic", Bone::eIkTarget::Point, &DrawSlide, 20);
+  for (const int32_t kind : {Bone::eIkTarget::Direction, Bone::eIkTarget::Point, Bone::eIkTarget::AimPoint}) {
+    CheckSolver<eSocketBone>("socket", kind, &DrawDirection, 30 + kind);
+  }
+  for (const int32_t kind : {Bone::eIkTarget::Direction, Bone::eIkTarget::Point}) {
+    CheckSolver<ePlanarSocketBone>("planar socket", kind, &DrawDirection, 40 + kind);
+  }
+}
+
+}  // namespace
