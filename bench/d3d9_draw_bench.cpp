@@ -20,6 +20,16 @@
 // - draw_up: the caller's four vertices per draw (the peer: glBufferSubData
 //   into a streaming buffer orphaned when full).
 //
+// Both sides must draw the same picture. The peer's vertex stages end with
+// what the device's OpenGL back end appends to every vertex stage: half a
+// pixel right and down (the platform's pixel centres on whole coordinates),
+// y flipped so that row 0 is the picture's top, and depth from 0 to 1 mapped
+// to OpenGL's -1 to 1. After each benchmark's frames its side's target is
+// read back (the device's through a system-memory copy, as the program reads
+// a frame, the peer's with glReadPixels) and compared with the other side's
+// of the same workload, pixel by pixel; a difference fails the benchmark and
+// the run.
+//
 // Beside the CPU time per draw (`cpu_per_draw`, the thread's CPU time: the
 // waits for llvmpipe's own threads are not in it) every benchmark reports the
 // OpenGL entry points called per draw (`gl_calls_per_draw`), counted by
@@ -50,6 +60,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/d3d9/core_device.h"
@@ -215,6 +226,10 @@ std::vector<uint32_t> Texels(uint32_t a, uint32_t b) {
   return texels;
 }
 
+// A target read back: 64 x 64 pixels, top row first, X8R8G8B8 (alpha left
+// out).
+using ePicture = std::vector<uint32_t>;
+
 // The figures of one benchmark's run.
 struct eFrameCount {
   uint64_t calls = 0;
@@ -361,6 +376,29 @@ class eDeviceRig {
   // Waits until the GPU has drawn what it was given.
   bool DrewCleanly() { return NoGlError(gpu_->Gl()); }
 
+  // The back buffer through a system-memory copy; empty when it cannot be
+  // read.
+  ePicture ReadTarget() {
+    D3D9::eDevice9& d = *device_;
+    tRef<D3D9::eSurface9> back, copy;
+    D3D9::eLockedRect locked;
+    if (d.GetBackBuffer(0, 0, D3D9::BACKBUFFER_TYPE_MONO, back) != D3D9::OK ||
+        d.CreateOffscreenPlainSurface(kTargetSize, kTargetSize, D3D9::FMT_X8R8G8B8, D3D9::POOL_SYSTEMMEM, copy) !=
+            D3D9::OK ||
+        d.GetRenderTargetData(back.Get(), copy.Get()) != D3D9::OK ||
+        copy->LockRect(locked, nullptr, D3D9::LOCK_READONLY) != D3D9::OK) {
+      return {};
+    }
+    ePicture picture(kTargetSize * kTargetSize);
+    for (uint32_t y = 0; y < kTargetSize; ++y) {
+      std::memcpy(&picture[y * kTargetSize], static_cast<const uint8_t*>(locked.bits) + y * locked.pitch,
+                  kTargetSize * 4);
+    }
+    (void)copy->UnlockRect();
+    for (uint32_t& pixel : picture) pixel &= 0xFFFFFFu;
+    return picture;
+  }
+
   void Finish() {
     if (!event_ || event_->Issue(D3D9::ISSUE_END) != D3D9::OK) return;
     uint32_t done = 0;
@@ -457,13 +495,23 @@ class eDeviceRig {
 
 // --- The peer: OpenGL by hand --------------------------------------------------------------------------
 
-constexpr const char* kPeerVertex = R"(#version 330 core
+// What the device's back end appends to every vertex stage, in the same
+// arithmetic (kd_ClipAdjust is (1 / width, -1 / height, -1, 0) there): half a
+// pixel right and down, y flipped, depth 0 to 1 onto -1 to 1.
+#define KD_BENCH_CONVENTIONS                                                                           \
+  "const vec4 kAdjust = vec4(1.0 / 64.0, -1.0 / 64.0, -1.0, 0.0);\n"                                   \
+  "vec4 Conventions(vec4 p) {\n"                                                                       \
+  "  return vec4(p.x + kAdjust.x * p.w, (p.y + kAdjust.y * p.w) * kAdjust.z, 2.0 * p.z - p.w, p.w);\n" \
+  "}\n"
+static_assert(kTargetSize == 64, "the conventions above are for a 64 x 64 target");
+
+constexpr const char* kPeerVertex = "#version 330 core\n" KD_BENCH_CONVENTIONS R"(
 layout(location = 0) in vec4 aPosition;
 layout(location = 6) in vec4 aTexCoord0;
 uniform mat4 uTransform;
 out vec2 vTexCoord;
 void main() {
-  gl_Position = aPosition * uTransform;
+  gl_Position = Conventions(aPosition * uTransform);
   vTexCoord = aTexCoord0.xy;
 }
 )";
@@ -475,14 +523,14 @@ void main() { oColor = texture(uTexture, vTexCoord); }
 )";
 // What the fixed-function stages do here: the world and then the view and
 // projection, the vertex colour passed on.
-constexpr const char* kPeerFixedVertex = R"(#version 330 core
+constexpr const char* kPeerFixedVertex = "#version 330 core\n" KD_BENCH_CONVENTIONS R"(
 layout(location = 0) in vec4 aPosition;
 layout(location = 4) in vec4 aColor0;
 uniform mat4 uWorld;
 uniform mat4 uViewProjection;
 out vec4 vColor;
 void main() {
-  gl_Position = uViewProjection * (uWorld * aPosition);
+  gl_Position = Conventions(uViewProjection * (uWorld * aPosition));
   vColor = aColor0;
 }
 )";
@@ -596,6 +644,18 @@ class ePeerRig {
   bool DrewCleanly() { return NoGlError(gl_); }
 
   void Finish() { gl_.Finish(); }
+
+  // The target with glReadPixels. The conventions put the picture's top row
+  // at OpenGL's bottom, which glReadPixels reads first.
+  ePicture ReadTarget() {
+    SDL_GL_MakeCurrent(window_, context_);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    ePicture picture(kTargetSize * kTargetSize);
+    gl_.ReadPixels(0, 0, kTargetSize, kTargetSize, GL_BGRA, GL_UNSIGNED_BYTE, picture.data());
+    if (gl_.GetError() != GL_NO_ERROR) return {};
+    for (uint32_t& pixel : picture) pixel &= 0xFFFFFFu;
+    return picture;
+  }
 
  private:
   bool Make(std::string& error) {
@@ -772,6 +832,37 @@ template <class Rig>
   rig.Frame(workload, count);
 }
 
+// The pictures each side drew last, by workload (0: the device, 1: the peer).
+std::map<int, std::array<ePicture, 2>>& Pictures() {
+  static std::map<int, std::array<ePicture, 2>> pictures;
+  return pictures;
+}
+
+// Keeps the side's picture and compares it with the other side's of the same
+// workload, when that one has run; empty when they agree or only one ran.
+std::string CompareWithOtherSide(eWorkload workload, int side, ePicture picture) {
+  if (picture.empty()) return "the target cannot be read back";
+  std::array<ePicture, 2>& pictures = Pictures()[workload];
+  pictures[side] = std::move(picture);
+  const ePicture& device = pictures[0];
+  const ePicture& peer = pictures[1];
+  if (device.empty() || peer.empty()) return {};
+  int differing = 0;
+  size_t first = 0;
+  for (size_t i = device.size(); i-- > 0;) {
+    if (device[i] == peer[i]) continue;
+    ++differing;
+    first = i;
+  }
+  if (differing == 0) return {};
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "the device and OpenGL drew different pictures: %d pixels differ, the first at (%zu, %zu): "
+                "device %06x, OpenGL %06x",
+                differing, first % kTargetSize, first / kTargetSize, device[first], peer[first]);
+  return text;
+}
+
 template <class Rig>
 void RunWorkload(benchmark::State& state, eWorkload workload) {
   std::string error;
@@ -800,6 +891,12 @@ void RunWorkload(benchmark::State& state, eWorkload workload) {
     state.SkipWithError("OpenGL raised an error");
     return;
   }
+  const std::string difference =
+      CompareWithOtherSide(workload, std::is_same_v<Rig, eDeviceRig> ? 0 : 1, rig->ReadTarget());
+  if (!difference.empty()) {
+    state.SkipWithError(difference.c_str());
+    return;
+  }
   Report(state, count);
 }
 
@@ -810,7 +907,10 @@ class eSideBySide : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
+      if (run.error_occurred) {
+        failed_ = true;
+        continue;
+      }
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (run.run_type == Run::RT_Aggregate && !median) continue;
       eFigures& figures = figures_[run.run_name.function_name];
@@ -836,12 +936,16 @@ class eSideBySide : public benchmark::ConsoleReporter {
     }
   }
 
+  // Whether a benchmark failed (an OpenGL error, different pictures).
+  bool Failed() const { return failed_; }
+
  private:
   struct eFigures {
     double nanoseconds = 0, calls = 0;
     bool median = false;
   };
   std::map<std::string, eFigures> figures_;
+  bool failed_ = false;
 };
 
 }  // namespace
@@ -866,5 +970,5 @@ int main(int argc, char** argv) {
   eSideBySide reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  return 0;
+  return reporter.Failed() ? 2 : 0;
 }

@@ -3,6 +3,9 @@
 # its start-up, splash included, on a virtual display from the sample data
 # until it has shown its main window for a few seconds, then tells it to
 # quit. Any report of the thread checker fails the run and prints the log.
+# With KESTRAND_THREAD_CHECK_TESTS=1 it also builds and runs the sound, device
+# and render tests under the checker (some minutes more to build; CI leaves
+# them out for its time).
 # Needs xvfb-run (scripts/deps.sh installs it).
 # Usage: scripts/thread_check.sh
 set -euo pipefail
@@ -14,11 +17,17 @@ export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_fi
 # Paths below the checkout are hashed relative to it, so a clone in another
 # folder (CI's) finds what this one compiled.
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
+root=$PWD
+tests=()
+if [ "${KESTRAND_THREAD_CHECK_TESTS:-0}" = 1 ]; then
+  tests=(platform/sound/sound_tests device/device_tests render/render_tests)
+fi
 stage "thread checker configure" cmake -S . -B build-tsan -G Ninja -DKESTRAND_WERROR=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
   "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only" -DKESTRAND_THREAD_SANITIZE=ON \
-  -DKESTRAND_TESTS=OFF -DKESTRAND_BENCH=OFF -DKESTRAND_HEADERS_ALONE=OFF
-ccache_stage "thread checker build" cmake --build build-tsan --parallel "${KESTRAND_JOBS:-$(nproc)}" --target kestrand
+  -DKESTRAND_TESTS=$([ ${#tests[@]} -gt 0 ] && echo ON || echo OFF) -DKESTRAND_BENCH=OFF -DKESTRAND_HEADERS_ALONE=OFF
+ccache_stage "thread checker build" cmake --build build-tsan --parallel "${KESTRAND_JOBS:-$(nproc)}" --target kestrand \
+  "${tests[@]##*/}"
 
 run=$(mktemp -d)
 trap 'rm -rf "$run"' EXIT
@@ -42,3 +51,14 @@ check() {
   echo "thread check: start-up and quit without a report"
 }
 stage "thread checker run" check
+run_tests() {
+  for test in "${tests[@]}"; do
+    if ! TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp exitcode=66" "$root/build-tsan/src/$test" >"$run/output" 2>&1; then
+      cat "$run/output"
+      echo "thread check: $test failed or the thread checker reported it" >&2
+      return 1
+    fi
+  done
+  echo "thread check: ${#tests[@]} test binaries without a report"
+}
+if [ ${#tests[@]} -gt 0 ]; then stage "thread checker tests" run_tests; fi

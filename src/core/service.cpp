@@ -1,6 +1,7 @@
 #include "core/service.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string_view>
@@ -10,10 +11,18 @@
 namespace Core {
 namespace {
 
-// Never destroyed: calls from late static destructors still find it.
-std::atomic<std::shared_ptr<const eJournal>>& JournalObserver() {
-  static auto* journal = new std::atomic<std::shared_ptr<const eJournal>>();
-  return *journal;
+// The observer, taken under the lock only while the flag says there is one
+// (tests): a call copies it and calls it outside the lock, so an observer
+// may call services itself. Never destroyed: calls from late static
+// destructors still find it.
+struct eJournalObserver {
+  std::mutex mutex;
+  std::shared_ptr<const eJournal> journal;
+};
+
+eJournalObserver& JournalObserver() {
+  static auto* observer = new eJournalObserver;
+  return *observer;
 }
 
 struct eReport {
@@ -33,11 +42,29 @@ eReport& Report() {
 }  // namespace
 
 void SetJournal(eJournal journal) {
-  JournalObserver().store(journal ? std::make_shared<const eJournal>(std::move(journal)) : nullptr);
+  std::shared_ptr<const eJournal> observer = journal ? std::make_shared<const eJournal>(std::move(journal)) : nullptr;
+  const bool observed = static_cast<bool>(observer);
+  // The flag goes up after the observer is in place and down before it
+  // leaves; a call that reads it late finds no observer and journals nothing.
+  if (!observed) ServiceDetail::g_journalObserved.store(false, std::memory_order_relaxed);
+  {
+    eJournalObserver& current = JournalObserver();
+    const std::lock_guard lock(current.mutex);
+    current.journal.swap(observer);
+  }
+  if (observed) ServiceDetail::g_journalObserved.store(true, std::memory_order_relaxed);
+  // The observer replaced goes here, outside the lock.
 }
 
 void Journal(const char* entry) {
-  if (const std::shared_ptr<const eJournal> journal = JournalObserver().load()) (*journal)(entry);
+  if (!IsJournalObserved()) return;
+  std::shared_ptr<const eJournal> journal;
+  {
+    eJournalObserver& current = JournalObserver();
+    const std::lock_guard lock(current.mutex);
+    journal = current.journal;
+  }
+  if (journal) (*journal)(entry);
 }
 
 eServiceBase::eServiceBase(eServiceGroup& group, const char* name, const char* without)

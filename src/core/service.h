@@ -20,12 +20,21 @@
 // check the order of calls. Binding, unbinding, calling and reporting are
 // safe from any thread, so the error path and the log can call from wherever
 // they run.
+//
+// A call costs what a call through a std::function costs, because the
+// entities, the scene and the particles call up through these entries
+// thousands of times a quant: one relaxed load of a flag says whether a
+// journal observer is set, one acquire load of a raw pointer finds the bound
+// function. No count is taken and nothing is freed under a call in flight:
+// every function an entry was ever bound to stays until the entry goes (the
+// program's groups never go), so a call that started with a function finishes
+// with it while another thread binds a new one. Binding is rare (at start-up,
+// or once per test), so what is kept stays small.
 #pragma once
 
 #include <atomic>
 #include <functional>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -42,6 +51,14 @@ using eJournal = std::function<void(const std::string& entry)>;
 void SetJournal(eJournal journal);
 // Passes one entry to the observer, when there is one.
 void Journal(const char* entry);
+
+namespace ServiceDetail {
+// Set while an observer is installed: the only thing a call reads of the
+// journal when there is none.
+inline std::atomic<bool> g_journalObserved{false};
+}  // namespace ServiceDetail
+
+inline bool IsJournalObserved() { return ServiceDetail::g_journalObserved.load(std::memory_order_relaxed); }
 
 // --- Services -----------------------------------------------------------------
 
@@ -104,24 +121,44 @@ class tService<R(A...)> : public eServiceBase {
       : tService(group, name, nullptr, std::move(standIn)) {}
   tService(eServiceGroup& group, const char* name, const char* without, eFunction standIn = {})
       : eServiceBase(group, name, without), standIn_(std::move(standIn)) {}
+  ~tService() override {
+    for (const eKept* kept = kept_.load(std::memory_order_acquire); kept != nullptr;) {
+      const eKept* older = kept->older;
+      delete kept;
+      kept = older;
+    }
+  }
 
   void Bind(eFunction function) {
-    hook_.store(function ? std::make_shared<const eFunction>(std::move(function)) : nullptr);
+    if (!function) {
+      Unbind();
+      return;
+    }
+    auto* kept = new eKept{std::move(function), kept_.load(std::memory_order_relaxed)};
+    while (!kept_.compare_exchange_weak(kept->older, kept, std::memory_order_release, std::memory_order_relaxed)) {
+    }
+    hook_.store(&kept->function, std::memory_order_release);
   }
-  bool IsBound() const override { return hook_.load() != nullptr; }
-  void Unbind() override { hook_.store(nullptr); }
+  bool IsBound() const override { return hook_.load(std::memory_order_acquire) != nullptr; }
+  void Unbind() override { hook_.store(nullptr, std::memory_order_release); }
 
   R operator()(A... args) const {
-    Journal(Name());
-    if (const std::shared_ptr<const eFunction> hook = hook_.load()) return (*hook)(std::forward<A>(args)...);
+    if (IsJournalObserved()) Journal(Name());
+    if (const eFunction* hook = hook_.load(std::memory_order_acquire)) return (*hook)(std::forward<A>(args)...);
     if (standIn_) return standIn_(std::forward<A>(args)...);
     if constexpr (!std::is_void_v<R>) return R{};
   }
 
  private:
-  // Held by a shared pointer so that a call on one thread keeps the function
-  // it started with while another thread binds a new one.
-  std::atomic<std::shared_ptr<const eFunction>> hook_;
+  // A function the entry was bound to, kept until the entry goes; the kept
+  // functions are chained from the newest.
+  struct eKept {
+    const eFunction function;
+    const eKept* older;
+  };
+
+  std::atomic<const eFunction*> hook_{nullptr};
+  std::atomic<const eKept*> kept_{nullptr};
   eFunction standIn_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "device/window_splash.h"
 #include "device/window_system.h"
 
 namespace Device {
@@ -44,8 +45,11 @@ void eWindow::Activate() {
 }
 
 void eWindow::FitToDesktop() {
-  Show();
   eWindowSystem& windows = WindowSystem();
+  // While the splash is up, a window not shown yet stays hidden: as large
+  // as the desktop, it would cover the splash. The start-up shows it when
+  // it activates it, after the splash time.
+  if (!IsSplashUp() || windows.IsWindowVisible(GetHandle())) Show();
   const eRect desktop = windows.GetDesktopRect();
   eRect client;
   if (!windows.GetClientRect(GetHandle(), client)) return;

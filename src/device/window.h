@@ -38,8 +38,9 @@ class eWindow {
   void Show();
   // Shows it, then gives it the foreground and the focus.
   void Activate();
-  // Shows it, and moves it to (0, 0) with the desktop's size when its client
-  // area has another size.
+  // Shows it (unless it is still hidden while the splash is up), and moves
+  // it to (0, 0) with the desktop's size when its client area has another
+  // size.
   void FitToDesktop();
 
   eHandle GetHandle() const { return handle_.load(); }

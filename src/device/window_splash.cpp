@@ -273,6 +273,8 @@ void SplashStep(const char* text) {
   (void)WindowSystem().PostMessage(splash.GetHandle(), kMsgRepaintStatus, 0, 0);
 }
 
+bool IsSplashUp() { return SplashThread().thread.IsRunning() && SplashWindow().GetHandle() != 0; }
+
 void CloseSplash() {
   eSplashThread& state = SplashThread();
   if (!state.thread.IsRunning()) return;

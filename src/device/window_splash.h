@@ -67,6 +67,8 @@ eHandle ShowSplash();
 void SplashStep(const char* text);
 // Destroys the splash and waits for its thread to end.
 void CloseSplash();
+// True from ShowSplash until CloseSplash while the splash has a window.
+bool IsSplashUp();
 // "/interface/splash_editor"; the menu pages show the same picture.
 const char* GetSplashPictureName();
 

@@ -234,7 +234,11 @@ void MountFile(const eFileName& path, const eFileName& key, uint32_t size) {
 
 void MountFolder(const eFileName& path, const eFileName& key) { MountFolderAt(path, key, 0); }
 
-void MountOnDemand(const eFileName& key) { Mount(key, key); }
+void MountOnDemand(const eFileName& key) {
+  // Keys are lower case and the disk's names need not be: the file the key
+  // names is found whatever its case.
+  Mount(Platform::FindPathIgnoringCase(key), key);
+}
 
 void RemountBase() {
   RemoveKey(eResourceName::GetResourceRoot());

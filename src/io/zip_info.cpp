@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "core/error.h"
@@ -14,6 +15,7 @@
 #include "io/resource_name.h"
 #include "platform/char_table.h"
 #include "platform/little_endian.h"
+#include "platform/posix_files.h"
 
 namespace IO {
 
@@ -137,7 +139,14 @@ eZipInfo::eZipInfo(const std::string& path)
   {
     // Every zip record starts with "PK"; anything else is an enciphered pack.
     eFileStream probe(path, eStream::ModeRead);
-    if (probe.HasFlags(eStream::OpenFailed)) RaiseCantOpen();
+    if (probe.HasFlags(eStream::OpenFailed)) {
+      // Streams address 2 GiB at most: a larger pack is whole and readable,
+      // and the user must learn that its size is what is wrong.
+      if (Platform::Stat(path).size > std::numeric_limits<int32_t>::max()) {
+        RaiseCantOpen("it is larger than 2 GiB, the most a pack can be");
+      }
+      RaiseCantOpen();
+    }
     const uint8_t* start = probe.GetLength() >= 2 ? probe.Peek(2) : nullptr;
     enciphered_ = !(start && start[0] == 0x50 && start[1] == 0x4B);
   }

@@ -66,12 +66,15 @@ bool eZipStream::OpenMember() {
     Fail("it has no archive");
     return false;
   }
+  // An intact member the reader cannot decode is not damage: the message
+  // says what it is instead.
   if (member_.flags & 0x1) {
-    Fail("it is enciphered with a zip password");
+    Unsupported("it is enciphered with a zip password; members must be stored or deflated without one");
     return false;
   }
   if (member_.method != kStored && member_.method != kDeflated) {
-    Fail("its compression method is neither stored nor deflated");
+    Unsupported("its compression method is " + std::to_string(member_.method) +
+                "; members must be stored (0) or deflated (8)");
     return false;
   }
   if (member_.method == kStored && member_.compressedSize != member_.size) {
@@ -353,11 +356,15 @@ void eZipStream::Skip(int32_t n) {
 
 std::string eZipStream::Describe() const { return "ZipStream" + eStream::Describe(); }
 
-void eZipStream::Fail(const char* what) {
+void eZipStream::Fail(const char* what) { Refuse("Damaged pack member %1% in %2%: %3%", what); }
+
+void eZipStream::Unsupported(const std::string& what) { Refuse("Pack member %1% in %2% cannot be read: %3%", what); }
+
+void eZipStream::Refuse(const char* text, const std::string& what) {
   failed_ = true;
   SetFlags(PastEnd);
-  const eFormat message = eFormat("Damaged pack member %1% in %2%: %3%")
-                          << member_.name << (archive_.Get() ? archive_->GetPath() : std::string()) << what;
+  const eFormat message = eFormat(text) << member_.name << (archive_.Get() ? archive_->GetPath() : std::string())
+                                        << what;
   if (HasFlags(Strict)) ERROR_RAISE(message);
   ERROR_WARNING_FMT(message);
 }

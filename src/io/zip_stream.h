@@ -77,7 +77,12 @@ class eZipStream : public eStream {
   void Restart();
   // Decodes into the buffer after the first `kept` bytes.
   void Fill(int32_t kept);
+  // Gives the member up: its data is damaged (Fail), or intact in a form
+  // this reader does not decode (Unsupported). A strict stream raises, a
+  // lenient one warns and holds no data.
   void Fail(const char* what);
+  void Unsupported(const std::string& what);
+  void Refuse(const char* text, const std::string& what);
 
   eZipMember member_;
   tRef<eZipInfo> archive_;  // the archive stays open while the member is read

@@ -20,6 +20,8 @@ int GetDisplayBitsPerPixel() {
   return bits;
 }
 
+void ReleaseDisplayConnection() { Sdl2ReleaseDisplay(); }
+
 void SetDisplayDepthOverride(int bitsPerPixel) { g_override.store(bitsPerPixel); }
 
 }  // namespace Platform

@@ -8,4 +8,6 @@ bool Sdl2ShowMessageBox(const eMessageBoxRequest&, eAnswer&) { return false; }
 
 bool Sdl2DisplayBitsPerPixel(int&) { return false; }
 
+void Sdl2ReleaseDisplay() {}
+
 }  // namespace Platform

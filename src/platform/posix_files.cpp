@@ -10,6 +10,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/char_table.h"
+
 namespace Platform {
 
 eFile::~eFile() { Close(); }
@@ -251,6 +253,41 @@ bool ListDirectory(const std::string& path, std::vector<eDirectoryEntry>& entrie
   std::sort(entries.begin(), entries.end(),
             [](const eDirectoryEntry& a, const eDirectoryEntry& b) { return a.name < b.name; });
   return true;
+}
+
+std::string FindPathIgnoringCase(const std::string& path) {
+  std::string found;
+  size_t begin = 0;
+  bool searching = true;
+  while (begin <= path.size()) {
+    size_t end = path.find('/', begin);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(begin, end - begin);
+    const std::string folder = found;
+    found += part;
+    if (searching && !part.empty() && part != "." && part != ".." && !FileExists(found)) {
+      // Only the folder's names are read here: a full listing would stat
+      // every entry.
+      std::string match;
+      if (DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str())) {
+        const std::string wanted = ToLowerCopy(part);
+        while (const dirent* entry = ::readdir(listing)) {
+          const std::string name = entry->d_name;
+          if (ToLowerCopy(name) == wanted && (match.empty() || name < match)) match = name;
+        }
+        ::closedir(listing);
+      }
+      if (match.empty()) {
+        searching = false;
+      } else {
+        found = folder + match;
+      }
+    }
+    if (end == path.size()) break;
+    found += '/';
+    begin = end + 1;
+  }
+  return found;
 }
 
 std::string GetCurrentDirectory() {

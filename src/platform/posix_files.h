@@ -104,6 +104,14 @@ struct eDirectoryEntry {
 // are the same on every file system; false when the folder cannot be read.
 [[nodiscard]] bool ListDirectory(const std::string& path, std::vector<eDirectoryEntry>& entries);
 
+// The path as the disk spells it, for a path whose case may differ from the
+// disk's (names are kept in lower case, files keep whatever case they were
+// given): each part of it that does not exist as it is spelled is looked up
+// in its folder regardless of case (the first such entry in name order
+// when there are several). A part found neither way ends the search: the
+// rest stays as given. A trailing '/' is kept.
+std::string FindPathIgnoringCase(const std::string& path);
+
 // The process's current folder, with no trailing slash.
 std::string GetCurrentDirectory();
 [[nodiscard]] bool SetCurrentDirectory(const std::string& path);

@@ -43,9 +43,8 @@ void OnCloseSignal(int signal) {
   ::signal(signal, SIG_DFL);
 }
 
-}  // namespace
-
-eConsoleRead ReadConsoleLine(std::string& line, int timeoutMs) {
+// A line as the terminal sent it (UTF-8).
+eConsoleRead ReadTypedLine(std::string& line, int timeoutMs) {
   eConsoleState& state = ConsoleState();
   std::lock_guard guard(state.lock);
   if (TakeLine(state, line)) return eConsoleRead::Line;
@@ -71,6 +70,14 @@ eConsoleRead ReadConsoleLine(std::string& line, int timeoutMs) {
   line.swap(state.pending);
   state.pending.clear();
   return eConsoleRead::Line;
+}
+
+}  // namespace
+
+eConsoleRead ReadConsoleLine(std::string& line, int timeoutMs) {
+  const eConsoleRead result = ReadTypedLine(line, timeoutMs);
+  if (result == eConsoleRead::Line) line = Utf8ToCodePage(line);
+  return result;
 }
 
 bool IsInputFed() {

@@ -16,9 +16,10 @@ enum class eConsoleRead {
   Closed,  // the input is at its end or unreadable; later calls return at once
 };
 
-// Waits up to the time for a complete line on standard input. Text without a
-// line end is kept for the next call; a last line without one is delivered
-// when the input ends.
+// Waits up to the time for a complete line on standard input, and gives it
+// in the program's code page (the terminal types UTF-8). Text without a line
+// end is kept for the next call; a last line without one is delivered when
+// the input ends.
 eConsoleRead ReadConsoleLine(std::string& line, int timeoutMs);
 
 // True when standard input is a terminal, a pipe or a file: something a

@@ -50,7 +50,7 @@ D3D9::eFormat BackBufferFormat() {
 
 void SaveMiniature(ePostProcessChain& chain) {
   if (r_bloomSaveMini.GetInt() == 0) return;
-  if (eSurface* mini = chain.GetSource()) (void)mini->Save(eResourceName("bloomMini.bmp"), nullptr);
+  if (eSurface* mini = chain.GetSource()) (void)mini->Save(eResourceName("@screenshots/bloomMini.bmp"), nullptr);
   r_bloomSaveMini.SetInt(0);
 }
 

@@ -58,27 +58,49 @@ TEST_F(Services, BoundCallsReachTheOwnerUntilUnbound) {
   EXPECT_STREQ(group_.Services()[1]->Name(), "Test::Twice");
 }
 
-TEST(ServiceThreads, ACallRunsTheFunctionItStartedWithWhileAnotherThreadRebinds) {
+// Calls on one thread while two others bind, unbind and observe the journal:
+// each call finishes with a whole function (the captured texts are on the
+// heap, so a function freed under a call would show), and the thread checker
+// finds no race.
+TEST(ServiceThreads, ACallRunsTheFunctionItStartedWithWhileOtherThreadsRebind) {
   eTestGroup group;
+  const std::string texts[2] = {std::string(64, 'a'), std::string(64, 'b')};
   std::atomic<bool> stop{false};
   std::atomic<int> calls{0};
+  std::atomic<int> journalled{0};
   std::thread caller([&] {
     while (!stop) {
-      const int result = group.twice(1);
-      EXPECT_TRUE(result == 0 || result == 2 || result == 3) << result;
+      const int twice = group.twice(1);
+      EXPECT_TRUE(twice == 0 || twice == 2 || twice == 3) << twice;
+      const std::string named = group.named();
+      EXPECT_TRUE(named == "stand-in" || named == texts[0] || named == texts[1]) << named;
       ++calls;
     }
   });
-  for (int i = 0; i < 2000 || calls < 100; ++i) {
+  std::thread binder([&] {
+    for (int i = 0; i < 1000 || calls < 100; ++i) {
+      if (i % 3 == 0) {
+        group.named.Unbind();
+      } else {
+        group.named.Bind([text = texts[i % 2]] { return text; });
+      }
+    }
+  });
+  for (int i = 0; i < 1000 || calls < 100; ++i) {
     if (i % 3 == 0) {
       group.twice.Unbind();
     } else {
       const int factor = 2 + i % 2;
       group.twice.Bind([factor](int value) { return factor * value; });
     }
+    if (i % 100 == 0) Core::SetJournal([&journalled](const std::string&) { ++journalled; });
+    if (i % 100 == 50) Core::SetJournal({});
   }
+  binder.join();
   stop = true;
   caller.join();
+  Core::SetJournal({});
+  EXPECT_GT(calls, 0);
 }
 
 // A group of the screen's kind: entries with and without a word on what goes

@@ -6,6 +6,7 @@
 
 #include "core/console.h"
 #include "core/error.h"
+#include "core/log_message.h"
 #include "core/named_entry.h"
 #include "dda/parameter_accessor.h"
 #include "device/window_main.h"
@@ -207,6 +208,12 @@ void eManager::OpenDriver() {
     if (DDA::eServer* options = SoundOptions()) {
       DDA::eParameter<std::string>(options, "sound/speaker_config").Set("stereo_speakers");
     }
+  }
+  // Said once a run: a restart opens the driver again on the same machine.
+  static bool saidNoDevice = false;
+  if (!saidNoDevice && !Al::PlaysOnDevice(g_driver)) {
+    saidNoDevice = true;
+    Core::eLogMessage(Core::eLogMessage::Message) << "No audio device: sound plays into nothing\n";
   }
   Al::AIL_set_DirectSound_HWND(g_driver, reinterpret_cast<void*>(static_cast<uintptr_t>(GetMainWindowHandle())));
   Al::AIL_set_file_callbacks(&FileOpen, &FileClose, &FileSeek, &FileRead);

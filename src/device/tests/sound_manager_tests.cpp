@@ -218,6 +218,20 @@ TEST_F(SoundManager, SoundThatCannotStartIsDisabledWithoutFailingTheProgram) {
   EXPECT_EQ(Manager().Loudness().size(), 2u) << "sound.set stays loaded";
 }
 
+TEST_F(SoundManager, WithoutAnAudioDeviceTheRunSaysOnceThatSoundPlaysIntoNothing) {
+  const CoreTests::eConsoleLines lines({"con_messages"});
+  Manager().Init();
+  EXPECT_EQ(lines.Count("sound plays into nothing"), 0u) << "a device plays it";
+  Al::DeterministicSettings().noDevice = true;
+  for (int start = 0; start < 2; ++start) {
+    Manager().Init();
+    EXPECT_FALSE(IsDisabled()) << "the run goes on with sound";
+    EXPECT_NE(GetDriver(), nullptr);
+    Manager().Shutdown();
+  }
+  EXPECT_EQ(lines.Count("No audio device: sound plays into nothing"), 1u);
+}
+
 TEST_F(SoundManager, StaleHandlesFindNoVoiceAndTheSequenceWrapsAfter65536) {
   Manager().Init();
   Manager().StopAll();

@@ -186,6 +186,28 @@ TEST_F(Splash, ASplashThatCannotComeUpDoesNotStopTheStartUp) {
   EXPECT_NE(Device::ShowSplash(), 0u) << "the next try is a fresh start";
 }
 
+// The main window is made early in the start-up and sized to the desktop
+// when the screen's mode is set; shown then, it would cover the splash for
+// the rest of the splash time.
+TEST_F(Splash, TheMainWindowStaysBehindTheSplashUntilTheStartUpActivatesIt) {
+  const eHandle splash = Device::ShowSplash();
+  ASSERT_NE(splash, 0u);
+  Device::MainWindow().Create();
+  const eHandle main = Device::GetMainWindowHandle();
+  Device::MainWindow().FitToDesktop();
+  EXPECT_FALSE(windows_->IsWindowVisible(main));
+  EXPECT_TRUE(windows_->IsWindowVisible(splash));
+
+  Device::MainWindow().Activate();
+  EXPECT_TRUE(windows_->IsWindowVisible(main));
+  Device::CloseSplash();
+  EXPECT_FALSE(Device::IsSplashUp());
+  // Later mode changes show the window as always.
+  windows_->ShowWindow(main, eShow::Hide);
+  Device::MainWindow().FitToDesktop();
+  EXPECT_TRUE(windows_->IsWindowVisible(main));
+}
+
 TEST_F(Splash, AHeadlessRunHasNoSplash) {
   Device::SetWindowSystem(nullptr);  // chosen again: the tests run headless
   EXPECT_TRUE(Device::IsHeadlessRun());

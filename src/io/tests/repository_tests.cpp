@@ -429,17 +429,26 @@ TEST_F(GameFolder, AnUnfinishedSaveLeavesTheEntryAsItWas) {
   EXPECT_EQ(ReadName("/set/a.set"), "saved");
 }
 
-TEST_F(GameFolder, TheViewerMountsWhatItAsksForFromDisk) {
+TEST_F(GameFolder, TheViewerMountsWhatItAsksForFromDiskWhateverTheCaseOfItsNames) {
   File("loose/x.set", "x");
   File("loose/dir/y.set", "y");
+  // Names are asked for in lower case; the disk keeps the case they were
+  // given.
+  File("resource/Shader/PostProcess/fogOverlay.fx", "fog");
+  File("Mixed/Dir/Z.set", "z");
   EXPECT_FALSE(Repository::Exists("//loose/x.set"));
   Repository::SetViewerMode(true);
   EXPECT_TRUE(Repository::Exists("//loose/x.set"));
   EXPECT_EQ(ReadName("//loose/x.set"), "x");
+  EXPECT_EQ(ReadName("/shader/postprocess/fogoverlay.fx"), "fog");
+  EXPECT_EQ(ReadName("//mixed/dir/z.set"), "z");
+  EXPECT_FALSE(Repository::Exists("/shader/postprocess/missing.fx"));
   // A walk lists the folder from disk.
-  IO::Repository::eIterator walk("//loose/dir/", ".set");
-  ASSERT_TRUE(walk.IsValid());
-  EXPECT_EQ(walk.GetName().str(), "//loose/dir/y.set");
+  for (const char* folder : {"//loose/dir/", "//mixed/dir/"}) {
+    IO::Repository::eIterator walk(folder, ".set");
+    ASSERT_TRUE(walk.IsValid()) << folder;
+    EXPECT_EQ(walk.GetName().str(), std::string(folder) + (folder[2] == 'l' ? "y.set" : "z.set"));
+  }
 }
 
 TEST(ResourceDeathTest, DestroyingAResourceTheRepositoryHoldsEndsTheProgram) {

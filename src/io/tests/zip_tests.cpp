@@ -11,6 +11,7 @@
 #include "io/tests/zip_test_support.h"
 #include "io/zip_storage.h"
 #include "io/zip_stream.h"
+#include "platform/posix_files.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/stream_modes.h"
@@ -402,6 +403,20 @@ TEST_F(Zip, APackThatCannotBeOpenedIsRefusedWithItsName) {
   EXPECT_TRUE(KeysBelow("resource/").empty());
 }
 
+TEST_F(Zip, APackLargerThanAStreamCanAddressSaysSo) {
+  eZipWriter writer;
+  writer.Add("a.set", "a");
+  const std::string path = writer.Save(folder_ / "huge.pak");
+  // A sparse file: it takes no room, only its length counts.
+  {
+    Platform::eFile file;
+    ASSERT_TRUE(file.Open(path, Platform::eFile::Read | Platform::eFile::Write));
+    ASSERT_TRUE(file.SetLength((int64_t{1} << 31) + 22));
+  }
+  const std::string message = CoreTests::RaisedMessage([&] { IO::Repository::MountZip(path, "resource/"); });
+  EXPECT_EQ(message.rfind("Cant open pak - " + path + ": it is larger than 2 GiB", 0), 0u) << message;
+}
+
 TEST_F(Zip, AnArchiveWithoutFilesMountsNothing) {
   eZipWriter writer;
   writer.Add("folder/", "", kStored);
@@ -441,6 +456,52 @@ TEST_F(Zip, DamagedMembersAreNeverReadAsGoodData) {
     EXPECT_EQ(stream.GetPosition(), 0) << name;
     EXPECT_EQ(stream.GetLength(), 0) << name;
     EXPECT_NE(log.Content().find("Damaged pack member " + std::string(name)), std::string::npos) << log.Content();
+  }
+}
+
+// Intact members in a form the reader does not decode (a zip password, a
+// method other than stored and deflated) say what they are, not that they
+// are damaged.
+TEST_F(Zip, MembersOfAnUnsupportedKindSayWhatTheyAre) {
+  eZipWriter writer;
+  const auto locked = writer.Add("locked.set", "secret", kStored);
+  const auto other = writer.Add("other.set", "compressed another way", kStored);
+  std::string bytes = writer.Bytes();
+  // The flags and the method stand in the local header (at 6 and 8) and in
+  // the member's directory entry (at 8 and 10).
+  auto patch = [&bytes](const eZipWriter::eMember& member, size_t local, size_t central, uint16_t value) {
+    bytes[member.headerOffset + local] = static_cast<char>(value & 0xFF);
+    bytes[member.headerOffset + local + 1] = static_cast<char>(value >> 8);
+    for (size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4)) {
+      uint32_t offset = 0;
+      for (int i = 3; i >= 0; --i) offset = (offset << 8) | static_cast<uint8_t>(bytes[at + 42 + i]);
+      if (offset != member.headerOffset) continue;
+      bytes[at + central] = static_cast<char>(value & 0xFF);
+      bytes[at + central + 1] = static_cast<char>(value >> 8);
+    }
+  };
+  patch(locked, 6, 8, 0x1);
+  patch(other, 8, 10, 12);
+  const tRef<IO::eZipInfo> archive = Open(folder_.Write("kinds.pak", bytes));
+  const struct {
+    const char* name;
+    const char* why;
+  } cases[] = {
+      {"locked.set", "it is enciphered with a zip password"},
+      {"other.set", "its compression method is 12; members must be stored (0) or deflated (8)"},
+  };
+  for (const auto& c : cases) {
+    const std::string message =
+        CoreTests::RaisedMessage([&] { IO::eZipStream stream(Member(archive, c.name), kStrictRead); });
+    EXPECT_EQ(message.rfind(
+                  "Pack member " + std::string(c.name) + " in " + archive->GetPath() + " cannot be read: " + c.why, 0),
+              0u)
+        << message;
+    CoreTests::eFreshLog log;
+    IO::eZipStream stream(Member(archive, c.name), kRead);
+    EXPECT_EQ(stream.GetLength(), 0) << c.name;
+    EXPECT_NE(log.Content().find(c.why), std::string::npos) << log.Content();
+    EXPECT_EQ(log.Content().find("Damaged"), std::string::npos) << log.Content();
   }
 }
 

@@ -10,6 +10,35 @@
 namespace D3D9 {
 namespace {
 
+bool CoversWhole(const eImage& image, const eRect& rect) {
+  return rect.left == 0 && rect.top == 0 && static_cast<uint32_t>(rect.right) == image.width &&
+         static_cast<uint32_t>(rect.bottom) == image.height;
+}
+
+// One pixel of a depth clear: the depth (clamped to 0-1), the stencil, or
+// both, as the flags say; the other bits stay.
+void WriteDepth(eFormat format, uint8_t* p, uint32_t flags, double clamped, uint32_t stencil) {
+  if (GetFormatLayout(format).bitsPerPixel == 16) {
+    if (flags & CLEAR_ZBUFFER) {
+      const uint16_t depth = static_cast<uint16_t>(clamped * 65535.0 + 0.5);
+      std::memcpy(p, &depth, 2);
+    }
+    return;
+  }
+  uint32_t word = 0;
+  std::memcpy(&word, p, 4);
+  if (format == FMT_D32 || format == FMT_D32F_LOCKABLE) {
+    if (flags & CLEAR_ZBUFFER) {
+      word = format == FMT_D32 ? static_cast<uint32_t>(clamped * 4294967295.0) : BitsOf(static_cast<float>(clamped));
+    }
+  } else {
+    // 24 bits of depth above 8 bits of stencil (or padding).
+    if (flags & CLEAR_ZBUFFER) word = (word & 0xFFu) | (static_cast<uint32_t>(clamped * 16777215.0 + 0.5) << 8);
+    if (flags & CLEAR_STENCIL) word = (word & ~0xFFu) | (stencil & 0xFF);
+  }
+  std::memcpy(p, &word, 4);
+}
+
 uint32_t PaddedPitch(eFormat format, uint32_t width) {
   const uint32_t row = RowBytes(format, width);
   return GetFormatLayout(format).Compressed() ? row : (row + 15) & ~15u;
@@ -26,11 +55,29 @@ void eImage::Allocate(eFormat imageFormat, uint32_t imageWidth, uint32_t imageHe
   slicePitch = pitch * RowCount(format, height);
   bytes_.clear();
   bytes_.shrink_to_fit();
+  pendingPixel_.clear();
 }
 
 uint8_t* eImage::Data() {
   if (bytes_.size() != Size()) bytes_.assign(Size(), 0);
+  if (!pendingPixel_.empty()) {
+    const size_t count = pendingPixel_.size();
+    const size_t rowBytes = static_cast<size_t>(width) * count;
+    // The first row pixel by pixel, the others copied from it.
+    for (size_t x = 0; x < rowBytes; x += count) std::memcpy(bytes_.data() + x, pendingPixel_.data(), count);
+    for (uint32_t y = 1; y < height; ++y) {
+      std::memcpy(bytes_.data() + static_cast<size_t>(y) * pitch, bytes_.data(), rowBytes);
+    }
+    pendingPixel_.clear();
+  }
   return bytes_.data();
+}
+
+bool eImage::FillLater(const uint8_t* bytes, uint32_t count) {
+  const eFormatLayout layout = GetFormatLayout(format);
+  if (locked || depth != 1 || layout.Compressed() || count == 0 || count != layout.bitsPerPixel / 8) return false;
+  pendingPixel_.assign(bytes, bytes + count);
+  return true;
 }
 
 uint8_t* eImage::At(uint32_t x, uint32_t y, uint32_t z) {
@@ -111,6 +158,11 @@ eResult UnlockImage(eImage& image) {
 void FillColor(eImage& image, const eRect& rect, uint32_t color) {
   if (!HasPixelCodec(image.format)) return;
   const uint32_t bytes = GetFormatLayout(image.format).bitsPerPixel / 8;
+  if (CoversWhole(image, rect) && bytes <= 16) {
+    uint8_t pixel[16];
+    WritePixel(image.format, pixel, color);
+    if (image.FillLater(pixel, bytes)) return;
+  }
   for (int32_t y = rect.top; y < rect.bottom; ++y) {
     uint8_t* row = image.At(static_cast<uint32_t>(rect.left), static_cast<uint32_t>(y));
     for (int32_t x = rect.left; x < rect.right; ++x, row += bytes) WritePixel(image.format, row, color);
@@ -120,30 +172,21 @@ void FillColor(eImage& image, const eRect& rect, uint32_t color) {
 void FillDepth(eImage& image, const eRect& rect, uint32_t flags, float z, uint32_t stencil) {
   const eFormatLayout layout = GetFormatLayout(image.format);
   const double clamped = std::clamp(static_cast<double>(z), 0.0, 1.0);
+  const uint32_t bytes = layout.bitsPerPixel / 8;
+  // A clear that sets every bit of every pixel (a format's padding counts
+  // as 0) is the same for all of them: one pixel made here stands for the
+  // whole image until someone looks.
+  const bool setsEveryBit =
+      (flags & CLEAR_ZBUFFER) && (bytes == 2 || image.format == FMT_D32 || image.format == FMT_D32F_LOCKABLE ||
+                                  image.format == FMT_D24X8 || (flags & CLEAR_STENCIL));
+  if (setsEveryBit && (bytes == 2 || bytes == 4) && CoversWhole(image, rect)) {
+    uint8_t pixel[4] = {};
+    WriteDepth(image.format, pixel, flags, clamped, stencil);
+    if (image.FillLater(pixel, bytes)) return;
+  }
   for (int32_t y = rect.top; y < rect.bottom; ++y) {
     uint8_t* p = image.At(static_cast<uint32_t>(rect.left), static_cast<uint32_t>(y));
-    for (int32_t x = rect.left; x < rect.right; ++x, p += layout.bitsPerPixel / 8) {
-      if (layout.bitsPerPixel == 16) {
-        if (flags & CLEAR_ZBUFFER) {
-          const uint16_t depth = static_cast<uint16_t>(clamped * 65535.0 + 0.5);
-          std::memcpy(p, &depth, 2);
-        }
-        continue;
-      }
-      uint32_t word = 0;
-      std::memcpy(&word, p, 4);
-      if (image.format == FMT_D32 || image.format == FMT_D32F_LOCKABLE) {
-        if (flags & CLEAR_ZBUFFER) {
-          word = image.format == FMT_D32 ? static_cast<uint32_t>(clamped * 4294967295.0)
-                                         : BitsOf(static_cast<float>(clamped));
-        }
-      } else {
-        // 24 bits of depth above 8 bits of stencil (or padding).
-        if (flags & CLEAR_ZBUFFER) word = (word & 0xFFu) | (static_cast<uint32_t>(clamped * 16777215.0 + 0.5) << 8);
-        if (flags & CLEAR_STENCIL) word = (word & ~0xFFu) | (stencil & 0xFF);
-      }
-      std::memcpy(p, &word, 4);
-    }
+    for (int32_t x = rect.left; x < rect.right; ++x, p += bytes) WriteDepth(image.format, p, flags, clamped, stencil);
   }
 }
 

@@ -30,7 +30,14 @@ struct eImage {
   // probe's many) cost nothing.
   void Allocate(eFormat format, uint32_t width, uint32_t height, uint32_t depth = 1);
   size_t Size() const { return static_cast<size_t>(slicePitch) * depth; }
+  // Every byte of the image goes through here: a fill of the whole image
+  // waiting to be made is made first.
   uint8_t* Data();
+  // Makes every pixel the pixel of `bytes` (one pixel's worth) the next
+  // time the memory is touched: a buffer cleared every frame and read by
+  // nobody (a run without a GPU) is never written. False, with nothing
+  // done, for an image this cannot stand for (locked, compressed, a volume).
+  [[nodiscard]] bool FillLater(const uint8_t* bytes, uint32_t count);
   // The address of a pixel (of the block holding it).
   uint8_t* At(uint32_t x, uint32_t y, uint32_t z = 0);
   void CopyFrom(eImage& other);
@@ -41,6 +48,7 @@ struct eImage {
 
  private:
   std::vector<uint8_t> bytes_;
+  std::vector<uint8_t> pendingPixel_;  // the pixel of a whole fill not yet made
 };
 
 // All of an image, as a box.

@@ -54,6 +54,7 @@ class eDeterministicOutput final : public eOutput {
 
   int32_t MaxSamples() const override { return Deterministic().settings.maxSamples; }
   std::string Describe() const override { return "Deterministic output (no device)"; }
+  bool HasDevice() const override { return !Deterministic().settings.noDevice; }
 
  private:
   bool open_ = false;

@@ -3,12 +3,13 @@
 // buffers; a service thread mixes the next buffer whenever OpenAL has played
 // one (and so decodes streams and calls the file callbacks).
 //
-// A machine without an audio device still runs with sound: OpenAL Soft's
-// loopback device then stands in for one, and the service thread renders it
-// at the pace a device would play, into nothing (as the null driver does).
+// A machine without an audio device still runs with sound: the service
+// thread then mixes at the pace a device would play, into nothing (as the
+// null driver does), and OpenAL is left alone (a context of its own costs
+// a start some 30 ms of making room for voices nobody hears).
 #include <AL/al.h>
 #include <AL/alc.h>
-#include <AL/alext.h>
+#include <AL/efx.h>
 
 #include <array>
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sound/openal_quiet.h"
 #include "platform/sound/sound_library.h"
 
 namespace Platform::Sound {
@@ -30,24 +32,27 @@ class eOpenAlOutput final : public eOutput {
   ~eOpenAlOutput() override { Close(); }
 
   bool Open(int32_t rate, int32_t, eMixFunction mix, void* context, std::string& error) override {
+    QuietenAudioLibraries();
+    rate_ = rate;
+    mix_ = mix;
+    mixContext_ = context;
     device_ = alcOpenDevice(nullptr);
-    if (!device_ && !OpenLoopback()) {
-      error = "no audio device could be opened";
-      return false;
+    if (!device_) {
+      intoNothing_ = true;
+      running_ = true;
+      service_ = std::thread([this] { PlayIntoNothing(); });
+      return true;
     }
-    // A loopback device is told the format it renders in as well.
-    const ALCint deviceAttributes[] = {ALC_FREQUENCY, rate, 0};
-    const ALCint loopbackAttributes[] = {
-        ALC_FREQUENCY, rate, ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT, 0};
-    context_ = alcCreateContext(device_, loopback_ ? loopbackAttributes : deviceAttributes);
+    // The library mixes every voice itself and hands OpenAL one stereo
+    // stream: one source is all it needs, without effect sends.
+    const ALCint attributes[] = {
+        ALC_FREQUENCY, rate, ALC_MONO_SOURCES, 0, ALC_STEREO_SOURCES, 1, ALC_MAX_AUXILIARY_SENDS, 0, 0};
+    context_ = alcCreateContext(device_, attributes);
     if (!context_ || !alcMakeContextCurrent(context_)) {
       error = "no OpenAL context on the audio device";
       Release();
       return false;
     }
-    rate_ = rate;
-    mix_ = mix;
-    mixContext_ = context;
     alGenSources(1, &source_);
     alGenBuffers(kOpenAlBuffers, buffers_.data());
     if (alGetError() != AL_NO_ERROR) {
@@ -73,8 +78,10 @@ class eOpenAlOutput final : public eOutput {
 
   int32_t MaxSamples() const override { return kOpenAlMaxSamples; }
 
+  bool HasDevice() const override { return !intoNothing_; }
+
   std::string Describe() const override {
-    if (loopback_) return "OpenAL Soft: no audio device, played into nothing";
+    if (intoNothing_) return "OpenAL Soft: no audio device, played into nothing";
     const ALCchar* name = device_ ? alcGetString(device_, ALC_DEVICE_SPECIFIER) : nullptr;
     return std::string("OpenAL Soft: ") + (name ? name : "no device");
   }
@@ -86,25 +93,20 @@ class eOpenAlOutput final : public eOutput {
                  rate_);
   }
 
-  bool OpenLoopback() {
-    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return false;
-    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-    render_ = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-    if (!open || !render_) return false;
-    device_ = open(nullptr);
-    loopback_ = device_ != nullptr;
-    return loopback_;
-  }
-
-  void Serve() {
-    std::vector<int16_t> played(kOpenAlBufferFrames * 2);
+  // Mixes a buffer whenever a device would have played one, and sleeps in
+  // between: an idle run wakes only as often as a buffer is due.
+  void PlayIntoNothing() {
     auto next = std::chrono::steady_clock::now();
     const auto period = std::chrono::microseconds(1000000LL * kOpenAlBufferFrames / rate_);
     while (running_) {
-      if (loopback_ && std::chrono::steady_clock::now() >= next) {
-        render_(device_, played.data(), kOpenAlBufferFrames);
-        next += period;
-      }
+      mix_(frames_.data(), kOpenAlBufferFrames, mixContext_);
+      next += period;
+      std::this_thread::sleep_until(next);
+    }
+  }
+
+  void Serve() {
+    while (running_) {
       ALint processed = 0;
       alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
       for (; processed > 0; --processed) {
@@ -136,13 +138,12 @@ class eOpenAlOutput final : public eOutput {
     if (device_) {
       alcCloseDevice(device_);
       device_ = nullptr;
-      loopback_ = false;
     }
+    intoNothing_ = false;
   }
 
   ALCdevice* device_ = nullptr;
-  bool loopback_ = false;
-  LPALCRENDERSAMPLESSOFT render_ = nullptr;
+  bool intoNothing_ = false;  // no audio device: mixed into nothing
   ALCcontext* context_ = nullptr;
   ALuint source_ = 0;
   std::array<ALuint, kOpenAlBuffers> buffers_{};

@@ -202,6 +202,13 @@ void AIL_digital_configuration(eDriver* driver, int32_t* rate, int32_t* format, 
   }
 }
 
+bool PlaysOnDevice(eDriver* driver) {
+  eLibrary& library = Library();
+  std::lock_guard guard(library.lock);
+  if (!driver || !CheckDriver(driver, "PlaysOnDevice")) return false;
+  return driver->output->HasDevice();
+}
+
 int32_t AIL_output_filter_driver_property(eDriver* driver, const char* name, void* before, const void* value,
                                           void* after) {
   eLibrary& library = Library();

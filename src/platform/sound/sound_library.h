@@ -125,6 +125,9 @@ class eOutput {
   // How many samples the device mixes at most.
   virtual int32_t MaxSamples() const = 0;
   virtual std::string Describe() const = 0;
+  // False when no device plays the output: it is mixed at a device's pace
+  // into nothing.
+  virtual bool HasDevice() const { return true; }
 };
 
 // Makes the output of each driver opened from now on; the back end's choice.
@@ -147,6 +150,8 @@ struct eDeterministicSettings {
   int32_t failOpens = 0;
   // Speaker layouts this output refuses (the stereo retry may then succeed).
   std::vector<int32_t> refusedSpecs;
+  // The output plays into nothing, as on a machine without an audio device.
+  bool noDevice = false;
 };
 
 // Chooses the deterministic back end from the next AIL_startup on. Its
@@ -178,6 +183,9 @@ void AIL_close_digital_driver(eDriver* driver);
 // The output rate, the format (1 mono, 2 stereo, 16-bit) and a text of at
 // most 255 characters naming the device; null outputs are not written.
 void AIL_digital_configuration(eDriver* driver, int32_t* rate, int32_t* format, char* text);
+// Whether the driver's output reaches an audio device (false on a machine
+// without one, where it plays into nothing); false for no driver.
+[[nodiscard]] bool PlaysOnDevice(eDriver* driver);
 // Reads (before) and writes (value) a driver property; 0 for an unknown one.
 // "Maximum supported samples" is read only.
 [[nodiscard]] int32_t AIL_output_filter_driver_property(eDriver* driver, const char* name, void* before,

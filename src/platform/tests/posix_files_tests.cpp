@@ -103,6 +103,29 @@ TEST(FileSystem, ListDirectoryGivesEntriesInNameOrderWithoutDots) {
   EXPECT_FALSE(Platform::ListDirectory(folder / "missing", entries));
 }
 
+TEST(FileSystem, APathIsFoundAsTheDiskSpellsItWhateverItsCase) {
+  eTempFolder folder;
+  folder.Write("Shader/PostProcess/fogOverlay.fx", "x");
+  folder.Write("Shader/lower.fx", "x");
+  folder.Write("Twice/A.txt", "x");
+  folder.Write("Twice/a.TXT", "x");
+  const std::string base = folder.Path() + "/";
+  const struct {
+    const char* asked;
+    const char* found;
+  } cases[] = {
+      {"shader/postprocess/fogoverlay.fx", "Shader/PostProcess/fogOverlay.fx"},
+      {"SHADER/POSTPROCESS/", "Shader/PostProcess/"},
+      {"Shader/lower.fx", "Shader/lower.fx"},  // as spelled
+      {"shader/./postprocess/../lower.fx", "Shader/./PostProcess/../lower.fx"},
+      {"shader/missing/fogoverlay.fx", "Shader/missing/fogoverlay.fx"},  // the rest stays as asked
+      {"twice/a.txt", "Twice/A.txt"},                                    // the first in name order
+  };
+  for (const auto& c : cases) EXPECT_EQ(Platform::FindPathIgnoringCase(base + c.asked), base + c.found) << c.asked;
+  // A relative path is looked up from the current folder.
+  EXPECT_EQ(Platform::FindPathIgnoringCase("no-such-folder-here/x"), "no-such-folder-here/x");
+}
+
 TEST(FileSystem, RemoveDirectoryTakesOnlyAnEmptyFolder) {
   eTempFolder folder;
   folder.Write("sub/x.txt", "x");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/text_encoding.h"
 #include "platform/window/sdl2_x11.h"
 
@@ -83,6 +84,9 @@ std::unique_ptr<eSdl2WindowSystem> eSdl2WindowSystem::Create(std::string& error)
     error = DisplayDriverName() + " not available";
     return nullptr;
   }
+  // The display check's connection is this layer's now: it was kept open
+  // so that the X server never went without a client in between.
+  Platform::ReleaseDisplayConnection();
   std::unique_ptr<eSdl2WindowSystem> system(new eSdl2WindowSystem());
   const char* driver = SDL_GetCurrentVideoDriver();
   system->x11_ = driver && std::strcmp(driver, "x11") == 0;

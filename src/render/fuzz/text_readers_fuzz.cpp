@@ -1,10 +1,11 @@
 // libFuzzer target: arbitrary bytes through the text system's readers. The
 // first byte chooses the reader: a ".font" file over a fixed glyph file, a
 // glyph file of either kind under a ".font" whose block order (and a second
-// height) the next two bytes choose, a sprite's animation
-// blocks, or rich text markup laid out, measured, wrapped and drawn (with
-// the layered effect) into a small sprite. Every input must load or be refused with the program's own
-// error; a crash, a hang or a sanitizer report is a finding.
+// height) the next two bytes choose, a sprite's animation blocks, or rich
+// text markup laid out, measured, wrapped and drawn (with the layered
+// effect) into a small sprite. Every input must load or be
+// refused with the program's own error; a crash, a hang or a sanitizer
+// report is a finding.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -29,8 +30,16 @@ namespace {
 const bool g_prepared = [] {
   CoreTests::PrepareFuzzRun("text-readers");
   RenderFuzz::CreateQuietRenderDevice();
+  // The scratch layers of the glyph effects are made once, as the program
+  // makes them: made afresh per input, their first clear was most of an
+  // input's time.
+  Render::CreateTextLayers();
   return true;
 }();
+
+// Whether the fonts loaded are the fixed ones the markup is laid out in, so
+// that a run of markup inputs loads them once.
+bool g_fixedFontsLoaded = false;
 
 // A valid mono glyph file for fonts whose text is fuzzed.
 std::string MonoGlyphFile() {
@@ -55,6 +64,7 @@ std::string FuzzedFontText(const char* kind, uint8_t order, uint8_t height) {
 }
 
 void LoadFuzzedFonts(const std::string& fontText, const std::string& glyphs) {
+  g_fixedFontsLoaded = false;
   IoTests::PutMemoryFile("resource/interface/font/fuzz.font", fontText);
   IoTests::PutMemoryFile("resource/interface/font/fuzz.bin", glyphs);
   Render::ReleaseFonts();
@@ -101,8 +111,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       default: {
-        LoadFuzzedFonts("{font {size 8} {height 12} {binary_data \"fuzz.bin\"}}", MonoGlyphFile());
-        Render::CreateTextLayers();
+        if (!g_fixedFontsLoaded) {
+          IoTests::PutMemoryFile("resource/interface/font/fuzz.font",
+                                 "{font {size 8} {height 12} {binary_data \"fuzz.bin\"}}");
+          IoTests::PutMemoryFile("resource/interface/font/fuzz.bin", MonoGlyphFile());
+          Render::LoadFonts();
+          g_fixedFontsLoaded = true;
+        }
         tRef<eSprite> target(new eSprite(), kAdoptRef);
         target->CreateTexture({64, 32}, Render::SURFACE_KIND_FORCE_32 | Render::SURFACE_MANAGED, eSprite::FlagAlpha);
         Render::eRichText layout("e(highlight)");
@@ -110,13 +125,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         tPoint2<int> size;
         layout.Layout(rest).Measure(size, false);
         (void)Render::WrapRichText(rest.substr(0, 512), "p(0)", 40, data[0] % 3, (data[0] & 8) != 0);
-        Render::ReleaseTextLayers();
-        break;
+        return 0;
       }
     }
   } catch (const Error::eError&) {
     Error::Clear();
   }
   Render::ReleaseFonts();
+  g_fixedFontsLoaded = false;
   return 0;
 }

@@ -173,7 +173,7 @@ void eTargetManager::HandleEvent(eEvent& event) {
 bool eTargetManager::StorePage() const {
   eSurface* surface = page_ && page_->GetMaterial() ? page_->GetSurface() : nullptr;
   if (!surface) return false;
-  return surface->Save(eResourceName("rendertargetmanager.bmp"), nullptr);
+  return surface->Save(eResourceName("@screenshots/rendertargetmanager.bmp"), nullptr);
 }
 
 }  // namespace Render

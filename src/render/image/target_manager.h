@@ -15,7 +15,8 @@
 // persistent target are made (again). A shared handle's target is placed
 // anew on its next GetTarget. Everything here belongs to the thread that
 // renders; the console command "r_storeRenderTarget" saves the page as
-// "rendertargetmanager.bmp".
+// "rendertargetmanager.bmp" in the user folder's screenshots, with the
+// other debug pictures.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,9 @@
 #include "render/material/bump_specular_material.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "core/error.h"
 #include "core/format.h"
@@ -113,13 +115,23 @@ tRef<eSurface> BuildSpecularLookup() {
   tRef<eSurface> surface(new eSurface({kLookupSize, kLookupSize}, 145, 1), kAdoptRef);
   eSurface::eLock lock;
   if (!lock.Init(surface.Get())) return surface;
+  // Each value's pixel bytes, packed once.
+  const uint32_t bytes = std::min<uint32_t>(lock.bytesPerPixel, 4);
+  std::array<std::array<uint8_t, 4>, 256> packed{};
+  for (int value = 0; value < 256; ++value) {
+    const uint32_t pixel = PackLookupTexel(*surface, static_cast<uint8_t>(value));
+    for (uint32_t byte = 0; byte < bytes; ++byte) packed[value][byte] = static_cast<uint8_t>(pixel >> (8 * byte));
+  }
   for (int row = 0; row < kLookupSize; ++row) {
     uint8_t* line = lock.start + static_cast<ptrdiff_t>(row) * lock.pitch;
+    // A base below 1 raised to a growing power only falls: once a texel of
+    // the row truncates to 0, so do the rest, and the powers (a fifth of a
+    // start's work) need not be taken.
+    bool restIsZero = false;
     for (int column = 0; column < kLookupSize; ++column) {
-      const uint32_t pixel = PackLookupTexel(*surface, eBumpSpecularMaterial::SpecularLookupTexel(row, column));
-      for (uint32_t byte = 0; byte < lock.bytesPerPixel; ++byte) {
-        line[static_cast<size_t>(column) * lock.bytesPerPixel + byte] = static_cast<uint8_t>(pixel >> (8 * byte));
-      }
+      const uint8_t texel = restIsZero ? 0 : eBumpSpecularMaterial::SpecularLookupTexel(row, column);
+      restIsZero = column > 0 && texel == 0;
+      std::memcpy(line + static_cast<size_t>(column) * lock.bytesPerPixel, packed[texel].data(), bytes);
     }
   }
   surface->Unlock();

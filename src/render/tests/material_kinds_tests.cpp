@@ -317,6 +317,22 @@ TEST_F(eMaterialKindsTest, EachLightOfABumpedPrimitiveAddsAPassOnTop) {
   Render::VideoSettings().shaderVersion = 14;
   eMaterial::NotifyDeviceCreated();
   ASSERT_NE(Render::eBumpSpecularMaterial::GetSpecularLookup(), nullptr);
+  {
+    // Every texel of the texture is the formula's, all four channels.
+    Render::eSurface::eLock lock;
+    ASSERT_TRUE(lock.Init(Render::eBumpSpecularMaterial::GetSpecularLookup()));
+    ASSERT_EQ(lock.bytesPerPixel, 4u);
+    int wrong = 0;
+    for (int row = 0; row < 256; ++row) {
+      for (int column = 0; column < 256; ++column) {
+        const uint8_t want = Render::eBumpSpecularMaterial::SpecularLookupTexel(row, column);
+        const uint8_t* pixel = lock.start + static_cast<ptrdiff_t>(row) * lock.pitch + column * 4;
+        for (int byte = 0; byte < 4; ++byte) wrong += pixel[byte] != want;
+      }
+    }
+    Render::eBumpSpecularMaterial::GetSpecularLookup()->Unlock();
+    EXPECT_EQ(wrong, 0);
+  }
   bump->Begin(primitive->shaderKey);
   EXPECT_EQ(Recording().BoundTexture(4), Render::eBumpSpecularMaterial::GetSpecularLookup()->GetTexture());
   Log().Clear();

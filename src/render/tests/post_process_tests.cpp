@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/user_folder.h"
 #include "render/bloom.h"
 #include "render/caps.h"
 #include "render/frame.h"
@@ -245,7 +246,9 @@ TEST_F(eBloomFrameTest, TheMiniatureIsSavedOnceAndTheSwitchGoesBack) {
   save.SetInt(1);
   Render::DrawFrame();
   EXPECT_EQ(save.GetInt(), 0);
-  const std::string written = folder_.Path() + "/bloommini.bmp";
+  // A debug picture goes to the user folder with the screenshots.
+  EXPECT_NE(std::remove((folder_.Path() + "/bloommini.bmp").c_str()), 0) << "not into the game folder";
+  const std::string written = Platform::GetUserFolder() + "screenshots/bloommini.bmp";
   ASSERT_EQ(std::remove(written.c_str()), 0) << "written once";
   Render::DrawFrame();
   EXPECT_NE(std::remove(written.c_str()), 0) << "and not again";

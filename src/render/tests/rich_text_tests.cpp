@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "io/resource_name.h"
 #include "render/tests/text_fixture.h"
 #include "render/text/rich_text.h"
 
@@ -102,6 +106,152 @@ TEST_F(eTextTest, WrappingBreaksJoinsAndJustifies) {
   EXPECT_EQ(line, "A");
   EXPECT_EQ(rest, " <c(1 2 3)>B");
   EXPECT_EQ(Render::FindWordGaps("A B  C <c(1 2)>D"), (std::vector<size_t>{2, 7}));
+}
+
+// --- Wrapping beside the way it was first written -------------------------------------
+
+// The wrapping as first written, kept as the reference: each line is found by
+// laying out and measuring the whole rest, dropping the last word, and again.
+int32_t ReferenceWidth(eRichText& layout, const std::string& line) {
+  tPoint2<int> size;
+  layout.Layout(line).Measure(size, false);
+  return size.x;
+}
+
+std::string ReferenceWrap(const std::string& text, const char* styleText, int32_t width, int32_t alignment,
+                          bool justify) {
+  const std::vector<std::string> lines = Render::JoinSoftBreaks(Render::SplitLines(text));
+  eRichText layout(styleText);
+  std::string result;
+  bool first = true;
+  auto followed = [](const std::string& next) { return !next.empty() && next[0] != ' ' && next[0] != '\t'; };
+  for (size_t index = 0; index < lines.size(); ++index) {
+    std::string remainder = lines[index];
+    do {
+      std::string line = remainder;
+      remainder.clear();
+      int32_t lineWidth = ReferenceWidth(layout, line);
+      while (lineWidth > width && Render::CutLastWord(line, remainder)) lineWidth = ReferenceWidth(layout, line);
+      if (!remainder.empty() && remainder[0] == ' ') remainder.erase(0, 1);
+      const bool continues =
+          followed(remainder) || (remainder.empty() && index + 1 < lines.size() && followed(lines[index + 1]));
+      if (justify) {
+        if (continues && lineWidth < width) {
+          const std::vector<size_t> gaps = Render::FindWordGaps(line);
+          float remaining = static_cast<float>(width - lineWidth);
+          float sum = 0.0f;
+          std::string widened;
+          size_t from = 0;
+          for (size_t i = 0; i < gaps.size(); ++i) {
+            const float share = remaining / static_cast<float>(gaps.size() - i);
+            remaining -= share;
+            sum += share;
+            widened += line.substr(from, gaps[i] - from);
+            from = gaps[i];
+            if (sum >= 1.0f) {
+              const int whole = static_cast<int>(sum);
+              char tag[32];
+              std::snprintf(tag, sizeof tag, "<x(+%d)>", whole);
+              widened += tag;
+              sum -= static_cast<float>(whole);
+            }
+          }
+          line = widened + line.substr(from);
+          lineWidth = ReferenceWidth(layout, line);
+        }
+      } else if (lineWidth != width && alignment != 0) {
+        const int32_t shift = alignment == 1 ? (width - lineWidth) / 2 : width - lineWidth;
+        char tag[32];
+        std::snprintf(tag, sizeof tag, "<x(%d)>", shift);
+        line = tag + line;
+      }
+      if (!first) result += '\n';
+      result += line;
+      first = false;
+    } while (!remainder.empty());
+  }
+  return result;
+}
+
+// A second font whose glyphs are 3 to 11 pixels wide by character, so that
+// lines of the same length differ in width.
+std::string VariedGlyphs() {
+  std::string file;
+  for (int c = 0; c < 256; ++c) file.push_back(static_cast<char>(3 + (c * 7) % 9));
+  for (int c = 0; c < 256; ++c) RenderTests::PutLong(file, 0, 2);
+  RenderTests::PutLong(file, 1, 2);
+  for (int row = 0; row < 10; ++row) RenderTests::PutLong(file, 0x7FF);
+  return file;
+}
+
+// Random texts of words, blanks, tabs, line feeds and tags, the awkward ones
+// among them: pen positions and offsets (some past what a pen holds),
+// spacing, sizes, "<<", blanks inside tags, a '>' inside a tag's
+// parentheses, unknown letters and a tag left open.
+std::string RandomTaggedText(std::mt19937& random) {
+  static const char* const kPieces[] = {
+      " ",          " ",           "  ",           "\t",       "\n",          "\n\n",       "\n ",     "<b>",
+      "</b>",       "<c(ff0000)>", "<x(+5)>",      "<x(-30)>", "<x(40)>",     "<x(40000)>", "<y(+2)>", "<p(3)>",
+      "</p>",       "<p(-2)>",     "<t(25)>",      "<s(12)>",  "<f(arial)>",  "</f>",       "<<",      "<q z>",
+      "<c(1 2 3)>", "<c(>) x>",    "<x(+7) y(1)>", "<x+>",     "<e(shadow)>", "<c(",        "<x(-",    " <x(+3)> ",
+  };
+  std::uniform_int_distribution<int> count(0, 40);
+  std::uniform_int_distribution<int> kind(0, 2);
+  std::uniform_int_distribution<int> piece(0, static_cast<int>(std::size(kPieces)) - 1);
+  std::uniform_int_distribution<int> letters(1, 9);
+  std::uniform_int_distribution<int> letter('a', 'z');
+  std::string text;
+  for (int i = count(random); i > 0; --i) {
+    if (kind(random) == 0) {
+      text += kPieces[piece(random)];
+    } else {
+      for (int n = letters(random); n > 0; --n) text += static_cast<char>(letter(random));
+      if (kind(random) != 0) text += ' ';
+    }
+  }
+  return text;
+}
+
+class eWrapTest : public eTextTest {
+ protected:
+  void SetUp() override {
+    eTextTest::SetUp();
+    Put("/interface/font/varied.bin", VariedGlyphs());
+    Put("/interface/font/varied.font",
+        "{font {name \"Varied\"} {size 8} {height 10} {binary_data \"/interface/font/varied.bin\"}}");
+    Render::LoadFont(eResourceName("/interface/font/varied.font"));
+  }
+};
+
+TEST_F(eWrapTest, BreaksExactlyWhereMeasuringEveryShorterLineDid) {
+  std::mt19937 random(20240611);
+  const int32_t widths[] = {-5, 0, 9, 30, 64, 100, 157, 400};
+  const char* const styles[] = {"p(0)", "f(varied)", "f(varied)p(2)", nullptr};
+  std::uniform_int_distribution<int> pick(0, 1 << 20);
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text = RandomTaggedText(random);
+    const int32_t width = widths[pick(random) % std::size(widths)];
+    const char* style = styles[pick(random) % std::size(styles)];
+    const int32_t alignment = pick(random) % 3;
+    const bool justify = pick(random) % 4 == 0;
+    ASSERT_EQ(Render::WrapRichText(text, style, width, alignment, justify),
+              ReferenceWrap(text, style, width, alignment, justify))
+        << "text \"" << text << "\" width " << width << " style " << (style ? style : "none") << " alignment "
+        << alignment << " justify " << justify;
+  }
+}
+
+TEST_F(eWrapTest, LongParagraphsBreakLikeTheReference) {
+  // Many lines from one paragraph: each line's walk starts where the last
+  // one broke.
+  std::string text;
+  for (int i = 0; i < 120; ++i) text += (i % 7 == 0 ? "<c(ff00ff)>word</c> " : i % 11 == 0 ? "a  b " : "words ");
+  for (const char* style : {"p(0)", "f(varied)"}) {
+    for (const int32_t width : {1, 50, 333}) {
+      EXPECT_EQ(Render::WrapRichText(text, style, width, 0, true), ReferenceWrap(text, style, width, 0, true))
+          << style << " " << width;
+    }
+  }
 }
 
 TEST_F(eTextTest, MeasuringCountsPensAndFontHeights) {

@@ -196,11 +196,14 @@ TEST_F(eTargetTest, TheStoreCommandWritesThePageOnlyOnceThereIsOne) {
   ActiveTemplate::eContext context;
   ActiveTemplate::Execute(context, "r_storeRenderTarget");
   EXPECT_EQ(context.error, "");
-  EXPECT_FALSE(IO::Repository::Exists("rendertargetmanager.bmp"));
+  EXPECT_FALSE(IO::Repository::Exists("@screenshots/rendertargetmanager.bmp"));
   SendModeEvent(104);
   ActiveTemplate::Execute(context, "r_storeRenderTarget");
   EXPECT_EQ(context.error, "");
-  EXPECT_TRUE(IO::Repository::Exists("rendertargetmanager.bmp"));
+  // A debug picture goes to the user folder with the screenshots, not into
+  // the game folder.
+  EXPECT_TRUE(IO::Repository::Exists("@screenshots/rendertargetmanager.bmp"));
+  EXPECT_FALSE(IO::Repository::Exists("rendertargetmanager.bmp"));
 }
 
 }  // namespace

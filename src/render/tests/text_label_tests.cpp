@@ -72,8 +72,8 @@ TEST_F(eTextLabelTest, AFullPageOpensAnotherAndBothCanBeStored) {
   ActiveTemplate::eContext context;
   ActiveTemplate::Execute(context, "r_storeTextRenderSurfaces");
   EXPECT_EQ(context.error, "");
-  EXPECT_TRUE(IO::Repository::Exists("screenshots/text_buffer0.bmp"));
-  EXPECT_TRUE(IO::Repository::Exists("screenshots/text_buffer1.bmp"));
+  EXPECT_TRUE(IO::Repository::Exists("@screenshots/text_buffer0.bmp"));
+  EXPECT_TRUE(IO::Repository::Exists("@screenshots/text_buffer1.bmp"));
 }
 
 TEST_F(eTextLabelTest, ALabelLargerThanItsPageIsCutToThePage) {

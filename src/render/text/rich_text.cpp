@@ -1,10 +1,11 @@
 #include "render/text/rich_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "core/rgba_color.h"
 #include "core/string_helpers.h"
@@ -287,41 +288,58 @@ void eRichText::EmitStyle(eTextCommands& commands) {
 }
 
 eTextCommands& eRichText::Layout(const std::string& text) {
-  eTextCommands& commands = GetTextCommands();
+  BeginLayout();
+  size_t pos = 0;
+  while (LayoutStep(text, pos)) {
+  }
+  return EndLayout();
+}
+
+eTextCommands& eRichText::BeginLayout() {
+  commands_ = &GetTextCommands();
+  eTextCommands& commands = *commands_;
   commands.Clear();
   // The base style's change flags say what differs from a reset pen.
   current_ = base_;
   fontDirty_ = false;
   current_.SelectFonts();
-  int32_t lineHeight = GetLineHeight();
-  size_t pos = 0;
-  while (pos < text.size()) {
-    const int c = GetChar(text, pos);
-    if (c == 0 && pos >= text.size()) break;
-    eTextStyle& s = current_;
-    if (c == '\t') {
-      if (s.tab > 0) s.x = Saturate(int64_t{s.x} + s.tab - (s.x % s.tab));
-    } else if (c == '\n') {
-      commands.Add(eTextCommands::Pen, eTextCommands::Pack(s.x, s.y));
-      commands.Add(eTextCommands::LineEnd, 0);
-      s.x = 0;
-      s.y = Saturate(int64_t{s.y} + lineHeight);
-      lineHeight = GetLineHeight();
-    } else if (c == '\r') {
-      commands.Add(eTextCommands::Pen, eTextCommands::Pack(s.x, s.y));
-      commands.Add(eTextCommands::LineEnd, 0);
-      s.x = 0;
-    } else {
-      EmitStyle(commands);
-      commands.Add(eTextCommands::Pen, eTextCommands::Pack(s.x, s.y));
-      if (s.dx != 0 || s.dy != 0) {
-        commands.Add(eTextCommands::Offset, eTextCommands::Pack(s.dx, s.dy));
-        s.dx = s.dy = 0;
-      }
-      commands.Add(eTextCommands::Char, static_cast<uint32_t>(c));
-      s.x = Saturate(int64_t{s.x} + GetAdvance(static_cast<uint8_t>(c)));
+  lineHeight_ = GetLineHeight();
+  return commands;
+}
+
+bool eRichText::LayoutStep(const std::string& text, size_t& pos) {
+  if (pos >= text.size()) return false;
+  eTextCommands& commands = *commands_;
+  const int c = GetChar(text, pos);
+  if (c == 0 && pos >= text.size()) return false;
+  eTextStyle& s = current_;
+  if (c == '\t') {
+    if (s.tab > 0) s.x = Saturate(int64_t{s.x} + s.tab - (s.x % s.tab));
+  } else if (c == '\n') {
+    commands.Add(eTextCommands::Pen, eTextCommands::Pack(s.x, s.y));
+    commands.Add(eTextCommands::LineEnd, 0);
+    s.x = 0;
+    s.y = Saturate(int64_t{s.y} + lineHeight_);
+    lineHeight_ = GetLineHeight();
+  } else if (c == '\r') {
+    commands.Add(eTextCommands::Pen, eTextCommands::Pack(s.x, s.y));
+    commands.Add(eTextCommands::LineEnd, 0);
+    s.x = 0;
+  } else {
+    EmitStyle(commands);
+    commands.Add(eTextCommands::Pen, eTextCommands::Pack(s.x, s.y));
+    if (s.dx != 0 || s.dy != 0) {
+      commands.Add(eTextCommands::Offset, eTextCommands::Pack(s.dx, s.dy));
+      s.dx = s.dy = 0;
     }
+    commands.Add(eTextCommands::Char, static_cast<uint32_t>(c));
+    s.x = Saturate(int64_t{s.x} + GetAdvance(static_cast<uint8_t>(c)));
   }
+  return true;
+}
+
+eTextCommands& eRichText::EndLayout() {
+  eTextCommands& commands = *commands_;
   EmitStyle(commands);
   commands.Add(eTextCommands::Pen, eTextCommands::Pack(current_.x, current_.y));
   commands.verticalAlign = current_.verticalAlign;
@@ -339,17 +357,16 @@ int32_t eRichText::GetAdvance(uint8_t character) const {
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
-  std::string line;
-  for (char c : text) {
-    if (c == '\r') continue;
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
+  for (size_t from = 0; from < text.size();) {
+    const size_t feed = text.find('\n', from);
+    const size_t end = feed == std::string::npos ? text.size() : feed;
+    std::string line(text, from, end - from);
+    std::erase(line, '\r');
+    // The text after the last line feed is a line only when it holds more
+    // than carriage returns.
+    if (feed != std::string::npos || !line.empty()) lines.push_back(std::move(line));
+    from = end + 1;
   }
-  if (!line.empty()) lines.push_back(line);
   return lines;
 }
 
@@ -369,22 +386,35 @@ std::vector<std::string> JoinSoftBreaks(const std::vector<std::string>& lines) {
 
 namespace {
 
-// Whether each position lies inside a tag (from '<' to '>', "<<" not a tag).
-std::vector<bool> TagMask(const std::string& line) {
-  std::vector<bool> inside(line.size(), false);
+// The positions of the blanks outside tags (a tag runs from '<' to '>';
+// "<<" is no tag).
+std::vector<size_t> BlanksOutsideTags(const std::string& line) {
+  std::vector<size_t> blanks;
   bool tag = false;
   for (size_t i = 0; i < line.size(); ++i) {
-    if (!tag && line[i] == '<') {
+    const char c = line[i];
+    if (tag) {
+      tag = c != '>';
+    } else if (c == ' ') {
+      blanks.push_back(i);
+    } else if (c == '<') {
       if (i + 1 < line.size() && line[i + 1] == '<') {
         ++i;
-        continue;
+      } else {
+        tag = true;
       }
-      tag = true;
     }
-    inside[i] = tag;
-    if (tag && line[i] == '>') tag = false;
   }
-  return inside;
+  return blanks;
+}
+
+// "<x(+7)>" and the like: the opening, the number, ")>".
+void AppendTag(std::string& text, const char* opening, int value) {
+  char digits[16];
+  char* end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+  text += opening;
+  text.append(digits, static_cast<size_t>(end - digits));
+  text += ")>";
 }
 
 int32_t MeasureLine(eRichText& layout, const std::string& line) {
@@ -393,25 +423,117 @@ int32_t MeasureLine(eRichText& layout, const std::string& line) {
   return size.x;
 }
 
+// Where a line of a paragraph breaks. A line may break before any blank
+// outside a tag (a candidate); it takes the longest candidate line no wider
+// than the width, else the shortest, unless the whole rest fits.
+//
+// The lines a break would leave are never laid out one by one. The rest of
+// the paragraph is laid out once, a character at a time, and measured as it
+// grows: the width of a line that breaks before a blank is the width of the
+// layout so far closed by the pen (a layout of the line alone makes the same
+// commands, since it starts from the base style too). That width never
+// shrinks as the layout grows, so the walk ends at the first candidate too
+// wide, or as soon as the layout is too wide once a candidate is known.
+//
+// Markup can fool the candidates: they are found by the brackets alone,
+// while the layout reads a tag's arguments in parentheses, '>' and all. A
+// candidate the layout reads inside a tag is measured by laying out its
+// line alone, as is a candidate past a tag that ends the text. Neither is
+// narrower than the layout before its tag, so the walk's end holds for them.
+class eLineBreaker {
+ public:
+  eLineBreaker(eRichText& layout, const std::string& paragraph)
+      : layout_(layout), paragraph_(paragraph), candidates_(BlanksOutsideTags(paragraph)) {}
+
+  // The end of the line from `start` (the paragraph's size when the whole
+  // rest is the line) and its width.
+  size_t Break(size_t start, int32_t width, int32_t& lineWidth) {
+    measured_.clear();
+    size_t next =
+        static_cast<size_t>(std::lower_bound(candidates_.begin(), candidates_.end(), start) - candidates_.begin());
+    eTextCommands& commands = layout_.BeginLayout();
+    eTextExtent extent(false);
+    size_t pos = start;
+    bool ended = false;  // the whole rest was laid out
+    while (true) {
+      // Candidates the last step passed inside a tag.
+      for (; next < candidates_.size() && candidates_[next] < pos; ++next) {
+        measured_.push_back({candidates_[next], kUnknown});
+      }
+      if (next < candidates_.size() && candidates_[next] == pos) {
+        const int32_t closed = extent.WidthClosedAt(Pen());
+        measured_.push_back({pos, closed});
+        ++next;
+        if (closed > width) break;
+      }
+      if (!measured_.empty() && extent.SawCharacter() && extent.Size().x > width) break;
+      if (!layout_.LayoutStep(paragraph_, pos)) {
+        ended = true;
+        break;
+      }
+      for (const eTextCommands::eCommand& command : commands.commands) extent.Add(command);
+      commands.Clear();
+    }
+    if (ended) {
+      // A tag that ended the text hides the candidates after it.
+      for (; next < candidates_.size(); ++next) measured_.push_back({candidates_[next], kUnknown});
+      lineWidth = extent.WidthClosedAt(Pen());
+      if (lineWidth <= width || measured_.empty()) return paragraph_.size();
+    }
+    // The longest line that fits, else the shortest.
+    for (size_t i = measured_.size(); i-- > 0;) {
+      if (measured_[i].width == kUnknown) {
+        measured_[i].width = MeasureLine(layout_, paragraph_.substr(start, measured_[i].end - start));
+      }
+      if (measured_[i].width <= width) {
+        lineWidth = static_cast<int32_t>(measured_[i].width);
+        return measured_[i].end;
+      }
+    }
+    lineWidth = static_cast<int32_t>(measured_.front().width);
+    return measured_.front().end;
+  }
+
+  // FindWordGaps of the line from `start` to `end`, as positions in the
+  // paragraph: the line's blanks outside tags are the paragraph's, since a
+  // line starts after a blank outside a tag.
+  void WordGaps(size_t start, size_t end, std::vector<size_t>& gaps) const {
+    gaps.clear();
+    auto blank = std::lower_bound(candidates_.begin(), candidates_.end(), start);
+    for (; blank != candidates_.end() && *blank < end; ++blank) {
+      const size_t i = *blank;
+      if ((i == start || paragraph_[i - 1] != ' ') && (i + 1 >= end || paragraph_[i + 1] != ' ')) gaps.push_back(i + 1);
+    }
+  }
+
+ private:
+  static constexpr int64_t kUnknown = INT64_MIN;
+  struct eCandidate {
+    size_t end;
+    int64_t width;
+  };
+
+  uint32_t Pen() const { return eTextCommands::Pack(layout_.GetStyle().x, layout_.GetStyle().y); }
+
+  eRichText& layout_;
+  const std::string& paragraph_;
+  const std::vector<size_t> candidates_;
+  std::vector<eCandidate> measured_;
+};
+
 }  // namespace
 
 bool CutLastWord(std::string& line, std::string& rest) {
-  const std::vector<bool> inside = TagMask(line);
-  for (size_t i = line.size(); i-- > 0;) {
-    if (line[i] == ' ' && !inside[i]) {
-      rest = line.substr(i) + rest;
-      line.resize(i);
-      return true;
-    }
-  }
-  return false;
+  const std::vector<size_t> blanks = BlanksOutsideTags(line);
+  if (blanks.empty()) return false;
+  rest = line.substr(blanks.back()) + rest;
+  line.resize(blanks.back());
+  return true;
 }
 
 std::vector<size_t> FindWordGaps(const std::string& line) {
-  const std::vector<bool> inside = TagMask(line);
   std::vector<size_t> gaps;
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] != ' ' || inside[i]) continue;
+  for (const size_t i : BlanksOutsideTags(line)) {
     const bool single = (i == 0 || line[i - 1] != ' ') && (i + 1 >= line.size() || line[i + 1] != ' ');
     if (single) gaps.push_back(i + 1);
   }
@@ -423,52 +545,57 @@ std::string WrapRichText(const std::string& text, const char* styleText, int32_t
   const std::vector<std::string> lines = JoinSoftBreaks(SplitLines(text));
   eRichText layout(styleText);
   std::string result;
+  result.reserve(text.size() + text.size() / 4 + 16);  // room for the tags of most texts
   bool first = true;
-  auto followed = [](const std::string& next) { return !next.empty() && next[0] != ' ' && next[0] != '\t'; };
+  // Whether the text from `at` goes on with a word.
+  auto followed = [](const std::string& rest, size_t at) {
+    return at < rest.size() && rest[at] != ' ' && rest[at] != '\t';
+  };
+  std::vector<size_t> gaps;
   for (size_t index = 0; index < lines.size(); ++index) {
-    std::string remainder = lines[index];
+    const std::string& paragraph = lines[index];
+    eLineBreaker breaker(layout, paragraph);
+    size_t start = 0;
     do {
-      std::string line = remainder;
-      remainder.clear();
-      int32_t lineWidth = MeasureLine(layout, line);
-      while (lineWidth > width && CutLastWord(line, remainder)) lineWidth = MeasureLine(layout, line);
-      if (!remainder.empty() && remainder[0] == ' ') remainder.erase(0, 1);
-      const bool continues =
-          followed(remainder) || (remainder.empty() && index + 1 < lines.size() && followed(lines[index + 1]));
+      int32_t lineWidth = 0;
+      const size_t lineStart = start;
+      const size_t end = breaker.Break(start, width, lineWidth);
+      // The blank the line broke before goes with the break.
+      start = end < paragraph.size() ? end + 1 : end;
+      const bool continues = followed(paragraph, start) ||
+                             (start >= paragraph.size() && index + 1 < lines.size() && followed(lines[index + 1], 0));
+      if (!first) result += '\n';
+      first = false;
       if (justify) {
+        size_t from = lineStart;
         if (continues && lineWidth < width) {
-          const std::vector<size_t> gaps = FindWordGaps(line);
+          // The line's word gaps: single blanks outside tags, the line's
+          // share of the paragraph's.
+          breaker.WordGaps(lineStart, end, gaps);
           float remaining = static_cast<float>(width - lineWidth);
           float sum = 0.0f;
-          std::string widened;
-          size_t from = 0;
           for (size_t i = 0; i < gaps.size(); ++i) {
             const float share = remaining / static_cast<float>(gaps.size() - i);
             remaining -= share;
             sum += share;
-            widened += line.substr(from, gaps[i] - from);
+            result.append(paragraph, from, gaps[i] - from);
             from = gaps[i];
             if (sum >= 1.0f) {
               const int whole = static_cast<int>(sum);
-              char tag[32];
-              std::snprintf(tag, sizeof tag, "<x(+%d)>", whole);
-              widened += tag;
+              AppendTag(result, "<x(+", whole);
               sum -= static_cast<float>(whole);
             }
           }
-          line = widened + line.substr(from);
-          lineWidth = MeasureLine(layout, line);
         }
-      } else if (lineWidth != width && alignment != 0) {
-        const int32_t shift = alignment == 1 ? (width - lineWidth) / 2 : width - lineWidth;
-        char tag[32];
-        std::snprintf(tag, sizeof tag, "<x(%d)>", shift);
-        line = tag + line;
+        result.append(paragraph, from, end - from);
+        continue;
       }
-      if (!first) result += '\n';
-      result += line;
-      first = false;
-    } while (!remainder.empty());
+      if (lineWidth != width && alignment != 0) {
+        const int32_t shift = alignment == 1 ? (width - lineWidth) / 2 : width - lineWidth;
+        AppendTag(result, "<x(", shift);
+      }
+      result.append(paragraph, lineStart, end - lineStart);
+    } while (start < paragraph.size());
   }
   return result;
 }

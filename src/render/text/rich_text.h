@@ -32,6 +32,7 @@
 // Layout and drawing belong to the thread that draws the GUI and text.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -104,6 +105,10 @@ class eTextCommands {
   static uint32_t Pack(int32_t low, int32_t high) {
     return (static_cast<uint32_t>(low) & 0xFFFFu) | (static_cast<uint32_t>(high) << 16);
   }
+  static int32_t Low(uint32_t value) { return static_cast<int16_t>(value & 0xFFFFu); }
+  static int32_t High(uint32_t value) { return static_cast<int16_t>(value >> 16); }
+  // Offsets add up along a line; this far off the page is far enough.
+  static constexpr int32_t kFarOff = 1 << 24;
 
   void Clear() { commands.clear(); }
   void Add(eKind kind, uint32_t value) { commands.push_back({kind, value, nullptr}); }
@@ -122,6 +127,62 @@ class eTextCommands {
   int32_t horizontalAlign = 0;
 };
 
+// Measure one command at a time: what the commands added so far measure,
+// and what they would measure closed by one more pen position. Wrapping
+// walks a text's layout with it to find where a line must break without
+// laying out each candidate line again.
+class eTextExtent {
+ public:
+  explicit eTextExtent(bool withoutOffsets) : withoutOffsets_(withoutOffsets) {}
+
+  void Add(const eTextCommands::eCommand& command) {
+    switch (command.kind) {
+      case eTextCommands::Font:
+        font_ = command.font;
+        break;
+      case eTextCommands::Char:
+        sawCharacter_ = true;
+        break;
+      case eTextCommands::Pen: {
+        x_ = eTextCommands::Low(command.value);
+        y_ = eTextCommands::High(command.value);
+        width_ = std::max(width_, x_ + (withoutOffsets_ ? 0 : dx_));
+        height_ = std::max(height_, y_ + (withoutOffsets_ ? 0 : dy_) + (font_ ? font_->GetHeight() : 0));
+        break;
+      }
+      case eTextCommands::Offset:
+        // As the pen that draws adds them.
+        dx_ = std::clamp(dx_ + eTextCommands::Low(command.value), -eTextCommands::kFarOff, eTextCommands::kFarOff);
+        dy_ = std::clamp(dy_ + eTextCommands::High(command.value), -eTextCommands::kFarOff, eTextCommands::kFarOff);
+        break;
+      case eTextCommands::LineEnd:
+        dx_ = dy_ = 0;
+        break;
+      default:
+        break;
+    }
+  }
+  // Measure's size of the commands added.
+  tPoint2<int> Size() const {
+    return {sawCharacter_ ? width_ : 0, height_ == 0 && font_ ? font_->GetHeight() : height_};
+  }
+  // Measure's width of the commands added and then a pen at the packed
+  // position: the width of a text laid out up to here (a layout ends with
+  // its pen).
+  int32_t WidthClosedAt(uint32_t pen) const {
+    return sawCharacter_ ? std::max(width_, eTextCommands::Low(pen) + (withoutOffsets_ ? 0 : dx_)) : 0;
+  }
+  // Whether a character was added: before one, every width is 0.
+  bool SawCharacter() const { return sawCharacter_; }
+
+ private:
+  bool withoutOffsets_;
+  bool sawCharacter_ = false;
+  int32_t x_ = 0, y_ = 0, dx_ = 0, dy_ = 0;
+  const eFont* font_ = nullptr;
+  int32_t width_ = 0, height_ = 0;
+};
+
 class eRichText {
  public:
   // A style text (or null) parsed into the base style.
@@ -130,6 +191,14 @@ class eRichText {
   void SetBaseStyle(const char* styleText);
   // Lays the text out into the program-wide command list and returns it.
   eTextCommands& Layout(const std::string& text);
+  // The same in steps, for wrapping: BeginLayout empties the program-wide
+  // list and takes the base style; each LayoutStep lays out the character at
+  // pos with the tags in front of it and moves pos past it, false once the
+  // text has ended (at its end or in a tag without '>'); EndLayout adds the
+  // closing commands. Layout is these three over the whole text.
+  eTextCommands& BeginLayout();
+  bool LayoutStep(const std::string& text, size_t& pos);
+  eTextCommands& EndLayout();
   // Metrics of the current font (0 without one); the advance includes the
   // letter spacing.
   int32_t GetLineHeight() const;
@@ -150,6 +219,8 @@ class eRichText {
 
   bool raw_ = false;
   bool fontDirty_ = false;
+  int32_t lineHeight_ = 0;             // of the line being laid out
+  eTextCommands* commands_ = nullptr;  // the program-wide list, once a layout began
   eTextStyle current_;
   eTextStyle base_;
 };

@@ -21,7 +21,7 @@ constexpr int kLayerHeight = 64;
 constexpr int kLayerInset = 5;
 constexpr uint32_t kShadowColour = 0xFF000000;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
-constexpr int32_t kFarOff = 1 << 24;
+constexpr int32_t kFarOff = eTextCommands::kFarOff;
 
 struct eTextLayers {
   tRef<eSprite> text;
@@ -34,8 +34,8 @@ eTextLayers& Layers() {
   return layers;
 }
 
-int32_t Low16(uint32_t value) { return static_cast<int16_t>(value & 0xFFFFu); }
-int32_t High16(uint32_t value) { return static_cast<int16_t>(value >> 16); }
+int32_t Low16(uint32_t value) { return eTextCommands::Low(value); }
+int32_t High16(uint32_t value) { return eTextCommands::High(value); }
 
 // The pen that walks a command list.
 struct eTextPen {
@@ -186,24 +186,9 @@ void EndTextLayers(eSprite& target, int32_t mode) {
 }  // namespace
 
 void eTextCommands::Measure(tPoint2<int>& size, bool withoutOffsets) const {
-  eTextPen pen;
-  int width = 0;
-  int height = 0;
-  bool sawCharacter = false;
-  for (const eCommand& command : commands) {
-    pen.Apply(command);
-    if (command.kind == Pen) {
-      const int x = pen.x + (withoutOffsets ? 0 : pen.dx);
-      const int y = pen.y + (withoutOffsets ? 0 : pen.dy);
-      width = std::max(width, x);
-      height = std::max(height, y + (pen.font ? pen.font->GetHeight() : 0));
-    } else if (command.kind == Char) {
-      sawCharacter = true;
-    }
-  }
-  if (!sawCharacter) width = 0;
-  if (height == 0 && pen.font) height = pen.font->GetHeight();
-  size = {width, height};
+  eTextExtent extent(withoutOffsets);
+  for (const eCommand& command : commands) extent.Add(command);
+  size = extent.Size();
 }
 
 void eTextCommands::GetAlignOffset(tPoint2<int>& offset, const eTextParams& params) const {

@@ -142,7 +142,7 @@ void StoreTextRenderSurfaces(ActiveTemplate::eParser&) {
   for (const char* pool : {"text_buffer", "dialog_buffer"}) {
     int index = 0;
     for (eSprite* page : GetTextPages(pool)) {
-      const eResourceName name((eFormat("screenshots/%1%%2%.bmp") << pool << index++).GetText());
+      const eResourceName name((eFormat("@screenshots/%1%%2%.bmp") << pool << index++).GetText());
       if (eSurface* surface = page->GetSurface()) (void)surface->Save(name, nullptr);
     }
   }

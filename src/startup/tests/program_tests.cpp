@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -83,6 +85,7 @@ class eProgram {
   eProgram& operator=(const eProgram&) = delete;
 
   bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
 
   // The exit code, or -1 when the program did not end in time (then it is
   // killed) or ended by a signal.
@@ -206,17 +209,39 @@ TEST_F(Program, TheEndOfTheTypedInputQuitsAsQDoes) {
   EXPECT_EQ(program.Wait(), 0) << TestSupport::ReadFile(Output());
 }
 
+// The window library and the forty it needs (sound servers' clients,
+// Wayland, ...) cost a start more than the program's own work: a headless run
+// never loads them.
+TEST_F(Program, AHeadlessRunLoadsNoWindowLibrary) {
+  WriteGame("{registry}\n", "");
+  eProgram program(Game(), Documents(), Runtime(), Output(), true);
+  ASSERT_TRUE(WaitForStart(program)) << TestSupport::ReadFile(Output());
+  const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+  while (TestSupport::ReadFile(Output()).find("type q to quit") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline && program.IsRunning()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::ifstream file("/proc/" + std::to_string(program.Pid()) + "/maps");
+  const std::string maps{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  EXPECT_NE(maps.find("libc.so"), std::string::npos) << "the program's map was read";
+  EXPECT_EQ(maps.find("libSDL2"), std::string::npos) << maps;
+  program.Type("q\n");
+  EXPECT_EQ(program.Wait(), 0) << TestSupport::ReadFile(Output());
+}
+
 TEST_F(Program, TypedMistakesAndWarningsAnswerOnTheTerminal) {
   WriteGame("{registry}\n", "");
   eProgram program(Game(), Documents(), Runtime(), Output(), true, {"stray", "-edit"});
   ASSERT_TRUE(WaitForStart(program)) << TestSupport::ReadFile(Output());
-  program.Type("hepl\nexec \"nothere.at\"\n\"unclosed\ns_select \"/set\"\ns_mods\nq\n");
+  // The terminal types UTF-8 and shows it: an accent comes back as typed.
+  program.Type("hepl\nexec \"nothere.at\"\n\"unclosed\ns_select \"/set\"\ns_mods\ncaf\xC3\xA9\nq\n");
   EXPECT_EQ(program.Wait(), 0) << TestSupport::ReadFile(Output());
   const std::string output = TestSupport::ReadFile(Output());
-  for (const char* line : {"error: atom not found : 'hepl' ('hepl')\n",
-                           "error: file not found ('exec \"nothere.at\"')\n", "error: parse error ('\"unclosed')\n",
-                           // What a command writes on the debug channel answers it too.
-                           "Select /set \n", "/set/registry.reg\n", "Mods loaded:\n", "Mods applied:\n"}) {
+  for (const char* line :
+       {"error: atom not found : 'hepl' ('hepl')\n", "error: file not found ('exec \"nothere.at\"')\n",
+        "error: parse error ('\"unclosed')\n", "error: atom not found : 'caf\xC3\xA9' ('caf\xC3\xA9')\n",
+        // What a command writes on the debug channel answers it too.
+        "Select /set \n", "/set/registry.reg\n", "Mods loaded:\n", "Mods applied:\n"}) {
     EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
   }
   // A wrong parameter is warned about once, on the terminal and in the log.
@@ -323,8 +348,22 @@ TEST_F(Program, TheSampleGameFolderRunsUntilTheUserQuits) {
     EXPECT_EQ(program.Wait(), 0) << TestSupport::ReadFile(Output(2));
     const std::string log = Log(2);
     EXPECT_NE(log.find("Kestrand Editor, ver 1.04e.0 ["), std::string::npos) << log;
-    // The sample's own files run without a failing line.
+    // The sample's own files run without a failing line or a warning, and
+    // the libraries the program uses print nothing of their own (on a
+    // machine without a sound card, ALSA and OpenAL would).
     EXPECT_EQ(log.find("atom not found"), std::string::npos) << log;
+    const std::string output = TestSupport::ReadFile(Output(2));
+    for (const char* unwanted : {"warning:", "ALSA lib", "AL lib"}) {
+      EXPECT_EQ(output.find(unwanted), std::string::npos) << unwanted << "\n" << output;
+    }
+  }
+  {
+    // The viewer's start finds the sample's files whatever the case of
+    // their names.
+    eProgram program(Game(), Documents(3), Runtime(), Output(3), false,
+                     {"-view", "resource/interface/splash_editor.bmp"});
+    EXPECT_EQ(program.Wait(), 0) << TestSupport::ReadFile(Output(3));
+    EXPECT_EQ(TestSupport::ReadFile(Output(3)).find("warning:"), std::string::npos) << TestSupport::ReadFile(Output(3));
   }
 }
 

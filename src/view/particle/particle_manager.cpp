@@ -289,7 +289,8 @@ void eParticleManager::Update() {
                                [](int32_t id) { return View::SceneCalls().findActor(id) == nullptr; }),
                 owners_.end());
   RunParticleViews();
-  const int32_t dt = Core::GetQuantControl().GetQuantStep();
+  const ParticleSystem::eQuantMotion quant = ParticleSystem::eQuantMotion::Now();
+  const int32_t dt = quant.step;
 
   eParticle* particle = newest_;
   while (particle != nullptr) {
@@ -298,7 +299,7 @@ void eParticleManager::Update() {
       if (!particle->Has(eParticle::FlagUpdated)) {
         particle->flags |= eParticle::FlagUpdated;
       } else if (particle->mover) {
-        particle->mover->Step(*particle);
+        particle->mover->Step(*particle, quant);
       }
     }
     // No wrap below INT32_MIN for a particle long dead.

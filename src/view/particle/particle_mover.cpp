@@ -121,23 +121,31 @@ void eMover::ReadCollisions(eSDLReader& reader) {
   }
 }
 
-float eMover::GroundHeight(float x, float y) const {
+eQuantMotion eQuantMotion::Now() {
+  eQuantMotion quant;
+  quant.step = Core::GetQuantControl().GetQuantStep();
+  quant.dt = static_cast<float>(quant.step);
+  quant.wind = View::SceneCalls().getWind();
+  quant.hasScene = View::SceneCalls().hasScene();
+  quant.waterLevel = View::SceneCalls().getWaterLevel();
+  return quant;
+}
+
+float eMover::GroundHeight(float x, float y, const eQuantMotion& quant) const {
   if (collisionFlags_ & CollideObjects) return View::PerceptionCalls().getObjectHeight(x, y);
   float height = View::SceneCalls().getGroundHeight(x, y);
   // Over water the particle lands on the surface, not on the bed.
-  if (IsWaterKind(View::SceneCalls().getTerrainKind(x, y)))
-    height = std::max(height, View::SceneCalls().getWaterLevel());
+  if (IsWaterKind(View::SceneCalls().getTerrainKind(x, y))) height = std::max(height, quant.waterLevel);
   return height;
 }
 
-void eMover::Step(eParticle& particle) {
-  const int32_t step = Core::GetQuantControl().GetQuantStep();
-  const auto dt = static_cast<float>(step);
+void eMover::Step(eParticle& particle, const eQuantMotion& quant) {
+  const float dt = quant.dt;
   Vec3& v = particle.velocity;
   Vec3& p = particle.position;
 
-  if ((collisionFlags_ & CollideGround) && View::SceneCalls().hasScene()) {
-    const float height = GroundHeight(p.x, p.y);
+  if ((collisionFlags_ & CollideGround) && quant.hasScene) {
+    const float height = GroundHeight(p.x, p.y, quant);
     if (height > p.z) {
       p.z = height;
       // A particle found below the ground at its first test is only lifted:
@@ -172,9 +180,9 @@ void eMover::Step(eParticle& particle) {
   }
 
   p.SetAddScaled(p, v, dt);
-  if (windDriven_) p.SetAddScaled(p, View::SceneCalls().getWind(), dt);
-  if (step != lastStep_) {
-    lastStep_ = step;
+  if (windDriven_) p.SetAddScaled(p, quant.wind, dt);
+  if (quant.step != lastStep_) {
+    lastStep_ = quant.step;
     dampingFactor_ = std::exp(-dt / dampingTime_);
   }
   v.Scale(dampingFactor_);

@@ -13,10 +13,25 @@
 #include <cstdint>
 
 #include "io/resource.h"
+#include "math/vec3.h"
 
 namespace ParticleSystem {
 
 struct eParticle;
+
+// What is the same for every particle of a quant, read once by the quant's
+// step rather than once per particle: the scene's entries are calls across
+// layers, too dear for a loop over 40,000 particles.
+struct eQuantMotion {
+  int32_t step = 0;  // ms
+  float dt = 0.0f;   // the step as a float
+  Vec3 wind;         // units per ms
+  bool hasScene = false;
+  float waterLevel = 0.0f;
+
+  // The quant step and the scene's values as they are now.
+  static eQuantMotion Now();
+};
 
 class eMover : public eResource {
  public:
@@ -31,7 +46,9 @@ class eMover : public eResource {
   void Read(int32_t phase, eSDLReader& reader) override;
 
   // One quant of motion of a particle that is not stopped.
-  void Step(eParticle& particle);
+  void Step(eParticle& particle, const eQuantMotion& quant);
+  // The same for a particle alone, reading the quant's values first.
+  void Step(eParticle& particle) { Step(particle, eQuantMotion::Now()); }
 
   uint8_t GetCollisionFlags() const { return collisionFlags_; }
   float GetRestitution() const { return restitution_; }
@@ -41,7 +58,7 @@ class eMover : public eResource {
 
  private:
   // The height a particle at (x, y) collides with.
-  float GroundHeight(float x, float y) const;
+  float GroundHeight(float x, float y, const eQuantMotion& quant) const;
   void ReadGravity(eSDLReader& reader);
   void ReadCollisions(eSDLReader& reader);
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "core/quant_control.h"
+#include "core/service.h"
 #include "render/sprite/sprite_animation.h"
 #include "render/tests/render_fixture.h"
 #include "testsupport/core/log_capture.h"
@@ -368,6 +370,35 @@ TEST_F(ParticleManagerTest, EachRegisteredParticleViewRunsOncePerQuant) {
   manager_->Update();
   EXPECT_EQ(first->updates, 2);
   EXPECT_EQ(second->updates, 1);
+}
+
+// The scene's wind and whether there is a scene are the same for the whole
+// quant: the step reads them once, not once per particle, and every particle
+// drifts with that wind. The ground differs under each particle.
+TEST_F(ParticleManagerTest, AQuantReadsTheWindAndTheSceneOnceForAllItsParticles) {
+  manager_ = eEffectWorld::Manager("");
+  IoTests::eTextReader reader("ParticleView {Mover {Collisions {Terrain}}}");
+  reader->Next();
+  const tRef<eView> view = eView::Create(*reader);
+  const eBoundService<decltype(View::SceneCalls().hasScene)> scene(View::SceneCalls().hasScene, [] { return true; });
+  const eBoundService<decltype(View::SceneCalls().getWind)> wind(View::SceneCalls().getWind,
+                                                                 [] { return Vec3(0.01f, 0.0f, 0.0f); });
+  constexpr int kParticles = 50;
+  for (int i = 0; i < kParticles; ++i) {
+    manager_->AddSystemParticle(nullptr, view.Get(), 10000, Vec3(0.0f, static_cast<float>(i), 5.0f), Vec3::Zero, 0.0f,
+                                false, true);
+  }
+  manager_->Update();  // a new particle waits one quant before it moves
+  std::vector<std::string> journal;
+  Core::SetJournal([&journal](const std::string& entry) { journal.push_back(entry); });
+  manager_->Update();
+  Core::SetJournal({});
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "Scene::GetWind"), 1);
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "eScene::GetCurrent"), 1);
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "eHeightmap::GetHeight"), kParticles);
+  for (const eParticle* particle = manager_->GetNewest(); particle; particle = particle->next) {
+    EXPECT_FLOAT_EQ(particle->position.x, 1.0f);  // 100 ms of wind
+  }
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // failures, its scripted adapters, video memory and lost devices.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/d3d9/core_device.h"
+#include "platform/d3d9/cpu_image.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/recording_direct3d.h"
 #include "platform/result_code_names.h"
@@ -162,6 +165,40 @@ TEST_F(eRecording, TheDefaultBackEndIsTheRecordingOneForTheRightVersionOnly) {
   SetBackEnd([] { return tRef<eDirect3D9>(); });
   EXPECT_FALSE(Direct3DCreate9(SDK_VERSION));
   SetBackEnd({});
+}
+
+// A clear of a whole image is made only when the image is touched; what
+// comes after it (a smaller clear of some of the bits, a lock) sees it made.
+TEST(eCpuImage, WholeClearsAreMadeWhenTheImageIsTouchedAndPartialOnesOnTopOfThem) {
+  auto pixel = [](eImage& image, uint32_t x, uint32_t y) {
+    uint32_t word = 0;
+    std::memcpy(&word, image.At(x, y), 4);
+    return word;
+  };
+  eImage depth;
+  depth.Allocate(FMT_D24S8, 8, 4);
+  FillDepth(depth, eRect{0, 0, 8, 4}, CLEAR_ZBUFFER | CLEAR_STENCIL, 1.0f, 5);
+  FillDepth(depth, eRect{2, 1, 4, 3}, CLEAR_STENCIL, 0.0f, 7);  // the stencil alone
+  EXPECT_EQ(pixel(depth, 0, 0), 0xFFFFFF05u);
+  EXPECT_EQ(pixel(depth, 7, 3), 0xFFFFFF05u);
+  EXPECT_EQ(pixel(depth, 3, 2), 0xFFFFFF07u);
+  FillDepth(depth, eRect{0, 0, 8, 4}, CLEAR_ZBUFFER, 0.0f, 0);  // depth alone: the stencil stays
+  EXPECT_EQ(pixel(depth, 3, 2), 0x00000007u);
+  EXPECT_EQ(pixel(depth, 0, 0), 0x00000005u);
+
+  eImage colour;
+  colour.Allocate(FMT_A8R8G8B8, 5, 3);
+  FillColor(colour, eRect{0, 0, 5, 3}, 0xFF112233);
+  FillColor(colour, eRect{0, 0, 5, 3}, 0x80445566);  // only the last whole fill counts
+  EXPECT_EQ(pixel(colour, 4, 2), 0x80445566u);
+  // Under a lock the caller holds the memory: a fill then is made at once.
+  eLockedRect locked;
+  ASSERT_EQ(LockImage(colour, locked, nullptr, 0), OK);
+  FillColor(colour, eRect{0, 0, 5, 3}, 0xFF00FF00);
+  uint32_t seen = 0;
+  std::memcpy(&seen, static_cast<uint8_t*>(locked.bits) + 2 * locked.pitch + 4 * 4, 4);
+  EXPECT_EQ(seen, 0xFF00FF00u);
+  ASSERT_EQ(UnlockImage(colour), OK);
 }
 
 TEST(eResultCodes, DirectThreeDCodesHaveNamesAndTexts) {

@@ -1,10 +1,12 @@
 // The real back end on SDL's X11 driver, against a private X server: what
 // only a real X server shows. Where Xvfb is not installed the test says so
 // and skips.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/display.h"
 #include "platform/window/sdl2_window_system.h"
 #include "testsupport/scoped_environment.h"
 #include "testsupport/window/x_server.h"
@@ -61,6 +63,31 @@ TEST(Sdl2X11, AnOpenGLWindowIsBlackWhereAWindowOverItWent) {
       << "the splash's white stayed on the main window";
   EXPECT_TRUE(system->DestroyWindow(main));
   g_x11System = nullptr;
+}
+
+// A server started without -noreset (as these are) resets once its last
+// client leaves, and refuses connections for a moment while it does. The
+// display check at start-up must therefore hand its connection on to the
+// window layer instead of closing it: otherwise the windows fail to open on
+// some starts and the run goes headless.
+TEST(Sdl2X11, OnABareServerTheDisplayCheckHandsItsConnectionToTheWindows) {
+  const TestSupport::eScopedEnvironment headless("KESTRAND_HEADLESS", nullptr);
+  const TestSupport::eScopedEnvironment wayland("WAYLAND_DISPLAY", nullptr);
+  const TestSupport::eScopedEnvironment driver("SDL_VIDEODRIVER", nullptr);
+  for (int start = 0; start < 5; ++start) {
+    const TestSupport::eXServer server(320, 240);
+    if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start here";
+    const TestSupport::eScopedEnvironment display("DISPLAY", server.Display().c_str());
+    EXPECT_EQ(Platform::GetDisplayBitsPerPixel(), 24) << start;
+    EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "the connection was closed after the check";
+    std::string error;
+    auto system = eSdl2WindowSystem::Create(error);
+    ASSERT_NE(system, nullptr) << "start " << start << ": " << error;
+    EXPECT_EQ(system->GetDriverName(), "x11");
+    system.reset();
+    // The layer took the check's connection over: nothing is left open.
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+  }
 }
 
 }  // namespace
