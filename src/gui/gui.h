@@ -8,7 +8,8 @@
 // changes asked by windows, and the GUI's start-up, frame and shut-down;
 // the skins from the key tree and the class-default skinners every dialog
 // reads its look from, the effect viewer that gives dialogs their pictures
-// (with hit masks), the dialog-state store the editor saves, and in
+// (with hit masks), the dialog-state store the editor saves, the console
+// window with its text buffer (the log's sink) and command history, and in
 // widgets/ the standard controls: input validators, buttons, check boxes
 // and radio buttons, static texts, group boxes, pictures, progress bars,
 // colour views, frame sheets, frame views, scroll bars and sliders, list
@@ -36,6 +37,7 @@
 #pragma once
 
 #include "gui/clipboard.h"
+#include "gui/console.h"
 #include "gui/cursors.h"
 #include "gui/desktop.h"
 #include "gui/device_state.h"

@@ -6,6 +6,7 @@
 #include "core/service.h"
 #include "device/services.h"
 #include "gui/clipboard.h"
+#include "gui/console.h"
 #include "gui/cursors.h"
 #include "gui/desktop.h"
 #include "gui/dialog_factory.h"
@@ -26,6 +27,7 @@
 namespace GUI {
 
 void Init() {
+  RegisterStateNode(&CommandsSerializer(), "console");
   RegisterStateNode(&DialogState::Serializer(), "dialog_states");
   InitCursors();
   LoadPageScripts();

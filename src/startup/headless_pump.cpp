@@ -83,14 +83,16 @@ void ServeTerminal(int waitMs) {
 }
 
 void UseTerminalAsConsole() {
+  // A console window keeps its binding and hands every line on here too.
   Core::tService<void(int, const std::string&)>& print = Core::GuiCalls().printToConsole;
-  if (print.IsBound()) return;
-  print.Bind(&PrintToTerminal);
+  if (!print.IsBound()) print.Bind(&PrintToTerminal);
   g_terminalIsConsole = true;
   for (const char* name : {"con_warnings", "con_errors"}) {
     if (Core::eConsoleVariable* variable = Core::FindVariable(name)) variable->SetInt(1);
   }
 }
+
+bool IsTerminalConsole() { return g_terminalIsConsole; }
 
 void PrintToTerminal(int channel, const std::string& line) {
   std::string text = Core::StripMarkup(line);

@@ -6,10 +6,10 @@
 // sends as the exit request (event 1), as closing the window would. Waiting
 // rather than polling keeps an idle program off the processor.
 //
-// Until the program has a console window of its own, the terminal is that
-// window: the log lines meant for the console are written there, warnings
-// and errors among them (each marked as such), and what a typed command
-// writes on any channel answers it. The end of what is typed (Ctrl+D, or the
+// The terminal is a second display of the console window: the log lines
+// meant for the console are written there too, warnings and errors among
+// them (each marked as such), and what a typed command writes on any
+// channel answers it. The end of what is typed (Ctrl+D, or the
 // end of a script piped in) quits as `q` does.
 #pragma once
 
@@ -23,11 +23,15 @@ void HeadlessPump();
 // pump, which must not hold its messages up, a millisecond.
 void ServeTerminal(int waitMs);
 
-// Binds the console's output to the terminal, unless a console window has
-// bound it already, and switches the console's warnings and errors on
-// (con_warnings, con_errors): on a terminal nothing else would show them.
-// The executable calls it before the start-up.
+// Makes the terminal a display of the console: binds the console's output
+// to the terminal, unless a console window has bound it already (the window
+// then hands every line on to the terminal as well), and switches the
+// console's warnings and errors on (con_warnings, con_errors): on a
+// terminal nothing else would show them. The executable calls it before
+// the start-up.
 void UseTerminalAsConsole();
+// Whether the executable asked for the terminal as a console display.
+bool IsTerminalConsole();
 // A log line of a channel for the console as the terminal shows it: markup
 // stripped, warnings and errors marked "warning: " and "error: ", line ends
 // as the terminal wants them, the code page converted to UTF-8.

@@ -1,6 +1,7 @@
-// libFuzzer target: arbitrary bytes as the text of the "dialog_states" node
-// of the editor's settings, read into the dialog-state store, written,
-// read again into an empty store and written again. Reading must end
+// libFuzzer target: arbitrary bytes as the text of the "dialog_states" and
+// of the "console" node of the editor's settings, each read into its store
+// (the dialog states, the console's command history), written, read again
+// into an empty store and written again. Reading must end
 // normally (a damaged text is one warning inside the reader); a crash, a
 // hang, a sanitizer report, an unbalanced work-context stack, or a second
 // write that differs from the first is a finding.
@@ -15,7 +16,10 @@
 #include "core/error.h"
 #include "dda/handlers.h"
 #include "dda/server.h"
+#include "gui/console.h"
+#include "gui/desktop.h"
 #include "gui/dialog_states.h"
+#include "gui/input_root.h"
 #include "testsupport/core/fuzz_run.h"
 #include "testsupport/io/text_data.h"
 
@@ -41,41 +45,66 @@ void Finding(const char* what, const std::string& detail) {
   std::abort();
 }
 
-void Read(const std::string& text) {
+// One node and how its store is emptied.
+struct eNode {
+  DDA::eServer& (*server)();
+  void (*clear)();
+};
+
+DDA::eServer& DialogStates() { return GUI::DialogState::Serializer(); }
+DDA::eServer& ConsoleHistory() { return GUI::CommandsSerializer(); }
+
+const eNode kNodes[] = {{&DialogStates, &GUI::DialogState::ClearStates}, {&ConsoleHistory, &GUI::ResetConsoleBuffer}};
+
+void Read(DDA::eServer& node, const std::string& text) {
   IoTests::eTextReader reader(text);
-  GUI::ReadStateNode(GUI::DialogState::Serializer(), *reader);
+  GUI::ReadStateNode(node, *reader);
 }
 
-std::string Write() {
-  return IoTests::Written([](eSDLWriter& writer) { DDA::Pack(GUI::DialogState::Serializer(), writer); });
+std::string Write(DDA::eServer& node) {
+  return IoTests::Written([&node](eSDLWriter& writer) { DDA::Pack(node, writer); });
+}
+
+void RoundTrip(const eNode& entry, const std::string& text) {
+  DDA::eServer& node = entry.server();
+  entry.clear();
+  try {
+    Read(node, text);
+  } catch (const Error::eError&) {
+    // Only the reader's own set-up may end this way; the node's contents
+    // are read quietly.
+    Error::Clear();
+  }
+  const std::string first = Write(node);
+  entry.clear();
+  try {
+    Read(node, first);
+  } catch (const Error::eError&) {
+    Finding("the written text does not read", first);
+  }
+  const std::string second = Write(node);
+  if (second != first) Finding("a second write differs from the first", first + "\n---\n" + second);
+  entry.clear();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   (void)CoreTests::PrepareFuzzRun("gui_state");
+  // The console's node is the history only while the desktop has a
+  // console: a bare desktop with a plain child of that name, never drawn.
+  // Kept for the whole run: the desktop owns its child.
+  auto* desktop = new GUI::eDesktop();
+  auto* console = new eDialog();
+  console->SetName("console");
+  console->SetParent(desktop);
+  GUI::SetDesktop(desktop);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  GUI::DialogState::ClearStates();
-  try {
-    Read(std::string(reinterpret_cast<const char*>(data), size));
-  } catch (const Error::eError&) {
-    // Only the reader's own set-up may end this way; the node's contents
-    // are read quietly.
-    Error::Clear();
-  }
-  const std::string first = Write();
-  GUI::DialogState::ClearStates();
-  try {
-    Read(first);
-  } catch (const Error::eError&) {
-    Finding("the written text does not read", first);
-  }
-  const std::string second = Write();
-  if (second != first) Finding("a second write differs from the first", first + "\n---\n" + second);
-  GUI::DialogState::ClearStates();
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  for (const eNode& node : kNodes) RoundTrip(node, text);
   if (!eDebugStack::Current()->Entries().empty()) std::abort();
   return 0;
 }

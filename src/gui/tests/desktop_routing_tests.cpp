@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/timer_queue.h"
+#include "gui/console.h"
 #include "gui/focus_order.h"
 #include "gui/tests/gui_test_support.h"
 #include "platform/clock.h"
@@ -186,9 +187,9 @@ TEST_F(DesktopRouting, ClosingTheLowerModalDialogRestoresNothingThenTheUpperRest
 }
 
 TEST_F(DesktopRouting, GraveTogglesTheConsoleAndAltXAsksToQuit) {
-  eDialog* console = GUI::CreatePanel(desktop_, {100, 100}, {0, 0});
-  console->SetName("console");
-  console->SetEnabled(false);
+  auto* console = dynamic_cast<GUI::eConsole*>(desktop_->FindByPath("console"));
+  ASSERT_NE(console, nullptr) << "the desktop makes its console by the registered class";
+  EXPECT_FALSE(console->flags & eDialog::kEnabled) << "it starts closed";
   Press(41);
   EXPECT_TRUE(console->flags & eDialog::kEnabled);
   EXPECT_EQ(GUI::GetConsole(), console);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "device/window_system.h"
+#include "gui/console.h"
 #include "gui/cursors.h"
 #include "gui/desktop.h"
 #include "gui/device_state.h"
@@ -76,6 +77,8 @@ class eGuiTest : public RenderTests::eTextTest {
     reads_.keyModifiers = [] { return 0u; };
     reads_.mouseButtons = [] { return 0u; };
     GUI::SetDeviceReadsForTests(&reads_);
+    // What earlier tests logged would show on the console's overlay.
+    GUI::ResetConsoleBuffer();
     Heard().clear();
   }
   void TearDown() override {

@@ -18,6 +18,7 @@
 
 #include "core/eventable.h"
 #include "device/window_system.h"
+#include "gui/console.h"
 #include "gui/desktop.h"
 #include "gui/device_state.h"
 #include "gui/dialog_factory.h"
@@ -65,13 +66,13 @@ constexpr uint32_t kFiller = 0xFF00C000u;
 class WidgetsGl : public RenderTests::eGlRenderTest {
  protected:
   void SetUp() override {
-    OpenGlDevice(kScreenSide, WithScreenSurfaces);
+    OpenGlDevice(static_cast<uint32_t>(side_), WithScreenSurfaces);
     if (!Opened()) return;
     Render::InitText();
     Render::CreateCommonSpriteMesh();
     Device::SetWindowSystem(std::make_unique<Platform::Window::eVirtualWindowSystem>());
-    reads_.screenSize = [] { return tPoint2<int>(kScreenSide, kScreenSide); };
-    reads_.mousePosition = [] { return tPoint2<int>(kScreenSide - 1, kScreenSide - 1); };
+    reads_.screenSize = [this] { return tPoint2<int>(side_, side_); };
+    reads_.mousePosition = [this] { return tPoint2<int>(side_ - 1, side_ - 1); };
     reads_.mainWindowActive = [] { return false; };
     GUI::SetDeviceReadsForTests(&reads_);
     // The sample folder's key tree, as the start-up reads it.
@@ -85,7 +86,7 @@ class WidgetsGl : public RenderTests::eGlRenderTest {
     parallel.SetFieldOfView(0.0f);
     parallel.SetCentred(true);
     parallel.SetViewAngle(std::numbers::pi_v<float> / 2.0f);
-    parallel.SetViewport(Vec2(kScreenSide, kScreenSide));
+    parallel.SetViewport(Vec2(side_, side_));
     context_.Init(true);
     desktop_ = static_cast<GUI::eDesktop*>(GUI::CreateDialog("desktop", nullptr));
     GUI::SetDesktop(desktop_);
@@ -113,20 +114,19 @@ class WidgetsGl : public RenderTests::eGlRenderTest {
     Render::GetCommonMesh()->Reset();
     context_.Draw(true);
     Render::CollectTextLabels();
-    std::vector<uint32_t> pixels(static_cast<size_t>(kScreenSide) * kScreenSide);
+    std::vector<uint32_t> pixels(static_cast<size_t>(side_) * side_);
     tRef<D3D9::eSurface9> back;
     EXPECT_EQ(device_->GetBackBuffer(0, 0, D3D9::BACKBUFFER_TYPE_MONO, back), D3D9::OK);
     tRef<D3D9::eSurface9> copy;
-    EXPECT_EQ(
-        device_->CreateOffscreenPlainSurface(kScreenSide, kScreenSide, D3D9::FMT_X8R8G8B8, D3D9::POOL_SYSTEMMEM, copy),
-        D3D9::OK);
+    EXPECT_EQ(device_->CreateOffscreenPlainSurface(side_, side_, D3D9::FMT_X8R8G8B8, D3D9::POOL_SYSTEMMEM, copy),
+              D3D9::OK);
     if (!back || !copy) return pixels;
     EXPECT_EQ(device_->GetRenderTargetData(back.Get(), copy.Get()), D3D9::OK);
     D3D9::eLockedRect locked;
     EXPECT_EQ(copy->LockRect(locked, nullptr, D3D9::LOCK_READONLY), D3D9::OK);
-    for (int y = 0; y < kScreenSide; ++y) {
-      std::memcpy(&pixels[static_cast<size_t>(y) * kScreenSide], static_cast<uint8_t*>(locked.bits) + y * locked.pitch,
-                  kScreenSide * 4);
+    for (int y = 0; y < side_; ++y) {
+      std::memcpy(&pixels[static_cast<size_t>(y) * side_], static_cast<uint8_t*>(locked.bits) + y * locked.pitch,
+                  side_ * 4);
     }
     copy->UnlockRect();
     for (uint32_t& pixel : pixels) pixel |= 0xFF000000u;
@@ -154,6 +154,7 @@ class WidgetsGl : public RenderTests::eGlRenderTest {
     return texels;
   }
 
+  int side_ = kScreenSide;  // of the square screen
   GUI::eDeviceReads reads_;
   eCamera savedParallel_;
   Render::eContext context_;
@@ -386,6 +387,93 @@ TEST_F(WidgetsGl, AScrolledListBoxWithItsSelectionAndScrollBarAndAnInputLineWith
   EXPECT_EQ(at(xs, 110), kLineSelection) << std::hex << at(xs, 110);
   EXPECT_EQ(at(xe + 1, 110), kLineFace) << std::hex << at(xe + 1, 110);
   EXPECT_EQ(at(100, 110 + lineHeight / 2), kLineFace) << "past the text";
+}
+
+// A screen large enough for the open console above the list and the line.
+class ConsoleGl : public WidgetsGl {
+ protected:
+  ConsoleGl() { side_ = 384; }
+};
+
+TEST_F(ConsoleGl, TheOpenConsoleWithItsLinesAndPromptBesideAListBoxAndAnInputLine) {
+  if (!Opened()) return;
+  constexpr uint32_t kConsoleFace = 0xFF101820u;
+  constexpr uint32_t kListFace = 0xFF1C2230u;
+  constexpr uint32_t kSelected = 0xFF3C5A8Cu;
+  constexpr uint32_t kBarTrack = 0xFF1A1F28u;
+  constexpr uint32_t kBarThumb = 0xFFB0C4DEu;
+  constexpr uint32_t kLineSelection = 0xFF3C5A8Cu;
+  const std::string style = "f(dejavu)c(dde3ea)";
+  const int lineHeight = GUI::GetLineHeight(style);
+  ASSERT_GT(lineHeight, 0);
+  auto* console = dynamic_cast<GUI::eConsole*>(desktop_->FindByPath("console"));
+  ASSERT_NE(console, nullptr);
+  const int height = console->GetSize().y;
+  ASSERT_EQ(height, 16 * lineHeight);
+  ASSERT_LT(height + 110, side_);
+  GUI::ResetConsoleBuffer();
+  GUI::WriteConsole(0, "first\nsecond\n<c(ffe080)>third");
+  console->SetEnabled(true);
+
+  // Below the console: 20 rows of 10, row 3 selected, scrolled down by 2;
+  // "abcdef" with "bcd" selected.
+  const int top = height + 4;
+  eListbox* list = GUI::CreateListbox(desktop_, {100, 100}, 10, {4, top});
+  for (int i = 0; i < 20; ++i) list->AddItem("row " + std::to_string(i), -1);
+  list->Select(3);
+  list->OnWheel(2);
+  ASSERT_EQ(list->topRow, 2);
+  eInputLine* line = GUI::CreateInputLine(desktop_, 100, {120, top});
+  line->SetText("abcdef");
+  line->selectionAnchor = 1;
+  line->selectionEnd = 4;
+  const int xs = 120 + GUI::GetCharWidth('a', style);
+
+  const std::vector<uint32_t> pixels = DrawAndRead();
+  auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * side_ + static_cast<size_t>(x)]; };
+  const struct {
+    int x, y;
+    uint32_t colour;
+    const char* what;
+  } probes[] = {
+      {side_ - 2, 2, kConsoleFace, "the console's face, top right"},
+      {side_ - 2, height - 1, kConsoleFace, "its bottom row"},
+      {80, top + 4, kListFace, "the list's face behind an unselected row"},
+      {80, top + 14, kSelected, "the selected row's band"},
+      {97, top + 22, kBarTrack, "the track above the thumb"},
+      {97, top + 23, kBarThumb, "the thumb's first row (value 2 of 10 on a 56-pixel track)"},
+      {97, top + 42, kBarThumb, "its last row"},
+      {97, top + 43, kBarTrack, "the track below it"},
+      {xs, top + lineHeight / 2, kLineSelection, "the input line's selection"},
+  };
+  for (const auto& probe : probes) {
+    EXPECT_EQ(at(probe.x, probe.y), probe.colour)
+        << probe.what << " at " << probe.x << "," << probe.y << ": " << std::hex << at(probe.x, probe.y);
+  }
+
+  // Glyph for glyph as the text drawing lays them out on the face: the
+  // newest line in its own colour on the row above the prompt's, and the
+  // prompt. Each box leaves out the one pixel row the two rows share.
+  const auto compare = [&](const std::string& text, int x0, int y0, const tPoint2<int>& box, const char* what) {
+    const std::vector<uint32_t> reference = CaptionOnFace(text, style, {box.x, lineHeight}, kConsoleFace);
+    int ink = 0;
+    int differ = 0;
+    for (int y = 0; y < box.y; ++y) {
+      for (int x = 0; x < box.x; ++x) {
+        const uint32_t expected = reference[static_cast<size_t>(y) * box.x + static_cast<size_t>(x)];
+        ink += expected != kConsoleFace;
+        if (at(x0 + x, y0 + y) != expected && ++differ <= 5) {
+          ADD_FAILURE() << what << " at " << x << "," << y << ": " << std::hex << at(x0 + x, y0 + y)
+                        << " != " << expected;
+        }
+      }
+    }
+    EXPECT_GT(ink, 5) << what << " has glyphs";
+    EXPECT_EQ(differ, 0) << what;
+  };
+  compare("<c(ffffff)><c(ffe080)>third", 0, height - 2 * lineHeight, {200, lineHeight - 1}, "the newest line");
+  compare("> ", 0, height - lineHeight - 1, {console->GetPromptWidth() + 1, lineHeight}, "the prompt");
+  GUI::ResetConsoleBuffer();
 }
 
 }  // namespace

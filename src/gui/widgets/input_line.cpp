@@ -654,8 +654,11 @@ bool eInputLine::OnMouseDown(const eInputEvent& message) {
     return true;
   }
 
-  const bool movement = !shift && (key == kLineBackspace || key == kLineHome || key == kLineLeft || key == kLineRight ||
-                                   key == kLineEnd || key == kLineDelete);
+  // Home and End with Ctrl or Alt move nothing here and go on (the console
+  // scrolls with them).
+  const bool homeOrEnd = (key == kLineHome || key == kLineEnd) && !ctrl && !alt;
+  const bool movement =
+      !shift && (key == kLineBackspace || homeOrEnd || key == kLineLeft || key == kLineRight || key == kLineDelete);
   bool inserted = false;
   if (!movement && !readOnly) {
     char typed = 0;

@@ -249,7 +249,14 @@ uint32_t AddColor(uint32_t a, uint32_t b) {
 
 const std::vector<tRef<eFont>>& GetFonts() { return FontList(); }
 
+namespace {
+uint64_t g_fontsGeneration = 0;
+}  // namespace
+
+uint64_t GetFontsGeneration() { return g_fontsGeneration; }
+
 void AddFont(tRef<eFont> font) {
+  ++g_fontsGeneration;
   std::vector<tRef<eFont>>& fonts = FontList();
   auto it = fonts.begin();
   for (; it != fonts.end(); ++it) {
@@ -287,7 +294,10 @@ void LoadFonts() {
   if (FontList().empty()) ERROR_RAISE(eFormat("No fonts found in /interface/font"));
 }
 
-void ReleaseFonts() { FontList().clear(); }
+void ReleaseFonts() {
+  ++g_fontsGeneration;
+  FontList().clear();
+}
 
 eFont* FindFont(int32_t size, const eTag& family, uint8_t style) {
   const std::vector<tRef<eFont>>& fonts = FontList();

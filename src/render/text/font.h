@@ -110,6 +110,9 @@ void AddFont(tRef<eFont> font);
 // the list is empty. A size of 0 or less asks for the default size.
 eFont* FindFont(int32_t size, const eTag& family, uint8_t style);
 const std::vector<tRef<eFont>>& GetFonts();
+// Changes whenever the list does: a layout kept by its user is made again
+// after the fonts were reloaded.
+uint64_t GetFontsGeneration();
 
 // Byte-wise colour arithmetic of the glyph blend, saturated at 255.
 uint32_t ScaleColor(uint32_t argb, float factor);
