@@ -12,7 +12,9 @@
 #include "math/mat34.h"
 #include "platform/counted_ref.h"
 
-class eGameEntityMaterial;
+namespace Physics {
+class eMaterialRecord;
+}
 
 namespace Entity {
 
@@ -26,7 +28,7 @@ class eVolume {
   struct eDescription {
     float density = 1.0f;
     // Null: the default material.
-    const eGameEntityMaterial* material = nullptr;
+    const Physics::eMaterialRecord* material = nullptr;
   };
 
   // Brings the world matrix up to date with the bone the volume is fixed to.
