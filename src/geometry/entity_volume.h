@@ -20,6 +20,9 @@ namespace Entity {
 
 class eVolume {
  public:
+  // Flag bit 4 ("contact"): the volume takes part in contacts with other
+  // entities' volumes.
+  static constexpr uint16_t kContact = 1u << 4;
   // Flag bit 5 ("contact_ground"): a physical volume, sampled for contacts
   // with the ground and the water.
   static constexpr uint16_t kContactGround = 1u << 5;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "entity/game_entity_colliders.h"
 #include "entity/game_entity_material.h"
 #include "io/buffer_stream.h"
 #include "io/sdl_reader.h"
@@ -21,6 +22,8 @@ void ReadSettings(eSDLReader& reader) {
   const std::string signature = reader.GetIdent(true);
   if (signature == "materials") {
     Entity::ReadMaterials(reader);
+  } else if (signature == "colliders") {
+    eGameEntityColliders::Read(reader);
   } else {
     return;
   }
@@ -46,5 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Error::Clear();
   Entity::ClearMaterials();
+  eGameEntityColliders::Clear();
   return 0;
 }
