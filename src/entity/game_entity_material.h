@@ -56,6 +56,19 @@ class eGameEntityMaterial : public Physics::eMaterialRecord {
   // excluded, high end included), or null.
   const eWound* FindWound(float calibre) const;
 
+  // The stage of a damage fraction: among the stages whose threshold is at
+  // most the damage, the one with the largest threshold (the earlier of
+  // equal ones); null when every threshold is larger. For damage stages and
+  // wound stages alike.
+  template <class Stage>
+  static const Stage* ChooseStage(const std::vector<Stage>& stages, float damage) {
+    const Stage* chosen = nullptr;
+    for (const Stage& stage : stages) {
+      if (stage.threshold <= damage && (!chosen || stage.threshold > chosen->threshold)) chosen = &stage;
+    }
+    return chosen;
+  }
+
   eTag name;
   std::vector<eRicochetPoint> ricochetChance;  // sorted by angle
   float gravityScale = 1.1f;

@@ -99,6 +99,18 @@ TEST(GameEntityMaterial, FindWoundExcludesTheLowEndAndTakesTheFirstMatch) {
   for (const auto& c : cases) EXPECT_EQ(material.FindWound(c.calibre), c.expected) << c.calibre;
 }
 
+TEST(GameEntityMaterial, TheStageOfADamageIsTheHighestThresholdReachedAndTheEarlierOfEqualOnes) {
+  eGameEntityMaterial material;
+  ReadBody(material, "{Damage {Stage \"\" 0.5} {Stage \"\" 0.2} {Stage \"\" 0.5} {Stage \"\" 0.8}}");
+  const auto& stages = material.damageStages;
+  const struct {
+    float damage;
+    const eGameEntityMaterial::eDamageStage* expected;
+  } cases[] = {{0.1f, nullptr}, {0.2f, &stages[1]}, {0.6f, &stages[0]}, {0.8f, &stages[3]}, {1.0f, &stages[3]}};
+  for (const auto& c : cases) EXPECT_EQ(eGameEntityMaterial::ChooseStage(stages, c.damage), c.expected) << c.damage;
+  EXPECT_EQ(eGameEntityMaterial::ChooseStage(std::vector<eGameEntityMaterial::eWoundStage>{}, 1.0f), nullptr);
+}
+
 TEST(GameEntityMaterial, AKeywordOutOfPlaceIsFatal) {
   for (const char* text : {"{Ricochet {Friction 1}}", "{Physics {Chance}}", "{Damage {Calibre 3}}",
                            "{Wound {Radius 1}}", "{Efficiency {Scale 2}}", "{Stage \"\"}", "{wood}"}) {
