@@ -29,22 +29,28 @@ bool eLayoutSolver::CanPlace(const Rect& rect, int32_t id) const {
   for (const auto& item : stretching_) {
     if (item->id == id || OverlapsInclusive(item->reference, rect)) return false;
   }
-  for (const auto& item : anchored_) {
-    if (item->id == id || OverlapsInclusive(item->reference, rect)) return false;
+  for (size_t i = 0; i < anchored_ids_.size(); ++i) {
+    if (anchored_ids_[i] == id || OverlapsInclusive(anchored_reference_[i], rect)) return false;
   }
   return true;
 }
 
 bool eLayoutSolver::AddStretching(const Rect& rect, int32_t id, int mode) {
   if (!CanPlace(rect, id)) return false;
-  chains_[kAxisX].clear();
-  chains_[kAxisY].clear();
+  for (int axis = 0; axis < 2; ++axis) {
+    chains_[axis].clear();
+    plan_[axis].clear();
+  }
   auto item = std::make_unique<eLayoutItem>();
   item->id = id;
-  item->reference = item->current = rect;
+  item->index = static_cast<int32_t>(stretching_.size());
+  item->reference = rect;
   item->stretches[kAxisX] = mode == 2 || mode == 3;
   item->stretches[kAxisY] = mode == 1 || mode == 3;
   eLayoutItem& added = *item;
+  Index(id, added.index);
+  current_rects_.push_back(rect);
+  reference_rects_.push_back(rect);
   stretching_.push_back(std::move(item));
   LinkItem(added, kAxisX);
   LinkItem(added, kAxisY);
@@ -54,10 +60,10 @@ bool eLayoutSolver::AddStretching(const Rect& rect, int32_t id, int mode) {
 bool eLayoutSolver::AddAnchored(const Rect& rect, int32_t id, int mode) {
   if (!CanPlace(rect, id)) return false;
   if (mode != 1) return false;
-  auto item = std::make_unique<eAnchoredItem>();
-  item->id = id;
-  item->reference = item->current = rect;
-  anchored_.push_back(std::move(item));
+  Index(id, -2 - static_cast<int32_t>(anchored_ids_.size()));
+  anchored_ids_.push_back(id);
+  anchored_reference_.push_back(rect);
+  anchored_current_.push_back(rect);
   return true;
 }
 
@@ -180,28 +186,26 @@ int32_t eLayoutSolver::MaxStretch(int axis) const {
   return most;
 }
 
-void eLayoutSolver::PlaceChain(const eLayoutChain& chain, int axis) {
-  for (const eLayoutLink& link : chain) {
-    eLayoutItem* item = link.first;
-    if (!item || !item->stretches[axis] || item->grown[axis]) continue;
-    item->grown[axis] = true;
-    Rect& r = item->current;
-    const int32_t extent = Far(r, axis) - Near(r, axis);
-    Far(r, axis) = static_cast<int32_t>(static_cast<float>(extent) * scale_[axis] + static_cast<float>(Far(r, axis)));
-  }
-  float p = 0.0f;
-  for (const eLayoutLink& link : chain) {
-    eLayoutItem* item = link.first;
-    if (!item) continue;
-    Rect& r = item->current;
-    if (!item->placed[axis]) {
-      item->placed[axis] = true;
-      const int32_t extent = Far(r, axis) - Near(r, axis);
-      Near(r, axis) = static_cast<int32_t>(p + static_cast<float>(link.second));
-      Far(r, axis) = Near(r, axis) + extent;
+void eLayoutSolver::PlanChains(int axis) {
+  std::vector<bool> placed(stretching_.size(), false);
+  std::vector<eStep>& plan = plan_[axis];
+  plan.clear();
+  for (const eLayoutChain& chain : chains_[axis]) {
+    uint8_t first = eStep::kFirst;
+    for (const eLayoutLink& link : chain) {
+      const eLayoutItem* item = link.first;
+      if (!item) continue;
+      if (placed[item->index]) {
+        plan.push_back({item->index, 0, static_cast<uint8_t>(first | eStep::kRead)});
+      } else {
+        placed[item->index] = true;
+        plan.push_back(
+            {item->index, link.second, static_cast<uint8_t>(first | (item->stretches[axis] ? eStep::kStretch : 0))});
+      }
+      first = 0;
     }
-    p = static_cast<float>(Far(r, axis));
   }
+  maxStretch_[axis] = MaxStretch(axis);
 }
 
 void eLayoutSolver::RecomputeAxis(int axis) {
@@ -211,20 +215,42 @@ void eLayoutSolver::RecomputeAxis(int axis) {
       eLayoutChain path{{item.get(), NearOf(item->reference, axis)}};
       CollectChains(axis, path);
     }
+    PlanChains(axis);
   }
-  const int32_t stretch = MaxStretch(axis);
+  const int32_t stretch = maxStretch_[axis];
   const int32_t change = axis == kAxisX ? current_.x - reference_.x : current_.y - reference_.y;
-  scale_[axis] = stretch == 0 ? 0.0f : static_cast<float>(change) / static_cast<float>(stretch);
-  for (const eLayoutChain& chain : chains_[axis]) PlaceChain(chain, axis);
+  const float scale = stretch == 0 ? 0.0f : static_cast<float>(change) / static_cast<float>(stretch);
+  scale_[axis] = scale;
+  // A stretching item's far edge grows by its extent times the scale; along
+  // a chain each item not placed yet sits its gap after the one before.
+  // The running edge p only ever holds an integer edge, so it is kept as
+  // one: truncating p + gap in float gives the same for every edge below
+  // 2^24, without a float round trip per item on the chain's critical path.
+  Rect* rects = current_rects_.data();
+  int32_t p = 0;
+  for (const eStep& step : plan_[axis]) {
+    if (step.flags & eStep::kFirst) p = 0;
+    Rect& r = rects[step.item];
+    int32_t& nearEdge = Near(r, axis);
+    int32_t& farEdge = Far(r, axis);
+    if (step.flags & eStep::kRead) {
+      p = farEdge;
+      continue;
+    }
+    if (step.flags & eStep::kStretch) {
+      farEdge = static_cast<int32_t>(static_cast<float>(farEdge - nearEdge) * scale + static_cast<float>(farEdge));
+    }
+    const int32_t extent = farEdge - nearEdge;
+    nearEdge = p + step.gap;
+    farEdge = nearEdge + extent;
+    p = farEdge;
+  }
 }
 
 void eLayoutSolver::MoveAnchored() {
   const int32_t dx = current_.x - reference_.x;
   const int32_t dy = current_.y - reference_.y;
-  for (const auto& item : anchored_) {
-    item->current =
-        Rect(item->current.left + dx, item->current.top + dy, item->current.right + dx, item->current.bottom + dy);
-  }
+  for (Rect& r : anchored_current_) r = Rect(r.left + dx, r.top + dy, r.right + dx, r.bottom + dy);
 }
 
 void eLayoutSolver::Layout(const tPoint2<int>& size) {
@@ -234,22 +260,28 @@ void eLayoutSolver::Layout(const tPoint2<int>& size) {
   MoveAnchored();
 }
 
-const Rect* eLayoutSolver::GetRect(int32_t id) const {
+void eLayoutSolver::Index(int32_t id, int32_t slot) {
+  if (id < 0) return;
+  const auto at = static_cast<size_t>(id);
+  if (at >= byId_.size()) byId_.resize(at + 1, -1);
+  byId_[at] = slot;
+}
+
+// Ids outside the index: only a negative one can be managed.
+const Rect* eLayoutSolver::FindRect(int32_t id) const {
+  if (id >= 0) return nullptr;
   for (const auto& item : stretching_) {
-    if (item->id == id) return &item->current;
+    if (item->id == id) return &current_rects_[static_cast<size_t>(item->index)];
   }
-  for (const auto& item : anchored_) {
-    if (item->id == id) return &item->current;
+  for (size_t i = 0; i < anchored_ids_.size(); ++i) {
+    if (anchored_ids_[i] == id) return &anchored_current_[i];
   }
   return nullptr;
 }
 
 void eLayoutSolver::ResetItems() {
-  for (const auto& item : stretching_) {
-    item->current = item->reference;
-    for (int axis = 0; axis < 2; ++axis) item->grown[axis] = item->placed[axis] = false;
-  }
-  for (const auto& item : anchored_) item->current = item->reference;
+  current_rects_ = reference_rects_;
+  anchored_current_ = anchored_reference_;
 }
 
 // --- eChildLayout -----------------------------------------------------------------------

@@ -31,21 +31,15 @@ struct eLayoutItem;
 using eLayoutLink = std::pair<eLayoutItem*, int32_t>;
 using eLayoutChain = std::vector<eLayoutLink>;
 
+// A stretching child. Its current rectangle lives in the solver, beside
+// the others, so that a layout run walks one array.
 struct eLayoutItem {
   int32_t id = 0;
+  int32_t index = 0;  // in the solver's stretching items
   Rect reference;
-  Rect current;
   std::vector<eLayoutLink> links[2];
   bool linkedTo[2] = {false, false};
   bool stretches[2] = {false, false};
-  bool grown[2] = {false, false};
-  bool placed[2] = {false, false};
-};
-
-struct eAnchoredItem {
-  int32_t id = 0;
-  Rect reference;
-  Rect current;
 };
 
 class eLayoutSolver {
@@ -62,7 +56,12 @@ class eLayoutSolver {
 
   void Layout(const tPoint2<int>& size);
   // The computed rectangle of the item, or null for an unmanaged id.
-  const Rect* GetRect(int32_t id) const;
+  const Rect* GetRect(int32_t id) const {
+    if (id < 0 || static_cast<size_t>(id) >= byId_.size()) return FindRect(id);
+    const int32_t slot = byId_[static_cast<size_t>(id)];
+    if (slot >= 0) return &current_rects_[static_cast<size_t>(slot)];
+    return slot <= -2 ? &anchored_current_[static_cast<size_t>(-2 - slot)] : nullptr;
+  }
   void ResetItems();
   float GetScale(int axis) const { return scale_[axis]; }
 
@@ -81,15 +80,42 @@ class eLayoutSolver {
   void RecomputeAxis(int axis);
   void CollectChains(int axis, eLayoutChain& path);
   int32_t MaxStretch(int axis) const;
-  void PlaceChain(const eLayoutChain& chain, int axis);
+  void PlanChains(int axis);
   void MoveAnchored();
+  void Index(int32_t id, int32_t slot);
+  const Rect* FindRect(int32_t id) const;
+
+  // One step of a layout run along an axis. The chains are walked once when
+  // they are built; which items grow and which are placed by which chain
+  // (the first chain that reaches an item grows and places it, the others
+  // only read its far edge) depends on the chains alone, so a run replays
+  // the steps. An item grows and is placed by the same chain, and growing
+  // changes only its own far edge, so both happen in one step.
+  struct eStep {
+    static constexpr uint8_t kFirst = 0x1;    // a chain starts: p = 0
+    static constexpr uint8_t kRead = 0x2;     // placed by an earlier chain: p = its far edge
+    static constexpr uint8_t kStretch = 0x4;  // grows before it is placed
+    int32_t item;
+    int32_t gap;
+    uint8_t flags;
+  };
 
   tPoint2<int> reference_;
   tPoint2<int> current_;
   std::vector<eLayoutChain> chains_[2];
+  std::vector<eStep> plan_[2];
+  int32_t maxStretch_[2] = {0, 0};
   float scale_[2] = {0.0f, 0.0f};
   std::vector<std::unique_ptr<eLayoutItem>> stretching_;
-  std::vector<std::unique_ptr<eAnchoredItem>> anchored_;
+  std::vector<Rect> current_rects_;  // of the stretching items, by index
+  std::vector<Rect> reference_rects_;
+  std::vector<Rect> anchored_reference_;
+  std::vector<Rect> anchored_current_;
+  std::vector<int32_t> anchored_ids_;
+  // Per id: the stretching index, or -2 - the anchored index, or -1 for an
+  // id not managed. Ids are small and dense, so placing every child stays
+  // linear in their number.
+  std::vector<int32_t> byId_;
 };
 
 class eChildLayout {
