@@ -61,6 +61,22 @@ TEST_F(DialogHandlerTest, AMoverKeepsFifteenPixelsInsideTheRightAndBottomEdgesBu
   EXPECT_EQ(Heard().back(), "window:notify -1 code 5");
 }
 
+TEST_F(DialogHandlerTest, AMoverMovesTheTargetItWasGivenAndItsParentOnceThatTargetIsGone) {
+  eProbe* strip = Window(Rect(0, 0, 200, 20));
+  eProbe* page = Window(Rect(100, 100, 300, 300));
+  auto* mover = Attach<GUI::eDialogMover>(strip, Rect(0, 0, 200, 20));
+  mover->SetTarget(page);
+  MoveTo(10, 10);
+  LeftDown();
+  MoveTo(30, 40);
+  EXPECT_EQ(page->GetLocation(), tPoint2<int>(120, 130));
+  EXPECT_EQ(strip->GetLocation(), tPoint2<int>(0, 0));
+  page->Destroy();
+  MoveTo(40, 50);  // the parent now, from where its drag began
+  EXPECT_EQ(strip->GetLocation(), tPoint2<int>(130, 140));
+  LeftUp();
+}
+
 TEST_F(DialogHandlerTest, AResizerClampsToItsLimitsAndResizesItsTargetOnlyOnRelease) {
   eProbe* window = Window(Rect(50, 50, 350, 250));
   auto* grip = Attach<GUI::eDialogResizer>(window, Rect(0, 0, 15, 15));

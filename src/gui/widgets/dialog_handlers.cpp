@@ -94,7 +94,10 @@ void eDialogHandler::EndTracking(bool) {
   tracking_ = false;
 }
 
-eDialog* eDialogHandler::GetTarget() const { return target_ ? target_ : GetParent(); }
+eDialog* eDialogHandler::GetTarget() const {
+  eDialog* target = target_.Get();
+  return target ? target : GetParent();
+}
 
 // --- eDialogMover -----------------------------------------------------------------------
 

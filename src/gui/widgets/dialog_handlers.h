@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/rect.h"
+#include "core/soft_link.h"
 #include "gui/dialog.h"
 #include "gui/fx_dialog.h"
 #include "platform/counted_ref.h"
@@ -45,14 +46,15 @@ class eDialogHandler : public eDialog {
 
   // The target, or the parent when none is set.
   eDialog* GetTarget() const;
-  void SetTarget(eDialog* target) { target_ = target; }
+  void SetTarget(eDialog* target) { target_.Set(target); }
   bool IsTracking() const { return tracking_; }
 
  protected:
   tPoint2<int> startMouse_;
 
  private:
-  eDialog* target_ = nullptr;
+  // Weak: a target destroyed before its handler is no longer acted on.
+  SoftLink<eDialog> target_;
   bool tracking_ = false;
 };
 
