@@ -89,6 +89,8 @@ inline const char* WidgetSkinText() {
                    {face_color {normal "0x000000"} {selected "0x0000ff"} {focused "0x00ff00"}}
                    {selection_shrink "1"} {text_offset "2"}}}
     {slider {folder "/interface/test/slider/"}}
+    {resizer {color_working "0xff00ff00"}}
+    {splitter {folder "/interface/test/splitter/"} {color_working "0xffff00ff"}}
   }}})skin";
 }
 

@@ -30,6 +30,7 @@
 #include "gui/text_functions.h"
 #include "gui/widgets/button_looks.h"
 #include "gui/widgets/checkbox.h"
+#include "gui/widgets/dialog_handlers.h"
 #include "gui/widgets/input_line.h"
 #include "gui/widgets/listbox.h"
 #include "gui/widgets/picture_dialog.h"
@@ -48,6 +49,7 @@
 #include "render/text/rich_text.h"
 #include "render/text/text_labels.h"
 #include "startup/core_init.h"
+#include "testsupport/io/memory_storage.h"
 
 namespace {
 
@@ -474,6 +476,53 @@ TEST_F(ConsoleGl, TheOpenConsoleWithItsLinesAndPromptBesideAListBoxAndAnInputLin
   compare("<c(ffffff)><c(ffe080)>third", 0, height - 2 * lineHeight, {200, lineHeight - 1}, "the newest line");
   compare("> ", 0, height - lineHeight - 1, {console->GetPromptWidth() + 1, lineHeight}, "the prompt");
   GUI::ResetConsoleBuffer();
+}
+
+TEST_F(WidgetsGl, AResizerGripDrawsItsLinesAndWhileDraggedTheOutlineOfTheSizeDragged) {
+  if (!Opened()) return;
+  IoTests::PutMemoryFile("resource/interface/cursor/resizer.tga",
+                         RenderTests::MakeTga(2, 1, 1, 32, 0x28, std::string("\xff\xff\xff\xff", 4)));
+  tPoint2<int> mouse(side_ - 1, side_ - 1);
+  reads_.mousePosition = [&] { return mouse; };
+  auto* window = new eDialog();
+  window->Create();
+  window->SetParent(desktop_);
+  window->Resize(60, 40);
+  window->SetLocation({20, 20});
+  auto* grip = new GUI::eDialogResizer();
+  grip->SetParent(window);
+  grip->Create();
+  ASSERT_EQ(grip->GetLocation(), tPoint2<int>(45, 25));
+  constexpr uint32_t kGripColour = 0xFF7A8699u;  // the sample skin's frame colour
+  constexpr uint32_t kWorking = 0xFFFFE080u;
+  {
+    const std::vector<uint32_t> pixels = DrawAndRead();
+    auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * kScreenSide + static_cast<size_t>(x)]; };
+    const int gx = 20 + 45;
+    const int gy = 20 + 25;
+    EXPECT_EQ(at(gx + 7, gy + 7), kGripColour) << "the first grip line's middle";
+    EXPECT_EQ(at(gx + 10, gy + 10), kGripColour) << "the third line's";
+    EXPECT_EQ(at(gx + 2, gy + 2), kNothingDrawn) << "above the lines";
+  }
+  // Dragged 30 right and 20 down: the 90 x 60 outline, three pixels thick
+  // inwards, while the window keeps its size.
+  mouse = {70, 50};
+  grip->BeginTracking();
+  mouse = {100, 70};
+  grip->Track();
+  ASSERT_EQ(grip->GetTrackedSize(), tPoint2<int>(90, 60));
+  {
+    const std::vector<uint32_t> pixels = DrawAndRead();
+    auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * kScreenSide + static_cast<size_t>(x)]; };
+    EXPECT_EQ(at(50, 20), kWorking) << "the outline's top";
+    EXPECT_EQ(at(50, 22), kWorking) << "its third row";
+    EXPECT_EQ(at(50, 24), kNothingDrawn) << "inside the frame";
+    EXPECT_EQ(at(110, 60), kWorking) << "its right side past the window";
+    EXPECT_EQ(at(50, 80), kWorking) << "its bottom";
+    EXPECT_EQ(at(50, 81), kNothingDrawn) << "below it";
+  }
+  grip->EndTracking(false);
+  EXPECT_EQ(window->GetSize(), tPoint2<int>(90, 60));
 }
 
 }  // namespace
