@@ -44,6 +44,7 @@ targets=(
   "view big_poly_view_fuzz"
   "bone anm_loader_fuzz"
   "entity entity_reader_fuzz src/io/fuzz/sdl_reader.dict"
+  "entity entity_settings_fuzz src/io/fuzz/sdl_reader.dict"
   "gui gui_skin_fuzz src/io/fuzz/sdl_reader.dict"
   "gui gui_state_fuzz src/io/fuzz/sdl_reader.dict"
 )
@@ -158,6 +159,8 @@ seeds_anm_loader_fuzz() { copy_seeds "$1" src/bone/tests/data/anm/*.anm; }
 # description), with every key of the entity, game-entity and model
 # formats, zones and "Extender" blocks.
 seeds_entity_reader_fuzz() { copy_seeds "$1" src/entity/fuzz/seeds/*; }
+# A material table and a collider file with every keyword of their formats.
+seeds_entity_settings_fuzz() { copy_seeds "$1" src/entity/fuzz/settings_seeds/*; }
 # The sample folder's key tree with its skin, and two skins of the tests.
 seeds_gui_skin_fuzz() { copy_seeds "$1" data/resource/set/registry.reg src/gui/fuzz/seeds/*.reg; }
 # A "dialog_states" node with two kinds, one no longer registered, and a

@@ -13,6 +13,7 @@
 #include "entity/class_registry.h"
 #include "entity/entity_names.h"
 #include "entity/game_entity_armor.h"
+#include "entity/game_entity_colliders.h"
 #include "entity/linker.h"
 #include "entity/placer.h"
 #include "entity/services.h"
@@ -291,10 +292,9 @@ void eGameEntity::SetInWater(bool inWater) {
 }
 
 bool eGameEntity::CanCollideWith(const Physics::eSimulatedEntity& other) const {
-  // The collider profiles decide; until they are read every pair of
-  // entities may collide.
-  (void)other;
-  return true;
+  // Only game entities carry collider profiles.
+  const auto* entity = dynamic_cast<const eGameEntity*>(&other);
+  return entity && eGameEntityColliders::CanCollide(*this, *entity);
 }
 
 int eGameEntity::GetImpactHandler() const {

@@ -28,6 +28,7 @@
 #include "entity/entity_names.h"
 #include "entity/game_entity.h"
 #include "entity/game_entity_armor.h"
+#include "entity/game_entity_colliders.h"
 #include "entity/placer.h"
 #include "entity/services.h"
 #include "geometry/bounding_area.h"
@@ -179,9 +180,12 @@ void eGameEntity::Read(int32_t phase, eSDLReader& reader) {
       ReadObstacleId(reader);
       break;
     case kGameCollider:
-      // The collider profiles resolve the name; the empty one is the
-      // default profile.
+      // The collider profiles resolve the name; the empty one, or one no
+      // profile has, is the default profile.
       generic_->collider = eTag(reader.GetString());
+      if (!generic_->collider.IsEmpty() && !eGameEntityColliders::Find(generic_->collider)) {
+        ERROR_WARNING_FMT(eFormat("collider profile '%s' not found") << generic_->collider.GetText());
+      }
       break;
     case kGameProps:
       generic_->props.Load(reader, false);

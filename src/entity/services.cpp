@@ -14,6 +14,8 @@ eItemCalls::eItemCalls() : eServiceGroup("Items (entities)") {}
 
 ePathfindingCalls::ePathfindingCalls() : eServiceGroup("Pathfinding (entities)") {}
 
+eActorCalls::eActorCalls() : eServiceGroup("Actors (entities)") {}
+
 eMissionCalls::eMissionCalls() : eServiceGroup("Mission logic (entities)") {}
 
 // Never destroyed: an entity released late still finds its groups.
@@ -44,6 +46,11 @@ eItemCalls& ItemCalls() {
 
 ePathfindingCalls& PathfindingCalls() {
   static auto* group = new ePathfindingCalls;
+  return *group;
+}
+
+eActorCalls& ActorCalls() {
+  static auto* group = new eActorCalls;
   return *group;
 }
 

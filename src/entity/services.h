@@ -1,11 +1,12 @@
 // The entities' calls into the subsystems above them: the scene (its editing
 // layer, state and play flag, its id registry and entity list, its terrain
 // and water, its spatial storages, its per-quant list, its save options, its
-// signals and camera clip regions), the perception (the fog of war, the
+// signals, camera clip regions and the relation of sides), the perception (the fog of war, the
 // occluders of the visibility map, the cover grid), game control (display
 // switches, the highlighted entity), the interaction rules (entity types,
 // handlers and the per-entity interaction state), the items (carried mass,
-// the delivery receivers, the inventory's checksum), pathfinding (obstacle
+// the delivery receivers, the inventory's checksum), the actors (their
+// flags, broken components and chassis), pathfinding (obstacle
 // classes, collision tracks) and the mission logic's modifier files. Each
 // group is named for its owner, which binds it (core/service.h).
 //
@@ -16,7 +17,9 @@
 // options 0); no fog of war hides anything, no occluders are kept and no
 // cover grid is told; no display switch is on and nothing is highlighted;
 // entities have no interaction type, handlers and no interaction state;
-// they carry no items and nobody receives their news; no obstacle class is
+// they carry no items and nobody receives their news; no actor has a side, a
+// broken component or a blocked chassis, and no two sides are related; no
+// obstacle class is
 // known; no modifier files apply. The groups are on the core's stand-in
 // report (Core::LogStandIns).
 #pragma once
@@ -102,6 +105,9 @@ struct eSceneCalls : Core::eServiceGroup {
   Core::tService<bool(const Box3& box)> isOutsidePatherArea{*this, "Scene::IsOutsidePatherArea",
                                                             "no clip region: every entity is inside"};
   // The name of a signal type, for the signal log.
+  // The relation of a's side to b's: 1 enemies, 2 the same side, 0 neither.
+  Core::tService<int32_t(const eGameEntity* a, const eGameEntity* b)> getRelation{
+      *this, "Scene::GetEntityRelation", "no entity has a relation to another"};
   Core::tService<std::string(int32_t type)> getSignalName{*this, "Scene::Signal::eType::GetName",
                                                           "signals are logged by number",
                                                           [](int32_t type) { return std::to_string(type); }};
@@ -224,6 +230,22 @@ struct ePathfindingCalls : Core::eServiceGroup {
   Core::tService<void(eGameEntity* entity)> removeCollisionTracks{*this, "Pather::eCollisionTracks::Remove"};
 };
 ePathfindingCalls& PathfindingCalls();
+
+struct eActorCalls : Core::eServiceGroup {
+  eActorCalls();
+
+  // The actor's flag word (0x100: it has a side).
+  Core::tService<uint32_t(const eGameEntity* actor)> getActorFlags{*this, "eActor::GetFlags", "actors have no side"};
+  // Whether the actor's component of that name is broken.
+  Core::tService<bool(const eGameEntity* actor, const eTag& component)> isComponentBroken{
+      *this, "eActor::IsComponentBroken", "no actor component is broken"};
+  // The flag word of the actor's chassis (bit 4: soldiers of its side do
+  // not pass through it).
+  Core::tService<uint32_t(const eGameEntity* actor)> getChassisFlags{*this, "Chassis::GetFlags"};
+  // Marks the actor's chassis as blocked by what it touches.
+  Core::tService<void(eGameEntity* actor)> markChassisBlocked{*this, "Chassis::SetBlocked", "no chassis is blocked"};
+};
+eActorCalls& ActorCalls();
 
 struct eMissionCalls : Core::eServiceGroup {
   eMissionCalls();

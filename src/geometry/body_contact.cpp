@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/error.h"
-#include "geometry/game_entity_material.h"
+#include "geometry/material_record.h"
 #include "geometry/rigid_body.h"
 
 eBodyContact::eBodyContact(eRigidBody* a, eRigidBody* b, const Vec3& point_, const Vec3& normal_, float depth_,
@@ -38,11 +38,11 @@ void RemoveContacts(const eRigidBody* body) {
 
 void ClearContacts() { GetContactList().clear(); }
 
-float CombineFriction(const eGameEntityMaterial& a, const eGameEntityMaterial& b) {
+float CombineFriction(const Physics::eMaterialRecord& a, const Physics::eMaterialRecord& b) {
   return std::max(a.Friction(), b.Friction());
 }
 
-float CombineRestitution(const eGameEntityMaterial& a, const eGameEntityMaterial& b) {
+float CombineRestitution(const Physics::eMaterialRecord& a, const Physics::eMaterialRecord& b) {
   return std::min(a.Restitution(), b.Restitution());
 }
 

@@ -18,7 +18,9 @@
 #include "math/vec3.h"
 
 class eRigidBody;
-class eGameEntityMaterial;
+namespace Physics {
+class eMaterialRecord;
+}
 
 // One contact: a plain record copied by value.
 struct eBodyContact {
@@ -66,9 +68,9 @@ void ClearContacts();
 std::vector<eBodyContact>& GetContactList();
 
 // The larger Friction of the two materials.
-float CombineFriction(const eGameEntityMaterial& a, const eGameEntityMaterial& b);
+float CombineFriction(const Physics::eMaterialRecord& a, const Physics::eMaterialRecord& b);
 // The smaller Restitution of the two materials.
-float CombineRestitution(const eGameEntityMaterial& a, const eGameEntityMaterial& b);
+float CombineRestitution(const Physics::eMaterialRecord& a, const Physics::eMaterialRecord& b);
 
 }  // namespace Physics
 

@@ -10,8 +10,8 @@
 #include "core/unit_constants.h"
 #include "geometry/body_contact.h"
 #include "geometry/entity_volume.h"
-#include "geometry/game_entity_material.h"
 #include "geometry/interaction_info.h"
+#include "geometry/material_record.h"
 #include "geometry/physics_calls.h"
 #include "geometry/simulated_entity.h"
 
@@ -50,17 +50,17 @@ const eTag& WaterTag() {
   return tag;
 }
 
-const eGameEntityMaterial& DefaultMaterial() { return *Physics::EntityCalls().getDefaultMaterial(); }
+const Physics::eMaterialRecord& DefaultMaterial() { return *Physics::EntityCalls().getDefaultMaterial(); }
 
 // The material registered under the name of the terrain kind at the point.
-const eGameEntityMaterial& GroundMaterial(const Vec3& point) {
+const Physics::eMaterialRecord& GroundMaterial(const Vec3& point) {
   Physics::eSceneCalls& scene = Physics::SceneCalls();
   const eTag name = scene.getTerrainTypeName(scene.getTerrainKind(point));
-  const eGameEntityMaterial* material = name.IsEmpty() ? nullptr : Physics::EntityCalls().findMaterial(name);
+  const Physics::eMaterialRecord* material = name.IsEmpty() ? nullptr : Physics::EntityCalls().findMaterial(name);
   return material ? *material : DefaultMaterial();
 }
 
-const eGameEntityMaterial& VolumeMaterial(const Entity::eVolume& volume) {
+const Physics::eMaterialRecord& VolumeMaterial(const Entity::eVolume& volume) {
   return volume.description.material ? *volume.description.material : DefaultMaterial();
 }
 
@@ -259,8 +259,8 @@ void eBodySimulator::Simulate() {
   contacts.clear();
 }
 
-void eBodySimulator::AddContact(const Vec3& point, const Vec3& normal, float depth, const eGameEntityMaterial& a,
-                                const eGameEntityMaterial& b) {
+void eBodySimulator::AddContact(const Vec3& point, const Vec3& normal, float depth, const Physics::eMaterialRecord& a,
+                                const Physics::eMaterialRecord& b) {
   Physics::PostContact(eBodyContact(&body_, nullptr, point, normal, depth, Physics::CombineFriction(a, b),
                                     Physics::CombineRestitution(a, b)));
 }

@@ -30,9 +30,9 @@
 #include "math/vec3.h"
 
 namespace Physics {
+class eMaterialRecord;
 class eSimulatedEntity;
-}
-class eGameEntityMaterial;
+}  // namespace Physics
 
 namespace Entity {
 class eVolume;
@@ -68,8 +68,8 @@ class eBodySimulator {
   virtual void SetWaterMode(bool inWater);
   // Posts a contact of the body with the ground, with the combined friction
   // and restitution of the ground's material (a) and the volume's (b).
-  virtual void AddContact(const Vec3& point, const Vec3& normal, float depth, const eGameEntityMaterial& a,
-                          const eGameEntityMaterial& b);
+  virtual void AddContact(const Vec3& point, const Vec3& normal, float depth, const Physics::eMaterialRecord& a,
+                          const Physics::eMaterialRecord& b);
 
   // Mass, moments, centre of mass and rest extents from the entity's volumes
   // (each weighed by its description's density and its volume figure), then

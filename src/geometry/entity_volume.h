@@ -12,12 +12,17 @@
 #include "math/mat34.h"
 #include "platform/counted_ref.h"
 
-class eGameEntityMaterial;
+namespace Physics {
+class eMaterialRecord;
+}
 
 namespace Entity {
 
 class eVolume {
  public:
+  // Flag bit 4 ("contact"): the volume takes part in contacts with other
+  // entities' volumes.
+  static constexpr uint16_t kContact = 1u << 4;
   // Flag bit 5 ("contact_ground"): a physical volume, sampled for contacts
   // with the ground and the water.
   static constexpr uint16_t kContactGround = 1u << 5;
@@ -26,7 +31,7 @@ class eVolume {
   struct eDescription {
     float density = 1.0f;
     // Null: the default material.
-    const eGameEntityMaterial* material = nullptr;
+    const Physics::eMaterialRecord* material = nullptr;
   };
 
   // Brings the world matrix up to date with the bone the volume is fixed to.

@@ -33,8 +33,8 @@ void eGrenadeSimulator::Simulate() {
   eBodySimulator::Simulate();
 }
 
-void eGrenadeSimulator::AddContact(const Vec3& point, const Vec3& normal, float depth, const eGameEntityMaterial& a,
-                                   const eGameEntityMaterial& b) {
+void eGrenadeSimulator::AddContact(const Vec3& point, const Vec3& normal, float depth,
+                                   const Physics::eMaterialRecord& a, const Physics::eMaterialRecord& b) {
   const Vec3& v = body_.GetVelocity();
   if (!firstContactHandled_ && DotProduct(v, normal) < 0.0f && v.LengthSquared() > kLandingSpeed * kLandingSpeed) {
     Vec3 slowed;

@@ -16,8 +16,8 @@ class eGrenadeSimulator : public eBodySimulator {
   // Into the surface faster than 3 m/s, the quant's first contact keeps 15 %
   // of the velocity and 10 % of the spin. Every contact bounces with
   // restitution 0.1.
-  void AddContact(const Vec3& point, const Vec3& normal, float depth, const eGameEntityMaterial& a,
-                  const eGameEntityMaterial& b) override;
+  void AddContact(const Vec3& point, const Vec3& normal, float depth, const Physics::eMaterialRecord& a,
+                  const Physics::eMaterialRecord& b) override;
 
  private:
   bool firstContactHandled_ = false;

@@ -1,6 +1,6 @@
 #include "geometry/physics_calls.h"
 
-#include "geometry/game_entity_material.h"
+#include "geometry/material_record.h"
 
 namespace Physics {
 
@@ -10,7 +10,7 @@ eInteractionCalls::eInteractionCalls() : eServiceGroup("Interaction rules (physi
 
 eEntityCalls::eEntityCalls()
     : eServiceGroup("Entities (physics)"), getDefaultMaterial(*this, "Entity::GetDefaultMaterial", [] {
-        static const eGameEntityMaterial material;
+        static const Physics::eMaterialRecord material;
         return &material;
       }) {}
 

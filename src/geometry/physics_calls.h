@@ -27,9 +27,9 @@
 
 class eBone;
 namespace Physics {
+class eMaterialRecord;
 class eSimulatedEntity;
-}
-class eGameEntityMaterial;
+}  // namespace Physics
 class eLineMesh;
 
 namespace Interaction {
@@ -97,11 +97,11 @@ struct eEntityCalls : Core::eServiceGroup {
   eEntityCalls();
 
   // The material of that name in the material table, or null.
-  Core::tService<const eGameEntityMaterial*(const eTag& name)> findMaterial{
+  Core::tService<const Physics::eMaterialRecord*(const eTag& name)> findMaterial{
       *this, "Entity::FindMaterial", "no material table: every ground takes the default material"};
   // The material of whatever has none of its own (unbound: a record with the
   // defaults).
-  Core::tService<const eGameEntityMaterial*()> getDefaultMaterial;
+  Core::tService<const Physics::eMaterialRecord*()> getDefaultMaterial;
 };
 eEntityCalls& EntityCalls();
 

@@ -106,10 +106,10 @@ struct eEntityServices : eServiceGroup {
   tService<void(bool)> clearDescriptions{*this, "Entity::Raw::eDescs::Clear"};
   eCall initManager{*this, "Entity::eManager::Init", "no manager settings"};
   eCall clearManagerSettings{*this, "Entity::eManager::ClearSettings"};
-  eCall loadColliders{*this, "Entity::Colliders::Load", "no colliders"};
-  eCall clearColliders{*this, "Entity::Colliders::Clear"};
-  eCall loadMaterials{*this, "Entity::Materials::Load", "no materials"};
-  eCall clearMaterials{*this, "Entity::Materials::Clear"};
+  eCall loadColliders{*this, "eGameEntityColliders::Load", "no colliders"};
+  eCall clearColliders{*this, "eGameEntityColliders::Clear"};
+  eCall loadMaterials{*this, "Entity::LoadMaterials", "no materials"};
+  eCall clearMaterials{*this, "Entity::ClearMaterials"};
 };
 
 struct eExtenderServices : eServiceGroup {

@@ -1,14 +1,13 @@
-#include "geometry/body_contact.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-#include "testsupport/core/raised_errors.h"
-#include "geometry/game_entity_material.h"
+#include "geometry/body_contact.h"
+#include "geometry/material_record.h"
 #include "geometry/rigid_body.h"
 #include "geometry_test_helpers.h"
+#include "testsupport/core/raised_errors.h"
 
 namespace {
 
@@ -81,11 +80,11 @@ TEST_F(BodyContactTest, TheReducerKeepsTheDeepestThenTheFarthest) {
 }
 
 TEST_F(BodyContactTest, MaterialsCombineToTheLargerFrictionAndTheSmallerRestitution) {
-  const eGameEntityMaterial ice(0.1f, 0.8f), sand(2.0f, 0.05f);
+  const Physics::eMaterialRecord ice(0.1f, 0.8f), sand(2.0f, 0.05f);
   EXPECT_EQ(Physics::CombineFriction(ice, sand), 2.0f);
   EXPECT_EQ(Physics::CombineFriction(sand, ice), 2.0f);
   EXPECT_EQ(Physics::CombineRestitution(ice, sand), 0.05f);
-  const eGameEntityMaterial fresh;
+  const Physics::eMaterialRecord fresh;
   EXPECT_EQ(fresh.Friction(), 1.0f);
   EXPECT_EQ(fresh.Restitution(), 0.3f);
 }

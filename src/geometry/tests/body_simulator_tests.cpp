@@ -10,9 +10,9 @@
 #include "core/unit_constants.h"
 #include "geometry/body_contact.h"
 #include "geometry/body_simulator.h"
-#include "geometry/game_entity_material.h"
 #include "geometry/grenade_simulator.h"
 #include "geometry/interaction_info.h"
+#include "geometry/material_record.h"
 #include "geometry/pillar_simulator.h"
 #include "geometry/scene_line_trace.h"
 #include "geometry_test_helpers.h"
@@ -135,7 +135,7 @@ TEST_F(BodySimulatorTest, AFastFallIntoWaterSplashesAndSetsTheWaterMode) {
 TEST_F(BodySimulatorTest, PointsBelowTheGroundBecomeAtMostFourContactsWithTheGroundMaterial) {
   BindWorld(0.0f);
   Physics::SceneCalls().getTerrainTypeName.Bind([](int) { return eTag("sand"); });
-  static const eGameEntityMaterial sand(2.5f, 0.05f);
+  static const Physics::eMaterialRecord sand(2.5f, 0.05f);
   Physics::EntityCalls().findMaterial.Bind([](const eTag& name) { return name == eTag("sand") ? &sand : nullptr; });
   std::vector<Vec3> points;
   for (int i = 0; i < 6; ++i) points.push_back(Vec3(static_cast<float>(i + 1), 0, -0.1f * static_cast<float>(i + 1)));
@@ -252,7 +252,7 @@ TEST_F(BodySimulatorTest, AGrenadeLandingHardKeepsLittleOfItsSpeedOncePerQuant) 
     eRigidBody& body = grenade->GetBody();
     body.SetVelocity(Vec3(0, 0, -c.speed * kMetre));
     body.SetAngularVelocity(Vec3(0, 1, 0));
-    const eGameEntityMaterial ground;
+    const Physics::eMaterialRecord ground;
     grenade->Simulate();  // a new quant
     grenade->AddContact(Vec3::Zero, Vec3::UnitZ, 0.1f, ground, ground);
     EXPECT_NEAR(body.GetVelocity().z, -c.speed * kMetre * c.kept, 1e-7f) << c.speed;

@@ -35,8 +35,8 @@ Entries Join(std::initializer_list<Entries> parts) {
 const Entries kInitMission = {
     "Entity::Enumerators::Load",
     "Weapon::Ballistics::Load",
-    "Entity::Colliders::Load",
-    "Entity::Materials::Load",
+    "eGameEntityColliders::Load",
+    "Entity::LoadMaterials",
     "Scene::Environment::LoadData",
     "Stuff::Init",
     "Vision::Load",
@@ -57,9 +57,9 @@ const Entries kDoneMission = {
     "Human::Abilities::Clear",
     "DDA::eGenericVector::Clear",
     "TargetSelection::Clear",
-    "Entity::Colliders::Clear",
+    "eGameEntityColliders::Clear",
     "Weapon::Ballistics::Clear",
-    "Entity::Materials::Clear",
+    "Entity::ClearMaterials",
     "Entity::Enumerators::Clear",
 };
 
