@@ -8,7 +8,6 @@
 // context can be made.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -121,24 +120,7 @@ class GuiGl : public RenderTests::eGlRenderTest {
     Render::GetCommonMesh()->Reset();
     context_.Draw(true);
     Render::CollectTextLabels();
-
-    std::vector<uint32_t> pixels(static_cast<size_t>(kSize) * kSize);
-    tRef<D3D9::eSurface9> back;
-    EXPECT_EQ(device_->GetBackBuffer(0, 0, D3D9::BACKBUFFER_TYPE_MONO, back), D3D9::OK);
-    tRef<D3D9::eSurface9> copy;
-    EXPECT_EQ(device_->CreateOffscreenPlainSurface(kSize, kSize, D3D9::FMT_X8R8G8B8, D3D9::POOL_SYSTEMMEM, copy),
-              D3D9::OK);
-    if (!back || !copy) return pixels;
-    EXPECT_EQ(device_->GetRenderTargetData(back.Get(), copy.Get()), D3D9::OK);
-    D3D9::eLockedRect locked;
-    EXPECT_EQ(copy->LockRect(locked, nullptr, D3D9::LOCK_READONLY), D3D9::OK);
-    for (int y = 0; y < kSize; ++y) {
-      std::memcpy(&pixels[static_cast<size_t>(y) * kSize], static_cast<uint8_t*>(locked.bits) + y * locked.pitch,
-                  kSize * 4);
-    }
-    copy->UnlockRect();
-    for (uint32_t& pixel : pixels) pixel |= 0xFF000000u;
-    return pixels;
+    return D3D9Tests::BackBufferPixels(*device_, static_cast<uint32_t>(kSize), static_cast<uint32_t>(kSize));
   }
 
   GUI::eDeviceReads reads_;

@@ -116,23 +116,7 @@ class WidgetsGl : public RenderTests::eGlRenderTest {
     Render::GetCommonMesh()->Reset();
     context_.Draw(true);
     Render::CollectTextLabels();
-    std::vector<uint32_t> pixels(static_cast<size_t>(side_) * side_);
-    tRef<D3D9::eSurface9> back;
-    EXPECT_EQ(device_->GetBackBuffer(0, 0, D3D9::BACKBUFFER_TYPE_MONO, back), D3D9::OK);
-    tRef<D3D9::eSurface9> copy;
-    EXPECT_EQ(device_->CreateOffscreenPlainSurface(side_, side_, D3D9::FMT_X8R8G8B8, D3D9::POOL_SYSTEMMEM, copy),
-              D3D9::OK);
-    if (!back || !copy) return pixels;
-    EXPECT_EQ(device_->GetRenderTargetData(back.Get(), copy.Get()), D3D9::OK);
-    D3D9::eLockedRect locked;
-    EXPECT_EQ(copy->LockRect(locked, nullptr, D3D9::LOCK_READONLY), D3D9::OK);
-    for (int y = 0; y < side_; ++y) {
-      std::memcpy(&pixels[static_cast<size_t>(y) * side_], static_cast<uint8_t*>(locked.bits) + y * locked.pitch,
-                  side_ * 4);
-    }
-    copy->UnlockRect();
-    for (uint32_t& pixel : pixels) pixel |= 0xFF000000u;
-    return pixels;
+    return D3D9Tests::BackBufferPixels(*device_, static_cast<uint32_t>(side_), static_cast<uint32_t>(side_));
   }
 
   // The caption laid out by the text drawing alone on a face of the button's

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/counted_ref.h"
 #include "platform/d3d9/core_device.h"
@@ -72,6 +73,28 @@ inline uint32_t BackBufferPixel(D3D9::eDevice9& device, uint32_t x, uint32_t y) 
   EXPECT_EQ(device.GetBackBuffer(0, 0, D3D9::BACKBUFFER_TYPE_MONO, back), D3D9::OK);
   if (!back) return 0;
   return ReadBack(device, back.Get(), x, y) | 0xFF000000u;
+}
+
+// The whole back buffer of a width x height device, row by row, alpha forced
+// to opaque; all zero when it cannot be read.
+inline std::vector<uint32_t> BackBufferPixels(D3D9::eDevice9& device, uint32_t width, uint32_t height) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+  tRef<D3D9::eSurface9> back;
+  EXPECT_EQ(device.GetBackBuffer(0, 0, D3D9::BACKBUFFER_TYPE_MONO, back), D3D9::OK);
+  tRef<D3D9::eSurface9> copy;
+  EXPECT_EQ(device.CreateOffscreenPlainSurface(width, height, D3D9::FMT_X8R8G8B8, D3D9::POOL_SYSTEMMEM, copy),
+            D3D9::OK);
+  if (!back || !copy) return pixels;
+  EXPECT_EQ(device.GetRenderTargetData(back.Get(), copy.Get()), D3D9::OK);
+  D3D9::eLockedRect locked;
+  EXPECT_EQ(copy->LockRect(locked, nullptr, D3D9::LOCK_READONLY), D3D9::OK);
+  for (uint32_t y = 0; y < height; ++y) {
+    std::memcpy(&pixels[static_cast<size_t>(y) * width], static_cast<uint8_t*>(locked.bits) + y * locked.pitch,
+                width * 4);
+  }
+  copy->UnlockRect();
+  for (uint32_t& pixel : pixels) pixel |= 0xFF000000u;
+  return pixels;
 }
 
 // A test on an OpenGL device of kWidth x kHeight with culling off; it skips
