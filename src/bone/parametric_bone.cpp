@@ -94,13 +94,11 @@ Vec3 TargetInBase(const Mat34& inverseBase, const Bone::eIkTarget& target) {
   return out;
 }
 
-// The parameter t at which the line o + t a is r away from the origin
-// (the farther of two); false when it never is.
-bool LineReach(float ox, float oy, float ax, float ay, float r, float& t) {
-  const float along = ox * ax + oy * ay;
-  const float w = ax * ax + ay * ay;
+// The farther root t of w t^2 + 2 along t + (oo - r^2) = 0, where along is
+// o . a, w is a . a and oo is o . o; false when there is none.
+bool ReachRoot(float along, float w, float oo, float r, float& t) {
   if (!(w > 0.0f)) return false;
-  const float d = along * along - w * (ox * ox + oy * oy - r * r);
+  const float d = along * along - w * (oo - r * r);
   if (d > 0.0f) {
     const float root = std::sqrt(d);
     t = std::max((-along + root) / w, (-along - root) / w);
@@ -113,22 +111,15 @@ bool LineReach(float ox, float oy, float ax, float ay, float r, float& t) {
   return false;
 }
 
+// The parameter t at which the line o + t a is r away from the origin
+// (the farther of two); false when it never is.
+bool LineReach(float ox, float oy, float ax, float ay, float r, float& t) {
+  return ReachRoot(ox * ax + oy * ay, ax * ax + ay * ay, ox * ox + oy * oy, r, t);
+}
+
 // The same in three dimensions.
 bool LineReach3(const Vec3& o, const Vec3& a, float r, float& t) {
-  const float along = DotProduct(a, o);
-  const float w = a.LengthSquared();
-  if (!(w > 0.0f)) return false;
-  const float d = along * along - w * (o.LengthSquared() - r * r);
-  if (d > 0.0f) {
-    const float root = std::sqrt(d);
-    t = std::max((-along + root) / w, (-along - root) / w);
-    return true;
-  }
-  if (d == 0.0f) {
-    t = -along / w;
-    return true;
-  }
-  return false;
+  return ReachRoot(DotProduct(a, o), a.LengthSquared(), o.LengthSquared(), r, t);
 }
 
 // The z row of the yaw-pitch rotation that turns e onto d.
