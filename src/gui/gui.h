@@ -9,7 +9,8 @@
 // the skins from the key tree and the class-default skinners every dialog
 // reads its look from, the effect viewer that gives dialogs their pictures
 // (with hit masks), the dialog-state store the editor saves, the console
-// window with its text buffer (the log's sink) and command history, and in
+// window with its text buffer (the log's sink) and command history, the
+// context menus built from the entries pending program-wide, and in
 // widgets/ the standard controls: input validators, buttons, check boxes
 // and radio buttons, static texts, group boxes, pictures, progress bars,
 // colour views, frame sheets, frame views, scroll bars and sliders, list
@@ -38,6 +39,7 @@
 
 #include "gui/clipboard.h"
 #include "gui/console.h"
+#include "gui/context_menu.h"
 #include "gui/cursors.h"
 #include "gui/desktop.h"
 #include "gui/device_state.h"

@@ -16,11 +16,6 @@ void DropDrag(const Device::Input::eInputEvent&) {}
 void SetDragTarget(eDialog*) {}
 bool UpdateDragCursor(eDrawContext&) { return false; }
 
-bool IsContextMenuPending() { return false; }
-void ShowPendingContextMenu() {
-  Core::NoteStandIn("GUI: context menus are not built yet: a requested menu does not show");
-}
-
 bool IsDialogBox(const eDialog*) { return false; }
 
 void LoadPageScripts() { Core::NoteStandIn("GUI: pages and page scripts are not built yet: none is loaded"); }

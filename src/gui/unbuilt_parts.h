@@ -33,10 +33,6 @@ void SetDragTarget(eDialog* dialog);
 // The running drag chooses the cursor; true when it did.
 bool UpdateDragCursor(eDrawContext& context);
 
-// Context menus: none is ever pending, so none shows.
-bool IsContextMenuPending();
-void ShowPendingContextMenu();
-
 // Dialog boxes.
 bool IsDialogBox(const eDialog* dialog);
 
