@@ -11,6 +11,7 @@
 #include "device/window_system.h"
 #include "gui/device_state.h"
 #include "gui/dialog.h"
+#include "gui/drag_drop.h"
 #include "gui/input_root.h"
 #include "gui/unbuilt_parts.h"
 #include "render/material/material.h"

@@ -7,6 +7,7 @@
 #include "gui/desktop.h"
 #include "gui/device_state.h"
 #include "gui/dispatch_stack.h"
+#include "gui/drag_drop.h"
 #include "gui/event_queue.h"
 #include "gui/input_root.h"
 #include "gui/unbuilt_parts.h"

@@ -10,7 +10,8 @@
 // reads its look from, the effect viewer that gives dialogs their pictures
 // (with hit masks), the dialog-state store the editor saves, the console
 // window with its text buffer (the log's sink) and command history, the
-// context menus built from the entries pending program-wide, and in
+// context menus built from the entries pending program-wide, the one drag
+// at a time between dialogs (with the drag of inventory items), and in
 // widgets/ the standard controls: input validators, buttons, check boxes
 // and radio buttons, static texts, group boxes, pictures, progress bars,
 // colour views, frame sheets, frame views, scroll bars and sliders, list
@@ -47,6 +48,7 @@
 #include "gui/dialog_factory.h"
 #include "gui/dialog_states.h"
 #include "gui/dispatch_stack.h"
+#include "gui/drag_drop.h"
 #include "gui/draw_context.h"
 #include "gui/event_queue.h"
 #include "gui/focus_order.h"
@@ -55,6 +57,7 @@
 #include "gui/gui_frame.h"
 #include "gui/hit_mask.h"
 #include "gui/input_root.h"
+#include "gui/item_location.h"
 #include "gui/screen_calls.h"
 #include "gui/services.h"
 #include "gui/skinner.h"

@@ -1,8 +1,8 @@
 // What the dialog base, the desktop and the GUI's start-up ask of parts of
-// the toolkit that are not built yet: the hint window, drag and drop, context
-// menus, dialog boxes and page scripts. Each call does the
-// least its caller needs (no hint shows, no drag ever runs, no dialog is a
-// dialog box, nothing to load or release) and says once that it stands in.
+// the toolkit that are not built yet: the hint window, dialog boxes and page
+// scripts. Each call does the least its caller needs (no hint shows, no
+// dialog is a dialog box, nothing to load or release) and says once that it
+// stands in.
 // Those parts replace these bodies when they are built.
 #pragma once
 
@@ -19,19 +19,6 @@ void CancelHint();
 void RestartHintDelay();
 // Shows the dialog's hint again when the hint window shows that dialog.
 void RefreshHint(eDialog& dialog);
-
-// Drag and drop.
-bool IsDragRunning();
-// Whether the running drag has the dialog as its source or target.
-bool DragInvolves(const eDialog* dialog);
-void CancelRunningDrag();
-// Refuses the drop the running drag offers (the accept word).
-void RefuseDrop();
-// The release of the drag's button drops; a move sets the drag's target.
-void DropDrag(const Device::Input::eInputEvent& message);
-void SetDragTarget(eDialog* dialog);
-// The running drag chooses the cursor; true when it did.
-bool UpdateDragCursor(eDrawContext& context);
 
 // Dialog boxes.
 bool IsDialogBox(const eDialog* dialog);
