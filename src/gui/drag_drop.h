@@ -35,9 +35,9 @@
 #include "core/rect.h"
 #include "core/soft_link.h"
 #include "device/input_event.h"
+#include "gui/dialog.h"
 #include "gui/item_location.h"
 
-class eDialog;
 class eSprite;
 
 namespace GUI {

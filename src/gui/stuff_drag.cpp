@@ -97,8 +97,10 @@ void eStuffInfo::SetAmount(int32_t amount) {
   amount = std::clamp(amount, 0, std::max(whole, 0));
   if (amount == GetAmount()) return;
   location_.amount = amount;
-  if (eDialog* from = source.Get()) from->OnDrag(7);
   dirty = true;
+  // The source may end the drag from its OnDrag: nothing of it is touched
+  // after that call.
+  if (eDialog* from = source.Get()) from->OnDrag(7);
 }
 
 int32_t eStuffInfo::GetWantedAmount() const {
@@ -127,8 +129,8 @@ void eStuffInfo::OnTimer(int key) {
 bool eStuffInfo::OnPhase(int phase) {
   if (phase == 2) {
     // What a target changed lasts while the mouse is over it.
-    SetAmount(GetWantedAmount());
     cursor = nullptr;
+    SetAmount(GetWantedAmount());
   }
   return false;
 }
