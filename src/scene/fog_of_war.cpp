@@ -1,0 +1,43 @@
+#include "scene/fog_of_war.h"
+
+#include <vector>
+
+#include "io/sdl_reader.h"
+#include "io/sdl_writer.h"
+
+namespace Scene::FogOfWar {
+namespace {
+
+std::vector<uint8_t>& FogStack() {
+  static std::vector<uint8_t> stack{1};
+  return stack;
+}
+
+}  // namespace
+
+void Reset() {
+  std::vector<uint8_t>& stack = FogStack();
+  stack.assign(1, 1);
+}
+
+void Push(uint8_t value) { FogStack().push_back(value); }
+
+void Pop() {
+  std::vector<uint8_t>& stack = FogStack();
+  if (stack.size() >= 2) stack.pop_back();
+}
+
+void SetBase(uint8_t value) { FogStack().front() = value; }
+
+bool IsOn() { return FogStack().back() != 0; }
+
+int Depth() { return static_cast<int>(FogStack().size()); }
+
+void Load(eSDLReader& reader) {
+  std::vector<uint8_t>& stack = FogStack();
+  stack.assign(1, reader.GetBool() ? 1 : 0);
+}
+
+void Save(eSDLWriter& writer) { writer.Stream().WriteInt(FogStack().front()); }
+
+}  // namespace Scene::FogOfWar
