@@ -2,8 +2,12 @@
 
 #include <vector>
 
+#include "core/service.h"
+#include "device/services.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
+#include "render/scene_services.h"
+#include "view/services.h"
 
 namespace Scene::FogOfWar {
 namespace {
@@ -30,6 +34,11 @@ void Pop() {
 void SetBase(uint8_t value) { FogStack().front() = value; }
 
 bool IsOn() { return FogStack().back() != 0; }
+
+// Sounds, the fog-of-war layer and the particles ask the same switch.
+const Core::tBinding g_fogForDevices(Device::Services::Scene().fogOfWar, &IsOn);
+const Core::tBinding g_fogForRenderer(Render::Services::Scene().isFogOfWarOn, &IsOn);
+const Core::tBinding g_fogForViews(View::SceneCalls().isFogOfWarOn, &IsOn);
 
 int Depth() { return static_cast<int>(FogStack().size()); }
 

@@ -4,8 +4,11 @@
 
 #include <string>
 
+#include "device/services.h"
+#include "render/scene_services.h"
 #include "scene/fog_of_war.h"
 #include "testsupport/io/text_data.h"
+#include "view/services.h"
 
 namespace {
 
@@ -61,6 +64,17 @@ TEST_F(FogOfWar, TheFogBlockHoldsTheMissionsSettingAlone) {
     EXPECT_TRUE(Fog::IsOn()) << '"' << text << '"';
     EXPECT_EQ(Fog::Depth(), 1);
   }
+}
+
+TEST_F(FogOfWar, TheDevicesRendererAndViewsAskTheSwitch) {
+  Fog::Push(0);
+  EXPECT_FALSE(Device::Services::Scene().fogOfWar());
+  EXPECT_FALSE(Render::Services::Scene().isFogOfWarOn());
+  EXPECT_FALSE(View::SceneCalls().isFogOfWarOn());
+  Fog::Pop();
+  EXPECT_TRUE(Device::Services::Scene().fogOfWar());
+  EXPECT_TRUE(Render::Services::Scene().isFogOfWarOn());
+  EXPECT_TRUE(View::SceneCalls().isFogOfWarOn());
 }
 
 }  // namespace
