@@ -90,6 +90,8 @@ class eClippers : public DDA::eNamedVector<eClipper> {
   // The region of the name; when none has it, a scratch region with the
   // common region's boxes and ranges and no name.
   eClipper& FindByName(const eTag& name);
+  // The list's own look-up of an item's index by its stored name.
+  using DDA::eNamedVector<eClipper>::FindByName;
   // Stores the name and gives every player the named region (or the common
   // one when none has the name).
   void SetForAll(const eTag& name);
