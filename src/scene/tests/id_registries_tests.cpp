@@ -160,6 +160,7 @@ TEST_F(IdRegistries, FreshIdentifiersComeFromTheHalfOfTheirOrigin) {
   for (eActorEntity* actor : actors) ids.push_back(actor->record.id);
   EXPECT_EQ(ids, (std::vector<uint16_t>{1, 2, 10001, 10002, 700, 3, 10003}));
   EXPECT_EQ(Scene::FindActor(700), AsActor(actors[4]->record));
+  EXPECT_EQ(Scene::GetActorMap().size(), actors.size());
   EXPECT_EQ(View::SceneCalls().findActor(10002), AsActor(actors[3]->record));
   EXPECT_EQ(View::SceneCalls().remapActorId(700), 3);
   EXPECT_EQ(View::SceneCalls().remapActorId(25000), 10003);
