@@ -178,6 +178,14 @@ TEST_F(IdRegistries, FreshIdentifiersComeFromTheHalfOfTheirOrigin) {
   Scene::RegisterEntity(after, true);
   EXPECT_EQ(next->record.id, 1);
   EXPECT_EQ(after->record.id, 4);
+
+  // Taken out again, the first actor takes nothing from the one that holds
+  // its identifier now.
+  Scene::RegisterEntity(actors[0], false);
+  EXPECT_EQ(Scene::FindActor(1), AsActor(next->record));
+  eActorEntity* last = Actor(2, 0);
+  Scene::RegisterEntity(last, true);
+  EXPECT_EQ(last->record.id, 5);
 }
 
 TEST_F(IdRegistries, AFullHalfIsFatalAndNoneIsNeverHandedOut) {
