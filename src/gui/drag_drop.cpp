@@ -53,7 +53,7 @@ void eGenericInfo::Begin() {
   target.Set(nullptr);
   if (running.get() != this) running.reset(this);
   CancelHint();
-  RestartHintDelay();
+  RestartHint();
   RequestUpdate(false);
 }
 

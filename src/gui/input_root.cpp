@@ -86,7 +86,7 @@ void SetHover(eDialog* dialog) {
   // The leave handler may have moved the hover itself, or destroyed the new
   // dialog: the pointer is read again.
   if (eDialog* now = g_hover) {
-    RestartHintDelay();
+    RestartHint();
     eDialog::eInputEvent enter;
     enter.kind = eDialog::eInputEvent::kMouse;
     enter.flags = eDialog::eInputEvent::kEnter;

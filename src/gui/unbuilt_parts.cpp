@@ -5,7 +5,7 @@
 namespace GUI {
 
 void CancelHint() {}
-void RestartHintDelay() { Core::NoteStandIn("GUI: the hint window is not built yet: dialogs show no hints"); }
+void RestartHint() { Core::NoteStandIn("GUI: the hint window is not built yet: dialogs show no hints"); }
 void RefreshHint(eDialog&) {}
 
 bool IsDialogBox(const eDialog*) { return false; }

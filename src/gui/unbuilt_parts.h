@@ -16,7 +16,7 @@ class eDrawContext;
 
 // The hint window.
 void CancelHint();
-void RestartHintDelay();
+void RestartHint();
 // Shows the dialog's hint again when the hint window shows that dialog.
 void RefreshHint(eDialog& dialog);
 
