@@ -264,6 +264,8 @@ eActor* FindActor(uint16_t id) {
   return found == tables.actors.end() ? nullptr : found->second;
 }
 
+const std::map<uint16_t, eActor*>& GetActorMap() { return RegistryTables().actors; }
+
 void RemapEntityId(uint16_t& id) { id = EntityRegistrator().Remap(id); }
 
 void RemapActorId(uint16_t& id) { id = ActorRegistrator().Remap(id); }
