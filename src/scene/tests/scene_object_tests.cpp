@@ -16,6 +16,7 @@
 #include "bone/animation_system.h"
 #include "bone/bone.h"
 #include "bone/skeleton.h"
+#include "core/console.h"
 #include "core/quant_control.h"
 #include "core/quantable.h"
 #include "core/service.h"
@@ -429,6 +430,47 @@ TEST_F(SceneObject, AQuantRunsItsStepsInOrder) {
   StopJournal();
   Scene::FogOfWar::Pop();
   EXPECT_TRUE(Filtered(journal_, {"Visibility::UpdateSectorFog"}).empty());
+}
+
+TEST_F(SceneObject, PlayStartingAppliesThePlaceEnteringRuleUnlessTheSettingAllowsEntering) {
+  Run();
+  AddProbe("a", false);
+  const auto playStarts = [&](intptr_t param) {
+    eEvent event;
+    event.id = eScene::kEventPlayStarted;
+    event.param = param;
+    eEvent::Send(event);
+  };
+  const Journal places{"Entity::ePlacer::GetPlaces"};
+
+  StartJournal();
+  playStarts(0);
+  EXPECT_TRUE(Filtered(journal_, places).empty());
+  playStarts(1);
+  // Every entity's places are asked: the land's and the probe's.
+  EXPECT_EQ(Filtered(journal_, places).size(), 2u);
+
+  Core::eConsoleVariable& setting = *Core::FindVariable("g_enablePlaceEnteringInSP");
+  const CoreTests::eSavedVariable saved(setting);
+  setting.SetInt(1);
+  journal_.clear();
+  playStarts(1);
+  EXPECT_TRUE(Filtered(journal_, places).empty());
+  StopJournal();
+}
+
+TEST_F(SceneObject, TheRestoredDeviceAppliesTheEnvironmentAgain) {
+  Run();
+  StartJournal();
+  eEvent lost;
+  lost.id = eScene::kEventDeviceLost;
+  eEvent::Send(lost, scene_.Get());
+  EXPECT_TRUE(Filtered(journal_, {"Scene::Environment::ApplyCurrent"}).empty());
+  eEvent restored;
+  restored.id = eScene::kEventDeviceRestored;
+  eEvent::Send(restored, scene_.Get());
+  StopJournal();
+  EXPECT_EQ(Filtered(journal_, {"Scene::Environment::ApplyCurrent"}).size(), 1u);
 }
 
 // --- The quant list --------------------------------------------------------------------------
