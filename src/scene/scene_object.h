@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "core/eventable.h"
+#include "entity/game_entity.h"
 #include "io/resource.h"
 #include "math/box2.h"
 #include "math/vec3.h"
@@ -51,7 +52,6 @@
 
 class eActor;
 class eEntity;
-class eGameEntity;
 class eLineMesh;
 class eParticleManager;
 class eSpatialStorage;
