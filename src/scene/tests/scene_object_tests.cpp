@@ -473,6 +473,19 @@ TEST_F(SceneObject, TheRestoredDeviceAppliesTheEnvironmentAgain) {
   EXPECT_EQ(Filtered(journal_, {"Scene::Environment::ApplyCurrent"}).size(), 1u);
 }
 
+TEST_F(SceneObject, TheQuantRefreshesTheEntitiesVisibilityWithinAQuarterSecond) {
+  Run();
+  eQuantProbe* probe = AddProbe("a", false);
+  const bool shown = probe->IsShownThroughFog();
+  probe->SetState(eEntity::StateShownThroughFog, !shown);
+  // Time as the quant thread moves it: 20 ms a quant, for 260 ms.
+  for (int quant = 0; quant < 13; ++quant) {
+    Core::GetQuantControl().SetTime(Core::GetQuantControl().GetTime() + 20);
+    Quant();
+  }
+  EXPECT_EQ(probe->HasState(eEntity::StateShownThroughFog), shown);
+}
+
 // --- The quant list --------------------------------------------------------------------------
 
 TEST_F(SceneObject, EntitiesJoinAndLeaveTheQuantListBetweenPhases) {
@@ -558,38 +571,40 @@ TEST_F(SceneObject, AHookSwitchedOnDuringTheHookStepRunsFromTheNextQuant) {
 
 TEST_F(SceneObject, AudibilityFollowsTheCurrentPlayersNearestActorUnderFog) {
   Run();
-  struct eActorRecord {
-    Vec3 position;
+  // Actors registered with the scene, each its own entity with a player and
+  // a flag word; player 1 is the current one.
+  struct eActorEntity : eGameEntity {
+    eActorEntity(uint8_t owner, uint32_t flagWord) : player(owner), flags(flagWord) {
+      SetKind(KindGameEntity | KindActor);
+    }
+    uint16_t actorId = 0;
     uint8_t player;
     uint32_t flags;
   };
-  std::vector<eActorRecord> records;
+  const auto of = [](const eActor* actor) { return reinterpret_cast<eActorEntity*>(const_cast<eActor*>(actor)); };
   Scene::eActorCalls& actors = Scene::ActorCalls();
-  auto* scratch = new eGameEntity();  // stands where the asked actor stands
-  tRef<eGameEntity> scratchRef(scratch, kAdoptRef);
-  actors.toEntity.Bind([&](eActor* actor) -> eEntity* {
-    scratch->WorldMatrix().T = reinterpret_cast<eActorRecord*>(actor)->position;
-    return scratch;
-  });
-  actors.getPlayer.Bind([](const eActor* actor) { return reinterpret_cast<const eActorRecord*>(actor)->player; });
-  actors.getFlags.Bind([](const eActor* actor) { return reinterpret_cast<const eActorRecord*>(actor)->flags; });
+  actors.fromEntity.Bind([](eEntity* entity) { return reinterpret_cast<eActor*>(entity); });
+  actors.toEntity.Bind([](eActor* actor) { return reinterpret_cast<eEntity*>(actor); });
+  actors.getId.Bind([of](const eActor* actor) { return of(actor)->actorId; });
+  actors.setId.Bind([of](eActor* actor, uint16_t id) { of(actor)->actorId = id; });
+  actors.getPlayer.Bind([of](const eActor* actor) { return of(actor)->player; });
+  actors.getFlags.Bind([of](const eActor* actor) { return of(actor)->flags; });
   Scene::Links().currentPlayer = [] { return uint8_t{1}; };
-  records.reserve(4);
-  // The registry keeps the actors by identifier; the test fills it the way
-  // a registration would, through the map the scene reads.
-  auto& map = const_cast<std::map<uint16_t, eActor*>&>(Scene::GetActorMap());
-  const auto place = [&](uint16_t id, Vec3 position, uint8_t player, uint32_t flags = 0) {
-    records.push_back({position, player, flags});
-    map[id] = reinterpret_cast<eActor*>(&records.back());
+  std::vector<tRef<eActorEntity>> placed;
+  const auto place = [&](Vec3 position, uint8_t player, uint32_t flags = 0) {
+    placed.emplace_back(new eActorEntity(player, flags), kAdoptRef);
+    placed.back()->SetLayer(2);
+    placed.back()->WorldMatrix().T = position;
+    Scene::RegisterEntity(placed.back().Get(), true);
   };
   const Vec3 origin(0.0f, 0.0f, 0.0f);
 
   EXPECT_EQ(Scene::GetAudibility(origin, 100.0f, 300.0f), 0.0f);  // no actor of the player
-  place(1, Vec3(50.0f, 0.0f, 0.0f), 2);                           // another player's, near
+  place(Vec3(50.0f, 0.0f, 0.0f), 2);                              // another player's, near
   EXPECT_EQ(Scene::GetAudibility(origin, 100.0f, 300.0f), 0.0f);
-  place(2, Vec3(0.0f, 200.0f, 0.0f), 1);
+  place(Vec3(0.0f, 200.0f, 0.0f), 1);
   EXPECT_FLOAT_EQ(Scene::GetAudibility(origin, 100.0f, 300.0f), 0.5f);
-  place(3, Vec3(0.0f, 0.0f, 50.0f), 1);
+  place(Vec3(0.0f, 0.0f, 50.0f), 1);
   EXPECT_EQ(Scene::GetAudibility(origin, 100.0f, 300.0f), 1.0f);
   EXPECT_EQ(Scene::GetAudibility(Vec3(0.0f, 1000.0f, 0.0f), 100.0f, 300.0f), 0.0f);  // beyond far
   Scene::FogOfWar::Push(0);
@@ -597,15 +612,15 @@ TEST_F(SceneObject, AudibilityFollowsTheCurrentPlayersNearestActorUnderFog) {
   Scene::FogOfWar::Pop();
 
   // The player mark: a squad commander's bit on an actor of the player.
-  EXPECT_TRUE(Scene::IsPlayerMarkFree(1));
-  place(4, origin, 2, 0x20000);
+  EXPECT_TRUE(Scene::IsPlayerMarkFree(2));
+  place(origin, 2, 0x20000);
   EXPECT_FALSE(Scene::IsPlayerMarkFree(2));
   EXPECT_TRUE(Scene::IsPlayerMarkFree(1));
 
-  map.clear();
+  Destroy();
   Scene::Links().currentPlayer = nullptr;
-  for (Core::eServiceBase* call :
-       std::initializer_list<Core::eServiceBase*>{&actors.toEntity, &actors.getPlayer, &actors.getFlags}) {
+  for (Core::eServiceBase* call : std::initializer_list<Core::eServiceBase*>{
+           &actors.fromEntity, &actors.toEntity, &actors.getId, &actors.setId, &actors.getPlayer, &actors.getFlags}) {
     call->Unbind();
   }
 }
