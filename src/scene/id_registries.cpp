@@ -200,7 +200,11 @@ void RegisterActorOf(eEntity* entity, eActor* actor, bool add) {
   eActorRegistrator& registrator = ActorRegistrator();
   uint16_t id = calls.getId(actor);
   if (!add) {
-    tables.actors.erase(id);
+    // An actor not registered under its identifier (taken out twice) owns
+    // nothing to give back: the identifier may be another actor's by now.
+    const auto found = tables.actors.find(id);
+    if (found == tables.actors.end() || found->second != actor) return;
+    tables.actors.erase(found);
     // Actors that keep their identifier for later (bit 10 clear) are not
     // freed: a corpse's identifier stays its own.
     if (calls.getFlags(actor) & 0x400) registrator.Release(id);

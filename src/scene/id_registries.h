@@ -131,7 +131,8 @@ void RegisterActor(eActor* actor, bool add);
 eGameEntity* FindEntity(uint16_t id);
 // The actor registered under the identifier, or null.
 eActor* FindActor(uint16_t id);
-// Every registered actor by identifier (the scene's actor map).
+// Every registered actor by identifier (the scene's actor map), emptied when
+// the world is destroyed.
 const std::map<uint16_t, eActor*>& GetActorMap();
 // Identifiers read from a file, remapped where this load had to.
 void RemapEntityId(uint16_t& id);

@@ -160,6 +160,7 @@ TEST_F(IdRegistries, FreshIdentifiersComeFromTheHalfOfTheirOrigin) {
   for (eActorEntity* actor : actors) ids.push_back(actor->record.id);
   EXPECT_EQ(ids, (std::vector<uint16_t>{1, 2, 10001, 10002, 700, 3, 10003}));
   EXPECT_EQ(Scene::FindActor(700), AsActor(actors[4]->record));
+  EXPECT_EQ(Scene::GetActorMap().size(), actors.size());
   EXPECT_EQ(View::SceneCalls().findActor(10002), AsActor(actors[3]->record));
   EXPECT_EQ(View::SceneCalls().remapActorId(700), 3);
   EXPECT_EQ(View::SceneCalls().remapActorId(25000), 10003);
@@ -177,6 +178,14 @@ TEST_F(IdRegistries, FreshIdentifiersComeFromTheHalfOfTheirOrigin) {
   Scene::RegisterEntity(after, true);
   EXPECT_EQ(next->record.id, 1);
   EXPECT_EQ(after->record.id, 4);
+
+  // Taken out again, the first actor takes nothing from the one that holds
+  // its identifier now.
+  Scene::RegisterEntity(actors[0], false);
+  EXPECT_EQ(Scene::FindActor(1), AsActor(next->record));
+  eActorEntity* last = Actor(2, 0);
+  Scene::RegisterEntity(last, true);
+  EXPECT_EQ(last->record.id, 5);
 }
 
 TEST_F(IdRegistries, AFullHalfIsFatalAndNoneIsNeverHandedOut) {

@@ -87,6 +87,11 @@ TEST(LoadProgress, NestedPairsBeginAndEndOnce) {
   EXPECT_EQ(Progress::GetStepCount(), stepsBefore + 2);
   EXPECT_EQ(Progress::GetRecord().kind, Progress::Idle);
   EXPECT_EQ(Progress::GetRecord().nesting, 0);
+
+  // The unbalanced End cost the next load nothing: it begins as any does.
+  Progress::BeginSave();
+  Progress::End();
+  EXPECT_EQ(events.Ids(), (std::vector<int>{1044, 1043, 1043, 1045, 1044, 1045}));
 }
 
 TEST(LoadProgress, TheEstimateCountsEntityAndHumanBlocks) {
