@@ -206,6 +206,7 @@ void eScene::Init() {
   Scene::Unbuilt::ApplyCurrentPreset();
   Scene::GameControlCalls().clearCommandStream();
   SceneStep("eQuantControl::PushState", [] { Core::GetQuantControl().PushState(1); });
+  loadPaused_ = true;
 
   if (!land_) {
     CreateLand(false);
@@ -302,6 +303,7 @@ void eScene::Init() {
 
   Broadcast(kEventInitEnding);
   SceneStep("eQuantControl::PopState", [] { Core::GetQuantControl().PopState(); });
+  loadPaused_ = false;
   SetSceneState(Scene::StateRunning);
   Scene::Unbuilt::SendStatistics(kStatisticsSetUp, Core::GetTime());
   Broadcast(kEventInitDone);
@@ -482,6 +484,11 @@ void eScene::PurgeRemovedEntities() {
 // --- Destroy ----------------------------------------------------------------------------------
 
 void eScene::Destroy() {
+  // An Init that stopped part way left the load's pause state pushed.
+  if (loadPaused_) {
+    Core::GetQuantControl().PopState();
+    loadPaused_ = false;
+  }
   Scene::Unbuilt::SendStatistics(kStatisticsDestroyed, Core::GetTime());
   Broadcast(kEventDestroying);
   SetSceneState(Scene::StateDestroying);

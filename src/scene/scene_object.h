@@ -158,6 +158,7 @@ class eScene : public eResource, public eEventable {
   tRef<eGameEntity> land_;
   bool purgePending_ = false;
   bool inQuant_ = false;
+  bool loadPaused_ = false;  // Init pushed the quant control's pause state 1
 };
 
 namespace Scene {

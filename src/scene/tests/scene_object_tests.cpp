@@ -394,8 +394,10 @@ TEST_F(SceneObject, DestroyAfterAnInitThatStoppedPartWayReleasesWhatWasMade) {
   Scene::PathfindingCalls().buildNetwork.Unbind();
   ASSERT_NE(scene_->GetLand(), nullptr);
   ASSERT_NE(eParticleManager::Current(), nullptr);
+  ASSERT_EQ(Core::GetQuantControl().GetState(), 1);
 
   Destroy();
+  EXPECT_EQ(Core::GetQuantControl().GetState(), 0);  // the load's pause is gone
   EXPECT_EQ(Scene::GetState(), Scene::StateNone);
   EXPECT_TRUE(scene_->GetEntities().empty());
   EXPECT_EQ(scene_->GetLand(), nullptr);
