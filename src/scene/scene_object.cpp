@@ -93,6 +93,8 @@ void Broadcast(int id) {
 
 void Progress(const char* key, float amount) { Scene::LoadProgress::Advance(Core::GetText(key), amount); }
 
+// No multiplayer session exists: the single-player setting is the one that
+// applies.
 bool IsMultiplayer() { return false; }
 
 }  // namespace
