@@ -31,11 +31,13 @@
 #include "scene/clip_regions.h"
 #include "scene/fog_of_war.h"
 #include "scene/id_registries.h"
+#include "scene/load_progress.h"
 #include "scene/scene_links.h"
 #include "scene/scene_object.h"
 #include "scene/scene_record.h"
 #include "scene/scene_storage.h"
 #include "scene/services.h"
+#include "scene/tests/scene_test_support.h"
 #include "scene/unbuilt_parts.h"
 #include "testsupport/core/state_guards.h"
 #include "testsupport/io/game_folder.h"
@@ -259,6 +261,28 @@ TEST_F(SceneObject, InitEndsRunningAfterTheStorageAndPyramidSpanTheCommonWorld) 
   EXPECT_EQ(pyramid.GetLevelCount(), 7);
   EXPECT_EQ(pyramid.GetArea().min.x, world.min.x);
   EXPECT_EQ(pyramid.GetArea().max.y, world.max.y);
+}
+
+TEST_F(SceneObject, InitReportsItsProgressStepsInOrder) {
+  SetUpWorld();
+  AddProbe("a", false);
+  AddProbe("b", false);
+  SceneTests::eEventLog progress({Scene::LoadProgress::kEventAdvanced}, true);
+  Scene::LoadProgress::BeginLoad();
+  scene_->Init();
+  Scene::LoadProgress::End();
+
+  Journal texts;
+  for (const SceneTests::eEventLog::eEntry& entry : progress.entries) texts.push_back(entry.text);
+  // One spawning step before the land spawns, then one per entity of the
+  // list (the land and the two); a textures and a mesh-groups step before
+  // each per-entity run.
+  const std::string spawning = "loading/spawning";
+  const std::string textures = "loading/textures";
+  const std::string groups = "loading/meshgroups";
+  EXPECT_EQ(texts, (Journal{spawning, spawning, spawning, spawning, textures, textures, textures, textures, groups,
+                            groups, groups, groups, "loading/resources_to_vidmem", "loading/pathernetwork",
+                            "loading/coverbase", "loading/tagcache"}));
 }
 
 TEST_F(SceneObject, AMapWithoutLandGetsOneOfMapOriginWithTheDefaultPresetAndRanges) {
