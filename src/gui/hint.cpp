@@ -97,6 +97,11 @@ void eHint::Show(eDialog* source, bool fadedIn) {
   const tPoint2<int>& inner = text_->GetSize();
   SetSize(inner.x + 2 * offset, inner.y + offset);
   text_->SetLocation({kCentre, kCentre});
+  // The frame takes the box's size too: its pieces are drawn unclipped, and
+  // a frame left at the size of its first piece drew them all over the
+  // box's top-left corner. One pixel down and right, its outer edge is the
+  // box's shadow.
+  shadow_->SetSize(GetSize().x, GetSize().y);
   shadow_->client->SetSize(GetSize().x - 4, GetSize().y - 4);
 
   tPoint2<int> cursor;
