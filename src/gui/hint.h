@@ -53,7 +53,7 @@ class eHint : public eDialog {
   void Hide();
 
   eDialog* GetSource() const { return source_.Get(); }
-  eHintText* GetText() const { return text_; }
+  eHintText* GetTextChild() const { return text_; }
   bool IsFadedIn() const { return fadedIn_; }
   // The opacity of the last paint.
   uint8_t GetOpacity() const { return opacity_; }

@@ -194,7 +194,7 @@ TEST_F(HintGl, AHintOverAButtonShowsItsFrameFaceAndTextAndFadesIn) {
 
   // Inside the shadow's band the hint shows its text laid out on its face by
   // the text drawing alone, centred; somewhere between the glyphs, the face.
-  const tPoint2<int>& textSize = hint->GetText()->GetSize();
+  const tPoint2<int>& textSize = hint->GetTextChild()->GetSize();
   const tPoint2<int> textAt(at.x + (size.x - textSize.x) / 2, at.y + (size.y - textSize.y) / 2);
   const std::vector<uint32_t> laidOut = TextOnFace("Hi", GUI::GetSkinString("hint/text_style"), textSize, kHintFace);
   tPoint2<int> face(-1, -1);

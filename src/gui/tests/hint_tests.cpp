@@ -78,7 +78,7 @@ TEST_F(Hints, TheHintFitsTheTextAndSitsAboveTheCursorInsideTheDesktop) {
     EXPECT_EQ(GUI::GetHintSource(), probe);
     EXPECT_EQ(hint_->GetSize(), tPoint2<int>(106, 17)) << "the text, the offset on both sides and below";
     EXPECT_EQ(hint_->GetLocation(), c.location) << c.cursor.x << "," << c.cursor.y;
-    EXPECT_EQ(hint_->GetText()->GetLocation(), tPoint2<int>(3, 1)) << "the text centred";
+    EXPECT_EQ(hint_->GetTextChild()->GetLocation(), tPoint2<int>(3, 1)) << "the text centred";
   }
 
   probe->SetHint("abc");  // the shown dialog's text changed: shown again
@@ -96,7 +96,7 @@ TEST_F(Hints, ShowHintNowIsOpaqueAtOnceAndTheShowTimerFadesIn) {
   GUI::ShowHintNow();
   EXPECT_TRUE(hint_->IsFadedIn());
   EXPECT_EQ(PaintedOpacity(), 255);
-  EXPECT_EQ(hint_->GetText()->GetOpacity(), 255);
+  EXPECT_EQ(hint_->GetTextChild()->GetOpacity(), 255);
 
   GUI::RestartHint();
   EXPECT_FALSE(Shown());
@@ -110,7 +110,7 @@ TEST_F(Hints, ShowHintNowIsOpaqueAtOnceAndTheShowTimerFadesIn) {
   const uint8_t halfway = PaintedOpacity();
   EXPECT_GT(halfway, 100);
   EXPECT_LT(halfway, 200);
-  EXPECT_EQ(hint_->GetText()->GetOpacity(), halfway) << "the text fades with the face";
+  EXPECT_EQ(hint_->GetTextChild()->GetOpacity(), halfway) << "the text fades with the face";
   clock_.AdvanceMs(150);
   EXPECT_EQ(PaintedOpacity(), 255) << "300 ms after the show";
   EXPECT_TRUE(hint_->IsFadedIn());
