@@ -13,7 +13,6 @@
 #include "gui/dialog.h"
 #include "gui/drag_drop.h"
 #include "gui/input_root.h"
-#include "gui/unbuilt_parts.h"
 #include "render/material/material.h"
 #include "render/sprite/sprite.h"
 #include "render/surface.h"

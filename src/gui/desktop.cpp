@@ -12,7 +12,6 @@
 #include "gui/focus_order.h"
 #include "gui/input_root.h"
 #include "gui/screen_calls.h"
-#include "gui/unbuilt_parts.h"
 #include "render/render_device.h"
 #include "render/sprite/sprite.h"
 

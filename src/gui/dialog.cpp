@@ -9,8 +9,8 @@
 #include "gui/dispatch_stack.h"
 #include "gui/drag_drop.h"
 #include "gui/event_queue.h"
+#include "gui/hint.h"
 #include "gui/input_root.h"
-#include "gui/unbuilt_parts.h"
 #include "render/sprite/sprite.h"
 #include "render/text/text_labels.h"
 

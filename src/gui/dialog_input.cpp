@@ -11,7 +11,6 @@
 #include "gui/drag_drop.h"
 #include "gui/event_queue.h"
 #include "gui/input_root.h"
-#include "gui/unbuilt_parts.h"
 
 namespace {
 

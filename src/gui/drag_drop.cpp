@@ -4,7 +4,7 @@
 
 #include "gui/dialog.h"
 #include "gui/event_queue.h"
-#include "gui/unbuilt_parts.h"
+#include "gui/hint.h"
 
 namespace GUI {
 namespace DragNDrop {

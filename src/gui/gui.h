@@ -10,9 +10,11 @@
 // reads its look from, the effect viewer that gives dialogs their pictures
 // (with hit masks), the dialog-state store the editor saves, the console
 // window with its text buffer (the log's sink) and command history, the
-// context menus built from the entries pending program-wide, the one drag
-// at a time between dialogs (with the drag of inventory items), and in
-// widgets/ the standard controls: input validators, buttons, check boxes
+// hint window, the context menus built from the entries pending
+// program-wide, the one drag at a time between dialogs (with the drag of
+// inventory items), and in pages/ the pages shown by name with their history
+// and the page scripts that fill them; in widgets/ the standard controls:
+// input validators, buttons, check boxes
 // and radio buttons, static texts, group boxes, pictures, progress bars,
 // colour views, frame sheets, frame views, scroll bars and sliders, list
 // boxes, input lines, and the GUI's named value lists.
@@ -55,9 +57,14 @@
 #include "gui/fx_dialog.h"
 #include "gui/fx_viewer.h"
 #include "gui/gui_frame.h"
+#include "gui/hint.h"
 #include "gui/hit_mask.h"
 #include "gui/input_root.h"
 #include "gui/item_location.h"
+#include "gui/pages/dialog_page.h"
+#include "gui/pages/page_actions.h"
+#include "gui/pages/page_script.h"
+#include "gui/pages/pages.h"
 #include "gui/screen_calls.h"
 #include "gui/services.h"
 #include "gui/skinner.h"

@@ -11,6 +11,7 @@
 #include "gui/desktop.h"
 #include "gui/dialog.h"
 #include "gui/event_queue.h"
+#include "gui/hint.h"
 #include "gui/services.h"
 #include "gui/unbuilt_parts.h"
 
