@@ -13,6 +13,7 @@
 #include "gui/event_queue.h"
 #include "gui/services.h"
 #include "gui/unbuilt_parts.h"
+#include "gui/widgets/dialog_box.h"
 
 namespace GUI {
 namespace {

@@ -21,8 +21,6 @@ void ShowPendingContextMenu() {
   Core::NoteStandIn("GUI: context menus are not built yet: a requested menu does not show");
 }
 
-bool IsDialogBox(const eDialog*) { return false; }
-
 void LoadPageScripts() { Core::NoteStandIn("GUI: pages and page scripts are not built yet: none is loaded"); }
 void ShutdownPages() {}
 

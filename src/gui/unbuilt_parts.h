@@ -1,8 +1,8 @@
 // What the dialog base, the desktop and the GUI's start-up ask of parts of
 // the toolkit that are not built yet: the hint window, drag and drop, context
-// menus, dialog boxes and page scripts. Each call does the
-// least its caller needs (no hint shows, no drag ever runs, no dialog is a
-// dialog box, nothing to load or release) and says once that it stands in.
+// menus and page scripts. Each call does the
+// least its caller needs (no hint shows, no drag ever runs, nothing to load
+// or release) and says once that it stands in.
 // Those parts replace these bodies when they are built.
 #pragma once
 
@@ -36,9 +36,6 @@ bool UpdateDragCursor(eDrawContext& context);
 // Context menus: none is ever pending, so none shows.
 bool IsContextMenuPending();
 void ShowPendingContextMenu();
-
-// Dialog boxes.
-bool IsDialogBox(const eDialog* dialog);
 
 // Pages and page scripts.
 void LoadPageScripts();
