@@ -1,0 +1,209 @@
+// A dialog box in the sample game folder's "default_skin", drawn through
+// GUI::Draw on the OpenGL back end over a grey backdrop and read back: the
+// title bar's active face, the shadow lying one pixel down and right of the
+// box's corner just outside its right and bottom edges, and the glyphs of
+// the title and of the OK and Cancel captions; then the same box made
+// resizable and dragged larger by its grip, its buttons, grip and shadow
+// following the new corner. Skipped where no OpenGL context can be made.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gui/tests/widget_test_support.h"
+#include "gui/tests/widgets_gl_fixture.h"
+#include "gui/widgets/button.h"
+#include "gui/widgets/color_view.h"
+#include "gui/widgets/dialog_box.h"
+#include "gui/widgets/static_text.h"
+#include "render/tests/image_files.h"
+#include "testsupport/io/memory_storage.h"
+
+namespace {
+
+constexpr uint32_t kBoxBackdrop = 0xFF808080u;
+// The sample skin's colours.
+constexpr uint32_t kBoxActiveTitle = 0xFF3C5A8Cu;
+constexpr uint32_t kBoxFace = 0xFF2A3140u;
+constexpr uint32_t kBoxFrame = 0xFF7A8699u;
+constexpr uint32_t kBoxButtonFace = 0xFF4A5568u;
+constexpr uint32_t kBoxFocusedFace = 0xFF52607Au;
+constexpr uint32_t kBoxGripColour = kBoxFrame;
+// Where the reference title label lies on the screen.
+constexpr tPoint2<int> kPlateAt(5, 1);
+
+class DialogBoxGl : public GuiTests::eWidgetsGlTest {
+ protected:
+  DialogBoxGl() { side_ = 256; }
+
+  uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) const {
+    return pixels[static_cast<size_t>(y) * static_cast<size_t>(side_) + static_cast<size_t>(x)];
+  }
+  // The shadow: the backdrop darkened by the pieces' 0x60 black.
+  static bool IsShadow(uint32_t pixel) {
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int expected = 0x80 * (255 - 0x60) / 255;
+      const int channel = static_cast<int>((pixel >> shift) & 0xFF);
+      if (channel < expected - 1 || channel > expected + 1) return false;
+    }
+    return true;
+  }
+  // The dialog's inside (less a one-pixel edge) against the text laid out
+  // alone on a face of its size and colour; the number of differing pixels.
+  int CompareCaption(const std::vector<uint32_t>& pixels, const eDialog& dialog, const std::string& text,
+                     const std::string& style, uint32_t face, int& ink) {
+    const tPoint2<int> at = dialog.ToScreen({0, 0});
+    const tPoint2<int> size = dialog.GetSize();
+    const std::vector<uint32_t> reference = CaptionOnFace(text, style, size, face);
+    int differ = 0;
+    ink = 0;
+    for (int y = 1; y < size.y - 1; ++y) {
+      for (int x = 1; x < size.x - 1; ++x) {
+        const uint32_t expected = reference[static_cast<size_t>(y) * size.x + static_cast<size_t>(x)];
+        ink += expected != (face | 0xFF000000u);
+        if (At(pixels, at.x + x, at.y + y) != expected && ++differ <= 5) {
+          ADD_FAILURE() << text << " at " << x << "," << y << ": " << std::hex << At(pixels, at.x + x, at.y + y)
+                        << " != " << expected;
+        }
+      }
+    }
+    return differ;
+  }
+};
+
+TEST_F(DialogBoxGl, ABoxWithTitleShadowOkAndCancelAndTheSameBoxDraggedLargerByItsGrip) {
+  if (!Opened()) return;
+  GuiTests::LoadButtonCaptions();
+  IoTests::PutMemoryFile("resource/interface/cursor/resizer.tga",
+                         RenderTests::MakeTga(2, 1, 1, 32, 0x28, std::string("\xff\xff\xff\xff", 4)));
+  tPoint2<int> mouse(side_ - 1, side_ - 1);
+  reads_.mousePosition = [&] { return mouse; };
+  GUI::CreateColorView(desktop_, {side_, side_}, kBoxBackdrop, {0, 0});
+  auto* box = new eDialogBox(true);
+  box->Create();
+  box->SetTitle("Find");
+  box->SetSize(160, 100);
+  box->AddButtons(eDialogBox::kButtonOk | eDialogBox::kButtonCancel);
+  box->Activate();
+  const tPoint2<int> at = box->GetLocation();
+  ASSERT_EQ(at, tPoint2<int>((256 - 160) / 2, (256 - 100) / 2));
+  eTitleBar* title = box->GetTitleBar();
+  ASSERT_TRUE(title->active);
+  auto* ok = dynamic_cast<eButton*>(box->FindByPath("ok"));
+  auto* cancel = dynamic_cast<eButton*>(box->FindByPath("cancel"));
+  ASSERT_NE(ok, nullptr);
+  ASSERT_NE(cancel, nullptr);
+  ASSERT_EQ(ok->visualState, eButton::kStateKeyboardFocus);
+  // The reference for the title's glyphs, above the box.
+  eColorView* plate = GUI::CreateColorView(desktop_, {170, title->GetSize().y + 2}, kBoxActiveTitle, {0, 0});
+  eStaticText* label = GUI::CreateStaticText(plate, "Find", {0, 0});
+  label->flags &= ~eDialog::kEnabled;
+  label->Resize(title->caption->GetSize().x, title->caption->GetSize().y);
+  label->SetLocation({kPlateAt.x, kPlateAt.y});
+  ASSERT_LT(plate->GetSize().y, at.y);
+
+  {
+    const std::vector<uint32_t> pixels = DrawAndRead();
+    const int right = at.x + 160;
+    const int bottom = at.y + 100;
+    const struct {
+      int x, y;
+      uint32_t colour;
+      const char* what;
+    } probes[] = {
+        {at.x + 150, at.y + 2, kBoxActiveTitle, "the active title face"},
+        {at.x + 1, at.y + title->GetSize().y + 3, kBoxFace, "the background below the title bar"},
+        {at.x, at.y + 50, kBoxFrame, "the background's frame"},
+        {right + 1, at.y, kBoxBackdrop, "nothing right of the box's top row: the shadow starts a pixel lower"},
+        {right + 4, at.y + 50, kBoxBackdrop, "past the shadow's four pixels"},
+        {at.x, bottom + 1, kBoxBackdrop, "nothing below the box's left column"},
+        {at.x - 1, at.y + 50, kBoxBackdrop, "left of the box"},
+    };
+    for (const auto& probe : probes) {
+      EXPECT_EQ(At(pixels, probe.x, probe.y), probe.colour)
+          << probe.what << " at " << probe.x << "," << probe.y << ": " << std::hex << At(pixels, probe.x, probe.y);
+    }
+    const struct {
+      int x, y;
+      const char* what;
+    } shadows[] = {{right, at.y + 1, "the shadow's top-right corner"},
+                   {right + 3, at.y + 50, "its right edge"},
+                   {at.x + 1, bottom, "its bottom-left corner"},
+                   {at.x + 80, bottom + 3, "its bottom edge"},
+                   {right + 3, bottom + 3, "its bottom-right corner"}};
+    for (const auto& shadow : shadows) {
+      EXPECT_TRUE(IsShadow(At(pixels, shadow.x, shadow.y)))
+          << shadow.what << " at " << shadow.x << "," << shadow.y << ": " << std::hex << At(pixels, shadow.x, shadow.y);
+    }
+    // The title: a disabled caption, so in the disabled colour, at the
+    // title's offset; the same text in a disabled label at the same place
+    // on a plate of the active face shows the same pixels. Then the captions
+    // of OK (holding the focus) and Cancel.
+    const tPoint2<int> from = title->caption->ToScreen({0, 0});
+    const tPoint2<int> size = title->caption->GetSize();
+    EXPECT_EQ(from, tPoint2<int>(at.x + 1 + 4, at.y + 1));
+    int titleInk = 0;
+    int titleDiffer = 0;
+    for (int y = 1; y < size.y - 1; ++y) {
+      for (int x = 0; x < size.x; ++x) {
+        const uint32_t drawn = At(pixels, from.x + x, from.y + y);
+        const uint32_t expected = At(pixels, kPlateAt.x + x, kPlateAt.y + y);
+        titleInk += expected != kBoxActiveTitle;
+        if (drawn != expected && ++titleDiffer <= 5) {
+          ADD_FAILURE() << "the title at " << x << "," << y << ": " << std::hex << drawn << " != " << expected;
+        }
+      }
+    }
+    EXPECT_EQ(titleDiffer, 0);
+    EXPECT_GT(titleInk, 10) << "the title has glyphs";
+    int ink = 0;
+    EXPECT_EQ(CompareCaption(pixels, *ok, "OK", "f(dejavu)c(a0e0ff)x.y.", kBoxFocusedFace, ink), 0);
+    EXPECT_GT(ink, 10) << "OK has glyphs";
+    EXPECT_EQ(CompareCaption(pixels, *cancel, "Cancel", "f(dejavu)c(ffffff)x.y.", kBoxButtonFace, ink), 0);
+    EXPECT_GT(ink, 10) << "Cancel has glyphs";
+  }
+
+  // Resizable, dragged 30 right and down by its grip (the box's right edge
+  // stays more than 10 pixels from the screen's, where it would snap).
+  box->MakeResizable();
+  GUI::eDialogResizer* grip = box->resizer;
+  const tPoint2<int> gripAt = grip->ToScreen({7, 7});
+  mouse = gripAt;
+  grip->BeginTracking();
+  mouse = {gripAt.x + 30, gripAt.y + 30};
+  grip->Track();
+  grip->EndTracking(false);
+  box->SendNotify(eDialogBox::kResized, nullptr);  // what the grip's release sends
+  ASSERT_EQ(box->GetSize(), tPoint2<int>(190, 130));
+  ASSERT_EQ(box->GetLocation(), at);
+  {
+    const std::vector<uint32_t> pixels = DrawAndRead();
+    const int right = at.x + 190;
+    const int bottom = at.y + 130;
+    const tPoint2<int> cancelAt = cancel->ToScreen({0, 0});
+    EXPECT_EQ(cancelAt.x + cancel->GetSize().x, right - 10) << "Cancel follows the corner";
+    EXPECT_EQ(cancelAt.y + cancel->GetSize().y, bottom - 10);
+    const struct {
+      int x, y;
+      uint32_t colour;
+      const char* what;
+    } probes[] = {
+        {at.x + 180, at.y + 2, kBoxActiveTitle, "the title bar across the wider box"},
+        {right - 15 + 7, bottom - 15 + 7, kBoxGripColour, "the grip's lines in the new corner"},
+        {right + 1, at.y, kBoxBackdrop, "nothing right of the top row"},
+        {right + 4, at.y + 50, kBoxBackdrop, "past the shadow"},
+        {at.x + 150, at.y + 100 - 10 - 5, kBoxFace, "where Cancel was"},
+    };
+    for (const auto& probe : probes) {
+      EXPECT_EQ(At(pixels, probe.x, probe.y), probe.colour)
+          << probe.what << " at " << probe.x << "," << probe.y << ": " << std::hex << At(pixels, probe.x, probe.y);
+    }
+    EXPECT_TRUE(IsShadow(At(pixels, right + 2, at.y + 60))) << "the shadow along the new right edge";
+    EXPECT_TRUE(IsShadow(At(pixels, at.x + 120, bottom + 2))) << "and along the new bottom edge";
+    int ink = 0;
+    EXPECT_EQ(CompareCaption(pixels, *cancel, "Cancel", "f(dejavu)c(ffffff)x.y.", kBoxButtonFace, ink), 0);
+    EXPECT_GT(ink, 10);
+  }
+}
+
+}  // namespace
