@@ -13,7 +13,7 @@
 // widgets/ the standard controls: input validators, buttons, check boxes
 // and radio buttons, static texts, group boxes, pictures, progress bars,
 // colour views, frame sheets, frame views, scroll bars and sliders, list
-// boxes, input lines, and the GUI's named value lists.
+// boxes, tree views, input lines, and the GUI's named value lists.
 //
 // It calls the areas below it directly: the devices (input events and their
 // key codes, the mouse and keyboard state, the screen's modes and
@@ -73,4 +73,5 @@
 #include "gui/widgets/radio_button.h"
 #include "gui/widgets/scroller.h"
 #include "gui/widgets/static_text.h"
+#include "gui/widgets/tree_view.h"
 #include "gui/widgets/value_lists.h"
