@@ -33,6 +33,9 @@ class TreeViewTest : public eWidgetTest {
   void SetUp() override {
     eWidgetTest::SetUp();
     PutScrollerPictures();
+    for (const char* name : {"separator", "connector_horizontal", "connector_vertical"}) {
+      PutStrip("/interface/test/treeview/", name, 1, 1, 1, [](int, int, int) { return 0xFFFFFFFFu; });
+    }
     PutStrip("/interface/skin/editor/", "treeitem_turn", 1, 10, 10, [](int, int, int) { return 0xFFFF0000u; });
     PutStrip("/interface/skin/editor/", "treeitem_node", 1, 9, 9, [](int, int, int) { return 0xFF00FF00u; });
     reads_.keyModifiers = [this] { return modifiers_; };

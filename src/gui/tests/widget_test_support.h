@@ -64,7 +64,7 @@ inline void PutStrip(const std::string& folder, const std::string& name, int fra
 // The widgets' skin: face colours a test can tell apart, the block font's
 // styles (the pressed button's spaced wider), the check picture, and the
 // picture folders of the scroll bar, the slider and the list box (filled by
-// PutScrollerPictures).
+// PutScrollerPictures) and the tree view's (whose tests fill it).
 inline const char* WidgetSkinText() {
   return R"skin({registry {interfaceskin {default_skin
     {dialog {face_color "0x203040"} {frame_color "0x8090a0"} {text_style "c(e0e0e0)"} {frame_size "2"}}
@@ -89,6 +89,7 @@ inline const char* WidgetSkinText() {
                    {face_color {normal "0x000000"} {selected "0x0000ff"} {focused "0x00ff00"}}
                    {selection_shrink "1"} {text_offset "2"}}}
     {slider {folder "/interface/test/slider/"}}
+    {treeview {folder "/interface/test/treeview/"}}
     {resizer {color_working "0xff00ff00"}}
     {splitter {folder "/interface/test/splitter/"} {color_working "0xffff00ff"}}
   }}})skin";
