@@ -13,7 +13,8 @@
 // widgets/ the standard controls: input validators, buttons, check boxes
 // and radio buttons, static texts, group boxes, pictures, progress bars,
 // colour views, frame sheets, frame views, scroll bars and sliders, list
-// boxes, tree views, input lines, and the GUI's named value lists.
+// boxes, tree views, combo boxes, input lines, and the GUI's named value
+// lists.
 //
 // It calls the areas below it directly: the devices (input events and their
 // key codes, the mouse and keyboard state, the screen's modes and
@@ -62,6 +63,7 @@
 #include "gui/widgets/button_looks.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/color_view.h"
+#include "gui/widgets/combobox.h"
 #include "gui/widgets/frame_panel.h"
 #include "gui/widgets/frame_sheet.h"
 #include "gui/widgets/frame_view.h"

@@ -10,6 +10,8 @@
 
 #include "gui/tests/widgets_gl_fixture.h"
 #include "gui/widgets/checkbox.h"
+#include "gui/widgets/combobox.h"
+#include "gui/widgets/listbox.h"
 #include "gui/widgets/tree_view.h"
 
 namespace {
@@ -72,6 +74,67 @@ TEST_F(TreeComboGl, ATreeOfThreeRowsDrawsItsConnectorsFromEachFolderToItsChild) 
   EXPECT_GT(marked(4 + 17, 20 + 1), 10) << "a/b's box";
   EXPECT_EQ(marked(4 + 17, 36 + 1), 0) << "c is a leaf";
   EXPECT_EQ(at(110, 30), kNothingDrawn);
+}
+
+TEST_F(TreeComboGl, AnOpenComboBoxShowsSixRowsInAFrameBelowItsFaceAndTheChosenEntryInTheFace) {
+  if (!Opened()) return;
+  constexpr uint32_t kFace = 0xFF2A3140u;
+  constexpr uint32_t kFocusedRow = 0xFF4A70B0u;
+  constexpr uint32_t kButton = 0xFF4A5568u;
+  constexpr uint32_t kPrevious = 0xFF6A7890u;
+  constexpr uint32_t kFrame = 0xFF7A8699u;
+  // 100 wide at (10, 8) with rows of 14; the button (16 square) makes the
+  // face 16 high. Ten entries, the third chosen: the list opens six rows
+  // (84 pixels) high, the skin's 2 pixels below the face, with a scroll bar.
+  eCombobox* box = GUI::CreateCombobox(desktop_, {100, 14}, {10, 8});
+  for (int i = 0; i < 10; ++i) box->AddItem("entry " + std::to_string(i));
+  box->SetSelection(2);
+  box->Open(true, -1);
+  eListbox* list = box->GetList();
+  ASSERT_EQ(box->GetSize(), tPoint2<int>(100, 16));
+  ASSERT_EQ(list->visibleRows, 6);
+  ASSERT_EQ(list->GetLocation(), tPoint2<int>(10, 26));
+  ASSERT_EQ(list->GetSize(), tPoint2<int>(100, 84));
+  const std::vector<uint32_t> pixels = DrawAndRead();
+  auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * kScreenSide + static_cast<size_t>(x)]; };
+  const struct {
+    int x, y;
+    uint32_t colour;
+    const char* what;
+  } probes[] = {
+      {70, 12, kFace, "the face right of its entry"},
+      {96, 9, kButton, "the button's face"},
+      {85, 29, kListFace, "the first row"},
+      {85, 26 + 28, kFocusedRow, "the chosen row's band in the focused list, top"},
+      {85, 26 + 41, kFocusedRow, "its bottom"},
+      {85, 26 + 42, kListFace, "the row below"},
+      {85, 109, kListFace, "the sixth row's last line"},
+      {103, 28, kPrevious, "the scroll bar's upper button"},
+      {60, 24, kFrame, "the frame above the list"},
+      {60, 111, kFrame, "the frame below the sixth row"},
+  };
+  for (const auto& probe : probes) {
+    EXPECT_EQ(at(probe.x, probe.y), probe.colour)
+        << probe.what << " at " << probe.x << "," << probe.y << ": " << std::hex << at(probe.x, probe.y);
+  }
+  // The face shows the entry chosen when the list opened, glyph for glyph
+  // as the text drawing lays it out (the row's text inset 2).
+  const tPoint2<int> size(60, 14);
+  const std::vector<uint32_t> reference = CaptionOnFace("entry 2", "f(dejavu)c(dde3ea)", size, kFace);
+  int ink = 0;
+  int differ = 0;
+  for (int y = 0; y < size.y; ++y) {
+    for (int x = 0; x < size.x; ++x) {
+      const uint32_t expected = reference[static_cast<size_t>(y) * size.x + static_cast<size_t>(x)];
+      ink += expected != kFace;
+      if (at(10 + 2 + x, 9 + y) != expected && ++differ <= 5) {
+        ADD_FAILURE() << "the face's text at " << x << "," << y << ": " << std::hex << at(10 + 2 + x, 9 + y)
+                      << " != " << expected;
+      }
+    }
+  }
+  EXPECT_GT(ink, 10);
+  EXPECT_EQ(differ, 0);
 }
 
 }  // namespace

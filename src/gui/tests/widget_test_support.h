@@ -64,7 +64,8 @@ inline void PutStrip(const std::string& folder, const std::string& name, int fra
 // The widgets' skin: face colours a test can tell apart, the block font's
 // styles (the pressed button's spaced wider), the check picture, and the
 // picture folders of the scroll bar, the slider and the list box (filled by
-// PutScrollerPictures) and the tree view's (whose tests fill it).
+// PutScrollerPictures) and the tree view's and the combo box's button
+// (whose tests fill them).
 inline const char* WidgetSkinText() {
   return R"skin({registry {interfaceskin {default_skin
     {dialog {face_color "0x203040"} {frame_color "0x8090a0"} {text_style "c(e0e0e0)"} {frame_size "2"}}
@@ -90,6 +91,7 @@ inline const char* WidgetSkinText() {
                    {selection_shrink "1"} {text_offset "2"}}}
     {slider {folder "/interface/test/slider/"}}
     {treeview {folder "/interface/test/treeview/"}}
+    {combobox {button "/interface/test/combo_button"} {drop_offset "3"}}
     {resizer {color_working "0xff00ff00"}}
     {splitter {folder "/interface/test/splitter/"} {color_working "0xffff00ff"}}
   }}})skin";
