@@ -245,13 +245,17 @@ TEST_F(TreeViewTest, BrowseModeShowsOneFolderWithItsUpRowAndAcceptingTheUpRowGoe
 }
 
 TEST_F(TreeViewTest, CtrlClickOnASwitchableRowTurnsItOffAndShowsItsTurnPicture) {
-  eTreeView* tree = Make();
+  eTreeView* tree = Make(eTreeView::kDefaultFlags | eTreeView::kTurnAtFarEdge);
   DDA::ePath path("s/t");
   path.SetFlags(eTreeViewItem::kSwitchable);
   eTreeViewItem* row = tree->AddPath(path);
   ASSERT_NE(row->turnPicture, nullptr);
   EXPECT_FALSE(row->turnPicture->flags & eDialog::kVisible) << "hidden while on";
-  EXPECT_EQ(row->turnPicture->GetLocation().x, 15);
+  EXPECT_EQ(row->turnPicture->GetLocation(), tPoint2<int>(row->GetSize().x - 10, 3)) << "at the far edge";
+  tree->treeFlags &= static_cast<uint16_t>(~eTreeView::kTurnAtFarEdge);
+  DDA::ePath second("s/u");
+  second.SetFlags(eTreeViewItem::kSwitchable);
+  EXPECT_EQ(tree->AddPath(second)->turnPicture->GetLocation().x, 15) << "after the indent of depth 2";
   Paint(tree);
   const tPoint2<int> inside = row->ToScreen({100, 8});
   Click(inside.x, inside.y);
@@ -329,6 +333,36 @@ TEST_F(TreeViewTest, AStateRestoresClosedFoldersSelectionAndAClampedFirstRow) {
   second->RestoreState(read);
   EXPECT_EQ(Rows(second), Rows(first));
   EXPECT_EQ(second->selection, 3);
+}
+
+TEST_F(TreeViewTest, RowsAskTheTreeForTheirLooksAndTheOwnerForTheirHints) {
+  eTreeView* tree = Make(eTreeView::kDefaultFlags | eTreeView::kTreeSkin);
+  eTreeViewItem* leaf = tree->AddPath(Path("f/x"));
+  eTreeViewItem* folder = tree->GetRow(0);
+  const struct {
+    eTreeViewItem* row;
+    bool selected;
+    bool focused;
+    int32_t face;
+  } looks[] = {
+      {leaf, false, false, 0x010101},   {leaf, true, false, 0x020202},  {leaf, true, true, 0x030303},
+      {folder, false, false, 0x040404}, {folder, true, true, 0x060606},
+  };
+  for (const auto& look : looks) {
+    tree->Select(look.selected ? tree->IndexOf(look.row) : -1);
+    GUI::SetKeyboardFocus(look.focused ? static_cast<eDialog*>(tree) : owner_);
+    EXPECT_EQ(look.row->GetSkinParameter(0)->value & 0xFFFFFF, look.face) << look.row->path.ToString();
+  }
+  tree->Select(-1);
+  EXPECT_EQ(folder->GetSkinParameter(2)->text, "c(040404)") << "a folder's text style";
+  EXPECT_EQ(leaf->GetSkinParameter(11)->value, 2) << "the rest from the row's class";
+
+  owner_->onNotify = [](eDialog::eNotifyInfo& info) {
+    if (info.code == 16) *static_cast<std::string*>(info.data) = "hint of " + info.source->GetCaption();
+  };
+  std::string hint;
+  leaf->GetHint(hint);
+  EXPECT_EQ(hint, "hint of <x(17)>x");
 }
 
 }  // namespace

@@ -90,7 +90,10 @@ inline const char* WidgetSkinText() {
                    {face_color {normal "0x000000"} {selected "0x0000ff"} {focused "0x00ff00"}}
                    {selection_shrink "1"} {text_offset "2"}}}
     {slider {folder "/interface/test/slider/"}}
-    {treeview {folder "/interface/test/treeview/"}}
+    {treeview {item {face_color {normal "0x010101"} {selected "0x020202"} {focused "0x030303"}}}
+              {folder "/interface/test/treeview/"
+                      {face_color {normal "0x040404"} {selected "0x050505"} {focused "0x060606"}}
+                      {text_style {normal "c(040404)"}}}}
     {combobox {button "/interface/test/combo_button"} {drop_offset "3"}}
     {resizer {color_working "0xff00ff00"}}
     {splitter {folder "/interface/test/splitter/"} {color_working "0xffff00ff"}}

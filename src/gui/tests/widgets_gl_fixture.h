@@ -1,11 +1,9 @@
-// The fixture of the widgets' pixel tests: one GUI frame in the sample game
-// folder's "default_skin" (its key tree, font and pictures) on a square
-// screen, drawn through GUI::Draw on the OpenGL back end and read back, and
-// a caption laid out by the text drawing alone to compare glyphs against.
-// Skipped where no OpenGL context can be made.
+// The fixture of the GUI's pixel tests in the sample game folder's
+// "default_skin": an OpenGL device with a square screen, the sample key
+// tree read as the start-up reads it, the parallel camera over the screen
+// and a desktop; DrawAndRead draws one GUI frame and reads the back buffer.
+// Tests skip where no OpenGL context can be made (Opened()).
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
@@ -21,6 +19,7 @@
 #include "gui/event_queue.h"
 #include "gui/gui_frame.h"
 #include "gui/hit_mask.h"
+#include "gui/input_root.h"
 #include "gui/skins.h"
 #include "io/key_tree.h"
 #include "io/resource_name.h"

@@ -46,13 +46,15 @@
 #include "render/sprite/sprite.h"
 #include "render/sprite/sprite_mesh.h"
 #include "render/surface.h"
-#include "render/tests/gl_render_fixture.h"
 #include "render/text/rich_text.h"
 #include "render/text/text_labels.h"
 #include "startup/core_init.h"
 #include "testsupport/io/memory_storage.h"
 
 namespace {
+
+using GuiTests::kNothingDrawn;
+using GuiTests::kScreenSide;
 
 // The sample skin's colours.
 constexpr uint32_t kButtonFace = 0xFF4A5568u;
@@ -65,8 +67,6 @@ constexpr uint32_t kCheckInk = 0xFFE8ECF0u;  // frame 0: the tick for a dark fac
 constexpr uint32_t kFiller = 0xFF00C000u;
 
 using WidgetsGl = GuiTests::eWidgetsGlTest;
-using GuiTests::kNothingDrawn;
-using GuiTests::kScreenSide;
 
 TEST_F(WidgetsGl, ButtonsCheckBoxRadioGroupAndProgressBarInTheSampleSkin) {
   if (!Opened()) return;

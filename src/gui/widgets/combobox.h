@@ -88,6 +88,8 @@ class eCombobox : public eDialog {
   int32_t GetCount() const;
   int32_t FindItem(const std::string& text, bool byName) const;
   int32_t GetSelection() const;
+  // The input line's text. (The server's text keeps its own signature.)
+  using DDA::eServer::GetText;
   const std::string& GetText() const;
   void SetSelection(int32_t index);
   void SetText(const std::string& text, bool byName);

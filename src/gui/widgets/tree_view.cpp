@@ -328,15 +328,6 @@ eTreeViewItem* eTreeView::MakeRow(const DDA::ePath& path, const ePlace& place) {
   const bool folder = row->IsFolderLike();
   const std::string name = path.IsEmpty() ? std::string() : std::string(path.Back().Name());
   SetRowLabel(row, name, folder);
-  if (!InBrowse() && row->IsSwitchable()) {
-    const int32_t x = kTreeIndent * (row->Depth() - 1 + (folder ? 1 : 0));
-    row->turnPicture = GUI::CreatePicture(row, kTurnPicture, {0, 0});
-    const tPoint2<int> size = row->turnPicture->GetPreferredSize();
-    row->turnPicture->Resize(size.x, size.y);
-    row->turnPicture->SetLocation({row->turnAtFarEdge ? kFarEdge : x, (rowHeight - size.y) / 2});
-    row->turnPicture->SetVisible(!row->on);
-    row->turnPicture->SetEnabled(!row->on);
-  }
   if (folder) row->open = InBrowse() ? SameNames(path, currentFolder) : (treeFlags & kExpandFolders) != 0;
 
   // The list neither renumbers nor lays out by its own rule; the tree
@@ -346,6 +337,16 @@ eTreeViewItem* eTreeView::MakeRow(const DDA::ePath& path, const ePlace& place) {
   InsertItem(row, place.index);
   if (!keep) options &= static_cast<uint16_t>(~kKeepValues);
   row->MapNotify(this, 12, kCommandTurn);
+  // Placed once the row has its size, which the far edge is measured from.
+  if (!InBrowse() && row->IsSwitchable()) {
+    const int32_t x = kTreeIndent * (row->Depth() - 1 + (folder ? 1 : 0));
+    row->turnPicture = GUI::CreatePicture(row, kTurnPicture, {0, 0});
+    const tPoint2<int> size = row->turnPicture->GetPreferredSize();
+    row->turnPicture->Resize(size.x, size.y);
+    row->turnPicture->SetLocation({row->turnAtFarEdge ? kFarEdge : x, (rowHeight - size.y) / 2});
+    row->turnPicture->SetVisible(!row->on);
+    row->turnPicture->SetEnabled(!row->on);
+  }
 
   if (folder && !InBrowse()) {
     const int32_t x = kTreeIndent * row->Depth() - 13;
