@@ -74,7 +74,8 @@ inline void PutStrip(const std::string& folder, const std::string& name, int fra
 // styles (the pressed button's spaced wider), the check picture, a dialog
 // box's 10 x 10 close button ("/interface/test/close"), and the
 // picture folders of the scroll bar, the slider and the list box (filled by
-// PutScrollerPictures).
+// PutScrollerPictures) and the tree view's and the combo box's button
+// (whose tests fill them).
 inline const char* WidgetSkinText() {
   return R"skin({registry {interfaceskin {default_skin
     {dialog {face_color "0x203040"} {frame_color "0x8090a0"} {text_style "c(e0e0e0)"} {frame_size "2"}}
@@ -99,6 +100,11 @@ inline const char* WidgetSkinText() {
                    {face_color {normal "0x000000"} {selected "0x0000ff"} {focused "0x00ff00"}}
                    {selection_shrink "1"} {text_offset "2"}}}
     {slider {folder "/interface/test/slider/"}}
+    {treeview {item {face_color {normal "0x010101"} {selected "0x020202"} {focused "0x030303"}}}
+              {folder "/interface/test/treeview/"
+                      {face_color {normal "0x040404"} {selected "0x050505"} {focused "0x060606"}}
+                      {text_style {normal "c(040404)"}}}}
+    {combobox {button "/interface/test/combo_button"} {drop_offset "3"}}
     {resizer {color_working "0xff00ff00"}}
     {dialogbox {title {offset "3"} {text_style "c(c0c0c0)"} {face_color "0x102040"}
                       {active {text_style "c(ffffff)"} {face_color "0x2040a0"}} {close_button "/interface/test/close"}}}
