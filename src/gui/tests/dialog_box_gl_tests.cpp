@@ -4,7 +4,10 @@
 // box's corner just outside its right and bottom edges, and the glyphs of
 // the title and of the OK and Cancel captions; then the same box made
 // resizable and dragged larger by its grip, its buttons, grip and shadow
-// following the new corner. Skipped where no OpenGL context can be made.
+// following the new corner; and a box holding a tree of a/b/c and a combo
+// box whose list is open, its connectors at the x each folder's depth gives
+// and the list's six rows over the box. Skipped where no OpenGL context can
+// be made.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,8 +17,11 @@
 #include "gui/tests/widgets_gl_fixture.h"
 #include "gui/widgets/button.h"
 #include "gui/widgets/color_view.h"
+#include "gui/widgets/combobox.h"
 #include "gui/widgets/dialog_box.h"
+#include "gui/widgets/listbox.h"
 #include "gui/widgets/static_text.h"
+#include "gui/widgets/tree_view.h"
 #include "render/tests/image_files.h"
 #include "testsupport/io/memory_storage.h"
 
@@ -29,6 +35,11 @@ constexpr uint32_t kBoxFrame = 0xFF7A8699u;
 constexpr uint32_t kBoxButtonFace = 0xFF4A5568u;
 constexpr uint32_t kBoxFocusedFace = 0xFF52607Au;
 constexpr uint32_t kBoxGripColour = kBoxFrame;
+constexpr uint32_t kBoxInactiveTitle = 0xFF34405Au;
+constexpr uint32_t kBoxListFace = 0xFF1C2230u;
+constexpr uint32_t kBoxConnectorAcross = 0xFF8C9AB4u;
+constexpr uint32_t kBoxConnectorDown = 0xFF8C9AB5u;
+constexpr uint32_t kBoxFocusedRow = 0xFF4A70B0u;
 // Where the reference title label lies on the screen.
 constexpr tPoint2<int> kPlateAt(5, 1);
 
@@ -204,6 +215,89 @@ TEST_F(DialogBoxGl, ABoxWithTitleShadowOkAndCancelAndTheSameBoxDraggedLargerByIt
     EXPECT_EQ(CompareCaption(pixels, *cancel, "Cancel", "f(dejavu)c(ffffff)x.y.", kBoxButtonFace, ink), 0);
     EXPECT_GT(ink, 10);
   }
+}
+
+TEST_F(DialogBoxGl, ABoxHoldingATreeOfABCAndAComboBoxWhoseListOfSixRowsIsOpen) {
+  if (!Opened()) return;
+  GuiTests::LoadButtonCaptions();
+  GUI::CreateColorView(desktop_, {side_, side_}, kBoxBackdrop, {0, 0});
+  auto* box = new eDialogBox(true);
+  box->Create();
+  box->SetTitle("Pick");
+  box->SetSize(200, 170);
+  box->AddButtons(eDialogBox::kButtonOk | eDialogBox::kButtonCancel);
+  const tPoint2<int> at = box->GetLocation();
+  ASSERT_EQ(at, tPoint2<int>((256 - 200) / 2, (256 - 170) / 2));
+  const Rect client = box->GetClientRect();
+  eTreeView* tree = GUI::CreateTreeView(box, {100, 64}, 16, {client.left, client.top});
+  tree->AddPath(DDA::ePath("a/b/c"));
+  ASSERT_EQ(tree->GetCount(), 3);
+  eCombobox* combo = GUI::CreateCombobox(box, {80, 14}, {110, client.top});
+  for (int i = 0; i < 10; ++i) combo->AddItem("entry " + std::to_string(i));
+  combo->SetSelection(2);
+  box->Activate();
+  combo->Open(true, -1);
+  eListbox* list = combo->GetList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->visibleRows, 6);
+  const tPoint2<int> face = combo->ToScreen({0, 0});
+  const tPoint2<int> rows = list->ToScreen({0, 0});
+  ASSERT_EQ(rows, tPoint2<int>(face.x, face.y + combo->GetSize().y + 2)) << "under the face, at the skin's offset";
+  ASSERT_EQ(list->GetSize(), tPoint2<int>(80, 6 * 14));
+  // The open list holds the focus on the desktop, above the box: the box
+  // shows its title in the inactive look.
+  ASSERT_FALSE(box->GetTitleBar()->active);
+
+  const std::vector<uint32_t> pixels = DrawAndRead();
+  // A folder of depth d draws its line 15 d - 7 pixels into the tree; each
+  // child is its folder's last, so the line runs half a row (7 pixels) down
+  // from the child row's top and turns right along the row's y + 7.
+  const tPoint2<int> t(at.x + client.left, at.y + client.top);  // where the tree was put
+  auto lineX = [&](int depth) { return t.x + 15 * depth - 7; };
+  const int rowB = t.y + 16;  // a/b
+  const int rowC = t.y + 32;  // c
+  const int right = at.x + 200;
+  const int bottom = at.y + 170;
+  const struct {
+    int x, y;
+    uint32_t colour;
+    const char* what;
+  } probes[] = {
+      {at.x + 150, at.y + 2, kBoxInactiveTitle, "the inactive title face"},
+      {right + 1, at.y, kBoxBackdrop, "nothing right of the box's top row"},
+      {at.x, bottom + 1, kBoxBackdrop, "nothing below its left column"},
+      {lineX(1), rowB, kBoxConnectorDown, "a's line at a/b's top"},
+      {lineX(1), rowB + 6, kBoxConnectorDown, "its last pixel"},
+      {lineX(1), rowB + 7, kBoxConnectorAcross, "the branch to a/b"},
+      {lineX(1) + 7, rowB + 7, kBoxConnectorAcross, "its eighth pixel"},
+      {lineX(1) - 1, rowB + 7, kBoxListFace, "left of the branch"},
+      {lineX(1), rowB + 8, kBoxListFace, "below the half row: a/b is a's last child"},
+      {lineX(1), rowC, kBoxListFace, "no line of a beside c"},
+      {lineX(2), rowC, kBoxConnectorDown, "a/b's line at c's top"},
+      {lineX(2), rowC + 7, kBoxConnectorAcross, "the branch to c"},
+      {lineX(2) + 7, rowC + 7, kBoxConnectorAcross, "its eighth pixel"},
+      {lineX(2) - 1, rowC + 2, kBoxListFace, "left of a/b's line"},
+      {rows.x + 30, rows.y + 1, kBoxListFace, "the list's first row"},
+      {rows.x + 30, rows.y + 2 * 14, kBoxFocusedRow, "the chosen third row's band, top"},
+      {rows.x + 30, rows.y + 3 * 14 - 1, kBoxFocusedRow, "its bottom"},
+      {rows.x + 30, rows.y + 3 * 14, kBoxListFace, "the fourth row"},
+      {rows.x + 30, rows.y + 6 * 14 - 1, kBoxListFace, "the sixth row's last line"},
+      {rows.x + 30, rows.y - 2, kBoxFrame, "the frame above the list"},
+      {rows.x + 30, rows.y + 6 * 14 + 1, kBoxFrame, "the frame below the sixth row"},
+  };
+  for (const auto& probe : probes) {
+    EXPECT_EQ(At(pixels, probe.x, probe.y), probe.colour)
+        << probe.what << " at " << probe.x << "," << probe.y << ": " << std::hex << At(pixels, probe.x, probe.y);
+  }
+  EXPECT_TRUE(IsShadow(At(pixels, right + 2, at.y + 100))) << "the shadow right of the box";
+  EXPECT_TRUE(IsShadow(At(pixels, at.x + 100, bottom + 2))) << "and below it";
+  int ink = 0;
+  auto* ok = box->FindByPath("ok");
+  auto* cancel = box->FindByPath("cancel");
+  EXPECT_EQ(CompareCaption(pixels, *ok, "OK", "f(dejavu)c(ffffff)x.y.", kBoxButtonFace, ink), 0);
+  EXPECT_GT(ink, 10) << "OK has glyphs";
+  EXPECT_EQ(CompareCaption(pixels, *cancel, "Cancel", "f(dejavu)c(ffffff)x.y.", kBoxButtonFace, ink), 0);
+  EXPECT_GT(ink, 10) << "Cancel has glyphs";
 }
 
 }  // namespace
