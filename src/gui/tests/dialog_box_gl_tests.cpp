@@ -1,10 +1,10 @@
 // A dialog box in the sample game folder's "default_skin", drawn through
 // GUI::Draw on the OpenGL back end over a grey backdrop and read back: the
 // title bar's active face, the shadow lying one pixel down and right of the
-// box's corner just outside its right and bottom edges, and the glyphs of
-// the title and of the OK and Cancel captions; then the same box made
-// resizable and dragged larger by its grip, its buttons, grip and shadow
-// following the new corner; and a box holding a tree of a/b/c and a combo
+// box's corner just outside its right and bottom edges, the close button,
+// and the glyphs of the title and of the OK and Cancel captions; then the
+// same box made resizable and dragged larger by its grip, its buttons, grip
+// and shadow following the new corner; and a box holding a tree of a/b/c and a combo
 // box whose list is open, its connectors at the x each folder's depth gives
 // and the list's six rows over the box. Skipped where no OpenGL context can
 // be made.
@@ -16,6 +16,7 @@
 #include "gui/tests/widget_test_support.h"
 #include "gui/tests/widgets_gl_fixture.h"
 #include "gui/widgets/button.h"
+#include "gui/widgets/button_looks.h"
 #include "gui/widgets/color_view.h"
 #include "gui/widgets/combobox.h"
 #include "gui/widgets/dialog_box.h"
@@ -36,6 +37,7 @@ constexpr uint32_t kBoxButtonFace = 0xFF4A5568u;
 constexpr uint32_t kBoxFocusedFace = 0xFF52607Au;
 constexpr uint32_t kBoxGripColour = kBoxFrame;
 constexpr uint32_t kBoxInactiveTitle = 0xFF34405Au;
+constexpr uint32_t kBoxCloseInk = 0xFFDDE3EAu;
 constexpr uint32_t kBoxListFace = 0xFF1C2230u;
 constexpr uint32_t kBoxConnectorAcross = 0xFF8C9AB4u;
 constexpr uint32_t kBoxConnectorDown = 0xFF8C9AB5u;
@@ -167,6 +169,15 @@ TEST_F(DialogBoxGl, ABoxWithTitleShadowOkAndCancelAndTheSameBoxDraggedLargerByIt
     }
     EXPECT_EQ(titleDiffer, 0);
     EXPECT_GT(titleInk, 10) << "the title has glyphs";
+    // The close button: the sample skin's 12 x 12 picture two pixels in
+    // from the title bar's right end, centred on its height.
+    const tPoint2<int> close = title->closeButton->ToScreen({0, 0});
+    EXPECT_EQ(close.x, at.x + 1 + 158 - 12 - 2);
+    EXPECT_EQ(close.y, at.y + 1 + (title->GetSize().y - 12) / 2);
+    EXPECT_EQ(At(pixels, close.x + 1, close.y + 1), kBoxButtonFace) << "the close button's face";
+    EXPECT_EQ(At(pixels, close.x + 3, close.y + 3), kBoxCloseInk) << "its cross";
+    EXPECT_EQ(At(pixels, close.x + 8, close.y + 3), kBoxCloseInk) << "the other stroke";
+    EXPECT_EQ(At(pixels, close.x + 12, close.y + 3), kBoxActiveTitle) << "right of the button";
     int ink = 0;
     EXPECT_EQ(CompareCaption(pixels, *ok, "OK", "f(dejavu)c(a0e0ff)x.y.", kBoxFocusedFace, ink), 0);
     EXPECT_GT(ink, 10) << "OK has glyphs";
