@@ -84,6 +84,8 @@ const GUI::eSkinParameter* eCombobox::GetParameter(const eDialog* dialog, int32_
   return const_cast<eDialog*>(dialog)->GetDefaultSkinParameter(index);
 }
 
+eListbox* eCombobox::GetList() const { return list_.Get(); }
+
 int32_t eCombobox::GetListRows() const { return std::min(dropRows, GetCount()); }
 
 void eCombobox::UpdateInputLineState() {

@@ -101,7 +101,7 @@ class eCombobox : public eDialog {
   void SetTypeToFind(bool on);
   void SetFrame(eDialog* frame);
 
-  eListbox* GetList() const { return list_.Get(); }
+  eListbox* GetList() const;
   eInputLine* inputLine = nullptr;
   ePicturebutton* button = nullptr;
   int32_t dropRows = 6;
