@@ -1,8 +1,7 @@
 // What the dialog base, the desktop and the GUI's start-up ask of parts of
-// the toolkit that are not built yet: the hint window, drag and drop, context
-// menus and page scripts. Each call does the
-// least its caller needs (no hint shows, no drag ever runs, nothing to load
-// or release) and says once that it stands in.
+// the toolkit that are not built yet: drag and drop and context menus. Each
+// call does the least its caller needs (no drag ever runs, no menu shows)
+// and says once that it stands in.
 // Those parts replace these bodies when they are built.
 #pragma once
 
@@ -13,12 +12,6 @@ class eDialog;
 namespace GUI {
 
 class eDrawContext;
-
-// The hint window.
-void CancelHint();
-void RestartHintDelay();
-// Shows the dialog's hint again when the hint window shows that dialog.
-void RefreshHint(eDialog& dialog);
 
 // Drag and drop.
 bool IsDragRunning();
@@ -36,9 +29,5 @@ bool UpdateDragCursor(eDrawContext& context);
 // Context menus: none is ever pending, so none shows.
 bool IsContextMenuPending();
 void ShowPendingContextMenu();
-
-// Pages and page scripts.
-void LoadPageScripts();
-void ShutdownPages();
 
 }  // namespace GUI
