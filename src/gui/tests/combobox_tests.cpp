@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gui/tests/widget_test_support.h"
+#include "gui/text_functions.h"
 #include "gui/widgets/button_looks.h"
 #include "gui/widgets/combobox.h"
 #include "gui/widgets/input_line.h"
@@ -183,6 +184,21 @@ TEST_F(ComboboxTest, TheWheelAndTheArrowsStepTheSelectionWithinTheEntries) {
   EXPECT_TRUE(box->IsOpen()) << "Alt+Down opens";
 }
 
+TEST_F(ComboboxTest, FittingTheRowHeightTakesTheTallestTextOrChildOfAnyEntry) {
+  eCombobox* box = Make(2);
+  auto* tall = new eDialog();
+  tall->Create();
+  tall->SetParent(box->GetItem(1));
+  tall->Resize(5, 30);
+  tall->SetLocation({0, 4});
+  box->FitRowHeight();
+  EXPECT_EQ(box->GetList()->rowHeight, 34);
+  EXPECT_EQ(box->GetSize().y, 34);
+  tall->Destroy();
+  box->FitRowHeight();
+  EXPECT_EQ(box->GetList()->rowHeight, GUI::GetLineHeight("c(ffffff)")) << "the text's height";
+}
+
 TEST_F(ComboboxTest, SetSizeThroughTheDialogBaseSizesTheItemBesideTheButton) {
   eCombobox* box = Make(3);
   eDialog* dialog = box;
@@ -212,10 +228,13 @@ TEST_F(ComboboxTest, AnEditableBoxKeepsUnknownTextsAndEditsModallyWhenAsked) {
   EXPECT_EQ(box->GetText(), "free text");
   EXPECT_EQ(Codes(), Codes_t({5}));
 
+  eDialog* frame = GUI::CreateComboboxFrame(box, 2);
+  EXPECT_EQ(frame->GetSkinParameter(1)->value & 0xFFFFFF, 0x8090a0) << "the frame colour";
   box->inputLine->RaiseNotify(5);
   EXPECT_NE(box->flags & eDialog::kModal, 0u) << "edit mode";
   EXPECT_EQ(GUI::GetKeyboardFocus(), box->inputLine);
   EXPECT_EQ(Codes(), Codes_t({13}));
+  EXPECT_EQ(frame->GetSkinParameter(1)->value & 0xFFFFFF, 0xff0000) << "the modal frame colour in edit mode";
   EXPECT_TRUE(box->OnMouseDown(eGuiTest::Key(kEnter, eMessage::kPress)));
   EXPECT_EQ(box->flags & eDialog::kModal, 0u);
   EXPECT_EQ(Codes(), Codes_t({11}));
