@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "gui/draw_context.h"
 #include "gui/tests/widget_test_support.h"
 #include "gui/text_functions.h"
 #include "gui/widgets/button_looks.h"
 #include "gui/widgets/combobox.h"
 #include "gui/widgets/input_line.h"
 #include "gui/widgets/listbox.h"
+#include "render/sprite/sprite.h"
 
 namespace {
 
@@ -140,6 +142,25 @@ TEST_F(ComboboxTest, EscapeOrAClickOutsideKeepsTheOpeningSelectionAndAChoiceSele
   EXPECT_FALSE(box->IsOpen());
   EXPECT_EQ(box->GetSelection(), 5);
   EXPECT_EQ(box->GetText(), "entry 5");
+  EXPECT_EQ(Codes(), Codes_t({3, 9, 6}));
+
+  // The mouse over an entry selects it; releasing the button there chooses
+  // it.
+  box->Open(true, -1);
+  {
+    tRef<eSprite> canvas = RenderTests::eTextTest::Target(list->GetSize().x, list->GetSize().y);
+    GUI::eDrawContext drawing = GUI::eDrawContext::ForSurface(*canvas);
+    list->DrawContent(drawing);  // attaches the rows in view
+  }
+  Codes();
+  const tPoint2<int> third = list->ToScreen({20, 2 * 16 + 8});
+  MoveTo(third.x, third.y);
+  EXPECT_EQ(list->selection, 2);
+  EXPECT_TRUE(box->IsOpen());
+  LeftDown();
+  LeftUp();
+  EXPECT_FALSE(box->IsOpen());
+  EXPECT_EQ(box->GetSelection(), 2);
   EXPECT_EQ(Codes(), Codes_t({3, 9, 6}));
 
   // The button opens and closes; a click on the face of a plain box opens.
