@@ -48,6 +48,8 @@ targets=(
   "gui gui_skin_fuzz src/io/fuzz/sdl_reader.dict"
   "gui gui_state_fuzz src/io/fuzz/sdl_reader.dict"
   "gui gui_tree_state_fuzz src/io/fuzz/sdl_reader.dict"
+  "gui gui_page_script_fuzz src/io/fuzz/sdl_reader.dict"
+  "scene scene_readers_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -169,6 +171,10 @@ seeds_gui_skin_fuzz() { copy_seeds "$1" data/resource/set/registry.reg src/gui/f
 seeds_gui_state_fuzz() { copy_seeds "$1" src/gui/fuzz/seeds/*.states; }
 # A tree's state with every key, indices and switches, and a truncated one.
 seeds_gui_tree_state_fuzz() { copy_seeds "$1" src/gui/fuzz/seeds/*.tree; }
+# The page-script fixtures of the tests.
+seeds_gui_page_script_fuzz() { copy_seeds "$1" src/gui/fuzz/seeds/*.ps; }
+# One of each of the scene's small blocks and a scene file with entities.
+seeds_scene_readers_fuzz() { copy_seeds "$1" src/scene/fuzz/seeds/*; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.
