@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "gui/draw_context.h"
 #include "gui/tests/widget_test_support.h"
+#include "gui/text_functions.h"
 #include "gui/widgets/button_looks.h"
 #include "gui/widgets/combobox.h"
 #include "gui/widgets/input_line.h"
 #include "gui/widgets/listbox.h"
+#include "render/sprite/sprite.h"
 
 namespace {
 
@@ -141,6 +144,25 @@ TEST_F(ComboboxTest, EscapeOrAClickOutsideKeepsTheOpeningSelectionAndAChoiceSele
   EXPECT_EQ(box->GetText(), "entry 5");
   EXPECT_EQ(Codes(), Codes_t({3, 9, 6}));
 
+  // The mouse over an entry selects it; releasing the button there chooses
+  // it.
+  box->Open(true, -1);
+  {
+    tRef<eSprite> canvas = RenderTests::eTextTest::Target(list->GetSize().x, list->GetSize().y);
+    GUI::eDrawContext drawing = GUI::eDrawContext::ForSurface(*canvas);
+    list->DrawContent(drawing);  // attaches the rows in view
+  }
+  Codes();
+  const tPoint2<int> third = list->ToScreen({20, 2 * 16 + 8});
+  MoveTo(third.x, third.y);
+  EXPECT_EQ(list->selection, 2);
+  EXPECT_TRUE(box->IsOpen());
+  LeftDown();
+  LeftUp();
+  EXPECT_FALSE(box->IsOpen());
+  EXPECT_EQ(box->GetSelection(), 2);
+  EXPECT_EQ(Codes(), Codes_t({3, 9, 6}));
+
   // The button opens and closes; a click on the face of a plain box opens.
   box->button->SendNotify(-1, nullptr);
   Click(box->ToScreen({5, 5}).x, box->ToScreen({5, 5}).y);
@@ -183,6 +205,21 @@ TEST_F(ComboboxTest, TheWheelAndTheArrowsStepTheSelectionWithinTheEntries) {
   EXPECT_TRUE(box->IsOpen()) << "Alt+Down opens";
 }
 
+TEST_F(ComboboxTest, FittingTheRowHeightTakesTheTallestTextOrChildOfAnyEntry) {
+  eCombobox* box = Make(2);
+  auto* tall = new eDialog();
+  tall->Create();
+  tall->SetParent(box->GetItem(1));
+  tall->Resize(5, 30);
+  tall->SetLocation({0, 4});
+  box->FitRowHeight();
+  EXPECT_EQ(box->GetList()->rowHeight, 34);
+  EXPECT_EQ(box->GetSize().y, 34);
+  tall->Destroy();
+  box->FitRowHeight();
+  EXPECT_EQ(box->GetList()->rowHeight, GUI::GetLineHeight("c(ffffff)")) << "the text's height";
+}
+
 TEST_F(ComboboxTest, SetSizeThroughTheDialogBaseSizesTheItemBesideTheButton) {
   eCombobox* box = Make(3);
   eDialog* dialog = box;
@@ -212,10 +249,13 @@ TEST_F(ComboboxTest, AnEditableBoxKeepsUnknownTextsAndEditsModallyWhenAsked) {
   EXPECT_EQ(box->GetText(), "free text");
   EXPECT_EQ(Codes(), Codes_t({5}));
 
+  eDialog* frame = GUI::CreateComboboxFrame(box, 2);
+  EXPECT_EQ(frame->GetSkinParameter(1)->value & 0xFFFFFF, 0x8090a0) << "the frame colour";
   box->inputLine->RaiseNotify(5);
   EXPECT_NE(box->flags & eDialog::kModal, 0u) << "edit mode";
   EXPECT_EQ(GUI::GetKeyboardFocus(), box->inputLine);
   EXPECT_EQ(Codes(), Codes_t({13}));
+  EXPECT_EQ(frame->GetSkinParameter(1)->value & 0xFFFFFF, 0xff0000) << "the modal frame colour in edit mode";
   EXPECT_TRUE(box->OnMouseDown(eGuiTest::Key(kEnter, eMessage::kPress)));
   EXPECT_EQ(box->flags & eDialog::kModal, 0u);
   EXPECT_EQ(Codes(), Codes_t({11}));

@@ -5,6 +5,8 @@
 // the state (through the text data form too).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -363,6 +365,70 @@ TEST_F(TreeViewTest, RowsAskTheTreeForTheirLooksAndTheOwnerForTheirHints) {
   std::string hint;
   leaf->GetHint(hint);
   EXPECT_EQ(hint, "hint of <x(17)>x");
+}
+
+// The lines as the rule states them, folder by folder: every shown folder
+// of depth e, over its rows in view down to its last child.
+std::vector<eTreeView::eConnector> ReferenceConnectors(const eTreeView& tree) {
+  std::vector<eTreeView::eConnector> lines;
+  const int32_t count = tree.ItemCount();
+  const int32_t pitch = tree.RowPitch();
+  for (int32_t f = 0; f < count; ++f) {
+    const eTreeViewItem* folder = tree.GetRow(f);
+    if (folder->value < 0 || !folder->IsFolderLike()) continue;
+    const int32_t e = folder->Depth();
+    int32_t last = -1;
+    for (int32_t j = f + 1; j < count && tree.GetRow(j)->Depth() > e; ++j) {
+      if (tree.GetRow(j)->Depth() == e + 1) last = j;
+    }
+    for (int32_t j = f + 1; j <= last; ++j) {
+      const eTreeViewItem* row = tree.GetRow(j);
+      if (row->value < tree.topRow || row->value >= tree.topRow + tree.visibleRows) continue;
+      const int32_t x = 15 * e - 7;
+      const int32_t y = pitch * (row->value - tree.topRow);
+      if (row->Depth() == e + 1) {
+        const int32_t height = j == last ? pitch / 2 - 1 : pitch;
+        if (height > 0) lines.push_back({x, y, 1, height, 2});
+        lines.push_back({x, y + pitch / 2 - 1, 8, 1, 1});
+      } else {
+        lines.push_back({x, y, 1, pitch, 2});
+      }
+    }
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+TEST_F(TreeViewTest, ConnectorsMatchTheRuleOnRandomTreesScrolledAndPartlyClosed) {
+  std::mt19937 random(72);
+  const char* names[] = {"a", "b", "c"};
+  for (int round = 0; round < 200; ++round) {
+    const auto flags = static_cast<uint16_t>(eTreeView::kDefaultFlags | (round % 2 ? eTreeView::kSorted : 0) |
+                                             (round % 3 ? 0 : eTreeView::kFoldersFirst));
+    eTreeView* tree = Make(flags);
+    if (round % 4 == 0) {
+      tree->options |= eListbox::kSeparators;
+      tree->Resize(200, 100 + round % 50);
+    }
+    const int paths = 1 + static_cast<int>(random() % 25);
+    for (int p = 0; p < paths; ++p) {
+      std::string text;
+      const int depth = 1 + static_cast<int>(random() % 4);
+      for (int d = 0; d < depth; ++d) text += std::string(d ? "/" : "") + names[random() % 3];
+      if (random() % 3 == 0) text += "/";
+      tree->AddPath(Path(text));
+    }
+    for (int32_t i = 0; i < tree->ItemCount(); ++i) {
+      if (tree->GetRow(i)->IsFolderLike() && random() % 4 == 0) tree->GetRow(i)->SetOpen(false);
+    }
+    tree->Renumber();
+    tree->topRow = static_cast<int32_t>(random() % static_cast<uint32_t>(std::max(tree->GetCount(), 1)));
+    std::vector<eTreeView::eConnector> lines;
+    tree->GetConnectors(lines);
+    std::sort(lines.begin(), lines.end());
+    ASSERT_EQ(lines, ReferenceConnectors(*tree)) << "round " << round;
+    tree->Destroy();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "gui/widgets/tree_view.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/format.h"
 #include "dda/handlers.h"
@@ -714,50 +715,76 @@ void eTreeView::RestoreState(const eState& state) {
   flags = (flags & ~kNotifyOff) | saved;
 }
 
-void eTreeView::Paint(GUI::eDrawContext& context, int pass) {
-  eListbox::Paint(context, pass);
-  if ((flags & kVisible) == 0 || (flags & kBuffered) == 0 || (treeFlags & kConnectors) == 0 || InBrowse()) return;
-  const bool horizontal = HasFX(kHorizontalSlot);
-  const bool vertical = HasFX(kVerticalSlot);
-  if (!horizontal && !vertical) return;
+void eTreeView::GetConnectors(std::vector<eConnector>& out) const {
+  out.clear();
   const int32_t count = ItemCount();
   const int32_t pitch = RowPitch();
-  // Whether a sibling follows a row before its folder's subtree ends: a
-  // child that has one is not its folder's last, and the line of a folder
-  // runs on past the rows below such a child.
-  std::vector<uint8_t> later(static_cast<size_t>(count));
-  std::vector<uint8_t> seen;
-  for (int32_t i = count - 1; i >= 0; --i) {
-    const auto depth = static_cast<size_t>(GetRow(i)->Depth());
-    if (seen.size() <= depth) seen.resize(depth + 1, 0);
-    later[static_cast<size_t>(i)] = seen[depth];
-    seen[depth] = 1;
-    std::fill(seen.begin() + static_cast<std::ptrdiff_t>(depth) + 1, seen.end(), 0);
-  }
-  // The rows of the current row's chain of folders, by depth.
-  std::vector<int32_t> chain;
-  auto line = [&](int32_t x, int32_t y, int32_t width, int32_t height, int32_t slot) {
-    if (height > 0 && HasFX(slot)) DrawSlot(context, x, y, width, height, slot);
+  auto depthOf = [this](int32_t i) { return GetRow(i)->Depth(); };
+  // The first row in view: numbers rise along the list where rows have one.
+  int32_t first = 0;
+  while (first < count && GetRow(first)->value < topRow) ++first;
+  if (first == count) return;
+  // Whether a sibling follows the row before its folder's subtree ends: a
+  // child that has one is not its folder's last, and the folder's line runs
+  // on past the rows below such a child. Asked of the rows in view and their
+  // folders, remembered for the frame.
+  std::vector<std::pair<int32_t, bool>> known;
+  auto later = [&](int32_t i) {
+    for (const auto& [index, answer] : known) {
+      if (index == i) return answer;
+    }
+    const int32_t depth = depthOf(i);
+    bool answer = false;
+    for (int32_t j = i + 1; j < count; ++j) {
+      const int32_t next = depthOf(j);
+      if (next <= depth) {
+        answer = next == depth;
+        break;
+      }
+    }
+    known.emplace_back(i, answer);
+    return answer;
   };
-  for (int32_t i = 0; i < count; ++i) {
+  // The folders of the first row in view by depth (-1 none), found upwards.
+  std::vector<int32_t> chain(static_cast<size_t>(depthOf(first)), -1);
+  for (int32_t j = first - 1, wanted = depthOf(first) - 1; j >= 0 && wanted >= 0; --j) {
+    const int32_t depth = depthOf(j);
+    if (depth > wanted) continue;
+    chain[static_cast<size_t>(depth)] = j;
+    wanted = depth - 1;
+  }
+  for (int32_t i = first; i < count; ++i) {
     const eTreeViewItem* row = GetRow(i);
+    if (row->value >= topRow + visibleRows) break;
     const int32_t depth = row->Depth();
     chain.resize(static_cast<size_t>(depth) + 1, -1);
     chain[static_cast<size_t>(depth)] = i;
-    if (row->value < topRow || row->value >= topRow + visibleRows) continue;
+    if (row->value < topRow) continue;
     const int32_t y = pitch * (row->value - topRow);
     for (int32_t e = 0; e < depth; ++e) {
       const int32_t folder = chain[static_cast<size_t>(e)];
       if (folder < 0 || !GetRow(folder)->IsFolderLike()) continue;
       const int32_t x = kTreeIndent * e - 7;
       if (e == depth - 1) {
-        line(x, y, 1, later[static_cast<size_t>(i)] ? pitch : pitch / 2 - 1, kVerticalSlot);
-        line(x, y + pitch / 2 - 1, 8, 1, kHorizontalSlot);
+        const int32_t height = later(i) ? pitch : pitch / 2 - 1;
+        if (height > 0) out.push_back({x, y, 1, height, kVerticalSlot});
+        out.push_back({x, y + pitch / 2 - 1, 8, 1, kHorizontalSlot});
       } else {
         const int32_t child = chain[static_cast<size_t>(e) + 1];
-        if (child >= 0 && later[static_cast<size_t>(child)]) line(x, y, 1, pitch, kVerticalSlot);
+        if (child >= 0 && later(child)) out.push_back({x, y, 1, pitch, kVerticalSlot});
       }
     }
+  }
+}
+
+void eTreeView::Paint(GUI::eDrawContext& context, int pass) {
+  eListbox::Paint(context, pass);
+  if ((flags & kVisible) == 0 || (flags & kBuffered) == 0 || (treeFlags & kConnectors) == 0 || InBrowse()) return;
+  if (!HasFX(kHorizontalSlot) && !HasFX(kVerticalSlot)) return;
+  std::vector<eConnector> lines;
+  GetConnectors(lines);
+  for (const eConnector& line : lines) {
+    if (HasFX(line.slot)) DrawSlot(context, line.x, line.y, line.width, line.height, line.slot);
   }
 }
 

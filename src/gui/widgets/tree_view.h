@@ -20,6 +20,7 @@
 // string).
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -147,6 +148,21 @@ class eTreeView : public eListbox {
   void Renumber();
   void SaveState(eState& state) const;
   void RestoreState(const eState& state);
+
+  // One connector line in the tree's pixels, drawn with the effect slot (1
+  // horizontal, 2 vertical) stretched over it.
+  struct eConnector {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t slot = 0;
+    auto operator<=>(const eConnector&) const = default;
+  };
+  // The lines of the rows in view: a folder of depth e draws at x 15 e - 7
+  // beside each of its rows in view down to its last child, which gets only
+  // the upper half; every child gets the branch of 8 across its middle.
+  void GetConnectors(std::vector<eConnector>& out) const;
 
   eTreeViewItem* GetRow(int32_t index) const { return static_cast<eTreeViewItem*>(GetItem(index)); }
 
