@@ -1,7 +1,0 @@
-#include "gui/unbuilt_parts.h"
-
-namespace GUI {
-
-bool IsDialogBox(const eDialog*) { return false; }
-
-}  // namespace GUI
