@@ -429,6 +429,17 @@ TEST_F(SceneObject, DestroyAfterAnInitThatStoppedPartWayReleasesWhatWasMade) {
   EXPECT_EQ(Scene::FindEntity(0), nullptr);
 }
 
+TEST_F(SceneObject, AnOlderSceneDroppedLateLeavesTheNewOneItsEntities) {
+  // Someone still held the last level's scene when the next one was made.
+  auto older = tRef<eScene>(new eScene(), kAdoptRef);
+  Run();
+  older = nullptr;
+  eQuantProbe* probe = AddProbe("a", true);
+  EXPECT_EQ(scene_->GetEntities().back().Get(), probe);
+  Scene::RegisterEntity(probe, false);
+  EXPECT_TRUE(scene_->GetQuantList().empty());
+}
+
 TEST_F(SceneObject, AQuantRunsItsStepsInOrder) {
   Run();
   AddProbe("a", true);
