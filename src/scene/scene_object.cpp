@@ -551,6 +551,11 @@ void eScene::Destroy() {
   SetSceneState(Scene::StateNone);
   if (!ed_missionDesign.IsOn()) Scene::InteractionCalls().releaseRules();
 
+  // The animation systems were let go above; a hook switched on since, or
+  // one without an owner, must not run in the next level, whose hooks take
+  // their slots from 0 in the order they switch on.
+  SceneStep("eQuantable::Clear", eQuantable<Bone::eAnimationSystem>::Clear);
+
   SceneStep("Render::Occlusion::DropAllQueries", Render::Occlusion::DropAllQueries);
   SceneStep("Render::ClearLightRegistry", Render::ClearLightRegistry);
 

@@ -341,6 +341,7 @@ TEST_F(SceneObject, DestroyTearsDownInOrderAndLeavesNothingBehind) {
                          "Human::eNameGenerator::Clear",
                          "state 0",
                          "Interaction::ReleaseRules",
+                         "eQuantable::Clear",
                          "Render::Occlusion::DropAllQueries",
                          "Render::ClearLightRegistry",
                          "Scene::FogOfWar::Reset",
@@ -602,6 +603,35 @@ TEST_F(SceneObject, AHookSwitchedOnDuringTheHookStepRunsFromTheNextQuant) {
   EXPECT_EQ(hooks, (Journal{"early", "early", "late"}));
   early.Toggle();
   late.Toggle();
+}
+
+TEST_F(SceneObject, NoHookOutlivesItsLevel) {
+  Run();
+  Journal hooks;
+  // Hooks without an owner bone, which the animation systems' release does
+  // not reach: one running, one still waiting.
+  eHookProbe running([&] { hooks.push_back("running"); });
+  eHookProbe waiting([&] { hooks.push_back("waiting"); });
+  running.Toggle();
+  Quant();
+  waiting.Toggle();
+  ASSERT_EQ(hooks, Journal{"running"});
+
+  Destroy();
+  EXPECT_EQ(running.GetIndex(), eHookProbe::kOff);
+  EXPECT_EQ(waiting.GetIndex(), eHookProbe::kOff);
+  EXPECT_EQ(eQuantable<Bone::eAnimationSystem>::GetSlotCount(), 0u);
+  EXPECT_EQ(eQuantable<Bone::eAnimationSystem>::GetWaitingCount(), 0u);
+
+  // The next level runs none of them, and its own hooks start at slot 0.
+  destroyed_ = false;
+  Run();
+  eHookProbe next([&] { hooks.push_back("next"); });
+  next.Toggle();
+  Quant();
+  EXPECT_EQ(hooks, (Journal{"running", "next"}));
+  EXPECT_EQ(next.GetIndex(), 0);
+  next.Toggle();
 }
 
 // --- Queries -------------------------------------------------------------------------------------
