@@ -430,6 +430,19 @@ TEST_F(SceneObject, DestroyAfterAnInitThatStoppedPartWayReleasesWhatWasMade) {
   EXPECT_EQ(Scene::FindEntity(0), nullptr);
 }
 
+TEST_F(SceneObject, SpawningAppliesTheTextureModifiersOfEachSkeleton) {
+  Run();
+  eQuantProbe* boned = AddProbe("a", false);
+  boned->GetOrCreateSkeleton();
+  eQuantProbe* plain = AddProbe("b", false);
+  StartJournal();
+  Scene::SpawnEntities({tRef<eGameEntity>(boned), tRef<eGameEntity>(plain)});
+  StopJournal();
+  EXPECT_TRUE(boned->HasState(eEntity::StateSpawned));
+  EXPECT_TRUE(plain->HasState(eEntity::StateSpawned));
+  EXPECT_EQ(Filtered(journal_, {"eSkeleton::ApplyTexMods"}).size(), 1u);
+}
+
 TEST_F(SceneObject, AnOlderSceneDroppedLateLeavesTheNewOneItsEntities) {
   // Someone still held the last level's scene when the next one was made.
   auto older = tRef<eScene>(new eScene(), kAdoptRef);
