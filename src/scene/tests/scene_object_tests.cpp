@@ -727,7 +727,7 @@ class OpeningHits : public ::testing::Test {
   Scene::eSegmentHit Hit(const Entity::eVolume& volume, float distance) {
     Scene::eSegmentHit hit;
     hit.volume = &volume;
-    hit.normal = Vec3(-1.0f, 0.0f, 0.0f);
+    hit.normal = Vec3(0.0f, 0.0f, 1.0f);  // the solid's own face, unlike the opening's
     hit.distance = distance;
     return hit;
   }
@@ -745,9 +745,12 @@ class OpeningHits : public ::testing::Test {
 TEST_F(OpeningHits, AHitInsideAnOpeningMovesToItsExitFacingBack) {
   const std::vector<Scene::eSegmentHit> hits = Clip({Hit(pierceable_, 12.0f), Hit(pierceable_, 25.0f)});
   EXPECT_FLOAT_EQ(hits[0].distance, 20.0f);
-  EXPECT_FLOAT_EQ(hits[0].normal.x, -1.0f);  // the exit's normal (+x) negated
+  // The exit's normal (+x) negated.
+  EXPECT_FLOAT_EQ(hits[0].normal.x, -1.0f);
+  EXPECT_FLOAT_EQ(hits[0].normal.z, 0.0f);
   EXPECT_EQ(hits[0].flags, Scene::eSegmentHit::FlagValid);
   EXPECT_FLOAT_EQ(hits[1].distance, 25.0f);  // beyond the opening: kept
+  EXPECT_FLOAT_EQ(hits[1].normal.z, 1.0f);
 }
 
 TEST_F(OpeningHits, TwoHitsOfOneSolidInsideAnOpeningCancelEachOther) {
