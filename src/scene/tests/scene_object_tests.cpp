@@ -212,6 +212,11 @@ TEST_F(SceneObject, SetupWorldRunsItsStepsInOrderAndLeavesTheWorldLoading) {
 
 TEST_F(SceneObject, InitEndsRunningAfterTheStorageAndPyramidSpanTheCommonWorld) {
   SetUpWorld();
+  // A region of the map beyond the first: the common one encloses both.
+  Scene::eClippers& clippers = Scene::Clippers();
+  auto* region = static_cast<Scene::eClipper*>(clippers.CreateItem("east"));
+  region->world = region->pather = region->camera = Box2(Vec2(0.0f, 0.0f), Vec2(1000.0f, 500.0f));
+  clippers.push_back(region);
   StartJournal();
   scene_->Init();
   StopJournal();
@@ -249,10 +254,12 @@ TEST_F(SceneObject, InitEndsRunningAfterTheStorageAndPyramidSpanTheCommonWorld) 
   EXPECT_EQ(Scene::GetState(), Scene::StateRunning);
   EXPECT_EQ(Scene::Unbuilt::StatisticsSent(), std::vector<int32_t>{eScene::kStatisticsSetUp});
 
-  // The common region encloses the first, whose boxes the land's Init left.
-  const Box2 world = Scene::Clippers().Common().world;
+  // The common region: the first region's boxes widened by the other's.
+  const Box2 world(Vec2(-128.0f, -128.0f), Vec2(1000.0f, 500.0f));
   const Box3& storageBox = Scene::GetSpatialStorage(0).MapBox();
   EXPECT_EQ(storageBox.min.x, world.min.x);
+  EXPECT_EQ(storageBox.min.y, world.min.y);
+  EXPECT_EQ(storageBox.max.x, world.max.x);
   EXPECT_EQ(storageBox.max.y, world.max.y);
   EXPECT_EQ(storageBox.min.z, 0.0f);
   EXPECT_EQ(storageBox.max.z, 0.0f);
