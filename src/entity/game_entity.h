@@ -216,7 +216,7 @@ class eGameEntity : public eEntity, public Physics::eSimulatedEntity {
   Mat34& GetTransform() override { return WorldMatrix(); }
   // Own mass and carried mass.
   float GetMass() const override { return mass_ + carriedMass_; }
-  std::span<Entity::eVolume* const> GetVolumes() override { return volumes_.Pointers(); }
+  std::span<Physics::eVolumeRecord* const> GetVolumes() override { return volumes_.Pointers(); }
   // The standing bit; a change runs StandingChanged.
   void SetOnGround(bool onGround) override;
   // The simulator-mode bit; a change runs UpdateSimulatorMode.
@@ -273,6 +273,8 @@ class eGameEntity : public eEntity, public Physics::eSimulatedEntity {
   Entity::eBoarder& GetBoarder() const { return *boarder_; }
   eGameEntityArmor& GetArmour() const;
   eEntityBar& GetBar() { return bar_; }
+  eGameEntityVolumes& GetVolumeSet() { return volumes_; }
+  const eGameEntityVolumes& GetVolumeSet() const { return volumes_; }
 
   // --- Mass, tags, obstacles ---------------------------------------------------------------
   float GetOwnMass() const { return mass_; }
@@ -391,6 +393,9 @@ class eGameEntity : public eEntity, public Physics::eSimulatedEntity {
   void ReadZone(eSDLReader& reader, int32_t keyword);
   void ReadSimulation(eSDLReader& reader);
   void ReadObstacleId(eSDLReader& reader);
+  // A "Volume" block: the set's default material, or a volume found by
+  // name (made when missing) reading the rest.
+  void ReadVolume(eSDLReader& reader);
   // Writing (game_entity_writer.cpp).
   void WriteGame(eSDLWriter& writer, const eGameEntity& reference);
   // The tagged list.

@@ -106,6 +106,9 @@ std::shared_ptr<eGameEntityMaterial> FindMaterialRef(const eTag& name);
 // The material of whatever has none of its own: the defaults, never in the
 // table, living to the program's end.
 eGameEntityMaterial* GetDefaultMaterial();
+std::shared_ptr<eGameEntityMaterial> GetDefaultMaterialRef();
+// Whether the current table holds this very record.
+bool IsMaterialListed(const eGameEntityMaterial* material);
 // The number of records in the table.
 size_t MaterialCount();
 

@@ -178,7 +178,7 @@ void eGameEntity::SettleOnGround() {
 // --- Refresh -----------------------------------------------------------------------------------------
 
 void eGameEntity::Refresh() {
-  volumes_.Validate();
+  volumes_.Validate(this);
   if (obstacleId_ == kNoObstacleId) SetObstacleByName(eTag::Empty());
   RebuildAreas();
   ApplyObstacleId();

@@ -41,6 +41,10 @@ class eSDLWriter;
 class eSpatialStorage;
 class eTags;
 
+namespace Actor {
+class eComponent;
+}
+
 namespace Interaction {
 // An entity type of the interaction rules, chosen from a description's props.
 class eEntityType;
@@ -157,7 +161,14 @@ eGameControlCalls& GameControlCalls();
 struct eInteractionCalls : Core::eServiceGroup {
   // The handler slots of an entity type that the game entity runs (each a
   // handler index, 255 for none).
-  enum eSlot : int32_t { SlotRefresh = 0, SlotStanding = 1, SlotNotStanding = 2, SlotImpact = 3 };
+  enum eSlot : int32_t {
+    SlotRefresh = 0,
+    SlotStanding = 1,
+    SlotNotStanding = 2,
+    SlotImpact = 3,
+    SlotOverlapBegin = 4,
+    SlotOverlapEnd = 5,
+  };
   static constexpr int32_t kNoHandler = 255;
 
   eInteractionCalls();
@@ -175,6 +186,10 @@ struct eInteractionCalls : Core::eServiceGroup {
       [](const Interaction::eEntityType*, const eTag&) { return kNoHandler; }};
   // Runs the handler of that index (not 255) for the entity.
   Core::tService<void(eGameEntity* entity, int32_t handler)> runHandler{*this, "Interaction::eInfo::RunHandler"};
+  // Runs the handler of that index (not 255) for the entity with the other
+  // entity of the event (null: none), as overlaps and contacts raise them.
+  Core::tService<void(eGameEntity* entity, int32_t handler, eGameEntity* other)> runPairHandler{
+      *this, "Interaction::eInfo::RunHandler", "overlaps and contacts raise no interaction"};
   // Runs the handler the entity's type declares for the named event.
   Core::tService<void(eGameEntity* entity, const eTag& event)> raise{*this, "Interaction::eInfo::Raise",
                                                                      "entities raise no interaction event"};
@@ -239,6 +254,9 @@ struct eActorCalls : Core::eServiceGroup {
   // Whether the actor's component of that name is broken.
   Core::tService<bool(const eGameEntity* actor, const eTag& component)> isComponentBroken{
       *this, "eActor::IsComponentBroken", "no actor component is broken"};
+  // The actor's component of that name, or null.
+  Core::tService<Actor::eComponent*(eGameEntity* actor, const eTag& name)> findComponent{
+      *this, "eActor::FindComponent", "hit volumes belong to no actor component"};
   // The flag word of the actor's chassis (bit 4: soldiers of its side do
   // not pass through it).
   Core::tService<uint32_t(const eGameEntity* actor)> getChassisFlags{*this, "Chassis::GetFlags"};

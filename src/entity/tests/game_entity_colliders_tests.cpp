@@ -10,10 +10,10 @@
 #include "entity/class_registry.h"
 #include "entity/game_entity.h"
 #include "entity/game_entity_colliders.h"
+#include "entity/game_entity_volume.h"
 #include "entity/linker.h"
 #include "entity/services.h"
 #include "entity/tests/entity_test_support.h"
-#include "geometry/entity_volume.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/memory_storage.h"
@@ -241,7 +241,7 @@ TEST_F(Colliders, BlockingRamVolumeAndFriendlyPass) {
   tank->SetFlag(eGameEntity::FlagResting, false);
   EXPECT_EQ(actors.marked.size(), 1u);
 
-  Entity::eVolume ram;
+  Entity::eVolume ram(eTag("ram"));
   eGameEntityColliders::UpdateRamVolume(*tank, *wall, ram);
   EXPECT_EQ(ram.flags, Entity::eVolume::kContact);
   eGameEntityColliders::UpdateRamVolume(*tank, *soldier, ram);  // not excluded
