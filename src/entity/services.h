@@ -6,8 +6,8 @@
 // switches, the highlighted entity), the interaction rules (entity types,
 // handlers and the per-entity interaction state), the items (carried mass,
 // the delivery receivers, the inventory's checksum), the actors (their
-// flags, broken components and chassis), pathfinding (obstacle
-// classes, collision tracks) and the mission logic's modifier files. Each
+// flags, components and chassis), pathfinding (obstacle classes and
+// shapes, collision tracks) and the mission logic's modifier files. Each
 // group is named for its owner, which binds it (core/service.h).
 //
 // Unbound: the game is not being played and the editing layer is 0 (game
@@ -33,6 +33,7 @@
 #include "math/box3.h"
 #include "math/vec3.h"
 
+class eBoundingObject;
 class eChecksum;
 class eEntity;
 class eGameEntity;
@@ -241,6 +242,15 @@ struct ePathfindingCalls : Core::eServiceGroup {
   // The obstacle class of the name (compared exactly), 255 when unknown.
   Core::tService<uint8_t(const std::string& name)> findObstacleKind{
       *this, "Pather::FindObstacleKind", "no obstacle class is known", [](const std::string&) { return uint8_t{255}; }};
+  // Hands an obstacle shape (world space) of the obstacle class to every path
+  // network; the registration id, -1 when none was made.
+  Core::tService<int32_t(const eBoundingObject* shape, uint8_t obstacleClass)> addObstacleAll{
+      *this, "Pather::Network::AddObstacleAll", "obstacle shapes are not handed to the path networks",
+      [](const eBoundingObject*, uint8_t) { return int32_t{-1}; }};
+  // Withdraws the registration of that id.
+  Core::tService<void(int32_t id)> removeObstacleAll{*this, "Pather::Network::RemoveObstacleAll"};
+  // Whether path goals ignore the registered obstacle.
+  Core::tService<void(int32_t id, int32_t value)> setObstacleIgnored{*this, "Pather::Network::SetObstacleIgnored"};
   // Removes the entity from the collision tracks of moving units.
   Core::tService<void(eGameEntity* entity)> removeCollisionTracks{*this, "Pather::eCollisionTracks::Remove"};
 };
