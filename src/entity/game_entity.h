@@ -250,6 +250,12 @@ class eGameEntity : public eEntity, public Physics::eSimulatedEntity {
   bool StartSimulation(uint32_t options, const char* requester);
   // The rigid body's velocity while simulated, else the link's.
   Vec3 GetVelocity() const;
+  // Sets able, starts with option 1 and, when the entity is simulated then,
+  // adds a random spin about a horizontal axis (three draws).
+  void KickSimulation();
+  // One contact of the body zone's storage entry with a partner's: the
+  // volume pairs' overlaps, contact handlers and responses.
+  void ProcessContact(int32_t kind, eGameEntity* partner);
   // A new simulator of the description's kind; an unknown kind is the fatal
   // error "unknown simulator '%1%'".
   void CreateSimulator();

@@ -221,6 +221,10 @@ const eColliderProfile& eGameEntityColliders::ProfileOf(const eGameEntity& entit
   return GetDefault();
 }
 
+const eTags& eGameEntityColliders::GetIdNames() { return IdNames(); }
+
+void eGameEntityColliders::RestoreIdNames(const eTags& names) { IdNames() = names; }
+
 int eGameEntityColliders::RegisterId(const eTag& name) {
   const int found = FindId(name);
   if (found >= 0) return found;

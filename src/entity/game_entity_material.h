@@ -15,9 +15,9 @@
 #include "core/tag.h"
 #include "geometry/material_record.h"
 #include "platform/counted_ref.h"
+#include "render/sprite/sprite.h"
 
 class eSDLReader;
-class eSprite;
 
 class eGameEntityMaterial : public Physics::eMaterialRecord {
  public:

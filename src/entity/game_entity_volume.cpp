@@ -365,6 +365,14 @@ bool eVolume::Trace(const Vec3& start, const Vec3& direction, std::vector<eVolum
   return true;
 }
 
+bool eVolume::Intersect(eVolume& other, TraceVolume::Contact& contact) {
+  (void)UpdateMatrix();
+  (void)other.UpdateMatrix();
+  return TraceVolume::ComputePenetration(dynamic_cast<const TraceVolume::eConvex*>(traceVolume.Get()),
+                                         dynamic_cast<const TraceVolume::eConvex*>(other.traceVolume.Get()), world,
+                                         other.world, contact);
+}
+
 void eVolume::BeginOverlap(eGameEntity* other) {
   state |= StateOverlapSeen;
   if (((state >> 1) & 1) == (state & 1)) return;

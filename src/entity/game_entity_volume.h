@@ -19,6 +19,7 @@
 
 #include "core/tag.h"
 #include "core/tags.h"
+#include "geometry/trace_volume_queries.h"
 #include "geometry/volume_record.h"
 #include "math/mat34.h"
 #include "math/vec3.h"
@@ -140,6 +141,11 @@ class eVolume : public Physics::eVolumeRecord {
   // a start inside, a hit just past the start against the ray), then the
   // exit when the volume is hollow or the caller wants it.
   bool Trace(const Vec3& start, const Vec3& direction, std::vector<eVolumeHit>& hits, bool wantExit);
+
+  // Brings both volumes' matrices up to date and tests their shapes: the
+  // contact (a point on this volume, the unit normal towards the other's
+  // witness point, the depth) when they overlap.
+  bool Intersect(eVolume& other, TraceVolume::Contact& contact);
 
   // The overlap state machine: a contact's overlapping volumes begin an
   // overlap each quant; the quant step ends those no longer seen.

@@ -46,6 +46,10 @@ namespace Actor {
 class eComponent;
 }
 
+namespace Entity {
+class eVolume;
+}
+
 namespace Interaction {
 // An entity type of the interaction rules, chosen from a description's props.
 class eEntityType;
@@ -110,6 +114,10 @@ struct eSceneCalls : Core::eServiceGroup {
   Core::tService<bool(const Box3& box)> isOutsidePatherArea{*this, "Scene::IsOutsidePatherArea",
                                                             "no clip region: every entity is inside"};
   // The name of a signal type, for the signal log.
+  // The cause that damage dealt now is put down to (kind 4: a collision with
+  // the entity; null and 0: none).
+  Core::tService<void(eGameEntity* cause, int32_t kind)> setDamageCause{*this, "Scene::eDamageCause::Set",
+                                                                        "damage has no cause"};
   // The relation of a's side to b's: 1 enemies, 2 the same side, 0 neither.
   Core::tService<int32_t(const eGameEntity* a, const eGameEntity* b)> getRelation{
       *this, "Scene::GetEntityRelation", "no entity has a relation to another"};
@@ -169,6 +177,7 @@ struct eInteractionCalls : Core::eServiceGroup {
     SlotImpact = 3,
     SlotOverlapBegin = 4,
     SlotOverlapEnd = 5,
+    SlotContact = 6,
   };
   static constexpr int32_t kNoHandler = 255;
 
@@ -191,6 +200,12 @@ struct eInteractionCalls : Core::eServiceGroup {
   // entity of the event (null: none), as overlaps and contacts raise them.
   Core::tService<void(eGameEntity* entity, int32_t handler, eGameEntity* other)> runPairHandler{
       *this, "Interaction::eInfo::RunHandler", "overlaps and contacts raise no interaction"};
+  // Runs the contact handler of that index for the entity touched by the
+  // partner: the entity's volume, the contact point, the contact normal and
+  // the speed along it.
+  Core::tService<void(eGameEntity* entity, int32_t handler, eGameEntity* partner, Entity::eVolume* volume,
+                      const Vec3& point, const Vec3& normal, float speed)>
+      runContactHandler{*this, "Interaction::eInfo::RunContactHandler", "contacts raise no interaction"};
   // Runs the handler the entity's type declares for the named event.
   Core::tService<void(eGameEntity* entity, const eTag& event)> raise{*this, "Interaction::eInfo::Raise",
                                                                      "entities raise no interaction event"};
@@ -270,6 +285,10 @@ struct eActorCalls : Core::eServiceGroup {
   // The flag word of the actor's chassis (bit 4: soldiers of its side do
   // not pass through it).
   Core::tService<uint32_t(const eGameEntity* actor)> getChassisFlags{*this, "Chassis::GetFlags"};
+  // Tells the actor's chassis of an entity event (37: slow down, it crushed
+  // something).
+  Core::tService<void(eGameEntity* actor, int32_t kind)> sendChassisEvent{*this, "Chassis::HandleEvent",
+                                                                          "no chassis slows on a crush"};
   // Marks the actor's chassis as blocked by what it touches.
   Core::tService<void(eGameEntity* actor)> markChassisBlocked{*this, "Chassis::SetBlocked", "no chassis is blocked"};
 };

@@ -263,7 +263,9 @@ TEST_F(Colliders, BlockingRamVolumeAndFriendlyPass) {
 
 TEST_F(Colliders, TheThirtyThirdIdNameIsFatal) {
   // The id names live as long as the program (ids are never renumbered):
-  // this test fills what the others left free, so it comes last.
+  // the names this test fills the table with are taken out again, so that
+  // the tests after it, in any order, find room.
+  const eTags before = eGameEntityColliders::GetIdNames();
   int n = 0;
   while (eGameEntityColliders::FindId(eTag("filler" + std::to_string(n))) >= 0) ++n;
   std::string text = R"({"many" {CollideWith)";
@@ -271,6 +273,7 @@ TEST_F(Colliders, TheThirtyThirdIdNameIsFatal) {
   text += "}}";
   EXPECT_EQ(CoreTests::FatalMessage([&] { ReadProfiles(text); }), "Number of tagged flags overflow (32 is maximum)");
   EXPECT_EQ(eGameEntityColliders::FindId(eTag("filler39")), -1);
+  eGameEntityColliders::RestoreIdNames(before);
 }
 
 }  // namespace
