@@ -36,7 +36,8 @@ class PhysicsHookup : public ::testing::Test {
  protected:
   PhysicsHookup() {
     IoTests::eTextReader reader(R"({"default" {ColliderId "crate"} {CollideWith "crate"}})"
-                                R"({"shy" from "default" {NoContactWith "crate"}})");
+                                R"({"shy" from "default" {NoContactWith "crate"}})"
+                                R"({"pointy" from "default" {PointCollider}})");
     eGameEntityColliders::Read(*reader);
   }
   ~PhysicsHookup() override {
@@ -45,10 +46,11 @@ class PhysicsHookup : public ::testing::Test {
   }
 
   // A placed copy of an able crate with a 40-unit box volume.
-  tRef<eDrivenEntity> Crate(const Vec3& at, const char* profile = "default", const std::string& more = "") {
+  tRef<eDrivenEntity> Crate(const Vec3& at, const char* profile = "default", const std::string& more = "",
+                            const char* box = "40 40 40") {
     prototypes_.push_back(EntityTests::ParseEntity(
         std::string(R"({driven_test_entity {Skeleton {Bone "hull"}} {Simulation {Able}} {Collider ")") + profile +
-        R"("} {Volume "hull" {Bone "hull"} {Box 40 40 40}} )" + more + "}"));
+        R"("} {Volume "hull" {Bone "hull"} {Box )" + box + "}} " + more + "}"));
     tRef<eEntity> copy = EntityTests::CopyOf(*prototypes_.back());
     tRef<eDrivenEntity> crate(static_cast<eDrivenEntity*>(copy.Get()));
     crate->SetPlacement(&at, nullptr, eEntity::PlacePosition);
@@ -113,6 +115,49 @@ TEST_F(PhysicsHookup, AnExcludedSideIsNeverStartedAndTheResponseNamesOnlyTheOthe
   EXPECT_EQ(response.bodyA, Body(*b));
   EXPECT_EQ(response.bodyB, nullptr);
   EXPECT_GT(response.normal.x, 0.99f);  // B pushed away from A
+}
+
+TEST_F(PhysicsHookup, APointColliderGetsAResponseForEachOfItsPointsInsideThePartner) {
+  // A's corners at x = 20 lie inside B (x from 10 to 50, wider and higher
+  // than A); A moves into B.
+  const tRef<eDrivenEntity> a = Crate(Vec3(0, 0, 20), "pointy");
+  const tRef<eDrivenEntity> b = Crate(Vec3(30, 0, 20), "default", "", "40 80 80");
+  a->velocity = Vec3(0.01f, 0, 0);
+  a->ProcessContact(0, b.Get());
+  std::vector<Vec3> corners;
+  Entity::eVolume& volume = *a->GetVolumeSet().Volumes()[0];
+  volume.traceVolume->AppendOutline(volume.world, corners);
+  size_t inside = 0;
+  for (const Vec3& corner : corners) inside += corner.x > 10.5f;
+  ASSERT_EQ(inside, 4u);
+  const std::vector<eBodyContact>& responses = Physics::GetContactList();
+  ASSERT_EQ(responses.size(), inside + 1);
+  for (size_t i = 0; i < inside; ++i) {
+    EXPECT_EQ(responses[i].bodyA, Body(*a));
+    EXPECT_EQ(responses[i].bodyB, Body(*b));
+    EXPECT_NEAR(responses[i].point.x, 20.0f, 1e-3f);
+    EXPECT_NEAR(responses[i].depth, 10.0f, 1e-3f);
+    EXPECT_LT(responses[i].normal.x, -0.99f);
+    EXPECT_GT(responses[i].friction, 0.0f);
+  }
+  // Then the pair's own response, without friction.
+  EXPECT_EQ(responses.back().friction, 0.0f);
+}
+
+TEST_F(PhysicsHookup, OverlappingVolumesBeginAnOverlapWithThePartnerAndMakeNoResponse) {
+  std::vector<std::pair<eGameEntity*, eGameEntity*>> raised;
+  Entity::InteractionCalls().runPairHandler.Bind(
+      [&](eGameEntity* entity, int32_t, eGameEntity* other) { raised.emplace_back(entity, other); });
+  services_.slots[Entity::eInteractionCalls::SlotOverlapBegin] = 9;
+  const tRef<eDrivenEntity> a = Crate(Vec3(0, 0, 20), "default", R"({Volume "hull" {able clear {overlap}}})");
+  const tRef<eDrivenEntity> b = Crate(Vec3(30, 0, 20));
+  b->velocity = Vec3(-0.01f, 0, 0);
+  a->ProcessContact(0, b.Get());
+  ASSERT_EQ(raised.size(), 1u);
+  EXPECT_EQ(raised[0], std::make_pair(static_cast<eGameEntity*>(a.Get()), static_cast<eGameEntity*>(b.Get())));
+  EXPECT_TRUE(a->GetVolumeSet().NeedsUpdates());
+  EXPECT_TRUE(Physics::GetContactList().empty());
+  EXPECT_FALSE(b->HasFlag(eGameEntity::FlagSimulated));
 }
 
 TEST_F(PhysicsHookup, AKickSpinsAboutAHorizontalAxisFromThreeDraws) {
