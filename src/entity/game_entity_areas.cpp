@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "bone/bone.h"
 #include "core/unit_constants.h"
 #include "entity/game_entity.h"
 #include "entity/game_entity_volumes.h"
@@ -113,7 +114,13 @@ void eGameEntity::UpdateZone(eGameEntityZone& zone) {
   Entity::eZoneHandle& handle = zone.Handle();
   if (!handle.GetStorage() || !handle.GetObject()) return;
   if (zone.IsEnabled() && zone.GetLocal() && zone.GetLocal() != handle.GetObject()) {
-    const Mat34& m = WorldMatrix();
+    Mat34 m = WorldMatrix();
+    if (HasFlag(FlagCannonObstacles) && IsObstacleZone(zone)) {
+      // The obstacle turns with the cannon and stays where the entity is.
+      if (eBone* cannon = Entity::ActorCalls().getCannonBone(this)) {
+        static_cast<Mat3&>(m) = cannon->GetWorldMatrix();
+      }
+    }
     if (zone.GetMotion() == eGameEntityZone::MotionMove) {
       Entity::MoveBounding(*zone.GetLocal(), m.T, *handle.GetObject());
     } else if (zone.GetMotion() == eGameEntityZone::MotionRotate) {

@@ -33,6 +33,7 @@
 #include "math/box3.h"
 #include "math/vec3.h"
 
+class eBone;
 class eBoundingObject;
 class eChecksum;
 class eEntity;
@@ -285,6 +286,10 @@ struct eActorCalls : Core::eServiceGroup {
   // The flag word of the actor's chassis (bit 4: soldiers of its side do
   // not pass through it).
   Core::tService<uint32_t(const eGameEntity* actor)> getChassisFlags{*this, "Chassis::GetFlags"};
+  // The bone of the actor's cannon extender, or null (its obstacle zones
+  // turn with it when the entity asks so).
+  Core::tService<eBone*(eGameEntity* actor)> getCannonBone{*this, "Actor::eCannon::GetBone",
+                                                           "obstacle zones turn with their entities, not a cannon"};
   // Tells the actor's chassis of an entity event (37: slow down, it crushed
   // something).
   Core::tService<void(eGameEntity* actor, int32_t kind)> sendChassisEvent{*this, "Chassis::HandleEvent",

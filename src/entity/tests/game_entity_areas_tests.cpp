@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bone/skeleton.h"
 #include "core/unit_constants.h"
 #include "entity/game_entity.h"
 #include "entity/game_entity_volumes.h"
@@ -323,6 +324,27 @@ TEST_F(EntityAreas, MovingTwiceBeforeAnUpdateMovesEachZoneOnce) {
   crate->UpdateZones();
   EXPECT_NEAR(centreOf("porch").x, 70.0f, 1e-4f);
   EXPECT_NEAR(obstacle->centre.y, 10.0f, 1e-3f);
+}
+
+TEST_F(EntityAreas, ObstacleZonesTurnWithTheCannonWhenTheEntityAsksSo) {
+  const tRef<eGameEntity> tank = Placed("{Box 40 20 20}", 10.0f, "", Vec3(50, 0, 0));
+  eBone* turret = tank->GetSkeleton()->FindBone(eTag("hull"));
+  Mat34 turned = turret->GetLocalMatrix();
+  turned.R0 = Vec3(0, 1, 0);
+  turned.R1 = Vec3(-1, 0, 0);
+  turret->SetLocalMatrix(turned);
+  Entity::ActorCalls().getCannonBone.Bind([&](eGameEntity* actor) { return actor == tank.Get() ? turret : nullptr; });
+  const auto axisOf = [&] {
+    tank->UpdateZone(*tank->GetObstacleArea());
+    const auto* box = dynamic_cast<const eBoundingObb2*>(tank->GetObstacleArea()->GetWorld());
+    return box ? box->axis : Vec2(0, 0);
+  };
+  EXPECT_NEAR(std::fabs(axisOf().x), 1.0f, 1e-4f);
+  tank->SetFlag(eGameEntity::FlagCannonObstacles, true);
+  EXPECT_NEAR(std::fabs(axisOf().y), 1.0f, 1e-4f);
+  const auto* box = dynamic_cast<const eBoundingObb2*>(tank->GetObstacleArea()->GetWorld());
+  EXPECT_NEAR(box->centre.x, 50.0f, 1e-3f);
+  Entity::ActorCalls().getCannonBone.Unbind();
 }
 
 TEST_F(EntityAreas, TheObstacleDistanceMeasuresBetweenEnabledObstacleZones) {
