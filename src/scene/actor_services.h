@@ -39,6 +39,9 @@ struct eActorCalls : Core::eServiceGroup {
   Core::tService<bool(const eActor* actor)> isOperatable{*this, "eActor::Operatable"};
   // Clears what the actor's sensor has gathered.
   Core::tService<void(eActor* actor)> resetSensor{*this, "eActor::ResetSensor"};
+  // The squads' quant, and their release when the scene is destroyed.
+  Core::eCall updateSquads{*this, "Actor::Squads::Update", "no squads"};
+  Core::eCall releaseSquads{*this, "Actor::Squads::Release"};
 };
 eActorCalls& ActorCalls();
 
