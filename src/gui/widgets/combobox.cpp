@@ -5,6 +5,7 @@
 #include "core/string_helpers.h"
 #include "device/key_code.h"
 #include "gui/desktop.h"
+#include "gui/device_state.h"
 #include "gui/draw_context.h"
 #include "gui/input_root.h"
 #include "gui/skinner.h"
