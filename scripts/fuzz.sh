@@ -166,7 +166,8 @@ seeds_entity_reader_fuzz() { copy_seeds "$1" src/entity/fuzz/seeds/*; }
 seeds_entity_settings_fuzz() { copy_seeds "$1" src/entity/fuzz/settings_seeds/*; }
 # The sample folder's key tree with its skin, and two skins of the tests.
 seeds_gui_skin_fuzz() { copy_seeds "$1" data/resource/set/registry.reg src/gui/fuzz/seeds/*.reg; }
-# A "dialog_states" node with two kinds, one no longer registered, and a
+# "dialog_states" nodes with the dialog boxes' and select boxes' states
+# (placed, centred, beyond the screen), a kind no longer registered, and a
 # truncated one.
 seeds_gui_state_fuzz() { copy_seeds "$1" src/gui/fuzz/seeds/*.states; }
 # A tree's state with every key, indices and switches, and a truncated one.

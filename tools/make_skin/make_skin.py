@@ -2,7 +2,8 @@
 """Makes the pictures of the sample game folder's skin: the mouse cursors,
 the check box's ten-frame check picture, a five-frame picture button, the
 scroll bar's and the slider's parts, the tree view's connectors and row
-marks, the combo box's button and the pieces of the "shadow" frame.
+marks, the combo box's button, the dialog boxes' close button and the
+pieces of the "shadow" frame.
 Every picture is drawn here from a few shapes (no outside art) and written
 as 32-bit TGA files (top row first, alpha kept); a strip of frames gets a
 bitmap description (".ebm") listing its frames in order.
@@ -172,6 +173,31 @@ BUTTON_FRAMES = [
     disc(0xFF4A5568, ring=0xFFA0E0FF),
 ]
 
+# --- The close button of dialog boxes' title bars ----------------------------------------
+# Five 12 x 12 frames in the picture button's order: a square face with a
+# light cross.
+
+CLOSE = 12
+CLOSE_INK = 0xFFDDE3EA
+
+
+def close_box(face):
+    def pixel(x, y):
+        if 3 <= x <= 8 and (y == x or y == 11 - x):
+            return CLOSE_INK
+        return face
+
+    return pixel
+
+
+CLOSE_FRAMES = [
+    close_box(0xFF4A5568),
+    close_box(0xFF5A6780),
+    close_box(0xFF3A4252),
+    close_box(0x803A3F48),
+    close_box(0xFF52607A),
+]
+
 # --- The "shadow" frame ----------------------------------------------------------------
 
 SHADOW = 0x60000000
@@ -276,6 +302,7 @@ def main():
     strip(root, "/interface/cursor/", "busy", [hourglass], 16, 16, axis=(8, 8))
     strip(root, "/interface/skin/default/", "checkbox", CHECK_FRAMES, CHECK, CHECK)
     strip(root, "/interface/skin/default/", "button", BUTTON_FRAMES, BUTTON, BUTTON)
+    strip(root, "/interface/skin/default/", "close", CLOSE_FRAMES, CLOSE, CLOSE)
     scroll_pictures(root, "/interface/skin/default/scrollbar/", SCROLL_PARTS)
     scroll_pictures(root, "/interface/skin/default/slider/", SLIDER_PARTS)
     strip(root, "/interface/skin/default/treeview/", "connector_horizontal", [flat(CONNECTOR_HORIZONTAL)], 1, 1)
