@@ -22,9 +22,9 @@
 #include "core/service.h"
 #include "entity/game_entity.h"
 #include "entity/view_pyramid.h"
-#include "geometry/entity_volume.h"
 #include "geometry/spatial_storage.h"
 #include "geometry/trace_volume_box.h"
+#include "geometry/volume_record.h"
 #include "io/repository.h"
 #include "scene/actor_services.h"
 #include "scene/clip_hits.h"
@@ -731,7 +731,7 @@ class OpeningHits : public ::testing::Test {
     plain_.flags = 0;
   }
 
-  Scene::eSegmentHit Hit(const Entity::eVolume& volume, float distance) {
+  Scene::eSegmentHit Hit(const Physics::eVolumeRecord& volume, float distance) {
     Scene::eSegmentHit hit;
     hit.volume = &volume;
     hit.normal = Vec3(0.0f, 0.0f, 1.0f);  // the solid's own face, unlike the opening's
@@ -739,14 +739,14 @@ class OpeningHits : public ::testing::Test {
     return hit;
   }
   std::vector<Scene::eSegmentHit> Clip(std::vector<Scene::eSegmentHit> hits) {
-    const Entity::eVolume* volumes[] = {&pierceable_, &opening_};
+    const Physics::eVolumeRecord* volumes[] = {&pierceable_, &opening_};
     EXPECT_TRUE(Scene::ClipHitsByVolumes(Vec3(0.0f, 0.0f, 0.0f), Vec3(100.0f, 0.0f, 0.0f), volumes, hits));
     return hits;
   }
 
-  Entity::eVolume opening_;
-  Entity::eVolume pierceable_;
-  Entity::eVolume plain_;
+  Physics::eVolumeRecord opening_;
+  Physics::eVolumeRecord pierceable_;
+  Physics::eVolumeRecord plain_;
 };
 
 TEST_F(OpeningHits, AHitInsideAnOpeningMovesToItsExitFacingBack) {
