@@ -76,6 +76,8 @@ void eRenderThread::Run() {
   RenderFrame();
 }
 
+void ResetFrameCounter() { g_frameCounter = 0; }
+
 // --- The frame -------------------------------------------------------------------
 
 void RenderFrame() {

@@ -35,6 +35,10 @@ class eRenderThread : public eThread {
 // render step, the movie-shot mode and the render worker.
 void RenderFrame();
 
+// The frame-pacing counter (which frames the frame divisor skips) back to 0:
+// a scene that is set up or destroyed starts the pacing afresh.
+void ResetFrameCounter();
+
 // True when the current GPU event query has not completed; false without
 // queries.
 bool IsGpuBusy();

@@ -41,7 +41,7 @@ struct eSceneServices : Core::eServiceGroup {
   eSceneServices() : eServiceGroup("Scene (for the devices)") {}
 
   // 0 no scene, 2 while one is created and loaded, 1 ready, 3 while destroyed.
-  Core::tService<int()> state{*this, "Scene::State", "no scene is ever loading"};
+  Core::tService<int()> state{*this, "Scene::GetState", "no scene is ever loading"};
   // How much of a 3D sound at the position reaches the listener, 0 to 1,
   // between its minimum and maximum distance.
   Core::tService<float(const Vec3& position, float minimum, float maximum)> audibility{

@@ -13,6 +13,16 @@ eViewPyramid& eViewPyramid::Get() {
   return *pyramid;
 }
 
+void eViewPyramid::Init(int32_t levels, const Box2& area) {
+  levels_ = levels;
+  area_ = area;
+}
+
+void eViewPyramid::ReleaseLevels() {
+  levels_ = 0;
+  area_ = Box2();
+}
+
 void eViewPyramid::Insert(eSkeleton* skeleton) {
   Core::NoteStandIn("Entities: the view pyramid is a plain list: models are not sorted into cells");
   if (std::find(inserted_.begin(), inserted_.end(), skeleton) == inserted_.end()) inserted_.push_back(skeleton);

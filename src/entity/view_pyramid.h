@@ -6,7 +6,10 @@
 // calls (bone/services.h).
 #pragma once
 
+#include <cstdint>
 #include <vector>
+
+#include "math/box2.h"
 
 class eSkeleton;
 
@@ -16,6 +19,13 @@ class eViewPyramid {
  public:
   // The one pyramid of the program.
   static eViewPyramid& Get();
+
+  // The scene's levels over its world rectangle, made when a scene starts;
+  // kept for the cells to come. ReleaseLevels frees them at the scene's end.
+  void Init(int32_t levels, const Box2& area);
+  void ReleaseLevels();
+  int32_t GetLevelCount() const { return levels_; }
+  const Box2& GetArea() const { return area_; }
 
   void Insert(eSkeleton* skeleton);
   void Remove(eSkeleton* skeleton);
@@ -32,6 +42,8 @@ class eViewPyramid {
  private:
   std::vector<eSkeleton*> inserted_;
   std::vector<eSkeleton*> moved_;
+  int32_t levels_ = 0;
+  Box2 area_;
 };
 
 }  // namespace SpatialPyramid

@@ -8,6 +8,7 @@
 #include "gui/device_state.h"
 #include "gui/dispatch_stack.h"
 #include "gui/event_queue.h"
+#include "gui/hint.h"
 #include "gui/input_root.h"
 #include "gui/unbuilt_parts.h"
 #include "render/sprite/sprite.h"

@@ -9,8 +9,9 @@
 // the skins from the key tree and the class-default skinners every dialog
 // reads its look from, the effect viewer that gives dialogs their pictures
 // (with hit masks), the dialog-state store the editor saves, the console
-// window with its text buffer (the log's sink) and command history, and in
-// widgets/ the standard controls: input validators, buttons, check boxes
+// window with its text buffer (the log's sink) and command history, the
+// hint window, and in pages/ the pages shown by name with their history and
+// the page scripts that fill them; in widgets/ the standard controls: input validators, buttons, check boxes
 // and radio buttons, static texts, group boxes, pictures, progress bars,
 // colour views, frame sheets, frame views, scroll bars and sliders, list
 // boxes, input lines, and the GUI's named value lists.
@@ -51,8 +52,13 @@
 #include "gui/fx_dialog.h"
 #include "gui/fx_viewer.h"
 #include "gui/gui_frame.h"
+#include "gui/hint.h"
 #include "gui/hit_mask.h"
 #include "gui/input_root.h"
+#include "gui/pages/dialog_page.h"
+#include "gui/pages/page_actions.h"
+#include "gui/pages/page_script.h"
+#include "gui/pages/pages.h"
 #include "gui/screen_calls.h"
 #include "gui/services.h"
 #include "gui/skinner.h"

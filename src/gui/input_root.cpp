@@ -11,6 +11,7 @@
 #include "gui/desktop.h"
 #include "gui/dialog.h"
 #include "gui/event_queue.h"
+#include "gui/hint.h"
 #include "gui/services.h"
 #include "gui/unbuilt_parts.h"
 
@@ -86,7 +87,7 @@ void SetHover(eDialog* dialog) {
   // The leave handler may have moved the hover itself, or destroyed the new
   // dialog: the pointer is read again.
   if (eDialog* now = g_hover) {
-    RestartHintDelay();
+    RestartHint();
     eDialog::eInputEvent enter;
     enter.kind = eDialog::eInputEvent::kMouse;
     enter.flags = eDialog::eInputEvent::kEnter;

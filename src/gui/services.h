@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/service.h"
+#include "core/tag.h"
 
 class eDialog;
 
@@ -45,6 +46,11 @@ struct eMenuServices : Core::eServiceGroup {
   Core::tService<bool()> isTestMode{*this, "GUI::Pages::IsTestMode"};
   // Shows a page by name ("test", "viewer" or "start" at start-up).
   Core::tService<void(const std::string& page)> showPage{*this, "GUI::Pages::Show", "no first page is shown"};
+  // Moves the current page location to its child of that name (a missing
+  // child is fatal there), or to its parent: the page scripts' "navigation".
+  Core::tService<void(const eTag& name)> enterLocation{*this, "GUI::Navigation::EnterLocation",
+                                                       "page scripts do not move between menu locations"};
+  Core::eCall exitLocation{*this, "GUI::Navigation::ExitLocation", "page scripts do not move between menu locations"};
 };
 
 struct eSceneServices : Core::eServiceGroup {

@@ -4,10 +4,6 @@
 
 namespace GUI {
 
-void CancelHint() {}
-void RestartHintDelay() { Core::NoteStandIn("GUI: the hint window is not built yet: dialogs show no hints"); }
-void RefreshHint(eDialog&) {}
-
 bool IsDragRunning() { return false; }
 bool DragInvolves(const eDialog*) { return false; }
 void CancelRunningDrag() {}
@@ -22,8 +18,5 @@ void ShowPendingContextMenu() {
 }
 
 bool IsDialogBox(const eDialog*) { return false; }
-
-void LoadPageScripts() { Core::NoteStandIn("GUI: pages and page scripts are not built yet: none is loaded"); }
-void ShutdownPages() {}
 
 }  // namespace GUI

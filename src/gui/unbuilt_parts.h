@@ -1,8 +1,8 @@
 // What the dialog base, the desktop and the GUI's start-up ask of parts of
-// the toolkit that are not built yet: the hint window, drag and drop, context
-// menus, dialog boxes and page scripts. Each call does the
-// least its caller needs (no hint shows, no drag ever runs, no dialog is a
-// dialog box, nothing to load or release) and says once that it stands in.
+// the toolkit that are not built yet: drag and drop, context
+// menus and dialog boxes. Each call does the
+// least its caller needs (no drag ever runs, no dialog is a
+// dialog box) and says once that it stands in.
 // Those parts replace these bodies when they are built.
 #pragma once
 
@@ -13,12 +13,6 @@ class eDialog;
 namespace GUI {
 
 class eDrawContext;
-
-// The hint window.
-void CancelHint();
-void RestartHintDelay();
-// Shows the dialog's hint again when the hint window shows that dialog.
-void RefreshHint(eDialog& dialog);
 
 // Drag and drop.
 bool IsDragRunning();
@@ -39,9 +33,5 @@ void ShowPendingContextMenu();
 
 // Dialog boxes.
 bool IsDialogBox(const eDialog* dialog);
-
-// Pages and page scripts.
-void LoadPageScripts();
-void ShutdownPages();
 
 }  // namespace GUI

@@ -16,14 +16,14 @@ namespace {
 
 constexpr float kUnbounded = Services::kUnboundedExtent;
 
+}  // namespace
+
 // The scene registers the boundary distance; without a scene it is 500.
-float BoundaryDistance() {
+float HazeBoundaryDistance() {
   static Core::eConsoleVariable* variable = nullptr;
   if (!variable) variable = Core::FindVariable("r_hazeBoundaryDistance");
   return variable ? static_cast<float>(variable->GetInt()) : 500.0f;
 }
-
-}  // namespace
 
 eHaze& GetHaze() {
   static eHaze haze;
@@ -60,7 +60,7 @@ void eHaze::Apply(const ePrimitive& primitive) const {
   if (!on) return;
   // Object-space shaders measure distances in the object's units.
   const float scale = (primitive.flags & ePrimitive::ObjectSpace) ? primitive.world.R0.Length() : 1.0f;
-  const float constants[4] = {1.0f / (scale * (end - start)), scale * end, BoundaryDistance(), 0.0f};
+  const float constants[4] = {1.0f / (scale * (end - start)), scale * end, HazeBoundaryDistance(), 0.0f};
   device->SetVertexShaderConstantF(4, constants, 1);
   // Additive and modulating draws fade to black: the haze colour would light them.
   const eMaterial* material = primitive.material.Get();
@@ -77,13 +77,13 @@ void eHaze::UploadRectangle() const {
   float rectangle[4] = {-kUnbounded, -kUnbounded, kUnbounded, kUnbounded};
   Services::eSceneServices& scene = Services::Scene();
   if (enabled && !scene.isViewUnbounded()) {
-    // The map's world area, with room for the fade beyond its edges.
-    const Box2 world = scene.getClipperParams(scene.getCurrentPlayer()).world;
-    const float boundary = BoundaryDistance();
-    rectangle[0] = world.min.x - boundary;
-    rectangle[1] = world.min.y - boundary;
-    rectangle[2] = world.max.x + boundary;
-    rectangle[3] = world.max.y + boundary;
+    // What the scene shows, with room for the fade beyond its edges: the
+    // ground fades where the views do.
+    const Box2 area = scene.getVisibleArea();
+    rectangle[0] = area.min.x;
+    rectangle[1] = area.min.y;
+    rectangle[2] = area.max.x;
+    rectangle[3] = area.max.y;
   }
   device->SetVertexShaderConstantF(5, rectangle, 1);
 }

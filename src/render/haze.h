@@ -9,7 +9,8 @@
 //
 // The zoom and the haze rectangle read the scene through the renderer's
 // scene services (scene_services.h): the camera distance, the current
-// player's camera clip region and the editor's unbounded view.
+// player's camera clip region, the scene's visible area and the editor's
+// unbounded view.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +56,10 @@ class eHaze {
 };
 
 eHaze& GetHaze();
+
+// The width of the haze's fade beyond the visible area, world units: the
+// scene's `r_hazeBoundaryDistance`, 500 without a scene.
+float HazeBoundaryDistance();
 
 // Whether a box can be seen through the frustum: with the haze on, a box
 // whose nearest point is at least the haze's end from the frustum's apex is

@@ -1,5 +1,7 @@
 #include "render/scene_services.h"
 
+#include "render/haze.h"
+
 namespace Render::Services {
 
 eSceneServices::eSceneServices()
@@ -13,6 +15,13 @@ eSceneServices::eSceneServices()
             params.world = params.camera = params.pather = unbounded;
             return params;
           }),
+      getVisibleArea(*this, "Scene::GetVisibleArea", "the haze rectangle follows the world rectangle",
+                     [this] {
+                       const Box2 world = getClipperParams(getCurrentPlayer()).world;
+                       const float boundary = HazeBoundaryDistance();
+                       return Box2({world.min.x - boundary, world.min.y - boundary},
+                                   {world.max.x + boundary, world.max.y + boundary});
+                     }),
       getShadowScale(*this, "Scene::eEnvironment::GetShadowScale", "no environment: the shadow scale is 0.5",
                      [] { return 0.5f; }) {}
 

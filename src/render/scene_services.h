@@ -52,6 +52,11 @@ struct eSceneServices : Core::eServiceGroup {
                                             "no scene camera: the haze keeps its preset distances"};
   // The clip region of a player id (0 to 17; 255 the common region).
   Core::tService<eClipperParams(uint8_t player)> getClipperParams;
+  // The rectangle the haze rectangle bounds: the current player's
+  // path-finder area widened by the haze's boundary distance, or the
+  // unbounded one where the scene sees no edge. Unbound: the current
+  // player's world rectangle widened by the boundary distance.
+  Core::tService<Box2()> getVisibleArea;
   // The scene's load state (1: loaded and running) and whether it has a
   // world; the world's lowest and highest terrain heights (false without a
   // world); the environment's shadow scale.

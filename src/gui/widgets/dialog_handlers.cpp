@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gui/cursors.h"
+#include "gui/desktop.h"
 #include "gui/device_state.h"
 #include "gui/draw_context.h"
 #include "gui/input_root.h"

@@ -1,0 +1,85 @@
+#include "gui/pages/dialog_page.h"
+
+#include "core/tags.h"
+#include "gui/desktop.h"
+#include "gui/input_root.h"
+#include "gui/pages/page_script.h"
+#include "gui/pages/pages.h"
+#include "script/handler.h"
+
+namespace {
+
+// Page scripts count their delays in real time.
+constexpr uint8_t kRealTimeChannel = 0;
+
+Script::eFunctionTablePage* PageTableOf(const Script::eHandler* handler) {
+  return handler ? static_cast<Script::eFunctionTablePage*>(handler->GetTable()) : nullptr;
+}
+
+}  // namespace
+
+eDialogPage::eDialogPage() = default;
+
+eDialogPage::~eDialogPage() { GUI::LeaveCurrentPage(this); }
+
+void eDialogPage::FollowDesktop() {
+  if (eDialog* desktop = GUI::GetDesktop()) SetSize(desktop->GetSize().x, desktop->GetSize().y);
+}
+
+void eDialogPage::HandleEvent(eEvent& event) {
+  if (event.id == GUI::kEventDesktopSized) {
+    FollowDesktop();
+    return;
+  }
+  eDialog::HandleEvent(event);
+}
+
+void eDialogPage::Create() {
+  eDialog::Create();
+  Subscribe(GUI::kEventDesktopSized);
+  FollowDesktop();
+  flags2 |= kHitTestable;
+  flags &= ~(kVisible | kEnabled);
+  if (Script::eFunctionTablePage* table = PageTableOf(handler_.get())) table->RunCreate(*this);
+}
+
+void eDialogPage::OnNotify(eNotifyInfo& info) {
+  eDialog::OnNotify(info);
+  if (info.command < kFirstScriptCommand || info.command > kLastScriptCommand) return;
+  if (Script::eFunctionTablePage* table = PageTableOf(handler_.get())) table->RunNotify(*this, info);
+}
+
+void eDialogPage::Detach() {
+  if (Script::eFunctionTablePage* table = PageTableOf(handler_.get())) table->RunDestroy(*this);
+  GUI::LeaveCurrentPage(this);
+  Deactivate();
+  handler_.reset();
+  eDialog::Detach();
+}
+
+void eDialogPage::OnActivated() {}
+
+void eDialogPage::OnDeactivated() {}
+
+void eDialogPage::Activate() {
+  GUI::SetCurrentPage(this);
+  if ((flags & kVisible) && (flags & kEnabled)) return;
+  SetVisible(true);
+  SetEnabled(true);
+  OnActivated();
+}
+
+void eDialogPage::Deactivate() {
+  GUI::LeaveCurrentPage(this);
+  if ((flags & kVisible) == 0 || (flags & kEnabled) == 0) return;
+  SetVisible(false);
+  SetEnabled(false);
+  OnDeactivated();
+}
+
+void eDialogPage::SetScriptHandlers(const std::vector<std::string>& names) {
+  if (names.empty()) return;
+  eTags tags;
+  for (const std::string& name : names) tags.AddName(name);
+  handler_ = std::make_unique<Script::eHandler>(Script::PageCore().GetFunctionTable(tags), kRealTimeChannel);
+}

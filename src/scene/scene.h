@@ -1,0 +1,19 @@
+// The scene: the one world of a loaded level. It owns the level's world
+// (its entity and actor lists, the per-quant list, the spatial storages and
+// what the other subsystems keep per level), sets it up, advances it every
+// quant and tears it down in the order the subsystems rely on; it hands out
+// and remaps the entity and actor identifiers that files refer to
+// (id_registries.h), keeps the fog-of-war switch, the mission timer, the
+// game progress and the load progress (fog_of_war.h, mission_timer.h,
+// game_progress.h, load_progress.h), the camera clip regions with the
+// camera's limits and the haze edge (clip_regions.h) and the camera shaker
+// (camera_shaker.h). The scene object, its record and the objects that live
+// with it are in scene_object.h, scene_record.h and scene_storage.h.
+//
+// It calls the areas below it directly (the entities, bones, views,
+// geometry, renderer, devices and the core) and binds the entries those
+// areas declare for the scene. It reaches the subsystems above it (actors,
+// perception, mission logic, game control, the editor) only through the
+// service groups named for them (actor_services.h and the like). The
+// mission logic, game control, the editor and the menu pages call it.
+#pragma once

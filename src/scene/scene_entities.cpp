@@ -1,0 +1,103 @@
+// The scene's entities: the land entity, spawning a list of entities, and
+// what the scene answers about its actors (the player mark, audibility).
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "bone/bone.h"
+#include "bone/skeleton.h"
+#include "core/service.h"
+#include "entity/game_entity.h"
+#include "io/localised_text.h"
+#include "io/resource_name.h"
+#include "io/sdl_reader.h"
+#include "scene/actor_services.h"
+#include "scene/fog_of_war.h"
+#include "scene/id_registries.h"
+#include "scene/load_progress.h"
+#include "scene/scene_links.h"
+#include "scene/scene_object.h"
+#include "scene/unbuilt_parts.h"
+
+namespace {
+
+// The description the land entity is made from; its outer block is named
+// "land" rather than by an entity class.
+constexpr const char* kLandDescription = "/entity/service/land/land.def";
+constexpr uint32_t kActorPlayerMark = 0x20000;
+
+}  // namespace
+
+void eScene::CreateLand(bool fromLevelFile) {
+  // A level file's reader resolves the names after the land block against
+  // the level's folder; the repository keeps no stack of current folders,
+  // so there is nothing to swap for the description's names.
+  (void)fromLevelFile;
+  eSDLReader reader(eResourceName(kLandDescription), "land");
+  tRef<eGameEntity> made(new eGameEntity(), kAdoptRef);
+  made->SendEvent(eEntity::EventLoadBegin);
+  made->Load(reader);
+  made->SendEvent(eEntity::EventLoadEnd);
+  reader.Close();
+  tRef<eResource> instance = made->Instance(0);
+  land_ = tRef<eGameEntity>(static_cast<eGameEntity*>(instance.Get()));
+  land_->SetState(eEntity::StateStoreable, false);
+  land_->GetOrCreateSkeleton().SetFlag(eBone::FlagSceneListed, true);
+  land_->UpdateState();
+}
+
+namespace Scene {
+
+void CreateLandEntity(bool fromLevelFile) {
+  if (eScene* scene = GetCurrent()) scene->CreateLand(fromLevelFile);
+}
+
+void SpawnEntities(const std::vector<tRef<eGameEntity>>& entities) {
+  const std::string spawning = Core::GetText("loading/spawning");
+  // Railways first: what runs on them is placed along them.
+  for (const tRef<eGameEntity>& entity : entities) {
+    if (!Unbuilt::HasRailway(entity.Get())) continue;
+    LoadProgress::Advance(spawning, 1.0f);
+    entity->Spawn();
+  }
+  for (const tRef<eGameEntity>& entity : entities) {
+    LoadProgress::Advance(spawning, 1.0f);
+    entity->Spawn();
+  }
+}
+
+bool IsPlayerMarkFree(uint8_t player) {
+  const eScene* scene = GetCurrent();
+  if (!scene) return true;
+  const eActorCalls& actors = ActorCalls();
+  for (const auto& [id, actor] : Scene::GetActorMap()) {
+    (void)id;
+    if (actors.getPlayer(actor) == player && (actors.getFlags(actor) & kActorPlayerMark) != 0) return false;
+  }
+  return true;
+}
+
+float GetAudibility(const Vec3& point, float nearRadius, float farRadius) {
+  const eScene* scene = GetCurrent();
+  if (!scene || !FogOfWar::IsOn()) return 1.0f;
+  const uint8_t player = LinkedCurrentPlayer();
+  const eActorCalls& actors = ActorCalls();
+  float nearest = std::numeric_limits<float>::infinity();
+  for (const auto& [id, actor] : Scene::GetActorMap()) {
+    (void)id;
+    if (actors.getPlayer(actor) != player) continue;
+    const eEntity* entity = actors.toEntity(actor);
+    if (!entity) continue;
+    const float squared = Vec3::DistanceSquared(entity->GetPosition(), point);
+    if (squared <= nearRadius * nearRadius) return 1.0f;
+    nearest = std::min(nearest, squared);
+  }
+  if (std::isinf(nearest)) return 0.0f;
+  // Radii that meet leave nothing between them: past the near radius is out
+  // of hearing.
+  if (farRadius <= nearRadius) return 0.0f;
+  const float fraction = (std::sqrt(nearest) - nearRadius) / (farRadius - nearRadius);
+  return 1.0f - std::clamp(fraction, 0.0f, 1.0f);
+}
+
+}  // namespace Scene

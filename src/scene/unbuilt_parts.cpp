@@ -1,0 +1,115 @@
+#include "scene/unbuilt_parts.h"
+
+#include "core/service.h"
+
+namespace Scene {
+
+namespace {
+
+bool g_playRunning = false;
+bool g_territory = false;
+
+std::string& LastPreset() {
+  static auto* name = new std::string;
+  return *name;
+}
+
+// The shell's call under its owner's name, with the one line that says the
+// owner is missing.
+void ShellCall(const char* name, const char* standIn) {
+  Core::Journal(name);
+  Core::NoteStandIn(standIn);
+}
+
+}  // namespace
+
+bool IsPlayRunning() { return g_playRunning; }
+void SetPlayRunning(bool running) { g_playRunning = running; }
+
+namespace Unbuilt {
+
+void CreateTerritory() {
+  ShellCall("eTerritory::Create", "Scene: the territory is not built yet: levels have no heightmap");
+  g_territory = true;
+}
+
+void ReleaseTerritory() {
+  Core::Journal("eTerritory::Release");
+  g_territory = false;
+}
+
+bool HasTerritory() { return g_territory; }
+
+bool GetHeightRange(float& low, float& high) {
+  (void)low;
+  (void)high;
+  return false;
+}
+
+bool HasLandExtender(const eGameEntity* entity) {
+  (void)entity;
+  ShellCall("Entity::eLandExtender::Find", "Scene: land extenders are not built yet: no entity shapes the terrain");
+  return false;
+}
+
+bool HasRailway(const eGameEntity* entity) {
+  (void)entity;
+  ShellCall("Entity::eRailway::Find", "Scene: railways are not built yet: no entity runs on rails");
+  return false;
+}
+
+std::vector<ePlace> GetPlaces(const eGameEntity* entity) {
+  (void)entity;
+  ShellCall("Entity::ePlacer::GetPlaces", "Scene: placers are not built yet: no entity has places");
+  return {};
+}
+
+bool CanEnterPlace(const eGameEntity* entity, int32_t place) {
+  (void)entity;
+  (void)place;
+  Core::Journal("Entity::eBoarder::CanEnter");
+  return true;
+}
+
+void ClearEnterable(eGameEntity* entity, int32_t place) {
+  (void)entity;
+  (void)place;
+  Core::Journal("Entity::ePlacer::ClearEnterable");
+}
+
+void ApplyCurrentPreset() {
+  ShellCall("Scene::Environment::ApplyCurrent", "Scene: environment presets are not built yet");
+}
+
+void ApplyPreset(const std::string& name) {
+  ShellCall("Scene::Environment::ApplyPreset", "Scene: environment presets are not built yet");
+  LastPreset() = name;
+}
+
+const std::string& LastPresetApplied() { return LastPreset(); }
+
+void ResetPlayers() { ShellCall("Scene::Players::Reset", "Scene: players are not built yet"); }
+
+void SendStatistics(int32_t kind, int32_t time) {
+  (void)time;
+  ShellCall("Scene::Stats::eCollector::Process", "Scene: statistics are not built yet: nothing is counted");
+  StatisticsSent().push_back(kind);
+}
+
+std::vector<int32_t>& StatisticsSent() {
+  static auto* kinds = new std::vector<int32_t>;
+  return *kinds;
+}
+
+void ResolvePendingTags(bool report) {
+  (void)report;
+  ShellCall("Scene::ResolvePendingTags", "Scene: scene files are not read yet: no tags wait");
+}
+
+void ResolvePendingLinks() {
+  ShellCall("Scene::ResolvePendingLinks", "Scene: scene files are not read yet: no links wait");
+}
+
+}  // namespace Unbuilt
+
+}  // namespace Scene

@@ -1,0 +1,71 @@
+// What the scene's life cycle calls of parts not built yet: the territory
+// with its heightmap, the land extenders, the placer and boarder of a game
+// entity as the place-entering rule sees them, the environment presets, the
+// players, the statistics collector, the scene file reader's pending tags
+// and links, and the play flag. Each shell journals its call under its
+// owner's name (so the life cycle's order shows in the journal), says once
+// that it stands in (Core::NoteStandIn) and does the least its caller needs:
+// the territory only exists, with no heightmap; no entity has a land
+// extender or places; presets, players, statistics and pending references
+// change nothing; play is not running unless a test switches it on. The
+// owners replace these shells when they land.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class eGameEntity;
+
+namespace Scene {
+
+// Whether play runs (in the game or the editor's simulation). Until the
+// scene managers keep it, a switch that tests set.
+bool IsPlayRunning();
+void SetPlayRunning(bool running);
+
+namespace Unbuilt {
+
+// --- The territory ---------------------------------------------------------------------
+// Made at world set-up, released by the scene's destruction.
+void CreateTerritory();
+void ReleaseTerritory();
+bool HasTerritory();
+// The heightmap's lowest and highest heights; false without a heightmap.
+bool GetHeightRange(float& low, float& high);
+
+// --- Extenders and places ----------------------------------------------------------------
+// Whether the entity carries a land extender, or a railway extender.
+bool HasLandExtender(const eGameEntity* entity);
+bool HasRailway(const eGameEntity* entity);
+// One place of an entity's placer as the scene reads it.
+struct ePlace {
+  eGameEntity* holder = nullptr;  // the entity that holds the place (occupant, else by identifier, else prototype)
+};
+// The places of the entity's placer when it has a description; none here.
+std::vector<ePlace> GetPlaces(const eGameEntity* entity);
+// Whether the boarder can reach the place for entering.
+bool CanEnterPlace(const eGameEntity* entity, int32_t place);
+// Clears the enterable flag of the placer description's entry that lists the
+// place.
+void ClearEnterable(eGameEntity* entity, int32_t place);
+
+// --- Scene parts ------------------------------------------------------------------------------
+// The current environment preset applied again, or the preset of the name
+// (the empty name: the default).
+void ApplyCurrentPreset();
+void ApplyPreset(const std::string& name);
+// The name the last ApplyPreset was given (tests).
+const std::string& LastPresetApplied();
+void ResetPlayers();
+// A statistics event of the kind with the game time and no source.
+void SendStatistics(int32_t kind, int32_t time);
+// The kinds sent so far (tests clear it).
+std::vector<int32_t>& StatisticsSent();
+// The tags and links the scene files left unresolved.
+void ResolvePendingTags(bool report);
+void ResolvePendingLinks();
+
+}  // namespace Unbuilt
+
+}  // namespace Scene
