@@ -12,32 +12,20 @@
 // above rather than equals it.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "device/window_system.h"
-#include "gui/desktop.h"
-#include "gui/device_state.h"
-#include "gui/dialog_factory.h"
 #include "gui/draw_context.h"
 #include "gui/gui_frame.h"
-#include "gui/input_root.h"
-#include "io/repository.h"
+#include "gui_bench_screen.h"
 #include "math/mat34.h"
-#include "platform/d3d9/recording_direct3d.h"
-#include "platform/window/virtual_window_system.h"
 #include "render/clear_rect.h"
-#include "render/common_mesh.h"
 #include "render/context.h"
 #include "render/layer.h"
 #include "render/layer_registry.h"
-#include "render/render_device.h"
-#include "render/screen_surfaces.h"
 #include "render/sprite/sprite.h"
 #include "render/sprite/sprite_mesh.h"
-#include "render/text/font.h"
 #include "render/text/text_labels.h"
 
 #ifdef KESTRAND_HAVE_IMGUI
@@ -54,47 +42,14 @@ class eTextPanel : public eDialog {
   void DrawContent(GUI::eDrawContext& context) override { context.DrawText(GetCaption(), ""); }
 };
 
-// The recording device, the font, the main context and a desktop of
-// panels (40 x 25 of 24 x 16 pixels on a 1024 x 768 screen).
+// A desktop of panels (40 x 25 of 24 x 16 pixels) on the recorded screen.
 class eGuiBench {
  public:
   eGuiBench() {
-    std::filesystem::current_path(KESTRAND_SAMPLE_DATA);
-    IO::Repository::Clear();
-    IO::Repository::Mount("resource/", "resource/");
-    Device::SetWindowSystem(std::make_unique<Platform::Window::eVirtualWindowSystem>());
-    D3D9::eRecordingScript script = D3D9::eRecordingScript::Default();
-    script.videoMemory = 64u << 20;
-    direct3d_ = tRef<D3D9::eRecordingDirect3D>(new D3D9::eRecordingDirect3D(std::move(script)), kAdoptRef);
-    D3D9::ePresentParameters parameters;
-    parameters.backBufferWidth = 1024;
-    parameters.backBufferHeight = 768;
-    parameters.backBufferFormat = D3D9::FMT_X8R8G8B8;
-    parameters.windowed = 1;
-    parameters.enableAutoDepthStencil = 1;
-    parameters.autoDepthStencilFormat = D3D9::FMT_D24X8;
-    (void)direct3d_->CreateDevice(0, D3D9::DEVTYPE_HAL, 1, D3D9::CREATE_HARDWARE_VERTEXPROCESSING, parameters, device_);
-    Render::CreateDevice(device_.Get());
-    tRef<D3D9::eSurface9> backBuffer;
-    tRef<D3D9::eSurface9> depth;
-    (void)device_->GetBackBuffer(0, 0, D3D9::BACKBUFFER_TYPE_MONO, backBuffer);
-    (void)device_->GetDepthStencilSurface(depth);
-    Render::AcquireScreenSurfaces(backBuffer.Get(), depth.Get());
-    Render::LoadFonts();
-    // Every sprite of a frame is a quad of the shared mesh, which the render
-    // start-up makes; without it sprites are dropped unseen.
-    Render::CreateCommonSpriteMesh();
-    reads_.screenSize = [] { return tPoint2<int>(1024, 768); };
-    reads_.mousePosition = [] { return tPoint2<int>(0, 0); };
-    reads_.mainWindowActive = [] { return false; };  // no cursor work
-    GUI::SetDeviceReadsForTests(&reads_);
-    context_.Init(false);
-    desktop_ = static_cast<GUI::eDesktop*>(GUI::CreateDialog("desktop", nullptr));
-    GUI::SetDesktop(desktop_);
     for (int i = 0; i < kPanels; ++i) {
       auto* panel = new eTextPanel();
       panel->Create();
-      panel->SetParent(desktop_);
+      panel->SetParent(screen_.desktop);
       panel->Resize(24, 16);
       panel->SetLocation({(i % 40) * 25, (i / 40) * 17});
       panel->SetText("p" + std::to_string(i));
@@ -102,54 +57,21 @@ class eGuiBench {
       panels_.push_back(panel);
     }
   }
-  ~eGuiBench() {
-    desktop_->Destroy();
-    GUI::SetDesktop(nullptr);
-    context_.Destroy();
-    Render::ShutdownText();
-    Render::ReleaseCommonSpriteMesh();
-    GUI::SetDeviceReadsForTests(nullptr);
-    Render::ReleaseScreenSurfaces();
-    Render::DeleteDevice();
-    IO::Repository::Clear();
-    Device::SetWindowSystem(nullptr);
-  }
 
   void SetBuffered(bool buffered) {
     for (eDialog* panel : panels_) panel->SetBuffered(buffered);
   }
-  // What the frame queued at the dialog layer: clear rectangles and sprites.
-  struct eQueued {
-    size_t clears = 0;
-    size_t sprites = 0;
-  };
-  // Counts and drops the frame's operations, as the render step would after
-  // drawing them.
-  eQueued EndFrame() {
-    eQueued queued;
-    for (const auto& operation : context_.FindLayer(Render::LAYER_DIALOG)->GetOperations()) {
-      if (operation->GetKind() == Render::eOperation::KindClearRect) ++queued.clears;
-      if (operation->GetKind() == Render::eOperation::KindPrimitive) ++queued.sprites;
-    }
-    context_.ClearLayers();
-    Render::GetCommonMesh()->Reset();
-    Render::CollectTextLabels();
-    return queued;
-  }
+  using eQueued = Bench::eRecordedScreen::eQueued;
+  eQueued EndFrame() { return screen_.EndFrame(); }
   static void Report(benchmark::State& state, const eQueued& queued) {
     state.counters["clears"] = static_cast<double>(queued.clears);
     state.counters["sprites"] = static_cast<double>(queued.sprites);
     state.counters["panels"] = kPanels;
   }
 
-  Render::eContext context_;
-  GUI::eDesktop* desktop_ = nullptr;
+  Bench::eRecordedScreen screen_;
+  Render::eContext& context_ = screen_.context;
   std::vector<eDialog*> panels_;
-
- private:
-  GUI::eDeviceReads reads_;
-  tRef<D3D9::eRecordingDirect3D> direct3d_;
-  tRef<D3D9::eDevice9> device_;
 };
 
 eGuiBench& Bench() {

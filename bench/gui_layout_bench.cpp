@@ -4,15 +4,35 @@
 // by the same rule, knowing the grid. Both sum the rectangles they produce;
 // the counter "mismatches" counts the frames where the two differ and must
 // stay 0. The goal is at most twice the hand loop per resize.
+//
+// A tree view of 10,000 rows (100 open folders of 99 leaves) scrolled by one
+// row and drawn through GUI::Draw every frame on the recorded screen of the
+// sample game folder (gui_bench_screen.h), beside a plain list box of the
+// same 10,000 rows and texts: what the tree adds (its numbering walk and the
+// connector lines) must stay within twice the list's frame. The counters
+// give the rows in view and the operations queued per frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "core/eventable.h"
+#include "dda/path.h"
 #include "gui/dialog.h"
+#include "gui/gui_frame.h"
+#include "gui/skins.h"
 #include "gui/widgets/child_layout.h"
+#include "gui/widgets/listbox.h"
+#include "gui/widgets/scroller.h"
+#include "gui/widgets/tree_view.h"
+#include "gui_bench_screen.h"
+#include "io/key_tree.h"
+#include "io/resource_name.h"
 #include "side_by_side.h"
+#include "startup/core_init.h"
 
 namespace {
 
@@ -116,9 +136,91 @@ void BM_HandLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_HandLoop);
 
+constexpr int kFolders = 100;
+constexpr int kLeavesPerFolder = 99;
+constexpr int kTreeRows = kFolders * (1 + kLeavesPerFolder);
+
+// The recorded screen with the sample skin (the tree's connector pictures
+// among its looks).
+Bench::eRecordedScreen& Screen() {
+  static Bench::eRecordedScreen screen;
+  static const bool skinned = [] {
+    eRegistry::LoadFile(eResourceName(eRegistry::kFileName));
+    eEvent loaded;
+    loaded.id = Core::kEventRegistryLoaded;
+    eEvent::Send(loaded);
+    GUI::SetDefaultSkin();
+    return true;
+  }();
+  (void)skinned;
+  return screen;
+}
+
+// The rows' paths in tree order.
+std::vector<DDA::ePath> TreePaths() {
+  std::vector<DDA::ePath> paths;
+  char name[32];
+  for (int f = 0; f < kFolders; ++f) {
+    std::snprintf(name, sizeof name, "folder%03d/", f);
+    paths.emplace_back(name);
+    for (int l = 0; l < kLeavesPerFolder; ++l) {
+      std::snprintf(name, sizeof name, "folder%03d/leaf%02d", f, l);
+      paths.emplace_back(name);
+    }
+  }
+  return paths;
+}
+
+// One frame: a row further down (from the top again at the end), drawn.
+template <class L>
+void ScrollAndDraw(benchmark::State& state, L* list) {
+  Bench::eRecordedScreen& screen = Screen();
+  Bench::eRecordedScreen::eQueued queued;
+  for (auto _ : state) {
+    if (list->topRow + list->visibleRows >= list->GetCount()) {
+      list->scrollBar->SetValue(0);
+    } else {
+      list->OnWheel(1);
+    }
+    GUI::Draw(screen.context);
+    queued = screen.EndFrame();
+  }
+  state.counters["rows"] = list->GetCount();
+  state.counters["rows_in_view"] = list->visibleRows;
+  state.counters["clears"] = static_cast<double>(queued.clears);
+  state.counters["sprites"] = static_cast<double>(queued.sprites);
+}
+
+void BM_TreeScrollDraw(benchmark::State& state) {
+  Bench::eRecordedScreen& screen = Screen();
+  eTreeView* tree = GUI::CreateTreeView(screen.desktop, {300, 480}, 16, {10, 10});
+  for (const DDA::ePath& path : TreePaths()) tree->AddPath(path);
+  if (tree->GetCount() != kTreeRows) state.SkipWithError("the tree does not show every row");
+  ScrollAndDraw(state, tree);
+  tree->Destroy();
+}
+BENCHMARK(BM_TreeScrollDraw)->Unit(benchmark::kMicrosecond);
+
+// The same texts (indented as the tree indents them) in a plain list.
+void BM_ListScrollDraw(benchmark::State& state) {
+  Bench::eRecordedScreen& screen = Screen();
+  eListbox* list = GUI::CreateListbox(screen.desktop, {300, 480}, 16, {10, 10});
+  for (const DDA::ePath& path : TreePaths()) {
+    const int x = path.IsGroup() ? 17 : 32;
+    list->AddItem("<x(" + std::to_string(x) + ")>" + std::string(path.Back().Name()), -1);
+  }
+  ScrollAndDraw(state, list);
+  list->Destroy();
+}
+BENCHMARK(BM_ListScrollDraw)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return Bench::RunSideBySide(argc, argv, {{"resize, 1,000 children", "BM_ChildLayoutApply", "BM_HandLoop", 2.0}},
-                              "us_per_resize");
+  // Each row's figure is the CPU time per iteration: a resize, or a
+  // scrolled and drawn frame.
+  return Bench::RunSideBySide(
+      argc, argv,
+      {{"resize, 1,000 children", "BM_ChildLayoutApply", "BM_HandLoop", 2.0},
+       {"tree of 10,000 rows, scroll and draw", "BM_TreeScrollDraw", "BM_ListScrollDraw", 2.0}});
 }

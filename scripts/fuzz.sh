@@ -47,6 +47,7 @@ targets=(
   "entity entity_settings_fuzz src/io/fuzz/sdl_reader.dict"
   "gui gui_skin_fuzz src/io/fuzz/sdl_reader.dict"
   "gui gui_state_fuzz src/io/fuzz/sdl_reader.dict"
+  "gui gui_tree_state_fuzz src/io/fuzz/sdl_reader.dict"
   "gui gui_page_script_fuzz src/io/fuzz/sdl_reader.dict"
   "scene scene_readers_fuzz src/io/fuzz/sdl_reader.dict"
 )
@@ -157,17 +158,20 @@ seeds_particle_effects_fuzz() {
 seeds_big_poly_view_fuzz() { copy_seeds "$1" src/view/tests/data/bply/*.ply; }
 # The animation tests' fixtures: files that load and one per refusal.
 seeds_anm_loader_fuzz() { copy_seeds "$1" src/bone/tests/data/anm/*.anm; }
-# Two models and three descriptions behind their reader's byte (0 model, 1
+# Two models and four descriptions behind their reader's byte (0 model, 1
 # description), with every key of the entity, game-entity and model
-# formats, zones and "Extender" blocks.
+# formats, zones, "Volume" and "Extender" blocks.
 seeds_entity_reader_fuzz() { copy_seeds "$1" src/entity/fuzz/seeds/*; }
 # A material table and a collider file with every keyword of their formats.
 seeds_entity_settings_fuzz() { copy_seeds "$1" src/entity/fuzz/settings_seeds/*; }
 # The sample folder's key tree with its skin, and two skins of the tests.
 seeds_gui_skin_fuzz() { copy_seeds "$1" data/resource/set/registry.reg src/gui/fuzz/seeds/*.reg; }
-# A "dialog_states" node with two kinds, one no longer registered, and a
+# "dialog_states" nodes with the dialog boxes' and select boxes' states
+# (placed, centred, beyond the screen), a kind no longer registered, and a
 # truncated one.
 seeds_gui_state_fuzz() { copy_seeds "$1" src/gui/fuzz/seeds/*.states; }
+# A tree's state with every key, indices and switches, and a truncated one.
+seeds_gui_tree_state_fuzz() { copy_seeds "$1" src/gui/fuzz/seeds/*.tree; }
 # The page-script fixtures of the tests.
 seeds_gui_page_script_fuzz() { copy_seeds "$1" src/gui/fuzz/seeds/*.ps; }
 # One of each of the scene's small blocks and a scene file with entities.

@@ -104,6 +104,20 @@ class eQuantable {
     }
   }
 
+  // Empties the registry (the table, the free slots and the waiting list):
+  // every object in it is off, so the next world numbers its slots afresh
+  // and nothing of the last one runs in it.
+  static void Clear() {
+    eRegistry& registry = Registry();
+    for (eQuantable* object : registry.slots) {
+      if (object) object->index_ = kOff;
+    }
+    for (eQuantable* object : registry.waiting) object->index_ = kOff;
+    registry.slots.clear();
+    registry.freeSlots.clear();
+    registry.waiting.clear();
+  }
+
   static size_t GetSlotCount() { return Registry().slots.size(); }
   static size_t GetWaitingCount() { return Registry().waiting.size(); }
 

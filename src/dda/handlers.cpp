@@ -22,6 +22,15 @@ void eValueTraits<Vec2>::Write(eSDLWriter& writer, const Vec2& field, const ePar
   writer.Stream().WriteFloat(field.y);
 }
 
+void eValueTraits<tPoint2<int>>::Read(eSDLReader& reader, tPoint2<int>& field, const eParamHints&) {
+  field = reader.GetPoint();
+}
+
+void eValueTraits<tPoint2<int>>::Write(eSDLWriter& writer, const tPoint2<int>& field, const eParamHints&) {
+  writer.Stream().WriteInt(field.x);
+  writer.Stream().WriteInt(field.y);
+}
+
 void UnpackResourceName(const eValue& value, std::string& text) {
   text = value.UnpackStr(&typeid(eResourceName));
   Core::ToLower(text);

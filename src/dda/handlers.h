@@ -16,6 +16,7 @@
 //   bool                     1 byte                    true: nothing, false: 0        "1" / "0"
 //   float                    4 bytes                   "%g"                           4 decimals
 //   Vec2                     8 bytes                   two numbers                    "%g %g"
+//   tPoint2<int>             8 bytes                   two integers                   "%d %d"
 //   std::string              text and terminator       bare word or quoted            the text
 //   eTag                     its text (as eTag)        bare word or quoted            the text
 //   eResourceName            its text                  always quoted                  the text
@@ -33,6 +34,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "core/rect.h"
 #include "core/shared_buffer.h"
 #include "core/string_helpers.h"
 #include "core/tag.h"
@@ -101,6 +103,16 @@ struct eValueTraits<Vec2> : ePlainValueTraits<Vec2> {
   static void Write(eSDLWriter& writer, const Vec2& field, const eParamHints& hints);
   static void Text(const Vec2& field, SharedBuffer* slot, const eParamHints&) {
     if (slot) slot->Assign(Core::Vec2ToString(field));
+  }
+};
+
+// Two integers, x then y; shown as "x y".
+template <>
+struct eValueTraits<tPoint2<int>> : ePlainValueTraits<tPoint2<int>> {
+  static void Read(eSDLReader& reader, tPoint2<int>& field, const eParamHints& hints);
+  static void Write(eSDLWriter& writer, const tPoint2<int>& field, const eParamHints& hints);
+  static void Text(const tPoint2<int>& field, SharedBuffer* slot, const eParamHints&) {
+    if (slot) slot->Assign((std::to_string(field.x) + " " + std::to_string(field.y)).c_str());
   }
 };
 

@@ -22,8 +22,7 @@
 
 namespace {
 
-// Registered here; the volume set reads the second, nothing reads the third.
-Core::eConsoleVariable dbg_volumeMatrixLoad("dbg_volumeMatrixLoad", 0);
+// Registered here; nothing reads it.
 Core::eConsoleVariable dbg_checkWindow("dbg_checkWindow", false);
 
 constexpr int32_t kGameSceneRunning = 1;
@@ -332,7 +331,7 @@ bool eGameEntity::UpdateOccluder(bool force) {
 Visibility::eOccluder* eGameEntity::CreateOccluder() {
   if (occluder_) return occluder_;
   constexpr uint16_t kVisibleVolume = 0x1;
-  for (const Entity::eVolume* volume : volumes_.Pointers()) {
+  for (const Entity::eVolume* volume : volumes_.Volumes()) {
     if (volume->flags & kVisibleVolume) {
       occluder_ = Entity::VisibilityCalls().createOccluder(this);
       break;

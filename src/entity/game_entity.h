@@ -12,7 +12,8 @@
 // fields here (game_entity.cpp); the per-quant update, moves, refresh,
 // events, checksum and signals in game_entity_update.cpp; its block in
 // descriptions and scene files in game_entity_reader.cpp and
-// game_entity_writer.cpp; its zones' bookkeeping in game_entity_areas.cpp;
+// game_entity_writer.cpp; its hit volumes in game_entity_volumes.h; its
+// zones' bookkeeping in game_entity_areas.cpp and entity_bounding.cpp;
 // drawing in game_entity_draw.cpp; the simulation hookup in
 // game_entity_physics.cpp.
 //
@@ -41,6 +42,8 @@
 #include "math/vec3.h"
 
 class eBodySimulator;
+class eBoundingObject;
+class eGameEntity;
 class eGameEntityArmor;
 
 namespace Interaction {
@@ -84,6 +87,16 @@ void SetDynamicDecals(bool on);
 // Set while an entity whose bounds reach outside the current player's
 // camera clip region draws (the draw state's clip switch).
 bool CameraClipFlag();
+// A zone's world shape from its local shape: translated by the offset, or
+// carried through the matrix (boxes become the box enclosing their turned
+// corners, a lozenge turns its frame). Both objects must be of one kind, else
+// the fatal error "bounding objects type doesn't match".
+void MoveBounding(const eBoundingObject& source, const Vec3& offset, eBoundingObject& target);
+void TransformBounding(const eBoundingObject& source, const Mat34& m, eBoundingObject& target);
+// The smallest distance between an enabled obstacle zone of one entity and
+// one of the other; 1e38 when either has none.
+float ObstacleDistance(const eGameEntity& a, const eGameEntity& b);
+
 // Refreshes what every game entity shares after a scene was loaded and its
 // resources went to the device: the bar's sprite is made again for the
 // current device when a bar next draws.
@@ -216,7 +229,7 @@ class eGameEntity : public eEntity, public Physics::eSimulatedEntity {
   Mat34& GetTransform() override { return WorldMatrix(); }
   // Own mass and carried mass.
   float GetMass() const override { return mass_ + carriedMass_; }
-  std::span<Entity::eVolume* const> GetVolumes() override { return volumes_.Pointers(); }
+  std::span<Physics::eVolumeRecord* const> GetVolumes() override { return volumes_.Pointers(); }
   // The standing bit; a change runs StandingChanged.
   void SetOnGround(bool onGround) override;
   // The simulator-mode bit; a change runs UpdateSimulatorMode.
@@ -237,6 +250,12 @@ class eGameEntity : public eEntity, public Physics::eSimulatedEntity {
   bool StartSimulation(uint32_t options, const char* requester);
   // The rigid body's velocity while simulated, else the link's.
   Vec3 GetVelocity() const;
+  // Sets able, starts with option 1 and, when the entity is simulated then,
+  // adds a random spin about a horizontal axis (three draws).
+  void KickSimulation();
+  // One contact of the body zone's storage entry with a partner's: the
+  // volume pairs' overlaps, contact handlers and responses.
+  void ProcessContact(int32_t kind, eGameEntity* partner);
   // A new simulator of the description's kind; an unknown kind is the fatal
   // error "unknown simulator '%1%'".
   void CreateSimulator();
@@ -273,6 +292,8 @@ class eGameEntity : public eEntity, public Physics::eSimulatedEntity {
   Entity::eBoarder& GetBoarder() const { return *boarder_; }
   eGameEntityArmor& GetArmour() const;
   eEntityBar& GetBar() { return bar_; }
+  eGameEntityVolumes& GetVolumeSet() { return volumes_; }
+  const eGameEntityVolumes& GetVolumeSet() const { return volumes_; }
 
   // --- Mass, tags, obstacles ---------------------------------------------------------------
   float GetOwnMass() const { return mass_; }
@@ -326,6 +347,16 @@ class eGameEntity : public eEntity, public Physics::eSimulatedEntity {
   void ComputeSize(bool force);
   // The box of the enabled obstacle zones' world shapes; false without one.
   bool GetObstacleBox(Box3& box) const;
+  // Drops every obstacle zone (the description's too).
+  void RemoveObstacleZones();
+  // The body zone's box set directly (category 0x10).
+  void SetHandlerBox(const Box3& box);
+  // Tells pathfinding to ignore (or not) the published obstacle shapes.
+  void SetPathObstaclesIgnored(int32_t value);
+  // The smallest distance between an active collision volume ("visible"
+  // and "blast") of this entity and one of the other; 1e38 when either has
+  // none.
+  float GetVolumeDistance(const eGameEntity& other) const;
 
   // --- Fields ----------------------------------------------------------------------------------
   uint32_t GetFlags() const { return flags_; }
@@ -391,6 +422,9 @@ class eGameEntity : public eEntity, public Physics::eSimulatedEntity {
   void ReadZone(eSDLReader& reader, int32_t keyword);
   void ReadSimulation(eSDLReader& reader);
   void ReadObstacleId(eSDLReader& reader);
+  // A "Volume" block: the set's default material, or a volume found by
+  // name (made when missing) reading the rest.
+  void ReadVolume(eSDLReader& reader);
   // Writing (game_entity_writer.cpp).
   void WriteGame(eSDLWriter& writer, const eGameEntity& reference);
   // The tagged list.
@@ -398,6 +432,12 @@ class eGameEntity : public eEntity, public Physics::eSimulatedEntity {
   void LeaveTagged();
   // The body zone as every game entity starts with it.
   void SetUpBodyZone();
+  // Areas (game_entity_areas.cpp): the world outline points of the volumes
+  // with any of the flags, in entity space; the obstacle outline; the
+  // automatic obstacle shape (null without outline).
+  void CollectVolumePoints(uint16_t flags, std::vector<Vec3>& out);
+  void CollectObstacleOutline(std::vector<Vec3>& out);
+  std::unique_ptr<eBoundingObject> BuildObstacleShape(bool oriented);
   // The static scratch lists (the tagged searches, the settling's points)
   // belong to the first thread that uses them: any other is a fatal error.
   static void CheckScratchThread();

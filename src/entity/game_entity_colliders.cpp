@@ -8,9 +8,9 @@
 #include "core/format.h"
 #include "core/tags.h"
 #include "entity/game_entity.h"
+#include "entity/game_entity_volume.h"
 #include "entity/linker.h"
 #include "entity/services.h"
-#include "geometry/entity_volume.h"
 #include "io/keyword_list.h"
 #include "io/sdl_reader.h"
 #include "startup/services.h"
@@ -220,6 +220,10 @@ const eColliderProfile& eGameEntityColliders::ProfileOf(const eGameEntity& entit
   }
   return GetDefault();
 }
+
+const eTags& eGameEntityColliders::GetIdNames() { return IdNames(); }
+
+void eGameEntityColliders::RestoreIdNames(const eTags& names) { IdNames() = names; }
 
 int eGameEntityColliders::RegisterId(const eTag& name) {
   const int found = FindId(name);

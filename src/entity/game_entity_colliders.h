@@ -71,6 +71,10 @@ class eGameEntityColliders {
   static int RegisterId(const eTag& name);
   // The id of the name, or -1.
   static int FindId(const eTag& name);
+  // The id names in id order. Putting back an earlier list is for tests
+  // that fill the table; a running program never renumbers ids.
+  static const eTags& GetIdNames();
+  static void RestoreIdNames(const eTags& names);
 
   // Whether a wants a contact with b.
   static bool CanCollide(const eGameEntity& a, const eGameEntity& b);

@@ -15,9 +15,9 @@
 #include "core/tag.h"
 #include "geometry/material_record.h"
 #include "platform/counted_ref.h"
+#include "render/sprite/sprite.h"
 
 class eSDLReader;
-class eSprite;
 
 class eGameEntityMaterial : public Physics::eMaterialRecord {
  public:
@@ -106,6 +106,9 @@ std::shared_ptr<eGameEntityMaterial> FindMaterialRef(const eTag& name);
 // The material of whatever has none of its own: the defaults, never in the
 // table, living to the program's end.
 eGameEntityMaterial* GetDefaultMaterial();
+std::shared_ptr<eGameEntityMaterial> GetDefaultMaterialRef();
+// Whether the current table holds this very record.
+bool IsMaterialListed(const eGameEntityMaterial* material);
 // The number of records in the table.
 size_t MaterialCount();
 

@@ -16,6 +16,7 @@
 // The sub-block keywords standing alone at the top level are read and
 // change nothing. "Volume", "Armor", "Placer" and "Boarder" belong to parts
 // not built yet: their blocks are skipped (said once).
+#include <cctype>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -23,12 +24,14 @@
 #include "core/error.h"
 #include "core/format.h"
 #include "core/service.h"
+#include "core/string_helpers.h"
 #include "core/unit_constants.h"
 #include "entity/boarder.h"
 #include "entity/entity_names.h"
 #include "entity/game_entity.h"
 #include "entity/game_entity_armor.h"
 #include "entity/game_entity_colliders.h"
+#include "entity/game_entity_material.h"
 #include "entity/placer.h"
 #include "entity/services.h"
 #include "geometry/bounding_area.h"
@@ -122,8 +125,8 @@ void AddTagString(eTags& tags, const std::string& text) {
 
 void SkipUnbuiltBlock(eSDLReader& reader) {
   Core::NoteStandIn(
-      "Entities: \"Volume\", \"Armor\", \"Placer\" and \"Boarder\" blocks of game entities are skipped until "
-      "volumes, armour, places and boarding are built");
+      "Entities: \"Armor\", \"Placer\" and \"Boarder\" blocks of game entities are skipped until "
+      "armour, places and boarding are built");
   reader.SkipBlock(true);
 }
 
@@ -194,7 +197,7 @@ void eGameEntity::Read(int32_t phase, eSDLReader& reader) {
       SetFlag(FlagPillarFallen, reader.GetBool());
       break;
     case kGameVolume:
-      SkipUnbuiltBlock(reader);
+      ReadVolume(reader);
       break;
     case kGameArmor:
       if (!armour_) armour_ = std::make_unique<eGameEntityArmor>();
@@ -252,6 +255,44 @@ void eGameEntity::Read(int32_t phase, eSDLReader& reader) {
       break;
   }
   reader.PopKeywordList();
+}
+
+void eGameEntity::ReadVolume(eSDLReader& reader) {
+  if (reader.Peek(eSDLToken::Keyword, kGameDefaultMaterial)) {
+    (void)reader.GetKeywordId();
+    const std::string name = reader.GetString();
+    std::shared_ptr<eGameEntityMaterial> material = Entity::FindMaterialRef(eTag(name));
+    if (!material) ERROR_RAISE(eFormat("Unknown material : %1%") << name);
+    volumes_.SetMaterial(std::move(material));
+    return;
+  }
+  std::string name = reader.GetString();
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const eTag tag(name);
+  Entity::eVolume* volume = volumes_.Find(tag);
+  if (!volume) {
+    auto made = std::make_unique<Entity::eVolume>(tag);
+    OnVolumeAdded(made.get());
+    volume = volumes_.Add(std::move(made));
+  }
+  volume->Read(reader);
+  const Mat34& local = volume->GetGeneric().local;
+  if (Entity::dbg_volumeMatrixLoad.GetInt() != 0) {
+    const Vec3* rows[3] = {&local.R0, &local.R1, &local.R2};
+    bool orthonormal = true;
+    for (int i = 0; i < 3; ++i) {
+      if (std::fabs(rows[i]->LengthSquared() - 1.0f) > 0.001f) orthonormal = false;
+      if (std::fabs(DotProduct(*rows[i], *rows[(i + 1) % 3])) >= 0.001f) orthonormal = false;
+    }
+    if (!orthonormal) {
+      char line[512];
+      Core::Sprintf(line, sizeof line, "Not orthonormal matrix for volume \"%s\" in %s", name.c_str(),
+                    Entity::GetDebugName(this).c_str());
+      ERROR_WARNING(line);
+    }
+  }
+  Mat34 inverse;
+  if (!InvertMat34(inverse, local)) ERROR_REPORT("Not invertable volume matrix");
 }
 
 void eGameEntity::ReadZone(eSDLReader& reader, int32_t keyword) {

@@ -92,9 +92,13 @@ void eGameEntity::NextQuant() {
 }
 
 int32_t eGameEntity::ProcessContacts() {
-  // The contacts of the body zone turn into responses through the collider
-  // profiles, which are not built yet; a simulated entity still takes its
-  // step.
+  // Handlers may change the list: a copy is walked. Every entry of the
+  // storages the zones live in is a zone's.
+  const std::vector<eSpatialStorage::eContact> contacts = bodyZone_.GetHandle().Contacts();
+  for (const eSpatialStorage::eContact& contact : contacts) {
+    const auto* handle = static_cast<const Entity::eZoneHandle*>(contact.partner);
+    ProcessContact(contact.side, handle ? handle->owner : nullptr);
+  }
   if (HasFlag(FlagSimulated) && simulator_) simulator_->Simulate();
   return 0;
 }
@@ -178,7 +182,7 @@ void eGameEntity::SettleOnGround() {
 // --- Refresh -----------------------------------------------------------------------------------------
 
 void eGameEntity::Refresh() {
-  volumes_.Validate();
+  volumes_.Validate(this);
   if (obstacleId_ == kNoObstacleId) SetObstacleByName(eTag::Empty());
   RebuildAreas();
   ApplyObstacleId();

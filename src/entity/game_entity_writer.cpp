@@ -49,8 +49,16 @@ void eGameEntity::Write(eSDLWriter& writer, const eEntity& reference) {
 void eGameEntity::WriteGame(eSDLWriter& writer, const eGameEntity& reference) {
   const uint32_t options = Entity::SceneCalls().getSaveOptions();
   writer.PushKeywordList(GetGameKeywords());
-  // Volumes, armour, places and boarding write nothing of their own yet:
-  // their blocks drop out empty.
+  // The volumes' flags where they differ from the description's volume of
+  // the same name. Armour, places and boarding write nothing of their own
+  // yet: their blocks drop out empty.
+  for (const Entity::eVolume* volume : volumes_.Volumes()) {
+    if (!volume->traceVolume) continue;
+    writer.OpenBlock(kGameVolume).WriteString(volume->GetName().GetText());
+    writer.MarkOptional();
+    volume->WriteFlags(writer, reference.volumes_.Find(volume->GetName()));
+    writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
+  }
   if (armour_) {
     writer.OpenBlock(kGameArmor);
     writer.MarkOptional();

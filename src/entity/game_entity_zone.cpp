@@ -64,7 +64,6 @@ void eGameEntityZone::FreeShapes() {
   if (world && handle_.IsRegistered()) handle_.Unregister();
   handle_.SetObject(nullptr);
   eBoundingObject* local = std::exchange(local_, nullptr);
-  worldOffset_ = Vec3::Zero;
   if (!(flags_ & FlagOwnsBounding)) return;
   if (world && world != local) delete world;
   delete local;
@@ -82,16 +81,6 @@ eGameEntityZone& eGameEntityZone::SetBounding(std::unique_ptr<eBoundingObject> o
     handle_.SetObject(local_);
   }
   return *this;
-}
-
-bool eGameEntityZone::PlaceWorldAt(const Vec3& point) {
-  eBoundingObject* world = handle_.GetObject();
-  if (!world || world == local_) return false;
-  const Vec3 offset(point.x - worldOffset_.x, point.y - worldOffset_.y, point.z - worldOffset_.z);
-  if (offset.x == 0.0f && offset.y == 0.0f && offset.z == 0.0f) return false;
-  world->Move(offset);
-  worldOffset_ = point;
-  return true;
 }
 
 eGameEntityZone& eGameEntityZone::SetBoundingChecked(std::unique_ptr<eBoundingObject> object) {

@@ -125,16 +125,11 @@ class eGameEntityZone {
   std::unique_ptr<eBoundingObject>& PathShape() { return pathShape_; }
   int32_t GetPathShapeId() const { return pathShapeId_; }
   void SetPathShapeId(int32_t id) { pathShapeId_ = id; }
-  // Moves a separate world shape to the local shape placed at the point
-  // (by the difference to where it was placed last); false when it stood
-  // there already or has no separate world shape.
-  bool PlaceWorldAt(const Vec3& point);
 
  private:
   uint32_t flags_ = 0;
   Entity::eZoneHandle handle_;
   eBoundingObject* local_ = nullptr;  // owned with bit 8, and the world shape too when separate
-  Vec3 worldOffset_;                  // where the separate world shape is the local one moved to
   std::unique_ptr<eBoundingObject> pathShape_;
   int32_t pathShapeId_ = kNoPathShape;
   eTag name_;

@@ -56,9 +56,19 @@ std::shared_ptr<eGameEntityMaterial> FindMaterialRef(const eTag& name) {
   return nullptr;
 }
 
-eGameEntityMaterial* GetDefaultMaterial() {
-  static auto* material = new eGameEntityMaterial;
-  return material;
+eGameEntityMaterial* GetDefaultMaterial() { return GetDefaultMaterialRef().get(); }
+
+std::shared_ptr<eGameEntityMaterial> GetDefaultMaterialRef() {
+  // Never freed: descriptions may hold it up to the program's end.
+  static auto* material = new std::shared_ptr<eGameEntityMaterial>(std::make_shared<eGameEntityMaterial>());
+  return *material;
+}
+
+bool IsMaterialListed(const eGameEntityMaterial* material) {
+  for (const auto& record : MaterialTable()) {
+    if (record.get() == material) return true;
+  }
+  return false;
 }
 
 size_t MaterialCount() { return MaterialTable().size(); }

@@ -6,8 +6,8 @@
 // switches, the highlighted entity), the interaction rules (entity types,
 // handlers and the per-entity interaction state), the items (carried mass,
 // the delivery receivers, the inventory's checksum), the actors (their
-// flags, broken components and chassis), pathfinding (obstacle
-// classes, collision tracks) and the mission logic's modifier files. Each
+// flags, components and chassis), pathfinding (obstacle classes and
+// shapes, collision tracks) and the mission logic's modifier files. Each
 // group is named for its owner, which binds it (core/service.h).
 //
 // Unbound: the game is not being played and the editing layer is 0 (game
@@ -33,6 +33,8 @@
 #include "math/box3.h"
 #include "math/vec3.h"
 
+class eBone;
+class eBoundingObject;
 class eChecksum;
 class eEntity;
 class eGameEntity;
@@ -40,6 +42,14 @@ class eSDLReader;
 class eSDLWriter;
 class eSpatialStorage;
 class eTags;
+
+namespace Actor {
+class eComponent;
+}
+
+namespace Entity {
+class eVolume;
+}
 
 namespace Interaction {
 // An entity type of the interaction rules, chosen from a description's props.
@@ -105,6 +115,10 @@ struct eSceneCalls : Core::eServiceGroup {
   Core::tService<bool(const Box3& box)> isOutsidePatherArea{*this, "Scene::IsOutsidePatherArea",
                                                             "no clip region: every entity is inside"};
   // The name of a signal type, for the signal log.
+  // The cause that damage dealt now is put down to (kind 4: a collision with
+  // the entity; null and 0: none).
+  Core::tService<void(eGameEntity* cause, int32_t kind)> setDamageCause{*this, "Scene::eDamageCause::Set",
+                                                                        "damage has no cause"};
   // The relation of a's side to b's: 1 enemies, 2 the same side, 0 neither.
   Core::tService<int32_t(const eGameEntity* a, const eGameEntity* b)> getRelation{
       *this, "Scene::GetEntityRelation", "no entity has a relation to another"};
@@ -157,7 +171,15 @@ eGameControlCalls& GameControlCalls();
 struct eInteractionCalls : Core::eServiceGroup {
   // The handler slots of an entity type that the game entity runs (each a
   // handler index, 255 for none).
-  enum eSlot : int32_t { SlotRefresh = 0, SlotStanding = 1, SlotNotStanding = 2, SlotImpact = 3 };
+  enum eSlot : int32_t {
+    SlotRefresh = 0,
+    SlotStanding = 1,
+    SlotNotStanding = 2,
+    SlotImpact = 3,
+    SlotOverlapBegin = 4,
+    SlotOverlapEnd = 5,
+    SlotContact = 6,
+  };
   static constexpr int32_t kNoHandler = 255;
 
   eInteractionCalls();
@@ -175,6 +197,16 @@ struct eInteractionCalls : Core::eServiceGroup {
       [](const Interaction::eEntityType*, const eTag&) { return kNoHandler; }};
   // Runs the handler of that index (not 255) for the entity.
   Core::tService<void(eGameEntity* entity, int32_t handler)> runHandler{*this, "Interaction::eInfo::RunHandler"};
+  // Runs the handler of that index (not 255) for the entity with the other
+  // entity of the event (null: none), as overlaps and contacts raise them.
+  Core::tService<void(eGameEntity* entity, int32_t handler, eGameEntity* other)> runPairHandler{
+      *this, "Interaction::eInfo::RunHandler", "overlaps and contacts raise no interaction"};
+  // Runs the contact handler of that index for the entity touched by the
+  // partner: the entity's volume, the contact point, the contact normal and
+  // the speed along it.
+  Core::tService<void(eGameEntity* entity, int32_t handler, eGameEntity* partner, Entity::eVolume* volume,
+                      const Vec3& point, const Vec3& normal, float speed)>
+      runContactHandler{*this, "Interaction::eInfo::RunContactHandler", "contacts raise no interaction"};
   // Runs the handler the entity's type declares for the named event.
   Core::tService<void(eGameEntity* entity, const eTag& event)> raise{*this, "Interaction::eInfo::Raise",
                                                                      "entities raise no interaction event"};
@@ -226,6 +258,15 @@ struct ePathfindingCalls : Core::eServiceGroup {
   // The obstacle class of the name (compared exactly), 255 when unknown.
   Core::tService<uint8_t(const std::string& name)> findObstacleKind{
       *this, "Pather::FindObstacleKind", "no obstacle class is known", [](const std::string&) { return uint8_t{255}; }};
+  // Hands an obstacle shape (world space) of the obstacle class to every path
+  // network; the registration id, -1 when none was made.
+  Core::tService<int32_t(const eBoundingObject* shape, uint8_t obstacleClass)> addObstacleAll{
+      *this, "Pather::Network::AddObstacleAll", "obstacle shapes are not handed to the path networks",
+      [](const eBoundingObject*, uint8_t) { return int32_t{-1}; }};
+  // Withdraws the registration of that id.
+  Core::tService<void(int32_t id)> removeObstacleAll{*this, "Pather::Network::RemoveObstacleAll"};
+  // Whether path goals ignore the registered obstacle.
+  Core::tService<void(int32_t id, int32_t value)> setObstacleIgnored{*this, "Pather::Network::SetObstacleIgnored"};
   // Removes the entity from the collision tracks of moving units.
   Core::tService<void(eGameEntity* entity)> removeCollisionTracks{*this, "Pather::eCollisionTracks::Remove"};
 };
@@ -239,9 +280,20 @@ struct eActorCalls : Core::eServiceGroup {
   // Whether the actor's component of that name is broken.
   Core::tService<bool(const eGameEntity* actor, const eTag& component)> isComponentBroken{
       *this, "eActor::IsComponentBroken", "no actor component is broken"};
+  // The actor's component of that name, or null.
+  Core::tService<Actor::eComponent*(eGameEntity* actor, const eTag& name)> findComponent{
+      *this, "eActor::FindComponent", "hit volumes belong to no actor component"};
   // The flag word of the actor's chassis (bit 4: soldiers of its side do
   // not pass through it).
   Core::tService<uint32_t(const eGameEntity* actor)> getChassisFlags{*this, "Chassis::GetFlags"};
+  // The bone of the actor's cannon extender, or null (its obstacle zones
+  // turn with it when the entity asks so).
+  Core::tService<eBone*(eGameEntity* actor)> getCannonBone{*this, "Actor::eCannon::GetBone",
+                                                           "obstacle zones turn with their entities, not a cannon"};
+  // Tells the actor's chassis of an entity event (37: slow down, it crushed
+  // something).
+  Core::tService<void(eGameEntity* actor, int32_t kind)> sendChassisEvent{*this, "Chassis::HandleEvent",
+                                                                          "no chassis slows on a crush"};
   // Marks the actor's chassis as blocked by what it touches.
   Core::tService<void(eGameEntity* actor)> markChassisBlocked{*this, "Chassis::SetBlocked", "no chassis is blocked"};
 };

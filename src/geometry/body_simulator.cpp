@@ -9,11 +9,11 @@
 #include "core/tag.h"
 #include "core/unit_constants.h"
 #include "geometry/body_contact.h"
-#include "geometry/entity_volume.h"
 #include "geometry/interaction_info.h"
 #include "geometry/material_record.h"
 #include "geometry/physics_calls.h"
 #include "geometry/simulated_entity.h"
+#include "geometry/volume_record.h"
 
 namespace {
 
@@ -60,8 +60,8 @@ const Physics::eMaterialRecord& GroundMaterial(const Vec3& point) {
   return material ? *material : DefaultMaterial();
 }
 
-const Physics::eMaterialRecord& VolumeMaterial(const Entity::eVolume& volume) {
-  return volume.description.material ? *volume.description.material : DefaultMaterial();
+const Physics::eMaterialRecord& VolumeMaterial(const Physics::eVolumeRecord& volume) {
+  return volume.description->material ? *volume.description->material : DefaultMaterial();
 }
 
 float QuantLength() { return static_cast<float>(Core::GetQuantControl().GetQuantStep()); }
@@ -91,7 +91,7 @@ void eBodySimulator::OnSimulation(bool started) {
 
 void eBodySimulator::CollectPoints(Physics::eSimulatedEntity& entity, uint16_t groupMask,
                                    std::vector<eSamplePoint>& out) {
-  for (Entity::eVolume* volume : entity.GetVolumes()) {
+  for (Physics::eVolumeRecord* volume : entity.GetVolumes()) {
     if (!volume || !(volume->flags & groupMask) || !volume->traceVolume) continue;
     volume->Sync();
     for (const Vec3& local : volume->traceVolume->GetOutlinePoints()) {
@@ -110,10 +110,10 @@ void eBodySimulator::SetupBody() {
 
   float totalWeight = 0.0f;
   Vec3 weightedOrigin;
-  for (Entity::eVolume* volume : e.GetVolumes()) {
+  for (Physics::eVolumeRecord* volume : e.GetVolumes()) {
     if (!volume || !volume->traceVolume) continue;
     volume->Sync();
-    const float weight = volume->description.density * volume->traceVolume->GetVolume();
+    const float weight = volume->description->density * volume->traceVolume->GetVolume();
     totalWeight += weight;
     weightedOrigin.SetAddScaled(weightedOrigin, volume->world.T, weight);
   }
@@ -128,13 +128,13 @@ void eBodySimulator::SetupBody() {
 
     Vec3 moments;
     Box3 box(Vec3(kNone, kNone, kNone), Vec3(-kNone, -kNone, -kNone));
-    for (Entity::eVolume* volume : e.GetVolumes()) {
+    for (Physics::eVolumeRecord* volume : e.GetVolumes()) {
       if (!volume || !volume->traceVolume) continue;
       const std::vector<Vec3>& points = volume->traceVolume->GetOutlinePoints();
       // A volume without inside points weighs in the centre but adds no
       // moment.
       if (points.empty()) continue;
-      const float weight = volume->description.density * volume->traceVolume->GetVolume();
+      const float weight = volume->description->density * volume->traceVolume->GetVolume();
       const float pointMass = weight / static_cast<float>(points.size());
       for (const Vec3& p : points) {
         Vec3 world, local;
@@ -176,7 +176,7 @@ void eBodySimulator::PlaceAtEntity(const Mat34& transform) {
   body_.Update();
 }
 
-void eBodySimulator::RaiseImpact(float speed, Entity::eVolume* volume, const Vec3& foot) {
+void eBodySimulator::RaiseImpact(float speed, Physics::eVolumeRecord* volume, const Vec3& foot) {
   Interaction::eInfo impact(entity_);
   impact.SetSpeed(speed);
   impact.SetVolume(volume);
@@ -194,7 +194,7 @@ void eBodySimulator::Simulate() {
 
   std::vector<eSamplePoint>& points = SamplePoints();
   points.clear();
-  CollectPoints(e, Entity::eVolume::kContactGround, points);
+  CollectPoints(e, Physics::eVolumeRecord::kContactGround, points);
 
   const float waterLevel = scene.getWaterLevel();
   int inWater = 0;
@@ -202,7 +202,7 @@ void eBodySimulator::Simulate() {
   Vec3 waterPoint;
   float lowestGround = kNone;
   Vec3 groundFoot;
-  Entity::eVolume* groundVolume = nullptr;
+  Physics::eVolumeRecord* groundVolume = nullptr;
   static std::vector<eGroundContact> contacts;
   contacts.clear();
   for (const eSamplePoint& sample : points) {

@@ -32,18 +32,15 @@
 namespace Physics {
 class eMaterialRecord;
 class eSimulatedEntity;
+class eVolumeRecord;
 }  // namespace Physics
-
-namespace Entity {
-class eVolume;
-}
 
 class eBodySimulator {
  public:
   // Where an outline point of a physical volume is now.
   struct eSamplePoint {
     Vec3 point;  // world
-    Entity::eVolume* volume;
+    Physics::eVolumeRecord* volume;
   };
 
   eBodySimulator() = default;
@@ -94,7 +91,7 @@ class eBodySimulator {
  protected:
   // A point sample below the ground (or within reach of it, for the pillar).
   struct eGroundContact {
-    Entity::eVolume* volume;
+    Physics::eVolumeRecord* volume;
     Vec3 point;
     Vec3 normal;
     float depth;
@@ -102,7 +99,7 @@ class eBodySimulator {
 
   // A ground impact: the entity's impact interaction with the speed and the
   // volume that struck, and the generic terrain effect at the foot point.
-  void RaiseImpact(float speed, Entity::eVolume* volume, const Vec3& foot);
+  void RaiseImpact(float speed, Physics::eVolumeRecord* volume, const Vec3& foot);
 
   static std::vector<eSamplePoint>& SamplePoints();
 

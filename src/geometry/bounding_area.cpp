@@ -309,6 +309,12 @@ void eCompoundArea::Move2(const Vec2& offset) {
   position.AddScaled(offset, 1.0f);
 }
 
+void eCompoundArea::Refit() {
+  std::vector<std::unique_ptr<eBoundingArea>> members = std::move(members_);
+  members_.clear();
+  for (auto& member : members) AddMember(std::move(member));
+}
+
 void eCompoundArea::AddMember(std::unique_ptr<eBoundingArea> member) {
   if (!member) return;
   eBoundingCircle2 circle;

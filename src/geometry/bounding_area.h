@@ -11,12 +11,12 @@
 #include <memory>
 #include <vector>
 
+#include "geometry/bounding_object.h"
+#include "geometry/polygon2.h"
 #include "math/box2.h"
 #include "math/segment2.h"
 #include "math/vec2.h"
 #include "math/vec3.h"
-#include "geometry/bounding_object.h"
-#include "geometry/polygon2.h"
 
 class eSDLReader;
 class eBoundingBox2;
@@ -54,8 +54,7 @@ class eBoundingArea : public eBoundingObject {
   // one); two compounds, or codes outside the areas, are the fatal error
   // "Unknown combination of bounding area types".
   static bool Intersects(int32_t typeA, const eBoundingArea& a, int32_t typeB, const eBoundingArea& b);
-  static bool IntersectPair(int32_t typeA, const eBoundingArea& a, int32_t typeB, const eBoundingArea& b,
-                            bool swapped);
+  static bool IntersectPair(int32_t typeA, const eBoundingArea& a, int32_t typeB, const eBoundingArea& b, bool swapped);
   // The gap between the outlines, negative when they overlap. Axis
   // rectangles and compounds have none: the fatal error "Can't calculate
   // distance between areas".
@@ -245,6 +244,12 @@ class eCompoundArea : public eBoundingArea {
   // null member is ignored.
   void AddMember(std::unique_ptr<eBoundingArea> member);
   const std::vector<std::unique_ptr<eBoundingArea>>& Members() const { return members_; }
+  // The members, for changing them in place; Refit brings the circle and the
+  // rectangle up to date afterwards.
+  eBoundingArea& Member(size_t index) { return *members_[index]; }
+  // The circle and the rectangle made again from the members, as adding
+  // them one by one makes them.
+  void Refit();
   const eBoundingCircle2& Circle() const { return circle_; }
   const eBoundingBox2& Rect() const { return rect_; }
 

@@ -179,9 +179,7 @@ eBoundingCapsule3& eBoundingCapsule3::SetEnds(const Vec3& start, const Vec3& end
 
 void eBoundingCapsule3::GetBoundingBox(eBoundingBox3& out) const { out.SetFromCapsule(*this); }
 
-std::unique_ptr<eBoundingObject> eBoundingCapsule3::Clone() const {
-  return std::make_unique<eBoundingCapsule3>(*this);
-}
+std::unique_ptr<eBoundingObject> eBoundingCapsule3::Clone() const { return std::make_unique<eBoundingCapsule3>(*this); }
 
 void eBoundingCapsule3::Move(const Vec3& offset) {
   core.start.Add(offset);
@@ -202,9 +200,7 @@ void eBoundingCapsule3::GetBoundingSphere(eBoundingSphere3& out) const { out.Set
 
 void eBoundingLozenge3::GetBoundingBox(eBoundingBox3& out) const { out.SetFromLozenge(*this); }
 
-std::unique_ptr<eBoundingObject> eBoundingLozenge3::Clone() const {
-  return std::make_unique<eBoundingLozenge3>(*this);
-}
+std::unique_ptr<eBoundingObject> eBoundingLozenge3::Clone() const { return std::make_unique<eBoundingLozenge3>(*this); }
 
 void eBoundingLozenge3::Move(const Vec3& offset) { core.frame.T.Add(offset); }
 
@@ -265,6 +261,12 @@ bool eCompoundVolume::Contains(const Vec3& p) const {
 }
 
 void eCompoundVolume::GetBoundingSphere(eBoundingSphere3& out) const { out = sphere; }
+
+void eCompoundVolume::Refit() {
+  std::vector<std::unique_ptr<eBoundingVolume>> members = std::move(members_);
+  members_.clear();
+  for (auto& member : members) AddMember(std::move(member));
+}
 
 void eCompoundVolume::AddMember(std::unique_ptr<eBoundingVolume> member) {
   if (!member) return;

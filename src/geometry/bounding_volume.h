@@ -13,12 +13,12 @@
 #include <memory>
 #include <vector>
 
-#include "math/box3.h"
-#include "math/mat34.h"
-#include "math/vec3.h"
 #include "geometry/bounding_object.h"
 #include "geometry/rect3.h"
 #include "geometry/segment3.h"
+#include "math/box3.h"
+#include "math/mat34.h"
+#include "math/vec3.h"
 
 class eSDLReader;
 class eBoundingSphere3;
@@ -203,6 +203,12 @@ class eCompoundVolume : public eBoundingVolume {
   // each later one's is merged into it. A null member is ignored.
   void AddMember(std::unique_ptr<eBoundingVolume> member);
   const std::vector<std::unique_ptr<eBoundingVolume>>& Members() const { return members_; }
+  // The members, for changing them in place; Refit brings the sphere up to
+  // date afterwards.
+  eBoundingVolume& Member(size_t index) { return *members_[index]; }
+  // The sphere made again from the members, as adding them one by one makes
+  // it.
+  void Refit();
 
   // Tests every member M of compound against other (Intersects(other, M)):
   // true when any meets it. Of the members that meet, the closest features

@@ -26,7 +26,6 @@
 #include "geometry/convex_shape.h"
 #include "geometry/csg_plane3.h"
 #include "geometry/distance_result.h"
-#include "geometry/entity_volume.h"
 #include "geometry/gjk.h"
 #include "geometry/grenade_simulator.h"
 #include "geometry/interaction_info.h"
@@ -56,4 +55,5 @@
 #include "geometry/trace_volume_queries.h"
 #include "geometry/trace_volume_sphere.h"
 #include "geometry/triangle_interpolator.h"
+#include "geometry/volume_record.h"
 #include "math/math.h"

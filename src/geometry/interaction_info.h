@@ -12,11 +12,8 @@
 
 namespace Physics {
 class eSimulatedEntity;
-}
-
-namespace Entity {
-class eVolume;
-}
+class eVolumeRecord;
+}  // namespace Physics
 
 namespace Interaction {
 
@@ -29,7 +26,7 @@ class eInfo {
   explicit eInfo(Physics::eSimulatedEntity* entity) : entity_(entity) {}
 
   void SetSpeed(float speed) { speed_ = speed; }
-  void SetVolume(Entity::eVolume* volume) { volume_ = volume; }
+  void SetVolume(Physics::eVolumeRecord* volume) { volume_ = volume; }
   void SetKind(const eTag& kind) { kind_ = kind; }
   void SetPosition(const Vec3& position) {
     position_ = position;
@@ -39,7 +36,7 @@ class eInfo {
 
   Physics::eSimulatedEntity* GetEntity() const { return entity_; }
   float GetSpeed() const { return speed_; }
-  Entity::eVolume* GetVolume() const { return volume_; }
+  Physics::eVolumeRecord* GetVolume() const { return volume_; }
   const eTag& GetKind() const { return kind_; }
   bool HasPosition() const { return hasPosition_; }
   const Vec3& GetPosition() const { return position_; }
@@ -57,7 +54,7 @@ class eInfo {
  private:
   Physics::eSimulatedEntity* entity_;
   float speed_ = 0.0f;
-  Entity::eVolume* volume_ = nullptr;
+  Physics::eVolumeRecord* volume_ = nullptr;
   eTag kind_;
   Vec3 position_;
   bool hasPosition_ = false;

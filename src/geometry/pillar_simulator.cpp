@@ -5,10 +5,10 @@
 #include "core/tag.h"
 #include "core/unit_constants.h"
 #include "geometry/body_contact.h"
-#include "geometry/entity_volume.h"
 #include "geometry/interaction_info.h"
 #include "geometry/physics_calls.h"
 #include "geometry/simulated_entity.h"
+#include "geometry/volume_record.h"
 #include "render/shadow/shadow_map.h"
 
 namespace {
@@ -67,7 +67,7 @@ void ePillarSimulator::Simulate() {
   // the middle, and the middles between it and each end.
   std::vector<eSamplePoint>& points = SamplePoints();
   points.clear();
-  CollectPoints(e, Entity::eVolume::kContactGround, points);
+  CollectPoints(e, Physics::eVolumeRecord::kContactGround, points);
   const size_t count = points.size();
   for (size_t i = 0; i < count / 2; ++i) {
     const eSamplePoint near = points[i];
@@ -83,7 +83,7 @@ void ePillarSimulator::Simulate() {
 
   float lowestGround = kPillarNone;
   Vec3 groundFoot;
-  Entity::eVolume* groundVolume = nullptr;
+  Physics::eVolumeRecord* groundVolume = nullptr;
   bool touching = false;
   eContactReducer reducer;
   reducer.Begin(kPillarMaxContacts);

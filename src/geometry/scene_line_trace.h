@@ -12,11 +12,8 @@
 
 namespace Physics {
 class eSimulatedEntity;
-}
-
-namespace Entity {
-class eVolume;
-}
+class eVolumeRecord;
+}  // namespace Physics
 
 namespace Scene {
 
@@ -27,7 +24,7 @@ struct eTraceHit {
   float distance = 0.0f;  // along the direction from the start
   Vec3 point;
   Physics::eSimulatedEntity* entity = nullptr;  // kinds 3 and 4
-  Entity::eVolume* volume = nullptr;            // kind 4
+  Physics::eVolumeRecord* volume = nullptr;     // kind 4
 };
 
 class eLineTrace {

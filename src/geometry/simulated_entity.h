@@ -18,11 +18,9 @@
 
 class eBone;
 
-namespace Entity {
-class eVolume;
-}
-
 namespace Physics {
+
+class eVolumeRecord;
 
 class eSimulatedEntity {
  public:
@@ -45,7 +43,7 @@ class eSimulatedEntity {
   // The mass from its data plus any additional mass.
   virtual float GetMass() const = 0;
   // Its hit volumes, in the order of creation.
-  virtual std::span<Entity::eVolume* const> GetVolumes() = 0;
+  virtual std::span<eVolumeRecord* const> GetVolumes() = 0;
 
   // Set the standing bit (1) or the simulator-mode bit (11); a change is
   // passed on to the simulator's OnGround or SetWaterMode.

@@ -7,7 +7,7 @@
 #include "core/rgba_color.h"
 #include "gui/dialog.h"
 #include "gui/input_root.h"
-#include "gui/unbuilt_parts.h"
+#include "gui/widgets/dialog_box.h"
 
 namespace GUI {
 namespace {

@@ -14,7 +14,9 @@
 // the page scripts that fill them; in widgets/ the standard controls: input validators, buttons, check boxes
 // and radio buttons, static texts, group boxes, pictures, progress bars,
 // colour views, frame sheets, frame views, scroll bars and sliders, list
-// boxes, input lines, and the GUI's named value lists.
+// boxes, tree views, combo boxes, input lines, dialog boxes with the
+// standard boxes (message, confirmation, input, selection), and the GUI's
+// named value lists.
 //
 // It calls the areas below it directly: the devices (input events and their
 // key codes, the mouse and keyboard state, the screen's modes and
@@ -68,6 +70,8 @@
 #include "gui/widgets/button_looks.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/color_view.h"
+#include "gui/widgets/combobox.h"
+#include "gui/widgets/dialog_box.h"
 #include "gui/widgets/frame_panel.h"
 #include "gui/widgets/frame_sheet.h"
 #include "gui/widgets/frame_view.h"
@@ -78,5 +82,7 @@
 #include "gui/widgets/picture_dialog.h"
 #include "gui/widgets/radio_button.h"
 #include "gui/widgets/scroller.h"
+#include "gui/widgets/standard_boxes.h"
 #include "gui/widgets/static_text.h"
+#include "gui/widgets/tree_view.h"
 #include "gui/widgets/value_lists.h"

@@ -13,7 +13,7 @@
 #include "gui/event_queue.h"
 #include "gui/hint.h"
 #include "gui/services.h"
-#include "gui/unbuilt_parts.h"
+#include "gui/widgets/dialog_box.h"
 
 namespace GUI {
 namespace {

@@ -17,6 +17,4 @@ void ShowPendingContextMenu() {
   Core::NoteStandIn("GUI: context menus are not built yet: a requested menu does not show");
 }
 
-bool IsDialogBox(const eDialog*) { return false; }
-
 }  // namespace GUI

@@ -1,8 +1,7 @@
 // What the dialog base, the desktop and the GUI's start-up ask of parts of
-// the toolkit that are not built yet: drag and drop, context
-// menus and dialog boxes. Each call does the
-// least its caller needs (no drag ever runs, no dialog is a
-// dialog box) and says once that it stands in.
+// the toolkit that are not built yet: drag and drop and context menus. Each
+// call does the least its caller needs (no drag ever runs, no menu shows)
+// and says once that it stands in.
 // Those parts replace these bodies when they are built.
 #pragma once
 
@@ -30,8 +29,5 @@ bool UpdateDragCursor(eDrawContext& context);
 // Context menus: none is ever pending, so none shows.
 bool IsContextMenuPending();
 void ShowPendingContextMenu();
-
-// Dialog boxes.
-bool IsDialogBox(const eDialog* dialog);
 
 }  // namespace GUI

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "geometry/entity_volume.h"
 #include "geometry/trace_volume.h"
+#include "geometry/volume_record.h"
 #include "math/mat34.h"
 
 namespace Scene {
@@ -12,7 +12,7 @@ namespace {
 
 // Where the segment crosses an opening's surface.
 struct eOpeningCrossing {
-  const Entity::eVolume* volume;
+  const Physics::eVolumeRecord* volume;
   Vec3 normal;
   float distance;
   bool entering;
@@ -24,12 +24,12 @@ std::vector<eOpeningCrossing>& Crossings() {
   return *crossings;
 }
 
-void CollectCrossings(const Vec3& start, const Vec3& end, std::span<const Entity::eVolume* const> volumes,
+void CollectCrossings(const Vec3& start, const Vec3& end, std::span<const Physics::eVolumeRecord* const> volumes,
                       std::vector<eOpeningCrossing>& out) {
   Vec3 direction;
   end.Minus(direction, start);
   const float length = direction.Length();
-  for (const Entity::eVolume* volume : volumes) {
+  for (const Physics::eVolumeRecord* volume : volumes) {
     if (!volume || (volume->flags & kVolumeOpening) == 0 || !volume->traceVolume) continue;
     TraceVolume::ePlacementPair placement{volume->world, Mat34::Identity};
     if (!InvertMat34(placement.inverse, volume->world)) continue;
@@ -48,7 +48,7 @@ bool IsLive(const eSegmentHit& hit) {
 
 }  // namespace
 
-bool ClipHitsByVolumes(const Vec3& start, const Vec3& end, std::span<const Entity::eVolume* const> volumes,
+bool ClipHitsByVolumes(const Vec3& start, const Vec3& end, std::span<const Physics::eVolumeRecord* const> volumes,
                        std::vector<eSegmentHit>& hits) {
   std::vector<eOpeningCrossing>& crossings = Crossings();
   crossings.clear();

@@ -15,8 +15,8 @@
 
 #include "math/vec3.h"
 
-namespace Entity {
-class eVolume;
+namespace Physics {
+class eVolumeRecord;
 }
 
 namespace Scene {
@@ -27,7 +27,7 @@ struct eSegmentHit {
   static constexpr uint8_t FlagValid = 0x1;
   static constexpr uint8_t FlagCancelled = 0x2;
 
-  const Entity::eVolume* volume = nullptr;
+  const Physics::eVolumeRecord* volume = nullptr;
   Vec3 normal;
   float distance = 0.0f;
   uint8_t flags = FlagValid;
@@ -40,7 +40,7 @@ inline constexpr uint16_t kVolumePierceable = 0x0200;
 
 // Clips the hits of the segment from start to end against the openings among
 // the volumes. Returns true.
-bool ClipHitsByVolumes(const Vec3& start, const Vec3& end, std::span<const Entity::eVolume* const> volumes,
+bool ClipHitsByVolumes(const Vec3& start, const Vec3& end, std::span<const Physics::eVolumeRecord* const> volumes,
                        std::vector<eSegmentHit>& hits);
 
 }  // namespace Scene

@@ -240,8 +240,11 @@ void RegisterEntity(eEntity* entity, bool add) {
       if (const auto& remove = Links().removeFromQuantList) remove(entity);
     }
     if (game) {
+      // A game entity not registered under its identifier (taken out twice)
+      // owns nothing to give back: the identifier may be another's by now.
       const auto found = tables.entities.find(entity->GetId());
-      if (found != tables.entities.end() && found->second == game) tables.entities.erase(found);
+      if (found == tables.entities.end() || found->second != game) return;
+      tables.entities.erase(found);
     }
     registrator.Release(entity->GetId());
     return;

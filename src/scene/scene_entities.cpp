@@ -63,6 +63,7 @@ void SpawnEntities(const std::vector<tRef<eGameEntity>>& entities) {
   for (const tRef<eGameEntity>& entity : entities) {
     LoadProgress::Advance(spawning, 1.0f);
     entity->Spawn();
+    if (entity->GetSkeleton()) Unbuilt::ApplyTexMods(entity.Get());
   }
 }
 

@@ -54,6 +54,9 @@ Core::eConsoleVariable g_enablePlaceEnteringInSP("g_enablePlaceEnteringInSP", 0)
 Core::eConsoleVariable g_enablePlaceEnteringInMP("g_enablePlaceEnteringInMP", 1);
 
 eScene* g_currentScene = nullptr;
+// The scene the registries' links lead to: the one constructed last. Only it
+// may cut them, so an older scene dropped late leaves the newer one wired.
+eScene* g_linkedScene = nullptr;
 
 // The first clip region's boxes while a world is set up, and its ranges for
 // a map without land.
@@ -134,10 +137,13 @@ eScene::eScene() {
     if (auto* game = dynamic_cast<eGameEntity*>(entity)) AddEntity(game);
   };
   Scene::Links().removeFromQuantList = [this](eEntity* entity) { RemoveFromQuantList(entity); };
+  g_linkedScene = this;
 }
 
 eScene::~eScene() {
   if (g_currentScene == this) g_currentScene = nullptr;
+  if (g_linkedScene != this) return;
+  g_linkedScene = nullptr;
   Scene::Links().appendEntity = nullptr;
   Scene::Links().removeFromQuantList = nullptr;
 }
@@ -544,6 +550,11 @@ void eScene::Destroy() {
 
   SetSceneState(Scene::StateNone);
   if (!ed_missionDesign.IsOn()) Scene::InteractionCalls().releaseRules();
+
+  // The animation systems were let go above; a hook switched on since, or
+  // one without an owner, must not run in the next level, whose hooks take
+  // their slots from 0 in the order they switch on.
+  SceneStep("eQuantable::Clear", eQuantable<Bone::eAnimationSystem>::Clear);
 
   SceneStep("Render::Occlusion::DropAllQueries", Render::Occlusion::DropAllQueries);
   SceneStep("Render::ClearLightRegistry", Render::ClearLightRegistry);

@@ -46,6 +46,12 @@ bool GetHeightRange(float& low, float& high) {
   return false;
 }
 
+void ApplyTexMods(eGameEntity* entity) {
+  (void)entity;
+  ShellCall("eSkeleton::ApplyTexMods",
+            "Scene: skeletons' texture modifiers are not built yet: spawned entities keep their textures");
+}
+
 bool HasLandExtender(const eGameEntity* entity) {
   (void)entity;
   ShellCall("Entity::eLandExtender::Find", "Scene: land extenders are not built yet: no entity shapes the terrain");

@@ -1,14 +1,15 @@
 // What the scene's life cycle calls of parts not built yet: the territory
-// with its heightmap, the land extenders, the placer and boarder of a game
-// entity as the place-entering rule sees them, the environment presets, the
-// players, the statistics collector, the scene file reader's pending tags
-// and links, and the play flag. Each shell journals its call under its
-// owner's name (so the life cycle's order shows in the journal), says once
-// that it stands in (Core::NoteStandIn) and does the least its caller needs:
-// the territory only exists, with no heightmap; no entity has a land
-// extender or places; presets, players, statistics and pending references
-// change nothing; play is not running unless a test switches it on. The
-// owners replace these shells when they land.
+// with its heightmap, the skeletons' texture modifiers, the land extenders,
+// the placer and boarder of a game entity as the place-entering rule sees
+// them, the environment presets, the players, the statistics collector, the
+// scene file reader's pending tags and links, and the play flag. Each shell
+// journals its call under its owner's name (so the life cycle's order shows
+// in the journal), says once that it stands in (Core::NoteStandIn) and does
+// the least its caller needs: the territory only exists, with no heightmap;
+// no entity has a land extender or places; texture modifiers, presets,
+// players, statistics and pending references change nothing; play is not
+// running unless a test switches it on. The owners replace these shells when
+// they land.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,9 @@ bool HasTerritory();
 bool GetHeightRange(float& low, float& high);
 
 // --- Extenders and places ----------------------------------------------------------------
+// Applies the texture modifiers of the entity's skeleton with their stamp
+// flag set, after it spawned; skeletons keep no texture modifiers yet.
+void ApplyTexMods(eGameEntity* entity);
 // Whether the entity carries a land extender, or a railway extender.
 bool HasLandExtender(const eGameEntity* entity);
 bool HasRailway(const eGameEntity* entity);

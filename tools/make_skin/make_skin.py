@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Makes the pictures of the sample game folder's skin: the mouse cursors,
 the check box's ten-frame check picture, a five-frame picture button, the
-scroll bar's and the slider's parts and the pieces of the "shadow" frame.
+scroll bar's and the slider's parts, the tree view's connectors and row
+marks, the combo box's button, the dialog boxes' close button and the
+pieces of the "shadow" frame.
 Every picture is drawn here from a few shapes (no outside art) and written
 as 32-bit TGA files (top row first, alpha kept); a strip of frames gets a
 bitmap description (".ebm") listing its frames in order.
@@ -171,6 +173,31 @@ BUTTON_FRAMES = [
     disc(0xFF4A5568, ring=0xFFA0E0FF),
 ]
 
+# --- The close button of dialog boxes' title bars ----------------------------------------
+# Five 12 x 12 frames in the picture button's order: a square face with a
+# light cross.
+
+CLOSE = 12
+CLOSE_INK = 0xFFDDE3EA
+
+
+def close_box(face):
+    def pixel(x, y):
+        if 3 <= x <= 8 and (y == x or y == 11 - x):
+            return CLOSE_INK
+        return face
+
+    return pixel
+
+
+CLOSE_FRAMES = [
+    close_box(0xFF4A5568),
+    close_box(0xFF5A6780),
+    close_box(0xFF3A4252),
+    close_box(0x803A3F48),
+    close_box(0xFF52607A),
+]
+
 # --- The "shadow" frame ----------------------------------------------------------------
 
 SHADOW = 0x60000000
@@ -221,6 +248,43 @@ SLIDER_PARTS = {
 }
 
 
+# --- Tree view and combo box --------------------------------------------------------------
+# The connectors are one flat pixel each, stretched to their lines (the two
+# colours differ by one so a pixel test can tell them apart). A switched-off
+# row shows a red bar, a folder that cannot be toggled a hollow square. The
+# combo box's button is a five-frame strip with a downward triangle.
+
+CONNECTOR_HORIZONTAL = 0xFF8C9AB4
+CONNECTOR_VERTICAL = 0xFF8C9AB5
+COMBO_BUTTON = 16
+
+
+def turn_mark(x, y):
+    return 0xFFD04040 if 3 <= y <= 6 else CLEAR
+
+
+def node_square(x, y):
+    return 0xFF8C9AB4 if x in (0, 8) or y in (0, 8) else CLEAR
+
+
+def arrow_button(face):
+    def pixel(x, y):
+        if 6 <= y <= 10 and abs(x - 7.5) <= 10 - y:
+            return 0xFFDDE3EA
+        return face
+
+    return pixel
+
+
+COMBO_BUTTON_FRAMES = [
+    arrow_button(0xFF4A5568),
+    arrow_button(0xFF5A6780),
+    arrow_button(0xFF3A4252),
+    arrow_button(0xFF3A3F48),
+    arrow_button(0xFF52607A),
+]
+
+
 def scroll_pictures(root, folder, parts):
     """The "h_" and "v_" strip of every part: along x, then along y."""
     for name, (frames, along) in parts.items():
@@ -238,8 +302,14 @@ def main():
     strip(root, "/interface/cursor/", "busy", [hourglass], 16, 16, axis=(8, 8))
     strip(root, "/interface/skin/default/", "checkbox", CHECK_FRAMES, CHECK, CHECK)
     strip(root, "/interface/skin/default/", "button", BUTTON_FRAMES, BUTTON, BUTTON)
+    strip(root, "/interface/skin/default/", "close", CLOSE_FRAMES, CLOSE, CLOSE)
     scroll_pictures(root, "/interface/skin/default/scrollbar/", SCROLL_PARTS)
     scroll_pictures(root, "/interface/skin/default/slider/", SLIDER_PARTS)
+    strip(root, "/interface/skin/default/treeview/", "connector_horizontal", [flat(CONNECTOR_HORIZONTAL)], 1, 1)
+    strip(root, "/interface/skin/default/treeview/", "connector_vertical", [flat(CONNECTOR_VERTICAL)], 1, 1)
+    strip(root, "/interface/skin/editor/", "treeitem_turn", [turn_mark], 10, 10)
+    strip(root, "/interface/skin/editor/", "treeitem_node", [node_square], 9, 9)
+    strip(root, "/interface/skin/default/", "combobox_button", COMBO_BUTTON_FRAMES, COMBO_BUTTON, COMBO_BUTTON)
     for piece, (w, h) in SHADOW_PIECES.items():
         write(root, "/interface/skin/game/frame/shadow/%s.tga" % piece, tga(w, h, lambda x, y: SHADOW))
     return 0

@@ -1,10 +1,11 @@
 // libFuzzer target: arbitrary bytes read as a model (the body of a "bone"
 // block, first byte 0) or as an entity description (first byte 1; a
 // "game_entity" description reads zones, the game-entity keys and
-// "Extender" blocks of two kinds registered here), then the entity spawned
-// into a scene of two spatial storages, written against its prototype
-// (with the instance state), read into a fresh copy of the prototype and
-// written again, twice. Every input must end normally or with a fatal error
+// "Extender" blocks of two kinds registered here, and "Volume" blocks whose
+// materials a small table of "wood" and "steel" resolves), then the entity
+// spawned into a scene of two spatial storages, written against its
+// prototype (with the instance state), read into a fresh copy of the
+// prototype and written again, twice. Every input must end normally or with a fatal error
 // (Error::eError); a crash, a hang, a sanitizer report, a work context left
 // on the thread's stack, or a second write that differs from the third (what
 // the format writes must read back to itself) is a finding.
@@ -20,6 +21,7 @@
 #include "entity/entity.h"
 #include "entity/extender.h"
 #include "entity/game_entity.h"
+#include "entity/game_entity_material.h"
 #include "entity/services.h"
 #include "geometry/spatial_storage.h"
 #include "io/buffer_stream.h"
@@ -139,6 +141,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // A full save: placement, layer, the instance state and the skeleton's
   // states.
   Entity::SceneCalls().getSaveOptions.Bind([] { return 0x13Fu; });
+  {
+    std::string table = "{wood {Physics {Friction 0.6}}} {steel {Physics {Restitution 0.1}}}";
+    IO::eBufferStream stream(table.data(), static_cast<int32_t>(table.size()));
+    eSDLReader reader(stream);
+    Entity::ReadMaterials(reader);
+    reader.Close();
+  }
   Entity::SceneCalls().getState.Bind([] { return 1; });
   Entity::SceneCalls().getSpatialStorage.Bind(
       [](int32_t kind) -> eSpatialStorage* { return kind == 1 || kind == 2 ? &FuzzStorage(kind) : nullptr; });

@@ -10,10 +10,10 @@
 #include "entity/class_registry.h"
 #include "entity/game_entity.h"
 #include "entity/game_entity_colliders.h"
+#include "entity/game_entity_volume.h"
 #include "entity/linker.h"
 #include "entity/services.h"
 #include "entity/tests/entity_test_support.h"
-#include "geometry/entity_volume.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/memory_storage.h"
@@ -241,7 +241,7 @@ TEST_F(Colliders, BlockingRamVolumeAndFriendlyPass) {
   tank->SetFlag(eGameEntity::FlagResting, false);
   EXPECT_EQ(actors.marked.size(), 1u);
 
-  Entity::eVolume ram;
+  Entity::eVolume ram(eTag("ram"));
   eGameEntityColliders::UpdateRamVolume(*tank, *wall, ram);
   EXPECT_EQ(ram.flags, Entity::eVolume::kContact);
   eGameEntityColliders::UpdateRamVolume(*tank, *soldier, ram);  // not excluded
@@ -263,7 +263,9 @@ TEST_F(Colliders, BlockingRamVolumeAndFriendlyPass) {
 
 TEST_F(Colliders, TheThirtyThirdIdNameIsFatal) {
   // The id names live as long as the program (ids are never renumbered):
-  // this test fills what the others left free, so it comes last.
+  // the names this test fills the table with are taken out again, so that
+  // the tests after it, in any order, find room.
+  const eTags before = eGameEntityColliders::GetIdNames();
   int n = 0;
   while (eGameEntityColliders::FindId(eTag("filler" + std::to_string(n))) >= 0) ++n;
   std::string text = R"({"many" {CollideWith)";
@@ -271,6 +273,7 @@ TEST_F(Colliders, TheThirtyThirdIdNameIsFatal) {
   text += "}}";
   EXPECT_EQ(CoreTests::FatalMessage([&] { ReadProfiles(text); }), "Number of tagged flags overflow (32 is maximum)");
   EXPECT_EQ(eGameEntityColliders::FindId(eTag("filler39")), -1);
+  eGameEntityColliders::RestoreIdNames(before);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "bone/skeleton.h"
 #include "entity/entity_bar.h"
 #include "entity/game_entity.h"
+#include "entity/game_entity_volumes.h"
 #include "entity/tests/entity_test_support.h"
 #include "render/common_mesh.h"
 #include "render/context.h"
@@ -19,7 +20,9 @@
 #include "render/sprite/sprite_mesh.h"
 #include "render/tests/gl_render_fixture.h"
 #include "render/tests/image_files.h"
+#include "testsupport/core/state_guards.h"
 #include "testsupport/io/memory_storage.h"
+#include "view/line_mesh.h"
 #include "view/poly_view.h"
 #include "view/tests/mesh_test_support.h"
 #include "view/tests/ply_fixtures.h"
@@ -48,6 +51,7 @@ class GameEntityGl : public RenderTests::eGlRenderTest {
   void TearDown() override {
     if (!direct3d_) return;
     eEntityBar::ReleaseSprite();
+    eLineMesh::ReleaseDebug();
     eCamera::Parallel().Assign(savedParallel_);
     Render::ReleaseCommonSpriteMesh();
     Render::InitLights();
@@ -147,6 +151,59 @@ TEST_F(GameEntityGl, AMorphMaterialShowsItsSecondTextureWhileTheEntitysMorphLeve
   const uint32_t plain = PixelOf(right, kSize);
   EXPECT_GT(Red(plain), 0x60) << std::hex << plain;
   EXPECT_LT(Blue(plain), 0x20) << std::hex << plain;
+}
+
+TEST_F(GameEntityGl, WithVolumesShownABoxVolumesOutlineShowsInItsModesColour) {
+  if (!Opened()) return;
+  const CoreTests::eSavedVariable savedShown(Entity::v_volumes);
+  const CoreTests::eSavedVariable savedMode(Entity::v_volumeMode);
+  // A 4-unit box on a bone lifted by 1: its outline's near vertical edges
+  // stand at x = +-2, y = -2, z from -1 to 3.
+  const tRef<eGameEntity> prototype = EntityTests::ParseGameEntity(
+      R"({game_entity {Skeleton {Bone "hull" {Position 0 0 1}}} {Volume "hull" {Bone "hull"} {Box 4 4 4}}})");
+  const tRef<eGameEntity> entity = EntityTests::GameCopyOf(*prototype);
+  entity->SetState(eEntity::StatePrototype, false);
+  entity->NotifyTransform();
+
+  // Whether the colour is drawn within a pixel of where the camera puts the
+  // point.
+  const auto shows = [&](const Vec3& world, uint32_t argb) {
+    Vec3 clip;
+    ProjectPoint(clip, world, eCamera::Perspective().GetViewProjection());
+    const int x = static_cast<int>((clip.x + 1.0f) * 0.5f * kSize);
+    const int y = static_cast<int>((1.0f - clip.y) * 0.5f * kSize);
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        if (Pixel(x + dx, y + dy) == argb) return true;
+      }
+    }
+    return false;
+  };
+  const auto draw = [&](bool shown, int mode) {
+    Entity::v_volumes.SetBool(shown);
+    Entity::v_volumeMode.SetInt(mode);
+    Render::eContext context;
+    context.Init(true);
+    entity->GetVolumeSet().DebugDraw(context);
+    eLineMesh::GetDebug().Flush(context);
+    Present(context);
+  };
+  const Vec3 edges[] = {Vec3(2, -2, 1), Vec3(-2, -2, 1), Vec3(2, -2, 2.5f)};
+  const Vec3 faceMiddle(0, -2, 1);
+
+  draw(true, 7);  // "select", which a volume has by default: red
+  for (const Vec3& edge : edges) EXPECT_TRUE(shows(edge, 0xFFFF0000u)) << edge.x << " " << edge.z;
+  EXPECT_FALSE(shows(faceMiddle, 0xFFFF0000u));
+  EXPECT_FALSE(shows(Vec3(3, -2, 1), 0xFFFF0000u));  // beside the box
+
+  draw(true, 12);
+  for (const Vec3& edge : edges) EXPECT_TRUE(shows(edge, 0xFF000000u)) << edge.x << " " << edge.z;
+
+  draw(false, 7);
+  for (const Vec3& edge : edges) {
+    EXPECT_FALSE(shows(edge, 0xFFFF0000u));
+    EXPECT_FALSE(shows(edge, 0xFF000000u));
+  }
 }
 
 }  // namespace

@@ -165,13 +165,13 @@ TEST_F(BodySimulatorTest, PointsBelowTheGroundBecomeAtMostFourContactsWithTheGro
 
 TEST_F(BodySimulatorTest, AGroundImpactRaisesTheImpactHandlerWithTheVolume) {
   BindWorld(0.0f);
-  Entity::eVolume* hitVolume = nullptr;
+  Physics::eVolumeRecord* hitVolume = nullptr;
   float speed = 0.0f;
   Physics::InteractionCalls().runHandler.Bind([&](const Interaction::eInfo& info, int) {
     hitVolume = info.GetVolume();
     speed = info.GetSpeed();
   });
-  Entity::eVolume& volume = entity_.AddVolume({Vec3(0, 0, -0.2f)});
+  Physics::eVolumeRecord& volume = entity_.AddVolume({Vec3(0, 0, -0.2f)});
   auto simulator = Make();
   simulator->GetBody().SetVelocity(Vec3(0, 0, -2.4f * kMetre));
   simulator->Simulate();
@@ -192,8 +192,8 @@ TEST_F(BodySimulatorTest, SettingUpTheBodyWeighsTheVolumes) {
 
   // Two volumes, the heavier one (three times the density) on the right.
   entity_ = eFakeEntity();
-  Entity::eVolume& left = entity_.AddVolume({Vec3(-1, 0, 1), Vec3(-1, 0, -1)}, 2.0f, 1.0f);
-  Entity::eVolume& right = entity_.AddVolume({Vec3(1, 0, 1), Vec3(1, 0, -1)}, 2.0f, 3.0f);
+  Physics::eVolumeRecord& left = entity_.AddVolume({Vec3(-1, 0, 1), Vec3(-1, 0, -1)}, 2.0f, 1.0f);
+  Physics::eVolumeRecord& right = entity_.AddVolume({Vec3(1, 0, 1), Vec3(1, 0, -1)}, 2.0f, 3.0f);
   left.world.T = Vec3(-4, 0, 0);
   right.world.T = Vec3(4, 0, 0);
   auto weighed = Make();

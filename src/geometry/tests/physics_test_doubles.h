@@ -13,10 +13,10 @@
 
 #include "core/referenced.h"
 #include "geometry/body_contact.h"
-#include "geometry/entity_volume.h"
 #include "geometry/physics_calls.h"
 #include "geometry/simulated_entity.h"
 #include "geometry/trace_volume.h"
+#include "geometry/volume_record.h"
 #include "platform/counted_ref.h"
 
 namespace GeometryTest {
@@ -44,7 +44,7 @@ class eFakeEntity : public Physics::eSimulatedEntity {
   Mat34 transform = Mat34::Identity;
   float mass = 10.0f;
   float radius = 1.0f;
-  std::vector<std::unique_ptr<Entity::eVolume>> volumes;
+  std::vector<std::unique_ptr<Physics::eVolumeRecord>> volumes;
   uint32_t state = 0;
   int transformChanges = 0;
   int lastChange = 0;
@@ -56,10 +56,10 @@ class eFakeEntity : public Physics::eSimulatedEntity {
   eBone* skeleton = nullptr;
 
   // A physical volume at the entity's origin with the given local points.
-  Entity::eVolume& AddVolume(std::vector<Vec3> points, float volumeFigure = 1.0f, float density = 1.0f) {
-    auto volume = std::make_unique<Entity::eVolume>();
+  Physics::eVolumeRecord& AddVolume(std::vector<Vec3> points, float volumeFigure = 1.0f, float density = 1.0f) {
+    auto volume = std::make_unique<Physics::eVolumeRecord>();
     volume->traceVolume = tRef<TraceVolume::eObject>(new ePointsVolume(std::move(points), volumeFigure), kAdoptRef);
-    volume->description.density = density;
+    volume->description->density = density;
     volume->world = transform;
     volumes.push_back(std::move(volume));
     pointers_.push_back(volumes.back().get());
@@ -74,7 +74,7 @@ class eFakeEntity : public Physics::eSimulatedEntity {
   }
   float GetRadius() const override { return radius; }
   float GetMass() const override { return mass; }
-  std::span<Entity::eVolume* const> GetVolumes() override { return pointers_; }
+  std::span<Physics::eVolumeRecord* const> GetVolumes() override { return pointers_; }
   void SetOnGround(bool onGround) override { Set(kStanding, onGround); }
   void SetInWater(bool inWater) override { Set(kSimulatorMode, inWater); }
   bool IsInWater() const override { return (state & kSimulatorMode) != 0; }
@@ -90,7 +90,7 @@ class eFakeEntity : public Physics::eSimulatedEntity {
  private:
   void Set(uint32_t bit, bool on) { state = on ? (state | bit) : (state & ~bit); }
 
-  std::vector<Entity::eVolume*> pointers_;
+  std::vector<Physics::eVolumeRecord*> pointers_;
 };
 
 // Unbinds every physics service and empties the contact list when it goes.

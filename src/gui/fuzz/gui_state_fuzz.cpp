@@ -1,7 +1,8 @@
-// libFuzzer target: arbitrary bytes as the text of the "dialog_states" and
-// of the "console" node of the editor's settings, each read into its store
-// (the dialog states, the console's command history), written, read again
-// into an empty store and written again. Reading must end
+// libFuzzer target: arbitrary bytes as the text of the "dialog_states" node
+// (the dialog boxes' "dialog_box" and "select_box" states) and of the
+// "console" node of the editor's settings, each read into its store (the
+// dialog states, the console's command history), written, read again into
+// an empty store and written again. Reading must end
 // normally (a damaged text is one warning inside the reader); a crash, a
 // hang, a sanitizer report, an unbalanced work-context stack, or a second
 // write that differs from the first is a finding.
@@ -14,31 +15,16 @@
 
 #include "core/debug_stack.h"
 #include "core/error.h"
-#include "dda/handlers.h"
 #include "dda/server.h"
 #include "gui/console.h"
 #include "gui/desktop.h"
 #include "gui/dialog_states.h"
 #include "gui/input_root.h"
+#include "gui/widgets/dialog_box.h"
 #include "testsupport/core/fuzz_run.h"
 #include "testsupport/io/text_data.h"
 
 namespace {
-
-class eFuzzState : public DDA::eServer {
- public:
-  void DDA_Handle() override {
-    DDA::Parameter<int>("x", &x);
-    DDA::Parameter<int>("selected", &selected);
-  }
-  int x = 0;
-  int selected = -1;
-};
-
-DDA::eServer* NewFuzzState() { return new eFuzzState(); }
-
-const GUI::DialogState::eKindNode g_fuzzBox("dialog_box", &NewFuzzState);
-const GUI::DialogState::eKindNode g_fuzzSelect("select_box", &NewFuzzState);
 
 void Finding(const char* what, const std::string& detail) {
   std::fprintf(stderr, "finding: %s: %s\n", what, detail.c_str());
@@ -91,6 +77,10 @@ void RoundTrip(const eNode& entry, const std::string& text) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   (void)CoreTests::PrepareFuzzRun("gui_state");
+  // The dialog boxes' state kinds ("dialog_box", "select_box") register
+  // where the boxes are defined; naming their creators keeps them linked.
+  delete GUI::CreateDialogBoxState();
+  delete GUI::CreateSelectBoxState();
   // The console's node is the history only while the desktop has a
   // console: a bare desktop with a plain child of that name, never drawn.
   // Kept for the whole run: the desktop owns its child.

@@ -17,12 +17,14 @@
 #include "gui/skins.h"
 #include "gui/tests/gui_test_support.h"
 #include "io/key_tree.h"
+#include "io/localised_text.h"
 #include "io/resource_name.h"
 #include "platform/clock.h"
 #include "render/sprite/sprite_mesh.h"
 #include "render/tests/image_files.h"
 #include "startup/core_init.h"
 #include "testsupport/fake_clock.h"
+#include "testsupport/io/text_data.h"
 
 namespace GuiTests {
 
@@ -34,6 +36,13 @@ inline void LoadKeyTree(const std::string& text) {
   eEvent loaded;
   loaded.id = Core::kEventRegistryLoaded;
   eEvent::Send(loaded);
+}
+
+// The captions of the dialog boxes' standard buttons, "OK", "Cancel", "Yes"
+// and "No", as the language files give them.
+inline void LoadButtonCaptions() {
+  IoTests::eTextReader reader(R"({"ok" "OK"} {"cancel" "Cancel"} {"yes" "Yes"} {"no" "No"})");
+  Core::ReadTextBlock(*reader, "interface");
 }
 
 // A TGA of 32-bit ARGB pixels, top row first.
@@ -62,9 +71,11 @@ inline void PutStrip(const std::string& folder, const std::string& name, int fra
 }
 
 // The widgets' skin: face colours a test can tell apart, the block font's
-// styles (the pressed button's spaced wider), the check picture, and the
+// styles (the pressed button's spaced wider), the check picture, a dialog
+// box's 10 x 10 close button ("/interface/test/close"), and the
 // picture folders of the scroll bar, the slider and the list box (filled by
-// PutScrollerPictures).
+// PutScrollerPictures) and the tree view's and the combo box's button
+// (whose tests fill them).
 inline const char* WidgetSkinText() {
   return R"skin({registry {interfaceskin {default_skin
     {dialog {face_color "0x203040"} {frame_color "0x8090a0"} {text_style "c(e0e0e0)"} {frame_size "2"}}
@@ -89,7 +100,15 @@ inline const char* WidgetSkinText() {
                    {face_color {normal "0x000000"} {selected "0x0000ff"} {focused "0x00ff00"}}
                    {selection_shrink "1"} {text_offset "2"}}}
     {slider {folder "/interface/test/slider/"}}
+    {treeview {item {face_color {normal "0x010101"} {selected "0x020202"} {focused "0x030303"}}}
+              {folder "/interface/test/treeview/"
+                      {face_color {normal "0x040404"} {selected "0x050505"} {focused "0x060606"}}
+                      {text_style {normal "c(040404)"}}}}
+    {combobox {button "/interface/test/combo_button"} {drop_offset "3"}}
     {resizer {color_working "0xff00ff00"}}
+    {dialogbox {title {offset "3"} {text_style "c(c0c0c0)"} {face_color "0x102040"}
+                      {active {text_style "c(ffffff)"} {face_color "0x2040a0"}} {close_button "/interface/test/close"}}}
+    {statusbar {text_style "c(a0a0a0)"} {height "14"}}
     {splitter {folder "/interface/test/splitter/"} {color_working "0xffff00ff"}}
   }}})skin";
 }
@@ -138,6 +157,7 @@ class eWidgetTest : public eGuiTest {
     eTimerQueue::Clear();
     eTimerQueue::Start();
     PutStrip("/interface/test/", "check", 10, 12, 12, [](int f, int, int) { return CheckFramePixel(f); });
+    PutStrip("/interface/test/", "close", 5, 10, 10, [](int, int, int) { return 0xFF808080u; });
     LoadKeyTree(WidgetSkinText());
     GUI::SetDefaultSkin();
     desktop_ = &MakeDesktop();

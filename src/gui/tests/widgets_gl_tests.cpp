@@ -27,6 +27,7 @@
 #include "gui/hit_mask.h"
 #include "gui/input_root.h"
 #include "gui/skins.h"
+#include "gui/tests/widgets_gl_fixture.h"
 #include "gui/text_functions.h"
 #include "gui/widgets/button_looks.h"
 #include "gui/widgets/checkbox.h"
@@ -45,7 +46,6 @@
 #include "render/sprite/sprite.h"
 #include "render/sprite/sprite_mesh.h"
 #include "render/surface.h"
-#include "render/tests/gl_render_fixture.h"
 #include "render/text/rich_text.h"
 #include "render/text/text_labels.h"
 #include "startup/core_init.h"
@@ -53,8 +53,9 @@
 
 namespace {
 
-constexpr int kScreenSide = 128;
-constexpr uint32_t kNothingDrawn = 0xFF000000u;
+using GuiTests::kNothingDrawn;
+using GuiTests::kScreenSide;
+
 // The sample skin's colours.
 constexpr uint32_t kButtonFace = 0xFF4A5568u;
 constexpr uint32_t kButtonLight = 0xFF94AAD0u;  // each channel doubled
@@ -65,87 +66,7 @@ constexpr uint32_t kCheckFace = 0xFF1E232Cu;
 constexpr uint32_t kCheckInk = 0xFFE8ECF0u;  // frame 0: the tick for a dark face
 constexpr uint32_t kFiller = 0xFF00C000u;
 
-class WidgetsGl : public RenderTests::eGlRenderTest {
- protected:
-  void SetUp() override {
-    OpenGlDevice(static_cast<uint32_t>(side_), WithScreenSurfaces);
-    if (!Opened()) return;
-    Render::InitText();
-    Render::CreateCommonSpriteMesh();
-    Device::SetWindowSystem(std::make_unique<Platform::Window::eVirtualWindowSystem>());
-    reads_.screenSize = [this] { return tPoint2<int>(side_, side_); };
-    reads_.mousePosition = [this] { return tPoint2<int>(side_ - 1, side_ - 1); };
-    reads_.mainWindowActive = [] { return false; };
-    GUI::SetDeviceReadsForTests(&reads_);
-    // The sample folder's key tree, as the start-up reads it.
-    eRegistry::LoadFile(eResourceName(eRegistry::kFileName));
-    eEvent loaded;
-    loaded.id = Core::kEventRegistryLoaded;
-    eEvent::Send(loaded);
-    GUI::SetDefaultSkin();
-    savedParallel_.Assign(eCamera::Parallel());
-    eCamera& parallel = eCamera::Parallel();
-    parallel.SetFieldOfView(0.0f);
-    parallel.SetCentred(true);
-    parallel.SetViewAngle(std::numbers::pi_v<float> / 2.0f);
-    parallel.SetViewport(Vec2(side_, side_));
-    context_.Init(true);
-    desktop_ = static_cast<GUI::eDesktop*>(GUI::CreateDialog("desktop", nullptr));
-    GUI::SetDesktop(desktop_);
-  }
-  void TearDown() override {
-    if (!direct3d_) return;
-    if (desktop_) desktop_->Destroy();
-    GUI::SetDesktop(nullptr);
-    GUI::ClearEvents();
-    GUI::ClearHitMasks();
-    context_.Destroy();
-    eCamera::Parallel().Assign(savedParallel_);
-    Render::ShutdownText();
-    Render::ReleaseCommonSpriteMesh();
-    GUI::SetDeviceReadsForTests(nullptr);
-    Device::SetWindowSystem(nullptr);
-    eRegistry::GetRoot().Clear();
-    CloseGlDevice();
-  }
-
-  std::vector<uint32_t> DrawAndRead() {
-    GUI::Draw(context_);
-    context_.BeginScene(true);
-    context_.Clear();
-    Render::GetCommonMesh()->Reset();
-    context_.Draw(true);
-    Render::CollectTextLabels();
-    return D3D9Tests::BackBufferPixels(*device_, static_cast<uint32_t>(side_), static_cast<uint32_t>(side_));
-  }
-
-  // The caption laid out by the text drawing alone on a face of the button's
-  // size and colour: what the button's inside must show.
-  static std::vector<uint32_t> CaptionOnFace(const std::string& text, const std::string& style,
-                                             const tPoint2<int>& size, uint32_t face) {
-    tRef<eSprite> target(new eSprite(), kAdoptRef);
-    target->CreateTexture(size, Render::SURFACE_KIND_FORCE_32 | Render::SURFACE_MANAGED, eSprite::FlagAlpha);
-    target->Fill(face);
-    Render::eRichText layout(style.c_str());
-    layout.Layout(text).Draw({target.Get(), Rect(0, 0, size.x, size.y)});
-    Render::eSurface& surface = *target->GetSurface();
-    std::vector<uint32_t> texels(static_cast<size_t>(size.x) * size.y);
-    EXPECT_EQ(surface.Lock(), D3D9::OK);
-    for (int y = 0; y < size.y; ++y) {
-      std::memcpy(&texels[static_cast<size_t>(y) * size.x], surface.GetPixels() + y * surface.GetPitch(),
-                  static_cast<size_t>(size.x) * 4);
-    }
-    surface.Unlock();
-    for (uint32_t& texel : texels) texel |= 0xFF000000u;
-    return texels;
-  }
-
-  int side_ = kScreenSide;  // of the square screen
-  GUI::eDeviceReads reads_;
-  eCamera savedParallel_;
-  Render::eContext context_;
-  GUI::eDesktop* desktop_ = nullptr;
-};
+using WidgetsGl = GuiTests::eWidgetsGlTest;
 
 TEST_F(WidgetsGl, ButtonsCheckBoxRadioGroupAndProgressBarInTheSampleSkin) {
   if (!Opened()) return;

@@ -251,7 +251,7 @@ void eListbox::SetRowHeight(int32_t height) {
 }
 
 void eListbox::Renumber(int32_t from) {
-  for (int32_t i = std::max(from, 0); i < GetCount(); ++i) items_[static_cast<size_t>(i)]->value = i;
+  for (int32_t i = std::max(from, 0); i < ItemCount(); ++i) items_[static_cast<size_t>(i)]->value = i;
 }
 
 eListboxItem* eListbox::AddItem(const std::string& text, int32_t index) {
@@ -263,7 +263,7 @@ eListboxItem* eListbox::AddItem(const std::string& text, int32_t index) {
 }
 
 eListboxItem* eListbox::InsertItem(eListboxItem* item, int32_t index) {
-  if (index < 0 || index > GetCount()) index = GetCount();
+  if (index < 0 || index > ItemCount()) index = ItemCount();
   if (!item) {
     item = new eListboxItem();
     item->Create();
@@ -317,8 +317,8 @@ void eListbox::Detach() {
 }
 
 eListboxItem* eListbox::GetItem(int32_t index) const {
-  if (index < 0) return selection >= 0 && selection < GetCount() ? items_[static_cast<size_t>(selection)] : nullptr;
-  if (index >= GetCount()) return nullptr;
+  if (index < 0) return selection >= 0 && selection < ItemCount() ? items_[static_cast<size_t>(selection)] : nullptr;
+  if (index >= ItemCount()) return nullptr;
   return items_[static_cast<size_t>(index)];
 }
 
@@ -330,7 +330,7 @@ int32_t eListbox::FindItem(const std::string& text, bool byName) const {
 }
 
 void eListbox::Select(int32_t index) {
-  const bool selectable = index < 0 || (index < GetCount() && items_[static_cast<size_t>(index)]->selectable);
+  const bool selectable = index < 0 || (index < ItemCount() && items_[static_cast<size_t>(index)]->selectable);
   if (index != selection && selectable) {
     if (eListboxItem* old = GetItem(selection); old && selection >= 0) {
       old->selected = false;
@@ -364,7 +364,7 @@ void eListbox::EnsureVisible(int32_t index) {
 int32_t eListbox::NextSelectable(int32_t index, uint32_t flagWord) const {
   const int32_t direction = (flagWord & kForward) ? 1 : -1;
   if ((flagWord & kPage) == 0) {
-    for (int32_t i = index + direction; i >= 0 && i < GetCount(); i += direction) {
+    for (int32_t i = index + direction; i >= 0 && i < ItemCount(); i += direction) {
       const eListboxItem* item = items_[static_cast<size_t>(i)];
       if (item->selectable && item->GetValue() >= 0) return i;
     }
@@ -400,7 +400,7 @@ bool eListbox::OnMouseDown(const eInputEvent& message) {
       Select(NextSelectable(selection, kPage));
       return true;
     case kListEnd:
-      Select(NextSelectable(GetCount(), 0));
+      Select(NextSelectable(ItemCount(), 0));
       return true;
     case kListDown:
       if (!plain) break;
@@ -429,7 +429,7 @@ void eListbox::TypeAheadSearch() {
   if (typedText.empty()) return;
   for (const eListboxItem* item : items_) {
     if (BeginsWithAnyCase(item->GetCaption(), typedText)) {
-      Select(item->GetValue());
+      Select(IndexOf(item));
       break;
     }
   }
@@ -452,7 +452,7 @@ void eListbox::OnNotify(eNotifyInfo& info) {
 }
 
 void eListbox::OnItemNotify(int32_t code, eListboxItem* item) {
-  const int32_t row = item->GetValue();
+  const int32_t row = IndexOf(item);
   switch (code) {
     case 5:
       KillTimer(kPressTimer);

@@ -8,7 +8,9 @@
 // which turns it into a notify code of its own, so a click anywhere inside
 // a row acts on the row. Each row carries a value, its row number on screen:
 // in a plain list the value is the row's index, derived lists (trees) may
-// number rows themselves and leave hidden rows without one (-1).
+// number rows themselves and leave hidden rows without one (-1). Indices
+// and the selection always count every row held; the value only places a
+// row on screen.
 //
 // The list owns its items. Only the rows in view are attached to it (the
 // drawing attaches them and detaches the others), so an item must not rely
@@ -160,6 +162,13 @@ class eListbox : public ePictureDialog {
   static void LoadSkinParameters(GUI::eStaticSkinner& skinner);
 
   const std::vector<eListboxItem*>& GetItems() const { return items_; }
+  // The pixels from one row to the next.
+  int32_t RowPitch() const { return rowHeight + ((options & kSeparators) ? 1 : 0); }
+  // The row's index; -1 when the list does not hold it.
+  int32_t IndexOf(const eListboxItem* item) const;
+  // Every row held, shown or not: what indices and the selection count in.
+  // GetCount is the rows shown, which a derived list may make fewer.
+  int32_t ItemCount() const { return static_cast<int32_t>(items_.size()); }
   eScrollBar* scrollBar = nullptr;
   int32_t itemWidth = 0;
   int32_t rowHeight = 0;
@@ -172,11 +181,8 @@ class eListbox : public ePictureDialog {
   uint16_t options = kEnterAccepts;
 
  private:
-  // The pixels from one row to the next.
-  int32_t RowPitch() const { return rowHeight + ((options & kSeparators) ? 1 : 0); }
   int32_t ScrollBarWidth() const;
   bool ReservesScrollBar() const { return (options & kScrollBarShown) && (options & kScrollBarPlacedByOwner) == 0; }
-  int32_t IndexOf(const eListboxItem* item) const;
 
   std::vector<eListboxItem*> items_;
 };

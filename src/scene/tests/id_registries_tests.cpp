@@ -247,6 +247,21 @@ TEST_F(IdRegistries, AReleasedEntityIdentifierRestsWhileOthersAreFree) {
   EXPECT_EQ(late->GetId(), 32771) << "the hold has run out";
 }
 
+TEST_F(IdRegistries, AnEntityTakenOutTwiceLeavesTheIdentifierOfItsSuccessorTaken) {
+  eGameEntity* first = Entity(1, 5);
+  Scene::RegisterEntity(first, true);
+  Scene::RegisterEntity(first, false);
+  eGameEntity* successor = Entity(1, 5, "barrel");
+  Scene::RegisterEntity(successor, true);
+  ASSERT_EQ(successor->GetId(), 5);
+
+  Scene::RegisterEntity(first, false);
+  EXPECT_EQ(Scene::FindEntity(5), successor);
+  eGameEntity* third = Entity(1, 5, "crate");
+  Scene::RegisterEntity(third, true);
+  EXPECT_NE(third->GetId(), 5) << "two entities share one identifier";
+}
+
 TEST_F(IdRegistries, SceneListedEntitiesJoinAndLeaveTheBoneFlagList) {
   eGameEntity* listed = Entity(1, eEntity::kNoId);
   listed->GetOrCreateSkeleton().SetFlag(eBone::FlagSceneListed, true);

@@ -22,9 +22,9 @@
 #include "core/service.h"
 #include "entity/game_entity.h"
 #include "entity/view_pyramid.h"
-#include "geometry/entity_volume.h"
 #include "geometry/spatial_storage.h"
 #include "geometry/trace_volume_box.h"
+#include "geometry/volume_record.h"
 #include "io/repository.h"
 #include "scene/actor_services.h"
 #include "scene/clip_hits.h"
@@ -212,6 +212,11 @@ TEST_F(SceneObject, SetupWorldRunsItsStepsInOrderAndLeavesTheWorldLoading) {
 
 TEST_F(SceneObject, InitEndsRunningAfterTheStorageAndPyramidSpanTheCommonWorld) {
   SetUpWorld();
+  // A region of the map beyond the first: the common one encloses both.
+  Scene::eClippers& clippers = Scene::Clippers();
+  auto* region = static_cast<Scene::eClipper*>(clippers.CreateItem("east"));
+  region->world = region->pather = region->camera = Box2(Vec2(0.0f, 0.0f), Vec2(1000.0f, 500.0f));
+  clippers.push_back(region);
   StartJournal();
   scene_->Init();
   StopJournal();
@@ -249,10 +254,12 @@ TEST_F(SceneObject, InitEndsRunningAfterTheStorageAndPyramidSpanTheCommonWorld) 
   EXPECT_EQ(Scene::GetState(), Scene::StateRunning);
   EXPECT_EQ(Scene::Unbuilt::StatisticsSent(), std::vector<int32_t>{eScene::kStatisticsSetUp});
 
-  // The common region encloses the first, whose boxes the land's Init left.
-  const Box2 world = Scene::Clippers().Common().world;
+  // The common region: the first region's boxes widened by the other's.
+  const Box2 world(Vec2(-128.0f, -128.0f), Vec2(1000.0f, 500.0f));
   const Box3& storageBox = Scene::GetSpatialStorage(0).MapBox();
   EXPECT_EQ(storageBox.min.x, world.min.x);
+  EXPECT_EQ(storageBox.min.y, world.min.y);
+  EXPECT_EQ(storageBox.max.x, world.max.x);
   EXPECT_EQ(storageBox.max.y, world.max.y);
   EXPECT_EQ(storageBox.min.z, 0.0f);
   EXPECT_EQ(storageBox.max.z, 0.0f);
@@ -341,6 +348,7 @@ TEST_F(SceneObject, DestroyTearsDownInOrderAndLeavesNothingBehind) {
                          "Human::eNameGenerator::Clear",
                          "state 0",
                          "Interaction::ReleaseRules",
+                         "eQuantable::Clear",
                          "Render::Occlusion::DropAllQueries",
                          "Render::ClearLightRegistry",
                          "Scene::FogOfWar::Reset",
@@ -427,6 +435,30 @@ TEST_F(SceneObject, DestroyAfterAnInitThatStoppedPartWayReleasesWhatWasMade) {
   EXPECT_EQ(scene_->GetLand(), nullptr);
   EXPECT_EQ(eParticleManager::Current(), nullptr);
   EXPECT_EQ(Scene::FindEntity(0), nullptr);
+}
+
+TEST_F(SceneObject, SpawningAppliesTheTextureModifiersOfEachSkeleton) {
+  Run();
+  eQuantProbe* boned = AddProbe("a", false);
+  boned->GetOrCreateSkeleton();
+  eQuantProbe* plain = AddProbe("b", false);
+  StartJournal();
+  Scene::SpawnEntities({tRef<eGameEntity>(boned), tRef<eGameEntity>(plain)});
+  StopJournal();
+  EXPECT_TRUE(boned->HasState(eEntity::StateSpawned));
+  EXPECT_TRUE(plain->HasState(eEntity::StateSpawned));
+  EXPECT_EQ(Filtered(journal_, {"eSkeleton::ApplyTexMods"}).size(), 1u);
+}
+
+TEST_F(SceneObject, AnOlderSceneDroppedLateLeavesTheNewOneItsEntities) {
+  // Someone still held the last level's scene when the next one was made.
+  auto older = tRef<eScene>(new eScene(), kAdoptRef);
+  Run();
+  older = nullptr;
+  eQuantProbe* probe = AddProbe("a", true);
+  EXPECT_EQ(scene_->GetEntities().back().Get(), probe);
+  Scene::RegisterEntity(probe, false);
+  EXPECT_TRUE(scene_->GetQuantList().empty());
 }
 
 TEST_F(SceneObject, AQuantRunsItsStepsInOrder) {
@@ -593,6 +625,35 @@ TEST_F(SceneObject, AHookSwitchedOnDuringTheHookStepRunsFromTheNextQuant) {
   late.Toggle();
 }
 
+TEST_F(SceneObject, NoHookOutlivesItsLevel) {
+  Run();
+  Journal hooks;
+  // Hooks without an owner bone, which the animation systems' release does
+  // not reach: one running, one still waiting.
+  eHookProbe running([&] { hooks.push_back("running"); });
+  eHookProbe waiting([&] { hooks.push_back("waiting"); });
+  running.Toggle();
+  Quant();
+  waiting.Toggle();
+  ASSERT_EQ(hooks, Journal{"running"});
+
+  Destroy();
+  EXPECT_EQ(running.GetIndex(), eHookProbe::kOff);
+  EXPECT_EQ(waiting.GetIndex(), eHookProbe::kOff);
+  EXPECT_EQ(eQuantable<Bone::eAnimationSystem>::GetSlotCount(), 0u);
+  EXPECT_EQ(eQuantable<Bone::eAnimationSystem>::GetWaitingCount(), 0u);
+
+  // The next level runs none of them, and its own hooks start at slot 0.
+  destroyed_ = false;
+  Run();
+  eHookProbe next([&] { hooks.push_back("next"); });
+  next.Toggle();
+  Quant();
+  EXPECT_EQ(hooks, (Journal{"running", "next"}));
+  EXPECT_EQ(next.GetIndex(), 0);
+  next.Toggle();
+}
+
 // --- Queries -------------------------------------------------------------------------------------
 
 TEST_F(SceneObject, AudibilityFollowsTheCurrentPlayersNearestActorUnderFog) {
@@ -670,30 +731,33 @@ class OpeningHits : public ::testing::Test {
     plain_.flags = 0;
   }
 
-  Scene::eSegmentHit Hit(const Entity::eVolume& volume, float distance) {
+  Scene::eSegmentHit Hit(const Physics::eVolumeRecord& volume, float distance) {
     Scene::eSegmentHit hit;
     hit.volume = &volume;
-    hit.normal = Vec3(-1.0f, 0.0f, 0.0f);
+    hit.normal = Vec3(0.0f, 0.0f, 1.0f);  // the solid's own face, unlike the opening's
     hit.distance = distance;
     return hit;
   }
   std::vector<Scene::eSegmentHit> Clip(std::vector<Scene::eSegmentHit> hits) {
-    const Entity::eVolume* volumes[] = {&pierceable_, &opening_};
+    const Physics::eVolumeRecord* volumes[] = {&pierceable_, &opening_};
     EXPECT_TRUE(Scene::ClipHitsByVolumes(Vec3(0.0f, 0.0f, 0.0f), Vec3(100.0f, 0.0f, 0.0f), volumes, hits));
     return hits;
   }
 
-  Entity::eVolume opening_;
-  Entity::eVolume pierceable_;
-  Entity::eVolume plain_;
+  Physics::eVolumeRecord opening_;
+  Physics::eVolumeRecord pierceable_;
+  Physics::eVolumeRecord plain_;
 };
 
 TEST_F(OpeningHits, AHitInsideAnOpeningMovesToItsExitFacingBack) {
   const std::vector<Scene::eSegmentHit> hits = Clip({Hit(pierceable_, 12.0f), Hit(pierceable_, 25.0f)});
   EXPECT_FLOAT_EQ(hits[0].distance, 20.0f);
-  EXPECT_FLOAT_EQ(hits[0].normal.x, -1.0f);  // the exit's normal (+x) negated
+  // The exit's normal (+x) negated.
+  EXPECT_FLOAT_EQ(hits[0].normal.x, -1.0f);
+  EXPECT_FLOAT_EQ(hits[0].normal.z, 0.0f);
   EXPECT_EQ(hits[0].flags, Scene::eSegmentHit::FlagValid);
   EXPECT_FLOAT_EQ(hits[1].distance, 25.0f);  // beyond the opening: kept
+  EXPECT_FLOAT_EQ(hits[1].normal.z, 1.0f);
 }
 
 TEST_F(OpeningHits, TwoHitsOfOneSolidInsideAnOpeningCancelEachOther) {

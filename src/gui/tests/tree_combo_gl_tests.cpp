@@ -1,0 +1,140 @@
+// A tree view and a combo box drawn through GUI::Draw on the OpenGL back end
+// in the sample skin and read back: the tree of a/b/c with its check-box
+// nodes and the connector lines from each folder to its children at the x
+// the indentation gives, and an open combo box's list of six rows under its
+// face. Skipped where no OpenGL context can be made.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gui/tests/widgets_gl_fixture.h"
+#include "gui/widgets/checkbox.h"
+#include "gui/widgets/combobox.h"
+#include "gui/widgets/listbox.h"
+#include "gui/widgets/tree_view.h"
+
+namespace {
+
+using GuiTests::kNothingDrawn;
+using GuiTests::kScreenSide;
+using TreeComboGl = GuiTests::eWidgetsGlTest;
+
+// The sample skin's colours.
+constexpr uint32_t kListFace = 0xFF1C2230u;
+constexpr uint32_t kHorizontal = 0xFF8C9AB4u;
+constexpr uint32_t kVertical = 0xFF8C9AB5u;
+
+TEST_F(TreeComboGl, ATreeOfThreeRowsDrawsItsConnectorsFromEachFolderToItsChild) {
+  if (!Opened()) return;
+  // Rows of 16 at (4, 4): a/ at y 4, a/b/ at 20, c at 36. A folder of depth
+  // e has its line at x 15 e - 7: 8 for a, 23 for a/b. Each child is its
+  // folder's last: a vertical line of 16 / 2 - 1 = 7 from the row's top,
+  // then the horizontal of 8 at the row's y + 7.
+  eTreeView* tree = GUI::CreateTreeView(desktop_, {100, 64}, 16, {4, 4});
+  tree->AddPath(DDA::ePath("a/b/c"));
+  ASSERT_EQ(tree->GetCount(), 3);
+  const std::vector<uint32_t> pixels = DrawAndRead();
+  auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * kScreenSide + static_cast<size_t>(x)]; };
+  const struct {
+    int x, y;
+    uint32_t colour;
+    const char* what;
+  } probes[] = {
+      {4 + 8, 20, kVertical, "a's line at a/b's top"},
+      {4 + 8, 26, kVertical, "its last pixel"},
+      {4 + 8, 28, kListFace, "below the half row: a/b is a's last child"},
+      {4 + 8, 27, kHorizontal, "the branch to a/b, first pixel"},
+      {4 + 15, 27, kHorizontal, "its eighth"},
+      {4 + 7, 27, kListFace, "left of the branch"},
+      {4 + 8, 36, kListFace, "no line of a beside c: a has no later child"},
+      {4 + 23, 36, kVertical, "a/b's line at c's top"},
+      {4 + 23, 43, kHorizontal, "the branch to c"},
+      {4 + 30, 43, kHorizontal, "its eighth"},
+      {4 + 23, 44, kListFace, "below it"},
+      {4 + 22, 38, kListFace, "left of a/b's line"},
+  };
+  for (const auto& probe : probes) {
+    EXPECT_EQ(at(probe.x, probe.y), probe.colour)
+        << probe.what << " at " << probe.x << "," << probe.y << ": " << std::hex << at(probe.x, probe.y);
+  }
+  // The folders' check boxes at x 2 and 17 (13 square, centred in the
+  // row) draw their open state; the leaf has none.
+  auto marked = [&](int left, int top) {
+    int count = 0;
+    for (int y = top; y < top + 13; ++y) {
+      for (int x = left; x < left + 13; ++x) {
+        const uint32_t pixel = at(x, y);
+        count += pixel != kListFace && pixel != kHorizontal && pixel != kVertical;
+      }
+    }
+    return count;
+  };
+  EXPECT_GT(marked(4 + 2, 4 + 1), 10) << "a's box";
+  EXPECT_GT(marked(4 + 17, 20 + 1), 10) << "a/b's box";
+  EXPECT_EQ(marked(4 + 17, 36 + 1), 0) << "c is a leaf";
+  EXPECT_EQ(at(110, 30), kNothingDrawn);
+}
+
+TEST_F(TreeComboGl, AnOpenComboBoxShowsSixRowsInAFrameBelowItsFaceAndTheChosenEntryInTheFace) {
+  if (!Opened()) return;
+  constexpr uint32_t kFace = 0xFF2A3140u;
+  constexpr uint32_t kFocusedRow = 0xFF4A70B0u;
+  constexpr uint32_t kButton = 0xFF4A5568u;
+  constexpr uint32_t kPrevious = 0xFF6A7890u;
+  constexpr uint32_t kFrame = 0xFF7A8699u;
+  // 100 wide at (10, 8) with rows of 14; the button (16 square) makes the
+  // face 16 high. Ten entries, the third chosen: the list opens six rows
+  // (84 pixels) high, the skin's 2 pixels below the face, with a scroll bar.
+  eCombobox* box = GUI::CreateCombobox(desktop_, {100, 14}, {10, 8});
+  for (int i = 0; i < 10; ++i) box->AddItem("entry " + std::to_string(i));
+  box->SetSelection(2);
+  box->Open(true, -1);
+  eListbox* list = box->GetList();
+  ASSERT_EQ(box->GetSize(), tPoint2<int>(100, 16));
+  ASSERT_EQ(list->visibleRows, 6);
+  ASSERT_EQ(list->GetLocation(), tPoint2<int>(10, 26));
+  ASSERT_EQ(list->GetSize(), tPoint2<int>(100, 84));
+  const std::vector<uint32_t> pixels = DrawAndRead();
+  auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * kScreenSide + static_cast<size_t>(x)]; };
+  const struct {
+    int x, y;
+    uint32_t colour;
+    const char* what;
+  } probes[] = {
+      {70, 12, kFace, "the face right of its entry"},
+      {96, 9, kButton, "the button's face"},
+      {85, 29, kListFace, "the first row"},
+      {85, 26 + 28, kFocusedRow, "the chosen row's band in the focused list, top"},
+      {85, 26 + 41, kFocusedRow, "its bottom"},
+      {85, 26 + 42, kListFace, "the row below"},
+      {85, 109, kListFace, "the sixth row's last line"},
+      {103, 28, kPrevious, "the scroll bar's upper button"},
+      {60, 24, kFrame, "the frame above the list"},
+      {60, 111, kFrame, "the frame below the sixth row"},
+  };
+  for (const auto& probe : probes) {
+    EXPECT_EQ(at(probe.x, probe.y), probe.colour)
+        << probe.what << " at " << probe.x << "," << probe.y << ": " << std::hex << at(probe.x, probe.y);
+  }
+  // The face shows the entry chosen when the list opened, glyph for glyph
+  // as the text drawing lays it out (the row's text inset 2).
+  const tPoint2<int> size(60, 14);
+  const std::vector<uint32_t> reference = CaptionOnFace("entry 2", "f(dejavu)c(dde3ea)", size, kFace);
+  int ink = 0;
+  int differ = 0;
+  for (int y = 0; y < size.y; ++y) {
+    for (int x = 0; x < size.x; ++x) {
+      const uint32_t expected = reference[static_cast<size_t>(y) * size.x + static_cast<size_t>(x)];
+      ink += expected != kFace;
+      if (at(10 + 2 + x, 9 + y) != expected && ++differ <= 5) {
+        ADD_FAILURE() << "the face's text at " << x << "," << y << ": " << std::hex << at(10 + 2 + x, 9 + y)
+                      << " != " << expected;
+      }
+    }
+  }
+  EXPECT_GT(ink, 10);
+  EXPECT_EQ(differ, 0);
+}
+
+}  // namespace

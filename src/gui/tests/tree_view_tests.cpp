@@ -1,0 +1,434 @@
+// Tree views through the desktop's routing: rows made by path with their
+// folders, indents and nodes, opening and closing with the numbering of the
+// shown rows, the order of new siblings, the keys, browse mode with its up
+// row, Ctrl+click on a switchable row, the search, and saving and restoring
+// the state (through the text data form too).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dda/server.h"
+#include "gui/draw_context.h"
+#include "gui/tests/widget_test_support.h"
+#include "gui/widgets/checkbox.h"
+#include "gui/widgets/tree_view.h"
+#include "io/sdl_reader.h"
+#include "io/sdl_writer.h"
+#include "render/sprite/sprite.h"
+#include "testsupport/io/text_data.h"
+
+namespace {
+
+using namespace GuiTests;
+
+constexpr int32_t kEnter = 28;
+constexpr int32_t kMultiply = 55;
+constexpr int32_t kSubtract = 74;
+constexpr int32_t kAdd = 78;
+constexpr int32_t kDivide = 181;
+
+class TreeViewTest : public eWidgetTest {
+ protected:
+  void SetUp() override {
+    eWidgetTest::SetUp();
+    PutScrollerPictures();
+    for (const char* name : {"separator", "connector_horizontal", "connector_vertical"}) {
+      PutStrip("/interface/test/treeview/", name, 1, 1, 1, [](int, int, int) { return 0xFFFFFFFFu; });
+    }
+    PutStrip("/interface/skin/editor/", "treeitem_turn", 1, 10, 10, [](int, int, int) { return 0xFFFF0000u; });
+    PutStrip("/interface/skin/editor/", "treeitem_node", 1, 9, 9, [](int, int, int) { return 0xFF00FF00u; });
+    reads_.keyModifiers = [this] { return modifiers_; };
+    owner_ = Probe(desktop_, "owner", Rect(0, 460, 10, 470));
+  }
+  // 200 x 165 at (50, 50), rows of 16, every code reaching the owner.
+  eTreeView* Make(uint16_t treeFlags = eTreeView::kDefaultFlags) {
+    auto* tree = new eTreeView();
+    tree->treeFlags = treeFlags;
+    tree->Create();
+    tree->SetParent(desktop_);
+    tree->SetLocation({50, 50});
+    tree->SetRowHeight(16);
+    tree->Resize(200, 165);
+    tree->options |= eListbox::kScrollBarShown;
+    tree->UpdateLayout();
+    tree->MapNotify(owner_, -1, 60);
+    Heard().clear();
+    return tree;
+  }
+  static DDA::ePath Path(const std::string& text) { return DDA::ePath(text); }
+  static std::vector<int> Codes() {
+    std::vector<int> codes;
+    for (const std::string& line : Heard()) {
+      if (line.rfind("owner:notify 60 code ", 0) == 0) codes.push_back(std::stoi(line.substr(21)));
+    }
+    Heard().clear();
+    return codes;
+  }
+  // The rows' paths and visible numbers, in list order.
+  static std::vector<std::string> Rows(const eTreeView* tree) {
+    std::vector<std::string> rows;
+    for (int32_t i = 0; i < tree->ItemCount(); ++i) {
+      rows.push_back(tree->GetRow(i)->path.ToString() + "=" + std::to_string(tree->GetRow(i)->value));
+    }
+    return rows;
+  }
+  static void Paint(eListbox* list) {
+    tRef<eSprite> canvas = RenderTests::eTextTest::Target(list->GetSize().x, list->GetSize().y);
+    GUI::eDrawContext drawing = GUI::eDrawContext::ForSurface(*canvas);
+    list->DrawContent(drawing);
+  }
+  void Key(int32_t key, uint32_t modifiers = 0) {
+    Press(key, modifiers);
+    Release(key, modifiers);
+  }
+
+  uint32_t modifiers_ = 0;
+  eProbe* owner_ = nullptr;
+};
+
+using Codes_t = std::vector<int>;
+using Rows_t = std::vector<std::string>;
+
+TEST_F(TreeViewTest, APathMakesItsFoldersIndentedWithNodesAndClosingAFolderHidesItsRows) {
+  eTreeView* tree = Make();
+  eTreeViewItem* leaf = tree->AddPath(Path("a/b/c"));
+  ASSERT_NE(leaf, nullptr);
+  EXPECT_EQ(Rows(tree), Rows_t({"a/=0", "a/b/=1", "a/b/c=2"}));
+  EXPECT_EQ(tree->GetCount(), 3);
+  eTreeViewItem* a = tree->GetRow(0);
+  eTreeViewItem* ab = tree->GetRow(1);
+  EXPECT_TRUE(a->IsFolderLike() && a->open);
+  EXPECT_FALSE(leaf->IsFolderLike());
+  EXPECT_EQ(tree->AddPath(Path("a/b/c")), leaf) << "found, not made twice";
+  EXPECT_EQ(tree->FindRow(Path("a/b")), ab) << "the folder mark is not compared";
+
+  // Nodes at 15 x depth - 13, texts at 15 x (depth - 1 + folder) + 2.
+  ASSERT_NE(a->checkBox, nullptr);
+  ASSERT_NE(ab->checkBox, nullptr);
+  EXPECT_EQ(leaf->checkBox, nullptr);
+  EXPECT_EQ(a->checkBox->GetLocation().x, 2);
+  EXPECT_EQ(ab->checkBox->GetLocation().x, 17);
+  EXPECT_EQ(a->checkBox->GetLocation().y, (16 - 12) / 2) << "centred in the row";
+  EXPECT_EQ(a->GetCaption(), "<x(17)>a");
+  EXPECT_EQ(ab->GetCaption(), "<x(32)>b");
+  EXPECT_EQ(leaf->GetCaption(), "<x(32)>c");
+  EXPECT_EQ(a->checkBox->state, eCheckbox::kUnchecked) << "open";
+
+  // Closing a through its check box (a press on it selects the row first).
+  Paint(tree);
+  const tPoint2<int> box = a->checkBox->ToScreen({3, 3});
+  Click(box.x, box.y);
+  EXPECT_FALSE(a->open);
+  EXPECT_EQ(a->checkBox->state, eCheckbox::kChecked);
+  EXPECT_EQ(Rows(tree), Rows_t({"a/=0", "a/b/=-1", "a/b/c=-1"}));
+  EXPECT_EQ(tree->GetCount(), 1);
+  const Codes_t codes = Codes();
+  EXPECT_NE(std::find(codes.begin(), codes.end(), 12), codes.end()) << "folders opened or closed";
+  // Plus opens it again; new rows below a closed folder stay hidden.
+  Key(kAdd);
+  EXPECT_EQ(Rows(tree), Rows_t({"a/=0", "a/b/=1", "a/b/c=2"}));
+  EXPECT_EQ(Codes(), Codes_t({12}));
+  Key(kSubtract);
+  tree->AddPath(Path("a/d"));
+  tree->AddPath(Path("e"));
+  EXPECT_EQ(Rows(tree), Rows_t({"a/=0", "a/b/=-1", "a/b/c=-1", "a/d=-1", "e=1"}));
+  EXPECT_EQ(tree->GetCount(), 2);
+}
+
+TEST_F(TreeViewTest, NewSiblingsGoInDeclarationOrderFoldersFirstOrSorted) {
+  const struct {
+    uint16_t flags;
+    Rows_t rows;
+  } cases[] = {
+      {eTreeView::kExpandFolders, {"z=0", "m/=1", "m/x=2", "a=3"}},
+      {eTreeView::kExpandFolders | eTreeView::kFoldersFirst, {"m/=0", "m/x=1", "z=2", "a=3"}},
+      {eTreeView::kExpandFolders | eTreeView::kSorted, {"a=0", "m/=1", "m/x=2", "z=3"}},
+  };
+  for (const auto& c : cases) {
+    eTreeView* tree = Make(c.flags);
+    tree->AddPath(Path("z"));
+    tree->AddPath(Path("m/x"));
+    tree->AddPath(Path("a"));
+    EXPECT_EQ(Rows(tree), c.rows) << "flags " << c.flags;
+    tree->Destroy();
+  }
+  // Indices order equal names.
+  eTreeView* tree = Make(eTreeView::kExpandFolders | eTreeView::kSorted);
+  DDA::ePath two;
+  two.Push("v", 2);
+  two.SetGroup(false);
+  DDA::ePath one = two;
+  one[0].index = 1;
+  tree->AddPath(two);
+  tree->AddPath(one);
+  EXPECT_EQ(tree->GetRow(0)->path[0].index, 1);
+}
+
+TEST_F(TreeViewTest, FolderKeysNeedTheToggleFlagAndTheStarTogglesExpandAll) {
+  for (const bool toggles : {false, true}) {
+    const uint16_t flags = toggles ? eTreeView::kDefaultFlags : eTreeView::kDefaultFlags & ~eTreeView::kToggle;
+    eTreeView* tree = Make(flags);
+    tree->AddPath(Path("a/b"));
+    EXPECT_EQ(tree->GetRow(0)->checkBox != nullptr, toggles);
+    EXPECT_EQ(tree->GetRow(0)->nodePicture != nullptr, !toggles) << "a picture for the node instead";
+    tree->Select(0);
+    GUI::SetKeyboardFocus(tree);
+    Codes();
+    Key(kSubtract);
+    EXPECT_EQ(tree->GetRow(0)->open, !toggles) << "toggles " << toggles;
+    Key(kAdd);
+    EXPECT_TRUE(tree->GetRow(0)->open);
+    tree->SendNotify(eTreeView::kCommandToggle, nullptr);
+    EXPECT_EQ(tree->GetRow(0)->open, !toggles);
+    EXPECT_EQ(Codes(), toggles ? Codes_t({12, 12, 12}) : Codes_t({}));
+    tree->Destroy();
+  }
+  eTreeView* tree = Make();
+  tree->AddPath(Path("a/b/c"));
+  tree->AddPath(Path("d/e"));
+  tree->Select(0);
+  GUI::SetKeyboardFocus(tree);
+  Codes();
+  Key(kMultiply);
+  EXPECT_EQ(Rows(tree), Rows_t({"a/=0", "a/b/=-1", "a/b/c=-1", "d/=1", "d/e=-1"}));
+  EXPECT_EQ(tree->treeFlags & eTreeView::kExpandFolders, 0);
+  EXPECT_EQ(Codes(), Codes_t({12, 13}));
+  tree->AddPath(Path("f/g"));
+  EXPECT_FALSE(tree->GetRow(5)->open) << "new folders follow expand-all";
+  Codes();
+  Key(kMultiply);
+  EXPECT_EQ(tree->GetCount(), 7);
+  Key(kDivide);
+  EXPECT_EQ(Codes(), Codes_t({12, 13})) << "the divide key is swallowed outside browse mode";
+}
+
+TEST_F(TreeViewTest, BrowseModeShowsOneFolderWithItsUpRowAndAcceptingTheUpRowGoesBack) {
+  eTreeView* tree = Make(eTreeView::kDefaultFlags | eTreeView::kBrowse);
+  const std::vector<std::string> all = {"a/x", "a/y/z", "b"};
+  owner_->onNotify = [&](eDialog::eNotifyInfo& info) {
+    if (info.code != 14) return;
+    for (const std::string& path : all) tree->AddPath(Path(path));
+  };
+  tree->RebuildBrowse();
+  EXPECT_EQ(Rows(tree), Rows_t({"a/=0", "b=1"})) << "the root: a deeper path shows as its first folder";
+  EXPECT_EQ(tree->GetRow(0)->GetCaption(), "a") << "plain names";
+  EXPECT_EQ(tree->AddPath(Path("a/x")), tree->GetRow(0));
+
+  tree->SelectPath(Path("a/x"), true);
+  EXPECT_EQ(tree->currentFolder.ToString(), "a/");
+  EXPECT_EQ(Rows(tree), Rows_t({"a/=0", "a/x=1", "a/y/=2"}));
+  EXPECT_EQ(tree->GetRow(0)->GetCaption(), "..");
+  EXPECT_EQ(tree->selection, 1);
+  EXPECT_EQ(tree->AddPath(Path("b")), nullptr) << "outside the current folder";
+
+  // Enter on the up row: back at the root, a selected.
+  tree->Select(0);
+  GUI::SetKeyboardFocus(tree);
+  Codes();
+  Key(kEnter);
+  EXPECT_TRUE(tree->currentFolder.IsEmpty());
+  EXPECT_EQ(Rows(tree), Rows_t({"a/=0", "b=1"}));
+  EXPECT_EQ(tree->selection, 0);
+  const Codes_t codes = Codes();
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(codes.back(), 11);
+  // Into a by Enter again, then Ctrl+\ back to the root's first row.
+  Key(kEnter);
+  EXPECT_EQ(tree->currentFolder.ToString(), "a/");
+  Key(43, Device::Input::kCtrl);
+  EXPECT_TRUE(tree->currentFolder.IsEmpty());
+  EXPECT_EQ(tree->selection, 0);
+  // No folder keys in browse mode.
+  Key(kMultiply);
+  EXPECT_NE(tree->treeFlags & eTreeView::kExpandFolders, 0);
+}
+
+TEST_F(TreeViewTest, CtrlClickOnASwitchableRowTurnsItOffAndShowsItsTurnPicture) {
+  eTreeView* tree = Make(eTreeView::kDefaultFlags | eTreeView::kTurnAtFarEdge);
+  DDA::ePath path("s/t");
+  path.SetFlags(eTreeViewItem::kSwitchable);
+  eTreeViewItem* row = tree->AddPath(path);
+  ASSERT_NE(row->turnPicture, nullptr);
+  EXPECT_FALSE(row->turnPicture->flags & eDialog::kVisible) << "hidden while on";
+  EXPECT_EQ(row->turnPicture->GetLocation(), tPoint2<int>(row->GetSize().x - 10, 3)) << "at the far edge";
+  tree->treeFlags &= static_cast<uint16_t>(~eTreeView::kTurnAtFarEdge);
+  DDA::ePath second("s/u");
+  second.SetFlags(eTreeViewItem::kSwitchable);
+  EXPECT_EQ(tree->AddPath(second)->turnPicture->GetLocation().x, 15) << "after the indent of depth 2";
+  Paint(tree);
+  const tPoint2<int> inside = row->ToScreen({100, 8});
+  Click(inside.x, inside.y);
+  EXPECT_TRUE(row->on) << "no Ctrl";
+  Codes();
+  modifiers_ = Device::Input::kCtrl;
+  Click(inside.x, inside.y);
+  EXPECT_FALSE(row->on);
+  EXPECT_TRUE(row->turnPicture->flags & eDialog::kVisible);
+  const Codes_t codes = Codes();
+  EXPECT_NE(std::find(codes.begin(), codes.end(), 15), codes.end());
+  Click(inside.x, inside.y);
+  EXPECT_TRUE(row->on);
+}
+
+TEST_F(TreeViewTest, SelectionCodesTellLeavesFromFoldersAndASearchRevealsTheMatch) {
+  eTreeView* tree = Make();
+  for (const char* path : {"units/tank_big", "units/tank", "props/crate", "props/tankard"}) tree->AddPath(Path(path));
+  Codes();
+  tree->Select(0);
+  tree->Select(1);
+  EXPECT_EQ(Codes(), Codes_t({3, 10, 3, 8}));
+  tree->FindAndReveal("tank*", false);
+  EXPECT_EQ(tree->GetRow(-1)->path.ToString(), "units/tank") << "the shortest match";
+  EXPECT_FALSE(tree->GetRow(3)->open) << "other folders closed";
+  EXPECT_TRUE(tree->GetRow(0)->open) << "the match's folder revealed";
+  EXPECT_EQ(Codes(), Codes_t({12})) << "expand-all's code; the selection is silent";
+  tree->FindAndReveal("tank*", true);
+  EXPECT_EQ(tree->GetRow(-1)->path.ToString(), "props/tankard") << "the next one, past the selection";
+  tree->FindAndReveal("tank*", true);
+  EXPECT_EQ(tree->GetRow(-1)->path.ToString(), "units/tank_big") << "from the top again";
+  tree->FindAndReveal("nothing*", true);
+  EXPECT_EQ(tree->GetRow(-1)->path.ToString(), "units/tank_big");
+}
+
+TEST_F(TreeViewTest, AStateRestoresClosedFoldersSelectionAndAClampedFirstRow) {
+  eTreeView* tree = Make();
+  for (int i = 0; i < 12; ++i) tree->AddPath(Path("r" + std::to_string(i)));
+  ASSERT_EQ(tree->visibleRows, 10);
+  eTreeView::eState state;
+  state.firstVisible = 50;
+  state.expandFolders = 1;
+  tree->RestoreState(state);
+  EXPECT_EQ(tree->topRow, 2) << "12 rows, 10 fit";
+  state.firstVisible = -3;
+  tree->RestoreState(state);
+  EXPECT_EQ(tree->topRow, 0);
+
+  // Saved, written, read and restored into a fresh tree.
+  eTreeView* first = Make();
+  for (const char* path : {"a/b/c", "a/d", "e/f"}) first->AddPath(Path(path));
+  first->GetRow(1)->SetOpen(false);
+  first->Renumber();
+  first->SelectPath(Path("a/d"), false);
+  eTreeView::eState saved;
+  first->SaveState(saved);
+  EXPECT_EQ(saved.selected.ToString(), "a/d");
+  ASSERT_EQ(saved.closedFolders.size(), 1u);
+  EXPECT_EQ(saved.closedFolders[0].ToString(), "a/b/");
+
+  const std::string text = IoTests::Written([&](eSDLWriter& writer) { DDA::Pack(saved, writer); });
+  eTreeView::eState read;
+  {
+    IoTests::eTextReader reader(text);
+    DDA::Unpack(read, *reader);
+  }
+  EXPECT_EQ(IoTests::Written([&](eSDLWriter& writer) { DDA::Pack(read, writer); }), text) << "written again: the same";
+  ASSERT_EQ(read.closedFolders.size(), 1u);
+  EXPECT_EQ(read.closedFolders[0].ToString(), "a/b/");
+  EXPECT_EQ(read.selected.ToString(), "a/d");
+  EXPECT_EQ(read.count, 6);
+
+  eTreeView* second = Make();
+  for (const char* path : {"a/b/c", "a/d", "e/f"}) second->AddPath(Path(path));
+  second->RestoreState(read);
+  EXPECT_EQ(Rows(second), Rows(first));
+  EXPECT_EQ(second->selection, 3);
+}
+
+TEST_F(TreeViewTest, RowsAskTheTreeForTheirLooksAndTheOwnerForTheirHints) {
+  eTreeView* tree = Make(eTreeView::kDefaultFlags | eTreeView::kTreeSkin);
+  eTreeViewItem* leaf = tree->AddPath(Path("f/x"));
+  eTreeViewItem* folder = tree->GetRow(0);
+  const struct {
+    eTreeViewItem* row;
+    bool selected;
+    bool focused;
+    int32_t face;
+  } looks[] = {
+      {leaf, false, false, 0x010101},   {leaf, true, false, 0x020202},  {leaf, true, true, 0x030303},
+      {folder, false, false, 0x040404}, {folder, true, true, 0x060606},
+  };
+  for (const auto& look : looks) {
+    tree->Select(look.selected ? tree->IndexOf(look.row) : -1);
+    GUI::SetKeyboardFocus(look.focused ? static_cast<eDialog*>(tree) : owner_);
+    EXPECT_EQ(look.row->GetSkinParameter(0)->value & 0xFFFFFF, look.face) << look.row->path.ToString();
+  }
+  tree->Select(-1);
+  EXPECT_EQ(folder->GetSkinParameter(2)->text, "c(040404)") << "a folder's text style";
+  EXPECT_EQ(leaf->GetSkinParameter(11)->value, 2) << "the rest from the row's class";
+
+  owner_->onNotify = [](eDialog::eNotifyInfo& info) {
+    if (info.code == 16) *static_cast<std::string*>(info.data) = "hint of " + info.source->GetCaption();
+  };
+  std::string hint;
+  leaf->GetHint(hint);
+  EXPECT_EQ(hint, "hint of <x(17)>x");
+}
+
+// The lines as the rule states them, folder by folder: every shown folder
+// of depth e, over its rows in view down to its last child.
+std::vector<eTreeView::eConnector> ReferenceConnectors(const eTreeView& tree) {
+  std::vector<eTreeView::eConnector> lines;
+  const int32_t count = tree.ItemCount();
+  const int32_t pitch = tree.RowPitch();
+  for (int32_t f = 0; f < count; ++f) {
+    const eTreeViewItem* folder = tree.GetRow(f);
+    if (folder->value < 0 || !folder->IsFolderLike()) continue;
+    const int32_t e = folder->Depth();
+    int32_t last = -1;
+    for (int32_t j = f + 1; j < count && tree.GetRow(j)->Depth() > e; ++j) {
+      if (tree.GetRow(j)->Depth() == e + 1) last = j;
+    }
+    for (int32_t j = f + 1; j <= last; ++j) {
+      const eTreeViewItem* row = tree.GetRow(j);
+      if (row->value < tree.topRow || row->value >= tree.topRow + tree.visibleRows) continue;
+      const int32_t x = 15 * e - 7;
+      const int32_t y = pitch * (row->value - tree.topRow);
+      if (row->Depth() == e + 1) {
+        const int32_t height = j == last ? pitch / 2 - 1 : pitch;
+        if (height > 0) lines.push_back({x, y, 1, height, 2});
+        lines.push_back({x, y + pitch / 2 - 1, 8, 1, 1});
+      } else {
+        lines.push_back({x, y, 1, pitch, 2});
+      }
+    }
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+TEST_F(TreeViewTest, ConnectorsMatchTheRuleOnRandomTreesScrolledAndPartlyClosed) {
+  std::mt19937 random(72);
+  const char* names[] = {"a", "b", "c"};
+  for (int round = 0; round < 200; ++round) {
+    const auto flags = static_cast<uint16_t>(eTreeView::kDefaultFlags | (round % 2 ? eTreeView::kSorted : 0) |
+                                             (round % 3 ? 0 : eTreeView::kFoldersFirst));
+    eTreeView* tree = Make(flags);
+    if (round % 4 == 0) {
+      tree->options |= eListbox::kSeparators;
+      tree->Resize(200, 100 + round % 50);
+    }
+    const int paths = 1 + static_cast<int>(random() % 25);
+    for (int p = 0; p < paths; ++p) {
+      std::string text;
+      const int depth = 1 + static_cast<int>(random() % 4);
+      for (int d = 0; d < depth; ++d) text += std::string(d ? "/" : "") + names[random() % 3];
+      if (random() % 3 == 0) text += "/";
+      tree->AddPath(Path(text));
+    }
+    for (int32_t i = 0; i < tree->ItemCount(); ++i) {
+      if (tree->GetRow(i)->IsFolderLike() && random() % 4 == 0) tree->GetRow(i)->SetOpen(false);
+    }
+    tree->Renumber();
+    tree->topRow = static_cast<int32_t>(random() % static_cast<uint32_t>(std::max(tree->GetCount(), 1)));
+    std::vector<eTreeView::eConnector> lines;
+    tree->GetConnectors(lines);
+    std::sort(lines.begin(), lines.end());
+    ASSERT_EQ(lines, ReferenceConnectors(*tree)) << "round " << round;
+    tree->Destroy();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,808 @@
+#include "gui/widgets/tree_view.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/format.h"
+#include "dda/handlers.h"
+#include "dda/value.h"
+#include "device/key_code.h"
+#include "gui/device_state.h"
+#include "gui/draw_context.h"
+#include "gui/input_root.h"
+#include "gui/widgets/checkbox.h"
+#include "io/resource_name.h"
+#include "io/sdl_lexer.h"
+#include "io/sdl_reader.h"
+#include "io/sdl_writer.h"
+
+namespace DDA {
+
+// The closed folders of a tree's state: in a value, the joined paths one a
+// line; in the text data, each path as a string followed by the index of
+// every name.
+template <>
+struct eValueTraits<std::vector<ePath>> {
+  static std::string Joined(const std::vector<ePath>& field) {
+    std::string text;
+    for (const ePath& path : field) text += path.ToString() + "\n";
+    return text;
+  }
+  static bool Listed(const std::vector<ePath>& field, const ePath& path) {
+    for (const ePath& listed : field) {
+      if (listed.Size() != path.Size() || listed.IsGroup() != path.IsGroup()) continue;
+      bool same = true;
+      for (size_t i = 0; i < path.Size() && same; ++i) {
+        same = listed[i].Name() == path[i].Name() && listed[i].index == path[i].index;
+      }
+      if (same) return true;
+    }
+    return false;
+  }
+  static void Store(eValue& value, const std::vector<ePath>& field) {
+    value.PackStr(Joined(field).c_str(), &typeid(std::vector<ePath>));
+  }
+  static void Take(const eValue& value, std::vector<ePath>& field) {
+    const std::string text = value.UnpackStr(&typeid(std::vector<ePath>));
+    field.clear();
+    size_t from = 0;
+    while (from < text.size()) {
+      size_t end = text.find('\n', from);
+      if (end == std::string::npos) end = text.size();
+      if (end > from) {
+        const ePath path(std::string_view(text).substr(from, end - from));
+        if (!Listed(field, path)) field.push_back(path);
+      }
+      from = end + 1;
+    }
+  }
+  static void Read(eSDLReader& reader, std::vector<ePath>& field, const eParamHints&) {
+    field.clear();
+    while (reader.Peek(eSDLToken::String)) {
+      ePath path(reader.GetString());
+      size_t name = 0;
+      while (reader.Peek(eSDLToken::Int)) {
+        const int32_t index = reader.GetInt();
+        if (name < path.Size()) path[name].index = index;
+        ++name;
+      }
+      if (!Listed(field, path)) field.push_back(path);
+    }
+  }
+  static void Write(eSDLWriter& writer, const std::vector<ePath>& field, const eParamHints&) {
+    for (const ePath& path : field) {
+      writer.WriteString(path.ToString());
+      for (const ePathItem& item : path.Items()) writer.Stream().WriteInt(item.index);
+    }
+  }
+  static void Text(const std::vector<ePath>& field, SharedBuffer* slot, const eParamHints&) {
+    if (slot) slot->Assign(Joined(field).c_str());
+  }
+};
+
+}  // namespace DDA
+
+namespace {
+
+constexpr int32_t kTreeIndent = 15;
+constexpr int32_t kTreeBackslash = 43;
+constexpr int32_t kTreeMultiply = 55;
+constexpr int32_t kTreeSubtract = 74;
+constexpr int32_t kTreeAdd = 78;
+constexpr int32_t kTreeDivide = 181;
+constexpr int32_t kHorizontalSlot = 1;
+constexpr int32_t kVerticalSlot = 2;
+constexpr uint32_t kTreeForward = 0x1;  // eListbox::NextSelectable's forward flag
+const char* const kTurnPicture = "/interface/skin/editor/treeitem_turn";
+const char* const kNodePicture = "/interface/skin/editor/treeitem_node";
+
+// The same names, and the same indices where both have one; the folder
+// mark is not compared.
+bool SameNames(const DDA::ePath& a, const DDA::ePath& b) {
+  if (a.Size() != b.Size()) return false;
+  for (size_t i = 0; i < a.Size(); ++i) {
+    if (!a[i].Matches(b[i])) return false;
+  }
+  return true;
+}
+
+// Whether the first names of the path are the folder's.
+bool StartsWith(const DDA::ePath& path, const DDA::ePath& folder) {
+  if (path.Size() < folder.Size()) return false;
+  for (size_t i = 0; i < folder.Size(); ++i) {
+    if (!path[i].Matches(folder[i])) return false;
+  }
+  return true;
+}
+
+// The first `count` names of the path, a folder unless it is the whole
+// path (which keeps its own flags).
+DDA::ePath Prefix(const DDA::ePath& path, size_t count) {
+  DDA::ePath prefix;
+  for (size_t i = 0; i < count; ++i) prefix.Push(path[i]);
+  if (count == path.Size()) {
+    prefix.SetFlags(path.GetFlags());
+  } else {
+    prefix.SetFlags(DDA::ePath::kGroup);
+  }
+  return prefix;
+}
+
+// The check box's state changed by code, without its code 3 (which would
+// toggle the folder once more).
+void SetBoxSilently(eCheckbox* box, int32_t state) {
+  if (!box || box->state == state) return;
+  const uint32_t saved = box->flags & eDialog::kNotifyOff;
+  box->flags |= eDialog::kNotifyOff;
+  box->state = state;
+  box->UpdateState();
+  box->flags = (box->flags & ~eDialog::kNotifyOff) | saved;
+}
+
+}  // namespace
+
+// --- eTreeViewItem -------------------------------------------------------------------
+
+void eTreeViewItem::OnTurnChanged() {
+  if (turnPicture) {
+    turnPicture->SetVisible(!on);
+    turnPicture->SetEnabled(!on);
+  }
+  MarkInvalid();
+  RaiseNotify(12);
+}
+
+void eTreeViewItem::OnOpenChanged() {
+  SetBoxSilently(checkBox, open ? eCheckbox::kUnchecked : eCheckbox::kChecked);
+  MarkInvalid();
+}
+
+void eTreeViewItem::SetOn(bool state) {
+  if (on == state) return;
+  on = state;
+  OnTurnChanged();
+}
+
+void eTreeViewItem::SetOpen(bool state) {
+  if (open == state) return;
+  open = state;
+  OnOpenChanged();
+}
+
+void eTreeViewItem::ClearChildren() {
+  const std::vector<eDialog*> children = GetChildren();
+  for (eDialog* child : children) {
+    if (child == checkBox || child == nodePicture || child == turnPicture) continue;
+    child->Destroy();
+  }
+}
+
+// --- eTreeView -----------------------------------------------------------------------
+
+void eTreeView::eState::DDA_Handle() {
+  DDA::Parameter<std::vector<DDA::ePath>>("closed_folders", &closedFolders);
+  std::string text = selected.IsEmpty() ? std::string() : selected.ToString();
+  const std::string before = text;
+  DDA::NonEmptyStringParameter("selected", &text);
+  if (text != before) selected.Assign(text);
+  bool folder = selectedIsFolder != 0;
+  DDA::SwitchParameter("selectedFolder", &folder);
+  selectedIsFolder = folder ? 1 : 0;
+  bool expand = expandFolders != 0;
+  DDA::SwitchParameter("expandFolders", &expand);
+  expandFolders = expand ? 1 : 0;
+  const DDA::eParamHints firstHints(DDA::eParamHints::FlagWrite, firstVisible != 0);
+  DDA::Parameter<int>("firstVisible", &firstVisible, &firstHints);
+  const DDA::eParamHints countHints(DDA::eParamHints::FlagWrite, count != 0);
+  DDA::Parameter<int>("count", &count, &countHints);
+}
+
+void eTreeView::Create() {
+  eListbox::Create();
+  MapNotify(this, 5, kCommandAccept);
+  MapNotify(this, 6, kCommandRelease);
+  MapNotify(this, 3, kCommandSelection);
+  const std::string& folder = GetSkinParameter(4)->text;
+  if (!folder.empty()) {
+    (void)SetFX(kHorizontalSlot, eResourceName(folder + "connector_horizontal").str(), 0);
+    (void)SetFX(kVerticalSlot, eResourceName(folder + "connector_vertical").str(), 0);
+  }
+  SetCurrent(-1);
+}
+
+GUI::eSkinner* eTreeView::GetDefaultSkinner() {
+  static GUI::eStaticSkinner skinner(&eTreeView::LoadSkinParameters);
+  return &skinner;
+}
+
+void eTreeView::LoadSkinParameters(GUI::eStaticSkinner& skinner) {
+  eDialog::LoadSkinParameters(skinner);
+  skinner.AddColor(0, "listbox/face_color");
+  skinner.AddTextStyle(5, "treeview/item/text_style/normal");
+  skinner.AddTextStyle(6, "treeview/item/text_style/selected");
+  skinner.AddTextStyle(7, "treeview/item/text_style/focused");
+  skinner.AddTextStyle(8, "treeview/folder/text_style/normal");
+  skinner.AddTextStyle(9, "treeview/folder/text_style/selected");
+  skinner.AddTextStyle(10, "treeview/folder/text_style/focused");
+  skinner.AddColor(5, "treeview/item/face_color/normal");
+  skinner.AddColor(6, "treeview/item/face_color/selected");
+  skinner.AddColor(7, "treeview/item/face_color/focused");
+  skinner.AddColor(8, "treeview/folder/face_color/normal");
+  skinner.AddColor(9, "treeview/folder/face_color/selected");
+  skinner.AddColor(10, "treeview/folder/face_color/focused");
+  skinner.AddTextStyle(4, "treeview/folder");
+}
+
+const GUI::eSkinParameter* eTreeView::GetParameter(const eDialog* dialog, int32_t index) {
+  auto* asking = const_cast<eDialog*>(dialog);
+  const auto* row = dynamic_cast<const eTreeViewItem*>(dialog);
+  if (!row || (index != 0 && index != 2)) return asking->GetDefaultSkinParameter(index);
+  int32_t state = 5;
+  if (row->selected) state = GUI::GetKeyboardFocus() == this ? 7 : 6;
+  return GetSkinParameter((row->IsFolderLike() ? 3 : 0) + state);
+}
+
+void eTreeView::Clear() {
+  shownRows = 0;
+  eListbox::Clear();
+}
+
+void eTreeView::UpdateLayout() {
+  if ((options & kKeepValues) == 0) {
+    Renumber();
+    return;
+  }
+  eListbox::UpdateLayout();
+  flags2 = shownRows > 0 ? (flags2 | kFocusable) : (flags2 & static_cast<uint16_t>(~kFocusable));
+}
+
+void eTreeView::Renumber() {
+  int32_t number = 0;
+  int32_t hideBelow = -1;  // rows deeper than this lie inside a closed folder
+  for (eListboxItem* item : GetItems()) {
+    auto* row = static_cast<eTreeViewItem*>(item);
+    if (hideBelow >= 0 && row->Depth() > hideBelow) {
+      row->value = -1;
+      continue;
+    }
+    hideBelow = -1;
+    row->value = number++;
+    if (row->IsFolderLike() && !row->open) hideBelow = row->Depth();
+  }
+  shownRows = number;
+  // Closing folders may leave the top row past the end.
+  topRow = std::clamp(topRow, 0, std::max(shownRows - visibleRows, 0));
+  eListbox::UpdateLayout();
+  if ((options & kScrollBarShown) && scrollBar && scrollBar->value != topRow) scrollBar->SetValue(topRow);
+  flags2 = shownRows > 0 ? (flags2 | kFocusable) : (flags2 & static_cast<uint16_t>(~kFocusable));
+  MarkInvalid();
+}
+
+eTreeViewItem* eTreeView::FindRow(const DDA::ePath& path) const { return GetRow(FindRowIndex(path)); }
+
+int32_t eTreeView::FindRowIndex(const DDA::ePath& path) const {
+  const std::vector<eListboxItem*>& items = GetItems();
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (SameNames(static_cast<const eTreeViewItem*>(items[i])->path, path)) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+eTreeView::ePlace eTreeView::FindPlace(const DDA::ePath& path, int32_t parent) const {
+  const auto depth = static_cast<int32_t>(path.Size());
+  const bool folder = path.IsEmpty() || path.IsGroup();
+  ePlace place{ItemCount(), parent};
+  for (int32_t i = parent + 1; i < ItemCount(); ++i) {
+    const eTreeViewItem* row = GetRow(i);
+    if (row->Depth() < depth) return {i, parent};
+    if (row->Depth() > depth) continue;
+    if (treeFlags & kFoldersFirst) {
+      if (folder && !row->IsFolderLike()) return {i, parent};
+      if (!folder && row->IsFolderLike()) continue;
+    }
+    if ((treeFlags & kSorted) && DDA::ComparePaths(row->path, path) > 0) return {i, parent};
+  }
+  return place;
+}
+
+void eTreeView::SetRowLabel(eTreeViewItem* row, const std::string& name, bool folderIndent) {
+  if (InBrowse()) {
+    row->SetText(SameNames(row->path, currentFolder) ? std::string(row->path.Size() + 1, '.') : name);
+    return;
+  }
+  const int32_t x = (row->Depth() - 1 + (folderIndent ? 1 : 0)) * kTreeIndent + 2;
+  row->SetText((eFormat("<x(%1%)>%2%") << x << name).GetText());
+}
+
+eTreeViewItem* eTreeView::MakeRow(const DDA::ePath& path, const ePlace& place) {
+  auto* row = new eTreeViewItem();
+  row->path = path;
+  row->Create();
+  row->SetBuffered((flags & kBuffered) == 0);
+  row->flags2 |= kHintOnDemand;
+  row->MapNotify(this, 0, kCommandHint);
+  if (treeFlags & kTreeSkin) {
+    row->SetSkinner(this);
+    row->flags &= ~kOwnSkinner;
+  }
+  row->turnAtFarEdge = (treeFlags & kTurnAtFarEdge) != 0;
+  const bool folder = row->IsFolderLike();
+  const std::string name = path.IsEmpty() ? std::string() : std::string(path.Back().Name());
+  SetRowLabel(row, name, folder);
+  if (folder) row->open = InBrowse() ? SameNames(path, currentFolder) : (treeFlags & kExpandFolders) != 0;
+
+  // The list neither renumbers nor lays out by its own rule; the tree
+  // numbers the new row below.
+  const bool keep = (options & kKeepValues) != 0;
+  options |= kKeepValues;
+  InsertItem(row, place.index);
+  if (!keep) options &= static_cast<uint16_t>(~kKeepValues);
+  row->MapNotify(this, 12, kCommandTurn);
+  // Placed once the row has its size, which the far edge is measured from.
+  if (!InBrowse() && row->IsSwitchable()) {
+    const int32_t x = kTreeIndent * (row->Depth() - 1 + (folder ? 1 : 0));
+    row->turnPicture = GUI::CreatePicture(row, kTurnPicture, {0, 0});
+    const tPoint2<int> size = row->turnPicture->GetPreferredSize();
+    row->turnPicture->Resize(size.x, size.y);
+    row->turnPicture->SetLocation({row->turnAtFarEdge ? kFarEdge : x, (rowHeight - size.y) / 2});
+    row->turnPicture->SetVisible(!row->on);
+    row->turnPicture->SetEnabled(!row->on);
+  }
+
+  if (folder && !InBrowse()) {
+    const int32_t x = kTreeIndent * row->Depth() - 13;
+    if (treeFlags & kToggle) {
+      eCheckbox* box = GUI::CreateCheckbox(row, "", {x, 0});
+      box->showUncheckedPicture = true;
+      box->toggleOnPress = true;
+      box->alternativePictures = true;
+      SetBoxSilently(box, row->open ? eCheckbox::kUnchecked : eCheckbox::kChecked);
+      box->UpdateState();
+      box->SetSkinner(row);
+      box->SetLocation({x, (rowHeight - box->GetSize().y) / 2});
+      box->MapNotify(this, 3, kCommandToggle);
+      row->checkBox = box;
+    } else {
+      row->nodePicture = GUI::CreatePicture(row, kNodePicture, {0, 0});
+      const tPoint2<int> size = row->nodePicture->GetPreferredSize();
+      row->nodePicture->Resize(size.x, size.y);
+      row->nodePicture->SetLocation({x, (rowHeight - size.y) / 2});
+    }
+  }
+
+  if (!keep) {
+    const eTreeViewItem* parent = place.parent >= 0 ? GetRow(place.parent) : nullptr;
+    if (!parent || (parent->open && parent->value >= 0)) {
+      int32_t number = 0;
+      for (int32_t i = place.index - 1; i >= 0; --i) {
+        if (GetRow(i)->value >= 0) {
+          number = GetRow(i)->value + 1;
+          break;
+        }
+      }
+      row->value = number;
+      ++shownRows;
+      for (int32_t i = place.index + 1; i < ItemCount(); ++i) {
+        if (GetRow(i)->value >= 0) ++GetRow(i)->value;
+      }
+    } else {
+      row->value = -1;
+    }
+    UpdateScrollRange();
+    UpdateScrollBarNeed();
+    flags2 = shownRows > 0 ? (flags2 | kFocusable) : (flags2 & static_cast<uint16_t>(~kFocusable));
+  }
+  MarkInvalid();
+  return row;
+}
+
+eTreeViewItem* eTreeView::AddPath(const DDA::ePath& path) {
+  if (InBrowse()) {
+    if (!StartsWith(path, currentFolder)) return nullptr;
+    if (path.Size() == currentFolder.Size()) return FindRow(path);
+    // One level below the current folder: a deeper path shows as the folder
+    // of its first name there.
+    const DDA::ePath shown = Prefix(path, currentFolder.Size() + 1);
+    if (eTreeViewItem* row = FindRow(shown)) return row;
+    const int32_t up = currentFolder.IsEmpty() ? -1 : FindRowIndex(currentFolder);
+    return MakeRow(shown, FindPlace(shown, up));
+  }
+  // The deepest row on the path's chain: rows follow their folder, so the
+  // chain is found in one walk that stops where a matched folder's subtree
+  // ends.
+  size_t matched = 0;
+  int32_t at = -1;
+  for (int32_t i = 0; i < ItemCount() && matched < path.Size(); ++i) {
+    const eTreeViewItem* row = GetRow(i);
+    const auto depth = static_cast<size_t>(row->Depth());
+    if (matched > 0 && depth <= matched) break;
+    if (depth != matched + 1 || !row->path[matched].Matches(path[matched])) continue;
+    if (depth < path.Size() && !row->IsFolderLike()) continue;
+    matched = depth;
+    at = i;
+  }
+  if (path.IsEmpty()) {
+    if (eTreeViewItem* root = FindRow(path)) return root;
+    return MakeRow(path, FindPlace(path, -1));
+  }
+  if (matched == path.Size()) return GetRow(at);
+  eTreeViewItem* row = nullptr;
+  for (size_t count = matched + 1; count <= path.Size(); ++count) {
+    const DDA::ePath prefix = Prefix(path, count);
+    row = MakeRow(prefix, FindPlace(prefix, at));
+    at = IndexOf(row);
+  }
+  return row;
+}
+
+void eTreeView::SetRowText(eTreeViewItem* row, const std::string* text) {
+  if (!row || InBrowse()) return;
+  const int32_t index = IndexOf(row);
+  const eTreeViewItem* next = GetRow(index + 1);
+  const bool hasRowsBelow = next && next->Depth() > row->Depth() && StartsWith(next->path, row->path);
+  const std::string name = text ? *text : (row->path.IsEmpty() ? std::string() : std::string(row->path.Back().Name()));
+  SetRowLabel(row, name, row->IsFolderLike() && hasRowsBelow);
+  if (!row->IsFolderLike()) return;
+  eDialog* node = row->checkBox ? static_cast<eDialog*>(row->checkBox) : row->nodePicture;
+  if (node) {
+    node->SetVisible(hasRowsBelow);
+    node->SetEnabled(hasRowsBelow);
+  }
+}
+
+void eTreeView::ChangeFolder(const DDA::ePath& folder) {
+  if (SameNames(folder, currentFolder)) return;
+  currentFolder = folder;
+  currentFolder.SetGroup(true);
+  RebuildBrowse();
+}
+
+void eTreeView::GoToRoot() {
+  if (!currentFolder.IsEmpty()) {
+    currentFolder.Reset();
+    RebuildBrowse();
+  }
+  Select(NextSelectable(-1, kTreeForward));
+}
+
+void eTreeView::RebuildBrowse() {
+  Clear();
+  if (InBrowse() && !currentFolder.IsEmpty()) MakeRow(currentFolder, {0, -1});
+  options |= kKeepValues;
+  RaiseNotify(14);
+  options &= static_cast<uint16_t>(~kKeepValues);
+  UpdateLayout();
+}
+
+void eTreeView::Toggle() {
+  if ((treeFlags & kToggle) == 0) return;
+  eTreeViewItem* row = GetRow(-1);
+  if (!row) return;
+  options &= static_cast<uint16_t>(~kPressed);
+  // A leaf has nothing to open, nor is it a folder to browse into.
+  if (!row->IsFolderLike()) return;
+  if (!InBrowse()) {
+    row->SetOpen(!row->open);
+    Renumber();
+    RaiseNotify(12);
+    return;
+  }
+  const DDA::ePath chosen = row->path;
+  if (SameNames(chosen, currentFolder)) {
+    DDA::ePath parent = chosen;
+    parent.Pop();
+    parent.SetGroup(true);
+    ChangeFolder(parent);
+    Select(FindRowIndex(chosen));
+  } else {
+    ChangeFolder(chosen);
+    Select(FindRowIndex(chosen));
+  }
+  RaiseNotify(11);
+}
+
+void eTreeView::OnNotify(eNotifyInfo& info) {
+  eListbox::OnNotify(info);
+  switch (info.command) {
+    case kCommandHint: {
+      eNotifyInfo again = info;
+      again.code = 16;
+      DispatchNotify(again);
+      break;
+    }
+    case kCommandAccept: {
+      const eTreeViewItem* row = GetRow(-1);
+      if ((treeFlags & kEnterToggles) && row && row->IsFolderLike()) {
+        SendNotify(kCommandToggle, nullptr);
+      } else {
+        RaiseNotify(9);
+      }
+      break;
+    }
+    case kCommandRelease: {
+      eTreeViewItem* row = GetRow(-1);
+      if (!row) break;
+      if ((treeFlags & kCtrlTurns) && row->IsSwitchable() && (GUI::GetKeyModifiers() & Device::Input::kCtrl)) {
+        row->SetOn(!row->on);
+      }
+      if (row->IsFolderLike() && (treeFlags & kClickAccepts) && (options & kPressed)) {
+        SendNotify(kCommandAccept, nullptr);
+      }
+      break;
+    }
+    case kCommandSelection:
+      // Nothing selected is neither a leaf nor a folder.
+      if (const eTreeViewItem* row = GetRow(-1)) RaiseNotify(row->IsFolderLike() ? 10 : 8);
+      break;
+    case kCommandToggle:
+      Toggle();
+      break;
+    case kCommandTurn:
+      RaiseNotify(15);
+      break;
+    default:
+      break;
+  }
+}
+
+bool eTreeView::OnMouseDown(const eInputEvent& message) {
+  if (message.kind == eInputEvent::kKeyboard) {
+    switch (message.key) {
+      case kTreeBackslash:
+        if ((message.modifiers & Device::Input::kCtrl) == 0) break;
+        [[fallthrough]];
+      case kTreeDivide:
+        if (InBrowse()) GoToRoot();
+        return true;
+      case kTreeMultiply:
+        if (!InBrowse()) {
+          SetExpandAll((treeFlags & kExpandFolders) == 0);
+          RaiseNotify(13);
+        }
+        return true;
+      case kTreeSubtract:
+      case kTreeAdd: {
+        if (InBrowse()) return true;
+        const eTreeViewItem* row = GetRow(-1);
+        // Minus closes an open folder, plus opens a closed one.
+        if (row && row->IsFolderLike() && row->open == (message.key == kTreeSubtract)) {
+          SendNotify(kCommandToggle, nullptr);
+        }
+        return true;
+      }
+      default:
+        break;
+    }
+  }
+  return eListbox::OnMouseDown(message);
+}
+
+void eTreeView::OnRightPress(const eInputEvent& message) {
+  eListbox::OnRightPress(message);
+  Select(-1);
+}
+
+void eTreeView::SetExpandAll(bool expand) {
+  treeFlags = expand ? (treeFlags | kExpandFolders) : (treeFlags & static_cast<uint16_t>(~kExpandFolders));
+  if (!InBrowse()) {
+    for (eListboxItem* item : GetItems()) {
+      auto* row = static_cast<eTreeViewItem*>(item);
+      if (row->IsFolderLike()) row->SetOpen(expand);
+    }
+  }
+  Renumber();
+  RaiseNotify(InBrowse() ? 11 : 12);
+}
+
+void eTreeView::RevealSelected() {
+  const int32_t chosen = selection;
+  const eTreeViewItem* row = GetRow(chosen);
+  if (!row || chosen < 0) return;
+  bool opened = false;
+  int32_t wanted = row->Depth() - 1;  // the depth of the next folder above
+  for (int32_t i = chosen - 1; i >= 0 && wanted >= 0; --i) {
+    eTreeViewItem* above = GetRow(i);
+    if (above->Depth() > wanted) continue;
+    if (above->IsFolderLike() && !above->open) {
+      above->SetOpen(true);
+      opened = true;
+    }
+    wanted = above->Depth() - 1;
+  }
+  if (opened) {
+    Renumber();
+    RaiseNotify(12);
+  }
+  EnsureVisible(chosen);
+}
+
+void eTreeView::SelectPath(const DDA::ePath& path, bool enter) {
+  if (path.IsEmpty()) {
+    Select(-1);
+    return;
+  }
+  if (InBrowse() && enter) {
+    DDA::ePath folder = path;
+    if (!path.IsGroup()) folder.Pop();
+    ChangeFolder(folder);
+  }
+  const int32_t index = FindRowIndex(path);
+  Select(index);
+  if (!InBrowse() && index >= 0) RevealSelected();
+}
+
+void eTreeView::FindAndReveal(const std::string& mask, bool next) {
+  if (mask.empty()) return;
+  const int32_t count = ItemCount();
+  auto matches = [&](int32_t i) {
+    const eTreeViewItem* row = GetRow(i);
+    return !row->IsFolderLike() && eResourceName(row->path.Back().Name()).MatchMask(mask);
+  };
+  int32_t found = -1;
+  if (next && selection >= 0) {
+    for (int32_t step = 1; step < count && found < 0; ++step) {
+      const int32_t i = (selection + step) % count;
+      if (matches(i)) found = i;
+    }
+  } else if (next) {
+    for (int32_t i = 0; i < count && found < 0; ++i) {
+      if (matches(i)) found = i;
+    }
+  } else {
+    size_t shortest = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      if (!matches(i)) continue;
+      const size_t length = GetRow(i)->path.Back().Name().size();
+      if (found < 0 || length < shortest) {
+        found = i;
+        shortest = length;
+      }
+    }
+  }
+  if (found < 0) return;
+  SetExpandAll(false);
+  const uint32_t saved = flags & kNotifyOff;
+  flags |= kNotifyOff;
+  Select(found);
+  RevealSelected();
+  flags = (flags & ~kNotifyOff) | saved;
+}
+
+void eTreeView::SaveState(eState& state) const {
+  state.firstVisible = topRow;
+  state.expandFolders = (treeFlags & kExpandFolders) ? 1 : 0;
+  state.count = ItemCount();
+  if (const eTreeViewItem* row = GetRow(-1)) {
+    state.selected = row->path;
+    state.selectedIsFolder = row->IsFolderLike() ? 1 : 0;
+  } else {
+    state.selected.Reset();
+    state.selectedIsFolder = 0;
+  }
+  for (const eListboxItem* item : GetItems()) {
+    const auto* row = static_cast<const eTreeViewItem*>(item);
+    if (!row->IsFolderLike()) continue;
+    auto listed = std::find_if(state.closedFolders.begin(), state.closedFolders.end(),
+                               [&](const DDA::ePath& path) { return SameNames(path, row->path); });
+    if (row->open) {
+      if (listed != state.closedFolders.end()) state.closedFolders.erase(listed);
+    } else if (listed == state.closedFolders.end()) {
+      state.closedFolders.push_back(row->path);
+    }
+  }
+}
+
+void eTreeView::RestoreState(const eState& state) {
+  const uint32_t saved = flags & kNotifyOff;
+  flags |= kNotifyOff;
+  for (eListboxItem* item : GetItems()) {
+    auto* row = static_cast<eTreeViewItem*>(item);
+    if (row->IsFolderLike()) row->SetOpen(true);
+  }
+  for (const DDA::ePath& closed : state.closedFolders) {
+    if (eTreeViewItem* row = FindRow(closed)) row->SetOpen(false);
+  }
+  treeFlags = state.expandFolders ? (treeFlags | kExpandFolders) : (treeFlags & static_cast<uint16_t>(~kExpandFolders));
+  DDA::ePath chosen = state.selected;
+  chosen.SetGroup(state.selectedIsFolder != 0);
+  if (FindRow(chosen)) SelectPath(chosen, true);
+  Renumber();
+  if (ItemCount() > 0) {
+    topRow = std::clamp(state.firstVisible, 0, std::max(shownRows - visibleRows, 0));
+    if ((options & kScrollBarShown) && scrollBar) scrollBar->SetValue(topRow);
+    MarkInvalid();
+  }
+  flags = (flags & ~kNotifyOff) | saved;
+}
+
+void eTreeView::GetConnectors(std::vector<eConnector>& out) const {
+  out.clear();
+  const int32_t count = ItemCount();
+  const int32_t pitch = RowPitch();
+  auto depthOf = [this](int32_t i) { return GetRow(i)->Depth(); };
+  // The first row in view: numbers rise along the list where rows have one.
+  int32_t first = 0;
+  while (first < count && GetRow(first)->value < topRow) ++first;
+  if (first == count) return;
+  // Whether a sibling follows the row before its folder's subtree ends: a
+  // child that has one is not its folder's last, and the folder's line runs
+  // on past the rows below such a child. Asked of the rows in view and their
+  // folders, remembered for the frame.
+  std::vector<std::pair<int32_t, bool>> known;
+  auto later = [&](int32_t i) {
+    for (const auto& [index, answer] : known) {
+      if (index == i) return answer;
+    }
+    const int32_t depth = depthOf(i);
+    bool answer = false;
+    for (int32_t j = i + 1; j < count; ++j) {
+      const int32_t next = depthOf(j);
+      if (next <= depth) {
+        answer = next == depth;
+        break;
+      }
+    }
+    known.emplace_back(i, answer);
+    return answer;
+  };
+  // The folders of the first row in view by depth (-1 none), found upwards.
+  std::vector<int32_t> chain(static_cast<size_t>(depthOf(first)), -1);
+  for (int32_t j = first - 1, wanted = depthOf(first) - 1; j >= 0 && wanted >= 0; --j) {
+    const int32_t depth = depthOf(j);
+    if (depth > wanted) continue;
+    chain[static_cast<size_t>(depth)] = j;
+    wanted = depth - 1;
+  }
+  for (int32_t i = first; i < count; ++i) {
+    const eTreeViewItem* row = GetRow(i);
+    if (row->value >= topRow + visibleRows) break;
+    const int32_t depth = row->Depth();
+    chain.resize(static_cast<size_t>(depth) + 1, -1);
+    chain[static_cast<size_t>(depth)] = i;
+    if (row->value < topRow) continue;
+    const int32_t y = pitch * (row->value - topRow);
+    for (int32_t e = 0; e < depth; ++e) {
+      const int32_t folder = chain[static_cast<size_t>(e)];
+      if (folder < 0 || !GetRow(folder)->IsFolderLike()) continue;
+      const int32_t x = kTreeIndent * e - 7;
+      if (e == depth - 1) {
+        const int32_t height = later(i) ? pitch : pitch / 2 - 1;
+        if (height > 0) out.push_back({x, y, 1, height, kVerticalSlot});
+        out.push_back({x, y + pitch / 2 - 1, 8, 1, kHorizontalSlot});
+      } else {
+        const int32_t child = chain[static_cast<size_t>(e) + 1];
+        if (child >= 0 && later(child)) out.push_back({x, y, 1, pitch, kVerticalSlot});
+      }
+    }
+  }
+}
+
+void eTreeView::Paint(GUI::eDrawContext& context, int pass) {
+  eListbox::Paint(context, pass);
+  if ((flags & kVisible) == 0 || (flags & kBuffered) == 0 || (treeFlags & kConnectors) == 0 || InBrowse()) return;
+  if (!HasFX(kHorizontalSlot) && !HasFX(kVerticalSlot)) return;
+  std::vector<eConnector> lines;
+  GetConnectors(lines);
+  for (const eConnector& line : lines) {
+    if (HasFX(line.slot)) DrawSlot(context, line.x, line.y, line.width, line.height, line.slot);
+  }
+}
+
+namespace GUI {
+
+eTreeView* CreateTreeView(eDialog* parent, const tPoint2<int>& size, int32_t rowHeight, const tPoint2<int>& location) {
+  auto* tree = new eTreeView();
+  tree->Create();
+  tree->SetParent(parent);
+  tree->SetLocation(location);
+  tree->SetRowHeight(rowHeight);
+  tree->Resize(size.x, size.y);
+  tree->UpdateLayout();
+  if ((tree->options & eListbox::kScrollBarShown) == 0) {
+    tree->options |= eListbox::kScrollBarShown;
+    tree->UpdateLayout();
+  }
+  return tree;
+}
+
+}  // namespace GUI

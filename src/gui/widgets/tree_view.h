@@ -1,0 +1,200 @@
+// The tree view: a list box whose rows are addressed by property paths
+// (DDA::ePath: names with optional indices and a folder mark). The tree
+// keeps its rows in path order (a row's subtree follows it), indents them by
+// depth, draws connector lines from each folder to its children, lets
+// folders be opened and closed, and saves and restores its closed folders,
+// selection and scroll position. A browse mode shows one folder at a time,
+// as a file browser does: its first row (the "up" row, shown as dots) is the
+// current folder itself, the owner fills the rest on code 14.
+//
+// Rows number themselves: a row's value is its place among the shown rows,
+// -1 while it is hidden inside a closed folder, and GetCount is the number
+// of shown rows; list indices and the selection still count every row.
+//
+// Notify codes of the tree: 3 selection changed, 4 rows added or removed, 7
+// right click (those three from the list), 8 a leaf became selected, 9 a
+// row was activated, 10 a folder became selected, 11 the browse folder
+// changed, 12 folders opened or closed, 13 expand-all toggled, 14 the
+// browse view is being rebuilt (add the rows now), 15 a row was turned on
+// or off, 16 a row's hint is asked for (the record's data word is the out
+// string).
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dda/path.h"
+#include "dda/server.h"
+#include "gui/widgets/listbox.h"
+
+class eCheckbox;
+
+class eTreeViewItem : public eListboxItem {
+ public:
+  // The path's flag bit of a row that can be switched on and off.
+  static constexpr uint8_t kSwitchable = 0x02;
+
+  // --- Added operations, in this order ------------------------------------------------
+  // Whenever the on state changed: the turn picture shows while the row is
+  // off, and the row raises 12.
+  virtual void OnTurnChanged();
+  // Whenever the open state changed: the check box shows it (checked while
+  // closed).
+  virtual void OnOpenChanged();
+
+  void SetOn(bool state);
+  void SetOpen(bool state);
+  // Destroys every child except the check box, node picture and turn
+  // picture.
+  void ClearChildren();
+  // The empty path (the root) or one with the folder mark.
+  bool IsFolderLike() const { return path.IsEmpty() || path.IsGroup(); }
+  int32_t Depth() const { return static_cast<int32_t>(path.Size()); }
+  bool IsSwitchable() const { return (path.GetFlags() & kSwitchable) != 0; }
+
+  DDA::ePath path;
+  eCheckbox* checkBox = nullptr;
+  ePictureDialog* turnPicture = nullptr;
+  ePictureDialog* nodePicture = nullptr;
+  bool open = false;
+  bool on = true;
+  bool turnAtFarEdge = false;
+};
+
+class eTreeView : public eListbox {
+ public:
+  // Tree flags.
+  static constexpr uint16_t kFoldersFirst = 0x0001;   // new rows: folders before leaves among siblings
+  static constexpr uint16_t kSorted = 0x0002;         // new rows: siblings in byte order of names, then indices
+  static constexpr uint16_t kBrowse = 0x0008;         // one folder at a time
+  static constexpr uint16_t kTreeSkin = 0x0010;       // rows take colours and styles from the tree (5-10)
+  static constexpr uint16_t kExpandFolders = 0x0020;  // new folders open; the expand-all state
+  static constexpr uint16_t kClickAccepts = 0x0040;   // a click on a folder row accepts
+  static constexpr uint16_t kConnectors = 0x0080;
+  static constexpr uint16_t kToggle = 0x0100;  // folders open and close; a check box is the node
+  static constexpr uint16_t kTurnAtFarEdge = 0x0200;
+  static constexpr uint16_t kCtrlTurns = 0x0400;     // Ctrl and a left release turn a switchable row
+  static constexpr uint16_t kEnterToggles = 0x0800;  // Enter on a folder opens or closes it
+  static constexpr uint16_t kDefaultFlags = 0x0DA0;
+
+  // Commands the tree maps to itself.
+  static constexpr int32_t kCommandHint = 16;
+  static constexpr int32_t kCommandAccept = 17;
+  static constexpr int32_t kCommandRelease = 18;
+  static constexpr int32_t kCommandSelection = 19;
+  static constexpr int32_t kCommandToggle = 20;
+  static constexpr int32_t kCommandTurn = 21;
+
+  // What a tree remembers between runs.
+  class eState : public DDA::eServer {
+   public:
+    const char* GetServerName() const override { return "tree_view_state"; }
+    void DDA_Handle() override;
+
+    std::vector<DDA::ePath> closedFolders;
+    DDA::ePath selected;
+    uint8_t selectedIsFolder = 0;
+    int32_t firstVisible = 0;
+    int32_t expandFolders = 0;
+    int32_t count = 0;
+  };
+
+  // The codes 5, 6 and 3 of the list become commands 17, 18 and 19; the
+  // connector pictures of the skin's tree folder go to slots 1 and 2.
+  void Create() override;
+  // The connectors over the rows, after the list's own painting.
+  void Paint(GUI::eDrawContext& context, int pass) override;
+  void OnNotify(eNotifyInfo& info) override;
+  bool OnMouseDown(const eInputEvent& message) override;
+  // Clears the selection.
+  void OnRightPress(const eInputEvent& message) override;
+  GUI::eSkinner* GetDefaultSkinner() override;
+  // Renumbers (unless the list keeps values), lays out; focusable exactly
+  // while a row is shown.
+  void UpdateLayout() override;
+  // Also zeroes the shown-row count.
+  void Clear() override;
+  int32_t GetCount() const override { return shownRows; }
+  // For rows skinned by the tree: face colour (0) and text style (2) from
+  // the tree's 5-10 by the row's kind and state; the rest from the row's
+  // class.
+  const GUI::eSkinParameter* GetParameter(const eDialog* dialog, int32_t index) override;
+
+  // --- Added operations, in this order ------------------------------------------------
+  // Clears the rows, adds the current folder's own row, raises 14 for the
+  // owner to add the folder's rows, lays out.
+  virtual void RebuildBrowse();
+
+  // The row of the path, made with its missing folders; null in browse mode
+  // for a path outside the current folder.
+  eTreeViewItem* AddPath(const DDA::ePath& path);
+  // The row's indented text again (null text: the path's last name).
+  void SetRowText(eTreeViewItem* row, const std::string* text);
+  void SelectPath(const DDA::ePath& path, bool enter);
+  // The first row with the path's names (and indices where both have one);
+  // the folder mark is not compared.
+  eTreeViewItem* FindRow(const DDA::ePath& path) const;
+  int32_t FindRowIndex(const DDA::ePath& path) const;
+  void SetExpandAll(bool expand);
+  // Opens the folders above the selected row and scrolls it into view.
+  void RevealSelected();
+  // Selects and reveals a leaf whose last name matches the mask ('*' any
+  // run): with next, the first after the selection (wrapping); else the
+  // shortest. Nothing changes without a match.
+  void FindAndReveal(const std::string& mask, bool next);
+  // Rows numbered in list order, those inside closed folders -1; lays out.
+  void Renumber();
+  void SaveState(eState& state) const;
+  void RestoreState(const eState& state);
+
+  // One connector line in the tree's pixels, drawn with the effect slot (1
+  // horizontal, 2 vertical) stretched over it.
+  struct eConnector {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t slot = 0;
+    auto operator<=>(const eConnector&) const = default;
+  };
+  // The lines of the rows in view: a folder of depth e draws at x 15 e - 7
+  // beside each of its rows in view down to its last child, which gets only
+  // the upper half; every child gets the branch of 8 across its middle.
+  void GetConnectors(std::vector<eConnector>& out) const;
+
+  eTreeViewItem* GetRow(int32_t index) const { return static_cast<eTreeViewItem*>(GetItem(index)); }
+
+  // The list's keys with 5-10 (text style and colour each) of
+  // "treeview/item/..." and "treeview/folder/...", and 4 "treeview/folder"
+  // (the separator's and the connectors' picture folder).
+  static void LoadSkinParameters(GUI::eStaticSkinner& skinner);
+
+  uint16_t treeFlags = kDefaultFlags;
+  int32_t shownRows = 0;
+  DDA::ePath currentFolder;
+
+ private:
+  // Where a new row goes: its list index, and the index of the folder row
+  // it goes under (-1 none).
+  struct ePlace {
+    int32_t index = 0;
+    int32_t parent = -1;
+  };
+  ePlace FindPlace(const DDA::ePath& path, int32_t parent) const;
+  eTreeViewItem* MakeRow(const DDA::ePath& path, const ePlace& place);
+  void SetRowLabel(eTreeViewItem* row, const std::string& name, bool folderIndent);
+  void Toggle();
+  void GoToRoot();
+  void ChangeFolder(const DDA::ePath& folder);
+  bool InBrowse() const { return (treeFlags & kBrowse) != 0; }
+};
+
+namespace GUI {
+
+// Created, attached, placed, with the row height, sized, laid out, its
+// scroll bar shown.
+eTreeView* CreateTreeView(eDialog* parent, const tPoint2<int>& size, int32_t rowHeight, const tPoint2<int>& location);
+
+}  // namespace GUI
