@@ -1,15 +1,29 @@
-// Finding a free place and cloning (entity_api.h).
+// The entity API (entity_api.h): views by name, impulses, wrecks, finding a
+// free place and cloning.
 #include "entity/entity_api.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 
+#include "bone/bone.h"
+#include "bone/skeleton.h"
+#include "core/error.h"
+#include "core/log_message.h"
+#include "core/quant_control.h"
+#include "core/string_helpers.h"
+#include "entity/entity_names.h"
 #include "entity/entity_type_tags.h"
 #include "entity/game_entity.h"
+#include "entity/game_entity_colliders.h"
 #include "entity/services.h"
 #include "entity/spawn.h"
+#include "geometry/body_simulator.h"
 #include "geometry/bounding_object.h"
 #include "geometry/bounding_volume.h"
+#include "view/services.h"
+#include "view/view.h"
 
 namespace Entity {
 
@@ -123,4 +137,100 @@ tRef<eGameEntity> Clone(eGameEntity& entity, const Vec3& position) {
   return copy;
 }
 
+void ProcessView(eEntity& entity, int32_t action, const eTag& view, const eTag& bone) {
+  eBone* root = entity.GetSkeleton();
+  if (!root) return;
+  eBone* top = bone.IsEmpty() ? root : root->FindBone(bone);
+  if (!top) {
+    char line[512];
+    Core::Sprintf(line, sizeof line, "bone %s not present in entity %s", bone.GetText().c_str(),
+                  GetDebugName(&entity).c_str());
+    Error::Warning("eEntityAPI", 273, line);
+    return;
+  }
+  if (action < 0 || action > 4) {
+    char line[128];
+    Core::Sprintf(line, sizeof line, "Unimplemented ProcessView() action = %d", action);
+    Error::Warning("eEntityAPI", 295, line);
+    return;
+  }
+  std::vector<eBone*> pending{top};
+  while (!pending.empty()) {
+    eBone* current = pending.back();
+    pending.pop_back();
+    for (const ViewEntry& entry : current->GetViews()) {
+      eView* target = entry.view.Get();
+      if (!target || (!view.IsEmpty() && target->GetName() != view)) continue;
+      switch (action) {
+        case 0:
+          target->SetActive(eView::CommandActivate | eView::CommandRestartTimers);
+          break;
+        case 1:
+          target->SetActive(eView::CommandDeactivate | eView::CommandRestartTimers);
+          break;
+        case 2:
+          target->SetActive(eView::CommandDeactivate);
+          break;
+        default:
+          target->SetFlag(eView::FlagHidden, action == 4);
+          break;
+      }
+    }
+    // Depth first, the children in their order.
+    const auto& children = current->GetChildren();
+    for (auto child = children.rbegin(); child != children.rend(); ++child) pending.push_back(child->Get());
+  }
+}
+
+bool ApplyImpulse(eGameEntity& entity, const Vec3& point, const Vec3& impulse) {
+  if (!entity.StartSimulation(0, "API:ImpulsiveForce")) return false;
+  eBodySimulator* simulator = entity.GetSimulator();
+  if (!simulator) return false;
+  if (std::fabs(point.x) <= 0.00001f && std::fabs(point.y) <= 0.00001f && std::fabs(point.z) <= 0.00001f) {
+    Core::eLogMessage(Core::eLogMessage::Debug) << "impulse point for " << GetDebugName(&entity) << " is zero\n";
+  }
+  eRigidBody& body = simulator->GetBody();
+  // Metres per second to world units per millisecond.
+  const Vec3 push(impulse.x * 0.02f, impulse.y * 0.02f, impulse.z * 0.02f);
+  const Vec3& moments = body.GetInertia();
+  const float smallest = std::min({moments.x, moments.y, moments.z});
+  if (smallest <= 1e-6f) {
+    body.AddImpulse(push);
+    return true;
+  }
+  const Vec3 torque = CrossProduct(Difference(point, body.GetPosition()), push);
+  const Vec3& spin = body.GetAngularVelocity();
+  auto largest = [](const Vec3& v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); };
+  const float predicted = largest(torque) / smallest + largest(spin);
+  // A quarter turn a quant, in radians per millisecond.
+  const float quantSeconds = static_cast<float>(Core::GetQuantControl().GetQuantStep()) * 0.001f;
+  const float limit = (0.25f * 2.0f * std::numbers::pi_v<float> / 1000.0f) / quantSeconds;
+  if (limit >= predicted) {
+    body.AddImpulseAtPoint(push, point);
+    return true;
+  }
+  const float k = limit / predicted;
+  body.AddImpulseAtPoint(Vec3(push.x * k, push.y * k, push.z * k), point);
+  body.AddImpulse(Vec3(push.x * (1.0f - k), push.y * (1.0f - k), push.z * (1.0f - k)));
+  return true;
+}
+
+bool IsWrecked(const eGameEntity* actor) { return actor && IsWrecked(*actor); }
+
 }  // namespace Entity
+
+namespace {
+
+const Core::tBinding g_viewApplyImpulse(View::EntityCalls().applyImpulse,
+                                        [](eEntity* entity, const Vec3& point, const Vec3& impulse) {
+                                          if (auto* game = dynamic_cast<eGameEntity*>(entity)) {
+                                            Entity::ApplyImpulse(*game, point, impulse);
+                                          }
+                                        });
+
+const Core::tBinding g_viewProcessView(View::EntityCalls().processView,
+                                       [](eEntity* entity, int32_t action, const eTag& view, const eTag& bone) {
+                                         if (entity) Entity::ProcessView(*entity, action, view, bone);
+                                       });
+
+}  // namespace

@@ -1,12 +1,17 @@
 // The entity API: free operations through which the rest of the program acts
 // on entities without knowing their insides. Interaction actions, mission
-// commands, extenders, weapons and the editors call them to find a free
-// place for an entity and to clone it there.
+// commands, extenders, weapons and the editors call them to show, hide and
+// restart views, push entities with impulses, tell wrecks, find a free place
+// for an entity and clone it there.
 #pragma once
 
+#include <cstdint>
+
+#include "core/tag.h"
 #include "math/vec3.h"
 #include "platform/counted_ref.h"
 
+class eEntity;
 class eGameEntity;
 
 namespace Entity {
@@ -26,5 +31,23 @@ bool FindFreePlace(eGameEntity& entity, Vec3& point, float radius);
 // A copy of the entity at the position, turned as it is; an actor's copy is
 // marked as a clone. Null when nothing could be spawned.
 tRef<eGameEntity> Clone(eGameEntity& entity, const Vec3& position);
+
+// Acts on the views named so (every view for the empty name) of the bone's
+// subtree (the whole model for the empty name): 0 restarts and activates, 1
+// restarts and deactivates, 2 deactivates, 3 shows, 4 hides. A bone the
+// model lacks is warned about, as is another action; nothing changes then.
+void ProcessView(eEntity& entity, int32_t action, const eTag& view, const eTag& bone);
+
+// Pushes the entity with the impulse (metres per second times mass) at the
+// world point, starting its simulation first; false, with nothing applied,
+// when it cannot be simulated. The turn the push gives is held to a quarter
+// turn a quant: the rest of a large off-centre impulse goes through the
+// centre of mass. A body whose smallest moment of inertia is 1e-6 or less
+// cannot be turned safely and takes the whole impulse at its centre.
+bool ApplyImpulse(eGameEntity& entity, const Vec3& point, const Vec3& impulse);
+
+// An actor that has no side (the actor flag 0x100 clear) and bears the
+// "destroyed" tag or a broken "body" or "turret" component; false for null.
+bool IsWrecked(const eGameEntity* actor);
 
 }  // namespace Entity

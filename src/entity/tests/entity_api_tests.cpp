@@ -1,0 +1,257 @@
+// The entity API: views acted on by name, impulses and the quarter-turn
+// limit, and what makes an actor a wreck.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bone/bone.h"
+#include "bone/skeleton.h"
+#include "core/quant_control.h"
+#include "entity/class_registry.h"
+#include "entity/entity_api.h"
+#include "entity/game_entity.h"
+#include "entity/services.h"
+#include "entity/tests/entity_test_support.h"
+#include "geometry/body_simulator.h"
+#include "testsupport/core/log_capture.h"
+#include "testsupport/core/state_guards.h"
+#include "view/services.h"
+#include "view/view.h"
+
+namespace {
+
+using EntityTests::GameCopyOf;
+using EntityTests::ParseGameEntity;
+
+// A view that keeps the commands it was given.
+class eCommandedView : public eView {
+ public:
+  uint32_t SetActive(uint32_t command) override {
+    commands.push_back(command);
+    return 0;
+  }
+  std::vector<uint32_t> commands;
+};
+
+class EntityApi : public testing::Test {
+ protected:
+  tRef<eGameEntity> Entity(const std::string& keys) {
+    prototypes_.push_back(ParseGameEntity("{game_entity " + keys + "}"));
+    return GameCopyOf(*prototypes_.back());
+  }
+
+  EntityTests::eSceneDouble scene_;
+  EntityTests::eGameServices services_;
+  std::vector<tRef<eGameEntity>> prototypes_;
+};
+
+// --- Views ----------------------------------------------------------------------------------
+
+class ProcessViews : public EntityApi {
+ protected:
+  // A model: hull > turret > gun, with a "smoke" and a "lamp" view on the
+  // turret, a "smoke" view on the gun and one on the hull.
+  void SetUp() override {
+    entity_ = Entity(R"({Skeleton {Bone "hull" {Bone "turret" {Bone "gun"}}}})");
+    Hang("hull", "smoke");
+    Hang("turret", "smoke");
+    Hang("turret", "lamp");
+    Hang("gun", "smoke");
+  }
+  void Hang(const char* bone, const char* name) {
+    eBone* target = entity_->GetSkeleton()->FindBone(eTag(bone));
+    ASSERT_NE(target, nullptr) << bone;
+    tRef<eCommandedView> view(new eCommandedView(), kAdoptRef);
+    view->SetName(eTag(name));
+    target->GetViews().push_back(ViewEntry{tRef<eView>(view.Get())});
+    views_[std::string(bone) + "/" + name] = view.Get();
+  }
+  // The views that were given a command or have the hidden bit.
+  std::set<std::string> Touched() const {
+    std::set<std::string> touched;
+    for (const auto& [name, view] : views_) {
+      if (!view->commands.empty() || view->HasFlag(eView::FlagHidden)) touched.insert(name);
+    }
+    return touched;
+  }
+
+  tRef<eGameEntity> entity_;
+  std::map<std::string, eCommandedView*> views_;
+};
+
+TEST_F(ProcessViews, ActionsOnNamedViewsOfASubtree) {
+  Entity::ProcessView(*entity_, 0, eTag("smoke"), eTag("turret"));
+  EXPECT_EQ(Touched(), (std::set<std::string>{"turret/smoke", "gun/smoke"}));
+  EXPECT_EQ(views_["gun/smoke"]->commands, std::vector<uint32_t>{1u | 4u});
+
+  struct eCase {
+    int32_t action;
+    uint32_t command;  // 0: none
+    bool hidden;
+  };
+  for (const eCase c : {eCase{1, 2u | 4u, false}, eCase{2, 2u, false}, eCase{4, 0, true}, eCase{3, 0, false}}) {
+    eCommandedView& lamp = *views_["turret/lamp"];
+    lamp.commands.clear();
+    Entity::ProcessView(*entity_, c.action, eTag("lamp"), eTag());
+    EXPECT_EQ(lamp.commands, c.command ? std::vector<uint32_t>{c.command} : std::vector<uint32_t>{}) << c.action;
+    EXPECT_EQ(lamp.HasFlag(eView::FlagHidden), c.hidden) << c.action;
+  }
+}
+
+TEST_F(ProcessViews, EmptyNamesMeanEveryViewAndWarningsChangeNothing) {
+  // Reached through the views' own call, as an effect on a spawned entity does.
+  View::EntityCalls().processView(entity_.Get(), 4, eTag(), eTag());
+  EXPECT_EQ(Touched().size(), 4u);
+  Entity::ProcessView(*entity_, 3, eTag(), eTag());
+  EXPECT_TRUE(Touched().empty());
+
+  CoreTests::eWarnings warnings;
+  Entity::ProcessView(*entity_, 0, eTag(), eTag("wheel"));
+  Entity::ProcessView(*entity_, 7, eTag(), eTag());
+  EXPECT_TRUE(Touched().empty());
+  EXPECT_EQ(warnings.Count("bone wheel not present in entity test"), 1u);
+  EXPECT_EQ(warnings.Count("Unimplemented ProcessView() action = 7"), 1u);
+}
+
+// --- Impulses -------------------------------------------------------------------------------
+
+class Impulses : public EntityApi {
+ protected:
+  void SetUp() override { Core::GetQuantControl().SetQuantStep(50); }
+
+  // A simulated crate of a 40-unit box, its centre of mass 20 up.
+  tRef<eGameEntity> Crate() {
+    tRef<eGameEntity> crate = Entity(R"({Skeleton {Bone "hull"}} {Simulation {Able}} )"
+                                     R"({Volume "hull" {Bone "hull"} {Box 40 40 40}})");
+    const Vec3 at(0, 0, 20);
+    crate->SetPlacement(&at, nullptr, eEntity::PlacePosition);
+    crate->NotifyTransform();
+    return crate;
+  }
+  static eRigidBody& Body(eGameEntity& entity) { return entity.GetSimulator()->GetBody(); }
+  // A quarter turn a quant of 50 ms, in radians per millisecond.
+  static double QuarterTurn() { return 0.25 * 2.0 * std::numbers::pi / 1000.0 / 0.05; }
+  static double Largest(const Vec3& v) {
+    return std::max({std::fabs(double{v.x}), std::fabs(double{v.y}), std::fabs(double{v.z})});
+  }
+
+  CoreTests::eQuantControlState quantControl_;
+};
+
+TEST_F(Impulses, ThroughTheCentreWholeAndOffCentreHeldToAQuarterTurn) {
+  const tRef<eGameEntity> crate = Crate();
+  ASSERT_TRUE(Entity::ApplyImpulse(*crate, Vec3(0, 0, 20), Vec3(0, 0, 10)));
+  ASSERT_TRUE(crate->HasFlag(eGameEntity::FlagSimulated));
+  eRigidBody& body = Body(*crate);
+  const Vec3 centre = body.GetPosition();
+  const Vec3 moments = body.GetInertia();
+  const double smallest = std::min({moments.x, moments.y, moments.z});
+  EXPECT_NEAR(body.GetLinearImpulse().z, 0.2f, 1e-6f);  // 10 m/s to units per ms
+
+  struct eCase {
+    Vec3 arm;  // from the centre of mass
+    Vec3 impulse;
+  };
+  for (const eCase c : {eCase{Vec3::Zero, Vec3(300, -200, 50)}, eCase{Vec3(0, 20, 0), Vec3(0.001f, 0, 0)},
+                        eCase{Vec3(0, 20, 0), Vec3(1e6f, 0, 0)}, eCase{Vec3(15, -10, 5), Vec3(2e5f, 4e5f, -1e5f)}}) {
+    const Vec3 linearBefore = body.GetLinearImpulse();
+    const Vec3 angularBefore = body.GetAngularImpulse();
+    const Vec3 point(centre.x + c.arm.x, centre.y + c.arm.y, centre.z + c.arm.z);
+    ASSERT_TRUE(Entity::ApplyImpulse(*crate, point, c.impulse));
+    const Vec3 linear = Difference(body.GetLinearImpulse(), linearBefore);
+    const Vec3 angular = Difference(body.GetAngularImpulse(), angularBefore);
+    // The whole impulse always moves the body.
+    EXPECT_NEAR(linear.x, c.impulse.x * 0.02f, std::fabs(c.impulse.x) * 1e-5f + 1e-6f);
+    EXPECT_NEAR(linear.y, c.impulse.y * 0.02f, std::fabs(c.impulse.y) * 1e-5f + 1e-6f);
+    // The turn: whole when it stays within a quarter turn a quant, else cut
+    // to exactly that.
+    const Vec3 full = CrossProduct(c.arm, Vec3(c.impulse.x * 0.02f, c.impulse.y * 0.02f, c.impulse.z * 0.02f));
+    const double predicted = Largest(full) / smallest;
+    if (predicted <= QuarterTurn()) {
+      EXPECT_NEAR(angular.x, full.x, Largest(full) * 1e-4 + 1e-9);
+      EXPECT_NEAR(angular.z, full.z, Largest(full) * 1e-4 + 1e-9);
+    } else {
+      EXPECT_NEAR(Largest(angular) / smallest, QuarterTurn(), QuarterTurn() * 1e-4);
+      // Still about the same axis.
+      EXPECT_NEAR(angular.x / Largest(angular), full.x / Largest(full), 1e-4);
+      EXPECT_NEAR(angular.y / Largest(angular), full.y / Largest(full), 1e-4);
+    }
+  }
+}
+
+TEST_F(Impulses, RefusalsZeroPointsAndBodiesTooThinToTurn) {
+  const tRef<eGameEntity> held = Crate();
+  held->SetFlag(eGameEntity::FlagSimulationAble, false);
+  EXPECT_FALSE(Entity::ApplyImpulse(*held, Vec3(0, 0, 20), Vec3(0, 0, 10)));
+  EXPECT_EQ(held->GetSimulator(), nullptr);
+
+  const tRef<eGameEntity> crate = Crate();
+  {
+    CoreTests::eConsoleLines debug({"con_debugs"});
+    ASSERT_TRUE(Entity::ApplyImpulse(*crate, Vec3::Zero, Vec3(0, 0, 1)));
+    EXPECT_EQ(debug.Count("impulse point for test"), 1u);
+    EXPECT_EQ(debug.Count("is zero"), 1u);
+  }
+
+  eRigidBody& body = Body(*crate);
+  ASSERT_TRUE(body.SetMassProperties(body.GetGravity(), Vec3(1.0f, 1e-7f, 1.0f), body.GetMass()));
+  const Vec3 angularBefore = body.GetAngularImpulse();
+  ASSERT_TRUE(Entity::ApplyImpulse(*crate, Vec3(0, 30, 20), Vec3(5, 0, 0)));
+  const Vec3 angular = Difference(body.GetAngularImpulse(), angularBefore);
+  EXPECT_EQ(Largest(angular), 0.0);
+  EXPECT_TRUE(std::isfinite(body.GetLinearImpulse().x));
+}
+
+// --- Wrecks ---------------------------------------------------------------------------------
+
+class eApiTestActor : public eGameEntity {
+ public:
+  eApiTestActor() { SetKind(KindGameEntity | KindActor); }
+};
+tRef<eEntity> CreateApiTestActor() { return tRef<eEntity>(new eApiTestActor(), kAdoptRef); }
+const Entity::eClassRegistration g_apiTestActorClass("api_test_actor", &CreateApiTestActor);
+
+TEST_F(EntityApi, IsWreckedTable) {
+  EXPECT_FALSE(Entity::IsWrecked(nullptr));
+  const tRef<eGameEntity> actor = ParseGameEntity(R"({api_test_actor {Skeleton {Bone "hull"}}})");
+  ASSERT_TRUE(actor->GetKind() & eEntity::KindActor);
+  uint32_t flags = 0;
+  std::string broken;
+  Entity::ActorCalls().getActorFlags.Bind([&flags](const eGameEntity*) { return flags; });
+  Entity::ActorCalls().isComponentBroken.Bind(
+      [&broken](const eGameEntity*, const eTag& component) { return component.GetText() == broken; });
+  struct eCase {
+    uint32_t flags;
+    const char* tags;
+    const char* broken;
+    bool wrecked;
+  } cases[] = {
+      {0, "", "", false},
+      {0, "destroyed", "", true},
+      {0, "", "body", true},
+      {0, "", "turret", true},
+      {0, "", "gun", false},
+      {0x100, "destroyed", "body", false},
+      {0x200, "destroyed", "", true},
+      {0, "hidden", "", false},
+  };
+  for (const eCase& c : cases) {
+    flags = c.flags;
+    broken = c.broken;
+    eTags tags;
+    tags.FromString(c.tags, ' ');
+    actor->SetTags(tags);
+    EXPECT_EQ(Entity::IsWrecked(actor.Get()), c.wrecked) << c.flags << " '" << c.tags << "' '" << c.broken << "'";
+  }
+  actor->SetTags(eTags());
+  Entity::ActorCalls().getActorFlags.Unbind();
+  Entity::ActorCalls().isComponentBroken.Unbind();
+}
+
+}  // namespace
