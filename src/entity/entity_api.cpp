@@ -22,6 +22,7 @@
 #include "geometry/body_simulator.h"
 #include "geometry/bounding_object.h"
 #include "geometry/bounding_volume.h"
+#include "view/decal/decal_view.h"
 #include "view/services.h"
 #include "view/view.h"
 
@@ -31,6 +32,7 @@ namespace {
 
 constexpr float kNoKeepOut = 0.00001f;
 constexpr uint32_t kActorCloneFlag = 0x400;
+constexpr int32_t kRunningScene = 1;
 
 // The distance from the circle's centre (in the plane) to the nearest point
 // of the box is below the radius.
@@ -217,6 +219,32 @@ bool ApplyImpulse(eGameEntity& entity, const Vec3& point, const Vec3& impulse) {
 
 bool IsWrecked(const eGameEntity* actor) { return actor && IsWrecked(*actor); }
 
+void RestampDecalsInBox(const Box3& box) {
+  if (SceneCalls().getState() != kRunningScene) return;
+  const Box3 column(Vec3(box.min.x, box.min.y, -10000.0f), Vec3(box.max.x, box.max.y, 10000.0f));
+  // The scene's list stands in for a box query of the view pyramid, which
+  // keeps none yet.
+  for (eEntity* entity : SceneCalls().getEntities()) {
+    if (!entity || entity->HasState(eEntity::StateShutDown)) continue;
+    eSkeleton* skeleton = entity->GetSkeleton();
+    if (!skeleton) continue;
+    const Box3& bounds = skeleton->GetBounds();
+    if (bounds.max.x < column.min.x || bounds.min.x > column.max.x || bounds.max.y < column.min.y ||
+        bounds.min.y > column.max.y) {
+      continue;
+    }
+    std::vector<eBone*> pending{skeleton};
+    while (!pending.empty()) {
+      eBone* current = pending.back();
+      pending.pop_back();
+      for (const ViewEntry& entry : current->GetViews()) {
+        if (auto* decal = dynamic_cast<eDecalView*>(entry.view.Get())) decal->Invalidate();
+      }
+      for (const tRef<eBone>& child : current->GetChildren()) pending.push_back(child.Get());
+    }
+  }
+}
+
 }  // namespace Entity
 
 namespace {
@@ -227,6 +255,8 @@ const Core::tBinding g_viewApplyImpulse(View::EntityCalls().applyImpulse,
                                             Entity::ApplyImpulse(*game, point, impulse);
                                           }
                                         });
+
+const Core::tBinding g_viewRestampDecals(View::EntityCalls().invalidateDecals, &Entity::RestampDecalsInBox);
 
 const Core::tBinding g_viewProcessView(View::EntityCalls().processView,
                                        [](eEntity* entity, int32_t action, const eTag& view, const eTag& bone) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/tag.h"
+#include "math/box3.h"
 #include "math/vec3.h"
 #include "platform/counted_ref.h"
 
@@ -49,5 +50,11 @@ bool ApplyImpulse(eGameEntity& entity, const Vec3& point, const Vec3& impulse);
 // An actor that has no side (the actor flag 0x100 clear) and bears the
 // "destroyed" tag or a broken "body" or "turret" component; false for null.
 bool IsWrecked(const eGameEntity* actor);
+
+// Stamps the decal views of the entities in the box (in the plane; any
+// height) again on the ground as it is now; only while the scene runs. The
+// terrain's editors and poly views call it after the ground under them
+// changed.
+void RestampDecalsInBox(const Box3& box);
 
 }  // namespace Entity

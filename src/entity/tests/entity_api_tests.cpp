@@ -21,6 +21,7 @@
 #include "geometry/body_simulator.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/state_guards.h"
+#include "view/decal/decal_view.h"
 #include "view/services.h"
 #include "view/view.h"
 
@@ -252,6 +253,47 @@ TEST_F(EntityApi, IsWreckedTable) {
   actor->SetTags(eTags());
   Entity::ActorCalls().getActorFlags.Unbind();
   Entity::ActorCalls().isComponentBroken.Unbind();
+}
+
+// --- Decals stamped again --------------------------------------------------------------------
+
+class eCountedDecal : public eDecalView {
+ public:
+  void Invalidate() override {
+    ++invalidated;
+    eDecalView::Invalidate();
+  }
+  int invalidated = 0;
+};
+
+TEST_F(EntityApi, DecalsOfEntitiesInTheBoxAreStampedAgainWhileTheSceneRuns) {
+  const tRef<eGameEntity> near = Entity(R"({Skeleton {Bone "hull" {Bone "turret"}}})");
+  const tRef<eGameEntity> gone = Entity(R"({Skeleton {Bone "hull"}})");
+  gone->SetState(eEntity::StateShutDown, true);
+  auto hang = [](eGameEntity& entity, const char* bone) {
+    tRef<eCountedDecal> decal(new eCountedDecal(), kAdoptRef);
+    entity.GetSkeleton()->FindBone(eTag(bone))->GetViews().push_back(ViewEntry{tRef<eView>(decal.Get())});
+    return decal;
+  };
+  const tRef<eCountedDecal> turretDecal = hang(*near, "turret");
+  const tRef<eCountedDecal> goneDecal = hang(*gone, "hull");
+  int32_t state = 0;
+  Entity::SceneCalls().getState.Bind([&state] { return state; });
+  Entity::SceneCalls().getEntities.Bind([&] { return std::vector<eEntity*>{near.Get(), nullptr, gone.Get()}; });
+  const Box3 around(Vec3(-50, -50, 900), Vec3(50, 50, 901));  // any height
+  const int before = turretDecal->invalidated;
+
+  View::EntityCalls().invalidateDecals(around);  // the scene is not running
+  EXPECT_EQ(turretDecal->invalidated, before);
+  state = 1;
+  View::EntityCalls().invalidateDecals(around);
+  EXPECT_EQ(turretDecal->invalidated, before + 1);
+  EXPECT_EQ(goneDecal->invalidated, 0);
+  Entity::RestampDecalsInBox(Box3(Vec3(5000, 5000, 0), Vec3(5100, 5100, 0)));  // elsewhere
+  EXPECT_EQ(turretDecal->invalidated, before + 1);
+
+  Entity::SceneCalls().getState.Unbind();
+  Entity::SceneCalls().getEntities.Unbind();
 }
 
 }  // namespace
