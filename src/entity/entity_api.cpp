@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "core/log_message.h"
 #include "core/quant_control.h"
+#include "core/random.h"
 #include "core/string_helpers.h"
 #include "entity/entity_names.h"
 #include "entity/entity_type_tags.h"
@@ -215,6 +216,29 @@ bool ApplyImpulse(eGameEntity& entity, const Vec3& point, const Vec3& impulse) {
   body.AddImpulseAtPoint(Vec3(push.x * k, push.y * k, push.z * k), point);
   body.AddImpulse(Vec3(push.x * (1.0f - k), push.y * (1.0f - k), push.z * (1.0f - k)));
   return true;
+}
+
+void Falldown(eGameEntity& entity) {
+  if (entity.HasFlag(eGameEntity::FlagSimulated) || entity.IsLinked()) return;
+  const uint8_t kind = entity.GetKind();
+  if ((kind & eEntity::KindActor) && ActorCalls().refusesFalldown(&entity)) return;
+  if (kind & eEntity::KindHuman) {
+    if (HumanCalls().isStateSteady(&entity)) {
+      entity.MoveTo(nullptr, nullptr);
+    } else {
+      static const eTag* falldown = new eTag("falldown");
+      InteractionCalls().raise(&entity, *falldown);
+    }
+    return;
+  }
+  if (!entity.StartSimulation(0, "Entity::Falldown") || !entity.GetSimulator()) return;
+  const float x = Core::RandomUnit() * 2.0f - 1.0f;
+  const float y = Core::RandomUnit() * 2.0f - 1.0f;
+  // Degrees a second to radians a millisecond.
+  const float speed = Core::RandomUnit() * 30.0f * std::numbers::pi_v<float> / 180.0f / 1000.0f;
+  const float length = std::sqrt(x * x + y * y);
+  const Vec3 spin = length > 0.0f ? Vec3(x / length * speed, y / length * speed, 0.0f) : Vec3(0.0f, 0.0f, speed);
+  entity.GetSimulator()->GetBody().SetAngularVelocity(spin);
 }
 
 bool IsWrecked(const eGameEntity* actor) { return actor && IsWrecked(*actor); }

@@ -47,6 +47,13 @@ void ProcessView(eEntity& entity, int32_t action, const eTag& view, const eTag& 
 // cannot be turned safely and takes the whole impulse at its centre.
 bool ApplyImpulse(eGameEntity& entity, const Vec3& point, const Vec3& impulse);
 
+// Makes the entity fall: nothing when it is simulated already, linked to a
+// parent, or an actor whose chassis refuses; a human either stays where it
+// stands or raises the interaction event "falldown"; any other entity
+// starts its simulation with a random spin of up to 30 degrees a second
+// about a horizontal axis.
+void Falldown(eGameEntity& entity);
+
 // An actor that has no side (the actor flag 0x100 clear) and bears the
 // "destroyed" tag or a broken "body" or "turret" component; false for null.
 bool IsWrecked(const eGameEntity* actor);

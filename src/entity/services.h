@@ -313,10 +313,23 @@ struct eActorCalls : Core::eServiceGroup {
   // Sets bits of the actor's flag word (0x400: a clone).
   Core::tService<void(eGameEntity* actor, uint32_t bits)> addActorFlags{*this, "eActor::SetFlags",
                                                                         "clones are not marked as clones"};
+  // Whether either of the chassis's two refusals to fall down answers true.
+  Core::tService<bool(const eGameEntity* actor)> refusesFalldown{*this, "Chassis::RefusesFalldown",
+                                                                 "no chassis refuses to fall"};
   // Marks the actor's chassis as blocked by what it touches.
   Core::tService<void(eGameEntity* actor)> markChassisBlocked{*this, "Chassis::SetBlocked", "no chassis is blocked"};
 };
 eActorCalls& ActorCalls();
+
+struct eHumanCalls : Core::eServiceGroup {
+  eHumanCalls();
+
+  // The first flag of the human's current state record (set: it keeps its
+  // footing when told to fall and is only put back where it stands).
+  Core::tService<bool(const eGameEntity* human)> isStateSteady{*this, "eHuman::GetStateFlag",
+                                                               "humans told to fall raise the falldown event"};
+};
+eHumanCalls& HumanCalls();
 
 struct eMissionCalls : Core::eServiceGroup {
   eMissionCalls();

@@ -13,6 +13,7 @@
 #include "bone/bone.h"
 #include "bone/skeleton.h"
 #include "core/quant_control.h"
+#include "core/random.h"
 #include "entity/class_registry.h"
 #include "entity/entity_api.h"
 #include "entity/game_entity.h"
@@ -207,6 +208,93 @@ TEST_F(Impulses, RefusalsZeroPointsAndBodiesTooThinToTurn) {
   const Vec3 angular = Difference(body.GetAngularImpulse(), angularBefore);
   EXPECT_EQ(Largest(angular), 0.0);
   EXPECT_TRUE(std::isfinite(body.GetLinearImpulse().x));
+}
+
+// --- Falling down ----------------------------------------------------------------------------
+
+// A game entity of the given kind bits that says whether it is linked.
+class eFallingTestEntity : public eGameEntity {
+ public:
+  bool IsLinked() const override { return linked; }
+  void Become(uint8_t kind) { SetKind(kind); }
+  bool linked = false;
+};
+tRef<eEntity> CreateFallingTestEntity() { return tRef<eEntity>(new eFallingTestEntity(), kAdoptRef); }
+const Entity::eClassRegistration g_fallingTestEntityClass("falling_test_entity", &CreateFallingTestEntity);
+
+TEST_F(Impulses, FalldownSpinsAPropAndLeavesWhatMayNotFall) {
+  const CoreTests::eRandomState random;
+  bool refused = false;
+  bool steady = false;
+  std::vector<std::string> raised;
+  Entity::ActorCalls().refusesFalldown.Bind([&refused](const eGameEntity*) { return refused; });
+  Entity::HumanCalls().isStateSteady.Bind([&steady](const eGameEntity*) { return steady; });
+  Entity::InteractionCalls().raise.Bind(
+      [&raised](eGameEntity*, const eTag& event) { raised.push_back(event.GetText()); });
+  auto make = [this](uint8_t kind) {
+    tRef<eGameEntity> made = ParseGameEntity(R"({falling_test_entity {Skeleton {Bone "hull"}} {Simulation {Able}} )"
+                                             R"({Volume "hull" {Bone "hull"} {Box 40 40 40}}})");
+    static_cast<eFallingTestEntity&>(*made).Become(kind);
+    made->SetState(eEntity::StatePrototype, false);
+    prototypes_.push_back(made);
+    return made;
+  };
+  constexpr uint8_t kGame = eEntity::KindGameEntity;
+  constexpr uint8_t kActor = kGame | eEntity::KindActor;
+  constexpr uint8_t kHuman = kActor | eEntity::KindHuman;
+
+  // A prop: a spin about a horizontal axis from three draws.
+  const tRef<eGameEntity> prop = make(kGame);
+  Core::g_GameRandom.SetSeed(99);
+  Core::g_CurrentRandom = &Core::g_GameRandom;
+  const uint32_t drawsBefore = Core::g_GameRandom.GetCount();
+  Entity::Falldown(*prop);
+  ASSERT_TRUE(prop->HasFlag(eGameEntity::FlagSimulated));
+  // The last three draws made: x, y and the speed (starting the simulation
+  // may draw before).
+  const uint32_t draws = Core::g_GameRandom.GetCount() - drawsBefore;
+  ASSERT_GE(draws, 3u);
+  eRandom reference;
+  reference.SetSeed(99);
+  for (uint32_t skipped = 0; skipped < draws - 3; ++skipped) reference.Next();
+  const double x = reference.Next() / 16777216.0 * 2.0 - 1.0;
+  const double y = reference.Next() / 16777216.0 * 2.0 - 1.0;
+  const double speed = reference.Next() / 16777216.0 * 30.0 * std::numbers::pi / 180.0 / 1000.0;
+  const Vec3 spin = Body(*prop).GetAngularVelocity();
+  EXPECT_NEAR(spin.x, x / std::hypot(x, y) * speed, 1e-9);
+  EXPECT_NEAR(spin.y, y / std::hypot(x, y) * speed, 1e-9);
+  EXPECT_EQ(spin.z, 0.0f);
+
+  // Simulated already: its spin stays.
+  Body(*prop).SetAngularVelocity(Vec3(0, 0, 0.25f));
+  Entity::Falldown(*prop);
+  EXPECT_EQ(Body(*prop).GetAngularVelocity().z, 0.25f);
+
+  const tRef<eGameEntity> linked = make(kGame);
+  static_cast<eFallingTestEntity&>(*linked).linked = true;
+  Entity::Falldown(*linked);
+  EXPECT_FALSE(linked->HasFlag(eGameEntity::FlagSimulated));
+
+  const tRef<eGameEntity> tank = make(kActor);
+  refused = true;
+  Entity::Falldown(*tank);
+  EXPECT_FALSE(tank->HasFlag(eGameEntity::FlagSimulated));
+  refused = false;
+  Entity::Falldown(*tank);
+  EXPECT_TRUE(tank->HasFlag(eGameEntity::FlagSimulated));
+
+  // A human never starts a simulation: it raises "falldown" or keeps its
+  // footing.
+  const tRef<eGameEntity> soldier = make(kHuman);
+  Entity::Falldown(*soldier);
+  steady = true;
+  Entity::Falldown(*soldier);
+  EXPECT_EQ(raised, std::vector<std::string>{"falldown"});
+  EXPECT_FALSE(soldier->HasFlag(eGameEntity::FlagSimulated));
+
+  Entity::ActorCalls().refusesFalldown.Unbind();
+  Entity::HumanCalls().isStateSteady.Unbind();
+  Entity::InteractionCalls().raise.Unbind();
 }
 
 // --- Wrecks ---------------------------------------------------------------------------------
