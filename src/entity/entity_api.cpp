@@ -10,10 +10,12 @@
 #include "bone/bone.h"
 #include "bone/skeleton.h"
 #include "core/error.h"
+#include "core/format.h"
 #include "core/log_message.h"
 #include "core/quant_control.h"
 #include "core/random.h"
 #include "core/string_helpers.h"
+#include "entity/descriptions.h"
 #include "entity/entity_names.h"
 #include "entity/entity_type_tags.h"
 #include "entity/game_entity.h"
@@ -138,6 +140,36 @@ tRef<eGameEntity> Clone(eGameEntity& entity, const Vec3& position) {
   if (!copy) return copy;
   if (copy->GetKind() & eEntity::KindActor) ActorCalls().addActorFlags(copy.Get(), kActorCloneFlag);
   return copy;
+}
+
+bool SetSkeleton(eEntity& entity, const std::string& description, bool transfer) {
+  const eEntity* prototype = Raw::GetPrototype(description);
+  if (!prototype || !prototype->GetSkeleton()) {
+    ERROR_WARNING_FMT(eFormat("SetSkeleton() failed: entity '%1%'") << description);
+    return false;
+  }
+  tRef<eResource> instance = prototype->GetSkeleton()->Instance(eResource::CopyFlag);
+  tRef<eSkeleton> skeleton(static_cast<eSkeleton*>(instance.Get()));
+  if (eSkeleton* old = entity.GetSkeleton()) {
+    skeleton->SetLocalMatrix(old->GetLocalMatrix());
+    if (transfer) {
+      const eEntity* own = Raw::GetPrototype(entity.GetDescName());
+      skeleton->AdoptPose(old, own ? own->GetSkeleton() : nullptr);
+    }
+  }
+  // The model changed: event 6 goes out with the swap.
+  entity.ReplaceSkeleton(std::move(skeleton), description);
+  auto* game = dynamic_cast<eGameEntity*>(&entity);
+  const auto* gamePrototype = dynamic_cast<const eGameEntity*>(prototype);
+  if (game && gamePrototype) {
+    if (gamePrototype->GetVolumeSet().Size() > 0) {
+      game->GetVolumeSet().CopyFrom(gamePrototype->GetVolumeSet());
+      game->GetVolumeSet().Bind(game);
+    }
+    game->CopyAreasFrom(*gamePrototype, game->HasState(eEntity::StateSpawned));
+    game->ApplyObstacleId();
+  }
+  return true;
 }
 
 void ProcessView(eEntity& entity, int32_t action, const eTag& view, const eTag& bone) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/tag.h"
 #include "math/box3.h"
@@ -32,6 +33,13 @@ bool FindFreePlace(eGameEntity& entity, Vec3& point, float radius);
 // A copy of the entity at the position, turned as it is; an actor's copy is
 // marked as a clone. Null when nothing could be spawned.
 tRef<eGameEntity> Clone(eGameEntity& entity, const Vec3& position);
+
+// Gives the entity a private copy of another description's model, keeping
+// where it stands; with `transfer` the new bones take the pose of their
+// namesakes in the old model. A game entity takes the description's volumes
+// and areas too. An unknown description is warned about ("SetSkeleton()
+// failed: entity '<name>'") and changes nothing: false.
+bool SetSkeleton(eEntity& entity, const std::string& description, bool transfer);
 
 // Acts on the views named so (every view for the empty name) of the bone's
 // subtree (the whole model for the empty name): 0 restarts and activates, 1

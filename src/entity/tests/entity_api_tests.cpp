@@ -15,9 +15,11 @@
 #include "core/quant_control.h"
 #include "core/random.h"
 #include "entity/class_registry.h"
+#include "entity/descriptions.h"
 #include "entity/entity_api.h"
 #include "entity/game_entity.h"
 #include "entity/services.h"
+#include "entity/spawn.h"
 #include "entity/tests/entity_test_support.h"
 #include "geometry/body_simulator.h"
 #include "testsupport/core/log_capture.h"
@@ -295,6 +297,45 @@ TEST_F(Impulses, FalldownSpinsAPropAndLeavesWhatMayNotFall) {
   Entity::ActorCalls().refusesFalldown.Unbind();
   Entity::HumanCalls().isStateSteady.Unbind();
   Entity::InteractionCalls().raise.Unbind();
+}
+
+// --- Swapping the model ----------------------------------------------------------------------
+
+class SwappedSkeleton : public EntityTests::DescriptionTest {
+ protected:
+  void SetUp() override {
+    DescriptionTest::SetUp();
+    Write("entity/crate.def", R"({game_entity {Skeleton {Bone "lid"}}})");
+    Write("entity/wreck.def", R"({game_entity {Skeleton {Bone "hull" {Bone "hatch"}}} )"
+                              R"({Volume "hull" {Bone "hull"} {Box 10 10 10}}})");
+    Describe();
+  }
+  EntityTests::eGameServices services_;
+};
+
+TEST_F(SwappedSkeleton, AnUnknownDescriptionLeavesTheEntityAndAKnownOneGivesItsModelAndVolumes) {
+  const tRef<eEntity> spawned = Entity::eSpawn().SetName("crate").SetCreateOnly().Spawn();
+  auto* crate = dynamic_cast<eGameEntity*>(spawned.Get());
+  ASSERT_NE(crate, nullptr);
+  const Vec3 at(30, 40, 0);
+  crate->SetPlacement(&at, nullptr, eEntity::PlacePosition);
+  eSkeleton* before = crate->GetSkeleton();
+
+  CoreTests::eWarnings warnings;
+  EXPECT_FALSE(Entity::SetSkeleton(*crate, "nowhere", false));
+  EXPECT_EQ(warnings.Count("SetSkeleton() failed: entity 'nowhere'"), 1u);
+  EXPECT_EQ(crate->GetSkeleton(), before);
+  EXPECT_NE(crate->GetSkeleton()->FindBone(eTag("lid")), nullptr);
+  EXPECT_EQ(crate->GetVolumeSet().Size(), 0u);
+
+  ASSERT_TRUE(Entity::SetSkeleton(*crate, "wreck", false));
+  EXPECT_EQ(crate->GetSkeleton()->FindBone(eTag("lid")), nullptr);
+  EXPECT_NE(crate->GetSkeleton()->FindBone(eTag("hatch")), nullptr);
+  EXPECT_EQ(crate->GetSkeleton()->GetOwner(), crate);
+  EXPECT_EQ(crate->GetVolumeSet().Size(), 1u);
+  EXPECT_EQ(crate->GetPosition().x, 30.0f);
+  // The prototype's model is not the one the entity got.
+  EXPECT_NE(crate->GetSkeleton(), Entity::Raw::GetPrototype("wreck")->GetSkeleton());
 }
 
 // --- Wrecks ---------------------------------------------------------------------------------
