@@ -6,7 +6,7 @@
 // switches, the highlighted entity), the interaction rules (entity types,
 // handlers and the per-entity interaction state), the items (carried mass,
 // the delivery receivers, the inventory's checksum), the actors (their
-// flags, components and chassis), pathfinding (obstacle classes and
+// flags, components and chassis), the humans (their state flag), pathfinding (obstacle classes and
 // shapes, collision tracks) and the mission logic's modifier files. Each
 // group is named for its owner, which binds it (core/service.h).
 //
@@ -20,7 +20,8 @@
 // they carry no items and nobody receives their news; no actor has a side, a
 // broken component or a blocked chassis, and no two sides are related; no
 // obstacle class is
-// known; no modifier files apply. The groups are on the core's stand-in
+// known; no modifier files apply; no place is occupied and no chassis
+// refuses a point or a fall; humans told to fall raise their event. The groups are on the core's stand-in
 // report (Core::LogStandIns).
 #pragma once
 
