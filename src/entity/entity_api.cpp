@@ -20,6 +20,7 @@
 #include "entity/entity_type_tags.h"
 #include "entity/game_entity.h"
 #include "entity/game_entity_colliders.h"
+#include "entity/linker.h"
 #include "entity/services.h"
 #include "entity/spawn.h"
 #include "geometry/body_simulator.h"
@@ -172,6 +173,33 @@ bool SetSkeleton(eEntity& entity, const std::string& description, bool transfer)
   return true;
 }
 
+eTag AttachViewToBone(eEntity& entity, const std::string& description, const eTag& view, const eTag& bone) {
+  eBone* target = entity.GetSkeleton() ? entity.GetSkeleton()->FindBone(bone) : nullptr;
+  const eEntity* prototype = Raw::GetPrototype(description);
+  if (!target || !prototype || !prototype->GetSkeleton()) return eTag();
+  std::vector<eBone*> pending{prototype->GetSkeleton()};
+  while (!pending.empty()) {
+    eBone* current = pending.back();
+    pending.pop_back();
+    for (const ViewEntry& entry : current->GetViews()) {
+      eView* source = entry.view.Get();
+      if (!source) continue;
+      const int kind = source->GetKind();
+      if (kind != eView::KindSprite && kind != eView::KindParticle && kind != eView::KindLight &&
+          kind != eView::KindPoly) {
+        continue;
+      }
+      tRef<eResource> instance = source->Instance(static_cast<uint32_t>(source->GetCopyFlags()));
+      auto* copy = static_cast<eView*>(instance.Get());
+      copy->SetName(view);
+      target->AttachView(copy, entry.lodLevel, entry.andCoarser != 0);
+    }
+    const auto& children = current->GetChildren();
+    for (auto child = children.rbegin(); child != children.rend(); ++child) pending.push_back(child->Get());
+  }
+  return view;
+}
+
 void ProcessView(eEntity& entity, int32_t action, const eTag& view, const eTag& bone) {
   eBone* root = entity.GetSkeleton();
   if (!root) return;
@@ -273,6 +301,25 @@ void Falldown(eGameEntity& entity) {
   entity.GetSimulator()->GetBody().SetAngularVelocity(spin);
 }
 
+namespace {
+
+bool IsAncestorOf(const eGameEntity* ancestor, const eGameEntity* entity) {
+  for (const eGameEntity* parent = entity->GetLinker().GetParent(); parent; parent = parent->GetLinker().GetParent()) {
+    // Finite: the linker refuses a link that would make a cycle.
+    if (parent == ancestor) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsLinkedTo(const eEntity* a, const eEntity* b) {
+  const auto* first = dynamic_cast<const eGameEntity*>(a);
+  const auto* second = dynamic_cast<const eGameEntity*>(b);
+  if (!first || !second) return false;
+  return IsAncestorOf(first, second) || IsAncestorOf(second, first);
+}
+
 bool IsWrecked(const eGameEntity* actor) { return actor && IsWrecked(*actor); }
 
 void RestampDecalsInBox(const Box3& box) {
@@ -313,6 +360,13 @@ const Core::tBinding g_viewApplyImpulse(View::EntityCalls().applyImpulse,
                                         });
 
 const Core::tBinding g_viewRestampDecals(View::EntityCalls().invalidateDecals, &Entity::RestampDecalsInBox);
+
+// An effect hung on a spawned entity: its views named after the description.
+const Core::tBinding g_viewAttachViewToBone(View::EntityCalls().attachViewToBone,
+                                            [](eEntity* entity, const std::string& description, const eTag& bone) {
+                                              if (entity)
+                                                Entity::AttachViewToBone(*entity, description, eTag(description), bone);
+                                            });
 
 const Core::tBinding g_viewProcessView(View::EntityCalls().processView,
                                        [](eEntity* entity, int32_t action, const eTag& view, const eTag& bone) {

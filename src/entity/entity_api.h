@@ -41,6 +41,12 @@ tRef<eGameEntity> Clone(eGameEntity& entity, const Vec3& position);
 // failed: entity '<name>'") and changes nothing: false.
 bool SetSkeleton(eEntity& entity, const std::string& description, bool transfer);
 
+// Copies the sprite, particle, light and poly views of the description's
+// model (its bones walked depth first) onto the entity's bone, each a
+// private copy named `view`. The name, or the empty tag when the bone or the
+// description is missing.
+eTag AttachViewToBone(eEntity& entity, const std::string& description, const eTag& view, const eTag& bone);
+
 // Acts on the views named so (every view for the empty name) of the bone's
 // subtree (the whole model for the empty name): 0 restarts and activates, 1
 // restarts and deactivates, 2 deactivates, 3 shows, 4 hides. A bone the
@@ -61,6 +67,10 @@ bool ApplyImpulse(eGameEntity& entity, const Vec3& point, const Vec3& impulse);
 // starts its simulation with a random spin of up to 30 degrees a second
 // about a horizontal axis.
 void Falldown(eGameEntity& entity);
+
+// Whether one of the two is a link ancestor of the other (its parent, its
+// parent's parent, ...); false when either is null.
+bool IsLinkedTo(const eEntity* a, const eEntity* b);
 
 // An actor that has no side (the actor flag 0x100 clear) and bears the
 // "destroyed" tag or a broken "body" or "turret" component; false for null.

@@ -18,6 +18,7 @@
 #include "entity/descriptions.h"
 #include "entity/entity_api.h"
 #include "entity/game_entity.h"
+#include "entity/linker.h"
 #include "entity/services.h"
 #include "entity/spawn.h"
 #include "entity/tests/entity_test_support.h"
@@ -299,6 +300,27 @@ TEST_F(Impulses, FalldownSpinsAPropAndLeavesWhatMayNotFall) {
   Entity::InteractionCalls().raise.Unbind();
 }
 
+TEST_F(EntityApi, IsLinkedToLooksUpBothWays) {
+  const tRef<eGameEntity> tank = Entity(R"({Skeleton {Bone "hull"}})");
+  const tRef<eGameEntity> gun = Entity(R"({Skeleton {Bone "hull"}})");
+  const tRef<eGameEntity> shell = Entity(R"({Skeleton {Bone "hull"}})");
+  const tRef<eGameEntity> other = Entity(R"({Skeleton {Bone "hull"}})");
+  gun->CreateLinker().SetLink(tank.Get(), Entity::eLinker::LinkStructure);
+  shell->CreateLinker().SetLink(gun.Get(), Entity::eLinker::LinkHeld);
+  const struct {
+    const eEntity* a;
+    const eEntity* b;
+    bool linked;
+  } cases[] = {
+      {tank.Get(), gun.Get(), true},   {gun.Get(), tank.Get(), true},   {shell.Get(), tank.Get(), true},
+      {tank.Get(), shell.Get(), true}, {other.Get(), gun.Get(), false}, {tank.Get(), tank.Get(), false},
+      {nullptr, tank.Get(), false},    {shell.Get(), nullptr, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Entity::IsLinkedTo(c.a, c.b), c.linked);
+  shell->GetLinker().SetLink(nullptr, Entity::eLinker::LinkNone);
+  gun->GetLinker().SetLink(nullptr, Entity::eLinker::LinkNone);
+}
+
 // --- Swapping the model ----------------------------------------------------------------------
 
 class SwappedSkeleton : public EntityTests::DescriptionTest {
@@ -336,6 +358,51 @@ TEST_F(SwappedSkeleton, AnUnknownDescriptionLeavesTheEntityAndAKnownOneGivesItsM
   EXPECT_EQ(crate->GetPosition().x, 30.0f);
   // The prototype's model is not the one the entity got.
   EXPECT_NE(crate->GetSkeleton(), Entity::Raw::GetPrototype("wreck")->GetSkeleton());
+}
+
+// A view of a chosen kind that copies as itself.
+class eKindView : public eView {
+ public:
+  explicit eKindView(int kind = KindBase) : kind_(kind) {}
+  int GetKind() const override { return kind_; }
+  tRef<eResource> New() const override { return tRef<eResource>(new eKindView(kind_), kAdoptRef); }
+
+ private:
+  int kind_;
+};
+
+TEST_F(SwappedSkeleton, AttachingViewsCopiesTheDrawnKindsOfTheWholeModelOntoTheBone) {
+  eBone* model = Entity::Raw::GetPrototype("wreck")->GetSkeleton();
+  ASSERT_NE(model, nullptr);
+  auto hang = [](eBone* bone, int kind) {
+    tRef<eKindView> view(new eKindView(kind), kAdoptRef);
+    bone->GetViews().push_back(ViewEntry{tRef<eView>(view.Get())});
+  };
+  eBone* hatch = model->FindBone(eTag("hatch"));
+  hang(model->FindBone(eTag("hull")), eView::KindLight);
+  hang(hatch, eView::KindSprite);
+  hang(hatch, eView::KindBase);  // not one of the drawn kinds
+  hang(hatch, eView::KindMeshDecalPool);
+
+  const tRef<eEntity> crate = Entity::eSpawn().SetName("crate").SetCreateOnly().Spawn();
+  ASSERT_TRUE(crate);
+  EXPECT_TRUE(Entity::AttachViewToBone(*crate, "wreck", eTag("fx"), eTag("hatch")).IsEmpty());  // no such bone
+  EXPECT_TRUE(Entity::AttachViewToBone(*crate, "nowhere", eTag("fx"), eTag("lid")).IsEmpty());
+  eBone* lid = crate->GetSkeleton()->FindBone(eTag("lid"));
+  ASSERT_NE(lid, nullptr);
+  EXPECT_TRUE(lid->GetViews().empty());
+
+  // Through the views' call: named after the description.
+  View::EntityCalls().attachViewToBone(crate.Get(), "wreck", eTag("lid"));
+  ASSERT_EQ(lid->GetViews().size(), 2u);
+  std::vector<int> kinds;
+  for (const ViewEntry& entry : lid->GetViews()) {
+    kinds.push_back(entry.view->GetKind());
+    EXPECT_EQ(entry.view->GetName(), eTag("wreck"));
+    EXPECT_EQ(entry.view->GetOwner(), lid);
+  }
+  EXPECT_EQ(kinds, (std::vector<int>{eView::KindLight, eView::KindSprite}));  // depth first
+  EXPECT_NE(lid->GetViews()[0].view.Get(), model->FindBone(eTag("hull"))->GetViews()[0].view.Get());
 }
 
 // --- Wrecks ---------------------------------------------------------------------------------
