@@ -200,6 +200,14 @@ eTag AttachViewToBone(eEntity& entity, const std::string& description, const eTa
   return view;
 }
 
+uint16_t SetBoneVisible(eEntity& entity, const eTag& bone, bool visible) {
+  eBone* found = entity.GetSkeleton() ? entity.GetSkeleton()->FindBone(bone) : nullptr;
+  if (!found) return 0;
+  found->SetEnabled(visible);
+  found->SetFlag(eBone::FlagVisible, visible);
+  return found->GetFlags();
+}
+
 void ProcessView(eEntity& entity, int32_t action, const eTag& view, const eTag& bone) {
   eBone* root = entity.GetSkeleton();
   if (!root) return;

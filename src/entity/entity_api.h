@@ -47,6 +47,11 @@ bool SetSkeleton(eEntity& entity, const std::string& description, bool transfer)
 // description is missing.
 eTag AttachViewToBone(eEntity& entity, const std::string& description, const eTag& view, const eTag& bone);
 
+// Shows or hides the bone and its subtree (the enabled flag of each, then
+// the bone's own visible flag); the bone's flags, or 0 when the model has no
+// such bone.
+uint16_t SetBoneVisible(eEntity& entity, const eTag& bone, bool visible);
+
 // Acts on the views named so (every view for the empty name) of the bone's
 // subtree (the whole model for the empty name): 0 restarts and activates, 1
 // restarts and deactivates, 2 deactivates, 3 shows, 4 hides. A bone the

@@ -124,6 +124,20 @@ TEST_F(ProcessViews, EmptyNamesMeanEveryViewAndWarningsChangeNothing) {
   EXPECT_EQ(warnings.Count("Unimplemented ProcessView() action = 7"), 1u);
 }
 
+TEST_F(ProcessViews, ABoneShownOrHiddenWithItsSubtree) {
+  eBone* turret = entity_->GetSkeleton()->FindBone(eTag("turret"));
+  eBone* gun = entity_->GetSkeleton()->FindBone(eTag("gun"));
+  EXPECT_EQ(Entity::SetBoneVisible(*entity_, eTag("wheel"), false), 0);
+  const uint16_t hidden = Entity::SetBoneVisible(*entity_, eTag("turret"), false);
+  EXPECT_EQ(hidden, turret->GetFlags());
+  EXPECT_EQ(hidden & (eBone::FlagVisible | eBone::FlagEnabled), 0);
+  EXPECT_FALSE(gun->HasFlag(eBone::FlagEnabled));
+  EXPECT_TRUE(entity_->GetSkeleton()->FindBone(eTag("hull"))->HasFlag(eBone::FlagEnabled));
+  const uint16_t shown = Entity::SetBoneVisible(*entity_, eTag("turret"), true);
+  EXPECT_EQ(shown & (eBone::FlagVisible | eBone::FlagEnabled), eBone::FlagVisible | eBone::FlagEnabled);
+  EXPECT_TRUE(gun->HasFlag(eBone::FlagEnabled));
+}
+
 // --- Impulses -------------------------------------------------------------------------------
 
 class Impulses : public EntityApi {
