@@ -12,6 +12,7 @@
 #include "entity/boarder.h"
 #include "entity/class_registry.h"
 #include "entity/entity_names.h"
+#include "entity/entity_type_tags.h"
 #include "entity/game_entity_armor.h"
 #include "entity/game_entity_colliders.h"
 #include "entity/linker.h"
@@ -227,16 +228,11 @@ const View::eLODClass* eGameEntity::GetLODClass() const {
   return eEntity::GetLODClass();
 }
 
-void eGameEntity::DDA_Handle() {
-  eEntity::DDA_Handle();
-  extenders_->DeclareProperties();
-}
-
 // --- The game entity's own operations --------------------------------------------------------------
 
 void eGameEntity::OnRestChanged() {
   Box3 box;
-  if (GetObstacleArea() && !(generic_ && generic_->props.Contains(eTag("nocover"))) &&
+  if (GetObstacleArea() && !(generic_ && generic_->props.Contains(Entity::TypeTags().nocover)) &&
       Entity::SceneCalls().getState() == kGameSceneRunning && GetObstacleBox(box)) {
     Entity::VisibilityCalls().coverChanged(this, box);
   }

@@ -14,7 +14,8 @@
 // descriptions and scene files in game_entity_reader.cpp and
 // game_entity_writer.cpp; its hit volumes in game_entity_volumes.h; its
 // zones' bookkeeping in game_entity_areas.cpp and entity_bounding.cpp;
-// drawing in game_entity_draw.cpp; the simulation hookup in
+// drawing in game_entity_draw.cpp; its reflected properties and functions
+// in game_entity_properties.cpp; the simulation hookup in
 // game_entity_physics.cpp.
 //
 // Idle entities cost nothing per quant: an entity is on the scene's quant

@@ -11,6 +11,7 @@
 
 #include "bone/bone.h"
 #include "core/unit_constants.h"
+#include "entity/entity_type_tags.h"
 #include "entity/game_entity.h"
 #include "entity/game_entity_volumes.h"
 #include "entity/services.h"
@@ -409,7 +410,8 @@ std::unique_ptr<eBoundingObject> eGameEntity::BuildObstacleShape(bool oriented) 
 
 void eGameEntity::CreateObstacleZone() {
   flags_ |= FlagObstacleZoneBuilt;
-  const bool oriented = std::fabs(WorldMatrix().R2.z) > 0.5f && !(generic_ && generic_->props.Contains(eTag("part")));
+  const bool oriented =
+      std::fabs(WorldMatrix().R2.z) > 0.5f && !(generic_ && generic_->props.Contains(Entity::TypeTags().part));
   std::unique_ptr<eBoundingObject> shape = BuildObstacleShape(oriented);
   if (!shape) return;
   auto zone = std::make_unique<eGameEntityZone>();
@@ -445,7 +447,7 @@ void eGameEntity::RefreshObstacleZone(bool on) {
   } else if (HasFlag(FlagObstacleZoneBuilt)) {
     if (eGameEntityZone* zone = GetObstacleArea()) {
       const bool oriented =
-          std::fabs(WorldMatrix().R2.z) > 0.5f && !(generic_ && generic_->props.Contains(eTag("part")));
+          std::fabs(WorldMatrix().R2.z) > 0.5f && !(generic_ && generic_->props.Contains(Entity::TypeTags().part));
       std::unique_ptr<eBoundingObject> shape = BuildObstacleShape(oriented);
       if (shape) {
         if (zone->IsEnabled() && zone->Handle().IsRegistered()) zone->Handle().Unregister();

@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "core/format.h"
 #include "core/tags.h"
+#include "entity/entity_type_tags.h"
 #include "entity/game_entity.h"
 #include "entity/game_entity_volume.h"
 #include "entity/linker.h"
@@ -285,7 +286,7 @@ void eGameEntityColliders::UpdateRamVolume(const eGameEntity& a, const eGameEnti
 bool eGameEntityColliders::IsFriendlyPass(const eGameEntity& a, const eGameEntity& b) {
   if (!IsActor(a) || a.HasFlag(eGameEntity::FlagSimulated)) return false;
   if (Entity::ActorCalls().getChassisFlags(&a) & kChassisFriendlyPassOff) return false;
-  if (!IsActor(b) || !b.GetGeneric() || !b.GetGeneric()->props.Contains(eTag("human"))) return false;
+  if (!IsActor(b) || !b.GetGeneric() || !b.GetGeneric()->props.Contains(Entity::TypeTags().human)) return false;
   return Entity::SceneCalls().getRelation(&b, &a) == 2;
 }
 
@@ -293,8 +294,8 @@ namespace Entity {
 
 bool IsWrecked(const eGameEntity& entity) {
   if (!IsActor(entity) || HasSide(entity)) return false;
-  if (entity.GetTags().Contains(eTag("destroyed"))) return true;
-  return ActorCalls().isComponentBroken(&entity, eTag("body")) ||
+  if (entity.GetTags().Contains(TypeTags().destroyed)) return true;
+  return ActorCalls().isComponentBroken(&entity, TypeTags().body) ||
          ActorCalls().isComponentBroken(&entity, eTag("turret"));
 }
 

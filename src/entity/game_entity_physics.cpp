@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "core/format.h"
 #include "core/random.h"
+#include "entity/entity_type_tags.h"
 #include "entity/game_entity.h"
 #include "entity/game_entity_colliders.h"
 #include "entity/game_entity_material.h"
@@ -315,7 +316,7 @@ void eGameEntity::ProcessContact(int32_t kind, eGameEntity* partner) {
   }
   for (eGameEntity* side : pair.entity) {
     if (!side->HasFlag(FlagRamVolume)) continue;
-    if (eVolume* ram = side->GetVolumeSet().Find(eTag("ram"))) {
+    if (eVolume* ram = side->GetVolumeSet().Find(Entity::TypeTags().ram)) {
       eGameEntityColliders::UpdateRamVolume(*side, side == this ? b : *this, *ram);
     }
   }
@@ -367,7 +368,7 @@ void eGameEntity::ProcessContact(int32_t kind, eGameEntity* partner) {
     for (int side = 0; side < 2; ++side) {
       const eGameEntity::eGeneric* generic = pair.entity[side]->GetGeneric();
       eGameEntity* other = pair.entity[1 - side];
-      if (generic && generic->props.Contains(eTag("slow_on_crush")) && (other->GetKind() & KindActor)) {
+      if (generic && generic->props.Contains(Entity::TypeTags().slow_on_crush) && (other->GetKind() & KindActor)) {
         Entity::ActorCalls().sendChassisEvent(other, 37);
       }
     }

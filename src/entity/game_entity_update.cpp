@@ -30,6 +30,7 @@
 #include "core/string_helpers.h"
 #include "entity/boarder.h"
 #include "entity/entity_names.h"
+#include "entity/entity_type_tags.h"
 #include "entity/game_entity.h"
 #include "entity/game_entity_armor.h"
 #include "entity/linker.h"
@@ -252,7 +253,7 @@ void eGameEntity::HandleEvent(eEntityEvent& event) {
     }
     case EventShutdown: {
       Box3 box;
-      if (GetObstacleArea() && !(generic_ && generic_->props.Contains(eTag("nocover"))) &&
+      if (GetObstacleArea() && !(generic_ && generic_->props.Contains(Entity::TypeTags().nocover)) &&
           Entity::SceneCalls().getState() == kUpdateSceneRunning && GetObstacleBox(box)) {
         Entity::VisibilityCalls().coverChanged(this, box);
       }

@@ -16,6 +16,8 @@ ePathfindingCalls::ePathfindingCalls() : eServiceGroup("Pathfinding (entities)")
 
 eActorCalls::eActorCalls() : eServiceGroup("Actors (entities)") {}
 
+eHumanCalls::eHumanCalls() : eServiceGroup("Humans (entities)") {}
+
 eMissionCalls::eMissionCalls() : eServiceGroup("Mission logic (entities)") {}
 
 // Never destroyed: an entity released late still finds its groups.
@@ -54,6 +56,11 @@ eActorCalls& ActorCalls() {
   return *group;
 }
 
+eHumanCalls& HumanCalls() {
+  static auto* group = new eHumanCalls;
+  return *group;
+}
+
 eMissionCalls& MissionCalls() {
   static auto* group = new eMissionCalls;
   return *group;
@@ -62,7 +69,7 @@ eMissionCalls& MissionCalls() {
 namespace {
 const Core::eReportedGroups g_reportedEntityGroups{&SceneCalls(),       &VisibilityCalls(), &GameControlCalls(),
                                                    &InteractionCalls(), &ItemCalls(),       &PathfindingCalls(),
-                                                   &MissionCalls()};
+                                                   &MissionCalls(),     &HumanCalls()};
 }  // namespace
 
 }  // namespace Entity

@@ -6,7 +6,7 @@
 // switches, the highlighted entity), the interaction rules (entity types,
 // handlers and the per-entity interaction state), the items (carried mass,
 // the delivery receivers, the inventory's checksum), the actors (their
-// flags, components and chassis), pathfinding (obstacle classes and
+// flags, components and chassis), the humans (their state flag), pathfinding (obstacle classes and
 // shapes, collision tracks) and the mission logic's modifier files. Each
 // group is named for its owner, which binds it (core/service.h).
 //
@@ -20,7 +20,8 @@
 // they carry no items and nobody receives their news; no actor has a side, a
 // broken component or a blocked chassis, and no two sides are related; no
 // obstacle class is
-// known; no modifier files apply. The groups are on the core's stand-in
+// known; no modifier files apply; no place is occupied and no chassis
+// refuses a point or a fall; humans told to fall raise their event. The groups are on the core's stand-in
 // report (Core::LogStandIns).
 #pragma once
 
@@ -122,6 +123,10 @@ struct eSceneCalls : Core::eServiceGroup {
   // The relation of a's side to b's: 1 enemies, 2 the same side, 0 neither.
   Core::tService<int32_t(const eGameEntity* a, const eGameEntity* b)> getRelation{
       *this, "Scene::GetEntityRelation", "no entity has a relation to another"};
+  // Whether an entry of the scene's spatial storages other than the
+  // entity's own overlaps the shape (world space).
+  Core::tService<bool(const eGameEntity* entity, const eBoundingObject& shape)> isShapeOccupied{
+      *this, "eScene::IsShapeOccupied", "free-place searches find every place unoccupied"};
   Core::tService<std::string(int32_t type)> getSignalName{*this, "Scene::Signal::eType::GetName",
                                                           "signals are logged by number",
                                                           [](int32_t type) { return std::to_string(type); }};
@@ -221,6 +226,10 @@ struct eInteractionCalls : Core::eServiceGroup {
       *this, "Interaction::eEntityHandler::Read"};
   Core::tService<void(Interaction::eEntityHandler* handler, eSDLWriter& writer)> writeHandler{
       *this, "Interaction::eEntityHandler::Write"};
+  // Declares the handler's properties (inside the entity's "interaction"
+  // group).
+  Core::tService<void(Interaction::eEntityHandler* handler)> declareProperties{
+      *this, "Interaction::eEntityHandler::DDA_Handle", "interaction states show no properties"};
   // Whether delayed calls wait, and one quant's step of them.
   Core::tService<bool(const Interaction::eEntityHandler* handler)> hasPendingWork{
       *this, "Interaction::eEntityHandler::HasPendingWork"};
@@ -267,6 +276,10 @@ struct ePathfindingCalls : Core::eServiceGroup {
   Core::tService<void(int32_t id)> removeObstacleAll{*this, "Pather::Network::RemoveObstacleAll"};
   // Whether path goals ignore the registered obstacle.
   Core::tService<void(int32_t id, int32_t value)> setObstacleIgnored{*this, "Pather::Network::SetObstacleIgnored"};
+  // Whether an obstacle of the path networks lies under the shape (world
+  // space) of an entity of that obstacle class.
+  Core::tService<bool(const eBoundingObject& shape, uint8_t obstacleClass)> hasObstacleUnder{
+      *this, "Pather::Network::HasObstacle", "free-place searches find no path obstacle"};
   // Removes the entity from the collision tracks of moving units.
   Core::tService<void(eGameEntity* entity)> removeCollisionTracks{*this, "Pather::eCollisionTracks::Remove"};
 };
@@ -294,10 +307,30 @@ struct eActorCalls : Core::eServiceGroup {
   // something).
   Core::tService<void(eGameEntity* actor, int32_t kind)> sendChassisEvent{*this, "Chassis::HandleEvent",
                                                                           "no chassis slows on a crush"};
+  // Whether the actor's chassis can stand at the point.
+  Core::tService<bool(const eGameEntity* actor, const Vec3& point)> acceptsPoint{
+      *this, "Chassis::AcceptsPoint", "every chassis stands anywhere",
+      [](const eGameEntity*, const Vec3&) { return true; }};
+  // Sets bits of the actor's flag word (0x400: a clone).
+  Core::tService<void(eGameEntity* actor, uint32_t bits)> addActorFlags{*this, "eActor::SetFlags",
+                                                                        "clones are not marked as clones"};
+  // Whether either of the chassis's two refusals to fall down answers true.
+  Core::tService<bool(const eGameEntity* actor)> refusesFalldown{*this, "Chassis::RefusesFalldown",
+                                                                 "no chassis refuses to fall"};
   // Marks the actor's chassis as blocked by what it touches.
   Core::tService<void(eGameEntity* actor)> markChassisBlocked{*this, "Chassis::SetBlocked", "no chassis is blocked"};
 };
 eActorCalls& ActorCalls();
+
+struct eHumanCalls : Core::eServiceGroup {
+  eHumanCalls();
+
+  // The first flag of the human's current state record (set: it keeps its
+  // footing when told to fall and is only put back where it stands).
+  Core::tService<bool(const eGameEntity* human)> isStateSteady{*this, "eHuman::GetStateFlag",
+                                                               "humans told to fall raise the falldown event"};
+};
+eHumanCalls& HumanCalls();
 
 struct eMissionCalls : Core::eServiceGroup {
   eMissionCalls();
