@@ -305,6 +305,10 @@ struct eActorCalls : Core::eServiceGroup {
   Core::tService<void(eGameEntity* actor)> markChassisBlocked{*this, "Chassis::SetBlocked", "no chassis is blocked"};
   // Whether the actor's vitality reports it dead.
   Core::tService<bool(const eGameEntity* actor)> isDead{*this, "Actor::eVitality::IsDead", "no actor is ever dead"};
+  // Sets or clears actor flag bits and runs the actor's flag-change
+  // operation (a hitched trailer hands bit 17 to its tractor).
+  Core::tService<void(eGameEntity* actor, uint32_t bits, bool on)> setActorFlags{*this, "eActor::SetFlags",
+                                                                                 "actor flags do not change"};
 };
 eActorCalls& ActorCalls();
 
