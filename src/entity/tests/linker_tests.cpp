@@ -114,7 +114,7 @@ TEST_F(Linker, RelinkingUnlinksFirstWithTheOldKindAndParentThenLinksWithTheNew) 
 }
 
 TEST_F(Linker, AnOwnBoneLandsOnTheParentBone) {
-  const auto tractor = Make(R"({Bone "hook" {Position -40 3 7}})", 50.0f);
+  const auto tractor = Make(R"({Bone "hook" {Position -40 3 7}})", 100.0f);
   const auto cart = Make(R"({Bone "eye" {Position 35 -2 4}})", 500.0f);
   Entity::eLinkRequest request;
   request.entity = cart.Get();
@@ -123,7 +123,7 @@ TEST_F(Linker, AnOwnBoneLandsOnTheParentBone) {
   request.kind = eLinker::LinkCarried;
   eLinker::Link(request);
   EXPECT_TRUE(Near(Bone(*cart, "eye")->GetWorldMatrix().T, Bone(*tractor, "hook")->GetWorldMatrix().T));
-  EXPECT_TRUE(Near(cart->GetPosition(), Vec3(50 - 40 - 35, 3 + 2, 7 - 4)));
+  EXPECT_TRUE(Near(cart->GetPosition(), Vec3(100 - 40 - 35, 3 + 2, 7 - 4)));
 }
 
 TEST_F(Linker, AChildInsideStaysHiddenAndUnmovedWhileOneOnAPlaceFollows) {
@@ -223,9 +223,9 @@ TEST_F(Linker, ATrailerIsHitchedWithinReachOrWithoutTheCheck) {
     bool hitched;
   };
   for (const eCase c : {eCase{241.0f, true, false}, eCase{241.0f, false, true}, eCase{239.0f, true, true}}) {
-    const auto tractor = Make(R"({Bone "link2" {Position -40 0 10}})", 0.0f, true);
+    const auto tractor = Make(R"({Bone "link2" {Position -40 0 10}})", 1000.0f, true);
     // The trailer's "link1" is 30 ahead of its origin.
-    const auto trailer = Make(R"({Bone "link1" {Position 30 0 10}})", -40.0f - c.gap - 30.0f, true);
+    const auto trailer = Make(R"({Bone "link1" {Position 30 0 10}})", 1000.0f - 40.0f - c.gap - 30.0f, true);
     trailerFlags = 1u << 17;
     tractorFlags = 0;
     Entity::ActorCalls().getActorFlags.Bind([&, trailerPtr = trailer.Get()](const eGameEntity* actor) {
@@ -243,7 +243,7 @@ TEST_F(Linker, ATrailerIsHitchedWithinReachOrWithoutTheCheck) {
     if (c.hitched) {
       EXPECT_EQ(trailer->GetLinker().GetLinkKind(), eLinker::LinkHitched);
       EXPECT_FALSE(trailer->GetLinker().IsFollowing());
-      EXPECT_FLOAT_EQ(trailer->GetPosition().x, -40.0f - c.gap - 30.0f);
+      EXPECT_FLOAT_EQ(trailer->GetPosition().x, 1000.0f - 40.0f - c.gap - 30.0f);
     }
     Entity::ActorCalls().getActorFlags.Unbind();
     Entity::ActorCalls().setActorFlags.Unbind();
