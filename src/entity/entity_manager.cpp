@@ -55,18 +55,18 @@ const eSDLKeyword s_managerEnabled(g_managerKeywords, "Enabled", kEnabled);
 const eSDLKeyword s_managerCountScale(g_managerKeywords, "CountScale", kCountScale);
 
 // Count scale names by scale (0 to 4).
-constexpr const char* kScaleNames[] = {"x1", "x0.5", "x2", "x3", "x5"};
+constexpr const char* kManagerScaleNames[] = {"x1", "x0.5", "x2", "x3", "x5"};
 
-int32_t ScaleByName(const std::string& name) {
+int32_t ManagerScaleByName(const std::string& name) {
   std::string lower = name;
   Core::ToLower(lower);
   for (int32_t scale = 0; scale < 5; ++scale) {
-    if (lower == kScaleNames[scale]) return scale;
+    if (lower == kManagerScaleNames[scale]) return scale;
   }
   return -1;
 }
 
-std::string EntityNameOf(std::string text) {
+std::string ManagedEntityNameOf(std::string text) {
   Core::ToLower(text);
   std::replace(text.begin(), text.end(), '\\', '/');
   return text;
@@ -76,7 +76,7 @@ std::string EntityNameOf(std::string text) {
 // removal begins, spread so that corpses do not all vanish at once.
 int32_t RemovalDelayMs() { return (5 + static_cast<int32_t>(std::floor(15.0f * Core::RandomUnit()))) * 1000; }
 
-void SetFogClass(eEntity& entity, uint32_t fogClass) {
+void SetCorpseFogClass(eEntity& entity, uint32_t fogClass) {
   entity.SetState(eEntity::StateFogClassMask, false);
   entity.SetState((fogClass << eEntity::StateFogClassShift) & eEntity::StateFogClassMask, true);
 }
@@ -233,7 +233,7 @@ void eManager::Cleanup() {
         record.due = now + RemovalDelayMs();
         record.entity.Set(entity);
         if (group.removal == RemoveDissolve) {
-          SetFogClass(*entity, 1);
+          SetCorpseFogClass(*entity, 1);
           entity->SetOpacity(255);
         }
       }
@@ -254,7 +254,7 @@ void eManager::Cleanup() {
         // Picked up or being looted: it stays, and counts again.
         pending_[i].entity.Set(nullptr);
         entity->SetOpacity(255);
-        SetFogClass(*entity, static_cast<uint32_t>(entity->GetFogClass()));
+        SetCorpseFogClass(*entity, static_cast<uint32_t>(entity->GetFogClass()));
         AddToGroup(entity, groupIndex);
         continue;
       }
@@ -329,7 +329,7 @@ void eManager::ReadGroup(eSDLReader& reader, eGroup& group) {
         }
         break;
       case kEntity:
-        group.entityNames.push_back(EntityNameOf(reader.GetString()));
+        group.entityNames.push_back(ManagedEntityNameOf(reader.GetString()));
         break;
       case kLimit:
         group.limit = reader.GetInt();
@@ -369,7 +369,7 @@ void eManager::Read(int32_t phase, eSDLReader& reader) {
       enabled_ = reader.GetBool();
       break;
     case kCountScale:
-      countScale_ = ScaleByName(reader.GetString());
+      countScale_ = ManagerScaleByName(reader.GetString());
       break;
     default:
       ERROR_REPORT("unexpected token");
@@ -384,7 +384,8 @@ void eManager::Write(eSDLWriter& writer, uint32_t context) {
   // A scale from an unknown name acts as x1, which is also what writing
   // nothing gives back.
   if (countScale_ > 0 && countScale_ < 5) {
-    writer.OpenBlock(kCountScale).WriteString(kScaleNames[countScale_]) << eSDLWriter::EndBlock << eSDLWriter::NewLine;
+    writer.OpenBlock(kCountScale).WriteString(kManagerScaleNames[countScale_])
+        << eSDLWriter::EndBlock << eSDLWriter::NewLine;
   }
   writer.PopKeywordList();
 }

@@ -51,7 +51,7 @@ tRef<eEntity> CreateLinkTestActor() { return tRef<eEntity>(new eLinkTestEntity(t
 const Entity::eClassRegistration g_linkTestEntityClass("link_test_entity", &CreateLinkTestEntity);
 const Entity::eClassRegistration g_linkTestActorClass("link_test_actor", &CreateLinkTestActor);
 
-intptr_t Arg(eGameEntity* entity) { return reinterpret_cast<intptr_t>(static_cast<eEntity*>(entity)); }
+intptr_t LinkArgOf(eGameEntity* entity) { return reinterpret_cast<intptr_t>(static_cast<eEntity*>(entity)); }
 
 class Linker : public testing::Test {
  protected:
@@ -94,9 +94,9 @@ TEST_F(Linker, RelinkingUnlinksFirstWithTheOldKindAndParentThenLinksWithTheNew) 
   EXPECT_TRUE(Near(rifle->GetWorldMatrix().R1, Vec3(0, -1, 0)));
   Link(*rifle, *truck, "seat", eLinker::LinkCarried);
   using ePairs = std::vector<std::pair<intptr_t, intptr_t>>;
-  EXPECT_EQ(rifle->Of(eGameEntity::EventLinkChanged), (ePairs{{eLinker::LinkHeld, Arg(soldier.Get())},
-                                                              {eLinker::LinkHeld, Arg(soldier.Get())},
-                                                              {eLinker::LinkCarried, Arg(truck.Get())}}));
+  EXPECT_EQ(rifle->Of(eGameEntity::EventLinkChanged), (ePairs{{eLinker::LinkHeld, LinkArgOf(soldier.Get())},
+                                                              {eLinker::LinkHeld, LinkArgOf(soldier.Get())},
+                                                              {eLinker::LinkCarried, LinkArgOf(truck.Get())}}));
   // The holder of an item hears of it being taken and let go.
   EXPECT_EQ(soldier->Of(eGameEntity::EventItemUnlinked).size(), 2u);
   EXPECT_TRUE(soldier->GetLinker().GetChildren().empty());
