@@ -319,7 +319,7 @@ TEST_F(EntityApi, IsLinkedToLooksUpBothWays) {
   const tRef<eGameEntity> gun = Entity(R"({Skeleton {Bone "hull"}})");
   const tRef<eGameEntity> shell = Entity(R"({Skeleton {Bone "hull"}})");
   const tRef<eGameEntity> other = Entity(R"({Skeleton {Bone "hull"}})");
-  gun->CreateLinker().SetLink(tank.Get(), Entity::eLinker::LinkStructure);
+  gun->CreateLinker().SetLink(tank.Get(), Entity::eLinker::LinkHitched);
   shell->CreateLinker().SetLink(gun.Get(), Entity::eLinker::LinkHeld);
   const struct {
     const eEntity* a;
