@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "core/format.h"
 #include "core/service.h"
+#include "entity/entity_api.h"
 #include "entity/entity_names.h"
 #include "entity/game_entity.h"
 #include "entity/services.h"
@@ -35,12 +36,6 @@ bool IsSelfOrAbove(const eGameEntity* ancestor, const eGameEntity* entity) {
     if (at == ancestor) return true;
   }
   return false;
-}
-
-// A child whose bone went with the old skeleton drops to the ground.
-void DropLinkedChild(eGameEntity& child) {
-  Core::NoteStandIn("Entities: falling comes with the entity API: a dropped child settles by its placement constraint");
-  child.MoveTo(nullptr, nullptr);
 }
 
 }  // namespace
@@ -208,8 +203,9 @@ void eLinker::RebindBones() {
     eLinker& linker = child->GetLinker();
     eBone* bone = skeleton ? skeleton->FindBone(linker.parentBoneName_) : nullptr;
     if (!bone) {
+      // Its bone went with the old skeleton: it falls off.
       linker.Detach();
-      DropLinkedChild(*child);
+      Entity::Falldown(*child);
     } else if (bone != linker.parentBone_) {
       linker.parentBone_ = bone;
     }

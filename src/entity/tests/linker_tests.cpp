@@ -202,14 +202,18 @@ TEST_F(Linker, ANewSkeletonWithoutAChildsBoneDropsIt) {
   const auto tank = Make(R"({Bone "hatch" {Position 0 0 30}} {Bone "seat" {Position 0 0 40}})");
   const auto dropped = Make();
   const auto kept = Make();
+  dropped->SetFlag(eGameEntity::FlagSimulationAble, true);
   Link(*dropped, *tank, "seat", eLinker::LinkCarried);
   Link(*kept, *tank, "hatch", eLinker::LinkCarried);
   const tRef<eEntity> model = EntityTests::ParseEntity(R"({entity {Skeleton {Bone "hatch" {Position 0 0 35}}}})");
   tRef<eSkeleton> skeleton(model->GetSkeleton());
   tank->ReplaceSkeleton(skeleton, "wreck");
-  EXPECT_EQ(dropped->Of(eGameEntity::EventUnlinking).size(), 1u);
+  // Detached when its bone went, and again as its simulation starts.
+  EXPECT_FALSE(dropped->Of(eGameEntity::EventUnlinking).empty());
   EXPECT_EQ(dropped->GetLinker().GetParent(), nullptr);
-  EXPECT_FLOAT_EQ(dropped->GetPosition().z, 0.0f);
+  // It falls: its simulation starts where it was carried.
+  EXPECT_EQ(dropped->Of(eGameEntity::EventSimulation), (std::vector<std::pair<intptr_t, intptr_t>>{{1, 0}}));
+  EXPECT_FLOAT_EQ(dropped->GetPosition().z, 40.0f);
   EXPECT_EQ(kept->GetLinker().GetParent(), tank.Get());
   EXPECT_EQ(kept->GetLinker().GetParentBone(), Bone(*tank, "hatch"));
   EXPECT_TRUE(kept->Of(eGameEntity::EventUnlinking).empty());
