@@ -249,6 +249,11 @@ struct eItemCalls : Core::eServiceGroup {
   // Folds the values of the entity's inventory manager into the checksum.
   Core::tService<void(const eGameEntity* entity, eChecksum& checksum)> addToChecksum{
       *this, "Inventory::GetManager", "inventories add nothing to the checksum"};
+  // A damage amount of one unit kind in another (the damage tables' global
+  // factors).
+  Core::tService<float(int32_t from, float amount, int32_t to)> convertDamage{
+      *this, "Damage::eValue::Get", "damage of every kind counts as armour units",
+      [](int32_t, float amount, int32_t) { return amount; }};
 };
 eItemCalls& ItemCalls();
 
