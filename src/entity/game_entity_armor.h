@@ -52,6 +52,8 @@ struct eDamageValue {
 // Where a projectile or a blast met the entity.
 struct eArmorHit {
   Vec3 point;
+  // Back along the path the hit came by, out of the struck surface: marks
+  // and holes are cast along it onto the faces that met the hit.
   Vec3 direction;
   int32_t side = -1;  // 0 front, 1 top, 2 left, 3 right, 4 rear, 5 bottom; -1 none (taken as front)
   Entity::eVolume* volume = nullptr;
