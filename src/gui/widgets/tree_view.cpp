@@ -11,6 +11,7 @@
 #include "gui/draw_context.h"
 #include "gui/input_root.h"
 #include "gui/widgets/checkbox.h"
+#include "gui/widgets/scroller.h"
 #include "io/resource_name.h"
 #include "io/sdl_lexer.h"
 #include "io/sdl_reader.h"
