@@ -267,18 +267,15 @@ void eGameEntityWound::CreateDecal(eDamage& record, eSprite* sprite, float size,
 }
 
 void eGameEntityWound::RemoveDecals(eDamage& record) {
-  for (const eDecal& decal : record.decals) eMeshDecalViewPool::RemoveOnBone(decal.bone, decal.key);
+  record.decals.ForEach([](const eDecal& decal) { eMeshDecalViewPool::RemoveOnBone(decal.bone, decal.key); });
   record.decals.clear();
 }
 
 void eGameEntityWound::Bind(eGameEntity* entity) {
-  auto bind = [entity](eDamage& record) {
+  auto bind = [this, entity](eDamage& record) {
     Entity::eVolume* volume = entity ? entity->GetVolumeSet().Find(record.volumeName) : nullptr;
-    // Decals made on the old volume's bones stay theirs to remove.
-    if (volume != record.volume) {
-      for (const eDecal& decal : record.decals) eMeshDecalViewPool::RemoveOnBone(decal.bone, decal.key);
-      record.decals.clear();
-    }
+    // Decals made on the old volume's bones are taken off them.
+    if (volume != record.volume) RemoveDecals(record);
     record.volume = volume;
   };
   for (eDamage& mark : damages_) bind(mark);

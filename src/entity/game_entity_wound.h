@@ -11,6 +11,8 @@
 // oldest first), so a long fight on one vehicle never grows without end.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "math/mat34.h"
 #include "math/vec3.h"
 
+class eBone;
 class eGameEntity;
 class eSDLReader;
 class eSDLWriter;
@@ -35,8 +38,40 @@ class eGameEntityWound {
 
   // A decal made for a record: the bone it hangs on and its key there.
   struct eDecal {
-    class eBone* bone = nullptr;
+    eBone* bone = nullptr;
     uint32_t key = 0;
+  };
+  // A record's decals: up to 12 kept in place, so an ordinary mark needs no
+  // allocation; more go to the heap, which grows by half.
+  class eDecals {
+   public:
+    static constexpr size_t kInline = 12;
+
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    const eDecal& operator[](size_t i) const { return i < kInline ? inline_[i] : heap_[i - kInline]; }
+    void push_back(const eDecal& decal) {
+      if (count_ < kInline) {
+        inline_[count_] = decal;
+      } else {
+        if (heap_.size() == heap_.capacity()) heap_.reserve(heap_.size() + std::max<size_t>(heap_.size() / 2, 4));
+        heap_.push_back(decal);
+      }
+      ++count_;
+    }
+    void clear() {
+      count_ = 0;
+      heap_.clear();
+    }
+    template <class Visit>
+    void ForEach(Visit&& visit) const {
+      for (size_t i = 0; i < count_; ++i) visit((*this)[i]);
+    }
+
+   private:
+    std::array<eDecal, kInline> inline_{};
+    std::vector<eDecal> heap_;
+    size_t count_ = 0;
   };
 
   struct eDamage {
@@ -44,7 +79,7 @@ class eGameEntityWound {
     eTag volumeName;
     float roll = 0.0f;               // radians, about the frame's third axis
     Mat34 matrix = Mat34::Identity;  // volume space: third row the hit direction, translation the hit point
-    std::vector<eDecal> decals;
+    eDecals decals;
     float fraction = 0.0f;  // 0 to 1, of the armour's thickness
   };
   struct eWound : eDamage {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "entity/game_entity.h"
 #include "entity/game_entity_armor.h"
@@ -222,6 +223,19 @@ TEST_F(Wounds, MisplacedWordsInTheBlockAreFatal) {
               "unexpected token")
         << text;
   }
+}
+
+TEST(WoundDecals, TwelveStayInPlaceAndMoreKeepTheirOrder) {
+  eGameEntityWound::eDecals decals;
+  for (uint32_t key = 1; key <= 40; ++key) decals.push_back({nullptr, key});
+  ASSERT_EQ(decals.size(), 40u);
+  std::vector<uint32_t> keys;
+  decals.ForEach([&](const eGameEntityWound::eDecal& decal) { keys.push_back(decal.key); });
+  for (uint32_t i = 0; i < 40; ++i) EXPECT_EQ(keys[i], i + 1);
+  decals.clear();
+  EXPECT_TRUE(decals.empty());
+  decals.push_back({nullptr, 7});
+  EXPECT_EQ(decals[0].key, 7u);
 }
 
 TEST_F(Wounds, CopiesStartWithoutWounds) {
