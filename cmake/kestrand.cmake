@@ -16,22 +16,28 @@
 #
 # Compile time: libraries and test binaries compile as unity batches
 # (KESTRAND_UNITY, KESTRAND_UNITY_BATCH files each): a batch of files is one
-# translation unit, so the heavy standard and GoogleTest headers are parsed
-# once per batch rather than once per file. Files of a batch share one
-# anonymous namespace, so their file-local names must differ (a clash is a
-# compile error, never a silent change). A file with a using-directive at
-# file scope (`using namespace X;`) compiles alone, found by reading the
-# sources, because the directive would reach into every later file of its
-# batch (sharing batches between files with the same directives was tried:
-# a directive still reaches the headers and file-local names of the files
-# after it, and the tests clash); so does a file marked in its area's
-# CMakeLists.txt with kestrand_alone() (one that includes the system's
-# macro-heavy headers, say). Code generation, not parsing, is most of a
-# batch's compile (parsing was an eighth to a third of it, measured), so the
-# test binaries' own code is optimised only lightly (KESTRAND_TEST_OPTIMIZE)
-# and the scripts keep line tables only for debug information. Precompiled headers could
-# save only part of that parsing, for one more compile per target; they are
-# not used.
+# translation unit, so the heavy standard and GoogleTest headers are parsed,
+# and the templates both use are instantiated, once per batch rather than
+# once per file. Files of a batch share one anonymous namespace, so their
+# file-local names must differ within an area (a clash is a compile error,
+# never a silent change): name a file-local helper for what it does in that
+# file (TimerState(), not State()). A using-directive (`using namespace X;`)
+# would reach into every later file of its batch (sharing batches between
+# files with the same directives was tried: a directive still reaches the
+# headers and file-local names of the files after it, and the tests clash),
+# so a file that wants one opens a namespace of its own, named after the
+# file (haze_tests.cpp: `namespace HazeTests {`, or nested, `namespace
+# D3DXTest::EffectTests {`), before the directive and keeps its code inside
+# it. A file with a directive outside such a namespace compiles alone, found
+# by reading the sources; so does a file marked in its area's CMakeLists.txt
+# with kestrand_alone() (one that includes the system's macro-heavy headers,
+# say). A batch can hide an include a file lacks (its neighbours made up for
+# it): each file must still compile alone (KESTRAND_UNITY=OFF). Code
+# generation, not parsing, is most of a batch's compile (parsing was an
+# eighth to a third of it, measured), so the test binaries' own code is
+# optimised only lightly (KESTRAND_TEST_OPTIMIZE) and the scripts keep line
+# tables only for debug information. Precompiled headers could save only
+# part of that parsing, for one more compile per target; they are not used.
 #
 # Compiles do not depend on the checkout's folder: paths below it are
 # written relative to it (-ffile-prefix-map, and ccache's CCACHE_BASEDIR in
@@ -39,17 +45,31 @@
 # (kestrand_test_path()), so a clone elsewhere finds this one's compiles in
 # ccache.
 
-# Unity batches for a target; its sources with a file-scope using-directive
-# stay out of them.
+# Unity batches for a target; its sources with a using-directive outside a
+# namespace of their own stay out of them.
 function(_kestrand_unity target)
   if(NOT KESTRAND_UNITY)
     return()
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KESTRAND_UNITY_BATCH})
   foreach(source IN LISTS ARGN)
-    file(STRINGS ${source} directives REGEX "^using namespace ")
-    if(directives)
-      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    # The file's own namespace: its name in camel case (haze_tests.cpp:
+    # HazeTests), alone or nested in another (D3DXTest::EffectTests).
+    get_filename_component(stem ${source} NAME_WE)
+    string(REPLACE "_" ";" words ${stem})
+    set(own "")
+    foreach(word IN LISTS words)
+      string(SUBSTRING ${word} 0 1 first)
+      string(SUBSTRING ${word} 1 -1 rest)
+      string(TOUPPER ${first} first)
+      string(APPEND own ${first}${rest})
+    endforeach()
+    file(STRINGS ${source} lines REGEX "^(using namespace |namespace ([A-Za-z0-9_]+::)*${own} {$)")
+    if(lines)
+      list(GET lines 0 line)
+      if(line MATCHES "^using namespace ")
+        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
     endif()
   endforeach()
 endfunction()

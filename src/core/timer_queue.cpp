@@ -32,7 +32,7 @@ struct eTimerState {
 
 // Lives for the whole process, so receivers destroyed during static
 // destruction still find it.
-eTimerState& State() {
+eTimerState& TimerState() {
   static eTimerState* state = new eTimerState;
   return *state;
 }
@@ -67,11 +67,11 @@ void CancelSlot(eTimerState& state, size_t index) {
 
 }  // namespace
 
-void eTimerQueue::Start() { State().reference = Platform::QueryPerformanceCounter(); }
+void eTimerQueue::Start() { TimerState().reference = Platform::QueryPerformanceCounter(); }
 
 void eTimerQueue::Tick(int64_t now, int64_t period) {
   if (period <= 0) return;
-  eTimerState& state = State();
+  eTimerState& state = TimerState();
   int64_t passes = static_cast<int64_t>(static_cast<double>(now - state.reference) / static_cast<double>(period));
   if (passes > 20) {
     state.reference = now - period;
@@ -98,7 +98,7 @@ void eTimerQueue::Tick(int64_t now, int64_t period) {
 }
 
 void eTimerQueue::Clear() {
-  eTimerState& state = State();
+  eTimerState& state = TimerState();
   state.slots.clear();
   state.freeSlots.clear();
   state.keys.clear();
@@ -106,7 +106,7 @@ void eTimerQueue::Clear() {
 
 void eTimerQueue::Arm(eEventable* receiver, intptr_t key, int delayMs, eEvent* event) {
   std::unique_ptr<eEvent> owned(event);
-  eTimerState& state = State();
+  eTimerState& state = TimerState();
   const int64_t deadline = Platform::QueryPerformanceCounter() + static_cast<int64_t>(delayMs) * TicksPerMs();
 
   auto [it, inserted] = state.keys.try_emplace({Address(receiver), key}, 0);
@@ -141,13 +141,13 @@ void eTimerQueue::Arm(eEventable* receiver, intptr_t key, int delayMs, eEvent* e
 }
 
 void eTimerQueue::Cancel(eEventable* receiver, intptr_t key) {
-  eTimerState& state = State();
+  eTimerState& state = TimerState();
   auto found = state.keys.find({Address(receiver), key});
   if (found != state.keys.end()) CancelSlot(state, found->second);
 }
 
 void eTimerQueue::CancelAll(eEventable* receiver) {
-  eTimerState& state = State();
+  eTimerState& state = TimerState();
   std::vector<size_t> indices;
   for (auto it = state.keys.lower_bound({Address(receiver), INTPTR_MIN});
        it != state.keys.end() && it->first.first == Address(receiver); ++it) {

@@ -19,13 +19,13 @@ const eBodySimulatorRegistrar g_pillar("pillar", CreateSimulator<ePillarSimulato
 constexpr float kPointRadius = 1.0f;
 constexpr float kFriction = 1.5f;
 constexpr float kPillarRestitution = 0.4f;
-constexpr int kMaxContacts = 4;
-constexpr float kImpactSpeed = 2.5f * Core::UnitsPerMetre / Core::MsPerSecond;
+constexpr int kPillarMaxContacts = 4;
+constexpr float kPillarImpactSpeed = 2.5f * Core::UnitsPerMetre / Core::MsPerSecond;
 // The renderer's shadow mode that draws owner shadows.
 constexpr int kOwnerShadows = 1;
 // The part flag that hides a view.
 constexpr uint32_t kHiddenPart = 1u << 3;
-constexpr float kNone = 1e38f;
+constexpr float kPillarNone = 1e38f;
 
 const eTag& FallenTag() {
   static const eTag tag("fallen");
@@ -81,12 +81,12 @@ void ePillarSimulator::Simulate() {
     points.push_back({towardsFar, near.volume});
   }
 
-  float lowestGround = kNone;
+  float lowestGround = kPillarNone;
   Vec3 groundFoot;
   Physics::eVolumeRecord* groundVolume = nullptr;
   bool touching = false;
   eContactReducer reducer;
-  reducer.Begin(kMaxContacts);
+  reducer.Begin(kPillarMaxContacts);
   for (const eSamplePoint& sample : points) {
     const Vec3& p = sample.point;
     const float height = scene.getTerrainHeight(p);
@@ -107,7 +107,7 @@ void ePillarSimulator::Simulate() {
   }
   reducer.End();
 
-  if (lowestGround < -kImpactSpeed) RaiseImpact(-lowestGround, groundVolume, groundFoot);
+  if (lowestGround < -kPillarImpactSpeed) RaiseImpact(-lowestGround, groundVolume, groundFoot);
   e.SetOnGround(touching);
   if (fallen_) return;
 

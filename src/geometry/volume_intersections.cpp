@@ -25,7 +25,7 @@ bool Within(float distanceSquared, float r1, float r2) {
 
 [[noreturn]] void RefusePair() { ERROR_REPORT("Unknown combination of bounding area types"); }
 
-constexpr int32_t Key(int32_t a, int32_t b) { return a * 256 + b; }
+constexpr int32_t VolumePairKey(int32_t a, int32_t b) { return a * 256 + b; }
 
 }  // namespace
 
@@ -40,62 +40,62 @@ bool eBoundingVolume::Intersects(int32_t typeA, const eBoundingVolume& a, int32_
   }
 
   DistanceResult& r = DistanceResult::Shared();
-  switch (Key(typeA, typeB)) {
-    case Key(kSphere3, kSphere3): {
+  switch (VolumePairKey(typeA, typeB)) {
+    case VolumePairKey(kSphere3, kSphere3): {
       const auto& sa = static_cast<const eBoundingSphere3&>(a);
       const auto& sb = static_cast<const eBoundingSphere3&>(b);
       return Within(r.PointPoint(sa.centre, sb.centre), sa.radius, sb.radius);
     }
-    case Key(kSphere3, kBox3):
-    case Key(kBox3, kSphere3): {
+    case VolumePairKey(kSphere3, kBox3):
+    case VolumePairKey(kBox3, kSphere3): {
       const auto& sphere = static_cast<const eBoundingSphere3&>(typeA == kSphere3 ? a : b);
       const auto& box = static_cast<const eBoundingBox3&>(typeA == kBox3 ? a : b);
       return Box3::DistanceSquared(box, sphere.centre) <= sphere.radius * sphere.radius;
     }
-    case Key(kBox3, kBox3):
+    case VolumePairKey(kBox3, kBox3):
       return Box3::Overlaps(static_cast<const eBoundingBox3&>(a), static_cast<const eBoundingBox3&>(b));
-    case Key(kSphere3, kCapsule3): {
+    case VolumePairKey(kSphere3, kCapsule3): {
       const auto& sa = static_cast<const eBoundingSphere3&>(a);
       const auto& cb = static_cast<const eBoundingCapsule3&>(b);
       const float d = r.PointSegment(cb.core, sa.centre);
       ExchangeFeatures(r);
       return Within(d, sa.radius, cb.radius);
     }
-    case Key(kCapsule3, kSphere3): {
+    case VolumePairKey(kCapsule3, kSphere3): {
       const auto& ca = static_cast<const eBoundingCapsule3&>(a);
       const auto& sb = static_cast<const eBoundingSphere3&>(b);
       return Within(r.PointSegment(ca.core, sb.centre), ca.radius, sb.radius);
     }
-    case Key(kSphere3, kLozenge3): {
+    case VolumePairKey(kSphere3, kLozenge3): {
       const auto& sa = static_cast<const eBoundingSphere3&>(a);
       const auto& lb = static_cast<const eBoundingLozenge3&>(b);
       const float d = r.RectPoint(lb.core, sa.centre);
       ExchangeFeatures(r);
       return Within(d, sa.radius, lb.radius);
     }
-    case Key(kLozenge3, kSphere3): {
+    case VolumePairKey(kLozenge3, kSphere3): {
       const auto& la = static_cast<const eBoundingLozenge3&>(a);
       const auto& sb = static_cast<const eBoundingSphere3&>(b);
       return Within(r.RectPoint(la.core, sb.centre), la.radius, sb.radius);
     }
-    case Key(kCapsule3, kCapsule3): {
+    case VolumePairKey(kCapsule3, kCapsule3): {
       const auto& ca = static_cast<const eBoundingCapsule3&>(a);
       const auto& cb = static_cast<const eBoundingCapsule3&>(b);
       return Within(r.SegmentSegment(ca.core, cb.core), ca.radius, cb.radius);
     }
-    case Key(kCapsule3, kLozenge3): {
+    case VolumePairKey(kCapsule3, kLozenge3): {
       const auto& ca = static_cast<const eBoundingCapsule3&>(a);
       const auto& lb = static_cast<const eBoundingLozenge3&>(b);
       const float d = r.SegmentRect(lb.core, ca.core);
       ExchangeFeatures(r);
       return Within(d, ca.radius, lb.radius);
     }
-    case Key(kLozenge3, kCapsule3): {
+    case VolumePairKey(kLozenge3, kCapsule3): {
       const auto& la = static_cast<const eBoundingLozenge3&>(a);
       const auto& cb = static_cast<const eBoundingCapsule3&>(b);
       return Within(r.SegmentRect(la.core, cb.core), la.radius, cb.radius);
     }
-    case Key(kLozenge3, kLozenge3): {
+    case VolumePairKey(kLozenge3, kLozenge3): {
       const auto& la = static_cast<const eBoundingLozenge3&>(a);
       const auto& lb = static_cast<const eBoundingLozenge3&>(b);
       return Within(r.RectRect(la.core, lb.core), la.radius, lb.radius);

@@ -16,8 +16,8 @@ namespace {
 
 enum : int32_t { kKeywordExtension = 67 };
 
-eSDLKeyword* g_keywords = nullptr;
-const eSDLKeyword g_extension(g_keywords, "Extension", kKeywordExtension);
+eSDLKeyword* g_resourceKeywords = nullptr;
+const eSDLKeyword g_extension(g_resourceKeywords, "Extension", kKeywordExtension);
 
 // An extension file may name further extension files; one that names itself,
 // or a ring of them, would recurse without end. No real chain is this deep.
@@ -75,7 +75,7 @@ void eResource::Write(eSDLWriter&, uint32_t) {}
 
 void eResource::Read(int32_t phase, eSDLReader& reader) {
   if (phase != PhaseBlock) return;
-  reader.PushKeywordList(g_keywords);
+  reader.PushKeywordList(g_resourceKeywords);
   switch (reader.GetKeywordId()) {  // another word: "unexpected token"
     case kKeywordExtension: {
       const eResourceName name(reader.GetString());

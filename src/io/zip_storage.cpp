@@ -16,7 +16,7 @@ namespace {
 
 // Never destroyed: entries of the repository's table may outlive every other
 // static object.
-tRecordPool<eZipStorage>& Pool() {
+tRecordPool<eZipStorage>& ZipPool() {
   static auto* pool = new tRecordPool<eZipStorage>;
   return *pool;
 }
@@ -56,9 +56,9 @@ std::string eZipStorage::Describe() const {
   return "zip: " + (archive ? archive->GetFolder() : std::string());
 }
 
-void* eZipStorage::operator new(size_t size) { return Pool().Allocate(size); }
+void* eZipStorage::operator new(size_t size) { return ZipPool().Allocate(size); }
 
-void eZipStorage::operator delete(void* record, size_t size) { Pool().Free(record, size); }
+void eZipStorage::operator delete(void* record, size_t size) { ZipPool().Free(record, size); }
 
 namespace {
 

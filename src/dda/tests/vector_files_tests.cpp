@@ -27,14 +27,14 @@ using testing::HasSubstr;
 namespace Repository = IO::Repository;
 
 // A list kept one file per item, with its own modified marks.
-class eBreeds : public DDA::eNamedVector<eBreed>, public DDA::eVectorFolderSerializer {
+class eBreedFiles : public DDA::eNamedVector<eBreed>, public DDA::eVectorFolderSerializer {
  public:
-  explicit eBreeds(const char* signature = "breed") {
+  explicit eBreedFiles(const char* signature = "breed") {
     Attach(this);
     SetFolder("/set/breed");
     SetSignature(signature);
   }
-  ~eBreeds() override { Clear(); }
+  ~eBreedFiles() override { Clear(); }
   void SetItemModified(DDA::eServer* item, bool value) override { static_cast<eBreed*>(item)->modified = value; }
   bool IsItemModified(DDA::eServer* item) override { return static_cast<eBreed*>(item)->modified; }
 
@@ -61,7 +61,7 @@ class VectorFiles : public IoTests::GameFolderTest {
   }
 };
 
-ePath ItemPath(const char* name) {
+ePath FileItemPath(const char* name) {
   ePath path;
   path.Push(name);
   path.SetGroup(false);
@@ -73,7 +73,7 @@ TEST_F(VectorFiles, EveryFileOfTheFolderAndItsSubFoldersBecomesAnItemNamedByItsP
          {"set/breed/sub/beta.set", "{breed {speed 2}}"},
          {"set/breed/notes.txt", "not an item"},
          {"set/breeds/gamma.set", "{breed {speed 3}}"}});
-  eBreeds breeds;
+  eBreedFiles breeds;
   breeds.Add("stale", 0);
   breeds.Load();
   ASSERT_THAT(breeds.Names(), ElementsAre("alpha", "sub/beta"));
@@ -91,16 +91,13 @@ TEST_F(VectorFiles, TheFirstIdentifierMustBeTheSignatureInAnyCase) {
     bool loads;
   };
   const eCase cases[] = {
-      {"breed", "{breed {speed 4}}", true},
-      {"breed", "{Breed {speed 4}}", true},
-      {"Breed", "{breed {speed 4}}", true},
-      {"BREED", "{Breed {speed 4}}", true},
-      {"", "{whatever {speed 4}}", true},
-      {"breed", "{environment {speed 4}}", false},
+      {"breed", "{breed {speed 4}}", true}, {"breed", "{Breed {speed 4}}", true},
+      {"Breed", "{breed {speed 4}}", true}, {"BREED", "{Breed {speed 4}}", true},
+      {"", "{whatever {speed 4}}", true},   {"breed", "{environment {speed 4}}", false},
   };
   for (const eCase& c : cases) {
     Mount({{"set/breed/alpha.set", c.text}});
-    eBreeds breeds(c.signature);
+    eBreedFiles breeds(c.signature);
     if (c.loads) {
       breeds.Load();
       ASSERT_EQ(breeds.size(), 1u) << c.text;
@@ -117,15 +114,15 @@ TEST_F(VectorFiles, SavingOnlyModifiedItemsStillDeletesTheFilesOfRemovedItems) {
   Mount({{"set/breed/alpha.set", "{breed {speed 1}}"},
          {"set/breed/beta.set", untouched},
          {"set/breed/gamma.set", "{breed {speed 3}}"}});
-  eBreeds breeds;
+  eBreedFiles breeds;
   breeds.Load();
 
   DDA::eValue value;
   value.Set(9);
   ASSERT_TRUE(DDA::Set(breeds, ePath("alpha/speed"), value, &typeid(int)));
-  ePath gamma = ItemPath("gamma");
+  ePath gamma = FileItemPath("gamma");
   ASSERT_TRUE(DDA::DeleteVectorItem(breeds, gamma));
-  ePath delta = ItemPath("delta");
+  ePath delta = FileItemPath("delta");
   ASSERT_TRUE(DDA::AddVectorItem(breeds, delta));
   EXPECT_TRUE(DDA::IsModified(breeds));
 
@@ -139,7 +136,7 @@ TEST_F(VectorFiles, SavingOnlyModifiedItemsStillDeletesTheFilesOfRemovedItems) {
   // Saving everything rewrites the rest; a new load sees the saved list.
   EXPECT_TRUE(breeds.Save(false));
   EXPECT_EQ(Read("set/breed/beta.set"), "{breed\r\n\t{speed 2}\r\n}\r\n");
-  eBreeds again;
+  eBreedFiles again;
   again.Load();
   EXPECT_THAT(again.Names(), ElementsAre("alpha", "beta", "delta"));
   EXPECT_EQ(again[0]->speed, 9);
@@ -147,9 +144,9 @@ TEST_F(VectorFiles, SavingOnlyModifiedItemsStillDeletesTheFilesOfRemovedItems) {
 
 TEST_F(VectorFiles, ARenamedItemMovesToItsNewFile) {
   Mount({{"set/breed/alpha.set", "{breed {speed 1}}"}});
-  eBreeds breeds;
+  eBreedFiles breeds;
   breeds.Load();
-  ePath alpha = ItemPath("alpha");
+  ePath alpha = FileItemPath("alpha");
   ASSERT_TRUE(DDA::RenameVectorItem(breeds, alpha, "omega", false));
   EXPECT_TRUE(breeds.Save(true));
   EXPECT_FALSE(Exists("set/breed/alpha.set"));
@@ -158,13 +155,13 @@ TEST_F(VectorFiles, ARenamedItemMovesToItsNewFile) {
 
 TEST_F(VectorFiles, CapitalLettersAreSavedToLowerCaseFileNames) {
   Mount({});
-  eBreeds breeds;
+  eBreedFiles breeds;
   breeds.Add("Alpha", 5);
   breeds.Add("Sub/Beta", 6);
   EXPECT_TRUE(breeds.Save(false));
   EXPECT_TRUE(Exists("set/breed/alpha.set"));
   EXPECT_TRUE(Exists("set/breed/sub/beta.set"));
-  eBreeds loaded;
+  eBreedFiles loaded;
   loaded.Load();
   EXPECT_THAT(loaded.Names(), ElementsAre("alpha", "sub/beta"));
   EXPECT_EQ(loaded[1]->speed, 6);
@@ -175,13 +172,13 @@ TEST_F(VectorFiles, EmptiedSubFoldersAreRemovedOnSave) {
          {"set/breed/sub/beta.set", "{breed}"},
          {"set/breed/sub/deeper/gamma.set", "{breed}"},
          {"set/breed/kept/delta.set", "{breed}"}});
-  eBreeds breeds;
+  eBreedFiles breeds;
   breeds.Load();
-  ePath beta = ItemPath("sub/beta");
+  ePath beta = FileItemPath("sub/beta");
   ASSERT_TRUE(DDA::DeleteVectorItem(breeds, beta));
-  ePath gamma = ItemPath("sub/deeper/gamma");
+  ePath gamma = FileItemPath("sub/deeper/gamma");
   ASSERT_TRUE(DDA::DeleteVectorItem(breeds, gamma));
-  ePath alpha = ItemPath("alpha");
+  ePath alpha = FileItemPath("alpha");
   ASSERT_TRUE(DDA::DeleteVectorItem(breeds, alpha));
   EXPECT_TRUE(breeds.Save(true));
   EXPECT_FALSE(FolderExists("set/breed/sub"));
@@ -191,7 +188,7 @@ TEST_F(VectorFiles, EmptiedSubFoldersAreRemovedOnSave) {
 
 TEST_F(VectorFiles, ReloadReplacesOneItemFromItsFile) {
   Mount({{"set/breed/alpha.set", "{breed {speed 1}}"}, {"set/breed/beta.set", "{breed {speed 2}}"}});
-  eBreeds breeds;
+  eBreedFiles breeds;
   breeds.Load();
   breeds[0]->speed = 7;
   folder_.Write("resource/set/breed/alpha.set", "{breed {speed 3}}");
@@ -243,15 +240,15 @@ TEST(ItemFileName, OnlyNamesThatStayInsideTheFolderAreAccepted) {
 
 TEST_F(VectorFiles, NamesThatWouldLeaveTheFolderNeverWriteOrDelete) {
   Mount({{"set/outside.set", "{breed}"}, {"set/breed/alpha.set", "{breed}"}});
-  eBreeds breeds;
+  eBreedFiles breeds;
   breeds.Load();
 
   // The editor's names are refused with a message.
   CoreTests::eWarnings warnings;
   for (const char* name : {"../outside", "/set/outside", "a\\b", "a//b"}) {
-    ePath added = ItemPath(name);
+    ePath added = FileItemPath(name);
     EXPECT_FALSE(DDA::AddVectorItem(breeds, added)) << name;
-    ePath alpha = ItemPath("alpha");
+    ePath alpha = FileItemPath("alpha");
     EXPECT_FALSE(DDA::RenameVectorItem(breeds, alpha, name, false)) << name;
     EXPECT_FALSE(DDA::RenameVectorItem(breeds, alpha, name, true)) << name;
   }

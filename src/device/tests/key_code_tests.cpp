@@ -8,6 +8,8 @@
 #include "io/repository.h"
 #include "testsupport/temp_folder.h"
 
+namespace KeyCodeTests {
+
 namespace {
 
 using namespace Device::Input;
@@ -139,3 +141,5 @@ TEST(KeyCode, KeysTypeTheirUsLayoutCharacters) {
 }
 
 }  // namespace
+
+}  // namespace KeyCodeTests

@@ -5,6 +5,8 @@
 #include "device/keyboard.h"
 #include "device/tests/input_test_support.h"
 
+namespace KeyboardTests {
+
 namespace {
 
 using namespace Device::Input;
@@ -86,3 +88,5 @@ TEST_F(Keyboard, AModifierLetGoInAnotherProgramIsNotHeldBackInFront) {
 }
 
 }  // namespace
+
+}  // namespace KeyboardTests

@@ -22,6 +22,8 @@
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/core/state_guards.h"
 
+namespace ScreenTests {
+
 namespace {
 
 using namespace D3D9;
@@ -386,3 +388,5 @@ TEST_F(eScreenTest, ShutdownReleasesTheDeviceAndRestoresTheDesktop) {
 }
 
 }  // namespace
+
+}  // namespace ScreenTests

@@ -21,6 +21,8 @@
 #include "testsupport/core/state_guards.h"
 #include "testsupport/io/memory_storage.h"
 
+namespace SoundManagerTests {
+
 namespace {
 
 using namespace Device::Sound;
@@ -448,3 +450,5 @@ TEST_F(SoundManager, TheFileCallbacksReadTheRepositoryAndAMissingFileFailsToOpen
 }
 
 }  // namespace
+
+}  // namespace SoundManagerTests

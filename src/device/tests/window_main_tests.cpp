@@ -18,6 +18,8 @@
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/core/state_guards.h"
 
+namespace WindowMainTests {
+
 namespace {
 
 using namespace Platform::Window;
@@ -225,3 +227,5 @@ TEST_F(WindowMain, AnExceptionInTheProcedureReachesTheCallerOfThePump) {
 }
 
 }  // namespace
+
+}  // namespace WindowMainTests

@@ -12,6 +12,8 @@
 #include "testsupport/temp_folder.h"
 #include "testsupport/window/bmp_writer.h"
 
+namespace WindowSplashTests {
+
 namespace {
 
 using namespace Platform::Window;
@@ -215,3 +217,5 @@ TEST_F(Splash, AHeadlessRunHasNoSplash) {
 }
 
 }  // namespace
+
+}  // namespace WindowSplashTests

@@ -12,6 +12,8 @@
 #include "testsupport/core/log_capture.h"
 #include "testsupport/scoped_environment.h"
 
+namespace WindowSystemTests {
+
 namespace {
 
 using namespace Platform::Window;
@@ -56,3 +58,5 @@ TEST(DeviceWindows, TheMainWindowAndTheSplashOpenAndCloseOnTheirThreadsWithSdl2)
 }
 
 }  // namespace
+
+}  // namespace WindowSystemTests

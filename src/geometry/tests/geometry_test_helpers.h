@@ -49,6 +49,9 @@ inline Mat34 Translation(const Vec3& t) {
   return m;
 }
 
+// A quarter turn in radians, for TurnZ.
+constexpr float kQuarterTurn = 1.5707964f;
+
 // A turn by angle (radians) about z followed by the translation.
 inline Mat34 TurnZ(float angle, const Vec3& t) {
   Mat34 m;

@@ -19,14 +19,13 @@
 
 namespace {
 
+using GeometryTest::kQuarterTurn;
 using GeometryTest::Near;
 using GeometryTest::Translation;
 using GeometryTest::TurnZ;
 using TraceVolume::eBox;
 using TraceVolume::eCylinder;
 using TraceVolume::eSphere;
-
-constexpr float kQuarterTurn = 1.5707964f;
 
 // Restores the accuracy the queries start with, so test order never matters.
 class ConvexQueries : public ::testing::Test {

@@ -18,6 +18,7 @@
 
 namespace {
 
+using GeometryTest::kQuarterTurn;
 using GeometryTest::Near;
 using GeometryTest::Pair;
 using GeometryTest::Translation;
@@ -28,8 +29,6 @@ using TraceVolume::eHit;
 using TraceVolume::ePlacementPair;
 using TraceVolume::eSphere;
 using TraceVolume::eSurfacePoint;
-
-constexpr float kQuarterTurn = 1.5707964f;
 
 const ePlacementPair kIdentity = Pair(Translation(Vec3::Zero));
 

@@ -35,7 +35,7 @@ const eSDLKeyword g_component(g_outer, "Component", 93);
 const eSDLKeyword g_size(g_outer, "Size", 1);
 eSDLKeyword* g_inner = nullptr;
 const eSDLKeyword g_cover(g_inner, "Cover", 93);
-const eSDLKeyword g_key(g_inner, "key", 5);
+const eSDLKeyword g_innerKey(g_inner, "key", 5);
 
 // The fixtures of tests/data/sdl/ mounted as the game data ("/set/a.set").
 class SdlReader : public testing::Test {

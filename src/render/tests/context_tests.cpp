@@ -11,6 +11,8 @@
 #include "render/video_mesh.h"
 #include "render_fixture.h"
 
+namespace ContextTests {
+
 namespace {
 
 using namespace RenderTests;
@@ -143,3 +145,5 @@ TEST_F(eContextTest, AFrameBindsAndClearsTheBackBufferThenDrawsTheLayersInTheirO
 }
 
 }  // namespace
+
+}  // namespace ContextTests

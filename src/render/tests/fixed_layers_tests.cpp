@@ -10,6 +10,8 @@
 #include "render/surface.h"
 #include "render_fixture.h"
 
+namespace FixedLayersTests {
+
 namespace {
 
 using namespace RenderTests;
@@ -360,3 +362,5 @@ TEST_F(eFixedLayersTest, TheZPassLayerDrawsTheOpaqueDepthFirstAndLeavesItsPrimit
 }
 
 }  // namespace
+
+}  // namespace FixedLayersTests

@@ -16,6 +16,8 @@
 #include "render/video_settings.h"
 #include "render_fixture.h"
 
+namespace HazeTests {
+
 namespace {
 
 using namespace RenderTests;
@@ -209,3 +211,5 @@ TEST_F(eHazeTest, ABoxBeyondTheHazesEndIsHidden) {
 }
 
 }  // namespace
+
+}  // namespace HazeTests

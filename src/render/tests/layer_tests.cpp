@@ -9,6 +9,8 @@
 #include "render_fixture.h"
 #include "testsupport/core/log_capture.h"
 
+namespace LayerTests {
+
 namespace {
 
 using namespace RenderTests;
@@ -162,3 +164,5 @@ TEST(RenderLayerCommand, ShowsHidesAndReportsLayersByName) {
 }
 
 }  // namespace
+
+}  // namespace LayerTests

@@ -23,6 +23,8 @@
 #include "testsupport/d3d9/gl_device_test.h"
 #include "testsupport/io/game_folder.h"
 
+namespace MaterialGlTests {
+
 namespace {
 
 using namespace D3D9;
@@ -121,3 +123,5 @@ TEST_F(eSimpleMaterialGlTest, ALitQuadIsBrighterNearItsPointLightThanFarFromIt) 
 }
 
 }  // namespace
+
+}  // namespace MaterialGlTests

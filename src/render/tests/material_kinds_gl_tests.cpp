@@ -35,6 +35,8 @@
 #include "testsupport/io/game_folder.h"
 #include "testsupport/io/memory_storage.h"
 
+namespace MaterialKindsGlTests {
+
 namespace {
 
 using namespace D3D9;
@@ -262,3 +264,5 @@ TEST_F(eMaterialKindsGlTest, FakeWaterLaysTheSkyOverItsColourByItsAmount) {
 }
 
 }  // namespace
+
+}  // namespace MaterialKindsGlTests

@@ -34,6 +34,8 @@
 #include "testsupport/io/game_folder.h"
 #include "testsupport/io/memory_storage.h"
 
+namespace MaterialKindsTests {
+
 namespace {
 
 using namespace D3D9;
@@ -517,3 +519,5 @@ TEST_F(eReflectionTest, EveryKindLetsGoOfAllItsTexturesBeforeAResetAndBuildsEach
 }
 
 }  // namespace
+
+}  // namespace MaterialKindsTests

@@ -14,6 +14,8 @@
 #include "testsupport/core/state_guards.h"
 #include "testsupport/io/game_folder.h"
 
+namespace MaterialTests {
+
 namespace {
 
 using namespace D3D9;
@@ -363,3 +365,5 @@ TEST_F(eSimpleShaderTest, EachVariantIsCompiledOnceUntilTheDeviceIsLost) {
 }
 
 }  // namespace
+
+}  // namespace MaterialTests

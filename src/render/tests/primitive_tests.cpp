@@ -6,6 +6,8 @@
 #include "render/primitive_pool.h"
 #include "render_fixture.h"
 
+namespace PrimitiveTests {
+
 namespace {
 
 using namespace RenderTests;
@@ -150,3 +152,5 @@ TEST_F(ePrimitiveTest, MaterialsAndMeshesAreHeldByCountedReferences) {
 }
 
 }  // namespace
+
+}  // namespace PrimitiveTests

@@ -11,6 +11,8 @@
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/core/state_guards.h"
 
+namespace RenderDeviceTests {
+
 namespace {
 
 using namespace D3D9;
@@ -333,3 +335,5 @@ TEST_F(eRenderDeviceTest, TheScreensDeviceIsReachableWhileItLives) {
 }
 
 }  // namespace
+
+}  // namespace RenderDeviceTests

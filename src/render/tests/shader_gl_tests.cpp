@@ -24,6 +24,8 @@
 #include "testsupport/d3d9/gl_device_test.h"
 #include "testsupport/temp_folder.h"
 
+namespace ShaderGlTests {
+
 namespace {
 
 using namespace D3D9;
@@ -358,3 +360,5 @@ TEST_F(eGlShaderSourcesTest, ADepthTextureShadowMapShadesWhatLiesBehindItsCaster
 }
 
 }  // namespace
+
+}  // namespace ShaderGlTests

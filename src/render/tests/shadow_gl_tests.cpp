@@ -37,6 +37,8 @@
 #include "testsupport/d3d9/gl_device_test.h"
 #include "testsupport/io/game_folder.h"
 
+namespace ShadowGlTests {
+
 namespace {
 
 using namespace D3D9;
@@ -252,3 +254,5 @@ TEST_F(eShadowGlTest, ABoxShadowsThePlaneWhereTheSunThrowsItThroughEveryShadowPa
 }
 
 }  // namespace
+
+}  // namespace ShadowGlTests

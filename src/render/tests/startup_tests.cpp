@@ -24,6 +24,8 @@
 #include "testsupport/core/state_guards.h"
 #include "testsupport/scripted_message_box.h"
 
+namespace StartupTests {
+
 namespace {
 
 using namespace D3D9;
@@ -351,3 +353,5 @@ TEST_F(eStartupTest, TheLinearGammaRampComesBackWhenTheOptionsChangedIt) {
 }
 
 }  // namespace
+
+}  // namespace StartupTests

@@ -10,6 +10,8 @@
 #include "render/video_settings.h"
 #include "testsupport/core/raised_errors.h"
 
+namespace SurfaceTests {
+
 namespace {
 
 using namespace D3D9;
@@ -319,3 +321,5 @@ TEST_F(eSurfaceTest, WrappedTexturesGiveTheirLevelZeroAndTheirTypeFromThePool) {
 }
 
 }  // namespace
+
+}  // namespace SurfaceTests

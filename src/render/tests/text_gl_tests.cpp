@@ -19,6 +19,8 @@
 #include "testsupport/d3d9/gl_device_test.h"
 #include "testsupport/io/game_folder.h"
 
+namespace TextGlTests {
+
 namespace {
 
 using namespace D3D9;
@@ -133,3 +135,5 @@ TEST_F(eTextGlTest, ALineOfTextIsOnTheScreenWhereTheLayoutPutIt) {
 }
 
 }  // namespace
+
+}  // namespace TextGlTests

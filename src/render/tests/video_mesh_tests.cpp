@@ -5,6 +5,8 @@
 #include "render/video_mesh.h"
 #include "render_fixture.h"
 
+namespace VideoMeshTests {
+
 namespace {
 
 using namespace RenderTests;
@@ -207,3 +209,5 @@ TEST_F(eVideoMeshTest, DrawingAPrimitiveWithoutAVertexCountUsesTheMeshsCapacity)
 }
 
 }  // namespace
+
+}  // namespace VideoMeshTests

@@ -37,6 +37,8 @@
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/state_guards.h"
 
+namespace VideoOptionsTests {
+
 namespace {
 
 using namespace D3D9;
@@ -434,3 +436,5 @@ TEST_F(eVideoOptionsTest, TheFrameIssuesTheCurrentQueryAndTheTwoTradePlaces) {
 }
 
 }  // namespace
+
+}  // namespace VideoOptionsTests

@@ -17,6 +17,8 @@
 #include "testsupport/core/log_capture.h"
 #include "testsupport/fake_clock.h"
 
+namespace PageScriptTests {
+
 namespace {
 
 using namespace ScriptTests;
@@ -166,3 +168,5 @@ TEST(PageScripts, AFixtureBindsPageEventsToActionListsThroughTheRepository) {
 }
 
 }  // namespace
+
+}  // namespace PageScriptTests

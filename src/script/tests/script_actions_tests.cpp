@@ -19,6 +19,8 @@
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/core/state_guards.h"
 
+namespace ScriptActionsTests {
+
 namespace {
 
 using ScriptTests::Mark;
@@ -26,7 +28,6 @@ using ScriptTests::Mark;
 using testing::HasSubstr;
 using namespace ScriptTests;
 using CoreTests::RaisedMessage;
-
 
 class ScriptActions : public testing::Test, public eScriptFixture {
  protected:
@@ -354,3 +355,5 @@ TEST_F(ScriptActions, ConWritesADebugLineAndLogEvaluatesNothing) {
 }
 
 }  // namespace
+
+}  // namespace ScriptActionsTests

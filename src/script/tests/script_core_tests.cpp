@@ -12,6 +12,8 @@
 #include "script/tests/script_test_support.h"
 #include "testsupport/core/raised_errors.h"
 
+namespace ScriptCoreTests {
+
 namespace {
 
 using ScriptTests::Mark;
@@ -19,7 +21,6 @@ using ScriptTests::Mark;
 using testing::HasSubstr;
 using namespace ScriptTests;
 using CoreTests::RaisedMessage;
-
 
 class ScriptCore : public testing::Test {
  protected:
@@ -208,3 +209,5 @@ TEST_F(ScriptCore, ParsingOutsideALoadIsAnErrorNotACrash) {
 }
 
 }  // namespace
+
+}  // namespace ScriptCoreTests

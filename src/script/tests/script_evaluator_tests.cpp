@@ -7,6 +7,8 @@
 #include "script/tests/script_test_support.h"
 #include "testsupport/core/raised_errors.h"
 
+namespace ScriptEvaluatorTests {
+
 namespace {
 
 using testing::HasSubstr;
@@ -113,3 +115,5 @@ TEST_F(ScriptEvaluators, ArgumentReferencesReadTheCallsArguments) {
 }
 
 }  // namespace
+
+}  // namespace ScriptEvaluatorTests

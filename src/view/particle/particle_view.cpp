@@ -47,6 +47,7 @@ const eViewKindRegistrar g_particleViewKind({"particleview", [] { return tRef<eV
 
 }  // namespace
 
+eParticleView::eParticleView() = default;
 eParticleView::~eParticleView() = default;
 
 void eParticleView::Read(int32_t phase, eSDLReader& reader) {

@@ -33,7 +33,8 @@ class eParticleView : public eView, public eQuantable<eParticleView> {
   static constexpr uint32_t FlagRunning = FlagKind;
   static constexpr uint32_t FlagFinished = FlagReplaced;
 
-  eParticleView() = default;
+  // Out of line, as the destructor: the parts' types are only declared here.
+  eParticleView();
   // Drops the parts and leaves the registry.
   ~eParticleView() override;
 

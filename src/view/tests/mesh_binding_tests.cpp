@@ -9,6 +9,8 @@
 #include "view/mesh/wind_sway.h"
 #include "view/services.h"
 
+namespace MeshBindingTests {
+
 namespace {
 
 using namespace ViewTests;
@@ -139,3 +141,5 @@ TEST_F(eMeshBindingTest, SeparateVerticesWithinTheToleranceStillPair) {
 }
 
 }  // namespace
+
+}  // namespace MeshBindingTests

@@ -19,6 +19,8 @@
 #include "testsupport/io/memory_storage.h"
 #include "view/decal/mesh_decal_view_pool.h"
 
+namespace MeshDecalGlTests {
+
 namespace {
 
 using namespace ViewTests;
@@ -99,3 +101,5 @@ TEST_F(MeshDecalGl, ADecalShowsItsTextureInsideItsBoxAndLeavesThePlaneAsItIsOuts
 }
 
 }  // namespace
+
+}  // namespace MeshDecalGlTests

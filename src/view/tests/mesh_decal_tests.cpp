@@ -15,6 +15,8 @@
 #include "testsupport/io/game_folder.h"
 #include "view/decal/mesh_decal_view_pool.h"
 
+namespace MeshDecalTests {
+
 namespace {
 
 using namespace ViewTests;
@@ -334,3 +336,5 @@ TEST_F(eMeshDecalTest, ACopiedPoolKeepsItsDecalsAndKeysApartFromTheOriginal) {
 }
 
 }  // namespace
+
+}  // namespace MeshDecalTests

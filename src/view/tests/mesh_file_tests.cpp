@@ -17,6 +17,8 @@
 #include "view/poly_view.h"
 #include "view/tex_mod.h"
 
+namespace MeshFileTests {
+
 namespace {
 
 using namespace ViewTests;
@@ -220,3 +222,5 @@ TEST_F(eMeshFileTest, AMorphingVariantTurnsTheFirstTextureIntoAMorphMaterial) {
 }
 
 }  // namespace
+
+}  // namespace MeshFileTests

@@ -16,6 +16,8 @@
 #include "view/decal/triangle_clipper.h"
 #include "view/mesh/multi_mesh.h"
 
+namespace TriangleClipperTests {
+
 namespace {
 
 using namespace ViewTests;
@@ -611,3 +613,5 @@ TEST_F(eTriangleClipperMeshTest, BuildingAVideoMeshLocksAndWritesOnlyTheGrownRan
 }
 
 }  // namespace
+
+}  // namespace TriangleClipperTests

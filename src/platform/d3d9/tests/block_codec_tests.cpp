@@ -4,6 +4,8 @@
 
 #include "platform/d3d9/block_codec.h"
 
+namespace BlockCodecTests {
+
 namespace {
 
 using namespace D3D9;
@@ -84,3 +86,5 @@ TEST(D3DXBlockCodec, AGradientKeepsItsEndsAndItsOrder) {
 }
 
 }  // namespace
+
+}  // namespace BlockCodecTests

@@ -16,6 +16,8 @@
 #include "platform/d3d9/shader_text.h"
 #include "testsupport/d3d9/gl_device_test.h"
 
+namespace InterfaceTests {
+
 namespace {
 
 using namespace D3D9;
@@ -362,3 +364,5 @@ INSTANTIATE_TEST_SUITE_P(BackEnds, eD3D9Interface, testing::ValuesIn(kBackEnds),
                          [](const testing::TestParamInfo<eBackEndCase>& info) { return info.param.name; });
 
 }  // namespace
+
+}  // namespace InterfaceTests

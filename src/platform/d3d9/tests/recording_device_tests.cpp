@@ -10,6 +10,8 @@
 #include "platform/d3d9/recording_direct3d.h"
 #include "platform/result_code_names.h"
 
+namespace RecordingDeviceTests {
+
 namespace {
 
 using namespace D3D9;
@@ -210,3 +212,5 @@ TEST(eResultCodes, DirectThreeDCodesHaveNamesAndTexts) {
 }
 
 }  // namespace
+
+}  // namespace RecordingDeviceTests

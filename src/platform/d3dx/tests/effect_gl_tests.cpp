@@ -11,7 +11,7 @@
 #include "platform/d3dx/tests/memory_include.h"
 #include "testsupport/d3d9/gl_device_test.h"
 
-namespace D3DXTest {
+namespace D3DXTest::EffectGlTests {
 namespace {
 
 using namespace D3DX;
@@ -60,4 +60,4 @@ TEST_F(eEffectGlTest, CompileErrorsNameTheFileAndLineTheyComeFrom) {
 }
 
 }  // namespace
-}  // namespace D3DXTest
+}  // namespace D3DXTest::EffectGlTests

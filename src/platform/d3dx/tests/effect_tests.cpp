@@ -10,7 +10,7 @@
 #include "platform/d3dx/tests/d3dx_fixture.h"
 #include "platform/d3dx/tests/memory_include.h"
 
-namespace D3DXTest {
+namespace D3DXTest::EffectTests {
 namespace {
 
 using namespace D3DX;
@@ -201,4 +201,4 @@ TEST_F(eEffectTest, EntriesCanDependOnMacros) {
 }
 
 }  // namespace
-}  // namespace D3DXTest
+}  // namespace D3DXTest::EffectTests

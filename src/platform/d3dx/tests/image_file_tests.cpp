@@ -11,6 +11,8 @@
 
 #include "d3dx_fixture.h"
 
+namespace ImageFileTests {
+
 namespace {
 
 using namespace D3DXTest;
@@ -361,3 +363,5 @@ TEST_F(eD3DXFile, EverySampleFileLoadsIntoATexture) {
 }
 
 }  // namespace
+
+}  // namespace ImageFileTests

@@ -5,6 +5,8 @@
 #include "d3dx_fixture.h"
 #include "platform/d3dx/surface_pixels.h"
 
+namespace SurfaceLoadingTests {
+
 namespace {
 
 using namespace D3DXTest;
@@ -280,3 +282,5 @@ TEST_F(eD3DXLoad, ASameSizeLoadGivesThePixelsOfReadingThenWriting) {
 }
 
 }  // namespace
+
+}  // namespace SurfaceLoadingTests

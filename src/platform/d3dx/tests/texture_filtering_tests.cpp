@@ -2,6 +2,8 @@
 // and dither bits), for plain, compressed, cube and volume textures.
 #include "d3dx_fixture.h"
 
+namespace TextureFilteringTests {
+
 namespace {
 
 using namespace D3DXTest;
@@ -111,3 +113,5 @@ TEST(D3DXPlane, ThePlaneZEqualsZeroMovedUpByTenPassesThroughZEqualsTen) {
 }
 
 }  // namespace
+
+}  // namespace TextureFilteringTests

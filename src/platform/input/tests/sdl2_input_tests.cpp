@@ -13,6 +13,8 @@
 #include "platform/window/sdl2_window_system.h"
 #include "testsupport/scoped_environment.h"
 
+namespace Sdl2InputTests {
+
 namespace {
 
 using namespace Platform::Input;
@@ -103,3 +105,5 @@ TEST(Sdl2Input, KeysButtonsAndWheelFromSdlsQueueReachTheDevices) {
 
 }  // namespace
 #endif
+
+}  // namespace Sdl2InputTests

@@ -7,6 +7,8 @@
 #include "platform/input/virtual_input.h"
 #include "platform/window/virtual_window_system.h"
 
+namespace SystemInputTests {
+
 namespace {
 
 using namespace Platform::Input;
@@ -163,3 +165,5 @@ TEST_F(Input, KeyboardUsagesBecomeScanCodes) {
 }
 
 }  // namespace
+
+}  // namespace SystemInputTests

@@ -8,6 +8,8 @@
 #include "platform/sound/sound_library.h"
 #include "platform/sound/tests/wav_fixture.h"
 
+namespace Mp3StreamTests {
+
 namespace {
 
 using namespace Platform::Sound;
@@ -88,3 +90,5 @@ TEST(Mp3Stream, APositionPastTheEndIsRefusedAsAWavStreamsIs) {
 }
 
 }  // namespace
+
+}  // namespace Mp3StreamTests

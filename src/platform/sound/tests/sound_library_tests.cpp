@@ -10,6 +10,8 @@
 #include "platform/sound/sound_library.h"
 #include "platform/sound/tests/wav_fixture.h"
 
+namespace SoundLibraryTests {
+
 namespace {
 
 using namespace Platform::Sound;
@@ -357,3 +359,5 @@ TEST_F(SoundLibrary, MixingGoesOnWhileAStreamsOpenCallbackIsBlocked) {
 }
 
 }  // namespace
+
+}  // namespace SoundLibraryTests

@@ -5,6 +5,8 @@
 
 #include "platform/window/device_context.h"
 
+namespace DeviceContextTests {
+
 namespace {
 
 using namespace Platform::Window;
@@ -118,3 +120,5 @@ TEST(DeviceContext, HalftoneStretchIsSmoothWhereColourOnColourIsBlocky) {
 }
 
 }  // namespace
+
+}  // namespace DeviceContextTests

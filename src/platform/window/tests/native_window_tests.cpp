@@ -12,6 +12,8 @@
 
 #include "platform/window/virtual_window_system.h"
 
+namespace NativeWindowTests {
+
 namespace {
 
 using namespace Platform::Window;
@@ -344,3 +346,5 @@ TEST_F(WindowSystem, TheClipboardKeepsTextUntilReplaced) {
 }
 
 }  // namespace
+
+}  // namespace NativeWindowTests

@@ -9,6 +9,8 @@
 #include "platform/window/sdl2_window_system.h"
 #include "testsupport/scoped_environment.h"
 
+namespace Sdl2WindowSystemTests {
+
 namespace {
 
 using namespace Platform::Window;
@@ -104,3 +106,5 @@ TEST(Sdl2WindowSystem, AClassWithItsOwnContextMakesOpenGLWindowsThatKeepTheirCpu
 }
 
 }  // namespace
+
+}  // namespace Sdl2WindowSystemTests

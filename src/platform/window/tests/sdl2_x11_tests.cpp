@@ -11,6 +11,8 @@
 #include "testsupport/scoped_environment.h"
 #include "testsupport/window/x_server.h"
 
+namespace Sdl2X11Tests {
+
 namespace {
 
 using namespace Platform::Window;
@@ -91,3 +93,5 @@ TEST(Sdl2X11, OnABareServerTheDisplayCheckHandsItsConnectionToTheWindows) {
 }
 
 }  // namespace
+
+}  // namespace Sdl2X11Tests

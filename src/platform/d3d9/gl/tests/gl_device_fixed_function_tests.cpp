@@ -11,6 +11,8 @@
 #include "platform/d3d9/gl_back_end.h"
 #include "testsupport/d3d9/gl_device_test.h"
 
+namespace GlDeviceFixedFunctionTests {
+
 namespace {
 
 using namespace D3D9;
@@ -117,3 +119,5 @@ TEST_F(eGlFixedFunctionTest, APretransformedQuadAtHalfPixelOffsetsCopiesAChecker
 }
 
 }  // namespace
+
+}  // namespace GlDeviceFixedFunctionTests

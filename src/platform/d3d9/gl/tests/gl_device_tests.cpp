@@ -24,6 +24,8 @@
 #include "platform/d3d9/shader_text.h"
 #include "testsupport/d3d9/gl_device_test.h"
 
+namespace GlDeviceTests {
+
 namespace {
 
 using namespace D3D9;
@@ -542,3 +544,5 @@ TEST_F(eGlDeviceNotesTest, AnotherThreadIsRefusedTheContextAndItsOwnerDrawsOn) {
 }
 
 }  // namespace
+
+}  // namespace GlDeviceTests
