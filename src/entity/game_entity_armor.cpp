@@ -1,7 +1,9 @@
 #include "entity/game_entity_armor.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "core/error.h"
 #include "core/string_helpers.h"
@@ -20,7 +22,7 @@ constexpr float kLeastEfficiency = 0.001f;
 // A harmless entity takes at most this share of its thickness per hit.
 constexpr float kHarmlessShare = 0.01f;
 
-const eGameEntityArmor::eSetting& DefaultSetting() {
+const eGameEntityArmor::eSetting& SharedArmourSetting() {
   static const eGameEntityArmor::eSetting setting;
   return setting;
 }
@@ -51,7 +53,7 @@ size_t ThicknessSlot(int32_t side) {
   }
 }
 
-bool PeekNumber(eSDLReader& reader) { return reader.Peek(eSDLToken::Number); }
+bool PeekArmourNumber(eSDLReader& reader) { return reader.Peek(eSDLToken::Number); }
 
 }  // namespace
 
@@ -136,9 +138,9 @@ void eGameEntityArmor::ReadSetting(eSDLReader& reader) {
     } else if (word == "thickness") {
       std::array<float, 4>& t = setting.thickness;
       t.fill(reader.GetFloat());
-      if (PeekNumber(reader)) {
+      if (PeekArmourNumber(reader)) {
         t[1] = t[2] = t[3] = reader.GetFloat();
-        if (PeekNumber(reader)) {
+        if (PeekArmourNumber(reader)) {
           // Three numbers leave the last side unsaid: a fourth must follow.
           t[2] = reader.GetFloat();
           t[3] = reader.GetFloat();
@@ -168,7 +170,7 @@ const eGameEntityArmor::eSetting& eGameEntityArmor::FindSetting(const eArmorHit&
       if (MatchVolumeMask(name, mask)) return setting;
     }
   }
-  return DefaultSetting();
+  return SharedArmourSetting();
 }
 
 float eGameEntityArmor::SideThickness(const eArmorHit& hit, const eSetting& setting) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bone/bone.h"
 #include "bone/bone_params.h"
@@ -24,7 +26,7 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.2831853f;
+constexpr float kWoundFullTurn = 6.2831853f;
 
 // The bone parameter that names the actor component a bone belongs to.
 const eTag& ComponentIdTag() {
@@ -32,7 +34,7 @@ const eTag& ComponentIdTag() {
   return tag;
 }
 
-bool IsFiniteMatrix(const Mat34& m) {
+bool IsFiniteWoundMatrix(const Mat34& m) {
   for (const Vec3* row : {&m.R0, &m.R1, &m.R2, &m.T}) {
     if (!std::isfinite(row->x) || !std::isfinite(row->y) || !std::isfinite(row->z)) return false;
   }
@@ -41,8 +43,8 @@ bool IsFiniteMatrix(const Mat34& m) {
 
 // A frame whose rows have collapsed (a volume scaled to nothing) places no
 // decal sensibly either.
-bool IsValidFrame(const Mat34& m) {
-  if (!IsFiniteMatrix(m)) return false;
+bool IsValidWoundFrame(const Mat34& m) {
+  if (!IsFiniteWoundMatrix(m)) return false;
   for (const Vec3* row : {&m.R0, &m.R1, &m.R2}) {
     if (row->x * row->x + row->y * row->y + row->z * row->z < 1e-12f) return false;
   }
@@ -57,7 +59,7 @@ const eGameEntityMaterial* MaterialOfVolume(const Entity::eVolume* volume) {
 bool HasNoWoundDecal(const Entity::eVolume* volume) { return (volume->flags & Entity::eVolume::kNoWoundDecal) != 0; }
 
 // The name bones of a volume's actor component carry in their "id".
-const eTag& ComponentName(const Entity::eVolume& volume) {
+const eTag& WoundComponentName(const Entity::eVolume& volume) {
   const eTag& component = volume.GetGeneric().component;
   return component.IsEmpty() ? volume.GetName() : component;
 }
@@ -74,7 +76,7 @@ void CollectComponentBones(eBone* bone, const std::string& component, std::vecto
 
 // The fields every record starts with: volume name, roll and fraction (a
 // saved fraction outside 0..1 is brought back into it).
-void ReadRecordHead(eSDLReader& reader, eGameEntityWound::eDamage& record) {
+void ReadWoundRecordHead(eSDLReader& reader, eGameEntityWound::eDamage& record) {
   std::string name = reader.GetString();
   record.volumeName = eTag(Core::ToLower(name));
   record.roll = reader.GetFloat();
@@ -83,7 +85,7 @@ void ReadRecordHead(eSDLReader& reader, eGameEntityWound::eDamage& record) {
   record.fraction = std::isfinite(fraction) ? std::min(std::max(fraction, 0.0f), 1.0f) : 0.0f;
 }
 
-void ReadRecordMatrices(eSDLReader& reader, eGameEntityWound::eDamage& record) {
+void ReadWoundRecordMatrices(eSDLReader& reader, eGameEntityWound::eDamage& record) {
   while (reader.Peek(eSDLToken::BlockStart)) {
     reader.ExpectBlockStart();
     if (reader.GetIdent(true) != "matrix") ERROR_REPORT("unexpected token");
@@ -92,7 +94,8 @@ void ReadRecordMatrices(eSDLReader& reader, eGameEntityWound::eDamage& record) {
   }
 }
 
-void WriteRecord(eSDLWriter& writer, const char* kind, const eGameEntityWound::eDamage& record, const float* calibre) {
+void WriteWoundRecord(eSDLWriter& writer, const char* kind, const eGameEntityWound::eDamage& record,
+                      const float* calibre) {
   eSDLWriter::eWriteStream& out = writer.Stream();
   out.WriteToken(eSDLToken::BlockStart);
   out.WriteIdent(kind, -1);
@@ -138,8 +141,8 @@ bool eGameEntityWound::MakeFrame(eDamage& record, const eArmorHit& hit, const ch
   frame.T = hit.point;
   volume->Sync();
   MultiplyMat34(record.matrix, frame, volume->inverse);
-  record.roll = Core::RandomUnit() * kTwoPi;
-  if (!IsValidFrame(record.matrix)) {
+  record.roll = Core::RandomUnit() * kWoundFullTurn;
+  if (!IsValidWoundFrame(record.matrix)) {
     ERROR_WARNING_FMT(eFormat(failure) << Entity::GetDebugName(volume->owner));
     return false;
   }
@@ -257,7 +260,7 @@ void eGameEntityWound::CreateDecal(eDamage& record, eSprite* sprite, float size,
   if (!record.volume->component) {
     bones.push_back(record.volume->bone);
   } else {
-    std::string component = ComponentName(*record.volume).GetText();
+    std::string component = WoundComponentName(*record.volume).GetText();
     CollectComponentBones(record.volume->bone->GetRoot(), Core::ToLower(component), bones);
   }
   for (eBone* bone : bones) {
@@ -300,15 +303,15 @@ void eGameEntityWound::Read(eSDLReader& reader) {
     const std::string word = reader.GetIdent(true);
     if (word == "damage") {
       eDamage mark;
-      ReadRecordHead(reader, mark);
-      ReadRecordMatrices(reader, mark);
+      ReadWoundRecordHead(reader, mark);
+      ReadWoundRecordMatrices(reader, mark);
       if (damages_.size() >= kMaxDamageMarks) damages_.erase(damages_.begin());
       damages_.push_back(std::move(mark));
     } else if (word == "wound") {
       eWound wound;
-      ReadRecordHead(reader, wound);
+      ReadWoundRecordHead(reader, wound);
       wound.calibre = reader.GetFloat();
-      ReadRecordMatrices(reader, wound);
+      ReadWoundRecordMatrices(reader, wound);
       if (wounds_.size() >= kMaxWounds) wounds_.erase(wounds_.begin());
       wounds_.push_back(std::move(wound));
     } else {
@@ -319,6 +322,6 @@ void eGameEntityWound::Read(eSDLReader& reader) {
 }
 
 void eGameEntityWound::Write(eSDLWriter& writer) const {
-  for (const eDamage& mark : damages_) WriteRecord(writer, "damage", mark, nullptr);
-  for (const eWound& wound : wounds_) WriteRecord(writer, "wound", wound, &wound.calibre);
+  for (const eDamage& mark : damages_) WriteWoundRecord(writer, "damage", mark, nullptr);
+  for (const eWound& wound : wounds_) WriteWoundRecord(writer, "wound", wound, &wound.calibre);
 }

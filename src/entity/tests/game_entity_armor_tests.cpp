@@ -3,8 +3,10 @@
 // errors, and how recorded wounds weaken the spot.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "entity/game_entity.h"
