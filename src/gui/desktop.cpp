@@ -7,11 +7,11 @@
 #include "gui/device_state.h"
 #include "gui/dialog_factory.h"
 #include "gui/dispatch_stack.h"
+#include "gui/drag_drop.h"
 #include "gui/event_queue.h"
 #include "gui/focus_order.h"
 #include "gui/input_root.h"
 #include "gui/screen_calls.h"
-#include "gui/unbuilt_parts.h"
 #include "render/render_device.h"
 #include "render/sprite/sprite.h"
 

@@ -7,10 +7,10 @@
 #include "gui/desktop.h"
 #include "gui/device_state.h"
 #include "gui/dispatch_stack.h"
+#include "gui/drag_drop.h"
 #include "gui/event_queue.h"
 #include "gui/hint.h"
 #include "gui/input_root.h"
-#include "gui/unbuilt_parts.h"
 #include "render/sprite/sprite.h"
 #include "render/text/text_labels.h"
 

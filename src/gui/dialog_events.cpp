@@ -5,10 +5,10 @@
 #include "core/error.h"
 #include "core/format.h"
 #include "device/key_code.h"
+#include "gui/context_menu.h"
 #include "gui/dialog.h"
 #include "gui/dispatch_stack.h"
 #include "gui/event_queue.h"
-#include "gui/unbuilt_parts.h"
 #include "io/active_template.h"
 
 namespace {
@@ -37,9 +37,9 @@ void eDialog::MapNotify(eDialog* target, int32_t code, int32_t command) {
 }
 
 void eDialog::OpenContextMenu() {
-  if (GUI::IsContextMenuPending()) return;
+  if (GUI::HasPendingContextMenu()) return;
   RaiseNotify(7);
-  GUI::ShowPendingContextMenu();
+  GUI::ShowContextMenu();
 }
 
 void eDialog::MapMouse(eDialog* target, int32_t command, uint32_t mask) {

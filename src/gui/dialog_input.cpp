@@ -8,9 +8,9 @@
 #include "gui/device_state.h"
 #include "gui/dialog.h"
 #include "gui/dispatch_stack.h"
+#include "gui/drag_drop.h"
 #include "gui/event_queue.h"
 #include "gui/input_root.h"
-#include "gui/unbuilt_parts.h"
 
 namespace {
 

@@ -10,8 +10,11 @@
 // reads its look from, the effect viewer that gives dialogs their pictures
 // (with hit masks), the dialog-state store the editor saves, the console
 // window with its text buffer (the log's sink) and command history, the
-// hint window, and in pages/ the pages shown by name with their history and
-// the page scripts that fill them; in widgets/ the standard controls: input validators, buttons, check boxes
+// hint window, the context menus built from the entries pending
+// program-wide, the one drag at a time between dialogs (with the drag of
+// inventory items), and in pages/ the pages shown by name with their history
+// and the page scripts that fill them; in widgets/ the standard controls:
+// input validators, buttons, check boxes
 // and radio buttons, static texts, group boxes, pictures, progress bars,
 // colour views, frame sheets, frame views, scroll bars and sliders, list
 // boxes, tree views, combo boxes, input lines, dialog boxes with the
@@ -41,6 +44,7 @@
 
 #include "gui/clipboard.h"
 #include "gui/console.h"
+#include "gui/context_menu.h"
 #include "gui/cursors.h"
 #include "gui/desktop.h"
 #include "gui/device_state.h"
@@ -48,6 +52,7 @@
 #include "gui/dialog_factory.h"
 #include "gui/dialog_states.h"
 #include "gui/dispatch_stack.h"
+#include "gui/drag_drop.h"
 #include "gui/draw_context.h"
 #include "gui/event_queue.h"
 #include "gui/focus_order.h"
@@ -57,6 +62,7 @@
 #include "gui/hint.h"
 #include "gui/hit_mask.h"
 #include "gui/input_root.h"
+#include "gui/item_location.h"
 #include "gui/pages/dialog_page.h"
 #include "gui/pages/page_actions.h"
 #include "gui/pages/page_script.h"

@@ -22,9 +22,14 @@ eEditorServices& Editor() {
   return group;
 }
 
+eItemServices& Items() {
+  static eItemServices group;
+  return group;
+}
+
 namespace {
 
-const Core::eReportedGroups g_reportedGuiGroups{&GameControl(), &Menus(), &Scene(), &Editor()};
+const Core::eReportedGroups g_reportedGuiGroups{&GameControl(), &Menus(), &Scene(), &Editor(), &Items()};
 
 }  // namespace
 

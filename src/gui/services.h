@@ -11,10 +11,13 @@
 #include <cstdint>
 #include <string>
 
+#include "core/rect.h"
 #include "core/service.h"
 #include "core/tag.h"
+#include "gui/item_location.h"
 
 class eDialog;
+class eSprite;
 
 namespace DDA {
 class eServer;
@@ -34,6 +37,9 @@ struct eGameControlServices : Core::eServiceGroup {
   // fallback dialog it registered, else null.
   Core::tService<eDialog*()> focusTarget{*this, "eSceneView::GetFocusTarget",
                                          "a cleared keyboard focus has no default dialog"};
+  // The cursor of the interface action "disable": where a drop is refused.
+  Core::tService<eSprite*()> disableCursor{*this, "Interface::Action::eGeneric::GetCursor",
+                                           "a refused drop shows the default cursor"};
 };
 
 struct eMenuServices : Core::eServiceGroup {
@@ -75,9 +81,25 @@ struct eEditorServices : Core::eServiceGroup {
       [](DDA::eServer* node, const std::string& path) { KeepStateNode(node, path); }};
 };
 
+// What an item drag asks of the inventory. Unbound, no location holds an
+// item, so no item drags.
+struct eItemServices : Core::eServiceGroup {
+  eItemServices() : eServiceGroup("Items, inventory, weapons and damage (for the GUI)") {}
+
+  // The item at the location, its kind's Block and size, its description
+  // and where it lies.
+  Core::tService<DragNDrop::eItemFacts(const DragNDrop::eItemLocation& location)> itemFacts{
+      *this, "Inventory::eLocation::GetItemData", "no item drags"};
+  // The icon of the item's kind (variant 0), owned by the kind; null for none.
+  Core::tService<eSprite*(const DragNDrop::eItemLocation& location)> icon{*this, "Stuff::GetIcon"};
+  // One inventory cell in pixels.
+  Core::tService<tPoint2<int>()> cellSize{*this, "Inventory::GetCellSize"};
+};
+
 eGameControlServices& GameControl();
 eMenuServices& Menus();
 eSceneServices& Scene();
 eEditorServices& Editor();
+eItemServices& Items();
 
 }  // namespace GUI::Services

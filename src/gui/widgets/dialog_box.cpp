@@ -12,7 +12,6 @@
 #include "gui/draw_context.h"
 #include "gui/focus_order.h"
 #include "gui/input_root.h"
-#include "gui/unbuilt_parts.h"
 #include "gui/widgets/button_looks.h"
 #include "gui/widgets/frame_view.h"
 #include "gui/widgets/static_text.h"

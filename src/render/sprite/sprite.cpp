@@ -463,6 +463,12 @@ void eSprite::SetupPrimitive(Render::ePrimitive& primitive, int32_t layer, const
 
 void eSprite::Draw(Render::eContext& context, int32_t layer, const Mat34& matrix, const Mat34* vertexMatrix) {
   if (!material_) return;
+  // Material files build their textures at the first use, so a sprite
+  // loaded from one found no frame to read when it loaded: without this its
+  // quad would stay empty and it would never show.
+  if ((frame_.rect.right <= frame_.rect.left || frame_.rect.bottom <= frame_.rect.top) && material_->GetSurface(0)) {
+    Refresh();
+  }
   auto* primitive = new Render::ePrimitive();
   SetupPrimitive(*primitive, layer, matrix);
   UpdateFrame();
