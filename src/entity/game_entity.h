@@ -23,6 +23,7 @@
 // as resting at once and its obstacles stay published as static.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -366,7 +367,9 @@ class eGameEntity : public eEntity, public Physics::eSimulatedEntity {
   int32_t GetImpregnability() const {
     return static_cast<int32_t>((flags_ & ImpregnabilityMask) >> ImpregnabilityShift);
   }
+  // Kept to the three values: the field has two bits and 3 means nothing.
   void SetImpregnability(int32_t value) {
+    value = value < ImpregnabilityDisabled ? ImpregnabilityDisabled : std::min(value, int32_t{ImpregnabilityFull});
     flags_ =
         (flags_ & ~ImpregnabilityMask) | ((static_cast<uint32_t>(value) << ImpregnabilityShift) & ImpregnabilityMask);
   }

@@ -14,8 +14,8 @@
 // "Particle", "Obstacle" within what the kind allows), tags, the motion
 // ("Static", "Move", "Rotate") and, in any other block, the zone's shape.
 // The sub-block keywords standing alone at the top level are read and
-// change nothing. "Volume", "Armor", "Placer" and "Boarder" belong to parts
-// not built yet: their blocks are skipped (said once).
+// change nothing. "Placer" and "Boarder" belong to parts not built yet:
+// their blocks are skipped (said once).
 #include <cctype>
 #include <cmath>
 #include <memory>
@@ -125,8 +125,8 @@ void AddTagString(eTags& tags, const std::string& text) {
 
 void SkipUnbuiltBlock(eSDLReader& reader) {
   Core::NoteStandIn(
-      "Entities: \"Armor\", \"Placer\" and \"Boarder\" blocks of game entities are skipped until "
-      "armour, places and boarding are built");
+      "Entities: \"Placer\" and \"Boarder\" blocks of game entities are skipped until "
+      "places and boarding are built");
   reader.SkipBlock(true);
 }
 
@@ -201,7 +201,7 @@ void eGameEntity::Read(int32_t phase, eSDLReader& reader) {
       break;
     case kGameArmor:
       if (!armour_) armour_ = std::make_unique<eGameEntityArmor>();
-      SkipUnbuiltBlock(reader);
+      armour_->Read(reader);
       break;
     case kGamePlacer:
       CreatePlacer();

@@ -218,7 +218,7 @@ void eGameEntity::Refresh() {
   if (!placer_->IsSharedEmpty()) placer_->Refresh();
   if (!boarder_->IsSharedEmpty()) boarder_->AddPlaceNodes();
   SendExtenderEvent(Entity::eExtender::EventRefresh);
-  if (armour_) armour_->RefreshWounds();
+  if (armour_) armour_->RefreshWounds(this);
   JoinTagged();
   if (obstacleId_ == kNoObstacleId && GetObstacleArea()) {
     char line[512];
@@ -285,7 +285,7 @@ void eGameEntity::HandleEvent(eEntityEvent& event) {
     }
     case EventRefresh:
       volumes_.Rebind();
-      if (armour_) armour_->BindWounds();
+      if (armour_) armour_->BindWounds(this);
       if (handler_) rules.notify(handler_, Entity::eInteractionCalls::NoticeRefresh, 0);
       if (simulator_) simulator_->SetupBody();
       SendExtenderEvent(Entity::eExtender::EventSkeleton);

@@ -50,8 +50,8 @@ void eGameEntity::WriteGame(eSDLWriter& writer, const eGameEntity& reference) {
   const uint32_t options = Entity::SceneCalls().getSaveOptions();
   writer.PushKeywordList(GetGameKeywords());
   // The volumes' flags where they differ from the description's volume of
-  // the same name. Armour, places and boarding write nothing of their own
-  // yet: their blocks drop out empty.
+  // the same name. The armour writes its wounds; places and boarding write
+  // nothing of their own yet: their blocks drop out empty.
   for (const Entity::eVolume* volume : volumes_.Volumes()) {
     if (!volume->traceVolume) continue;
     writer.OpenBlock(kGameVolume).WriteString(volume->GetName().GetText());
@@ -62,6 +62,7 @@ void eGameEntity::WriteGame(eSDLWriter& writer, const eGameEntity& reference) {
   if (armour_) {
     writer.OpenBlock(kGameArmor);
     writer.MarkOptional();
+    armour_->Write(writer);
     writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
   }
   if (!placer_->IsSharedEmpty()) {

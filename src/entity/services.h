@@ -265,6 +265,11 @@ struct eItemCalls : Core::eServiceGroup {
   // Whether the entity's stuff holder holds an item.
   Core::tService<bool(const eGameEntity* entity)> holdsItem{*this, "Entity::eStuffHolder::HoldsItem",
                                                             "no entity holds an item"};
+  // A damage amount of one unit kind in another (the damage tables' global
+  // factors).
+  Core::tService<float(int32_t from, float amount, int32_t to)> convertDamage{
+      *this, "Damage::eValue::Get", "damage of every kind counts as armour units",
+      [](int32_t, float amount, int32_t) { return amount; }};
 };
 eItemCalls& ItemCalls();
 

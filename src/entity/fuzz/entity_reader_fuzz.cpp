@@ -1,8 +1,9 @@
 // libFuzzer target: arbitrary bytes read as a model (the body of a "bone"
 // block, first byte 0) or as an entity description (first byte 1; a
 // "game_entity" description reads zones, the game-entity keys and
-// "Extender" blocks of two kinds registered here, and "Volume" blocks whose
-// materials a small table of "wood" and "steel" resolves), then the entity
+// "Extender" blocks of two kinds registered here, "Volume" blocks whose
+// materials a small table of "wood" and "steel" resolves, and "Armor"
+// blocks with their settings and saved wounds), then the entity
 // spawned into a scene of two spatial storages, written against its
 // prototype (with the instance state), read into a fresh copy of the
 // prototype and written again, twice. Every input must end normally or with a fatal error
