@@ -45,6 +45,7 @@ targets=(
   "bone anm_loader_fuzz"
   "entity entity_reader_fuzz src/io/fuzz/sdl_reader.dict"
   "entity entity_settings_fuzz src/io/fuzz/sdl_reader.dict"
+  "entity entity_manager_fuzz src/io/fuzz/sdl_reader.dict"
   "gui gui_skin_fuzz src/io/fuzz/sdl_reader.dict"
   "gui gui_state_fuzz src/io/fuzz/sdl_reader.dict"
   "gui gui_tree_state_fuzz src/io/fuzz/sdl_reader.dict"
@@ -164,6 +165,9 @@ seeds_anm_loader_fuzz() { copy_seeds "$1" src/bone/tests/data/anm/*.anm; }
 seeds_entity_reader_fuzz() { copy_seeds "$1" src/entity/fuzz/seeds/*; }
 # A material table and a collider file with every keyword of their formats.
 seeds_entity_settings_fuzz() { copy_seeds "$1" src/entity/fuzz/settings_seeds/*; }
+# The entity manager's settings with every keyword, and a group with a stray
+# keyword.
+seeds_entity_manager_fuzz() { copy_seeds "$1" src/entity/fuzz/manager_seeds/*; }
 # The sample folder's key tree with its skin, and two skins of the tests.
 seeds_gui_skin_fuzz() { copy_seeds "$1" data/resource/set/registry.reg src/gui/fuzz/seeds/*.reg; }
 # "dialog_states" nodes with the dialog boxes' and select boxes' states

@@ -319,7 +319,7 @@ void eGameEntity::HandleEvent(eEntityEvent& event) {
       const int32_t kind = linker_->GetLinkKind();
       if (kind == Entity::eLinker::LinkPlace) {
         if (eGameEntity* holder = linker_->GetParent()) holder->GetPlacer().ApplyObstacleModeOf(this);
-      } else if (kind != Entity::eLinker::LinkStructure) {
+      } else if (kind != Entity::eLinker::LinkHitched) {
         EnableObstacles(!IsLinked());
       }
       if (!boarder_->IsSharedEmpty()) {

@@ -170,6 +170,10 @@ struct eGameControlCalls : Core::eServiceGroup {
   // The entity game control highlights, or null, and its highlight colour.
   Core::tService<const eEntity*()> getHighlighted{*this, "eGameControl::GetHighlighted", "no entity is highlighted"};
   Core::tService<uint32_t()> getHighlightColor{*this, "eGameControl::GetHighlightColor"};
+  // Whether the entity takes part in an open inventory exchange (the corpse
+  // manager spares an entity being looted).
+  Core::tService<bool(const eGameEntity* entity)> isInExchange{*this, "eGameControl::IsInExchange",
+                                                               "no inventory exchange is ever open"};
 };
 eGameControlCalls& GameControlCalls();
 
@@ -258,6 +262,9 @@ struct eItemCalls : Core::eServiceGroup {
   // Folds the values of the entity's inventory manager into the checksum.
   Core::tService<void(const eGameEntity* entity, eChecksum& checksum)> addToChecksum{
       *this, "Inventory::GetManager", "inventories add nothing to the checksum"};
+  // Whether the entity's stuff holder holds an item.
+  Core::tService<bool(const eGameEntity* entity)> holdsItem{*this, "Entity::eStuffHolder::HoldsItem",
+                                                            "no entity holds an item"};
 };
 eItemCalls& ItemCalls();
 
@@ -319,6 +326,12 @@ struct eActorCalls : Core::eServiceGroup {
                                                                  "no chassis refuses to fall"};
   // Marks the actor's chassis as blocked by what it touches.
   Core::tService<void(eGameEntity* actor)> markChassisBlocked{*this, "Chassis::SetBlocked", "no chassis is blocked"};
+  // Whether the actor's vitality reports it dead.
+  Core::tService<bool(const eGameEntity* actor)> isDead{*this, "Actor::eVitality::IsDead", "no actor is ever dead"};
+  // Sets or clears actor flag bits and runs the actor's flag-change
+  // operation (a hitched trailer hands bit 17 to its tractor).
+  Core::tService<void(eGameEntity* actor, uint32_t bits, bool on)> setActorFlags{*this, "eActor::SetFlags",
+                                                                                 "actor flags do not change"};
 };
 eActorCalls& ActorCalls();
 

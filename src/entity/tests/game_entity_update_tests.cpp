@@ -248,7 +248,7 @@ TEST_F(GameEntityUpdate, LinkingLeavesTheObstaclesOfAStructureBoneAndTellsTheHol
     int32_t kind;
     bool obstacles;
   };
-  for (const eCase c : {eCase{Entity::eLinker::LinkStructure, true}, eCase{Entity::eLinker::LinkCarried, false}}) {
+  for (const eCase c : {eCase{Entity::eLinker::LinkHitched, true}, eCase{Entity::eLinker::LinkCarried, false}}) {
     const tRef<eGameEntity> entity = GameCopyOf(*prototype);
     entity->CreateLinker().SetLink(holder.Get(), c.kind);
     entity->SendEvent(eGameEntity::EventLinkChanged, c.kind, reinterpret_cast<intptr_t>(holder.Get()));
