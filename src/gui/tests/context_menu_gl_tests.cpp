@@ -6,33 +6,10 @@
 // around the list. Skipped where no OpenGL context can be made.
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <numbers>
-#include <vector>
-
-#include "core/eventable.h"
 #include "device/key_code.h"
-#include "device/window_system.h"
 #include "gui/context_menu.h"
-#include "gui/desktop.h"
-#include "gui/device_state.h"
-#include "gui/dialog_factory.h"
-#include "gui/event_queue.h"
-#include "gui/gui_frame.h"
-#include "gui/hit_mask.h"
-#include "gui/input_root.h"
-#include "gui/skins.h"
+#include "gui/tests/widgets_gl_fixture.h"
 #include "gui/widgets/listbox.h"
-#include "io/key_tree.h"
-#include "io/resource_name.h"
-#include "platform/window/virtual_window_system.h"
-#include "render/camera.h"
-#include "render/common_mesh.h"
-#include "render/context.h"
-#include "render/sprite/sprite_mesh.h"
-#include "render/tests/gl_render_fixture.h"
-#include "render/text/text_labels.h"
-#include "startup/core_init.h"
 
 namespace {
 
@@ -48,64 +25,12 @@ constexpr uint32_t kMenuInk = 0xFFDDE3EAu;
 constexpr uint32_t kMenuGreyed = 0xFF9A9A9Au;
 constexpr tPoint2<int> kMenuMouse{10, 12};
 
-class ContextMenuGl : public RenderTests::eGlRenderTest {
+class ContextMenuGl : public GuiTests::eWidgetsGlTest {
  protected:
-  void SetUp() override {
-    OpenGlDevice(kMenuSide, WithScreenSurfaces);
-    if (!Opened()) return;
-    Render::InitText();
-    Render::CreateCommonSpriteMesh();
-    Device::SetWindowSystem(std::make_unique<Platform::Window::eVirtualWindowSystem>());
-    reads_.screenSize = [] { return tPoint2<int>(kMenuSide, kMenuSide); };
-    reads_.mousePosition = [] { return kMenuMouse; };
-    reads_.mainWindowActive = [] { return false; };
-    GUI::SetDeviceReadsForTests(&reads_);
-    // The sample folder's key tree, as the start-up reads it.
-    eRegistry::LoadFile(eResourceName(eRegistry::kFileName));
-    eEvent loaded;
-    loaded.id = Core::kEventRegistryLoaded;
-    eEvent::Send(loaded);
-    GUI::SetDefaultSkin();
-    savedParallel_.Assign(eCamera::Parallel());
-    eCamera& parallel = eCamera::Parallel();
-    parallel.SetFieldOfView(0.0f);
-    parallel.SetCentred(true);
-    parallel.SetViewAngle(std::numbers::pi_v<float> / 2.0f);
-    parallel.SetViewport(Vec2(kMenuSide, kMenuSide));
-    context_.Init(true);
-    desktop_ = static_cast<GUI::eDesktop*>(GUI::CreateDialog("desktop", nullptr));
-    GUI::SetDesktop(desktop_);
+  ContextMenuGl() {
+    side_ = kMenuSide;
+    mouse_ = kMenuMouse;
   }
-  void TearDown() override {
-    if (!direct3d_) return;
-    if (desktop_) desktop_->Destroy();
-    GUI::SetDesktop(nullptr);
-    GUI::ClearEvents();
-    GUI::ClearHitMasks();
-    context_.Destroy();
-    eCamera::Parallel().Assign(savedParallel_);
-    Render::ShutdownText();
-    Render::ReleaseCommonSpriteMesh();
-    GUI::SetDeviceReadsForTests(nullptr);
-    Device::SetWindowSystem(nullptr);
-    eRegistry::GetRoot().Clear();
-    CloseGlDevice();
-  }
-
-  std::vector<uint32_t> DrawAndRead() {
-    GUI::Draw(context_);
-    context_.BeginScene(true);
-    context_.Clear();
-    Render::GetCommonMesh()->Reset();
-    context_.Draw(true);
-    Render::CollectTextLabels();
-    return D3D9Tests::BackBufferPixels(*device_, kMenuSide, kMenuSide);
-  }
-
-  GUI::eDeviceReads reads_;
-  eCamera savedParallel_;
-  Render::eContext context_;
-  GUI::eDesktop* desktop_ = nullptr;
 };
 
 TEST_F(ContextMenuGl, AnOpenMenuShowsARowForEachEntryWithItsGlyphsAtTheMouse) {

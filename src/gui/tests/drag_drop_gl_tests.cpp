@@ -6,34 +6,14 @@
 // OpenGL context can be made.
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <numbers>
-#include <string>
-#include <vector>
-
-#include "core/eventable.h"
-#include "device/window_system.h"
-#include "gui/desktop.h"
-#include "gui/device_state.h"
-#include "gui/dialog_factory.h"
 #include "gui/drag_drop.h"
-#include "gui/event_queue.h"
-#include "gui/gui_frame.h"
-#include "gui/input_root.h"
 #include "gui/services.h"
+#include "gui/tests/widgets_gl_fixture.h"
 #include "gui/text_functions.h"
-#include "platform/window/virtual_window_system.h"
-#include "render/camera.h"
-#include "render/common_mesh.h"
-#include "render/context.h"
 #include "render/image/target_manager.h"
 #include "render/screen_formats.h"
-#include "render/sprite/sprite.h"
-#include "render/sprite/sprite_mesh.h"
-#include "render/tests/gl_render_fixture.h"
 #include "render/tests/image_files.h"
 #include "render/tests/text_fixture.h"
-#include "render/text/text_labels.h"
 #include "testsupport/fake_clock.h"
 #include "testsupport/io/memory_storage.h"
 
@@ -47,39 +27,30 @@ constexpr tPoint2<int> kDragMouse{64, 64};
 constexpr tPoint2<int> kCell{32, 16};
 constexpr tPoint2<int> kIcon{20, 10};
 
-class DragDropGl : public RenderTests::eGlRenderTest {
+class DragDropGl : public GuiTests::eWidgetsGlTest {
  protected:
-  void SetUp() override {
-    OpenGlDevice(kDragSide, WithScreenSurfaces);
-    if (!Opened()) return;
+  DragDropGl() {
+    side_ = kDragSide;
+    mouse_ = kDragMouse;
+    sampleKeyTree_ = false;
+  }
+  void PutFiles() override {
     IoTests::PutMemoryFile("resource/interface/font/block.bin", RenderTests::BlockGlyphs(10, 10));
     IoTests::PutMemoryFile("resource/interface/font/arial.font",
                            "{font {name \"Arial\"} {size 8} {height 10} {binary_data \"/interface/font/block.bin\"}}");
     std::string icon;
     for (int i = 0; i < kIcon.x * kIcon.y; ++i) RenderTests::PutLong(icon, kIconColour);
     IoTests::PutMemoryFile("resource/texture/test/icon.tga", RenderTests::MakeTga(2, kIcon.x, kIcon.y, 32, 0x28, icon));
-    Render::InitText();
-    Render::CreateCommonSpriteMesh();
-    Device::SetWindowSystem(std::make_unique<Platform::Window::eVirtualWindowSystem>());
-    reads_.screenSize = [] { return tPoint2<int>(kDragSide, kDragSide); };
-    reads_.mousePosition = [] { return kDragMouse; };
-    reads_.mainWindowActive = [] { return false; };  // the cursor stays out of it
-    GUI::SetDeviceReadsForTests(&reads_);
-    savedParallel_.Assign(eCamera::Parallel());
-    eCamera& parallel = eCamera::Parallel();
-    parallel.SetFieldOfView(0.0f);
-    parallel.SetCentred(true);
-    parallel.SetViewAngle(std::numbers::pi_v<float> / 2.0f);
-    parallel.SetViewport(Vec2(kDragSide, kDragSide));
-    context_.Init(true);
+  }
+  void SetUp() override {
+    eWidgetsGlTest::SetUp();
+    if (!Opened()) return;
     // The shared target page, as after a video mode was applied (its depth
     // in the mode's format).
     Render::ScreenFormats().depthStencilFormat = D3D9::FMT_D24X8;
     eEvent applied;
     applied.id = 104;
     eEvent::Send(applied);
-    desktop_ = static_cast<GUI::eDesktop*>(GUI::CreateDialog("desktop", nullptr));
-    GUI::SetDesktop(desktop_);
     icon_ = tRef<eSprite>(new eSprite(), kAdoptRef);
     icon_->Load("/texture/test/icon", eSprite::KindInterface, 0);
     GUI::Services::Items().itemFacts.Bind([this](const GUI::DragNDrop::eItemLocation& at) {
@@ -101,36 +72,18 @@ class DragDropGl : public RenderTests::eGlRenderTest {
     GUI::Services::Items().icon.Unbind();
     GUI::Services::Items().cellSize.Unbind();
     icon_.Reset();
+    // The desktop goes before the target page it may draw into.
     if (desktop_) desktop_->Destroy();
+    desktop_ = nullptr;
     GUI::SetDesktop(nullptr);
     GUI::ClearEvents();
     Render::eTargetManager::ReleaseAll();
     Render::ScreenFormats() = savedFormats_;
-    context_.Destroy();
-    eCamera::Parallel().Assign(savedParallel_);
-    Render::ShutdownText();
-    Render::ReleaseCommonSpriteMesh();
-    GUI::SetDeviceReadsForTests(nullptr);
-    Device::SetWindowSystem(nullptr);
-    CloseGlDevice();
-  }
-
-  std::vector<uint32_t> DrawAndRead() {
-    GUI::Draw(context_);
-    context_.BeginScene(true);
-    context_.Clear();
-    Render::GetCommonMesh()->Reset();
-    context_.Draw(true);
-    Render::CollectTextLabels();
-    return D3D9Tests::BackBufferPixels(*device_, kDragSide, kDragSide);
+    eWidgetsGlTest::TearDown();
   }
 
   const Render::eScreenFormats savedFormats_ = Render::ScreenFormats();
   TestSupport::eFakeClock clock_;
-  GUI::eDeviceReads reads_;
-  eCamera savedParallel_;
-  Render::eContext context_;
-  GUI::eDesktop* desktop_ = nullptr;
   tRef<eSprite> icon_;
   int stack_ = 0;
 };

@@ -8,26 +8,9 @@
 // context can be made.
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <numbers>
-#include <vector>
-
-#include "device/window_system.h"
-#include "gui/desktop.h"
-#include "gui/device_state.h"
-#include "gui/dialog_factory.h"
 #include "gui/draw_context.h"
-#include "gui/event_queue.h"
-#include "gui/gui_frame.h"
-#include "gui/input_root.h"
-#include "platform/window/virtual_window_system.h"
-#include "render/camera.h"
-#include "render/common_mesh.h"
-#include "render/context.h"
-#include "render/sprite/sprite_mesh.h"
-#include "render/tests/gl_render_fixture.h"
+#include "gui/tests/widgets_gl_fixture.h"
 #include "render/tests/text_fixture.h"
-#include "render/text/text_labels.h"
 #include "testsupport/io/memory_storage.h"
 
 namespace {
@@ -67,66 +50,21 @@ class eStyledCaptionChild : public eDialog {
   void DrawContent(GUI::eDrawContext& context) override { context.DrawText("a<c(00ff00)>b</c>c", "c(ff0000)"); }
 };
 
-class GuiGl : public RenderTests::eGlRenderTest {
+class GuiGl : public GuiTests::eWidgetsGlTest {
  protected:
-  void SetUp() override {
-    OpenGlDevice(kSize, WithScreenSurfaces);
-    if (!Opened()) return;
-    // The block font beside the sample folder's own; the default style asks
-    // for its family.
+  GuiGl() {
+    side_ = kSize;
+    mouse_ = tPoint2<int>(0, 0);
+    sampleKeyTree_ = false;
+  }
+  // The block font beside the sample folder's own; the default style asks
+  // for its family.
+  void PutFiles() override {
     IoTests::PutMemoryFile("resource/interface/font/block.bin", RenderTests::BlockGlyphs(10, 10));
     IoTests::PutMemoryFile("resource/interface/font/arial.font",
                            "{font {name \"Arial\"} {size 8} {height 10} {binary_data \"/interface/font/block.bin\"}}");
-    Render::InitText();
-    Render::CreateCommonSpriteMesh();
-    Device::SetWindowSystem(std::make_unique<Platform::Window::eVirtualWindowSystem>());
-    reads_.screenSize = [] { return tPoint2<int>(kSize, kSize); };
-    reads_.mousePosition = [] { return tPoint2<int>(0, 0); };
-    reads_.mainWindowActive = [] { return false; };  // the cursor stays out of it
-    GUI::SetDeviceReadsForTests(&reads_);
-    // The dialog layer draws through the parallel camera, which the game's
-    // key tree sets to look straight down on the screen's middle: a world
-    // unit is a pixel, y downwards.
-    savedParallel_.Assign(eCamera::Parallel());
-    eCamera& parallel = eCamera::Parallel();
-    parallel.SetFieldOfView(0.0f);
-    parallel.SetCentred(true);
-    parallel.SetViewAngle(std::numbers::pi_v<float> / 2.0f);
-    parallel.SetViewport(Vec2(kSize, kSize));
-    context_.Init(true);
-    desktop_ = static_cast<GUI::eDesktop*>(GUI::CreateDialog("desktop", nullptr));
-    GUI::SetDesktop(desktop_);
-  }
-  void TearDown() override {
-    if (!direct3d_) return;
-    if (desktop_) desktop_->Destroy();
-    GUI::SetDesktop(nullptr);
-    GUI::ClearEvents();
-    context_.Destroy();
-    eCamera::Parallel().Assign(savedParallel_);
-    Render::ShutdownText();
-    Render::ReleaseCommonSpriteMesh();
-    GUI::SetDeviceReadsForTests(nullptr);
-    Device::SetWindowSystem(nullptr);
-    CloseGlDevice();
   }
 
-  // One frame as the render step draws it, read back row by row (ARGB,
-  // alpha forced opaque).
-  std::vector<uint32_t> DrawAndRead() {
-    GUI::Draw(context_);
-    context_.BeginScene(true);
-    context_.Clear();
-    Render::GetCommonMesh()->Reset();
-    context_.Draw(true);
-    Render::CollectTextLabels();
-    return D3D9Tests::BackBufferPixels(*device_, static_cast<uint32_t>(kSize), static_cast<uint32_t>(kSize));
-  }
-
-  GUI::eDeviceReads reads_;
-  eCamera savedParallel_;
-  Render::eContext context_;
-  GUI::eDesktop* desktop_ = nullptr;
   ePanelColours colours_;
 };
 

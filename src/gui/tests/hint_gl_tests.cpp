@@ -8,37 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <numbers>
-#include <string>
-#include <vector>
 
-#include "core/eventable.h"
-#include "device/window_system.h"
-#include "gui/desktop.h"
-#include "gui/device_state.h"
-#include "gui/dialog_factory.h"
-#include "gui/event_queue.h"
-#include "gui/gui_frame.h"
 #include "gui/hint.h"
-#include "gui/hit_mask.h"
-#include "gui/input_root.h"
-#include "gui/skins.h"
+#include "gui/tests/widgets_gl_fixture.h"
 #include "gui/widgets/button_looks.h"
-#include "io/key_tree.h"
-#include "io/resource_name.h"
-#include "platform/window/virtual_window_system.h"
-#include "render/camera.h"
-#include "render/common_mesh.h"
-#include "render/context.h"
-#include "render/sprite/sprite.h"
-#include "render/sprite/sprite_mesh.h"
-#include "render/surface.h"
-#include "render/tests/gl_render_fixture.h"
-#include "render/text/rich_text.h"
-#include "render/text/text_labels.h"
-#include "startup/core_init.h"
 #include "testsupport/fake_clock.h"
 
 namespace {
@@ -70,86 +43,14 @@ uint32_t BlendOver(uint32_t over, uint32_t under, int alpha) {
   return out;
 }
 
-class HintGl : public RenderTests::eGlRenderTest {
+class HintGl : public GuiTests::eWidgetsGlTest {
  protected:
-  void SetUp() override {
-    OpenGlDevice(kHintScreen, WithScreenSurfaces);
-    if (!Opened()) return;
-    Render::InitText();
-    Render::CreateCommonSpriteMesh();
-    Device::SetWindowSystem(std::make_unique<Platform::Window::eVirtualWindowSystem>());
-    reads_.screenSize = [] { return tPoint2<int>(kHintScreen, kHintScreen); };
-    reads_.mousePosition = [this] { return mouse_; };
-    reads_.mainWindowActive = [] { return false; };  // the cursor stays out of it
-    GUI::SetDeviceReadsForTests(&reads_);
-    eRegistry::LoadFile(eResourceName(eRegistry::kFileName));
-    eEvent loaded;
-    loaded.id = Core::kEventRegistryLoaded;
-    eEvent::Send(loaded);
-    GUI::SetDefaultSkin();
-    savedParallel_.Assign(eCamera::Parallel());
-    eCamera& parallel = eCamera::Parallel();
-    parallel.SetFieldOfView(0.0f);
-    parallel.SetCentred(true);
-    parallel.SetViewAngle(std::numbers::pi_v<float> / 2.0f);
-    parallel.SetViewport(Vec2(kHintScreen, kHintScreen));
-    context_.Init(true);
-    desktop_ = static_cast<GUI::eDesktop*>(GUI::CreateDialog("desktop", nullptr));
-    GUI::SetDesktop(desktop_);
-  }
-  void TearDown() override {
-    if (!direct3d_) return;
-    if (desktop_) desktop_->Destroy();
-    GUI::SetDesktop(nullptr);
-    GUI::ClearEvents();
-    GUI::ClearHitMasks();
-    context_.Destroy();
-    eCamera::Parallel().Assign(savedParallel_);
-    Render::ShutdownText();
-    Render::ReleaseCommonSpriteMesh();
-    GUI::SetDeviceReadsForTests(nullptr);
-    Device::SetWindowSystem(nullptr);
-    eRegistry::GetRoot().Clear();
-    CloseGlDevice();
-  }
-
-  std::vector<uint32_t> DrawAndRead() {
-    GUI::Draw(context_);
-    context_.BeginScene(true);
-    context_.Clear();
-    Render::GetCommonMesh()->Reset();
-    context_.Draw(true);
-    Render::CollectTextLabels();
-    return D3D9Tests::BackBufferPixels(*device_, kHintScreen, kHintScreen);
-  }
-
-  // The text laid out by the text drawing alone on the face: what the hint's
-  // inside must show.
-  static std::vector<uint32_t> TextOnFace(const std::string& text, const std::string& style, const tPoint2<int>& size,
-                                          uint32_t face) {
-    tRef<eSprite> target(new eSprite(), kAdoptRef);
-    target->CreateTexture(size, Render::SURFACE_KIND_FORCE_32 | Render::SURFACE_MANAGED, eSprite::FlagAlpha);
-    target->Fill(face);
-    Render::eRichText layout(style.c_str());
-    layout.Layout(text).Draw({target.Get(), Rect(0, 0, size.x, size.y)});
-    Render::eSurface& surface = *target->GetSurface();
-    std::vector<uint32_t> texels(static_cast<size_t>(size.x) * size.y);
-    EXPECT_EQ(surface.Lock(), D3D9::OK);
-    for (int y = 0; y < size.y; ++y) {
-      std::memcpy(&texels[static_cast<size_t>(y) * size.x], surface.GetPixels() + y * surface.GetPitch(),
-                  static_cast<size_t>(size.x) * 4);
-    }
-    surface.Unlock();
-    for (uint32_t& texel : texels) texel |= 0xFF000000u;
-    return texels;
+  HintGl() {
+    side_ = kHintScreen;
+    mouse_ = tPoint2<int>(8, 90);  // the hint clear of the button's caption
   }
 
   TestSupport::eFakeClock clock_;
-  tPoint2<int> mouse_{8, 90};  // the hint clear of the button's caption
-  GUI::eDeviceReads reads_;
-  eCamera savedParallel_;
-  Render::eContext context_;
-  GUI::eDesktop* desktop_ = nullptr;
 };
 
 TEST_F(HintGl, AHintOverAButtonShowsItsFrameFaceAndTextAndFadesIn) {
@@ -164,8 +65,8 @@ TEST_F(HintGl, AHintOverAButtonShowsItsFrameFaceAndTextAndFadesIn) {
   ASSERT_TRUE(hint->flags & eDialog::kVisible);
   const tPoint2<int> at = hint->GetLocation();
   const tPoint2<int> size = hint->GetSize();
-  ASSERT_EQ(at.x, mouse_.x);
-  ASSERT_EQ(at.y + size.y, mouse_.y - 5) << "above the cursor";
+  ASSERT_EQ(at.x, mouse_->x);
+  ASSERT_EQ(at.y + size.y, mouse_->y - 5) << "above the cursor";
   ASSERT_GT(at.y + 5, 70) << "the hint's inside reaches over the button";
 
   std::vector<uint32_t> pixels = DrawAndRead();
@@ -196,7 +97,7 @@ TEST_F(HintGl, AHintOverAButtonShowsItsFrameFaceAndTextAndFadesIn) {
   // the text drawing alone, centred; somewhere between the glyphs, the face.
   const tPoint2<int>& textSize = hint->GetTextChild()->GetSize();
   const tPoint2<int> textAt(at.x + (size.x - textSize.x) / 2, at.y + (size.y - textSize.y) / 2);
-  const std::vector<uint32_t> laidOut = TextOnFace("Hi", GUI::GetSkinString("hint/text_style"), textSize, kHintFace);
+  const std::vector<uint32_t> laidOut = CaptionOnFace("Hi", GUI::GetSkinString("hint/text_style"), textSize, kHintFace);
   tPoint2<int> face(-1, -1);
   int ink = 0;
   for (int y = at.y + 5; y < at.y + size.y - 3; ++y) {

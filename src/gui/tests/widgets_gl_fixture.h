@@ -2,12 +2,15 @@
 // "default_skin": an OpenGL device with a square screen, the sample key
 // tree read as the start-up reads it, the parallel camera over the screen
 // and a desktop; DrawAndRead draws one GUI frame and reads the back buffer.
-// Tests skip where no OpenGL context can be made (Opened()).
+// A test picks its screen's side and the mouse in its constructor, may do
+// without the key tree, and puts its own files in PutFiles. Tests skip where
+// no OpenGL context can be made (Opened()).
 #pragma once
 
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,19 +48,22 @@ class eWidgetsGlTest : public RenderTests::eGlRenderTest {
   void SetUp() override {
     OpenGlDevice(static_cast<uint32_t>(side_), WithScreenSurfaces);
     if (!Opened()) return;
+    PutFiles();
     Render::InitText();
     Render::CreateCommonSpriteMesh();
     Device::SetWindowSystem(std::make_unique<Platform::Window::eVirtualWindowSystem>());
     reads_.screenSize = [this] { return tPoint2<int>(side_, side_); };
-    reads_.mousePosition = [this] { return tPoint2<int>(side_ - 1, side_ - 1); };
-    reads_.mainWindowActive = [] { return false; };
+    reads_.mousePosition = [this] { return mouse_.value_or(tPoint2<int>(side_ - 1, side_ - 1)); };
+    reads_.mainWindowActive = [] { return false; };  // the cursor stays out of it
     GUI::SetDeviceReadsForTests(&reads_);
-    // The sample folder's key tree, as the start-up reads it.
-    eRegistry::LoadFile(eResourceName(eRegistry::kFileName));
-    eEvent loaded;
-    loaded.id = Core::kEventRegistryLoaded;
-    eEvent::Send(loaded);
-    GUI::SetDefaultSkin();
+    if (sampleKeyTree_) {
+      // The sample folder's key tree, as the start-up reads it.
+      eRegistry::LoadFile(eResourceName(eRegistry::kFileName));
+      eEvent loaded;
+      loaded.id = Core::kEventRegistryLoaded;
+      eEvent::Send(loaded);
+      GUI::SetDefaultSkin();
+    }
     savedParallel_.Assign(eCamera::Parallel());
     eCamera& parallel = eCamera::Parallel();
     parallel.SetFieldOfView(0.0f);
@@ -80,9 +86,13 @@ class eWidgetsGlTest : public RenderTests::eGlRenderTest {
     Render::ReleaseCommonSpriteMesh();
     GUI::SetDeviceReadsForTests(nullptr);
     Device::SetWindowSystem(nullptr);
-    eRegistry::GetRoot().Clear();
+    if (sampleKeyTree_) eRegistry::GetRoot().Clear();
     CloseGlDevice();
   }
+
+  // Files the test's fonts or pictures need, put before the text drawing
+  // starts.
+  virtual void PutFiles() {}
 
   std::vector<uint32_t> DrawAndRead() {
     GUI::Draw(context_);
@@ -116,6 +126,9 @@ class eWidgetsGlTest : public RenderTests::eGlRenderTest {
   }
 
   int side_ = kScreenSide;  // of the square screen
+  // Where the mouse stands; unset, at the screen's bottom-right pixel.
+  std::optional<tPoint2<int>> mouse_;
+  bool sampleKeyTree_ = true;  // false: no key tree and no skin
   GUI::eDeviceReads reads_;
   eCamera savedParallel_;
   Render::eContext context_;
