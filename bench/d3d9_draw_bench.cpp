@@ -63,6 +63,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "gl_peer_program.h"
 #include "platform/d3d9/core_device.h"
 #include "platform/d3d9/gl/gl_functions.h"
 #include "platform/d3d9/gl/gl_gpu.h"
@@ -711,8 +712,8 @@ class ePeerRig {
       gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     }
 
-    program_ = Link(kPeerVertex, kPeerPixel, error);
-    fixedProgram_ = program_ ? Link(kPeerFixedVertex, kPeerFixedPixel, error) : 0;
+    program_ = Bench::LinkGlProgram(gl_, kPeerVertex, kPeerPixel, error);
+    fixedProgram_ = program_ ? Bench::LinkGlProgram(gl_, kPeerFixedVertex, kPeerFixedPixel, error) : 0;
     if (!program_ || !fixedProgram_) return false;
     transform_ = gl.GetUniformLocation(program_, "uTransform");
     world_ = gl.GetUniformLocation(fixedProgram_, "uWorld");
@@ -773,39 +774,6 @@ class ePeerRig {
       return false;
     }
     return true;
-  }
-
-  GLuint Compile(GLenum kind, const char* source, std::string& error) {
-    const eGlFunctions& gl = gl_;
-    const GLuint shader = gl.CreateShader(kind);
-    gl.ShaderSource(shader, 1, &source, nullptr);
-    gl.CompileShader(shader);
-    GLint compiled = GL_FALSE;
-    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled == GL_TRUE) return shader;
-    char log[1024] = {};
-    gl.GetShaderInfoLog(shader, sizeof log, nullptr, log);
-    error = std::string("the peer's shader does not compile: ") + log;
-    gl.DeleteShader(shader);
-    return 0;
-  }
-
-  GLuint Link(const char* vertexSource, const char* pixelSource, std::string& error) {
-    const eGlFunctions& gl = gl_;
-    const GLuint vertex = Compile(GL_VERTEX_SHADER, vertexSource, error);
-    const GLuint pixel = vertex ? Compile(GL_FRAGMENT_SHADER, pixelSource, error) : 0;
-    if (!pixel) return 0;
-    const GLuint program = gl.CreateProgram();
-    gl.AttachShader(program, vertex);
-    gl.AttachShader(program, pixel);
-    gl.LinkProgram(program);
-    gl.DeleteShader(vertex);
-    gl.DeleteShader(pixel);
-    GLint linked = GL_FALSE;
-    gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked == GL_TRUE) return program;
-    error = "the peer's program does not link";
-    return 0;
   }
 
   SDL_Window* window_ = nullptr;

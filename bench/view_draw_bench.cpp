@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "gl_peer_program.h"
 #include "io/buffer_stream.h"
 #include "io/repository.h"
 #include "math/mat34.h"
@@ -437,7 +438,7 @@ class ePeerRig {
       return false;
     }
 
-    program_ = Link(error);
+    program_ = Bench::LinkGlProgram(gl_, kPeerVertex, kPeerPixel, error);
     if (!program_) return false;
     world_ = gl.GetUniformLocation(program_, "uWorld");
     viewProjection_ = gl.GetUniformLocation(program_, "uViewProjection");
@@ -466,39 +467,6 @@ class ePeerRig {
       return false;
     }
     return true;
-  }
-
-  GLuint Compile(GLenum kind, const char* source, std::string& error) {
-    const eGlFunctions& gl = gl_;
-    const GLuint shader = gl.CreateShader(kind);
-    gl.ShaderSource(shader, 1, &source, nullptr);
-    gl.CompileShader(shader);
-    GLint compiled = GL_FALSE;
-    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled == GL_TRUE) return shader;
-    char log[1024] = {};
-    gl.GetShaderInfoLog(shader, sizeof log, nullptr, log);
-    error = std::string("the peer's shader does not compile: ") + log;
-    gl.DeleteShader(shader);
-    return 0;
-  }
-
-  GLuint Link(std::string& error) {
-    const eGlFunctions& gl = gl_;
-    const GLuint vertex = Compile(GL_VERTEX_SHADER, kPeerVertex, error);
-    const GLuint pixel = vertex ? Compile(GL_FRAGMENT_SHADER, kPeerPixel, error) : 0;
-    if (!pixel) return 0;
-    const GLuint program = gl.CreateProgram();
-    gl.AttachShader(program, vertex);
-    gl.AttachShader(program, pixel);
-    gl.LinkProgram(program);
-    gl.DeleteShader(vertex);
-    gl.DeleteShader(pixel);
-    GLint linked = GL_FALSE;
-    gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked == GL_TRUE) return program;
-    error = "the peer's program does not link";
-    return 0;
   }
 
   SDL_Window* window_ = nullptr;
