@@ -58,12 +58,16 @@ bool IsWritableName(const std::string& name) {
 
 }  // namespace
 
-void WriteDocument(DDA::eServer& document, const eResourceName& name, const std::string& signature) {
-  eSDLWriter writer(name);
+void WriteDocument(DDA::eServer& document, eSDLWriter& writer, const std::string& signature) {
   writer.Stream().WriteToken(eSDLToken::BlockStart);
   writer.Stream().WriteIdent(signature.c_str(), -1);
   DDA::Pack(document, writer);
   writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
+}
+
+void WriteDocument(DDA::eServer& document, const eResourceName& name, const std::string& signature) {
+  eSDLWriter writer(name);
+  WriteDocument(document, writer, signature);
   writer.Close();
 }
 

@@ -17,6 +17,7 @@
 #include "gui/dda/server_box.h"
 
 class eResourceName;
+class eSDLWriter;
 
 namespace GUI {
 
@@ -132,6 +133,8 @@ class eDDAServerEditor : public eRsc<eDDAServerBox> {
 // properties. Reading raises the reader's errors; writing raises the
 // repository's.
 void WriteDocument(DDA::eServer& document, const eResourceName& name, const std::string& signature);
+// The same block into a writer the caller closes.
+void WriteDocument(DDA::eServer& document, eSDLWriter& writer, const std::string& signature);
 void ReadDocument(DDA::eServer& document, const eResourceName& name, const std::string& signature);
 
 }  // namespace GUI
