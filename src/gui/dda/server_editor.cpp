@@ -239,6 +239,14 @@ void eDDAServerEditor::AskSaveChanges(int32_t yes, int32_t no) {
 
 void eDDAServerEditor::EndWith(int32_t code) { EndDialog(code); }
 
+void eDDAServerEditor::DropSaveAs() {
+  afterSave_ = 0;
+  // The proposed name was never chosen: the document stays untitled, so a
+  // later Save asks again rather than writing there unasked.
+  if (proposedName_) filePath.clear();
+  proposedName_ = false;
+}
+
 void eDDAServerEditor::SaveThen(int32_t then) {
   afterSave_ = then;
   SendNotify(kCommandSave, nullptr);
@@ -275,6 +283,7 @@ void eDDAServerEditor::OnNotify(eNotifyInfo& info) {
         eResourceName proposed(std::string("untitled") + fileExtension);
         proposed.Normalize();
         filePath = proposed.str();
+        proposedName_ = true;
       }
       eDialog* dialog = OpenFileDialog(true);
       if (!dialog) {
@@ -287,6 +296,7 @@ void eDDAServerEditor::OnNotify(eNotifyInfo& info) {
     }
     case kCommandWrite:
       filePath = newFilePath;
+      proposedName_ = false;
       SendNotify(kCommandSave, nullptr);
       return;
     case kCommandNew:
@@ -360,7 +370,7 @@ void eDDAServerEditor::OnNotify(eNotifyInfo& info) {
       std::string name;
       DDA::UnpackResourceName(value, name);
       if (!IsWritableName(name)) {
-        afterSave_ = 0;
+        DropSaveAs();
         ShowMessage((eFormat("Can't save \"%1%\" outside the game folder") << name).GetText());
         return;
       }
@@ -376,7 +386,7 @@ void eDDAServerEditor::OnNotify(eNotifyInfo& info) {
       return;
     }
     case kCommandSaveAsDropped:
-      afterSave_ = 0;
+      DropSaveAs();
       return;
     default:
       eRsc<eDDAServerBox>::OnNotify(info);

@@ -124,9 +124,12 @@ class eDDAServerEditor : public eRsc<eDDAServerBox> {
   void SaveThen(int32_t then);
   void RunAfterSave();
   void EndWith(int32_t code);
+  // The save dialog was turned down or its name refused.
+  void DropSaveAs();
 
   std::unique_ptr<DDA::eServer> document_;
   int32_t afterSave_ = 0;
+  bool proposedName_ = false;
 };
 
 // The document file: one block of the signature with the server's saved

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/rgba_color.h"
+#include "core/service.h"
 #include "dda/item_presentation.h"
 #include "dda/request.h"
 #include "dda/server.h"
@@ -49,7 +50,9 @@ void ValueSilently(eDialog* dialog, F work) {
 class eGameSkin {
  public:
   explicit eGameSkin(bool game) {
-    if (game && GUI::HasSkin(kMainMenuSkin)) selector_.emplace(kMainMenuSkin);
+    if (!game) return;
+    Core::NoteStandIn("GUI: the game look's value editors use the standard controls in the menu skin");
+    if (GUI::HasSkin(kMainMenuSkin)) selector_.emplace(kMainMenuSkin);
   }
 
  private:

@@ -246,6 +246,7 @@ TEST_F(ServerBoxes, YesOnClosingAnUntitledDocumentClosesOnlyAfterSaveAs) {
       GUI::DestroyDeferredDialogs();
       ASSERT_TRUE(alive.Get()) << "a cancelled save keeps the window";
       EXPECT_TRUE(editor->Document()->modified);
+      EXPECT_TRUE(editor->filePath.empty()) << "the proposed name was not taken";
       editor->Destroy();
     } else {
       editor->Document()->count = 12;
