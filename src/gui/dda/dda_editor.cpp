@@ -506,9 +506,11 @@ void eDDAProperties::BuildTree(eDDAEditor::eState* state) {
   tree_.Renumber();
   for (eListboxItem* item : tree_.GetItems()) {
     if (game) item->SetSkinner(&editor_);
+    // Folder rows that no entry made keep no name (a dialog's own name is
+    // its address, which may read as a number).
     const int32_t index = EntryOfRow(item);
-    if (index >= 0 && (static_cast<size_t>(index) >= rows_.size() || rows_[static_cast<size_t>(index)].Get() != item)) {
-      item->SetName(std::string());
+    if (index < 0 || static_cast<size_t>(index) >= rows_.size() || rows_[static_cast<size_t>(index)].Get() != item) {
+      if (!item->GetName().empty()) item->SetName(std::string());
     }
   }
   if (!state) return;
@@ -602,6 +604,8 @@ int32_t eDDAProperties::EntryOfRow(const eDialog* row) {
   if (!row) return -1;
   const std::string& name = row->GetName();
   if (name.empty()) return -1;
+  // Only names this value column gave: decimal entry indices.
+  if (name.size() > 9) return -1;
   int32_t value = 0;
   for (char c : name) {
     if (c < '0' || c > '9') return -1;
