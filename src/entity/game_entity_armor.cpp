@@ -87,10 +87,20 @@ bool MatchVolumeMask(std::string_view name, std::string_view mask) {
   return m == mask.size();
 }
 
+namespace Entity {
+
+Core::eConsoleVariable ui_showArmorBar("ui_showArmorBar", false);
+
+}  // namespace Entity
+
 // Never destroyed: an entity released late still finds it.
 eGameEntityArmor& eGameEntityArmor::Default() {
   static auto* armour = new eGameEntityArmor;
   return *armour;
+}
+
+void eGameEntityArmor::DebugDraw(Render::eContext& context) const {
+  if (Entity::ui_showArmorBar.GetBool()) wounds_.DebugDraw(context);
 }
 
 void eGameEntityArmor::CopyFrom(const eGameEntityArmor& source) {

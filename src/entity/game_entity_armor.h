@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/console.h"
 #include "core/tag.h"
 #include "entity/game_entity_wound.h"
 #include "math/vec3.h"
@@ -30,6 +31,9 @@ class eSDLWriter;
 
 namespace Entity {
 class eVolume;
+
+// On: armours draw their wounds for debugging (off by default).
+extern Core::eConsoleVariable ui_showArmorBar;
 
 // A damage value in the unit kind it was made in.
 struct eDamageValue {
@@ -120,6 +124,8 @@ class eGameEntityArmor {
 
   void BindWounds(eGameEntity* entity) { wounds_.Bind(entity); }
   void RefreshWounds(eGameEntity* entity) { wounds_.Refresh(entity); }
+  // The wounds' debug drawing, while "ui_showArmorBar" is on.
+  void DebugDraw(Render::eContext& context) const;
 
   float GetFactor() const { return factor_; }
   // Set by the mission's modifier files, back to 1 when they are undone.
