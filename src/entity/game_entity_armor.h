@@ -29,6 +29,10 @@ class eGameEntity;
 class eSDLReader;
 class eSDLWriter;
 
+namespace Interaction {
+class eInfo;
+}
+
 namespace Entity {
 class eVolume;
 
@@ -144,6 +148,17 @@ class eGameEntityArmor {
   std::vector<eSetting> settings_;
   eGameEntityWound wounds_;
 };
+
+namespace Entity {
+
+// The break-armour event of the context's entity: nothing when the hit
+// volume's actor component is broken already; otherwise the context carries
+// the value in armour units and, for a pierce or blast value, the damage
+// kind "pierce" or "blast", and runs the handler the entity's interaction
+// type declares for breaking armour, if any.
+void RaiseArmorBreak(Interaction::eInfo& context, const eDamageValue& value);
+
+}  // namespace Entity
 
 // Whether the name matches the mask, '*' standing for any run of characters.
 bool MatchVolumeMask(std::string_view name, std::string_view mask);
