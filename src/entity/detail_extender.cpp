@@ -64,15 +64,22 @@ void eDetailExtender::DDA_Handle() {
   eGameEntity* owner = GetOwner();
   if (!owner) return;
   const bool redraw = random_ && !wasRandom;
-  for (eBone* bone : DetailBones(*owner)) {
+  // Every state is taken before any is applied: showing or hiding a detail
+  // sets its whole subtree, which would overwrite the state of a detail
+  // inside it before that one was read.
+  const std::vector<eBone*> bones = DetailBones(*owner);
+  std::vector<bool> wanted;
+  wanted.reserve(bones.size());
+  for (eBone* bone : bones) {
     bool shown = redraw ? DrawShown() : bone->HasFlag(eBone::FlagEnabled);
     if (!random_) {
       DDA::eParamHints hints;
       DDA::MakeSwitchHints(hints, !shown);
       DDA::Parameter<bool>::Handle(bone->GetTag().GetText().c_str(), shown, hints);
     }
-    (void)SetBoneVisible(*owner, bone->GetTag(), shown);
+    wanted.push_back(shown);
   }
+  for (size_t i = 0; i < bones.size(); ++i) (void)SetBoneVisible(*owner, bones[i]->GetTag(), wanted[i]);
 }
 
 }  // namespace Entity
