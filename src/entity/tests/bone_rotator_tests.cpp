@@ -16,6 +16,7 @@
 #include "entity/services.h"
 #include "entity/tests/entity_test_support.h"
 #include "testsupport/core/state_guards.h"
+#include "testsupport/io/text_data.h"
 
 namespace {
 
@@ -284,6 +285,27 @@ TEST_F(BoneRotator, ItemsAndTheWatchBoneAreSavedCopiedAndReadBack) {
   // Without a watch bone nothing of it is written.
   read.GetWatcher().boneName = eTag();
   EXPECT_EQ(WrittenGame(*again, *prototype_).find("watchBone"), std::string::npos);
+}
+
+TEST_F(BoneRotator, AStoredWatchCallReadsItsModeByNameAndOnlyTheArgumentsOfItsMode) {
+  const tRef<eGameEntity> entity = Spawned();
+  DDA::eFunctionHolder holder;
+  IoTests::eTextReader reader(R"("bone_rotator/watch" {mode radius} {radius 2.5})");
+  DDA::UnpackFunction(*reader, holder);
+  reader->Close();
+  auto* watch = dynamic_cast<Entity::eFunctionWatch*>(holder.get());
+  ASSERT_NE(watch, nullptr);
+  EXPECT_EQ(watch->mode, eBoneRotatorExtender::WatchRadius);
+  EXPECT_TRUE(DDA::ExecuteFunction(*entity, watch));
+  EXPECT_FLOAT_EQ(RotatorOf(*entity).GetWatcher().radius, 50.0f);
+  EXPECT_TRUE(RotatorOf(*entity).GetWatcher().active);
+
+  const std::string written = IoTests::Written([&](eSDLWriter& writer) { DDA::PackFunction(writer, watch); });
+  EXPECT_NE(written.find("{mode radius}"), std::string::npos) << written;
+  EXPECT_EQ(written.find("waypoint"), std::string::npos) << written;
+  watch->mode = eBoneRotatorExtender::WatchStop;
+  EXPECT_TRUE(DDA::ExecuteFunction(*entity, watch));
+  EXPECT_FALSE(RotatorOf(*entity).GetWatcher().active);
 }
 
 }  // namespace
