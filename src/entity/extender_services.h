@@ -47,13 +47,12 @@ struct ePlayerCalls : Core::eServiceGroup {
                                              [] { return kNoPlayer; }};
   // 2 for the same player, 0 when an id is above 17, else the diplomacy cell
   // (1: enemies).
-  Core::tService<int32_t(uint8_t a, uint8_t b)> getPlayerRelation{
-      *this, "Scene::GetPlayerRelation", "no two players are enemies",
-      [](uint8_t a, uint8_t b) { return a == b ? 2 : 0; }};
+  Core::tService<int32_t(uint8_t a, uint8_t b)> getPlayerRelation{*this, "Scene::GetPlayerRelation",
+                                                                  "no two players are enemies",
+                                                                  [](uint8_t a, uint8_t b) { return a == b ? 2 : 0; }};
   // What the save being made includes: bit 5 (0x20) the burning state, bit
   // 6 (0x40) leaves out the free items of stuff holders.
-  Core::tService<uint32_t()> getSaveContentFlags{*this, "Scene::GetSaveContentFlags",
-                                                 "saves include no burning state"};
+  Core::tService<uint32_t()> getSaveContentFlags{*this, "Scene::GetSaveContentFlags", "saves include no burning state"};
 
   // Identity records: made empty, freed, read from and written to the body
   // of a block, copied, and asked for their player (kNoPlayer when none)
@@ -124,13 +123,12 @@ struct eStuffCalls : Core::eServiceGroup {
   // The item text form at the reader (stuff and amount, then "filling" with
   // a stuff and amount, or "filled"); false when no item could be read.
   Core::tService<bool(eSDLReader& reader, eItemData& data)> readItemData{
-      *this, "Inventory::eItem::ReadData", "items lying in the world hold nothing",
-      [](eSDLReader& reader, eItemData&) {
+      *this, "Inventory::eItem::ReadData", "items lying in the world hold nothing", [](eSDLReader& reader, eItemData&) {
         ePlayerCalls::SkipToBlockEnd(reader);
         return false;
       }};
   Core::tService<void(eSDLWriter& writer, const Inventory::eItem* item)> writeItemData{*this,
-                                                                                      "Inventory::eItem::WriteData"};
+                                                                                       "Inventory::eItem::WriteData"};
   // A new item of the data for the owner (not attached yet), or null.
   Core::tService<Inventory::eItem*(const eItemData& data, eGameEntity* owner)> createItem{*this,
                                                                                           "Inventory::eItem::eItem"};
@@ -144,8 +142,8 @@ struct eStuffCalls : Core::eServiceGroup {
   Core::tService<void(Inventory::eItem* item, const eStuff* filling, int32_t amount)> setFilling{
       *this, "Inventory::eItem::SetFilling"};
   // Shows the item's filling bones on the skeleton.
-  Core::tService<void(const Inventory::eItem* item, eSkeleton* skeleton)> showFilling{
-      *this, "Inventory::eItem::ShowFilling"};
+  Core::tService<void(const Inventory::eItem* item, eSkeleton* skeleton)> showFilling{*this,
+                                                                                      "Inventory::eItem::ShowFilling"};
 
   // --- Stuff ---
   Core::tService<bool(const eStuff* stuff)> isStackable{*this, "eStuff::IsStackable"};
@@ -163,9 +161,8 @@ struct eStuffCalls : Core::eServiceGroup {
   Core::tService<const eStuff*(const std::string& names)> findStuff{*this, "Stuff::Get"};
   // The activation's preparation time in seconds, negative without
   // activation settings; the activation kind (2: detonate).
-  Core::tService<float(const eStuff* stuff)> getPreparationTime{*this, "eStuff::GetPreparationTime",
-                                                                "no item counts down",
-                                                                [](const eStuff*) { return -1.0f; }};
+  Core::tService<float(const eStuff* stuff)> getPreparationTime{
+      *this, "eStuff::GetPreparationTime", "no item counts down", [](const eStuff*) { return -1.0f; }};
   Core::tService<int32_t(const eStuff* stuff)> getActivationKind{*this, "eStuff::GetActivationKind"};
   // Its damage effects, applied one by one at a position along a direction
   // with the damage cause made from the identity.
@@ -176,8 +173,7 @@ struct eStuffCalls : Core::eServiceGroup {
       applyDamageEffect{*this, "Damage::eEffectDesc::Apply"};
   // The terrain effect of the kind (2: a detonation) for a context of the
   // entity at the position, with the stuff and the context flags.
-  Core::tService<void(int32_t kind, eGameEntity* entity, const Vec3& position, const eStuff* stuff,
-                      uint32_t flags)>
+  Core::tService<void(int32_t kind, eGameEntity* entity, const Vec3& position, const eStuff* stuff, uint32_t flags)>
       applyTerrainEffect{*this, "Interaction::ApplyTerrainEffect", "detonations leave no mark on the ground"};
 };
 eStuffCalls& StuffCalls();

@@ -351,8 +351,8 @@ struct eActorCalls : Core::eServiceGroup {
   Core::tService<void(eGameEntity* actor, uint32_t bits, bool on)> setActorFlags{*this, "eActor::SetFlags",
                                                                                  "actor flags do not change"};
   // The actor's "operatable" flag (lamps of an inoperable vehicle stay dark).
-  Core::tService<bool(const eGameEntity* actor)> isOperatable{*this, "eActor::IsOperatable", "every actor can be operated",
-                                                              [](const eGameEntity*) { return true; }};
+  Core::tService<bool(const eGameEntity* actor)> isOperatable{
+      *this, "eActor::IsOperatable", "every actor can be operated", [](const eGameEntity*) { return true; }};
 };
 eActorCalls& ActorCalls();
 

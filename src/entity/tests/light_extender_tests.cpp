@@ -46,8 +46,9 @@ class Lamps : public EntityTests::DescriptionTest {
     Write("entity/glass_break.def", R"({entity {Skeleton {Bone "shard"}}})");
     Describe();
     View::SceneCalls().isNight.Bind([this] { return night_; });
-    Entity::InteractionCalls().bindExtender.Bind(
-        [this](Interaction::eEntityHandler*, int32_t index, int32_t position) { bound_.push_back({index, position}); });
+    Entity::InteractionCalls().bindExtender.Bind([this](Interaction::eEntityHandler*, int32_t index, int32_t position) {
+      bound_.push_back({index, position});
+    });
   }
   void TearDown() override {
     View::SceneCalls().isNight.Unbind();
@@ -88,7 +89,9 @@ class Lamps : public EntityTests::DescriptionTest {
     }
     return nullptr;
   }
-  bool Lit(const std::string& lamp) { return View("lamp_light_point" + lamp, "light" + lamp)->HasFlag(eView::FlagActive); }
+  bool Lit(const std::string& lamp) {
+    return View("lamp_light_point" + lamp, "light" + lamp)->HasFlag(eView::FlagActive);
+  }
   bool ShadowShown() { return !View("common", "shadow")->HasFlag(eView::FlagHidden); }
   bool GlassShown(const std::string& lamp) {
     return entity_->GetSkeleton()->FindBone(eTag("lamp_glass" + lamp))->HasFlag(eBone::FlagVisible);
