@@ -171,7 +171,8 @@ Vec3 eBurning::eItemVolume::DrawPoint(float t, bool hollow) const {
 }
 
 void eBurning::eItemVolume::Update(eGameEntity& entity) {
-  (void)entity;
+  // Found again each quant: the entity's volumes may have been rebuilt.
+  volume_ = entity.GetVolumeSet().Find(volumeName_);
   if (!volume_ || !fireBone_) return;
   const float t = duration_ > 0 ? static_cast<float>(Elapsed(start_)) / static_cast<float>(duration_) : 0.0f;
   const Vec3 local = DrawPoint(t, volume_->GetGeneric().IsHollow());

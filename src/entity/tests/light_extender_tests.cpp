@@ -46,6 +46,8 @@ class Lamps : public EntityTests::DescriptionTest {
     Write("entity/glass_break.def", R"({entity {Skeleton {Bone "shard"}}})");
     Describe();
     View::SceneCalls().isNight.Bind([this] { return night_; });
+    // The spawned effects, kept alive for the test to look at.
+    Entity::SceneCalls().registerEntity.Bind([this](eEntity* entity, bool) { spawned_.emplace_back(entity); });
     Entity::InteractionCalls().bindExtender.Bind([this](Interaction::eEntityHandler*, int32_t index, int32_t position) {
       bound_.push_back({index, position});
     });
@@ -54,6 +56,7 @@ class Lamps : public EntityTests::DescriptionTest {
     View::SceneCalls().isNight.Unbind();
     entity_.Reset();
     prototype_.Reset();
+    spawned_.clear();
     DescriptionTest::TearDown();
   }
 
@@ -110,11 +113,12 @@ class Lamps : public EntityTests::DescriptionTest {
     eEvent::Send(event);
   }
   // Entities other than ours that the spawner made.
-  size_t Spawned() const { return scene_.registered.size(); }
+  size_t Spawned() const { return spawned_.size(); }
 
   EntityTests::eGameServices services_;
   bool night_ = false;
   std::vector<std::pair<int32_t, int32_t>> bound_;
+  std::vector<tRef<eEntity>> spawned_;
   tRef<eGameEntity> prototype_;
   tRef<eGameEntity> entity_;
 };
@@ -159,7 +163,7 @@ TEST_F(Lamps, ABulletOnALampsVolumeBreaksThatLampOnceWithItsEffectAtTheGlass) {
 
   Hit("lamp2");
   ASSERT_EQ(Spawned(), before + 1);
-  const eEntity* shards = scene_.registered.back();
+  const eEntity* shards = spawned_.back().Get();
   EXPECT_EQ(shards->GetPosition().x, 3.0f);  // at the second glass
   EXPECT_EQ(shards->GetPosition().z, 5.0f);
   EXPECT_TRUE(Light().GetLamps()[1].broken);
