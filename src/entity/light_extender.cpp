@@ -16,6 +16,7 @@
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "view/services.h"
+#include "view/view.h"
 
 namespace Entity {
 
@@ -227,12 +228,22 @@ void eLightExtender::Refresh() {
 
 void eLightExtender::CreateLightViews() {
   eGameEntity& owner = *GetOwner();
-  AttachViewToBone(owner, lightEffect_ + "_point", LightViewTag(), eTag("light_point"));
-  AttachViewToBone(owner, lightEffect_ + "_spot", LightViewTag(), eTag("light_spot"));
+  // Every refresh comes here: a bone that carries the named views already
+  // keeps them, so that the lights do not double with each refresh.
+  const auto attach = [&owner](const std::string& description, const eTag& view, const eTag& boneName) {
+    eBone* bone = owner.GetSkeleton() ? owner.GetSkeleton()->FindBone(boneName) : nullptr;
+    if (!bone) return;
+    for (const ViewEntry& entry : bone->GetViews()) {
+      if (entry.view && entry.view->GetName() == view) return;
+    }
+    AttachViewToBone(owner, description, view, boneName);
+  };
+  attach(lightEffect_ + "_point", LightViewTag(), eTag("light_point"));
+  attach(lightEffect_ + "_spot", LightViewTag(), eTag("light_spot"));
   for (const eLamp& lamp : lamps_) {
     const eTag view = LampTag("light", lamp.name);
-    AttachViewToBone(owner, lightEffect_ + "_plafond", view, LampTag("lamp_light_point", lamp.name));
-    AttachViewToBone(owner, lightEffect_ + "_dir", view, LampTag("lamp_light_spot", lamp.name));
+    attach(lightEffect_ + "_plafond", view, LampTag("lamp_light_point", lamp.name));
+    attach(lightEffect_ + "_dir", view, LampTag("lamp_light_spot", lamp.name));
   }
   ApplyLampStates();
 }

@@ -6,6 +6,7 @@
 #include "bone/skeleton.h"
 #include "core/eventable.h"
 #include "entity/class_registry.h"
+#include "entity/descriptions.h"
 #include "entity/extenders.h"
 #include "entity/game_entity.h"
 #include "entity/game_entity_volume.h"
@@ -44,6 +45,8 @@ class Lamps : public EntityTests::DescriptionTest {
   void SetUp() override {
     DescriptionTest::SetUp();
     Write("entity/glass_break.def", R"({entity {Skeleton {Bone "shard"}}})");
+    Write("entity/lampfx_plafond.def", R"({entity {Skeleton {Bone "glow"}}})");
+    Write("entity/lampfx_point.def", R"({entity {Skeleton {Bone "glow"}}})");
     Describe();
     View::SceneCalls().isNight.Bind([this] { return night_; });
     // The spawned effects, kept alive for the test to look at.
@@ -61,10 +64,13 @@ class Lamps : public EntityTests::DescriptionTest {
   }
 
   // The entity with the extender text, its views attached and refreshed.
-  void Make(const std::string& extender, const std::string& sceneKeys = "", const std::string& kind = "game_entity") {
+  // Without `hang` the lamps' own light views come only from the effect
+  // descriptions.
+  void Make(const std::string& extender, const std::string& sceneKeys = "", const std::string& kind = "game_entity",
+            bool hang = true) {
     prototype_ = EntityTests::ParseGameEntity(
         "{" + kind + R"( {Skeleton {Bone "lamp_glass1" {Position 0 0 5}} {Bone "lamp_light_point1"}
-              {Bone "lamp_glass2" {Position 3 0 5}} {Bone "lamp_light_point2"} {Bone "common"}}
+              {Bone "lamp_glass2" {Position 3 0 5}} {Bone "lamp_light_point2"} {Bone "common"} {Bone "light_point"}}
             {Volume "lamp1" {Bone "lamp_glass1"} {Box 1 1 1}} {Volume "lamp2" {Bone "lamp_glass2"} {Box 1 1 1}}
             {Volume "hull" {Bone "common"} {Box 2 2 2}}
             {Extender "light" )" +
@@ -74,6 +80,7 @@ class Lamps : public EntityTests::DescriptionTest {
     entity_->SetState(eEntity::StatePrototype, false);
     eSkeleton& skeleton = *entity_->GetSkeleton();
     for (const char* lamp : {"1", "2"}) {
+      if (!hang) break;
       Attach(skeleton, std::string("lamp_light_point") + lamp, std::string("light") + lamp);
     }
     Attach(skeleton, "common", "light_view");
@@ -234,6 +241,36 @@ TEST_F(Lamps, AnInoperableActorsLampsStayDarkWhileTheyCheck) {
   Raise(8);
   EXPECT_TRUE(Lit("1"));
   Entity::ActorCalls().isOperatable.Unbind();
+}
+
+TEST_F(Lamps, TheLightEffectsViewsAreCopiedOntoTheLampAndCommonBonesAndFollowTheLamps) {
+  // Each effect description's model carries one light view.
+  for (const char* effect : {"lampfx_plafond", "lampfx_point"}) {
+    eSkeleton* model = Entity::Raw::GetPrototype(effect)->GetSkeleton();
+    ASSERT_NE(model, nullptr) << effect;
+    tRef<eLightView> view(new eLightView(), kAdoptRef);
+    model->FindBone(eTag("glow"))->AttachView(view.Get(), 0, true);
+  }
+  night_ = true;
+  Make(R"({lightfx "lampfx"} {lamp "1"} {lamp "2" off})", "", "game_entity", false);
+  const auto copies = [&](const char* bone, const char* name) {
+    std::vector<eView*> out;
+    for (const ViewEntry& entry : entity_->GetSkeleton()->FindBone(eTag(bone))->GetViews()) {
+      if (entry.view->GetName() == eTag(name) && entry.view->GetKind() == eView::KindLight)
+        out.push_back(entry.view.Get());
+    }
+    return out;
+  };
+  // The refresh copied the "_plafond" view onto each lamp and the "_point"
+  // view as the common light; no "_spot" or "_dir" description exists. A
+  // second refresh adds nothing.
+  entity_->SendExtenderEvent(Entity::eExtender::EventRefresh);
+  ASSERT_EQ(copies("lamp_light_point1", "light1").size(), 1u);
+  ASSERT_EQ(copies("lamp_light_point2", "light2").size(), 1u);
+  ASSERT_EQ(copies("light_point", "light_view").size(), 1u);
+  EXPECT_TRUE(copies("lamp_light_point1", "light1")[0]->HasFlag(eView::FlagActive));
+  EXPECT_FALSE(copies("lamp_light_point2", "light2")[0]->HasFlag(eView::FlagActive));
+  EXPECT_TRUE(copies("light_point", "light_view")[0]->HasFlag(eView::FlagActive));
 }
 
 TEST_F(Lamps, TheWriterEmitsALampBlockPerLampWithTheWordsThatDiffer) {
