@@ -1,15 +1,16 @@
 // libFuzzer target: arbitrary bytes read as a model (the body of a "bone"
 // block, first byte 0) or as an entity description (first byte 1; a
-// "game_entity" description reads zones, the game-entity keys and
-// "Extender" blocks of two kinds registered here and of the lamps, mines,
-// stuff holders (over a small stuff table: "rifle", "bullets", whose items
-// write their stuff and amount) and burning (saves that ask for its state),
-// with identities that are one player number, "Volume" blocks whose
-// materials a small table of "wood" and "steel" resolves, and "Armor"
-// blocks with their settings and saved wounds), then the entity
-// spawned into a scene of two spatial storages, written against its
-// prototype (with the instance state), read into a fresh copy of the
-// prototype and written again, twice. Every input must end normally or with a fatal error
+// "game_entity" description reads zones, the game-entity keys, "Volume"
+// blocks whose materials a small table of "wood" and "steel" resolves,
+// "Armor" blocks with their settings and saved wounds, and "Extender" blocks
+// of two kinds registered here and of the library's own kinds: lamps, mines,
+// stuff holders (over a small stuff table, "rifle" and "bullets", whose
+// items write their stuff and amount), burning (saves that ask for its
+// state), bone rotators, windows and details; identities are one player
+// number), then the entity spawned into a scene of two spatial storages,
+// given three quants of its extenders, written against its prototype (with
+// the instance state), read into a fresh copy of the prototype and written
+// again, twice. Every input must end normally or with a fatal error
 // (Error::eError); a crash, a hang, a sanitizer report, a work context left
 // on the thread's stack, or a second write that differs from the third (what
 // the format writes must read back to itself) is a finding.
@@ -218,6 +219,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tRef<eResource> instance = prototype->Instance(eResource::CopyFlag);
     tRef<eEntity> entity(static_cast<eEntity*>(instance.Get()));
     entity->Spawn();
+    if (auto* game = dynamic_cast<eGameEntity*>(entity.Get())) {
+      for (int i = 0; i < 3; ++i) game->SendExtenderEvent(Entity::eExtender::EventQuant);
+    }
     const std::string first = WriteEntity(*entity, *prototype);
     const std::string second = WriteEntity(*ReadCopy(*prototype, first), *prototype);
     const std::string third = WriteEntity(*ReadCopy(*prototype, second), *prototype);

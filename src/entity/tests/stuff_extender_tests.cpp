@@ -134,7 +134,7 @@ class eStuffTable {
   std::vector<std::unique_ptr<eItemRecord>> items_;
 };
 
-bool Same(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+bool SameVec(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 class StuffHolders : public testing::Test {
  protected:
@@ -205,8 +205,8 @@ TEST_F(StuffHolders, AGrenadeBlowsUpWhenItsPreparationEndsUnlessStopped) {
   EXPECT_TRUE(grenade->HasState(eEntity::StateRemoved));
   ASSERT_EQ(table_.effects.size(), 2u);
   for (const eStuffTable::eEffect& effect : table_.effects) {
-    EXPECT_TRUE(Same(effect.direction, Vec3::UnitZ));
-    EXPECT_TRUE(Same(effect.position, at));
+    EXPECT_TRUE(SameVec(effect.direction, Vec3::UnitZ));
+    EXPECT_TRUE(SameVec(effect.position, at));
   }
   EXPECT_EQ(table_.terrainEffects, std::vector<eGameEntity*>{grenade.Get()});  // no activator: the holder
   EXPECT_TRUE(Stuff(*grenade).IsPrepared());
@@ -227,7 +227,7 @@ TEST_F(StuffHolders, AFlyingHolderDetonatesAlongItsFlightAndARestingOneStraightU
   static_cast<eFlyingHolder&>(*resting).flight = Vec3(3, 0, 4);
   Stuff(*resting).Detonate(Vec3(1, 0, 0));
   ASSERT_EQ(table_.effects.size(), 2u);
-  EXPECT_TRUE(Same(table_.effects[0].direction, Vec3(1, 0, 0)));  // what the action passed
+  EXPECT_TRUE(SameVec(table_.effects[0].direction, Vec3(1, 0, 0)));  // what the action passed
 
   table_.effects.clear();
   const tRef<eGameEntity> flying = Holder(R"("grenade" 1)");
@@ -242,7 +242,7 @@ TEST_F(StuffHolders, AFlyingHolderDetonatesAlongItsFlightAndARestingOneStraightU
   static_cast<eFlyingHolder&>(*flying).flight = Vec3::Zero;  // simulated, but still
   Stuff(*flying).Detonate(Vec3(1, 0, 0));
   ASSERT_EQ(table_.effects.size(), 2u);
-  EXPECT_TRUE(Same(table_.effects[0].direction, Vec3::UnitZ));
+  EXPECT_TRUE(SameVec(table_.effects[0].direction, Vec3::UnitZ));
 }
 
 TEST_F(StuffHolders, TheFillingAmountIsKeptWithinTheCapacity) {
