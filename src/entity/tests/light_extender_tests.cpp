@@ -5,6 +5,8 @@
 
 #include "bone/skeleton.h"
 #include "core/eventable.h"
+#include "dda/handlers.h"
+#include "dda/server.h"
 #include "entity/class_registry.h"
 #include "entity/descriptions.h"
 #include "entity/extenders.h"
@@ -216,6 +218,12 @@ TEST_F(Lamps, AReadBrokenWordBreaksWithoutEffectAndKeepsTheOnFlag) {
   EXPECT_TRUE(Light().GetLamps()[1].broken);
   EXPECT_FALSE(Lit("2"));  // on but broken: dark
   EXPECT_TRUE(Lit("1"));
+  // Mended through its property group, the lamp shines again.
+  DDA::eValue value;
+  DDA::eValueTraits<bool>::Store(value, false);
+  ASSERT_TRUE(DDA::Set(Light(), ePath("lamp2/broken"), value, &typeid(bool)));
+  EXPECT_TRUE(Lit("2"));
+  EXPECT_TRUE(GlassShown("2"));
 }
 
 TEST_F(Lamps, AMissingGlassBoneBreaksWithoutTheEffectAndWarns) {

@@ -135,6 +135,13 @@ TEST_F(Mines, ClearingMinedForgetsSeenersAndMinerAndRaisesChangeState) {
   EXPECT_TRUE(raised_.empty());  // the same value changes nothing
   EXPECT_EQ(Mine().GetSeeners().size(), 2u);
 
+  // The miner is edited one-based: 2 is player 1, 0 none.
+  DDA::eValue miner;
+  ASSERT_TRUE(DDA::Get(Mine(), ePath("miner"), miner, &typeid(int)));
+  int number = 0;
+  DDA::eValueTraits<int>::Take(miner, number);
+  EXPECT_EQ(number, 2);
+
   EXPECT_TRUE(SetMined(false));
   EXPECT_FALSE(Mine().IsMined());
   EXPECT_TRUE(Mine().GetSeeners().empty());

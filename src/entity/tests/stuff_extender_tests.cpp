@@ -256,6 +256,23 @@ TEST_F(StuffHolders, TheFillingAmountIsKeptWithinTheCapacity) {
   EXPECT_EQ(setAmount(4), 4);
   EXPECT_EQ(setAmount(25), 10);
   EXPECT_EQ(setAmount(-3), 0);
+  // The filling stuff by its names, "???" for none.
+  const auto setFilling = [&](const std::string& names) {
+    DDA::eValue value;
+    DDA::eValueTraits<std::string>::Store(value, names);
+    EXPECT_TRUE(DDA::Set(Stuff(*clip), ePath("stuff"), value, &typeid(std::string)));
+    DDA::eValue now;
+    EXPECT_TRUE(DDA::Get(Stuff(*clip), ePath("stuff"), now, &typeid(std::string)));
+    std::string text;
+    DDA::eValueTraits<std::string>::Take(now, text);
+    return text;
+  };
+  setAmount(6);
+  EXPECT_EQ(setFilling("bullets"), "bullets");
+  EXPECT_EQ(Data(*clip).filling, table_.Find("bullets"));
+  EXPECT_EQ(Data(*clip).fillingAmount, 6);
+  EXPECT_EQ(setFilling("???"), "???");
+  EXPECT_EQ(Data(*clip).filling, nullptr);
   // A stuff without fillings has no "amount".
   const tRef<eGameEntity> rifle = Holder(R"("rifle" 1)");
   DDA::eValue value;
