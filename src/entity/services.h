@@ -195,10 +195,11 @@ struct eInteractionCalls : Core::eServiceGroup {
     SlotOverlapBegin = 4,
     SlotOverlapEnd = 5,
     SlotContact = 6,
+    SlotBreakArmour = 7,
     // The built-in event "bullet_hit" and the two values of "operatable".
-    SlotBulletHit = 7,
-    SlotOperatableOn = 8,
-    SlotOperatableOff = 9,
+    SlotBulletHit = 8,
+    SlotOperatableOn = 9,
+    SlotOperatableOff = 10,
   };
   static constexpr int32_t kNoHandler = 255;
 
