@@ -221,7 +221,7 @@ TEST_F(Lamps, AReadBrokenWordBreaksWithoutEffectAndKeepsTheOnFlag) {
   // Mended through its property group, the lamp shines again.
   DDA::eValue value;
   DDA::eValueTraits<bool>::Store(value, false);
-  ASSERT_TRUE(DDA::Set(Light(), ePath("lamp2/broken"), value, &typeid(bool)));
+  ASSERT_TRUE(DDA::Set(Light(), DDA::ePath("lamp2/broken"), value, &typeid(bool)));
   EXPECT_TRUE(Lit("2"));
   EXPECT_TRUE(GlassShown("2"));
 }

@@ -67,13 +67,13 @@ class Mines : public testing::Test {
   bool SetMined(bool mined) {
     DDA::eValue value;
     DDA::eValueTraits<bool>::Store(value, mined);
-    return DDA::Set(Mine(), ePath("mined"), value, &typeid(bool));
+    return DDA::Set(Mine(), DDA::ePath("mined"), value, &typeid(bool));
   }
   void AddSeener(int player) {
     std::vector<DDA::eArgument> arguments(1);
     DDA::eValueTraits<int>::Store(arguments[0].value, player + 1);  // one-based
     arguments[0].type = &typeid(int);
-    ASSERT_TRUE(DDA::Call(Mine(), ePath("AddSeener"), nullptr, &arguments, nullptr));
+    ASSERT_TRUE(DDA::Call(Mine(), DDA::ePath("AddSeener"), nullptr, &arguments, nullptr));
   }
   void SwitchPlayer(uint8_t player) {
     current_ = player;
@@ -137,7 +137,7 @@ TEST_F(Mines, ClearingMinedForgetsSeenersAndMinerAndRaisesChangeState) {
 
   // The miner is edited one-based: 2 is player 1, 0 none.
   DDA::eValue miner;
-  ASSERT_TRUE(DDA::Get(Mine(), ePath("miner"), miner, &typeid(int)));
+  ASSERT_TRUE(DDA::Get(Mine(), DDA::ePath("miner"), miner, &typeid(int)));
   int number = 0;
   DDA::eValueTraits<int>::Take(miner, number);
   EXPECT_EQ(number, 2);

@@ -250,7 +250,7 @@ TEST_F(StuffHolders, TheFillingAmountIsKeptWithinTheCapacity) {
   const auto setAmount = [&](int amount) {
     DDA::eValue value;
     DDA::eValueTraits<int>::Store(value, amount);
-    EXPECT_TRUE(DDA::Set(Stuff(*clip), ePath("amount"), value, &typeid(int)));
+    EXPECT_TRUE(DDA::Set(Stuff(*clip), DDA::ePath("amount"), value, &typeid(int)));
     return Data(*clip).fillingAmount;
   };
   EXPECT_EQ(setAmount(4), 4);
@@ -260,9 +260,9 @@ TEST_F(StuffHolders, TheFillingAmountIsKeptWithinTheCapacity) {
   const auto setFilling = [&](const std::string& names) {
     DDA::eValue value;
     DDA::eValueTraits<std::string>::Store(value, names);
-    EXPECT_TRUE(DDA::Set(Stuff(*clip), ePath("stuff"), value, &typeid(std::string)));
+    EXPECT_TRUE(DDA::Set(Stuff(*clip), DDA::ePath("stuff"), value, &typeid(std::string)));
     DDA::eValue now;
-    EXPECT_TRUE(DDA::Get(Stuff(*clip), ePath("stuff"), now, &typeid(std::string)));
+    EXPECT_TRUE(DDA::Get(Stuff(*clip), DDA::ePath("stuff"), now, &typeid(std::string)));
     std::string text;
     DDA::eValueTraits<std::string>::Take(now, text);
     return text;
@@ -276,7 +276,7 @@ TEST_F(StuffHolders, TheFillingAmountIsKeptWithinTheCapacity) {
   // A stuff without fillings has no "amount".
   const tRef<eGameEntity> rifle = Holder(R"("rifle" 1)");
   DDA::eValue value;
-  EXPECT_FALSE(DDA::Get(Stuff(*rifle), ePath("amount"), value, &typeid(int)));
+  EXPECT_FALSE(DDA::Get(Stuff(*rifle), DDA::ePath("amount"), value, &typeid(int)));
 }
 
 TEST_F(StuffHolders, WritingLeavesOutWhatTheDescriptionHoldsAndFreeItemsWhenAsked) {
