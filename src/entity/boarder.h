@@ -8,13 +8,13 @@
 
 #include <cstdint>
 
-#include "core/referenced.h"
+#include "io/resource.h"
 
 class eGameEntity;
 
 namespace Entity {
 
-class eBoarder : public eReferenced {
+class eBoarder : public eResource {
  public:
   eBoarder() = default;
 
@@ -24,6 +24,10 @@ class eBoarder : public eReferenced {
 
   eGameEntity* GetOwner() const { return owner_; }
   void SetOwner(eGameEntity* owner) { owner_ = owner; }
+
+  tRef<eResource> New() const override { return tRef<eResource>(new eBoarder(), kAdoptRef); }
+  using eResource::Write;
+  void Write(eSDLWriter& writer) const { (void)writer; }
 
   // What the game entity asks of it; the graph and its walkers come with
   // the boarder itself.
