@@ -74,9 +74,9 @@ eSelectionCalls& SelectionCalls() {
 }
 
 namespace {
-const Core::eReportedGroups g_reportedPlacementGroups{
-    &CrewCalls(),          &OrderCalls(),         &ChassisCalls(),        &BoardingPathCalls(), &CoverCalls(),
-    &InventoryCalls(),     &BoardingRulesCalls(), &PlacementSceneCalls(), &SelectionCalls()};
+const Core::eReportedGroups g_reportedPlacementGroups{&CrewCalls(),          &OrderCalls(),          &ChassisCalls(),
+                                                      &BoardingPathCalls(),  &CoverCalls(),          &InventoryCalls(),
+                                                      &BoardingRulesCalls(), &PlacementSceneCalls(), &SelectionCalls()};
 }  // namespace
 
 }  // namespace Entity

@@ -56,8 +56,8 @@ struct eCrewCalls : Core::eServiceGroup {
   eCrewCalls();
 
   // The visor of that name of the holder actor's sensor, or null.
-  Core::tService<Actor::eVisor*(eGameEntity* holder, const eTag& name)> findVisor{
-      *this, "Actor::eSensor::FindVisor", "places look through no visor"};
+  Core::tService<Actor::eVisor*(eGameEntity* holder, const eTag& name)> findVisor{*this, "Actor::eSensor::FindVisor",
+                                                                                  "places look through no visor"};
   // The visor's occupant count changes by the delta.
   Core::tService<void(Actor::eVisor* visor, int32_t delta)> addVisorOccupants{*this, "Actor::eVisor::AddOccupants"};
   // The visor takes the occupant's vision (null: drops it).
@@ -76,7 +76,7 @@ struct eCrewCalls : Core::eServiceGroup {
       *this, "Actor::Weapon::ePlace::GetFlag", "holders have no weapon mounts",
       [](eGameEntity*, const eTag&) { return int32_t{-1}; }};
   Core::tService<void(eGameEntity* holder, const eTag& place, bool on)> setMountBit{*this,
-                                                                                  "Actor::Weapon::ePlace::SetFlag"};
+                                                                                    "Actor::Weapon::ePlace::SetFlag"};
   Core::tService<bool(const eGameEntity* actor)> isUserControlled{*this, "eActor::IsUserControlled",
                                                                   "no soldier is user-controlled"};
   // The two control bits of the brain's flags (1: the player drives it).
@@ -144,8 +144,7 @@ struct eChassisCalls : Core::eServiceGroup {
   // The horizontal direction and the turn rate (radians per millisecond).
   Core::tService<Vec3(const eGameEntity* actor)> getDirection{*this, "Actor::eChassis::GetDirection",
                                                               [](const eGameEntity*) { return Vec3::UnitX; }};
-  Core::tService<void(eGameEntity* actor, const Vec3& direction)> setDirection{*this,
-                                                                               "Actor::eChassis::SetDirection"};
+  Core::tService<void(eGameEntity* actor, const Vec3& direction)> setDirection{*this, "Actor::eChassis::SetDirection"};
   Core::tService<float(const eGameEntity* actor)> getTurnRate{*this, "Actor::eChassis::GetTurnRate",
                                                               [](const eGameEntity*) { return 1e30f; }};
   // The boarding test: false makes walkers jump along the holder's edges.
@@ -161,7 +160,7 @@ struct eBoardingPathCalls : Core::eServiceGroup {
 
   // Whether the point is impassable for the unit.
   Core::tService<bool(const eGameEntity* actor, const Vec3& point)> isBlocked{*this, "Pather::IsBlocked",
-                                                                             "no exit door is blocked"};
+                                                                              "no exit door is blocked"};
   // The unit's pathfinding radius.
   Core::tService<float(const eGameEntity* actor)> getRadius{*this, "Pather::eUnit::InitFromActor",
                                                             [](const eGameEntity*) { return 10.0f; }};
@@ -188,8 +187,8 @@ struct eInventoryCalls : Core::eServiceGroup {
   Core::tService<int32_t(eGameEntity* actor)> freeHands{*this, "Inventory::CreateFreeHandsOperation",
                                                         "boarding soldiers keep what they hold"};
   Core::tService<int32_t(eGameEntity* actor)> takeBack{*this, "Inventory::CreateTakeBackOperation"};
-  Core::tService<bool(const eGameEntity* entity, int32_t id)> isDone{
-      *this, "Inventory::IsOperationDone", [](const eGameEntity*, int32_t) { return true; }};
+  Core::tService<bool(const eGameEntity* entity, int32_t id)> isDone{*this, "Inventory::IsOperationDone",
+                                                                     [](const eGameEntity*, int32_t) { return true; }};
 };
 eInventoryCalls& InventoryCalls();
 
@@ -212,10 +211,8 @@ struct ePlacementSceneCalls : Core::eServiceGroup {
   // The actor of the identifier, or null.
   Core::tService<eGameEntity*(uint16_t id)> findActor{*this, "Scene::FindActor", "saved walkers find no soldier"};
   // Identifiers of a loaded game taken to the ones they have now.
-  Core::tService<uint16_t(uint16_t id)> remapActorId{*this, "Scene::RemapActorId",
-                                                     [](uint16_t id) { return id; }};
-  Core::tService<uint16_t(uint16_t id)> remapEntityId{*this, "Scene::RemapEntityId",
-                                                      [](uint16_t id) { return id; }};
+  Core::tService<uint16_t(uint16_t id)> remapActorId{*this, "Scene::RemapActorId", [](uint16_t id) { return id; }};
+  Core::tService<uint16_t(uint16_t id)> remapEntityId{*this, "Scene::RemapEntityId", [](uint16_t id) { return id; }};
   // Links the first entity into the first free place of the second.
   Core::tService<void(eGameEntity* entity, eGameEntity* holder)> link{*this, "Scene::Link", &LinkIntoFreePlace};
 };

@@ -7,7 +7,7 @@
 //       {Place "driver" {LinkBone "seat1"} {Group "front"} {TurnOff {Sensor 1} {Visible}}}
 //       {Place "cargo"}                         (no bone: the occupant sits inside)
 //       {Place "gun" {Entity "maxim"} {Obstacle Disable}}
-//       {Place "old" Remove}                    (drops an inherited place)
+//       {Place "old" Remove}                    (drops an inherited place; also {Place "old" {Remove}})
 //       {State "driver" {Unlinked}}             (scene files: the place's state)
 //   }
 #include "entity/placer.h"
@@ -135,9 +135,7 @@ eGameEntity* ePlacer::ePlace::GetOccupant() const {
   return entity && (entity->GetKind() & eEntity::KindGameEntity) ? static_cast<eGameEntity*>(entity) : nullptr;
 }
 
-bool ePlacer::ePlace::IsFree() const {
-  return !Has(FlagDisabled) && !Has(FlagBroken) && !occupant && !reservation;
-}
+bool ePlacer::ePlace::IsFree() const { return !Has(FlagDisabled) && !Has(FlagBroken) && !occupant && !reservation; }
 
 ePlacer::~ePlacer() = default;
 
@@ -296,6 +294,15 @@ void ePlacer::ReadPlace(eSDLReader& reader) {
       case kNoCollectWhenSpawn:
         place->Set(FlagNoCollectWhenSpawn, true);
         break;
+      case kRemove: {
+        // "{Remove}" written as a block: the place goes with the rest of its
+        // keys.
+        reader.ExpectBlockEnd();
+        const int16_t index = FindPlaceIndexByTag(name);
+        if (index >= 0) places_.erase(places_.begin() + index);
+        (void)reader.SkipBlock(true);
+        return;
+      }
       default:
         ERROR_REPORT("unexpected token");
     }
@@ -680,7 +687,8 @@ void ePlacer::ResolveBones() {
   for (ePlace& place : places_) {
     place.linkBone = nullptr;
     if (!skeleton) continue;
-    if (!place.linkBoneName.IsEmpty() && !place.Has(FlagBroken)) place.linkBone = skeleton->FindBone(place.linkBoneName);
+    if (!place.linkBoneName.IsEmpty() && !place.Has(FlagBroken))
+      place.linkBone = skeleton->FindBone(place.linkBoneName);
     if (!place.Has(FlagFlexible) || place.linkBone) continue;
     const eTag name("_placer_flexible_" + place.name.GetText());
     place.linkBone = skeleton->FindBone(name);
@@ -716,14 +724,12 @@ Actor::eVisor* ePlacer::PopulatePlace(int32_t index) {
   const size_t at = static_cast<size_t>(index);
   eEntity* found = places_[at].occupantId == 0xFFFF ? nullptr : SceneCalls().findEntity(places_[at].occupantId);
   tRef<eGameEntity> entity;
-  if (found && (found->GetKind() & eEntity::KindGameEntity)) entity = tRef<eGameEntity>(static_cast<eGameEntity*>(found));
+  if (found && (found->GetKind() & eEntity::KindGameEntity))
+    entity = tRef<eGameEntity>(static_cast<eGameEntity*>(found));
   if (!entity) {
     if (places_[at].entityName.empty() || places_[at].Has(FlagUnlinked)) return FindVisor(index);
-    tRef<eEntity> spawned = eSpawn()
-                                .SetName(places_[at].entityName)
-                                .SetSource(owner_, true)
-                                .SetLayer(owner_->GetLayer())
-                                .SpawnGameEntity();
+    tRef<eEntity> spawned =
+        eSpawn().SetName(places_[at].entityName).SetSource(owner_, true).SetLayer(owner_->GetLayer()).SpawnGameEntity();
     if (!spawned) {
       // Loading goes on without the occupant; saving keeps the place empty.
       ERROR_WARNING_FMT(eFormat("Cannot link not game_entity object %1% in %2%")
@@ -733,6 +739,8 @@ Actor::eVisor* ePlacer::PopulatePlace(int32_t index) {
     }
     entity = tRef<eGameEntity>(static_cast<eGameEntity*>(spawned.Get()));
   }
+  // A holder refreshed again keeps the occupant it has.
+  if (places_[at].occupant.Get() == entity.Get()) return FindVisor(index);
   places_[at].occupantId = entity->GetId();
   entity->Spawn();
   if (!places_[at].Has(FlagNoCollectWhenSpawn)) (void)TakePlace(entity.Get(), index);

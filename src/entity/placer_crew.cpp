@@ -36,8 +36,8 @@ bool ePlacer::IsCrewComplete(const std::vector<eTag>& names) const {
 bool ePlacer::SetCrewRequest(const eCrewRequest& request, bool passive) {
   if (!crew_) return true;
   if (crewLock_) return false;
-  auto stored = std::find_if(requests_.begin(), requests_.end(),
-                             [&](const eCrewRequest& held) { return held.id == request.id; });
+  auto stored =
+      std::find_if(requests_.begin(), requests_.end(), [&](const eCrewRequest& held) { return held.id == request.id; });
   size_t at = static_cast<size_t>(stored - requests_.begin());
   if (stored == requests_.end()) {
     requests_.push_back(request);
@@ -50,8 +50,8 @@ bool ePlacer::SetCrewRequest(const eCrewRequest& request, bool passive) {
 }
 
 void ePlacer::RemoveCrewRequest(const eCrewRequest& request) {
-  const auto stored = std::find_if(requests_.begin(), requests_.end(),
-                                   [&](const eCrewRequest& held) { return held.id == request.id; });
+  const auto stored =
+      std::find_if(requests_.begin(), requests_.end(), [&](const eCrewRequest& held) { return held.id == request.id; });
   if (stored != requests_.end()) requests_.erase(stored);
   UpdateAllCrews();
 }
@@ -105,8 +105,7 @@ int16_t ePlacer::FindWorker(const ePlace& target, int16_t priority) const {
   }
   for (int16_t index : workers_) {
     const ePlace& place = places_[static_cast<size_t>(index)];
-    if (place.group == target.group && IsDutyPlace(index) && !place.Has(FlagClaimed) &&
-        !IsProtected(place, priority)) {
+    if (place.group == target.group && IsDutyPlace(index) && !place.Has(FlagClaimed) && !IsProtected(place, priority)) {
       return index;
     }
   }
