@@ -111,8 +111,14 @@ eGameEntity::~eGameEntity() {
   DropZones();
   volumes_.Clear();
   simulator_.reset();
+  // The root holder's graph forgets this holder's vertices while the link
+  // that leads to it still stands.
+  if (!boarder_->IsSharedEmpty()) boarder_->OnOwnerGone();
   if (!linker_->IsSharedEmpty()) delete linker_;
-  if (!placer_->IsSharedEmpty()) placer_->Release();
+  if (!placer_->IsSharedEmpty()) {
+    placer_->SetOwner(nullptr);
+    placer_->Release();
+  }
   if (!boarder_->IsSharedEmpty()) boarder_->Release();
   if (!extenders_->IsSharedEmpty()) delete extenders_;
 }
