@@ -18,6 +18,7 @@
 #include "entity/placer.h"
 #include "entity/spawn.h"
 #include "entity/tests/entity_test_support.h"
+#include "testsupport/core/log_capture.h"
 
 namespace EntityTests {
 
@@ -77,8 +78,9 @@ class PlacementTest : public DescriptionTest {
 
   // Spawned from its description at the position, kept by the scene.
   ePlaceTestEntity* Spawn(const std::string& name, const Vec3& at = Vec3::Zero) {
+    CoreTests::eConsoleLines lines({"con_warnings", "con_errors"});
     tRef<eEntity> entity = Entity::eSpawn().SetName(name).SetPosition(at).Spawn();
-    EXPECT_TRUE(entity) << name;
+    EXPECT_TRUE(entity) << name << testing::PrintToString(lines.Lines());
     return dynamic_cast<ePlaceTestEntity*>(entity.Get());
   }
   // A description file of the test class; `actor` gives the actor bit.
