@@ -1,5 +1,6 @@
 #include "entity/target_point.h"
 
+#include <algorithm>
 #include <string>
 
 #include "bone/bone.h"
@@ -111,6 +112,8 @@ bool eTargetPoint::Read(IO::eStream& stream) {
     const auto identifier = static_cast<uint16_t>(id[0] | (id[1] << 8));
     std::string name = stream.ReadString();
     if (name.size() > kMaxVolumeName) return false;
+    // A name is text: what follows a zero byte would not be written again.
+    name.resize(std::min(name.size(), name.find('\0')));
     if (identifier != kGoneId) Link(AsGameEntity(SceneCalls().findEntity(identifier)));
     volume_ = eTag(name);
   }

@@ -8,6 +8,7 @@
 #include "entity/placement_services.h"
 #include "entity/target_point.h"
 #include "entity/tests/entity_test_support.h"
+#include "io/buffer_stream.h"
 #include "io/memory_stream.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
@@ -175,6 +176,17 @@ TEST_F(TargetPoint, BadStreamRecordsAreRefusedAndResetTheTarget) {
       std::string("\x02\x2a\x00", 3) + std::string("\xc0\xff", 2) + std::string(255, 'v') + std::string(12, '\0');
   EXPECT_TRUE(FromBinary(target, longName));
   EXPECT_EQ(target.GetEntity(), tank_.Get());
+  // A name is cut at a zero byte, as writing would cut it.
+  ASSERT_TRUE(FromBinary(target, std::string("\x02\x2a\x00\x04"
+                                             "Ab\x00x",
+                                             8) +
+                                     std::string(12, '\0')));
+  EXPECT_EQ(target.GetVolumeName(), eTag("ab"));
+  // A record cut short is no target (a stream that does not raise).
+  char shortRecord[3] = {1, 0, 0};
+  IO::eBufferStream stream(shortRecord, 3);
+  EXPECT_FALSE(target.Read(stream));
+  EXPECT_EQ(target.GetKind(), eTargetPoint::KindNone);
 }
 
 }  // namespace
