@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bone/bone.h"
+#include "entity/entity_api.h"
 #include "entity/linker.h"
 #include "entity/placement_services.h"
 #include "entity/placer.h"
@@ -343,6 +344,35 @@ TEST_F(Placer, LinkCommandNeedsTwoSelectedGameEntities) {
   selection.push_back(truck);
   ActiveTemplate::Execute(context, "g_link");
   EXPECT_EQ(truck->GetPlacer().GetPlaces()[0].occupant.Get(), soldier);
+}
+
+TEST_F(Placer, CloningAVehicleWithThreeCrewMakesFourEntitiesInTheSamePlaces) {
+  Describe("car", R"({Skeleton {Bone "s1"} {Bone "s2" {Position 0 5 0}}}
+                     {Placer {Place "driver" {LinkBone "s1"} {Entity "soldier"} {Attach 0}}
+                             {Place "gunner" {LinkBone "s2"} {Entity "soldier"} {Attach 0}}
+                             {Place "back" {Entity "soldier"}} {Place "spare"}})");
+  Describe();
+  ePlaceTestEntity* car = Spawn("car");
+  ASSERT_EQ(kept_.size(), 4u);
+  std::vector<eEntity*> crew;
+  for (size_t i = 0; i < 3; ++i) crew.push_back(car->GetPlacer().GetPlaces()[i].occupant.Get());
+  CoreTests::eWarnings warnings;
+  const tRef<eGameEntity> copy = Entity::Clone(*car, Vec3(500, 0, 0));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(kept_.size(), 8u);
+  EXPECT_TRUE(warnings.Lines().empty()) << testing::PrintToString(warnings.Lines());
+  for (size_t i = 0; i < 3; ++i) {
+    eGameEntity* cloned = copy->GetPlacer().GetPlaces()[i].GetOccupant();
+    ASSERT_NE(cloned, nullptr) << i;
+    EXPECT_NE(cloned, crew[i]);
+    EXPECT_EQ(cloned->GetDescName(), "soldier");
+    EXPECT_EQ(cloned->GetLinker().GetParent(), copy.Get());
+    EXPECT_FALSE(copy->GetPlacer().GetPlaces()[i].Has(ePlacer::FlagUnlinked));
+    EXPECT_FALSE(car->GetPlacer().GetPlaces()[i].Has(ePlacer::FlagUnlinked));
+    EXPECT_EQ(car->GetPlacer().GetPlaces()[i].occupant.Get(), crew[i]);
+  }
+  EXPECT_FALSE(copy->GetPlacer().GetPlaces()[3].occupant);
+  EXPECT_NEAR(copy->GetPlacer().GetPlaces()[1].occupant->GetPosition().y, 5.0f, 1e-3f);
 }
 
 // --- Crews ------------------------------------------------------------------------------------------
