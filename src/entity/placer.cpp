@@ -788,8 +788,9 @@ void ePlacer::ApplyObstacleModes() {
 
 void ePlacer::ApplyObstacleModeOf(eGameEntity* entity) {
   if (!entity) return;
+  // An entity linked by someone else than this placer has no place here.
   const int16_t index = FindPlaceIndexOf(entity->GetId());
-  if (ePlace* place = GetPlace(index)) ApplyObstacleMode(*place);
+  if (IsValidPlace(index)) ApplyObstacleMode(places_[static_cast<size_t>(index)]);
 }
 
 void LinkIntoFreePlace(eGameEntity* entity, eGameEntity* holder) {

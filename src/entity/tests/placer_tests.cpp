@@ -366,6 +366,10 @@ TEST_F(Placer, CloningAVehicleWithThreeCrewMakesFourEntitiesInTheSamePlaces) {
     ASSERT_NE(cloned, nullptr) << i;
     EXPECT_NE(cloned, crew[i]);
     EXPECT_EQ(cloned->GetDescName(), "soldier");
+    // A place that names its entity attaches it unless it says otherwise;
+    // the occupant hears which.
+    const int32_t heard = i == 2 ? ePlacer::EventAttached : ePlacer::EventPlaced;
+    EXPECT_EQ(static_cast<ePlaceTestEntity*>(cloned)->Count(heard), 1u) << i;
     EXPECT_EQ(cloned->GetLinker().GetParent(), copy.Get());
     EXPECT_FALSE(copy->GetPlacer().GetPlaces()[i].Has(ePlacer::FlagUnlinked));
     EXPECT_FALSE(car->GetPlacer().GetPlaces()[i].Has(ePlacer::FlagUnlinked));
