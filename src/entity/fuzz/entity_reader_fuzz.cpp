@@ -3,7 +3,8 @@
 // "game_entity" description reads zones, the game-entity keys and
 // "Extender" blocks of two kinds registered here, "Volume" blocks whose
 // materials a small table of "wood" and "steel" resolves, and "Armor"
-// blocks with their settings and saved wounds), then the entity
+// blocks with their settings and saved wounds; the effect class and the
+// speaker, enumerator, map point and spawn point entries), then the entity
 // spawned into a scene of two spatial storages, written against its
 // prototype (with the instance state), read into a fresh copy of the
 // prototype and written again, twice. Every input must end normally or with a fatal error

@@ -176,6 +176,16 @@ TEST_F(Speakers, TheSwitchStartsASpeakerThatWasOffAtOnce) {
   EXPECT_EQ(Of(*entity).GetHandle(), -1);
 }
 
+TEST_F(Speakers, ALoopGoesWithItsEntity) {
+  tRef<eGameEntity> entity = Speaker(R"({SoundName "ambient/wind"} {Loop})");
+  Refresh(*entity);
+  const int32_t handle = Of(*entity).GetHandle();
+  ASSERT_TRUE(Snd::Manager().FindVoice(handle)->state & Snd::eVoice::kLoop);
+  entity.Reset();
+  const Snd::eVoice* voice = Snd::Manager().FindVoice(handle);
+  EXPECT_TRUE(!voice || !(voice->state & Snd::eVoice::kPlayRequested));
+}
+
 TEST_F(Speakers, ASpeakerWithoutASoundNeverPlays) {
   const tRef<eGameEntity> entity = Speaker(R"({Loop 1} {CycleTime 1})");
   Refresh(*entity);
