@@ -182,10 +182,16 @@ void eEnumeratorGroups::Load() {
   groups.DDA::eGenericVector::Clear();
   groups.AppendItem(groups.CreateItem(""));
   const eResourceName name("/set/enumerator.set");
-  if (!IO::Repository::Exists(name)) return;
-  eSDLReader reader(name, "enumerator_groups");
-  Read(reader);
-  reader.Close();
+  if (IO::Repository::Exists(name)) {
+    eSDLReader reader(name, "enumerator_groups");
+    Read(reader);
+    reader.Close();
+  } else {
+    ERROR_WARNING("File not found - /set/enumerator.set: every unit is numbered from the unnamed group");
+  }
+  // Groups read while a scene is open would otherwise have nothing to give
+  // until the next scene.
+  for (eEnumeratorGroup* group : groups) group->Reset();
 }
 
 void eEnumeratorGroups::Read(eSDLReader& reader) { DDA::Unpack(EnumeratorGroups(), reader); }

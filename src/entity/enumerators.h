@@ -84,7 +84,8 @@ class eEnumeratorGroups : public DDA::eNamedVector<eEnumeratorGroup>, public eEv
   ~eEnumeratorGroups() override;
 
   // Empties the collection, adds the unnamed group and reads
-  // "/set/enumerator.set" (signature "enumerator_groups") into it.
+  // "/set/enumerator.set" (signature "enumerator_groups") into it; every
+  // group starts full.
   static void Load();
   // Reads the groups of an "enumerator_groups" block's body.
   static void Read(eSDLReader& reader);
