@@ -26,7 +26,7 @@
 #include "dda/server.h"
 #include "entity/extender.h"
 
-class eBone;
+class eSDLReader;
 
 namespace Entity {
 
