@@ -8,6 +8,7 @@
 #include "bone/skeleton.h"
 #include "core/game_time.h"
 #include "core/quant_control.h"
+#include "core/unit_constants.h"
 #include "device/sound/sound_front_end.h"
 #include "entity/class_registry.h"
 #include "entity/services.h"
@@ -161,7 +162,7 @@ void eFXEntity::BindShockWave() {
   const float radius = damage.getRadius(blast);
   const Rect& frame = sprite->GetFrame().rect;
   const float side = static_cast<float>(std::max({frame.right - frame.left, frame.bottom - frame.top, 1}));
-  const float speed = damage.getBlastSpeed() * 20.0f;  // world units per second
+  const float speed = damage.getBlastSpeed() * Core::UnitsPerMetre;  // world units per second
 
   tRef<Sprite::eFXAnimator> animator = sprite->GetAnimator()
                                            ? sprite->GetAnimator()->Clone()
