@@ -20,6 +20,8 @@
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 
+namespace PageScriptTests {
+
 namespace {
 
 using namespace GuiTests;
@@ -261,3 +263,5 @@ TEST_F(PageScripts, PageBackArrangeTextPictureAndNavigationActions) {
 }
 
 }  // namespace
+
+}  // namespace PageScriptTests
