@@ -69,7 +69,7 @@ eMissionCalls& MissionCalls() {
 namespace {
 const Core::eReportedGroups g_reportedEntityGroups{&SceneCalls(),       &VisibilityCalls(), &GameControlCalls(),
                                                    &InteractionCalls(), &ItemCalls(),       &PathfindingCalls(),
-                                                   &MissionCalls(),     &HumanCalls()};
+                                                   &MissionCalls(),     &HumanCalls(),      &ActorCalls()};
 }  // namespace
 
 }  // namespace Entity
