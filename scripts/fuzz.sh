@@ -52,6 +52,7 @@ targets=(
   "gui gui_state_fuzz src/io/fuzz/sdl_reader.dict"
   "gui gui_tree_state_fuzz src/io/fuzz/sdl_reader.dict"
   "gui gui_page_script_fuzz src/io/fuzz/sdl_reader.dict"
+  "gui gui_document_fuzz src/io/fuzz/sdl_reader.dict"
   "scene scene_readers_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
@@ -188,6 +189,9 @@ seeds_gui_state_fuzz() { copy_seeds "$1" src/gui/fuzz/seeds/*.states; }
 seeds_gui_tree_state_fuzz() { copy_seeds "$1" src/gui/fuzz/seeds/*.tree; }
 # The page-script fixtures of the tests.
 seeds_gui_page_script_fuzz() { copy_seeds "$1" src/gui/fuzz/seeds/*.ps; }
+# Documents of the document editor: every kind of property with disabled and
+# marked items, a small one, another signature and a truncated one.
+seeds_gui_document_fuzz() { copy_seeds "$1" src/gui/fuzz/seeds/*.def; }
 # One of each of the scene's small blocks and a scene file with entities.
 seeds_scene_readers_fuzz() { copy_seeds "$1" src/scene/fuzz/seeds/*; }
 

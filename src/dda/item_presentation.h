@@ -2,7 +2,7 @@
 // 5, the object in the hints' first word) is edited through a browser that
 // the object opens, rather than through a list of values. The property
 // editor's value editors call it: Open when the browse button is pressed,
-// Accept when the browser has produced a text for the edited entry. The
+// Accept when a value view of the property is shown. The
 // program keeps one presentation object per kind of browser (tasks, events,
 // key bindings, textures...), so the operations do not change the object.
 //
@@ -14,9 +14,8 @@
 
 #include "dda/param_hints.h"
 
-namespace GUI {
+// The GUI's dialog class (a global name, like every dialog class).
 class eDialog;
-}
 
 namespace DDA {
 
@@ -26,12 +25,13 @@ class eItemPresentationExtended {
 
   // Opens the browser dialog for the property with these hints (argument:
   // the hints' second word) and returns it.
-  virtual GUI::eDialog* Open(const eParamHints& hints, intptr_t argument) const = 0;
-  // Takes the text into the value editor that shows the entry; the base
-  // leaves the editor as it is.
-  virtual void Accept(GUI::eDialog* editor, const char* text) const {
-    (void)editor;
-    (void)text;
+  virtual eDialog* Open(const eParamHints& hints, intptr_t argument) const = 0;
+  // Decorates a dialog that shows the value (the property editor's view or
+  // a list entry), given the editor's text-key prefix (null without one);
+  // the base leaves the dialog as it is.
+  virtual void Accept(eDialog* view, const char* textKeyPrefix) const {
+    (void)view;
+    (void)textKeyPrefix;
   }
 };
 

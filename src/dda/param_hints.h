@@ -54,14 +54,14 @@ struct eParamHints {
 
   // Flag bits (numbers, not masks).
   enum eFlag : int {
-    FlagGroupItem = 0,  // the entry stands for a group (read by the property editor)
-    FlagWrite = 1,      // pack-all writes the property; default set
-    FlagHex = 2,        // an int is shown as "0x" and lower-case hexadecimal digits
-    FlagEditor3 = 3,    // read by the property editor
-    FlagEditor4 = 4,    // read by the property editor
-    FlagNode = 5,       // an unnamed declaration still adds a path component / a new line
-    FlagFreeText = 6,   // default set; cleared, with FlagBound set, for list- or browser-bound values
-    FlagBound = 7,      // see FlagFreeText
+    FlagGroupItem = 0,          // the entry stands for a group (read by the property editor)
+    FlagWrite = 1,              // pack-all writes the property; default set
+    FlagHex = 2,                // an int is shown as "0x" and lower-case hexadecimal digits
+    FlagBrowserKeepsValue = 3,  // the browser dialog neither takes nor gives back the value
+    FlagApplyAtOnce = 4,        // the property editor writes every committed change at once
+    FlagNode = 5,               // an unnamed declaration still adds a path component / a new line
+    FlagFreeText = 6,           // default set; cleared, with FlagBound set, for list- or browser-bound values
+    FlagBound = 7,              // see FlagFreeText
   };
 
   // Set-mask bits above the eight flag bits (which mark the flag of the same

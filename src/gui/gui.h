@@ -19,7 +19,9 @@
 // colour views, frame sheets, frame views, scroll bars and sliders, list
 // boxes, tree views, combo boxes, input lines, dialog boxes with the
 // standard boxes (message, confirmation, input, selection), and the GUI's
-// named value lists.
+// named value lists; in dda/ the property editor that shows and edits any
+// reflected object, its value editors and item commands, the server boxes
+// and windows, and the document editor.
 //
 // It calls the areas below it directly: the devices (input events and their
 // key codes, the mouse and keyboard state, the screen's modes and
@@ -46,6 +48,11 @@
 #include "gui/console.h"
 #include "gui/context_menu.h"
 #include "gui/cursors.h"
+#include "gui/dda/dda_editor.h"
+#include "gui/dda/item_commands.h"
+#include "gui/dda/server_box.h"
+#include "gui/dda/server_editor.h"
+#include "gui/dda/value_editors.h"
 #include "gui/desktop.h"
 #include "gui/device_state.h"
 #include "gui/dialog.h"

@@ -8,6 +8,7 @@
 #include "gui/clipboard.h"
 #include "gui/console.h"
 #include "gui/cursors.h"
+#include "gui/dda/server_box.h"
 #include "gui/desktop.h"
 #include "gui/dialog_factory.h"
 #include "gui/dialog_states.h"
@@ -29,6 +30,7 @@ namespace GUI {
 void Init() {
   RegisterStateNode(&CommandsSerializer(), "console");
   RegisterStateNode(&DialogState::Serializer(), "dialog_states");
+  RegisterStateNode(&ServerWindowState(), "server_box");
   InitCursors();
   LoadPageScripts();
   Services::Menus().initLocations();

@@ -10,7 +10,7 @@ namespace {
 
 class eRecordingPresentation : public DDA::eItemPresentationExtended {
  public:
-  GUI::eDialog* Open(const DDA::eParamHints& hints, intptr_t argument) const override {
+  eDialog* Open(const DDA::eParamHints& hints, intptr_t argument) const override {
     opened = &hints;
     openedArgument = argument;
     return nullptr;

@@ -215,6 +215,8 @@ class eDialogBox : public GUI::eResizeable<eDialog> {
   eStatusBar* GetStatusBar() const { return statusBar_; }
   GUI::eChildLayout* GetLayout() const { return layout_.get(); }
   bool IsCascading() const { return cascade_; }
+  // Windows that keep a place of their own leave the cascade.
+  void SetCascading(bool cascading) { cascade_ = cascading; }
 
  private:
   eDialog* FindChildNamed(const char* name) const;

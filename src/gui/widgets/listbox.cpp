@@ -291,10 +291,13 @@ eListboxItem* eListbox::InsertItem(eListboxItem* item, int32_t index) {
 void eListbox::Clear() {
   std::vector<eListboxItem*> items;
   items.swap(items_);
-  for (eListboxItem* item : items) {
-    item->SetVisible(false);
-    item->SetEnabled(false);
-    item->Destroy();
+  // Last first: each row's links into this list's weak-link chain were made
+  // after its predecessor's, so they are at the chain's head when it goes
+  // and a list of n rows clears in n steps rather than n * n.
+  for (auto item = items.rbegin(); item != items.rend(); ++item) {
+    (*item)->SetVisible(false);
+    (*item)->SetEnabled(false);
+    (*item)->Destroy();
   }
   options &= static_cast<uint16_t>(~kPressed);
   selection = -1;

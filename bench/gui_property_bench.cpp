@@ -1,0 +1,145 @@
+// The property editor over an object with 1,000 properties and a vector of
+// 1,000 items (3,001 rows: the properties, the vector's folder, a folder and
+// a leaf per item): one refresh (GUI::eDDAEditor::Refresh: the rows built
+// from the listed entries, each row's value part placed, the names fitted)
+// followed by one frame drawn through GUI::Draw on the recorded screen of
+// the sample game folder (gui_bench_screen.h), beside the bare listing of
+// the same object into a DDA::eListing, which the editor's refresh starts
+// from. Both count the entries they produce; the counter "mismatches"
+// counts the iterations where the editor shows a different number of
+// entries than the listing makes, and must stay 0. The goal is at most 3
+// times the listing per refresh.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/eventable.h"
+#include "dda/handlers.h"
+#include "dda/named_vector.h"
+#include "dda/request.h"
+#include "gui/dda/dda_editor.h"
+#include "gui/gui_frame.h"
+#include "gui/skins.h"
+#include "gui_bench_screen.h"
+#include "io/key_tree.h"
+#include "io/resource_name.h"
+#include "side_by_side.h"
+#include "startup/core_init.h"
+
+namespace {
+
+constexpr int kProperties = 1000;
+constexpr int kItems = 1000;
+
+class eItem : public DDA::eServer {
+ public:
+  const std::string& GetName() const { return name; }
+  void SetName(const char* text) { name = text; }
+  void DDA_Handle() override { DDA::Parameter<int>("delay", &delay); }
+  std::string name;
+  int delay = 0;
+};
+
+class eItems : public DDA::eNamedVector<eItem> {
+ public:
+  ~eItems() override { Clear(); }
+};
+
+class eBig : public DDA::eServer {
+ public:
+  eBig() : values(kProperties), names(kProperties) {
+    char name[32];
+    for (int i = 0; i < kProperties; ++i) {
+      std::snprintf(name, sizeof name, "property%04d", i);
+      names[static_cast<size_t>(i)] = name;
+      values[static_cast<size_t>(i)] = i;
+    }
+    for (int i = 0; i < kItems; ++i) {
+      std::snprintf(name, sizeof name, "item%04d", i);
+      auto* item = new eItem();
+      item->name = name;
+      item->delay = i;
+      items.AppendItem(item);
+    }
+  }
+  void DDA_Handle() override {
+    for (size_t i = 0; i < values.size(); ++i) DDA::Parameter<int>(names[i].c_str(), &values[i]);
+    if (DDA::BeginGroup("items")) {
+      items.DDA_Handle();
+      DDA::EndGroup();
+    }
+  }
+  std::vector<int> values;
+  std::vector<std::string> names;
+  eItems items;
+};
+
+Bench::eRecordedScreen& Screen() {
+  static Bench::eRecordedScreen screen;
+  static const bool skinned = [] {
+    eRegistry::LoadFile(eResourceName(eRegistry::kFileName));
+    eEvent loaded;
+    loaded.id = Core::kEventRegistryLoaded;
+    eEvent::Send(loaded);
+    GUI::SetDefaultSkin();
+    return true;
+  }();
+  (void)skinned;
+  return screen;
+}
+
+size_t Listed(eBig& big) {
+  DDA::eListing listing;
+  DDA::eRequest request;
+  request.mode = DDA::eRequest::List | DDA::eRequest::WantText;
+  request.listing = &listing;
+  big.DDA_Handle();
+  return listing.size();
+}
+
+void BM_EditorRefreshAndFrame(benchmark::State& state) {
+  Bench::eRecordedScreen& screen = Screen();
+  eBig big;
+  const size_t expected = Listed(big);
+  auto* editor = new GUI::eDDAEditor();
+  editor->Create();
+  editor->SetParent(screen.desktop);
+  editor->SetLocation({10, 10});
+  editor->Resize(400, 600);
+  editor->SetServer(&big);
+  int64_t mismatches = 0;
+  for (auto _ : state) {
+    editor->Refresh(nullptr);
+    if (editor->GetProperties()->entries.size() != expected) ++mismatches;
+    GUI::Draw(screen.context);
+    (void)screen.EndFrame();
+  }
+  state.counters["entries"] = static_cast<double>(editor->GetProperties()->entries.size());
+  state.counters["rows"] = editor->GetTree()->ItemCount();
+  state.counters["mismatches"] = static_cast<double>(mismatches);
+  editor->Destroy();
+}
+BENCHMARK(BM_EditorRefreshAndFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_BareListing(benchmark::State& state) {
+  eBig big;
+  size_t entries = 0;
+  for (auto _ : state) {
+    entries = Listed(big);
+    benchmark::DoNotOptimize(entries);
+  }
+  state.counters["entries"] = static_cast<double>(entries);
+}
+BENCHMARK(BM_BareListing)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The figure is the CPU time per iteration: a refresh and a frame, or a
+  // listing.
+  return Bench::RunSideBySide(
+      argc, argv,
+      {{"1,000 properties and 1,000 items: refresh and frame", "BM_EditorRefreshAndFrame", "BM_BareListing", 3.0}});
+}

@@ -1,0 +1,762 @@
+#include "gui/dda/dda_editor.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "core/error.h"
+#include "core/rgba_color.h"
+#include "dda/handlers.h"
+#include "dda/server.h"
+#include "dda/type_registry.h"
+#include "dda/vector_requests.h"
+#include "device/key_code.h"
+#include "gui/context_menu.h"
+#include "gui/dda/item_commands.h"
+#include "gui/dda/value_editors.h"
+#include "gui/input_root.h"
+#include "gui/skins.h"
+#include "gui/text_functions.h"
+#include "gui/widgets/dialog_handlers.h"
+#include "gui/widgets/frame_panel.h"
+#include "io/localised_text.h"
+
+namespace GUI {
+
+namespace {
+
+constexpr uint32_t kActivateKey = 0x39u | 0x80000000u;
+constexpr int32_t kSplitterNear = 45;
+constexpr int32_t kSplitterFar = 50;
+
+// The path a row stands for in requests: the entry's own path, or the
+// row's names joined into one name (a vector item's name may hold "/").
+DDA::ePath RequestPathOf(const eTreeViewItem& row, const eDDAEditor::eDesc& desc) {
+  if (desc.options & eDDAEditor::eDesc::kWholeNames) return row.path;
+  DDA::ePath path;
+  std::string joined;
+  for (size_t i = 0; i < row.path.Size(); ++i) {
+    if (i > 0) joined += '/';
+    joined += row.path[i].Name();
+  }
+  if (!joined.empty()) path.Push(joined);
+  path.SetGroup(row.IsFolderLike());
+  return path;
+}
+
+}  // namespace
+
+DDA::ePath eDDAEditor::eDesc::MakeTreePath(const DDA::ePath& path) const {
+  if (options & kWholeNames) return path;
+  DDA::ePath tree;
+  for (const DDA::ePathItem& item : path.Items()) {
+    const std::string_view name = item.Name();
+    if (name.find('/') == std::string_view::npos) {
+      tree.Push(item);
+      continue;
+    }
+    size_t start = 0;
+    while (start <= name.size()) {
+      const size_t slash = name.find('/', start);
+      const size_t end = slash == std::string_view::npos ? name.size() : slash;
+      if (end > start) tree.Push(name.substr(start, end - start), slash == std::string_view::npos ? item.index : -1);
+      if (slash == std::string_view::npos) break;
+      start = slash + 1;
+    }
+  }
+  tree.SetFlags(path.GetFlags());
+  return tree;
+}
+
+void eDDAEditor::eState::DDA_Handle() {
+  tree.DDA_Handle();
+  DDA::eParamHints hints;
+  hints.SetFlag(DDA::eParamHints::FlagWrite, nameWidth >= 0);
+  DDA::Parameter<int>("name_width", &nameWidth, &hints);
+}
+
+eDDAEditor::eDDAEditor(eDesc* desc)
+    : desc_(desc ? desc : NewDefaultDesc()), ownsDesc_((desc_->look & eDesc::kOwned) != 0) {}
+
+eDDAEditor::~eDDAEditor() {
+  items_.reset();
+  properties_.reset();
+  // A caller's description may be gone by now: ownership was read when the
+  // editor was made.
+  if (ownsDesc_) delete desc_;
+}
+
+eDDAEditor::eDesc* eDDAEditor::NewDefaultDesc() {
+  auto* desc = new eDesc();
+  desc->look |= eDesc::kOwned;
+  return desc;
+}
+
+void eDDAEditor::OnTimer(int key) {
+  if (key == 1) {
+    KillTimer(1);
+    if (properties_) properties_->OnDeferred();
+    return;
+  }
+  eDialog::OnTimer(key);
+}
+
+void eDDAEditor::OnSize() {
+  eDialog::OnSize();
+  if (!tree_ || sizing_) return;
+  sizing_ = true;
+  if (tree_->rowHeight != desc_->rowHeight) tree_->SetRowHeight(desc_->rowHeight);
+  const int32_t pitch = std::max(desc_->GetRowHeight(), 1);
+  const tPoint2<int> size = GetSize();
+  const int32_t height = std::max((size.y - 2) / pitch, 0) * pitch;
+  const int32_t width = std::max(size.x - 2, 0);
+  tree_->Resize(width, height);
+  tree_->UpdateLayout();
+  Resize(tree_->GetSize().x + 2, tree_->GetSize().y + 2);
+  if (frame_) frame_->Resize(GetSize().x, GetSize().y);
+  sizing_ = false;
+}
+
+void eDDAEditor::Create() {
+  eDialog::Create();
+  tree_ = CreateTreeView(this, {0, 0}, 16, {0, 0});
+  if (desc_->abilities & eDesc::kSeparators) {
+    tree_->options |= eListbox::kSeparators;
+  } else {
+    tree_->options &= static_cast<uint16_t>(~eListbox::kSeparators);
+  }
+  tree_->options |= eListbox::kAutoScrollBar;
+  tree_->MapNotify(this, -1, -1);
+  tree_->SetLocation({1, 1});
+  const bool game = (desc_->look & eDesc::kGameLook) != 0;
+  if (game) {
+    tree_->flags |= kAlphaSurface;
+    tree_->SetFilled(false);
+  }
+  tree_->MapNotify(this, 7, kCommandContextMenu);
+  BindKey(kActivateKey, kCommandActivate, this);
+  if (!game) {
+    frame_ = CreateFrameAround(tree_, -1);
+    frame_->SetLocation({0, 0});
+  }
+  if (desc_->abilities & eDesc::kValueColumn) {
+    properties_ = std::make_unique<eDDAProperties>(*desc_, *this, *tree_);
+    properties_->Attach();
+  }
+  if (desc_->abilities & eDesc::kItemCommands) {
+    items_ = std::make_unique<eDDAItemCommands>(*desc_);
+    items_->Attach(this, kItemCommandBase, tree_);
+  }
+  if ((desc_->options & eDesc::kEnterEdits) == 0) tree_->options &= static_cast<uint16_t>(~eListbox::kEnterAccepts);
+  if (desc_->options & eDesc::kKeepState) {
+    state_ = std::make_unique<eState>();
+    tree_->MapNotify(this, 12, kCommandFoldersChanged);
+  }
+  if (desc_->options & eDesc::kNoStructure) tree_->treeFlags &= static_cast<uint16_t>(~eTreeView::kCtrlTurns);
+}
+
+void eDDAEditor::OnNotify(eNotifyInfo& info) {
+  const int32_t command = info.command;
+  const bool fromTree = info.source == tree_ && tree_ != nullptr;
+  if (!(fromTree && command == -1)) {
+    if (command == kCommandApply && !fromTree) {
+      if (server_) {
+        ApplyChanges();
+        Rebuild(true);
+      }
+      RaiseNotify(3);
+      return;
+    }
+    if (command == kCommandApplyAsked && !fromTree) {
+      if (desc_->options & eDesc::kAcceptApply) {
+        ApplyChanges();
+        RaiseNotify(5);
+      }
+      return;
+    }
+    if (command == kCommandActivate && !fromTree) {
+      if (properties_) {
+        eNotifyInfo activation;
+        activation.code = 9;
+        activation.command = -1;
+        activation.source = tree_;
+        properties_->OnNotify(activation);
+      }
+      return;
+    }
+    if (command >= kFirstFunction && command < kFirstFunction + kFunctionCount) {
+      if (server_) RunFunction(command - kFirstFunction);
+      return;
+    }
+    if (fromTree && command == kCommandFoldersChanged) {
+      if (state_) tree_->SaveState(state_->tree);
+      return;
+    }
+    if (fromTree && command == kCommandContextMenu) {
+      AddContextEntries();
+      return;
+    }
+  }
+  if (items_) {
+    const int32_t relative = command - kItemCommandBase;
+    if (relative == 1 || relative == 3 || relative == 5 || relative == 7 || (relative >= 10 && relative <= 12) ||
+        (relative >= 18 && relative <= 117)) {
+      WriteAll();
+    }
+    const int answer = items_->OnNotify(info);
+    if (answer == eDDAItemCommands::kHandled) return;
+    if (answer == eDDAItemCommands::kValueChanged) {
+      RaiseNotify(4);
+      return;
+    }
+    if (answer == eDDAItemCommands::kStructureChanged) {
+      Rebuild(true);
+      items_->SelectCurrent();
+      RaiseNotify(4);
+      if ((desc_->options & eDesc::kEditNewRow) && (relative == 3 || relative == 10)) {
+        SendNotify(kCommandActivate, nullptr);
+      }
+      return;
+    }
+  }
+  // Commands 1 and 2 of the value editors are never the quit request here.
+  if (properties_) {
+    properties_->OnNotify(info);
+  } else if (command != 1 && command != 2) {
+    eDialog::OnNotify(info);
+  }
+}
+
+void eDDAEditor::LoadSkinParameters(GUI::eStaticSkinner& skinner) {
+  eDialog::LoadSkinParameters(skinner);
+  skinner.AddInteger(4, "dda_editor/item/selection_shrink");
+  skinner.AddColor(5, "dda_editor/item/face_color/selected");
+  skinner.AddColor(6, "dda_editor/item/ro_text_color");
+}
+
+GUI::eSkinner* eDDAEditor::GetDefaultSkinner() {
+  static GUI::eStaticSkinner skinner(&eDDAEditor::LoadSkinParameters);
+  return &skinner;
+}
+
+const GUI::eSkinParameter* eDDAEditor::GetParameter(const eDialog* dialog, int32_t index) {
+  if (!dialog || dialog == this) return eDialog::GetParameter(dialog, index);
+  if (index == 8 || index == 9) return GetSkinParameter(5);
+  if (index == 10) return GetSkinParameter(4);
+  return const_cast<eDialog*>(dialog)->GetDefaultSkinParameter(index);
+}
+
+void eDDAEditor::SetServer(DDA::eServer* server) {
+  server_ = server;
+  if (items_) items_->SetServer(server);
+  Rebuild(false);
+}
+
+void eDDAEditor::Rebuild(bool keepState) {
+  KillTimer(1);
+  std::unique_ptr<eState> kept;
+  if (keepState && tree_) {
+    kept = std::make_unique<eState>();
+    SaveState(kept.get());
+  }
+  Clear();
+  ListProperties();
+  Refresh(kept.get());
+}
+
+bool eDDAEditor::Refresh(eState* state) {
+  if (!tree_) return false;
+  eState* used = state ? state : state_.get();
+  if (properties_) {
+    properties_->BuildTree(used);
+  } else if (items_) {
+    items_->BuildRows(used ? &used->tree : nullptr);
+  }
+  if (items_) items_->ApplyMarks();
+  return properties_ ? properties_->RefreshRows() : true;
+}
+
+void eDDAEditor::SaveState(eState* state) {
+  eState* target = state ? state : state_.get();
+  if (!target || !tree_) return;
+  tree_->SaveState(target->tree);
+  if (properties_) properties_->SaveNameWidth(*target);
+}
+
+void eDDAEditor::Clear() {
+  if (!tree_) return;
+  SaveState(nullptr);
+  if (properties_) {
+    properties_->FinishEdit(true);
+    properties_->Clear();
+  }
+  tree_->Clear();
+}
+
+bool eDDAEditor::ApplyChanges() {
+  const bool atOnce = (desc_->look & eDesc::kApplyAtOnce) != 0;
+  const bool checks = DDA::GetTypeChecks();
+  if (atOnce) DDA::SetTypeChecks(false);
+  bool applied = false;
+  try {
+    applied = ApplyModified(server_);
+  } catch (...) {
+    if (atOnce) DDA::SetTypeChecks(checks);
+    throw;
+  }
+  if (atOnce) DDA::SetTypeChecks(checks);
+  return applied;
+}
+
+bool eDDAEditor::ApplyModified(DDA::eServer* server) {
+  if (!server) server = server_;
+  if (!server || !properties_) return true;
+  properties_->FinishEdit(false);
+  bool all = true;
+  for (eDDAProperties::eEntry& entry : properties_->entries) {
+    if ((entry.state & eDDAProperties::kModified) == 0) continue;
+    if (!DDA::SetFromEditor(*server, entry.entry)) all = false;
+  }
+  return all;
+}
+
+void eDDAEditor::ClearModified() {
+  if (!properties_) return;
+  for (eDDAProperties::eEntry& entry : properties_->entries) entry.state &= ~eDDAProperties::kModified;
+}
+
+bool eDDAEditor::IsModified() const {
+  if (!properties_) return false;
+  return std::any_of(properties_->entries.begin(), properties_->entries.end(),
+                     [](const eDDAProperties::eEntry& entry) { return entry.state & eDDAProperties::kModified; });
+}
+
+void eDDAEditor::WriteAll() {
+  if (server_) WriteEntries(server_);
+}
+
+void eDDAEditor::WriteEntries(DDA::eServer* server) {
+  if (!server || !properties_) return;
+  properties_->FinishEdit(true);
+  DDA::eListing copies;
+  for (const eDDAProperties::eEntry& entry : properties_->entries) copies.push_back(entry.entry);
+  DDA::eRequest request;
+  request.mode = DDA::eRequest::Apply;
+  request.listing = &copies;
+  server->DDA_Handle();
+}
+
+void eDDAEditor::AddEntry(const DDA::eListEntry& entry) {
+  if (properties_) properties_->Merge(entry, false);
+}
+
+void eDDAEditor::GetEntries(std::vector<DDA::eListEntry>& out) {
+  out.clear();
+  if (!properties_) return;
+  properties_->FinishEdit(true);
+  for (const eDDAProperties::eEntry& entry : properties_->entries) out.push_back(entry.entry);
+}
+
+void eDDAEditor::ListProperties() {
+  if (!server_ || !properties_) return;
+  DDA::eListing listing;
+  {
+    DDA::eRequest request;
+    request.mode = DDA::eRequest::List | DDA::eRequest::WantText;
+    request.listing = &listing;
+    server_->DDA_Handle();
+  }
+  for (const DDA::eListEntry& entry : listing) properties_->Merge(entry, false);
+}
+
+DDA::ePath eDDAEditor::SelectedPath() const {
+  const eTreeViewItem* row = tree_ ? tree_->GetRow(-1) : nullptr;
+  if (!row) return DDA::ePath();
+  if (properties_) {
+    const int32_t index = eDDAProperties::EntryOfRow(row);
+    if (index >= 0 && static_cast<size_t>(index) < properties_->entries.size()) {
+      return properties_->entries[static_cast<size_t>(index)].entry.path;
+    }
+  }
+  return RequestPathOf(*row, *desc_);
+}
+
+void eDDAEditor::RunFunction(int32_t index) {
+  if (!tree_ || !tree_->GetRow(-1)) return;
+  const DDA::ePath path = SelectedPath();
+  std::vector<DDA::eEditorAction> actions;
+  DDA::ListEditorActions(*server_, path, actions);
+  if (index < 0 || static_cast<size_t>(index) >= actions.size()) return;
+  if (DDA::RunEditorAction(*server_, path, actions[static_cast<size_t>(index)].name.c_str())) {
+    Rebuild(true);
+    RaiseNotify(4);
+  }
+}
+
+void eDDAEditor::AddContextEntries() {
+  if (!server_ || !tree_ || !tree_->GetRow(-1)) return;
+  std::vector<DDA::eEditorAction> actions;
+  DDA::ListEditorActions(*server_, SelectedPath(), actions);
+  const size_t count = std::min(actions.size(), static_cast<size_t>(kFunctionCount));
+  for (size_t i = 0; i < count; ++i) {
+    const std::string& key = actions[i].argument;
+    AddContextMenuItem(actions[i].name, this, kFirstFunction + static_cast<int32_t>(i),
+                       key.empty() ? 0u : Device::Input::StringToKey(key));
+  }
+}
+
+// --- The value column ------------------------------------------------------------------
+
+namespace {
+
+const char* const kEditorNames[] = {
+    "dda_value_editor",       "dda_value_editor",     "dda_value_editor_check",  "dda_value_editor_input",
+    "dda_value_editor_combo", "dda_value_editor_set", "dda_value_editor_slider",
+};
+
+std::string PathKey(const DDA::ePath& path) {
+  std::string key;
+  for (const DDA::ePathItem& item : path.Items()) {
+    key += item.Name();
+    key += '\x01';
+    key += std::to_string(item.index);
+    key += '\x02';
+  }
+  return key;
+}
+
+}  // namespace
+
+eDDAProperties::eDDAProperties(eDDAEditor::eDesc& desc, eDDAEditor& editor, eTreeView& tree)
+    : nameWidth(desc.nameWidth), desc_(desc), editor_(editor), tree_(tree) {
+  BuildEditorTable();
+}
+
+eDDAProperties::~eDDAProperties() = default;
+
+void eDDAProperties::BuildEditorTable() {
+  editors.clear();
+  for (const char* name : kEditorNames) editors.emplace_back(CreateValueEditor(name));
+}
+
+void eDDAProperties::Attach() {
+  if ((desc_.abilities & eDDAEditor::eDesc::kSplitter) == 0) return;
+  splitter = new eDialogSplitter(1);
+  splitter->SetParent(&editor_);
+  splitter->Create();
+  splitter->nearMargin = kSplitterNear;
+  splitter->farMargin = kSplitterFar;
+  splitter->SetLocation({0, 1});
+  splitter->SetPosition(nameWidth);
+  splitter->MapNotify(&editor_, 5, eDDAEditor::kCommandSplitter);
+  if (desc_.look & eDDAEditor::eDesc::kGameLook) {
+    splitter->SetEnabled(false);
+    splitter->flags2 &= static_cast<uint16_t>(~eDialog::kHitTestable);
+  }
+  tree_.treeFlags &= static_cast<uint16_t>(~eTreeView::kEnterToggles);
+}
+
+void eDDAProperties::Merge(const DDA::eListEntry& entry, bool replace) {
+  const std::string key = PathKey(entry.path);
+  const auto held = byPath_.find(key);
+  if (replace) {
+    if (held == byPath_.end()) return;
+    eEntry& target = entries[held->second];
+    target.entry = entry;
+    target.state = 0;
+    return;
+  }
+  if (entry.value.hints.GetEditor() == DDA::eParamHints::EditorHidden) return;
+  if (held != byPath_.end()) {
+    eEntry& target = entries[held->second];
+    target.state |= kRepeated;
+    if (!target.entry.value.Equals(entry.value)) target.state |= kDisagrees;
+    return;
+  }
+  byPath_.emplace(key, entries.size());
+  entries.push_back({entry, 0});
+}
+
+void eDDAProperties::BuildTree(eDDAEditor::eState* state) {
+  previous.Set(nullptr);
+  tree_.Clear();
+  tree_.options |= eListbox::kKeepValues;
+  rows_.assign(entries.size(), SoftLink<eTreeViewItem>());
+  const bool game = (desc_.look & eDDAEditor::eDesc::kGameLook) != 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    DDA::ePath path = entries[i].entry.path;
+    const bool node = entries[i].entry.value.hints.GetFlag(DDA::eParamHints::FlagNode);
+    if (node || (!path.IsEmpty() && path.Back().Name().empty())) {
+      if (!path.IsEmpty()) path.Pop();
+      path.SetGroup(true);
+    }
+    const DDA::ePath treePath = desc_.MakeTreePath(path);
+    eTreeViewItem* row = nullptr;
+    if (game && HasSkin("main_menu_skin")) {
+      const eSkinSelector skin("main_menu_skin");
+      row = tree_.AddPath(treePath);
+    } else {
+      row = tree_.AddPath(treePath);
+    }
+    if (!row) continue;
+    row->SetName(std::to_string(i));
+    rows_[i].Set(row);
+  }
+  tree_.options &= static_cast<uint16_t>(~eListbox::kKeepValues);
+  tree_.Renumber();
+  for (eListboxItem* item : tree_.GetItems()) {
+    if (game) item->SetSkinner(&editor_);
+    // Folder rows that no entry made keep no name (a dialog's own name is
+    // its address, which may read as a number).
+    const int32_t index = EntryOfRow(item);
+    if (index < 0 || static_cast<size_t>(index) >= rows_.size() || rows_[static_cast<size_t>(index)].Get() != item) {
+      if (!item->GetName().empty()) item->SetName(std::string());
+    }
+  }
+  if (!state) return;
+  if (state->nameWidth >= 0) {
+    int32_t width = state->nameWidth;
+    if (splitter) {
+      width = std::max(width, kSplitterNear);
+    }
+    const int32_t limit = editor_.GetSize().x - kSplitterFar;
+    if (width > limit) width = limit;
+    nameWidth = width;
+    if (splitter) splitter->SetPosition(nameWidth);
+  }
+  tree_.RestoreState(state->tree);
+}
+
+bool eDDAProperties::RefreshRows() {
+  for (size_t i = 0; i < entries.size(); ++i) PlaceRow(static_cast<int32_t>(i));
+  for (eListboxItem* item : tree_.GetItems()) UpdateRowText(static_cast<eTreeViewItem*>(item));
+  if (splitter) {
+    const int32_t rows = std::min(tree_.visibleRows, tree_.shownRows);
+    splitter->Resize(splitter->GetSize().x, desc_.GetRowHeight() * std::max(rows, 0));
+  }
+  if (tree_.ItemCount() > 0 && !previous.Get()) tree_.Select(tree_.selection >= 0 ? tree_.selection : 0);
+  DeactivatePrevious();
+  previous.Set(tree_.GetRow(-1));
+  ActivateSelected();
+  return true;
+}
+
+void eDDAProperties::PlaceRow(int32_t index) {
+  eTreeViewItem* row = RowOfEntry(index);
+  if (!row) return;
+  row->ClearChildren();
+  if (eDDAValueEditor* editor = EditorFor(index)) editor->Place(nameWidth - 1);
+  row->flags &= ~eDialog::kValid;
+  row->Invalidate();
+}
+
+void eDDAProperties::UpdateRowText(eTreeViewItem* row) {
+  if (!row) return;
+  std::string name = row->path.IsEmpty() ? std::string() : std::string(row->path.Back().Name());
+  if (desc_.textKeyPrefix) {
+    std::string key = desc_.textKeyPrefix;
+    for (size_t i = 0; i < row->path.Size(); ++i) {
+      if (i > 0) key += '/';
+      key += row->path[i].Name();
+    }
+    name = Core::GetText(key.c_str());
+  }
+  const std::string oldText = row->GetCaption();
+  tree_.SetRowText(row, &name);
+  std::string text = row->GetCaption();
+  std::string hint;
+  const std::string& style = row->GetSkinParameter(2)->text;
+  tPoint2<int> size;
+  MeasureText(size, text, style);
+  if (size.x > nameWidth - 2) {
+    hint = name;
+    FitText(text, nameWidth - 2, style, 1, nullptr);
+  }
+  const int32_t index = EntryOfRow(row);
+  if ((desc_.look & eDDAEditor::eDesc::kGameLook) && index >= 0 && static_cast<size_t>(index) < entries.size() &&
+      entries[static_cast<size_t>(index)].entry.value.hints.GetFlag(DDA::eParamHints::FlagGroupItem)) {
+    text = std::string("<c(") + eRGBAColor(static_cast<uint32_t>(editor_.GetSkinParameter(6)->value)).ToString() +
+           ")>" + text;
+  }
+  if (text != row->GetCaption() || text != oldText) row->SetText(text);
+  if (hint != row->GetHintText()) row->SetHint(hint);
+}
+
+void eDDAProperties::DeactivatePrevious() {
+  eTreeViewItem* row = previous.Get();
+  if (!row) return;
+  const int32_t index = EntryOfRow(row);
+  if (index < 0 || static_cast<size_t>(index) >= entries.size()) return;
+  if (eDDAValueEditor* editor = EditorFor(index)) editor->HideControls();
+}
+
+void eDDAProperties::ActivateSelected() {
+  const int32_t index = SelectedEntry();
+  if (index < 0) return;
+  eDDAValueEditor* editor = EditorFor(index);
+  if (!editor) return;
+  editor->HideControls();
+  editor->ShowControls();
+  editor->LoadValue();
+}
+
+int32_t eDDAProperties::EntryOfRow(const eDialog* row) {
+  if (!row) return -1;
+  const std::string& name = row->GetName();
+  if (name.empty()) return -1;
+  // Only names this value column gave: decimal entry indices.
+  if (name.size() > 9) return -1;
+  int32_t value = 0;
+  for (char c : name) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+eTreeViewItem* eDDAProperties::RowOfEntry(int32_t index) const {
+  if (index < 0 || static_cast<size_t>(index) >= rows_.size()) return nullptr;
+  return rows_[static_cast<size_t>(index)].Get();
+}
+
+int32_t eDDAProperties::SelectedEntry() const {
+  const int32_t index = EntryOfRow(tree_.GetRow(-1));
+  return index >= 0 && static_cast<size_t>(index) < entries.size() ? index : -1;
+}
+
+eDDAValueEditor* eDDAProperties::EditorFor(int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= entries.size()) ERROR_REPORT("invalid vector<T> subscript");
+  eEntry& entry = entries[static_cast<size_t>(index)];
+  const auto kind = static_cast<size_t>(entry.entry.value.hints.GetEditor());
+  if (kind >= editors.size()) ERROR_REPORT("invalid vector<T> subscript");
+  eDDAValueEditor* editor = editors[kind].get();
+  if (!editor) return nullptr;
+  editor->Attach(&editor_, RowOfEntry(index), &entry, index, (desc_.options & eDDAEditor::eDesc::kEnterEdits) != 0);
+  if (desc_.options & eDDAEditor::eDesc::kNoBrowse) editor->requests |= eDDAValueEditor::kNoBrowse;
+  if (desc_.look & eDDAEditor::eDesc::kGameLook) editor->requests |= eDDAValueEditor::kGameLook;
+  editor->textKeyPrefix = desc_.textKeyPrefix;
+  return editor;
+}
+
+void eDDAProperties::FinishEdit(bool commit) {
+  if (editIndex < 0 || static_cast<size_t>(editIndex) >= entries.size()) {
+    editIndex = -1;
+    return;
+  }
+  const int32_t index = editIndex;
+  editIndex = -1;
+  eDDAValueEditor* editor = EditorFor(index);
+  if (!editor) return;
+  editor->Commit();
+  eEntry& entry = entries[static_cast<size_t>(index)];
+  entry.state = static_cast<uint8_t>((entry.state & ~kDisagrees) | kModified);
+  if (commit) {
+    PlaceRow(index);
+  } else {
+    editor->ShowValue();
+  }
+}
+
+void eDDAProperties::OnDeferred() {
+  desc_.look &= static_cast<uint8_t>(~eDDAEditor::eDesc::kApplyAtOnce);
+  const uint16_t bits = pendingBits;
+  const int32_t index = pendingIndex;
+  pendingBits = 0;
+  pendingIndex = 0;
+  const bool valid = static_cast<size_t>(index) < entries.size();
+  if ((bits & eDDAValueEditor::kChanged) && valid) {
+    editIndex = index;
+    if (entries[static_cast<size_t>(index)].entry.value.hints.GetFlag(DDA::eParamHints::FlagApplyAtOnce)) {
+      desc_.look |= eDDAEditor::eDesc::kApplyAtOnce;
+    }
+  }
+  if (bits & eDDAValueEditor::kFocusTree) {
+    if ((bits & eDDAValueEditor::kFocusForced) || !GetKeyboardFocus()) SetKeyboardFocus(&tree_);
+  }
+  if (bits & eDDAValueEditor::kCommitNow) {
+    FinishEdit(true);
+    editor_.SendNotify(eDDAEditor::kCommandApplyAsked, nullptr);
+    const int32_t selected = SelectedEntry();
+    if (selected >= 0) {
+      PlaceRow(selected);
+      ActivateSelected();
+    }
+  }
+  if (bits & eDDAValueEditor::kChanged) editor_.RaiseNotify(4);
+  if (desc_.look & eDDAEditor::eDesc::kApplyAtOnce) {
+    editor_.SendNotify(eDDAEditor::kCommandApply, nullptr);
+    desc_.look &= static_cast<uint8_t>(~eDDAEditor::eDesc::kApplyAtOnce);
+  }
+}
+
+void eDDAProperties::OnNotify(eDialog::eNotifyInfo& info) {
+  if (info.source == &tree_ && info.command == -1) {
+    switch (info.code) {
+      case 3:
+        if (!tree_.GetRow(-1)) {
+          FinishEdit(true);
+          DeactivatePrevious();
+          previous.Set(nullptr);
+        }
+        return;
+      case 4:
+        FinishEdit(true);
+        return;
+      case 8:
+      case 10: {
+        eTreeViewItem* row = tree_.GetRow(-1);
+        if (row != previous.Get()) {
+          FinishEdit(true);
+          DeactivatePrevious();
+          previous.Set(row);
+          ActivateSelected();
+        }
+        return;
+      }
+      case 9: {
+        const int32_t selected = SelectedEntry();
+        if ((desc_.look & eDDAEditor::eDesc::kActivation) && selected >= 0) {
+          if (eDDAValueEditor* editor = EditorFor(selected)) editor->Activate();
+        }
+        return;
+      }
+      case 12:
+        FinishEdit(true);
+        RefreshRows();
+        return;
+      default:
+        return;
+    }
+  }
+  if (splitter && info.source == splitter && info.command == eDDAEditor::kCommandSplitter) {
+    nameWidth = splitter->GetPosition();
+    RefreshRows();
+    return;
+  }
+  const int32_t selected = SelectedEntry();
+  if (selected < 0) return;
+  eDDAValueEditor* editor = EditorFor(selected);
+  if (!editor || !editor->OnNotify(info)) return;
+  if (editor->requests & eDDAValueEditor::kCancelEdit) {
+    editor->requests &= static_cast<uint16_t>(~eDDAValueEditor::kCancelEdit);
+    editIndex = -1;
+  }
+  pendingIndex = editor->index;
+  pendingBits = editor->requests;
+  editor_.SetTimer(1, 0);
+}
+
+void eDDAProperties::Clear() {
+  editIndex = -1;
+  previous.Set(nullptr);
+  entries.clear();
+  byPath_.clear();
+  rows_.clear();
+  if (splitter) splitter->Resize(splitter->GetSize().x, 0);
+}
+
+void eDDAProperties::SaveNameWidth(eDDAEditor::eState& state) const {
+  if (nameWidth != desc_.nameWidth) state.nameWidth = nameWidth;
+}
+
+}  // namespace GUI

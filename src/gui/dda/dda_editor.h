@@ -1,0 +1,239 @@
+// The property editor: any reflected object (DDA::eServer) shown as a tree
+// of named rows, one per listed property, with the property's name in a
+// left column and its value in a right column. Properties of nested groups
+// and vector items sit under folder rows; a name holding a slash is a leaf
+// under a folder unless the description keeps names whole.
+//
+// The editor asks the object for its properties with a listing request,
+// hands each value to the value editor of the property's editor kind
+// (value_editors.h), and writes changed values back at once or when the
+// owner applies. The value column (eDDAProperties) is optional: without it
+// the editor is a plain tree of the object's vector items, driven by the
+// item commands (item_commands.h).
+//
+// Notify codes raised by the editor: 3 after an apply-and-rebuild, 4 after a
+// value change, a function call or an item command that changed something,
+// 5 when an apply was asked for.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/soft_link.h"
+#include "dda/request.h"
+#include "gui/dialog.h"
+#include "gui/widgets/tree_view.h"
+
+class eDDAValueEditor;
+
+namespace GUI {
+
+class eDDAItemCommands;
+class eDDAProperties;
+class eDialogSplitter;
+
+class eDDAEditor : public eDialog {
+ public:
+  struct eDesc {
+    // Abilities.
+    static constexpr uint8_t kItemCommands = 0x01;
+    static constexpr uint8_t kValueColumn = 0x02;
+    static constexpr uint8_t kSeparators = 0x04;
+    static constexpr uint8_t kSplitter = 0x08;
+    // Options.
+    static constexpr uint8_t kAcceptApply = 0x01;    // command 5 is accepted
+    static constexpr uint8_t kEnterEdits = 0x02;     // Enter on a row reaches the value editors
+    static constexpr uint8_t kWholeNames = 0x04;     // names are not split at "/"
+    static constexpr uint8_t kEditNewRow = 0x08;     // a row added by an item command is opened
+    static constexpr uint8_t kKeepState = 0x10;      // a remembered state
+    static constexpr uint8_t kNoStructure = 0x20;    // no structural item commands; no Ctrl turns
+    static constexpr uint8_t kDeleteFolders = 0x40;  // folders of items may be deleted
+    static constexpr uint8_t kNoBrowse = 0x80;       // value editors show no browse button
+    // Look.
+    static constexpr uint8_t kNewItemClosed = 0x01;
+    static constexpr uint8_t kActivation = 0x02;  // double click, Enter and Space reach the value editor
+    static constexpr uint8_t kGameLook = 0x04;
+    static constexpr uint8_t kOwned = 0x08;        // the editor frees the description
+    static constexpr uint8_t kApplyAtOnce = 0x10;  // transient: the pending change is applied now
+
+    // Row height plus the separator line.
+    int32_t GetRowHeight() const { return rowHeight + ((abilities & kSeparators) ? 1 : 0); }
+    // The tree's path of a property path: unchanged with whole names,
+    // otherwise names holding "/" become folders.
+    DDA::ePath MakeTreePath(const DDA::ePath& path) const;
+
+    uint8_t abilities = 0x0E;
+    uint8_t options = 0x04;
+    uint8_t look = 0x02;
+    std::string title;
+    int32_t width = 350;
+    int32_t height = 300;
+    int32_t nameWidth = 150;
+    int32_t boxStyle = 3;
+    int32_t rowHeight = 16;
+    const char* textKeyPrefix = nullptr;
+  };
+
+  // What the editor remembers between uses: the tree's open folders,
+  // selection and scroll position, and the name column's width.
+  class eState : public DDA::eServer {
+   public:
+    const char* GetServerName() const override { return "dda_editor_state"; }
+    // The tree state's properties, then "name_width" (written only when
+    // recorded).
+    void DDA_Handle() override;
+
+    eTreeView::eState tree;
+    int32_t nameWidth = -1;
+  };
+
+  // Commands the editor sends itself.
+  static constexpr int32_t kCommandApply = 3;
+  static constexpr int32_t kCommandApplyAsked = 5;
+  static constexpr int32_t kCommandActivate = 6;
+  static constexpr int32_t kCommandFoldersChanged = 7;
+  static constexpr int32_t kCommandSplitter = 8;
+  static constexpr int32_t kCommandContextMenu = 9;
+  static constexpr int32_t kFirstFunction = 10;
+  static constexpr int32_t kFunctionCount = 30;
+  static constexpr int32_t kItemCommandBase = 41;
+
+  // Null: a default description owned by the editor.
+  explicit eDDAEditor(eDesc* desc = nullptr);
+  ~eDDAEditor() override;
+
+  static eDesc* NewDefaultDesc();
+
+  // Timer 1: the value column's deferred handling of a change.
+  void OnTimer(int key) override;
+  // The tree fits whole rows; the editor is the tree plus 1 on each side.
+  void OnSize() override;
+  void Create() override;
+  void OnNotify(eNotifyInfo& info) override;
+  GUI::eSkinner* GetDefaultSkinner() override;
+  // For rows skinned by the editor: the selected and focused face colours
+  // are the editor's 5, the selection shrink its 4.
+  const GUI::eSkinParameter* GetParameter(const eDialog* dialog, int32_t index) override;
+
+  // The dialog keys, 4 "dda_editor/item/selection_shrink", 5
+  // "dda_editor/item/face_color/selected", 6 "dda_editor/item/ro_text_color".
+  static void LoadSkinParameters(GUI::eStaticSkinner& skinner);
+
+  // Shows the server (not owned); rebuilds without keeping the state.
+  void SetServer(DDA::eServer* server);
+  DDA::eServer* GetServer() const { return server_; }
+  void Rebuild(bool keepState);
+  // Null: the remembered state.
+  bool Refresh(eState* state);
+  // Null: the remembered state (nothing without one).
+  void SaveState(eState* state);
+  void Clear();
+
+  bool ApplyChanges();
+  // Writes the modified entries into the server (null: the editor's);
+  // false when any write was refused.
+  bool ApplyModified(DDA::eServer* server);
+  void ClearModified();
+  bool IsModified() const;
+  // Writes every entry (modified or not).
+  void WriteAll();
+  void WriteEntries(DDA::eServer* server);
+  void AddEntry(const DDA::eListEntry& entry);
+  void GetEntries(std::vector<DDA::eListEntry>& out);
+
+  eDesc& GetDesc() const { return *desc_; }
+  eTreeView* GetTree() const { return tree_; }
+  eDDAProperties* GetProperties() const { return properties_.get(); }
+  eDDAItemCommands* GetItemCommands() const { return items_.get(); }
+  eState* GetRememberedState() const { return state_.get(); }
+  eDialog* GetFrame() const { return frame_; }
+  // The selected row's path as requests address it: its entry's path, or
+  // the row's names joined into one name.
+  DDA::ePath SelectedPath() const;
+
+ private:
+  void ListProperties();
+  void RunFunction(int32_t index);
+  void AddContextEntries();
+
+  eDesc* desc_;
+  bool ownsDesc_;
+  DDA::eServer* server_ = nullptr;
+  std::unique_ptr<eDDAProperties> properties_;
+  eTreeView* tree_ = nullptr;
+  std::unique_ptr<eState> state_;
+  std::unique_ptr<eDDAItemCommands> items_;
+  eDialog* frame_ = nullptr;
+  bool sizing_ = false;
+};
+
+// The value column of a property editor: the listed entries, their rows'
+// value parts and the value editors that edit them.
+class eDDAProperties {
+ public:
+  // Entry state bits.
+  static constexpr uint8_t kDisagrees = 0x01;  // the listed objects differ on the value
+  static constexpr uint8_t kRepeated = 0x02;   // the path was listed more than once
+  static constexpr uint8_t kModified = 0x04;   // changed by the user
+
+  struct eEntry {
+    DDA::eListEntry entry;
+    uint8_t state = 0;
+  };
+
+  eDDAProperties(eDDAEditor::eDesc& desc, eDDAEditor& editor, eTreeView& tree);
+  ~eDDAProperties();
+  eDDAProperties(const eDDAProperties&) = delete;
+  eDDAProperties& operator=(const eDDAProperties&) = delete;
+
+  // The splitter, with the description's abilities.
+  void Attach();
+  // First listing: a kind-0 entry is dropped, a path already held marks the
+  // held entry (and disagreement), anything else is appended. Replace:
+  // overwrites the held entry of the path only.
+  void Merge(const DDA::eListEntry& entry, bool replace);
+  void BuildTree(eDDAEditor::eState* state);
+  bool RefreshRows();
+  void PlaceRow(int32_t index);
+  void UpdateRowText(eTreeViewItem* row);
+  void DeactivatePrevious();
+  void ActivateSelected();
+  // The entry index a row stands for; -1 for folder rows.
+  static int32_t EntryOfRow(const eDialog* row);
+  eTreeViewItem* RowOfEntry(int32_t index) const;
+  int32_t SelectedEntry() const;
+  // The value editor of the entry's kind, attached to it; raises
+  // "invalid vector<T> subscript" for an index or kind out of range.
+  eDDAValueEditor* EditorFor(int32_t index);
+  void FinishEdit(bool commit);
+  void OnDeferred();
+  void OnNotify(eDialog::eNotifyInfo& info);
+  // Drops the entries, shrinks the splitter, clears the tree.
+  void Clear();
+  void SaveNameWidth(eDDAEditor::eState& state) const;
+
+  std::deque<eEntry> entries;
+  std::vector<std::unique_ptr<eDDAValueEditor>> editors;
+  SoftLink<eTreeViewItem> previous;
+  eDialogSplitter* splitter = nullptr;
+  int32_t editIndex = -1;
+  int32_t nameWidth = 150;
+  uint16_t pendingIndex = 0;
+  uint16_t pendingBits = 0;
+
+ private:
+  void BuildEditorTable();
+  std::unordered_map<std::string, size_t> byPath_;
+  std::vector<SoftLink<eTreeViewItem>> rows_;
+  eDDAEditor::eDesc& desc_;
+  eDDAEditor& editor_;
+  eTreeView& tree_;
+};
+
+}  // namespace GUI
