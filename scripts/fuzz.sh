@@ -46,6 +46,7 @@ targets=(
   "entity entity_reader_fuzz src/io/fuzz/sdl_reader.dict"
   "entity entity_settings_fuzz src/io/fuzz/sdl_reader.dict"
   "entity entity_manager_fuzz src/io/fuzz/sdl_reader.dict"
+  "entity lod_control_fuzz src/io/fuzz/sdl_reader.dict"
   "gui gui_skin_fuzz src/io/fuzz/sdl_reader.dict"
   "gui gui_state_fuzz src/io/fuzz/sdl_reader.dict"
   "gui gui_tree_state_fuzz src/io/fuzz/sdl_reader.dict"
@@ -168,6 +169,8 @@ seeds_entity_settings_fuzz() { copy_seeds "$1" src/entity/fuzz/settings_seeds/*;
 # The entity manager's settings with every keyword, and a group with a stray
 # keyword.
 seeds_entity_manager_fuzz() { copy_seeds "$1" src/entity/fuzz/manager_seeds/*; }
+# The level-of-detail classes: the sample folder's, and every flag word.
+seeds_lod_control_fuzz() { copy_seeds "$1" src/entity/fuzz/lod_seeds/*; }
 # The sample folder's key tree with its skin, and two skins of the tests.
 seeds_gui_skin_fuzz() { copy_seeds "$1" data/resource/set/registry.reg src/gui/fuzz/seeds/*.reg; }
 # "dialog_states" nodes with the dialog boxes' and select boxes' states

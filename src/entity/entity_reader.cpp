@@ -229,7 +229,7 @@ void eEntity::Read(int32_t phase, eSDLReader& reader) {
       SetState(StateZNearFade, reader.GetBool());
       break;
     case kEntityLodClass:
-      GetOrCreateSkeleton().SetLODClass(View::LODControl::FindClass(reader.GetString()));
+      GetOrCreateSkeleton().SetLODClass(View::LODControl::Find(reader.GetString()));
       break;
     default:
       // The constraint words and the keys of "xform" stand alone.
