@@ -52,6 +52,10 @@ eResource* eSkeleton::CopyFrom(const eResource& source, uint32_t flags) {
     volumeMax_ = other->volumeMax_;
     order_ = other->order_;
     lodClass_ = other->lodClass_;
+    usedTextures_ = other->usedTextures_;
+    texModAliases_ = other->texModAliases_;
+    storedTexMods_ = other->storedTexMods_;
+    appliedTexMods_ = other->appliedTexMods_;
   }
   SetDecal(other->IsDecalOn());
   SetShadow(other->IsShadowOn());
@@ -175,6 +179,7 @@ void eSkeleton::FinishOwnerRead(bool ownerVital) {
   };
   ForEachView(*this, test);
   SetSkeletonFlag(DecalTargets, targets);
+  RefreshTexMods(0);
   const uint8_t kind = owner_ ? owner_->GetOwnerKind() : 0;
   SetSkeletonFlag(OwnerHuman, (kind & 0x5) == 0x5);
   SetSkeletonFlag(OwnerVital, ownerVital);

@@ -8,6 +8,7 @@
 #include "bone/skeleton.h"
 #include "dda/handlers.h"
 #include "entity/entity.h"
+#include "entity/entity_tex_mods.h"
 #include "math/math_constants.h"
 #include "math/rotation_scale.h"
 
@@ -99,6 +100,7 @@ void eEntity::DDA_Handle() {
       }
       bool shadow = skeleton_->IsShadowOn();
       if (DDA::Parameter<bool>("shadow", &shadow)) skeleton_->SetShadow(shadow);
+      Entity::DeclareTexModProperties(*skeleton_);
     }
     float opacity = static_cast<float>(opacity_) / 255.0f;
     if (DDA::Parameter<float>("opacity", &opacity)) {

@@ -132,9 +132,10 @@ void eEntity::Read(int32_t phase, eSDLReader& reader) {
       ReadBoneKey(reader);
       break;
     case kEntityTexMod:
+      GetOrCreateSkeleton().ReadTexMod(reader);
+      break;
     case kEntityTexMods:
-      Core::NoteStandIn("Entities: texture modifiers are not read yet: \"TexMod\" and \"TexMods\" blocks are skipped");
-      reader.SkipBlock(true);
+      GetOrCreateSkeleton().ReadAliases(reader);
       break;
     case kEntitySpriteView:
     case kEntityLightView:

@@ -20,6 +20,8 @@ eHumanCalls::eHumanCalls() : eServiceGroup("Humans (entities)") {}
 
 eMissionCalls::eMissionCalls() : eServiceGroup("Mission logic (entities)") {}
 
+eEditorCalls::eEditorCalls() : eServiceGroup("Map editors (entities)") {}
+
 // Never destroyed: an entity released late still finds its groups.
 eSceneCalls& SceneCalls() {
   static auto* group = new eSceneCalls;
@@ -66,7 +68,13 @@ eMissionCalls& MissionCalls() {
   return *group;
 }
 
+eEditorCalls& EditorCalls() {
+  static auto* group = new eEditorCalls;
+  return *group;
+}
+
 namespace {
+const Core::eReportedGroups g_reportedEditorGroup{&EditorCalls()};
 const Core::eReportedGroups g_reportedEntityGroups{&SceneCalls(),       &VisibilityCalls(), &GameControlCalls(),
                                                    &InteractionCalls(), &ItemCalls(),       &PathfindingCalls(),
                                                    &MissionCalls(),     &HumanCalls()};
