@@ -1,6 +1,7 @@
 #include "bone/skeleton.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "bone/services.h"
 #include "bone/skeleton_owner.h"
@@ -31,6 +32,8 @@ eSkeleton::~eSkeleton() {
     skeletonFlags_ &= ~Inserted;
     UpdateViewVolume();
   }
+  // A leaf still naming it would hold a dangling pointer.
+  assert(pyramidLeaf_ < 0 && "a skeleton is destroyed while the view pyramid holds it");
 }
 
 tRef<eResource> eSkeleton::New() const { return tRef<eResource>(new eSkeleton(), kAdoptRef); }

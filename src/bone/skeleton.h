@@ -103,6 +103,10 @@ class eSkeleton : public eBone {
   bool UpdateVolumes(bool force);
   // Off the moving list and out of the view pyramid (a hidden entity).
   void LeaveViewPyramid();
+  // The view pyramid's leaf it stands in, -1 for none; kept by the pyramid,
+  // so that taking it out never depends on where it was thought to stand.
+  int32_t GetPyramidLeaf() const { return pyramidLeaf_; }
+  void SetPyramidLeaf(int32_t leaf) { pyramidLeaf_ = leaf; }
 
   const eBoundingBox3& GetBounds() const { return bounds_; }
   const eBoundingBox3& GetViewVolume() const { return viewVolume_; }
@@ -247,6 +251,7 @@ class eSkeleton : public eBone {
   uint32_t serial_;
   Vec3 lastPosition_;
   int32_t nextUpdate_ = 0;
+  int32_t pyramidLeaf_ = -1;
   const View::eLODClass* lodClass_ = nullptr;
   std::vector<TexVariantEntry*> usedTextures_;
   std::vector<std::pair<eTag, eTag>> texModAliases_;
