@@ -107,6 +107,10 @@ class eSkeleton : public eBone {
   // so that taking it out never depends on where it was thought to stand.
   int32_t GetPyramidLeaf() const { return pyramidLeaf_; }
   void SetPyramidLeaf(int32_t leaf) { pyramidLeaf_ = leaf; }
+  // Whether it is on the view pyramid's list of moving models (kept by the
+  // pyramid).
+  bool IsListedMoving() const { return listedMoving_; }
+  void SetListedMoving(bool listed) { listedMoving_ = listed; }
 
   const eBoundingBox3& GetBounds() const { return bounds_; }
   const eBoundingBox3& GetViewVolume() const { return viewVolume_; }
@@ -252,6 +256,7 @@ class eSkeleton : public eBone {
   Vec3 lastPosition_;
   int32_t nextUpdate_ = 0;
   int32_t pyramidLeaf_ = -1;
+  bool listedMoving_ = false;
   const View::eLODClass* lodClass_ = nullptr;
   std::vector<TexVariantEntry*> usedTextures_;
   std::vector<std::pair<eTag, eTag>> texModAliases_;

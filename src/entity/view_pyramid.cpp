@@ -19,6 +19,16 @@
 
 namespace {
 
+// Box3::Merge, here where the cell updates can inline it.
+void MergeBox(Box3& box, const Box3& other) {
+  box.min.x = std::min(box.min.x, other.min.x);
+  box.min.y = std::min(box.min.y, other.min.y);
+  box.min.z = std::min(box.min.z, other.min.z);
+  box.max.x = std::max(box.max.x, other.max.x);
+  box.max.y = std::max(box.max.y, other.max.y);
+  box.max.z = std::max(box.max.z, other.max.z);
+}
+
 Box3 PointBoxAt(const Vec2& centre) {
   const Vec3 point(centre.x, centre.y, 0.0f);
   return Box3(point, point);
@@ -71,6 +81,9 @@ void eViewPyramid::Build(int32_t levels, const Vec2& min, const Vec2& max) {
   if (!(max.x - min.x > 0.0f)) corner.x = min.x + 1.0f;
   if (!(max.y - min.y > 0.0f)) corner.y = min.y + 1.0f;
   Allocate(levels, min, corner);
+  dirty_.assign(static_cast<size_t>(levels), {});
+  for (int32_t level = 0; level < levels; ++level)
+    dirty_[level].assign(static_cast<size_t>(Side(level)) * Side(level), 0);
   const bool queries = Render::Occlusion::IsSupported();
   for (int32_t level = 0; level < levels; ++level) {
     for (int32_t y = 0; y < Side(level); ++y) {
@@ -94,6 +107,8 @@ void eViewPyramid::ReleaseLevels() {
   ReleaseSkeletons();
   ReleaseQueries();
   Free();
+  dirty_.clear();
+  dirtyCells_.clear();
   levels_ = 0;
   finest_ = 0;
 }
@@ -105,8 +120,8 @@ Box2 eViewPyramid::GetArea() const {
 
 void eViewPyramid::ReleaseSkeletons() {
   for (View::eLeaf& leaf : leaves_) {
-    for (eSkeleton* skeleton : leaf.skeletons) skeleton->SetPyramidLeaf(-1);
-    leaf.skeletons.clear();
+    for (const View::eLeafEntry& entry : leaf.entries) entry.skeleton->SetPyramidLeaf(-1);
+    leaf.entries.clear();
   }
 }
 
@@ -128,14 +143,24 @@ size_t eViewPyramid::GetNodeCount() const {
 }
 
 void eViewPyramid::AddToLeaf(eSkeleton* skeleton, int32_t x, int32_t y) {
-  LeafAt(x, y).skeletons.push_back(skeleton);
+  LeafAt(x, y).entries.push_back({skeleton, skeleton->GetViewVolume(), IsOccluding(*skeleton)});
   skeleton->SetPyramidLeaf(static_cast<int32_t>(Index(finest_, x, y)));
 }
 
 void eViewPyramid::RemoveFromLeaf(eSkeleton* skeleton) {
-  std::vector<eSkeleton*>& skeletons = leaves_[static_cast<size_t>(skeleton->GetPyramidLeaf())].skeletons;
-  skeletons.erase(std::find(skeletons.begin(), skeletons.end(), skeleton));
+  std::vector<View::eLeafEntry>& entries = leaves_[static_cast<size_t>(skeleton->GetPyramidLeaf())].entries;
+  entries.erase(std::find_if(entries.begin(), entries.end(),
+                             [skeleton](const View::eLeafEntry& entry) { return entry.skeleton == skeleton; }));
   skeleton->SetPyramidLeaf(-1);
+}
+
+void eViewPyramid::RefreshEntry(eSkeleton* skeleton) {
+  for (View::eLeafEntry& entry : leaves_[static_cast<size_t>(skeleton->GetPyramidLeaf())].entries) {
+    if (entry.skeleton != skeleton) continue;
+    entry.box = skeleton->GetViewVolume();
+    entry.occluding = IsOccluding(*skeleton);
+    return;
+  }
 }
 
 void eViewPyramid::Insert(eSkeleton* skeleton, const Vec3& position) {
@@ -178,91 +203,157 @@ void eViewPyramid::Move(eSkeleton* skeleton, const Vec3& from, const Vec3& to) {
     RemoveFromLeaf(skeleton);
     AddToLeaf(skeleton, x, y);
     UpdateCell(oldX, oldY);
+  } else {
+    RefreshEntry(skeleton);
   }
   UpdateCell(x, y);
 }
 
 void eViewPyramid::AddMoved(eSkeleton* skeleton) {
-  if (std::find(moved_.begin(), moved_.end(), skeleton) == moved_.end()) moved_.push_back(skeleton);
+  if (skeleton->IsListedMoving()) return;
+  skeleton->SetListedMoving(true);
+  moved_.push_back(skeleton);
 }
 
 void eViewPyramid::RemoveMoved(eSkeleton* skeleton) {
+  if (!skeleton->IsListedMoving()) return;
+  skeleton->SetListedMoving(false);
   auto found = std::find(moved_.begin(), moved_.end(), skeleton);
-  if (found == moved_.end()) return;
-  moved_.erase(found);
-  if (processing_) leftWhileProcessing_.insert(skeleton);
+  if (found != moved_.end()) moved_.erase(found);
+  if (processing_) leftWhileProcessing_ = true;
 }
 
 void eViewPyramid::ProcessMoved(bool force) {
-  // A skeleton's update may take others off the list: the walk goes over a
-  // copy and passes by those that left meanwhile.
-  const std::vector<eSkeleton*> moved = moved_;
-  std::unordered_set<eSkeleton*> done;
+  // The list is taken out for the walk: a skeleton's update may list others
+  // (they go after those that stay) or take them off (they are passed by).
+  std::vector<eSkeleton*> listed;
+  listed.swap(moved_);
+  std::vector<eSkeleton*> kept;
+  kept.reserve(listed.size());
   processing_ = true;
-  leftWhileProcessing_.clear();
-  for (eSkeleton* skeleton : moved) {
-    if (leftWhileProcessing_.count(skeleton)) continue;
-    if (!skeleton->UpdateVolumes(force)) continue;
-    skeleton->SetSkeletonFlag(eSkeleton::Moving, false);
-    done.insert(skeleton);
+  leftWhileProcessing_ = false;
+  deferring_ = Levels() > 0;
+  for (eSkeleton* skeleton : listed) {
+    if (!skeleton->IsListedMoving()) continue;
+    if (skeleton->UpdateVolumes(force)) {
+      skeleton->SetSkeletonFlag(eSkeleton::Moving, false);
+      skeleton->SetListedMoving(false);
+    } else {
+      kept.push_back(skeleton);
+    }
   }
   processing_ = false;
-  leftWhileProcessing_.clear();
-  if (!done.empty()) std::erase_if(moved_, [&done](eSkeleton* skeleton) { return done.count(skeleton) != 0; });
+  deferring_ = false;
+  FlushDirtyCells();
+  if (leftWhileProcessing_) {
+    // One that stayed may have left later in the walk, and may even have
+    // been listed again since: each listed one once.
+    std::erase_if(kept, [](const eSkeleton* skeleton) { return !skeleton->IsListedMoving(); });
+    std::unordered_set<eSkeleton*> seen(kept.begin(), kept.end());
+    std::erase_if(moved_, [&seen](eSkeleton* skeleton) { return seen.count(skeleton) != 0; });
+  }
+  kept.insert(kept.end(), moved_.begin(), moved_.end());
+  moved_.swap(kept);
 }
 
 bool eViewPyramid::IsOccluding(const eSkeleton& skeleton) {
   if (skeleton.GetSkeletonFlags() & eSkeleton::GroundViews) return false;
-  const auto* owner = dynamic_cast<const eGameEntity*>(skeleton.GetOwner());
-  return owner && owner->HasOccluder();
+  // Only a game entity has occluders; the kind bit spares the cast for the
+  // others.
+  const Bone::eSkeletonOwner* owner = skeleton.GetOwner();
+  if (!owner || !(owner->GetOwnerKind() & eEntity::KindGameEntity)) return false;
+  const auto* entity = dynamic_cast<const eGameEntity*>(owner);
+  return entity && entity->HasOccluder();
 }
 
 void eViewPyramid::UpdateCell(int32_t x, int32_t y) {
   if (Levels() == 0) return;
-  {
-    View::eNode& node = NodeAt(finest_, x, y);
-    View::eNodeHalf& all = node.halves[0];
-    View::eNodeHalf& occluders = node.halves[1];
-    all.count = 0;
-    occluders.count = 0;
-    for (const eSkeleton* skeleton : LeafAt(x, y).skeletons) {
-      const Box3& box = skeleton->GetViewVolume();
-      if (all.count++ == 0) {
-        all.box = box;
-      } else {
-        all.box.Merge(box);
-      }
-      if (!IsOccluding(*skeleton)) continue;
-      if (occluders.count++ == 0) {
-        occluders.box = box;
-      } else {
-        occluders.box.Merge(box);
-      }
+  if (deferring_) {
+    // ProcessMoved recomputes each touched cell once when it is done.
+    const size_t leaf = Index(finest_, x, y);
+    if (!dirty_[finest_][leaf]) {
+      dirty_[finest_][leaf] = 1;
+      dirtyCells_.push_back(static_cast<int32_t>(leaf));
     }
-    for (View::eNodeHalf& part : node.halves) {
-      if (part.count == 0) part.box = PointBoxAt(CellCentre(finest_, x, y));
-      part.marked = 1;
-    }
+    return;
   }
+  RecomputeLeafNode(x, y);
   for (int32_t level = finest_ - 1; level >= 0; --level) {
     x /= 2;
     y /= 2;
-    View::eNode& parent = NodeAt(level, x, y);
-    for (int half = 0; half < 2; ++half) {
-      View::eNodeHalf& part = parent.halves[half];
-      part.count = 0;
-      for (int k = 0; k < 4; ++k) {
-        const View::eNodeHalf& child = NodeAt(level + 1, 2 * x + (k & 1), 2 * y + ((k >> 1) & 1)).halves[half];
-        if (child.count <= 0) continue;
-        if (part.count == 0) {
-          part.box = child.box;
-        } else {
-          part.box.Merge(child.box);
-        }
-        part.count += child.count;
-      }
-      part.marked = 1;
+    RecomputeParent(level, x, y);
+  }
+}
+
+void eViewPyramid::RecomputeLeafNode(int32_t x, int32_t y) {
+  View::eNode& node = NodeAt(finest_, x, y);
+  View::eNodeHalf& all = node.halves[0];
+  View::eNodeHalf& occluders = node.halves[1];
+  all.count = 0;
+  occluders.count = 0;
+  for (const View::eLeafEntry& entry : LeafAt(x, y).entries) {
+    const Box3& box = entry.box;
+    if (all.count++ == 0) {
+      all.box = box;
+    } else {
+      MergeBox(all.box, box);
     }
+    if (!entry.occluding) continue;
+    if (occluders.count++ == 0) {
+      occluders.box = box;
+    } else {
+      MergeBox(occluders.box, box);
+    }
+  }
+  for (View::eNodeHalf& part : node.halves) {
+    if (part.count == 0) part.box = PointBoxAt(CellCentre(finest_, x, y));
+    part.marked = 1;
+  }
+}
+
+void eViewPyramid::RecomputeParent(int32_t level, int32_t x, int32_t y) {
+  View::eNode& parent = NodeAt(level, x, y);
+  for (int half = 0; half < 2; ++half) {
+    View::eNodeHalf& part = parent.halves[half];
+    part.count = 0;
+    for (int k = 0; k < 4; ++k) {
+      const View::eNodeHalf& child = NodeAt(level + 1, 2 * x + (k & 1), 2 * y + ((k >> 1) & 1)).halves[half];
+      if (child.count <= 0) continue;
+      if (part.count == 0) {
+        part.box = child.box;
+      } else {
+        MergeBox(part.box, child.box);
+      }
+      part.count += child.count;
+    }
+    part.marked = 1;
+  }
+}
+
+void eViewPyramid::FlushDirtyCells() {
+  if (dirtyCells_.empty()) return;
+  std::vector<int32_t> cells;
+  cells.swap(dirtyCells_);
+  std::vector<int32_t> parents;
+  for (int32_t level = finest_; level >= 0; --level) {
+    const int32_t side = Side(level);
+    parents.clear();
+    for (const int32_t cell : cells) {
+      dirty_[level][static_cast<size_t>(cell)] = 0;
+      const int32_t x = cell % side;
+      const int32_t y = cell / side;
+      if (level == finest_) {
+        RecomputeLeafNode(x, y);
+      } else {
+        RecomputeParent(level, x, y);
+      }
+      if (level == 0) continue;
+      const size_t parent = Index(level - 1, x / 2, y / 2);
+      if (dirty_[level - 1][parent]) continue;
+      dirty_[level - 1][parent] = 1;
+      parents.push_back(static_cast<int32_t>(parent));
+    }
+    cells.swap(parents);
   }
 }
 
@@ -290,7 +381,7 @@ bool eViewPyramid::CollectShadowViews(int32_t x, int32_t y, int32_t level, const
     part.marked = 0;
     if (level == finest_) {
       std::vector<eView*> views;
-      for (eSkeleton* skeleton : LeafAt(x, y).skeletons) CollectPyramidViews(*skeleton, views);
+      for (const View::eLeafEntry& entry : LeafAt(x, y).entries) CollectPyramidViews(*entry.skeleton, views);
       for (eView* view : views) {
         Box3 box;
         const uint16_t flags = Render::Services::Views().getViewShadowBox(*view, box);

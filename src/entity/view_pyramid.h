@@ -19,7 +19,6 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 #include "geometry/spatial_pyramid.h"
@@ -62,8 +61,16 @@ class eNode : public Render::eOcclusionOwner {
   eNodeHalf halves[2];
 };
 
+// A skeleton in a leaf, with the box and occluder bit it had at its last
+// insert or move, so that a cell update reads only its leaf.
+struct eLeafEntry {
+  eSkeleton* skeleton = nullptr;  // not owned
+  Box3 box;
+  bool occluding = false;
+};
+
 struct eLeaf {
-  std::vector<eSkeleton*> skeletons;  // not owned, in insertion order
+  std::vector<eLeafEntry> entries;  // in insertion order
 };
 
 }  // namespace View
@@ -127,11 +134,23 @@ class eViewPyramid : public eTemplate<View::eNode, View::eLeaf> {
   void ReleaseQueries();
   void RemoveFromLeaf(eSkeleton* skeleton);
   void AddToLeaf(eSkeleton* skeleton, int32_t x, int32_t y);
+  // The skeleton's entry takes its box and occluder bit as they are now.
+  void RefreshEntry(eSkeleton* skeleton);
+  void RecomputeLeafNode(int32_t x, int32_t y);
+  void RecomputeParent(int32_t level, int32_t x, int32_t y);
+  // Recomputes the cells touched while deferring, each once, level by
+  // level up to the root.
+  void FlushDirtyCells();
 
   std::vector<eSkeleton*> moved_;
-  // While ProcessMoved walks: the skeletons that left the list meanwhile.
+  // While ProcessMoved walks: whether some skeleton left the list meanwhile.
   bool processing_ = false;
-  std::unordered_set<eSkeleton*> leftWhileProcessing_;
+  bool leftWhileProcessing_ = false;
+  // While ProcessMoved walks, cell updates only mark the leaf: many moving
+  // models share their ancestors, which are then recomputed once.
+  bool deferring_ = false;
+  std::vector<std::vector<uint8_t>> dirty_;  // per level, per cell
+  std::vector<int32_t> dirtyCells_;          // the marked leaves, in marking order
 };
 
 }  // namespace SpatialPyramid

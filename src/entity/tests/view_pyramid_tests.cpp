@@ -55,7 +55,13 @@ class ViewPyramid : public testing::Test {
   static const eNodeHalf& Half(int level, int x, int y, int half = 0) {
     return Pyramid().NodeAt(level, x, y).halves[half];
   }
-  static const std::vector<eSkeleton*>& Leaf(int x, int y) { return Pyramid().LeafAt(x, y).skeletons; }
+  static std::vector<eSkeleton*> Leaf(int x, int y) {
+    std::vector<eSkeleton*> skeletons;
+    for (const SpatialPyramid::View::eLeafEntry& entry : Pyramid().LeafAt(x, y).entries) {
+      skeletons.push_back(entry.skeleton);
+    }
+    return skeletons;
+  }
 
   EntityTests::eSceneDouble scene_;
   std::vector<tRef<eEntity>> models_;
