@@ -2,16 +2,20 @@
 
 #include <string>
 
+#include "bone/skeleton.h"
 #include "entity/entity.h"
 #include "entity/lod_control.h"
 #include "entity/tests/entity_test_support.h"
 #include "io/repository.h"
+#include "render/camera.h"
+#include "render/context.h"
 #include "render/draw_state.h"
 #include "render/video_settings.h"
 #include "startup/services.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/game_folder.h"
 #include "testsupport/io/text_data.h"
+#include "view/view.h"
 
 namespace {
 
@@ -106,6 +110,53 @@ TEST_F(LevelOfDetail, TheEntitysClassComesFromItsKey) {
   tRef<eEntity> unknown = EntityTests::ParseEntity(R"({entity {Skeleton {Bone "b"}} {LODClass "near"}})");
   EXPECT_EQ(known->GetLODClass(), LODControl::Find("far"));
   EXPECT_EQ(unknown->GetLODClass(), nullptr);
+}
+
+// A view that keeps what the draw state said while it drew.
+class eLodStateView : public eView {
+ public:
+  int GetKind() const override { return KindSprite; }
+  void Draw(Render::eContext&, const Mat34&) override {
+    drawn = true;
+    fog = Render::GetDrawState().fog;
+    lodFlags = Render::GetDrawState().lodFlags;
+  }
+  bool drawn = false;
+  bool fog = true;
+  uint32_t lodFlags = 0;
+};
+
+TEST_F(LevelOfDetail, TheDrawPublishesTheLevelsFlagsAndAnOffLevelDrawsNothing) {
+  ReadClasses(R"({"c" {distance 100 {nofog}} {distance 200 {nogetshadow} {nocastshadow}} {distance 300 {off}}})");
+  const EntityTests::eSceneDouble scene;
+  tRef<eEntity> entity =
+      EntityTests::CopyOf(*EntityTests::ParseEntity(R"({entity {Skeleton {Bone "b"}} {LODClass "c"}})"));
+  entity->SetState(eEntity::StatePrototype, false);
+  tRef<eLodStateView> view(new eLodStateView(), kAdoptRef);
+  entity->GetSkeleton()->AttachView(view.Get(), 0, true);
+  const eCamera saved = eCamera::Perspective();
+  constexpr uint32_t kBothShadows = Render::eDrawState::LodNoShadowReceiving | Render::eDrawState::LodNoShadowCasting;
+  struct eCase {
+    float distance;
+    bool drawn;
+    bool fog;
+    uint32_t lodFlags;
+  };
+  const eCase cases[] = {
+      {50, true, true, 0}, {150, true, false, 0}, {250, true, false, kBothShadows}, {350, false, true, 0}};
+  for (const eCase& c : cases) {
+    eCamera::Perspective().SetLookAt(Vec3(0, -c.distance, 0), Vec3(0, 0, 0), 0, false);
+    view->drawn = false;
+    view->fog = true;
+    view->lodFlags = 0;
+    Render::eContext context;
+    entity->Draw(context);
+    EXPECT_EQ(view->drawn, c.drawn) << c.distance;
+    EXPECT_EQ(view->fog, c.fog) << c.distance;
+    EXPECT_EQ(view->lodFlags, c.lodFlags) << c.distance;
+    EXPECT_TRUE(Render::GetDrawState().fog) << "put back after the draw";
+  }
+  eCamera::Perspective().Assign(saved);
 }
 
 }  // namespace
