@@ -12,6 +12,7 @@
 #include "core/format.h"
 #include "core/service.h"
 #include "entity/entity_names.h"
+#include "entity/entity_queries.h"
 #include "entity/game_entity.h"
 #include "render/services.h"
 #include "render/shadow/caster_items.h"
@@ -398,6 +399,22 @@ bool eViewPyramid::CollectShadowViews(int32_t x, int32_t y, int32_t level, const
   return part.count != 0 && part.marked != 0;
 }
 
+void eViewPyramid::CollectInBox(int32_t x, int32_t y, int32_t level, const Box3& box,
+                                std::vector<eEntity*>& out) const {
+  const View::eNodeHalf& part = NodeAt(level, x, y).halves[0];
+  if (part.count == 0 || !Box3::Overlaps(part.box, box)) return;
+  if (level == finest_) {
+    for (const View::eLeafEntry& entry : LeafAt(x, y).entries) {
+      if (!Box3::Overlaps(entry.box, box)) continue;
+      // A skeleton stands in one leaf and an entity has one skeleton: each
+      // entity comes once.
+      if (auto* entity = dynamic_cast<eEntity*>(entry.skeleton->GetOwner())) out.push_back(entity);
+    }
+    return;
+  }
+  for (int k = 0; k < 4; ++k) CollectInBox(2 * x + (k & 1), 2 * y + ((k >> 1) & 1), level + 1, box, out);
+}
+
 namespace {
 
 const Core::tBinding g_pyramidInsert(Bone::ViewPyramidCalls().insert, [](eSkeleton* skeleton, const Vec3& position) {
@@ -425,3 +442,12 @@ const Core::tBinding g_pyramidRootBox(Render::Services::Entities().getPyramidRoo
 }  // namespace
 
 }  // namespace SpatialPyramid
+
+namespace Entity {
+
+void CollectInBox(const Box3& box, std::vector<eEntity*>& out) {
+  const SpatialPyramid::eViewPyramid& pyramid = SpatialPyramid::eViewPyramid::Get();
+  if (pyramid.Levels() > 0) pyramid.CollectInBox(0, 0, 0, box, out);
+}
+
+}  // namespace Entity

@@ -27,6 +27,7 @@
 #include "math/vec3.h"
 #include "render/occlusion.h"
 
+class eEntity;
 class eSkeleton;
 class eView;
 
@@ -122,6 +123,10 @@ class eViewPyramid : public eTemplate<View::eNode, View::eLeaf> {
   // whether the cell holds such a view (see view_pyramid.cpp).
   bool CollectShadowViews(int32_t x, int32_t y, int32_t level, const Render::Shadow::eCasterTest& test,
                           std::vector<eView*>& out);
+
+  // Appends the owners of the models below the cell whose boxes overlap
+  // the box (Entity::CollectInBox).
+  void CollectInBox(int32_t x, int32_t y, int32_t level, const Box3& box, std::vector<eEntity*>& out) const;
 
   // Whether the skeleton counts in the second node half: its owner has an
   // occluder and it is no ground model.

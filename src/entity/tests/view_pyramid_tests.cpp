@@ -7,6 +7,7 @@
 
 #include "bone/skeleton.h"
 #include "entity/entity.h"
+#include "entity/entity_queries.h"
 #include "entity/tests/entity_test_support.h"
 #include "entity/view_pyramid.h"
 #include "testsupport/core/log_capture.h"
@@ -149,6 +150,26 @@ TEST_F(ViewPyramid, AbsurdBoxesAreRefusedAndAFlatRectangleIsWidened) {
   EXPECT_EQ(Pyramid().CellX(0.5f), 2);
   EXPECT_EQ(Pyramid().CellY(150.0f), 1);
   EXPECT_EQ(models_.back()->GetSkeleton()->GetPyramidLeaf(), -1) << "a new build lets go of the old skeletons";
+}
+
+TEST_F(ViewPyramid, TheEntitiesInABoxAreFoundOnceAndWalkedInOrder) {
+  eEntity& near = Place(Vec3(kOriginX + 100.0f, kOriginY + 100.0f, 0), 10.0f);
+  eEntity& wide = Place(Vec3(kOriginX + 400.0f, kOriginY + 100.0f, 0), 290.0f);
+  Place(Vec3(kOriginX + 3000.0f, kOriginY + 3000.0f, 0), 10.0f);
+  std::vector<eEntity*> found;
+  Entity::CollectInBox(
+      Box3(Vec3(kOriginX + 105.0f, kOriginY + 90.0f, -1e30f), Vec3(kOriginX + 120.0f, kOriginY + 95.0f, 1e30f)), found);
+  EXPECT_EQ(found, (std::vector<eEntity*>{&near, &wide}));
+  found.clear();
+  Entity::CollectInBox(Box3(Vec3(kOriginX + 200.0f, kOriginY, 5.0f), Vec3(kOriginX + 300.0f, kOriginY + 300.0f, 6.0f)),
+                       found);
+  EXPECT_TRUE(found.empty()) << "above every model";
+
+  Entity::eIterator walk({&near, &wide});
+  EXPECT_EQ(walk.Next(), &near);
+  EXPECT_EQ(walk.Next(), &wide);
+  EXPECT_EQ(walk.Next(), nullptr);
+  EXPECT_EQ(walk.Next(), nullptr);
 }
 
 // Random places, moves (across cells, out of the rectangle, within a cell)
