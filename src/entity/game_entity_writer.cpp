@@ -6,9 +6,11 @@
 // simulation), which only the full save, the editor's undo records and its
 // clipboard ask for.
 #include "bone/skeleton.h"
+#include "entity/boarder.h"
 #include "entity/extenders.h"
 #include "entity/game_entity.h"
 #include "entity/game_entity_armor.h"
+#include "entity/placer.h"
 #include "entity/services.h"
 #include "geometry/body_simulator.h"
 #include "io/sdl_writer.h"

@@ -77,7 +77,7 @@ namespace {
 const Core::eReportedGroups g_reportedEditorGroup{&EditorCalls()};
 const Core::eReportedGroups g_reportedEntityGroups{&SceneCalls(),       &VisibilityCalls(), &GameControlCalls(),
                                                    &InteractionCalls(), &ItemCalls(),       &PathfindingCalls(),
-                                                   &MissionCalls(),     &HumanCalls()};
+                                                   &MissionCalls(),     &HumanCalls(),      &ActorCalls()};
 }  // namespace
 
 }  // namespace Entity

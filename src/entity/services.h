@@ -6,8 +6,9 @@
 // switches, the highlighted entity), the interaction rules (entity types,
 // handlers and the per-entity interaction state), the items (carried mass,
 // the delivery receivers, the inventory's checksum), the actors (their
-// flags, components and chassis), the humans (their state flag), pathfinding (obstacle classes and
-// shapes, collision tracks) and the mission logic's modifier files. Each
+// flags, components and chassis, whether they are active and aim), the humans (their state flag),
+// pathfinding (obstacle classes and shapes, collision tracks) and the mission logic's modifier files and
+// waypoints. Each
 // group is named for its owner, which binds it (core/service.h).
 //
 // Unbound: the game is not being played and the editing layer is 0 (game
@@ -18,9 +19,10 @@
 // cover grid is told; no display switch is on and nothing is highlighted;
 // entities have no interaction type, handlers and no interaction state;
 // they carry no items and nobody receives their news; no actor has a side, a
-// broken component or a blocked chassis, and no two sides are related; no
+// broken component or a blocked chassis, every actor is active and none
+// aims, and no two sides are related; no
 // obstacle class is
-// known; no modifier files apply; no place is occupied and no chassis
+// known; no modifier files apply and no waypoint is found; no place is occupied and no chassis
 // refuses a point or a fall; humans told to fall raise their event. The groups are on the core's stand-in
 // report (Core::LogStandIns).
 #pragma once
@@ -47,6 +49,11 @@ class eTags;
 namespace Actor {
 class eComponent;
 }
+
+namespace Helper {
+// A mission waypoint, found by name.
+class eWaypoint;
+}  // namespace Helper
 
 namespace Entity {
 class eVolume;
@@ -349,6 +356,12 @@ struct eActorCalls : Core::eServiceGroup {
   // operation (a hitched trailer hands bit 17 to its tractor).
   Core::tService<void(eGameEntity* actor, uint32_t bits, bool on)> setActorFlags{*this, "eActor::SetFlags",
                                                                                  "actor flags do not change"};
+  // Whether the actor is active (its active state flag).
+  Core::tService<bool(const eGameEntity* actor)> isActive{*this, "eActor::IsActive", "every actor is active",
+                                                          [](const eGameEntity*) { return true; }};
+  // Whether the actor's current weapon is active and has a target.
+  Core::tService<bool(const eGameEntity* actor)> isAiming{*this, "Actor::eWeaponry::IsAiming",
+                                                          "no actor's weapon is ever aiming"};
 };
 eActorCalls& ActorCalls();
 
@@ -368,6 +381,15 @@ struct eMissionCalls : Core::eServiceGroup {
   // Applies the mission's modifier files to the entity.
   Core::tService<void(eGameEntity* entity)> applyModifierFiles{*this, "Helper::eModifierFiles::ApplyTo",
                                                                "no modifier files apply"};
+  // The waypoint registered under the name, or null; its world position;
+  // the name of the waypoint to go to next from it, chosen by its links and
+  // weights (previous: where the walker came from, or null), or the empty
+  // name where the path ends.
+  Core::tService<const Helper::eWaypoint*(const eTag& name)> findWaypoint{*this, "Helper::eWaypoint::Find",
+                                                                          "no waypoint is found by name"};
+  Core::tService<Vec3(const Helper::eWaypoint* waypoint)> getWaypointPosition{*this, "Helper::eWaypoint::GetPosition"};
+  Core::tService<eTag(const Helper::eWaypoint* waypoint, const Helper::eWaypoint* previous)> chooseNextWaypoint{
+      *this, "Helper::eWaypoint::ChooseNext", "every waypoint path ends at its first waypoint"};
 };
 eMissionCalls& MissionCalls();
 

@@ -3,8 +3,10 @@
 // "game_entity" description reads zones, the game-entity keys and
 // "Extender" blocks of two kinds registered here, "Volume" blocks whose
 // materials a small table of "wood" and "steel" resolves, and "Armor"
-// blocks with their settings and saved wounds), then the entity
-// spawned into a scene of two spatial storages, written against its
+// blocks with their settings and saved wounds; the bone rotator's, window
+// and detail blocks of the library's own kinds), then the entity spawned
+// into a scene of two spatial storages, given three quants of its
+// extenders, written against its
 // prototype (with the instance state), read into a fresh copy of the
 // prototype and written again, twice. Every input must end normally or with a fatal error
 // (Error::eError); a crash, a hang, a sanitizer report, a work context left
@@ -162,6 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tRef<eResource> instance = prototype->Instance(eResource::CopyFlag);
     tRef<eEntity> entity(static_cast<eEntity*>(instance.Get()));
     entity->Spawn();
+    if (auto* game = dynamic_cast<eGameEntity*>(entity.Get())) {
+      for (int i = 0; i < 3; ++i) game->SendExtenderEvent(Entity::eExtender::EventQuant);
+    }
     const std::string first = WriteEntity(*entity, *prototype);
     const std::string second = WriteEntity(*ReadCopy(*prototype, first), *prototype);
     const std::string third = WriteEntity(*ReadCopy(*prototype, second), *prototype);
