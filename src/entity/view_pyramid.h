@@ -46,7 +46,7 @@ struct eNodeHalf {
   Render::eOcclusionTest* query = nullptr;  // counted: the node holds one reference
 };
 
-class eNode : public Render::eOcclusionOwner {
+class eNode final : public Render::eOcclusionOwner {
  public:
   eNode() = default;
   eNode(const eNode& other) = default;
