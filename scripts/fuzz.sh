@@ -47,6 +47,7 @@ targets=(
   "entity entity_settings_fuzz src/io/fuzz/sdl_reader.dict"
   "entity entity_manager_fuzz src/io/fuzz/sdl_reader.dict"
   "entity lod_control_fuzz src/io/fuzz/sdl_reader.dict"
+  "entity entity_enumerator_fuzz src/io/fuzz/sdl_reader.dict"
   "entity target_point_fuzz"
   "gui gui_skin_fuzz src/io/fuzz/sdl_reader.dict"
   "gui gui_state_fuzz src/io/fuzz/sdl_reader.dict"
@@ -161,11 +162,12 @@ seeds_particle_effects_fuzz() {
 seeds_big_poly_view_fuzz() { copy_seeds "$1" src/view/tests/data/bply/*.ply; }
 # The animation tests' fixtures: files that load and one per refusal.
 seeds_anm_loader_fuzz() { copy_seeds "$1" src/bone/tests/data/anm/*.anm; }
-# Two models and ten descriptions behind their reader's byte (0 model, 1
+# Two models and fourteen descriptions behind their reader's byte (0 model, 1
 # description), with every key of the entity, game-entity and model
 # formats, zones, "Volume", "Extender" (lamps, mines, stuff holders, burning,
-# rotators too) and "Armor" blocks (saved wounds too), "Placer" and
-# "Boarder" blocks with every key, states and saved walkers.
+# rotators, speakers, enumerators, map and spawn points too) and "Armor"
+# blocks (saved wounds too), "Placer" and "Boarder" blocks with every key,
+# states and saved walkers, and an effect entity.
 seeds_entity_reader_fuzz() { copy_seeds "$1" src/entity/fuzz/seeds/*; }
 # A material table and a collider file with every keyword of their formats.
 seeds_entity_settings_fuzz() { copy_seeds "$1" src/entity/fuzz/settings_seeds/*; }
@@ -174,6 +176,8 @@ seeds_entity_settings_fuzz() { copy_seeds "$1" src/entity/fuzz/settings_seeds/*;
 seeds_entity_manager_fuzz() { copy_seeds "$1" src/entity/fuzz/manager_seeds/*; }
 # The level-of-detail classes: the sample folder's, and every flag word.
 seeds_lod_control_fuzz() { copy_seeds "$1" src/entity/fuzz/lod_seeds/*; }
+# The enumerator groups with a fractional, a one-number and the widest range.
+seeds_entity_enumerator_fuzz() { copy_seeds "$1" src/entity/fuzz/enumerator_seeds/*; }
 # Command streams: targets of every kind (an entity with a volume, a gone
 # entity), and place operations with valid, negative and far indices.
 seeds_target_point_fuzz() { copy_seeds "$1" src/entity/fuzz/target_seeds/*; }
