@@ -187,8 +187,20 @@ struct eGameControlCalls : Core::eServiceGroup {
   // manager spares an entity being looted).
   Core::tService<bool(const eGameEntity* entity)> isInExchange{*this, "eGameControl::IsInExchange",
                                                                "no inventory exchange is ever open"};
+  // The entity game control works on (the texture-modifier choices without
+  // an editor selection), or null.
+  Core::tService<eEntity*()> getCurrentEntity{*this, "eGameControl::GetCurrentEntity", "no entity is current"};
 };
 eGameControlCalls& GameControlCalls();
+
+struct eEditorCalls : Core::eServiceGroup {
+  eEditorCalls();
+
+  // The entities of the entity manager mode's selection, in order.
+  Core::tService<std::vector<eEntity*>()> getSelection{*this, "SceneEditor::eEntityManager::GetSelection",
+                                                       "the editor selects nothing"};
+};
+eEditorCalls& EditorCalls();
 
 struct eInteractionCalls : Core::eServiceGroup {
   // The handler slots of an entity type that the game entity runs (each a
