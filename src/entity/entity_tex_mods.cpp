@@ -29,7 +29,7 @@ DDA::eParamHints TexModHints(const TexVariantEntry* texture) {
   hints.SetEditor(DDA::eParamHints::EditorCombo)
       .SetListMode(DDA::eParamHints::ListText)
       .SetListCallback(&ListTexModChoices, reinterpret_cast<intptr_t>(texture))
-      .SetFlag(DDA::eParamHints::FlagEditor4, true)
+      .SetFlag(DDA::eParamHints::FlagApplyAtOnce, true)
       .SetFlag(DDA::eParamHints::FlagNode, true)
       .SetFlag(DDA::eParamHints::FlagWrite, false);
   return hints;
