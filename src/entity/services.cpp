@@ -66,7 +66,15 @@ eMissionCalls& MissionCalls() {
   return *group;
 }
 
+eLocomotionCalls::eLocomotionCalls() : eServiceGroup("Locomotion (entities)") {}
+
+eLocomotionCalls& LocomotionCalls() {
+  static auto* group = new eLocomotionCalls;
+  return *group;
+}
+
 namespace {
+const Core::eReportedGroups g_reportedLocomotionGroup{&LocomotionCalls()};
 const Core::eReportedGroups g_reportedEntityGroups{&SceneCalls(),       &VisibilityCalls(), &GameControlCalls(),
                                                    &InteractionCalls(), &ItemCalls(),       &PathfindingCalls(),
                                                    &MissionCalls(),     &HumanCalls(),      &ActorCalls()};

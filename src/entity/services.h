@@ -34,6 +34,7 @@
 #include "core/service.h"
 #include "core/tag.h"
 #include "math/box3.h"
+#include "math/vec2.h"
 #include "math/vec3.h"
 
 class eBone;
@@ -71,6 +72,11 @@ namespace Visibility {
 class eOccluder;
 }  // namespace Visibility
 
+namespace Trajectory {
+// A segment of a path (a line or a circular arc in the ground plane).
+class eBasic;
+}  // namespace Trajectory
+
 namespace Entity {
 
 struct eSceneCalls : Core::eServiceGroup {
@@ -86,6 +92,9 @@ struct eSceneCalls : Core::eServiceGroup {
                                                                     "spawned entities get no id"};
   // The entity of the id, or null.
   Core::tService<eEntity*(uint16_t id)> findEntity{*this, "Scene::FindEntity", "links find no entity"};
+  // The id as remapped for a loaded game (unchanged without a mapping).
+  Core::tService<uint16_t(uint16_t id)> remapEntityId{*this, "Scene::RemapEntityId", "loaded ids are not remapped",
+                                                      [](uint16_t id) { return id; }};
   // The scene's entities, in order.
   Core::tService<std::vector<eEntity*>()> getEntities{*this, "eScene::GetEntities", "no scene lists entities"};
   // The scene's entity list changed (an entity was removed or shut down).
@@ -226,6 +235,10 @@ struct eInteractionCalls : Core::eServiceGroup {
   // Runs the handler the entity's type declares for the named event.
   Core::tService<void(eGameEntity* entity, const eTag& event)> raise{*this, "Interaction::eInfo::Raise",
                                                                      "entities raise no interaction event"};
+  // The same with the other party of the context and a name carried in it
+  // (its third name tag).
+  Core::tService<void(eGameEntity* entity, eGameEntity* other, const eTag& event, const eTag& name)> raiseWith{
+      *this, "Interaction::eInfo::Raise", "cuts made again raise no interaction event"};
   // The entity's interaction state, made for it; null when none can be.
   Core::tService<Interaction::eEntityHandler*(eGameEntity* entity)> createHandler{
       *this, "Interaction::eEntityHandler::Create", "entities keep no interaction state"};
@@ -338,6 +351,10 @@ struct eActorCalls : Core::eServiceGroup {
                                                                  "no chassis refuses to fall"};
   // Marks the actor's chassis as blocked by what it touches.
   Core::tService<void(eGameEntity* actor)> markChassisBlocked{*this, "Chassis::SetBlocked", "no chassis is blocked"};
+  // Clears the actor's mark that its components changed, and refreshes the
+  // view of every component whose view change is pending.
+  Core::tService<void(eGameEntity* actor)> refreshComponentViews{*this, "Actor::eComponentGeneric::UpdateView",
+                                                                 "actor components keep their looks when cut"};
   // Whether the actor's vitality reports it dead.
   Core::tService<bool(const eGameEntity* actor)> isDead{*this, "Actor::eVitality::IsDead", "no actor is ever dead"};
   // Sets or clears actor flag bits and runs the actor's flag-change
@@ -380,5 +397,27 @@ struct eMissionCalls : Core::eServiceGroup {
       *this, "Helper::eWaypoint::ChooseNext", "every waypoint path ends at its first waypoint"};
 };
 eMissionCalls& MissionCalls();
+
+struct eLocomotionCalls : Core::eServiceGroup {
+  eLocomotionCalls();
+
+  // A line segment from a to b, and an arc from start to end about the
+  // centre; null when none can be made. Each segment is deleted through
+  // deleteTrajectory.
+  Core::tService<Trajectory::eBasic*(const Vec2& a, const Vec2& b)> makeLine{*this, "Trajectory::Line",
+                                                                             "railway pieces keep no track segments"};
+  Core::tService<Trajectory::eBasic*(const Vec2& start, const Vec2& end, const Vec2& centre, float radius)> makeArc{
+      *this, "Trajectory::Arc", "railway pieces keep no track segments"};
+  Core::tService<void(Trajectory::eBasic* segment)> deleteTrajectory{*this, "Trajectory::Basic::Delete"};
+  // The squared distance from the point to the segment, with the nearest
+  // point on it.
+  Core::tService<float(const Trajectory::eBasic* segment, const Vec2& point, Vec2& nearest)> getDistance{
+      *this, "Trajectory::Basic::GetDistance", "no track is near",
+      [](const Trajectory::eBasic*, const Vec2&, Vec2&) { return 1e38f; }};
+  // The point at the parameter (0 start, 1 end) and the segment's length.
+  Core::tService<Vec2(const Trajectory::eBasic* segment, float t)> getPoint{*this, "Trajectory::Basic::GetPoint"};
+  Core::tService<float(const Trajectory::eBasic* segment)> getLength{*this, "Trajectory::Basic::GetLength"};
+};
+eLocomotionCalls& LocomotionCalls();
 
 }  // namespace Entity
