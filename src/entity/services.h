@@ -33,6 +33,7 @@
 
 #include "core/service.h"
 #include "core/tag.h"
+#include "math/box2.h"
 #include "math/box3.h"
 #include "math/vec2.h"
 #include "math/vec3.h"
@@ -71,6 +72,21 @@ namespace Visibility {
 // An entity's record in the visibility map.
 class eOccluder;
 }  // namespace Visibility
+
+namespace Scene::Grass {
+// The grass of a map: its cells, drawn and rebuilt by the scene.
+class eManager;
+// What the map editor's grass tool paints from.
+class eSource;
+}  // namespace Scene::Grass
+
+namespace IO {
+class eStream;
+}
+
+namespace Render {
+class eContext;
+}
 
 namespace Trajectory {
 // A segment of a path (a line or a circular arc in the ground plane).
@@ -143,6 +159,27 @@ struct eSceneCalls : Core::eServiceGroup {
   // entity's own overlaps the shape (world space).
   Core::tService<bool(const eGameEntity* entity, const eBoundingObject& shape)> isShapeOccupied{
       *this, "eScene::IsShapeOccupied", "free-place searches find every place unoccupied"};
+  // The grass manager: a new empty one of the cell size (world units) with
+  // one reference for the caller, or null; its references; its grass read
+  // from and written to a stream; whether it holds no grass; its area
+  // (origin to origin + size); its grass replaced from the editor's source;
+  // drawn into a context. UpdateArea rebuilds the grass of a rectangle.
+  Core::tService<Scene::Grass::eManager*(float cellSize)> createGrass{*this, "Scene::Grass::eManager::eManager",
+                                                                      "maps have no grass"};
+  Core::tService<void(Scene::Grass::eManager* grass)> addGrassRef{*this, "Scene::Grass::eManager::AddRef"};
+  Core::tService<void(Scene::Grass::eManager* grass)> releaseGrass{*this, "Scene::Grass::eManager::Release"};
+  Core::tService<void(Scene::Grass::eManager* grass, IO::eStream& stream)> loadGrass{*this,
+                                                                                     "Scene::Grass::eManager::Load"};
+  Core::tService<void(Scene::Grass::eManager* grass, IO::eStream& stream)> saveGrass{*this,
+                                                                                     "Scene::Grass::eManager::Save"};
+  Core::tService<bool(const Scene::Grass::eManager* grass)> isGrassEmpty{
+      *this, "Scene::Grass::eManager::IsEmpty", [](const Scene::Grass::eManager*) { return true; }};
+  Core::tService<Box2(const Scene::Grass::eManager* grass)> getGrassArea{*this, "Scene::Grass::eManager::GetArea"};
+  Core::tService<void(Scene::Grass::eManager* grass, const Scene::Grass::eSource* source)> assignGrass{
+      *this, "Scene::Grass::eManager::Assign"};
+  Core::tService<void(Scene::Grass::eManager* grass, Render::eContext& context)> renderGrass{
+      *this, "Scene::Grass::eManager::Render"};
+  Core::tService<void(const Box2& area)> updateGrassArea{*this, "Scene::Grass::UpdateArea"};
   Core::tService<std::string(int32_t type)> getSignalName{*this, "Scene::Signal::eType::GetName",
                                                           "signals are logged by number",
                                                           [](int32_t type) { return std::to_string(type); }};

@@ -4,7 +4,7 @@
 // "Extender" blocks of two kinds registered here, "Volume" blocks whose
 // materials a small table of "wood" and "steel" resolves, and "Armor"
 // blocks with their settings and saved wounds; the bone rotator's, window,
-// detail, railway and slicer blocks of the library's own kinds), then the entity spawned
+// detail, railway, slicer and grass blocks of the library's own kinds), then the entity spawned
 // into a scene of two spatial storages, given three quants of its
 // extenders, written against its
 // prototype (with the instance state), read into a fresh copy of the
