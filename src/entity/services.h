@@ -7,8 +7,8 @@
 // handlers and the per-entity interaction state), the items (carried mass,
 // the delivery receivers, the inventory's checksum), the actors (their
 // flags, components and chassis, whether they are active and aim), the humans (their state flag),
-// pathfinding (obstacle classes and shapes, collision tracks) and the mission logic's modifier files and
-// waypoints. Each
+// pathfinding (obstacle classes and shapes, collision tracks), locomotion (the segments of railway
+// paths) and the mission logic's modifier files and waypoints. Each
 // group is named for its owner, which binds it (core/service.h).
 //
 // Unbound: the game is not being played and the editing layer is 0 (game
@@ -23,7 +23,8 @@
 // aims, and no two sides are related; no
 // obstacle class is
 // known; no modifier files apply and no waypoint is found; no place is occupied and no chassis
-// refuses a point or a fall; humans told to fall raise their event. The groups are on the core's stand-in
+// refuses a point or a fall; humans told to fall raise their event;
+// railway pieces keep no path segments and maps no grass. The groups are on the core's stand-in
 // report (Core::LogStandIns).
 #pragma once
 
