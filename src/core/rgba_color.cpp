@@ -57,14 +57,15 @@ uint32_t HexByte(const char* text, size_t length, size_t at) {
 // Decimal bytes: empty, or digits up to the end or the first white space.
 // Exactly eight digits and nothing else is the hexadecimal form that ToString
 // writes for a colour whose digits happen to be all decimal ("00000000",
-// "20304010"); as one decimal number it would be a red above 255, which has no
-// meaning, and the saved colour would not read back.
+// "20304010"), and exactly six the red, green and blue that text markup and
+// skins write ("c(202020)"); as one decimal number either would be a red above
+// 255, which has no meaning, and the colour would not read back.
 bool IsDecimalForm(const char* text) {
   size_t length = 0;
   for (; text[length] != '\0' && !IsWhiteSpace(text[length]); ++length) {
     if (text[length] < '0' || text[length] > '9') return false;
   }
-  return !(length == 8 && text[length] == '\0');
+  return !((length == 6 || length == 8) && text[length] == '\0');
 }
 
 int DecimalToInt(const char* text) {

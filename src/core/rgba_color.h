@@ -23,8 +23,8 @@ class eRGBAColor {
   // The named colour's name, or "%02x%02x%02x%02x" of red, green, blue, alpha,
   // in a 16-byte buffer (one per thread) that the next call overwrites.
   const char* ToString() const;
-  // Parses a name, "0x"/hexadecimal digits or up to four decimal bytes; a null
-  // text gives 0.
+  // Parses a name, "0x"/hexadecimal digits or up to four decimal bytes (six
+  // or eight digits alone are hexadecimal); a null text gives 0.
   void FromString(const char* text);
 
  private:

@@ -134,8 +134,7 @@ eResource* eGameEntity::CopyFrom(const eResource& source, uint32_t flags) {
     armour_ = std::make_unique<eGameEntityArmor>();
     armour_->CopyFrom(*prototype->armour_);
   }
-  static Core::eConsoleVariable* volumeChecks = Core::FindVariable("dbg_volumes");
-  if (volumeChecks && volumeChecks->GetInt() != 0) volumes_.CheckThickness();
+  if (Entity::dbg_volumes.GetInt() != 0) volumes_.CheckThickness();
   CopyAreasFrom(*prototype, false);
   tags_ = prototype->tags_;
   if (prototype->extenders_->Size() != 0) {

@@ -11,6 +11,7 @@
 #include "entity/game_entity_material.h"
 #include "entity/game_entity_volume.h"
 #include "entity/services.h"
+#include "geometry/interaction_info.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 
@@ -87,10 +88,39 @@ bool MatchVolumeMask(std::string_view name, std::string_view mask) {
   return m == mask.size();
 }
 
+namespace Entity {
+
+Core::eConsoleVariable ui_showArmorBar("ui_showArmorBar", false);
+
+void RaiseArmorBreak(Interaction::eInfo& context, const eDamageValue& value) {
+  static const eTag pierce("pierce");
+  static const eTag blast("blast");
+  auto* entity = dynamic_cast<eGameEntity*>(context.GetEntity());
+  if (!entity) return;
+  const auto* volume = dynamic_cast<const eVolume*>(context.GetVolume());
+  if (volume && volume->component) {
+    const eVolumeGeneric& generic = volume->GetGeneric();
+    const eTag& component = generic.component.IsEmpty() ? generic.GetName() : generic.component;
+    if (ActorCalls().isComponentBroken(entity, component)) return;
+  }
+  context.SetValue(value.Get(eDamageValue::KindArmour));
+  if (value.kind == eDamageValue::KindPierce) context.SetDamageKind(pierce);
+  if (value.kind == eDamageValue::KindBlast) context.SetDamageKind(blast);
+  const eGameEntity::eGeneric* generic = entity->GetGeneric();
+  context.RunHandler(
+      InteractionCalls().getHandler(generic ? generic->interactionType : nullptr, eInteractionCalls::SlotBreakArmour));
+}
+
+}  // namespace Entity
+
 // Never destroyed: an entity released late still finds it.
 eGameEntityArmor& eGameEntityArmor::Default() {
   static auto* armour = new eGameEntityArmor;
   return *armour;
+}
+
+void eGameEntityArmor::DebugDraw(Render::eContext& context) const {
+  if (Entity::ui_showArmorBar.GetBool()) wounds_.DebugDraw(context);
 }
 
 void eGameEntityArmor::CopyFrom(const eGameEntityArmor& source) {

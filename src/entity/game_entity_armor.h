@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/console.h"
 #include "core/tag.h"
 #include "entity/game_entity_wound.h"
 #include "math/vec3.h"
@@ -28,8 +29,15 @@ class eGameEntity;
 class eSDLReader;
 class eSDLWriter;
 
+namespace Interaction {
+class eInfo;
+}
+
 namespace Entity {
 class eVolume;
+
+// On: armours draw their wounds for debugging (off by default).
+extern Core::eConsoleVariable ui_showArmorBar;
 
 // A damage value in the unit kind it was made in.
 struct eDamageValue {
@@ -120,6 +128,8 @@ class eGameEntityArmor {
 
   void BindWounds(eGameEntity* entity) { wounds_.Bind(entity); }
   void RefreshWounds(eGameEntity* entity) { wounds_.Refresh(entity); }
+  // The wounds' debug drawing, while "ui_showArmorBar" is on.
+  void DebugDraw(Render::eContext& context) const;
 
   float GetFactor() const { return factor_; }
   // Set by the mission's modifier files, back to 1 when they are undone.
@@ -138,6 +148,17 @@ class eGameEntityArmor {
   std::vector<eSetting> settings_;
   eGameEntityWound wounds_;
 };
+
+namespace Entity {
+
+// The break-armour event of the context's entity: nothing when the hit
+// volume's actor component is broken already; otherwise the context carries
+// the value in armour units and, for a pierce or blast value, the damage
+// kind "pierce" or "blast", and runs the handler the entity's interaction
+// type declares for breaking armour, if any.
+void RaiseArmorBreak(Interaction::eInfo& context, const eDamageValue& value);
+
+}  // namespace Entity
 
 // Whether the name matches the mask, '*' standing for any run of characters.
 bool MatchVolumeMask(std::string_view name, std::string_view mask);

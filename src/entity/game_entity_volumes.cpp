@@ -17,6 +17,7 @@ Core::eConsoleVariable v_volumes("v_volumes", false);
 Core::eConsoleVariable v_volumeMode("v_volumeMode", 0);
 Core::eConsoleVariable v_volumeNames("v_volumeNames", false);
 Core::eConsoleVariable dbg_volumeMatrixLoad("dbg_volumeMatrixLoad", 0);
+Core::eConsoleVariable dbg_volumes("dbg_volumes", 0);
 
 eVolume* FindVolume(std::span<eVolume* const> volumes, const eTag& name) {
   for (eVolume* volume : volumes) {

@@ -37,6 +37,8 @@ extern Core::eConsoleVariable v_volumeMode;
 extern Core::eConsoleVariable v_volumeNames;
 // Non-zero: reading a volume warns when its matrix is not orthonormal.
 extern Core::eConsoleVariable dbg_volumeMatrixLoad;
+// Non-zero: copying a game entity checks its volumes' armour thickness.
+extern Core::eConsoleVariable dbg_volumes;
 
 // The first volume whose first tag is the name, or null.
 eVolume* FindVolume(std::span<eVolume* const> volumes, const eTag& name);

@@ -11,22 +11,29 @@
 #include "core/error.h"
 #include "core/format.h"
 #include "core/random.h"
+#include "core/rgba_color.h"
 #include "core/string_helpers.h"
 #include "entity/entity_names.h"
 #include "entity/game_entity.h"
 #include "entity/game_entity_armor.h"
 #include "entity/game_entity_material.h"
 #include "entity/game_entity_volume.h"
+#include "geometry/trace_volume.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_transform.h"
 #include "io/sdl_writer.h"
 #include "math/rotation.h"
+#include "render/layer_registry.h"
 #include "render/sprite/sprite.h"
 #include "view/decal/mesh_decal_view_pool.h"
+#include "view/shape_draw.h"
 
 namespace {
 
 constexpr float kWoundFullTurn = 6.2831853f;
+// Debug drawing: a hole's line, its length along the hit direction.
+constexpr uint32_t kWoundLineColour = 0xFFFF0000;
+constexpr float kWoundLineLength = 20.0f;
 
 // The bone parameter that names the actor component a bone belongs to.
 const eTag& ComponentIdTag() {
@@ -324,4 +331,24 @@ void eGameEntityWound::Read(eSDLReader& reader) {
 void eGameEntityWound::Write(eSDLWriter& writer) const {
   for (const eDamage& mark : damages_) WriteWoundRecord(writer, "damage", mark, nullptr);
   for (const eWound& wound : wounds_) WriteWoundRecord(writer, "wound", wound, &wound.calibre);
+}
+
+void eGameEntityWound::DebugDraw(Render::eContext& context) const {
+  for (const eDamage& mark : damages_) {
+    if (!mark.volume) continue;
+    Mat34 placement = Mat34::Identity;
+    placement.T = GetPosition(mark);
+    TraceVolume::DrawSphere(MaterialOfVolume(mark.volume)->damageRadius, placement,
+                            Core::DamageColor(mark.fraction).GetValue(), nullptr);
+  }
+  for (const eWound& wound : wounds_) {
+    if (!wound.volume) continue;
+    const Vec3 origin = GetPosition(wound);
+    Vec3 axis;
+    RotateVector(axis, wound.matrix.R2, wound.volume->world);
+    axis.SetLength(axis, kWoundLineLength);
+    Vec3 end;
+    origin.Plus(end, axis);
+    Render::DrawLine(context, origin, end, kWoundLineColour, Render::LAYER_DEBUG);
+  }
 }

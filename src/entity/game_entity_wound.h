@@ -27,6 +27,10 @@ class eSDLWriter;
 class eSprite;
 struct eArmorHit;
 
+namespace Render {
+class eContext;
+}
+
 namespace Entity {
 class eVolume;
 }
@@ -132,6 +136,12 @@ class eGameEntityWound {
   void Read(eSDLReader& reader);
   // Every mark, then every hole, each with one "matrix" block.
   void Write(eSDLWriter& writer) const;
+
+  // For debugging: each mark as the outline of a sphere of its material's
+  // damage radius, coloured by its fraction on the damage colour ramp (into
+  // the shared debug line mesh), and each hole as a red line 20 units along
+  // its hit direction. Records without a volume are skipped.
+  void DebugDraw(Render::eContext& context) const;
 
  private:
   // A record's frame from the hit; false (warned with the message) when

@@ -242,6 +242,7 @@ struct eInteractionCalls : Core::eServiceGroup {
     SlotOverlapBegin = 4,
     SlotOverlapEnd = 5,
     SlotContact = 6,
+    SlotBreakArmour = 7,
   };
   static constexpr int32_t kNoHandler = 255;
 

@@ -160,6 +160,9 @@ void eScene::RemoveFromQuantList(eEntity* entity) {
   std::erase(quantList_, entity);
   // A phase in progress must not reach an entity that left the scene.
   std::replace(workList_.begin(), workList_.end(), entity, static_cast<eEntity*>(nullptr));
+  // Off the list now: when it comes back and is quantable again, it is
+  // listed again.
+  entity->SetState(eEntity::StateQuantListed, false);
 }
 
 // --- World set-up --------------------------------------------------------------------------

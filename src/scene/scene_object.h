@@ -125,7 +125,8 @@ class eScene : public eResource, public eEventable {
   // Appends the entity unless its listed flag is set; sets the flag.
   void AddToQuantList(eEntity* entity);
   // Removes every occurrence of the entity from the quant list (and from the
-  // work list of a phase in progress, so it is not called after it left).
+  // work list of a phase in progress, so it is not called after it left)
+  // and clears its in-quant-list flag.
   void RemoveFromQuantList(eEntity* entity);
   // The land entity, or null; the scene keeps a reference of its own until
   // Destroy.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <memory>
@@ -66,11 +67,12 @@ class eSceneDouble {
 
 // The game entities' neighbours for as long as it lives: the scene's area
 // and obstacle storages (over -1000..1000), its state, terrain types by x
-// (the type is x / 100), obstacle classes ("building" 3, "tree" 4), carried
-// masses by entity, and the interaction rules: one entity type for every
-// description, whose handlers and named events the test sets, and a
-// handler record per entity that keeps what it is told and writes "{Delay
-// n}" when it has state. Every entity service is unbound when it goes.
+// (the type is x / 100, 0 west of the origin), obstacle classes ("building"
+// 3, "tree" 4), carried masses by entity, and the interaction rules: one
+// entity type for every description, whose handlers and named events the
+// test sets, and a handler record per entity that keeps what it is told and
+// writes "{Delay n}" when it has state. Every entity service is unbound when
+// it goes.
 class eGameServices {
  public:
   struct eHandler {
@@ -90,7 +92,12 @@ class eGameServices {
       return kind == 1 ? &areas : kind == 2 ? &obstacles : nullptr;
     });
     scene.getState.Bind([this] { return sceneState; });
-    scene.getTerrainType.Bind([](const Vec3& point) { return static_cast<uint16_t>(point.x / 100.0f); });
+    scene.getTerrainType.Bind([](const Vec3& point) {
+      // Kept in range before the conversion: a negative or huge float would
+      // not fit the type (nor would NaN).
+      const float type = point.x / 100.0f;
+      return type > 0.0f ? static_cast<uint16_t>(std::min(type, 65535.0f)) : uint16_t{0};
+    });
     scene.getSignalName.Bind([](int32_t type) { return "signal_" + std::to_string(type); });
     Entity::PathfindingCalls().findObstacleKind.Bind([](const std::string& name) -> uint8_t {
       return name == "building" ? 3 : name == "tree" ? 4 : 255;

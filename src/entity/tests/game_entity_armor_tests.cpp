@@ -1,6 +1,6 @@
 // A game entity's armour: a table of projectile and blast hits against one
 // armoured volume, which setting a hit finds, the "Armor" block and its
-// errors, and how recorded wounds weaken the spot.
+// errors, how recorded wounds weaken the spot, and the break-armour event.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,6 +14,7 @@
 #include "entity/game_entity_material.h"
 #include "entity/services.h"
 #include "entity/tests/entity_test_support.h"
+#include "geometry/interaction_info.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/memory_storage.h"
 #include "testsupport/io/text_data.h"
@@ -278,6 +279,86 @@ TEST_F(Armour, ImpregnabilityIsKeptToItsThreeValues) {
   }
   // The neighbouring flags stay as they were.
   EXPECT_TRUE(tank->HasFlag(eGameEntity::FlagDiscovered));
+}
+
+TEST_F(Armour, BreakingTheArmourRunsTheTypesHandlerWithTheValueInArmourUnitsAndItsKind) {
+  using Interaction::eInfo;
+  const tRef<eGameEntity> tank = Tank("");
+  Entity::eVolume* hull = tank->GetVolumeSet().Find(eTag("hull"));
+  services_.slots[Entity::eInteractionCalls::SlotBreakArmour] = 9;
+  // Ten armour units to one unit of any other kind.
+  Entity::ItemCalls().convertDamage.Bind(
+      [](int32_t from, float amount, int32_t to) { return from == to ? amount : amount * 10.0f; });
+  struct eRun {
+    int handler;
+    float value;
+    std::string kind;
+    uint32_t flags;
+  };
+  std::vector<eRun> runs;
+  Physics::InteractionCalls().runHandler.Bind([&](const eInfo& info, int handler) {
+    runs.push_back({handler, info.GetValue(), info.GetDamageKind().GetText(), info.GetFlags()});
+  });
+  bool broken = false;
+  std::vector<std::string> asked;
+  Entity::ActorCalls().isComponentBroken.Bind([&](const eGameEntity*, const eTag& component) {
+    asked.push_back(component.GetText());
+    return broken;
+  });
+  const auto raise = [&](int32_t kind, float amount) {
+    eInfo context(tank.Get());
+    context.SetVolume(hull);
+    Entity::eDamageValue value;
+    value.Set(kind, amount);
+    Entity::RaiseArmorBreak(context, value);
+    return context;
+  };
+
+  const struct {
+    int32_t kind;
+    float amount;
+    float value;
+    const char* tag;
+    uint32_t flags;
+  } cases[] = {
+      {Entity::eDamageValue::KindPierce, 3.0f, 30.0f, "pierce", eInfo::FlagValue | eInfo::FlagDamageKind},
+      {Entity::eDamageValue::KindBlast, 2.0f, 20.0f, "blast", eInfo::FlagValue | eInfo::FlagDamageKind},
+      {Entity::eDamageValue::KindArmour, 4.0f, 4.0f, "", eInfo::FlagValue},
+  };
+  for (const auto& c : cases) {
+    runs.clear();
+    raise(c.kind, c.amount);
+    EXPECT_EQ(runs.size(), 1u) << c.tag;
+    for (const eRun& run : runs) {
+      EXPECT_EQ(run.handler, 9) << c.tag;
+      EXPECT_FLOAT_EQ(run.value, c.value) << c.tag;
+      EXPECT_EQ(run.kind, c.tag);
+      EXPECT_EQ(run.flags, c.flags) << c.tag;
+    }
+  }
+  EXPECT_TRUE(asked.empty()) << "a volume of no actor component is never broken";
+
+  // The hull as the actor component of its name: broken, nothing happens.
+  hull->component = reinterpret_cast<Actor::eComponent*>(hull);
+  runs.clear();
+  broken = true;
+  const eInfo untouched = raise(Entity::eDamageValue::KindPierce, 3.0f);
+  EXPECT_TRUE(runs.empty());
+  EXPECT_EQ(untouched.GetFlags(), 0u);
+  EXPECT_EQ(asked, (std::vector<std::string>{"hull"}));
+  broken = false;
+  raise(Entity::eDamageValue::KindPierce, 3.0f);
+  EXPECT_EQ(runs.size(), 1u) << "whole again";
+  hull->component = nullptr;
+
+  // A type without a handler for it: the context is filled, nothing runs.
+  services_.slots.erase(Entity::eInteractionCalls::SlotBreakArmour);
+  runs.clear();
+  const eInfo filled = raise(Entity::eDamageValue::KindBlast, 1.0f);
+  EXPECT_TRUE(runs.empty());
+  EXPECT_EQ(filled.GetDamageKind().GetText(), "blast");
+
+  Physics::InteractionCalls().runHandler.Unbind();
 }
 
 }  // namespace

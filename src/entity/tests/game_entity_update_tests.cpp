@@ -151,6 +151,11 @@ TEST_F(GameEntityUpdate, ANewTerrainTypeUnderTheEntityIsAnEvent) {
   entity->MoveTo(&there, nullptr);
   EXPECT_TRUE(entity->Got(eGameEntity::EventTerrainChanged, 0, 2));
   EXPECT_EQ(entity->GetTerrainType(), 2);
+  // West of the origin the terrain double gives type 0.
+  const Vec3 west(-250, 0, 0);
+  entity->MoveTo(&west, nullptr);
+  EXPECT_TRUE(entity->Got(eGameEntity::EventTerrainChanged, 2, 0));
+  EXPECT_EQ(entity->GetTerrainType(), 0);
 }
 
 TEST_F(GameEntityUpdate, ASignalReachesAListenerWhoseHearingBiasIsBelowItsRadius) {

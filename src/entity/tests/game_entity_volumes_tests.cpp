@@ -14,6 +14,7 @@
 #include "entity/services.h"
 #include "entity/tests/entity_test_support.h"
 #include "testsupport/core/log_capture.h"
+#include "testsupport/core/state_guards.h"
 #include "testsupport/io/memory_storage.h"
 
 namespace {
@@ -133,6 +134,19 @@ TEST_F(VolumeSet, TheThicknessCheckWarnsOncePerArmouredVolumeWithASideOfNoThickn
   EXPECT_EQ(warnings.Count("Incorrect thickness for volume"), 2u);
   EXPECT_EQ(warnings.Count("Incorrect thickness for volume \"front\" in entity test"), 1u);
   EXPECT_EQ(warnings.Count("Incorrect thickness for volume \"blast\" in entity test"), 1u);
+}
+
+TEST_F(VolumeSet, CopyingAnEntityChecksTheThicknessOnlyWhileDbgVolumesIsOn) {
+  const CoreTests::eSavedVariable saved(Entity::dbg_volumes);
+  const tRef<eGameEntity> prototype =
+      ParseGameEntity(R"({game_entity {Volume "bare" {Box 1 1 1}} {Volume "plated" {Box 1 1 1} {Thickness 5}}})");
+  for (const int value : {0, 1, 2, 0}) {
+    Entity::dbg_volumes.SetInt(value);
+    CoreTests::eWarnings warnings;
+    (void)GameCopyOf(*prototype);
+    EXPECT_EQ(warnings.Count("Incorrect thickness for volume"), value != 0 ? 1u : 0u) << value;
+    EXPECT_EQ(warnings.Count("Incorrect thickness for volume \"bare\" in entity"), value != 0 ? 1u : 0u) << value;
+  }
 }
 
 TEST_F(VolumeSet, AnOverlapEndsOnTheQuantStepAfterItWasLastSeen) {

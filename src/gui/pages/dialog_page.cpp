@@ -1,7 +1,11 @@
 #include "gui/pages/dialog_page.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "core/tags.h"
 #include "gui/desktop.h"
+#include "gui/dispatch_stack.h"
 #include "gui/input_root.h"
 #include "gui/pages/page_script.h"
 #include "gui/pages/pages.h"
@@ -41,12 +45,46 @@ void eDialogPage::Create() {
   flags2 |= kHitTestable;
   flags &= ~(kVisible | kEnabled);
   if (Script::eFunctionTablePage* table = PageTableOf(handler_.get())) table->RunCreate(*this);
+  ScheduleScriptDelays();
 }
 
 void eDialogPage::OnNotify(eNotifyInfo& info) {
   eDialog::OnNotify(info);
   if (info.command < kFirstScriptCommand || info.command > kLastScriptCommand) return;
   if (Script::eFunctionTablePage* table = PageTableOf(handler_.get())) table->RunNotify(*this, info);
+  ScheduleScriptDelays();
+}
+
+void eDialogPage::OnTimer(int key) {
+  if (key != kScriptDelayTimer) {
+    eDialog::OnTimer(key);
+    return;
+  }
+  if (!handler_) return;
+  {
+    // A delayed action that destroys the page leaves it alive until the
+    // run is over.
+    const GUI::eDispatchScope scope(this);
+    handler_->RunDueDelays();
+  }
+  if ((flags & kDestroyPending) == 0) ScheduleScriptDelays();
+}
+
+void eDialogPage::ScheduleScriptDelays() {
+  if (!handler_) return;
+  const int32_t now = Script::MsClockNow(handler_->GetClockChannel());
+  bool pending = false;
+  int32_t wait = 0;
+  // Deadlines are compared by their difference, so the clock may wrap.
+  const auto consider = [&](int32_t deadline) {
+    const int32_t left =
+        std::max(static_cast<int32_t>(static_cast<uint32_t>(deadline) - static_cast<uint32_t>(now)), 0);
+    wait = pending ? std::min(wait, left) : left;
+    pending = true;
+  };
+  for (const Script::eDelayEntry& entry : handler_->GetDelays()) consider(entry.deadline);
+  for (const Script::eEffectDelay& entry : handler_->GetEffectDelays()) consider(entry.deadline);
+  if (pending) SetTimer(kScriptDelayTimer, wait);
 }
 
 void eDialogPage::Detach() {
@@ -54,6 +92,7 @@ void eDialogPage::Detach() {
   GUI::LeaveCurrentPage(this);
   Deactivate();
   handler_.reset();
+  KillTimer(kScriptDelayTimer);
   eDialog::Detach();
 }
 

@@ -8,7 +8,9 @@
 // scripts' handlers of its list of names: it runs the "create" event at the
 // end of Create, the "destroy" event when the page detaches, and the key,
 // button and end events for the notify commands 5 to 261 that reach the
-// page. Pages without names run no script.
+// page. Pages without names run no script. The delays its actions schedule
+// fire on the page's timer, which is armed for the next deadline whenever a
+// script of the page ran and is ticked with the frames.
 #pragma once
 
 #include <memory>
@@ -26,6 +28,8 @@ class eDialogPage : public eDialog {
   // Script commands reaching OnNotify: key 5, button 6, end 7, up to 261.
   static constexpr int32_t kFirstScriptCommand = 5;
   static constexpr int32_t kLastScriptCommand = 261;
+  // The timer that fires the script's due delays.
+  static constexpr int kScriptDelayTimer = 0x5C41;
 
   eDialogPage();
   ~eDialogPage() override;
@@ -36,6 +40,9 @@ class eDialogPage : public eDialog {
   // then runs the script's create event.
   void Create() override;
   void OnNotify(eNotifyInfo& info) override;
+  // The script timer: runs the delays that fell due, then waits for the
+  // next one.
+  void OnTimer(int key) override;
   // Runs the script's destroy event, stops being current, deactivates and
   // drops the script host before the dialog detaches.
   void Detach() override;
@@ -59,6 +66,8 @@ class eDialogPage : public eDialog {
  private:
   // Takes the desktop's size.
   void FollowDesktop();
+  // Arms the script timer for the host's earliest pending delay, if any.
+  void ScheduleScriptDelays();
 
   std::unique_ptr<Script::eHandler> handler_;
 };

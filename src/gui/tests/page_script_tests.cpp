@@ -16,6 +16,7 @@
 #include "gui/widgets/button.h"
 #include "gui/widgets/button_looks.h"
 #include "gui/widgets/picture_dialog.h"
+#include "script/evaluator.h"
 #include "script/handler.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
@@ -258,6 +259,33 @@ TEST_F(PageScripts, PageBackArrangeTextPictureAndNavigationActions) {
   ASSERT_NE(GUI::GetCurrentPage(), nullptr);
   EXPECT_EQ(GUI::GetCurrentPage()->GetName(), "previous_page");
   EXPECT_EQ(GUI::PageHistoryCount(), 0);
+}
+
+TEST_F(PageScripts, DelaysAPageScriptSchedulesFireWithTheFramesOnceDue) {
+  eDialogPage* page = PageWith(R"({on create {delay 0.5 {set "$said" "created"}}}
+                                  {on key "key_f1" {delay 0.2 {set "$said" "pressed"}}
+                                                   {delay 1 {set "$said" "last"}}})");
+  Script::eHandler* host = page->GetScriptHandler();
+  ASSERT_NE(host, nullptr);
+  const auto said = [&] {
+    const auto found = host->variables.find(Script::VariableKey("said"));
+    return found == host->variables.end() ? std::string() : found->second.UnpackStr(&typeid(std::string));
+  };
+  RunMs(450);
+  EXPECT_EQ(said(), "");
+  RunMs(100);
+  EXPECT_EQ(said(), "created");
+  // A press schedules two: each fires in its turn, and nothing is left.
+  Press(kKeyF1);
+  Release(kKeyF1);
+  RunMs(150);
+  EXPECT_EQ(said(), "created");
+  RunMs(100);
+  EXPECT_EQ(said(), "pressed");
+  RunMs(800);
+  EXPECT_EQ(said(), "last");
+  EXPECT_TRUE(host->GetDelays().empty());
+  page->Destroy();
 }
 
 }  // namespace

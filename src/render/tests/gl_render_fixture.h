@@ -88,7 +88,8 @@ class eGlRenderTest : public testing::Test {
   // back: the end of a pixel test's tear-down, after its own modules have let
   // the device go.
   void CloseGlDevice() {
-    Render::eMaterial::DeviceNotify(false);  // the shaders belong to this device
+    // The shaders every material kind compiled belong to this device.
+    Render::eMaterial::NotifyDeviceLost();
     eCamera::Perspective().Assign(savedCamera_);
     IO::Repository::Clear();
     Render::Caps() = savedCaps_;

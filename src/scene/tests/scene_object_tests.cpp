@@ -586,6 +586,18 @@ TEST_F(SceneObject, AnEntityUnregisteredDuringAPhaseIsNotCalledAfterIt) {
   EXPECT_EQ(calls_, (Journal{"a:0", "a:1"}));
 }
 
+TEST_F(SceneObject, AnEntityTakenOffTheQuantListIsListedAgainWhenItComesBack) {
+  Run();
+  eQuantProbe* probe = AddProbe("a", true);
+  Scene::RegisterEntity(probe, false);
+  EXPECT_FALSE(probe->HasState(eEntity::StateQuantListed));
+  Scene::RegisterEntity(probe, true);
+  MakeQuantable(probe);
+  EXPECT_EQ(scene_->GetQuantList(), (std::vector<eEntity*>{probe}));
+  Quant();
+  EXPECT_EQ(calls_, (Journal{"a:0", "a:1"}));
+}
+
 TEST_F(SceneObject, APurgeDropsTheRemovedEntitiesAndKeepsTheOthersOrder) {
   Run();
   eQuantProbe* a = AddProbe("a", false);
