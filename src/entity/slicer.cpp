@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "bone/bone.h"
 #include "bone/skeleton.h"
@@ -18,6 +19,8 @@
 #include "io/sdl_lexer.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
+#include "render/sprite/sprite.h"
+#include "view/sprite_view.h"
 
 namespace Entity {
 
@@ -84,6 +87,29 @@ float PieceRadius(eGameEntity& piece) {
   return std::sqrt(DotProduct(half, half));
 }
 
+// The piece's shadow as wide as the piece: the first sprite view named
+// "shadow" that has a sprite is scaled in x and y by the piece's radius over
+// the radius of the view's own bounds. The piece's model is its own copy, and
+// so is the sprite.
+void FitShadow(eGameEntity& piece, float radius) {
+  static const eTag shadow("shadow");
+  eSkeleton* skeleton = piece.GetSkeleton();
+  if (!skeleton) return;
+  std::vector<eView*> views;
+  skeleton->CollectAllViews(views);
+  for (eView* view : views) {
+    auto* spriteView = view->GetName() == shadow ? dynamic_cast<eSpriteView*>(view) : nullptr;
+    eSprite* sprite = spriteView ? spriteView->GetSprite() : nullptr;
+    if (!sprite) continue;
+    Box3 box;
+    if (spriteView->GetBounds(box, Mat34::Identity) == eView::BoundsNone) return;
+    const Vec3 half((box.max.x - box.min.x) * 0.5f, (box.max.y - box.min.y) * 0.5f, (box.max.z - box.min.z) * 0.5f);
+    const float own = std::sqrt(DotProduct(half, half));
+    if (own > kMoving) sprite->ApplyBlockParam(7, radius / own);
+    return;
+  }
+}
+
 // The owner's bone moved under the piece's "basis" bone, keeping where it
 // stands in the world; then the piece takes the owner's scale and the
 // owner's volumes on the bones it now has. `part` is what moves, taken
@@ -110,6 +136,8 @@ void FitPiece(eGameEntity& owner, eGameEntity& piece, const eTag& boneName, cons
   }
   if (eSkeleton* skeleton = piece.GetSkeleton()) skeleton->SetLocalMatrix(piece.GetWorldMatrix());
   if (std::fabs(piece.GetScale() - owner.GetScale()) > kMoving) piece.SetScale(owner.GetScale());
+
+  FitShadow(piece, PieceRadius(piece));
 
   float mass = 0.0f;
   bool copied = false;

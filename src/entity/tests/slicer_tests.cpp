@@ -19,8 +19,10 @@
 #include "entity/tests/entity_test_support.h"
 #include "geometry/body_simulator.h"
 #include "geometry/trace_volume.h"
+#include "render/sprite/sprite.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/io/text_data.h"
+#include "view/sprite_view.h"
 
 namespace {
 
