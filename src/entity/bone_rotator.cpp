@@ -8,6 +8,7 @@
 #include "bone/skeleton.h"
 #include "core/console.h"
 #include "core/quant_control.h"
+#include "core/unit_constants.h"
 #include "dda/handlers.h"
 #include "dda/operation_record.h"
 #include "dda/param_hints.h"
@@ -29,7 +30,6 @@ constexpr int32_t kSweepTargets = 32;
 // A leg between two waypoints is walked in this many targets.
 constexpr int32_t kLegTargets = 10;
 constexpr float kMinRadius = 0.00001f;
-constexpr float kUnitsPerMetre = 20.0f;
 constexpr float kCrossHalf = 10.0f;
 constexpr uint32_t kTargetColour = 0xFFFFFF00;
 constexpr uint32_t kAxisColour = 0xFFFF00FF;
@@ -203,7 +203,7 @@ void eBoneRotatorExtender::Watch(int32_t mode, float radius, const std::string& 
   watcher_.Reset();
   switch (mode) {
     case WatchRadius:
-      watcher_.radius = radius * kUnitsPerMetre;
+      watcher_.radius = radius * Core::UnitsPerMetre;
       break;
     case WatchWaypoint:
       watcher_.waypoint.InitFromString(waypoint);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/error.h"
+#include "core/unit_constants.h"
 #include "io/keyword_list.h"
 #include "io/resource_name.h"
 #include "io/sdl_reader.h"
@@ -51,7 +52,6 @@ const eSDLKeyword s_pierce(g_materialKeywords, "Pierce", kPierce);
 const eSDLKeyword s_blast(g_materialKeywords, "Blast", kBlast);
 
 constexpr float kRadiansPerDegree = 0.017453292f;
-constexpr float kUnitsPerMetre = 20.0f;
 
 // Keeps the material keywords innermost while the body is read, on every
 // way out.
@@ -167,7 +167,7 @@ void eGameEntityMaterial::ReadDamage(eSDLReader& reader) {
   ReadEntries(reader, [&](int32_t word) {
     switch (word) {
       case kRadius:
-        damageRadius = reader.GetFloat() * kUnitsPerMetre;
+        damageRadius = reader.GetFloat() * Core::UnitsPerMetre;
         return true;
       case kStage: {
         eDamageStage stage;

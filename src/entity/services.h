@@ -243,6 +243,10 @@ struct eInteractionCalls : Core::eServiceGroup {
     SlotOverlapEnd = 5,
     SlotContact = 6,
     SlotBreakArmour = 7,
+    // The built-in event "bullet_hit" and the two values of "operatable".
+    SlotBulletHit = 8,
+    SlotOperatableOn = 9,
+    SlotOperatableOff = 10,
   };
   static constexpr int32_t kNoHandler = 255;
 
@@ -303,6 +307,15 @@ struct eInteractionCalls : Core::eServiceGroup {
   // The handler's 16 bytes of state folded into checksums.
   Core::tService<void(const Interaction::eEntityHandler* handler, uint8_t* state16)> getState{
       *this, "Interaction::eEntityHandler::GetState"};
+  // Binds the extender at that position of the entity's list to the handler
+  // index: each run of the handler calls the extender's OnInteraction.
+  Core::tService<void(Interaction::eEntityHandler* handler, int32_t index, int32_t position)> bindExtender{
+      *this, "Interaction::eEntityHandler::AddExtenderBinding", "extenders hear no interaction handler"};
+  // The type's inflammation time in milliseconds (1e38 when the rules give
+  // none).
+  Core::tService<float(const Interaction::eEntityType* type)> getInflammationTime{
+      *this, "Interaction::eEntityType::GetInflammationTime", "nothing catches fire by heating",
+      [](const Interaction::eEntityType*) { return 1e38f; }};
 
   // The notices of notify.
   enum eNotice : int32_t { NoticeMove = 0, NoticeHidden = 1, NoticeRefresh = 2, NoticeShutdown = 3 };
@@ -400,6 +413,9 @@ struct eActorCalls : Core::eServiceGroup {
   // operation (a hitched trailer hands bit 17 to its tractor).
   Core::tService<void(eGameEntity* actor, uint32_t bits, bool on)> setActorFlags{*this, "eActor::SetFlags",
                                                                                  "actor flags do not change"};
+  // The actor's "operatable" flag (lamps of an inoperable vehicle stay dark).
+  Core::tService<bool(const eGameEntity* actor)> isOperatable{
+      *this, "eActor::IsOperatable", "every actor can be operated", [](const eGameEntity*) { return true; }};
   // Whether the actor is active (its active state flag).
   Core::tService<bool(const eGameEntity* actor)> isActive{*this, "eActor::IsActive", "every actor is active",
                                                           [](const eGameEntity*) { return true; }};

@@ -1,14 +1,17 @@
 // libFuzzer target: arbitrary bytes read as a model (the body of a "bone"
 // block, first byte 0) or as an entity description (first byte 1; a
-// "game_entity" description reads zones, the game-entity keys and
-// "Extender" blocks of two kinds registered here, "Volume" blocks whose
-// materials a small table of "wood" and "steel" resolves, and "Armor"
-// blocks with their settings and saved wounds; the bone rotator's, window,
-// detail, railway, slicer and grass blocks of the library's own kinds), then the entity spawned
-// into a scene of two spatial storages, given three quants of its
-// extenders, written against its
-// prototype (with the instance state), read into a fresh copy of the
-// prototype and written again, twice. Every input must end normally or with a fatal error
+// "game_entity" description reads zones, the game-entity keys, "Volume"
+// blocks whose materials a small table of "wood" and "steel" resolves,
+// "Armor" blocks with their settings and saved wounds, and "Extender" blocks
+// of two kinds registered here and of the library's own kinds: lamps, mines,
+// stuff holders (over a small stuff table, "rifle" and "bullets", whose
+// items write their stuff and amount), burning (saves that ask for its
+// state), bone rotators, windows, details, railway pieces,
+// slicers and grass; identities are one player
+// number), then the entity spawned into a scene of two spatial storages,
+// given three quants of its extenders, written against its prototype (with
+// the instance state), read into a fresh copy of the prototype and written
+// again, twice. Every input must end normally or with a fatal error
 // (Error::eError); a crash, a hang, a sanitizer report, a work context left
 // on the thread's stack, or a second write that differs from the third (what
 // the format writes must read back to itself) is a finding.
@@ -23,6 +26,7 @@
 #include "entity/descriptions.h"
 #include "entity/entity.h"
 #include "entity/extender.h"
+#include "entity/extender_services.h"
 #include "entity/game_entity.h"
 #include "entity/game_entity_material.h"
 #include "entity/services.h"
@@ -97,6 +101,57 @@ eSpatialStorage& FuzzStorage(int32_t kind) {
   return storages[kind == 2 ? 1 : 0];
 }
 
+// The stuff table, the items and the identities of the extenders.
+struct eFuzzIdentity {
+  int32_t player = 255;
+};
+struct eFuzzItem {
+  Entity::eItemData data;
+};
+const char* const kFuzzStuffNames[] = {"rifle", "bullets"};
+const eStuff* FuzzStuff(int index) { return reinterpret_cast<const eStuff*>(&kFuzzStuffNames[index]); }
+int FuzzStuffIndex(const eStuff* stuff) {
+  return static_cast<int>(reinterpret_cast<const char* const*>(stuff) - kFuzzStuffNames);
+}
+
+void BindExtenderNeighbours() {
+  Entity::ePlayerCalls& players = Entity::PlayerCalls();
+  players.getSaveContentFlags.Bind([] { return 0x20u; });
+  players.createIdentity.Bind([] { return reinterpret_cast<Scene::eEntityIdentity*>(new eFuzzIdentity()); });
+  players.destroyIdentity.Bind(
+      [](Scene::eEntityIdentity* identity) { delete reinterpret_cast<eFuzzIdentity*>(identity); });
+  players.loadIdentity.Bind([](Scene::eEntityIdentity* identity, eSDLReader& reader) {
+    reinterpret_cast<eFuzzIdentity*>(identity)->player = reader.GetInt() & 0xFF;
+  });
+  players.saveIdentity.Bind([](const Scene::eEntityIdentity* identity, eSDLWriter& writer) {
+    writer.Stream().WriteInt(reinterpret_cast<const eFuzzIdentity*>(identity)->player);
+  });
+  players.getIdentityPlayer.Bind([](const Scene::eEntityIdentity* identity) {
+    return static_cast<uint8_t>(reinterpret_cast<const eFuzzIdentity*>(identity)->player);
+  });
+  Entity::eStuffCalls& stuffs = Entity::StuffCalls();
+  stuffs.readItemData.Bind([](eSDLReader& reader, Entity::eItemData& data) {
+    const std::string name = reader.GetString();
+    data.amount = reader.GetInt();
+    for (int i = 0; i < 2; ++i) {
+      if (name == kFuzzStuffNames[i]) data.stuff = FuzzStuff(i);
+    }
+    return data.stuff != nullptr;
+  });
+  stuffs.writeItemData.Bind([](eSDLWriter& writer, const Inventory::eItem* item) {
+    const Entity::eItemData& data = reinterpret_cast<const eFuzzItem*>(item)->data;
+    writer.WriteString(kFuzzStuffNames[FuzzStuffIndex(data.stuff)]);
+    writer.Stream().WriteInt(data.amount);
+  });
+  stuffs.createItem.Bind([](const Entity::eItemData& data, eGameEntity*) {
+    return reinterpret_cast<Inventory::eItem*>(new eFuzzItem{data});
+  });
+  stuffs.deleteItem.Bind([](Inventory::eItem* item) { delete reinterpret_cast<eFuzzItem*>(item); });
+  stuffs.getItemData.Bind([](const Inventory::eItem* item) { return reinterpret_cast<const eFuzzItem*>(item)->data; });
+  stuffs.isStackable.Bind([](const eStuff* stuff) { return FuzzStuffIndex(stuff) == 1; });
+  stuffs.getWeight.Bind([](const eStuff*) { return 1.0f; });
+}
+
 std::string WriteEntity(eEntity& entity, const eEntity& prototype) {
   IO::eMemoryStream memory;
   {
@@ -152,6 +207,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     reader.Close();
   }
   Entity::SceneCalls().getState.Bind([] { return 1; });
+  BindExtenderNeighbours();
   Entity::SceneCalls().getSpatialStorage.Bind(
       [](int32_t kind) -> eSpatialStorage* { return kind == 1 || kind == 2 ? &FuzzStorage(kind) : nullptr; });
   return 0;
