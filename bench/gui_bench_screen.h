@@ -27,13 +27,14 @@
 #include "render/sprite/sprite_mesh.h"
 #include "render/text/font.h"
 #include "render/text/text_labels.h"
+#include "sample_data.h"
 
 namespace Bench {
 
 class eRecordedScreen {
  public:
   eRecordedScreen() {
-    std::filesystem::current_path(KESTRAND_SAMPLE_DATA);
+    std::filesystem::current_path(Bench::SampleDataFolder());
     IO::Repository::Clear();
     IO::Repository::Mount("resource/", "resource/");
     Device::SetWindowSystem(std::make_unique<Platform::Window::eVirtualWindowSystem>());

@@ -26,6 +26,7 @@
 #include "render/text/font.h"
 #include "render/text/rich_text.h"
 #include "render/text/text_labels.h"
+#include "sample_data.h"
 #include "startup/core_init.h"
 
 namespace {
@@ -56,7 +57,7 @@ std::vector<std::string> MakeLines() {
 class eConsoleBench {
  public:
   eConsoleBench() {
-    std::filesystem::current_path(KESTRAND_SAMPLE_DATA);
+    std::filesystem::current_path(Bench::SampleDataFolder());
     IO::Repository::Clear();
     IO::Repository::Mount("resource/", "resource/");
     D3D9::eRecordingScript script = D3D9::eRecordingScript::Default();

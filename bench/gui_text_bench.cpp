@@ -36,6 +36,7 @@
 #include "render/text/font.h"
 #include "render/text/rich_text.h"
 #include "render/text/text_labels.h"
+#include "sample_data.h"
 #include "startup/core_init.h"
 
 namespace {
@@ -56,7 +57,7 @@ std::string Caption(int i) {
 class eTextBench {
  public:
   eTextBench() {
-    std::filesystem::current_path(KESTRAND_SAMPLE_DATA);
+    std::filesystem::current_path(Bench::SampleDataFolder());
     IO::Repository::Clear();
     IO::Repository::Mount("resource/", "resource/");
     Device::SetWindowSystem(std::make_unique<Platform::Window::eVirtualWindowSystem>());

@@ -58,6 +58,7 @@
 #include "render/render_device.h"
 #include "render/screen_surfaces.h"
 #include "render/shadow/shadow_map.h"
+#include "sample_data.h"
 #include "side_by_side.h"
 #include "view/mesh/poly_mesh.h"
 #include "view/poly_view.h"
@@ -259,7 +260,7 @@ class eViewsRig {
     // Nothing is written into the sample folder.
     if (Core::eConsoleVariable* caching = Core::FindVariable("r_cacheGeneratedShaders")) caching->SetBool(false);
     IO::Repository::Clear();
-    if (!Platform::SetCurrentDirectory(KESTRAND_SAMPLE_DATA)) {
+    if (!Platform::SetCurrentDirectory(Bench::SampleDataFolder())) {
       error = "the sample game folder cannot be entered";
       return false;
     }

@@ -28,10 +28,13 @@
 # so a file that wants one opens a namespace of its own, named after the
 # file (haze_tests.cpp: `namespace HazeTests {`, or nested, `namespace
 # D3DXTest::EffectTests {`), before the directive and keeps its code inside
-# it. A file with a directive outside such a namespace compiles alone, found
-# by reading the sources; so does a file marked in its area's CMakeLists.txt
-# with kestrand_alone() (one that includes the system's macro-heavy headers,
-# say). A batch can hide an include a file lacks (its neighbours made up for
+# it. A library file, whose definitions belong in its area's namespace,
+# names what it takes from another namespace in using-declarations instead
+# (`using D3D9::eSurface9;`): they reach the later files of its batch too,
+# but a clash between them is a compile error. A file with a directive
+# outside such a namespace compiles alone, found by reading the sources; so
+# does a file marked in its area's CMakeLists.txt with kestrand_alone() (one
+# that includes the system's macro-heavy headers, say). A batch can hide an include a file lacks (its neighbours made up for
 # it): each file must still compile alone (KESTRAND_UNITY=OFF). Code
 # generation, not parsing, is most of a batch's compile (parsing was an
 # eighth to a third of it, measured), so the test binaries' own code is

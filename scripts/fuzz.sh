@@ -46,6 +46,8 @@ targets=(
   "entity entity_reader_fuzz src/io/fuzz/sdl_reader.dict"
   "entity entity_settings_fuzz src/io/fuzz/sdl_reader.dict"
   "entity entity_manager_fuzz src/io/fuzz/sdl_reader.dict"
+  "entity entity_enumerator_fuzz src/io/fuzz/sdl_reader.dict"
+  "entity target_point_fuzz"
   "gui gui_skin_fuzz src/io/fuzz/sdl_reader.dict"
   "gui gui_state_fuzz src/io/fuzz/sdl_reader.dict"
   "gui gui_tree_state_fuzz src/io/fuzz/sdl_reader.dict"
@@ -159,16 +161,23 @@ seeds_particle_effects_fuzz() {
 seeds_big_poly_view_fuzz() { copy_seeds "$1" src/view/tests/data/bply/*.ply; }
 # The animation tests' fixtures: files that load and one per refusal.
 seeds_anm_loader_fuzz() { copy_seeds "$1" src/bone/tests/data/anm/*.anm; }
-# Two models and nine descriptions behind their reader's byte (0 model, 1
+# Two models and fourteen descriptions behind their reader's byte (0 model, 1
 # description), with every key of the entity, game-entity and model
 # formats, zones, "Volume", "Extender" (lamps, mines, stuff holders, burning,
-# rotators too) and "Armor" blocks (saved wounds too).
+# rotators, speakers, enumerators, map and spawn points too) and "Armor"
+# blocks (saved wounds too), "Placer" and "Boarder" blocks with every key,
+# states and saved walkers, and an effect entity.
 seeds_entity_reader_fuzz() { copy_seeds "$1" src/entity/fuzz/seeds/*; }
 # A material table and a collider file with every keyword of their formats.
 seeds_entity_settings_fuzz() { copy_seeds "$1" src/entity/fuzz/settings_seeds/*; }
 # The entity manager's settings with every keyword, and a group with a stray
 # keyword.
 seeds_entity_manager_fuzz() { copy_seeds "$1" src/entity/fuzz/manager_seeds/*; }
+# The enumerator groups with a fractional, a one-number and the widest range.
+seeds_entity_enumerator_fuzz() { copy_seeds "$1" src/entity/fuzz/enumerator_seeds/*; }
+# Command streams: targets of every kind (an entity with a volume, a gone
+# entity), and place operations with valid, negative and far indices.
+seeds_target_point_fuzz() { copy_seeds "$1" src/entity/fuzz/target_seeds/*; }
 # The sample folder's key tree with its skin, and two skins of the tests.
 seeds_gui_skin_fuzz() { copy_seeds "$1" data/resource/set/registry.reg src/gui/fuzz/seeds/*.reg; }
 # "dialog_states" nodes with the dialog boxes' and select boxes' states

@@ -8,7 +8,11 @@
 
 namespace Device::Input {
 
-using namespace Platform::Input;
+using Platform::Input::Failed;
+
+using Platform::Input::eDeviceObjectData;
+using Platform::Input::eResult;
+using Platform::Input::kErrInputLost;
 
 void eGeneric::Init() {
   CreateDevice();

@@ -7,7 +7,14 @@
 
 namespace Device::Input {
 
-using namespace Platform::Input;
+using Platform::Input::Failed;
+
+using Platform::Input::eDataFormat;
+using Platform::Input::eDeviceKind;
+using Platform::Input::eDeviceObjectData;
+using Platform::Input::eInput;
+using Platform::Input::eInputDevice;
+using Platform::Input::eResult;
 
 void eKeyboard::CreateDevice() {
   eInput* input = GetDirectInput();

@@ -11,7 +11,21 @@
 
 namespace Device::Input {
 
-using namespace Platform::Input;
+using Platform::Input::Failed;
+
+using Platform::Input::eDataFormat;
+using Platform::Input::eDeviceKind;
+using Platform::Input::eDeviceObjectData;
+using Platform::Input::eInput;
+using Platform::Input::eInputDevice;
+using Platform::Input::eMouseState;
+using Platform::Input::eResult;
+using Platform::Input::kMouseButton0;
+using Platform::Input::kMouseButtons;
+using Platform::Input::kMouseWheel;
+using Platform::Input::kMouseX;
+using Platform::Input::kMouseY;
+using Platform::Input::kWheelDelta;
 
 void eMouse::CreateDevice() {
   eInput* input = GetDirectInput();

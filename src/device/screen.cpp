@@ -27,7 +27,61 @@
 namespace Device {
 namespace {
 
-using namespace D3D9;
+using D3D9::BACKBUFFER_TYPE_MONO;
+using D3D9::CREATE_HARDWARE_VERTEXPROCESSING;
+using D3D9::CREATE_MIXED_VERTEXPROCESSING;
+using D3D9::CREATE_MULTITHREADED;
+using D3D9::CREATE_SOFTWARE_VERTEXPROCESSING;
+using D3D9::DEVCAPS_HWTRANSFORMANDLIGHT;
+using D3D9::DEVCAPS_PUREDEVICE;
+using D3D9::DEVTYPE_HAL;
+using D3D9::DEVTYPE_REF;
+using D3D9::ERR_DEVICELOST;
+using D3D9::ERR_DEVICENOTRESET;
+using D3D9::FMT_D15S1;
+using D3D9::FMT_D16;
+using D3D9::FMT_D24S8;
+using D3D9::FMT_D24X4S4;
+using D3D9::FMT_D24X8;
+using D3D9::FMT_D32;
+using D3D9::FMT_P8;
+using D3D9::FMT_R5G6B5;
+using D3D9::FMT_UNKNOWN;
+using D3D9::FMT_X8R8G8B8;
+using D3D9::LOCK_READONLY;
+using D3D9::MULTISAMPLE_16_SAMPLES;
+using D3D9::MULTISAMPLE_NONE;
+using D3D9::MULTISAMPLE_NONMASKABLE;
+using D3D9::OK;
+using D3D9::POOL_SYSTEMMEM;
+using D3D9::PRESENT_INTERVAL_DEFAULT;
+using D3D9::PRESENT_INTERVAL_IMMEDIATE;
+using D3D9::RTYPE_SURFACE;
+using D3D9::SDK_VERSION;
+using D3D9::SWAPEFFECT_DISCARD;
+using D3D9::TEXF_POINT;
+using D3D9::USAGE_DEPTHSTENCIL;
+
+using D3D9::Direct3DCreate9;
+using D3D9::Failed;
+using D3D9::GetFormatLayout;
+using D3D9::HasPixelCodec;
+using D3D9::ReadPixel;
+using D3D9::ShaderVersionMajor;
+using D3D9::Succeeded;
+
+using D3D9::eCaps;
+using D3D9::eDevice9;
+using D3D9::eDeviceType;
+using D3D9::eDirect3D9;
+using D3D9::eDisplayMode;
+using D3D9::eLockedRect;
+using D3D9::eMultiSampleType;
+using D3D9::ePresentParameters;
+using D3D9::eResult;
+using D3D9::eSurface9;
+using D3D9::eSurfaceDesc;
+using D3D9::eWindowHandle;
 
 Core::eConsoleVariable r_backBufferCount("r_backBufferCount", 1);
 Core::eConsoleVariable r_lowMemoryThresholdMB("r_lowMemoryThresholdMB", 40);
@@ -324,7 +378,7 @@ void EnumerateAdapters() {
 }
 
 const Core::tBinding g_init(Startup::Devices().initScreen, &eScreen::Init);
-const Core::tBinding g_shutdown(Startup::Devices().shutdownScreen, &eScreen::Shutdown);
+const Core::tBinding g_screenShutdown(Startup::Devices().shutdownScreen, &eScreen::Shutdown);
 const Core::tBinding g_checkDevice(Core::DeviceCalls().checkDevice, &eScreen::CheckDevice);
 const Core::tBinding g_present(Core::DeviceCalls().present, &eScreen::Present);
 const Core::tBinding g_saveScreenshot(Core::DeviceCalls().saveScreenshot,

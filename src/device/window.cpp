@@ -12,7 +12,11 @@ thread_local std::exception_ptr t_windowError;
 
 }  // namespace
 
-using namespace Platform::Window;
+using Platform::Window::eRect;
+using Platform::Window::eShow;
+using Platform::Window::eWindowSystem;
+using Platform::Window::kMsgActivate;
+using Platform::Window::kMsgActivateApp;
 
 bool eWindow::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t) {
   switch (message) {

@@ -22,7 +22,26 @@
 namespace Device {
 namespace {
 
-using namespace Platform::Window;
+using Platform::Window::eFilterKeys;
+using Platform::Window::eMessage;
+using Platform::Window::eRect;
+using Platform::Window::eShow;
+using Platform::Window::eStickyKeys;
+using Platform::Window::eToggleKeys;
+using Platform::Window::eWindowClass;
+using Platform::Window::eWindowSystem;
+using Platform::Window::kClassOwnDC;
+using Platform::Window::kCloseByWindowManager;
+using Platform::Window::kMsgActivate;
+using Platform::Window::kMsgActivateApp;
+using Platform::Window::kMsgClose;
+using Platform::Window::kMsgCreate;
+using Platform::Window::kMsgDestroy;
+using Platform::Window::kMsgInputLanguageChange;
+using Platform::Window::kMsgNcDestroy;
+using Platform::Window::kMsgQuit;
+using Platform::Window::kStyleClipChildren;
+using Platform::Window::kStylePopup;
 
 constexpr const char* kClassName = "KTR_WND";
 constexpr int kIcon = 120;

@@ -15,7 +15,27 @@
 namespace Device {
 namespace {
 
-using namespace Platform::Window;
+using Platform::Window::LoadImage;
+
+using Platform::Window::eBackgroundMode;
+using Platform::Window::eBitmap;
+using Platform::Window::eColor;
+using Platform::Window::eCursor;
+using Platform::Window::eDC;
+using Platform::Window::eMessage;
+using Platform::Window::ePaintStruct;
+using Platform::Window::eRect;
+using Platform::Window::eStretchMode;
+using Platform::Window::eWindowClass;
+using Platform::Window::eWindowSystem;
+using Platform::Window::kMsgClose;
+using Platform::Window::kMsgCreate;
+using Platform::Window::kMsgDestroy;
+using Platform::Window::kMsgNcDestroy;
+using Platform::Window::kMsgPaint;
+using Platform::Window::kMsgSetCursor;
+using Platform::Window::kStyleClipChildren;
+using Platform::Window::kStylePopup;
 
 constexpr const char* kSplashClassName = "KTR_WND_SPLASH";
 constexpr const char* kTitle = "editor";

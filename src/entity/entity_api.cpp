@@ -21,6 +21,7 @@
 #include "entity/game_entity.h"
 #include "entity/game_entity_colliders.h"
 #include "entity/linker.h"
+#include "entity/placer.h"
 #include "entity/services.h"
 #include "entity/spawn.h"
 #include "geometry/body_simulator.h"
@@ -129,6 +130,18 @@ bool FindFreePlace(eGameEntity& entity, Vec3& point, float radius) {
 }
 
 tRef<eGameEntity> Clone(eGameEntity& entity, const Vec3& position) {
+  // The copy's places that the entity's occupants fill are given clones of
+  // them below: spawning must not fill them with the description's crew.
+  // The copy takes the place flags over, so they are marked unlinked on the
+  // entity for the time of the spawn.
+  ePlacer& placer = entity.GetPlacer();
+  std::vector<int16_t> occupied;
+  for (size_t i = 0; i < placer.Size(); ++i) {
+    ePlacer::ePlace* place = placer.GetPlace(static_cast<int32_t>(i));
+    if (!place->occupant || place->Has(ePlacer::FlagUnlinked)) continue;
+    place->Set(ePlacer::FlagUnlinked, true);
+    occupied.push_back(static_cast<int16_t>(i));
+  }
   const Vec3 direction = entity.GetWorldMatrix().R0;
   tRef<eEntity> spawned = eSpawn()
                               .SetName(entity.GetDescName())
@@ -137,9 +150,19 @@ tRef<eGameEntity> Clone(eGameEntity& entity, const Vec3& position) {
                               .SetPosition(position)
                               .SetDirection(direction)
                               .SpawnGameEntity();
+  for (int16_t index : occupied) placer.GetPlace(index)->Set(ePlacer::FlagUnlinked, false);
   tRef<eGameEntity> copy(dynamic_cast<eGameEntity*>(spawned.Get()));
   if (!copy) return copy;
   if (copy->GetKind() & eEntity::KindActor) ActorCalls().addActorFlags(copy.Get(), kActorCloneFlag);
+  ePlacer& copied = copy->GetPlacer();
+  for (int16_t index : occupied) {
+    if (!copied.IsValidPlace(index)) continue;
+    copied.GetPlace(index)->Set(ePlacer::FlagUnlinked, false);
+    eGameEntity* occupant = placer.GetPlaces()[static_cast<size_t>(index)].GetOccupant();
+    if (!occupant) continue;
+    const tRef<eGameEntity> crew = Clone(*occupant, occupant->GetPosition());
+    if (crew) (void)copied.TakePlace(crew.Get(), index);
+  }
   return copy;
 }
 

@@ -31,7 +31,9 @@ inline constexpr int kFreePlaceRings = 50;
 bool FindFreePlace(eGameEntity& entity, Vec3& point, float radius);
 
 // A copy of the entity at the position, turned as it is; an actor's copy is
-// marked as a clone. Null when nothing could be spawned.
+// marked as a clone. Every occupant of its places is cloned where it stands
+// and put into the same place of the copy. Null when nothing could be
+// spawned.
 tRef<eGameEntity> Clone(eGameEntity& entity, const Vec3& position);
 
 // Gives the entity a private copy of another description's model, keeping

@@ -111,8 +111,14 @@ eGameEntity::~eGameEntity() {
   DropZones();
   volumes_.Clear();
   simulator_.reset();
+  // The root holder's graph forgets this holder's vertices while the link
+  // that leads to it still stands.
+  if (!boarder_->IsSharedEmpty()) boarder_->OnOwnerGone();
   if (!linker_->IsSharedEmpty()) delete linker_;
-  if (!placer_->IsSharedEmpty()) placer_->Release();
+  if (!placer_->IsSharedEmpty()) {
+    placer_->SetOwner(nullptr);
+    placer_->Release();
+  }
   if (!boarder_->IsSharedEmpty()) boarder_->Release();
   if (!extenders_->IsSharedEmpty()) delete extenders_;
 }
@@ -143,16 +149,8 @@ eResource* eGameEntity::CopyFrom(const eResource& source, uint32_t flags) {
     extenders_ = list.release();
     extenders_->SetOwner(this);
   }
-  if (!prototype->placer_->IsSharedEmpty()) {
-    CreatePlacer();
-  }
-  if (!prototype->boarder_->IsSharedEmpty()) {
-    // Boarding graphs carry nothing per entity yet: the copy shares it.
-    if (!boarder_->IsSharedEmpty()) boarder_->Release();
-    boarder_ = prototype->boarder_;
-    boarder_->AddRef();
-    boarder_->SetOwner(this);
-  }
+  if (!prototype->placer_->IsSharedEmpty()) CreatePlacer().CopyFrom(*prototype->placer_, flags);
+  if (!prototype->boarder_->IsSharedEmpty()) CreateBoarder().CopyFrom(*prototype->boarder_, flags);
   if (linker_->IsSharedEmpty() && !placer_->IsSharedEmpty()) CreateLinker();
   return this;
 }
@@ -371,6 +369,14 @@ Entity::ePlacer& eGameEntity::CreatePlacer() {
     placer_->SetOwner(this);
   }
   return *placer_;
+}
+
+Entity::eBoarder& eGameEntity::CreateBoarder() {
+  if (boarder_->IsSharedEmpty()) {
+    boarder_ = new Entity::eBoarder();
+    boarder_->SetOwner(this);
+  }
+  return *boarder_;
 }
 
 eGameEntityArmor& eGameEntity::GetArmour() const { return armour_ ? *armour_ : eGameEntityArmor::Default(); }

@@ -129,6 +129,8 @@ class eGameEntity : public eEntity, public Physics::eSimulatedEntity {
   static constexpr uint32_t FlagObstaclesDisabled = 1u << 17;
   static constexpr uint32_t FlagDiscovered = 1u << 18;
   static constexpr uint32_t FlagExamined = 1u << 19;
+  // Set while the entity sits in a place that opens it for crushing.
+  static constexpr uint32_t FlagOpenForCrush = 1u << 20;
   static constexpr uint32_t FlagRamVolume = 1u << 21;
   static constexpr uint32_t FlagCollidesWhileCarried = 1u << 22;
   static constexpr uint32_t FlagCannonObstacles = 1u << 23;
@@ -292,6 +294,7 @@ class eGameEntity : public eEntity, public Physics::eSimulatedEntity {
   Entity::ePlacer& GetPlacer() const { return *placer_; }
   Entity::ePlacer& CreatePlacer();
   Entity::eBoarder& GetBoarder() const { return *boarder_; }
+  Entity::eBoarder& CreateBoarder();
   eGameEntityArmor& GetArmour() const;
   eEntityBar& GetBar() { return bar_; }
   eGameEntityVolumes& GetVolumeSet() { return volumes_; }

@@ -14,8 +14,8 @@
 // "Particle", "Obstacle" within what the kind allows), tags, the motion
 // ("Static", "Move", "Rotate") and, in any other block, the zone's shape.
 // The sub-block keywords standing alone at the top level are read and
-// change nothing. "Placer" and "Boarder" belong to parts not built yet:
-// their blocks are skipped (said once).
+// change nothing. "Placer" and "Boarder" blocks belong to the entity's
+// placer and boarder (placer.cpp, boarder.cpp).
 #include <cctype>
 #include <cmath>
 #include <memory>
@@ -123,13 +123,6 @@ void AddTagString(eTags& tags, const std::string& text) {
   for (const eTag& tag : pieces) tags.Add(tag);
 }
 
-void SkipUnbuiltBlock(eSDLReader& reader) {
-  Core::NoteStandIn(
-      "Entities: \"Placer\" and \"Boarder\" blocks of game entities are skipped until "
-      "places and boarding are built");
-  reader.SkipBlock(true);
-}
-
 }  // namespace
 
 const eSDLKeyword* eGameEntity::GetGameKeywords() { return g_gameKeywords; }
@@ -204,15 +197,10 @@ void eGameEntity::Read(int32_t phase, eSDLReader& reader) {
       armour_->Read(reader);
       break;
     case kGamePlacer:
-      CreatePlacer();
-      SkipUnbuiltBlock(reader);
+      CreatePlacer().Load(reader);
       break;
     case kGameBoarder:
-      if (boarder_->IsSharedEmpty()) {
-        boarder_ = new Entity::eBoarder();
-        boarder_->SetOwner(this);
-      }
-      SkipUnbuiltBlock(reader);
+      CreateBoarder().Load(reader);
       break;
     case kGameExtender:
       (void)ReadExtender(reader, eTag::Empty());

@@ -332,7 +332,7 @@ void eGameEntity::HandleEvent(eEntityEvent& event) {
     }
     case EventUnlinking:
       if (linker_->GetLinkKind() == Entity::eLinker::LinkPlace) {
-        if (eGameEntity* holder = linker_->GetParent()) holder->GetPlacer().FreePlace(this);
+        if (eGameEntity* holder = linker_->GetParent()) holder->GetPlacer().FreePlaceOf(this);
       }
       break;
     case EventInventoryChanged:

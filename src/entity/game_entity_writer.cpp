@@ -52,8 +52,8 @@ void eGameEntity::WriteGame(eSDLWriter& writer, const eGameEntity& reference) {
   const uint32_t options = Entity::SceneCalls().getSaveOptions();
   writer.PushKeywordList(GetGameKeywords());
   // The volumes' flags where they differ from the description's volume of
-  // the same name. The armour writes its wounds; places and boarding write
-  // nothing of their own yet: their blocks drop out empty.
+  // the same name. The armour writes its wounds, the placer its places'
+  // states, the boarder its walkers; blocks that receive nothing drop out.
   for (const Entity::eVolume* volume : volumes_.Volumes()) {
     if (!volume->traceVolume) continue;
     writer.OpenBlock(kGameVolume).WriteString(volume->GetName().GetText());
@@ -70,11 +70,13 @@ void eGameEntity::WriteGame(eSDLWriter& writer, const eGameEntity& reference) {
   if (!placer_->IsSharedEmpty()) {
     writer.OpenBlock(kGamePlacer);
     writer.MarkOptional();
+    placer_->Write(writer, reference.GetPlacer());
     writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
   }
   if ((options & kSaveInstanceState) && !boarder_->IsSharedEmpty()) {
     writer.OpenBlock(kGameBoarder);
     writer.MarkOptional();
+    boarder_->Write(writer);
     writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
   }
   if (HasFlag(FlagPillarFallen)) {

@@ -72,6 +72,9 @@ class eLinker {
   const eTag& GetOwnBoneName() const { return ownBoneName_; }
   void* GetLinkData() const { return linkData_; }
   bool IsFollowing() const { return follow_; }
+  // Whether the transform follows the parent bone from now on (a soldier
+  // walking along a boarding edge moves by himself).
+  void SetFollowing(bool on) { follow_ = on; }
   const std::vector<eGameEntity*>& GetChildren() const { return children_; }
 
   // Sets the parent and kind as they stand, without a bone, events or a

@@ -20,6 +20,8 @@ eHumanCalls::eHumanCalls() : eServiceGroup("Humans (entities)") {}
 
 eMissionCalls::eMissionCalls() : eServiceGroup("Mission logic (entities)") {}
 
+eDamageCalls::eDamageCalls() : eServiceGroup("Damage effects (entities)") {}
+
 // Never destroyed: an entity released late still finds its groups.
 eSceneCalls& SceneCalls() {
   static auto* group = new eSceneCalls;
@@ -66,6 +68,11 @@ eMissionCalls& MissionCalls() {
   return *group;
 }
 
+eDamageCalls& DamageCalls() {
+  static auto* group = new eDamageCalls;
+  return *group;
+}
+
 eLocomotionCalls::eLocomotionCalls() : eServiceGroup("Locomotion (entities)") {}
 
 eLocomotionCalls& LocomotionCalls() {
@@ -75,6 +82,7 @@ eLocomotionCalls& LocomotionCalls() {
 
 namespace {
 const Core::eReportedGroups g_reportedLocomotionGroup{&LocomotionCalls()};
+const Core::eReportedGroups g_reportedDamageGroups{&DamageCalls()};
 const Core::eReportedGroups g_reportedEntityGroups{&SceneCalls(),       &VisibilityCalls(), &GameControlCalls(),
                                                    &InteractionCalls(), &ItemCalls(),       &PathfindingCalls(),
                                                    &MissionCalls(),     &HumanCalls(),      &ActorCalls()};

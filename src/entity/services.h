@@ -8,7 +8,8 @@
 // the delivery receivers, the inventory's checksum), the actors (their
 // flags, components and chassis, whether they are active and aim), the humans (their state flag),
 // pathfinding (obstacle classes and shapes, collision tracks), locomotion (the segments of railway
-// paths) and the mission logic's modifier files and waypoints. Each
+// paths), the mission logic's modifier files and waypoints, and the damage effects (the blast waves
+// that effects' shock-wave sprites follow). Each
 // group is named for its owner, which binds it (core/service.h).
 //
 // Unbound: the game is not being played and the editing layer is 0 (game
@@ -23,7 +24,7 @@
 // aims, and no two sides are related; no
 // obstacle class is
 // known; no modifier files apply and no waypoint is found; no place is occupied and no chassis
-// refuses a point or a fall; humans told to fall raise their event;
+// refuses a point or a fall; humans told to fall raise their event; no blast wave is under way;
 // railway pieces keep no path segments and maps no grass. The groups are on the core's stand-in
 // report (Core::LogStandIns).
 #pragma once
@@ -61,6 +62,11 @@ class eWaypoint;
 namespace Entity {
 class eVolume;
 }
+
+namespace Damage {
+// A damage effect under way (a blast wave).
+class eEffect;
+}  // namespace Damage
 
 namespace Interaction {
 // An entity type of the interaction rules, chosen from a description's props.
@@ -474,5 +480,23 @@ struct eLocomotionCalls : Core::eServiceGroup {
   Core::tService<float(const Trajectory::eBasic* segment)> getLength{*this, "Trajectory::Basic::GetLength"};
 };
 eLocomotionCalls& LocomotionCalls();
+
+struct eDamageCalls : Core::eServiceGroup {
+  eDamageCalls();
+
+  // The nearest damage effect of the kind (2: a blast wave) within the
+  // distance of the point, or null.
+  Core::tService<Damage::eEffect*(int32_t kind, const Vec3& point, float distance)> findEffect{
+      *this, "Damage::FindNearestEffect", "no blast wave drives a shock-wave sprite"};
+  // The effect's radius (world units), whether a shock wave is bound to it,
+  // and binding one.
+  Core::tService<float(const Damage::eEffect* effect)> getRadius{*this, "Damage::eEffect::GetRadius"};
+  Core::tService<bool(const Damage::eEffect* effect)> isBound{*this, "Damage::eEffect::IsBound"};
+  Core::tService<void(Damage::eEffect* effect)> setBound{*this, "Damage::eEffect::SetBound"};
+  // The speed of blast waves in metres per second (`g_damageSpeed`).
+  Core::tService<float()> getBlastSpeed{*this, "Damage::GetBlastSpeed", "blast waves run at 15 m/s",
+                                        [] { return 15.0f; }};
+};
+eDamageCalls& DamageCalls();
 
 }  // namespace Entity

@@ -36,7 +36,44 @@
 namespace Render {
 namespace {
 
-using namespace D3D9;
+using D3D9::DEVTYPE_HAL;
+using D3D9::FMT_D24X8;
+using D3D9::FVF_DIFFUSE;
+using D3D9::FVF_TEX2;
+using D3D9::FVF_XYZ;
+using D3D9::QUERYTYPE_EVENT;
+using D3D9::RS_DITHERENABLE;
+using D3D9::RS_LOCALVIEWER;
+using D3D9::RS_NORMALIZENORMALS;
+using D3D9::RTYPE_TEXTURE;
+using D3D9::SAMP_MAXANISOTROPY;
+using D3D9::SAMP_MIPMAPLODBIAS;
+using D3D9::TA_CURRENT;
+using D3D9::TA_DIFFUSE;
+using D3D9::TA_TEXTURE;
+using D3D9::TA_TFACTOR;
+using D3D9::TOP_BLENDDIFFUSEALPHA;
+using D3D9::TOP_BLENDTEXTUREALPHA;
+using D3D9::TOP_DISABLE;
+using D3D9::TOP_MODULATE;
+using D3D9::TOP_MODULATE2X;
+using D3D9::TOP_SELECTARG1;
+using D3D9::TSS_ALPHAARG1;
+using D3D9::TSS_ALPHAARG2;
+using D3D9::TSS_ALPHAOP;
+using D3D9::TSS_COLORARG1;
+using D3D9::TSS_COLORARG2;
+using D3D9::TSS_COLOROP;
+using D3D9::TSS_TEXCOORDINDEX;
+using D3D9::TSS_TEXTURETRANSFORMFLAGS;
+using D3D9::USAGE_DEPTHSTENCIL;
+
+using D3D9::Failed;
+using D3D9::Succeeded;
+
+using D3D9::eDirect3D9;
+using D3D9::eDisplayMode;
+using D3D9::eQuery9;
 
 constexpr uint64_t kMinimumVideoMemory = 40'000'000;
 
@@ -46,7 +83,7 @@ struct eStartupState {
   std::array<tRef<eQuery9>, 2> frameQueries;
 };
 
-eStartupState& State() {
+eStartupState& StartupState() {
   static eStartupState state;
   return state;
 }
@@ -145,7 +182,7 @@ void CheckMinimumRequirements() {
 }
 
 void FillLinearGammaRamp() {
-  eStartupState& state = State();
+  eStartupState& state = StartupState();
   if (state.rampFilled) return;
   for (size_t channel = 0; channel < 3; ++channel) {
     for (size_t i = 0; i < 256; ++i) state.linearRamp[channel * 256 + i] = static_cast<uint16_t>(i * 256);
@@ -154,7 +191,7 @@ void FillLinearGammaRamp() {
 }
 
 void CreateFrameQueries(eDevice& device) {
-  for (tRef<eQuery9>& query : State().frameQueries) {
+  for (tRef<eQuery9>& query : StartupState().frameQueries) {
     // A device without event queries leaves them null: the frame then does
     // not wait for the one before.
     if (Failed(device.GetDevice()->CreateQuery(QUERYTYPE_EVENT, query))) query.Reset();
@@ -226,7 +263,7 @@ void Shutdown() {
   Step("Render::ReleaseCommonMesh", &ReleaseCommonMesh);
   Step("Render::DeleteDummyTexture", &DeleteDummyTexture);
   Step("Render::ReleaseFrameQueries", [] {
-    for (tRef<eQuery9>& query : State().frameQueries) query.Reset();
+    for (tRef<eQuery9>& query : StartupState().frameQueries) query.Reset();
   });
 }
 
@@ -251,7 +288,7 @@ void SetGamma(float gamma, float brightness, float contrast) {
   brightness = ClampGammaOption(brightness, 0.0f, 2.0f);
   contrast = ClampGammaOption(contrast, 0.1f, 10.0f);
   FillLinearGammaRamp();
-  const Platform::Window::eGammaRamp& linear = State().linearRamp;
+  const Platform::Window::eGammaRamp& linear = StartupState().linearRamp;
   Platform::Window::eGammaRamp ramp{};
   for (size_t channel = 0; channel < 3; ++channel) {
     for (size_t i = 0; i < 256; ++i) {
@@ -277,15 +314,15 @@ void RestoreGamma() {
   settings.gammaChanged = false;
   Platform::Window::eWindowSystem& windows = Device::WindowSystem();
   if (std::unique_ptr<Platform::Window::eDC> dc = windows.GetDC(Device::GetMainWindowHandle())) {
-    (void)windows.SetDeviceGammaRamp(*dc, State().linearRamp);  // a display that refuses keeps its ramp
+    (void)windows.SetDeviceGammaRamp(*dc, StartupState().linearRamp);  // a display that refuses keeps its ramp
   }
 }
 
-const Platform::Window::eGammaRamp& GetLinearGammaRamp() { return State().linearRamp; }
+const Platform::Window::eGammaRamp& GetLinearGammaRamp() { return StartupState().linearRamp; }
 
 eQuery9* GetFrameQuery(int index) {
   if (index < 0 || index > 1) return nullptr;
-  return State().frameQueries[static_cast<size_t>(index)].Get();
+  return StartupState().frameQueries[static_cast<size_t>(index)].Get();
 }
 
 }  // namespace Render

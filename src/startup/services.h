@@ -115,7 +115,7 @@ struct eEntityServices : eServiceGroup {
 struct eExtenderServices : eServiceGroup {
   eExtenderServices();
 
-  eCall loadEnumerators{*this, "Entity::Enumerators::Load", "no enumerator groups"};
+  eCall loadEnumerators{*this, "Entity::eEnumeratorGroups::Load", "no enumerator groups"};
   eCall clearEnumerators{*this, "Entity::Enumerators::Clear"};
 };
 

@@ -6,12 +6,13 @@
 // of two kinds registered here and of the library's own kinds: lamps, mines,
 // stuff holders (over a small stuff table, "rifle" and "bullets", whose
 // items write their stuff and amount), burning (saves that ask for its
-// state), bone rotators, windows, details, railway pieces,
-// slicers and grass; identities are one player
-// number), then the entity spawned into a scene of two spatial storages,
-// given three quants of its extenders, written against its prototype (with
-// the instance state), read into a fresh copy of the prototype and written
-// again, twice. Every input must end normally or with a fatal error
+// state), bone rotators, windows, details, speakers, enumerators, map and
+// spawn points, railway pieces, slicers and grass;
+// identities are one player number; an "fx" description is
+// an effect entity), then the entity spawned into a scene of two spatial
+// storages, given three quants of its extenders, written against its
+// prototype (with the instance state), read into a fresh copy of the
+// prototype and written again, twice. Every input must end normally or with a fatal error
 // (Error::eError); a crash, a hang, a sanitizer report, a work context left
 // on the thread's stack, or a second write that differs from the third (what
 // the format writes must read back to itself) is a finding.

@@ -9,6 +9,8 @@
 #include "gui/widgets/button_looks.h"
 #include "render/sprite/sprite.h"
 
+namespace ButtonTests {
+
 namespace {
 
 using namespace GuiTests;
@@ -206,3 +208,5 @@ TEST_F(ButtonTest, ATextButtonIsSizedInTheNormalStyleAndKeepsItsSize) {
 }
 
 }  // namespace
+
+}  // namespace ButtonTests

@@ -12,6 +12,8 @@
 #include "gui/widgets/static_text.h"
 #include "render/sprite/sprite.h"
 
+namespace CheckboxRadioTests {
+
 namespace {
 
 using namespace GuiTests;
@@ -239,3 +241,5 @@ TEST_F(CheckboxRadioTest, RadioButtonsAreCheckedByClicksAndTheGroupKeepsOneCheck
 }
 
 }  // namespace
+
+}  // namespace CheckboxRadioTests

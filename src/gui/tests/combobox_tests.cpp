@@ -16,6 +16,8 @@
 #include "gui/widgets/listbox.h"
 #include "render/sprite/sprite.h"
 
+namespace ComboboxTests {
+
 namespace {
 
 using namespace GuiTests;
@@ -271,3 +273,5 @@ TEST_F(ComboboxTest, AnEditableBoxKeepsUnknownTextsAndEditsModallyWhenAsked) {
 }
 
 }  // namespace
+
+}  // namespace ComboboxTests

@@ -23,6 +23,8 @@
 #include "testsupport/fake_clock.h"
 #include "testsupport/io/text_data.h"
 
+namespace ConsoleTests {
+
 namespace {
 
 using namespace GuiTests;
@@ -367,3 +369,5 @@ TEST_F(ConsoleBuffer, WithoutAConsoleWindowTheHistoryNodeIsNotTouched) {
 }
 
 }  // namespace
+
+}  // namespace ConsoleTests

@@ -17,6 +17,8 @@
 #include "gui/widgets/listbox.h"
 #include "render/sprite/sprite.h"
 
+namespace ContextMenuTests {
+
 namespace {
 
 using namespace GuiTests;
@@ -197,3 +199,5 @@ TEST_F(ContextMenuTest, AListBoxAsksItsOwnerForEntriesOnARightClickAndShowsThem)
 }
 
 }  // namespace
+
+}  // namespace ContextMenuTests

@@ -13,6 +13,8 @@
 #include "render/layer_registry.h"
 #include "testsupport/core/raised_errors.h"
 
+namespace CursorFrameTests {
+
 namespace {
 
 using namespace GuiTests;
@@ -145,3 +147,5 @@ TEST_F(CursorFrame, ADeferredDestructionStillQueuedAtShutDownRunsOnceBeforeTheDe
 }
 
 }  // namespace
+
+}  // namespace CursorFrameTests

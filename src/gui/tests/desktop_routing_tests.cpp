@@ -10,6 +10,8 @@
 #include "platform/clock.h"
 #include "testsupport/fake_clock.h"
 
+namespace DesktopRoutingTests {
+
 namespace {
 
 using namespace GuiTests;
@@ -239,3 +241,5 @@ TEST_F(DesktopRouting, ADisabledDialogSwallowsClicksWithoutItsHandlers) {
 }
 
 }  // namespace
+
+}  // namespace DesktopRoutingTests

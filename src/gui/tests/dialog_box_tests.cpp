@@ -16,6 +16,8 @@
 #include "gui/widgets/static_text.h"
 #include "testsupport/io/text_data.h"
 
+namespace DialogBoxTests {
+
 namespace {
 
 using namespace GuiTests;
@@ -345,3 +347,5 @@ TEST_F(DialogBoxTest, ABoxWithAStateKeyComesBackToItsPlaceKeptWhereItsTitleBarCa
 }
 
 }  // namespace
+
+}  // namespace DialogBoxTests

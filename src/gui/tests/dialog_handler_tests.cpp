@@ -5,6 +5,8 @@
 #include "gui/tests/widget_test_support.h"
 #include "gui/widgets/dialog_handlers.h"
 
+namespace DialogHandlerTests {
+
 namespace {
 
 using namespace GuiTests;
@@ -235,3 +237,5 @@ TEST_F(DialogHandlerTest, SettingTheSameSplitPositionTwiceMovesTheBarOnce) {
 }
 
 }  // namespace
+
+}  // namespace DialogHandlerTests

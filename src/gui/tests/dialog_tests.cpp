@@ -9,6 +9,8 @@
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 
+namespace DialogTests {
+
 namespace {
 
 using namespace GuiTests;
@@ -286,3 +288,5 @@ TEST_F(DialogTest, EventMappingsAndTheRaiseEventNotifyTheirTargets) {
 }
 
 }  // namespace
+
+}  // namespace DialogTests

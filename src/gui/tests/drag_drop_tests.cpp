@@ -19,6 +19,8 @@
 #include "gui/text_functions.h"
 #include "render/sprite/sprite.h"
 
+namespace DragDropTests {
+
 namespace {
 
 using namespace GuiTests;
@@ -315,3 +317,5 @@ TEST_F(DragDropTest, ATargetReadsTheDraggedAmountAtTheItemsPlace) {
 }
 
 }  // namespace
+
+}  // namespace DragDropTests

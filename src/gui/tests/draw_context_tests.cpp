@@ -11,6 +11,8 @@
 #include "render/layer_registry.h"
 #include "render/sprite/sprite.h"
 
+namespace DrawContextTests {
+
 namespace {
 
 using namespace GuiTests;
@@ -125,3 +127,5 @@ TEST_F(DrawContextTest, TextsAreFittedAndStripped) {
 }
 
 }  // namespace
+
+}  // namespace DrawContextTests

@@ -6,6 +6,8 @@
 #include "gui/tests/gui_test_support.h"
 #include "testsupport/core/log_capture.h"
 
+namespace FactoryQueueTests {
+
 namespace {
 
 using namespace GuiTests;
@@ -110,3 +112,5 @@ TEST_F(FactoryQueue, TheClipboardRoundTripsTextAndAnEmptyOneWarns) {
 }
 
 }  // namespace
+
+}  // namespace FactoryQueueTests

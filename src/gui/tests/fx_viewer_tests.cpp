@@ -14,6 +14,8 @@
 #include "render/surface.h"
 #include "testsupport/core/raised_errors.h"
 
+namespace FxViewerTests {
+
 namespace {
 
 using namespace GuiTests;
@@ -203,3 +205,5 @@ TEST_F(FxViewerTest, AFrameWithoutWidthOrHeightTilesAndStretchesNothing) {
 }
 
 }  // namespace
+
+}  // namespace FxViewerTests

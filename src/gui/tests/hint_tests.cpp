@@ -12,6 +12,8 @@
 #include "render/text/font.h"
 #include "testsupport/core/state_guards.h"
 
+namespace HintTests {
+
 namespace {
 
 using namespace GuiTests;
@@ -141,3 +143,5 @@ TEST_F(Hints, ADialogWithoutHintTextLeavesTheHintHidden) {
 }
 
 }  // namespace
+
+}  // namespace HintTests

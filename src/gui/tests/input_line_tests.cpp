@@ -23,6 +23,8 @@
 #include "render/sprite/sprite.h"
 #include "render/text/font.h"
 
+namespace InputLineTests {
+
 namespace {
 
 using namespace GuiTests;
@@ -267,3 +269,5 @@ TEST_F(InputLineTest, APasswordShowsAsterisksAndClicksAreMeasuredOnThem) {
 }
 
 }  // namespace
+
+}  // namespace InputLineTests

@@ -6,6 +6,8 @@
 #include "gui/tests/gui_test_support.h"
 #include "gui/widgets/input_validator.h"
 
+namespace InputValidatorTests {
+
 namespace {
 
 using namespace GuiTests;
@@ -86,3 +88,5 @@ TEST_F(InputValidatorTest, KeyPressesTypeTheirCharacterWhenTheValidatorTakesIt) 
 }
 
 }  // namespace
+
+}  // namespace InputValidatorTests

@@ -14,6 +14,8 @@
 #include "gui/widgets/scroller.h"
 #include "render/sprite/sprite.h"
 
+namespace ListboxTests {
+
 namespace {
 
 using namespace GuiTests;
@@ -223,3 +225,5 @@ TEST_F(ListboxTest, RowsTurnTheMouseIntoSelectionAcceptReleaseAndContextCodes) {
 }
 
 }  // namespace
+
+}  // namespace ListboxTests

@@ -21,6 +21,8 @@
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 
+namespace PageScriptTests {
+
 namespace {
 
 using namespace GuiTests;
@@ -289,3 +291,5 @@ TEST_F(PageScripts, DelaysAPageScriptSchedulesFireWithTheFramesOnceDue) {
 }
 
 }  // namespace
+
+}  // namespace PageScriptTests

@@ -12,6 +12,8 @@
 #include "gui/tests/gui_test_support.h"
 #include "testsupport/core/raised_errors.h"
 
+namespace PagesTests {
+
 namespace {
 
 using namespace GuiTests;
@@ -158,3 +160,5 @@ TEST_F(Pages, ANameThatGivesNoPageIsFatal) {
 }
 
 }  // namespace
+
+}  // namespace PagesTests

@@ -11,6 +11,8 @@
 #include "gui/tests/widget_test_support.h"
 #include "gui/widgets/scroller.h"
 
+namespace ScrollerTests {
+
 namespace {
 
 using namespace GuiTests;
@@ -215,3 +217,5 @@ TEST_F(ScrollerTest, ADisabledSliderHidesItsThumbAndTakesNoKeysNorTheMouse) {
 }
 
 }  // namespace
+
+}  // namespace ScrollerTests

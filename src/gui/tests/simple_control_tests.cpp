@@ -19,6 +19,8 @@
 #include "gui/widgets/value_lists.h"
 #include "render/sprite/sprite.h"
 
+namespace SimpleControlTests {
+
 namespace {
 
 using namespace GuiTests;
@@ -272,3 +274,5 @@ TEST_F(SimpleControlTest, AFrameViewDrawsTheCornersAndEdgesOfItsKind) {
 }
 
 }  // namespace
+
+}  // namespace SimpleControlTests

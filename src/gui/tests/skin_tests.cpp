@@ -13,6 +13,8 @@
 #include "startup/services.h"
 #include "testsupport/core/raised_errors.h"
 
+namespace SkinTests {
+
 namespace {
 
 using namespace GuiTests;
@@ -189,3 +191,5 @@ TEST_F(SkinTest, TheOwnSkinnerFlagAsksTheDialogsOwnSkinnerFirst) {
 }
 
 }  // namespace
+
+}  // namespace SkinTests

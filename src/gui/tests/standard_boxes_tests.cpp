@@ -16,6 +16,8 @@
 #include "gui/widgets/static_text.h"
 #include "render/tests/text_fixture.h"
 
+namespace StandardBoxesTests {
+
 namespace {
 
 using namespace GuiTests;
@@ -268,3 +270,5 @@ TEST_F(StandardBoxTest, ASelectBoxRemembersItsSelectionAndStretchesItsListWithTh
 }
 
 }  // namespace
+
+}  // namespace StandardBoxesTests

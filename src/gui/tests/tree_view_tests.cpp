@@ -20,6 +20,8 @@
 #include "render/sprite/sprite.h"
 #include "testsupport/io/text_data.h"
 
+namespace TreeViewTests {
+
 namespace {
 
 using namespace GuiTests;
@@ -432,3 +434,5 @@ TEST_F(TreeViewTest, ConnectorsMatchTheRuleOnRandomTreesScrolledAndPartlyClosed)
 }
 
 }  // namespace
+
+}  // namespace TreeViewTests

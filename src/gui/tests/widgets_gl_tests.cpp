@@ -46,6 +46,7 @@
 #include "render/sprite/sprite.h"
 #include "render/sprite/sprite_mesh.h"
 #include "render/surface.h"
+#include "render/tests/image_files.h"
 #include "render/text/rich_text.h"
 #include "render/text/text_labels.h"
 #include "startup/core_init.h"

@@ -13,7 +13,45 @@
 
 namespace D3DX {
 
-using namespace D3D9;
+using D3D9::FMT_A1R5G5B5;
+using D3D9::FMT_A2B10G10R10;
+using D3D9::FMT_A2R10G10B10;
+using D3D9::FMT_A4L4;
+using D3D9::FMT_A4R4G4B4;
+using D3D9::FMT_A8;
+using D3D9::FMT_A8B8G8R8;
+using D3D9::FMT_A8L8;
+using D3D9::FMT_A8R3G3B2;
+using D3D9::FMT_A8R8G8B8;
+using D3D9::FMT_DXT1;
+using D3D9::FMT_DXT2;
+using D3D9::FMT_DXT3;
+using D3D9::FMT_DXT4;
+using D3D9::FMT_DXT5;
+using D3D9::FMT_G16R16;
+using D3D9::FMT_L16;
+using D3D9::FMT_L8;
+using D3D9::FMT_R3G3B2;
+using D3D9::FMT_R5G6B5;
+using D3D9::FMT_R8G8B8;
+using D3D9::FMT_UNKNOWN;
+using D3D9::FMT_X1R5G5B5;
+using D3D9::FMT_X4R4G4B4;
+using D3D9::FMT_X8B8G8R8;
+using D3D9::FMT_X8R8G8B8;
+using D3D9::OK;
+using D3D9::RTYPE_CUBETEXTURE;
+using D3D9::RTYPE_TEXTURE;
+using D3D9::RTYPE_VOLUMETEXTURE;
+
+using D3D9::Failed;
+using D3D9::FullMipLevelCount;
+using D3D9::MipLevelSize;
+using D3D9::RowBytes;
+using D3D9::RowCount;
+
+using D3D9::eFormat;
+using D3D9::eFormatLayout;
 
 namespace {
 

@@ -7,7 +7,10 @@
 
 namespace D3DX {
 
-using namespace D3D9;
+using D3D9::ERR_INVALIDCALL;
+using D3D9::OK;
+
+using D3D9::eRect;
 
 eResult ResolveRect(const eRect* rect, uint32_t width, uint32_t height, const char* what, eRect& out) {
   if (!rect) {

@@ -6,7 +6,14 @@
 
 namespace D3DX {
 
-using namespace D3D9;
+using D3D9::ERR_INVALIDCALL;
+using D3D9::FMT_A8R8G8B8;
+using D3D9::OK;
+
+using D3D9::Failed;
+using D3D9::Succeeded;
+
+using D3D9::eSurface9;
 
 namespace {
 

@@ -13,7 +13,25 @@
 
 namespace D3DX {
 
-using namespace D3D9;
+using D3D9::ERR_INVALIDCALL;
+using D3D9::FMT_A8R8G8B8;
+using D3D9::FMT_X8R8G8B8;
+using D3D9::LOCK_READONLY;
+using D3D9::OK;
+using D3D9::POOL_DEFAULT;
+using D3D9::POOL_SYSTEMMEM;
+using D3D9::USAGE_RENDERTARGET;
+
+using D3D9::Failed;
+using D3D9::Succeeded;
+
+using D3D9::eDevice9;
+using D3D9::eFormat;
+using D3D9::eFormatLayout;
+using D3D9::eLockedRect;
+using D3D9::ePoint;
+using D3D9::eRect;
+using D3D9::eSurface9;
 
 bool CanConvert(eFormat format) { return HasPixelCodec(format) || IsBlockFormat(format); }
 

@@ -5,7 +5,13 @@
 
 namespace D3DX {
 
-using namespace D3D9;
+using D3D9::E_FAIL;
+using D3D9::ERR_INVALIDCALL;
+using D3D9::OK;
+
+using D3D9::Failed;
+
+using D3D9::eSurface9;
 
 namespace {
 

@@ -8,7 +8,25 @@
 
 namespace D3DX {
 
-using namespace D3D9;
+using D3D9::CUBEMAP_FACE_NEGATIVE_Z;
+using D3D9::CUBEMAP_FACE_POSITIVE_X;
+using D3D9::ERR_INVALIDCALL;
+using D3D9::LOCK_READONLY;
+using D3D9::OK;
+using D3D9::RTYPE_CUBETEXTURE;
+using D3D9::RTYPE_TEXTURE;
+using D3D9::RTYPE_VOLUMETEXTURE;
+
+using D3D9::Failed;
+
+using D3D9::eBaseTexture9;
+using D3D9::eCubeFace;
+using D3D9::eCubeTexture9;
+using D3D9::eLockedBox;
+using D3D9::eSurface9;
+using D3D9::eTexture9;
+using D3D9::eVolumeDesc;
+using D3D9::eVolumeTexture9;
 
 namespace {
 
@@ -49,9 +67,9 @@ eResult FilterVolume(eVolumeTexture9& texture, uint32_t first, uint32_t filter) 
   if (eResult locked = texture.LockBox(first, box, nullptr, LOCK_READONLY); Failed(locked)) {
     return Fail(locked, "a volume level cannot be locked");
   }
-  eColorImage image = ReadSlices({desc.format, static_cast<uint8_t*>(box.bits), static_cast<uint32_t>(box.rowPitch),
-                                  desc.width, desc.height},
-                                 static_cast<uint32_t>(box.slicePitch), desc.depth);
+  eColorImage image = ReadSlices(
+      {desc.format, static_cast<uint8_t*>(box.bits), static_cast<uint32_t>(box.rowPitch), desc.width, desc.height},
+      static_cast<uint32_t>(box.slicePitch), desc.depth);
   texture.UnlockBox(first);
   for (uint32_t level = first + 1; level < texture.GetLevelCount(); ++level) {
     texture.GetLevelDesc(level, desc);
@@ -59,9 +77,9 @@ eResult FilterVolume(eVolumeTexture9& texture, uint32_t first, uint32_t filter) 
       return Fail(locked, "a volume level cannot be locked");
     }
     image = Resample(image, desc.width, desc.height, desc.depth, filter);
-    WriteSlices({desc.format, static_cast<uint8_t*>(box.bits), static_cast<uint32_t>(box.rowPitch), desc.width,
-                 desc.height},
-                static_cast<uint32_t>(box.slicePitch), image);
+    WriteSlices(
+        {desc.format, static_cast<uint8_t*>(box.bits), static_cast<uint32_t>(box.rowPitch), desc.width, desc.height},
+        static_cast<uint32_t>(box.slicePitch), image);
     texture.UnlockBox(level);
   }
   return OK;

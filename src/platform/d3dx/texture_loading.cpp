@@ -8,7 +8,26 @@
 
 namespace D3DX {
 
-using namespace D3D9;
+using D3D9::ERR_INVALIDCALL;
+using D3D9::FMT_R8G8B8;
+using D3D9::FMT_X8R8G8B8;
+using D3D9::OK;
+using D3D9::POOL_MANAGED;
+using D3D9::RTYPE_VOLUMETEXTURE;
+
+using D3D9::Failed;
+using D3D9::FullMipLevelCount;
+using D3D9::Succeeded;
+
+using D3D9::eBaseTexture9;
+using D3D9::eCubeFace;
+using D3D9::eCubeTexture9;
+using D3D9::eDevice9;
+using D3D9::eFormat;
+using D3D9::eLockedBox;
+using D3D9::eSurface9;
+using D3D9::eTexture9;
+using D3D9::eVolumeTexture9;
 
 namespace {
 
@@ -89,8 +108,8 @@ eResult CreateCubeTextureFromFileInMemory(eDevice9* device, const void* srcData,
   if (file.faces != 6) return Fail(ERR_INVALIDDATA, "the file holds no cube map");
   const uint32_t levels = TextureLevels(file);
   tRef<eCubeTexture9> made;
-  if (eResult result = device->CreateCubeTexture(file.info.width, levels, 0, TextureFormat(file.info.format),
-                                                 POOL_MANAGED, made);
+  if (eResult result =
+          device->CreateCubeTexture(file.info.width, levels, 0, TextureFormat(file.info.format), POOL_MANAGED, made);
       Failed(result)) {
     return Fail(result, "the cube texture could not be created");
   }

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr uint32_t kSize = 64;
+constexpr uint32_t kMaterialScreenSize = 64;
 constexpr int kPictureWidth = 32;
 constexpr int kPictureHeight = 8;
 // Colours that the 16-bit texture formats before the first video mode keep
@@ -41,7 +41,7 @@ constexpr uint32_t kRamp[4] = {0xFF000000u, kTone, kTone, 0xFFFFFFFFu};
 class eGuiMaterialsGlTest : public RenderTests::eGlRenderTest {
  protected:
   void SetUp() override {
-    OpenGlDevice(kSize, WithScreenSurfaces | WithoutCulling);
+    OpenGlDevice(kMaterialScreenSize, WithScreenSurfaces | WithoutCulling);
     if (!Opened()) return;
     Render::VideoSettings().shaderVersion = 20;
     // The dialog layer's parallel camera looking straight down on the
@@ -50,7 +50,7 @@ class eGuiMaterialsGlTest : public RenderTests::eGlRenderTest {
     parallel.SetFieldOfView(0.0f);
     parallel.SetCentred(true);
     parallel.SetViewAngle(std::numbers::pi_v<float> / 2.0f);
-    parallel.SetViewport(Vec2(kSize, kSize));
+    parallel.SetViewport(Vec2(kMaterialScreenSize, kMaterialScreenSize));
     Render::CreateCommonSpriteMesh();
     Render::InitMainContext();
     std::string picture;

@@ -20,6 +20,8 @@
 #include "testsupport/io/game_folder.h"
 #include "testsupport/io/memory_storage.h"
 
+namespace GuiMaterialsTests {
+
 namespace {
 
 using namespace D3D9;
@@ -160,3 +162,5 @@ TEST_F(eGuiMaterialsTest, TheThreeShadersAreBuiltAgainEachTimeTheDeviceResources
 }
 
 }  // namespace
+
+}  // namespace GuiMaterialsTests

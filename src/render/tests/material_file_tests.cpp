@@ -7,6 +7,7 @@
 #include "core/quant_control.h"
 #include "io/key_tree.h"
 #include "io/repository.h"
+#include "io/sdl_reader.h"
 #include "render/image/bitmap.h"
 #include "render/image/bitmap_loading.h"
 #include "render/material/material.h"

@@ -33,7 +33,7 @@ Entries Join(std::initializer_list<Entries> parts) {
 }
 
 const Entries kInitMission = {
-    "Entity::Enumerators::Load",
+    "Entity::eEnumeratorGroups::Load",
     "Weapon::Ballistics::Load",
     "eGameEntityColliders::Load",
     "Entity::LoadMaterials",
