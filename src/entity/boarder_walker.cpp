@@ -32,6 +32,7 @@
 #include "core/game_time.h"
 #include "core/quant_control.h"
 #include "core/random.h"
+#include "core/string_helpers.h"
 #include "entity/boarder.h"
 #include "entity/entity_names.h"
 #include "entity/entity_type_tags.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bone/skeleton.h"
+#include "core/console.h"
 #include "dda/handlers.h"
 #include "entity/entity.h"
 #include "math/math_constants.h"

@@ -18,6 +18,7 @@
 #include "core/format.h"
 #include "core/rgba_color.h"
 #include "core/service.h"
+#include "core/string_helpers.h"
 #include "entity/descriptions.h"
 #include "entity/entity.h"
 #include "entity/entity_names.h"

@@ -55,7 +55,7 @@ class Colliders : public ::testing::Test {
     return bits;
   }
   static tRef<eGameEntity> Entity(const char* profile, bool actor = false, const char* props = "") {
-    return ParseGameEntity(std::string("{") + (actor ? "collider_test_actor" : "game_entity") + " {Collider \"" +
+    return EntityTests::ParseGameEntity(std::string("{") + (actor ? "collider_test_actor" : "game_entity") + " {Collider \"" +
                            profile + "\"} {Props " + props + "}}");
   }
 };
