@@ -79,8 +79,16 @@ eDamageCalls& DamageCalls() {
   return *group;
 }
 
+eLocomotionCalls::eLocomotionCalls() : eServiceGroup("Locomotion (entities)") {}
+
+eLocomotionCalls& LocomotionCalls() {
+  static auto* group = new eLocomotionCalls;
+  return *group;
+}
+
 namespace {
 const Core::eReportedGroups g_reportedEditorGroup{&EditorCalls()};
+const Core::eReportedGroups g_reportedLocomotionGroup{&LocomotionCalls()};
 const Core::eReportedGroups g_reportedDamageGroups{&DamageCalls()};
 const Core::eReportedGroups g_reportedEntityGroups{&SceneCalls(),       &VisibilityCalls(), &GameControlCalls(),
                                                    &InteractionCalls(), &ItemCalls(),       &PathfindingCalls(),
