@@ -46,6 +46,7 @@ targets=(
   "entity entity_reader_fuzz src/io/fuzz/sdl_reader.dict"
   "entity entity_settings_fuzz src/io/fuzz/sdl_reader.dict"
   "entity entity_manager_fuzz src/io/fuzz/sdl_reader.dict"
+  "entity lod_control_fuzz src/io/fuzz/sdl_reader.dict"
   "entity entity_enumerator_fuzz src/io/fuzz/sdl_reader.dict"
   "entity target_point_fuzz"
   "gui gui_skin_fuzz src/io/fuzz/sdl_reader.dict"
@@ -174,6 +175,8 @@ seeds_entity_settings_fuzz() { copy_seeds "$1" src/entity/fuzz/settings_seeds/*;
 # The entity manager's settings with every keyword, and a group with a stray
 # keyword.
 seeds_entity_manager_fuzz() { copy_seeds "$1" src/entity/fuzz/manager_seeds/*; }
+# The level-of-detail classes: the sample folder's, and every flag word.
+seeds_lod_control_fuzz() { copy_seeds "$1" src/entity/fuzz/lod_seeds/*; }
 # The enumerator groups with a fractional, a one-number and the widest range.
 seeds_entity_enumerator_fuzz() { copy_seeds "$1" src/entity/fuzz/enumerator_seeds/*; }
 # Command streams: targets of every kind (an entity with a volume, a gone

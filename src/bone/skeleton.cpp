@@ -1,6 +1,7 @@
 #include "bone/skeleton.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "bone/services.h"
 #include "bone/skeleton_owner.h"
@@ -31,6 +32,8 @@ eSkeleton::~eSkeleton() {
     skeletonFlags_ &= ~Inserted;
     UpdateViewVolume();
   }
+  // A leaf still naming it would hold a dangling pointer.
+  assert(pyramidLeaf_ < 0 && "a skeleton is destroyed while the view pyramid holds it");
 }
 
 tRef<eResource> eSkeleton::New() const { return tRef<eResource>(new eSkeleton(), kAdoptRef); }
@@ -52,6 +55,10 @@ eResource* eSkeleton::CopyFrom(const eResource& source, uint32_t flags) {
     volumeMax_ = other->volumeMax_;
     order_ = other->order_;
     lodClass_ = other->lodClass_;
+    usedTextures_ = other->usedTextures_;
+    texModAliases_ = other->texModAliases_;
+    storedTexMods_ = other->storedTexMods_;
+    appliedTexMods_ = other->appliedTexMods_;
   }
   SetDecal(other->IsDecalOn());
   SetShadow(other->IsShadowOn());
@@ -175,6 +182,7 @@ void eSkeleton::FinishOwnerRead(bool ownerVital) {
   };
   ForEachView(*this, test);
   SetSkeletonFlag(DecalTargets, targets);
+  RefreshTexMods(0);
   const uint8_t kind = owner_ ? owner_->GetOwnerKind() : 0;
   SetSkeletonFlag(OwnerHuman, (kind & 0x5) == 0x5);
   SetSkeletonFlag(OwnerVital, ownerVital);

@@ -27,6 +27,7 @@
 #include "bone/bone_state.h"
 #include "core/tags.h"
 #include "geometry/bounding_volume.h"
+#include "view/tex_mod.h"
 
 class eSDLWriter;
 
@@ -102,6 +103,14 @@ class eSkeleton : public eBone {
   bool UpdateVolumes(bool force);
   // Off the moving list and out of the view pyramid (a hidden entity).
   void LeaveViewPyramid();
+  // The view pyramid's leaf it stands in, -1 for none; kept by the pyramid,
+  // so that taking it out never depends on where it was thought to stand.
+  int32_t GetPyramidLeaf() const { return pyramidLeaf_; }
+  void SetPyramidLeaf(int32_t leaf) { pyramidLeaf_ = leaf; }
+  // Whether it is on the view pyramid's list of moving models (kept by the
+  // pyramid).
+  bool IsListedMoving() const { return listedMoving_; }
+  void SetListedMoving(bool listed) { listedMoving_ = listed; }
 
   const eBoundingBox3& GetBounds() const { return bounds_; }
   const eBoundingBox3& GetViewVolume() const { return viewVolume_; }
@@ -173,6 +182,54 @@ class eSkeleton : public eBone {
   uint8_t GetMorphLevel() const { return morphLevel_; }
   void SetMorphLevel(uint8_t level) { morphLevel_ = level; }
 
+  // --- Texture modifiers (skeleton_tex_mods.cpp) ----------------------------------------
+  // A modifier for the whole model (not specific: every used texture that
+  // allows it) or for one texture; the empty name takes modifiers away.
+  using eTexModEntry = eTexModContext::eModifier;
+  using eTexModEntries = std::vector<eTexModEntry>;
+
+  // {name variant} blocks, appended as aliases.
+  void ReadAliases(eSDLReader& reader);
+  // An optional modifier for the whole model, then {texture modifier}
+  // blocks; all go to the stored entries. A texture without variants is
+  // warned about and dropped.
+  void ReadTexMod(eSDLReader& reader);
+  // The applied modifiers where they differ from the reference's stored
+  // ones: one name when uniform, else a block per texture.
+  void WriteTexMod(eSDLWriter& writer, const eSkeleton* reference) const;
+  void SetTexMod(const eTag& name, bool quiet);
+  // Each entry in order; an empty list takes every modifier away.
+  void ApplyTexMods(const eTexModEntries& entries, bool quiet);
+  // Hands the entry to every view that has textures with variants; false
+  // (and a warning) when a texture does not allow the modifier. Unless
+  // quiet, the owner hears entity event 8.
+  bool ApplyTexMod(const eTexModEntry& entry, bool quiet);
+  // The first applied modifier's name, or the empty name.
+  eTag GetTexMod() const;
+  // Some modifier is applied, to every used texture, and the same everywhere.
+  bool IsTexModUniform() const;
+  // 0: collect the used textures; 1: apply the stored entries when there
+  // are any; 2: apply them even when there are none.
+  void RefreshTexMods(int mode);
+  // The name to apply for a requested modifier: itself, or one of its
+  // aliases' variants (several: picked at random). `found` says whether
+  // an alias of the name exists (the empty name counts as found).
+  eTag PickTexModVariant(const eTag& name, bool& found) const;
+  // For a new model of the same entity: an entry for each "_x" texture the
+  // model uses whose plain namesake carries a modifier in the list.
+  void CarryTexMods(eTexModEntries& entries) const;
+  // An alias of the name, or a used texture that allows it.
+  bool HasTexMod(const eTag& name) const;
+  // Every modifier some used texture allows, each once, texture by texture.
+  std::vector<eTag> GetTexModNames() const;
+
+  const std::vector<TexVariantEntry*>& GetUsedTextures() const { return usedTextures_; }
+  const std::vector<eTexModContext::eChoice>& GetAppliedTexMods() const { return appliedTexMods_; }
+  const eTexModEntries& GetStoredTexMods() const { return storedTexMods_; }
+  const std::vector<std::pair<eTag, eTag>>& GetTexModAliases() const { return texModAliases_; }
+  // The modifier applied to one texture, or the empty name.
+  eTag GetTexModOf(const TexVariantEntry* texture) const;
+
  private:
   // The owner's name for warnings, or the model's.
   std::string DescribeOwner() const;
@@ -198,7 +255,13 @@ class eSkeleton : public eBone {
   uint32_t serial_;
   Vec3 lastPosition_;
   int32_t nextUpdate_ = 0;
+  int32_t pyramidLeaf_ = -1;
+  bool listedMoving_ = false;
   const View::eLODClass* lodClass_ = nullptr;
+  std::vector<TexVariantEntry*> usedTextures_;
+  std::vector<std::pair<eTag, eTag>> texModAliases_;
+  eTexModEntries storedTexMods_;
+  std::vector<eTexModContext::eChoice> appliedTexMods_;
   uint8_t morphLevel_ = 0;
   uint8_t order_ = 0;
   uint16_t skeletonFlags_ = DecalOn | ShadowOn;

@@ -95,8 +95,7 @@ void eSkeleton::Read(int32_t phase, eSDLReader& reader) {
       break;
     }
     case kSkeletonTexMods:
-      Core::NoteStandIn("Skeletons: texture modifiers are not read yet: \"TexMods\" blocks are skipped");
-      reader.SkipBlock(true);
+      ReadAliases(reader);
       break;
     default:
       ERROR_REPORT("unexpected token");

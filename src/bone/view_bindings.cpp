@@ -49,4 +49,15 @@ const Core::tBinding g_boneChildren(View::BoneCalls().getChildren, [](eBone* bon
   return children;
 });
 
+// An effect's variants: its model's modifiers, applied quietly (a prototype
+// has nobody to tell).
+const Core::tBinding g_boneApplyTexMod(View::BoneCalls().applyTexMod, [](eBone* bone, const eTag& tag) {
+  if (eSkeleton* skeleton = dynamic_cast<eSkeleton*>(bone)) skeleton->SetTexMod(tag, true);
+});
+
+const Core::tBinding g_boneTexModSets(View::BoneCalls().getTexModTags, [](eBone* bone) {
+  const eSkeleton* skeleton = dynamic_cast<const eSkeleton*>(bone);
+  return skeleton ? skeleton->GetTexModNames() : std::vector<eTag>();
+});
+
 }  // namespace

@@ -22,6 +22,27 @@ void eValueTraits<Vec2>::Write(eSDLWriter& writer, const Vec2& field, const ePar
   writer.Stream().WriteFloat(field.y);
 }
 
+void eValueTraits<Vec3>::Read(eSDLReader& reader, Vec3& field, const eParamHints&) {
+  field.x = reader.GetFloat();
+  field.y = reader.GetFloat();
+  field.z = reader.GetFloat();
+}
+
+void eValueTraits<Vec3>::Write(eSDLWriter& writer, const Vec3& field, const eParamHints&) {
+  writer.Stream().WriteFloat(field.x);
+  writer.Stream().WriteFloat(field.y);
+  writer.Stream().WriteFloat(field.z);
+}
+
+void eValueTraits<eRGBAColor>::Read(eSDLReader& reader, eRGBAColor& field, const eParamHints&) {
+  reader.ReadColor(field);
+}
+
+void eValueTraits<eRGBAColor>::Write(eSDLWriter& writer, const eRGBAColor& field, const eParamHints&) {
+  writer.SetHexNext();
+  writer.Stream().WriteInt(static_cast<int32_t>(field.GetValue()));
+}
+
 void eValueTraits<tPoint2<int>>::Read(eSDLReader& reader, tPoint2<int>& field, const eParamHints&) {
   field = reader.GetPoint();
 }

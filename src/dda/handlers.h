@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "core/rect.h"
+#include "core/rgba_color.h"
 #include "core/shared_buffer.h"
 #include "core/string_helpers.h"
 #include "core/tag.h"
@@ -52,6 +53,7 @@
 #include "dda/value_text.h"
 #include "io/resource_name.h"
 #include "math/vec2.h"
+#include "math/vec3.h"
 
 class eSDLReader;
 class eSDLWriter;
@@ -103,6 +105,26 @@ struct eValueTraits<Vec2> : ePlainValueTraits<Vec2> {
   static void Write(eSDLWriter& writer, const Vec2& field, const eParamHints& hints);
   static void Text(const Vec2& field, SharedBuffer* slot, const eParamHints&) {
     if (slot) slot->Assign(Core::Vec2ToString(field));
+  }
+};
+
+template <>
+struct eValueTraits<Vec3> : ePlainValueTraits<Vec3> {
+  static void Read(eSDLReader& reader, Vec3& field, const eParamHints& hints);
+  static void Write(eSDLWriter& writer, const Vec3& field, const eParamHints& hints);
+  static void Text(const Vec3& field, SharedBuffer* slot, const eParamHints&) {
+    if (slot) slot->Assign(Core::Vec3ToString(field));
+  }
+};
+
+// A colour: read as a name or a number, written in hexadecimal, shown by its
+// text form.
+template <>
+struct eValueTraits<eRGBAColor> : ePlainValueTraits<eRGBAColor> {
+  static void Read(eSDLReader& reader, eRGBAColor& field, const eParamHints& hints);
+  static void Write(eSDLWriter& writer, const eRGBAColor& field, const eParamHints& hints);
+  static void Text(const eRGBAColor& field, SharedBuffer* slot, const eParamHints&) {
+    if (slot) slot->Assign(field.ToString());
   }
 };
 

@@ -174,6 +174,15 @@ bool SetSkeleton(eEntity& entity, const std::string& description, bool transfer)
   }
   tRef<eResource> instance = prototype->GetSkeleton()->Instance(eResource::CopyFlag);
   tRef<eSkeleton> skeleton(static_cast<eSkeleton*>(instance.Get()));
+  // The old model's modifiers go on, and a plain texture's pass to the new
+  // model's "_x" texture of the same name.
+  eSkeleton::eTexModEntries texMods;
+  if (eSkeleton* old = entity.GetSkeleton()) {
+    for (const eTexModContext::eChoice& choice : old->GetAppliedTexMods()) {
+      texMods.push_back({true, choice.variant, choice.entry});
+    }
+    skeleton->CarryTexMods(texMods);
+  }
   if (eSkeleton* old = entity.GetSkeleton()) {
     skeleton->SetLocalMatrix(old->GetLocalMatrix());
     if (transfer) {
@@ -183,6 +192,7 @@ bool SetSkeleton(eEntity& entity, const std::string& description, bool transfer)
   }
   // The model changed: event 6 goes out with the swap.
   entity.ReplaceSkeleton(std::move(skeleton), description);
+  if (!texMods.empty()) entity.GetSkeleton()->ApplyTexMods(texMods, false);
   auto* game = dynamic_cast<eGameEntity*>(&entity);
   const auto* gamePrototype = dynamic_cast<const eGameEntity*>(prototype);
   if (game && gamePrototype) {

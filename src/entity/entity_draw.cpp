@@ -77,15 +77,17 @@ void eEntity::Draw(Render::eContext& context) {
   // A hidden entity is out of the scene's view; drawn directly it shows
   // nothing either.
   if (HasState(StateHidden) || !skeleton_) return;
-  int32_t level = 0;
+  const View::eLODLevel* level = &View::LODControl::NoLevel();
   if (const View::eLODClass* lodClass = GetLODClass()) {
-    bool off = false;
     const float distance = std::sqrt(Vec3::DistanceSquared(world_.T, eCamera::Perspective().GetEye()));
-    level = View::LODControl::GetLevel(*lodClass, distance, off);
-    if (off) return;
+    level = &View::LODControl::GetLevel(*lodClass, distance);
+    if (level->flags & View::eLODLevel::FlagOff) return;
   }
-  Bone::SetDrawLevel(level);
+  Bone::SetDrawLevel(level->number);
   Render::eDrawState& state = Render::GetDrawState();
+  if (level->flags & View::eLODLevel::FlagNoFog) state.fog = false;
+  if (level->flags & View::eLODLevel::FlagNoGetShadow) state.lodFlags |= Render::eDrawState::LodNoShadowReceiving;
+  if (level->flags & View::eLODLevel::FlagNoCastShadow) state.lodFlags |= Render::eDrawState::LodNoShadowCasting;
   float opacity = static_cast<float>(opacity_);
   if (r_hideZNearClip.GetBool()) opacity *= GetZNearFade(nullptr);
   state.overrideAlpha = static_cast<uint8_t>(std::clamp(opacity, 0.0f, 255.0f));

@@ -9,6 +9,7 @@
 #include "core/console.h"
 #include "dda/handlers.h"
 #include "entity/entity.h"
+#include "entity/entity_tex_mods.h"
 #include "math/math_constants.h"
 #include "math/rotation_scale.h"
 
@@ -100,6 +101,7 @@ void eEntity::DDA_Handle() {
       }
       bool shadow = skeleton_->IsShadowOn();
       if (DDA::Parameter<bool>("shadow", &shadow)) skeleton_->SetShadow(shadow);
+      Entity::DeclareTexModProperties(*skeleton_);
     }
     float opacity = static_cast<float>(opacity_) / 255.0f;
     if (DDA::Parameter<float>("opacity", &opacity)) {

@@ -133,9 +133,10 @@ void eEntity::Read(int32_t phase, eSDLReader& reader) {
       ReadBoneKey(reader);
       break;
     case kEntityTexMod:
+      GetOrCreateSkeleton().ReadTexMod(reader);
+      break;
     case kEntityTexMods:
-      Core::NoteStandIn("Entities: texture modifiers are not read yet: \"TexMod\" and \"TexMods\" blocks are skipped");
-      reader.SkipBlock(true);
+      GetOrCreateSkeleton().ReadAliases(reader);
       break;
     case kEntitySpriteView:
     case kEntityLightView:
@@ -230,7 +231,7 @@ void eEntity::Read(int32_t phase, eSDLReader& reader) {
       SetState(StateZNearFade, reader.GetBool());
       break;
     case kEntityLodClass:
-      GetOrCreateSkeleton().SetLODClass(View::LODControl::FindClass(reader.GetString()));
+      GetOrCreateSkeleton().SetLODClass(View::LODControl::Find(reader.GetString()));
       break;
     default:
       // The constraint words and the keys of "xform" stand alone.

@@ -57,6 +57,7 @@ void eEntity::Refresh() {
   }
   UpdateFogState();
   SendEvent(EventRefresh);
+  if (skeleton_) skeleton_->RefreshTexMods(1);
   if (skeleton_) skeleton_->BindViews();
   ApplyColor();
   Reactivate();

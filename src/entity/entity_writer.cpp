@@ -112,8 +112,8 @@ void eEntity::Write(eSDLWriter& writer, const eEntity& reference) {
     if (mode >= ConstrainNone && mode <= ConstrainSurface) writer.WriteKeyword(kEntityNone + mode);
     writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
   }
-  // Texture modifiers are not kept yet: the block stays empty.
   writer.OpenBlock(kEntityTexMod);
+  if (skeleton_) skeleton_->WriteTexMod(writer, referenceSkeleton);
   writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
   const bool decal = skeleton_ && skeleton_->IsDecalOn();
   const bool shadow = skeleton_ && skeleton_->IsShadowOn();

@@ -276,6 +276,8 @@ class eGameEntity : public eEntity, public Physics::eSimulatedEntity {
   // whether occluder updates are held (their global switch).
   bool UpdateOccluder(bool force);
   Visibility::eOccluder* CreateOccluder();
+  // Whether it has an occluder (a visible volume): its model may hide others.
+  bool HasOccluder() const { return occluder_ != nullptr; }
   Entity::eExtenders& GetExtenders() const { return *extenders_; }
   Entity::eExtender* FindExtender(const eTag& kind) const { return extenders_->Find(kind); }
   // The attached extender of the kind, made and attached when missing; an

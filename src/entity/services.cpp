@@ -20,6 +20,7 @@ eHumanCalls::eHumanCalls() : eServiceGroup("Humans (entities)") {}
 
 eMissionCalls::eMissionCalls() : eServiceGroup("Mission logic (entities)") {}
 
+eEditorCalls::eEditorCalls() : eServiceGroup("Map editors (entities)") {}
 eDamageCalls::eDamageCalls() : eServiceGroup("Damage effects (entities)") {}
 
 // Never destroyed: an entity released late still finds its groups.
@@ -68,12 +69,26 @@ eMissionCalls& MissionCalls() {
   return *group;
 }
 
+eEditorCalls& EditorCalls() {
+  static auto* group = new eEditorCalls;
+  return *group;
+}
+
 eDamageCalls& DamageCalls() {
   static auto* group = new eDamageCalls;
   return *group;
 }
 
+eLocomotionCalls::eLocomotionCalls() : eServiceGroup("Locomotion (entities)") {}
+
+eLocomotionCalls& LocomotionCalls() {
+  static auto* group = new eLocomotionCalls;
+  return *group;
+}
+
 namespace {
+const Core::eReportedGroups g_reportedEditorGroup{&EditorCalls()};
+const Core::eReportedGroups g_reportedLocomotionGroup{&LocomotionCalls()};
 const Core::eReportedGroups g_reportedDamageGroups{&DamageCalls()};
 const Core::eReportedGroups g_reportedEntityGroups{&SceneCalls(),       &VisibilityCalls(), &GameControlCalls(),
                                                    &InteractionCalls(), &ItemCalls(),       &PathfindingCalls(),

@@ -7,8 +7,9 @@
 // handlers and the per-entity interaction state), the items (carried mass,
 // the delivery receivers, the inventory's checksum), the actors (their
 // flags, components and chassis, whether they are active and aim), the humans (their state flag),
-// pathfinding (obstacle classes and shapes, collision tracks), the mission logic's modifier files and
-// waypoints, and the damage effects (the blast waves that effects' shock-wave sprites follow). Each
+// pathfinding (obstacle classes and shapes, collision tracks), locomotion (the segments of railway
+// paths), the mission logic's modifier files and waypoints, and the damage effects (the blast waves
+// that effects' shock-wave sprites follow). Each
 // group is named for its owner, which binds it (core/service.h).
 //
 // Unbound: the game is not being played and the editing layer is 0 (game
@@ -23,8 +24,8 @@
 // aims, and no two sides are related; no
 // obstacle class is
 // known; no modifier files apply and no waypoint is found; no place is occupied and no chassis
-// refuses a point or a fall; humans told to fall raise their event; no blast wave is under way. The
-// groups are on the core's stand-in
+// refuses a point or a fall; humans told to fall raise their event; no blast wave is under way;
+// railway pieces keep no path segments and maps no grass. The groups are on the core's stand-in
 // report (Core::LogStandIns).
 #pragma once
 
@@ -34,7 +35,9 @@
 
 #include "core/service.h"
 #include "core/tag.h"
+#include "math/box2.h"
 #include "math/box3.h"
+#include "math/vec2.h"
 #include "math/vec3.h"
 
 class eBone;
@@ -77,6 +80,26 @@ namespace Visibility {
 class eOccluder;
 }  // namespace Visibility
 
+namespace Scene::Grass {
+// The grass of a map: its cells, drawn and rebuilt by the scene.
+class eManager;
+// What the map editor's grass tool paints from.
+class eSource;
+}  // namespace Scene::Grass
+
+namespace IO {
+class eStream;
+}
+
+namespace Render {
+class eContext;
+}
+
+namespace Trajectory {
+// A segment of a path (a line or a circular arc in the ground plane).
+class eBasic;
+}  // namespace Trajectory
+
 namespace Entity {
 
 struct eSceneCalls : Core::eServiceGroup {
@@ -92,6 +115,9 @@ struct eSceneCalls : Core::eServiceGroup {
                                                                     "spawned entities get no id"};
   // The entity of the id, or null.
   Core::tService<eEntity*(uint16_t id)> findEntity{*this, "Scene::FindEntity", "links find no entity"};
+  // The id as remapped for a loaded game (unchanged without a mapping).
+  Core::tService<uint16_t(uint16_t id)> remapEntityId{*this, "Scene::RemapEntityId", "loaded ids are not remapped",
+                                                      [](uint16_t id) { return id; }};
   // The scene's entities, in order.
   Core::tService<std::vector<eEntity*>()> getEntities{*this, "eScene::GetEntities", "no scene lists entities"};
   // The scene's entity list changed (an entity was removed or shut down).
@@ -140,6 +166,27 @@ struct eSceneCalls : Core::eServiceGroup {
   // entity's own overlaps the shape (world space).
   Core::tService<bool(const eGameEntity* entity, const eBoundingObject& shape)> isShapeOccupied{
       *this, "eScene::IsShapeOccupied", "free-place searches find every place unoccupied"};
+  // The grass manager: a new empty one of the cell size (world units) with
+  // one reference for the caller, or null; its references; its grass read
+  // from and written to a stream; whether it holds no grass; its area
+  // (origin to origin + size); its grass replaced from the editor's source;
+  // drawn into a context. UpdateArea rebuilds the grass of a rectangle.
+  Core::tService<Scene::Grass::eManager*(float cellSize)> createGrass{*this, "Scene::Grass::eManager::eManager",
+                                                                      "maps have no grass"};
+  Core::tService<void(Scene::Grass::eManager* grass)> addGrassRef{*this, "Scene::Grass::eManager::AddRef"};
+  Core::tService<void(Scene::Grass::eManager* grass)> releaseGrass{*this, "Scene::Grass::eManager::Release"};
+  Core::tService<void(Scene::Grass::eManager* grass, IO::eStream& stream)> loadGrass{*this,
+                                                                                     "Scene::Grass::eManager::Load"};
+  Core::tService<void(Scene::Grass::eManager* grass, IO::eStream& stream)> saveGrass{*this,
+                                                                                     "Scene::Grass::eManager::Save"};
+  Core::tService<bool(const Scene::Grass::eManager* grass)> isGrassEmpty{
+      *this, "Scene::Grass::eManager::IsEmpty", [](const Scene::Grass::eManager*) { return true; }};
+  Core::tService<Box2(const Scene::Grass::eManager* grass)> getGrassArea{*this, "Scene::Grass::eManager::GetArea"};
+  Core::tService<void(Scene::Grass::eManager* grass, const Scene::Grass::eSource* source)> assignGrass{
+      *this, "Scene::Grass::eManager::Assign"};
+  Core::tService<void(Scene::Grass::eManager* grass, Render::eContext& context)> renderGrass{
+      *this, "Scene::Grass::eManager::Render"};
+  Core::tService<void(const Box2& area)> updateGrassArea{*this, "Scene::Grass::UpdateArea"};
   Core::tService<std::string(int32_t type)> getSignalName{*this, "Scene::Signal::eType::GetName",
                                                           "signals are logged by number",
                                                           [](int32_t type) { return std::to_string(type); }};
@@ -187,8 +234,20 @@ struct eGameControlCalls : Core::eServiceGroup {
   // manager spares an entity being looted).
   Core::tService<bool(const eGameEntity* entity)> isInExchange{*this, "eGameControl::IsInExchange",
                                                                "no inventory exchange is ever open"};
+  // The entity game control works on (the texture-modifier choices without
+  // an editor selection), or null.
+  Core::tService<eEntity*()> getCurrentEntity{*this, "eGameControl::GetCurrentEntity", "no entity is current"};
 };
 eGameControlCalls& GameControlCalls();
+
+struct eEditorCalls : Core::eServiceGroup {
+  eEditorCalls();
+
+  // The entities of the entity manager mode's selection, in order.
+  Core::tService<std::vector<eEntity*>()> getSelection{*this, "SceneEditor::eEntityManager::GetSelection",
+                                                       "the editor selects nothing"};
+};
+eEditorCalls& EditorCalls();
 
 struct eInteractionCalls : Core::eServiceGroup {
   // The handler slots of an entity type that the game entity runs (each a
@@ -237,6 +296,10 @@ struct eInteractionCalls : Core::eServiceGroup {
   // Runs the handler the entity's type declares for the named event.
   Core::tService<void(eGameEntity* entity, const eTag& event)> raise{*this, "Interaction::eInfo::Raise",
                                                                      "entities raise no interaction event"};
+  // The same with the other party of the context and a name carried in it
+  // (its third name tag).
+  Core::tService<void(eGameEntity* entity, eGameEntity* other, const eTag& event, const eTag& name)> raiseWith{
+      *this, "Interaction::eInfo::Raise", "cuts made again raise no interaction event"};
   // The entity's interaction state, made for it; null when none can be.
   Core::tService<Interaction::eEntityHandler*(eGameEntity* entity)> createHandler{
       *this, "Interaction::eEntityHandler::Create", "entities keep no interaction state"};
@@ -358,6 +421,10 @@ struct eActorCalls : Core::eServiceGroup {
                                                                  "no chassis refuses to fall"};
   // Marks the actor's chassis as blocked by what it touches.
   Core::tService<void(eGameEntity* actor)> markChassisBlocked{*this, "Chassis::SetBlocked", "no chassis is blocked"};
+  // Clears the actor's mark that its components changed, and refreshes the
+  // view of every component whose view change is pending.
+  Core::tService<void(eGameEntity* actor)> refreshComponentViews{*this, "Actor::eComponentGeneric::UpdateView",
+                                                                 "actor components keep their looks when cut"};
   // Whether the actor's vitality reports it dead.
   Core::tService<bool(const eGameEntity* actor)> isDead{*this, "Actor::eVitality::IsDead", "no actor is ever dead"};
   // Sets or clears actor flag bits and runs the actor's flag-change
@@ -403,6 +470,28 @@ struct eMissionCalls : Core::eServiceGroup {
       *this, "Helper::eWaypoint::ChooseNext", "every waypoint path ends at its first waypoint"};
 };
 eMissionCalls& MissionCalls();
+
+struct eLocomotionCalls : Core::eServiceGroup {
+  eLocomotionCalls();
+
+  // A line segment from a to b, and an arc from start to end about the
+  // centre; null when none can be made. Each segment is deleted through
+  // deleteTrajectory.
+  Core::tService<Trajectory::eBasic*(const Vec2& a, const Vec2& b)> makeLine{*this, "Trajectory::Line",
+                                                                             "railway pieces keep no track segments"};
+  Core::tService<Trajectory::eBasic*(const Vec2& start, const Vec2& end, const Vec2& centre, float radius)> makeArc{
+      *this, "Trajectory::Arc", "railway pieces keep no track segments"};
+  Core::tService<void(Trajectory::eBasic* segment)> deleteTrajectory{*this, "Trajectory::Basic::Delete"};
+  // The squared distance from the point to the segment, with the nearest
+  // point on it.
+  Core::tService<float(const Trajectory::eBasic* segment, const Vec2& point, Vec2& nearest)> getDistance{
+      *this, "Trajectory::Basic::GetDistance", "no track is near",
+      [](const Trajectory::eBasic*, const Vec2&, Vec2&) { return 1e38f; }};
+  // The point at the parameter (0 start, 1 end) and the segment's length.
+  Core::tService<Vec2(const Trajectory::eBasic* segment, float t)> getPoint{*this, "Trajectory::Basic::GetPoint"};
+  Core::tService<float(const Trajectory::eBasic* segment)> getLength{*this, "Trajectory::Basic::GetLength"};
+};
+eLocomotionCalls& LocomotionCalls();
 
 struct eDamageCalls : Core::eServiceGroup {
   eDamageCalls();

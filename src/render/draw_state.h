@@ -3,7 +3,11 @@
 // meshes read while they build their primitives (transparency override,
 // highlight and silhouette colours, the active-unit marker, the entity's
 // lights, its clip-region switch, its level-of-detail record and the tint of
-// the bone being drawn). One record for the thread that draws frames.
+// the bone being drawn), and the switches a whole draw may turn down: the
+// fog bit (off: no haze, for a level of detail marked "nofog"), the per-draw
+// flag word (4 while a preview draws) and the render-detail level (below 2
+// no shadow or fog-of-war copies are queued: a preview draws only itself).
+// One record for the thread that draws frames.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +29,9 @@ struct eDrawState {
   bool insideClipRegion = false;
   uint32_t lodFlags = 0;
   uint32_t tint = 0xFFFFFFFF;  // the bone's tint; white: none
+  bool fog = true;
+  uint32_t drawFlags = 0;
+  int32_t renderDetail = 2;
 };
 
 // The record of the draw in progress; all defaults between entity draws.

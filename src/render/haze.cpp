@@ -55,7 +55,7 @@ void eHaze::Update() {
 void eHaze::Apply(const ePrimitive& primitive) const {
   eDevice* device = GetDevice();
   if (!device) return;
-  const bool on = enabled && start < end && start >= 0.0f;
+  const bool on = enabled && start < end && start >= 0.0f && !(primitive.flags & ePrimitive::NoHaze);
   device->SetRenderState(D3D9::RS_FOGENABLE, on ? 1 : 0);
   if (!on) return;
   // Object-space shaders measure distances in the object's units.

@@ -41,6 +41,7 @@ class ePrimitive final : public eOperation {
   static constexpr uint16_t Lit = 0x0020;            // the producer asks for lights
   static constexpr uint16_t ObjectSpace = 0x0040;    // shaders work in the object space of `world`
   static constexpr uint16_t UsesDeclaration = 0x0800;
+  static constexpr uint16_t NoHaze = 0x2000;  // drawn clear of the distance haze
 
   // The pool's allocator and release; the size is always one slot.
   static void* operator new(size_t size);

@@ -98,6 +98,7 @@ void eMultiMesh::Submit(Render::eContext& context, const Mat34& world, bool grou
       target = kLayerSilhouette;
     }
     if (state.insideClipRegion) shaderFlags |= 0x20;
+    if (!state.fog) bits |= Render::ePrimitive::NoHaze;
 
     auto primitive = std::make_unique<Render::ePrimitive>();
     primitive->layer = target;
@@ -126,9 +127,13 @@ void eMultiMesh::Submit(Render::eContext& context, const Mat34& world, bool grou
       primitive->shaderKey = material->GetShaderKey(shaderFlags);
       material->PreparePrimitive(*primitive);
     }
-    // Each pass that wants the primitive queues a copy of its own.
-    if (Render::Shadow::GetType() >= 2 && (primitiveFlags & 0x100)) Render::Shadow::AddCasterItem(context, *primitive);
-    if (mask & Render::PASS_FOG) Render::Fog::AddToLayer(context, *primitive);
+    // Each pass that wants the primitive queues a copy of its own; a draw of
+    // low render detail (a preview) queues only the primitive itself.
+    const bool detailed = state.renderDetail >= 2;
+    if (detailed && Render::Shadow::GetType() >= 2 && (primitiveFlags & 0x100)) {
+      Render::Shadow::AddCasterItem(context, *primitive);
+    }
+    if (detailed && (mask & Render::PASS_FOG)) Render::Fog::AddToLayer(context, *primitive);
     if (mask & Render::PASS_CASTER) {
       Core::NoteStandIn("Views: the shadow-caster pass has no queue of its own: meshes draw nothing into it");
     }
@@ -161,8 +166,10 @@ bool eMultiMesh::SubmitToGroups(const Mat34& world, int32_t layer, uint32_t prim
     instance.layer = layer;
     UpdateGroups(stable ? eGroupMesh::ModeAdd : eGroupMesh::ModeHide, instance);
   }
-  const bool overridden =
-      state.overrideAlpha != 255 || state.highlight != 0 || state.silhouette != 0 || state.activeUnit != -1;
+  // The groups draw with the scene's haze and passes: a draw that turns
+  // either down goes on its own.
+  const bool overridden = state.overrideAlpha != 255 || state.highlight != 0 || state.silhouette != 0 ||
+                          state.activeUnit != -1 || !state.fog || state.renderDetail < 2;
   if (!(meshFlags & FlagGrouped) || overridden) return false;
   uint32_t mask = Render::GetPassMask();
   if (mask & Render::PASS_NORMAL) {

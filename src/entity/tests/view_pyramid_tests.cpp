@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "bone/skeleton.h"
+#include "entity/entity.h"
+#include "entity/entity_queries.h"
+#include "entity/tests/entity_test_support.h"
+#include "entity/view_pyramid.h"
+#include "testsupport/core/log_capture.h"
+
+namespace {
+
+using SpatialPyramid::eViewPyramid;
+using SpatialPyramid::View::eNodeHalf;
+
+// The scene's pyramid over a 6400 x 6400 rectangle whose corner is off the
+// origin, filled by entities whose models take their boxes there.
+class ViewPyramid : public testing::Test {
+ protected:
+  static constexpr float kOriginX = 100.0f;
+  static constexpr float kOriginY = -200.0f;
+  static constexpr float kSide = 6400.0f;
+
+  void SetUp() override { Pyramid().Build(7, Vec2(kOriginX, kOriginY), Vec2(kOriginX + kSide, kOriginY + kSide)); }
+  void TearDown() override {
+    models_.clear();
+    Pyramid().ReleaseLevels();
+  }
+  static eViewPyramid& Pyramid() { return eViewPyramid::Get(); }
+
+  // An entity standing at the position whose model's box reaches `extent`
+  // around it (and 2 up), in the pyramid.
+  eEntity& Place(const Vec3& position, float extent = 2.0f) {
+    char text[256];
+    std::snprintf(text, sizeof text, "{entity {Skeleton {Bone \"b\"} {ViewVolume {Center 0 0 1} {Extent %g %g 1}}}}",
+                  extent, extent);
+    tRef<eEntity> prototype = EntityTests::ParseEntity(text);
+    tRef<eEntity> entity = EntityTests::CopyOf(*prototype);
+    entity->SetConstraint(eEntity::ConstrainNone);
+    MoveEntity(*entity, position);
+    entity->GetSkeleton()->UpdateVolumes(true);
+    models_.push_back(entity);
+    return *entity;
+  }
+  // As a frame would between moves, the model's transforms are brought up
+  // to date first, so that the move is a change of a new round.
+  static void MoveEntity(eEntity& entity, const Vec3& position) {
+    if (entity.GetSkeleton()) (void)entity.GetSkeleton()->GetWorldMatrix();
+    entity.SetPlacement(&position, nullptr, eEntity::PlacePosition);
+    entity.NotifyTransform();
+  }
+  static const eNodeHalf& Half(int level, int x, int y, int half = 0) {
+    return Pyramid().NodeAt(level, x, y).halves[half];
+  }
+  static std::vector<eSkeleton*> Leaf(int x, int y) {
+    std::vector<eSkeleton*> skeletons;
+    for (const SpatialPyramid::View::eLeafEntry& entry : Pyramid().LeafAt(x, y).entries) {
+      skeletons.push_back(entry.skeleton);
+    }
+    return skeletons;
+  }
+
+  EntityTests::eSceneDouble scene_;
+  std::vector<tRef<eEntity>> models_;
+};
+
+TEST_F(ViewPyramid, CellsAreAHundredUnitsAndOutsidePositionsFallIntoTheBorderCells) {
+  EXPECT_EQ(Pyramid().GetNodeCount(), 5461u);
+  EXPECT_EQ(Pyramid().Finest(), 6);
+  struct eCase {
+    float x;
+    int cell;
+  };
+  const eCase cases[] = {
+      {kOriginX, 0},
+      {kOriginX + 99.9f, 0},
+      {kOriginX + 100.0f, 1},
+      {kOriginX + 150.0f, 1},
+      {kOriginX + 6399.0f, 63},
+      {kOriginX + kSide, 63},
+      {kOriginX + 9000.0f, 63},
+      {kOriginX - 50.0f, 0},
+      {kOriginX - 5000.0f, 0},
+      {NAN, 0},
+  };
+  for (const eCase& c : cases) EXPECT_EQ(Pyramid().CellX(c.x), c.cell) << c.x;
+  EXPECT_EQ(Pyramid().CellY(kOriginY + 250.0f), 2);
+
+  eEntity& edge = Place(Vec3(kOriginX + kSide, kOriginY + 50.0f, 0));
+  eEntity& left = Place(Vec3(kOriginX - 30.0f, kOriginY + 350.0f, 0));
+  EXPECT_EQ(Leaf(63, 0), std::vector<eSkeleton*>{edge.GetSkeleton()});
+  EXPECT_EQ(Leaf(0, 3), std::vector<eSkeleton*>{left.GetSkeleton()});
+  // An empty node keeps its cell centre; the root holds both.
+  EXPECT_EQ(Half(6, 5, 5).count, 0);
+  EXPECT_EQ(Half(6, 5, 5).box.min.x, kOriginX + 550.0f);
+  EXPECT_EQ(Half(0, 0, 0).count, 2);
+  EXPECT_EQ(Half(0, 0, 0).box.min.x, kOriginX - 32.0f);
+  EXPECT_EQ(Half(0, 0, 0).box.max.x, kOriginX + kSide + 2.0f);
+  EXPECT_EQ(Half(1, 0, 1).count, 0) << "a node whose children are empty";
+}
+
+TEST_F(ViewPyramid, RemovingOneOfTwoKeepsTheOtherAndAMoveWithinTheCellRefreshesTheBoxesToTheRoot) {
+  eEntity& first = Place(Vec3(kOriginX + 10.0f, kOriginY + 10.0f, 0));
+  eEntity& second = Place(Vec3(kOriginX + 60.0f, kOriginY + 60.0f, 0));
+  ASSERT_EQ(Leaf(0, 0).size(), 2u);
+  // Taken out with a position that is not its own: its leaf is known.
+  Pyramid().Remove(first.GetSkeleton(), Vec3(kOriginX + 5000.0f, kOriginY, 0));
+  EXPECT_EQ(Leaf(0, 0), std::vector<eSkeleton*>{second.GetSkeleton()});
+  EXPECT_EQ(Half(6, 0, 0).count, 1);
+  EXPECT_EQ(Half(0, 0, 0).count, 1);
+  EXPECT_EQ(first.GetSkeleton()->GetPyramidLeaf(), -1);
+  Pyramid().Remove(first.GetSkeleton(), Vec3());  // not in: nothing
+  EXPECT_EQ(Half(0, 0, 0).count, 1);
+
+  MoveEntity(second, Vec3(kOriginX + 80.0f, kOriginY + 70.0f, 0));
+  const std::vector<eSkeleton*>& moved = Pyramid().GetMoved();
+  ASSERT_NE(std::find(moved.begin(), moved.end(), second.GetSkeleton()), moved.end());
+  Pyramid().ProcessMoved(true);
+  EXPECT_TRUE(Pyramid().GetMoved().empty());
+  EXPECT_FALSE(second.GetSkeleton()->GetSkeletonFlags() & eSkeleton::Moving);
+  EXPECT_EQ(Leaf(0, 0), std::vector<eSkeleton*>{second.GetSkeleton()});
+  for (int level = 0; level <= 6; ++level) {
+    EXPECT_EQ(Half(level, 0, 0).box.max.x, kOriginX + 82.0f) << level;
+    EXPECT_EQ(Half(level, 0, 0).box.max.y, kOriginY + 72.0f) << level;
+  }
+  // Across cells: the old cell empties.
+  MoveEntity(second, Vec3(kOriginX + 3000.0f, kOriginY + 10.0f, 0));
+  Pyramid().ProcessMoved(true);
+  EXPECT_TRUE(Leaf(0, 0).empty());
+  EXPECT_EQ(Half(6, 0, 0).count, 0);
+  EXPECT_EQ(Leaf(30, 0), std::vector<eSkeleton*>{second.GetSkeleton()});
+  EXPECT_EQ(Half(0, 0, 0).count, 1);
+}
+
+TEST_F(ViewPyramid, AbsurdBoxesAreRefusedAndAFlatRectangleIsWidened) {
+  const CoreTests::eWarnings warnings;
+  eEntity& huge = Place(Vec3(kOriginX, kOriginY, 0), 500000.0f);
+  EXPECT_EQ(warnings.Count("eViewPyramid::Insert failed: invalid bounding box"), 1u);
+  EXPECT_EQ(huge.GetSkeleton()->GetPyramidLeaf(), -1);
+  EXPECT_EQ(Half(0, 0, 0).count, 0);
+  Place(Vec3(kOriginX, kOriginY, 0), 499999.0f);
+  EXPECT_EQ(Half(0, 0, 0).count, 1);
+
+  Pyramid().Build(3, Vec2(0, 0), Vec2(0, 400));
+  EXPECT_EQ(Pyramid().Size().x, 1.0f);
+  EXPECT_EQ(Pyramid().CellX(0.5f), 2);
+  EXPECT_EQ(Pyramid().CellY(150.0f), 1);
+  EXPECT_EQ(models_.back()->GetSkeleton()->GetPyramidLeaf(), -1) << "a new build lets go of the old skeletons";
+}
+
+TEST_F(ViewPyramid, TheEntitiesInABoxAreFoundOnceAndWalkedInOrder) {
+  eEntity& near = Place(Vec3(kOriginX + 100.0f, kOriginY + 100.0f, 0), 10.0f);
+  eEntity& wide = Place(Vec3(kOriginX + 400.0f, kOriginY + 100.0f, 0), 290.0f);
+  Place(Vec3(kOriginX + 3000.0f, kOriginY + 3000.0f, 0), 10.0f);
+  std::vector<eEntity*> found;
+  Entity::CollectInBox(
+      Box3(Vec3(kOriginX + 105.0f, kOriginY + 90.0f, -1e30f), Vec3(kOriginX + 120.0f, kOriginY + 95.0f, 1e30f)), found);
+  EXPECT_EQ(found, (std::vector<eEntity*>{&near, &wide}));
+  found.clear();
+  Entity::CollectInBox(Box3(Vec3(kOriginX + 200.0f, kOriginY, 5.0f), Vec3(kOriginX + 300.0f, kOriginY + 300.0f, 6.0f)),
+                       found);
+  EXPECT_TRUE(found.empty()) << "above every model";
+
+  Entity::eIterator walk({&near, &wide});
+  EXPECT_EQ(walk.Next(), &near);
+  EXPECT_EQ(walk.Next(), &wide);
+  EXPECT_EQ(walk.Next(), nullptr);
+  EXPECT_EQ(walk.Next(), nullptr);
+}
+
+// Random places, moves (across cells, out of the rectangle, within a cell)
+// and removals, checked after each round against every node recomputed by
+// brute force from where the models stand.
+TEST_F(ViewPyramid, EveryNodeEqualsABruteForceRecount) {
+  std::mt19937 random(57);
+  std::uniform_real_distribution<float> coordinate(-300.0f, kSide + 300.0f);
+  std::uniform_real_distribution<float> size(0.5f, 150.0f);
+  std::vector<eEntity*> live;
+  for (int i = 0; i < 300; ++i) {
+    live.push_back(&Place(Vec3(kOriginX + coordinate(random), kOriginY + coordinate(random), 0), size(random)));
+  }
+  for (int round = 0; round < 6; ++round) {
+    for (eEntity* entity : live) {
+      switch (random() % 4) {
+        case 0:  // a small step, mostly within its cell
+          MoveEntity(*entity, Vec3(entity->GetPosition().x + 3.0f, entity->GetPosition().y - 2.0f, 0));
+          break;
+        case 1:
+          MoveEntity(*entity, Vec3(kOriginX + coordinate(random), kOriginY + coordinate(random), 0));
+          break;
+        default:
+          break;
+      }
+    }
+    // Some leave: they stay hidden from then on.
+    for (size_t i = 0; i < live.size(); i += 17) live[i]->GetSkeleton()->LeaveViewPyramid();
+    std::erase_if(live, [](eEntity* entity) { return entity->GetSkeleton()->GetPyramidLeaf() < 0; });
+    Pyramid().ProcessMoved(true);
+
+    struct eExpected {
+      int count = 0;
+      Box3 box;
+    };
+    std::vector<std::vector<eExpected>> expected(7);
+    for (int level = 0; level < 7; ++level) expected[level].resize(size_t{1} << (2 * level));
+    for (eEntity* entity : live) {
+      const Box3& box = entity->GetSkeleton()->GetViewVolume();
+      const double centreX = (static_cast<double>(box.min.x) + box.max.x) / 2.0;
+      const double centreY = (static_cast<double>(box.min.y) + box.max.y) / 2.0;
+      const int x = static_cast<int>(std::clamp(std::trunc((centreX - kOriginX) * 64.0 / kSide), 0.0, 63.0));
+      const int y = static_cast<int>(std::clamp(std::trunc((centreY - kOriginY) * 64.0 / kSide), 0.0, 63.0));
+      for (int level = 6; level >= 0; --level) {
+        eExpected& node = expected[level][static_cast<size_t>((x >> (6 - level)) + ((y >> (6 - level)) << level))];
+        node.box = node.count++ == 0 ? box : node.box.Merge(box);
+      }
+    }
+    for (int level = 0; level < 7; ++level) {
+      for (int y = 0; y < (1 << level); ++y) {
+        for (int x = 0; x < (1 << level); ++x) {
+          const eExpected& want = expected[level][static_cast<size_t>(x + (y << level))];
+          const eNodeHalf& got = Half(level, x, y);
+          ASSERT_EQ(got.count, want.count) << round << " " << level << " " << x << " " << y;
+          EXPECT_EQ(Half(level, x, y, 1).count, 0) << "no model here hides others";
+          if (want.count == 0) continue;
+          ASSERT_EQ(got.box.min.x, want.box.min.x) << round << " " << level << " " << x << " " << y;
+          ASSERT_EQ(got.box.min.y, want.box.min.y);
+          ASSERT_EQ(got.box.max.x, want.box.max.x);
+          ASSERT_EQ(got.box.max.y, want.box.max.y);
+          ASSERT_EQ(got.box.max.z, want.box.max.z);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
