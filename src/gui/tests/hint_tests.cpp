@@ -34,6 +34,12 @@ class Hints : public eWidgetTest {
     desktop_->SetSize(1024, 768);
     hint_ = GUI::GetHintWindow();
   }
+  // The fonts' pictures belong to this test's device; a later test on
+  // another device must not draw with them.
+  void TearDown() override {
+    Render::ReleaseFonts();
+    eWidgetTest::TearDown();
+  }
 
   // A dialog with the hint text under the rectangle, the mouse moved onto it.
   eProbe* Hover(const std::string& text, const Rect& rect, const tPoint2<int>& at) {

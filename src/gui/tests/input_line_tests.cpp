@@ -58,6 +58,12 @@ class InputLineTest : public eWidgetTest {
     reads_.keyModifiers = [this] { return modifiers_; };
     owner_ = Probe(desktop_, "owner", Rect(0, 460, 10, 470));
   }
+  // The fonts' pictures belong to this test's device; a later test on
+  // another device must not draw with them.
+  void TearDown() override {
+    Render::ReleaseFonts();
+    eWidgetTest::TearDown();
+  }
   // A focused line at (100, 100), 200 wide, its codes reaching the owner.
   eInputLine* Make(int width = 200) {
     eInputLine* line = GUI::CreateInputLine(desktop_, width, {100, 100});

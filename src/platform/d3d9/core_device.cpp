@@ -970,7 +970,13 @@ eResult eCoreDevice::GetRenderState(uint32_t state, uint32_t& value) {
 
 eResult eCoreDevice::SetTexture(uint32_t stage, eBaseTexture9* texture) {
   if (eResult injected = Enter("SetTexture", {stage, PointerWord(texture)}); Failed(injected)) return injected;
-  if (stage >= MAX_TEXTURE_STAGES || (texture && !TextureStoreOf(texture))) return Leave(ERR_INVALIDCALL);
+  if (stage >= MAX_TEXTURE_STAGES) return Leave(ERR_INVALIDCALL);
+  // A texture made by another device has storage of that device's kind:
+  // binding it here would draw from memory this device does not own.
+  if (texture) {
+    const eTextureStore* store = TextureStoreOf(texture);
+    if (!store || store->device != this) return Leave(ERR_INVALIDCALL);
+  }
   textures_[stage].Set(texture);
   residentPending_ |= 1u << stage;
   BindTexture(stage);

@@ -339,6 +339,19 @@ TEST_P(eD3D9Interface, ShadersAndDeclarationsGiveBackWhatMadeThem) {
   EXPECT_EQ(back[1], elements[1]);
 }
 
+TEST_P(eD3D9Interface, ATextureOfAnotherDeviceIsNotBound) {
+  tRef<eDevice9> other;
+  if (direct3d_->CreateDevice(0, DEVTYPE_HAL, 1, CREATE_HARDWARE_VERTEXPROCESSING, parameters_, other) != OK) {
+    GTEST_SKIP() << "one device at a time on this back end";
+  }
+  tRef<eTexture9> foreign;
+  ASSERT_EQ(other->CreateTexture(8, 8, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, foreign), OK);
+  EXPECT_EQ(device_->SetTexture(0, foreign.Get()), ERR_INVALIDCALL);
+  tRef<eTexture9> own;
+  ASSERT_EQ(device_->CreateTexture(8, 8, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, own), OK);
+  EXPECT_EQ(device_->SetTexture(0, own.Get()), OK);
+}
+
 TEST_P(eD3D9Interface, StatesReadBackAsSetAndDrawsNeedAScene) {
   ASSERT_EQ(device_->SetRenderState(RS_FOGENABLE, 1), OK);
   uint32_t value = 0;
