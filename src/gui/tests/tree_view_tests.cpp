@@ -433,6 +433,109 @@ TEST_F(TreeViewTest, ConnectorsMatchTheRuleOnRandomTreesScrolledAndPartlyClosed)
   }
 }
 
+// The rows a tree of plain paths gets from adding each path with the
+// straightforward scans: the chain of rows matched from the top, then each
+// missing row placed among its siblings by the tree's order flags.
+class ePlainTree {
+ public:
+  explicit ePlainTree(uint16_t flags) : flags_(flags) {}
+  // The index of the path's row.
+  size_t Add(const DDA::ePath& path) {
+    if (path.IsEmpty()) {
+      for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].IsEmpty()) return i;
+      }
+      return Insert(path, -1);
+    }
+    size_t matched = 0;
+    int64_t at = -1;
+    for (size_t i = 0; i < rows.size() && matched < path.Size(); ++i) {
+      const size_t depth = rows[i].Size();
+      if (matched > 0 && depth <= matched) break;
+      if (depth != matched + 1 || !rows[i][matched].Matches(path[matched])) continue;
+      if (depth < path.Size() && !rows[i].IsGroup()) continue;
+      matched = depth;
+      at = static_cast<int64_t>(i);
+    }
+    for (size_t count = matched + 1; count <= path.Size(); ++count) {
+      DDA::ePath prefix;
+      for (size_t i = 0; i < count; ++i) prefix.Push(path[i]);
+      prefix.SetFlags(count == path.Size() ? path.GetFlags() : DDA::ePath::kGroup);
+      at = static_cast<int64_t>(Insert(prefix, at));
+    }
+    return static_cast<size_t>(at);
+  }
+  std::vector<DDA::ePath> rows;
+
+ private:
+  size_t Insert(const DDA::ePath& path, int64_t parent) {
+    const bool folder = path.IsEmpty() || path.IsGroup();
+    size_t place = rows.size();
+    for (size_t i = static_cast<size_t>(parent + 1); i < rows.size(); ++i) {
+      const DDA::ePath& row = rows[i];
+      if (row.Size() < path.Size()) {
+        place = i;
+        break;
+      }
+      if (row.Size() > path.Size()) continue;
+      const bool rowFolder = row.IsEmpty() || row.IsGroup();
+      if ((flags_ & eTreeView::kFoldersFirst) && folder != rowFolder) {
+        if (folder) {
+          place = i;
+          break;
+        }
+        continue;
+      }
+      if ((flags_ & eTreeView::kSorted) && DDA::ComparePaths(row, path) > 0) {
+        place = i;
+        break;
+      }
+    }
+    rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(place), path);
+    return place;
+  }
+  uint16_t flags_;
+};
+
+TEST_F(TreeViewTest, PathsAddedInAnyOrderGiveTheRowsOfThePlainScans) {
+  // Few names, so that paths share folders, leaves and folders share names,
+  // indices match loosely, and the root row and clearing come in between.
+  std::mt19937 random(74);
+  const char* names[] = {"a", "b", "c", "d"};
+  for (int round = 0; round < 120; ++round) {
+    const auto flags = static_cast<uint16_t>(eTreeView::kDefaultFlags | (round % 2 ? eTreeView::kSorted : 0) |
+                                             (round % 3 ? 0 : eTreeView::kFoldersFirst));
+    eTreeView* tree = Make(flags);
+    if (round % 5 == 0) tree->options |= eListbox::kKeepValues;
+    ePlainTree plain(flags);
+    const int paths = 1 + static_cast<int>(random() % 60);
+    for (int p = 0; p < paths; ++p) {
+      if (random() % 40 == 0) {
+        tree->Clear();
+        plain = ePlainTree(flags);
+      }
+      DDA::ePath path;
+      const int depth = random() % 30 == 0 ? 0 : 1 + static_cast<int>(random() % 4);
+      for (int d = 0; d < depth; ++d) {
+        const int index = random() % 4 == 0 ? static_cast<int>(random() % 2) : -1;
+        path.Push(DDA::ePathItem(names[random() % 4], index));
+      }
+      if (depth > 0 && random() % 3 == 0) path.SetGroup(true);
+      const size_t expected = plain.Add(path);
+      const eTreeViewItem* row = tree->AddPath(path);
+      ASSERT_EQ(tree->ItemCount(), static_cast<int32_t>(plain.rows.size())) << "round " << round << " path " << p;
+      ASSERT_EQ(row, tree->GetRow(static_cast<int32_t>(expected))) << "round " << round << " path " << p;
+      for (size_t i = 0; i < plain.rows.size(); ++i) {
+        const DDA::ePath& made = tree->GetRow(static_cast<int32_t>(i))->path;
+        ASSERT_EQ(made.ToString(), plain.rows[i].ToString()) << "round " << round << " row " << i;
+        ASSERT_EQ(made.IsGroup(), plain.rows[i].IsGroup()) << "round " << round << " row " << i;
+        for (size_t n = 0; n < made.Size(); ++n) ASSERT_EQ(made[n].index, plain.rows[i][n].index);
+      }
+    }
+    tree->Destroy();
+  }
+}
+
 }  // namespace
 
 }  // namespace TreeViewTests

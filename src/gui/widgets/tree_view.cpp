@@ -1,6 +1,7 @@
 #include "gui/widgets/tree_view.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "core/format.h"
@@ -245,6 +246,8 @@ const GUI::eSkinParameter* eTreeView::GetParameter(const eDialog* dialog, int32_
 
 void eTreeView::Clear() {
   shownRows = 0;
+  indexedCount_ = -1;
+  hintIndex_ = -1;
   eListbox::Clear();
 }
 
@@ -408,37 +411,127 @@ eTreeViewItem* eTreeView::AddPath(const DDA::ePath& path) {
     const int32_t up = currentFolder.IsEmpty() ? -1 : FindRowIndex(currentFolder);
     return MakeRow(shown, FindPlace(shown, up));
   }
-  // The deepest row on the path's chain: rows follow their folder, so the
-  // chain is found in one walk that stops where a matched folder's subtree
-  // ends.
-  size_t matched = 0;
-  int32_t at = -1;
-  for (int32_t i = 0; i < ItemCount() && matched < path.Size(); ++i) {
-    const eTreeViewItem* row = GetRow(i);
-    const auto depth = static_cast<size_t>(row->Depth());
-    if (matched > 0 && depth <= matched) break;
-    if (depth != matched + 1 || !row->path[matched].Matches(path[matched])) continue;
-    if (depth < path.Size() && !row->IsFolderLike()) continue;
-    matched = depth;
-    at = i;
-  }
   if (path.IsEmpty()) {
     if (eTreeViewItem* root = FindRow(path)) return root;
-    return MakeRow(path, FindPlace(path, -1));
+    eTreeViewItem* root = MakeRow(path, FindPlace(path, -1));
+    indexedCount_ = -1;
+    return root;
   }
-  if (matched == path.Size()) return GetRow(at);
+  if (indexedCount_ != ItemCount()) IndexRows();
+  // The deepest row on the path's chain: the first row under the one
+  // matched so far with the next name, a folder unless it is the last.
+  size_t matched = 0;
+  eTreeViewItem* found = nullptr;
+  while (matched < path.Size()) {
+    const auto filed = rowsByParent_.find(RowKey(found, path[matched].Name()));
+    if (filed == rowsByParent_.end()) break;
+    eTreeViewItem* next = nullptr;
+    for (eTreeViewItem* row : filed->second) {
+      const auto depth = static_cast<size_t>(row->Depth());
+      if (depth != matched + 1 || !row->path[matched].Matches(path[matched])) continue;
+      if (depth < path.Size() && !row->IsFolderLike()) continue;
+      next = row;
+      break;
+    }
+    if (!next) break;
+    found = next;
+    matched = static_cast<size_t>(found->Depth());
+  }
+  if (matched == path.Size()) return found;
+  int32_t at = found ? IndexOfRow(found) : -1;
+  const bool plain = (treeFlags & (kFoldersFirst | kSorted)) == 0;
   eTreeViewItem* row = nullptr;
   for (size_t count = matched + 1; count <= path.Size(); ++count) {
     const DDA::ePath prefix = Prefix(path, count);
-    row = MakeRow(prefix, FindPlace(prefix, at));
-    at = IndexOf(row);
+    // Unordered siblings go at the end of the parent's rows, which is the
+    // end of the list while the parent is on the last row's chain (or, at
+    // the top, while no row is shallower than the new one).
+    ePlace place;
+    const bool indexed = indexedCount_ == ItemCount();
+    const bool toEnd = indexed && (at < 0 ? !indexHasDepthZero_
+                                          : std::find(lastChain_.begin(), lastChain_.end(), found) != lastChain_.end());
+    if (plain && toEnd) {
+      place = {ItemCount(), at};
+    } else {
+      place = FindPlace(prefix, at);
+    }
+    row = MakeRow(prefix, place);
+    const std::vector<eListboxItem*>& items = GetItems();
+    at = place.index < ItemCount() && items[static_cast<size_t>(place.index)] == row ? place.index : IndexOf(row);
+    IndexNewRow(row, found, at);
+    found = row;
   }
   return row;
 }
 
+int32_t eTreeView::IndexOfRow(const eTreeViewItem* row) const {
+  const std::vector<eListboxItem*>& items = GetItems();
+  if (hintIndex_ >= 0 && hintIndex_ < ItemCount()) {
+    for (int32_t i = std::max(hintIndex_ - 1, 0); i <= std::min(hintIndex_ + 1, ItemCount() - 1); ++i) {
+      if (items[static_cast<size_t>(i)] == row) {
+        hintIndex_ = i;
+        return i;
+      }
+    }
+  }
+  hintIndex_ = IndexOf(row);
+  return hintIndex_;
+}
+
+std::string eTreeView::RowKey(const eTreeViewItem* parent, std::string_view name) {
+  std::string key(sizeof parent, '\0');
+  std::memcpy(key.data(), static_cast<const void*>(&parent), sizeof parent);
+  key.append(name);
+  return key;
+}
+
+void eTreeView::FileRow(eTreeViewItem* row, const eTreeViewItem* parent) {
+  if (row->Depth() == 0) {
+    indexHasDepthZero_ = true;
+    return;
+  }
+  rowsByParent_[RowKey(parent, row->path.Back().Name())].push_back(row);
+}
+
+void eTreeView::IndexRows() {
+  rowsByParent_.clear();
+  lastChain_.clear();
+  indexHasDepthZero_ = false;
+  for (eListboxItem* item : GetItems()) {
+    auto* row = static_cast<eTreeViewItem*>(item);
+    while (!lastChain_.empty() && lastChain_.back()->Depth() >= row->Depth()) lastChain_.pop_back();
+    FileRow(row, row->Depth() <= 1 || lastChain_.empty() ? nullptr : lastChain_.back());
+    lastChain_.push_back(row);
+  }
+  indexedCount_ = ItemCount();
+}
+
+void eTreeView::IndexNewRow(eTreeViewItem* row, const eTreeViewItem* parent, int32_t index) {
+  hintIndex_ = index;
+  // Any change besides this row's insertion (an owner answering the list's
+  // code 4, say) leaves the lookup to be remade.
+  if (indexedCount_ + 1 != ItemCount() || index < 0) {
+    indexedCount_ = -1;
+    return;
+  }
+  // The row is placed before any later row that is as shallow as it or
+  // shallower, so no other row's parent changes; among the rows filed
+  // with it, it goes before those now below it.
+  std::vector<eTreeViewItem*>& filed = rowsByParent_[RowKey(parent, row->path.Back().Name())];
+  size_t slot = filed.size();
+  while (slot > 0 && IndexOf(filed[slot - 1]) > index) --slot;
+  filed.insert(filed.begin() + static_cast<std::ptrdiff_t>(slot), row);
+  if (index == ItemCount() - 1) {
+    while (!lastChain_.empty() && lastChain_.back()->Depth() >= row->Depth()) lastChain_.pop_back();
+    lastChain_.push_back(row);
+  }
+  indexedCount_ = ItemCount();
+}
+
 void eTreeView::SetRowText(eTreeViewItem* row, const std::string* text) {
   if (!row || InBrowse()) return;
-  const int32_t index = IndexOf(row);
+  // Owners relabel rows in list order, which the hint makes a step each.
+  const int32_t index = IndexOfRow(row);
   const eTreeViewItem* next = GetRow(index + 1);
   const bool hasRowsBelow = next && next->Depth() > row->Depth() && StartsWith(next->path, row->path);
   const std::string name = text ? *text : (row->path.IsEmpty() ? std::string() : std::string(row->path.Back().Name()));

@@ -23,6 +23,8 @@
 #include <compare>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "dda/path.h"
@@ -189,6 +191,33 @@ class eTreeView : public eListbox {
   void GoToRoot();
   void ChangeFolder(const DDA::ePath& folder);
   bool InBrowse() const { return (treeFlags & kBrowse) != 0; }
+
+  // A lookup kept beside the rows so that adding a path costs about its
+  // depth rather than the number of rows (a tree of n rows would otherwise
+  // build in n * n steps). Each row is filed under the row it hangs from
+  // (the nearest row above it that is shallower; rows of depth 1 under
+  // none) and its last name, in list order, which is exactly where the
+  // walk down a path looks. It holds only while the list has changed
+  // through AddPath since it was made; the row count tells, as Clear resets
+  // it and every other change adds rows, and it is remade on the next
+  // AddPath otherwise.
+  void IndexRows();
+  // Files a row AddPath has just made at the list index, under the parent.
+  void IndexNewRow(eTreeViewItem* row, const eTreeViewItem* parent, int32_t index);
+  void FileRow(eTreeViewItem* row, const eTreeViewItem* parent);
+  static std::string RowKey(const eTreeViewItem* parent, std::string_view name);
+  int32_t IndexOfRow(const eTreeViewItem* row) const;
+
+  std::unordered_map<std::string, std::vector<eTreeViewItem*>> rowsByParent_;
+  // The last row and the rows it hangs from, shallowest first: every row
+  // after one of them is deeper than it.
+  std::vector<eTreeViewItem*> lastChain_;
+  int32_t indexedCount_ = -1;
+  bool indexHasDepthZero_ = false;
+  // Where the row last looked for or made went: the next one asked for is
+  // often beside it (a path hanging from the row just made, rows relabelled
+  // in order).
+  mutable int32_t hintIndex_ = -1;
 };
 
 namespace GUI {
