@@ -9,10 +9,8 @@
 #include "entity/game_entity.h"
 #include "entity/railway.h"
 #include "entity/services.h"
+#include "entity/tests/debug_lines_gl_fixture.h"
 #include "entity/tests/entity_test_support.h"
-#include "render/context.h"
-#include "render/render_device.h"
-#include "render/tests/gl_render_fixture.h"
 #include "testsupport/core/state_guards.h"
 
 namespace {
@@ -28,7 +26,7 @@ struct eDrawnLine {
 
 const eDrawnLine& LineOf(const Trajectory::eBasic* segment) { return *reinterpret_cast<const eDrawnLine*>(segment); }
 
-class RailwayGl : public RenderTests::eGlRenderTest {
+class RailwayGl : public EntityTests::eDebugLinesGlTest {
  protected:
   void SetUp() override {
     Entity::eLocomotionCalls& calls = Entity::LocomotionCalls();
@@ -44,54 +42,18 @@ class RailwayGl : public RenderTests::eGlRenderTest {
       const eDrawnLine& line = LineOf(segment);
       return Vec2(line.a.x + t * (line.b.x - line.a.x), line.a.y + t * (line.b.y - line.a.y));
     });
-    OpenGlDevice(kSize, WithScreenSurfaces);
-    if (!Opened()) return;
-    Render::eMaterial::DeviceNotify(false);
-    LightScene(0xFFFFFFFF, 0xFF404040, Vec3(-1, -1, -1));
-    AimCamera(kSize, Vec3(10, -20, 25), Vec3(10, 0, 0));
+    eDebugLinesGlTest::SetUp();
   }
   void TearDown() override {
     for (const Core::eServiceBase* service : Entity::LocomotionCalls().Services()) {
       const_cast<Core::eServiceBase*>(service)->Unbind();
     }
-    if (!direct3d_) return;
-    CloseGlDevice();
+    eDebugLinesGlTest::TearDown();
   }
 
-  void DrawFrame(eGameEntity& entity) {
-    Render::eContext context;
-    context.Init(true);
-    entity.Draw(context);
-    context.BeginScene(true);
-    Render::eDevice& device = *Render::GetDevice();
-    device.Clear(0, nullptr, D3D9::CLEAR_TARGET | D3D9::CLEAR_ZBUFFER, kBackground, 1.0f, 0);
-    context.Draw(true);
-  }
-
-  // Whether a pixel next to where the world point lands has the colour.
-  bool ColourNear(const Vec3& world, uint32_t argb) {
-    Vec3 clip;
-    ProjectPoint(clip, world, eCamera::Perspective().GetViewProjection());
-    const int x = static_cast<int>((clip.x + 1.0f) * 0.5f * kSize);
-    const int y = static_cast<int>((1.0f - clip.y) * 0.5f * kSize);
-    for (int dy = -1; dy <= 1; ++dy) {
-      for (int dx = -1; dx <= 1; ++dx) {
-        const int px = x + dx;
-        const int py = y + dy;
-        if (px < 0 || py < 0 || px >= static_cast<int>(kSize) || py >= static_cast<int>(kSize)) continue;
-        if ((D3D9Tests::BackBufferPixel(*device_, px, py) | 0xFF000000u) == argb) return true;
-      }
-    }
-    return false;
-  }
-
-  static constexpr uint32_t kSize = 64;
-  static constexpr uint32_t kBackground = 0xFF000000;
   static constexpr uint32_t kGreen = 0xFF00FF00;
   static constexpr uint32_t kBlue = 0xFF0000FF;
   const CoreTests::eSavedVariable rails_{*Core::FindVariable("v_rails")};
-  EntityTests::eSceneDouble scene_;
-  EntityTests::eGameServices services_;
 };
 
 TEST_F(RailwayGl, UnderVRailsTheActivePathIsDrawnGreenThenTowardsBlue) {
