@@ -354,17 +354,22 @@ bool eHeightmap::TraceLevel(const Vec3& start, const Vec3& end, Vec3* hit, int l
   // the coarse levels make of it, and never exceeds the int range.
   const int count = samples < 1.0e8f ? static_cast<int>(samples) : 100000000;
   Vec3 previous = start;
-  float previousHeight = GetHeight(start, level);
+  float previousHeight = level == 0 ? GetHeight(start, 0) : 0.0f;
   for (int k = 1; k <= count + 1; ++k) {
     // The last sample stops at the end point: nothing beyond the segment
     // is reported.
     const float t = std::min(static_cast<float>(k) * step, length);
     const Vec3 p(start.x + d.x * t, start.y + d.y * t, start.z + d.z * t);
-    const float h = GetHeight(p, level);
-    if (h > p.z) {
-      if (level > 0) {
-        if (TraceLevel(previous, p, hit, level - 1)) return true;
-      } else {
+    if (level > 0) {
+      // A coarse cell holds the highest height below it, so the stretch
+      // need only be looked at closer where a cell it crosses rises above
+      // the stretch's lower end.
+      if (CoarseMax(previous, p, level) > std::min(previous.z, p.z) && TraceLevel(previous, p, hit, level - 1)) {
+        return true;
+      }
+    } else {
+      const float h = GetHeight(p, 0);
+      if (h > p.z) {
         if (hit) {
           if (previousHeight >= previous.z) {
             *hit = previous;
@@ -377,12 +382,34 @@ bool eHeightmap::TraceLevel(const Vec3& start, const Vec3& end, Vec3* hit, int l
         }
         return true;
       }
+      previousHeight = h;
     }
     if (t >= length) break;
     previous = p;
-    previousHeight = h;
   }
   return false;
+}
+
+float eHeightmap::CoarseMax(const Vec3& a, const Vec3& b, int level) const {
+  const eLevel& fine = *levels_[0];
+  const eLevel& coarse = *levels_[static_cast<size_t>(level)];
+  const int ratio = coarse.cellSize / fine.cellSize;
+  // The level-0 cells whose heights the interpolation between a and b
+  // reads, then the coarse cells above them.
+  const auto range = [&](float u, float v, float offsetAxis, int cells, int coarseCells) {
+    const int cu = CellCoord(u, offsetAxis, fine.cellSize);
+    const int cv = CellCoord(v, offsetAxis, fine.cellSize);
+    const int lo = std::clamp(std::min(cu, cv), 0, cells - 1);
+    const int hi = std::clamp(std::max(cu, cv) + 1, 0, cells - 1);
+    return tPoint2<int>(std::min(lo / ratio, coarseCells - 1), std::min(hi / ratio, coarseCells - 1));
+  };
+  const tPoint2<int> xs = range(a.x, b.x, offset.x, fine.grid.Width(), coarse.grid.Width());
+  const tPoint2<int> ys = range(a.y, b.y, offset.y, fine.grid.Height(), coarse.grid.Height());
+  int16_t top = -32768;
+  for (int y = ys.x; y <= ys.y; ++y) {
+    for (int x = xs.x; x <= xs.y; ++x) top = std::max(top, coarse.grid.At(x, y).height);
+  }
+  return top;
 }
 
 // --- Levels and slopes ------------------------------------------------------------------------

@@ -165,6 +165,9 @@ class eHeightmap : public eReferenced {
   // The cell coordinate of a world coordinate along one axis, not clamped.
   static int CellCoord(float world, float offsetAxis, int32_t cellSize);
   void ReadFrom(IO::eStream& stream, const std::string& file);
+  // The highest coarse cell above the level-0 cells that heights between
+  // the two points read.
+  float CoarseMax(const Vec3& a, const Vec3& b, int level) const;
   eLevel& MakeLevel0(int32_t cellSize, int width, int height);
   void Widen(int16_t height);
   // The coarse levels over the rectangle of level-0 cells [low, end).
