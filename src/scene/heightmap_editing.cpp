@@ -78,9 +78,11 @@ void eHeightmap::FillRect(const Rect& rect, const eCell& value) {
   const int ox = static_cast<int>(offset.x);
   const int oy = static_cast<int>(offset.y);
   const int x0 = std::max((rect.left + ox) / size - 1, 0);
-  const int x1 = std::min((rect.right + ox) / size + 1, level.grid.Width() - 1);
+  // The range reaches the grid's last column and row, so that what a
+  // removed extender wrote there is cleared too.
+  const int x1 = std::min((rect.right + ox) / size + 1, level.grid.Width());
   const int y0 = std::max((rect.top + oy) / size - 1, 0);
-  const int y1 = std::min((rect.bottom + oy) / size + 1, level.grid.Height() - 1);
+  const int y1 = std::min((rect.bottom + oy) / size + 1, level.grid.Height());
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) level.grid.At(x, y) = value;
   }
@@ -152,9 +154,9 @@ void eHeightmap::Stamp(const eHeightmap& source, const Vec3& position, const Mat
     const int ox = static_cast<int>(offset.x);
     const int oy = static_cast<int>(offset.y);
     x0 = std::max((rect->left + ox) / size - 1, 0);
-    x1 = std::min((rect->right + ox) / size + 1, w - 1);
+    x1 = std::min((rect->right + ox) / size + 1, w);
     y0 = std::max((rect->top + oy) / size - 1, 0);
-    y1 = std::min((rect->bottom + oy) / size + 1, h - 1);
+    y1 = std::min((rect->bottom + oy) / size + 1, h);
   }
   x0 = std::max(x0, static_cast<int>(box[0]));
   y0 = std::max(y0, static_cast<int>(box[1]));

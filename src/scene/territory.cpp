@@ -12,7 +12,8 @@ eTerritory* g_currentTerritory = nullptr;
 int32_t g_territoryInstances = 0;
 
 // The level-0 cell range a world rectangle touches, grown by one cell on
-// each side and kept inside the grid: [x0, x1) x [y0, y1).
+// each side and kept inside the grid (its last column and row included):
+// [x0, x1) x [y0, y1).
 struct eCellRange {
   int x0, y0, x1, y1;
 };
@@ -23,8 +24,8 @@ eCellRange TouchedCells(const eHeightmap& heightmap, const Rect& rect) {
   const int ox = static_cast<int>(heightmap.offset.x);
   const int oy = static_cast<int>(heightmap.offset.y);
   return {std::max((rect.left + ox) / size - 1, 0), std::max((rect.top + oy) / size - 1, 0),
-          std::min((rect.right + ox) / size + 1, level.grid.Width() - 1),
-          std::min((rect.bottom + oy) / size + 1, level.grid.Height() - 1)};
+          std::min((rect.right + ox) / size + 1, level.grid.Width()),
+          std::min((rect.bottom + oy) / size + 1, level.grid.Height())};
 }
 
 }  // namespace
