@@ -360,6 +360,7 @@ bool eHeightmap::TraceLevel(const Vec3& start, const Vec3& end, Vec3* hit, int l
     // is reported.
     const float t = std::min(static_cast<float>(k) * step, length);
     const Vec3 p(start.x + d.x * t, start.y + d.y * t, start.z + d.z * t);
+    ++traceSamples_;
     if (level > 0) {
       // A coarse cell holds the highest height below it, so the stretch
       // need only be looked at closer where a cell it crosses rises above
