@@ -39,7 +39,7 @@ class eStampingExtender : public Entity::eLandExtender {
   Vec3 position_;
 };
 
-eNetCell Flat(int height) { return eNetCell{height, 1, 1}; }
+eNetCell FlatCell(int height) { return eNetCell{height, 1, 1}; }
 
 class Territory : public SceneTests::eTerrainTest {
  protected:
@@ -56,9 +56,9 @@ class Territory : public SceneTests::eTerrainTest {
 
 TEST_F(Territory, RemovingAnExtenderRestoresTheOthersAndLeavesNoDataWhereNoneReaches) {
   eStampingExtender west(
-      6, 6, [](int, int) { return Flat(20); }, Vec3(0, 0, 0));
+      6, 6, [](int, int) { return FlatCell(20); }, Vec3(0, 0, 0));
   eStampingExtender east(
-      6, 6, [](int, int) { return Flat(40); }, Vec3(30, 0, 0));
+      6, 6, [](int, int) { return FlatCell(40); }, Vec3(30, 0, 0));
   territory_->AddLandExtender(&west);
   territory_->AddLandExtender(&east);
   EXPECT_EQ(HeightAt(15, 15), 20);
