@@ -369,7 +369,8 @@ void eStructureRoot::DDA_Handle() {
   if (!owner) return;
   for (const ePlaceRecord& record : places_) {
     const ePlacer::ePlace* place = RecordPlace(*owner, record);
-    if (!place) continue;
+    // A place whose bone the model lacks has no name to show it by.
+    if (!place || place->name.IsEmpty()) continue;
     const eGameEntity* occupant = place->GetOccupant();
     std::string value = occupant ? occupant->GetDescName() : std::string();
     const DDA::eParamHints hints = StructureListHints(&ListPlaceDescriptions, reinterpret_cast<intptr_t>(&record));
