@@ -20,6 +20,7 @@
 #include "gui/widgets/dialog_handlers.h"
 #include "gui/widgets/frame_panel.h"
 #include "io/localised_text.h"
+#include "render/image/bitmap_loading.h"
 
 namespace GUI {
 
@@ -266,6 +267,9 @@ void eDDAEditor::Rebuild(bool keepState) {
 
 bool eDDAEditor::Refresh(eState* state) {
   if (!tree_) return false;
+  // Every folder row's check box and many value parts show the same few
+  // pictures: each is found in the repository once per refresh.
+  const Bitmap::eLookupBatch pictures;
   eState* used = state ? state : state_.get();
   if (properties_) {
     properties_->BuildTree(used);
