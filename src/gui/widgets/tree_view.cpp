@@ -4,7 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "core/format.h"
 #include "dda/handlers.h"
 #include "dda/value.h"
 #include "device/key_code.h"
@@ -315,7 +314,12 @@ void eTreeView::SetRowLabel(eTreeViewItem* row, const std::string& name, bool fo
     return;
   }
   const int32_t x = (row->Depth() - 1 + (folderIndent ? 1 : 0)) * kTreeIndent + 2;
-  row->SetText((eFormat("<x(%1%)>%2%") << x << name).GetText());
+  // Built by hand: every row of a large tree is labelled on each refresh.
+  std::string label = "<x(";
+  label += std::to_string(x);
+  label += ")>";
+  label += name;
+  row->SetText(label);
 }
 
 eTreeViewItem* eTreeView::MakeRow(const DDA::ePath& path, const ePlace& place) {
