@@ -445,8 +445,11 @@ eTreeViewItem* eTreeView::AddPath(const DDA::ePath& path) {
   int32_t at = found ? IndexOfRow(found) : -1;
   const bool plain = (treeFlags & (kFoldersFirst | kSorted)) == 0;
   eTreeViewItem* row = nullptr;
+  DDA::ePath folder;
   for (size_t count = matched + 1; count <= path.Size(); ++count) {
-    const DDA::ePath prefix = Prefix(path, count);
+    // The whole path is its own last prefix.
+    if (count < path.Size()) folder = Prefix(path, count);
+    const DDA::ePath& prefix = count < path.Size() ? folder : path;
     // Unordered siblings go at the end of the parent's rows, which is the
     // end of the list while the parent is on the last row's chain (or, at
     // the top, while no row is shallower than the new one).
