@@ -485,11 +485,11 @@ int32_t eTreeView::IndexOfRow(const eTreeViewItem* row) const {
   return hintIndex_;
 }
 
-std::string eTreeView::RowKey(const eTreeViewItem* parent, std::string_view name) {
-  std::string key(sizeof parent, '\0');
-  std::memcpy(key.data(), static_cast<const void*>(&parent), sizeof parent);
-  key.append(name);
-  return key;
+const std::string& eTreeView::RowKey(const eTreeViewItem* parent, std::string_view name) {
+  rowKey_.assign(sizeof parent, '\0');
+  std::memcpy(rowKey_.data(), static_cast<const void*>(&parent), sizeof parent);
+  rowKey_.append(name);
+  return rowKey_;
 }
 
 void eTreeView::FileRow(eTreeViewItem* row, const eTreeViewItem* parent) {
