@@ -247,6 +247,7 @@ void eTreeView::Clear() {
   shownRows = 0;
   indexedCount_ = -1;
   hintIndex_ = -1;
+  farIndex_ = -1;
   eListbox::Clear();
 }
 
@@ -481,7 +482,12 @@ int32_t eTreeView::IndexOfRow(const eTreeViewItem* row) const {
       }
     }
   }
+  if (farIndex_ >= 0 && farIndex_ < ItemCount() && items[static_cast<size_t>(farIndex_)] == row) {
+    hintIndex_ = farIndex_;
+    return farIndex_;
+  }
   hintIndex_ = IndexOf(row);
+  farIndex_ = hintIndex_;
   return hintIndex_;
 }
 
@@ -515,6 +521,7 @@ void eTreeView::IndexRows() {
 
 void eTreeView::IndexNewRow(eTreeViewItem* row, const eTreeViewItem* parent, int32_t index) {
   hintIndex_ = index;
+  if (index >= 0 && index <= farIndex_) ++farIndex_;
   // Any change besides this row's insertion (an owner answering the list's
   // code 4, say) leaves the lookup to be remade.
   if (indexedCount_ + 1 != ItemCount() || index < 0) {

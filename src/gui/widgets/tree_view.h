@@ -221,6 +221,10 @@ class eTreeView : public eListbox {
   // often beside it (a path hanging from the row just made, rows relabelled
   // in order).
   mutable int32_t hintIndex_ = -1;
+  // Where the last row found only by a scan was (a folder that many rows
+  // are added under is asked for again and again), moved along as rows are
+  // added above it. Both places are checked before they are trusted.
+  mutable int32_t farIndex_ = -1;
 };
 
 namespace GUI {
