@@ -36,6 +36,7 @@
 #include "scene/id_registries.h"
 #include "scene/load_progress.h"
 #include "scene/mission_timer.h"
+#include "scene/scene_file.h"
 #include "scene/scene_links.h"
 #include "scene/scene_record.h"
 #include "scene/scene_storage.h"
@@ -263,13 +264,13 @@ void eScene::Init() {
   if (!eParticleManager::Current()) {
     SceneStep("eParticleManager::Create", [] { Scene::SetParticleManager(eParticleManager::Create()); });
   }
-  Scene::Unbuilt::ResolvePendingTags(false);
+  SceneStep("Scene::ResolvePendingTags", [] { Scene::ResolvePendingTags(false); });
 
   copy = entities_;
   Scene::SpawnEntities(copy);
 
-  Scene::Unbuilt::ResolvePendingLinks();
-  Scene::Unbuilt::ResolvePendingTags(true);
+  SceneStep("Scene::ResolvePendingLinks", Scene::ResolvePendingLinks);
+  SceneStep("Scene::ResolvePendingTags", [] { Scene::ResolvePendingTags(true); });
 
   Scene::MissionCalls().updateModifierFiles();
   SceneStep("eParticleManager::RestoreLoaded", [] {

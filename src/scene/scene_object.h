@@ -94,6 +94,16 @@ class eScene : public eResource, public eEventable {
   void Destroy();
 
   void HandleEvent(eEvent& event) override;
+  // The block dispatcher of the scene files (scene_file.h): a block of the
+  // scene keyword list goes to its owner, any other word to the base.
+  void Read(int32_t phase, eSDLReader& reader) override;
+  // The blocks of a map, mission or game file, inside the outer block the
+  // caller opened; WriteEntities the entity blocks and the records naming
+  // them, for mode 1 (the map's entities) or 2 (the others).
+  void WriteMap(eSDLWriter& writer);
+  void WriteMission(eSDLWriter& writer);
+  void WriteGame(eSDLWriter& writer);
+  void WriteEntities(eSDLWriter& writer, const std::vector<tRef<eGameEntity>>& entities, int32_t mode);
   // One quant of the world.
   void NextQuant();
   // One phase over the quant list: the list swapped with an empty work list

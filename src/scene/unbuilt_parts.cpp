@@ -88,15 +88,6 @@ std::vector<int32_t>& StatisticsSent() {
   return *kinds;
 }
 
-void ResolvePendingTags(bool report) {
-  (void)report;
-  ShellCall("Scene::ResolvePendingTags", "Scene: scene files are not read yet: no tags wait");
-}
-
-void ResolvePendingLinks() {
-  ShellCall("Scene::ResolvePendingLinks", "Scene: scene files are not read yet: no links wait");
-}
-
 }  // namespace Unbuilt
 
 }  // namespace Scene

@@ -1,12 +1,11 @@
 // What the scene's life cycle calls of parts not built yet: the skeletons'
 // texture modifiers, the land extenders,
 // the placer and boarder of a game entity as the place-entering rule sees
-// them, the environment presets, the players, the statistics collector, the
-// scene file reader's pending tags and links, and the play flag. Each shell
+// them, the environment presets, the players, the statistics collector and the play flag. Each shell
 // journals its call under its owner's name (so the life cycle's order shows
 // in the journal), says once that it stands in (Core::NoteStandIn) and does
 // the least its caller needs: no entity has a land extender or places; texture modifiers, presets,
-// players, statistics and pending references change nothing; play is not
+// players and statistics change nothing; play is not
 // running unless a test switches it on. The owners replace these shells when
 // they land.
 #pragma once
@@ -57,9 +56,6 @@ void ResetPlayers();
 void SendStatistics(int32_t kind, int32_t time);
 // The kinds sent so far (tests clear it).
 std::vector<int32_t>& StatisticsSent();
-// The tags and links the scene files left unresolved.
-void ResolvePendingTags(bool report);
-void ResolvePendingLinks();
 
 }  // namespace Unbuilt
 
