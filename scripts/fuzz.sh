@@ -57,6 +57,7 @@ targets=(
   "scene scene_readers_fuzz src/io/fuzz/sdl_reader.dict"
   "scene heightmap_read_fuzz"
   "scene terrain_files_fuzz src/io/fuzz/sdl_reader.dict"
+  "scene scene_files_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -203,6 +204,8 @@ seeds_scene_readers_fuzz() { copy_seeds "$1" src/scene/fuzz/seeds/*; }
 seeds_heightmap_read_fuzz() { copy_seeds "$1" src/scene/fuzz/heightmap_seeds/*.net; }
 # A terrains file and a textures file.
 seeds_terrain_files_fuzz() { copy_seeds "$1" src/scene/fuzz/terrain_seeds/*.set; }
+# A map, a mission and a game file of the scene, and one with every record.
+seeds_scene_files_fuzz() { copy_seeds "$1" src/scene/fuzz/scene_file_seeds/*; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

@@ -504,6 +504,15 @@ bool ePlacer::Link(eGameEntity* entity, int32_t index) {
                       << GetDebugName(occupant));
     return false;
   }
+  // An entity put into its own place, or into a place of one of its
+  // passengers, would make a cycle the linker refuses; the place must not
+  // keep it as its occupant either (shutting the holder down would walk the
+  // cycle for ever).
+  for (const eGameEntity* holder = owner_; holder; holder = holder->GetLinker().GetParent()) {
+    if (holder != entity) continue;
+    ERROR_WARNING_FMT(eFormat("Link of %1% to %2% would make a cycle") << GetDebugName(entity) << GetDebugName(owner_));
+    return false;
+  }
   const bool actor = IsActor(entity);
   if (IsHumanActor(entity)) workers_.push_back(static_cast<int16_t>(index));
   {

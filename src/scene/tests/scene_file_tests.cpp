@@ -203,6 +203,8 @@ TEST_F(SceneFile, BadRecordsAreWarnedAboutAndTheLoadGoesOn) {
   const eCase cases[] = {
       {R"({Link 0x99 {0x10 "cargo"}})", "Link failed: no entity to link 0099"},
       {R"({Link 0x13 0x10})", "Link failed: no place to link 0013"},
+      // The tank into its own place: refused, and its tear-down ends.
+      {R"({Link 0x10 {0x10 "cargo"}})", "would make a cycle"},
       {R"({LinkTrailer 0x13 0x77})", "LinkTrailer failed - 0013 to 0077"},
       {R"({Entity "nothing_like_it" 0x30 {Position 1 2 3}})", "can't spawn entity nothing_like_it"},
       {R"({Brain 0x13 {anything 1}})", "Unsupported entity type for link"},
