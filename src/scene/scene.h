@@ -10,7 +10,9 @@
 // (camera_shaker.h), and the terrain: the terrain kinds (terrain_types.h),
 // the heightmap (heightmap.h) and the territory that owns the current one
 // (territory.h). The scene object, its record and the objects that live
-// with it are in scene_object.h, scene_record.h and scene_storage.h.
+// with it are in scene_object.h, scene_record.h and scene_storage.h. The
+// play flag and the editor queries are in play_flag.h, the names of the
+// scene's value types in scene_value_types.h.
 //
 // It calls the areas below it directly (the entities, bones, views,
 // geometry, renderer, devices and the core) and binds the entries those

@@ -114,6 +114,8 @@ eHumanCalls& HumanCalls();
 struct eGameControlCalls : Core::eServiceGroup {
   eGameControlCalls();
 
+  // Whether game control exists (the sound manager and the menu pages ask).
+  Core::tService<bool()> exists{*this, "eGameControl::Exists", "there is no game control"};
   Core::eCall clearCommandStream{*this, "Interface::ClearCommandStream", "no player commands"};
   Core::eCall resetLevelDisplay{*this, "GameControl::ResetLevelDisplay", "no level display"};
 };

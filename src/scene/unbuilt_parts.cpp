@@ -6,8 +6,6 @@ namespace Scene {
 
 namespace {
 
-bool g_playRunning = false;
-
 std::string& LastPreset() {
   static auto* name = new std::string;
   return *name;
@@ -21,9 +19,6 @@ void ShellCall(const char* name, const char* standIn) {
 }
 
 }  // namespace
-
-bool IsPlayRunning() { return g_playRunning; }
-void SetPlayRunning(bool running) { g_playRunning = running; }
 
 namespace Unbuilt {
 

@@ -2,12 +2,11 @@
 // texture modifiers, the land extenders,
 // the placer and boarder of a game entity as the place-entering rule sees
 // them, the environment presets, the players, the statistics collector, the
-// scene file reader's pending tags and links, and the play flag. Each shell
+// scene file reader's pending tags and links. Each shell
 // journals its call under its owner's name (so the life cycle's order shows
 // in the journal), says once that it stands in (Core::NoteStandIn) and does
 // the least its caller needs: no entity has a land extender or places; texture modifiers, presets,
-// players, statistics and pending references change nothing; play is not
-// running unless a test switches it on. The owners replace these shells when
+// players, statistics and pending references change nothing. The owners replace these shells when
 // they land.
 #pragma once
 
@@ -15,14 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "scene/play_flag.h"
+
 class eGameEntity;
 
 namespace Scene {
-
-// Whether play runs (in the game or the editor's simulation). Until the
-// scene managers keep it, a switch that tests set.
-bool IsPlayRunning();
-void SetPlayRunning(bool running);
 
 namespace Unbuilt {
 
