@@ -12,7 +12,9 @@
 // (territory.h). The scene object, its record and the objects that live
 // with it are in scene_object.h, scene_record.h and scene_storage.h. The
 // play flag and the editor queries are in play_flag.h, the names of the
-// scene's value types in scene_value_types.h.
+// scene's value types in scene_value_types.h; the level location
+// (level_location.h), the clip regions' box and range properties
+// (region_values.h) and the save's screenshot view (screenshot_view.h).
 //
 // It calls the areas below it directly (the entities, bones, views,
 // geometry, renderer, devices and the core) and binds the entries those
