@@ -14,7 +14,8 @@
 // play flag and the editor queries are in play_flag.h, the names of the
 // scene's value types in scene_value_types.h; the level location
 // (level_location.h), the clip regions' box and range properties
-// (region_values.h) and the save's screenshot view (screenshot_view.h).
+// (region_values.h), the save's screenshot view (screenshot_view.h), and the
+// players with their diplomacy (players.h).
 //
 // It calls the areas below it directly (the entities, bones, views,
 // geometry, renderer, devices and the core) and binds the entries those

@@ -70,7 +70,10 @@ void ApplyPreset(const std::string& name) {
 
 const std::string& LastPresetApplied() { return LastPreset(); }
 
-void ResetPlayers() { ShellCall("Scene::Players::Reset", "Scene: players are not built yet"); }
+void RebuildStatistics(int32_t playerCount) {
+  (void)playerCount;
+  ShellCall("Scene::Stats::eCollector::SetPlayerCount", "Scene: statistics are not built yet: nothing is counted");
+}
 
 void SendStatistics(int32_t kind, int32_t time) {
   (void)time;

@@ -80,8 +80,9 @@ TEST_F(PlayFlag, TheTestSwitchCountsOnlyWhileNoManagerIsInstalled) {
 
 TEST(GameControlQuery, AnswersWhetherGameControlIsBound) {
   EXPECT_FALSE(Scene::HasGameControl());
-  const Core::tBinding present(Scene::GameControlCalls().exists, [] { return true; });
+  Scene::GameControlCalls().exists.Bind([] { return true; });
   EXPECT_TRUE(Scene::HasGameControl());
+  Scene::GameControlCalls().exists.Unbind();
 }
 
 TEST(SceneValueTypes, TheReflectionLayerKnowsTheScenesTypesByTheirNames) {
