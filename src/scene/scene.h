@@ -15,7 +15,8 @@
 // scene's value types in scene_value_types.h; the level location
 // (level_location.h), the clip regions' box and range properties
 // (region_values.h), the save's screenshot view (screenshot_view.h), and the
-// players with their diplomacy (players.h).
+// players with their diplomacy (players.h); the level's name remapping and
+// scene mod (remap.h) and the preloading after a load (preload.h).
 //
 // It calls the areas below it directly (the entities, bones, views,
 // geometry, renderer, devices and the core) and binds the entries those
