@@ -9,11 +9,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/service.h"
 
 class eActor;
 class eEntity;
+class eStuff;
 
 namespace Scene {
 
@@ -37,6 +40,11 @@ struct eActorCalls : Core::eServiceGroup {
                                                              [](const eActor*) { return uint8_t{255}; }};
   // Whether the actor can be operated (alive and able to act).
   Core::tService<bool(const eActor* actor)> isOperatable{*this, "eActor::Operatable"};
+  // The item types of the actor's weapons, and the folder of its interface
+  // pictures (empty: none); preloading reads them.
+  Core::tService<std::vector<const eStuff*>(const eActor* actor)> weaponStuff{*this, "eActor::GetWeaponItemTypes",
+                                                                              "actors carry no weapons"};
+  Core::tService<std::string(const eActor* actor)> pictureFolder{*this, "eActor::GetPictureFolder"};
   // Clears what the actor's sensor has gathered.
   Core::tService<void(eActor* actor)> resetSensor{*this, "eActor::ResetSensor"};
   // The squads' quant, and their release when the scene is destroyed.

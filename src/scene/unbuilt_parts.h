@@ -1,12 +1,11 @@
 // What the scene's life cycle calls of parts not built yet: the skeletons'
 // texture modifiers, the land extenders,
 // the placer and boarder of a game entity as the place-entering rule sees
-// them, the environment presets, the players, the statistics collector and the play flag. Each shell
+// them, the environment presets and the statistics collector. Each shell
 // journals its call under its owner's name (so the life cycle's order shows
 // in the journal), says once that it stands in (Core::NoteStandIn) and does
-// the least its caller needs: no entity has a land extender or places; texture modifiers, presets,
-// players and statistics change nothing; play is not
-// running unless a test switches it on. The owners replace these shells when
+// the least its caller needs: no entity has a land extender or places; texture modifiers, presets
+// and statistics change nothing. The owners replace these shells when
 // they land.
 #pragma once
 
@@ -14,14 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "scene/play_flag.h"
+
 class eGameEntity;
 
 namespace Scene {
-
-// Whether play runs (in the game or the editor's simulation). Until the
-// scene managers keep it, a switch that tests set.
-bool IsPlayRunning();
-void SetPlayRunning(bool running);
 
 namespace Unbuilt {
 
@@ -51,7 +47,8 @@ void ApplyCurrentPreset();
 void ApplyPreset(const std::string& name);
 // The name the last ApplyPreset was given (tests).
 const std::string& LastPresetApplied();
-void ResetPlayers();
+// The statistics collector's processors rebuilt for the player count.
+void RebuildStatistics(int32_t playerCount);
 // A statistics event of the kind with the game time and no source.
 void SendStatistics(int32_t kind, int32_t time);
 // The kinds sent so far (tests clear it).
