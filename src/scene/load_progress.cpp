@@ -58,6 +58,11 @@ void Advance(const std::string& text, float amount) {
   SendProgressEvent(kEventAdvanced, &text);
 }
 
+void AddTotal(float amount) {
+  eRecord& record = ProgressRecord();
+  if (record.nesting > 0) record.total += amount;
+}
+
 void Estimate(const eResourceName& file) {
   eSDLReader reader(file);
   Estimate(reader);

@@ -43,6 +43,8 @@ void End();
 // Inside a Begin/End pair: done += amount, the fraction follows and event
 // 1043 carries the text; outside, nothing.
 void Advance(const std::string& text, float amount);
+// Adds to the expected total (inside a Begin/End pair).
+void AddTotal(float amount);
 // Adds 2.3 to the total for every entity or human block of the scene file:
 // what reading, spawning and showing one entity costs together.
 void Estimate(const eResourceName& file);

@@ -156,8 +156,6 @@ struct eSceneFileCalls : Core::eServiceGroup {
   Core::tService<void(eSDLWriter& writer, int32_t mode)> writeHelpers{*this, "Helper::Save"};
   eReadBlock readCovers{*this, "Cover::eBase::Read", "no cover base is read", SkipBlock};
   eWriteBlock writeCovers{*this, "Cover::eBase::Write"};
-  eReadBlock readPlayers{*this, "Scene::ePlayers::Read", "no players are read", SkipBlock};
-  eWriteBlock writePlayers{*this, "Scene::ePlayers::Write"};
   eReadBlock readSquads{*this, "Actor::Squads::Read", "no squads are read", SkipBlock};
   Core::tService<void(eSDLWriter& writer, int32_t mode)> writeSquads{*this, "Actor::Squads::Write"};
   eReadBlock readBullets{*this, "Bullets::Read", "no bullets are read", SkipBlock};

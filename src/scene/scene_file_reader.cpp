@@ -29,6 +29,8 @@
 #include "scene/id_registries.h"
 #include "scene/load_progress.h"
 #include "scene/mission_timer.h"
+#include "scene/players.h"
+#include "scene/remap.h"
 #include "scene/scene_file.h"
 #include "scene/scene_object.h"
 #include "scene/scene_record.h"
@@ -254,7 +256,7 @@ void ReadBlock(eSDLReader& reader, int32_t keyword) {
       calls.readCovers(reader);
       break;
     case Scene::kScenePlayers:
-      calls.readPlayers(reader);
+      Scene::LoadPlayers(reader);
       break;
     case Scene::kSceneLink:
       ReadLink(reader);
@@ -391,7 +393,7 @@ eGameEntity* ReadEntity(eSDLReader& reader, int32_t keyword) {
   eSceneFileCalls& calls = SceneFileCalls();
   switch (keyword) {
     case kSceneEntity: {
-      const std::string name = calls.remapName(reader.GetString());
+      const std::string name = Remap::Apply(reader.GetString());
       if (eEntity* prototype = Entity::Raw::GetPrototype(name)) {
         entity = InstanceOf(prototype);
       } else {
@@ -401,7 +403,7 @@ eGameEntity* ReadEntity(eSDLReader& reader, int32_t keyword) {
       break;
     }
     case kSceneHuman: {
-      const eTag breed(calls.remapName(reader.GetString()));
+      const eTag breed(Remap::Apply(reader.GetString()));
       eRegistry::eKey key("editor/human_model");
       const std::string model = key.Exists() ? key.GetNode()->value : std::string();
       eEntity* prototype = Entity::Raw::GetPrototype(model);

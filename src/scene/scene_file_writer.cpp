@@ -27,6 +27,7 @@
 #include "scene/id_registries.h"
 #include "scene/load_progress.h"
 #include "scene/mission_timer.h"
+#include "scene/players.h"
 #include "scene/scene_file.h"
 #include "scene/scene_object.h"
 #include "scene/scene_record.h"
@@ -329,7 +330,7 @@ void eScene::WriteMission(eSDLWriter& writer) {
     }
   }
   WriteOptional(writer, Scene::kSceneHelpers, [&] { calls.writeHelpers(writer, Scene::kModeMission); });
-  WriteOptional(writer, Scene::kScenePlayers, [&] { calls.writePlayers(writer); });
+  WriteOptional(writer, Scene::kScenePlayers, [&] { Scene::SavePlayers(writer); });
   WriteOptional(writer, Scene::kSceneFog, [&] { Scene::FogOfWar::Save(writer); });
   WriteOptional(writer, Scene::kSceneEntityManager, [&] { calls.writeEntityManager(writer); });
   WriteOptional(writer, Scene::kSceneCovers, [&] { calls.writeCovers(writer); });
