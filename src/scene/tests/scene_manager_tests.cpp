@@ -1,0 +1,251 @@
+// The scene managers: the events and files of loading and saving a level,
+// the editor's simulation round trip, the installed manager, a level's name
+// remapping, and what a failed load or save leaves behind.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/error.h"
+#include "core/format.h"
+#include "core/quant_control.h"
+#include "entity/descriptions.h"
+#include "entity/game_entity.h"
+#include "io/key_tree.h"
+#include "io/repository.h"
+#include "io/sdl_writer.h"
+#include "scene/id_registries.h"
+#include "scene/load_progress.h"
+#include "scene/play_flag.h"
+#include "scene/players.h"
+#include "scene/remap.h"
+#include "scene/scene_file.h"
+#include "scene/scene_manager.h"
+#include "scene/scene_object.h"
+#include "scene/scene_record.h"
+#include "scene/tests/scene_test_support.h"
+#include "testsupport/core/log_capture.h"
+#include "testsupport/core/raised_errors.h"
+#include "testsupport/io/game_folder.h"
+
+namespace {
+
+constexpr char kMap[] = R"({map
+  {Entity "tank" 0x10}
+  {Entity "crate" 0x11}
+  {Link 0x11 {0x10 "cargo"}}
+})";
+constexpr char kMission[] = R"({mission
+  {Entity "crate" 0x8001}
+  {Tags "guard" 0x10}
+  {Players {count 3} {user 0}}
+})";
+
+class SceneManager : public IoTests::GameFolderTest {
+ protected:
+  void SetUp() override {
+    IoTests::GameFolderTest::SetUp();
+    Write("entity/service/land/land.def", "{land}\n");
+    Write("set/fxmanager.set", "{fxmanager}\n");
+    Write("entity/tank.def", R"({game_entity {Skeleton {Bone "hull"}} {Placer {Place "cargo"}}})");
+    Write("entity/crate.def", R"({game_entity {Skeleton {Bone "lid"}}})");
+    Write("map/test/map", kMap);
+    Write("map/test/m1.mi", kMission);
+    Mount();
+    // Preloading asks for the editor's models.
+    eRegistry::eKey("editor/human_model").GetOrCreateNode()->value = "crate";
+    eRegistry::eKey("editor/view/cover").GetOrCreateNode()->value = "crate";
+  }
+  void TearDown() override {
+    if (Scene::eManager* manager = Scene::GetManager()) manager->Unload();
+    Scene::SetManager(nullptr);
+    Scene::SceneFileCalls().writeHelpers.Unbind();
+    Entity::Raw::eDescs::Clear(true);
+    IoTests::GameFolderTest::TearDown();
+  }
+
+  void Mount() {
+    IO::Repository::Clear();
+    IO::MountResources("", -1);
+    Entity::Raw::Init();
+  }
+
+  Scene::eEditorManager& Editor() {
+    auto* manager = static_cast<Scene::eEditorManager*>(Scene::CreateManager("editor", true));
+    return *manager;
+  }
+  static Scene::eLevelLocation Location(const char* text) {
+    Scene::eLevelLocation location;
+    location.Parse(text);
+    return location;
+  }
+
+  // The files of the level as they are on disk.
+  std::string MapText() const { return Read("map/test/map"); }
+  std::string MissionText() const { return Read("map/test/m1.mi"); }
+
+  // The profile folder of the backups lives in the log's temporary folder.
+  CoreTests::eFreshLog log_;
+};
+
+TEST_F(SceneManager, ALevelLoadSendsItsEventsAroundEachFile) {
+  SceneTests::eEventLog events({1040, 1041, 1042});
+  Editor().LoadLevel(Location("test:m1"));
+  ASSERT_EQ(events.entries.size(), 6u);
+  const std::pair<int, intptr_t> expected[] = {{1042, 0}, {1040, 0}, {1040, 1}, {1041, 0}, {1041, 1}, {1042, 1}};
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(events.entries[i].id, expected[i].first) << i;
+    EXPECT_EQ(events.entries[i].param, expected[i].second) << i;
+  }
+  ASSERT_NE(Scene::GetCurrent(), nullptr);
+  EXPECT_EQ(Scene::GetState(), Scene::StateRunning);
+  EXPECT_EQ(Scene::FindEntity(0x11)->GetLinker().GetParent(), Scene::FindEntity(0x10));
+  EXPECT_EQ(Scene::FindEntity(0x10)->GetTags().Size(), 1u);
+  EXPECT_EQ(Scene::GetPlayerCount(), 3);
+  // The editor does not start play.
+  EXPECT_FALSE(Scene::IsPlayRunning());
+}
+
+TEST_F(SceneManager, SavingAMapUnderANewNameTellsTheOldName) {
+  Scene::eEditorManager& editor = Editor();
+  editor.LoadLevel(Location("test"));
+  SceneTests::eEventLog events({1033, 1034, 1035, 1036}, true);
+  editor.SaveMap("new");
+  ASSERT_EQ(events.Ids(), (std::vector<int>{1033, 1034}));
+  for (const auto& entry : events.entries) {
+    EXPECT_EQ(entry.param, 1);
+    EXPECT_EQ(entry.text, "test");
+  }
+  EXPECT_EQ(Scene::GetLevelLocation().mapName, "new");
+  EXPECT_TRUE(Exists("map/new/map"));
+}
+
+TEST_F(SceneManager, ANewMissionIsWrittenBesideTheMap) {
+  Scene::eEditorManager& editor = Editor();
+  editor.LoadLevel(Location("test:m1"));
+  editor.SaveMission("m2");
+  EXPECT_TRUE(Exists("map/test/m2.mi"));
+  // And it loads back as the level's mission.
+  editor.Unload();
+  Editor().LoadLevel(Location("test:m2"));
+  EXPECT_NE(Scene::FindEntity(0x8001), nullptr);
+}
+
+TEST_F(SceneManager, SavingWhatWasLoadedGivesTheSameFiles) {
+  Scene::eEditorManager& editor = Editor();
+  editor.LoadLevel(Location("test:m1"));
+  editor.SaveMap("");
+  editor.SaveMission("");
+  const std::string map = MapText();
+  const std::string mission = MissionText();
+  editor.Unload();
+  Editor().LoadLevel(Location("test:m1"));
+  Scene::GetManager()->SaveMap("");
+  Scene::GetManager()->SaveMission("");
+  EXPECT_EQ(MapText(), map);
+  EXPECT_EQ(MissionText(), mission);
+}
+
+// Simulation saves the level to the backup and reads it back afterwards
+// without a load's or save's events; the player the editor looked as stays.
+TEST_F(SceneManager, SimulationLeavesTheLevelAsItWas) {
+  Scene::eEditorManager& editor = Editor();
+  editor.LoadLevel(Location("test:m1"));
+  editor.SaveMap("");
+  editor.SaveMission("");
+  const std::string map = MapText();
+  const std::string mission = MissionText();
+
+  SceneTests::eEventLog events({1033, 1034, 1035, 1036, 1040, 1041, 1042, 1055, 1056});
+  editor.BeginSimulation();
+  editor.StartPlay();
+  EXPECT_TRUE(Scene::IsPlayRunning());
+  // The user looks as another player while play runs.
+  Scene::SetCurrentPlayer(Scene::ePlayerId(2));
+  for (int i = 0; i < 100; ++i) Core::GetQuantControl().SingleStep();
+  editor.EndSimulation();
+  EXPECT_EQ(events.Ids(), (std::vector<int>{1055, 1055, 1056, 1056}));
+  EXPECT_EQ(events.entries[2].param, 0);
+  EXPECT_EQ(events.entries[3].param, 1);
+  EXPECT_FALSE(Scene::IsPlayRunning());
+  EXPECT_EQ(Scene::GetCurrentPlayer(), Scene::ePlayerId(2));
+
+  editor.SaveMap("");
+  editor.SaveMission("");
+  EXPECT_EQ(MapText(), map);
+  EXPECT_EQ(MissionText(), mission);
+  // Ending again while play is off does nothing.
+  events.entries.clear();
+  editor.EndSimulation();
+  EXPECT_TRUE(events.entries.empty());
+}
+
+TEST_F(SceneManager, ManagersAreMadeByModeName) {
+  Scene::eManager* editor = Scene::CreateManager("EDITOR", true);
+  ASSERT_NE(dynamic_cast<Scene::eEditorManager*>(editor), nullptr);
+  EXPECT_EQ(Scene::GetManager(), editor);
+  // The editor query wants the name as written.
+  EXPECT_FALSE(Scene::IsEditorActive());
+  EXPECT_EQ(Scene::CreateManager("bogus", true), nullptr);
+  EXPECT_EQ(Scene::GetManager(), nullptr);
+  Scene::eManager* play = Scene::CreateManager("Default", false);
+  ASSERT_NE(play, nullptr);
+  EXPECT_EQ(dynamic_cast<Scene::eEditorManager*>(play), nullptr);
+  delete play;
+}
+
+TEST_F(SceneManager, ThePlayManagerStartsPlayAsTheUserPlayer) {
+  Scene::CreateManager("default", true);
+  SceneTests::eEventLog events({1055});
+  Scene::GetManager()->LoadLevel(Location("test:m1"));
+  EXPECT_TRUE(Scene::IsPlayRunning());
+  EXPECT_EQ(events.entries.size(), 2u);
+  EXPECT_EQ(Scene::GetCurrentPlayer(), Scene::ePlayerId(0));
+  // Unloading destroys the world, which ends play.
+  Scene::GetManager()->Unload();
+  EXPECT_FALSE(Scene::IsPlayRunning());
+  EXPECT_EQ(Scene::GetCurrent(), nullptr);
+}
+
+TEST_F(SceneManager, ALevelsRemapRenamesDescriptionsWhileItLoads) {
+  Write("entity/tank_new.def", R"({game_entity {Skeleton {Bone "hull"}}})");
+  Write("map/test/map", R"({map {Entity "tank_old" 0x10}})");
+  Write("map/test/remap.set", R"({item_remap {"tank_old" "tank_new"}})");
+  Mount();
+  Editor().LoadLevel(Location("test"));
+  ASSERT_NE(Scene::FindEntity(0x10), nullptr);
+  EXPECT_EQ(Scene::FindEntity(0x10)->GetDescName(), "tank_new");
+  EXPECT_TRUE(Scene::Remap::IsEmpty());
+}
+
+TEST_F(SceneManager, AFailedLoadLeavesNoSceneAndNothingPushed) {
+  Write("map/test/m1.mi", R"({mission {Entity "crate" 0x8001} {Nonsense}})");
+  Mount();
+  const uint8_t state = Core::GetQuantControl().GetState();
+  const std::string message = CoreTests::RaisedMessage([&] { Editor().LoadLevel(Location("test:m1")); });
+  EXPECT_NE(message.find("unexpected token"), std::string::npos) << message;
+  EXPECT_EQ(Scene::GetCurrent(), nullptr);
+  EXPECT_EQ(Scene::GetState(), Scene::StateNone);
+  EXPECT_EQ(Core::GetQuantControl().GetState(), state);
+  EXPECT_EQ(Scene::LoadProgress::GetRecord().nesting, 0);
+  EXPECT_EQ(Scene::PendingTagCount(), 0u);
+  EXPECT_EQ(Scene::Record().loadOrigin, 0);
+}
+
+TEST_F(SceneManager, AFailedSaveKeepsTheOldFiles) {
+  Scene::eEditorManager& editor = Editor();
+  editor.LoadLevel(Location("test:m1"));
+  const std::string mission = MissionText();
+  const uint32_t flags = Scene::Record().saveFlags;
+  // The mission objects' writer fails half way through the mission.
+  Scene::SceneFileCalls().writeHelpers.Bind([](eSDLWriter& writer, int32_t mode) {
+    writer.WriteString("partial");
+    if (mode == Scene::kModeMission) ERROR_RAISE(eFormat("disk full"));
+  });
+  const std::string message = CoreTests::RaisedMessage([&] { editor.SaveMission(""); });
+  EXPECT_NE(message.find("disk full"), std::string::npos) << message;
+  EXPECT_EQ(MissionText(), mission);
+  EXPECT_EQ(Scene::Record().saveFlags, flags);
+  EXPECT_EQ(Scene::LoadProgress::GetRecord().nesting, 0);
+}
+
+}  // namespace
