@@ -179,9 +179,9 @@ void ReadEntityPart(eSDLReader& reader, int32_t keyword) {
       calls.readInventory(entity, reader);
       break;
     case Scene::kSceneSlicer: {
-      Entity::eExtender* slicer = entity->FindExtender(SlicerTag());
-      if (!slicer) ERROR_RAISE(eFormat("Extender \"%1%\" not found") << SlicerTag().GetText());
-      slicer->Load(reader);
+      // The record of the cuts made: the extender is made when the entity
+      // has none yet (an unknown kind is the entities' fatal error).
+      (void)entity->ReadExtender(reader, SlicerTag());
       break;
     }
     case Scene::kSceneBrain:

@@ -7,14 +7,17 @@
 #include <vector>
 
 #include "core/quant_control.h"
+#include "core/service.h"
 #include "core/tags.h"
 #include "dda/server.h"
 #include "device/sound/media_manager.h"
 #include "entity/descriptions.h"
 #include "entity/extender.h"
+#include "entity/extender_services.h"
 #include "entity/game_entity.h"
 #include "entity/linker.h"
 #include "entity/placer.h"
+#include "entity/services.h"
 #include "io/localised_text.h"
 #include "io/memory_stream.h"
 #include "io/sdl_lexer.h"
@@ -100,6 +103,11 @@ void WriteLinkBlock(eSDLWriter& writer, const eGameEntity* entity) {
 }
 
 eTag SlicerName() { return eTag("slicer"); }
+
+// The entities' and extenders' writers choose what they write by the save
+// flags of the save under way.
+const Core::tBinding g_saveOptions(Entity::SceneCalls().getSaveOptions, [] { return Scene::Record().saveFlags; });
+const Core::tBinding g_saveContent(Entity::PlayerCalls().getSaveContentFlags, &Scene::GetSaveContentFlags);
 
 }  // namespace
 

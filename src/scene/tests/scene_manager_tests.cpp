@@ -3,6 +3,11 @@
 // remapping, and what a failed load or save leaves behind.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "core/error.h"
@@ -246,6 +251,48 @@ TEST_F(SceneManager, AFailedSaveKeepsTheOldFiles) {
   EXPECT_EQ(MissionText(), mission);
   EXPECT_EQ(Scene::Record().saveFlags, flags);
   EXPECT_EQ(Scene::LoadProgress::GetRecord().nesting, 0);
+}
+
+// The level fixture: a map and a mission made by the writers, and the same
+// level typed by hand (comments, blank lines, other capitals, decimal
+// identifiers, a link through two places).
+class LevelFixture : public SceneManager {
+ protected:
+  void SetUp() override {
+    SceneManager::SetUp();
+    const std::filesystem::path root = std::filesystem::path(KESTRAND_FIXTURES) / "scene";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string name = std::filesystem::relative(entry.path(), root).generic_string();
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::ostringstream content;
+      content << in.rdbuf();
+      fixture_[name] = content.str();
+      Write(name, content.str());
+    }
+    Mount();
+  }
+  // Loads the level and saves its map and mission in place.
+  void LoadAndSave(const char* level) {
+    Scene::eEditorManager& editor = Editor();
+    editor.LoadLevel(Location(level));
+    editor.SaveMap("");
+    editor.SaveMission("");
+    editor.Unload();
+  }
+  std::map<std::string, std::string> fixture_;
+};
+
+TEST_F(LevelFixture, TheLevelSavesAsItWasWritten) {
+  LoadAndSave("test:m1");
+  EXPECT_EQ(Read("map/test/map"), fixture_["map/test/map"]);
+  EXPECT_EQ(Read("map/test/m1.mi"), fixture_["map/test/m1.mi"]);
+}
+
+TEST_F(LevelFixture, TheHandTypedLevelSavesAsTheWritersWriteIt) {
+  LoadAndSave("hand:m1");
+  EXPECT_EQ(Read("map/hand/map"), fixture_["map/test/map"]);
+  EXPECT_EQ(Read("map/hand/m1.mi"), fixture_["map/test/m1.mi"]);
 }
 
 }  // namespace
