@@ -18,8 +18,11 @@
 #include "io/key_tree.h"
 #include "io/repository.h"
 #include "io/sdl_writer.h"
+#include "scene/clip_regions.h"
+#include "scene/game_progress.h"
 #include "scene/id_registries.h"
 #include "scene/load_progress.h"
+#include "scene/mission_timer.h"
 #include "scene/play_flag.h"
 #include "scene/players.h"
 #include "scene/remap.h"
@@ -27,6 +30,7 @@
 #include "scene/scene_manager.h"
 #include "scene/scene_object.h"
 #include "scene/scene_record.h"
+#include "scene/screenshot_view.h"
 #include "scene/tests/scene_test_support.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
@@ -293,6 +297,36 @@ TEST_F(LevelFixture, TheHandTypedLevelSavesAsTheWritersWriteIt) {
   LoadAndSave("hand:m1");
   EXPECT_EQ(Read("map/hand/map"), fixture_["map/test/map"]);
   EXPECT_EQ(Read("map/hand/m1.mi"), fixture_["map/test/m1.mi"]);
+}
+
+// A saved game read back and saved again gives the same three files: the
+// play-only blocks of the mission and the game file's camera, timer and
+// progress among them.
+TEST_F(LevelFixture, ASavedGameSavesAgainAsItWas) {
+  Scene::CreateManager("default", true);
+  Scene::eManager& manager = *Scene::GetManager();
+  // Saves here carry no picture for the screenshot view to show.
+  Scene::eScreenShotView::SetPathSource(nullptr);
+  manager.LoadLevel(Location("test:m1"));
+  Scene::Clippers().SetForAll(eTag("north"));
+  Scene::MissionTimer::Set(90000, "hold");
+  Scene::GameProgress::SetGameStatus(2);
+  manager.SaveGame("/save/first/");
+  const std::string map = Read("save/first/map.scn");
+  const std::string mission = Read("save/first/mission.scn");
+  const std::string game = Read("save/first/game.scn");
+  EXPECT_NE(mission.find("{Quant"), std::string::npos) << mission;
+  EXPECT_NE(mission.find("{ClipForAll \"north\"}"), std::string::npos) << mission;
+  for (const char* block : {"{Camera", "{Timer", "{GameProgress"}) {
+    EXPECT_NE(game.find(block), std::string::npos) << block << "\n" << game;
+  }
+
+  manager.LoadGame();
+  manager.StartPlay();
+  manager.SaveGame("/save/second/");
+  EXPECT_EQ(Read("save/second/map.scn"), map);
+  EXPECT_EQ(Read("save/second/mission.scn"), mission);
+  EXPECT_EQ(Read("save/second/game.scn"), game);
 }
 
 }  // namespace
