@@ -1,7 +1,9 @@
 #include "scene/occluder_set.h"
 
 #include <algorithm>
+#include <thread>
 
+#include "core/error.h"
 #include "entity/game_entity.h"
 #include "entity/game_entity_volume.h"
 #include "geometry/bounding_volume.h"
@@ -20,8 +22,11 @@ struct eOccluderScratch {
   std::vector<eOccluderSet::eInterval> intervals;
 };
 
+// Shared by every set: sets are built and asked on one thread only.
 eOccluderScratch& OccluderScratch() {
   static auto* scratch = new eOccluderScratch;
+  static const std::thread::id owner = std::this_thread::get_id();
+  if (std::this_thread::get_id() != owner) ERROR_REPORT("Occluder sets used from a second thread");
   return *scratch;
 }
 

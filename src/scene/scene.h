@@ -8,7 +8,12 @@
 // game_progress.h, load_progress.h), the camera clip regions with the
 // camera's limits and the haze edge (clip_regions.h) and the camera shaker
 // (camera_shaker.h). The scene object, its record and the objects that live
-// with it are in scene_object.h, scene_record.h and scene_storage.h.
+// with it are in scene_object.h, scene_record.h and scene_storage.h. It
+// answers the geometric questions about the world: line traces through
+// terrain, water and entities (line_trace.h), the occluder sets that lines
+// of sight are tested against (occluder_set.h) and the meshes decals lie on
+// (decal_polygons.h); and it puts entities into places of others
+// (link_to_place.h).
 //
 // It calls the areas below it directly (the entities, bones, views,
 // geometry, renderer, devices and the core) and binds the entries those

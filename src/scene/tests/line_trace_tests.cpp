@@ -24,6 +24,9 @@
 #include "geometry/line_trace_request.h"
 #include "geometry/physics_calls.h"
 #include "geometry/spatial_storage.h"
+#include "io/buffer_stream.h"
+#include "io/memory_stream.h"
+#include "render/tests/render_fixture.h"
 #include "scene/actor_services.h"
 #include "scene/decal_polygons.h"
 #include "scene/id_registries.h"
@@ -32,7 +35,9 @@
 #include "scene/occluder_set.h"
 #include "scene/scene_storage.h"
 #include "testsupport/core/log_capture.h"
+#include "view/big_mesh/big_poly_view.h"
 #include "view/services.h"
+#include "view/tests/bply_fixtures.h"
 
 namespace {
 
@@ -563,6 +568,31 @@ TEST_F(LineTrace, ThePhysicsAndTheViewsTraceThroughTheirEntries) {
   ASSERT_EQ(fractions.size(), 2u);
   EXPECT_NEAR(fractions[0], 40.0f / 200.0f, 1e-5f);
   EXPECT_NEAR(fractions[1], 140.0f / 200.0f, 1e-5f);
+}
+
+// The land's ground mesh on a recording device: a decal over one square
+// of it gets that square's two faces.
+class DecalOnLand : public RenderTests::eRenderTest {};
+
+TEST_F(DecalOnLand, TheLandsGroundMeshGivesTheFacesUnderTheDecal) {
+  IO::eMemoryStream file;
+  ViewTests::FlatTerrain(4, 2, 100)->WriteBody(file);
+  std::string bytes(reinterpret_cast<const char*>(file.GetBuffer()), static_cast<size_t>(file.GetLength()));
+  IO::eBufferStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+  stream.SetFlags(IO::eStream::Strict);
+  const tRef<eBigPolyView> ground(new eBigPolyView("/maps/map.ply"), kAdoptRef);
+  ground->LoadBinary(stream);
+  ground->SetFlags(ground->GetFlags() | eView::FlagGround);
+  const tRef<eGameEntity> land = EntityTests::ParseGameEntity(R"({game_entity {Skeleton {Bone "ground"}}})");
+  land->GetSkeleton()->AttachView(ground.Get(), 0, true);
+  Scene::UpdateBoneFlagList(land.Get(), true);
+
+  std::vector<ePolyView::eDecalTarget> targets;
+  View::SceneCalls().collectDecalPolygons(Box3(Vec3(110, 110, -5), Vec3(190, 190, 5)), false, targets);
+  Scene::UpdateBoneFlagList(land.Get(), false);
+  ASSERT_EQ(targets.size(), 1u);
+  EXPECT_EQ(targets[0].view, ground.Get());
+  EXPECT_EQ(targets[0].indexCount, 6) << "the two faces of square (1, 1)";
 }
 
 }  // namespace
