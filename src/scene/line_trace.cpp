@@ -24,6 +24,8 @@
 #include "scene/clip_hits.h"
 #include "scene/scene_links.h"
 #include "scene/scene_storage.h"
+#include "scene/terrain_types.h"
+#include "scene/territory.h"
 #include "view/services.h"
 
 namespace Scene {
@@ -111,37 +113,28 @@ void CollectOwners(const std::vector<eSpatialStorage::eHandle*>& handles, std::v
 }
 
 // --- The ground's part ---------------------------------------------------------------------
-// The territory (heightmap, water level, terrain kinds) is not in the scene
-// yet: until it is, traces find neither terrain nor water.
 
-void NoteNoGround() {
-  static const bool noted = [] {
-    Core::NoteStandIn("Scene: the territory is not built yet: line traces find no terrain or water");
-    return true;
-  }();
-  (void)noted;
-}
-
-// Where the segment first meets the heightmap.
+// Where the segment first meets the current territory's heightmap (its
+// coarse levels first).
 bool TraceTerrain(const Vec3& start, const Vec3& end, Vec3& hit) {
-  (void)start;
-  (void)end;
-  (void)hit;
-  NoteNoGround();
-  return false;
+  const eTerritory* territory = GetCurrentTerritory();
+  return territory && territory->TraceSegment(start, end, &hit);
 }
 
-// The territory's water level; false without a territory.
+// The current territory's water level; false without a territory.
 bool GetWaterSurface(float& level) {
-  (void)level;
-  return false;
+  const eTerritory* territory = GetCurrentTerritory();
+  if (!territory) return false;
+  level = territory->GetWaterLevel();
+  return true;
 }
 
-// Whether the cell under the point is water or deep water (terrain kinds 4
-// and 5; shallow water is waded, not hit).
+// Whether the cell under the point is water or deep water: shallow water is
+// waded through, not hit.
 bool IsOpenWater(const Vec3& point) {
-  (void)point;
-  return false;
+  eTerrainKind kind;
+  GetTerrainPPAt(kind, point);
+  return kind.pp == kWaterPP || kind.pp == kDeepWaterPP;
 }
 
 }  // namespace

@@ -20,6 +20,12 @@
 // (windows, hatches) pierce its solids: a line that crosses a solid wholly
 // inside an opening does not hit it.
 //
+// The ground stage (kTestGround) asks the current territory: where the
+// segment first meets the heightmap (kind 1), and where it goes down
+// through the water level over water or deep water (kind 2; shallow water
+// is waded through). A segment lying in the water plane meets the water
+// where it starts.
+//
 // A thick trace (kThick) picks: before testing it spans the shared cylinder
 // over the boxes of the accepted candidates along the ray (over its first
 // unit when there is none) and stops looking at openings; game control

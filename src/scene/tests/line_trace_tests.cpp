@@ -34,6 +34,8 @@
 #include "scene/link_to_place.h"
 #include "scene/occluder_set.h"
 #include "scene/scene_storage.h"
+#include "scene/territory.h"
+#include "scene/tests/terrain_test_support.h"
 #include "testsupport/core/log_capture.h"
 #include "view/big_mesh/big_poly_view.h"
 #include "view/services.h"
@@ -593,6 +595,133 @@ TEST_F(DecalOnLand, TheLandsGroundMeshGivesTheFacesUnderTheDecal) {
   ASSERT_EQ(targets.size(), 1u);
   EXPECT_EQ(targets[0].view, ground.Get());
   EXPECT_EQ(targets[0].indexCount, 6) << "the two faces of square (1, 1)";
+}
+
+// --- The ground stage -----------------------------------------------------------------------
+
+// Terrain and entities together: 40 x 40 cells of 10 units with the water
+// level at -10: ground at 0 (columns 0-9), shallow water on ground at -12
+// (10-14), water on ground at -30 (15-19), a ridge of height 50 (20-21),
+// ground again (22-29) and deep water on ground at -60 (30-39).
+class LineTraceOverTerrain : public SceneTests::eTerrainTest {
+ protected:
+  void SetUp() override {
+    SceneTests::eTerrainTest::SetUp();
+    const Box3 map(Vec3(-1000, -1000, -100), Vec3(1000, 1000, 100));
+    Scene::GetSpatialStorage(0).Init(map);
+    Scene::GetSpatialStorage(1).Init(map);
+    Scene::CreateTerritory();
+    eTerritory& territory = *Scene::GetCurrentTerritory();
+    SceneTests::ReadNet(
+        *territory.GetHeightmap(),
+        SceneTests::NetFile(40, 40, Cell, {{1, "ground"}, {3, "shallow_water"}, {4, "water"}, {5, "deep_water"}},
+                            {{1, "ground"}, {5, "water"}}));
+    territory.SetWaterLevel(-10.0f);
+  }
+  void TearDown() override {
+    entities_.clear();
+    Scene::GetSpatialStorage(0).Clear();
+    Scene::GetSpatialStorage(1).Clear();
+    SceneTests::eTerrainTest::TearDown();
+  }
+  static SceneTests::eNetCell Cell(int x, int) {
+    if (x >= 10 && x < 15) return {-12, 3, 5};
+    if (x >= 15 && x < 20) return {-30, 4, 5};
+    if (x == 20 || x == 21) return {50, 1, 1};
+    if (x >= 30) return {-60, 5, 5};
+    return {0, 1, 1};
+  }
+
+  std::vector<tRef<eGameEntity>> entities_;
+};
+
+TEST_F(LineTraceOverTerrain, ASegmentDownThroughTheWaterLevelHitsOpenWaterWhereItCrosses) {
+  struct eCase {
+    const char* what;
+    Vec3 from;
+    Vec3 to;
+    std::vector<std::pair<int32_t, float>> hits;  // kind, distance
+  };
+  const eCase cases[] = {
+      {"down over water", Vec3(175, 50, 20), Vec3(175, 50, -20), {{eTraceHit::kWater, 30.0f}}},
+      {"down over deep water", Vec3(355, 50, 20), Vec3(355, 50, -20), {{eTraceHit::kWater, 30.0f}}},
+      {"down over shallow water", Vec3(125, 50, 20), Vec3(125, 50, -11), {}},
+      {"up through the level", Vec3(175, 50, -20), Vec3(175, 50, 20), {}},
+      {"in the water plane", Vec3(160, 50, -10), Vec3(190, 50, -10), {{eTraceHit::kWater, 0.0f}}},
+      {"down onto the ground", Vec3(50, 50, 20), Vec3(50, 50, -20), {{eTraceHit::kTerrain, 20.0f}}},
+      {"down into the lake's bed",
+       Vec3(175, 50, 20),
+       Vec3(175, 50, -40),
+       {{eTraceHit::kWater, 30.0f}, {eTraceHit::kTerrain, 50.0f}}},
+  };
+  for (const eCase& c : cases) {
+    eLineTrace trace(eLineTrace::kTestGround, nullptr, -1);
+    trace.SetSegment(c.from, c.to);
+    std::vector<eTraceHit> hits;
+    EXPECT_EQ(trace.Run(&hits), !c.hits.empty()) << c.what;
+    ASSERT_EQ(hits.size(), c.hits.size()) << c.what;
+    for (size_t i = 0; i < hits.size(); ++i) {
+      EXPECT_EQ(hits[i].kind, c.hits[i].first) << c.what;
+      EXPECT_NEAR(hits[i].distance, c.hits[i].second, 0.05f) << c.what;
+      Vec3 expected;
+      expected.SetAddScaled(c.from, trace.GetDirection(), c.hits[i].second);
+      EXPECT_NEAR(hits[i].point.z, expected.z, 0.05f) << c.what;
+      EXPECT_NEAR(hits[i].point.x, expected.x, 0.05f) << c.what;
+    }
+  }
+  // Without a territory the ground stage finds nothing.
+  Scene::ReleaseTerritory();
+  eLineTrace trace(eLineTrace::kTestGround, nullptr, -1);
+  trace.SetSegment(Vec3(175, 50, 20), Vec3(175, 50, -40));
+  EXPECT_FALSE(trace.Run(nullptr));
+}
+
+TEST_F(LineTraceOverTerrain, TerrainWaterBoxAndVolumeHitsMergeIntoOneListNearestFirst) {
+  // A tall crate standing at x 140..160 in the shallow water, in the way of
+  // a line that falls from over the plain, meets the ridge and would go on
+  // into the deep water.
+  const tRef<eGameEntity> prototype = EntityTests::ParseGameEntity(
+      R"({game_entity {Skeleton {Bone "hull"}} {Volume "hull" {Bone "hull"} {Box 20 20 200} {Position 0 0 0}}})");
+  entities_.push_back(EntityTests::GameCopyOf(*prototype));
+  eGameEntity* crate = entities_.back().Get();
+  const Vec3 at(150, 50, 0);
+  crate->SetPlacement(&at, nullptr, eEntity::PlacePosition | eEntity::PlaceExactHeight);
+  crate->NotifyTransform();
+  crate->Refresh();
+
+  const Vec3 from(100, 50, 40);
+  const Vec3 to(350, 50, -20);
+  std::vector<eTraceHit> hits;
+  eLineTrace both(eLineTrace::kTestGround | eLineTrace::kTestEntities, nullptr, -1);
+  both.SetSegment(from, to);
+  EXPECT_TRUE(both.Run(&hits));
+  eLineTrace volumes(eLineTrace::kTestEntities | eLineTrace::kTestVolumes, nullptr, -1);
+  volumes.SetSegment(from, to);
+  EXPECT_TRUE(volumes.Run(&hits));
+  // Each stage answers for itself: the ridge does not hide the water
+  // crossing beyond it.
+  ASSERT_EQ(hits.size(), 4u);
+  EXPECT_TRUE(hits[0].kind == eTraceHit::kEntityBox || hits[0].kind == eTraceHit::kEntityVolume);
+  EXPECT_TRUE(hits[1].kind == eTraceHit::kEntityBox || hits[1].kind == eTraceHit::kEntityVolume);
+  EXPECT_NE(hits[0].kind, hits[1].kind);
+  EXPECT_EQ(hits[2].kind, eTraceHit::kTerrain);
+  EXPECT_EQ(hits[3].kind, eTraceHit::kWater);
+  const float entry = 40.0f / 250.0f * both.GetLength();  // x = 140
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_NEAR(hits[i].distance, entry, 0.05f);
+    EXPECT_EQ(hits[i].entity, crate);
+    const Vec3& point = hits[i].point;
+    if (hits[i].kind == eTraceHit::kEntityBox) {
+      EXPECT_TRUE(point.x == 0.0f && point.y == 0.0f && point.z == 0.0f);
+    } else {
+      EXPECT_NEAR(point.x, 140.0f, 0.05f);
+    }
+  }
+  EXPECT_GT(hits[2].point.x, 185.0f) << "on the ridge's slope";
+  EXPECT_LT(hits[2].point.x, 210.0f);
+  EXPECT_NEAR(hits[3].point.x, 100.0f + 250.0f * 50.0f / 60.0f, 0.05f);
+  EXPECT_NEAR(hits[3].point.z, -10.0f, 0.05f);
+  EXPECT_LT(hits[2].distance, hits[3].distance);
 }
 
 }  // namespace
