@@ -15,31 +15,31 @@
 
 namespace {
 
-constexpr int32_t kHeaderBytes = 14;
-constexpr int kFileIds = 64;
+constexpr int32_t kHeightmapHeaderBytes = 14;
+constexpr int kHeightmapFileIds = 64;
 
 // A float truncated toward zero, kept inside the int range (positions far
 // outside any map, or not numbers, land on a grid edge instead of
 // overflowing).
-int TruncToInt(float value) {
+int TruncHeightmapCoord(float value) {
   if (!(value > -2.0e9f)) return value < 0.0f ? -2000000000 : 0;
   if (value > 2.0e9f) return 2000000000;
   return static_cast<int>(value);
 }
 
 // Remaining bytes of the stream from its cursor.
-int64_t BytesLeft(const IO::eStream& stream) {
+int64_t HeightmapBytesLeft(const IO::eStream& stream) {
   return static_cast<int64_t>(stream.GetLength()) - static_cast<int64_t>(stream.GetPosition());
 }
 
-void ExpectMarker(IO::eStream& stream, const char* marker, const char* message) {
+void ExpectHeightmapMarker(IO::eStream& stream, const char* marker, const char* message) {
   char read[4];
   stream.Read(read, 4);
   if (std::memcmp(read, marker, 4) != 0) ERROR_RAISE(eFormat(message));
 }
 
 template <class T>
-T ReadLE(IO::eStream& stream) {
+T ReadHeightmapLE(IO::eStream& stream) {
   uint8_t bytes[sizeof(T)];
   stream.Read(bytes, sizeof(T));
   uint32_t value = 0;
@@ -53,23 +53,23 @@ T ReadLE(IO::eStream& stream) {
   return out;
 }
 
-void WriteFloat(IO::eStream& stream, float value) {
+void WriteHeightmapFloat(IO::eStream& stream, float value) {
   uint32_t bits;
   std::memcpy(&bits, &value, 4);
   stream.WriteInt(4, bits);
 }
 
 // Restores the stream's flags when the read ends, raised or not.
-class eStrictRead {
+class eHeightmapStrictRead {
  public:
-  explicit eStrictRead(IO::eStream& stream) : stream_(stream), had_(stream.HasFlags(IO::eStream::Strict)) {
+  explicit eHeightmapStrictRead(IO::eStream& stream) : stream_(stream), had_(stream.HasFlags(IO::eStream::Strict)) {
     stream_.SetFlags(IO::eStream::Strict);
   }
-  ~eStrictRead() {
+  ~eHeightmapStrictRead() {
     if (!had_) stream_.ClearFlags(IO::eStream::Strict);
   }
-  eStrictRead(const eStrictRead&) = delete;
-  eStrictRead& operator=(const eStrictRead&) = delete;
+  eHeightmapStrictRead(const eHeightmapStrictRead&) = delete;
+  eHeightmapStrictRead& operator=(const eHeightmapStrictRead&) = delete;
 
  private:
   IO::eStream& stream_;
@@ -146,33 +146,33 @@ void eHeightmap::Save(const std::string& file) const {
 void eHeightmap::Read(IO::eStream& stream) { ReadFrom(stream, name.empty() ? stream.Describe() : name); }
 
 void eHeightmap::ReadFrom(IO::eStream& stream, const std::string& file) {
-  const eStrictRead strict(stream);
+  const eHeightmapStrictRead strict(stream);
   const auto invalid = [&file] { ERROR_RAISE(eFormat("Invalid heightmap file - %1%") << file); };
-  if (BytesLeft(stream) < kHeaderBytes) invalid();
-  const int32_t cellSize = ReadLE<uint8_t>(stream);
-  const int version = ReadLE<uint8_t>(stream);
-  const int width = ReadLE<int16_t>(stream);
-  const int height = ReadLE<int16_t>(stream);
+  if (HeightmapBytesLeft(stream) < kHeightmapHeaderBytes) invalid();
+  const int32_t cellSize = ReadHeightmapLE<uint8_t>(stream);
+  const int version = ReadHeightmapLE<uint8_t>(stream);
+  const int width = ReadHeightmapLE<int16_t>(stream);
+  const int height = ReadHeightmapLE<int16_t>(stream);
   Vec2 fileOffset;
-  fileOffset.x = ReadLE<float>(stream);
-  fileOffset.y = ReadLE<float>(stream);
+  fileOffset.x = ReadHeightmapLE<float>(stream);
+  fileOffset.y = ReadHeightmapLE<float>(stream);
   const int64_t recordBytes = version == 0 ? 3 : 4;
   const int64_t cellBytes = static_cast<int64_t>(width) * height * recordBytes;
-  if (cellSize == 0 || width <= 0 || height <= 0 || cellBytes > BytesLeft(stream)) invalid();
+  if (cellSize == 0 || width <= 0 || height <= 0 || cellBytes > HeightmapBytesLeft(stream)) invalid();
 
-  uint8_t ppTable[kFileIds] = {};
-  uint8_t fxTable[kFileIds] = {};
+  uint8_t ppTable[kHeightmapFileIds] = {};
+  uint8_t fxTable[kHeightmapFileIds] = {};
   bool outOfRange = false;
   if (version >= 2) {
     const auto readTable = [&](const char* marker, uint8_t* table, uint8_t (*lookup)(const eTag&)) {
-      ExpectMarker(stream, marker, "string map not found");
-      const int count = ReadLE<uint8_t>(stream);
+      ExpectHeightmapMarker(stream, marker, "string map not found");
+      const int count = ReadHeightmapLE<uint8_t>(stream);
       std::string kindName;
       for (int i = 0; i < count; ++i) {
-        const int id = ReadLE<uint8_t>(stream);
+        const int id = ReadHeightmapLE<uint8_t>(stream);
         stream.ReadString(kindName);
         const uint8_t runtime = lookup(eTag(kindName));
-        if (id < kFileIds) {
+        if (id < kHeightmapFileIds) {
           table[id] = runtime;
         } else {
           outOfRange = true;
@@ -181,10 +181,10 @@ void eHeightmap::ReadFrom(IO::eStream& stream, const std::string& file) {
     };
     readTable("MAP0", ppTable, &Scene::GetTerrainPPId);
     readTable("MAP1", fxTable, &Scene::GetTerrainFXId);
-    ExpectMarker(stream, "GRID", "no GRID marker");
-    if (cellBytes > BytesLeft(stream)) invalid();
+    ExpectHeightmapMarker(stream, "GRID", "no GRID marker");
+    if (cellBytes > HeightmapBytesLeft(stream)) invalid();
   } else if (version == 1) {
-    for (int i = 0; i < kFileIds; ++i) {
+    for (int i = 0; i < kHeightmapFileIds; ++i) {
       ppTable[i] = Scene::ConvertLegacyPP(static_cast<uint32_t>(i));
       fxTable[i] = Scene::ConvertLegacyFX(static_cast<uint32_t>(i));
     }
@@ -206,10 +206,10 @@ void eHeightmap::ReadFrom(IO::eStream& stream, const std::string& file) {
       pp = kind.pp;
       fx = kind.fx;
     } else {
-      const bool inRange = at[2] < kFileIds && at[3] < kFileIds;
+      const bool inRange = at[2] < kHeightmapFileIds && at[3] < kHeightmapFileIds;
       outOfRange = outOfRange || !inRange;
-      pp = at[2] < kFileIds ? ppTable[at[2]] : 0;
-      fx = at[3] < kFileIds ? fxTable[at[3]] : 0;
+      pp = at[2] < kHeightmapFileIds ? ppTable[at[2]] : 0;
+      fx = at[3] < kHeightmapFileIds ? fxTable[at[3]] : 0;
     }
     cell->kind = static_cast<uint16_t>((pp & 0xF) | ((fx << 4) & 0x7F0));
   }
@@ -231,21 +231,21 @@ void eHeightmap::Write(IO::eStream& stream) const {
   stream.WriteInt(1, 2);
   stream.WriteInt(2, static_cast<uint32_t>(width));
   stream.WriteInt(2, static_cast<uint32_t>(height));
-  WriteFloat(stream, offset.x);
-  WriteFloat(stream, offset.y);
+  WriteHeightmapFloat(stream, offset.x);
+  WriteHeightmapFloat(stream, offset.y);
 
-  bool ppUsed[kFileIds] = {};
-  bool fxUsed[kFileIds] = {};
+  bool ppUsed[kHeightmapFileIds] = {};
+  bool fxUsed[kHeightmapFileIds] = {};
   for (const eCell* cell = level.grid.Data(); cell != level.grid.End(); ++cell) {
     ppUsed[cell->GetPP()] = true;
     // The name tables hold ids 0-63 only: a higher terrain_fx id is written
     // as 0, which is what a reader would make of it anyway.
-    fxUsed[cell->GetFX() < kFileIds ? cell->GetFX() : 0] = true;
+    fxUsed[cell->GetFX() < kHeightmapFileIds ? cell->GetFX() : 0] = true;
   }
   const auto writeTable = [&stream](const char* marker, const bool* used, bool fx) {
     stream.Write(marker, 4);
-    stream.WriteInt(1, static_cast<uint32_t>(std::count(used, used + kFileIds, true)));
-    for (int id = 0; id < kFileIds; ++id) {
+    stream.WriteInt(1, static_cast<uint32_t>(std::count(used, used + kHeightmapFileIds, true)));
+    for (int id = 0; id < kHeightmapFileIds; ++id) {
       if (!used[id]) continue;
       stream.WriteInt(1, static_cast<uint32_t>(id));
       const Scene::eTerrainKind kind{static_cast<uint8_t>(fx ? 0 : id), static_cast<uint8_t>(fx ? id : 0)};
@@ -262,7 +262,7 @@ void eHeightmap::Write(IO::eStream& stream) const {
     at[0] = static_cast<uint8_t>(h & 0xFF);
     at[1] = static_cast<uint8_t>(h >> 8);
     at[2] = cell->GetPP();
-    at[3] = cell->GetFX() < kFileIds ? cell->GetFX() : 0;
+    at[3] = cell->GetFX() < kHeightmapFileIds ? cell->GetFX() : 0;
   }
   stream.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
@@ -290,7 +290,7 @@ const eHeightmap::eCell* eHeightmap::GetCell(int level, int x, int y) const {
 }
 
 int eHeightmap::CellCoord(float world, float offsetAxis, int32_t cellSize) {
-  return TruncToInt(world + offsetAxis) / cellSize;
+  return TruncHeightmapCoord(world + offsetAxis) / cellSize;
 }
 
 const eHeightmap::eCell& eHeightmap::GetCellAt(const Vec3& point, int level) const {
@@ -360,6 +360,7 @@ bool eHeightmap::TraceLevel(const Vec3& start, const Vec3& end, Vec3* hit, int l
     // is reported.
     const float t = std::min(static_cast<float>(k) * step, length);
     const Vec3 p(start.x + d.x * t, start.y + d.y * t, start.z + d.z * t);
+    ++traceSamples_;
     if (level > 0) {
       // A coarse cell holds the highest height below it, so the stretch
       // need only be looked at closer where a cell it crosses rises above
@@ -429,7 +430,7 @@ void eHeightmap::RebuildLevels(tPoint2<int> low, tPoint2<int> high) {
   }
   low.x = std::max(low.x, 0);
   low.y = std::max(low.y, 0);
-  const int floorHeight = TruncToInt(minHeight);
+  const int floorHeight = TruncHeightmapCoord(minHeight);
   for (int y = low.y; y < end.y; ++y) {
     for (int x = low.x; x < end.x; ++x) {
       eCell& cell = grid.At(x, y);

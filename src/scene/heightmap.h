@@ -124,6 +124,9 @@ class eHeightmap : public eReferenced {
   // The same from the given level down (the coarsest level: the level the
   // segment's length calls for).
   bool TraceLevel(const Vec3& start, const Vec3& end, Vec3* hit, int level) const;
+  // The heights the segment tests have sampled so far (benchmarks report
+  // the work).
+  uint64_t GetTraceSamples() const { return traceSamples_; }
 
   // --- Levels and slopes ---------------------------------------------------------------------
   // Raises cells below the minimum height to it and, while play runs,
@@ -175,4 +178,5 @@ class eHeightmap : public eReferenced {
 
   std::vector<std::unique_ptr<eLevel>> levels_;
   tRef<eLineMesh> debugMesh_;
+  mutable uint64_t traceSamples_ = 0;
 };

@@ -23,25 +23,25 @@ Core::eConsoleVariable s_hmapLod("v_hmapLod", 0);
 Core::eConsoleVariable s_hmapLevel("v_hmapLevel", 1);
 Core::eConsoleVariable s_hmapEx("v_hmapEx", 0);
 
-constexpr int32_t kDebugLines = 40000;
-constexpr int kBlockCells = 20;
-constexpr uint32_t kUnknownColour = 0xFF606060;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
-constexpr uint32_t kFlatGrey = 0xFF7F7F7F;
-constexpr uint32_t kSteepBlue = 0xFF0000F0;
+constexpr int32_t kHmapDebugLines = 40000;
+constexpr int kHmapBlockCells = 20;
+constexpr uint32_t kHmapUnknownColour = 0xFF606060;
+constexpr uint32_t kHmapWhite = 0xFFFFFFFF;
+constexpr uint32_t kHmapFlatGrey = 0xFF7F7F7F;
+constexpr uint32_t kHmapSteepBlue = 0xFF0000F0;
 
-struct eKindColours {
+struct eHmapKindColours {
   std::array<uint32_t, 256> pp;
   std::array<uint32_t, 256> fx;
 };
 
 // Read once per run from the key tree: each child of the node names a kind
 // and holds its colour.
-const eKindColours& KindColours() {
-  static const eKindColours colours = [] {
-    eKindColours made;
-    made.pp.fill(kUnknownColour);
-    made.fx.fill(kUnknownColour);
+const eHmapKindColours& HmapKindColours() {
+  static const eHmapKindColours colours = [] {
+    eHmapKindColours made;
+    made.pp.fill(kHmapUnknownColour);
+    made.fx.fill(kHmapUnknownColour);
     const auto fill = [](const char* path, std::array<uint32_t, 256>& table, uint8_t (*lookup)(const eTag&)) {
       const eRegistry::eKey key(path);
       if (!key.Exists()) return;
@@ -60,7 +60,7 @@ const eKindColours& KindColours() {
 
 // The sample step of a block by its squared distance from the camera; 0:
 // not drawn.
-int SampleStep(float distanceSq) {
+int HmapSampleStep(float distanceSq) {
   if (distanceSq < 1000000.0f) return 1;
   if (distanceSq < 4000000.0f) return 2;
   if (distanceSq < 16000000.0f) return 5;
@@ -74,10 +74,10 @@ void eHeightmap::DebugDraw(Render::eContext& context, const Vec3& o, int mode) {
   if (levels_.empty()) return;
   if (!debugMesh_) {
     debugMesh_ =
-        tRef<eLineMesh>(new eLineMesh(std::min(kDebugLines, eLineMesh::kMaxLines), Render::LAYER_DEBUG), kAdoptRef);
+        tRef<eLineMesh>(new eLineMesh(std::min(kHmapDebugLines, eLineMesh::kMaxLines), Render::LAYER_DEBUG), kAdoptRef);
   }
   eLineMesh& mesh = *debugMesh_;
-  const eKindColours& colours = KindColours();
+  const eHmapKindColours& colours = HmapKindColours();
   const int levelIndex = std::clamp(s_hmapLod.GetInt(), 0, GetLevelCount() - 1);
   const eLevel& level = *levels_[static_cast<size_t>(levelIndex)];
   const int width = level.grid.Width();
@@ -88,7 +88,7 @@ void eHeightmap::DebugDraw(Render::eContext& context, const Vec3& o, int mode) {
   const int slopeThreshold = s_hmapLevel.GetInt();
   const bool crosses = s_hmapEx.GetInt() != 0;
   const eCamera& camera = eCamera::Perspective();
-  const float blockSize = size * static_cast<float>(kBlockCells);
+  const float blockSize = size * static_cast<float>(kHmapBlockCells);
 
   const auto point = [&](int x, int y) {
     return Vec3(origin.x + size * static_cast<float>(x), origin.y + size * static_cast<float>(y),
@@ -103,8 +103,8 @@ void eHeightmap::DebugDraw(Render::eContext& context, const Vec3& o, int mode) {
     if (!full && !mesh.AddLine(a, b, colour)) full = true;
   };
 
-  const int blocksX = (width + kBlockCells - 1) / kBlockCells;
-  const int blocksY = (height + kBlockCells - 1) / kBlockCells;
+  const int blocksX = (width + kHmapBlockCells - 1) / kHmapBlockCells;
+  const int blocksY = (height + kHmapBlockCells - 1) / kHmapBlockCells;
   for (int by = blocksY - 1; by >= 0 && !full; --by) {
     for (int bx = blocksX - 1; bx >= 0 && !full; --bx) {
       const Vec3 corner(origin.x + blockSize * static_cast<float>(bx), origin.y + blockSize * static_cast<float>(by),
@@ -115,18 +115,18 @@ void eHeightmap::DebugDraw(Render::eContext& context, const Vec3& o, int mode) {
       const float dx = corner.x - eye.x;
       const float dy = corner.y - eye.y;
       const float dz = corner.z - eye.z;
-      const int s = SampleStep(dx * dx + dy * dy + dz * dz);
+      const int s = HmapSampleStep(dx * dx + dy * dy + dz * dz);
       if (s == 0) continue;
-      for (int r = 0; r < kBlockCells && !full; r += s) {
-        for (int c = 0; c < kBlockCells && !full; c += s) {
-          const int gx = bx * kBlockCells + c;
-          const int gy = by * kBlockCells + r;
+      for (int r = 0; r < kHmapBlockCells && !full; r += s) {
+        for (int c = 0; c < kHmapBlockCells && !full; c += s) {
+          const int gx = bx * kHmapBlockCells + c;
+          const int gy = by * kHmapBlockCells + r;
           if (gx + s >= width || gy + s >= height) continue;
           const eCell& cell = level.grid.At(gx, gy);
           const Vec3 p = point(gx, gy);
           if (crosses) {
             const float half = 5.0f * static_cast<float>(s);
-            const uint32_t colour = mode == 2   ? (cell.GetSlope() < slopeThreshold ? kFlatGrey : kSteepBlue)
+            const uint32_t colour = mode == 2   ? (cell.GetSlope() < slopeThreshold ? kHmapFlatGrey : kHmapSteepBlue)
                                     : mode == 1 ? colours.pp[cell.GetPP()]
                                                 : heightColour(cell);
             line(Vec3(p.x - half, p.y, p.z), Vec3(p.x + half, p.y, p.z), colour);
@@ -136,7 +136,7 @@ void eHeightmap::DebugDraw(Render::eContext& context, const Vec3& o, int mode) {
           uint32_t alongX;
           uint32_t alongY;
           if (mode == 2) {
-            alongX = alongY = cell.GetSlope() < slopeThreshold ? kFlatGrey : kSteepBlue;
+            alongX = alongY = cell.GetSlope() < slopeThreshold ? kHmapFlatGrey : kHmapSteepBlue;
           } else if (mode == 1) {
             alongX = alongY = colours.pp[cell.GetPP()];
             const Vec3 far = point(gx + s, gy + s);
@@ -148,8 +148,8 @@ void eHeightmap::DebugDraw(Render::eContext& context, const Vec3& o, int mode) {
             line(along(p, far, 0.25f), along(p, far, 0.75f), colours.fx[cell.GetFX()]);
             line(along(side1, side2, 0.25f), along(side1, side2, 0.75f), colours.fx[cell.GetFX()]);
           } else {
-            alongX = r == 0 ? kWhite : heightColour(cell);
-            alongY = c == 0 ? kWhite : heightColour(cell);
+            alongX = r == 0 ? kHmapWhite : heightColour(cell);
+            alongY = c == 0 ? kHmapWhite : heightColour(cell);
           }
           line(p, point(gx + s, gy), alongX);
           line(p, point(gx, gy + s), alongY);

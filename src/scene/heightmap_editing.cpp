@@ -11,16 +11,18 @@
 namespace {
 
 // Rounds away from zero: floor at or below 0, ceil above.
-int RoundAway(float value) {
+int StampRoundAway(float value) {
   const float rounded = value <= 0.0f ? std::floor(value) : std::ceil(value);
   return static_cast<int>(std::clamp(rounded, -1.0e9f, 1.0e9f));
 }
 
-int16_t ClampHeight(float value) { return static_cast<int16_t>(std::clamp(std::trunc(value), -32768.0f, 32767.0f)); }
+int16_t StampClampHeight(float value) {
+  return static_cast<int16_t>(std::clamp(std::trunc(value), -32768.0f, 32767.0f));
+}
 
 // A grid of the size with the old cells moved by the shift where they land
 // inside, the fill cell elsewhere.
-eArray2D<eHeightmap::eCell> Moved(const eArray2D<eHeightmap::eCell>& old, int width, int height, int sx, int sy) {
+eArray2D<eHeightmap::eCell> GridMovedBy(const eArray2D<eHeightmap::eCell>& old, int width, int height, int sx, int sy) {
   eArray2D<eHeightmap::eCell> grid(width, height);
   std::fill(grid.Data(), grid.End(), eHeightmap::kFillCell);
   for (int y = 0; y < old.Height(); ++y) {
@@ -38,7 +40,7 @@ void eHeightmap::Grow(tPoint2<int> cells, tPoint2<int> shift, bool rebuild) {
   eLevel& level = *levels_[0];
   const int width = level.grid.Width() + cells.x;
   const int height = level.grid.Height() + cells.y;
-  level.grid = Moved(level.grid, width, height, shift.x, shift.y);
+  level.grid = GridMovedBy(level.grid, width, height, shift.x, shift.y);
   extent = {level.cellSize * level.grid.Width(), level.cellSize * level.grid.Height()};
   offset.x += static_cast<float>(level.cellSize * shift.x);
   offset.y += static_cast<float>(level.cellSize * shift.y);
@@ -128,10 +130,10 @@ void eHeightmap::Stamp(const eHeightmap& source, const Vec3& position, const Mat
   eLevel& level = *levels_[0];
   const int width = level.grid.Width();
   const int height = level.grid.Height();
-  const tPoint2<int> low(std::min(RoundAway(box[0]), 0), std::min(RoundAway(box[1]), 0));
-  const tPoint2<int> high(std::max(RoundAway(box[2]), width), std::max(RoundAway(box[3]), height));
+  const tPoint2<int> low(std::min(StampRoundAway(box[0]), 0), std::min(StampRoundAway(box[1]), 0));
+  const tPoint2<int> high(std::max(StampRoundAway(box[2]), width), std::max(StampRoundAway(box[3]), height));
   if (low.x != 0 || low.y != 0 || high.x - low.x != width || high.y - low.y != height) {
-    level.grid = Moved(level.grid, high.x - low.x, high.y - low.y, -low.x, -low.y);
+    level.grid = GridMovedBy(level.grid, high.x - low.x, high.y - low.y, -low.x, -low.y);
     // The extent follows the grid, so the coarse levels cover what was
     // added; their sizes changed, so they are made anew.
     extent = {size * level.grid.Width(), size * level.grid.Height()};
@@ -160,8 +162,8 @@ void eHeightmap::Stamp(const eHeightmap& source, const Vec3& position, const Mat
   }
   x0 = std::max(x0, static_cast<int>(box[0]));
   y0 = std::max(y0, static_cast<int>(box[1]));
-  x1 = std::min({x1, RoundAway(box[2]), w});
-  y1 = std::min({y1, RoundAway(box[3]), h});
+  x1 = std::min({x1, StampRoundAway(box[2]), w});
+  y1 = std::min({y1, StampRoundAway(box[3]), h});
 
   const eLevel& from = *source.levels_[0];
   const float sw = static_cast<float>(from.grid.Width());
@@ -185,9 +187,9 @@ void eHeightmap::Stamp(const eHeightmap& source, const Vec3& position, const Mat
       const bool below = static_cast<float>(cell.height) < stamped;
       if (wasEmpty || (below && hasKinds)) {
         cell.SetKinds(fromCell.GetPP(), fromCell.GetFX());
-        cell.height = ClampHeight(stamped);
+        cell.height = StampClampHeight(stamped);
       } else if (below) {
-        cell.height = ClampHeight(stamped);
+        cell.height = StampClampHeight(stamped);
       }
       maxHeight = std::max(maxHeight, static_cast<float>(cell.height));
       if (cell.height > -1000) minHeight = std::min(minHeight, static_cast<float>(cell.height));

@@ -19,7 +19,7 @@ Core::eConsoleVariable s_underWaterAltitude("g_underWaterAltitude", 10);
 Core::eConsoleVariable s_shallowWaterDepth("g_shallowWaterDepth", 14);
 Core::eConsoleVariable s_mediumWaterDepth("g_mediumWaterDepth", 100);
 
-struct eTerrainTables {
+struct eTerrainKindTables {
   std::vector<Scene::eTerrainPP> pp;
   std::vector<Scene::eTerrainFX> fx;
   std::vector<Scene::eTerrainTexture> textures;
@@ -31,9 +31,9 @@ struct eTerrainTables {
   std::vector<std::pair<uint32_t, uint8_t>> legacyFX;
 };
 
-eTerrainTables& Tables() {
+eTerrainKindTables& TerrainTables() {
   static auto* tables = [] {
-    auto* made = new eTerrainTables;
+    auto* made = new eTerrainKindTables;
     struct eRow {
       uint32_t code;
       const char* name;
@@ -96,12 +96,12 @@ uint8_t ResolveFixedFX(const eTag& name) {
   return Scene::FindTerrainFX(name) ? Scene::GetTerrainFXId(name) : (Scene::GetTerrainFXId(name), uint8_t{1});
 }
 
-eTag UndefinedKindName(const char* table, uint32_t id) {
+eTag UndefinedTerrainKindName(const char* table, uint32_t id) {
   Core::eLogMessage(Core::eLogMessage::Debug) << "no terrain_" << table << " kind of id " << id << "\n";
   return eTag("undef");
 }
 
-float WaterLevel() {
+float CurrentTerrainWaterLevel() {
   const eTerritory* territory = Scene::GetCurrentTerritory();
   return territory ? territory->GetWaterLevel() : 0.0f;
 }
@@ -111,7 +111,7 @@ float WaterLevel() {
 namespace Scene {
 
 void InitBuiltInTerrainTypes() {
-  eTerrainTables& tables = Tables();
+  eTerrainKindTables& tables = TerrainTables();
   tables.pp.clear();
   tables.fx.clear();
   tables.textures.clear();
@@ -130,7 +130,7 @@ void InitBuiltInTerrainTypes() {
 }
 
 void ReadTerrainFXBlocks(eSDLReader& reader) {
-  eTerrainTables& tables = Tables();
+  eTerrainKindTables& tables = TerrainTables();
   reader.PushKeywordList(g_terrainKeywords);
   while (reader.Peek(eSDLToken::BlockStart)) {
     reader.ExpectBlockStart();
@@ -143,7 +143,7 @@ void ReadTerrainFXBlocks(eSDLReader& reader) {
       }
     }
     if (!record) {
-      const uint32_t next = tables.fx.back().id + 1;
+      const uint32_t next = tables.fx.empty() ? 0 : tables.fx.back().id + 1;
       if (next > kMaxTerrainFXId) {
         ERROR_WARNING_FMT(eFormat("Too many terrain_fx kinds, \"%1%\" ignored") << name.GetText());
       } else {
@@ -182,7 +182,7 @@ void ReadTerrainFXBlocks(eSDLReader& reader) {
 }
 
 void ReadTextureBlocks(eSDLReader& reader) {
-  eTerrainTables& tables = Tables();
+  eTerrainKindTables& tables = TerrainTables();
   while (reader.Peek(eSDLToken::BlockStart)) {
     reader.ExpectBlockStart();
     eTerrainTexture texture;
@@ -201,7 +201,7 @@ void ReadTextureBlocks(eSDLReader& reader) {
 }
 
 void ResolveFixedTerrainTables() {
-  eTerrainTables& tables = Tables();
+  eTerrainKindTables& tables = TerrainTables();
   for (eTerritoryType& row : tables.territory) {
     row.pp = ResolveFixedPP(row.ppName);
     row.fx = ResolveFixedFX(row.fxName);
@@ -228,26 +228,26 @@ void LoadTerrainTypes() {
 }
 
 void ClearTerrainTypes() {
-  eTerrainTables& tables = Tables();
+  eTerrainKindTables& tables = TerrainTables();
   tables.pp.clear();
   tables.fx.clear();
   tables.textures.clear();
 }
 
-const std::vector<eTerrainPP>& TerrainPPTable() { return Tables().pp; }
-const std::vector<eTerrainFX>& TerrainFXTable() { return Tables().fx; }
-const std::vector<eTerrainTexture>& TerrainTextureTable() { return Tables().textures; }
-const std::vector<eTerritoryType>& TerritoryTypeTable() { return Tables().territory; }
+const std::vector<eTerrainPP>& TerrainPPTable() { return TerrainTables().pp; }
+const std::vector<eTerrainFX>& TerrainFXTable() { return TerrainTables().fx; }
+const std::vector<eTerrainTexture>& TerrainTextureTable() { return TerrainTables().textures; }
+const std::vector<eTerritoryType>& TerritoryTypeTable() { return TerrainTables().territory; }
 
 const eTerrainPP* FindTerrainPP(const eTag& name) {
-  for (const eTerrainPP& record : Tables().pp) {
+  for (const eTerrainPP& record : TerrainTables().pp) {
     if (record.name == name) return &record;
   }
   return nullptr;
 }
 
 const eTerrainFX* FindTerrainFX(const eTag& name) {
-  for (const eTerrainFX& record : Tables().fx) {
+  for (const eTerrainFX& record : TerrainTables().fx) {
     if (record.name == name) return &record;
   }
   return nullptr;
@@ -266,28 +266,28 @@ uint8_t GetTerrainFXId(const eTag& name) {
 }
 
 eTag GetTerrainPPName(eTerrainKind kind) {
-  for (const eTerrainPP& record : Tables().pp) {
+  for (const eTerrainPP& record : TerrainTables().pp) {
     if (record.id == kind.pp) return record.name;
   }
-  return UndefinedKindName("pp", kind.pp);
+  return UndefinedTerrainKindName("pp", kind.pp);
 }
 
 eTag GetTerrainFXName(eTerrainKind kind) {
-  for (const eTerrainFX& record : Tables().fx) {
+  for (const eTerrainFX& record : TerrainTables().fx) {
     if (record.id == kind.fx) return record.name;
   }
-  return UndefinedKindName("fx", kind.fx);
+  return UndefinedTerrainKindName("fx", kind.fx);
 }
 
 eTag GetTerrainFXEffect(eTerrainKind kind) {
-  for (const eTerrainFX& record : Tables().fx) {
+  for (const eTerrainFX& record : TerrainTables().fx) {
     if (record.id == kind.fx) return record.effect;
   }
   return eTag();
 }
 
 eTag GetTerrainFXPhysics(eTerrainKind kind) {
-  for (const eTerrainFX& record : Tables().fx) {
+  for (const eTerrainFX& record : TerrainTables().fx) {
     if (record.id == kind.fx) return record.physics;
   }
   return eTag();
@@ -314,7 +314,7 @@ eTerrainKind& GetTerrainPPAt(eTerrainKind& out, const Vec3& point) {
 eTerrainKind& GetTerrainAtPosition(eTerrainKind& out, const Vec3& point) {
   GetTerrainPPAt(out, point);
   if (IsWaterPP(out.pp)) {
-    const float depth = WaterLevel() - point.z;
+    const float depth = CurrentTerrainWaterLevel() - point.z;
     if (depth >= -1.0f) {
       if (depth > static_cast<float>(s_underWaterAltitude.GetInt())) out.fx = 3;
       return out;
@@ -327,7 +327,7 @@ eTerrainKind& GetTerrainAtPosition(eTerrainKind& out, const Vec3& point) {
 }
 
 eTerrainKind& GetWaterTerrain(eTerrainKind& out, float height) {
-  const float depth = WaterLevel() - height;
+  const float depth = CurrentTerrainWaterLevel() - height;
   if (depth > static_cast<float>(s_mediumWaterDepth.GetInt())) {
     out = eTerrainKind{5, 6};
   } else if (depth > static_cast<float>(s_shallowWaterDepth.GetInt())) {
@@ -346,7 +346,7 @@ eTerrainKind& GetTextureTerrain(eTerrainKind& out, const std::string& texture) {
   constexpr size_t kLength = sizeof kPrefix - 1;
   if (texture.size() < kLength || strncasecmp(texture.c_str(), kPrefix, kLength) != 0) return out;
   const eResourceName rest(texture.substr(kLength));
-  for (const eTerrainTexture& record : Tables().textures) {
+  for (const eTerrainTexture& record : TerrainTables().textures) {
     if (rest.MatchFilter(record.mask)) {
       out = eTerrainKind{record.pp, record.fx};
       break;
@@ -357,7 +357,7 @@ eTerrainKind& GetTextureTerrain(eTerrainKind& out, const std::string& texture) {
 
 eTerrainKind& GetTerritoryTerrain(eTerrainKind& out, uint32_t code) {
   out = eTerrainKind{};
-  for (const eTerritoryType& row : Tables().territory) {
+  for (const eTerritoryType& row : TerrainTables().territory) {
     if (row.code == code) {
       out = eTerrainKind{row.pp, row.fx};
       break;
@@ -367,21 +367,21 @@ eTerrainKind& GetTerritoryTerrain(eTerrainKind& out, uint32_t code) {
 }
 
 uint8_t ConvertLegacyPP(uint32_t code) {
-  for (const auto& [legacy, id] : Tables().legacyPP) {
+  for (const auto& [legacy, id] : TerrainTables().legacyPP) {
     if (legacy == code) return id;
   }
   return 1;
 }
 
 uint8_t ConvertLegacyFX(uint32_t code) {
-  for (const auto& [legacy, id] : Tables().legacyFX) {
+  for (const auto& [legacy, id] : TerrainTables().legacyFX) {
     if (legacy == code) return id;
   }
   return 1;
 }
 
 void ListTerrainPPNames(std::vector<eTag>& out) {
-  const std::vector<eTerrainPP>& table = Tables().pp;
+  const std::vector<eTerrainPP>& table = TerrainTables().pp;
   for (uint32_t id = 1; id <= 127; ++id) {
     for (const eTerrainPP& record : table) {
       if (record.id == id && !IsWaterPP(id)) out.push_back(record.name);
@@ -391,7 +391,7 @@ void ListTerrainPPNames(std::vector<eTag>& out) {
 }
 
 void ListTerrainFXNames(std::vector<eTag>& out, const eTag& ppName) {
-  const std::vector<eTerrainFX>& table = Tables().fx;
+  const std::vector<eTerrainFX>& table = TerrainTables().fx;
   for (uint32_t id = 1; id <= 127; ++id) {
     for (const eTerrainFX& record : table) {
       if (record.id == id && record.pp.Contains(ppName)) out.push_back(record.name);

@@ -14,11 +14,11 @@ int32_t g_territoryInstances = 0;
 // The level-0 cell range a world rectangle touches, grown by one cell on
 // each side and kept inside the grid (its last column and row included):
 // [x0, x1) x [y0, y1).
-struct eCellRange {
+struct eTerritoryCellRange {
   int x0, y0, x1, y1;
 };
 
-eCellRange TouchedCells(const eHeightmap& heightmap, const Rect& rect) {
+eTerritoryCellRange TerritoryCells(const eHeightmap& heightmap, const Rect& rect) {
   const eHeightmap::eLevel& level = heightmap.GetLevel(0);
   const int size = level.cellSize;
   const int ox = static_cast<int>(heightmap.offset.x);
@@ -57,7 +57,7 @@ void eTerritory::PutOnGround(Vec3& point, bool water) const {
 void eTerritory::AddLandExtender(Entity::eLandExtender* extender) {
   extenders_.push_back(extender);
   if (extender->Modify(nullptr) && HasTerrain()) {
-    const eCellRange cells = TouchedCells(*heightmap_, extender->GetCellRect());
+    const eTerritoryCellRange cells = TerritoryCells(*heightmap_, extender->GetCellRect());
     for (int y = cells.y1 - 1; y >= cells.y0; --y) {
       for (int x = cells.x1 - 1; x >= cells.x0; --x) {
         eHeightmap::eCell& cell = *heightmap_->GetCell(0, x, y);

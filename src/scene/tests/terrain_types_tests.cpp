@@ -21,7 +21,7 @@ class TerrainTypes : public SceneTests::eTerrainTest {
   static uint8_t FX(const char* name) { return Scene::GetTerrainFXId(eTag(name)); }
 };
 
-std::vector<std::string> Texts(const std::vector<eTag>& tags) {
+std::vector<std::string> KindNameTexts(const std::vector<eTag>& tags) {
   std::vector<std::string> texts;
   for (const eTag& tag : tags) texts.push_back(tag.GetText());
   return texts;
@@ -107,10 +107,10 @@ TEST_F(TerrainTypes, NamesAndIdsConvertWithWarningsAndUndefForUnknowns) {
 
   std::vector<eTag> names;
   Scene::ListTerrainPPNames(names);
-  EXPECT_EQ(Texts(names), (std::vector<std::string>{"ground", "no_pass", "swamp", "water"}));
+  EXPECT_EQ(KindNameTexts(names), (std::vector<std::string>{"ground", "no_pass", "swamp", "water"}));
   names.clear();
   Scene::ListTerrainFXNames(names, eTag("swamp"));
-  EXPECT_EQ(Texts(names), (std::vector<std::string>{"grass", "swamp"}));
+  EXPECT_EQ(KindNameTexts(names), (std::vector<std::string>{"grass", "swamp"}));
 }
 
 TEST_F(TerrainTypes, LegacyCodesResolveThroughTheTablesAndMissingNamesBecomeGround) {

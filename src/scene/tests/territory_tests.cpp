@@ -4,11 +4,15 @@
 // territory.
 #include <gtest/gtest.h>
 
+#include "dda/server.h"
 #include "entity/land_extender.h"
 #include "geometry/bounding_area.h"
+#include "io/sdl_writer.h"
+#include "scene/clip_regions.h"
 #include "scene/heightmap.h"
 #include "scene/territory.h"
 #include "scene/tests/terrain_test_support.h"
+#include "testsupport/io/text_data.h"
 
 namespace {
 
@@ -39,7 +43,7 @@ class eStampingExtender : public Entity::eLandExtender {
   Vec3 position_;
 };
 
-eNetCell Flat(int height) { return eNetCell{height, 1, 1}; }
+eNetCell FlatCell(int height) { return eNetCell{height, 1, 1}; }
 
 class Territory : public SceneTests::eTerrainTest {
  protected:
@@ -56,9 +60,9 @@ class Territory : public SceneTests::eTerrainTest {
 
 TEST_F(Territory, RemovingAnExtenderRestoresTheOthersAndLeavesNoDataWhereNoneReaches) {
   eStampingExtender west(
-      6, 6, [](int, int) { return Flat(20); }, Vec3(0, 0, 0));
+      6, 6, [](int, int) { return FlatCell(20); }, Vec3(0, 0, 0));
   eStampingExtender east(
-      6, 6, [](int, int) { return Flat(40); }, Vec3(30, 0, 0));
+      6, 6, [](int, int) { return FlatCell(40); }, Vec3(30, 0, 0));
   territory_->AddLandExtender(&west);
   territory_->AddLandExtender(&east);
   EXPECT_EQ(HeightAt(15, 15), 20);
@@ -152,6 +156,24 @@ TEST_F(Territory, QueriesWithoutTerrainGiveFlatGroundAndTheBoundsStayUntilAnExte
 
   Scene::ReleaseTerritory();
   EXPECT_EQ(Scene::GetTerrainHeight(Vec3(5, 5, 5)), 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Territory, TheClipRegionsReadAndWriteTheWaterLevel) {
+  Scene::eClipper& region = Scene::Clippers().Common();
+  const auto packed = [&region] { return IoTests::Written([&](eSDLWriter& writer) { DDA::Pack(region, writer); }); };
+  EXPECT_EQ(packed().find("water"), std::string::npos);  // level 0: not stored
+  territory_->SetWaterLevel(-12.5f);
+  const std::string written = packed();
+  ASSERT_NE(written.find("water"), std::string::npos);
+
+  territory_->SetWaterLevel(3.0f);
+  IoTests::eTextReader reader(written);
+  DDA::Unpack(region, *reader);
+  EXPECT_EQ(territory_->GetWaterLevel(), -12.5f);
 }
 
 }  // namespace
