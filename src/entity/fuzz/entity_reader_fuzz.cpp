@@ -7,7 +7,7 @@
 // stuff holders (over a small stuff table, "rifle" and "bullets", whose
 // items write their stuff and amount), burning (saves that ask for its
 // state), bone rotators, windows, details, speakers, enumerators, map and
-// spawn points, railway pieces, slicers and grass;
+// spawn points, railway pieces, slicers, grass, structures and their parts;
 // identities are one player number; an "fx" description is
 // an effect entity), then the entity spawned into a scene of two spatial
 // storages, given three quants of its extenders, written against its
