@@ -2,6 +2,8 @@
 // turned, with kinds and without, cropping and growing.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "math/mat3.h"
 #include "scene/heightmap.h"
 #include "scene/tests/terrain_test_support.h"

@@ -8,6 +8,7 @@
 
 #include "core/quant_control.h"
 #include "geometry/physics_calls.h"
+#include "render/scene_services.h"
 #include "render/tests/render_fixture.h"
 #include "scene/tests/terrain_test_support.h"
 #include "testsupport/core/state_guards.h"
