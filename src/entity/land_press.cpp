@@ -38,10 +38,12 @@ void eLandPress::Press(const Vec3& a, const Vec3& b, const Vec3& c) {
     if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->z)) return;
   }
   const int32_t size = grid_.cellSize;
-  int32_t x0 = PressCellOf(std::min({a.x, b.x, c.x}), grid_.offsetX, size);
-  int32_t x1 = PressCellOf(std::max({a.x, b.x, c.x}), grid_.offsetX, size);
-  int32_t y0 = PressCellOf(std::min({a.y, b.y, c.y}), grid_.offsetY, size);
-  int32_t y1 = PressCellOf(std::max({a.y, b.y, c.y}), grid_.offsetY, size);
+  const double minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
+  const double minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
+  int32_t x0 = PressCellOf(minX, grid_.offsetX, size);
+  int32_t x1 = PressCellOf(maxX, grid_.offsetX, size);
+  int32_t y0 = PressCellOf(minY, grid_.offsetY, size);
+  int32_t y1 = PressCellOf(maxY, grid_.offsetY, size);
   if (x1 < 0 || y1 < 0 || x0 > grid_.width - 1 || y0 > grid_.height - 1) return;
   x0 = std::max(x0, 0);
   y0 = std::max(y0, 0);
@@ -76,6 +78,8 @@ void eLandPress::Press(const Vec3& a, const Vec3& b, const Vec3& c) {
       const double s2 = PressSide(c, a, px, py);
       // Either winding; points on a side are inside.
       if ((s0 < 0 || s1 < 0 || s2 < 0) && (s0 > 0 || s1 > 0 || s2 > 0)) continue;
+      // A triangle without area holds only the points of its segment.
+      if (s0 == 0 && s1 == 0 && s2 == 0 && (px < minX || px > maxX || py < minY || py > maxY)) continue;
       // An upright triangle meets the vertical line nowhere: its top.
       const double height = nz != 0.0 ? -(nx * px + ny * py + d) / nz : top;
       Write(row[i], static_cast<float>(std::clamp(height, kPressLowest, kPressHighest)));

@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bone/skeleton.h"
+#include "core/random.h"
+#include "dda/function.h"
+#include "dda/server.h"
+#include "entity/game_entity.h"
+#include "entity/land_extender.h"
+#include "entity/land_heightmap_extender.h"
+#include "entity/land_patch.h"
+#include "entity/land_press.h"
+#include "entity/land_services.h"
+#include "entity/placement_collection.h"
+#include "entity/services.h"
+#include "entity/tests/entity_test_support.h"
+#include "entity/tests/land_test_support.h"
+#include "render/tests/render_fixture.h"
+#include "testsupport/core/log_capture.h"
+#include "testsupport/io/text_data.h"
+#include "view/mesh/poly_mesh.h"
+#include "view/poly_view.h"
+#include "view/tests/mesh_decal_test_support.h"
+
+namespace {
+
+using Entity::eHeightCell;
+using Entity::eHeightCells;
+using Entity::eLandExtender;
+using Entity::eLandPatchExtender;
+using Entity::eLandPress;
+using EntityTests::eTerritoryDouble;
+
+// --- Pressing against a reference --------------------------------------------------------------
+
+// Every cell asks every triangle in turn: the cell's point inside (sides
+// included) takes the height of the triangle there, by its barycentric
+// weights.
+void ReferencePress(std::vector<eHeightCell>& cells, const eHeightCells& grid,
+                    const std::vector<std::array<Vec3, 3>>& tris, bool replaces) {
+  for (int32_t j = 0; j < grid.height; ++j) {
+    for (int32_t i = 0; i < grid.width; ++i) {
+      const double px = static_cast<double>(i) * grid.cellSize - grid.offsetX;
+      const double py = static_cast<double>(j) * grid.cellSize - grid.offsetY;
+      eHeightCell& cell = cells[static_cast<size_t>(i + j * grid.width)];
+      for (const auto& t : tris) {
+        const auto cross = [&](const Vec3& a, const Vec3& b) {
+          return (static_cast<double>(a.x) - px) * (static_cast<double>(b.y) - py) -
+                 (static_cast<double>(a.y) - py) * (static_cast<double>(b.x) - px);
+        };
+        const double w0 = cross(t[1], t[2]), w1 = cross(t[2], t[0]), w2 = cross(t[0], t[1]);
+        const bool inside = (w0 >= 0 && w1 >= 0 && w2 >= 0) || (w0 <= 0 && w1 <= 0 && w2 <= 0);
+        const double sum = w0 + w1 + w2;
+        // Without area only the segment between the corners counts.
+        const auto within = [&](float Vec3::*axis, double p) {
+          return p >= std::min({t[0].*axis, t[1].*axis, t[2].*axis}) &&
+                 p <= std::max({t[0].*axis, t[1].*axis, t[2].*axis});
+        };
+        if (!inside || (sum == 0.0 && (!within(&Vec3::x, px) || !within(&Vec3::y, py)))) continue;
+        double h = sum != 0.0 ? (w0 * t[0].z + w1 * t[1].z + w2 * t[2].z) / sum : std::max({t[0].z, t[1].z, t[2].z});
+        h = std::clamp(h, -32768.0, 32767.0);
+        const auto height = static_cast<float>(h);
+        if (!replaces && static_cast<float>(cell.height) > height) continue;
+        cell.height = static_cast<int16_t>(std::trunc(height));
+      }
+    }
+  }
+}
+
+TEST(LandPress, CellsMatchAPerCellReferenceOnRandomTriangles) {
+  // A 16 x 16 grid of 10-unit cells whose origin is offset; triangles of
+  // both windings, with corners on cell points (so cells lie on corners and
+  // sides), flat and upright ones, and ones reaching past every edge of
+  // the grid.
+  std::mt19937 random(58);
+  std::uniform_real_distribution<float> coordinate(-60.0f, 200.0f);
+  std::uniform_real_distribution<float> height(-50.0f, 300.0f);
+  std::uniform_int_distribution<int> point(-4, 20);
+  for (const bool replaces : {true, false}) {
+    for (int round = 0; round < 40; ++round) {
+      eHeightCells grid;
+      grid.width = grid.height = 16;
+      grid.cellSize = 10;
+      grid.offsetX = 5.0f;
+      grid.offsetY = -3.0f;
+      std::vector<eHeightCell> cells(256);
+      for (size_t i = 0; i < cells.size(); ++i) cells[i].height = static_cast<int16_t>(i % 7 * 20);
+      std::vector<eHeightCell> expected = cells;
+      std::vector<std::array<Vec3, 3>> triangles;
+      for (int t = 0; t < 6; ++t) {
+        std::array<Vec3, 3> tri;
+        for (Vec3& corner : tri) {
+          if (round % 3 == 0) {
+            corner = Vec3(static_cast<float>(point(random) * 10) - grid.offsetX,
+                          static_cast<float>(point(random) * 10) - grid.offsetY, height(random));
+          } else {
+            corner = Vec3(coordinate(random), coordinate(random), height(random));
+          }
+        }
+        if (round % 5 == 1) tri[2] = Vec3(tri[0].x, tri[0].y, tri[1].z);  // upright
+        if (round % 7 == 2) tri[1] = tri[0];                              // degenerate
+        triangles.push_back(tri);
+      }
+      grid.cells = cells.data();
+      eLandPress::eMode mode;
+      mode.replaces = replaces;
+      eLandPress press(grid, mode);
+      for (const auto& t : triangles) press.Press(t[0], t[1], t[2]);
+      ReferencePress(expected, grid, triangles, replaces);
+      for (size_t i = 0; i < cells.size(); ++i) {
+        ASSERT_EQ(cells[i].height, expected[i].height)
+            << "cell " << i % 16 << "," << i / 16 << " round " << round << (replaces ? " replacing" : " raising");
+      }
+    }
+  }
+}
+
+TEST(LandPress, WritesTheMarkAndTypesAndKeepsToTheGrid) {
+  struct eCase {
+    const char* name;
+    bool noNormals;
+    uint16_t terrainType;
+    uint16_t water;  // what the water code answers
+    uint16_t before;
+    uint16_t expected;
+  };
+  const eCase cases[] = {
+      {"types kept", false, 0, 0, 0x7811, 0x7811},
+      {"mark", true, 0, 0, 0x7811, 0xF811},
+      {"mark cleared", false, 0, 0, 0xF811, 0x7811},
+      {"grass and dust", false, 0x0302, 0, 0x7811, 0x7832},
+      {"water over the height", false, 0x0104, 0x0605, 0x7811, 0x7865},
+      {"no water there", false, 0x0104, 0, 0x7811, 0x7811},
+  };
+  for (const eCase& c : cases) {
+    // A 4 x 4 grid; the triangle covers much more than the grid, on every
+    // side.
+    std::vector<eHeightCell> cells(16);
+    for (eHeightCell& cell : cells) cell.kind = c.before;
+    eHeightCells grid;
+    grid.width = grid.height = 4;
+    grid.cellSize = 10;
+    grid.cells = cells.data();
+    eLandPress::eMode mode;
+    mode.noNormals = c.noNormals;
+    mode.terrainType = c.terrainType;
+    float asked = -1.0f;
+    mode.waterCode = [&](float h) {
+      asked = h;
+      return c.water;
+    };
+    eLandPress press(grid, mode);
+    press.Press(Vec3(-1000, -1000, 12.5f), Vec3(1000, -1000, 12.5f), Vec3(0, 1000, 12.5f));
+    ASSERT_TRUE(press.HasTouched()) << c.name;
+    EXPECT_EQ(press.GetTouched(), Rect(0, 0, 3, 3)) << c.name;
+    EXPECT_FLOAT_EQ(press.GetLowest(), 12.5f);
+    for (const eHeightCell& cell : cells) {
+      EXPECT_EQ(cell.height, 12) << c.name;
+      EXPECT_EQ(cell.kind, c.expected) << c.name;
+    }
+    if ((c.terrainType & 0xFF) == 4) {
+      EXPECT_FLOAT_EQ(asked, 12.5f) << c.name;
+    }
+  }
+  // Wholly outside, and a height beyond 16 bits.
+  std::vector<eHeightCell> cells(16);
+  eHeightCells grid;
+  grid.width = grid.height = 4;
+  grid.cellSize = 10;
+  grid.cells = cells.data();
+  eLandPress press(grid, {});
+  press.Press(Vec3(-50, -50, 1), Vec3(-45, -50, 1), Vec3(-50, -45, 1));
+  press.Press(Vec3(41, 0, 1), Vec3(90, 0, 1), Vec3(41, 30, 1));
+  EXPECT_FALSE(press.HasTouched());
+  press.Press(Vec3(-5, -5, 90000), Vec3(5, -5, 90000), Vec3(-5, 5, 90000));
+  EXPECT_EQ(cells[0].height, 32767);
+  EXPECT_EQ(press.GetTouched(), Rect(0, 0, 0, 0));
+}
+
+// --- Patches on a test territory ------------------------------------------------------------
+
+// A recording render device holds the patches' meshes.
+class LandPatches : public RenderTests::eRenderTest {
+ protected:
+  void SetUp() override {
+    RenderTests::eRenderTest::SetUp();
+    map_ = EntityTests::ParseGameEntity(R"({game_entity {Skeleton {Bone "terrain"}}})", "map");
+    territory_.map = map_.Get();
+    Entity::SceneCalls().getEntities.Bind([this] { return standing_; });
+    Entity::EditorCalls().getDocumentKind.Bind([this] { return document_; });
+    Entity::PathfindingCalls().invalidateGrids.Bind([this](const Box2& area) { invalidated_.push_back(area); });
+  }
+  void TearDown() override {
+    Entity::SceneCalls().getEntities.Unbind();
+    Entity::EditorCalls().getDocumentKind.Unbind();
+    Entity::PathfindingCalls().invalidateGrids.Unbind();
+    RenderTests::eRenderTest::TearDown();
+  }
+
+  // A patch entity whose "ground" bone carries a flat square mesh of the
+  // size at the height, placed with its corner at (x, y); refreshed as at
+  // its spawn.
+  tRef<eGameEntity> Patch(const std::string& kind, const std::string& keys, float size, float z, float x, float y,
+                          const std::string& more = "", bool refresh = true) {
+    const tRef<eGameEntity> prototype =
+        EntityTests::ParseGameEntity(R"({game_entity {Skeleton {Bone "ground" {Parameters "land"}}} {Extender ")" +
+                                     kind + "\" " + keys + "} " + more + "}");
+    EXPECT_TRUE(prototype);
+    if (!prototype) return {};
+    tRef<eGameEntity> entity = EntityTests::GameCopyOf(*prototype);
+    entity->SetState(eEntity::StatePrototype, false);
+    entity->SetConstraint(eEntity::ConstrainNone);
+    entity->GetSkeleton()
+        ->FindBone(eTag("ground"))
+        ->AttachView(ViewTests::MakeGridView(ViewTests::MakeGridMesh(2, size, z)).Get(), 0, true);
+    entity->WorldMatrix().T = Vec3(x, y, 0);
+    entity->SetState(eEntity::StatePositionGiven | eEntity::StateSpawned, true);
+    entity->NotifyTransform();
+    if (refresh) entity->SendExtenderEvent(Entity::eExtender::EventRefresh);
+    return entity;
+  }
+  static eLandExtender& Land(eGameEntity& entity) { return *eLandExtender::Find(&entity); }
+  std::vector<int> Row(int y) {
+    std::vector<int> row;
+    for (int x = 0; x < 4; ++x) row.push_back(territory_.Height(x, y));
+    return row;
+  }
+
+  EntityTests::eSceneDouble scene_;
+  EntityTests::eGameServices services_;
+  eTerritoryDouble territory_{4, 4};
+  tRef<eGameEntity> map_;
+  std::vector<eEntity*> standing_;
+  std::vector<Box2> invalidated_;
+  int32_t document_ = 0;
+};
+
+TEST_F(LandPatches, KeysReadWriteAndCopy) {
+  // Unknown terrain-type names give id 1 for their part.
+  struct eCase {
+    const char* keys;
+    uint16_t terrainType;
+    const char* written;  // against a blank description's extender
+  };
+  const eCase cases[] = {
+      {"", 0, ""},
+      {"{On 0} {UpdateEntities}", 0, "{On 0}"},
+      {R"({TerrainType grass dust} {AlignVolumes})", 0x0302, ""},
+      {R"({TerrainType mud dust})", 0x0301, ""},
+      {R"({TerrainType grass fog})", 0x0102, ""},
+      {"{NoNormals} {RandomRotate 0} {AlignEnabled 1} {AlignStacked}", 0,
+       "{NoNormals 1}\r\n{AlignEnabled 1}\r\n{AlignStacked 1}"},
+  };
+  const tRef<eGameEntity> blank = EntityTests::ParseGameEntity(R"({game_entity {Extender "land_patch"}})");
+  auto* reference = dynamic_cast<Entity::eExtender*>(blank->FindExtender(eTag("land_patch")));
+  for (const eCase& c : cases) {
+    const tRef<eGameEntity> entity =
+        EntityTests::ParseGameEntity(std::string(R"({game_entity {Extender "land_patch" )") + c.keys + "}}");
+    ASSERT_TRUE(entity) << c.keys;
+    auto* patch = dynamic_cast<eLandPatchExtender*>(entity->FindExtender(eTag("land_patch")));
+    ASSERT_NE(patch, nullptr) << c.keys;
+    EXPECT_EQ(patch->GetTerrainType(), c.terrainType) << c.keys;
+    std::string written = IoTests::Written([&](eSDLWriter& writer) { patch->Write(writer, reference); });
+    while (!written.empty() && (written.back() == '\n' || written.back() == '\r' || written.back() == ' '))
+      written.pop_back();
+    EXPECT_EQ(written, c.written) << c.keys;
+    const tRef<eGameEntity> copy = EntityTests::GameCopyOf(*entity);
+    auto* copied = dynamic_cast<eLandPatchExtender*>(copy->FindExtender(eTag("land_patch")));
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->GetTerrainType(), c.terrainType);
+    EXPECT_EQ(copied->IsOn(), patch->IsOn());
+    EXPECT_EQ(IoTests::Written([&](eSDLWriter& writer) { copied->Write(writer, patch); }), "") << c.keys;
+  }
+  // Without a reference both land keys are written.
+  auto* patch = dynamic_cast<eLandPatchExtender*>(blank->FindExtender(eTag("land_patch")));
+  EXPECT_EQ(
+      IoTests::Written([&](eSDLWriter& writer) { patch->Write(writer, nullptr); }),
+      "{On 1}\r\n{UpdateEntities 1}\r\n{NoNormals 0}\r\n{RandomRotate 0}\r\n{AlignEnabled 0}\r\n{AlignStacked 0}\r\n");
+}
+
+TEST_F(LandPatches, ACutPatchSetsHeightsAndOneWithoutACutOnlyRaises) {
+  const std::string cut = R"({Area "cut" {Polygon2 {Vertex 5 5} {Vertex 35 5} {Vertex 35 35} {Vertex 5 35}}})";
+  struct eCase {
+    const char* name;
+    std::string more;
+    std::vector<int> row;  // row 1 after pressing a patch at 30 over ground of 0 and 100
+  };
+  const eCase cases[] = {{"cut", cut, {30, 30, 30, 30}}, {"no cut", "", {30, 30, 100, 100}}};
+  for (const eCase& c : cases) {
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 4; ++x) territory_.At(x, y).height = static_cast<int16_t>(x < 2 ? 0 : 100);
+    }
+    territory_.base = territory_.cells;
+    territory_.rebuilt.clear();
+    const tRef<eGameEntity> patch = Patch("land_patch", "", 40, 30, 0, 0, c.more);
+    EXPECT_TRUE(Land(*patch).IsApplied()) << c.name;
+    EXPECT_EQ(Row(1), c.row) << c.name;
+    ASSERT_FALSE(territory_.rebuilt.empty());
+    EXPECT_EQ(territory_.rebuilt.back(), Rect(0, 0, 3, 3)) << c.name;
+    EXPECT_EQ(territory_.sloped.back(), Rect(0, 0, 3, 3)) << c.name;
+    // Leaving the world takes the change out again.
+    patch->Shutdown();
+    EXPECT_FALSE(Land(*patch).IsApplied()) << c.name;
+    EXPECT_EQ(Row(1), std::vector<int>({0, 0, 100, 100})) << c.name;
+  }
+}
+
+}  // namespace
