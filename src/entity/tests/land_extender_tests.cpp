@@ -10,6 +10,7 @@
 #include "bone/skeleton.h"
 #include "core/random.h"
 #include "dda/function.h"
+#include "dda/handlers.h"
 #include "dda/server.h"
 #include "entity/game_entity.h"
 #include "entity/land_extender.h"
@@ -309,6 +310,111 @@ TEST_F(LandPatches, ACutPatchSetsHeightsAndOneWithoutACutOnlyRaises) {
     EXPECT_FALSE(Land(*patch).IsApplied()) << c.name;
     EXPECT_EQ(Row(1), std::vector<int>({0, 0, 100, 100})) << c.name;
   }
+}
+
+TEST_F(LandPatches, OnlyAMoveBeyondTheToleranceAppliesAgain) {
+  const tRef<eGameEntity> patch = Patch("land_patch", "", 20, 30, 0, 0);
+  ASSERT_EQ(territory_.adds, 1);
+  struct eStep {
+    float dx;
+    int32_t adds;  // after the move
+  };
+  for (const eStep& step : {eStep{0.000005f, 1}, eStep{0.00002f, 2}}) {
+    patch->WorldMatrix().T.x += step.dx;
+    patch->NotifyTransform();
+    EXPECT_EQ(territory_.adds, step.adds) << step.dx;
+  }
+  EXPECT_EQ(territory_.removes, 1);
+  // A turn below the tolerance is no move either.
+  patch->WorldMatrix().R0.y += 0.000008f;
+  patch->NotifyTransform();
+  EXPECT_EQ(territory_.adds, 2);
+  // Once applied again the territory lists the patch once.
+  EXPECT_EQ(territory_.lands.size(), 1u);
+}
+
+TEST_F(LandPatches, HidingRestoresTheRectangleAndAppliesTheOverlappingPatchesAgain) {
+  // Two raise-only patches: a at 30 over columns 0 and 1, b at 60 over
+  // columns 1 and 2 (its corner at x = 10).
+  const tRef<eGameEntity> a = Patch("land_patch", "", 10, 30, 0, 0);
+  const tRef<eGameEntity> b = Patch("land_patch", "", 10, 60, 10, 0);
+  EXPECT_EQ(Row(0), std::vector<int>({30, 60, 60, 0}));
+  b->SetState(eEntity::StateHidden, true);
+  b->UpdateState();
+  EXPECT_FALSE(Land(*b).IsApplied());
+  EXPECT_EQ(Row(0), std::vector<int>({30, 30, 0, 0}));
+  // Shown again, it is applied again.
+  b->SetState(eEntity::StateHidden, false);
+  b->UpdateState();
+  EXPECT_EQ(Row(0), std::vector<int>({30, 60, 60, 0}));
+  // Switched off through its property, it goes; on, it comes back.
+  for (const bool on : {false, true}) {
+    DDA::eValue value;
+    DDA::eValueTraits<bool>::Store(value, on);
+    ASSERT_TRUE(DDA::Set(Land(*b), DDA::ePath("on"), value, &typeid(bool)));
+    EXPECT_EQ(Row(0)[2], on ? 60 : 0);
+  }
+  // Every change had the path grid recompute 30 units around the area.
+  ASSERT_FALSE(invalidated_.empty());
+  EXPECT_FLOAT_EQ(invalidated_.back().min.x, 10 - 30.0f);
+  EXPECT_FLOAT_EQ(invalidated_.back().max.x, 20 + 30.0f);
+}
+
+TEST_F(LandPatches, EntitiesOnAMovedPatchKeepTheirOffsetInTheMapEditorAndFallInAGame) {
+  struct eCase {
+    int32_t document;
+    float z;  // the crate's height once the patch moved under it
+  };
+  for (const eCase& c : {eCase{1, 32.0f}, eCase{0, 2.0f}}) {
+    document_ = c.document;
+    const tRef<eGameEntity> crate = EntityTests::ParseGameEntity(R"({game_entity {Skeleton {Bone "box"}}})");
+    crate->SetState(eEntity::StatePrototype, false);
+    crate->SetConstraint(eEntity::ConstrainGround);
+    crate->WorldMatrix().T = Vec3(25, 15, 2);  // 2 over the ground
+    crate->SetState(eEntity::StatePositionGiven | eEntity::StateSpawned, true);
+    crate->NotifyTransform();
+    crate->GetSkeleton()->UpdateVolumes(true);
+    standing_ = {crate.Get()};
+    // The patch raises x 0..20 to 30, then moves under the crate.
+    const tRef<eGameEntity> patch = Patch("land_patch", "", 20, 30, 0, 0);
+    EXPECT_FLOAT_EQ(crate->GetPosition().z, 2.0f);
+    patch->WorldMatrix().T = Vec3(10, 0, 0);
+    patch->NotifyTransform();
+    EXPECT_EQ(territory_.Height(2, 1), 30);
+    EXPECT_FLOAT_EQ(crate->GetPosition().z, c.z) << c.document;
+    patch->Shutdown();
+    standing_.clear();
+  }
+}
+
+TEST_F(LandPatches, ARandomTurnComesFromOneSeededDraw) {
+  Core::g_CurrentRandom->SetSeed(1234);
+  const uint32_t count = Core::g_CurrentRandom->GetCount();
+  eRandom expected;
+  expected.SetSeed(1234);
+  const float angle =
+      (static_cast<float>(expected.Next()) - 8388608.0f + 0.5f) / 8388608.0f * std::numbers::pi_v<float>;
+  const tRef<eGameEntity> patch = Patch("land_patch", "{RandomRotate}", 20, 30, 0, 0);
+  EXPECT_EQ(Core::g_CurrentRandom->GetCount(), count + 1);
+  EXPECT_NEAR(patch->GetWorldMatrix().R0.x, std::cos(angle), 1e-6);
+  EXPECT_NEAR(patch->GetWorldMatrix().R0.y, std::sin(angle), 1e-6);
+  EXPECT_NEAR(Land(*patch).GetTransform().R0.y, std::sin(angle), 1e-6) << "applied as turned";
+  EXPECT_EQ(territory_.adds, 1);
+  // Not while the scene loads.
+  services_.sceneState = 2;
+  const tRef<eGameEntity> loaded = Patch("land_patch", "{RandomRotate}", 20, 30, 0, 0);
+  EXPECT_EQ(Core::g_CurrentRandom->GetCount(), count + 1);
+  EXPECT_FLOAT_EQ(loaded->GetWorldMatrix().R0.x, 1.0f);
+}
+
+TEST_F(LandPatches, APatchAtTheEdgeTouchesOnlyCellsInside) {
+  // 60 units wide from (-20, -20): it reaches past every side of the 4 x 4
+  // grid (40 x 40).
+  const tRef<eGameEntity> patch = Patch("land_patch", "", 60, 30, -10, -10);
+  for (int y = 0; y < 4; ++y) EXPECT_EQ(Row(y), std::vector<int>({30, 30, 30, 30})) << y;
+  EXPECT_EQ(territory_.rebuilt.back(), Rect(0, 0, 3, 3));
+  const Rect cellRect = Land(*patch).GetCellRect();
+  EXPECT_EQ(cellRect, Rect(-11, -11, 51, 51));
 }
 
 }  // namespace
