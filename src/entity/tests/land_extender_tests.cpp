@@ -417,4 +417,55 @@ TEST_F(LandPatches, APatchAtTheEdgeTouchesOnlyCellsInside) {
   EXPECT_EQ(cellRect, Rect(-11, -11, 51, 51));
 }
 
+TEST_F(LandPatches, ThePatchActionCutsTheMapMeshThatAPatchSpawnedInTheEditorLeft) {
+  const tRef<eBigPolyView> view = EntityTests::FlatMapView(8, 5);
+  map_->GetSkeleton()->FindBone(eTag("terrain"))->AttachView(view.Get(), 0, true);
+  const uint32_t faces = view->GetBigMesh()->GetFaceCount();
+  ASSERT_EQ(faces, 128u);
+  territory_.editorActive = true;
+  const std::string cut = R"({Area "cut" {Polygon2 {Vertex 12 12} {Vertex 28 12} {Vertex 28 28} {Vertex 12 28}}})";
+  const tRef<eGameEntity> patch = Patch("land_patch", "", 40, 0, 0, 0, cut);
+  EXPECT_FALSE(eLandPatchExtender::IsAppliedToMapMesh(patch.Get()));
+  EXPECT_EQ(view->GetBigMesh()->GetFaceCount(), faces);
+  EXPECT_TRUE(patch->FindZone(eTag("cut"))->IsEnabled());
+  view->GetBigMesh()->changes = eBigMesh::eChangeRecord();
+  ASSERT_TRUE(DDA::Call(Land(*patch), DDA::ePath("Patch"), nullptr, nullptr, nullptr));
+  EXPECT_TRUE(eLandPatchExtender::IsAppliedToMapMesh(patch.Get()));
+  EXPECT_GT(view->GetBigMesh()->changes.removedFaces, 0);
+  EXPECT_FALSE(patch->FindZone(eTag("cut"))->IsEnabled()) << "the cut's zones are disabled once it is made";
+  // No face is left with its centroid inside the hole.
+  const eBigMesh& mesh = *view->GetBigMesh();
+  for (uint32_t face = 0; face < mesh.GetFaceCount(); ++face) {
+    if (mesh.grid.faceWords[face] & eBigMesh::FaceRemoved) continue;
+    Vec3 corners[3];
+    mesh.GetTriangle(face, corners);
+    const float x = (corners[0].x + corners[1].x + corners[2].x) / 3;
+    const float y = (corners[0].y + corners[1].y + corners[2].y) / 3;
+    EXPECT_FALSE(x > 12.01f && x < 27.99f && y > 12.01f && y < 27.99f) << face;
+  }
+  // Pressed again, nothing changes.
+  const uint32_t cutFaces = mesh.GetFaceCount();
+  ASSERT_TRUE(DDA::Call(Land(*patch), DDA::ePath("Patch"), nullptr, nullptr, nullptr));
+  EXPECT_EQ(mesh.GetFaceCount(), cutFaces);
+  // Outside the editor a patch cuts at its refresh.
+  territory_.editorActive = false;
+  const tRef<eGameEntity> game = Patch("land_patch", "", 40, 0, 0, 0, cut);
+  EXPECT_TRUE(eLandPatchExtender::IsAppliedToMapMesh(game.Get()));
+}
+
+TEST_F(LandPatches, ACutOverTheIndexLimitIsNotMade) {
+  // 200 x 200 squares: 80,000 faces around the hole, more than 16-bit
+  // buffers hold once cut.
+  const tRef<eBigPolyView> view = EntityTests::FlatMapView(200, 1);
+  map_->GetSkeleton()->FindBone(eTag("terrain"))->AttachView(view.Get(), 0, true);
+  const uint32_t faces = view->GetBigMesh()->GetFaceCount();
+  view->GetBigMesh()->changes = eBigMesh::eChangeRecord();
+  const std::string cut =
+      R"({Area "cut" {Polygon2 {Vertex 90.5 90.5} {Vertex 110.5 90.5} {Vertex 110.5 110.5} {Vertex 90.5 110.5}}})";
+  const tRef<eGameEntity> patch = Patch("land_patch", "", 4, 0, 0, 0, cut);
+  EXPECT_TRUE(eLandPatchExtender::IsAppliedToMapMesh(patch.Get()));
+  EXPECT_EQ(view->GetBigMesh()->GetFaceCount(), faces);
+  EXPECT_EQ(view->GetBigMesh()->changes.removedFaces, 0);
+}
+
 }  // namespace

@@ -11,12 +11,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/rect.h"
 #include "entity/land_extender.h"
 #include "entity/land_services.h"
 #include "entity/services.h"
+#include "io/buffer_stream.h"
+#include "io/memory_stream.h"
+#include "view/big_mesh/big_mesh.h"
+#include "view/big_mesh/big_poly_view.h"
 
 namespace EntityTests {
 
@@ -119,5 +125,53 @@ class eTerritoryDouble {
   int32_t height_;
   int32_t cellSize_;
 };
+
+// A flat map mesh at height 0: cells x cells squares of `step` units from the
+// origin, two faces each over shared vertices (position, normal, white, one
+// texture coordinate set: 36 bytes), read by a big poly view as from its
+// map file.
+inline tRef<eBigPolyView> FlatMapView(int32_t cells, float step) {
+  constexpr uint32_t kFormat = 0x152;
+  constexpr size_t kStride = 36;
+  tRef<eBigMesh> mesh(new eBigMesh(), kAdoptRef);
+  mesh->stride = static_cast<int32_t>(kStride);
+  mesh->fvf = kFormat;
+  eMultiMesh::eSubMesh sub;
+  sub.info = tRef<eMultiMesh::eSMInfo>(new eMultiMesh::eSMInfo(), kAdoptRef);
+  sub.info->format = kFormat;
+  mesh->AddSubMesh(sub);
+  const int32_t side = cells + 1;
+  mesh->AddVertices(side * side);
+  for (int32_t y = 0; y < side; ++y) {
+    for (int32_t x = 0; x < side; ++x) {
+      const float px = static_cast<float>(x) * step;
+      const float py = static_cast<float>(y) * step;
+      const float vertex[9] = {px, py, 0, 0, 0, 1, 0, px / 64, py / 64};
+      uint8_t* at = mesh->vertexCopy.data() + static_cast<size_t>(y * side + x) * kStride;
+      std::memcpy(at, vertex, 24);
+      const uint32_t white = 0xFFFFFFFF;
+      std::memcpy(at + 24, &white, 4);
+      std::memcpy(at + 28, vertex + 7, 8);
+    }
+  }
+  for (int32_t y = 0; y < cells; ++y) {
+    for (int32_t x = 0; x < cells; ++x) {
+      const auto a = static_cast<uint32_t>(y * side + x);
+      const uint32_t b = a + 1, c = a + static_cast<uint32_t>(side), d = c + 1;
+      for (const uint32_t index : {a, b, d, a, d, c}) mesh->indexList.push_back(index);
+    }
+  }
+  mesh->indexCount = static_cast<int32_t>(mesh->indexList.size());
+  mesh->subMeshes[0].info->triangleCount = mesh->GetFaceCount();
+  mesh->BuildGrid();
+  IO::eMemoryStream file;
+  mesh->WriteBody(file);
+  std::string bytes(reinterpret_cast<const char*>(file.GetBuffer()), static_cast<size_t>(file.GetLength()));
+  IO::eBufferStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+  stream.SetFlags(IO::eStream::Strict);
+  tRef<eBigPolyView> view(new eBigPolyView("/maps/map.ply"), kAdoptRef);
+  view->LoadBinary(stream);
+  return view;
+}
 
 }  // namespace EntityTests
