@@ -18,6 +18,7 @@
 #include "entity/land_patch.h"
 #include "entity/land_press.h"
 #include "entity/land_services.h"
+#include "entity/linker.h"
 #include "entity/placement_collection.h"
 #include "entity/services.h"
 #include "entity/tests/entity_test_support.h"
@@ -466,6 +467,71 @@ TEST_F(LandPatches, ACutOverTheIndexLimitIsNotMade) {
   EXPECT_TRUE(eLandPatchExtender::IsAppliedToMapMesh(patch.Get()));
   EXPECT_EQ(view->GetBigMesh()->GetFaceCount(), faces);
   EXPECT_EQ(view->GetBigMesh()->changes.removedFaces, 0);
+}
+
+TEST_F(LandPatches, LandChangesOfATreeGoAndComeWithTheEditorsMode) {
+  const tRef<eGameEntity> parent = Patch("land_patch", "", 10, 30, 0, 0);
+  const tRef<eGameEntity> child = Patch("land_patch", "", 10, 60, 20, 0);
+  const tRef<eGameEntity> off = Patch("land_patch", "{On 0}", 10, 90, 20, 20);
+  Entity::eLinkRequest request;
+  request.entity = child.Get();
+  request.parentBone = parent->GetSkeleton()->FindBone(eTag("ground"));
+  request.kind = 1;
+  request.noFollow = true;
+  Entity::eLinker::Link(request);
+  ASSERT_TRUE(child->IsLinked());
+  ASSERT_EQ(Row(0), std::vector<int>({30, 30, 60, 60}));
+  struct eStep {
+    int32_t mode;
+    std::vector<int> row;
+  };
+  for (const eStep& step :
+       {eStep{0, {0, 0, 0, 0}}, eStep{2, {0, 0, 0, 0}}, eStep{1, {30, 30, 60, 60}}, eStep{1, {30, 30, 60, 60}}}) {
+    Entity::SetLandPatchesApplied(parent.Get(), step.mode);
+    EXPECT_EQ(Row(0), step.row) << step.mode;
+  }
+  EXPECT_EQ(territory_.lands.size(), 2u) << "each applied patch is listed once";
+  Entity::SetLandPatchesApplied(off.Get(), 1);
+  EXPECT_FALSE(Land(*off).IsApplied());
+  Entity::SetLandPatchesApplied(nullptr, 1);
+}
+
+TEST_F(LandPatches, RestoringACollectionPassesOverEntitiesRemovedMeanwhile) {
+  auto crate = [](float x) {
+    tRef<eGameEntity> made = EntityTests::ParseGameEntity(R"({game_entity {Skeleton {Bone "box"}}})");
+    made->SetState(eEntity::StatePrototype, false);
+    made->SetConstraint(eEntity::ConstrainGround);
+    made->WorldMatrix().T = Vec3(x, 5, 1);
+    made->SetState(eEntity::StatePositionGiven | eEntity::StateSpawned, true);
+    made->NotifyTransform();
+    made->GetSkeleton()->UpdateVolumes(true);
+    return made;
+  };
+  tRef<eGameEntity> kept = crate(5);
+  tRef<eGameEntity> removed = crate(15);
+  tRef<eGameEntity> destroyed = crate(25);
+  const tRef<eGameEntity> far = crate(35);
+  standing_ = {kept.Get(), removed.Get(), destroyed.Get(), far.Get()};
+  Entity::ePlacementCollection collection;
+  collection.Collect(Box2(Vec2(0, 0), Vec2(30, 10)));
+  ASSERT_EQ(collection.Size(), 3u);
+  collection.Add(kept.Get());
+  EXPECT_EQ(collection.Size(), 3u) << "held once";
+  // The ground rises by 20; one entity is removed, one destroyed.
+  for (eHeightCell& cell : territory_.cells) cell.height = 20;
+  removed->SetState(eEntity::StateRemoved, true);
+  standing_.clear();
+  destroyed.Reset();
+  EXPECT_EQ(collection.At(2), nullptr);
+  collection.Restore();
+  EXPECT_TRUE(collection.IsEmpty());
+  EXPECT_FLOAT_EQ(kept->GetPosition().z, 21.0f);
+  EXPECT_FLOAT_EQ(removed->GetPosition().z, 1.0f);
+  EXPECT_FLOAT_EQ(far->GetPosition().z, 1.0f);
+  // Patches and linked entities are never collected.
+  const tRef<eGameEntity> patch = Patch("land_patch", "", 10, 30, 0, 0);
+  collection.Add(patch.Get());
+  EXPECT_TRUE(collection.IsEmpty());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -95,12 +96,18 @@ class eTerritoryDouble {
     const int32_t cy = std::clamp(static_cast<int32_t>(y) / cellSize_, 0, height_ - 1);
     return static_cast<float>(Height(cx, cy));
   }
-  // The base cells of a world rectangle back.
+  // The base cells whose points lie in a world rectangle back.
   void RestoreBase(const Rect& rect) {
-    const int32_t x0 = std::max(rect.left / cellSize_, 0);
-    const int32_t x1 = std::min(rect.right / cellSize_, width_ - 1);
-    const int32_t y0 = std::max(rect.top / cellSize_, 0);
-    const int32_t y1 = std::min(rect.bottom / cellSize_, height_ - 1);
+    const auto first = [this](int32_t at) {
+      return static_cast<int32_t>(std::ceil(static_cast<double>(at) / cellSize_));
+    };
+    const auto last = [this](int32_t at) {
+      return static_cast<int32_t>(std::floor(static_cast<double>(at) / cellSize_));
+    };
+    const int32_t x0 = std::max(first(rect.left), 0);
+    const int32_t x1 = std::min(last(rect.right), width_ - 1);
+    const int32_t y0 = std::max(first(rect.top), 0);
+    const int32_t y1 = std::min(last(rect.bottom), height_ - 1);
     for (int32_t y = y0; y <= y1; ++y) {
       for (int32_t x = x0; x <= x1; ++x) {
         cells[static_cast<size_t>(x + y * width_)] = base[static_cast<size_t>(x + y * width_)];
