@@ -163,10 +163,11 @@ seeds_particle_effects_fuzz() {
 seeds_big_poly_view_fuzz() { copy_seeds "$1" src/view/tests/data/bply/*.ply; }
 # The animation tests' fixtures: files that load and one per refusal.
 seeds_anm_loader_fuzz() { copy_seeds "$1" src/bone/tests/data/anm/*.anm; }
-# Two models and fourteen descriptions behind their reader's byte (0 model, 1
+# Two models and twenty-one descriptions behind their reader's byte (0 model, 1
 # description), with every key of the entity, game-entity and model
 # formats, zones, "Volume", "Extender" (lamps, mines, stuff holders, burning,
-# rotators, speakers, enumerators, map and spawn points too) and "Armor"
+# rotators, speakers, enumerators, map and spawn points, railway pieces,
+# slicers, grass and land extenders too) and "Armor"
 # blocks (saved wounds too), "Placer" and "Boarder" blocks with every key,
 # states and saved walkers, and an effect entity.
 seeds_entity_reader_fuzz() { copy_seeds "$1" src/entity/fuzz/seeds/*; }
