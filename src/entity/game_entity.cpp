@@ -18,6 +18,7 @@
 #include "entity/linker.h"
 #include "entity/placer.h"
 #include "entity/services.h"
+#include "entity/structure.h"
 #include "geometry/body_simulator.h"
 #include "render/draw_state.h"
 
@@ -171,9 +172,16 @@ void eGameEntity::UpdateState() {
 }
 
 void eGameEntity::UpdateMeshGroup() {
-  // Structure roots pass their grouping on to the structure bones in their
-  // places; places and structures come with the placer.
   eEntity::UpdateMeshGroup();
+  // A structure is grouped, or not, as a whole: its parts follow it.
+  if (!Entity::eStructureRoot::Has(this)) return;
+  const bool ungrouped = HasState(StateNoGroupMesh);
+  for (const Entity::ePlacer::ePlace& place : placer_->GetPlaces()) {
+    eGameEntity* part = place.GetOccupant();
+    if (!part || !Entity::eStructureBone::Find(part)) continue;
+    part->SetState(StateNoGroupMesh, ungrouped);
+    part->UpdateMeshGroup();
+  }
 }
 
 void eGameEntity::Reactivate() {
@@ -213,8 +221,22 @@ bool eGameEntity::IsShownThroughFog() {
 }
 
 float eGameEntity::GetZNearFade(const Box3* box) {
-  // Structure roots fade over their structure bones' boxes; structures come
-  // with the placer.
+  // A structure fades as a whole, over the boxes of its parts.
+  if (Entity::eStructureRoot::Has(this)) {
+    Box3 parts;
+    bool any = false;
+    for (const Entity::ePlacer::ePlace& place : placer_->GetPlaces()) {
+      eGameEntity* part = place.GetOccupant();
+      const eSkeleton* skeleton = part && Entity::eStructureBone::Find(part) ? part->GetSkeleton() : nullptr;
+      if (!skeleton) continue;
+      const eBoundingBox3& bounds = skeleton->GetBounds();
+      if (!any) parts = Box3(bounds.min, bounds.max);
+      parts.Extend(bounds.min);
+      parts.Extend(bounds.max);
+      any = true;
+    }
+    if (any) return eEntity::GetZNearFade(&parts);
+  }
   if (eGameEntity* parent = linker_->GetParent()) return parent->GetZNearFade(box);
   return eEntity::GetZNearFade(box);
 }

@@ -6,9 +6,9 @@
 
 #include "core/console.h"
 #include "core/log_message.h"
-#include "core/service.h"
 #include "entity/game_entity.h"
 #include "entity/placement_services.h"
+#include "entity/structure.h"
 
 namespace {
 
@@ -52,8 +52,7 @@ void LinkToStructureCommand(ActiveTemplate::eParser& parser) {
   (void)parser;
   eGameEntity* first = nullptr;
   eGameEntity* second = nullptr;
-  if (!SelectedPair(first, second)) return;
-  Core::NoteStandIn("Entities: structures are not built yet: \"g_linkToStructure\" links nothing");
+  if (SelectedPair(first, second)) (void)Entity::eStructureRoot::Link(first, second);
 }
 
 const Core::eCommandRegistrar g_linkCommand("g_link", &LinkCommand, "link - link two selected entities");

@@ -337,6 +337,12 @@ struct eInteractionCalls : Core::eServiceGroup {
   // index: each run of the handler calls the extender's OnInteraction.
   Core::tService<void(Interaction::eEntityHandler* handler, int32_t index, int32_t position)> bindExtender{
       *this, "Interaction::eEntityHandler::AddExtenderBinding", "extenders hear no interaction handler"};
+  // The handler's tagged flag of that index (of the program-wide list of
+  // tagged-flag names), and setting it.
+  Core::tService<bool(const Interaction::eEntityHandler* handler, int32_t flag)> getTaggedFlag{
+      *this, "Interaction::eEntityHandler::GetTaggedFlag", "no structure part blasts alone"};
+  Core::tService<void(Interaction::eEntityHandler* handler, int32_t flag, bool on)> setTaggedFlag{
+      *this, "Interaction::eEntityHandler::SetTaggedFlag"};
   // The type's inflammation time in milliseconds (1e38 when the rules give
   // none).
   Core::tService<float(const Interaction::eEntityType* type)> getInflammationTime{

@@ -7,8 +7,9 @@
 // stuff holders (over a small stuff table, "rifle" and "bullets", whose
 // items write their stuff and amount), burning (saves that ask for its
 // state), bone rotators, windows, details, speakers, enumerators, map and
-// spawn points, railway pieces, slicers, grass and land extenders, which
-// press into a small territory of 8 x 8 cells beside a map entity;
+// spawn points, railway pieces, slicers, grass, structures and their parts,
+// and land extenders, which press into a small territory of 8 x 8 cells
+// beside a map entity;
 // identities are one player number; an "fx" description is
 // an effect entity), then the entity spawned into a scene of two spatial
 // storages, given three quants of its extenders, written against its
