@@ -11,6 +11,7 @@
 #include "entity/linker.h"
 #include "entity/placement_collection.h"
 #include "entity/services.h"
+#include "entity/structure.h"
 #include "geometry/bounding_area.h"
 #include "io/keyword_list.h"
 #include "io/sdl_reader.h"
@@ -240,12 +241,15 @@ void eLandExtender::Remove() {
 void eLandExtender::CollectEntities(ePlacementCollection& collection) const {
   if (!updateEntities_ || SceneCalls().getState() == kLandLoadingScene) return;
   if (!TerritoryCalls().getCells().IsValid()) return;
-  const eGameEntity* owner = GetOwner();
+  eGameEntity* owner = GetOwner();
+  // A structure's part moves with its structure: the structure stays.
+  const eStructureBone* part = eStructureBone::Find(owner);
+  const eEntity* structure = part ? part->GetRoot() : nullptr;
   const Box2 area = AreaRect(*this);
   // The scene's list stands in for a query of the area storage, which
   // holds zones rather than entities.
   for (eEntity* entity : SceneCalls().getEntities()) {
-    if (!entity || entity == owner || !entity->HasState(eEntity::StateShown)) continue;
+    if (!entity || entity == owner || entity == structure || !entity->HasState(eEntity::StateShown)) continue;
     const eSkeleton* skeleton = entity->GetSkeleton();
     if (!skeleton) continue;
     const Box3& box = skeleton->GetBounds();
