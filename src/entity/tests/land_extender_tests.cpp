@@ -23,6 +23,8 @@
 #include "entity/services.h"
 #include "entity/tests/entity_test_support.h"
 #include "entity/tests/land_test_support.h"
+#include "geometry/bounding_area.h"
+#include "io/resource_name.h"
 #include "render/tests/render_fixture.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/io/text_data.h"
@@ -532,6 +534,78 @@ TEST_F(LandPatches, RestoringACollectionPassesOverEntitiesRemovedMeanwhile) {
   const tRef<eGameEntity> patch = Patch("land_patch", "", 10, 30, 0, 0);
   collection.Add(patch.Get());
   EXPECT_TRUE(collection.IsEmpty());
+}
+
+TEST_F(LandPatches, TheMapsHeightmapIsReadSharedStampedAndLetGo) {
+  static eHeightCell heightmapCells[8];
+  auto* heightmap = reinterpret_cast<Scene::eHeightmap*>(heightmapCells);
+  int32_t references = 0;
+  std::string loaded;
+  std::vector<Mat34> stamped;
+  std::vector<bool> limited;
+  Entity::eTerritoryCalls& calls = Entity::TerritoryCalls();
+  calls.loadHeightmap.Bind([&](const std::string& name) {
+    loaded = name;
+    ++references;
+    return heightmap;
+  });
+  calls.addHeightmapRef.Bind([&](Scene::eHeightmap*) { ++references; });
+  calls.releaseHeightmap.Bind([&](Scene::eHeightmap*) { --references; });
+  calls.getHeightmapCells.Bind([](const Scene::eHeightmap*) {
+    eHeightCells grid;
+    grid.width = 4;
+    grid.height = 2;
+    grid.cellSize = 10;
+    grid.offsetX = 2;
+    grid.cells = heightmapCells;
+    return grid;
+  });
+  calls.stamp.Bind([&](const Scene::eHeightmap* source, const Mat34& placement, const Rect* rect) {
+    EXPECT_EQ(source, heightmap);
+    stamped.push_back(placement);
+    limited.push_back(rect != nullptr);
+  });
+  {
+    const tRef<eGameEntity> prototype = EntityTests::ParseGameEntity(
+        R"({game_entity {Skeleton {Bone "terrain"}} {Extender "land" {Heightmap "Maps\Land.HMP"}}})");
+    EXPECT_EQ(loaded, eResourceName("Maps\\Land.HMP").str());
+    EXPECT_EQ(references, 1);
+    const tRef<eGameEntity> map = EntityTests::GameCopyOf(*prototype);
+    EXPECT_EQ(references, 2) << "copies share the description's heightmap";
+    EXPECT_EQ(map->GetConstraint(), eEntity::ConstrainNone);
+    auto* land = Entity::eLandHeightmapExtender::Find(map.Get());
+    ASSERT_NE(land, nullptr);
+    EXPECT_EQ(eLandExtender::Find(map.Get()), land);
+    // Turned a quarter turn and placed at (100, 50).
+    map->SetState(eEntity::StatePrototype, false);
+    Mat34& world = map->WorldMatrix();
+    world.R0 = Vec3(0, 1, 0);
+    world.R1 = Vec3(-1, 0, 0);
+    world.T = Vec3(100, 50, 0);
+    map->SetState(eEntity::StatePositionGiven | eEntity::StateSpawned, true);
+    // Spawning refreshes, then tells of the move: the same matrix stamps
+    // once.
+    map->SendExtenderEvent(Entity::eExtender::EventRefresh);
+    map->NotifyTransform();
+    ASSERT_EQ(stamped.size(), 1u);
+    EXPECT_FALSE(limited[0]);
+    EXPECT_FLOAT_EQ(stamped[0].T.x, 100.0f);
+    EXPECT_FLOAT_EQ(stamped[0].R0.y, 1.0f);
+    // Half extents of 5 units a cell about the placed middle (20 - 2, 10).
+    eBoundingObb2 area;
+    land->GetArea(area);
+    EXPECT_FLOAT_EQ(area.halfAlong, 20.0f);
+    EXPECT_FLOAT_EQ(area.halfAcross, 10.0f);
+    EXPECT_FLOAT_EQ(area.axis.y, 1.0f);
+    EXPECT_FLOAT_EQ(area.centre.x, 90.0f);
+    EXPECT_FLOAT_EQ(area.centre.y, 68.0f);
+    // The name belongs to the description: it is never written.
+    EXPECT_EQ(IoTests::Written([&](eSDLWriter& writer) {
+                land->Write(writer, dynamic_cast<Entity::eExtender*>(prototype->FindExtender(eTag("land"))));
+              }),
+              "");
+  }
+  EXPECT_EQ(references, 0);
 }
 
 }  // namespace
