@@ -352,7 +352,6 @@ void eLandPatchExtender::GetArea(eBoundingObb2& out) const {
 }
 
 bool eLandPatchExtender::Modify(const Rect* rect) {
-  (void)rect;
   eTerritoryCalls& territory = TerritoryCalls();
   eGameEntity* map = territory.getMapEntity();
   eGameEntity* owner = GetOwner();
@@ -375,7 +374,7 @@ bool eLandPatchExtender::Modify(const Rect* rect) {
     // The editor drapes on every change.
     if (territory.isEditorActive()) aligned_ = false;
   }
-  for (const eLandView& entry : views) PressMesh(*entry.view, *entry.bone);
+  for (const eLandView& entry : views) PressMesh(*entry.view, *entry.bone, rect);
   if (hasLand) {
     if (eSkeleton* skeleton = owner->GetSkeleton()) {
       skeleton->UpdateVolumes(true);
@@ -388,7 +387,7 @@ bool eLandPatchExtender::Modify(const Rect* rect) {
   return hasLand;
 }
 
-void eLandPatchExtender::PressMesh(ePolyView& view, eBone& bone) {
+void eLandPatchExtender::PressMesh(ePolyView& view, eBone& bone, const Rect* rect) {
   if (!bone.HasParameter(LandTag()) || !view.GetMesh()) return;
   eTerritoryCalls& territory = TerritoryCalls();
   const eHeightCells cells = territory.getCells();
@@ -399,6 +398,7 @@ void eLandPatchExtender::PressMesh(ePolyView& view, eBone& bone) {
   mode.terrainType = terrainType_;
   mode.waterCode = [&territory](float height) { return territory.getWaterCode(height); };
   eLandPress press(cells, std::move(mode));
+  if (rect) press.LimitTo(*rect);
   ForEachPlacedTriangle(*view.GetMesh(), bone.GetWorldMatrix(),
                         [&](const Vec3& a, const Vec3& b, const Vec3& c) { press.Press(a, b, c); });
   if (press.HasWritten()) territory.widenHeightRange(press.GetLowest(), press.GetHighest());

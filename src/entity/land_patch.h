@@ -60,7 +60,8 @@ class eLandPatchExtender : public eLandExtender {
   // them, along the transform's first row; none without a land mesh.
   void GetArea(eBoundingObb2& out) const override;
   // Drapes the align meshes (once per change outside the editor) and
-  // presses the land meshes; whether the model has a land mesh.
+  // presses the land meshes within the rectangle (null: all of them);
+  // whether the model has a land mesh.
   bool Modify(const Rect* rect) override;
   // As the base; the visibility grid then recomputes the patch's box.
   void Remove() override;
@@ -76,8 +77,9 @@ class eLandPatchExtender : public eLandExtender {
   virtual bool ReplacesHeights() const { return true; }
 
   // Presses the triangles of a view on a "land" bone into the territory's
-  // heightmap, then has the touched cells recomputed.
-  void PressMesh(ePolyView& view, eBone& bone);
+  // heightmap (only within the world rectangle when one is given), then
+  // has the touched cells recomputed.
+  void PressMesh(ePolyView& view, eBone& bone, const Rect* rect = nullptr);
   // Drapes the mesh of a view on an "align" bone over the terrain: each
   // vertex of the description's mesh is moved up to the ground under it.
   // A view whose mesh differs from the description's in vertex count or

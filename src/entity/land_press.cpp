@@ -30,7 +30,24 @@ double PressSide(const Vec3& a, const Vec3& b, double px, double py) {
 
 }  // namespace
 
-eLandPress::eLandPress(const eHeightCells& grid, eMode mode) : grid_(grid), mode_(std::move(mode)) {}
+eLandPress::eLandPress(const eHeightCells& grid, eMode mode)
+    : grid_(grid), mode_(std::move(mode)), limit_(0, 0, grid.width - 1, grid.height - 1) {}
+
+void eLandPress::LimitTo(const Rect& world) {
+  const auto first = [](int32_t at, float offset, int32_t size) {
+    return static_cast<int32_t>(
+        std::clamp(std::ceil((at + static_cast<double>(offset)) / size), -kPressFar, kPressFar));
+  };
+  const auto last = [](int32_t at, float offset, int32_t size) {
+    return static_cast<int32_t>(
+        std::clamp(std::floor((at + static_cast<double>(offset)) / size), -kPressFar, kPressFar));
+  };
+  if (grid_.cellSize <= 0) return;
+  limit_.Set(std::max(limit_.left, first(world.left, grid_.offsetX, grid_.cellSize)),
+             std::max(limit_.top, first(world.top, grid_.offsetY, grid_.cellSize)),
+             std::min(limit_.right, last(world.right, grid_.offsetX, grid_.cellSize)),
+             std::min(limit_.bottom, last(world.bottom, grid_.offsetY, grid_.cellSize)));
+}
 
 void eLandPress::Press(const Vec3& a, const Vec3& b, const Vec3& c) {
   if (!grid_.IsValid()) return;
@@ -44,11 +61,11 @@ void eLandPress::Press(const Vec3& a, const Vec3& b, const Vec3& c) {
   int32_t x1 = PressCellOf(maxX, grid_.offsetX, size);
   int32_t y0 = PressCellOf(minY, grid_.offsetY, size);
   int32_t y1 = PressCellOf(maxY, grid_.offsetY, size);
-  if (x1 < 0 || y1 < 0 || x0 > grid_.width - 1 || y0 > grid_.height - 1) return;
-  x0 = std::max(x0, 0);
-  y0 = std::max(y0, 0);
-  x1 = std::min(x1, grid_.width - 1);
-  y1 = std::min(y1, grid_.height - 1);
+  if (x1 < limit_.left || y1 < limit_.top || x0 > limit_.right || y0 > limit_.bottom) return;
+  x0 = std::max(x0, limit_.left);
+  y0 = std::max(y0, limit_.top);
+  x1 = std::min(x1, limit_.right);
+  y1 = std::min(y1, limit_.bottom);
   if (touched_) {
     cells_.Set(std::min(cells_.left, x0), std::min(cells_.top, y0), std::max(cells_.right, x1),
                std::max(cells_.bottom, y1));

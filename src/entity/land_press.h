@@ -34,6 +34,11 @@ class eLandPress {
 
   eLandPress(const eHeightCells& grid, eMode mode);
 
+  // From now on only the cells whose points lie in the world rectangle
+  // (both ends included) are written: a territory that recomposes an area
+  // keeps the cells around it as the later extenders left them.
+  void LimitTo(const Rect& world);
+
   // One triangle in world space.
   void Press(const Vec3& a, const Vec3& b, const Vec3& c);
 
@@ -51,6 +56,8 @@ class eLandPress {
 
   eHeightCells grid_;
   eMode mode_;
+  // The cells that may be written, both ends included.
+  Rect limit_;
   bool touched_ = false;
   bool written_ = false;
   Rect cells_;

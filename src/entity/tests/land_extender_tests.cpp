@@ -12,6 +12,7 @@
 #include "dda/function.h"
 #include "dda/handlers.h"
 #include "dda/server.h"
+#include "entity/descriptions.h"
 #include "entity/game_entity.h"
 #include "entity/land_extender.h"
 #include "entity/land_heightmap_extender.h"
@@ -363,6 +364,20 @@ TEST_F(LandPatches, HidingRestoresTheRectangleAndAppliesTheOverlappingPatchesAga
   EXPECT_FLOAT_EQ(invalidated_.back().max.x, 20 + 30.0f);
 }
 
+TEST_F(LandPatches, RecomposingAnAreaLeavesTheCellsAroundItToTheLaterPatches) {
+  // Patches that set heights, in order: a over columns 0-2, b over 2-3, c
+  // over column 0 alone.
+  const std::string cut = R"({Area "cut" {Polygon2 {Vertex 0 0} {Vertex 1 0} {Vertex 1 1} {Vertex 0 1}}})";
+  const tRef<eGameEntity> a = Patch("land_patch", "", 20, 30, 0, 0, cut);
+  const tRef<eGameEntity> b = Patch("land_patch", "", 10, 60, 20, 0, cut);
+  const tRef<eGameEntity> c = Patch("land_patch", "", 5, 10, 0, 0, cut);
+  ASSERT_EQ(Row(0), std::vector<int>({10, 30, 60, 60}));
+  // Hiding c has a write its part of c's rectangle again, and only that.
+  c->SetState(eEntity::StateHidden, true);
+  c->UpdateState();
+  EXPECT_EQ(Row(0), std::vector<int>({30, 30, 60, 60}));
+}
+
 TEST_F(LandPatches, EntitiesOnAMovedPatchKeepTheirOffsetInTheMapEditorAndFallInAGame) {
   struct eCase {
     int32_t document;
@@ -606,6 +621,46 @@ TEST_F(LandPatches, TheMapsHeightmapIsReadSharedStampedAndLetGo) {
               "");
   }
   EXPECT_EQ(references, 0);
+}
+
+TEST_F(LandPatches, AnAlignMeshIsDrapedFromItsDescriptionsShapeUnlessTheirSizesDiffer) {
+  const tRef<eGameEntity> prototype = EntityTests::ParseGameEntity(
+      R"({game_entity {Skeleton {Bone "road" {Parameters "align"}}} {Extender "land_patch" {AlignEnabled} {AlignStacked}}})",
+      "road");
+  prototype->GetSkeleton()
+      ->FindBone(eTag("road"))
+      ->AttachView(ViewTests::MakeGridView(ViewTests::MakeGridMesh(2, 20, 0)).Get(), 0, true);
+  Entity::Raw::eDescs::Table()["road"] = Entity::Raw::eDesc{"/entity/road.def", prototype};
+  // The ground: 40 in column 1, 0 elsewhere.
+  for (int y = 0; y < 4; ++y) territory_.At(1, y).height = 40;
+  struct eCase {
+    int cells;  // of the entity's own mesh
+    bool draped;
+  };
+  for (const eCase& c : {eCase{2, true}, eCase{3, false}}) {
+    CoreTests::eWarnings warnings;
+    const tRef<eGameEntity> road = EntityTests::GameCopyOf(*prototype);
+    const tRef<ePolyMesh> own = ViewTests::MakeGridMesh(c.cells, 20, 0);
+    auto* view = dynamic_cast<ePolyView*>(road->GetSkeleton()->FindBone(eTag("road"))->GetViews()[0].view.Get());
+    ASSERT_NE(view, nullptr);
+    view->SetMesh(tRef<eMultiMesh>(own.Get()));
+    road->SetState(eEntity::StatePrototype, false);
+    road->SetConstraint(eEntity::ConstrainNone);
+    road->SetState(eEntity::StatePositionGiven | eEntity::StateSpawned, true);
+    road->NotifyTransform();
+    road->SendExtenderEvent(Entity::eExtender::EventRefresh);
+    EXPECT_EQ(warnings.Count("Align mesh of"), c.draped ? 0u : 1u) << c.cells;
+    const auto* vertices = static_cast<const ViewTests::eGridVertex*>(own->LockVertices(eVideoMesh::LockRead, 0, 0));
+    ASSERT_NE(vertices, nullptr);
+    // The vertex at (10, 0) stands over column 1, the one at (0, 0) over 0.
+    EXPECT_FLOAT_EQ(vertices[1].position.z, c.draped ? 40.5f : 0.0f) << c.cells;
+    EXPECT_FLOAT_EQ(vertices[0].position.z, c.draped ? 0.5f : 0.0f) << c.cells;
+    own->UnlockVertices();
+    if (c.draped) {
+      EXPECT_FLOAT_EQ(own->bounds.max.z, 40.5f);
+    }
+  }
+  Entity::Raw::eDescs::Clear(true);
 }
 
 }  // namespace
