@@ -17,6 +17,8 @@
 #include "entity/descriptions.h"
 #include "entity/entity_names.h"
 #include "entity/game_entity.h"
+#include "entity/game_entity_volume.h"
+#include "entity/game_entity_volumes.h"
 #include "entity/game_entity_zone.h"
 #include "entity/land_heightmap_extender.h"
 #include "entity/land_press.h"
@@ -361,6 +363,7 @@ bool eLandPatchExtender::Modify(const Rect* rect) {
     owner->UpdateFogState();
   }
   transform_ = owner->GetWorldMatrix();
+  if (alignEnabled_ && alignVolumes_) AlignVolumes(*map);
   std::vector<eLandView> views;
   const bool hasLand = CollectLandViews(views);
   if (!aligned_) {
@@ -385,6 +388,33 @@ bool eLandPatchExtender::Modify(const Rect* rect) {
     VisibilityCalls().updateGridArea(box_);
   }
   return hasLand;
+}
+
+void eLandPatchExtender::AlignVolumes(eGameEntity& map) {
+  eGameEntity* owner = GetOwner();
+  const eLandHeightmapExtender* land = eLandHeightmapExtender::Find(&map);
+  if (!owner || !land || !land->GetHeightmap()) return;
+  Mat34 mapInverse;
+  if (!InvertMat34(mapInverse, map.GetWorldMatrix())) return;
+  const auto* prototype = dynamic_cast<eGameEntity*>(Raw::GetPrototype(owner->GetDescName()));
+  const eTerritoryCalls& territory = TerritoryCalls();
+  for (eVolume* volume : owner->GetVolumeSet().Volumes()) {
+    if (!volume || !volume->bone || !volume->UpdateMatrix()) continue;
+    // The volume stands as high over the map's own ground as it stood in
+    // the description.
+    float rise = 0.0f;
+    if (eVolume* model = prototype ? prototype->GetVolumeSet().Find(volume->GetName()) : nullptr) {
+      if (model->bone && model->UpdateMatrix()) rise = model->world.T.z;
+    }
+    Vec3 onMap;
+    TransformPoint(onMap, volume->world.T, mapInverse);
+    const float ground = territory.getHeight(land->GetHeightmap(), onMap.x, onMap.y) + map.GetWorldMatrix().T.z;
+    Mat34 boneWorld = volume->bone->GetWorldMatrix();
+    boneWorld.T.z += ground + rise - volume->world.T.z;
+    volume->bone->SetWorldMatrix(boneWorld);
+    volume->UpdateMatrix();
+  }
+  owner->RefreshHandler();
 }
 
 void eLandPatchExtender::PressMesh(ePolyView& view, eBone& bone, const Rect* rect) {

@@ -122,6 +122,9 @@ class eLandPatchExtender : public eLandExtender {
 
  private:
   void RotateAtRandom();
+  // Moves each hit volume's bone so that the volume stands over the map's
+  // own heightmap as high as it stood in the description.
+  void AlignVolumes(eGameEntity& map);
 };
 
 // "land_patch": cuts its "cut" zone's outline into the map mesh.

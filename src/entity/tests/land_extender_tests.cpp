@@ -14,6 +14,8 @@
 #include "dda/server.h"
 #include "entity/descriptions.h"
 #include "entity/game_entity.h"
+#include "entity/game_entity_volume.h"
+#include "entity/game_entity_volumes.h"
 #include "entity/land_extender.h"
 #include "entity/land_heightmap_extender.h"
 #include "entity/land_patch.h"
@@ -659,6 +661,39 @@ TEST_F(LandPatches, AnAlignMeshIsDrapedFromItsDescriptionsShapeUnlessTheirSizesD
     if (c.draped) {
       EXPECT_FLOAT_EQ(own->bounds.max.z, 40.5f);
     }
+  }
+  Entity::Raw::eDescs::Clear(true);
+}
+
+TEST_F(LandPatches, AlignedVolumesStandOverTheMapsGroundAsHighAsInTheDescription) {
+  static eHeightCell heightmapCells[4];
+  auto* heightmap = reinterpret_cast<Scene::eHeightmap*>(heightmapCells);
+  Entity::eTerritoryCalls& calls = Entity::TerritoryCalls();
+  calls.loadHeightmap.Bind([heightmap](const std::string&) { return heightmap; });
+  // The map's own ground: 25 east of x = 50 (map space), 5 west of it.
+  calls.getHeight.Bind([](const Scene::eHeightmap*, float x, float) { return x > 50.0f ? 25.0f : 5.0f; });
+  const tRef<eGameEntity> map =
+      EntityTests::ParseGameEntity(R"({game_entity {Skeleton {Bone "terrain"}} {Extender "land" {Heightmap "x"}}})");
+  map->WorldMatrix().T = Vec3(0, 0, 3);
+  territory_.map = map.Get();
+  const tRef<eGameEntity> prototype = EntityTests::ParseGameEntity(
+      R"({game_entity {Skeleton {Bone "body"}} {Volume "hull" {Bone "body"} {Sphere 1} {Position 0 0 2}})"
+      R"( {Extender "land_patch" {AlignEnabled} {AlignVolumes}}})",
+      "lifted");
+  Entity::Raw::eDescs::Table()["lifted"] = Entity::Raw::eDesc{"/entity/lifted.def", prototype};
+  for (const float x : {60.0f, 10.0f}) {
+    const tRef<eGameEntity> patch = EntityTests::GameCopyOf(*prototype);
+    patch->SetState(eEntity::StatePrototype, false);
+    patch->SetConstraint(eEntity::ConstrainNone);
+    patch->WorldMatrix().T = Vec3(x, 0, 0);
+    patch->SetState(eEntity::StatePositionGiven | eEntity::StateSpawned, true);
+    patch->NotifyTransform();
+    Entity::eVolume* hull = patch->GetVolumeSet().Find(eTag("hull"));
+    ASSERT_NE(hull, nullptr);
+    ASSERT_TRUE(hull->UpdateMatrix());
+    // The ground, the map's height and the description's 2.
+    EXPECT_FLOAT_EQ(hull->world.T.z, (x > 50.0f ? 25.0f : 5.0f) + 3.0f + 2.0f) << x;
+    EXPECT_FLOAT_EQ(hull->world.T.x, x);
   }
   Entity::Raw::eDescs::Clear(true);
 }
