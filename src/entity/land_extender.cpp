@@ -118,7 +118,7 @@ void eLandExtender::DrawArea(intptr_t context) const {
     Vec3 to(b.x, b.y, 0.0f);
     from.z = scene.getTerrainHeight(from);
     to.z = scene.getTerrainHeight(to);
-    Render::DrawLine(target, from, to, 0xFFFFFF00u);
+    Render::DrawLine(target, from, to, 0xFFFFFF00u, Render::LAYER_DEBUG);
   }
 }
 

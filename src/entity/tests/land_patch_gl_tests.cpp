@@ -8,8 +8,10 @@
 #include <string>
 
 #include "bone/skeleton.h"
+#include "core/console.h"
 #include "entity/game_entity.h"
 #include "entity/land_patch.h"
+#include "entity/tests/debug_lines_gl_fixture.h"
 #include "entity/tests/entity_test_support.h"
 #include "entity/tests/land_test_support.h"
 #include "render/context.h"
@@ -17,6 +19,7 @@
 #include "render/material/material.h"
 #include "render/render_device.h"
 #include "render/tests/gl_render_fixture.h"
+#include "testsupport/core/state_guards.h"
 #include "view/big_mesh/big_mesh_pool_item.h"
 #include "view/tests/mesh_decal_test_support.h"
 
@@ -113,6 +116,53 @@ TEST_F(LandPatchGl, TheBackgroundShowsThroughTheCutAndTheGroundAroundIt) {
     } else {
       EXPECT_EQ(pixel, kBackground & 0xFFFFFF) << p.x << "," << p.y;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// With v_areaLand set a patch outlines its area in yellow on the ground.
+class LandAreaGl : public EntityTests::eDebugLinesGlTest {
+ protected:
+  void DrawExtenders(eGameEntity& entity) {
+    Render::eContext context;
+    context.Init(true);
+    entity.SendExtenderEvent(Entity::eExtender::EventDraw, reinterpret_cast<intptr_t>(&context));
+    context.BeginScene(true);
+    Render::eDevice& device = *Render::GetDevice();
+    device.Clear(0, nullptr, D3D9::CLEAR_TARGET | D3D9::CLEAR_ZBUFFER, kBackground, 1.0f, 0);
+    context.Draw(true);
+    context.Destroy();
+  }
+
+  const CoreTests::eSavedVariable area_{*Core::FindVariable("v_areaLand")};
+  EntityTests::eTerritoryDouble territory_{4, 4};
+};
+
+TEST_F(LandAreaGl, AreasAreOutlinedInYellowOnlyWhenAsked) {
+  if (!Opened()) return;
+  const tRef<eGameEntity> map = EntityTests::ParseGameEntity(R"({game_entity {Skeleton {Bone "terrain"}}})", "map");
+  territory_.map = map.Get();
+  const tRef<eGameEntity> prototype = EntityTests::ParseGameEntity(
+      R"({game_entity {Skeleton {Bone "ground" {Parameters "land"}}} {Extender "land_patch"}})");
+  const tRef<eGameEntity> patch = EntityTests::GameCopyOf(*prototype);
+  patch->SetState(eEntity::StatePrototype, false);
+  patch->SetConstraint(eEntity::ConstrainNone);
+  patch->GetSkeleton()
+      ->FindBone(eTag("ground"))
+      ->AttachView(ViewTests::MakeGridView(ViewTests::MakeGridMesh(2, 20, 0)).Get(), 0, true);
+  patch->SetState(eEntity::StatePositionGiven | eEntity::StateSpawned, true);
+  patch->NotifyTransform();
+  patch->SendExtenderEvent(Entity::eExtender::EventRefresh);
+  const uint32_t yellow = 0xFFFFFF00;
+  const Vec3 edges[] = {Vec3(10, 0, 0), Vec3(0, 8, 0), Vec3(20, 8, 0)};
+  for (const int on : {0, 1}) {
+    Core::FindVariable("v_areaLand")->SetInt(on);
+    DrawExtenders(*patch);
+    for (const Vec3& edge : edges) EXPECT_EQ(ColourNear(edge, yellow), on == 1) << edge.x << "," << edge.y;
+    EXPECT_FALSE(ColourNear(Vec3(10, 8, 0), yellow)) << "the inside stays clear";
   }
 }
 
