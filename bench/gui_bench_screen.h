@@ -3,7 +3,9 @@
 // the GUI's walk, clipping, queuing and the pixels written into dialog
 // buffers), the sample game folder's resources and font, the main render
 // context and a desktop. EndFrame counts and drops what a frame queued at
-// the dialog layer, as the render step would after drawing it.
+// the dialog layer, as the render step would after drawing it, and empties
+// the recording device's call log (a real device keeps none; left to grow,
+// its reallocations would be timed as the GUI's).
 #pragma once
 
 #include <cstddef>
@@ -96,6 +98,7 @@ class eRecordedScreen {
     context.ClearLayers();
     Render::GetCommonMesh()->Reset();
     Render::CollectTextLabels();
+    direct3d_->Log().Clear();
     return queued;
   }
 

@@ -55,6 +55,8 @@ targets=(
   "gui gui_page_script_fuzz src/io/fuzz/sdl_reader.dict"
   "gui gui_document_fuzz src/io/fuzz/sdl_reader.dict"
   "scene scene_readers_fuzz src/io/fuzz/sdl_reader.dict"
+  "scene heightmap_read_fuzz"
+  "scene terrain_files_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -198,6 +200,10 @@ seeds_gui_page_script_fuzz() { copy_seeds "$1" src/gui/fuzz/seeds/*.ps; }
 seeds_gui_document_fuzz() { copy_seeds "$1" src/gui/fuzz/seeds/*.def; }
 # One of each of the scene's small blocks and a scene file with entities.
 seeds_scene_readers_fuzz() { copy_seeds "$1" src/scene/fuzz/seeds/*; }
+# Heightmap files of every version, and one with a kind id beyond the tables.
+seeds_heightmap_read_fuzz() { copy_seeds "$1" src/scene/fuzz/heightmap_seeds/*.net; }
+# A terrains file and a textures file.
+seeds_terrain_files_fuzz() { copy_seeds "$1" src/scene/fuzz/terrain_seeds/*.set; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

@@ -62,9 +62,9 @@ struct eSceneCalls : Core::eServiceGroup {
   // The terrain kind at the point; kinds 3, 4 and 5 are water (unbound: 0).
   Core::tService<int(const Vec3& point)> getTerrainKind{*this, "Scene::GetTerrainPPAt", "dry ground"};
   // The name of a terrain kind in the terrain type table (unbound: none).
-  Core::tService<eTag(int kind)> getTerrainTypeName{*this, "Scene::eTerrainTypes::GetName"};
+  Core::tService<eTag(int kind)> getTerrainTypeName{*this, "Scene::GetTerrainPPName"};
   // The height of the current map's water surface.
-  Core::tService<float()> getWaterLevel{*this, "Scene::eTerritory::GetWaterLevel"};
+  Core::tService<float()> getWaterLevel{*this, "eTerritory::GetWaterLevel"};
   // Moves the point into the camera clipper of the entity's player, shrunk by
   // the margin; true when it moved it (unbound: no clipper, false).
   Core::tService<bool(const Physics::eSimulatedEntity& entity, Vec3& point, float margin)> clampToClipper{

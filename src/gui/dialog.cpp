@@ -2,7 +2,8 @@
 #include "gui/dialog.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
+#include <cstdint>
 
 #include "gui/desktop.h"
 #include "gui/device_state.h"
@@ -15,9 +16,12 @@
 #include "render/text/text_labels.h"
 
 eDialog::eDialog() {
+  // The address in lower-case hexadecimal, without formatting machinery:
+  // large trees make thousands of dialogs at a time.
   char address[32];
-  std::snprintf(address, sizeof address, "%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(this)));
-  name_ = address;
+  const std::to_chars_result end =
+      std::to_chars(address, address + sizeof address, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(this)), 16);
+  name_.assign(address, end.ptr);
 }
 
 eDialog::~eDialog() {

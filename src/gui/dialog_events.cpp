@@ -1,6 +1,7 @@
 // The dialog's event table: notify codes, key and mouse bindings and global
 // events turned into commands for target dialogs.
 #include <typeinfo>
+#include <vector>
 
 #include "core/error.h"
 #include "core/format.h"
@@ -16,6 +17,13 @@ namespace {
 constexpr int kEventDestroy = 100;
 constexpr int kEventRaise = 101;
 constexpr int kEventQuitRequest = 2;
+
+// Most dialogs hold a few entries: room for four at the first saves the
+// small reallocations, each of which would move every entry's weak link.
+void AppendBinding(std::vector<eDialog::eBinding>& bindings, const eDialog::eBinding& entry) {
+  if (bindings.capacity() == 0) bindings.reserve(4);
+  bindings.push_back(entry);
+}
 
 }  // namespace
 
@@ -33,7 +41,7 @@ void eDialog::MapNotify(eDialog* target, int32_t code, int32_t command) {
   entry.command = command;
   entry.kind = kNotifyMapping;
   entry.target.Set(target);
-  bindings_.push_back(entry);
+  AppendBinding(bindings_, entry);
 }
 
 void eDialog::OpenContextMenu() {
@@ -49,7 +57,7 @@ void eDialog::MapMouse(eDialog* target, int32_t command, uint32_t mask) {
   entry.command = command;
   entry.kind = kMouseBinding;
   entry.target.Set(target);
-  bindings_.push_back(entry);
+  AppendBinding(bindings_, entry);
 }
 
 void eDialog::MapEvent(int32_t eventId, int32_t command) {
@@ -65,7 +73,7 @@ void eDialog::MapEvent(int32_t eventId, int32_t command) {
   entry.command = command;
   entry.kind = kEventMapping;
   entry.target.Set(this);
-  bindings_.push_back(entry);
+  AppendBinding(bindings_, entry);
 }
 
 void eDialog::BindKey(uint32_t keyCode, int32_t command, eDialog* target) {
@@ -75,7 +83,7 @@ void eDialog::BindKey(uint32_t keyCode, int32_t command, eDialog* target) {
   entry.command = command;
   entry.kind = kKeyBinding;
   entry.target.Set(target ? target : this);
-  bindings_.push_back(entry);
+  AppendBinding(bindings_, entry);
 }
 
 void eDialog::UnbindKey(uint32_t keyCode) {

@@ -138,6 +138,8 @@ bool eFXViewer::SetFXAnimated(int32_t id, const std::string& name, const std::st
 }
 
 void eFXViewer::AddSlot(eSlot slot) {
+  // Widgets keep several looks (a check box ten): room for them at once.
+  if (slots_.capacity() == 0) slots_.reserve(8);
   slots_.push_back(std::move(slot));
   if (displayFlags & kHitMasks) slots_.back().BuildHitMask();
   if (current_ != -1) return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "core/error.h"
 #include "core/format.h"
@@ -405,10 +406,24 @@ void eSurface::Fill(const Rect& rect, uint32_t colour) {
       const uint32_t bytes = D3D9::GetFormatLayout(desc.format).bitsPerPixel / 8;
       eLock cursor;
       if (!cursor.Init(this)) return;
-      for (int32_t y = area.bottom - 1; y >= area.top; --y) {
-        uint8_t* p =
-            cursor.start + static_cast<ptrdiff_t>(y) * cursor.pitch + static_cast<ptrdiff_t>(area.left) * bytes;
-        for (int32_t x = area.left; x < area.right; ++x, p += bytes) D3D9::WritePixel(desc.format, p, colour);
+      // The colour is encoded once: every pixel gets the same bytes, the
+      // first row pixel by pixel and the others as copies of it.
+      uint8_t encoded[16] = {};
+      if (bytes > 0 && bytes <= sizeof encoded) {
+        D3D9::WritePixel(desc.format, encoded, colour);
+        const auto rowBytes = static_cast<size_t>(area.right - area.left) * bytes;
+        uint8_t* first =
+            cursor.start + static_cast<ptrdiff_t>(area.top) * cursor.pitch + static_cast<ptrdiff_t>(area.left) * bytes;
+        for (size_t offset = 0; offset < rowBytes; offset += bytes) std::memcpy(first + offset, encoded, bytes);
+        for (int32_t y = area.top + 1; y < area.bottom; ++y) {
+          std::memcpy(first + static_cast<ptrdiff_t>(y - area.top) * cursor.pitch, first, rowBytes);
+        }
+      } else {
+        for (int32_t y = area.bottom - 1; y >= area.top; --y) {
+          uint8_t* p =
+              cursor.start + static_cast<ptrdiff_t>(y) * cursor.pitch + static_cast<ptrdiff_t>(area.left) * bytes;
+          for (int32_t x = area.left; x < area.right; ++x, p += bytes) D3D9::WritePixel(desc.format, p, colour);
+        }
       }
       Unlock();
       break;

@@ -20,6 +20,7 @@
 #include "render/haze.h"
 #include "scene/actor_services.h"
 #include "scene/scene_links.h"
+#include "scene/territory.h"
 #include "view/services.h"
 
 // Boxes and ranges as region properties: four and two numbers.
@@ -154,6 +155,15 @@ void eClipper::DDA_Handle() {
   DDA::Parameter<Box2>("pather", &pather);
   DDA::Parameter<tRange<float>>("distance", &distance);
   DDA::Parameter<tRange<float>>("viewAngle", &viewAngle);
+  // The territory's water level is no field of a region but is read and
+  // written as one of its properties; every region shows the same level.
+  eTerritory* territory = GetCurrentTerritory();
+  float water = territory ? territory->GetWaterLevel() : 0.0f;
+  const float before = water;
+  DDA::eParamHints waterHints;
+  waterHints.SetFlag(DDA::eParamHints::FlagWrite, std::fabs(water) >= 0.00001f);
+  DDA::Parameter<float>("water", &water, &waterHints);
+  if (territory && water != before) territory->SetWaterLevel(water);
 }
 
 // --- The regions -------------------------------------------------------------------------

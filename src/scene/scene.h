@@ -6,8 +6,10 @@
 // (id_registries.h), keeps the fog-of-war switch, the mission timer, the
 // game progress and the load progress (fog_of_war.h, mission_timer.h,
 // game_progress.h, load_progress.h), the camera clip regions with the
-// camera's limits and the haze edge (clip_regions.h) and the camera shaker
-// (camera_shaker.h). The scene object, its record and the objects that live
+// camera's limits and the haze edge (clip_regions.h), the camera shaker
+// (camera_shaker.h), and the terrain: the terrain kinds (terrain_types.h),
+// the heightmap (heightmap.h) and the territory that owns the current one
+// (territory.h). The scene object, its record and the objects that live
 // with it are in scene_object.h, scene_record.h and scene_storage.h.
 //
 // It calls the areas below it directly (the entities, bones, views,

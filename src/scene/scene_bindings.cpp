@@ -12,6 +12,7 @@
 #include "render/scene_services.h"
 #include "scene/scene_object.h"
 #include "scene/scene_record.h"
+#include "scene/territory.h"
 #include "scene/unbuilt_parts.h"
 #include "view/services.h"
 
@@ -29,6 +30,7 @@ void MarkEntitiesChanged() {
 
 bool IsSceneRunning() { return Scene::GetState() == Scene::StateRunning; }
 bool HasCurrentScene() { return Scene::GetCurrent() != nullptr; }
+bool HasTerritory() { return Scene::GetCurrentTerritory() != nullptr; }
 float GetCameraDistance() { return eCamera::Perspective().GetDistance(); }
 
 const Core::tBinding g_stateForDevices(Device::Services::Scene().state, &Scene::GetState);
@@ -41,7 +43,7 @@ const Core::tBinding g_quantableForEntities(Entity::SceneCalls().addQuantable, &
 const Core::tBinding g_playForEntities(Entity::SceneCalls().isPlayRunning, &Scene::IsPlayRunning);
 const Core::tBinding g_distanceForRenderer(Render::Services::Scene().getCameraDistance, &GetCameraDistance);
 const Core::tBinding g_loadStateForRenderer(Render::Services::Scene().getLoadState, &Scene::GetState);
-const Core::tBinding g_worldForRenderer(Render::Services::Scene().hasWorld, &Scene::Unbuilt::HasTerritory);
+const Core::tBinding g_worldForRenderer(Render::Services::Scene().hasWorld, &HasTerritory);
 const Core::tBinding g_runningForViews(View::SceneCalls().isRunning, &IsSceneRunning);
 const Core::tBinding g_currentForViews(View::SceneCalls().hasScene, &HasCurrentScene);
 

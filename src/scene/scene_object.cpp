@@ -40,6 +40,7 @@
 #include "scene/scene_record.h"
 #include "scene/scene_storage.h"
 #include "scene/services.h"
+#include "scene/territory.h"
 #include "scene/unbuilt_parts.h"
 #include "view/line_mesh.h"
 #include "view/mesh/group_mesh.h"
@@ -178,7 +179,7 @@ void eScene::SetupWorld() {
   // numbers among them) start again.
   SceneStep("eQuantControl::ResetTime", [] { Core::GetQuantControl().ResetTime(); });
   Entity::ClearPendingVelocities();
-  Scene::Unbuilt::CreateTerritory();
+  Scene::CreateTerritory();
   Scene::ItemCalls().reserveDamageObjects(1024);
   Scene::ItemCalls().resetBullets();
   Scene::GameControlCalls().resetLevelDisplay();
@@ -340,7 +341,7 @@ void eScene::SpawnLandShapers(const std::vector<tRef<eGameEntity>>& entities) {
 void eScene::FitCameraToTerrain() {
   float low = 0.0f;
   float high = 0.0f;
-  if (!Scene::Unbuilt::GetHeightRange(low, high)) return;
+  if (!Scene::GetHeightRange(low, high)) return;
   eCamera& camera = eCamera::Perspective();
   if (camera.GetMinHeight() > low - 5.0f) {
     camera.SetHeightRange(low - 5.0f, camera.GetMaxHeight());
@@ -536,7 +537,7 @@ void eScene::Destroy() {
     Scene::GetSpatialStorage(1).Clear();
   });
   Scene::ActorCalls().releaseSquads();
-  Scene::Unbuilt::ReleaseTerritory();
+  Scene::ReleaseTerritory();
   SceneStep("eParticleManager::SetCurrent", [] { Scene::SetParticleManager(nullptr); });
 
   Scene::PerceptionCalls().releaseCoverDatabase();

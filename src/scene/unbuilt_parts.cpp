@@ -7,7 +7,6 @@ namespace Scene {
 namespace {
 
 bool g_playRunning = false;
-bool g_territory = false;
 
 std::string& LastPreset() {
   static auto* name = new std::string;
@@ -27,24 +26,6 @@ bool IsPlayRunning() { return g_playRunning; }
 void SetPlayRunning(bool running) { g_playRunning = running; }
 
 namespace Unbuilt {
-
-void CreateTerritory() {
-  ShellCall("eTerritory::Create", "Scene: the territory is not built yet: levels have no heightmap");
-  g_territory = true;
-}
-
-void ReleaseTerritory() {
-  Core::Journal("eTerritory::Release");
-  g_territory = false;
-}
-
-bool HasTerritory() { return g_territory; }
-
-bool GetHeightRange(float& low, float& high) {
-  (void)low;
-  (void)high;
-  return false;
-}
 
 void ApplyTexMods(eGameEntity* entity) {
   (void)entity;

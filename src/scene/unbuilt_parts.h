@@ -1,12 +1,11 @@
-// What the scene's life cycle calls of parts not built yet: the territory
-// with its heightmap, the skeletons' texture modifiers, the land extenders,
+// What the scene's life cycle calls of parts not built yet: the skeletons'
+// texture modifiers, the land extenders,
 // the placer and boarder of a game entity as the place-entering rule sees
 // them, the environment presets, the players, the statistics collector, the
 // scene file reader's pending tags and links, and the play flag. Each shell
 // journals its call under its owner's name (so the life cycle's order shows
 // in the journal), says once that it stands in (Core::NoteStandIn) and does
-// the least its caller needs: the territory only exists, with no heightmap;
-// no entity has a land extender or places; texture modifiers, presets,
+// the least its caller needs: no entity has a land extender or places; texture modifiers, presets,
 // players, statistics and pending references change nothing; play is not
 // running unless a test switches it on. The owners replace these shells when
 // they land.
@@ -26,14 +25,6 @@ bool IsPlayRunning();
 void SetPlayRunning(bool running);
 
 namespace Unbuilt {
-
-// --- The territory ---------------------------------------------------------------------
-// Made at world set-up, released by the scene's destruction.
-void CreateTerritory();
-void ReleaseTerritory();
-bool HasTerritory();
-// The heightmap's lowest and highest heights; false without a heightmap.
-bool GetHeightRange(float& low, float& high);
 
 // --- Extenders and places ----------------------------------------------------------------
 // Applies the texture modifiers of the entity's skeleton with their stamp

@@ -20,6 +20,7 @@
 #include "gui/widgets/dialog_handlers.h"
 #include "gui/widgets/frame_panel.h"
 #include "io/localised_text.h"
+#include "render/image/bitmap_loading.h"
 
 namespace GUI {
 
@@ -266,6 +267,9 @@ void eDDAEditor::Rebuild(bool keepState) {
 
 bool eDDAEditor::Refresh(eState* state) {
   if (!tree_) return false;
+  // Every folder row's check box and many value parts show the same few
+  // pictures: each is found in the repository once per refresh.
+  const Bitmap::eLookupBatch pictures;
   eState* used = state ? state : state_.get();
   if (properties_) {
     properties_->BuildTree(used);
@@ -484,13 +488,18 @@ void eDDAProperties::BuildTree(eDDAEditor::eState* state) {
   rows_.assign(entries.size(), SoftLink<eTreeViewItem>());
   const bool game = (desc_.look & eDDAEditor::eDesc::kGameLook) != 0;
   for (size_t i = 0; i < entries.size(); ++i) {
-    DDA::ePath path = entries[i].entry.path;
+    // A node property or a folder's own entry sits on its folder's row;
+    // other paths are used as listed, without a copy.
+    const DDA::ePath& listed = entries[i].entry.path;
     const bool node = entries[i].entry.value.hints.GetFlag(DDA::eParamHints::FlagNode);
-    if (node || (!path.IsEmpty() && path.Back().Name().empty())) {
-      if (!path.IsEmpty()) path.Pop();
-      path.SetGroup(true);
+    const bool onFolderRow = node || (!listed.IsEmpty() && listed.Back().Name().empty());
+    DDA::ePath folder;
+    if (onFolderRow) {
+      folder = listed;
+      if (!folder.IsEmpty()) folder.Pop();
+      folder.SetGroup(true);
     }
-    const DDA::ePath treePath = desc_.MakeTreePath(path);
+    const DDA::ePath treePath = desc_.MakeTreePath(onFolderRow ? folder : listed);
     eTreeViewItem* row = nullptr;
     if (game && HasSkin("main_menu_skin")) {
       const eSkinSelector skin("main_menu_skin");

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "core/format.h"
 #include "dda/handlers.h"
 #include "dda/value.h"
 #include "device/key_code.h"
@@ -248,6 +247,7 @@ void eTreeView::Clear() {
   shownRows = 0;
   indexedCount_ = -1;
   hintIndex_ = -1;
+  farIndex_ = -1;
   eListbox::Clear();
 }
 
@@ -315,7 +315,12 @@ void eTreeView::SetRowLabel(eTreeViewItem* row, const std::string& name, bool fo
     return;
   }
   const int32_t x = (row->Depth() - 1 + (folderIndent ? 1 : 0)) * kTreeIndent + 2;
-  row->SetText((eFormat("<x(%1%)>%2%") << x << name).GetText());
+  // Built by hand: every row of a large tree is labelled on each refresh.
+  std::string label = "<x(";
+  label += std::to_string(x);
+  label += ")>";
+  label += name;
+  row->SetText(label);
 }
 
 eTreeViewItem* eTreeView::MakeRow(const DDA::ePath& path, const ePlace& place) {
@@ -441,8 +446,11 @@ eTreeViewItem* eTreeView::AddPath(const DDA::ePath& path) {
   int32_t at = found ? IndexOfRow(found) : -1;
   const bool plain = (treeFlags & (kFoldersFirst | kSorted)) == 0;
   eTreeViewItem* row = nullptr;
+  DDA::ePath folder;
   for (size_t count = matched + 1; count <= path.Size(); ++count) {
-    const DDA::ePath prefix = Prefix(path, count);
+    // The whole path is its own last prefix.
+    if (count < path.Size()) folder = Prefix(path, count);
+    const DDA::ePath& prefix = count < path.Size() ? folder : path;
     // Unordered siblings go at the end of the parent's rows, which is the
     // end of the list while the parent is on the last row's chain (or, at
     // the top, while no row is shallower than the new one).
@@ -474,15 +482,20 @@ int32_t eTreeView::IndexOfRow(const eTreeViewItem* row) const {
       }
     }
   }
+  if (farIndex_ >= 0 && farIndex_ < ItemCount() && items[static_cast<size_t>(farIndex_)] == row) {
+    hintIndex_ = farIndex_;
+    return farIndex_;
+  }
   hintIndex_ = IndexOf(row);
+  farIndex_ = hintIndex_;
   return hintIndex_;
 }
 
-std::string eTreeView::RowKey(const eTreeViewItem* parent, std::string_view name) {
-  std::string key(sizeof parent, '\0');
-  std::memcpy(key.data(), static_cast<const void*>(&parent), sizeof parent);
-  key.append(name);
-  return key;
+const std::string& eTreeView::RowKey(const eTreeViewItem* parent, std::string_view name) {
+  rowKey_.assign(sizeof parent, '\0');
+  std::memcpy(rowKey_.data(), static_cast<const void*>(&parent), sizeof parent);
+  rowKey_.append(name);
+  return rowKey_;
 }
 
 void eTreeView::FileRow(eTreeViewItem* row, const eTreeViewItem* parent) {
@@ -508,6 +521,7 @@ void eTreeView::IndexRows() {
 
 void eTreeView::IndexNewRow(eTreeViewItem* row, const eTreeViewItem* parent, int32_t index) {
   hintIndex_ = index;
+  if (index >= 0 && index <= farIndex_) ++farIndex_;
   // Any change besides this row's insertion (an owner answering the list's
   // code 4, say) leaves the lookup to be remade.
   if (indexedCount_ + 1 != ItemCount() || index < 0) {

@@ -205,10 +205,13 @@ class eTreeView : public eListbox {
   // Files a row AddPath has just made at the list index, under the parent.
   void IndexNewRow(eTreeViewItem* row, const eTreeViewItem* parent, int32_t index);
   void FileRow(eTreeViewItem* row, const eTreeViewItem* parent);
-  static std::string RowKey(const eTreeViewItem* parent, std::string_view name);
+  // The key, written into a buffer the tree keeps (looking a row up
+  // allocates nothing); valid until the next call.
+  const std::string& RowKey(const eTreeViewItem* parent, std::string_view name);
   int32_t IndexOfRow(const eTreeViewItem* row) const;
 
   std::unordered_map<std::string, std::vector<eTreeViewItem*>> rowsByParent_;
+  std::string rowKey_;
   // The last row and the rows it hangs from, shallowest first: every row
   // after one of them is deeper than it.
   std::vector<eTreeViewItem*> lastChain_;
@@ -218,6 +221,10 @@ class eTreeView : public eListbox {
   // often beside it (a path hanging from the row just made, rows relabelled
   // in order).
   mutable int32_t hintIndex_ = -1;
+  // Where the last row found only by a scan was (a folder that many rows
+  // are added under is asked for again and again), moved along as rows are
+  // added above it. Both places are checked before they are trusted.
+  mutable int32_t farIndex_ = -1;
 };
 
 namespace GUI {

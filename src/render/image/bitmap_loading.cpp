@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string_view>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,14 @@ constexpr const char* kCheckerDescription = "/texture/common/checker.ebm";
 constexpr const char* kCheckerImage = "/texture/common/checker.dds";
 
 thread_local eRequester* g_requester = nullptr;
+
+// The bitmaps found while the outermost look-up batch of the thread lives,
+// by the name asked for.
+struct eBatchMemo {
+  int depth = 0;
+  std::unordered_map<std::string, tRef<eBitmap>> found;
+};
+thread_local eBatchMemo g_batch;
 
 std::vector<std::string>& SearchPath() {
   static std::vector<std::string> path;
@@ -175,15 +184,40 @@ eRequester::~eRequester() { g_requester = outer_; }
 
 const eRequester* eRequester::Current() { return g_requester; }
 
-tRef<eBitmap> LoadBitmap(const std::string& name) {
+eLookupBatch::eLookupBatch() { ++g_batch.depth; }
+
+eLookupBatch::~eLookupBatch() {
+  if (--g_batch.depth == 0) g_batch.found.clear();
+}
+
+namespace {
+
+// The registered bitmap the name stands for; null for a missing picture and
+// for a barred one (barred set).
+tRef<eBitmap> FindRegisteredBitmap(const std::string& name, bool& barred) {
   bool isImage = false;
   const std::optional<std::string> resolved = FindBitmapFile(name, isImage);
-  const bool barred = resolved && IsOldModPicture(*resolved);
-  if (resolved && !barred) {
-    if (isImage) return CreateBitmapFromImage(*resolved);
-    tRef<eResource> resource = eResource::FindInRepository(eResourceName(*resolved));
-    if (auto* bitmap = dynamic_cast<eBitmap*>(resource.Get())) return tRef<eBitmap>(bitmap);
-    ERROR_RAISE(eFormat("Resource '%1%' is not a bitmap") << *resolved);
+  barred = resolved && IsOldModPicture(*resolved);
+  if (!resolved || barred) return {};
+  if (isImage) return CreateBitmapFromImage(*resolved);
+  tRef<eResource> resource = eResource::FindInRepository(eResourceName(*resolved));
+  if (auto* bitmap = dynamic_cast<eBitmap*>(resource.Get())) return tRef<eBitmap>(bitmap);
+  ERROR_RAISE(eFormat("Resource '%1%' is not a bitmap") << *resolved);
+}
+
+}  // namespace
+
+tRef<eBitmap> LoadBitmap(const std::string& name) {
+  // Aliases and the search path may change inside a batch; their names are
+  // looked up every time.
+  const bool memo = g_batch.depth > 0 && !name.starts_with('#') && !name.starts_with('$');
+  if (memo) {
+    if (const auto found = g_batch.found.find(name); found != g_batch.found.end()) return found->second;
+  }
+  bool barred = false;
+  if (tRef<eBitmap> bitmap = FindRegisteredBitmap(name, barred)) {
+    if (memo) g_batch.found.emplace(name, bitmap);
+    return bitmap;
   }
 
   // The checker stands in for the missing or barred picture. A game folder

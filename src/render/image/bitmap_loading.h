@@ -38,6 +38,20 @@ class eFileStorageAbstract : public IO::eFileStorage {
 // names the picture and who asked for it (eRequester).
 tRef<eBitmap> LoadBitmap(const std::string& name);
 
+// While one lives on this thread, LoadBitmap answers a plain name (neither
+// an alias "#" nor "$/") that it found before with the same bitmap, without
+// searching the repository again; a missing picture still gets a stand-in
+// of its own each time. For building many widgets that show the same few
+// pictures, during which the repository does not change. The batch holds
+// its bitmaps until it ends, and batches nest (the outermost keeps them).
+class eLookupBatch {
+ public:
+  eLookupBatch();
+  ~eLookupBatch();
+  eLookupBatch(const eLookupBatch&) = delete;
+  eLookupBatch& operator=(const eLookupBatch&) = delete;
+};
+
 // Names who asks for pictures on this thread while it lives (a material
 // being loaded), for the error of a missing picture nothing can stand in
 // for. Scopes nest; the newest names the asker.

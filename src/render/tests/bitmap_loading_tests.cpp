@@ -147,4 +147,43 @@ TEST_F(eBitmapLoadingTest, DescriptionsLoadAsSharedResources) {
   EXPECT_EQ(first->GetBlend(), 3u);
 }
 
+TEST_F(eBitmapLoadingTest, ALookUpBatchAnswersAsPlainLookUpsAndForgetsWhenItEnds) {
+  Put("/interface/icons/arrow_01.tga", Tga());
+  Put("/texture/sky.tga", Tga());
+  Put("/texture/sky.ebm", "{bitmap {Frame \"sky.tga\"}}");
+  Put("/texture/a/tank.tga", Tga());
+  Put("/texture/b/tank.tga", Tga());
+  tRef<eBitmap> sky = Bitmap::LoadBitmap("/texture/sky");
+  {
+    const Bitmap::eLookupBatch outer;
+    const Bitmap::eLookupBatch inner;
+    EXPECT_EQ(Bitmap::LoadBitmap("/texture/sky").Get(), sky.Get());
+    EXPECT_EQ(Bitmap::LoadBitmap("/texture/sky").Get(), sky.Get());
+    tRef<eBitmap> arrow = Bitmap::LoadBitmap("/interface/icons/arrow");
+    EXPECT_EQ(arrow->GetName(), "/interface/icons/arrow");
+    EXPECT_EQ(Bitmap::LoadBitmap("/interface/icons/arrow").Get(), arrow.Get());
+    EXPECT_NE(arrow.Get(), sky.Get());
+    // Every missing picture still gets a stand-in of its own.
+    tRef<eBitmap> missing = Bitmap::LoadBitmap("/texture/missing");
+    EXPECT_NE(missing->GetFlags() & eBitmap::Substitute, 0u);
+    EXPECT_NE(Bitmap::LoadBitmap("/texture/missing").Get(), missing.Get());
+    // The same "$/" name in another search folder is another picture.
+    Bitmap::PushSearchPath("/texture/a");
+    tRef<eBitmap> tankA = Bitmap::LoadBitmap("$/tank");
+    Bitmap::PopSearchPath();
+    Bitmap::PushSearchPath("/texture/b");
+    tRef<eBitmap> tankB = Bitmap::LoadBitmap("$/tank");
+    Bitmap::PopSearchPath();
+    EXPECT_EQ(tankA->GetName(), "/texture/a/tank");
+    EXPECT_EQ(tankB->GetName(), "/texture/b/tank");
+  }
+  // Past the batch a change of the repository shows at once, in the next
+  // batch too.
+  Put("/texture/sky.tex", "{bitmap {Frame \"sky.tga\"}}");
+  tRef<eBitmap> changed = Bitmap::LoadBitmap("/texture/sky");
+  EXPECT_NE(changed.Get(), sky.Get());
+  const Bitmap::eLookupBatch next;
+  EXPECT_EQ(Bitmap::LoadBitmap("/texture/sky").Get(), changed.Get());
+}
+
 }  // namespace

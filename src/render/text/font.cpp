@@ -218,6 +218,8 @@ void eFontHQ::DrawGlyph(const tPoint2<int>& pen, uint8_t character, uint32_t col
         *pixel = (colour & 0x00FFFFFFu) | (k << 24);
         continue;
       }
+      // No coverage over a drawn pixel blends to that pixel itself.
+      if (k == 0) continue;
       const float a = static_cast<float>(k) * 0.003921569f;
       const uint32_t blended = Render::AddColor(Render::ScaleColor(*pixel, 1.0f - a), Render::ScaleColor(colour, a));
       *pixel = (blended & 0x00FFFFFFu) | (std::min(255u, alpha + k) << 24);

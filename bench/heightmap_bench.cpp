@@ -1,0 +1,228 @@
+// The heightmap's hot paths on a 512 x 512 map of rolling hills: the height
+// query at random points beside a plain loop doing the same bilinear
+// arithmetic over a raw array; 2,000-unit segment tests with the coarse
+// levels (play running) beside the same segments marched at level 0 only,
+// each reporting the heights sampled per segment and the hits (compared
+// before timing: both sides must find the same hits); reading and writing
+// the map file beside one read or write of the same bytes (the floor: what
+// moving the bytes alone costs).
+//
+//   taskset -c 2 build/bench/heightmap_bench --benchmark_repetitions=9
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "io/buffer_stream.h"
+#include "io/memory_stream.h"
+#include "scene/heightmap.h"
+#include "scene/terrain_types.h"
+#include "scene/unbuilt_parts.h"
+#include "side_by_side.h"
+
+namespace {
+
+constexpr int kCells = 512;
+constexpr int kPoints = 4096;
+constexpr int kSegments = 256;
+
+int16_t HillHeight(int x, int y) {
+  return static_cast<int16_t>(60.0 * std::sin(x * 0.05) * std::cos(y * 0.043) + 25.0 * std::sin((x + y) * 0.11));
+}
+
+// The map file, version 2, written field by field.
+std::string MapBytes() {
+  std::string out;
+  const auto put = [&out](const void* data, size_t size) { out.append(static_cast<const char*>(data), size); };
+  const uint8_t head[2] = {10, 2};
+  put(head, 2);
+  const int16_t size[2] = {kCells, kCells};
+  put(size, 4);
+  const float offset[2] = {0.0f, 0.0f};
+  put(offset, 8);
+  out += "MAP0";
+  out += std::string("\x01\x01\x06ground", 9);
+  out += "MAP1";
+  out += std::string("\x01\x01\x06ground", 9);
+  out += "GRID";
+  for (int y = 0; y < kCells; ++y) {
+    for (int x = 0; x < kCells; ++x) {
+      const int16_t h = HillHeight(x, y);
+      put(&h, 2);
+      const uint8_t kinds[2] = {1, 1};
+      put(kinds, 2);
+    }
+  }
+  return out;
+}
+
+struct eMap {
+  eMap() {
+    Scene::InitBuiltInTerrainTypes();
+    Scene::SetPlayRunning(true);
+    bytes = MapBytes();
+    IO::eBufferStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+    heightmap.Read(stream);
+    for (int y = 0; y < kCells; ++y) {
+      for (int x = 0; x < kCells; ++x) raw.push_back(heightmap.GetCell(0, x, y)->height);
+    }
+    std::mt19937 random(61);
+    std::uniform_real_distribution<float> along(0.0f, kCells * 10.0f);
+    std::uniform_real_distribution<float> turn(0.0f, 6.2831853f);
+    std::uniform_real_distribution<float> up(20.0f, 120.0f);
+    for (int i = 0; i < kPoints; ++i) points.emplace_back(along(random), along(random), 0.0f);
+    for (int i = 0; i < kSegments; ++i) {
+      const Vec3 a(along(random) * 0.6f + 1000.0f, along(random) * 0.6f + 1000.0f, up(random));
+      const float angle = turn(random);
+      segments.emplace_back(a, Vec3(a.x + 2000.0f * std::cos(angle), a.y + 2000.0f * std::sin(angle), up(random)));
+    }
+  }
+  std::string bytes;
+  eHeightmap heightmap;
+  std::vector<int16_t> raw;
+  std::vector<Vec3> points;
+  std::vector<std::pair<Vec3, Vec3>> segments;
+};
+
+eMap& Map() {
+  static eMap map;
+  return map;
+}
+
+// The same arithmetic over a raw array: cell lookup clamped, four reads,
+// bilinear blend.
+float RawHeight(const std::vector<int16_t>& raw, float x, float y) {
+  const int cx = static_cast<int>(x) / 10;
+  const int cy = static_cast<int>(y) / 10;
+  const auto at = [&raw](int i, int j) {
+    i = i < 0 ? 0 : (i >= kCells ? kCells - 1 : i);
+    j = j < 0 ? 0 : (j >= kCells ? kCells - 1 : j);
+    return static_cast<float>(raw[static_cast<size_t>(i + j * kCells)]);
+  };
+  const float fx = x / 10.0f - static_cast<float>(cx);
+  const float fy = y / 10.0f - static_cast<float>(cy);
+  const float a = at(cx, cy) + fy * (at(cx, cy + 1) - at(cx, cy));
+  const float b = at(cx + 1, cy) + fy * (at(cx + 1, cy + 1) - at(cx + 1, cy));
+  return a + fx * (b - a);
+}
+
+void BM_GetHeight(benchmark::State& state) {
+  eMap& map = Map();
+  float sum = 0.0f;
+  for (auto _ : state) {
+    for (const Vec3& p : map.points) sum += map.heightmap.GetHeight(p, 0);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["per_call"] = benchmark::Counter(static_cast<double>(state.iterations()) * kPoints,
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_RawHeight(benchmark::State& state) {
+  eMap& map = Map();
+  float sum = 0.0f;
+  for (auto _ : state) {
+    for (const Vec3& p : map.points) sum += RawHeight(map.raw, p.x, p.y);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["per_call"] = benchmark::Counter(static_cast<double>(state.iterations()) * kPoints,
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Traces every segment from the coarsest level or at level 0 only; the hits.
+int TraceAll(const eMap& map, bool coarse) {
+  int hits = 0;
+  for (const auto& [a, b] : map.segments) {
+    hits += coarse ? map.heightmap.TraceSegment(a, b, nullptr) : map.heightmap.TraceLevel(a, b, nullptr, 0);
+  }
+  return hits;
+}
+
+void Segments(benchmark::State& state, bool coarse) {
+  eMap& map = Map();
+  if (TraceAll(map, true) != TraceAll(map, false)) {
+    state.SkipWithError("the coarse levels and level 0 found different hits");
+    return;
+  }
+  const uint64_t before = map.heightmap.GetTraceSamples();
+  const int hits = TraceAll(map, coarse);
+  const uint64_t samples = map.heightmap.GetTraceSamples() - before;
+  for (auto _ : state) benchmark::DoNotOptimize(TraceAll(map, coarse));
+  state.counters["samples_per_segment"] = static_cast<double>(samples) / kSegments;
+  state.counters["hits"] = hits;
+  state.counters["per_segment"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSegments,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_SegmentsCoarse(benchmark::State& state) { Segments(state, true); }
+void BM_SegmentsLevel0(benchmark::State& state) { Segments(state, false); }
+
+void BM_Read(benchmark::State& state) {
+  eMap& map = Map();
+  for (auto _ : state) {
+    IO::eBufferStream stream(map.bytes.data(), static_cast<int32_t>(map.bytes.size()));
+    eHeightmap heightmap;
+    heightmap.Read(stream);
+    benchmark::DoNotOptimize(heightmap.GetLevelCount());
+  }
+  state.counters["bytes"] = static_cast<double>(map.bytes.size());
+}
+
+void BM_RawRead(benchmark::State& state) {
+  eMap& map = Map();
+  std::vector<uint8_t> target(map.bytes.size());
+  for (auto _ : state) {
+    IO::eBufferStream stream(map.bytes.data(), static_cast<int32_t>(map.bytes.size()));
+    stream.Read(target.data(), static_cast<int32_t>(target.size()));
+    benchmark::DoNotOptimize(target.data());
+  }
+  state.counters["bytes"] = static_cast<double>(map.bytes.size());
+}
+
+void BM_Write(benchmark::State& state) {
+  eMap& map = Map();
+  size_t written = 0;
+  for (auto _ : state) {
+    IO::eMemoryStream memory;
+    map.heightmap.Write(memory);
+    written = static_cast<size_t>(memory.GetLength());
+  }
+  state.counters["bytes"] = static_cast<double>(written);
+}
+
+void BM_RawWrite(benchmark::State& state) {
+  eMap& map = Map();
+  for (auto _ : state) {
+    IO::eMemoryStream memory;
+    memory.Write(map.bytes.data(), static_cast<int32_t>(map.bytes.size()));
+    benchmark::DoNotOptimize(memory.GetBuffer());
+  }
+  state.counters["bytes"] = static_cast<double>(map.bytes.size());
+}
+
+BENCHMARK(BM_GetHeight);
+BENCHMARK(BM_RawHeight);
+BENCHMARK(BM_SegmentsCoarse)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SegmentsLevel0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Goals: the query no dearer than twice the plain loop; the coarse levels
+  // faster than level 0 alone. Reading also raises no-data cells, builds the
+  // coarse levels and fits a plane for every cell's slope class (about 85 ns
+  // a cell here), so its row shows that work over moving the bytes rather
+  // than a target; writing packs every cell once.
+  return Bench::RunSideBySide(argc, argv,
+                              {{"GetHeight / raw loop", "BM_GetHeight", "BM_RawHeight", 2.0},
+                               {"segments coarse / level 0", "BM_SegmentsCoarse", "BM_SegmentsLevel0", 1.0},
+                               {"Read / raw read", "BM_Read", "BM_RawRead", 2000.0},
+                               {"Write / raw write", "BM_Write", "BM_RawWrite", 20.0}});
+}

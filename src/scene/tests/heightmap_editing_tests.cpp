@@ -1,0 +1,147 @@
+// Editing the heightmap: stamping a source into empty and filled targets,
+// turned, with kinds and without, cropping and growing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "math/mat3.h"
+#include "scene/heightmap.h"
+#include "scene/tests/terrain_test_support.h"
+#include "testsupport/core/raised_errors.h"
+
+namespace {
+
+using SceneTests::eNetBytes;
+using SceneTests::eNetCell;
+using SceneTests::NetFile;
+using SceneTests::ReadNet;
+
+class HeightmapEditing : public SceneTests::eTerrainTest {
+ protected:
+  static tRef<eHeightmap> Source(int width, int height, const std::function<eNetCell(int, int)>& cell, float ox = 0.0f,
+                                 float oy = 0.0f) {
+    tRef<eHeightmap> source(new eHeightmap, kAdoptRef);
+    ReadNet(*source,
+            NetFile(width, height, cell, {{1, "ground"}, {2, "no_pass"}}, {{1, "ground"}, {7, "bridge"}}, ox, oy));
+    return source;
+  }
+  // A target of width x height fill cells at the offset (0, 0), raised to
+  // the height.
+  static tRef<eHeightmap> Target(int width, int height, int16_t raised) {
+    tRef<eHeightmap> target(new eHeightmap, kAdoptRef);
+    target->Grow({width, height}, {0, 0}, false);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) target->GetCell(0, x, y)->height = raised;
+    }
+    return target;
+  }
+  static int16_t HeightAt(const eHeightmap& heightmap, float x, float y) {
+    return static_cast<int16_t>(heightmap.GetCellHeight(Vec3(x, y, 0), 0));
+  }
+};
+
+TEST_F(HeightmapEditing, AStampIntoAnEmptyTargetAlignsItsGridToTheSource) {
+  const tRef<eHeightmap> source = Source(
+      3, 3,
+      [](int x, int y) {
+        return eNetCell{10 + x + 10 * y, 2, 7};
+      },
+      13, 7);
+  eHeightmap target;
+  const Vec3 at(100, 50, 5);
+  target.Stamp(*source, at, Mat3::Identity, nullptr);
+  // Every source cell corner lands on a target cell corner with its height
+  // (raised by the position's z) and kinds.
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 3; ++x) {
+      const float wx = 10.0f * x - 13 + at.x;
+      const float wy = 10.0f * y - 7 + at.y;
+      const float gx = (wx + target.offset.x) / 10.0f;
+      const float gy = (wy + target.offset.y) / 10.0f;
+      ASSERT_FLOAT_EQ(gx, std::round(gx));
+      ASSERT_FLOAT_EQ(gy, std::round(gy));
+      const eHeightmap::eCell* cell =
+          target.GetCell(0, static_cast<int>(std::round(gx)), static_cast<int>(std::round(gy)));
+      EXPECT_EQ(cell->height, 15 + x + 10 * y) << x << "," << y;
+      EXPECT_EQ(cell->GetPP(), 2);
+      EXPECT_EQ(cell->GetFX(), 7);
+    }
+  }
+  // The grid covers its first 2 x 2 cells and the stamped area.
+  EXPECT_GE(target.GetLevel(0).grid.Width(), 3);
+  EXPECT_EQ(target.extent.x, 10 * target.GetLevel(0).grid.Width());
+  EXPECT_EQ(target.maxHeight, 37.0f);
+}
+
+TEST_F(HeightmapEditing, StampsOnlyRaiseAndTakeTheSourceKindsWhereItHasThem) {
+  const tRef<eHeightmap> low = Source(4, 4, [](int, int) { return eNetCell{30, 2, 7}; });
+  const tRef<eHeightmap> high = Source(4, 4, [](int, int) { return eNetCell{80, 0, 0}; });
+  const tRef<eHeightmap> target = Target(10, 10, 50);
+  target->Stamp(*low, Vec3(20, 20, 0), Mat3::Identity, nullptr);
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 10; ++x) {
+      EXPECT_EQ(target->GetCell(0, x, y)->height, 50);
+      EXPECT_EQ(target->GetCell(0, x, y)->kind & 0x7FF, 0x11);
+    }
+  }
+  target->Stamp(*high, Vec3(20, 20, 0), Mat3::Identity, nullptr);
+  EXPECT_EQ(HeightAt(*target, 25, 25), 80);
+  EXPECT_EQ(target->GetCell(0, 3, 3)->kind & 0x7FF, 0x11);  // kinds kept
+  EXPECT_EQ(HeightAt(*target, 65, 25), 50);                 // beyond the source
+}
+
+TEST_F(HeightmapEditing, ATurnedSourceLandsOnTheCellsItsTurnedCellsCover) {
+  // 2 x 3 cells, (x, y) of height 10 (x + 1) + 100 y, turned a quarter
+  // counter-clockwise about the position (50, 50): source (sx, sy) lies
+  // under target (5 - sy, 5 + sx). The turned area spans target cells 2-4 x
+  // 5-6 (the far edge rounded off), and column 2 falls beyond the source's
+  // last row: so rows 1 and 2 of the source are stamped.
+  const tRef<eHeightmap> source = Source(2, 3, [](int x, int y) { return eNetCell{10 * (x + 1) + 100 * y, 2, 7}; });
+  const tRef<eHeightmap> target = Target(10, 10, 0);
+  const Mat3 quarter{Vec3(0, 1, 0), Vec3(-1, 0, 0), Vec3(0, 0, 1)};
+  target->Stamp(*source, Vec3(50, 50, 0), quarter, nullptr);
+  EXPECT_EQ(target->GetCell(0, 3, 5)->height, 210);
+  EXPECT_EQ(target->GetCell(0, 3, 6)->height, 220);
+  EXPECT_EQ(target->GetCell(0, 4, 5)->height, 110);
+  EXPECT_EQ(target->GetCell(0, 4, 6)->height, 120);
+  EXPECT_EQ(target->GetCell(0, 4, 6)->GetPP(), 2);
+  int untouched = 0;
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 10; ++x) untouched += target->GetCell(0, x, y)->height == 0;
+  }
+  EXPECT_EQ(untouched, 96);
+}
+
+TEST_F(HeightmapEditing, UnequalCellSizesAreFatal) {
+  eNetBytes coarse;
+  coarse.U8(20).U8(1).I16(1).I16(1).F32(0).F32(0).I16(5).U8(1).U8(1);
+  eHeightmap source;
+  ReadNet(source, coarse.Bytes());
+  const tRef<eHeightmap> target = Target(4, 4, 0);
+  EXPECT_EQ(CoreTests::FatalMessage([&] { target->Stamp(source, Vec3(), Mat3::Identity, nullptr); }),
+            "Different grid cell sizes!");
+}
+
+TEST_F(HeightmapEditing, CropMovesTheBlockToTheOriginAndFillsTheRowAndColumnBeyond) {
+  const tRef<eHeightmap> heightmap = Source(5, 5, [](int x, int y) { return eNetCell{x + 10 * y, 2, 7}; });
+  heightmap->Crop(10, 10, 30, 35);
+  const eHeightmap::eLevel& level = heightmap->GetLevel(0);
+  ASSERT_EQ(level.grid.Width(), 3);
+  ASSERT_EQ(level.grid.Height(), 3);
+  EXPECT_EQ(heightmap->extent, (tPoint2<int32_t>(20, 25)));
+  EXPECT_EQ(heightmap->offset.x, -10.0f);
+  EXPECT_EQ(level.grid.At(0, 0).height, 11);
+  EXPECT_EQ(level.grid.At(1, 1).height, 22);
+  EXPECT_EQ(level.grid.At(2, 0), eHeightmap::kFillCell);
+  EXPECT_EQ(level.grid.At(0, 2), eHeightmap::kFillCell);
+  // World points keep their heights.
+  EXPECT_EQ(heightmap->GetCellHeight(Vec3(25, 25, 0), 0), 22.0f);
+
+  // Growing keeps cells at their world points too.
+  heightmap->Grow({2, 1}, {1, 1}, true);
+  EXPECT_EQ(heightmap->GetLevel(0).grid.Width(), 5);
+  EXPECT_EQ(heightmap->GetCellHeight(Vec3(25, 25, 0), 0), 22.0f);
+  EXPECT_EQ(heightmap->GetCell(0, 0, 0)->kind & 0x7FF, 0x11);
+}
+
+}  // namespace
