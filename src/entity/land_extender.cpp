@@ -16,6 +16,7 @@
 #include "io/keyword_list.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
+#include "render/layer_registry.h"
 #include "view/shape_draw.h"
 
 namespace Entity {
