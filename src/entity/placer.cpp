@@ -483,6 +483,15 @@ void ePlacer::SendOccupancyChanged() {
   if (owner_) owner_->SendEvent(EventOccupancyChanged);
 }
 
+bool ePlacer::WouldHoldItself(const eGameEntity* entity) const {
+  for (const eGameEntity* holder = owner_; holder; holder = holder->GetLinker().GetParent()) {
+    if (holder != entity) continue;
+    ERROR_WARNING_FMT(eFormat("Link of %1% to %2% would make a cycle") << GetDebugName(entity) << GetDebugName(owner_));
+    return true;
+  }
+  return false;
+}
+
 bool ePlacer::TakePlace(eGameEntity* entity, int32_t index) {
   ePlace* place = GetPlace(index);
   if (!entity || !place) return false;
@@ -508,11 +517,7 @@ bool ePlacer::Link(eGameEntity* entity, int32_t index) {
   // passengers, would make a cycle the linker refuses; the place must not
   // keep it as its occupant either (shutting the holder down would walk the
   // cycle for ever).
-  for (const eGameEntity* holder = owner_; holder; holder = holder->GetLinker().GetParent()) {
-    if (holder != entity) continue;
-    ERROR_WARNING_FMT(eFormat("Link of %1% to %2% would make a cycle") << GetDebugName(entity) << GetDebugName(owner_));
-    return false;
-  }
+  if (WouldHoldItself(entity)) return false;
   const bool actor = IsActor(entity);
   if (IsHumanActor(entity)) workers_.push_back(static_cast<int16_t>(index));
   {
@@ -735,6 +740,12 @@ Actor::eVisor* ePlacer::PopulatePlace(int32_t index) {
   tRef<eGameEntity> entity;
   if (found && (found->GetKind() & eEntity::KindGameEntity))
     entity = tRef<eGameEntity>(static_cast<eGameEntity*>(found));
+  if (entity && WouldHoldItself(entity.Get())) {
+    // A file that names the holder (or one that carries it) as the place's
+    // occupant: spawning it from here would spawn the holder again.
+    places_[at].occupantId = 0xFFFF;
+    return FindVisor(index);
+  }
   if (!entity) {
     if (places_[at].entityName.empty() || places_[at].Has(FlagUnlinked)) return FindVisor(index);
     tRef<eEntity> spawned =

@@ -255,6 +255,9 @@ class ePlacer : public eResource {
   bool UpdateCrew(eCrewRequest& request);
   void UpdateAllCrews();
   void SendOccupancyChanged();
+  // True, with a warning, when the entity is the owner or carries it: it
+  // cannot sit in one of the owner's places.
+  bool WouldHoldItself(const eGameEntity* entity) const;
 
   std::vector<int16_t> workers_;
   std::vector<ePlace> places_;

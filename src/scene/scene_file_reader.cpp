@@ -27,6 +27,7 @@
 #include "scene/fog_of_war.h"
 #include "scene/game_progress.h"
 #include "scene/id_registries.h"
+#include "scene/link_to_place.h"
 #include "scene/load_progress.h"
 #include "scene/mission_timer.h"
 #include "scene/players.h"
@@ -108,12 +109,6 @@ uint16_t ReadRemappedId(eSDLReader& reader) {
   return id;
 }
 
-// Puts the entity into the place of the target; the place may refuse.
-void LinkIntoPlace(eGameEntity* entity, eGameEntity* target, int32_t place) {
-  if (target->GetPlacer().TakePlace(entity, place)) return;
-  ERROR_WARNING_FMT(eFormat("Link failed: %s to %s") << Entity::GetDebugName(entity) << Entity::GetDebugName(target));
-}
-
 // A Link read at once or resolved in Init.
 void ResolveLink(uint16_t id, const Scene::eEntityReference& reference) {
   eGameEntity* entity = Scene::FindEntity(id);
@@ -122,7 +117,7 @@ void ResolveLink(uint16_t id, const Scene::eEntityReference& reference) {
     return;
   }
   int32_t place = -1;
-  if (eGameEntity* target = reference.Resolve(&place)) LinkIntoPlace(entity, target, place);
+  if (eGameEntity* target = reference.Resolve(&place)) (void)Entity::LinkToPlace(entity, target, place);
 }
 
 void ReadLink(eSDLReader& reader) {

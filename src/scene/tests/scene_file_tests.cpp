@@ -20,6 +20,7 @@
 #include "io/sdl_writer.h"
 #include "scene/clip_regions.h"
 #include "scene/id_registries.h"
+#include "scene/link_to_place.h"
 #include "scene/scene_file.h"
 #include "scene/scene_object.h"
 #include "scene/scene_record.h"
@@ -144,14 +145,16 @@ eGameEntity* Parent(uint16_t id) {
   return entity ? entity->GetLinker().GetParent() : nullptr;
 }
 
-TEST_F(SceneFile, LinksThroughOnePlaceAreMadeAtOnceAndThroughTwoAtInit) {
+TEST_F(SceneFile, LinksAreMadeAsTheHoldersSpawnAndThroughTwoPlacesAtInit) {
   Read(kCrewMap, "map", 1);
+  // A link through one place waits in the place for its holder to spawn; one
+  // through two waits for Init, when the turret sits in the tank.
+  EXPECT_EQ(Parent(0x11), nullptr);
+  EXPECT_EQ(Scene::PendingLinkCount(), 1u);
+  scene_->Init();
   EXPECT_EQ(Parent(0x11), Scene::FindEntity(0x10));
   EXPECT_EQ(Parent(0x13), Scene::FindEntity(0x10));
   EXPECT_EQ(Parent(0x14), Scene::FindEntity(0x10));
-  EXPECT_EQ(Parent(0x12), nullptr);
-  EXPECT_EQ(Scene::PendingLinkCount(), 1u);
-  scene_->Init();
   EXPECT_EQ(Parent(0x12), Scene::FindEntity(0x11));
   EXPECT_EQ(Scene::PendingLinkCount(), 0u);
   EXPECT_EQ(Scene::FindEntity(0x10)->GetLayer(), 1);
@@ -185,11 +188,11 @@ TEST_F(SceneFile, IdentifiersFollowTheEntityTheFileMeant) {
   eGameEntity* second = entities[2].Get();
   EXPECT_EQ(first->GetId(), 5);
   EXPECT_NE(second->GetId(), 5);
-  EXPECT_EQ(second->GetLinker().GetParent(), entities[0].Get());
-  EXPECT_EQ(first->GetLinker().GetParent(), nullptr);
 
   Read(R"({mission {Tags "mine" 5}})", "mission", 2);
   scene_->Init();
+  EXPECT_EQ(second->GetLinker().GetParent(), entities[0].Get());
+  EXPECT_EQ(first->GetLinker().GetParent(), nullptr);
   EXPECT_EQ(first->GetTags().Size(), 1u);
   EXPECT_TRUE(second->GetTags().IsEmpty());
 }
@@ -203,8 +206,6 @@ TEST_F(SceneFile, BadRecordsAreWarnedAboutAndTheLoadGoesOn) {
   const eCase cases[] = {
       {R"({Link 0x99 {0x10 "cargo"}})", "Link failed: no entity to link 0099"},
       {R"({Link 0x13 0x10})", "Link failed: no place to link 0013"},
-      // The tank into its own place: refused, and its tear-down ends.
-      {R"({Link 0x10 {0x10 "cargo"}})", "would make a cycle"},
       {R"({LinkTrailer 0x13 0x77})", "LinkTrailer failed - 0013 to 0077"},
       {R"({Entity "nothing_like_it" 0x30 {Position 1 2 3}})", "can't spawn entity nothing_like_it"},
       {R"({Brain 0x13 {anything 1}})", "Unsupported entity type for link"},
@@ -219,6 +220,20 @@ TEST_F(SceneFile, BadRecordsAreWarnedAboutAndTheLoadGoesOn) {
     EXPECT_EQ(warnings.Count(each.warning), 1u) << each.block;
     EXPECT_NE(Scene::FindEntity(0x14), nullptr) << each.block;
   }
+}
+
+// A holder put into its own place is refused; it used to stay its own
+// occupant, and tearing the scene down walked that cycle without end.
+TEST_F(SceneFile, AnEntityIsNotPutIntoItsOwnPlace) {
+  Read(R"({map {Entity "tank" 0x10} {Link 0x10 {0x10 "cargo"}}})", "map", 1);
+  scene_->Init();
+  eGameEntity* tank = Scene::FindEntity(0x10);
+  EXPECT_EQ(tank->GetLinker().GetParent(), nullptr);
+  CoreTests::eWarnings warnings;
+  EXPECT_FALSE(Entity::LinkToPlace(tank, tank, 1));
+  EXPECT_EQ(warnings.Count("would make a cycle"), 1u);
+  EXPECT_EQ(tank->GetPlacer().GetPlaces()[1].GetOccupant(), nullptr);
+  DropScene();
 }
 
 TEST_F(SceneFile, RecordsNamingNothingAreSkippedQuietly) {
