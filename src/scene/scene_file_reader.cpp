@@ -81,7 +81,7 @@ const eSDLKeyword g_kwMessageHistory(g_sceneKeywords, "MessageHistory", Scene::k
 const eSDLKeyword g_kwStatistics(g_sceneKeywords, "Statistics", Scene::kSceneStatistics);
 
 // The name of the extender that Slicer blocks fill.
-const eTag& SlicerTag() {
+const eTag& SlicerExtenderTag() {
   static const eTag* tag = new eTag("slicer");
   return *tag;
 }
@@ -120,7 +120,7 @@ void ResolveLink(uint16_t id, const Scene::eEntityReference& reference) {
   if (eGameEntity* target = reference.Resolve(&place)) (void)Entity::LinkToPlace(entity, target, place);
 }
 
-void ReadLink(eSDLReader& reader) {
+void ReadLinkBlock(eSDLReader& reader) {
   const uint16_t id = ReadRemappedId(reader);
   Scene::eEntityReference reference;
   reference.Read(reader);
@@ -176,7 +176,7 @@ void ReadEntityPart(eSDLReader& reader, int32_t keyword) {
     case Scene::kSceneSlicer: {
       // The record of the cuts made: the extender is made when the entity
       // has none yet (an unknown kind is the entities' fatal error).
-      (void)entity->ReadExtender(reader, SlicerTag());
+      (void)entity->ReadExtender(reader, SlicerExtenderTag());
       break;
     }
     case Scene::kSceneBrain:
@@ -188,7 +188,7 @@ void ReadEntityPart(eSDLReader& reader, int32_t keyword) {
   }
 }
 
-void ReadTags(eSDLReader& reader) {
+void ReadTagsBlock(eSDLReader& reader) {
   ePendingTags pending;
   pending.tags.Load(reader, false);
   pending.entity.Read(reader);
@@ -196,7 +196,7 @@ void ReadTags(eSDLReader& reader) {
 }
 
 // Clip and Clips: the regions read, recomputed, and none for all players.
-void ReadClips(eSDLReader& reader, bool obsolete) {
+void ReadClipsBlock(eSDLReader& reader, bool obsolete) {
   Scene::eClippers& clippers = Scene::Clippers();
   if (obsolete) {
     clippers.EnsureAuto();
@@ -209,23 +209,23 @@ void ReadClips(eSDLReader& reader, bool obsolete) {
   if (obsolete) ERROR_WARNING("Obsolete block clip. Resave map");
 }
 
-eTag ReadName(eSDLReader& reader) {
+eTag ReadSceneName(eSDLReader& reader) {
   const std::string name = reader.GetString();
   return name.empty() ? eTag() : eTag(name);
 }
 
-void ReadCamera(eSDLReader& reader) {
+void ReadCameraBlock(eSDLReader& reader) {
   eCameraState state;
   DDA::Unpack(state, reader);
   state.Apply(false);
   Scene::SceneFileCalls().cameraRestored();
 }
 
-void ReadBlock(eSDLReader& reader, int32_t keyword) {
+void ReadSceneBlock(eSDLReader& reader, int32_t keyword) {
   Scene::eSceneFileCalls& calls = Scene::SceneFileCalls();
   switch (keyword) {
     case Scene::kSceneEnvironment: {
-      const eTag name = ReadName(reader);
+      const eTag name = ReadSceneName(reader);
       Scene::Unbuilt::ApplyPreset(name.GetText());
       break;
     }
@@ -239,10 +239,10 @@ void ReadBlock(eSDLReader& reader, int32_t keyword) {
       break;
     case Scene::kSceneClip:
     case Scene::kSceneClips:
-      ReadClips(reader, keyword == Scene::kSceneClip);
+      ReadClipsBlock(reader, keyword == Scene::kSceneClip);
       break;
     case Scene::kSceneClipForAll:
-      Scene::Clippers().SetForAll(ReadName(reader));
+      Scene::Clippers().SetForAll(ReadSceneName(reader));
       break;
     case Scene::kSceneHelpers:
       calls.readHelpers(reader);
@@ -254,7 +254,7 @@ void ReadBlock(eSDLReader& reader, int32_t keyword) {
       Scene::LoadPlayers(reader);
       break;
     case Scene::kSceneLink:
-      ReadLink(reader);
+      ReadLinkBlock(reader);
       break;
     case Scene::kSceneLinkTrailer:
       ReadLinkTrailer(reader);
@@ -266,7 +266,7 @@ void ReadBlock(eSDLReader& reader, int32_t keyword) {
       ReadEntityPart(reader, keyword);
       break;
     case Scene::kSceneTags:
-      ReadTags(reader);
+      ReadTagsBlock(reader);
       break;
     case Scene::kSceneBullets:
       calls.readBullets(reader);
@@ -308,7 +308,7 @@ void ReadBlock(eSDLReader& reader, int32_t keyword) {
       break;
     }
     case Scene::kSceneCamera:
-      ReadCamera(reader);
+      ReadCameraBlock(reader);
       break;
     case Scene::kSceneEntityManager:
       calls.readEntityManager(reader);
@@ -327,7 +327,7 @@ void ReadBlock(eSDLReader& reader, int32_t keyword) {
 }
 
 // The description's prototype made into a new entity of the scene.
-tRef<eGameEntity> InstanceOf(eEntity* prototype) {
+tRef<eGameEntity> InstanceOfPrototype(eEntity* prototype) {
   tRef<eResource> instance = prototype->Instance(eResource::CopyFlag);
   auto* entity = dynamic_cast<eGameEntity*>(instance.Get());
   return tRef<eGameEntity>(entity);
@@ -347,7 +347,7 @@ void eScene::Read(int32_t phase, eSDLReader& reader) {
     return;
   }
   const int32_t keyword = reader.GetKeywordId();
-  ReadBlock(reader, keyword);
+  ReadSceneBlock(reader, keyword);
   reader.PopKeywordList();
 }
 
@@ -390,7 +390,7 @@ eGameEntity* ReadEntity(eSDLReader& reader, int32_t keyword) {
     case kSceneEntity: {
       const std::string name = Remap::Apply(reader.GetString());
       if (eEntity* prototype = Entity::Raw::GetPrototype(name)) {
-        entity = InstanceOf(prototype);
+        entity = InstanceOfPrototype(prototype);
       } else {
         ERROR_WARNING_FMT(eFormat("can't spawn entity %1%") << name);
         reader.SkipBlock(true);
@@ -403,7 +403,7 @@ eGameEntity* ReadEntity(eSDLReader& reader, int32_t keyword) {
       const std::string model = key.Exists() ? key.GetNode()->value : std::string();
       eEntity* prototype = Entity::Raw::GetPrototype(model);
       if (!prototype) ERROR_RAISE(eFormat("Can't spawn human model - %s") << model);
-      entity = InstanceOf(prototype);
+      entity = InstanceOfPrototype(prototype);
       if (!entity || !(entity->GetKind() & eEntity::KindHuman)) {
         ERROR_RAISE(eFormat("Human model %s is not a human class") << model);
       }

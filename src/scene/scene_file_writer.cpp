@@ -56,20 +56,20 @@ void WriteHexId(eSDLWriter& writer, uint16_t id) {
   writer.Stream().WriteInt(id);
 }
 
-void EndLine(eSDLWriter& writer) { writer << eSDLWriter::EndBlock << eSDLWriter::NewLine; }
+void EndSceneBlock(eSDLWriter& writer) { writer << eSDLWriter::EndBlock << eSDLWriter::NewLine; }
 
 // The description's prototype as a game entity, or null.
-const eGameEntity* PrototypeOf(const eGameEntity* entity) {
+const eGameEntity* DescriptionPrototype(const eGameEntity* entity) {
   return dynamic_cast<const eGameEntity*>(Entity::Raw::GetPrototype(entity->GetDescName()));
 }
 
-bool IsMapEntity(const eGameEntity* entity) { return entity->GetLayer() == 1; }
+bool IsOfMapOrigin(const eGameEntity* entity) { return entity->GetLayer() == 1; }
 
 bool OriginMatches(const eGameEntity* entity, int32_t mode) {
-  return (mode & (IsMapEntity(entity) ? Scene::kModeMap : Scene::kModeMission)) != 0;
+  return (mode & (IsOfMapOrigin(entity) ? Scene::kModeMap : Scene::kModeMission)) != 0;
 }
 
-bool HasChildren(const eGameEntity* entity) { return !entity->GetLinker().GetChildren().empty(); }
+bool HasLinkedChildren(const eGameEntity* entity) { return !entity->GetLinker().GetChildren().empty(); }
 
 // The place of the parent that the entity occupies, or null.
 const Entity::ePlacer::ePlace* OccupiedPlace(const eGameEntity* entity, const eGameEntity* parent) {
@@ -88,21 +88,21 @@ void WriteLinkBlock(eSDLWriter& writer, const eGameEntity* entity) {
       writer.OpenBlock(Scene::kSceneLink);
       WriteHexId(writer, entity->GetId());
       Scene::eEntityReference::FromEntity(entity, true).Write(writer);
-      EndLine(writer);
+      EndSceneBlock(writer);
       break;
     }
     case Entity::eLinker::LinkHitched:
       writer.OpenBlock(Scene::kSceneLinkTrailer);
       WriteHexId(writer, entity->GetId());
       WriteHexId(writer, linker.GetParent() ? linker.GetParent()->GetId() : eEntity::kNoId);
-      EndLine(writer);
+      EndSceneBlock(writer);
       break;
     default:
       break;
   }
 }
 
-eTag SlicerName() { return eTag("slicer"); }
+eTag SlicerExtenderName() { return eTag("slicer"); }
 
 // The entities' and extenders' writers choose what they write by the save
 // flags of the save under way.
@@ -152,7 +152,7 @@ void eEntityReference::Write(eSDLWriter& writer) const {
 }
 
 bool EntityWritesSomething(eGameEntity* entity) {
-  if (HasChildren(entity) || !entity->GetTags().IsEmpty()) return true;
+  if (HasLinkedChildren(entity) || !entity->GetTags().IsEmpty()) return true;
   IO::eMemoryStream stream(256);
   {
     eSDLWriter writer(stream);
@@ -160,7 +160,7 @@ bool EntityWritesSomething(eGameEntity* entity) {
     writer.OpenBlock(kSceneEntity);
     writer.MarkOptional();
     Entity::WriteEntity(writer, *entity);
-    SceneFileCalls().writeInventory(writer, entity, PrototypeOf(entity));
+    SceneFileCalls().writeInventory(writer, entity, DescriptionPrototype(entity));
     writer << eSDLWriter::EndBlock;
     writer.PopKeywordList();
     writer.Close();
@@ -173,7 +173,7 @@ bool WriteEntity(eSDLWriter& writer, eGameEntity* entity, int32_t mode) {
   if (!OriginMatches(entity, mode)) {
     // A map entity that a mission gives crew or tags is named by the
     // mission's later passes without being written again.
-    return mode == kModeMission && (HasChildren(entity) || !entity->GetTags().IsEmpty());
+    return mode == kModeMission && (HasLinkedChildren(entity) || !entity->GetTags().IsEmpty());
   }
   LoadProgress::Advance(Core::GetText("storing/entities"), 1.0f);
 
@@ -204,7 +204,7 @@ bool WriteEntity(eSDLWriter& writer, eGameEntity* entity, int32_t mode) {
   WriteHexId(writer, entity->GetId());
   writer << eSDLWriter::NewLine;
   Entity::WriteEntity(writer, *entity);
-  EndLine(writer);
+  EndSceneBlock(writer);
   WrittenEntities().insert(entity);
   record.saveFlags = saved;
   return true;
@@ -234,7 +234,7 @@ void eScene::WriteEntities(eSDLWriter& writer, const std::vector<tRef<eGameEntit
       writer.OpenBlock(Scene::kSceneTags);
       entity->GetTags().Save(writer);
       Scene::eEntityReference::FromEntity(entity, false).Write(writer);
-      EndLine(writer);
+      EndSceneBlock(writer);
     }
   }
   Scene::eSceneFileCalls& calls = Scene::SceneFileCalls();
@@ -243,8 +243,8 @@ void eScene::WriteEntities(eSDLWriter& writer, const std::vector<tRef<eGameEntit
     writer.OpenBlock(Scene::kSceneInventory);
     WriteHexId(writer, entity->GetId());
     writer.MarkOptional();
-    calls.writeInventory(writer, entity, PrototypeOf(entity));
-    EndLine(writer);
+    calls.writeInventory(writer, entity, DescriptionPrototype(entity));
+    EndSceneBlock(writer);
   }
   if (Scene::Record().saveFlags & Scene::kSaveRuntime) {
     for (eGameEntity* entity : collected) {
@@ -253,19 +253,19 @@ void eScene::WriteEntities(eSDLWriter& writer, const std::vector<tRef<eGameEntit
       writer.OpenBlock(Scene::kSceneBrain);
       WriteHexId(writer, entity->GetId());
       calls.writeBrain(writer, actor);
-      EndLine(writer);
+      EndSceneBlock(writer);
     }
   }
-  const eTag slicerName = SlicerName();
+  const eTag slicerName = SlicerExtenderName();
   for (eGameEntity* entity : collected) {
     Entity::eExtender* slicer = entity->FindExtender(slicerName);
     if (!OriginMatches(entity, mode) || !slicer) continue;
     writer.OpenBlock(Scene::kSceneSlicer);
     WriteHexId(writer, entity->GetId());
     writer.MarkOptional();
-    const eGameEntity* prototype = PrototypeOf(entity);
+    const eGameEntity* prototype = DescriptionPrototype(entity);
     slicer->Write(writer, prototype ? prototype->FindExtender(slicerName) : nullptr);
-    EndLine(writer);
+    EndSceneBlock(writer);
   }
   for (eGameEntity* entity : collected) WrittenEntities().erase(entity);
   writer.PopKeywordList();
@@ -278,17 +278,17 @@ void eScene::WriteMap(eSDLWriter& writer) {
     writer.OpenBlock(Scene::kSceneLand);
     writer.MarkOptional();
     land_->Write(writer, *land_);
-    EndLine(writer);
+    EndSceneBlock(writer);
   }
   writer.OpenBlock(Scene::kSceneClips);
   writer.MarkOptional();
   DDA::Pack(Scene::Clippers(), writer);
-  EndLine(writer);
+  EndSceneBlock(writer);
   WriteEntities(writer, entities_, Scene::kModeMap);
   writer.OpenBlock(Scene::kSceneHelpers);
   writer.MarkOptional();
   Scene::SceneFileCalls().writeHelpers(writer, Scene::kModeMap);
-  EndLine(writer);
+  EndSceneBlock(writer);
   writer.PopKeywordList();
 }
 
@@ -296,11 +296,11 @@ namespace {
 
 // An optional block whose content one call writes.
 template <class tWrite>
-void WriteOptional(eSDLWriter& writer, int32_t keyword, tWrite&& write) {
+void WriteOptionalBlock(eSDLWriter& writer, int32_t keyword, tWrite&& write) {
   writer.OpenBlock(keyword);
   writer.MarkOptional();
   write();
-  EndLine(writer);
+  EndSceneBlock(writer);
 }
 
 }  // namespace
@@ -309,23 +309,23 @@ void eScene::WriteMission(eSDLWriter& writer) {
   writer.PushKeywordList(Scene::SceneKeywords());
   Scene::eSceneFileCalls& calls = Scene::SceneFileCalls();
   if (Scene::IsPlayRunning()) {
-    WriteOptional(writer, Scene::kSceneQuant, [&] { Core::GetQuantControl().Write(writer); });
+    WriteOptionalBlock(writer, Scene::kSceneQuant, [&] { Core::GetQuantControl().Write(writer); });
     const eTag& forAll = Scene::Clippers().GetForAllName();
     if (!forAll.IsEmpty()) {
       writer.OpenBlock(Scene::kSceneClipForAll).WriteString(forAll.GetText());
-      EndLine(writer);
+      EndSceneBlock(writer);
     }
   }
   WriteEntities(writer, entities_, Scene::kModeMission);
   const std::string& preset = Scene::Unbuilt::LastPresetApplied();
   if (!preset.empty()) {
     writer.OpenBlock(Scene::kSceneEnvironment).WriteString(preset);
-    EndLine(writer);
+    EndSceneBlock(writer);
   }
   const float azimuth = Scene::GetAzimuth();
   if (std::fabs(azimuth) >= kAzimuthEpsilon) {
     writer.OpenBlock(Scene::kSceneAzimuth).Stream().WriteFloat(azimuth);
-    EndLine(writer);
+    EndSceneBlock(writer);
   }
   if ((Scene::Record().saveFlags & Scene::kSaveRuntime) && !Scene::GetActorMap().empty()) {
     for (const auto& [id, actor] : Scene::GetActorMap()) {
@@ -334,15 +334,15 @@ void eScene::WriteMission(eSDLWriter& writer) {
       WriteHexId(writer, entity ? entity->GetId() : eEntity::kNoId);
       writer.MarkOptional();
       calls.writeSensor(writer, actor);
-      EndLine(writer);
+      EndSceneBlock(writer);
     }
   }
-  WriteOptional(writer, Scene::kSceneHelpers, [&] { calls.writeHelpers(writer, Scene::kModeMission); });
-  WriteOptional(writer, Scene::kScenePlayers, [&] { Scene::SavePlayers(writer); });
-  WriteOptional(writer, Scene::kSceneFog, [&] { Scene::FogOfWar::Save(writer); });
-  WriteOptional(writer, Scene::kSceneEntityManager, [&] { calls.writeEntityManager(writer); });
-  WriteOptional(writer, Scene::kSceneCovers, [&] { calls.writeCovers(writer); });
-  WriteOptional(writer, Scene::kSceneSquads, [&] { calls.writeSquads(writer, Scene::kModeMap); });
+  WriteOptionalBlock(writer, Scene::kSceneHelpers, [&] { calls.writeHelpers(writer, Scene::kModeMission); });
+  WriteOptionalBlock(writer, Scene::kScenePlayers, [&] { Scene::SavePlayers(writer); });
+  WriteOptionalBlock(writer, Scene::kSceneFog, [&] { Scene::FogOfWar::Save(writer); });
+  WriteOptionalBlock(writer, Scene::kSceneEntityManager, [&] { calls.writeEntityManager(writer); });
+  WriteOptionalBlock(writer, Scene::kSceneCovers, [&] { calls.writeCovers(writer); });
+  WriteOptionalBlock(writer, Scene::kSceneSquads, [&] { calls.writeSquads(writer, Scene::kModeMap); });
   writer.PopKeywordList();
 }
 
@@ -354,25 +354,25 @@ void eScene::WriteGame(eSDLWriter& writer) {
     state.Capture();
     writer.OpenBlock(Scene::kSceneCamera);
     DDA::Pack(state, writer);
-    EndLine(writer);
+    EndSceneBlock(writer);
   }
-  WriteOptional(writer, Scene::kSceneControl, [&] { calls.writeControl(writer); });
-  WriteOptional(writer, Scene::kSceneSquads, [&] { calls.writeSquads(writer, Scene::kModeMission); });
-  WriteOptional(writer, Scene::kSceneGameProgress, [&] { Scene::GameProgress::Save(writer); });
-  WriteOptional(writer, Scene::kSceneTimer, [&] { Scene::MissionTimer::Save(writer); });
-  WriteOptional(writer, Scene::kSceneMusic, [&] { Device::Media::Manager().Save(writer); });
+  WriteOptionalBlock(writer, Scene::kSceneControl, [&] { calls.writeControl(writer); });
+  WriteOptionalBlock(writer, Scene::kSceneSquads, [&] { calls.writeSquads(writer, Scene::kModeMission); });
+  WriteOptionalBlock(writer, Scene::kSceneGameProgress, [&] { Scene::GameProgress::Save(writer); });
+  WriteOptionalBlock(writer, Scene::kSceneTimer, [&] { Scene::MissionTimer::Save(writer); });
+  WriteOptionalBlock(writer, Scene::kSceneMusic, [&] { Device::Media::Manager().Save(writer); });
   const int32_t objective = calls.getObjective();
   if (objective >= 0) {
     writer.OpenBlock(Scene::kSceneCurrentObjective).Stream().WriteInt(objective);
-    EndLine(writer);
+    EndSceneBlock(writer);
   }
-  WriteOptional(writer, Scene::kSceneThreads, [&] { calls.writeThreads(writer); });
-  WriteOptional(writer, Scene::kSceneBullets, [&] { calls.writeBullets(writer); });
-  WriteOptional(writer, Scene::kSceneDamages, [&] { calls.writeDamages(writer); });
-  WriteOptional(writer, Scene::kSceneParticleManager, [&] {
+  WriteOptionalBlock(writer, Scene::kSceneThreads, [&] { calls.writeThreads(writer); });
+  WriteOptionalBlock(writer, Scene::kSceneBullets, [&] { calls.writeBullets(writer); });
+  WriteOptionalBlock(writer, Scene::kSceneDamages, [&] { calls.writeDamages(writer); });
+  WriteOptionalBlock(writer, Scene::kSceneParticleManager, [&] {
     if (eParticleManager* manager = eParticleManager::Current()) manager->WriteParticles(writer);
   });
-  WriteOptional(writer, Scene::kSceneMessageHistory, [&] { calls.writeMessageHistory(writer); });
-  WriteOptional(writer, Scene::kSceneStatistics, [&] { calls.writeStatistics(writer); });
+  WriteOptionalBlock(writer, Scene::kSceneMessageHistory, [&] { calls.writeMessageHistory(writer); });
+  WriteOptionalBlock(writer, Scene::kSceneStatistics, [&] { calls.writeStatistics(writer); });
   writer.PopKeywordList();
 }

@@ -39,13 +39,13 @@ constexpr uint32_t kSaveFlagsMap = 1;
 constexpr uint32_t kSaveFlagsMission = 15;
 constexpr uint32_t kSaveFlagsGame = 303;
 
-eManager*& Installed() {
+eManager*& InstalledManager() {
   static eManager* manager = nullptr;
   return manager;
 }
 
 bool ProbeInstalledManager(eManagerFacts& facts) {
-  eManager* manager = Installed();
+  eManager* manager = InstalledManager();
   if (!manager) return false;
   facts.playing = manager->IsPlaying();
   facts.modeName = manager->GetModeName();
@@ -54,11 +54,11 @@ bool ProbeInstalledManager(eManagerFacts& facts) {
 }
 
 std::string ScreenshotOfInstalled() {
-  eManager* manager = Installed();
+  eManager* manager = InstalledManager();
   return manager ? manager->GetScreenshotPath() : std::string();
 }
 
-void Send(int id, intptr_t param, const std::string* text = nullptr) {
+void SendManagerEvent(int id, intptr_t param, const std::string* text = nullptr) {
   eEvent event;
   event.id = id;
   event.param = param;
@@ -66,9 +66,9 @@ void Send(int id, intptr_t param, const std::string* text = nullptr) {
   eEvent::Send(event);
 }
 
-void Step(const char* key, float amount) { LoadProgress::Advance(Core::GetText(key), amount); }
+void ManagerStep(const char* key, float amount) { LoadProgress::Advance(Core::GetText(key), amount); }
 
-std::string Normalised(std::string name) {
+std::string NormalisedName(std::string name) {
   for (char& c : name) {
     if (c == '\\') c = '/';
   }
@@ -76,7 +76,9 @@ std::string Normalised(std::string name) {
   return name;
 }
 
-bool FileExists(const std::string& name) { return !name.empty() && IO::Repository::FindDiskPath(name).has_value(); }
+bool LevelFileExists(const std::string& name) {
+  return !name.empty() && IO::Repository::FindDiskPath(name).has_value();
+}
 
 // What a load pushed, popped again however it ends.
 struct eLoadGuard {
@@ -109,11 +111,11 @@ void DropCurrentScene() {
 }
 
 // Reads one scene file of the job into the scene.
-void ReadFile(eScene& scene, const std::string& file, const char* context, const char* signature, int32_t origin,
-              int event, bool quiet) {
+void ReadLevelFile(eScene& scene, const std::string& file, const char* context, const char* signature, int32_t origin,
+                   int event, bool quiet) {
   eDebugStack::eScopedText debug(std::string(context) + "\"" + file + "\"");
   Record().loadOrigin = origin;
-  if (event && !quiet) Send(event, 0);
+  if (event && !quiet) SendManagerEvent(event, 0);
   {
     eSDLReader reader(eResourceName(file), signature);
     scene.Load(reader);
@@ -121,7 +123,7 @@ void ReadFile(eScene& scene, const std::string& file, const char* context, const
   }
   Record().loadOrigin = 0;
   if (event && !quiet) {
-    Send(event, 1);
+    SendManagerEvent(event, 1);
   } else if (origin != 0) {
     // The registries end a file's identifier remaps on its event; a quiet
     // load ends them here so the next file's references mean what they say.
@@ -129,15 +131,15 @@ void ReadFile(eScene& scene, const std::string& file, const char* context, const
   }
 }
 
-void WriteFile(eScene& scene, const std::string& file, const char* signature, void (eScene::*write)(eSDLWriter&),
-               int before, int after, const eSaveJob& job) {
+void WriteLevelFile(eScene& scene, const std::string& file, const char* signature, void (eScene::*write)(eSDLWriter&),
+                    int before, int after, const eSaveJob& job) {
   const bool quiet = (job.flags & eSaveJob::Quiet) != 0;
   const std::string* previous = job.previousName.empty() ? nullptr : &job.previousName;
   const intptr_t hasPrevious = previous ? 1 : 0;
-  if (before && !quiet) Send(before, hasPrevious, previous);
+  if (before && !quiet) SendManagerEvent(before, hasPrevious, previous);
   eSDLWriter writer{eResourceName(file)};
   WriteSceneFile(writer, signature, scene, write);
-  if (after && !quiet) Send(after, hasPrevious, previous);
+  if (after && !quiet) SendManagerEvent(after, hasPrevious, previous);
   writer.Close();
 }
 
@@ -148,7 +150,7 @@ void WriteFile(eScene& scene, const std::string& file, const char* signature, vo
 eManager::eManager(std::string modeName) : modeName_(std::move(modeName)) {}
 
 eManager::~eManager() {
-  if (Installed() == this) Installed() = nullptr;
+  if (InstalledManager() == this) InstalledManager() = nullptr;
 }
 
 void eManager::DDA_Handle() {
@@ -193,7 +195,7 @@ void eManager::Load(const eSaveJob* given) {
     job.textureKey = job.mapFile;
   }
   const bool quiet = (job.flags & eSaveJob::Quiet) != 0;
-  if (!quiet) Send(kEventLoad, 0);
+  if (!quiet) SendManagerEvent(kEventLoad, 0);
   if (level_.missionName.empty()) SetCurrentPlayer(ePlayerId(0));
 
   eLoadGuard guard;
@@ -215,10 +217,10 @@ void eManager::Load(const eSaveJob* given) {
     GetCurrent()->Init();
     Remap::Clear();
 
-    Step("loading/purging_resources", 1.0f);
+    ManagerStep("loading/purging_resources", 1.0f);
     IO::Repository::Purge();
     Preload::Run();
-    Step("loading/interface", 1.0f);
+    ManagerStep("loading/interface", 1.0f);
     guard.Finish();
   } catch (...) {
     guard.Finish();
@@ -228,39 +230,39 @@ void eManager::Load(const eSaveJob* given) {
     DropCurrentScene();
     throw;
   }
-  if (!quiet) Send(kEventLoad, 1);
+  if (!quiet) SendManagerEvent(kEventLoad, 1);
 }
 
 void eManager::LoadWorld(const eSaveJob& job) {
   const bool quiet = (job.flags & eSaveJob::Quiet) != 0;
   LoadProgress::AddTotal(4.0f);
-  Step("loading/parsing_files", 0.0f);
+  ManagerStep("loading/parsing_files", 0.0f);
   for (const std::string* file : {&job.mapFile, &job.missionFile, &job.gameFile}) {
     if (!file->empty()) LoadProgress::Estimate(eResourceName(*file));
   }
   Unbuilt::ApplyPreset("");
   if (SceneMod::Apply(job.levelFolder) > 0) {
-    Step("loading/apply_scene_mod", 3.0f);
+    ManagerStep("loading/apply_scene_mod", 3.0f);
     sceneModApplied_ = true;
   }
   ManagerCalls().reinitMissionData();
 
   LoadProgress::AddTotal(5.0f);
-  Step("loading/prepare_scene", 5.0f);
+  ManagerStep("loading/prepare_scene", 5.0f);
   auto* scene = new eScene();
   // The current-scene pointer holds this reference until Unload.
   scene->SetupWorld();
   SetCurrent(scene);
 
   if (!job.mapFile.empty()) {
-    Step("loading/landscape", 1.0f);
+    ManagerStep("loading/landscape", 1.0f);
     ManagerCalls().selectTextureSet(job.textureKey);
-    ReadFile(*scene, job.mapFile, "world: load map ", "map", 1, kEventMapRead, quiet);
+    ReadLevelFile(*scene, job.mapFile, "world: load map ", "map", 1, kEventMapRead, quiet);
   }
   if (!job.missionFile.empty()) {
-    ReadFile(*scene, job.missionFile, "world: load mission ", "mission", 2, kEventMissionRead, quiet);
+    ReadLevelFile(*scene, job.missionFile, "world: load mission ", "mission", 2, kEventMissionRead, quiet);
   }
-  if (!job.gameFile.empty()) ReadFile(*scene, job.gameFile, "world: load game ", "game", 0, 0, quiet);
+  if (!job.gameFile.empty()) ReadLevelFile(*scene, job.gameFile, "world: load game ", "game", 0, 0, quiet);
 }
 
 void eManager::Save(const eSaveJob& job) {
@@ -275,12 +277,13 @@ void eManager::Save(const eSaveJob& job) {
   }
   LoadProgress::AddTotal(count);
   if (!job.mapFile.empty()) {
-    WriteFile(*scene, job.mapFile, "map", &eScene::WriteMap, kEventMapSaving, kEventMapSaved, job);
+    WriteLevelFile(*scene, job.mapFile, "map", &eScene::WriteMap, kEventMapSaving, kEventMapSaved, job);
   }
   if (!job.missionFile.empty()) {
-    WriteFile(*scene, job.missionFile, "mission", &eScene::WriteMission, kEventMissionSaving, kEventMissionSaved, job);
+    WriteLevelFile(*scene, job.missionFile, "mission", &eScene::WriteMission, kEventMissionSaving, kEventMissionSaved,
+                   job);
   }
-  if (!job.gameFile.empty()) WriteFile(*scene, job.gameFile, "game", &eScene::WriteGame, 0, 0, job);
+  if (!job.gameFile.empty()) WriteLevelFile(*scene, job.gameFile, "game", &eScene::WriteGame, 0, 0, job);
 }
 
 namespace {
@@ -288,7 +291,7 @@ namespace {
 // A save between BeginSave and End with the save flags set; a failure puts
 // the flags back and ends the progress before it goes on.
 template <class tWork>
-void Saving(uint32_t flags, tWork&& work) {
+void SaveWithFlags(uint32_t flags, tWork&& work) {
   const uint32_t saved = Record().saveFlags;
   LoadProgress::BeginSave();
   try {
@@ -305,7 +308,7 @@ void Saving(uint32_t flags, tWork&& work) {
 }  // namespace
 
 void eManager::SaveMap(const std::string& newName) {
-  Saving(kSaveFlagsMap, [&] {
+  SaveWithFlags(kSaveFlagsMap, [&] {
     eSaveJob job;
     if (!newName.empty()) {
       job.previousName = level_.mapName;
@@ -320,12 +323,12 @@ void eManager::SaveMap(const std::string& newName) {
 }
 
 void eManager::SaveMission(const std::string& newName) {
-  Saving(kSaveFlagsMission, [&] {
+  SaveWithFlags(kSaveFlagsMission, [&] {
     if (!newName.empty()) level_.missionName = newName;
     eSaveJob job;
     job.missionFile = level_.GetMissionFile();
     bool registered = false;
-    if (!FileExists(job.missionFile)) {
+    if (!LevelFileExists(job.missionFile)) {
       // A new mission goes beside the map's file on disk, wherever the
       // repository found the map.
       const std::string disk = level_.GetDiskFolder() + level_.missionName + ".mi";
@@ -350,7 +353,7 @@ void eManager::SaveGame(const std::string& folder) {
   try {
     saveFolder_ = folder;
     WriteSaveInfo();
-    Send(kEventGameSaving, 0);
+    SendManagerEvent(kEventGameSaving, 0);
     Record().saveFlags = kSaveFlagsGame;
     eSaveJob job;
     job.mapFile = saveFolder_ + "map.scn";
@@ -358,7 +361,7 @@ void eManager::SaveGame(const std::string& folder) {
     job.gameFile = saveFolder_ + "game.scn";
     job.levelFolder = origin_.folder;
     Save(job);
-    Send(kEventGameSaved, 0);
+    SendManagerEvent(kEventGameSaved, 0);
   } catch (...) {
     Record().saveFlags = saved;
     LoadProgress::End();
@@ -367,13 +370,13 @@ void eManager::SaveGame(const std::string& folder) {
   LoadProgress::End();
 }
 
-std::string eManager::GetScreenshotPath() const { return Normalised(saveFolder_ + "screenshot"); }
+std::string eManager::GetScreenshotPath() const { return NormalisedName(saveFolder_ + "screenshot"); }
 
 std::string eManager::GetPicturePath() const {
   if (!pictureName_.empty()) return pictureName_;
   const std::string screenshot = GetScreenshotPath();
   for (const char* extension : {".jpg", ".png", ".tga", ".bmp", ".dds"}) {
-    if (FileExists(screenshot + extension)) return screenshot;
+    if (LevelFileExists(screenshot + extension)) return screenshot;
   }
   return pictureName_;
 }
@@ -395,13 +398,13 @@ void eManager::StartPlay() {
   if (playing_) return;
   playing_ = true;
   if (Core::eConsoleVariable* clip = Core::FindVariable("cam_clip")) clip->SetInt(1);
-  Send(kEventPlayStarts, 0);
-  Send(kEventPlayStarts, 1);
+  SendManagerEvent(kEventPlayStarts, 0);
+  SendManagerEvent(kEventPlayStarts, 1);
   SetCurrentPlayer(Players().user);
 }
 
 void eManager::HandleEvent(eEvent& event) {
-  if (Installed() != this) return;
+  if (InstalledManager() != this) return;
   if (event.id == kEventShutdown) {
     Unload();
     SetManager(nullptr);  // deletes this manager: nothing may follow
@@ -424,7 +427,7 @@ eManager* eEditorManager::Create() const { return new eEditorManager(modeName_);
 
 void eEditorManager::SaveEditorState() {
   eManagerCalls& calls = ManagerCalls();
-  Saving(kSaveFlagsMission, [&] {
+  SaveWithFlags(kSaveFlagsMission, [&] {
     eSaveJob job;
     job.flags = eSaveJob::Quiet;
     job.mapFile = calls.profilePath(kEditorMapBackup);
@@ -446,7 +449,7 @@ void eEditorManager::RestoreEditorState() {
   job.levelFolder = level_.folder;
   {
     eSDLReader reader{eResourceName(calls.profilePath(kEditorInfo))};
-    job.textureKey = Normalised(reader.GetString());
+    job.textureKey = NormalisedName(reader.GetString());
     reader.Close();
   }
   Load(&job);
@@ -457,7 +460,7 @@ void eEditorManager::DeleteEditorState() {
   eManagerCalls& calls = ManagerCalls();
   for (const char* name : {kEditorMapBackup, kEditorMissionBackup, kEditorInfo}) {
     const std::string file = calls.profilePath(name);
-    if (FileExists(file)) IO::Repository::DeletePath(eResourceName(file));
+    if (LevelFileExists(file)) IO::Repository::DeletePath(eResourceName(file));
   }
 }
 
@@ -469,21 +472,21 @@ void eEditorManager::BeginSimulation() {
 void eEditorManager::EndSimulation() {
   if (!playing_) return;
   const ePlayerId player = GetCurrentPlayer();
-  Send(kEventEditorRestore, 0);
+  SendManagerEvent(kEventEditorRestore, 0);
   RestoreEditorState();
   if (player != ePlayerId()) SetCurrentPlayer(player);
-  Send(kEventEditorRestore, 1);
+  SendManagerEvent(kEventEditorRestore, 1);
 }
 
 // --- The installed manager ---------------------------------------------------------------------
 
-eManager* GetManager() { return Installed(); }
+eManager* GetManager() { return InstalledManager(); }
 
 void SetManager(eManager* manager) {
-  eManager* old = Installed();
-  Installed() = nullptr;
+  eManager* old = InstalledManager();
+  InstalledManager() = nullptr;
   delete old;
-  Installed() = manager;
+  InstalledManager() = manager;
   if (manager) {
     manager->Subscribe(eScene::kEventWorldDestroyed);
     manager->Subscribe(kEventShutdown);
@@ -506,11 +509,11 @@ eManager* CreateManager(const std::string& modeName, bool install) {
 
 const eLevelLocation& GetLevelLocation() {
   static const eLevelLocation empty;
-  return Installed() ? Installed()->Level() : empty;
+  return InstalledManager() ? InstalledManager()->Level() : empty;
 }
 
 void SetLevelLocation(const eLevelLocation& location) {
-  if (eManager* manager = Installed()) manager->Level() = location;
+  if (eManager* manager = InstalledManager()) manager->Level() = location;
 }
 
 eManagerCalls::eManagerCalls() : eServiceGroup("Level loading (for the scene managers)") {}

@@ -196,7 +196,11 @@ TEST_F(SceneManager, ManagersAreMadeByModeName) {
   EXPECT_FALSE(Scene::IsEditorActive());
   EXPECT_EQ(Scene::CreateManager("bogus", true), nullptr);
   EXPECT_EQ(Scene::GetManager(), nullptr);
+  // A save without a picture of its own and without a screenshot has none.
   Scene::eManager* play = Scene::CreateManager("Default", false);
+  play->SetSaveFolder("/save/none/");
+  EXPECT_EQ(play->GetScreenshotPath(), "/save/none/screenshot");
+  EXPECT_EQ(play->GetPicturePath(), "");
   ASSERT_NE(play, nullptr);
   EXPECT_EQ(dynamic_cast<Scene::eEditorManager*>(play), nullptr);
   delete play;
