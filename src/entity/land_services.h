@@ -22,11 +22,8 @@
 #include "math/mat34.h"
 
 class eGameEntity;
-
-namespace Scene {
 // A grid of terrain cells with detail levels, reference counted.
 class eHeightmap;
-}  // namespace Scene
 
 namespace Entity {
 
@@ -111,18 +108,18 @@ struct eTerritoryCalls : Core::eServiceGroup {
   // --- Heightmaps of the map's land extenders ---
   // A heightmap read from the resource (one reference for the caller); a
   // file that cannot be read fails as the heightmap's reader fails.
-  Core::tService<Scene::eHeightmap*(const std::string& name)> loadHeightmap{*this, "eHeightmap::Load",
-                                                                            "map heightmaps are not read"};
-  Core::tService<void(Scene::eHeightmap* heightmap)> addHeightmapRef{*this, "eHeightmap::AddRef"};
-  Core::tService<void(Scene::eHeightmap* heightmap)> releaseHeightmap{*this, "eHeightmap::Release"};
+  Core::tService<eHeightmap*(const std::string& name)> loadHeightmap{*this, "eHeightmap::Load",
+                                                                     "map heightmaps are not read"};
+  Core::tService<void(eHeightmap* heightmap)> addHeightmapRef{*this, "eHeightmap::AddRef"};
+  Core::tService<void(eHeightmap* heightmap)> releaseHeightmap{*this, "eHeightmap::Release"};
   // The heightmap's level 0 (cells null without a level). Read only.
-  Core::tService<eHeightCells(const Scene::eHeightmap* heightmap)> getHeightmapCells{*this, "eHeightmap::GetLevel"};
+  Core::tService<eHeightCells(const eHeightmap* heightmap)> getHeightmapCells{*this, "eHeightmap::GetLevel"};
   // The interpolated height at the point of the heightmap's own space.
-  Core::tService<float(const Scene::eHeightmap* heightmap, float x, float y)> getHeight{*this, "eHeightmap::GetHeight"};
+  Core::tService<float(const eHeightmap* heightmap, float x, float y)> getHeight{*this, "eHeightmap::GetHeight"};
   // Pastes the heightmap into the territory's heightmap, placed by the
   // matrix (its position and its turn about z), within the world rectangle
   // (null: everywhere).
-  Core::tService<void(const Scene::eHeightmap* heightmap, const Mat34& placement, const Rect* rect)> stamp{
+  Core::tService<void(const eHeightmap* heightmap, const Mat34& placement, const Rect* rect)> stamp{
       *this, "eHeightmap::Stamp"};
 };
 eTerritoryCalls& TerritoryCalls();
