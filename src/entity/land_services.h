@@ -29,8 +29,10 @@ namespace Entity {
 
 class eLandExtender;
 
-// One level-0 heightmap cell: 4 bytes, in this order.
-struct eHeightCell {
+// One level-0 heightmap cell: 4 bytes, in this order. The cells a view
+// points at belong to the heightmap, which keeps them as its own cell type
+// of the same layout: the type may alias it.
+struct [[gnu::may_alias]] eHeightCell {
   int16_t height = 0;
   // Bits 0-3 terrain_pp, 4-10 terrain_fx, 11-14 the slope class, 15 the
   // slope-exclusion mark (the cell takes no part in slope fits).
