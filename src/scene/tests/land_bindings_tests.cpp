@@ -214,4 +214,40 @@ TEST_F(LandBindings, APatchRaisesTheLandsCellsWithItsKindsAndHidingItComposesThe
   }
 }
 
+// A level whose land entity carries the map's heightmap: set up and
+// initialised, the scene has the territory composed from it.
+class LandLevel : public SceneTests::eTerrainTest {
+ protected:
+  void SetUp() override {
+    SceneTests::eTerrainTest::SetUp();
+    Write("entity/service/land/land.def",
+          R"({land {Skeleton {Bone "terrain"}} {Extender "land" {Heightmap "/map/t/land.net"}}})");
+    Write("set/fxmanager.set", "{fxmanager}\n");
+    WriteMounted("map/t/land.net", LandFile());
+  }
+  void TearDown() override {
+    if (scene_) scene_->Destroy();
+    Scene::SetCurrent(nullptr);
+    scene_ = nullptr;
+    SceneTests::eTerrainTest::TearDown();
+  }
+  tRef<eScene> scene_;
+};
+
+TEST_F(LandLevel, TheLandEntitysHeightmapIsTheTerritorysGroundOnceTheSceneIsInitialised) {
+  scene_ = tRef<eScene>(new eScene(), kAdoptRef);
+  scene_->SetupWorld();
+  Scene::SetCurrent(scene_.Get());
+  scene_->Init();
+  eGameEntity* land = scene_->GetLand();
+  ASSERT_NE(land, nullptr);
+  ASSERT_NE(eLandExtender::Find(land), nullptr);
+  EXPECT_TRUE(eLandExtender::Find(land)->IsApplied());
+  const eTerritory* territory = Scene::GetCurrentTerritory();
+  ASSERT_TRUE(territory && territory->HasTerrain());
+  EXPECT_EQ(territory->GetLandExtenders().size(), 1u);
+  EXPECT_EQ(Scene::GetTerrainHeight(Vec3(30, 30, 0)), static_cast<float>(kHillHeight));
+  EXPECT_EQ(Scene::GetTerrainHeight(Vec3(75, 15, 0)), 10.0f);
+}
+
 }  // namespace
