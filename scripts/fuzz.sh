@@ -165,12 +165,13 @@ seeds_particle_effects_fuzz() {
 seeds_big_poly_view_fuzz() { copy_seeds "$1" src/view/tests/data/bply/*.ply; }
 # The animation tests' fixtures: files that load and one per refusal.
 seeds_anm_loader_fuzz() { copy_seeds "$1" src/bone/tests/data/anm/*.anm; }
-# Two models and twenty descriptions behind their reader's byte (0 model, 1
-# description), with every key of the entity, game-entity and model
+# Two models and twenty-three descriptions behind their reader's byte (0
+# model, 1 description), with every key of the entity, game-entity and model
 # formats, zones, "Volume", "Extender" (lamps, mines, stuff holders, burning,
-# rotators, speakers, enumerators, map and spawn points, structures and their
-# parts too) and "Armor" blocks (saved wounds too), "Placer" and "Boarder"
-# blocks with every key, states and saved walkers, and an effect entity.
+# rotators, speakers, enumerators, map and spawn points, railway pieces,
+# slicers, grass, land extenders, structures and their parts too) and
+# "Armor" blocks (saved wounds too), "Placer" and "Boarder" blocks with every
+# key, states and saved walkers, and an effect entity.
 seeds_entity_reader_fuzz() { copy_seeds "$1" src/entity/fuzz/seeds/*; }
 # A material table and a collider file with every keyword of their formats.
 seeds_entity_settings_fuzz() { copy_seeds "$1" src/entity/fuzz/settings_seeds/*; }

@@ -217,6 +217,10 @@ struct eVisibilityCalls : Core::eServiceGroup {
   // Recomputes the cover grid over the box of an entity's obstacle zones.
   Core::tService<void(eGameEntity* entity, const Box3& box)> coverChanged{*this, "Cover::eGrid::OnEntityChanged",
                                                                           "no cover grid is kept"};
+  // The visibility grid recomputes the rectangle (world units) from the
+  // ground and the patches as they are now.
+  Core::tService<void(const Box2& area)> updateGridArea{*this, "Visibility::eGrid::UpdateArea",
+                                                        "the visibility grid keeps the ground it was built on"};
 };
 eVisibilityCalls& VisibilityCalls();
 
@@ -246,6 +250,10 @@ struct eEditorCalls : Core::eServiceGroup {
   // The entities of the entity manager mode's selection, in order.
   Core::tService<std::vector<eEntity*>()> getSelection{*this, "SceneEditor::eEntityManager::GetSelection",
                                                        "the editor selects nothing"};
+  // Whether the entity manager mode is dragging entities with the mouse.
+  Core::tService<bool()> isDragging{*this, "SceneEditor::eEntityManager::IsDragging", "no editor drags entities"};
+  // The kind of document the editor edits: 1 a map, 2 a mission, 0 none.
+  Core::tService<int32_t()> getDocumentKind{*this, "SceneEditor::GetDocumentKind", "no editor edits a map"};
 };
 eEditorCalls& EditorCalls();
 
@@ -390,6 +398,10 @@ struct ePathfindingCalls : Core::eServiceGroup {
       *this, "Pather::Network::HasObstacle", "free-place searches find no path obstacle"};
   // Removes the entity from the collision tracks of moving units.
   Core::tService<void(eGameEntity* entity)> removeCollisionTracks{*this, "Pather::eCollisionTracks::Remove"};
+  // Every path-grid layer recomputes the rectangle (world units) from the
+  // ground as it is now.
+  Core::tService<void(const Box2& area)> invalidateGrids{*this, "Pather::eGrid::InvalidateArea",
+                                                         "path grids keep the ground they were built on"};
 };
 ePathfindingCalls& PathfindingCalls();
 

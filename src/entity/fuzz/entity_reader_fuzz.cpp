@@ -7,7 +7,9 @@
 // stuff holders (over a small stuff table, "rifle" and "bullets", whose
 // items write their stuff and amount), burning (saves that ask for its
 // state), bone rotators, windows, details, speakers, enumerators, map and
-// spawn points, railway pieces, slicers, grass, structures and their parts;
+// spawn points, railway pieces, slicers, grass, structures and their parts,
+// and land extenders, which press into a small territory of 8 x 8 cells
+// beside a map entity;
 // identities are one player number; an "fx" description is
 // an effect entity), then the entity spawned into a scene of two spatial
 // storages, given three quants of its extenders, written against its
@@ -30,6 +32,8 @@
 #include "entity/extender_services.h"
 #include "entity/game_entity.h"
 #include "entity/game_entity_material.h"
+#include "entity/land_extender.h"
+#include "entity/land_services.h"
 #include "entity/services.h"
 #include "geometry/spatial_storage.h"
 #include "io/buffer_stream.h"
@@ -113,6 +117,25 @@ const char* const kFuzzStuffNames[] = {"rifle", "bullets"};
 const eStuff* FuzzStuff(int index) { return reinterpret_cast<const eStuff*>(&kFuzzStuffNames[index]); }
 int FuzzStuffIndex(const eStuff* stuff) {
   return static_cast<int>(reinterpret_cast<const char* const*>(stuff) - kFuzzStuffNames);
+}
+
+// The territory the land extenders press into: 8 x 8 cells of 10 units;
+// an added extender writes everywhere, a removed one nothing.
+void BindTerritory() {
+  static Entity::eHeightCell* cells = new Entity::eHeightCell[64];
+  static eGameEntity* map = new eGameEntity();
+  Entity::eTerritoryCalls& territory = Entity::TerritoryCalls();
+  territory.hasTerritory.Bind([] { return true; });
+  territory.getCells.Bind([] {
+    Entity::eHeightCells view;
+    view.width = view.height = 8;
+    view.cellSize = 10;
+    view.cells = cells;
+    return view;
+  });
+  territory.addLandExtender.Bind([](Entity::eLandExtender* land) { land->Modify(nullptr); });
+  territory.getMapEntity.Bind([] { return map; });
+  territory.findTerrainPP.Bind([](const std::string& name) { return name == "grass" ? 2 : -1; });
 }
 
 void BindExtenderNeighbours() {
@@ -209,6 +232,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   }
   Entity::SceneCalls().getState.Bind([] { return 1; });
   BindExtenderNeighbours();
+  BindTerritory();
   Entity::SceneCalls().getSpatialStorage.Bind(
       [](int32_t kind) -> eSpatialStorage* { return kind == 1 || kind == 2 ? &FuzzStorage(kind) : nullptr; });
   return 0;

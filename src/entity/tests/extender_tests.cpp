@@ -22,8 +22,8 @@ using EntityTests::GameCopyOf;
 using EntityTests::ParseGameEntity;
 using EntityTests::WrittenGame;
 
-eSDLKeyword* g_testLandKeywords = nullptr;
-const eSDLKeyword g_testLandHeight(g_testLandKeywords, "Height", 1);
+eSDLKeyword* g_testPlotKeywords = nullptr;
+const eSDLKeyword g_testPlotHeight(g_testPlotKeywords, "Height", 1);
 
 // Every call an extender of the test kinds was made.
 std::vector<std::string>& Calls() {
@@ -33,14 +33,14 @@ std::vector<std::string>& Calls() {
 
 // A kind with keys of its own ("Height"), saved where it differs from the
 // description's, that a scene entity may add.
-class eTestLand : public Entity::eExtender {
+class eTestPlot : public Entity::eExtender {
  public:
-  eTestLand() { Subscribe(2, true); }
+  eTestPlot() { Subscribe(2, true); }
   bool IsFixed() const override { return false; }
   void OnAttach() override { Calls().push_back("attach " + GetName().GetText()); }
   void Read(int32_t phase, eSDLReader& reader) override {
     if (phase != PhaseBlock) return;
-    reader.PushKeywordList(g_testLandKeywords);
+    reader.PushKeywordList(g_testPlotKeywords);
     if (!reader.Peek(eSDLToken::Keyword)) {
       reader.PopKeywordList();
       eResource::Read(phase, reader);
@@ -51,18 +51,18 @@ class eTestLand : public Entity::eExtender {
     reader.PopKeywordList();
   }
   void Write(eSDLWriter& writer, const Entity::eExtender* reference) override {
-    const auto* other = dynamic_cast<const eTestLand*>(reference);
+    const auto* other = dynamic_cast<const eTestPlot*>(reference);
     if (other && other->height == height) return;
-    writer.PushKeywordList(g_testLandKeywords);
+    writer.PushKeywordList(g_testPlotKeywords);
     writer.OpenBlock(1);
     writer.Stream().WriteInt(height);
     writer << eSDLWriter::EndBlock;
     writer.PopKeywordList();
   }
-  tRef<eResource> New() const override { return tRef<eResource>(new eTestLand(), kAdoptRef); }
+  tRef<eResource> New() const override { return tRef<eResource>(new eTestPlot(), kAdoptRef); }
   eResource* CopyFrom(const eResource& source, uint32_t flags) override {
     eExtender::CopyFrom(source, flags);
-    height = static_cast<const eTestLand&>(source).height;
+    height = static_cast<const eTestPlot&>(source).height;
     return this;
   }
   void HandleEvent(const Entity::eExtenderEvent& event) override {
@@ -106,26 +106,26 @@ class eTestReflected : public Entity::eExtender {
   int32_t level = 0;
 };
 
-// A kind that wants the quant event and, on its first, attaches a land.
+// A kind that wants the quant event and, on its first, attaches a plot.
 class eTestQuant : public Entity::eExtender {
  public:
   void HandleEvent(const Entity::eExtenderEvent& event) override {
     Calls().push_back("quant " + std::to_string(event.kind));
-    if (GetOwner() && !GetOwner()->FindExtender(eTag("land"))) GetOwner()->GetOrCreateExtender(eTag("land"));
+    if (GetOwner() && !GetOwner()->FindExtender(eTag("plot"))) GetOwner()->GetOrCreateExtender(eTag("plot"));
   }
 };
 
-const Entity::eExtenderRegistrar g_testLandKind("land", &Entity::MakeExtender<eTestLand>);
+const Entity::eExtenderRegistrar g_testPlotKind("plot", &Entity::MakeExtender<eTestPlot>);
 const Entity::eExtenderRegistrar g_testFixedKind("test_fixed", &Entity::MakeExtender<eTestFixed>);
 const Entity::eExtenderRegistrar g_testSharedKind("test_shared", &Entity::MakeExtender<eTestShared>);
 const Entity::eExtenderRegistrar g_testReflectedKind("test_reflected", &Entity::MakeExtender<eTestReflected>);
 const Entity::eExtenderRegistrar g_testQuantKind("test_quant", &Entity::MakeExtender<eTestQuant>);
 
-// Entities whose props hold "hooked" get a land without asking.
+// Entities whose props hold "hooked" get a plot without asking.
 bool IsHooked(eGameEntity& entity) {
   return entity.GetGeneric() && entity.GetGeneric()->props.Contains(eTag("hooked"));
 }
-const Entity::eAutoExtenderRegistrar g_testHook("land", &IsHooked);
+const Entity::eAutoExtenderRegistrar g_testHook("plot", &IsHooked);
 
 class Extenders : public testing::Test {
  protected:
@@ -136,14 +136,14 @@ class Extenders : public testing::Test {
 };
 
 TEST_F(Extenders, KindsAreFoundWithoutRegardToCaseAndNamedInLowerCase) {
-  const tRef<eGameEntity> entity = ParseGameEntity("{game_entity {Extender \"LAND\" {Height 3}}}");
-  auto* land = dynamic_cast<eTestLand*>(entity->FindExtender(eTag("land")));
-  ASSERT_NE(land, nullptr);
-  EXPECT_EQ(land->GetName().GetText(), "land");
-  EXPECT_EQ(land->height, 3);
-  EXPECT_EQ(land->GetOwner(), entity.Get());
-  EXPECT_EQ(Calls(), std::vector<std::string>{"attach land"});
-  EXPECT_EQ(entity->GetExtenders().IndexOf(eTag("land")), 0);
+  const tRef<eGameEntity> entity = ParseGameEntity("{game_entity {Extender \"PLOT\" {Height 3}}}");
+  auto* plot = dynamic_cast<eTestPlot*>(entity->FindExtender(eTag("plot")));
+  ASSERT_NE(plot, nullptr);
+  EXPECT_EQ(plot->GetName().GetText(), "plot");
+  EXPECT_EQ(plot->height, 3);
+  EXPECT_EQ(plot->GetOwner(), entity.Get());
+  EXPECT_EQ(Calls(), std::vector<std::string>{"attach plot"});
+  EXPECT_EQ(entity->GetExtenders().IndexOf(eTag("plot")), 0);
   EXPECT_EQ(entity->GetExtenders().IndexOf(eTag("test_fixed")), Entity::eExtenders::kNotFound);
   EXPECT_EQ(Entity::eExtender::Create(eTag("Test_Fixed"))->GetName().GetText(), "test_fixed");
   EXPECT_FALSE(Entity::eExtender::Create(eTag("nothing")));
@@ -156,12 +156,12 @@ TEST_F(Extenders, ASceneEntityAddsOnlyKindsThatNeedNoDescriptionAndReadsOn) {
   const tRef<eGameEntity> prototype = ParseGameEntity("{game_entity}");
   const tRef<eGameEntity> entity = GameCopyOf(*prototype,
                                               "{Extender \"x\" {Height 2}} {Extender \"test_fixed\" {Height 1}}"
-                                              " {Extender \"Land\" {Height 4}} {Mass 9}");
+                                              " {Extender \"Plot\" {Height 4}} {Mass 9}");
   EXPECT_EQ(warnings.Count("Extender \"x\" not found"), 1u);
   EXPECT_EQ(warnings.Count("Fixed extender \"test_fixed\" missed in raw entity \"test\""), 1u);
   EXPECT_EQ(entity->GetOwnMass(), 9.0f);
   ASSERT_EQ(entity->GetExtenders().Size(), 1u);
-  EXPECT_EQ(static_cast<eTestLand*>(entity->FindExtender(eTag("land")))->height, 4);
+  EXPECT_EQ(static_cast<eTestPlot*>(entity->FindExtender(eTag("plot")))->height, 4);
   // A fixed kind the description has is configured.
   const tRef<eGameEntity> fixed = ParseGameEntity("{game_entity {Extender \"test_fixed\"}}");
   EXPECT_EQ(GameCopyOf(*fixed, "{Extender \"test_fixed\"}")->GetExtenders().Size(), 1u);
@@ -172,17 +172,17 @@ TEST_F(Extenders, CopiesOwnTheirExtendersExceptSharedOnesAndEmptyEntitiesShareOn
   const tRef<eGameEntity> plain = ParseGameEntity("{game_entity}");
   EXPECT_TRUE(plain->GetExtenders().IsSharedEmpty());
   const tRef<eGameEntity> prototype =
-      ParseGameEntity("{game_entity {Extender \"land\" {Height 7}} {Extender \"test_shared\"}}");
+      ParseGameEntity("{game_entity {Extender \"plot\" {Height 7}} {Extender \"test_shared\"}}");
   EXPECT_FALSE(prototype->GetExtenders().IsSharedEmpty());
   EXPECT_EQ(Entity::eExtenders::Empty().Size(), 0u);
   const tRef<eGameEntity> first = GameCopyOf(*prototype);
   const tRef<eGameEntity> second = GameCopyOf(*prototype);
-  const eTag land("land");
+  const eTag plot("plot");
   const eTag shared("test_shared");
-  EXPECT_NE(first->FindExtender(land), second->FindExtender(land));
-  EXPECT_NE(first->FindExtender(land), prototype->FindExtender(land));
-  EXPECT_EQ(first->FindExtender(land)->GetOwner(), first.Get());
-  EXPECT_EQ(static_cast<eTestLand*>(second->FindExtender(land))->height, 7);
+  EXPECT_NE(first->FindExtender(plot), second->FindExtender(plot));
+  EXPECT_NE(first->FindExtender(plot), prototype->FindExtender(plot));
+  EXPECT_EQ(first->FindExtender(plot)->GetOwner(), first.Get());
+  EXPECT_EQ(static_cast<eTestPlot*>(second->FindExtender(plot))->height, 7);
   EXPECT_EQ(first->FindExtender(shared), prototype->FindExtender(shared));
   EXPECT_EQ(second->FindExtender(shared), prototype->FindExtender(shared));
   EXPECT_EQ(first->FindExtender(shared)->GetOwner(), prototype.Get());
@@ -191,19 +191,19 @@ TEST_F(Extenders, CopiesOwnTheirExtendersExceptSharedOnesAndEmptyEntitiesShareOn
 
 TEST_F(Extenders, AnExtenderEqualToItsDescriptionsLeavesNoBlock) {
   const tRef<eGameEntity> prototype =
-      ParseGameEntity("{game_entity {Extender \"land\" {Height 7}} {Extender \"test_reflected\" {level 2}}}");
+      ParseGameEntity("{game_entity {Extender \"plot\" {Height 7}} {Extender \"test_reflected\" {level 2}}}");
   const tRef<eGameEntity> entity = GameCopyOf(*prototype);
   const std::string same = WrittenGame(*entity, *prototype);
-  EXPECT_EQ(same.find("{Extender \"land\""), std::string::npos) << same;
+  EXPECT_EQ(same.find("{Extender \"plot\""), std::string::npos) << same;
   // A reflected kind writes its saved properties whatever the description.
   EXPECT_NE(same.find("{Extender \"test_reflected\"\r\n\t{level 2}\r\n}"), std::string::npos) << same;
 
-  static_cast<eTestLand*>(entity->FindExtender(eTag("land")))->height = 5;
+  static_cast<eTestPlot*>(entity->FindExtender(eTag("plot")))->height = 5;
   static_cast<eTestReflected*>(entity->FindExtender(eTag("test_reflected")))->level = 6;
   const std::string changed = WrittenGame(*entity, *prototype);
-  EXPECT_NE(changed.find("{Extender \"land\" {Height 5}}"), std::string::npos) << changed;
+  EXPECT_NE(changed.find("{Extender \"plot\" {Height 5}}"), std::string::npos) << changed;
   const tRef<eGameEntity> again = GameCopyOf(*prototype, changed);
-  EXPECT_EQ(static_cast<eTestLand*>(again->FindExtender(eTag("land")))->height, 5);
+  EXPECT_EQ(static_cast<eTestPlot*>(again->FindExtender(eTag("plot")))->height, 5);
   EXPECT_EQ(static_cast<eTestReflected*>(again->FindExtender(eTag("test_reflected")))->level, 6);
   EXPECT_EQ(WrittenGame(*again, *prototype), changed);
 }
@@ -235,8 +235,8 @@ TEST_F(Extenders, EventsReachTheirSubscribersAndOnesAttachedMeanwhileTheNextEven
   entity->GetOrCreateExtender(eTag("test_quant"))->Subscribe(Entity::eExtender::EventQuant, true);
   Calls().clear();
   entity->SendExtenderEvent(Entity::eExtender::EventQuant);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"quant 11", "attach land"}));
-  entity->FindExtender(eTag("land"))->Subscribe(Entity::eExtender::EventQuant, true);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"quant 11", "attach plot"}));
+  entity->FindExtender(eTag("plot"))->Subscribe(Entity::eExtender::EventQuant, true);
   Calls().clear();
   entity->SendExtenderEvent(Entity::eExtender::EventQuant);
   entity->SendExtenderEvent(Entity::eExtender::EventDraw);  // nobody asked
@@ -245,7 +245,7 @@ TEST_F(Extenders, EventsReachTheirSubscribersAndOnesAttachedMeanwhileTheNextEven
 
 TEST_F(Extenders, AnInteractionBindingOutsideTheListIsWarnedAboutAndCallsNothing) {
   CoreTests::eWarnings warnings;
-  const tRef<eGameEntity> entity = GameCopyOf(*ParseGameEntity("{game_entity {Extender \"land\"}}"));
+  const tRef<eGameEntity> entity = GameCopyOf(*ParseGameEntity("{game_entity {Extender \"plot\"}}"));
   const Interaction::eInfo info(entity.Get());
   Calls().clear();
   entity->RunExtenderBinding(0, 7, info);
@@ -258,12 +258,12 @@ TEST_F(Extenders, AnInteractionBindingOutsideTheListIsWarnedAboutAndCallsNothing
 
 TEST_F(Extenders, AHookGivesItsKindAtTheEndOfEveryBlockOnceOnly) {
   const tRef<eGameEntity> hooked = ParseGameEntity("{game_entity {Props \"hooked\"}}");
-  ASSERT_NE(hooked->FindExtender(eTag("land")), nullptr);
+  ASSERT_NE(hooked->FindExtender(eTag("plot")), nullptr);
   const tRef<eGameEntity> copy = GameCopyOf(*hooked, "{Mass 2}");
   EXPECT_EQ(copy->GetExtenders().Size(), 1u);
-  EXPECT_EQ(ParseGameEntity("{game_entity {Extender \"land\" {Height 2}} {Props \"hooked\"}}")->GetExtenders().Size(),
+  EXPECT_EQ(ParseGameEntity("{game_entity {Extender \"plot\" {Height 2}} {Props \"hooked\"}}")->GetExtenders().Size(),
             1u);
-  EXPECT_EQ(ParseGameEntity("{game_entity}")->FindExtender(eTag("land")), nullptr);
+  EXPECT_EQ(ParseGameEntity("{game_entity}")->FindExtender(eTag("plot")), nullptr);
 }
 
 }  // namespace
