@@ -1,6 +1,6 @@
 // The land extenders' entries (and the bones' terrain segment test), bound
-// to the current territory, its heightmap, the terrain kinds and the
-// scene's land entity.
+// to the current territory, its heightmap, the terrain kinds, the scene's
+// land entity and the editor query.
 //
 // A land patch writes the territory's level-0 cells through a view of the
 // entities' own cell type, one triangle at a time, without a copy: the two
@@ -16,6 +16,7 @@
 #include "core/tag.h"
 #include "entity/land_services.h"
 #include "scene/heightmap.h"
+#include "scene/play_flag.h"
 #include "scene/scene_object.h"
 #include "scene/terrain_types.h"
 #include "scene/territory.h"
@@ -136,6 +137,7 @@ const Core::tBinding g_landWater(LandCalls().getWaterCode, &WaterCodeAt);
 const Core::tBinding g_landPPId(LandCalls().findTerrainPP, &TerrainPPIdOf);
 const Core::tBinding g_landFXId(LandCalls().findTerrainFX, &TerrainFXIdOf);
 const Core::tBinding g_landMapEntity(LandCalls().getMapEntity, &Scene::Land);
+const Core::tBinding g_landEditor(LandCalls().isEditorActive, &Scene::IsEditorActive);
 const Core::tBinding g_landLoad(LandCalls().loadHeightmap, &LoadLandHeightmap);
 const Core::tBinding g_landAddRef(LandCalls().addHeightmapRef, [](eHeightmap* heightmap) {
   if (heightmap) heightmap->AddRef();

@@ -19,6 +19,7 @@
 #include "entity/land_heightmap_extender.h"
 #include "entity/land_services.h"
 #include "render/tests/render_fixture.h"
+#include "scene/play_flag.h"
 #include "scene/scene_object.h"
 #include "scene/tests/terrain_test_support.h"
 #include "testsupport/io/text_data.h"
@@ -248,6 +249,14 @@ TEST_F(LandLevel, TheLandEntitysHeightmapIsTheTerritorysGroundOnceTheSceneIsInit
   EXPECT_EQ(territory->GetLandExtenders().size(), 1u);
   EXPECT_EQ(Scene::GetTerrainHeight(Vec3(30, 30, 0)), static_cast<float>(kHillHeight));
   EXPECT_EQ(Scene::GetTerrainHeight(Vec3(75, 15, 0)), 10.0f);
+  // The patches ask the scene whether its editor works on the map.
+  EXPECT_FALSE(Entity::TerritoryCalls().isEditorActive());
+  Scene::SetManagerProbe([](Scene::eManagerFacts& facts) {
+    facts.modeName = "editor";
+    return true;
+  });
+  EXPECT_TRUE(Entity::TerritoryCalls().isEditorActive());
+  Scene::SetManagerProbe(nullptr);
 }
 
 }  // namespace
