@@ -322,6 +322,12 @@ void eListbox::Clear() {
     }
     row->Destroy();
   }
+  // The room stays for the rows that usually follow (a list refilled grows
+  // again in one step, not in a dozen).
+  if (items_.empty()) {
+    items.clear();
+    items_.swap(items);
+  }
   options &= static_cast<uint16_t>(~kPressed);
   selection = -1;
   topRow = 0;
