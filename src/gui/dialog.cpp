@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
 
 #include "gui/desktop.h"
 #include "gui/device_state.h"
@@ -252,11 +253,18 @@ eDialog* eDialog::GetChild(int index) const {
 void eDialog::DestroyChildren() {
   // A child's Destroy may reach its siblings (through handlers of its own
   // detaching): each is reached through a weak link.
-  std::vector<SoftLink<eDialog>> links;
-  links.reserve(children_.size());
-  for (eDialog* child : children_) links.emplace_back(child);
-  for (auto it = links.rbegin(); it != links.rend(); ++it) {
-    if (eDialog* child = it->Get(); child && child->parent_ == this) child->Destroy();
+  // Most dialogs have a few children: their links need no allocation.
+  const size_t count = children_.size();
+  SoftLink<eDialog> few[8];
+  std::vector<SoftLink<eDialog>> many;
+  SoftLink<eDialog>* links = few;
+  if (count > std::size(few)) {
+    many.resize(count);
+    links = many.data();
+  }
+  for (size_t i = 0; i < count; ++i) links[i].Set(children_[i]);
+  for (size_t i = count; i-- > 0;) {
+    if (eDialog* child = links[i].Get(); child && child->parent_ == this) child->Destroy();
   }
   for (eDialog* child : children_) child->parent_ = nullptr;
   children_.clear();

@@ -139,7 +139,7 @@ bool eFXViewer::SetFXAnimated(int32_t id, const std::string& name, const std::st
 
 void eFXViewer::AddSlot(eSlot slot) {
   // Widgets keep several looks (a check box ten): room for them at once.
-  if (slots_.capacity() == 0) slots_.reserve(8);
+  if (slots_.capacity() == 0) slots_.reserve(10);
   slots_.push_back(std::move(slot));
   if (displayFlags & kHitMasks) slots_.back().BuildHitMask();
   if (current_ != -1) return;
