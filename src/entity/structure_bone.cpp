@@ -6,7 +6,7 @@
 #include "entity/game_entity.h"
 #include "entity/services.h"
 #include "entity/structure.h"
-#include "geometry/scene_line_trace.h"
+#include "geometry/line_trace_request.h"
 #include "io/keyword_list.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
@@ -168,13 +168,13 @@ void eStructureBone::AutoHold() {
 bool eStructureBone::IsSupported(eBone& bone) const {
   eGameEntity* owner = GetOwner();
   const Vec3 from = bone.GetWorldMatrix().T;
-  Scene::eLineTrace trace(kSupportTraceFlags, owner, -1);
+  Physics::eLineTraceRequest trace(kSupportTraceFlags, owner, -1);
   trace.SetSegment(from, Vec3(from.x + 1.0f, from.y, from.z));
-  std::vector<Scene::eTraceHit> hits;
+  std::vector<Physics::eTraceHitRecord> hits;
   if (!trace.Run(&hits)) return false;
   eGameEntity* root = GetRoot();
-  for (const Scene::eTraceHit& hit : hits) {
-    if (hit.kind == Scene::eTraceHit::kTerrain) return true;
+  for (const Physics::eTraceHitRecord& hit : hits) {
+    if (hit.kind == Physics::eTraceHitRecord::kTerrain) return true;
     const eStructureBone* other = Find(dynamic_cast<eGameEntity*>(hit.entity));
     if (other && root && other->GetRoot() == root) return true;
   }

@@ -5,7 +5,7 @@
 
 #include "core/unit_constants.h"
 #include "geometry/body_contact.h"
-#include "geometry/scene_line_trace.h"
+#include "geometry/line_trace_request.h"
 #include "geometry/simulated_entity.h"
 
 namespace {
@@ -22,8 +22,9 @@ constexpr float kTraceFrom = 1.0f;
 // How far short of the entity hit the grenade stops.
 constexpr float kStopShort = 0.5f;
 // Entities only, by their hit volumes of category 0x0010, within the step.
-constexpr uint32_t kTraceFlags = Scene::eLineTrace::kTestEntities | Scene::eLineTrace::kTestVolumes |
-                                 Scene::eLineTrace::kVolumeCategory10 | Scene::eLineTrace::kWithinLength;
+constexpr uint32_t kTraceFlags = Physics::eLineTraceRequest::kTestEntities | Physics::eLineTraceRequest::kTestVolumes |
+                                 Physics::eLineTraceRequest::kVolumeCategory10 |
+                                 Physics::eLineTraceRequest::kWithinLength;
 static_assert(kTraceFlags == 0x112002);
 
 }  // namespace
@@ -59,12 +60,12 @@ void eGrenadeSimulator::Advance() {
   if (moved <= kTraceFrom) return;
   back.Scale(1.0f / moved);
 
-  Scene::eLineTrace trace(kTraceFlags, entity_, -1);
+  Physics::eLineTraceRequest trace(kTraceFlags, entity_, -1);
   trace.SetSegment(from, to);
-  static std::vector<Scene::eTraceHit> hits;
+  static std::vector<Physics::eTraceHitRecord> hits;
   hits.clear();
   trace.Run(&hits);
-  for (const Scene::eTraceHit& hit : hits) {
+  for (const Physics::eTraceHitRecord& hit : hits) {
     if (!hit.entity || !entity_->CanCollideWith(*hit.entity)) continue;
     Vec3 stop;
     body_.SetPosition(stop.SetAddScaled(hit.point, back, kStopShort));

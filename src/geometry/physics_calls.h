@@ -27,19 +27,16 @@
 
 class eBone;
 namespace Physics {
+class eLineTraceRequest;
 class eMaterialRecord;
 class eSimulatedEntity;
+struct eTraceHitRecord;
 }  // namespace Physics
 class eLineMesh;
 
 namespace Interaction {
 class eInfo;
 }
-
-namespace Scene {
-class eLineTrace;
-struct eTraceHit;
-}  // namespace Scene
 
 namespace Physics {
 
@@ -71,7 +68,7 @@ struct eSceneCalls : Core::eServiceGroup {
       *this, "Scene::eClipper::ClampPoint", "no camera clippers"};
   // Runs the trace; with a list, adds its hits sorted by distance. True when
   // anything was hit (unbound: nothing is).
-  Core::tService<bool(const Scene::eLineTrace& trace, std::vector<Scene::eTraceHit>* hits)> runLineTrace{
+  Core::tService<bool(const eLineTraceRequest& trace, std::vector<eTraceHitRecord>* hits)> runLineTrace{
       *this, "Scene::eLineTrace::Run", "line traces hit nothing"};
 };
 eSceneCalls& SceneCalls();

@@ -1,7 +1,8 @@
 // The scene's calls into the actors. Actors are built above the scene, which
 // holds them as opaque `eActor` pointers (as the views do) and reads what it
 // needs of one through this group: its identifier, player, mask player and
-// flag word, whether it can be operated, and its sensor's reset. The actors
+// flag word, whether it can be operated, its sensor's reset, and the state
+// of a game entity's vitality (line traces for living actors). The actors
 // bind the entries (core/service.h).
 //
 // Unbound, no entity is an actor, so no actor is ever registered, found or
@@ -14,6 +15,7 @@
 
 class eActor;
 class eEntity;
+class eGameEntity;
 
 namespace Scene {
 
@@ -37,6 +39,10 @@ struct eActorCalls : Core::eServiceGroup {
                                                              [](const eActor*) { return uint8_t{255}; }};
   // Whether the actor can be operated (alive and able to act).
   Core::tService<bool(const eActor* actor)> isOperatable{*this, "eActor::Operatable"};
+  // The state word of the entity's vitality extender (bit 0 or 1: it lives
+  // and can be hit as an actor), 0 without one.
+  Core::tService<uint32_t(const eGameEntity* entity)> getVitalityState{
+      *this, "Actor::eVitality::GetState", "no entity has a vitality: traces for living actors hit none"};
   // Clears what the actor's sensor has gathered.
   Core::tService<void(eActor* actor)> resetSensor{*this, "eActor::ResetSensor"};
   // The squads' quant, and their release when the scene is destroyed.

@@ -10,7 +10,12 @@
 // (camera_shaker.h), and the terrain: the terrain kinds (terrain_types.h),
 // the heightmap (heightmap.h) and the territory that owns the current one
 // (territory.h). The scene object, its record and the objects that live
-// with it are in scene_object.h, scene_record.h and scene_storage.h.
+// with it are in scene_object.h, scene_record.h and scene_storage.h. It
+// answers the geometric questions about the world: line traces through
+// terrain, water and entities (line_trace.h), the occluder sets that lines
+// of sight are tested against (occluder_set.h) and the meshes decals lie on
+// (decal_polygons.h); and it puts entities into places of others
+// (link_to_place.h).
 //
 // It calls the areas below it directly (the entities, bones, views,
 // geometry, renderer, devices and the core) and binds the entries those

@@ -22,8 +22,8 @@
 #include "entity/spawn.h"
 #include "entity/structure.h"
 #include "entity/tests/placement_test_support.h"
+#include "geometry/line_trace_request.h"
 #include "geometry/physics_calls.h"
-#include "geometry/scene_line_trace.h"
 #include "script/tagged_flags.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
@@ -83,11 +83,11 @@ class Structure : public EntityTests::PlacementTest {
     });
     // The probe from a fix bone hits what the test puts at its x.
     Physics::SceneCalls().runLineTrace.Bind(
-        [this](const Scene::eLineTrace& trace, std::vector<Scene::eTraceHit>* hits) {
+        [this](const Physics::eLineTraceRequest& trace, std::vector<Physics::eTraceHitRecord>* hits) {
           const auto found = under_.find(static_cast<int32_t>(std::lround(trace.GetStart().x)));
           if (found == under_.end()) return false;
-          Scene::eTraceHit hit;
-          hit.kind = found->second ? Scene::eTraceHit::kEntityVolume : Scene::eTraceHit::kTerrain;
+          Physics::eTraceHitRecord hit;
+          hit.kind = found->second ? Physics::eTraceHitRecord::kEntityVolume : Physics::eTraceHitRecord::kTerrain;
           hit.entity = found->second;
           if (hits) hits->push_back(hit);
           return true;

@@ -12,9 +12,9 @@
 #include "geometry/body_simulator.h"
 #include "geometry/grenade_simulator.h"
 #include "geometry/interaction_info.h"
+#include "geometry/line_trace_request.h"
 #include "geometry/material_record.h"
 #include "geometry/pillar_simulator.h"
-#include "geometry/scene_line_trace.h"
 #include "geometry_test_helpers.h"
 #include "physics_test_doubles.h"
 #include "render/shadow/shadow_map.h"
@@ -275,18 +275,19 @@ TEST_F(BodySimulatorTest, AGrenadeLandingHardKeepsLittleOfItsSpeedOncePerQuant) 
 TEST_F(BodySimulatorTest, AFastGrenadeStopsHalfAUnitBeforeTheEntityInItsWay) {
   eFakeEntity wall;
   std::vector<Vec3> traced;
-  Physics::SceneCalls().runLineTrace.Bind([&](const Scene::eLineTrace& trace, std::vector<Scene::eTraceHit>* hits) {
-    traced.push_back(trace.GetStart());
-    traced.push_back(trace.GetEnd());
-    EXPECT_EQ(trace.GetFlags(), 0x112002u);
-    EXPECT_EQ(trace.GetIgnored(), &entity_);
-    Scene::eTraceHit hit;
-    hit.kind = Scene::eTraceHit::kEntityVolume;
-    hit.point = Vec3(10, 0, 0);
-    hit.entity = &wall;
-    hits->push_back(hit);
-    return true;
-  });
+  Physics::SceneCalls().runLineTrace.Bind(
+      [&](const Physics::eLineTraceRequest& trace, std::vector<Physics::eTraceHitRecord>* hits) {
+        traced.push_back(trace.GetStart());
+        traced.push_back(trace.GetEnd());
+        EXPECT_EQ(trace.GetFlags(), 0x112002u);
+        EXPECT_EQ(trace.GetIgnored(), &entity_);
+        Physics::eTraceHitRecord hit;
+        hit.kind = Physics::eTraceHitRecord::kEntityVolume;
+        hit.point = Vec3(10, 0, 0);
+        hit.entity = &wall;
+        hits->push_back(hit);
+        return true;
+      });
   // 0.9 units in a quant of 50 ms is not traced.
   auto slow = Make<eGrenadeSimulator>();
   Free(slow->GetBody());

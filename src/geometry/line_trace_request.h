@@ -1,7 +1,8 @@
-// A line trace through the scene: a segment tested against the terrain, the
-// water surface and the entities, with the hits sorted by distance. The scene
-// is not built yet: Run goes through Physics::SceneCalls(), and the scene
-// will take this record over.
+// The physics' request for a line trace through the scene: a segment tested
+// against the terrain, the water surface and the entities, with the hits
+// sorted by distance. The scene runs it (its own trace fills these records);
+// Run goes through Physics::SceneCalls(), since geometry lies below the
+// scene and cannot name its types.
 #pragma once
 
 #include <cstdint>
@@ -13,21 +14,18 @@
 namespace Physics {
 class eSimulatedEntity;
 class eVolumeRecord;
-}  // namespace Physics
 
-namespace Scene {
-
-struct eTraceHit {
+struct eTraceHitRecord {
   enum eKind : int32_t { kTerrain = 1, kWater = 2, kEntityBox = 3, kEntityVolume = 4 };
 
   int32_t kind = 0;
   float distance = 0.0f;  // along the direction from the start
   Vec3 point;
-  Physics::eSimulatedEntity* entity = nullptr;  // kinds 3 and 4
-  Physics::eVolumeRecord* volume = nullptr;     // kind 4
+  eSimulatedEntity* entity = nullptr;  // kinds 3 and 4
+  eVolumeRecord* volume = nullptr;     // kind 4
 };
 
-class eLineTrace {
+class eLineTraceRequest {
  public:
   // Flag bits used here; the scene defines the others.
   static constexpr uint32_t kTestEntities = 0x2;
@@ -36,7 +34,7 @@ class eLineTrace {
   static constexpr uint32_t kWithinLength = 0x100000;     // no volume hit beyond the segment
 
   // The ignored entity is never hit.
-  eLineTrace(uint32_t flags, Physics::eSimulatedEntity* ignored, int32_t group)
+  eLineTraceRequest(uint32_t flags, eSimulatedEntity* ignored, int32_t group)
       : flags_(flags), ignored_(ignored), group_(group) {}
 
   // The segment as a ray: a unit direction and a length; a segment shorter
@@ -56,10 +54,10 @@ class eLineTrace {
 
   // Whether anything was hit; with a list, its hits are added to it and the
   // whole list is sorted by distance.
-  bool Run(std::vector<eTraceHit>* hits) const { return Physics::SceneCalls().runLineTrace(*this, hits); }
+  bool Run(std::vector<eTraceHitRecord>* hits) const { return SceneCalls().runLineTrace(*this, hits); }
 
   uint32_t GetFlags() const { return flags_; }
-  Physics::eSimulatedEntity* GetIgnored() const { return ignored_; }
+  eSimulatedEntity* GetIgnored() const { return ignored_; }
   int32_t GetGroup() const { return group_; }
   const Vec3& GetStart() const { return start_; }
   const Vec3& GetEnd() const { return end_; }
@@ -68,7 +66,7 @@ class eLineTrace {
 
  private:
   uint32_t flags_;
-  Physics::eSimulatedEntity* ignored_;
+  eSimulatedEntity* ignored_;
   int32_t group_;
   Vec3 start_;
   Vec3 end_;
@@ -76,4 +74,4 @@ class eLineTrace {
   float length_ = 0.0f;
 };
 
-}  // namespace Scene
+}  // namespace Physics
