@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <iterator>
+#include <string_view>
 
 #include "gui/desktop.h"
 #include "gui/device_state.h"
@@ -278,7 +279,7 @@ void eDialog::BringChildToFront(eDialog* child) {
 
 namespace {
 
-eDialog* FindChildNamed(eDialog& dialog, const std::string& name) {
+eDialog* FindChildNamed(eDialog& dialog, std::string_view name) {
   if (name == "..") return dialog.GetParent();
   const std::vector<eDialog*>& children = dialog.GetChildren();
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
@@ -296,11 +297,14 @@ eDialog* eDialog::FindByPath(const std::string& path) {
     if (!desktop || path.size() == 1) return desktop;
     return desktop->FindByPath(path.substr(1));
   }
+  // The names are looked at in place, without copies.
+  const std::string_view names = path;
   eDialog* found = this;
   size_t start = 0;
   while (found) {
-    const size_t slash = path.find('/', start);
-    found = FindChildNamed(*found, path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    const size_t slash = names.find('/', start);
+    found = FindChildNamed(
+        *found, names.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
     if (slash == std::string::npos) break;
     start = slash + 1;
   }
