@@ -254,6 +254,7 @@ eDialog* eDialog::GetChild(int index) const {
 void eDialog::DestroyChildren() {
   // A child's Destroy may reach its siblings (through handlers of its own
   // detaching): each is reached through a weak link.
+  if (children_.empty()) return;
   // Most dialogs have a few children: their links need no allocation.
   const size_t count = children_.size();
   SoftLink<eDialog> few[8];
