@@ -7,9 +7,11 @@ namespace DDA {
 namespace {
 
 using ePlayerIdType = eObjectId<unsigned char, 255, 0>;
+using eActorIdType = eObjectId<unsigned short, 0, 0>;
 
 const eTypeRegistrar g_playerId(&typeid(ePlayerIdType), ObjectIdFromString<ePlayerIdType>,
                                 ObjectIdToString<ePlayerIdType>);
+const eTypeRegistrar g_actorId(&typeid(eActorIdType), ObjectIdFromString<eActorIdType>, ObjectIdToString<eActorIdType>);
 
 }  // namespace
 

@@ -10,8 +10,9 @@
 //   display text       the number, or its value-list entry (a player's name)
 //                      when the hints bind it to a list (DDA::IntToText)
 //
-// The player identifier eObjectId<unsigned char, 255, 0> is registered with
-// the type registry; the owner of another identifier type registers it with
+// The player identifier eObjectId<unsigned char, 255, 0> and the actor
+// identifier eObjectId<unsigned short, 0, 0> are registered with the type
+// registry; the owner of another identifier type registers it with
 // DDA::RegisterType and the two converters below.
 #pragma once
 

@@ -82,11 +82,12 @@ const char* ToString(const eValue& value) {
   return entry->toString(value);
 }
 
-void RegisterTypeName() {
+void RegisterTypeName(const char* name, const std::type_info* type) {
+  if (!name || !type) return;
   for (const eTypeName& entry : TypeNames()) {
-    if (*entry.type == typeid(std::string)) return;
+    if (*entry.type == *type) return;
   }
-  TypeNames().push_back(kStringName);
+  TypeNames().push_back(eTypeName{name, type});
 }
 
 std::string TypeName(const std::type_info* type) {

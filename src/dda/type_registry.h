@@ -61,10 +61,16 @@ void FromString(eValue& value, const char* text);
 // "DDA::ToString() failed: unregistered type %1%".
 const char* ToString(const eValue& value);
 
-// Appends {"string", std::string} to the type-name list unless it is there.
-// The list is built with it on first use, so no initialisation order can
-// miss it.
-void RegisterTypeName();
+// Appends {name, type} to the type-name list unless the type has a name
+// there already (the first name given stays). The list is built with
+// {"string", std::string} on first use, so no initialisation order can miss
+// it. The owners of value types register their names from static
+// initialisers, one line beside the type:
+//   const DDA::eTypeNameRegistrar g_playerIdName("ePlayerId", &typeid(ePlayerId));
+void RegisterTypeName(const char* name, const std::type_info* type);
+struct eTypeNameRegistrar {
+  eTypeNameRegistrar(const char* name, const std::type_info* type) { RegisterTypeName(name, type); }
+};
 // "unknown" for null, the registered display name, or the demangled name the
 // platform gives the type.
 std::string TypeName(const std::type_info* type);

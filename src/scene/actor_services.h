@@ -1,7 +1,8 @@
 // The scene's calls into the actors. Actors are built above the scene, which
 // holds them as opaque `eActor` pointers (as the views do) and reads what it
 // needs of one through this group: its identifier, player, mask player and
-// flag word, whether it can be operated, its sensor's reset, and the state
+// flag word, whether it can be operated, its weapons and picture folder (for
+// preloading), its sensor's reset, and the state
 // of a game entity's vitality (line traces for living actors). The actors
 // bind the entries (core/service.h).
 //
@@ -10,12 +11,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/service.h"
 
 class eActor;
 class eEntity;
 class eGameEntity;
+class eStuff;
 
 namespace Scene {
 
@@ -39,6 +43,11 @@ struct eActorCalls : Core::eServiceGroup {
                                                              [](const eActor*) { return uint8_t{255}; }};
   // Whether the actor can be operated (alive and able to act).
   Core::tService<bool(const eActor* actor)> isOperatable{*this, "eActor::Operatable"};
+  // The item types of the actor's weapons, and the folder of its interface
+  // pictures (empty: none); preloading reads them.
+  Core::tService<std::vector<const eStuff*>(const eActor* actor)> weaponStuff{*this, "eActor::GetWeaponItemTypes",
+                                                                              "actors carry no weapons"};
+  Core::tService<std::string(const eActor* actor)> pictureFolder{*this, "eActor::GetPictureFolder"};
   // The state word of the entity's vitality extender (bit 0 or 1: it lives
   // and can be hit as an actor), 0 without one.
   Core::tService<uint32_t(const eGameEntity* entity)> getVitalityState{

@@ -19,49 +19,10 @@
 #include "render/camera.h"
 #include "render/haze.h"
 #include "scene/actor_services.h"
+#include "scene/region_values.h"
 #include "scene/scene_links.h"
 #include "scene/territory.h"
 #include "view/services.h"
-
-// Boxes and ranges as region properties: four and two numbers.
-namespace DDA {
-
-template <>
-struct eValueTraits<Box2> : ePlainValueTraits<Box2> {
-  static void Read(eSDLReader& reader, Box2& field, const eParamHints&) {
-    field.min.x = reader.GetFloat();
-    field.min.y = reader.GetFloat();
-    field.max.x = reader.GetFloat();
-    field.max.y = reader.GetFloat();
-  }
-  static void Write(eSDLWriter& writer, const Box2& field, const eParamHints&) {
-    for (float value : {field.min.x, field.min.y, field.max.x, field.max.y}) writer.Stream().WriteFloat(value);
-  }
-  static void Text(const Box2& field, SharedBuffer* slot, const eParamHints&) {
-    if (!slot) return;
-    std::string text = Core::Vec2ToString(field.min);
-    text += ' ';
-    text += Core::Vec2ToString(field.max);
-    slot->Assign(text.c_str());
-  }
-};
-
-template <>
-struct eValueTraits<tRange<float>> : ePlainValueTraits<tRange<float>> {
-  static void Read(eSDLReader& reader, tRange<float>& field, const eParamHints&) {
-    field.min = reader.GetFloat();
-    field.max = reader.GetFloat();
-  }
-  static void Write(eSDLWriter& writer, const tRange<float>& field, const eParamHints&) {
-    writer.Stream().WriteFloat(field.min);
-    writer.Stream().WriteFloat(field.max);
-  }
-  static void Text(const tRange<float>& field, SharedBuffer* slot, const eParamHints&) {
-    if (slot) slot->Assign(Core::Vec2ToString(Vec2(field.min, field.max)));
-  }
-};
-
-}  // namespace DDA
 
 namespace Scene {
 namespace {

@@ -36,6 +36,7 @@
 #include "scene/id_registries.h"
 #include "scene/load_progress.h"
 #include "scene/mission_timer.h"
+#include "scene/players.h"
 #include "scene/scene_links.h"
 #include "scene/scene_record.h"
 #include "scene/scene_storage.h"
@@ -207,7 +208,7 @@ void eScene::SetupWorld() {
     Scene::Clippers().Recompute();
   });
   SceneStep("eCamera::ReloadPerspective", eCamera::ReloadPerspective);
-  Scene::Unbuilt::ResetPlayers();
+  SceneStep("Scene::ResetPlayers", Scene::ResetPlayers);
   Subscribe(kEventDeviceLost);
   Subscribe(kEventDeviceRestored);
 }

@@ -19,10 +19,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/service.h"
 
 class eGameEntity;
+class eStuff;
 
 namespace Scene {
 
@@ -55,6 +57,13 @@ struct eItemCalls : Core::eServiceGroup {
   Core::tService<void(int32_t count)> reserveDamageObjects{*this, "Damage::ReserveObjects"};
   Core::eCall updateDamageObjects{*this, "Damage::UpdateObjects", "no damage is dealt over time"};
   Core::eCall releaseDamageObjects{*this, "Damage::ReleaseObjects"};
+  // What preloading follows: the item types of every item in an entity's
+  // inventory, the entity description an item type shows as (empty: none)
+  // and the item types its tag list refers to.
+  Core::tService<std::vector<const eStuff*>(eGameEntity* entity)> inventoryStuff{*this, "Inventory::GetItemTypes",
+                                                                                 "no entity carries items"};
+  Core::tService<std::string(const eStuff* stuff)> stuffEntityName{*this, "eStuff::GetEntityName"};
+  Core::tService<std::vector<const eStuff*>(const eStuff* stuff)> taggedStuff{*this, "eStuff::GetTaggedStuff"};
   // The inventory's debug pass of one live game entity (dbg_inventory).
   Core::tService<void(eGameEntity* entity)> inventoryDebugPass{*this, "Inventory::DebugPass",
                                                                "dbg_inventory checks nothing"};
@@ -114,6 +123,8 @@ eHumanCalls& HumanCalls();
 struct eGameControlCalls : Core::eServiceGroup {
   eGameControlCalls();
 
+  // Whether game control exists (the sound manager and the menu pages ask).
+  Core::tService<bool()> exists{*this, "eGameControl::Exists", "there is no game control"};
   Core::eCall clearCommandStream{*this, "Interface::ClearCommandStream", "no player commands"};
   Core::eCall resetLevelDisplay{*this, "GameControl::ResetLevelDisplay", "no level display"};
 };

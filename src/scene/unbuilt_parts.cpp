@@ -6,8 +6,6 @@ namespace Scene {
 
 namespace {
 
-bool g_playRunning = false;
-
 std::string& LastPreset() {
   static auto* name = new std::string;
   return *name;
@@ -21,9 +19,6 @@ void ShellCall(const char* name, const char* standIn) {
 }
 
 }  // namespace
-
-bool IsPlayRunning() { return g_playRunning; }
-void SetPlayRunning(bool running) { g_playRunning = running; }
 
 namespace Unbuilt {
 
@@ -75,7 +70,10 @@ void ApplyPreset(const std::string& name) {
 
 const std::string& LastPresetApplied() { return LastPreset(); }
 
-void ResetPlayers() { ShellCall("Scene::Players::Reset", "Scene: players are not built yet"); }
+void RebuildStatistics(int32_t playerCount) {
+  (void)playerCount;
+  ShellCall("Scene::Stats::eCollector::SetPlayerCount", "Scene: statistics are not built yet: nothing is counted");
+}
 
 void SendStatistics(int32_t kind, int32_t time) {
   (void)time;

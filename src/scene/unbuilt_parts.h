@@ -1,13 +1,12 @@
 // What the scene's life cycle calls of parts not built yet: the skeletons'
 // texture modifiers, the land extenders,
 // the placer and boarder of a game entity as the place-entering rule sees
-// them, the environment presets, the players, the statistics collector, the
-// scene file reader's pending tags and links, and the play flag. Each shell
+// them, the environment presets, the statistics collector, the
+// scene file reader's pending tags and links. Each shell
 // journals its call under its owner's name (so the life cycle's order shows
 // in the journal), says once that it stands in (Core::NoteStandIn) and does
 // the least its caller needs: no entity has a land extender or places; texture modifiers, presets,
-// players, statistics and pending references change nothing; play is not
-// running unless a test switches it on. The owners replace these shells when
+// statistics and pending references change nothing. The owners replace these shells when
 // they land.
 #pragma once
 
@@ -15,14 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "scene/play_flag.h"
+
 class eGameEntity;
 
 namespace Scene {
-
-// Whether play runs (in the game or the editor's simulation). Until the
-// scene managers keep it, a switch that tests set.
-bool IsPlayRunning();
-void SetPlayRunning(bool running);
 
 namespace Unbuilt {
 
@@ -52,7 +48,8 @@ void ApplyCurrentPreset();
 void ApplyPreset(const std::string& name);
 // The name the last ApplyPreset was given (tests).
 const std::string& LastPresetApplied();
-void ResetPlayers();
+// The statistics collector's processors rebuilt for the player count.
+void RebuildStatistics(int32_t playerCount);
 // A statistics event of the kind with the game time and no source.
 void SendStatistics(int32_t kind, int32_t time);
 // The kinds sent so far (tests clear it).

@@ -64,6 +64,26 @@ TEST(ObjectIdType, ThePlayerIdentifierConvertsThroughTheTypeRegistryAsAOneBasedN
   }
 }
 
+TEST(ObjectIdType, TheActorIdentifierConvertsLikeThePlayersWithZeroAsNone) {
+  using eActor = eObjectId<unsigned short, 0, 0>;
+  ASSERT_NE(DDA::FindTypeConverters(&typeid(eActor)), nullptr);
+  struct eCase {
+    const char* text;
+    const char* back;
+    int id;  // 0 none
+  };
+  const eCase cases[] = {{"6", "6", 5}, {"0", "0", 0}, {"1", "0", 0}, {"65536", "65536", 65535}, {"65537", "0", 0}};
+  for (const eCase& c : cases) {
+    DDA::eValue value;
+    value.SetType(&typeid(eActor));
+    DDA::FromString(value, c.text);
+    EXPECT_STREQ(DDA::ToString(value), c.back) << c.text;
+    eActor id(7);
+    DDA::eValueTraits<eActor>::Take(value, id);
+    EXPECT_EQ(id.Get(), c.id) << c.text;
+  }
+}
+
 TEST(ObjectIdType, AListBoundIdentifierShowsItsEntry) {
   static const char* const kPlayers[] = {"none", "red", "blue", nullptr};
   DDA::eValue value;

@@ -202,6 +202,15 @@ TEST(TypeRegistry, TypeNamesUseTheNameListThenThePlatformsName) {
   EXPECT_EQ(DDA::TypeName(&typeid(tPoint2<int>)), "tPoint2<int>");
 }
 
+TEST(TypeRegistry, ARegisteredDisplayNameIsAnsweredAndTheFirstNameOfATypeStays) {
+  struct eNamedThing {};
+  DDA::RegisterTypeName("eNamedThing", &typeid(eNamedThing));
+  DDA::RegisterTypeName("eOtherName", &typeid(eNamedThing));
+  DDA::RegisterTypeName("text", &typeid(std::string));
+  EXPECT_EQ(DDA::TypeName(&typeid(eNamedThing)), "eNamedThing");
+  EXPECT_EQ(DDA::TypeName(&typeid(std::string)), "string");
+}
+
 TEST(TypeRegistry, TypeChecksRaiseTheMismatchOrAnswerFalseWhenSwitchedOff) {
   EXPECT_TRUE(DDA::CheckType("Unpack", &typeid(int), &typeid(int)));
   EXPECT_EQ(FatalMessage([] { DDA::CheckType("UnpackStr", &typeid(std::string), nullptr); }),

@@ -1,7 +1,8 @@
 // libFuzzer target: arbitrary bytes read as one of the scene's small blocks,
 // chosen by the name after the first '{': "fog" (the fog-of-war switch),
 // "timer" (the mission timer), "gameprogress" (the game progress) or
-// "clips" (the camera clip regions as reflected blocks); any other input is
+// "clips" (the camera clip regions as reflected blocks), "players" (the
+// players block) or "item_remap" (a level's remap.set); any other input is
 // a scene file whose entity and human blocks the load progress counts.
 // Every input must end normally or with a fatal error (Error::eError); a
 // crash, a hang or a sanitizer report is a finding. Everything is reset
@@ -20,6 +21,8 @@
 #include "scene/game_progress.h"
 #include "scene/load_progress.h"
 #include "scene/mission_timer.h"
+#include "scene/players.h"
+#include "scene/remap.h"
 #include "testsupport/core/fuzz_run.h"
 
 namespace {
@@ -42,6 +45,10 @@ bool ReadBlock(std::string& text) {
     DDA::Unpack(clippers, reader);
     clippers.Recompute();
     clippers.SetForAll(eTag());
+  } else if (name == "players") {
+    Scene::LoadPlayers(reader);
+  } else if (name == "item_remap") {
+    Scene::Remap::Read(reader);
   } else {
     return false;
   }
@@ -78,5 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Scene::MissionTimer::Clear();
   Scene::GameProgress::Reset();
   Scene::Clippers().Reset();
+  Scene::ResetPlayers();
+  Scene::Remap::Clear();
   return 0;
 }

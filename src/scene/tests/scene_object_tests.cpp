@@ -193,7 +193,7 @@ TEST_F(SceneObject, SetupWorldRunsItsStepsInOrderAndLeavesTheWorldLoading) {
                          "Human::eNameGenerator::Load",
                          "Scene::eClippers::Recompute",
                          "eCamera::ReloadPerspective",
-                         "Scene::Players::Reset"};
+                         "Scene::ResetPlayers"};
   EXPECT_EQ(Filtered(journal_, expected), expected);
   EXPECT_EQ(Scene::GetState(), Scene::StateLoading);
 
