@@ -72,7 +72,7 @@ void eLandHeightmapExtender::Read(int32_t phase, eSDLReader& reader) {
   (void)reader.GetKeywordId();
   const eResourceName name(reader.GetString());
   reader.PopKeywordList();
-  Scene::eHeightmap* loaded = TerritoryCalls().loadHeightmap(name.str());
+  eHeightmap* loaded = TerritoryCalls().loadHeightmap(name.str());
   Release();
   heightmap_ = loaded;
 }

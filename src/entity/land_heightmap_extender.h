@@ -11,9 +11,7 @@
 
 #include "entity/land_extender.h"
 
-namespace Scene {
 class eHeightmap;
-}  // namespace Scene
 
 namespace Entity {
 
@@ -42,13 +40,13 @@ class eLandHeightmapExtender : public eLandExtender {
 
   // A game entity's "land" extender, or null.
   static eLandHeightmapExtender* Find(eEntity* entity);
-  Scene::eHeightmap* GetHeightmap() const { return heightmap_; }
+  eHeightmap* GetHeightmap() const { return heightmap_; }
 
  private:
   explicit eLandHeightmapExtender(eBare bare) : eLandExtender(bare) {}
   void Release();
 
-  Scene::eHeightmap* heightmap_ = nullptr;
+  eHeightmap* heightmap_ = nullptr;
 };
 
 }  // namespace Entity

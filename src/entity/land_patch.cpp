@@ -463,7 +463,7 @@ void eLandPatchExtender::AlignMesh(ePolyView& view, eBone& bone, const eLandHeig
   }
   // The ground: the territory's composed heightmap, or the map's own placed
   // by the map entity.
-  const Scene::eHeightmap* heightmap = nullptr;
+  const eHeightmap* heightmap = nullptr;
   Mat34 placement = Mat34::Identity;
   if (!alignStacked_) {
     if (!map || !map->GetHeightmap() || !map->GetOwner()) return;

@@ -8,7 +8,7 @@
 // the new heights. Description keys, one block each:
 //
 //   {Extender "land_patch" {NoNormals} {RandomRotate} {AlignEnabled} {AlignStacked}
-//                          {AlignVolumes} {TerrainType "road" "dust"}}
+//                          {AlignVolumes} {TerrainType road dust}}
 //
 // NoNormals, RandomRotate, AlignEnabled and AlignStacked are written where
 // they differ from the description's; AlignVolumes and TerrainType belong

@@ -22,18 +22,17 @@
 #include "math/mat34.h"
 
 class eGameEntity;
-
-namespace Scene {
 // A grid of terrain cells with detail levels, reference counted.
 class eHeightmap;
-}  // namespace Scene
 
 namespace Entity {
 
 class eLandExtender;
 
-// One level-0 heightmap cell: 4 bytes, in this order.
-struct eHeightCell {
+// One level-0 heightmap cell: 4 bytes, in this order. The cells a view
+// points at belong to the heightmap, which keeps them as its own cell type
+// of the same layout: the type may alias it.
+struct [[gnu::may_alias]] eHeightCell {
   int16_t height = 0;
   // Bits 0-3 terrain_pp, 4-10 terrain_fx, 11-14 the slope class, 15 the
   // slope-exclusion mark (the cell takes no part in slope fits).
@@ -111,18 +110,18 @@ struct eTerritoryCalls : Core::eServiceGroup {
   // --- Heightmaps of the map's land extenders ---
   // A heightmap read from the resource (one reference for the caller); a
   // file that cannot be read fails as the heightmap's reader fails.
-  Core::tService<Scene::eHeightmap*(const std::string& name)> loadHeightmap{*this, "eHeightmap::Load",
-                                                                            "map heightmaps are not read"};
-  Core::tService<void(Scene::eHeightmap* heightmap)> addHeightmapRef{*this, "eHeightmap::AddRef"};
-  Core::tService<void(Scene::eHeightmap* heightmap)> releaseHeightmap{*this, "eHeightmap::Release"};
+  Core::tService<eHeightmap*(const std::string& name)> loadHeightmap{*this, "eHeightmap::Load",
+                                                                     "map heightmaps are not read"};
+  Core::tService<void(eHeightmap* heightmap)> addHeightmapRef{*this, "eHeightmap::AddRef"};
+  Core::tService<void(eHeightmap* heightmap)> releaseHeightmap{*this, "eHeightmap::Release"};
   // The heightmap's level 0 (cells null without a level). Read only.
-  Core::tService<eHeightCells(const Scene::eHeightmap* heightmap)> getHeightmapCells{*this, "eHeightmap::GetLevel"};
+  Core::tService<eHeightCells(const eHeightmap* heightmap)> getHeightmapCells{*this, "eHeightmap::GetLevel"};
   // The interpolated height at the point of the heightmap's own space.
-  Core::tService<float(const Scene::eHeightmap* heightmap, float x, float y)> getHeight{*this, "eHeightmap::GetHeight"};
+  Core::tService<float(const eHeightmap* heightmap, float x, float y)> getHeight{*this, "eHeightmap::GetHeight"};
   // Pastes the heightmap into the territory's heightmap, placed by the
   // matrix (its position and its turn about z), within the world rectangle
   // (null: everywhere).
-  Core::tService<void(const Scene::eHeightmap* heightmap, const Mat34& placement, const Rect* rect)> stamp{
+  Core::tService<void(const eHeightmap* heightmap, const Mat34& placement, const Rect* rect)> stamp{
       *this, "eHeightmap::Stamp"};
 };
 eTerritoryCalls& TerritoryCalls();

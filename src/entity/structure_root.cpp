@@ -61,16 +61,6 @@ const ePlacer::ePlace* RecordPlace(const eGameEntity& owner, const eStructureRoo
   return placer.IsValidPlace(record.place) ? &placer.GetPlaces()[static_cast<size_t>(record.place)] : nullptr;
 }
 
-bool IsLandPart(eEntity* entity) {
-  const eGameEntity* game = StructureEntity(entity);
-  if (!game) return false;
-  const eExtenders& extenders = game->GetExtenders();
-  for (size_t i = 0; i < extenders.Size(); ++i) {
-    if (dynamic_cast<const eLandExtender*>(extenders.At(i))) return true;
-  }
-  return false;
-}
-
 void AddStructureBoneSpread(eBone& bone, const Vec3& centre, float& radius) {
   const Vec3& at = bone.GetWorldMatrix().T;
   radius = std::max(radius, std::hypot(at.x - centre.x, at.y - centre.y));
@@ -148,7 +138,7 @@ bool eStructureRoot::HasLandPart(eEntity* entity) {
   for (const ePlacer::ePlace& place : StructureEntity(entity)->GetPlacer().GetPlaces()) {
     eEntity* part = StructureOccupantOrNamed(place);
     if (!part && !place.entityName.empty()) part = Raw::GetPrototype(place.entityName);
-    if (IsLandPart(part)) return true;
+    if (eLandExtender::Find(part)) return true;
   }
   return false;
 }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
+#include <string_view>
 
 #include "gui/desktop.h"
 #include "gui/device_state.h"
@@ -252,11 +254,19 @@ eDialog* eDialog::GetChild(int index) const {
 void eDialog::DestroyChildren() {
   // A child's Destroy may reach its siblings (through handlers of its own
   // detaching): each is reached through a weak link.
-  std::vector<SoftLink<eDialog>> links;
-  links.reserve(children_.size());
-  for (eDialog* child : children_) links.emplace_back(child);
-  for (auto it = links.rbegin(); it != links.rend(); ++it) {
-    if (eDialog* child = it->Get(); child && child->parent_ == this) child->Destroy();
+  if (children_.empty()) return;
+  // Most dialogs have a few children: their links need no allocation.
+  const size_t count = children_.size();
+  SoftLink<eDialog> few[8];
+  std::vector<SoftLink<eDialog>> many;
+  SoftLink<eDialog>* links = few;
+  if (count > std::size(few)) {
+    many.resize(count);
+    links = many.data();
+  }
+  for (size_t i = 0; i < count; ++i) links[i].Set(children_[i]);
+  for (size_t i = count; i-- > 0;) {
+    if (eDialog* child = links[i].Get(); child && child->parent_ == this) child->Destroy();
   }
   for (eDialog* child : children_) child->parent_ = nullptr;
   children_.clear();
@@ -270,7 +280,7 @@ void eDialog::BringChildToFront(eDialog* child) {
 
 namespace {
 
-eDialog* FindChildNamed(eDialog& dialog, const std::string& name) {
+eDialog* FindChildNamed(eDialog& dialog, std::string_view name) {
   if (name == "..") return dialog.GetParent();
   const std::vector<eDialog*>& children = dialog.GetChildren();
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
@@ -288,11 +298,14 @@ eDialog* eDialog::FindByPath(const std::string& path) {
     if (!desktop || path.size() == 1) return desktop;
     return desktop->FindByPath(path.substr(1));
   }
+  // The names are looked at in place, without copies.
+  const std::string_view names = path;
   eDialog* found = this;
   size_t start = 0;
   while (found) {
-    const size_t slash = path.find('/', start);
-    found = FindChildNamed(*found, path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    const size_t slash = names.find('/', start);
+    found = FindChildNamed(
+        *found, names.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
     if (slash == std::string::npos) break;
     start = slash + 1;
   }

@@ -109,6 +109,21 @@ bool eFXViewer::SetFX(int32_t id, const std::string& name, uint32_t flagWord) {
   return true;
 }
 
+void eFXViewer::SetFXFrames(const int32_t* ids, uint32_t count, const std::string& name) {
+  eSprite* sprite = nullptr;
+  for (uint32_t frame = 0; frame < count; ++frame) {
+    RemoveFX(ids[frame]);
+    if (name.empty()) continue;
+    if (!sprite) sprite = GetCachedSprite(name, true);
+    if (frame >= FrameCount(*sprite)) continue;
+    eSlot slot;
+    slot.sprite = sprite;
+    slot.id = ids[frame];
+    slot.frame = static_cast<int32_t>(frame);
+    AddSlot(std::move(slot));
+  }
+}
+
 void eFXViewer::SetSprite(int32_t id, eSprite* sprite) {
   RemoveFX(id);
   if (!sprite) return;
@@ -139,7 +154,7 @@ bool eFXViewer::SetFXAnimated(int32_t id, const std::string& name, const std::st
 
 void eFXViewer::AddSlot(eSlot slot) {
   // Widgets keep several looks (a check box ten): room for them at once.
-  if (slots_.capacity() == 0) slots_.reserve(8);
+  if (slots_.capacity() == 0) slots_.reserve(10);
   slots_.push_back(std::move(slot));
   if (displayFlags & kHitMasks) slots_.back().BuildHitMask();
   if (current_ != -1) return;

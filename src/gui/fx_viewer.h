@@ -75,6 +75,9 @@ class eFXViewer {
   // The cached sprite of the name, one frame of it; false (slot removed) for
   // an empty name or a frame the picture does not have.
   bool SetFX(int32_t id, const std::string& name, uint32_t flagWord);
+  // SetFX(ids[f], name, kSelectFrame | f) for each frame f below the
+  // count, the sprite found once.
+  void SetFXFrames(const int32_t* ids, uint32_t count, const std::string& name);
   // A loaded sprite, one more reference to it; frame 0, not checked.
   void SetSprite(int32_t id, eSprite* sprite);
   // The cached sprite (frame 0) with an animator read from the file, whose

@@ -25,7 +25,7 @@ Render::eRichText& MeasuringLayout(const std::string& style) {
 }  // namespace
 
 void MeasureText(tPoint2<int>& out, const std::string& text, const std::string& style) {
-  MeasuringLayout(style).Layout(text).Measure(out, false);
+  MeasuringLayout(style).Measure(text, out);
 }
 
 int GetLineHeight(const std::string& style) { return Render::eRichText(style.c_str()).GetLineHeight(); }

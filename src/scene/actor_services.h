@@ -1,7 +1,8 @@
 // The scene's calls into the actors. Actors are built above the scene, which
 // holds them as opaque `eActor` pointers (as the views do) and reads what it
 // needs of one through this group: its identifier, player, mask player and
-// flag word, whether it can be operated, its sensor's reset, and the state
+// flag word, whether it can be operated, its weapons and picture folder (for
+// preloading), its sensor's reset, and the state
 // of a game entity's vitality (line traces for living actors). The actors
 // bind the entries (core/service.h).
 //

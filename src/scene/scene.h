@@ -10,20 +10,20 @@
 // (camera_shaker.h), and the terrain: the terrain kinds (terrain_types.h),
 // the heightmap (heightmap.h) and the territory that owns the current one
 // (territory.h). The scene object, its record and the objects that live
-// with it are in scene_object.h, scene_record.h and scene_storage.h. The
-// play flag and the editor queries are in play_flag.h, the names of the
-// scene's value types in scene_value_types.h; the level location
-// (level_location.h), the clip regions' box and range properties
-// (region_values.h), the save's screenshot view (screenshot_view.h), and the
-// players with their diplomacy (players.h); the level's name remapping and
-// scene mod (remap.h) and the preloading after a load (preload.h). The
-// scene files are read and written by scene_file.h, and the scene managers
-// (scene_manager.h) load and save levels and saved games with them. It
+// with it are in scene_object.h, scene_record.h and scene_storage.h. It
 // answers the geometric questions about the world: line traces through
 // terrain, water and entities (line_trace.h), the occluder sets that lines
 // of sight are tested against (occluder_set.h) and the meshes decals lie on
 // (decal_polygons.h); and it puts entities into places of others
-// (link_to_place.h).
+// (link_to_place.h). The play flag and the editor queries are in
+// play_flag.h, the names of the scene's value types in scene_value_types.h;
+// the level location (level_location.h), the clip regions' box and range
+// properties (region_values.h), the save's screenshot view
+// (screenshot_view.h), and the players with their diplomacy (players.h); the
+// level's name remapping and scene mod (remap.h) and the preloading after a
+// load (preload.h). The scene files are read and written by scene_file.h, and
+// the scene managers (scene_manager.h) load and save levels and saved games
+// with them.
 //
 // It calls the areas below it directly (the entities, bones, views,
 // geometry, renderer, devices and the core) and binds the entries those

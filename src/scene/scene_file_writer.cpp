@@ -15,6 +15,7 @@
 #include "entity/extender.h"
 #include "entity/extender_services.h"
 #include "entity/game_entity.h"
+#include "entity/land_extender.h"
 #include "entity/linker.h"
 #include "entity/placer.h"
 #include "entity/services.h"
@@ -273,7 +274,9 @@ void eScene::WriteEntities(eSDLWriter& writer, const std::vector<tRef<eGameEntit
 
 void eScene::WriteMap(eSDLWriter& writer) {
   writer.PushKeywordList(Scene::SceneKeywords());
-  if (!entities_.empty() && Scene::Unbuilt::HasLandExtender(entities_.front().Get()) && land_) {
+  // The land entity, wherever it stands in the list (Init appends the one
+  // it makes), is written first when it shapes the terrain.
+  if (land_ && Entity::eLandExtender::Find(land_.Get())) {
     land_->SetState(eEntity::StateStoreable, false);
     writer.OpenBlock(Scene::kSceneLand);
     writer.MarkOptional();

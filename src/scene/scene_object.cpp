@@ -16,6 +16,7 @@
 #include "core/thread_manager.h"
 #include "device/sound/sound_manager.h"
 #include "entity/game_entity.h"
+#include "entity/land_extender.h"
 #include "entity/view_pyramid.h"
 #include "geometry/body_contact.h"
 #include "geometry/contact_resolution.h"
@@ -327,10 +328,10 @@ void eScene::Init() {
 
 void eScene::SpawnLandShapers(const std::vector<tRef<eGameEntity>>& entities) {
   for (const tRef<eGameEntity>& entity : entities) {
-    bool shapes = Scene::Unbuilt::HasLandExtender(entity.Get());
+    bool shapes = Entity::eLandExtender::Find(entity.Get()) != nullptr;
     if (!shapes && !entity->HasState(eEntity::StateRemoved)) {
       for (const Scene::Unbuilt::ePlace& place : Scene::Unbuilt::GetPlaces(entity.Get())) {
-        if (place.holder && Scene::Unbuilt::HasLandExtender(place.holder)) {
+        if (place.holder && Entity::eLandExtender::Find(place.holder)) {
           shapes = true;
           break;
         }

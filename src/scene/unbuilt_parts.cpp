@@ -28,12 +28,6 @@ void ApplyTexMods(eGameEntity* entity) {
             "Scene: skeletons' texture modifiers are not built yet: spawned entities keep their textures");
 }
 
-bool HasLandExtender(const eGameEntity* entity) {
-  (void)entity;
-  ShellCall("Entity::eLandExtender::Find", "Scene: land extenders are not built yet: no entity shapes the terrain");
-  return false;
-}
-
 bool HasRailway(const eGameEntity* entity) {
   (void)entity;
   ShellCall("Entity::eRailway::Find", "Scene: railways are not built yet: no entity runs on rails");

@@ -1,10 +1,10 @@
 // What the scene's life cycle calls of parts not built yet: the skeletons'
-// texture modifiers, the land extenders,
+// texture modifiers, the railways,
 // the placer and boarder of a game entity as the place-entering rule sees
 // them, the environment presets and the statistics collector. Each shell
 // journals its call under its owner's name (so the life cycle's order shows
 // in the journal), says once that it stands in (Core::NoteStandIn) and does
-// the least its caller needs: no entity has a land extender or places; texture modifiers, presets
+// the least its caller needs: no entity has a railway or places; texture modifiers, presets
 // and statistics change nothing. The owners replace these shells when
 // they land.
 #pragma once
@@ -25,8 +25,7 @@ namespace Unbuilt {
 // Applies the texture modifiers of the entity's skeleton with their stamp
 // flag set, after it spawned; skeletons keep no texture modifiers yet.
 void ApplyTexMods(eGameEntity* entity);
-// Whether the entity carries a land extender, or a railway extender.
-bool HasLandExtender(const eGameEntity* entity);
+// Whether the entity carries a railway extender.
 bool HasRailway(const eGameEntity* entity);
 // One place of an entity's placer as the scene reads it.
 struct ePlace {

@@ -555,7 +555,7 @@ TEST_F(LandPatches, RestoringACollectionPassesOverEntitiesRemovedMeanwhile) {
 
 TEST_F(LandPatches, TheMapsHeightmapIsReadSharedStampedAndLetGo) {
   static eHeightCell heightmapCells[8];
-  auto* heightmap = reinterpret_cast<Scene::eHeightmap*>(heightmapCells);
+  auto* heightmap = reinterpret_cast<eHeightmap*>(heightmapCells);
   int32_t references = 0;
   std::string loaded;
   std::vector<Mat34> stamped;
@@ -566,9 +566,9 @@ TEST_F(LandPatches, TheMapsHeightmapIsReadSharedStampedAndLetGo) {
     ++references;
     return heightmap;
   });
-  calls.addHeightmapRef.Bind([&](Scene::eHeightmap*) { ++references; });
-  calls.releaseHeightmap.Bind([&](Scene::eHeightmap*) { --references; });
-  calls.getHeightmapCells.Bind([](const Scene::eHeightmap*) {
+  calls.addHeightmapRef.Bind([&](eHeightmap*) { ++references; });
+  calls.releaseHeightmap.Bind([&](eHeightmap*) { --references; });
+  calls.getHeightmapCells.Bind([](const eHeightmap*) {
     eHeightCells grid;
     grid.width = 4;
     grid.height = 2;
@@ -577,7 +577,7 @@ TEST_F(LandPatches, TheMapsHeightmapIsReadSharedStampedAndLetGo) {
     grid.cells = heightmapCells;
     return grid;
   });
-  calls.stamp.Bind([&](const Scene::eHeightmap* source, const Mat34& placement, const Rect* rect) {
+  calls.stamp.Bind([&](const eHeightmap* source, const Mat34& placement, const Rect* rect) {
     EXPECT_EQ(source, heightmap);
     stamped.push_back(placement);
     limited.push_back(rect != nullptr);
@@ -667,11 +667,11 @@ TEST_F(LandPatches, AnAlignMeshIsDrapedFromItsDescriptionsShapeUnlessTheirSizesD
 
 TEST_F(LandPatches, AlignedVolumesStandOverTheMapsGroundAsHighAsInTheDescription) {
   static eHeightCell heightmapCells[4];
-  auto* heightmap = reinterpret_cast<Scene::eHeightmap*>(heightmapCells);
+  auto* heightmap = reinterpret_cast<eHeightmap*>(heightmapCells);
   Entity::eTerritoryCalls& calls = Entity::TerritoryCalls();
   calls.loadHeightmap.Bind([heightmap](const std::string&) { return heightmap; });
   // The map's own ground: 25 east of x = 50 (map space), 5 west of it.
-  calls.getHeight.Bind([](const Scene::eHeightmap*, float x, float) { return x > 50.0f ? 25.0f : 5.0f; });
+  calls.getHeight.Bind([](const eHeightmap*, float x, float) { return x > 50.0f ? 25.0f : 5.0f; });
   const tRef<eGameEntity> map =
       EntityTests::ParseGameEntity(R"({game_entity {Skeleton {Bone "terrain"}} {Extender "land" {Heightmap "x"}}})");
   map->WorldMatrix().T = Vec3(0, 0, 3);

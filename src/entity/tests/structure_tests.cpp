@@ -16,7 +16,6 @@
 #include "dda/path.h"
 #include "dda/server.h"
 #include "dda/value.h"
-#include "entity/land_extender.h"
 #include "entity/placer.h"
 #include "entity/services.h"
 #include "entity/spawn.h"
@@ -34,13 +33,6 @@ namespace {
 using Entity::ePlacer;
 using Entity::eStructureBone;
 using Entity::eStructureRoot;
-
-// A kind that reshapes the terrain, for the land parts of a structure.
-class eStructureTestLand : public Entity::eLandExtender {
- public:
-  tRef<eResource> New() const override { return tRef<eResource>(new eStructureTestLand(), kAdoptRef); }
-};
-const Entity::eExtenderRegistrar g_structureTestLand("structure_test_land", &Entity::MakeExtender<eStructureTestLand>);
 
 constexpr int32_t kCheckHandler = 7;
 
@@ -61,7 +53,7 @@ class Structure : public EntityTests::PlacementTest {
     Write("entity/pier.def", kPier);
     Write("entity/deck.def", kDeck);
     Write("entity/crate.def", R"({game_entity {Skeleton {Bone "lid"}}})");
-    Write("entity/cellar.def", R"({game_entity {Skeleton {Bone "c"}} {Extender "structure_test_land"}})");
+    Write("entity/cellar.def", R"({game_entity {Skeleton {Bone "c"}} {Extender "land_patch"}})");
     Write("entity/cellar_house.def",
           R"({game_entity {Skeleton {Bone "cellar"}} {Extender "structure" {place "cellar"}}})");
     Describe();

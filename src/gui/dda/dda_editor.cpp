@@ -499,7 +499,15 @@ void eDDAProperties::BuildTree(eDDAEditor::eState* state) {
       if (!folder.IsEmpty()) folder.Pop();
       folder.SetGroup(true);
     }
-    const DDA::ePath treePath = desc_.MakeTreePath(onFolderRow ? folder : listed);
+    const DDA::ePath& used = onFolderRow ? folder : listed;
+    // A path without a name to split is its own tree path.
+    DDA::ePath split;
+    const bool splits = (desc_.options & eDDAEditor::eDesc::kWholeNames) == 0 &&
+                        std::any_of(used.Items().begin(), used.Items().end(), [](const DDA::ePathItem& item) {
+                          return item.Name().find('/') != std::string_view::npos;
+                        });
+    if (splits) split = desc_.MakeTreePath(used);
+    const DDA::ePath& treePath = splits ? split : used;
     eTreeViewItem* row = nullptr;
     if (game && HasSkin("main_menu_skin")) {
       const eSkinSelector skin("main_menu_skin");

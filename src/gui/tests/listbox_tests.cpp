@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "device/input_event.h"
+#include "gui/dispatch_stack.h"
 #include "gui/draw_context.h"
+#include "gui/event_queue.h"
+#include "gui/input_root.h"
 #include "gui/tests/widget_test_support.h"
 #include "gui/widgets/listbox.h"
 #include "gui/widgets/scroller.h"
@@ -146,6 +149,35 @@ TEST_F(ListboxTest, AListHoldsWholeRowsAndAttachesOnlyTheRowsInView) {
   // All rows fit: the wheel does nothing.
   spaced->OnWheel(1);
   EXPECT_EQ(spaced->topRow, 0);
+}
+
+TEST_F(ListboxTest, ClearingRowsOutOfViewDropsTheFocusTheyHoldAndHidesARowWhoseHandlerRuns) {
+  eListbox* list = Make(20);
+  Paint(list);
+  // A control that took the focus in view keeps it when its row scrolls
+  // out.
+  eProbe* held = Probe(list->GetItem(5), "held", Rect(0, 0, 10, 10));
+  held->flags2 |= eDialog::kFocusable;
+  GUI::SetKeyboardFocus(held);
+  list->scrollBar->SetValue(10);
+  Paint(list);
+  ASSERT_EQ(list->GetItem(5)->GetParent(), nullptr) << "out of view";
+  ASSERT_EQ(GUI::GetKeyboardFocus(), held);
+  Heard().clear();
+  eListboxItem* running = list->GetItem(2);
+  {
+    // The row's handler clears the list: the row lives on until the next
+    // flush, out of the list, hidden and disabled.
+    GUI::eDispatchScope scope(running);
+    list->Clear();
+    EXPECT_EQ(running->GetParent(), nullptr);
+    EXPECT_EQ(running->flags & (eDialog::kVisible | eDialog::kEnabled), 0u);
+  }
+  EXPECT_EQ(GUI::GetKeyboardFocus(), nullptr);
+  int lost = 0;
+  for (const std::string& line : Heard()) lost += line == "held:focus" ? 1 : 0;
+  EXPECT_EQ(lost, 1);
+  GUI::DestroyDeferredDialogs();
 }
 
 TEST_F(ListboxTest, KeysMoveTheSelectionOverSelectableRows) {

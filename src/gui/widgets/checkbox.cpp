@@ -43,9 +43,7 @@ void eCheckbox::OnTextChanged() {
 void eCheckbox::Create() {
   eButton::Create();
   const std::string picture = GetSkinParameter(kCheckPictureParameter)->text;
-  for (uint32_t frame = 0; frame < 10; ++frame) {
-    (void)SetFX(kCheckSlotOfFrame[frame], picture, kSelectFrame | frame);
-  }
+  SetFXFrames(kCheckSlotOfFrame, 10, picture);
   caption = GUI::CreateStaticText(this, GetCaption(), {GetBoxSize().x + kCaptionGap, 0});
   // The caption asks this box for its style, which follows the box's state.
   caption->SetSkinner(this);

@@ -4,7 +4,9 @@
 #include <cctype>
 
 #include "gui/device_state.h"
+#include "gui/dispatch_stack.h"
 #include "gui/draw_context.h"
+#include "gui/hint.h"
 #include "gui/input_root.h"
 #include "gui/widgets/input_validator.h"
 #include "gui/widgets/scroller.h"
@@ -291,13 +293,40 @@ eListboxItem* eListbox::InsertItem(eListboxItem* item, int32_t index) {
 void eListbox::Clear() {
   std::vector<eListboxItem*> items;
   items.swap(items_);
+  // A row goes hidden and disabled before it is destroyed, so that whatever
+  // it shows or holds (a hint, the focus, an open list) lets go in order.
+  // A row out of view that nothing points into (the hint, the focus, the
+  // capture, the hover, a running handler) shows and holds nothing: its
+  // destruction alone does the same, and a large list skips a walk over
+  // every row's children.
+  std::vector<const eDialog*> busy;
+  auto topOf = [](const eDialog* dialog) {
+    while (dialog && dialog->GetParent()) dialog = dialog->GetParent();
+    return dialog;
+  };
+  for (const eDialog* dialog :
+       {GUI::GetHintSource(), GUI::GetKeyboardFocus(), GUI::GetMouseCapture(), GUI::GetHover()}) {
+    if (dialog) busy.push_back(topOf(dialog));
+  }
+  for (const eDialog* dialog : GUI::DispatchStack()) {
+    if (dialog) busy.push_back(topOf(dialog));
+  }
   // Last first: each row's links into this list's weak-link chain were made
   // after its predecessor's, so they are at the chain's head when it goes
   // and a list of n rows clears in n steps rather than n * n.
   for (auto item = items.rbegin(); item != items.rend(); ++item) {
-    (*item)->SetVisible(false);
-    (*item)->SetEnabled(false);
-    (*item)->Destroy();
+    eListboxItem* row = *item;
+    if (row->GetParent() || std::find(busy.begin(), busy.end(), row) != busy.end()) {
+      row->SetVisible(false);
+      row->SetEnabled(false);
+    }
+    row->Destroy();
+  }
+  // The room stays for the rows that usually follow (a list refilled grows
+  // again in one step, not in a dozen).
+  if (items_.empty()) {
+    items.clear();
+    items_.swap(items);
   }
   options &= static_cast<uint16_t>(~kPressed);
   selection = -1;

@@ -1,7 +1,6 @@
 #include "gui/widgets/tree_view.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "dda/handlers.h"
@@ -428,7 +427,7 @@ eTreeViewItem* eTreeView::AddPath(const DDA::ePath& path) {
   size_t matched = 0;
   eTreeViewItem* found = nullptr;
   while (matched < path.Size()) {
-    const auto filed = rowsByParent_.find(RowKey(found, path[matched].Name()));
+    const auto filed = rowsByParent_.find(eRowKeyView{found, path[matched].Name()});
     if (filed == rowsByParent_.end()) break;
     eTreeViewItem* next = nullptr;
     for (eTreeViewItem* row : filed->second) {
@@ -491,11 +490,10 @@ int32_t eTreeView::IndexOfRow(const eTreeViewItem* row) const {
   return hintIndex_;
 }
 
-const std::string& eTreeView::RowKey(const eTreeViewItem* parent, std::string_view name) {
-  rowKey_.assign(sizeof parent, '\0');
-  std::memcpy(rowKey_.data(), static_cast<const void*>(&parent), sizeof parent);
-  rowKey_.append(name);
-  return rowKey_;
+std::vector<eTreeViewItem*>& eTreeView::Filed(const eTreeViewItem* parent, std::string_view name) {
+  const auto found = rowsByParent_.find(eRowKeyView{parent, name});
+  if (found != rowsByParent_.end()) return found->second;
+  return rowsByParent_.emplace(eRowKey{parent, std::string(name)}, std::vector<eTreeViewItem*>()).first->second;
 }
 
 void eTreeView::FileRow(eTreeViewItem* row, const eTreeViewItem* parent) {
@@ -503,7 +501,7 @@ void eTreeView::FileRow(eTreeViewItem* row, const eTreeViewItem* parent) {
     indexHasDepthZero_ = true;
     return;
   }
-  rowsByParent_[RowKey(parent, row->path.Back().Name())].push_back(row);
+  Filed(parent, row->path.Back().Name()).push_back(row);
 }
 
 void eTreeView::IndexRows() {
@@ -531,7 +529,7 @@ void eTreeView::IndexNewRow(eTreeViewItem* row, const eTreeViewItem* parent, int
   // The row is placed before any later row that is as shallow as it or
   // shallower, so no other row's parent changes; among the rows filed
   // with it, it goes before those now below it.
-  std::vector<eTreeViewItem*>& filed = rowsByParent_[RowKey(parent, row->path.Back().Name())];
+  std::vector<eTreeViewItem*>& filed = Filed(parent, row->path.Back().Name());
   size_t slot = filed.size();
   while (slot > 0 && IndexOf(filed[slot - 1]) > index) --slot;
   filed.insert(filed.begin() + static_cast<std::ptrdiff_t>(slot), row);

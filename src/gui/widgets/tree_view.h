@@ -21,7 +21,9 @@
 #pragma once
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -205,13 +207,38 @@ class eTreeView : public eListbox {
   // Files a row AddPath has just made at the list index, under the parent.
   void IndexNewRow(eTreeViewItem* row, const eTreeViewItem* parent, int32_t index);
   void FileRow(eTreeViewItem* row, const eTreeViewItem* parent);
-  // The key, written into a buffer the tree keeps (looking a row up
-  // allocates nothing); valid until the next call.
-  const std::string& RowKey(const eTreeViewItem* parent, std::string_view name);
   int32_t IndexOfRow(const eTreeViewItem* row) const;
 
-  std::unordered_map<std::string, std::vector<eTreeViewItem*>> rowsByParent_;
-  std::string rowKey_;
+  // A key of the lookup: the row hung from (null at the top) and the last
+  // name. Rows are looked up by a view of the name, which allocates nothing;
+  // a short name is kept without an allocation too.
+  struct eRowKey {
+    const eTreeViewItem* parent = nullptr;
+    std::string name;
+  };
+  struct eRowKeyView {
+    const eTreeViewItem* parent = nullptr;
+    std::string_view name;
+  };
+  struct eRowKeyHash {
+    using is_transparent = void;
+    size_t operator()(const eRowKey& key) const { return Hash(key.parent, key.name); }
+    size_t operator()(const eRowKeyView& key) const { return Hash(key.parent, key.name); }
+    static size_t Hash(const eTreeViewItem* parent, std::string_view name) {
+      return std::hash<std::string_view>()(name) ^ (reinterpret_cast<uintptr_t>(parent) * 0x9E3779B97F4A7C15ull);
+    }
+  };
+  struct eRowKeyEqual {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return a.parent == b.parent && std::string_view(a.name) == std::string_view(b.name);
+    }
+  };
+  // The rows filed under the key, an empty list made for a new key.
+  std::vector<eTreeViewItem*>& Filed(const eTreeViewItem* parent, std::string_view name);
+
+  std::unordered_map<eRowKey, std::vector<eTreeViewItem*>, eRowKeyHash, eRowKeyEqual> rowsByParent_;
   // The last row and the rows it hangs from, shallowest first: every row
   // after one of them is deeper than it.
   std::vector<eTreeViewItem*> lastChain_;

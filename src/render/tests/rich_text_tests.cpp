@@ -265,6 +265,57 @@ TEST_F(eTextTest, MeasuringCountsPensAndFontHeights) {
   EXPECT_EQ(size, tPoint2<int>(22, 20));
 }
 
+TEST_F(eWrapTest, MeasuringWithoutTheCommandListGivesTheLayoutsSize) {
+  // Texts the short way takes (characters, "<<", pen x tags, high bytes,
+  // pens past what a pen holds) and texts it must leave to the layout,
+  // under styles that move the pen, space the letters, pick other fonts or
+  // none, and leave an offset pending.
+  std::mt19937 random(20261215);
+  const char* const styles[] = {nullptr,          "p(0)",     "f(varied)", "f(varied)p(3)",
+                                "f(varied)p(-4)", "x(7)y(3)", "y(-30)",    "y(40000)",
+                                "f(none)",        "s(12)b",   "x(+5)",     "f(varied)x(40000)"};
+  static const char* const kPieces[] = {
+      "<x(0)>",  "<x(15)>", "<x(017)>", "<x(999999)>", "<x(33000)>", "<<", "\xe9\xff", "<x(1234567)>",
+      "<x( 5)>", "<x(+5)>", "<x(5) >",  "<x(5)",       "<y(5)>",     "<",  "\t",       "<p(2)>"};
+  std::uniform_int_distribution<int> count(0, 12);
+  std::uniform_int_distribution<int> kind(0, 3);
+  std::uniform_int_distribution<int> piece(0, static_cast<int>(std::size(kPieces)) - 1);
+  std::uniform_int_distribution<int> letter(' ' + 1, '~');
+  int shortWay = 0;
+  for (int i = 0; i < 6000; ++i) {
+    std::string text;
+    if (i % 3 == 0) {
+      text = RandomTaggedText(random);
+    } else {
+      for (int n = count(random); n > 0; --n) {
+        if (kind(random) == 0) {
+          text += kPieces[piece(random)];
+        } else {
+          text += static_cast<char>(letter(random));
+        }
+      }
+    }
+    const char* style = styles[static_cast<size_t>(i) % std::size(styles)];
+    eRichText reference(style);
+    tPoint2<int> expected;
+    reference.Layout(text).Measure(expected, false);
+    eRichText layout(style);
+    tPoint2<int> size(-1, -1);
+    if (layout.MeasurePlain(text, size)) ++shortWay;
+    layout.Measure(text, size);
+    ASSERT_EQ(size, expected) << "text \"" << text << "\" style " << (style ? style : "none");
+  }
+  EXPECT_GT(shortWay, 1000);
+  // The list of the last layout is left alone.
+  eRichText layout("f(varied)");
+  layout.Layout("ab");
+  const size_t commands = Render::GetTextCommands().commands.size();
+  tPoint2<int> size;
+  EXPECT_TRUE(layout.MeasurePlain("<x(20)>abc<<", size));
+  EXPECT_EQ(Render::GetTextCommands().commands.size(), commands);
+  EXPECT_FALSE(layout.MeasurePlain("a<b>c", size));
+}
+
 TEST_F(eTextTest, RightAlignmentStartsWhereTheTextEnds) {
   tRef<eSprite> target = Target(256, 16);
   DrawText("<x+p(0)>AAAAA", *target, Rect(0, 0, 200, 16));  // 50 pixels wide

@@ -347,6 +347,90 @@ eTextCommands& eRichText::EndLayout() {
   return commands;
 }
 
+namespace {
+
+// The pen x of a tag that holds only "x(" with up to six decimal digits
+// and ")>" (the digits parse as the layout parses them), and the position
+// after it; false for any other tag.
+bool PlainPenTag(const std::string& text, size_t& pos, int32_t& x) {
+  size_t at = pos + 1;
+  if (at + 1 >= text.size() || text[at] != 'x' || text[at + 1] != '(') return false;
+  at += 2;
+  int32_t value = 0;
+  size_t digits = 0;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+    if (++digits > 6) return false;
+    value = value * 10 + (text[at] - '0');
+    ++at;
+  }
+  if (digits == 0 || at + 1 >= text.size() || text[at] != ')' || text[at + 1] != '>') return false;
+  x = value;
+  pos = at + 2;
+  return true;
+}
+
+}  // namespace
+
+bool eRichText::MeasurePlain(const std::string& text, tPoint2<int>& size) {
+  // A base style with a pending offset adds it at the first character:
+  // left to the layout.
+  if (raw_ || base_.dx != 0 || base_.dy != 0) return false;
+  // Checked first: the layout's own state stays as it was for any text the
+  // layout has to take.
+  for (size_t pos = 0; pos < text.size(); ++pos) {
+    const char c = text[pos];
+    if (c == '\t' || c == '\n' || c == '\r' || c == '\0') return false;
+    if (c != '<') continue;
+    if (pos + 1 < text.size() && text[pos + 1] == '<') {
+      ++pos;
+      continue;
+    }
+    int32_t ignored = 0;
+    if (!PlainPenTag(text, pos, ignored)) return false;
+    --pos;
+  }
+  // As BeginLayout: the base style with its fonts picked again.
+  current_ = base_;
+  fontDirty_ = false;
+  current_.SelectFonts();
+  const eFont* font = current_.font.Get();
+  // The measure's font is the one the first style change names; without
+  // that change it has none.
+  const eFont* measured = (current_.changes & eTextStyle::ChangedFont) ? font : nullptr;
+  const int32_t lineHeight = measured ? measured->GetHeight() : 0;
+  const int32_t spacing = current_.spacing;
+  // Pens hold 16 bits a coordinate, as the commands do.
+  const int32_t y = eTextCommands::High(eTextCommands::Pack(0, current_.y));
+  int32_t x = current_.x;
+  int32_t width = 0;
+  bool sawCharacter = false;
+  auto pen = [&] { width = std::max(width, eTextCommands::Low(eTextCommands::Pack(x, 0))); };
+  for (size_t pos = 0; pos < text.size();) {
+    auto c = static_cast<uint8_t>(text[pos]);
+    if (c == '<') {
+      if (text[pos + 1] != '<') {
+        PlainPenTag(text, pos, x);
+        continue;
+      }
+      ++pos;
+    }
+    ++pos;
+    pen();
+    sawCharacter = true;
+    x = Saturate(int64_t{x} + (font ? font->GetAdvance(c) + spacing : 0));
+  }
+  pen();
+  current_.x = x;
+  current_.changes = 0;
+  const int32_t height = std::max(0, y + lineHeight);
+  size = {sawCharacter ? width : 0, height == 0 && measured ? measured->GetHeight() : height};
+  return true;
+}
+
+void eRichText::Measure(const std::string& text, tPoint2<int>& size) {
+  if (!MeasurePlain(text, size)) Layout(text).Measure(size, false);
+}
+
 int32_t eRichText::GetLineHeight() const { return current_.font ? current_.font->GetHeight() : 0; }
 
 int32_t eRichText::GetAdvance(uint8_t character) const {

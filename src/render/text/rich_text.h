@@ -199,6 +199,14 @@ class eRichText {
   eTextCommands& BeginLayout();
   bool LayoutStep(const std::string& text, size_t& pos);
   eTextCommands& EndLayout();
+  // The size Layout(text).Measure(size, false) gives, worked out without
+  // the command list for the texts most widgets measure: characters other
+  // than tabs, line breaks and NUL, "<<", and tags that only set the pen's
+  // x ("<x(12)>"); false (size untouched) for any other text, which must be
+  // laid out. Fonts are picked afresh as a layout picks them.
+  bool MeasurePlain(const std::string& text, tPoint2<int>& size);
+  // MeasurePlain where it can, else the layout measured.
+  void Measure(const std::string& text, tPoint2<int>& size);
   // Metrics of the current font (0 without one); the advance includes the
   // letter spacing.
   int32_t GetLineHeight() const;
