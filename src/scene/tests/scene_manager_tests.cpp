@@ -15,6 +15,7 @@
 #include "core/quant_control.h"
 #include "entity/descriptions.h"
 #include "entity/game_entity.h"
+#include "entity/linker.h"
 #include "io/key_tree.h"
 #include "io/repository.h"
 #include "io/sdl_writer.h"
