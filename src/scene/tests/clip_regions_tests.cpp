@@ -59,12 +59,15 @@ class ClipRegions : public ::testing::Test {
   }
   void TearDown() override {
     Scene::Clippers().Reset();
-    Scene::Links() = Scene::eSceneLinks{};
+    Scene::Links() = links_;
     Render::GetHaze() = haze_;
     Scene::EditorBarShown = false;
   }
 
   Render::eHaze haze_;
+  // The links as the program set them (the players' current player among
+  // them), for the tests after this one.
+  const Scene::eSceneLinks links_ = Scene::Links();
   const CoreTests::eSavedVariable camClip_{s_testCamClip};
   const CoreTests::eSavedVariable angleFree_{Variable("cam_viewAngleFree")};
 };
@@ -308,7 +311,7 @@ class HazeRectangle : public RenderTests::eRenderTest {
  protected:
   void TearDown() override {
     Scene::Clippers().Reset();
-    Scene::Links() = Scene::eSceneLinks{};
+    Scene::Links() = links_;
     Render::GetHaze() = haze_;
     RenderTests::eRenderTest::TearDown();
   }
@@ -323,6 +326,7 @@ class HazeRectangle : public RenderTests::eRenderTest {
   }
 
   Render::eHaze haze_ = Render::GetHaze();
+  const Scene::eSceneLinks links_ = Scene::Links();
   const CoreTests::eSavedVariable boundary_{Variable("r_hazeBoundaryDistance")};
 };
 
