@@ -1,10 +1,7 @@
-// The context a mission command, a condition term or a thread statement runs
-// in: whose program it is (a waypoint's command block or a trigger's
-// actions), which unit or squad it acts for, the unit selection of the
-// enclosing "select" statement or command, and, when the context starts a
-// thread, the statement to start it on. A trigger's condition is evaluated
-// with every field empty. Actors and squads live above the mission logic and
-// are held as opaque pointers.
+// What a mission command or a condition term acts for: the waypoint or
+// trigger whose block runs, the unit and squad of the thread, the selection
+// of the enclosing "select", and the statement a new thread starts at. A
+// trigger's condition is tested with every word empty.
 #pragma once
 
 class eActor;
@@ -15,9 +12,9 @@ class eSquad;
 
 namespace Helper {
 
-class eSelector;
-class eTrigger;
 class eWaypoint;
+class eTrigger;
+class eSelector;
 
 namespace Thread {
 class eStatement;
@@ -29,7 +26,8 @@ struct eCommandContext {
   eActor* actor = nullptr;
   Actor::eSquad* squad = nullptr;
   eSelector* selector = nullptr;
-  // The program a started thread runs; null in the context of a running one.
+  // The statement a thread started from this context begins with; null in
+  // the context of a running thread.
   Thread::eStatement* code = nullptr;
 };
 
