@@ -3,6 +3,7 @@
 // remapping, and what a failed load or save leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -12,9 +13,13 @@
 #include <sstream>
 #include <string>
 
+#include "core/console.h"
 #include "core/error.h"
 #include "core/format.h"
 #include "core/quant_control.h"
+#include "device/sound/media_manager.h"
+#include "device/sound/sound_manager.h"
+#include "device/tests/sound_test_support.h"
 #include "entity/descriptions.h"
 #include "entity/game_entity.h"
 #include "entity/land_heightmap_extender.h"
@@ -24,6 +29,8 @@
 #include "io/resource_name.h"
 #include "io/sdl_writer.h"
 #include "io/stream.h"
+#include "platform/sound/sound_library.h"
+#include "render/tests/image_files.h"
 #include "scene/clip_regions.h"
 #include "scene/game_progress.h"
 #include "scene/id_registries.h"
@@ -43,8 +50,10 @@
 #include "scene/unbuilt_parts.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
+#include "testsupport/core/state_guards.h"
 #include "testsupport/io/game_folder.h"
 #include "view/big_mesh/big_poly_view.h"
+#include "view/particle/particle_manager.h"
 #include "view/tests/bply_fixtures.h"
 
 namespace {
@@ -377,9 +386,36 @@ TEST_F(LevelFixture, TheHandTypedLevelSavesAsTheWritersWriteIt) {
 }
 
 // A saved game read back and saved again gives the same three files: the
-// play-only blocks of the mission and the game file's camera, timer and
-// progress among them.
-TEST_F(LevelFixture, ASavedGameSavesAgainAsItWas) {
+// play-only blocks of the mission and the game file's camera, timer,
+// progress, music and live effect particles among them.
+class SavedGame : public LevelFixture {
+ protected:
+  void SetUp() override {
+    LevelFixture::SetUp();
+    // Music over the sound library's deterministic output.
+    Write("sound/sound.set", R"({sound {loudness "default" 2 30}})");
+    Write("music/theme.wav", DeviceTests::MakeSineWav(44100, 22050));
+    // An effect the particle manager knows: a sprite on a bone.
+    Write("set/fxmanager.set", R"({fxmanager {Group {FX "dust"}}})");
+    Write("fx/dust.tga", RenderTests::MakeTga(2, 8, 4, 32, 0x28, std::string(8 * 4 * 4, '\x40')));
+    Write("entity/fx/dust.def", R"({game_entity {Skeleton {Bone "puff" {SpriteView {Sprite "/fx/dust.tga"}}}}})");
+    Mount();
+    Platform::Sound::UseDeterministicOutput();
+    Core::FindVariable("snd_disable")->SetInt(0);
+    Core::FindVariable("s_mediaDisabled")->SetInt(0);
+    Device::Sound::Manager().Init();
+    Device::Media::Manager().Init();
+  }
+  void TearDown() override {
+    LevelFixture::TearDown();
+    Device::Media::Manager().Shutdown();
+    Device::Sound::Manager().Shutdown();
+  }
+  CoreTests::eSavedVariable soundDisable_{*Core::FindVariable("snd_disable")};
+  CoreTests::eSavedVariable mediaDisable_{*Core::FindVariable("s_mediaDisabled")};
+};
+
+TEST_F(SavedGame, ASavedGameSavesAgainAsItWas) {
   Scene::CreateManager("default", true);
   Scene::eManager& manager = *Scene::GetManager();
   // Saves here carry no picture for the screenshot view to show.
@@ -388,18 +424,40 @@ TEST_F(LevelFixture, ASavedGameSavesAgainAsItWas) {
   Scene::Clippers().SetForAll(eTag("north"));
   Scene::MissionTimer::Set(90000, "hold");
   Scene::GameProgress::SetGameStatus(2);
+  // The theme fades in (a loaded stream comes back from silence, so one
+  // that fades in from silence reads back as it was), a quarter second in.
+  ASSERT_EQ(Device::Media::Play("/music/theme", 0, 2.0f, true), 0);
+  (void)Platform::Sound::DeterministicRender(5512);
+  ASSERT_NE(eParticleManager::Current(), nullptr);
+  Mat34 turned = Mat34::Identity;
+  turned.R0 = Vec3(0.0f, 1.0f, 0.0f);
+  turned.R1 = Vec3(-1.0f, 0.0f, 0.0f);
+  turned.T = Vec3(4.0f, 5.0f, 6.0f);
+  Mat34 placed = Mat34::Identity;
+  placed.T = Vec3(1.5f, 2.0f, 3.0f);
+  eParticleManager::Current()->Add(nullptr, "dust", placed, false, true);
+  eParticleManager::Current()->Add(nullptr, "dust", turned, false, false);
   manager.SaveGame("/save/first/");
   const std::string map = Read("save/first/map.scn");
   const std::string mission = Read("save/first/mission.scn");
   const std::string game = Read("save/first/game.scn");
   EXPECT_NE(mission.find("{Quant"), std::string::npos) << mission;
   EXPECT_NE(mission.find("{ClipForAll \"north\"}"), std::string::npos) << mission;
-  for (const char* block : {"{Camera", "{Timer", "{GameProgress"}) {
+  for (const char* block : {"{Camera", "{Timer", "{GameProgress", "{Music", "{ParticleManager"}) {
     EXPECT_NE(game.find(block), std::string::npos) << block << "\n" << game;
   }
+  EXPECT_NE(game.find("{Music {\"/music/theme.wav\" 1 0 0 0.0005 "), std::string::npos) << game;
+  EXPECT_EQ(game.find("0.0005 0}"), std::string::npos) << "the stream has played a while";
+  EXPECT_NE(game.find("{Invisible}"), std::string::npos) << game;
 
   manager.LoadGame();
   manager.StartPlay();
+  EXPECT_EQ(eParticleManager::Current()->GetLiveCount(), 2);
+  // The theme plays again once the scene is ready.
+  const auto& streams = Device::Media::Manager().Streams();
+  EXPECT_TRUE(std::any_of(streams.begin(), streams.end(), [](const Device::Media::eStream& stream) {
+    return stream.name == "/music/theme.wav" && stream.playing;
+  }));
   manager.SaveGame("/save/second/");
   EXPECT_EQ(Read("save/second/map.scn"), map);
   EXPECT_EQ(Read("save/second/mission.scn"), mission);
