@@ -11,6 +11,7 @@
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "mission/remapable_id_parameter.h"
+#include "mission/search.h"
 #include "mission/waypoint_commands.h"
 #include "mission/waypoints.h"
 #include "scene/actor_services.h"
@@ -134,6 +135,11 @@ eRemapableId eWaypoint::FindPredecessor(eActor* actor, const eRemapableId& first
   if (start == nullptr) return eRemapableId();
   std::set<const eWaypoint*> entered;
   return WalkToPredecessor(*start, name_, entered);
+}
+
+void eWaypoint::Search(eSearch& search) {
+  const eSearchContext commands(search, eSearch::ContextCommand);
+  if (commands_ != nullptr) WaypointCommandCalls().search(commands_, search);
 }
 
 void eWaypoint::RemapLinks(const std::map<eRemapableId, eRemapableId>& renames) {

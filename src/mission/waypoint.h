@@ -27,6 +27,8 @@ class eActor;
 
 namespace Helper {
 
+class eSearch;
+
 namespace Thread {
 class eBlock;
 }
@@ -67,6 +69,9 @@ class eWaypoint : public ePointed {
   // The waypoint from which a link leads here on a depth-first walk from
   // the first waypoint (filters and weights play no part); empty when none.
   eRemapableId FindPredecessor(eActor* actor, const eRemapableId& first) const;
+  // The arrival commands report their references, inside the command
+  // context.
+  void Search(eSearch& search);
   // Link targets found in the table take the table's name.
   void RemapLinks(const std::map<eRemapableId, eRemapableId>& renames);
 

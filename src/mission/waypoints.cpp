@@ -8,14 +8,15 @@
 #include "core/format.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
+#include "mission/helper_block.h"
 #include "scene/load_progress.h"
 
 namespace Helper {
 
 namespace {
-eSDLKeyword* g_waypointsBlockKeywords = nullptr;
-constexpr int32_t kWaypointsBlock = 1;
-eSDLKeyword g_waypointsBlock(g_waypointsBlockKeywords, "waypoints", kWaypointsBlock);
+const eBlockBinding g_waypointsBlock(kBlockWaypoints,
+                                     {[](eSDLReader& reader) { eWaypoints::Instance().Load(reader); },
+                                      [](eSDLWriter& writer) { eWaypoints::Instance().Save(writer); }});
 }  // namespace
 
 eWaypoints& eWaypoints::Instance() {
@@ -24,9 +25,11 @@ eWaypoints& eWaypoints::Instance() {
 }
 
 eWaypoints::eWaypoints() {
-  Subscribe(kEventWorldDestroyed);
-  Subscribe(kEventSceneInitialised);
+  Subscribe(kEventWorldGone);
+  Subscribe(kEventInitEnding);
 }
+
+const char* eWaypoints::GetName() const { return BlockKeyword(kBlockWaypoints); }
 
 eWaypoints::~eWaypoints() { Clear(); }
 
@@ -154,8 +157,8 @@ void eWaypoints::Save(eSDLWriter& writer) const {
     if (!group.IsEmpty()) order.push_back(group);
   }
   for (const eRemapableId& group : order) {
-    writer.PushKeywordList(g_waypointsBlockKeywords);
-    writer.OpenBlock(kWaypointsBlock);
+    writer.PushKeywordList(HelperKeywords());
+    writer.OpenBlock(kBlockWaypoints);
     writer.PopKeywordList();
     writer.MarkOptional();
     bool named = false;
@@ -201,9 +204,9 @@ eBone* eWaypoints::GetView() {
 }
 
 void eWaypoints::HandleEvent(eEvent& event) {
-  if (event.id == kEventWorldDestroyed) {
+  if (event.id == kEventWorldGone) {
     Clear();
-  } else if (event.id == kEventSceneInitialised) {
+  } else if (event.id == kEventInitEnding) {
     for (auto& [name, waypoint] : waypoints_) waypoint->PlaceOnGround();
   }
 }

@@ -18,8 +18,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/eventable.h"
 #include "core/uid_manager.h"
+#include "mission/helpers.h"
 #include "mission/remapable_id.h"
 #include "mission/waypoint.h"
 #include "platform/counted_ref.h"
@@ -29,10 +29,8 @@ class eSDLWriter;
 
 namespace Helper {
 
-class eWaypoints : public eEventable {
+class eWaypoints : public eHelpers {
  public:
-  static constexpr int kEventWorldDestroyed = 1010;
-  static constexpr int kEventSceneInitialised = 1012;
   static constexpr int kIdCapacity = 4096;
 
   static eWaypoints& Instance();
@@ -41,7 +39,7 @@ class eWaypoints : public eEventable {
   ~eWaypoints() override;
 
   // The block keyword the waypoints are saved under.
-  const char* GetName() const { return "waypoints"; }
+  const char* GetName() const override;
 
   eWaypoint* Find(const eRemapableId& name) const;
   const std::map<eRemapableId, tRef<eWaypoint>>& GetWaypoints() const { return waypoints_; }

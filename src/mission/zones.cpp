@@ -7,16 +7,16 @@
 #include "core/format.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
+#include "mission/helper_block.h"
 #include "scene/load_progress.h"
 
 namespace Helper {
 
 namespace {
-eSDLKeyword* g_zoneBlockKeywords = nullptr;
-constexpr int32_t kZoneBlock = 1;
-eSDLKeyword g_zoneBlock(g_zoneBlockKeywords, "zone", kZoneBlock);
-
 const char* const kZoneKinds[] = {"circle", "poly"};
+
+const eBlockBinding g_zoneBlock(kBlockZone, {[](eSDLReader& reader) { eZones::Instance().Load(reader); },
+                                             [](eSDLWriter& writer) { eZones::Instance().Save(writer); }});
 }  // namespace
 
 eZones& eZones::Instance() {
@@ -25,9 +25,11 @@ eZones& eZones::Instance() {
 }
 
 eZones::eZones() {
-  Subscribe(kEventSceneInitialised);
-  Subscribe(kEventSceneDestroying);
+  Subscribe(kEventInitEnding);
+  Subscribe(kEventDestroying);
 }
+
+const char* eZones::GetName() const { return BlockKeyword(kBlockZone); }
 
 eZones::~eZones() { Clear(); }
 
@@ -100,8 +102,8 @@ void eZones::Load(eSDLReader& reader) {
 
 void eZones::Save(eSDLWriter& writer) const {
   for (const auto& [name, zone] : zones_) {
-    writer.PushKeywordList(g_zoneBlockKeywords);
-    writer.OpenBlock(kZoneBlock);
+    writer.PushKeywordList(HelperKeywords());
+    writer.OpenBlock(kBlockZone);
     writer.PopKeywordList();
     writer.WriteString(kZoneKinds[zone->GetKind()]);
     zone->WriteZone(writer);
@@ -120,9 +122,9 @@ void eZones::TestSignal(int32_t kind, const Vec3& point) {
 }
 
 void eZones::HandleEvent(eEvent& event) {
-  if (event.id == kEventSceneInitialised) {
+  if (event.id == kEventInitEnding) {
     for (auto& [name, zone] : zones_) zone->PlaceOnGround();
-  } else if (event.id == kEventSceneDestroying) {
+  } else if (event.id == kEventDestroying) {
     Clear();
   }
 }

@@ -15,8 +15,8 @@
 #include <map>
 #include <string>
 
-#include "core/eventable.h"
 #include "math/vec3.h"
+#include "mission/helpers.h"
 #include "mission/remapable_id.h"
 #include "mission/zone.h"
 #include "platform/counted_ref.h"
@@ -26,18 +26,15 @@ class eSDLWriter;
 
 namespace Helper {
 
-class eZones : public eEventable {
+class eZones : public eHelpers {
  public:
-  static constexpr int kEventSceneInitialised = 1012;
-  static constexpr int kEventSceneDestroying = 1013;
-
   static eZones& Instance();
 
   eZones();
   ~eZones() override;
 
   // The block keyword the zones are saved under.
-  const char* GetName() const { return "zone"; }
+  const char* GetName() const override;
 
   eZone* Find(const eRemapableId& name) const;
   const std::map<eRemapableId, tRef<eZone>>& GetZones() const { return zones_; }
