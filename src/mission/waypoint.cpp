@@ -7,12 +7,13 @@
 #include "core/error.h"
 #include "core/random.h"
 #include "dda/handlers.h"
+#include "dda/server.h"
 #include "entity/game_entity.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "mission/remapable_id_parameter.h"
 #include "mission/search.h"
-#include "mission/waypoint_commands.h"
+#include "mission/thread_statement.h"
 #include "mission/waypoints.h"
 #include "scene/actor_services.h"
 #include "scene/id_registries.h"
@@ -83,14 +84,12 @@ bool eWaypointLink::Accepts(eActor* actor) const {
 
 // --- Waypoint --------------------------------------------------------------------------
 
-eWaypoint::eWaypoint() {
-  commands_ = WaypointCommandCalls().create(kUnitCommandMode);
+eWaypoint::eWaypoint() : commands_(std::make_unique<Thread::eBlock>()) {
+  commands_->SetCommandMode(kUnitCommandMode);
   SetSelected(true);
 }
 
-eWaypoint::~eWaypoint() {
-  if (commands_ != nullptr) WaypointCommandCalls().destroy(commands_);
-}
+eWaypoint::~eWaypoint() = default;
 
 eWaypoint* eWaypoint::Find(eRemapableId name) { return eWaypoints::Instance().Find(name); }
 
@@ -139,7 +138,7 @@ eRemapableId eWaypoint::FindPredecessor(eActor* actor, const eRemapableId& first
 
 void eWaypoint::Search(eSearch& search) {
   const eSearchContext commands(search, eSearch::ContextCommand);
-  if (commands_ != nullptr) WaypointCommandCalls().search(commands_, search);
+  commands_->Search(search);
 }
 
 void eWaypoint::RemapLinks(const std::map<eRemapableId, eRemapableId>& renames) {
@@ -174,11 +173,7 @@ void eWaypoint::Read(int32_t phase, eSDLReader& reader) {
       ReadLink(reader);
       break;
     case kWaypointCommands:
-      if (commands_ != nullptr) {
-        WaypointCommandCalls().read(commands_, reader);
-      } else {
-        reader.SkipBlock(true);
-      }
+      DDA::Unpack(*commands_, reader);
       break;
     default:
       ERROR_REPORT("unexpected token");
@@ -277,12 +272,10 @@ void eWaypoint::WriteWaypoint(eSDLWriter& writer) const {
     writer.PopKeywordList();
     writer << eSDLWriter::EndBlock;
   }
-  if (commands_ != nullptr) {
-    writer.OpenBlock(kWaypointCommands);
-    writer.MarkOptional();
-    WaypointCommandCalls().write(commands_, writer);
-    writer << eSDLWriter::EndBlock;
-  }
+  writer.OpenBlock(kWaypointCommands);
+  writer.MarkOptional();
+  DDA::Pack(*commands_, writer);
+  writer << eSDLWriter::EndBlock;
   writer.PopKeywordList();
   writer << eSDLWriter::EndBlock;
 }

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "core/tag.h"
@@ -87,8 +88,8 @@ class eWaypoint : public ePointed {
   float radius = kDefaultRadius;
   float offsetz = 0.0f;
 
-  // The arrival commands (statements run for the unit), owned.
-  Thread::eBlock* GetCommands() const { return commands_; }
+  // The arrival commands (statements run for the unit that arrives).
+  Thread::eBlock& GetCommands() const { return *commands_; }
 
  private:
   friend class eWaypoints;
@@ -96,7 +97,7 @@ class eWaypoint : public ePointed {
   void ReadLink(eSDLReader& reader);
   void ReadFilter(eSDLReader& reader, eWaypointLink& link);
 
-  Thread::eBlock* commands_ = nullptr;
+  std::unique_ptr<Thread::eBlock> commands_;
   eRemapableId name_;
   eRemapableId group_;
   int32_t reservedId_ = -1;

@@ -8,7 +8,9 @@
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "mission/helper_block.h"
+#include "mission/search.h"
 #include "mission/tests/mission_actor_fixture.h"
+#include "mission/tests/mission_test_commands.h"
 #include "mission/waypoints.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
@@ -42,10 +44,11 @@ class Waypoints : public MissionTests::eMissionWorld {
 };
 
 TEST_F(Waypoints, GroupsLinksAndFiltersRoundTripInNameOrder) {
+  const MissionTests::eTestCommands commands;
   Load(R"({waypoints "North" {"b" {position 1 2 3} {radius 50} {offsetz 0.4}}
                              {"a" {position 4 5 6} {transition "b" {weight 3} {filter {tag "Tank"} {mids 7 8} {inverse}}}
                                                    {transition "c"} {transition "b" {filter {inverse}}}}}
-          {waypoints {"c" {offsetz -2} {transition "a" {weight 0}}}}
+          {waypoints {"c" {offsetz -2} {transition "a" {weight 0}} {commands {delay {time 2}} {test_log {value 3}}}}}
           {waypoints "empty"})");
   EXPECT_EQ(eWaypoints::Instance().GetGroups(), (std::vector<eRemapableId>{Name("north"), Name("empty")}));
   EXPECT_EQ(Waypoint("b").offsetz, 0.4f);
@@ -53,7 +56,9 @@ TEST_F(Waypoints, GroupsLinksAndFiltersRoundTripInNameOrder) {
   const std::string saved = Saved();
   EXPECT_EQ(saved,
             "{waypoints\r\n"
-            "\t{\"c\" {position 0 0 0}{offsetz -2}{transition \"a\" {weight 0}}}}\r\n"
+            "\t{\"c\" {position 0 0 0}{offsetz -2}{transition \"a\" {weight 0}}{commands\r\n"
+            "\t\t\t{delay\r\n\t\t\t\t{time 2}\r\n\t\t\t}\r\n"
+            "\t\t\t{test_log\r\n\t\t\t\t{value 3}\r\n\t\t\t}\r\n\t\t}}}\r\n"
             "{waypoints \"north\"\r\n"
             "\t{\"a\" {position 4 5 6}{transition \"b\" {weight 3}{filter {mids 7 8}{tag \"tank\"}{inverse}}}"
             "{transition \"c\"}{transition \"b\" {filter {inverse}}}}\r\n"
@@ -64,6 +69,21 @@ TEST_F(Waypoints, GroupsLinksAndFiltersRoundTripInNameOrder) {
   EXPECT_TRUE(eWaypoints::Instance().GetGroups().empty());
   Load(saved);
   EXPECT_EQ(Saved(), saved);
+
+  // The arrival commands report their references inside the command
+  // context.
+  struct eVisitor : Helper::eSearch {
+    void VisitCommand(std::string_view name) override {
+      seen += std::string(name) + "@" + std::to_string(contexts.back()) + " ";
+    }
+    void PushContext(int32_t context) override { contexts.push_back(context); }
+    void PopContext() override { contexts.pop_back(); }
+    std::vector<int32_t> contexts{0};
+    std::string seen;
+  } visitor;
+  Waypoint("c").Search(visitor);
+  EXPECT_EQ(visitor.seen, "(block)@2 delay@2 test_log@2 ");
+  EXPECT_EQ(visitor.contexts, std::vector<int32_t>{0});
 }
 
 TEST_F(Waypoints, NumericNamesHoldTheirIdentifierAndBadEntriesAreFatal) {
