@@ -8,14 +8,14 @@
 // overrides only what it looks for.
 //
 // Around its references an object pushes the context it holds them in: a
-// trigger, waypoint or function pushes kContextCommand around its actions, a
-// condition kContextTerm around its terms. A visitor decides by the
+// trigger, waypoint or function pushes ContextCommand around its actions, a
+// condition ContextTerm around its terms. A visitor decides by the
 // innermost context whether a visit counts. Every push is matched by one pop
 // before the object's search returns; eSearchContext does both:
 //
 //   void eTrigger::Search(eSearch& search) {
-//     const eSearchContext commands(search, eSearch::kContextCommand);
-//     condition_.Search(search);   // pushes kContextTerm around its terms
+//     const eSearchContext commands(search, eSearch::ContextCommand);
+//     condition_.Search(search);   // pushes ContextTerm around its terms
 //     actions_->Search(search);
 //   }
 //
@@ -40,8 +40,8 @@ class eSearch {
  public:
   // The contexts an object holds its references in.
   enum eContext : int32_t {
-    kContextTerm = 1,     // inside a condition
-    kContextCommand = 2,  // inside an action or statement block
+    ContextTerm = 1,     // inside a condition
+    ContextCommand = 2,  // inside an action or statement block
   };
 
   virtual ~eSearch() = default;
