@@ -7,6 +7,7 @@
 #include "core/string_helpers.h"
 #include "core/tag.h"
 #include "mission/search.h"
+#include "mission/text_builder.h"
 #include "mission/vars.h"
 #include "platform/char_table.h"
 
@@ -75,6 +76,8 @@ eVar* eVarReference::Resolve() const {
   ConstantResult().SetValue(value);
   return &ConstantResult();
 }
+
+void eVarReference::AppendText(eTextBuilder& builder) const { builder.Word(text_); }
 
 void eVarReference::Visit(eSearch& search) {
   eRemapableId name{std::string_view(text_)};

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+class eTextBuilder;
+
 namespace Helper {
 
 class eSearch;
@@ -61,6 +63,9 @@ class eVarReference {
   // variable that does not exist and, with the warning "Unknown var functor
   // <name>", for an unknown functor.
   eVar* Resolve() const;
+
+  // The text as one word of the editor's description.
+  void AppendText(eTextBuilder& builder) const;
 
   // Hands the text, interned, to the visitor's variable visit; a visitor
   // that replaces it changes the reference.

@@ -13,6 +13,7 @@
 #include "io/sdl_writer.h"
 #include "mission/helper_block.h"
 #include "mission/search.h"
+#include "mission/text_builder.h"
 #include "mission/var_reference.h"
 #include "mission/vars.h"
 #include "scene/play_flag.h"
@@ -129,7 +130,7 @@ TEST_F(Vars, ReferencesNameVariablesFunctorsAndConstants) {
   EXPECT_EQ(warnings.Count("Unknown var functor nosuch"), 1u);
 }
 
-TEST_F(Vars, TheVisitorSeesAndRenamesAReference) {
+TEST_F(Vars, TheVisitorSeesAndRenamesAReferenceAndTheEditorShowsIt) {
   struct eRename : Helper::eSearch {
     void VisitVar(Helper::eRemapableId& name) override {
       seen.push_back(name.GetText());
@@ -141,6 +142,11 @@ TEST_F(Vars, TheVisitorSeesAndRenamesAReference) {
   reference.Visit(rename);
   EXPECT_EQ(rename.seen, std::vector<std::string>{"count$"});
   EXPECT_EQ(reference.GetText(), "total$");
+
+  eTextBuilder text;
+  text.Word("set");
+  reference.AppendText(text);
+  EXPECT_EQ(text.Text(), "set total$");
 
   // A visitor that only looks leaves the designer's text as it was.
   Helper::eSearch look;
