@@ -26,8 +26,12 @@ class NamedFunctions : public testing::Test {
     IoTests::eTextReader reader(text);
     Helper::Load(*reader);
   }
+  // The mission part of the helper block; the empty blocks written before the
+  // functions' are dropped but leave their line break, which is cut here.
   static std::string Saved() {
-    return IoTests::Written([](eSDLWriter& writer) { Helper::Save(writer, Helper::kPartMission); });
+    std::string text = IoTests::Written([](eSDLWriter& writer) { Helper::Save(writer, Helper::kPartMission); });
+    if (text.rfind("\r\n", 0) == 0) text.erase(0, 2);
+    return text;
   }
 
   MissionTests::eTestCommands commands_;
