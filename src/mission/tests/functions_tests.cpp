@@ -52,7 +52,9 @@ TEST_F(NamedFunctions, TheFunctionsBlockHoldsEachFunctionsStatementsUnderItsName
       "}\r\n";
   Read(text);
   ASSERT_EQ(Functions().size(), 2u);
-  EXPECT_EQ(Saved(), std::string(text).replace(text.find("Guard Post"), 10, "guard post"));
+  // The empty blocks dropped before it (tasks, cameras, vars) leave their
+  // line break.
+  EXPECT_EQ(Saved(), "\r\n" + std::string(text).replace(text.find("Guard Post"), 10, "guard post"));
   Helper::C_Function* guard = Functions().Find(eTag("GUARD post"));
   ASSERT_NE(guard, nullptr);
   std::string description;
