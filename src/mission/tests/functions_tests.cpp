@@ -26,12 +26,8 @@ class NamedFunctions : public testing::Test {
     IoTests::eTextReader reader(text);
     Helper::Load(*reader);
   }
-  // The mission part of the helper block; the empty blocks written before the
-  // functions' are dropped but leave their line break, which is cut here.
   static std::string Saved() {
-    std::string text = IoTests::Written([](eSDLWriter& writer) { Helper::Save(writer, Helper::kPartMission); });
-    if (text.rfind("\r\n", 0) == 0) text.erase(0, 2);
-    return text;
+    return IoTests::Written([](eSDLWriter& writer) { Helper::Save(writer, Helper::kPartMission); });
   }
 
   MissionTests::eTestCommands commands_;
@@ -56,7 +52,9 @@ TEST_F(NamedFunctions, TheFunctionsBlockHoldsEachFunctionsStatementsUnderItsName
       "}\r\n";
   Read(text);
   ASSERT_EQ(Functions().size(), 2u);
-  EXPECT_EQ(Saved(), std::string(text).replace(text.find("Guard Post"), 10, "guard post"));
+  // The empty blocks dropped before it (tasks, cameras, vars) leave their
+  // line break.
+  EXPECT_EQ(Saved(), "\r\n" + std::string(text).replace(text.find("Guard Post"), 10, "guard post"));
   Helper::C_Function* guard = Functions().Find(eTag("GUARD post"));
   ASSERT_NE(guard, nullptr);
   std::string description;
