@@ -225,6 +225,7 @@ void eManager::Load(const eSaveJob* given) {
   } catch (...) {
     guard.Finish();
     Record().loadOrigin = 0;
+    Record().loadingGame = false;
     ClearPending();
     Remap::Clear();
     DropCurrentScene();
@@ -254,6 +255,7 @@ void eManager::LoadWorld(const eSaveJob& job) {
   scene->SetupWorld();
   SetCurrent(scene);
 
+  Record().loadingGame = !job.gameFile.empty();
   if (!job.mapFile.empty()) {
     ManagerStep("loading/landscape", 1.0f);
     ManagerCalls().selectTextureSet(job.textureKey);
@@ -263,6 +265,7 @@ void eManager::LoadWorld(const eSaveJob& job) {
     ReadLevelFile(*scene, job.missionFile, "world: load mission ", "mission", 2, kEventMissionRead, quiet);
   }
   if (!job.gameFile.empty()) ReadLevelFile(*scene, job.gameFile, "world: load game ", "game", 0, 0, quiet);
+  Record().loadingGame = false;
 }
 
 void eManager::Save(const eSaveJob& job) {

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "core/shared_buffer.h"
+#include "dda/path.h"
+#include "dda/value.h"
+#include "dda/value_list.h"
 #include "mission/condition.h"
 #include "mission/search.h"
 #include "mission/tests/test_term.h"
@@ -198,6 +201,23 @@ TEST(Condition, NewTermsTakeTheNumberOfTheirNameOrTheLowestFreeOne) {
   EXPECT_EQ(AddTestTerm(full, "test")->GetNumber(), 100);
 }
 
+TEST(Condition, TheEditorReachesTermsByItemNameAndOffersEveryRegisteredKind) {
+  eCondition condition;
+  AddTestTerm(condition, "3.test");
+  // The number is a property too; a term keeps its low 16 bits.
+  DDA::eValue value;
+  value.Set(65536 + 4);
+  ASSERT_TRUE(DDA::Set(condition, DDA::ePath("3.test/no"), value, &typeid(int)));
+  EXPECT_EQ(condition[0]->GetNumber(), 4);
+  EXPECT_EQ(condition.ItemName(condition[0]), "4.test");
+
+  DDA::eBrowseItems kinds;
+  condition.ListNewItemNames(kinds);
+  ASSERT_EQ(kinds.Size(), Helper::TermKinds().size());
+  for (size_t i = 0; i < kinds.Size(); ++i) EXPECT_STREQ(kinds.Text(i), Helper::TermKinds()[i].name);
+  EXPECT_GE(DDA::FindValueListEntry(kinds, "test"), 0);
+}
+
 TEST(Condition, TermsAreMadeByKindNameWithoutRegardToCaseAndAnUnknownKindIsFatal) {
   std::unique_ptr<Helper::eTerm> term = Helper::CreateTerm("TeSt");
   ASSERT_NE(term, nullptr);
@@ -207,7 +227,6 @@ TEST(Condition, TermsAreMadeByKindNameWithoutRegardToCaseAndAnUnknownKindIsFatal
   eCondition condition;
   EXPECT_EQ(CoreTests::FatalMessage([&] { LoadCondition(condition, R"({terms {"1.bogus"}})"); }),
             "Unknown condition term \"bogus\"");
-  condition.Clear();
 }
 
 TEST(Condition, StartAndResetReachEveryTermInOrder) {
@@ -320,7 +339,6 @@ TEST(ConditionBlock, AnUnknownWordInTheBlockIsFatal) {
   eCondition condition;
   EXPECT_EQ(CoreTests::FatalMessage([&] { LoadCondition(condition, R"({terms {"1.test"}} {types 1})"); }),
             "unexpected token");
-  condition.Clear();
 }
 
 TEST(ConditionTerm, ForcedTermsWrapTheirWordsInTheModesName) {

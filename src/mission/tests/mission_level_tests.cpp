@@ -1,0 +1,142 @@
+// The mission objects in a level's files: the scene fixture's level, whose
+// mission has no mission objects, and the mission's own version of that
+// mission with three triggers, each loaded by the editor and saved again.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "entity/descriptions.h"
+#include "io/key_tree.h"
+#include "io/repository.h"
+#include "io/sdl_reader.h"
+#include "mission/helper_block.h"
+#include "mission/tests/mission_test_commands.h"
+#include "mission/tests/test_term.h"
+#include "mission/thread_statement.h"
+#include "mission/trigger.h"
+#include "mission/triggers.h"
+#include "scene/level_location.h"
+#include "scene/scene_manager.h"
+#include "testsupport/core/log_capture.h"
+#include "testsupport/io/game_folder.h"
+#include "testsupport/io/text_data.h"
+
+namespace {
+
+using Helper::Triggers;
+
+std::filesystem::path FixturePath(const char* tree) { return std::filesystem::path(KESTRAND_FIXTURES) / tree; }
+
+// The scene fixture's files in a game folder, with the mission fixture's
+// files over them when asked for.
+//
+// To change the mission fixture, edit the triggers in
+// DISABLED_WriteTheFixtureAgain and write it again:
+//   build/src/mission/mission_tests --gtest_also_run_disabled_tests
+//     --gtest_filter=MissionLevel.DISABLED_WriteTheFixtureAgain (one line)
+// then read the diff of tests/fixtures/mission/.
+class MissionLevel : public IoTests::GameFolderTest {
+ protected:
+  void SetUp() override {
+    IoTests::GameFolderTest::SetUp();
+    Write("set/fxmanager.set", "{fxmanager}\n");
+    Copy("scene");
+    Mount();
+    // Preloading asks for the editor's models.
+    eRegistry::eKey("editor/human_model").GetOrCreateNode()->value = "crate";
+    eRegistry::eKey("editor/view/cover").GetOrCreateNode()->value = "crate";
+  }
+  void TearDown() override {
+    if (Scene::eManager* manager = Scene::GetManager()) manager->Unload();
+    Scene::SetManager(nullptr);
+    Entity::Raw::eDescs::Clear(true);
+    IoTests::GameFolderTest::TearDown();
+  }
+
+  void Copy(const char* tree) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(FixturePath(tree))) {
+      if (!entry.is_regular_file()) continue;
+      const std::string name = std::filesystem::relative(entry.path(), FixturePath(tree)).generic_string();
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::ostringstream content;
+      content << in.rdbuf();
+      fixture_[name] = content.str();
+      Write(name, content.str());
+    }
+  }
+  void Mount() {
+    IO::Repository::Clear();
+    IO::MountResources("", -1);
+    Entity::Raw::Init();
+  }
+  Scene::eEditorManager& Editor() { return *static_cast<Scene::eEditorManager*>(Scene::CreateManager("editor", true)); }
+  static Scene::eLevelLocation Location(const char* text) {
+    Scene::eLevelLocation location;
+    location.Parse(text);
+    return location;
+  }
+  void LoadAndSave() {
+    Scene::eEditorManager& editor = Editor();
+    editor.LoadLevel(Location("test:m1"));
+    editor.SaveMap("");
+    editor.SaveMission("");
+    editor.Unload();
+  }
+
+  // The term kind and the command the triggers of the fixture use.
+  MissionTests::eTestCommands commands_;
+  std::map<std::string, std::string> fixture_;
+  CoreTests::eFreshLog log_;
+};
+
+TEST_F(MissionLevel, AMissionWithoutMissionObjectsWritesNoHelperBlock) {
+  LoadAndSave();
+  EXPECT_EQ(Read("map/test/m1.mi"), fixture_["map/test/m1.mi"]);
+  EXPECT_EQ(Read("map/test/m1.mi").find("Helpers"), std::string::npos);
+  EXPECT_EQ(Read("map/test/map"), fixture_["map/test/map"]);
+}
+
+TEST_F(MissionLevel, TheLevelWithTriggersSavesAsItWasWritten) {
+  Copy("mission");
+  Scene::eEditorManager& editor = Editor();
+  editor.LoadLevel(Location("test:m1"));
+  ASSERT_EQ(Triggers().size(), 3u);
+  const Helper::eTrigger* disabled = Triggers().Find(eTag("t2"));
+  ASSERT_NE(disabled, nullptr);
+  EXPECT_TRUE(disabled->IsDisabled());
+  EXPECT_EQ(Triggers().Find(eTag("t1"))->GetCondition().size(), 2u);
+  editor.Unload();
+  // The world torn down takes the triggers with it.
+  EXPECT_TRUE(Triggers().empty());
+
+  LoadAndSave();
+  EXPECT_EQ(Read("map/test/m1.mi"), fixture_["map/test/m1.mi"]);
+  EXPECT_EQ(Read("map/test/map"), fixture_["map/test/map"]);
+}
+
+TEST_F(MissionLevel, DISABLED_WriteTheFixtureAgain) {
+  Scene::eEditorManager& editor = Editor();
+  editor.LoadLevel(Location("test:m1"));
+  IoTests::eTextReader reader(
+      "{triggers"
+      " {t1 {autoreset} {condition {type 1} {terms {\"1.test\" {value}} {\"2.test\"}}}"
+      "  {actions {test_log {value 1}}}}"
+      " {## t2 {condition {terms {\"1.test\"}}} {actions {delay {time 2}} {test_log {value 2}}}}"
+      " {t3 {on}}"
+      "}}");
+  Helper::Load(*reader);
+  reader->ExpectBlockEnd();
+  reader->Close();
+  editor.SaveMission("");
+  editor.Unload();
+  const std::filesystem::path file = FixturePath("mission") / "map/test/m1.mi";
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << Read("map/test/m1.mi");
+}
+
+}  // namespace
