@@ -5,8 +5,12 @@
 // Quant step.
 #pragma once
 
+#include <vector>
+
 #include "core/service.h"
 #include "core/tag.h"
+
+class eActor;
 
 namespace Actor {
 class eSquad;
@@ -19,6 +23,9 @@ struct eSquadCalls : Core::eServiceGroup {
 
   // The scene's squad of the name, or null.
   Core::tService<Actor::eSquad*(const eTag& name)> findSquad{*this, "Actor::Squads::Find", "no squad has a name"};
+  // The squad's members in member order.
+  Core::tService<std::vector<eActor*>(const Actor::eSquad* squad)> members{*this, "Actor::eSquad::GetMembers",
+                                                                           "squads have no members"};
 };
 eSquadCalls& SquadCalls();
 
