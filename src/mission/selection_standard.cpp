@@ -224,7 +224,8 @@ bool eASE_Standart::IsEmpty() const {
 }
 
 bool eASE_Standart::Test(eGameEntity* entity, uint32_t mask) const {
-  if (entity == nullptr || entity->HasState(eEntity::StateHidden)) return false;
+  // Excluded entities (shut down) are never picked.
+  if (entity == nullptr || entity->HasState(eEntity::StateShutDown)) return false;
   if ((mask & MaskTag) != 0 && !entity->GetTags().Contains(tag)) return false;
   Scene::eActorCalls& actors = Scene::ActorCalls();
   eActor* actor = (entity->GetKind() & eEntity::KindActor) != 0 ? actors.fromEntity(entity) : nullptr;
@@ -320,7 +321,9 @@ void eASE_Standart::Select(eSelectionList& out, bool actorsOnly) {
   } else {
     for (const auto& [id, actor] : Scene::GetActorMap()) {
       eGameEntity* entity = StandardEntityOf(actor);
-      if (entity == nullptr || entity->HasState(eEntity::StateInactive)) continue;
+      // Units taken inside a vehicle or building are inactive: the scan
+      // skips them, though their ids, tags and zones still find them.
+      if (entity == nullptr || entity->HasState(eEntity::StateHidden)) continue;
       if (Test(entity, mask)) out.push_back(entity);
     }
   }
