@@ -275,7 +275,7 @@ bool eASE_Standart::Test(eGameEntity* entity, uint32_t mask) const {
     switch (state) {
       case StateDead:
       case StateNotDead:
-        if (VitalityCalls().isDead(actor) != (state == StateDead)) return false;
+        if (VitalityCalls().isDeadOrDying(entity) != (state == StateDead)) return false;
         break;
       case StateOperatable:
       case StateNotOperatable:
@@ -283,7 +283,7 @@ bool eASE_Standart::Test(eGameEntity* entity, uint32_t mask) const {
         break;
       case StateMoveable:
       case StateNotMoveable:
-        if (UnitChassisCalls().canDrive(actor) != (state == StateMoveable)) return false;
+        if (ChassisCalls().canDrive(entity) != (state == StateMoveable)) return false;
         break;
       case StateInhabited:
       case StateNotInhabited:

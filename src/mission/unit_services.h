@@ -1,24 +1,30 @@
-// The mission logic's calls into the parts of a unit that the actors, the
-// chassis, the brains, the sensors and the inventory own above it. The
-// selections and the condition terms ask through these groups whether a
-// unit is dead, whether it can drive, whether it follows waypoints, whom it
-// perceives and what it carries. Each group is named for its owner, which
-// binds it (core/service.h); actors travel as opaque pointers.
+// The mission logic's calls into the units, whose subsystems lie above it:
+// an actor's vitality, chassis, brain, damageable components, cover and
+// inventory box. Selection filters, condition terms and the standard
+// selection engine read them; the owners bind the entries
+// (core/service.h). Unbound, nothing is dead, no chassis drives or is
+// broken, no brain is user-controlled, in a squad or running an order, no
+// actor has components or cover, and every box is empty.
 //
-// Unbound: nobody is dead, no chassis can drive, no unit follows a route,
-// sensors remember nobody and units carry nothing.
+// Every entry takes the unit as its game entity.
 //
 // Quant step.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/service.h"
+#include "core/tag.h"
 #include "core/tags.h"
 
 class eActor;
 class eGameEntity;
+
+namespace Actor {
+class eSquad;
+}
 
 namespace Helper {
 
@@ -27,33 +33,121 @@ class eWaypointIterator;
 struct eVitalityCalls : Core::eServiceGroup {
   eVitalityCalls();
 
-  // Whether the actor's vitality reports it dead or dying.
-  Core::tService<bool(const eActor* actor)> isDead{*this, "Actor::eVitality::IsDead", "nobody dies"};
+  // Whether the actor's vitality reports it dead or dying (false without
+  // one).
+  Core::tService<bool(const eGameEntity* actor)> isDeadOrDying{*this, "Actor::eVitality::IsDeadOrDying",
+                                                               "no unit is dead"};
 };
 eVitalityCalls& VitalityCalls();
 
-struct eUnitChassisCalls : Core::eServiceGroup {
-  eUnitChassisCalls();
+struct eChassisCalls : Core::eServiceGroup {
+  eChassisCalls();
 
   // The chassis works and every driver place is manned.
-  Core::tService<bool(const eActor* actor)> canDrive{*this, "Actor::eChassis::CanDrive", "no unit can drive"};
+  Core::tService<bool(const eGameEntity* actor)> canDrive{*this, "Actor::eChassis::CanDrive", "no unit can drive"};
+  // The chassis is marked broken.
+  Core::tService<bool(const eGameEntity* actor)> isBroken{*this, "Actor::eChassis::IsBroken", "no chassis is broken"};
+  // Its movement type: 0 normal, 1 crawl, 2 squat, 3 swim, -1 none.
+  Core::tService<int32_t(const eGameEntity* actor)> getMovementType{*this, "Actor::eChassis::GetMovementType",
+                                                                    "units have no movement type",
+                                                                    [](const eGameEntity*) { return int32_t{-1}; }};
+  // A vehicle chassis's fuel: true, the fuel stuff's tags and the amount
+  // truncated; false for any other chassis.
+  Core::tService<bool(const eGameEntity* actor, eTags& fuelTags, int32_t& amount)> getFuel{
+      *this, "Actor::eVehicleChassis::GetFuel", "no unit has fuel"};
 };
-eUnitChassisCalls& UnitChassisCalls();
+eChassisCalls& ChassisCalls();
 
 struct eBrainCalls : Core::eServiceGroup {
   eBrainCalls();
 
-  // The waypoint route the unit's brain follows, or null.
-  Core::tService<eWaypointIterator*(eActor* actor)> getRoute{*this, "Actor::eBrain::GetWaypointIterator",
-                                                             "no unit follows waypoints"};
+  // The brain's control mode (1: under user control).
+  Core::tService<int32_t(const eGameEntity* actor)> getControlMode{*this, "Actor::eBrain::GetControl",
+                                                                   "no unit is under user control"};
+  // The squad the brain belongs to, or null.
+  Core::tService<Actor::eSquad*(const eGameEntity* actor)> getSquad{*this, "Actor::eBrain::GetSquad",
+                                                                    "no unit is in a squad"};
+  // The squad's commander, or null.
+  Core::tService<eActor*(const Actor::eSquad* squad)> getCommander{*this, "Actor::eSquad::GetCommander"};
+  // Whether the brain has a current order that accepts the event of kind 5
+  // with the name (its class name is the name).
+  Core::tService<bool(const eGameEntity* actor, const std::string& order)> isRunningOrder{
+      *this, "Actor::eBrain::AcceptsOrderEvent", "no unit runs an order"};
+  // The waypoint route the brain follows, or null.
+  Core::tService<eWaypointIterator*(const eGameEntity* actor)> getRoute{*this, "Actor::eBrain::GetWaypointIterator",
+                                                                        "no unit follows waypoints"};
 };
 eBrainCalls& BrainCalls();
+
+// One damageable component of an actor: 0 intact, 1 broken, 2 destroyed.
+struct eComponentState {
+  std::string name;
+  int32_t state = 0;
+};
+
+struct eComponentCalls : Core::eServiceGroup {
+  eComponentCalls();
+
+  Core::tService<std::vector<eComponentState>(const eGameEntity* actor)> getComponents{
+      *this, "eActor::GetComponents", "units have no damageable components"};
+};
+eComponentCalls& ComponentCalls();
+
+struct eCoverCalls : Core::eServiceGroup {
+  eCoverCalls();
+
+  // Whether the actor's cover part holds a cover spot.
+  Core::tService<bool(const eGameEntity* actor)> isInCover{*this, "Actor::eCover::HasSpot", "no unit is in cover"};
+  // The name of the scene cover the spot belongs to (the nearest matching
+  // one); empty when none.
+  Core::tService<eTag(const eGameEntity* actor)> getCoverName{*this, "Cover::FindSceneCover"};
+};
+eCoverCalls& CoverCalls();
+
+// One item of an inventory box, as the box walk finds it (cell by cell from
+// the first cell): the entity that represents it (or null), its stuff's tags
+// and the tags of what fills it (a weapon's ammunition), its filling and
+// item amounts, and whether it is mounted in a holder (a hand, a weapon
+// place, worn).
+struct eBoxItem {
+  eGameEntity* entity = nullptr;
+  eTags stuffTags;
+  eTags fillingTags;
+  int32_t filling = 0;
+  int32_t amount = 1;
+  bool mounted = false;
+};
+
+struct eInventoryCalls : Core::eServiceGroup {
+  eInventoryCalls();
+
+  // The items of the entity's main box, in walk order (an entity without
+  // inventory has the shared empty box).
+  Core::tService<std::vector<eBoxItem>(const eGameEntity* entity)> getBoxItems{*this, "Inventory::GetBox",
+                                                                               "every inventory box is empty"};
+  // When the entity is an item lying on the ground (a stuff holder with an
+  // item): true, and the item stuff's tags.
+  Core::tService<bool(const eGameEntity* entity, eTags& stuffTags)> getGroundItem{
+      *this, "Entity::eStuffExtender::GetItem", "no entity is an item on the ground"};
+  // The same item with its filling (fillingTags empty without a filling
+  // stuff) and amounts.
+  Core::tService<bool(const eGameEntity* entity, eBoxItem& item)> getGroundItemState{
+      *this, "Entity::eStuffExtender::GetItemState"};
+  // The item in each holder of the entity's inventory that holds one, in
+  // holder order, and the item in the named holder (false when it holds
+  // none).
+  Core::tService<std::vector<eBoxItem>(const eGameEntity* entity)> getHolderItems{*this, "Inventory::GetHolders",
+                                                                                  "holders hold nothing"};
+  Core::tService<bool(const eGameEntity* entity, const char* holder, eBoxItem& item)> getHolderItem{
+      *this, "Inventory::FindHolder"};
+};
+eInventoryCalls& InventoryCalls();
 
 // One remembered sighting of a sensor.
 struct eSensorEntry {
   eActor* unit = nullptr;  // the unit seen, null when the entry names none
   uint32_t state = 0;      // bit 0 perceived, bit 1 hostile
-  uint32_t flags = 0;      // 0x20000: an actor of the scene
+  uint32_t flags = 0;      // 0x20000: the entry names a unit of the scene
 };
 
 struct eSensorCalls : Core::eServiceGroup {
@@ -67,38 +161,9 @@ struct eSensorCalls : Core::eServiceGroup {
   eSensorCalls();
 
   // The entries of one of the unit's memory lists (0-3), in order.
-  Core::tService<std::vector<eSensorEntry>(eActor* actor, int32_t list)> getMemory{*this, "Actor::eSensor::GetMemory",
-                                                                                   "sensors remember nobody"};
+  Core::tService<std::vector<eSensorEntry>(const eGameEntity* actor, int32_t list)> getMemory{
+      *this, "Actor::eSensor::GetMemory", "sensors remember nobody"};
 };
 eSensorCalls& SensorCalls();
-
-// A stack of items: the tags of its stuff (the item type) and its amount.
-struct eItemStack {
-  eTags tags;
-  int32_t amount = 0;
-  bool hasStuff = false;
-};
-
-struct eUnitInventoryCalls : Core::eServiceGroup {
-  eUnitInventoryCalls();
-
-  // The stacks in the unit's box, in box order.
-  Core::tService<std::vector<eItemStack>(eGameEntity* unit)> getBox{*this, "Inventory::eBox::GetItems",
-                                                                    "units carry nothing"};
-  // The content of every holder of the unit's inventory that holds
-  // something, in holder order.
-  Core::tService<std::vector<eItemStack>(eGameEntity* unit)> getHolders{*this, "Inventory::eHolders::GetContents"};
-  // The content of the named holder; false when it holds nothing.
-  Core::tService<bool(eGameEntity* unit, const char* holder, eItemStack& content)> getHolder{
-      *this, "Inventory::eHolder::GetContent"};
-  // For an item lying on the ground (its stuff holder holds an item): its
-  // filling stuff (hasStuff false without one) and filling amount; false
-  // for any other entity.
-  Core::tService<bool(eGameEntity* unit, eItemStack& filling)> getFilling{*this, "Inventory::eItem::GetFilling"};
-  // A vehicle chassis's fuel stuff and amount (truncated); false for an
-  // actor without one.
-  Core::tService<bool(eActor* actor, eItemStack& fuel)> getFuel{*this, "Actor::eVehicleChassis::GetFuel"};
-};
-eUnitInventoryCalls& UnitInventoryCalls();
 
 }  // namespace Helper

@@ -74,23 +74,23 @@ void InventoryItemParameter(eTags& item) {
   }
 }
 
-bool InventoryMatches(const Helper::eItemStack& stack, const eTags& item) {
-  return item.IsEmpty() || stack.tags.ContainsAll(item);
-}
+// A stack matches when no tags are asked for or its stuff has them all
+// (tags asked for are never all found without a stuff).
+bool InventoryMatches(const eTags& stuffTags, const eTags& item) { return stuffTags.ContainsAll(item); }
 
 // A holder's content: its amount when no tags are asked for, else only a
 // stack of matching stuff with a non-zero amount counts.
-bool InventoryHolderPasses(const Helper::eTerm_inventory& term, const Helper::eItemStack& content) {
+bool InventoryHolderPasses(const Helper::eTerm_inventory& term, const Helper::eBoxItem& content) {
   if (term.item.IsEmpty()) return term.Passes(content.amount);
-  if (!content.hasStuff || content.amount == 0 || !InventoryMatches(content, term.item)) return false;
+  if (content.amount == 0 || !InventoryMatches(content.stuffTags, term.item)) return false;
   return term.Passes(content.amount);
 }
 
 bool InventoryBoxPasses(const Helper::eTerm_inventory& term, eGameEntity* unit) {
   int32_t count = 0;
-  for (const Helper::eItemStack& stack : Helper::UnitInventoryCalls().getBox(unit)) {
+  for (const Helper::eBoxItem& stack : Helper::InventoryCalls().getBoxItems(unit)) {
     // An item of no amount of its own (a weapon) counts once.
-    if (InventoryMatches(stack, term.item)) count += stack.amount < 0 ? 1 : stack.amount;
+    if (InventoryMatches(stack.stuffTags, term.item)) count += stack.amount < 0 ? 1 : stack.amount;
   }
   return term.Passes(count);
 }
@@ -161,36 +161,35 @@ bool eTerm_inventory::Passes(int32_t count) const {
 }
 
 bool eTerm_inventory::Check(const eCommandContext&) {
-  eUnitInventoryCalls& inventory = UnitInventoryCalls();
+  eInventoryCalls& inventory = InventoryCalls();
   for (eGameEntity* unit : selector.SelectEntities(nullptr)) {
     switch (where) {
       case WhereBox:
         if (InventoryBoxPasses(*this, unit)) return true;
         break;
       case WhereRightHand: {
-        eItemStack content;
-        if (inventory.getHolder(unit, "hand_right", content) && InventoryHolderPasses(*this, content)) return true;
+        eBoxItem content;
+        if (inventory.getHolderItem(unit, "hand_right", content) && InventoryHolderPasses(*this, content)) return true;
         break;
       }
       case WhereAllHolders:
         // The box and each holder are compared apart, never summed.
         if (InventoryBoxPasses(*this, unit)) return true;
-        for (const eItemStack& content : inventory.getHolders(unit)) {
+        for (const eBoxItem& content : inventory.getHolderItems(unit)) {
           if (InventoryHolderPasses(*this, content)) return true;
         }
         break;
       case WhereFilling: {
-        eItemStack filling;
-        if (!inventory.getFilling(unit, filling)) break;
-        if (!item.IsEmpty() && (!filling.hasStuff || !filling.tags.ContainsAll(item))) break;
-        if (Passes(filling.amount)) return true;
+        eBoxItem ground;
+        if (!inventory.getGroundItemState(unit, ground)) break;
+        if (InventoryMatches(ground.fillingTags, item) && Passes(ground.filling)) return true;
         break;
       }
       case WhereFuel: {
-        eActor* actor = Scene::ActorCalls().fromEntity(unit);
-        eItemStack fuel;
-        if (actor == nullptr || !inventory.getFuel(actor, fuel)) break;
-        if (fuel.tags.ContainsAll(item) && Passes(fuel.amount)) return true;
+        eTags fuelTags;
+        int32_t fuel = 0;
+        if (!Selection::IsActorEntity(unit) || !ChassisCalls().getFuel(unit, fuelTags, fuel)) break;
+        if (InventoryMatches(fuelTags, item) && Passes(fuel)) return true;
         break;
       }
       default:
@@ -221,11 +220,9 @@ void eTerm_waypoint_canmove::Search(eSearch& search) {
 
 bool eTerm_waypoint_canmove::Check(const eCommandContext&) {
   if (who.type == eWaypointSelector::TypeActor) {
-    Scene::eActorCalls& actors = Scene::ActorCalls();
     eBrainCalls& brains = BrainCalls();
     for (eGameEntity* unit : who.selector.SelectActors(nullptr)) {
-      eActor* actor = actors.fromEntity(unit);
-      if (actor != nullptr && CanMoveAlong(brains.getRoute(actor))) return true;
+      if (CanMoveAlong(brains.getRoute(unit))) return true;
     }
     return false;
   }

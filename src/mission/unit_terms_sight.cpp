@@ -35,8 +35,6 @@ void SightSelectorGroup(const char* name, Helper::eSelector& selector) {
   }
 }
 
-eActor* SightActorOf(eGameEntity* entity) { return Scene::ActorCalls().fromEntity(entity); }
-
 }  // namespace
 
 template <>
@@ -69,9 +67,7 @@ bool eTerm_see_enemy::Check(const eCommandContext&) {
   eSensorCalls& sensors = SensorCalls();
   constexpr uint32_t kHostile = eSensorCalls::StatePerceived | eSensorCalls::StateEnemy;
   for (eGameEntity* unit : selector.SelectActors(nullptr)) {
-    eActor* actor = SightActorOf(unit);
-    if (actor == nullptr) continue;
-    for (const eSensorEntry& entry : sensors.getMemory(actor, 1)) {
+    for (const eSensorEntry& entry : sensors.getMemory(unit, 1)) {
       if ((entry.state & kHostile) == kHostile && entry.unit != nullptr &&
           (entry.flags & eSensorCalls::FlagUnit) != 0) {
         return true;
@@ -138,10 +134,8 @@ bool eTerm_see_actors::Check(const eCommandContext&) {
   Scene::eActorCalls& actors = Scene::ActorCalls();
   eSensorCalls& sensors = SensorCalls();
   for (eGameEntity* unit : s_watchers) {
-    eActor* actor = SightActorOf(unit);
-    if (actor == nullptr) continue;
     for (int32_t list = 0; list < eSensorCalls::kMemoryLists; ++list) {
-      for (const eSensorEntry& entry : sensors.getMemory(actor, list)) {
+      for (const eSensorEntry& entry : sensors.getMemory(unit, list)) {
         if (entry.unit == nullptr || (entry.state & eSensorCalls::StatePerceived) == 0 ||
             (entry.flags & eSensorCalls::FlagUnit) == 0) {
           continue;

@@ -4,6 +4,7 @@
 #include "core/format.h"
 #include "dda/enumeration.h"
 #include "dda/handlers.h"
+#include "entity/game_entity.h"
 #include "mission/command_context.h"
 #include "mission/remapable_id.h"
 #include "mission/search.h"

@@ -50,8 +50,8 @@ class eUnitWorld : public eMissionWorld {
     actors.getPlayer.Bind([](const eActor* actor) { return Facts()[actor].player; });
     actors.getMaskPlayer.Bind([](const eActor* actor) { return Facts()[actor].maskPlayer; });
     actors.isOperatable.Bind([](const eActor* actor) { return Facts()[actor].operatable; });
-    Helper::VitalityCalls().isDead.Bind([](const eActor* actor) { return Facts()[actor].dead; });
-    Helper::UnitChassisCalls().canDrive.Bind([](const eActor* actor) { return Facts()[actor].canDrive; });
+    Helper::VitalityCalls().isDeadOrDying.Bind([](const eGameEntity* unit) { return FactsOf(unit).dead; });
+    Helper::ChassisCalls().canDrive.Bind([](const eGameEntity* unit) { return FactsOf(unit).canDrive; });
   }
   void TearDown() override {
     Helper::eZones::Instance().Clear();
@@ -59,8 +59,8 @@ class eUnitWorld : public eMissionWorld {
     actors.getPlayer.Unbind();
     actors.getMaskPlayer.Unbind();
     actors.isOperatable.Unbind();
-    Helper::VitalityCalls().isDead.Unbind();
-    Helper::UnitChassisCalls().canDrive.Unbind();
+    Helper::VitalityCalls().isDeadOrDying.Unbind();
+    Helper::ChassisCalls().canDrive.Unbind();
     Facts().clear();
     eMissionWorld::TearDown();
   }
@@ -70,6 +70,11 @@ class eUnitWorld : public eMissionWorld {
     return facts;
   }
   static eUnitFacts& FactsOf(eActorEntity* unit) { return Facts()[unit->AsActor()]; }
+  static eUnitFacts& FactsOf(const eGameEntity* unit) {
+    static eUnitFacts none;
+    auto* actor = dynamic_cast<eActorEntity*>(const_cast<eGameEntity*>(unit));
+    return actor ? FactsOf(actor) : (none = eUnitFacts{});
+  }
 
   // A registered actor of the player.
   eActorEntity* Soldier(uint16_t mid, float x, float y, uint8_t player = 0) {
