@@ -113,12 +113,12 @@ class eUnitWorld : public eMissionWorld {
 template <class T>
 struct eBlockOwner : DDA::eServer {
   void DDA_Handle() override { held.DDA_Handle(); }
-  // The written block on one line (line breaks dropped).
+  // The written block on one line (line breaks and indents dropped).
   std::string Packed() {
     std::string text = IoTests::Written([this](eSDLWriter& writer) { DDA::Pack(*this, writer); });
     std::string flat;
     for (char c : text) {
-      if (c != '\r' && c != '\n') flat += c;
+      if (c != '\r' && c != '\n' && c != '\t') flat += c;
     }
     return flat;
   }
