@@ -6,9 +6,12 @@
 #include "core/random.h"
 #include "dda/dispatcher.h"
 #include "dda/operation_record.h"
+#include "entity/boarder.h"
 #include "entity/game_entity.h"
+#include "entity/placer.h"
 #include "io/sdl_reader.h"
 #include "mission/text_builder.h"
+#include "scene/actor_services.h"
 
 namespace Helper::Selection {
 
@@ -162,5 +165,22 @@ eRunScope::eRunScope(eSelectionList& out, bool actorsOnly) : outer_(g_currentRun
 eRunScope::~eRunScope() { g_currentRun = outer_; }
 
 bool IsActorEntity(const eGameEntity* entity) { return (entity->GetKind() & eEntity::KindActor) != 0; }
+
+eActor* ActorOf(const eGameEntity* entity) {
+  if (!entity || !IsActorEntity(entity)) return nullptr;
+  return Scene::ActorCalls().fromEntity(const_cast<eGameEntity*>(entity));
+}
+
+eGameEntity* EntityOf(eActor* actor) {
+  if (!actor) return nullptr;
+  return dynamic_cast<eGameEntity*>(Scene::ActorCalls().toEntity(actor));
+}
+
+bool IsInhabited(const eGameEntity* entity) {
+  for (const Entity::ePlacer::ePlace& place : entity->GetPlacer().GetPlaces()) {
+    if (place.GetOccupant() != nullptr) return true;
+  }
+  return !entity->GetBoarder().GetWalkers().empty();
+}
 
 }  // namespace Helper::Selection

@@ -18,6 +18,7 @@
 #include "core/random_parameter.h"
 #include "math/vec3.h"
 
+class eActor;
 class eGameEntity;
 class eTextBuilder;
 
@@ -122,6 +123,13 @@ void Collect(eGameEntity* candidate);
 
 // Whether the entity is an actor (its kind flag).
 bool IsActorEntity(const eGameEntity* entity);
+// The actor an entity is (null for an entity that is no actor), and the
+// game entity of an actor (null for none).
+eActor* ActorOf(const eGameEntity* entity);
+eGameEntity* EntityOf(eActor* actor);
+// Whether the entity's placer lists an occupant or its boarding graph has a
+// walker moving crew.
+bool IsInhabited(const eGameEntity* entity);
 
 }  // namespace Selection
 }  // namespace Helper
