@@ -16,6 +16,7 @@
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "mission/remapable_id_parameter.h"
+#include "mission/selection_properties.h"
 #include "mission/text_builder.h"
 #include "mission/unit_services.h"
 #include "mission/zone.h"
@@ -46,151 +47,6 @@ const DDA::eEnumEntry kStandardStates[] = {{"-", eASE_Standart::StateNone},
                                            {"inhabited", eASE_Standart::StateInhabited},
                                            {"not inhabited", eASE_Standart::StateNotInhabited},
                                            {nullptr, 0}};
-
-// An enumerated criterion held as a plain 32-bit value.
-bool StandardEnumParameter(const char* name, int32_t* field, const DDA::eEnumEntry* table, DDA::eListCallback list) {
-  const DDA::eEnumeration enumeration{table, nullptr};
-  DDA::eParamHints hints = DDA::EnumHints(list, *field);
-  hints.SetFlag(DDA::eParamHints::FlagWrite, *field != 0);
-  return DDA::HandleEnumeration(name, &typeid(int32_t), *field, enumeration, hints, false);
-}
-
-void ListStandardRelations(DDA::eBrowseItems& list, intptr_t argument, int) {
-  DDA::ListEnumeration({kStandardRelations, nullptr}, argument, list);
-}
-void ListStandardTypes(DDA::eBrowseItems& list, intptr_t argument, int) {
-  DDA::ListEnumeration({kStandardTypes, nullptr}, argument, list);
-}
-void ListStandardStates(DDA::eBrowseItems& list, intptr_t argument, int) {
-  DDA::ListEnumeration({kStandardStates, nullptr}, argument, list);
-}
-
-// The editor's player list: "-", then the ids of the players in force.
-void ListStandardPlayers(DDA::eBrowseItems& list, intptr_t, int) {
-  list.Add("-");
-  for (int id = 0; id < Scene::GetPlayerCount(); ++id) list.Add(std::to_string(id).c_str());
-}
-
-// The player from an entry of the player list: "-" none, a decimal id of
-// any player a mission may hold; any other name reads as no player of the
-// scene (254), so that a criterion never vanishes by a misspelling.
-uint8_t StandardPlayerFromName(const std::string& text) {
-  if (text == "-") return eASE_Standart::kNoPlayer;
-  char* end = nullptr;
-  const long id = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != 0 || id < 0 || id >= eASE_Standart::kMaxPlayers) return 254;
-  return static_cast<uint8_t>(id);
-}
-// The player from a one-based list position (0: none).
-uint8_t StandardPlayerFromPosition(int32_t position) {
-  if (position <= 0) return eASE_Standart::kNoPlayer;
-  if (position > eASE_Standart::kMaxPlayers) return 254;
-  return static_cast<uint8_t>(position - 1);
-}
-std::string StandardPlayerName(uint8_t player) {
-  return player == eASE_Standart::kNoPlayer ? std::string("-") : std::to_string(player);
-}
-
-// "player": the entry text of the player list, quoted in files.
-void StandardPlayerParameter(uint8_t& player) {
-  DDA::eParamHints hints;
-  hints.SetListCallback(&ListStandardPlayers, 0);
-  hints.SetFlag(DDA::eParamHints::FlagWrite, player != eASE_Standart::kNoPlayer);
-  switch (DDA::DeclareParameter("player", &typeid(int32_t), hints)) {
-    case DDA::eOperation::Get: {
-      DDA::eOperation* operation = DDA::CurrentOperation();
-      if (operation->TakePack()) {
-        operation->Writer().WriteString(StandardPlayerName(player));
-        return;
-      }
-      DDA::GetInt(player == eASE_Standart::kNoPlayer ? 0 : player + 1);
-      return;
-    }
-    case DDA::eOperation::Pack:
-      DDA::CurrentOperation()->Writer().WriteString(StandardPlayerName(player));
-      return;
-    case DDA::eOperation::Unpack:
-    case DDA::eOperation::Set: {
-      DDA::eOperation* operation = DDA::CurrentOperation();
-      if (operation->code == DDA::eOperation::Unpack || operation->TakeUnpack()) {
-        eSDLReader& reader = operation->Reader();
-        if (reader.Peek(eSDLToken::Int)) {
-          player = StandardPlayerFromPosition(reader.GetInt());
-        } else if (reader.Peek(eSDLToken::String)) {
-          player = StandardPlayerFromName(reader.GetString());
-        } else {
-          player = StandardPlayerFromName(reader.GetIdent());
-        }
-        return;
-      }
-      int position = player == eASE_Standart::kNoPlayer ? 0 : player + 1;
-      DDA::SetInt(position);
-      player = StandardPlayerFromPosition(position);
-      return;
-    }
-    default:
-      return;
-  }
-}
-
-std::string StandardMidsText(const Helper::eMids& mids) {
-  std::string text;
-  for (uint16_t id : mids) {
-    if (!text.empty()) text += ' ';
-    text += std::to_string(id);
-  }
-  return text;
-}
-
-// "mids": the ids as integers on one line; each id read follows the
-// identifiers of a saved game being loaded. The editor edits them as one
-// text of decimal numbers.
-void StandardMidsParameter(Helper::eMids& mids) {
-  DDA::eParamHints hints;
-  hints.SetFlag(DDA::eParamHints::FlagWrite, !mids.empty());
-  switch (DDA::DeclareParameter("mids", &typeid(std::string), hints)) {
-    case DDA::eOperation::Get: {
-      DDA::eOperation* operation = DDA::CurrentOperation();
-      if (!operation->TakePack()) {
-        std::string text = StandardMidsText(mids);
-        DDA::PackParameter(text);
-        return;
-      }
-      [[fallthrough]];
-    }
-    case DDA::eOperation::Pack:
-      for (uint16_t id : mids) DDA::CurrentOperation()->Writer().Stream().WriteInt(id);
-      return;
-    case DDA::eOperation::Unpack:
-    case DDA::eOperation::Set: {
-      DDA::eOperation* operation = DDA::CurrentOperation();
-      if (operation->code == DDA::eOperation::Unpack || operation->TakeUnpack()) {
-        eSDLReader& reader = operation->Reader();
-        mids.clear();
-        while (reader.Peek(eSDLToken::Int)) {
-          auto id = static_cast<uint16_t>(reader.GetInt());
-          Scene::RemapActorId(id);
-          mids.push_back(id);
-        }
-        return;
-      }
-      std::string text = StandardMidsText(mids);
-      DDA::SetString(text);
-      mids.clear();
-      size_t at = 0;
-      while (at < text.size()) {
-        char* end = nullptr;
-        const unsigned long id = std::strtoul(text.c_str() + at, &end, 10);
-        if (end == text.c_str() + at) break;
-        mids.push_back(static_cast<uint16_t>(id));
-        at = static_cast<size_t>(end - text.c_str());
-      }
-      return;
-    }
-    default:
-      return;
-  }
-}
 
 eGameEntity* StandardEntityOf(eActor* actor) {
   return actor ? dynamic_cast<eGameEntity*>(Scene::ActorCalls().toEntity(actor)) : nullptr;
@@ -341,7 +197,7 @@ void eASE_Standart::Describe(eTextBuilder& builder) const {
     static const char kRelationLetters[] = {'P', 'N', 'E', 'A'};
     const char letter = relation >= RelationNeutral && relation <= RelationAlly ? kRelationLetters[relation] : 'P';
     char text[96];
-    std::snprintf(text, sizeof text, "<c(%s)>%c%d</c>", eRGBAColor(Scene::GetPlayerColor(player)).ToString(), letter,
+    std::snprintf(text, sizeof text, "<c(%s)>%c%d</c>", PlayerColourName(player).c_str(), letter,
                   static_cast<int>(player));
     builder.Word(text);
   }
@@ -351,15 +207,15 @@ void eASE_Standart::Describe(eTextBuilder& builder) const {
 }
 
 void eASE_Standart::HandleCriteria() {
-  StandardMidsParameter(mids);
+  DeclareMids("mids", mids);
   const DDA::eParamHints tagHints(DDA::eParamHints::FlagWrite, !tag.IsEmpty());
   DDA::Parameter<eTag>("tag", &tag, &tagHints);
   const DDA::eParamHints zoneHints(DDA::eParamHints::FlagWrite, !zone.IsEmpty());
   DDA::HandleRemapableIdParameter("zone", &zone, &zoneHints);
-  StandardPlayerParameter(player);
-  if (player != kNoPlayer) StandardEnumParameter("relation", &relation, kStandardRelations, &ListStandardRelations);
-  StandardEnumParameter("type", &type, kStandardTypes, &ListStandardTypes);
-  StandardEnumParameter("state", &state, kStandardStates, &ListStandardStates);
+  DeclarePlayer("player", player);
+  if (player != kNoPlayer) DeclareNamedValue("relation", relation, kStandardRelations, relation != RelationNone);
+  DeclareNamedValue("type", type, kStandardTypes, type != TypeNone);
+  DeclareNamedValue("state", state, kStandardStates, state != StateNone);
 }
 
 void eASE_Standart::DDA_Handle() {

@@ -21,6 +21,7 @@
 
 #include "core/tags.h"
 #include "mission/search.h"
+#include "mission/selection_filter.h"
 #include "mission/selector.h"
 #include "mission/term.h"
 #include "mission/waypoint_selector.h"
@@ -126,6 +127,19 @@ class eTerm_see_actors : public eTerm {
   eSelector enemy;
   float lower = 0.0f;  // metres
   float upper = 0.0f;  // metres
+};
+
+class eTerm_arrival : public eTerm {
+ public:
+  const char* GetClassName() const override { return "arrival"; }
+  void DDA_Handle() override;
+  void Describe(eTextBuilder& builder) override;
+  void Search(eSearch& search) override;
+  // The context's unit passes the filter; false without one (a trigger's
+  // condition has none).
+  bool Check(const eCommandContext& context) override;
+
+  Selection::eFilter filter;
 };
 
 class eTerm_inventory : public eTerm {

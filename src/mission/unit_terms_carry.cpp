@@ -1,4 +1,4 @@
-// The terms "inventory" and "waypoint_canmove".
+// The terms "arrival", "inventory" and "waypoint_canmove".
 #include <memory>
 #include <string>
 
@@ -13,6 +13,8 @@
 #include "io/sdl_writer.h"
 #include "mission/command_context.h"
 #include "mission/selection_engine.h"
+#include "mission/selection_filter.h"
+#include "mission/selection_properties.h"
 #include "mission/squad_services.h"
 #include "mission/text_builder.h"
 #include "mission/unit_services.h"
@@ -24,9 +26,11 @@ namespace {
 
 constexpr int32_t kCarryTermStandart = 1;
 
+std::unique_ptr<Helper::eTerm> MakeArrivalTerm() { return std::make_unique<Helper::eTerm_arrival>(); }
 std::unique_ptr<Helper::eTerm> MakeInventoryTerm() { return std::make_unique<Helper::eTerm_inventory>(); }
 std::unique_ptr<Helper::eTerm> MakeCanMoveTerm() { return std::make_unique<Helper::eTerm_waypoint_canmove>(); }
 
+const Helper::eTermKindRegistrar g_arrivalTermKind("arrival", &MakeArrivalTerm);
 const Helper::eTermKindRegistrar g_inventoryTermKind("inventory", &MakeInventoryTerm);
 const Helper::eTermKindRegistrar g_canMoveTermKind("waypoint_canmove", &MakeCanMoveTerm);
 
@@ -40,39 +44,6 @@ const DDA::eEnumEntry kInventoryCompares[] = {{"greater", Helper::eTerm_inventor
                                               {"equal", Helper::eTerm_inventory::CompareEqual},
                                               {"less", Helper::eTerm_inventory::CompareLess},
                                               {nullptr, 0}};
-
-// "item": the tag list in the tags' file form; one text of names separated
-// by blanks in the editor.
-void InventoryItemParameter(eTags& item) {
-  DDA::eParamHints hints;
-  hints.SetFlag(DDA::eParamHints::FlagWrite, !item.IsEmpty());
-  switch (DDA::DeclareParameter("item", &typeid(std::string), hints)) {
-    case DDA::eOperation::Get:
-      if (!DDA::CurrentOperation()->TakePack()) {
-        DDA::PackParameter(item.ToString(' '));
-        return;
-      }
-      [[fallthrough]];
-    case DDA::eOperation::Pack:
-      item.Save(DDA::CurrentOperation()->Writer());
-      return;
-    case DDA::eOperation::Unpack:
-    case DDA::eOperation::Set: {
-      DDA::eOperation* operation = DDA::CurrentOperation();
-      if (operation->code == DDA::eOperation::Unpack || operation->TakeUnpack()) {
-        item.Clear();
-        item.Load(operation->Reader(), false);
-        return;
-      }
-      std::string text = item.ToString(' ');
-      DDA::SetString(text);
-      item.FromString(text, ' ');
-      return;
-    }
-    default:
-      return;
-  }
-}
 
 // A stack matches when no tags are asked for or its stuff has them all
 // (tags asked for are never all found without a stuff).
@@ -118,6 +89,36 @@ struct DDA::eEnumTraits<Helper::eTerm_inventory::eCompare> {
 
 namespace Helper {
 
+// --- arrival -------------------------------------------------------------------------------
+
+void eTerm_arrival::DDA_Handle() {
+  eTerm::DDA_Handle();
+  filter.DDA_Handle();
+}
+
+void eTerm_arrival::Describe(eTextBuilder& builder) {
+  // Each sign and each term's text stands as a word of its own.
+  for (const Selection::eFilterTerm* term : filter.include) {
+    builder.Word("+");
+    builder.Word(term->Describe());
+  }
+  for (const Selection::eFilterTerm* term : filter.exclude) {
+    builder.Word("-");
+    builder.Word(term->Describe());
+  }
+}
+
+void eTerm_arrival::Search(eSearch& search) {
+  eTerm::Search(search);
+  filter.VisitNames(search);
+}
+
+bool eTerm_arrival::Check(const eCommandContext& context) {
+  if (context.actor == nullptr) return false;
+  auto* unit = dynamic_cast<eGameEntity*>(Scene::ActorCalls().toEntity(context.actor));
+  return unit != nullptr && filter.Matches(unit);
+}
+
 // --- inventory -----------------------------------------------------------------------------
 
 eTerm_inventory::eTerm_inventory() { selector.Init(1, kCarryTermStandart); }
@@ -130,7 +131,7 @@ void eTerm_inventory::DDA_Handle() {
   }
   const DDA::eParamHints whereHints(DDA::eParamHints::FlagWrite, where != WhereBox);
   DDA::EnumParameter("where", &where, &whereHints);
-  InventoryItemParameter(item);
+  Selection::DeclareTagList("item", item);
   const DDA::eParamHints compareHints(DDA::eParamHints::FlagWrite, compare != CompareGreater);
   DDA::EnumParameter("compare", &compare, &compareHints);
   const DDA::eParamHints amountHints(DDA::eParamHints::FlagWrite, amount != 0);

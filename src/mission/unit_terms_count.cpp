@@ -16,6 +16,7 @@
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "mission/selection_engine.h"
+#include "mission/selection_properties.h"
 #include "mission/text_builder.h"
 #include "mission/unit_terms.h"
 #include "mission/var_reference.h"
@@ -89,54 +90,6 @@ std::string CountTermIds(const Helper::eMids& ids) {
     text += std::to_string(id);
   }
   return text;
-}
-
-// "vehicle": the identifiers as integers after the name, each following the
-// identifiers of a saved game being loaded; one text of decimal numbers in
-// the editor.
-void CountTermVehicleParameter(Helper::eMids& ids) {
-  DDA::eParamHints hints;
-  hints.SetFlag(DDA::eParamHints::FlagWrite, !ids.empty());
-  switch (DDA::DeclareParameter("vehicle", &typeid(std::string), hints)) {
-    case DDA::eOperation::Get: {
-      if (!DDA::CurrentOperation()->TakePack()) {
-        DDA::PackParameter(CountTermIds(ids));
-        return;
-      }
-      [[fallthrough]];
-    }
-    case DDA::eOperation::Pack:
-      for (uint16_t id : ids) DDA::CurrentOperation()->Writer().Stream().WriteInt(id);
-      return;
-    case DDA::eOperation::Unpack:
-    case DDA::eOperation::Set: {
-      DDA::eOperation* operation = DDA::CurrentOperation();
-      if (operation->code == DDA::eOperation::Unpack || operation->TakeUnpack()) {
-        eSDLReader& reader = operation->Reader();
-        ids.clear();
-        while (reader.Peek(eSDLToken::Int)) {
-          auto id = static_cast<uint16_t>(reader.GetInt());
-          Scene::RemapActorId(id);
-          ids.push_back(id);
-        }
-        return;
-      }
-      std::string text = CountTermIds(ids);
-      DDA::SetString(text);
-      ids.clear();
-      const char* at = text.c_str();
-      for (;;) {
-        char* end = nullptr;
-        const unsigned long id = std::strtoul(at, &end, 10);
-        if (end == at) break;
-        ids.push_back(static_cast<uint16_t>(id));
-        at = end;
-      }
-      return;
-    }
-    default:
-      return;
-  }
 }
 
 eGameEntity* CountTermEntityOf(eActor* actor) {
@@ -254,7 +207,7 @@ eTerm_crew::eTerm_crew() {
 
 void eTerm_crew::DDA_Handle() {
   eTerm::DDA_Handle();
-  CountTermVehicleParameter(vehicle);
+  Selection::DeclareMids("vehicle", vehicle);
   CountTermSelectorGroup("vehicle_selector", vehicleSelector);
   CountTermSelectorGroup("units", units);
   DDA::SwitchParameter("at_least_one", &atLeastOne);

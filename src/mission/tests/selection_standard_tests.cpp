@@ -178,13 +178,13 @@ TEST_F(StandardEngine, TypesReadKindFlagsAndInteractionProps) {
 
 // An owner that holds the selector's properties in its block, as a
 // command does.
-struct eSelectorOwner : MissionTests::eBlockOwner<eSelector> {
-  eSelectorOwner() { held.Init(Helper::DomainEntities, Helper::SourceStandart); }
+struct eStandardOwner : MissionTests::eBlockOwner<eSelector> {
+  eStandardOwner() { held.Init(Helper::DomainEntities, Helper::SourceStandart); }
   eASE_Standart& Engine() { return *static_cast<eASE_Standart*>(held.GetEngine()); }
 };
 
 TEST_F(StandardEngine, CriteriaRoundTripAndPlayersAboveTheCountReadBack) {
-  eSelectorOwner owner;
+  eStandardOwner owner;
   EXPECT_EQ(owner.Packed(), "");
   eASE_Standart& engine = owner.Engine();
   engine.zone = Helper::eRemapableId("Camp");
@@ -202,15 +202,15 @@ TEST_F(StandardEngine, CriteriaRoundTripAndPlayersAboveTheCountReadBack) {
 
   // Read while the count in force is 8: player 10 stays.
   ASSERT_EQ(Scene::GetPlayerCount(), 8);
-  eSelectorOwner read;
+  eStandardOwner read;
   read.Unpacked(packed);
   EXPECT_EQ(read.Engine().player, 10);
   EXPECT_EQ(read.Engine().mids, (Helper::eMids{5, 12}));
   EXPECT_EQ(read.Packed(), packed);
 
   // The relation is kept only with a player; an integer player is a list
-  // position; a name outside the list names no player of the scene.
-  eSelectorOwner other;
+  // position; a name outside the list names no player.
+  eStandardOwner other;
   other.Unpacked("{player 1}{relation ally}");
   EXPECT_EQ(other.Engine().player, 0);
   EXPECT_EQ(other.Engine().relation, eASE_Standart::RelationAlly);
@@ -220,13 +220,13 @@ TEST_F(StandardEngine, CriteriaRoundTripAndPlayersAboveTheCountReadBack) {
   EXPECT_EQ(other.Engine().player, eASE_Standart::kNoPlayer);
   EXPECT_EQ(other.Engine().type, eASE_Standart::TypeHuman);
   other.Unpacked("{player \"18\"}{state sleepy}");
-  EXPECT_EQ(other.Engine().player, 254);
+  EXPECT_EQ(other.Engine().player, eASE_Standart::kNoPlayer);
   EXPECT_EQ(other.Engine().state, -1);
 }
 
 TEST_F(StandardEngine, TheObsoleteEntitiesBlockIsReadWithOneWarning) {
   CoreTests::eConsoleLines lines({"con_warnings"});
-  eSelectorOwner owner;
+  eStandardOwner owner;
   owner.Unpacked("{entities {mids 5} {tag \"scout\"} {player \"2\"}}");
   EXPECT_EQ(owner.Engine().mids, (Helper::eMids{5}));
   EXPECT_EQ(owner.Engine().tag, eTag("scout"));

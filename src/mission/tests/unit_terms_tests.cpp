@@ -299,6 +299,29 @@ TEST_F(UnitTerms, AMissingSquadWarnsOnEveryTest) {
   EXPECT_FALSE(Holds(term));
 }
 
+TEST_F(UnitTerms, ArrivalTestsTheUnitOfTheContextAgainstItsFilter) {
+  eActorEntity* arrived = Soldier(1, 0, 0);
+  eActorEntity* other = Soldier(2, 0, 0);
+  Helper::eTerm_arrival term;
+  // A trigger's condition has no unit.
+  EXPECT_FALSE(Holds(term));
+  Helper::eCommandContext context;
+  context.actor = other->AsActor();
+  EXPECT_TRUE(Holds(term, context));
+  auto* mids = new Helper::Selection::eSF_Mids;
+  mids->mids = {1};
+  term.filter.include.push_back(mids);
+  EXPECT_FALSE(Holds(term, context));
+  context.actor = arrived->AsActor();
+  EXPECT_TRUE(Holds(term, context));
+  EXPECT_EQ(TextOf(term), "+ " + mids->Describe());
+  auto* excluded = new Helper::Selection::eSF_Mids;
+  excluded->mids = {1};
+  term.filter.exclude.push_back(excluded);
+  EXPECT_FALSE(Holds(term, context));
+  EXPECT_EQ(TextOf(term), "+ " + mids->Describe() + " - " + excluded->Describe());
+}
+
 TEST_F(UnitTerms, KindsAreMadeByNameAndRoundTrip) {
   const struct {
     const char* kind;
