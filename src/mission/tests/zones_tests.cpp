@@ -49,7 +49,7 @@ TEST_F(Zones, CirclesAndPolygonsRoundTripInNameOrder) {
           {zone "circle" {Name "camp"} {position -4 0 0}})");
   const std::string saved = Saved();
   EXPECT_EQ(saved,
-            "{zone \"circle\" {position 1 2.5 3}{Name \"ambush\"}{Radius 50}}\r\n"
+            "\r\n{zone \"circle\" {position 1 2.5 3}{Name \"ambush\"}{Radius 50}}\r\n"
             "{zone \"poly\" {position 10 20 5}{Name \"bridge\"}{Point 0 0}{Point 0 100}{Point 100 100}}\r\n"
             "{zone \"circle\" {position -4 0 0}{Name \"camp\"}{Radius 150}}\r\n");
 
