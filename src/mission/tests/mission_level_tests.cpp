@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/eventable.h"
 #include "core/quant_control.h"
 #include "entity/descriptions.h"
 #include "io/key_tree.h"
@@ -63,6 +64,13 @@ class MissionLevel : public IoTests::GameFolderTest {
     IoTests::GameFolderTest::TearDown();
   }
 
+  // Game time moves on by `ms` and the quant event goes to every listener.
+  static void Quant(int32_t ms) {
+    Core::GetQuantControl().SetTime(Core::GetQuantControl().GetTime() + ms);
+    eEvent quant;
+    quant.id = Helper::kEventQuant;
+    eEvent::Send(quant);
+  }
   static Scene::eLevelLocation Location(const char* text) {
     Scene::eLevelLocation location;
     location.Parse(text);
@@ -108,8 +116,12 @@ TEST_F(MissionLevel, ASavedGameResumesEventsValuesAndTheObjective) {
   Scene::eScreenShotView::SetPathSource(nullptr);
   manager.LoadLevel(Location("test:m1"));
   ASSERT_TRUE(Scene::IsPlayRunning());
+  // The first scene's quant applies delayed settings: the events heard its
+  // set-up even though nothing had asked for them before.
   Helper::eEvents& events = Helper::Events();
-  events.Set(eEventId("alarm"), 1, 0.0f);
+  events.Set(eEventId("alarm"), 1, 0.5f);
+  Quant(500);
+  EXPECT_EQ(*events.Find(eEventId("alarm")), 1);
   events.Set(eEventId("door"), 1, 2.0f);
   Helper::Vars().FindVar("kills")->SetValue(7);
   Helper::Tasks().SetCurrent(1);
@@ -128,11 +140,7 @@ TEST_F(MissionLevel, ASavedGameResumesEventsValuesAndTheObjective) {
   EXPECT_EQ(Read("save/second/mission.scn"), mission);
 
   // The pending setting falls due two seconds of game time on.
-  const int32_t now = Core::GetQuantControl().GetTime();
-  Core::GetQuantControl().SetTime(now + 2000);
-  eEvent quant;
-  quant.id = Helper::kEventQuant;
-  events.HandleEvent(quant);
+  Quant(2000);
   EXPECT_EQ(*events.Find(eEventId("door")), 1);
 }
 
