@@ -7,6 +7,7 @@
 #include "mission/mission_command.h"
 #include "mission/selector.h"
 #include "mission/thread_statement.h"
+#include "mission/trigger.h"
 #include "scene/actor_services.h"
 #include "scene/scene_object.h"
 
@@ -136,7 +137,7 @@ void Start(const eCommandContext& context) {
   if (!executer->current) return;
   for (const std::unique_ptr<eExecuter>& running : Manager().Executers()) {
     if (executer->trigger && running->trigger == executer->trigger) {
-      ERROR_WARNING_FMT(eFormat("Multiply threads spawned by trigger %1%") << std::string("?"));
+      ERROR_WARNING_FMT(eFormat("Multiply threads spawned by trigger %1%") << executer->trigger->GetName().GetText());
       break;
     }
     if (executer->waypoint && running->waypoint == executer->waypoint) break;

@@ -25,6 +25,7 @@
 #include "mission/remapable_id.h"
 
 class eActor;
+class eLineMesh;
 
 namespace Helper {
 
@@ -78,6 +79,9 @@ class eWaypoint : public ePointed {
 
   void Read(int32_t phase, eSDLReader& reader) override;
   void WriteWaypoint(eSDLWriter& writer) const;
+  // The editor's drawing: the view, the name above the position and the
+  // vertical offset as a line.
+  void DrawEditor(Render::eContext& context, eLineMesh& lines);
 
   const eRemapableId& GetWaypointName() const { return name_; }
   const eRemapableId& GetGroup() const { return group_; }

@@ -148,6 +148,7 @@ void eWaypoints::Clear() {
   currentGroup_ = eRemapableId();
   view_ = nullptr;
   viewLooked_ = false;
+  lines_ = nullptr;
 }
 
 void eWaypoints::Save(eSDLWriter& writer) const {

@@ -23,6 +23,9 @@
 #include "mission/remapable_id.h"
 #include "mission/waypoint.h"
 #include "platform/counted_ref.h"
+#include "view/line_mesh.h"
+
+class eFrustum;
 
 class eSDLReader;
 class eSDLWriter;
@@ -71,6 +74,11 @@ class eWaypoints : public eHelpers {
   const eRemapableId& GetHighlightedFrom() const { return highlightFrom_; }
   const eRemapableId& GetHighlightedTo() const { return highlightTo_; }
 
+  // The editor's drawing: every selected waypoint in the camera's view and
+  // an arrow for every link from or to one.
+  void Draw(Render::eContext& context);
+  // The same into the caller's line mesh, against the frustum given.
+  void DrawInto(Render::eContext& context, eLineMesh& lines, const eFrustum& view);
   // The waypoints' shared view ("editor/view/waypoint"), made on first use.
   eBone* GetView();
 
@@ -92,6 +100,7 @@ class eWaypoints : public eHelpers {
   eUIDManager ids_{kIdCapacity};
   tRef<eBone> view_;
   bool viewLooked_ = false;
+  tRef<eLineMesh> lines_;
 };
 
 }  // namespace Helper

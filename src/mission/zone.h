@@ -24,6 +24,7 @@
 #include "mission/remapable_id.h"
 
 class eGameEntity;
+class eLineMesh;
 
 namespace Helper {
 
@@ -67,6 +68,10 @@ class eZone : public ePointed {
   // "position", "Name" and the kind's blocks.
   void WriteZone(eSDLWriter& writer) const;
 
+  // The editor's drawing: the view, the name over the position, and the
+  // outline 3 units above the terrain into the line mesh.
+  void DrawEditor(Render::eContext& context, eLineMesh& lines);
+
   // The name read from the file (empty when the entry had none).
   const eRemapableId& GetNameRead() const { return nameRead_; }
 
@@ -78,6 +83,9 @@ class eZone : public ePointed {
  protected:
   virtual void ReadOwn(int32_t id, eSDLReader& reader) = 0;
   virtual void WriteOwn(eSDLWriter& writer) const = 0;
+  virtual void DrawOutline(eLineMesh& lines, uint32_t colour) const = 0;
+  // The outline's colour: selected, highlighted or plain.
+  virtual uint32_t OutlineColour() const;
 
  private:
   friend class eZones;
@@ -101,6 +109,7 @@ class eZoneCircle : public eZone {
  protected:
   void ReadOwn(int32_t id, eSDLReader& reader) override;
   void WriteOwn(eSDLWriter& writer) const override;
+  void DrawOutline(eLineMesh& lines, uint32_t colour) const override;
 };
 
 class eZonePolygonal : public eZone {
@@ -119,6 +128,9 @@ class eZonePolygonal : public eZone {
  protected:
   void ReadOwn(int32_t id, eSDLReader& reader) override;
   void WriteOwn(eSDLWriter& writer) const override;
+  void DrawOutline(eLineMesh& lines, uint32_t colour) const override;
+  // Polygons that are not convex stand out.
+  uint32_t OutlineColour() const override;
 };
 
 }  // namespace Helper

@@ -76,6 +76,7 @@ bool eZones::Rename(eZone& zone, const eRemapableId& name) {
 }
 
 void eZones::Clear() {
+  lines_ = nullptr;
   view_ = nullptr;
   viewLooked_ = false;
   zones_.clear();

@@ -20,6 +20,7 @@
 #include "mission/remapable_id.h"
 #include "mission/zone.h"
 #include "platform/counted_ref.h"
+#include "view/line_mesh.h"
 
 class eSDLReader;
 class eSDLWriter;
@@ -61,6 +62,8 @@ class eZones : public eHelpers {
 
   void HandleEvent(eEvent& event) override;
 
+  // The editor's drawing of every zone, in name order.
+  void Draw(Render::eContext& context);
   // The shared view of zones ("editor/view/zone"), made on first use.
   eBone* GetView();
 
@@ -70,6 +73,7 @@ class eZones : public eHelpers {
   std::map<eRemapableId, tRef<eZone>> zones_;
   tRef<eBone> view_;
   bool viewLooked_ = false;
+  tRef<eLineMesh> lines_;
 };
 
 }  // namespace Helper

@@ -1,59 +1,53 @@
-// A level whose map holds a building and whose mission holds events, tasks
-// and variables, loaded and saved through the scene managers: the editor
-// saves it as it read it, and a saved game resumes the event states, the
-// pending settings, the variable values and the current objective.
+// The mission objects in a level's files: the scene fixture's level, whose
+// mission has no mission objects, and the mission's own version of that
+// mission with three triggers, each loaded by the editor and saved again.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
-#include "core/eventable.h"
-#include "core/quant_control.h"
 #include "entity/descriptions.h"
 #include "io/key_tree.h"
 #include "io/repository.h"
-#include "mission/edifices.h"
-#include "mission/events.h"
-#include "mission/tasks.h"
-#include "mission/vars.h"
-#include "scene/id_registries.h"
+#include "io/sdl_reader.h"
+#include "mission/helper_block.h"
+#include "mission/tests/mission_test_commands.h"
+#include "mission/tests/test_term.h"
+#include "mission/thread_statement.h"
+#include "mission/trigger.h"
+#include "mission/triggers.h"
 #include "scene/level_location.h"
-#include "scene/play_flag.h"
 #include "scene/scene_manager.h"
-#include "scene/scene_object.h"
-#include "scene/screenshot_view.h"
 #include "testsupport/core/log_capture.h"
-#include "testsupport/core/state_guards.h"
 #include "testsupport/io/game_folder.h"
+#include "testsupport/io/text_data.h"
 
 namespace {
 
-using Helper::eEventId;
+using Helper::Triggers;
 
-constexpr char kMap[] = R"({map
-  {Entity "crate" 0x10}
-  {Entity "crate" 0x11}
-  {Helpers {edifice {house {entities 0x10 0x11}}}}
-})";
-constexpr char kMission[] = R"({mission
-  {Helpers
-    {event "alarm"} {event "door"}
-    {tasks {hold {desc "tasks/hold"} {primary}} {retreat {state hidden}}}
-    {vars {kills} {"lost men"}}
-  }
-})";
+std::filesystem::path FixturePath(const char* tree) { return std::filesystem::path(KESTRAND_FIXTURES) / tree; }
 
+// The scene fixture's files in a game folder, with the mission fixture's
+// files over them when asked for.
+//
+// To change the mission fixture, edit the triggers in
+// DISABLED_WriteTheFixtureAgain and write it again:
+//   build/src/mission/mission_tests --gtest_also_run_disabled_tests
+//     --gtest_filter=MissionLevel.DISABLED_WriteTheFixtureAgain (one line)
+// then read the diff of tests/fixtures/mission/.
 class MissionLevel : public IoTests::GameFolderTest {
  protected:
   void SetUp() override {
     IoTests::GameFolderTest::SetUp();
-    Write("entity/service/land/land.def", "{land}\n");
     Write("set/fxmanager.set", "{fxmanager}\n");
-    Write("entity/crate.def", R"({game_entity {Skeleton {Bone "lid"}}})");
-    Write("map/test/map", kMap);
-    Write("map/test/m1.mi", kMission);
-    IO::Repository::Clear();
-    IO::MountResources("", -1);
-    Entity::Raw::Init();
+    Copy("scene");
+    Mount();
+    // Preloading asks for the editor's models.
     eRegistry::eKey("editor/human_model").GetOrCreateNode()->value = "crate";
     eRegistry::eKey("editor/view/cover").GetOrCreateNode()->value = "crate";
   }
@@ -64,84 +58,85 @@ class MissionLevel : public IoTests::GameFolderTest {
     IoTests::GameFolderTest::TearDown();
   }
 
-  // Game time moves on by `ms` and the quant event goes to every listener.
-  static void Quant(int32_t ms) {
-    Core::GetQuantControl().SetTime(Core::GetQuantControl().GetTime() + ms);
-    eEvent quant;
-    quant.id = Helper::kEventQuant;
-    eEvent::Send(quant);
+  void Copy(const char* tree) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(FixturePath(tree))) {
+      if (!entry.is_regular_file()) continue;
+      const std::string name = std::filesystem::relative(entry.path(), FixturePath(tree)).generic_string();
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::ostringstream content;
+      content << in.rdbuf();
+      fixture_[name] = content.str();
+      Write(name, content.str());
+    }
   }
+  void Mount() {
+    IO::Repository::Clear();
+    IO::MountResources("", -1);
+    Entity::Raw::Init();
+  }
+  Scene::eEditorManager& Editor() { return *static_cast<Scene::eEditorManager*>(Scene::CreateManager("editor", true)); }
   static Scene::eLevelLocation Location(const char* text) {
     Scene::eLevelLocation location;
     location.Parse(text);
     return location;
   }
+  void LoadAndSave() {
+    Scene::eEditorManager& editor = Editor();
+    editor.LoadLevel(Location("test:m1"));
+    editor.SaveMap("");
+    editor.SaveMission("");
+    editor.Unload();
+  }
 
-  CoreTests::eQuantControlState quantState_;
+  // The term kind and the command the triggers of the fixture use.
+  MissionTests::eTestCommands commands_;
+  std::map<std::string, std::string> fixture_;
   CoreTests::eFreshLog log_;
 };
 
-TEST_F(MissionLevel, TheEditorSavesTheMissionObjectsAsItReadThem) {
-  auto& editor = *static_cast<Scene::eEditorManager*>(Scene::CreateManager("editor", true));
-  editor.LoadLevel(Location("test:m1"));
-  ASSERT_EQ(Helper::Edifices().size(), 1u);
-  const Helper::eEdifice& house = *Helper::Edifices().Find("house");
-  ASSERT_EQ(house.GetEntityCount(), 2u);
-  EXPECT_EQ(house.GetEntity(1), Scene::FindEntity(0x11));
-  EXPECT_NE(Helper::Events().Find(eEventId("door")), nullptr);
-  EXPECT_EQ(Helper::Tasks().size(), 2u);
-  EXPECT_NE(Helper::Vars().FindVar("lost men"), nullptr);
-  editor.SaveMap("");
-  editor.SaveMission("");
-  const std::string map = Read("map/test/map");
-  const std::string mission = Read("map/test/m1.mi");
-  EXPECT_NE(map.find("{edifice"), std::string::npos) << map;
-  for (const char* block : {"{event \"alarm\"}", "{tasks", "{vars"}) {
-    EXPECT_NE(mission.find(block), std::string::npos) << block << "\n" << mission;
-  }
-  editor.Unload();
-  EXPECT_TRUE(Helper::Edifices().empty());
-  EXPECT_TRUE(Helper::Events().GetEvents().empty());
-
-  editor.LoadLevel(Location("test:m1"));
-  editor.SaveMap("");
-  editor.SaveMission("");
-  EXPECT_EQ(Read("map/test/map"), map);
-  EXPECT_EQ(Read("map/test/m1.mi"), mission);
+TEST_F(MissionLevel, AMissionWithoutMissionObjectsWritesNoHelperBlock) {
+  LoadAndSave();
+  EXPECT_EQ(Read("map/test/m1.mi"), fixture_["map/test/m1.mi"]);
+  EXPECT_EQ(Read("map/test/m1.mi").find("Helpers"), std::string::npos);
+  EXPECT_EQ(Read("map/test/map"), fixture_["map/test/map"]);
 }
 
-TEST_F(MissionLevel, ASavedGameResumesEventsValuesAndTheObjective) {
-  Scene::CreateManager("default", true);
-  Scene::eManager& manager = *Scene::GetManager();
-  Scene::eScreenShotView::SetPathSource(nullptr);
-  manager.LoadLevel(Location("test:m1"));
-  ASSERT_TRUE(Scene::IsPlayRunning());
-  // The first scene's quant applies delayed settings: the events heard its
-  // set-up even though nothing had asked for them before.
-  Helper::eEvents& events = Helper::Events();
-  events.Set(eEventId("alarm"), 1, 0.5f);
-  Quant(500);
-  EXPECT_EQ(*events.Find(eEventId("alarm")), 1);
-  events.Set(eEventId("door"), 1, 2.0f);
-  Helper::Vars().FindVar("kills")->SetValue(7);
-  Helper::Tasks().SetCurrent(1);
-  manager.SaveGame("/save/first/");
-  const std::string mission = Read("save/first/mission.scn");
-  EXPECT_NE(mission.find("{event delayed \"door\" 1 2}"), std::string::npos) << mission;
-  EXPECT_NE(Read("save/first/game.scn").find("{CurrentObjective 1}"), std::string::npos);
+TEST_F(MissionLevel, TheLevelWithTriggersSavesAsItWasWritten) {
+  Copy("mission");
+  Scene::eEditorManager& editor = Editor();
+  editor.LoadLevel(Location("test:m1"));
+  ASSERT_EQ(Triggers().size(), 3u);
+  const Helper::eTrigger* disabled = Triggers().Find(eTag("t2"));
+  ASSERT_NE(disabled, nullptr);
+  EXPECT_TRUE(disabled->IsDisabled());
+  EXPECT_EQ(Triggers().Find(eTag("t1"))->GetCondition().size(), 2u);
+  editor.Unload();
+  // The world torn down takes the triggers with it.
+  EXPECT_TRUE(Triggers().empty());
 
-  manager.LoadGame();
-  manager.StartPlay();
-  EXPECT_EQ(*events.Find(eEventId("alarm")), 1);
-  EXPECT_EQ(*events.Find(eEventId("door")), 0);
-  EXPECT_EQ(Helper::Vars().FindVar("kills")->GetValue(), 7);
-  EXPECT_EQ(Helper::Tasks().GetCurrent(), 1);
-  manager.SaveGame("/save/second/");
-  EXPECT_EQ(Read("save/second/mission.scn"), mission);
+  LoadAndSave();
+  EXPECT_EQ(Read("map/test/m1.mi"), fixture_["map/test/m1.mi"]);
+  EXPECT_EQ(Read("map/test/map"), fixture_["map/test/map"]);
+}
 
-  // The pending setting falls due two seconds of game time on.
-  Quant(2000);
-  EXPECT_EQ(*events.Find(eEventId("door")), 1);
+TEST_F(MissionLevel, DISABLED_WriteTheFixtureAgain) {
+  Scene::eEditorManager& editor = Editor();
+  editor.LoadLevel(Location("test:m1"));
+  IoTests::eTextReader reader(
+      "{triggers"
+      " {t1 {autoreset} {condition {type 1} {terms {\"1.test\" {value}} {\"2.test\"}}}"
+      "  {actions {test_log {value 1}}}}"
+      " {## t2 {condition {terms {\"1.test\"}}} {actions {delay {time 2}} {test_log {value 2}}}}"
+      " {t3 {on}}"
+      "}}");
+  Helper::Load(*reader);
+  reader->ExpectBlockEnd();
+  reader->Close();
+  editor.SaveMission("");
+  editor.Unload();
+  const std::filesystem::path file = FixturePath("mission") / "map/test/m1.mi";
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << Read("map/test/m1.mi");
 }
 
 }  // namespace

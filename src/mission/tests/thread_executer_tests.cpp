@@ -8,6 +8,8 @@
 #include "mission/thread_executer.h"
 #include "mission/thread_statement.h"
 #include "mission/thread_statements.h"
+#include "mission/trigger.h"
+#include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 
 namespace thread_executer_tests {
@@ -89,6 +91,22 @@ TEST_F(ThreadExecuter, AThreadStartedByACommandRunsItsBlockWithTheCallersContext
   ASSERT_EQ(MissionTests::CommandLog().size(), 2u);
   EXPECT_EQ(MissionTests::CommandLog()[1].value, 2);
   EXPECT_EQ(MissionTests::CommandLog()[1].time, 500);
+}
+
+TEST_F(ThreadExecuter, ASecondThreadOfATriggerWhoseThreadRunsIsWarnedAboutAndBothRun) {
+  const auto program = ReadProgram("{delay {time 1}} {test_log}");
+  Helper::eTrigger trigger;
+  trigger.SetName("Alarm");
+  Helper::eCommandContext context;
+  context.trigger = &trigger;
+  CoreTests::eWarnings warnings;
+  Start(*program, context);
+  Start(*program, context);
+  EXPECT_EQ(warnings.Count("Multiply threads spawned by trigger alarm"), 1u);
+  ASSERT_EQ(Manager().Executers().size(), 2u);
+  for (int i = 0; i < 10; ++i) RunQuant(100);
+  EXPECT_EQ(LoggedTimes(), (std::vector<int32_t>{1000, 1000}));
+  EXPECT_EQ(MissionTests::CommandLog()[0].context.trigger, &trigger);
 }
 
 TEST_F(ThreadExecuter, PathsNameTheItemIndicesFromTheRoot) {
