@@ -217,7 +217,7 @@ BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   // Goals: the query no dearer than twice the plain loop; the coarse levels
   // faster than level 0 alone. Reading also raises no-data cells, builds the
-  // coarse levels and fits a plane for every cell's slope class (about 85 ns
+  // coarse levels and fits a plane for every cell's slope class (about 10 ns
   // a cell here), so its row shows that work over moving the bytes rather
   // than a target; writing packs every cell once.
   return Bench::RunSideBySide(argc, argv,

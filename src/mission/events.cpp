@@ -131,6 +131,9 @@ void eEvents::Save(eSDLWriter& writer) {
 
 namespace {
 
+// Made at start-up, so that it hears the first scene's set-up.
+const eEvents& g_events = Events();
+
 const eBlockBinding g_eventBlock(kBlockEvent, {[](eSDLReader& reader) { Events().Load(reader); },
                                                [](eSDLWriter& writer) { Events().Save(writer); }});
 
