@@ -28,8 +28,8 @@ const eSDLKeyword g_conditionExpression(g_conditionKeywords, "expression", kCond
 const eSDLKeyword g_conditionType(g_conditionKeywords, "type", kConditionType);
 
 // Numbers a term takes when the editor adds it without one.
-constexpr int kFirstFreeNumber = 1;
-constexpr int kLastFreeNumber = 99;
+constexpr int kFirstFreeTermNumber = 1;
+constexpr int kLastFreeTermNumber = 99;
 
 }  // namespace
 
@@ -150,8 +150,8 @@ DDA::eServer* eCondition::CreateItem(const char* name) {
     Core::StringToInt(number, head.c_str());
   } else {
     term = CreateTerm(text);
-    number = kFirstFreeNumber;
-    while (number <= kLastFreeNumber && FindTerm(number) >= 0) ++number;
+    number = kFirstFreeTermNumber;
+    while (number <= kLastFreeTermNumber && FindTerm(number) >= 0) ++number;
   }
   term->SetNumber(static_cast<int16_t>(number));
   return term.release();

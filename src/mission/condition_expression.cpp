@@ -34,7 +34,7 @@ enum class eExpressionOperator : uint8_t { Not, And, Or, Open };
 // A trigger's terms are tested outside any thread: every word is empty.
 const Helper::eCommandContext kConditionContext{};
 
-bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsExpressionDigit(char c) { return c >= '0' && c <= '9'; }
 
 class eExpressionStacks {
  public:
@@ -116,10 +116,10 @@ int eCondition::EvaluateExpression(const std::string& text, bool checkOnly) {
       // its value with every term counted true is false.
       return checkOnly && result != ResultInvalid ? ResultTrue : result;
     }
-    if (IsDecimalDigit(c)) {
+    if (IsExpressionDigit(c)) {
       int number = 0;
       Core::StringToInt(number, at);
-      while (IsDecimalDigit(*at)) ++at;
+      while (IsExpressionDigit(*at)) ++at;
       const int index = FindTerm(number);
       if (index < 0) return ResultInvalid;
       stacks.PushValue(checkOnly || (*this)[static_cast<size_t>(index)]->Evaluate(kConditionContext));

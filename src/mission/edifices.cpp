@@ -177,6 +177,8 @@ void eEdifice::AddEntity(eGameEntity* entity) {
   entities_.emplace_back(entity);
 }
 
+eGameEntity* eEdifice::GetEntity(size_t index) const { return entities_[index].Get(); }
+
 void eEdifice::RemoveEntity(size_t index) {
   if (index < entities_.size()) entities_.erase(entities_.begin() + static_cast<std::ptrdiff_t>(index));
 }

@@ -59,7 +59,7 @@ class eEdifice : public DDA::eServer {
   void RemoveEntity(size_t index);
   size_t GetEntityCount() const { return entities_.size(); }
   // Null once the entity is gone.
-  eGameEntity* GetEntity(size_t index) const { return entities_[index].Get(); }
+  eGameEntity* GetEntity(size_t index) const;
 
   bool IsInside() const { return inside_; }
   int32_t GetNextCheck() const { return nextCheck_; }

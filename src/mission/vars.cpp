@@ -129,6 +129,9 @@ void eVars::HandleEvent(eEvent& event) {
 
 namespace {
 
+// Made at start-up, so that it hears the first scene's tear-down.
+const eVars& g_vars = Vars();
+
 // Names only, except in a saved game (read) and in a save made while the
 // mission runs (written), which keep the values.
 const eBlockBinding g_varsBlock(kBlockVars, {[](eSDLReader& reader) {

@@ -104,6 +104,7 @@ void eZones::Load(eSDLReader& reader) {
 void eZones::Save(eSDLWriter& writer) const {
   for (const auto& [name, zone] : zones_) {
     writer.PushKeywordList(HelperKeywords());
+    writer << eSDLWriter::NewLine;
     writer.OpenBlock(kBlockZone);
     writer.PopKeywordList();
     writer.WriteString(kZoneKinds[zone->GetKind()]);

@@ -4,7 +4,7 @@
 // '{' is) and as a mission file's when it is even (a blank); what was read is then written back as a
 // stopped and as a running mission would save it. Every input must end
 // normally or with a fatal error (Error::eError); a crash, a hang or a
-// sanitizer report is a finding. The scene's tear-down event empties every
+// sanitizer report is a finding. The scene's tear-down events empty every
 // collection after each input, so what one input left cannot hide a fault of
 // the next.
 #include <cstddef>
@@ -63,6 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Error::Clear();
   Scene::Record().loadingGame = false;
   g_playing = false;
+  // The zones go when the tear-down begins, the rest when the world is gone.
+  eEvent destroying;
+  destroying.id = Helper::kEventDestroying;
+  eEvent::Send(destroying);
   eEvent gone;
   gone.id = Helper::kEventWorldGone;
   eEvent::Send(gone);

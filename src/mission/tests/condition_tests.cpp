@@ -21,13 +21,15 @@ using MissionTests::eTestTerm;
 
 // Adds a term by item name ("test" or "<number>.test") as the editor and the
 // "terms" block do, with its value.
-eTestTerm* AddTestTerm(eCondition& condition, const std::string& name, bool value = false) {
+eTestTerm* AddConditionTerm(eCondition& condition, const std::string& name, bool value = false) {
   auto* term = static_cast<eTestTerm*>(condition.FindOrCreate(name.c_str(), nullptr));
   term->value = value;
   return term;
 }
 
-eTestTerm* TestTerm(const eCondition& condition, size_t index) { return static_cast<eTestTerm*>(condition[index]); }
+eTestTerm* ConditionTermAt(const eCondition& condition, size_t index) {
+  return static_cast<eTestTerm*>(condition[index]);
+}
 
 void LoadCondition(eCondition& condition, const std::string& text) {
   IoTests::eTextReader reader(text);
@@ -81,22 +83,25 @@ TEST(ConditionExpression, OperatorsGroupFromTheRightNotWaitsForItsParenthesisAnd
   for (const eExpressionCase& c : cases) {
     SCOPED_TRACE(c.text);
     eCondition condition;
-    AddTestTerm(condition, "1.test", c.term1);
-    AddTestTerm(condition, "2.test", c.term2);
-    AddTestTerm(condition, "3.test", c.term3);
+    AddConditionTerm(condition, "1.test", c.term1);
+    AddConditionTerm(condition, "2.test", c.term2);
+    AddConditionTerm(condition, "3.test", c.term3);
     EXPECT_EQ(condition.EvaluateExpression(c.text, false), c.expected);
     // Checking alone tests no term and answers whether the text is well formed.
-    const int checks = TestTerm(condition, 0)->checks + TestTerm(condition, 1)->checks + TestTerm(condition, 2)->checks;
+    const int checks = ConditionTermAt(condition, 0)->checks + ConditionTermAt(condition, 1)->checks +
+                       ConditionTermAt(condition, 2)->checks;
     EXPECT_EQ(condition.EvaluateExpression(c.text, true), c.expected == 2 ? 2 : 1);
-    EXPECT_EQ(TestTerm(condition, 0)->checks + TestTerm(condition, 1)->checks + TestTerm(condition, 2)->checks, checks);
+    EXPECT_EQ(ConditionTermAt(condition, 0)->checks + ConditionTermAt(condition, 1)->checks +
+                  ConditionTermAt(condition, 2)->checks,
+              checks);
   }
 }
 
 TEST(ConditionExpression, EveryNamedTermIsTestedOnceInTextOrderWithoutShortCircuit) {
   eCondition condition;
-  AddTestTerm(condition, "1.test", false);
-  AddTestTerm(condition, "2.test", true);
-  AddTestTerm(condition, "3.test", true);
+  AddConditionTerm(condition, "1.test", false);
+  AddConditionTerm(condition, "2.test", true);
+  AddConditionTerm(condition, "3.test", true);
   condition.SetExpression("3 | 1 & 2 & 1");
   condition.SetType(eCondition::TypeExpression);
   eTestTerm::Journal().clear();
@@ -104,13 +109,13 @@ TEST(ConditionExpression, EveryNamedTermIsTestedOnceInTextOrderWithoutShortCircu
   EXPECT_EQ(eTestTerm::Journal(), (std::vector<std::string>{"check 3", "check 1", "check 2"}));
   // A new evaluation clears the caches and tests again.
   EXPECT_TRUE(condition.Evaluate("door"));
-  EXPECT_EQ(TestTerm(condition, 0)->checks, 2);
+  EXPECT_EQ(ConditionTermAt(condition, 0)->checks, 2);
 }
 
 TEST(ConditionExpression, ForcedTermsAnswerWithoutBeingTested) {
   eCondition condition;
-  eTestTerm* first = AddTestTerm(condition, "test", true);
-  eTestTerm* second = AddTestTerm(condition, "test", false);
+  eTestTerm* first = AddConditionTerm(condition, "test", true);
+  eTestTerm* second = AddConditionTerm(condition, "test", false);
   condition.SetType(eCondition::TypeAny);
   condition.UpdateExpression();
   ASSERT_EQ(condition.GetExpression(), "1 | 2");
@@ -142,20 +147,20 @@ TEST(Condition, AnEmptyConditionIsTrueWhateverItsTypeAndExpression) {
 TEST(Condition, AFailedExpressionStaysFalseForGoodAndIsReportedOnce) {
   CoreTests::eWarnings warnings;
   eCondition condition;
-  for (const char* name : {"1.test", "2.test", "3.test"}) AddTestTerm(condition, name, true);
+  for (const char* name : {"1.test", "2.test", "3.test"}) AddConditionTerm(condition, name, true);
   condition.SetType(eCondition::TypeExpression);
   condition.SetExpression("1 & 4");
   EXPECT_FALSE(condition.Evaluate("door"));
   EXPECT_TRUE(condition.IsInvalid());
 
-  AddTestTerm(condition, "4.test", true);
+  AddConditionTerm(condition, "4.test", true);
   EXPECT_EQ(condition.EvaluateExpression("1 & 4", false), eCondition::ResultTrue);
   EXPECT_FALSE(condition.Evaluate("door"));
   EXPECT_EQ(warnings.Count("Condition of trigger door is invalid: \"1 & 4\""), 1u);
 
   // A term list with an empty expression is invalid too.
   eCondition unwritten;
-  AddTestTerm(unwritten, "test", true);
+  AddConditionTerm(unwritten, "test", true);
   unwritten.SetType(eCondition::TypeExpression);
   EXPECT_FALSE(unwritten.Evaluate("gate"));
   EXPECT_EQ(warnings.Count("Condition of trigger gate is invalid: \"\""), 1u);
@@ -165,14 +170,14 @@ TEST(Condition, AllAndAnyDeriveTheExpressionFromTheTermNumbersInVectorOrder) {
   eCondition condition;
   condition.UpdateExpression();
   EXPECT_EQ(condition.GetExpression(), "");
-  for (const char* name : {"1.test", "2.test", "5.test"}) AddTestTerm(condition, name);
+  for (const char* name : {"1.test", "2.test", "5.test"}) AddConditionTerm(condition, name);
   condition.UpdateExpression();
   EXPECT_EQ(condition.GetExpression(), "1 & 2 & 5");
 
   eCondition any;
   any.SetType(eCondition::TypeAny);
-  AddTestTerm(any, "7.test");
-  AddTestTerm(any, "3.test");
+  AddConditionTerm(any, "7.test");
+  AddConditionTerm(any, "3.test");
   any.UpdateExpression();
   EXPECT_EQ(any.GetExpression(), "7 | 3");
 
@@ -185,25 +190,25 @@ TEST(Condition, AllAndAnyDeriveTheExpressionFromTheTermNumbersInVectorOrder) {
 
 TEST(Condition, NewTermsTakeTheNumberOfTheirNameOrTheLowestFreeOne) {
   eCondition condition;
-  for (const char* name : {"1.test", "2.test", "4.test"}) AddTestTerm(condition, name);
-  EXPECT_EQ(AddTestTerm(condition, "TEST")->GetNumber(), 3);
+  for (const char* name : {"1.test", "2.test", "4.test"}) AddConditionTerm(condition, name);
+  EXPECT_EQ(AddConditionTerm(condition, "TEST")->GetNumber(), 3);
   EXPECT_EQ(condition.ItemName(condition[3]), "3.test");
   // A number given is taken even when another term has it; the expression
   // then means the first of them.
-  AddTestTerm(condition, "4.test", true);
+  AddConditionTerm(condition, "4.test", true);
   EXPECT_EQ(condition.size(), 5u);
   EXPECT_EQ(condition.FindTerm(4), 2);
   EXPECT_EQ(condition.FindTerm(6), -1);
 
   eCondition full;
-  for (int i = 0; i < 99; ++i) AddTestTerm(full, "test");
+  for (int i = 0; i < 99; ++i) AddConditionTerm(full, "test");
   EXPECT_EQ(full[98]->GetNumber(), 99);
-  EXPECT_EQ(AddTestTerm(full, "test")->GetNumber(), 100);
+  EXPECT_EQ(AddConditionTerm(full, "test")->GetNumber(), 100);
 }
 
 TEST(Condition, TheEditorReachesTermsByItemNameAndOffersEveryRegisteredKind) {
   eCondition condition;
-  AddTestTerm(condition, "3.test");
+  AddConditionTerm(condition, "3.test");
   // The number is a property too; a term keeps its low 16 bits.
   DDA::eValue value;
   value.Set(65536 + 4);
@@ -231,7 +236,7 @@ TEST(Condition, TermsAreMadeByKindNameWithoutRegardToCaseAndAnUnknownKindIsFatal
 
 TEST(Condition, StartAndResetReachEveryTermInOrder) {
   eCondition condition;
-  for (const char* name : {"2.test", "1.test"}) AddTestTerm(condition, name);
+  for (const char* name : {"2.test", "1.test"}) AddConditionTerm(condition, name);
   eTestTerm::Journal().clear();
   condition.Start();
   condition.Reset();
@@ -254,8 +259,8 @@ TEST(Condition, ASearchSeesEveryTermsKindInsideATermContext) {
   condition.Search(empty);
   EXPECT_EQ(empty.seen, (std::vector<std::string>{"push 1", "pop"}));
 
-  AddTestTerm(condition, "2.test");
-  AddTestTerm(condition, "1.test");
+  AddConditionTerm(condition, "2.test");
+  AddConditionTerm(condition, "1.test");
   eConditionSearchRecorder recorder;
   condition.Search(recorder);
   EXPECT_EQ(recorder.seen, (std::vector<std::string>{"push 1", "test", "test", "pop"}));
@@ -268,7 +273,7 @@ TEST(ConditionBlock, AConditionReadsAndWritesItsTypeExpressionAndTermsAndWritesT
   EXPECT_EQ(condition.GetType(), eCondition::TypeAny);
   EXPECT_EQ(condition.GetExpression(), "3 | 7");
   EXPECT_EQ(condition[0]->GetMode(), Helper::eTerm::ModeOff);
-  EXPECT_TRUE(TestTerm(condition, 1)->value);
+  EXPECT_TRUE(ConditionTermAt(condition, 1)->value);
 
   const std::string text = WrittenCondition(condition);
   EXPECT_EQ(text,
@@ -327,7 +332,7 @@ TEST(ConditionBlock, TheObsoleteTermFormIsReadWithAWarningAndWrittenAsTerms) {
   EXPECT_EQ(warnings.Count("Obsolete term format. Resave mission"), 2u);
   ASSERT_EQ(condition.size(), 2u);
   EXPECT_EQ(condition[0]->GetNumber(), 2);
-  EXPECT_TRUE(TestTerm(condition, 0)->value);
+  EXPECT_TRUE(ConditionTermAt(condition, 0)->value);
   EXPECT_EQ(condition[1]->GetNumber(), 5);
   EXPECT_EQ(condition[1]->GetMode(), Helper::eTerm::ModeOn);
   EXPECT_EQ(condition.GetExpression(), "2 & 5");

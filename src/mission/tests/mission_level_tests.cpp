@@ -1,6 +1,8 @@
 // The mission objects in a level's files: the scene fixture's level, whose
 // mission has no mission objects, and the mission's own version of that
-// mission with three triggers, each loaded by the editor and saved again.
+// mission with three triggers, zones, waypoint groups, events, tasks and
+// variables over a map with a building, each loaded by the editor and saved
+// again.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,19 +11,28 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "entity/descriptions.h"
 #include "io/key_tree.h"
 #include "io/repository.h"
 #include "io/sdl_reader.h"
+#include "mission/edifices.h"
+#include "mission/events.h"
 #include "mission/helper_block.h"
+#include "mission/helpers.h"
+#include "mission/tasks.h"
 #include "mission/tests/mission_test_commands.h"
 #include "mission/tests/test_term.h"
 #include "mission/thread_statement.h"
 #include "mission/trigger.h"
 #include "mission/triggers.h"
+#include "mission/vars.h"
+#include "mission/waypoints.h"
+#include "mission/zones.h"
 #include "scene/level_location.h"
 #include "scene/scene_manager.h"
+#include "scene/territory.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/io/game_folder.h"
 #include "testsupport/io/text_data.h"
@@ -110,6 +121,13 @@ TEST_F(MissionLevel, TheLevelWithTriggersSavesAsItWasWritten) {
   ASSERT_NE(disabled, nullptr);
   EXPECT_TRUE(disabled->IsDisabled());
   EXPECT_EQ(Triggers().Find(eTag("t1"))->GetCondition().size(), 2u);
+  // The map's building holds its two entities; the mission declares its
+  // events, tasks and variables.
+  ASSERT_EQ(Helper::Edifices().size(), 1u);
+  EXPECT_EQ(Helper::Edifices().Find("house")->GetEntityCount(), 2u);
+  EXPECT_EQ(Helper::Events().GetEvents().size(), 2u);
+  EXPECT_EQ(Helper::Tasks().size(), 2u);
+  EXPECT_EQ(Helper::Vars().size(), 2u);
   editor.Unload();
   // The world torn down takes the triggers with it.
   EXPECT_TRUE(Triggers().empty());
@@ -117,6 +135,29 @@ TEST_F(MissionLevel, TheLevelWithTriggersSavesAsItWasWritten) {
   LoadAndSave();
   EXPECT_EQ(Read("map/test/m1.mi"), fixture_["map/test/m1.mi"]);
   EXPECT_EQ(Read("map/test/map"), fixture_["map/test/map"]);
+}
+
+TEST_F(MissionLevel, TheLevelsZonesAndWaypointsStandOnItsGroundAndGoWithTheWorld) {
+  Copy("mission");
+  Scene::eEditorManager& editor = Editor();
+  editor.LoadLevel(Location("test:m1"));
+  const Helper::eZones& zones = Helper::eZones::Instance();
+  const Helper::eWaypoints& waypoints = Helper::eWaypoints::Instance();
+  ASSERT_EQ(zones.GetZones().size(), 2u);
+  ASSERT_EQ(waypoints.GetWaypoints().size(), 3u);
+  EXPECT_EQ(waypoints.GetGroups(), std::vector<Helper::eRemapableId>{Helper::eRemapableId("patrol")});
+  // Every position's height is the hill's under it.
+  for (const auto& [name, zone] : zones.GetZones()) {
+    EXPECT_EQ(zone->GetPosition().z, Scene::GetTerrainHeight(zone->GetPosition())) << name.GetText();
+  }
+  const Helper::eWaypoint* patrol = Helper::eWaypoint::Find(Helper::eRemapableId("p1"));
+  ASSERT_NE(patrol, nullptr);
+  EXPECT_GT(patrol->GetPosition().z, 0.0f);
+  EXPECT_EQ(patrol->GetPosition().z, Scene::GetTerrainHeight(patrol->GetPosition()));
+  EXPECT_EQ(patrol->GetCommands().Size(), 1u);
+  editor.Unload();
+  EXPECT_TRUE(zones.GetZones().empty());
+  EXPECT_TRUE(waypoints.GetWaypoints().empty());
 }
 
 TEST_F(MissionLevel, DISABLED_WriteTheFixtureAgain) {
@@ -128,15 +169,33 @@ TEST_F(MissionLevel, DISABLED_WriteTheFixtureAgain) {
       "  {actions {test_log {value 1}}}}"
       " {## t2 {condition {terms {\"1.test\"}}} {actions {delay {time 2}} {test_log {value 2}}}}"
       " {t3 {on}}"
-      "}}");
+      "}"
+      "{zone \"circle\" {position 10 20 0} {Name \"camp\"} {Radius 300}}"
+      "{zone \"poly\" {position 0 0 0} {Name \"ridge\"} {Point 0 0} {Point 0 30} {Point 30 30} {Point 30 0}}"
+      "{waypoints {\"1\" {position 5 5 0} {transition \"2\" {weight 2}}}"
+      "  {\"2\" {position 50 5 0} {radius 80} {transition \"1\" {filter {tag \"guard\"}}}}}"
+      "{waypoints \"patrol\" {\"p1\" {position 0 40 0} {offsetz 12} {transition \"1\"} {commands {test_log {value "
+      "3}}}}}"
+      "{event \"alarm\"} {event \"door\"}"
+      "{tasks {hold {desc \"tasks/hold\"} {primary} {point \"guard\"}} {retreat {state hidden}}}"
+      "{vars {kills} {\"lost men\"}}"
+      "{edifice {house {entities 0x12 0x19}}}"
+      "}");
   Helper::Load(*reader);
   reader->ExpectBlockEnd();
   reader->Close();
+  // Zones and waypoints stand on the ground, as a load leaves them.
+  eEvent initialised;
+  initialised.id = Helper::kEventInitEnding;
+  eEvent::Send(initialised);
+  editor.SaveMap("");
   editor.SaveMission("");
   editor.Unload();
-  const std::filesystem::path file = FixturePath("mission") / "map/test/m1.mi";
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << Read("map/test/m1.mi");
+  for (const char* name : {"map/test/m1.mi", "map/test/map"}) {
+    const std::filesystem::path file = FixturePath("mission") / name;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << Read(name);
+  }
 }
 
 }  // namespace

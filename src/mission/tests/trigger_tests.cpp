@@ -196,11 +196,35 @@ TEST_F(TriggerRuns, TheEditorsOnSwitchRunsNothingAndADisabledTriggerIsLeftAlone)
   EXPECT_EQ(MissionTests::CommandLog().size(), 1u);
 }
 
+// The editor's mission-state view: each trigger shows only its state, and
+// switching it there switches the trigger with its effects.
+TEST_F(TriggerRuns, InTheStateViewATriggerIsOneSwitchThatRunsItsActions) {
+  eTrigger* trigger = Read("{viewed {autoreset} {condition {terms {\"1.test\"}}} {actions {test_log}}}");
+  Triggers().SetPropertyMode(1);
+  DDA::eListing listing;
+  {
+    DDA::eRequest request;
+    request.mode = DDA::eRequest::List;
+    request.listing = &listing;
+    trigger->DDA_Handle();
+  }
+  ASSERT_EQ(listing.size(), 1u);
+  listing[0].value.Set(true);
+  ASSERT_TRUE(DDA::SetFromEditor(*trigger, listing[0]));
+  EXPECT_TRUE(trigger->IsOn());
+  EXPECT_EQ(MissionTests::CommandLog().size(), 1u);
+  listing[0].value.Set(false);
+  ASSERT_TRUE(DDA::SetFromEditor(*trigger, listing[0]));
+  EXPECT_FALSE(trigger->IsOn());
+  EXPECT_EQ(Term(trigger, 0)->resets, 1);
+}
+
 TEST_F(TriggerRuns, ACommandSwitchingOffItsTriggerResetsTheConditionAndALostMissionSwitchesNothing) {
   eTrigger* trigger = Read("{self {condition {terms {\"1.test\" {value}}}} {actions {test_switch_off} {test_log}}}");
   Triggers().Update();
   EXPECT_FALSE(trigger->IsOn());
-  EXPECT_GE(Term(trigger, 0)->resets, 1);
+  // Reset by the command's switch to off, and again once the start returned.
+  EXPECT_EQ(Term(trigger, 0)->resets, 2);
   EXPECT_EQ(MissionTests::CommandLog().size(), 1u);  // the actions went on
 
   // Once the mission is lost no trigger changes state, by test or command.

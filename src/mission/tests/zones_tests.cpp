@@ -49,7 +49,7 @@ TEST_F(Zones, CirclesAndPolygonsRoundTripInNameOrder) {
           {zone "circle" {Name "camp"} {position -4 0 0}})");
   const std::string saved = Saved();
   EXPECT_EQ(saved,
-            "{zone \"circle\" {position 1 2.5 3}{Name \"ambush\"}{Radius 50}}\r\n"
+            "\r\n{zone \"circle\" {position 1 2.5 3}{Name \"ambush\"}{Radius 50}}\r\n"
             "{zone \"poly\" {position 10 20 5}{Name \"bridge\"}{Point 0 0}{Point 0 100}{Point 100 100}}\r\n"
             "{zone \"circle\" {position -4 0 0}{Name \"camp\"}{Radius 150}}\r\n");
 
@@ -116,6 +116,32 @@ TEST_F(Zones, ConvexPolygonsOfEitherWindingCoverTheSameGroundAndConcaveOnesARadi
   }
   // The file keeps the designer's order.
   EXPECT_NE(Saved().find("{Name \"cw\"}{Point 0 0}{Point 0 50}{Point 50 50}{Point 50 0}"), std::string::npos);
+}
+
+TEST_F(Zones, TheEditorInsertsAPointBesideItsNearestTowardsTheNearerNeighbour) {
+  Load(R"({zone "poly" {Name "p"} {position 100 100 0} {Point 0 0} {Point 0 100} {Point 100 100} {Point 100 0}})");
+  auto& polygon = static_cast<Helper::eZonePolygonal&>(Zone("p"));
+  const struct {
+    Vec3 at;
+    int index;
+    Vec2 stored;
+  } cases[] = {
+      {Vec3(105.0f, 130.0f, 0.0f), 1, Vec2(5.0f, 30.0f)},     // nearest (0 0), its successor nearer: after it
+      {Vec3(130.0f, 95.0f, 0.0f), 0, Vec2(30.0f, -5.0f)},     // its predecessor (100 0) nearer: before it
+      {Vec3(200.0f, 200.0f, 0.0f), 3, Vec2(100.0f, 100.0f)},  // on (100 100): after it, both neighbours as near
+  };
+  const std::vector<Vec2> square = polygon.points;
+  for (const auto& c : cases) {
+    polygon.points = square;
+    EXPECT_EQ(polygon.InsertPoint(c.at), c.index);
+    std::vector<Vec2> expected = square;
+    expected.insert(expected.begin() + c.index, c.stored);
+    ASSERT_EQ(polygon.points.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(polygon.points[i].x, expected[i].x) << i;
+      EXPECT_EQ(polygon.points[i].y, expected[i].y) << i;
+    }
+  }
 }
 
 TEST_F(Zones, AUnitCountsWhereItsHoldersGroundCircleIsAndOnlyWhileLinkedWhenInactive) {
