@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "core/quant_control.h"
+#include "dda/value_list.h"
 #include "entity/game_entity.h"
 #include "entity/tests/entity_test_support.h"
 #include "math/box3.h"
 #include "mission/selection_advanced.h"
 #include "mission/selection_filter.h"
+#include "mission/selection_properties.h"
 #include "mission/tests/selection_fixture.h"
 #include "mission/unit_services.h"
 #include "scene/id_registries.h"
@@ -378,6 +380,24 @@ TEST_F(SelectionFilters, TermsDescribeThemselves) {
   DDA::eBrowseItems kinds;
   eFilterTerms().ListNewItemNames(kinds);
   EXPECT_EQ(kinds.Size(), 16u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SelectionFilters, TheEditorOffersZonesTagsKindsAndPlayersByName) {
+  LoadHelpers(R"({zone "circle" {Name "b"}} {zone "circle" {Name "a"}})");
+  Tagged("crate");
+  auto entries = [](const DDA::eParamHints& hints) {
+    const DDA::eBrowseItems& list = DDA::GetValueList(hints, 0);
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < list.Size(); ++i) texts.emplace_back(list.Text(i));
+    return texts;
+  };
+  EXPECT_EQ(entries(Helper::Selection::ZoneNameHints(true)), (std::vector<std::string>{"", "a", "b"}));
+  EXPECT_EQ(entries(Helper::Selection::TagNameHints(true)), (std::vector<std::string>{"", "crate"}));
+  EXPECT_EQ(entries(Helper::Selection::PropTagHints(true)).size(), 5u);
 }
 
 }  // namespace
