@@ -162,7 +162,7 @@ void eFilter::DDA_Handle() {
 // --- Kinds ---------------------------------------------------------------------------
 
 void eSF_Zone::DDA_Handle() {
-  const DDA::eParamHints hints = WrittenWhen(!zone.IsEmpty());
+  const DDA::eParamHints hints = ZoneNameHints(!zone.IsEmpty());
   DDA::Parameter<eRemapableId>("zone", &zone, &hints);
 }
 
@@ -189,7 +189,7 @@ void eSF_Mids::VisitNames(eSearch& search) { search.VisitMids(mids); }
 std::string eSF_Mids::Describe() const { return JoinMids(mids); }
 
 void eSF_Tag::DDA_Handle() {
-  const DDA::eParamHints hints = WrittenWhen(!tag.IsEmpty());
+  const DDA::eParamHints hints = TagNameHints(!tag.IsEmpty());
   DDA::Parameter<eTag>("tag", &tag, &hints);
 }
 
@@ -235,7 +235,7 @@ std::string eSF_Relation::Describe() const {
 }
 
 void eSF_Prop::DDA_Handle() {
-  const DDA::eParamHints hints = WrittenWhen(!prop.IsEmpty());
+  const DDA::eParamHints hints = PropTagHints(!prop.IsEmpty());
   DDA::Parameter<eTag>("prop", &prop, &hints);
 }
 

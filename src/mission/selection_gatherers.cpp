@@ -104,7 +104,7 @@ std::string eSG_Mids::Describe() const {
 }
 
 void eSG_Tag::DDA_Handle() {
-  const DDA::eParamHints hints = WrittenIf(!tag.IsEmpty());
+  const DDA::eParamHints hints = TagNameHints(!tag.IsEmpty());
   DDA::Parameter<eTag>("tag", &tag, &hints);
 }
 
@@ -119,7 +119,7 @@ void eSG_Tag::VisitNames(eSearch& search) { search.VisitTag(tag); }
 std::string eSG_Tag::Describe() const { return (eFormat("\"%1%\"") << tag.GetText()).GetText(); }
 
 void eSG_Zone::DDA_Handle() {
-  const DDA::eParamHints hints = WrittenIf(!zone.IsEmpty());
+  const DDA::eParamHints hints = ZoneNameHints(!zone.IsEmpty());
   DDA::Parameter<eRemapableId>("zone", &zone, &hints);
 }
 

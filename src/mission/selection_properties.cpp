@@ -9,8 +9,11 @@
 #include "dda/dispatcher.h"
 #include "dda/handlers.h"
 #include "dda/operation_record.h"
+#include "dda/value_list.h"
+#include "entity/game_entity.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
+#include "mission/zones.h"
 #include "scene/id_registries.h"
 #include "scene/players.h"
 
@@ -26,8 +29,7 @@ struct eTextForm {
   std::function<void(eSDLWriter&)> write;
 };
 
-bool DeclareTextForm(const char* name, bool write, const eTextForm& form) {
-  DDA::eParamHints hints;
+bool DeclareTextForm(const char* name, bool write, const eTextForm& form, DDA::eParamHints hints = {}) {
   hints.SetFlag(DDA::eParamHints::FlagWrite, write);
   const int code = DDA::DeclareParameter(name, &typeid(std::string), hints);
   DDA::eOperation* operation = DDA::CurrentOperation();
@@ -89,6 +91,37 @@ int32_t PlayerOfEntry(const std::string& text) {
 
 std::string EntryOfPlayer(uint8_t player) { return player == 255 ? "-" : std::to_string(player); }
 
+// "-", then the players of the count in force.
+void ListPlayers(DDA::eBrowseItems& list, intptr_t, int) {
+  list.Add("-");
+  for (int32_t player = 0; player < Scene::GetPlayerCount(); ++player) list.Add(std::to_string(player).c_str());
+}
+
+void ListZoneNames(DDA::eBrowseItems& list, intptr_t, int) {
+  list.Add("");
+  for (const auto& [name, zone] : eZones::Instance().GetZones()) list.Add(name.GetText().c_str());
+}
+
+void ListTagsInUse(DDA::eBrowseItems& list, intptr_t, int) {
+  list.Add("");
+  eTags tags;
+  eGameEntity::CollectTags(tags);
+  for (const eTag& tag : tags) list.Add(tag.GetText().c_str());
+}
+
+void ListPropTags(DDA::eBrowseItems& list, intptr_t, int) {
+  for (const char* kind : {"human", "creature", "car", "tank", "vehicle"}) list.Add(kind);
+}
+
+DDA::eParamHints ListedTextHints(bool write, DDA::eListCallback list) {
+  DDA::eParamHints hints;
+  hints.SetEditor(DDA::eParamHints::EditorCombo);
+  hints.SetListMode(DDA::eParamHints::ListText);
+  hints.SetListCallback(list, 0);
+  hints.SetFlag(DDA::eParamHints::FlagWrite, write);
+  return hints;
+}
+
 }  // namespace
 
 bool DeclareMids(const char* name, eMids& mids) {
@@ -135,7 +168,7 @@ bool DeclarePlayer(const char* name, uint8_t& player) {
     player = static_cast<uint8_t>(id < 0 ? 255 : id);
   };
   form.write = [&player](eSDLWriter& writer) { writer.WriteString(EntryOfPlayer(player)); };
-  return DeclareTextForm(name, player != 255, form);
+  return DeclareTextForm(name, player != 255, form, ListedTextHints(player != 255, &ListPlayers));
 }
 
 bool DeclareNamedValue(const char* name, int32_t& value, const Core::eNamedEntry<int32_t>* table, bool write) {
@@ -205,6 +238,10 @@ bool DeclareTagList(const char* name, eTags& tags) {
   };
   return DeclareTextForm(name, !tags.IsEmpty(), form);
 }
+
+DDA::eParamHints ZoneNameHints(bool write) { return ListedTextHints(write, &ListZoneNames); }
+DDA::eParamHints TagNameHints(bool write) { return ListedTextHints(write, &ListTagsInUse); }
+DDA::eParamHints PropTagHints(bool write) { return ListedTextHints(write, &ListPropTags); }
 
 std::string PlayerColourName(uint8_t player) { return eRGBAColor(Scene::GetPlayerColor(player)).ToString(); }
 

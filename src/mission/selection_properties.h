@@ -11,6 +11,7 @@
 
 #include "core/named_entry.h"
 #include "core/tags.h"
+#include "dda/param_hints.h"
 #include "mission/search.h"
 
 namespace Helper::Selection {
@@ -38,6 +39,13 @@ bool DeclareStrings(const char* name, std::vector<std::string>& strings);
 
 // The tags as quoted strings on one line, written when not empty.
 bool DeclareTagList(const char* name, eTags& tags);
+
+// Hints of a name property the editor offers from a list (a combo box of
+// texts): the empty name and every zone name, the empty name and every tag
+// in use, or the five kind names a "prop" term offers. Written when `write`.
+DDA::eParamHints ZoneNameHints(bool write);
+DDA::eParamHints TagNameHints(bool write);
+DDA::eParamHints PropTagHints(bool write);
 
 // The name of the player's colour, for the editor's colour markup.
 std::string PlayerColourName(uint8_t player);
