@@ -80,8 +80,8 @@ bool eASE_Standart::IsEmpty() const {
 }
 
 bool eASE_Standart::Test(eGameEntity* entity, uint32_t mask) const {
-  // Excluded entities (shut down) are never picked.
-  if (entity == nullptr || entity->HasState(eEntity::StateShutDown)) return false;
+  // Hidden entities are excluded: never picked.
+  if (entity == nullptr || entity->HasState(eEntity::StateHidden)) return false;
   if ((mask & MaskTag) != 0 && !entity->GetTags().Contains(tag)) return false;
   Scene::eActorCalls& actors = Scene::ActorCalls();
   eActor* actor = (entity->GetKind() & eEntity::KindActor) != 0 ? actors.fromEntity(entity) : nullptr;
@@ -177,9 +177,7 @@ void eASE_Standart::Select(eSelectionList& out, bool actorsOnly) {
   } else {
     for (const auto& [id, actor] : Scene::GetActorMap()) {
       eGameEntity* entity = StandardEntityOf(actor);
-      // Units taken inside a vehicle or building are inactive: the scan
-      // skips them, though their ids, tags and zones still find them.
-      if (entity == nullptr || entity->HasState(eEntity::StateHidden)) continue;
+      if (entity == nullptr || entity->HasState(eEntity::StateInactive)) continue;
       if (Test(entity, mask)) out.push_back(entity);
     }
   }

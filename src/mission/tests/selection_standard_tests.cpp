@@ -114,8 +114,8 @@ TEST_F(StandardEngine, APlayerWithARelationSelectsByDiplomacyAndMasks) {
   // A relation without a player tests nothing, yet selects every active
   // actor that is not excluded.
   Engine().player = eASE_Standart::kNoPlayer;
-  enemy->SetState(eEntity::StateHidden, true);
-  ally->SetState(eEntity::StateShutDown, true);
+  enemy->SetState(eEntity::StateInactive, true);
+  ally->SetState(eEntity::StateHidden, true);
   EXPECT_EQ(Entities(), (eSelectionList{own, masked, beaten, neutral}));
 }
 
@@ -154,10 +154,10 @@ TEST_F(StandardEngine, StatesAskTheUnitsParts) {
     Engine().state = c.state;
     EXPECT_EQ(Entities(), c.selected) << c.state;
   }
-  // The rider sits inside: the scan of every actor skips it, its id finds it.
+  // The rider sits inside, hidden: nothing picks it.
   Engine().state = eASE_Standart::StateNone;
   Engine().mids = {4};
-  EXPECT_EQ(Entities(), (eSelectionList{rider}));
+  EXPECT_TRUE(Entities().empty());
   Engine().mids.clear();
   Engine().type = -1;
   EXPECT_EQ(Entities(), (eSelectionList{crewed, empty, walker}));

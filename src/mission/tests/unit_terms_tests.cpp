@@ -129,33 +129,35 @@ TEST_F(UnitTerms, CrewCountsSelectedUnitsInTheCrewPlaces) {
   eActorEntity* aboard = Human(1, 0, 0);
   Human(2, 0, 0);
   ASSERT_TRUE(vehicle->GetPlacer().TakePlace(aboard, 0));
-  Helper::eTerm_crew term;
-  term.vehicle = {10};
-  Pick(term.units, {1, 2});
-  EXPECT_FALSE(Holds(term));
-  term.atLeastOne = true;
-  EXPECT_TRUE(Holds(term));
-  Pick(term.units, {1});
-  term.atLeastOne = false;
-  EXPECT_TRUE(Holds(term));
-  EXPECT_EQ(TextOf(term), "V[10] [1]");
+  // A unit inside is hidden, which the standard engine never picks: the
+  // crew is selected by the advanced engine.
+  MissionTests::eBlockOwner<Helper::eTerm_crew> both;
+  both.Unpacked("{vehicle 10}{units {source advanced}{group {select {mids {mids 1 2}}}}}");
+  EXPECT_FALSE(Holds(both.held));
+  both.held.atLeastOne = true;
+  EXPECT_TRUE(Holds(both.held));
+  MissionTests::eBlockOwner<Helper::eTerm_crew> one;
+  one.Unpacked("{vehicle 10}{units {source advanced}{group {select {mids {mids 1}}}}}");
+  EXPECT_TRUE(Holds(one.held));
+  EXPECT_EQ(TextOf(one.held), "V[10] [*1]");
   // A vehicle id that names no actor (destroyed and gone) is false.
-  term.vehicle = {99};
-  EXPECT_FALSE(Holds(term));
+  one.held.vehicle = {99};
+  EXPECT_FALSE(Holds(one.held));
   // The vehicle by its selection.
-  term.vehicle.clear();
-  Pick(term.vehicleSelector, {10});
-  EXPECT_TRUE(Holds(term));
-  EXPECT_EQ(TextOf(term), "[10] [1]");
+  one.held.vehicle.clear();
+  Pick(one.held.vehicleSelector, {10});
+  EXPECT_TRUE(Holds(one.held));
+  EXPECT_EQ(TextOf(one.held), "[10] [*1]");
 
   // Linked: the rider's parent is the vehicle; a default selection is false.
-  Helper::eTerm_linked linked;
-  Pick(linked.source, {1});
-  EXPECT_FALSE(Holds(linked));
-  Pick(linked.destination, {10});
-  EXPECT_TRUE(Holds(linked));
-  Pick(linked.source, {2});
-  EXPECT_FALSE(Holds(linked));
+  MissionTests::eBlockOwner<Helper::eTerm_linked> linked;
+  linked.Unpacked("{source {source advanced}{group {select {mids {mids 1}}}}}");
+  EXPECT_FALSE(Holds(linked.held));
+  Pick(linked.held.destination, {10});
+  EXPECT_TRUE(Holds(linked.held));
+  MissionTests::eBlockOwner<Helper::eTerm_linked> walker;
+  walker.Unpacked("{source {mids 2}}{destination {mids 10}}");
+  EXPECT_FALSE(Holds(walker.held));
   vehicle->GetPlacer().FreePlace(0);
 }
 
