@@ -4,17 +4,14 @@
 #include <string>
 
 #include "core/error.h"
-#include "core/rgba_color.h"
 #include "dda/enumeration.h"
 #include "dda/handlers.h"
 #include "dda/operation_record.h"
-#include "dda/value.h"
+#include "dda/request.h"
 #include "entity/boarder.h"
 #include "entity/entity.h"
 #include "entity/game_entity.h"
 #include "entity/placer.h"
-#include "io/sdl_reader.h"
-#include "io/sdl_writer.h"
 #include "mission/remapable_id_parameter.h"
 #include "mission/selection_properties.h"
 #include "mission/text_builder.h"
@@ -206,9 +203,9 @@ void eASE_Standart::Describe(eTextBuilder& builder) const {
 
 void eASE_Standart::HandleCriteria() {
   DeclareMids("mids", mids);
-  const DDA::eParamHints tagHints(DDA::eParamHints::FlagWrite, !tag.IsEmpty());
+  const DDA::eParamHints tagHints = TagNameHints(!tag.IsEmpty());
   DDA::Parameter<eTag>("tag", &tag, &tagHints);
-  const DDA::eParamHints zoneHints(DDA::eParamHints::FlagWrite, !zone.IsEmpty());
+  const DDA::eParamHints zoneHints = ZoneNameHints(!zone.IsEmpty());
   DDA::HandleRemapableIdParameter("zone", &zone, &zoneHints);
   DeclarePlayer("player", player);
   if (player != kNoPlayer) DeclareNamedValue("relation", relation, kStandardRelations, relation != RelationNone);
