@@ -61,6 +61,7 @@ targets=(
   "mission condition_fuzz src/mission/fuzz/condition.dict"
   "mission mission_objects_fuzz src/io/fuzz/sdl_reader.dict"
   "mission waypoint_iterator_fuzz src/io/fuzz/sdl_reader.dict"
+  "mission mission_files_fuzz src/mission/fuzz/mission_files.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -216,6 +217,9 @@ seeds_condition_fuzz() { copy_seeds "$1" src/mission/fuzz/condition_seeds/*; }
 seeds_mission_objects_fuzz() { copy_seeds "$1" src/mission/fuzz/mission_objects_seeds/*; }
 # A route iterator forward, backward with an actor, and with an unknown direction.
 seeds_waypoint_iterator_fuzz() { copy_seeds "$1" src/mission/fuzz/waypoint_iterator_seeds/*; }
+# A mission with functions, triggers and statements of every kind, and a
+# saved game with its running threads.
+seeds_mission_files_fuzz() { copy_seeds "$1" src/mission/fuzz/mission_file_seeds/*; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

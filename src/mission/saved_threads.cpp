@@ -117,6 +117,7 @@ void SaveThread(eSDLWriter& writer, eExecuter& executer) {
     WarnDropped(OwnerName(executer));
     return;
   }
+  writer << eSDLWriter::NewLine;
   writer.Stream().WriteToken(eSDLToken::BlockStart);
   if (executer.trigger || executer.waypoint) {
     writer.WriteKeyword(executer.trigger ? kThreadTrigger : kThreadWaypoint);

@@ -17,6 +17,7 @@
 #include "mission/thread_executer.h"
 #include "mission/thread_statement.h"
 #include "mission/triggers.h"
+#include "scene/play_flag.h"
 
 namespace {
 
@@ -105,6 +106,19 @@ void eTrigger::DDA_Handle() {
   bool autoreset = IsAutoreset();
   DDA::SwitchParameter("autoreset", &autoreset);
   SetFlag(FlagAutoreset, autoreset);
+  // While play runs, a saved game keeps the schedule of the tests (the
+  // seconds to the next one): a loaded game tests its triggers in the same
+  // quanta and draws no new phases from the shared generator.
+  switch (DDA::DeclareBlock("next_check", Scene::IsPlayRunning() && nextCheck_ != 0)) {
+    case DDA::eOperation::Pack:
+      Core::SaveDeadline(&nextCheck_, DDA::CurrentOperation()->Writer());
+      break;
+    case DDA::eOperation::Unpack:
+      Core::LoadDeadline(&nextCheck_, DDA::CurrentOperation()->Reader());
+      break;
+    default:
+      break;
+  }
   HandleCondition();
 
   // The action block's statements, inside "actions"; an empty block writes

@@ -61,8 +61,10 @@ class SavedThreads : public testing::Test {
   MissionTests::eTestCommands commands_;
 };
 
-// The text with CR LF line ends, as the writer ends its lines.
+// The text with CR LF line ends, as the writer ends its lines, after the
+// line break that opens the threads.
 std::string CrLf(std::string text) {
+  text.insert(0, "\n");
   for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) text.insert(at, "\r");
   return text;
 }

@@ -109,6 +109,22 @@ TEST_F(ThreadExecuter, ASecondThreadOfATriggerWhoseThreadRunsIsWarnedAboutAndBot
   EXPECT_EQ(MissionTests::CommandLog()[0].context.trigger, &trigger);
 }
 
+TEST_F(ThreadExecuter, ASelectChangesTheSelectionOfTheLaterCommandsOfItsThreadOnly) {
+  const auto selecting = ReadProgram("{test_log {value 1}} {select} {delay {time 0.1}} {test_log {value 2}}");
+  const auto other = ReadProgram("{delay {time 0.1}} {test_log {value 3}}");
+  Start(*selecting);
+  Start(*other);
+  for (int i = 0; i < 3; ++i) RunQuant(50);
+  const auto& log = MissionTests::CommandLog();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].context.selector, nullptr);
+  auto& select = static_cast<Helper::Thread::eStatementSelect&>(*selecting->Item(1));
+  EXPECT_EQ(log[1].value, 2);
+  EXPECT_EQ(log[1].context.selector, &select.GetSelector());
+  EXPECT_EQ(log[2].value, 3);
+  EXPECT_EQ(log[2].context.selector, nullptr);
+}
+
 TEST_F(ThreadExecuter, PathsNameTheItemIndicesFromTheRoot) {
   const auto program = ReadProgram("{loop 1 {test_log} {test_log} {delay {time 1}}} {test_log}");
   Helper::Thread::eStatement* loop = program->Item(0);
