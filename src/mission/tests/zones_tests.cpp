@@ -14,6 +14,7 @@
 #include "mission/helper_block.h"
 #include "mission/tests/mission_actor_fixture.h"
 #include "mission/zones.h"
+#include "scene/load_progress.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/text_data.h"
@@ -55,7 +56,11 @@ TEST_F(Zones, CirclesAndPolygonsRoundTripInNameOrder) {
 
   eZones::Instance().Clear();
   Load(saved);
+  // One step of the saving progress per zone.
+  Scene::LoadProgress::BeginSave();
   EXPECT_EQ(Saved(), saved);
+  EXPECT_EQ(Scene::LoadProgress::GetRecord().done, 3.0f);
+  Scene::LoadProgress::End();
   EXPECT_EQ(Zone("Bridge").GetKind(), eZone::KindPolygon);
 }
 
