@@ -209,8 +209,14 @@ TEST_F(Zones, TheInsideListHoldsActorsAndIsRefreshedEvery250MsFromARandomPhase) 
   EXPECT_EQ(field.GetInside().size(), 2u);
   Core::GetQuantControl().SetTime(1000 + phase + 250);
   field.Update();
-  EXPECT_EQ(field.GetInside().size(), 1u);
+  ASSERT_EQ(field.GetInside().size(), 1u);
   EXPECT_EQ(random_.GetCount(), 1u) << "only the first update draws";
+
+  // A unit that goes between updates leaves a null link behind.
+  Scene::RegisterEntity(later, false);
+  std::erase_if(entities_, [later](const tRef<eGameEntity>& entity) { return entity.Get() == later; });
+  ASSERT_EQ(field.GetInside().size(), 1u);
+  EXPECT_EQ(field.GetInside()[0].Get(), nullptr);
 }
 
 TEST_F(Zones, SignalsAreRecordedByListeningZonesThatHoldThePoint) {
