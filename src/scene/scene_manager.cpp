@@ -254,6 +254,7 @@ void eManager::Load(const eSaveJob* given) {
   } catch (...) {
     guard.Finish();
     Record().loadOrigin = 0;
+    Record().loadingGame = false;
     ClearPending();
     Remap::Clear();
     DropCurrentScene();
@@ -283,6 +284,7 @@ void eManager::LoadWorld(const eSaveJob& job) {
   scene->SetupWorld();
   SetCurrent(scene);
 
+  Record().loadingGame = !job.gameFile.empty();
   if (!job.mapFile.empty()) {
     ManagerStep("loading/landscape", 1.0f);
     ManagerCalls().selectTextureSet(job.textureKey);
@@ -295,6 +297,7 @@ void eManager::LoadWorld(const eSaveJob& job) {
   if (!job.gameFile.empty()) {
     ReadLevelFile(*scene, job.gameFile, job.levelFolder, "world: load game ", "game", 0, 0, quiet);
   }
+  Record().loadingGame = false;
 }
 
 void eManager::Save(const eSaveJob& job) {
