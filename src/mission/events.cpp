@@ -113,6 +113,8 @@ void eEvents::Save(eSDLWriter& writer) {
   const bool running = Scene::IsPlayRunning();
   eSDLWriter::eWriteStream& out = writer.Stream();
   for (const auto& [name, state] : events_) {
+    // Each block on a line of its own, the first too.
+    writer << eSDLWriter::NewLine;
     writer.OpenBlock(kBlockEvent);
     WriteName(name, writer);
     if (running) out.WriteInt(state);
@@ -120,6 +122,7 @@ void eEvents::Save(eSDLWriter& writer) {
   }
   if (!running) return;
   for (const eDelayed& record : delayed_) {
+    writer << eSDLWriter::NewLine;
     writer.OpenBlock(kBlockEvent);
     out.WriteIdent("delayed", -1);
     WriteName(eEventId(record.name), writer);

@@ -6,9 +6,12 @@
 // all; the names of mission objects (interned, lower-cased, compared by
 // identity, looked up when used, so a reference to a missing object is a
 // null lookup and never an error); the triggers that test their conditions
-// every 250 ms of game time and start their actions as mission threads; and
-// the search visitor through which every mission object reports the names it
-// refers to.
+// every 250 ms of game time and start their actions as mission threads; the
+// conditions with their terms, the statements of mission programs and the
+// threads that run them quant by quant and are saved with a game; the
+// objects of the other collections (waypoint routes, zones, events, tasks,
+// variables, buildings, named functions); and the search visitor through
+// which every mission object reports the names it refers to.
 //
 // It sits above the scene and binds the entries the scene declares for it:
 // the helper block of the scene files (Scene::SceneFileCalls) and the

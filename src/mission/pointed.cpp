@@ -1,11 +1,14 @@
 #include "mission/pointed.h"
 
+#include <cmath>
+
 #include "bone/bone.h"
 #include "dda/handlers.h"
 #include "io/key_tree.h"
 #include "io/resource_name.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
+#include "math/box3.h"
 #include "math/mat34.h"
 #include "scene/territory.h"
 
@@ -50,7 +53,17 @@ void ePointed::Draw(Render::eContext& context) {
 }
 
 void ePointed::UpdatePickRadius() {
-  if (pickRadius_ == 0.0f) pickRadius_ = kDefaultPickRadius;
+  if (pickRadius_ != 0.0f) return;
+  pickRadius_ = kDefaultPickRadius;
+  // The sphere around the box of the view's shown parts.
+  Box3 bounds;
+  if (view_ && view_->CollectBounds(bounds, false)) {
+    const float dx = bounds.max.x - bounds.min.x;
+    const float dy = bounds.max.y - bounds.min.y;
+    const float dz = bounds.max.z - bounds.min.z;
+    const float radius = 0.5f * std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (radius > 0.0f) pickRadius_ = radius;
+  }
 }
 
 void ePointed::SetViewFrom(eBone* shared) {

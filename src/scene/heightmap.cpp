@@ -384,15 +384,23 @@ void eHeightmap::ReadFrom(IO::eStream& stream, const std::string& file) {
     }
   } else {
     stream.Read(grid.Data(), static_cast<int32_t>(cellBytes));
+    // The two kinds' bits of a cell by file id.
+    uint16_t ppBits[256];
+    uint16_t fxBits[256];
+    for (int id = 0; id < 256; ++id) {
+      ppBits[id] = static_cast<uint16_t>(ppTable[id] & 0xF);
+      fxBits[id] = static_cast<uint16_t>((fxTable[id] << 4) & 0x7F0);
+    }
     uint32_t idsSeen = 0;
     for (eCell* cell = grid.Data(); cell != grid.End(); ++cell) {
       uint8_t record[4];
       std::memcpy(record, cell, 4);
       idsSeen |= record[2] | record[3];
-      const uint32_t pp = ppTable[record[2]];
-      const uint32_t fx = fxTable[record[3]];
-      cell->height = static_cast<int16_t>(record[0] | (record[1] << 8));
-      cell->kind = static_cast<uint16_t>((pp & 0xF) | ((fx << 4) & 0x7F0));
+      cell->kind = static_cast<uint16_t>(ppBits[record[2]] | fxBits[record[3]]);
+      // The height's bytes are the cell's already on a little-endian machine.
+      if constexpr (std::endian::native != std::endian::little) {
+        cell->height = static_cast<int16_t>(record[0] | (record[1] << 8));
+      }
     }
     outOfRange = outOfRange || idsSeen >= kHeightmapFileIds;
   }

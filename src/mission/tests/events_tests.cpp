@@ -125,10 +125,10 @@ TEST_F(Events, TheEditorSavesDeclarationsAndARunningGameItsStatesAndPendingSetti
   events.Set(eEventId("b"), 1, 1.5f);
 
   Play(false);
-  EXPECT_EQ(SaveMission(), "{event \"a\"}\r\n{event \"ab\"}\r\n{event \"b\"}\r\n");
+  EXPECT_EQ(SaveMission(), "\r\n{event \"a\"}\r\n{event \"ab\"}\r\n{event \"b\"}\r\n");
   Play(true);
   const std::string running = SaveMission();
-  EXPECT_EQ(running, "{event \"a\" 1}\r\n{event \"ab\" 0}\r\n{event \"b\" 0}\r\n{event delayed \"b\" 1 1.5}\r\n");
+  EXPECT_EQ(running, "\r\n{event \"a\" 1}\r\n{event \"ab\" 0}\r\n{event \"b\" 0}\r\n{event delayed \"b\" 1 1.5}\r\n");
 
   // Read back at another time, the setting falls due 1.5 s after the load.
   Send(Helper::kEventWorldGone);

@@ -1,7 +1,8 @@
 // The mission objects in a level's files: the scene fixture's level, whose
 // mission has no mission objects, and the mission's own version of that
-// mission with three triggers, zones and waypoint groups, each loaded by the
-// editor and saved again.
+// mission with three triggers, zones, waypoint groups, events, tasks and
+// variables over a map with a building, each loaded by the editor and saved
+// again.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,13 +17,17 @@
 #include "io/key_tree.h"
 #include "io/repository.h"
 #include "io/sdl_reader.h"
+#include "mission/edifices.h"
+#include "mission/events.h"
 #include "mission/helper_block.h"
 #include "mission/helpers.h"
+#include "mission/tasks.h"
 #include "mission/tests/mission_test_commands.h"
 #include "mission/tests/test_term.h"
 #include "mission/thread_statement.h"
 #include "mission/trigger.h"
 #include "mission/triggers.h"
+#include "mission/vars.h"
 #include "mission/waypoints.h"
 #include "mission/zones.h"
 #include "scene/level_location.h"
@@ -116,6 +121,13 @@ TEST_F(MissionLevel, TheLevelWithTriggersSavesAsItWasWritten) {
   ASSERT_NE(disabled, nullptr);
   EXPECT_TRUE(disabled->IsDisabled());
   EXPECT_EQ(Triggers().Find(eTag("t1"))->GetCondition().size(), 2u);
+  // The map's building holds its two entities; the mission declares its
+  // events, tasks and variables.
+  ASSERT_EQ(Helper::Edifices().size(), 1u);
+  EXPECT_EQ(Helper::Edifices().Find("house")->GetEntityCount(), 2u);
+  EXPECT_EQ(Helper::Events().GetEvents().size(), 2u);
+  EXPECT_EQ(Helper::Tasks().size(), 2u);
+  EXPECT_EQ(Helper::Vars().size(), 2u);
   editor.Unload();
   // The world torn down takes the triggers with it.
   EXPECT_TRUE(Triggers().empty());
@@ -164,6 +176,10 @@ TEST_F(MissionLevel, DISABLED_WriteTheFixtureAgain) {
       "  {\"2\" {position 50 5 0} {radius 80} {transition \"1\" {filter {tag \"guard\"}}}}}"
       "{waypoints \"patrol\" {\"p1\" {position 0 40 0} {offsetz 12} {transition \"1\"} {commands {test_log {value "
       "3}}}}}"
+      "{event \"alarm\"} {event \"door\"}"
+      "{tasks {hold {desc \"tasks/hold\"} {primary} {point \"guard\"}} {retreat {state hidden}}}"
+      "{vars {kills} {\"lost men\"}}"
+      "{edifice {house {entities 0x12 0x19}}}"
       "}");
   Helper::Load(*reader);
   reader->ExpectBlockEnd();
@@ -172,11 +188,14 @@ TEST_F(MissionLevel, DISABLED_WriteTheFixtureAgain) {
   eEvent initialised;
   initialised.id = Helper::kEventInitEnding;
   eEvent::Send(initialised);
+  editor.SaveMap("");
   editor.SaveMission("");
   editor.Unload();
-  const std::filesystem::path file = FixturePath("mission") / "map/test/m1.mi";
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << Read("map/test/m1.mi");
+  for (const char* name : {"map/test/m1.mi", "map/test/map"}) {
+    const std::filesystem::path file = FixturePath("mission") / name;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << Read(name);
+  }
 }
 
 }  // namespace

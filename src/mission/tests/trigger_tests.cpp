@@ -223,7 +223,8 @@ TEST_F(TriggerRuns, ACommandSwitchingOffItsTriggerResetsTheConditionAndALostMiss
   eTrigger* trigger = Read("{self {condition {terms {\"1.test\" {value}}}} {actions {test_switch_off} {test_log}}}");
   Triggers().Update();
   EXPECT_FALSE(trigger->IsOn());
-  EXPECT_GE(Term(trigger, 0)->resets, 1);
+  // Reset by the command's switch to off, and again once the start returned.
+  EXPECT_EQ(Term(trigger, 0)->resets, 2);
   EXPECT_EQ(MissionTests::CommandLog().size(), 1u);  // the actions went on
 
   // Once the mission is lost no trigger changes state, by test or command.

@@ -14,6 +14,7 @@
 #include "mission/helper_block.h"
 #include "mission/tests/mission_actor_fixture.h"
 #include "mission/zones.h"
+#include "scene/load_progress.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/text_data.h"
@@ -55,7 +56,11 @@ TEST_F(Zones, CirclesAndPolygonsRoundTripInNameOrder) {
 
   eZones::Instance().Clear();
   Load(saved);
+  // One step of the saving progress per zone.
+  Scene::LoadProgress::BeginSave();
   EXPECT_EQ(Saved(), saved);
+  EXPECT_EQ(Scene::LoadProgress::GetRecord().done, 3.0f);
+  Scene::LoadProgress::End();
   EXPECT_EQ(Zone("Bridge").GetKind(), eZone::KindPolygon);
 }
 
@@ -118,6 +123,32 @@ TEST_F(Zones, ConvexPolygonsOfEitherWindingCoverTheSameGroundAndConcaveOnesARadi
   EXPECT_NE(Saved().find("{Name \"cw\"}{Point 0 0}{Point 0 50}{Point 50 50}{Point 50 0}"), std::string::npos);
 }
 
+TEST_F(Zones, TheEditorInsertsAPointBesideItsNearestTowardsTheNearerNeighbour) {
+  Load(R"({zone "poly" {Name "p"} {position 100 100 0} {Point 0 0} {Point 0 100} {Point 100 100} {Point 100 0}})");
+  auto& polygon = static_cast<Helper::eZonePolygonal&>(Zone("p"));
+  const struct {
+    Vec3 at;
+    int index;
+    Vec2 stored;
+  } cases[] = {
+      {Vec3(105.0f, 130.0f, 0.0f), 1, Vec2(5.0f, 30.0f)},     // nearest (0 0), its successor nearer: after it
+      {Vec3(130.0f, 95.0f, 0.0f), 0, Vec2(30.0f, -5.0f)},     // its predecessor (100 0) nearer: before it
+      {Vec3(200.0f, 200.0f, 0.0f), 3, Vec2(100.0f, 100.0f)},  // on (100 100): after it, both neighbours as near
+  };
+  const std::vector<Vec2> square = polygon.points;
+  for (const auto& c : cases) {
+    polygon.points = square;
+    EXPECT_EQ(polygon.InsertPoint(c.at), c.index);
+    std::vector<Vec2> expected = square;
+    expected.insert(expected.begin() + c.index, c.stored);
+    ASSERT_EQ(polygon.points.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(polygon.points[i].x, expected[i].x) << i;
+      EXPECT_EQ(polygon.points[i].y, expected[i].y) << i;
+    }
+  }
+}
+
 TEST_F(Zones, AUnitCountsWhereItsHoldersGroundCircleIsAndOnlyWhileLinkedWhenInactive) {
   Load(R"({zone "circle" {Name "field"} {position 0 0 0} {Radius 160}})");
   eZone& field = Zone("field");
@@ -178,8 +209,14 @@ TEST_F(Zones, TheInsideListHoldsActorsAndIsRefreshedEvery250MsFromARandomPhase) 
   EXPECT_EQ(field.GetInside().size(), 2u);
   Core::GetQuantControl().SetTime(1000 + phase + 250);
   field.Update();
-  EXPECT_EQ(field.GetInside().size(), 1u);
+  ASSERT_EQ(field.GetInside().size(), 1u);
   EXPECT_EQ(random_.GetCount(), 1u) << "only the first update draws";
+
+  // A unit that goes between updates leaves a null link behind.
+  Scene::RegisterEntity(later, false);
+  std::erase_if(entities_, [later](const tRef<eGameEntity>& entity) { return entity.Get() == later; });
+  ASSERT_EQ(field.GetInside().size(), 1u);
+  EXPECT_EQ(field.GetInside()[0].Get(), nullptr);
 }
 
 TEST_F(Zones, SignalsAreRecordedByListeningZonesThatHoldThePoint) {

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "bone/bone.h"
+#include "bone/skeleton.h"
 #include "core/console.h"
 #include "core/error.h"
 #include "core/format.h"
@@ -24,6 +26,7 @@
 #include "entity/game_entity.h"
 #include "entity/land_heightmap_extender.h"
 #include "entity/linker.h"
+#include "io/file_system.h"
 #include "io/key_tree.h"
 #include "io/repository.h"
 #include "io/resource_name.h"
@@ -248,6 +251,59 @@ TEST_F(SceneManager, ALevelsRemapRenamesDescriptionsWhileItLoads) {
   ASSERT_NE(Scene::FindEntity(0x10), nullptr);
   EXPECT_EQ(Scene::FindEntity(0x10)->GetDescName(), "tank_new");
   EXPECT_TRUE(Scene::Remap::IsEmpty());
+}
+
+// A level's scene mod replaces game resources while the level is loaded:
+// the level's entities are made from the mod's description, and unloading
+// gives the game its own back.
+TEST_F(SceneManager, ASceneModLastsAsLongAsItsLevel) {
+  Write("map/test/mod/entity/crate.def", R"({game_entity {Skeleton {Bone "lid" {Bone "modded"}}}})");
+  Mount();
+  Editor().LoadLevel(Location("test:m1"));
+  eGameEntity* crate = Scene::FindEntity(0x11);
+  ASSERT_NE(crate, nullptr);
+  ASSERT_EQ(crate->GetSkeleton()->GetChildren().size(), 1u);
+  EXPECT_EQ(crate->GetSkeleton()->GetChildren()[0]->GetChildren().size(), 1u) << "the mod's crate";
+  const auto mounted = [](const char* name) {
+    const std::unique_ptr<IO::eStream> stream = IO::Repository::Open(eResourceName(name), IO::eStream::ModeRead);
+    std::string bytes(static_cast<size_t>(stream->GetLength()), '\0');
+    stream->Read(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return bytes;
+  };
+  EXPECT_NE(mounted("/entity/crate.def").find("modded"), std::string::npos);
+  Scene::GetManager()->Unload();
+  EXPECT_EQ(mounted("/entity/crate.def"), R"({game_entity {Skeleton {Bone "lid"}}})");
+  EXPECT_NE(mounted("/map/test/mod/entity/crate.def").find("modded"), std::string::npos);
+  EXPECT_EQ(Read("entity/crate.def"), R"({game_entity {Skeleton {Bone "lid"}}})") << "nothing on disk moved";
+}
+
+// While a level's files are read, relative names mean files of the level's
+// folder, also in a saved game's files, which lie elsewhere; after a land
+// block, the folder of the file itself.
+TEST_F(SceneManager, RelativeNamesInALevelsFilesMeanTheLevelsFolder) {
+  Write("map/test/marks.bone", R"({bone {Bone "level"}})");
+  Write("save/s/marks.bone", R"({bone {Bone "save"}})");
+  Write("save/s/map.scn", R"({map {Entity "crate" 0x10 {Skeleton "marks.bone"}} {Land}
+    {Entity "crate" 0x11 {Skeleton "marks.bone"}}})");
+  Write("save/s/mission.scn", R"({mission {Entity "crate" 0x8001 {Skeleton "marks.bone"}}})");
+  Write("save/s/game.scn", "{game}");
+  Mount();
+  Scene::eManager* manager = Scene::CreateManager("default", true);
+  Scene::eScreenShotView::SetPathSource(nullptr);
+  // The saved game's level.
+  manager->LoadLevel(Location("test:m1"));
+  manager->SetSaveFolder("/save/s/");
+  const std::string folder = IO::System::CurrentPath();
+  manager->LoadGame();
+  EXPECT_EQ(IO::System::CurrentPath(), folder);
+  const auto lastBone = [](uint16_t id) {
+    const eBone* bone = Scene::FindEntity(id)->GetSkeleton();
+    while (!bone->GetChildren().empty()) bone = bone->GetChildren().back().Get();
+    return bone->GetName();
+  };
+  EXPECT_EQ(lastBone(0x10), "level");
+  EXPECT_EQ(lastBone(0x11), "save");
+  EXPECT_EQ(lastBone(0x8001), "level");
 }
 
 TEST_F(SceneManager, AFailedLoadLeavesNoSceneAndNothingPushed) {
