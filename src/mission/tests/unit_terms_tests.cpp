@@ -13,6 +13,7 @@
 #include "mission/tests/unit_selection_fixture.h"
 #include "mission/unit_services.h"
 #include "mission/unit_terms.h"
+#include "mission/vars.h"
 #include "testsupport/core/log_capture.h"
 
 namespace {
