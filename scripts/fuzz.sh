@@ -58,6 +58,7 @@ targets=(
   "scene heightmap_read_fuzz"
   "scene terrain_files_fuzz src/io/fuzz/sdl_reader.dict"
   "scene scene_files_fuzz src/io/fuzz/sdl_reader.dict"
+  "scene difficulty_files_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -207,6 +208,8 @@ seeds_heightmap_read_fuzz() { copy_seeds "$1" src/scene/fuzz/heightmap_seeds/*.n
 seeds_terrain_files_fuzz() { copy_seeds "$1" src/scene/fuzz/terrain_seeds/*.set; }
 # A map, a mission and a game file of the scene, and one with every record.
 seeds_scene_files_fuzz() { copy_seeds "$1" src/scene/fuzz/scene_file_seeds/*; }
+# A level difficulty with a base, one whose base leads back to it, one with an unknown modifier.
+seeds_difficulty_files_fuzz() { copy_seeds "$1" src/scene/fuzz/difficulty_seeds/*.dl; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.
