@@ -30,6 +30,8 @@ const eStuff* ReadStuff(eSDLReader& reader) { return Entity::StuffCalls().findSt
 
 // --- eEntityIdentity ---------------------------------------------------------------------
 
+eEntity* eEntityIdentity::GetEntity() const { return link_.Get(); }
+
 void eEntityIdentity::Clear() {
   link_.Set(nullptr);
   player_ = ePlayerId();

@@ -51,7 +51,8 @@ class eEntityIdentity {
   void Load(eSDLReader& reader);
   void Save(eSDLWriter& writer) const;
 
-  eEntity* GetEntity() const { return link_.Get(); }
+  // The identified entity while it lives, else null.
+  eEntity* GetEntity() const;
   ePlayerId GetPlayer() const { return player_; }
   uint16_t GetActorId() const { return actorId_; }
   const eTag& GetKindKey() const { return kindKey_; }
