@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "map_files.h"
 #include "math/frustum.h"
 #include "math/mat44.h"
 #include "render/camera.h"
@@ -21,37 +22,10 @@
 
 namespace {
 
-constexpr int kSquares = 512;
-constexpr float kStep = 256.0f;
-constexpr int kStride = 36;
+constexpr int kSquares = Bench::kMapSquares;
+constexpr float kStep = Bench::kMapStep;
 
-tRef<eBigMesh> MakeTerrain() {
-  tRef<eBigMesh> mesh(new eBigMesh(), kAdoptRef);
-  mesh->stride = kStride;
-  mesh->fvf = eBigMesh::DefaultFormat;
-  eMultiMesh::eSubMesh sub;
-  sub.info = tRef<eMultiMesh::eSMInfo>(new eMultiMesh::eSMInfo(), kAdoptRef);
-  sub.info->format = eBigMesh::DefaultFormat;
-  mesh->AddSubMesh(sub);
-  mesh->AddVertices((kSquares + 1) * (kSquares + 1));
-  for (int y = 0; y <= kSquares; ++y) {
-    for (int x = 0; x <= kSquares; ++x) {
-      const float p[3] = {x * kStep, y * kStep, 40.0f * std::sin(x * 0.05f) * std::cos(y * 0.07f)};
-      std::memcpy(mesh->vertexCopy.data() + static_cast<size_t>(y * (kSquares + 1) + x) * kStride, p, sizeof p);
-    }
-  }
-  mesh->indexList.reserve(static_cast<size_t>(kSquares) * kSquares * 6);
-  for (int y = 0; y < kSquares; ++y) {
-    for (int x = 0; x < kSquares; ++x) {
-      const auto a = static_cast<uint32_t>(y * (kSquares + 1) + x);
-      const uint32_t c = a + kSquares + 1;
-      for (const uint32_t v : {a, a + 1, c, c, a + 1, c + 1}) mesh->indexList.push_back(v);
-    }
-  }
-  mesh->indexCount = static_cast<int32_t>(mesh->indexList.size());
-  mesh->subMeshes[0].info->triangleCount = mesh->GetFaceCount();
-  return mesh;
-}
+tRef<eBigMesh> MakeTerrain() { return Bench::MakeMapTerrain(); }
 
 // A camera looking straight down at `fraction` of each side of the map.
 void LookDown(float fraction) {

@@ -19,6 +19,7 @@
 
 #include "io/buffer_stream.h"
 #include "io/memory_stream.h"
+#include "map_files.h"
 #include "scene/heightmap.h"
 #include "scene/terrain_types.h"
 #include "scene/unbuilt_parts.h"
@@ -26,45 +27,15 @@
 
 namespace {
 
-constexpr int kCells = 512;
+constexpr int kCells = Bench::kMapCells;
 constexpr int kPoints = 4096;
 constexpr int kSegments = 256;
-
-int16_t HillHeight(int x, int y) {
-  return static_cast<int16_t>(60.0 * std::sin(x * 0.05) * std::cos(y * 0.043) + 25.0 * std::sin((x + y) * 0.11));
-}
-
-// The map file, version 2, written field by field.
-std::string MapBytes() {
-  std::string out;
-  const auto put = [&out](const void* data, size_t size) { out.append(static_cast<const char*>(data), size); };
-  const uint8_t head[2] = {10, 2};
-  put(head, 2);
-  const int16_t size[2] = {kCells, kCells};
-  put(size, 4);
-  const float offset[2] = {0.0f, 0.0f};
-  put(offset, 8);
-  out += "MAP0";
-  out += std::string("\x01\x01\x06ground", 9);
-  out += "MAP1";
-  out += std::string("\x01\x01\x06ground", 9);
-  out += "GRID";
-  for (int y = 0; y < kCells; ++y) {
-    for (int x = 0; x < kCells; ++x) {
-      const int16_t h = HillHeight(x, y);
-      put(&h, 2);
-      const uint8_t kinds[2] = {1, 1};
-      put(kinds, 2);
-    }
-  }
-  return out;
-}
 
 struct eMap {
   eMap() {
     Scene::InitBuiltInTerrainTypes();
     Scene::SetPlayRunning(true);
-    bytes = MapBytes();
+    bytes = Bench::MapHeightmapBytes();
     IO::eBufferStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
     heightmap.Read(stream);
     for (int y = 0; y < kCells; ++y) {
@@ -217,7 +188,7 @@ BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   // Goals: the query no dearer than twice the plain loop; the coarse levels
   // faster than level 0 alone. Reading also raises no-data cells, builds the
-  // coarse levels and fits a plane for every cell's slope class (about 85 ns
+  // coarse levels and fits a plane for every cell's slope class (about 10 ns
   // a cell here), so its row shows that work over moving the bytes rather
   // than a target; writing packs every cell once.
   return Bench::RunSideBySide(argc, argv,

@@ -1,14 +1,13 @@
 // Loading and saving a level through the editor's scene manager: a map of
-// 2,000 placed entities of 10 descriptions and a mission of 200, generated
-// into a game folder of its own. Beside them, the floor: the same bytes read
-// from disk and written to disk with nothing done to them; and, when
-// RapidJSON is installed, an equivalent JSON document of the same records
-// parsed into its DOM and walked, and written from the records. Each
-// benchmark counts the entities it handled.
-//
-// The map's heightmap ("map.net") is timed by heightmap_bench beside its own
-// floor; a level's terrain block needs the land extenders, which are not
-// built yet, so the generated map has none.
+// 2,000 placed entities of 10 descriptions and a mission of 200, with the
+// map's land (a 512 x 512 terrain mesh as "map.ply", a 512 x 512 heightmap
+// as "map.net", 1 MiB), generated into a game folder of its own; and the
+// heightmap's own read and write (eHeightmap::Load and Save). Beside them,
+// the floor: the same bytes read from disk and written to disk with nothing
+// done to them; and, when RapidJSON is installed, an equivalent JSON
+// document of the same records parsed into its DOM and walked, and written
+// from the records. Each benchmark counts the entities or bytes it
+// handled. The goal: the heightmap read within 4 times its floor.
 //
 //   taskset -c 2 build/bench/level_bench --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
@@ -25,10 +24,15 @@
 #include "core/error.h"
 #include "entity/descriptions.h"
 #include "io/key_tree.h"
+#include "io/memory_stream.h"
 #include "io/repository.h"
+#include "map_files.h"
+#include "scene/heightmap.h"
 #include "scene/scene_manager.h"
 #include "scene/scene_object.h"
 #include "scene/screenshot_view.h"
+#include "scene/terrain_types.h"
+#include "side_by_side.h"
 
 #ifdef KESTRAND_HAVE_RAPIDJSON
 #include <rapidjson/document.h>
@@ -58,6 +62,7 @@ std::vector<eRecord> Records(int count, int firstId) {
 std::string SceneText(const char* signature, const std::vector<eRecord>& records) {
   std::ostringstream out;
   out << "{" << signature << "\n";
+  if (std::string(signature) == "map") out << "\t{Land {Position 0 0}}\n";
   for (const eRecord& r : records) {
     out << "\t{Entity \"thing" << r.description << "\" " << r.id << " {Position " << r.x << " " << r.y << "}}\n";
   }
@@ -70,11 +75,12 @@ void WriteFile(const std::filesystem::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+// The whole file at once into a string of its size.
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
+  std::string content(static_cast<size_t>(std::filesystem::file_size(path)), '\0');
+  in.read(content.data(), static_cast<std::streamsize>(content.size()));
+  return content;
 }
 
 // The game folder with the level, the working folder for the whole run.
@@ -82,13 +88,18 @@ struct eLevel {
   std::filesystem::path root;
   std::filesystem::path map;
   std::filesystem::path mission;
+  std::filesystem::path heightmap;
+  std::filesystem::path mesh;
 
   eLevel() {
     char pattern[] = "/tmp/kestrand-level-bench-XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
     root = pattern;
     const std::filesystem::path resource = root / "resource";
-    WriteFile(resource / "entity/service/land/land.def", "{land}\n");
+    // The land: the level's mesh and heightmap.
+    WriteFile(resource / "entity/service/land/land.def",
+              "{land {Skeleton {Bone \"terrain\" {VolumeView \"/map/bench/map.ply\"}}}\n"
+              "\t{Extender \"land\" {Heightmap \"/map/bench/map.net\"}}}\n");
     WriteFile(resource / "set/fxmanager.set", "{fxmanager}\n");
     for (int i = 0; i < kDescriptions; ++i) {
       WriteFile(resource / ("entity/thing" + std::to_string(i) + ".def"),
@@ -96,9 +107,17 @@ struct eLevel {
     }
     map = resource / "map/bench/map";
     mission = resource / "map/bench/m1.mi";
+    heightmap = resource / "map/bench/map.net";
+    mesh = resource / "map/bench/map.ply";
     WriteFile(map, SceneText("map", Records(kMapEntities, 16)));
     WriteFile(mission, SceneText("mission", Records(kMissionEntities, 32768)));
+    WriteFile(heightmap, Bench::MapHeightmapBytes());
+    IO::eMemoryStream meshFile;
+    Bench::MakeMapTerrain()->WriteBody(meshFile);
+    WriteFile(mesh, std::string(reinterpret_cast<const char*>(meshFile.GetBuffer()),
+                                static_cast<size_t>(meshFile.GetLength())));
     if (chdir(root.c_str()) != 0) std::abort();
+    Scene::InitBuiltInTerrainTypes();
     IO::Repository::Clear();
     IO::MountResources("", -1);
     Entity::Raw::Init();
@@ -143,11 +162,13 @@ void SaveLevel(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(ReadFile(Level().map).size() + ReadFile(Level().mission).size());
 }
 
+// What LoadLevel reads: the map, the mission, the heightmap and the mesh.
 void FloorRead(benchmark::State& state) {
   eLevel& level = Level();
   size_t bytes = 0;
   for (auto _ : state) {
-    bytes = ReadFile(level.map).size() + ReadFile(level.mission).size();
+    bytes = ReadFile(level.map).size() + ReadFile(level.mission).size() + ReadFile(level.heightmap).size() +
+            ReadFile(level.mesh).size();
     benchmark::DoNotOptimize(bytes);
   }
   state.counters["entities"] = kMapEntities + kMissionEntities;
@@ -163,6 +184,46 @@ void FloorWrite(benchmark::State& state) {
     WriteFile(level.root / "floor/m1.mi", mission);
   }
   state.counters["entities"] = kMapEntities + kMissionEntities;
+}
+
+// The heightmap as a level load reads it (play not running: no coarse
+// levels), and written back.
+void HeightmapLoad(benchmark::State& state) {
+  Level();
+  for (auto _ : state) {
+    eHeightmap heightmap;
+    heightmap.Load("/map/bench/map.net");
+    benchmark::DoNotOptimize(heightmap.GetCell(0, 0, 0));
+  }
+  state.counters["bytes"] = static_cast<double>(ReadFile(Level().heightmap).size());
+}
+
+void HeightmapSave(benchmark::State& state) {
+  Level();
+  eHeightmap heightmap;
+  heightmap.Load("/map/bench/map.net");
+  for (auto _ : state) heightmap.Save("/map/bench/copy.net");
+  if (ReadFile(Level().root / "resource/map/bench/copy.net") != ReadFile(Level().heightmap)) {
+    state.SkipWithError("the heightmap saved other bytes than it read");
+  }
+  state.counters["bytes"] = static_cast<double>(ReadFile(Level().heightmap).size());
+}
+
+void FloorReadHeightmap(benchmark::State& state) {
+  eLevel& level = Level();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = ReadFile(level.heightmap).size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void FloorWriteHeightmap(benchmark::State& state) {
+  eLevel& level = Level();
+  const std::string bytes = ReadFile(level.heightmap);
+  for (auto _ : state) WriteFile(level.root / "floor/map.net", bytes);
+  state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 
 #ifdef KESTRAND_HAVE_RAPIDJSON
@@ -226,7 +287,21 @@ BENCHMARK(LoadLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(HeightmapLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(HeightmapSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(FloorReadHeightmap)->Unit(benchmark::kMillisecond);
+BENCHMARK(FloorWriteHeightmap)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Only the heightmap read has a goal; the other rows show each stage over
+  // its floor and over RapidJSON on the same records.
+  return Bench::RunSideBySide(argc, argv,
+                              {{"map.net read / plain read", "HeightmapLoad", "FloorReadHeightmap", 4.0},
+                               {"map.net write / plain write", "HeightmapSave", "FloorWriteHeightmap", 0.0},
+                               {"LoadLevel / plain read", "LoadLevel", "FloorRead", 0.0},
+                               {"SaveMap + SaveMission / plain write", "SaveLevel", "FloorWrite", 0.0},
+                               {"LoadLevel / RapidJSON read", "LoadLevel", "JsonRead", 0.0},
+                               {"SaveMap + SaveMission / RapidJSON write", "SaveLevel", "JsonWrite", 0.0}});
+}

@@ -41,6 +41,11 @@ void eSideBySide::Finalize() {
       continue;
     }
     const double ratio = ours->second.nanoseconds / peer->second.nanoseconds;
+    if (row.goal <= 0) {
+      std::printf("%-40s %12.3f %12.3f %8.2f %6s\n", row.label.c_str(), ours->second.nanoseconds,
+                  peer->second.nanoseconds, ratio, "-");
+      continue;
+    }
     const bool over = ratio > row.goal;
     over_ = over_ || over;
     std::printf("%-40s %12.3f %12.3f %8.2f %6.1f%s\n", row.label.c_str(), ours->second.nanoseconds,

@@ -24,7 +24,7 @@ struct eRow {
   std::string label;
   std::string ours;
   std::string peer;  // empty: `goal` is a limit in nanoseconds
-  double goal = 0;
+  double goal = 0;   // with a peer, 0: the ratio is shown without a goal
 };
 
 class eSideBySide : public benchmark::ConsoleReporter {

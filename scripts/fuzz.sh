@@ -59,6 +59,10 @@ targets=(
   "scene terrain_files_fuzz src/io/fuzz/sdl_reader.dict"
   "scene scene_files_fuzz src/io/fuzz/sdl_reader.dict"
   "scene difficulty_files_fuzz src/io/fuzz/sdl_reader.dict"
+  "mission condition_fuzz src/mission/fuzz/condition.dict"
+  "mission mission_objects_fuzz src/io/fuzz/sdl_reader.dict"
+  "mission waypoint_iterator_fuzz src/io/fuzz/sdl_reader.dict"
+  "mission mission_files_fuzz src/mission/fuzz/mission_files.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -210,6 +214,15 @@ seeds_terrain_files_fuzz() { copy_seeds "$1" src/scene/fuzz/terrain_seeds/*.set;
 seeds_scene_files_fuzz() { copy_seeds "$1" src/scene/fuzz/scene_file_seeds/*; }
 # A level difficulty with a base, one whose base leads back to it, one with an unknown modifier.
 seeds_difficulty_files_fuzz() { copy_seeds "$1" src/scene/fuzz/difficulty_seeds/*.dl; }
+# Condition blocks of every type, the obsolete term form, and a bare expression.
+seeds_condition_fuzz() { copy_seeds "$1" src/mission/fuzz/condition_seeds/*; }
+# A map's and a mission's helper block, and a saved game's with states and values.
+seeds_mission_objects_fuzz() { copy_seeds "$1" src/mission/fuzz/mission_objects_seeds/*; }
+# A route iterator forward, backward with an actor, and with an unknown direction.
+seeds_waypoint_iterator_fuzz() { copy_seeds "$1" src/mission/fuzz/waypoint_iterator_seeds/*; }
+# A mission with functions, triggers and statements of every kind, and a
+# saved game with its running threads.
+seeds_mission_files_fuzz() { copy_seeds "$1" src/mission/fuzz/mission_file_seeds/*; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

@@ -21,6 +21,10 @@ class eEntity;
 class eGameEntity;
 class eStuff;
 
+namespace Actor {
+class eSquad;
+}
+
 namespace Scene {
 
 struct eActorCalls : Core::eServiceGroup {
@@ -56,6 +60,11 @@ struct eActorCalls : Core::eServiceGroup {
   Core::tService<void(eActor* actor)> resetSensor{*this, "eActor::ResetSensor"};
   // The squads' quant, and their release when the scene is destroyed.
   Core::eCall updateSquads{*this, "Actor::Squads::Update", "no squads"};
+  // A squad's identifier, and the first squad of the scene with an
+  // identifier (null for -1 or none); mission threads keep their squad so.
+  Core::tService<int32_t(const Actor::eSquad* squad)> getSquadId{*this, "Actor::eSquad::GetId", "there are no squads",
+                                                                 [](const Actor::eSquad*) { return -1; }};
+  Core::tService<Actor::eSquad*(int32_t id)> findSquad{*this, "Actor::FindSquadById"};
   Core::eCall releaseSquads{*this, "Actor::Squads::Release"};
 };
 eActorCalls& ActorCalls();

@@ -1,8 +1,11 @@
 #include "scene/heightmap.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "core/error.h"
 #include "core/format.h"
@@ -76,6 +79,183 @@ class eHeightmapStrictRead {
   bool had_;
 };
 
+// --- Slope classes ---------------------------------------------------------------------------
+// A cell's slope class comes from the plane fitted through nine cells: its
+// own and eight around it, up to three cells away.
+constexpr int kSlopeOffsets[9][2] = {{-3, 0}, {-2, 2}, {0, 3}, {2, 2}, {3, 0}, {2, -2}, {0, -3}, {-2, -2}, {0, 0}};
+
+// The class of a fitted normal whose upward part is `nz`: its angle from
+// the vertical in fifteenths of a right angle, 14 at most.
+int SlopeOfNormal(float nz) {
+  return std::clamp(static_cast<int>(std::acos(std::min(nz, 1.0f)) / 1.5707964f * 15.0f), 0, 14);
+}
+
+// The same from s = 1 + the fitted plane's squared gradient, as the fit
+// gives it.
+int SlopeOfGradient(float s) { return SlopeOfNormal(s > 1e-10f ? 1.0f / std::sqrt(s) : 1.0f); }
+
+// Four floats or integers side by side, one lane per cell.
+using eHeightmapFloats = float __attribute__((vector_size(16)));
+using eHeightmapInts = int32_t __attribute__((vector_size(16)));
+
+// SlopeOfGradient rises with s in steps. The least s of each step, found
+// once by bisection over the floats, turns a class into fourteen
+// comparisons instead of a square root and an arc cosine. Every step is
+// checked some hundred floats either side (far more than the rounding of
+// the root and the arc cosine can move it); should the classes not rise
+// evenly there, the steps are not used and each class is computed.
+class eHeightmapSlopeSteps {
+ public:
+  static const eHeightmapSlopeSteps& Get() {
+    static const eHeightmapSlopeSteps steps;
+    return steps;
+  }
+  bool IsUsable() const { return usable_; }
+  // Classify for four values at once (the steps must be used).
+  eHeightmapInts Classify4(eHeightmapFloats s) const {
+    // Each comparison gives -1 where the step is reached; summed in pairs,
+    // so the sum does not wait on one comparison after another.
+    const auto reached = [this, s](int k) { return s >= firsts4_[k]; };
+    const eHeightmapInts low = ((reached(0) + reached(1)) + (reached(2) + reached(3))) +
+                               ((reached(4) + reached(5)) + (reached(6) + reached(7)));
+    const eHeightmapInts high = ((reached(8) + reached(9)) + (reached(10) + reached(11))) + (reached(12) + reached(13));
+    return -(low + high);
+  }
+  // The class for s of at least 1, or -1 when the steps are not used.
+  int Classify(float s) const {
+    if (!usable_) return -1;
+    int slope = 0;
+    for (const float first : firsts_) slope += s >= first ? 1 : 0;
+    return slope;
+  }
+
+ private:
+  static constexpr int kChecked = 256;
+
+  eHeightmapSlopeSteps() {
+    const uint32_t one = Bits(1.0f);
+    const uint32_t infinity = Bits(std::numeric_limits<float>::infinity());
+    for (int k = 1; k <= 14; ++k) {
+      // The least s in [1, infinity) whose class is k or more.
+      uint32_t lo = one;
+      uint32_t hi = infinity;
+      while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if (SlopeOfGradient(Float(mid)) >= k) {
+          hi = mid;
+        } else {
+          lo = mid + 1;
+        }
+      }
+      firsts_[k - 1] = Float(lo);
+      firsts4_[k - 1] = eHeightmapFloats{firsts_[k - 1], firsts_[k - 1], firsts_[k - 1], firsts_[k - 1]};
+    }
+    usable_ = true;
+    for (const float first : firsts_) {
+      const uint32_t at = Bits(first);
+      for (uint32_t b = std::max(one, at - kChecked); b < std::min(infinity, at + kChecked); ++b) {
+        usable_ = usable_ && Classify(Float(b)) == SlopeOfGradient(Float(b));
+      }
+    }
+  }
+  static uint32_t Bits(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return bits;
+  }
+  static float Float(uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+  }
+
+  float firsts_[14] = {};
+  eHeightmapFloats firsts4_[14] = {};
+  bool usable_ = false;
+};
+
+// The slope class of a cell at least three cells inside the grid, or -1
+// when it or one of its samples is excluded (or the steps are not used):
+// the plane fit of the nine samples worked out. Their offsets sum to 0 in
+// x, y and x * y, and their squares to 34 in each, so the fit's
+// determinants leave A = 306 sxz / 10404 and B = 34 (9 syz) / 10404; the
+// sums take the same terms in the same order as the full fit, so every
+// rounding is the same too, and the class equals the full fit's.
+int InnerSlope(const eArray2D<eHeightmap::eCell>& grid, int x, int y, float size, const eHeightmapSlopeSteps& steps) {
+  const eHeightmap::eCell* row = &grid.At(x, y);
+  const ptrdiff_t stride = grid.Width();
+  const auto at = [row, stride](int dx, int dy) -> const eHeightmap::eCell& { return row[dx + dy * stride]; };
+  uint16_t kinds = row->kind;
+  for (const auto& [dx, dy] : kSlopeOffsets) kinds |= at(dx, dy).kind;
+  if (kinds & eHeightmap::kExclusionMark) return -1;
+  const int centre = row->height;
+  const auto z = [&at, centre, size](int dx, int dy) { return static_cast<float>(at(dx, dy).height - centre) / size; };
+  const float z0 = z(-3, 0), z1 = z(-2, 2), z2 = z(0, 3), z3 = z(2, 2);
+  const float z4 = z(3, 0), z5 = z(2, -2), z6 = z(0, -3), z7 = z(-2, -2);
+  // The terms of the offsets that are 0 add only zeros, which change
+  // nothing but a zero's sign, and the sign is squared away.
+  float sxz = -3.0f * z0;
+  sxz += -2.0f * z1;
+  sxz += 2.0f * z3;
+  sxz += 3.0f * z4;
+  sxz += 2.0f * z5;
+  sxz += -2.0f * z7;
+  float syz = 2.0f * z1;
+  syz += 3.0f * z2;
+  syz += 2.0f * z3;
+  syz += -2.0f * z5;
+  syz += -3.0f * z6;
+  syz += -2.0f * z7;
+  const float a = sxz * 306.0f / 10404.0f;
+  const float b = 34.0f * (syz * 9.0f) / 10404.0f;
+  return steps.Classify(a * a + b * b + 1.0f);
+}
+
+// InnerSlope for four cells side by side at once (the rounding of every
+// lane is that of the one-cell sums): their classes, or false when a sample
+// is excluded or the steps are not used.
+bool InnerSlopes4(const eHeightmap::eCell* centre, ptrdiff_t stride, float size, const eHeightmapSlopeSteps& steps,
+                  eHeightmapInts& slopes) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  if (!steps.IsUsable()) return false;
+  // A cell as a 32-bit word: the height is its low half, the exclusion
+  // mark its sign bit.
+  const auto words = [centre, stride](int dx, int dy) {
+    eHeightmapInts v;
+    std::memcpy(&v, centre + dx + dy * stride, sizeof v);
+    return v;
+  };
+  const eHeightmapInts w0 = words(-3, 0), w1 = words(-2, 2), w2 = words(0, 3), w3 = words(2, 2);
+  const eHeightmapInts w4 = words(3, 0), w5 = words(2, -2), w6 = words(0, -3), w7 = words(-2, -2);
+  const eHeightmapInts wc = words(0, 0);
+  const eHeightmapInts all = w0 | w1 | w2 | w3 | w4 | w5 | w6 | w7 | wc;
+  if (all[0] < 0 || all[1] < 0 || all[2] < 0 || all[3] < 0) return false;
+  const eHeightmapInts hc = (wc << 16) >> 16;
+  const eHeightmapFloats cellSize = {size, size, size, size};
+  const auto z = [hc, cellSize](eHeightmapInts w) {
+    return __builtin_convertvector(((w << 16) >> 16) - hc, eHeightmapFloats) / cellSize;
+  };
+  const eHeightmapFloats z0 = z(w0), z1 = z(w1), z2 = z(w2), z3 = z(w3);
+  const eHeightmapFloats z4 = z(w4), z5 = z(w5), z6 = z(w6), z7 = z(w7);
+  eHeightmapFloats sxz = -3.0f * z0;
+  sxz += -2.0f * z1;
+  sxz += 2.0f * z3;
+  sxz += 3.0f * z4;
+  sxz += 2.0f * z5;
+  sxz += -2.0f * z7;
+  eHeightmapFloats syz = 2.0f * z1;
+  syz += 3.0f * z2;
+  syz += 2.0f * z3;
+  syz += -2.0f * z5;
+  syz += -3.0f * z6;
+  syz += -2.0f * z7;
+  const eHeightmapFloats a = sxz * 306.0f / 10404.0f;
+  const eHeightmapFloats b = 34.0f * (syz * 9.0f) / 10404.0f;
+  const eHeightmapFloats gradient = a * a + b * b + 1.0f;
+  slopes = steps.Classify4(gradient);
+  return true;
+}
+
 }  // namespace
 
 // --- Plane fit -------------------------------------------------------------------------------
@@ -112,14 +292,14 @@ bool ePlaneFit::Solve() {
 eHeightmap::eHeightmap() = default;
 eHeightmap::~eHeightmap() = default;
 
-eHeightmap::eLevel& eHeightmap::MakeLevel0(int32_t cellSize, int width, int height) {
+eHeightmap::eLevel& eHeightmap::MakeLevel0(int32_t cellSize, eArray2D<eCell> grid) {
   levels_.clear();
   auto level = std::make_unique<eLevel>();
   level->cellSize = cellSize;
   level->halfCell = static_cast<float>(cellSize) * 0.5f;
-  level->grid.Resize(width, height);
+  extent = {cellSize * grid.Width(), cellSize * grid.Height()};
+  level->grid = std::move(grid);
   levels_.push_back(std::move(level));
-  extent = {cellSize * width, cellSize * height};
   return *levels_[0];
 }
 
@@ -160,8 +340,9 @@ void eHeightmap::ReadFrom(IO::eStream& stream, const std::string& file) {
   const int64_t cellBytes = static_cast<int64_t>(width) * height * recordBytes;
   if (cellSize == 0 || width <= 0 || height <= 0 || cellBytes > HeightmapBytesLeft(stream)) invalid();
 
-  uint8_t ppTable[kHeightmapFileIds] = {};
-  uint8_t fxTable[kHeightmapFileIds] = {};
+  // Ids a byte can hold; those past the tables read as 0.
+  uint8_t ppTable[256] = {};
+  uint8_t fxTable[256] = {};
   bool outOfRange = false;
   if (version >= 2) {
     const auto readTable = [&](const char* marker, uint8_t* table, uint8_t (*lookup)(const eTag&)) {
@@ -191,34 +372,56 @@ void eHeightmap::ReadFrom(IO::eStream& stream, const std::string& file) {
   }
 
   // Read whole before anything of this heightmap changes: a damaged file
-  // leaves it as it was.
+  // leaves it as it was. Records of four bytes are read straight into the
+  // cells and turned into cells in place (each record's bytes are taken
+  // before its cell is written).
   eArray2D<eCell> grid(width, height);
-  const std::unique_ptr<uint8_t[]> bytes(new uint8_t[static_cast<size_t>(cellBytes)]);
-  stream.Read(bytes.get(), static_cast<int32_t>(cellBytes));
-  const uint8_t* at = bytes.get();
-  for (eCell* cell = grid.Data(); cell != grid.End(); ++cell, at += recordBytes) {
-    cell->height = static_cast<int16_t>(at[0] | (at[1] << 8));
-    uint32_t pp;
-    uint32_t fx;
-    if (version == 0) {
+  if (version == 0) {
+    const std::unique_ptr<uint8_t[]> bytes(new uint8_t[static_cast<size_t>(cellBytes)]);
+    stream.Read(bytes.get(), static_cast<int32_t>(cellBytes));
+    const uint8_t* at = bytes.get();
+    for (eCell* cell = grid.Data(); cell != grid.End(); ++cell, at += 3) {
       Scene::eTerrainKind kind;
       Scene::GetTerritoryTerrain(kind, at[2]);
-      pp = kind.pp;
-      fx = kind.fx;
-    } else {
-      const bool inRange = at[2] < kHeightmapFileIds && at[3] < kHeightmapFileIds;
-      outOfRange = outOfRange || !inRange;
-      pp = at[2] < kHeightmapFileIds ? ppTable[at[2]] : 0;
-      fx = at[3] < kHeightmapFileIds ? fxTable[at[3]] : 0;
+      cell->height = static_cast<int16_t>(at[0] | (at[1] << 8));
+      cell->kind = static_cast<uint16_t>((kind.pp & 0xF) | ((kind.fx << 4) & 0x7F0));
     }
-    cell->kind = static_cast<uint16_t>((pp & 0xF) | ((fx << 4) & 0x7F0));
+  } else {
+    stream.Read(grid.Data(), static_cast<int32_t>(cellBytes));
+    // The two kinds' bits of a cell by file id.
+    uint16_t ppBits[256];
+    uint16_t fxBits[256];
+    for (int id = 0; id < 256; ++id) {
+      ppBits[id] = static_cast<uint16_t>(ppTable[id] & 0xF);
+      fxBits[id] = static_cast<uint16_t>((fxTable[id] << 4) & 0x7F0);
+    }
+    uint32_t idsSeen = 0;
+    for (eCell* cell = grid.Data(); cell != grid.End(); ++cell) {
+      uint8_t record[4];
+      std::memcpy(record, cell, 4);
+      idsSeen |= record[2] | record[3];
+      cell->kind = static_cast<uint16_t>(ppBits[record[2]] | fxBits[record[3]]);
+      // The height's bytes are the cell's already on a little-endian machine.
+      if constexpr (std::endian::native != std::endian::little) {
+        cell->height = static_cast<int16_t>(record[0] | (record[1] << 8));
+      }
+    }
+    outOfRange = outOfRange || idsSeen >= kHeightmapFileIds;
   }
   if (outOfRange) ERROR_WARNING_FMT(eFormat("Terrain kind ids above 63 read as 0 - %1%") << file);
 
-  eLevel& level = MakeLevel0(cellSize, width, height);
-  level.grid = std::move(grid);
+  eLevel& level = MakeLevel0(cellSize, std::move(grid));
   offset = fileOffset;
-  for (const eCell* cell = level.grid.Data(); cell != level.grid.End(); ++cell) Widen(cell->height);
+  // The range in locals first: the members would be stored and read again
+  // for every cell.
+  int16_t highest = std::numeric_limits<int16_t>::min();
+  int16_t lowest = std::numeric_limits<int16_t>::max();
+  for (const eCell* cell = level.grid.Data(); cell != level.grid.End(); ++cell) {
+    highest = std::max(highest, cell->height);
+    if (cell->height >= -999) lowest = std::min(lowest, cell->height);
+  }
+  Widen(highest);
+  if (lowest != std::numeric_limits<int16_t>::max()) Widen(lowest);
   RebuildLevels({0, 0}, {0, 0});
   UpdateAllSlopes();
 }
@@ -432,9 +635,9 @@ void eHeightmap::RebuildLevels(tPoint2<int> low, tPoint2<int> high) {
   low.y = std::max(low.y, 0);
   const int floorHeight = TruncHeightmapCoord(minHeight);
   for (int y = low.y; y < end.y; ++y) {
+    eCell* const row = &grid.At(0, y);
     for (int x = low.x; x < end.x; ++x) {
-      eCell& cell = grid.At(x, y);
-      if (cell.height < floorHeight) cell.height = static_cast<int16_t>(floorHeight);
+      if (row[x].height < floorHeight) row[x].height = static_cast<int16_t>(floorHeight);
     }
   }
   if (!Scene::IsPlayRunning()) return;
@@ -497,17 +700,45 @@ void eHeightmap::UpdateSlopes(tPoint2<int> low, tPoint2<int> high) {
   const int w = grid.Width() - 1;
   const int h = grid.Height() - 1;
   const float size = static_cast<float>(levels_[0]->cellSize);
-  static constexpr int kOffsets[9][2] = {{-3, 0}, {-2, 2}, {0, 3}, {2, 2}, {3, 0}, {2, -2}, {0, -3}, {-2, -2}, {0, 0}};
   const int xEnd = std::min(w, high.x + 3);
   const int yEnd = std::min(h, high.y + 3);
+  const eHeightmapSlopeSteps& steps = eHeightmapSlopeSteps::Get();
   ePlaneFit fit;
+  const ptrdiff_t stride = grid.Width();
+  // The classes of the four-cell blocks of a row are written when the row
+  // is done: a block's samples overlap the cells the block before it
+  // classed, and reading a word just partly written waits for the write.
+  // The classes of a row's blocks by cell, -1 for the cells of no block.
+  std::vector<int8_t> blockSlopes(static_cast<size_t>(grid.Width()), -1);
+  int blockBegin = 0;
+  int blockEnd = 0;
   for (int y = std::max(0, low.y - 3); y <= yEnd; ++y) {
+    const bool rowInside = y >= 3 && y <= h - 3;
+    blockBegin = xEnd + 1;
+    blockEnd = 0;
     for (int x = std::max(0, low.x - 3); x <= xEnd; ++x) {
       eCell& cell = grid.At(x, y);
+      // Four inner cells at once where they lie inside the rectangle.
+      eHeightmapInts four;
+      if (rowInside && x >= 3 && x + 3 <= std::min(xEnd, w - 3) && InnerSlopes4(&cell, stride, size, steps, four)) {
+        for (int i = 0; i < 4; ++i) blockSlopes[static_cast<size_t>(x + i)] = static_cast<int8_t>(four[i]);
+        blockBegin = std::min(blockBegin, x);
+        blockEnd = x + 4;
+        x += 3;
+        continue;
+      }
+      int slope;
+      if (rowInside && x >= 3 && x <= w - 3) {
+        slope = InnerSlope(grid, x, y, size, steps);
+        if (slope >= 0) {
+          cell.kind = static_cast<uint16_t>((cell.kind & 0x87FF) | (slope << 11));
+          continue;
+        }
+      }
       float nz = 1.0f;
       if (!cell.IsExcluded()) {
         fit.Reset();
-        for (const auto& [dx, dy] : kOffsets) {
+        for (const auto& [dx, dy] : kSlopeOffsets) {
           const eCell& sample = grid.At(std::clamp(x + dx, 0, w), std::clamp(y + dy, 0, h));
           if (sample.IsExcluded()) continue;
           fit.Add(static_cast<float>(dx), static_cast<float>(dy),
@@ -516,10 +747,25 @@ void eHeightmap::UpdateSlopes(tPoint2<int> low, tPoint2<int> high) {
         if (fit.count > 2 && fit.Solve()) {
           const float s = fit.A * fit.A + fit.B * fit.B + 1.0f;
           if (s > 1e-10f) nz = 1.0f / std::sqrt(s);
+          // s is at least 1 unless the fit is not a number.
+          if (s >= 1.0f) {
+            slope = steps.Classify(s);
+            if (slope >= 0) {
+              cell.kind = static_cast<uint16_t>((cell.kind & 0x87FF) | (slope << 11));
+              continue;
+            }
+          }
         }
       }
-      const int slope = std::clamp(static_cast<int>(std::acos(std::min(nz, 1.0f)) / 1.5707964f * 15.0f), 0, 14);
+      slope = SlopeOfNormal(nz);
       cell.kind = static_cast<uint16_t>((cell.kind & 0x87FF) | (slope << 11));
+    }
+    eCell* const row = &grid.At(0, y);
+    for (int x = blockBegin; x < blockEnd; ++x) {
+      int8_t& slope = blockSlopes[static_cast<size_t>(x)];
+      if (slope < 0) continue;
+      row[x].kind = static_cast<uint16_t>((row[x].kind & 0x87FF) | (slope << 11));
+      slope = -1;
     }
   }
 }

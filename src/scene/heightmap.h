@@ -75,6 +75,7 @@ class eHeightmap : public eReferenced {
     }
     constexpr bool operator==(const eCell&) const = default;
   };
+  static_assert(sizeof(eCell) == 4, "a cell is as long as a file's record");
   static constexpr eCell kNoDataCell{-1000, 0};
   static constexpr eCell kFillCell{0, 0x11};
   static constexpr uint16_t kKindBits = 0x7FF;
@@ -171,7 +172,8 @@ class eHeightmap : public eReferenced {
   // The highest coarse cell above the level-0 cells that heights between
   // the two points read.
   float CoarseMax(const Vec3& a, const Vec3& b, int level) const;
-  eLevel& MakeLevel0(int32_t cellSize, int width, int height);
+  // Level 0 alone, of the grid.
+  eLevel& MakeLevel0(int32_t cellSize, eArray2D<eCell> grid);
   void Widen(int16_t height);
   // The coarse levels over the rectangle of level-0 cells [low, end).
   void BuildCoarseLevels(tPoint2<int> low, tPoint2<int> end, bool whole);

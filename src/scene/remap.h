@@ -17,7 +17,8 @@
 // Scene mod: the files below the level folder's "mod/" replace the game's
 // resources of the same relative names while the level is loaded. It is a
 // remap in the mounted tree (nothing on disk moves), undone when the scene
-// manager unloads the level by mounting the game tree again.
+// manager unloads the level by mounting the game tree and the user's mods
+// again.
 //
 // Main thread only.
 #pragma once

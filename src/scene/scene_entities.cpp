@@ -8,6 +8,7 @@
 #include "bone/skeleton.h"
 #include "core/service.h"
 #include "entity/game_entity.h"
+#include "io/file_system.h"
 #include "io/localised_text.h"
 #include "io/resource_name.h"
 #include "io/sdl_reader.h"
@@ -17,6 +18,7 @@
 #include "scene/load_progress.h"
 #include "scene/scene_links.h"
 #include "scene/scene_object.h"
+#include "scene/scene_record.h"
 #include "scene/unbuilt_parts.h"
 
 namespace {
@@ -29,10 +31,14 @@ constexpr uint32_t kActorPlayerMark = 0x20000;
 }  // namespace
 
 void eScene::CreateLand(bool fromLevelFile) {
-  // A level file's reader resolves the names after the land block against
-  // the level's folder; the repository keeps no stack of current folders,
-  // so there is nothing to swap for the description's names.
-  (void)fromLevelFile;
+  // Read from a level file, the land and everything after it in that file
+  // resolve names against the folder beneath the level's: the level's
+  // folder on top gives way to a second copy of the one beneath, so the
+  // manager's pop still balances.
+  if (fromLevelFile && Scene::Record().levelFolderPushed) {
+    IO::System::PopPath();
+    IO::System::PushPath(IO::System::CurrentPath());
+  }
   eSDLReader reader(eResourceName(kLandDescription), "land");
   tRef<eGameEntity> made(new eGameEntity(), kAdoptRef);
   made->SendEvent(eEntity::EventLoadBegin);

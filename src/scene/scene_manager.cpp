@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/quant_control.h"
 #include "dda/handlers.h"
+#include "io/file_system.h"
 #include "io/keyword_list.h"
 #include "io/localised_text.h"
 #include "io/repository.h"
@@ -30,6 +31,7 @@
 #include "scene/scene_record.h"
 #include "scene/screenshot_view.h"
 #include "scene/unbuilt_parts.h"
+#include "startup/mod.h"
 
 namespace Scene {
 
@@ -112,14 +114,38 @@ void DropCurrentScene() {
 }
 
 // Reads one scene file of the job into the scene.
-void ReadLevelFile(eScene& scene, const std::string& file, const char* context, const char* signature, int32_t origin,
-                   int event, bool quiet) {
+// While a level file is read, the level's folder is the current folder:
+// relative names in a saved game's files mean the level's files.
+class eLevelFolderPush {
+ public:
+  explicit eLevelFolderPush(const std::string& folder) : pushed_(!folder.empty()) {
+    if (!pushed_) return;
+    IO::System::PushPath(eResourceName(folder).ToFileName());
+    Record().levelFolderPushed = true;
+  }
+  ~eLevelFolderPush() {
+    if (!pushed_) return;
+    Record().levelFolderPushed = false;
+    IO::System::PopPath();
+  }
+  eLevelFolderPush(const eLevelFolderPush&) = delete;
+  eLevelFolderPush& operator=(const eLevelFolderPush&) = delete;
+
+ private:
+  bool pushed_;
+};
+
+void ReadLevelFile(eScene& scene, const std::string& file, const std::string& levelFolder, const char* context,
+                   const char* signature, int32_t origin, int event, bool quiet) {
   eDebugStack::eScopedText debug(std::string(context) + "\"" + file + "\"");
   Record().loadOrigin = origin;
   if (event && !quiet) SendManagerEvent(event, 0);
   {
     eSDLReader reader(eResourceName(file), signature);
-    scene.Load(reader);
+    {
+      const eLevelFolderPush folder(levelFolder);
+      scene.Load(reader);
+    }
     reader.Close();
   }
   Record().loadOrigin = 0;
@@ -178,7 +204,10 @@ void eManager::Unload() {
   DropCurrentScene();
   ManagerCalls().purgeBitmaps();
   if (sceneModApplied_) {
+    // The mod's files go back to their own names with the base tree, and
+    // the user's mods go over it again.
     IO::Repository::RemountBase();
+    (void)Mod::ApplyOptions();
     ManagerCalls().reinitMissionData();
     sceneModApplied_ = false;
   }
@@ -226,6 +255,7 @@ void eManager::Load(const eSaveJob* given) {
   } catch (...) {
     guard.Finish();
     Record().loadOrigin = 0;
+    Record().loadingGame = false;
     ClearPending();
     Remap::Clear();
     DropCurrentScene();
@@ -255,15 +285,20 @@ void eManager::LoadWorld(const eSaveJob& job) {
   scene->SetupWorld();
   SetCurrent(scene);
 
+  Record().loadingGame = !job.gameFile.empty();
   if (!job.mapFile.empty()) {
     ManagerStep("loading/landscape", 1.0f);
     ManagerCalls().selectTextureSet(job.textureKey);
-    ReadLevelFile(*scene, job.mapFile, "world: load map ", "map", 1, kEventMapRead, quiet);
+    ReadLevelFile(*scene, job.mapFile, job.levelFolder, "world: load map ", "map", 1, kEventMapRead, quiet);
   }
   if (!job.missionFile.empty()) {
-    ReadLevelFile(*scene, job.missionFile, "world: load mission ", "mission", 2, kEventMissionRead, quiet);
+    ReadLevelFile(*scene, job.missionFile, job.levelFolder, "world: load mission ", "mission", 2, kEventMissionRead,
+                  quiet);
   }
-  if (!job.gameFile.empty()) ReadLevelFile(*scene, job.gameFile, "world: load game ", "game", 0, 0, quiet);
+  if (!job.gameFile.empty()) {
+    ReadLevelFile(*scene, job.gameFile, job.levelFolder, "world: load game ", "game", 0, 0, quiet);
+  }
+  Record().loadingGame = false;
 }
 
 void eManager::Save(const eSaveJob& job) {

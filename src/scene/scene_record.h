@@ -22,6 +22,12 @@ struct eRecord {
   int32_t spawnOrigin = 0;
   // The origin of the entities being read.
   int32_t loadOrigin = 0;
+  // Set while the files of a load that ends with a saved game's game file
+  // are read: the mission file read before it keeps runtime values.
+  bool loadingGame = false;
+  // While a scene manager reads a level file with the level's folder
+  // pushed as the current folder.
+  bool levelFolderPushed = false;
 };
 
 // The one record, zero at start-up.

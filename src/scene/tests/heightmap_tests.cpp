@@ -3,9 +3,11 @@
 // levels and the segment test against a brute-force walk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "io/memory_stream.h"
 #include "scene/heightmap.h"
@@ -215,6 +217,70 @@ TEST_F(Heightmap, NormalsAndSlopeClassesFollowTheRamp) {
   ramp->UpdateAllSlopes();
   EXPECT_EQ(ramp->GetCell(0, 10, 10)->GetSlope(), 0);
   EXPECT_EQ(ramp->GetCell(0, 13, 10)->GetSlope(), 11);
+}
+
+// Every cell's class is what the plane fit of its samples gives, worked
+// out here the plain way (the nine samples clamped into the grid, excluded
+// ones left out, the fit solved in full, the arc cosine taken): on random
+// grids of gentle, steep and extreme heights, with excluded cells, on
+// grids too small to have an inner cell, and after a partial update.
+TEST_F(Heightmap, SlopeClassesAreThoseOfAPlainPlaneFitThroughEveryCell) {
+  static constexpr int kOffsets[9][2] = {{-3, 0}, {-2, 2}, {0, 3}, {2, 2}, {3, 0}, {2, -2}, {0, -3}, {-2, -2}, {0, 0}};
+  const auto expected = [](const eHeightmap& heightmap, int x, int y) {
+    const eHeightmap::eLevel& level = heightmap.GetLevel(0);
+    const int w = level.grid.Width() - 1;
+    const int h = level.grid.Height() - 1;
+    const eHeightmap::eCell& cell = level.grid.At(x, y);
+    float nz = 1.0f;
+    if (!cell.IsExcluded()) {
+      ePlaneFit fit;
+      for (const auto& [dx, dy] : kOffsets) {
+        const eHeightmap::eCell& sample = level.grid.At(std::clamp(x + dx, 0, w), std::clamp(y + dy, 0, h));
+        if (sample.IsExcluded()) continue;
+        fit.Add(static_cast<float>(dx), static_cast<float>(dy),
+                static_cast<float>(sample.height - cell.height) / static_cast<float>(level.cellSize));
+      }
+      if (fit.count > 2 && fit.Solve()) nz = 1.0f / std::sqrt(fit.A * fit.A + fit.B * fit.B + 1.0f);
+    }
+    return std::clamp(static_cast<int>(std::acos(std::min(nz, 1.0f)) / 1.5707964f * 15.0f), 0, 14);
+  };
+  struct eCase {
+    int width, height, spread, excludedPercent;
+  };
+  const eCase cases[] = {{64, 48, 40, 0}, {64, 48, 400, 0}, {40, 40, 65535, 0}, {50, 30, 300, 10},
+                         {6, 6, 300, 0},  {7, 9, 300, 20},  {1, 1, 10, 0},      {2, 80, 200, 0}};
+  std::mt19937 random(62);
+  for (const eCase& c : cases) {
+    std::uniform_int_distribution<int> height(-std::min(c.spread, 32768) / 2, std::min(c.spread, 65535) / 2);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::vector<int> heights;
+    for (int i = 0; i < c.width * c.height; ++i) heights.push_back(height(random));
+    const tRef<eHeightmap> heightmap = Made(NetFile(c.width, c.height, [&](int x, int y) {
+      return eNetCell{heights[x + y * c.width], 1, 1};
+    }));
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+          ASSERT_EQ(heightmap->GetCell(0, x, y)->GetSlope(), expected(*heightmap, x, y))
+              << c.width << "x" << c.height << " spread " << c.spread << " pass " << pass << " at " << x << "," << y;
+        }
+      }
+      // Then some cells excluded and a part of the grid updated again.
+      for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+          if (percent(random) < c.excludedPercent) heightmap->GetCell(0, x, y)->kind |= eHeightmap::kExclusionMark;
+        }
+      }
+      heightmap->UpdateAllSlopes();
+    }
+  }
+  // Heights at the limits of the cell: the steepest fits stay finite.
+  const tRef<eHeightmap> cliffs = Made(NetFile(12, 12, [](int x, int y) {
+    return eNetCell{(x + y) % 2 ? 32767 : -32768, 1, 1};
+  }));
+  for (int y = 0; y < 12; ++y) {
+    for (int x = 0; x < 12; ++x) EXPECT_EQ(cliffs->GetCell(0, x, y)->GetSlope(), expected(*cliffs, x, y));
+  }
 }
 
 TEST_F(Heightmap, CoarseLevelsExistOnlyWhilePlayRunsAndHoldTheMaximaOfTheirBlocks) {

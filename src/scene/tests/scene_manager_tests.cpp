@@ -3,22 +3,37 @@
 // remapping, and what a failed load or save leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "bone/bone.h"
+#include "bone/skeleton.h"
+#include "core/console.h"
 #include "core/error.h"
 #include "core/format.h"
 #include "core/quant_control.h"
+#include "device/sound/media_manager.h"
+#include "device/sound/sound_manager.h"
+#include "device/tests/sound_test_support.h"
 #include "entity/descriptions.h"
 #include "entity/game_entity.h"
+#include "entity/land_heightmap_extender.h"
 #include "entity/linker.h"
+#include "io/file_system.h"
 #include "io/key_tree.h"
 #include "io/repository.h"
+#include "io/resource_name.h"
 #include "io/sdl_writer.h"
+#include "io/stream.h"
+#include "platform/sound/sound_library.h"
+#include "render/tests/image_files.h"
 #include "scene/clip_regions.h"
 #include "scene/game_progress.h"
 #include "scene/id_registries.h"
@@ -32,10 +47,17 @@
 #include "scene/scene_object.h"
 #include "scene/scene_record.h"
 #include "scene/screenshot_view.h"
+#include "scene/territory.h"
 #include "scene/tests/scene_test_support.h"
+#include "scene/tests/terrain_test_support.h"
+#include "scene/unbuilt_parts.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
+#include "testsupport/core/state_guards.h"
 #include "testsupport/io/game_folder.h"
+#include "view/big_mesh/big_poly_view.h"
+#include "view/particle/particle_manager.h"
+#include "view/tests/bply_fixtures.h"
 
 namespace {
 
@@ -231,6 +253,59 @@ TEST_F(SceneManager, ALevelsRemapRenamesDescriptionsWhileItLoads) {
   EXPECT_TRUE(Scene::Remap::IsEmpty());
 }
 
+// A level's scene mod replaces game resources while the level is loaded:
+// the level's entities are made from the mod's description, and unloading
+// gives the game its own back.
+TEST_F(SceneManager, ASceneModLastsAsLongAsItsLevel) {
+  Write("map/test/mod/entity/crate.def", R"({game_entity {Skeleton {Bone "lid" {Bone "modded"}}}})");
+  Mount();
+  Editor().LoadLevel(Location("test:m1"));
+  eGameEntity* crate = Scene::FindEntity(0x11);
+  ASSERT_NE(crate, nullptr);
+  ASSERT_EQ(crate->GetSkeleton()->GetChildren().size(), 1u);
+  EXPECT_EQ(crate->GetSkeleton()->GetChildren()[0]->GetChildren().size(), 1u) << "the mod's crate";
+  const auto mounted = [](const char* name) {
+    const std::unique_ptr<IO::eStream> stream = IO::Repository::Open(eResourceName(name), IO::eStream::ModeRead);
+    std::string bytes(static_cast<size_t>(stream->GetLength()), '\0');
+    stream->Read(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return bytes;
+  };
+  EXPECT_NE(mounted("/entity/crate.def").find("modded"), std::string::npos);
+  Scene::GetManager()->Unload();
+  EXPECT_EQ(mounted("/entity/crate.def"), R"({game_entity {Skeleton {Bone "lid"}}})");
+  EXPECT_NE(mounted("/map/test/mod/entity/crate.def").find("modded"), std::string::npos);
+  EXPECT_EQ(Read("entity/crate.def"), R"({game_entity {Skeleton {Bone "lid"}}})") << "nothing on disk moved";
+}
+
+// While a level's files are read, relative names mean files of the level's
+// folder, also in a saved game's files, which lie elsewhere; after a land
+// block, the folder of the file itself.
+TEST_F(SceneManager, RelativeNamesInALevelsFilesMeanTheLevelsFolder) {
+  Write("map/test/marks.bone", R"({bone {Bone "level"}})");
+  Write("save/s/marks.bone", R"({bone {Bone "save"}})");
+  Write("save/s/map.scn", R"({map {Entity "crate" 0x10 {Skeleton "marks.bone"}} {Land}
+    {Entity "crate" 0x11 {Skeleton "marks.bone"}}})");
+  Write("save/s/mission.scn", R"({mission {Entity "crate" 0x8001 {Skeleton "marks.bone"}}})");
+  Write("save/s/game.scn", "{game}");
+  Mount();
+  Scene::eManager* manager = Scene::CreateManager("default", true);
+  Scene::eScreenShotView::SetPathSource(nullptr);
+  // The saved game's level.
+  manager->LoadLevel(Location("test:m1"));
+  manager->SetSaveFolder("/save/s/");
+  const std::string folder = IO::System::CurrentPath();
+  manager->LoadGame();
+  EXPECT_EQ(IO::System::CurrentPath(), folder);
+  const auto lastBone = [](uint16_t id) {
+    const eBone* bone = Scene::FindEntity(id)->GetSkeleton();
+    while (!bone->GetChildren().empty()) bone = bone->GetChildren().back().Get();
+    return bone->GetName();
+  };
+  EXPECT_EQ(lastBone(0x10), "level");
+  EXPECT_EQ(lastBone(0x11), "save");
+  EXPECT_EQ(lastBone(0x8001), "level");
+}
+
 TEST_F(SceneManager, AFailedLoadLeavesNoSceneAndNothingPushed) {
   Write("map/test/m1.mi", R"({mission {Entity "crate" 0x8001} {Nonsense}})");
   Mount();
@@ -262,17 +337,24 @@ TEST_F(SceneManager, AFailedSaveKeepsTheOldFiles) {
   EXPECT_EQ(Scene::LoadProgress::GetRecord().nesting, 0);
 }
 
-// The level fixture: a map and a mission made by the writers, and the same
-// level typed by hand (comments, blank lines, other capitals, decimal
-// identifiers, a link through two places).
+// The level fixture (tests/fixtures/scene/): the descriptions, a map and a
+// mission made by the writers with the land's files beside them, and the
+// same level typed by hand (comments, blank lines, other capitals, decimal
+// identifiers, a link through two places). The land description names the
+// test level's heightmap and mesh, which both levels show.
+//
+// To change the level, edit the hand-typed copy (map/hand/) and write the
+// fixture again from it:
+//   build/src/scene/scene_tests --gtest_also_run_disabled_tests
+//     --gtest_filter=LevelFixture.DISABLED_WriteTheFixtureAgain (one line)
+// then read the diff of tests/fixtures/scene/map/test/.
 class LevelFixture : public SceneManager {
  protected:
   void SetUp() override {
     SceneManager::SetUp();
-    const std::filesystem::path root = std::filesystem::path(KESTRAND_FIXTURES) / "scene";
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(FixtureRoot())) {
       if (!entry.is_regular_file()) continue;
-      const std::string name = std::filesystem::relative(entry.path(), root).generic_string();
+      const std::string name = std::filesystem::relative(entry.path(), FixtureRoot()).generic_string();
       std::ifstream in(entry.path(), std::ios::binary);
       std::ostringstream content;
       content << in.rdbuf();
@@ -281,6 +363,7 @@ class LevelFixture : public SceneManager {
     }
     Mount();
   }
+  static std::filesystem::path FixtureRoot() { return std::filesystem::path(KESTRAND_FIXTURES) / "scene"; }
   // Loads the level and saves its map and mission in place.
   void LoadAndSave(const char* level) {
     Scene::eEditorManager& editor = Editor();
@@ -292,7 +375,61 @@ class LevelFixture : public SceneManager {
   std::map<std::string, std::string> fixture_;
 };
 
+// The land of the fixture: a hill on 80 x 80 units, as an 8 x 8 heightmap of
+// 10-unit cells and as a map mesh of 4 x 4 squares of 20 units.
+float FixtureHill(float x, float y) { return std::round(30.0f - 0.01f * ((x - 40) * (x - 40) + (y - 40) * (y - 40))); }
+
+void WriteFixtureLand() {
+  tRef<eHeightmap> heightmap(new eHeightmap, kAdoptRef);
+  SceneTests::ReadNet(*heightmap, SceneTests::NetFile(8, 8, [](int x, int y) {
+    return SceneTests::eNetCell{static_cast<int>(FixtureHill(x * 10.0f + 5, y * 10.0f + 5)), 1, 1};
+  }));
+  heightmap->Save("/map/test/map.net");
+  const std::unique_ptr<IO::eStream> mesh =
+      IO::Repository::Open(eResourceName("/map/test/map.ply"), IO::eStream::ModeWrite | IO::eStream::ModeCreate);
+  mesh->SetFlags(IO::eStream::Strict);
+  ViewTests::Terrain(4, 4, 20.0f, FixtureHill)->WriteBody(*mesh);
+  ASSERT_TRUE(mesh->Flush());
+}
+
+TEST_F(LevelFixture, DISABLED_WriteTheFixtureAgain) {
+  WriteFixtureLand();
+  Mount();
+  // The hand-typed level saved under the test level's name.
+  Scene::eEditorManager& editor = Editor();
+  editor.LoadLevel(Location("hand:m1"));
+  editor.SaveMap("test");
+  editor.SaveMission("");
+  editor.Unload();
+  for (const char* name : {"map", "m1.mi", "map.net", "map.ply"}) {
+    const std::string file = std::string("map/test/") + name;
+    std::ofstream(FixtureRoot() / file, std::ios::binary) << Read(file);
+  }
+}
+
+// The map's land block brings the level's own ground: its heightmap is the
+// territory's and its mesh hangs on the land entity; so the land is not the
+// default one Init makes, and the mission's environment stays.
 TEST_F(LevelFixture, TheLevelSavesAsItWasWritten) {
+  ASSERT_NE(fixture_["map/test/map"].find("{Land "), std::string::npos);
+  ASSERT_NE(fixture_["map/test/m1.mi"].find("{Environment \"clear\"}"), std::string::npos);
+  Scene::eEditorManager& editor = Editor();
+  editor.LoadLevel(Location("test:m1"));
+  eGameEntity* land = Scene::Land();
+  ASSERT_NE(land, nullptr);
+  ASSERT_NE(Entity::eLandHeightmapExtender::Find(land), nullptr);
+  // The hill stands on flat ground.
+  EXPECT_GT(Scene::GetTerrainHeight(Vec3(45, 45, 0)), 20.0f);
+  EXPECT_LT(Scene::GetTerrainHeight(Vec3(5, 5, 0)), 15.0f);
+  ASSERT_EQ(land->GetSkeleton()->GetChildren().size(), 1u);
+  const std::vector<ViewEntry>& views = land->GetSkeleton()->GetChildren()[0]->GetViews();
+  ASSERT_EQ(views.size(), 1u);
+  const auto* mesh = dynamic_cast<const eBigPolyView*>(views[0].view.Get());
+  ASSERT_TRUE(mesh && mesh->GetBigMesh());
+  EXPECT_EQ(mesh->GetBigMesh()->GetFaceCount(), 32u);
+  EXPECT_EQ(Scene::Unbuilt::LastPresetApplied(), "clear");
+  editor.Unload();
+
   LoadAndSave("test:m1");
   EXPECT_EQ(Read("map/test/map"), fixture_["map/test/map"]);
   EXPECT_EQ(Read("map/test/m1.mi"), fixture_["map/test/m1.mi"]);
@@ -305,9 +442,36 @@ TEST_F(LevelFixture, TheHandTypedLevelSavesAsTheWritersWriteIt) {
 }
 
 // A saved game read back and saved again gives the same three files: the
-// play-only blocks of the mission and the game file's camera, timer and
-// progress among them.
-TEST_F(LevelFixture, ASavedGameSavesAgainAsItWas) {
+// play-only blocks of the mission and the game file's camera, timer,
+// progress, music and live effect particles among them.
+class SavedGame : public LevelFixture {
+ protected:
+  void SetUp() override {
+    LevelFixture::SetUp();
+    // Music over the sound library's deterministic output.
+    Write("sound/sound.set", R"({sound {loudness "default" 2 30}})");
+    Write("music/theme.wav", DeviceTests::MakeSineWav(44100, 22050));
+    // An effect the particle manager knows: a sprite on a bone.
+    Write("set/fxmanager.set", R"({fxmanager {Group {FX "dust"}}})");
+    Write("fx/dust.tga", RenderTests::MakeTga(2, 8, 4, 32, 0x28, std::string(8 * 4 * 4, '\x40')));
+    Write("entity/fx/dust.def", R"({game_entity {Skeleton {Bone "puff" {SpriteView {Sprite "/fx/dust.tga"}}}}})");
+    Mount();
+    Platform::Sound::UseDeterministicOutput();
+    Core::FindVariable("snd_disable")->SetInt(0);
+    Core::FindVariable("s_mediaDisabled")->SetInt(0);
+    Device::Sound::Manager().Init();
+    Device::Media::Manager().Init();
+  }
+  void TearDown() override {
+    LevelFixture::TearDown();
+    Device::Media::Manager().Shutdown();
+    Device::Sound::Manager().Shutdown();
+  }
+  CoreTests::eSavedVariable soundDisable_{*Core::FindVariable("snd_disable")};
+  CoreTests::eSavedVariable mediaDisable_{*Core::FindVariable("s_mediaDisabled")};
+};
+
+TEST_F(SavedGame, ASavedGameSavesAgainAsItWas) {
   Scene::CreateManager("default", true);
   Scene::eManager& manager = *Scene::GetManager();
   // Saves here carry no picture for the screenshot view to show.
@@ -316,18 +480,40 @@ TEST_F(LevelFixture, ASavedGameSavesAgainAsItWas) {
   Scene::Clippers().SetForAll(eTag("north"));
   Scene::MissionTimer::Set(90000, "hold");
   Scene::GameProgress::SetGameStatus(2);
+  // The theme fades in (a loaded stream comes back from silence, so one
+  // that fades in from silence reads back as it was), a quarter second in.
+  ASSERT_EQ(Device::Media::Play("/music/theme", 0, 2.0f, true), 0);
+  (void)Platform::Sound::DeterministicRender(5512);
+  ASSERT_NE(eParticleManager::Current(), nullptr);
+  Mat34 turned = Mat34::Identity;
+  turned.R0 = Vec3(0.0f, 1.0f, 0.0f);
+  turned.R1 = Vec3(-1.0f, 0.0f, 0.0f);
+  turned.T = Vec3(4.0f, 5.0f, 6.0f);
+  Mat34 placed = Mat34::Identity;
+  placed.T = Vec3(1.5f, 2.0f, 3.0f);
+  eParticleManager::Current()->Add(nullptr, "dust", placed, false, true);
+  eParticleManager::Current()->Add(nullptr, "dust", turned, false, false);
   manager.SaveGame("/save/first/");
   const std::string map = Read("save/first/map.scn");
   const std::string mission = Read("save/first/mission.scn");
   const std::string game = Read("save/first/game.scn");
   EXPECT_NE(mission.find("{Quant"), std::string::npos) << mission;
   EXPECT_NE(mission.find("{ClipForAll \"north\"}"), std::string::npos) << mission;
-  for (const char* block : {"{Camera", "{Timer", "{GameProgress"}) {
+  for (const char* block : {"{Camera", "{Timer", "{GameProgress", "{Music", "{ParticleManager"}) {
     EXPECT_NE(game.find(block), std::string::npos) << block << "\n" << game;
   }
+  EXPECT_NE(game.find("{Music {\"/music/theme.wav\" 1 0 0 0.0005 "), std::string::npos) << game;
+  EXPECT_EQ(game.find("0.0005 0}"), std::string::npos) << "the stream has played a while";
+  EXPECT_NE(game.find("{Invisible}"), std::string::npos) << game;
 
   manager.LoadGame();
   manager.StartPlay();
+  EXPECT_EQ(eParticleManager::Current()->GetLiveCount(), 2);
+  // The theme plays again once the scene is ready.
+  const auto& streams = Device::Media::Manager().Streams();
+  EXPECT_TRUE(std::any_of(streams.begin(), streams.end(), [](const Device::Media::eStream& stream) {
+    return stream.name == "/music/theme.wav" && stream.playing;
+  }));
   manager.SaveGame("/save/second/");
   EXPECT_EQ(Read("save/second/map.scn"), map);
   EXPECT_EQ(Read("save/second/mission.scn"), mission);

@@ -1,0 +1,201 @@
+// The mission objects in a level's files: the scene fixture's level, whose
+// mission has no mission objects, and the mission's own version of that
+// mission with three triggers, zones, waypoint groups, events, tasks and
+// variables over a map with a building, each loaded by the editor and saved
+// again.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "entity/descriptions.h"
+#include "io/key_tree.h"
+#include "io/repository.h"
+#include "io/sdl_reader.h"
+#include "mission/edifices.h"
+#include "mission/events.h"
+#include "mission/helper_block.h"
+#include "mission/helpers.h"
+#include "mission/tasks.h"
+#include "mission/tests/mission_test_commands.h"
+#include "mission/tests/test_term.h"
+#include "mission/thread_statement.h"
+#include "mission/trigger.h"
+#include "mission/triggers.h"
+#include "mission/vars.h"
+#include "mission/waypoints.h"
+#include "mission/zones.h"
+#include "scene/level_location.h"
+#include "scene/scene_manager.h"
+#include "scene/territory.h"
+#include "testsupport/core/log_capture.h"
+#include "testsupport/io/game_folder.h"
+#include "testsupport/io/text_data.h"
+
+namespace {
+
+using Helper::Triggers;
+
+std::filesystem::path FixturePath(const char* tree) { return std::filesystem::path(KESTRAND_FIXTURES) / tree; }
+
+// The scene fixture's files in a game folder, with the mission fixture's
+// files over them when asked for.
+//
+// To change the mission fixture, edit the triggers in
+// DISABLED_WriteTheFixtureAgain and write it again:
+//   build/src/mission/mission_tests --gtest_also_run_disabled_tests
+//     --gtest_filter=MissionLevel.DISABLED_WriteTheFixtureAgain (one line)
+// then read the diff of tests/fixtures/mission/.
+class MissionLevel : public IoTests::GameFolderTest {
+ protected:
+  void SetUp() override {
+    IoTests::GameFolderTest::SetUp();
+    Write("set/fxmanager.set", "{fxmanager}\n");
+    Copy("scene");
+    Mount();
+    // Preloading asks for the editor's models.
+    eRegistry::eKey("editor/human_model").GetOrCreateNode()->value = "crate";
+    eRegistry::eKey("editor/view/cover").GetOrCreateNode()->value = "crate";
+  }
+  void TearDown() override {
+    if (Scene::eManager* manager = Scene::GetManager()) manager->Unload();
+    Scene::SetManager(nullptr);
+    Entity::Raw::eDescs::Clear(true);
+    IoTests::GameFolderTest::TearDown();
+  }
+
+  void Copy(const char* tree) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(FixturePath(tree))) {
+      if (!entry.is_regular_file()) continue;
+      const std::string name = std::filesystem::relative(entry.path(), FixturePath(tree)).generic_string();
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::ostringstream content;
+      content << in.rdbuf();
+      fixture_[name] = content.str();
+      Write(name, content.str());
+    }
+  }
+  void Mount() {
+    IO::Repository::Clear();
+    IO::MountResources("", -1);
+    Entity::Raw::Init();
+  }
+  Scene::eEditorManager& Editor() { return *static_cast<Scene::eEditorManager*>(Scene::CreateManager("editor", true)); }
+  static Scene::eLevelLocation Location(const char* text) {
+    Scene::eLevelLocation location;
+    location.Parse(text);
+    return location;
+  }
+  void LoadAndSave() {
+    Scene::eEditorManager& editor = Editor();
+    editor.LoadLevel(Location("test:m1"));
+    editor.SaveMap("");
+    editor.SaveMission("");
+    editor.Unload();
+  }
+
+  // The term kind and the command the triggers of the fixture use.
+  MissionTests::eTestCommands commands_;
+  std::map<std::string, std::string> fixture_;
+  CoreTests::eFreshLog log_;
+};
+
+TEST_F(MissionLevel, AMissionWithoutMissionObjectsWritesNoHelperBlock) {
+  LoadAndSave();
+  EXPECT_EQ(Read("map/test/m1.mi"), fixture_["map/test/m1.mi"]);
+  EXPECT_EQ(Read("map/test/m1.mi").find("Helpers"), std::string::npos);
+  EXPECT_EQ(Read("map/test/map"), fixture_["map/test/map"]);
+}
+
+TEST_F(MissionLevel, TheLevelWithTriggersSavesAsItWasWritten) {
+  Copy("mission");
+  Scene::eEditorManager& editor = Editor();
+  editor.LoadLevel(Location("test:m1"));
+  ASSERT_EQ(Triggers().size(), 3u);
+  const Helper::eTrigger* disabled = Triggers().Find(eTag("t2"));
+  ASSERT_NE(disabled, nullptr);
+  EXPECT_TRUE(disabled->IsDisabled());
+  EXPECT_EQ(Triggers().Find(eTag("t1"))->GetCondition().size(), 2u);
+  // The map's building holds its two entities; the mission declares its
+  // events, tasks and variables.
+  ASSERT_EQ(Helper::Edifices().size(), 1u);
+  EXPECT_EQ(Helper::Edifices().Find("house")->GetEntityCount(), 2u);
+  EXPECT_EQ(Helper::Events().GetEvents().size(), 2u);
+  EXPECT_EQ(Helper::Tasks().size(), 2u);
+  EXPECT_EQ(Helper::Vars().size(), 2u);
+  editor.Unload();
+  // The world torn down takes the triggers with it.
+  EXPECT_TRUE(Triggers().empty());
+
+  LoadAndSave();
+  EXPECT_EQ(Read("map/test/m1.mi"), fixture_["map/test/m1.mi"]);
+  EXPECT_EQ(Read("map/test/map"), fixture_["map/test/map"]);
+}
+
+TEST_F(MissionLevel, TheLevelsZonesAndWaypointsStandOnItsGroundAndGoWithTheWorld) {
+  Copy("mission");
+  Scene::eEditorManager& editor = Editor();
+  editor.LoadLevel(Location("test:m1"));
+  const Helper::eZones& zones = Helper::eZones::Instance();
+  const Helper::eWaypoints& waypoints = Helper::eWaypoints::Instance();
+  ASSERT_EQ(zones.GetZones().size(), 2u);
+  ASSERT_EQ(waypoints.GetWaypoints().size(), 3u);
+  EXPECT_EQ(waypoints.GetGroups(), std::vector<Helper::eRemapableId>{Helper::eRemapableId("patrol")});
+  // Every position's height is the hill's under it.
+  for (const auto& [name, zone] : zones.GetZones()) {
+    EXPECT_EQ(zone->GetPosition().z, Scene::GetTerrainHeight(zone->GetPosition())) << name.GetText();
+  }
+  const Helper::eWaypoint* patrol = Helper::eWaypoint::Find(Helper::eRemapableId("p1"));
+  ASSERT_NE(patrol, nullptr);
+  EXPECT_GT(patrol->GetPosition().z, 0.0f);
+  EXPECT_EQ(patrol->GetPosition().z, Scene::GetTerrainHeight(patrol->GetPosition()));
+  EXPECT_EQ(patrol->GetCommands().Size(), 1u);
+  editor.Unload();
+  EXPECT_TRUE(zones.GetZones().empty());
+  EXPECT_TRUE(waypoints.GetWaypoints().empty());
+}
+
+TEST_F(MissionLevel, DISABLED_WriteTheFixtureAgain) {
+  Scene::eEditorManager& editor = Editor();
+  editor.LoadLevel(Location("test:m1"));
+  IoTests::eTextReader reader(
+      "{triggers"
+      " {t1 {autoreset} {condition {type 1} {terms {\"1.test\" {value}} {\"2.test\"}}}"
+      "  {actions {test_log {value 1}}}}"
+      " {## t2 {condition {terms {\"1.test\"}}} {actions {delay {time 2}} {test_log {value 2}}}}"
+      " {t3 {on}}"
+      "}"
+      "{zone \"circle\" {position 10 20 0} {Name \"camp\"} {Radius 300}}"
+      "{zone \"poly\" {position 0 0 0} {Name \"ridge\"} {Point 0 0} {Point 0 30} {Point 30 30} {Point 30 0}}"
+      "{waypoints {\"1\" {position 5 5 0} {transition \"2\" {weight 2}}}"
+      "  {\"2\" {position 50 5 0} {radius 80} {transition \"1\" {filter {tag \"guard\"}}}}}"
+      "{waypoints \"patrol\" {\"p1\" {position 0 40 0} {offsetz 12} {transition \"1\"} {commands {test_log {value "
+      "3}}}}}"
+      "{event \"alarm\"} {event \"door\"}"
+      "{tasks {hold {desc \"tasks/hold\"} {primary} {point \"guard\"}} {retreat {state hidden}}}"
+      "{vars {kills} {\"lost men\"}}"
+      "{edifice {house {entities 0x12 0x19}}}"
+      "}");
+  Helper::Load(*reader);
+  reader->ExpectBlockEnd();
+  reader->Close();
+  // Zones and waypoints stand on the ground, as a load leaves them.
+  eEvent initialised;
+  initialised.id = Helper::kEventInitEnding;
+  eEvent::Send(initialised);
+  editor.SaveMap("");
+  editor.SaveMission("");
+  editor.Unload();
+  for (const char* name : {"map/test/m1.mi", "map/test/map"}) {
+    const std::filesystem::path file = FixturePath("mission") / name;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << Read(name);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// Mission commands for the tests: the command layer is above the mission
+// library, so the tests register their own through the command seam.
+//   test_log     records the game time, the value and the context it ran in;
+//   test_entity  the same, as a command that acts on game entities;
+//   test_thread  holds a block of its own and starts it as a thread.
+// The fixture also sets the mission outcome and steps quanta.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/game_time.h"
+#include "core/quant_control.h"
+#include "core/service.h"
+#include "dda/handlers.h"
+#include "io/sdl_reader.h"
+#include "mission/command_context.h"
+#include "mission/mission_command.h"
+#include "mission/thread_executer.h"
+#include "mission/thread_statement.h"
+#include "platform/char_table.h"
+#include "testsupport/io/text_data.h"
+
+namespace MissionTests {
+
+struct eLogged {
+  int32_t time = 0;
+  int32_t value = 0;
+  Helper::eCommandContext context;
+};
+
+inline std::vector<eLogged>& CommandLog() {
+  static std::vector<eLogged> log;
+  return log;
+}
+
+class eTestLog : public Helper::eCommand {
+ public:
+  const char* GetClassName() const override { return "test_log"; }
+  void DDA_Handle() override { DDA::Parameter<int>("value", &value_); }
+  void Process(const Helper::eCommandContext& context) override {
+    CommandLog().push_back({Core::GetTime(), value_, context});
+  }
+
+ private:
+  int value_ = 0;
+};
+
+class eTestEntityCommand : public eTestLog {
+ public:
+  const char* GetClassName() const override { return "test_entity"; }
+  int32_t GetKind() const override { return KindGameEntity; }
+};
+
+class eTestThread : public Helper::eCommand {
+ public:
+  const char* GetClassName() const override { return "test_thread"; }
+  void DDA_Handle() override { block_.DDA_Handle(); }
+  Helper::Thread::eBlock* GetCode() override { return &block_; }
+  void Process(const Helper::eCommandContext& context) override {
+    Helper::eCommandContext started = context;
+    started.code = &block_;
+    Helper::Thread::Start(started);
+  }
+  void SetMode(int32_t mode) { block_.SetCommandMode(mode); }
+
+ private:
+  Helper::Thread::eBlock block_;
+};
+
+// Binds the command seam while it lives; the log starts empty, game time at
+// 0, and no thread runs before or after.
+class eTestCommands {
+ public:
+  eTestCommands() {
+    CommandLog().clear();
+    Core::GetQuantControl().ResetTime();
+    Helper::Thread::Manager().Clear();
+    Helper::MissionCommandCalls().createCommand.Bind([](const char* name, int32_t mode) -> Helper::eCommand* {
+      const std::string wanted = Platform::ToLowerCopy(name ? name : "");
+      Helper::eCommand* command = nullptr;
+      if (wanted == "test_log") command = new eTestLog;
+      if (wanted == "test_entity") command = new eTestEntityCommand;
+      if (wanted == "test_thread") {
+        auto* thread = new eTestThread;
+        thread->SetMode(mode & 3);
+        command = thread;
+      }
+      if (command) command->SetFlags((static_cast<uint32_t>(mode) & 3) << Helper::eCommand::kPlacementShift);
+      return command;
+    });
+    Helper::MissionCommandCalls().getOutcome.Bind([this] { return outcome; });
+  }
+  ~eTestCommands() {
+    Helper::Thread::Manager().Clear();
+    Helper::MissionCommandCalls().createCommand.Unbind();
+    Helper::MissionCommandCalls().getOutcome.Unbind();
+    Core::GetQuantControl().ResetTime();
+  }
+  eTestCommands(const eTestCommands&) = delete;
+  eTestCommands& operator=(const eTestCommands&) = delete;
+
+  int32_t outcome = 0;
+};
+
+// One quant of that many milliseconds, with the game generator current (the
+// threads step on its event 1023).
+inline void RunQuant(int32_t ms) {
+  eQuantControl& control = Core::GetQuantControl();
+  control.SetQuantStep(ms);
+  control.PushState(1);
+  control.NextQuant();
+  control.PopState();
+}
+
+// The times at which test_log ran.
+inline std::vector<int32_t> LoggedTimes() {
+  std::vector<int32_t> times;
+  for (const eLogged& logged : CommandLog()) times.push_back(logged.time);
+  return times;
+}
+
+// A program read from the text of its items.
+inline std::unique_ptr<Helper::Thread::eBlock> ReadProgram(const std::string& text, int32_t mode = 0) {
+  auto block = std::make_unique<Helper::Thread::eBlock>();
+  block->SetCommandMode(mode);
+  IoTests::eTextReader reader(text);
+  DDA::Unpack(*block, *reader);
+  return block;
+}
+
+// A program's text as its owner writes it.
+inline std::string WrittenProgram(Helper::Thread::eBlock& block) {
+  return IoTests::Written([&](eSDLWriter& writer) { DDA::Pack(block, writer); });
+}
+
+}  // namespace MissionTests

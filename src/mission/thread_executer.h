@@ -1,0 +1,144 @@
+// Mission threads: a running program. An executer stands on one statement
+// of its program and remembers whose program it is (trigger or waypoint),
+// which actor, squad and unit selection it acts for, and per statement the
+// runtime data that statement keeps in this thread (the passes left of a
+// loop, the due time of a delay). Threads are started by a trigger that
+// switches on, by a unit or squad arriving at a waypoint, by the "thread"
+// command and by a named function's call, and run at once until their first
+// wait.
+//
+// The thread manager steps every thread once per quant (event 1023) in
+// start order. Stepping runs statements one after another while they
+// finish at once; a statement that has to wait ends the step, and the
+// thread comes back to it in the next quant. When a statement finishes, the
+// thread climbs to its parent and asks it for the next statement (Next),
+// which is how blocks move on and how "while" and "loop" come back to
+// themselves after a wait inside their body. A step therefore always ends:
+// a body that never waits runs at most once per step. Nothing steps once
+// the mission is lost. Every thread is deleted when the scene is torn down
+// (event 1013).
+//
+// The executer being stepped (or whose state is read or written) is the
+// current executer; statements reach their runtime data and the context
+// through it. It is saved and restored around every statement, so a
+// command that starts a thread inside a statement leaves it as it was.
+//
+// Quant step only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/data_storage.h"
+#include "core/eventable.h"
+#include "core/soft_link.h"
+#include "mission/command_context.h"
+
+class eEntity;
+
+namespace Helper::Thread {
+
+class eStatement;
+
+class eExecState : public DataStorage::eServer {
+ public:
+  eExecState() = default;
+  ~eExecState() override;
+
+  // {waypoint, trigger, actor (null once it is gone), the squad of the id
+  // (null for -1 or a missing squad), selector, no code}.
+  eCommandContext GetContext() const;
+  // An owned selector the state held before is deleted.
+  void SetSelector(eSelector* selector, bool owned);
+
+  eTrigger* trigger = nullptr;
+  eWaypoint* waypoint = nullptr;
+  eStatement* current = nullptr;
+  int32_t squadId = -1;
+  eStatement* root = nullptr;
+
+  eActor* GetActor() const;
+  void SetActor(eActor* actor);
+  eSelector* GetSelector() const { return selector_; }
+  bool OwnsSelector() const { return ownsSelector_; }
+
+  // The runtime data the statement keeps in this thread, made on first use.
+  template <class T>
+  T& Data(const DataStorage::eClient* statement) {
+    if (auto* data = static_cast<DataStorage::eDataSingle<T>*>(Get(statement))) return data->value;
+    auto data = std::make_unique<DataStorage::eDataSingle<T>>();
+    T& value = data->value;
+    Set(std::move(data), statement);
+    return value;
+  }
+  // Null when the statement has none here.
+  template <class T>
+  T* FindData(const DataStorage::eClient* statement) const {
+    auto* data = static_cast<DataStorage::eDataSingle<T>*>(Get(statement));
+    return data ? &data->value : nullptr;
+  }
+
+ private:
+  // The actor is held through its entity, which links weakly.
+  SoftLink<eEntity> actorEntity_;
+  bool ownsSelector_ = false;
+  eSelector* selector_ = nullptr;
+};
+
+class eExecuter : public eExecState {
+ public:
+  // From a starting context: owner, actor, squad and selector (not owned);
+  // root and current are the context's code.
+  explicit eExecuter(const eCommandContext& context);
+  // An empty thread (a saved one being read).
+  eExecuter() = default;
+
+  // Runs the thread until it has to wait or its program ends.
+  void Step();
+};
+
+// Makes the executer current for its scope (null: none), restoring the one
+// before.
+class eCurrentExecuter {
+ public:
+  explicit eCurrentExecuter(eExecState* executer);
+  ~eCurrentExecuter();
+  eCurrentExecuter(const eCurrentExecuter&) = delete;
+  eCurrentExecuter& operator=(const eCurrentExecuter&) = delete;
+
+ private:
+  eExecState* previous_;
+};
+// The current executer, or null.
+eExecState* CurrentExecuter();
+
+class eManager : public eEventable {
+ public:
+  eManager();
+  ~eManager() override;
+
+  // 1013: Clear; 1023: StepAll.
+  void HandleEvent(eEvent& event) override;
+  // Deletes every thread.
+  void Clear();
+  // One pass: steps every thread that was running when the pass began (not
+  // when the mission is lost), then deletes the threads that have ended.
+  void StepAll();
+  // Appends a started or loaded thread.
+  void Add(std::unique_ptr<eExecuter> executer);
+
+  const std::vector<std::unique_ptr<eExecuter>>& Executers() const { return executers_; }
+
+ private:
+  std::vector<std::unique_ptr<eExecuter>> executers_;
+};
+eManager& Manager();
+
+// Starts the context's code (not null) as a thread and runs it at once until
+// its first wait; a thread that has not ended joins the manager. A second
+// thread of a trigger whose thread still runs is warned about ("Multiply
+// threads spawned by trigger <name>") and runs too.
+void Start(const eCommandContext& context);
+
+}  // namespace Helper::Thread
