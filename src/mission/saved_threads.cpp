@@ -211,7 +211,9 @@ void LoadThread(eSDLReader& reader) {
         break;
       }
       case kThreadSelector: {
+        // A "select" statement's rule: written against its default source.
         auto selector = std::make_unique<eSelector>();
+        selector->Init(DomainEntities, SourceStandart);
         DDA::Unpack(*selector, reader);
         executer->SetSelector(selector.release(), true);
         break;

@@ -110,13 +110,13 @@ bool eStatementDelay::Execute() {
 // ---------------------------------------------------------------------------
 // "select"
 
-eStatementSelect::eStatementSelect() : eStatement("select") { selector_.Init(1, "standart"); }
+eStatementSelect::eStatementSelect() : eStatement("select") { selector_.Init(DomainEntities, SourceStandart); }
 
 void eStatementSelect::DDA_Handle() {
   if (!IsStateIO()) selector_.DDA_Handle();
 }
 
-void eStatementSelect::Search(eSearch& search) { selector_.Search(search); }
+void eStatementSelect::Search(eSearch& search) { selector_.VisitNames(search); }
 
 bool eStatementSelect::Execute() {
   if (eExecState* executer = CurrentExecuter()) executer->SetSelector(&selector_, false);

@@ -4,10 +4,12 @@
 #include "core/format.h"
 #include "dda/enumeration.h"
 #include "dda/handlers.h"
+#include "entity/game_entity.h"
 #include "mission/command_context.h"
 #include "mission/remapable_id.h"
 #include "mission/search.h"
 #include "mission/squad_services.h"
+#include "scene/actor_services.h"
 
 namespace {
 const DDA::eEnumEntry kWaypointSelectorTypes[] = {
@@ -24,7 +26,7 @@ struct DDA::eEnumTraits<Helper::eWaypointSelector::eType> {
 
 namespace Helper {
 
-eWaypointSelector::eWaypointSelector() { selector.Init(1, "standart"); }
+eWaypointSelector::eWaypointSelector() { selector.Init(DomainActors, SourceStandart); }
 
 void eWaypointSelector::SetUseCurrentDefault(bool on) {
   const uint8_t both = FlagUseCurrent | FlagUseCurrentDefault;
@@ -56,13 +58,14 @@ void eWaypointSelector::DDA_Handle() {
 
 std::string eWaypointSelector::GetText() const {
   if (type == TypeSquad) return UseCurrent() ? "{C}" : "{" + squad.GetText() + "}";
-  // The selection rule's own words are the rule's; until it describes
-  // itself it shows none.
-  return UseCurrent() ? "[C]" : "";
+  if (UseCurrent()) return "[C]";
+  std::string text;
+  selector.GetText(text);
+  return text;
 }
 
 void eWaypointSelector::Search(eSearch& search) {
-  selector.Search(search);
+  selector.VisitNames(search);
   eRemapableId name(squad);
   search.VisitSquad(name);
   squad = name.GetTag();
@@ -83,8 +86,10 @@ eWaypointSelector::eResolved eWaypointSelector::Resolve(const eCommandContext& c
     resolved.actors.push_back(context.actor);
     return resolved;
   }
-  // The rule picks the actors; the rules select nothing until they are
-  // built (the selector says so once).
+  Scene::eActorCalls& actors = Scene::ActorCalls();
+  for (eGameEntity* entity : selector.SelectActors(nullptr)) {
+    if (eActor* actor = actors.fromEntity(entity)) resolved.actors.push_back(actor);
+  }
   return resolved;
 }
 
