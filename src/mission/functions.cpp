@@ -2,6 +2,7 @@
 
 #include "dda/handlers.h"
 #include "dda/operation_record.h"
+#include "dda/param_hints.h"
 #include "dda/request.h"
 #include "mission/helper_block.h"
 #include "mission/search.h"
@@ -17,8 +18,10 @@ void C_Function::DDA_Handle() {
     code_->DDA_Handle();
     return;
   }
+  // An input with a browse button that names no browser: the statement
+  // editor opens it.
   DDA::eParamHints hints;
-  hints.SetEditor(DDA::eParamHints::EditorInput);
+  DDA::MakeBrowserHints(hints, nullptr);
   DDA::eServer* code = code_.get();
   DDA::Parameter<DDA::eServer*>("", &code, &hints);
 }

@@ -7,10 +7,12 @@
 
 #include "core/format.h"
 #include "math/frustum.h"
+#include "mission/thread_statement.h"
 #include "mission/waypoint.h"
 #include "mission/waypoints.h"
 #include "platform/clock.h"
 #include "render/camera.h"
+#include "render/draw_state.h"
 #include "render/layer_registry.h"
 #include "render/text/text_labels.h"
 #include "view/line_mesh.h"
@@ -31,6 +33,7 @@ constexpr uint32_t kWaypointBlinkMs = 100;
 constexpr uint32_t kWaypointOffsetUp = 0xFF00FF00;
 constexpr uint32_t kWaypointOffsetDown = 0xFFFF0000;
 constexpr uint32_t kWaypointLink = 0xFFFFFFFF;
+constexpr uint32_t kWaypointWithCommands = 0xFFFFC040;
 constexpr uint32_t kWaypointHighlightOn = 0xFFFFFF00;
 constexpr uint32_t kWaypointHighlightOff = 0xFFFF8000;
 
@@ -58,7 +61,13 @@ void DrawArrow(eLineMesh& lines, Vec3 from, Vec3 to, float head, uint32_t colour
 }  // namespace
 
 void eWaypoint::DrawEditor(Render::eContext& context, eLineMesh& lines) {
+  // A waypoint that runs commands for arriving units shows in another
+  // colour.
+  Render::eDrawState& state = Render::GetDrawState();
+  const uint32_t tint = state.tint;
+  if (commands_->Size() != 0) state.tint = kWaypointWithCommands;
   ePointed::Draw(context);
+  state.tint = tint;
   const Vec3& at = GetPosition();
   Render::SelectTextLabel(this, 0);
   Render::SetTextLabelText((eFormat("<e(shadow)c(00ffff)>%1%") << name_.GetText()).GetText());

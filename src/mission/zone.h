@@ -71,6 +71,10 @@ class eZone : public ePointed {
   // The editor's drawing: the view, the name over the position, and the
   // outline 3 units above the terrain into the line mesh.
   void DrawEditor(Render::eContext& context, eLineMesh& lines);
+  // The outline alone, in the colour.
+  virtual void DrawOutline(eLineMesh& lines, uint32_t colour) const = 0;
+  // The outline's colour: selected, highlighted or plain.
+  virtual uint32_t OutlineColour() const;
 
   // The name read from the file (empty when the entry had none).
   const eRemapableId& GetNameRead() const { return nameRead_; }
@@ -83,9 +87,6 @@ class eZone : public ePointed {
  protected:
   virtual void ReadOwn(int32_t id, eSDLReader& reader) = 0;
   virtual void WriteOwn(eSDLWriter& writer) const = 0;
-  virtual void DrawOutline(eLineMesh& lines, uint32_t colour) const = 0;
-  // The outline's colour: selected, highlighted or plain.
-  virtual uint32_t OutlineColour() const;
 
  private:
   friend class eZones;
@@ -104,12 +105,13 @@ class eZoneCircle : public eZone {
   // The editor's outline: trunc(radius x 2 pi / 40) segments, at least 15.
   static int SegmentCount(float radius);
 
+  void DrawOutline(eLineMesh& lines, uint32_t colour) const override;
+
   float radius = 150.0f;
 
  protected:
   void ReadOwn(int32_t id, eSDLReader& reader) override;
   void WriteOwn(eSDLWriter& writer) const override;
-  void DrawOutline(eLineMesh& lines, uint32_t colour) const override;
 };
 
 class eZonePolygonal : public eZone {
@@ -123,14 +125,15 @@ class eZonePolygonal : public eZone {
   // nearer of that point's neighbours; returns the new point's index.
   int InsertPoint(const Vec3& point);
 
+  void DrawOutline(eLineMesh& lines, uint32_t colour) const override;
+  // Polygons that are not convex stand out.
+  uint32_t OutlineColour() const override;
+
   std::vector<Vec2> points;
 
  protected:
   void ReadOwn(int32_t id, eSDLReader& reader) override;
   void WriteOwn(eSDLWriter& writer) const override;
-  void DrawOutline(eLineMesh& lines, uint32_t colour) const override;
-  // Polygons that are not convex stand out.
-  uint32_t OutlineColour() const override;
 };
 
 }  // namespace Helper

@@ -345,6 +345,10 @@ TEST_F(Selector, TheStoredFormReadsBackTheSame) {
   auto again = Rule(packed);
   EXPECT_EQ(PackedText(*again), packed);
   EXPECT_EQ(Text(again->selector), Text(owner->selector));
+  // A clone carries every property.
+  const std::unique_ptr<eSelector> copy = owner->selector.Clone();
+  EXPECT_EQ(PackedText(*copy), packed);
+  EXPECT_EQ(copy->GetRequestedSource(), Helper::SourceStandart);
 }
 
 // Renames every zone "z1" and records what it was shown.

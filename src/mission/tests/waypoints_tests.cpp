@@ -2,9 +2,12 @@
 
 #include <map>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "core/tags.h"
+#include "dda/server.h"
+#include "dda/value.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "mission/helper_block.h"
@@ -12,6 +15,7 @@
 #include "mission/tests/mission_actor_fixture.h"
 #include "mission/tests/mission_test_commands.h"
 #include "mission/waypoints.h"
+#include "scene/load_progress.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/text_data.h"
@@ -209,6 +213,35 @@ TEST_F(Waypoints, ThePredecessorIsFoundOnADepthFirstWalkFromTheFirst) {
   EXPECT_EQ(Waypoint("b").FindPredecessor(nullptr, Name("d")), Name("a"));
   EXPECT_EQ(Waypoint("a").FindPredecessor(nullptr, Name("c")), eRemapableId()) << "c leads nowhere";
   EXPECT_EQ(Waypoint("c").FindPredecessor(nullptr, Name("nowhere")), eRemapableId());
+}
+
+TEST_F(Waypoints, ThePropertiesShowTheNameWithoutRenamingAndSavingReportsItsProgress) {
+  Load(R"({waypoints {"gate" {position 1 2 50} {radius 60} {offsetz 7}} {"hill"} {"road"}})");
+  eWaypoint& gate = Waypoint("gate");
+  DDA::eValue value;
+  ASSERT_TRUE(DDA::Get(gate, DDA::ePath("radius"), value, &typeid(float)));
+  float radius = 0.0f;
+  ASSERT_TRUE(value.Get(radius));
+  EXPECT_EQ(radius, 60.0f);
+  value.Set(2.5f);
+  ASSERT_TRUE(DDA::Set(gate, DDA::ePath("offset"), value, &typeid(float)));
+  EXPECT_EQ(gate.offsetz, 2.5f);
+  // The name is shown but a set does not rename.
+  DDA::eValue name;
+  name.PackStr("other", &typeid(eTag));
+  DDA::Set(gate, DDA::ePath("uid"), name, nullptr);
+  EXPECT_EQ(gate.GetWaypointName(), Name("gate"));
+  EXPECT_EQ(eWaypoint::Find(Name("gate")), &gate);
+  // A new position lands on the ground.
+  value.Set(Vec3(9.0f, 8.0f, 70.0f));
+  ASSERT_TRUE(DDA::Set(gate, DDA::ePath("position"), value, &typeid(Vec3)));
+  EXPECT_EQ(gate.GetPosition().z, 0.0f);
+
+  // Half a step of the saving progress per waypoint.
+  Scene::LoadProgress::BeginSave();
+  Saved();
+  EXPECT_EQ(Scene::LoadProgress::GetRecord().done, 1.5f);
+  Scene::LoadProgress::End();
 }
 
 TEST_F(Waypoints, TheEditorDropsDanglingLinksAndRemapsPastedOnes) {

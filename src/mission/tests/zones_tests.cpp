@@ -14,6 +14,7 @@
 #include "mission/helper_block.h"
 #include "mission/tests/mission_actor_fixture.h"
 #include "mission/zones.h"
+#include "scene/load_progress.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/text_data.h"
@@ -55,7 +56,11 @@ TEST_F(Zones, CirclesAndPolygonsRoundTripInNameOrder) {
 
   eZones::Instance().Clear();
   Load(saved);
+  // One step of the saving progress per zone.
+  Scene::LoadProgress::BeginSave();
   EXPECT_EQ(Saved(), saved);
+  EXPECT_EQ(Scene::LoadProgress::GetRecord().done, 3.0f);
+  Scene::LoadProgress::End();
   EXPECT_EQ(Zone("Bridge").GetKind(), eZone::KindPolygon);
 }
 
@@ -204,8 +209,14 @@ TEST_F(Zones, TheInsideListHoldsActorsAndIsRefreshedEvery250MsFromARandomPhase) 
   EXPECT_EQ(field.GetInside().size(), 2u);
   Core::GetQuantControl().SetTime(1000 + phase + 250);
   field.Update();
-  EXPECT_EQ(field.GetInside().size(), 1u);
+  ASSERT_EQ(field.GetInside().size(), 1u);
   EXPECT_EQ(random_.GetCount(), 1u) << "only the first update draws";
+
+  // A unit that goes between updates leaves a null link behind.
+  Scene::RegisterEntity(later, false);
+  std::erase_if(entities_, [later](const tRef<eGameEntity>& entity) { return entity.Get() == later; });
+  ASSERT_EQ(field.GetInside().size(), 1u);
+  EXPECT_EQ(field.GetInside()[0].Get(), nullptr);
 }
 
 TEST_F(Zones, SignalsAreRecordedByListeningZonesThatHoldThePoint) {
