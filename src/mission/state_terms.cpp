@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "core/format.h"
 #include "core/random.h"
@@ -22,6 +23,7 @@
 #include "mission/vars.h"
 #include "mission/zone.h"
 #include "mission/zones.h"
+#include "scene/scene_manager.h"
 
 namespace Helper {
 
@@ -66,6 +68,16 @@ void DeclareEnum(const char* property, int32_t& value, const DDA::eEnumEntry* en
   hints.SetFlag(DDA::eParamHints::FlagWrite, write);
   DDA::HandleEnumeration(property, &typeid(int32_t), value, {entries, nullptr}, hints, false);
 }
+
+const DDA::eEnumEntry kStateTermSides[] = {{"-", -1}, {"soviet", 0}, {"germany", 1}, {"allies", 2}, {nullptr, 0}};
+void ListStateTermSides(DDA::eBrowseItems& list, intptr_t argument, int) {
+  DDA::ListEnumeration({kStateTermSides, nullptr}, argument, list);
+}
+
+std::unique_ptr<eTerm> MakeSignalTerm() { return std::make_unique<eTerm_signal>(); }
+std::unique_ptr<eTerm> MakeSideTerm() { return std::make_unique<eTerm_side>(); }
+const eTermKindRegistrar g_signalTermKind("signal", &MakeSignalTerm);
+const eTermKindRegistrar g_sideTermKind("side", &MakeSideTerm);
 
 std::unique_ptr<eTerm> MakeEventTerm() { return std::make_unique<eTerm_event>(); }
 std::unique_ptr<eTerm> MakeTriggerTerm() { return std::make_unique<eTerm_trigger>(); }
@@ -242,6 +254,90 @@ bool eTerm_mined::Check(const eCommandContext&) {
   float wanted = 0.0f;
   Core::StringToFloat(wanted, infill.c_str());
   return field->GetLaidRatio() * 100.0f > wanted;
+}
+
+// --- signal ----------------------------------------------------------------------------------
+
+const char* const eTerm_signal::kSignalNames[] = {"movement",  "shot",   "hit",   "injure",
+                                                  "explosion", "mandie", "sound", "ally_info"};
+
+std::string eTerm_signal::MaskText(uint32_t mask) {
+  std::string text;
+  for (uint32_t kind = 1; kind <= 8; ++kind) {
+    if ((mask & (1u << kind)) == 0) continue;
+    if (!text.empty()) text += ' ';
+    text += kSignalNames[kind - 1];
+  }
+  return text;
+}
+
+uint32_t eTerm_signal::MaskOfText(const std::string& text) {
+  uint32_t mask = 0;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view word(text.data() + start, end - start);
+    for (uint32_t kind = 1; kind <= 8; ++kind) {
+      if (word == kSignalNames[kind - 1]) mask |= 1u << kind;
+    }
+    start = end + 1;
+  }
+  return mask;
+}
+
+void eTerm_signal::DDA_Handle() {
+  eTerm::DDA_Handle();
+  const DDA::eParamHints zoneHints = Selection::ZoneNameHints(!zone.IsEmpty());
+  DDA::Parameter<eRemapableId>("zone", &zone, &zoneHints);
+  std::string text = MaskText(signals);
+  const std::string before = text;
+  const DDA::eParamHints maskHints = StateTermWrittenWhen(signals != 0);
+  DDA::Parameter<std::string>("signals", &text, &maskHints);
+  if (text != before) signals = MaskOfText(text);
+  const DDA::eParamHints resetHints = StateTermWrittenWhen(!resetSignals);
+  DDA::Parameter<bool>("reset_signals", &resetSignals, &resetHints);
+}
+
+void eTerm_signal::Describe(eTextBuilder& builder) {
+  if (signals != 0) builder.Word("[" + MaskText(signals) + "]");
+  if (!zone.IsEmpty()) builder.Word("Z:" + zone.GetText());
+}
+
+void eTerm_signal::Search(eSearch& search) {
+  eTerm::Search(search);
+  search.VisitZone(zone);
+}
+
+void eTerm_signal::Start() {
+  found_ = eZones::Instance().Find(zone);
+  if (found_) found_->listenMask |= signals;
+}
+
+bool eTerm_signal::Check(const eCommandContext&) {
+  // The zone may have gone since the start: look it up again.
+  if (!found_ || eZones::Instance().Find(zone) != found_) return false;
+  const bool hit = (found_->receivedMask & signals) != 0;
+  if (hit && resetSignals) found_->receivedMask = 0;
+  return hit;
+}
+
+// --- side ------------------------------------------------------------------------------------
+
+void eTerm_side::DDA_Handle() {
+  eTerm::DDA_Handle();
+  DeclareEnum("side", side, kStateTermSides, &ListStateTermSides, side != -1);
+}
+
+void eTerm_side::Describe(eTextBuilder& builder) {
+  if (side == -1) return;
+  const DDA::eEnumEntry* entry = DDA::FindEnumEntry(kStateTermSides, side);
+  builder.Word(entry ? entry->name : "");
+}
+
+bool eTerm_side::Check(const eCommandContext&) {
+  const Scene::eManager* manager = Scene::GetManager();
+  return side != -1 && manager && manager->GetSide() == side;
 }
 
 }  // namespace Helper

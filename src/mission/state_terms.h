@@ -3,7 +3,8 @@
 // ("trigger"), a number drawn by chance is at most a value ("rand"), a task
 // is completed, failed or shown ("task"), two integer variable values
 // compare ("cmp_i") and a zone is (partly) covered with a player's mines
-// ("mined").
+// ("mined"), a zone has recorded scene signals ("signal") and the player
+// plays a side ("side").
 //
 // Quant step (tests) and main thread (the editor).
 #pragma once
@@ -101,6 +102,46 @@ class eTerm_mined : public eTerm {
   uint8_t player = 255;
   eRemapableId zone;
   int32_t type = TypeAntitank;
+};
+
+class eZone;
+
+class eTerm_signal : public eTerm {
+ public:
+  // The signal kinds 1-8 by name, bit k for kind k.
+  static const char* const kSignalNames[];
+
+  const char* GetClassName() const override { return "signal"; }
+  void DDA_Handle() override;
+  void Describe(eTextBuilder& builder) override;
+  void Search(eSearch& search) override;
+  // Finds the zone and has it record the term's kinds.
+  void Start() override;
+  // The zone has recorded one of the kinds; with reset_signals its whole
+  // received mask is cleared then.
+  bool Check(const eCommandContext& context) override;
+
+  static std::string MaskText(uint32_t mask);
+  // Unknown names are skipped.
+  static uint32_t MaskOfText(const std::string& text);
+
+  eRemapableId zone;
+  uint32_t signals = 0;
+  bool resetSignals = true;
+
+ private:
+  eZone* found_ = nullptr;
+};
+
+class eTerm_side : public eTerm {
+ public:
+  const char* GetClassName() const override { return "side"; }
+  void DDA_Handle() override;
+  void Describe(eTextBuilder& builder) override;
+  // The scene manager's side is the term's; no side never holds.
+  bool Check(const eCommandContext& context) override;
+
+  int32_t side = -1;
 };
 
 }  // namespace Helper

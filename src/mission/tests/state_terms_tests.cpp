@@ -17,6 +17,8 @@
 #include "mission/tests/unit_selection_fixture.h"
 #include "mission/trigger.h"
 #include "mission/triggers.h"
+#include "mission/zone.h"
+#include "mission/zones.h"
 #include "scene/scene_storage.h"
 
 namespace {
@@ -156,6 +158,36 @@ TEST_F(StateTerms, MinedMeasuresAFieldOverTheZone) {
   Scene::GetSpatialStorage(0).Clear();
 }
 
+TEST_F(StateTerms, SignalReadsTheZonesRecordAndClearsItWhole) {
+  LoadHelpers(R"({zone "circle" {Name "yard"} {position 0 0 0} {Radius 100}})");
+  Helper::eZone* yard = Helper::eZones::Instance().Find(Helper::eRemapableId("yard"));
+  ASSERT_NE(yard, nullptr);
+  Helper::eTerm_signal term;
+  term.zone = Helper::eRemapableId("yard");
+  term.signals = Helper::eTerm_signal::MaskOfText("shot bogus explosion");
+  EXPECT_EQ(term.signals, (1u << 2) | (1u << 5));
+  EXPECT_FALSE(StateHolds(term)) << "no zone before the start";
+  term.Start();
+  EXPECT_EQ(yard->listenMask, term.signals);
+  yard->receivedMask = 1u << 1;  // movement only
+  EXPECT_FALSE(StateHolds(term));
+  yard->receivedMask = (1u << 1) | (1u << 2);
+  EXPECT_TRUE(StateHolds(term));
+  EXPECT_EQ(yard->receivedMask, 0u) << "every kind is cleared, not only the term's";
+  term.resetSignals = false;
+  yard->receivedMask = 1u << 5;
+  EXPECT_TRUE(StateHolds(term));
+  EXPECT_TRUE(StateHolds(term));
+  EXPECT_EQ(StateTermText(term), "[shot explosion] Z:yard");
+}
+
+TEST_F(StateTerms, NoSideNeverHolds) {
+  Helper::eTerm_side term;
+  EXPECT_FALSE(StateHolds(term));
+  term.side = 1;
+  EXPECT_FALSE(StateHolds(term)) << "no scene manager";
+}
+
 TEST_F(StateTerms, EachKindWritesWhatDiffersFromItsDefaults) {
   const struct {
     const char* kind;
@@ -170,6 +202,10 @@ TEST_F(StateTerms, EachKindWritesWhatDiffersFromItsDefaults) {
       {"task", "{name \"hold\"}", "{name \"hold\"}", "\"hold\" [C]"},
       {"task", "{name \"hold\"} {state \"shown\"}", "{name \"hold\"}{state shown}", "\"hold\" [S]"},
       {"cmp_i", "{var \"kills\"} {value \"3\"}", "{var kills}{op \">\"}{value 3}", "kills > 3"},
+      {"signal", "{zone \"yard\"} {signals \"hit shot\"} {reset_signals 0}",
+       "{zone \"yard\"}{signals \"shot hit\"}{reset_signals 0}", "[shot hit] Z:yard"},
+      {"side", "{side \"germany\"}", "{side germany}", "germany"},
+      {"side", "{side \"-\"}", "", ""},
       {"mined", "{type \"antipersonnel\"} {zone \"field\"} {infill \"50\"}",
        "{type antipersonnel}{zone \"field\"}{infill 50}", ""},
   };
