@@ -389,7 +389,7 @@ bool eSF_EntityStuff::Matches(eGameEntity* entity) const {
 std::string eSF_EntityStuff::Describe() const { return stuff.ToString(' '); }
 
 void eSF_Cover::DDA_Handle() {
-  const DDA::eParamHints hints = WrittenWhen(!cover.IsEmpty());
+  const DDA::eParamHints hints = CoverNameHints(!cover.IsEmpty());
   DDA::Parameter<eTag>("name", &cover, &hints);
 }
 

@@ -27,12 +27,6 @@ namespace {
 
 const char* const kGathererKinds[] = {"mids", "tag", "zone", "zone_ex", "squad", "id", "inventory_items"};
 
-DDA::eParamHints WrittenIf(bool write) {
-  DDA::eParamHints hints;
-  hints.SetFlag(DDA::eParamHints::FlagWrite, write);
-  return hints;
-}
-
 }  // namespace
 
 // --- Collect step ------------------------------------------------------------------
@@ -151,7 +145,7 @@ void eSG_ZoneEx::Gather() {
 }
 
 void eSG_Squad::DDA_Handle() {
-  const DDA::eParamHints hints = WrittenIf(!squad.IsEmpty());
+  const DDA::eParamHints hints = SquadNameHints(!squad.IsEmpty());
   DDA::Parameter<eTag>("name", &squad, &hints);
 }
 

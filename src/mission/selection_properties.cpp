@@ -13,6 +13,8 @@
 #include "entity/game_entity.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
+#include "mission/squad_services.h"
+#include "mission/unit_services.h"
 #include "mission/zones.h"
 #include "scene/id_registries.h"
 #include "scene/players.h"
@@ -111,6 +113,16 @@ void ListTagsInUse(DDA::eBrowseItems& list, intptr_t, int) {
 
 void ListPropTags(DDA::eBrowseItems& list, intptr_t, int) {
   for (const char* kind : {"human", "creature", "car", "tank", "vehicle"}) list.Add(kind);
+}
+
+void ListSquadNames(DDA::eBrowseItems& list, intptr_t, int) {
+  list.Add("");
+  for (const eTag& name : SquadCalls().names()) list.Add(name.GetText().c_str());
+}
+
+void ListCoverNames(DDA::eBrowseItems& list, intptr_t, int) {
+  list.Add("");
+  for (const eTag& name : CoverCalls().coverNames()) list.Add(name.GetText().c_str());
 }
 
 DDA::eParamHints ListedTextHints(bool write, DDA::eListCallback list) {
@@ -242,6 +254,8 @@ bool DeclareTagList(const char* name, eTags& tags) {
 DDA::eParamHints ZoneNameHints(bool write) { return ListedTextHints(write, &ListZoneNames); }
 DDA::eParamHints TagNameHints(bool write) { return ListedTextHints(write, &ListTagsInUse); }
 DDA::eParamHints PropTagHints(bool write) { return ListedTextHints(write, &ListPropTags); }
+DDA::eParamHints SquadNameHints(bool write) { return ListedTextHints(write, &ListSquadNames); }
+DDA::eParamHints CoverNameHints(bool write) { return ListedTextHints(write, &ListCoverNames); }
 
 std::string PlayerColourName(uint8_t player) { return eRGBAColor(Scene::GetPlayerColor(player)).ToString(); }
 

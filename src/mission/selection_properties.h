@@ -46,6 +46,9 @@ bool DeclareTagList(const char* name, eTags& tags);
 DDA::eParamHints ZoneNameHints(bool write);
 DDA::eParamHints TagNameHints(bool write);
 DDA::eParamHints PropTagHints(bool write);
+// The same for the empty name and the scene's squads, or its covers.
+DDA::eParamHints SquadNameHints(bool write);
+DDA::eParamHints CoverNameHints(bool write);
 
 // The name of the player's colour, for the editor's colour markup.
 std::string PlayerColourName(uint8_t player);

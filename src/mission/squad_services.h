@@ -25,6 +25,9 @@ struct eSquadCalls : Core::eServiceGroup {
 
   // The scene's squad of the name, or null.
   Core::tService<Actor::eSquad*(const eTag& name)> findSquad{*this, "Actor::Squads::Find", "no squad has a name"};
+  // The names of the scene's squads, for the editor's lists.
+  Core::tService<std::vector<eTag>()> names{*this, "Actor::Squads::GetNames"};
+
   // The squad's members in member order.
   Core::tService<std::vector<eActor*>(const Actor::eSquad* squad)> members{*this, "Actor::eSquad::GetMembers",
                                                                            "squads have no members"};

@@ -101,6 +101,8 @@ struct eCoverCalls : Core::eServiceGroup {
   // The name of the scene cover the spot belongs to (the nearest matching
   // one); empty when none.
   Core::tService<eTag(const eGameEntity* actor)> getCoverName{*this, "Cover::FindSceneCover"};
+  // The names of the scene's covers, for the editor's lists.
+  Core::tService<std::vector<eTag>()> coverNames{*this, "Cover::GetSceneCoverNames"};
 };
 eCoverCalls& CoverCalls();
 

@@ -26,14 +26,6 @@ namespace {
 
 constexpr int32_t kCarryTermStandart = 1;
 
-std::unique_ptr<Helper::eTerm> MakeArrivalTerm() { return std::make_unique<Helper::eTerm_arrival>(); }
-std::unique_ptr<Helper::eTerm> MakeInventoryTerm() { return std::make_unique<Helper::eTerm_inventory>(); }
-std::unique_ptr<Helper::eTerm> MakeCanMoveTerm() { return std::make_unique<Helper::eTerm_waypoint_canmove>(); }
-
-const Helper::eTermKindRegistrar g_arrivalTermKind("arrival", &MakeArrivalTerm);
-const Helper::eTermKindRegistrar g_inventoryTermKind("inventory", &MakeInventoryTerm);
-const Helper::eTermKindRegistrar g_canMoveTermKind("waypoint_canmove", &MakeCanMoveTerm);
-
 const DDA::eEnumEntry kInventoryWheres[] = {{"box", Helper::eTerm_inventory::WhereBox},
                                             {"right hand", Helper::eTerm_inventory::WhereRightHand},
                                             {"all holders", Helper::eTerm_inventory::WhereAllHolders},

@@ -1,4 +1,5 @@
-// The terms "entities", "near", "crew" and "linked".
+// The terms "entities", "near", "crew" and "linked", and the registration
+// of every term kind on units.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -29,15 +30,22 @@ namespace {
 constexpr int32_t kCountTermStandart = 1;
 constexpr float kWorldUnitsPerMetre = 20.0f;
 
-std::unique_ptr<Helper::eTerm> MakeEntitiesTerm() { return std::make_unique<Helper::eTerm_entities>(); }
-std::unique_ptr<Helper::eTerm> MakeNearTerm() { return std::make_unique<Helper::eTerm_near>(); }
-std::unique_ptr<Helper::eTerm> MakeCrewTerm() { return std::make_unique<Helper::eTerm_crew>(); }
-std::unique_ptr<Helper::eTerm> MakeLinkedTerm() { return std::make_unique<Helper::eTerm_linked>(); }
+template <class T>
+std::unique_ptr<Helper::eTerm> MakeUnitTerm() {
+  return std::make_unique<T>();
+}
 
-const Helper::eTermKindRegistrar g_entitiesTermKind("entities", &MakeEntitiesTerm);
-const Helper::eTermKindRegistrar g_nearTermKind("near", &MakeNearTerm);
-const Helper::eTermKindRegistrar g_crewTermKind("crew", &MakeCrewTerm);
-const Helper::eTermKindRegistrar g_linkedTermKind("linked", &MakeLinkedTerm);
+// Every kind on units, registered here together so that the editor offers
+// them in this order.
+const Helper::eTermKindRegistrar g_entitiesTermKind("entities", &MakeUnitTerm<Helper::eTerm_entities>);
+const Helper::eTermKindRegistrar g_nearTermKind("near", &MakeUnitTerm<Helper::eTerm_near>);
+const Helper::eTermKindRegistrar g_crewTermKind("crew", &MakeUnitTerm<Helper::eTerm_crew>);
+const Helper::eTermKindRegistrar g_linkedTermKind("linked", &MakeUnitTerm<Helper::eTerm_linked>);
+const Helper::eTermKindRegistrar g_seeEnemyTermKind("see_enemy", &MakeUnitTerm<Helper::eTerm_see_enemy>);
+const Helper::eTermKindRegistrar g_seeActorsTermKind("see_actors", &MakeUnitTerm<Helper::eTerm_see_actors>);
+const Helper::eTermKindRegistrar g_arrivalTermKind("arrival", &MakeUnitTerm<Helper::eTerm_arrival>);
+const Helper::eTermKindRegistrar g_inventoryTermKind("inventory", &MakeUnitTerm<Helper::eTerm_inventory>);
+const Helper::eTermKindRegistrar g_canMoveTermKind("waypoint_canmove", &MakeUnitTerm<Helper::eTerm_waypoint_canmove>);
 
 const DDA::eEnumEntry kCountTermOps[] = {{"==", Helper::eVar::CmpEqual},
                                          {"!=", Helper::eVar::CmpNotEqual},

@@ -17,12 +17,6 @@ namespace {
 constexpr int32_t kSightTermStandart = 1;
 constexpr float kSightWorldUnitsPerMetre = 20.0f;
 
-std::unique_ptr<Helper::eTerm> MakeSeeEnemyTerm() { return std::make_unique<Helper::eTerm_see_enemy>(); }
-std::unique_ptr<Helper::eTerm> MakeSeeActorsTerm() { return std::make_unique<Helper::eTerm_see_actors>(); }
-
-const Helper::eTermKindRegistrar g_seeEnemyTermKind("see_enemy", &MakeSeeEnemyTerm);
-const Helper::eTermKindRegistrar g_seeActorsTermKind("see_actors", &MakeSeeActorsTerm);
-
 const DDA::eEnumEntry kSightDistanceModes[] = {{"near_than", Helper::eTerm_see_actors::DistanceNearThan},
                                                {"far_than", Helper::eTerm_see_actors::DistanceFarThan},
                                                {"in_range", Helper::eTerm_see_actors::DistanceInRange},

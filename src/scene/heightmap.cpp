@@ -113,9 +113,13 @@ class eHeightmapSlopeSteps {
   bool IsUsable() const { return usable_; }
   // Classify for four values at once (the steps must be used).
   eHeightmapInts Classify4(eHeightmapFloats s) const {
-    eHeightmapInts slope = {0, 0, 0, 0};
-    for (const eHeightmapFloats& first : firsts4_) slope -= s >= first;
-    return slope;
+    // Each comparison gives -1 where the step is reached; summed in pairs,
+    // so the sum does not wait on one comparison after another.
+    const auto reached = [this, s](int k) { return s >= firsts4_[k]; };
+    const eHeightmapInts low = ((reached(0) + reached(1)) + (reached(2) + reached(3))) +
+                               ((reached(4) + reached(5)) + (reached(6) + reached(7)));
+    const eHeightmapInts high = ((reached(8) + reached(9)) + (reached(10) + reached(11))) + (reached(12) + reached(13));
+    return -(low + high);
   }
   // The class for s of at least 1, or -1 when the steps are not used.
   int Classify(float s) const {

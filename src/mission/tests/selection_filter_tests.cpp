@@ -398,6 +398,10 @@ TEST_F(SelectionFilters, TheEditorOffersZonesTagsKindsAndPlayersByName) {
   EXPECT_EQ(entries(Helper::Selection::ZoneNameHints(true)), (std::vector<std::string>{"", "a", "b"}));
   EXPECT_EQ(entries(Helper::Selection::TagNameHints(true)), (std::vector<std::string>{"", "crate"}));
   EXPECT_EQ(entries(Helper::Selection::PropTagHints(true)).size(), 5u);
+  Helper::SquadCalls().names.Bind([] { return std::vector<eTag>{eTag("alpha")}; });
+  EXPECT_EQ(entries(Helper::Selection::SquadNameHints(true)), (std::vector<std::string>{"", "alpha"}));
+  Helper::SquadCalls().names.Unbind();
+  EXPECT_EQ(entries(Helper::Selection::CoverNameHints(true)), (std::vector<std::string>{""}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "mission/tests/unit_selection_fixture.h"
 #include "mission/unit_services.h"
 #include "mission/unit_terms.h"
+#include "mission/vars.h"
 #include "testsupport/core/log_capture.h"
 
 namespace {
@@ -358,6 +360,14 @@ TEST_F(UnitTerms, KindsAreMadeByNameAndRoundTrip) {
     EXPECT_EQ(flat, c.block) << c.kind;
   }
   EXPECT_STREQ(Helper::CreateTerm("See_Actors")->GetClassName(), "see_actors");
+  // The editor offers them in this order.
+  const std::vector<std::string> order = {"entities",   "near",    "crew",      "linked",          "see_enemy",
+                                          "see_actors", "arrival", "inventory", "waypoint_canmove"};
+  std::vector<std::string> kinds;
+  for (const Helper::eTermKind& kind : Helper::TermKinds()) {
+    if (std::find(order.begin(), order.end(), kind.name) != order.end()) kinds.push_back(kind.name);
+  }
+  EXPECT_EQ(kinds, order);
 }
 
 }  // namespace
