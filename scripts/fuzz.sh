@@ -63,6 +63,7 @@ targets=(
   "mission mission_objects_fuzz src/io/fuzz/sdl_reader.dict"
   "mission waypoint_iterator_fuzz src/io/fuzz/sdl_reader.dict"
   "mission mission_files_fuzz src/mission/fuzz/mission_files.dict"
+  "mission modifier_file_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -223,6 +224,8 @@ seeds_waypoint_iterator_fuzz() { copy_seeds "$1" src/mission/fuzz/waypoint_itera
 # A mission with functions, triggers and statements of every kind, and a
 # saved game with its running threads.
 seeds_mission_files_fuzz() { copy_seeds "$1" src/mission/fuzz/mission_file_seeds/*; }
+# A modifier file with every parameter kind and filters, and one with an unknown kind.
+seeds_modifier_file_fuzz() { copy_seeds "$1" src/mission/fuzz/modifier_file_seeds/*; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

@@ -403,6 +403,11 @@ Entity::eBoarder& eGameEntity::CreateBoarder() {
 
 eGameEntityArmor& eGameEntity::GetArmour() const { return armour_ ? *armour_ : eGameEntityArmor::Default(); }
 
+eGameEntityArmor& eGameEntity::MakeOwnArmour() {
+  if (!armour_) armour_ = std::make_unique<eGameEntityArmor>();
+  return *armour_;
+}
+
 // --- Mass, tags, obstacles -----------------------------------------------------------------------------
 
 void eGameEntity::SetMass(float mass) {

@@ -298,6 +298,10 @@ class eGameEntity : public eEntity, public Physics::eSimulatedEntity {
   Entity::eBoarder& GetBoarder() const { return *boarder_; }
   Entity::eBoarder& CreateBoarder();
   eGameEntityArmor& GetArmour() const;
+  bool HasOwnArmour() const { return armour_ != nullptr; }
+  // The entity's own armour, made empty first when it has none (so that a
+  // change of its factor does not reach every entity sharing the default).
+  eGameEntityArmor& MakeOwnArmour();
   eEntityBar& GetBar() { return bar_; }
   eGameEntityVolumes& GetVolumeSet() { return volumes_; }
   const eGameEntityVolumes& GetVolumeSet() const { return volumes_; }

@@ -1,0 +1,1 @@
+{modifiers {modifier {parameters {speed {scale 3}} {health {value ""}} {armor}}}}

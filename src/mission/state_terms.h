@@ -1,0 +1,147 @@
+// The condition terms that look at the state of the mission rather than at
+// units: whether a mission event is set ("event"), a trigger is on
+// ("trigger"), a number drawn by chance is at most a value ("rand"), a task
+// is completed, failed or shown ("task"), two integer variable values
+// compare ("cmp_i") and a zone is (partly) covered with a player's mines
+// ("mined"), a zone has recorded scene signals ("signal") and the player
+// plays a side ("side").
+//
+// Quant step (tests) and main thread (the editor).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "mission/remapable_id.h"
+#include "mission/term.h"
+
+namespace Helper {
+
+class eTerm_event : public eTerm {
+ public:
+  const char* GetClassName() const override { return "event"; }
+  void DDA_Handle() override;
+  void Describe(eTextBuilder& builder) override;
+  void Search(eSearch& search) override;
+  // The event is declared and its state is not 0.
+  bool Check(const eCommandContext& context) override;
+
+  eRemapableId id;
+};
+
+class eTerm_trigger : public eTerm {
+ public:
+  const char* GetClassName() const override { return "trigger"; }
+  void DDA_Handle() override;
+  void Describe(eTextBuilder& builder) override;
+  void Search(eSearch& search) override;
+  // The trigger exists and is on.
+  bool Check(const eCommandContext& context) override;
+
+  eRemapableId name;
+};
+
+class eTerm_rand : public eTerm {
+ public:
+  const char* GetClassName() const override { return "rand"; }
+  void DDA_Handle() override;
+  void Describe(eTextBuilder& builder) override;
+  // A new draw in [0, 1) from the shared generator.
+  void Start() override;
+  void Reset() override;
+  // The last draw is at most the value (0 before the first draw).
+  bool Check(const eCommandContext& context) override;
+
+  float value = 1.0f;
+  float drawn = 0.0f;
+};
+
+class eTerm_task : public eTerm {
+ public:
+  enum eState : int32_t { StateNone = 0, StateCompleted = 1, StateFailed = 2, StateShown = 3 };
+
+  const char* GetClassName() const override { return "task"; }
+  void DDA_Handle() override;
+  void Describe(eTextBuilder& builder) override;
+  // The named task is completed, failed or active ("shown") as the state
+  // asks; the empty state and a missing task never hold.
+  bool Check(const eCommandContext& context) override;
+
+  eRemapableId name;
+  int32_t state = StateCompleted;
+};
+
+class eTerm_cmp_i : public eTerm {
+ public:
+  const char* GetClassName() const override { return "cmp_i"; }
+  void DDA_Handle() override;
+  void Describe(eTextBuilder& builder) override;
+  void Search(eSearch& search) override;
+  // The variable var resolves to compares by op with the one value
+  // resolves to; false when either resolves to nothing or the right one is
+  // no integer variable.
+  bool Check(const eCommandContext& context) override;
+
+  std::string var;
+  int32_t op = 4;  // ">"
+  std::string value;
+};
+
+class eTerm_mined : public eTerm {
+ public:
+  enum eType : int32_t { TypeAntitank = 0, TypeAntipersonnel = 1 };
+
+  const char* GetClassName() const override { return "mined"; }
+  void DDA_Handle() override;
+  void Search(eSearch& search) override;
+  // A laying field of the player and type over the zone: complete without
+  // an infill, else more than infill per cent of its cells mined.
+  bool Check(const eCommandContext& context) override;
+
+  std::string infill;
+  uint8_t player = 255;
+  eRemapableId zone;
+  int32_t type = TypeAntitank;
+};
+
+class eZone;
+
+class eTerm_signal : public eTerm {
+ public:
+  // The signal kinds 1-8 by name, bit k for kind k.
+  static const char* const kSignalNames[];
+
+  const char* GetClassName() const override { return "signal"; }
+  void DDA_Handle() override;
+  void Describe(eTextBuilder& builder) override;
+  void Search(eSearch& search) override;
+  // Finds the zone and has it record the term's kinds.
+  void Start() override;
+  // The zone has recorded one of the kinds; with reset_signals its whole
+  // received mask is cleared then.
+  bool Check(const eCommandContext& context) override;
+
+  static std::string MaskText(uint32_t mask);
+  // Unknown names are skipped.
+  static uint32_t MaskOfText(const std::string& text);
+
+  eRemapableId zone;
+  uint32_t signals = 0;
+  bool resetSignals = true;
+
+ private:
+  eZone* found_ = nullptr;
+};
+
+class eTerm_side : public eTerm {
+ public:
+  const char* GetClassName() const override { return "side"; }
+  void DDA_Handle() override;
+  void Describe(eTextBuilder& builder) override;
+  // The scene manager's side is the term's; no side never holds.
+  bool Check(const eCommandContext& context) override;
+
+  int32_t side = -1;
+};
+
+}  // namespace Helper
