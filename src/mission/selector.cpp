@@ -8,6 +8,7 @@
 #include "core/shared_buffer.h"
 #include "dda/enumeration.h"
 #include "dda/param_hints.h"
+#include "entity/game_entity.h"
 #include "mission/command_context.h"
 #include "mission/mission_command.h"
 #include "mission/selection_advanced.h"

@@ -18,6 +18,8 @@ class eSquad;
 
 namespace Helper {
 
+class eWaypointIterator;
+
 struct eSquadCalls : Core::eServiceGroup {
   eSquadCalls();
 
@@ -29,6 +31,9 @@ struct eSquadCalls : Core::eServiceGroup {
   // The squad's members in member order.
   Core::tService<std::vector<eActor*>(const Actor::eSquad* squad)> members{*this, "Actor::eSquad::GetMembers",
                                                                            "squads have no members"};
+  // The waypoint route the squad follows, or null.
+  Core::tService<eWaypointIterator*(Actor::eSquad* squad)> getRoute{*this, "Actor::eSquad::GetWaypointIterator",
+                                                                    "no squad follows waypoints"};
 };
 eSquadCalls& SquadCalls();
 

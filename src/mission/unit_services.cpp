@@ -8,6 +8,7 @@ eBrainCalls::eBrainCalls() : eServiceGroup("AI: brains and orders (for the missi
 eComponentCalls::eComponentCalls() : eServiceGroup("Actors: damageable components (for the mission logic)") {}
 eCoverCalls::eCoverCalls() : eServiceGroup("Perception: cover (for the mission logic)") {}
 eInventoryCalls::eInventoryCalls() : eServiceGroup("Items: inventory boxes (for the mission logic)") {}
+eSensorCalls::eSensorCalls() : eServiceGroup("Perception: sensors' memory (for the mission logic)") {}
 
 // Never destroyed: mission objects released at exit still find the groups.
 eVitalityCalls& VitalityCalls() {
@@ -34,10 +35,14 @@ eInventoryCalls& InventoryCalls() {
   static auto* group = new eInventoryCalls;
   return *group;
 }
+eSensorCalls& SensorCalls() {
+  static auto* group = new eSensorCalls;
+  return *group;
+}
 
 namespace {
-const Core::eReportedGroups g_reportedUnitGroups{&VitalityCalls(),  &ChassisCalls(), &BrainCalls(),
-                                                 &ComponentCalls(), &CoverCalls(),   &InventoryCalls()};
+const Core::eReportedGroups g_reportedUnitGroups{&VitalityCalls(), &ChassisCalls(),   &BrainCalls(), &ComponentCalls(),
+                                                 &CoverCalls(),    &InventoryCalls(), &SensorCalls()};
 }  // namespace
 
 }  // namespace Helper

@@ -28,6 +28,8 @@ class eSquad;
 
 namespace Helper {
 
+class eWaypointIterator;
+
 struct eVitalityCalls : Core::eServiceGroup {
   eVitalityCalls();
 
@@ -49,6 +51,10 @@ struct eChassisCalls : Core::eServiceGroup {
   Core::tService<int32_t(const eGameEntity* actor)> getMovementType{*this, "Actor::eChassis::GetMovementType",
                                                                     "units have no movement type",
                                                                     [](const eGameEntity*) { return int32_t{-1}; }};
+  // A vehicle chassis's fuel: true, the fuel stuff's tags and the amount
+  // truncated; false for any other chassis.
+  Core::tService<bool(const eGameEntity* actor, eTags& fuelTags, int32_t& amount)> getFuel{
+      *this, "Actor::eVehicleChassis::GetFuel", "no unit has fuel"};
 };
 eChassisCalls& ChassisCalls();
 
@@ -67,6 +73,9 @@ struct eBrainCalls : Core::eServiceGroup {
   // with the name (its class name is the name).
   Core::tService<bool(const eGameEntity* actor, const std::string& order)> isRunningOrder{
       *this, "Actor::eBrain::AcceptsOrderEvent", "no unit runs an order"};
+  // The waypoint route the brain follows, or null.
+  Core::tService<eWaypointIterator*(const eGameEntity* actor)> getRoute{*this, "Actor::eBrain::GetWaypointIterator",
+                                                                        "no unit follows waypoints"};
 };
 eBrainCalls& BrainCalls();
 
@@ -122,7 +131,41 @@ struct eInventoryCalls : Core::eServiceGroup {
   // item): true, and the item stuff's tags.
   Core::tService<bool(const eGameEntity* entity, eTags& stuffTags)> getGroundItem{
       *this, "Entity::eStuffExtender::GetItem", "no entity is an item on the ground"};
+  // The same item with its filling (fillingTags empty without a filling
+  // stuff) and amounts.
+  Core::tService<bool(const eGameEntity* entity, eBoxItem& item)> getGroundItemState{
+      *this, "Entity::eStuffExtender::GetItemState"};
+  // The item in each holder of the entity's inventory that holds one, in
+  // holder order, and the item in the named holder (false when it holds
+  // none).
+  Core::tService<std::vector<eBoxItem>(const eGameEntity* entity)> getHolderItems{*this, "Inventory::GetHolders",
+                                                                                  "holders hold nothing"};
+  Core::tService<bool(const eGameEntity* entity, const char* holder, eBoxItem& item)> getHolderItem{
+      *this, "Inventory::FindHolder"};
 };
 eInventoryCalls& InventoryCalls();
+
+// One remembered sighting of a sensor.
+struct eSensorEntry {
+  eActor* unit = nullptr;  // the unit seen, null when the entry names none
+  uint32_t state = 0;      // bit 0 perceived, bit 1 hostile
+  uint32_t flags = 0;      // 0x20000: the entry names a unit of the scene
+};
+
+struct eSensorCalls : Core::eServiceGroup {
+  // A sensor keeps four memory lists.
+  static constexpr int kMemoryLists = 4;
+  // The state bits and the flag the sighting terms read.
+  static constexpr uint32_t StatePerceived = 0x1;
+  static constexpr uint32_t StateEnemy = 0x2;
+  static constexpr uint32_t FlagUnit = 0x20000;
+
+  eSensorCalls();
+
+  // The entries of one of the unit's memory lists (0-3), in order.
+  Core::tService<std::vector<eSensorEntry>(const eGameEntity* actor, int32_t list)> getMemory{
+      *this, "Actor::eSensor::GetMemory", "sensors remember nobody"};
+};
+eSensorCalls& SensorCalls();
 
 }  // namespace Helper

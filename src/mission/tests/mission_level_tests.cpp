@@ -13,14 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "core/shared_buffer.h"
 #include "entity/descriptions.h"
 #include "io/key_tree.h"
 #include "io/repository.h"
 #include "io/sdl_reader.h"
+#include "mission/condition.h"
 #include "mission/edifices.h"
 #include "mission/events.h"
 #include "mission/helper_block.h"
 #include "mission/helpers.h"
+#include "mission/search.h"
 #include "mission/tasks.h"
 #include "mission/tests/mission_test_commands.h"
 #include "mission/tests/test_term.h"
@@ -116,7 +119,8 @@ TEST_F(MissionLevel, TheLevelWithTriggersSavesAsItWasWritten) {
   Copy("mission");
   Scene::eEditorManager& editor = Editor();
   editor.LoadLevel(Location("test:m1"));
-  ASSERT_EQ(Triggers().size(), 3u);
+  ASSERT_EQ(Triggers().size(), 4u);
+  EXPECT_EQ(Triggers().Find(eTag("t4"))->GetCondition().size(), 10u);
   const Helper::eTrigger* disabled = Triggers().Find(eTag("t2"));
   ASSERT_NE(disabled, nullptr);
   EXPECT_TRUE(disabled->IsDisabled());
@@ -135,6 +139,42 @@ TEST_F(MissionLevel, TheLevelWithTriggersSavesAsItWasWritten) {
   LoadAndSave();
   EXPECT_EQ(Read("map/test/m1.mi"), fixture_["map/test/m1.mi"]);
   EXPECT_EQ(Read("map/test/map"), fixture_["map/test/map"]);
+}
+
+// Renames two zones wherever a visit hands them over.
+class eZoneRenaming : public Helper::eSearch {
+ public:
+  void VisitZone(Helper::eRemapableId& name) override {
+    if (name.GetText() == "camp") name = Helper::eRemapableId("base");
+    if (name.GetText() == "ridge") name = Helper::eRemapableId("crest");
+  }
+};
+
+TEST_F(MissionLevel, RenamingAZoneReachesTheSelectionsAndFiltersOfTerms) {
+  Copy("mission");
+  Scene::eEditorManager& editor = Editor();
+  editor.LoadLevel(Location("test:m1"));
+  Helper::eTrigger* trigger = Triggers().Find(eTag("t4"));
+  ASSERT_NE(trigger, nullptr);
+  eZoneRenaming renaming;
+  trigger->Search(renaming);
+  Helper::eCondition& condition = trigger->GetCondition();
+  const auto text = [&condition](int number) {
+    SharedBuffer description;
+    condition[static_cast<size_t>(condition.FindTerm(number))]->GetDescription(description);
+    return std::string(description.c_str() ? description.c_str() : "");
+  };
+  // The arrival's include and exclude terms, the advanced group's gatherer
+  // and exclude term, the standard selections.
+  for (int number : {1, 2, 7, 10}) {
+    const std::string words = text(number);
+    EXPECT_EQ(words.find("camp"), std::string::npos) << number << ": " << words;
+    EXPECT_EQ(words.find("ridge"), std::string::npos) << number << ": " << words;
+  }
+  EXPECT_NE(text(7).find("base"), std::string::npos) << text(7);
+  EXPECT_NE(text(7).find("crest"), std::string::npos) << text(7);
+  EXPECT_NE(text(2).find("crest"), std::string::npos) << text(2);
+  editor.Unload();
 }
 
 TEST_F(MissionLevel, TheLevelsZonesAndWaypointsStandOnItsGroundAndGoWithTheWorld) {
@@ -169,6 +209,25 @@ TEST_F(MissionLevel, DISABLED_WriteTheFixtureAgain) {
       "  {actions {test_log {value 1}}}}"
       " {## t2 {condition {terms {\"1.test\"}}} {actions {delay {time 2}} {test_log {value 2}}}}"
       " {t3 {on}}"
+      // Terms on units with standard and advanced selections.
+      " {t4 {condition {type 1} {terms"
+      "   {\"1.entities\" {selector {zone \"camp\"} {player \"1\"} {relation enemy}}"
+      "    {count {op \">=\"} {value \"kills$\"}}}"
+      "   {\"2.near\" {units {source advanced}"
+      "     {group {select {zone {zone \"camp\"}}} {include {player {player \"1\"}}} {exclude {zone {zone \"ridge\"}}}}"
+      "     {sort {type entity} {entity {mids 3}}} {amount 2}}"
+      "    {near_to {tag \"guard\"}} {distance 5} {high_precision}}"
+      "   {\"3.crew\" {vehicle 12} {units {mids 3 4}} {at_least_one}}"
+      "   {\"4.linked\" {source {mids 3}} {destination {source advanced} {group {select {tag {tag \"truck\"}}}}}}"
+      "   {\"5.see_enemy\" {mode off} {selector {player \"2\"} {type human} {state \"not dead\"}}}"
+      "   {\"6.see_actors\" {selector {mids 3}} {enemy {player \"1\"} {relation enemy}}"
+      "    {distance {mode in_range} {min 10} {max 50}}}"
+      "   {\"7.arrival\" {include {zone {zone \"camp\"}}} {exclude {zone {zone \"ridge\"}}}}"
+      "   {\"8.inventory\" {selector {tag \"guard\"} {amount 2}} {where \"all holders\"} {item \"grenade\"}"
+      "    {compare less} {amount 3}}"
+      "   {\"9.waypoint_canmove\" {who {type squad} {squad \"alpha\"}}}"
+      "   {\"10.waypoint_canmove\" {who {actors {zone \"ridge\"} {amount \"1 3\"}}}}}}"
+      "  {actions {test_log {value 4}}}}"
       "}"
       "{zone \"circle\" {position 10 20 0} {Name \"camp\"} {Radius 300}}"
       "{zone \"poly\" {position 0 0 0} {Name \"ridge\"} {Point 0 0} {Point 0 30} {Point 30 30} {Point 30 0}}"

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/rgba_color.h"
+#include "entity/placer.h"
+#include "mission/selection_standard.h"
+#include "mission/selector.h"
+#include "mission/tests/unit_selection_fixture.h"
+#include "scene/players.h"
+#include "testsupport/core/log_capture.h"
+
+namespace {
+
+using Helper::eSelector;
+using Helper::Selection::eASE_Standart;
+using Helper::Selection::eSelectionList;
+using MissionTests::eActorEntity;
+
+tRef<eEntity> CreateSelectionTestUnit() { return tRef<eEntity>(new MissionTests::eSelectionTestUnit(), kAdoptRef); }
+const Entity::eClassRegistration g_selectionTestUnitClass("selection_test_unit", &CreateSelectionTestUnit);
+
+class StandardEngine : public MissionTests::eUnitWorld {
+ protected:
+  void SetUp() override {
+    eUnitWorld::SetUp();
+    selector_.Init(Helper::DomainEntities, Helper::SourceStandart);
+  }
+  void TearDown() override {
+    Scene::ResetPlayers();
+    eUnitWorld::TearDown();
+  }
+  eASE_Standart& Engine() { return *static_cast<eASE_Standart*>(selector_.GetEngine()); }
+  eSelectionList Entities() { return selector_.SelectEntities(nullptr).List(); }
+  std::string Text() {
+    std::string text;
+    selector_.GetText(text);
+    return text;
+  }
+
+  eSelector selector_;
+};
+
+TEST_F(StandardEngine, WithoutACriterionNothingIsSelectedWhateverTheAmount) {
+  Soldier(1, 0, 0);
+  Engine().amount.value = eRandomParameter(3, 0);
+  EXPECT_FALSE(Engine().IsEmpty());
+  EXPECT_TRUE(Entities().empty());
+  EXPECT_EQ(random_.GetCount(), 0u);
+}
+
+TEST_F(StandardEngine, AnIdListedTwiceSelectsItsActorTwiceAndTheAmountCountsBoth) {
+  eActorEntity* five = Soldier(5, 0, 0);
+  eActorEntity* seven = Soldier(7, 0, 0);
+  Engine().mids = {5, 5, 9};
+  EXPECT_EQ(Entities(), (eSelectionList{five, five}));
+
+  // Shuffled (two draws for three entries), then cut to two.
+  Engine().mids = {5, 5, 7};
+  Engine().amount.value = eRandomParameter(2, 0);
+  const eSelectionList kept = Entities();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(random_.GetCount(), 2u);
+  for (eGameEntity* entity : kept) EXPECT_TRUE(entity == five || entity == seven);
+}
+
+TEST_F(StandardEngine, CandidatesComeFromTheTagAndAreTestedAgainstTheZone) {
+  LoadZones(R"({zone "circle" {Name "camp"} {position 0 0 0} {Radius 50}})");
+  eActorEntity* far = Soldier(1, 500, 0);
+  eActorEntity* inside = Soldier(2, 10, 0);
+  eActorEntity* untagged = Soldier(3, 0, 10);
+  eGameEntity* crate = Thing(20, 0);
+  for (eGameEntity* entity : {static_cast<eGameEntity*>(far), static_cast<eGameEntity*>(inside), crate}) {
+    Tag(entity, "scout");
+  }
+  Engine().zone = Helper::eRemapableId("camp");
+  Engine().tag = eTag("scout");
+  // The crate is no actor: the zone's test holds it all the same.
+  EXPECT_EQ(Entities(), (eSelectionList{inside, crate}));
+  EXPECT_TRUE(selector_.SelectActors(nullptr).List() == (eSelectionList{inside}));
+
+  // The zone alone: the actors it held at its last refresh.
+  Engine().tag = eTag();
+  EXPECT_EQ(Entities(), (eSelectionList{inside, untagged}));
+  // A zone of no name in the scene selects nothing.
+  Engine().zone = Helper::eRemapableId("nowhere");
+  EXPECT_TRUE(Entities().empty());
+}
+
+TEST_F(StandardEngine, APlayerWithARelationSelectsByDiplomacyAndMasks) {
+  Scene::ePlayersState& players = Scene::Players();
+  players.Cell(1, 2) = Scene::RelationEnemy;
+  players.Cell(1, 3) = Scene::RelationAlly;
+  eActorEntity* own = Soldier(1, 0, 0, 1);
+  eActorEntity* enemy = Soldier(2, 0, 0, 2);
+  eActorEntity* masked = Soldier(3, 0, 0, 2);
+  MissionTests::eUnitWorld::FactsOf(masked).maskPlayer = 1;
+  eActorEntity* ally = Soldier(4, 0, 0, 3);
+  eActorEntity* beaten = Soldier(5, 0, 0, 2);
+  MissionTests::eUnitWorld::FactsOf(beaten).operatable = false;
+  eActorEntity* neutral = Soldier(6, 0, 0, 4);
+  players.Cell(1, 4) = Scene::RelationNeutral;
+
+  Engine().player = 1;
+  EXPECT_EQ(Entities(), (eSelectionList{own}));
+  Engine().relation = eASE_Standart::RelationEnemy;
+  EXPECT_EQ(Entities(), (eSelectionList{enemy}));
+  Engine().relation = eASE_Standart::RelationAlly;
+  EXPECT_EQ(Entities(), (eSelectionList{own, masked, ally}));
+  Engine().relation = eASE_Standart::RelationNeutral;
+  EXPECT_EQ(Entities(), (eSelectionList{beaten, neutral}));
+
+  // A relation without a player tests nothing, yet selects every active
+  // actor that is not excluded.
+  Engine().player = eASE_Standart::kNoPlayer;
+  enemy->SetState(eEntity::StateInactive, true);
+  ally->SetState(eEntity::StateHidden, true);
+  EXPECT_EQ(Entities(), (eSelectionList{own, masked, beaten, neutral}));
+}
+
+TEST_F(StandardEngine, StatesAskTheUnitsParts) {
+  eActorEntity* crewed = Soldier(1, 0, 0);
+  eActorEntity* empty = Soldier(2, 0, 0);
+  eActorEntity* walker = Soldier(3, 0, 0);
+  eActorEntity* rider = Soldier(4, 0, 0);
+  for (eActorEntity* vehicle : {crewed, empty}) {
+    Entity::ePlacer& placer = vehicle->CreatePlacer();
+    Entity::ePlacer::ePlace seat;
+    seat.name = eTag("driver");
+    placer.AddPlace(seat);
+  }
+  ASSERT_TRUE(crewed->GetPlacer().TakePlace(rider, 0));
+  MissionTests::eUnitWorld::FactsOf(empty).dead = true;
+  MissionTests::eUnitWorld::FactsOf(crewed).canDrive = true;
+  MissionTests::eUnitWorld::FactsOf(walker).operatable = false;
+  Engine().mids = {1, 2, 3};
+
+  const struct {
+    int32_t state;
+    eSelectionList selected;
+  } cases[] = {
+      {eASE_Standart::StateDead, {empty}},
+      {eASE_Standart::StateNotDead, {crewed, walker}},
+      {eASE_Standart::StateOperatable, {crewed, empty}},
+      {eASE_Standart::StateNotOperatable, {walker}},
+      {eASE_Standart::StateMoveable, {crewed}},
+      {eASE_Standart::StateNotMoveable, {empty, walker}},
+      {eASE_Standart::StateInhabited, {crewed}},
+      {eASE_Standart::StateNotInhabited, {empty, walker}},
+      {-1, {crewed, empty, walker}},
+  };
+  for (const auto& c : cases) {
+    Engine().state = c.state;
+    EXPECT_EQ(Entities(), c.selected) << c.state;
+  }
+  // The rider sits inside, hidden: nothing picks it.
+  Engine().state = eASE_Standart::StateNone;
+  Engine().mids = {4};
+  EXPECT_TRUE(Entities().empty());
+  Engine().mids.clear();
+  Engine().type = -1;
+  EXPECT_EQ(Entities(), (eSelectionList{crewed, empty, walker}));
+  crewed->GetPlacer().FreePlace(0);
+}
+
+TEST_F(StandardEngine, TypesReadKindFlagsAndInteractionProps) {
+  eActorEntity* soldier = Human(1, 0, 0);
+  eActorEntity* plain = Soldier(2, 0, 0);
+  Engine().mids = {1, 2};
+  Engine().type = eASE_Standart::TypeHuman;
+  EXPECT_EQ(Entities(), (eSelectionList{soldier}));
+  Engine().type = eASE_Standart::TypeTank;
+  EXPECT_TRUE(Entities().empty());
+  Engine().type = -1;
+  EXPECT_EQ(Entities(), (eSelectionList{soldier, plain}));
+}
+
+// An owner that holds the selector's properties in its block, as a
+// command does.
+struct eStandardOwner : MissionTests::eBlockOwner<eSelector> {
+  eStandardOwner() { held.Init(Helper::DomainEntities, Helper::SourceStandart); }
+  eASE_Standart& Engine() { return *static_cast<eASE_Standart*>(held.GetEngine()); }
+};
+
+TEST_F(StandardEngine, CriteriaRoundTripAndPlayersAboveTheCountReadBack) {
+  eStandardOwner owner;
+  EXPECT_EQ(owner.Packed(), "");
+  eASE_Standart& engine = owner.Engine();
+  engine.zone = Helper::eRemapableId("Camp");
+  engine.mids = {5, 12};
+  engine.tag = eTag("scout");
+  engine.player = 10;
+  engine.relation = eASE_Standart::RelationEnemy;
+  engine.type = eASE_Standart::TypeVehicle;
+  engine.state = eASE_Standart::StateNotInhabited;
+  engine.amount.value = eRandomParameter(3, 2);
+  const std::string packed = owner.Packed();
+  EXPECT_EQ(packed,
+            "{amount 3 2}{mids 5 12}{tag scout}{zone \"camp\"}{player \"10\"}{relation enemy}{type vehicle}"
+            "{state \"not inhabited\"}");
+
+  // Read while the count in force is 8: player 10 stays.
+  ASSERT_EQ(Scene::GetPlayerCount(), 8);
+  eStandardOwner read;
+  read.Unpacked(packed);
+  EXPECT_EQ(read.Engine().player, 10);
+  EXPECT_EQ(read.Engine().mids, (Helper::eMids{5, 12}));
+  EXPECT_EQ(read.Packed(), packed);
+
+  // The relation is kept only with a player; an integer player is a list
+  // position; a name outside the list names no player.
+  eStandardOwner other;
+  other.Unpacked("{player 1}{relation ally}");
+  EXPECT_EQ(other.Engine().player, 0);
+  EXPECT_EQ(other.Engine().relation, eASE_Standart::RelationAlly);
+  other.Engine().player = eASE_Standart::kNoPlayer;
+  EXPECT_EQ(other.Packed(), "");
+  other.Unpacked("{player \"-\"}{type \"Human\"}");
+  EXPECT_EQ(other.Engine().player, eASE_Standart::kNoPlayer);
+  EXPECT_EQ(other.Engine().type, eASE_Standart::TypeHuman);
+  other.Unpacked("{player \"18\"}{state sleepy}");
+  EXPECT_EQ(other.Engine().player, eASE_Standart::kNoPlayer);
+  EXPECT_EQ(other.Engine().state, -1);
+}
+
+TEST_F(StandardEngine, TheObsoleteEntitiesBlockIsReadWithOneWarning) {
+  CoreTests::eConsoleLines lines({"con_warnings"});
+  eStandardOwner owner;
+  owner.Unpacked("{entities {mids 5} {tag \"scout\"} {player \"2\"}}");
+  EXPECT_EQ(owner.Engine().mids, (Helper::eMids{5}));
+  EXPECT_EQ(owner.Engine().tag, eTag("scout"));
+  EXPECT_EQ(owner.Engine().player, 2);
+  EXPECT_EQ(lines.Count("Obsolete standart selector format. Resave mission"), 1u);
+  EXPECT_EQ(owner.Packed(), "{mids 5}{tag scout}{player \"2\"}");
+}
+
+TEST_F(StandardEngine, TheTextNamesZonePlayerIdsTagAndAmount) {
+  EXPECT_EQ(Text(), "[]");
+  Engine().zone = Helper::eRemapableId("camp");
+  Engine().player = 1;
+  Engine().mids = {5, 7};
+  Engine().tag = eTag("scout");
+  Engine().amount.value = eRandomParameter(3, 0);
+  const std::string colour = eRGBAColor(Scene::GetPlayerColor(1)).ToString();
+  EXPECT_EQ(Text(), "[camp <c(" + colour + ")>P1</c> 5 7 \"scout\" (3)]");
+
+  Engine().zone = Helper::eRemapableId();
+  Engine().mids.clear();
+  Engine().tag = eTag();
+  Engine().amount.value = eRandomParameter(3, 2);
+  const struct {
+    int32_t relation;
+    char letter;
+  } letters[] = {{0, 'P'}, {1, 'N'}, {2, 'E'}, {3, 'A'}};
+  for (const auto& c : letters) {
+    Engine().relation = c.relation;
+    EXPECT_EQ(Text(), std::string("[<c(") + colour + ")>" + c.letter + "1</c> (1 5)]");
+  }
+  // A hidden amount still applies but is not shown.
+  Engine().EnableAmount(false);
+  EXPECT_EQ(Text(), "[<c(" + colour + ")>A1</c>]");
+}
+
+TEST_F(StandardEngine, TheSearchVisitsZoneIdsAndTag) {
+  struct eRenamer : Helper::eSearch {
+    void VisitZone(Helper::eRemapableId& name) override {
+      visits += "zone ";
+      name = Helper::eRemapableId("field");
+    }
+    void VisitMids(Helper::eMids& mids) override {
+      visits += "mids ";
+      mids.push_back(9);
+    }
+    void VisitTag(eTag& tag) override {
+      visits += "tag ";
+      tag = eTag("guard");
+    }
+    std::string visits;
+  } search;
+  Engine().zone = Helper::eRemapableId("camp");
+  selector_.VisitNames(search);
+  EXPECT_EQ(search.visits, "zone mids tag ");
+  EXPECT_EQ(Engine().zone.GetText(), "field");
+  EXPECT_EQ(Engine().mids, (Helper::eMids{9}));
+  EXPECT_EQ(Engine().tag, eTag("guard"));
+}
+
+}  // namespace
