@@ -58,6 +58,7 @@ targets=(
   "scene heightmap_read_fuzz"
   "scene terrain_files_fuzz src/io/fuzz/sdl_reader.dict"
   "scene scene_files_fuzz src/io/fuzz/sdl_reader.dict"
+  "scene difficulty_files_fuzz src/io/fuzz/sdl_reader.dict"
   "mission condition_fuzz src/mission/fuzz/condition.dict"
   "mission mission_objects_fuzz src/io/fuzz/sdl_reader.dict"
   "mission waypoint_iterator_fuzz src/io/fuzz/sdl_reader.dict"
@@ -211,6 +212,8 @@ seeds_heightmap_read_fuzz() { copy_seeds "$1" src/scene/fuzz/heightmap_seeds/*.n
 seeds_terrain_files_fuzz() { copy_seeds "$1" src/scene/fuzz/terrain_seeds/*.set; }
 # A map, a mission and a game file of the scene, and one with every record.
 seeds_scene_files_fuzz() { copy_seeds "$1" src/scene/fuzz/scene_file_seeds/*; }
+# A level difficulty with a base, one whose base leads back to it, one with an unknown modifier.
+seeds_difficulty_files_fuzz() { copy_seeds "$1" src/scene/fuzz/difficulty_seeds/*.dl; }
 # Condition blocks of every type, the obsolete term form, and a bare expression.
 seeds_condition_fuzz() { copy_seeds "$1" src/mission/fuzz/condition_seeds/*; }
 # A map's and a mission's helper block, and a saved game's with states and values.

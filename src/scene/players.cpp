@@ -10,6 +10,7 @@
 #include "scene/actor_services.h"
 #include "scene/scene_links.h"
 #include "scene/scene_object.h"
+#include "scene/statistics.h"
 #include "scene/unbuilt_parts.h"
 
 namespace Scene {
@@ -59,7 +60,7 @@ int32_t GetPlayerCount() { return Players().count; }
 
 void SetPlayerCount(int32_t count) {
   Players().count = count < 0 ? 0 : (count > kMaxPlayers ? kMaxPlayers : count);
-  Unbuilt::RebuildStatistics(Players().count);
+  GetStatisticsCollector().Rebuild(Players().count);
 }
 
 ePlayerId GetCurrentPlayer() { return Players().current; }

@@ -23,7 +23,10 @@
 // level's name remapping and scene mod (remap.h) and the preloading after a
 // load (preload.h). The scene files are read and written by scene_file.h, and
 // the scene managers (scene_manager.h) load and save levels and saved games
-// with them.
+// with them. The play services tell units about the battle: scene signals
+// (signal.h), who did something (entity_identity.h), the statistics of
+// casualties and morale (statistics.h) and the difficulty levels
+// (difficulty.h), with their calls upward in play_services.h.
 //
 // It calls the areas below it directly (the entities, bones, views,
 // geometry, renderer, devices and the core) and binds the entries those

@@ -19,6 +19,7 @@
 #include "platform/char_table.h"
 #include "platform/counted_ref.h"
 #include "platform/posix_files.h"
+#include "scene/difficulty.h"
 #include "scene/id_registries.h"
 #include "scene/load_progress.h"
 #include "scene/play_flag.h"
@@ -238,7 +239,7 @@ void eManager::Load(const eSaveJob* given) {
     if (ManagerCalls().addDefine(define)) guard.define = define;
     ManagerCalls().ensureGameManagerMode();
     Remap::Load(level_);
-    ManagerCalls().loadDifficulty(difficulty_);
+    Difficulty::LoadAll(level_.folder);
 
     LoadWorld(job);
 

@@ -16,7 +16,7 @@
 // written to a temporary file that replaces the old one only when complete,
 // so a failed save leaves the old files as they were.
 //
-// Calls into owners not built here (message history, difficulty, scene
+// Calls into owners not built here (message history, scene
 // control, textures, undo history, save information, the profile folder,
 // the reader's defines, the mission-level core data) go through
 // eManagerCalls.
@@ -173,9 +173,6 @@ struct eManagerCalls : Core::eServiceGroup {
   eManagerCalls();
 
   Core::eCall clearMessageHistory{*this, "Scene::eMessageHistory::Clear", "no message history"};
-  // The level's difficulty settings (the manager's difficulty name).
-  Core::tService<void(const eTag& difficulty)> loadDifficulty{*this, "Scene::Difficulty::Load",
-                                                              "levels have no difficulty settings"};
   Core::eCall ensureGameManagerMode{*this, "eSceneControl::Get", "no scene-control mode \"game_manager\""};
   Core::tService<void(const std::string& key)> selectTextureSet{*this, "Render::SelectTextureSet",
                                                                 "levels have no texture sets"};

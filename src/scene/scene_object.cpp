@@ -43,6 +43,7 @@
 #include "scene/scene_record.h"
 #include "scene/scene_storage.h"
 #include "scene/services.h"
+#include "scene/statistics.h"
 #include "scene/territory.h"
 #include "scene/unbuilt_parts.h"
 #include "view/line_mesh.h"
@@ -320,7 +321,7 @@ void eScene::Init() {
   SceneStep("eQuantControl::PopState", [] { Core::GetQuantControl().PopState(); });
   loadPaused_ = false;
   SetSceneState(Scene::StateRunning);
-  Scene::Unbuilt::SendStatistics(kStatisticsSetUp, Core::GetTime());
+  Scene::GetStatisticsCollector().Process(Scene::Stats::eEvent(kStatisticsSetUp));
   Broadcast(kEventInitDone);
   SceneStep("Render::Shadow::RaiseHeightLimit", Render::Shadow::RaiseHeightLimit);
   Subscribe(kEventPlayStarted);
@@ -504,7 +505,7 @@ void eScene::Destroy() {
     Core::GetQuantControl().PopState();
     loadPaused_ = false;
   }
-  Scene::Unbuilt::SendStatistics(kStatisticsDestroyed, Core::GetTime());
+  Scene::GetStatisticsCollector().Process(Scene::Stats::eEvent(kStatisticsDestroyed));
   Broadcast(kEventDestroying);
   SetSceneState(Scene::StateDestroying);
 

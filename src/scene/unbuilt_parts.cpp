@@ -64,22 +64,6 @@ void ApplyPreset(const std::string& name) {
 
 const std::string& LastPresetApplied() { return LastPreset(); }
 
-void RebuildStatistics(int32_t playerCount) {
-  (void)playerCount;
-  ShellCall("Scene::Stats::eCollector::SetPlayerCount", "Scene: statistics are not built yet: nothing is counted");
-}
-
-void SendStatistics(int32_t kind, int32_t time) {
-  (void)time;
-  ShellCall("Scene::Stats::eCollector::Process", "Scene: statistics are not built yet: nothing is counted");
-  StatisticsSent().push_back(kind);
-}
-
-std::vector<int32_t>& StatisticsSent() {
-  static auto* kinds = new std::vector<int32_t>;
-  return *kinds;
-}
-
 }  // namespace Unbuilt
 
 }  // namespace Scene

@@ -1,11 +1,11 @@
 // What the scene's life cycle calls of parts not built yet: the skeletons'
 // texture modifiers, the railways,
 // the placer and boarder of a game entity as the place-entering rule sees
-// them, the environment presets and the statistics collector. Each shell
+// them, and the environment presets. Each shell
 // journals its call under its owner's name (so the life cycle's order shows
 // in the journal), says once that it stands in (Core::NoteStandIn) and does
-// the least its caller needs: no entity has a railway or places; texture modifiers, presets
-// and statistics change nothing. The owners replace these shells when
+// the least its caller needs: no entity has a railway or places; texture modifiers and presets
+// change nothing. The owners replace these shells when
 // they land.
 #pragma once
 
@@ -46,12 +46,6 @@ void ApplyCurrentPreset();
 void ApplyPreset(const std::string& name);
 // The name the last ApplyPreset was given (tests).
 const std::string& LastPresetApplied();
-// The statistics collector's processors rebuilt for the player count.
-void RebuildStatistics(int32_t playerCount);
-// A statistics event of the kind with the game time and no source.
-void SendStatistics(int32_t kind, int32_t time);
-// The kinds sent so far (tests clear it).
-std::vector<int32_t>& StatisticsSent();
 
 }  // namespace Unbuilt
 

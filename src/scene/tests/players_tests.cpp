@@ -95,7 +95,7 @@ TEST_F(Players, TheCountIsClampedAndTheStatisticsFollowIt) {
   Scene::SetPlayerCount(-3);
   EXPECT_EQ(Scene::GetPlayerCount(), 0);
   Core::SetJournal({});
-  EXPECT_EQ(std::count(journal.begin(), journal.end(), "Scene::Stats::eCollector::SetPlayerCount"), 2);
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "Scene::Stats::eCollector::Rebuild"), 2);
 }
 
 TEST_F(Players, ColoursAndNamesHaveFixedFallbacks) {

@@ -37,6 +37,7 @@
 #include "scene/scene_record.h"
 #include "scene/scene_storage.h"
 #include "scene/services.h"
+#include "scene/statistics.h"
 #include "scene/tests/scene_test_support.h"
 #include "scene/unbuilt_parts.h"
 #include "testsupport/core/state_guards.h"
@@ -111,7 +112,6 @@ class SceneObject : public IoTests::GameFolderTest {
     if (scene_ && !destroyed_) scene_->Destroy();
     Scene::SetCurrent(nullptr);
     scene_ = nullptr;
-    Scene::Unbuilt::StatisticsSent().clear();
     IoTests::GameFolderTest::TearDown();
   }
 
@@ -252,7 +252,6 @@ TEST_F(SceneObject, InitEndsRunningAfterTheStorageAndPyramidSpanTheCommonWorld) 
                          "Render::Shadow::RaiseHeightLimit"};
   EXPECT_EQ(Filtered(journal_, expected), expected);
   EXPECT_EQ(Scene::GetState(), Scene::StateRunning);
-  EXPECT_EQ(Scene::Unbuilt::StatisticsSent(), std::vector<int32_t>{eScene::kStatisticsSetUp});
 
   // The common region: the first region's boxes widened by the other's.
   const Box2 world(Vec2(-128.0f, -128.0f), Vec2(1000.0f, 500.0f));
@@ -317,6 +316,17 @@ TEST_F(SceneObject, AMapWithoutLandGetsOneOfMapOriginWithTheDefaultPresetAndRang
 TEST_F(SceneObject, DestroyTearsDownInOrderAndLeavesNothingBehind) {
   Run();
   AddProbe("a", true);
+  // Records the kinds of the statistics events that reach the collector.
+  struct eKindLog : Scene::Stats::eProcessor {
+    explicit eKindLog(std::vector<int32_t>& kinds) : kinds_(kinds) {}
+    bool Process(const Scene::Stats::eEvent& event) override {
+      kinds_.push_back(event.kind);
+      return true;
+    }
+    std::vector<int32_t>& kinds_;
+  };
+  std::vector<int32_t> statistics;
+  Scene::GetStatisticsCollector().AddProcessor(std::make_unique<eKindLog>(statistics));
   StartJournal();
   Destroy();
   StopJournal();
@@ -369,8 +379,8 @@ TEST_F(SceneObject, DestroyTearsDownInOrderAndLeavesNothingBehind) {
   EXPECT_EQ(eParticleManager::Current(), nullptr);
   EXPECT_EQ(Scene::GetDebugLineMesh(0), nullptr);
   EXPECT_EQ(SpatialPyramid::eViewPyramid::Get().GetLevelCount(), 0);
-  EXPECT_EQ(Scene::Unbuilt::StatisticsSent(),
-            (std::vector<int32_t>{eScene::kStatisticsSetUp, eScene::kStatisticsDestroyed}));
+  EXPECT_EQ(statistics, std::vector<int32_t>{eScene::kStatisticsDestroyed});
+  Scene::GetStatisticsCollector().Rebuild(Scene::GetPlayerCount());
 }
 
 TEST_F(SceneObject, DestroyResetsTheSensorsOfTheActorsBetweenTheVisibilityRefreshes) {
