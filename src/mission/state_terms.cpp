@@ -13,6 +13,7 @@
 #include "dda/param_hints.h"
 #include "mission/events.h"
 #include "mission/mine_fields.h"
+#include "mission/remapable_id_parameter.h"
 #include "mission/search.h"
 #include "mission/selection_properties.h"
 #include "mission/tasks.h"

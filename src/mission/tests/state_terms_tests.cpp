@@ -17,6 +17,7 @@
 #include "mission/tests/unit_selection_fixture.h"
 #include "mission/trigger.h"
 #include "mission/triggers.h"
+#include "mission/vars.h"
 #include "mission/zone.h"
 #include "mission/zones.h"
 #include "scene/scene_storage.h"
