@@ -21,6 +21,7 @@
 #include "mission/condition.h"
 #include "mission/edifices.h"
 #include "mission/events.h"
+#include "mission/functions.h"
 #include "mission/helper_block.h"
 #include "mission/helpers.h"
 #include "mission/search.h"
@@ -132,6 +133,7 @@ TEST_F(MissionLevel, TheLevelWithTriggersSavesAsItWasWritten) {
   EXPECT_EQ(Helper::Events().GetEvents().size(), 2u);
   EXPECT_EQ(Helper::Tasks().size(), 2u);
   EXPECT_EQ(Helper::Vars().size(), 2u);
+  EXPECT_EQ(Helper::Functions().size(), 1u);
   editor.Unload();
   // The world torn down takes the triggers with it.
   EXPECT_TRUE(Triggers().empty());
@@ -238,6 +240,7 @@ TEST_F(MissionLevel, DISABLED_WriteTheFixtureAgain) {
       "{event \"alarm\"} {event \"door\"}"
       "{tasks {hold {desc \"tasks/hold\"} {primary} {point \"guard\"}} {retreat {state hidden}}}"
       "{vars {kills} {\"lost men\"}}"
+      "{functions {f {test_log {value 5}} {delay {time 1}}}}"
       "{edifice {house {entities 0x12 0x19}}}"
       "}");
   Helper::Load(*reader);
