@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/format.h"
 #include "core/random.h"
@@ -24,6 +26,7 @@
 #include "mission/vars.h"
 #include "mission/zone.h"
 #include "mission/zones.h"
+#include "scene/difficulty.h"
 #include "scene/scene_manager.h"
 
 namespace Helper {
@@ -70,6 +73,13 @@ void DeclareEnum(const char* property, int32_t& value, const DDA::eEnumEntry* en
   DDA::HandleEnumeration(property, &typeid(int32_t), value, {entries, nullptr}, hints, false);
 }
 
+// The difficulty levels loaded for the game and the level, offered by name.
+void ListDifficultyLevels(DDA::eBrowseItems& list, intptr_t, int) {
+  std::vector<std::string> names;
+  Scene::Difficulty::ListNames(names);
+  for (const std::string& name : names) list.Add(name.c_str());
+}
+
 const DDA::eEnumEntry kStateTermSides[] = {{"-", -1}, {"soviet", 0}, {"germany", 1}, {"allies", 2}, {nullptr, 0}};
 void ListStateTermSides(DDA::eBrowseItems& list, intptr_t argument, int) {
   DDA::ListEnumeration({kStateTermSides, nullptr}, argument, list);
@@ -84,6 +94,7 @@ std::unique_ptr<eTerm> MakeEventTerm() { return std::make_unique<eTerm_event>();
 std::unique_ptr<eTerm> MakeTriggerTerm() { return std::make_unique<eTerm_trigger>(); }
 std::unique_ptr<eTerm> MakeRandTerm() { return std::make_unique<eTerm_rand>(); }
 std::unique_ptr<eTerm> MakeTaskTerm() { return std::make_unique<eTerm_task>(); }
+std::unique_ptr<eTerm> MakeDifficultyTerm() { return std::make_unique<eTerm_difficulty>(); }
 std::unique_ptr<eTerm> MakeCmpITerm() { return std::make_unique<eTerm_cmp_i>(); }
 std::unique_ptr<eTerm> MakeMinedTerm() { return std::make_unique<eTerm_mined>(); }
 
@@ -91,6 +102,7 @@ const eTermKindRegistrar g_eventTermKind("event", &MakeEventTerm);
 const eTermKindRegistrar g_triggerTermKind("trigger", &MakeTriggerTerm);
 const eTermKindRegistrar g_randTermKind("rand", &MakeRandTerm);
 const eTermKindRegistrar g_taskTermKind("task", &MakeTaskTerm);
+const eTermKindRegistrar g_difficultyTermKind("difficulty", &MakeDifficultyTerm);
 const eTermKindRegistrar g_cmpITermKind("cmp_i", &MakeCmpITerm);
 const eTermKindRegistrar g_minedTermKind("mined", &MakeMinedTerm);
 
@@ -321,6 +333,25 @@ bool eTerm_signal::Check(const eCommandContext&) {
   const bool hit = (found_->receivedMask & signals) != 0;
   if (hit && resetSignals) found_->receivedMask = 0;
   return hit;
+}
+
+// --- difficulty ------------------------------------------------------------------------------
+
+void eTerm_difficulty::DDA_Handle() {
+  eTerm::DDA_Handle();
+  DDA::eParamHints hints;
+  hints.SetEditor(DDA::eParamHints::EditorCombo);
+  hints.SetListMode(DDA::eParamHints::ListText);
+  hints.SetListCallback(&ListDifficultyLevels, 0);
+  hints.SetFlag(DDA::eParamHints::FlagWrite, !level.IsEmpty());
+  DDA::Parameter<eTag>("level", &level, &hints);
+}
+
+void eTerm_difficulty::Describe(eTextBuilder& builder) { builder.Word(level.GetText()); }
+
+bool eTerm_difficulty::Check(const eCommandContext&) {
+  const Scene::eManager* manager = Scene::GetManager();
+  return manager && manager->GetDifficulty() == level;
 }
 
 // --- side ------------------------------------------------------------------------------------

@@ -2,7 +2,8 @@
 // units: whether a mission event is set ("event"), a trigger is on
 // ("trigger"), a number drawn by chance is at most a value ("rand"), a task
 // is completed, failed or shown ("task"), two integer variable values
-// compare ("cmp_i") and a zone is (partly) covered with a player's mines
+// compare ("cmp_i"), the mission runs at a difficulty level
+// ("difficulty"), a zone is (partly) covered with a player's mines
 // ("mined"), a zone has recorded scene signals ("signal") and the player
 // plays a side ("side").
 //
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/tag.h"
 #include "mission/remapable_id.h"
 #include "mission/term.h"
 
@@ -69,6 +71,18 @@ class eTerm_task : public eTerm {
 
   eRemapableId name;
   int32_t state = StateCompleted;
+};
+
+class eTerm_difficulty : public eTerm {
+ public:
+  const char* GetClassName() const override { return "difficulty"; }
+  void DDA_Handle() override;
+  void Describe(eTextBuilder& builder) override;
+  // The scene manager plays at this level; the empty level holds only while
+  // the manager's is empty too.
+  bool Check(const eCommandContext& context) override;
+
+  eTag level;
 };
 
 class eTerm_cmp_i : public eTerm {

@@ -20,6 +20,7 @@
 #include "mission/vars.h"
 #include "mission/zone.h"
 #include "mission/zones.h"
+#include "scene/scene_manager.h"
 #include "scene/scene_storage.h"
 
 namespace {
@@ -189,6 +190,25 @@ TEST_F(StateTerms, NoSideNeverHolds) {
   EXPECT_FALSE(StateHolds(term)) << "no scene manager";
 }
 
+TEST_F(StateTerms, DifficultyHoldsAtTheManagersLevelOnly) {
+  Helper::eTerm_difficulty term;
+  EXPECT_FALSE(StateHolds(term)) << "no scene manager";
+  Scene::eManager* manager = Scene::CreateManager("editor", true);
+  ASSERT_NE(manager, nullptr);
+  const struct {
+    const char* managers;
+    const char* terms;
+    bool holds;
+  } cases[] = {
+      {"", "", true}, {"", "hard", false}, {"hard", "hard", true}, {"hard", "", false}, {"hard", "easy", false}};
+  for (const auto& c : cases) {
+    manager->SetDifficulty(eTag(c.managers));
+    term.level = eTag(c.terms);
+    EXPECT_EQ(StateHolds(term), c.holds) << c.managers << " / " << c.terms;
+  }
+  Scene::SetManager(nullptr);
+}
+
 TEST_F(StateTerms, EachKindWritesWhatDiffersFromItsDefaults) {
   const struct {
     const char* kind;
@@ -205,6 +225,8 @@ TEST_F(StateTerms, EachKindWritesWhatDiffersFromItsDefaults) {
       {"cmp_i", "{var \"kills\"} {value \"3\"}", "{var kills}{op \">\"}{value 3}", "kills > 3"},
       {"signal", "{zone \"yard\"} {signals \"hit shot\"} {reset_signals 0}",
        "{zone \"yard\"}{signals \"shot hit\"}{reset_signals 0}", "[shot hit] Z:yard"},
+      {"difficulty", "{level \"hard\"}", "{level hard}", "hard"},
+      {"difficulty", "", "", ""},
       {"side", "{side \"germany\"}", "{side germany}", "germany"},
       {"side", "{side \"-\"}", "", ""},
       {"mined", "{type \"antipersonnel\"} {zone \"field\"} {infill \"50\"}",
