@@ -44,30 +44,6 @@ void DeclareScale(float& scale) {
   DDA::Parameter<float>("scale", &scale, &hints);
 }
 
-// '*' stands for any run of characters.
-bool PlaceMatches(std::string_view name, std::string_view mask) {
-  size_t n = 0;
-  size_t m = 0;
-  size_t starMask = std::string_view::npos;
-  size_t starName = 0;
-  while (n < name.size()) {
-    if (m < mask.size() && mask[m] == '*') {
-      starMask = m++;
-      starName = n;
-    } else if (m < mask.size() && mask[m] == name[n]) {
-      ++m;
-      ++n;
-    } else if (starMask != std::string_view::npos) {
-      m = starMask + 1;
-      n = ++starName;
-    } else {
-      return false;
-    }
-  }
-  while (m < mask.size() && mask[m] == '*') ++m;
-  return m == mask.size();
-}
-
 }  // namespace
 
 // --- Parameters ----------------------------------------------------------------------------
@@ -113,7 +89,7 @@ void eModifierParamaterWeapon::ApplyTo(eGameEntity* entity) const {
   if (!Selection::IsActorEntity(entity)) return;
   eWeaponryCalls& weaponry = WeaponryCalls();
   for (Actor::eWeapon* weapon : weaponry.getWeapons(entity)) {
-    if (weapon && PlaceMatches(weaponry.getPlaceName(weapon), place)) ApplyToWeapon(weapon);
+    if (weapon && MatchVolumeMask(weaponry.getPlaceName(weapon), place)) ApplyToWeapon(weapon);
   }
 }
 
