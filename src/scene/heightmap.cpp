@@ -174,6 +174,30 @@ class eHeightmapSlopeSteps {
   bool usable_ = false;
 };
 
+// The squared gradient of the plane fit (plus 1) from the eight samples
+// around a centre, as heights above it in cell sizes, for one cell (float)
+// or four side by side (eHeightmapFloats) with the same rounding. The terms
+// of the offsets that are 0 add only zeros, which change nothing but a
+// zero's sign, and the sign is squared away.
+template <typename F>
+F PlaneFitGradient(F z0, F z1, F z2, F z3, F z4, F z5, F z6, F z7) {
+  F sxz = -3.0f * z0;
+  sxz += -2.0f * z1;
+  sxz += 2.0f * z3;
+  sxz += 3.0f * z4;
+  sxz += 2.0f * z5;
+  sxz += -2.0f * z7;
+  F syz = 2.0f * z1;
+  syz += 3.0f * z2;
+  syz += 2.0f * z3;
+  syz += -2.0f * z5;
+  syz += -3.0f * z6;
+  syz += -2.0f * z7;
+  const F a = sxz * 306.0f / 10404.0f;
+  const F b = 34.0f * (syz * 9.0f) / 10404.0f;
+  return a * a + b * b + 1.0f;
+}
+
 // The slope class of a cell at least three cells inside the grid, or -1
 // when it or one of its samples is excluded (or the steps are not used):
 // the plane fit of the nine samples worked out. Their offsets sum to 0 in
@@ -192,23 +216,7 @@ int InnerSlope(const eArray2D<eHeightmap::eCell>& grid, int x, int y, float size
   const auto z = [&at, centre, size](int dx, int dy) { return static_cast<float>(at(dx, dy).height - centre) / size; };
   const float z0 = z(-3, 0), z1 = z(-2, 2), z2 = z(0, 3), z3 = z(2, 2);
   const float z4 = z(3, 0), z5 = z(2, -2), z6 = z(0, -3), z7 = z(-2, -2);
-  // The terms of the offsets that are 0 add only zeros, which change
-  // nothing but a zero's sign, and the sign is squared away.
-  float sxz = -3.0f * z0;
-  sxz += -2.0f * z1;
-  sxz += 2.0f * z3;
-  sxz += 3.0f * z4;
-  sxz += 2.0f * z5;
-  sxz += -2.0f * z7;
-  float syz = 2.0f * z1;
-  syz += 3.0f * z2;
-  syz += 2.0f * z3;
-  syz += -2.0f * z5;
-  syz += -3.0f * z6;
-  syz += -2.0f * z7;
-  const float a = sxz * 306.0f / 10404.0f;
-  const float b = 34.0f * (syz * 9.0f) / 10404.0f;
-  return steps.Classify(a * a + b * b + 1.0f);
+  return steps.Classify(PlaneFitGradient(z0, z1, z2, z3, z4, z5, z6, z7));
 }
 
 // InnerSlope for four cells side by side at once (the rounding of every
@@ -237,22 +245,7 @@ bool InnerSlopes4(const eHeightmap::eCell* centre, ptrdiff_t stride, float size,
   };
   const eHeightmapFloats z0 = z(w0), z1 = z(w1), z2 = z(w2), z3 = z(w3);
   const eHeightmapFloats z4 = z(w4), z5 = z(w5), z6 = z(w6), z7 = z(w7);
-  eHeightmapFloats sxz = -3.0f * z0;
-  sxz += -2.0f * z1;
-  sxz += 2.0f * z3;
-  sxz += 3.0f * z4;
-  sxz += 2.0f * z5;
-  sxz += -2.0f * z7;
-  eHeightmapFloats syz = 2.0f * z1;
-  syz += 3.0f * z2;
-  syz += 2.0f * z3;
-  syz += -2.0f * z5;
-  syz += -3.0f * z6;
-  syz += -2.0f * z7;
-  const eHeightmapFloats a = sxz * 306.0f / 10404.0f;
-  const eHeightmapFloats b = 34.0f * (syz * 9.0f) / 10404.0f;
-  const eHeightmapFloats gradient = a * a + b * b + 1.0f;
-  slopes = steps.Classify4(gradient);
+  slopes = steps.Classify4(PlaneFitGradient(z0, z1, z2, z3, z4, z5, z6, z7));
   return true;
 }
 
