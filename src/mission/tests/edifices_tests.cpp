@@ -24,6 +24,7 @@
 #include "io/sdl_writer.h"
 #include "mission/edifices.h"
 #include "mission/helper_block.h"
+#include "mission/tests/helper_block_text.h"
 #include "scene/actor_services.h"
 #include "scene/id_registries.h"
 #include "scene/play_flag.h"
@@ -282,12 +283,7 @@ TEST_F(Edifices, TheMapBlockNamesTheEntitiesByIdentifierAndWarnsOncePerMissingOn
   const uint16_t houseId = house->GetId();
   const uint16_t shedId = shed->GetId();
 
-  const auto load = [](const std::string& text) {
-    IoTests::eTextReader reader(text + "}");
-    Helper::Load(*reader);
-    reader->Next(eSDLToken::BlockEnd);
-    reader->Close();
-  };
+  const auto load = [](const std::string& text) { MissionTests::LoadHelperBlock(text); };
   char text[128];
   std::snprintf(text, sizeof text, "{edifice {House {entities 0x%x 0x7777 %d 0x7777}} {empty}}", houseId, shedId);
   {

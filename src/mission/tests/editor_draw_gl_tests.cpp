@@ -12,6 +12,7 @@
 
 #include "io/sdl_reader.h"
 #include "mission/helper_block.h"
+#include "mission/tests/helper_block_text.h"
 #include "mission/zones.h"
 #include "render/context.h"
 #include "render/render_device.h"
@@ -44,10 +45,7 @@ class ZoneOutlineGl : public RenderTests::eGlRenderTest {
   }
 
   static Helper::eZone& Zone(const std::string& text) {
-    IoTests::eTextReader reader(text + "}");
-    Helper::Load(*reader);
-    reader->Next(eSDLToken::BlockEnd);
-    reader->Close();
+    MissionTests::LoadHelperBlock(text);
     return *Helper::eZones::Instance().GetZones().begin()->second;
   }
   // The outline alone, on black.

@@ -6,6 +6,7 @@
 #include "io/repository.h"
 #include "math/frustum.h"
 #include "mission/helper_block.h"
+#include "mission/tests/helper_block_text.h"
 #include "mission/waypoints.h"
 #include "mission/zones.h"
 #include "render/camera.h"
@@ -47,12 +48,7 @@ class EditorDrawing : public RenderTests::eTextTest {
     Render::eMaterial::DeviceNotify(false);
     RenderTests::eTextTest::TearDown();
   }
-  static void Load(const std::string& text) {
-    IoTests::eTextReader reader(text + "}");
-    Helper::Load(*reader);
-    reader->Next(eSDLToken::BlockEnd);
-    reader->Close();
-  }
+  static void Load(const std::string& text) { MissionTests::LoadHelperBlock(text); }
   int ZoneLines(const char* name) {
     lines_->Unlock();
     const int before = lines_->GetLineCount();

@@ -11,6 +11,7 @@
 #include "io/sdl_writer.h"
 #include "mission/events.h"
 #include "mission/helper_block.h"
+#include "mission/tests/helper_block_text.h"
 #include "scene/play_flag.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/text_data.h"
@@ -55,12 +56,7 @@ class Events : public testing::Test {
   static std::string SaveMission() {
     return IoTests::Written([](eSDLWriter& writer) { Helper::Save(writer, Helper::kPartMission); });
   }
-  static void LoadBlock(const std::string& text) {
-    IoTests::eTextReader reader(text + "}");
-    Helper::Load(*reader);
-    reader->Next(eSDLToken::BlockEnd);
-    reader->Close();
-  }
+  static void LoadBlock(const std::string& text) { MissionTests::LoadHelperBlock(text); }
 
   static inline bool g_playing = false;
 };

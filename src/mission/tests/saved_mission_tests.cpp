@@ -12,6 +12,7 @@
 #include "mission/events.h"
 #include "mission/helper_block.h"
 #include "mission/tasks.h"
+#include "mission/tests/helper_block_text.h"
 #include "mission/vars.h"
 #include "scene/play_flag.h"
 #include "scene/scene_record.h"
@@ -52,10 +53,7 @@ class SavedMission : public testing::Test {
   }
   static void LoadGame(const std::string& text) {
     Scene::Record().loadingGame = true;
-    IoTests::eTextReader reader(text + "}");
-    Helper::Load(*reader);
-    reader->Next(eSDLToken::BlockEnd);
-    reader->Close();
+    MissionTests::LoadHelperBlock(text);
     Scene::Record().loadingGame = false;
   }
 };

@@ -16,6 +16,7 @@
 #include "mission/helper_block.h"
 #include "mission/selector.h"
 #include "mission/squad_services.h"
+#include "mission/tests/helper_block_text.h"
 #include "mission/tests/mission_actor_fixture.h"
 #include "mission/unit_services.h"
 #include "mission/zones.h"
@@ -100,12 +101,7 @@ class eSelectionWorld : public eMissionWorld {
   }
 
   // Reads a helper block's content (zones, waypoints).
-  static void LoadHelpers(const std::string& text) {
-    IoTests::eTextReader reader(text + "}");
-    Helper::Load(*reader);
-    reader->Next(eSDLToken::BlockEnd);
-    reader->Close();
-  }
+  static void LoadHelpers(const std::string& text) { MissionTests::LoadHelperBlock(text); }
 
   // Reads the selector's properties into a fresh owner (entities, standard).
   static std::unique_ptr<eSelectorOwner> Rule(const std::string& text) {

@@ -18,6 +18,7 @@
 #include "mission/helper_block.h"
 #include "mission/selection_standard.h"
 #include "mission/selector.h"
+#include "mission/tests/helper_block_text.h"
 #include "mission/tests/mission_actor_fixture.h"
 #include "mission/unit_services.h"
 #include "mission/zones.h"
@@ -101,12 +102,7 @@ class eUnitWorld : public eMissionWorld {
     entity->SetTags(tags);
   }
   // Reads zones (one or more "zone" blocks of a helper block).
-  static void LoadZones(const std::string& text) {
-    IoTests::eTextReader reader(text + "}");
-    Helper::Load(*reader);
-    reader->Next(eSDLToken::BlockEnd);
-    reader->Close();
-  }
+  static void LoadZones(const std::string& text) { MissionTests::LoadHelperBlock(text); }
 };
 
 // An owner that holds a reflected object's properties directly in its block.

@@ -13,6 +13,7 @@
 #include "io/sdl_writer.h"
 #include "mission/helper_block.h"
 #include "mission/search.h"
+#include "mission/tests/helper_block_text.h"
 #include "mission/text_builder.h"
 #include "mission/var_reference.h"
 #include "mission/vars.h"
@@ -52,12 +53,7 @@ class Vars : public testing::Test {
   static std::string SaveMission() {
     return IoTests::Written([](eSDLWriter& writer) { Helper::Save(writer, Helper::kPartMission); });
   }
-  static void LoadBlock(const std::string& text) {
-    IoTests::eTextReader reader(text + "}");
-    Helper::Load(*reader);
-    reader->Next(eSDLToken::BlockEnd);
-    reader->Close();
-  }
+  static void LoadBlock(const std::string& text) { MissionTests::LoadHelperBlock(text); }
 
   static inline bool g_playing = false;
 };

@@ -5,6 +5,7 @@
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "mission/helper_block.h"
+#include "mission/tests/helper_block_text.h"
 #include "mission/tests/mission_actor_fixture.h"
 #include "mission/waypoint_iterator.h"
 #include "mission/waypoints.h"
@@ -19,12 +20,7 @@ using Helper::eWaypointIterator;
 
 class WaypointIterator : public MissionTests::eMissionWorld {
  protected:
-  static void LoadWaypoints(const std::string& text) {
-    IoTests::eTextReader reader(text + "}");
-    Helper::Load(*reader);
-    reader->Next(eSDLToken::BlockEnd);
-    reader->Close();
-  }
+  static void LoadWaypoints(const std::string& text) { MissionTests::LoadHelperBlock(text); }
   static eWaypointIterator Loaded(const std::string& text) {
     eWaypointIterator iterator;
     IoTests::eTextReader reader(text);

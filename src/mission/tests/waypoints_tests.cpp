@@ -12,6 +12,7 @@
 #include "io/sdl_writer.h"
 #include "mission/helper_block.h"
 #include "mission/search.h"
+#include "mission/tests/helper_block_text.h"
 #include "mission/tests/mission_actor_fixture.h"
 #include "mission/tests/mission_test_commands.h"
 #include "mission/waypoints.h"
@@ -30,12 +31,7 @@ using Helper::eWaypoints;
 class Waypoints : public MissionTests::eMissionWorld {
  protected:
   // Reads a helper block's content (one or more "waypoints" blocks).
-  static void Load(const std::string& text) {
-    IoTests::eTextReader reader(text + "}");
-    Helper::Load(*reader);
-    reader->Next(eSDLToken::BlockEnd);
-    reader->Close();
-  }
+  static void Load(const std::string& text) { MissionTests::LoadHelperBlock(text); }
   static std::string Saved() {
     return IoTests::Written([](eSDLWriter& writer) { eWaypoints::Instance().Save(writer); });
   }

@@ -12,6 +12,7 @@
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "mission/helper_block.h"
+#include "mission/tests/helper_block_text.h"
 #include "mission/tests/mission_actor_fixture.h"
 #include "mission/zones.h"
 #include "scene/load_progress.h"
@@ -28,12 +29,7 @@ using Helper::eZones;
 class Zones : public MissionTests::eMissionWorld {
  protected:
   // Reads a helper block's content (one or more "zone" blocks).
-  static void Load(const std::string& text) {
-    IoTests::eTextReader reader(text + "}");
-    Helper::Load(*reader);
-    reader->Next(eSDLToken::BlockEnd);
-    reader->Close();
-  }
+  static void Load(const std::string& text) { MissionTests::LoadHelperBlock(text); }
   static std::string Saved() {
     return IoTests::Written([](eSDLWriter& writer) { eZones::Instance().Save(writer); });
   }
