@@ -14,6 +14,7 @@
 #include "render/lights.h"
 #include "render/pass_state.h"
 #include "render/scene_services.h"
+#include "scene/environment.h"
 #include "scene/sky_effects.h"
 #include "scene/territory.h"
 #include "scene/thunder.h"
@@ -31,7 +32,7 @@ constexpr float kNarrowestDome = 0.00001f;
 constexpr uint32_t kGlobalTextureKind = 1;
 constexpr uint32_t kGlobalTextureFlags = 3;
 
-// The sky's objects, from InitSky to ShutdownSky.
+// The sky's objects, from CreateSkyObjects to DestroySkyObjects.
 struct eSkyObjects {
   std::unique_ptr<eSkyDome> dome;
   std::unique_ptr<eCloudsOnWater> clouds;
@@ -70,9 +71,9 @@ tRef<eMultiMesh> LoadDomeMesh() {
   return tRef<eMultiMesh>(view->GetMesh());
 }
 
-Render::eMaterialTexture* GetEnvironmentMapForRenderer() { return GetGlobalEnvironmentTexture(); }
+::Render::eMaterialTexture* GetEnvironmentMapForRenderer() { return GetGlobalEnvironmentTexture(); }
 
-const Core::tBinding g_skyEnvironmentMap(Render::Services::Scene().getEnvironmentMap, &GetEnvironmentMapForRenderer);
+const Core::tBinding g_skyEnvironmentMap(::Render::Services::Scene().getEnvironmentMap, &GetEnvironmentMapForRenderer);
 const Core::tBinding g_skyFlashBlind(View::SceneCalls().flashBlind, &FlashBlind);
 
 }  // namespace
@@ -121,23 +122,23 @@ bool eSkyDome::MakeMatrix(const Box3& bounds, const Vec3& sun, const Vec3& camer
   return true;
 }
 
-void eSkyDome::Draw(Render::eContext& context) {
+void eSkyDome::Draw(::Render::eContext& context) {
   const eTerritory* territory = GetCurrentTerritory();
   if (!enabled_ || !mesh_ || !territory) return;
   Mat34 world;
-  if (!MakeMatrix(mesh_->bounds, Render::GetMainLightDirection(), eCamera::Perspective().GetEye(),
+  if (!MakeMatrix(mesh_->bounds, ::Render::GetMainLightDirection(), eCamera::Perspective().GetEye(),
                   territory->GetWaterLevel(), world)) {
     return;
   }
   // The dome belongs to the normal pass alone, whatever pass is being built.
-  const uint32_t saved = Render::SetPassMask(Render::PASS_NORMAL);
+  const uint32_t saved = ::Render::SetPassMask(::Render::PASS_NORMAL);
   mesh_->Submit(context, world, false, -1, 0);
-  Render::SetPassMask(saved);
+  ::Render::SetPassMask(saved);
 }
 
 // --- The sky's objects ------------------------------------------------------------------------
 
-Render::eMaterialTexture* GetGlobalEnvironmentTexture() {
+::Render::eMaterialTexture* GetGlobalEnvironmentTexture() {
   eSkyDome* dome = GetSkyDome();
   return dome ? &dome->GetGlobalTexture() : nullptr;
 }
@@ -148,8 +149,8 @@ eBlind* GetBlind() { return SkyObjects().blind.get(); }
 eEclipse* GetEclipse() { return SkyObjects().eclipse.get(); }
 eThunder* GetThunder() { return SkyObjects().thunder.get(); }
 
-void InitSky() {
-  ShutdownSky();
+void CreateSkyObjects() {
+  DestroySkyObjects();
   eSkyObjects& objects = SkyObjects();
   objects.dome = std::make_unique<eSkyDome>();
   objects.clouds = std::make_unique<eCloudsOnWater>();
@@ -158,7 +159,7 @@ void InitSky() {
   objects.thunder = std::make_unique<eThunder>();
 }
 
-void ShutdownSky() {
+void DestroySkyObjects() {
   eSkyObjects& objects = SkyObjects();
   objects.thunder.reset();
   objects.eclipse.reset();
@@ -167,11 +168,27 @@ void ShutdownSky() {
   objects.dome.reset();
 }
 
-void DrawSky(Render::eContext& context) {
-  eSkyObjects& objects = SkyObjects();
-  if (objects.dome) objects.dome->Draw(context);
-  if (objects.blind) objects.blind->Draw(context);
-  if (objects.eclipse) objects.eclipse->Draw(context);
+void ApplySky(const eSkyParameters& set) {
+  if (eSkyDome* dome = GetSkyDome()) dome->Apply(set.enable, set.globalEnvironment.str());
+}
+
+void ApplyCloudsOnWater(const eCloudsOnWaterParameters& set) {
+  if (eCloudsOnWater* clouds = GetCloudsOnWater()) {
+    clouds->Apply(set.enable, set.texture.str(), set.windSpeed, set.size, set.scrollSpeed);
+  }
+}
+
+void ApplyThunder(const eThunderParameters& set) {
+  if (eThunder* thunder = GetThunder()) thunder->Apply(set.enable, set.interval, set.color.GetValue(), set.sound.str());
+}
+
+void RenderSky(::Render::eContext& context) {
+  if (eSkyDome* dome = GetSkyDome()) dome->Draw(context);
+}
+
+void RenderOverlays(::Render::eContext& context) {
+  if (eBlind* blind = GetBlind()) blind->Draw(context);
+  if (eEclipse* eclipse = GetEclipse()) eclipse->Draw(context);
 }
 
 void FlashBlind(uint32_t argb) {

@@ -9,9 +9,10 @@
 // map (".dds") is what reflections expect there; a flat picture works too.
 //
 // The environment's sky objects (this dome, the clouds on water, the blind
-// and eclipse overlays and the thunder) exist once, from InitSky to
-// ShutdownSky; DrawSky draws the dome, then the blind, then the eclipse.
-// Main thread only (the quant and render steps of the main loop).
+// and eclipse overlays and the thunder) exist once, from the environment's
+// CreateSkyObjects to its DestroySkyObjects (environment.h, which also feeds
+// them their sets and draws them). Main thread only (the quant and render
+// steps of the main loop).
 #pragma once
 
 #include <string>
@@ -52,7 +53,7 @@ class eSkyDome {
   void Apply(bool enable, const std::string& globalEnvironment);
   // Queues the dome for the normal pass, while enabled, with a map loaded
   // and a mesh of some width.
-  void Draw(Render::eContext& context);
+  void Draw(::Render::eContext& context);
 
   // The dome's matrix for the mesh bounds, the sun's direction, the camera
   // position and the water level; false when the bounds are too narrow to
@@ -61,25 +62,18 @@ class eSkyDome {
 
   bool IsEnabled() const { return enabled_; }
   eMultiMesh* GetMesh() const { return mesh_.Get(); }
-  Render::eMaterialTexture& GetGlobalTexture() { return global_; }
+  ::Render::eMaterialTexture& GetGlobalTexture() { return global_; }
 
  private:
   tRef<eMultiMesh> mesh_;
   bool enabled_ = false;
-  Render::eMaterialTexture global_;
+  ::Render::eMaterialTexture global_;
 };
 
-// The sky dome's global environment texture; null before InitSky and after
-// ShutdownSky. Bound for the renderer as "Scene::GetEnvironmentMap".
-Render::eMaterialTexture* GetGlobalEnvironmentTexture();
-// The dome, or null outside InitSky / ShutdownSky.
+// The sky dome's global environment texture; null while the sky's objects
+// do not exist. Bound for the renderer as "Scene::GetEnvironmentMap".
+::Render::eMaterialTexture* GetGlobalEnvironmentTexture();
+// The dome, or null while the sky's objects do not exist.
 eSkyDome* GetSkyDome();
-
-// Makes the dome, the clouds on water, the blind and eclipse overlays and
-// the thunder; again after a ShutdownSky.
-void InitSky();
-void ShutdownSky();
-// The dome (while enabled), then the blind, then the eclipse.
-void DrawSky(Render::eContext& context);
 
 }  // namespace Scene::Environment

@@ -64,7 +64,7 @@ eFullScreenSprite::eFullScreenSprite() : sprite_(eSprite::CreateBlank()) {}
 
 eFullScreenSprite::~eFullScreenSprite() = default;
 
-void eFullScreenSprite::DrawCovering(Render::eContext& context, uint32_t argb) {
+void eFullScreenSprite::DrawCovering(::Render::eContext& context, uint32_t argb) {
   const Rect& viewport = context.GetViewport();
   eSpriteVertex corners[4];
   sprite_->GetVertices(corners, nullptr);  // a fresh quad first, so that the colour stays on it
@@ -72,16 +72,16 @@ void eFullScreenSprite::DrawCovering(Render::eContext& context, uint32_t argb) {
   Mat34 size = Mat34::Identity;
   size.R0.x = static_cast<float>(viewport.right - viewport.left);
   size.R1.y = static_cast<float>(viewport.bottom - viewport.top);
-  sprite_->Draw(context, Render::LAYER_INFO, Mat34::Identity, &size);
+  sprite_->Draw(context, ::Render::LAYER_INFO, Mat34::Identity, &size);
 }
 
-eEclipse::eEclipse() { sprite_->GetMaterial()->SetBlend(Render::GetBlendMode(kEclipseBlendFlags)); }
+eEclipse::eEclipse() { sprite_->GetMaterial()->SetBlend(::Render::GetBlendMode(kEclipseBlendFlags)); }
 
-void eEclipse::Draw(Render::eContext& context) {
+void eEclipse::Draw(::Render::eContext& context) {
   if (active_) DrawCovering(context, 0xFF000000);
 }
 
-eBlind::eBlind() { sprite_->GetMaterial()->SetBlend(Render::GetBlendMode(kBlindBlendFlags)); }
+eBlind::eBlind() { sprite_->GetMaterial()->SetBlend(::Render::GetBlendMode(kBlindBlendFlags)); }
 
 uint32_t eBlind::GetFadedColor(int32_t now) const {
   float f = 0.0f;
@@ -99,7 +99,7 @@ void eBlind::Flash(uint32_t argb) {
   endTime_ = now + Core::SecondsToMs(FadeSeconds);
 }
 
-void eBlind::Draw(Render::eContext& context) {
+void eBlind::Draw(::Render::eContext& context) {
   const int32_t now = Core::GetTime();
   if (!IsActive()) return;
   if (now - endTime_ >= 0) {

@@ -57,11 +57,11 @@ class eFullScreenSprite {
   eFullScreenSprite(const eFullScreenSprite&) = delete;
   eFullScreenSprite& operator=(const eFullScreenSprite&) = delete;
 
-  virtual void Draw(Render::eContext& context) = 0;
+  virtual void Draw(::Render::eContext& context) = 0;
 
  protected:
   // The sprite over the context's viewport in the colour, on the info layer.
-  void DrawCovering(Render::eContext& context, uint32_t argb);
+  void DrawCovering(::Render::eContext& context, uint32_t argb);
 
   tRef<eSprite> sprite_;
 };
@@ -70,7 +70,7 @@ class eFullScreenSprite {
 class eEclipse final : public eFullScreenSprite {
  public:
   eEclipse();
-  void Draw(Render::eContext& context) override;
+  void Draw(::Render::eContext& context) override;
   void SetActive(bool active) { active_ = active; }
   bool IsActive() const { return active_; }
 
@@ -92,7 +92,7 @@ class eBlind final : public eFullScreenSprite {
   // and the flash's (the alpha byte stays); the flash lasts 0.5 s from now.
   void Flash(uint32_t argb);
   // Ends the flash once its time is over; otherwise draws the faded colour.
-  void Draw(Render::eContext& context) override;
+  void Draw(::Render::eContext& context) override;
 
   bool IsActive() const { return endTime_ != 0; }
   int32_t GetEndTime() const { return endTime_; }
@@ -103,7 +103,7 @@ class eBlind final : public eFullScreenSprite {
   uint32_t colour_ = 0xFF000000;
 };
 
-// The objects of InitSky, or null outside InitSky / ShutdownSky.
+// The sky's objects, or null while they do not exist.
 eCloudsOnWater* GetCloudsOnWater();
 eBlind* GetBlind();
 eEclipse* GetEclipse();

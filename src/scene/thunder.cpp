@@ -18,8 +18,8 @@ constexpr float kFlickerChance = 0.7f;
 }  // namespace
 
 eThunderFlash::eThunderFlash(uint32_t colour, int32_t now)
-    : savedAmbient_(Render::GetMainLightAmbient()),
-      savedDiffuse_(Render::GetMainLightDiffuse()),
+    : savedAmbient_(::Render::GetMainLightAmbient()),
+      savedDiffuse_(::Render::GetMainLightDiffuse()),
       colour_(colour),
       endTime_(now + Core::SecondsToMs(kFlashShortest + kFlashExtra * Core::RandomUnit())) {
   ThunderFlashActive = true;
@@ -33,14 +33,14 @@ eThunderFlash::~eThunderFlash() {
 
 void eThunderFlash::SwitchOn() {
   on_ = true;
-  Render::SetLightAmbient(colour_);
-  Render::SetLightDiffuse(kThunderWhite);
+  ::Render::SetLightAmbient(colour_);
+  ::Render::SetLightDiffuse(kThunderWhite);
 }
 
 void eThunderFlash::SwitchOff() {
   on_ = false;
-  Render::SetLightAmbient(savedAmbient_);
-  Render::SetLightDiffuse(savedDiffuse_);
+  ::Render::SetLightAmbient(savedAmbient_);
+  ::Render::SetLightDiffuse(savedDiffuse_);
 }
 
 bool eThunderFlash::Update(int32_t now) {

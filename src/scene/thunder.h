@@ -91,7 +91,7 @@ class eThunder : public eEventable {
   eRandom random_;
 };
 
-// The thunder of InitSky, or null outside InitSky / ShutdownSky.
+// The thunder, or null while the sky's objects do not exist.
 eThunder* GetThunder();
 
 // Makes the thunder's generator the current one while it lives; the shared

@@ -20,6 +20,7 @@
 #include "render/pass_state.h"
 #include "render/primitive.h"
 #include "render/scene_services.h"
+#include "scene/environment.h"
 #include "scene/sky.h"
 #include "scene/sky_material.h"
 #include "scene/territory.h"
@@ -39,10 +40,10 @@ class SkyDomeTest : public RenderTests::eImageTest {
     SceneTests::PutResource("/texture/common/environment/default.tga", SceneTests::PictureOfColour(0xFF000080));
     SceneTests::PutResource("/texture/sky/evening.tga", SceneTests::PictureOfColour(0xFFC08040));
     SceneTests::PutResource("/texture/sky/cube.dds", SceneTests::CubeOfColour(0xFF3060C0));
-    Scene::Environment::InitSky();
+    Scene::Environment::CreateSkyObjects();
   }
   void TearDown() override {
-    Scene::Environment::ShutdownSky();
+    Scene::Environment::DestroySkyObjects();
     Scene::ReleaseTerritory();
     eImageTest::TearDown();
   }
@@ -99,7 +100,7 @@ TEST_F(SkyDomeTest, EachSkySetReplacesTheGlobalPictureAndOnlyAnEnabledOneTheDome
   };
   for (const eCase& c : cases) {
     SCOPED_TRACE(std::string(c.global) + (c.enable ? " enabled" : " disabled"));
-    Scene::Environment::InitSky();  // the dome as loaded
+    Scene::Environment::CreateSkyObjects();  // the dome as loaded
     const CoreTests::eWarnings warnings;
     Dome().Apply(c.enable, c.global);
     EXPECT_EQ(Dome().IsEnabled(), c.enable);
