@@ -6,12 +6,15 @@
 
 #include "core/eventable.h"
 #include "io/repository.h"
+#include "render/camera.h"
 #include "render/haze.h"
 #include "render/lights.h"
 #include "render/scene_services.h"
 #include "scene/environment.h"
 #include "scene/environment_parameters.h"
 #include "scene/environment_presets.h"
+#include "scene/weather.h"
+#include "startup/services.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/game_folder.h"
@@ -48,6 +51,7 @@ class EnvironmentPresets : public IoTests::GameFolderTest {
     Scene::Environment::ResetSettings();
     Render::SetDaylight(true);
     Render::GetHaze() = Render::eHaze();
+    eCamera::Perspective().Assign(savedCamera_);
     IoTests::GameFolderTest::TearDown();
   }
   void Mount() {
@@ -66,6 +70,8 @@ class EnvironmentPresets : public IoTests::GameFolderTest {
     EXPECT_TRUE(Presets().Save(false));
     return Read(std::string("set/environment/") + name + ".set");
   }
+
+  const eCamera savedCamera_ = eCamera::Perspective();
 };
 
 TEST_F(EnvironmentPresets, TheEmptyNameAppliesDefaultsSilentlyAndAMissingOneWarnsAndForgetsTheCurrentName) {
@@ -228,6 +234,24 @@ TEST_F(EnvironmentPresets, KindsAreMadeByNameInAnyCaseAndAnUnknownKindIsFatal) {
   for (const auto& part : preset.GetSets()) order.push_back(part->GetName());
   EXPECT_THAT(order,
               testing::ElementsAre("light", "shadow", "wind", "haze", "sky", "cloudsonwater", "weather", "thunder"));
+}
+
+TEST_F(EnvironmentPresets, TheStartUpReadsThePresetsAndMakesTheWeatherAndTheShutDownUndoesBoth) {
+  Write("set/environment/clear.set", "{environment {wind {amplitude 1}}}");
+  Write("set/environment/storm.set", "{environment {wind {amplitude 5}}}");
+  IO::Repository::Clear();
+  IO::MountResources("", -1);
+  Add("stale");
+  Startup::Scene().loadEnvironment();
+  EXPECT_EQ(Presets().size(), 2u);
+  EXPECT_EQ(Presets().FindPreset("stale"), nullptr);
+  EXPECT_NE(Scene::Environment::GetWeather(), nullptr);
+  // A second start-up (the next mission's) replaces what the first made.
+  Startup::Scene().loadEnvironment();
+  EXPECT_EQ(Presets().size(), 2u);
+  Startup::Scene().clearEnvironment();
+  EXPECT_EQ(Presets().size(), 0u);
+  EXPECT_EQ(Scene::Environment::GetWeather(), nullptr);
 }
 
 }  // namespace
