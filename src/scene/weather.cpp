@@ -1,8 +1,8 @@
 #include "scene/weather.h"
 
-#include "core/service.h"
 #include "device/sound/sound_front_end.h"
 #include "scene/scene_object.h"
+#include "scene/weather_visualizer.h"
 
 namespace Scene::Environment {
 
@@ -31,15 +31,20 @@ void eWeather::Stop() {
 void eWeather::Apply(const eWeatherParameters& set) {
   Stop();
   if (!set.enable) return;
-  Core::NoteStandIn("Scene: the weather's particles are not built yet");
+  visualizer_ = std::make_unique<eVisualizer>(set);
+  if (!visualizer_->HasParticles()) visualizer_.reset();
   if (!set.sound.empty()) sound_ = Device::Sound::PlayInterfaceLoop(set.sound.str());
 }
 
-void eWeather::Quant() {}
+void eWeather::Quant() {
+  if (visualizer_) visualizer_->Quant();
+}
 
-void eWeather::Draw(::Render::eContext& context) { (void)context; }
+void eWeather::Draw(::Render::eContext& context) {
+  if (visualizer_) visualizer_->Draw(context);
+}
 
-bool eWeather::IsRaining() const { return false; }
+bool eWeather::IsRaining() const { return visualizer_ && visualizer_->GetKind() == eVisualizer::KindRain; }
 
 void eWeather::HandleEvent(eEvent& event) {
   switch (event.id) {

@@ -21,7 +21,7 @@ class eContext;
 
 namespace Scene::Environment {
 
-class eVisualizer {};
+class eVisualizer;
 
 class eWeather : public eEventable {
  public:
