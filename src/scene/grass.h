@@ -36,6 +36,7 @@
 #include "platform/counted_ref.h"
 
 class eBoundingArea;
+class eLineMesh;
 class eResource;
 
 namespace IO {
@@ -97,9 +98,6 @@ void LoadPatterns();
 // Empties the pattern list, its models and their meshes.
 void ClearPatterns();
 const std::vector<ePattern>& GetPatterns();
-// Reads patterns from a text of the file's format (what LoadPatterns does
-// with the file), appending to the list.
-void ReadPatterns(const std::string& text);
 
 // The grass editing view: on while the land editor's grass tool is active;
 // grass is then drawn at every distance.
@@ -111,7 +109,7 @@ int32_t ClusterOf(int32_t cell);
 
 class eManager : public eReferenced {
  public:
-  eManager();
+  explicit eManager(float cellSize = 20.0f);
   ~eManager() override;
 
   // Drops the cell grid, the clusters with their meshes, every model mesh of
@@ -176,6 +174,7 @@ class eManager : public eReferenced {
   std::vector<std::pair<int32_t, int32_t>> GetDrawOrder(int32_t clusterX, int32_t clusterY) const;
 
  private:
+  static constexpr int32_t kForceRebuild = -0x7FFFFFFF;
   struct eVisible;
   void ResizeGrid(int32_t x0, int32_t y0, int32_t width, int32_t height);
   void DropDrawing();
@@ -201,8 +200,11 @@ class eManager : public eReferenced {
   std::vector<std::unique_ptr<eCluster>> clusters_;
   std::vector<eVisible> visible_;
   tRef<eGrassMaterial> material_;
-  int32_t cameraChanges_ = -1;
+  // The camera's change counter when the visible set was built; kForceRebuild
+  // (a value the counter never has) makes the next draw build it.
+  int32_t cameraChanges_ = kForceRebuild;
   int32_t rebuilds_ = 0;
+  tRef<eLineMesh> clusterBoxes_;  // r_grassShowClusters
 };
 
 // Clears grass in the area through the land entity's grass manager, when it

@@ -63,11 +63,22 @@ struct eClusterPart {
   int32_t triangleCount = 0;  // to draw
 };
 
+// A cell of a cluster as its build laid it out: where its indices lie in
+// which mesh.
+struct eClusterCell {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t part = 0;
+  int32_t firstIndex = 0;
+  int32_t indexCount = 0;
+};
+
 struct eCluster {
   bool valid = false;
   Box3 bounds;
   eCellRect cells;
   std::vector<eClusterPart> parts;
+  std::vector<eClusterCell> built;  // the cells with grass, in build order
   Vec3 centre;
   // The cells last uploaded, in draw order (x, y).
   std::vector<std::pair<int32_t, int32_t>> drawOrder;
@@ -90,6 +101,10 @@ class eGrassMaterial : public Render::eMaterial {
 };
 
 constexpr uint8_t kGrassKind = 11;
+
+// The pattern list as the drawing changes it (model templates made and
+// dropped).
+std::vector<ePattern>& EditPatterns();
 
 // Clears the alpha of every texel of the texture's mip levels from `first`
 // down to the smallest (A8R8G8B8, the 16-bit alpha formats, DXT3 and DXT5;
