@@ -123,8 +123,9 @@ class eManager : public eReferenced {
   bool IsEmpty() const;
   // Reads a grass file: the grid, the cell size and the cells, with pattern
   // numbers remapped by name when the file lists them. A file whose header
-  // cannot be right is the fatal error "Invalid grass file - <name>".
-  void Load(IO::eStream& stream);
+  // cannot be right is the fatal error "Invalid grass file - <name>" (the
+  // stream's own description without a name).
+  void Load(IO::eStream& stream, const std::string& name = {});
   // Writes the grass file: "GRAS", "PMAP", the pattern names, the grid, the
   // cell size and the cells.
   void Save(IO::eStream& stream) const;

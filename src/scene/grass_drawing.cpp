@@ -501,9 +501,9 @@ void eManager::UpdateArea(const eCellRect& requested) {
 }
 
 void eManager::RebuildVisibleSet(int32_t changes) {
+  if (clusterWidth_ <= 0 || clusterHeight_ <= 0) UpdateArea(GetGrid());
   cameraChanges_ = changes;
   ++rebuilds_;
-  if (clusterWidth_ <= 0 || clusterHeight_ <= 0) UpdateArea(GetGrid());
   const eCamera& camera = eCamera::Perspective();
   const eFrustum& frustum = camera.GetFrustum();
   const Vec3& eye = camera.GetEye();

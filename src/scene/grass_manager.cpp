@@ -139,9 +139,10 @@ const eModel* eManager::ModelOf(uint32_t word) {
   return variant < models.size() ? &models[variant] : nullptr;
 }
 
-void eManager::Load(IO::eStream& stream) {
-  const std::string name = stream.Describe();
-  const auto invalid = [&name] { ERROR_RAISE(eFormat("Invalid grass file - %1%") << name); };
+void eManager::Load(IO::eStream& stream, const std::string& name) {
+  const auto invalid = [&] {
+    ERROR_RAISE(eFormat("Invalid grass file - %1%") << (name.empty() ? stream.Describe() : name));
+  };
   const auto bytesLeft = [&stream] {
     return static_cast<int64_t>(stream.GetLength()) - static_cast<int64_t>(stream.GetPosition());
   };
@@ -182,7 +183,7 @@ void eManager::Load(IO::eStream& stream) {
   const int64_t width = static_cast<int64_t>(x1) - x0;
   const int64_t height = static_cast<int64_t>(y1) - y0;
   if (width < 0 || height < 0 || !std::isfinite(cellSize) || !(cellSize > 0.0f)) invalid();
-  if (width * height * 4 > bytesLeft()) invalid();
+  if (width > 0 && height > bytesLeft() / 4 / width) invalid();
   cellSize_ = cellSize;
   ResizeGrid(x0, y0, static_cast<int32_t>(width), static_cast<int32_t>(height));
 
@@ -304,7 +305,9 @@ const Core::tBinding g_createGrass(Entity::SceneCalls().createGrass, &CreateForL
 const Core::tBinding g_addGrassRef(Entity::SceneCalls().addGrassRef, [](eManager* grass) { grass->AddRef(); });
 const Core::tBinding g_releaseGrass(Entity::SceneCalls().releaseGrass, [](eManager* grass) { grass->Release(); });
 const Core::tBinding g_loadGrass(Entity::SceneCalls().loadGrass,
-                                 [](eManager* grass, IO::eStream& stream) { grass->Load(stream); });
+                                 [](eManager* grass, IO::eStream& stream, const std::string& name) {
+                                   grass->Load(stream, name);
+                                 });
 const Core::tBinding g_saveGrass(Entity::SceneCalls().saveGrass,
                                  [](eManager* grass, IO::eStream& stream) { grass->Save(stream); });
 const Core::tBinding g_isGrassEmpty(Entity::SceneCalls().isGrassEmpty,
