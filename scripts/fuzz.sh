@@ -59,6 +59,8 @@ targets=(
   "scene terrain_files_fuzz src/io/fuzz/sdl_reader.dict"
   "scene scene_files_fuzz src/io/fuzz/sdl_reader.dict"
   "scene difficulty_files_fuzz src/io/fuzz/sdl_reader.dict"
+  "scene grass_file_fuzz"
+  "scene grass_set_fuzz src/io/fuzz/sdl_reader.dict"
   "mission condition_fuzz src/mission/fuzz/condition.dict"
   "mission mission_objects_fuzz src/io/fuzz/sdl_reader.dict"
   "mission waypoint_iterator_fuzz src/io/fuzz/sdl_reader.dict"
@@ -215,6 +217,10 @@ seeds_terrain_files_fuzz() { copy_seeds "$1" src/scene/fuzz/terrain_seeds/*.set;
 seeds_scene_files_fuzz() { copy_seeds "$1" src/scene/fuzz/scene_file_seeds/*; }
 # A level difficulty with a base, one whose base leads back to it, one with an unknown modifier.
 seeds_difficulty_files_fuzz() { copy_seeds "$1" src/scene/fuzz/difficulty_seeds/*.dl; }
+# The grass file fixture and the hostile ones the manager refuses.
+seeds_grass_file_fuzz() { copy_seeds "$1" tests/fixtures/scene/grass/*.grs; }
+# The grass tests' pattern file.
+seeds_grass_set_fuzz() { copy_seeds "$1" tests/fixtures/scene/grass/grass.set; }
 # Condition blocks of every type, the obsolete term form, and a bare expression.
 seeds_condition_fuzz() { copy_seeds "$1" src/mission/fuzz/condition_seeds/*; }
 # A map's and a mission's helper block, and a saved game's with states and values.

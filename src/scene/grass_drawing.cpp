@@ -515,8 +515,10 @@ void eManager::RebuildVisibleSet(int32_t changes) {
   visible_.clear();
   for (size_t i = 0; i < clusters_.size(); ++i) {
     const eCluster& cluster = *clusters_[i];
-    if (!cluster.valid || !frustum.IntersectsBox(cluster.bounds)) continue;
+    // The distance first: it is far cheaper than the frustum's exact test.
+    if (!cluster.valid) continue;
     if (!everywhere && !(Box3::DistanceSquared(cluster.bounds, eye) < rangeSq)) continue;
+    if (!frustum.IntersectsBox(cluster.bounds)) continue;
     visible_.push_back({static_cast<int32_t>(i), GrassDistanceSq(cluster.centre, eye)});
   }
 
