@@ -9,11 +9,14 @@
 #include "core/format.h"
 #include "core/game_time.h"
 #include "core/quant_control.h"
+#include "core/service.h"
 #include "dda/server.h"
 #include "dda/value_buffer.h"
 #include "mission/helper_block.h"
 #include "platform/char_table.h"
 #include "render/camera.h"
+#include "scene/scenario_message.h"
+#include "scene/scene_file.h"
 
 namespace Helper::Camera {
 namespace {
@@ -311,6 +314,35 @@ namespace {
 const eTrajectories& g_trajectories = Trajectories();
 
 const eBlockBinding g_camerasBlock(kBlockCameras, VectorBlock(Trajectories()));
+
+// A path of one key, unnamed: the way back to a view the scenario messages
+// saved.
+std::unique_ptr<eTrajectory> OneKeyPath(const eKeyFrame& key) {
+  auto path = std::make_unique<eTrajectory>();
+  path->AddKey(key);
+  return path;
+}
+
+Scene::eCameraPathCalls& g_pathCalls = Scene::CameraPathCalls();
+const Core::tBinding g_startPath(g_pathCalls.start,
+                                 [](const eTag& name, int32_t flags) { Trajectories().Start(name, flags); });
+const Core::tBinding g_stopPath(g_pathCalls.stop, [] { Trajectories().Stop(); });
+const Core::tBinding g_playKey(g_pathCalls.playKey, [](const eKeyFrame& key, int32_t flags) {
+  Trajectories().Play(OneKeyPath(key), flags);
+});
+const Core::tBinding g_applyKey(g_pathCalls.applyKey, [](const eKeyFrame& key) {
+  Trajectories().ApplyAt(*OneKeyPath(key), Core::GetTime());
+});
+const Core::tBinding g_isPlaying(g_pathCalls.isPlaying, [] { return Trajectories().GetPlayback().IsPlaying(); });
+const Core::tBinding g_listPaths(g_pathCalls.listNames, [] {
+  std::vector<std::string> names;
+  for (const eTrajectory* path : Trajectories()) names.push_back(path->GetName());
+  return names;
+});
+
+// A loaded game keeps the view it was saved with instead of the start view.
+const Core::tBinding g_cameraRestored(Scene::SceneFileCalls().cameraRestored,
+                                      [] { Trajectories().SetCameraRestored(true); });
 
 }  // namespace
 
