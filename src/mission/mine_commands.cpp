@@ -4,6 +4,7 @@
 // field belongs to the orders: the command lets go of it once every order
 // holds it, so the field goes with the last order that works on it.
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "core/console.h"

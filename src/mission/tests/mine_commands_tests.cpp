@@ -3,6 +3,8 @@
 // orders and the actors' queues are doubles here).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
