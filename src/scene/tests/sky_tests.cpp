@@ -113,7 +113,7 @@ TEST_F(SkyDomeTest, EachSkySetReplacesTheGlobalPictureAndOnlyAnEnabledOneTheDome
   }
 }
 
-TEST_F(SkyDomeTest, ACubeDdsBecomesTheReflectedEnvironmentMap) {
+TEST_F(SkyDomeTest, ACubeDdsBecomesTheReflectedEnvironmentMapAndFollowsTheDevice) {
   Dome().Apply(true, "/texture/sky/cube");
   Render::eMaterialTexture* map = Render::Services::Scene().getEnvironmentMap();
   ASSERT_NE(map, nullptr);
@@ -124,6 +124,18 @@ TEST_F(SkyDomeTest, ACubeDdsBecomesTheReflectedEnvironmentMap) {
   // The dome's material shows it too.
   Render::eMaterial& material = *Dome().GetMesh()->subMeshes[0].material;
   EXPECT_EQ(material.GetSurface(0), surface);
+
+  // A lost device takes the surface; a restored one gets a new cube.
+  eEvent lost;
+  lost.id = 103;
+  eEvent::Send(lost, &Dome());
+  EXPECT_EQ(map->GetSurface(), nullptr);
+  EXPECT_TRUE(map->IsFilled());
+  eEvent restored;
+  restored.id = 104;
+  eEvent::Send(restored, &Dome());
+  ASSERT_NE(map->GetSurface(), nullptr);
+  EXPECT_EQ(map->GetSurface()->GetTexture()->GetType(), D3D9::RTYPE_CUBETEXTURE);
 }
 
 TEST(SkyDomeMatrix, HalfTheWidthSpansTheRadiusFacingAwayFromTheSunAtTheWaterLevel) {
