@@ -104,7 +104,16 @@ void eSkyDome::Apply(bool enable, const std::string& globalEnvironment) {
     global_.Load(DefaultEnvironment, kGlobalTextureKind, kGlobalTextureFlags);
   }
   enabled_ = enable;
-  if (!enabled_ || !exists || !mesh_) return;
+  if (!enabled_) return;
+  if (!exists) {
+    // The dome keeps the picture it was loaded with; the name is reported
+    // again for it.
+    if (!globalEnvironment.empty()) {
+      ERROR_WARNING_FMT(eFormat("Specified texture file \"%1%\" does not exist") << globalEnvironment);
+    }
+    return;
+  }
+  if (!mesh_) return;
   for (eMultiMesh::eSubMesh& sub : mesh_->subMeshes) {
     if (sub.material) sub.material->SetTexture(0, globalEnvironment);
   }

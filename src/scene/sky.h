@@ -51,7 +51,8 @@ class eSkyDome : public eEventable {
   // picture, else the default, with the warning "Specified texture file
   // \"%1%\" does not exist" for a name without a picture), the dome enabled
   // or not, and when enabled the named picture made the dome material's
-  // texture.
+  // texture (a name without a picture is reported once more for the dome,
+  // which keeps its own).
   void Apply(bool enable, const std::string& globalEnvironment);
   // Queues the dome for the normal pass, while enabled, with a map loaded
   // and a mesh of some width.

@@ -93,7 +93,8 @@ TEST_F(SkyDomeTest, EachSkySetReplacesTheGlobalPictureAndOnlyAnEnabledOneTheDome
   };
   const eCase cases[] = {
       {"/texture/sky/missing", false, "/texture/common/environment/default", "clouds", 1},
-      {"/texture/sky/missing", true, "/texture/common/environment/default", "clouds", 1},
+      {"/texture/sky/missing", true, "/texture/common/environment/default", "clouds",
+       2},  // for the global and the dome
       {"", true, "/texture/common/environment/default", "clouds", 0},
       {"/texture/sky/evening", false, "/texture/sky/evening", "clouds", 0},
       {"/texture/sky/evening", true, "/texture/sky/evening", "/texture/sky/evening", 0},
@@ -108,7 +109,7 @@ TEST_F(SkyDomeTest, EachSkySetReplacesTheGlobalPictureAndOnlyAnEnabledOneTheDome
     EXPECT_NE(DomePicture().find(c.expectedDome), std::string::npos) << DomePicture();
     EXPECT_EQ(warnings.Lines().size(), c.warnings);
     if (c.warnings) {
-      EXPECT_EQ(warnings.Count(std::string("Specified texture file \"") + c.global + "\" does not exist"), 1u);
+      EXPECT_EQ(warnings.Count(std::string("Specified texture file \"") + c.global + "\" does not exist"), c.warnings);
     }
   }
 }
