@@ -3,6 +3,7 @@
 // order, and what a still camera costs.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@
 #include "render/lights.h"
 #include "render/primitive.h"
 #include "render/video_settings.h"
+#include "scene/environment.h"
 #include "scene/grass.h"
 #include "scene/grass_draw.h"
 #include "scene/tests/grass_draw_test_support.h"
@@ -270,6 +272,28 @@ TEST_F(GrassDraw, AClusterWhoseCellsWereAllClearedIsNoLongerDrawn) {
   grass->RemoveInArea(eBoundingCircle2(Vec2(40, 40), 200.0f));
   EXPECT_EQ(grass->GetDrawStats().clusters, 0);
   EXPECT_TRUE(Drawn(*grass).empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GrassDraw, TheSwayVectorCarriesTheWindsAmplitudeAndAFourSecondPhase) {
+  Scene::Environment::SetWind(Vec3(0, 0, 0), 10.0f);
+  Log().Clear();
+  Scene::Grass::eGrassMaterial::UploadSway(Scene::Environment::GetWindSway(), 5000);
+  Scene::Environment::SetWind(Vec3(0, 0, 0), 0.0f);
+  std::vector<float> sway;
+  for (const D3D9::eCall& call : Log().Find("SetVertexShaderConstantF")) {
+    if (call.args[0] != 16) continue;
+    sway.clear();
+    for (size_t i = 2; i < 6; ++i) sway.push_back(std::bit_cast<float>(static_cast<uint32_t>(call.args[i])));
+  }
+  ASSERT_EQ(sway.size(), 4u);
+  EXPECT_FLOAT_EQ(sway[0], 4.0f);
+  EXPECT_FLOAT_EQ(sway[1], 9.1f);
+  EXPECT_NEAR(sway[2], 6.2831853f * 0.25f, 1e-5f);  // 5 s is a quarter into the third cycle
+  EXPECT_FLOAT_EQ(sway[3], 0.0f);
 }
 
 }  // namespace
