@@ -297,3 +297,63 @@ TEST_F(GrassDraw, TheSwayVectorCarriesTheWindsAmplitudeAndAFourSecondPhase) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every texel of every level of the grass page opaque white, as a built
+// mip chain would have it.
+void FillPage() {
+  const Render::eSurface* page = Bitmap::GetCommonPages().at(0).surface;
+  auto* texture = dynamic_cast<D3D9::eTexture9*>(page->GetTexture());
+  ASSERT_NE(texture, nullptr);
+  for (uint32_t level = 0; level < texture->GetLevelCount(); ++level) {
+    D3D9::eSurfaceDesc desc;
+    ASSERT_EQ(texture->GetLevelDesc(level, desc), D3D9::OK);
+    D3D9::eLockedRect locked;
+    ASSERT_EQ(texture->LockRect(level, locked, nullptr, 0), D3D9::OK);
+    const uint32_t bytes = desc.format == D3D9::FMT_A8R8G8B8 ? 4 : 2;
+    for (uint32_t y = 0; y < desc.height; ++y) {
+      std::memset(static_cast<uint8_t*>(locked.bits) + y * locked.pitch, 0xFF, desc.width * bytes);
+    }
+    texture->UnlockRect(level);
+  }
+}
+
+// The alpha bits of every texel of one level of the grass page, OR-ed.
+uint32_t PageAlpha(uint32_t level) {
+  const Render::eSurface* page = Bitmap::GetCommonPages().at(0).surface;
+  auto* texture = dynamic_cast<D3D9::eTexture9*>(page->GetTexture());
+  EXPECT_NE(texture, nullptr);
+  if (!texture) return 0;
+  D3D9::eSurfaceDesc desc;
+  EXPECT_EQ(texture->GetLevelDesc(level, desc), D3D9::OK);
+  const uint32_t bytes = desc.format == D3D9::FMT_A8R8G8B8 ? 4 : 2;
+  const uint32_t mask = desc.format == D3D9::FMT_A8R8G8B8 ? 0xFF000000u : 0xF000u;
+  D3D9::eLockedRect locked;
+  EXPECT_EQ(texture->LockRect(level, locked, nullptr, 0), D3D9::OK);
+  uint32_t alpha = 0;
+  for (uint32_t y = 0; y < desc.height; ++y) {
+    for (uint32_t x = 0; x < desc.width; ++x) {
+      uint32_t texel = 0;
+      std::memcpy(&texel, static_cast<const uint8_t*>(locked.bits) + y * locked.pitch + x * bytes, bytes);
+      alpha |= texel & mask;
+    }
+  }
+  texture->UnlockRect(level);
+  return alpha;
+}
+
+TEST_F(GrassDraw, TheGrassTexturesAlphaIsClearedFromTheTransparentLevelDown) {
+  const CoreTests::eSavedVariable mip{RenderTests::Variable("r_grassTransparentMIP")};
+  RenderTests::Variable("r_grassTransparentMIP").SetInt(2);
+  FillPage();
+  const tRef<eManager> grass = Field(1, 1, [](int, int) { return true; });
+  ASSERT_NE(grass->GetMaterial(), nullptr);
+  const uint32_t levels = Bitmap::GetCommonPages().at(0).surface->GetTexture()->GetLevelCount();
+  ASSERT_EQ(levels, 5u);  // 16 x 16 down to 1 x 1
+  EXPECT_NE(PageAlpha(0), 0u);
+  EXPECT_NE(PageAlpha(1), 0u);
+  for (uint32_t level = 2; level < levels; ++level) EXPECT_EQ(PageAlpha(level), 0u) << level;
+}
+
+}  // namespace
