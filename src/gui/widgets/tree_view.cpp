@@ -272,6 +272,8 @@ bool eTreeView::ResetRows() {
   const bool expand = (treeFlags & kExpandFolders) != 0;
   for (eListboxItem* item : GetItems()) {
     auto* row = static_cast<eTreeViewItem*>(item);
+    // A new row is attached only by the next drawing, at its new place.
+    if (row->GetParent()) row->SetParent(nullptr);
     row->ClearChildren();
     if (!row->on) {
       row->on = true;

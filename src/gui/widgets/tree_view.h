@@ -156,11 +156,11 @@ class eTreeView : public eListbox {
   // Changes whenever the rows are cleared or a row is added: an owner that
   // built the rows can tell they are still the ones it made.
   uint64_t RowsVersion() const { return (static_cast<uint64_t>(clears_) << 32) | static_cast<uint32_t>(ItemCount()); }
-  // Puts every row back as AddPath makes it (no children but the check box
-  // and pictures, folders opened by the expand flag, on, unselected), with
-  // the selection none and the top row 0, raising 3 and 4 as Clear does:
-  // for an owner that would clear the tree and add the same paths again in
-  // the same order. False, with nothing changed, in browse mode or while a
+  // Puts every row back as AddPath makes it (detached, no children but the
+  // check box and pictures, folders opened by the expand flag, on,
+  // unselected), with the selection none and the top row 0, raising 3 and 4
+  // as Clear does: for an owner that would clear the tree and add the same
+  // paths again in the same order. False, with nothing changed, in browse mode or while a
   // row or anything inside one is the hint source, the focus, the capture,
   // the hover or on the dispatch stack (clearing would let go of those).
   bool ResetRows();

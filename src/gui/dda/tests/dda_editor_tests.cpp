@@ -250,6 +250,8 @@ std::vector<std::string> Shown(eDDAEditor& editor) {
       const bool address = name.size() >= 8 && name.find_first_not_of("0123456789abcdef") == std::string::npos;
       text += " [" + (address ? std::string("-") : name) + " '" + child->GetCaption() + "' " + child->GetHintText();
       if (const auto* box = dynamic_cast<const eCheckbox*>(child)) text += " state " + std::to_string(box->state);
+      text += " at " + std::to_string(child->GetLocation().x) + "," + std::to_string(child->GetLocation().y) +
+              " size " + std::to_string(child->GetSize().x) + "," + std::to_string(child->GetSize().y);
       text += std::string((child->flags & eDialog::kVisible) ? " shown" : " hidden") + children(*child) + "]";
     }
     return text;
@@ -259,7 +261,8 @@ std::vector<std::string> Shown(eDDAEditor& editor) {
     const auto* row = static_cast<const eTreeViewItem*>(item);
     lines.push_back(row->path.ToString() + " name " + row->GetName() + " '" + row->GetCaption() + "' hint " +
                     row->GetHintText() + " value " + std::to_string(row->value) + (row->open ? " open" : "") +
-                    (row->on ? " on" : " off") + (row->selected ? " selected" : "") + children(*row));
+                    (row->on ? " on" : " off") + (row->selected ? " selected" : "") +
+                    (row->GetParent() ? " attached" : "") + children(*row));
   }
   lines.push_back("selection " + std::to_string(tree->selection) + " top " + std::to_string(tree->topRow) + " shown " +
                   std::to_string(tree->shownRows));
