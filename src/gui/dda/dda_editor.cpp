@@ -519,9 +519,11 @@ const DDA::ePath& eDDAProperties::TreePathOf(size_t index, DDA::ePath& folder, D
 uint64_t eDDAProperties::RowLook() const {
   const bool game = (desc_.look & eDDAEditor::eDesc::kGameLook) != 0;
   const bool skinned = game && HasSkin("main_menu_skin");
+  // The skin in use: a folder's check box takes its pictures when it is made.
+  const auto skin = static_cast<uint16_t>(GetSkinIndex());
   return static_cast<uint64_t>(tree_.treeFlags) | (game ? 1ull << 16 : 0ull) | (skinned ? 1ull << 17 : 0ull) |
-         ((tree_.flags & eDialog::kBuffered) ? 1ull << 18 : 0ull) |
-         (static_cast<uint64_t>(static_cast<uint32_t>(tree_.rowHeight)) << 32);
+         ((tree_.flags & eDialog::kBuffered) ? 1ull << 18 : 0ull) | (static_cast<uint64_t>(skin) << 19) |
+         (static_cast<uint64_t>(static_cast<uint32_t>(tree_.rowHeight) & 0xFFFFFFu) << 40);
 }
 
 bool eDDAProperties::SameRowsAsBuilt(uint64_t look) const {
