@@ -75,13 +75,18 @@ class eGlRenderTest : public testing::Test {
   uint32_t PixelOf(const Vec3& world, uint32_t size, bool mayBeOffScreen = false) {
     Vec3 clip;
     ProjectPoint(clip, world, eCamera::Perspective().GetViewProjection());
-    const auto x = static_cast<uint32_t>((clip.x + 1.0f) * 0.5f * static_cast<float>(size));
-    const auto y = static_cast<uint32_t>((1.0f - clip.y) * 0.5f * static_cast<float>(size));
+    // Clamped in float first: a point left of or above the screen would make
+    // a negative value, which no unsigned conversion can hold.
+    const float last = static_cast<float>(size - 1);
+    const float fx = (clip.x + 1.0f) * 0.5f * static_cast<float>(size);
+    const float fy = (1.0f - clip.y) * 0.5f * static_cast<float>(size);
     if (!mayBeOffScreen) {
-      EXPECT_LT(x, size);
-      EXPECT_LT(y, size);
+      EXPECT_TRUE(fx >= 0.0f && fx < static_cast<float>(size)) << "x " << fx;
+      EXPECT_TRUE(fy >= 0.0f && fy < static_cast<float>(size)) << "y " << fy;
     }
-    return D3D9Tests::BackBufferPixel(*device_, std::min(x, size - 1), std::min(y, size - 1));
+    const auto x = static_cast<uint32_t>(std::clamp(fx, 0.0f, last));
+    const auto y = static_cast<uint32_t>(std::clamp(fy, 0.0f, last));
+    return D3D9Tests::BackBufferPixel(*device_, x, y);
   }
 
   // Undoes OpenGlDevice (with screen surfaces) and puts the main camera
