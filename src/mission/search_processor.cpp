@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "core/error.h"
+#include "core/eventable.h"
 #include "core/format.h"
 #include "dda/dispatcher.h"
 #include "dda/handlers.h"
@@ -18,6 +19,7 @@
 #include "mission/vars.h"
 #include "mission/waypoint.h"
 #include "mission/waypoints.h"
+#include "scene/scenario_message.h"
 
 namespace Helper::Processor {
 
@@ -92,9 +94,11 @@ void DeclareAtomValue(const char* property, eAtomType atom, eAtomValue& value) {
       DDA::Parameter<eTag>(property, &value.var, &hints);
       return;
     }
-    case AtomCamera:
-      DDA::Parameter<eTag>(property, &value.camera);
+    case AtomCamera: {
+      const DDA::eParamHints hints = ProcessorListHints(&Scene::ListCameraPaths);
+      DDA::Parameter<eTag>(property, &value.camera, &hints);
       return;
+    }
     case AtomCommand:
       DDA::Parameter<std::string>(property, &value.command);
       return;
@@ -284,6 +288,12 @@ void ReplaceName(eAtomType atom, const eTag& from, const eTag& to) {
   *found = from;
   *params.replaceWith.Name(atom) = to;
   Run(params);
+}
+
+void NotifyRenamed() {
+  eEvent event;
+  event.id = kEventRenamed;
+  eEvent::Send(event);
 }
 
 }  // namespace Helper::Processor

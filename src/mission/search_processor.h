@@ -134,10 +134,14 @@ class eParams : public DDA::eServer, public eSearch {
 // parameters are not valid.
 bool Run(eParams& params);
 
+// Sent to all subscribers when mission objects were renamed.
+inline constexpr int kEventRenamed = 1074;
+
 // Replaces every reference to a renamed camera path or mission event by
-// the new name (a replace of that kind over every object); the renaming
-// collection sends the renamed event itself.
+// the new name (a replace of that kind over every object).
 void ReplaceName(eAtomType atom, const eTag& from, const eTag& to);
+// Event 1074, which the renaming collection sends after the replace.
+void NotifyRenamed();
 
 }  // namespace Processor
 }  // namespace Helper

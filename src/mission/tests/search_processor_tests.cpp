@@ -5,12 +5,15 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/eventable.h"
 #include "dda/handlers.h"
 #include "dda/server.h"
 #include "dda/value.h"
+#include "dda/vector_requests.h"
 #include "io/localised_text.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
+#include "mission/camera_paths.h"
 #include "mission/functions.h"
 #include "mission/helper_block.h"
 #include "mission/mission_command.h"
@@ -23,6 +26,7 @@
 #include "mission/trigger.h"
 #include "mission/triggers.h"
 #include "mission/waypoints.h"
+#include "scene/scene_record.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/io/text_data.h"
 
@@ -295,17 +299,41 @@ TEST_F(SearchProcessor, EveryNameKindIsReplacedWhereTheTermsHoldIt) {
   }
 }
 
-TEST_F(SearchProcessor, ACameraPathsNewNameReachesTriggersWaypointsAndFunctions) {
-  MissionTests::LoadHelperBlock(
-      "{functions {f {test_say {camera \"intro\"}} {test_say {camera \"outro\"}}}}"
-      "{triggers {t {actions {test_say {camera \"Intro\"}}}}}"
-      "{waypoints {\"1\" {position 5 5 0} {commands {test_say {camera \"intro\"}}}}}");
-  ASSERT_EQ(Count(Saved(), "\"intro\""), 3u) << Saved();
-  ReplaceName(AtomCamera, eTag("intro"), eTag("opening"));
-  const std::string saved = Saved();
-  EXPECT_EQ(Count(saved, "\"intro\""), 0u) << saved;
-  EXPECT_EQ(Count(saved, "\"opening\""), 3u) << saved;
-  EXPECT_EQ(Count(saved, "\"outro\""), 1u) << saved;
+// Counts the renamed events.
+class eRenamedEvents : public eEventable {
+ public:
+  eRenamedEvents() { Subscribe(kEventRenamed); }
+  void HandleEvent(eEvent& event) override { count += event.id == kEventRenamed; }
+  int count = 0;
+};
+
+TEST_F(SearchProcessor, RenamingACameraPathRewritesEveryReferenceWhileTheSceneRuns) {
+  const int32_t state = Scene::Record().state;
+  for (const bool running : {true, false}) {
+    Empty();
+    Helper::Camera::Trajectories().Clear();
+    MissionTests::LoadHelperBlock(
+        "{cameras {intro {key000 {position 0 0 0} {look_at 0 0 0} {fov 57.3}}} {outro}}"
+        "{functions {f {test_say {camera \"intro\"}} {test_say {camera \"outro\"}}}}"
+        "{triggers {t {actions {test_say {camera \"Intro\"}}}}}"
+        "{waypoints {\"1\" {position 5 5 0} {commands {if {condition {type test}} {test_say {camera \"intro\"}}}}}}");
+    ASSERT_EQ(Count(Saved(), "\"intro\""), 3u) << Saved();  // the path itself is a bare name
+    Scene::Record().state = running ? Scene::StateRunning : Scene::StateLoading;
+    eRenamedEvents renamed;
+    DDA::ePath path;
+    path.Push("intro", -1);
+    path.SetGroup(false);
+    ASSERT_TRUE(DDA::RenameVectorItem(Helper::Camera::Trajectories(), path, "Opening", false));
+    Scene::Record().state = state;
+
+    EXPECT_NE(Helper::Camera::Trajectories().Find(eTag("opening")), nullptr);
+    const std::string saved = Saved();
+    EXPECT_EQ(Count(saved, "\"opening\""), running ? 3u : 0u) << saved;
+    EXPECT_EQ(Count(saved, "\"intro\""), running ? 0u : 3u) << saved;
+    EXPECT_EQ(Count(saved, "\"outro\""), 1u) << saved;
+    EXPECT_EQ(renamed.count, 1);
+  }
+  Helper::Camera::Trajectories().Clear();
 }
 
 TEST_F(SearchProcessor, ThePropertiesNameTheKindsAndEditTheChosenKindsValue) {
