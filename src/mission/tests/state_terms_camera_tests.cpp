@@ -4,9 +4,11 @@
 // hold, how many points a test samples, and its written form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "core/game_time.h"
 #include "core/quant_control.h"
