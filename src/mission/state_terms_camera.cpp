@@ -20,6 +20,7 @@
 #include "entity/spawn.h"
 #include "geometry/bounding_area.h"
 #include "math/mat44.h"
+#include "mission/remapable_id_parameter.h"
 #include "mission/selection_properties.h"
 #include "mission/state_terms.h"
 #include "mission/text_builder.h"

@@ -231,6 +231,25 @@ TEST_F(CameraTerm, TheSmallerShapeIsSampledAgainstTheLarger) {
   }
 }
 
+TEST_F(CameraTerm, AViewThatMeasuresNothingSeesAShareAllTheSame) {
+  LoadHelpers(R"({zone "circle" {Name "yard"} {position 0 0 0} {Radius 40}})");
+  Helper::eTerm_camera term;
+  term.zone = Helper::eRemapableId("yard");
+  At(0);
+  term.Start();
+  // A camera never placed, and one at the horizon whose upper corners never
+  // meet the ground.
+  const eCamera unplaced;
+  At(1000);
+  const float share = term.UpdateView(unplaced, 1.0f);
+  EXPECT_GE(share, 0.0f);
+  EXPECT_LE(share, 1.0f);
+  EXPECT_NE(term.GetCurrentAppearance(), 0);
+  Aim({Vec3(0, 0, 0), 0.0f, 0.0f, 500.0f, 60.0f});
+  At(2000);
+  EXPECT_GE(term.UpdateView(eCamera::Perspective(), 1.0f), 0.0f);
+}
+
 TEST_F(CameraTerm, TheLongerSinceTheLastTestTheMorePointsWithinThePrecisionsClamp) {
   LoadHelpers(R"({zone "circle" {Name "yard"} {position 0 0 0} {Radius 400}})");
   Aim(kDown);
