@@ -35,6 +35,7 @@
 #include "platform/sound/sound_library.h"
 #include "render/tests/image_files.h"
 #include "scene/clip_regions.h"
+#include "scene/environment_presets.h"
 #include "scene/game_progress.h"
 #include "scene/id_registries.h"
 #include "scene/load_progress.h"
@@ -51,7 +52,6 @@
 #include "scene/territory.h"
 #include "scene/tests/scene_test_support.h"
 #include "scene/tests/terrain_test_support.h"
-#include "scene/unbuilt_parts.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/core/state_guards.h"
@@ -93,6 +93,7 @@ class SceneManager : public IoTests::GameFolderTest {
     Scene::SetManager(nullptr);
     Scene::SceneFileCalls().writeHelpers.Unbind();
     Entity::Raw::eDescs::Clear(true);
+    Scene::Environment::Presets().Clear();
     IoTests::GameFolderTest::TearDown();
   }
 
@@ -100,6 +101,7 @@ class SceneManager : public IoTests::GameFolderTest {
     IO::Repository::Clear();
     IO::MountResources("", -1);
     Entity::Raw::Init();
+    Scene::Environment::Presets().Load();
   }
 
   Scene::eEditorManager& Editor() {
@@ -428,7 +430,7 @@ TEST_F(LevelFixture, TheLevelSavesAsItWasWritten) {
   const auto* mesh = dynamic_cast<const eBigPolyView*>(views[0].view.Get());
   ASSERT_TRUE(mesh && mesh->GetBigMesh());
   EXPECT_EQ(mesh->GetBigMesh()->GetFaceCount(), 32u);
-  EXPECT_EQ(Scene::Unbuilt::LastPresetApplied(), "clear");
+  EXPECT_EQ(Scene::Environment::GetCurrentPresetName().GetText(), "clear");
   editor.Unload();
 
   LoadAndSave("test:m1");
