@@ -278,8 +278,7 @@ eResourceName eResourceName::FromFileName(std::string_view path) {
   return eResourceName(std::string(kWorkingPrefix) + std::string(path));
 }
 
-bool eResourceName::MatchMask(std::string_view mask) const {
-  const std::string_view name = text_;
+bool eResourceName::MatchMaskOf(std::string_view name, std::string_view mask) {
   size_t m = 0;
   size_t n = 0;
   while (true) {

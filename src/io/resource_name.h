@@ -84,7 +84,9 @@ class eResourceName {
 
   // Glob match with '*' for any run of bytes (without backtracking: the first
   // occurrence of each literal run is taken).
-  [[nodiscard]] bool MatchMask(std::string_view mask) const;
+  [[nodiscard]] bool MatchMask(std::string_view mask) const { return MatchMaskOf(text_, mask); }
+  // The same match on any text, as it stands (case included).
+  [[nodiscard]] static bool MatchMaskOf(std::string_view name, std::string_view mask);
   // "include;include|exclude;exclude": true when some include mask matches
   // and no exclude mask does; false without include masks.
   [[nodiscard]] bool MatchFilter(std::string_view filter) const;

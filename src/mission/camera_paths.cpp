@@ -13,10 +13,12 @@
 #include "dda/server.h"
 #include "dda/value_buffer.h"
 #include "mission/helper_block.h"
+#include "mission/search_processor.h"
 #include "platform/char_table.h"
 #include "render/camera.h"
 #include "scene/scenario_message.h"
 #include "scene/scene_file.h"
+#include "scene/scene_record.h"
 
 namespace Helper::Camera {
 namespace {
@@ -188,7 +190,13 @@ eTrajectory* eTrajectories::Find(const eTag& name) const {
 }
 
 bool eTrajectories::SetItemName(DDA::eServer* item, const char* name) {
-  static_cast<eTrajectory*>(item)->SetName(name);
+  auto* path = static_cast<eTrajectory*>(item);
+  const eTag before = path->GetTag();
+  path->SetName(name);
+  if (before.IsEmpty() || before == path->GetTag()) return true;
+  // A rename: the commands that play the path by name follow it.
+  if (Scene::GetState() == Scene::StateRunning) Processor::ReplaceName(Processor::AtomCamera, before, path->GetTag());
+  Processor::NotifyRenamed();
   return true;
 }
 

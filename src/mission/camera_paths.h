@@ -131,6 +131,8 @@ class eTrajectories : public eHelpers, public DDA::eNamedVector<eTrajectory> {
   // Names are stored lower case; the name asked is lower-cased first.
   int FindByName(const char* name) override;
   eTrajectory* Find(const eTag& name) const;
+  // A rename (a path that had another name) replaces the references to the
+  // old name in the mission objects while the scene runs, then sends 1074.
   bool SetItemName(DDA::eServer* item, const char* name) override;
   void SetItemEnabled(DDA::eServer* item, bool enabled) override;
   bool IsItemEnabled(DDA::eServer* item) override;

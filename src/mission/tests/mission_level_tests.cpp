@@ -26,6 +26,7 @@
 #include "mission/helper_block.h"
 #include "mission/helpers.h"
 #include "mission/search.h"
+#include "mission/search_processor.h"
 #include "mission/tasks.h"
 #include "mission/tests/mission_test_commands.h"
 #include "mission/tests/test_term.h"
@@ -184,6 +185,33 @@ TEST_F(MissionLevel, RenamingAZoneReachesTheSelectionsAndFiltersOfTerms) {
   EXPECT_NE(text(7).find("crest"), std::string::npos) << text(7);
   EXPECT_NE(text(2).find("crest"), std::string::npos) << text(2);
   editor.Unload();
+}
+
+TEST_F(MissionLevel, ReplacingAUnitOverTheLevelReachesEveryListOfItsTriggersAndIsSaved) {
+  Copy("mission");
+  Scene::eEditorManager& editor = Editor();
+  editor.LoadLevel(Location("test:m1"));
+  Helper::Processor::eParams params;
+  params.request = Helper::Processor::OperationReplace;
+  params.atom = Helper::Processor::AtomMids;
+  params.find.mids = {3};
+  params.replaceWith.mids = {12};
+  ASSERT_TRUE(Helper::Processor::Run(params));
+  editor.SaveMission("");
+  editor.Unload();
+  // The sorting entity, the crew, the link's source and the watching
+  // units; the vehicle 12 was never 3.
+  std::string expected = fixture_["map/test/m1.mi"];
+  int replaced = 0;
+  for (const char* from : {"{mids 3}", "{mids 3 4}"}) {
+    const std::string to = std::string(from).replace(6, 1, "12");
+    for (size_t at = expected.find(from); at != std::string::npos; at = expected.find(from, at + to.size())) {
+      expected.replace(at, std::string(from).size(), to);
+      ++replaced;
+    }
+  }
+  EXPECT_EQ(replaced, 4);
+  EXPECT_EQ(Read("map/test/m1.mi"), expected);
 }
 
 TEST_F(MissionLevel, TheLevelsZonesAndWaypointsStandOnItsGroundAndGoWithTheWorld) {

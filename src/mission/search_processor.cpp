@@ -1,0 +1,309 @@
+#include "mission/search_processor.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "core/error.h"
+#include "core/eventable.h"
+#include "core/format.h"
+#include "dda/dispatcher.h"
+#include "dda/handlers.h"
+#include "dda/param_hints.h"
+#include "io/localised_text.h"
+#include "io/resource_name.h"
+#include "mission/functions.h"
+#include "mission/remapable_id.h"
+#include "mission/selection_properties.h"
+#include "mission/trigger.h"
+#include "mission/triggers.h"
+#include "mission/vars.h"
+#include "mission/waypoint.h"
+#include "mission/waypoints.h"
+#include "scene/scenario_message.h"
+
+namespace Helper::Processor {
+
+namespace {
+
+const DDA::eEnumEntry kProcessorOperations[] = {
+    {"search", OperationSearch}, {"replace", OperationReplace}, {nullptr, 0}};
+
+// In the order the editor offers them.
+const DDA::eEnumEntry kProcessorAtoms[] = {{"choose...", AtomNone},
+                                           {"mids", AtomMids},
+                                           {"tag", AtomTag},
+                                           {"zone", AtomZone},
+                                           {"event", AtomEvent},
+                                           {"trigger", AtomTrigger},
+                                           {"waypoint", AtomWaypoint},
+                                           {"squad", AtomSquad},
+                                           {"var", AtomVar},
+                                           {"camera", AtomCamera},
+                                           {"text", AtomText},
+                                           {"command", AtomCommand},
+                                           {nullptr, 0}};
+
+DDA::eParamHints ProcessorListHints(DDA::eListCallback list) {
+  DDA::eParamHints hints;
+  hints.SetEditor(DDA::eParamHints::EditorCombo);
+  hints.SetListMode(DDA::eParamHints::ListText);
+  hints.SetListCallback(list, 0);
+  return hints;
+}
+
+DDA::eParamHints ProcessorBrowserHints(const char* browser) {
+  DDA::eParamHints hints;
+  DDA::MakeBrowserHints(hints, browser);
+  return hints;
+}
+
+// The value of one kind, edited as the kind's names are chosen elsewhere.
+void DeclareAtomValue(const char* property, eAtomType atom, eAtomValue& value) {
+  switch (atom) {
+    case AtomMids:
+      Selection::DeclareMids(property, value.mids);
+      return;
+    case AtomTag: {
+      const DDA::eParamHints hints = Selection::TagNameHints(true);
+      DDA::Parameter<eTag>(property, &value.tag, &hints);
+      return;
+    }
+    case AtomZone: {
+      const DDA::eParamHints hints = Selection::ZoneNameHints(true);
+      DDA::Parameter<eTag>(property, &value.zone, &hints);
+      return;
+    }
+    case AtomEvent: {
+      const DDA::eParamHints hints = ProcessorBrowserHints("helper_event_browser");
+      DDA::Parameter<eTag>(property, &value.event, &hints);
+      return;
+    }
+    case AtomTrigger: {
+      const DDA::eParamHints hints = ProcessorBrowserHints("trigger_browser");
+      DDA::Parameter<eTag>(property, &value.trigger, &hints);
+      return;
+    }
+    case AtomWaypoint:
+      DDA::Parameter<eTag>(property, &value.waypoint);
+      return;
+    case AtomSquad:
+      DDA::Parameter<eTag>(property, &value.squad);
+      return;
+    case AtomVar: {
+      const DDA::eParamHints hints = ProcessorListHints(&eVars::ListVariables);
+      DDA::Parameter<eTag>(property, &value.var, &hints);
+      return;
+    }
+    case AtomCamera: {
+      const DDA::eParamHints hints = ProcessorListHints(&Scene::ListCameraPaths);
+      DDA::Parameter<eTag>(property, &value.camera, &hints);
+      return;
+    }
+    case AtomCommand:
+      DDA::Parameter<std::string>(property, &value.command);
+      return;
+    case AtomText:
+      DDA::Parameter<std::string>(property, &value.text);
+      return;
+    case AtomNone:
+      return;
+  }
+}
+
+}  // namespace
+
+const char* AtomName(eAtomType atom) {
+  const DDA::eEnumEntry* entry = DDA::FindEnumEntry(kProcessorAtoms, atom);
+  return entry ? entry->name : kProcessorAtoms[0].name;
+}
+
+eAtomType AtomOfName(std::string_view name) {
+  return static_cast<eAtomType>(DDA::EnumNameToValue(kProcessorAtoms, std::string(name).c_str()));
+}
+
+eTag* eAtomValue::Name(eAtomType atom) { return const_cast<eTag*>(static_cast<const eAtomValue*>(this)->Name(atom)); }
+
+const eTag* eAtomValue::Name(eAtomType atom) const {
+  switch (atom) {
+    case AtomTag:
+      return &tag;
+    case AtomZone:
+      return &zone;
+    case AtomEvent:
+      return &event;
+    case AtomTrigger:
+      return &trigger;
+    case AtomWaypoint:
+      return &waypoint;
+    case AtomSquad:
+      return &squad;
+    case AtomVar:
+      return &var;
+    case AtomCamera:
+      return &camera;
+    default:
+      return nullptr;
+  }
+}
+
+void eParams::DDA_Handle() {
+  DDA::EnumParameter("request", &request);
+  if (DDA::BeginGroup("atom")) {
+    DDA::EnumParameter("", &atom);
+    DeclareAtomValue("find", atom, find);
+    if (request == OperationReplace) DeclareAtomValue("replace with", atom, replaceWith);
+    DDA::EndGroup();
+  }
+  DDA::eParamHints commandsHints;
+  DDA::MakeSwitchHints(commandsHints, processCommands);
+  DDA::Parameter<bool>("process_commands", &processCommands, &commandsHints);
+  DDA::eParamHints termsHints;
+  DDA::MakeSwitchHints(termsHints, processTerms);
+  DDA::Parameter<bool>("process_terms", &processTerms, &termsHints);
+}
+
+bool eParams::IsValid() const {
+  switch (atom) {
+    case AtomNone:
+      return false;
+    case AtomMids:
+      if (find.mids.empty()) return false;
+      return request != OperationReplace || replaceWith.mids.empty() || replaceWith.mids.size() == find.mids.size();
+    case AtomCommand:
+      return !find.command.empty();
+    case AtomText:
+      return !find.text.empty();
+    default: {
+      const eTag* name = find.Name(atom);
+      return name && !name->IsEmpty();
+    }
+  }
+}
+
+bool eParams::IsActive(eAtomType kind) const {
+  if (kind != atom) return false;
+  if (contexts_.empty()) return true;
+  switch (contexts_.back()) {
+    case ContextTerm:
+      return processTerms;
+    case ContextCommand:
+      return processCommands;
+    default:
+      return false;
+  }
+}
+
+void eParams::PopContext() {
+  if (!contexts_.empty()) contexts_.pop_back();
+}
+
+void eParams::VisitName(eAtomType kind, eRemapableId& name) {
+  if (name.IsEmpty() || !IsActive(kind) || !(name == *find.Name(kind))) return;
+  found_ = true;
+  if (request == OperationReplace && !(name == *replaceWith.Name(kind))) name.SetTag(*replaceWith.Name(kind));
+}
+
+void eParams::VisitTag(eTag& tag) {
+  if (tag.IsEmpty() || !IsActive(AtomTag) || !(tag == find.tag)) return;
+  found_ = true;
+  if (request == OperationReplace) tag = replaceWith.tag;
+}
+
+void eParams::VisitMids(eMids& mids) {
+  if (mids.empty() || !IsActive(AtomMids)) return;
+  if (request != OperationReplace) {
+    const auto holds = [&mids](uint16_t id) { return std::find(mids.begin(), mids.end(), id) != mids.end(); };
+    if (std::all_of(find.mids.begin(), find.mids.end(), holds)) found_ = true;
+    return;
+  }
+  // Each find id takes the first occurrence no earlier find id took, in the
+  // list as it was visited: replacing 3, 7 by 7, 3 swaps them instead of
+  // turning the first replacement back.
+  std::vector<size_t> taken(find.mids.size(), mids.size());
+  std::vector<bool> claimed(mids.size(), false);
+  for (size_t i = 0; i < find.mids.size(); ++i) {
+    for (size_t at = 0; at < mids.size(); ++at) {
+      if (claimed[at] || mids[at] != find.mids[i]) continue;
+      claimed[at] = true;
+      taken[i] = at;
+      found_ = true;
+      break;
+    }
+  }
+  if (!replaceWith.mids.empty()) {
+    for (size_t i = 0; i < taken.size(); ++i) {
+      if (taken[i] < mids.size()) mids[taken[i]] = replaceWith.mids[i];
+    }
+    return;
+  }
+  eMids kept;
+  for (size_t at = 0; at < mids.size(); ++at) {
+    if (!claimed[at]) kept.push_back(mids[at]);
+  }
+  mids.swap(kept);
+}
+
+void eParams::VisitCommand(std::string_view name) {
+  if (!IsActive(AtomCommand) || name != find.command) return;
+  MatchUnreplaceable(AtomCommand);
+}
+
+void eParams::VisitText(const std::string& text) {
+  if (text.empty() || !IsActive(AtomText)) return;
+  if (!eResourceName::MatchMaskOf(text, find.text) &&
+      !eResourceName::MatchMaskOf(Core::GetText(text.c_str()), find.text)) {
+    return;
+  }
+  MatchUnreplaceable(AtomText);
+}
+
+void eParams::MatchUnreplaceable(eAtomType kind) {
+  found_ = true;
+  if (request == OperationReplace) ERROR_WARNING_FMT(eFormat("Replacing %1% failed: not supported") << AtomName(kind));
+}
+
+bool Run(eParams& params) {
+  if (!params.IsValid()) return false;
+  for (eTrigger* trigger : Triggers()) {
+    trigger->Search(params);
+    params.ClearFound();
+  }
+  for (const auto& [name, waypoint] : eWaypoints::Instance().GetWaypoints()) {
+    waypoint->Search(params);
+    params.ClearFound();
+  }
+  for (C_Function* function : Functions()) {
+    function->Search(params);
+    params.ClearFound();
+  }
+  return true;
+}
+
+void ReplaceName(eAtomType atom, const eTag& from, const eTag& to) {
+  eParams params;
+  params.request = OperationReplace;
+  params.atom = atom;
+  eTag* found = params.find.Name(atom);
+  if (!found) return;
+  *found = from;
+  *params.replaceWith.Name(atom) = to;
+  Run(params);
+}
+
+void NotifyRenamed() {
+  eEvent event;
+  event.id = kEventRenamed;
+  eEvent::Send(event);
+}
+
+}  // namespace Helper::Processor
+
+const DDA::eEnumeration& DDA::eEnumTraits<Helper::Processor::eOperation>::Get() {
+  static const DDA::eEnumeration enumeration{Helper::Processor::kProcessorOperations, nullptr};
+  return enumeration;
+}
+
+const DDA::eEnumeration& DDA::eEnumTraits<Helper::Processor::eAtomType>::Get() {
+  static const DDA::eEnumeration enumeration{Helper::Processor::kProcessorAtoms, nullptr};
+  return enumeration;
+}
