@@ -59,6 +59,7 @@ targets=(
   "scene terrain_files_fuzz src/io/fuzz/sdl_reader.dict"
   "scene scene_files_fuzz src/io/fuzz/sdl_reader.dict"
   "scene difficulty_files_fuzz src/io/fuzz/sdl_reader.dict"
+  "scene save_status_fuzz src/io/fuzz/sdl_reader.dict"
   "mission condition_fuzz src/mission/fuzz/condition.dict"
   "mission mission_objects_fuzz src/io/fuzz/sdl_reader.dict"
   "mission waypoint_iterator_fuzz src/io/fuzz/sdl_reader.dict"
@@ -215,6 +216,8 @@ seeds_terrain_files_fuzz() { copy_seeds "$1" src/scene/fuzz/terrain_seeds/*.set;
 seeds_scene_files_fuzz() { copy_seeds "$1" src/scene/fuzz/scene_file_seeds/*; }
 # A level difficulty with a base, one whose base leads back to it, one with an unknown modifier.
 seeds_difficulty_files_fuzz() { copy_seeds "$1" src/scene/fuzz/difficulty_seeds/*.dl; }
+# A play save, an editor save past 2038, an unknown kind and a truncated status.
+seeds_save_status_fuzz() { copy_seeds "$1" src/scene/fuzz/save_status_seeds/*.status; }
 # Condition blocks of every type, the obsolete term form, and a bare expression.
 seeds_condition_fuzz() { copy_seeds "$1" src/mission/fuzz/condition_seeds/*; }
 # A map's and a mission's helper block, and a saved game's with states and values.
