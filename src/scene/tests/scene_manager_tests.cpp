@@ -51,6 +51,8 @@
 #include "scene/tests/scene_test_support.h"
 #include "scene/tests/terrain_test_support.h"
 #include "scene/unbuilt_parts.h"
+#include "startup/command_line.h"
+#include "startup/services.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/core/state_guards.h"
@@ -518,6 +520,47 @@ TEST_F(SavedGame, ASavedGameSavesAgainAsItWas) {
   EXPECT_EQ(Read("save/second/map.scn"), map);
   EXPECT_EQ(Read("save/second/mission.scn"), mission);
   EXPECT_EQ(Read("save/second/game.scn"), game);
+}
+
+// Until the menu pages exist, the start page's entry loads the level that
+// "-edit -level NAME" names into the editor, and its closing unloads it.
+class StartPage : public SceneManager {
+ protected:
+  void TearDown() override {
+    Core::ParseCommandLine("kestrand");
+    SceneManager::TearDown();
+  }
+};
+
+TEST_F(StartPage, EditLevelOnTheCommandLineLoadsThatLevelIntoTheEditor) {
+  Core::ParseCommandLine("kestrand -edit -level test:m1");
+  Startup::Menus().openStartPage();
+  auto* editor = dynamic_cast<Scene::eEditorManager*>(Scene::GetManager());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(Scene::GetLevelLocation().ToString(), "test:m1");
+  ASSERT_NE(Scene::GetCurrent(), nullptr);
+  // The land, the map's tank and crate, the mission's crate.
+  EXPECT_EQ(Scene::GetCurrent()->GetEntities().size(), 4u);
+  EXPECT_FALSE(editor->IsPlaying());
+  EXPECT_NE(log_.Content().find("the editor loads the level \"test:m1\" of -edit -level"), std::string::npos)
+      << log_.Content();
+  Startup::Menus().closeStartPage();
+  EXPECT_EQ(Scene::GetManager(), nullptr);
+  EXPECT_EQ(Scene::GetCurrent(), nullptr);
+}
+
+TEST_F(StartPage, WithoutEditAndLevelNothingIsLoadedAndAMissingLevelIsReported) {
+  for (const char* line : {"kestrand", "kestrand -level test", "kestrand -edit", "kestrand -game -level test"}) {
+    Core::ParseCommandLine(line);
+    Startup::Menus().openStartPage();
+    EXPECT_EQ(Scene::GetManager(), nullptr) << line;
+  }
+  Core::ParseCommandLine("kestrand -edit -level nosuch");
+  Startup::Menus().openStartPage();
+  EXPECT_EQ(Scene::GetCurrent(), nullptr);
+  EXPECT_NE(log_.Content().find("Level \"nosuch\" not loaded: "), std::string::npos) << log_.Content();
+  Startup::Menus().closeStartPage();
+  EXPECT_EQ(Scene::GetManager(), nullptr);
 }
 
 }  // namespace
