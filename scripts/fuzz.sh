@@ -60,6 +60,8 @@ targets=(
   "scene scene_files_fuzz src/io/fuzz/sdl_reader.dict"
   "scene difficulty_files_fuzz src/io/fuzz/sdl_reader.dict"
   "scene save_status_fuzz src/io/fuzz/sdl_reader.dict"
+  "scene environment_presets_fuzz src/io/fuzz/sdl_reader.dict"
+  "scene weather_fx_fuzz src/io/fuzz/sdl_reader.dict"
   "mission condition_fuzz src/mission/fuzz/condition.dict"
   "mission mission_objects_fuzz src/io/fuzz/sdl_reader.dict"
   "mission waypoint_iterator_fuzz src/io/fuzz/sdl_reader.dict"
@@ -218,6 +220,10 @@ seeds_scene_files_fuzz() { copy_seeds "$1" src/scene/fuzz/scene_file_seeds/*; }
 seeds_difficulty_files_fuzz() { copy_seeds "$1" src/scene/fuzz/difficulty_seeds/*.dl; }
 # A play save, an editor save past 2038, an unknown kind and a truncated status.
 seeds_save_status_fuzz() { copy_seeds "$1" src/scene/fuzz/save_status_seeds/*.status; }
+# The fixture level's preset, one with every set written, and one of another signature.
+seeds_environment_presets_fuzz() { copy_seeds "$1" src/scene/fuzz/environment_seeds/*.set; }
+# Rain with every stage, snow with an animated sprite, and a stage given twice.
+seeds_weather_fx_fuzz() { copy_seeds "$1" src/scene/fuzz/weather_seeds/*.fx; }
 # Condition blocks of every type, the obsolete term form, and a bare expression.
 seeds_condition_fuzz() { copy_seeds "$1" src/mission/fuzz/condition_seeds/*; }
 # A map's and a mission's helper block, and a saved game's with states and values.

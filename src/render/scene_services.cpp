@@ -22,7 +22,7 @@ eSceneServices::eSceneServices()
                        return Box2({world.min.x - boundary, world.min.y - boundary},
                                    {world.max.x + boundary, world.max.y + boundary});
                      }),
-      getShadowScale(*this, "Scene::eEnvironment::GetShadowScale", "no environment: the shadow scale is 0.5",
+      getShadowScale(*this, "Scene::Environment::GetShadowScale", "no environment: the shadow scale is 0.5",
                      [] { return 0.5f; }) {}
 
 eSceneServices& Scene() {

@@ -24,6 +24,7 @@
 #include "render/camera_state.h"
 #include "scene/actor_services.h"
 #include "scene/clip_regions.h"
+#include "scene/environment_presets.h"
 #include "scene/fog_of_war.h"
 #include "scene/game_progress.h"
 #include "scene/id_registries.h"
@@ -36,7 +37,6 @@
 #include "scene/scene_object.h"
 #include "scene/scene_record.h"
 #include "scene/scene_storage.h"
-#include "scene/unbuilt_parts.h"
 #include "view/particle/particle_manager.h"
 
 namespace {
@@ -226,7 +226,7 @@ void ReadSceneBlock(eSDLReader& reader, int32_t keyword) {
   switch (keyword) {
     case Scene::kSceneEnvironment: {
       const eTag name = ReadSceneName(reader);
-      Scene::Unbuilt::ApplyPreset(name.GetText());
+      Scene::Environment::ApplyPreset(name);
       break;
     }
     case Scene::kSceneAzimuth:

@@ -26,6 +26,7 @@
 #include "render/camera_state.h"
 #include "scene/actor_services.h"
 #include "scene/clip_regions.h"
+#include "scene/environment_presets.h"
 #include "scene/fog_of_war.h"
 #include "scene/game_progress.h"
 #include "scene/id_registries.h"
@@ -36,7 +37,6 @@
 #include "scene/scene_object.h"
 #include "scene/scene_record.h"
 #include "scene/scene_storage.h"
-#include "scene/unbuilt_parts.h"
 #include "view/particle/particle_manager.h"
 
 namespace {
@@ -320,7 +320,7 @@ void eScene::WriteMission(eSDLWriter& writer) {
     }
   }
   WriteEntities(writer, entities_, Scene::kModeMission);
-  const std::string& preset = Scene::Unbuilt::LastPresetApplied();
+  const std::string& preset = Scene::Environment::GetCurrentPresetName().GetText();
   if (!preset.empty()) {
     writer.OpenBlock(Scene::kSceneEnvironment).WriteString(preset);
     EndSceneBlock(writer);

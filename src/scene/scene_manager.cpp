@@ -20,6 +20,7 @@
 #include "platform/counted_ref.h"
 #include "platform/posix_files.h"
 #include "scene/difficulty.h"
+#include "scene/environment_presets.h"
 #include "scene/id_registries.h"
 #include "scene/load_progress.h"
 #include "scene/play_flag.h"
@@ -31,7 +32,6 @@
 #include "scene/scene_object.h"
 #include "scene/scene_record.h"
 #include "scene/screenshot_view.h"
-#include "scene/unbuilt_parts.h"
 #include "startup/mod.h"
 
 namespace Scene {
@@ -274,7 +274,7 @@ void eManager::LoadWorld(const eSaveJob& job) {
   for (const std::string* file : {&job.mapFile, &job.missionFile, &job.gameFile}) {
     if (!file->empty()) LoadProgress::Estimate(eResourceName(*file));
   }
-  Unbuilt::ApplyPreset("");
+  Environment::ApplyPreset(eTag::Empty());
   if (SceneMod::Apply(job.levelFolder) > 0) {
     ManagerStep("loading/apply_scene_mod", 3.0f);
     sceneModApplied_ = true;

@@ -32,6 +32,7 @@
 #include "render/shadow/shadow_map.h"
 #include "scene/actor_services.h"
 #include "scene/clip_regions.h"
+#include "scene/environment_presets.h"
 #include "scene/fog_of_war.h"
 #include "scene/game_progress.h"
 #include "scene/id_registries.h"
@@ -219,7 +220,7 @@ void eScene::SetupWorld() {
 // --- Init ----------------------------------------------------------------------------------
 
 void eScene::Init() {
-  Scene::Unbuilt::ApplyCurrentPreset();
+  SceneStep("Scene::Environment::ApplyCurrentPreset", [] { Scene::Environment::ApplyCurrentPreset(); });
   Scene::GameControlCalls().clearCommandStream();
   SceneStep("eQuantControl::PushState", [] { Core::GetQuantControl().PushState(1); });
   loadPaused_ = true;
@@ -234,7 +235,7 @@ void eScene::Init() {
       camera.SetPosition(Vec3(0.0f, 0.0f, 0.0f));
       camera.SetLocked(false);
     });
-    Scene::Unbuilt::ApplyPreset("");
+    Scene::Environment::ApplyPreset(eTag::Empty());
     SceneStep("Scene::eClippers::Recompute", [] {
       Scene::eClipper& first = FirstClipRegion();
       first.viewAngle = tRange<float>(kLandViewAngles[0], kLandViewAngles[1]);
@@ -387,7 +388,7 @@ void eScene::HandleEvent(eEvent& event) {
       for (const tRef<eGameEntity>& entity : entities_) {
         if (eSkeleton* skeleton = entity->GetSkeleton()) skeleton->RestoreDeviceData();
       }
-      Scene::Unbuilt::ApplyCurrentPreset();
+      SceneStep("Scene::Environment::ApplyCurrentPreset", [] { Scene::Environment::ApplyCurrentPreset(); });
       break;
     case kEventPlayStarted:
       if (event.param != 0) ApplyPlaceEnteringRule();

@@ -108,6 +108,11 @@ struct ePerceptionCalls : Core::eServiceGroup {
   Core::eCall releaseCoverGrid{*this, "Cover::ReleaseGrid"};
   Core::eCall expireMarks{*this, "Marks::Expire", "no timed position marks"};
   Core::eCall clearMarks{*this, "Marks::Clear"};
+  // The visibility grid's coarse terrain height under (x, y), which the
+  // weather's particles land on. Unbound, the weather lands them on the
+  // heightmap.
+  Core::tService<float(float x, float y)> getCoarseHeight{*this, "Visibility::GetCoarseHeight",
+                                                          "weather lands on the heightmap"};
 };
 ePerceptionCalls& PerceptionCalls();
 

@@ -6,11 +6,6 @@ namespace Scene {
 
 namespace {
 
-std::string& LastPreset() {
-  static auto* name = new std::string;
-  return *name;
-}
-
 // The shell's call under its owner's name, with the one line that says the
 // owner is missing.
 void ShellCall(const char* name, const char* standIn) {
@@ -52,17 +47,6 @@ void ClearEnterable(eGameEntity* entity, int32_t place) {
   (void)place;
   Core::Journal("Entity::ePlacer::ClearEnterable");
 }
-
-void ApplyCurrentPreset() {
-  ShellCall("Scene::Environment::ApplyCurrent", "Scene: environment presets are not built yet");
-}
-
-void ApplyPreset(const std::string& name) {
-  ShellCall("Scene::Environment::ApplyPreset", "Scene: environment presets are not built yet");
-  LastPreset() = name;
-}
-
-const std::string& LastPresetApplied() { return LastPreset(); }
 
 }  // namespace Unbuilt
 

@@ -1,12 +1,10 @@
 // What the scene's life cycle calls of parts not built yet: the skeletons'
-// texture modifiers, the railways,
-// the placer and boarder of a game entity as the place-entering rule sees
-// them, and the environment presets. Each shell
-// journals its call under its owner's name (so the life cycle's order shows
-// in the journal), says once that it stands in (Core::NoteStandIn) and does
-// the least its caller needs: no entity has a railway or places; texture modifiers and presets
-// change nothing. The owners replace these shells when
-// they land.
+// texture modifiers, the railways, and the placer and boarder of a game
+// entity as the place-entering rule sees them. Each shell journals its call
+// under its owner's name (so the life cycle's order shows in the journal),
+// says once that it stands in (Core::NoteStandIn) and does the least its
+// caller needs: no entity has a railway or places; texture modifiers change
+// nothing. The owners replace these shells when they land.
 #pragma once
 
 #include <cstdint>
@@ -38,14 +36,6 @@ bool CanEnterPlace(const eGameEntity* entity, int32_t place);
 // Clears the enterable flag of the placer description's entry that lists the
 // place.
 void ClearEnterable(eGameEntity* entity, int32_t place);
-
-// --- Scene parts ------------------------------------------------------------------------------
-// The current environment preset applied again, or the preset of the name
-// (the empty name: the default).
-void ApplyCurrentPreset();
-void ApplyPreset(const std::string& name);
-// The name the last ApplyPreset was given (tests).
-const std::string& LastPresetApplied();
 
 }  // namespace Unbuilt
 

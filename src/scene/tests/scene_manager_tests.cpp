@@ -35,6 +35,7 @@
 #include "platform/sound/sound_library.h"
 #include "render/tests/image_files.h"
 #include "scene/clip_regions.h"
+#include "scene/environment_presets.h"
 #include "scene/game_progress.h"
 #include "scene/id_registries.h"
 #include "scene/load_progress.h"
@@ -50,7 +51,6 @@
 #include "scene/territory.h"
 #include "scene/tests/scene_test_support.h"
 #include "scene/tests/terrain_test_support.h"
-#include "scene/unbuilt_parts.h"
 #include "startup/command_line.h"
 #include "startup/services.h"
 #include "testsupport/core/log_capture.h"
@@ -94,6 +94,7 @@ class SceneManager : public IoTests::GameFolderTest {
     Scene::SetManager(nullptr);
     Scene::SceneFileCalls().writeHelpers.Unbind();
     Entity::Raw::eDescs::Clear(true);
+    Scene::Environment::Presets().Clear();
     IoTests::GameFolderTest::TearDown();
   }
 
@@ -101,6 +102,7 @@ class SceneManager : public IoTests::GameFolderTest {
     IO::Repository::Clear();
     IO::MountResources("", -1);
     Entity::Raw::Init();
+    Scene::Environment::Presets().Load();
   }
 
   Scene::eEditorManager& Editor() {
@@ -429,7 +431,7 @@ TEST_F(LevelFixture, TheLevelSavesAsItWasWritten) {
   const auto* mesh = dynamic_cast<const eBigPolyView*>(views[0].view.Get());
   ASSERT_TRUE(mesh && mesh->GetBigMesh());
   EXPECT_EQ(mesh->GetBigMesh()->GetFaceCount(), 32u);
-  EXPECT_EQ(Scene::Unbuilt::LastPresetApplied(), "clear");
+  EXPECT_EQ(Scene::Environment::GetCurrentPresetName().GetText(), "clear");
   editor.Unload();
 
   LoadAndSave("test:m1");

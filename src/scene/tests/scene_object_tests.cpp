@@ -29,6 +29,7 @@
 #include "scene/actor_services.h"
 #include "scene/clip_hits.h"
 #include "scene/clip_regions.h"
+#include "scene/environment_presets.h"
 #include "scene/fog_of_war.h"
 #include "scene/id_registries.h"
 #include "scene/load_progress.h"
@@ -39,7 +40,6 @@
 #include "scene/services.h"
 #include "scene/statistics.h"
 #include "scene/tests/scene_test_support.h"
-#include "scene/unbuilt_parts.h"
 #include "testsupport/core/state_guards.h"
 #include "testsupport/io/game_folder.h"
 #include "view/line_mesh.h"
@@ -221,7 +221,7 @@ TEST_F(SceneObject, InitEndsRunningAfterTheStorageAndPyramidSpanTheCommonWorld) 
   scene_->Init();
   StopJournal();
 
-  const Journal expected{"Scene::Environment::ApplyCurrent",
+  const Journal expected{"Scene::Environment::ApplyCurrentPreset",
                          "Interface::ClearCommandStream",
                          "eQuantControl::PushState",
                          "eSpatialStorage::Init",
@@ -303,7 +303,7 @@ TEST_F(SceneObject, AMapWithoutLandGetsOneOfMapOriginWithTheDefaultPresetAndRang
   ASSERT_FALSE(scene_->GetEntities().empty());
   EXPECT_EQ(scene_->GetEntities().front().Get(), land);
   EXPECT_EQ(Scene::FindEntity(land->GetId()), land);
-  EXPECT_EQ(Scene::Unbuilt::LastPresetApplied(), "");
+  EXPECT_EQ(Scene::Environment::GetCurrentPresetName().GetText(), "");
   const Scene::eClipper& first = *Scene::Clippers().Item(0);
   EXPECT_EQ(first.viewAngle.min, 32.0f);
   EXPECT_EQ(first.viewAngle.max, 60.0f);
@@ -533,12 +533,12 @@ TEST_F(SceneObject, TheRestoredDeviceAppliesTheEnvironmentAgain) {
   eEvent lost;
   lost.id = eScene::kEventDeviceLost;
   eEvent::Send(lost, scene_.Get());
-  EXPECT_TRUE(Filtered(journal_, {"Scene::Environment::ApplyCurrent"}).empty());
+  EXPECT_TRUE(Filtered(journal_, {"Scene::Environment::ApplyCurrentPreset"}).empty());
   eEvent restored;
   restored.id = eScene::kEventDeviceRestored;
   eEvent::Send(restored, scene_.Get());
   StopJournal();
-  EXPECT_EQ(Filtered(journal_, {"Scene::Environment::ApplyCurrent"}).size(), 1u);
+  EXPECT_EQ(Filtered(journal_, {"Scene::Environment::ApplyCurrentPreset"}).size(), 1u);
 }
 
 TEST_F(SceneObject, TheQuantRefreshesTheEntitiesVisibilityWithinAQuarterSecond) {

@@ -1,0 +1,1 @@
+{weatherfx snow {stage air "$/drop" {timer {duration 2}}}}

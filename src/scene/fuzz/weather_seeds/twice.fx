@@ -1,0 +1,1 @@
+{weatherfx rain {stage air "$/drop"} {stage air "$/drop"}}
