@@ -62,6 +62,8 @@ targets=(
   "scene save_status_fuzz src/io/fuzz/sdl_reader.dict"
   "scene environment_presets_fuzz src/io/fuzz/sdl_reader.dict"
   "scene weather_fx_fuzz src/io/fuzz/sdl_reader.dict"
+  "scene grass_file_fuzz"
+  "scene grass_set_fuzz src/io/fuzz/sdl_reader.dict"
   "mission condition_fuzz src/mission/fuzz/condition.dict"
   "mission mission_objects_fuzz src/io/fuzz/sdl_reader.dict"
   "mission waypoint_iterator_fuzz src/io/fuzz/sdl_reader.dict"
@@ -224,6 +226,10 @@ seeds_save_status_fuzz() { copy_seeds "$1" src/scene/fuzz/save_status_seeds/*.st
 seeds_environment_presets_fuzz() { copy_seeds "$1" src/scene/fuzz/environment_seeds/*.set; }
 # Rain with every stage, snow with an animated sprite, and a stage given twice.
 seeds_weather_fx_fuzz() { copy_seeds "$1" src/scene/fuzz/weather_seeds/*.fx; }
+# The grass file fixture and the hostile ones the manager refuses.
+seeds_grass_file_fuzz() { copy_seeds "$1" tests/fixtures/scene/grass/*.grs; }
+# The grass tests' pattern file.
+seeds_grass_set_fuzz() { copy_seeds "$1" tests/fixtures/scene/grass/grass.set; }
 # Condition blocks of every type, the obsolete term form, and a bare expression.
 seeds_condition_fuzz() { copy_seeds "$1" src/mission/fuzz/condition_seeds/*; }
 # A map's and a mission's helper block, and a saved game's with states and values.

@@ -80,7 +80,7 @@ void eLandGrassExtender::Read(int32_t phase, eSDLReader& reader) {
   Scene::Grass::eManager* grass = scene.createGrass(kGrassCellSize);
   if (!grass) return;
   Adopt(grass);
-  scene.loadGrass(grass_, *stream);
+  scene.loadGrass(grass_, *stream, name.str());
 }
 
 eLandGrassExtender* eLandGrassExtender::Find(eEntity* entity) {

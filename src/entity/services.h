@@ -175,8 +175,9 @@ struct eSceneCalls : Core::eServiceGroup {
                                                                       "maps have no grass"};
   Core::tService<void(Scene::Grass::eManager* grass)> addGrassRef{*this, "Scene::Grass::eManager::AddRef"};
   Core::tService<void(Scene::Grass::eManager* grass)> releaseGrass{*this, "Scene::Grass::eManager::Release"};
-  Core::tService<void(Scene::Grass::eManager* grass, IO::eStream& stream)> loadGrass{*this,
-                                                                                     "Scene::Grass::eManager::Load"};
+  // The name is the file's, for the error that refuses it.
+  Core::tService<void(Scene::Grass::eManager* grass, IO::eStream& stream, const std::string& name)> loadGrass{
+      *this, "Scene::Grass::eManager::Load"};
   Core::tService<void(Scene::Grass::eManager* grass, IO::eStream& stream)> saveGrass{*this,
                                                                                      "Scene::Grass::eManager::Save"};
   Core::tService<bool(const Scene::Grass::eManager* grass)> isGrassEmpty{

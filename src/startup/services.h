@@ -124,8 +124,8 @@ struct eSceneServices : eServiceGroup {
 
   eCall loadEnvironment{*this, "Scene::Environment::LoadData", "no environment data"};
   eCall clearEnvironment{*this, "Scene::Environment::ClearData"};
-  eCall loadGrass{*this, "Scene::Grass::Load", "no grass"};
-  eCall clearGrass{*this, "Scene::Grass::Clear"};
+  eCall loadGrass{*this, "Scene::Grass::LoadPatterns", "no grass"};
+  eCall clearGrass{*this, "Scene::Grass::ClearPatterns"};
 };
 
 struct eGuiServices : eServiceGroup {

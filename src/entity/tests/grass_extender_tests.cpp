@@ -45,7 +45,7 @@ class GrassExtender : public EntityTests::DescriptionTest {
     });
     scene.addGrassRef.Bind([](Scene::Grass::eManager* grass) { ++Of(grass).refs; });
     scene.releaseGrass.Bind([](Scene::Grass::eManager* grass) { --Of(grass).refs; });
-    scene.loadGrass.Bind([](Scene::Grass::eManager* grass, IO::eStream& stream) {
+    scene.loadGrass.Bind([](Scene::Grass::eManager* grass, IO::eStream& stream, const std::string&) {
       Of(grass).grass = stream.ReadString();
       Of(grass).area = Box2(Vec2(0, 0), Vec2(100, 50));
     });

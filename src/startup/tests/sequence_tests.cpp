@@ -68,12 +68,12 @@ const Entries kInitGameData = Join({
      "Device::Media::eManager::Init", "Core::LoadTexts", "Actor::LoadTalkTable", "Entity::Raw::Init",
      "GameControl::eSettings::Load", "GUI::Pages::Load", "GUI::LoadDefaultSkin", "GUI::Media::StopMusic"},
     kInitMission,
-    {"Bitmap::LoadTextureMap", "Entity::eManager::Init", "Interaction::Load", "Scene::Grass::Load",
+    {"Bitmap::LoadTextureMap", "Entity::eManager::Init", "Interaction::Load", "Scene::Grass::LoadPatterns",
      "SceneEditor::eEntityBrowser::BuildCatalogue", "Bitmap::LoadTextureAliases"},
 });
 
 const Entries kDoneGameData = Join({
-    {"Bitmap::ClearTextureAliases", "SceneEditor::eEntityBrowser::ClearCatalogue", "Scene::Grass::Clear",
+    {"Bitmap::ClearTextureAliases", "SceneEditor::eEntityBrowser::ClearCatalogue", "Scene::Grass::ClearPatterns",
      "Interaction::Clear", "Entity::Raw::eDescs::Clear", "Entity::eManager::ClearSettings",
      "GameControl::eSettings::Clear", "GUI::Media::StopMusic", "GUI::Pages::Clear"},
     kDoneMission,
