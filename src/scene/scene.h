@@ -27,7 +27,10 @@
 // with them. The play services tell units about the battle: scene signals
 // (signal.h), who did something (entity_identity.h), the statistics of
 // casualties and morale (statistics.h) and the difficulty levels
-// (difficulty.h), with their calls upward in play_services.h.
+// (difficulty.h), with their calls upward in play_services.h. Each frame the
+// scene draws itself (eScene::Draw, frame_draw.h) with its diagnostic
+// overlays (debug_draw.h), reading what it needs of the subsystems above it
+// through draw_services.h.
 //
 // It calls the areas below it directly (the entities, bones, views,
 // geometry, renderer, devices and the core) and binds the entries those

@@ -52,9 +52,15 @@
 
 class eActor;
 class eEntity;
+class eFrustum;
+class eSkeleton;
 class eLineMesh;
 class eParticleManager;
 class eSpatialStorage;
+
+namespace Render {
+class eContext;
+}
 
 class eScene : public eResource, public eEventable {
  public:
@@ -152,6 +158,35 @@ class eScene : public eResource, public eEventable {
   // True while NextQuant runs.
   bool IsInQuant() const { return inQuant_; }
 
+  // --- The frame (frame_draw.cpp) ------------------------------------------------------------
+  // Draws one frame of the scene into the context: only the save's
+  // screenshot picture while there is one; otherwise the models the camera
+  // sees, those the water mirrors and the shadow casters, each once with
+  // its passes, then the batched meshes, the diagnostics, the screen
+  // sprites, the environment, the particles, the projectiles and the debug
+  // lines. Takes the render lock; asked from inside a quant it draws
+  // nothing.
+  void Draw(Render::eContext& context);
+  // A query of the view pyramid: the frustum, whether occlusion tests
+  // count, and where the visible models go.
+  struct eViewQuery {
+    const eFrustum& frustum;
+    bool occlusion = false;
+    bool occluded = false;  // some enclosing cell was found occluded
+    std::vector<eSkeleton*>& out;
+  };
+  // Appends the visible models of the pyramid's cell (x, y) of the level
+  // and below: children (2x + i mod 2, 2y + i div 2) in order i = 0..3,
+  // leaf models in their list order, those beyond the haze's end or outside
+  // the frustum (or, with occlusion, in an occluded cell) left out. Whether
+  // the cell holds models and something in it was visible.
+  bool GatherVisibleViews(int32_t x, int32_t y, int32_t level, eViewQuery& query);
+  // Every entity is told that the player changed what it sees, and its
+  // shown-through-fog state is tested again.
+  void RefreshPlayerVisibility();
+  // One more every drawn frame; 0 for a new scene.
+  int32_t GetFrameNumber() const { return frame_; }
+
  private:
   // Spawns the entities of the list that shape the terrain (land extenders,
   // or places held by such an entity).
@@ -170,6 +205,7 @@ class eScene : public eResource, public eEventable {
   bool purgePending_ = false;
   bool inQuant_ = false;
   bool loadPaused_ = false;  // Init pushed the quant control's pause state 1
+  int32_t frame_ = 0;
 };
 
 namespace Scene {

@@ -1,0 +1,222 @@
+// A whole scene frame on the OpenGL back end (SDL's offscreen driver) with
+// the sample game folder's shaders: the level fixture's land (its map mesh
+// drawn by the big poly view, a hill on 80 x 80 units) and one box entity
+// loaded by the editor's scene manager, drawn by eScene::Draw into the main
+// context and read back. Skipped where no OpenGL context can be made.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "bone/skeleton.h"
+#include "core/console.h"
+#include "entity/descriptions.h"
+#include "entity/game_entity.h"
+#include "io/key_tree.h"
+#include "io/repository.h"
+#include "render/context.h"
+#include "render/haze.h"
+#include "render/render_device.h"
+#include "render/tests/gl_render_fixture.h"
+#include "scene/level_location.h"
+#include "scene/scene_manager.h"
+#include "scene/scene_object.h"
+#include "testsupport/core/log_capture.h"
+#include "testsupport/core/state_guards.h"
+#include "testsupport/temp_folder.h"
+#include "view/big_mesh/big_mesh.h"
+#include "view/big_mesh/big_poly_view.h"
+#include "view/mesh/poly_mesh.h"
+#include "view/poly_view.h"
+#include "view/tests/ply_writer.h"
+
+namespace {
+
+// A cube of the half side around the origin, lit on both sides: four
+// vertices with the face's normal per face, two triangles per face.
+std::string FrameCubeFile(float half) {
+  ViewTests::ePlyWriter w;
+  w.Bounds(-half, -half, -half, half, half, half).Mesh(0x012, 0, 12, 0x5).Vert(24, 24, 0);
+  for (int axis = 0; axis < 3; ++axis) {
+    for (const float side : {1.0f, -1.0f}) {
+      const int u = (axis + 1) % 3;
+      const int v = (axis + 2) % 3;
+      for (const float a : {-1.0f, 1.0f}) {
+        for (const float b : {-1.0f, 1.0f}) {
+          float p[3];
+          float n[3] = {0, 0, 0};
+          p[axis] = side * half;
+          p[u] = a * half;
+          p[v] = b * half;
+          n[axis] = side;
+          w.Position(p[0], p[1], p[2]).F32(n[0]).F32(n[1]).F32(n[2]);
+        }
+      }
+    }
+  }
+  w.Tag("INDX").U32(36);
+  for (uint32_t face = 0; face < 6; ++face) {
+    for (const uint32_t corner : {0u, 1u, 2u, 2u, 1u, 3u}) w.U16(face * 4 + corner);
+  }
+  return w.Bytes();
+}
+
+// The level: the fixture's land and one box standing on its hilltop.
+constexpr char kFrameMap[] = R"({map
+	{Land {Position 0 0}
+		{xform}
+		{TexMod}
+	}
+	{Entity "box" 0x10
+		{Position 40 40}
+		{xform}
+		{TexMod}
+	}
+})";
+
+int FrameBrightness(uint32_t argb) {
+  return static_cast<int>(((argb >> 16) & 0xFF) + ((argb >> 8) & 0xFF) + (argb & 0xFF));
+}
+
+class FrameDrawGl : public RenderTests::eGlRenderTest {
+ protected:
+  static constexpr uint32_t kSize = 128;
+  static constexpr uint32_t kBackground = 0xFF000000;
+  static constexpr float kBoxHalf = 6.0f;
+
+  void SetUp() override {
+    OpenGlDevice(kSize, WithScreenSurfaces);
+    if (!Opened()) return;
+    Render::eMaterial::DeviceNotify(false);
+    // The fixture's files, the box and what a level load asks for, beside
+    // the sample folder's shaders.
+    const std::filesystem::path fixtures = std::filesystem::path(KESTRAND_FIXTURES) / "scene";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(fixtures)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::ostringstream content;
+      content << in.rdbuf();
+      (void)game_.Write("resource/" + std::filesystem::relative(entry.path(), fixtures).generic_string(),
+                        content.str());
+    }
+    (void)game_.Write("resource/set/fxmanager.set", "{fxmanager}\n");
+    (void)game_.Write("resource/entity/box.ply", FrameCubeFile(kBoxHalf));
+    (void)game_.Write("resource/entity/box.def",
+                      R"({game_entity {Skeleton {Bone "body" {VolumeView "/entity/box.ply"}}}})");
+    (void)game_.Write("resource/map/frame/map", kFrameMap);
+    IO::Repository::Mount(game_ / "resource/", "resource/");
+    Entity::Raw::Init();
+    eRegistry::eKey("editor/human_model").GetOrCreateNode()->value = "box";
+    eRegistry::eKey("editor/view/cover").GetOrCreateNode()->value = "box";
+  }
+  void TearDown() override {
+    if (!direct3d_) return;
+    if (Scene::eManager* manager = Scene::GetManager()) manager->Unload();
+    Scene::SetManager(nullptr);
+    Entity::Raw::eDescs::Clear(true);
+    Render::GetHaze() = savedHaze_;
+    Render::InitLights();
+    CloseGlDevice();
+  }
+
+  // Loads the level and gives its meshes a plain white material, so that
+  // what shows is the light and the haze.
+  void LoadLevel() {
+    auto* editor = static_cast<Scene::eEditorManager*>(Scene::CreateManager("editor", true));
+    Scene::eLevelLocation location;
+    location.Parse("frame");
+    editor->LoadLevel(location);
+    ASSERT_NE(Scene::GetCurrent(), nullptr);
+    for (const tRef<eGameEntity>& entity : Scene::EntityList()) Whiten(entity.Get());
+    Whiten(Scene::Land());
+  }
+  static void Whiten(eGameEntity* entity) {
+    if (!entity || !entity->GetSkeleton()) return;
+    Whiten(*entity->GetSkeleton());
+  }
+  static void Whiten(eBone& bone) {
+    for (const ViewEntry& entry : bone.GetViews()) {
+      auto* view = dynamic_cast<ePolyView*>(entry.view.Get());
+      eMultiMesh* mesh = nullptr;
+      if (auto* big = dynamic_cast<eBigPolyView*>(entry.view.Get())) {
+        mesh = big->GetBigMesh();
+      } else if (view) {
+        mesh = view->GetMesh();
+      }
+      if (!mesh) continue;
+      const tRef<Render::eMaterial> white(new RenderTests::eUntexturedMaterial(), kAdoptRef);
+      white->SetBlend(Render::eMaterial::BlendNone);
+      for (eMultiMesh::eSubMesh& sub : mesh->subMeshes) sub.material = white;
+      // The fixture's map mesh has positions only: its ground is made
+      // white and facing up, and its pool items copy it again.
+      if (auto* big = dynamic_cast<eBigPolyView*>(entry.view.Get())) {
+        eBigMesh& ground = *big->GetBigMesh();
+        const size_t stride = static_cast<size_t>(ground.stride);
+        ASSERT_EQ(ground.fvf, 0x152u);
+        for (size_t at = 0; at + stride <= ground.vertexCopy.size(); at += stride) {
+          const float up[3] = {0.0f, 0.0f, 1.0f};
+          const uint32_t white = 0xFFFFFFFF;
+          std::memcpy(&ground.vertexCopy[at + 12], up, sizeof up);
+          std::memcpy(&ground.vertexCopy[at + 24], &white, sizeof white);
+        }
+        for (const tRef<eBigMeshPoolItem>& item : big->GetPool()) item->CopyGeometry(big->GetSyncedFaces());
+      }
+    }
+    for (const tRef<eBone>& child : bone.GetChildren()) Whiten(*child);
+  }
+
+  // One frame of the scene into the main context.
+  void DrawFrame() {
+    Render::eContext context;
+    context.Init(true);
+    Scene::GetCurrent()->Draw(context);
+    context.BeginScene(true);
+    Render::eDevice& device = *Render::GetDevice();
+    device.SetRenderState(D3D9::RS_ZENABLE, 1);
+    device.SetRenderState(D3D9::RS_ZWRITEENABLE, 1);
+    device.SetRenderState(D3D9::RS_ZFUNC, D3D9::CMP_LESSEQUAL);
+    device.Clear(0, nullptr, D3D9::CLEAR_TARGET | D3D9::CLEAR_ZBUFFER, kBackground, 1.0f, 0);
+    context.Draw(true);
+    context.Destroy();
+  }
+
+  TestSupport::eTempFolder game_;
+  CoreTests::eFreshLog log_;
+  const Render::eHaze savedHaze_ = Render::GetHaze();
+};
+
+TEST_F(FrameDrawGl, TheGroundAndTheBoxShowWhereTheCameraPutsThemLitFromTheSun) {
+  if (!Opened()) return;
+  LoadLevel();
+  eGameEntity* box = nullptr;
+  for (const tRef<eGameEntity>& entity : Scene::EntityList()) {
+    if (entity.Get() != Scene::Land()) box = entity.Get();
+  }
+  ASSERT_NE(box, nullptr);
+  // On the hilltop, half of it above the ground.
+  const Vec3 centre(40, 40, 30);
+  box->SetPlacement(&centre, nullptr, eEntity::PlacePosition);
+  box->NotifyTransform();
+  // The sun high in the north: the box's top is lit, its south face (which
+  // the camera sees) only by the ambient light.
+  LightScene(0xFFA0A0A0, 0xFF303030, Vec3(0, -0.5f, -1));
+  AimCamera(kSize, Vec3(40, -40, 90), Vec3(40, 40, 20));
+  DrawFrame();
+
+  // Ground beside the hill's foot and on its slope.
+  for (const Vec3& ground : {Vec3(20, 30, 0), Vec3(60, 30, 0)}) {
+    const Vec3 on(ground.x, ground.y,
+                  30.0f - 0.01f * ((ground.x - 40) * (ground.x - 40) + (ground.y - 40) * (ground.y - 40)));
+    EXPECT_GT(FrameBrightness(PixelOf(on, kSize)), 0x60) << on.x << "," << on.y;
+  }
+  const uint32_t top = PixelOf(Vec3(centre.x, centre.y, centre.z + kBoxHalf), kSize);
+  const uint32_t south = PixelOf(Vec3(centre.x, centre.y - kBoxHalf, centre.z + kBoxHalf * 0.5f), kSize);
+  EXPECT_GT(FrameBrightness(top), FrameBrightness(south) + 60) << std::hex << top << " " << south;
+  // Above the far edge of the map: nothing.
+  EXPECT_EQ(PixelOf(Vec3(40, 200, 150), kSize, true), kBackground);
+}
+
+}  // namespace
