@@ -26,6 +26,7 @@
 #include "render/render_device.h"
 #include "render/sprite/sprite_mesh.h"
 #include "scene/scene_manager.h"
+#include "scene/scene_object.h"
 
 namespace Scene {
 
@@ -57,6 +58,7 @@ void SaveScreenshot(const eManager& manager) {
     context.SetTarget(tRef<Render::eSurface>(colour), tRef<Render::eSurface>(target->GetDepth()));
     context.BeginScene(true);
     context.Clear();
+    if (eScene* scene = GetCurrent()) scene->Draw(context);
     if (eSpriteMesh* mesh = Render::GetCommonMesh()) mesh->Reset();
     context.Draw(true);
   }

@@ -34,6 +34,7 @@
 #include "mission/vars.h"
 #include "mission/waypoints.h"
 #include "mission/zones.h"
+#include "scene/environment_presets.h"
 #include "scene/level_location.h"
 #include "scene/scene_manager.h"
 #include "scene/territory.h"
@@ -70,6 +71,7 @@ class MissionLevel : public IoTests::GameFolderTest {
     if (Scene::eManager* manager = Scene::GetManager()) manager->Unload();
     Scene::SetManager(nullptr);
     Entity::Raw::eDescs::Clear(true);
+    Scene::Environment::Presets().Clear();
     IoTests::GameFolderTest::TearDown();
   }
 
@@ -88,6 +90,8 @@ class MissionLevel : public IoTests::GameFolderTest {
     IO::Repository::Clear();
     IO::MountResources("", -1);
     Entity::Raw::Init();
+    // The mission's environment names a preset of the fixture's.
+    Scene::Environment::Presets().Load();
   }
   Scene::eEditorManager& Editor() { return *static_cast<Scene::eEditorManager*>(Scene::CreateManager("editor", true)); }
   static Scene::eLevelLocation Location(const char* text) {

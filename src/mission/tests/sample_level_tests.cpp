@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,9 +26,12 @@
 #include "entity/land_heightmap_extender.h"
 #include "io/key_tree.h"
 #include "io/repository.h"
+#include "io/stream.h"
 #include "mission/trigger.h"
 #include "mission/triggers.h"
 #include "render/tests/image_files.h"
+#include "scene/environment_presets.h"
+#include "scene/grass.h"
 #include "scene/level_location.h"
 #include "scene/scene_manager.h"
 #include "scene/scene_object.h"
@@ -228,6 +232,52 @@ std::string GrainTexture(uint32_t colour) {
   return RenderTests::MakeTga(2, 16, 16, 32, 0x28, pixels);
 }
 
+// A tuft of grass: three upright blades of 8 x 12 units turned 60 degrees
+// from one another, pale at the foot and bright at the tip.
+std::string TuftModel() {
+  constexpr uint32_t kFormat = 0x142;  // position, colour, one texture set
+  ViewTests::ePlyWriter w;
+  w.Bounds(-4, -4, 0, 4, 4, 12).Mesh(kFormat, 0, 6, 0x1).Str("/texture/sample/tuft");
+  w.Vert(12, 24, 0);
+  for (int blade = 0; blade < 3; ++blade) {
+    const float angle = 1.0471976f * static_cast<float>(blade);
+    const float dx = 4.0f * std::cos(angle);
+    const float dy = 4.0f * std::sin(angle);
+    w.Position(-dx, -dy, 0).U32(0xFF9CB070).F32(0).F32(1);
+    w.Position(dx, dy, 0).U32(0xFF9CB070).F32(1).F32(1);
+    w.Position(-dx, -dy, 12).U32(0xFFFFFFFF).F32(0).F32(0);
+    w.Position(dx, dy, 12).U32(0xFFFFFFFF).F32(1).F32(0);
+  }
+  w.Tag("INDX").U32(18);
+  for (uint32_t blade = 0; blade < 3; ++blade) {
+    for (const uint32_t corner : {0u, 1u, 2u, 2u, 1u, 3u}) w.U16(static_cast<uint16_t>(4 * blade + corner));
+  }
+  return w.Bytes();
+}
+
+// The grass of the level: the pattern "meadow" on the gentle ground of the
+// valley's banks, in cells of 20 units, each tuft turned its own way.
+void WriteValleyGrass() {
+  tRef<Scene::Grass::eManager> grass(new Scene::Grass::eManager(20.0f), kAdoptRef);
+  grass->Reset(Box2(Vec2(0, 0), Vec2(kValleySide, kValleySide)));
+  uint32_t turn = 0;
+  for (int y = 0; y < grass->GetHeight(); ++y) {
+    for (int x = 0; x < grass->GetWidth(); ++x) {
+      const float px = x * 20.0f + 10;
+      const float py = y * 20.0f + 10;
+      const float height = GroundHeight(px, py);
+      if (height < 4.0f || height > 30.0f || GroundNormal(px, py).z < 0.97f) continue;
+      turn = (turn * 1103515245u + 12345u) & 0x7FFFFFFFu;
+      grass->SetCell(x, y, Scene::Grass::kHasGrass | (((turn >> 8) & 0xFF) << Scene::Grass::kRotationShift));
+    }
+  }
+  const std::unique_ptr<IO::eStream> file =
+      IO::Repository::Open(eResourceName("/map/valley/map.grs"), IO::eStream::ModeWrite | IO::eStream::ModeCreate);
+  file->SetFlags(IO::eStream::Strict);
+  grass->Save(*file);
+  ASSERT_TRUE(file->Flush());
+}
+
 // --- The level's files ------------------------------------------------------------------------------
 
 constexpr char kValleyLandDef[] = R"({land
@@ -237,6 +287,26 @@ constexpr char kValleyLandDef[] = R"({land
 )";
 constexpr char kHutDef[] = "{game_entity {Skeleton {Bone \"hut\" {VolumeView \"/entity/sample/hut.ply\"}}}}\n";
 constexpr char kTreeDef[] = "{game_entity {Skeleton {Bone \"tree\" {VolumeView \"/entity/sample/tree.ply\"}}}}\n";
+constexpr char kTuftDef[] = "{game_entity {Skeleton {Bone \"tuft\" {VolumeView \"/entity/sample/tuft.ply\"}}}}\n";
+// The grass pattern of the sample's meadows.
+constexpr char kGrassSet[] = "{grass\n\t{\"meadow\" {models {\"tuft\"}} {dencity 0.8}}\n}\n";
+// The level's light and haze: a sun low in the south-west, and a pale blue
+// haze that the far side of the map fades into.
+constexpr char kValleyPreset[] = R"({environment
+	{light
+		{direction 0.55 0.45 -0.7}
+		{ambient 0xff5a6068}
+		{diffuse 0xffd8d0bc}
+		{specular 0xffffffff}
+	}
+	{haze
+		{enable}
+		{color 0xffb4c0d0}
+		{start 900}
+		{end 2600}
+	}
+}
+)";
 
 // The map as typed; the editor writes it out in its own form.
 constexpr char kValleyMap[] = R"({map
@@ -257,6 +327,7 @@ constexpr char kValleyMission[] = R"({mission
 			}
 		}
 	}
+	{Environment "valley"}
 	{Players {user 0} {count 2}}
 }
 )";
@@ -273,12 +344,16 @@ class SampleLevel : public IoTests::GameFolderTest {
     if (Scene::eManager* manager = Scene::GetManager()) manager->Unload();
     Scene::SetManager(nullptr);
     Entity::Raw::eDescs::Clear(true);
+    Scene::Environment::Presets().Clear();
+    Scene::Grass::ClearPatterns();
     IoTests::GameFolderTest::TearDown();
   }
   void Mount() {
     IO::Repository::Clear();
     IO::MountResources("", -1);
     Entity::Raw::Init();
+    Scene::Environment::Presets().Load();
+    Scene::Grass::LoadPatterns();
     // Preloading asks for the editor's models.
     eRegistry::eKey("editor/human_model").GetOrCreateNode()->value = "hut";
     eRegistry::eKey("editor/view/cover").GetOrCreateNode()->value = "hut";
@@ -296,10 +371,16 @@ class SampleLevel : public IoTests::GameFolderTest {
 
 // The files the level is made of, below resource/.
 const char* const kSampleFiles[] = {
-    "entity/service/land/land.def", "entity/sample/hut.def",    "entity/sample/hut.ply",   "entity/sample/tree.def",
-    "entity/sample/tree.ply",       "texture/sample/grass.tga", "texture/sample/wood.tga", "texture/sample/stone.tga",
-    "texture/sample/leaves.tga",    "map/valley/map",           "map/valley/patrol.mi",    "map/valley/map.net",
-    "map/valley/map.ply",
+    "entity/service/land/land.def", "entity/sample/hut.def",
+    "entity/sample/hut.ply",        "entity/sample/tree.def",
+    "entity/sample/tree.ply",       "texture/sample/grass.tga",
+    "texture/sample/wood.tga",      "texture/sample/stone.tga",
+    "texture/sample/leaves.tga",    "map/valley/map",
+    "map/valley/patrol.mi",         "map/valley/map.net",
+    "map/valley/map.ply",           "map/valley/map.grs",
+    "entity/sample/tuft.def",       "entity/sample/tuft.ply",
+    "texture/sample/tuft.tga",      "set/grass.set",
+    "set/environment/valley.set",
 };
 
 TEST_F(SampleLevel, DISABLED_WriteTheSampleLevelAgain) {
@@ -314,8 +395,15 @@ TEST_F(SampleLevel, DISABLED_WriteTheSampleLevelAgain) {
   Write("texture/sample/leaves.tga", GrainTexture(0x2A5A2A));
   Write("map/valley/map.net", GroundHeightmap());
   Write("map/valley/map.ply", GroundMesh());
+  Write("entity/sample/tuft.def", kTuftDef);
+  Write("entity/sample/tuft.ply", TuftModel());
+  Write("texture/sample/tuft.tga", GrainTexture(0x6E9A3A));
+  Write("set/grass.set", kGrassSet);
+  Write("set/environment/valley.set", kValleyPreset);
   Write("map/valley/map", kValleyMap);
   Write("map/valley/patrol.mi", kValleyMission);
+  Mount();
+  WriteValleyGrass();
   Mount();
   Scene::eEditorManager& editor = LoadValley();
   editor.SaveMap("");
@@ -359,6 +447,7 @@ TEST_F(SampleLevel, TheSampleLevelLoadsWithItsGroundEntitiesAndTrigger) {
   }
   EXPECT_EQ(huts, 2u);
   EXPECT_EQ(trees, 3u);
+  EXPECT_EQ(Scene::Environment::GetCurrentPresetName().GetText(), std::string("valley"));
   ASSERT_EQ(Helper::Triggers().size(), 1u);
   EXPECT_NE(Helper::Triggers().Find(eTag("reached_the_valley")), nullptr);
 }

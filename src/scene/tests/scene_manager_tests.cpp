@@ -37,6 +37,7 @@
 #include "scene/clip_regions.h"
 #include "scene/environment_presets.h"
 #include "scene/game_progress.h"
+#include "scene/grass.h"
 #include "scene/id_registries.h"
 #include "scene/load_progress.h"
 #include "scene/mission_timer.h"
@@ -528,8 +529,15 @@ TEST_F(SavedGame, ASavedGameSavesAgainAsItWas) {
 // "-edit -level NAME" names into the editor, and its closing unloads it.
 class StartPage : public SceneManager {
  protected:
+  void SetUp() override {
+    SceneManager::SetUp();
+    // The grass patterns come with the game data the page loads.
+    Write("set/grass.set", "{grass}\n");
+    Mount();
+  }
   void TearDown() override {
     Core::ParseCommandLine("kestrand");
+    Scene::Grass::ClearPatterns();
     SceneManager::TearDown();
   }
 };
