@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "core/core_services.h"
 #include "entity/descriptions.h"
 #include "entity/game_entity.h"
 #include "entity/land_heightmap_extender.h"
@@ -29,6 +31,12 @@
 #include "io/stream.h"
 #include "mission/trigger.h"
 #include "mission/triggers.h"
+#include "render/camera.h"
+#include "render/frame.h"
+#include "render/haze.h"
+#include "render/lights.h"
+#include "render/material/material.h"
+#include "render/tests/gl_render_fixture.h"
 #include "render/tests/image_files.h"
 #include "scene/environment_presets.h"
 #include "scene/grass.h"
@@ -37,6 +45,8 @@
 #include "scene/scene_object.h"
 #include "scene/territory.h"
 #include "scene/tests/terrain_test_support.h"
+#include "startup/command_line.h"
+#include "startup/services.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/io/game_folder.h"
 #include "view/tests/ply_writer.h"
@@ -308,14 +318,15 @@ constexpr char kValleyPreset[] = R"({environment
 }
 )";
 
-// The map as typed; the editor writes it out in its own form.
+// The map as typed; the editor writes it out in its own form. Entities
+// stand at height 0, so the huts and trees keep to the valley's floor.
 constexpr char kValleyMap[] = R"({map
 	{Land {Position 0 0}}
 	{Entity "hut" 0x10 {Position 600 610}}
 	{Entity "hut" 0x11 {Position 700 720}}
-	{Entity "tree" 0x12 {Position 330 900}}
-	{Entity "tree" 0x13 {Position 960 380}}
-	{Entity "tree" 0x14 {Position 1040 990}}
+	{Entity "tree" 0x12 {Position 500 590}}
+	{Entity "tree" 0x13 {Position 820 750}}
+	{Entity "tree" 0x14 {Position 900 860}}
 }
 )";
 constexpr char kValleyMission[] = R"({mission
@@ -389,7 +400,7 @@ TEST_F(SampleLevel, DISABLED_WriteTheSampleLevelAgain) {
   Write("entity/sample/tree.def", kTreeDef);
   Write("entity/sample/hut.ply", HutModel());
   Write("entity/sample/tree.ply", TreeModel());
-  Write("texture/sample/grass.tga", GrainTexture(0x4E7A34));
+  Write("texture/sample/grass.tga", GrainTexture(0x2F5A22));
   Write("texture/sample/wood.tga", GrainTexture(0x7A5532));
   Write("texture/sample/stone.tga", GrainTexture(0x8A8A84));
   Write("texture/sample/leaves.tga", GrainTexture(0x2A5A2A));
@@ -450,6 +461,81 @@ TEST_F(SampleLevel, TheSampleLevelLoadsWithItsGroundEntitiesAndTrigger) {
   EXPECT_EQ(Scene::Environment::GetCurrentPresetName().GetText(), std::string("valley"));
   ASSERT_EQ(Helper::Triggers().size(), 1u);
   EXPECT_NE(Helper::Triggers().Find(eTag("reached_the_valley")), nullptr);
+}
+
+// The sample level as the program shows it: the start page's entry loads it
+// from the sample game folder for editing and the frame draws it into the
+// back buffer, on the OpenGL back end with the folder's own shaders.
+class SampleLevelGl : public RenderTests::eGlRenderTest {
+ protected:
+  static constexpr uint32_t kPictureSize = 512;
+
+  void SetUp() override {
+    OpenGlDevice(kPictureSize, WithScreenSurfaces);
+    if (!Opened()) return;
+    Render::eMaterial::DeviceNotify(false);
+    Render::InitMainContext();
+    eCamera::Perspective().SetViewport(Vec2(kPictureSize, kPictureSize));
+    eCamera::Perspective().SetFieldOfView(0.8f);
+    // What the folder's key tree says of the editor's models.
+    eRegistry::eKey("editor/human_model").GetOrCreateNode()->value = "hut";
+    eRegistry::eKey("editor/view/cover").GetOrCreateNode()->value = "hut";
+    Core::ParseCommandLine("kestrand -edit -level valley:patrol");
+    Startup::Menus().openStartPage();
+  }
+  void TearDown() override {
+    if (!direct3d_) return;
+    Startup::Menus().closeStartPage();
+    Core::ParseCommandLine("kestrand");
+    Entity::Raw::eDescs::Clear(true);
+    Scene::Environment::Presets().Clear();
+    Scene::Grass::ClearPatterns();
+    Render::GetMainContext().Destroy();
+    Render::GetHaze() = savedHaze_;
+    Render::InitLights();
+    CloseGlDevice();
+  }
+  // One frame as the program draws it.
+  std::vector<uint32_t> Frame() {
+    Core::GuiCalls().collectDrawList();
+    Render::DrawFrame();
+    return D3D9Tests::BackBufferPixels(*device_, kPictureSize, kPictureSize);
+  }
+
+  CoreTests::eFreshLog log_;
+  const Render::eHaze savedHaze_ = Render::GetHaze();
+};
+
+int Channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+
+TEST_F(SampleLevelGl, TheValleyShowsInTheWindowUnderItsSunAndHaze) {
+  if (!Opened()) return;
+  ASSERT_NE(Scene::GetCurrent(), nullptr) << log_.Content();
+  const std::vector<uint32_t> frame = Frame();
+  // The level fills the lower part of the picture: ground lit by the sun,
+  // green from its texture, and not the clear colour.
+  const uint32_t haze = Render::GetHaze().colour | 0xFF000000u;
+  size_t ground = 0;
+  for (uint32_t y = kPictureSize * 3 / 4; y < kPictureSize; ++y) {
+    for (uint32_t x = 0; x < kPictureSize; x += 4) {
+      const uint32_t pixel = frame[y * kPictureSize + x];
+      if (pixel != haze && Channel(pixel, 8) > Channel(pixel, 0) && Channel(pixel, 8) > 40) ++ground;
+    }
+  }
+  EXPECT_GT(ground, (kPictureSize / 4) * (kPictureSize / 4) / 2) << std::hex << frame[kPictureSize * kPictureSize - 1];
+  // Above the level's far edge the haze colour shows.
+  EXPECT_EQ(frame[kPictureSize * 4 + kPictureSize / 2], haze);
+
+  // The picture for the notes: KESTRAND_PICTURE names a PPM file to write.
+  if (const char* out = std::getenv("KESTRAND_PICTURE")) {
+    std::ofstream file(out, std::ios::binary);
+    file << "P6\n" << kPictureSize << " " << kPictureSize << "\n255\n";
+    for (const uint32_t pixel : frame) {
+      const char rgb[3] = {static_cast<char>(Channel(pixel, 16)), static_cast<char>(Channel(pixel, 8)),
+                           static_cast<char>(Channel(pixel, 0))};
+      file.write(rgb, 3);
+    }
+  }
 }
 
 }  // namespace
