@@ -67,6 +67,11 @@ struct eIdentityCalls : Core::eServiceGroup {
   // Whether the entity is a human, and its breed's key.
   Core::tService<bool(const eEntity* entity)> isHuman{*this, "eHuman::IsHuman", "no entity is a human"};
   Core::tService<eTag(const eEntity* human)> getBreedKey{*this, "eHuman::GetBreedKey"};
+  // The human's personal name as messages show it, and its portrait picture.
+  Core::tService<std::string(const eEntity* human)> getHumanName{*this, "eHuman::GetName"};
+  Core::tService<std::string(const eEntity* human)> getPortrait{
+      *this, "eHuman::GetPortraitName", nullptr,
+      [](const eEntity*) { return std::string("/interface/scene/portrait/skeleton"); }};
   // The damage cause a human keeps of its own, or null.
   Core::tService<const eDamageCause*(const eEntity* human)> getStoredCause{*this, "eHuman::GetDamageCause"};
   // The unit's display name, with the interface's fallback when it is empty.

@@ -40,6 +40,7 @@
 #include "scene/grass.h"
 #include "scene/id_registries.h"
 #include "scene/load_progress.h"
+#include "scene/message_history.h"
 #include "scene/mission_timer.h"
 #include "scene/play_flag.h"
 #include "scene/players.h"
@@ -498,6 +499,10 @@ TEST_F(SavedGame, ASavedGameSavesAgainAsItWas) {
   placed.T = Vec3(1.5f, 2.0f, 3.0f);
   eParticleManager::Current()->Add(nullptr, "dust", placed, false, true);
   eParticleManager::Current()->Add(nullptr, "dust", turned, false, false);
+  // Three messages shown so far.
+  Scene::eMessageHistory& history = Scene::MessageHistory();
+  for (const char* text : {"first", "second", "third"}) history.Add(text, nullptr);
+  history[1].author = "<c(green)>Miller";
   manager.SaveGame("/save/first/");
   const std::string map = Read("save/first/map.scn");
   const std::string mission = Read("save/first/mission.scn");
@@ -511,9 +516,17 @@ TEST_F(SavedGame, ASavedGameSavesAgainAsItWas) {
   EXPECT_EQ(game.find("0.0005 0}"), std::string::npos) << "the stream has played a while";
   EXPECT_NE(game.find("{Invisible}"), std::string::npos) << game;
 
+  EXPECT_NE(game.find("{MessageHistory"), std::string::npos) << game;
+  history.clear();
+  history.Add("a message of the session the game is loaded into", nullptr);
+
   manager.LoadGame();
   manager.StartPlay();
   EXPECT_EQ(eParticleManager::Current()->GetLiveCount(), 2);
+  ASSERT_EQ(history.size(), 3u) << "the saved history replaces the session's";
+  EXPECT_EQ(history[0].text, "first");
+  EXPECT_EQ(history[1].author, "<c(green)>Miller");
+  EXPECT_EQ(history[2].text, "third");
   // The theme plays again once the scene is ready.
   const auto& streams = Device::Media::Manager().Streams();
   EXPECT_TRUE(std::any_of(streams.begin(), streams.end(), [](const Device::Media::eStream& stream) {
@@ -523,6 +536,7 @@ TEST_F(SavedGame, ASavedGameSavesAgainAsItWas) {
   EXPECT_EQ(Read("save/second/map.scn"), map);
   EXPECT_EQ(Read("save/second/mission.scn"), mission);
   EXPECT_EQ(Read("save/second/game.scn"), game);
+  history.clear();
 }
 
 // Until the menu pages exist, the start page's entry loads the level that
