@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
 #include "dda/named_vector.h"
 #include "dda/vector_files.h"
 #include "scene/environment_parameters.h"
@@ -114,8 +115,7 @@ T& ePreset::Get() const {
     if (T* typed = dynamic_cast<T*>(set.get())) return *typed;
   }
   // Every preset makes one set of each kind in its constructor.
-  static T fallback;
-  return fallback;
+  ERROR_REPORT("environment preset without a set of the kind asked for");
 }
 
 }  // namespace Scene::Environment

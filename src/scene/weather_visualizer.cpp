@@ -312,8 +312,7 @@ void eVisualizer::AssignStageSprite(eParticle& particle) {
   const ::Render::eMaterial* material = sprite->GetMaterial();
   const eBitmap* bitmap = material ? material->texture.GetBitmap() : nullptr;
   const size_t frames = bitmap ? bitmap->GetFrames().size() : 0;
-  const uint32_t draw = Core::Random();
-  const uint32_t frame = frames > 0 ? static_cast<uint32_t>(draw % frames) : 0;
+  const uint32_t frame = frames > 0 ? static_cast<uint32_t>(Core::Random() % frames) : 0;
   particle.flags = (particle.flags & ~eParticle::FrameMask) | ((frame << eParticle::FrameShift) & eParticle::FrameMask);
 
   const int32_t layer =

@@ -4,10 +4,15 @@
 #include <cmath>
 #include <string>
 
+#include "core/console.h"
 #include "core/quant_control.h"
 #include "core/random.h"
+#include "device/sound/sound_front_end.h"
+#include "device/sound/sound_manager.h"
+#include "device/tests/sound_test_support.h"
 #include "io/repository.h"
 #include "math/mat44.h"
+#include "platform/sound/sound_library.h"
 #include "render/camera.h"
 #include "render/context.h"
 #include "render/layer.h"
@@ -25,8 +30,10 @@
 #include "scene/tests/terrain_test_support.h"
 #include "scene/weather.h"
 #include "scene/weather_visualizer.h"
+#include "startup/services.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
+#include "testsupport/core/state_guards.h"
 #include "testsupport/io/game_folder.h"
 #include "testsupport/io/memory_storage.h"
 #include "view/particle/particle_batch.h"
@@ -313,6 +320,60 @@ TEST_F(WeatherOverGround, DropsLandOnTheGroundOrOnWaterAndDieWhereTheirStageHasN
     EXPECT_EQ(falling.GetStage(), eVisualizer::StageAir);
     EXPECT_TRUE(falling.IsAlive());
   }
+}
+
+// The sound manager on the deterministic back end with the weather's loop.
+class WeatherSound : public Weather {
+ protected:
+  void SetUp() override {
+    Weather::SetUp();
+    IoTests::PutMemoryFile("resource/sound/sound.set", "{sound}");
+    IoTests::PutMemoryFile("resource/sound/rain_loop.wav", DeviceTests::MakeSineWav(22050, 22050));
+    Platform::Sound::UseDeterministicOutput();
+    Startup::Menus().currentOptions.Bind([this] { return static_cast<DDA::eServer*>(&options_); });
+    Core::FindVariable("snd_disable")->SetInt(0);
+    Device::Sound::Manager().Init();
+    Scene::Environment::CreateWeather();
+  }
+  void TearDown() override {
+    Scene::Environment::DestroyWeather();
+    Device::Sound::Manager().Shutdown();
+    Startup::Menus().currentOptions.Unbind();
+    Weather::TearDown();
+  }
+  // The sound manager's quant, which frees stopped voices.
+  static void Quant() {
+    eEvent quant{.id = Device::Sound::eManager::kEventQuant};
+    eEvent::Send(quant);
+  }
+  const CoreTests::eSavedVariable disable_{*Core::FindVariable("snd_disable")};
+  DeviceTests::eSoundOptions options_;
+};
+
+TEST_F(WeatherSound, TheLoopPlaysEvenWithoutAnEffectAndStopsWithTheWeather) {
+  eWeatherParameters set = Set("fog", 0.0f);
+  set.sound = "rain_loop";
+  Scene::Environment::ApplyWeather(set);
+  Scene::Environment::eWeather& weather = *Scene::Environment::GetWeather();
+  EXPECT_EQ(weather.GetVisualizer(), nullptr);
+  const int32_t first = weather.GetSound();
+  ASSERT_NE(first, -1);
+  EXPECT_NE(Device::Sound::Manager().FindVoice(first), nullptr);
+
+  // Applying again replaces the loop; turning the weather off stops it.
+  set.fx = "rain";
+  Scene::Environment::ApplyWeather(set);
+  const int32_t second = weather.GetSound();
+  ASSERT_NE(second, -1);
+  EXPECT_NE(weather.GetVisualizer(), nullptr);
+  Quant();
+  EXPECT_EQ(Device::Sound::Manager().FindVoice(first), nullptr);
+  EXPECT_NE(Device::Sound::Manager().FindVoice(second), nullptr);
+  set.enable = false;
+  Scene::Environment::ApplyWeather(set);
+  EXPECT_EQ(weather.GetSound(), -1);
+  Quant();
+  EXPECT_EQ(Device::Sound::Manager().FindVoice(second), nullptr);
 }
 
 }  // namespace
