@@ -38,6 +38,7 @@
 #include "render/surface.h"
 #include "render/video_settings.h"
 #include "scene/clip_regions.h"
+#include "scene/environment.h"
 #include "scene/grass.h"
 #include "scene/grass_draw.h"
 #include "scene/territory.h"
@@ -224,11 +225,6 @@ int16_t TruncatedHeight(float height) {
   return static_cast<int16_t>(height);
 }
 
-float SwayAmplitude() {
-  Core::NoteStandIn("Scene: the wind set is not built yet: grass does not sway");
-  return 0.0f;
-}
-
 }  // namespace
 
 // --- The mesh and the material ----------------------------------------------------------
@@ -251,7 +247,7 @@ void eGrassMaterial::BeginPass(int pass, const Render::ePrimitive& primitive) {
   device->SetSamplerState(0, D3D9::SAMP_MAGFILTER, D3D9::TEXF_LINEAR);
   device->SetSamplerState(0, D3D9::SAMP_MINFILTER, D3D9::TEXF_LINEAR);
   device->SetSamplerState(0, D3D9::SAMP_MIPFILTER, D3D9::TEXF_LINEAR);
-  if (pass == 0) UploadSway(SwayAmplitude(), Core::GetTime());
+  if (pass == 0) UploadSway(Scene::Environment::GetWindSway(), Core::GetTime());
 }
 
 void eGrassMaterial::UploadSway(float amplitude, int32_t gameMilliseconds) {

@@ -32,8 +32,8 @@ namespace Scene::Grass {
 
 namespace {
 
-constexpr int32_t kMaxFilePatterns = 4096;
-constexpr float kTwoPi = 6.28318530717958647692f;
+constexpr int32_t kMaxGrassFilePatterns = 4096;
+constexpr float kGrassFullTurn = 6.28318530717958647692f;
 
 int32_t ReadGrassInt(IO::eStream& stream) {
   uint8_t bytes[4] = {};
@@ -60,7 +60,7 @@ void WriteGrassFloat(IO::eStream& stream, float value) {
   WriteGrassInt(stream, bits);
 }
 
-int32_t FloorCell(float value, float cellSize) {
+int32_t GrassFloorCell(float value, float cellSize) {
   const double cell = std::floor(static_cast<double>(value) / static_cast<double>(cellSize));
   // Coordinates far outside any map land on a far cell instead of overflowing.
   if (!(cell > -1.0e9)) return -1000000000;
@@ -68,7 +68,7 @@ int32_t FloorCell(float value, float cellSize) {
   return static_cast<int32_t>(cell);
 }
 
-float TerrainHeightAt(const Vec3& point) {
+float GrassCellGround(const Vec3& point) {
   return Scene::GetCurrentTerritory() ? Scene::GetTerrainHeight(point) : 0.0f;
 }
 
@@ -96,10 +96,10 @@ void eManager::Clear() {
 void eManager::Reset(const Box2& area) {
   Clear();
   InitMaterial();
-  const int32_t x0 = FloorCell(area.min.x, cellSize_);
-  const int32_t y0 = FloorCell(area.min.y, cellSize_);
-  const int32_t lastX = FloorCell(area.max.x - 0.1f, cellSize_);
-  const int32_t lastY = FloorCell(area.max.y - 0.1f, cellSize_);
+  const int32_t x0 = GrassFloorCell(area.min.x, cellSize_);
+  const int32_t y0 = GrassFloorCell(area.min.y, cellSize_);
+  const int32_t lastX = GrassFloorCell(area.max.x - 0.1f, cellSize_);
+  const int32_t lastY = GrassFloorCell(area.max.y - 0.1f, cellSize_);
   if (lastX < x0 || lastY < y0) return;
   ResizeGrid(x0, y0, lastX - x0 + 1, lastY - y0 + 1);
 }
@@ -159,7 +159,7 @@ void eManager::Load(IO::eStream& stream, const std::string& name) {
     remapped = true;
     const int32_t count = ReadGrassInt(stream);
     // Every name takes at least its length byte.
-    if (count < 0 || count > kMaxFilePatterns || count > bytesLeft()) invalid();
+    if (count < 0 || count > kMaxGrassFilePatterns || count > bytesLeft()) invalid();
     const std::vector<ePattern>& patterns = GetPatterns();
     remap.assign(static_cast<size_t>(count), -1);
     for (int32_t i = 0; i < count; ++i) {
@@ -183,6 +183,8 @@ void eManager::Load(IO::eStream& stream, const std::string& name) {
   const int64_t width = static_cast<int64_t>(x1) - x0;
   const int64_t height = static_cast<int64_t>(y1) - y0;
   if (width < 0 || height < 0 || !std::isfinite(cellSize) || !(cellSize > 0.0f)) invalid();
+  // A side a cell coordinate cannot reach is no map's, even with no cells.
+  if (width > std::numeric_limits<int32_t>::max() || height > std::numeric_limits<int32_t>::max()) invalid();
   if (width > 0 && height > bytesLeft() / 4 / width) invalid();
   cellSize_ = cellSize;
   ResizeGrid(x0, y0, static_cast<int32_t>(width), static_cast<int32_t>(height));
@@ -228,10 +230,10 @@ void eManager::RemoveInArea(const eBoundingArea& area) {
   area.GetBoundingRect(bounds);
   const auto clampX = [this](int32_t x) { return std::clamp(x, x0_, x0_ + width_ - 1); };
   const auto clampY = [this](int32_t y) { return std::clamp(y, y0_, y0_ + height_ - 1); };
-  const int32_t cx0 = clampX(FloorCell(bounds.min.x, cellSize_));
-  const int32_t cy0 = clampY(FloorCell(bounds.min.y, cellSize_));
-  const int32_t cx1 = clampX(FloorCell(bounds.max.x, cellSize_));
-  const int32_t cy1 = clampY(FloorCell(bounds.max.y, cellSize_));
+  const int32_t cx0 = clampX(GrassFloorCell(bounds.min.x, cellSize_));
+  const int32_t cy0 = clampY(GrassFloorCell(bounds.min.y, cellSize_));
+  const int32_t cx1 = clampX(GrassFloorCell(bounds.max.x, cellSize_));
+  const int32_t cy1 = clampY(GrassFloorCell(bounds.max.y, cellSize_));
   for (int32_t y = cy0; y <= cy1; ++y) {
     for (int32_t x = cx0; x <= cx1; ++x) {
       if (!(GetCell(x, y) & kHasGrass)) continue;
@@ -267,12 +269,12 @@ void SeparateGrass(ActiveTemplate::eParser&) {
       const eModel* model = eManager::ModelOf(word);
       if (!model) continue;
       Vec3 at = manager->GetCellCentre(x, y);
-      at.z = TerrainHeightAt(at);
-      const float angle = static_cast<float>((word & kRotationMask) >> kRotationShift) * kTwoPi / 255.0f;
+      at.z = GrassCellGround(at);
+      const float angle = static_cast<float>((word & kRotationMask) >> kRotationShift) * kGrassFullTurn / 255.0f;
       (void)Entity::eSpawn()
           .SetName(model->description)
           .SetPosition(at)
-          .SetDirection(Vec3(std::cos(angle), std::sin(angle), std::cos(kTwoPi / 4.0f)))
+          .SetDirection(Vec3(std::cos(angle), std::sin(angle), std::cos(kGrassFullTurn / 4.0f)))
           .Spawn();
     }
   }
@@ -281,19 +283,19 @@ void SeparateGrass(ActiveTemplate::eParser&) {
 const Core::eCommandRegistrar g_separateGrass("ed_separateGrass", &SeparateGrass, "");
 
 // The land's grass extender reaches its manager through these.
-eManager* CreateForLand(float cellSize) {
+eManager* CreateLandGrass(float cellSize) {
   auto* manager = new eManager(cellSize);
   manager->AddRef();
   return manager;
 }
 
-Box2 GridOf(const eManager* manager) {
+Box2 GrassGridOf(const eManager* manager) {
   const eCellRect grid = manager->GetGrid();
   return Box2(Vec2(static_cast<float>(grid.x0), static_cast<float>(grid.y0)),
               Vec2(static_cast<float>(grid.x1), static_cast<float>(grid.y1)));
 }
 
-// The extender hands back the grid it was given (GridOf): whole cells.
+// The extender hands back the grid it was given (GrassGridOf): whole cells.
 void UpdateLandArea(const Box2& cells) {
   if (eManager* manager = GetLandManager()) {
     manager->UpdateArea({static_cast<int32_t>(std::floor(cells.min.x)), static_cast<int32_t>(std::floor(cells.min.y)),
@@ -301,7 +303,7 @@ void UpdateLandArea(const Box2& cells) {
   }
 }
 
-const Core::tBinding g_createGrass(Entity::SceneCalls().createGrass, &CreateForLand);
+const Core::tBinding g_createGrass(Entity::SceneCalls().createGrass, &CreateLandGrass);
 const Core::tBinding g_addGrassRef(Entity::SceneCalls().addGrassRef, [](eManager* grass) { grass->AddRef(); });
 const Core::tBinding g_releaseGrass(Entity::SceneCalls().releaseGrass, [](eManager* grass) { grass->Release(); });
 const Core::tBinding g_loadGrass(Entity::SceneCalls().loadGrass,
@@ -312,7 +314,7 @@ const Core::tBinding g_saveGrass(Entity::SceneCalls().saveGrass,
                                  [](eManager* grass, IO::eStream& stream) { grass->Save(stream); });
 const Core::tBinding g_isGrassEmpty(Entity::SceneCalls().isGrassEmpty,
                                     [](const eManager* grass) { return grass->IsEmpty(); });
-const Core::tBinding g_grassArea(Entity::SceneCalls().getGrassArea, &GridOf);
+const Core::tBinding g_grassArea(Entity::SceneCalls().getGrassArea, &GrassGridOf);
 const Core::tBinding g_renderGrass(Entity::SceneCalls().renderGrass,
                                    [](eManager* grass, Render::eContext& context) { grass->Render(context); });
 const Core::tBinding g_updateGrass(Entity::SceneCalls().updateGrassArea, &UpdateLandArea);

@@ -10,7 +10,8 @@
 // (camera_shaker.h), and the terrain: the terrain kinds (terrain_types.h),
 // the heightmap (heightmap.h) and the territory that owns the current one
 // (territory.h); the environment: its presets and parameter sets, the
-// wind and the weather (environment.h). The scene object, its record and the objects that live
+// wind and the weather (environment.h); the map's grass with its file
+// map.grs, its clusters and their draw (grass.h, grass_draw.h). The scene object, its record and the objects that live
 // with it are in scene_object.h, scene_record.h and scene_storage.h. It
 // answers the geometric questions about the world: line traces through
 // terrain, water and entities (line_trace.h), the occluder sets that lines

@@ -9,6 +9,7 @@
 
 #include "core/error.h"
 #include "entity/descriptions.h"
+#include "entity/entity.h"
 #include "geometry/bounding_area.h"
 #include "io/buffer_stream.h"
 #include "io/memory_stream.h"
@@ -44,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   grass->Save(out);
   const bool empty = grass->IsEmpty();
   const Scene::Grass::eCellRect grid = grass->GetGrid();
-  const float size = grass->GetCellSize();
-  grass->RemoveInArea(
-      eBoundingCircle2(Vec2(static_cast<float>(grid.x0) * size, static_cast<float>(grid.y0) * size), 3.0f * size));
+  const float cellSize = grass->GetCellSize();
+  grass->RemoveInArea(eBoundingCircle2(
+      Vec2(static_cast<float>(grid.x0) * cellSize, static_cast<float>(grid.y0) * cellSize), 3.0f * cellSize));
   grass->UpdateArea(grid);
   return empty && out.GetLength() == 0 ? 1 : 0;
 }

@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "entity/descriptions.h"
+#include "entity/entity.h"
 #include "io/repository.h"
 #include "scene/grass.h"
 #include "testsupport/core/fuzz_run.h"

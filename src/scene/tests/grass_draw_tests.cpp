@@ -3,6 +3,7 @@
 // order, and what a still camera costs.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@
 #include "render/lights.h"
 #include "render/primitive.h"
 #include "render/video_settings.h"
+#include "scene/environment.h"
 #include "scene/grass.h"
 #include "scene/grass_draw.h"
 #include "scene/tests/grass_draw_test_support.h"
@@ -270,6 +272,88 @@ TEST_F(GrassDraw, AClusterWhoseCellsWereAllClearedIsNoLongerDrawn) {
   grass->RemoveInArea(eBoundingCircle2(Vec2(40, 40), 200.0f));
   EXPECT_EQ(grass->GetDrawStats().clusters, 0);
   EXPECT_TRUE(Drawn(*grass).empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GrassDraw, TheSwayVectorCarriesTheWindsAmplitudeAndAFourSecondPhase) {
+  Scene::Environment::SetWind(Vec3(0, 0, 0), 10.0f);
+  Log().Clear();
+  Scene::Grass::eGrassMaterial::UploadSway(Scene::Environment::GetWindSway(), 5000);
+  Scene::Environment::SetWind(Vec3(0, 0, 0), 0.0f);
+  std::vector<float> sway;
+  for (const D3D9::eCall& call : Log().Find("SetVertexShaderConstantF")) {
+    if (call.args[0] != 16) continue;
+    sway.clear();
+    for (size_t i = 2; i < 6; ++i) sway.push_back(std::bit_cast<float>(static_cast<uint32_t>(call.args[i])));
+  }
+  ASSERT_EQ(sway.size(), 4u);
+  EXPECT_FLOAT_EQ(sway[0], 4.0f);
+  EXPECT_FLOAT_EQ(sway[1], 9.1f);
+  EXPECT_NEAR(sway[2], 6.2831853f * 0.25f, 1e-5f);  // 5 s is a quarter into the third cycle
+  EXPECT_FLOAT_EQ(sway[3], 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Every texel of every level of the grass page opaque white, as a built
+// mip chain would have it.
+void FillPage() {
+  const Render::eSurface* page = Bitmap::GetCommonPages().at(0).surface;
+  auto* texture = dynamic_cast<D3D9::eTexture9*>(page->GetTexture());
+  ASSERT_NE(texture, nullptr);
+  for (uint32_t level = 0; level < texture->GetLevelCount(); ++level) {
+    D3D9::eSurfaceDesc desc;
+    ASSERT_EQ(texture->GetLevelDesc(level, desc), D3D9::OK);
+    D3D9::eLockedRect locked;
+    ASSERT_EQ(texture->LockRect(level, locked, nullptr, 0), D3D9::OK);
+    const uint32_t bytes = desc.format == D3D9::FMT_A8R8G8B8 ? 4 : 2;
+    for (uint32_t y = 0; y < desc.height; ++y) {
+      std::memset(static_cast<uint8_t*>(locked.bits) + y * locked.pitch, 0xFF, desc.width * bytes);
+    }
+    texture->UnlockRect(level);
+  }
+}
+
+// The alpha bits of every texel of one level of the grass page, OR-ed.
+uint32_t PageAlpha(uint32_t level) {
+  const Render::eSurface* page = Bitmap::GetCommonPages().at(0).surface;
+  auto* texture = dynamic_cast<D3D9::eTexture9*>(page->GetTexture());
+  EXPECT_NE(texture, nullptr);
+  if (!texture) return 0;
+  D3D9::eSurfaceDesc desc;
+  EXPECT_EQ(texture->GetLevelDesc(level, desc), D3D9::OK);
+  const uint32_t bytes = desc.format == D3D9::FMT_A8R8G8B8 ? 4 : 2;
+  const uint32_t mask = desc.format == D3D9::FMT_A8R8G8B8 ? 0xFF000000u : 0xF000u;
+  D3D9::eLockedRect locked;
+  EXPECT_EQ(texture->LockRect(level, locked, nullptr, 0), D3D9::OK);
+  uint32_t alpha = 0;
+  for (uint32_t y = 0; y < desc.height; ++y) {
+    for (uint32_t x = 0; x < desc.width; ++x) {
+      uint32_t texel = 0;
+      std::memcpy(&texel, static_cast<const uint8_t*>(locked.bits) + y * locked.pitch + x * bytes, bytes);
+      alpha |= texel & mask;
+    }
+  }
+  texture->UnlockRect(level);
+  return alpha;
+}
+
+TEST_F(GrassDraw, TheGrassTexturesAlphaIsClearedFromTheTransparentLevelDown) {
+  const CoreTests::eSavedVariable mip{RenderTests::Variable("r_grassTransparentMIP")};
+  RenderTests::Variable("r_grassTransparentMIP").SetInt(2);
+  FillPage();
+  const tRef<eManager> grass = Field(1, 1, [](int, int) { return true; });
+  ASSERT_NE(grass->GetMaterial(), nullptr);
+  const uint32_t levels = Bitmap::GetCommonPages().at(0).surface->GetTexture()->GetLevelCount();
+  ASSERT_EQ(levels, 5u);  // 16 x 16 down to 1 x 1
+  EXPECT_NE(PageAlpha(0), 0u);
+  EXPECT_NE(PageAlpha(1), 0u);
+  for (uint32_t level = 2; level < levels; ++level) EXPECT_EQ(PageAlpha(level), 0u) << level;
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ std::vector<eRefusedGrass> RefusedGrass() {
       {"count_4097.grs", eGrsBytes().Text("GRASPMAP").I32(4097).Rect(0, 0, 1, 1, 20.0f).U32(0).Bytes()},
       {"short_cells.grs", eGrsBytes(head).Rect(0, 0, 2, 2, 20.0f).U32(kGrass).U32(kGrass).U32(kGrass).Bytes()},
       {"huge_grid.grs", eGrsBytes(head).Rect(-2000000000, -2000000000, 2000000000, 2000000000, 20.0f).Bytes()},
+      {"no_width_huge_height.grs", eGrsBytes(head).Rect(0, -2000000000, 0, 2000000000, 20.0f).Bytes()},
   };
 }
 

@@ -19,6 +19,7 @@
 #include "render/material/material.h"
 #include "render/primitive.h"
 #include "render/screen_formats.h"
+#include "render/sprite/sprite.h"
 #include "render/tests/image_files.h"
 #include "render/tests/render_fixture.h"
 #include "render/video_mesh.h"
