@@ -33,6 +33,7 @@
 #include "scene/actor_services.h"
 #include "scene/debug_draw.h"
 #include "scene/draw_services.h"
+#include "scene/environment.h"
 #include "scene/fog_of_war.h"
 #include "scene/heightmap.h"
 #include "scene/players.h"
@@ -112,12 +113,6 @@ void DrawTerrainDiagnostics(Render::eContext& context, eGameEntity* land) {
   }
 }
 
-// The sky, its overlays and the weather. The environment draws itself once
-// it is built; until then the frame shows no sky.
-void DrawEnvironment(Render::eContext& context) {
-  (void)context;
-  Core::NoteStandIn("Scene::Environment::Render: no sky, overlays or weather are drawn");
-}
 
 }  // namespace
 
@@ -303,7 +298,7 @@ void eScene::Draw(Render::eContext& context) {
   Scene::DebugDrawWorld(context);
 
   ScreenSpriteList::Get().Draw(context);
-  DrawEnvironment(context);
+  Scene::Environment::Render(context);
   if (eParticleManager* particles = eParticleManager::Current()) particles->Draw(context);
   Scene::ItemDrawCalls().drawProjectiles(context);
   for (int i = 0; i < 3; ++i) {

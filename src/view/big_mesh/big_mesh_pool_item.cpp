@@ -17,6 +17,7 @@
 #include "render/primitive.h"
 #include "render/shadow/shadow_map.h"
 #include "render/text/text_labels.h"
+#include "render/water_reflection.h"
 #include "view/line_mesh.h"
 #include "view/services.h"
 
@@ -380,7 +381,10 @@ void eBigMeshPoolItem::SubmitRuns(Render::eContext& context, Render::ePrimitive&
     }
     if (casting) Render::Shadow::AddCasterItem(context, primitive);
     if (passMask & Render::PASS_FOG) Render::Fog::AddToLayer(context, primitive);
-    if (passMask & Render::PASS_NORMAL) (new Render::ePrimitive(primitive))->Submit(context);
+    if (passMask & Render::PASS_NORMAL) {
+      Render::WaterReflection::Submit(context, primitive);
+      (new Render::ePrimitive(primitive))->Submit(context);
+    }
     primitive.firstPrimitive += run.count;
   }
 }

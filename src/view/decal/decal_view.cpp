@@ -13,6 +13,7 @@
 #include "render/pass_state.h"
 #include "render/primitive.h"
 #include "render/shadow/shadow_map.h"
+#include "render/water_reflection.h"
 #include "view/decal/triangle_clipper.h"
 #include "view/mesh/group_mesh.h"
 #include "view/services.h"
@@ -572,5 +573,6 @@ void eDecalView::Draw(Render::eContext& context, const Mat34& world) {
   primitive->vertexFormat = eDecalMesh::VertexFormat;
   primitive->primitiveCount = triangleCount_;
   material_->PreparePrimitive(*primitive);
+  Render::WaterReflection::Submit(context, *primitive);
   primitive->Submit(context);
 }

@@ -17,6 +17,7 @@
 #include "render/primitive.h"
 #include "render/render_device.h"
 #include "render/shadow/shadow_map.h"
+#include "render/water_reflection.h"
 #include "view/mesh/group_mesh.h"
 
 namespace {
@@ -228,6 +229,7 @@ void eGroupMesh::DrawPass(Render::eContext& context, int32_t p) {
           break;
         case 4:
           Render::Shadow::AddCasterItem(context, *primitive);
+          Render::WaterReflection::Submit(context, *primitive);
           primitive.release()->Submit(context);
           break;
         default:

@@ -15,6 +15,7 @@
 #include "render/pass_state.h"
 #include "render/primitive.h"
 #include "render/shadow/shadow_map.h"
+#include "render/water_reflection.h"
 #include "view/mesh/group_mesh.h"
 #include "view/mesh/multi_mesh.h"
 #include "view/services.h"
@@ -145,6 +146,7 @@ void eMultiMesh::Submit(Render::eContext& context, const Mat34& world, bool grou
           material->flags &= ~0x20000u;
         }
       }
+      Render::WaterReflection::Submit(context, *primitive);
       primitive.release()->Submit(context);
     }
   }

@@ -10,11 +10,15 @@
 #include "pool_fixtures.h"
 #include "render/context.h"
 #include "render/layer.h"
+#include "render/layer_registry.h"
 #include "render/pass_state.h"
 #include "render/primitive.h"
+#include "render/screen_formats.h"
 #include "render/shadow/shadow_layers.h"
 #include "render/shadow/shadow_map.h"
 #include "render/tests/render_fixture.h"
+#include "render/video_settings.h"
+#include "render/water_reflection.h"
 #include "testsupport/core/state_guards.h"
 #include "testsupport/io/game_folder.h"
 #include "view/big_mesh/big_mesh_pool_item.h"
@@ -245,6 +249,36 @@ TEST_F(BigMeshPoolItem, EachPassTakesItsOwnCopiesOfTheRuns) {
     EXPECT_EQ(others, c.others) << c.mask;
   }
   Render::Shadow::SetType(savedShadow);
+}
+
+TEST_F(BigMeshPoolItem, WhileTheWaterMirrorsTheNormalDrawHandsTheReflectionACopyOfEachRun) {
+  const tRef<eBigMesh> mesh = ViewTests::FlatTerrain(4, 2, 100);
+  View::SceneCalls().isOutsidePatherArea.Bind([](const Box3& box) { return box.max.x > 350.0f; });
+  const tRef<eBigMeshPoolItem> item = PoolItem(*mesh, 0);
+  item->CopyGeometry(16);
+  item->BuildIndices(ViewTests::AllCells(*mesh), Mat34::Identity);
+  const size_t runs = item->GetRuns()[0].size();
+  ASSERT_EQ(runs, 2u);
+  const Render::eVideoSettings savedSettings = Render::VideoSettings();
+  const Render::eScreenFormats savedFormats = Render::ScreenFormats();
+  Render::ScreenFormats().depthStencilFormat = D3D9::FMT_D24X8;
+  Render::VideoSettings().waterReflection = 2;
+  Render::WaterReflection::CreateTarget();
+  for (const uint32_t mask : {Render::PASS_NORMAL, Render::PASS_FOG}) {
+    ASSERT_TRUE(Render::WaterReflection::Activate(0.0f));
+    Render::eContext context;
+    context.Init(true);
+    const uint32_t savedMask = Render::SetPassMask(mask);
+    item->Submit(context, Mat34::Identity, true, -1, 0);
+    Render::SetPassMask(savedMask);
+    EXPECT_EQ(context.FindLayer(Render::LAYER_WATER_REFLECTION)->GetOperations().size(),
+              mask == Render::PASS_NORMAL ? runs : 0u)
+        << mask;
+  }
+  Render::WaterReflection::Deactivate();
+  Render::WaterReflection::ReleaseTarget();
+  Render::VideoSettings() = savedSettings;
+  Render::ScreenFormats() = savedFormats;
 }
 
 TEST_F(BigMeshPoolItem, AnItemOverMoreThan65535VerticesDrawsAllItsFacesWith32BitIndices) {

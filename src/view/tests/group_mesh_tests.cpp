@@ -11,6 +11,7 @@
 #include "render/image/bitmap.h"
 #include "render/image/target_manager.h"
 #include "render/layer.h"
+#include "render/layer_registry.h"
 #include "render/light_selection.h"
 #include "render/material/material.h"
 #include "render/material/two_texture_materials.h"
@@ -18,6 +19,8 @@
 #include "render/primitive.h"
 #include "render/screen_formats.h"
 #include "render/shadow/shadow_map.h"
+#include "render/video_settings.h"
+#include "render/water_reflection.h"
 #include "testsupport/io/game_folder.h"
 #include "view/mesh/group_mesh.h"
 #include "view/poly_view.h"
@@ -291,6 +294,29 @@ TEST_F(GroupMesh, ThePassMaskPicksTheDrawLists) {
     Render::eContext context;
     DrawGroups(context);
   }
+}
+
+TEST_F(GroupMesh, WhileTheWaterMirrorsTheNormalPassHandsTheReflectionACopy) {
+  eMultiMesh& mesh = AddMesh();
+  mesh.UpdateGroups(eGroupMesh::ModeAdd, GroupInstanceAt(0));
+  const Render::eVideoSettings savedSettings = Render::VideoSettings();
+  const Render::eScreenFormats savedFormats = Render::ScreenFormats();
+  Render::ScreenFormats().depthStencilFormat = D3D9::FMT_D24X8;
+  Render::VideoSettings().waterReflection = 2;
+  Render::WaterReflection::CreateTarget();
+  for (const uint32_t mask : {Render::PASS_NORMAL, Render::PASS_FOG}) {
+    ASSERT_TRUE(Render::WaterReflection::Activate(0.0f));
+    mesh.DrawGroups(mask, 0);
+    Render::eContext context;
+    (void)DrawGroups(context);
+    EXPECT_EQ(context.FindLayer(Render::LAYER_WATER_REFLECTION)->GetOperations().size(),
+              mask == Render::PASS_NORMAL ? 1u : 0u)
+        << mask;
+  }
+  Render::WaterReflection::Deactivate();
+  Render::WaterReflection::ReleaseTarget();
+  Render::VideoSettings() = savedSettings;
+  Render::ScreenFormats() = savedFormats;
 }
 
 TEST_F(GroupMesh, AnUnchangedVisibleSetRebuildsNoPassBuffer) {

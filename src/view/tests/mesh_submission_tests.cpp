@@ -14,6 +14,8 @@
 #include "render/screen_formats.h"
 #include "render/shadow/shadow_layers.h"
 #include "render/shadow/shadow_map.h"
+#include "render/video_settings.h"
+#include "render/water_reflection.h"
 #include "testsupport/io/game_folder.h"
 
 namespace {
@@ -243,6 +245,43 @@ TEST_F(MeshSubmission, EachPassTakesItsOwnCopyOfTheSubMeshes) {
     EXPECT_EQ(normal, c.normal) << c.mask;
   }
   Render::Shadow::SetType(savedShadow);
+}
+
+TEST_F(MeshSubmission, WhileTheWaterMirrorsTheNormalDrawHandsTheReflectionACopy) {
+  // The reflection is drawn from the primitives of the normal pass: the
+  // shadow and fog passes hand it nothing, and without water in sight
+  // nothing is mirrored.
+  const tRef<ePolyMesh> mesh = Load(TwoSubMeshes(), Render::eMaterial::BlendNone);
+  const Render::eVideoSettings savedSettings = Render::VideoSettings();
+  Render::VideoSettings().waterReflection = 2;
+  Render::WaterReflection::CreateTarget();
+  const struct {
+    bool water;
+    uint32_t mask;
+    size_t mirrored;
+  } cases[] = {
+      {true, Render::PASS_NORMAL, 2},
+      {true, Render::PASS_SHADOW, 0},
+      {true, Render::PASS_FOG, 0},
+      {false, Render::PASS_NORMAL, 0},
+  };
+  for (const auto& c : cases) {
+    if (c.water) {
+      ASSERT_TRUE(Render::WaterReflection::Activate(0.0f));
+    } else {
+      Render::WaterReflection::Deactivate();
+    }
+    Render::eContext context;
+    context.Init(true);
+    const uint32_t savedMask = Render::SetPassMask(c.mask);
+    mesh->Submit(context, Mat34::Identity, false, -1, 0);
+    Render::SetPassMask(savedMask);
+    EXPECT_EQ(context.FindLayer(Render::LAYER_WATER_REFLECTION)->GetOperations().size(), c.mirrored)
+        << c.water << " " << c.mask;
+  }
+  Render::WaterReflection::Deactivate();
+  Render::WaterReflection::ReleaseTarget();
+  Render::VideoSettings() = savedSettings;
 }
 
 }  // namespace
