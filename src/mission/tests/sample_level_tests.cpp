@@ -44,6 +44,7 @@
 #include "scene/scene_manager.h"
 #include "scene/scene_object.h"
 #include "scene/territory.h"
+#include "scene/tests/sky_test_support.h"
 #include "scene/tests/terrain_test_support.h"
 #include "startup/command_line.h"
 #include "startup/services.h"
@@ -391,7 +392,8 @@ const char* const kSampleFiles[] = {
     "map/valley/map.ply",           "map/valley/map.grs",
     "entity/sample/tuft.def",       "entity/sample/tuft.ply",
     "texture/sample/tuft.tga",      "set/grass.set",
-    "set/environment/valley.set",
+    "set/environment/valley.set",   "interface/scene/sky/sky.ply",
+    "interface/scene/sky/sky.mtl",  "interface/scene/sky/clouds.tga",
 };
 
 TEST_F(SampleLevel, DISABLED_WriteTheSampleLevelAgain) {
@@ -411,6 +413,10 @@ TEST_F(SampleLevel, DISABLED_WriteTheSampleLevelAgain) {
   Write("texture/sample/tuft.tga", GrainTexture(0x6E9A3A));
   Write("set/grass.set", kGrassSet);
   Write("set/environment/valley.set", kValleyPreset);
+  // The sky: a dome of one pale blue.
+  Write("interface/scene/sky/sky.ply", SceneTests::DomePly());
+  Write("interface/scene/sky/sky.mtl", "{material sky {Diffuse \"clouds\"} {Blend NONE}}\n");
+  Write("interface/scene/sky/clouds.tga", SceneTests::PictureOfColour(0xFF9DB4D4));
   Write("map/valley/map", kValleyMap);
   Write("map/valley/patrol.mi", kValleyMission);
   Mount();
@@ -488,8 +494,9 @@ class SampleLevelGl : public RenderTests::eGlRenderTest {
     Startup::Menus().closeStartPage();
     Core::ParseCommandLine("kestrand");
     Entity::Raw::eDescs::Clear(true);
-    Scene::Environment::Presets().Clear();
-    Scene::Grass::ClearPatterns();
+    // What the page loaded goes with the rest of the game data.
+    Startup::Scene().clearEnvironment();
+    Startup::Scene().clearGrass();
     Render::GetMainContext().Destroy();
     Render::GetHaze() = savedHaze_;
     Render::InitLights();

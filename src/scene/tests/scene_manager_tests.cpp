@@ -37,7 +37,6 @@
 #include "scene/clip_regions.h"
 #include "scene/environment_presets.h"
 #include "scene/game_progress.h"
-#include "scene/grass.h"
 #include "scene/id_registries.h"
 #include "scene/load_progress.h"
 #include "scene/message_history.h"
@@ -545,13 +544,17 @@ class StartPage : public SceneManager {
  protected:
   void SetUp() override {
     SceneManager::SetUp();
-    // The grass patterns come with the game data the page loads.
+    // The grass patterns and the environment's default picture come with
+    // the game data the page loads.
     Write("set/grass.set", "{grass}\n");
+    Write("texture/common/environment/default.tga", RenderTests::MakeTga(2, 2, 2, 32, 0x28, std::string(16, '\x40')));
     Mount();
   }
   void TearDown() override {
     Core::ParseCommandLine("kestrand");
-    Scene::Grass::ClearPatterns();
+    // What the page loaded goes with the rest of the game data.
+    Startup::Scene().clearGrass();
+    Startup::Scene().clearEnvironment();
     SceneManager::TearDown();
   }
 };
@@ -562,7 +565,7 @@ TEST_F(StartPage, EditLevelOnTheCommandLineLoadsThatLevelIntoTheEditor) {
   auto* editor = dynamic_cast<Scene::eEditorManager*>(Scene::GetManager());
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(Scene::GetLevelLocation().ToString(), "test:m1");
-  ASSERT_NE(Scene::GetCurrent(), nullptr);
+  ASSERT_NE(Scene::GetCurrent(), nullptr) << log_.Content();
   // The land, the map's tank and crate, the mission's crate.
   EXPECT_EQ(Scene::GetCurrent()->GetEntities().size(), 4u);
   EXPECT_FALSE(editor->IsPlaying());
