@@ -75,13 +75,19 @@ class eGlRenderTest : public testing::Test {
   uint32_t PixelOf(const Vec3& world, uint32_t size, bool mayBeOffScreen = false) {
     Vec3 clip;
     ProjectPoint(clip, world, eCamera::Perspective().GetViewProjection());
-    const auto x = static_cast<uint32_t>((clip.x + 1.0f) * 0.5f * static_cast<float>(size));
-    const auto y = static_cast<uint32_t>((1.0f - clip.y) * 0.5f * static_cast<float>(size));
+    const float fx = (clip.x + 1.0f) * 0.5f * static_cast<float>(size);
+    const float fy = (1.0f - clip.y) * 0.5f * static_cast<float>(size);
+    const auto side = static_cast<float>(size);
     if (!mayBeOffScreen) {
-      EXPECT_LT(x, size);
-      EXPECT_LT(y, size);
+      EXPECT_TRUE(fx >= 0.0f && fx < side) << "x " << fx;
+      EXPECT_TRUE(fy >= 0.0f && fy < side) << "y " << fy;
     }
-    return D3D9Tests::BackBufferPixel(*device_, std::min(x, size - 1), std::min(y, size - 1));
+    // Clamped while still a float: a point off the screen on either side
+    // (or no number at all) becomes the nearest edge pixel.
+    auto edge = [size](float v) {
+      return v >= 1.0f ? std::min(static_cast<uint32_t>(std::min(v, 65535.0f)), size - 1) : 0u;
+    };
+    return D3D9Tests::BackBufferPixel(*device_, edge(fx), edge(fy));
   }
 
   // Undoes OpenGlDevice (with screen surfaces) and puts the main camera
