@@ -1,5 +1,6 @@
 // The condition terms that look at the state of the mission rather than at
-// units: whether a mission event is set ("event"), a trigger is on
+// units: how much of a zone the player's camera shows, and for how long
+// ("camera"), whether a mission event is set ("event"), a trigger is on
 // ("trigger"), a number drawn by chance is at most a value ("rand"), a task
 // is completed, failed or shown ("task"), two integer variable values
 // compare ("cmp_i"), the mission runs at a difficulty level
@@ -14,10 +15,61 @@
 #include <string>
 
 #include "core/tag.h"
+#include "math/vec2.h"
 #include "mission/remapable_id.h"
 #include "mission/term.h"
 
+class eBoundingPolygon2;
+class eCamera;
+
 namespace Helper {
+
+class eZone;
+
+class eTerm_camera : public eTerm {
+ public:
+  enum eAppearance : int32_t { AppearanceNone = 0, Invisible = 1, Partial = 2, Visible = 3 };
+  enum ePrecision : int32_t { PrecisionDefault = 0, PrecisionLow = 1, PrecisionMedium = 2, PrecisionHigh = 3 };
+
+  const char* GetClassName() const override { return "camera"; }
+  void DDA_Handle() override;
+  void Describe(eTextBuilder& builder) override;
+  // Forgets what was seen: finds the zone, measures its area and starts the
+  // clock of the sampling.
+  void Start() override;
+  // Samples how much of the zone the scene camera shows (UpdateView); holds
+  // when the zone has looked as `appearance` asks for at least `time`
+  // seconds. False without a zone.
+  bool Check(const eCommandContext& context) override;
+
+  // The view's footprint on the ground: where the rays through the screen's
+  // four corners meet the terrain (or end, at the far plane, when they meet
+  // nothing), counter-clockwise. Its area is 0 when it degenerates.
+  static void GetFootprint(const eCamera& camera, eBoundingPolygon2& out);
+  // One sampling of the view against the zone with the precision factor:
+  // the smaller of the two shapes is sampled against the larger, more
+  // points the longer since the last update; the share of points inside
+  // sets the current appearance. Returns the share.
+  float UpdateView(const eCamera& camera, float factor);
+  // 0.6, 1.5 and 2.5 for low, medium and high precision, else 1.
+  float PrecisionFactor() const;
+  // 1 invisible, 2 partial, 3 visible; 0 before the first update.
+  int32_t GetCurrentAppearance() const { return current_; }
+  float GetZoneSize() const { return zoneSize_; }
+
+  eRemapableId zone;
+  int32_t appearance = AppearanceNone;
+  float time = 0.0f;
+  Vec2 bound{0.1f, 0.75f};  // lower, upper
+  int32_t precision = PrecisionDefault;
+
+ private:
+  eZone* found_ = nullptr;
+  float zoneSize_ = 0.0f;
+  int32_t changedAt_ = 0;
+  int32_t updatedAt_ = 0;
+  int32_t current_ = 0;
+};
 
 class eTerm_event : public eTerm {
  public:
@@ -117,8 +169,6 @@ class eTerm_mined : public eTerm {
   eRemapableId zone;
   int32_t type = TypeAntitank;
 };
-
-class eZone;
 
 class eTerm_signal : public eTerm {
  public:

@@ -32,6 +32,7 @@
 #include "scene/id_registries.h"
 #include "scene/load_progress.h"
 #include "scene/mission_timer.h"
+#include "scene/play_flag.h"
 #include "scene/players.h"
 #include "scene/scene_file.h"
 #include "scene/scene_object.h"

@@ -14,6 +14,7 @@
 #include "render/lights.h"
 #include "render/pass_state.h"
 #include "render/scene_services.h"
+#include "render/sprite/sprite.h"
 #include "scene/environment.h"
 #include "scene/sky_effects.h"
 #include "scene/territory.h"

@@ -1,11 +1,17 @@
-// A whole mission played through the scene manager with the test kinds (the
-// "test" term, the test commands): its triggers fire, their actions run as
-// threads with loops, delays, a switch and a command's own thread, and a game
-// saved in the middle and loaded again plays on exactly as the game that was
-// never interrupted.
+// The level fixture's mission played through the scene manager: its
+// triggers test events, triggers, chance, tasks, variables, the side, the
+// difficulty and the camera, their actions run as threads with loops,
+// delays, a while and a switch, and test commands set events, variables and
+// tasks. A game saved in the middle and loaded again plays on exactly as the
+// game that was never interrupted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <numbers>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -17,8 +23,11 @@
 #include "io/key_tree.h"
 #include "io/repository.h"
 #include "mission/tests/mission_test_commands.h"
+#include "mission/tests/selection_fixture.h"
 #include "mission/thread_executer.h"
 #include "mission/trigger.h"
+#include "mission/triggers.h"
+#include "render/camera.h"
 #include "scene/level_location.h"
 #include "scene/scene_manager.h"
 #include "scene/screenshot_view.h"
@@ -29,43 +38,16 @@ namespace mission_end_to_end_tests {
 
 constexpr int32_t kQuantMs = 50;
 
-// "start" fires at its first test and runs a loop of random delays (done
-// before the game is saved), a loop of fixed delays and a command's own
-// thread whose loop runs a switch every quant; "pulse" fires once and
-// starts a command's own thread that repeats while its term holds; "spare"
-// is disabled and never fires.
-constexpr char kMission[] = R"({mission
-  {Helpers
-    {triggers
-      {start
-        {actions
-          {test_log {value 1}}
-          {test_thread {loop 250 {switch {case {condition {type test}} {test_log {value 9}}} {default {test_log {value 4}}}}}}
-          {loop 15 {delay {time 0.25 0.1}} {test_log {value 2}}}
-          {loop 30 {delay {time 0.3}} {test_log {value 6}}}
-        }
-      }
-      {pulse {autoreset} {condition {terms {"1.test" {value}}}}
-        {actions {test_thread {while {condition {type test} {value}} {delay {time 0.5}} {test_log {value 3}}}}}
-      }
-      {## spare {actions {test_log {value 5}}}}
-    }
-  }
-})";
-
-// One line of the log: the quant, the trigger whose thread ran the command
-// and the command's value.
-using eLine = std::tuple<int32_t, std::string, int32_t>;
+// One line of the log: the quant, what ran ("test_log", "test_var", ...,
+// or "on"/"off" for a trigger's switch), the trigger and the value.
+using eLine = std::tuple<int32_t, std::string, std::string, int32_t>;
 
 class MissionEndToEnd : public IoTests::GameFolderTest {
  protected:
   void SetUp() override {
     IoTests::GameFolderTest::SetUp();
-    Write("entity/service/land/land.def", "{land}\n");
     Write("set/fxmanager.set", "{fxmanager}\n");
-    Write("entity/crate.def", R"({game_entity {Skeleton {Bone "lid"}}})");
-    Write("map/play/map", "{map}\n");
-    Write("map/play/m1.mi", kMission);
+    for (const char* tree : {"scene", "mission"}) Copy(tree);
     IO::Repository::Clear();
     IO::MountResources("", -1);
     Entity::Raw::Init();
@@ -73,82 +55,157 @@ class MissionEndToEnd : public IoTests::GameFolderTest {
     eRegistry::eKey("editor/human_model").GetOrCreateNode()->value = "crate";
     eRegistry::eKey("editor/view/cover").GetOrCreateNode()->value = "crate";
     savedRandom_ = Core::g_GameRandom;
+    savedCamera_.Assign(eCamera::Perspective());
   }
   void TearDown() override {
     if (Scene::eManager* manager = Scene::GetManager()) manager->Unload();
     Scene::SetManager(nullptr);
     Entity::Raw::eDescs::Clear(true);
     Core::g_GameRandom = savedRandom_;
+    eCamera::Perspective().Assign(savedCamera_);
     IoTests::GameFolderTest::TearDown();
   }
 
-  // Loads the level into a new game manager with the generator at a fixed
-  // seed and no draws counted.
+  void Copy(const char* tree) {
+    const std::filesystem::path root = std::filesystem::path(KESTRAND_FIXTURES) / tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::ostringstream content;
+      content << in.rdbuf();
+      Write(std::filesystem::relative(entry.path(), root).generic_string(), content.str());
+    }
+  }
+
+  // Loads the level into a new game manager, played as "germany" at "hard",
+  // with the generator at a fixed seed and no draws counted, and the scene
+  // camera straight down over the camp from 1000 units.
   Scene::eManager& Play() {
     Core::g_GameRandom = eRandom();
     Core::g_GameRandom.SetSeed(20261215);
     MissionTests::CommandLog().clear();
+    switches_.clear();
+    states_.clear();
+    eCamera& camera = eCamera::Perspective();
+    camera.SetViewport(Vec2(640.0f, 480.0f));
+    camera.SetFieldOfView(static_cast<float>(std::numbers::pi / 2.0));
+    camera.SetViewAngle(static_cast<float>(std::numbers::pi / 2.0));
+    camera.SetDistance(1000.0f);
+    camera.SetPosition(Vec3(10.0f, 20.0f, 0.0f));
+    camera.Update("test");
     // Loading steps the simulation once, by the quant step.
     Core::GetQuantControl().SetQuantStep(kQuantMs);
     Scene::CreateManager("default", true);
     Scene::eManager& manager = *Scene::GetManager();
+    MissionTests::ReadInto(manager, "{side 1} {difficulty \"hard\"}");
     // Saves here carry no picture for the screenshot view to show.
     Scene::eScreenShotView::SetPathSource(nullptr);
     Scene::eLevelLocation location;
-    location.Parse("play:m1");
+    location.Parse("test:m1");
     manager.LoadLevel(location);
+    NoteSwitches();
     return manager;
   }
-  // Quanta until the game time reaches the quant.
-  static void RunTo(int32_t quant) {
-    while (Core::GetTime() < quant * kQuantMs) MissionTests::RunQuant(kQuantMs);
+  // Quanta until the game time reaches the quant, noting the triggers'
+  // switches after each.
+  void RunTo(int32_t quant) {
+    while (Core::GetTime() < quant * kQuantMs) {
+      MissionTests::RunQuant(kQuantMs);
+      NoteSwitches();
+    }
   }
-  // The log from the quant on.
-  static std::vector<eLine> LogFrom(int32_t quant) {
+  void NoteSwitches() {
+    for (const Helper::eTrigger* trigger : Helper::Triggers()) {
+      const std::string name = trigger->GetName().GetText();
+      const auto known = states_.find(name);
+      if (known != states_.end() && known->second == trigger->IsOn()) continue;
+      if (known != states_.end() || trigger->IsOn()) {
+        switches_.emplace_back(Core::GetTime() / kQuantMs, trigger->IsOn() ? "on" : "off", name, 0);
+      }
+      states_[name] = trigger->IsOn();
+    }
+  }
+  // The log from the quant on: the commands, then the switches, each in
+  // their order.
+  std::vector<eLine> LogFrom(int32_t quant) const {
     std::vector<eLine> lines;
     for (const MissionTests::eLogged& logged : MissionTests::CommandLog()) {
       if (logged.time < quant * kQuantMs) continue;
       const std::string trigger = logged.context.trigger ? logged.context.trigger->GetName().GetText() : "";
-      lines.emplace_back(logged.time / kQuantMs, trigger, logged.value);
+      lines.emplace_back(logged.time / kQuantMs, logged.command, trigger, logged.value);
+    }
+    for (const eLine& line : switches_) {
+      if (std::get<0>(line) >= quant) lines.push_back(line);
     }
     return lines;
+  }
+  static std::vector<int32_t> Values(const std::vector<eLine>& lines, const char* command) {
+    std::vector<int32_t> values;
+    for (const eLine& line : lines) {
+      if (std::get<1>(line) == command) values.push_back(std::get<3>(line));
+    }
+    return values;
+  }
+  static bool Has(const std::vector<int32_t>& values, int32_t value) {
+    return std::find(values.begin(), values.end(), value) != values.end();
   }
 
   MissionTests::eTestCommands commands_;
   CoreTests::eFreshLog log_;
   eRandom savedRandom_;
+  eCamera savedCamera_;
+  std::vector<eLine> switches_;
+  std::map<std::string, bool> states_;
 };
 
 TEST_F(MissionEndToEnd, AGameSavedAndLoadedInTheMiddlePlaysOnAsTheGameNeverInterrupted) {
   Play();
   RunTo(300);
-  const std::vector<eLine> played = LogFrom(121);
+  const std::vector<eLine> before = LogFrom(0);
+  RunTo(600);
+  const std::vector<eLine> played = LogFrom(301);
   const uint32_t playedDraws = Core::g_GameRandom.GetCount();
-  const eLine first = LogFrom(0).front();
-  EXPECT_EQ(std::get<1>(first), "start");
-  EXPECT_EQ(std::get<2>(first), 1);
   Scene::GetManager()->Unload();
   Scene::SetManager(nullptr);
 
-  // Every kind of line is in the part compared: the switch's default, the
-  // random delays, the command's own thread; the disabled trigger never ran.
-  std::vector<int32_t> values;
-  for (const eLine& line : played) values.push_back(std::get<2>(line));
-  for (int32_t value : {3, 4, 6}) EXPECT_NE(std::find(values.begin(), values.end(), value), values.end()) << value;
-  for (int32_t value : {2, 5, 9}) EXPECT_EQ(std::find(values.begin(), values.end(), value), values.end()) << value;
+  // Before the save: the first actions, the switch's three branches, the
+  // alarm, the task, the trigger that follows a trigger, the side and the
+  // difficulty, the camera. After it: the while thread's end, the door, the
+  // chance and the task shown. Never: the disabled triggers, the side and
+  // difficulty not played.
+  const std::vector<int32_t> early = Values(before, "test_log");
+  for (int32_t value : {1, 10, 11, 12, 13, 14, 15, 16, 17, 19, 22}) EXPECT_TRUE(Has(early, value)) << value;
+  const std::vector<int32_t> late = Values(played, "test_log");
+  for (int32_t value : {16, 18, 20}) EXPECT_TRUE(Has(late, value)) << value;
+  for (int32_t value : {18, 20}) EXPECT_FALSE(Has(early, value)) << value;
+  // The random delays end before the save.
+  for (int32_t value : {11, 12, 13}) EXPECT_FALSE(Has(late, value)) << value;
+  for (int32_t value : {2, 21, 23}) {
+    EXPECT_FALSE(Has(early, value)) << value;
+    EXPECT_FALSE(Has(late, value)) << value;
+  }
+  EXPECT_EQ(Values(before, "test_event"), std::vector<int32_t>{1});
+  EXPECT_EQ(Values(played, "test_event"), std::vector<int32_t>{1});
+  EXPECT_EQ(Values(before, "test_task"), std::vector<int32_t>{2});
+  EXPECT_EQ(Values(played, "test_task"), std::vector<int32_t>{0});
+  EXPECT_FALSE(Values(played, "test_var").empty());
+  EXPECT_FALSE(Values(played, "on").empty()) << "triggers switch after the save";
 
   Scene::eManager& manager = Play();
-  RunTo(120);
+  RunTo(300);
+  EXPECT_EQ(LogFrom(0), before);
   manager.SaveGame("/save/e2e/");
   manager.LoadGame();
   manager.StartPlay();
-  EXPECT_EQ(Core::GetTime(), 120 * kQuantMs);
-  RunTo(300);
-  EXPECT_EQ(LogFrom(121), played);
-  // The mission draws nothing anew: the triggers keep their schedule. The
-  // one more draw is the scene's own: a loaded scene starts its 250 ms
-  // visibility refresh at a new random phase.
-  EXPECT_EQ(Core::g_GameRandom.GetCount(), playedDraws + 1);
+  EXPECT_EQ(Core::GetTime(), 300 * kQuantMs);
+  RunTo(600);
+  EXPECT_EQ(LogFrom(301), played);
+  // The triggers and the building keep their schedules. A loaded game
+  // starts its mission again, so the condition terms start again: the one
+  // "rand" term draws anew (its answer is the same at value 1). The scene
+  // adds one draw of its own: a loaded scene starts its 250 ms visibility
+  // refresh at a new random phase.
+  EXPECT_EQ(Core::g_GameRandom.GetCount(), playedDraws + 1 + 1);
 }
 
 }  // namespace mission_end_to_end_tests

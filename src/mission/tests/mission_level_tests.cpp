@@ -124,7 +124,7 @@ TEST_F(MissionLevel, TheLevelWithTriggersSavesAsItWasWritten) {
   Copy("mission");
   Scene::eEditorManager& editor = Editor();
   editor.LoadLevel(Location("test:m1"));
-  ASSERT_EQ(Triggers().size(), 4u);
+  ASSERT_EQ(Triggers().size(), 16u);
   EXPECT_EQ(Triggers().Find(eTag("t4"))->GetCondition().size(), 10u);
   const Helper::eTrigger* disabled = Triggers().Find(eTag("t2"));
   ASSERT_NE(disabled, nullptr);
@@ -234,6 +234,45 @@ TEST_F(MissionLevel, DISABLED_WriteTheFixtureAgain) {
       "   {\"9.waypoint_canmove\" {who {type squad} {squad \"alpha\"}}}"
       "   {\"10.waypoint_canmove\" {who {actors {zone \"ridge\"} {amount \"1 3\"}}}}}}"
       "  {actions {test_log {value 4}}}}"
+      // The mission's own state: "start" counts kills every half second and
+      // looks at the state 25 times, every 0.3 to 0.5 s; ten kills raise the
+      // alarm, which completes "hold"; that runs a thread while kills stay
+      // under 35 (across the middle of the game); 36 kills open the door and
+      // show "retreat", on which "chance" and "shown" fire.
+      " {start {actions {test_log {value 10}}"
+      "   {test_thread {loop 40 {delay {time 0.5}} {test_var {var \"kills\"} {value 1}}}}"
+      "   {test_thread {loop 25 {delay {time 0.4 0.1}} {switch"
+      "     {case {condition {type cmp_i} {var \"kills$\"} {op \">=\"} {value \"15\"}} {test_log {value 11}}}"
+      "     {case {condition {type event} {id \"alarm\"}} {test_log {value 12}}}"
+      "     {default {test_log {value 13}}}}}}}}"
+      " {alarm_on {condition {terms {\"1.cmp_i\" {var \"kills$\"} {op \">=\"} {value \"10\"}}}}"
+      "  {actions {test_event {id \"alarm\"} {value 1}}}}"
+      " {on_alarm {condition {terms {\"1.event\" {id \"alarm\"}}}}"
+      "  {actions {test_task {name \"hold\"} {value 2}} {test_log {value 14}}}}"
+      " {on_task {condition {terms {\"1.task\" {name \"hold\"}}}}"
+      "  {actions {test_log {value 15}}"
+      "   {while {condition {type cmp_i} {var \"kills$\"} {op \"<<\"} {value \"35\"}} {delay {time 1}} {test_log "
+      "{value 16}}}}}"
+      " {chain {condition {terms {\"1.trigger\" {name \"on_task\"}}}} {actions {test_log {value 17}}}}"
+      " {door_open {condition {terms {\"1.cmp_i\" {var \"kills$\"} {op \">=\"} {value \"36\"}}}}"
+      "  {actions {test_event {id \"door\"} {value 1}} {test_task {name \"retreat\"} {value 0}}}}"
+      " {chance {autoreset} {condition {terms {\"1.rand\" {value 1}} {\"2.event\" {id \"door\"}}}}"
+      "  {actions {test_log {value 18}}}}"
+      " {shown {condition {terms {\"1.task\" {name \"retreat\"} {state \"shown\"}}}} {actions {test_log {value 20}}}}"
+      // The test plays as "germany" at "hard": the first holds, the second
+      // never does.
+      " {played {condition {terms {\"1.side\" {side \"germany\"}} {\"2.difficulty\" {level \"hard\"}}}}"
+      "  {actions {test_log {value 19}}}}"
+      " {not_played {condition {type 1} {terms {\"1.side\" {side \"allies\"}} {\"2.difficulty\" {level \"easy\"}}}}"
+      "  {actions {test_log {value 21}}}}"
+      // The camera over "camp" from above.
+      " {watch {condition {terms {\"1.camera\" {zone \"camp\"} {appearance \"visible\"} {time 2}"
+      "   {advanced {bound 0.2 0.8} {precision \"low\"}}}}}"
+      "  {actions {test_log {value 22}}}}"
+      // Never tested: the kinds that look at signals and mines.
+      " {## spare {condition {terms {\"1.signal\" {zone \"camp\"} {signals \"shot hit\"} {reset_signals 0}}"
+      "   {\"2.mined\" {player \"1\"} {type \"antipersonnel\"} {zone \"ridge\"} {infill \"50\"}}}}"
+      "  {actions {test_log {value 23}}}}"
       "}"
       "{zone \"circle\" {position 10 20 0} {Name \"camp\"} {Radius 300}}"
       "{zone \"poly\" {position 0 0 0} {Name \"ridge\"} {Point 0 0} {Point 0 30} {Point 30 30} {Point 30 0}}"

@@ -2,7 +2,11 @@
 // library, so the tests register their own through the command seam.
 //   test_log     records the game time, the value and the context it ran in;
 //   test_entity  the same, as a command that acts on game entities;
-//   test_thread  holds a block of its own and starts it as a thread.
+//   test_thread  holds a block of its own and starts it as a thread;
+//   test_event   sets a mission event ("id") to the value;
+//   test_var     adds the value to an integer variable ("var");
+//   test_task    puts a task ("name") into the state the value gives.
+// The last three log themselves as test_log does, with their name.
 // The fixture also sets the mission outcome and steps quanta.
 #pragma once
 
@@ -17,9 +21,12 @@
 #include "dda/handlers.h"
 #include "io/sdl_reader.h"
 #include "mission/command_context.h"
+#include "mission/events.h"
 #include "mission/mission_command.h"
+#include "mission/tasks.h"
 #include "mission/thread_executer.h"
 #include "mission/thread_statement.h"
+#include "mission/vars.h"
 #include "platform/char_table.h"
 #include "testsupport/io/text_data.h"
 
@@ -29,6 +36,7 @@ struct eLogged {
   int32_t time = 0;
   int32_t value = 0;
   Helper::eCommandContext context;
+  std::string command = "test_log";
 };
 
 inline std::vector<eLogged>& CommandLog() {
@@ -52,6 +60,60 @@ class eTestEntityCommand : public eTestLog {
  public:
   const char* GetClassName() const override { return "test_entity"; }
   int32_t GetKind() const override { return KindGameEntity; }
+};
+
+// The mission-state commands: a name and a value, logged as they run.
+class eTestStateCommand : public Helper::eCommand {
+ public:
+  void DDA_Handle() override {
+    DDA::Parameter<std::string>(NameProperty(), &name_);
+    DDA::Parameter<int>("value", &value_);
+  }
+  void Process(const Helper::eCommandContext& context) override {
+    Apply();
+    CommandLog().push_back({Core::GetTime(), value_, context, GetClassName()});
+  }
+
+ protected:
+  virtual const char* NameProperty() const = 0;
+  virtual void Apply() = 0;
+  std::string name_;
+  int value_ = 0;
+};
+
+class eTestEvent : public eTestStateCommand {
+ public:
+  const char* GetClassName() const override { return "test_event"; }
+
+ private:
+  const char* NameProperty() const override { return "id"; }
+  void Apply() override { Helper::Events().Set(Helper::eEventId(std::string_view(name_)), value_, 0.0f); }
+};
+
+class eTestVar : public eTestStateCommand {
+ public:
+  const char* GetClassName() const override { return "test_var"; }
+
+ private:
+  const char* NameProperty() const override { return "var"; }
+  void Apply() override {
+    if (Helper::eVarInt* var = Helper::Vars().FindVar(name_)) var->SetValue(var->GetValue() + value_);
+  }
+};
+
+class eTestTask : public eTestStateCommand {
+ public:
+  const char* GetClassName() const override { return "test_task"; }
+
+ private:
+  const char* NameProperty() const override { return "name"; }
+  void Apply() override {
+    const int index = Helper::Tasks().FindByName(name_.c_str());
+    if (index < 0) return;
+    Helper::eTask& task = *Helper::Tasks()[static_cast<size_t>(index)];
+    task.state = value_;
+    task.Notify();
+  }
 };
 
 class eTestThread : public Helper::eCommand {
@@ -83,6 +145,9 @@ class eTestCommands {
       Helper::eCommand* command = nullptr;
       if (wanted == "test_log") command = new eTestLog;
       if (wanted == "test_entity") command = new eTestEntityCommand;
+      if (wanted == "test_event") command = new eTestEvent;
+      if (wanted == "test_var") command = new eTestVar;
+      if (wanted == "test_task") command = new eTestTask;
       if (wanted == "test_thread") {
         auto* thread = new eTestThread;
         thread->SetMode(mode & 3);
