@@ -571,8 +571,7 @@ void eManager::Render(Render::eContext& context) {
 
   const bool blended = r_grassBlend.GetInt() != 0;
   material_->SetBlend(blended ? Render::eMaterial::BlendBlend : Render::eMaterial::BlendTest);
-  const bool highlighted =
-      IsEditingView() && (Device::Input::Keyboard().GetModifiers() & 0xFF000000u) == Device::Input::kShift;
+  const bool highlighted = IsEditingView() && Device::Input::Keyboard().GetModifiers() == Device::Input::kShift;
   const bool boxes = r_grassShowClusters.GetInt() != 0;
   if (boxes && !clusterBoxes_) {
     clusterBoxes_ = tRef<eLineMesh>(new eLineMesh(kClusterBoxLines, Render::LAYER_DEBUG), kAdoptRef);

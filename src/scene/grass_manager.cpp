@@ -283,11 +283,8 @@ void SeparateGrass(ActiveTemplate::eParser&) {
 const Core::eCommandRegistrar g_separateGrass("ed_separateGrass", &SeparateGrass, "");
 
 // The land's grass extender reaches its manager through these.
-eManager* CreateLandGrass(float cellSize) {
-  auto* manager = new eManager(cellSize);
-  manager->AddRef();
-  return manager;
-}
+// A new manager comes with one reference: the extender's.
+eManager* CreateLandGrass(float cellSize) { return new eManager(cellSize); }
 
 Box2 GrassGridOf(const eManager* manager) {
   const eCellRect grid = manager->GetGrid();
