@@ -226,16 +226,18 @@ void DebugDrawGameEntity(Render::eContext& context, eGameEntity& entity) {
   }
 }
 
-void DebugDrawActor(Render::eContext& context, eGameEntity& entity, eActor* actor) {
-  if (v_MIDs.GetBool()) {
-    const char* style = "<e(shadow)s(9)c(ff0000)>";
-    if (ActorDrawCalls().getSecondFlags(actor) & kActorOwnMissionId) {
-      style = "<e(shadow)s(9)c(ffffff)>";
-    } else if (entity.GetLinker().GetParent()) {
-      style = "<e(shadow)s(9)c(ff00ff)>";
-    }
-    Label(context, &entity, kLabelMissionId, style + std::to_string(ActorCalls().getId(actor)), Above(entity));
+std::string MissionIdLabel(eGameEntity& entity, const eActor* actor) {
+  const char* style = "<e(shadow)s(9)c(ff0000)>";
+  if (ActorDrawCalls().getSecondFlags(actor) & kActorOwnMissionId) {
+    style = "<e(shadow)s(9)c(ffffff)>";
+  } else if (entity.GetLinker().GetParent()) {
+    style = "<e(shadow)s(9)c(ff00ff)>";
   }
+  return style + std::to_string(ActorCalls().getId(actor));
+}
+
+void DebugDrawActor(Render::eContext& context, eGameEntity& entity, eActor* actor) {
+  if (v_MIDs.GetBool()) Label(context, &entity, kLabelMissionId, MissionIdLabel(entity, actor), Above(entity));
   if (v_targetClass.GetInt() != 0) {
     Label(context, &entity, kLabelTargetClass, "<e(shadow)s(9)c(ff00ff)>" + ActorDrawCalls().getTargetClass(actor),
           entity.GetPosition());

@@ -10,6 +10,8 @@
 // on layer 19, centred above the point. Render step only.
 #pragma once
 
+#include <string>
+
 class eActor;
 class eGameEntity;
 
@@ -26,6 +28,10 @@ void DebugDrawView(Render::eContext& context, eGameEntity& entity);
 void DebugDrawGameEntity(Render::eContext& context, eGameEntity& entity);
 // The overlays of the actor the entity is.
 void DebugDrawActor(Render::eContext& context, eGameEntity& entity, eActor* actor);
+// The "v_MIDs" label of an actor: its mission id, white when the id is its
+// own (its second flag word's 0x400000), magenta when it is linked to a
+// parent, red otherwise.
+std::string MissionIdLabel(eGameEntity& entity, const eActor* actor);
 // The overlays of the whole world: the path planner's special areas and
 // the camera clip regions.
 void DebugDrawWorld(Render::eContext& context);

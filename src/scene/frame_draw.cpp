@@ -83,7 +83,12 @@ eGameEntity* HolderOf(eGameEntity& entity) {
 // The screenshot picture over the whole viewport, and nothing else.
 void DrawPicture(Render::eContext& context, eSprite& picture) {
   picture.UpdateFrame();
-  const Rect& viewport = context.GetViewport();
+  // A context not bound to a target yet shows the scene camera's view.
+  Rect viewport = context.GetViewport();
+  if (viewport.right <= viewport.left || viewport.bottom <= viewport.top) {
+    const Vec2 size = eCamera::Perspective().GetViewport();
+    viewport = Rect(0, 0, static_cast<int32_t>(size.x), static_cast<int32_t>(size.y));
+  }
   const Rect& frame = picture.GetFrame().rect;
   const int32_t width = frame.right - frame.left;
   const int32_t height = frame.bottom - frame.top;
@@ -112,7 +117,6 @@ void DrawTerrainDiagnostics(Render::eContext& context, eGameEntity* land) {
     }
   }
 }
-
 
 }  // namespace
 

@@ -32,6 +32,8 @@ constexpr float kNarrowestDome = 0.00001f;
 // built on first use).
 constexpr uint32_t kGlobalTextureKind = 1;
 constexpr uint32_t kGlobalTextureFlags = 3;
+constexpr int kSkyDeviceLost = 103;
+constexpr int kSkyDeviceRestored = 104;
 
 // The sky's objects, from CreateSkyObjects to DestroySkyObjects.
 struct eSkyObjects {
@@ -82,6 +84,8 @@ const Core::tBinding g_skyFlashBlind(View::SceneCalls().flashBlind, &FlashBlind)
 // --- The dome ------------------------------------------------------------------------------
 
 eSkyDome::eSkyDome() : mesh_(LoadDomeMesh()) {
+  Subscribe(kSkyDeviceLost);
+  Subscribe(kSkyDeviceRestored);
   // The dome is not lit: its first part loses the lit flag the mesh reader
   // gives every part.
   if (mesh_ && !mesh_->subMeshes.empty()) mesh_->subMeshes[0].info->flags &= ~eMultiMesh::SubRead;
@@ -101,10 +105,24 @@ void eSkyDome::Apply(bool enable, const std::string& globalEnvironment) {
     global_.Load(DefaultEnvironment, kGlobalTextureKind, kGlobalTextureFlags);
   }
   enabled_ = enable;
-  if (!enabled_ || !exists || !mesh_) return;
+  if (!enabled_) return;
+  if (!exists) {
+    // The dome keeps the picture it was loaded with; the name is reported
+    // again for it.
+    if (!globalEnvironment.empty()) {
+      ERROR_WARNING_FMT(eFormat("Specified texture file \"%1%\" does not exist") << globalEnvironment);
+    }
+    return;
+  }
+  if (!mesh_) return;
   for (eMultiMesh::eSubMesh& sub : mesh_->subMeshes) {
     if (sub.material) sub.material->SetTexture(0, globalEnvironment);
   }
+}
+
+void eSkyDome::HandleEvent(eEvent& event) {
+  if (event.id == kSkyDeviceLost) global_.Release();
+  if (event.id == kSkyDeviceRestored && global_.IsFilled()) global_.Restore();
 }
 
 bool eSkyDome::MakeMatrix(const Box3& bounds, const Vec3& sun, const Vec3& camera, float waterLevel, Mat34& out) {

@@ -17,6 +17,7 @@
 
 #include <string>
 
+#include "core/eventable.h"
 #include "math/box3.h"
 #include "math/mat34.h"
 #include "platform/counted_ref.h"
@@ -30,7 +31,7 @@ class eContext;
 
 namespace Scene::Environment {
 
-class eSkyDome {
+class eSkyDome : public eEventable {
  public:
   static constexpr const char* MeshFile = "/interface/scene/sky/sky.ply";
   static constexpr const char* DefaultEnvironment = "/texture/common/environment/default";
@@ -40,8 +41,9 @@ class eSkyDome {
   // Loads the mesh once, its folder the current one meanwhile so that its
   // materials and textures are found there; a game folder without it gets a
   // warning and a dome that never draws. The dome starts disabled.
+  // Subscribed to the device's loss and restoration (events 103 and 104).
   eSkyDome();
-  ~eSkyDome();
+  ~eSkyDome() override;
   eSkyDome(const eSkyDome&) = delete;
   eSkyDome& operator=(const eSkyDome&) = delete;
 
@@ -49,11 +51,15 @@ class eSkyDome {
   // picture, else the default, with the warning "Specified texture file
   // \"%1%\" does not exist" for a name without a picture), the dome enabled
   // or not, and when enabled the named picture made the dome material's
-  // texture.
+  // texture (a name without a picture is reported once more for the dome,
+  // which keeps its own).
   void Apply(bool enable, const std::string& globalEnvironment);
   // Queues the dome for the normal pass, while enabled, with a map loaded
   // and a mesh of some width.
   void Draw(::Render::eContext& context);
+  // The device lost: the global texture lets go of its surface (the
+  // materials do so for their own); restored: it builds it again.
+  void HandleEvent(eEvent& event) override;
 
   // The dome's matrix for the mesh bounds, the sun's direction, the camera
   // position and the water level; false when the bounds are too narrow to

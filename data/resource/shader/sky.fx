@@ -1,7 +1,8 @@
 // The sky dome: unlit and never hazed, it shows its texture as it is. The
 // position goes through the world (c13-c15) and view-projection (c9-c12)
-// registers. c6 holds the dome's centre (the camera over the water level),
-// c16 and c17 the horizontal axes turned towards the sun.
+// registers. c6 holds the dome's centre (the camera over the water level).
+// The renderer also sets c16 and c17 to the horizontal axes turned towards
+// the sun, which this look does not need.
 //
 // Macros: PS_VERSION, VS_VERSION; CUBE when the texture of sampler 0 is an
 // environment cube map, which the dome then shows along the direction from

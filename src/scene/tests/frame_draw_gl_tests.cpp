@@ -5,27 +5,44 @@
 // context and read back. Skipped where no OpenGL context can be made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bone/skeleton.h"
 #include "core/console.h"
+#include "core/eventable.h"
 #include "entity/descriptions.h"
 #include "entity/game_entity.h"
 #include "io/key_tree.h"
 #include "io/repository.h"
+#include "platform/d3dx/jpeg_codec.h"
 #include "render/context.h"
+#include "render/fog_material.h"
+#include "render/fog_overlay.h"
 #include "render/haze.h"
+#include "render/layer.h"
+#include "render/layer_registry.h"
 #include "render/render_device.h"
+#include "render/sprite/sprite.h"
+#include "render/sprite/sprite_mesh.h"
 #include "render/tests/gl_render_fixture.h"
+#include "scene/clip_regions.h"
+#include "scene/fog_of_war.h"
 #include "scene/level_location.h"
+#include "scene/play_flag.h"
+#include "scene/players.h"
 #include "scene/scene_manager.h"
 #include "scene/scene_object.h"
+#include "scene/screenshot_view.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/state_guards.h"
+#include "testsupport/d3d9/gl_device_test.h"
 #include "testsupport/temp_folder.h"
 #include "view/big_mesh/big_mesh.h"
 #include "view/big_mesh/big_poly_view.h"
@@ -86,6 +103,8 @@ class FrameDrawGl : public RenderTests::eGlRenderTest {
   static constexpr uint32_t kSize = 128;
   static constexpr uint32_t kBackground = 0xFF000000;
   static constexpr float kBoxHalf = 6.0f;
+  static constexpr uint32_t kHaze = 0xFF0000FF;
+  static constexpr Vec3 kBoxAt{40, 40, 30};
 
   void SetUp() override {
     OpenGlDevice(kSize, WithScreenSurfaces);
@@ -168,6 +187,30 @@ class FrameDrawGl : public RenderTests::eGlRenderTest {
     for (const tRef<eBone>& child : bone.GetChildren()) Whiten(*child);
   }
 
+  // The box on the hilltop, half of it above the ground; the sun high in
+  // the north, so that the box's top is lit and its south face, which the
+  // camera in the south sees, only by the ambient light.
+  void PlaceBoxAndLook() {
+    eGameEntity* box = nullptr;
+    for (const tRef<eGameEntity>& entity : Scene::EntityList()) {
+      if (entity.Get() != Scene::Land()) box = entity.Get();
+    }
+    ASSERT_NE(box, nullptr);
+    box->SetPlacement(&kBoxAt, nullptr, eEntity::PlacePosition);
+    box->NotifyTransform();
+    LightScene(0xFFA0A0A0, 0xFF303030, Vec3(0, -0.5f, -1));
+    AimCamera(kSize, Vec3(40, -40, 90), Vec3(40, 40, 20));
+  }
+  // The fixture's hill at (x, y).
+  static Vec3 Ground(float x, float y) {
+    return Vec3(x, y, 30.0f - 0.01f * ((x - 40) * (x - 40) + (y - 40) * (y - 40)));
+  }
+  static void SendEvent(int id) {
+    eEvent event;
+    event.id = id;
+    eEvent::Send(event);
+  }
+
   // One frame of the scene into the main context.
   void DrawFrame() {
     Render::eContext context;
@@ -186,37 +229,111 @@ class FrameDrawGl : public RenderTests::eGlRenderTest {
   TestSupport::eTempFolder game_;
   CoreTests::eFreshLog log_;
   const Render::eHaze savedHaze_ = Render::GetHaze();
+  const CoreTests::eSavedVariable fogAmount_{RenderTests::Variable("r_fogAmount")};
 };
 
 TEST_F(FrameDrawGl, TheGroundAndTheBoxShowWhereTheCameraPutsThemLitFromTheSun) {
   if (!Opened()) return;
   LoadLevel();
-  eGameEntity* box = nullptr;
-  for (const tRef<eGameEntity>& entity : Scene::EntityList()) {
-    if (entity.Get() != Scene::Land()) box = entity.Get();
-  }
-  ASSERT_NE(box, nullptr);
-  // On the hilltop, half of it above the ground.
-  const Vec3 centre(40, 40, 30);
-  box->SetPlacement(&centre, nullptr, eEntity::PlacePosition);
-  box->NotifyTransform();
-  // The sun high in the north: the box's top is lit, its south face (which
-  // the camera sees) only by the ambient light.
-  LightScene(0xFFA0A0A0, 0xFF303030, Vec3(0, -0.5f, -1));
-  AimCamera(kSize, Vec3(40, -40, 90), Vec3(40, 40, 20));
+  PlaceBoxAndLook();
   DrawFrame();
 
   // Ground beside the hill's foot and on its slope.
-  for (const Vec3& ground : {Vec3(20, 30, 0), Vec3(60, 30, 0)}) {
-    const Vec3 on(ground.x, ground.y,
-                  30.0f - 0.01f * ((ground.x - 40) * (ground.x - 40) + (ground.y - 40) * (ground.y - 40)));
-    EXPECT_GT(FrameBrightness(PixelOf(on, kSize)), 0x60) << on.x << "," << on.y;
+  for (const Vec3& ground : {Ground(20, 30), Ground(60, 30)}) {
+    EXPECT_GT(FrameBrightness(PixelOf(ground, kSize)), 0x60) << ground.x << "," << ground.y;
   }
-  const uint32_t top = PixelOf(Vec3(centre.x, centre.y, centre.z + kBoxHalf), kSize);
-  const uint32_t south = PixelOf(Vec3(centre.x, centre.y - kBoxHalf, centre.z + kBoxHalf * 0.5f), kSize);
+  const uint32_t top = PixelOf(Vec3(kBoxAt.x, kBoxAt.y, kBoxAt.z + kBoxHalf), kSize);
+  const uint32_t south = PixelOf(Vec3(kBoxAt.x, kBoxAt.y - kBoxHalf, kBoxAt.z + kBoxHalf * 0.5f), kSize);
   EXPECT_GT(FrameBrightness(top), FrameBrightness(south) + 60) << std::hex << top << " " << south;
   // Above the far edge of the map: nothing.
   EXPECT_EQ(PixelOf(Vec3(40, 200, 150), kSize, true), kBackground);
+  EXPECT_EQ(Scene::GetCurrent()->GetFrameNumber(), 1);
+}
+
+TEST_F(FrameDrawGl, FarGroundFadesTowardTheHazeAndInPlayTheFogOfWarDarkensUnseenGround) {
+  if (!Opened()) return;
+  LoadLevel();
+  PlaceBoxAndLook();
+  Render::eHaze& haze = Render::GetHaze();
+  haze.enabled = true;
+  haze.colour = kHaze;
+  haze.baseStart = haze.start = 100.0f;
+  haze.baseEnd = haze.end = haze.cameraEnd = 150.0f;
+  // From high in the south every part of the hill is in sight; the haze
+  // keeps its distances while the camera is no farther than its region
+  // allows.
+  Scene::Clippers().Common().distance.min = 1000.0f;
+  Scene::Clippers().GetParams(Scene::GetCurrentPlayer().Get()).distance.min = 1000.0f;
+  AimCamera(kSize, Vec3(40, -20, 120), Vec3(40, 40, 0));
+  DrawFrame();
+  // The haze colour is blue: near ground keeps most of its grey, far
+  // ground turns blue.
+  const uint32_t nearGround = PixelOf(Ground(40, 5), kSize);
+  const uint32_t farGround = PixelOf(Ground(40, 72), kSize);
+  const auto blueShare = [](uint32_t argb) {
+    return static_cast<float>(argb & 0xFF) / static_cast<float>(std::max(1, FrameBrightness(argb)));
+  };
+  EXPECT_GT(blueShare(farGround), blueShare(nearGround) + 0.1f) << std::hex << nearGround << " " << farGround;
+
+  // In play, with the fog of war on and no unit seeing anything, the ground
+  // darkens by r_fogAmount.
+  haze.enabled = false;
+  DrawFrame();
+  const int clear = FrameBrightness(PixelOf(Ground(30, 20), kSize));
+  Render::Fog::CreateOverlay();
+  Render::Fog::eFogMaterial::DeviceNotify(true);
+  Scene::GetManager()->StartPlay();
+  Scene::FogOfWar::Push(1);
+  RenderTests::Variable("r_fogAmount").SetFloat(0.5f);
+  DrawFrame();
+  const int fogged = FrameBrightness(PixelOf(Ground(30, 20), kSize));
+  Scene::FogOfWar::Pop();
+  Render::Fog::eFogMaterial::DeviceNotify(false);
+  Render::Fog::ReleaseOverlay();
+  EXPECT_NEAR(fogged, clear * 0.5f, 12.0f) << clear << " " << fogged;
+}
+
+TEST_F(FrameDrawGl, WhileASavedGameShowsItsScreenshotOnlyThePictureIsQueued) {
+  if (!Opened()) return;
+  LoadLevel();
+  PlaceBoxAndLook();
+  // A red picture where the save keeps its screenshot.
+  D3DX::eColorImage picture;
+  picture.Allocate(32, 16);
+  for (uint32_t& pixel : picture.pixels) pixel = 0xFFFF0000;
+  std::vector<uint8_t> jpeg;
+  std::string error;
+  ASSERT_TRUE(D3DX::EncodeJpeg(picture, 95, jpeg, error)) << error;
+  (void)game_.Write("resource/map/frame/screenshot.jpg", std::string(jpeg.begin(), jpeg.end()));
+  IO::Repository::Mount(game_ / "resource/map/frame/screenshot.jpg", "resource/map/frame/screenshot.jpg");
+  Scene::eScreenShotView::SetPathSource([] { return std::string("/map/frame/screenshot"); });
+  // The dialog layer's parallel camera: a world unit is a pixel, y
+  // downwards; sprites go through the common quad mesh.
+  const eCamera savedParallel = eCamera::Parallel();
+  eCamera& parallel = eCamera::Parallel();
+  parallel.SetFieldOfView(0.0f);
+  parallel.SetCentred(true);
+  parallel.SetViewAngle(std::numbers::pi_v<float> / 2.0f);
+  parallel.SetViewport(Vec2(kSize, kSize));
+  Render::CreateCommonSpriteMesh();
+  SendEvent(Scene::eScreenShotView::kEventSaveBegins);
+  ASSERT_NE(Scene::eScreenShotView::Get().GetSprite(), nullptr);
+  Render::eContext context;
+  context.Init(true);
+  Scene::GetCurrent()->Draw(context);
+  std::vector<int32_t> filled;
+  for (const auto& layer : context.GetLayers()) {
+    if (!layer->GetOperations().empty()) filled.push_back(layer->GetId());
+  }
+  context.Destroy();
+  SendEvent(Scene::eScreenShotView::kEventSaveEnds);
+  Scene::eScreenShotView::SetPathSource(nullptr);
+  Render::ReleaseCommonSpriteMesh();
+  eCamera::Parallel().Assign(savedParallel);
+  // The picture alone, on the dialog layer: no model, sky or overlay, and
+  // no scene frame counted.
+  EXPECT_EQ(filled, (std::vector<int32_t>{Render::LAYER_DIALOG}));
+  EXPECT_EQ(Scene::GetCurrent()->GetFrameNumber(), 0);
 }
 
 }  // namespace

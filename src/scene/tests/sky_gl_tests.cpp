@@ -1,14 +1,15 @@
 // The sky drawn through the frame core on the OpenGL back end (SDL's
 // offscreen driver) with the sample game folder's shaders: a small dome
 // showing an environment cube map over a ground quad, the haze of the
-// applied preset, and the blinding flash. Skipped where no OpenGL context
-// can be made.
+// applied preset, the blinding flash and the preset's rain. Skipped where no
+// OpenGL context can be made.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "core/quant_control.h"
 #include "render/common_mesh.h"
@@ -17,10 +18,12 @@
 #include "render/render_device.h"
 #include "render/sprite/sprite_mesh.h"
 #include "render/tests/gl_render_fixture.h"
+#include "scene/clip_regions.h"
 #include "scene/environment.h"
 #include "scene/sky_material.h"
 #include "scene/territory.h"
 #include "scene/tests/sky_test_support.h"
+#include "scene/weather.h"
 #include "testsupport/core/state_guards.h"
 #include "view/mesh/poly_mesh.h"
 #include "view/tests/mesh_test_support.h"
@@ -59,6 +62,9 @@ std::string GroundPly() {
 
 uint32_t Channel(uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
 
+// The sum of the colour channels.
+uint32_t Brightness(uint32_t argb) { return Channel(argb, 16) + Channel(argb, 8) + Channel(argb, 0); }
+
 // Whether each colour channel is within the tolerance of the expected one.
 bool Near(uint32_t argb, uint32_t expected, uint32_t tolerance) {
   for (const int shift : {16, 8, 0}) {
@@ -94,6 +100,16 @@ class SkyGl : public RenderTests::eGlRenderTest {
     ASSERT_NE(Render::eMaterialSky::GetSkyVertexShader(), nullptr);
     Scene::CreateTerritory();
     Scene::Environment::CreateSkyObjects();
+    Scene::Environment::CreateWeather();
+    // The weather fills what the camera sees of the map's world.
+    Scene::eClipper& common = Scene::Clippers().GetParams(Scene::eClippers::kCommon);
+    savedWorld_ = common.world;
+    common.world = Box2(Vec2(-1e5f, -1e5f), Vec2(1e5f, 1e5f));
+    // Rain: black opaque streaks, 16 units wide and 128 long.
+    std::string drop;
+    for (int i = 0; i < 16 * 128; ++i) RenderTests::PutLong(drop, 0xFF000000);
+    SceneTests::PutResource("/texture/fx/drop.tga", RenderTests::MakeTga(2, 16, 128, 32, 8, drop));
+    SceneTests::PutResource("/interface/scene/weather/rain.fx", "{weatherfx rain {stage air \"/texture/fx/drop\"}}");
 
     // The preset: the sun from the side, a haze from 300 to 1200 units and
     // the blue cube map as the sky.
@@ -122,23 +138,26 @@ class SkyGl : public RenderTests::eGlRenderTest {
   void TearDown() override {
     if (!direct3d_) return;
     ground_ = tRef<ePolyMesh>();
+    Scene::Environment::DestroyWeather();
     Scene::Environment::DestroySkyObjects();
+    Scene::Clippers().GetParams(Scene::eClippers::kCommon).world = savedWorld_;
     Scene::ReleaseTerritory();
     Render::GetHaze() = savedHaze_;
     Render::eMaterialSky::DeviceNotify(false);
     eCamera::Parallel().Assign(savedParallel_);
     Render::ReleaseCommonSpriteMesh();
     Render::InitLights();
+    Core::GetQuantControl().SetQuantStep(savedQuantStep_);
     CloseGlDevice();
   }
 
-  // The dome, the ground and the overlays drawn into a cleared frame.
+  // The ground, then what the environment draws (the dome, the overlays and
+  // the weather), into a cleared frame.
   void DrawFrame() {
     Render::eContext context;
     context.Init(true);
-    Scene::Environment::RenderSky(context);
     ground_->Submit(context, Mat34::Identity, false, -1, 0);
-    Scene::Environment::RenderOverlays(context);
+    Scene::Environment::Render(context);
     context.BeginScene(true);
     Render::GetDevice()->Clear(0, nullptr, D3D9::CLEAR_TARGET | D3D9::CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
     Render::GetCommonMesh()->Reset();  // the sprites' quads unmapped for drawing
@@ -150,9 +169,19 @@ class SkyGl : public RenderTests::eGlRenderTest {
   uint32_t Sky() { return PixelOf(Vec3(0, 2000, 375), kSize); }
   uint32_t NearGround() { return PixelOf(Vec3(0, 300, 0), kSize); }
   uint32_t FarGround() { return PixelOf(Vec3(0, 1800, 0), kSize); }
+  // The whole back buffer, row by row.
+  std::vector<uint32_t> Frame() {
+    std::vector<uint32_t> pixels;
+    for (uint32_t y = 0; y < kSize; ++y) {
+      for (uint32_t x = 0; x < kSize; ++x) pixels.push_back(D3D9Tests::BackBufferPixel(*device_, x, y));
+    }
+    return pixels;
+  }
 
   const Render::eHaze savedHaze_ = Render::GetHaze();
   eCamera savedParallel_;
+  Box2 savedWorld_;
+  const int32_t savedQuantStep_ = Core::GetQuantControl().GetQuantStep();
   const CoreTests::eQuantControlState time_;
   tRef<ePolyMesh> ground_;
 };
@@ -189,6 +218,52 @@ TEST_F(SkyGl, AWhiteFlashBrightensTheFrameAndIsGoneHalfASecondLater) {
   DrawFrame();
   EXPECT_TRUE(Near(NearGround(), ground, 2)) << std::hex << NearGround() << " " << ground;
   EXPECT_TRUE(Near(Sky(), sky, 2)) << std::hex << Sky() << " " << sky;
+}
+
+TEST_F(SkyGl, RainOfDensityOneDarkensPixelsAlongItsStreaksAndOfDensityZeroNone) {
+  if (!Opened()) return;
+  Core::GetQuantControl().SetQuantStep(20);
+  // Without the haze the farther drops stay as dark as the near ones.
+  Render::GetHaze().enabled = false;
+  DrawFrame();
+  const std::vector<uint32_t> dry = Frame();
+
+  // Falls for a second (50 quants) at each density, then one frame is drawn.
+  const auto rainFor = [&](float density) {
+    Scene::Environment::eWeatherParameters set;
+    set.enable = true;
+    set.fx = eResourceName("rain");
+    set.density = density;
+    Scene::Environment::ApplyWeather(set);
+    for (int quant = 0; quant < 50; ++quant) {
+      Core::GetQuantControl().SetTime(Core::GetTime() + 20);
+      eEvent event;
+      event.id = 1023;
+      eEvent::Send(event, Scene::Environment::GetWeather());
+    }
+    DrawFrame();
+    return Frame();
+  };
+
+  EXPECT_EQ(rainFor(0.0f), dry);
+
+  const std::vector<uint32_t> wet = rainFor(1.0f);
+  const auto darkened = [&](uint32_t x, uint32_t y) {
+    return Brightness(wet[y * kSize + x]) + 60 < Brightness(dry[y * kSize + x]);
+  };
+  int dark = 0;
+  int streaks = 0;  // darkened pixels with a darkened one right below
+  int brighter = 0;
+  for (uint32_t y = 0; y < kSize; ++y) {
+    for (uint32_t x = 0; x < kSize; ++x) {
+      dark += darkened(x, y);
+      streaks += y + 1 < kSize && darkened(x, y) && darkened(x, y + 1);
+      brighter += Brightness(wet[y * kSize + x]) > Brightness(dry[y * kSize + x]) + 6;
+    }
+  }
+  EXPECT_GT(dark, 20);
+  EXPECT_GT(streaks, 5);
+  EXPECT_EQ(brighter, 0);
 }
 
 }  // namespace

@@ -93,7 +93,8 @@ TEST_F(SkyDomeTest, EachSkySetReplacesTheGlobalPictureAndOnlyAnEnabledOneTheDome
   };
   const eCase cases[] = {
       {"/texture/sky/missing", false, "/texture/common/environment/default", "clouds", 1},
-      {"/texture/sky/missing", true, "/texture/common/environment/default", "clouds", 1},
+      {"/texture/sky/missing", true, "/texture/common/environment/default", "clouds",
+       2},  // for the global and the dome
       {"", true, "/texture/common/environment/default", "clouds", 0},
       {"/texture/sky/evening", false, "/texture/sky/evening", "clouds", 0},
       {"/texture/sky/evening", true, "/texture/sky/evening", "/texture/sky/evening", 0},
@@ -108,12 +109,12 @@ TEST_F(SkyDomeTest, EachSkySetReplacesTheGlobalPictureAndOnlyAnEnabledOneTheDome
     EXPECT_NE(DomePicture().find(c.expectedDome), std::string::npos) << DomePicture();
     EXPECT_EQ(warnings.Lines().size(), c.warnings);
     if (c.warnings) {
-      EXPECT_EQ(warnings.Count(std::string("Specified texture file \"") + c.global + "\" does not exist"), 1u);
+      EXPECT_EQ(warnings.Count(std::string("Specified texture file \"") + c.global + "\" does not exist"), c.warnings);
     }
   }
 }
 
-TEST_F(SkyDomeTest, ACubeDdsBecomesTheReflectedEnvironmentMap) {
+TEST_F(SkyDomeTest, ACubeDdsBecomesTheReflectedEnvironmentMapAndFollowsTheDevice) {
   Dome().Apply(true, "/texture/sky/cube");
   Render::eMaterialTexture* map = Render::Services::Scene().getEnvironmentMap();
   ASSERT_NE(map, nullptr);
@@ -124,6 +125,18 @@ TEST_F(SkyDomeTest, ACubeDdsBecomesTheReflectedEnvironmentMap) {
   // The dome's material shows it too.
   Render::eMaterial& material = *Dome().GetMesh()->subMeshes[0].material;
   EXPECT_EQ(material.GetSurface(0), surface);
+
+  // A lost device takes the surface; a restored one gets a new cube.
+  eEvent lost;
+  lost.id = 103;
+  eEvent::Send(lost, &Dome());
+  EXPECT_EQ(map->GetSurface(), nullptr);
+  EXPECT_TRUE(map->IsFilled());
+  eEvent restored;
+  restored.id = 104;
+  eEvent::Send(restored, &Dome());
+  ASSERT_NE(map->GetSurface(), nullptr);
+  EXPECT_EQ(map->GetSurface()->GetTexture()->GetType(), D3D9::RTYPE_CUBETEXTURE);
 }
 
 TEST(SkyDomeMatrix, HalfTheWidthSpansTheRadiusFacingAwayFromTheSunAtTheWaterLevel) {
