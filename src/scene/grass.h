@@ -176,7 +176,11 @@ class eManager : public eReferenced {
 
  private:
   static constexpr int32_t kForceRebuild = -0x7FFFFFFF;
-  struct eVisible;
+  // A cluster in view this frame and its distance, for the draw order.
+  struct eVisible {
+    int32_t cluster = 0;  // index into the cluster grid
+    float distanceSq = 0.0f;
+  };
   void ResizeGrid(int32_t x0, int32_t y0, int32_t width, int32_t height);
   void DropDrawing();
   void BuildCluster(eCluster& cluster, int32_t clusterX, int32_t clusterY);

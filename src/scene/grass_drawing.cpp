@@ -318,11 +318,6 @@ int32_t ClearAlphaFromLevel(D3D9::eBaseTexture9* base, int32_t first) {
 
 // --- The manager's drawing side ---------------------------------------------------------
 
-struct eManager::eVisible {
-  int32_t cluster = 0;  // index into the cluster grid
-  float distanceSq = 0.0f;
-};
-
 void eManager::DropDrawing() {
   clusters_.clear();
   clusterX0_ = clusterY0_ = clusterWidth_ = clusterHeight_ = 0;

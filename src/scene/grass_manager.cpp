@@ -27,6 +27,7 @@
 #include "scene/grass_draw.h"
 #include "scene/scene_object.h"
 #include "scene/territory.h"
+#include "view/line_mesh.h"
 
 namespace Scene::Grass {
 

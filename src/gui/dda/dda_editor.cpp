@@ -260,8 +260,19 @@ void eDDAEditor::Rebuild(bool keepState) {
     kept = std::make_unique<eState>();
     SaveState(kept.get());
   }
-  Clear();
-  ListProperties();
+  // The rows stay until the new listing is known: a build from the same
+  // paths keeps them rather than making them again.
+  const bool keepRows = properties_ != nullptr;
+  ClearEntries(keepRows);
+  try {
+    ListProperties();
+  } catch (...) {
+    if (keepRows && tree_) {
+      tree_->Clear();
+      properties_->Clear();
+    }
+    throw;
+  }
   Refresh(kept.get());
 }
 
@@ -287,14 +298,16 @@ void eDDAEditor::SaveState(eState* state) {
   if (properties_) properties_->SaveNameWidth(*target);
 }
 
-void eDDAEditor::Clear() {
+void eDDAEditor::Clear() { ClearEntries(false); }
+
+void eDDAEditor::ClearEntries(bool keepRows) {
   if (!tree_) return;
   SaveState(nullptr);
   if (properties_) {
     properties_->FinishEdit(true);
-    properties_->Clear();
+    properties_->Clear(keepRows);
   }
-  tree_->Clear();
+  if (!keepRows) tree_->Clear();
 }
 
 bool eDDAEditor::ApplyChanges() {
@@ -481,45 +494,89 @@ void eDDAProperties::Merge(const DDA::eListEntry& entry, bool replace) {
   entries.push_back({entry, 0});
 }
 
+const DDA::ePath& eDDAProperties::TreePathOf(size_t index, DDA::ePath& folder, DDA::ePath& split) const {
+  // A node property or a folder's own entry sits on its folder's row;
+  // other paths are used as listed, without a copy.
+  const DDA::ePath& listed = entries[index].entry.path;
+  const bool node = entries[index].entry.value.hints.GetFlag(DDA::eParamHints::FlagNode);
+  const bool onFolderRow = node || (!listed.IsEmpty() && listed.Back().Name().empty());
+  if (onFolderRow) {
+    folder = listed;
+    if (!folder.IsEmpty()) folder.Pop();
+    folder.SetGroup(true);
+  }
+  const DDA::ePath& used = onFolderRow ? folder : listed;
+  // A path without a name to split is its own tree path.
+  const bool splits = (desc_.options & eDDAEditor::eDesc::kWholeNames) == 0 &&
+                      std::any_of(used.Items().begin(), used.Items().end(), [](const DDA::ePathItem& item) {
+                        return item.Name().find('/') != std::string_view::npos;
+                      });
+  if (!splits) return used;
+  split = desc_.MakeTreePath(used);
+  return split;
+}
+
+uint64_t eDDAProperties::RowLook() const {
+  const bool game = (desc_.look & eDDAEditor::eDesc::kGameLook) != 0;
+  const bool skinned = game && HasSkin("main_menu_skin");
+  // The skin in use: a folder's check box takes its pictures when it is made.
+  const auto skin = static_cast<uint16_t>(GetSkinIndex());
+  return static_cast<uint64_t>(tree_.treeFlags) | (game ? 1ull << 16 : 0ull) | (skinned ? 1ull << 17 : 0ull) |
+         ((tree_.flags & eDialog::kBuffered) ? 1ull << 18 : 0ull) | (static_cast<uint64_t>(skin) << 19) |
+         (static_cast<uint64_t>(static_cast<uint32_t>(tree_.rowHeight) & 0xFFFFFFu) << 40);
+}
+
+bool eDDAProperties::SameRowsAsBuilt(uint64_t look) const {
+  if (!built_ || look != builtLook_ || tree_.RowsVersion() != builtVersion_ || editIndex >= 0) return false;
+  if (builtPaths_.size() != entries.size() || rows_.size() != entries.size()) return false;
+  DDA::ePath folder;
+  DDA::ePath split;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!rows_[i].Get()) return false;
+    const DDA::ePath& path = TreePathOf(i, folder, split);
+    const DDA::ePath& before = builtPaths_[i];
+    if (path.GetFlags() != before.GetFlags() || path.Size() != before.Size()) return false;
+    for (size_t k = 0; k < path.Size(); ++k) {
+      if (path[k].index != before[k].index || path[k].Name() != before[k].Name()) return false;
+    }
+  }
+  return true;
+}
+
 void eDDAProperties::BuildTree(eDDAEditor::eState* state) {
   previous.Set(nullptr);
-  tree_.Clear();
-  tree_.options |= eListbox::kKeepValues;
-  rows_.assign(entries.size(), SoftLink<eTreeViewItem>());
   const bool game = (desc_.look & eDDAEditor::eDesc::kGameLook) != 0;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    // A node property or a folder's own entry sits on its folder's row;
-    // other paths are used as listed, without a copy.
-    const DDA::ePath& listed = entries[i].entry.path;
-    const bool node = entries[i].entry.value.hints.GetFlag(DDA::eParamHints::FlagNode);
-    const bool onFolderRow = node || (!listed.IsEmpty() && listed.Back().Name().empty());
+  const uint64_t look = RowLook();
+  // The same tree paths added to an empty tree give the same rows again:
+  // those are kept and put back as new instead (a large object's refresh
+  // would otherwise spend most of its time destroying and remaking them).
+  const bool kept = SameRowsAsBuilt(look) && tree_.ResetRows();
+  if (!kept) {
+    built_ = false;
+    tree_.Clear();
+    tree_.options |= eListbox::kKeepValues;
+    rows_.assign(entries.size(), SoftLink<eTreeViewItem>());
+    builtPaths_.resize(entries.size());
     DDA::ePath folder;
-    if (onFolderRow) {
-      folder = listed;
-      if (!folder.IsEmpty()) folder.Pop();
-      folder.SetGroup(true);
-    }
-    const DDA::ePath& used = onFolderRow ? folder : listed;
-    // A path without a name to split is its own tree path.
     DDA::ePath split;
-    const bool splits = (desc_.options & eDDAEditor::eDesc::kWholeNames) == 0 &&
-                        std::any_of(used.Items().begin(), used.Items().end(), [](const DDA::ePathItem& item) {
-                          return item.Name().find('/') != std::string_view::npos;
-                        });
-    if (splits) split = desc_.MakeTreePath(used);
-    const DDA::ePath& treePath = splits ? split : used;
-    eTreeViewItem* row = nullptr;
-    if (game && HasSkin("main_menu_skin")) {
-      const eSkinSelector skin("main_menu_skin");
-      row = tree_.AddPath(treePath);
-    } else {
-      row = tree_.AddPath(treePath);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const DDA::ePath& treePath = TreePathOf(i, folder, split);
+      builtPaths_[i] = treePath;
+      eTreeViewItem* row = nullptr;
+      if (game && HasSkin("main_menu_skin")) {
+        const eSkinSelector skin("main_menu_skin");
+        row = tree_.AddPath(treePath);
+      } else {
+        row = tree_.AddPath(treePath);
+      }
+      if (!row) continue;
+      row->SetName(std::to_string(i));
+      rows_[i].Set(row);
     }
-    if (!row) continue;
-    row->SetName(std::to_string(i));
-    rows_[i].Set(row);
+    tree_.options &= static_cast<uint16_t>(~eListbox::kKeepValues);
+    built_ = true;
+    builtLook_ = look;
   }
-  tree_.options &= static_cast<uint16_t>(~eListbox::kKeepValues);
   tree_.Renumber();
   for (eListboxItem* item : tree_.GetItems()) {
     if (game) item->SetSkinner(&editor_);
@@ -530,6 +587,7 @@ void eDDAProperties::BuildTree(eDDAEditor::eState* state) {
       if (!item->GetName().empty()) item->SetName(std::string());
     }
   }
+  builtVersion_ = tree_.RowsVersion();
   if (!state) return;
   if (state->nameWidth >= 0) {
     int32_t width = state->nameWidth;
@@ -763,12 +821,12 @@ void eDDAProperties::OnNotify(eDialog::eNotifyInfo& info) {
   editor_.SetTimer(1, 0);
 }
 
-void eDDAProperties::Clear() {
+void eDDAProperties::Clear(bool keepRows) {
   editIndex = -1;
   previous.Set(nullptr);
   entries.clear();
   byPath_.clear();
-  rows_.clear();
+  if (!keepRows) rows_.clear();
   if (splitter) splitter->Resize(splitter->GetSize().x, 0);
 }
 

@@ -159,6 +159,8 @@ class eDDAEditor : public eDialog {
 
  private:
   void ListProperties();
+  // Clear, with the tree's rows kept for the next build when keepRows.
+  void ClearEntries(bool keepRows);
   void RunFunction(int32_t index);
   void AddContextEntries();
 
@@ -214,8 +216,10 @@ class eDDAProperties {
   void FinishEdit(bool commit);
   void OnDeferred();
   void OnNotify(eDialog::eNotifyInfo& info);
-  // Drops the entries, shrinks the splitter, clears the tree.
-  void Clear();
+  // Drops the entries, shrinks the splitter, clears the tree. With
+  // keepRows, the links to the rows stay for the next build, which keeps the
+  // rows when they are the ones it would make.
+  void Clear(bool keepRows = false);
   void SaveNameWidth(eDDAEditor::eState& state) const;
 
   std::deque<eEntry> entries;
@@ -229,8 +233,24 @@ class eDDAProperties {
 
  private:
   void BuildEditorTable();
+  // The tree path of the entry: the listed path, its folder's path for a
+  // node property or a folder's own entry, split at "/" unless names are
+  // kept whole. The scratch paths hold a path that had to be made.
+  const DDA::ePath& TreePathOf(size_t index, DDA::ePath& folder, DDA::ePath& split) const;
+  // Whether the tree still holds exactly the rows the last build made from
+  // the same tree paths, built with the same looks.
+  bool SameRowsAsBuilt(uint64_t look) const;
+  // What the looks of a fresh row depend on besides its path.
+  uint64_t RowLook() const;
+
   std::unordered_map<std::string, size_t> byPath_;
   std::vector<SoftLink<eTreeViewItem>> rows_;
+  // The last build: the entries' tree paths in order, the tree's rows
+  // version after it and the looks its rows were made with.
+  std::vector<DDA::ePath> builtPaths_;
+  uint64_t builtVersion_ = 0;
+  uint64_t builtLook_ = 0;
+  bool built_ = false;
   eDDAEditor::eDesc& desc_;
   eDDAEditor& editor_;
   eTreeView& tree_;

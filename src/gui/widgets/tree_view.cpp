@@ -7,7 +7,9 @@
 #include "dda/value.h"
 #include "device/key_code.h"
 #include "gui/device_state.h"
+#include "gui/dispatch_stack.h"
 #include "gui/draw_context.h"
+#include "gui/hint.h"
 #include "gui/input_root.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/scroller.h"
@@ -243,11 +245,57 @@ const GUI::eSkinParameter* eTreeView::GetParameter(const eDialog* dialog, int32_
 }
 
 void eTreeView::Clear() {
+  ++clears_;
   shownRows = 0;
   indexedCount_ = -1;
   hintIndex_ = -1;
   farIndex_ = -1;
   eListbox::Clear();
+}
+
+bool eTreeView::ResetRows() {
+  if (InBrowse()) return false;
+  auto holdsRow = [this](const eDialog* dialog) {
+    for (; dialog; dialog = dialog->GetParent()) {
+      const auto* row = dynamic_cast<const eListboxItem*>(dialog);
+      if (row && IndexOf(row) >= 0) return true;
+    }
+    return false;
+  };
+  for (const eDialog* dialog :
+       {GUI::GetHintSource(), GUI::GetKeyboardFocus(), GUI::GetMouseCapture(), GUI::GetHover()}) {
+    if (holdsRow(dialog)) return false;
+  }
+  for (const eDialog* dialog : GUI::DispatchStack()) {
+    if (holdsRow(dialog)) return false;
+  }
+  const bool expand = (treeFlags & kExpandFolders) != 0;
+  for (eListboxItem* item : GetItems()) {
+    auto* row = static_cast<eTreeViewItem*>(item);
+    // A new row is attached only by the next drawing, at its new place.
+    if (row->GetParent()) row->SetParent(nullptr);
+    row->ClearChildren();
+    if (!row->on) {
+      row->on = true;
+      if (row->turnPicture) {
+        row->turnPicture->SetVisible(false);
+        row->turnPicture->SetEnabled(false);
+      }
+    }
+    if (row->IsFolderLike()) {
+      row->open = expand;
+      SetBoxSilently(row->checkBox, expand ? eCheckbox::kUnchecked : eCheckbox::kChecked);
+    }
+    row->MarkInvalid();
+  }
+  options &= static_cast<uint16_t>(~kPressed);
+  Select(-1);
+  topRow = 0;
+  UpdateScrollRange();
+  RaiseNotify(4);
+  UpdateScrollBarNeed();
+  MarkInvalid();
+  return true;
 }
 
 void eTreeView::UpdateLayout() {

@@ -153,6 +153,18 @@ class eTreeView : public eListbox {
   void SaveState(eState& state) const;
   void RestoreState(const eState& state);
 
+  // Changes whenever the rows are cleared or a row is added: an owner that
+  // built the rows can tell they are still the ones it made.
+  uint64_t RowsVersion() const { return (static_cast<uint64_t>(clears_) << 32) | static_cast<uint32_t>(ItemCount()); }
+  // Puts every row back as AddPath makes it (detached, no children but the
+  // check box and pictures, folders opened by the expand flag, on,
+  // unselected), with the selection none and the top row 0, raising 3 and 4
+  // as Clear does: for an owner that would clear the tree and add the same
+  // paths again in the same order. False, with nothing changed, in browse mode or while a
+  // row or anything inside one is the hint source, the focus, the capture,
+  // the hover or on the dispatch stack (clearing would let go of those).
+  bool ResetRows();
+
   // One connector line in the tree's pixels, drawn with the effect slot (1
   // horizontal, 2 vertical) stretched over it.
   struct eConnector {
@@ -244,6 +256,7 @@ class eTreeView : public eListbox {
   std::vector<eTreeViewItem*> lastChain_;
   int32_t indexedCount_ = -1;
   bool indexHasDepthZero_ = false;
+  uint32_t clears_ = 0;
   // Where the row last looked for or made went: the next one asked for is
   // often beside it (a path hanging from the row just made, rows relabelled
   // in order).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/service.h"
+#include "entity/entity.h"
 #include "entity/services.h"
 #include "geometry/bounding_area.h"
 #include "scene/grass.h"

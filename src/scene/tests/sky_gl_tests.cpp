@@ -20,6 +20,7 @@
 #include "render/tests/gl_render_fixture.h"
 #include "scene/clip_regions.h"
 #include "scene/environment.h"
+#include "scene/sky_effects.h"
 #include "scene/sky_material.h"
 #include "scene/territory.h"
 #include "scene/tests/sky_test_support.h"

@@ -5,6 +5,7 @@
 // context entries of an object's editor actions, and applying.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "dda/type_registry.h"
 #include "gui/context_menu.h"
 #include "gui/dda/tests/dda_test_support.h"
+#include "gui/widgets/checkbox.h"
 #include "gui/widgets/dialog_handlers.h"
 
 namespace DdaEditorTests {
@@ -214,6 +216,128 @@ TEST_F(DdaEditor, ApplyingWritesOnlyModifiedEntriesAndWriteAllWritesEveryOne) {
   std::vector<DDA::eListEntry> entries;
   editor->GetEntries(entries);
   EXPECT_EQ(entries.size(), editor->GetProperties()->entries.size());
+}
+
+// Plain properties (one split at its slash, one a check box) beside a
+// vector of items under a folder.
+class eMixed : public DDA::eServer {
+ public:
+  eMixed() { DdaTestSupport::AddItems(holder.items, {"a", "b", "c", "d"}); }
+  void DDA_Handle() override {
+    DDA::Parameter<int>("count", &count);
+    DDA::Parameter<int>("a/b", &nested);
+    DDA::eParamHints check;
+    check.SetEditor(DDA::eParamHints::EditorCheck);
+    DDA::Parameter<bool>("loud", &loud, &check);
+    holder.DDA_Handle();
+  }
+  int count = 3;
+  int nested = 1;
+  bool loud = false;
+  eHolder holder;
+};
+
+// Everything a row shows and holds, its children's too, then the tree's
+// selection and scroll and the entries' texts: two editors that agree on
+// this look and act alike.
+std::vector<std::string> Shown(eDDAEditor& editor) {
+  std::vector<std::string> lines;
+  std::function<std::string(const eDialog&)> children = [&](const eDialog& dialog) {
+    std::string text;
+    for (const eDialog* child : dialog.GetChildren()) {
+      // An unnamed dialog's name is its address, which differs anyway.
+      const std::string& name = child->GetName();
+      const bool address = name.size() >= 8 && name.find_first_not_of("0123456789abcdef") == std::string::npos;
+      text += " [" + (address ? std::string("-") : name) + " '" + child->GetCaption() + "' " + child->GetHintText();
+      if (const auto* box = dynamic_cast<const eCheckbox*>(child)) text += " state " + std::to_string(box->state);
+      text += " at " + std::to_string(child->GetLocation().x) + "," + std::to_string(child->GetLocation().y) +
+              " size " + std::to_string(child->GetSize().x) + "," + std::to_string(child->GetSize().y);
+      text += std::string((child->flags & eDialog::kVisible) ? " shown" : " hidden") + children(*child) + "]";
+    }
+    return text;
+  };
+  eTreeView* tree = editor.GetTree();
+  for (const eListboxItem* item : tree->GetItems()) {
+    const auto* row = static_cast<const eTreeViewItem*>(item);
+    lines.push_back(row->path.ToString() + " name " + row->GetName() + " '" + row->GetCaption() + "' hint " +
+                    row->GetHintText() + " value " + std::to_string(row->value) + (row->open ? " open" : "") +
+                    (row->on ? " on" : " off") + (row->selected ? " selected" : "") +
+                    (row->GetParent() ? " attached" : "") + children(*row));
+  }
+  lines.push_back("selection " + std::to_string(tree->selection) + " top " + std::to_string(tree->topRow) + " shown " +
+                  std::to_string(tree->shownRows));
+  for (const eDDAProperties::eEntry& entry : editor.GetProperties()->entries) {
+    lines.push_back(entry.entry.path.ToString() + " = " + entry.entry.text.c_str() + " state " +
+                    std::to_string(entry.state));
+  }
+  return lines;
+}
+
+TEST_F(DdaEditor, ARefreshOrRebuildShowsWhatAFreshEditorShows) {
+  eMixed mixed;
+  eDDAEditor::eDesc desc;
+  desc.options &= static_cast<uint8_t>(~eDDAEditor::eDesc::kWholeNames);
+  eDDAEditor* editor = MakeEditor(&desc, {300, 104});
+  editor->SetServer(&mixed);
+  eTreeView* tree = editor->GetTree();
+  auto fresh = [&] {
+    eDDAEditor::eDesc freshDesc = desc;
+    eDDAEditor* other = MakeEditor(&freshDesc, {300, 104});
+    other->SetServer(&mixed);
+    std::vector<std::string> shown = Shown(*other);
+    other->Destroy();
+    return shown;
+  };
+  // What the user left behind: a closed folder, a row turned off, another
+  // selection (its value editor shown), the list scrolled.
+  auto disturb = [&] {
+    Row(*editor, "items/b/")->SetOpen(false);
+    Row(*editor, "items/c/")->SetOn(false);
+    Select(*editor, "loud");
+    tree->topRow = 2;
+    tree->Renumber();
+    Paint(*editor);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool rebuild;
+  } cases[] = {
+      {"nothing changed, refreshed", [] {}, false},
+      {"nothing changed, rebuilt", [] {}, true},
+      {"values changed",
+       [&] {
+         mixed.count = 9;
+         mixed.loud = true;
+         mixed.holder.items.Item(2)->delay = 5;
+       },
+       true},
+      {"an item added and one removed",
+       [&] {
+         DdaTestSupport::AddItems(mixed.holder.items, {"e"});
+         DdaTestSupport::eItem* first = mixed.holder.items.Item(0);
+         mixed.holder.items.EraseItem(0);
+         delete first;
+       },
+       true},
+      {"items renamed", [&] { mixed.holder.items.Item(1)->name = "renamed"; }, true},
+      {"all items removed", [&] { mixed.holder.items.Clear(); }, true},
+  };
+  for (const auto& step : cases) {
+    SCOPED_TRACE(step.what);
+    disturb();
+    step.change();
+    if (step.rebuild) {
+      editor->Rebuild(false);
+    } else {
+      editor->Refresh(nullptr);
+    }
+    EXPECT_EQ(Shown(*editor), fresh());
+    // A second refresh changes nothing.
+    editor->Refresh(nullptr);
+    EXPECT_EQ(Shown(*editor), fresh());
+  }
+  editor->Destroy();
 }
 
 }  // namespace DdaEditorTests
