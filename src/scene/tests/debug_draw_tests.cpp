@@ -15,6 +15,7 @@
 #include "render/camera.h"
 #include "render/context.h"
 #include "render/layer.h"
+#include "render/layer_registry.h"
 #include "render/material/material.h"
 #include "render/tests/render_fixture.h"
 #include "render/text/text_labels.h"
@@ -50,7 +51,7 @@ class DebugOverlays : public RenderTests::eRenderTest {
     entity_ = EntityTests::GameCopyOf(*prototype_);
   }
   void TearDown() override {
-    for (const char* name : {"v_gridArea", "v_gridAreaNames"}) Switch(name, false);
+    for (const char* name : {"v_gridArea", "v_gridAreaNames", "v_boxWorld", "v_userBoxWorld"}) Switch(name, false);
     Scene::ActorCalls().getId.Unbind();
     Scene::ActorDrawCalls().getSecondFlags.Unbind();
     Scene::PathfindingDrawCalls().getSpecialAreas.Unbind();
@@ -147,6 +148,17 @@ TEST_F(DebugOverlays, TheMissionIdIsWhiteWhenOwnMagentaWhenLinkedAndRedOtherwise
   EXPECT_EQ(Scene::MissionIdLabel(*entity_, actor), "<e(shadow)s(9)c(ff00ff)>42");
   secondFlags_ = 0x400000;
   EXPECT_EQ(Scene::MissionIdLabel(*entity_, actor), "<e(shadow)s(9)c(ffffff)>42");
+}
+
+TEST_F(DebugOverlays, EachClipRegionSwitchDrawsFourBoxesAndThreeOutlinesOnTheDebugLayer) {
+  // Twelve edges a box and one strip an outline, all on layer 18.
+  const auto layerOperations = [this](int32_t id) { return context_.FindLayer(id)->GetOperations().size(); };
+  Switch("v_boxWorld", true);
+  EXPECT_EQ(DrawAll(), 4u * 12u + 3u);
+  EXPECT_EQ(layerOperations(Render::LAYER_DEBUG), 4u * 12u + 3u);
+  context_.ClearLayers();
+  Switch("v_userBoxWorld", true);
+  EXPECT_EQ(DrawAll(), 2u * (4u * 12u + 3u));
 }
 
 }  // namespace

@@ -245,8 +245,8 @@ TEST_F(FrameDrawGl, TheGroundAndTheBoxShowWhereTheCameraPutsThemLitFromTheSun) {
   const uint32_t top = PixelOf(Vec3(kBoxAt.x, kBoxAt.y, kBoxAt.z + kBoxHalf), kSize);
   const uint32_t south = PixelOf(Vec3(kBoxAt.x, kBoxAt.y - kBoxHalf, kBoxAt.z + kBoxHalf * 0.5f), kSize);
   EXPECT_GT(FrameBrightness(top), FrameBrightness(south) + 60) << std::hex << top << " " << south;
-  // Above the far edge of the map: nothing.
-  EXPECT_EQ(PixelOf(Vec3(40, 200, 150), kSize, true), kBackground);
+  // The sky above the far edge of the map: nothing.
+  EXPECT_EQ(D3D9Tests::BackBufferPixel(*device_, kSize / 2, 1), kBackground);
   EXPECT_EQ(Scene::GetCurrent()->GetFrameNumber(), 1);
 }
 
