@@ -59,6 +59,7 @@ targets=(
   "scene terrain_files_fuzz src/io/fuzz/sdl_reader.dict"
   "scene scene_files_fuzz src/io/fuzz/sdl_reader.dict"
   "scene difficulty_files_fuzz src/io/fuzz/sdl_reader.dict"
+  "scene save_status_fuzz src/io/fuzz/sdl_reader.dict"
   "scene environment_presets_fuzz src/io/fuzz/sdl_reader.dict"
   "scene weather_fx_fuzz src/io/fuzz/sdl_reader.dict"
   "scene grass_file_fuzz"
@@ -219,6 +220,8 @@ seeds_terrain_files_fuzz() { copy_seeds "$1" src/scene/fuzz/terrain_seeds/*.set;
 seeds_scene_files_fuzz() { copy_seeds "$1" src/scene/fuzz/scene_file_seeds/*; }
 # A level difficulty with a base, one whose base leads back to it, one with an unknown modifier.
 seeds_difficulty_files_fuzz() { copy_seeds "$1" src/scene/fuzz/difficulty_seeds/*.dl; }
+# A play save, an editor save past 2038, an unknown kind and a truncated status.
+seeds_save_status_fuzz() { copy_seeds "$1" src/scene/fuzz/save_status_seeds/*.status; }
 # The fixture level's preset, one with every set written, and one of another signature.
 seeds_environment_presets_fuzz() { copy_seeds "$1" src/scene/fuzz/environment_seeds/*.set; }
 # Rain with every stage, snow with an animated sprite, and a stage given twice.

@@ -27,6 +27,7 @@
 #include "scene/players.h"
 #include "scene/preload.h"
 #include "scene/remap.h"
+#include "scene/save_info.h"
 #include "scene/scene_file.h"
 #include "scene/scene_object.h"
 #include "scene/scene_record.h"
@@ -182,7 +183,9 @@ eManager::~eManager() {
 
 void eManager::DDA_Handle() {
   std::string origin = origin_.ToString();
-  if (DDA::Parameter<std::string>("origin", &origin)) origin_.Parse(origin);
+  const std::string before = origin;
+  // A read from a file assigns without saying so: the text tells.
+  if (DDA::Parameter<std::string>("origin", &origin) || origin != before) origin_.Parse(origin);
   DDA::Parameter<eTag>("difficulty", &difficulty_);
   DDA::Parameter<int32_t>("side", &side_);
 }
@@ -417,7 +420,7 @@ std::string eManager::GetPicturePath() const {
   return pictureName_;
 }
 
-void eManager::WriteSaveInfo() { ManagerCalls().writeSaveInfo(saveFolder_); }
+void eManager::WriteSaveInfo() { eSaveInfo::Write(*this); }
 
 void eManager::LoadGame() {
   eSaveJob job;

@@ -17,7 +17,7 @@
 // so a failed save leaves the old files as they were.
 //
 // Calls into owners not built here (message history, scene
-// control, textures, undo history, save information, the profile folder,
+// control, textures, undo history, the profile folder,
 // the reader's defines, the mission-level core data) go through
 // eManagerCalls.
 //
@@ -180,8 +180,6 @@ struct eManagerCalls : Core::eServiceGroup {
   Core::eCall reinitMissionData{*this, "Core::ReinitMissionData", "no mission-level core data"};
   // Which: 0 the map, 1 the mission.
   Core::tService<void(int32_t which)> clearModified{*this, "Editor::eUndo::ClearModified", "no undo history"};
-  Core::tService<void(const std::string& folder)> writeSaveInfo{*this, "Scene::eSaveInformation::Write",
-                                                                "saves carry no information file"};
   // The resource name of a file in the user's profile folder.
   Core::tService<std::string(const std::string& name)> profilePath{*this, "Profile::GetPath",
                                                                    "profile files go to the user folder",

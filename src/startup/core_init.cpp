@@ -204,6 +204,7 @@ void Run() {
   }
   Startup::Gui().createDesktop();
   Startup::Devices().acquireAllInput();
+  if (!g_viewer) Startup::Menus().openStartPage();
   Startup::AnnounceOnTerminal();
 
   while (!g_quit) {
@@ -336,6 +337,7 @@ void EnableLowFragmentationHeap() {
 }
 
 void Shutdown() {
+  Startup::Menus().closeStartPage();
   Journal("Core::DoneGameData");
   DoneGameData();
   Startup::GameControl().shutdown();

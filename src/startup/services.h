@@ -217,6 +217,13 @@ struct eMenuServices : eServiceGroup {
   // memory.
   tService<DDA::eServer*()> currentOptions;
   eCall loadPages{*this, "GUI::Pages::Load", "no pages"};
+  // The start page, once the desktop exists: it reads the command line
+  // ("-edit", "-game", "-level" and the others), chooses the scene
+  // manager's mode and opens the first page.
+  eCall openStartPage{*this, "GUI::Pages::OpenStartPage", "no start page"};
+  // Shut-down, before the game data goes: what the start page opened is
+  // closed (the level it loaded unloaded).
+  eCall closeStartPage{*this, "GUI::Pages::CloseStartPage"};
   eCall clearPages{*this, "GUI::Pages::Clear"};
   // Stops the interface music (at once with true).
   tService<void(bool)> stopMusic{*this, "GUI::Media::StopMusic", "no music"};

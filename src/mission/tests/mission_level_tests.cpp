@@ -18,7 +18,6 @@
 #include "io/key_tree.h"
 #include "io/repository.h"
 #include "io/sdl_reader.h"
-#include "mission/camera_paths.h"
 #include "mission/condition.h"
 #include "mission/edifices.h"
 #include "mission/events.h"
@@ -140,8 +139,6 @@ TEST_F(MissionLevel, TheLevelWithTriggersSavesAsItWasWritten) {
   EXPECT_EQ(Helper::Tasks().size(), 2u);
   EXPECT_EQ(Helper::Vars().size(), 2u);
   EXPECT_EQ(Helper::Functions().size(), 1u);
-  ASSERT_EQ(Helper::Camera::Trajectories().size(), 2u);
-  EXPECT_EQ(Helper::Camera::Trajectories().Find(eTag("intro"))->size(), 2u);
   editor.Unload();
   // The world torn down takes the triggers with it.
   EXPECT_TRUE(Triggers().empty());
@@ -316,10 +313,6 @@ TEST_F(MissionLevel, DISABLED_WriteTheFixtureAgain) {
       "{vars {kills} {\"lost men\"}}"
       "{functions {f {test_log {value 5}} {delay {time 1}}}}"
       "{edifice {house {entities 0x12 0x19}}}"
-      // The opening view, and a path of two eased keys.
-      "{cameras {startview {key000 {position 40 -60 120} {look_at 40 40 20} {fov 60}}}"
-      "  {intro {key000 {position 0 0 200} {look_at 40 40 0} {fov 57.3} {ease_from 0.5}}"
-      "   {key001 {time 4} {position 80 0 150} {look_at 40 40 0} {fov 45} {ease_to 0.5} {tension 2}}}}"
       "}");
   Helper::Load(*reader);
   reader->ExpectBlockEnd();

@@ -52,6 +52,8 @@
 #include "scene/territory.h"
 #include "scene/tests/scene_test_support.h"
 #include "scene/tests/terrain_test_support.h"
+#include "startup/command_line.h"
+#include "startup/services.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/core/state_guards.h"
@@ -534,6 +536,58 @@ TEST_F(SavedGame, ASavedGameSavesAgainAsItWas) {
   EXPECT_EQ(Read("save/second/mission.scn"), mission);
   EXPECT_EQ(Read("save/second/game.scn"), game);
   history.clear();
+}
+
+// Until the menu pages exist, the start page's entry loads the level that
+// "-edit -level NAME" names into the editor, and its closing unloads it.
+class StartPage : public SceneManager {
+ protected:
+  void SetUp() override {
+    SceneManager::SetUp();
+    // The grass patterns and the environment's default picture come with
+    // the game data the page loads.
+    Write("set/grass.set", "{grass}\n");
+    Write("texture/common/environment/default.tga", RenderTests::MakeTga(2, 2, 2, 32, 0x28, std::string(16, '\x40')));
+    Mount();
+  }
+  void TearDown() override {
+    Core::ParseCommandLine("kestrand");
+    // What the page loaded goes with the rest of the game data.
+    Startup::Scene().clearGrass();
+    Startup::Scene().clearEnvironment();
+    SceneManager::TearDown();
+  }
+};
+
+TEST_F(StartPage, EditLevelOnTheCommandLineLoadsThatLevelIntoTheEditor) {
+  Core::ParseCommandLine("kestrand -edit -level test:m1");
+  Startup::Menus().openStartPage();
+  auto* editor = dynamic_cast<Scene::eEditorManager*>(Scene::GetManager());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(Scene::GetLevelLocation().ToString(), "test:m1");
+  ASSERT_NE(Scene::GetCurrent(), nullptr) << log_.Content();
+  // The land, the map's tank and crate, the mission's crate.
+  EXPECT_EQ(Scene::GetCurrent()->GetEntities().size(), 4u);
+  EXPECT_FALSE(editor->IsPlaying());
+  EXPECT_NE(log_.Content().find("the editor loads the level \"test:m1\" of -edit -level"), std::string::npos)
+      << log_.Content();
+  Startup::Menus().closeStartPage();
+  EXPECT_EQ(Scene::GetManager(), nullptr);
+  EXPECT_EQ(Scene::GetCurrent(), nullptr);
+}
+
+TEST_F(StartPage, WithoutEditAndLevelNothingIsLoadedAndAMissingLevelIsReported) {
+  for (const char* line : {"kestrand", "kestrand -level test", "kestrand -edit", "kestrand -game -level test"}) {
+    Core::ParseCommandLine(line);
+    Startup::Menus().openStartPage();
+    EXPECT_EQ(Scene::GetManager(), nullptr) << line;
+  }
+  Core::ParseCommandLine("kestrand -edit -level nosuch");
+  Startup::Menus().openStartPage();
+  EXPECT_EQ(Scene::GetCurrent(), nullptr);
+  EXPECT_NE(log_.Content().find("Level \"nosuch\" not loaded: "), std::string::npos) << log_.Content();
+  Startup::Menus().closeStartPage();
+  EXPECT_EQ(Scene::GetManager(), nullptr);
 }
 
 }  // namespace

@@ -159,6 +159,8 @@ class Program : public testing::Test {
     root_.Write("game/resource/interface/font/tiny.font",
                 "{font {size 8} {height 1} {binary_data \"/interface/font/tiny.bin\"}}");
     root_.Write("game/resource/interface/font/tiny.bin", std::string(256 + 512 + 2, '\0'));
+    // The level-of-detail classes are read while the devices start.
+    root_.Write("game/resource/set/level_of_detail.set", "{levelofdetail {\"default\" {distance 3000}}}");
     if (!startup.empty()) root_.Write("game/resource/at/startup.at", startup);
   }
 

@@ -64,10 +64,9 @@ const Entries kDoneMission = {
 };
 
 const Entries kInitGameData = Join({
-    {"Render::LoadFonts", "Core::InitRegistry", "eCamera::InitAll", "User::Select",
-     "Device::Sound::eManager::Init", "Device::Media::eManager::Init", "Core::LoadTexts", "Actor::LoadTalkTable",
-     "Entity::Raw::Init", "GameControl::eSettings::Load", "GUI::Pages::Load", "GUI::LoadDefaultSkin",
-     "GUI::Media::StopMusic"},
+    {"Render::LoadFonts", "Core::InitRegistry", "eCamera::InitAll", "User::Select", "Device::Sound::eManager::Init",
+     "Device::Media::eManager::Init", "Core::LoadTexts", "Actor::LoadTalkTable", "Entity::Raw::Init",
+     "GameControl::eSettings::Load", "GUI::Pages::Load", "GUI::LoadDefaultSkin", "GUI::Media::StopMusic"},
     kInitMission,
     {"Bitmap::LoadTextureMap", "Entity::eManager::Init", "Interaction::Load", "Scene::Grass::LoadPatterns",
      "SceneEditor::eEntityBrowser::BuildCatalogue", "Bitmap::LoadTextureAliases"},
@@ -120,7 +119,7 @@ const Entries kInit = {
 };
 
 const Entries kShutdown = Join({
-    {"Core::DoneGameData"},
+    {"GUI::Pages::CloseStartPage", "Core::DoneGameData"},
     kDoneGameData,
     {"GameControl::Shutdown", "GUI::DestroyDesktop", "Core::DestroyThreads", "Render::ShutdownText",
      "Bitmap::ClearQualityPresets", "View::LODControl::Clear", "Device::eScreen::Shutdown",

@@ -1,0 +1,548 @@
+// The sample level of the sample game folder (data/resource/map/valley/):
+// 1280 x 1280 units of rolling ground with three hills and a valley running
+// across it, two huts and three trees of the folder's own models, and a
+// mission with one trigger. The level is made here, by the project's own
+// writers, and the test below checks that the committed files load as the
+// editor loads them.
+//
+// To change the level, edit the builder below and write it again:
+//   build/src/mission/mission_tests --gtest_also_run_disabled_tests
+//     --gtest_filter=SampleLevel.DISABLED_WriteTheSampleLevelAgain (one line)
+// then read the diff of data/resource/.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/core_services.h"
+#include "entity/descriptions.h"
+#include "entity/game_entity.h"
+#include "entity/land_heightmap_extender.h"
+#include "io/key_tree.h"
+#include "io/repository.h"
+#include "io/stream.h"
+#include "mission/trigger.h"
+#include "mission/triggers.h"
+#include "render/camera.h"
+#include "render/frame.h"
+#include "render/haze.h"
+#include "render/lights.h"
+#include "render/material/material.h"
+#include "render/tests/gl_render_fixture.h"
+#include "render/tests/image_files.h"
+#include "scene/environment_presets.h"
+#include "scene/grass.h"
+#include "scene/level_location.h"
+#include "scene/scene_manager.h"
+#include "scene/scene_object.h"
+#include "scene/territory.h"
+#include "scene/tests/sky_test_support.h"
+#include "scene/tests/terrain_test_support.h"
+#include "startup/command_line.h"
+#include "startup/services.h"
+#include "testsupport/core/log_capture.h"
+#include "testsupport/io/game_folder.h"
+#include "view/tests/ply_writer.h"
+
+namespace {
+
+// --- The level's ground -----------------------------------------------------------------------------
+
+constexpr int kValleyCells = 128;       // heightmap cells of 10 units a side
+constexpr float kValleySide = 1280.0f;  // the level's side in units
+constexpr int kValleySquares = 32;      // the ground mesh's squares a side
+constexpr float kValleySquare = kValleySide / kValleySquares;
+
+// Three hills on ground at 20 units, and a valley from the south-west edge
+// to the north-east one whose floor lies at a tenth of the ground beside it.
+float GroundHeight(float x, float y) {
+  auto hill = [x, y](float cx, float cy, float radius, float height) {
+    const float dx = x - cx;
+    const float dy = y - cy;
+    return height * std::exp(-(dx * dx + dy * dy) / (2 * radius * radius));
+  };
+  // The valley's floor runs along the line through (0, 150) and (1280, 1130).
+  const float across = (x * 980.0f - (y - 150.0f) * 1280.0f) / std::sqrt(980.0f * 980.0f + 1280.0f * 1280.0f);
+  const float valley = 0.9f * std::exp(-across * across / (2 * 90.0f * 90.0f));
+  const float height = 20.0f + hill(320, 960, 180, 110) + hill(1000, 300, 220, 140) + hill(1050, 1050, 150, 70);
+  return std::round(height * (1.0f - valley));
+}
+
+Vec3 GroundNormal(float x, float y) {
+  const float e = 5.0f;
+  Vec3 n(GroundHeight(x - e, y) - GroundHeight(x + e, y), GroundHeight(x, y - e) - GroundHeight(x, y + e), 2 * e);
+  const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+  return Vec3(n.x / length, n.y / length, n.z / length);
+}
+
+// The land's mesh: a grid of squares over the heightmap's ground, its
+// texture repeated once per square.
+std::string GroundMesh() {
+  constexpr uint32_t kFormat = 0x152;  // position, normal, colour, one texture set
+  constexpr int kRow = kValleySquares + 1;
+  ViewTests::ePlyWriter w("BPLY");
+  float top = 0;
+  for (int y = 0; y < kRow; ++y) {
+    for (int x = 0; x < kRow; ++x) top = std::max(top, GroundHeight(x * kValleySquare, y * kValleySquare));
+  }
+  w.Bounds(0, 0, 0, kValleySide, kValleySide, top)
+      .Mesh(kFormat, 0, kValleySquares * kValleySquares * 2, 0)
+      .Str("/texture/sample/grass");
+  w.Tag("VERT").U32(kRow * kRow).U32(36);
+  for (int y = 0; y < kRow; ++y) {
+    for (int x = 0; x < kRow; ++x) {
+      const float px = x * kValleySquare;
+      const float py = y * kValleySquare;
+      const Vec3 n = GroundNormal(px, py);
+      w.Position(px, py, GroundHeight(px, py)).F32(n.x).F32(n.y).F32(n.z).U32(0xFFFFFFFF);
+      w.F32(static_cast<float>(x)).F32(static_cast<float>(y));
+    }
+  }
+  w.Tag("IND4").U32(kValleySquares * kValleySquares * 6);
+  for (int y = 0; y < kValleySquares; ++y) {
+    for (int x = 0; x < kValleySquares; ++x) {
+      const auto a = static_cast<uint32_t>(y * kRow + x);
+      const uint32_t c = a + kRow;
+      for (const uint32_t v : {a, a + 1, c, c, a + 1, c + 1}) w.U32(v);
+    }
+  }
+  return w.Bytes();
+}
+
+std::string GroundHeightmap() {
+  return SceneTests::NetFile(kValleyCells, kValleyCells, [](int x, int y) {
+    return SceneTests::eNetCell{static_cast<int>(GroundHeight(x * 10.0f + 5, y * 10.0f + 5)), 1, 1};
+  });
+}
+
+// --- The models -----------------------------------------------------------------------------------
+
+// A model of flat-shaded triangles: each face gets its own three vertices
+// with the face's normal, and texture coordinates from its position.
+class eModel {
+ public:
+  void Triangle(const Vec3& a, const Vec3& b, const Vec3& c) {
+    const Vec3 u(b.x - a.x, b.y - a.y, b.z - a.z);
+    const Vec3 v(c.x - a.x, c.y - a.y, c.z - a.z);
+    Vec3 n(u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x);
+    const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    n = Vec3(n.x / length, n.y / length, n.z / length);
+    for (const Vec3* p : {&a, &b, &c}) vertices_.push_back({*p, n});
+  }
+  void Quad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d) {
+    Triangle(a, b, c);
+    Triangle(a, c, d);
+  }
+  // A box from (x0, y0, z0) to (x1, y1, z1) with its faces turned outwards.
+  void Box(float x0, float y0, float z0, float x1, float y1, float z1) {
+    const Vec3 p[8] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
+                       {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
+    Quad(p[0], p[1], p[5], p[4]);
+    Quad(p[1], p[2], p[6], p[5]);
+    Quad(p[2], p[3], p[7], p[6]);
+    Quad(p[3], p[0], p[4], p[7]);
+    Quad(p[4], p[5], p[6], p[7]);
+  }
+  // A cone of `sides` faces around the z axis from radius r at z0 to a tip at z1.
+  void Cone(int sides, float r, float z0, float z1) {
+    for (int i = 0; i < sides; ++i) {
+      const float a0 = 6.2831853f * static_cast<float>(i) / static_cast<float>(sides);
+      const float a1 = 6.2831853f * static_cast<float>(i + 1) / static_cast<float>(sides);
+      Triangle(Vec3(r * std::cos(a0), r * std::sin(a0), z0), Vec3(r * std::cos(a1), r * std::sin(a1), z0),
+               Vec3(0, 0, z1));
+    }
+  }
+  // Starts a sub-mesh with its own texture from here on.
+  void Texture(const char* name) { meshes_.push_back({name, vertices_.size()}); }
+
+  std::string Bytes() const {
+    constexpr uint32_t kFormat = 0x112;  // position, normal, one texture set
+    ViewTests::ePlyWriter w;
+    Vec3 lo(1e9f, 1e9f, 1e9f);
+    Vec3 hi(-1e9f, -1e9f, -1e9f);
+    for (const eVertex& v : vertices_) {
+      lo = Vec3(std::min(lo.x, v.p.x), std::min(lo.y, v.p.y), std::min(lo.z, v.p.z));
+      hi = Vec3(std::max(hi.x, v.p.x), std::max(hi.y, v.p.y), std::max(hi.z, v.p.z));
+    }
+    w.Bounds(lo.x, lo.y, lo.z, hi.x, hi.y, hi.z);
+    for (size_t i = 0; i < meshes_.size(); ++i) {
+      const size_t end = i + 1 < meshes_.size() ? meshes_[i + 1].first : vertices_.size();
+      w.Mesh(kFormat, static_cast<uint32_t>(meshes_[i].first / 3), static_cast<uint32_t>((end - meshes_[i].first) / 3),
+             0);
+      w.Str(meshes_[i].texture);
+    }
+    w.Vert(static_cast<uint32_t>(vertices_.size()), 32, 0);
+    for (const eVertex& v : vertices_) {
+      w.Position(v.p.x, v.p.y, v.p.z).F32(v.n.x).F32(v.n.y).F32(v.n.z);
+      w.F32((v.p.x + v.p.y) / 40.0f).F32(v.p.z / 40.0f);
+    }
+    w.Tag("INDX").U32(static_cast<uint32_t>(vertices_.size()));
+    for (size_t i = 0; i < vertices_.size(); ++i) w.U16(static_cast<uint16_t>(i));
+    return w.Bytes();
+  }
+
+ private:
+  struct eVertex {
+    Vec3 p;
+    Vec3 n;
+  };
+  struct eSubMesh {
+    std::string texture;
+    size_t first;
+  };
+  std::vector<eVertex> vertices_;
+  std::vector<eSubMesh> meshes_;
+};
+
+// A hut: plank walls 60 x 40 x 30 under a stone-grey pitched roof.
+std::string HutModel() {
+  eModel model;
+  model.Texture("/texture/sample/wood");
+  model.Box(-30, -20, 0, 30, 20, 30);
+  model.Texture("/texture/sample/stone");
+  const Vec3 eaves[4] = {{-34, -24, 30}, {34, -24, 30}, {34, 24, 30}, {-34, 24, 30}};
+  const Vec3 ridge[2] = {{-34, 0, 48}, {34, 0, 48}};
+  model.Quad(eaves[0], eaves[1], ridge[1], ridge[0]);
+  model.Quad(eaves[2], eaves[3], ridge[0], ridge[1]);
+  model.Triangle(eaves[1], eaves[2], ridge[1]);
+  model.Triangle(eaves[3], eaves[0], ridge[0]);
+  return model.Bytes();
+}
+
+// A fir: a wooden trunk under two cones of leaves.
+std::string TreeModel() {
+  eModel model;
+  model.Texture("/texture/sample/wood");
+  model.Box(-3, -3, 0, 3, 3, 20);
+  model.Texture("/texture/sample/leaves");
+  model.Cone(8, 22, 15, 55);
+  model.Cone(8, 16, 40, 80);
+  return model.Bytes();
+}
+
+// A 16 x 16 texture of one colour with a little grain, so that it reads as
+// a surface and not as a flat fill.
+std::string GrainTexture(uint32_t colour) {
+  std::string pixels;
+  for (int i = 0; i < 16 * 16; ++i) {
+    const int grain = static_cast<int>((i * 2654435761u) >> 29) * 4 - 14;  // -14 .. 14
+    for (const int shift : {0, 8, 16}) {
+      const int channel = static_cast<int>((colour >> shift) & 0xFF) + grain;
+      pixels.push_back(static_cast<char>(std::clamp(channel, 0, 255)));
+    }
+    pixels.push_back(static_cast<char>(0xFF));
+  }
+  return RenderTests::MakeTga(2, 16, 16, 32, 0x28, pixels);
+}
+
+// A tuft of grass: three upright blades of 8 x 12 units turned 60 degrees
+// from one another, pale at the foot and bright at the tip.
+std::string TuftModel() {
+  constexpr uint32_t kFormat = 0x142;  // position, colour, one texture set
+  ViewTests::ePlyWriter w;
+  w.Bounds(-4, -4, 0, 4, 4, 12).Mesh(kFormat, 0, 6, 0x1).Str("/texture/sample/tuft");
+  w.Vert(12, 24, 0);
+  for (int blade = 0; blade < 3; ++blade) {
+    const float angle = 1.0471976f * static_cast<float>(blade);
+    const float dx = 4.0f * std::cos(angle);
+    const float dy = 4.0f * std::sin(angle);
+    w.Position(-dx, -dy, 0).U32(0xFF9CB070).F32(0).F32(1);
+    w.Position(dx, dy, 0).U32(0xFF9CB070).F32(1).F32(1);
+    w.Position(-dx, -dy, 12).U32(0xFFFFFFFF).F32(0).F32(0);
+    w.Position(dx, dy, 12).U32(0xFFFFFFFF).F32(1).F32(0);
+  }
+  w.Tag("INDX").U32(18);
+  for (uint32_t blade = 0; blade < 3; ++blade) {
+    for (const uint32_t corner : {0u, 1u, 2u, 2u, 1u, 3u}) w.U16(static_cast<uint16_t>(4 * blade + corner));
+  }
+  return w.Bytes();
+}
+
+// The grass of the level: the pattern "meadow" on the gentle ground of the
+// valley's banks, in cells of 20 units, each tuft turned its own way.
+void WriteValleyGrass() {
+  tRef<Scene::Grass::eManager> grass(new Scene::Grass::eManager(20.0f), kAdoptRef);
+  grass->Reset(Box2(Vec2(0, 0), Vec2(kValleySide, kValleySide)));
+  uint32_t turn = 0;
+  for (int y = 0; y < grass->GetHeight(); ++y) {
+    for (int x = 0; x < grass->GetWidth(); ++x) {
+      const float px = x * 20.0f + 10;
+      const float py = y * 20.0f + 10;
+      const float height = GroundHeight(px, py);
+      if (height < 4.0f || height > 30.0f || GroundNormal(px, py).z < 0.97f) continue;
+      turn = (turn * 1103515245u + 12345u) & 0x7FFFFFFFu;
+      grass->SetCell(x, y, Scene::Grass::kHasGrass | (((turn >> 8) & 0xFF) << Scene::Grass::kRotationShift));
+    }
+  }
+  const std::unique_ptr<IO::eStream> file =
+      IO::Repository::Open(eResourceName("/map/valley/map.grs"), IO::eStream::ModeWrite | IO::eStream::ModeCreate);
+  file->SetFlags(IO::eStream::Strict);
+  grass->Save(*file);
+  ASSERT_TRUE(file->Flush());
+}
+
+// --- The level's files ------------------------------------------------------------------------------
+
+constexpr char kValleyLandDef[] = R"({land
+	{Skeleton {Bone "terrain" {VolumeView "/map/valley/map.ply"}}}
+	{Extender "land" {Heightmap "/map/valley/map.net"}}
+}
+)";
+constexpr char kHutDef[] = "{game_entity {Skeleton {Bone \"hut\" {VolumeView \"/entity/sample/hut.ply\"}}}}\n";
+constexpr char kTreeDef[] = "{game_entity {Skeleton {Bone \"tree\" {VolumeView \"/entity/sample/tree.ply\"}}}}\n";
+constexpr char kTuftDef[] = "{game_entity {Skeleton {Bone \"tuft\" {VolumeView \"/entity/sample/tuft.ply\"}}}}\n";
+// The grass pattern of the sample's meadows.
+constexpr char kGrassSet[] = "{grass\n\t{\"meadow\" {models {\"tuft\"}} {dencity 0.8}}\n}\n";
+// The level's light and haze: a sun low in the south-west, and a pale blue
+// haze that the far side of the map fades into.
+constexpr char kValleyPreset[] = R"({environment
+	{light
+		{direction 0.55 0.45 -0.7}
+		{ambient 0xff5a6068}
+		{diffuse 0xffd8d0bc}
+		{specular 0xffffffff}
+	}
+	{haze
+		{enable}
+		{color 0xffb4c0d0}
+		{start 900}
+		{end 2600}
+	}
+}
+)";
+
+// The map as typed; the editor writes it out in its own form. Entities
+// stand at height 0, so the huts and trees keep to the valley's floor.
+constexpr char kValleyMap[] = R"({map
+	{Land {Position 0 0}}
+	{Entity "hut" 0x10 {Position 600 610}}
+	{Entity "hut" 0x11 {Position 700 720}}
+	{Entity "tree" 0x12 {Position 500 590}}
+	{Entity "tree" 0x13 {Position 820 750}}
+	{Entity "tree" 0x14 {Position 900 860}}
+}
+)";
+constexpr char kValleyMission[] = R"({mission
+	{Helpers
+		{triggers
+			{reached_the_valley
+				{condition {type 1} {terms {"1.rand" {value 0.5}}}}
+				{actions {delay {time 1}}}
+			}
+		}
+	}
+	{Environment "valley"}
+	{Players {user 0} {count 2}}
+}
+)";
+
+std::filesystem::path SampleRoot() { return std::filesystem::path(KESTRAND_SAMPLE_DATA) / "resource"; }
+
+class SampleLevel : public IoTests::GameFolderTest {
+ protected:
+  void SetUp() override {
+    IoTests::GameFolderTest::SetUp();
+    Write("set/fxmanager.set", "{fxmanager}\n");
+  }
+  void TearDown() override {
+    if (Scene::eManager* manager = Scene::GetManager()) manager->Unload();
+    Scene::SetManager(nullptr);
+    Entity::Raw::eDescs::Clear(true);
+    Scene::Environment::Presets().Clear();
+    Scene::Grass::ClearPatterns();
+    IoTests::GameFolderTest::TearDown();
+  }
+  void Mount() {
+    IO::Repository::Clear();
+    IO::MountResources("", -1);
+    Entity::Raw::Init();
+    Scene::Environment::Presets().Load();
+    Scene::Grass::LoadPatterns();
+    // Preloading asks for the editor's models.
+    eRegistry::eKey("editor/human_model").GetOrCreateNode()->value = "hut";
+    eRegistry::eKey("editor/view/cover").GetOrCreateNode()->value = "hut";
+  }
+  Scene::eEditorManager& LoadValley() {
+    auto& editor = *static_cast<Scene::eEditorManager*>(Scene::CreateManager("editor", true));
+    Scene::eLevelLocation location;
+    location.Parse("valley:patrol");
+    editor.LoadLevel(location);
+    return editor;
+  }
+
+  CoreTests::eFreshLog log_;
+};
+
+// The files the level is made of, below resource/.
+const char* const kSampleFiles[] = {
+    "entity/service/land/land.def", "entity/sample/hut.def",
+    "entity/sample/hut.ply",        "entity/sample/tree.def",
+    "entity/sample/tree.ply",       "texture/sample/grass.tga",
+    "texture/sample/wood.tga",      "texture/sample/stone.tga",
+    "texture/sample/leaves.tga",    "map/valley/map",
+    "map/valley/patrol.mi",         "map/valley/map.net",
+    "map/valley/map.ply",           "map/valley/map.grs",
+    "entity/sample/tuft.def",       "entity/sample/tuft.ply",
+    "texture/sample/tuft.tga",      "set/grass.set",
+    "set/environment/valley.set",   "interface/scene/sky/sky.ply",
+    "interface/scene/sky/sky.mtl",  "interface/scene/sky/clouds.tga",
+};
+
+TEST_F(SampleLevel, DISABLED_WriteTheSampleLevelAgain) {
+  Write("entity/service/land/land.def", kValleyLandDef);
+  Write("entity/sample/hut.def", kHutDef);
+  Write("entity/sample/tree.def", kTreeDef);
+  Write("entity/sample/hut.ply", HutModel());
+  Write("entity/sample/tree.ply", TreeModel());
+  Write("texture/sample/grass.tga", GrainTexture(0x2F5A22));
+  Write("texture/sample/wood.tga", GrainTexture(0x7A5532));
+  Write("texture/sample/stone.tga", GrainTexture(0x8A8A84));
+  Write("texture/sample/leaves.tga", GrainTexture(0x2A5A2A));
+  Write("map/valley/map.net", GroundHeightmap());
+  Write("map/valley/map.ply", GroundMesh());
+  Write("entity/sample/tuft.def", kTuftDef);
+  Write("entity/sample/tuft.ply", TuftModel());
+  Write("texture/sample/tuft.tga", GrainTexture(0x6E9A3A));
+  Write("set/grass.set", kGrassSet);
+  Write("set/environment/valley.set", kValleyPreset);
+  // The sky: a dome of one pale blue.
+  Write("interface/scene/sky/sky.ply", SceneTests::DomePly());
+  Write("interface/scene/sky/sky.mtl", "{material sky {Diffuse \"clouds\"} {Blend NONE}}\n");
+  Write("interface/scene/sky/clouds.tga", SceneTests::PictureOfColour(0xFF9DB4D4));
+  Write("map/valley/map", kValleyMap);
+  Write("map/valley/patrol.mi", kValleyMission);
+  Mount();
+  WriteValleyGrass();
+  Mount();
+  Scene::eEditorManager& editor = LoadValley();
+  editor.SaveMap("");
+  editor.SaveMission("");
+  editor.Unload();
+  for (const char* name : kSampleFiles) {
+    std::filesystem::create_directories((SampleRoot() / name).parent_path());
+    std::ofstream(SampleRoot() / name, std::ios::binary) << Read(name);
+  }
+}
+
+// The committed level, as the program's start-up loads it for editing.
+TEST_F(SampleLevel, TheSampleLevelLoadsWithItsGroundEntitiesAndTrigger) {
+  for (const char* name : kSampleFiles) {
+    std::ifstream in(SampleRoot() / name, std::ios::binary);
+    ASSERT_TRUE(in) << name;
+    std::ostringstream content;
+    content << in.rdbuf();
+    Write(name, content.str());
+  }
+  Mount();
+  LoadValley();
+  ASSERT_NE(Scene::GetCurrent(), nullptr);
+  eGameEntity* land = Scene::Land();
+  ASSERT_NE(land, nullptr);
+  ASSERT_NE(Entity::eLandHeightmapExtender::Find(land), nullptr);
+  // The hills stand above the ground, the valley below it.
+  EXPECT_GT(Scene::GetTerrainHeight(Vec3(1000, 300, 0)), 120.0f);
+  EXPECT_GT(Scene::GetTerrainHeight(Vec3(320, 960, 0)), 100.0f);
+  const float floor = Scene::GetTerrainHeight(Vec3(640, 640, 0));
+  EXPECT_LT(floor, 5.0f);
+  // Across the valley, 200 units either side of its floor, the ground rises.
+  EXPECT_GT(Scene::GetTerrainHeight(Vec3(790, 480, 0)), floor + 15.0f);
+  EXPECT_GT(Scene::GetTerrainHeight(Vec3(490, 800, 0)), floor + 15.0f);
+  size_t huts = 0;
+  size_t trees = 0;
+  for (const tRef<eGameEntity>& entity : Scene::GetCurrent()->GetEntities()) {
+    const std::string& name = entity->GetDescName();
+    huts += name == "hut";
+    trees += name == "tree";
+  }
+  EXPECT_EQ(huts, 2u);
+  EXPECT_EQ(trees, 3u);
+  EXPECT_EQ(Scene::Environment::GetCurrentPresetName().GetText(), std::string("valley"));
+  ASSERT_EQ(Helper::Triggers().size(), 1u);
+  EXPECT_NE(Helper::Triggers().Find(eTag("reached_the_valley")), nullptr);
+}
+
+// The sample level as the program shows it: the start page's entry loads it
+// from the sample game folder for editing and the frame draws it into the
+// back buffer, on the OpenGL back end with the folder's own shaders.
+class SampleLevelGl : public RenderTests::eGlRenderTest {
+ protected:
+  static constexpr uint32_t kPictureSize = 512;
+
+  void SetUp() override {
+    OpenGlDevice(kPictureSize, WithScreenSurfaces);
+    if (!Opened()) return;
+    Render::eMaterial::DeviceNotify(false);
+    Render::InitMainContext();
+    eCamera::Perspective().SetViewport(Vec2(kPictureSize, kPictureSize));
+    eCamera::Perspective().SetFieldOfView(0.8f);
+    // What the folder's key tree says of the editor's models.
+    eRegistry::eKey("editor/human_model").GetOrCreateNode()->value = "hut";
+    eRegistry::eKey("editor/view/cover").GetOrCreateNode()->value = "hut";
+    Core::ParseCommandLine("kestrand -edit -level valley:patrol");
+    Startup::Menus().openStartPage();
+  }
+  void TearDown() override {
+    if (!direct3d_) return;
+    Startup::Menus().closeStartPage();
+    Core::ParseCommandLine("kestrand");
+    Entity::Raw::eDescs::Clear(true);
+    // What the page loaded goes with the rest of the game data.
+    Startup::Scene().clearEnvironment();
+    Startup::Scene().clearGrass();
+    Render::GetMainContext().Destroy();
+    Render::GetHaze() = savedHaze_;
+    Render::InitLights();
+    CloseGlDevice();
+  }
+  // One frame as the program draws it.
+  std::vector<uint32_t> Frame() {
+    Core::GuiCalls().collectDrawList();
+    Render::DrawFrame();
+    return D3D9Tests::BackBufferPixels(*device_, kPictureSize, kPictureSize);
+  }
+
+  CoreTests::eFreshLog log_;
+  const Render::eHaze savedHaze_ = Render::GetHaze();
+};
+
+int Channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+
+TEST_F(SampleLevelGl, TheValleyShowsInTheWindowUnderItsSunAndHaze) {
+  if (!Opened()) return;
+  ASSERT_NE(Scene::GetCurrent(), nullptr) << log_.Content();
+  const std::vector<uint32_t> frame = Frame();
+  // The level fills the lower part of the picture: ground lit by the sun,
+  // green from its texture, and not the clear colour.
+  const uint32_t haze = Render::GetHaze().colour | 0xFF000000u;
+  size_t ground = 0;
+  for (uint32_t y = kPictureSize * 3 / 4; y < kPictureSize; ++y) {
+    for (uint32_t x = 0; x < kPictureSize; x += 4) {
+      const uint32_t pixel = frame[y * kPictureSize + x];
+      if (pixel != haze && Channel(pixel, 8) > Channel(pixel, 0) && Channel(pixel, 8) > 40) ++ground;
+    }
+  }
+  EXPECT_GT(ground, (kPictureSize / 4) * (kPictureSize / 4) / 2) << std::hex << frame[kPictureSize * kPictureSize - 1];
+  // Above the level's far edge the haze colour shows.
+  EXPECT_EQ(frame[kPictureSize * 4 + kPictureSize / 2], haze);
+
+  // The picture for the notes: KESTRAND_PICTURE names a PPM file to write.
+  if (const char* out = std::getenv("KESTRAND_PICTURE")) {
+    std::ofstream file(out, std::ios::binary);
+    file << "P6\n" << kPictureSize << " " << kPictureSize << "\n255\n";
+    for (const uint32_t pixel : frame) {
+      const char rgb[3] = {static_cast<char>(Channel(pixel, 16)), static_cast<char>(Channel(pixel, 8)),
+                           static_cast<char>(Channel(pixel, 0))};
+      file.write(rgb, 3);
+    }
+  }
+}
+
+}  // namespace
