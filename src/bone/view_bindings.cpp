@@ -5,7 +5,10 @@
 
 #include "bone/bone.h"
 #include "bone/skeleton.h"
+#include "math/box3.h"
+#include "render/services.h"
 #include "view/services.h"
+#include "view/view.h"
 
 namespace {
 
@@ -59,5 +62,30 @@ const Core::tBinding g_boneTexModSets(View::BoneCalls().getTexModTags, [](eBone*
   const eSkeleton* skeleton = dynamic_cast<const eSkeleton*>(bone);
   return skeleton ? skeleton->GetTexModNames() : std::vector<eTag>();
 });
+
+// The shadow pass's word for a view: 0x4 when it has a box and is not
+// hidden, 0x100 when it casts, 0x200 when it receives no shadow; the box
+// in world space, from the bone it hangs on.
+const Core::tBinding g_viewShadowBox(Render::Services::Views().getViewShadowBox,
+                                     [](const eView& constView, Box3& box) -> uint16_t {
+                                       auto& view = const_cast<eView&>(constView);
+                                       eBone* owner = view.GetOwner();
+                                       const Mat34 world = owner ? owner->GetWorldMatrix() : Mat34::Identity;
+                                       Box3 bounds;
+                                       const int kind = view.GetBounds(bounds, world);
+                                       if (kind == eView::BoundsNone) return 0;
+                                       if (kind == eView::BoundsLocal) {
+                                         Vec3 corners[8];
+                                         Box3::TransformedCorners(bounds, corners, world);
+                                         box = Box3(corners[0], corners[0]);
+                                         for (const Vec3& corner : corners) box.Extend(corner);
+                                       } else {
+                                         box = bounds;
+                                       }
+                                       uint16_t word = view.HasFlag(eView::FlagHidden) ? 0 : 0x4;
+                                       if (view.HasFlag(eView::FlagCastShadows)) word |= 0x100;
+                                       if (!view.HasFlag(eView::FlagGetShadows)) word |= 0x200;
+                                       return word;
+                                     });
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "render/layer.h"
 #include "render/layer_registry.h"
 #include "render/render_device.h"
+#include "render/shadow/shadow_map.h"
 #include "render/sprite/sprite.h"
 #include "render/sprite/sprite_mesh.h"
 #include "render/tests/gl_render_fixture.h"
@@ -137,6 +138,8 @@ class FrameDrawGl : public RenderTests::eGlRenderTest {
     Scene::SetManager(nullptr);
     Entity::Raw::eDescs::Clear(true);
     Render::GetHaze() = savedHaze_;
+    Render::Shadow::Shutdown();
+    Render::Shadow::SetType(savedShadowType_);
     Render::InitLights();
     CloseGlDevice();
   }
@@ -230,6 +233,8 @@ class FrameDrawGl : public RenderTests::eGlRenderTest {
   CoreTests::eFreshLog log_;
   const Render::eHaze savedHaze_ = Render::GetHaze();
   const CoreTests::eSavedVariable fogAmount_{RenderTests::Variable("r_fogAmount")};
+  const CoreTests::eSavedVariable shadowSize_{RenderTests::Variable("r_shadowSingleSize")};
+  const int32_t savedShadowType_ = Render::Shadow::GetType();
 };
 
 TEST_F(FrameDrawGl, TheGroundAndTheBoxShowWhereTheCameraPutsThemLitFromTheSun) {
@@ -334,6 +339,28 @@ TEST_F(FrameDrawGl, WhileASavedGameShowsItsScreenshotOnlyThePictureIsQueued) {
   // no scene frame counted.
   EXPECT_EQ(filled, (std::vector<int32_t>{Render::LAYER_DIALOG}));
   EXPECT_EQ(Scene::GetCurrent()->GetFrameNumber(), 0);
+}
+
+TEST_F(FrameDrawGl, WithAShadowMapTheGroundBesideTheBoxIsDarkerInsideItsShadowThanOutside) {
+  if (!Opened()) return;
+  RenderTests::Variable("r_shadowSingleSize").SetInt(256);
+  Render::Shadow::SetType(2);
+  ASSERT_EQ(Render::Shadow::Init(true), 2);
+  Render::eMaterial::DeviceNotify(false);  // the receivers' variants follow the map
+  LoadLevel();
+  PlaceBoxAndLook();
+  // The sun low in the east: the box throws its shadow west over the hill.
+  LightScene(0xFFA0A0A0, 0xFF303030, Vec3(-1, 0, -1));
+  DrawFrame();
+  // The ground is white and faces up everywhere, so only the shadow tells
+  // the two sides of the box apart; ground farther off is lit as well.
+  for (const float y : {38.0f, 42.0f}) {
+    const uint32_t shadowed = PixelOf(Ground(31, y), kSize);
+    const uint32_t outside = PixelOf(Ground(49, y), kSize);
+    const uint32_t west = PixelOf(Ground(20, y), kSize);
+    EXPECT_LT(FrameBrightness(shadowed) + 0x80, FrameBrightness(outside)) << std::hex << shadowed << " " << outside;
+    EXPECT_EQ(FrameBrightness(west), FrameBrightness(outside)) << std::hex << west << " " << outside;
+  }
 }
 
 }  // namespace
