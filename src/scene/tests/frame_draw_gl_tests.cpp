@@ -2,13 +2,16 @@
 // the sample game folder's shaders: the level fixture's land (its map mesh
 // drawn by the big poly view, a hill on 80 x 80 units) and one box entity
 // loaded by the editor's scene manager, drawn by eScene::Draw into the main
-// context and read back. Skipped where no OpenGL context can be made.
+// context and read back, also with the sun's shadow map on and as a saved
+// game's screenshot. Skipped where no OpenGL context can be made.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -26,9 +29,11 @@
 #include "render/fog_material.h"
 #include "render/fog_overlay.h"
 #include "render/haze.h"
+#include "render/image/target_manager.h"
 #include "render/layer.h"
 #include "render/layer_registry.h"
 #include "render/render_device.h"
+#include "render/screen_formats.h"
 #include "render/shadow/shadow_map.h"
 #include "render/sprite/sprite.h"
 #include "render/sprite/sprite_mesh.h"
@@ -38,12 +43,14 @@
 #include "scene/level_location.h"
 #include "scene/play_flag.h"
 #include "scene/players.h"
+#include "scene/save_info.h"
 #include "scene/scene_manager.h"
 #include "scene/scene_object.h"
 #include "scene/screenshot_view.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/state_guards.h"
 #include "testsupport/d3d9/gl_device_test.h"
+#include "testsupport/io/game_folder.h"
 #include "testsupport/temp_folder.h"
 #include "view/big_mesh/big_mesh.h"
 #include "view/big_mesh/big_poly_view.h"
@@ -140,6 +147,8 @@ class FrameDrawGl : public RenderTests::eGlRenderTest {
     Render::GetHaze() = savedHaze_;
     Render::Shadow::Shutdown();
     Render::Shadow::SetType(savedShadowType_);
+    Render::eTargetManager::ReleaseAll();
+    Render::ScreenFormats() = savedFormats_;
     Render::InitLights();
     CloseGlDevice();
   }
@@ -235,6 +244,7 @@ class FrameDrawGl : public RenderTests::eGlRenderTest {
   const CoreTests::eSavedVariable fogAmount_{RenderTests::Variable("r_fogAmount")};
   const CoreTests::eSavedVariable shadowSize_{RenderTests::Variable("r_shadowSingleSize")};
   const int32_t savedShadowType_ = Render::Shadow::GetType();
+  const Render::eScreenFormats savedFormats_ = Render::ScreenFormats();
 };
 
 TEST_F(FrameDrawGl, TheGroundAndTheBoxShowWhereTheCameraPutsThemLitFromTheSun) {
@@ -361,6 +371,77 @@ TEST_F(FrameDrawGl, WithAShadowMapTheGroundBesideTheBoxIsDarkerInsideItsShadowTh
     EXPECT_LT(FrameBrightness(shadowed) + 0x80, FrameBrightness(outside)) << std::hex << shadowed << " " << outside;
     EXPECT_EQ(FrameBrightness(west), FrameBrightness(outside)) << std::hex << west << " " << outside;
   }
+}
+
+// The picture a save keeps is the frame the player saw: the JPEG decoded
+// and scaled down to the screen's size matches the frame read back, within
+// what the compression loses, over the whole picture and in each region.
+TEST_F(FrameDrawGl, ASavedGamesScreenshotMatchesTheFrameWithinJpegError) {
+  if (!Opened()) return;
+  // The video mode's event makes the 1024 x 768 picture target.
+  Render::ScreenFormats().depthStencilFormat = D3D9::FMT_D24X8;
+  SendEvent(104);
+  ASSERT_NE(Scene::GetSavePictureTarget(), nullptr);
+  LoadLevel();
+  PlaceBoxAndLook();
+  DrawFrame();
+  std::vector<uint32_t> frame(kSize * kSize);
+  for (uint32_t y = 0; y < kSize; ++y) {
+    for (uint32_t x = 0; x < kSize; ++x) frame[y * kSize + x] = D3D9Tests::BackBufferPixel(*device_, x, y);
+  }
+  {
+    // The save goes to the test's own folder, not the sample folder.
+    IoTests::eWorkingFolder saves;
+    ASSERT_TRUE(saves.Enter(game_.Path()));
+    Scene::GetManager()->SaveGame("//save/quick/");
+  }
+  const std::string jpeg = TestSupport::ReadFile(game_ / "save/quick/screenshot.jpg");
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::unique_ptr<uint8_t[]> decoded;
+  std::string error;
+  ASSERT_TRUE(
+      D3DX::DecodeJpeg(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size(), width, height, &decoded, error))
+      << error;
+  ASSERT_EQ(width, 1024u);
+  ASSERT_EQ(height, 768u);
+  const auto* picture = reinterpret_cast<const uint32_t*>(decoded.get());
+  // The picture's pixels over a screen pixel's area, averaged per channel.
+  const auto pictureAt = [&](uint32_t x, uint32_t y, int shift) {
+    const uint32_t x0 = x * width / kSize;
+    const uint32_t x1 = (x + 1) * width / kSize;
+    const uint32_t y0 = y * height / kSize;
+    const uint32_t y1 = (y + 1) * height / kSize;
+    uint32_t sum = 0;
+    for (uint32_t py = y0; py < y1; ++py) {
+      for (uint32_t px = x0; px < x1; ++px) sum += (picture[py * width + px] >> shift) & 0xFF;
+    }
+    return static_cast<int>(sum / ((x1 - x0) * (y1 - y0)));
+  };
+  // Per channel, over all, and over each eighth by eighth region: a
+  // picture flipped, shifted or blank differs by far more than this.
+  constexpr uint32_t kRegions = 8;
+  constexpr uint32_t kRegion = kSize / kRegions;
+  double total = 0.0;
+  double worstRegion = 0.0;
+  for (uint32_t ry = 0; ry < kRegions; ++ry) {
+    for (uint32_t rx = 0; rx < kRegions; ++rx) {
+      double region = 0.0;
+      for (uint32_t y = ry * kRegion; y < (ry + 1) * kRegion; ++y) {
+        for (uint32_t x = rx * kRegion; x < (rx + 1) * kRegion; ++x) {
+          for (const int shift : {0, 8, 16}) {
+            region += std::abs(pictureAt(x, y, shift) - static_cast<int>((frame[y * kSize + x] >> shift) & 0xFF));
+          }
+        }
+      }
+      region /= 3.0 * kRegion * kRegion;
+      total += region;
+      worstRegion = std::max(worstRegion, region);
+    }
+  }
+  total /= kRegions * kRegions;
+  EXPECT_LT(total, 4.0);
+  EXPECT_LT(worstRegion, 16.0) << "mean difference " << total;
 }
 
 }  // namespace
