@@ -115,20 +115,7 @@ void eEdifice::DDA_Handle() {
     default:
       break;
   }
-  // While play runs, a saved game keeps the schedule of the checks (the
-  // seconds to the next one), as the triggers keep theirs: a loaded game
-  // checks in the same quanta and draws no new phase from the shared
-  // generator.
-  switch (DDA::DeclareBlock("next_check", Scene::IsPlayRunning() && nextCheck_ != 0)) {
-    case DDA::eOperation::Pack:
-      Core::SaveDeadline(&nextCheck_, DDA::CurrentOperation()->Writer());
-      break;
-    case DDA::eOperation::Unpack:
-      Core::LoadDeadline(&nextCheck_, DDA::CurrentOperation()->Reader());
-      break;
-    default:
-      break;
-  }
+  HandleCheckSchedule(nextCheck_);
 }
 
 void eEdifice::ReadEntities(eSDLReader& reader) {

@@ -56,4 +56,10 @@ class eHelpers : public eEventable {
   virtual const char* GetName() const { return nullptr; }
 };
 
+// Declares the "next_check" block of an object checked on a schedule (a
+// trigger, a building). While play runs a saved game keeps the seconds to
+// the next check, so a loaded game checks in the same quanta and draws no
+// new phase from the shared generator; editor saves leave the block out.
+void HandleCheckSchedule(int32_t& nextCheck);
+
 }  // namespace Helper

@@ -106,19 +106,7 @@ void eTrigger::DDA_Handle() {
   bool autoreset = IsAutoreset();
   DDA::SwitchParameter("autoreset", &autoreset);
   SetFlag(FlagAutoreset, autoreset);
-  // While play runs, a saved game keeps the schedule of the tests (the
-  // seconds to the next one): a loaded game tests its triggers in the same
-  // quanta and draws no new phases from the shared generator.
-  switch (DDA::DeclareBlock("next_check", Scene::IsPlayRunning() && nextCheck_ != 0)) {
-    case DDA::eOperation::Pack:
-      Core::SaveDeadline(&nextCheck_, DDA::CurrentOperation()->Writer());
-      break;
-    case DDA::eOperation::Unpack:
-      Core::LoadDeadline(&nextCheck_, DDA::CurrentOperation()->Reader());
-      break;
-    default:
-      break;
-  }
+  HandleCheckSchedule(nextCheck_);
   HandleCondition();
 
   // The action block's statements, inside "actions"; an empty block writes

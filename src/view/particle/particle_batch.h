@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/rect.h"
 #include "math/mat34.h"
 #include "math/vec3.h"
 #include "platform/counted_ref.h"
@@ -73,6 +74,11 @@ class eParticleBatch {
   // u, v), all of one colour. Reserve first.
   void AppendPoint(const Vec3& position, uint32_t argb);
   void AppendQuad(const Vec3 (&corners)[4], const float (&uv)[4][2], uint32_t argb);
+  // Appends one sprite frame as a quad: the frame rectangle of the texture
+  // surface (texel centres at its edges), its hot spot at the origin, turned
+  // by the animation's local matrix when there is one, then placed.
+  void AppendSpriteQuad(const Render::eSurface* surface, const Rect& rect, const tPoint2<int32_t>& hot,
+                        const Mat34* local, const Mat34& placement, uint32_t argb);
   // Submits the particles appended since the last submission; nothing when
   // there are none.
   void Submit(Render::eContext& context);

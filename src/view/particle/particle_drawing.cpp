@@ -156,7 +156,6 @@ void eParticleManager::Append(eParticleBatch& batch, eParticle& particle, int32_
   }
 
   const float w = static_cast<float>(rect.right - rect.left);
-  const float h = static_cast<float>(rect.bottom - rect.top);
   Mat34 placement = Mat34::Identity;
   if (particle.angle != 0.0f) {
     const float c = std::cos(particle.angle);
@@ -182,24 +181,7 @@ void eParticleManager::Append(eParticleBatch& batch, eParticle& particle, int32_
     placement.T = particle.position;
   }
 
-  const Render::eSurface* surface = sprite->GetSurface();
-  const tPoint2<int32_t> size = surface != nullptr ? surface->GetSize() : tPoint2<int32_t>{1, 1};
-  const float texW = size.x != 0 ? static_cast<float>(size.x) : 1.0f;
-  const float texH = size.y != 0 ? static_cast<float>(size.y) : 1.0f;
-  const float uL = (static_cast<float>(rect.left) + 0.5f) / texW;
-  const float uR = (static_cast<float>(rect.right) - 0.5f) / texW;
-  const float vT = (static_cast<float>(rect.top) + 0.5f) / texH;
-  const float vB = (static_cast<float>(rect.bottom) - 0.5f) / texH;
-  const float hx = static_cast<float>(hot.x);
-  const float hy = static_cast<float>(hot.y);
-  Vec3 corners[4] = {Vec3(-hx, -hy, 0.0f), Vec3(-hx, h - hy, 0.0f), Vec3(w - hx, -hy, 0.0f),
-                     Vec3(w - hx, h - hy, 0.0f)};
-  const float uv[4][2] = {{uL, vT}, {uL, vB}, {uR, vT}, {uR, vB}};
-  for (Vec3& corner : corners) {
-    if (local) TransformPoint(corner, corner, *local);
-    TransformPoint(corner, corner, placement);
-  }
-  batch.AppendQuad(corners, uv, colour);
+  batch.AppendSpriteQuad(sprite->GetSurface(), rect, hot, local ? &*local : nullptr, placement, colour);
 }
 
 eSprite* eParticleManager::SpriteOfParticle(const eParticle& particle) const {
