@@ -3,6 +3,7 @@
 #include "device/services.h"
 #include "entity/extender_services.h"
 #include "entity/services.h"
+#include "entity/speaker.h"
 #include "scene/entity_identity.h"
 #include "scene/play_services.h"
 #include "scene/scene_file.h"
@@ -66,6 +67,19 @@ void SetCollisionCause(eGameEntity* cause, int32_t kind) {
 
 void ReadStatistics(eSDLReader& reader) { Scene::GetStatisticsCollector().Read(reader); }
 void WriteStatistics(eSDLWriter& writer) { Scene::GetStatisticsCollector().Write(writer); }
+
+// The speakers' signal kinds reach the scene by number: both lists must
+// number every kind alike.
+template <Entity::eSignalType kSpeaker, Scene::Signal::eType kScene>
+constexpr bool kSameSignal = static_cast<int32_t>(kSpeaker) == static_cast<int32_t>(kScene);
+static_assert(kSameSignal<Entity::eSignalType::Movement, Scene::Signal::eType::Movement> &&
+              kSameSignal<Entity::eSignalType::Shot, Scene::Signal::eType::Shot> &&
+              kSameSignal<Entity::eSignalType::Hit, Scene::Signal::eType::Hit> &&
+              kSameSignal<Entity::eSignalType::Injure, Scene::Signal::eType::Injure> &&
+              kSameSignal<Entity::eSignalType::Explosion, Scene::Signal::eType::Explosion> &&
+              kSameSignal<Entity::eSignalType::ManDie, Scene::Signal::eType::ManDie> &&
+              kSameSignal<Entity::eSignalType::Sound, Scene::Signal::eType::Sound> &&
+              kSameSignal<Entity::eSignalType::AllyInfo, Scene::Signal::eType::AllyInfo>);
 
 const Core::tBinding g_signalKindForDevices(Device::Services::Scene().isSignalKind, &IsSceneSignalKind);
 const Core::tBinding g_signalSendForDevices(Device::Services::Scene().sendSignal, &SendDeviceSignal);
