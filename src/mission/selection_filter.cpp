@@ -56,13 +56,6 @@ const char* const kStateNames[eSF_State::StateCount] = {
     "dead",         "operatable", "moveable", "chassis_work", "inhabited", "inactive", "linked",
     "user_control", "fallen",     "examined", "discovered",   "in_squad",  "commander"};
 
-// Hints of a property written only when the flag holds.
-DDA::eParamHints WrittenWhen(bool write) {
-  DDA::eParamHints hints;
-  hints.SetFlag(DDA::eParamHints::FlagWrite, write);
-  return hints;
-}
-
 const char* NameOf(const Core::eNamedEntry<int32_t>* table, int32_t value) {
   for (; table->name; ++table) {
     if (table->value == value) return table->name;
@@ -252,7 +245,7 @@ bool eSF_Discovered::Matches(eGameEntity* entity) const { return entity->HasFlag
 
 void eSF_State::DDA_Handle() {
   std::string names = Describe();
-  const DDA::eParamHints hints = WrittenWhen(states != 0);
+  const DDA::eParamHints hints = DDA::eParamHints(DDA::eParamHints::FlagWrite, states != 0);
   // A set and a read from a file both change the copy.
   DDA::Parameter<std::string>("state", &names, &hints);
   unsigned long read = 0;
@@ -308,7 +301,7 @@ void eSF_WithItem::DDA_Handle() {
   if (type == TypeNone) return;
   DeclareTagList("item", item);
   if (type == TypeExistance) {
-    const DDA::eParamHints hints = WrittenWhen(filled);
+    const DDA::eParamHints hints = DDA::eParamHints(DDA::eParamHints::FlagWrite, filled);
     DDA::Parameter<bool>("filled", &filled, &hints);
   }
   if (type == TypeAmount) {
@@ -399,12 +392,12 @@ bool eSF_Cover::Matches(eGameEntity* entity) const {
 }
 
 void eSF_Team::DDA_Handle() {
-  const DDA::eParamHints hints = WrittenWhen(!team.empty());
+  const DDA::eParamHints hints = DDA::eParamHints(DDA::eParamHints::FlagWrite, !team.empty());
   DDA::Parameter<std::string>("team", &team, &hints);
 }
 
 void eSF_Order::DDA_Handle() {
-  const DDA::eParamHints hints = WrittenWhen(!order.empty());
+  const DDA::eParamHints hints = DDA::eParamHints(DDA::eParamHints::FlagWrite, !order.empty());
   DDA::Parameter<std::string>("", &order, &hints);
 }
 

@@ -15,12 +15,6 @@ namespace {
 constexpr float kKeyEpsilon = 0.00001f;
 constexpr float kHalfPi = 1.5707964f;
 
-DDA::eParamHints KeyWrittenWhen(bool write) {
-  DDA::eParamHints hints;
-  hints.SetFlag(DDA::eParamHints::FlagWrite, write);
-  return hints;
-}
-
 }  // namespace
 
 float FovToDegrees(float radians) { return std::round(radians * 57.29578f * 10.0f) / 10.0f; }
@@ -33,7 +27,7 @@ void eKeyFrame::DDA_Handle() {
   // the one shown, so a key read and written again keeps its own.
   float seconds = Core::MsToSeconds(time);
   const float secondsBefore = seconds;
-  const DDA::eParamHints timeHints = KeyWrittenWhen(time != 0);
+  const DDA::eParamHints timeHints = DDA::eParamHints(DDA::eParamHints::FlagWrite, time != 0);
   DDA::Parameter<float>("time", &seconds, &timeHints);
   if (seconds != secondsBefore) time = Core::SecondsToMs(seconds);
 
@@ -45,11 +39,12 @@ void eKeyFrame::DDA_Handle() {
   DDA::Parameter<float>("fov", &degrees);
   if (degrees != degreesBefore) fov = FovFromDegrees(degrees);
 
-  const DDA::eParamHints fromHints = KeyWrittenWhen(std::fabs(easeFrom) >= kKeyEpsilon);
+  const DDA::eParamHints fromHints = DDA::eParamHints(DDA::eParamHints::FlagWrite, std::fabs(easeFrom) >= kKeyEpsilon);
   DDA::Parameter<float>("ease_from", &easeFrom, &fromHints);
-  const DDA::eParamHints toHints = KeyWrittenWhen(std::fabs(easeTo) >= kKeyEpsilon);
+  const DDA::eParamHints toHints = DDA::eParamHints(DDA::eParamHints::FlagWrite, std::fabs(easeTo) >= kKeyEpsilon);
   DDA::Parameter<float>("ease_to", &easeTo, &toHints);
-  const DDA::eParamHints tensionHints = KeyWrittenWhen(std::fabs(tension - 1.0f) > kKeyEpsilon);
+  const DDA::eParamHints tensionHints =
+      DDA::eParamHints(DDA::eParamHints::FlagWrite, std::fabs(tension - 1.0f) > kKeyEpsilon);
   DDA::Parameter<float>("tension", &tension, &tensionHints);
 }
 

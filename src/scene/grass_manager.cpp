@@ -49,11 +49,7 @@ float ReadGrassFloat(IO::eStream& stream) {
   return value;
 }
 
-void WriteGrassInt(IO::eStream& stream, uint32_t value) {
-  uint8_t bytes[4];
-  Platform::StoreLe32(bytes, value);
-  stream.Write(bytes, 4);
-}
+void WriteGrassInt(IO::eStream& stream, uint32_t value) { stream.WriteInt(4, value); }
 
 void WriteGrassFloat(IO::eStream& stream, float value) {
   uint32_t bits;

@@ -18,12 +18,6 @@ constexpr int32_t kScenarioFromCamera = 4;
 // How the stored view is eased into when it is given back.
 constexpr float kStoredEaseTo = 2.0f;
 
-DDA::eParamHints ScenarioWrittenWhen(bool write) {
-  DDA::eParamHints hints;
-  hints.SetFlag(DDA::eParamHints::FlagWrite, write);
-  return hints;
-}
-
 DDA::eParamHints ScenarioBrowser(const char* browser, bool write) {
   DDA::eParamHints hints;
   DDA::MakeBrowserHints(hints, browser);
@@ -63,9 +57,9 @@ void eScenarioMessage::DDA_Handle() {
     DDA::SwitchParameter("loop", &loop);
     DDA::SwitchParameter("not_synced", &notSynced);
     DDA::SwitchParameter("disable_cancel", &disableCancel);
-    const DDA::eParamHints beginHints = ScenarioWrittenWhen(!smoothBegin);
+    const DDA::eParamHints beginHints = DDA::eParamHints(DDA::eParamHints::FlagWrite, !smoothBegin);
     DDA::Parameter<bool>("smooth_begin", &smoothBegin, &beginHints);
-    const DDA::eParamHints endHints = ScenarioWrittenWhen(!smoothEnd);
+    const DDA::eParamHints endHints = DDA::eParamHints(DDA::eParamHints::FlagWrite, !smoothEnd);
     DDA::Parameter<bool>("smooth_end", &smoothEnd, &endHints);
     DDA::EndGroup();
   }
@@ -77,9 +71,9 @@ void eScenarioMessage::DDA_Handle() {
       .SetFlag(DDA::eParamHints::FlagFreeText, false)
       .SetFlag(DDA::eParamHints::FlagWrite, quantMode != QuantEnable);
   DDA::Parameter<int>("quant_mode", &quantMode, &modeHints);
-  const DDA::eParamHints eventNextHints = ScenarioWrittenWhen(!eventOnNext.IsEmpty());
+  const DDA::eParamHints eventNextHints = DDA::eParamHints(DDA::eParamHints::FlagWrite, !eventOnNext.IsEmpty());
   DDA::Parameter<eTag>("event_on_next", &eventOnNext, &eventNextHints);
-  const DDA::eParamHints eventCancelHints = ScenarioWrittenWhen(!eventOnCancel.IsEmpty());
+  const DDA::eParamHints eventCancelHints = DDA::eParamHints(DDA::eParamHints::FlagWrite, !eventOnCancel.IsEmpty());
   DDA::Parameter<eTag>("event_on_cancel", &eventOnCancel, &eventCancelHints);
   const DDA::eParamHints triggerNextHints = ScenarioBrowser("trigger_browser", !triggerOnNext.IsEmpty());
   DDA::Parameter<eTag>("trigger_on_next", &triggerOnNext, &triggerNextHints);
