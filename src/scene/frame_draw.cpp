@@ -148,13 +148,13 @@ void eDrawList::SortAndMerge() {
   entries_.resize(kept);
 }
 
-uint32_t HighlightFor(eGameEntity& entity, bool unitSwitch, bool itemSwitch) {
+uint32_t HighlightFor(eGameEntity& entity, bool unitSwitch, bool itemSwitch, const eEntity* selected) {
   eGameEntity* holder = HolderOf(entity);
   eActor* actor = ActorCalls().fromEntity(holder);
   const bool unit = unitSwitch && actor && (ActorCalls().getVitalityState(holder) & 3u) != 0;
   const bool item = itemSwitch && !actor && Entity::ItemCalls().holdsItem(holder);
   if (!unit && !item) return 0;
-  if (GameControlDrawCalls().getSelectedUnit() == holder) return kHighlightSelected;
+  if (selected == holder) return kHighlightSelected;
   if (item) return kHighlightOther;
   const ePlayerId player(ActorCalls().getPlayer(actor));
   return GetPlayerRelation(GetCurrentPlayer(), player) == RelationAlly ? kHighlightOwn : kHighlightOther;
@@ -243,6 +243,7 @@ void eScene::Draw(Render::eContext& context) {
 
   const bool unitHighlight = Scene::GameControlDrawCalls().isUnitHighlightOn();
   const bool itemHighlight = Scene::GameControlDrawCalls().isItemHighlightOn();
+  const eEntity* selected = unitHighlight || itemHighlight ? Scene::GameControlDrawCalls().getSelectedUnit() : nullptr;
   Render::Occlusion::CollectResults();
   eFrameLists& lists = FrameLists();
   const eCamera& camera = eCamera::Perspective();
@@ -282,7 +283,7 @@ void eScene::Draw(Render::eContext& context) {
     uint32_t mask = entry.passes;
     if (fogOfWar && Scene::PerceptionDrawCalls().isFogged(entity)) mask |= Render::PASS_FOG;
     (void)Render::SetPassMask(mask);
-    Render::GetDrawState().highlight = Scene::HighlightFor(*entity, unitHighlight, itemHighlight);
+    Render::GetDrawState().highlight = Scene::HighlightFor(*entity, unitHighlight, itemHighlight, selected);
     Scene::ApplyOpacity(*entity, fogOfWar);
     entity->Draw(context);
     Render::GetDrawState().highlight = 0;

@@ -19,6 +19,7 @@
 #include <vector>
 
 class eClipper;
+class eEntity;
 class eGameEntity;
 class eSkeleton;
 class eView;
@@ -61,8 +62,9 @@ class eDrawList {
 // The highlight colour the entity draws with under the two highlight
 // switches (0: none): cyan for the selected unit, yellow for a unit of the
 // current player's side and red for any other unit; red for an entity that
-// holds an item.
-uint32_t HighlightFor(eGameEntity& entity, bool unitSwitch, bool itemSwitch);
+// holds an item. `selected` is the game control's selected unit, read once
+// per frame.
+uint32_t HighlightFor(eGameEntity& entity, bool unitSwitch, bool itemSwitch, const eEntity* selected);
 
 // Sets the entity's opacity from the actor that holds it outermost (the
 // actor's own alpha in its opacity mode 1; in mode 2, 255 unless the fog of

@@ -238,7 +238,8 @@ TEST_F(FrameLooks, TheSelectedUnitIsCyanEvenWhereTheRelationWouldGiveYellow) {
   };
   for (const auto& c : cases) {
     selected_ = c.selected ? c.entity : nullptr;
-    EXPECT_EQ(Scene::HighlightFor(*c.entity, c.units, c.items), c.colour)
+    EXPECT_EQ(Scene::HighlightFor(*c.entity, c.units, c.items, Scene::GameControlDrawCalls().getSelectedUnit()),
+              c.colour)
         << (c.entity == holder_.Get() ? "holder" : "unit") << " " << c.units << c.items << c.selected;
   }
 }
