@@ -114,6 +114,7 @@ void eEntity::UpdateQuantable() {
 void eEntity::SetInactive(bool inactive) {
   if (inactive == HasState(StateInactive)) return;
   SetState(StateInactive, inactive);
+  UpdateState();
   OnActivationChanged();
 }
 

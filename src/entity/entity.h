@@ -98,7 +98,9 @@ class eEntity : public eResource, public DDA::eServer, public SoftLinkable, publ
   static constexpr uint32_t StateForceQuantable = 1u << 25;
   static constexpr uint32_t StateNoGroupMesh = 1u << 26;
   static constexpr uint32_t StateZNearFade = 1u << 27;
-  static constexpr uint32_t StateInactive = 1u << 28;
+  // A unit taken inside a vehicle or building is hidden there; mission logic
+  // and selections call that same bit "inactive".
+  static constexpr uint32_t StateInactive = StateHidden;
   // Constraint ground, shown, prototype, storeable.
   static constexpr uint32_t StateDefault = 0x000020A4;
 
@@ -259,7 +261,8 @@ class eEntity : public eResource, public DDA::eServer, public SoftLinkable, publ
   void SetFogMode(int mode) {
     state_ = (state_ & ~StateFogModeMask) | ((static_cast<uint32_t>(mode) << StateFogModeShift) & StateFogModeMask);
   }
-  // The inactive bit; OnActivationChanged runs when it changes.
+  // The inactive (hidden) bit; when it changes the state is brought up to
+  // date and OnActivationChanged runs.
   void SetInactive(bool inactive);
   uint8_t GetKind() const { return kind_; }
   uint16_t GetId() const { return id_; }

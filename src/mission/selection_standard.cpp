@@ -77,8 +77,9 @@ bool eASE_Standart::IsEmpty() const {
 }
 
 bool eASE_Standart::Test(eGameEntity* entity, uint32_t mask) const {
-  // Hidden entities are excluded: never picked.
-  if (entity == nullptr || entity->HasState(eEntity::StateHidden)) return false;
+  // An entity leaving the world is never picked. An inactive one (a unit
+  // inside a vehicle) is: only the scan of every actor leaves it out.
+  if (entity == nullptr || entity->HasState(eEntity::StateShutDown)) return false;
   if ((mask & MaskTag) != 0 && !entity->GetTags().Contains(tag)) return false;
   Scene::eActorCalls& actors = Scene::ActorCalls();
   eActor* actor = (entity->GetKind() & eEntity::KindActor) != 0 ? actors.fromEntity(entity) : nullptr;

@@ -112,11 +112,18 @@ TEST_F(StandardEngine, APlayerWithARelationSelectsByDiplomacyAndMasks) {
   EXPECT_EQ(Entities(), (eSelectionList{beaten, neutral}));
 
   // A relation without a player tests nothing, yet selects every active
-  // actor that is not excluded.
+  // actor that is not excluded (one leaving the world).
   Engine().player = eASE_Standart::kNoPlayer;
-  enemy->SetState(eEntity::StateInactive, true);
-  ally->SetState(eEntity::StateHidden, true);
+  enemy->SetInactive(true);
+  EXPECT_FALSE(enemy->HasState(eEntity::StateShown)) << "an inactive unit is hidden";
+  ally->SetState(eEntity::StateShutDown, true);
   EXPECT_EQ(Entities(), (eSelectionList{own, masked, beaten, neutral}));
+  // An inactive unit is only left out of that scan: its mission id still
+  // picks it; the one leaving the world is never picked.
+  Engine().relation = 0;
+  Engine().mids = {2, 4};
+  EXPECT_EQ(Entities(), (eSelectionList{enemy}));
+  ally->SetState(eEntity::StateShutDown, false);
 }
 
 TEST_F(StandardEngine, StatesAskTheUnitsParts) {
@@ -154,10 +161,11 @@ TEST_F(StandardEngine, StatesAskTheUnitsParts) {
     Engine().state = c.state;
     EXPECT_EQ(Entities(), c.selected) << c.state;
   }
-  // The rider sits inside, hidden: nothing picks it.
+  // The rider sits inside, inactive: its mission id picks it, the scan of
+  // every actor does not.
   Engine().state = eASE_Standart::StateNone;
   Engine().mids = {4};
-  EXPECT_TRUE(Entities().empty());
+  EXPECT_EQ(Entities(), (eSelectionList{rider}));
   Engine().mids.clear();
   Engine().type = -1;
   EXPECT_EQ(Entities(), (eSelectionList{crewed, empty, walker}));

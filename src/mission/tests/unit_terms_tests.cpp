@@ -131,8 +131,15 @@ TEST_F(UnitTerms, CrewCountsSelectedUnitsInTheCrewPlaces) {
   eActorEntity* aboard = Human(1, 0, 0);
   Human(2, 0, 0);
   ASSERT_TRUE(vehicle->GetPlacer().TakePlace(aboard, 0));
-  // A unit inside is hidden, which the standard engine never picks: the
-  // crew is selected by the advanced engine.
+  // A unit inside is inactive; the standard engine still picks it by its
+  // mission id, and so does the advanced one.
+  EXPECT_TRUE(aboard->HasState(eEntity::StateInactive));
+  MissionTests::eBlockOwner<Helper::eTerm_crew> standard;
+  standard.Unpacked("{vehicle 10}{units {mids 1}}");
+  EXPECT_TRUE(Holds(standard.held));
+  MissionTests::eBlockOwner<Helper::eTerm_linked> linkedByMid;
+  linkedByMid.Unpacked("{source {mids 1}}{destination {mids 10}}");
+  EXPECT_TRUE(Holds(linkedByMid.held));
   MissionTests::eBlockOwner<Helper::eTerm_crew> both;
   both.Unpacked("{vehicle 10}{units {source advanced}{group {select {mids {mids 1 2}}}}}");
   EXPECT_FALSE(Holds(both.held));
