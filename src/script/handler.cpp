@@ -84,7 +84,8 @@ void eHandler::KillDelay(const eTag& name) {
   }
 }
 
-void eHandler::RunDueDelays() {
+void eHandler::RunDueDelays(const eContextMaker& makeContext) {
+  const auto hostContext = [&] { return makeContext ? makeContext() : std::make_unique<eContext>(this); };
   const uint32_t pass = ++pass_;
   // A fired action may destroy this host (an object removed by its own
   // script): the run ends there, touching nothing of the host.
@@ -97,8 +98,8 @@ void eHandler::RunDueDelays() {
     if (delay != delays_.end()) {
       eDelayEntry entry = std::move(*delay);
       delays_.erase(delay);
-      eContext fresh(this);
-      eContextScope current(entry.context ? entry.context.get() : &fresh);
+      const std::unique_ptr<eContext> fresh = entry.context ? nullptr : hostContext();
+      eContextScope current(entry.context ? entry.context.get() : fresh.get());
       entry.action->Fire();
       if (!*alive) return;
       continue;
@@ -109,7 +110,7 @@ void eHandler::RunDueDelays() {
       const eTag name = effect->name;
       effectDelays_.erase(effect);
       const int column = table_ ? table_->FindEffectColumn(name) : -1;
-      if (column >= 0) eContext(this).ExecuteIfBound(static_cast<uint8_t>(column));
+      if (column >= 0) hostContext()->ExecuteIfBound(static_cast<uint8_t>(column));
       if (!*alive) return;
       continue;
     }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -80,7 +81,11 @@ class eHandler {
   // this runs (also one that reschedules itself with no delay) waits for the
   // next call. The client calls it on its own clock: a page per frame, a
   // game object per quant. An action that destroys the host ends the run.
-  void RunDueDelays();
+  // A client whose actions need more than the host (a page's actions work on
+  // the page) passes what makes its context; without it an entry that saved
+  // none, and an effect, run in a plain context for this host.
+  using eContextMaker = std::function<std::unique_ptr<eContext>()>;
+  void RunDueDelays(const eContextMaker& makeContext = nullptr);
 
   eFunctionTable* GetTable() const { return table_; }
   uint8_t GetClockChannel() const { return clockChannel_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 #include "core/tags.h"
 #include "gui/desktop.h"
@@ -65,7 +66,8 @@ void eDialogPage::OnTimer(int key) {
     // A delayed action that destroys the page leaves it alive until the
     // run is over.
     const GUI::eDispatchScope scope(this);
-    handler_->RunDueDelays();
+    // The delayed lists work on the page, as its events' lists do.
+    handler_->RunDueDelays([this] { return std::make_unique<Script::eContextPage>(handler_.get(), this, this); });
   }
   if ((flags & kDestroyPending) == 0) ScheduleScriptDelays();
 }

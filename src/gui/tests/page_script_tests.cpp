@@ -290,6 +290,20 @@ TEST_F(PageScripts, DelaysAPageScriptSchedulesFireWithTheFramesOnceDue) {
   page->Destroy();
 }
 
+TEST_F(PageScripts, DelayedListsAndEffectsWorkOnThePage) {
+  eDialogPage* page = PageWith(R"({on create {delay 0.5 {text "later"}} {delay_effect 0.5 "late"}}
+                                  {on "late" {button "late"}})");
+  RunMs(450);
+  EXPECT_EQ(page->GetCaption(), "");
+  EXPECT_EQ(page->FindByPath("late"), nullptr);
+  RunMs(100);
+  EXPECT_EQ(page->GetCaption(), "later");
+  eDialog* late = page->FindByPath("late");
+  ASSERT_NE(late, nullptr);
+  EXPECT_EQ(late->GetParent(), page);
+  page->Destroy();
+}
+
 }  // namespace
 
 }  // namespace PageScriptTests
