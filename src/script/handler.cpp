@@ -98,8 +98,16 @@ void eHandler::RunDueDelays(const eContextMaker& makeContext) {
     if (delay != delays_.end()) {
       eDelayEntry entry = std::move(*delay);
       delays_.erase(delay);
-      const std::unique_ptr<eContext> fresh = entry.context ? nullptr : hostContext();
-      eContextScope current(entry.context ? entry.context.get() : fresh.get());
+      // A client's own context takes over what a "delay_ex" saved.
+      std::unique_ptr<eContext> own;
+      if (!entry.context || makeContext) {
+        own = hostContext();
+        if (entry.context) {
+          own->arguments = entry.context->arguments;
+          own->state = entry.context->state;
+        }
+      }
+      eContextScope current(own ? own.get() : entry.context.get());
       entry.action->Fire();
       if (!*alive) return;
       continue;

@@ -82,8 +82,9 @@ class eHandler {
   // next call. The client calls it on its own clock: a page per frame, a
   // game object per quant. An action that destroys the host ends the run.
   // A client whose actions need more than the host (a page's actions work on
-  // the page) passes what makes its context; without it an entry that saved
-  // none, and an effect, run in a plain context for this host.
+  // the page) passes what makes its context, which then also carries the
+  // arguments and state an entry saved; without it an entry that saved none,
+  // and an effect, run in a plain context for this host.
   using eContextMaker = std::function<std::unique_ptr<eContext>()>;
   void RunDueDelays(const eContextMaker& makeContext = nullptr);
 

@@ -291,13 +291,17 @@ TEST_F(PageScripts, DelaysAPageScriptSchedulesFireWithTheFramesOnceDue) {
 }
 
 TEST_F(PageScripts, DelayedListsAndEffectsWorkOnThePage) {
-  eDialogPage* page = PageWith(R"({on create {delay 0.5 {text "later"}} {delay_effect 0.5 "late"}}
-                                  {on "late" {button "late"}})");
+  eDialogPage* page = PageWith(R"({on create {delay 0.5 {text "later"}} {delay_effect 0.5 "late"} {call "kept" "kept"}}
+                                  {on "late" {button "late"}}
+                                  {on "kept" {delay_ex 1 {text "#0"}}})");
   RunMs(450);
   EXPECT_EQ(page->GetCaption(), "");
   EXPECT_EQ(page->FindByPath("late"), nullptr);
   RunMs(100);
   EXPECT_EQ(page->GetCaption(), "later");
+  // A saved context keeps its arguments and works on the page as well.
+  RunMs(500);
+  EXPECT_EQ(page->GetCaption(), "kept");
   eDialog* late = page->FindByPath("late");
   ASSERT_NE(late, nullptr);
   EXPECT_EQ(late->GetParent(), page);
