@@ -382,8 +382,15 @@ void eVisualizer::Draw(::Render::eContext& context) {
   const Mat44& viewProjection = eCamera::Perspective().GetViewProjection();
   for (const eParticle& particle : particles_) {
     if (!particle.IsAlive() || particle.GetBatch() >= batches_.size()) continue;
+    // A point behind the camera is off the picture whatever its x and y: a
+    // perspective projection mirrors it (w below 0), any other puts it in
+    // front of the near plane (depth below 0).
+    const Vec3& p = particle.position;
+    const float* m = viewProjection.m;
+    if (p.x * m[3] + p.y * m[7] + p.z * m[11] + m[15] <= 0.0f) continue;
     Vec3 screen;
-    ProjectPoint(screen, particle.position, viewProjection);
+    ProjectPoint(screen, p, viewProjection);
+    if (screen.z < 0.0f) continue;
     if (screen.x < -1.1f || screen.x > 1.1f || screen.y < -1.1f || screen.y > 1.1f) continue;
     AddQuad(particle, *batches_[particle.GetBatch()]);
   }

@@ -266,7 +266,23 @@ TEST_F(Weather, OnScreenParticlesAreDrawnAndTheBatchesFollowTheDevice) {
   EXPECT_NE(batch.GetMesh(), nullptr);
   EXPECT_GT(Drawn(rain), 0);
 
+  // One drop left, in front of the camera and then as far behind it, where
+  // x and y alone would put it in the middle of the picture; with a parallel
+  // and with a perspective projection.
+  std::vector<eVisualizer::eParticle>& particles = rain.Particles();
+  for (size_t i = 1; i < particles.size(); ++i) particles[i].flags &= ~eVisualizer::eParticle::FlagAlive;
+  ASSERT_TRUE(particles[0].IsAlive());
+  for (float fieldOfView : {0.0f, 1.0f}) {
+    eCamera::Perspective().SetFieldOfView(fieldOfView);
+    Look(Vec3(0.0f, -400.0f, 400.0f), Vec3(0.0f, 0.0f, 0.0f));
+    particles[0].position = Vec3(0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(Drawn(rain), 1) << fieldOfView;
+    particles[0].position = Vec3(0.0f, -800.0f, 800.0f);
+    EXPECT_EQ(Drawn(rain), 0) << fieldOfView;
+  }
+
   // Far to one side of the picture: nothing.
+  particles[0].position = Vec3(0.0f, 0.0f, 0.0f);
   Look(Vec3(20000.0f, -400.0f, 400.0f), Vec3(20000.0f, 0.0f, 0.0f));
   EXPECT_EQ(Drawn(rain), 0);
 }
