@@ -32,6 +32,10 @@ eThunderFlash::~eThunderFlash() {
 }
 
 void eThunderFlash::SwitchOn() {
+  // The sun as it is now: a light set applied while the flash was off is
+  // what the flash gives back.
+  savedAmbient_ = ::Render::GetMainLightAmbient();
+  savedDiffuse_ = ::Render::GetMainLightDiffuse();
   on_ = true;
   ::Render::SetLightAmbient(colour_);
   ::Render::SetLightDiffuse(kThunderWhite);
@@ -39,6 +43,10 @@ void eThunderFlash::SwitchOn() {
 
 void eThunderFlash::SwitchOff() {
   on_ = false;
+  // Only the flash's own light is taken back: a preset applies its light
+  // set before its thunder set, and the sun it set while the flash was lit
+  // stays.
+  if (::Render::GetMainLightAmbient() != colour_ || ::Render::GetMainLightDiffuse() != kThunderWhite) return;
   ::Render::SetLightAmbient(savedAmbient_);
   ::Render::SetLightDiffuse(savedDiffuse_);
 }
