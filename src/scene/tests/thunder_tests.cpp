@@ -196,6 +196,18 @@ TEST_F(ThunderTest, ASunSetWhileAFlashLivesIsKeptWhenTheFlashGoes) {
   EXPECT_EQ(Render::GetMainLightDiffuse(), kNewDiffuse);
 }
 
+// A preset's interval may be longer than the game clock holds (or far
+// negative): the clap is scheduled on the clock's circle, not past its end.
+TEST_F(ThunderTest, IntervalsBeyondTheClockNeitherOverflowNorClapEveryQuant) {
+  Core::GetQuantControl().SetTime(1000);
+  thunder_.Apply(true, Vec2(1e10f, 0), 0xFFFFFFFF, "weather/thunder");
+  RunUntil(3000);
+  EXPECT_TRUE(claps_.empty());
+  thunder_.Apply(true, Vec2(-1e10f, 0), 0xFFFFFFFF, "weather/thunder");
+  RunUntil(3000 + kQuant);
+  EXPECT_EQ(claps_.size(), 1u);
+}
+
 TEST_F(ThunderTest, TheSimulationsRandomSequenceIsLeftAlone) {
   Core::g_GameRandom.SetSeed(0x1234);
   Core::g_CurrentRandom = &Core::g_GameRandom;
