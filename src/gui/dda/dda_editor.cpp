@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/error.h"
+#include "core/eventable.h"
 #include "core/rgba_color.h"
 #include "dda/handlers.h"
 #include "dda/server.h"
@@ -21,6 +22,7 @@
 #include "gui/widgets/frame_panel.h"
 #include "io/localised_text.h"
 #include "render/image/bitmap_loading.h"
+#include "startup/core_init.h"
 
 namespace GUI {
 
@@ -431,6 +433,27 @@ const char* const kEditorNames[] = {
     "dda_value_editor_combo", "dda_value_editor_set", "dda_value_editor_slider",
 };
 
+// Counts the key tree's loads: each one may bring the skins' data again
+// under the same indices.
+class eSkinDataLoads : public eEventable {
+ public:
+  eSkinDataLoads() { Subscribe(Core::kEventRegistryLoaded); }
+  void HandleEvent(eEvent& event) override {
+    if (event.id == Core::kEventRegistryLoaded) ++count;
+  }
+  uint32_t count = 0;
+};
+
+uint32_t SkinDataLoads() {
+  static eSkinDataLoads loads;
+  return loads.count;
+}
+
+bool SameHints(const DDA::eParamHints& a, const DDA::eParamHints& b) {
+  return a.sourceData == b.sourceData && a.sourceArgument == b.sourceArgument && a.packed == b.packed &&
+         a.flags == b.flags && a.setMask == b.setMask;
+}
+
 std::string PathKey(const DDA::ePath& path) {
   std::string key;
   for (const DDA::ePathItem& item : path.Items()) {
@@ -447,6 +470,7 @@ std::string PathKey(const DDA::ePath& path) {
 eDDAProperties::eDDAProperties(eDDAEditor::eDesc& desc, eDDAEditor& editor, eTreeView& tree)
     : nameWidth(desc.nameWidth), desc_(desc), editor_(editor), tree_(tree) {
   BuildEditorTable();
+  builtSkinLoads_ = SkinDataLoads();
 }
 
 eDDAProperties::~eDDAProperties() = default;
@@ -527,7 +551,10 @@ uint64_t eDDAProperties::RowLook() const {
 }
 
 bool eDDAProperties::SameRowsAsBuilt(uint64_t look) const {
-  if (!built_ || look != builtLook_ || tree_.RowsVersion() != builtVersion_ || editIndex >= 0) return false;
+  if (!built_ || look != builtLook_ || builtSkinLoads_ != SkinDataLoads() || tree_.RowsVersion() != builtVersion_ ||
+      editIndex >= 0) {
+    return false;
+  }
   if (builtPaths_.size() != entries.size() || rows_.size() != entries.size()) return false;
   DDA::ePath folder;
   DDA::ePath split;
@@ -544,18 +571,30 @@ bool eDDAProperties::SameRowsAsBuilt(uint64_t look) const {
 }
 
 void eDDAProperties::BuildTree(eDDAEditor::eState* state) {
-  previous.Set(nullptr);
   const bool game = (desc_.look & eDDAEditor::eDesc::kGameLook) != 0;
   const uint64_t look = RowLook();
   // The same tree paths added to an empty tree give the same rows again:
   // those are kept and put back as new instead (a large object's refresh
   // would otherwise spend most of its time destroying and remaking them).
-  const bool kept = SameRowsAsBuilt(look) && tree_.ResetRows();
+  // Their value parts stay too, each checked by PlaceRow against what it
+  // would make; the last activated row may hold editing controls and makes
+  // its part again.
+  eTreeViewItem* activated = previous.Get();
+  previous.Set(nullptr);
+  const bool kept = SameRowsAsBuilt(look) && tree_.ResetRows(true);
+  if (kept && activated) {
+    activated->ClearChildren();
+    for (ePart& part : parts_) {
+      if (part.row == activated) part.made = false;
+    }
+  }
   if (!kept) {
     built_ = false;
     tree_.Clear();
     tree_.options |= eListbox::kKeepValues;
     rows_.assign(entries.size(), SoftLink<eTreeViewItem>());
+    parts_.assign(entries.size(), ePart());
+    sharedRow_.assign(entries.size(), false);
     builtPaths_.resize(entries.size());
     DDA::ePath folder;
     DDA::ePath split;
@@ -574,8 +613,18 @@ void eDDAProperties::BuildTree(eDDAEditor::eState* state) {
       rows_[i].Set(row);
     }
     tree_.options &= static_cast<uint16_t>(~eListbox::kKeepValues);
+    // Two entries on one row (a node property and its folder's own entry)
+    // each make the part in turn.
+    std::unordered_map<const eTreeViewItem*, size_t> firstOnRow;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      const eTreeViewItem* row = rows_[i].Get();
+      if (!row) continue;
+      const auto [at, added] = firstOnRow.emplace(row, i);
+      if (!added) sharedRow_[i] = sharedRow_[at->second] = true;
+    }
     built_ = true;
     builtLook_ = look;
+    builtSkinLoads_ = SkinDataLoads();
   }
   tree_.Renumber();
   for (eListboxItem* item : tree_.GetItems()) {
@@ -616,11 +665,36 @@ bool eDDAProperties::RefreshRows() {
   return true;
 }
 
+bool eDDAProperties::KeepsPart(size_t index, const eTreeViewItem& row, const eDDAValueEditor& editor) const {
+  if (index >= parts_.size() || sharedRow_[index]) return false;
+  const ePart& part = parts_[index];
+  return part.made && part.row == &row && part.nameWidth == nameWidth && part.rowSize == row.GetSize() &&
+         part.textKeyPrefix == desc_.textKeyPrefix && part.requests == editor.requests &&
+         SameHints(part.hints, entries[index].entry.value.hints);
+}
+
 void eDDAProperties::PlaceRow(int32_t index) {
   eTreeViewItem* row = RowOfEntry(index);
   if (!row) return;
-  row->ClearChildren();
-  if (eDDAValueEditor* editor = EditorFor(index)) editor->Place(nameWidth - 1);
+  const auto at = static_cast<size_t>(index);
+  eDDAValueEditor* editor = EditorFor(index);
+  // The activated row may hold editing controls: its part is made again.
+  if (!editor || row == previous.Get() || !KeepsPart(at, *row, *editor) || !editor->ShowAgain()) {
+    row->ClearChildren();
+    // Attached again: the editor's controls were the part just destroyed.
+    editor = EditorFor(index);
+    if (editor) editor->Place(nameWidth - 1);
+    if (at < parts_.size()) {
+      ePart& part = parts_[at];
+      part.made = editor != nullptr;
+      part.row = row;
+      part.hints = entries[at].entry.value.hints;
+      part.textKeyPrefix = desc_.textKeyPrefix;
+      part.nameWidth = nameWidth;
+      part.rowSize = row->GetSize();
+      part.requests = editor ? editor->requests : 0;
+    }
+  }
   row->flags &= ~eDialog::kValid;
   row->Invalidate();
 }

@@ -202,6 +202,9 @@ class eDDAProperties {
   void Merge(const DDA::eListEntry& entry, bool replace);
   void BuildTree(eDDAEditor::eState* state);
   bool RefreshRows();
+  // The entry's value part on its row: kept and shown again when the row
+  // still holds the part the same editor kind, hints and width made,
+  // otherwise made anew.
   void PlaceRow(int32_t index);
   void UpdateRowText(eTreeViewItem* row);
   void DeactivatePrevious();
@@ -243,13 +246,34 @@ class eDDAProperties {
   // What the looks of a fresh row depend on besides its path.
   uint64_t RowLook() const;
 
+  // What a row's value part was made from: a part is kept only while all
+  // of it is unchanged, so that a kept part shows what a new one would.
+  struct ePart {
+    const eTreeViewItem* row = nullptr;
+    DDA::eParamHints hints;
+    const char* textKeyPrefix = nullptr;
+    int32_t nameWidth = 0;
+    tPoint2<int> rowSize;
+    uint16_t requests = 0;
+    bool made = false;
+  };
+  // Whether the part on the entry's row is the one PlaceRow would make.
+  bool KeepsPart(size_t index, const eTreeViewItem& row, const eDDAValueEditor& editor) const;
+
   std::unordered_map<std::string, size_t> byPath_;
   std::vector<SoftLink<eTreeViewItem>> rows_;
+  // By entry index, beside rows_; an entry whose row another entry shares
+  // never keeps its part.
+  std::vector<ePart> parts_;
+  std::vector<bool> sharedRow_;
   // The last build: the entries' tree paths in order, the tree's rows
   // version after it and the looks its rows were made with.
   std::vector<DDA::ePath> builtPaths_;
   uint64_t builtVersion_ = 0;
   uint64_t builtLook_ = 0;
+  // Skin data read again in place (same skin index, new values) changes
+  // what a new row and part look like: counted, and compared as the look.
+  uint32_t builtSkinLoads_ = 0;
   bool built_ = false;
   eDDAEditor::eDesc& desc_;
   eDDAEditor& editor_;

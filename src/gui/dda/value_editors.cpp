@@ -188,6 +188,18 @@ void eDDAValueEditor::Place(int32_t nameWidth) {
   SetViewText(view, view->GetSize().x);
 }
 
+bool eDDAValueEditor::ShowAgain() {
+  // A presenter may change more of the view than its text.
+  if (!row || !entry || Hints().GetSource() == DDA::eParamHints::SourcePresenter) return false;
+  eDialog* background = Background();
+  if (!background || background->GetChildren().size() != 1) return false;
+  eDialog* view = background->GetChildren().front();
+  if (view->GetName() != "view") return false;
+  ShowValue();
+  SetViewText(view, view->GetSize().x);
+  return true;
+}
+
 void eDDAValueEditor::ShowValue() {
   if (!row || !entry) return;
   eDialog* view = row->FindByPath("background/view");
@@ -243,18 +255,28 @@ void eDDAValueEditorCheck::Place(int32_t nameWidth) {
   box->showUncheckedPicture = true;
   box->SetEnabled(!IsReadOnly());
   box->SetLocation({nameWidth + row->GetSkinParameter(11)->value + 1, eDialog::kCentre});
-  int32_t state = eCheckbox::kUnchecked;
-  if (Disagrees()) {
-    state = eCheckbox::kMixed;
-  } else if (entry->entry.value.GetType() == &typeid(bool) && entry->entry.value.Size() >= 1) {
-    state = *static_cast<const unsigned char*>(entry->entry.value.Data()) != 0 ? 1 : 0;
-  }
-  box->state = state;
+  box->state = EntryState();
   box->UpdateState();
   // The picture is chosen; the row lends its looks from here on.
   box->SetSkinner(row);
   box->MapNotify(owner, 3, kCommandClick);
   control = box;
+}
+
+int32_t eDDAValueEditorCheck::EntryState() const {
+  if (Disagrees()) return eCheckbox::kMixed;
+  const DDA::eValue& value = entry->entry.value;
+  if (value.GetType() == &typeid(bool) && value.Size() >= 1) {
+    return *static_cast<const unsigned char*>(value.Data()) != 0 ? 1 : 0;
+  }
+  return eCheckbox::kUnchecked;
+}
+
+bool eDDAValueEditorCheck::ShowAgain() {
+  // The box's picture was chosen under the skin it was made in: another
+  // state makes a new box.
+  return control && entry && control->GetParent() == row && control->state == EntryState() &&
+         ((control->flags & eDialog::kEnabled) != 0) == !IsReadOnly();
 }
 
 void eDDAValueEditorCheck::Commit() {
@@ -307,6 +329,12 @@ void eDDAValueEditorCombo::DefaultDecorator(eDialog& dialog, const char* context
   if (!context) return;
   const std::string key = context + dialog.GetCaption();
   if (const char* text = Core::FindText(key.c_str())) dialog.SetText(text);
+}
+
+bool eDDAValueEditorCombo::ShowAgain() {
+  // The standard decorator only sets the text; another may do more.
+  if (entry && !Disagrees() && GetDecorator() != &DefaultDecorator) return false;
+  return eDDAValueEditor::ShowAgain();
 }
 
 void eDDAValueEditorCombo::ShowValue() {
@@ -827,6 +855,13 @@ void eDDAValueEditorSlider::Place(int32_t nameWidth) {
   slider->MapNotify(owner, 3, kCommandClick);
   control = slider;
   SyncPosition();
+}
+
+bool eDDAValueEditorSlider::ShowAgain() {
+  // A slider left enabled was being edited.
+  if (!control || !entry || (control->flags & eDialog::kEnabled) != 0) return false;
+  SyncPosition();
+  return true;
 }
 
 void eDDAValueEditorSlider::SyncPosition() {

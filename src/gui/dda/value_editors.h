@@ -50,6 +50,11 @@ class eDDAValueEditor {
   virtual int HasControl() { return 0; }
   // Builds the row's value part right of the name column (width w).
   virtual void Place(int32_t nameWidth);
+  // Shows the entry on the part Place made on the row before, for the same
+  // editor kind, hints and name column; false when that part cannot show
+  // it as a new one would (the caller makes the part again). An editor
+  // whose Place makes another part overrides this too.
+  virtual bool ShowAgain();
   virtual void ShowValue();
   virtual void Commit() {}
   virtual void ShowControls() {}
@@ -87,10 +92,14 @@ class eDDAValueEditorCheck : public eDDAValueEditor {
  public:
   int HasControl() override { return 1; }
   void Place(int32_t nameWidth) override;
+  bool ShowAgain() override;
   void Commit() override;
   void Activate() override;
   void FindControls() override;
   bool OnNotify(eDialog::eNotifyInfo& info) override;
+
+  // The box's state for the entry: mixed while the listed objects disagree.
+  int32_t EntryState() const;
 
   eCheckbox* control = nullptr;
 };
@@ -101,6 +110,7 @@ using eValueDecorator = GUI::eListDecorator;
 class eDDAValueEditorCombo : public eDDAValueEditor {
  public:
   int HasControl() override { return 1; }
+  bool ShowAgain() override;
   void ShowValue() override;
   void Commit() override;
   void ShowControls() override;
@@ -176,6 +186,7 @@ class eDDAValueEditorSlider : public eDDAValueEditor {
  public:
   int HasControl() override { return 1; }
   void Place(int32_t nameWidth) override;
+  bool ShowAgain() override;
   void ShowValue() override {}
   void Commit() override;
   void ShowControls() override;
