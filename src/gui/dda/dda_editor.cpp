@@ -49,6 +49,18 @@ DDA::ePath RequestPathOf(const eTreeViewItem& row, const eDDAEditor::eDesc& desc
 
 }  // namespace
 
+void eFittedText::Record(const eDialog& shown, std::string_view text, int32_t fitWidth, const std::string& fitStyle,
+                         uint64_t fitColour) {
+  dialog = &shown;
+  source = text;
+  style = fitStyle;
+  caption = shown.GetCaption();
+  hint = shown.GetHintText();
+  width = fitWidth;
+  colour = fitColour;
+  valid = true;
+}
+
 DDA::ePath eDDAEditor::eDesc::MakeTreePath(const DDA::ePath& path) const {
   if (options & kWholeNames) return path;
   DDA::ePath tree;
@@ -595,6 +607,7 @@ void eDDAProperties::BuildTree(eDDAEditor::eState* state) {
     rows_.assign(entries.size(), SoftLink<eTreeViewItem>());
     parts_.assign(entries.size(), ePart());
     sharedRow_.assign(entries.size(), false);
+    rowTexts_.clear();
     builtPaths_.resize(entries.size());
     DDA::ePath folder;
     DDA::ePath split;
@@ -653,7 +666,14 @@ void eDDAProperties::BuildTree(eDDAEditor::eState* state) {
 
 bool eDDAProperties::RefreshRows() {
   for (size_t i = 0; i < entries.size(); ++i) PlaceRow(static_cast<int32_t>(i));
-  for (eListboxItem* item : tree_.GetItems()) UpdateRowText(static_cast<eTreeViewItem*>(item));
+  // The names' records hold while the rows are the built ones.
+  const auto& items = tree_.GetItems();
+  const bool recorded = built_ && tree_.RowsVersion() == builtVersion_;
+  if (!recorded) rowTexts_.clear();
+  rowTexts_.resize(items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    ShowRowText(*static_cast<eTreeViewItem*>(items[i]), recorded ? &rowTexts_[i] : nullptr);
+  }
   if (splitter) {
     const int32_t rows = std::min(tree_.visibleRows, tree_.shownRows);
     splitter->Resize(splitter->GetSize().x, desc_.GetRowHeight() * std::max(rows, 0));
@@ -679,7 +699,7 @@ void eDDAProperties::PlaceRow(int32_t index) {
   const auto at = static_cast<size_t>(index);
   eDDAValueEditor* editor = EditorFor(index);
   // The activated row may hold editing controls: its part is made again.
-  if (!editor || row == previous.Get() || !KeepsPart(at, *row, *editor) || !editor->ShowAgain()) {
+  if (!editor || row == previous.Get() || !KeepsPart(at, *row, *editor) || !editor->ShowAgain(&parts_[at].view)) {
     row->ClearChildren();
     // Attached again: the editor's controls were the part just destroyed.
     editor = EditorFor(index);
@@ -693,15 +713,35 @@ void eDDAProperties::PlaceRow(int32_t index) {
       part.nameWidth = nameWidth;
       part.rowSize = row->GetSize();
       part.requests = editor ? editor->requests : 0;
+      part.view.valid = false;
     }
   }
   row->flags &= ~eDialog::kValid;
   row->Invalidate();
 }
 
+uint64_t eDDAProperties::ReadOnlyColour(int32_t index) const {
+  if ((desc_.look & eDDAEditor::eDesc::kGameLook) == 0 || index < 0 || static_cast<size_t>(index) >= entries.size() ||
+      !entries[static_cast<size_t>(index)].entry.value.hints.GetFlag(DDA::eParamHints::FlagGroupItem)) {
+    return 0;
+  }
+  return (1ull << 32) | static_cast<uint32_t>(editor_.GetSkinParameter(6)->value);
+}
+
 void eDDAProperties::UpdateRowText(eTreeViewItem* row) {
-  if (!row) return;
-  std::string name = row->path.IsEmpty() ? std::string() : std::string(row->path.Back().Name());
+  if (row) ShowRowText(*row, nullptr);
+}
+
+void eDDAProperties::ShowRowText(eTreeViewItem& shown, eFittedText* last) {
+  eTreeViewItem* row = &shown;
+  const std::string_view label = row->path.IsEmpty() ? std::string_view() : row->path.Back().Name();
+  const std::string& rowStyle = row->GetSkinParameter(2)->text;
+  const uint64_t colour = ReadOnlyColour(EntryOfRow(row));
+  // A text key's text may change between refreshes; a path's name only
+  // with the rows.
+  if (last && desc_.textKeyPrefix) last->valid = false;
+  if (last && last->Holds(*row, label, nameWidth, rowStyle, colour)) return;
+  std::string name(label);
   if (desc_.textKeyPrefix) {
     std::string key = desc_.textKeyPrefix;
     for (size_t i = 0; i < row->path.Size(); ++i) {
@@ -721,14 +761,10 @@ void eDDAProperties::UpdateRowText(eTreeViewItem* row) {
     hint = name;
     FitText(text, nameWidth - 2, style, 1, nullptr);
   }
-  const int32_t index = EntryOfRow(row);
-  if ((desc_.look & eDDAEditor::eDesc::kGameLook) && index >= 0 && static_cast<size_t>(index) < entries.size() &&
-      entries[static_cast<size_t>(index)].entry.value.hints.GetFlag(DDA::eParamHints::FlagGroupItem)) {
-    text = std::string("<c(") + eRGBAColor(static_cast<uint32_t>(editor_.GetSkinParameter(6)->value)).ToString() +
-           ")>" + text;
-  }
+  if (colour != 0) text = std::string("<c(") + eRGBAColor(static_cast<uint32_t>(colour)).ToString() + ")>" + text;
   if (text != row->GetCaption() || text != oldText) row->SetText(text);
   if (hint != row->GetHintText()) row->SetHint(hint);
+  if (last && !desc_.textKeyPrefix) last->Record(*row, label, nameWidth, rowStyle, colour);
 }
 
 void eDDAProperties::DeactivatePrevious() {

@@ -35,6 +35,8 @@ constexpr const char* kMainMenuSkin = "main_menu_skin";
 constexpr uint32_t kMarkToggleKey = 0x39u | Device::Input::kAnyDouble;
 constexpr int32_t kCommandClick = 1;
 constexpr int32_t kCommandSecond = 2;
+// What a value shows while the listed objects disagree on it.
+constexpr const char* kDisagreeingText = "<c(ff0000)>?";
 
 // Runs the work with the control's notifications off.
 template <class F>
@@ -188,23 +190,34 @@ void eDDAValueEditor::Place(int32_t nameWidth) {
   SetViewText(view, view->GetSize().x);
 }
 
-bool eDDAValueEditor::ShowAgain() {
+bool eDDAValueEditor::ShowAgain(GUI::eFittedText* last) {
   // A presenter may change more of the view than its text.
   if (!row || !entry || Hints().GetSource() == DDA::eParamHints::SourcePresenter) return false;
   eDialog* background = Background();
   if (!background || background->GetChildren().size() != 1) return false;
   eDialog* view = background->GetChildren().front();
   if (view->GetName() != "view") return false;
+  const std::string_view shown = Disagrees() ? std::string_view(kDisagreeingText) : entry->entry.text.c_str();
+  const int32_t width = view->GetSize().x;
+  const std::string& style = view->GetSkinParameter(2)->text;
+  const uint64_t colour = ReadOnlyColour();
+  if (last && last->Holds(*view, shown, width, style, colour)) return true;
   ShowValue();
-  SetViewText(view, view->GetSize().x);
+  SetViewText(view, width);
+  if (last) last->Record(*view, shown, width, style, colour);
   return true;
+}
+
+uint64_t eDDAValueEditor::ReadOnlyColour() const {
+  if (!GameLook() || !IsReadOnly() || !owner) return 0;
+  return (1ull << 32) | static_cast<uint32_t>(owner->GetSkinParameter(6)->value);
 }
 
 void eDDAValueEditor::ShowValue() {
   if (!row || !entry) return;
   eDialog* view = row->FindByPath("background/view");
   if (!view) return;
-  const std::string text = Disagrees() ? std::string("<c(ff0000)>?") : std::string(entry->entry.text.c_str());
+  const std::string text = Disagrees() ? std::string(kDisagreeingText) : std::string(entry->entry.text.c_str());
   if (text != view->GetCaption()) view->SetText(text);
 }
 
@@ -223,9 +236,8 @@ void eDDAValueEditor::SetViewText(eDialog* dialog, int32_t width) {
     if (!hint.empty() && hint[0] == '<') GUI::StripLeadingTag(hint);
     GUI::FitText(text, width - 2, style, 1, nullptr);
   }
-  if (GameLook() && IsReadOnly() && owner) {
-    text = std::string("<c(") + eRGBAColor(static_cast<uint32_t>(owner->GetSkinParameter(6)->value)).ToString() + ")>" +
-           text;
+  if (const uint64_t colour = ReadOnlyColour()) {
+    text = std::string("<c(") + eRGBAColor(static_cast<uint32_t>(colour)).ToString() + ")>" + text;
   }
   if (text != dialog->GetCaption()) dialog->SetText(text);
   if (hint != dialog->GetHintText()) dialog->SetHint(hint);
@@ -272,7 +284,7 @@ int32_t eDDAValueEditorCheck::EntryState() const {
   return eCheckbox::kUnchecked;
 }
 
-bool eDDAValueEditorCheck::ShowAgain() {
+bool eDDAValueEditorCheck::ShowAgain(GUI::eFittedText*) {
   // The box's picture was chosen under the skin it was made in: another
   // state makes a new box.
   return control && entry && control->GetParent() == row && control->state == EntryState() &&
@@ -331,10 +343,11 @@ void eDDAValueEditorCombo::DefaultDecorator(eDialog& dialog, const char* context
   if (const char* text = Core::FindText(key.c_str())) dialog.SetText(text);
 }
 
-bool eDDAValueEditorCombo::ShowAgain() {
-  // The standard decorator only sets the text; another may do more.
+bool eDDAValueEditorCombo::ShowAgain(GUI::eFittedText*) {
+  // The standard decorator only sets the text (looked up again each time,
+  // so no record is kept); another may do more.
   if (entry && !Disagrees() && GetDecorator() != &DefaultDecorator) return false;
-  return eDDAValueEditor::ShowAgain();
+  return eDDAValueEditor::ShowAgain(nullptr);
 }
 
 void eDDAValueEditorCombo::ShowValue() {
@@ -857,7 +870,7 @@ void eDDAValueEditorSlider::Place(int32_t nameWidth) {
   SyncPosition();
 }
 
-bool eDDAValueEditorSlider::ShowAgain() {
+bool eDDAValueEditorSlider::ShowAgain(GUI::eFittedText*) {
   // A slider left enabled was being edited.
   if (!control || !entry || (control->flags & eDialog::kEnabled) != 0) return false;
   SyncPosition();

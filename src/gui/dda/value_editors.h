@@ -53,8 +53,9 @@ class eDDAValueEditor {
   // Shows the entry on the part Place made on the row before, for the same
   // editor kind, hints and name column; false when that part cannot show
   // it as a new one would (the caller makes the part again). An editor
-  // whose Place makes another part overrides this too.
-  virtual bool ShowAgain();
+  // whose Place makes another part overrides this too. The record, when
+  // given, is the view's text as last shown, and lets an unchanged one stay.
+  virtual bool ShowAgain(GUI::eFittedText* last);
   virtual void ShowValue();
   virtual void Commit() {}
   virtual void ShowControls() {}
@@ -76,6 +77,8 @@ class eDDAValueEditor {
 
   const DDA::eParamHints& Hints() const { return entry->entry.value.hints; }
   bool IsReadOnly() const { return Hints().GetFlag(DDA::eParamHints::FlagGroupItem); }
+  // The read-only colour of the game look and a bit above it; 0 for none.
+  uint64_t ReadOnlyColour() const;
   bool Disagrees() const { return (entry->state & GUI::eDDAProperties::kDisagrees) != 0; }
   bool GameLook() const { return (requests & kGameLook) != 0; }
   eDialog* Background() const;
@@ -92,7 +95,7 @@ class eDDAValueEditorCheck : public eDDAValueEditor {
  public:
   int HasControl() override { return 1; }
   void Place(int32_t nameWidth) override;
-  bool ShowAgain() override;
+  bool ShowAgain(GUI::eFittedText* last) override;
   void Commit() override;
   void Activate() override;
   void FindControls() override;
@@ -110,7 +113,7 @@ using eValueDecorator = GUI::eListDecorator;
 class eDDAValueEditorCombo : public eDDAValueEditor {
  public:
   int HasControl() override { return 1; }
-  bool ShowAgain() override;
+  bool ShowAgain(GUI::eFittedText* last) override;
   void ShowValue() override;
   void Commit() override;
   void ShowControls() override;
@@ -186,7 +189,7 @@ class eDDAValueEditorSlider : public eDDAValueEditor {
  public:
   int HasControl() override { return 1; }
   void Place(int32_t nameWidth) override;
-  bool ShowAgain() override;
+  bool ShowAgain(GUI::eFittedText* last) override;
   void ShowValue() override {}
   void Commit() override;
   void ShowControls() override;
