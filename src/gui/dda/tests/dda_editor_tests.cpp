@@ -221,7 +221,7 @@ TEST_F(DdaEditor, ApplyingWritesOnlyModifiedEntriesAndWriteAllWritesEveryOne) {
 
 // Plain properties (one split at its slash, one a check box, one a slider)
 // beside a vector of items under a folder; listed twice, as two objects
-// that disagree on the count and the check box.
+// that disagree on the count, the check box and the nested value.
 class eMixed : public DDA::eServer {
  public:
   eMixed() {
@@ -233,8 +233,8 @@ class eMixed : public DDA::eServer {
     for (int i = 0; i < (twice ? 2 : 1); ++i) {
       DDA::Parameter<int>("count", i == 0 ? &count : &otherCount, &countHints);
       DDA::Parameter<bool>("loud", i == 0 ? &loud : &otherLoud, &loudHints);
+      DDA::Parameter<int>("a/b", i == 0 ? &nested : &otherNested);
     }
-    DDA::Parameter<int>("a/b", &nested);
     DDA::Parameter<float>("volume", &volume, &volumeHints);
     holder.DDA_Handle();
   }
@@ -245,6 +245,7 @@ class eMixed : public DDA::eServer {
   int count = 3;
   int otherCount = 4;
   int nested = 1;
+  int otherNested = 2;
   bool loud = false;
   bool otherLoud = true;
   float volume = 0.25f;
@@ -350,9 +351,13 @@ TEST_F(DdaEditor, ARefreshOrRebuildShowsWhatAFreshEditorShows) {
          },
          true},
         {"items renamed", [&] { mixed.holder.items.Item(1)->name = "renamed"; }, true},
-        {"all items removed", [&] { mixed.holder.items.Clear(); }, true},
         // What a kept value part was made from changes.
-        {"objects disagree", [&] { mixed.twice = true; }, true},
+        {"objects disagree",
+         [&] {
+           mixed.twice = true;
+           mixed.otherLoud = !mixed.loud;
+         },
+         true},
         {"objects agree again", [&] { mixed.twice = false; }, true},
         {"read-only",
          [&] { mixed.ForAllHints([](auto& hints) { hints.SetFlag(DDA::eParamHints::FlagGroupItem, true); }); }, true},
@@ -382,6 +387,7 @@ TEST_F(DdaEditor, ARefreshOrRebuildShowsWhatAFreshEditorShows) {
            GuiTests::LoadKeyTree(skin);
          },
          false},
+        {"all items removed", [&] { mixed.holder.items.Clear(); }, true},
     };
     for (const auto& step : cases) {
       SCOPED_TRACE(step.what);
