@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <typeinfo>
 #include <utility>
 
 #include "core/error.h"
@@ -591,7 +592,8 @@ void eDDAProperties::BuildTree(eDDAEditor::eState* state) {
   // Their value parts stay too, each checked by PlaceRow against what it
   // would make; the last activated row may hold editing controls and makes
   // its part again.
-  eTreeViewItem* activated = previous.Get();
+  eTreeViewItem* activated = previous.Get() ? previous.Get() : activated_.Get();
+  activated_.Set(nullptr);
   previous.Set(nullptr);
   const bool kept = SameRowsAsBuilt(look) && tree_.ResetRows(true);
   if (kept && activated) {
@@ -693,10 +695,60 @@ bool eDDAProperties::KeepsPart(size_t index, const eTreeViewItem& row, const eDD
          SameHints(part.hints, entries[index].entry.value.hints);
 }
 
+uint16_t eDDAProperties::AttachedRequests() const {
+  uint16_t requests = (desc_.options & eDDAEditor::eDesc::kEnterEdits) ? eDDAValueEditor::kStartEditing : 0;
+  if (desc_.options & eDDAEditor::eDesc::kNoBrowse) requests |= eDDAValueEditor::kNoBrowse;
+  if (desc_.look & eDDAEditor::eDesc::kGameLook) requests |= eDDAValueEditor::kGameLook;
+  return requests;
+}
+
+bool eDDAProperties::ShowsAsRecorded(size_t index, const eTreeViewItem& row) const {
+  if (index >= parts_.size() || sharedRow_[index]) return false;
+  const ePart& part = parts_[index];
+  if (part.shows == ePart::kUnknown || !part.made || part.row != &row || &row == previous.Get()) return false;
+  const eEntry& entry = entries[index];
+  const DDA::eParamHints& hints = entry.entry.value.hints;
+  const auto kind = static_cast<size_t>(hints.GetEditor());
+  if (kind >= editors.size() || editors[kind].get() != part.editor || !SameHints(part.hints, hints)) return false;
+  if (part.nameWidth != nameWidth || part.rowSize != row.GetSize() || part.textKeyPrefix != desc_.textKeyPrefix ||
+      part.requests != AttachedRequests()) {
+    return false;
+  }
+  const bool disagrees = (entry.state & kDisagrees) != 0;
+  if (part.shows == ePart::kState) return part.state == eDDAValueEditorCheck::StateOf(entry);
+  return disagrees == part.disagrees && (disagrees || part.text == entry.entry.text.c_str());
+}
+
+void eDDAProperties::RecordShown(size_t index, const eDDAValueEditor& editor) {
+  if (index >= parts_.size()) return;
+  ePart& part = parts_[index];
+  const eEntry& entry = entries[index];
+  part.editor = &editor;
+  part.shows = ePart::kUnknown;
+  // Only the editors whose part is their entry's text or state alone; a
+  // presenter may show more.
+  const std::type_info& type = typeid(editor);
+  if (type == typeid(eDDAValueEditorCheck)) {
+    part.shows = ePart::kState;
+    part.state = eDDAValueEditorCheck::StateOf(entry);
+  } else if ((type == typeid(eDDAValueEditor) || type == typeid(eDDAValueEditorInput)) &&
+             entry.entry.value.hints.GetSource() != DDA::eParamHints::SourcePresenter) {
+    part.shows = ePart::kText;
+    part.disagrees = (entry.state & kDisagrees) != 0;
+    part.text = entry.entry.text.c_str();
+  }
+}
+
 void eDDAProperties::PlaceRow(int32_t index) {
   eTreeViewItem* row = RowOfEntry(index);
   if (!row) return;
   const auto at = static_cast<size_t>(index);
+  // The common case of a refresh: nothing the part shows has changed.
+  if (ShowsAsRecorded(at, *row)) {
+    row->flags &= ~eDialog::kValid;
+    row->Invalidate();
+    return;
+  }
   eDDAValueEditor* editor = EditorFor(index);
   // The activated row may hold editing controls: its part is made again.
   if (!editor || row == previous.Get() || !KeepsPart(at, *row, *editor) || !editor->ShowAgain(&parts_[at].view)) {
@@ -716,6 +768,7 @@ void eDDAProperties::PlaceRow(int32_t index) {
       part.view.valid = false;
     }
   }
+  if (editor) RecordShown(at, *editor);
   row->flags &= ~eDialog::kValid;
   row->Invalidate();
 }
@@ -933,6 +986,7 @@ void eDDAProperties::OnNotify(eDialog::eNotifyInfo& info) {
 
 void eDDAProperties::Clear(bool keepRows) {
   editIndex = -1;
+  activated_.Set(keepRows ? previous.Get() : nullptr);
   previous.Set(nullptr);
   entries.clear();
   byPath_.clear();

@@ -283,7 +283,23 @@ class eDDAProperties {
     uint16_t requests = 0;
     bool made = false;
     eFittedText view;
+    // What the part shows, for the editors whose part shows nothing else:
+    // the text of a plain view, or a check box's state. While it and all of
+    // the above are unchanged the part is left as it is, unvisited.
+    enum eShows : uint8_t { kUnknown, kText, kState };
+    eShows shows = kUnknown;
+    bool disagrees = false;
+    int32_t state = 0;
+    std::string text;
+    const eDDAValueEditor* editor = nullptr;
   };
+  // The request bits the value editors are attached with.
+  uint16_t AttachedRequests() const;
+  // Whether the entry's part shows the entry as it is now, by its record
+  // alone.
+  bool ShowsAsRecorded(size_t index, const eTreeViewItem& row) const;
+  // Records what the part now on the entry's row shows.
+  void RecordShown(size_t index, const eDDAValueEditor& editor);
   // The row's name in the name column; the record, when given, lets an
   // unchanged name stay as it is.
   void ShowRowText(eTreeViewItem& row, eFittedText* last);
@@ -295,6 +311,9 @@ class eDDAProperties {
 
   std::unordered_map<std::string, size_t> byPath_;
   std::vector<SoftLink<eTreeViewItem>> rows_;
+  // The row whose value editor was active when the entries were cleared
+  // with the rows kept: its part may hold editing controls.
+  SoftLink<eTreeViewItem> activated_;
   // By entry index, beside rows_; an entry whose row another entry shares
   // never keeps its part.
   std::vector<ePart> parts_;

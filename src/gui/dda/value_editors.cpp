@@ -275,9 +275,9 @@ void eDDAValueEditorCheck::Place(int32_t nameWidth) {
   control = box;
 }
 
-int32_t eDDAValueEditorCheck::EntryState() const {
-  if (Disagrees()) return eCheckbox::kMixed;
-  const DDA::eValue& value = entry->entry.value;
+int32_t eDDAValueEditorCheck::StateOf(const GUI::eDDAProperties::eEntry& shown) {
+  if (shown.state & GUI::eDDAProperties::kDisagrees) return eCheckbox::kMixed;
+  const DDA::eValue& value = shown.entry.value;
   if (value.GetType() == &typeid(bool) && value.Size() >= 1) {
     return *static_cast<const unsigned char*>(value.Data()) != 0 ? 1 : 0;
   }

@@ -102,7 +102,8 @@ class eDDAValueEditorCheck : public eDDAValueEditor {
   bool OnNotify(eDialog::eNotifyInfo& info) override;
 
   // The box's state for the entry: mixed while the listed objects disagree.
-  int32_t EntryState() const;
+  int32_t EntryState() const { return StateOf(*entry); }
+  static int32_t StateOf(const GUI::eDDAProperties::eEntry& entry);
 
   eCheckbox* control = nullptr;
 };

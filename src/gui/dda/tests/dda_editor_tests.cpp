@@ -319,11 +319,13 @@ TEST_F(DdaEditor, ARefreshOrRebuildShowsWhatAFreshEditorShows) {
       return shown;
     };
     // What the user left behind: a closed folder, a row turned off, another
-    // selection (its value editor shown), the list scrolled.
+    // selection (its value editor shown), the list scrolled. The check box
+    // and the slider keep their parts, the selected plain view makes its
+    // part again.
     auto disturb = [&] {
-      Row(*editor, "items/b/")->SetOpen(false);
-      Row(*editor, "items/c/")->SetOn(false);
-      Select(*editor, "loud");
+      if (eTreeViewItem* row = Row(*editor, "items/b/")) row->SetOpen(false);
+      if (eTreeViewItem* row = Row(*editor, "items/d/")) row->SetOn(false);
+      Select(*editor, "a/b");
       tree->topRow = 2;
       tree->Renumber();
       Paint(*editor);
