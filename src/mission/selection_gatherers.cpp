@@ -7,6 +7,8 @@
 #include "core/format.h"
 #include "core/string_helpers.h"
 #include "dda/handlers.h"
+#include "dda/operation_record.h"
+#include "dda/request.h"
 #include "dda/value_list.h"
 #include "entity/game_entity.h"
 #include "entity/game_entity_zone.h"
@@ -181,7 +183,14 @@ uint16_t eSG_Id::ParseId(const std::string& text) {
 void eSG_Id::DDA_Handle() {
   std::string text = Describe();
   // Always written, "" for none.
-  if (DDA::Parameter<std::string>("id", &text) || text != Describe()) id = ParseId(text);
+  if (DDA::Parameter<std::string>("id", &text) || text != Describe()) {
+    id = ParseId(text);
+    // Read from a file, the identifier follows its entity when the load
+    // gave that entity another one; a value typed in the editor is taken
+    // as it is.
+    const DDA::eRequest* request = DDA::CurrentRequest();
+    if (id != kNone && request != nullptr && request->Mode() == DDA::eRequest::Unpack) Scene::RemapEntityId(id);
+  }
 }
 
 void eSG_Id::Gather() {

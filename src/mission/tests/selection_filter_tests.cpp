@@ -121,6 +121,15 @@ TEST_F(SelectionFilters, IdSquadAndTagGatherersFindTheirEntities) {
     const auto found = Advanced(std::string("{group {select {id {id \"") + c.text + "\"}}}}");
     EXPECT_EQ(found, c.found ? std::vector<eGameEntity*>{twelve} : std::vector<eGameEntity*>{}) << c.text;
   }
+  // A second entity read with 12 was given a free identifier: 12 in the
+  // file it came from now names it, as every other identifier read does.
+  eGameEntity* moved = Thing(1.0f, 0.0f);
+  moved->SetLayer(1);
+  moved->SetId(12);
+  Scene::RegisterEntity(moved, true);
+  ASSERT_NE(moved->GetId(), 12);
+  EXPECT_EQ(Advanced("{group {select {id {id \"12\"}}}}"), std::vector<eGameEntity*>{moved});
+  Scene::RegisterEntity(moved, false);
   Scene::RegisterEntity(twelve, false);
 
   eActorEntity* a = Soldier(1);

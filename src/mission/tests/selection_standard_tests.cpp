@@ -230,6 +230,13 @@ TEST_F(StandardEngine, CriteriaRoundTripAndPlayersAboveTheCountReadBack) {
   other.Unpacked("{player \"18\"}{state sleepy}");
   EXPECT_EQ(other.Engine().player, eASE_Standart::kNoPlayer);
   EXPECT_EQ(other.Engine().state, -1);
+  // Positions at the ends of the integers a file can hold: 0 is none, the
+  // lowest one wraps to none too rather than overflowing.
+  for (const char* text : {"{player 0}", "{player -2147483648}"}) {
+    other.Engine().player = 3;
+    other.Unpacked(text);
+    EXPECT_EQ(other.Engine().player, eASE_Standart::kNoPlayer) << text;
+  }
 }
 
 TEST_F(StandardEngine, TheObsoleteEntitiesBlockIsReadWithOneWarning) {
