@@ -25,8 +25,10 @@ void eEngine::EnableAmount(bool) {}
 void eAmount::Apply(eSelectionList& list) const {
   float drawn = value.center;
   if (value.spread != 0.0f) drawn = value.center + value.spread * Core::RandomSigned();
-  const auto keep = static_cast<int64_t>(drawn);
-  if (keep > 0 && list.size() > static_cast<size_t>(keep)) list.resize(static_cast<size_t>(keep));
+  // Compared as a float before any conversion: an amount from a file may be
+  // NaN or far beyond any integer, and either keeps the whole list.
+  if (!(drawn >= 1.0f) || drawn >= static_cast<float>(list.size())) return;
+  list.resize(static_cast<size_t>(drawn));
 }
 
 void eAmount::Describe(eTextBuilder& builder) const {
