@@ -16,7 +16,9 @@
 // themselves after a wait inside their body. A step therefore always ends:
 // a body that never waits runs at most once per step. Nothing steps once
 // the mission is lost. Every thread is deleted when the scene is torn down
-// (event 1013).
+// (event 1013), and the threads of a trigger or waypoint end when it is
+// deleted (the editor can delete one while play runs): they stand on its
+// statements and act for it.
 //
 // The executer being stepped (or whose state is read or written) is the
 // current executer; statements reach their runtime data and the context
@@ -127,13 +129,25 @@ class eManager : public eEventable {
   void StepAll();
   // Appends a started or loaded thread.
   void Add(std::unique_ptr<eExecuter> executer);
+  // Ends every thread of the owner (null: none). Outside a pass they are
+  // deleted at once; during one (a command deleting an owner) they are
+  // left ended, without owner, program or selector, for the pass to delete.
+  void EndThreadsOf(const eTrigger* trigger);
+  void EndThreadsOf(const eWaypoint* waypoint);
 
   const std::vector<std::unique_ptr<eExecuter>>& Executers() const { return executers_; }
 
  private:
+  void EndThreads(bool (*owned)(const eExecuter&, const void*), const void* owner);
+
   std::vector<std::unique_ptr<eExecuter>> executers_;
+  bool stepping_ = false;
 };
 eManager& Manager();
+// The owner's threads ended as EndThreadsOf does; nothing once the manager
+// is gone (owners held by other statics may be deleted after it at exit).
+void EndThreadsOf(const eTrigger* trigger);
+void EndThreadsOf(const eWaypoint* waypoint);
 
 // Starts the context's code (not null) as a thread and runs it at once until
 // its first wait; a thread that has not ended joins the manager. A second
