@@ -142,6 +142,19 @@ void eManager::EndThreadsOf(const eWaypoint* waypoint) {
   EndThreads([](const eExecuter& executer, const void* owner) { return executer.waypoint == owner; }, waypoint);
 }
 
+void eManager::ForgetStatement(const eStatement* statement) {
+  EndThreads(
+      [](const eExecuter& executer, const void* gone) { return executer.current == gone || executer.root == gone; },
+      statement);
+  for (const std::unique_ptr<eExecuter>& executer : executers_) executer->Remove(statement);
+}
+
+void eManager::ForgetSelector(const eSelector* selector) {
+  for (const std::unique_ptr<eExecuter>& executer : executers_) {
+    if (executer->GetSelector() == selector && !executer->OwnsSelector()) executer->SetSelector(nullptr, false);
+  }
+}
+
 void eManager::EndThreads(bool (*owned)(const eExecuter&, const void*), const void* owner) {
   if (!owner) return;
   if (!stepping_) {
@@ -171,6 +184,14 @@ void EndThreadsOf(const eTrigger* trigger) {
 
 void EndThreadsOf(const eWaypoint* waypoint) {
   if (g_managerAlive) Manager().EndThreadsOf(waypoint);
+}
+
+void ForgetStatement(const eStatement* statement) {
+  if (g_managerAlive) Manager().ForgetStatement(statement);
+}
+
+void ForgetSelector(const eSelector* selector) {
+  if (g_managerAlive) Manager().ForgetSelector(selector);
 }
 
 void Start(const eCommandContext& context) {

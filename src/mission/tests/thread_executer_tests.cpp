@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "dda/vector_requests.h"
 #include "mission/tests/mission_test_commands.h"
 #include "mission/thread_executer.h"
 #include "mission/thread_statement.h"
@@ -233,6 +234,33 @@ TEST_F(ThreadExecuter, DeletingATriggerOrWaypointEndsItsThreadsAlsoDuringAPass) 
   for (int i = 0; i < 15; ++i) RunQuant(100);
   ASSERT_EQ(MissionTests::CommandLog().size(), 1u);
   EXPECT_EQ(MissionTests::CommandLog()[0].value, 1);
+}
+
+// The editor may delete a statement of a running program: a thread standing
+// in it (or inside it) ends, and one whose selection came from a deleted
+// "select" goes on without it.
+TEST_F(ThreadExecuter, DeletingAStatementEndsTheThreadsStandingInItAndDropsItsSelection) {
+  const auto looping = ReadProgram("{loop 3 {delay {time 1}} {test_log {value 1}}} {test_log {value 2}}");
+  Start(*looping);
+  ASSERT_EQ(Manager().Executers().size(), 1u);
+  DDA::ePath loop;
+  loop.Push("loop", 0);
+  loop.SetGroup(false);
+  ASSERT_TRUE(DDA::DeleteVectorItem(*looping, loop));
+  EXPECT_TRUE(Manager().Executers().empty());
+
+  const auto selecting = ReadProgram("{select} {delay {time 1}} {test_log {value 3}}");
+  Start(*selecting);
+  DDA::ePath select;
+  select.Push("select", 0);
+  select.SetGroup(false);
+  ASSERT_TRUE(DDA::DeleteVectorItem(*selecting, select));
+  ASSERT_EQ(Manager().Executers().size(), 1u);
+  EXPECT_EQ(Manager().Executers()[0]->GetSelector(), nullptr);
+  for (int i = 0; i < 25; ++i) RunQuant(100);
+  ASSERT_EQ(MissionTests::CommandLog().size(), 1u);
+  EXPECT_EQ(MissionTests::CommandLog()[0].value, 3);
+  EXPECT_EQ(MissionTests::CommandLog()[0].context.selector, nullptr);
 }
 
 }  // namespace thread_executer_tests
