@@ -16,6 +16,8 @@ namespace Helper::Thread {
 namespace {
 
 eExecState* g_currentExecuter = nullptr;
+// Set while the manager exists.
+bool g_managerAlive = false;
 
 // The manager exists from start-up on, subscribed before any scene runs.
 const bool g_managerReady = (Manager(), true);
@@ -102,9 +104,13 @@ eExecState* CurrentExecuter() { return g_currentExecuter; }
 eManager::eManager() {
   Subscribe(eScene::kEventDestroying);
   Subscribe(eQuantControl::kEventAfterQuant);
+  g_managerAlive = true;
 }
 
-eManager::~eManager() { Clear(); }
+eManager::~eManager() {
+  g_managerAlive = false;
+  Clear();
+}
 
 void eManager::HandleEvent(eEvent& event) {
   if (event.id == eScene::kEventDestroying) {
@@ -120,15 +126,72 @@ void eManager::StepAll() {
   if (GetMissionOutcome() == kOutcomeLost) return;
   // Threads started during the pass have run already at their start.
   const size_t count = executers_.size();
+  stepping_ = true;
   for (size_t i = 0; i < count && i < executers_.size(); ++i) executers_[i]->Step();
+  stepping_ = false;
   std::erase_if(executers_, [](const std::unique_ptr<eExecuter>& executer) { return executer->current == nullptr; });
 }
 
 void eManager::Add(std::unique_ptr<eExecuter> executer) { executers_.push_back(std::move(executer)); }
 
+void eManager::EndThreadsOf(const eTrigger* trigger) {
+  EndThreads([](const eExecuter& executer, const void* owner) { return executer.trigger == owner; }, trigger);
+}
+
+void eManager::EndThreadsOf(const eWaypoint* waypoint) {
+  EndThreads([](const eExecuter& executer, const void* owner) { return executer.waypoint == owner; }, waypoint);
+}
+
+void eManager::ForgetStatement(const eStatement* statement) {
+  EndThreads(
+      [](const eExecuter& executer, const void* gone) { return executer.current == gone || executer.root == gone; },
+      statement);
+  for (const std::unique_ptr<eExecuter>& executer : executers_) executer->Remove(statement);
+}
+
+void eManager::ForgetSelector(const eSelector* selector) {
+  for (const std::unique_ptr<eExecuter>& executer : executers_) {
+    if (executer->GetSelector() == selector && !executer->OwnsSelector()) executer->SetSelector(nullptr, false);
+  }
+}
+
+void eManager::EndThreads(bool (*owned)(const eExecuter&, const void*), const void* owner) {
+  if (!owner) return;
+  if (!stepping_) {
+    std::erase_if(executers_, [&](const std::unique_ptr<eExecuter>& executer) { return owned(*executer, owner); });
+    return;
+  }
+  // The pass is walking the list by index: leave it whole. Nothing of the
+  // owner is kept, so no step reaches it and a later owner at the same
+  // address is not taken for it.
+  for (const std::unique_ptr<eExecuter>& executer : executers_) {
+    if (!owned(*executer, owner)) continue;
+    executer->current = executer->root = nullptr;
+    executer->trigger = nullptr;
+    executer->waypoint = nullptr;
+    executer->SetSelector(nullptr, false);
+  }
+}
+
 eManager& Manager() {
   static eManager manager;
   return manager;
+}
+
+void EndThreadsOf(const eTrigger* trigger) {
+  if (g_managerAlive) Manager().EndThreadsOf(trigger);
+}
+
+void EndThreadsOf(const eWaypoint* waypoint) {
+  if (g_managerAlive) Manager().EndThreadsOf(waypoint);
+}
+
+void ForgetStatement(const eStatement* statement) {
+  if (g_managerAlive) Manager().ForgetStatement(statement);
+}
+
+void ForgetSelector(const eSelector* selector) {
+  if (g_managerAlive) Manager().ForgetSelector(selector);
 }
 
 void Start(const eCommandContext& context) {

@@ -16,7 +16,11 @@
 // themselves after a wait inside their body. A step therefore always ends:
 // a body that never waits runs at most once per step. Nothing steps once
 // the mission is lost. Every thread is deleted when the scene is torn down
-// (event 1013).
+// (event 1013), and the threads of a trigger or waypoint end when it is
+// deleted (the editor can delete one while play runs): they stand on its
+// statements and act for it. Likewise a statement the editor deletes ends
+// the threads standing in it, and a deleted "select" leaves the threads
+// that took its selection without one.
 //
 // The executer being stepped (or whose state is read or written) is the
 // current executer; statements reach their runtime data and the context
@@ -127,13 +131,34 @@ class eManager : public eEventable {
   void StepAll();
   // Appends a started or loaded thread.
   void Add(std::unique_ptr<eExecuter> executer);
+  // Ends every thread of the owner (null: none). Outside a pass they are
+  // deleted at once; during one (a command deleting an owner) they are
+  // left ended, without owner, program or selector, for the pass to delete.
+  void EndThreadsOf(const eTrigger* trigger);
+  void EndThreadsOf(const eWaypoint* waypoint);
+  // A statement being deleted: the threads standing on it or running it as
+  // their program end as above; the others drop its runtime data, which a
+  // later statement at the same address must not find.
+  void ForgetStatement(const eStatement* statement);
+  // A selector being deleted: the threads that use it without owning it go
+  // on without a selection.
+  void ForgetSelector(const eSelector* selector);
 
   const std::vector<std::unique_ptr<eExecuter>>& Executers() const { return executers_; }
 
  private:
+  void EndThreads(bool (*owned)(const eExecuter&, const void*), const void* owner);
+
   std::vector<std::unique_ptr<eExecuter>> executers_;
+  bool stepping_ = false;
 };
 eManager& Manager();
+// The owner's threads ended as EndThreadsOf does; nothing once the manager
+// is gone (owners held by other statics may be deleted after it at exit).
+void EndThreadsOf(const eTrigger* trigger);
+void EndThreadsOf(const eWaypoint* waypoint);
+void ForgetStatement(const eStatement* statement);
+void ForgetSelector(const eSelector* selector);
 
 // Starts the context's code (not null) as a thread and runs it at once until
 // its first wait; a thread that has not ended joins the manager. A second

@@ -44,6 +44,8 @@ void RegisterStatementKind(eStatementKind& kind) {
 // ---------------------------------------------------------------------------
 // eStatement
 
+eStatement::~eStatement() { ForgetStatement(this); }
+
 eStatement* eStatement::Find(std::string_view path) { return GetPath() == path ? this : nullptr; }
 
 void eStatement::Collect(std::vector<eStatement*>& list) { list.push_back(this); }

@@ -49,7 +49,8 @@ class eStatement : public DDA::eServer, public DataStorage::eClient {
   explicit eStatement(const char* name = "(statement)") : name_(name) {}
   eStatement(const eStatement&) = delete;
   eStatement& operator=(const eStatement&) = delete;
-  ~eStatement() override = default;
+  // Threads standing on a deleted statement end with it.
+  ~eStatement() override;
 
   const char* GetServerName() const override { return GetClassName(); }
 

@@ -112,6 +112,8 @@ bool eStatementDelay::Execute() {
 
 eStatementSelect::eStatementSelect() : eStatement("select") { selector_.Init(DomainEntities, SourceStandart); }
 
+eStatementSelect::~eStatementSelect() { ForgetSelector(&selector_); }
+
 void eStatementSelect::DDA_Handle() {
   if (!IsStateIO()) selector_.DDA_Handle();
 }

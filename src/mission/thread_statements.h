@@ -55,6 +55,8 @@ class eStatementDelay : public eStatement {
 class eStatementSelect : public eStatement {
  public:
   eStatementSelect();
+  // Threads that took its selector go on without a selection.
+  ~eStatementSelect() override;
 
   // The selector's own properties.
   void DDA_Handle() override;

@@ -39,7 +39,8 @@ eTrigger::eTrigger() : actions_(std::make_unique<Thread::eBlock>()) {
   actions_->SetCommandMode(0);
 }
 
-eTrigger::~eTrigger() = default;
+// The threads of its actions stand on the action block deleted with it.
+eTrigger::~eTrigger() { Thread::EndThreadsOf(this); }
 
 void eTrigger::SetName(const char* name) { name_.InitFromCString(name); }
 

@@ -13,6 +13,7 @@
 #include "io/sdl_writer.h"
 #include "mission/remapable_id_parameter.h"
 #include "mission/search.h"
+#include "mission/thread_executer.h"
 #include "mission/thread_statement.h"
 #include "mission/waypoints.h"
 #include "scene/actor_services.h"
@@ -89,7 +90,8 @@ eWaypoint::eWaypoint() : commands_(std::make_unique<Thread::eBlock>()) {
   SetSelected(true);
 }
 
-eWaypoint::~eWaypoint() = default;
+// The threads of its commands stand on the block deleted with it.
+eWaypoint::~eWaypoint() { Thread::EndThreadsOf(this); }
 
 eWaypoint* eWaypoint::Find(eRemapableId name) { return eWaypoints::Instance().Find(name); }
 

@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/quant_control.h"
 #include "dda/handlers.h"
+#include "device/sound/media_manager.h"
 #include "io/file_system.h"
 #include "io/keyword_list.h"
 #include "io/localised_text.h"
@@ -299,6 +300,10 @@ void eManager::LoadWorld(const eSaveJob& job) {
                   quiet);
   }
   if (!job.gameFile.empty()) {
+    // The saved game brings its own streams: those the old scene's teardown
+    // paused go, as after a game's scene, also when no game runs (the
+    // editor) to close them then.
+    Device::Media::Manager().CloseIdle();
     ReadLevelFile(*scene, job.gameFile, job.levelFolder, "world: load game ", "game", 0, 0, quiet);
   }
   Record().loadingGame = false;

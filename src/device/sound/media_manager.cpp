@@ -221,6 +221,9 @@ void eManager::Load(eSDLReader& reader) {
   while (reader.Peek(eSDLToken::BlockStart)) {
     reader.ExpectBlockStart();
     const std::string file = reader.GetString();
+    // A file has one slot: a stream of it that the session still holds
+    // gives way to the saved one.
+    if (const int32_t held = FindSlot(file); held >= 0) streams_[static_cast<size_t>(held)].Close();
     const int32_t slot = OpenSlot(file);
     if (slot < 0) {
       (void)reader.SkipBlock(false);

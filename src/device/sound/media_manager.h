@@ -114,7 +114,8 @@ class eManager : public eEventable {
 
   // Saved games: one block per stream that plays or fades {file, loop,
   // channel, level, fade speed, position}. Loading opens them suspended at
-  // level 0, to fade back in when the scene is ready.
+  // level 0, to fade back in when the scene is ready; a slot that holds the
+  // same file already is closed first.
   void Save(eSDLWriter& writer) const;
   void Load(eSDLReader& reader);
 

@@ -38,6 +38,7 @@
 #include "render/material/material.h"
 #include "render/tests/gl_render_fixture.h"
 #include "render/tests/image_files.h"
+#include "scene/clip_regions.h"
 #include "scene/environment_presets.h"
 #include "scene/grass.h"
 #include "scene/level_location.h"
@@ -323,6 +324,7 @@ constexpr char kValleyPreset[] = R"({environment
 // stand at height 0, so the huts and trees keep to the valley's floor.
 constexpr char kValleyMap[] = R"({map
 	{Land {Position 0 0}}
+	{Clips {"[auto]" {world 0 0 1280 1280} {camera 0 0 1280 1280} {pather 0 0 1280 1280}}}
 	{Entity "hut" 0x10 {Position 600 610}}
 	{Entity "hut" 0x11 {Position 700 720}}
 	{Entity "tree" 0x12 {Position 500 590}}
@@ -465,6 +467,14 @@ TEST_F(SampleLevel, TheSampleLevelLoadsWithItsGroundEntitiesAndTrigger) {
   EXPECT_EQ(huts, 2u);
   EXPECT_EQ(trees, 3u);
   EXPECT_EQ(Scene::Environment::GetCurrentPresetName().GetText(), std::string("valley"));
+  // The camera, the units and the haze's edge keep to the whole level.
+  const Scene::eClipper& clip = Scene::Clippers().GetParams(Scene::eClippers::kCommon);
+  for (const Box2* box : {&clip.world, &clip.camera, &clip.pather}) {
+    EXPECT_LE(box->min.x, 0.0f);
+    EXPECT_LE(box->min.y, 0.0f);
+    EXPECT_GE(box->max.x, kValleySide);
+    EXPECT_GE(box->max.y, kValleySide);
+  }
   ASSERT_EQ(Helper::Triggers().size(), 1u);
   EXPECT_NE(Helper::Triggers().Find(eTag("reached_the_valley")), nullptr);
 }

@@ -2,15 +2,19 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "dda/vector_requests.h"
 #include "mission/tests/mission_test_commands.h"
 #include "mission/thread_executer.h"
 #include "mission/thread_statement.h"
 #include "mission/thread_statements.h"
 #include "mission/trigger.h"
+#include "mission/waypoint.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
+#include "testsupport/io/text_data.h"
 
 namespace thread_executer_tests {
 
@@ -181,6 +185,82 @@ TEST_F(ThreadExecuter, AProgramWritesBackTheTextItWasReadFrom) {
       "}\r\n";
   const auto program = ReadProgram(text);
   EXPECT_EQ(MissionTests::WrittenProgram(*program), "\r\n" + text);
+}
+
+// Deletes the trigger g_doomedTrigger points at, as the editor may while
+// play runs.
+Helper::eTrigger* g_doomedTrigger = nullptr;
+class eDeleteTrigger : public Helper::eCommand {
+ public:
+  const char* GetClassName() const override { return "test_delete_trigger"; }
+  void Process(const Helper::eCommandContext&) override { delete std::exchange(g_doomedTrigger, nullptr); }
+};
+
+// A deleted owner takes its threads along, between passes as during one
+// (a command of an earlier thread deleting it), and no step reaches its
+// freed program; threads of other owners go on.
+TEST_F(ThreadExecuter, DeletingATriggerOrWaypointEndsItsThreadsAlsoDuringAPass) {
+  Helper::MissionCommandCalls().createCommand.Bind([](const char* name, int32_t) -> Helper::eCommand* {
+    const std::string wanted = name;
+    if (wanted == "test_delete_trigger") return new eDeleteTrigger;
+    if (wanted == "test_log") return new MissionTests::eTestLog;
+    return nullptr;
+  });
+  const auto program = ReadProgram("{delay {time 1}} {test_log}");
+  auto* waypoint = new Helper::eWaypoint;
+  Helper::eCommandContext byWaypoint;
+  byWaypoint.waypoint = waypoint;
+  Start(*program, byWaypoint);
+  Start(*program);
+  ASSERT_EQ(Manager().Executers().size(), 2u);
+  delete waypoint;
+  ASSERT_EQ(Manager().Executers().size(), 1u);
+  EXPECT_EQ(Manager().Executers()[0]->waypoint, nullptr);
+  Manager().Clear();
+
+  const auto deleting = ReadProgram("{delay {time 0.1}} {test_delete_trigger} {delay {time 1}} {test_log {value 1}}");
+  Start(*deleting);
+  g_doomedTrigger = new Helper::eTrigger;
+  {
+    IoTests::eTextReader reader("{actions {delay {time 1}} {test_log {value 2}}}");
+    DDA::Unpack(*g_doomedTrigger, *reader);
+    reader->Close();
+  }
+  g_doomedTrigger->SetState(true);
+  ASSERT_EQ(Manager().Executers().size(), 2u);
+  RunQuant(100);  // the first thread deletes the trigger in this pass
+  EXPECT_EQ(g_doomedTrigger, nullptr);
+  EXPECT_EQ(Manager().Executers().size(), 1u);
+  for (int i = 0; i < 15; ++i) RunQuant(100);
+  ASSERT_EQ(MissionTests::CommandLog().size(), 1u);
+  EXPECT_EQ(MissionTests::CommandLog()[0].value, 1);
+}
+
+// The editor may delete a statement of a running program: a thread standing
+// in it (or inside it) ends, and one whose selection came from a deleted
+// "select" goes on without it.
+TEST_F(ThreadExecuter, DeletingAStatementEndsTheThreadsStandingInItAndDropsItsSelection) {
+  const auto looping = ReadProgram("{loop 3 {delay {time 1}} {test_log {value 1}}} {test_log {value 2}}");
+  Start(*looping);
+  ASSERT_EQ(Manager().Executers().size(), 1u);
+  DDA::ePath loop;
+  loop.Push("loop", 0);
+  loop.SetGroup(false);
+  ASSERT_TRUE(DDA::DeleteVectorItem(*looping, loop));
+  EXPECT_TRUE(Manager().Executers().empty());
+
+  const auto selecting = ReadProgram("{select} {delay {time 1}} {test_log {value 3}}");
+  Start(*selecting);
+  DDA::ePath select;
+  select.Push("select", 0);
+  select.SetGroup(false);
+  ASSERT_TRUE(DDA::DeleteVectorItem(*selecting, select));
+  ASSERT_EQ(Manager().Executers().size(), 1u);
+  EXPECT_EQ(Manager().Executers()[0]->GetSelector(), nullptr);
+  for (int i = 0; i < 25; ++i) RunQuant(100);
+  ASSERT_EQ(MissionTests::CommandLog().size(), 1u);
+  EXPECT_EQ(MissionTests::CommandLog()[0].value, 3);
+  EXPECT_EQ(MissionTests::CommandLog()[0].context.selector, nullptr);
 }
 
 }  // namespace thread_executer_tests

@@ -10,6 +10,7 @@
 #include "dda/request.h"
 #include "dda/server.h"
 #include "dda/value.h"
+#include "dda/vector_requests.h"
 #include "entity/game_entity.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
@@ -359,6 +360,30 @@ TEST_F(TriggerRuns, TheTriggersBlockKeepsNamesMarksAndPropertiesAndSavesTheSameT
   // An empty collection writes nothing.
   Triggers().Clear();
   EXPECT_EQ(Saved(), "");
+}
+
+// The editor may delete a trigger while play runs: the threads its actions
+// started end with it (they stood on its freed statements), and the threads
+// of other triggers go on.
+TEST_F(TriggerRuns, DeletingATriggerDuringPlayEndsItsThreadsOnly) {
+  Read("{doomed {actions {delay {time 1}} {test_log {value 1}}}}");
+  Read("{kept {actions {delay {time 1}} {test_log {value 2}}}}");
+  RunQuant();
+  ASSERT_EQ(Helper::Thread::Manager().Executers().size(), 2u);
+
+  DDA::ePath path;
+  path.Push("doomed", -1);
+  path.SetGroup(false);
+  ASSERT_TRUE(DDA::DeleteVectorItem(Triggers(), path));
+  ASSERT_EQ(Triggers().size(), 1u);
+  // Stepping a thread of the deleted trigger would read its freed actions.
+  EXPECT_EQ(Helper::Thread::Manager().Executers().size(), 1u);
+  EXPECT_EQ(Helper::Thread::Manager().Executers()[0]->trigger, Triggers()[0]);
+
+  RunUntil(2000);
+  ASSERT_EQ(MissionTests::CommandLog().size(), 1u);
+  EXPECT_EQ(MissionTests::CommandLog()[0].context.trigger, Triggers()[0]);
+  EXPECT_TRUE(Helper::Thread::Manager().Executers().empty());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bone/bone.h"
 #include "bone/skeleton.h"
@@ -58,6 +59,7 @@
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/core/state_guards.h"
 #include "testsupport/io/game_folder.h"
+#include "testsupport/io/text_data.h"
 #include "view/big_mesh/big_poly_view.h"
 #include "view/particle/particle_manager.h"
 #include "view/tests/bply_fixtures.h"
@@ -456,6 +458,7 @@ class SavedGame : public LevelFixture {
     // Music over the sound library's deterministic output.
     Write("sound/sound.set", R"({sound {loudness "default" 2 30}})");
     Write("music/theme.wav", DeviceTests::MakeSineWav(44100, 22050));
+    Write("music/calm.wav", DeviceTests::MakeSineWav(44100, 22050));
     // An effect the particle manager knows: a sprite on a bone.
     Write("set/fxmanager.set", R"({fxmanager {Group {FX "dust"}}})");
     Write("fx/dust.tga", RenderTests::MakeTga(2, 8, 4, 32, 0x28, std::string(8 * 4 * 4, '\x40')));
@@ -536,6 +539,42 @@ TEST_F(SavedGame, ASavedGameSavesAgainAsItWas) {
   EXPECT_EQ(Read("save/second/mission.scn"), mission);
   EXPECT_EQ(Read("save/second/game.scn"), game);
   history.clear();
+}
+
+// Loading a game leaves the media slots the save holds, whatever the
+// session had open: a stream paused by the teardown is neither kept nor
+// opened a second time, even without a game running to close idle slots.
+TEST_F(SavedGame, ALoadedGameHasTheMediaSlotsOfItsSaveOnly) {
+  Scene::CreateManager("default", true);
+  Scene::eManager& manager = *Scene::GetManager();
+  Scene::eScreenShotView::SetPathSource(nullptr);
+  manager.LoadLevel(Location("test:m1"));
+  ASSERT_EQ(Device::Media::Play("/music/theme", 0, 2.0f, true), 0);
+  ASSERT_EQ(Device::Media::Play("/music/calm", 1, 0.0f, false), 1);
+  Device::Media::Stop("/music/calm", 0.0f);
+  manager.SaveGame("/save/first/");
+
+  manager.LoadGame();
+  manager.StartPlay();
+  std::vector<std::string> named;
+  for (const Device::Media::eStream& stream : Device::Media::Manager().Streams()) {
+    if (!stream.name.empty()) named.push_back(stream.name);
+  }
+  EXPECT_EQ(named, std::vector<std::string>{"/music/theme.wav"});
+  EXPECT_TRUE(Device::Media::Manager().Streams()[0].playing);
+
+  // Read over a session whose stream of the same file still plays, the
+  // saved record replaces that stream.
+  {
+    IoTests::eTextReader reader(R"({"/music/theme.wav" 1 0 0 0.0005 100})");
+    Device::Media::Manager().Load(*reader);
+    reader->Close();
+  }
+  named.clear();
+  for (const Device::Media::eStream& stream : Device::Media::Manager().Streams()) {
+    if (!stream.name.empty()) named.push_back(stream.name);
+  }
+  EXPECT_EQ(named, std::vector<std::string>{"/music/theme.wav"});
 }
 
 // Until the menu pages exist, the start page's entry loads the level that
