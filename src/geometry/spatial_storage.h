@@ -94,7 +94,8 @@ class eSpatialStorage {
   void Init(const Box3& mapBox);
   // Empties the table, the pairs, the lists and the pyramid and destroys the
   // anchors. Client handles are not touched: they count as unregistered
-  // afterwards. A cleared storage is used again after Init.
+  // afterwards. A cleared storage answers queries as empty and is used again
+  // after Init.
   void Clear();
 
   // Registers the handle and returns its id. hint is the id of a registered
