@@ -123,6 +123,9 @@ class eSpatialStorage {
   void SetListener(eListener* listener) { listener_ = listener; }
 
   const Box3& MapBox() const { return mapBox_; }
+  // Whether Init has given the storage a map box since it was made or last
+  // cleared: only then may handles be registered.
+  bool HasWorld() const;
   // The registered handle with the id, or null.
   eHandle* HandleAt(int32_t id) const;
   // Whether the pair is a candidate (its bounds overlap on x and y).
