@@ -213,7 +213,8 @@ class eEntity : public eResource, public DDA::eServer, public SoftLinkable, publ
   void MoveOwner(const Mat34& world) override;
 
   // --- Life in the world --------------------------------------------------------------------
-  // Brings a created entity into the world once.
+  // Brings a created entity into the world once. A game entity asked before
+  // the scene has made its world waits, unspawned, for the scene's Init.
   void Spawn();
   // Mask bit 1 the position (bit 2 exact height), bit 4 the rotation that
   // turns x onto the direction.

@@ -12,6 +12,7 @@
 #include "entity/entity_manager.h"
 #include "entity/entity_names.h"
 #include "entity/services.h"
+#include "geometry/spatial_storage.h"
 #include "math/math_constants.h"
 #include "math/rotation.h"
 #include "view/mesh/group_mesh.h"
@@ -137,6 +138,15 @@ void eEntity::SetPlacementOffset(const Mat34& offset, const Vec3* position) {
 
 void eEntity::Spawn() {
   if (HasState(StateSpawned)) return;
+  // Before the scene's Init has made its world there is no storage to keep a
+  // game entity's zones in: the entity stays placed but unspawned, and Init
+  // spawns it with the rest of the scene's entity list.
+  if (GetKind() & KindGameEntity) {
+    for (const int32_t kind : {1, 2}) {
+      const eSpatialStorage* storage = Entity::SceneCalls().getSpatialStorage(kind);
+      if (storage && !storage->HasWorld()) return;
+    }
+  }
   const eDebugStack::eScopedText context("spawn " + Entity::GetDebugName(this));
   state_ = (state_ & ~StateFogClassMask) | ((static_cast<uint32_t>(GetFogClass()) & 0x3) << StateFogClassShift);
   if (!HasState(StateOrientationGiven)) {

@@ -67,12 +67,15 @@ class eTemplate {
     for (int32_t i = 0; i < levels; ++i) nodes_[i].assign(static_cast<size_t>(Side(i)) * Side(i), Node());
     leaves_.assign(static_cast<size_t>(Side(finest_)) * Side(finest_), Leaf());
   }
-  // Frees every cell.
+  // Frees every cell. With no levels left, the queries find nothing until
+  // the pyramid is allocated again.
   void Free() {
     leaves_.clear();
     leaves_.shrink_to_fit();
     nodes_.clear();
     nodes_.shrink_to_fit();
+    levels_ = 0;
+    finest_ = 0;
   }
 
   static size_t Index(int32_t level, int32_t x, int32_t y) {

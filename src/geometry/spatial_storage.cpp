@@ -191,6 +191,8 @@ const eSpatialStorage::eHandle& eSpatialStorage::Anchor(int32_t index) const {
   return anchors_[static_cast<size_t>(index)];
 }
 
+bool eSpatialStorage::HasWorld() const { return pyramid_ && pyramid_->Levels() > 0; }
+
 eSpatialStorage::eHandle* eSpatialStorage::HandleAt(int32_t id) const {
   if (id < 0 || id >= static_cast<int32_t>(table_.size())) return nullptr;
   return table_[static_cast<size_t>(id)];

@@ -94,7 +94,8 @@ class eSpatialStorage {
   void Init(const Box3& mapBox);
   // Empties the table, the pairs, the lists and the pyramid and destroys the
   // anchors. Client handles are not touched: they count as unregistered
-  // afterwards. A cleared storage is used again after Init.
+  // afterwards. A cleared storage answers queries as empty and is used again
+  // after Init.
   void Clear();
 
   // Registers the handle and returns its id. hint is the id of a registered
@@ -122,6 +123,9 @@ class eSpatialStorage {
   void SetListener(eListener* listener) { listener_ = listener; }
 
   const Box3& MapBox() const { return mapBox_; }
+  // Whether Init has given the storage a map box since it was made or last
+  // cleared: only then may handles be registered.
+  bool HasWorld() const;
   // The registered handle with the id, or null.
   eHandle* HandleAt(int32_t id) const;
   // Whether the pair is a candidate (its bounds overlap on x and y).

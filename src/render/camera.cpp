@@ -1,6 +1,7 @@
 #include "render/camera.h"
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "core/console.h"
@@ -248,6 +249,22 @@ void eCamera::SetLookAt(const Vec3& eye, const Vec3& target, float roll, bool fi
   ++updates_;
   target_ = target;
   distance_ = std::sqrt(Vec3::DistanceSquared(eye, target));
+  // The angles follow the eye, so that whoever reads them (or an update made
+  // from them) gets this eye again. The yaw stays within half a turn of the
+  // old one, so that it never jumps by a full turn; looking straight down or
+  // up there is no horizontal direction to take it from, and it stays.
+  const double dx = static_cast<double>(eye.x) - target.x;
+  const double dy = static_cast<double>(eye.y) - target.y;
+  const double dz = static_cast<double>(eye.z) - target.z;
+  if (dx * dx + dy * dy + dz * dz > kDirectionEpsilonSq) {
+    viewAngle_ = static_cast<float>(std::atan2(dz, std::hypot(dx, dy)));
+    const Vec3 direction = DirectionOrUp(eye, target);
+    if (std::fabs(std::fabs(direction.z) - 1.0f) > kVerticalEpsilon) {
+      const double turn = 2.0 * std::numbers::pi;
+      const double yaw = std::atan2(dx, dy);
+      yawAngle_ = static_cast<float>(yawAngle_ + std::remainder(yaw - yawAngle_, turn));
+    }
+  }
   SetEye(eye, target, roll);
   if (fitClipPlanes) {
     FitClipPlanes();

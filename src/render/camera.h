@@ -72,8 +72,9 @@ class eCamera {
   // Recomputes the camera from its angles. The reason is for readers of the
   // code only.
   void Update(const char* reason = "");
-  // Places the camera from an explicit eye; angles and yaw stay as they are.
-  // Without fitClipPlanes near is 2 and far 5000.
+  // Places the camera from an explicit eye; the view angle and yaw become
+  // those of the eye around the target (the yaw unchanged straight down or
+  // up). Without fitClipPlanes near is 2 and far 5000.
   void SetLookAt(const Vec3& eye, const Vec3& target, float roll, bool fitClipPlanes);
   // The depth offset of the layer about to draw: with r_useDepthBias the
   // device's depth-bias state, else folded into the projection.

@@ -295,6 +295,37 @@ TEST(SpatialStorage, QueriesFromRegisteredAndLooseHandles) {
   EXPECT_EQ(std::count(found.begin(), found.end(), &d), 0);
 }
 
+TEST(SpatialStorage, AClearedOrNeverInitialisedStorageAnswersQueriesAsEmpty) {
+  Storage s;
+  Handle& held = s.Circle(100, 100, 10);
+  Handle probe;
+  eBoundingCircle2 everywhere(Vec2(500, 500), 2000);
+  probe.Init(&s.storage, &everywhere, 0, ~0u);
+  std::vector<Handle*> found;
+  probe.Query(found);
+  ASSERT_EQ(found, std::vector<Handle*>{&held});
+
+  s.storage.Clear();
+  EXPECT_FALSE(held.IsRegistered());
+  found.clear();
+  probe.Query(found);
+  held.Query(found);
+  EXPECT_TRUE(found.empty());
+  s.storage.Update();
+
+  eSpatialStorage never;
+  probe.Set(&never, &everywhere, 0, ~0u);
+  probe.Query(found);
+  EXPECT_TRUE(found.empty());
+
+  // Initialised again, the storage holds what is registered from then on.
+  s.storage.Init(Box3(Vec3(0, 0, 0), Vec3(1000, 1000, 0)));
+  Handle& again = s.Circle(200, 200, 10);
+  probe.Set(&s.storage, &everywhere, 0, ~0u);
+  probe.Query(found);
+  EXPECT_EQ(found, std::vector<Handle*>{&again});
+}
+
 TEST(SpatialStorage, ALongMoveLeavesNoTraceAndADisabledHandleKeepsItsStateUntilAMove) {
   Storage s;
   eEventLog log;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
 
 #include "core/eventable.h"
 #include "io/key_tree.h"
@@ -82,6 +85,77 @@ TEST_F(eCameraTest, TheEyeLiesAtTheDistanceAlongTheViewAngleAndYaw) {
   camera.SetYawAngle(90.0f * kDegrees);
   EXPECT_NEAR(DotProduct(right, camera.GetRight()), 0.0f, 1e-4f);
   EXPECT_NEAR(camera.GetForward().z, -1.0f, 1e-6f);
+}
+
+// After a look-at the angles give back its eye: worked out in double from
+// the camera's distance, view angle and yaw, and by the camera's own update.
+// The yaw is the one nearest the camera's previous yaw (no full turns added);
+// looking straight down or up there is no horizontal direction, and the yaw
+// stays as it was.
+TEST_F(eCameraTest, ALookAtLeavesTheViewAngleAndYawThatGiveItsEye) {
+  struct eCase {
+    Vec3 target;
+    Vec3 offset;  // eye - target
+    float yawBefore;
+  };
+  const double pi = std::numbers::pi;
+  std::vector<eCase> cases = {
+      {Vec3(0, 0, 0), Vec3(0, 0, 800), 0.7f},             // straight down
+      {Vec3(50, -20, 300), Vec3(0, 0, -250), -2.0f},      // straight up
+      {Vec3(10, 10, 0), Vec3(-0.01f, -900, 400), 3.1f},   // just above -pi, reached from 3.1 past +pi
+      {Vec3(10, 10, 0), Vec3(0.01f, -900, 400), -3.1f},   // just below +pi, reached from -3.1 past -pi
+      {Vec3(10, 10, 0), Vec3(-0.01f, -900, 400), -3.1f},  // just above -pi, reached from -3.1 directly
+      {Vec3(0, 0, 0), Vec3(300, 400, 0), 7.5f},           // level, a yaw beyond a full turn
+      {Vec3(0, 0, 0), Vec3(0, 1000, 0.001f), 0.0f},       // almost level
+  };
+  std::mt19937 random(74);
+  std::uniform_real_distribution<float> coordinate(-1000.0f, 1000.0f);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::uniform_real_distribution<float> yaw(-10.0f, 10.0f);
+  for (int i = 0; i < 200; ++i) {
+    const Vec3 target(coordinate(random), coordinate(random), coordinate(random));
+    Vec3 offset(unit(random), unit(random), unit(random));
+    if (offset.LengthSquared() < 1e-4f) offset = Vec3(0, 1, 1);
+    offset.SetLength(offset, 1.0f + 3000.0f * (unit(random) + 1.0f) / 2.0f);
+    cases.push_back({target, offset, yaw(random)});
+  }
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const eCase& c = cases[i];
+    SCOPED_TRACE(i);
+    eCamera camera = PerspectiveCamera(35, 1000);
+    camera.SetYawAngle(c.yawBefore);
+    const Vec3 eye(c.target.x + c.offset.x, c.target.y + c.offset.y, c.target.z + c.offset.z);
+    camera.SetLookAt(eye, c.target, 0.0f, false);
+
+    const double dx = static_cast<double>(eye.x) - c.target.x;
+    const double dy = static_cast<double>(eye.y) - c.target.y;
+    const double dz = static_cast<double>(eye.z) - c.target.z;
+    const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const double tolerance =
+        2e-6 * (distance + std::fabs(c.target.x) + std::fabs(c.target.y) + std::fabs(c.target.z)) + 1e-4;
+    const double viewAngle = camera.GetViewAngle();
+    const double yawAfter = camera.GetYawAngle();
+    EXPECT_LE(std::fabs(viewAngle), pi / 2 + 1e-6);
+    EXPECT_LE(std::fabs(yawAfter - c.yawBefore), pi + 1e-5);
+    if (dx == 0.0 && dy == 0.0) {
+      EXPECT_NEAR(viewAngle, dz > 0 ? pi / 2 : -pi / 2, 1e-6);
+      EXPECT_EQ(camera.GetYawAngle(), c.yawBefore);
+    }
+    const double again[3] = {c.target.x + distance * std::sin(yawAfter) * std::cos(viewAngle),
+                             c.target.y + distance * std::cos(yawAfter) * std::cos(viewAngle),
+                             c.target.z + distance * std::sin(viewAngle)};
+    EXPECT_NEAR(again[0], eye.x, tolerance);
+    EXPECT_NEAR(again[1], eye.y, tolerance);
+    EXPECT_NEAR(again[2], eye.z, tolerance);
+
+    // The camera's own update from the angles keeps the eye and the view.
+    const Vec3 forward = camera.GetForward();
+    camera.Update();
+    EXPECT_NEAR(camera.GetEye().x, eye.x, 4 * tolerance);
+    EXPECT_NEAR(camera.GetEye().y, eye.y, 4 * tolerance);
+    EXPECT_NEAR(camera.GetEye().z, eye.z, 4 * tolerance);
+    EXPECT_NEAR(DotProduct(camera.GetForward(), forward), 1.0f, 1e-5f);
+  }
 }
 
 TEST_F(eCameraTest, AFieldOfViewOfZeroIsParallelAndKeepsItsPlanesWithoutAFrustum) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "device/screen.h"
 #include "io/repository.h"
 #include "platform/d3d9/gl_back_end.h"
 #include "render/camera.h"
@@ -71,6 +72,13 @@ class eShadowGlTest : public RenderTests::eGlRenderTest {
     OpenGlDevice(kSize, WithScreenSurfaces);
     if (!Opened()) return;
     RenderTests::Variable("r_shadowSingleSize").SetInt(128);
+    // The shadows fall back to none on a screen device type short of video
+    // memory; one an earlier test enumerated must not decide this device's.
+    if (Device::eScreen::eDeviceType* type = Device::eScreen::GetCurrentDeviceType()) {
+      screenType_ = type;
+      savedLowMemory_ = type->lowMemory;
+      type->lowMemory = false;
+    }
     Render::eMaterial::DeviceNotify(false);
     LightScene(0xFFFFFFFF, 0xFF404040, kLight);
 
@@ -125,6 +133,7 @@ class eShadowGlTest : public RenderTests::eGlRenderTest {
     Render::Caps() = savedCaps_;
     Render::ReleaseScreenSurfaces();
     Render::DeleteDevice();
+    if (screenType_) screenType_->lowMemory = savedLowMemory_;
   }
 
   // The frame: the boxes collected, the box queued as a caster and drawn
@@ -213,6 +222,8 @@ class eShadowGlTest : public RenderTests::eGlRenderTest {
   const eCamera savedLight_ = eCamera::ShadowMap();
   const CoreTests::eSavedVariable size_{RenderTests::Variable("r_shadowSingleSize")};
   eView boxView_;
+  Device::eScreen::eDeviceType* screenType_ = nullptr;
+  bool savedLowMemory_ = false;
 };
 
 int ShadowGreen(uint32_t colour) { return static_cast<int>((colour >> 8) & 0xFF); }

@@ -20,7 +20,10 @@
 #include "core/quant_control.h"
 #include "core/quantable.h"
 #include "core/service.h"
+#include "entity/descriptions.h"
 #include "entity/game_entity.h"
+#include "entity/game_entity_zone.h"
+#include "entity/spawn.h"
 #include "entity/view_pyramid.h"
 #include "geometry/spatial_storage.h"
 #include "geometry/trace_volume_box.h"
@@ -458,6 +461,32 @@ TEST_F(SceneObject, SpawningAppliesTheTextureModifiersOfEachSkeleton) {
   EXPECT_TRUE(boned->HasState(eEntity::StateSpawned));
   EXPECT_TRUE(plain->HasState(eEntity::StateSpawned));
   EXPECT_EQ(Filtered(journal_, {"eSkeleton::ApplyTexMods"}).size(), 1u);
+}
+
+TEST_F(SceneObject, AnEntitySpawnedBeforeInitWaitsForTheWorldAndJoinsItAtInit) {
+  Write("entity/crate.def", R"({game_entity {Area "porch" {Circle2 {Center 0 0} {Radius 5}}}})");
+  IO::Repository::Clear();
+  IO::MountResources("", -1);
+  Entity::Raw::Init();
+  struct eForgetDescriptions {
+    ~eForgetDescriptions() { Entity::Raw::eDescs::Clear(true); }
+  } forget;
+  SetUpWorld();
+  const tRef<eEntity> spawned = Entity::eSpawn().SetName("crate").SetPosition(Vec3(10, 20, 0)).Spawn();
+  ASSERT_NE(spawned.Get(), nullptr);
+  auto* crate = dynamic_cast<eGameEntity*>(spawned.Get());
+  ASSERT_NE(crate, nullptr);
+  EXPECT_FALSE(crate->HasState(eEntity::StateSpawned));
+  EXPECT_EQ(scene_->GetEntities().back().Get(), crate);
+  const eGameEntityZone* porch = crate->FindZone(eTag("porch"));
+  ASSERT_NE(porch, nullptr);
+  EXPECT_FALSE(porch->GetHandle().IsRegistered());
+
+  scene_->Init();
+  EXPECT_TRUE(crate->HasState(eEntity::StateSpawned));
+  EXPECT_TRUE(porch->GetHandle().IsRegistered());
+  EXPECT_EQ(crate->GetPosition().x, 10.0f);
+  EXPECT_EQ(crate->GetPosition().y, 20.0f);
 }
 
 TEST_F(SceneObject, AnOlderSceneDroppedLateLeavesTheNewOneItsEntities) {
