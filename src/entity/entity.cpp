@@ -112,8 +112,8 @@ void eEntity::UpdateQuantable() {
 }
 
 void eEntity::SetInactive(bool inactive) {
-  if (inactive == HasState(StateInactive)) return;
-  SetState(StateInactive, inactive);
+  if (inactive == HasState(StateHidden)) return;
+  SetState(StateHidden, inactive);
   UpdateState();
   OnActivationChanged();
 }

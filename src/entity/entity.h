@@ -76,6 +76,8 @@ class eEntity : public eResource, public DDA::eServer, public SoftLinkable, publ
   static constexpr int StateConstraintShift = 2;
   static constexpr uint32_t StateConstraintMask = 0x7u << StateConstraintShift;
   static constexpr uint32_t StateShown = 1u << 5;
+  // Also a unit taken inside a vehicle or building: mission logic and
+  // selections read it as "inactive" (SetInactive).
   static constexpr uint32_t StateHidden = 1u << 6;
   static constexpr uint32_t StatePrototype = 1u << 7;
   static constexpr uint32_t StateRemoved = 1u << 8;
@@ -98,9 +100,6 @@ class eEntity : public eResource, public DDA::eServer, public SoftLinkable, publ
   static constexpr uint32_t StateForceQuantable = 1u << 25;
   static constexpr uint32_t StateNoGroupMesh = 1u << 26;
   static constexpr uint32_t StateZNearFade = 1u << 27;
-  // A unit taken inside a vehicle or building is hidden there; mission logic
-  // and selections call that same bit "inactive".
-  static constexpr uint32_t StateInactive = StateHidden;
   // Constraint ground, shown, prototype, storeable.
   static constexpr uint32_t StateDefault = 0x000020A4;
 

@@ -265,7 +265,7 @@ void eSF_State::DDA_Handle() {
 bool eSF_State::Matches(eGameEntity* entity) const {
   if (states == 0) return true;
   if (Has(Inhabited) && !IsInhabited(entity)) return false;
-  if (Has(Inactive) && !entity->HasState(eEntity::StateInactive)) return false;
+  if (Has(Inactive) && !entity->HasState(eEntity::StateHidden)) return false;
   if (Has(Linked) && !entity->IsLinked()) return false;
   if (Has(Fallen) && !entity->HasFlag(eGameEntity::FlagPillarFallen)) return false;
   if (Has(Examined) && !entity->HasFlag(eGameEntity::FlagExamined)) return false;

@@ -49,7 +49,7 @@ void eGatherer::Gather() {
   for (const auto& [id, actor] : Scene::GetActorMap()) {
     eGameEntity* entity = EntityOf(actor);
     // Crew inside a vehicle or a building is not a unit of the scene's own.
-    if (entity && entity->HasState(eEntity::StateInactive) && entity->IsLinked()) continue;
+    if (entity && entity->HasState(eEntity::StateHidden) && entity->IsLinked()) continue;
     Collect(entity);
   }
 }

@@ -175,7 +175,7 @@ void eASE_Standart::Select(eSelectionList& out, bool actorsOnly) {
   } else {
     for (const auto& [id, actor] : Scene::GetActorMap()) {
       eGameEntity* entity = StandardEntityOf(actor);
-      if (entity == nullptr || entity->HasState(eEntity::StateInactive)) continue;
+      if (entity == nullptr || entity->HasState(eEntity::StateHidden)) continue;
       if (Test(entity, mask)) out.push_back(entity);
     }
   }

@@ -46,7 +46,7 @@ bool eZone::Rename(const eRemapableId& name) { return eZones::Instance().Rename(
 
 bool eZone::Contains(eGameEntity* entity) {
   if (entity == nullptr) return false;
-  if ((entity->GetState() & eEntity::StateInactive) != 0 && !entity->IsLinked()) return false;
+  if ((entity->GetState() & eEntity::StateHidden) != 0 && !entity->IsLinked()) return false;
   eGameEntity* holder = Entity::GetOutermostHolder(entity);
   if (holder == nullptr) holder = entity;
   const eBoundingArea& area = GetArea();

@@ -133,7 +133,7 @@ TEST_F(UnitTerms, CrewCountsSelectedUnitsInTheCrewPlaces) {
   ASSERT_TRUE(vehicle->GetPlacer().TakePlace(aboard, 0));
   // A unit inside is inactive; the standard engine still picks it by its
   // mission id, and so does the advanced one.
-  EXPECT_TRUE(aboard->HasState(eEntity::StateInactive));
+  EXPECT_TRUE(aboard->HasState(eEntity::StateHidden));
   MissionTests::eBlockOwner<Helper::eTerm_crew> standard;
   standard.Unpacked("{vehicle 10}{units {mids 1}}");
   EXPECT_TRUE(Holds(standard.held));
