@@ -593,17 +593,22 @@ class StartPage : public SceneManager {
  protected:
   void SetUp() override {
     SceneManager::SetUp();
-    // The grass patterns and the environment's default picture come with
-    // the game data the page loads.
+    // The grass patterns, the terrain tables and the environment's default
+    // picture come with the game data the page loads.
     Write("set/grass.set", "{grass}\n");
+    Write("set/interaction_terrain/terrains.set", "{terrains}\n");
+    Write("set/interaction_terrain/textures.set", "{textures}\n");
     Write("texture/common/environment/default.tga", RenderTests::MakeTga(2, 2, 2, 32, 0x28, std::string(16, '\x40')));
     Mount();
   }
   void TearDown() override {
     Core::ParseCommandLine("kestrand");
     // What the page loaded goes with the rest of the game data.
+    Startup::Rendering().clearTextureAliases();
     Startup::Scene().clearGrass();
+    Startup::Interaction().clear();
     Startup::Scene().clearEnvironment();
+    Startup::Rendering().clearTextureMap();
     SceneManager::TearDown();
   }
 };
