@@ -647,16 +647,21 @@ TEST_F(SampleLevelGl, TheValleyShowsInTheWindowUnderItsSunAndHaze) {
   }
   EXPECT_GT(changed, close.size() / 20) << changed;
 
-  // The picture for the notes: KESTRAND_PICTURE names a PPM file to write.
-  if (const char* out = std::getenv("KESTRAND_PICTURE")) {
+  // The pictures for the notes: KESTRAND_PICTURE names a PPM file to write
+  // the program's view into, KESTRAND_PICTURE_NEAR one for the view close
+  // to the meadow.
+  const auto writePicture = [](const char* out, const std::vector<uint32_t>& pixels) {
+    if (!out) return;
     std::ofstream file(out, std::ios::binary);
     file << "P6\n" << kPictureSize << " " << kPictureSize << "\n255\n";
-    for (const uint32_t pixel : frame) {
+    for (const uint32_t pixel : pixels) {
       const char rgb[3] = {static_cast<char>(Channel(pixel, 16)), static_cast<char>(Channel(pixel, 8)),
                            static_cast<char>(Channel(pixel, 0))};
       file.write(rgb, 3);
     }
-  }
+  };
+  writePicture(std::getenv("KESTRAND_PICTURE"), frame);
+  writePicture(std::getenv("KESTRAND_PICTURE_NEAR"), close);
 }
 
 }  // namespace
