@@ -141,7 +141,9 @@ class eManager : public eReferenced {
   // is first sized over the whole cell grid and every cluster built.
   void UpdateArea(const eCellRect& rect);
   // Queues the visible grass into the context; the visible cells are sorted
-  // again only when the camera has changed since the last call.
+  // again only when the camera has changed since the last call. The
+  // material is made again when the common texture "grass" has come or
+  // changed since it was made (none: nothing is drawn, the cells stay).
   void Render(Render::eContext& context);
 
   // --- The cells -------------------------------------------------------------------

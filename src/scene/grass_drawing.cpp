@@ -318,6 +318,23 @@ int32_t ClearAlphaFromLevel(D3D9::eBaseTexture9* base, int32_t first) {
 
 // --- The manager's drawing side ---------------------------------------------------------
 
+namespace {
+
+tRef<eGrassMaterial> GrassMaterialOver(Render::eSurface* page) {
+  tRef<eGrassMaterial> material(new eGrassMaterial(), kAdoptRef);
+  material->SetSurface(tRef<Render::eSurface>(page));
+  if (material->GetVertexMode() != Render::eMaterial::VertexWindGlobal) {
+    material->SetVertexMode(Render::eMaterial::VertexWindGlobal);
+  }
+  material->UpdateModeFlags();
+  // The smallest levels are seen only from afar, where grass should fade
+  // rather than turn into a coloured haze.
+  ClearAlphaFromLevel(page->GetTexture(), r_grassTransparentMIP.GetInt());
+  return material;
+}
+
+}  // namespace
+
 void eManager::DropDrawing() {
   clusters_.clear();
   clusterX0_ = clusterY0_ = clusterWidth_ = clusterHeight_ = 0;
@@ -341,15 +358,7 @@ void eManager::InitMaterial() {
     Clear();
     return;
   }
-  material_ = tRef<eGrassMaterial>(new eGrassMaterial(), kAdoptRef);
-  material_->SetSurface(tRef<Render::eSurface>(page));
-  if (material_->GetVertexMode() != Render::eMaterial::VertexWindGlobal) {
-    material_->SetVertexMode(Render::eMaterial::VertexWindGlobal);
-  }
-  material_->UpdateModeFlags();
-  // The smallest levels are seen only from afar, where grass should fade
-  // rather than turn into a coloured haze.
-  ClearAlphaFromLevel(page->GetTexture(), r_grassTransparentMIP.GetInt());
+  material_ = GrassMaterialOver(page);
   cellSize_ = 20.0f;
 }
 
@@ -557,7 +566,17 @@ void eManager::RebuildVisibleSet(int32_t changes) {
 }
 
 void eManager::Render(Render::eContext& context) {
-  if (!material_ || width_ <= 0 || height_ <= 0 || !Render::VideoSettings().grassEnabled) return;
+  if (width_ <= 0 || height_ <= 0 || !Render::VideoSettings().grassEnabled) return;
+  // The common textures may come after the grass file was read, or be built
+  // again (the pages and their packing change): the material follows the
+  // page, and the models' texture frames are taken again from the new one.
+  // The cells stay whatever happens.
+  Render::eSurface* page = GrassPage();
+  if (!material_ || material_->GetSurface(0) != page) {
+    if (material_ || !clusters_.empty()) DropDrawing();
+    if (!page || GetPatterns().empty()) return;
+    material_ = GrassMaterialOver(page);
+  }
   // Grass neither casts shadows nor shows in the fog-of-war pass.
   if (!(Render::GetPassMask() & Render::PASS_NORMAL)) return;
   const eCamera& camera = eCamera::Perspective();

@@ -1,6 +1,6 @@
 // The grass manager's cell side: the grid, the grass file, clearing grass in
-// an area, the console command that turns grass into entities, and the
-// entries the land's grass extender calls.
+// an area, the console command that turns grass into entities, the entries
+// the land's grass extender calls, and the grass file written with the map.
 //
 // The grass file is a user file: its header is checked before anything is
 // sized from it, so a hostile file ends in "Invalid grass file - <name>"
@@ -13,6 +13,7 @@
 
 #include "core/console.h"
 #include "core/error.h"
+#include "core/eventable.h"
 #include "core/format.h"
 #include "core/service.h"
 #include "entity/descriptions.h"
@@ -21,11 +22,15 @@
 #include "entity/services.h"
 #include "entity/spawn.h"
 #include "geometry/bounding_area.h"
+#include "io/repository.h"
+#include "io/resource_name.h"
 #include "io/stream.h"
 #include "platform/little_endian.h"
 #include "scene/grass.h"
 #include "scene/grass_draw.h"
+#include "scene/scene_manager.h"
 #include "scene/scene_object.h"
+#include "scene/scene_record.h"
 #include "scene/territory.h"
 #include "view/line_mesh.h"
 
@@ -278,6 +283,31 @@ void SeparateGrass(ActiveTemplate::eParser&) {
 }
 
 const Core::eCommandRegistrar g_separateGrass("ed_separateGrass", &SeparateGrass, "");
+
+// The map's grass goes with the map: once a map file is written, the land's
+// grass is written to "map.grs" in the level's folder when the map was saved
+// under a new name (the new folder must not be left without it, or keep
+// another map's) or when the folder has no grass file yet. A map saved in
+// place keeps its grass file as it is. Saved games and the editor's play
+// backup leave the level's folder alone: the one carries the write-mask bit
+// that keeps land files out, the other is quiet and sends no event.
+class eGrassGoesWithTheMap : public eEventable {
+ public:
+  eGrassGoesWithTheMap() { Subscribe(kEventMapSaved); }
+  void HandleEvent(eEvent& event) override {
+    if (event.id != kEventMapSaved) return;
+    constexpr uint32_t kKeepLandFiles = 0x20;
+    if (Record().saveFlags & kKeepLandFiles) return;
+    const std::string file = GetLevelLocation().GetFileInFolder("map.grs");
+    Entity::eLandGrassExtender* extender = Entity::eLandGrassExtender::Find(Scene::Land());
+    if (file.empty() || !extender) return;
+    const eResourceName name(file);
+    const bool renamed = event.param != 0;
+    if (renamed || !IO::Repository::Exists(name)) (void)extender->Save(name);
+  }
+};
+
+const eGrassGoesWithTheMap g_grassGoesWithTheMap;
 
 // The land's grass extender reaches its manager through these.
 // A new manager comes with one reference: the extender's.

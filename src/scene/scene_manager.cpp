@@ -20,6 +20,7 @@
 #include "platform/char_table.h"
 #include "platform/counted_ref.h"
 #include "platform/posix_files.h"
+#include "render/image/bitmap_manager.h"
 #include "scene/difficulty.h"
 #include "scene/environment_presets.h"
 #include "scene/id_registries.h"
@@ -569,6 +570,9 @@ eManagerCalls& ManagerCalls() {
 
 namespace {
 const Core::eReportedGroups g_reportedManagerGroup{&ManagerCalls()};
+// A level's texture set is the common-texture file the texture map names
+// for its map file.
+const Core::tBinding g_selectTextureSet(ManagerCalls().selectTextureSet, &Bitmap::LoadCommonTextures);
 }  // namespace
 
 }  // namespace Scene

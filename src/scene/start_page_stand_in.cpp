@@ -66,9 +66,11 @@ void OpenStartPageStandIn() {
        << level)
           .c_str());
   // Selecting a user profile loads the game data; no profiles exist yet, so
-  // the part a level needs is loaded here: the descriptions, the
-  // environment presets and the grass patterns. The shut-down releases
-  // them with the rest of the game data.
+  // the part a level needs is loaded here, in the game data's order: the
+  // descriptions, the environment presets, the texture map (which names the
+  // level's common textures), the interaction rules' terrain tables, the
+  // grass patterns and the texture aliases. The shut-down releases them
+  // with the rest of the game data.
   eLevelLocation location;
   location.Parse(level);
   eManager* manager = CreateManager("editor", true);
@@ -76,7 +78,10 @@ void OpenStartPageStandIn() {
     const Error::eQuietScope quiet;
     Startup::Entities().initDescriptions();
     Startup::Scene().loadEnvironment();
+    Startup::Rendering().loadTextureMap();
+    Startup::Interaction().load();
     Startup::Scene().loadGrass();
+    Startup::Rendering().loadTextureAliases();
     manager->LoadLevel(location);
     AimAtLevel();
     Core::eGuiCalls& gui = Core::GuiCalls();

@@ -38,12 +38,15 @@
 #include "render/material/material.h"
 #include "render/tests/gl_render_fixture.h"
 #include "render/tests/image_files.h"
+#include "render/video_options.h"
+#include "render/video_settings.h"
 #include "scene/clip_regions.h"
 #include "scene/environment_presets.h"
 #include "scene/grass.h"
 #include "scene/level_location.h"
 #include "scene/scene_manager.h"
 #include "scene/scene_object.h"
+#include "scene/terrain_types.h"
 #include "scene/territory.h"
 #include "scene/tests/sky_test_support.h"
 #include "scene/tests/terrain_test_support.h"
@@ -295,11 +298,39 @@ void WriteValleyGrass() {
 constexpr char kValleyLandDef[] = R"({land
 	{Skeleton {Bone "terrain" {VolumeView "/map/valley/map.ply"}}}
 	{Extender "land" {Heightmap "/map/valley/map.net"}}
+	{Extender "grass" {Grass "/map/valley/map.grs"}}
 }
 )";
 constexpr char kHutDef[] = "{game_entity {Skeleton {Bone \"hut\" {VolumeView \"/entity/sample/hut.ply\"}}}}\n";
 constexpr char kTreeDef[] = "{game_entity {Skeleton {Bone \"tree\" {VolumeView \"/entity/sample/tree.ply\"}}}}\n";
 constexpr char kTuftDef[] = "{game_entity {Skeleton {Bone \"tuft\" {VolumeView \"/entity/sample/tuft.ply\"}}}}\n";
+// The figure a level keeps loaded for the editor's cover marks: the sample
+// has no people, so its hut stands in, as in the key tree.
+constexpr char kCoverFigureDef[] = "{game_entity {Skeleton {Bone \"hut\" {VolumeView \"/entity/sample/hut.ply\"}}}}\n";
+// The common textures of the sample's maps: the grass models' picture on
+// the page of the group "grass", which the grass draws from.
+constexpr char kTextureMap[] = "{texturemap\n\t{default \"sample\"}\n}\n";
+constexpr char kCommonTextures[] = "{textures\n\t{grass alpha_channel uncompressed \"/texture/sample/tuft\"}\n}\n";
+// No texture aliases.
+constexpr char kTextureAliases[] = "{sample}\n";
+// The terrain_fx kinds beyond the built-in ones that the older heightmap
+// codes name, each on the ground it may lie on; no land texture paints a
+// kind (the sample's ground texture is not below /texture/land/).
+constexpr char kTerrainKinds[] = R"({terrains
+	{"ground" {pp "ground"}}
+	{"road" {pp "ground"}}
+	{"country_road" {pp "ground"}}
+	{"rock" {pp "ground"}}
+	{"ice" {pp "ground"}}
+	{"sand" {pp "ground"}}
+	{"mud" {pp "ground swamp"}}
+	{"puddle" {pp "ground"}}
+	{"snow" {pp "ground"}}
+	{"grass" {pp "ground"}}
+	{"swamp" {pp "swamp"}}
+}
+)";
+constexpr char kTerrainTextures[] = "{textures}\n";
 // The grass pattern of the sample's meadows.
 constexpr char kGrassSet[] = "{grass\n\t{\"meadow\" {models {\"tuft\"}} {dencity 0.8}}\n}\n";
 // The level's light and haze: a sun low in the south-west, and a pale blue
@@ -353,6 +384,7 @@ class SampleLevel : public IoTests::GameFolderTest {
   void SetUp() override {
     IoTests::GameFolderTest::SetUp();
     Write("set/fxmanager.set", "{fxmanager}\n");
+    Write("set/entitymanager.set", "{entitymanager}\n");
   }
   void TearDown() override {
     if (Scene::eManager* manager = Scene::GetManager()) manager->Unload();
@@ -360,6 +392,7 @@ class SampleLevel : public IoTests::GameFolderTest {
     Entity::Raw::eDescs::Clear(true);
     Scene::Environment::Presets().Clear();
     Scene::Grass::ClearPatterns();
+    Scene::ClearTerrainTypes();
     IoTests::GameFolderTest::TearDown();
   }
   void Mount() {
@@ -367,6 +400,7 @@ class SampleLevel : public IoTests::GameFolderTest {
     IO::MountResources("", -1);
     Entity::Raw::Init();
     Scene::Environment::Presets().Load();
+    if (Exists("set/interaction_terrain/terrains.set")) Scene::LoadTerrainTypes();
     Scene::Grass::LoadPatterns();
     // Preloading asks for the editor's models.
     eRegistry::eKey("editor/human_model").GetOrCreateNode()->value = "hut";
@@ -385,17 +419,34 @@ class SampleLevel : public IoTests::GameFolderTest {
 
 // The files the level is made of, below resource/.
 const char* const kSampleFiles[] = {
-    "entity/service/land/land.def", "entity/sample/hut.def",
-    "entity/sample/hut.ply",        "entity/sample/tree.def",
-    "entity/sample/tree.ply",       "texture/sample/grass.tga",
-    "texture/sample/wood.tga",      "texture/sample/stone.tga",
-    "texture/sample/leaves.tga",    "map/valley/map",
-    "map/valley/patrol.mi",         "map/valley/map.net",
-    "map/valley/map.ply",           "map/valley/map.grs",
-    "entity/sample/tuft.def",       "entity/sample/tuft.ply",
-    "texture/sample/tuft.tga",      "set/grass.set",
-    "set/environment/valley.set",   "interface/scene/sky/sky.ply",
-    "interface/scene/sky/sky.mtl",  "interface/scene/sky/clouds.tga",
+    "entity/service/land/land.def",
+    "entity/sample/hut.def",
+    "entity/sample/hut.ply",
+    "entity/sample/tree.def",
+    "entity/sample/tree.ply",
+    "texture/sample/grass.tga",
+    "texture/sample/wood.tga",
+    "texture/sample/stone.tga",
+    "texture/sample/leaves.tga",
+    "map/valley/map",
+    "map/valley/patrol.mi",
+    "map/valley/map.net",
+    "map/valley/map.ply",
+    "map/valley/map.grs",
+    "entity/sample/tuft.def",
+    "entity/sample/tuft.ply",
+    "texture/sample/tuft.tga",
+    "set/grass.set",
+    "set/environment/valley.set",
+    "interface/scene/sky/sky.ply",
+    "interface/scene/sky/sky.mtl",
+    "interface/scene/sky/clouds.tga",
+    "entity/sample/human_for_cover.def",
+    "texture/texturemap",
+    "texture/sample.etf",
+    "set/textures.set",
+    "set/interaction_terrain/terrains.set",
+    "set/interaction_terrain/textures.set",
 };
 
 TEST_F(SampleLevel, DISABLED_WriteTheSampleLevelAgain) {
@@ -414,6 +465,12 @@ TEST_F(SampleLevel, DISABLED_WriteTheSampleLevelAgain) {
   Write("entity/sample/tuft.ply", TuftModel());
   Write("texture/sample/tuft.tga", GrainTexture(0x6E9A3A));
   Write("set/grass.set", kGrassSet);
+  Write("entity/sample/human_for_cover.def", kCoverFigureDef);
+  Write("texture/texturemap", kTextureMap);
+  Write("texture/sample.etf", kCommonTextures);
+  Write("set/textures.set", kTextureAliases);
+  Write("set/interaction_terrain/terrains.set", kTerrainKinds);
+  Write("set/interaction_terrain/textures.set", kTerrainTextures);
   Write("set/environment/valley.set", kValleyPreset);
   // The sky: a dome of one pale blue.
   Write("interface/scene/sky/sky.ply", SceneTests::DomePly());
@@ -444,11 +501,20 @@ TEST_F(SampleLevel, TheSampleLevelLoadsWithItsGroundEntitiesAndTrigger) {
     Write(name, content.str());
   }
   Mount();
+  const CoreTests::eWarnings warnings;
   LoadValley();
   ASSERT_NE(Scene::GetCurrent(), nullptr);
+  // Without a device no common texture is built, which the grass says;
+  // nothing else warns.
+  EXPECT_EQ(warnings.Lines().size(), warnings.Count("No 'grass' common texture found!")) << warnings.Lines().front();
   eGameEntity* land = Scene::Land();
   ASSERT_NE(land, nullptr);
   ASSERT_NE(Entity::eLandHeightmapExtender::Find(land), nullptr);
+  // Meadow on the valley's banks, none on the hill tops.
+  const Scene::Grass::eManager* grass = Scene::Grass::GetLandManager();
+  ASSERT_NE(grass, nullptr);
+  EXPECT_FALSE(grass->IsEmpty());
+  EXPECT_EQ(grass->GetCell(50, 15) & Scene::Grass::kHasGrass, 0u);
   // The hills stand above the ground, the valley below it.
   EXPECT_GT(Scene::GetTerrainHeight(Vec3(1000, 300, 0)), 120.0f);
   EXPECT_GT(Scene::GetTerrainHeight(Vec3(320, 960, 0)), 100.0f);
@@ -496,6 +562,9 @@ class SampleLevelGl : public RenderTests::eGlRenderTest {
     // What the folder's key tree says of the editor's models.
     eRegistry::eKey("editor/human_model").GetOrCreateNode()->value = "hut";
     eRegistry::eKey("editor/view/cover").GetOrCreateNode()->value = "hut";
+    // The render start-up applies the video options: without a profile's,
+    // grass is drawn.
+    Render::ApplyGrassOption();
     Core::ParseCommandLine("kestrand -edit -level valley:patrol");
     Startup::Menus().openStartPage();
   }
@@ -504,9 +573,14 @@ class SampleLevelGl : public RenderTests::eGlRenderTest {
     Startup::Menus().closeStartPage();
     Core::ParseCommandLine("kestrand");
     Entity::Raw::eDescs::Clear(true);
-    // What the page loaded goes with the rest of the game data.
+    // What the page loaded goes with the rest of the game data, the common
+    // textures while their device is open.
+    Startup::Rendering().clearTextureAliases();
     Startup::Scene().clearEnvironment();
     Startup::Scene().clearGrass();
+    Startup::Interaction().clear();
+    Startup::Rendering().clearTextureMap();
+    Render::VideoSettings() = savedSettings_;
     Render::GetMainContext().Destroy();
     Render::GetHaze() = savedHaze_;
     Render::InitLights();
@@ -520,7 +594,10 @@ class SampleLevelGl : public RenderTests::eGlRenderTest {
   }
 
   CoreTests::eFreshLog log_;
+  // What the start-up says while the level loads.
+  const CoreTests::eWarnings warnings_;
   const Render::eHaze savedHaze_ = Render::GetHaze();
+  const Render::eVideoSettings savedSettings_ = Render::VideoSettings();
 };
 
 int Channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
@@ -542,17 +619,59 @@ TEST_F(SampleLevelGl, TheValleyShowsInTheWindowUnderItsSunAndHaze) {
   EXPECT_GT(ground, (kPictureSize / 4) * (kPictureSize / 4) / 2) << std::hex << frame[kPictureSize * kPictureSize - 1];
   // Above the level's far edge the haze colour shows.
   EXPECT_EQ(frame[kPictureSize * 4 + kPictureSize / 2], haze);
+  // The level loaded without a warning.
+  EXPECT_TRUE(warnings_.Lines().empty()) << warnings_.Lines().front();
 
-  // The picture for the notes: KESTRAND_PICTURE names a PPM file to write.
-  if (const char* out = std::getenv("KESTRAND_PICTURE")) {
+  // The meadow on the valley's banks is painted from the grass page. Seen
+  // from close by (far off it fades out with the texture's smaller levels),
+  // the same frame without grass differs where the tufts stand.
+  const Scene::Grass::eManager* grass = Scene::Grass::GetLandManager();
+  ASSERT_NE(grass, nullptr);
+  ASSERT_NE(grass->GetMaterial(), nullptr);
+  Vec3 meadow;
+  float nearest = 1e30f;
+  for (int32_t y = 0; y < grass->GetHeight(); ++y) {
+    for (int32_t x = 0; x < grass->GetWidth(); ++x) {
+      const Vec3 centre = grass->GetCellCentre(x, y);
+      const float d = std::fabs(centre.x - 640.0f) + std::fabs(centre.y - 640.0f);
+      if ((grass->GetCell(x, y) & Scene::Grass::kHasGrass) && d < nearest) {
+        nearest = d;
+        meadow = centre;
+      }
+    }
+  }
+  meadow.z = Scene::GetTerrainHeight(meadow);
+  eCamera::Perspective().SetLookAt(Vec3(meadow.x, meadow.y - 90.0f, meadow.z + 45.0f), meadow, 0.0f, false);
+  const std::vector<uint32_t> close = Frame();
+  Render::VideoSettings().grassEnabled = false;
+  const std::vector<uint32_t> bare = Frame();
+  Render::VideoSettings().grassEnabled = true;
+  size_t changed = 0;
+  for (size_t i = 0; i < close.size(); ++i) {
+    for (const int shift : {0, 8, 16}) {
+      if (std::abs(Channel(close[i], shift) - Channel(bare[i], shift)) > 8) {
+        ++changed;
+        break;
+      }
+    }
+  }
+  EXPECT_GT(changed, close.size() / 20) << changed;
+
+  // The pictures for the notes: KESTRAND_PICTURE names a PPM file to write
+  // the program's view into, KESTRAND_PICTURE_NEAR one for the view close
+  // to the meadow.
+  const auto writePicture = [](const char* out, const std::vector<uint32_t>& pixels) {
+    if (!out) return;
     std::ofstream file(out, std::ios::binary);
     file << "P6\n" << kPictureSize << " " << kPictureSize << "\n255\n";
-    for (const uint32_t pixel : frame) {
+    for (const uint32_t pixel : pixels) {
       const char rgb[3] = {static_cast<char>(Channel(pixel, 16)), static_cast<char>(Channel(pixel, 8)),
                            static_cast<char>(Channel(pixel, 0))};
       file.write(rgb, 3);
     }
-  }
+  };
+  writePicture(std::getenv("KESTRAND_PICTURE"), frame);
+  writePicture(std::getenv("KESTRAND_PICTURE_NEAR"), close);
 }
 
 }  // namespace

@@ -68,7 +68,12 @@ void SendCommonTexturesEvent(int32_t phase) {
 }
 
 const Core::tBinding g_loadTextureMap(Startup::Rendering().loadTextureMap, &LoadTextureMap);
-const Core::tBinding g_clearTextureMap(Startup::Rendering().clearTextureMap, &ClearTextureMap);
+// Common textures belong to the game data as well: they go with it, while
+// the device they live on is still there.
+const Core::tBinding g_clearTextureMap(Startup::Rendering().clearTextureMap, [] {
+  ClearTextureMap();
+  ReleaseCommonTextures();
+});
 
 }  // namespace
 

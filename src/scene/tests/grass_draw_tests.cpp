@@ -132,6 +132,31 @@ TEST_F(GrassDraw, WithoutPatternsOrTheGrassTextureNothingIsDrawnAndTheLogSaysWhy
   EXPECT_TRUE(Drawn(*grass).empty());
 }
 
+// The common textures may come after the grass was read, or be built again:
+// the next draw makes the material over the page there is then; the cells
+// stay all along.
+TEST_F(GrassDraw, TheMaterialFollowsTheGrassPageThatComesLaterOrIsBuiltAgain) {
+  context_.Init(true);
+  Bitmap::ReleaseCommonTextures();
+  const CoreTests::eWarnings warnings;
+  const tRef<eManager> grass = Field(4, 4, [](int x, int y) { return x == 2 && y == 3; });
+  EXPECT_EQ(grass->GetMaterial(), nullptr);
+  EXPECT_TRUE(Drawn(*grass).empty());
+  for (const int size : {16, 32}) {
+    SceneTests::PutGrassTexture(0xFF20C020, size);
+    const std::vector<const Render::ePrimitive*> drawn = Drawn(*grass);
+    ASSERT_EQ(drawn.size(), 1u) << size;
+    ASSERT_NE(grass->GetMaterial(), nullptr);
+    EXPECT_EQ(drawn[0]->material.Get(), grass->GetMaterial());
+    EXPECT_EQ(grass->GetMaterial()->GetSurface(0), Bitmap::GetCommonPages().at(0).surface) << size;
+    Bitmap::ReleaseCommonTextures();
+    EXPECT_TRUE(Drawn(*grass).empty());
+    EXPECT_EQ(grass->GetMaterial(), nullptr) << "the old page is let go";
+  }
+  EXPECT_EQ(grass->GetCell(2, 3), kGrass);
+  EXPECT_EQ(warnings.Count("No 'grass' common texture found! Grass will NOT be painted."), 1u);
+}
+
 TEST_F(GrassDraw, AClusterKeepsItsModelsInWorldSpaceAsLit32ByteVertices) {
   context_.Init(true);
   Render::SetLightDiffuse(0xFF000000);

@@ -38,6 +38,7 @@
 #include "scene/clip_regions.h"
 #include "scene/environment_presets.h"
 #include "scene/game_progress.h"
+#include "scene/grass.h"
 #include "scene/id_registries.h"
 #include "scene/load_progress.h"
 #include "scene/message_history.h"
@@ -51,6 +52,7 @@
 #include "scene/scene_record.h"
 #include "scene/screenshot_view.h"
 #include "scene/territory.h"
+#include "scene/tests/grass_test_support.h"
 #include "scene/tests/scene_test_support.h"
 #include "scene/tests/terrain_test_support.h"
 #include "startup/command_line.h"
@@ -96,6 +98,7 @@ class SceneManager : public IoTests::GameFolderTest {
     if (Scene::eManager* manager = Scene::GetManager()) manager->Unload();
     Scene::SetManager(nullptr);
     Scene::SceneFileCalls().writeHelpers.Unbind();
+    Scene::Grass::ClearPatterns();
     Entity::Raw::eDescs::Clear(true);
     Scene::Environment::Presets().Clear();
     IoTests::GameFolderTest::TearDown();
@@ -344,6 +347,52 @@ TEST_F(SceneManager, AFailedSaveKeepsTheOldFiles) {
   EXPECT_EQ(Scene::LoadProgress::GetRecord().nesting, 0);
 }
 
+// The land's grass goes with its map: a map saved under a new name takes
+// its grass file along, a map saved in place keeps the file it has, and a
+// saved game writes nothing into the level's folder.
+TEST_F(SceneManager, AMapsGrassGoesWithItAndStaysAsItIsInPlace) {
+  Write("entity/service/land/land.def", R"({land {Extender "grass" {Grass "/map/test/map.grs"}}})");
+  Write("entity/tuft.def", R"({game_entity {Skeleton {Bone "blade"}}})");
+  Write("set/grass.set", R"({grass {"meadow" {models {"tuft"}}}})");
+  // An older grass file (no pattern table): what the manager writes differs.
+  SceneTests::eGrsBytes old;
+  old.Text("GRAS").Rect(-1, 0, 2, 1, 20.0f);
+  const uint32_t cells[3] = {SceneTests::kGrass | 0x00400000, 0, SceneTests::kGrass | 0x00FF0000};
+  for (const uint32_t cell : cells) old.U32(cell);
+  Write("map/test/map.grs", old.Bytes());
+  Mount();
+  Scene::Grass::LoadPatterns();
+
+  Scene::eEditorManager& editor = Editor();
+  editor.LoadLevel(Location("test"));
+  ASSERT_NE(Scene::Grass::GetLandManager(), nullptr);
+  editor.SaveMap("");
+  EXPECT_EQ(Read("map/test/map.grs"), old.Bytes());
+
+  Remove("map/test/map.grs");
+  IO::Repository::Remove(eResourceName("/map/test/map.grs"));
+  // A save here carries no picture for the screenshot view to show.
+  Scene::eScreenShotView::SetPathSource(nullptr);
+  editor.SaveGame("/save/first/");
+  EXPECT_TRUE(Exists("save/first/map.scn"));
+  EXPECT_FALSE(Exists("map/test/map.grs"));
+  // The folder without a grass file gets the map's.
+  editor.SaveMap("");
+  EXPECT_TRUE(Exists("map/test/map.grs"));
+
+  editor.SaveMap("new");
+  ASSERT_TRUE(Exists("map/new/map.grs"));
+  editor.Unload();
+  Write("entity/service/land/land.def", R"({land {Extender "grass" {Grass "/map/new/map.grs"}}})");
+  Editor().LoadLevel(Location("new"));
+  const Scene::Grass::eManager* grass = Scene::Grass::GetLandManager();
+  ASSERT_NE(grass, nullptr);
+  EXPECT_EQ(grass->GetGrid().x0, -1);
+  EXPECT_EQ(grass->GetGrid().x1, 2);
+  EXPECT_EQ(grass->GetGrid().y1, 1);
+  for (int32_t x = -1; x < 2; ++x) EXPECT_EQ(grass->GetCell(x, 0), cells[x + 1]) << x;
+}
+
 // The level fixture (tests/fixtures/scene/): the descriptions, a map and a
 // mission made by the writers with the land's files beside them, and the
 // same level typed by hand (comments, blank lines, other capitals, decimal
@@ -583,17 +632,22 @@ class StartPage : public SceneManager {
  protected:
   void SetUp() override {
     SceneManager::SetUp();
-    // The grass patterns and the environment's default picture come with
-    // the game data the page loads.
+    // The grass patterns, the terrain tables and the environment's default
+    // picture come with the game data the page loads.
     Write("set/grass.set", "{grass}\n");
+    Write("set/interaction_terrain/terrains.set", "{terrains}\n");
+    Write("set/interaction_terrain/textures.set", "{textures}\n");
     Write("texture/common/environment/default.tga", RenderTests::MakeTga(2, 2, 2, 32, 0x28, std::string(16, '\x40')));
     Mount();
   }
   void TearDown() override {
     Core::ParseCommandLine("kestrand");
     // What the page loaded goes with the rest of the game data.
+    Startup::Rendering().clearTextureAliases();
     Startup::Scene().clearGrass();
+    Startup::Interaction().clear();
     Startup::Scene().clearEnvironment();
+    Startup::Rendering().clearTextureMap();
     SceneManager::TearDown();
   }
 };
