@@ -11,6 +11,7 @@
 #include "platform/d3d9/format_layout.h"
 #include "platform/d3d9/pixel_codec.h"
 #include "platform/d3dx/d3dx.h"
+#include "platform/d3dx/surface_pixels.h"
 #include "render/render_device.h"
 #include "render/screen_formats.h"
 #include "render/video_settings.h"
@@ -437,9 +438,67 @@ void eSurface::Fill(const Rect& rect, uint32_t colour) {
   }
 }
 
+bool eSurface::HeldMapped() const {
+  // Scratch and system-memory surfaces keep their pointer without holding
+  // the Direct3D lock (MapForGood): Direct3D still maps them itself.
+  return pixels_ && lockCount_ > 0 && type_ != SURFACE_PLAIN && type_ != SURFACE_SYSTEM;
+}
+
 D3D9::eResult eSurface::CopyRect(eSurface* target, const Rect& sourceRect, const tPoint2<int>& targetPoint) {
-  return RenderDevice().CopySurfaceRect(target->surface_.Get(), {targetPoint.x, targetPoint.y}, surface_.Get(),
-                                        {sourceRect.left, sourceRect.top, sourceRect.right, sourceRect.bottom});
+  const D3D9::eRect from{sourceRect.left, sourceRect.top, sourceRect.right, sourceRect.bottom};
+  // A surface mapped by its own locks (a dialog buffer while it is redrawn)
+  // cannot be locked by Direct3D again: the copy goes through the mapping.
+  if (target != this && surface_ && target->surface_ && (HeldMapped() || target->HeldMapped())) {
+    return CopyMapped(*target, from, {targetPoint.x, targetPoint.y});
+  }
+  return RenderDevice().CopySurfaceRect(target->surface_.Get(), {targetPoint.x, targetPoint.y}, surface_.Get(), from);
+}
+
+D3D9::eResult eSurface::CopyMapped(eSurface& target, const D3D9::eRect& from, const D3D9::ePoint& to) {
+  // The copy Direct3D's own surface copy makes without a filter or colour
+  // key: raw bytes between one format, converted between two; the rectangles
+  // lie inside both surfaces.
+  D3D9::eSurfaceDesc sourceDesc;
+  D3D9::eSurfaceDesc targetDesc;
+  surface_->GetDesc(sourceDesc);
+  target.surface_->GetDesc(targetDesc);
+  const D3D9::eRect written{to.x, to.y, to.x + from.right - from.left, to.y + from.bottom - from.top};
+  const auto inside = [](const D3D9::eRect& r, const D3D9::eSurfaceDesc& desc) {
+    return r.left >= 0 && r.top >= 0 && r.right > r.left && r.bottom > r.top &&
+           static_cast<uint32_t>(r.right) <= desc.width && static_cast<uint32_t>(r.bottom) <= desc.height;
+  };
+  if (!inside(from, sourceDesc) || !inside(written, targetDesc) || !D3DX::CanConvert(sourceDesc.format) ||
+      !D3DX::CanConvert(targetDesc.format) || D3D9::GetFormatLayout(targetDesc.format).Compressed()) {
+    return D3D9::ERR_INVALIDCALL;
+  }
+  const auto pixelsOf = [](const eSurface& surface, const D3D9::eSurfaceDesc& desc) {
+    return D3DX::eMappedPixels{desc.format, surface.pixels_, static_cast<uint32_t>(surface.pitch_), desc.width,
+                               desc.height};
+  };
+  D3DX::eSurfaceMap sourceMap;
+  D3DX::eSurfaceMap targetMap;
+  D3DX::eMappedPixels source;
+  D3DX::eMappedPixels destination;
+  if (HeldMapped()) {
+    source = pixelsOf(*this, sourceDesc);
+  } else if (D3D9::eResult opened = sourceMap.Open(surface_.Get(), true, false); D3D9::Failed(opened)) {
+    return opened;
+  } else {
+    source = sourceMap.Pixels();
+  }
+  if (target.HeldMapped()) {
+    destination = pixelsOf(target, targetDesc);
+  } else if (D3D9::eResult opened = targetMap.Open(target.surface_.Get(), false, true); D3D9::Failed(opened)) {
+    return opened;
+  } else {
+    destination = targetMap.Pixels();
+  }
+  if (sourceDesc.format == targetDesc.format) {
+    D3DX::CopyRawPixels(source, from, destination, to);
+  } else {
+    D3DX::ConvertPixels(source, from, destination, to);
+  }
+  return target.HeldMapped() ? D3D9::OK : targetMap.Close(&written);
 }
 
 bool eSurface::IsCompressed() const {
