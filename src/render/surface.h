@@ -129,8 +129,7 @@ class eSurface : public eReferenced {
   // a compressed format, depth surfaces and wrapped objects are left alone.
   void Fill(const Rect& rect, uint32_t colour);
   // Copies a rectangle of this surface to the same-sized rectangle at a
-  // point of the target, unfiltered, without colour key. Either surface may
-  // be mapped by its own locks (not both the same surface).
+  // point of the target, unfiltered, without colour key.
   [[nodiscard]] D3D9::eResult CopyRect(eSurface* target, const Rect& sourceRect, const tPoint2<int>& targetPoint);
   // This surface when it has the type; else a new surface of the type with
   // the same size and flags and the same pixels.
@@ -190,11 +189,6 @@ class eSurface : public eReferenced {
   bool SaveAs(const eResourceName& name, const Bitmap::ePixelConverter* converter);
   // Keeps the pixel pointer for good, as scratch and system-memory images allow.
   void MapForGood();
-  // Whether the pixels are mapped by locks this surface holds, so that
-  // Direct3D cannot map them again until the last Unlock.
-  bool HeldMapped() const;
-  // CopyRect through the held mapping of either surface.
-  D3D9::eResult CopyMapped(eSurface& target, const D3D9::eRect& from, const D3D9::ePoint& to);
   // Swaps in new Direct3D objects, moving a held mapping onto them.
   void Replace(tRef<D3D9::eSurface9> surface, tRef<D3D9::eBaseTexture9> texture);
 
