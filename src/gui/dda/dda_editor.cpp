@@ -511,6 +511,7 @@ void eDDAProperties::Attach() {
 }
 
 void eDDAProperties::Merge(const DDA::eListEntry& entry, bool replace) {
+  ++entriesVersion_;
   const std::string key = PathKey(entry.path);
   const auto held = byPath_.find(key);
   if (replace) {
@@ -569,10 +570,14 @@ bool eDDAProperties::SameRowsAsBuilt(uint64_t look) const {
     return false;
   }
   if (builtPaths_.size() != entries.size() || rows_.size() != entries.size()) return false;
+  for (const SoftLink<eTreeViewItem>& row : rows_) {
+    if (!row.Get()) return false;
+  }
+  const bool wholeNames = (desc_.options & eDDAEditor::eDesc::kWholeNames) != 0;
+  if (entriesVersion_ == builtEntriesVersion_ && wholeNames == builtWholeNames_) return true;
   DDA::ePath folder;
   DDA::ePath split;
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (!rows_[i].Get()) return false;
     const DDA::ePath& path = TreePathOf(i, folder, split);
     const DDA::ePath& before = builtPaths_[i];
     if (path.GetFlags() != before.GetFlags() || path.Size() != before.Size()) return false;
@@ -641,8 +646,12 @@ void eDDAProperties::BuildTree(eDDAEditor::eState* state) {
     builtLook_ = look;
     builtSkinLoads_ = SkinDataLoads();
   }
+  builtEntriesVersion_ = entriesVersion_;
+  builtWholeNames_ = (desc_.options & eDDAEditor::eDesc::kWholeNames) != 0;
   tree_.Renumber();
-  for (eListboxItem* item : tree_.GetItems()) {
+  // Kept rows have their names and skinners from the build that made them.
+  const std::vector<eListboxItem*> none;
+  for (eListboxItem* item : kept ? none : tree_.GetItems()) {
     if (game) item->SetSkinner(&editor_);
     // Folder rows that no entry made keep no name (a dialog's own name is
     // its address, which may read as a number).
@@ -985,6 +994,7 @@ void eDDAProperties::OnNotify(eDialog::eNotifyInfo& info) {
 }
 
 void eDDAProperties::Clear(bool keepRows) {
+  ++entriesVersion_;
   editIndex = -1;
   activated_.Set(keepRows ? previous.Get() : nullptr);
   previous.Set(nullptr);

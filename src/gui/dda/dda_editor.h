@@ -325,6 +325,12 @@ class eDDAProperties {
   std::vector<DDA::ePath> builtPaths_;
   uint64_t builtVersion_ = 0;
   uint64_t builtLook_ = 0;
+  // Counts the changes to the entries (merges and clears); the last build's
+  // count, and whether its names were kept whole. With both unchanged the
+  // entries' tree paths are the built ones.
+  uint64_t entriesVersion_ = 0;
+  uint64_t builtEntriesVersion_ = ~0ull;
+  bool builtWholeNames_ = false;
   // Skin data read again in place (same skin index, new values) changes
   // what a new row and part look like: counted, and compared as the look.
   uint32_t builtSkinLoads_ = 0;
