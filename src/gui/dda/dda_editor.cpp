@@ -798,7 +798,9 @@ void eDDAProperties::ShowRowText(eTreeViewItem& shown, eFittedText* last) {
   eTreeViewItem* row = &shown;
   const std::string_view label = row->path.IsEmpty() ? std::string_view() : row->path.Back().Name();
   const std::string& rowStyle = row->GetSkinParameter(2)->text;
-  const uint64_t colour = ReadOnlyColour(EntryOfRow(row));
+  // Only the game look colours read-only names; the row's entry is read
+  // from its name only then.
+  const uint64_t colour = (desc_.look & eDDAEditor::eDesc::kGameLook) ? ReadOnlyColour(EntryOfRow(row)) : 0;
   // A text key's text may change between refreshes; a path's name only
   // with the rows.
   if (last && desc_.textKeyPrefix) last->valid = false;
