@@ -6,6 +6,7 @@
 #include "gui/dialog.h"
 #include "gui/draw_context.h"
 #include "render/sprite/sprite.h"
+#include "render/surface.h"
 #include "render/text/text_labels.h"
 
 namespace {
@@ -26,11 +27,16 @@ void eDialog::Paint(GUI::eDrawContext& context, int pass) {
   if (flags & kBuffered) {
     if (eSprite* surface = EnsureSurface()) {
       if (!IsContentValid()) {
+        // One mapping of the buffer for the whole redraw: every fill, glyph
+        // and copy below writes through it instead of mapping it anew.
+        const tRef<Render::eSurface> pixels(surface->GetSurface());
+        const bool mapped = pixels && D3D9::Succeeded(pixels->Lock());
         context.PushSurface(*surface);
         if ((flags & kFill) == 0) context.Clear(0);
         DrawSelf(context, 1);
         DrawChildren(context, 1);
         context.Pop();
+        if (mapped) pixels->Unlock();
       }
       context.DrawSprite(*surface, {0, 0});
       if (pass == 0) DrawChildren(context, 0);

@@ -15,6 +15,7 @@
 #include "render/layer.h"
 #include "render/sprite/sprite.h"
 #include "render/surface.h"
+#include "render/text/font.h"
 #include "render/text/rich_text.h"
 #include "render/text/text_labels.h"
 #include "view/shape_draw.h"
@@ -40,12 +41,17 @@ struct eTextPlacement {
   tPoint2<int> size;
 };
 
-const eTextPlacement& PlacementOf(const std::string& text, const std::string& style) {
-  static std::unordered_map<std::string, eTextPlacement> cache;
-  // A style text has no byte 0: the two cannot run into each other.
+// A style text has no byte 0: the two cannot run into each other.
+std::string TextKey(const std::string& text, const std::string& style) {
   std::string key = style;
   key += '\0';
   key += text;
+  return key;
+}
+
+const eTextPlacement& PlacementOf(const std::string& text, const std::string& style) {
+  static std::unordered_map<std::string, eTextPlacement> cache;
+  std::string key = TextKey(text, style);
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
   // The texts of a session are few; a runaway source of new ones (a counter
@@ -58,6 +64,25 @@ const eTextPlacement& PlacementOf(const std::string& text, const std::string& st
   placement.verticalAlign = commands.verticalAlign;
   commands.Measure(placement.size, true);
   return cache.emplace(std::move(key), placement).first->second;
+}
+
+// The laid-out commands of a text drawn into a texture, kept by text as
+// placements are: a buffer redrawn with the same texts (a list's rows) lays
+// none of them out again. The commands name fonts of the font list, so a
+// new list starts the cache afresh.
+const Render::eTextCommands& CommandsOf(const std::string& text, const std::string& style) {
+  static std::unordered_map<std::string, Render::eTextCommands> cache;
+  static uint64_t fonts = 0;
+  if (fonts != Render::GetFontsGeneration()) {
+    cache.clear();
+    fonts = Render::GetFontsGeneration();
+  }
+  std::string key = TextKey(text, style);
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  if (cache.size() >= 4096) cache.clear();
+  Render::eRichText layout(style.c_str());
+  return cache.emplace(std::move(key), layout.Layout(text)).first->second;
 }
 
 }  // namespace
@@ -295,8 +320,7 @@ void eDrawContext::DrawText(const std::string& text, const std::string& style) {
     Rect box;
     ClipRect(box, Rect(0, 0, w, h), kActiveOrigin);
     if (IsEmpty(box)) return;
-    Render::eRichText layout(style.c_str());
-    layout.Layout(text).Draw({frames_.back().sprite, box});
+    CommandsOf(text, style).Draw({frames_.back().sprite, box});
     return;
   }
   if (!renderContext_ || text.empty()) return;

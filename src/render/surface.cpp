@@ -11,6 +11,7 @@
 #include "platform/d3d9/format_layout.h"
 #include "platform/d3d9/pixel_codec.h"
 #include "platform/d3dx/d3dx.h"
+#include "platform/d3dx/surface_pixels.h"
 #include "render/render_device.h"
 #include "render/screen_formats.h"
 #include "render/video_settings.h"
@@ -35,6 +36,62 @@ eDevice& RenderDevice() {
 }
 
 const eScreenFormats& Screen() { return ScreenFormats(); }
+
+// Whether the surface's pixels are mapped by locks it holds, so that
+// Direct3D cannot map them again until its last Unlock. Scratch and
+// system-memory surfaces keep their pointer without holding the lock.
+bool HeldMapped(const eSurface& surface) {
+  return surface.GetPixels() && surface.GetLockCount() > 0 && surface.GetType() != SURFACE_PLAIN &&
+         surface.GetType() != SURFACE_SYSTEM;
+}
+
+// The copy Direct3D's own surface copy makes without a filter or colour key
+// (raw bytes between one format, converted between two), through the held
+// mapping of either surface; the rectangles lie inside both.
+D3D9::eResult CopyMapped(const eSurface& source, const eSurface& target, const D3D9::eRect& from,
+                         const D3D9::ePoint& to) {
+  D3D9::eSurfaceDesc sourceDesc;
+  D3D9::eSurfaceDesc targetDesc;
+  source.GetSurface()->GetDesc(sourceDesc);
+  target.GetSurface()->GetDesc(targetDesc);
+  const D3D9::eRect written{to.x, to.y, to.x + from.right - from.left, to.y + from.bottom - from.top};
+  const auto inside = [](const D3D9::eRect& r, const D3D9::eSurfaceDesc& desc) {
+    return r.left >= 0 && r.top >= 0 && r.right > r.left && r.bottom > r.top &&
+           static_cast<uint32_t>(r.right) <= desc.width && static_cast<uint32_t>(r.bottom) <= desc.height;
+  };
+  if (!inside(from, sourceDesc) || !inside(written, targetDesc) || !D3DX::CanConvert(sourceDesc.format) ||
+      !D3DX::CanConvert(targetDesc.format) || D3D9::GetFormatLayout(targetDesc.format).Compressed()) {
+    return D3D9::ERR_INVALIDCALL;
+  }
+  const auto held = [](const eSurface& surface, const D3D9::eSurfaceDesc& desc) {
+    return D3DX::eMappedPixels{desc.format, surface.GetPixels(), static_cast<uint32_t>(surface.GetPitch()), desc.width,
+                               desc.height};
+  };
+  D3DX::eSurfaceMap sourceMap;
+  D3DX::eSurfaceMap targetMap;
+  D3DX::eMappedPixels pixelsFrom;
+  D3DX::eMappedPixels pixelsTo;
+  if (HeldMapped(source)) {
+    pixelsFrom = held(source, sourceDesc);
+  } else if (D3D9::eResult opened = sourceMap.Open(source.GetSurface(), true, false); D3D9::Failed(opened)) {
+    return opened;
+  } else {
+    pixelsFrom = sourceMap.Pixels();
+  }
+  if (HeldMapped(target)) {
+    pixelsTo = held(target, targetDesc);
+  } else if (D3D9::eResult opened = targetMap.Open(target.GetSurface(), false, true); D3D9::Failed(opened)) {
+    return opened;
+  } else {
+    pixelsTo = targetMap.Pixels();
+  }
+  if (sourceDesc.format == targetDesc.format) {
+    D3DX::CopyRawPixels(pixelsFrom, from, pixelsTo, to);
+  } else {
+    D3DX::ConvertPixels(pixelsFrom, from, pixelsTo, to);
+  }
+  return HeldMapped(target) ? D3D9::OK : targetMap.Close(&written);
+}
 
 }  // namespace
 
@@ -438,8 +495,13 @@ void eSurface::Fill(const Rect& rect, uint32_t colour) {
 }
 
 D3D9::eResult eSurface::CopyRect(eSurface* target, const Rect& sourceRect, const tPoint2<int>& targetPoint) {
-  return RenderDevice().CopySurfaceRect(target->surface_.Get(), {targetPoint.x, targetPoint.y}, surface_.Get(),
-                                        {sourceRect.left, sourceRect.top, sourceRect.right, sourceRect.bottom});
+  const D3D9::eRect from{sourceRect.left, sourceRect.top, sourceRect.right, sourceRect.bottom};
+  // A surface mapped by its own locks (a dialog buffer while it is redrawn)
+  // cannot be locked by Direct3D again: the copy goes through the mapping.
+  if (target != this && surface_ && target->surface_ && (HeldMapped(*this) || HeldMapped(*target))) {
+    return CopyMapped(*this, *target, from, {targetPoint.x, targetPoint.y});
+  }
+  return RenderDevice().CopySurfaceRect(target->surface_.Get(), {targetPoint.x, targetPoint.y}, surface_.Get(), from);
 }
 
 bool eSurface::IsCompressed() const {

@@ -10,6 +10,7 @@
 #include "render/context.h"
 #include "render/layer_registry.h"
 #include "render/sprite/sprite.h"
+#include "render/text/font.h"
 
 namespace DrawContextTests {
 
@@ -95,6 +96,37 @@ TEST_F(DrawContextTest, ASlantedLineDrawsNothingIntoATexture) {
   EXPECT_EQ(Painted(*target, Rect(2, 3, 9, 4)), 7);
   EXPECT_EQ(Painted(*target, Rect(12, 1, 13, 16)), 15) << "row 16 lies outside the texture and is skipped";
   EXPECT_EQ(Painted(*target, Rect(12, 0, 13, 1)), 0);
+}
+
+TEST_F(DrawContextTest, ATextDrawnIntoATextureAgainShowsItsStyleAndTheFontsOfTheMoment) {
+  // The block font's glyphs are 10 x 10; drawn in red, then the same text in
+  // green, then in green again after the fonts were replaced by 4 x 4 ones.
+  auto draw = [](const char* style) {
+    tRef<eSprite> target = Target(64, 16);
+    GUI::eDrawContext drawing = GUI::eDrawContext::ForSurface(*target);
+    drawing.DrawText("ab", style);
+    return target;
+  };
+  auto count = [](eSprite& sprite, uint32_t colour) {
+    int n = 0;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 64; ++x) n += (Texel(*sprite.GetSurface(), x, y) & 0x00FFFFFFu) == colour;
+    }
+    return n;
+  };
+  tRef<eSprite> red = draw("c(ff0000)");
+  EXPECT_EQ(count(*red, 0xFF0000u), 2 * 10 * 10);
+  tRef<eSprite> green = draw("c(00ff00)");
+  EXPECT_EQ(count(*green, 0x00FF00u), 2 * 10 * 10);
+  EXPECT_EQ(count(*green, 0xFF0000u), 0);
+  // The old font kept alive: a text laid out with it would still draw.
+  const tRef<eFont> old = Render::GetFonts()[0];
+  Put("/interface/font/block.bin", RenderTests::BlockGlyphs(4, 4));
+  Put("/interface/font/arial.font",
+      "{font {name \"Arial\"} {size 8} {height 4} {binary_data \"/interface/font/block.bin\"}}");
+  Render::LoadFonts();
+  tRef<eSprite> small = draw("c(00ff00)");
+  EXPECT_EQ(count(*small, 0x00FF00u), 2 * 4 * 4);
 }
 
 TEST_F(DrawContextTest, TextsAreFittedAndStripped) {

@@ -1,8 +1,9 @@
 // A tree view and a combo box drawn through GUI::Draw on the OpenGL back end
 // in the sample skin and read back: the tree of a/b/c with its check-box
 // nodes and the connector lines from each folder to its children at the x
-// the indentation gives, and an open combo box's list of six rows under its
-// face. Skipped where no OpenGL context can be made.
+// the indentation gives, a tree's row separators repeated across its buffer
+// under rows whose names are drawn into it, and an open combo box's list of
+// six rows under its face. Skipped where no OpenGL context can be made.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +14,8 @@
 #include "gui/widgets/combobox.h"
 #include "gui/widgets/listbox.h"
 #include "gui/widgets/tree_view.h"
+#include "render/tests/image_files.h"
+#include "testsupport/io/memory_storage.h"
 
 namespace {
 
@@ -74,6 +77,75 @@ TEST_F(TreeComboGl, ATreeOfThreeRowsDrawsItsConnectorsFromEachFolderToItsChild) 
   EXPECT_GT(marked(4 + 17, 20 + 1), 10) << "a/b's box";
   EXPECT_EQ(marked(4 + 17, 36 + 1), 0) << "c is a leaf";
   EXPECT_EQ(at(110, 30), kNothingDrawn);
+}
+
+// A separator picture of 5 x 3 whose top row has five colours of its own;
+// the rows below it must never show.
+constexpr int kStripWidth = 5;
+constexpr uint32_t kStripTop[kStripWidth] = {0xFFE01010u, 0xFF10E010u, 0xFF1010E0u, 0xFFE0E010u, 0xFF10E0E0u};
+constexpr uint32_t kStripBelow = 0xFF808080u;
+
+class TreeSeparatorGl : public GuiTests::eWidgetsGlTest {
+ protected:
+  void PutFiles() override {
+    std::string body;
+    for (uint32_t colour : kStripTop) RenderTests::PutLong(body, colour);
+    for (int i = 0; i < 2 * kStripWidth; ++i) RenderTests::PutLong(body, kStripBelow);
+    IoTests::PutMemoryFile("resource/texture/test/strip.tga", RenderTests::MakeTga(2, kStripWidth, 3, 32, 0x28, body));
+  }
+};
+
+TEST_F(TreeSeparatorGl, SeparatorsRepeatTheTopRowOfTheirPictureAndRowNamesShowGlyphForGlyph) {
+  if (!Opened()) return;
+  // Rows of 16 and a separator line under each (pitch 17) at (4, 4): the
+  // lines at y 16 and 33 of the tree, between a, b and c. Everything lies
+  // in the tree's buffer, redrawn twice: once new, once after a change.
+  eTreeView* tree = GUI::CreateTreeView(desktop_, {100, 64}, 16, {4, 4});
+  tree->options |= eListbox::kSeparators;
+  ASSERT_TRUE(tree->SetFX(0, "/texture/test/strip", 0));
+  tree->SetCurrent(-1);  // a separator, not the list's picture
+  for (const char* name : {"a", "b", "c"}) tree->AddPath(DDA::ePath(name));
+  ASSERT_EQ(tree->GetCount(), 3);
+  ASSERT_GE(tree->GetSize().y, 3 * 17);
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) tree->Select(1);
+    const std::vector<uint32_t> pixels = DrawAndRead();
+    auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * kScreenSide + static_cast<size_t>(x)]; };
+    int differ = 0;
+    for (int line : {16, 33}) {
+      for (int x = 0; x < tree->itemWidth; ++x) {
+        const uint32_t expected = kStripTop[x % kStripWidth];
+        if (at(4 + x, 4 + line) != expected && ++differ <= 5) {
+          ADD_FAILURE() << "round " << round << ", the line at y " << line << ", x " << x << ": " << std::hex
+                        << at(4 + x, 4 + line) << " != " << expected;
+        }
+      }
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_NE(at(4 + tree->itemWidth / 2, 4 + 17 + 8), kStripBelow) << "a row, not the picture";
+    // The unselected rows' names, as the text drawing lays them out on the
+    // row's face (a leaf's text 4 in), below the first line.
+    const tPoint2<int> size(30, 16);
+    for (int row : {0, 2}) {
+      const char* name = row == 0 ? "a" : "c";
+      const std::vector<uint32_t> reference = CaptionOnFace(name, "f(dejavu)c(dde3ea)", size, kListFace);
+      int ink = 0;
+      int wrong = 0;
+      for (int y = 1; y < size.y; ++y) {
+        for (int x = 0; x < size.x; ++x) {
+          const uint32_t expected = reference[static_cast<size_t>(y) * size.x + static_cast<size_t>(x)];
+          ink += expected != kListFace;
+          const uint32_t shown = at(4 + 4 + x, 4 + 17 * row + y);
+          if (shown != expected && ++wrong <= 5) {
+            ADD_FAILURE() << "round " << round << ", row " << name << " at " << x << "," << y << ": " << std::hex
+                          << shown << " != " << expected;
+          }
+        }
+      }
+      EXPECT_GT(ink, 5) << name;
+      EXPECT_EQ(wrong, 0) << name;
+    }
+  }
 }
 
 TEST_F(TreeComboGl, AnOpenComboBoxShowsSixRowsInAFrameBelowItsFaceAndTheChosenEntryInTheFace) {

@@ -229,9 +229,12 @@ void CopyRawPixels(const eMappedPixels& from, const eRect& fromRect, const eMapp
     return;
   }
   const size_t rowBytes = static_cast<size_t>(width) * layout.bitsPerPixel / 8;
+  // The format is the same for every row: the first rows found once, the
+  // others a pitch further each.
+  uint8_t* target = PixelAt(to, static_cast<uint32_t>(toPoint.x), static_cast<uint32_t>(toPoint.y));
+  const uint8_t* source = PixelAt(from, static_cast<uint32_t>(fromRect.left), static_cast<uint32_t>(fromRect.top));
   for (uint32_t row = 0; row < height; ++row) {
-    std::memmove(PixelAt(to, static_cast<uint32_t>(toPoint.x), static_cast<uint32_t>(toPoint.y) + row),
-                 PixelAt(from, static_cast<uint32_t>(fromRect.left), static_cast<uint32_t>(fromRect.top) + row),
+    std::memmove(target + static_cast<size_t>(row) * to.pitch, source + static_cast<size_t>(row) * from.pitch,
                  rowBytes);
   }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,54 @@ TEST_F(eFontTest, HqGlyphsBlendCoverageIntoAlpha) {
   font.DrawGlyph({0, 0}, 'B', 0x00102030, *clear, Rect(0, 0, 4, 4));
   EXPECT_EQ(Texel(*clear->GetSurface(), 0, 1), 0x80102030u);  // alpha is the coverage
   EXPECT_EQ(Texel(*clear->GetSurface(), 1, 0), 0x00102030u);
+}
+
+TEST_F(eFontTest, HqGlyphsBlendEveryCoverageOverDrawnPixelsChannelByChannel) {
+  // 'C' is one row of 255 pixels of coverage 1 to 255.
+  std::string glyphs(256, '\0');
+  glyphs[67] = static_cast<char>(255);
+  for (int c = 0; c < 256; ++c) PutLong(glyphs, 0);
+  PutLong(glyphs, 255);
+  for (int k = 1; k <= 255; ++k) glyphs += static_cast<char>(k);
+  glyphs += '\0';  // padding
+  Put("/interface/font/ramp.bin", glyphs);
+  Put("/interface/font/ramp.font",
+      "{font_hq {name \"x\"} {size 8} {height 1} {binary_data \"/interface/font/ramp.bin\"}}");
+  Render::LoadFonts();
+  const eFont& font = *Render::GetFonts()[0];
+  // Each channel: the drawn byte times 1 - k / 255 plus the colour's times
+  // k / 255, each cut to a whole byte, at most 255; alpha adds k.
+  auto blend = [](uint32_t drawn, uint32_t colour, uint32_t k) {
+    const float a = static_cast<float>(k) * 0.003921569f;
+    uint32_t out = std::min(255u, (drawn >> 24) + k) << 24;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const auto kept = static_cast<uint32_t>(static_cast<float>((drawn >> shift) & 0xFFu) * (1.0f - a));
+      const auto added = static_cast<uint32_t>(static_cast<float>((colour >> shift) & 0xFFu) * a);
+      out |= std::min(255u, kept + added) << shift;
+    }
+    return out;
+  };
+  const struct {
+    uint32_t drawn, colour;
+  } cases[] = {
+      {0xFF204060u, 0xFF102030u}, {0xFFFFFFFFu, 0x80FFFFFFu}, {0x01FF00FFu, 0xFF00FF00u},
+      {0xC07F8081u, 0x00FEFDFCu}, {0xFF000000u, 0xFFFFFFFFu},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.drawn);
+    tRef<eSprite> target(new eSprite(), kAdoptRef);
+    target->CreateTexture({256, 1}, Render::SURFACE_KIND_FORCE_32 | Render::SURFACE_MANAGED, eSprite::FlagAlpha);
+    target->Fill(c.drawn);
+    font.DrawGlyph({0, 0}, 'C', c.colour, *target, Rect(0, 0, 256, 1));
+    int wrong = 0;
+    for (uint32_t k = 1; k <= 255; ++k) {
+      const uint32_t shown = Texel(*target->GetSurface(), static_cast<int>(k) - 1, 0);
+      if (shown != blend(c.drawn, c.colour, k) && ++wrong <= 3) {
+        ADD_FAILURE() << "coverage " << k << ": " << std::hex << shown << " != " << blend(c.drawn, c.colour, k);
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 }  // namespace

@@ -73,6 +73,30 @@ Rect DrawnPart(const Rect& glyph, const Rect& clip, const Render::eSurface& surf
               std::min({glyph.bottom, clip.bottom, surface.GetActualSize().y}));
 }
 
+// A glyph pixel over a drawn one blends channel by channel: the drawn byte
+// scaled by 1 - k / 255 plus the colour's byte scaled by k / 255, k the
+// coverage. Both scalings of every byte at every coverage, worked out once
+// by ScaleColor itself, so that a looked-up blend is the computed one.
+struct eCoverageScales {
+  uint8_t kept[256][256];   // [k][byte]: ScaleColor(byte, 1 - k / 255)
+  uint8_t added[256][256];  // [k][byte]: ScaleColor(byte, k / 255)
+};
+
+const eCoverageScales& CoverageScales() {
+  static const std::unique_ptr<const eCoverageScales> scales = [] {
+    auto made = std::make_unique<eCoverageScales>();
+    for (uint32_t k = 0; k < 256; ++k) {
+      const float a = static_cast<float>(k) * 0.003921569f;
+      for (uint32_t byte = 0; byte < 256; ++byte) {
+        made->kept[k][byte] = static_cast<uint8_t>(Render::ScaleColor(byte, 1.0f - a));
+        made->added[k][byte] = static_cast<uint8_t>(Render::ScaleColor(byte, a));
+      }
+    }
+    return made;
+  }();
+  return *scales;
+}
+
 }  // namespace
 
 // --- eFont -------------------------------------------------------------------
@@ -208,6 +232,7 @@ void eFontHQ::DrawGlyph(const tPoint2<int>& pen, uint8_t character, uint32_t col
   const eGlyphArea area(*surface, drawn);
   if (!area) return;
   const int width = widths_[character];
+  const eCoverageScales& scales = CoverageScales();
   for (int y = drawn.top; y < drawn.bottom; ++y) {
     const uint8_t* row = coverage_.data() + offsets_[character] + static_cast<size_t>(y - glyph.top) * width;
     for (int x = drawn.left; x < drawn.right; ++x) {
@@ -220,9 +245,14 @@ void eFontHQ::DrawGlyph(const tPoint2<int>& pen, uint8_t character, uint32_t col
       }
       // No coverage over a drawn pixel blends to that pixel itself.
       if (k == 0) continue;
-      const float a = static_cast<float>(k) * 0.003921569f;
-      const uint32_t blended = Render::AddColor(Render::ScaleColor(*pixel, 1.0f - a), Render::ScaleColor(colour, a));
-      *pixel = (blended & 0x00FFFFFFu) | (std::min(255u, alpha + k) << 24);
+      const uint8_t* kept = scales.kept[k];
+      const uint8_t* added = scales.added[k];
+      uint32_t blended = std::min(255u, alpha + k) << 24;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t sum = uint32_t{kept[(*pixel >> shift) & 0xFFu]} + added[(colour >> shift) & 0xFFu];
+        blended |= std::min(255u, sum) << shift;
+      }
+      *pixel = blended;
     }
   }
 }
