@@ -51,6 +51,13 @@ std::string TextKey(const std::string& text, const std::string& style) {
 
 const eTextPlacement& PlacementOf(const std::string& text, const std::string& style) {
   static std::unordered_map<std::string, eTextPlacement> cache;
+  // Sizes measured with the fonts of a list replaced since would misplace
+  // every aligned text.
+  static uint64_t fonts = 0;
+  if (fonts != Render::GetFontsGeneration()) {
+    cache.clear();
+    fonts = Render::GetFontsGeneration();
+  }
   std::string key = TextKey(text, style);
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;

@@ -11,6 +11,7 @@
 #include "gui/draw_context.h"
 #include "gui/tests/widgets_gl_fixture.h"
 #include "render/tests/text_fixture.h"
+#include "render/text/font.h"
 #include "testsupport/io/memory_storage.h"
 
 namespace {
@@ -48,6 +49,12 @@ class eCaptionChild : public eDialog {
 class eStyledCaptionChild : public eDialog {
  public:
   void DrawContent(GUI::eDrawContext& context) override { context.DrawText("a<c(00ff00)>b</c>c", "c(ff0000)"); }
+};
+
+// Draws "ab" aligned to its right edge.
+class eRightAlignedCaptionChild : public eDialog {
+ public:
+  void DrawContent(GUI::eDrawContext& context) override { context.DrawText("ab", "x+"); }
 };
 
 class GuiGl : public GuiTests::eWidgetsGlTest {
@@ -161,6 +168,36 @@ TEST_F(GuiGl, ClosingTagsReturnToTheTextStyleBufferedOrNot) {
     EXPECT_EQ(at(pixels, 26, 25), 0xFF00FF00u) << way << ": the second glyph in its own";
     EXPECT_EQ(at(pixels, 37, 25), 0xFFFF0000u) << way << ": the third glyph back in the style's";
   }
+}
+
+TEST_F(GuiGl, AnAlignedTextOnTheScreenIsPlacedByTheFontsOfTheMoment) {
+  if (!Opened()) return;
+  eDialog* panel = GUI::CreatePanel(desktop_, {48, 40}, {8, 8});
+  auto* child = new eRightAlignedCaptionChild();
+  child->Create();
+  child->SetParent(panel);
+  child->Resize(36, 20);
+  child->SetLocation({4, 12});
+  child->SetBuffered(false);  // a text label on the screen
+  auto at = [](const std::vector<uint32_t>& pixels, int x, int y) { return pixels[y * kSize + x]; };
+  // The child spans x 12-47 of the screen. "ab" is 22 wide with 10 x 10
+  // glyphs (advance 11): x 26-35 and 37-46.
+  std::vector<uint32_t> pixels = DrawAndRead();
+  EXPECT_EQ(at(pixels, 26, 21), kInk) << "the first glyph's left column";
+  EXPECT_EQ(at(pixels, 46, 21), kInk) << "the second glyph's right column";
+  EXPECT_NE(at(pixels, 36, 21), kInk) << "the gap";
+  // Fonts read again with 4 x 4 glyphs (advance 5): "ab" is 10 wide, x 38-41
+  // and 43-46.
+  IoTests::PutMemoryFile("resource/interface/font/block.bin", RenderTests::BlockGlyphs(4, 4));
+  IoTests::PutMemoryFile("resource/interface/font/arial.font",
+                         "{font {name \"Arial\"} {size 8} {height 4} {binary_data \"/interface/font/block.bin\"}}");
+  Render::LoadFonts();
+  pixels = DrawAndRead();
+  EXPECT_NE(at(pixels, 26, 21), kInk) << "nothing left where the wider glyphs began";
+  EXPECT_EQ(at(pixels, 38, 21), kInk) << "the first glyph's left column";
+  EXPECT_NE(at(pixels, 42, 21), kInk) << "the gap";
+  EXPECT_EQ(at(pixels, 46, 21), kInk) << "the second glyph's right column";
+  EXPECT_NE(at(pixels, 38, 25), kInk) << "below the smaller glyphs";
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ using ePool = std::vector<std::unique_ptr<eTextPage>>;
 
 struct eTextLabel {
   std::string text;
-  std::string style;  // the base style the text was laid out in
+  std::string style;   // the base style the text was laid out in
+  uint64_t fonts = 0;  // the font list it was drawn with
   eRichText layout;
   Rect slot;
   eTextPage* page = nullptr;
@@ -182,7 +183,10 @@ bool SelectTextLabel(const void* owner, int32_t id) {
 void SetTextLabelText(const std::string& text, const char* baseStyle) {
   eTextLabel* label = State().current;
   const std::string_view style = baseStyle ? baseStyle : "";
-  if (!label || (label->text == text && label->style == style)) return;
+  // A font list read again since draws the same text anew: the old glyphs
+  // and size would stay on screen for as long as the text is shown.
+  if (!label || (label->text == text && label->style == style && label->fonts == GetFontsGeneration())) return;
+  label->fonts = GetFontsGeneration();
   label->text = text;
   label->style = style;
   ReleaseSlot(*label);
