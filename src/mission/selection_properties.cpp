@@ -172,8 +172,10 @@ bool DeclarePlayer(const char* name, uint8_t& player) {
   };
   form.read = [&player](eSDLReader& reader) {
     if (PeekNumber(reader)) {
-      // A one-based index into the list: 0 is none.
-      player = static_cast<uint8_t>(reader.GetInt() - 1);
+      // A one-based index into the list: 0 is none, and so is an index the
+      // list cannot hold (it would name a player no entry writes back).
+      const int32_t index = reader.GetInt();
+      player = static_cast<uint8_t>(index >= 1 && index <= kPlayerIds ? index - 1 : 255);
       return;
     }
     const int32_t id = PlayerOfEntry(ReadWord(reader));
