@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "core/error.h"
@@ -10,6 +11,7 @@
 #include "core/game_time.h"
 #include "core/quant_control.h"
 #include "core/service.h"
+#include "core/unit_constants.h"
 #include "dda/server.h"
 #include "dda/value_buffer.h"
 #include "mission/helper_block.h"
@@ -46,6 +48,19 @@ struct eHermite {
     return Vec3(Blend(a.x, ta.x, b.x, tb.x), Blend(a.y, ta.y, b.y, tb.y), Blend(a.z, ta.z, b.z, tb.z));
   }
 };
+
+// The seconds from one game time to another, without the difference
+// leaving the clock's range (key times read from a file may sit at either
+// end of it); the same float as MsToSeconds of the difference wherever that
+// fits.
+float SecondsBetween(int32_t from, int32_t to) {
+  return static_cast<float>(static_cast<int64_t>(to) - from) * Core::SecondsPerMs;
+}
+
+// A key time moved later, held at the end of the clock.
+int32_t LaterTime(int32_t time, int32_t shift) {
+  return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(time) + shift, INT32_MIN, INT32_MAX));
+}
 
 void CopyView(const eKeyFrame& from, eKeyFrame& out) {
   out.position = from.position;
@@ -132,12 +147,12 @@ bool ePlayback::Evaluate(const eTrajectory& path, int32_t time, eKeyFrame& out) 
     return false;
   }
   const eKeyFrame& next = *path[s + 1];
-  const float x = Core::MsToSeconds(next.time - start.time);
+  const float x = SecondsBetween(start.time, next.time);
   if (std::fabs(x) < kPathEpsilon) {
     CopyView(next, out);
     return true;
   }
-  const float u = Core::MsToSeconds(time - start.time) / x;
+  const float u = SecondsBetween(start.time, time) / x;
   const float e = EaseParameter(u, start.easeFrom, next.easeTo);
   const float e2 = e * e;
   const float e3 = e2 * e;
@@ -257,7 +272,7 @@ void eTrajectories::Play(std::unique_ptr<eTrajectory> copy, int32_t flags) {
     from.easeFrom = 2.0f;
     const float distance = std::sqrt(Vec3::DistanceSquared(from.position, copy->front()->position));
     const int32_t shift = Core::SecondsToMs(distance * kApproachPerUnit * kApproachScale * kApproachFactor);
-    for (eKeyFrame* key : *copy) key->time += shift;
+    for (eKeyFrame* key : *copy) key->time = LaterTime(key->time, shift);
     copy->insert(copy->begin(), new eKeyFrame(from));
   }
   copy->ComputeTangents();

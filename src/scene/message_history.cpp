@@ -5,6 +5,7 @@
 #include "core/rgba_color.h"
 #include "core/service.h"
 #include "dda/handlers.h"
+#include "dda/param_hints.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "scene/actor_services.h"
@@ -23,7 +24,12 @@ constexpr eRGBAColor kOtherAuthorColor{0xFFFF8080};
 void DeclareMessage(eMessageInfo& entry) {
   DDA::NonEmptyStringParameter("author", &entry.author);
   DDA::NonEmptyStringParameter("portrait", &entry.portrait);
-  DDA::NonEmptyStringParameter("text", &entry.text);
+  // An entry with nothing in it still writes its (empty) text: an empty
+  // group is dropped from the file, and the entries after the gap would
+  // not be read back.
+  const bool blank = entry.author.empty() && entry.portrait.empty();
+  const DDA::eParamHints textHints(DDA::eParamHints::FlagWrite, !entry.text.empty() || blank);
+  DDA::Parameter<std::string>("text", &entry.text, &textHints);
 }
 
 std::string MessageGroupName(size_t index) {

@@ -1,5 +1,7 @@
 #include "scene/thunder.h"
 
+#include <algorithm>
+
 #include "core/game_time.h"
 #include "device/sound/sound_front_end.h"
 #include "render/lights.h"
@@ -32,6 +34,10 @@ eThunderFlash::~eThunderFlash() {
 }
 
 void eThunderFlash::SwitchOn() {
+  // The sun as it is now: a light set applied while the flash was off is
+  // what the flash gives back.
+  savedAmbient_ = ::Render::GetMainLightAmbient();
+  savedDiffuse_ = ::Render::GetMainLightDiffuse();
   on_ = true;
   ::Render::SetLightAmbient(colour_);
   ::Render::SetLightDiffuse(kThunderWhite);
@@ -39,6 +45,10 @@ void eThunderFlash::SwitchOn() {
 
 void eThunderFlash::SwitchOff() {
   on_ = false;
+  // Only the flash's own light is taken back: a preset applies its light
+  // set before its thunder set, and the sun it set while the flash was lit
+  // stays.
+  if (::Render::GetMainLightAmbient() != colour_ || ::Render::GetMainLightDiffuse() != kThunderWhite) return;
   ::Render::SetLightAmbient(savedAmbient_);
   ::Render::SetLightDiffuse(savedDiffuse_);
 }
@@ -83,9 +93,12 @@ void eThunder::Apply(bool enable, const Vec2& interval, uint32_t colour, const s
 void eThunder::Schedule(int32_t now) {
   float delay = meanPause_;
   if (pauseSpread_ != 0.0f) delay += Core::RandomSigned() * pauseSpread_;
-  // A negative delay is due at the next quant; a time of 0 would read as
-  // nothing scheduled, which claps at once as well.
-  nextTime_ = now + Core::SecondsToMs(delay);
+  // A negative delay is due at the next quant (however far below 0 it is);
+  // a time of 0 would read as nothing scheduled, which claps at once as
+  // well. The sum is taken on the clock's circle: an interval longer than
+  // the clock holds must not overflow it.
+  const int32_t ms = std::max(0, Core::SecondsToMs(delay));
+  nextTime_ = static_cast<int32_t>(static_cast<uint32_t>(now) + static_cast<uint32_t>(ms));
 }
 
 void eThunder::Clap(int32_t now) {
@@ -100,7 +113,8 @@ void eThunder::HandleEvent(eEvent& event) {
   if (event.id != kThunderQuantEvent) return;
   const eThunderRandom own(random_);
   const int32_t now = Core::GetTime();
-  if (!sound_.empty() && (nextTime_ == 0 || now - nextTime_ >= 0)) Clap(now);
+  const auto sinceDue = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(nextTime_));
+  if (!sound_.empty() && (nextTime_ == 0 || sinceDue >= 0)) Clap(now);
   if (flash_ && !flash_->Update(now)) flash_.reset();
 }
 

@@ -30,7 +30,7 @@ class eThunderFlash {
   // Keeps the sun's ambient and diffuse colours, lasts 0.9 s plus half a
   // second times one draw, and switches the flash light on.
   eThunderFlash(uint32_t colour, int32_t now);
-  // The sun's colours back when the flash light is on.
+  // The sun's colours back when the flash light is on and still lights it.
   ~eThunderFlash();
   eThunderFlash(const eThunderFlash&) = delete;
   eThunderFlash& operator=(const eThunderFlash&) = delete;

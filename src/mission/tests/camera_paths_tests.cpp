@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -225,6 +226,9 @@ TEST_F(CameraPaths, HoldOnPauseKeepsThePathStillWhilePaused) {
 TEST_F(CameraPaths, FromTheCameraTheKeysWaitForTheApproach) {
   // The first key about 1000 units from the camera's eye.
   AddPath("far", {Key(0, Vec3(0, 500.1f, 0)), Key(2000, Vec3(0, 600, 0))});
+  Helper::Camera::eState view;
+  view.position = Vec3(0, -500, 0);
+  Helper::Camera::SetCamera(view);
   Trajectories().Start(eTag("far"), Helper::Camera::PlayFromCamera);
   const eTrajectory* playing = Playback().GetPath();
   ASSERT_EQ(playing->size(), 3u);
@@ -324,6 +328,35 @@ TEST_F(CameraPaths, TheCamerasBlockReadsAndWritesKeysByTheirNames) {
   ASSERT_NE(start, std::string::npos);
   MissionTests::LoadHelperBlock(written.substr(start, written.find("\r\n}", start) + 3 - start));
   EXPECT_EQ(IoTests::Written([](eSDLWriter& writer) { Helper::Save(writer, Helper::kPartMission); }), written);
+}
+
+// Key times read from a file may lie at the ends of the game clock: the
+// span between two keys and the approach added in front of them are worked
+// out without leaving the clock's range.
+TEST_F(CameraPaths, KeysAtTheEndsOfTheClockStayInOrderAndBlendBetweenThem) {
+  MissionTests::LoadHelperBlock(
+      "{cameras {far"
+      " {key000 {time -1e10} {position 0 -100 0} {look_at 0 0 0} {fov 57.3}}"
+      " {key001 {time 1e10} {position 100 -100 0} {look_at 100 0 0} {fov 57.3}}}}");
+  const eTrajectory& far = *Trajectories().Find(eTag("far"));
+  ASSERT_EQ(far.size(), 2u);
+  ASSERT_EQ(far[0]->time, INT32_MIN);
+  ASSERT_EQ(far[1]->time, INT32_MAX);
+
+  // Time 0 lies half way: with the file's zero tangents, half way between.
+  Trajectories().ApplyAt(far, 0);
+  EXPECT_NEAR(eCamera::Perspective().GetTarget().x, 50.0f, 0.5f);
+
+  Helper::Camera::eState view;
+  view.position = Vec3(0, -500, 0);
+  Helper::Camera::SetCamera(view);
+  Trajectories().Start(eTag("far"), Helper::Camera::PlayFromCamera);
+  const eTrajectory* playing = Playback().GetPath();
+  ASSERT_NE(playing, nullptr);
+  ASSERT_EQ(playing->size(), 3u);
+  EXPECT_EQ((*playing)[0]->time, 0);
+  EXPECT_EQ((*playing)[1]->time, INT32_MIN + 300);  // 400 units away: 0.3 s
+  EXPECT_EQ((*playing)[2]->time, INT32_MAX);
 }
 
 }  // namespace

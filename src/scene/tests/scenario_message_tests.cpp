@@ -294,4 +294,21 @@ TEST_F(MessageHistory, SavedEntriesReadBackInTheirOrder) {
   EXPECT_EQ(Packed(history), saved);
 }
 
+// A message may show no text (a scenario step that only moves the camera)
+// and have no speaker: its entry still takes its place, and the ones after
+// it keep theirs.
+TEST_F(MessageHistory, AnEntryWithNothingInItKeepsItsPlaceInASavedGame) {
+  Scene::eMessageHistory& history = Scene::MessageHistory();
+  history.Add("first", nullptr);
+  history.Add("", nullptr);
+  history.Add("third", nullptr);
+  const std::string saved = Packed(history);
+  history.clear();
+  Unpacked(history, saved);
+  ASSERT_EQ(history.size(), 3u) << saved;
+  EXPECT_EQ(history[0].text, "first");
+  EXPECT_EQ(history[1].text, "");
+  EXPECT_EQ(history[2].text, "third");
+}
+
 }  // namespace

@@ -152,6 +152,62 @@ TEST_F(ThunderTest, ApplyingAgainEndsTheFlashAndRestartsThePause) {
   EXPECT_EQ(thunder_.GetNextTime(), 20000);
 }
 
+// A preset applies its light before its thunder: a flash that ends then,
+// or flickers, must not put back the colours the sun had before the preset.
+TEST_F(ThunderTest, ASunSetWhileAFlashLivesIsKeptWhenTheFlashGoes) {
+  constexpr uint32_t kNewAmbient = 0xFF202020;
+  constexpr uint32_t kNewDiffuse = 0xFF909090;
+  for (const bool endedByApply : {true, false}) {
+    SCOPED_TRACE(endedByApply ? "the next preset's thunder set" : "the flash's own end");
+    Render::SetLightAmbient(0xFF404040);
+    Render::SetLightDiffuse(0xFF808080);
+    thunder_.Apply(true, Vec2(10, 0), 0xFF686C73, "weather/thunder");
+    const int32_t start = Core::GetTime();
+    RunUntil(start + 10000);
+    while (thunder_.GetFlash() && !thunder_.GetFlash()->IsOn()) RunUntil(Core::GetTime() + kQuant);
+    ASSERT_NE(thunder_.GetFlash(), nullptr);
+    Render::SetLightAmbient(kNewAmbient);
+    Render::SetLightDiffuse(kNewDiffuse);
+    if (endedByApply) {
+      thunder_.Apply(false, Vec2(0, 0), 0xFF686C73, "");
+    } else {
+      RunUntil(thunder_.GetFlash()->GetEndTime() + kQuant);
+      ASSERT_EQ(thunder_.GetFlash(), nullptr);
+    }
+    EXPECT_EQ(Render::GetMainLightAmbient(), kNewAmbient);
+    EXPECT_EQ(Render::GetMainLightDiffuse(), kNewDiffuse);
+    thunder_.Stop();
+  }
+
+  // A sun set while the flash is switched off is what it gives back after
+  // lighting up again.
+  Render::SetLightAmbient(0xFF404040);
+  Render::SetLightDiffuse(0xFF808080);
+  {
+    const Scene::Environment::eThunderRandom own(thunder_.Generator());
+    Scene::Environment::eThunderFlash flash(0xFF686C73, 0);
+    while (flash.IsOn()) flash.Update(0);
+    Render::SetLightAmbient(kNewAmbient);
+    Render::SetLightDiffuse(kNewDiffuse);
+    while (!flash.IsOn()) flash.Update(0);
+    EXPECT_EQ(Render::GetMainLightAmbient(), 0xFF686C73u);
+  }
+  EXPECT_EQ(Render::GetMainLightAmbient(), kNewAmbient);
+  EXPECT_EQ(Render::GetMainLightDiffuse(), kNewDiffuse);
+}
+
+// A preset's interval may be longer than the game clock holds (or far
+// negative): the clap is scheduled on the clock's circle, not past its end.
+TEST_F(ThunderTest, IntervalsBeyondTheClockNeitherOverflowNorClapEveryQuant) {
+  Core::GetQuantControl().SetTime(1000);
+  thunder_.Apply(true, Vec2(1e10f, 0), 0xFFFFFFFF, "weather/thunder");
+  RunUntil(3000);
+  EXPECT_TRUE(claps_.empty());
+  thunder_.Apply(true, Vec2(-1e10f, 0), 0xFFFFFFFF, "weather/thunder");
+  RunUntil(3000 + kQuant);
+  EXPECT_EQ(claps_.size(), 1u);
+}
+
 TEST_F(ThunderTest, TheSimulationsRandomSequenceIsLeftAlone) {
   Core::g_GameRandom.SetSeed(0x1234);
   Core::g_CurrentRandom = &Core::g_GameRandom;
