@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <string>
+#include <typeinfo>
 #include <utility>
 
 #include "core/error.h"
+#include "core/eventable.h"
 #include "core/rgba_color.h"
 #include "dda/handlers.h"
 #include "dda/server.h"
@@ -21,6 +23,7 @@
 #include "gui/widgets/frame_panel.h"
 #include "io/localised_text.h"
 #include "render/image/bitmap_loading.h"
+#include "startup/core_init.h"
 
 namespace GUI {
 
@@ -46,6 +49,18 @@ DDA::ePath RequestPathOf(const eTreeViewItem& row, const eDDAEditor::eDesc& desc
 }
 
 }  // namespace
+
+void eFittedText::Record(const eDialog& shown, std::string_view text, int32_t fitWidth, const std::string& fitStyle,
+                         uint64_t fitColour) {
+  dialog = &shown;
+  source = text;
+  style = fitStyle;
+  caption = shown.GetCaption();
+  hint = shown.GetHintText();
+  width = fitWidth;
+  colour = fitColour;
+  valid = true;
+}
 
 DDA::ePath eDDAEditor::eDesc::MakeTreePath(const DDA::ePath& path) const {
   if (options & kWholeNames) return path;
@@ -431,6 +446,27 @@ const char* const kEditorNames[] = {
     "dda_value_editor_combo", "dda_value_editor_set", "dda_value_editor_slider",
 };
 
+// Counts the key tree's loads: each one may bring the skins' data again
+// under the same indices.
+class eSkinDataLoads : public eEventable {
+ public:
+  eSkinDataLoads() { Subscribe(Core::kEventRegistryLoaded); }
+  void HandleEvent(eEvent& event) override {
+    if (event.id == Core::kEventRegistryLoaded) ++count;
+  }
+  uint32_t count = 0;
+};
+
+uint32_t SkinDataLoads() {
+  static eSkinDataLoads loads;
+  return loads.count;
+}
+
+bool SameHints(const DDA::eParamHints& a, const DDA::eParamHints& b) {
+  return a.sourceData == b.sourceData && a.sourceArgument == b.sourceArgument && a.packed == b.packed &&
+         a.flags == b.flags && a.setMask == b.setMask;
+}
+
 std::string PathKey(const DDA::ePath& path) {
   std::string key;
   for (const DDA::ePathItem& item : path.Items()) {
@@ -447,6 +483,7 @@ std::string PathKey(const DDA::ePath& path) {
 eDDAProperties::eDDAProperties(eDDAEditor::eDesc& desc, eDDAEditor& editor, eTreeView& tree)
     : nameWidth(desc.nameWidth), desc_(desc), editor_(editor), tree_(tree) {
   BuildEditorTable();
+  builtSkinLoads_ = SkinDataLoads();
 }
 
 eDDAProperties::~eDDAProperties() = default;
@@ -474,6 +511,7 @@ void eDDAProperties::Attach() {
 }
 
 void eDDAProperties::Merge(const DDA::eListEntry& entry, bool replace) {
+  ++entriesVersion_;
   const std::string key = PathKey(entry.path);
   const auto held = byPath_.find(key);
   if (replace) {
@@ -527,12 +565,19 @@ uint64_t eDDAProperties::RowLook() const {
 }
 
 bool eDDAProperties::SameRowsAsBuilt(uint64_t look) const {
-  if (!built_ || look != builtLook_ || tree_.RowsVersion() != builtVersion_ || editIndex >= 0) return false;
+  if (!built_ || look != builtLook_ || builtSkinLoads_ != SkinDataLoads() || tree_.RowsVersion() != builtVersion_ ||
+      editIndex >= 0) {
+    return false;
+  }
   if (builtPaths_.size() != entries.size() || rows_.size() != entries.size()) return false;
+  for (const SoftLink<eTreeViewItem>& row : rows_) {
+    if (!row.Get()) return false;
+  }
+  const bool wholeNames = (desc_.options & eDDAEditor::eDesc::kWholeNames) != 0;
+  if (entriesVersion_ == builtEntriesVersion_ && wholeNames == builtWholeNames_) return true;
   DDA::ePath folder;
   DDA::ePath split;
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (!rows_[i].Get()) return false;
     const DDA::ePath& path = TreePathOf(i, folder, split);
     const DDA::ePath& before = builtPaths_[i];
     if (path.GetFlags() != before.GetFlags() || path.Size() != before.Size()) return false;
@@ -544,18 +589,32 @@ bool eDDAProperties::SameRowsAsBuilt(uint64_t look) const {
 }
 
 void eDDAProperties::BuildTree(eDDAEditor::eState* state) {
-  previous.Set(nullptr);
   const bool game = (desc_.look & eDDAEditor::eDesc::kGameLook) != 0;
   const uint64_t look = RowLook();
   // The same tree paths added to an empty tree give the same rows again:
   // those are kept and put back as new instead (a large object's refresh
   // would otherwise spend most of its time destroying and remaking them).
-  const bool kept = SameRowsAsBuilt(look) && tree_.ResetRows();
+  // Their value parts stay too, each checked by PlaceRow against what it
+  // would make; the last activated row may hold editing controls and makes
+  // its part again.
+  eTreeViewItem* activated = previous.Get() ? previous.Get() : activated_.Get();
+  activated_.Set(nullptr);
+  previous.Set(nullptr);
+  const bool kept = SameRowsAsBuilt(look) && tree_.ResetRows(true);
+  if (kept && activated) {
+    activated->ClearChildren();
+    for (ePart& part : parts_) {
+      if (part.row == activated) part.made = false;
+    }
+  }
   if (!kept) {
     built_ = false;
     tree_.Clear();
     tree_.options |= eListbox::kKeepValues;
     rows_.assign(entries.size(), SoftLink<eTreeViewItem>());
+    parts_.assign(entries.size(), ePart());
+    sharedRow_.assign(entries.size(), false);
+    rowTexts_.clear();
     builtPaths_.resize(entries.size());
     DDA::ePath folder;
     DDA::ePath split;
@@ -574,11 +633,25 @@ void eDDAProperties::BuildTree(eDDAEditor::eState* state) {
       rows_[i].Set(row);
     }
     tree_.options &= static_cast<uint16_t>(~eListbox::kKeepValues);
+    // Two entries on one row (a node property and its folder's own entry)
+    // each make the part in turn.
+    std::unordered_map<const eTreeViewItem*, size_t> firstOnRow;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      const eTreeViewItem* row = rows_[i].Get();
+      if (!row) continue;
+      const auto [at, added] = firstOnRow.emplace(row, i);
+      if (!added) sharedRow_[i] = sharedRow_[at->second] = true;
+    }
     built_ = true;
     builtLook_ = look;
+    builtSkinLoads_ = SkinDataLoads();
   }
+  builtEntriesVersion_ = entriesVersion_;
+  builtWholeNames_ = (desc_.options & eDDAEditor::eDesc::kWholeNames) != 0;
   tree_.Renumber();
-  for (eListboxItem* item : tree_.GetItems()) {
+  // Kept rows have their names and skinners from the build that made them.
+  const std::vector<eListboxItem*> none;
+  for (eListboxItem* item : kept ? none : tree_.GetItems()) {
     if (game) item->SetSkinner(&editor_);
     // Folder rows that no entry made keep no name (a dialog's own name is
     // its address, which may read as a number).
@@ -604,7 +677,14 @@ void eDDAProperties::BuildTree(eDDAEditor::eState* state) {
 
 bool eDDAProperties::RefreshRows() {
   for (size_t i = 0; i < entries.size(); ++i) PlaceRow(static_cast<int32_t>(i));
-  for (eListboxItem* item : tree_.GetItems()) UpdateRowText(static_cast<eTreeViewItem*>(item));
+  // The names' records hold while the rows are the built ones.
+  const auto& items = tree_.GetItems();
+  const bool recorded = built_ && tree_.RowsVersion() == builtVersion_;
+  if (!recorded) rowTexts_.clear();
+  rowTexts_.resize(items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    ShowRowText(*static_cast<eTreeViewItem*>(items[i]), recorded ? &rowTexts_[i] : nullptr);
+  }
   if (splitter) {
     const int32_t rows = std::min(tree_.visibleRows, tree_.shownRows);
     splitter->Resize(splitter->GetSize().x, desc_.GetRowHeight() * std::max(rows, 0));
@@ -616,18 +696,116 @@ bool eDDAProperties::RefreshRows() {
   return true;
 }
 
+bool eDDAProperties::KeepsPart(size_t index, const eTreeViewItem& row, const eDDAValueEditor& editor) const {
+  if (index >= parts_.size() || sharedRow_[index]) return false;
+  const ePart& part = parts_[index];
+  return part.made && part.row == &row && part.nameWidth == nameWidth && part.rowSize == row.GetSize() &&
+         part.textKeyPrefix == desc_.textKeyPrefix && part.requests == editor.requests &&
+         SameHints(part.hints, entries[index].entry.value.hints);
+}
+
+uint16_t eDDAProperties::AttachedRequests() const {
+  uint16_t requests = (desc_.options & eDDAEditor::eDesc::kEnterEdits) ? eDDAValueEditor::kStartEditing : 0;
+  if (desc_.options & eDDAEditor::eDesc::kNoBrowse) requests |= eDDAValueEditor::kNoBrowse;
+  if (desc_.look & eDDAEditor::eDesc::kGameLook) requests |= eDDAValueEditor::kGameLook;
+  return requests;
+}
+
+bool eDDAProperties::ShowsAsRecorded(size_t index, const eTreeViewItem& row) const {
+  if (index >= parts_.size() || sharedRow_[index]) return false;
+  const ePart& part = parts_[index];
+  if (part.shows == ePart::kUnknown || !part.made || part.row != &row || &row == previous.Get()) return false;
+  const eEntry& entry = entries[index];
+  const DDA::eParamHints& hints = entry.entry.value.hints;
+  const auto kind = static_cast<size_t>(hints.GetEditor());
+  if (kind >= editors.size() || editors[kind].get() != part.editor || !SameHints(part.hints, hints)) return false;
+  if (part.nameWidth != nameWidth || part.rowSize != row.GetSize() || part.textKeyPrefix != desc_.textKeyPrefix ||
+      part.requests != AttachedRequests()) {
+    return false;
+  }
+  const bool disagrees = (entry.state & kDisagrees) != 0;
+  if (part.shows == ePart::kState) return part.state == eDDAValueEditorCheck::StateOf(entry);
+  return disagrees == part.disagrees && (disagrees || part.text == entry.entry.text.c_str());
+}
+
+void eDDAProperties::RecordShown(size_t index, const eDDAValueEditor& editor) {
+  if (index >= parts_.size()) return;
+  ePart& part = parts_[index];
+  const eEntry& entry = entries[index];
+  part.editor = &editor;
+  part.shows = ePart::kUnknown;
+  // Only the editors whose part is their entry's text or state alone; a
+  // presenter may show more.
+  const std::type_info& type = typeid(editor);
+  if (type == typeid(eDDAValueEditorCheck)) {
+    part.shows = ePart::kState;
+    part.state = eDDAValueEditorCheck::StateOf(entry);
+  } else if ((type == typeid(eDDAValueEditor) || type == typeid(eDDAValueEditorInput)) &&
+             entry.entry.value.hints.GetSource() != DDA::eParamHints::SourcePresenter) {
+    part.shows = ePart::kText;
+    part.disagrees = (entry.state & kDisagrees) != 0;
+    part.text = entry.entry.text.c_str();
+  }
+}
+
 void eDDAProperties::PlaceRow(int32_t index) {
   eTreeViewItem* row = RowOfEntry(index);
   if (!row) return;
-  row->ClearChildren();
-  if (eDDAValueEditor* editor = EditorFor(index)) editor->Place(nameWidth - 1);
+  const auto at = static_cast<size_t>(index);
+  // The common case of a refresh: nothing the part shows has changed.
+  if (ShowsAsRecorded(at, *row)) {
+    row->flags &= ~eDialog::kValid;
+    row->Invalidate();
+    return;
+  }
+  eDDAValueEditor* editor = EditorFor(index);
+  // The activated row may hold editing controls: its part is made again.
+  if (!editor || row == previous.Get() || !KeepsPart(at, *row, *editor) || !editor->ShowAgain(&parts_[at].view)) {
+    row->ClearChildren();
+    // Attached again: the editor's controls were the part just destroyed.
+    editor = EditorFor(index);
+    if (editor) editor->Place(nameWidth - 1);
+    if (at < parts_.size()) {
+      ePart& part = parts_[at];
+      part.made = editor != nullptr;
+      part.row = row;
+      part.hints = entries[at].entry.value.hints;
+      part.textKeyPrefix = desc_.textKeyPrefix;
+      part.nameWidth = nameWidth;
+      part.rowSize = row->GetSize();
+      part.requests = editor ? editor->requests : 0;
+      part.view.valid = false;
+    }
+  }
+  if (editor) RecordShown(at, *editor);
   row->flags &= ~eDialog::kValid;
   row->Invalidate();
 }
 
+uint64_t eDDAProperties::ReadOnlyColour(int32_t index) const {
+  if ((desc_.look & eDDAEditor::eDesc::kGameLook) == 0 || index < 0 || static_cast<size_t>(index) >= entries.size() ||
+      !entries[static_cast<size_t>(index)].entry.value.hints.GetFlag(DDA::eParamHints::FlagGroupItem)) {
+    return 0;
+  }
+  return (1ull << 32) | static_cast<uint32_t>(editor_.GetSkinParameter(6)->value);
+}
+
 void eDDAProperties::UpdateRowText(eTreeViewItem* row) {
-  if (!row) return;
-  std::string name = row->path.IsEmpty() ? std::string() : std::string(row->path.Back().Name());
+  if (row) ShowRowText(*row, nullptr);
+}
+
+void eDDAProperties::ShowRowText(eTreeViewItem& shown, eFittedText* last) {
+  eTreeViewItem* row = &shown;
+  const std::string_view label = row->path.IsEmpty() ? std::string_view() : row->path.Back().Name();
+  const std::string& rowStyle = row->GetSkinParameter(2)->text;
+  // Only the game look colours read-only names; the row's entry is read
+  // from its name only then.
+  const uint64_t colour = (desc_.look & eDDAEditor::eDesc::kGameLook) ? ReadOnlyColour(EntryOfRow(row)) : 0;
+  // A text key's text may change between refreshes; a path's name only
+  // with the rows.
+  if (last && desc_.textKeyPrefix) last->valid = false;
+  if (last && last->Holds(*row, label, nameWidth, rowStyle, colour)) return;
+  std::string name(label);
   if (desc_.textKeyPrefix) {
     std::string key = desc_.textKeyPrefix;
     for (size_t i = 0; i < row->path.Size(); ++i) {
@@ -647,14 +825,10 @@ void eDDAProperties::UpdateRowText(eTreeViewItem* row) {
     hint = name;
     FitText(text, nameWidth - 2, style, 1, nullptr);
   }
-  const int32_t index = EntryOfRow(row);
-  if ((desc_.look & eDDAEditor::eDesc::kGameLook) && index >= 0 && static_cast<size_t>(index) < entries.size() &&
-      entries[static_cast<size_t>(index)].entry.value.hints.GetFlag(DDA::eParamHints::FlagGroupItem)) {
-    text = std::string("<c(") + eRGBAColor(static_cast<uint32_t>(editor_.GetSkinParameter(6)->value)).ToString() +
-           ")>" + text;
-  }
+  if (colour != 0) text = std::string("<c(") + eRGBAColor(static_cast<uint32_t>(colour)).ToString() + ")>" + text;
   if (text != row->GetCaption() || text != oldText) row->SetText(text);
   if (hint != row->GetHintText()) row->SetHint(hint);
+  if (last && !desc_.textKeyPrefix) last->Record(*row, label, nameWidth, rowStyle, colour);
 }
 
 void eDDAProperties::DeactivatePrevious() {
@@ -822,7 +996,9 @@ void eDDAProperties::OnNotify(eDialog::eNotifyInfo& info) {
 }
 
 void eDDAProperties::Clear(bool keepRows) {
+  ++entriesVersion_;
   editIndex = -1;
+  activated_.Set(keepRows ? previous.Get() : nullptr);
   previous.Set(nullptr);
   entries.clear();
   byPath_.clear();

@@ -22,6 +22,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -37,6 +38,30 @@ namespace GUI {
 class eDDAItemCommands;
 class eDDAProperties;
 class eDialogSplitter;
+
+// A text as it was last fitted into a dialog: the text asked for, the
+// width, style and colour it was fitted with, and the caption and hint that
+// came of it. While all of these are unchanged (the dialog's caption and
+// hint included) fitting again would give the same, and is skipped.
+struct eFittedText {
+  bool Holds(const eDialog& dialog, std::string_view source, int32_t width, const std::string& style,
+             uint64_t colour) const {
+    return valid && &dialog == this->dialog && width == this->width && colour == this->colour &&
+           source == this->source && style == this->style && dialog.GetCaption() == caption &&
+           dialog.GetHintText() == hint;
+  }
+  void Record(const eDialog& dialog, std::string_view source, int32_t width, const std::string& style, uint64_t colour);
+
+  const eDialog* dialog = nullptr;
+  std::string source;
+  std::string style;
+  std::string caption;
+  std::string hint;
+  int32_t width = 0;
+  // The read-only colour and a bit above it; 0 without one.
+  uint64_t colour = 0;
+  bool valid = false;
+};
 
 class eDDAEditor : public eDialog {
  public:
@@ -201,7 +226,11 @@ class eDDAProperties {
   // overwrites the held entry of the path only.
   void Merge(const DDA::eListEntry& entry, bool replace);
   void BuildTree(eDDAEditor::eState* state);
+  // Shows every entry's value part and every row's name again.
   bool RefreshRows();
+  // The entry's value part on its row: kept and shown again when the row
+  // still holds the part the same editor kind, hints and width made,
+  // otherwise made anew.
   void PlaceRow(int32_t index);
   void UpdateRowText(eTreeViewItem* row);
   void DeactivatePrevious();
@@ -243,13 +272,68 @@ class eDDAProperties {
   // What the looks of a fresh row depend on besides its path.
   uint64_t RowLook() const;
 
+  // What a row's value part was made from: a part is kept only while all
+  // of it is unchanged, so that a kept part shows what a new one would.
+  struct ePart {
+    const eTreeViewItem* row = nullptr;
+    DDA::eParamHints hints;
+    const char* textKeyPrefix = nullptr;
+    int32_t nameWidth = 0;
+    tPoint2<int> rowSize;
+    uint16_t requests = 0;
+    bool made = false;
+    eFittedText view;
+    // What the part shows, for the editors whose part shows nothing else:
+    // the text of a plain view, or a check box's state. While it and all of
+    // the above are unchanged the part is left as it is, unvisited.
+    enum eShows : uint8_t { kUnknown, kText, kState };
+    eShows shows = kUnknown;
+    bool disagrees = false;
+    int32_t state = 0;
+    std::string text;
+    const eDDAValueEditor* editor = nullptr;
+  };
+  // The request bits the value editors are attached with.
+  uint16_t AttachedRequests() const;
+  // Whether the entry's part shows the entry as it is now, by its record
+  // alone.
+  bool ShowsAsRecorded(size_t index, const eTreeViewItem& row) const;
+  // Records what the part now on the entry's row shows.
+  void RecordShown(size_t index, const eDDAValueEditor& editor);
+  // The row's name in the name column; the record, when given, lets an
+  // unchanged name stay as it is.
+  void ShowRowText(eTreeViewItem& row, eFittedText* last);
+  // The read-only colour a name or value of the entry is shown in; 0 for
+  // none.
+  uint64_t ReadOnlyColour(int32_t index) const;
+  // Whether the part on the entry's row is the one PlaceRow would make.
+  bool KeepsPart(size_t index, const eTreeViewItem& row, const eDDAValueEditor& editor) const;
+
   std::unordered_map<std::string, size_t> byPath_;
   std::vector<SoftLink<eTreeViewItem>> rows_;
+  // The row whose value editor was active when the entries were cleared
+  // with the rows kept: its part may hold editing controls.
+  SoftLink<eTreeViewItem> activated_;
+  // By entry index, beside rows_; an entry whose row another entry shares
+  // never keeps its part.
+  std::vector<ePart> parts_;
+  std::vector<bool> sharedRow_;
+  // By list index while the rows are the ones built.
+  std::vector<eFittedText> rowTexts_;
   // The last build: the entries' tree paths in order, the tree's rows
   // version after it and the looks its rows were made with.
   std::vector<DDA::ePath> builtPaths_;
   uint64_t builtVersion_ = 0;
   uint64_t builtLook_ = 0;
+  // Counts the changes to the entries (merges and clears); the last build's
+  // count, and whether its names were kept whole. With both unchanged the
+  // entries' tree paths are the built ones.
+  uint64_t entriesVersion_ = 0;
+  uint64_t builtEntriesVersion_ = ~0ull;
+  bool builtWholeNames_ = false;
+  // Skin data read again in place (same skin index, new values) changes
+  // what a new row and part look like: counted, and compared as the look.
+  uint32_t builtSkinLoads_ = 0;
   bool built_ = false;
   eDDAEditor::eDesc& desc_;
   eDDAEditor& editor_;

@@ -35,6 +35,8 @@ constexpr const char* kMainMenuSkin = "main_menu_skin";
 constexpr uint32_t kMarkToggleKey = 0x39u | Device::Input::kAnyDouble;
 constexpr int32_t kCommandClick = 1;
 constexpr int32_t kCommandSecond = 2;
+// What a value shows while the listed objects disagree on it.
+constexpr const char* kDisagreeingText = "<c(ff0000)>?";
 
 // Runs the work with the control's notifications off.
 template <class F>
@@ -188,11 +190,34 @@ void eDDAValueEditor::Place(int32_t nameWidth) {
   SetViewText(view, view->GetSize().x);
 }
 
+bool eDDAValueEditor::ShowAgain(GUI::eFittedText* last) {
+  // A presenter may change more of the view than its text.
+  if (!row || !entry || Hints().GetSource() == DDA::eParamHints::SourcePresenter) return false;
+  eDialog* background = Background();
+  if (!background || background->GetChildren().size() != 1) return false;
+  eDialog* view = background->GetChildren().front();
+  if (view->GetName() != "view") return false;
+  const std::string_view shown = Disagrees() ? std::string_view(kDisagreeingText) : entry->entry.text.c_str();
+  const int32_t width = view->GetSize().x;
+  const std::string& style = view->GetSkinParameter(2)->text;
+  const uint64_t colour = ReadOnlyColour();
+  if (last && last->Holds(*view, shown, width, style, colour)) return true;
+  ShowValue();
+  SetViewText(view, width);
+  if (last) last->Record(*view, shown, width, style, colour);
+  return true;
+}
+
+uint64_t eDDAValueEditor::ReadOnlyColour() const {
+  if (!GameLook() || !IsReadOnly() || !owner) return 0;
+  return (1ull << 32) | static_cast<uint32_t>(owner->GetSkinParameter(6)->value);
+}
+
 void eDDAValueEditor::ShowValue() {
   if (!row || !entry) return;
   eDialog* view = row->FindByPath("background/view");
   if (!view) return;
-  const std::string text = Disagrees() ? std::string("<c(ff0000)>?") : std::string(entry->entry.text.c_str());
+  const std::string text = Disagrees() ? std::string(kDisagreeingText) : std::string(entry->entry.text.c_str());
   if (text != view->GetCaption()) view->SetText(text);
 }
 
@@ -211,9 +236,8 @@ void eDDAValueEditor::SetViewText(eDialog* dialog, int32_t width) {
     if (!hint.empty() && hint[0] == '<') GUI::StripLeadingTag(hint);
     GUI::FitText(text, width - 2, style, 1, nullptr);
   }
-  if (GameLook() && IsReadOnly() && owner) {
-    text = std::string("<c(") + eRGBAColor(static_cast<uint32_t>(owner->GetSkinParameter(6)->value)).ToString() + ")>" +
-           text;
+  if (const uint64_t colour = ReadOnlyColour()) {
+    text = std::string("<c(") + eRGBAColor(static_cast<uint32_t>(colour)).ToString() + ")>" + text;
   }
   if (text != dialog->GetCaption()) dialog->SetText(text);
   if (hint != dialog->GetHintText()) dialog->SetHint(hint);
@@ -243,18 +267,28 @@ void eDDAValueEditorCheck::Place(int32_t nameWidth) {
   box->showUncheckedPicture = true;
   box->SetEnabled(!IsReadOnly());
   box->SetLocation({nameWidth + row->GetSkinParameter(11)->value + 1, eDialog::kCentre});
-  int32_t state = eCheckbox::kUnchecked;
-  if (Disagrees()) {
-    state = eCheckbox::kMixed;
-  } else if (entry->entry.value.GetType() == &typeid(bool) && entry->entry.value.Size() >= 1) {
-    state = *static_cast<const unsigned char*>(entry->entry.value.Data()) != 0 ? 1 : 0;
-  }
-  box->state = state;
+  box->state = EntryState();
   box->UpdateState();
   // The picture is chosen; the row lends its looks from here on.
   box->SetSkinner(row);
   box->MapNotify(owner, 3, kCommandClick);
   control = box;
+}
+
+int32_t eDDAValueEditorCheck::StateOf(const GUI::eDDAProperties::eEntry& shown) {
+  if (shown.state & GUI::eDDAProperties::kDisagrees) return eCheckbox::kMixed;
+  const DDA::eValue& value = shown.entry.value;
+  if (value.GetType() == &typeid(bool) && value.Size() >= 1) {
+    return *static_cast<const unsigned char*>(value.Data()) != 0 ? 1 : 0;
+  }
+  return eCheckbox::kUnchecked;
+}
+
+bool eDDAValueEditorCheck::ShowAgain(GUI::eFittedText*) {
+  // The box's picture was chosen under the skin it was made in: another
+  // state makes a new box.
+  return control && entry && control->GetParent() == row && control->state == EntryState() &&
+         ((control->flags & eDialog::kEnabled) != 0) == !IsReadOnly();
 }
 
 void eDDAValueEditorCheck::Commit() {
@@ -307,6 +341,13 @@ void eDDAValueEditorCombo::DefaultDecorator(eDialog& dialog, const char* context
   if (!context) return;
   const std::string key = context + dialog.GetCaption();
   if (const char* text = Core::FindText(key.c_str())) dialog.SetText(text);
+}
+
+bool eDDAValueEditorCombo::ShowAgain(GUI::eFittedText*) {
+  // The standard decorator only sets the text (looked up again each time,
+  // so no record is kept); another may do more.
+  if (entry && !Disagrees() && GetDecorator() != &DefaultDecorator) return false;
+  return eDDAValueEditor::ShowAgain(nullptr);
 }
 
 void eDDAValueEditorCombo::ShowValue() {
@@ -827,6 +868,13 @@ void eDDAValueEditorSlider::Place(int32_t nameWidth) {
   slider->MapNotify(owner, 3, kCommandClick);
   control = slider;
   SyncPosition();
+}
+
+bool eDDAValueEditorSlider::ShowAgain(GUI::eFittedText*) {
+  // A slider left enabled was being edited.
+  if (!control || !entry || (control->flags & eDialog::kEnabled) != 0) return false;
+  SyncPosition();
+  return true;
 }
 
 void eDDAValueEditorSlider::SyncPosition() {

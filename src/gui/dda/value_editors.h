@@ -50,6 +50,12 @@ class eDDAValueEditor {
   virtual int HasControl() { return 0; }
   // Builds the row's value part right of the name column (width w).
   virtual void Place(int32_t nameWidth);
+  // Shows the entry on the part Place made on the row before, for the same
+  // editor kind, hints and name column; false when that part cannot show
+  // it as a new one would (the caller makes the part again). An editor
+  // whose Place makes another part overrides this too. The record, when
+  // given, is the view's text as last shown, and lets an unchanged one stay.
+  virtual bool ShowAgain(GUI::eFittedText* last);
   virtual void ShowValue();
   virtual void Commit() {}
   virtual void ShowControls() {}
@@ -71,6 +77,8 @@ class eDDAValueEditor {
 
   const DDA::eParamHints& Hints() const { return entry->entry.value.hints; }
   bool IsReadOnly() const { return Hints().GetFlag(DDA::eParamHints::FlagGroupItem); }
+  // The read-only colour of the game look and a bit above it; 0 for none.
+  uint64_t ReadOnlyColour() const;
   bool Disagrees() const { return (entry->state & GUI::eDDAProperties::kDisagrees) != 0; }
   bool GameLook() const { return (requests & kGameLook) != 0; }
   eDialog* Background() const;
@@ -87,10 +95,15 @@ class eDDAValueEditorCheck : public eDDAValueEditor {
  public:
   int HasControl() override { return 1; }
   void Place(int32_t nameWidth) override;
+  bool ShowAgain(GUI::eFittedText* last) override;
   void Commit() override;
   void Activate() override;
   void FindControls() override;
   bool OnNotify(eDialog::eNotifyInfo& info) override;
+
+  // The box's state for the entry: mixed while the listed objects disagree.
+  int32_t EntryState() const { return StateOf(*entry); }
+  static int32_t StateOf(const GUI::eDDAProperties::eEntry& entry);
 
   eCheckbox* control = nullptr;
 };
@@ -101,6 +114,7 @@ using eValueDecorator = GUI::eListDecorator;
 class eDDAValueEditorCombo : public eDDAValueEditor {
  public:
   int HasControl() override { return 1; }
+  bool ShowAgain(GUI::eFittedText* last) override;
   void ShowValue() override;
   void Commit() override;
   void ShowControls() override;
@@ -176,6 +190,7 @@ class eDDAValueEditorSlider : public eDDAValueEditor {
  public:
   int HasControl() override { return 1; }
   void Place(int32_t nameWidth) override;
+  bool ShowAgain(GUI::eFittedText* last) override;
   void ShowValue() override {}
   void Commit() override;
   void ShowControls() override;

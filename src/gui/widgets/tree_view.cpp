@@ -253,7 +253,7 @@ void eTreeView::Clear() {
   eListbox::Clear();
 }
 
-bool eTreeView::ResetRows() {
+bool eTreeView::ResetRows(bool keepChildren) {
   if (InBrowse()) return false;
   auto holdsRow = [this](const eDialog* dialog) {
     for (; dialog; dialog = dialog->GetParent()) {
@@ -274,7 +274,7 @@ bool eTreeView::ResetRows() {
     auto* row = static_cast<eTreeViewItem*>(item);
     // A new row is attached only by the next drawing, at its new place.
     if (row->GetParent()) row->SetParent(nullptr);
-    row->ClearChildren();
+    if (!keepChildren) row->ClearChildren();
     if (!row->on) {
       row->on = true;
       if (row->turnPicture) {

@@ -163,7 +163,9 @@ class eTreeView : public eListbox {
   // paths again in the same order. False, with nothing changed, in browse mode or while a
   // row or anything inside one is the hint source, the focus, the capture,
   // the hover or on the dispatch stack (clearing would let go of those).
-  bool ResetRows();
+  // With keepChildren the rows' other children stay: for an owner that
+  // checks each one against what it would make again.
+  bool ResetRows(bool keepChildren = false);
 
   // One connector line in the tree's pixels, drawn with the effect slot (1
   // horizontal, 2 vertical) stretched over it.

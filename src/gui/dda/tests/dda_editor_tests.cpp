@@ -15,6 +15,7 @@
 #include "gui/dda/tests/dda_test_support.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/dialog_handlers.h"
+#include "gui/widgets/scroller.h"
 
 namespace DdaEditorTests {
 
@@ -218,22 +219,40 @@ TEST_F(DdaEditor, ApplyingWritesOnlyModifiedEntriesAndWriteAllWritesEveryOne) {
   EXPECT_EQ(entries.size(), editor->GetProperties()->entries.size());
 }
 
-// Plain properties (one split at its slash, one a check box) beside a
-// vector of items under a folder.
+// Plain properties (one split at its slash, one a check box, one a slider)
+// beside a vector of items under a folder; listed twice, as two objects
+// that disagree on the count, the check box and the nested value.
 class eMixed : public DDA::eServer {
  public:
-  eMixed() { DdaTestSupport::AddItems(holder.items, {"a", "b", "c", "d"}); }
+  eMixed() {
+    DdaTestSupport::AddItems(holder.items, {"a", "b", "c", "d"});
+    loudHints.SetEditor(DDA::eParamHints::EditorCheck);
+    volumeHints.SetEditor(DDA::eParamHints::EditorSlider);
+  }
   void DDA_Handle() override {
-    DDA::Parameter<int>("count", &count);
-    DDA::Parameter<int>("a/b", &nested);
-    DDA::eParamHints check;
-    check.SetEditor(DDA::eParamHints::EditorCheck);
-    DDA::Parameter<bool>("loud", &loud, &check);
+    for (int i = 0; i < (twice ? 2 : 1); ++i) {
+      DDA::Parameter<int>("count", i == 0 ? &count : &otherCount, &countHints);
+      DDA::Parameter<bool>("loud", i == 0 ? &loud : &otherLoud, &loudHints);
+      DDA::Parameter<int>("a/b", i == 0 ? &nested : &otherNested);
+    }
+    DDA::Parameter<float>("volume", &volume, &volumeHints);
     holder.DDA_Handle();
   }
+  // Every property's hints.
+  void ForAllHints(const std::function<void(DDA::eParamHints&)>& change) {
+    for (DDA::eParamHints* hints : {&countHints, &loudHints, &volumeHints}) change(*hints);
+  }
   int count = 3;
+  int otherCount = 4;
   int nested = 1;
+  int otherNested = 2;
   bool loud = false;
+  bool otherLoud = true;
+  float volume = 0.25f;
+  bool twice = false;
+  DDA::eParamHints countHints;
+  DDA::eParamHints loudHints;
+  DDA::eParamHints volumeHints;
   eHolder holder;
 };
 
@@ -249,7 +268,14 @@ std::vector<std::string> Shown(eDDAEditor& editor) {
       const std::string& name = child->GetName();
       const bool address = name.size() >= 8 && name.find_first_not_of("0123456789abcdef") == std::string::npos;
       text += " [" + (address ? std::string("-") : name) + " '" + child->GetCaption() + "' " + child->GetHintText();
-      if (const auto* box = dynamic_cast<const eCheckbox*>(child)) text += " state " + std::to_string(box->state);
+      text += (child->flags & eDialog::kEnabled) ? " enabled" : " disabled";
+      if (const auto* box = dynamic_cast<const eCheckbox*>(child)) {
+        // The picture's size tells which picture it shows.
+        const tPoint2<int> picture = const_cast<eCheckbox*>(box)->GetPreferredSize();
+        text += " state " + std::to_string(box->state) + " picture " + std::to_string(picture.x) + "x" +
+                std::to_string(picture.y);
+      }
+      if (const auto* slider = dynamic_cast<const eSlider*>(child)) text += " slider " + std::to_string(slider->value);
       text += " at " + std::to_string(child->GetLocation().x) + "," + std::to_string(child->GetLocation().y) +
               " size " + std::to_string(child->GetSize().x) + "," + std::to_string(child->GetSize().y);
       text += std::string((child->flags & eDialog::kVisible) ? " shown" : " hidden") + children(*child) + "]";
@@ -274,70 +300,113 @@ std::vector<std::string> Shown(eDDAEditor& editor) {
 }
 
 TEST_F(DdaEditor, ARefreshOrRebuildShowsWhatAFreshEditorShows) {
-  eMixed mixed;
-  eDDAEditor::eDesc desc;
-  desc.options &= static_cast<uint8_t>(~eDDAEditor::eDesc::kWholeNames);
-  eDDAEditor* editor = MakeEditor(&desc, {300, 104});
-  editor->SetServer(&mixed);
-  eTreeView* tree = editor->GetTree();
-  auto fresh = [&] {
-    eDDAEditor::eDesc freshDesc = desc;
-    eDDAEditor* other = MakeEditor(&freshDesc, {300, 104});
-    other->SetServer(&mixed);
-    std::vector<std::string> shown = Shown(*other);
-    other->Destroy();
-    return shown;
-  };
-  // What the user left behind: a closed folder, a row turned off, another
-  // selection (its value editor shown), the list scrolled.
-  auto disturb = [&] {
-    Row(*editor, "items/b/")->SetOpen(false);
-    Row(*editor, "items/c/")->SetOn(false);
-    Select(*editor, "loud");
-    tree->topRow = 2;
-    tree->Renumber();
-    Paint(*editor);
-  };
-  const struct {
-    const char* what;
-    std::function<void()> change;
-    bool rebuild;
-  } cases[] = {
-      {"nothing changed, refreshed", [] {}, false},
-      {"nothing changed, rebuilt", [] {}, true},
-      {"values changed",
-       [&] {
-         mixed.count = 9;
-         mixed.loud = true;
-         mixed.holder.items.Item(2)->delay = 5;
-       },
-       true},
-      {"an item added and one removed",
-       [&] {
-         DdaTestSupport::AddItems(mixed.holder.items, {"e"});
-         DdaTestSupport::eItem* first = mixed.holder.items.Item(0);
-         mixed.holder.items.EraseItem(0);
-         delete first;
-       },
-       true},
-      {"items renamed", [&] { mixed.holder.items.Item(1)->name = "renamed"; }, true},
-      {"all items removed", [&] { mixed.holder.items.Clear(); }, true},
-  };
-  for (const auto& step : cases) {
-    SCOPED_TRACE(step.what);
-    disturb();
-    step.change();
-    if (step.rebuild) {
-      editor->Rebuild(false);
-    } else {
+  for (const bool game : {false, true}) {
+    SCOPED_TRACE(game ? "game look" : "standard look");
+    GuiTests::LoadKeyTree(GuiTests::WidgetSkinText());
+    eMixed mixed;
+    eDDAEditor::eDesc desc;
+    desc.options &= static_cast<uint8_t>(~eDDAEditor::eDesc::kWholeNames);
+    if (game) desc.look |= eDDAEditor::eDesc::kGameLook;
+    eDDAEditor* editor = MakeEditor(&desc, {300, 104});
+    editor->SetServer(&mixed);
+    eTreeView* tree = editor->GetTree();
+    auto fresh = [&] {
+      eDDAEditor::eDesc freshDesc = desc;
+      eDDAEditor* other = MakeEditor(&freshDesc, {300, 104});
+      other->SetServer(&mixed);
+      std::vector<std::string> shown = Shown(*other);
+      other->Destroy();
+      return shown;
+    };
+    // What the user left behind: a closed folder, a row turned off, another
+    // selection (its value editor shown), the list scrolled. The check box
+    // and the slider keep their parts, the selected plain view makes its
+    // part again.
+    auto disturb = [&] {
+      if (eTreeViewItem* row = Row(*editor, "items/b/")) row->SetOpen(false);
+      if (eTreeViewItem* row = Row(*editor, "items/d/")) row->SetOn(false);
+      Select(*editor, "a/b");
+      tree->topRow = 2;
+      tree->Renumber();
+      Paint(*editor);
+    };
+    const struct {
+      const char* what;
+      std::function<void()> change;
+      bool rebuild;
+    } cases[] = {
+        {"nothing changed, refreshed", [] {}, false},
+        {"nothing changed, rebuilt", [] {}, true},
+        {"values changed",
+         [&] {
+           mixed.count = 9;
+           mixed.loud = true;
+           mixed.holder.items.Item(2)->delay = 5;
+         },
+         true},
+        {"an item added and one removed",
+         [&] {
+           DdaTestSupport::AddItems(mixed.holder.items, {"e"});
+           DdaTestSupport::eItem* first = mixed.holder.items.Item(0);
+           mixed.holder.items.EraseItem(0);
+           delete first;
+         },
+         true},
+        {"items renamed", [&] { mixed.holder.items.Item(1)->name = "renamed"; }, true},
+        // What a kept value part was made from changes.
+        {"objects disagree",
+         [&] {
+           mixed.twice = true;
+           mixed.otherLoud = !mixed.loud;
+         },
+         true},
+        {"objects agree again", [&] { mixed.twice = false; }, true},
+        {"read-only",
+         [&] { mixed.ForAllHints([](auto& hints) { hints.SetFlag(DDA::eParamHints::FlagGroupItem, true); }); }, true},
+        {"applied at once",
+         [&] { mixed.ForAllHints([](auto& hints) { hints.SetFlag(DDA::eParamHints::FlagApplyAtOnce, true); }); }, true},
+        {"editor kinds swapped",
+         [&] {
+           mixed.countHints.SetEditor(DDA::eParamHints::EditorCheck);
+           mixed.loudHints.SetEditor(DDA::eParamHints::EditorInput);
+           mixed.volumeHints.SetEditor(DDA::eParamHints::EditorCombo);
+         },
+         true},
+        {"writable again, values changed",
+         [&] {
+           mixed.ForAllHints([](auto& hints) { hints.SetFlag(DDA::eParamHints::FlagGroupItem, false); });
+           mixed.count = 1;
+           mixed.volume = 0.75f;
+         },
+         true},
+        // The same skin's data read again, with another check picture.
+        {"skin data read again",
+         [&] {
+           GuiTests::PutStrip("/interface/test/", "check2", 10, 14, 14, [](int, int, int) { return 0xFF00FF00u; });
+           std::string skin = GuiTests::WidgetSkinText();
+           const std::string check = "/interface/test/check\"";
+           skin.replace(skin.find(check), check.size(), "/interface/test/check2\"");
+           GuiTests::LoadKeyTree(skin);
+         },
+         false},
+        {"all items removed", [&] { mixed.holder.items.Clear(); }, true},
+    };
+    for (const auto& step : cases) {
+      SCOPED_TRACE(step.what);
+      disturb();
+      step.change();
+      if (step.rebuild) {
+        editor->Rebuild(false);
+      } else {
+        editor->Refresh(nullptr);
+      }
+      EXPECT_EQ(Shown(*editor), fresh());
+      // A second refresh changes nothing.
       editor->Refresh(nullptr);
+      EXPECT_EQ(Shown(*editor), fresh());
     }
-    EXPECT_EQ(Shown(*editor), fresh());
-    // A second refresh changes nothing.
-    editor->Refresh(nullptr);
-    EXPECT_EQ(Shown(*editor), fresh());
+    editor->Destroy();
   }
-  editor->Destroy();
 }
 
 }  // namespace DdaEditorTests
