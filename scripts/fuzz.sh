@@ -239,7 +239,8 @@ seeds_waypoint_iterator_fuzz() { copy_seeds "$1" src/mission/fuzz/waypoint_itera
 # A mission with functions, triggers and statements of every kind, and a
 # saved game with its running threads.
 seeds_mission_files_fuzz() { copy_seeds "$1" src/mission/fuzz/mission_file_seeds/*; }
-# A modifier file with every parameter kind and filters, and one with an unknown kind.
+# A modifier file with every parameter kind and filters, one with an unknown kind, and a
+# player index beyond the list.
 seeds_modifier_file_fuzz() { copy_seeds "$1" src/mission/fuzz/modifier_file_seeds/*; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in

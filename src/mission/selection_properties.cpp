@@ -172,10 +172,10 @@ bool DeclarePlayer(const char* name, uint8_t& player) {
   };
   form.read = [&player](eSDLReader& reader) {
     if (PeekNumber(reader)) {
-      // A one-based index into the list: 0 is none. Counted on the unsigned
-      // word, so the lowest integer a file can hold wraps instead of
-      // overflowing.
-      player = static_cast<uint8_t>(static_cast<uint32_t>(reader.GetInt()) - 1u);
+      // A one-based index into the list: 0 is none, and so is an index the
+      // list cannot hold (it would name a player no entry writes back).
+      const int32_t index = reader.GetInt();
+      player = static_cast<uint8_t>(index >= 1 && index <= kPlayerIds ? index - 1 : 255);
       return;
     }
     const int32_t id = PlayerOfEntry(ReadWord(reader));

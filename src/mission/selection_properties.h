@@ -25,7 +25,7 @@ bool DeclareMids(const char* name, eMids& mids);
 // in decimal, written as a quoted string when a player is set. Reading looks
 // a name up ("-" or the decimal id of a player 0 to 17, whatever the player
 // count: the mission is read before the players) or takes an integer as the
-// one-based index; an unknown name reads as none.
+// one-based index; an unknown name or an index beyond the list reads as none.
 bool DeclarePlayer(const char* name, uint8_t& player);
 
 // A value by the name of its entry in the table (names compared without

@@ -230,6 +230,13 @@ TEST_F(SelectionFilters, PlayersAndRelationsFollowTheDiplomacy) {
   auto far = Term("player", "{player \"10\"}");
   EXPECT_EQ(static_cast<Helper::Selection::eSF_Player&>(*far).player, 10);
   EXPECT_NE(MissionTests::PackedText(*far).find("{player \"10\"}"), std::string::npos);
+  // An index the list cannot hold reads as none, as an unknown name does,
+  // instead of a player whose written entry would read back as none.
+  for (const char* index : {"-1", "19", "300"}) {
+    auto beyond = Term("player", std::string("{player ") + index + "}");
+    EXPECT_EQ(static_cast<Helper::Selection::eSF_Player&>(*beyond).player, 255) << index;
+  }
+  EXPECT_EQ(static_cast<Helper::Selection::eSF_Player&>(*Term("player", "{player 18}")).player, 17);
 }
 
 TEST_F(SelectionFilters, ComponentMasksMatchBrokenOrDestroyedParts) {

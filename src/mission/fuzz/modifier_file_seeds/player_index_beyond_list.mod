@@ -1,0 +1,1 @@
+{modifiers{"r"{filter{exclude{"player"{player-1}}}}}}
