@@ -49,47 +49,50 @@ std::string TextKey(const std::string& text, const std::string& style) {
   return key;
 }
 
-const eTextPlacement& PlacementOf(const std::string& text, const std::string& style) {
-  static std::unordered_map<std::string, eTextPlacement> cache;
-  // Sizes measured with the fonts of a list replaced since would misplace
-  // every aligned text.
-  static uint64_t fonts = 0;
-  if (fonts != Render::GetFontsGeneration()) {
-    cache.clear();
-    fonts = Render::GetFontsGeneration();
+// Texts laid out with the font list of the moment, by style and text: a list
+// read again starts the cache afresh (its sizes and commands belong to the
+// old fonts), and so does a runaway source of new texts (a counter shown
+// every frame), instead of growing it; the texts of a session are few.
+template <class T>
+class eTextCache {
+ public:
+  // The entry of the text, made by make(layout of the text) when missing.
+  template <class Make>
+  const T& Get(const std::string& text, const std::string& style, Make make) {
+    if (fonts_ != Render::GetFontsGeneration()) {
+      entries_.clear();
+      fonts_ = Render::GetFontsGeneration();
+    }
+    std::string key = TextKey(text, style);
+    auto it = entries_.find(key);
+    if (it != entries_.end()) return it->second;
+    if (entries_.size() >= 4096) entries_.clear();
+    Render::eRichText layout(style.c_str());
+    return entries_.emplace(std::move(key), make(layout.Layout(text))).first->second;
   }
-  std::string key = TextKey(text, style);
-  auto it = cache.find(key);
-  if (it != cache.end()) return it->second;
-  // The texts of a session are few; a runaway source of new ones (a counter
-  // shown every frame) starts the cache afresh instead of growing it.
-  if (cache.size() >= 4096) cache.clear();
-  Render::eRichText layout(style.c_str());
-  const Render::eTextCommands& commands = layout.Layout(text);
-  eTextPlacement placement;
-  placement.horizontalAlign = commands.horizontalAlign;
-  placement.verticalAlign = commands.verticalAlign;
-  commands.Measure(placement.size, true);
-  return cache.emplace(std::move(key), placement).first->second;
+
+ private:
+  std::unordered_map<std::string, T> entries_;
+  uint64_t fonts_ = 0;
+};
+
+const eTextPlacement& PlacementOf(const std::string& text, const std::string& style) {
+  static eTextCache<eTextPlacement> cache;
+  return cache.Get(text, style, [](const Render::eTextCommands& commands) {
+    eTextPlacement placement;
+    placement.horizontalAlign = commands.horizontalAlign;
+    placement.verticalAlign = commands.verticalAlign;
+    commands.Measure(placement.size, true);
+    return placement;
+  });
 }
 
-// The laid-out commands of a text drawn into a texture, kept by text as
-// placements are: a buffer redrawn with the same texts (a list's rows) lays
-// none of them out again. The commands name fonts of the font list, so a
-// new list starts the cache afresh.
+// The laid-out commands of a text drawn into a texture, kept as placements
+// are: a buffer redrawn with the same texts (a list's rows) lays none of
+// them out again.
 const Render::eTextCommands& CommandsOf(const std::string& text, const std::string& style) {
-  static std::unordered_map<std::string, Render::eTextCommands> cache;
-  static uint64_t fonts = 0;
-  if (fonts != Render::GetFontsGeneration()) {
-    cache.clear();
-    fonts = Render::GetFontsGeneration();
-  }
-  std::string key = TextKey(text, style);
-  auto it = cache.find(key);
-  if (it != cache.end()) return it->second;
-  if (cache.size() >= 4096) cache.clear();
-  Render::eRichText layout(style.c_str());
-  return cache.emplace(std::move(key), layout.Layout(text)).first->second;
+  static eTextCache<Render::eTextCommands> cache;
+  return cache.Get(text, style, [](const Render::eTextCommands& commands) { return commands; });
 }
 
 }  // namespace
