@@ -142,7 +142,7 @@ class eWorld {
     out.clear();
     for (const auto& [id, actor] : Scene::GetActorMap()) {
       eBenchActor* unit = ActorOf(actor);
-      if (unit->HasState(eEntity::StateInactive) || unit->HasState(eEntity::StateHidden)) continue;
+      if (unit->HasState(eEntity::StateHidden) || unit->HasState(eEntity::StateShutDown)) continue;
       if (unit->player == 1 && zone_->Contains(unit)) out.push_back(unit);
     }
   }
