@@ -63,27 +63,26 @@ D3D9::eResult CopyMapped(const eSurface& source, const eSurface& target, const D
       !D3DX::CanConvert(targetDesc.format) || D3D9::GetFormatLayout(targetDesc.format).Compressed()) {
     return D3D9::ERR_INVALIDCALL;
   }
-  const auto held = [](const eSurface& surface, const D3D9::eSurfaceDesc& desc) {
-    return D3DX::eMappedPixels{desc.format, surface.GetPixels(), static_cast<uint32_t>(surface.GetPitch()), desc.width,
-                               desc.height};
+  // A surface's pixels: through the mapping it holds, or mapped here.
+  const auto pixelsOf = [](const eSurface& surface, const D3D9::eSurfaceDesc& desc, D3DX::eSurfaceMap& map,
+                           bool reading, D3DX::eMappedPixels& pixels) {
+    if (HeldMapped(surface)) {
+      pixels = {desc.format, surface.GetPixels(), static_cast<uint32_t>(surface.GetPitch()), desc.width, desc.height};
+      return D3D9::OK;
+    }
+    const D3D9::eResult opened = map.Open(surface.GetSurface(), reading, !reading);
+    if (!D3D9::Failed(opened)) pixels = map.Pixels();
+    return opened;
   };
   D3DX::eSurfaceMap sourceMap;
   D3DX::eSurfaceMap targetMap;
   D3DX::eMappedPixels pixelsFrom;
   D3DX::eMappedPixels pixelsTo;
-  if (HeldMapped(source)) {
-    pixelsFrom = held(source, sourceDesc);
-  } else if (D3D9::eResult opened = sourceMap.Open(source.GetSurface(), true, false); D3D9::Failed(opened)) {
+  if (const D3D9::eResult opened = pixelsOf(source, sourceDesc, sourceMap, true, pixelsFrom); D3D9::Failed(opened)) {
     return opened;
-  } else {
-    pixelsFrom = sourceMap.Pixels();
   }
-  if (HeldMapped(target)) {
-    pixelsTo = held(target, targetDesc);
-  } else if (D3D9::eResult opened = targetMap.Open(target.GetSurface(), false, true); D3D9::Failed(opened)) {
+  if (const D3D9::eResult opened = pixelsOf(target, targetDesc, targetMap, false, pixelsTo); D3D9::Failed(opened)) {
     return opened;
-  } else {
-    pixelsTo = targetMap.Pixels();
   }
   if (sourceDesc.format == targetDesc.format) {
     D3DX::CopyRawPixels(pixelsFrom, from, pixelsTo, to);
