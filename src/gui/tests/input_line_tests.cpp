@@ -164,6 +164,23 @@ TEST_F(InputLineTest, EditingKeys) {
   EXPECT_EQ(line->GetCaption(), "hellolo");
 }
 
+TEST_F(InputLineTest, ATypedCharacterTakesTheModifiersItsKeyWasPressedWith) {
+  eInputLine* line = Make();
+  // By the time the GUI handles a key the keyboard may hold other modifiers
+  // ("s_mo" typed quickly): the key's own decide.
+  const struct {
+    int32_t key;
+    uint32_t pressedWith, heldNow;
+  } keys[] = {{31, 0, kShift}, {12, kShift, 0}, {50, 0, kShift}, {24, 0, 0}};
+  for (const auto& k : keys) {
+    modifiers_ = k.heldNow;
+    Press(k.key, k.pressedWith);
+    Release(k.key, k.pressedWith);
+  }
+  modifiers_ = 0;
+  EXPECT_EQ(line->GetCaption(), "s_mo");
+}
+
 TEST_F(InputLineTest, EnterOnAPlainLineReachesTheKeyBindingsAndModalEditFinishesWithSeven) {
   eInputLine* line = Make();
   eProbe* window = Probe(desktop_, "window", Rect(0, 0, 400, 300));

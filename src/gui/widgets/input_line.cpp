@@ -662,7 +662,7 @@ bool eInputLine::OnMouseDown(const eInputEvent& message) {
   bool inserted = false;
   if (!movement && !readOnly) {
     char typed = 0;
-    if (validator_->TranslateKey(static_cast<uint32_t>(key), typed)) {
+    if (validator_->TranslateKey(static_cast<uint32_t>(key), message.modifiers, typed)) {
       shift = false;
       DeleteSelection(false);
       std::string text = GetCaption();
