@@ -207,6 +207,33 @@ TEST_F(InputLineTest, EnterOnAPlainLineReachesTheKeyBindingsAndModalEditFinishes
   EXPECT_NE(GUI::GetKeyboardFocus(), line);
 }
 
+TEST_F(InputLineTest, ALineDisabledInModalEditOrHiddenWhileSelectingLetsGoOfTheMouse) {
+  for (const bool modal : {true, false}) {
+    SCOPED_TRACE(modal ? "modal edit, disabled" : "selecting, hidden");
+    eInputLine* line = Make();
+    line->inputFlags = modal ? eInputLine::kModalEdit : 0;
+    line->SetText("abcdef");
+    GUI::SetKeyboardFocus(nullptr);
+    MoveTo(105, 102);
+    LeftDown();
+    ASSERT_EQ(GUI::GetMouseCapture(), line);
+    if (modal) {
+      LeftUp();
+      ASSERT_EQ(GUI::GetMouseCapture(), line) << "modal edit holds the mouse until it finishes";
+      line->SetEnabled(false);
+    } else {
+      line->SetVisible(false);
+    }
+    EXPECT_EQ(GUI::GetMouseCapture(), nullptr);
+    EXPECT_EQ(line->inputFlags & eInputLine::kMouseSelecting, 0);
+    if (!modal) LeftUp();
+    Heard().clear();
+    Click(5, 465);
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"owner:left press", "owner:left release"}));
+    line->Destroy();
+  }
+}
+
 TEST_F(InputLineTest, LeftAtTheFirstVisibleCharacterShowsEightMore) {
   eInputLine* line = Make(5 * GUI::GetCharWidth('a', "c(ffffff)"));
   line->SetText("abcdefghijklmnopqrstuvwxyz");
