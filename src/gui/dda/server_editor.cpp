@@ -202,7 +202,7 @@ bool eDDAServerEditor::LoadDocument() {
   std::unique_ptr<DDA::eServer> shown = std::move(document_);
   NewDocument();
   if (!document_) {
-    document_ = std::move(shown);
+    SetDocument(shown.release());
     ShowMessage((eFormat("Can't open \"%1%\": no new %2% document") << filePath << documentName).GetText());
     return false;
   }
@@ -211,7 +211,9 @@ bool eDDAServerEditor::LoadDocument() {
     ReadDocument(*document_, eResourceName(filePath), fileSignature);
   } catch (const Error::eCustom& error) {
     Error::Clear();
-    document_ = std::move(shown);
+    // Through SetDocument: an editor that NewDocument pointed at the new
+    // document lets go of it before it is deleted.
+    SetDocument(shown.release());
     ShowMessage((eFormat("Can't open \"%1%\": %2% %3%") << filePath << error.message << error.location).GetText());
     return false;
   }
