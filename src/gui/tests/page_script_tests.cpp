@@ -4,6 +4,7 @@
 // the creating actions and the actions that size, place, name and move.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -172,6 +173,10 @@ TEST_F(PageScripts, SizeAndLocationActionsWorkOnTheCurrentDialog) {
       {"{size 100 40} {align center end}", {100, 40}, {350, 560}},
       {"{size 100 40} {align end begin}", {100, 40}, {700, 0}},
       {"{size 100 40} {location 268435456 268435456}", {100, 40}, {350, 280}},  // the centre's magic value
+      // Percents beyond what a coordinate holds stop at its ends.
+      {"{size_percent 300000000.0 400000000.0}", {INT32_MAX, INT32_MAX}, {0, 0}},
+      {"{size 100 40} {location_percent 300000000.0 -400000000.0}", {100, 40}, {INT32_MAX, INT32_MIN}},
+      {"{size 100 40} {location_percent 1e39 -1e39}", {100, 40}, {INT32_MAX, INT32_MIN}},
   };
   for (const auto& c : cases) {
     eDialogPage* page = PageWith(

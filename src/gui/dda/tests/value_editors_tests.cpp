@@ -5,6 +5,8 @@
 // applied at once.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,9 @@ TEST_F(ValueEditors, ASetChecksTheNamesItHoldsCaseSensitivelyAndCommitsTheChecke
 
 TEST_F(ValueEditors, ASliderShowsTheValuesPlaceInItsRangeAndCommitsThePosition) {
   static const float kRange[2] = {-1.0f, 3.0f};
+  static const float kWidest[2] = {-FLT_MAX, FLT_MAX};
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
   const struct {
     float value;
     const float* range;
@@ -113,6 +118,15 @@ TEST_F(ValueEditors, ASliderShowsTheValuesPlaceInItsRangeAndCommitsThePosition) 
       {2.0f, nullptr, 100, 1.0f},
       {-5.0f, nullptr, 0, 0.0f},
       {1.0f, kRange, 50, 1.0f},
+      // Values and ranges a float can hold but not span.
+      {FLT_MAX, kWidest, 100, FLT_MAX},
+      {-FLT_MAX, kWidest, 0, -FLT_MAX},
+      {0.0f, kWidest, 50, 0.0f},
+      {kInfinity, kWidest, 100, FLT_MAX},
+      {-kInfinity, nullptr, 0, 0.0f},
+      {kInfinity, nullptr, 100, 1.0f},
+      {kNaN, nullptr, 0, 0.0f},
+      {kNaN, kRange, 0, -1.0f},
   };
   for (const auto& c : cases) {
     eSample sample;
