@@ -17,6 +17,7 @@
 #include "gui/widgets/button.h"
 #include "gui/widgets/button_looks.h"
 #include "gui/widgets/picture_dialog.h"
+#include "core/soft_link.h"
 #include "script/evaluator.h"
 #include "script/handler.h"
 #include "testsupport/core/log_capture.h"
@@ -159,6 +160,19 @@ TEST_F(PageScripts, ADialogActionReplacesTheChildOfItsNameAndAComputedUnknownCla
   computed->RaiseNotify(3);
   EXPECT_EQ(warnings.Count("Unknown dialog class 'no_such_class'"), 1u);
   EXPECT_EQ(page->GetCaption(), "") << "the rest of the block is skipped";
+}
+
+TEST_F(PageScripts, ADestroyEventThatRaisedIsNotRunAgainWhenThePageGoes) {
+  // Calling itself runs out of depth: a fatal error, which stops the page's
+  // destroying half-way. Destroying it again (the desktop's tear-down does)
+  // ends it without the event.
+  eDialogPage* page = PageWith(R"({on destroy {call destroy}})");
+  const SoftLink<eDialogPage> alive(page);
+  EXPECT_NE(CoreTests::FatalMessage([&] { page->Destroy(); }), "");
+  ASSERT_NE(alive.Get(), nullptr) << "still attached";
+  EXPECT_NO_THROW(alive->Destroy());
+  EXPECT_EQ(alive.Get(), nullptr);
+  GUI::ForgetPages();
 }
 
 TEST_F(PageScripts, SizeAndLocationActionsWorkOnTheCurrentDialog) {
