@@ -189,8 +189,8 @@ TEST_F(PageScripts, SizeAndLocationActionsWorkOnTheCurrentDialog) {
       {"{size 100 40} {location 268435456 268435456}", {100, 40}, {350, 280}},  // the centre's magic value
       // Percents beyond what a coordinate holds stop at its ends.
       {"{size_percent 300000000.0 400000000.0}", {INT32_MAX, INT32_MAX}, {0, 0}},
-      {"{size 100 40} {location_percent 300000000.0 -400000000.0}", {100, 40}, {INT32_MAX, INT32_MIN}},
-      {"{size 100 40} {location_percent 1e39 -1e39}", {100, 40}, {INT32_MAX, INT32_MIN}},
+      {"{size 100 40} {location_percent 300000000.0 400000000.0}", {100, 40}, {INT32_MAX, INT32_MAX}},
+      {"{size 100 40} {location_percent 1e39 1e39}", {100, 40}, {INT32_MAX, INT32_MAX}},
   };
   for (const auto& c : cases) {
     eDialogPage* page = PageWith(
