@@ -110,13 +110,15 @@ class eWidgetsGlTest : public RenderTests::eGlRenderTest {
   }
 
   // The caption laid out by the text drawing alone on a face of the button's
-  // size and colour: what the button's inside must show.
+  // size and colour: what the button's inside must show. Raw, the text's
+  // characters are drawn as they stand, none read as markup.
   static std::vector<uint32_t> CaptionOnFace(const std::string& text, const std::string& style,
-                                             const tPoint2<int>& size, uint32_t face) {
+                                             const tPoint2<int>& size, uint32_t face, bool raw = false) {
     tRef<eSprite> target(new eSprite(), kAdoptRef);
     target->CreateTexture(size, Render::SURFACE_KIND_FORCE_32 | Render::SURFACE_MANAGED, eSprite::FlagAlpha);
     target->Fill(face);
     Render::eRichText layout(style.c_str());
+    layout.SetRaw(raw);
     layout.Layout(text).Draw({target.Get(), Rect(0, 0, size.x, size.y)});
     Render::eSurface& surface = *target->GetSurface();
     std::vector<uint32_t> texels(static_cast<size_t>(size.x) * size.y);

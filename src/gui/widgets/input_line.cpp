@@ -441,6 +441,8 @@ void eInputLine::DeleteWord(bool forward) {
 }
 
 void eInputLine::CopySelection() {
+  // A password never leaves the line.
+  if (inputFlags & kPassword) return;
   int32_t from = 0;
   int32_t to = 0;
   if (GetSelection(from, to)) {
@@ -467,9 +469,11 @@ void eInputLine::DeleteSelection(bool notify) {
 
 void eInputLine::Paste() {
   if (inputFlags & kReadOnly) return;
+  // Nothing to read leaves the text, selection and all, as it was.
+  const std::string pasted = GUI::PasteFromClipboard();
+  if (pasted.empty()) return;
   const std::string old = GetCaption();
   DeleteSelection(false);
-  const std::string pasted = GUI::PasteFromClipboard();
   std::string text = GetCaption();
   text.insert(static_cast<size_t>(cursor), pasted);
   SetUserText(text);
