@@ -106,6 +106,8 @@ void UnpackBlocks(eServer& server, eSDLReader& reader, const ePath& path) {
 
     if (!reader.Peek(eSDLToken::BlockStart)) {
       UnpackValue(server, reader, sub);
+      // A group with a value of its own writes its properties behind it.
+      if (reader.Peek(eSDLToken::BlockStart)) UnpackBlocks(server, reader, sub);
     } else if (!UnpackProperty(server, reader, sub, false)) {
       UnpackBlocks(server, reader, sub);  // the name is a group
     }

@@ -13,7 +13,8 @@
 //
 // Text form: each written property is a block "{name value...}"; a group,
 // a nested server or a vector is a block whose body is again a sequence of
-// blocks. Loading tolerates files of other versions: a block nobody declares
+// blocks, after the group's own value where it declares one ("{video 3
+// {full_screen 1}}"). Loading tolerates files of other versions: a block nobody declares
 // is skipped with the warning "Property \"...\" is obsolete", tokens left in a
 // property's block are skipped with "Unreaded data detected in value of
 // property \"...\"", and loading goes on.

@@ -69,6 +69,74 @@ TEST(Server, UnpackReadsGroupsAndWarnsAboutWhatItCannotPlace) {
   }
 }
 
+// A group with a value of its own (an unnamed declaration) beside its
+// properties, and a group inside it likewise.
+class eValuedGroups : public DDA::eServer {
+ public:
+  void DDA_Handle() override {
+    if (DDA::BeginGroup("video")) {
+      DDA::Parameter<int>("", &mode);
+      DDA::Parameter<int>("full_screen", &fullScreen);
+      if (DDA::BeginGroup("gamma")) {
+        DDA::Parameter<float>("", &gamma);
+        DDA::Parameter<int>("curve", &curve);
+        DDA::EndGroup();
+      }
+      DDA::EndGroup();
+    }
+    DDA::Parameter<int>("after", &after);
+  }
+  int mode = 0, fullScreen = 0, curve = 0, after = 0;
+  float gamma = 0;
+};
+
+TEST(Server, AGroupWithAValueOfItsOwnReadsBackItsValueAndItsProperties) {
+  eValuedGroups saved;
+  saved.mode = 3;
+  saved.fullScreen = 1;
+  saved.gamma = 1.5f;
+  saved.curve = 2;
+  saved.after = 9;
+  const std::string text = Packed(saved);
+  EXPECT_EQ(text,
+            "\r\n{video 3\r\n"
+            "\t{full_screen 1}\r\n"
+            "\t{gamma 1.5\r\n"
+            "\t\t{curve 2}\r\n"
+            "\t}\r\n"
+            "}\r\n"
+            "{after 9}\r\n");
+
+  CoreTests::eWarnings warnings;
+  eValuedGroups loaded;
+  Load(loaded, text);
+  EXPECT_TRUE(warnings.Lines().empty()) << warnings.Lines().front();
+  EXPECT_EQ(loaded.mode, 3);
+  EXPECT_EQ(loaded.fullScreen, 1);
+  EXPECT_EQ(loaded.gamma, 1.5f);
+  EXPECT_EQ(loaded.curve, 2);
+  EXPECT_EQ(loaded.after, 9);
+  EXPECT_EQ(Packed(loaded), text);
+
+  // What the group cannot place is still reported, and reading goes on.
+  struct eCase {
+    const char* text;
+    const char* warning;
+  };
+  const eCase cases[] = {
+      {"{video 4 5 {full_screen 1}} {after 2}", "Unreaded data detected in value of property \"video/\""},
+      {"{video 4 {retired 1} {full_screen 1}} {after 2}", "Property \"video/retired/\" is obsolete"},
+  };
+  for (const eCase& c : cases) {
+    CoreTests::eWarnings caseWarnings;
+    eValuedGroups partly;
+    Load(partly, c.text);
+    EXPECT_EQ(partly.mode, 4) << c.text;
+    EXPECT_EQ(partly.after, 2) << c.text;
+    EXPECT_EQ(caseWarnings.Count(c.warning), 1u) << c.text;
+  }
+}
+
 TEST(Server, ABlockWhoseNameIsNotAWordEndsTheLoad) {
   eOptions options;
   EXPECT_EQ(FatalMessage([&] { Load(options, "{quality 1} {5 2}"); }), "unexpected token");
