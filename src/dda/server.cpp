@@ -1,5 +1,9 @@
 #include "dda/server.h"
 
+#include <atomic>
+#include <mutex>
+#include <unordered_set>
+
 #include "core/error.h"
 #include "core/format.h"
 #include "core/shared_buffer.h"
@@ -44,7 +48,41 @@ bool UnpackOnce(eServer& server, eSDLReader& reader, const ePath& path, bool gro
   return request.IsHandled();
 }
 
+// The servers set since their marks were last cleared. A plain server has
+// nowhere to keep a mark of its own, and a document whose plain value was
+// edited must still ask before its changes are dropped. The count lets the
+// servers that were never set (nearly all) be destroyed without the lock.
+class eEditedServers {
+ public:
+  static eEditedServers& Get() {
+    // Never destroyed: servers that are static objects end after it would.
+    static eEditedServers* edited = new eEditedServers();
+    return *edited;
+  }
+  void Mark(const eServer& server) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (servers_.insert(&server).second) count_.fetch_add(1, std::memory_order_relaxed);
+  }
+  bool Has(const eServer& server) {
+    if (count_.load(std::memory_order_relaxed) == 0) return false;
+    const std::lock_guard<std::mutex> hold(lock_);
+    return servers_.contains(&server);
+  }
+  void Forget(const eServer& server) {
+    if (count_.load(std::memory_order_relaxed) == 0) return;
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (servers_.erase(&server) != 0) count_.fetch_sub(1, std::memory_order_relaxed);
+  }
+
+ private:
+  std::mutex lock_;
+  std::unordered_set<const eServer*> servers_;
+  std::atomic<size_t> count_{0};
+};
+
 }  // namespace
+
+eServer::~eServer() { eEditedServers::Get().Forget(*this); }
 
 bool Get(eServer& server, const ePath& path, eValue& value, const std::type_info* type) {
   eRequest request;
@@ -64,7 +102,9 @@ bool Set(eServer& server, const ePath& path, const eValue& value, const std::typ
   request.argument = const_cast<eValue*>(&value);
   request.type = type;
   server.DDA_Handle();
-  return request.IsHandled();
+  if (!request.IsHandled()) return false;
+  eEditedServers::Get().Mark(server);
+  return true;
 }
 
 bool SetEntry(eServer& server, eListEntry& entry, const std::type_info* type) {
@@ -77,7 +117,9 @@ bool SetFromEditor(eServer& server, eListEntry& entry) {
   request.target = entry.path;
   request.argument = &entry.value;
   server.DDA_Handle();
-  return request.IsHandled();
+  if (!request.IsHandled()) return false;
+  eEditedServers::Get().Mark(server);
+  return true;
 }
 
 void Pack(eServer& server, eSDLWriter& writer) {
@@ -152,10 +194,11 @@ bool IsModified(eServer& server) {
   request.mode = eRequest::IsModified;
   request.result = 0;
   server.DDA_Handle();
-  return request.result != 0;
+  return request.result != 0 || eEditedServers::Get().Has(server);
 }
 
 void ClearModified(eServer& server) {
+  eEditedServers::Get().Forget(server);
   eRequest request;
   request.mode = eRequest::ClearModified;
   server.DDA_Handle();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -165,11 +166,48 @@ TEST(Server, CopyPropertiesCopiesWrittenPropertiesOnly) {
   EXPECT_TRUE(warnings.Lines().empty());
 }
 
-TEST(Server, APlainServerIsNeverModified) {
-  eOptions options;
+TEST(Server, APlainServerIsModifiedOnlyBySetsThatFindTheirPropertyUntilCleared) {
+  eOptions options, other;
   EXPECT_FALSE(DDA::IsModified(options));
   DDA::ClearModified(options);
   EXPECT_FALSE(DDA::IsModified(options));
+
+  // Reading, loading and a set that finds nothing change no mark.
+  DDA::eValue value;
+  value.Set(4);
+  EXPECT_TRUE(DDA::Get(options, ePath("quality"), value, nullptr));
+  Load(options, "{quality 2}");
+  EXPECT_FALSE(DDA::Set(options, ePath("video/retired"), value, nullptr));
+  EXPECT_FALSE(DDA::IsModified(options));
+
+  // An edit of a plain value, by the editor's set or a set by path, marks
+  // that server alone.
+  DDA::eListEntry entry;
+  entry.path = ePath("quality");
+  entry.value.Set(7);
+  EXPECT_TRUE(DDA::SetFromEditor(options, entry));
+  EXPECT_EQ(options.quality, 7);
+  EXPECT_TRUE(DDA::IsModified(options));
+  EXPECT_FALSE(DDA::IsModified(other));
+  DDA::ClearModified(options);
+  EXPECT_FALSE(DDA::IsModified(options));
+  EXPECT_TRUE(DDA::Set(options, ePath("video/full_screen"), value, nullptr));
+  EXPECT_TRUE(DDA::IsModified(options));
+  DDA::ClearModified(options);
+  EXPECT_FALSE(DDA::IsModified(options));
+}
+
+TEST(Server, AModifiedServerDestroyedLeavesNoMarkForTheNextOneInItsPlace) {
+  alignas(eOptions) unsigned char place[sizeof(eOptions)];
+  auto* first = new (place) eOptions();
+  DDA::eValue value;
+  value.Set(1);
+  EXPECT_TRUE(DDA::Set(*first, ePath("quality"), value, nullptr));
+  EXPECT_TRUE(DDA::IsModified(*first));
+  first->~eOptions();
+  auto* second = new (place) eOptions();
+  EXPECT_FALSE(DDA::IsModified(*second));
+  second->~eOptions();
 }
 
 TEST(Server, PathsAreOrderedComponentByComponent) {
