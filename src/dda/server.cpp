@@ -32,6 +32,25 @@ class eKeepTags {
   eSDLReader& reader_;
 };
 
+// The blocks the calling thread is reading through servers, one inside
+// another.
+thread_local int t_propertyDepth = 0;
+
+// One more block for as long as it lives; one beyond the bound is refused
+// before it is counted.
+class ePropertyDepth {
+ public:
+  ePropertyDepth() {
+    if (t_propertyDepth >= kMaxPropertyDepth) {
+      ERROR_RAISE(eFormat("Property blocks are nested more than %1% deep") << kMaxPropertyDepth);
+    }
+    ++t_propertyDepth;
+  }
+  ~ePropertyDepth() { --t_propertyDepth; }
+  ePropertyDepth(const ePropertyDepth&) = delete;
+  ePropertyDepth& operator=(const ePropertyDepth&) = delete;
+};
+
 bool IsName(int32_t kind) {
   return kind == eSDLToken::Ident || kind == eSDLToken::Keyword || kind == eSDLToken::String;
 }
@@ -139,6 +158,7 @@ void UnpackBlocks(eServer& server, eSDLReader& reader, const ePath& path) {
 
   while (reader.Peek(eSDLToken::BlockStart)) {
     reader.ExpectBlockStart();
+    const ePropertyDepth depth;
     const eSDLToken& name = reader.Next();
     if (!IsName(name.kind)) ERROR_REPORT("unexpected token");
 

@@ -18,6 +18,12 @@
 // is skipped with the warning "Property \"...\" is obsolete", tokens left in a
 // property's block are skipped with "Unreaded data detected in value of
 // property \"...\"", and loading goes on.
+//
+// Reading a server recurses once for every block inside another (groups,
+// nested servers, vector items such as the statements of a program), so
+// the blocks a thread reads through servers nest at most kMaxPropertyDepth
+// deep: one deeper is the fatal error "Property blocks are nested more than
+// <bound> deep", naming the file and line, rather than a stack overflow.
 #pragma once
 
 #include <typeinfo>
@@ -30,6 +36,10 @@ class eSDLReader;
 class eSDLWriter;
 
 namespace DDA {
+
+// How deep the blocks read through servers may nest; far deeper than any
+// data the game or its editors write, and far shallower than the stack.
+inline constexpr int kMaxPropertyDepth = 256;
 
 class eOperation;
 class eValue;

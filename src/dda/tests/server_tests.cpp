@@ -21,6 +21,7 @@
 namespace {
 
 using CoreTests::FatalMessage;
+using CoreTests::RaisedMessage;
 using DDA::ePath;
 using DDATests::Load;
 using DDATests::Packed;
@@ -142,6 +143,29 @@ TEST(Server, ABlockWhoseNameIsNotAWordEndsTheLoad) {
   eOptions options;
   EXPECT_EQ(FatalMessage([&] { Load(options, "{quality 1} {5 2}"); }), "unexpected token");
   EXPECT_EQ(options.quality, 1);
+}
+
+TEST(Server, BlocksNestedBeyondTheBoundAreRefusedAndTheNextLoadCountsAfresh) {
+  // Blocks of a group nobody declares, one inside another, the innermost
+  // holding a value.
+  auto nested = [](int depth) {
+    std::string text;
+    for (int i = 1; i < depth; ++i) text += "{deep\n";
+    return text + "{deep 1}" + std::string(static_cast<size_t>(depth - 1), '}');
+  };
+  const int bound = DDA::kMaxPropertyDepth;
+  eOptions options;
+  for (int depth : {bound + 1, 100000}) {
+    EXPECT_EQ(RaisedMessage([&] { Load(options, nested(depth)); }).find(
+                  "Property blocks are nested more than " + std::to_string(bound) + " deep"),
+              0u)
+        << depth;
+  }
+  // The refused loads left no count behind: the bound itself still loads.
+  CoreTests::eWarnings warnings;
+  Load(options, nested(bound) + " {quality 5}");
+  EXPECT_EQ(options.quality, 5);
+  EXPECT_EQ(warnings.Lines().size(), 1u) << "the innermost block is obsolete";
 }
 
 TEST(Server, CopyPropertiesCopiesWrittenPropertiesOnly) {
