@@ -164,6 +164,23 @@ TEST_F(InputLineTest, EditingKeys) {
   EXPECT_EQ(line->GetCaption(), "hellolo");
 }
 
+TEST_F(InputLineTest, ATypedCharacterTakesTheModifiersItsKeyWasPressedWith) {
+  eInputLine* line = Make();
+  // By the time the GUI handles a key the keyboard may hold other modifiers
+  // ("s_mo" typed quickly): the key's own decide.
+  const struct {
+    int32_t key;
+    uint32_t pressedWith, heldNow;
+  } keys[] = {{31, 0, kShift}, {12, kShift, 0}, {50, 0, kShift}, {24, 0, 0}};
+  for (const auto& k : keys) {
+    modifiers_ = k.heldNow;
+    Press(k.key, k.pressedWith);
+    Release(k.key, k.pressedWith);
+  }
+  modifiers_ = 0;
+  EXPECT_EQ(line->GetCaption(), "s_mo");
+}
+
 TEST_F(InputLineTest, EnterOnAPlainLineReachesTheKeyBindingsAndModalEditFinishesWithSeven) {
   eInputLine* line = Make();
   eProbe* window = Probe(desktop_, "window", Rect(0, 0, 400, 300));
@@ -188,6 +205,33 @@ TEST_F(InputLineTest, EnterOnAPlainLineReachesTheKeyBindingsAndModalEditFinishes
   EXPECT_EQ(Codes(), Codes_t({7}));
   EXPECT_EQ(GUI::GetMouseCapture(), nullptr);
   EXPECT_NE(GUI::GetKeyboardFocus(), line);
+}
+
+TEST_F(InputLineTest, ALineDisabledInModalEditOrHiddenWhileSelectingLetsGoOfTheMouse) {
+  for (const bool modal : {true, false}) {
+    SCOPED_TRACE(modal ? "modal edit, disabled" : "selecting, hidden");
+    eInputLine* line = Make();
+    line->inputFlags = modal ? eInputLine::kModalEdit : 0;
+    line->SetText("abcdef");
+    GUI::SetKeyboardFocus(nullptr);
+    MoveTo(105, 102);
+    LeftDown();
+    ASSERT_EQ(GUI::GetMouseCapture(), line);
+    if (modal) {
+      LeftUp();
+      ASSERT_EQ(GUI::GetMouseCapture(), line) << "modal edit holds the mouse until it finishes";
+      line->SetEnabled(false);
+    } else {
+      line->SetVisible(false);
+    }
+    EXPECT_EQ(GUI::GetMouseCapture(), nullptr);
+    EXPECT_EQ(line->inputFlags & eInputLine::kMouseSelecting, 0);
+    if (!modal) LeftUp();
+    Heard().clear();
+    Click(5, 465);
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"owner:left press", "owner:left release"}));
+    line->Destroy();
+  }
 }
 
 TEST_F(InputLineTest, LeftAtTheFirstVisibleCharacterShowsEightMore) {

@@ -19,6 +19,7 @@
 #include "gui/desktop.h"
 #include "gui/device_state.h"
 #include "gui/dialog_factory.h"
+#include "gui/dispatch_stack.h"
 #include "gui/event_queue.h"
 #include "gui/gui_frame.h"
 #include "gui/hit_mask.h"
@@ -76,6 +77,10 @@ class eWidgetsGlTest : public RenderTests::eGlRenderTest {
   }
   void TearDown() override {
     if (!direct3d_) return;
+    // Dialogs whose deletion waits for a flush (destroyed inside their own
+    // handlers) go while the device their pictures belong to is open.
+    GUI::ClearDispatchStack();
+    GUI::DestroyDeferredDialogs();
     if (desktop_) desktop_->Destroy();
     GUI::SetDesktop(nullptr);
     GUI::ClearEvents();

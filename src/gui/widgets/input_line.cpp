@@ -298,7 +298,12 @@ void eInputLine::UpdateFocusState() {
 
 void eInputLine::OnVisibilityChanged() {
   eDialog::OnVisibilityChanged();
+  EndSelectingWithoutCapture();
   UpdateFocusState();
+}
+
+void eInputLine::EndSelectingWithoutCapture() {
+  if (GUI::GetMouseCapture() != this) inputFlags &= static_cast<uint8_t>(~kMouseSelecting);
 }
 
 void eInputLine::OnFocusChanged() {
@@ -313,6 +318,7 @@ void eInputLine::OnFocusChanged() {
 
 void eInputLine::OnEnableChanged() {
   eDialog::OnEnableChanged();
+  EndSelectingWithoutCapture();
   if (flags & kEnabled) {
     Complete(0);
   } else {
@@ -662,7 +668,7 @@ bool eInputLine::OnMouseDown(const eInputEvent& message) {
   bool inserted = false;
   if (!movement && !readOnly) {
     char typed = 0;
-    if (validator_->TranslateKey(static_cast<uint32_t>(key), typed)) {
+    if (validator_->TranslateKey(static_cast<uint32_t>(key), message.modifiers, typed)) {
       shift = false;
       DeleteSelection(false);
       std::string text = GetCaption();
