@@ -346,9 +346,10 @@ bool eSF_Components::MatchesState(const eGameEntity* entity, int32_t worst) cons
   if (masks.empty()) return true;
   for (const eComponentState& component : ComponentCalls().getComponents(entity)) {
     if (worst == 1 ? component.state == 0 : component.state != 2) continue;
-    const eResourceName name(component.name.c_str());
+    // Names and masks compare as they stand, case included: a resource name
+    // would lower-case the name but not the mask.
     for (const std::string& mask : masks) {
-      if (name.MatchMask(mask)) return true;
+      if (eResourceName::MatchMaskOf(component.name, mask)) return true;
     }
   }
   return false;

@@ -239,11 +239,12 @@ TEST_F(SelectionFilters, PlayersAndRelationsFollowTheDiplomacy) {
   EXPECT_EQ(static_cast<Helper::Selection::eSF_Player&>(*Term("player", "{player 18}")).player, 17);
 }
 
-TEST_F(SelectionFilters, ComponentMasksMatchBrokenOrDestroyedParts) {
+TEST_F(SelectionFilters, ComponentMasksMatchBrokenOrDestroyedPartsCaseIncluded) {
   eActorEntity* tank = Soldier(1);
   int32_t ringState = 0;
+  // The gun's name has capitals: masks compare with it as it stands.
   Helper::ComponentCalls().getComponents.Bind([&ringState](const eGameEntity*) {
-    return std::vector<Helper::eComponentState>{{"hull", 1}, {"turret_ring", ringState}};
+    return std::vector<Helper::eComponentState>{{"hull", 1}, {"turret_ring", ringState}, {"Main_Gun", ringState}};
   });
   const struct {
     const char* keyword;
@@ -260,6 +261,11 @@ TEST_F(SelectionFilters, ComponentMasksMatchBrokenOrDestroyedParts) {
       {"broken_components", "\"gun\" \"*ring\"", 1, true},
       {"destroyed_components", "\"hull\"", 2, false},
       {"broken_components", "", 0, true},
+      {"broken_components", "\"Main_Gun\"", 1, true},
+      {"destroyed_components", "\"Main*\"", 2, true},
+      {"broken_components", "\"*_Gun\"", 0, false},
+      {"broken_components", "\"main*\"", 1, false},
+      {"destroyed_components", "\"main_gun\"", 2, false},
   };
   for (const auto& c : cases) {
     ringState = c.ring;
