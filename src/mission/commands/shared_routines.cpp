@@ -48,3 +48,9 @@ bool PlayExclusiveSound(const std::string& name) {
 }
 
 }  // namespace Helper
+
+namespace Helper {
+
+int32_t GetExclusiveSoundHandle() { return ExclusiveSoundHandle().Value(); }
+
+}  // namespace Helper

@@ -13,6 +13,7 @@
 // Quant step.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class eGameEntity;
@@ -23,5 +24,7 @@ void SetEntityInactive(eGameEntity* entity, bool inactive);
 
 // Lower-cases the name and turns '\' into '/'; true when a sound started.
 bool PlayExclusiveSound(const std::string& name);
+// The handle of the sound it started last and would stop next (-1 none).
+int32_t GetExclusiveSoundHandle();
 
 }  // namespace Helper
