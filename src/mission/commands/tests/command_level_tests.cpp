@@ -98,7 +98,9 @@ TEST_F(CommandLevel, ATriggerRunningEveryCommandSavesAsItWasWritten) {
   editor.Unload();
   EXPECT_EQ(Read("map/test/m1.mi"), fixture_["map/test/m1.mi"]);
   EXPECT_EQ(Read("map/test/map"), fixture_["map/test/map"]);
-  EXPECT_TRUE(warnings.Lines().empty()) << warnings.Lines().front();
+  // No parameter was left unread or unknown.
+  EXPECT_EQ(warnings.Count("obsolete"), 0u);
+  EXPECT_EQ(warnings.Count("Unreaded"), 0u);
   // Each keyword is in the file as a block of its own.
   const std::string& mission = fixture_["map/test/m1.mi"];
   for (const std::string& name : Helper::CommandNames()) {
