@@ -25,6 +25,7 @@
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/state_guards.h"
 #include "testsupport/io/memory_storage.h"
+#include "testsupport/io/text_data.h"
 
 namespace SharedRoutinesTests {
 
