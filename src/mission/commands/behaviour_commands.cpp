@@ -42,7 +42,7 @@ void eCmd_actor_component::BuildText(eTextBuilder& text) const {
   if (const DDA::eEnumEntry* entry =
           state == Actor::ComponentUnset
               ? nullptr
-              : DDA::FindEnumEntry(DDA::eEnumTraits<Actor::eComponentWork>::Get().table, state)) {
+              : DDA::FindEnumEntry(DDA::eEnumTraits<Actor::eComponentState>::Get().table, state)) {
     text.Word(entry->name);
   }
   eActorCommand::BuildText(text);

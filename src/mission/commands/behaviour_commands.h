@@ -24,7 +24,7 @@ class eCmd_actor_component : public eActorCommand {
   void BuildText(eTextBuilder& text) const override;
 
   eTag component;
-  Actor::eComponentWork state = Actor::ComponentUnset;
+  Actor::eComponentState state = Actor::ComponentUnset;
 };
 
 class eCmd_animation : public eActorCommand {

@@ -1,6 +1,7 @@
 // The enumerations of the commands' parameters that belong to subsystems
 // not built yet (the brain's modes, movement, the cannon's state, damageable
-// components). Each is declared here, with the values those subsystems use,
+// components), and the words of two built ones (a game entity's
+// impregnability, the game speeds). Each is declared here, with the values those subsystems use,
 // until its owner lands; the brain's nested enumerations are named flat
 // (Actor::eBrainControl for the brain's control) because the brain class
 // does not exist yet.
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 
+#include "core/game_time.h"
 #include "dda/enumeration.h"
 #include "entity/game_entity/game_entity.h"
 
@@ -34,7 +36,12 @@ enum eMovementMode : int32_t {
   MovementSpot = 7,
 };
 enum eMovementType : int32_t { TypeUnset = -1, TypeNormal = 0, TypeCrawl = 1, TypeSquat = 2, TypeSwim = 3 };
-enum eComponentWork : int32_t { ComponentUnset = -1, ComponentWork = 0, ComponentBroken = 1, ComponentDestroyed = 2 };
+enum eComponentState : int32_t {
+  ComponentUnset = -1,
+  ComponentWork = 0,
+  ComponentBroken = 1,
+  ComponentDestroyed = 2,
+};
 // The AI-movement record's mode: -1 unset, 0 disable, 1 enable.
 enum eMoveControlMode : int32_t { MoveControlUnset = -1, MoveControlDisable = 0, MoveControlEnable = 1 };
 // Its "enable_on" bits (while the mode is disable): injured, enemy seen.
@@ -50,25 +57,12 @@ enum eCannonState : int32_t { CannonUnset = -1, CannonFire = 0, CannonMove = 1, 
 
 namespace Helper {
 
-// The impregnability of entity_state, with "-" for not set; the values are
-// the game entity's own (eGameEntity::eImpregnability).
-enum eImpregnabilityWord : int32_t {
-  ImpregnabilityUnset = -1,
-  ImpregnabilityDisabled = eGameEntity::ImpregnabilityDisabled,
-  ImpregnabilityHarmless = eGameEntity::ImpregnabilityHarmless,
-  ImpregnabilityFull = eGameEntity::ImpregnabilityFull,
-};
-
-// The game speeds of "game_speed", -1 for not set (the quant control's
-// speed table by eQuantSpeedInfo::eId otherwise).
-enum eGameSpeedWord : int32_t {
-  GameSpeedUnset = -1,
-  GameSpeedVerySlow = 0,
-  GameSpeedSlow = 1,
-  GameSpeedNormal = 2,
-  GameSpeedFast = 3,
-  GameSpeedVeryFast = 4,
-};
+// Not set, for the built enumerations that have no such value: the
+// impregnability of "entity_state" (eGameEntity::eImpregnability) and the
+// speed of "game_speed" (the quant control's speed table by
+// eQuantSpeedInfo::eId).
+inline constexpr eGameEntity::eImpregnability kImpregnabilityUnset = static_cast<eGameEntity::eImpregnability>(-1);
+inline constexpr eQuantSpeedInfo::eId kGameSpeedUnset = static_cast<eQuantSpeedInfo::eId>(-1);
 
 }  // namespace Helper
 
@@ -84,11 +78,11 @@ KESTRAND_COMMAND_ENUM(Actor::eBrainMoveMode);
 KESTRAND_COMMAND_ENUM(Actor::eBrainMoveSpeed);
 KESTRAND_COMMAND_ENUM(Actor::eMovementMode);
 KESTRAND_COMMAND_ENUM(Actor::eMovementType);
-KESTRAND_COMMAND_ENUM(Actor::eComponentWork);
+KESTRAND_COMMAND_ENUM(Actor::eComponentState);
 KESTRAND_COMMAND_ENUM(Actor::eMoveControlMode);
 KESTRAND_COMMAND_ENUM(Actor::eMoveControlEnable);
 KESTRAND_COMMAND_ENUM(Entity::eCannonState);
-KESTRAND_COMMAND_ENUM(Helper::eImpregnabilityWord);
-KESTRAND_COMMAND_ENUM(Helper::eGameSpeedWord);
+KESTRAND_COMMAND_ENUM(eGameEntity::eImpregnability);
+KESTRAND_COMMAND_ENUM(eQuantSpeedInfo::eId);
 
 #undef KESTRAND_COMMAND_ENUM

@@ -61,7 +61,7 @@ class eCmd_entity_state : public eGameEntityCommand {
   eTag tagAdd;
   eTag tagRemove;
   DDA::eTriFlag inactive = DDA::TriUnset;
-  eImpregnabilityWord impregnability = ImpregnabilityUnset;
+  eGameEntity::eImpregnability impregnability = kImpregnabilityUnset;
   DDA::eTriFlag examined = DDA::TriUnset;
   DDA::eTriFlag discovered = DDA::TriUnset;
 };

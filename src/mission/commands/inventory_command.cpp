@@ -9,10 +9,11 @@
 namespace {
 // The nine words in table order.
 const DDA::eEnumEntry kInventoryActionWords[] = {
-    {"take", Helper::InventoryTake}, {"take_from", Helper::InventoryTakeFrom}, {"put", Helper::InventoryPut},
-    {"pickup", Helper::InventoryPickup}, {"drop", Helper::InventoryDrop},     {"drop_to", Helper::InventoryDropTo},
-    {"add", Helper::InventoryAdd},   {"remove", Helper::InventoryRemove},     {"fuel", Helper::InventoryFuel},
-    {nullptr, 0}};
+    {"take", Helper::InventoryTake}, {"take_from", Helper::InventoryTakeFrom},
+    {"put", Helper::InventoryPut},   {"pickup", Helper::InventoryPickup},
+    {"drop", Helper::InventoryDrop}, {"drop_to", Helper::InventoryDropTo},
+    {"add", Helper::InventoryAdd},   {"remove", Helper::InventoryRemove},
+    {"fuel", Helper::InventoryFuel}, {nullptr, 0}};
 }  // namespace
 
 const DDA::eEnumeration& DDA::eEnumTraits<Helper::eInventoryAction>::Get() {

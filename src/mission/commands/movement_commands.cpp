@@ -86,8 +86,8 @@ void eCmd_wait::BuildText(eTextBuilder& text) const {
 // ---------------------------------------------------------------------------
 // "actor_to_waypoint"
 
-const char* const eCmd_actor_to_waypoint::kApproaches[] = {"-", "force", "teleport", "teleport & rotate",
-                                                           "safe teleport", nullptr};
+const char* const eCmd_actor_to_waypoint::kApproaches[] = {
+    "-", "force", "teleport", "teleport & rotate", "safe teleport", nullptr};
 
 void eCmd_actor_to_waypoint::DDA_Handle() {
   eActorCommand::DDA_Handle();

@@ -197,8 +197,8 @@ void eCmd_fog_in_zone::Search(eSearch& search) {
 void eCmd_game_speed::DDA_Handle() { DDA::EnumParameter("mode", &mode); }
 
 void eCmd_game_speed::BuildText(eTextBuilder& text) const {
-  if (mode == GameSpeedUnset) return;
-  if (const DDA::eEnumEntry* entry = DDA::FindEnumEntry(DDA::eEnumTraits<eGameSpeedWord>::Get().table, mode)) {
+  if (mode == kGameSpeedUnset) return;
+  if (const DDA::eEnumEntry* entry = DDA::FindEnumEntry(DDA::eEnumTraits<eQuantSpeedInfo::eId>::Get().table, mode)) {
     text.Word(entry->name);
   }
 }

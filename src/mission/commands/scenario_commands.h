@@ -104,7 +104,7 @@ class eCmd_game_speed : public eRegisteredCommand {
   void DDA_Handle() override;
   void BuildText(eTextBuilder& text) const override;
 
-  eGameSpeedWord mode = GameSpeedUnset;
+  eQuantSpeedInfo::eId mode = kGameSpeedUnset;
 };
 
 }  // namespace Helper

@@ -41,9 +41,8 @@ eTalkCalls& TalkCalls() {
 }
 
 namespace {
-const Core::eReportedGroups g_reportedCommandServiceGroups{&BrainControlCalls(),  &WeaponControlCalls(),
-                                                           &HumanCalls(),         &PerceptionCalls(),
-                                                           &InterfaceActionCalls(), &TalkCalls()};
+const Core::eReportedGroups g_reportedCommandServiceGroups{&BrainControlCalls(), &WeaponControlCalls(),   &HumanCalls(),
+                                                           &PerceptionCalls(),   &InterfaceActionCalls(), &TalkCalls()};
 }  // namespace
 
 }  // namespace Helper

@@ -8,8 +8,8 @@
 
 namespace {
 const DDA::eEnumEntry kSquadOperationWords[] = {
-    {"assign", 0},         {"add", 1},       {"dismiss", 2},   {"commander_set", 3}, {"commander_drop", 4},
-    {"drop_task", 5},      {"drop_name", 6}, {"return_to_user", 7}, {"exclude", 8},  {nullptr, 0}};
+    {"assign", 0},    {"add", 1},       {"dismiss", 2},        {"commander_set", 3}, {"commander_drop", 4},
+    {"drop_task", 5}, {"drop_name", 6}, {"return_to_user", 7}, {"exclude", 8},       {nullptr, 0}};
 }  // namespace
 
 const DDA::eEnumeration& DDA::eEnumTraits<Helper::eCmd_squad::eOperation>::Get() {

@@ -239,10 +239,9 @@ TEST_F(ActorCommandChecks, TheDropFlagsClearOrdersSensorAndSenselessStateInThatO
   DDA::Unpack(command, *reader);
   reader->Close();
   command.Process(eCommandContext{});
-  EXPECT_EQ(UnitJournal(),
-            (std::vector<std::string>{"Actor::eBrain::Reset", "Actor::eBrainState::EndSubState",
-                                      "Actor::eWeaponry::StopAll", "eActor::ResetSensor", "eHuman::Revive",
-                                      "ExecuteOnActor"}));
+  EXPECT_EQ(UnitJournal(), (std::vector<std::string>{"Actor::eBrain::Reset", "Actor::eBrainState::EndSubState",
+                                                     "Actor::eWeaponry::StopAll", "eActor::ResetSensor",
+                                                     "eHuman::Revive", "ExecuteOnActor"}));
   EXPECT_EQ(Calls().front(), "Actor::eBrain::Reset 3 0x107");
 }
 

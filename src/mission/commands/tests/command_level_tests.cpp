@@ -104,8 +104,8 @@ TEST_F(CommandLevel, ATriggerRunningEveryCommandSavesAsItWasWritten) {
   // Each keyword is in the file as a block of its own.
   const std::string& mission = fixture_["map/test/m1.mi"];
   for (const std::string& name : Helper::CommandNames()) {
-    const bool found = mission.find("{" + name + "\r\n") != std::string::npos ||
-                       mission.find("{" + name + "}") != std::string::npos;
+    const bool found =
+        mission.find("{" + name + "\r\n") != std::string::npos || mission.find("{" + name + "}") != std::string::npos;
     EXPECT_TRUE(found) << name;
   }
 }

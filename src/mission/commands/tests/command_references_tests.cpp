@@ -89,8 +89,8 @@ TEST_F(CommandReferences, EachCommandReportsItsKeywordThenWhatItNames) {
        {"command emit", "zone z1", "waypoint w1", "zone z2"}},
       {"{mine {zone \"z1\"} {event \"e1\"}}", {"command mine", "zone z1", "event e1"}},
       {"{set_i {var \"a$\"} {value \"b$\"}}", {"command set_i", "var a$", "var b$"}},
-      {"{thread {con {text \"hi\"}} {event {event \"e1\"}}}", {"command thread", "command (block)", "command con", "text hi",
-                                                               "command event", "event e1"}},
+      {"{thread {con {text \"hi\"}} {event {event \"e1\"}}}",
+       {"command thread", "command (block)", "command con", "text hi", "command event", "event e1"}},
       {"{entity_state {tag_add \"x\"} {tag_remove \"y\"}}", {"command entity_state", "tag x", "tag y"}},
       {"{talk {say \"hello\"} {text \"k\"}}", {"command talk", "text hello", "text k"}},
       {"{scenario {message {text \"k\"}} {camera {name \"intro\"}} {event_on_next \"e1\"} {event_on_cancel "
@@ -115,13 +115,17 @@ TEST_F(CommandReferences, ATaskIsReportedWithItsDescriptionOnlyWhenItExists) {
 }
 
 TEST_F(CommandReferences, ARenamedWaypointIsFollowedByEveryCommandThatNamesOne) {
-  const char* const commands[] = {
-      "{emit {waypoint \"w1\"}}",       "{actor_to_waypoint {waypoint \"w1\"}}",
-      "{actor_recon {waypoint \"w1\"}}", "{actor_fire {waypoint \"w1\"}}",
-      "{air_attack {waypoint \"w1\"}}",  "{action {waypoint \"w1\"}}",
-      "{sound {waypoint \"w1\"}}",       "{spawn {waypoint \"w1\"}}",
-      "{squad_to_waypoint {waypoint \"w1\"}}", "{squad_spread {waypoint \"w1\"}}",
-      "{waypoint {action {waypoint \"w1\"}}}"};
+  const char* const commands[] = {"{emit {waypoint \"w1\"}}",
+                                  "{actor_to_waypoint {waypoint \"w1\"}}",
+                                  "{actor_recon {waypoint \"w1\"}}",
+                                  "{actor_fire {waypoint \"w1\"}}",
+                                  "{air_attack {waypoint \"w1\"}}",
+                                  "{action {waypoint \"w1\"}}",
+                                  "{sound {waypoint \"w1\"}}",
+                                  "{spawn {waypoint \"w1\"}}",
+                                  "{squad_to_waypoint {waypoint \"w1\"}}",
+                                  "{squad_spread {waypoint \"w1\"}}",
+                                  "{waypoint {action {waypoint \"w1\"}}}"};
   std::string actions;
   for (const char* command : commands) actions += command;
   MissionTests::LoadHelperBlock("{triggers {t {actions " + actions + "}}}");

@@ -22,17 +22,61 @@ namespace {
 using Helper::eCommand;
 using Helper::eSelector;
 
-const std::vector<std::string> kTableOrder = {
-    "actor_state",  "ables",       "air_state",   "emit",        "actor_to_cover",    "wait",
-    "actor_to_waypoint", "player", "actor_fire",  "actor_recon", "air_attack",        "actor_component",
-    "animation",    "talk",        "action",      "mine",        "throw_off",         "delete",
-    "unlink",       "rt_function", "effect",      "entity_state", "linker",           "board",
-    "inventory",    "music",       "sound",       "autoassign",  "extraspawn",        "mp_event",
-    "scenario",     "timer",       "gameover",    "gamestatus",  "task",              "fog_mode",
-    "fog_in_zone",  "game_speed",  "event",       "trigger",     "set_i",             "spawn",
-    "environment",  "set_clip",    "con",         "call",        "thread",            "waypoint",
-    "autosave",     "squad_to_waypoint", "squad_spread", "squad_state", "squad_create", "squad_dismiss",
-    "squad"};
+const std::vector<std::string> kTableOrder = {"actor_state",
+                                              "ables",
+                                              "air_state",
+                                              "emit",
+                                              "actor_to_cover",
+                                              "wait",
+                                              "actor_to_waypoint",
+                                              "player",
+                                              "actor_fire",
+                                              "actor_recon",
+                                              "air_attack",
+                                              "actor_component",
+                                              "animation",
+                                              "talk",
+                                              "action",
+                                              "mine",
+                                              "throw_off",
+                                              "delete",
+                                              "unlink",
+                                              "rt_function",
+                                              "effect",
+                                              "entity_state",
+                                              "linker",
+                                              "board",
+                                              "inventory",
+                                              "music",
+                                              "sound",
+                                              "autoassign",
+                                              "extraspawn",
+                                              "mp_event",
+                                              "scenario",
+                                              "timer",
+                                              "gameover",
+                                              "gamestatus",
+                                              "task",
+                                              "fog_mode",
+                                              "fog_in_zone",
+                                              "game_speed",
+                                              "event",
+                                              "trigger",
+                                              "set_i",
+                                              "spawn",
+                                              "environment",
+                                              "set_clip",
+                                              "con",
+                                              "call",
+                                              "thread",
+                                              "waypoint",
+                                              "autosave",
+                                              "squad_to_waypoint",
+                                              "squad_spread",
+                                              "squad_state",
+                                              "squad_create",
+                                              "squad_dismiss",
+                                              "squad"};
 
 TEST(CommandRegistry, TheFiftyFiveCommandsAreListedInTableOrderAndEachAnswersItsName) {
   EXPECT_EQ(Helper::CommandNames(), kTableOrder);
@@ -124,9 +168,8 @@ TEST(CommandRegistry, ThePlacementGivesTheDefaultSourceAndCurrentIsOfferedInEver
     for (const char* name : {"squad_create", "squad"}) {
       auto block = CommandTests::MadeCommand(name, c.mode);
       Helper::eRegisteredCommand& command = CommandTests::CommandAt(*block, 0);
-      eSelector& selector = std::string(name) == "squad"
-                                ? dynamic_cast<Helper::eCmd_squad&>(command).selector
-                                : dynamic_cast<Helper::eCmd_squad_create&>(command).selector;
+      eSelector& selector = std::string(name) == "squad" ? dynamic_cast<Helper::eCmd_squad&>(command).selector
+                                                         : dynamic_cast<Helper::eCmd_squad_create&>(command).selector;
       EXPECT_EQ(selector.GetSource(), Helper::SourceStandart) << name << " " << c.mode;
       EXPECT_EQ(selector.GetDomain(), Helper::DomainActors);
       EXPECT_NE(selector.GetOfferedSources() & (1u << Helper::SourceWaypoint), 0u) << name << " " << c.mode;

@@ -82,8 +82,7 @@ TEST(CommandRoundTrip, ParametersAreDeclaredOnlyWhereTheCommandsStateUsesThem) {
       {"{actor_fire {attack enemies} {waypoint \"w1\"} {deviate} {time 3}}",
        "{actor_fire {attack enemies} {interval 0} {time 3}}"},
       // "inventory", by action.
-      {"{inventory {action take} {item \"a\"} {amount 3} {entity {source waypoint}}}",
-       "{inventory {item \"a\"}}"},
+      {"{inventory {action take} {item \"a\"} {amount 3} {entity {source waypoint}}}", "{inventory {item \"a\"}}"},
       {"{inventory {action take_from} {item \"a\"} {amount 3} {entity {source waypoint}}}",
        "{inventory {action take_from} {item \"a\"} {entity {source waypoint}}}"},
       {"{inventory {action put} {item \"a\"} {amount 3} {entity {source waypoint}}}", "{inventory {action put}}"},

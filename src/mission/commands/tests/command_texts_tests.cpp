@@ -5,8 +5,8 @@
 #include <string>
 
 #include "mission/commands/tests/command_test_support.h"
-#include "scene/players.h"
 #include "mission/selection/selection_properties.h"
+#include "scene/players.h"
 
 namespace {
 

@@ -32,47 +32,58 @@ inline const std::map<std::string, std::string>& EveryParameterSet() {
        "prone}}"},
       {"ables", "{ables {selector {source waypoint}} {add \"crew talk\"} {remove fight}}"},
       {"air_state", "{air_state {selector {source waypoint}} {drop senseless} {ground} {altitude 150}}"},
-      {"emit", "{emit {selector {source waypoint}} {waypoint \"w1\"} {crew {source waypoint}} {emit {mode crew} "
-               "{count 3}}}"},
+      {"emit",
+       "{emit {selector {source waypoint}} {waypoint \"w1\"} {crew {source waypoint}} {emit {mode crew} "
+       "{count 3}}}"},
       {"actor_to_cover", "{actor_to_cover {selector {source waypoint}} {covers \"c1 c2\"}}"},
       {"wait", "{wait {selector {source waypoint}} {time 3 1}}"},
-      {"actor_to_waypoint", "{actor_to_waypoint {selector {source waypoint}} {waypoint \"w1\"} {clone} {approach "
-                            "\"teleport & rotate\"}}"},
+      {"actor_to_waypoint",
+       "{actor_to_waypoint {selector {source waypoint}} {waypoint \"w1\"} {clone} {approach "
+       "\"teleport & rotate\"}}"},
       {"player", "{player {selector {source waypoint}} {operation mask_set} {player 3}}"},
-      {"actor_fire", "{actor_fire {selector {source waypoint}} {waypoint \"w1\"} {deviate} {enemies {source "
-                     "waypoint}} {interval 2 1} {time 5} {burst_mode long} {only_weapon {use} {place gun}}}"},
+      {"actor_fire",
+       "{actor_fire {selector {source waypoint}} {waypoint \"w1\"} {deviate} {enemies {source "
+       "waypoint}} {interval 2 1} {time 5} {burst_mode long} {only_weapon {use} {place gun}}}"},
       {"actor_recon", "{actor_recon {selector {source waypoint}} {waypoint \"w1\"}}"},
-      {"air_attack", "{air_attack {selector {source waypoint}} {enemies {source waypoint}} {clone} {count 3 1} "
-                     "{move_from_back} {force_placement} {random_weapon 0} {waypoint \"w1\"}}"},
+      {"air_attack",
+       "{air_attack {selector {source waypoint}} {enemies {source waypoint}} {clone} {count 3 1} "
+       "{move_from_back} {force_placement} {random_weapon 0} {waypoint \"w1\"}}"},
       {"actor_component", "{actor_component {selector {source waypoint}} {component \"turret\"} {state broken}}"},
-      {"animation", "{animation {selector {source waypoint}} {collage \"wave\"} {speed 1.5} {cicledelay 2 1} "
-                    "{delay 1} {totalTime 10} {flags \"loop random\"}}"},
+      {"animation",
+       "{animation {selector {source waypoint}} {collage \"wave\"} {speed 1.5} {cicledelay 2 1} "
+       "{delay 1} {totalTime 10} {flags \"loop random\"}}"},
       {"talk", "{talk {selector {source waypoint}} {say \"hello\"} {text \"mission/m1/intro\"}}"},
-      {"action", "{action {selector {source waypoint}} {action \"repair\"} {target {source waypoint}} {volume "
-                 "\"hull\"} {waypoint \"w1\"}}"},
+      {"action",
+       "{action {selector {source waypoint}} {action \"repair\"} {target {source waypoint}} {volume "
+       "\"hull\"} {waypoint \"w1\"}}"},
       {"mine", "{mine {selector {source waypoint}} {zone \"z1\"} {event \"e1\"}}"},
-      {"throw_off", "{throw_off {selector {source waypoint}} {up 5 1} {forward 2} {turn 90 10} {keep_orientation} "
-                    "{die}}"},
+      {"throw_off",
+       "{throw_off {selector {source waypoint}} {up 5 1} {forward 2} {turn 90 10} {keep_orientation} "
+       "{die}}"},
       {"delete", "{delete {selector {source waypoint}}}"},
       {"unlink", "{unlink {selector {source waypoint}}}"},
       {"rt_function", "{rt_function {selector {source waypoint}} {call \"test/Gear\" {gear 3}}}"},
       {"effect", "{effect {selector {source waypoint}} {effect \"burn\"}}"},
-      {"entity_state", "{entity_state {selector {source waypoint}} {tag_add \"x\"} {tag_remove \"y\"} {inactive on} "
-                       "{impregnability full} {examined off} {discovered on}}"},
-      {"linker", "{linker {selector {source waypoint}} {action unlink} {entities {source waypoint}} {place {type "
-                 "mask} {name \"seat*\"}}}"},
+      {"entity_state",
+       "{entity_state {selector {source waypoint}} {tag_add \"x\"} {tag_remove \"y\"} {inactive on} "
+       "{impregnability full} {examined off} {discovered on}}"},
+      {"linker",
+       "{linker {selector {source waypoint}} {action unlink} {entities {source waypoint}} {place {type "
+       "mask} {name \"seat*\"}}}"},
       {"board", "{board {selector {source waypoint}} {vehicle {source waypoint}} {place \"driver\"}}"},
-      {"inventory", "{inventory {selector {source waypoint}} {action add} {item \"rifle ammo\"} {amount 5} {filling "
-                    "{stuff \"ammo\"} {amount 30}}}"},
+      {"inventory",
+       "{inventory {selector {source waypoint}} {action add} {item \"rifle ammo\"} {amount 5} {filling "
+       "{stuff \"ammo\"} {amount 30}}}"},
       {"music", "{music {start \"m/a.mp3\"} {stop \"m/b.mp3\"} {stop_all} {volume narrator} {fade 2.5} {loop}}"},
       {"sound", "{sound {name \"bang\"} {waypoint \"w1\"}}"},
       {"autoassign", "{autoassign {selector {source waypoint}} {drop orders} {nearest}}"},
       {"extraspawn", "{extraspawn {selector {source waypoint}} {drop sensor}}"},
       {"mp_event", "{mp_event {event \"capture\"} {team \"red\"}}"},
-      {"scenario", "{scenario {message {text \"mission/m1/intro\"} {sound \"voice/a\"}} {camera {name \"intro\"} "
-                   "{loop} {not_synced} {disable_cancel} {smooth_begin 0} {smooth_end 0}} {quant_mode slowdown} "
-                   "{event_on_next \"e1\"} {event_on_cancel \"e2\"} {trigger_on_next \"t1\"} {trigger_on_cancel "
-                   "\"t2\"} {do_not_store_camera} {do_not_restore_camera} {force_auto_complete}}"},
+      {"scenario",
+       "{scenario {message {text \"mission/m1/intro\"} {sound \"voice/a\"}} {camera {name \"intro\"} "
+       "{loop} {not_synced} {disable_cancel} {smooth_begin 0} {smooth_end 0}} {quant_mode slowdown} "
+       "{event_on_next \"e1\"} {event_on_cancel \"e2\"} {trigger_on_next \"t1\"} {trigger_on_cancel "
+       "\"t2\"} {do_not_store_camera} {do_not_restore_camera} {force_auto_complete}}"},
       {"timer", "{timer {hide} {time \"1:30\"} {title \"mission/m1/t\"}}"},
       {"gameover", "{gameover {result win} {message \"mission/m1/won\"}}"},
       {"gamestatus", "{gamestatus {status \"3\"}}"},

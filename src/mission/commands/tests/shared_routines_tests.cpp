@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "core/quant_control.h"
 #include "core/console.h"
+#include "core/quant_control.h"
 #include "dda/server.h"
 #include "dda/value.h"
 #include "device/sound/sound_front_end.h"
