@@ -5,21 +5,19 @@
 // reported and the program goes on without one. At shut-down the level is
 // unloaded and the manager goes, before the game data does.
 //
-// The editor page would show the level in its 3D scene view. Until the GUI
-// is part of the program, the loaded scene draws over the whole window
-// each frame, through the GUI's draw-list entry when nothing else holds
-// it, seen from above the level's south edge.
+// The editor page would show the level in its 3D scene view, which game
+// control owns; until it exists, the GUI asks a stand-in for the view's
+// frame, which draws the loaded scene beneath the desktop. The page aims
+// the main camera from above the level's south edge.
 #include <algorithm>
 #include <string>
 
-#include "core/core_services.h"
 #include "core/error.h"
 #include "core/format.h"
 #include "core/log_message.h"
 #include "core/service.h"
 #include "io/key_tree.h"
 #include "render/camera.h"
-#include "render/frame.h"
 #include "scene/level_location.h"
 #include "scene/scene_manager.h"
 #include "scene/scene_object.h"
@@ -34,12 +32,6 @@ std::string CommandLineLevel() {
   if (!eRegistry::eKey("cmdline/edit").Exists()) return {};
   const eRegistry::eKey level("cmdline/level");
   return level.Exists() ? level.GetNode()->value : std::string();
-}
-
-bool g_drawsScene = false;
-
-void DrawSceneInWindow() {
-  if (eScene* scene = GetCurrent()) scene->Draw(Render::GetMainContext());
 }
 
 // The main camera over the level: from above its south edge, looking at
@@ -84,11 +76,6 @@ void OpenStartPageStandIn() {
     Startup::Rendering().loadTextureAliases();
     manager->LoadLevel(location);
     AimAtLevel();
-    Core::eGuiCalls& gui = Core::GuiCalls();
-    if (!gui.collectDrawList.IsBound()) {
-      gui.collectDrawList.Bind(&DrawSceneInWindow);
-      g_drawsScene = true;
-    }
   } catch (const Error::eCustom& error) {
     Core::eLogMessage(Core::eLogMessage::Error)
         << "Level \"" << level << "\" not loaded: " << error.message
@@ -98,8 +85,6 @@ void OpenStartPageStandIn() {
 }
 
 void CloseStartPageStandIn() {
-  if (g_drawsScene) Core::GuiCalls().collectDrawList.Unbind();
-  g_drawsScene = false;
   if (eManager* manager = GetManager()) manager->Unload();
   SetManager(nullptr);
 }
