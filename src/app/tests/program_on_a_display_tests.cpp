@@ -297,9 +297,9 @@ TEST_F(ProgramOnADisplay, ShowsTheSampleLevelInPerspectiveAndTheConsoleOverItAft
   ASSERT_EQ(level.height, static_cast<uint32_t>(kScreenHeight));
   // The start page's aim: from 35% of the level's side beyond its south
   // edge and half its side above the ground at its middle, which lies on the
-  // valley's floor 2 units up, at the middle of the 1280-unit level.
-  const std::array<double, 3> target{640.0, 640.0, 2.0};
-  const std::array<double, 3> eye{640.0, -448.0, 642.0};
+  // valley's floor 4 units up, at the middle of the 1280-unit level.
+  const std::array<double, 3> target{640.0, 640.0, 4.0};
+  const std::array<double, 3> eye{640.0, -448.0, 644.0};
   const double fieldOfView = 32.0 * 3.14159265358979 / 180.0;
   const auto at = [&](const ePicture& picture, const std::array<double, 3>& world) {
     const ePoint p = Pinhole(eye, target, fieldOfView, picture.width, picture.height, world);
@@ -315,17 +315,19 @@ TEST_F(ProgramOnADisplay, ShowsTheSampleLevelInPerspectiveAndTheConsoleOverItAft
   const auto meadow = [](const std::array<int, 3>& c) { return c[1] > c[0] + 50 && c[1] > c[2] + 60; };
   const auto crown = [](const std::array<int, 3>& c) { return c[1] > c[0] + 15 && c[1] > c[2] + 15 && c[1] < 120; };
 
-  // The huts at (600, 610) and (700, 720), 60 x 40 under a roof 48 high;
-  // the trees, crowns from 15 to 80 up. Points keep clear of the entities'
-  // edges and of where exactly their feet meet the ground.
+  // The huts at (600, 610) and (700, 720), 60 x 40 under a roof 48 high, on
+  // the valley's floor about 4 units up; the trees, crowns from 15 to 80 up.
+  // Points keep clear of the entities' edges and of where exactly their feet
+  // meet the ground, so that they hold whether an entity stands on the
+  // ground or at height 0 beneath it.
   const std::array<double, 2> huts[] = {{600, 610}, {700, 720}};
   for (const auto& hut : huts) {
     SCOPED_TRACE(testing::Message() << "the hut at " << hut[0] << ", " << hut[1]);
-    const auto wall = at(level, {hut[0], hut[1] - 20, 8});
+    const auto wall = at(level, {hut[0], hut[1] - 20, 12});
     EXPECT_TRUE(brown(wall)) << "its front wall " << Describe(wall);
     const auto roof = at(level, {hut[0], hut[1] - 12, 40});
     EXPECT_TRUE(grey(roof)) << "its roof " << Describe(roof);
-    const auto ground = at(level, {hut[0], hut[1] - 34, 2});
+    const auto ground = at(level, {hut[0], hut[1] - 34, 4});
     EXPECT_TRUE(meadow(ground)) << "the meadow in front of it " << Describe(ground);
   }
   const std::array<double, 2> trees[] = {{500, 590}, {820, 750}, {900, 860}};
@@ -333,7 +335,7 @@ TEST_F(ProgramOnADisplay, ShowsTheSampleLevelInPerspectiveAndTheConsoleOverItAft
     SCOPED_TRACE(testing::Message() << "the tree at " << tree[0] << ", " << tree[1]);
     const auto leaves = at(level, {tree[0], tree[1], 45});
     EXPECT_TRUE(crown(leaves)) << "its crown " << Describe(leaves);
-    const auto ground = at(level, {tree[0], tree[1] - 45, 2});
+    const auto ground = at(level, {tree[0], tree[1] - 45, 4});
     EXPECT_TRUE(meadow(ground)) << "the meadow in front of it " << Describe(ground);
   }
   const auto sky = level.At(kScreenWidth / 2, 4);
@@ -357,7 +359,7 @@ TEST_F(ProgramOnADisplay, ShowsTheSampleLevelInPerspectiveAndTheConsoleOverItAft
     for (int x = 0; x < 12; ++x) prompt += console.Pixel(x, y)[0] > 120;
   }
   EXPECT_GT(prompt, 0) << "the prompt on the console's last row";
-  const auto wall = at(console, {700, 700, 8});
+  const auto wall = at(console, {700, 700, 12});
   EXPECT_TRUE(brown(wall)) << "the far hut's wall below the console " << Describe(wall);
 }
 
