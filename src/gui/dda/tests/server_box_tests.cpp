@@ -93,6 +93,19 @@ class eFxEditor : public eDDAServerEditor {
   eDocument* Document() const { return static_cast<eDocument*>(GetDocument()); }
 };
 
+// A document editor over the plain sample, which keeps no marks of its own.
+class eSampleEditor : public eDDAServerEditor {
+ public:
+  eSampleEditor() {
+    documentName = "Sample";
+    fileExtension = ".smp";
+    fileDialogName = "file_browser";
+    fileSignature = "sample";
+  }
+  void NewDocument() override { SetDocument(new eSample()); }
+  eSample* Document() const { return static_cast<eSample*>(GetDocument()); }
+};
+
 class ServerBoxes : public eDdaTest {
  protected:
   void SetUp() override {
@@ -259,6 +272,48 @@ TEST_F(ServerBoxes, YesOnClosingAnUntitledDocumentClosesOnlyAfterSaveAs) {
   }
 }
 
+TEST_F(ServerBoxes, AnEditedPlainValueMarksTheDocumentAndClosingAsksFirst) {
+  constexpr int32_t kEnter = 28;
+  constexpr int32_t kNine = 10;
+  for (bool save : {false, true}) {
+    auto* editor = new eSampleEditor();
+    editor->Create();
+    SoftLink<eDialog> alive(editor);
+    Select(*editor->editor, "count");
+    auto* line = dynamic_cast<eInputLine*>(Row(*editor->editor, "count")->FindByPath("background/browser"));
+    ASSERT_NE(line, nullptr);
+    Paint(*editor->editor);
+    line->Activate();
+    Press(kNine);
+    Press(kEnter);
+    Settle();
+    EXPECT_EQ(editor->Document()->count, 9) << "the edit reached the document";
+    RunMs(200);
+    EXPECT_EQ(editor->GetTitle(), "Editor - [Sample Untitled] *");
+    if (save) {
+      editor->filePath = "//edited.smp";
+      editor->SendNotify(eDDAServerEditor::kCommandSave, nullptr);
+      RunMs(200);
+      EXPECT_EQ(editor->GetTitle(), "Editor - [Sample //edited]") << "saved: no longer modified";
+    }
+
+    editor->SendNotify(eDDAServerEditor::kCommandClose, nullptr);
+    GUI::DestroyDeferredDialogs();
+    auto* question = Find<eConfirmBox>();
+    if (save) {
+      EXPECT_EQ(question, nullptr);
+      EXPECT_FALSE(alive.Get()) << "a saved document closes at once";
+      continue;
+    }
+    ASSERT_NE(question, nullptr) << "closing would drop the edit";
+    EXPECT_NE(Texts(question).find("Sample was changed. Save changes?"), std::string::npos);
+    ASSERT_TRUE(alive.Get());
+    question->EndDialog(eDialogBox::kNo);
+    GUI::DestroyDeferredDialogs();
+    EXPECT_FALSE(alive.Get());
+  }
+}
+
 TEST_F(ServerBoxes, TheKeysStartOpenAndSaveAndADocumentReadsBackEqual) {
   eFxEditor* editor = MakeFxEditor();
   editor->Document()->count = 42;
@@ -283,6 +338,44 @@ TEST_F(ServerBoxes, TheKeysStartOpenAndSaveAndADocumentReadsBackEqual) {
   EXPECT_EQ(editor->Document()->name, "with \"quotes\" and spaces");
   editor->SendNotify(eDDAServerEditor::kCommandSave, nullptr);
   EXPECT_EQ(TestSupport::ReadFile(folder_ / "round.def"), written) << "a second write is the same";
+}
+
+TEST_F(ServerBoxes, OpenReadsIntoANewDocumentKeptOnlyWhenTheWholeFileWasRead) {
+  IoTests::PutMemoryFile("resource/count.def", "{fx {count 5}}");
+  IoTests::PutMemoryFile("resource/damaged.def", "{fx {count 5} {name \"cut");
+  const struct {
+    const char* file;
+    bool read;
+  } cases[] = {{"/count.def", true}, {"/damaged.def", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    eFxEditor* editor = MakeFxEditor();
+    editor->Document()->count = 7;
+    editor->Document()->name = "mine";
+    editor->filePath = "//mine.def";
+    const eDocument* shown = editor->Document();
+    editor->SendNotify(eDDAServerEditor::kCommandOpen, nullptr);
+    Find<eFakeFileBrowser>()->Choose(c.file);
+    if (c.read) {
+      EXPECT_NE(editor->Document(), shown);
+      EXPECT_EQ(editor->Document()->count, 5);
+      EXPECT_EQ(editor->Document()->name, "first") << "a property the file does not name keeps no old value";
+      EXPECT_EQ(editor->filePath, c.file);
+      EXPECT_EQ(Find<eMessageBox>(), nullptr);
+    } else {
+      EXPECT_EQ(editor->Document(), shown);
+      EXPECT_EQ(editor->Document()->count, 7) << "no mixture of the two";
+      EXPECT_EQ(editor->Document()->name, "mine");
+      EXPECT_EQ(editor->filePath, "//mine.def") << "the shown document keeps its own file";
+      auto* message = Find<eMessageBox>();
+      ASSERT_NE(message, nullptr);
+      EXPECT_NE(Texts(message).find("damaged.def"), std::string::npos) << Texts(message);
+      message->Destroy();
+    }
+    EXPECT_EQ(editor->editor->GetServer(), editor->Document()) << "the editor shows the document kept";
+    editor->Destroy();
+    GUI::DestroyDeferredDialogs();
+  }
 }
 
 TEST_F(ServerBoxes, AFileOfAnotherSignatureLeavesAnUntitledDocumentAndSaysWhy) {
