@@ -84,6 +84,7 @@ enum eSceneKeyword : int32_t {
   kSceneEntityManager = 347,
   kSceneMessageHistory = 348,
   kSceneStatistics = 349,
+  kSceneVisibilityRefresh = 350,
 };
 const eSDLKeyword* SceneKeywords();
 

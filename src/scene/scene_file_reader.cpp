@@ -79,6 +79,7 @@ const eSDLKeyword g_kwTo(g_sceneKeywords, "To", Scene::kSceneTo);
 const eSDLKeyword g_kwEntityManager(g_sceneKeywords, "EntityManager", Scene::kSceneEntityManager);
 const eSDLKeyword g_kwMessageHistory(g_sceneKeywords, "MessageHistory", Scene::kSceneMessageHistory);
 const eSDLKeyword g_kwStatistics(g_sceneKeywords, "Statistics", Scene::kSceneStatistics);
+const eSDLKeyword g_kwVisibilityRefresh(g_sceneKeywords, "VisibilityRefresh", Scene::kSceneVisibilityRefresh);
 
 // The name of the extender that Slicer blocks fill.
 const eTag& SlicerExtenderTag() {
@@ -297,6 +298,14 @@ void ReadSceneBlock(eSDLReader& reader, int32_t keyword) {
       break;
     case Scene::kSceneQuant:
       Core::GetQuantControl().Read(reader);
+      // Only a mission written while play ran holds the game time: in a
+      // saved game that means its mission has started.
+      if (Scene::Record().loadingGame) {
+        if (eScene* scene = Scene::GetCurrent()) scene->SetMissionUnderway();
+      }
+      break;
+    case Scene::kSceneVisibilityRefresh:
+      if (eScene* scene = Scene::GetCurrent()) scene->ReadVisibilityRefresh(reader);
       break;
     case Scene::kSceneParticleManager:
       if (!eParticleManager::Current()) Scene::SetParticleManager(eParticleManager::Create());

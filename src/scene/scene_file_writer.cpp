@@ -378,5 +378,10 @@ void eScene::WriteGame(eSDLWriter& writer) {
   });
   WriteOptionalBlock(writer, Scene::kSceneMessageHistory, [&] { calls.writeMessageHistory(writer); });
   WriteOptionalBlock(writer, Scene::kSceneStatistics, [&] { calls.writeStatistics(writer); });
+  if (nextRefresh_ != 0) {
+    writer.OpenBlock(Scene::kSceneVisibilityRefresh);
+    WriteVisibilityRefresh(writer);
+    EndSceneBlock(writer);
+  }
   writer.PopKeywordList();
 }

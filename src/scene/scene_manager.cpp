@@ -161,6 +161,29 @@ void ReadLevelFile(eScene& scene, const std::string& file, const std::string& le
   }
 }
 
+// A saved game's mission file holds the game time the game was saved at;
+// the map file, read before it, holds deadlines (the mission objects'
+// schedules) written as the time left from then. The time is restored
+// before the map is read, so that those deadlines count from it.
+void RestoreSavedGameTime(const std::string& missionFile, const std::string& levelFolder) {
+  eDebugStack::eScopedText debug("world: game time of \"" + missionFile + "\"");
+  eSDLReader reader(eResourceName(missionFile), "mission");
+  const eLevelFolderPush folder(levelFolder);
+  reader.PushKeywordList(SceneKeywords());
+  while (reader.Peek(eSDLToken::BlockStart)) {
+    reader.ExpectBlockStart();
+    if (reader.Peek(eSDLToken::Keyword, kSceneQuant)) {
+      (void)reader.GetKeywordId();
+      Core::GetQuantControl().Read(reader);
+      reader.ExpectBlockEnd();
+    } else {
+      (void)reader.SkipBlock(false);
+    }
+  }
+  reader.PopKeywordList();
+  reader.Close();
+}
+
 void WriteLevelFile(eScene& scene, const std::string& file, const char* signature, void (eScene::*write)(eSDLWriter&),
                     int before, int after, const eSaveJob& job) {
   const bool quiet = (job.flags & eSaveJob::Quiet) != 0;
@@ -291,6 +314,9 @@ void eManager::LoadWorld(const eSaveJob& job) {
   SetCurrent(scene);
 
   Record().loadingGame = !job.gameFile.empty();
+  if (Record().loadingGame && !job.mapFile.empty() && !job.missionFile.empty()) {
+    RestoreSavedGameTime(job.missionFile, job.levelFolder);
+  }
   if (!job.mapFile.empty()) {
     ManagerStep("loading/landscape", 1.0f);
     ManagerCalls().selectTextureSet(job.textureKey);

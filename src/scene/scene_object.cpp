@@ -370,6 +370,10 @@ void eScene::ApplyPlaceEnteringRule() {
   }
 }
 
+void eScene::WriteVisibilityRefresh(eSDLWriter& writer) const { Core::SaveDeadline(&nextRefresh_, writer); }
+
+void eScene::ReadVisibilityRefresh(eSDLReader& reader) { Core::LoadDeadline(&nextRefresh_, reader); }
+
 // --- Events ---------------------------------------------------------------------------------
 
 void eScene::HandleEvent(eEvent& event) {

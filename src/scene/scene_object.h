@@ -129,6 +129,17 @@ class eScene : public eResource, public eEventable {
   // unless the place-entering setting that applies is on.
   void ApplyPlaceEnteringRule();
 
+  // --- A resumed mission ----------------------------------------------------------------
+  // Set while a saved game written during play is read (its mission file
+  // holds the game time): the mission has started already, and the play
+  // start that follows the load resumes it instead of starting it again.
+  bool IsMissionUnderway() const { return missionUnderway_; }
+  void SetMissionUnderway() { missionUnderway_ = true; }
+  // The next visibility refresh in a saved game, as the time left until it,
+  // so that a loaded game keeps its phase.
+  void WriteVisibilityRefresh(eSDLWriter& writer) const;
+  void ReadVisibilityRefresh(eSDLReader& reader);
+
   // --- What the scene holds ----------------------------------------------------------------
   // Every entity of the level in registration order; each entry holds one
   // reference.
@@ -206,6 +217,7 @@ class eScene : public eResource, public eEventable {
   bool inQuant_ = false;
   bool loadPaused_ = false;  // Init pushed the quant control's pause state 1
   int32_t frame_ = 0;
+  bool missionUnderway_ = false;
 };
 
 namespace Scene {
