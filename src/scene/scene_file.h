@@ -85,6 +85,7 @@ enum eSceneKeyword : int32_t {
   kSceneMessageHistory = 348,
   kSceneStatistics = 349,
   kSceneVisibilityRefresh = 350,
+  kSceneHidden = 351,
 };
 const eSDLKeyword* SceneKeywords();
 

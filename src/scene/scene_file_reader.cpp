@@ -80,6 +80,7 @@ const eSDLKeyword g_kwEntityManager(g_sceneKeywords, "EntityManager", Scene::kSc
 const eSDLKeyword g_kwMessageHistory(g_sceneKeywords, "MessageHistory", Scene::kSceneMessageHistory);
 const eSDLKeyword g_kwStatistics(g_sceneKeywords, "Statistics", Scene::kSceneStatistics);
 const eSDLKeyword g_kwVisibilityRefresh(g_sceneKeywords, "VisibilityRefresh", Scene::kSceneVisibilityRefresh);
+const eSDLKeyword g_kwHidden(g_sceneKeywords, "Hidden", Scene::kSceneHidden);
 
 // The name of the extender that Slicer blocks fill.
 const eTag& SlicerExtenderTag() {
@@ -304,6 +305,9 @@ void ReadSceneBlock(eSDLReader& reader, int32_t keyword) {
         if (eScene* scene = Scene::GetCurrent()) scene->SetMissionUnderway();
       }
       break;
+    case Scene::kSceneHidden:
+      if (eScene* scene = Scene::GetCurrent()) scene->ReadHidden(reader);
+      break;
     case Scene::kSceneVisibilityRefresh:
       if (eScene* scene = Scene::GetCurrent()) scene->ReadVisibilityRefresh(reader);
       break;
@@ -343,6 +347,10 @@ tRef<eGameEntity> InstanceOfPrototype(eEntity* prototype) {
 }
 
 }  // namespace
+
+void eScene::ReadHidden(eSDLReader& reader) {
+  while (reader.Peek(eSDLToken::Int)) savedHidden_.push_back(ReadRemappedId(reader));
+}
 
 void eScene::Read(int32_t phase, eSDLReader& reader) {
   if (phase != PhaseBlock) {

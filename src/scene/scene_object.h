@@ -139,6 +139,11 @@ class eScene : public eResource, public eEventable {
   // so that a loaded game keeps its phase.
   void WriteVisibilityRefresh(eSDLWriter& writer) const;
   void ReadVisibilityRefresh(eSDLReader& reader);
+  // The entities hidden when a game was saved: no entity block holds the
+  // hidden bit, so a saved game lists them, and Init hides them again once
+  // they are spawned.
+  void WriteHidden(eSDLWriter& writer) const;
+  void ReadHidden(eSDLReader& reader);
 
   // --- What the scene holds ----------------------------------------------------------------
   // Every entity of the level in registration order; each entry holds one
@@ -218,6 +223,7 @@ class eScene : public eResource, public eEventable {
   bool loadPaused_ = false;  // Init pushed the quant control's pause state 1
   int32_t frame_ = 0;
   bool missionUnderway_ = false;
+  std::vector<uint16_t> savedHidden_;
 };
 
 namespace Scene {

@@ -20,6 +20,7 @@
 #include "core/quant_control.h"
 #include "core/random.h"
 #include "entity/descriptions.h"
+#include "entity/game_entity.h"
 #include "io/key_tree.h"
 #include "io/repository.h"
 #include "mission/tests/mission_test_commands.h"
@@ -30,6 +31,7 @@
 #include "render/camera.h"
 #include "scene/level_location.h"
 #include "scene/scene_manager.h"
+#include "scene/id_registries.h"
 #include "scene/screenshot_view.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/io/game_folder.h"
@@ -245,6 +247,34 @@ TEST_F(MissionEndToEnd, AGameSavedAndLoadedInTheMiddlePlaysOnAsTheGameNeverInter
   // keeps its phase, and the generator has drawn as often.
   EXPECT_EQ(Core::g_GameRandom.GetCount(), playedDraws);
   ExpectSameState(SaveState("/save/resumed/"), straight);
+}
+
+// The mission's start hides the entities tagged "hidden" once: one that the
+// mission has shown since stays shown in a saved game that is resumed, and
+// one still hidden stays hidden.
+TEST_F(MissionEndToEnd, AResumedGameKeepsShownWhatTheMissionShowedAfterItsStart) {
+  std::string mission = Read("map/test/m1.mi");
+  const std::string tags = "\t{Tags \"guard\" \"north\" 0x19}";
+  ASSERT_NE(mission.find(tags), std::string::npos);
+  mission.insert(mission.find(tags), "\t{Tags \"hidden\" 0x8002}\n\t{Tags \"hidden\" 0x8003}\n");
+  Write("map/test/m1.mi", mission);
+  IO::Repository::Clear();
+  IO::MountResources("", -1);
+  Scene::eManager& manager = Play();
+  eGameEntity* shown = Scene::FindEntity(0x8002);
+  ASSERT_NE(shown, nullptr);
+  ASSERT_TRUE(shown->HasState(eEntity::StateHidden));
+  ASSERT_TRUE(Scene::FindEntity(0x8003)->HasState(eEntity::StateHidden));
+  // As a mission command shows an entity.
+  shown->SetState(eEntity::StateHidden, false);
+  shown->UpdateState();
+  RunTo(20);
+  manager.SaveGame("/save/shown/");
+  manager.LoadGame();
+  manager.StartPlay();
+  RunTo(40);
+  EXPECT_FALSE(Scene::FindEntity(0x8002)->HasState(eEntity::StateHidden));
+  EXPECT_TRUE(Scene::FindEntity(0x8003)->HasState(eEntity::StateHidden));
 }
 
 }  // namespace mission_end_to_end_tests
