@@ -23,6 +23,9 @@
 #include <vector>
 
 #include "core/core_services.h"
+#include "core/game_time.h"
+#include "core/quant_control.h"
+#include "core/random.h"
 #include "entity/descriptions.h"
 #include "entity/game_entity.h"
 #include "entity/land_heightmap_extender.h"
@@ -46,6 +49,7 @@
 #include "scene/level_location.h"
 #include "scene/scene_manager.h"
 #include "scene/scene_object.h"
+#include "scene/screenshot_view.h"
 #include "scene/terrain_types.h"
 #include "scene/territory.h"
 #include "scene/tests/sky_test_support.h"
@@ -543,6 +547,76 @@ TEST_F(SampleLevel, TheSampleLevelLoadsWithItsGroundEntitiesAndTrigger) {
   }
   ASSERT_EQ(Helper::Triggers().size(), 1u);
   EXPECT_NE(Helper::Triggers().Find(eTag("reached_the_valley")), nullptr);
+}
+
+// The sample level played: its one trigger draws its chance once, at the
+// mission's start. A game saved at quant 300, loaded and resumed goes on to
+// quant 600 as the game that was not saved: the same trigger, the same
+// draws, the same files saved at the end.
+TEST_F(SampleLevel, ASavedValleyGameResumedGoesOnAsTheGameThatWasNotSaved) {
+  for (const char* name : kSampleFiles) {
+    std::ifstream in(SampleRoot() / name, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    Write(name, content.str());
+  }
+  Mount();
+  const eRandom savedRandom = Core::g_GameRandom;
+  constexpr int32_t kQuantMs = 50;
+  const auto play = [&] {
+    Core::g_GameRandom = eRandom();
+    Core::g_GameRandom.SetSeed(1);
+    Core::GetQuantControl().SetQuantStep(kQuantMs);
+    Scene::eManager& manager = *Scene::CreateManager("default", true);
+    Scene::eScreenShotView::SetPathSource(nullptr);
+    Scene::eLevelLocation location;
+    location.Parse("valley:patrol");
+    manager.LoadLevel(location);
+    return &manager;
+  };
+  const auto runTo = [&](int32_t quant) {
+    eQuantControl& control = Core::GetQuantControl();
+    while (Core::GetTime() < quant * kQuantMs) {
+      control.PushState(1);
+      control.NextQuant();
+      control.PopState();
+    }
+  };
+  struct eState {
+    bool on = false;
+    uint32_t draws = 0;
+    std::string mission;
+    std::string game;
+  };
+  const auto state = [&](Scene::eManager& manager, const std::string& folder) {
+    eState result;
+    result.on = Helper::Triggers().Find(eTag("reached_the_valley"))->IsOn();
+    result.draws = Core::g_GameRandom.GetCount();
+    manager.SaveGame("/" + folder);
+    result.mission = Read(folder + "mission.scn");
+    result.game = Read(folder + "game.scn");
+    return result;
+  };
+
+  Scene::eManager* manager = play();
+  runTo(600);
+  const eState straight = state(*manager, "save/straight/");
+  // With this seed the chance of one half is not met: the trigger stays off.
+  EXPECT_FALSE(straight.on);
+  manager->Unload();
+
+  manager = play();
+  runTo(300);
+  manager->SaveGame("/save/valley/");
+  manager->LoadGame();
+  manager->StartPlay();
+  runTo(600);
+  const eState resumed = state(*manager, "save/resumed/");
+  EXPECT_EQ(resumed.on, straight.on);
+  EXPECT_EQ(resumed.draws, straight.draws);
+  EXPECT_EQ(resumed.mission, straight.mission);
+  EXPECT_EQ(resumed.game, straight.game);
+  Core::g_GameRandom = savedRandom;
 }
 
 // The sample level as the program shows it: the start page's entry loads it
