@@ -7,6 +7,7 @@
 #include "core/console.h"
 #include "core/debug_stack.h"
 #include "core/error.h"
+#include "core/format.h"
 #include "core/quant_control.h"
 #include "dda/handlers.h"
 #include "device/sound/media_manager.h"
@@ -192,8 +193,17 @@ void WriteLevelFile(eScene& scene, const std::string& file, const char* signatur
   if (before && !quiet) SendManagerEvent(before, hasPrevious, previous);
   eSDLWriter writer{eResourceName(file)};
   WriteSceneFile(writer, signature, scene, write);
-  if (after && !quiet) SendManagerEvent(after, hasPrevious, previous);
+  // The writer stores the file when it closes: what follows a saved file
+  // (the map's grass beside it) must find it there, and a file that could
+  // not be stored is never reported saved.
   writer.Close();
+  if (after && !quiet) SendManagerEvent(after, hasPrevious, previous);
+}
+
+// A map or mission saved under a new name: a name that a level location
+// would refuse is refused before anything is written.
+void CheckNewLevelName(const std::string& name) {
+  if (!eLevelLocation::IsValidName(name)) ERROR_RAISE(eFormat("Invalid level name \"%1%\"") << name);
 }
 
 }  // namespace
@@ -379,21 +389,41 @@ void SaveWithFlags(uint32_t flags, tWork&& work) {
 }  // namespace
 
 void eManager::SaveMap(const std::string& newName) {
-  SaveWithFlags(kSaveFlagsMap, [&] {
-    eSaveJob job;
-    if (!newName.empty()) {
-      job.previousName = level_.mapName;
-      level_.mapName = newName;
-      level_.folder = eLevelLocation::GetMapFile(newName);
-      level_.folder.erase(level_.folder.size() - 3);  // "map"
-    }
-    job.mapFile = level_.GetMapFile();
-    Save(job);
-    ManagerCalls().clearModified(0);
-  });
+  if (!newName.empty()) CheckNewLevelName(newName);
+  // The level keeps its place until the save under the new name is stored:
+  // a failed Save As leaves every later save aimed where it was.
+  const eLevelLocation before = level_;
+  try {
+    SaveWithFlags(kSaveFlagsMap, [&] {
+      eSaveJob job;
+      if (!newName.empty()) {
+        job.previousName = level_.mapName;
+        level_.mapName = newName;
+        level_.folder = eLevelLocation::GetMapFile(newName);
+        level_.folder.erase(level_.folder.size() - 3);  // "map"
+      }
+      job.mapFile = level_.GetMapFile();
+      Save(job);
+      ManagerCalls().clearModified(0);
+    });
+  } catch (...) {
+    level_ = before;
+    throw;
+  }
 }
 
 void eManager::SaveMission(const std::string& newName) {
+  if (!newName.empty()) CheckNewLevelName(newName);
+  const eLevelLocation before = level_;
+  try {
+    SaveMissionFile(newName);
+  } catch (...) {
+    level_ = before;
+    throw;
+  }
+}
+
+void eManager::SaveMissionFile(const std::string& newName) {
   SaveWithFlags(kSaveFlagsMission, [&] {
     if (!newName.empty()) level_.missionName = newName;
     eSaveJob job;

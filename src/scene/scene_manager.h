@@ -98,6 +98,9 @@ class eManager : public DDA::eServer, public eEventable {
   // Writes the job's files.
   void Save(const eSaveJob& job);
   // The map (under a new name when one is given) and the mission (likewise).
+  // A new name that a level location refuses ("..") is the error "Invalid
+  // level name"; the level takes a new name only once the save under it has
+  // succeeded.
   void SaveMap(const std::string& newName);
   void SaveMission(const std::string& newName);
   // Sets the play flag, cam_clip 1, event 1055 (0 then 1), the user player
@@ -120,6 +123,8 @@ class eManager : public DDA::eServer, public eEventable {
   void SetPictureName(const std::string& name) { pictureName_ = name; }
 
  protected:
+  void SaveMissionFile(const std::string& newName);
+
   eLevelLocation level_;
   eLevelLocation origin_;
   int32_t side_ = kNoSide;

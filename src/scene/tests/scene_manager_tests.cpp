@@ -347,6 +347,84 @@ TEST_F(SceneManager, AFailedSaveKeepsTheOldFiles) {
   EXPECT_EQ(Scene::LoadProgress::GetRecord().nesting, 0);
 }
 
+// A Save As that fails, or whose name a level location refuses, leaves the
+// level where it was: later saves go to the old files. A file is reported
+// saved only once it is stored.
+TEST_F(SceneManager, AFailedOrRefusedSaveAsKeepsTheLevelWhereItWas) {
+  Scene::eEditorManager& editor = Editor();
+  editor.LoadLevel(Location("test:m1"));
+  const Scene::eLevelLocation loaded = editor.Level();
+  SceneTests::eEventLog events({1033, 1034, 1035, 1036});
+  // The mission objects' writer fails in the file being saved.
+  int32_t failing = 0;
+  Scene::SceneFileCalls().writeHelpers.Bind([&](eSDLWriter&, int32_t mode) {
+    if (mode == failing) ERROR_RAISE(eFormat("disk full"));
+  });
+  struct eCase {
+    const char* what;
+    bool map;
+    const char* name;
+    int32_t failing;
+    const char* message;
+    std::vector<int> events;
+  };
+  const eCase cases[] = {
+      {"a map written out of the map tree", true, "../x", 0, "Invalid level name \"../x\"", {}},
+      {"a mission written out of the map tree", false, "../x", 0, "Invalid level name \"../x\"", {}},
+      {"a mission in a folder above", false, "a/../../x", 0, "Invalid level name", {}},
+      {"a map that fails", true, "new", Scene::kModeMap, "disk full", {1033}},
+      {"a mission that fails", false, "m2", Scene::kModeMission, "disk full", {1035}},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    failing = c.failing;
+    events.entries.clear();
+    const std::string message = CoreTests::RaisedMessage([&] { c.map ? editor.SaveMap(c.name) : editor.SaveMission(c.name); });
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    EXPECT_EQ(events.Ids(), c.events);
+    EXPECT_EQ(editor.Level(), loaded);
+  }
+  EXPECT_FALSE(Exists("map/x/map"));
+  EXPECT_FALSE(Exists("map/x.mi"));
+  EXPECT_FALSE(Exists("x.mi"));
+  EXPECT_FALSE(Exists("map/new/map"));
+  EXPECT_FALSE(Exists("map/test/m2.mi"));
+  // The next save goes where the level was (the hand-typed files are
+  // written anew).
+  failing = 0;
+  const std::string map = MapText();
+  const std::string mission = MissionText();
+  editor.SaveMap("");
+  editor.SaveMission("");
+  EXPECT_NE(MapText(), map);
+  EXPECT_NE(MissionText(), mission);
+  EXPECT_EQ(editor.Level(), loaded);
+}
+
+// A map stored whose grass could not be stored beside it is no whole save:
+// the save fails and says so, and the level keeps its old name.
+TEST_F(SceneManager, AMapWhoseGrassIsNotStoredFailsItsSave) {
+  Write("entity/service/land/land.def", R"({land {Extender "grass" {Grass "/map/test/map.grs"}}})");
+  Write("entity/tuft.def", R"({game_entity {Skeleton {Bone "blade"}}})");
+  Write("set/grass.set", R"({grass {"meadow" {models {"tuft"}}}})");
+  SceneTests::eGrsBytes grass;
+  grass.Text("GRAS").Rect(0, 0, 1, 1, 20.0f);
+  grass.U32(SceneTests::kGrass | 0x00400000);
+  Write("map/test/map.grs", grass.Bytes());
+  // Where the new map's grass would go stands a folder.
+  Write("map/new/map.grs/keep", "");
+  Mount();
+  Scene::Grass::LoadPatterns();
+  Scene::eEditorManager& editor = Editor();
+  editor.LoadLevel(Location("test"));
+  const uint32_t flags = Scene::Record().saveFlags;
+  const std::string message = CoreTests::RaisedMessage([&] { editor.SaveMap("new"); });
+  EXPECT_NE(message.find("saved without its grass \"/map/new/map.grs\""), std::string::npos) << message;
+  EXPECT_TRUE(Exists("map/new/map"));
+  EXPECT_EQ(editor.Level().mapName, "test");
+  EXPECT_EQ(Scene::Record().saveFlags, flags);
+}
+
 // The land's grass goes with its map: a map saved under a new name takes
 // its grass file along, a map saved in place keeps the file it has, and a
 // saved game writes nothing into the level's folder.
