@@ -31,6 +31,7 @@
 #include "scene/preload.h"
 #include "scene/remap.h"
 #include "scene/save_info.h"
+#include "scene/save_slot.h"
 #include "scene/scene_file.h"
 #include "scene/scene_object.h"
 #include "scene/scene_record.h"
@@ -451,8 +452,14 @@ void eManager::SaveMissionFile(const std::string& newName) {
 void eManager::SaveGame(const std::string& folder) {
   LoadProgress::BeginSave();
   const uint32_t saved = Record().saveFlags;
+  const std::string previousFolder = saveFolder_;
+  // Every file of the save goes to the slot's work folder first, and the
+  // slot takes them all at once (save_slot.h); a folder that names no slot
+  // of its own is written in place.
+  const std::string work = SaveSlot::WorkFolderOf(folder);
   try {
-    saveFolder_ = folder;
+    if (!work.empty()) SaveSlot::Discard(work);
+    saveFolder_ = work.empty() ? folder : work;
     WriteSaveInfo();
     SendManagerEvent(kEventGameSaving, 0);
     Record().saveFlags = kSaveFlagsGame;
@@ -462,8 +469,13 @@ void eManager::SaveGame(const std::string& folder) {
     job.gameFile = saveFolder_ + "game.scn";
     job.levelFolder = origin_.folder;
     Save(job);
+    if (!work.empty()) SaveSlot::SwapIn(work, folder);
+    saveFolder_ = folder;
     SendManagerEvent(kEventGameSaved, 0);
   } catch (...) {
+    // The slot keeps the save it had, and the manager the folder it had.
+    if (!work.empty()) SaveSlot::Discard(work);
+    saveFolder_ = previousFolder;
     Record().saveFlags = saved;
     LoadProgress::End();
     throw;

@@ -18,6 +18,7 @@
 #include "bone/skeleton.h"
 #include "core/console.h"
 #include "core/error.h"
+#include "core/game_time.h"
 #include "core/format.h"
 #include "core/quant_control.h"
 #include "device/sound/media_manager.h"
@@ -98,6 +99,7 @@ class SceneManager : public IoTests::GameFolderTest {
     if (Scene::eManager* manager = Scene::GetManager()) manager->Unload();
     Scene::SetManager(nullptr);
     Scene::SceneFileCalls().writeHelpers.Unbind();
+    Scene::SceneFileCalls().writeThreads.Unbind();
     Scene::Grass::ClearPatterns();
     Entity::Raw::eDescs::Clear(true);
     Scene::Environment::Presets().Clear();
@@ -423,6 +425,52 @@ TEST_F(SceneManager, AMapWhoseGrassIsNotStoredFailsItsSave) {
   EXPECT_TRUE(Exists("map/new/map"));
   EXPECT_EQ(editor.Level().mapName, "test");
   EXPECT_EQ(Scene::Record().saveFlags, flags);
+}
+
+// A saved game is stored whole or not at all: a save that fails part way
+// (here in the game file, after the status, the map and the mission)
+// leaves the slot
+// with every file of its previous save, and the manager with its folder; a
+// save that succeeds replaces the slot, files of the old save included.
+TEST_F(SceneManager, ASaveThatFailsLeavesTheSlotWithItsPreviousSaveWhole) {
+  Scene::eManager& manager = *Scene::CreateManager("default", true);
+  Scene::eScreenShotView::SetPathSource(nullptr);
+  manager.LoadLevel(Location("test:m1"));
+  const auto runQuanta = [](int count) {
+    for (int i = 0; i < count; ++i) Core::GetQuantControl().SingleStep();
+  };
+  runQuanta(5);
+  manager.SaveGame("/save/slot/");
+  const char* const kFiles[] = {"status", "map.scn", "mission.scn", "game.scn"};
+  std::map<std::string, std::string> first;
+  for (const char* name : kFiles) first[name] = Read(std::string("save/slot/") + name);
+  const int32_t savedTime = Core::GetTime();
+  runQuanta(5);
+
+  Scene::SceneFileCalls().writeThreads.Bind([](eSDLWriter&) { ERROR_RAISE(eFormat("disk full")); });
+  for (const char* folder : {"/save/slot/", "/save/other/"}) {
+    SCOPED_TRACE(folder);
+    const std::string message = CoreTests::RaisedMessage([&] { manager.SaveGame(folder); });
+    EXPECT_NE(message.find("disk full"), std::string::npos) << message;
+    for (const char* name : kFiles) EXPECT_EQ(Read(std::string("save/slot/") + name), first[name]) << name;
+    EXPECT_FALSE(Exists("save/other"));
+    EXPECT_FALSE(Exists("save/slot.saving"));
+    EXPECT_FALSE(Exists("save/other.saving"));
+    EXPECT_EQ(manager.GetSaveFolder(), "/save/slot/");
+  }
+  Scene::SceneFileCalls().writeThreads.Unbind();
+  manager.LoadGame();
+  manager.StartPlay();
+  EXPECT_EQ(Core::GetTime(), savedTime);
+
+  Write("save/slot/stale", "of no save");
+  runQuanta(5);
+  manager.SaveGame("/save/slot/");
+  EXPECT_NE(Read("save/slot/mission.scn"), first["mission.scn"]);
+  EXPECT_FALSE(Exists("save/slot/stale"));
+  EXPECT_FALSE(Exists("save/slot.saving"));
+  manager.LoadGame();
+  EXPECT_EQ(Core::GetTime(), savedTime + 5 * Core::GetQuantControl().GetQuantStep());
 }
 
 // The land's grass goes with its map: a map saved under a new name takes
