@@ -372,6 +372,21 @@ namespace Scene {
 
 const eSDLKeyword* SceneKeywords() { return g_sceneKeywords; }
 
+void ReadSavedGameTime(eSDLReader& reader) {
+  reader.PushKeywordList(g_sceneKeywords);
+  while (reader.Peek(eSDLToken::BlockStart)) {
+    reader.ExpectBlockStart();
+    if (reader.Peek(eSDLToken::Keyword, kSceneQuant)) {
+      (void)reader.GetKeywordId();
+      Core::GetQuantControl().Read(reader);
+      reader.ExpectBlockEnd();
+    } else {
+      (void)reader.SkipBlock(false);
+    }
+  }
+  reader.PopKeywordList();
+}
+
 void eEntityReference::Read(eSDLReader& reader) {
   places.clear();
   if (!reader.Peek(eSDLToken::BlockStart)) {

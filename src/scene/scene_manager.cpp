@@ -171,18 +171,7 @@ void RestoreSavedGameTime(const std::string& missionFile, const std::string& lev
   eDebugStack::eScopedText debug("world: game time of \"" + missionFile + "\"");
   eSDLReader reader(eResourceName(missionFile), "mission");
   const eLevelFolderPush folder(levelFolder);
-  reader.PushKeywordList(SceneKeywords());
-  while (reader.Peek(eSDLToken::BlockStart)) {
-    reader.ExpectBlockStart();
-    if (reader.Peek(eSDLToken::Keyword, kSceneQuant)) {
-      (void)reader.GetKeywordId();
-      Core::GetQuantControl().Read(reader);
-      reader.ExpectBlockEnd();
-    } else {
-      (void)reader.SkipBlock(false);
-    }
-  }
-  reader.PopKeywordList();
+  ReadSavedGameTime(reader);
   reader.Close();
 }
 
