@@ -178,7 +178,6 @@ void eTerm_rand::Describe(eTextBuilder& builder) {
 }
 
 void eTerm_rand::Start() { drawn = Core::RandomUnit(); }
-void eTerm_rand::Resume() {}
 void eTerm_rand::Reset() { drawn = Core::RandomUnit(); }
 
 bool eTerm_rand::Check(const eCommandContext&) { return drawn <= value; }

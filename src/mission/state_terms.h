@@ -107,7 +107,6 @@ class eTerm_rand : public eTerm {
   // A new draw in [0, 1) from the shared generator. A resumed mission keeps
   // the draw of its saved game ("drawn", written while play runs).
   void Start() override;
-  void Resume() override;
   void Reset() override;
   // The last draw is at most the value (0 before the first draw).
   bool Check(const eCommandContext& context) override;
