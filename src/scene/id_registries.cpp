@@ -13,7 +13,7 @@
 #include "core/string_helpers.h"
 #include "entity/entity.h"
 #include "entity/entity_names.h"
-#include "entity/game_entity.h"
+#include "entity/game_entity/game_entity.h"
 #include "entity/services.h"
 #include "scene/actor_services.h"
 #include "scene/scene_links.h"

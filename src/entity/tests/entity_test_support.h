@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "core/checksum.h"
-#include "entity/descriptions.h"
 #include "entity/entity.h"
-#include "entity/game_entity.h"
+#include "entity/files/descriptions.h"
+#include "entity/game_entity/game_entity.h"
 #include "entity/services.h"
 #include "geometry/spatial_storage.h"
 #include "io/repository.h"

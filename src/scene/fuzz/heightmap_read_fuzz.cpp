@@ -10,8 +10,8 @@
 #include "core/error.h"
 #include "io/buffer_stream.h"
 #include "io/memory_stream.h"
-#include "scene/heightmap.h"
-#include "scene/terrain_types.h"
+#include "scene/terrain/heightmap.h"
+#include "scene/terrain/terrain_types.h"
 #include "scene/unbuilt_parts.h"
 #include "testsupport/core/fuzz_run.h"
 

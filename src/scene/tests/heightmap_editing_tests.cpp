@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "math/mat3.h"
-#include "scene/heightmap.h"
+#include "scene/terrain/heightmap.h"
 #include "scene/tests/terrain_test_support.h"
 #include "testsupport/core/raised_errors.h"
 

@@ -14,7 +14,7 @@
 #include "core/eventable.h"
 #include "core/quant_control.h"
 #include "entity/entity.h"
-#include "entity/game_entity.h"
+#include "entity/game_entity/game_entity.h"
 #include "entity/services.h"
 #include "scene/actor_services.h"
 #include "scene/id_registries.h"
