@@ -491,6 +491,19 @@ TEST_F(LevelFixture, TheLevelSavesAsItWasWritten) {
   EXPECT_EQ(Read("map/test/m1.mi"), fixture_["map/test/m1.mi"]);
 }
 
+// Entities the level places by x and y alone stand on its ground, on the
+// hill and beyond its foot.
+TEST_F(LevelFixture, EntitiesPlacedByXAndYStandOnTheLevelsGround) {
+  Editor().LoadLevel(Location("test:m1"));
+  for (const uint16_t id : {0x10, 0x11, 0x12, 0x18, 0x19, 0x1a, 0x8001}) {
+    const eGameEntity* entity = Scene::FindEntity(id);
+    ASSERT_NE(entity, nullptr) << id;
+    const Vec3 at = entity->GetPosition();
+    EXPECT_EQ(at.z, Scene::GetTerrainHeight(at)) << id;
+    EXPECT_GT(at.z, 5.0f) << id;
+  }
+}
+
 TEST_F(LevelFixture, TheHandTypedLevelSavesAsTheWritersWriteIt) {
   LoadAndSave("hand:m1");
   EXPECT_EQ(Read("map/hand/map"), fixture_["map/test/map"]);
