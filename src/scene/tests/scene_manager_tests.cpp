@@ -27,6 +27,7 @@
 #include "entity/game_entity.h"
 #include "entity/land_heightmap_extender.h"
 #include "entity/linker.h"
+#include "entity/slicer.h"
 #include "io/file_system.h"
 #include "io/key_tree.h"
 #include "io/repository.h"
@@ -314,6 +315,29 @@ TEST_F(SceneManager, RelativeNamesInALevelsFilesMeanTheLevelsFolder) {
   EXPECT_EQ(lastBone(0x10), "level");
   EXPECT_EQ(lastBone(0x11), "save");
   EXPECT_EQ(lastBone(0x8001), "level");
+}
+
+// A file's entity whose identifier is taken gets another, and what the same
+// file names by the old identifier afterwards means that entity: here the
+// piece a slicer's record of cuts names.
+TEST_F(SceneManager, AFilesReferencesFollowItsEntityToItsNewIdentifier) {
+  Write("map/test/m1.mi", R"({mission
+    {Entity "crate" 0x10}
+    {Slicer 0x11 {"lid" 0x10}}
+  })");
+  Mount();
+  Editor().LoadLevel(Location("test:m1"));
+  eGameEntity* piece = nullptr;
+  for (const tRef<eGameEntity>& entity : Scene::EntityList()) {
+    if (entity->GetLayer() == 2) piece = entity.Get();
+  }
+  ASSERT_NE(piece, nullptr);
+  ASSERT_NE(piece->GetId(), 0x10);
+  const auto* slicer = dynamic_cast<const Entity::eSlicer*>(Scene::FindEntity(0x11)->FindExtender(eTag("slicer")));
+  ASSERT_NE(slicer, nullptr);
+  ASSERT_EQ(slicer->GetCuts().size(), 1u);
+  EXPECT_EQ(slicer->GetCuts()[0].pieceId, piece->GetId());
+  EXPECT_EQ(slicer->GetCuts()[0].piece.Get(), piece);
 }
 
 TEST_F(SceneManager, AFailedLoadLeavesNoSceneAndNothingPushed) {
