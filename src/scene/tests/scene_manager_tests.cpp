@@ -340,6 +340,40 @@ TEST_F(SceneManager, AFilesReferencesFollowItsEntityToItsNewIdentifier) {
   EXPECT_EQ(slicer->GetCuts()[0].piece.Get(), piece);
 }
 
+// One land description serves every level: a relative name in it means
+// the file of the level being loaded, whether the level's map has a land
+// block or the world's set-up makes the land, and a saved game's land is
+// its level's; an absolute name means that one file.
+TEST_F(SceneManager, TheLandDescriptionsRelativeNamesMeanTheLoadedLevelsFiles) {
+  const auto ground = [](int height) {
+    return SceneTests::NetFile(2, 2, [height](int, int) { return SceneTests::eNetCell{height, 1, 1}; });
+  };
+  Write("entity/service/land/land.def", R"({land {Extender "land" {Heightmap "map.net"}}})");
+  Write("map/test/map.net", ground(10));
+  Write("map/landed/map", R"({map {Land {Position 0 0}} {Entity "crate" 0x10}})");
+  Write("map/landed/map.net", ground(30));
+  Write("save/s/map.scn", R"({map {Land {Position 0 0}}})");
+  Write("save/s/mission.scn", "{mission}");
+  Write("save/s/game.scn", "{game}");
+  Mount();
+  const auto heightOf = [this](const char* level) {
+    Editor().LoadLevel(Location(level));
+    return Scene::GetTerrainHeight(Vec3(5, 5, 0));
+  };
+  EXPECT_EQ(heightOf("test"), 10.0f);
+  EXPECT_EQ(heightOf("landed"), 30.0f);
+  EXPECT_EQ(heightOf("test"), 10.0f);
+  Scene::eManager* manager = Scene::CreateManager("default", true);
+  Scene::eScreenShotView::SetPathSource(nullptr);
+  manager->LoadLevel(Location("test:m1"));
+  manager->SetSaveFolder("/save/s/");
+  manager->LoadGame();
+  EXPECT_EQ(Scene::GetTerrainHeight(Vec3(5, 5, 0)), 10.0f) << "the saved game's";
+  EXPECT_TRUE(Scene::Record().levelFolder.empty());
+  Write("entity/service/land/land.def", R"({land {Extender "land" {Heightmap "/map/landed/map.net"}}})");
+  EXPECT_EQ(heightOf("test"), 30.0f);
+}
+
 TEST_F(SceneManager, AFailedLoadLeavesNoSceneAndNothingPushed) {
   Write("map/test/m1.mi", R"({mission {Entity "crate" 0x8001} {Nonsense}})");
   Mount();
@@ -375,7 +409,7 @@ TEST_F(SceneManager, AFailedSaveKeepsTheOldFiles) {
 // its grass file along, a map saved in place keeps the file it has, and a
 // saved game writes nothing into the level's folder.
 TEST_F(SceneManager, AMapsGrassGoesWithItAndStaysAsItIsInPlace) {
-  Write("entity/service/land/land.def", R"({land {Extender "grass" {Grass "/map/test/map.grs"}}})");
+  Write("entity/service/land/land.def", R"({land {Extender "grass" {Grass "map.grs"}}})");
   Write("entity/tuft.def", R"({game_entity {Skeleton {Bone "blade"}}})");
   Write("set/grass.set", R"({grass {"meadow" {models {"tuft"}}}})");
   // An older grass file (no pattern table): what the manager writes differs.
@@ -407,7 +441,9 @@ TEST_F(SceneManager, AMapsGrassGoesWithItAndStaysAsItIsInPlace) {
   editor.SaveMap("new");
   ASSERT_TRUE(Exists("map/new/map.grs"));
   editor.Unload();
-  Write("entity/service/land/land.def", R"({land {Extender "grass" {Grass "/map/new/map.grs"}}})");
+  // The level saved under its new name reads the grass it wrote.
+  Remove("map/test/map.grs");
+  IO::Repository::Remove(eResourceName("/map/test/map.grs"));
   Editor().LoadLevel(Location("new"));
   const Scene::Grass::eManager* grass = Scene::Grass::GetLandManager();
   ASSERT_NE(grass, nullptr);
