@@ -177,7 +177,8 @@ seeds_particle_effects_fuzz() {
 seeds_big_poly_view_fuzz() { copy_seeds "$1" src/view/tests/data/bply/*.ply; }
 # The animation tests' fixtures: files that load and one per refusal.
 seeds_anm_loader_fuzz() { copy_seeds "$1" src/bone/tests/data/anm/*.anm; }
-# Two models and twenty-three descriptions behind their reader's byte (0
+# Three models (one of bones whose names hold blanks, with the bone states
+# of their paths) and twenty-three descriptions behind their reader's byte (0
 # model, 1 description), with every key of the entity, game-entity and model
 # formats, zones, "Volume", "Extender" (lamps, mines, stuff holders, burning,
 # rotators, speakers, enumerators, map and spawn points, railway pieces,
@@ -187,8 +188,8 @@ seeds_anm_loader_fuzz() { copy_seeds "$1" src/bone/tests/data/anm/*.anm; }
 seeds_entity_reader_fuzz() { copy_seeds "$1" src/entity/fuzz/seeds/*; }
 # A material table and a collider file with every keyword of their formats.
 seeds_entity_settings_fuzz() { copy_seeds "$1" src/entity/fuzz/settings_seeds/*; }
-# The entity manager's settings with every keyword, and a group with a stray
-# keyword.
+# The entity manager's settings with every keyword, a group with a stray
+# keyword, and the largest limits under a count scale.
 seeds_entity_manager_fuzz() { copy_seeds "$1" src/entity/fuzz/manager_seeds/*; }
 # The level-of-detail classes: the sample folder's, and every flag word.
 seeds_lod_control_fuzz() { copy_seeds "$1" src/entity/fuzz/lod_seeds/*; }

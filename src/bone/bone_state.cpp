@@ -1,12 +1,15 @@
 #include "bone/bone_state.h"
 
 #include <cmath>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "bone/animation_system.h"
 #include "bone/bone.h"
 #include "bone/parametric_bone.h"
 #include "core/error.h"
+#include "core/string_helpers.h"
 #include "io/keyword_list.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_transform.h"
@@ -49,6 +52,26 @@ bool DiffersBy(const Vec3& a, const Vec3& b, float tolerance) {
   return std::fabs(a.x - b.x) > tolerance || std::fabs(a.y - b.y) > tolerance || std::fabs(a.z - b.z) > tolerance;
 }
 
+// Walks down from `at` along what is left of a path: a child whose name,
+// followed by a blank or the end, begins it, takes the rest. A name may hold
+// blanks itself, so more than one child can fit; every way is followed
+// until two bones are found. Each bone of the tree is reached by one place
+// in the path only (its ancestors' names fix it), so the walk visits each at
+// most once. An unnamed bone fits nothing: it cannot be told from others.
+void FollowPath(const eBone& at, std::string_view rest, const eBone*& bone, int& found) {
+  for (const tRef<eBone>& child : at.GetChildren()) {
+    if (found > 1) return;
+    const std::string& name = child->GetTag().GetText();
+    if (name.empty() || !rest.starts_with(name)) continue;
+    if (rest.size() == name.size()) {
+      bone = child.Get();
+      ++found;
+    } else if (rest[name.size()] == ' ') {
+      FollowPath(*child, rest.substr(name.size() + 1), bone, found);
+    }
+  }
+}
+
 }  // namespace
 
 void eBoneState::SetPath(const eBone& bone, const eBone* root) {
@@ -66,30 +89,15 @@ void eBoneState::SetPath(const eBone& bone, const eBone* root) {
 eBoneState::eLookup eBoneState::Locate(const eBone& root, const eBone*& bone) const {
   bone = &root;
   if (path.empty()) return Found;
-  size_t at = 0;
-  for (;;) {
-    const size_t end = std::min(path.find(' ', at), path.size());
-    // An unnamed bone leaves an empty name behind (a doubled, leading or
-    // trailing blank): the bone below it cannot be told from others.
-    if (end == at) {
-      bone = nullptr;
-      return Missing;
-    }
-    const eTag name(path.substr(at, end - at));
-    const eBone* next = nullptr;
-    for (const tRef<eBone>& child : bone->GetChildren()) {
-      if (!(child->GetTag() == name)) continue;
-      if (next) {
-        bone = nullptr;
-        return Ambiguous;
-      }
-      next = child.Get();
-    }
-    bone = next;
-    if (!next) return Missing;
-    if (end == path.size()) return Found;
-    at = end + 1;
-  }
+  // Names are kept lower-cased: so is the path they are compared with.
+  std::string lowered = path;
+  Core::ToLower(lowered);
+  bone = nullptr;
+  int found = 0;
+  FollowPath(root, lowered, bone, found);
+  if (found == 1) return Found;
+  bone = nullptr;
+  return found == 0 ? Missing : Ambiguous;
 }
 
 const eBone* eBoneState::FindBone(const eBone& root) const {
@@ -292,6 +300,12 @@ void eSocketBone::RestoreState(const eBoneState& state, bool withAnimations) {
   if (across < 1.0f) {
     Invalidate();
     value_ = Vec3(state.value, state.value2, state.valueSign * std::sqrt(1.0f - across));
+    Normalize(value_);
+  } else if (const float length = std::hypot(state.value, state.value2); std::isfinite(length)) {
+    // On the rim (a joint aimed along the ground, or x and y rounded just
+    // past it): z is 0, and the direction is brought back to unit length.
+    Invalidate();
+    value_ = Vec3(state.value / length, state.value2 / length, 0.0f);
     Normalize(value_);
   }
   Stop();

@@ -9,12 +9,16 @@
 //       {Value 0.3 -0.2 -1} {Animations {"aim" 12 1 0 7}}}
 //
 // The path names the bones from the root's child down to the bone, joined by
-// single blanks; the root's own name is not part of it. A path through an
-// unnamed bone, or through a name two siblings share, names no bone for
-// sure: such a record is not applied.
+// single blanks; the root's own name is not part of it. A name may hold
+// blanks itself ("left arm"): the path is followed along every child whose
+// name fits it. A path through an unnamed bone, or one that fits two bones
+// (two siblings of one name, or "left arm" as both a bone of that name and
+// the "arm" below "left"), names no bone for sure: such a record is not
+// applied.
 //
 // A socket joint keeps its direction's x and y in Value; z is the positive
-// root unless a third number, -1, says it points down.
+// root unless a third number, -1, says it points down, and 0 when x and y
+// reach the unit circle (the joint aims along the ground).
 #pragma once
 
 #include <cstdint>
@@ -47,10 +51,11 @@ class eBoneState {
   void SetPath(const eBone& bone, const eBone* root);
   // How a path resolves.
   enum eLookup { Found, Missing, Ambiguous };
-  // The bone of the path below the root: for each name the direct child of
-  // that name; the root for an empty path. Missing when a name has no such
-  // child or the path holds an empty name (an unnamed bone); Ambiguous when
-  // two children bear the name.
+  // The bone of the path below the root: each child whose name, followed by
+  // a blank or the end, begins what is left of the path takes the rest; the
+  // root for an empty path. Found when exactly one bone fits the whole path,
+  // Ambiguous when more do, Missing when none does (an unnamed bone fits no
+  // name).
   eLookup Locate(const eBone& root, const eBone*& bone) const;
   // The bone when the path names exactly one, else null.
   const eBone* FindBone(const eBone& root) const;

@@ -225,7 +225,22 @@ bool eStateAnimator::Control(uint32_t flags, float value) {
       Tick();
     }
   }
-  if (flags & ANM_SET_POSITION) position_ = ClampPosition(value);
+  if (flags & ANM_SET_POSITION) {
+    position_ = ClampPosition(value);
+    // A jump against the way of play takes the key with it, and the keys it
+    // passes again carry out their actions again. A jump ahead leaves the
+    // key where it is: the next pose passes the keys between, as playing
+    // through them would.
+    const std::vector<eBinaryAnimation::eFrame>& frames = Frames().GetFrames();
+    if (currentKey_ < frames.size()) {
+      const float keyFrame = static_cast<float>(frames[currentKey_].number);
+      const size_t key = FindKey(position_, speedScale_);
+      if ((speedScale_ >= 0.0f ? position_ < keyFrame : position_ > keyFrame) && key != currentKey_) {
+        currentKey_ = key;
+        lastActionKey_ = kNoKey;
+      }
+    }
+  }
   if (flags & ANM_STOP) speedScale_ = 0.0f;
   return speedScale_ != 0.0f;
 }

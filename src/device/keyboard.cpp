@@ -30,18 +30,34 @@ void eKeyboard::CreateDevice() {
 void eKeyboard::ProcessData(uint32_t count, const eDeviceObjectData* events) {
   const eResult result = device_->GetDeviceState(static_cast<uint32_t>(keys_.size()), keys_.data());
   if (Failed(result)) ERROR_RAISE_HRESULT(result);
+  // The state read is the batch's end, but each event carries the modifiers
+  // held when it happened: typed quickly, "s_mo" comes in one batch whose
+  // Shift is up at its end, and its underscore must still be shifted. The
+  // state is wound back to the batch's start (each key to the opposite of
+  // its first event in the batch) and follows the events one by one.
+  std::array<uint8_t, Platform::Input::kKeyboardStateSize> held = keys_;
+  for (uint32_t i = count; i-- > 0;) {
+    if (events[i].offset < held.size()) held[events[i].offset] = (events[i].data & 0x80) != 0 ? 0 : 0x80;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    const bool down = (events[i].data & 0x80) != 0;
+    if (events[i].offset < held.size()) held[events[i].offset] = down ? 0x80 : 0;
+    modifiers_ = ModifiersOf(held);
+    SendKey(true, events[i].offset, down, events[i].timeStamp);
+  }
   UpdateModifiers();
-  for (uint32_t i = 0; i < count; ++i)
-    SendKey(true, events[i].offset, (events[i].data & 0x80) != 0, events[i].timeStamp);
 }
 
-void eKeyboard::UpdateModifiers() {
-  const auto held = [this](uint32_t scan) { return (keys_[scan] & 0x80) != 0; };
-  modifiers_ = 0;
-  if (held(kKeyLShift) || held(kKeyRShift)) modifiers_ |= kShift;
-  if (held(kKeyLControl) || held(kKeyRControl)) modifiers_ |= kCtrl;
-  if (held(kKeyLAlt) || held(kKeyRAlt)) modifiers_ |= kAlt;
+uint32_t eKeyboard::ModifiersOf(const std::array<uint8_t, Platform::Input::kKeyboardStateSize>& keys) {
+  const auto held = [&keys](uint32_t scan) { return (keys[scan] & 0x80) != 0; };
+  uint32_t modifiers = 0;
+  if (held(kKeyLShift) || held(kKeyRShift)) modifiers |= kShift;
+  if (held(kKeyLControl) || held(kKeyRControl)) modifiers |= kCtrl;
+  if (held(kKeyLAlt) || held(kKeyRAlt)) modifiers |= kAlt;
+  return modifiers;
 }
+
+void eKeyboard::UpdateModifiers() { modifiers_ = ModifiersOf(keys_); }
 
 void eKeyboard::Reset() {
   Core::Journal("Device::Input::eKeyboard::Reset");

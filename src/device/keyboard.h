@@ -1,7 +1,9 @@
 // The keyboard: key presses and releases by scan code from the input layer's
 // system keyboard, its 256-byte key state and the modifier word (SHIFT, CTRL,
 // ALT when either of the two keys is held) that every input event carries.
-// The modifier word of all events of one poll is the state at its end.
+// Each event of a poll carries the modifiers held when it happened (a
+// modifier's own press already counts); between polls the word is the
+// state at the end of the last one.
 #pragma once
 
 #include <array>
@@ -16,6 +18,8 @@ class eKeyboard : public eGeneric {
   uint32_t GetModifiers() const { return modifiers_; }
   // Recomputes the modifier word from the key state.
   void UpdateModifiers();
+  // The modifier word of a key state.
+  static uint32_t ModifiersOf(const std::array<uint8_t, Platform::Input::kKeyboardStateSize>& keys);
   // Releases every held key (time 0), acquires the device afresh discarding
   // what it buffered, and clears the modifiers. No key stays held across an
   // activation change, a mode change or a dialog taking the input.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/error.h"
 #include "core/quant_control.h"
@@ -201,19 +202,29 @@ void eManager::AddToGroup(eEntity* entity, int32_t group) {
   list.emplace_back(entity);
 }
 
+// Scaled in 64 bits and held to the 32-bit range: the largest limit, a
+// natural "no limit", stays the largest rather than wrapping round to a
+// small or negative one.
 int32_t eManager::ScaledLimit(int32_t limit) const {
+  int64_t scaled = limit;
   switch (countScale_) {
     case 1:
-      return limit / 2;
+      scaled = limit / 2;
+      break;
     case 2:
-      return limit * 2;
+      scaled *= 2;
+      break;
     case 3:
-      return limit * 3;
+      scaled *= 3;
+      break;
     case 4:
-      return limit * 5;
+      scaled *= 5;
+      break;
     default:
-      return limit;
+      break;
   }
+  return static_cast<int32_t>(std::clamp<int64_t>(scaled, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
 }
 
 void eManager::Cleanup() {
@@ -223,7 +234,9 @@ void eManager::Cleanup() {
     const eGroup& group = groups_[g];
     if (group.limit < 0) continue;
     auto& list = lists_[g];
-    const int64_t excess = static_cast<int64_t>(list.size()) - ScaledLimit(group.limit);
+    // Never past the list, whatever the limit.
+    const int64_t excess = std::min(static_cast<int64_t>(list.size()) - ScaledLimit(group.limit),
+                                    static_cast<int64_t>(list.size()));
     for (int64_t i = 0; i < excess; ++i) {
       SoftLink<eEntity>& entry = list[static_cast<size_t>(i)];
       eEntity* entity = entry.Get();

@@ -178,7 +178,9 @@ bool eConsole::OnMouseDown(const eInputEvent& message) {
     case kConsoleKeypadEnter:
       if (inputLine_ && !inputLine_->GetCaption().empty()) {
         const std::string line = inputLine_->GetCaption();
-        inputLine_->SetText("");
+        // Cleared as the user clears it: the completion list of the old
+        // text goes too, so that Up and Down walk the history again.
+        inputLine_->Clear();
         Execute(line);
         SetConsoleHistoryPosition(static_cast<int32_t>(ConsoleHistory().size()));
         if (frozen_) {

@@ -7,6 +7,7 @@
 #include "gui/desktop.h"
 #include "gui/device_state.h"
 #include "gui/dialog_factory.h"
+#include "gui/dispatch_stack.h"
 #include "gui/input_root.h"
 #include "gui/text_functions.h"
 #include "gui/widgets/frame_panel.h"
@@ -138,7 +139,7 @@ void eContextMenu::OnNotify(eNotifyInfo& info) {
   }
   if (info.source == this) {
     if (info.command == kClose) {
-      Destroy();
+      Close();
     } else if (info.command >= kFirstEntry) {
       Choose(info.command - kFirstEntry);
     }
@@ -147,13 +148,27 @@ void eContextMenu::OnNotify(eNotifyInfo& info) {
   if (info.source == list && info.command == kChooseSelected) Choose(list->selection);
 }
 
-void eContextMenu::OnLeftPress(const eInputEvent&) { Destroy(); }
+void eContextMenu::OnLeftPress(const eInputEvent&) { Close(); }
 
-void eContextMenu::OnRightPress(const eInputEvent&) { Destroy(); }
+void eContextMenu::OnRightPress(const eInputEvent&) { Close(); }
 
 void eContextMenu::Detach() {
-  GUI::PendingEntries().clear();
+  if (!closed_) {
+    closed_ = true;
+    GUI::PendingEntries().clear();
+  }
   eDialog::Detach();
+}
+
+void eContextMenu::Close() {
+  // Destroy alone, while a handler of the menu runs, only takes it off the
+  // desktop: it would stay the modal input root with its entries pending
+  // until the flush. Detach ends all of that now. Detaching the list cuts
+  // the chain by which the dispatch stack knows the menu is in use, so the
+  // menu stands on the stack itself: its deletion waits for the flush.
+  const GUI::eDispatchScope scope(this);
+  Detach();
+  Destroy();
 }
 
 void eContextMenu::Choose(int32_t index) {
@@ -161,11 +176,10 @@ void eContextMenu::Choose(int32_t index) {
   if (index < 0 || static_cast<size_t>(index) >= entries.size()) return;
   const GUI::eContextMenuEntry& entry = entries[static_cast<size_t>(index)];
   if (entry.command < 0) return;
-  // Closing empties the list (at once, or at the next flush while a handler
-  // of the menu runs): what the entry names is taken first.
+  // Closing empties the list: what the entry names is taken first.
   const SoftLink<eDialog> target(entry.target.Get());
   const int32_t command = entry.command;
-  Destroy();
+  Close();
   if (eDialog* receiver = target.Get()) {
     eNotifyInfo info;
     info.command = command;

@@ -11,6 +11,12 @@
 // Enter on the selected row or its key; a separator or a greyed entry
 // (command -1) is never chosen. The chosen command reaches its target's
 // OnNotify with the target as the source, unless the target is gone.
+//
+// A choice, Escape or a press outside ends the menu at once, even while one
+// of its own handlers runs (only the deletion waits for the flush): it is no
+// longer modal, holds no focus and leaves the pending list empty before the
+// chosen command runs, so no entry is chosen twice and the command may open
+// the next menu.
 #pragma once
 
 #include <cstdint>
@@ -60,12 +66,18 @@ class eContextMenu : public eDialog {
   // Presses reach the menu only outside its list: they close it.
   void OnLeftPress(const eInputEvent& message) override;
   void OnRightPress(const eInputEvent& message) override;
-  // Empties the pending list.
+  // Empties the pending list (once: a menu detached early leaves the next
+  // menu's entries alone when its deferred deletion detaches it again).
   void Detach() override;
 
   // Nothing for a separator, a greyed entry or a position outside the
   // list; else the menu closes and the command goes to the target.
   void Choose(int32_t index);
+  // Ends the menu at once: detached now, deleted now or at the next flush.
+  void Close();
 
   eListbox* list = nullptr;
+
+ private:
+  bool closed_ = false;
 };

@@ -69,13 +69,20 @@ void eDialog::OnVisibilityChanged() {
     GUI::RequestUpdate(false);
   }
   MarkInvalid();
+  if (GUI::GetMouseCapture() == this && !IsVisibleInChain()) LetGoOfMouse();
   for (size_t i = 0; i < children_.size(); ++i) children_[i]->OnVisibilityChanged();
 }
 
 void eDialog::OnEnableChanged() {
   MarkInvalid();
   if (GUI::GetKeyboardFocus() == this && !IsEnabledInChain()) GUI::SetKeyboardFocus(nullptr);
+  if (GUI::GetMouseCapture() == this && !IsEnabledInChain()) LetGoOfMouse();
   for (size_t i = 0; i < children_.size(); ++i) children_[i]->OnEnableChanged();
+}
+
+void eDialog::LetGoOfMouse() {
+  GUI::ReleaseMouseCapture(this);
+  GUI::ForgetDragCandidate(this);
 }
 
 void eDialog::ReleaseSurfaceAndMark() {

@@ -247,6 +247,10 @@ class eDialog : public eEventable, public SoftLinkable, public GUI::eSkinner, pu
  private:
   void AddChild(eDialog* child);
   void RemoveChild(eDialog* child);
+  // Hidden or disabled (itself or an ancestor), the capture holder lets go
+  // of the mouse and of its drag candidate: a dialog that takes no mouse
+  // messages would otherwise receive, and swallow, every later click.
+  void LetGoOfMouse();
 
   std::string name_;
   std::string text_;

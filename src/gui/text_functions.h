@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/rect.h"
 
@@ -18,10 +19,16 @@ int GetCharWidth(char c, const std::string& style);
 // Shortens a text wider than the width: removes characters (mode -1 the
 // first, 1 the last, 0 the middle one) until it fits with the ellipsis
 // (".." when null), then puts the ellipsis in before, after or in the
-// middle. Only the modes -1, 0 and 1 are defined.
+// middle. Only the modes -1, 0 and 1 are defined. Each character is
+// measured once (modes -1 and 0: over texts without markup); mode 1 never
+// keeps half of a "<<".
 void FitText(std::string& text, int width, const std::string& style, int mode, const char* ellipsis);
 // Removes a leading tag ("<c(ffffff)>x" gives "x"); a text without a
-// closing '>' after its first character stays as it is.
+// closing '>' after its first character, or beginning with "<<" (a '<'
+// shown), stays as it is.
 void StripLeadingTag(std::string& text);
+// A text from data as markup that shows it as it stands: every '<'
+// doubled, so no part of it reads as a tag.
+std::string ShownAsItStands(std::string_view text);
 
 }  // namespace GUI

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Makes the pictures of the sample game folder's skin: the mouse cursors,
-the check box's ten-frame check picture, a five-frame picture button, the
-scroll bar's and the slider's parts, the tree view's connectors and row
-marks, the combo box's button, the dialog boxes' close button and the
+"""Makes the pictures of the sample game folder's skin: the mouse cursors
+(among them the splitter's double arrow), the check box's ten-frame check
+picture, a five-frame picture button, the scroll bar's and the slider's
+parts, the splitter's line, the tree view's connectors, row separator and
+row marks, the combo box's button, the dialog boxes' close button and the
 pieces of the "shadow" frame.
 Every picture is drawn here from a few shapes (no outside art) and written
 as 32-bit TGA files (top row first, alpha kept); a strip of frames gets a
@@ -95,6 +96,24 @@ def hourglass(x, y):
     if 2 <= y <= 14 and abs(x - 8) <= abs(y - 8):
         return 0xFFE0C060 if abs(x - 8) < abs(y - 8) else 0xFF000000
     return CLEAR
+
+
+def sideways_white(x, y):
+    """The white of the splitter cursor: an arrow head of three rows at each
+    end and a one-row shaft between them, along y = 8."""
+    if not 1 <= x <= 15:
+        return False
+    from_end = min(x - 1, 15 - x)
+    return abs(y - 8) <= from_end if from_end < 3 else y == 8
+
+
+def sideways(x, y):
+    """A white double arrow left and right with a black rim, centred on (8, 8):
+    the cursor over a splitter between two panes."""
+    if sideways_white(x, y):
+        return 0xFFFFFFFF
+    near = any(sideways_white(x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1))
+    return 0xFF000000 if near else CLEAR
 
 
 # --- The check picture -------------------------------------------------------------
@@ -248,14 +267,24 @@ SLIDER_PARTS = {
 }
 
 
+# --- Splitter ----------------------------------------------------------------------
+# The line a splitter draws between two panes (the property editors' name and
+# value columns) is one flat pixel stretched along it.
+
+SPLITTER = 0xFF5A6478
+
+
 # --- Tree view and combo box --------------------------------------------------------------
 # The connectors are one flat pixel each, stretched to their lines (the two
-# colours differ by one so a pixel test can tell them apart). A switched-off
+# colours differ by one so a pixel test can tell them apart); so is the line
+# between the rows of a tree (the property editors' rows), a little lighter
+# than the rows' face. A switched-off
 # row shows a red bar, a folder that cannot be toggled a hollow square. The
 # combo box's button is a five-frame strip with a downward triangle.
 
 CONNECTOR_HORIZONTAL = 0xFF8C9AB4
 CONNECTOR_VERTICAL = 0xFF8C9AB5
+ROW_SEPARATOR = 0xFF38425A
 COMBO_BUTTON = 16
 
 
@@ -300,13 +329,17 @@ def main():
     write(root, "/interface/cursor/default.tga", tga(16, 16, arrow))
     strip(root, "/interface/cursor/", "hold", [cross], 16, 16, axis=(8, 8))
     strip(root, "/interface/cursor/", "busy", [hourglass], 16, 16, axis=(8, 8))
+    strip(root, "/interface/cursor/", "splitter", [sideways], 16, 16, axis=(8, 8))
     strip(root, "/interface/skin/default/", "checkbox", CHECK_FRAMES, CHECK, CHECK)
     strip(root, "/interface/skin/default/", "button", BUTTON_FRAMES, BUTTON, BUTTON)
     strip(root, "/interface/skin/default/", "close", CLOSE_FRAMES, CLOSE, CLOSE)
     scroll_pictures(root, "/interface/skin/default/scrollbar/", SCROLL_PARTS)
     scroll_pictures(root, "/interface/skin/default/slider/", SLIDER_PARTS)
+    for name in ("splitter_vertical", "splitter_horizontal"):
+        strip(root, "/interface/skin/default/splitter/", name, [flat(SPLITTER)], 1, 1)
     strip(root, "/interface/skin/default/treeview/", "connector_horizontal", [flat(CONNECTOR_HORIZONTAL)], 1, 1)
     strip(root, "/interface/skin/default/treeview/", "connector_vertical", [flat(CONNECTOR_VERTICAL)], 1, 1)
+    strip(root, "/interface/skin/default/treeview/", "separator", [flat(ROW_SEPARATOR)], 1, 1)
     strip(root, "/interface/skin/editor/", "treeitem_turn", [turn_mark], 10, 10)
     strip(root, "/interface/skin/editor/", "treeitem_node", [node_square], 9, 9)
     strip(root, "/interface/skin/default/", "combobox_button", COMBO_BUTTON_FRAMES, COMBO_BUTTON, COMBO_BUTTON)

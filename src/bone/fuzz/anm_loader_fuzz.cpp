@@ -4,9 +4,9 @@
 // stack left unbalanced is a finding. A file that loads is then played:
 // each of its mesh blocks is applied to an ordinary mesh, a positions-only
 // mesh and one too narrow to take positions, and a sequence runs it forward
-// looping, backward and to its final pose on a model of its bones, with a
-// poly view on each, its mesh updates flushed as the render step does;
-// finally one of its bones' keys is turned.
+// looping, backward (each with a jump back) and to its final pose on a model
+// of its bones, with a poly view on each, its mesh updates flushed as the
+// render step does; finally one of its bones' keys is turned.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -82,8 +82,13 @@ void Play(eBinaryAnimation& file) {
   const std::unique_ptr<Bone::eAnimator> animator = animation.CreateAnimator(model.Get());
   animator->Control(Bone::ANM_START | Bone::ANM_LOOP, 1.5f);
   for (int quant = 0; quant < 6; ++quant) animator->Tick();
+  // Jumps back against the way of play, in both ways.
+  animator->Control(Bone::ANM_SET_POSITION, 0.5f);
+  animator->Tick();
   animator->Control(Bone::ANM_START, -2.0f);
   for (int quant = 0; quant < 6; ++quant) animator->Tick();
+  animator->Control(Bone::ANM_SET_POSITION, 1e9f);
+  animator->Tick();
   animator->Control(Bone::ANM_FINAL_POSE, 1.0f);
   animator->Tick();
   animator->ApplyMeshData(model->FindBone(file.GetBoneMap().empty() ? eTag() : file.GetBoneMap()[0].name));

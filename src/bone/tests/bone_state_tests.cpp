@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,113 @@ TEST_F(BoneState, ARoundTripRestoresPoseJointsAndAnimations) {
   eBoneState none;
   still.StoreState(none, nullptr);
   EXPECT_EQ(none.present & eBoneState::PresentValue, 0);
+}
+
+// A socket aimed along the ground has x² + y² of 1 (or a rounding above):
+// it comes back aimed there, not at the rest direction.
+TEST_F(BoneState, ASocketAimedAtTheHorizonKeepsItsDirection) {
+  const tRef<eSkeleton> definition = ReadSkeleton(kModel);
+  for (const float degrees : {0.0f, 90.0f, 180.0f, -90.0f, 36.87f, 45.0f, 123.4f, -17.0f}) {
+    const float radians = degrees * 0.017453292f;
+    const Vec3 aim(std::cos(radians), std::sin(radians), 0.0f);
+    const tRef<eResource> instance = definition->Instance(eResource::CopyFlag);
+    eSkeleton& model = *static_cast<eSkeleton*>(instance.Get());
+    static_cast<eSocketBone&>(*model.FindBone(eTag("turret"))).SetValue(aim);
+    const std::string text = IoTests::Written([&](eSDLWriter& writer) { model.Write(writer, definition.Get()); });
+
+    const tRef<eResource> again = definition->Instance(eResource::CopyFlag);
+    eSkeleton& loaded = *static_cast<eSkeleton*>(again.Get());
+    IoTests::eTextReader reader(text);
+    loaded.Load(*reader);
+    reader->Close();
+    loaded.ApplySavedStates(false);
+    const Vec3 restored = static_cast<eSocketBone&>(*loaded.FindBone(eTag("turret"))).GetValue();
+    EXPECT_NEAR(restored.x, aim.x, 1e-3f) << degrees << " " << text;
+    EXPECT_NEAR(restored.y, aim.y, 1e-3f) << degrees;
+    // Rounding may leave x² + y² just below 1: z is then a hair above 0.
+    EXPECT_NEAR(restored.z, 0.0f, 1e-3f) << degrees;
+    EXPECT_NEAR(restored.Length(), 1.0f, 1e-6f) << degrees;
+  }
+  // Past the rim the direction is brought back onto it; numbers that aim
+  // nowhere leave the joint as it was.
+  struct eCase {
+    float x;
+    float y;
+    float sign;
+    Vec3 expected;
+  };
+  const float infinity = std::numeric_limits<float>::infinity();
+  for (const eCase& c : {eCase{3, 4, 1, Vec3(0.6f, 0.8f, 0)}, eCase{1, 0, -1, Vec3(1, 0, 0)},
+                         eCase{-1e30f, 1e30f, 1, Vec3(-0.70710678f, 0.70710678f, 0)},
+                         eCase{infinity, 0, 1, Vec3::UnitZ}, eCase{std::nanf(""), 0, 1, Vec3::UnitZ}}) {
+    eBoneState state;
+    state.value = c.x;
+    state.value2 = c.y;
+    state.valueSign = c.sign;
+    state.present = eBoneState::PresentValue | eBoneState::PresentValue2;
+    eSocketBone socket;
+    socket.RestoreState(state, false);
+    EXPECT_NEAR(socket.GetValue().x, c.expected.x, 1e-6f) << c.x << " " << c.y;
+    EXPECT_NEAR(socket.GetValue().y, c.expected.y, 1e-6f) << c.x << " " << c.y;
+    EXPECT_NEAR(socket.GetValue().z, c.expected.z, 1e-6f) << c.x << " " << c.y;
+  }
+}
+
+// A bone's name may hold blanks: its path still finds it, and only where a
+// tree spells the same path two ways is the record not applied.
+TEST_F(BoneState, NamesWithBlanksKeepTheirPose) {
+  const char* const kArms = R"({Bone "Left Arm" {Bone "hand"}} {Bone "leg" {Bone "left  foot"}})";
+  const tRef<eSkeleton> definition = ReadSkeleton(kArms);
+  const tRef<eResource> instance = definition->Instance(eResource::CopyFlag);
+  eSkeleton& model = *static_cast<eSkeleton*>(instance.Get());
+  eBone& arm = *model.FindBone(eTag("left arm"));
+  eBone& hand = *model.FindBone(eTag("hand"));
+  eBone& foot = *model.FindBone(eTag("left  foot"));
+  arm.SetFlag(eBone::FlagVisible, false);
+  Mat34 moved = Mat34::Identity;
+  moved.T = Vec3(1, 2, 3);
+  hand.SetLocalMatrix(moved);
+  foot.SetEnabled(false);
+  eBoneState state;
+  state.SetPath(hand, &model);
+  EXPECT_EQ(state.path, "left arm hand");
+  EXPECT_EQ(state.FindBone(model), &hand);
+  state.SetPath(foot, &model);
+  EXPECT_EQ(state.FindBone(model), &foot);
+
+  const std::string text = IoTests::Written([&](eSDLWriter& writer) { model.Write(writer, definition.Get()); });
+  EXPECT_NE(text.find(R"("left arm" {Visible 0})"), std::string::npos) << text;
+  const tRef<eResource> again = definition->Instance(eResource::CopyFlag);
+  eSkeleton& loaded = *static_cast<eSkeleton*>(again.Get());
+  const CoreTests::eWarnings warnings;
+  IoTests::eTextReader reader(text);
+  loaded.Load(*reader);
+  reader->Close();
+  loaded.ApplySavedStates(false);
+  EXPECT_EQ(warnings.Count("Bone state"), 0u);
+  EXPECT_FALSE(loaded.FindBone(eTag("left arm"))->HasFlag(eBone::FlagVisible));
+  EXPECT_EQ(loaded.FindBone(eTag("hand"))->GetLocalMatrix().T.y, 2.0f);
+  EXPECT_FALSE(loaded.FindBone(eTag("left  foot"))->HasFlag(eBone::FlagEnabled));
+
+  // "left arm" below the root is both the bone of that name and the "arm"
+  // below "left"; below it, only one of them has a "hand".
+  const tRef<eSkeleton> twice =
+      ReadSkeleton(R"({Bone "left" {Bone "arm"}} {Bone "left arm" {Bone "hand"}} {Bone "right arm"})");
+  struct eCase {
+    const char* path;
+    eBoneState::eLookup lookup;
+    const char* bone;
+  };
+  for (const eCase& c : {eCase{"left arm", eBoneState::Ambiguous, ""}, eCase{"left arm hand", eBoneState::Found, "hand"},
+                         eCase{"right arm", eBoneState::Found, "right arm"}, eCase{"left", eBoneState::Found, "left"},
+                         eCase{"right", eBoneState::Missing, ""}, eCase{"left arm hand ", eBoneState::Missing, ""},
+                         eCase{"right arm hand", eBoneState::Missing, ""}}) {
+    eBoneState lookup;
+    lookup.path = c.path;
+    const eBone* found = nullptr;
+    EXPECT_EQ(lookup.Locate(*twice, found), c.lookup) << c.path;
+    EXPECT_EQ(found ? found->GetTag().GetText() : std::string(), c.bone) << c.path;
+  }
 }
 
 // A path through an unnamed bone, or through a name two siblings share,

@@ -137,6 +137,54 @@ TEST_F(StateAnimation, BackwardsFromTheLastFrameWithVisibilityInverted) {
   EXPECT_EQ(owner_.endings, (std::vector<eOwner::eEnding>{{3, "s"}}));
 }
 
+// Keys at frames 0, 10 and 20 (the flag hidden at 0, shown at 10 and 20;
+// backwards 10 hides it): a jump
+// against the way of play shows the frame jumped to, and the keys passed
+// again carry out their actions again; a jump ahead passes its keys too.
+TEST_F(StateAnimation, AJumpBackShowsItsFrameAndPassesItsKeysAgain) {
+  eAnmWriter file;
+  file.Header(21, {"arm", "flag"});
+  file.Compact(0, 2).Record(0, 0x1).Position(Vec3(0, 0, 0)).Record(1, 0x10);
+  file.Compact(10, 2).Record(0, 0x1).Position(Vec3(10, 0, 0)).Record(1, 0x18);
+  file.Compact(20, 2).Record(0, 0x1).Position(Vec3(20, 0, 0)).Record(1, 0x18);
+  PutAnimation("keys", file.Bytes());
+  const tRef<eSkeleton> model = Model(R"({file "/anim/keys.anm"})", R"({Bone "arm"} {Bone "flag"})");
+  const auto pose = [&] {
+    return std::to_string(static_cast<int>(std::lround(Bone(*model, "arm").GetLocalMatrix().T.x))) +
+           (Bone(*model, "flag").HasFlag(eBone::FlagVisible) ? "v" : "h");
+  };
+  const auto jump = [&](float frame) { model->GetAnimationSystem().Control(eTag("s"), Bone::ANM_SET_POSITION, frame, 0); };
+
+  Start(*model, ANM_START, 1.0f);
+  for (int quant = 0; quant < 14; ++quant) RunQuant();
+  EXPECT_EQ(pose(), "14v");
+  jump(5.0f);
+  std::string trace;
+  for (int quant = 0; quant < 7; ++quant) {
+    RunQuant();
+    trace += pose() + " ";
+  }
+  EXPECT_EQ(trace, "5h 6h 7h 8h 9h 10v 11v ");
+  // Ahead the way of play: the keys between are passed as in a playing.
+  jump(2.0f);
+  RunQuant();
+  jump(17.0f);
+  RunQuant();
+  EXPECT_EQ(pose(), "17v");
+
+  // Played backwards, a jump up the frames is the jump back.
+  Start(*model, ANM_START, -1.0f);
+  for (int quant = 0; quant < 12; ++quant) RunQuant();
+  EXPECT_EQ(pose(), "8h");
+  jump(15.0f);
+  trace.clear();
+  for (int quant = 0; quant < 7; ++quant) {
+    RunQuant();
+    trace += pose() + " ";
+  }
+  EXPECT_EQ(trace, "15v 14v 13v 12v 11v 10h 9h ");
+}
+
 TEST_F(StateAnimation, TheFinalPoseOfAFileWithoutMeshDataIsShownAtOnce) {
   const tRef<eSkeleton> model = Model("");
   Bone::eAnimationSystem& player = model->GetAnimationSystem();

@@ -21,7 +21,7 @@ class Keyboard : public DeviceTests::InputTest {
   }
 };
 
-TEST_F(Keyboard, EveryEventOfAPollCarriesTheModifiersAtItsEnd) {
+TEST_F(Keyboard, AModifierPressedInAPollCountsForItsOwnEventAndThoseAfter) {
   input_->InjectKey(kKeyLControl, true, 1000);
   input_->InjectKey(kA, true, 1010);
   const auto events = Poll();
@@ -32,6 +32,40 @@ TEST_F(Keyboard, EveryEventOfAPollCarriesTheModifiersAtItsEnd) {
   EXPECT_EQ(events[1].GetKeyCode(), kCtrl | kA);
   EXPECT_TRUE(MatchKey(events[1].GetKeyCode(), StringToKey("CTRL+KEY_A")));
   EXPECT_TRUE(MatchKey(events[0].GetKeyCode(), StringToKey("KEY_CONTROL")));
+}
+
+TEST_F(Keyboard, EachKeyOfAPollCarriesTheModifiersItWasPressedWith) {
+  constexpr uint8_t kS = 0x1F;
+  constexpr uint8_t kMinus = 0x0C;
+  constexpr uint8_t kM = 0x32;
+  constexpr uint8_t kO = 0x18;
+  // "s_mo" typed quickly: one poll, Shift up again at its end.
+  uint32_t time = 1000;
+  const auto key = [&](uint8_t scan, bool down) { input_->InjectKey(scan, down, time += 40); };
+  const struct {
+    uint8_t scan;
+    bool down;
+  } typed[] = {{kS, true},          {kS, false}, {kKeyLShift, true}, {kMinus, true}, {kMinus, false},
+               {kKeyLShift, false}, {kM, true},  {kM, false},        {kO, true},     {kO, false}};
+  for (const auto& t : typed) key(t.scan, t.down);
+  const auto events = Poll();
+  ASSERT_EQ(events.size(), 10u);
+  const uint32_t expected[] = {0, 0, kShift, kShift, kShift, 0, 0, 0, 0, 0};
+  for (size_t i = 0; i < events.size(); ++i) EXPECT_EQ(events[i].modifiers, expected[i]) << i;
+  EXPECT_EQ(KeyToCharacter(kMinus, events[3].modifiers), '_');
+  EXPECT_EQ(Device::Input::Keyboard().GetModifiers(), 0u) << "after the poll, the state at its end";
+
+  // Held from an earlier poll, Shift counts until its release in this one.
+  key(kKeyRShift, true);
+  Poll();
+  key(kS, true);
+  key(kKeyRShift, false);
+  key(kM, true);
+  const auto later = Poll();
+  ASSERT_EQ(later.size(), 3u);
+  EXPECT_EQ(later[0].modifiers, kShift);
+  EXPECT_EQ(later[1].modifiers, 0u);
+  EXPECT_EQ(later[2].modifiers, 0u);
 }
 
 TEST_F(Keyboard, ModifiersFollowEitherKeyOfAPair) {

@@ -189,6 +189,41 @@ TEST_F(CorpseManager, CountScalesLimits) {
   }
 }
 
+// A limit too large to scale, such as the largest number written as "no
+// limit", stays the largest number: nothing the group holds is removed, and
+// the pass never reaches past the group's list.
+TEST_F(CorpseManager, ALimitBeyondWhatScalingCanHoldKeepsEveryCorpse) {
+  struct eCase {
+    const char* limit;
+    const char* scale;
+    int32_t scaled;
+  };
+  for (const eCase& c : {eCase{"2147483647", "x2", 2147483647}, eCase{"858993460", "x5", 2147483647},
+                         eCase{"715827883", "x3", 2147483647}, eCase{"1073741824", "x2", 2147483647},
+                         eCase{"2147483647", "x0.5", 1073741823}, eCase{"429496729", "x5", 2147483645}}) {
+    const std::string where = std::string(c.limit) + " " + c.scale;
+    Manager().DropGroups();
+    eManager::ClearSettings();
+    Configure(std::string(R"({Group "dead" Actor Dead {Remove Instant} {Entity "soldier"} {Limit )") + c.limit +
+              "}} {Enabled} {CountScale \"" + c.scale + "\"}");
+    EXPECT_EQ(Manager().ScaledLimit(Manager().GetGroups()[0].limit), c.scaled) << where;
+    std::vector<tRef<eGameEntity>> corpses;
+    for (int i = 0; i < 5; ++i) {
+      corpses.push_back(Make("soldier"));
+      dead_.insert(corpses.back().Get());
+      eManager::Register(corpses.back().Get());
+    }
+    QuantAt(0);
+    EXPECT_TRUE(Manager().GetPending().empty()) << where;
+    EXPECT_EQ(Listed(0), 5u) << where;
+  }
+  // Limits below zero mean no limit whatever the scale, and scale without
+  // wrapping either.
+  Configure(R"({CountScale "x5"})");
+  EXPECT_EQ(Manager().ScaledLimit(-2147483647 - 1), -2147483647 - 1);
+  EXPECT_EQ(Manager().ScaledLimit(-1), -5);
+}
+
 TEST_F(CorpseManager, ClassifiesByExactClassAndDescriptionName) {
   Configure(R"({Group "living" Actor {Entity "soldier"}})"
             R"({Group "dead" Actor Dead {Entity "soldier"}})"

@@ -822,7 +822,7 @@ void eDDAProperties::ShowRowText(eTreeViewItem& shown, eFittedText* last) {
   tPoint2<int> size;
   MeasureText(size, text, style);
   if (size.x > nameWidth - 2) {
-    hint = name;
+    hint = ShownAsItStands(name);
     FitText(text, nameWidth - 2, style, 1, nullptr);
   }
   if (colour != 0) text = std::string("<c(") + eRGBAColor(static_cast<uint32_t>(colour)).ToString() + ")>" + text;

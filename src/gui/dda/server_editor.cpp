@@ -195,15 +195,30 @@ void eDDAServerEditor::SetDocument(DDA::eServer* document) {
 
 bool eDDAServerEditor::LoadDocument() {
   if (!document_ || filePath.empty()) return false;
+  // The file is read into a new document: read into the one shown, the
+  // properties the file does not name would keep their old values, and a
+  // damaged file would leave a mixture of both. The shown one stays until
+  // the read succeeded.
+  std::unique_ptr<DDA::eServer> shown = std::move(document_);
+  NewDocument();
+  if (!document_) {
+    SetDocument(shown.release());
+    ShowMessage((eFormat("Can't open \"%1%\": no new %2% document") << filePath << documentName).GetText());
+    return false;
+  }
   try {
     const Error::eQuietScope quiet;
     ReadDocument(*document_, eResourceName(filePath), fileSignature);
-    return true;
   } catch (const Error::eCustom& error) {
     Error::Clear();
+    // Through SetDocument: an editor that NewDocument pointed at the new
+    // document lets go of it before it is deleted.
+    SetDocument(shown.release());
     ShowMessage((eFormat("Can't open \"%1%\": %2% %3%") << filePath << error.message << error.location).GetText());
     return false;
   }
+  if (editor && editor->GetServer() == shown.get()) editor->SetServer(nullptr);
+  return true;
 }
 
 bool eDDAServerEditor::SaveDocument() {
@@ -329,10 +344,11 @@ void eDDAServerEditor::OnNotify(eNotifyInfo& info) {
       }
       std::string name;
       DDA::UnpackResourceName(value, name);
+      const std::string shownPath = filePath;
       filePath = name;
-      // A file that cannot be read leaves an untitled document, so that
-      // Save never writes a partial one over it.
-      if (!LoadDocument()) filePath.clear();
+      // A file that cannot be read leaves the document shown as it was,
+      // with its own file.
+      if (!LoadDocument()) filePath = shownPath;
       if (editor) editor->SetServer(document_.get());
       return;
     }

@@ -99,6 +99,9 @@ class eDDAServerEditor : public eRsc<eDDAServerBox> {
   virtual std::string GetRootFolder() const;
   // Makes the new empty document (none here).
   virtual void NewDocument() {}
+  // Reads the file into a new document (NewDocument's) that replaces the
+  // shown one only when the whole file was read; otherwise the shown one
+  // stays as it was and a message says why.
   virtual bool LoadDocument();
   // Whether the file was written.
   virtual bool SaveDocument();

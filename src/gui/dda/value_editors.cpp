@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <sstream>
@@ -217,7 +218,8 @@ void eDDAValueEditor::ShowValue() {
   if (!row || !entry) return;
   eDialog* view = row->FindByPath("background/view");
   if (!view) return;
-  const std::string text = Disagrees() ? std::string(kDisagreeingText) : std::string(entry->entry.text.c_str());
+  // A value is shown as it stands: a '<' in it opens no tag.
+  const std::string text = Disagrees() ? std::string(kDisagreeingText) : GUI::ShownAsItStands(entry->entry.text.c_str());
   if (text != view->GetCaption()) view->SetText(text);
 }
 
@@ -553,7 +555,7 @@ void eComboboxSet::UpdateText() {
     const eDialog* mark = item && item->GetChildCount() > 0 ? item->GetChild(0) : nullptr;
     if (!mark || mark->GetName() != "checked") continue;
     if (!text.empty()) text += ' ';
-    text += item->GetName();
+    text += GUI::ShownAsItStands(item->GetName());
   }
   if (faceItem && faceItem->GetCaption() != text) faceItem->SetText(text);
   MarkInvalid();
@@ -611,7 +613,7 @@ void eDDAValueEditorSet::AddEntry(const char* text, eValueDecorator) {
       if (word == text) checked = true;
     }
   }
-  eListboxItem* item = control->AddItem(std::string("<x(20)>") + text);
+  eListboxItem* item = control->AddItem(std::string("<x(20)>") + GUI::ShownAsItStands(text));
   item->SetName(text);
   SetViewText(item, control->GetSize().x);
   item->forwardChildInput = false;
@@ -887,13 +889,21 @@ void eDDAValueEditorSlider::SyncPosition() {
   if (held.GetType() == &typeid(float) && held.Size() == sizeof(float)) {
     std::memcpy(&value, held.Data(), sizeof value);
   }
-  if (value < minimum) {
+  // Any float may come from data. NaN is the range's start; a range wider
+  // than a float can span is worked out again in double; the share is kept
+  // on the track before it becomes an int, and one that is still NaN (an
+  // infinite range) is the start too.
+  if (std::isnan(value) || value < minimum) {
     value = minimum;
   } else if (value > maximum) {
     value = maximum;
   }
   const float span = maximum - minimum;
-  const auto position = span == 0.0f ? 0 : static_cast<int32_t>((value - minimum) / span * 100.0f);
+  double share = span == 0.0f ? 0.0 : static_cast<double>((value - minimum) / span * 100.0f);
+  if (!std::isfinite(span) || !std::isfinite(share)) {
+    share = (static_cast<double>(value) - minimum) / (static_cast<double>(maximum) - minimum) * 100.0;
+  }
+  const auto position = std::isnan(share) ? 0 : static_cast<int32_t>(std::clamp(share, 0.0, 100.0));
   if (control->value != position) control->SetValue(position);
 }
 
@@ -913,7 +923,12 @@ void eDDAValueEditorSlider::Commit() {
   float minimum = 0.0f;
   float maximum = 1.0f;
   GetRange(minimum, maximum);
-  const float value = minimum + (maximum - minimum) * static_cast<float>(control->value) * 0.01f;
+  float value = minimum + (maximum - minimum) * static_cast<float>(control->value) * 0.01f;
+  if (!std::isfinite(value) && std::isfinite(minimum) && std::isfinite(maximum)) {
+    // A range wider than a float can span: the same in double, which lands
+    // between the two floats.
+    value = static_cast<float>(minimum + (static_cast<double>(maximum) - minimum) * control->value * 0.01);
+  }
   entry->entry.value.Set(value);
   entry->entry.text.Assign(DDA::ToString(entry->entry.value));
 }

@@ -124,9 +124,19 @@ void RunHandlers() {
 
 void TearDown() {
   GUI::ClearDispatchStack();
-  GUI::DestroyDeferredDialogs();
-  if (GUI::eDesktop* desktop = GUI::GetDesktop()) desktop->Destroy();
-  GUI::SetDesktop(nullptr);
+  // The desktop's pages run their destroy events as it goes, and one may
+  // raise a fatal error like any other event. Each runs once, so every try
+  // gets further.
+  for (int attempt = 0; attempt < 16 && GUI::GetDesktop(); ++attempt) {
+    try {
+      GUI::DestroyDeferredDialogs();
+      if (GUI::eDesktop* desktop = GUI::GetDesktop()) desktop->Destroy();
+      GUI::SetDesktop(nullptr);
+    } catch (const Error::eError&) {
+      GUI::ClearDispatchStack();
+    }
+  }
+  if (GUI::GetDesktop()) Finding("the desktop outlived its tear-down", "");
   GUI::ModalDialogs().Clear();
   GUI::ClearEvents();
   if (GUI::GetCurrentPage()) Finding("a page is current after the desktop went", GUI::GetCurrentPage()->GetName());

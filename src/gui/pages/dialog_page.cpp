@@ -90,7 +90,12 @@ void eDialogPage::ScheduleScriptDelays() {
 }
 
 void eDialogPage::Detach() {
-  if (Script::eFunctionTablePage* table = PageTableOf(handler_.get())) table->RunDestroy(*this);
+  // The destroy event runs once. One that raised a fatal error left the page
+  // attached; tearing it down afterwards (the shut-down's, a test's) goes on
+  // without raising it again.
+  Script::eFunctionTablePage* table = destroyEventRun_ ? nullptr : PageTableOf(handler_.get());
+  destroyEventRun_ = true;
+  if (table) table->RunDestroy(*this);
   GUI::LeaveCurrentPage(this);
   Deactivate();
   handler_.reset();

@@ -43,8 +43,9 @@ class eDialogPage : public eDialog {
   // The script timer: runs the delays that fell due, then waits for the
   // next one.
   void OnTimer(int key) override;
-  // Runs the script's destroy event, stops being current, deactivates and
-  // drops the script host before the dialog detaches.
+  // Runs the script's destroy event (once, even when it raised), stops
+  // being current, deactivates and drops the script host before the dialog
+  // detaches.
   void Detach() override;
 
   // --- Added operations, in this order --------------------------------------------------
@@ -70,4 +71,5 @@ class eDialogPage : public eDialog {
   void ScheduleScriptDelays();
 
   std::unique_ptr<Script::eHandler> handler_;
+  bool destroyEventRun_ = false;
 };

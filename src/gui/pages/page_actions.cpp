@@ -1,6 +1,9 @@
 #include "gui/pages/page_actions.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <typeinfo>
 
 #include "core/error.h"
@@ -59,9 +62,13 @@ bool IsRegisteredClass(const std::string& name) {
   return false;
 }
 
-// Percent of the parent's extent, truncated.
+// Percent of the parent's extent, truncated. A script's number can be any
+// float: the product is clamped to what a coordinate holds (in double, where
+// it is exact enough), and NaN gives 0.
 int32_t Percent(float percent, int32_t extent) {
-  return static_cast<int32_t>(static_cast<double>(percent) * extent * 0.01);
+  const double product = static_cast<double>(percent) * extent * 0.01;
+  if (std::isnan(product)) return 0;
+  return static_cast<int32_t>(std::clamp(product, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
 }
 
 // "begin" 0, "center" the centre, "end" the far edge.

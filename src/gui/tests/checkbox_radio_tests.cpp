@@ -240,6 +240,35 @@ TEST_F(CheckboxRadioTest, RadioButtonsAreCheckedByClicksAndTheGroupKeepsOneCheck
   EXPECT_EQ(Heard(6), 5u);
 }
 
+TEST_F(CheckboxRadioTest, ARadioGroupKeepsOneCheckedWhenEarlierButtonsGoOrMove) {
+  // The second button checked, then the first destroyed (or moved to the
+  // end): a click on the third must uncheck the second, now elsewhere.
+  for (const bool destroy : {true, false}) {
+    eRadiogroup* group = eRadiogroup::New(desktop_, {100, 100});
+    group->MapNotify(owner_, 3, 6);
+    eTextRadiobutton* radios[3];
+    for (int i = 0; i < 3; ++i) radios[i] = GUI::CreateTextRadioButton(group, "r", {i * 50, 0});
+    group->Resize(150, 30);
+    ClickAt(155, 105);
+    ASSERT_EQ(group->index, 1);
+    if (destroy) {
+      radios[0]->Destroy();
+    } else {
+      group->BringChildToFront(radios[0]);
+    }
+    ClickAt(205, 105);
+    EXPECT_EQ(radios[1]->checked, 0) << (destroy ? "destroyed" : "moved") << ": the one it had";
+    EXPECT_EQ(radios[2]->checked, 1);
+    EXPECT_EQ(group->index, 1) << "the third button's place now";
+    group->Select(-1);
+    EXPECT_EQ(radios[2]->checked, 0);
+    int checked = 0;
+    for (eDialog* child : group->GetChildren()) checked += static_cast<eRadiobutton*>(child)->checked;
+    EXPECT_EQ(checked, 0);
+    group->Destroy();
+  }
+}
+
 }  // namespace
 
 }  // namespace CheckboxRadioTests

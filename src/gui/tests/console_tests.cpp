@@ -16,6 +16,7 @@
 #include "gui/dialog_states.h"
 #include "gui/skinner.h"
 #include "gui/tests/gui_test_support.h"
+#include "gui/tests/widget_test_support.h"
 #include "gui/text_functions.h"
 #include "io/active_template.h"
 #include "platform/clock.h"
@@ -328,6 +329,52 @@ TEST_F(ConsoleWindow, ScrollingKeysFreezeTheViewWithinTheBuffer) {
   Press(207, kCtrl);
   EXPECT_FALSE(console_->IsFrozen());
   EXPECT_EQ(console_->GetScrollPosition(), 40);
+}
+
+// --- Completion in the window ---------------------------------------------------------------------
+
+// The window over the widgets' skin and pictures, which the completion list
+// (a list box with its scroll bar) needs.
+class ConsoleCompletion : public eWidgetTest {
+ protected:
+  void SetUp() override {
+    eWidgetTest::SetUp();
+    PutScrollerPictures();
+    Core::GuiCalls().printToConsole.Bind(&GUI::WriteConsole);
+    GUI::ResetConsoleBuffer();
+    Echoed().clear();
+    console_ = dynamic_cast<GUI::eConsole*>(desktop_->FindByPath("console"));
+    ASSERT_NE(console_, nullptr);
+  }
+  void TearDown() override {
+    GUI::ResetConsoleBuffer();
+    eWidgetTest::TearDown();
+  }
+  static void Stroke(int32_t key) {
+    Press(key);
+    Release(key);
+  }
+
+  GUI::eConsole* console_ = nullptr;
+};
+
+TEST_F(ConsoleCompletion, EnterClearsTheLineWithItsCompletionListSoUpRecallsTheHistory) {
+  Stroke(41);
+  eInputLine* line = console_->GetInputLine();
+  line->SetText("console_echo_test a");
+  Stroke(28);
+  line->SetText("console_echo_tes");
+  Stroke(20);  // t, typed: the completion list opens
+  ASSERT_EQ(line->GetCaption(), "console_echo_test");
+  ASSERT_TRUE(line->IsCompletionListShown());
+  Stroke(28);
+  EXPECT_EQ(Echoed(), (std::vector<std::string>{"a", ""}));
+  EXPECT_EQ(line->GetCaption(), "");
+  EXPECT_FALSE(line->IsCompletionListShown()) << "the list of the text that ran is gone";
+  Stroke(200);
+  EXPECT_EQ(line->GetCaption(), "console_echo_test") << "Up recalls the newest command";
+  Stroke(200);
+  EXPECT_EQ(line->GetCaption(), "console_echo_test a");
 }
 
 // --- The history's state node -------------------------------------------------------------------

@@ -3,9 +3,12 @@
 // back: at the mouse, one row of 16 pixels for each entry on the list's
 // face, each row with its text's glyphs, the greyed entry's in grey, the
 // entry with a key with the key's text at the row's right end, and its frame
-// around the list. Skipped where no OpenGL context can be made.
+// around the list; and after a click on an entry whose command opens the
+// next menu, that menu alone, drawn before the first one's deferred
+// deletion. Skipped where no OpenGL context can be made.
 #include <gtest/gtest.h>
 
+#include "device/input_event.h"
 #include "device/key_code.h"
 #include "gui/context_menu.h"
 #include "gui/tests/widgets_gl_fixture.h"
@@ -90,6 +93,63 @@ TEST_F(ContextMenuGl, AnOpenMenuShowsARowForEachEntryWithItsGlyphsAtTheMouse) {
   EXPECT_EQ(at(kMenuMouse.x + width + frame - 1, kMenuMouse.y + 20), kMenuFrameColour);
   EXPECT_EQ(at(kMenuMouse.x + width + frame + 2, kMenuMouse.y + 20), kMenuNothingDrawn);
   EXPECT_EQ(at(kMenuMouse.x + 20, kMenuMouse.y + 3 * eContextMenu::kRowHeight + frame + 2), kMenuNothingDrawn);
+}
+
+// Opens the next menu when its "Open" entry is chosen; asked for entries
+// (its code 7), it adds one.
+class eOpener : public eDialog {
+ public:
+  void OnNotify(eNotifyInfo& info) override {
+    eDialog::OnNotify(info);
+    if (info.command == 11) OpenContextMenu();
+    if (info.command == 70) GUI::AddContextMenuItem("Next", this, 21, 0);
+  }
+};
+
+TEST_F(ContextMenuGl, AChosenEntrysCommandOpensTheNextMenuAndOnlyItShows) {
+  if (!Opened()) return;
+  auto* opener = new eOpener();
+  opener->Create();
+  opener->SetParent(desktop_);
+  opener->MapNotify(opener, 7, 70);
+  GUI::AddContextMenuItem("Open", opener, 11, 0);
+  GUI::AddContextMenuItem("Cut", opener, -1, 0);
+  GUI::AddContextMenuItem("Save", opener, 12, 0);
+  GUI::ShowContextMenu();
+  auto at = [&](const std::vector<uint32_t>& pixels, int x, int y) {
+    return pixels[static_cast<size_t>(y) * kMenuSide + static_cast<size_t>(x)];
+  };
+  // The first menu's third row, left of where the next menu opens.
+  const tPoint2<int> thirdRow{kMenuMouse.x + 2, kMenuMouse.y + 2 * eContextMenu::kRowHeight + 8};
+  ASSERT_EQ(at(DrawAndRead(), thirdRow.x, thirdRow.y), kMenuListFace) << "the first menu, its rows attached";
+
+  // The user clicks "Open", the first row.
+  mouse_ = tPoint2<int>(kMenuMouse.x + 5, kMenuMouse.y + 8);
+  for (const uint16_t flags : {Device::Input::eInputEvent::kMotion, Device::Input::eInputEvent::kPress,
+                               Device::Input::eInputEvent::kRelease}) {
+    Device::Input::eInputEvent message;
+    message.kind = Device::Input::eInputEvent::kMouse;
+    message.flags = flags;
+    message.key = flags == Device::Input::eInputEvent::kMotion ? 0 : 0x100;
+    GUI::SendInputToDesktop(message);
+  }
+  eContextMenu* next = nullptr;
+  for (eDialog* child : desktop_->GetChildren()) {
+    if (auto* found = dynamic_cast<eContextMenu*>(child)) next = found;
+  }
+  ASSERT_NE(next, nullptr) << "the command's menu opened";
+  ASSERT_EQ(next->GetLocation(), *mouse_);
+  ASSERT_EQ(next->list->GetCount(), 1);
+
+  // Drawn before any flush: the next menu's one row at the mouse, nothing
+  // of the first.
+  const std::vector<uint32_t> pixels = DrawAndRead();
+  int face = 0;
+  for (int y = 0; y < eContextMenu::kRowHeight; ++y) {
+    for (int x = 0; x < next->GetSize().x; ++x) face += at(pixels, mouse_->x + x, mouse_->y + y) == kMenuListFace;
+  }
+  EXPECT_GT(face, next->GetSize().x * eContextMenu::kRowHeight / 2) << "the next menu's row";
+  EXPECT_EQ(at(pixels, thirdRow.x, thirdRow.y), kMenuNothingDrawn) << "the first menu is gone";
 }
 
 }  // namespace

@@ -177,6 +177,71 @@ TEST_F(ContextMenuTest, APressOutsideOrAGoneTargetClosesTheMenuWithoutSendingAny
   EXPECT_TRUE(Heard().empty());
 }
 
+TEST_F(ContextMenuTest, AChoiceEscapeOrAPressOutsideEndsTheMenuAtOnce) {
+  eProbe* field = Probe(desktop_, "field", Rect(500, 0, 510, 10));
+  field->flags2 |= eDialog::kFocusable;
+  const struct {
+    const char* what;
+    std::vector<std::string> heard;
+  } cases[] = {
+      // The focus is back before the command runs.
+      {"a click on a row", {"field:focus", "owner:notify 11 code 0", "from itself"}},
+      {"an entry's key", {"field:focus", "owner:notify 12 code 0", "from itself"}},
+      {"Escape", {"field:focus"}},
+      {"a press outside", {"field:focus"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GUI::SetKeyboardFocus(field);
+    eContextMenu* menu = Open(100, 100);
+    ASSERT_NE(menu, nullptr);
+    const SoftLink<eDialog> link(menu);
+    const std::string how = c.what;
+    if (how == "a click on a row") {
+      ClickRow(*menu, 0);
+    } else if (how == "an entry's key") {
+      Press(kKeyS, Device::Input::kCtrl);
+    } else if (how == "Escape") {
+      Press(kEscape);
+    } else {
+      Click(400, 300);
+    }
+    // Before any flush: nothing of the menu is left in the input's way.
+    EXPECT_EQ(Menu(), nullptr);
+    EXPECT_TRUE(GUI::ModalDialogs().Empty());
+    EXPECT_FALSE(GUI::HasPendingContextMenu());
+    EXPECT_EQ(GUI::GetKeyboardFocus(), field) << "the focus from before the menu";
+    // The same choice again reaches nothing.
+    Press(28);
+    Press(kKeyS, Device::Input::kCtrl);
+    EXPECT_EQ(Heard(), c.heard);
+    EXPECT_TRUE(Closed(link));
+    Heard().clear();
+  }
+}
+
+TEST_F(ContextMenuTest, TheChosenCommandMayOpenTheNextMenu) {
+  owner_->MapNotify(owner_, 7, 70);
+  owner_->onNotify = [this](eDialog::eNotifyInfo& info) {
+    if (info.command == 11) owner_->OpenContextMenu();
+    if (info.command == 70) GUI::AddContextMenuItem("Next", owner_, 21, 0);
+  };
+  eContextMenu* first = Open(100, 100);
+  ASSERT_NE(first, nullptr);
+  ClickRow(*first, 0);
+  eContextMenu* next = Menu();
+  ASSERT_NE(next, nullptr) << "the command's menu opened";
+  EXPECT_NE(next, first);
+  EXPECT_EQ(next->list->GetCount(), 1);
+  EXPECT_EQ(GUI::ModalDialogs().Top(), next);
+  GUI::FlushEvents();
+  EXPECT_EQ(Menu(), next) << "the first menu's deletion leaves the next one whole";
+  ASSERT_EQ(GUI::PendingContextMenu().size(), 1u);
+  Heard().clear();
+  ClickRow(*next, 0);
+  EXPECT_EQ(Heard(), (std::vector<std::string>{"owner:notify 21 code 0"}));
+}
+
 TEST_F(ContextMenuTest, AListBoxAsksItsOwnerForEntriesOnARightClickAndShowsThem) {
   eListbox* list = GUI::CreateListbox(desktop_, {100, 100}, 16, {200, 200});
   list->AddItem("a", -1);

@@ -231,6 +231,44 @@ TEST_F(DesktopRouting, TheCaptureDialogGetsTheReleaseOverNothing) {
   EXPECT_EQ(GUI::GetMouseCapture(), nullptr);
 }
 
+TEST_F(DesktopRouting, ACaptureHolderHiddenOrDisabledItselfOrThroughAParentLetsGoOfTheMouse) {
+  const struct {
+    bool parent;  // the holder's parent is hidden or disabled, not the holder
+    bool hide;    // hidden rather than disabled
+  } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.parent ? "parent " : "holder ") + (c.hide ? "hidden" : "disabled"));
+    eProbe* panel = Probe(desktop_, "panel", Rect(0, 0, 100, 100));
+    eProbe* knob = Probe(panel, "knob", Rect(10, 10, 20, 20));
+    eProbe* other = Probe(desktop_, "other", Rect(200, 200, 300, 300));
+    knob->flags2 |= eDialog::kDragStart;
+    MoveTo(15, 15);
+    GUI::SendInputToDesktop(Mouse(eMessage::kPress, 0x100));
+    ASSERT_EQ(GUI::GetMouseCapture(), knob);
+    eDialog* subject = c.parent ? static_cast<eDialog*>(panel) : knob;
+    if (c.hide) {
+      subject->SetVisible(false);
+    } else {
+      subject->SetEnabled(false);
+    }
+    EXPECT_EQ(GUI::GetMouseCapture(), nullptr);
+    Heard().clear();
+    Click(250, 250);
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"other:left press", "other:left release"}))
+        << "later clicks reach what is under the mouse";
+
+    // Shown and enabled again, the old press is no drag candidate.
+    subject->SetVisible(true);
+    subject->SetEnabled(true);
+    MoveTo(15, 15);
+    Heard().clear();
+    MoveTo(19, 19);  // 4 pixels from the old press, still on the knob
+    EXPECT_TRUE(Heard().empty());
+    panel->Destroy();
+    other->Destroy();
+  }
+}
+
 TEST_F(DesktopRouting, ADisabledDialogSwallowsClicksWithoutItsHandlers) {
   eProbe* dialog = Probe(desktop_, "dialog", Rect(0, 0, 50, 50));
   dialog->SetEnabled(false);

@@ -79,6 +79,23 @@ TEST_F(DialogHandlerTest, AMoverMovesTheTargetItWasGivenAndItsParentOnceThatTarg
   LeftUp();
 }
 
+TEST_F(DialogHandlerTest, AMoverWhoseWindowIsDisabledMidDragStopsTrackingAndLetsGoOfTheMouse) {
+  eProbe* window = Window(Rect(100, 100, 300, 200));
+  auto* mover = Attach<GUI::eDialogMover>(window, Rect(0, 0, 200, 20));
+  MoveTo(110, 105);
+  LeftDown();
+  MoveTo(120, 115);
+  ASSERT_EQ(window->GetLocation(), tPoint2<int>(110, 110));
+  window->SetEnabled(false);
+  EXPECT_FALSE(mover->IsTracking());
+  EXPECT_EQ(GUI::GetMouseCapture(), nullptr);
+  LeftUp();
+  window->SetEnabled(true);
+  MoveTo(125, 120);  // over the mover, no button held
+  MoveTo(200, 150);
+  EXPECT_EQ(window->GetLocation(), tPoint2<int>(110, 110)) << "the window stays where the drag ended";
+}
+
 TEST_F(DialogHandlerTest, AResizerClampsToItsLimitsAndResizesItsTargetOnlyOnRelease) {
   eProbe* window = Window(Rect(50, 50, 350, 250));
   auto* grip = Attach<GUI::eDialogResizer>(window, Rect(0, 0, 15, 15));

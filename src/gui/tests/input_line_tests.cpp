@@ -164,6 +164,64 @@ TEST_F(InputLineTest, EditingKeys) {
   EXPECT_EQ(line->GetCaption(), "hellolo");
 }
 
+TEST_F(InputLineTest, ATypedCharacterTakesTheModifiersItsKeyWasPressedWith) {
+  eInputLine* line = Make();
+  // By the time the GUI handles a key the keyboard may hold other modifiers
+  // ("s_mo" typed quickly): the key's own decide.
+  const struct {
+    int32_t key;
+    uint32_t pressedWith, heldNow;
+  } keys[] = {{31, 0, kShift}, {12, kShift, 0}, {50, 0, kShift}, {24, 0, 0}};
+  for (const auto& k : keys) {
+    modifiers_ = k.heldNow;
+    Press(k.key, k.pressedWith);
+    Release(k.key, k.pressedWith);
+  }
+  modifiers_ = 0;
+  EXPECT_EQ(line->GetCaption(), "s_mo");
+}
+
+TEST_F(InputLineTest, NothingOnTheClipboardReplacesNoSelectionAndAPasswordNeverReachesIt) {
+  const struct {
+    const char* what;
+    std::string clipboard;  // before the key
+    uint8_t flags;
+    int32_t key;
+    uint32_t modifiers;
+    const char* result;
+    const char* clipboardAfter;
+    Codes_t codes;
+  } cases[] = {
+      {"Ctrl+V with an empty clipboard", "", 0, 47, kCtrl, "abcdef", "", {}},
+      {"Shift+Insert with a clipboard that starts with NUL", std::string("\0xy", 3), 0, 210, kShift, "abcdef", "", {}},
+      {"Ctrl+V with text replaces the selection", "XY", 0, 47, kCtrl, "aXYef", "XY", {3}},
+      {"Ctrl+C on a password line", "kept", eInputLine::kPassword, 46, kCtrl, "abcdef", "kept", {}},
+      {"Ctrl+Insert on a password line", "kept", eInputLine::kPassword, 210, kCtrl, "abcdef", "kept", {}},
+      {"Shift+Delete on a password line deletes only", "kept", eInputLine::kPassword, 211, kShift, "aef", "kept", {3}},
+      {"Shift+Delete on a plain line cuts", "kept", 0, 211, kShift, "aef", "bcd", {3}},
+  };
+  for (const auto& c : cases) {
+    GUI::CopyToClipboard(c.clipboard);
+    eInputLine* line = Make();
+    line->SetText("abcdef");
+    line->inputFlags = c.flags;
+    line->selectionAnchor = 1;
+    line->selectionEnd = 4;
+    line->SetCursor(4);
+    Heard().clear();
+    Type(c.key, c.modifiers);
+    EXPECT_EQ(line->GetCaption(), c.result) << c.what;
+    EXPECT_EQ(GUI::PasteFromClipboard(), c.clipboardAfter) << c.what;
+    EXPECT_EQ(Codes(), c.codes) << c.what;
+    if (std::string(c.result) == "abcdef") {
+      int32_t from = 0;
+      int32_t to = 0;
+      EXPECT_TRUE(line->GetSelection(from, to) && from == 1 && to == 4) << c.what << ": the selection stays";
+    }
+    line->Destroy();
+  }
+}
+
 TEST_F(InputLineTest, EnterOnAPlainLineReachesTheKeyBindingsAndModalEditFinishesWithSeven) {
   eInputLine* line = Make();
   eProbe* window = Probe(desktop_, "window", Rect(0, 0, 400, 300));
@@ -188,6 +246,33 @@ TEST_F(InputLineTest, EnterOnAPlainLineReachesTheKeyBindingsAndModalEditFinishes
   EXPECT_EQ(Codes(), Codes_t({7}));
   EXPECT_EQ(GUI::GetMouseCapture(), nullptr);
   EXPECT_NE(GUI::GetKeyboardFocus(), line);
+}
+
+TEST_F(InputLineTest, ALineDisabledInModalEditOrHiddenWhileSelectingLetsGoOfTheMouse) {
+  for (const bool modal : {true, false}) {
+    SCOPED_TRACE(modal ? "modal edit, disabled" : "selecting, hidden");
+    eInputLine* line = Make();
+    line->inputFlags = modal ? eInputLine::kModalEdit : 0;
+    line->SetText("abcdef");
+    GUI::SetKeyboardFocus(nullptr);
+    MoveTo(105, 102);
+    LeftDown();
+    ASSERT_EQ(GUI::GetMouseCapture(), line);
+    if (modal) {
+      LeftUp();
+      ASSERT_EQ(GUI::GetMouseCapture(), line) << "modal edit holds the mouse until it finishes";
+      line->SetEnabled(false);
+    } else {
+      line->SetVisible(false);
+    }
+    EXPECT_EQ(GUI::GetMouseCapture(), nullptr);
+    EXPECT_EQ(line->inputFlags & eInputLine::kMouseSelecting, 0);
+    if (!modal) LeftUp();
+    Heard().clear();
+    Click(5, 465);
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"owner:left press", "owner:left release"}));
+    line->Destroy();
+  }
 }
 
 TEST_F(InputLineTest, LeftAtTheFirstVisibleCharacterShowsEightMore) {

@@ -80,9 +80,11 @@ TEST_F(InputValidatorTest, KeyPressesTypeTheirCharacterWhenTheValidatorTakesIt) 
       {0x3B, 0, &GUI::DefaultValidator(), false, 0},  // F1
   };
   for (const auto& c : cases) {
-    modifiers_ = c.modifiers;
+    // By the time the GUI gets to the key the keyboard may hold other
+    // modifiers: the key's own count.
+    modifiers_ = c.modifiers ^ kShift;
     char typed = 'x';
-    EXPECT_EQ(c.validator->TranslateKey(c.scan, typed), c.inserts) << c.scan;
+    EXPECT_EQ(c.validator->TranslateKey(c.scan, c.modifiers, typed), c.inserts) << c.scan;
     EXPECT_EQ(typed, c.typed) << c.scan;
   }
 }

@@ -4,6 +4,7 @@
 // the creating actions and the actions that size, place, name and move.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "gui/widgets/button.h"
 #include "gui/widgets/button_looks.h"
 #include "gui/widgets/picture_dialog.h"
+#include "core/soft_link.h"
 #include "script/evaluator.h"
 #include "script/handler.h"
 #include "testsupport/core/log_capture.h"
@@ -160,6 +162,19 @@ TEST_F(PageScripts, ADialogActionReplacesTheChildOfItsNameAndAComputedUnknownCla
   EXPECT_EQ(page->GetCaption(), "") << "the rest of the block is skipped";
 }
 
+TEST_F(PageScripts, ADestroyEventThatRaisedIsNotRunAgainWhenThePageGoes) {
+  // Calling itself runs out of depth: a fatal error, which stops the page's
+  // destroying half-way. Destroying it again (the desktop's tear-down does)
+  // ends it without the event.
+  eDialogPage* page = PageWith(R"({on destroy {call destroy}})");
+  const SoftLink<eDialogPage> alive(page);
+  EXPECT_NE(CoreTests::FatalMessage([&] { page->Destroy(); }), "");
+  ASSERT_NE(alive.Get(), nullptr) << "still attached";
+  EXPECT_NO_THROW(alive->Destroy());
+  EXPECT_EQ(alive.Get(), nullptr);
+  GUI::ForgetPages();
+}
+
 TEST_F(PageScripts, SizeAndLocationActionsWorkOnTheCurrentDialog) {
   const struct {
     const char* actions;
@@ -172,6 +187,10 @@ TEST_F(PageScripts, SizeAndLocationActionsWorkOnTheCurrentDialog) {
       {"{size 100 40} {align center end}", {100, 40}, {350, 560}},
       {"{size 100 40} {align end begin}", {100, 40}, {700, 0}},
       {"{size 100 40} {location 268435456 268435456}", {100, 40}, {350, 280}},  // the centre's magic value
+      // Percents beyond what a coordinate holds stop at its ends.
+      {"{size_percent 300000000.0 400000000.0}", {INT32_MAX, INT32_MAX}, {0, 0}},
+      {"{size 100 40} {location_percent 300000000.0 400000000.0}", {100, 40}, {INT32_MAX, INT32_MAX}},
+      {"{size 100 40} {location_percent 1e39 1e39}", {100, 40}, {INT32_MAX, INT32_MAX}},
   };
   for (const auto& c : cases) {
     eDialogPage* page = PageWith(

@@ -191,6 +191,49 @@ TEST_F(ScrollerTest, ANegativeRangePlacesAndRoundsLikeAPositiveOneAndAnEmptyRang
   EXPECT_EQ(bar->thumb->GetLocation().x, kBarEnd);
 }
 
+TEST_F(ScrollerTest, AControlDisabledOrHiddenWhileDraggedEndsTheDragAndLetsLaterClicksThrough) {
+  const struct {
+    bool slider;
+    bool hide;
+  } cases[] = {{true, false}, {false, true}, {false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.slider ? "slider " : "bar ") + (c.hide ? "hidden" : "disabled"));
+    // Over 0..10, the thumb at the track's start.
+    eScroller* control = c.slider ? static_cast<eScroller*>(Make<eSlider>(0, 100, {50, 200}, 0, 10))
+                                  : Make<eScrollBar>(0, 100, {50, 200}, 0, 10);
+    const int start = 50 + control->GetEndSize() + 2;
+    MoveTo(start, 205);
+    LeftDown();
+    ASSERT_TRUE(control->dragging);
+    MoveTo(start + 30, 205);
+    const int32_t dragged = control->value;
+    ASSERT_GT(dragged, 0);
+    if (c.hide) {
+      control->SetVisible(false);
+    } else {
+      control->SetEnabled(false);
+    }
+    EXPECT_EQ(GUI::GetMouseCapture(), nullptr);
+    EXPECT_FALSE(control->dragging);
+    EXPECT_FALSE(control->thumb->checked) << "the thumb no longer looks pressed";
+    EXPECT_EQ(control->thumb->GetLocation().x,
+              static_cast<int>(control->GetEndSize() + control->GetTrackLength() * control->GetFraction()))
+        << "snapped to the value";
+    LeftUp();
+    Heard().clear();
+    Click(5, 405);
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"owner:left press", "owner:left release"}));
+
+    // Back, the mouse over the track moves nothing without a press.
+    control->SetVisible(true);
+    control->SetEnabled(true);
+    MoveTo(start + 60, 205);
+    EXPECT_EQ(control->value, dragged);
+    EXPECT_EQ(Releases(), 0u) << "the button was never released on it";
+    control->Destroy();
+  }
+}
+
 TEST_F(ScrollerTest, ADisabledSliderHidesItsThumbAndTakesNoKeysNorTheMouse) {
   eSlider* slider = Make<eSlider>(0, 100, {50, 200}, 0, 10);
   EXPECT_EQ(slider->GetEndSize(), 6);

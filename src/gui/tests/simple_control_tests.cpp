@@ -243,6 +243,16 @@ TEST_F(SimpleControlTest, HidingTheCurrentTabHandsOverToTheNearestShownTab) {
   sheet->ShowPage("a", false);
   EXPECT_EQ(sheet->CurrentPageName(), "d") << "none before: the nearest after";
 
+  // Hiding the last shown tab leaves no page current, which the owner hears.
+  Heard().clear();
+  sheet->ShowPage("d", false);
+  EXPECT_EQ(sheet->CurrentPageName(), "");
+  EXPECT_EQ(sheet->tabs->index, -1);
+  for (eDialog* page : pages) EXPECT_FALSE(page->flags & eDialog::kVisible) << page->GetName();
+  EXPECT_EQ(Heard(), (std::vector<std::string>{"owner:notify 9 code 3"})) << "no page is current";
+  sheet->ShowPage("d", true);
+  sheet->tabs->Select(3);
+
   // Shown tabs sit in a row from the tab gap, the gap between them.
   sheet->tabGap = 3;
   sheet->ShowPage("b", true);

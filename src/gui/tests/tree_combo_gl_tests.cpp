@@ -148,6 +148,41 @@ TEST_F(TreeSeparatorGl, SeparatorsRepeatTheTopRowOfTheirPictureAndRowNamesShowGl
   }
 }
 
+TEST_F(TreeComboGl, ARowNameHoldingLessThanSignsShowsAsItStands) {
+  if (!Opened()) return;
+  // Markup would read "< 5 >" as a tag and show "3  1", and "<b>" as bold;
+  // in browse mode too.
+  const std::string name = "3 < 5 > 1<b>";
+  for (const bool browse : {false, true}) {
+    eTreeView* tree = GUI::CreateTreeView(desktop_, {100, 64}, 16, {4, 4});
+    if (browse) tree->treeFlags |= eTreeView::kBrowse;
+    tree->AddPath(DDA::ePath(name));
+    ASSERT_EQ(tree->GetCount(), 1);
+    const std::vector<uint32_t> pixels = DrawAndRead();
+    // The list's text offset of 2, and a tree row's pen at 2 beyond it.
+    const int left = browse ? 2 : 4;
+    // Short of the row's end, where the row cuts its text.
+    const tPoint2<int> size(tree->itemWidth - left - 8, 16);
+    const std::vector<uint32_t> reference = CaptionOnFace(name, "f(dejavu)c(dde3ea)", size, kListFace, true);
+    int ink = 0;
+    int wrong = 0;
+    for (int y = 1; y < size.y; ++y) {
+      for (int x = 0; x < size.x; ++x) {
+        const uint32_t expected = reference[static_cast<size_t>(y) * size.x + static_cast<size_t>(x)];
+        ink += expected != kListFace;
+        const uint32_t shown = pixels[static_cast<size_t>(4 + y) * kScreenSide + static_cast<size_t>(4 + left + x)];
+        if (shown != expected && ++wrong <= 5) {
+          ADD_FAILURE() << (browse ? "browse" : "tree") << " at " << x << "," << y << ": " << std::hex << shown
+                        << " != " << expected;
+        }
+      }
+    }
+    EXPECT_GT(ink, 20);
+    EXPECT_EQ(wrong, 0) << (browse ? "browse" : "tree");
+    tree->Destroy();
+  }
+}
+
 TEST_F(TreeComboGl, AnOpenComboBoxShowsSixRowsInAFrameBelowItsFaceAndTheChosenEntryInTheFace) {
   if (!Opened()) return;
   constexpr uint32_t kFace = 0xFF2A3140u;

@@ -19,6 +19,7 @@
 #include "gui/desktop.h"
 #include "gui/device_state.h"
 #include "gui/dialog_factory.h"
+#include "gui/dispatch_stack.h"
 #include "gui/event_queue.h"
 #include "gui/gui_frame.h"
 #include "gui/hit_mask.h"
@@ -76,6 +77,10 @@ class eWidgetsGlTest : public RenderTests::eGlRenderTest {
   }
   void TearDown() override {
     if (!direct3d_) return;
+    // Dialogs whose deletion waits for a flush (destroyed inside their own
+    // handlers) go while the device their pictures belong to is open.
+    GUI::ClearDispatchStack();
+    GUI::DestroyDeferredDialogs();
     if (desktop_) desktop_->Destroy();
     GUI::SetDesktop(nullptr);
     GUI::ClearEvents();
@@ -105,13 +110,15 @@ class eWidgetsGlTest : public RenderTests::eGlRenderTest {
   }
 
   // The caption laid out by the text drawing alone on a face of the button's
-  // size and colour: what the button's inside must show.
+  // size and colour: what the button's inside must show. Raw, the text's
+  // characters are drawn as they stand, none read as markup.
   static std::vector<uint32_t> CaptionOnFace(const std::string& text, const std::string& style,
-                                             const tPoint2<int>& size, uint32_t face) {
+                                             const tPoint2<int>& size, uint32_t face, bool raw = false) {
     tRef<eSprite> target(new eSprite(), kAdoptRef);
     target->CreateTexture(size, Render::SURFACE_KIND_FORCE_32 | Render::SURFACE_MANAGED, eSprite::FlagAlpha);
     target->Fill(face);
     Render::eRichText layout(style.c_str());
+    layout.SetRaw(raw);
     layout.Layout(text).Draw({target.Get(), Rect(0, 0, size.x, size.y)});
     Render::eSurface& surface = *target->GetSurface();
     std::vector<uint32_t> texels(static_cast<size_t>(size.x) * size.y);

@@ -7,8 +7,8 @@
 // and a progress bar's 50-pixel filler; a scroll bar's buttons, track and
 // thumb, and sliders' ends, fillers and thumbs; a scrolled list box with its
 // selected row (its band and its text's glyphs) and its scroll bar, and an
-// input line with a selection. Skipped where no OpenGL
-// context can be made.
+// input line with a selection; the console's completion list, gone with the
+// line that Enter ran. Skipped where no OpenGL context can be made.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -381,6 +381,43 @@ TEST_F(ConsoleGl, TheOpenConsoleWithItsLinesAndPromptBesideAListBoxAndAnInputLin
   };
   compare("<c(ffffff)><c(ffe080)>third", 0, height - 2 * lineHeight, {200, lineHeight - 1}, "the newest line");
   compare("> ", 0, height - lineHeight - 1, {console->GetPromptWidth() + 1, lineHeight}, "the prompt");
+  GUI::ResetConsoleBuffer();
+}
+
+TEST_F(ConsoleGl, EnterTakesTheCompletionListOffTheScreenWithTheLine) {
+  if (!Opened()) return;
+  auto* console = dynamic_cast<GUI::eConsole*>(desktop_->FindByPath("console"));
+  ASSERT_NE(console, nullptr);
+  GUI::ResetConsoleBuffer();
+  auto stroke = [](int32_t key) {
+    for (const uint16_t flags : {Device::Input::eInputEvent::kPress, Device::Input::eInputEvent::kRelease}) {
+      Device::Input::eInputEvent message;
+      message.kind = Device::Input::eInputEvent::kKeyboard;
+      message.flags = flags;
+      message.key = key;
+      GUI::SendInputToDesktop(message);
+    }
+  };
+  stroke(41);  // the grave key opens it
+  eInputLine* line = console->GetInputLine();
+  line->SetText("s_mod");
+  stroke(31);  // s, typed: the list offers "s_mods"
+  ASSERT_TRUE(line->IsCompletionListShown());
+  // Where the list opens: under the line, at least 150 wide and one row of
+  // 27 high.
+  const tPoint2<int> at = line->ToScreen({0, line->GetSize().y + 7});
+  ASSERT_LT(at.y + 27, side_);
+  const auto inked = [&](const std::vector<uint32_t>& pixels) {
+    int count = 0;
+    for (int y = at.y; y < at.y + 27; ++y) {
+      for (int x = at.x; x < at.x + 150; ++x) count += pixels[static_cast<size_t>(y) * side_ + x] != kNothingDrawn;
+    }
+    return count;
+  };
+  EXPECT_GT(inked(DrawAndRead()), 150 * 27 / 2) << "the list is on the screen";
+  stroke(28);
+  EXPECT_EQ(line->GetCaption(), "");
+  EXPECT_EQ(inked(DrawAndRead()), 0) << "Enter ran the line and took its list away";
   GUI::ResetConsoleBuffer();
 }
 

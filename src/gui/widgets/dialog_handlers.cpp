@@ -65,6 +65,16 @@ void eDialogHandler::HandleEvent(eEvent& event) {
   if (event.id == kEventModalChanged) EndTracking(true);
 }
 
+void eDialogHandler::OnVisibilityChanged() {
+  eDialog::OnVisibilityChanged();
+  if (tracking_ && GetMouseCapture() != this) EndTracking(true);
+}
+
+void eDialogHandler::OnEnableChanged() {
+  eDialog::OnEnableChanged();
+  if (tracking_ && GetMouseCapture() != this) EndTracking(true);
+}
+
 void eDialogHandler::OnLeftPress(const eInputEvent&) {
   RaiseNotify(3);
   BeginTracking();

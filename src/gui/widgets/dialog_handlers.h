@@ -38,6 +38,10 @@ class eDialogHandler : public eDialog {
   void OnMouseMove(const eInputEvent& message) override;
   void OnLeftRelease(const eInputEvent& message) override;
   void OnLeftPress(const eInputEvent& message) override;
+  // Hidden or disabled while tracking, the handler let go of the mouse: the
+  // tracking ends as when a modal dialog opens.
+  void OnVisibilityChanged() override;
+  void OnEnableChanged() override;
 
   virtual void BeginTracking();
   virtual void Track();

@@ -148,8 +148,11 @@ void eFrameSheetSkinned::ShowPage(const std::string& name, bool shown) {
       return;
     }
   }
+  // No tab left to show: no page is current, which the owner hears of as
+  // of any other change (clearing the group raises nothing itself).
   tabs->Select(-1);
   ShowChosenPage(*this);
+  RaiseNotify(3);
 }
 
 bool eFrameSheetSkinned::IsPageShown(const std::string& name) const {

@@ -298,7 +298,12 @@ void eInputLine::UpdateFocusState() {
 
 void eInputLine::OnVisibilityChanged() {
   eDialog::OnVisibilityChanged();
+  EndSelectingWithoutCapture();
   UpdateFocusState();
+}
+
+void eInputLine::EndSelectingWithoutCapture() {
+  if (GUI::GetMouseCapture() != this) inputFlags &= static_cast<uint8_t>(~kMouseSelecting);
 }
 
 void eInputLine::OnFocusChanged() {
@@ -313,6 +318,7 @@ void eInputLine::OnFocusChanged() {
 
 void eInputLine::OnEnableChanged() {
   eDialog::OnEnableChanged();
+  EndSelectingWithoutCapture();
   if (flags & kEnabled) {
     Complete(0);
   } else {
@@ -435,6 +441,8 @@ void eInputLine::DeleteWord(bool forward) {
 }
 
 void eInputLine::CopySelection() {
+  // A password never leaves the line.
+  if (inputFlags & kPassword) return;
   int32_t from = 0;
   int32_t to = 0;
   if (GetSelection(from, to)) {
@@ -461,9 +469,11 @@ void eInputLine::DeleteSelection(bool notify) {
 
 void eInputLine::Paste() {
   if (inputFlags & kReadOnly) return;
+  // Nothing to read leaves the text, selection and all, as it was.
+  const std::string pasted = GUI::PasteFromClipboard();
+  if (pasted.empty()) return;
   const std::string old = GetCaption();
   DeleteSelection(false);
-  const std::string pasted = GUI::PasteFromClipboard();
   std::string text = GetCaption();
   text.insert(static_cast<size_t>(cursor), pasted);
   SetUserText(text);
@@ -662,7 +672,7 @@ bool eInputLine::OnMouseDown(const eInputEvent& message) {
   bool inserted = false;
   if (!movement && !readOnly) {
     char typed = 0;
-    if (validator_->TranslateKey(static_cast<uint32_t>(key), typed)) {
+    if (validator_->TranslateKey(static_cast<uint32_t>(key), message.modifiers, typed)) {
       shift = false;
       DeleteSelection(false);
       std::string text = GetCaption();

@@ -173,6 +173,9 @@ class eInputLine : public eDialog {
   std::string Styled(const std::string& text, int32_t colourIndex);
   void ShowChild(eStaticText* child, bool show);
   bool MousePress(const eInputEvent& message);
+  // Hidden or disabled, the line let go of the mouse: a selection by the
+  // mouse ends with it.
+  void EndSelectingWithoutCapture();
 
   std::unique_ptr<GUI::eInputCompletter> completer_;
   SoftLink<eDialog> completionList_;

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "device/key_code.h"
-#include "gui/device_state.h"
 #include "io/resource_name.h"
 #include "platform/char_table.h"
 
@@ -51,10 +50,10 @@ void eInputValidator::Filter(std::string& text) const {
   text.erase(std::remove_if(text.begin(), text.end(), [this](char c) { return !IsValidChar(c); }), text.end());
 }
 
-bool eInputValidator::TranslateKey(uint32_t scanCode, char& out) const {
+bool eInputValidator::TranslateKey(uint32_t scanCode, uint32_t modifiers, char& out) const {
   out = 0;
   if (scanCode == kBackspaceScan) return false;
-  char c = Device::Input::KeyToCharacter(scanCode, GetKeyModifiers());
+  char c = Device::Input::KeyToCharacter(scanCode, modifiers);
   if (c == 0) c = KeypadCharacter(scanCode);
   out = c;
   return c != 0 && IsValidChar(c);

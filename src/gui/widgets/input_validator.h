@@ -21,10 +21,11 @@ class eInputValidator {
 
   // Removes every character IsValidChar refuses, keeping the others in order.
   virtual void Filter(std::string& text) const;
-  // Whether the key press (a scan code, with the keyboard's current
-  // modifiers) inserts a character, and which. Backspace inserts nothing;
-  // the keypad's digits, point and '/' type theirs whatever Num Lock says.
-  virtual bool TranslateKey(uint32_t scanCode, char& out) const;
+  // Whether the key press (a scan code with the modifiers it was pressed
+  // with, not those held when the GUI gets to it) inserts a character, and
+  // which. Backspace inserts nothing; the keypad's digits, point and '/'
+  // type theirs whatever Num Lock says.
+  virtual bool TranslateKey(uint32_t scanCode, uint32_t modifiers, char& out) const;
   virtual bool IsValidChar(char c) const;
   virtual size_t GetMaxLength() const { return 65535; }
 };

@@ -449,7 +449,7 @@ bool eListbox::OnMouseDown(const eInputEvent& message) {
   }
   if ((options & kTypeAhead) && keyTranslator && message.kind == eInputEvent::kKeyboard) {
     char typed = 0;
-    if (keyTranslator->TranslateKey(static_cast<uint32_t>(message.key), typed)) {
+    if (keyTranslator->TranslateKey(static_cast<uint32_t>(message.key), message.modifiers, typed)) {
       typedText += typed;
       TypeAheadSearch();
     }

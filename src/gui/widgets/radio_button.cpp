@@ -37,8 +37,9 @@ void eRadiobutton::OnStateChanged() {
 void eRadiogroup::OnNotify(eNotifyInfo& info) {
   // The checked button that notified again (Enter, or code clicking it)
   // stays checked; any other is unchecked.
-  if (GetRadio(index) == info.source) {
+  if (CheckedRadio() == info.source) {
     index = -1;
+    checked_.Set(nullptr);
   } else {
     Clear();
   }
@@ -48,6 +49,7 @@ void eRadiogroup::OnNotify(eNotifyInfo& info) {
     if (!radio) continue;
     if (radio == info.source && radio->checked != 0) {
       index = position;
+      checked_.Set(radio);
       break;
     }
     ++position;
@@ -85,11 +87,17 @@ void eRadiogroup::Select(int32_t position) {
 }
 
 void eRadiogroup::Clear() {
-  if (eRadiobutton* radio = GetRadio(index); radio && radio->checked != 0) {
+  if (eRadiobutton* radio = CheckedRadio(); radio && radio->checked != 0) {
     radio->checked = 0;
     radio->OnStateChanged();
   }
   index = -1;
+  checked_.Set(nullptr);
+}
+
+eRadiobutton* eRadiogroup::CheckedRadio() const {
+  eRadiobutton* radio = checked_.Get();
+  return radio && radio->GetParent() == this ? radio : nullptr;
 }
 
 namespace GUI {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/soft_link.h"
 #include "gui/widgets/button.h"
 #include "gui/widgets/button_looks.h"
 
@@ -53,8 +54,18 @@ class eRadiogroup : public eDialog {
   void Clear();
   // The radio button at that position among the children, or null.
   eRadiobutton* GetRadio(int32_t position) const;
+  // The radio button the group checked, while it is still one of its
+  // children; null for none.
+  eRadiobutton* CheckedRadio() const;
 
+  // The checked button's position among the radio buttons when it was
+  // checked; -1 for none.
   int32_t index = -1;
+
+ private:
+  // Kept by the button, not its position, so that removing or moving other
+  // buttons never leaves the group unchecking the wrong one.
+  SoftLink<eRadiobutton> checked_;
 };
 
 namespace GUI {

@@ -174,6 +174,23 @@ void eScroller::DrawContent(GUI::eDrawContext& context) {
 
 void eScroller::OnFocusChanged() { MarkInvalid(); }
 
+void eScroller::OnVisibilityChanged() {
+  ePictureDialog::OnVisibilityChanged();
+  EndDragWithoutCapture();
+}
+
+void eScroller::OnEnableChanged() {
+  ePictureDialog::OnEnableChanged();
+  EndDragWithoutCapture();
+}
+
+void eScroller::EndDragWithoutCapture() {
+  if (!dragging || GUI::GetMouseCapture() == this) return;
+  dragging = false;
+  OnDragStateChanged();
+  UpdateThumb();
+}
+
 void eScroller::UpdateSize() {
   const tPoint2<int> background = ScrollerPictureSize(*this, kTrackSlot);
   if (IsVertical()) {
@@ -289,7 +306,7 @@ void eSlider::Create() {
 }
 
 void eSlider::OnEnableChanged() {
-  eDialog::OnEnableChanged();
+  eScroller::OnEnableChanged();
   const bool enabled = (flags & kEnabled) != 0;
   if (thumb) {
     thumb->SetVisible(enabled);

@@ -47,6 +47,11 @@ class eScroller : public ePictureDialog {
   // The track's background tiled between the two ends.
   void DrawContent(GUI::eDrawContext& context) override;
   void OnFocusChanged() override;
+  // Hidden or disabled while dragged, the control let go of the mouse: the
+  // drag ends there, the thumb snapped to the value, and nothing is raised
+  // (the button was never released on it).
+  void OnVisibilityChanged() override;
+  void OnEnableChanged() override;
 
   // --- Added operations, in this order ----------------------------------------------
   // The thumb looks pressed and takes no mouse hits while dragged, and the
@@ -94,6 +99,10 @@ class eScroller : public ePictureDialog {
   // The mouse along the axis, in the control's coordinates.
   int32_t MouseAlongAxis() const;
   int32_t AlongAxis(const tPoint2<int>& point) const { return IsVertical() ? point.y : point.x; }
+
+ private:
+  // A drag whose mouse capture was taken away ends.
+  void EndDragWithoutCapture();
 };
 
 class eScrollBar : public eScroller {

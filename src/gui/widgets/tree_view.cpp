@@ -357,8 +357,10 @@ eTreeView::ePlace eTreeView::FindPlace(const DDA::ePath& path, int32_t parent) c
 }
 
 void eTreeView::SetRowLabel(eTreeViewItem* row, const std::string& name, bool folderIndent) {
+  // A name is shown as it stands: a '<' in it opens no tag.
   if (InBrowse()) {
-    row->SetText(SameNames(row->path, currentFolder) ? std::string(row->path.Size() + 1, '.') : name);
+    row->SetText(SameNames(row->path, currentFolder) ? std::string(row->path.Size() + 1, '.')
+                                                      : GUI::ShownAsItStands(name));
     return;
   }
   const int32_t x = (row->Depth() - 1 + (folderIndent ? 1 : 0)) * kTreeIndent + 2;
@@ -366,7 +368,10 @@ void eTreeView::SetRowLabel(eTreeViewItem* row, const std::string& name, bool fo
   std::string label = "<x(";
   label += std::to_string(x);
   label += ")>";
-  label += name;
+  for (char c : name) {
+    label += c;
+    if (c == '<') label += '<';
+  }
   row->SetText(label);
 }
 

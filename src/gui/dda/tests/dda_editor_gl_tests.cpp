@@ -5,6 +5,8 @@
 // be made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,9 @@
 #include "dda/named_vector.h"
 #include "gui/dda/server_box.h"
 #include "gui/tests/widgets_gl_fixture.h"
+#include "gui/widgets/listbox.h"
 #include "gui/widgets/scroller.h"
+#include "gui/widgets/tree_view.h"
 
 namespace DdaEditorGlTests {
 
@@ -156,6 +160,133 @@ TEST_F(DdaEditorGl, AServerBoxDrawsNamesTheCheckMarkTheSliderFillerAndARedQuesti
   }
   EXPECT_GT(changed, 5) << "the check mark";
   EXPECT_GT(Count(first, check, ink), 10) << "the box is drawn";
+}
+
+// A value and an item name from data, each holding what markup would read
+// as a tag.
+class eRules : public DDA::eServer {
+ public:
+  eRules() {
+    auto* thing = new eThing();
+    thing->name = "a<b>c";
+    things.AppendItem(thing);
+  }
+  void DDA_Handle() override {
+    DDA::Parameter<int>("count", &count);
+    DDA::Parameter<std::string>("rule", &rule);
+    if (DDA::BeginGroup("items")) {
+      things.DDA_Handle();
+      DDA::EndGroup();
+    }
+  }
+  int count = 1;
+  std::string rule = "3 < 5 > 1";
+  eThings things;
+};
+
+TEST_F(DdaEditorGl, AValueAndAnItemNameHoldingLessThanSignsShowAsTheyStand) {
+  if (!Opened()) return;
+  eRules rules;
+  auto* box = new GUI::eDDAServerBox();
+  box->desc.nameWidth = kNameWidth;
+  box->desc.width = 240;
+  box->desc.height = 230;
+  box->Create();
+  box->SetServer(&rules);
+  (void)DrawAndRead();
+  eTreeView* tree = box->editor->GetTree();
+  eDialog* ruleRow = tree->FindRow(DDA::ePath("rule"));
+  eDialog* itemRow = tree->FindRow(DDA::ePath("items/a<b>c"));
+  ASSERT_NE(ruleRow, nullptr);
+  ASSERT_NE(itemRow, nullptr);
+  eDialog* view = ruleRow->FindByPath("background/view");
+  ASSERT_NE(view, nullptr);
+  const std::vector<uint32_t> pixels = DrawAndRead();
+  // The columns the value's and the row name's glyphs ink, against those of
+  // the characters drawn as they stand on the row's face. (The view's
+  // buffer blends the glyphs' edges on its own, so pixels are compared by
+  // where ink is, not by their exact colour.)
+  auto inked = [](uint32_t pixel) {
+    int most = 0;
+    for (int shift : {0, 8, 16}) {
+      most = std::max(most, std::abs(static_cast<int>((pixel >> shift) & 0xFF) -
+                                     static_cast<int>((kRowFace >> shift) & 0xFF)));
+    }
+    return most > 0x60;
+  };
+  auto compare = [&](const std::string& text, const std::string& style, const Rect& where, const char* what) {
+    const tPoint2<int> size(where.right - where.left, where.bottom - where.top);
+    const std::vector<uint32_t> reference = CaptionOnFace(text, style, size, kRowFace, true);
+    const std::vector<uint32_t> misread = CaptionOnFace(text, style, size, kRowFace, false);
+    int columns = 0;
+    int wrong = 0;
+    int differs = 0;
+    for (int x = 0; x < size.x; ++x) {
+      bool expected = false;
+      bool shown = false;
+      bool markup = false;
+      for (int y = 0; y < size.y; ++y) {
+        expected |= inked(reference[static_cast<size_t>(y) * size.x + static_cast<size_t>(x)]);
+        markup |= inked(misread[static_cast<size_t>(y) * size.x + static_cast<size_t>(x)]);
+        shown |= inked(At(pixels, where.left + x, where.top + y));
+      }
+      columns += expected;
+      differs += expected != markup;
+      wrong += shown != expected;
+    }
+    EXPECT_GT(columns, 10) << what;
+    EXPECT_GT(differs, 10) << what << ": read as markup it would look otherwise";
+    EXPECT_LE(wrong, 2) << what << ": a faint edge may fall either side";
+  };
+  const Rect shown = OnScreen(view);
+  compare(rules.rule, view->GetSkinParameter(2)->text, Rect(shown.left, shown.top, shown.left + 60, shown.bottom),
+          "the value");
+  // The item's name where its indentation puts the pen (the label's leading
+  // "<x(n)>"), after the list's text offset of 2.
+  const std::string label = itemRow->GetCaption();
+  ASSERT_EQ(label.rfind("<x(", 0), 0u) << label;
+  const int pen = std::stoi(label.substr(3)) + 2;
+  const Rect name = OnScreen(itemRow);
+  compare("a<b>c", itemRow->GetSkinParameter(2)->text,
+          Rect(name.left + pen, name.top, name.left + kNameWidth - 10, name.bottom), "the item's name");
+}
+
+TEST_F(DdaEditorGl, RowsAndColumnsArePartedByTheSkinsLinesNotTheMissingPicture) {
+  if (!Opened()) return;
+  constexpr uint32_t kSeparator = 0xFF38425Au;  // the sample skin's tree "separator"
+  constexpr uint32_t kSplitter = 0xFF5A6478u;   // and its "splitter_vertical"
+  constexpr uint32_t kChecker = 0xFFFF00FFu;    // the missing picture's magenta
+  eEverything thing;
+  auto* box = new GUI::eDDAServerBox();
+  box->desc.nameWidth = kNameWidth;
+  box->desc.width = 240;
+  box->desc.height = 230;
+  box->Create();
+  box->SetServer(&thing);
+  (void)DrawAndRead();
+  eTreeView* tree = box->editor->GetTree();
+  ASSERT_TRUE(tree->options & eListbox::kSeparators) << "the editor's rows have separators";
+  const std::vector<uint32_t> pixels = DrawAndRead();
+  // Under each row a line across it; the splitter's line crosses it once.
+  for (const char* path : {"count", "name", "volume"}) {
+    const Rect row = OnScreen(tree->FindRow(DDA::ePath(path)));
+    int wrong = 0;
+    int crossings = 0;
+    for (int x = row.left; x < row.left + tree->itemWidth; ++x) {
+      const uint32_t pixel = At(pixels, x, row.bottom);
+      crossings += pixel == kSplitter;
+      if (pixel != kSeparator && pixel != kSplitter && ++wrong <= 3) {
+        ADD_FAILURE() << "below " << path << " at x " << x << ": " << std::hex << pixel;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << path;
+    EXPECT_LE(crossings, 1) << path;
+  }
+  // The splitter's line runs down between the columns, and nothing anywhere
+  // shows the missing picture.
+  const Rect whole = OnScreen(box);
+  EXPECT_GT(Count(pixels, whole, [](uint32_t pixel) { return pixel == kSplitter; }), 100);
+  EXPECT_EQ(Count(pixels, whole, [](uint32_t pixel) { return pixel == kChecker; }), 0);
 }
 
 }  // namespace DdaEditorGlTests

@@ -285,6 +285,44 @@ TEST_F(ServerBoxes, TheKeysStartOpenAndSaveAndADocumentReadsBackEqual) {
   EXPECT_EQ(TestSupport::ReadFile(folder_ / "round.def"), written) << "a second write is the same";
 }
 
+TEST_F(ServerBoxes, OpenReadsIntoANewDocumentKeptOnlyWhenTheWholeFileWasRead) {
+  IoTests::PutMemoryFile("resource/count.def", "{fx {count 5}}");
+  IoTests::PutMemoryFile("resource/damaged.def", "{fx {count 5} {name \"cut");
+  const struct {
+    const char* file;
+    bool read;
+  } cases[] = {{"/count.def", true}, {"/damaged.def", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    eFxEditor* editor = MakeFxEditor();
+    editor->Document()->count = 7;
+    editor->Document()->name = "mine";
+    editor->filePath = "//mine.def";
+    const eDocument* shown = editor->Document();
+    editor->SendNotify(eDDAServerEditor::kCommandOpen, nullptr);
+    Find<eFakeFileBrowser>()->Choose(c.file);
+    if (c.read) {
+      EXPECT_NE(editor->Document(), shown);
+      EXPECT_EQ(editor->Document()->count, 5);
+      EXPECT_EQ(editor->Document()->name, "first") << "a property the file does not name keeps no old value";
+      EXPECT_EQ(editor->filePath, c.file);
+      EXPECT_EQ(Find<eMessageBox>(), nullptr);
+    } else {
+      EXPECT_EQ(editor->Document(), shown);
+      EXPECT_EQ(editor->Document()->count, 7) << "no mixture of the two";
+      EXPECT_EQ(editor->Document()->name, "mine");
+      EXPECT_EQ(editor->filePath, "//mine.def") << "the shown document keeps its own file";
+      auto* message = Find<eMessageBox>();
+      ASSERT_NE(message, nullptr);
+      EXPECT_NE(Texts(message).find("damaged.def"), std::string::npos) << Texts(message);
+      message->Destroy();
+    }
+    EXPECT_EQ(editor->editor->GetServer(), editor->Document()) << "the editor shows the document kept";
+    editor->Destroy();
+    GUI::DestroyDeferredDialogs();
+  }
+}
+
 TEST_F(ServerBoxes, AFileOfAnotherSignatureLeavesAnUntitledDocumentAndSaysWhy) {
   IoTests::PutMemoryFile("resource/other.def", "{other {count 5}}");
   eFxEditor* editor = MakeFxEditor();

@@ -5,6 +5,8 @@
 // applied at once.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -101,8 +103,35 @@ TEST_F(ValueEditors, ASetChecksTheNamesItHoldsCaseSensitivelyAndCommitsTheChecke
   }
 }
 
+TEST_F(ValueEditors, ASetShowsNamesHoldingLessThanSignsAsTheyStand) {
+  // Entries and the face are markup: each '<' of a name is doubled there,
+  // while the names and the committed value keep theirs.
+  static const char* const kRules[] = {"a<b", "c>d", "x", nullptr};
+  eSample sample;
+  sample.name = "a<b x";
+  sample.nameHints.SetEditor(DDA::eParamHints::EditorSet).SetStringTable(kRules);
+  eDDAEditor* editor = MakeEditor();
+  editor->SetServer(&sample);
+  Select(*editor, "name");
+  auto* set = dynamic_cast<eComboboxSet*>(Row(*editor, "name")->FindByPath("background/browser"));
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->GetCount(), 3);
+  EXPECT_EQ(set->GetItem(0)->GetName(), "a<b");
+  EXPECT_EQ(set->GetItem(0)->GetCaption(), "<x(20)>a<<b");
+  EXPECT_EQ(set->faceItem->GetCaption(), "a<<b x");
+  editor->SendNotify(1, set->GetItem(2)->GetChild(0));  // unchecks x
+  Settle();
+  EXPECT_EQ(set->faceItem->GetCaption(), "a<<b");
+  EXPECT_TRUE(editor->ApplyModified(nullptr));
+  EXPECT_EQ(sample.name, "a<b");
+  editor->Destroy();
+}
+
 TEST_F(ValueEditors, ASliderShowsTheValuesPlaceInItsRangeAndCommitsThePosition) {
   static const float kRange[2] = {-1.0f, 3.0f};
+  static const float kWidest[2] = {-FLT_MAX, FLT_MAX};
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
   const struct {
     float value;
     const float* range;
@@ -113,6 +142,15 @@ TEST_F(ValueEditors, ASliderShowsTheValuesPlaceInItsRangeAndCommitsThePosition) 
       {2.0f, nullptr, 100, 1.0f},
       {-5.0f, nullptr, 0, 0.0f},
       {1.0f, kRange, 50, 1.0f},
+      // Values and ranges a float can hold but not span.
+      {FLT_MAX, kWidest, 100, FLT_MAX},
+      {-FLT_MAX, kWidest, 0, -FLT_MAX},
+      {0.0f, kWidest, 50, 0.0f},
+      {kInfinity, kWidest, 100, FLT_MAX},
+      {-kInfinity, nullptr, 0, 0.0f},
+      {kInfinity, nullptr, 100, 1.0f},
+      {kNaN, nullptr, 0, 0.0f},
+      {kNaN, kRange, 0, -1.0f},
   };
   for (const auto& c : cases) {
     eSample sample;
