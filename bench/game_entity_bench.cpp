@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "entity/descriptions.h"
-#include "entity/extender.h"
-#include "entity/game_entity.h"
+#include "entity/extenders/extender.h"
+#include "entity/files/descriptions.h"
+#include "entity/game_entity/game_entity.h"
 #include "entity/services.h"
 #include "entity/spawn.h"
 #include "geometry/spatial_storage.h"

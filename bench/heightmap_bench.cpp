@@ -20,8 +20,8 @@
 #include "io/buffer_stream.h"
 #include "io/memory_stream.h"
 #include "map_files.h"
-#include "scene/heightmap.h"
-#include "scene/terrain_types.h"
+#include "scene/terrain/heightmap.h"
+#include "scene/terrain/terrain_types.h"
 #include "scene/unbuilt_parts.h"
 #include "side_by_side.h"
 

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "bone/skeleton.h"
-#include "entity/descriptions.h"
-#include "entity/game_entity.h"
-#include "entity/land_extender.h"
-#include "entity/land_services.h"
+#include "entity/files/descriptions.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/land/land_extender.h"
+#include "entity/land/land_services.h"
 #include "entity/services.h"
 #include "io/buffer_stream.h"
 #include "io/sdl_reader.h"

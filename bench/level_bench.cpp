@@ -22,16 +22,16 @@
 #include <vector>
 
 #include "core/error.h"
-#include "entity/descriptions.h"
+#include "entity/files/descriptions.h"
 #include "io/key_tree.h"
 #include "io/memory_stream.h"
 #include "io/repository.h"
 #include "map_files.h"
-#include "scene/heightmap.h"
-#include "scene/scene_manager.h"
+#include "scene/files/scene_manager.h"
+#include "scene/files/screenshot_view.h"
 #include "scene/scene_object.h"
-#include "scene/screenshot_view.h"
-#include "scene/terrain_types.h"
+#include "scene/terrain/heightmap.h"
+#include "scene/terrain/terrain_types.h"
 #include "side_by_side.h"
 
 #ifdef KESTRAND_HAVE_RAPIDJSON

@@ -22,7 +22,7 @@
 
 #include "bone/animation_system.h"
 #include "core/quant_control.h"
-#include "entity/game_entity.h"
+#include "entity/game_entity/game_entity.h"
 #include "scene/id_registries.h"
 #include "scene/scene_object.h"
 #include "scene/scene_storage.h"

@@ -25,8 +25,8 @@
 
 #include "bone/skeleton.h"
 #include "core/quant_control.h"
+#include "entity/drawing/view_pyramid.h"
 #include "entity/entity.h"
-#include "entity/view_pyramid.h"
 #include "side_by_side.h"
 
 namespace {

@@ -1,5 +1,9 @@
 #include "dda/server.h"
 
+#include <atomic>
+#include <mutex>
+#include <unordered_set>
+
 #include "core/error.h"
 #include "core/format.h"
 #include "core/shared_buffer.h"
@@ -28,6 +32,25 @@ class eKeepTags {
   eSDLReader& reader_;
 };
 
+// The blocks the calling thread is reading through servers, one inside
+// another.
+thread_local int t_propertyDepth = 0;
+
+// One more block for as long as it lives; one beyond the bound is refused
+// before it is counted.
+class ePropertyDepth {
+ public:
+  ePropertyDepth() {
+    if (t_propertyDepth >= kMaxPropertyDepth) {
+      ERROR_RAISE(eFormat("Property blocks are nested more than %1% deep") << kMaxPropertyDepth);
+    }
+    ++t_propertyDepth;
+  }
+  ~ePropertyDepth() { --t_propertyDepth; }
+  ePropertyDepth(const ePropertyDepth&) = delete;
+  ePropertyDepth& operator=(const ePropertyDepth&) = delete;
+};
+
 bool IsName(int32_t kind) {
   return kind == eSDLToken::Ident || kind == eSDLToken::Keyword || kind == eSDLToken::String;
 }
@@ -44,7 +67,41 @@ bool UnpackOnce(eServer& server, eSDLReader& reader, const ePath& path, bool gro
   return request.IsHandled();
 }
 
+// The servers set since their marks were last cleared. A plain server has
+// nowhere to keep a mark of its own, and a document whose plain value was
+// edited must still ask before its changes are dropped. The count lets the
+// servers that were never set (nearly all) be destroyed without the lock.
+class eEditedServers {
+ public:
+  static eEditedServers& Get() {
+    // Never destroyed: servers that are static objects end after it would.
+    static eEditedServers* edited = new eEditedServers();
+    return *edited;
+  }
+  void Mark(const eServer& server) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (servers_.insert(&server).second) count_.fetch_add(1, std::memory_order_relaxed);
+  }
+  bool Has(const eServer& server) {
+    if (count_.load(std::memory_order_relaxed) == 0) return false;
+    const std::lock_guard<std::mutex> hold(lock_);
+    return servers_.contains(&server);
+  }
+  void Forget(const eServer& server) {
+    if (count_.load(std::memory_order_relaxed) == 0) return;
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (servers_.erase(&server) != 0) count_.fetch_sub(1, std::memory_order_relaxed);
+  }
+
+ private:
+  std::mutex lock_;
+  std::unordered_set<const eServer*> servers_;
+  std::atomic<size_t> count_{0};
+};
+
 }  // namespace
+
+eServer::~eServer() { eEditedServers::Get().Forget(*this); }
 
 bool Get(eServer& server, const ePath& path, eValue& value, const std::type_info* type) {
   eRequest request;
@@ -64,7 +121,9 @@ bool Set(eServer& server, const ePath& path, const eValue& value, const std::typ
   request.argument = const_cast<eValue*>(&value);
   request.type = type;
   server.DDA_Handle();
-  return request.IsHandled();
+  if (!request.IsHandled()) return false;
+  eEditedServers::Get().Mark(server);
+  return true;
 }
 
 bool SetEntry(eServer& server, eListEntry& entry, const std::type_info* type) {
@@ -77,7 +136,9 @@ bool SetFromEditor(eServer& server, eListEntry& entry) {
   request.target = entry.path;
   request.argument = &entry.value;
   server.DDA_Handle();
-  return request.IsHandled();
+  if (!request.IsHandled()) return false;
+  eEditedServers::Get().Mark(server);
+  return true;
 }
 
 void Pack(eServer& server, eSDLWriter& writer) {
@@ -97,6 +158,7 @@ void UnpackBlocks(eServer& server, eSDLReader& reader, const ePath& path) {
 
   while (reader.Peek(eSDLToken::BlockStart)) {
     reader.ExpectBlockStart();
+    const ePropertyDepth depth;
     const eSDLToken& name = reader.Next();
     if (!IsName(name.kind)) ERROR_REPORT("unexpected token");
 
@@ -106,6 +168,8 @@ void UnpackBlocks(eServer& server, eSDLReader& reader, const ePath& path) {
 
     if (!reader.Peek(eSDLToken::BlockStart)) {
       UnpackValue(server, reader, sub);
+      // A group with a value of its own writes its properties behind it.
+      if (reader.Peek(eSDLToken::BlockStart)) UnpackBlocks(server, reader, sub);
     } else if (!UnpackProperty(server, reader, sub, false)) {
       UnpackBlocks(server, reader, sub);  // the name is a group
     }
@@ -150,10 +214,11 @@ bool IsModified(eServer& server) {
   request.mode = eRequest::IsModified;
   request.result = 0;
   server.DDA_Handle();
-  return request.result != 0;
+  return request.result != 0 || eEditedServers::Get().Has(server);
 }
 
 void ClearModified(eServer& server) {
+  eEditedServers::Get().Forget(server);
   eRequest request;
   request.mode = eRequest::ClearModified;
   server.DDA_Handle();

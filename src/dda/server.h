@@ -13,10 +13,17 @@
 //
 // Text form: each written property is a block "{name value...}"; a group,
 // a nested server or a vector is a block whose body is again a sequence of
-// blocks. Loading tolerates files of other versions: a block nobody declares
+// blocks, after the group's own value where it declares one ("{video 3
+// {full_screen 1}}"). Loading tolerates files of other versions: a block nobody declares
 // is skipped with the warning "Property \"...\" is obsolete", tokens left in a
 // property's block are skipped with "Unreaded data detected in value of
 // property \"...\"", and loading goes on.
+//
+// Reading a server recurses once for every block inside another (groups,
+// nested servers, vector items such as the statements of a program), so
+// the blocks a thread reads through servers nest at most kMaxPropertyDepth
+// deep: one deeper is the fatal error "Property blocks are nested more than
+// <bound> deep", naming the file and line, rather than a stack overflow.
 #pragma once
 
 #include <typeinfo>
@@ -30,12 +37,18 @@ class eSDLWriter;
 
 namespace DDA {
 
+// How deep the blocks read through servers may nest; far deeper than any
+// data the game or its editors write, and far shallower than the stack.
+inline constexpr int kMaxPropertyDepth = 256;
+
 class eOperation;
 class eValue;
 
 class eServer {
  public:
-  virtual ~eServer() = default;
+  // Forgets the server's modified mark (IsModified), so that a later server
+  // at the same address starts unmodified.
+  virtual ~eServer();
 
   // The class's display name, quoted in messages ("DDA server" here).
   virtual const char* GetServerName() const { return "DDA server"; }
@@ -56,12 +69,14 @@ class eServer {
 // type other than `type` is the fatal "get property" mismatch (null: no
 // check).
 bool Get(eServer& server, const ePath& path, eValue& value, const std::type_info* type);
-// The property takes `value`; mismatch: "set property".
+// The property takes `value`; mismatch: "set property". A set that is found
+// marks the server modified (IsModified).
 bool Set(eServer& server, const ePath& path, const eValue& value, const std::type_info* type);
 // Set with the entry's path and value.
 bool SetEntry(eServer& server, eListEntry& entry, const std::type_info* type);
 // After an edit: the property takes the entry's value, without a type check,
-// and the value it now holds is echoed back into the entry's value.
+// and the value it now holds is echoed back into the entry's value. Found:
+// the server is marked modified.
 bool SetFromEditor(eServer& server, eListEntry& entry);
 
 // Writes every property whose hints carry the write bit.
@@ -81,8 +96,12 @@ bool UnpackProperty(eServer& server, eSDLReader& reader, const ePath& path, bool
 // text form; properties without the write bit are not copied.
 void CopyProperties(eServer& target, eServer& source);
 
-// Whether a vector below the server has changes (false for other servers),
-// and clearing those marks.
+// Whether the server has changes since its marks were last cleared: a set
+// on it that was found (Set, SetFromEditor), or a vector below it with
+// changes; a server that was never set and holds no changed vector is not
+// modified. ClearModified clears the server's mark and the vectors' marks.
+// The server's own mark lives here, not in the server, so every class has
+// it without declaring anything; any thread may set or ask it.
 bool IsModified(eServer& server);
 void ClearModified(eServer& server);
 

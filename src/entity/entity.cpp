@@ -9,9 +9,9 @@
 #include "core/checksum.h"
 #include "core/crc32.h"
 #include "core/string_helpers.h"
-#include "entity/descriptions.h"
+#include "entity/drawing/lod_control.h"
 #include "entity/entity_names.h"
-#include "entity/lod_control.h"
+#include "entity/files/descriptions.h"
 #include "entity/services.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "entity/game_entity.h"
+#include "entity/game_entity/game_entity.h"
 #include "geometry/bounding_area.h"
 #include "geometry/bounding_volume.h"
 

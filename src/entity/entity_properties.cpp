@@ -8,8 +8,8 @@
 #include "bone/skeleton.h"
 #include "core/console.h"
 #include "dda/handlers.h"
+#include "entity/drawing/entity_tex_mods.h"
 #include "entity/entity.h"
-#include "entity/entity_tex_mods.h"
 #include "math/math_constants.h"
 #include "math/rotation_scale.h"
 

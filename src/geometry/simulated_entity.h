@@ -2,7 +2,7 @@
 // transform, mass, radius and hit volumes, the state bits they report through
 // it, and what they ask of it (stop simulating, may it collide with another).
 // The geometry cannot name the entities above it: the game entity
-// (entity/game_entity.h) implements this interface, and tests use doubles of
+// (entity/game_entity/game_entity.h) implements this interface, and tests use doubles of
 // it.
 //
 // The entity owns its simulator (body_simulator.h): it creates it by the

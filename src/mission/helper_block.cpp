@@ -9,7 +9,7 @@
 #include "io/keyword_list.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
-#include "scene/scene_file.h"
+#include "scene/files/scene_file.h"
 
 namespace {
 

@@ -11,15 +11,15 @@
 #include "dda/param_hints.h"
 #include "io/localised_text.h"
 #include "io/resource_name.h"
-#include "mission/functions.h"
+#include "mission/objects/trigger.h"
+#include "mission/objects/triggers.h"
+#include "mission/objects/vars.h"
 #include "mission/remapable_id.h"
-#include "mission/selection_properties.h"
-#include "mission/trigger.h"
-#include "mission/triggers.h"
-#include "mission/vars.h"
-#include "mission/waypoint.h"
-#include "mission/waypoints.h"
-#include "scene/scenario_message.h"
+#include "mission/selection/selection_properties.h"
+#include "mission/threads/functions.h"
+#include "mission/waypoints/waypoint.h"
+#include "mission/waypoints/waypoints.h"
+#include "scene/play/scenario_message.h"
 
 namespace Helper::Processor {
 

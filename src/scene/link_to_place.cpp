@@ -5,8 +5,8 @@
 #include "core/error.h"
 #include "core/format.h"
 #include "entity/entity_names.h"
-#include "entity/game_entity.h"
-#include "entity/placer.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/placement/placer.h"
 
 namespace Entity {
 

@@ -4,13 +4,13 @@
 #include "core/eventable.h"
 #include "core/format.h"
 #include "entity/entity.h"
-#include "entity/game_entity.h"
+#include "entity/game_entity/game_entity.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "scene/actor_services.h"
+#include "scene/play/statistics.h"
 #include "scene/scene_links.h"
 #include "scene/scene_object.h"
-#include "scene/statistics.h"
 #include "scene/unbuilt_parts.h"
 
 namespace Scene {

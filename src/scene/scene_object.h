@@ -45,7 +45,7 @@
 #include <vector>
 
 #include "core/eventable.h"
-#include "entity/game_entity.h"
+#include "entity/game_entity/game_entity.h"
 #include "io/resource.h"
 #include "math/box2.h"
 #include "math/vec3.h"

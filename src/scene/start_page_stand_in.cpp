@@ -20,10 +20,10 @@
 #include "io/key_tree.h"
 #include "render/camera.h"
 #include "render/frame.h"
-#include "scene/level_location.h"
-#include "scene/scene_manager.h"
+#include "scene/files/level_location.h"
+#include "scene/files/scene_manager.h"
 #include "scene/scene_object.h"
-#include "scene/territory.h"
+#include "scene/terrain/territory.h"
 #include "startup/services.h"
 
 namespace Scene {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 namespace {
 
 using CoreTests::FatalMessage;
+using CoreTests::RaisedMessage;
 using DDA::ePath;
 using DDATests::Load;
 using DDATests::Packed;
@@ -69,10 +71,102 @@ TEST(Server, UnpackReadsGroupsAndWarnsAboutWhatItCannotPlace) {
   }
 }
 
+// A group with a value of its own (an unnamed declaration) beside its
+// properties, and a group inside it likewise.
+class eValuedGroups : public DDA::eServer {
+ public:
+  void DDA_Handle() override {
+    if (DDA::BeginGroup("video")) {
+      DDA::Parameter<int>("", &mode);
+      DDA::Parameter<int>("full_screen", &fullScreen);
+      if (DDA::BeginGroup("gamma")) {
+        DDA::Parameter<float>("", &gamma);
+        DDA::Parameter<int>("curve", &curve);
+        DDA::EndGroup();
+      }
+      DDA::EndGroup();
+    }
+    DDA::Parameter<int>("after", &after);
+  }
+  int mode = 0, fullScreen = 0, curve = 0, after = 0;
+  float gamma = 0;
+};
+
+TEST(Server, AGroupWithAValueOfItsOwnReadsBackItsValueAndItsProperties) {
+  eValuedGroups saved;
+  saved.mode = 3;
+  saved.fullScreen = 1;
+  saved.gamma = 1.5f;
+  saved.curve = 2;
+  saved.after = 9;
+  const std::string text = Packed(saved);
+  EXPECT_EQ(text,
+            "\r\n{video 3\r\n"
+            "\t{full_screen 1}\r\n"
+            "\t{gamma 1.5\r\n"
+            "\t\t{curve 2}\r\n"
+            "\t}\r\n"
+            "}\r\n"
+            "{after 9}\r\n");
+
+  CoreTests::eWarnings warnings;
+  eValuedGroups loaded;
+  Load(loaded, text);
+  EXPECT_TRUE(warnings.Lines().empty()) << warnings.Lines().front();
+  EXPECT_EQ(loaded.mode, 3);
+  EXPECT_EQ(loaded.fullScreen, 1);
+  EXPECT_EQ(loaded.gamma, 1.5f);
+  EXPECT_EQ(loaded.curve, 2);
+  EXPECT_EQ(loaded.after, 9);
+  EXPECT_EQ(Packed(loaded), text);
+
+  // What the group cannot place is still reported, and reading goes on.
+  struct eCase {
+    const char* text;
+    const char* warning;
+  };
+  const eCase cases[] = {
+      {"{video 4 5 {full_screen 1}} {after 2}", "Unreaded data detected in value of property \"video/\""},
+      {"{video 4 {retired 1} {full_screen 1}} {after 2}", "Property \"video/retired/\" is obsolete"},
+  };
+  for (const eCase& c : cases) {
+    CoreTests::eWarnings caseWarnings;
+    eValuedGroups partly;
+    Load(partly, c.text);
+    EXPECT_EQ(partly.mode, 4) << c.text;
+    EXPECT_EQ(partly.after, 2) << c.text;
+    EXPECT_EQ(caseWarnings.Count(c.warning), 1u) << c.text;
+  }
+}
+
 TEST(Server, ABlockWhoseNameIsNotAWordEndsTheLoad) {
   eOptions options;
   EXPECT_EQ(FatalMessage([&] { Load(options, "{quality 1} {5 2}"); }), "unexpected token");
   EXPECT_EQ(options.quality, 1);
+}
+
+TEST(Server, BlocksNestedBeyondTheBoundAreRefusedAndTheNextLoadCountsAfresh) {
+  // Blocks of a group nobody declares, one inside another, the innermost
+  // holding a value.
+  auto nested = [](int depth) {
+    std::string text;
+    for (int i = 1; i < depth; ++i) text += "{deep\n";
+    return text + "{deep 1}" + std::string(static_cast<size_t>(depth - 1), '}');
+  };
+  const int bound = DDA::kMaxPropertyDepth;
+  eOptions options;
+  for (int depth : {bound + 1, 100000}) {
+    EXPECT_EQ(RaisedMessage([&] {
+                Load(options, nested(depth));
+              }).find("Property blocks are nested more than " + std::to_string(bound) + " deep"),
+              0u)
+        << depth;
+  }
+  // The refused loads left no count behind: the bound itself still loads.
+  CoreTests::eWarnings warnings;
+  Load(options, nested(bound) + " {quality 5}");
+  EXPECT_EQ(options.quality, 5);
+  EXPECT_EQ(warnings.Lines().size(), 1u) << "the innermost block is obsolete";
 }
 
 TEST(Server, CopyPropertiesCopiesWrittenPropertiesOnly) {
@@ -97,11 +191,48 @@ TEST(Server, CopyPropertiesCopiesWrittenPropertiesOnly) {
   EXPECT_TRUE(warnings.Lines().empty());
 }
 
-TEST(Server, APlainServerIsNeverModified) {
-  eOptions options;
+TEST(Server, APlainServerIsModifiedOnlyBySetsThatFindTheirPropertyUntilCleared) {
+  eOptions options, other;
   EXPECT_FALSE(DDA::IsModified(options));
   DDA::ClearModified(options);
   EXPECT_FALSE(DDA::IsModified(options));
+
+  // Reading, loading and a set that finds nothing change no mark.
+  DDA::eValue value;
+  value.Set(4);
+  EXPECT_TRUE(DDA::Get(options, ePath("quality"), value, nullptr));
+  Load(options, "{quality 2}");
+  EXPECT_FALSE(DDA::Set(options, ePath("video/retired"), value, nullptr));
+  EXPECT_FALSE(DDA::IsModified(options));
+
+  // An edit of a plain value, by the editor's set or a set by path, marks
+  // that server alone.
+  DDA::eListEntry entry;
+  entry.path = ePath("quality");
+  entry.value.Set(7);
+  EXPECT_TRUE(DDA::SetFromEditor(options, entry));
+  EXPECT_EQ(options.quality, 7);
+  EXPECT_TRUE(DDA::IsModified(options));
+  EXPECT_FALSE(DDA::IsModified(other));
+  DDA::ClearModified(options);
+  EXPECT_FALSE(DDA::IsModified(options));
+  EXPECT_TRUE(DDA::Set(options, ePath("video/full_screen"), value, nullptr));
+  EXPECT_TRUE(DDA::IsModified(options));
+  DDA::ClearModified(options);
+  EXPECT_FALSE(DDA::IsModified(options));
+}
+
+TEST(Server, AModifiedServerDestroyedLeavesNoMarkForTheNextOneInItsPlace) {
+  alignas(eOptions) unsigned char place[sizeof(eOptions)];
+  auto* first = new (place) eOptions();
+  DDA::eValue value;
+  value.Set(1);
+  EXPECT_TRUE(DDA::Set(*first, ePath("quality"), value, nullptr));
+  EXPECT_TRUE(DDA::IsModified(*first));
+  first->~eOptions();
+  auto* second = new (place) eOptions();
+  EXPECT_FALSE(DDA::IsModified(*second));
+  second->~eOptions();
 }
 
 TEST(Server, PathsAreOrderedComponentByComponent) {
@@ -136,9 +267,12 @@ TEST(Server, PathSetsHoldAStrictWeakOrderWhenIndexedAndPlainComponentsMix) {
     for (const auto& [name, index] : items) result.Push(name, index);
     return result;
   };
-  const std::vector<ePath> paths = {path({{"x", 2}, {"a", -1}}), path({{"x", -1}, {"b", -1}}),
-                                    path({{"x", 1}, {"c", -1}}),  path({{"x", -1}}),
-                                    path({{"x", 1}}),             path({{"y", 0}, {"x", 3}}),
+  const std::vector<ePath> paths = {path({{"x", 2}, {"a", -1}}),
+                                    path({{"x", -1}, {"b", -1}}),
+                                    path({{"x", 1}, {"c", -1}}),
+                                    path({{"x", -1}}),
+                                    path({{"x", 1}}),
+                                    path({{"y", 0}, {"x", 3}}),
                                     path({{"y", -1}, {"x", -1}})};
   const DDA::ePathLess less;
   for (const ePath& a : paths) {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/error.h"
-#include "entity/enumerators.h"
+#include "entity/files/enumerators.h"
 #include "io/buffer_stream.h"
 #include "io/sdl_reader.h"
 #include "testsupport/core/fuzz_run.h"

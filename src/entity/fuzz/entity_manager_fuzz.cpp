@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/error.h"
-#include "entity/entity_manager.h"
+#include "entity/game_entity/entity_manager.h"
 #include "io/buffer_stream.h"
 #include "io/memory_stream.h"
 #include "io/sdl_reader.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/error.h"
-#include "entity/game_entity_colliders.h"
-#include "entity/game_entity_material.h"
+#include "entity/game_entity/game_entity_colliders.h"
+#include "entity/game_entity/game_entity_material.h"
 #include "io/buffer_stream.h"
 #include "io/sdl_reader.h"
 #include "testsupport/core/fuzz_run.h"

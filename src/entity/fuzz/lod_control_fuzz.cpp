@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/error.h"
-#include "entity/lod_control.h"
+#include "entity/drawing/lod_control.h"
 #include "io/buffer_stream.h"
 #include "io/sdl_reader.h"
 #include "testsupport/core/fuzz_run.h"

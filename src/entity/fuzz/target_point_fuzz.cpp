@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "core/error.h"
-#include "entity/descriptions.h"
-#include "entity/game_entity.h"
-#include "entity/placer.h"
+#include "entity/files/descriptions.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/target_point.h"
+#include "entity/placement/placer.h"
 #include "entity/services.h"
-#include "entity/target_point.h"
 #include "io/buffer_stream.h"
 #include "io/memory_stream.h"
 #include "io/sdl_reader.h"

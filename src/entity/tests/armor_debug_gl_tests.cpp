@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/rgba_color.h"
-#include "entity/game_entity.h"
-#include "entity/game_entity_armor.h"
-#include "entity/game_entity_material.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/game_entity_armor.h"
+#include "entity/game_entity/game_entity_material.h"
 #include "entity/tests/entity_test_support.h"
 #include "render/context.h"
 #include "render/render_device.h"

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "entity/boarder.h"
-#include "entity/game_entity.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/placement/boarder.h"
 #include "entity/tests/entity_test_support.h"
 #include "render/context.h"
 #include "render/render_device.h"

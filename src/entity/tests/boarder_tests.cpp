@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "bone/bone.h"
-#include "entity/boarder.h"
-#include "entity/linker.h"
-#include "entity/placement_services.h"
-#include "entity/placer.h"
+#include "entity/game_entity/linker.h"
+#include "entity/placement/boarder.h"
+#include "entity/placement/placement_services.h"
+#include "entity/placement/placer.h"
 #include "entity/tests/placement_test_support.h"
 #include "io/sdl_reader.h"
 #include "testsupport/core/log_capture.h"

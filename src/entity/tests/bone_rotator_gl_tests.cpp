@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/console.h"
-#include "entity/bone_rotator.h"
-#include "entity/game_entity.h"
+#include "entity/extenders/bone_rotator.h"
+#include "entity/game_entity/game_entity.h"
 #include "entity/tests/debug_lines_gl_fixture.h"
 #include "entity/tests/entity_test_support.h"
 #include "testsupport/core/state_guards.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "entity/game_entity.h"
+#include "entity/game_entity/game_entity.h"
 #include "entity/tests/entity_test_support.h"
 #include "render/context.h"
 #include "render/render_device.h"

@@ -5,8 +5,8 @@
 #include "bone/skeleton.h"
 #include "core/soft_link.h"
 #include "entity/class_registry.h"
-#include "entity/descriptions.h"
 #include "entity/entity.h"
+#include "entity/files/descriptions.h"
 #include "entity/tests/entity_test_support.h"
 #include "testsupport/core/log_capture.h"
 

@@ -10,8 +10,8 @@
 #include "dda/request.h"
 #include "dda/server.h"
 #include "dda/value.h"
-#include "entity/detail_extender.h"
-#include "entity/game_entity.h"
+#include "entity/extenders/detail_extender.h"
+#include "entity/game_entity/game_entity.h"
 #include "entity/tests/entity_test_support.h"
 #include "testsupport/core/state_guards.h"
 

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "core/checksum.h"
-#include "entity/descriptions.h"
 #include "entity/entity.h"
-#include "entity/game_entity.h"
+#include "entity/files/descriptions.h"
+#include "entity/game_entity/game_entity.h"
 #include "entity/services.h"
-#include "entity/stuff_extender.h"
+#include "entity/extenders/stuff_extender.h"
 #include "geometry/spatial_storage.h"
 #include "io/repository.h"
 #include "io/sdl_reader.h"

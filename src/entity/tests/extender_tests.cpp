@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "dda/handlers.h"
-#include "entity/extender.h"
-#include "entity/extenders.h"
-#include "entity/game_entity.h"
+#include "entity/extenders/extender.h"
+#include "entity/extenders/extenders.h"
+#include "entity/game_entity/game_entity.h"
 #include "entity/tests/entity_test_support.h"
 #include "geometry/interaction_info.h"
 #include "io/keyword_list.h"

@@ -14,8 +14,8 @@
 
 #include "bone/skeleton.h"
 #include "core/unit_constants.h"
-#include "entity/game_entity.h"
-#include "entity/game_entity_volumes.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/game_entity_volumes.h"
 #include "entity/services.h"
 #include "entity/tests/entity_test_support.h"
 #include "geometry/bounding_area.h"

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "entity/game_entity.h"
-#include "entity/game_entity_armor.h"
-#include "entity/game_entity_material.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/game_entity_armor.h"
+#include "entity/game_entity/game_entity_material.h"
 #include "entity/services.h"
 #include "entity/tests/entity_test_support.h"
 #include "geometry/interaction_info.h"

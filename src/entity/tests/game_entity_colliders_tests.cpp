@@ -8,10 +8,10 @@
 
 #include "core/service.h"
 #include "entity/class_registry.h"
-#include "entity/game_entity.h"
-#include "entity/game_entity_colliders.h"
-#include "entity/game_entity_volume.h"
-#include "entity/linker.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/game_entity_colliders.h"
+#include "entity/game_entity/game_entity_volume.h"
+#include "entity/game_entity/linker.h"
 #include "entity/services.h"
 #include "entity/tests/entity_test_support.h"
 #include "testsupport/core/log_capture.h"
@@ -55,8 +55,8 @@ class Colliders : public ::testing::Test {
     return bits;
   }
   static tRef<eGameEntity> Entity(const char* profile, bool actor = false, const char* props = "") {
-    return EntityTests::ParseGameEntity(std::string("{") + (actor ? "collider_test_actor" : "game_entity") + " {Collider \"" +
-                           profile + "\"} {Props " + props + "}}");
+    return EntityTests::ParseGameEntity(std::string("{") + (actor ? "collider_test_actor" : "game_entity") +
+                                        " {Collider \"" + profile + "\"} {Props " + props + "}}");
   }
 };
 

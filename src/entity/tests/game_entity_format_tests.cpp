@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "entity/game_entity.h"
+#include "entity/game_entity/game_entity.h"
 #include "entity/tests/entity_test_support.h"
 #include "geometry/body_simulator.h"
 #include "io/sdl_writer.h"

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "bone/skeleton.h"
-#include "entity/entity_bar.h"
-#include "entity/game_entity.h"
-#include "entity/game_entity_volumes.h"
+#include "entity/drawing/entity_bar.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/game_entity_volumes.h"
 #include "entity/tests/entity_test_support.h"
 #include "render/common_mesh.h"
 #include "render/context.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "entity/game_entity_material.h"
+#include "entity/game_entity/game_entity_material.h"
 #include "geometry/physics_calls.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/memory_storage.h"

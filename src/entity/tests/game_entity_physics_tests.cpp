@@ -9,9 +9,9 @@
 
 #include "core/random.h"
 #include "entity/class_registry.h"
-#include "entity/game_entity.h"
-#include "entity/game_entity_colliders.h"
-#include "entity/linker.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/game_entity_colliders.h"
+#include "entity/game_entity/linker.h"
 #include "entity/tests/entity_test_support.h"
 #include "geometry/body_contact.h"
 #include "geometry/body_simulator.h"

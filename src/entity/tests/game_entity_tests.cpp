@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "bone/tests/bone_test_support.h"
-#include "entity/entity_bar.h"
-#include "entity/extender.h"
-#include "entity/game_entity.h"
+#include "entity/drawing/entity_bar.h"
+#include "entity/extenders/extender.h"
+#include "entity/game_entity/game_entity.h"
 #include "entity/tests/entity_test_support.h"
 #include "geometry/body_simulator.h"
 #include "render/context.h"

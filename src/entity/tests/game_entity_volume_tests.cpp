@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "entity/game_entity.h"
-#include "entity/game_entity_material.h"
-#include "entity/game_entity_volume.h"
-#include "entity/game_entity_volumes.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/game_entity_material.h"
+#include "entity/game_entity/game_entity_volume.h"
+#include "entity/game_entity/game_entity_volumes.h"
 #include "entity/tests/entity_test_support.h"
 #include "geometry/tests/vol_file_support.h"
 #include "testsupport/core/log_capture.h"

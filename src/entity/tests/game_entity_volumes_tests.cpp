@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "bone/skeleton.h"
-#include "entity/game_entity.h"
-#include "entity/game_entity_material.h"
-#include "entity/game_entity_volumes.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/game_entity_material.h"
+#include "entity/game_entity/game_entity_volumes.h"
 #include "entity/services.h"
 #include "entity/tests/entity_test_support.h"
 #include "testsupport/core/log_capture.h"

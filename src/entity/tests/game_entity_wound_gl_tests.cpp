@@ -9,10 +9,10 @@
 #include <string>
 
 #include "bone/skeleton.h"
-#include "entity/game_entity.h"
-#include "entity/game_entity_armor.h"
-#include "entity/game_entity_material.h"
-#include "entity/game_entity_wound.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/game_entity_armor.h"
+#include "entity/game_entity/game_entity_material.h"
+#include "entity/game_entity/game_entity_wound.h"
 #include "entity/tests/entity_test_support.h"
 #include "render/context.h"
 #include "render/lights.h"

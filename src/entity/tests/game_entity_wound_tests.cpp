@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "entity/game_entity.h"
-#include "entity/game_entity_armor.h"
-#include "entity/game_entity_material.h"
-#include "entity/game_entity_wound.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/game_entity_armor.h"
+#include "entity/game_entity/game_entity_material.h"
+#include "entity/game_entity/game_entity_wound.h"
 #include "entity/tests/entity_test_support.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"

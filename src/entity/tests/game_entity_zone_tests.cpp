@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "entity/game_entity.h"
-#include "entity/game_entity_zone.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/game_entity_zone.h"
 #include "entity/tests/entity_test_support.h"
 #include "geometry/bounding_area.h"
 #include "geometry/bounding_volume.h"

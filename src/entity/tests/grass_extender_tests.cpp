@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/eventable.h"
-#include "entity/descriptions.h"
-#include "entity/game_entity.h"
-#include "entity/grass_extender.h"
+#include "entity/files/descriptions.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/land/grass_extender.h"
 #include "entity/services.h"
 #include "entity/tests/entity_test_support.h"
 #include "io/memory_stream.h"

@@ -9,8 +9,8 @@
 
 #include "bone/skeleton.h"
 #include "core/console.h"
-#include "entity/game_entity.h"
-#include "entity/land_patch.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/land/land_patch.h"
 #include "entity/tests/debug_lines_gl_fixture.h"
 #include "entity/tests/entity_test_support.h"
 #include "entity/tests/land_test_support.h"

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "core/rect.h"
-#include "entity/land_extender.h"
-#include "entity/land_services.h"
+#include "entity/land/land_extender.h"
+#include "entity/land/land_services.h"
 #include "entity/services.h"
 #include "io/buffer_stream.h"
 #include "io/memory_stream.h"

@@ -10,9 +10,9 @@
 
 #include "bone/skeleton.h"
 #include "core/console.h"
-#include "entity/extenders.h"
-#include "entity/game_entity.h"
-#include "entity/light_extender.h"
+#include "entity/extenders/extenders.h"
+#include "entity/extenders/light_extender.h"
+#include "entity/game_entity/game_entity.h"
 #include "entity/tests/entity_test_support.h"
 #include "render/context.h"
 #include "render/light_sources.h"

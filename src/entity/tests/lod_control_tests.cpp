@@ -3,8 +3,8 @@
 #include <string>
 
 #include "bone/skeleton.h"
+#include "entity/drawing/lod_control.h"
 #include "entity/entity.h"
-#include "entity/lod_control.h"
 #include "entity/tests/entity_test_support.h"
 #include "io/repository.h"
 #include "render/camera.h"

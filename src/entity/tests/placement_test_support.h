@@ -13,9 +13,9 @@
 
 #include "bone/skeleton.h"
 #include "entity/class_registry.h"
-#include "entity/game_entity.h"
-#include "entity/placement_services.h"
-#include "entity/placer.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/placement/placement_services.h"
+#include "entity/placement/placer.h"
 #include "entity/spawn.h"
 #include "entity/tests/entity_test_support.h"
 #include "testsupport/core/log_capture.h"

@@ -3,8 +3,8 @@
 #include "bone/animation.h"
 #include "bone/animation_system.h"
 #include "bone/tests/animation_test_support.h"
-#include "entity/game_entity.h"
-#include "entity/placer.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/placement/placer.h"
 #include "entity/tests/entity_test_support.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "bone/bone.h"
 #include "entity/entity_api.h"
-#include "entity/linker.h"
-#include "entity/placement_services.h"
-#include "entity/placer.h"
+#include "entity/game_entity/linker.h"
+#include "entity/placement/placement_services.h"
+#include "entity/placement/placer.h"
 #include "entity/tests/placement_test_support.h"
 #include "io/active_template.h"
 #include "io/memory_stream.h"

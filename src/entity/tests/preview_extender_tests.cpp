@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "entity/game_entity.h"
-#include "entity/preview_extender.h"
+#include "entity/extenders/preview_extender.h"
+#include "entity/game_entity/game_entity.h"
 #include "entity/tests/entity_test_support.h"
 #include "render/image/target.h"
 

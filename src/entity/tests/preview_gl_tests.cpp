@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "bone/skeleton.h"
-#include "entity/game_entity.h"
-#include "entity/preview_extender.h"
+#include "entity/extenders/preview_extender.h"
+#include "entity/game_entity/game_entity.h"
 #include "entity/tests/entity_test_support.h"
 #include "render/camera.h"
 #include "render/draw_state.h"

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "core/console.h"
-#include "entity/game_entity.h"
-#include "entity/railway.h"
+#include "entity/extenders/railway.h"
+#include "entity/game_entity/game_entity.h"
 #include "entity/services.h"
 #include "entity/tests/debug_lines_gl_fixture.h"
 #include "entity/tests/entity_test_support.h"

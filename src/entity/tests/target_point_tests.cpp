@@ -4,9 +4,9 @@
 
 #include "bone/bone.h"
 #include "bone/skeleton.h"
-#include "entity/game_entity_volume.h"
-#include "entity/placement_services.h"
-#include "entity/target_point.h"
+#include "entity/game_entity/game_entity_volume.h"
+#include "entity/game_entity/target_point.h"
+#include "entity/placement/placement_services.h"
 #include "entity/tests/entity_test_support.h"
 #include "io/buffer_stream.h"
 #include "io/memory_stream.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "bone/skeleton.h"
+#include "entity/drawing/view_pyramid.h"
 #include "entity/entity.h"
 #include "entity/entity_queries.h"
 #include "entity/tests/entity_test_support.h"
-#include "entity/view_pyramid.h"
 #include "testsupport/core/log_capture.h"
 
 namespace {

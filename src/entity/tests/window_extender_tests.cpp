@@ -7,11 +7,11 @@
 #include "dda/request.h"
 #include "dda/server.h"
 #include "dda/value.h"
-#include "entity/descriptions.h"
-#include "entity/game_entity.h"
-#include "entity/game_entity_volume.h"
+#include "entity/extenders/window_extender.h"
+#include "entity/files/descriptions.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/game_entity_volume.h"
 #include "entity/tests/entity_test_support.h"
-#include "entity/window_extender.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "io/memory_stream.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
-#include "mission/condition.h"
+#include "mission/terms/condition.h"
 #include "testsupport/core/fuzz_run.h"
 
 namespace {

@@ -11,12 +11,12 @@
 
 #include "core/error.h"
 #include "dda/server.h"
-#include "entity/game_entity.h"
+#include "entity/game_entity/game_entity.h"
 #include "io/buffer_stream.h"
 #include "io/memory_stream.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
-#include "mission/modifier_files.h"
+#include "mission/objects/modifier_files.h"
 #include "platform/counted_ref.h"
 #include "testsupport/core/fuzz_run.h"
 

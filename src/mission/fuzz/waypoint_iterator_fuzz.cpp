@@ -13,8 +13,8 @@
 #include "io/memory_stream.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
-#include "mission/waypoint_iterator.h"
-#include "mission/waypoints.h"
+#include "mission/waypoints/waypoint_iterator.h"
+#include "mission/waypoints/waypoints.h"
 #include "testsupport/core/fuzz_run.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include "core/eventable.h"
 #include "core/quant_control.h"
 #include "io/sdl_writer.h"
-#include "mission/camera_paths.h"
 #include "mission/helper_block.h"
+#include "mission/objects/camera_paths.h"
 #include "mission/tests/helper_block_text.h"
 #include "render/camera.h"
-#include "scene/scenario_message.h"
+#include "scene/play/scenario_message.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/io/text_data.h"
 

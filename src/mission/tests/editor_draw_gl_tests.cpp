@@ -12,12 +12,12 @@
 
 #include "io/sdl_reader.h"
 #include "mission/helper_block.h"
+#include "mission/objects/zones.h"
 #include "mission/tests/helper_block_text.h"
-#include "mission/zones.h"
 #include "render/context.h"
 #include "render/render_device.h"
 #include "render/tests/gl_render_fixture.h"
-#include "scene/territory.h"
+#include "scene/terrain/territory.h"
 #include "testsupport/io/text_data.h"
 #include "view/line_mesh.h"
 

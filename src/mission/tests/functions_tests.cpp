@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "core/eventable.h"
-#include "mission/functions.h"
 #include "mission/helper_block.h"
 #include "mission/helpers.h"
 #include "mission/search.h"
 #include "mission/tests/mission_test_commands.h"
-#include "mission/thread_statements.h"
+#include "mission/threads/functions.h"
+#include "mission/threads/thread_statements.h"
 #include "testsupport/io/text_data.h"
 
 namespace functions_tests {

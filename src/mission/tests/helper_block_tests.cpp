@@ -7,7 +7,7 @@
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "mission/helper_block.h"
-#include "scene/scene_file.h"
+#include "scene/files/scene_file.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/text_data.h"
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "entity/placement_services.h"
+#include "entity/placement/placement_services.h"
 #include "entity/services.h"
 #include "io/active_template.h"
-#include "mission/mine_fields.h"
 #include "mission/mine_services.h"
+#include "mission/objects/mine_fields.h"
 #include "mission/tests/selection_fixture.h"
 #include "mission/tests/unit_selection_fixture.h"
 #include "scene/scene_storage.h"

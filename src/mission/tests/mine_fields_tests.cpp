@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "entity/game_entity.h"
+#include "entity/game_entity/game_entity.h"
 #include "entity/tests/entity_test_support.h"
 #include "geometry/bounding_area.h"
 #include "math/box3.h"
-#include "mission/mine_fields.h"
+#include "mission/objects/mine_fields.h"
 #include "mission/tests/mission_actor_fixture.h"
 #include "mission/unit_services.h"
 #include "scene/scene_storage.h"

@@ -15,15 +15,15 @@
 #include "core/quant_control.h"
 #include "core/random.h"
 #include "entity/entity.h"
-#include "entity/game_entity.h"
-#include "entity/linker.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/linker.h"
 #include "math/mat34.h"
 #include "mission/helpers.h"
 #include "platform/counted_ref.h"
 #include "scene/actor_services.h"
 #include "scene/id_registries.h"
 #include "scene/scene_links.h"
-#include "scene/territory.h"
+#include "scene/terrain/territory.h"
 
 namespace MissionTests {
 

@@ -5,6 +5,7 @@
 // again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,32 +14,34 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
 #include "core/shared_buffer.h"
-#include "entity/descriptions.h"
+#include "dda/server.h"
+#include "entity/files/descriptions.h"
 #include "io/key_tree.h"
 #include "io/repository.h"
 #include "io/sdl_reader.h"
-#include "mission/condition.h"
-#include "mission/edifices.h"
-#include "mission/events.h"
-#include "mission/functions.h"
 #include "mission/helper_block.h"
 #include "mission/helpers.h"
+#include "mission/objects/edifices.h"
+#include "mission/objects/events.h"
+#include "mission/objects/tasks.h"
+#include "mission/objects/trigger.h"
+#include "mission/objects/triggers.h"
+#include "mission/objects/vars.h"
+#include "mission/objects/zones.h"
 #include "mission/search.h"
 #include "mission/search_processor.h"
-#include "mission/tasks.h"
+#include "mission/terms/condition.h"
 #include "mission/tests/mission_test_commands.h"
 #include "mission/tests/test_term.h"
-#include "mission/thread_statement.h"
-#include "mission/trigger.h"
-#include "mission/triggers.h"
-#include "mission/vars.h"
-#include "mission/waypoints.h"
-#include "mission/zones.h"
-#include "scene/environment_presets.h"
-#include "scene/level_location.h"
-#include "scene/scene_manager.h"
-#include "scene/territory.h"
+#include "mission/threads/functions.h"
+#include "mission/threads/thread_statement.h"
+#include "mission/waypoints/waypoints.h"
+#include "scene/environment/environment_presets.h"
+#include "scene/files/level_location.h"
+#include "scene/files/scene_manager.h"
+#include "scene/terrain/territory.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/io/game_folder.h"
 #include "testsupport/io/text_data.h"
@@ -232,6 +235,137 @@ TEST_F(MissionLevel, TheLevelsZonesAndWaypointsStandOnItsGroundAndGoWithTheWorld
   editor.Unload();
   EXPECT_TRUE(zones.GetZones().empty());
   EXPECT_TRUE(waypoints.GetWaypoints().empty());
+}
+
+// A mission whose only trigger starts a thread running the program; the
+// trigger, its actions and the thread command are three blocks of reflected
+// data above the program's first line (line 7).
+std::string MissionWithProgram(const std::string& program) {
+  return "{mission\n"
+         "{Helpers\n"
+         "{triggers\n"
+         "{deep\n"
+         "{actions\n"
+         "{test_thread\n" +
+         program +
+         "}\n"
+         "}\n"
+         "}\n"
+         "}\n"
+         "}\n"
+         "}\n";
+}
+constexpr int kProgramLine = 7;
+constexpr int kBlocksAboveProgram = 3;
+
+// The deepest nesting of blocks in the text, and the line where a block
+// first reaches `depth` (0: never).
+struct eNesting {
+  int deepest = 0;
+  int lineAt = 0;
+};
+eNesting NestingOf(const std::string& text, int depth) {
+  eNesting nesting;
+  int open = 0, line = 1;
+  for (char c : text) {
+    if (c == '\n') ++line;
+    if (c == '}') --open;
+    if (c != '{') continue;
+    nesting.deepest = std::max(nesting.deepest, ++open);
+    if (open == depth && nesting.lineAt == 0) nesting.lineAt = line;
+  }
+  return nesting;
+}
+
+TEST_F(MissionLevel, StatementsNestedBeyondTheBoundAreRefusedWithFileAndLineAndTheLevelIsNotLoaded) {
+  // Each kind nests itself once per level, each level on a line of its own,
+  // around one of two leaves that differ by one block, so that the program
+  // can end exactly at the bound and one block beyond it.
+  struct eKind {
+    const char* name;
+    std::string (*wrap)(const std::string& inner);
+    const char* leaves[2];
+  };
+  const eKind kinds[] = {
+      {"loop",
+       [](const std::string& inner) { return "{loop 1\n" + inner + "}"; },
+       {"{test_log}", "{test_log {value 1}}"}},
+      {"if", [](const std::string& inner) { return "{if\n" + inner + "}"; }, {"{test_log}", "{test_log {value 1}}"}},
+      {"while",
+       [](const std::string& inner) { return "{while\n" + inner + "}"; },
+       {"{test_log}", "{test_log {value 1}}"}},
+      {"switch",
+       [](const std::string& inner) { return "{switch {case\n" + inner + "}}"; },
+       {"{test_log}", "{test_log {value 1}}"}},
+      // Selections nest through the entity selection that sorts them.
+      {"select",
+       [](const std::string& inner) { return "{source advanced} {sort {type entity} {entity\n" + inner + "}}"; },
+       {"", "{source advanced}"}},
+  };
+  const int bound = DDA::kMaxPropertyDepth;
+  for (const eKind& kind : kinds) {
+    for (int excess : {0, 1}) {
+      // The program of this kind whose blocks reach the bound plus the
+      // excess, below the three blocks above it.
+      std::string program;
+      for (int levels = 1; program.empty() && levels < 2 * bound; ++levels) {
+        for (const char* leaf : kind.leaves) {
+          std::string text = leaf;
+          for (int level = 0; level < levels; ++level) text = kind.wrap(text);
+          if (std::string(kind.name) == "select") text = "{select\n" + text + "}";
+          if (NestingOf(text, 0).deepest + kBlocksAboveProgram == bound + excess) {
+            program = text;
+            break;
+          }
+        }
+      }
+      ASSERT_FALSE(program.empty()) << kind.name;
+      const std::string mission = MissionWithProgram(program + "\n");
+      Write("map/test/m1.mi", mission);
+      Scene::eEditorManager& editor = Editor();
+      std::string message, location;
+      try {
+        const Error::eQuietScope quiet;
+        editor.LoadLevel(Location("test:m1"));
+      } catch (const Error::eCustom& error) {
+        message = error.message;
+        location = error.location;
+        Error::Clear();
+      }
+      if (excess == 0) {
+        EXPECT_EQ(message, "") << kind.name << " at the bound";
+        EXPECT_NE(Scene::GetCurrent(), nullptr) << kind.name << " at the bound";
+        EXPECT_EQ(Triggers().size(), 1u) << kind.name;
+      } else {
+        EXPECT_EQ(message, "Property blocks are nested more than " + std::to_string(bound) + " deep") << kind.name;
+        const int line = NestingOf(program, bound + 1 - kBlocksAboveProgram).lineAt + kProgramLine - 1;
+        EXPECT_NE(location.find("m1.mi"), std::string::npos) << kind.name << ": " << location;
+        EXPECT_NE(location.find(", " + std::to_string(line)), std::string::npos) << kind.name << ": " << location;
+        EXPECT_EQ(Scene::GetCurrent(), nullptr) << kind.name << ": the level is not loaded";
+      }
+      editor.Unload();
+    }
+  }
+}
+
+TEST_F(MissionLevel, AMissionOfTwentyThousandNestedStatementsIsRefusedInsteadOfOverflowingTheStack) {
+  for (const char* kind : {"loop 1", "if"}) {
+    std::string program;
+    for (int level = 0; level < 20000; ++level) program += std::string("{") + kind + "\n";
+    program += std::string(20000, '}');
+    Write("map/test/m1.mi", MissionWithProgram(program + "\n"));
+    std::string message;
+    try {
+      const Error::eQuietScope quiet;
+      Editor().LoadLevel(Location("test:m1"));
+    } catch (const Error::eCustom& error) {
+      message = error.message;
+      Error::Clear();
+    }
+    EXPECT_NE(message.find("nested more than"), std::string::npos) << kind << ": " << message;
+    EXPECT_EQ(Scene::GetCurrent(), nullptr) << kind;
+    Editor().Unload();
+  }
 }
 
 TEST_F(MissionLevel, DISABLED_WriteTheFixtureAgain) {

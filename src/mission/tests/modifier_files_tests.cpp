@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "entity/game_entity_armor.h"
+#include "entity/game_entity/game_entity_armor.h"
 #include "io/repository.h"
-#include "mission/modifier_files.h"
 #include "mission/modifier_services.h"
+#include "mission/objects/modifier_files.h"
 #include "mission/tests/mission_actor_fixture.h"
 #include "mission/tests/selection_fixture.h"
-#include "scene/level_location.h"
-#include "scene/scene_manager.h"
+#include "scene/files/level_location.h"
+#include "scene/files/scene_manager.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/io/game_folder.h"
 

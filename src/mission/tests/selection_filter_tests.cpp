@@ -8,12 +8,12 @@
 
 #include "core/quant_control.h"
 #include "dda/value_list.h"
-#include "entity/game_entity.h"
+#include "entity/game_entity/game_entity.h"
 #include "entity/tests/entity_test_support.h"
 #include "math/box3.h"
-#include "mission/selection_advanced.h"
-#include "mission/selection_filter.h"
-#include "mission/selection_properties.h"
+#include "mission/selection/selection_advanced.h"
+#include "mission/selection/selection_filter.h"
+#include "mission/selection/selection_properties.h"
 #include "mission/tests/selection_fixture.h"
 #include "mission/unit_services.h"
 #include "scene/id_registries.h"
@@ -239,11 +239,12 @@ TEST_F(SelectionFilters, PlayersAndRelationsFollowTheDiplomacy) {
   EXPECT_EQ(static_cast<Helper::Selection::eSF_Player&>(*Term("player", "{player 18}")).player, 17);
 }
 
-TEST_F(SelectionFilters, ComponentMasksMatchBrokenOrDestroyedParts) {
+TEST_F(SelectionFilters, ComponentMasksMatchBrokenOrDestroyedPartsCaseIncluded) {
   eActorEntity* tank = Soldier(1);
   int32_t ringState = 0;
+  // The gun's name has capitals: masks compare with it as it stands.
   Helper::ComponentCalls().getComponents.Bind([&ringState](const eGameEntity*) {
-    return std::vector<Helper::eComponentState>{{"hull", 1}, {"turret_ring", ringState}};
+    return std::vector<Helper::eComponentState>{{"hull", 1}, {"turret_ring", ringState}, {"Main_Gun", ringState}};
   });
   const struct {
     const char* keyword;
@@ -260,6 +261,11 @@ TEST_F(SelectionFilters, ComponentMasksMatchBrokenOrDestroyedParts) {
       {"broken_components", "\"gun\" \"*ring\"", 1, true},
       {"destroyed_components", "\"hull\"", 2, false},
       {"broken_components", "", 0, true},
+      {"broken_components", "\"Main_Gun\"", 1, true},
+      {"destroyed_components", "\"Main*\"", 2, true},
+      {"broken_components", "\"*_Gun\"", 0, false},
+      {"broken_components", "\"main*\"", 1, false},
+      {"destroyed_components", "\"main_gun\"", 2, false},
   };
   for (const auto& c : cases) {
     ringState = c.ring;

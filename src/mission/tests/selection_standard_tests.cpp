@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "core/rgba_color.h"
-#include "entity/placer.h"
-#include "mission/selection_standard.h"
-#include "mission/selector.h"
+#include "entity/placement/placer.h"
+#include "mission/selection/selection_standard.h"
+#include "mission/selection/selector.h"
 #include "mission/tests/unit_selection_fixture.h"
 #include "scene/players.h"
 #include "testsupport/core/log_capture.h"

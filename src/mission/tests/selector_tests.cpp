@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "core/random.h"
-#include "entity/linker.h"
+#include "entity/game_entity/linker.h"
 #include "mission/command_context.h"
 #include "mission/mission_command.h"
 #include "mission/search.h"
-#include "mission/selection_advanced.h"
-#include "mission/selection_engine.h"
-#include "mission/selection_standard.h"
+#include "mission/selection/selection_advanced.h"
+#include "mission/selection/selection_engine.h"
+#include "mission/selection/selection_standard.h"
 #include "mission/tests/selection_fixture.h"
 #include "testsupport/core/log_capture.h"
 

@@ -16,11 +16,11 @@
 #include "core/shared_buffer.h"
 #include "geometry/bounding_area.h"
 #include "mission/command_context.h"
-#include "mission/state_terms.h"
+#include "mission/terms/state_terms.h"
 #include "mission/tests/selection_fixture.h"
 #include "mission/tests/unit_selection_fixture.h"
 #include "render/camera.h"
-#include "scene/territory.h"
+#include "scene/terrain/territory.h"
 #include "scene/tests/terrain_test_support.h"
 #include "testsupport/core/log_capture.h"
 

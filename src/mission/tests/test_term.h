@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "mission/term.h"
+#include "mission/terms/term.h"
 
 namespace MissionTests {
 

@@ -7,8 +7,8 @@
 #include "mission/search.h"
 #include "mission/tests/mission_test_commands.h"
 #include "mission/tests/test_term.h"
-#include "mission/thread_conditionals.h"
-#include "mission/thread_executer.h"
+#include "mission/threads/thread_conditionals.h"
+#include "mission/threads/thread_executer.h"
 #include "testsupport/core/raised_errors.h"
 
 namespace thread_conditionals_tests {

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "dda/vector_requests.h"
+#include "mission/objects/trigger.h"
 #include "mission/tests/mission_test_commands.h"
-#include "mission/thread_executer.h"
-#include "mission/thread_statement.h"
-#include "mission/thread_statements.h"
-#include "mission/trigger.h"
-#include "mission/waypoint.h"
+#include "mission/threads/thread_executer.h"
+#include "mission/threads/thread_statement.h"
+#include "mission/threads/thread_statements.h"
+#include "mission/waypoints/waypoint.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/text_data.h"

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "core/shared_buffer.h"
-#include "entity/placer.h"
+#include "entity/placement/placer.h"
 #include "mission/command_context.h"
-#include "mission/selection_standard.h"
+#include "mission/objects/vars.h"
+#include "mission/selection/selection_standard.h"
 #include "mission/squad_services.h"
+#include "mission/terms/unit_terms.h"
 #include "mission/tests/unit_selection_fixture.h"
 #include "mission/unit_services.h"
-#include "mission/unit_terms.h"
-#include "mission/vars.h"
 #include "testsupport/core/log_capture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "mission/helper_block.h"
 #include "mission/tests/helper_block_text.h"
 #include "mission/tests/mission_actor_fixture.h"
-#include "mission/waypoint_iterator.h"
-#include "mission/waypoints.h"
+#include "mission/waypoints/waypoint_iterator.h"
+#include "mission/waypoints/waypoints.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/text_data.h"
 

@@ -8,7 +8,7 @@
 #include "io/sdl_writer.h"
 #include "mission/command_context.h"
 #include "mission/squad_services.h"
-#include "mission/waypoint_selector.h"
+#include "mission/waypoints/waypoint_selector.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/io/text_data.h"
 

@@ -12,7 +12,7 @@
 #include "core/error.h"
 #include "core/tag.h"
 #include "io/repository.h"
-#include "scene/difficulty.h"
+#include "scene/play/difficulty.h"
 #include "testsupport/core/fuzz_run.h"
 #include "testsupport/io/memory_storage.h"
 

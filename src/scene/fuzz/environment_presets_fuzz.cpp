@@ -15,8 +15,8 @@
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "render/lights.h"
-#include "scene/environment.h"
-#include "scene/environment_presets.h"
+#include "scene/environment/environment.h"
+#include "scene/environment/environment_presets.h"
 #include "testsupport/core/fuzz_run.h"
 #include "testsupport/io/memory_storage.h"
 

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "core/error.h"
-#include "entity/descriptions.h"
 #include "entity/entity.h"
+#include "entity/files/descriptions.h"
 #include "geometry/bounding_area.h"
 #include "io/buffer_stream.h"
 #include "io/memory_stream.h"
 #include "io/repository.h"
-#include "scene/grass.h"
+#include "scene/grass/grass.h"
 #include "testsupport/core/fuzz_run.h"
 #include "testsupport/io/memory_storage.h"
 

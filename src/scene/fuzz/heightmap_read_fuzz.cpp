@@ -16,9 +16,9 @@
 #include "io/buffer_stream.h"
 #include "io/memory_stream.h"
 #include "math/mat3.h"
-#include "scene/heightmap.h"
-#include "scene/terrain_types.h"
-#include "scene/territory.h"
+#include "scene/terrain/heightmap.h"
+#include "scene/terrain/terrain_types.h"
+#include "scene/terrain/territory.h"
 #include "scene/unbuilt_parts.h"
 #include "testsupport/core/fuzz_run.h"
 

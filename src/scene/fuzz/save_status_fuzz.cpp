@@ -12,8 +12,8 @@
 
 #include "core/error.h"
 #include "io/repository.h"
-#include "scene/save_info.h"
-#include "scene/scene_manager.h"
+#include "scene/files/save_info.h"
+#include "scene/files/scene_manager.h"
 #include "testsupport/core/fuzz_run.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "core/error.h"
 #include "io/buffer_stream.h"
 #include "io/sdl_reader.h"
-#include "scene/terrain_types.h"
+#include "scene/terrain/terrain_types.h"
 #include "testsupport/core/fuzz_run.h"
 
 namespace {

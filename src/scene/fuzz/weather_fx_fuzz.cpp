@@ -10,7 +10,7 @@
 
 #include "core/error.h"
 #include "io/repository.h"
-#include "scene/weather_visualizer.h"
+#include "scene/environment/weather_visualizer.h"
 #include "testsupport/core/fuzz_run.h"
 #include "testsupport/io/memory_storage.h"
 

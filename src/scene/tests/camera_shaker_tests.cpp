@@ -13,7 +13,7 @@
 #include "core/quant_control.h"
 #include "core/random.h"
 #include "render/camera.h"
-#include "scene/camera_shaker.h"
+#include "scene/camera/camera_shaker.h"
 #include "scene/id_registries.h"
 #include "testsupport/core/state_guards.h"
 

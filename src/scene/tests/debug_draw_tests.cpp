@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/console.h"
-#include "entity/game_entity.h"
-#include "entity/linker.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/linker.h"
 #include "entity/tests/entity_test_support.h"
 #include "io/repository.h"
 #include "render/camera.h"
@@ -20,8 +20,8 @@
 #include "render/tests/render_fixture.h"
 #include "render/text/text_labels.h"
 #include "scene/actor_services.h"
-#include "scene/debug_draw.h"
-#include "scene/draw_services.h"
+#include "scene/draw/debug_draw.h"
+#include "scene/draw/draw_services.h"
 #include "testsupport/core/state_guards.h"
 #include "testsupport/io/game_folder.h"
 

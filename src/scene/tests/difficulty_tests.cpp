@@ -6,10 +6,10 @@
 #include "core/tag.h"
 #include "io/repository.h"
 #include "scene/actor_services.h"
-#include "scene/difficulty.h"
-#include "scene/play_services.h"
+#include "scene/files/scene_manager.h"
+#include "scene/play/difficulty.h"
+#include "scene/play/play_services.h"
 #include "scene/players.h"
-#include "scene/scene_manager.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/game_folder.h"
 

@@ -6,7 +6,7 @@
 
 #include "device/services.h"
 #include "render/scene_services.h"
-#include "scene/fog_of_war.h"
+#include "scene/play/fog_of_war.h"
 #include "testsupport/io/text_data.h"
 #include "view/services.h"
 

@@ -12,7 +12,7 @@
 #include "entity/entity.h"
 #include "entity/services.h"
 #include "geometry/bounding_area.h"
-#include "scene/grass.h"
+#include "scene/grass/grass.h"
 #include "scene/tests/grass_test_support.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"

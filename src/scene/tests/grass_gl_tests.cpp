@@ -9,7 +9,7 @@
 #include "render/render_device.h"
 #include "render/tests/gl_render_fixture.h"
 #include "render/video_settings.h"
-#include "scene/grass.h"
+#include "scene/grass/grass.h"
 #include "scene/tests/grass_draw_test_support.h"
 
 namespace {

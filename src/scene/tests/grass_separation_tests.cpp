@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "entity/descriptions.h"
-#include "entity/game_entity.h"
-#include "entity/grass_extender.h"
+#include "entity/files/descriptions.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/land/grass_extender.h"
 #include "io/active_template.h"
 #include "io/repository.h"
-#include "scene/grass.h"
+#include "scene/grass/grass.h"
 #include "scene/scene_object.h"
 #include "scene/tests/grass_test_support.h"
 #include "testsupport/io/game_folder.h"

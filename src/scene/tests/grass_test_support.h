@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "entity/descriptions.h"
+#include "entity/files/descriptions.h"
 #include "io/buffer_stream.h"
 #include "io/memory_stream.h"
 #include "io/repository.h"
 #include "platform/counted_ref.h"
-#include "scene/grass.h"
+#include "scene/grass/grass.h"
 #include "testsupport/io/memory_storage.h"
 
 namespace SceneTests {

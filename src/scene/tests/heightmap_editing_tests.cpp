@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "math/mat3.h"
-#include "scene/heightmap.h"
+#include "scene/terrain/heightmap.h"
 #include "scene/tests/terrain_test_support.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"

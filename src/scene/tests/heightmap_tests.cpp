@@ -12,7 +12,7 @@
 
 #include "core/core_services.h"
 #include "io/memory_stream.h"
-#include "scene/heightmap.h"
+#include "scene/terrain/heightmap.h"
 #include "scene/tests/terrain_test_support.h"
 #include "scene/unbuilt_parts.h"
 #include "testsupport/core/log_capture.h"

@@ -9,9 +9,9 @@
 #include "render/sprite/sprite.h"
 #include "render/surface.h"
 #include "render/tests/image_files.h"
-#include "scene/level_location.h"
+#include "scene/files/level_location.h"
+#include "scene/files/screenshot_view.h"
 #include "scene/region_values.h"
-#include "scene/screenshot_view.h"
 #include "testsupport/core/log_capture.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "core/error.h"
-#include "scene/game_progress.h"
-#include "scene/load_progress.h"
-#include "scene/mission_timer.h"
+#include "scene/files/load_progress.h"
+#include "scene/play/game_progress.h"
+#include "scene/play/mission_timer.h"
 #include "scene/tests/scene_test_support.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/core/state_guards.h"

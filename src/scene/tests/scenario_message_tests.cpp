@@ -17,10 +17,10 @@
 #include "io/sdl_writer.h"
 #include "render/camera.h"
 #include "scene/actor_services.h"
-#include "scene/message_history.h"
-#include "scene/play_services.h"
+#include "scene/play/message_history.h"
+#include "scene/play/play_services.h"
+#include "scene/play/scenario_message.h"
 #include "scene/players.h"
-#include "scene/scenario_message.h"
 #include "testsupport/io/text_data.h"
 
 namespace {

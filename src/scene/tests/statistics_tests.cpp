@@ -6,14 +6,14 @@
 
 #include "core/tags.h"
 #include "dda/server.h"
-#include "entity/burning.h"
-#include "entity/game_entity.h"
+#include "entity/extenders/burning.h"
+#include "entity/game_entity/game_entity.h"
 #include "entity/tests/entity_test_support.h"
 #include "scene/actor_services.h"
-#include "scene/entity_identity.h"
-#include "scene/play_services.h"
+#include "scene/play/entity_identity.h"
+#include "scene/play/play_services.h"
+#include "scene/play/statistics.h"
 #include "scene/players.h"
-#include "scene/statistics.h"
 #include "testsupport/io/text_data.h"
 
 namespace {

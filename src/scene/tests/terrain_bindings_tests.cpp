@@ -8,7 +8,7 @@
 #include <numbers>
 
 #include "core/quant_control.h"
-#include "entity/game_entity.h"
+#include "entity/game_entity/game_entity.h"
 #include "entity/tests/entity_test_support.h"
 #include "geometry/physics_calls.h"
 #include "render/scene_services.h"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "io/buffer_stream.h"
-#include "scene/heightmap.h"
-#include "scene/terrain_types.h"
-#include "scene/territory.h"
+#include "scene/terrain/heightmap.h"
+#include "scene/terrain/terrain_types.h"
+#include "scene/terrain/territory.h"
 #include "scene/unbuilt_parts.h"
 #include "testsupport/io/game_folder.h"
 

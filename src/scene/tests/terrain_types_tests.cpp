@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "scene/terrain_types.h"
-#include "scene/territory.h"
+#include "scene/terrain/terrain_types.h"
+#include "scene/terrain/territory.h"
 #include "scene/tests/terrain_test_support.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"

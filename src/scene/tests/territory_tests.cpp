@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "dda/server.h"
-#include "entity/land_extender.h"
+#include "entity/land/land_extender.h"
 #include "geometry/bounding_area.h"
 #include "io/sdl_writer.h"
-#include "scene/clip_regions.h"
-#include "scene/heightmap.h"
-#include "scene/territory.h"
+#include "scene/camera/clip_regions.h"
+#include "scene/terrain/heightmap.h"
+#include "scene/terrain/territory.h"
 #include "scene/tests/terrain_test_support.h"
 #include "testsupport/io/text_data.h"
 

@@ -12,7 +12,7 @@
 #include "core/quant_control.h"
 #include "core/random.h"
 #include "render/lights.h"
-#include "scene/thunder.h"
+#include "scene/environment/thunder.h"
 #include "testsupport/core/state_guards.h"
 
 namespace {

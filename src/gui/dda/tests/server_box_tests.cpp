@@ -93,6 +93,19 @@ class eFxEditor : public eDDAServerEditor {
   eDocument* Document() const { return static_cast<eDocument*>(GetDocument()); }
 };
 
+// A document editor over the plain sample, which keeps no marks of its own.
+class eSampleEditor : public eDDAServerEditor {
+ public:
+  eSampleEditor() {
+    documentName = "Sample";
+    fileExtension = ".smp";
+    fileDialogName = "file_browser";
+    fileSignature = "sample";
+  }
+  void NewDocument() override { SetDocument(new eSample()); }
+  eSample* Document() const { return static_cast<eSample*>(GetDocument()); }
+};
+
 class ServerBoxes : public eDdaTest {
  protected:
   void SetUp() override {
@@ -256,6 +269,48 @@ TEST_F(ServerBoxes, YesOnClosingAnUntitledDocumentClosesOnlyAfterSaveAs) {
       EXPECT_EQ(ReadBack("/closed.def").count, 12);
     }
     GUI::DestroyDeferredDialogs();
+  }
+}
+
+TEST_F(ServerBoxes, AnEditedPlainValueMarksTheDocumentAndClosingAsksFirst) {
+  constexpr int32_t kEnter = 28;
+  constexpr int32_t kNine = 10;
+  for (bool save : {false, true}) {
+    auto* editor = new eSampleEditor();
+    editor->Create();
+    SoftLink<eDialog> alive(editor);
+    Select(*editor->editor, "count");
+    auto* line = dynamic_cast<eInputLine*>(Row(*editor->editor, "count")->FindByPath("background/browser"));
+    ASSERT_NE(line, nullptr);
+    Paint(*editor->editor);
+    line->Activate();
+    Press(kNine);
+    Press(kEnter);
+    Settle();
+    EXPECT_EQ(editor->Document()->count, 9) << "the edit reached the document";
+    RunMs(200);
+    EXPECT_EQ(editor->GetTitle(), "Editor - [Sample Untitled] *");
+    if (save) {
+      editor->filePath = "//edited.smp";
+      editor->SendNotify(eDDAServerEditor::kCommandSave, nullptr);
+      RunMs(200);
+      EXPECT_EQ(editor->GetTitle(), "Editor - [Sample //edited]") << "saved: no longer modified";
+    }
+
+    editor->SendNotify(eDDAServerEditor::kCommandClose, nullptr);
+    GUI::DestroyDeferredDialogs();
+    auto* question = Find<eConfirmBox>();
+    if (save) {
+      EXPECT_EQ(question, nullptr);
+      EXPECT_FALSE(alive.Get()) << "a saved document closes at once";
+      continue;
+    }
+    ASSERT_NE(question, nullptr) << "closing would drop the edit";
+    EXPECT_NE(Texts(question).find("Sample was changed. Save changes?"), std::string::npos);
+    ASSERT_TRUE(alive.Get());
+    question->EndDialog(eDialogBox::kNo);
+    GUI::DestroyDeferredDialogs();
+    EXPECT_FALSE(alive.Get());
   }
 }
 

@@ -1,0 +1,164 @@
+// A game entity's armour: what a projectile or a blast does to its hit
+// volumes. It decides whether a hit is too weak to matter, how much of it
+// the armour takes, whether the armour is pierced and whether the spot is
+// used up; and it records the damage it takes as wounds
+// (game_entity_wound.h), which weaken that spot for later hits.
+//
+// A description's "Armor" block makes one; its settings pick, by volume-name
+// masks, thicknesses per side that replace the volumes' own, an absorb limit,
+// a threshold and whether damage is recorded. Entities without one share the
+// default armour, which never records damage. The projectile and blast code
+// call, in order: the thicknesses, Pierce or Blast, then AddWound.
+//
+//   {Armor {setting "hull" {volumes "hull*" "deck"} {thickness 40 20 10 5}
+//       {max_absorb 30} {threshold 0.1} {whole_wound}}}
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/console.h"
+#include "core/tag.h"
+#include "entity/game_entity/game_entity_wound.h"
+#include "math/vec3.h"
+
+class eGameEntity;
+class eSDLReader;
+class eSDLWriter;
+
+namespace Interaction {
+class eInfo;
+}
+
+namespace Entity {
+class eVolume;
+
+// On: armours draw their wounds for debugging (off by default).
+extern Core::eConsoleVariable ui_showArmorBar;
+
+// A damage value in the unit kind it was made in.
+struct eDamageValue {
+  static constexpr int32_t KindPierce = 0;
+  static constexpr int32_t KindBlast = 2;
+  static constexpr int32_t KindArmour = 5;
+
+  // The amount in another kind, by the damage tables' global factors.
+  float Get(int32_t kind) const;
+  // Stores the amount as given, in that kind.
+  void Set(int32_t newKind, float newAmount) {
+    kind = newKind;
+    amount = newAmount;
+  }
+
+  int32_t kind = KindArmour;
+  float amount = 0.0f;
+};
+}  // namespace Entity
+
+// Where a projectile or a blast met the entity.
+struct eArmorHit {
+  Vec3 point;
+  // Back along the path the hit came by, out of the struck surface: marks
+  // and holes are cast along it onto the faces that met the hit.
+  Vec3 direction;
+  int32_t side = -1;  // 0 front, 1 top, 2 left, 3 right, 4 rear, 5 bottom; -1 none (taken as front)
+  Entity::eVolume* volume = nullptr;
+};
+
+// What the hit carries, rewritten by the armour.
+struct eArmorDamage {
+  static constexpr uint8_t FlagEngaged = 0x1;        // strong enough to act on the armour
+  static constexpr uint8_t FlagPierced = 0x2;        // went through, or the absorb limit cut it
+  static constexpr uint8_t FlagDestroyed = 0x4;      // the weakened armour at the spot is used up
+  static constexpr uint8_t FlagBlastAbsorbed = 0x8;  // the absorb limit cut the blast
+  static constexpr uint8_t FlagIgnoreAbsorb = 0x10;  // set by the caller: no absorb limit applies
+
+  uint8_t flags = 0;
+  float calibre = 0.0f;  // the projectile's; 0 for blasts
+  Entity::eDamageValue value;
+};
+
+class eGameEntityArmor {
+ public:
+  struct eSetting {
+    static constexpr uint8_t FlagNoAccumulation = 0x1;  // "disable_damage_acc"
+    static constexpr uint8_t FlagWholeWound = 0x2;      // "whole_wound": one mark per volume
+
+    eTag name;
+    std::vector<std::string> volumes;  // masks, '*' any run; empty: every volume
+    float maxAbsorb = 0.0f;            // 0: no limit
+    float threshold = 0.05f;
+    std::array<float, 4> thickness{};  // front, side, rear, top/bottom; 0 keeps the volume's
+    uint8_t flags = 0;
+  };
+
+  eGameEntityArmor() = default;
+  eGameEntityArmor(const eGameEntityArmor&) = delete;
+  eGameEntityArmor& operator=(const eGameEntityArmor&) = delete;
+
+  // The armour of every game entity that has none of its own.
+  static eGameEntityArmor& Default();
+
+  // The body of an "Armor" block: "setting" and "wounds" blocks; a word out
+  // of place is the fatal error "unexpected token".
+  void Read(eSDLReader& reader);
+  // The "wounds" block, when there is a record; settings come from the
+  // description and are never written.
+  void Write(eSDLWriter& writer) const;
+  // The factor and settings; wounds stay the copy's own.
+  void CopyFrom(const eGameEntityArmor& source);
+
+  // The first setting whose masks are empty or match the hit volume's name;
+  // else the shared default setting.
+  const eSetting& FindSetting(const eArmorHit& hit) const;
+  // The side thickness times the factor.
+  float GetThickness(const eArmorHit& hit) const;
+  // The thickness, weakened by the damage mark at the hit.
+  float GetEffectiveThickness(const eArmorHit& hit);
+  // A projectile hit and a blast: rewrite the damage value (in armour units)
+  // and its flags.
+  void Pierce(const eArmorHit& hit, eArmorDamage& damage);
+  void Blast(const eArmorHit& hit, eArmorDamage& damage);
+  // Records the damage of the value (in the kind it carries) as a wound,
+  // under the damage's flags and calibre.
+  void AddWound(const eArmorHit& hit, const Entity::eDamageValue& value, const eArmorDamage& damage);
+
+  void BindWounds(eGameEntity* entity) { wounds_.Bind(entity); }
+  void RefreshWounds(eGameEntity* entity) { wounds_.Refresh(entity); }
+  // The wounds' debug drawing, while "ui_showArmorBar" is on.
+  void DebugDraw(Render::eContext& context) const;
+
+  float GetFactor() const { return factor_; }
+  // Set by the mission's modifier files, back to 1 when they are undone.
+  void SetFactor(float factor) { factor_ = factor; }
+  const std::vector<eSetting>& GetSettings() const { return settings_; }
+  eGameEntityWound& GetWounds() { return wounds_; }
+  const eGameEntityWound& GetWounds() const { return wounds_; }
+
+ private:
+  void ReadSetting(eSDLReader& reader);
+  // The side thickness with the setting's replacement, before the factor.
+  static float SideThickness(const eArmorHit& hit, const eSetting& setting);
+  float EffectiveThickness(const eArmorHit& hit, const eSetting& setting, float thickness);
+
+  float factor_ = 1.0f;
+  std::vector<eSetting> settings_;
+  eGameEntityWound wounds_;
+};
+
+namespace Entity {
+
+// The break-armour event of the context's entity: nothing when the hit
+// volume's actor component is broken already; otherwise the context carries
+// the value in armour units and, for a pierce or blast value, the damage
+// kind "pierce" or "blast", and runs the handler the entity's interaction
+// type declares for breaking armour, if any.
+void RaiseArmorBreak(Interaction::eInfo& context, const eDamageValue& value);
+
+}  // namespace Entity
+
+// Whether the name matches the mask, '*' standing for any run of characters.
+bool MatchVolumeMask(std::string_view name, std::string_view mask);

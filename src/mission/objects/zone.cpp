@@ -1,0 +1,221 @@
+#include "mission/objects/zone.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "core/error.h"
+#include "core/game_time.h"
+#include "entity/entity.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/linker.h"
+#include "io/sdl_reader.h"
+#include "io/sdl_writer.h"
+#include "mission/objects/zones.h"
+#include "scene/actor_services.h"
+#include "scene/id_registries.h"
+
+namespace Helper {
+
+eSDLKeyword* eZone::s_keywords = nullptr;
+namespace {
+eSDLKeyword g_zoneName(eZone::s_keywords, "Name", eZone::kName);
+eSDLKeyword g_zoneRadius(eZone::s_keywords, "Radius", eZone::kRadius);
+eSDLKeyword g_zonePoint(eZone::s_keywords, "Point", eZone::kPoint);
+
+// The radius of the circle a polygon that is not convex stands for.
+constexpr float kNonConvexRadius = 1.0f;
+
+double ZoneTurn(const Vec2& p, const Vec2& b, const Vec2& c) {
+  return (static_cast<double>(b.x) - p.x) * (static_cast<double>(c.y) - p.y) -
+         (static_cast<double>(b.y) - p.y) * (static_cast<double>(c.x) - p.x);
+}
+float ZoneDistance(const Vec2& a, const Vec2& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+}  // namespace
+
+eZone::eZone() = default;
+
+eZone::~eZone() { SoftLink<eGameEntity>::UnlinkRange(inside_.data(), inside_.data() + inside_.size()); }
+
+const eBoundingArea& eZone::GetArea() {
+  if (!area_) area_ = MakeArea();
+  return *area_;
+}
+
+bool eZone::Rename(const eRemapableId& name) { return eZones::Instance().Rename(*this, name); }
+
+bool eZone::Contains(eGameEntity* entity) {
+  if (entity == nullptr) return false;
+  if ((entity->GetState() & eEntity::StateHidden) != 0 && !entity->IsLinked()) return false;
+  eGameEntity* holder = Entity::GetOutermostHolder(entity);
+  if (holder == nullptr) holder = entity;
+  const eBoundingArea& area = GetArea();
+  const Vec3& at = holder->GetPosition();
+  const eBoundingCircle2 ground(Vec2(at.x, at.y), holder->GetRadius());
+  return eBoundingArea::Intersects(area.GetType(), area, ground.GetType(), ground);
+}
+
+void eZone::Update() {
+  if (!Core::CheckPeriod(&nextUpdate_, Core::SecondsToMs(kUpdatePeriodSeconds))) return;
+  GetArea();
+  SoftLink<eGameEntity>::UnlinkRange(inside_.data(), inside_.data() + inside_.size());
+  inside_.clear();
+  Scene::eActorCalls& actors = Scene::ActorCalls();
+  for (const auto& [id, actor] : Scene::GetActorMap()) {
+    auto* entity = dynamic_cast<eGameEntity*>(actors.toEntity(actor));
+    if (Contains(entity)) inside_.emplace_back(entity);
+  }
+}
+
+void eZone::Read(int32_t phase, eSDLReader& reader) {
+  if (phase != PhaseBlock) {
+    ePointed::Read(phase, reader);
+    return;
+  }
+  reader.PushKeywordList(s_keywords);
+  if (!reader.Peek(eSDLToken::Keyword)) {
+    reader.PopKeywordList();
+    ePointed::Read(phase, reader);
+    return;
+  }
+  const int32_t id = reader.GetKeywordId();
+  reader.PopKeywordList();
+  if (id == kName) {
+    ReadName(reader, nameRead_);
+  } else {
+    ReadOwn(id, reader);
+  }
+}
+
+void eZone::WriteZone(eSDLWriter& writer) const {
+  WritePosition(writer);
+  writer.PushKeywordList(s_keywords);
+  writer.OpenBlock(kName);
+  WriteName(name_, writer);
+  writer << eSDLWriter::EndBlock;
+  WriteOwn(writer);
+  writer.PopKeywordList();
+}
+
+// --- Circle ----------------------------------------------------------------------------
+
+std::unique_ptr<eBoundingArea> eZoneCircle::MakeArea() const {
+  const Vec3& at = GetPosition();
+  return std::make_unique<eBoundingCircle2>(Vec2(at.x, at.y), radius);
+}
+
+int eZoneCircle::SegmentCount(float radius) {
+  const int count = static_cast<int>(radius * 2.0f * std::numbers::pi_v<float> / 40.0f);
+  return count < 15 ? 15 : count;
+}
+
+void eZoneCircle::ReadOwn(int32_t id, eSDLReader& reader) {
+  if (id != kRadius) ERROR_REPORT("unexpected token");
+  radius = reader.GetFloat();
+}
+
+void eZoneCircle::WriteOwn(eSDLWriter& writer) const {
+  writer.OpenBlock(kRadius);
+  writer.Stream().WriteFloat(radius);
+  writer << eSDLWriter::EndBlock;
+}
+
+// --- Polygon ---------------------------------------------------------------------------
+
+bool eZonePolygonal::IsConvex() const {
+  const size_t n = points.size();
+  if (n < 3) return true;
+  bool left = false;
+  bool right = false;
+  double turning = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const Vec2& p = points[i];
+    const Vec2& b = points[(i + 1) % n];
+    const Vec2& c = points[(i + 2) % n];
+    const double turn = ZoneTurn(p, b, c);
+    if (turn > 0.0) left = true;
+    if (turn < 0.0) right = true;
+    // The exterior angle at b, so that an outline that turns one way but
+    // goes round twice (a star) is refused too.
+    const double dot = (static_cast<double>(b.x) - p.x) * (static_cast<double>(c.x) - b.x) +
+                       (static_cast<double>(b.y) - p.y) * (static_cast<double>(c.y) - b.y);
+    const double cross = (static_cast<double>(b.x) - p.x) * (static_cast<double>(c.y) - b.y) -
+                         (static_cast<double>(b.y) - p.y) * (static_cast<double>(c.x) - b.x);
+    turning += std::atan2(cross, dot);
+  }
+  if (left && right) return false;
+  return !(left || right) || std::fabs(turning) < 3.0 * std::numbers::pi;
+}
+
+std::unique_ptr<eBoundingArea> eZonePolygonal::MakeArea() const {
+  const Vec3& at = GetPosition();
+  const Vec2 origin(at.x, at.y);
+  if (!IsConvex()) return std::make_unique<eBoundingCircle2>(origin, kNonConvexRadius);
+  // The area wants its points counter-clockwise.
+  double twiceArea = 0.0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const Vec2& a = points[i];
+    const Vec2& b = points[(i + 1) % points.size()];
+    twiceArea += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+  }
+  std::vector<Vec2> outline;
+  outline.reserve(points.size());
+  double sumX = 0.0;
+  double sumY = 0.0;
+  for (const Vec2& point : points) {
+    outline.emplace_back(point.x + origin.x, point.y + origin.y);
+    sumX += outline.back().x;
+    sumY += outline.back().y;
+  }
+  if (twiceArea < 0.0) std::reverse(outline.begin(), outline.end());
+  Vec2 centre = origin;
+  if (!outline.empty()) {
+    const double count = static_cast<double>(outline.size());
+    centre = Vec2(static_cast<float>(sumX / count), static_cast<float>(sumY / count));
+  }
+  auto area = std::make_unique<eBoundingPolygon2>();
+  area->outline.Init(outline, centre);
+  return area;
+}
+
+int eZonePolygonal::InsertPoint(const Vec3& point) {
+  const Vec3& at = GetPosition();
+  const Vec2 local(point.x - at.x, point.y - at.y);
+  const int n = static_cast<int>(points.size());
+  if (n == 0) {
+    points.push_back(local);
+    return 0;
+  }
+  int nearest = 0;
+  float best = 0.0f;
+  for (int i = 0; i < n; ++i) {
+    const float d = ZoneDistance(points[static_cast<size_t>(i)], local);
+    if (i == 0 || d < best) {
+      best = d;
+      nearest = i;
+    }
+  }
+  const Vec2& next = points[static_cast<size_t>((nearest + 1) % n)];
+  const Vec2& previous = points[static_cast<size_t>((nearest + n - 1) % n)];
+  const int index = ZoneDistance(next, local) <= ZoneDistance(previous, local) ? nearest + 1 : nearest;
+  points.insert(points.begin() + index, local);
+  return index;
+}
+
+void eZonePolygonal::ReadOwn(int32_t id, eSDLReader& reader) {
+  if (id != kPoint) ERROR_REPORT("unexpected token");
+  const float x = reader.GetFloat();
+  const float y = reader.GetFloat();
+  points.emplace_back(x, y);
+}
+
+void eZonePolygonal::WriteOwn(eSDLWriter& writer) const {
+  for (const Vec2& point : points) {
+    writer.OpenBlock(kPoint);
+    writer.Stream().WriteFloat(point.x);
+    writer.Stream().WriteFloat(point.y);
+    writer << eSDLWriter::EndBlock;
+  }
+}
+
+}  // namespace Helper

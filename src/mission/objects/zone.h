@@ -1,0 +1,139 @@
+// Zones: named areas of the map, a circle or a convex polygon, that the
+// mission logic asks about: which actors stand inside (refreshed every
+// 250 ms of game time from a random first phase), whether a unit touches
+// the area, and which scene signals were heard inside it. The area is built
+// on first use and kept for the zone's life.
+//
+// A polygon's points are relative to the zone's position and kept in the
+// designer's order; the area takes them in whichever order makes them run
+// counter-clockwise, so a square drawn either way covers the same ground. A
+// polygon that is not convex covers only a circle of radius 1 at the
+// position, and says so once when it is read.
+//
+// Main thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/soft_link.h"
+#include "geometry/bounding_area.h"
+#include "math/vec2.h"
+#include "mission/objects/pointed.h"
+#include "mission/remapable_id.h"
+
+class eGameEntity;
+class eLineMesh;
+
+namespace Helper {
+
+class eZone : public ePointed {
+ public:
+  enum eKind : int32_t { KindCircle = 0, KindPolygon = 1 };
+  // The refresh period of the inside list.
+  static constexpr float kUpdatePeriodSeconds = 0.25f;
+
+  eZone();
+  ~eZone() override;
+
+  virtual eKind GetKind() const = 0;
+  // Builds the area (once).
+  virtual std::unique_ptr<eBoundingArea> MakeArea() const = 0;
+  // The area, built on first use.
+  const eBoundingArea& GetArea();
+
+  const eRemapableId& GetZoneName() const { return name_; }
+  // True when the name is this zone's already; false when another zone of
+  // the collection holds it (nothing changes); otherwise the zone moves to
+  // the new name in the collection.
+  bool Rename(const eRemapableId& name);
+
+  // A unit is inside when its outermost holder's ground circle touches the
+  // area; an inactive unit counts only while it is linked to a holder.
+  bool Contains(eGameEntity* entity);
+  // Refreshes the inside list with the scene's actors when due.
+  void Update();
+  const std::vector<SoftLink<eGameEntity>>& GetInside() const { return inside_; }
+
+  // Scene-signal kinds (0-31) the zone records, and those recorded since
+  // last cleared.
+  uint32_t listenMask = 0;
+  uint32_t receivedMask = 0;
+  uint8_t selected = 0;
+  uint8_t highlighted = 0;
+
+  // Reads the zone's blocks: "Name", the kind's own, then the base's.
+  void Read(int32_t phase, eSDLReader& reader) override;
+  // "position", "Name" and the kind's blocks.
+  void WriteZone(eSDLWriter& writer) const;
+
+  // The editor's drawing: the view, the name over the position, and the
+  // outline 3 units above the terrain into the line mesh.
+  void DrawEditor(Render::eContext& context, eLineMesh& lines);
+  // The outline alone, in the colour.
+  virtual void DrawOutline(eLineMesh& lines, uint32_t colour) const = 0;
+  // The outline's colour: selected, highlighted or plain.
+  virtual uint32_t OutlineColour() const;
+
+  // The name read from the file (empty when the entry had none).
+  const eRemapableId& GetNameRead() const { return nameRead_; }
+
+  static eSDLKeyword* s_keywords;
+  static constexpr int32_t kName = 82;
+  static constexpr int32_t kRadius = 90;
+  static constexpr int32_t kPoint = 202;
+
+ protected:
+  virtual void ReadOwn(int32_t id, eSDLReader& reader) = 0;
+  virtual void WriteOwn(eSDLWriter& writer) const = 0;
+
+ private:
+  friend class eZones;
+
+  std::vector<SoftLink<eGameEntity>> inside_;
+  std::unique_ptr<eBoundingArea> area_;
+  eRemapableId name_;
+  eRemapableId nameRead_;
+  int32_t nextUpdate_ = 0;
+};
+
+class eZoneCircle : public eZone {
+ public:
+  eKind GetKind() const override { return KindCircle; }
+  std::unique_ptr<eBoundingArea> MakeArea() const override;
+  // The editor's outline: trunc(radius x 2 pi / 40) segments, at least 15.
+  static int SegmentCount(float radius);
+
+  void DrawOutline(eLineMesh& lines, uint32_t colour) const override;
+
+  float radius = 150.0f;
+
+ protected:
+  void ReadOwn(int32_t id, eSDLReader& reader) override;
+  void WriteOwn(eSDLWriter& writer) const override;
+};
+
+class eZonePolygonal : public eZone {
+ public:
+  eKind GetKind() const override { return KindPolygon; }
+  std::unique_ptr<eBoundingArea> MakeArea() const override;
+  // Fewer than three points, or every turn the same way (collinear points
+  // allowed) and the outline going round once.
+  bool IsConvex() const;
+  // Editor: inserts the world point beside its nearest point, towards the
+  // nearer of that point's neighbours; returns the new point's index.
+  int InsertPoint(const Vec3& point);
+
+  void DrawOutline(eLineMesh& lines, uint32_t colour) const override;
+  // Polygons that are not convex stand out.
+  uint32_t OutlineColour() const override;
+
+  std::vector<Vec2> points;
+
+ protected:
+  void ReadOwn(int32_t id, eSDLReader& reader) override;
+  void WriteOwn(eSDLWriter& writer) const override;
+};
+
+}  // namespace Helper

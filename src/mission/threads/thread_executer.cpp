@@ -1,0 +1,211 @@
+#include "mission/threads/thread_executer.h"
+
+#include "core/error.h"
+#include "core/format.h"
+#include "core/quant_control.h"
+#include "entity/entity.h"
+#include "mission/mission_command.h"
+#include "mission/objects/trigger.h"
+#include "mission/selection/selector.h"
+#include "mission/threads/thread_statement.h"
+#include "scene/actor_services.h"
+#include "scene/scene_object.h"
+
+namespace Helper::Thread {
+
+namespace {
+
+eExecState* g_currentExecuter = nullptr;
+// Set while the manager exists.
+bool g_managerAlive = false;
+
+// The manager exists from start-up on, subscribed before any scene runs.
+const bool g_managerReady = (Manager(), true);
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// eExecState
+
+eExecState::~eExecState() { SetSelector(nullptr, false); }
+
+eCommandContext eExecState::GetContext() const {
+  eCommandContext context;
+  context.waypoint = waypoint;
+  context.trigger = trigger;
+  context.actor = GetActor();
+  context.squad = squadId == -1 ? nullptr : Scene::ActorCalls().findSquad(squadId);
+  context.selector = selector_;
+  return context;
+}
+
+void eExecState::SetSelector(eSelector* selector, bool owned) {
+  if (ownsSelector_ && selector_ != selector) delete selector_;
+  selector_ = selector;
+  ownsSelector_ = owned;
+}
+
+eActor* eExecState::GetActor() const {
+  eEntity* entity = actorEntity_.Get();
+  return entity ? Scene::ActorCalls().fromEntity(entity) : nullptr;
+}
+
+void eExecState::SetActor(eActor* actor) { actorEntity_.Set(actor ? Scene::ActorCalls().toEntity(actor) : nullptr); }
+
+// ---------------------------------------------------------------------------
+// eExecuter
+
+eExecuter::eExecuter(const eCommandContext& context) {
+  trigger = context.trigger;
+  waypoint = context.waypoint;
+  SetSelector(context.selector, false);
+  SetActor(context.actor);
+  squadId = context.squad ? Scene::ActorCalls().getSquadId(context.squad) : -1;
+  root = current = context.code;
+}
+
+void eExecuter::Step() {
+  while (current) {
+    eStatement* statement = current;
+    current = nullptr;
+    bool finished = true;
+    if (statement->IsEnabled()) {
+      eCurrentExecuter scope(this);
+      finished = statement->Execute();
+    }
+    if (!finished) {
+      // A statement that stopped inside a child has made the child current.
+      if (!current) current = statement;
+      return;
+    }
+    // Finished: the parents say what follows, up to the program's root.
+    while (statement != root && statement->GetParent() && !current) {
+      eStatement* parent = statement->GetParent();
+      current = parent->Next(statement);
+      statement = parent;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The current executer
+
+eCurrentExecuter::eCurrentExecuter(eExecState* executer) : previous_(g_currentExecuter) {
+  g_currentExecuter = executer;
+}
+
+eCurrentExecuter::~eCurrentExecuter() { g_currentExecuter = previous_; }
+
+eExecState* CurrentExecuter() { return g_currentExecuter; }
+
+// ---------------------------------------------------------------------------
+// eManager
+
+eManager::eManager() {
+  Subscribe(eScene::kEventDestroying);
+  Subscribe(eQuantControl::kEventAfterQuant);
+  g_managerAlive = true;
+}
+
+eManager::~eManager() {
+  g_managerAlive = false;
+  Clear();
+}
+
+void eManager::HandleEvent(eEvent& event) {
+  if (event.id == eScene::kEventDestroying) {
+    Clear();
+  } else if (event.id == eQuantControl::kEventAfterQuant) {
+    StepAll();
+  }
+}
+
+void eManager::Clear() { executers_.clear(); }
+
+void eManager::StepAll() {
+  if (GetMissionOutcome() == kOutcomeLost) return;
+  // Threads started during the pass have run already at their start.
+  const size_t count = executers_.size();
+  stepping_ = true;
+  for (size_t i = 0; i < count && i < executers_.size(); ++i) executers_[i]->Step();
+  stepping_ = false;
+  std::erase_if(executers_, [](const std::unique_ptr<eExecuter>& executer) { return executer->current == nullptr; });
+}
+
+void eManager::Add(std::unique_ptr<eExecuter> executer) { executers_.push_back(std::move(executer)); }
+
+void eManager::EndThreadsOf(const eTrigger* trigger) {
+  EndThreads([](const eExecuter& executer, const void* owner) { return executer.trigger == owner; }, trigger);
+}
+
+void eManager::EndThreadsOf(const eWaypoint* waypoint) {
+  EndThreads([](const eExecuter& executer, const void* owner) { return executer.waypoint == owner; }, waypoint);
+}
+
+void eManager::ForgetStatement(const eStatement* statement) {
+  EndThreads(
+      [](const eExecuter& executer, const void* gone) { return executer.current == gone || executer.root == gone; },
+      statement);
+  for (const std::unique_ptr<eExecuter>& executer : executers_) executer->Remove(statement);
+}
+
+void eManager::ForgetSelector(const eSelector* selector) {
+  for (const std::unique_ptr<eExecuter>& executer : executers_) {
+    if (executer->GetSelector() == selector && !executer->OwnsSelector()) executer->SetSelector(nullptr, false);
+  }
+}
+
+void eManager::EndThreads(bool (*owned)(const eExecuter&, const void*), const void* owner) {
+  if (!owner) return;
+  if (!stepping_) {
+    std::erase_if(executers_, [&](const std::unique_ptr<eExecuter>& executer) { return owned(*executer, owner); });
+    return;
+  }
+  // The pass is walking the list by index: leave it whole. Nothing of the
+  // owner is kept, so no step reaches it and a later owner at the same
+  // address is not taken for it.
+  for (const std::unique_ptr<eExecuter>& executer : executers_) {
+    if (!owned(*executer, owner)) continue;
+    executer->current = executer->root = nullptr;
+    executer->trigger = nullptr;
+    executer->waypoint = nullptr;
+    executer->SetSelector(nullptr, false);
+  }
+}
+
+eManager& Manager() {
+  static eManager manager;
+  return manager;
+}
+
+void EndThreadsOf(const eTrigger* trigger) {
+  if (g_managerAlive) Manager().EndThreadsOf(trigger);
+}
+
+void EndThreadsOf(const eWaypoint* waypoint) {
+  if (g_managerAlive) Manager().EndThreadsOf(waypoint);
+}
+
+void ForgetStatement(const eStatement* statement) {
+  if (g_managerAlive) Manager().ForgetStatement(statement);
+}
+
+void ForgetSelector(const eSelector* selector) {
+  if (g_managerAlive) Manager().ForgetSelector(selector);
+}
+
+void Start(const eCommandContext& context) {
+  auto executer = std::make_unique<eExecuter>(context);
+  executer->Step();
+  if (!executer->current) return;
+  for (const std::unique_ptr<eExecuter>& running : Manager().Executers()) {
+    if (executer->trigger && running->trigger == executer->trigger) {
+      ERROR_WARNING_FMT(eFormat("Multiply threads spawned by trigger %1%") << executer->trigger->GetName().GetText());
+      break;
+    }
+    if (executer->waypoint && running->waypoint == executer->waypoint) break;
+  }
+  Manager().Add(std::move(executer));
+}
+
+}  // namespace Helper::Thread

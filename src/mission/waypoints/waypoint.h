@@ -1,0 +1,110 @@
+// Waypoints: named points of the map joined by directed, weighted links
+// along which units and squads move. A link may carry a filter (unit mission
+// ids, a unit tag, inverted or not) that says which units may take it. A
+// waypoint has an arrival radius, a vertical offset the editor shows, and
+// the commands a unit runs when it arrives.
+//
+// The choice of the next waypoint is weighted and draws from the shared
+// random generator, one draw per choice with candidates, so the order of
+// choices is part of the simulation's behaviour.
+//
+// A waypoint whose name is a number below 4096 holds that number in the
+// waypoint identifier allocator (so the editor's fresh names never collide
+// with it); larger numbers stay plain names.
+//
+// Main thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/tag.h"
+#include "mission/objects/pointed.h"
+#include "mission/remapable_id.h"
+
+class eActor;
+class eLineMesh;
+
+namespace Helper {
+
+class eSearch;
+
+namespace Thread {
+class eBlock;
+}
+
+class eWaypointLink {
+ public:
+  // True for every unit when no actor is given; otherwise the tag decides
+  // when set (the mission ids are then not consulted), else the mission ids;
+  // inverse negates.
+  bool Accepts(eActor* actor) const;
+  bool IsFiltered() const { return inverse || !mids.empty() || !tag.IsEmpty(); }
+
+  std::vector<uint16_t> mids;
+  eTag tag;
+  bool inverse = false;
+  eRemapableId target;
+  int32_t weight = 1;
+};
+
+class eWaypoint : public ePointed {
+ public:
+  static constexpr float kDefaultRadius = 200.0f;
+
+  eWaypoint();
+  ~eWaypoint() override;
+
+  // The waypoint registered under the name, or null.
+  static eWaypoint* Find(eRemapableId name);
+
+  const char* GetServerName() const override { return "waypoint"; }
+  // The base's "position", "uid" (the name, read only), "radius", "offset".
+  void DDA_Handle() override;
+
+  // The target of a weighted choice among the links that do not lead back
+  // to cameFrom and that the actor may take; the came-from name when only a
+  // back link is left; the empty name at a dead end.
+  eRemapableId ChooseNext(eActor* actor, const eRemapableId& cameFrom) const;
+  // The waypoint from which a link leads here on a depth-first walk from
+  // the first waypoint (filters and weights play no part); empty when none.
+  eRemapableId FindPredecessor(eActor* actor, const eRemapableId& first) const;
+  // The arrival commands report their references, inside the command
+  // context.
+  void Search(eSearch& search);
+  // Link targets found in the table take the table's name.
+  void RemapLinks(const std::map<eRemapableId, eRemapableId>& renames);
+
+  void Read(int32_t phase, eSDLReader& reader) override;
+  void WriteWaypoint(eSDLWriter& writer) const;
+  // The editor's drawing: the view, the name above the position and the
+  // vertical offset as a line.
+  void DrawEditor(Render::eContext& context, eLineMesh& lines);
+
+  const eRemapableId& GetWaypointName() const { return name_; }
+  const eRemapableId& GetGroup() const { return group_; }
+  // The identifier the numeric name holds, -1 for none.
+  int32_t GetReservedId() const { return reservedId_; }
+
+  std::vector<eWaypointLink> links;
+  float radius = kDefaultRadius;
+  float offsetz = 0.0f;
+
+  // The arrival commands (statements run for the unit that arrives).
+  Thread::eBlock& GetCommands() const { return *commands_; }
+
+ private:
+  friend class eWaypoints;
+
+  void ReadLink(eSDLReader& reader);
+  void ReadFilter(eSDLReader& reader, eWaypointLink& link);
+
+  std::unique_ptr<Thread::eBlock> commands_;
+  eRemapableId name_;
+  eRemapableId group_;
+  int32_t reservedId_ = -1;
+};
+
+}  // namespace Helper

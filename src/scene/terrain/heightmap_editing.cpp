@@ -1,0 +1,234 @@
+// The editing operations of the heightmap that the land editor and the land
+// extenders use: growing and cropping the grid, filling a rectangle, and
+// stamping another heightmap into this one at a position and rotation.
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <string>
+
+#include "core/error.h"
+#include "core/format.h"
+#include "scene/terrain/heightmap.h"
+
+namespace {
+
+// Rounds away from zero: floor at or below 0, ceil above.
+int StampRoundAway(float value) {
+  const float rounded = value <= 0.0f ? std::floor(value) : std::ceil(value);
+  return static_cast<int>(std::clamp(rounded, -1.0e9f, 1.0e9f));
+}
+
+int16_t StampClampHeight(float value) {
+  return static_cast<int16_t>(std::clamp(std::trunc(value), -32768.0f, 32767.0f));
+}
+
+// A grid of the size with the old cells moved by the shift where they land
+// inside, the fill cell elsewhere.
+eArray2D<eHeightmap::eCell> GridMovedBy(const eArray2D<eHeightmap::eCell>& old, int width, int height, int sx, int sy) {
+  eArray2D<eHeightmap::eCell> grid(width, height);
+  std::fill(grid.Data(), grid.End(), eHeightmap::kFillCell);
+  for (int y = 0; y < old.Height(); ++y) {
+    for (int x = 0; x < old.Width(); ++x) {
+      if (grid.Contains(x + sx, y + sy)) grid.At(x + sx, y + sy) = old.At(x, y);
+    }
+  }
+  return grid;
+}
+
+}  // namespace
+
+void eHeightmap::Grow(tPoint2<int> cells, tPoint2<int> shift, bool rebuild) {
+  if (levels_.empty()) levels_.push_back(std::make_unique<eLevel>());
+  eLevel& level = *levels_[0];
+  const int width = level.grid.Width() + cells.x;
+  const int height = level.grid.Height() + cells.y;
+  level.grid = GridMovedBy(level.grid, width, height, shift.x, shift.y);
+  extent = {level.cellSize * level.grid.Width(), level.cellSize * level.grid.Height()};
+  offset.x += static_cast<float>(level.cellSize * shift.x);
+  offset.y += static_cast<float>(level.cellSize * shift.y);
+  if (rebuild) RebuildLevels({0, 0}, {0, 0});
+}
+
+void eHeightmap::Crop(float x0, float y0, float x1, float y1) {
+  if (levels_.empty()) return;
+  if (x1 < x0) std::swap(x0, x1);
+  if (y1 < y0) std::swap(y0, y1);
+  eLevel& level = *levels_[0];
+  const int size = level.cellSize;
+  const auto corner = [&](float x, float y) {
+    return tPoint2<int>(std::clamp(CellCoord(x, offset.x, size), 0, level.grid.Width() - 1),
+                        std::clamp(CellCoord(y, offset.y, size), 0, level.grid.Height() - 1));
+  };
+  const tPoint2<int> c0 = corner(x0, y0);
+  const tPoint2<int> c1 = corner(x1, y1);
+  // The block [c0, c1) moves to the origin; the column and row beyond it
+  // are the fill cell.
+  eArray2D<eCell> grid(c1.x - c0.x + 1, c1.y - c0.y + 1);
+  std::fill(grid.Data(), grid.End(), kFillCell);
+  for (int y = c0.y; y < c1.y; ++y) {
+    for (int x = c0.x; x < c1.x; ++x) grid.At(x - c0.x, y - c0.y) = level.grid.At(x, y);
+  }
+  level.grid = std::move(grid);
+  extent = {static_cast<int32_t>(x1 - x0), static_cast<int32_t>(y1 - y0)};
+  offset.x -= static_cast<float>(size * c0.x);
+  offset.y -= static_cast<float>(size * c0.y);
+  RebuildLevels({0, 0}, {0, 0});
+}
+
+void eHeightmap::FillRect(const Rect& rect, const eCell& value) {
+  if (levels_.empty()) return;
+  eLevel& level = *levels_[0];
+  const int size = level.cellSize;
+  const int ox = static_cast<int>(offset.x);
+  const int oy = static_cast<int>(offset.y);
+  const int x0 = std::max((rect.left + ox) / size - 1, 0);
+  // The range reaches the grid's last column and row, so that what a
+  // removed extender wrote there is cleared too.
+  const int x1 = std::min((rect.right + ox) / size + 1, level.grid.Width());
+  const int y0 = std::max((rect.top + oy) / size - 1, 0);
+  const int y1 = std::min((rect.bottom + oy) / size + 1, level.grid.Height());
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) level.grid.At(x, y) = value;
+  }
+}
+
+void eHeightmap::Stamp(const eHeightmap& source, const Vec3& position, const Mat3& rotation, const Rect* rect) {
+  if (source.levels_.empty()) return;
+  // A stamp lands within the level's bounds or not at all: one placed
+  // beyond them (or nowhere: not a number) would grow the grid to reach it.
+  const auto refuse = [&source] {
+    ERROR_WARNING_FMT(eFormat("Heightmap stamp beyond the level's bounds - %1%")
+                      << (source.name.empty() ? std::string("(unnamed)") : source.name));
+  };
+  const auto withinReach = [](float axis) { return std::fabs(axis) <= kLevelReach; };
+  const float turn[] = {rotation.R0.x, rotation.R0.y, rotation.R1.x, rotation.R1.y};
+  if (!withinReach(position.x) || !withinReach(position.y) || !std::isfinite(position.z) ||
+      !withinReach(source.offset.x) || !withinReach(source.offset.y) ||
+      !std::all_of(std::begin(turn), std::end(turn), [](float value) { return std::isfinite(value); })) {
+    refuse();
+    return;
+  }
+  const Vec2 savedOffset = offset;
+  const tPoint2<int32_t> savedExtent = extent;
+  bool wasEmpty = false;
+  if (levels_.empty()) {
+    Grow({2, 2}, {0, 0}, false);
+    offset = Vec2(-position.x, -position.y);
+    // Both grids share their cell boundaries.
+    const float size = static_cast<float>(levels_[0]->cellSize);
+    offset.x -= std::floor(source.offset.x / size + 0.5f) * size - source.offset.x;
+    offset.y -= std::floor(source.offset.y / size + 0.5f) * size - source.offset.y;
+    wasEmpty = true;
+  }
+  if (levels_[0]->cellSize != source.levels_[0]->cellSize) ERROR_RAISE(eFormat("Different grid cell sizes!"));
+  const int size = levels_[0]->cellSize;
+  const float fsize = static_cast<float>(size);
+
+  // The source's area in its own frame, turned and placed, in cells of this
+  // grid.
+  const Vec2 lo(-source.offset.x, -source.offset.y);
+  const Vec2 hi(static_cast<float>(source.extent.x) - source.offset.x,
+                static_cast<float>(source.extent.y) - source.offset.y);
+  const Vec2 corners[4] = {lo, hi, Vec2(hi.x, lo.y), Vec2(lo.x, hi.y)};
+  float box[4] = {1e30f, 1e30f, -1e30f, -1e30f};
+  for (const Vec2& c : corners) {
+    const float x = c.x * rotation.R0.x + c.y * rotation.R1.x;
+    const float y = c.x * rotation.R0.y + c.y * rotation.R1.y;
+    box[0] = std::min(box[0], x);
+    box[1] = std::min(box[1], y);
+    box[2] = std::max(box[2], x);
+    box[3] = std::max(box[3], y);
+  }
+  box[0] = (box[0] + offset.x + position.x) / fsize;
+  box[2] = (box[2] + offset.x + position.x) / fsize;
+  box[1] = (box[1] + offset.y + position.y) / fsize;
+  box[3] = (box[3] + offset.y + position.y) / fsize;
+
+  // Grow to hold the box, within the level's bounds: those in this grid's
+  // cells, one cell of slack either way.
+  eLevel& level = *levels_[0];
+  const int width = level.grid.Width();
+  const int height = level.grid.Height();
+  const tPoint2<int> low(std::min(StampRoundAway(box[0]), 0), std::min(StampRoundAway(box[1]), 0));
+  const tPoint2<int> high(std::max(StampRoundAway(box[2]), width), std::max(StampRoundAway(box[3]), height));
+  if (low.x != 0 || low.y != 0 || high.x - low.x != width || high.y - low.y != height) {
+    const float reach = kLevelReach / fsize + 1.0f;
+    const float originX = offset.x / fsize;
+    const float originY = offset.y / fsize;
+    if (!(static_cast<float>(low.x) >= originX - reach && static_cast<float>(high.x) <= originX + reach &&
+          static_cast<float>(low.y) >= originY - reach && static_cast<float>(high.y) <= originY + reach)) {
+      if (wasEmpty) {
+        levels_.clear();
+        offset = savedOffset;
+        extent = savedExtent;
+      }
+      refuse();
+      return;
+    }
+    level.grid = GridMovedBy(level.grid, high.x - low.x, high.y - low.y, -low.x, -low.y);
+    // The extent follows the grid, so the coarse levels cover what was
+    // added; their sizes changed, so they are made anew.
+    extent = {size * level.grid.Width(), size * level.grid.Height()};
+    ClearLevels(false);
+    offset.x += fsize * static_cast<float>(-low.x);
+    offset.y += fsize * static_cast<float>(-low.y);
+    box[0] -= static_cast<float>(low.x);
+    box[2] -= static_cast<float>(low.x);
+    box[1] -= static_cast<float>(low.y);
+    box[3] -= static_cast<float>(low.y);
+  }
+  const int w = level.grid.Width();
+  const int h = level.grid.Height();
+
+  int x0 = 0;
+  int y0 = 0;
+  int x1 = w;
+  int y1 = h;
+  if (rect) {
+    const int ox = static_cast<int>(offset.x);
+    const int oy = static_cast<int>(offset.y);
+    x0 = std::max((rect->left + ox) / size - 1, 0);
+    x1 = std::min((rect->right + ox) / size + 1, w);
+    y0 = std::max((rect->top + oy) / size - 1, 0);
+    y1 = std::min((rect->bottom + oy) / size + 1, h);
+  }
+  x0 = std::max(x0, static_cast<int>(box[0]));
+  y0 = std::max(y0, static_cast<int>(box[1]));
+  x1 = std::min({x1, StampRoundAway(box[2]), w});
+  y1 = std::min({y1, StampRoundAway(box[3]), h});
+
+  const eLevel& from = *source.levels_[0];
+  const float sw = static_cast<float>(from.grid.Width());
+  const float sh = static_cast<float>(from.grid.Height());
+  for (int j = y0; j < y1; ++j) {
+    for (int i = x0; i < x1; ++i) {
+      Vec3 local(fsize * static_cast<float>(i) - position.x - offset.x,
+                 fsize * static_cast<float>(j) - position.y - offset.y, 0.0f);
+      Mat3::Transform(local, rotation, local);
+      float sx = (local.x + source.offset.x) / fsize;
+      float sy = (local.y + source.offset.y) / fsize;
+      if (sx >= -0.5f && sx < 0.0f) sx = 0.0f;
+      if (sy >= -0.5f && sy < 0.0f) sy = 0.0f;
+      if (sx > sw - 1.0f && sx <= sw - 0.5f) sx = sw - 1.0f;
+      if (sy > sh - 1.0f && sy <= sh - 0.5f) sy = sh - 1.0f;
+      if (!(sx >= 0.0f && sx <= sw - 1.0f && sy >= 0.0f && sy <= sh - 1.0f)) continue;
+      const float stamped = source.GetHeight(local, 0) + position.z;
+      const eCell& fromCell = from.grid.At(static_cast<int>(sx), static_cast<int>(sy));
+      eCell& cell = level.grid.At(i, j);
+      const bool hasKinds = fromCell.GetPP() != 0 || fromCell.GetFX() != 0;
+      const bool below = static_cast<float>(cell.height) < stamped;
+      if (wasEmpty || (below && hasKinds)) {
+        cell.SetKinds(fromCell.GetPP(), fromCell.GetFX());
+        cell.height = StampClampHeight(stamped);
+      } else if (below) {
+        cell.height = StampClampHeight(stamped);
+      }
+      maxHeight = std::max(maxHeight, static_cast<float>(cell.height));
+      if (cell.height > -1000) minHeight = std::min(minHeight, static_cast<float>(cell.height));
+    }
+  }
+  if (x1 > x0 && y1 > y0) {
+    RebuildLevels({x0, y0}, {x1 - 1, y1 - 1});
+    UpdateSlopes({x0, y0}, {x1 - 1, y1 - 1});
+  }
+}
