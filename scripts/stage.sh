@@ -61,7 +61,7 @@ ccache_stage() {
     END {
       hits = direct + preprocessed
       if (hits == 0 && miss > 0) {
-        printf "%6d hits %6d misses (a cold cache: a first build finds nothing to reuse; later ones will)\n", hits, miss
+        printf "%6d hits %6d misses (none of these compiles was in the cache yet, as on a first build)\n", hits, miss
       } else {
         printf "%6d hits %6d misses (%.1f %% hits; %d direct, %d preprocessed)\n", hits, miss,
           hits + miss ? 100 * hits / (hits + miss) : 0, direct, preprocessed
