@@ -33,7 +33,7 @@
 #include "testsupport/core/state_guards.h"
 #include "testsupport/io/memory_storage.h"
 
-namespace {
+namespace scenario_commands_tests {
 
 class ScenarioCommands : public CommandTests::eCommandWorld {
  protected:
@@ -205,4 +205,4 @@ TEST_F(ScenarioVoice, AStepStartsAndItsTextGoesToTheHistoryWithoutAuthorAndItsVo
   EXPECT_EQ(voice->entry->name, "intro");
 }
 
-}  // namespace
+}  // namespace scenario_commands_tests

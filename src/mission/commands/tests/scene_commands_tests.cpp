@@ -31,7 +31,7 @@
 #include "testsupport/core/log_capture.h"
 #include "testsupport/io/text_data.h"
 
-namespace {
+namespace scene_commands_tests {
 
 using Helper::eCommandContext;
 using Helper::eRemapableId;
@@ -336,4 +336,4 @@ TEST_F(SceneCommands, WaypointStartsASquadShownOnTheRouteAndTeleportsAnActorToTh
   EXPECT_EQ(Calls(), std::vector<std::string>{"Actor::eBrain::SetWaypoint w2 1 5"});
 }
 
-}  // namespace
+}  // namespace scene_commands_tests

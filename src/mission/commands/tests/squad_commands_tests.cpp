@@ -13,7 +13,7 @@
 #include "mission/waypoints/waypoints.h"
 #include "scene/players.h"
 
-namespace {
+namespace squad_commands_tests {
 
 using CommandTests::eFakeActor;
 using Helper::eCommandContext;
@@ -163,4 +163,4 @@ TEST_F(SquadCommands, ToWaypointShowsTheMembersAndStartsTheRouteAndSpreadNeedsTh
   EXPECT_EQ(FakeSquad(alpha).told, (std::vector<std::string>{"spread 40 50", "follow w1"}));
 }
 
-}  // namespace
+}  // namespace squad_commands_tests
