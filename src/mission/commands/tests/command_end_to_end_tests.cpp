@@ -361,6 +361,17 @@ TEST_F(CommandEndToEnd, AMissionSavedAtQuant120AndLoadedPlaysOnAsTheGameNeverInt
   EXPECT_EQ(Core::g_GameRandom.GetCount(), playedDraws);
   ExpectSameState(SaveState("/save/resumed/"), straight);
   EXPECT_EQ(ended.Count(Helper::eCmd_gameover::kEventGameOver), 2u) << "one loss in each game";
+
+  // A game saved after the loss stays lost when it is loaded: the counting
+  // thread, still in its loop, runs no more and no trigger switches.
+  const size_t logged = MissionTests::CommandLog().size();
+  const size_t switched = switches_.size();
+  manager.LoadGame();
+  manager.StartPlay();
+  EXPECT_EQ(Helper::GetMissionOutcome(), Helper::kOutcomeLost);
+  RunTo(340);
+  EXPECT_EQ(MissionTests::CommandLog().size(), logged);
+  EXPECT_EQ(switches_.size(), switched);
 }
 
 // "spawn" at the camp, on screen, brings a crate into the played scene
