@@ -305,6 +305,12 @@ TEST_F(SceneCommands, WaypointResumeKeepsOrTurnsTheRouteAndSuspendMarksEachFollo
   EXPECT_EQ(route.GetDirection(), Helper::eWaypointIterator::Backward);
   EXPECT_EQ(route.GetNext().GetText(), "w1");
   EXPECT_EQ(route.GetTo().GetText(), "w0");
+  // "-" keeps the direction the route has, backward too.
+  route.Suspend();
+  Run(R"({waypoint {who {use_current}} {action {type resume} {direction "-"}}})", context);
+  EXPECT_FALSE(route.IsSuspended());
+  EXPECT_EQ(route.GetDirection(), Helper::eWaypointIterator::Backward);
+  EXPECT_EQ(route.GetTo().GetText(), "w0");
 }
 
 TEST_F(SceneCommands, WaypointForASquadThatIsNotThereWarnsOncePerRun) {
