@@ -308,6 +308,8 @@ TEST_F(CommandEndToEnd, AMissionSavedAtQuant120AndLoadedPlaysOnAsTheGameNeverInt
   RunTo(300);
   EXPECT_EQ(Core::GetQuantControl().GetTargetSpeed(), 1.0f);
   const std::vector<eLine> played = LogFrom(121);
+  // Read while the triggers the log names are still there.
+  const std::vector<eLine> whole = LogFrom(0);
   const uint32_t playedDraws = Core::g_GameRandom.GetCount();
   const eState straight = SaveState("/save/straight/");
   Scene::GetManager()->Unload();
@@ -317,7 +319,6 @@ TEST_F(CommandEndToEnd, AMissionSavedAtQuant120AndLoadedPlaysOnAsTheGameNeverInt
   // by it before the save; the thread "late" started ends after it, the door
   // and the loss come after it too, and nothing runs once the mission is
   // lost.
-  const std::vector<eLine> whole = LogFrom(0);
   EXPECT_EQ(FirstQuantOf(whole, 1), 1) << "the mission starts with the first quant";
   const int32_t alarm = FirstQuantOf(whole, 3);
   EXPECT_GE(alarm, 20);
