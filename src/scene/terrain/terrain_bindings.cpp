@@ -1,13 +1,12 @@
 // The terrain entries the areas below declare for the scene, bound to the
 // current territory: heights, normals, kinds and water for the physics and
-// the views, the height range for the renderer's shadow slab. And the
-// interaction rules' load, which brings the terrain tables.
+// the views, the height range for the renderer's shadow slab. The terrain
+// tables are loaded with the interaction rules, which sit above.
 #include "core/service.h"
 #include "geometry/physics_calls.h"
 #include "render/scene_services.h"
 #include "scene/terrain/terrain_types.h"
 #include "scene/terrain/territory.h"
-#include "startup/services.h"
 #include "view/services.h"
 
 namespace {
@@ -64,20 +63,5 @@ const Core::tBinding g_clampToWaterForViews(View::SceneCalls().clampToWater, &Cl
 const Core::tBinding g_terrainNameForViews(View::SceneCalls().getTerrainName, &TerrainTypeNameAt);
 
 const Core::tBinding g_heightRangeForRenderer(Render::Services::Scene().getTerrainHeights, &Scene::GetHeightRange);
-
-// The interaction rules are not built yet. Of what their load brings, a
-// level needs the terrain tables (heightmaps and land extenders name their
-// kinds), so the game data's interaction steps load and release those alone.
-void LoadTerrainTablesForInteraction() {
-  Core::NoteStandIn("Interaction rules: the rules are not built yet: their load reads the terrain tables only");
-  Scene::LoadTerrainTypes();
-}
-
-const Core::tBinding g_interactionLoad(Startup::Interaction().load, &LoadTerrainTablesForInteraction);
-const Core::tBinding g_interactionClear(Startup::Interaction().clear, &Scene::ClearTerrainTypes);
-const Core::tBinding g_interactionReload(Startup::Interaction().reload, [] {
-  Scene::ClearTerrainTypes();
-  LoadTerrainTablesForInteraction();
-});
 
 }  // namespace
