@@ -8,7 +8,13 @@ namespace InteractionTests {
 
 namespace {
 
+class eRunInherited : public Interaction::eAction {
+ public:
+  void Execute(Interaction::eInfo& info) override { info.RunInherited(); }
+};
+
 const Interaction::tActionRegistrar<eMarkAction> g_mark("mark");
+const Interaction::tActionRegistrar<eRunInherited> g_runInherited("run_inherited");
 const Interaction::tActionRegistrar<eMarkLaterAction> g_markLater("mark_later");
 
 }  // namespace

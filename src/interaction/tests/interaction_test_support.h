@@ -2,8 +2,9 @@
 // data they write (with the terrain tables every load brings), game
 // entities read from text whose tables come from it, and two test words of
 // the action language, which the vocabulary above this area does not give
-// yet: "mark" records that it ran and what its context held, and
-// "mark_later" schedules itself as a delayed call of the entity.
+// yet: "mark" records that it ran and what its context held,
+// "mark_later" schedules itself as a delayed call of the entity, and
+// "run_inherited" runs the handler above the running one.
 #pragma once
 
 #include <gtest/gtest.h>
