@@ -3,8 +3,9 @@
 // entities read from text whose tables come from it, and two test words of
 // the action language, which the vocabulary above this area does not give
 // yet: "mark" records that it ran and what its context held,
-// "mark_later" schedules itself as a delayed call of the entity, and
-// "run_inherited" runs the handler above the running one.
+// "mark_later" schedules itself as a delayed call of the entity,
+// "run_inherited" runs the handler above the running one, "capture" keeps
+// its context and "effect_later" schedules an effect.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -47,9 +48,16 @@ class eMarkLaterAction : public eMarkAction {
   eTag name;
 };
 
-// The entity set of "set/interaction_entity/entity.set" when a test gives
-// none: a block every entity matches.
-inline const char* const kEmptyEntitySet = "{entities {\"generic\"}}";
+// "capture" label: keeps a copy of its context under the label.
+struct eCaptured {
+  std::string label;
+  Interaction::eInfo info;
+};
+std::vector<eCaptured>& Captured();
+// What a captured context holds, in the order of its flag bits: the label,
+// then "data:<three decimals>", "position:<x y z, one decimal each>", "normal:...", "stuff",
+// "effector", "volume:<name>" and "name:<name>", each only when given.
+std::string Describe(const eCaptured& captured);
 
 // A game folder with the terrain tables (terrains.set names the effect of
 // its "grass" kind), the interaction data the test writes, and game
@@ -73,6 +81,10 @@ class RulesTest : public EntityTests::DescriptionTest {
   }
   // Runs the column of the entity's table that the kind and variant name.
   static void RunSlot(eGameEntity& entity, int kind, int variant = 0);
+  // The ground of the test world as the current territory: 8 x 8 cells of
+  // 10 units of grass at height 0, but the cell (6, 6) (x and y 60 to 70),
+  // water over ground at -30; the water level at -10.
+  static void MakeGround();
 
   std::vector<tRef<eGameEntity>> made_;
 };
