@@ -69,6 +69,7 @@ targets=(
   "mission waypoint_iterator_fuzz src/io/fuzz/sdl_reader.dict"
   "mission mission_files_fuzz src/mission/fuzz/mission_files.dict"
   "mission modifier_file_fuzz src/io/fuzz/sdl_reader.dict"
+  "mission/commands command_block_fuzz src/mission/commands/fuzz/command_block.dict"
   "interaction entity_set_fuzz src/io/fuzz/sdl_reader.dict"
   "interaction effects_set_fuzz src/io/fuzz/sdl_reader.dict"
   "interaction interaction_block_fuzz src/io/fuzz/sdl_reader.dict"
@@ -251,6 +252,8 @@ seeds_mission_files_fuzz() { copy_seeds "$1" src/mission/fuzz/mission_file_seeds
 # A modifier file with every parameter kind and filters, one with an unknown kind, and a
 # player index beyond the list.
 seeds_modifier_file_fuzz() { copy_seeds "$1" src/mission/fuzz/modifier_file_seeds/*; }
+# Every mission command with every parameter set (the texts of its round trip).
+seeds_command_block_fuzz() { copy_seeds "$1" src/mission/commands/fuzz/command_block_seeds/*; }
 # Entity blocks with every event kind, inherit and overload marks and nested
 # action lists, and the sample folder's file.
 seeds_entity_set_fuzz() {
