@@ -11,6 +11,7 @@
 #include "device/sound/sound_manager.h"
 #include "device/tests/sound_test_support.h"
 #include "entity/services.h"
+#include "interaction/action.h"
 #include "interaction/entity_handler.h"
 #include "interaction/tests/interaction_test_support.h"
 #include "io/sdl_reader.h"
@@ -115,8 +116,12 @@ TEST_F(SavedState, ASavedActionIdOutsideTheDataIsSkippedWithAWarning) {
   const tRef<eGameEntity> unit = Make("unit");
   eEntityHandler& state = State(*unit);
   const CoreTests::eWarnings warnings;
-  IoTests::eTextReader reader(R"({Calls {"x" 99 1 {Info 0}} {0 1}} {Datas {-1 "interaction_counter" 5}})");
+  // The first id past the list, one far beyond and a negative one.
+  const std::string past = std::to_string(Interaction::ActionCount());
+  IoTests::eTextReader reader("{Calls {\"x\" 99 1 {Info 0}} {0 1} {" + past +
+                              " 1}} {Datas {-1 \"interaction_counter\" 5}}");
   state.Read(*reader);
+  EXPECT_EQ(warnings.Count("Interaction: saved action id " + past + " out of range"), 1u);
   EXPECT_EQ(warnings.Count("Interaction: saved action id 99 out of range"), 1u);
   EXPECT_EQ(warnings.Count("Interaction: saved action id -1 out of range"), 1u);
   ASSERT_EQ(state.GetCalls().size(), 1u) << "the call of an action the data has is kept";
