@@ -237,4 +237,97 @@ TEST_F(ViewPyramid, EveryNodeEqualsABruteForceRecount) {
   }
 }
 
+// Models placed, grown and shrunk in place, stepped, moved away and taken
+// out one at a time, outside the moving list's walk (as a load places them),
+// with a walk now and then: after every change each node equals the recount
+// of the leaves below it (each leaf folding its entries' boxes in order).
+TEST_F(ViewPyramid, NodesGrownOnInsertEqualARecountOfTheLeavesAfterEveryChange) {
+  std::mt19937 random(85);
+  std::uniform_real_distribution<float> coordinate(-300.0f, kSide + 300.0f);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  const auto somewhere = [&] {
+    // Most in a few crowded cells near the corner.
+    if (unit(random) < 0.6f) return Vec3(kOriginX + unit(random) * 250.0f, kOriginY + unit(random) * 250.0f, 0);
+    return Vec3(kOriginX + coordinate(random), kOriginY + coordinate(random), 0);
+  };
+  std::vector<eEntity*> models;
+  std::vector<float> extents;
+  for (int i = 0; i < 150; ++i) {
+    extents.push_back(1.0f + unit(random) * 40.0f);
+    models.push_back(&Place(somewhere(), extents.back()));
+  }
+  const auto resize = [&](size_t i, float extent) {
+    extents[i] = extent;
+    models[i]->GetSkeleton()->SetExplicitVolume(Vec3(-extent, -extent, 0), Vec3(extent, extent, 2));
+  };
+  for (int step = 0; step < 2000; ++step) {
+    const size_t i = random() % models.size();
+    eSkeleton& skeleton = *models[i]->GetSkeleton();
+    const float roll = unit(random);
+    if (skeleton.GetPyramidLeaf() < 0) {
+      (void)skeleton.UpdateVolumes(true);
+    } else if (roll < 0.1f) {
+      skeleton.LeaveViewPyramid();
+    } else if (roll < 0.4f) {
+      resize(i, extents[i] * (1.0f + unit(random)));
+      (void)skeleton.UpdateVolumes(true);
+    } else if (roll < 0.55f) {
+      resize(i, extents[i] * 0.5f);
+      (void)skeleton.UpdateVolumes(true);
+    } else if (roll < 0.75f) {
+      MoveEntity(*models[i], Vec3(models[i]->GetPosition().x + 3.0f, models[i]->GetPosition().y - 2.0f, 0));
+      (void)skeleton.UpdateVolumes(true);
+    } else {
+      MoveEntity(*models[i], somewhere());
+      (void)skeleton.UpdateVolumes(true);
+    }
+    if (step % 200 == 199) Pyramid().ProcessMoved(true);
+
+    struct eRecount {
+      int count = 0;
+      Box3 box;
+    };
+    std::vector<std::vector<eRecount>> want(7);
+    for (int level = 6; level >= 0; --level) {
+      const int side = 1 << level;
+      want[level].resize(static_cast<size_t>(side * side));
+      for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+          eRecount& node = want[level][static_cast<size_t>(x + y * side)];
+          if (level == 6) {
+            for (const SpatialPyramid::View::eLeafEntry& entry : Pyramid().LeafAt(x, y).entries) {
+              node.box = node.count++ == 0 ? entry.box : node.box.Merge(entry.box);
+            }
+            continue;
+          }
+          for (int k = 0; k < 4; ++k) {
+            const eRecount& child =
+                want[level + 1][static_cast<size_t>(2 * x + (k & 1) + (2 * y + (k >> 1)) * side * 2)];
+            if (child.count == 0) continue;
+            node.box = node.count == 0 ? child.box : node.box.Merge(child.box);
+            node.count += child.count;
+          }
+        }
+      }
+    }
+    for (int level = 0; level < 7; ++level) {
+      for (int y = 0; y < (1 << level); ++y) {
+        for (int x = 0; x < (1 << level); ++x) {
+          const eRecount& expected = want[level][static_cast<size_t>(x + (y << level))];
+          const eNodeHalf& got = Half(level, x, y);
+          ASSERT_EQ(got.count, expected.count) << "step " << step << " level " << level << " " << x << " " << y;
+          ASSERT_EQ(Half(level, x, y, 1).count, 0) << "no model here hides others";
+          if (expected.count == 0) continue;
+          ASSERT_EQ(got.box.min.x, expected.box.min.x) << "step " << step << " level " << level << " " << x << " " << y;
+          ASSERT_EQ(got.box.min.y, expected.box.min.y) << "step " << step << " level " << level;
+          ASSERT_EQ(got.box.min.z, expected.box.min.z) << "step " << step << " level " << level;
+          ASSERT_EQ(got.box.max.x, expected.box.max.x) << "step " << step << " level " << level;
+          ASSERT_EQ(got.box.max.y, expected.box.max.y) << "step " << step << " level " << level;
+          ASSERT_EQ(got.box.max.z, expected.box.max.z) << "step " << step << " level " << level;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
