@@ -93,8 +93,8 @@ std::string SceneText(const char* signature, const std::vector<eRecord>& records
   out << "{" << signature << "\n";
   if (std::string(signature) == "map") {
     out << "\t{Land {Position 0 0}}\n";
-    out << "\t{Clips {\"[auto]\" {world 0 0 " << extent << " " << extent << "} {camera 0 0 " << extent << " "
-        << extent << "} {pather 0 0 " << extent << " " << extent << "} {distance 0 0} {viewAngle 0 0}}}\n";
+    out << "\t{Clips {\"[auto]\" {world 0 0 " << extent << " " << extent << "} {camera 0 0 " << extent << " " << extent
+        << "} {pather 0 0 " << extent << " " << extent << "} {distance 0 0} {viewAngle 0 0}}}\n";
   }
   for (const eRecord& r : records) {
     out << "\t{Entity \"thing" << r.description << "\" " << r.id << " {Position " << r.x << " " << r.y << "}}\n";
@@ -405,8 +405,8 @@ void JsonRead(benchmark::State& state) {
     records.clear();
     for (const auto& item : document.GetArray()) {
       const auto& position = item["position"];
-      records.push_back({std::atoi(item["entity"].GetString() + 5), item["id"].GetInt(), position[0].GetInt(),
-                         position[1].GetInt()});
+      records.push_back(
+          {std::atoi(item["entity"].GetString() + 5), item["id"].GetInt(), position[0].GetInt(), position[1].GetInt()});
     }
     benchmark::DoNotOptimize(records.data());
   }
