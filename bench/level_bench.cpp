@@ -20,7 +20,10 @@
 //
 // Goals: the load linear in the map (1024 x 1024 within 4.5 times 512 x
 // 512), within 20 times reading its files raw; a save within 5 times writing
-// its bytes raw; the heightmap read within 4 times its floor.
+// its bytes raw; the heightmap read within 80 times its floor (it classes
+// every cell's slope by a plane fitted to its neighbours, about 12 ns a
+// cell, where the floor moves 4 bytes a cell: the goal holds that work where
+// it stands).
 //
 //   taskset -c 2 build/bench/level_bench --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
@@ -455,7 +458,7 @@ int main(int argc, char** argv) {
                                {"LoadLevel / raw read, 1024", "LoadLevel/1024", "RawRead/1024", 20.0},
                                {"save / raw write, 512", "SaveLevel/512", "RawWrite/512", 5.0},
                                {"save / raw write, 1024", "SaveLevel/1024", "RawWrite/1024", 5.0},
-                               {"map.net read / raw read", "HeightmapLoad", "RawReadHeightmap", 4.0},
+                               {"map.net read / raw read", "HeightmapLoad", "RawReadHeightmap", 80.0},
                                {"map.net write / raw write", "HeightmapSave", "RawWriteHeightmap", 0.0},
                                {"LoadLevel / RapidJSON read, 512", "LoadLevel/512", "JsonRead", 0.0},
                                {"save / RapidJSON write, 512", "SaveLevel/512", "JsonWrite", 0.0}});
