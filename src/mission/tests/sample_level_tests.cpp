@@ -23,6 +23,9 @@
 #include <vector>
 
 #include "core/core_services.h"
+#include "core/game_time.h"
+#include "core/quant_control.h"
+#include "core/random.h"
 #include "entity/files/descriptions.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/land/land_heightmap_extender.h"
@@ -44,6 +47,7 @@
 #include "scene/environment/environment_presets.h"
 #include "scene/files/level_location.h"
 #include "scene/files/scene_manager.h"
+#include "scene/files/screenshot_view.h"
 #include "scene/grass/grass.h"
 #include "scene/scene_object.h"
 #include "scene/terrain/terrain_types.h"
@@ -295,10 +299,12 @@ void WriteValleyGrass() {
 
 // --- The level's files ------------------------------------------------------------------------------
 
+// The land of every level: its mesh, heightmap and grass are the files of
+// those names in the folder of the level being loaded.
 constexpr char kValleyLandDef[] = R"({land
-	{Skeleton {Bone "terrain" {VolumeView "/map/valley/map.ply"}}}
-	{Extender "land" {Heightmap "/map/valley/map.net"}}
-	{Extender "grass" {Grass "/map/valley/map.grs"}}
+	{Skeleton {Bone "terrain" {VolumeView "map.ply"}}}
+	{Extender "land" {Heightmap "map.net"}}
+	{Extender "grass" {Grass "map.grs"}}
 }
 )";
 constexpr char kHutDef[] = "{game_entity {Skeleton {Bone \"hut\" {VolumeView \"/entity/sample/hut.ply\"}}}}\n";
@@ -543,6 +549,115 @@ TEST_F(SampleLevel, TheSampleLevelLoadsWithItsGroundEntitiesAndTrigger) {
   }
   ASSERT_EQ(Helper::Triggers().size(), 1u);
   EXPECT_NE(Helper::Triggers().Find(eTag("reached_the_valley")), nullptr);
+}
+
+// The sample level played: its one trigger draws its chance once, at the
+// mission's start. A game saved at quant 300, loaded and resumed goes on to
+// quant 600 as the game that was not saved: the same trigger, the same
+// draws, the same files saved at the end.
+TEST_F(SampleLevel, ASavedValleyGameResumedGoesOnAsTheGameThatWasNotSaved) {
+  for (const char* name : kSampleFiles) {
+    std::ifstream in(SampleRoot() / name, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    Write(name, content.str());
+  }
+  Mount();
+  const eRandom savedRandom = Core::g_GameRandom;
+  constexpr int32_t kQuantMs = 50;
+  const auto play = [&] {
+    Core::g_GameRandom = eRandom();
+    Core::g_GameRandom.SetSeed(1);
+    Core::GetQuantControl().SetQuantStep(kQuantMs);
+    Scene::eManager& manager = *Scene::CreateManager("default", true);
+    Scene::eScreenShotView::SetPathSource(nullptr);
+    Scene::eLevelLocation location;
+    location.Parse("valley:patrol");
+    manager.LoadLevel(location);
+    return &manager;
+  };
+  const auto runTo = [&](int32_t quant) {
+    eQuantControl& control = Core::GetQuantControl();
+    while (Core::GetTime() < quant * kQuantMs) {
+      control.PushState(1);
+      control.NextQuant();
+      control.PopState();
+    }
+  };
+  struct eState {
+    bool on = false;
+    uint32_t draws = 0;
+    std::string mission;
+    std::string game;
+  };
+  const auto state = [&](Scene::eManager& manager, const std::string& folder) {
+    eState result;
+    result.on = Helper::Triggers().Find(eTag("reached_the_valley"))->IsOn();
+    result.draws = Core::g_GameRandom.GetCount();
+    manager.SaveGame("/" + folder);
+    result.mission = Read(folder + "mission.scn");
+    result.game = Read(folder + "game.scn");
+    return result;
+  };
+
+  Scene::eManager* manager = play();
+  runTo(600);
+  const eState straight = state(*manager, "save/straight/");
+  // With this seed the chance of one half is not met: the trigger stays off.
+  EXPECT_FALSE(straight.on);
+  manager->Unload();
+
+  manager = play();
+  runTo(300);
+  manager->SaveGame("/save/valley/");
+  manager->LoadGame();
+  manager->StartPlay();
+  runTo(600);
+  const eState resumed = state(*manager, "save/resumed/");
+  EXPECT_EQ(resumed.on, straight.on);
+  EXPECT_EQ(resumed.draws, straight.draws);
+  EXPECT_EQ(resumed.mission, straight.mission);
+  EXPECT_EQ(resumed.game, straight.game);
+  Core::g_GameRandom = savedRandom;
+}
+
+// A copy of the level's folder under another name is a level of its own:
+// one height changed in the copy's heightmap shows in the copy alone.
+TEST_F(SampleLevel, ACopyOfTheLevelsFolderLoadsItsOwnGround) {
+  for (const char* name : kSampleFiles) {
+    std::ifstream in(SampleRoot() / name, std::ios::binary);
+    ASSERT_TRUE(in) << name;
+    std::ostringstream content;
+    content << in.rdbuf();
+    Write(name, content.str());
+    const std::string file(name);
+    if (file.starts_with("map/valley/")) Write("map/copy/" + file.substr(11), content.str());
+  }
+  // The cell at (64, 64), whose near corner is the point (640, 640).
+  std::string heights = Read("map/copy/map.net");
+  const size_t grid = heights.find("GRID");
+  ASSERT_NE(grid, std::string::npos);
+  const size_t cell = grid + 4 + (64 * kValleyCells + 64) * 4;
+  ASSERT_LT(cell + 1, heights.size());
+  heights[cell] = 99;
+  heights[cell + 1] = 0;
+  Write("map/copy/map.net", heights);
+  Mount();
+  const Vec3 point(640, 640, 0);
+  LoadValley();
+  const float valley = Scene::GetTerrainHeight(point);
+  EXPECT_LT(valley, 10.0f);
+  auto& editor = *static_cast<Scene::eEditorManager*>(Scene::CreateManager("editor", true));
+  Scene::eLevelLocation copy;
+  copy.Parse("copy:patrol");
+  editor.LoadLevel(copy);
+  ASSERT_NE(Scene::GetCurrent(), nullptr);
+  EXPECT_EQ(Scene::GetTerrainHeight(point), 99.0f);
+  const Vec3 hill(320, 960, 0);
+  const float copyHill = Scene::GetTerrainHeight(hill);
+  LoadValley();
+  EXPECT_EQ(Scene::GetTerrainHeight(point), valley);
+  EXPECT_EQ(Scene::GetTerrainHeight(hill), copyHill) << "the rest of the ground is the same";
 }
 
 // The sample level as the program shows it: the start page's entry loads it
