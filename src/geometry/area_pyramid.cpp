@@ -165,19 +165,23 @@ void eAreaPyramid::DescendOverlapping(int32_t level, int32_t x, int32_t y, const
 
 void eAreaPyramid::GrowNode(int32_t x, int32_t y, int32_t added, uint32_t categories, const Box3& box) {
   // The box each level widens by: the entry's at the leaf, then the widened
-  // child's, which stands for the entry where a recount had to be made.
+  // child's. A bound that is not a number takes a recount, and from there
+  // up every level is recounted: a union's bound that is not a number
+  // hides the others of its side, so a recounted box may have narrowed.
   Box3 grown = box;
+  bool recount = false;
   for (int32_t level = finest_; level >= 0; --level) {
     Area::eNode& node = NodeAt(level, x, y);
     const bool wasEmpty = node.count == 0;
     node.count += added;
     node.categories |= categories;
-    if (wasEmpty) {
-      node.box = grown;
-    } else if (Ordered(node.box) && Ordered(grown)) {
-      Unite(node.box, grown);
-    } else {
+    recount = recount || (!wasEmpty && !(Ordered(node.box) && Ordered(grown)));
+    if (recount) {
       RecountBox(level, x, y);
+    } else if (wasEmpty) {
+      node.box = grown;
+    } else {
+      Unite(node.box, grown);
     }
     grown = node.box;
     x >>= 1;

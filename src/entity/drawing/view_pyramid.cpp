@@ -322,14 +322,16 @@ void eViewPyramid::GrowCell(int32_t x, int32_t y, const Box3& box, int32_t added
     UpdateCell(x, y);
     return;
   }
-  // Each level widens by its widened child's box (the entry's at the leaf);
-  // a node with a bound that is not a number is recounted instead.
+  // Each level widens by its widened child's box (the entry's at the leaf).
+  // A node with a bound that is not a number is recounted instead, and so is
+  // every level above it: a union's bound that is not a number hides the
+  // others of its side, so a recounted box may have narrowed.
   const int halves = occluding ? 2 : 1;
   Box3 grown[2] = {box, box};
+  bool recount = false;
   for (int32_t level = finest_; level >= 0; --level) {
     View::eNode& node = NodeAt(level, x, y);
-    bool recount = false;
-    for (int half = 0; half < halves; ++half) {
+    for (int half = 0; half < halves && !recount; ++half) {
       const View::eNodeHalf& part = node.halves[half];
       if (part.count != 0 && !(IsOrdered(part.box) && IsOrdered(grown[half]))) recount = true;
     }

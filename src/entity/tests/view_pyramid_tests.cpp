@@ -246,15 +246,23 @@ TEST_F(ViewPyramid, NodesGrownOnInsertEqualARecountOfTheLeavesAfterEveryChange) 
   std::uniform_real_distribution<float> coordinate(-300.0f, kSide + 300.0f);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   const auto somewhere = [&] {
-    // Most in a few crowded cells near the corner.
-    if (unit(random) < 0.6f) return Vec3(kOriginX + unit(random) * 250.0f, kOriginY + unit(random) * 250.0f, 0);
-    return Vec3(kOriginX + coordinate(random), kOriginY + coordinate(random), 0);
+    // Most in a few crowded cells near the corner. (Each draw in a statement
+    // of its own: the order of a call's arguments is the compiler's.)
+    if (unit(random) < 0.6f) {
+      const float x = unit(random) * 250.0f;
+      const float y = unit(random) * 250.0f;
+      return Vec3(kOriginX + x, kOriginY + y, 0);
+    }
+    const float x = coordinate(random);
+    const float y = coordinate(random);
+    return Vec3(kOriginX + x, kOriginY + y, 0);
   };
   std::vector<eEntity*> models;
   std::vector<float> extents;
   for (int i = 0; i < 150; ++i) {
     extents.push_back(1.0f + unit(random) * 40.0f);
-    models.push_back(&Place(somewhere(), extents.back()));
+    const Vec3 at = somewhere();
+    models.push_back(&Place(at, extents.back()));
   }
   const auto resize = [&](size_t i, float extent) {
     extents[i] = extent;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "geometry/area_pyramid.h"
@@ -198,6 +199,60 @@ std::vector<std::vector<RecountedNode>> Recount(const eAreaPyramid& pyramid) {
 
 bool SameBound(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
+// Every node of the pyramid against the recount; the first that differs.
+::testing::AssertionResult SameAsRecount(const eAreaPyramid& pyramid) {
+  const auto want = Recount(pyramid);
+  for (int32_t level = 0; level < pyramid.Levels(); ++level) {
+    const int32_t side = eAreaPyramid::Side(level);
+    for (int32_t y = 0; y < side; ++y) {
+      for (int32_t x = 0; x < side; ++x) {
+        const auto& got = pyramid.NodeAt(level, x, y);
+        const RecountedNode& expected = want[level][static_cast<size_t>(x + y * side)];
+        const auto where = [&] {
+          return "level " + std::to_string(level) + " cell " + std::to_string(x) + " " + std::to_string(y);
+        };
+        if (got.count != expected.count || got.categories != expected.categories) {
+          return ::testing::AssertionFailure() << where() << ": count " << got.count << " against " << expected.count;
+        }
+        // An empty node above the leaves keeps whatever box it had: no
+        // query looks at it.
+        if (expected.count == 0 && level != pyramid.Finest()) continue;
+        const float gotBounds[6] = {got.box.min.x, got.box.min.y, got.box.min.z,
+                                    got.box.max.x, got.box.max.y, got.box.max.z};
+        const float wantBounds[6] = {expected.box.min.x, expected.box.min.y, expected.box.min.z,
+                                     expected.box.max.x, expected.box.max.y, expected.box.max.z};
+        for (int b = 0; b < 6; ++b) {
+          if (!SameBound(gotBounds[b], wantBounds[b])) {
+            return ::testing::AssertionFailure()
+                   << where() << " bound " << b << ": " << gotBounds[b] << " against " << wantBounds[b];
+          }
+        }
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// An entry whose box is no number, coming first among a node's children,
+// hides the node's other bounds on that side (as a recount's union does):
+// the node narrows, and so must every level above it.
+TEST(AreaPyramid, AnEntryWithoutNumbersNarrowsTheLevelsAboveAsARecountDoes) {
+  AreaFixture f;                 // 8 x 8 leaves of 125 units
+  f.Add(Vec2(60, 60), 10, 1);    // leaf (0, 0): its box starts at 50
+  f.Add(Vec2(400, 60), 390, 1);  // leaf (3, 0): its box starts at 10
+  ASSERT_EQ(f.pyramid.NodeAt(0, 0, 0).box.min.x, 10.0f);
+  // Leaf (2, 0) comes first below its node of level 2.
+  f.circles.push_back(std::make_unique<eBoundingCircle2>(Vec2(260, 60), 5));
+  f.handles.push_back(std::make_unique<Handle>());
+  Handle& nan = *f.handles.back();
+  nan.Init(&f.storage, f.circles.back().get(), 1, 0);
+  nan.Register(-1);
+  f.circles.back()->radius = std::nanf("");
+  f.pyramid.Insert(nan.GetId(), Vec3(260, 60, 0), &nan);
+  EXPECT_TRUE(SameAsRecount(f.pyramid));
+  EXPECT_EQ(f.pyramid.NodeAt(0, 0, 0).box.min.x, 50.0f);
+}
+
 TEST(AreaPyramid, SummariesGrownOnInsertEqualARecountThroughInsertsMovesAndRemovals) {
   AreaFixture f;
   std::mt19937 random(85);
@@ -205,13 +260,18 @@ TEST(AreaPyramid, SummariesGrownOnInsertEqualARecountThroughInsertsMovesAndRemov
   std::uniform_real_distribution<float> size(0.5f, 60.0f);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   // A crowded corner, so that many entries share a leaf, and some spread.
+  // (Each draw in a statement of its own: the order of a call's arguments
+  // is the compiler's.)
   const auto place = [&] {
-    return unit(random) < 0.6f ? Vec2(at(random) * 0.08f + 10.0f, at(random) * 0.08f + 10.0f)
-                               : Vec2(at(random), at(random));
+    const bool crowded = unit(random) < 0.6f;
+    const float a = at(random);
+    const float b = at(random);
+    return crowded ? Vec2(a * 0.08f + 10.0f, b * 0.08f + 10.0f) : Vec2(a, b);
   };
   std::vector<bool> inside;
   for (int i = 0; i < 120; ++i) {
-    f.Add(place(), size(random), 1u << (i % 4));
+    const Vec2 centre = place();
+    f.Add(centre, size(random), 1u << (i % 4));
     inside.push_back(true);
   }
   for (int step = 0; step < 3000; ++step) {
@@ -242,30 +302,7 @@ TEST(AreaPyramid, SummariesGrownOnInsertEqualARecountThroughInsertsMovesAndRemov
       f.pyramid.Move(id, was, Vec3(circle.centre.x, circle.centre.y, 0));
     }
 
-    const auto want = Recount(f.pyramid);
-    for (int32_t level = 0; level < f.pyramid.Levels(); ++level) {
-      const int32_t side = eAreaPyramid::Side(level);
-      for (int32_t y = 0; y < side; ++y) {
-        for (int32_t x = 0; x < side; ++x) {
-          const auto& got = f.pyramid.NodeAt(level, x, y);
-          const RecountedNode& expected = want[level][static_cast<size_t>(x + y * side)];
-          ASSERT_EQ(got.count, expected.count) << "step " << step << " level " << level << " " << x << " " << y;
-          ASSERT_EQ(got.categories, expected.categories) << "step " << step << " level " << level;
-          // An empty node above the leaves keeps whatever box it had: no
-          // query looks at it.
-          if (expected.count == 0 && level != f.pyramid.Finest()) continue;
-          const float gotBounds[6] = {got.box.min.x, got.box.min.y, got.box.min.z,
-                                      got.box.max.x, got.box.max.y, got.box.max.z};
-          const float wantBounds[6] = {expected.box.min.x, expected.box.min.y, expected.box.min.z,
-                                       expected.box.max.x, expected.box.max.y, expected.box.max.z};
-          for (int b = 0; b < 6; ++b) {
-            ASSERT_TRUE(SameBound(gotBounds[b], wantBounds[b]))
-                << "step " << step << " level " << level << " " << x << " " << y << " bound " << b << ": "
-                << gotBounds[b] << " against " << wantBounds[b];
-          }
-        }
-      }
-    }
+    ASSERT_TRUE(SameAsRecount(f.pyramid)) << "step " << step;
   }
   // The queries over what is left agree with testing every handle in (a box
   // that is not all numbers hides its cell from every query: out first).
@@ -275,7 +312,8 @@ TEST(AreaPyramid, SummariesGrownOnInsertEqualARecountThroughInsertsMovesAndRemov
     inside[i] = false;
   }
   for (int q = 0; q < 40; ++q) {
-    const eBoundingCircle2 probe(place(), size(random) * 3);
+    const Vec2 centre = place();
+    const eBoundingCircle2 probe(centre, size(random) * 3);
     std::vector<Handle*> found = f.Query(probe, 0xF);
     std::vector<Handle*> wanted;
     for (size_t i = 0; i < f.handles.size(); ++i) {
