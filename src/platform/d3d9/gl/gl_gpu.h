@@ -164,6 +164,11 @@ class eGlGpu final : public eGpu {
   void Note(const std::string& line);
   // The occlusion query between its marks (OpenGL counts one at a time).
   eGlQuery* activeOcclusion = nullptr;
+  // Names of OpenGL query objects: queries made and released every frame
+  // reuse them rather than make and delete objects each time.
+  GLuint TakeQueryName();
+  void KeepQueryName(GLuint name);
+  size_t SpareQueries() const { return spareQueries_.size(); }
 
  private:
   explicit eGlGpu(std::shared_ptr<eGlContext> context);
@@ -191,7 +196,9 @@ class eGlGpu final : public eGpu {
   // compiler's log, when it does not compile.
   GLuint StageShader(eGlStage& stage, uint8_t variant, std::string& log);
   void SetUniforms(eGlProgram& program, const eDrawState& state, bool vertexChanged, bool pixelChanged);
-  void BindVertexInput(const eDrawState& state, const eDrawCall& call, bool all, uint32_t& firstVertex);
+  // The vertex array's attributes for the draw's layout and the program.
+  void BindVertexInput(const eDrawState& state, const eDrawCall& call, bool all, const eGlProgram& program,
+                       bool programChanged, uint32_t& firstVertex);
   void CheckSamplers(eGlProgram& program, const eDrawState& state);
   const std::vector<eVertexElement>& LayoutOf(const eDrawState& state);
 
@@ -214,6 +221,10 @@ class eGlGpu final : public eGpu {
   // The stride the attributes were last made for from the ring; 0 when they
   // were made from the streams.
   uint32_t upAttributesStride_ = 0;
+  // The locations the last layout fed from arrays (a bit each).
+  uint32_t layoutAttributes_ = 0;
+  static constexpr size_t kSpareQueries = 64;
+  std::vector<GLuint> spareQueries_;
   std::array<GLuint, MAX_TEXTURE_STAGES> samplers_{};
   std::array<int8_t, MAX_TEXTURE_STAGES> samplerCompare_{};  // -1: not known
   std::unordered_map<eProgramKey, eGlProgram, eProgramKeyHash> programs_;

@@ -530,7 +530,8 @@ void eGlGpu::SetUniforms(eGlProgram& program, const eDrawState& state, bool vert
 
 // --- Vertex input and draws --------------------------------------------------------------------------------------
 
-void eGlGpu::BindVertexInput(const eDrawState& state, const eDrawCall& call, bool all, uint32_t& firstVertex) {
+void eGlGpu::BindVertexInput(const eDrawState& state, const eDrawCall& call, bool all, const eGlProgram& program,
+                             bool programChanged, uint32_t& firstVertex) {
   const eGlFunctions& gl = Gl();
   cache_.BindVertexArray(vertexArray_);
   const bool up = call.upData != nullptr;
@@ -556,7 +557,8 @@ void eGlGpu::BindVertexInput(const eDrawState& state, const eDrawCall& call, boo
   // stride do, whatever the streams say; after them a draw from the streams
   // makes its attributes again.
   const bool respecify = up ? upAttributesStride_ != call.upStride : upAttributesStride_ != 0 || state.streamDirty;
-  if (all || respecify || (state.dirty & DIRTY_LAYOUT)) {
+  const bool stale = cache_.TakeStaleAttributes();
+  if (all || respecify || stale || (state.dirty & DIRTY_LAYOUT)) {
     upAttributesStride_ = up ? call.upStride : 0;
     std::array<bool, ATTRIBUTE_COUNT> used{};
     for (const eVertexElement& element : LayoutOf(state)) {
@@ -583,8 +585,24 @@ void eGlGpu::BindVertexInput(const eDrawState& state, const eDrawCall& call, boo
                        offset);
       used[location] = true;
     }
+    // A location the layout does not feed reads the constant (0, 0, 0, 1)
+    // where the program reads it; elsewhere an array left on from another
+    // layout stays on (it is not fetched), so that programs swapping
+    // attribute sets do not turn arrays off and on at every switch. An
+    // array whose buffer is gone goes off all the same.
+    layoutAttributes_ = 0;
     for (uint32_t location = 0; location < ATTRIBUTE_COUNT; ++location) {
-      if (!used[location]) cache_.AttributeOff(location);
+      if (used[location]) {
+        layoutAttributes_ |= 1u << location;
+      } else if ((program.attributesRead & (1u << location)) || !cache_.AttributeKnown(location)) {
+        cache_.AttributeOff(location);
+      }
+    }
+  } else if (programChanged) {
+    // A new program may read a location the layout leaves to the constant.
+    for (uint32_t location = 0; location < ATTRIBUTE_COUNT; ++location) {
+      const uint32_t bit = 1u << location;
+      if ((program.attributesRead & bit) && (layoutAttributes_ & bit) == 0) cache_.AttributeOff(location);
     }
   }
   if (call.indexed) cache_.BindElementBuffer(static_cast<const eGlBuffer*>(state.indices)->name);
@@ -615,7 +633,7 @@ void eGlGpu::Draw(eDrawState& state, const eDrawCall& call) {
     SetUniforms(*program, state, vertexChanged, pixelChanged);
     if (host_.checkSamplers && (programChanged || state.textureDirty || all)) CheckSamplers(*program, state);
     uint32_t first = 0;
-    BindVertexInput(state, call, all, first);
+    BindVertexInput(state, call, all, *program, programChanged, first);
     const GLenum mode = ModeOf(call.type);
     const eGlFunctions& gl = Gl();
     if (call.indexed) {

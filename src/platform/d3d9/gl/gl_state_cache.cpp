@@ -240,7 +240,9 @@ void eGlStateCache::ForgetBuffer(GLuint buffer) {
   if (k_.arrayBuffer_ == buffer) k_.arrayBuffer_ = UINT32_MAX;
   if (k_.elementBuffer_ == buffer) k_.elementBuffer_ = UINT32_MAX;
   for (eAttribute& attribute : k_.attributes_) {
-    if (attribute.buffer == buffer) attribute.known = false;
+    if (attribute.buffer != buffer || !attribute.known) continue;
+    if (attribute.on) staleAttributes_ = true;
+    attribute.known = false;
   }
 }
 

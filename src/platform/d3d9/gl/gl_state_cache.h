@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "platform/d3d9/gl/gl_functions.h"
 
@@ -92,6 +93,11 @@ class eGlStateCache {
   void Attribute(uint32_t location, GLuint buffer, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
                  uintptr_t offset);
   void AttributeOff(uint32_t location);
+  bool AttributeKnown(uint32_t location) const { return k_.attributes_[location].known; }
+  // Whether a buffer an attribute array read from was deleted since the
+  // last call: such an array, left on for a program that does not read it,
+  // is turned off before the next draw.
+  bool TakeStaleAttributes() { return std::exchange(staleAttributes_, false); }
 
   // A texture of one of the cached units was deleted: a binding of its name
   // is forgotten (names are reused).
@@ -161,6 +167,7 @@ class eGlStateCache {
 
   eGlContext& context_;
   eKnown k_;
+  bool staleAttributes_ = false;
 };
 
 }  // namespace D3D9::Gl
