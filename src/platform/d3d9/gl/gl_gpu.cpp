@@ -619,8 +619,6 @@ eGlGpu::eGlGpu(std::shared_ptr<eGlContext> context)
   gl.GenFramebuffers(2, scratch_);
   gl.GenVertexArrays(1, &vertexArray_);
   gl.GenBuffers(1, &upBuffer_);
-  gl.GenSamplers(static_cast<GLsizei>(samplers_.size()), samplers_.data());
-  samplerCompare_.fill(-1);
   // Rows of the layer's images are whole bytes apart; the padding between
   // them is given per transfer.
   gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -643,9 +641,10 @@ eGlGpu::~eGlGpu() {
   }
   gl.DeleteFramebuffers(1, &framebuffer_);
   gl.DeleteFramebuffers(2, scratch_);
+  cache_.ForgetVertexArray(vertexArray_);
   gl.DeleteVertexArrays(1, &vertexArray_);
   gl.DeleteBuffers(1, &upBuffer_);
-  gl.DeleteSamplers(static_cast<GLsizei>(samplers_.size()), samplers_.data());
+  for (const auto& [key, name] : samplerObjects_) gl.DeleteSamplers(1, &name);
   if (!spareQueries_.empty()) gl.DeleteQueries(static_cast<GLsizei>(spareQueries_.size()), spareQueries_.data());
 }
 

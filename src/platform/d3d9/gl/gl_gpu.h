@@ -186,7 +186,21 @@ class eGlGpu final : public eGpu {
   // core marked changed.
   void ApplyTargets(eDrawState& state);
   void ApplyRenderStates(const eDrawState& state, bool all);
-  void ApplySamplerStates(uint32_t unit, const eDrawState& state);
+  // The sampling states of a unit, as OpenGL takes them (compare: a depth
+  // texture), and the sampler object made for them.
+  struct eSamplerKey {
+    std::array<uint32_t, 10> words{};
+    bool operator==(const eSamplerKey&) const = default;
+  };
+  struct eSamplerKeyHash {
+    size_t operator()(const eSamplerKey& key) const {
+      size_t hash = 0;
+      for (uint32_t word : key.words) hash = hash * 0x100000001B3ull ^ word;
+      return hash;
+    }
+  };
+  eSamplerKey SamplerKeyOf(uint32_t unit, const eDrawState& state, bool compare) const;
+  GLuint SamplerFor(const eSamplerKey& key);
   void ApplyTextures(const eDrawState& state, bool all);
   void UpdateConventions(const eDrawState& state, bool all);
   // The program of the bound stages, in use; null when it cannot be made.
@@ -225,8 +239,8 @@ class eGlGpu final : public eGpu {
   uint32_t layoutAttributes_ = 0;
   static constexpr size_t kSpareQueries = 64;
   std::vector<GLuint> spareQueries_;
-  std::array<GLuint, MAX_TEXTURE_STAGES> samplers_{};
-  std::array<int8_t, MAX_TEXTURE_STAGES> samplerCompare_{};  // -1: not known
+  static constexpr size_t kSamplerObjects = 256;
+  std::unordered_map<eSamplerKey, GLuint, eSamplerKeyHash> samplerObjects_;
   std::unordered_map<eProgramKey, eGlProgram, eProgramKeyHash> programs_;
   eGlProgram* program_ = nullptr;  // the program of the last draw
   eProgramKey programKey_;

@@ -292,28 +292,58 @@ void eGlGpu::ApplyRenderStates(const eDrawState& state, bool all) {
 
 // --- Textures and samplers ------------------------------------------------------------------------------
 
-void eGlGpu::ApplySamplerStates(uint32_t unit, const eDrawState& state) {
-  const eGlFunctions& gl = Gl();
+eGlGpu::eSamplerKey eGlGpu::SamplerKeyOf(uint32_t unit, const eDrawState& state, bool compare) const {
   const auto& s = state.states.samplerStates[unit];
-  const GLuint sampler = samplers_[unit];
-  gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressOf(s[SAMP_ADDRESSU])));
-  gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressOf(s[SAMP_ADDRESSV])));
-  gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_R, static_cast<GLint>(AddressOf(s[SAMP_ADDRESSW])));
-  const eVec4 border = ArgbVec4(s[SAMP_BORDERCOLOR]);
-  gl.SamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border.data());
+  eSamplerKey key;
   const bool linearMin = s[SAMP_MINFILTER] >= TEXF_LINEAR;
   GLenum minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
   if (s[SAMP_MIPFILTER] == TEXF_POINT) minFilter = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
   if (s[SAMP_MIPFILTER] >= TEXF_LINEAR) minFilter = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-  gl.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
-  gl.SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, s[SAMP_MAGFILTER] >= TEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
-  gl.SamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, FloatOf(s[SAMP_MIPMAPLODBIAS]));
-  gl.SamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(s[SAMP_MAXMIPLEVEL]));
-  if (gl.anisotropy) {
-    const bool anisotropic = s[SAMP_MINFILTER] == TEXF_ANISOTROPIC || s[SAMP_MAGFILTER] == TEXF_ANISOTROPIC;
-    gl.SamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                         anisotropic ? static_cast<float>(std::clamp(s[SAMP_MAXANISOTROPY], 1u, 16u)) : 1.0f);
+  const bool anisotropic = s[SAMP_MINFILTER] == TEXF_ANISOTROPIC || s[SAMP_MAGFILTER] == TEXF_ANISOTROPIC;
+  key.words = {AddressOf(s[SAMP_ADDRESSU]),
+               AddressOf(s[SAMP_ADDRESSV]),
+               AddressOf(s[SAMP_ADDRESSW]),
+               minFilter,
+               s[SAMP_MAGFILTER] >= TEXF_LINEAR ? uint32_t{GL_LINEAR} : uint32_t{GL_NEAREST},
+               s[SAMP_BORDERCOLOR],
+               s[SAMP_MIPMAPLODBIAS],
+               s[SAMP_MAXMIPLEVEL],
+               anisotropic ? std::clamp(s[SAMP_MAXANISOTROPY], 1u, 16u) : 1u,
+               compare ? 1u : 0u};
+  return key;
+}
+
+GLuint eGlGpu::SamplerFor(const eSamplerKey& key) {
+  if (const auto found = samplerObjects_.find(key); found != samplerObjects_.end()) return found->second;
+  const eGlFunctions& gl = Gl();
+  // Sampling states come in few sets (a program's textures, the GUI's, a
+  // shadow map's): one sampler object each, made with its parameters once,
+  // so that switching sets is one binding. A runaway number of sets starts
+  // afresh rather than grow.
+  if (samplerObjects_.size() >= kSamplerObjects) {
+    for (uint32_t unit = 0; unit < MAX_TEXTURE_STAGES; ++unit) cache_.BindSampler(unit, 0);
+    for (const auto& [old, name] : samplerObjects_) gl.DeleteSamplers(1, &name);
+    samplerObjects_.clear();
   }
+  GLuint sampler = 0;
+  gl.GenSamplers(1, &sampler);
+  const auto& w = key.words;
+  gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(w[0]));
+  gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(w[1]));
+  gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_R, static_cast<GLint>(w[2]));
+  const eVec4 border = ArgbVec4(w[5]);
+  gl.SamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border.data());
+  gl.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(w[3]));
+  gl.SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(w[4]));
+  gl.SamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, FloatOf(w[6]));
+  gl.SamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(w[7]));
+  if (gl.anisotropy) gl.SamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, static_cast<float>(w[8]));
+  // A depth texture samples with comparison: what it gives is the fraction
+  // of texels the reference lies in front of.
+  gl.SamplerParameteri(sampler, GL_TEXTURE_COMPARE_MODE, w[9] ? GL_COMPARE_REF_TO_TEXTURE : GL_NONE);
+  gl.SamplerParameteri(sampler, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  samplerObjects_.emplace(key, sampler);
+  return sampler;
 }
 
 void eGlGpu::ApplyTextures(const eDrawState& state, bool all) {
@@ -325,17 +355,8 @@ void eGlGpu::ApplyTextures(const eDrawState& state, bool all) {
     // A texture drawn into is not sampled at the same time.
     const bool sampled = storage && storage->texture && !bound.drawnInto;
     cache_.BindTexture(unit, sampled ? storage->target : GL_TEXTURE_2D, sampled ? storage->texture : 0);
-    cache_.BindSampler(unit, samplers_[unit]);
-    if (state.samplerDirty & (1u << unit)) ApplySamplerStates(unit, state);
-    // A depth texture samples with comparison: what it gives is the
-    // fraction of texels the reference lies in front of.
-    const int8_t compare = sampled && storage->format.depth ? 1 : 0;
-    if (compare != samplerCompare_[unit]) {
-      const eGlFunctions& gl = Gl();
-      gl.SamplerParameteri(samplers_[unit], GL_TEXTURE_COMPARE_MODE, compare ? GL_COMPARE_REF_TO_TEXTURE : GL_NONE);
-      gl.SamplerParameteri(samplers_[unit], GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-      samplerCompare_[unit] = compare;
-    }
+    const bool compare = sampled && storage->format.depth;
+    cache_.BindSampler(unit, SamplerFor(SamplerKeyOf(unit, state, compare)));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "platform/d3d9/gl/gl_functions.h"
 
@@ -104,6 +105,8 @@ class eGlStateCache {
   void Forget(GLuint texture);
   void ForgetBuffer(GLuint buffer);
   void ForgetSampler(GLuint sampler);
+  // A vertex array about to be deleted: what is known of it goes.
+  void ForgetVertexArray(GLuint vertexArray);
 
  private:
   void ActiveTexture(uint32_t unit);
@@ -168,6 +171,14 @@ class eGlStateCache {
   eGlContext& context_;
   eKnown k_;
   bool staleAttributes_ = false;
+  // What is known of the vertex arrays not bound: their element buffer and
+  // attributes stay with them while another is bound (the presenter's), so
+  // binding one back sends nothing again.
+  struct eArrayShadow {
+    GLuint elementBuffer = UINT32_MAX;
+    std::array<eAttribute, CACHED_ATTRIBUTES> attributes{};
+  };
+  std::vector<std::pair<GLuint, eArrayShadow>> otherArrays_;
 };
 
 }  // namespace D3D9::Gl

@@ -4,7 +4,10 @@
 // overwrite locks draw what they wrote, the occlusion query counts hidden
 // and visible samples, every family of texture formats samples as locked,
 // and a full-screen quad at half-pixel offsets copies a texture texel for
-// texel, top row first.
+// texel, top row first. What the back end keeps between draws and frames,
+// counted at its OpenGL functions: attribute arrays other programs do not
+// read, the draws' vertex array across presenting, a sampler object per set
+// of sampling states, and query objects.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -346,13 +349,32 @@ TEST_F(eGlDeviceTest, AnOcclusionQueryCountsOnlyVisibleSamples) {
 // Calls of the device's OpenGL functions that switch attribute arrays off
 // and make query objects, counted.
 struct eSwitchCounts {
-  static inline int disabled = 0, constants = 0, made = 0, deleted = 0;
+  static inline int disabled = 0, constants = 0, made = 0, deleted = 0, specified = 0, parameters = 0, samplers = 0;
+  static inline PFNGLVERTEXATTRIBPOINTERPROC specify = nullptr;
+  static inline PFNGLSAMPLERPARAMETERIPROC parameter = nullptr;
+  static inline PFNGLGENSAMPLERSPROC makeSamplers = nullptr;
   static inline PFNGLDISABLEVERTEXATTRIBARRAYPROC disable = nullptr;
   static inline PFNGLVERTEXATTRIB4FPROC constant = nullptr;
   static inline PFNGLGENQUERIESPROC make = nullptr;
   static inline PFNGLDELETEQUERIESPROC remove = nullptr;
   static void CountOn(Gl::eGlFunctions& gl) {
-    disabled = constants = made = deleted = 0;
+    disabled = constants = made = deleted = specified = parameters = samplers = 0;
+    specify = gl.VertexAttribPointer;
+    parameter = gl.SamplerParameteri;
+    makeSamplers = gl.GenSamplers;
+    gl.VertexAttribPointer = [](GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                                const void* pointer) {
+      ++specified;
+      specify(index, size, type, normalized, stride, pointer);
+    };
+    gl.SamplerParameteri = [](GLuint sampler, GLenum name, GLint value) {
+      ++parameters;
+      parameter(sampler, name, value);
+    };
+    gl.GenSamplers = [](GLsizei n, GLuint* ids) {
+      samplers += n;
+      makeSamplers(n, ids);
+    };
     disable = gl.DisableVertexAttribArray;
     constant = gl.VertexAttrib4f;
     make = gl.GenQueries;
@@ -471,6 +493,49 @@ TEST_F(eGlDeviceTest, OcclusionQueriesMadeEveryFrameReuseTheirOpenGlObjects) {
   EXPECT_EQ(eSwitchCounts::made, 1) << "one object, made for the first query";
   EXPECT_EQ(eSwitchCounts::deleted, 0);
   EXPECT_EQ(gpu->SpareQueries(), 1u);
+}
+
+TEST_F(eGlDeviceTest, PresentingLeavesTheDrawsVertexArrayAsItWasAndSamplingStatesKeepTheirSamplerObjects) {
+  Gl::eGlGpu* gpu = D3D9Tests::GlGpuOf(device_.Get());
+  ASSERT_NE(gpu, nullptr);
+  // A black and a white texel side by side, stretched over 32 pixels: point
+  // sampling shows either, linear sampling the grey between them.
+  tRef<eTexture9> texture;
+  ASSERT_EQ(device_->CreateTexture(2, 1, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, texture), OK);
+  eLockedRect locked;
+  ASSERT_EQ(texture->LockRect(0, locked, nullptr, 0), OK);
+  const uint32_t texels[2] = {0xFF000000u, 0xFFFFFFFFu};
+  std::memcpy(locked.bits, texels, sizeof texels);
+  ASSERT_EQ(texture->UnlockRect(0), OK);
+  device_->SetTexture(0, texture.Get());
+  device_->SetPixelShader(textured_.Get());
+  device_->SetSamplerState(0, SAMP_ADDRESSU, TADDRESS_CLAMP);
+  device_->SetSamplerState(0, SAMP_ADDRESSV, TADDRESS_CLAMP);
+  const auto frame = [&](int round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(device_->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), OK);
+    ASSERT_EQ(device_->BeginScene(), OK);
+    for (const bool linear : {false, true}) {
+      device_->SetSamplerState(0, SAMP_MINFILTER, linear ? TEXF_LINEAR : TEXF_POINT);
+      device_->SetSamplerState(0, SAMP_MAGFILTER, linear ? TEXF_LINEAR : TEXF_POINT);
+      Quad(0, linear ? 16.0f : 0.0f, 32, linear ? 32.0f : 16.0f, 0.5f);
+    }
+    ASSERT_EQ(device_->EndScene(), OK);
+    const uint32_t point = BackBufferPixel(15, 8);
+    const uint32_t linear = BackBufferPixel(15, 24);
+    EXPECT_TRUE(point == 0xFF000000u || point == 0xFFFFFFFFu) << std::hex << point;
+    EXPECT_NE(linear & 0xFFu, 0u) << std::hex << linear;
+    EXPECT_NE(linear & 0xFFu, 0xFFu) << std::hex << linear;
+    ASSERT_EQ(device_->Present(nullptr, nullptr, 0), OK);
+  };
+  frame(0);
+  eSwitchCounts::CountOn(const_cast<Gl::eGlFunctions&>(gpu->Gl()));
+  frame(1);
+  frame(2);
+  EXPECT_EQ(eSwitchCounts::disabled, 0) << "the vertex array kept its attributes while the presenter's was bound";
+  EXPECT_EQ(eSwitchCounts::specified, 0);
+  EXPECT_EQ(eSwitchCounts::samplers, 0) << "each set of sampling states has its sampler object";
+  EXPECT_EQ(eSwitchCounts::parameters, 0);
 }
 
 // Draws a texture over a render target of its size, a texel per pixel.
