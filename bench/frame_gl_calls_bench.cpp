@@ -56,6 +56,7 @@
 #include "render/screen_surfaces.h"
 #include "render/video_options.h"
 #include "sample_data.h"
+#include "scene/scene_object.h"
 #include "side_by_side.h"
 #include "startup/command_line.h"
 #include "startup/services.h"
@@ -65,6 +66,14 @@ namespace {
 using D3D9::Gl::eGlFunctions;
 
 constexpr uint32_t kSize = 512;
+
+// The program draws the loaded level beneath the desktop, in the scene's
+// own layers of the main context, when the GUI asks game control's scene
+// view for its frame. This bench links no GUI: its frame's draw list is
+// that scene view's frame alone.
+void DrawSceneView() {
+  if (eScene* scene = Scene::GetCurrent()) scene->Draw(Render::GetMainContext());
+}
 
 // --- Counting ---------------------------------------------------------------------------------------
 
@@ -519,6 +528,7 @@ class eFrameRig {
     eRegistry::eKey("editor/human_model").GetOrCreateNode()->value = "hut";
     eRegistry::eKey("editor/view/cover").GetOrCreateNode()->value = "hut";
     Render::ApplyGrassOption();
+    Core::GuiCalls().collectDrawList.Bind(&DrawSceneView);
     Core::ParseCommandLine("kestrand -edit -level valley:patrol");
     Startup::Menus().openStartPage();
     // Frames until what is made on first use is made.
