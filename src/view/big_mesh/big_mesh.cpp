@@ -115,10 +115,15 @@ void eBigMesh::BuildGrid() {
   // listed.
   std::vector<uint32_t> cellOf(listed.size());
   std::vector<uint32_t> counts(grid.cells.size(), 0);
+  const eGrid::eCoordinates coordinate(grid);
   Vec3 triangle[3];
   for (size_t i = 0; i < listed.size(); ++i) {
     GetTriangle(listed[i], triangle);
-    const auto cell = static_cast<uint32_t>(grid.CellIndexOf(triangle));
+    // The cell of the centroid, as eGrid::AddFace finds it.
+    const int32_t x = coordinate((triangle[0].x + triangle[1].x + triangle[2].x) / 3.0f);
+    const int32_t y = coordinate((triangle[0].y + triangle[1].y + triangle[2].y) / 3.0f);
+    if (!grid.Contains(x, y)) ERROR_REPORT("Face outside the big mesh grid");
+    const auto cell = static_cast<uint32_t>(grid.CellIndex(x, y));
     cellOf[i] = cell;
     Box3& box = grid.cells[cell].box;
     if (counts[cell]++ == 0) box = Box3(triangle[0], triangle[0]);

@@ -44,6 +44,7 @@
 // nothing is locked.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -118,6 +119,33 @@ class eBigMesh : public eMultiMesh {
     // The cell coordinate of a position along one axis (floor(v / size)),
     // clamped far outside any grid for values an int cannot hold.
     int32_t CellCoordinate(float v) const;
+
+    // CellCoordinate for many positions at the cell size of its making:
+    // a multiplication by the reciprocal, and the division itself only where
+    // the product lies so near a whole number that the two could round to
+    // different cells, so that it answers exactly as CellCoordinate.
+    class eCoordinates {
+     public:
+      explicit eCoordinates(const eGrid& grid)
+          : grid_(grid), inverse_(1.0 / static_cast<double>(grid.cellSize)) {}
+      int32_t operator()(float v) const {
+        const double q = static_cast<double>(v) * inverse_;
+        // Far beyond every grid, NaN, or near a cell's edge: the division.
+        if (!(std::fabs(q) < 0x1p27)) return grid_.CellCoordinate(v);
+        auto cell = static_cast<int32_t>(q);
+        if (q < static_cast<double>(cell)) --cell;
+        // The product and the quotient differ by a few units in the last
+        // place of q at most; this margin is far wider.
+        const double rest = q - static_cast<double>(cell);
+        const double margin = std::fabs(q) * 0x1p-40 + 0x1p-60;
+        if (!(rest > margin && rest < 1.0 - margin)) return grid_.CellCoordinate(v);
+        return cell;
+      }
+
+     private:
+      const eGrid& grid_;
+      double inverse_;
+    };
     int32_t GetWidth() const { return x1 - x0; }
     int32_t GetHeight() const { return y1 - y0; }
 
