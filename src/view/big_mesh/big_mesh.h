@@ -55,6 +55,7 @@
 #include "math/mat34.h"
 #include "math/vec2.h"
 #include "math/vec3.h"
+#include "view/big_mesh/big_mesh_face_list.h"
 #include "view/mesh/multi_mesh.h"
 
 class eBoundingArea;
@@ -80,7 +81,7 @@ class eBigMesh : public eMultiMesh {
   // One square of the grid: the box of its faces and their numbers.
   struct eCell {
     Box3 box = Box3(Vec3(1e38f, 1e38f, 1e38f), Vec3(-1e38f, -1e38f, -1e38f));
-    std::vector<uint32_t> faces;
+    eBigMeshFaceList faces;
   };
 
   // An inclusive rectangle of cell coordinates; empty when x0 > x1 or y0 > y1.

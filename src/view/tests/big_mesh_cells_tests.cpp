@@ -210,7 +210,7 @@ TEST_F(eBigMeshCellTest, FacesOutsideTheGridAreRefusedAndCoverMakesRoomForThem) 
   EXPECT_EQ(CoreTests::FatalMessage([&] { mesh->grid.AppendFace(far, 0); }), "Face outside the big mesh grid");
   EXPECT_EQ(CoreTests::FatalMessage([&] { mesh->grid.RemoveFace(far, 0); }), "Face outside the big mesh grid");
   EXPECT_FALSE(mesh->grid.faceWords[0] & eBigMesh::FaceRemoved);
-  const std::vector<uint32_t> cornerFaces = mesh->grid.cells[0].faces;
+  const std::vector<uint32_t> cornerFaces(mesh->grid.cells[0].faces.begin(), mesh->grid.cells[0].faces.end());
 
   mesh->grid.Cover(Box2(Vec2(-300, 0), Vec2(700, 100)));
   EXPECT_EQ(mesh->grid.x0, -2);
