@@ -59,16 +59,6 @@ void eBigMesh::AddIndices(int32_t n) {
   indexList.resize(static_cast<size_t>(indexCount), 0);
 }
 
-Vec3 eBigMesh::GetPosition(uint32_t vertex) const {
-  Vec3 p;
-  std::memcpy(&p, vertexCopy.data() + static_cast<size_t>(vertex) * static_cast<size_t>(stride), sizeof p);
-  return p;
-}
-
-void eBigMesh::GetTriangle(uint32_t face, Vec3 (&out)[3]) const {
-  for (size_t corner = 0; corner < 3; ++corner) out[corner] = GetPosition(indexList[3 * size_t{face} + corner]);
-}
-
 void eBigMesh::BuildGrid() {
   bounds = Box3(Vec3(0, 0, 0), Vec3(0, 0, 0));
   if (vertexCount > 0) {

@@ -46,6 +46,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/bit_array.h"
@@ -338,3 +339,14 @@ class eBigMesh : public eMultiMesh {
   uint32_t lineBoxesChange_ = 0;
   bool lineBoxesValid_ = false;
 };
+
+// Inline: building a map's grid reads every face's corners.
+inline Vec3 eBigMesh::GetPosition(uint32_t vertex) const {
+  Vec3 p;
+  std::memcpy(&p, vertexCopy.data() + static_cast<size_t>(vertex) * static_cast<size_t>(stride), sizeof p);
+  return p;
+}
+
+inline void eBigMesh::GetTriangle(uint32_t face, Vec3 (&out)[3]) const {
+  for (size_t corner = 0; corner < 3; ++corner) out[corner] = GetPosition(indexList[3 * size_t{face} + corner]);
+}
