@@ -761,7 +761,7 @@ TEST(NamedVector, LookUpsAnswerAsAWalkOverTheItemsThroughEveryKindOfChange) {
         case 5:
           if (count) {
             DDA::eValue value;
-            value.Set(other);
+            value.PackStr(other.c_str(), &typeid(std::string));
             (void)DDA::Set(owner, ePath(("breeds/" + breeds[at]->name + "/name").c_str()), value,
                            &typeid(std::string));
           }
@@ -826,7 +826,7 @@ TEST(NamedVector, AnItemRenamedThroughItsOwnPropertyIsFoundUnderItsNewName) {
   owner.breeds.FindOrCreate("b", nullptr);
   ASSERT_EQ(owner.breeds.FindByName("b"), 1);
   DDA::eValue value;
-  value.Set(std::string("c"));
+  value.PackStr("c", &typeid(std::string));
   ASSERT_TRUE(DDA::Set(owner, ePath("breeds/a/name"), value, &typeid(std::string)));
   EXPECT_EQ(owner.breeds.FindByName("c"), 0);
   Load(owner, R"({breeds {"b" {name "d"}}})");
