@@ -85,20 +85,23 @@ bool eVarInt::Modify(int32_t op, const eVar* operand) {
 
 bool eVarInt::Compare(int32_t op, const eVar* operand) const {
   if (!operand || operand->GetValueType() != TypeInt) return false;
-  const int32_t w = static_cast<const eVarInt*>(operand)->GetValue();
+  return CompareValues(op, value_, static_cast<const eVarInt*>(operand)->GetValue());
+}
+
+bool eVarInt::CompareValues(int32_t op, int32_t value, int32_t operand) {
   switch (op) {
     case CmpEqual:
-      return value_ == w;
+      return value == operand;
     case CmpNotEqual:
-      return value_ != w;
+      return value != operand;
     case CmpLess:
-      return value_ < w;
+      return value < operand;
     case CmpLessEqual:
-      return value_ <= w;
+      return value <= operand;
     case CmpGreater:
-      return value_ > w;
+      return value > operand;
     case CmpGreaterEqual:
-      return value_ >= w;
+      return value >= operand;
     default:
       return false;
   }

@@ -76,6 +76,8 @@ class eVarInt : public eVar {
   // An operator outside 0-4 leaves the value and still answers true.
   bool Modify(int32_t op, const eVar* operand) override;
   bool Compare(int32_t op, const eVar* operand) const override;
+  // The relation of two values by the operator; false for an unknown one.
+  static bool CompareValues(int32_t op, int32_t value, int32_t operand);
 
   int32_t GetValue() const { return value_; }
   void SetValue(int32_t value) { value_ = value; }

@@ -228,16 +228,16 @@ void eTerm_cmp_i::Search(eSearch& search) {
 }
 
 bool eTerm_cmp_i::Check(const eCommandContext&) {
-  const eVar* resolved = eVarReference(var).Resolve();
+  const eVar* resolved = resolvedVar_.Resolve(var);
   if (!resolved) return false;
   // Constants and functor values resolve into one shared result each:
   // the left value is kept before the right one is resolved.
-  eVarInt left;
   const bool integer = resolved->GetValueType() == eVar::TypeInt;
-  if (integer) left.SetValue(static_cast<const eVarInt*>(resolved)->GetValue());
-  const eVar* right = eVarReference(value).Resolve();
+  const int32_t left = integer ? static_cast<const eVarInt*>(resolved)->GetValue() : 0;
+  const eVar* right = resolvedValue_.Resolve(value);
   if (!right || right->GetValueType() != eVar::TypeInt) return false;
-  return integer ? left.Compare(op, right) : resolved->Compare(op, right);
+  return integer ? eVarInt::CompareValues(op, left, static_cast<const eVarInt*>(right)->GetValue())
+                 : resolved->Compare(op, right);
 }
 
 // --- mined -----------------------------------------------------------------------------------

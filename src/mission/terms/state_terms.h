@@ -18,6 +18,7 @@
 #include "math/vec2.h"
 #include "mission/remapable_id.h"
 #include "mission/terms/term.h"
+#include "mission/terms/var_reference.h"
 
 class eBoundingPolygon2;
 class eCamera;
@@ -151,6 +152,10 @@ class eTerm_cmp_i : public eTerm {
   std::string var;
   int32_t op = 4;  // ">"
   std::string value;
+
+ private:
+  eResolvedReference resolvedVar_;
+  eResolvedReference resolvedValue_;
 };
 
 class eTerm_mined : public eTerm {

@@ -75,4 +75,26 @@ class eVarReference {
   std::string text_;
 };
 
+// A reference a term holds and tests often: Resolve answers what
+// eVarReference(text).Resolve() answers, but the text is read and the
+// variable looked up again only when the text or the mission's variables
+// (added, deleted, renamed) changed since the last time. A functor is still
+// asked for its value, and an unknown one still warned about, each time.
+class eResolvedReference {
+ public:
+  const eVar* Resolve(const std::string& text);
+
+ private:
+  enum class eKind : uint8_t { Variable, Functor, UnknownFunctor, Constant };
+  void Look(const std::string& text);
+
+  std::string text_;
+  uint64_t version_ = 0;
+  bool looked_ = false;
+  eKind kind_ = eKind::Constant;
+  eVar* variable_ = nullptr;
+  const C_VarValueFunctor* functor_ = nullptr;
+  int32_t constant_ = 0;
+};
+
 }  // namespace Helper
