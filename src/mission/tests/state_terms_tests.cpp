@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/shared_buffer.h"
+#include "dda/vector_requests.h"
 #include "math/box3.h"
 #include "mission/command_context.h"
 #include "mission/helper_block.h"
@@ -134,6 +135,38 @@ TEST_F(StateTerms, CmpIComparesResolvedIntegerValues) {
     EXPECT_EQ(StateHolds(term), c.holds) << c.var << " " << c.op << " " << c.value;
   }
   EXPECT_EQ(StateTermText(term), "0 >= kills$");
+}
+
+TEST_F(StateTerms, CmpIFollowsVariablesThatComeGoAndAreRenamedBetweenTests) {
+  Helper::eTerm_cmp_i term;
+  term.var = "kills$";
+  term.op = Helper::eVar::CmpEqual;
+  term.value = "5";
+  EXPECT_FALSE(StateHolds(term)) << "no such variable yet";
+  auto* kills = static_cast<Helper::eVarInt*>(Helper::Vars().FindOrCreate("kills", nullptr));
+  kills->SetValue(5);
+  EXPECT_TRUE(StateHolds(term)) << "a variable added since the last test is found";
+  kills->SetValue(4);
+  EXPECT_FALSE(StateHolds(term)) << "the value is read at every test";
+
+  DDA::ePath path;
+  path.Push("kills", 0);
+  path.SetGroup(false);
+  ASSERT_TRUE(DDA::RenameVectorItem(Helper::Vars(), path, "deaths", false));
+  EXPECT_FALSE(StateHolds(term)) << "renamed away";
+  auto* again = static_cast<Helper::eVarInt*>(Helper::Vars().FindOrCreate("kills", nullptr));
+  again->SetValue(5);
+  EXPECT_TRUE(StateHolds(term));
+  term.var = "deaths$";
+  EXPECT_FALSE(StateHolds(term)) << "a new text is read again";
+  term.value = "4";
+  EXPECT_TRUE(StateHolds(term));
+
+  DDA::ePath deaths;
+  deaths.Push("deaths", 0);
+  deaths.SetGroup(false);
+  ASSERT_TRUE(DDA::DeleteVectorItem(Helper::Vars(), deaths));
+  EXPECT_FALSE(StateHolds(term)) << "a deleted variable is not read (under ASan: no use after free)";
 }
 
 TEST_F(StateTerms, MinedMeasuresAFieldOverTheZone) {
