@@ -62,8 +62,12 @@ void eZone::Update() {
   inside_.clear();
   Scene::eActorCalls& actors = Scene::ActorCalls();
   for (const auto& [id, actor] : Scene::GetActorMap()) {
-    auto* entity = dynamic_cast<eGameEntity*>(actors.toEntity(actor));
-    if (Contains(entity)) inside_.emplace_back(entity);
+    // The entity's kind word says whether it is a game entity, without a
+    // run-time type search per actor.
+    eEntity* entity = actors.toEntity(actor);
+    if (!entity || !(entity->GetKind() & eEntity::KindGameEntity)) continue;
+    auto* unit = static_cast<eGameEntity*>(entity);
+    if (Contains(unit)) inside_.emplace_back(unit);
   }
 }
 
