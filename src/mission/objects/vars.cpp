@@ -88,25 +88,6 @@ bool eVarInt::Compare(int32_t op, const eVar* operand) const {
   return CompareValues(op, value_, static_cast<const eVarInt*>(operand)->GetValue());
 }
 
-bool eVarInt::CompareValues(int32_t op, int32_t value, int32_t operand) {
-  switch (op) {
-    case CmpEqual:
-      return value == operand;
-    case CmpNotEqual:
-      return value != operand;
-    case CmpLess:
-      return value < operand;
-    case CmpLessEqual:
-      return value <= operand;
-    case CmpGreater:
-      return value > operand;
-    case CmpGreaterEqual:
-      return value >= operand;
-    default:
-      return false;
-  }
-}
-
 // --- The collection ------------------------------------------------------------------------
 
 eVars::eVars() {

@@ -30,15 +30,28 @@
 
 namespace {
 
-enum class eExpressionOperator : uint8_t { Not, And, Or, Open };
-
 // A trigger's terms are tested outside any thread: every word is empty.
 const Helper::eCommandContext kConditionContext{};
 
 bool IsExpressionDigit(char c) { return c >= '0' && c <= '9'; }
 
+}  // namespace
+
+// The stacks are kept with a condition's compiled expression, so they are
+// not the file's alone.
+namespace Helper {
+
+enum class eExpressionOperator : uint8_t { Not, And, Or, Open };
+
 class eExpressionStacks {
  public:
+  // Empty, keeping the storage for the next evaluation.
+  void Clear() {
+    values_.clear();
+    operators_.clear();
+    marks_.clear();
+  }
+
   // A term's value; a "!" right before it applies at once.
   void PushValue(bool value) {
     if (!operators_.empty() && operators_.back() == eExpressionOperator::Not) {
@@ -89,8 +102,8 @@ class eExpressionStacks {
 
   // After the final reduction: one value and nothing pending.
   int Result() const {
-    if (!operators_.empty() || !marks_.empty() || values_.size() != 1) return Helper::eCondition::ResultInvalid;
-    return values_.back() ? Helper::eCondition::ResultTrue : Helper::eCondition::ResultFalse;
+    if (!operators_.empty() || !marks_.empty() || values_.size() != 1) return eCondition::ResultInvalid;
+    return values_.back() ? eCondition::ResultTrue : eCondition::ResultFalse;
   }
 
  private:
@@ -98,10 +111,6 @@ class eExpressionStacks {
   std::vector<eExpressionOperator> operators_;
   std::vector<size_t> marks_;
 };
-
-}  // namespace
-
-namespace Helper {
 
 // The text read once into tokens, with each term number found among the
 // terms. A token list stops at the first thing that makes the text invalid,
@@ -120,6 +129,7 @@ struct eCondition::eCompiled {
   std::string text;
   std::vector<int16_t> numbers;
   std::vector<eExpressionToken> tokens;
+  eExpressionStacks stacks;
 };
 
 namespace {
@@ -171,9 +181,10 @@ std::vector<eExpressionToken> Tokenize(const std::string& text, const eCondition
 }
 
 // Runs the tokens over the stacks: every term named is tested, in order.
-int Run(eCondition& condition, const std::vector<eExpressionToken>& tokens, bool checkOnly) {
+int Run(eCondition& condition, const std::vector<eExpressionToken>& tokens, bool checkOnly,
+        eExpressionStacks& stacks) {
   for (eTerm* term : condition) term->ClearCache();
-  eExpressionStacks stacks;
+  stacks.Clear();
   for (const eExpressionToken& token : tokens) {
     switch (token.kind) {
       case eTokenKind::Term:
@@ -213,7 +224,8 @@ int Run(eCondition& condition, const std::vector<eExpressionToken>& tokens, bool
 void eCondition::eCompiledDeleter::operator()(eCompiled* compiled) const { delete compiled; }
 
 int eCondition::EvaluateExpression(const std::string& text, bool checkOnly) {
-  return Run(*this, Tokenize(text, *this), checkOnly);
+  eExpressionStacks stacks;
+  return Run(*this, Tokenize(text, *this), checkOnly, stacks);
 }
 
 int eCondition::EvaluateCompiled() {
@@ -226,7 +238,7 @@ int eCondition::EvaluateCompiled() {
     for (const eTerm* term : *this) compiled_->numbers.push_back(term->GetNumber());
     compiled_->tokens = Tokenize(expression_, *this);
   }
-  return Run(*this, compiled_->tokens, false);
+  return Run(*this, compiled_->tokens, false, compiled_->stacks);
 }
 
 void eCondition::UpdateExpression() {

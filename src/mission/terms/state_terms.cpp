@@ -202,40 +202,45 @@ bool eTerm_task::Check(const eCommandContext&) {
 
 void eTerm_cmp_i::DDA_Handle() {
   eTerm::DDA_Handle();
-  DDA::eParamHints varHints = StateTermWrittenWhen(!var.empty());
+  DDA::eParamHints varHints = StateTermWrittenWhen(!var_.empty());
   varHints.SetListCallback(&eVars::ListVariables, 0);
-  DDA::Parameter<std::string>("var", &var, &varHints);
+  DDA::Parameter<std::string>("var", &var_, &varHints);
   DeclareEnum("op", op, kStateTermCmpOps, &ListStateTermCmpOps, true);
-  DDA::eParamHints valueHints = StateTermWrittenWhen(!value.empty());
+  DDA::eParamHints valueHints = StateTermWrittenWhen(!value_.empty());
   valueHints.SetListCallback(&eVars::ListVariables, 0);
-  DDA::Parameter<std::string>("value", &value, &valueHints);
+  DDA::Parameter<std::string>("value", &value_, &valueHints);
+  // A set or a read may have changed either text.
+  resolvedVar_.Forget();
+  resolvedValue_.Forget();
 }
 
 void eTerm_cmp_i::Describe(eTextBuilder& builder) {
-  builder.Word(var);
+  builder.Word(var_);
   const DDA::eEnumEntry* entry = DDA::FindEnumEntry(kStateTermCmpOps, op);
   builder.Word(entry ? entry->name : "");
-  builder.Word(value);
+  builder.Word(value_);
 }
 
 void eTerm_cmp_i::Search(eSearch& search) {
   eTerm::Search(search);
-  for (std::string* text : {&var, &value}) {
+  for (std::string* text : {&var_, &value_}) {
     eVarReference reference(*text);
     reference.Visit(search);
     *text = reference.GetText();
   }
+  resolvedVar_.Forget();
+  resolvedValue_.Forget();
 }
 
 bool eTerm_cmp_i::Check(const eCommandContext&) {
-  const eVar* resolved = resolvedVar_.Resolve(var);
+  const eVar* resolved = resolvedVar_.ResolveOwned(var_);
   if (!resolved) return false;
   // Constants and functor values resolve into one shared result each:
   // the left value is kept before the right one is resolved.
-  const bool integer = resolved->GetValueType() == eVar::TypeInt;
+  const bool integer = resolvedVar_.IsInteger();
   const int32_t left = integer ? static_cast<const eVarInt*>(resolved)->GetValue() : 0;
-  const eVar* right = resolvedValue_.Resolve(value);
-  if (!right || right->GetValueType() != eVar::TypeInt) return false;
+  const eVar* right = resolvedValue_.ResolveOwned(value_);
+  if (!right || !resolvedValue_.IsInteger()) return false;
   return integer ? eVarInt::CompareValues(op, left, static_cast<const eVarInt*>(right)->GetValue())
                  : resolved->Compare(op, right);
 }

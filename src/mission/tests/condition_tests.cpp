@@ -443,11 +443,11 @@ int ReadEveryTime(const eCondition& condition, const std::string& text, const st
 
 // cmp_i as it was: both texts read and the variable searched at every test.
 bool CmpAsItWas(const Helper::eTerm_cmp_i& term) {
-  const Helper::eVar* left = Helper::eVarReference(term.var).Resolve();
+  const Helper::eVar* left = Helper::eVarReference(term.GetVar()).Resolve();
   if (!left) return false;
   Helper::eVarInt kept;
   kept.SetValue(static_cast<const Helper::eVarInt*>(left)->GetValue());
-  const Helper::eVar* right = Helper::eVarReference(term.value).Resolve();
+  const Helper::eVar* right = Helper::eVarReference(term.GetValue()).Resolve();
   if (!right) return false;
   return kept.Compare(term.op, right);
 }
@@ -478,9 +478,9 @@ TEST(ConditionExpression, ReadingOnceAnswersAsReadingAtEveryTestOnRandomExpressi
         AddConditionTerm(condition, number + ".test", pick(2) == 0);
       } else {
         auto* term = static_cast<Helper::eTerm_cmp_i*>(condition.FindOrCreate((number + ".cmp_i").c_str(), nullptr));
-        term->var = operands[pick(operands.size())];
+        term->SetVar(operands[pick(operands.size())]);
         term->op = static_cast<int32_t>(pick(7));
-        term->value = operands[pick(operands.size())];
+        term->SetValue(operands[pick(operands.size())]);
       }
       if (pick(6) == 0) condition[i]->SetMode(static_cast<Helper::eTerm::eMode>(pick(3)));
     }
@@ -532,7 +532,7 @@ TEST(ConditionExpression, ReadingOnceAnswersAsReadingAtEveryTestOnRandomExpressi
           break;
         case 4:
           if (auto* cmp = dynamic_cast<Helper::eTerm_cmp_i*>(condition[pick(condition.size())])) {
-            cmp->var = operands[pick(operands.size())];
+            cmp->SetVar(operands[pick(operands.size())]);
           }
           break;
         case 5:

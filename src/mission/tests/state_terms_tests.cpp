@@ -129,9 +129,9 @@ TEST_F(StateTerms, CmpIComparesResolvedIntegerValues) {
   };
   Helper::eTerm_cmp_i term;
   for (const auto& c : cases) {
-    term.var = c.var;
+    term.SetVar(c.var);
     term.op = c.op;
-    term.value = c.value;
+    term.SetValue(c.value);
     EXPECT_EQ(StateHolds(term), c.holds) << c.var << " " << c.op << " " << c.value;
   }
   EXPECT_EQ(StateTermText(term), "0 >= kills$");
@@ -139,9 +139,9 @@ TEST_F(StateTerms, CmpIComparesResolvedIntegerValues) {
 
 TEST_F(StateTerms, CmpIFollowsVariablesThatComeGoAndAreRenamedBetweenTests) {
   Helper::eTerm_cmp_i term;
-  term.var = "kills$";
+  term.SetVar("kills$");
   term.op = Helper::eVar::CmpEqual;
-  term.value = "5";
+  term.SetValue("5");
   EXPECT_FALSE(StateHolds(term)) << "no such variable yet";
   auto* kills = static_cast<Helper::eVarInt*>(Helper::Vars().FindOrCreate("kills", nullptr));
   kills->SetValue(5);
@@ -157,9 +157,9 @@ TEST_F(StateTerms, CmpIFollowsVariablesThatComeGoAndAreRenamedBetweenTests) {
   auto* again = static_cast<Helper::eVarInt*>(Helper::Vars().FindOrCreate("kills", nullptr));
   again->SetValue(5);
   EXPECT_TRUE(StateHolds(term));
-  term.var = "deaths$";
+  term.SetVar("deaths$");
   EXPECT_FALSE(StateHolds(term)) << "a new text is read again";
-  term.value = "4";
+  term.SetValue("4");
   EXPECT_TRUE(StateHolds(term));
 
   DDA::ePath deaths;
