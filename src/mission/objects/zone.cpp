@@ -26,6 +26,10 @@ eSDLKeyword g_zonePoint(eZone::s_keywords, "Point", eZone::kPoint);
 // The radius of the circle a polygon that is not convex stands for.
 constexpr float kNonConvexRadius = 1.0f;
 
+// How far past the circle about a zone's area a unit must stand (squared, a
+// factor and the same in square units) to be left out without the exact test.
+constexpr float kReachMargin = 1.001f;
+
 double ZoneTurn(const Vec2& p, const Vec2& b, const Vec2& c) {
   return (static_cast<double>(b.x) - p.x) * (static_cast<double>(c.y) - p.y) -
          (static_cast<double>(b.y) - p.y) * (static_cast<double>(c.x) - p.x);
@@ -44,20 +48,32 @@ const eBoundingArea& eZone::GetArea() {
 
 bool eZone::Rename(const eRemapableId& name) { return eZones::Instance().Rename(*this, name); }
 
-bool eZone::Contains(eGameEntity* entity) {
+bool eZone::Contains(eGameEntity* entity) { return Touches(GetArea(), nullptr, entity); }
+
+bool eZone::Touches(const eBoundingArea& area, const eBoundingCircle2* bound, eGameEntity* entity) {
   if (entity == nullptr) return false;
   if ((entity->GetState() & eEntity::StateHidden) != 0 && !entity->IsLinked()) return false;
   eGameEntity* holder = Entity::GetOutermostHolder(entity);
   if (holder == nullptr) holder = entity;
-  const eBoundingArea& area = GetArea();
   const Vec3& at = holder->GetPosition();
-  const eBoundingCircle2 ground(Vec2(at.x, at.y), holder->GetRadius());
+  const float radius = holder->GetRadius();
+  if (bound) {
+    // Far outside the circle about the area: the exact test would say no.
+    // The margin keeps rounding on the exact test's side.
+    const float dx = at.x - bound->centre.x;
+    const float dy = at.y - bound->centre.y;
+    const float reach = bound->radius + radius;
+    if (dx * dx + dy * dy > reach * reach * kReachMargin + kReachMargin) return false;
+  }
+  const eBoundingCircle2 ground(Vec2(at.x, at.y), radius);
   return eBoundingArea::Intersects(area.GetType(), area, ground.GetType(), ground);
 }
 
 void eZone::Update() {
   if (!Core::CheckPeriod(&nextUpdate_, Core::SecondsToMs(kUpdatePeriodSeconds))) return;
-  GetArea();
+  const eBoundingArea& area = GetArea();
+  eBoundingCircle2 bound;
+  area.GetBoundingCircle(bound);
   SoftLink<eGameEntity>::UnlinkRange(inside_.data(), inside_.data() + inside_.size());
   inside_.clear();
   Scene::eActorCalls& actors = Scene::ActorCalls();
@@ -67,7 +83,7 @@ void eZone::Update() {
     eEntity* entity = actors.toEntity(actor);
     if (!entity || !(entity->GetKind() & eEntity::KindGameEntity)) continue;
     auto* unit = static_cast<eGameEntity*>(entity);
-    if (Contains(unit)) inside_.emplace_back(unit);
+    if (Touches(area, &bound, unit)) inside_.emplace_back(unit);
   }
 }
 

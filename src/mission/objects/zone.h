@@ -91,6 +91,11 @@ class eZone : public ePointed {
  private:
   friend class eZones;
 
+  // Contains against the area; with the circle about the area, units far
+  // outside it are left out before the exact test (the refresh of the inside
+  // list meets every actor).
+  bool Touches(const eBoundingArea& area, const eBoundingCircle2* bound, eGameEntity* entity);
+
   std::vector<SoftLink<eGameEntity>> inside_;
   std::unique_ptr<eBoundingArea> area_;
   eRemapableId name_;
