@@ -74,8 +74,7 @@ void eZone::Update() {
   const eBoundingArea& area = GetArea();
   eBoundingCircle2 bound;
   area.GetBoundingCircle(bound);
-  SoftLink<eGameEntity>::UnlinkRange(inside_.data(), inside_.data() + inside_.size());
-  inside_.clear();
+  found_.clear();
   Scene::eActorCalls& actors = Scene::ActorCalls();
   for (const auto& [id, actor] : Scene::GetActorMap()) {
     // The entity's kind word says whether it is a game entity, without a
@@ -83,8 +82,15 @@ void eZone::Update() {
     eEntity* entity = actors.toEntity(actor);
     if (!entity || !(entity->GetKind() & eEntity::KindGameEntity)) continue;
     auto* unit = static_cast<eGameEntity*>(entity);
-    if (Touches(area, &bound, unit)) inside_.emplace_back(unit);
+    if (Touches(area, &bound, unit)) found_.push_back(unit);
   }
+  // Mostly the same units as last time: their links stay as they are.
+  bool same = found_.size() == inside_.size();
+  for (size_t i = 0; same && i < found_.size(); ++i) same = inside_[i].Get() == found_[i];
+  if (same) return;
+  SoftLink<eGameEntity>::UnlinkRange(inside_.data(), inside_.data() + inside_.size());
+  inside_.clear();
+  for (eGameEntity* unit : found_) inside_.emplace_back(unit);
 }
 
 void eZone::Read(int32_t phase, eSDLReader& reader) {

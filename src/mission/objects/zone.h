@@ -97,6 +97,9 @@ class eZone : public ePointed {
   bool Touches(const eBoundingArea& area, const eBoundingCircle2* bound, eGameEntity* entity);
 
   std::vector<SoftLink<eGameEntity>> inside_;
+  // The refresh's list before it becomes the inside list (kept for its
+  // storage).
+  std::vector<eGameEntity*> found_;
   std::unique_ptr<eBoundingArea> area_;
   eRemapableId name_;
   eRemapableId nameRead_;
