@@ -213,7 +213,9 @@ seeds_gui_page_script_fuzz() { copy_seeds "$1" src/gui/fuzz/seeds/*.ps; }
 seeds_gui_document_fuzz() { copy_seeds "$1" src/gui/fuzz/seeds/*.def; }
 # One of each of the scene's small blocks and a scene file with entities.
 seeds_scene_readers_fuzz() { copy_seeds "$1" src/scene/fuzz/seeds/*; }
-# Heightmap files of every version, and one with a kind id beyond the tables.
+# Heightmap files of every version, one with a kind id beyond the tables,
+# offsets that are no number or beyond the level's bounds, and one whose
+# last bytes place its second stamp far off.
 seeds_heightmap_read_fuzz() { copy_seeds "$1" src/scene/fuzz/heightmap_seeds/*.net; }
 # A terrains file and a textures file.
 seeds_terrain_files_fuzz() { copy_seeds "$1" src/scene/fuzz/terrain_seeds/*.set; }
@@ -233,12 +235,15 @@ seeds_grass_file_fuzz() { copy_seeds "$1" tests/fixtures/scene/grass/*.grs; }
 seeds_grass_set_fuzz() { copy_seeds "$1" tests/fixtures/scene/grass/grass.set; }
 # Condition blocks of every type, the obsolete term form, and a bare expression.
 seeds_condition_fuzz() { copy_seeds "$1" src/mission/fuzz/condition_seeds/*; }
-# A map's and a mission's helper block, and a saved game's with states and values.
+# A map's and a mission's helper block, a saved game's with states and
+# values, and triggers whose statements nest one block past the bound on
+# nesting.
 seeds_mission_objects_fuzz() { copy_seeds "$1" src/mission/fuzz/mission_objects_seeds/*; }
 # A route iterator forward, backward with an actor, and with an unknown direction.
 seeds_waypoint_iterator_fuzz() { copy_seeds "$1" src/mission/fuzz/waypoint_iterator_seeds/*; }
-# A mission with functions, triggers and statements of every kind, and a
-# saved game with its running threads.
+# A mission with functions, triggers and statements of every kind, a saved
+# game with its running threads, statements nested one block past the bound
+# on nesting and selections nested through their sorts up to it.
 seeds_mission_files_fuzz() { copy_seeds "$1" src/mission/fuzz/mission_file_seeds/*; }
 # A modifier file with every parameter kind and filters, one with an unknown kind, and a
 # player index beyond the list.
