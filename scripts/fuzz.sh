@@ -69,6 +69,7 @@ targets=(
   "mission waypoint_iterator_fuzz src/io/fuzz/sdl_reader.dict"
   "mission mission_files_fuzz src/mission/fuzz/mission_files.dict"
   "mission modifier_file_fuzz src/io/fuzz/sdl_reader.dict"
+  "mission/commands command_block_fuzz src/mission/commands/fuzz/command_block.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -248,6 +249,8 @@ seeds_mission_files_fuzz() { copy_seeds "$1" src/mission/fuzz/mission_file_seeds
 # A modifier file with every parameter kind and filters, one with an unknown kind, and a
 # player index beyond the list.
 seeds_modifier_file_fuzz() { copy_seeds "$1" src/mission/fuzz/modifier_file_seeds/*; }
+# Every mission command with every parameter set (the texts of its round trip).
+seeds_command_block_fuzz() { copy_seeds "$1" src/mission/commands/fuzz/command_block_seeds/*; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.
