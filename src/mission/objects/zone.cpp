@@ -48,9 +48,12 @@ const eBoundingArea& eZone::GetArea() {
 
 bool eZone::Rename(const eRemapableId& name) { return eZones::Instance().Rename(*this, name); }
 
-bool eZone::Contains(eGameEntity* entity) { return Touches(GetArea(), nullptr, entity); }
+bool eZone::Contains(eGameEntity* entity) {
+  const eBoundingArea& area = GetArea();
+  return Touches(area, area.GetType(), nullptr, entity);
+}
 
-bool eZone::Touches(const eBoundingArea& area, const eBoundingCircle2* bound, eGameEntity* entity) {
+bool eZone::Touches(const eBoundingArea& area, int32_t type, const eBoundingCircle2* bound, eGameEntity* entity) {
   if (entity == nullptr) return false;
   if ((entity->GetState() & eEntity::StateHidden) != 0 && !entity->IsLinked()) return false;
   eGameEntity* holder = Entity::GetOutermostHolder(entity);
@@ -58,20 +61,24 @@ bool eZone::Touches(const eBoundingArea& area, const eBoundingCircle2* bound, eG
   const Vec3& at = holder->GetPosition();
   const float radius = holder->GetRadius();
   if (bound) {
+    const float dx = bound->centre.x - at.x;
+    const float dy = bound->centre.y - at.y;
+    const float reach = bound->radius + radius;
+    // A circle is its own bound, and this is the exact test, in the same
+    // operations as the general one.
+    if (type == eBoundingArea::kCircle2) return reach * reach >= dx * dx + dy * dy;
     // Far outside the circle about the area: the exact test would say no.
     // The margin keeps rounding on the exact test's side.
-    const float dx = at.x - bound->centre.x;
-    const float dy = at.y - bound->centre.y;
-    const float reach = bound->radius + radius;
     if (dx * dx + dy * dy > reach * reach * kReachMargin + kReachMargin) return false;
   }
   const eBoundingCircle2 ground(Vec2(at.x, at.y), radius);
-  return eBoundingArea::Intersects(area.GetType(), area, ground.GetType(), ground);
+  return eBoundingArea::Intersects(type, area, ground.GetType(), ground);
 }
 
 void eZone::Update() {
   if (!Core::CheckPeriod(&nextUpdate_, Core::SecondsToMs(kUpdatePeriodSeconds))) return;
   const eBoundingArea& area = GetArea();
+  const int32_t type = area.GetType();
   eBoundingCircle2 bound;
   area.GetBoundingCircle(bound);
   found_.clear();
@@ -82,7 +89,7 @@ void eZone::Update() {
     eEntity* entity = actors.toEntity(actor);
     if (!entity || !(entity->GetKind() & eEntity::KindGameEntity)) continue;
     auto* unit = static_cast<eGameEntity*>(entity);
-    if (Touches(area, &bound, unit)) found_.push_back(unit);
+    if (Touches(area, type, &bound, unit)) found_.push_back(unit);
   }
   // Mostly the same units as last time: their links stay as they are.
   bool same = found_.size() == inside_.size();

@@ -249,12 +249,19 @@ void eTerm_cmp_i::Search(eSearch& search) {
 }
 
 bool eTerm_cmp_i::Check(const eCommandContext&) {
+  // Both sides known integers (variables or constants): compare them as they
+  // are now, as the full path below would.
+  int32_t left = 0;
+  int32_t operand = 0;
+  if (resolvedVar_.ReadOwnedInteger(left) && resolvedValue_.ReadOwnedInteger(operand)) {
+    return eVarInt::CompareValues(op, left, operand);
+  }
   const eVar* resolved = resolvedVar_.ResolveOwned(var_);
   if (!resolved) return false;
   // Constants and functor values resolve into one shared result each:
   // the left value is kept before the right one is resolved.
   const bool integer = resolvedVar_.IsInteger();
-  const int32_t left = integer ? static_cast<const eVarInt*>(resolved)->GetValue() : 0;
+  if (integer) left = static_cast<const eVarInt*>(resolved)->GetValue();
   const eVar* right = resolvedValue_.ResolveOwned(value_);
   if (!right || !resolvedValue_.IsInteger()) return false;
   return integer ? eVarInt::CompareValues(op, left, static_cast<const eVarInt*>(right)->GetValue())

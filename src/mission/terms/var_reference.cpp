@@ -105,15 +105,18 @@ void eResolvedReference::Look(const std::string& text) {
     variable_ = Vars().FindVar(text_.substr(0, length - 1));
     // The type is the variable's class: it stays while the variable lives.
     integer_ = variable_ && variable_->GetValueType() == eVar::TypeInt;
+    direct_ = integer_;
   } else if (length >= 2 && text_.back() == '@') {
     functor_ = FindVarFunctor(text_.substr(0, length - 1));
     kind_ = functor_ ? eKind::Functor : eKind::UnknownFunctor;
     result_ = &FunctorResult();
     integer_ = true;
+    direct_ = false;
   } else {
     kind_ = eKind::Constant;
     result_ = &ConstantResult();
     integer_ = true;
+    direct_ = true;
     int value = 0;
     Core::StringToInt(value, text_.c_str());
     constant_ = value;

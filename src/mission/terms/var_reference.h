@@ -106,6 +106,15 @@ class eResolvedReference {
     }
     return ResolveAgain(text);
   }
+  // The same for such an owner when it wants only an integer: when what the
+  // text names is still known and is an integer variable or a constant, its
+  // value as it is now; false otherwise (Resolve then answers). Nothing else
+  // is touched, so a check of two such references is a few loads.
+  bool ReadOwnedInteger(int32_t& value) const {
+    if (!direct_ || !vars_ || version_ != vars_->GetNamesVersion()) return false;
+    value = kind_ == eKind::Variable ? static_cast<const eVarInt*>(variable_)->GetValue() : constant_;
+    return true;
+  }
   // The text is looked up again at the next Resolve.
   void Forget() { vars_ = nullptr; }
   // Whether what the last Resolve answered is an integer variable (constants
@@ -142,6 +151,8 @@ class eResolvedReference {
   eVarInt* result_ = nullptr;
   int32_t constant_ = 0;
   bool integer_ = true;
+  // An integer variable found, or a constant: ReadOwnedInteger answers.
+  bool direct_ = false;
 };
 
 }  // namespace Helper
