@@ -56,7 +56,8 @@ bool eZone::Contains(eGameEntity* entity) {
 bool eZone::Touches(const eBoundingArea& area, int32_t type, const eBoundingCircle2* bound, eGameEntity* entity) {
   if (entity == nullptr) return false;
   if ((entity->GetState() & eEntity::StateHidden) != 0 && !entity->IsLinked()) return false;
-  eGameEntity* holder = Entity::GetOutermostHolder(entity);
+  // Most units stand on their own: no walk up the holders.
+  eGameEntity* holder = entity->GetLinker().GetParent() ? Entity::GetOutermostHolder(entity) : entity;
   if (holder == nullptr) holder = entity;
   const Vec3& at = holder->GetPosition();
   const float radius = holder->GetRadius();
