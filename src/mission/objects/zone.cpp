@@ -48,12 +48,9 @@ const eBoundingArea& eZone::GetArea() {
 
 bool eZone::Rename(const eRemapableId& name) { return eZones::Instance().Rename(*this, name); }
 
-bool eZone::Contains(eGameEntity* entity) {
-  const eBoundingArea& area = GetArea();
-  return Touches(area, area.GetType(), nullptr, entity);
-}
-
-bool eZone::Touches(const eBoundingArea& area, int32_t type, const eBoundingCircle2* bound, eGameEntity* entity) {
+// In the refresh's loop: a call per actor costs as much as the test.
+[[gnu::always_inline]] inline bool eZone::Touches(const eBoundingArea& area, int32_t type,
+                                                  const eBoundingCircle2* bound, eGameEntity* entity) {
   if (entity == nullptr) return false;
   if ((entity->GetState() & eEntity::StateHidden) != 0 && !entity->IsLinked()) return false;
   // Most units stand on their own: no walk up the holders.
@@ -74,6 +71,11 @@ bool eZone::Touches(const eBoundingArea& area, int32_t type, const eBoundingCirc
   }
   const eBoundingCircle2 ground(Vec2(at.x, at.y), radius);
   return eBoundingArea::Intersects(type, area, ground.GetType(), ground);
+}
+
+bool eZone::Contains(eGameEntity* entity) {
+  const eBoundingArea& area = GetArea();
+  return Touches(area, area.GetType(), nullptr, entity);
 }
 
 void eZone::Update() {
