@@ -359,8 +359,8 @@ constexpr char kValleyPreset[] = R"({environment
 }
 )";
 
-// The map as typed; the editor writes it out in its own form. Entities
-// stand at height 0, so the huts and trees keep to the valley's floor.
+// The map as typed; the editor writes it out in its own form. Entities are
+// placed by x and y and stand on the valley's floor.
 constexpr char kValleyMap[] = R"({map
 	{Land {Position 0 0}}
 	{Clips {"[auto]" {world 0 0 1280 1280} {camera 0 0 1280 1280} {pather 0 0 1280 1280}}}
