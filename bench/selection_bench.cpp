@@ -86,7 +86,8 @@ class eWorld {
  public:
   explicit eWorld(int actors) {
     Scene::eActorCalls& calls = Scene::ActorCalls();
-    // The scene's own stand-in asks the entity's kind word, as the scene does.
+    // A bench actor is known by its kind word's actor bit, without a run-time
+    // type search.
     calls.fromEntity.Bind([](eEntity* entity) -> eActor* {
       return (entity->GetKind() & eEntity::KindActor) ? reinterpret_cast<eActor*>(entity) : nullptr;
     });
