@@ -21,6 +21,7 @@
 #include "io/resource_name.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
+#include "platform/posix_files.h"
 
 namespace SceneEditor::State {
 
@@ -203,11 +204,14 @@ void LoadDesktop() {
   g_loaded = true;
   Root().Notify(0);
   const std::string name = DesktopFileName();
-  const eResourceName resource(name);
-  if (IO::Repository::Exists(resource)) {
+  const std::string path = IO::Repository::GetDiskPath(eResourceName(name));
+  // The profile's files are looked for on disk: nothing registers them.
+  if (Platform::FileExists(path)) {
     try {
       const Error::eQuietScope quiet;
-      eSDLReader reader(resource);
+      IO::eFileStream file(path, IO::eStream::ModeRead);
+      if (!file.IsOpen()) ERROR_RAISE(eFormat("can't open %1%") << path);
+      eSDLReader reader(file);
       (void)ReadDesktop(reader, name);
     } catch (const Error::eCustom&) {
       // The file would not even open.

@@ -1,0 +1,145 @@
+#include "editor/desktop_state.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/console.h"
+#include "core/eventable.h"
+#include "dda/handlers.h"
+#include "editor/missions_info.h"
+#include "editor/services.h"
+#include "editor/set_serialize.h"
+#include "testsupport/core/log_capture.h"
+#include "testsupport/io/game_folder.h"
+#include "testsupport/io/text_data.h"
+
+namespace DesktopStateTests {
+
+using namespace SceneEditor::State;
+
+Core::eConsoleVariable s_testInt("ed_testDesktopInt", 3);
+Core::eConsoleVariable s_testFloat("ed_testDesktopFloat", 1.5f);
+
+// A node that keeps one number.
+class eNumberNode : public eSerializer {
+ public:
+  void DDA_Handle() override { DDA::Parameter<int>("number", &number); }
+  int number = 0;
+};
+
+class eDesktopRead : public eEventable {
+ public:
+  eDesktopRead() { Subscribe(kEventDesktopRead); }
+  void HandleEvent(eEvent&) override { ++count; }
+  int count = 0;
+};
+
+class DesktopState : public IoTests::GameFolderTest {
+ protected:
+  void SetUp() override {
+    IoTests::GameFolderTest::SetUp();
+    SceneEditor::Services::Menus().profileFilePath.Bind([](const std::string& name) { return "//" + name; });
+    ResetLoadedForTests();
+    SetNode().ResetForTests();
+    s_testInt.SetInt(3);
+    s_testFloat.SetFloat(1.5f);
+  }
+  void TearDown() override {
+    SceneEditor::Services::Menus().profileFilePath.Unbind();
+    ResetLoadedForTests();
+    SetNode().ResetForTests();
+    s_testInt.SetInt(3);
+    s_testFloat.SetFloat(1.5f);
+    IoTests::GameFolderTest::TearDown();
+  }
+  std::string Desktop() const { return folder_.Read(kDesktopFile); }
+  void WriteDesktopFile(const std::string& text) const { (void)folder_.Write(kDesktopFile, text); }
+  static std::string Written() {
+    return IoTests::Written([](eSDLWriter& writer) { WriteDesktop(writer); });
+  }
+
+  CoreTests::eFreshLog log_;
+};
+
+TEST_F(DesktopState, SavingWithoutAReadingLeavesTheFile) {
+  WriteDesktopFile("old");
+  SaveDesktop();
+  EXPECT_EQ(Desktop(), "old");
+}
+
+TEST_F(DesktopState, TheIdentifierIsReadInAnyCaseAndAnotherIsACorruptFile) {
+  auto* node = new eNumberNode();
+  eSerializer::Register(node, "test_number");
+  WriteDesktopFile("{EDITOR_DESKTOP {test_number {number 7}}}");
+  eDesktopRead read;
+  LoadDesktop();
+  EXPECT_EQ(node->number, 7);
+  EXPECT_EQ(read.count, 1);
+  WriteDesktopFile("{other {test_number {number 9}}}");
+  LoadDesktop();
+  EXPECT_EQ(node->number, 7);
+  EXPECT_EQ(read.count, 2) << "126 follows a damaged file too";
+  EXPECT_NE(log_.Content().find("desktop settings file (//editor_desktop.set) is corrupted"), std::string::npos);
+  delete node;
+}
+
+TEST_F(DesktopState, SetHoldsOnlyChangedVariablesOnceAfterTwoReadings) {
+  LoadDesktop();
+  s_testInt.SetInt(4);
+  s_testFloat.SetFloat(1.500001f);  // within 0.00001: unchanged
+  LoadDesktop();
+  size_t variables = 0;
+  for (Core::eConsoleVariable* v = Core::VariableListHead(); v; v = v->Next()) ++variables;
+  EXPECT_EQ(SetNode().GetRecords().size(), variables) << "recorded at the first reading only";
+  SaveDesktop();
+  const std::string text = Desktop();
+  EXPECT_NE(text.find("{ed_testdesktopint 4}"), std::string::npos) << text;
+  EXPECT_EQ(text.find("ed_testdesktopfloat"), std::string::npos) << text;
+  size_t count = 0;
+  for (size_t at = text.find("ed_testdesktopint"); at != std::string::npos;
+       at = text.find("ed_testdesktopint", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 1u);
+  // Read back: the saved value goes into the variable.
+  s_testInt.SetInt(3);
+  LoadDesktop();
+  EXPECT_EQ(s_testInt.GetInt(), 4);
+}
+
+TEST_F(DesktopState, AValueThatDoesNotReadIsSkippedWithAWarning) {
+  LoadDesktop();
+  WriteDesktopFile("{editor_desktop {set {ed_testdesktopint \"x\"} {ed_testdesktopfloat 2.5}}}");
+  LoadDesktop();
+  EXPECT_EQ(s_testInt.GetInt(), 3);
+  EXPECT_EQ(s_testFloat.GetFloat(), 2.5f) << "the rest of the file still reads";
+}
+
+TEST_F(DesktopState, PathStepsShareOnePlainNode) {
+  auto* height = new eNumberNode();
+  auto* color = new eNumberNode();
+  eSerializer::Register(height, "land_test/height");
+  eSerializer::Register(color, "land_test/color");
+  EXPECT_EQ(height->GetParent(), color->GetParent());
+  EXPECT_EQ(height->GetParent()->GetName(), "land_test");
+  EXPECT_TRUE(height->GetParent()->IsOwned());
+  height->number = 1;
+  color->number = 2;
+  const std::string text = Written();
+  EXPECT_NE(text.find("{land_test"), std::string::npos) << text;
+  delete height;
+  delete color;
+}
+
+TEST_F(DesktopState, AnUnknownNodesBlockIsWrittenBack) {
+  IoTests::eTextReader reader("{editor_desktop {stranger {a 1} {b {c \"d\"}}}}");
+  ASSERT_TRUE(ReadDesktop(*reader, "text"));
+  const std::string first = Written();
+  EXPECT_NE(first.find("stranger"), std::string::npos) << first;
+  IoTests::eTextReader again(first);
+  ASSERT_TRUE(ReadDesktop(*again, "text"));
+  EXPECT_EQ(Written(), first);
+}
+
+}  // namespace DesktopStateTests
