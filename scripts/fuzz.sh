@@ -213,7 +213,9 @@ seeds_gui_page_script_fuzz() { copy_seeds "$1" src/gui/fuzz/seeds/*.ps; }
 seeds_gui_document_fuzz() { copy_seeds "$1" src/gui/fuzz/seeds/*.def; }
 # One of each of the scene's small blocks and a scene file with entities.
 seeds_scene_readers_fuzz() { copy_seeds "$1" src/scene/fuzz/seeds/*; }
-# Heightmap files of every version, and one with a kind id beyond the tables.
+# Heightmap files of every version, one with a kind id beyond the tables,
+# offsets that are no number or beyond the level's bounds, and one whose
+# last bytes place its second stamp far off.
 seeds_heightmap_read_fuzz() { copy_seeds "$1" src/scene/fuzz/heightmap_seeds/*.net; }
 # A terrains file and a textures file.
 seeds_terrain_files_fuzz() { copy_seeds "$1" src/scene/fuzz/terrain_seeds/*.set; }

@@ -14,6 +14,7 @@
 #include "entity/entity.h"
 #include "entity/entity_names.h"
 #include "entity/game_entity/game_entity.h"
+#include "entity/placement/placement_services.h"
 #include "entity/services.h"
 #include "scene/actor_services.h"
 #include "scene/scene_links.h"
@@ -296,12 +297,21 @@ const std::vector<eEntity*>& GetBoneFlagList() { return RegistryTables().boneFla
 namespace {
 
 // The entities register through the scene when they are spawned and find
-// the entities that saved links name; the views find the actors that own
-// effects, with the identifiers of their files remapped.
+// the entities that saved links name, with the identifiers of the file being
+// read remapped (boarders' places, target points and slicers name entities
+// by identifier); the views find the actors that own effects, with the
+// identifiers of their files remapped.
+uint16_t RemappedEntityId(uint16_t id) {
+  RemapEntityId(id);
+  return id;
+}
+
 const Core::tBinding g_registerEntity(Entity::SceneCalls().registerEntity,
                                       [](eEntity* entity, bool add) { RegisterEntity(entity, add); });
 const Core::tBinding g_findEntity(Entity::SceneCalls().findEntity,
                                   [](uint16_t id) -> eEntity* { return FindEntity(id); });
+const Core::tBinding g_remapEntityId(Entity::SceneCalls().remapEntityId, &RemappedEntityId);
+const Core::tBinding g_remapPlacedEntityId(Entity::PlacementSceneCalls().remapEntityId, &RemappedEntityId);
 const Core::tBinding g_findActor(View::SceneCalls().findActor, [](int32_t id) {
   return id < 0 || id > 0xFFFF ? nullptr : FindActor(static_cast<uint16_t>(id));
 });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "bone/bone.h"
 #include "bone/skeleton.h"
@@ -28,22 +29,47 @@ namespace {
 constexpr const char* kLandDescription = "/entity/service/land/land.def";
 constexpr uint32_t kActorPlayerMark = 0x20000;
 
+// The level's folder on top of the current-folder stack while the land
+// description is read (above the description's own folder), when a level
+// is being loaded.
+class eLandFolder {
+ public:
+  explicit eLandFolder(const std::string& levelFolder) : pushed_(!levelFolder.empty()) {
+    if (pushed_) IO::System::PushPath(eResourceName(levelFolder).ToFileName());
+  }
+  ~eLandFolder() {
+    if (pushed_) IO::System::PopPath();
+  }
+  eLandFolder(const eLandFolder&) = delete;
+  eLandFolder& operator=(const eLandFolder&) = delete;
+
+ private:
+  bool pushed_;
+};
+
 }  // namespace
 
 void eScene::CreateLand(bool fromLevelFile) {
-  // Read from a level file, the land and everything after it in that file
-  // resolve names against the folder beneath the level's: the level's
-  // folder on top gives way to a second copy of the one beneath, so the
-  // manager's pop still balances.
+  // Read from a level file, the land's block and everything after it in
+  // that file resolve names against the folder beneath the level's: the
+  // level's folder on top gives way to a second copy of the one beneath, so
+  // the manager's pop still balances.
   if (fromLevelFile && Scene::Record().levelFolderPushed) {
     IO::System::PopPath();
     IO::System::PushPath(IO::System::CurrentPath());
   }
   eSDLReader reader(eResourceName(kLandDescription), "land");
   tRef<eGameEntity> made(new eGameEntity(), kAdoptRef);
-  made->SendEvent(eEntity::EventLoadBegin);
-  made->Load(reader);
-  made->SendEvent(eEntity::EventLoadEnd);
+  {
+    // One description serves every level, but each level has its own land:
+    // a relative name in it ("map.net") means that file of the level being
+    // loaded, so a copy of a level reads its own ground. Absolute names mean
+    // what they say.
+    const eLandFolder folder(Scene::Record().levelFolder);
+    made->SendEvent(eEntity::EventLoadBegin);
+    made->Load(reader);
+    made->SendEvent(eEntity::EventLoadEnd);
+  }
   reader.Close();
   tRef<eResource> instance = made->Instance(0);
   land_ = tRef<eGameEntity>(static_cast<eGameEntity*>(instance.Get()));

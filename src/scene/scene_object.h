@@ -41,6 +41,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/eventable.h"
@@ -165,7 +166,8 @@ class eScene : public eResource, public eEventable {
   // its passes, then the batched meshes, the diagnostics, the screen
   // sprites, the environment, the particles, the projectiles and the debug
   // lines. Takes the render lock; asked from inside a quant it draws
-  // nothing.
+  // nothing. Before the view pyramid is walked, the skeletons that moved or
+  // were shown again take their places in it (ProcessMoved).
   void Draw(Render::eContext& context);
   // A query of the view pyramid: the frustum, whether occlusion tests
   // count, and where the visible models go.
@@ -206,6 +208,9 @@ class eScene : public eResource, public eEventable {
   bool inQuant_ = false;
   bool loadPaused_ = false;  // Init pushed the quant control's pause state 1
   int32_t frame_ = 0;
+  // The game time at the last frame's moved-list update, none before the
+  // first: a frame at the same time forces the update (see Draw).
+  std::optional<int32_t> movedUpdateTime_;
 };
 
 namespace Scene {

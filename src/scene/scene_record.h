@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace Scene {
 
@@ -28,6 +29,10 @@ struct eRecord {
   // While a scene manager reads a level file with the level's folder
   // pushed as the current folder.
   bool levelFolderPushed = false;
+  // The folder of the level a scene manager is loading ("/map/valley/"),
+  // for as long as the load lasts, its world's set-up included; empty
+  // otherwise. Relative names in the land description mean its files.
+  std::string levelFolder;
 };
 
 // The one record, zero at start-up.

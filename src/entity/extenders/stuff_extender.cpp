@@ -8,11 +8,13 @@
 #include "core/error.h"
 #include "core/format.h"
 #include "core/game_time.h"
+#include "core/service.h"
 #include "dda/dispatcher.h"
 #include "dda/handlers.h"
 #include "dda/param_hints.h"
 #include "dda/value_list.h"
 #include "entity/game_entity/game_entity.h"
+#include "entity/services.h"
 #include "io/keyword_list.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
@@ -50,6 +52,18 @@ bool SameItemData(const eItemData& a, const eItemData& b) {
 bool Reached(int32_t time) {
   return static_cast<int32_t>(static_cast<uint32_t>(Core::GetTime()) - static_cast<uint32_t>(time)) >= 0;
 }
+
+}  // namespace
+
+bool eStuffExtender::HoldsItem(const eGameEntity* entity) {
+  if (!entity) return false;
+  const auto* stuff = dynamic_cast<const eStuffExtender*>(entity->GetExtenders().GetQuickSlot(1));
+  return stuff && stuff->GetItem();
+}
+
+namespace {
+
+const Core::tBinding g_holdsItem(ItemCalls().holdsItem, &eStuffExtender::HoldsItem);
 
 }  // namespace
 

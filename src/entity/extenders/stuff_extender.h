@@ -62,6 +62,10 @@ class eStuffExtender : public eExtender {
   // entity is simulated), the ground's effect, then the entity goes.
   void Detonate(const Vec3& direction);
 
+  // Whether the entity's stuff holder (its quick slot 1) holds an item: what
+  // the corpse manager's "Stuff" groups and the item highlight ask.
+  static bool HoldsItem(const eGameEntity* entity);
+
   Inventory::eItem* GetItem() const { return item_; }
   int32_t GetPreparationEnd() const { return preparationEnd_; }
   bool IsPrepared() const { return prepared_ != 0; }

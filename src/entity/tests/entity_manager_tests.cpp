@@ -15,6 +15,7 @@
 #include "entity/game_entity/game_entity.h"
 #include "entity/game_entity/linker.h"
 #include "entity/services.h"
+#include "entity/extenders/stuff_extender.h"
 #include "entity/tests/entity_test_support.h"
 #include "io/repository.h"
 #include "startup/services.h"
@@ -58,7 +59,8 @@ class CorpseManager : public IoTests::GameFolderTest {
   }
   void TearDown() override {
     Entity::ActorCalls().isDead.Unbind();
-    Entity::ItemCalls().holdsItem.Unbind();
+    // The stuff holders answer again, as in the program.
+    Entity::ItemCalls().holdsItem.Bind(&Entity::eStuffExtender::HoldsItem);
     Entity::GameControlCalls().isInExchange.Unbind();
     Entity::SceneCalls().getState.Unbind();
     Core::g_CurrentRandom = savedRandom_;

@@ -21,6 +21,7 @@
 #include "entity/files/descriptions.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/services.h"
+#include "entity/extenders/stuff_extender.h"
 #include "geometry/spatial_storage.h"
 #include "io/repository.h"
 #include "io/sdl_reader.h"
@@ -72,7 +73,7 @@ class eSceneDouble {
 // entity type for every description, whose handlers and named events the
 // test sets, and a handler record per entity that keeps what it is told and
 // writes "{Delay n}" when it has state. Every entity service is unbound when
-// it goes.
+// it goes, but for the one this library binds itself (the stuff holders').
 class eGameServices {
  public:
   struct eHandler {
@@ -151,6 +152,9 @@ class eGameServices {
              &Entity::InteractionCalls(), &Entity::ItemCalls(), &Entity::PathfindingCalls(), &Entity::MissionCalls()}) {
       for (const Core::eServiceBase* service : group->Services()) const_cast<Core::eServiceBase*>(service)->Unbind();
     }
+    // The stuff holders answer whether an entity holds an item in the
+    // program itself: that binding is put back.
+    Entity::ItemCalls().holdsItem.Bind(&Entity::eStuffExtender::HoldsItem);
     Entity::ClearPendingVelocities();
   }
   eGameServices(const eGameServices&) = delete;

@@ -11,7 +11,9 @@
 #include "entity/extenders/extender_services.h"
 #include "entity/extenders/extenders.h"
 #include "entity/extenders/stuff_extender.h"
+#include "entity/game_entity/entity_manager.h"
 #include "entity/game_entity/game_entity.h"
+#include "entity/services.h"
 #include "entity/tests/entity_test_support.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
@@ -298,6 +300,24 @@ TEST_F(StuffHolders, WritingLeavesOutWhatTheDescriptionHoldsAndFreeItemsWhenAske
   Entity::PlayerCalls().getSaveContentFlags.Bind([] { return 0x40u; });
   EXPECT_EQ(written(nullptr), "");
   Entity::PlayerCalls().getSaveContentFlags.Unbind();
+}
+
+// What the corpse manager's "Stuff" groups and the scene's item highlight ask
+// of an entity: an item in its stuff holder, not a holder alone.
+TEST_F(StuffHolders, AnEntityHoldsAnItemOnlyWhileItsStuffHolderHasOne) {
+  const tRef<eGameEntity> rifle = Holder(R"("rifle" 1)");
+  const tRef<eGameEntity> empty = Holder("");
+  const tRef<eGameEntity> plain = EntityTests::ParseGameEntity("{game_entity}");
+  EXPECT_TRUE(Entity::ItemCalls().holdsItem(rifle.Get()));
+  EXPECT_FALSE(Entity::ItemCalls().holdsItem(empty.Get()));
+  EXPECT_FALSE(Entity::ItemCalls().holdsItem(plain.Get()));
+  EXPECT_FALSE(Entity::ItemCalls().holdsItem(nullptr));
+  // A game entity holding an item is of class 5, the others of class 1.
+  EXPECT_EQ(Entity::eManager::ClassOf(rifle.Get()), 5);
+  EXPECT_EQ(Entity::eManager::ClassOf(empty.Get()), 1);
+  // The item given away leaves the holder empty.
+  (void)Stuff(*rifle).ReleaseItem();
+  EXPECT_FALSE(Entity::ItemCalls().holdsItem(rifle.Get()));
 }
 
 }  // namespace

@@ -295,10 +295,12 @@ void WriteValleyGrass() {
 
 // --- The level's files ------------------------------------------------------------------------------
 
+// The land of every level: its mesh, heightmap and grass are the files of
+// those names in the folder of the level being loaded.
 constexpr char kValleyLandDef[] = R"({land
-	{Skeleton {Bone "terrain" {VolumeView "/map/valley/map.ply"}}}
-	{Extender "land" {Heightmap "/map/valley/map.net"}}
-	{Extender "grass" {Grass "/map/valley/map.grs"}}
+	{Skeleton {Bone "terrain" {VolumeView "map.ply"}}}
+	{Extender "land" {Heightmap "map.net"}}
+	{Extender "grass" {Grass "map.grs"}}
 }
 )";
 constexpr char kHutDef[] = "{game_entity {Skeleton {Bone \"hut\" {VolumeView \"/entity/sample/hut.ply\"}}}}\n";
@@ -543,6 +545,45 @@ TEST_F(SampleLevel, TheSampleLevelLoadsWithItsGroundEntitiesAndTrigger) {
   }
   ASSERT_EQ(Helper::Triggers().size(), 1u);
   EXPECT_NE(Helper::Triggers().Find(eTag("reached_the_valley")), nullptr);
+}
+
+// A copy of the level's folder under another name is a level of its own:
+// one height changed in the copy's heightmap shows in the copy alone.
+TEST_F(SampleLevel, ACopyOfTheLevelsFolderLoadsItsOwnGround) {
+  for (const char* name : kSampleFiles) {
+    std::ifstream in(SampleRoot() / name, std::ios::binary);
+    ASSERT_TRUE(in) << name;
+    std::ostringstream content;
+    content << in.rdbuf();
+    Write(name, content.str());
+    const std::string file(name);
+    if (file.starts_with("map/valley/")) Write("map/copy/" + file.substr(11), content.str());
+  }
+  // The cell at (64, 64), whose near corner is the point (640, 640).
+  std::string heights = Read("map/copy/map.net");
+  const size_t grid = heights.find("GRID");
+  ASSERT_NE(grid, std::string::npos);
+  const size_t cell = grid + 4 + (64 * kValleyCells + 64) * 4;
+  ASSERT_LT(cell + 1, heights.size());
+  heights[cell] = 99;
+  heights[cell + 1] = 0;
+  Write("map/copy/map.net", heights);
+  Mount();
+  const Vec3 point(640, 640, 0);
+  LoadValley();
+  const float valley = Scene::GetTerrainHeight(point);
+  EXPECT_LT(valley, 10.0f);
+  auto& editor = *static_cast<Scene::eEditorManager*>(Scene::CreateManager("editor", true));
+  Scene::eLevelLocation copy;
+  copy.Parse("copy:patrol");
+  editor.LoadLevel(copy);
+  ASSERT_NE(Scene::GetCurrent(), nullptr);
+  EXPECT_EQ(Scene::GetTerrainHeight(point), 99.0f);
+  const Vec3 hill(320, 960, 0);
+  const float copyHill = Scene::GetTerrainHeight(hill);
+  LoadValley();
+  EXPECT_EQ(Scene::GetTerrainHeight(point), valley);
+  EXPECT_EQ(Scene::GetTerrainHeight(hill), copyHill) << "the rest of the ground is the same";
 }
 
 // The sample level as the program shows it: the start page's entry loads it

@@ -12,6 +12,7 @@
 #include "bone/skeleton.h"
 #include "core/console.h"
 #include "core/error.h"
+#include "core/game_time.h"
 #include "core/render_thread.h"
 #include "core/service.h"
 #include "entity/drawing/view_pyramid.h"
@@ -247,6 +248,15 @@ void eScene::Draw(Render::eContext& context) {
   Render::Occlusion::CollectResults();
   eFrameLists& lists = FrameLists();
   const eCamera& camera = eCamera::Perspective();
+  // The skeletons that moved, were shown again or changed their bones take
+  // their places in the pyramid before it is walked. Unforced, an update
+  // waits for its period of game time; where game time stands still (the
+  // editor, a paused game) that period never comes round, and a skeleton
+  // shown again would never be put back: a frame at the same game time as
+  // the last forces the update.
+  const int32_t now = Core::GetTime();
+  SpatialPyramid::eViewPyramid::Get().ProcessMoved(movedUpdateTime_ == now);
+  movedUpdateTime_ = now;
   lists.visible.clear();
   eViewQuery query{camera.GetFrustum(), Render::Occlusion::IsSupported(), false, lists.visible};
   (void)GatherVisibleViews(0, 0, 0, query);

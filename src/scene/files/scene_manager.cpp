@@ -99,6 +99,7 @@ struct eLoadGuard {
   }
   void Finish() {
     Unpause();
+    Record().levelFolder.clear();
     if (!define.empty()) ManagerCalls().removeDefine(define);
     define.clear();
     if (progress) LoadProgress::End();
@@ -234,6 +235,7 @@ void eManager::Load(const eSaveJob* given) {
   if (level_.missionName.empty()) SetCurrentPlayer(ePlayerId(0));
 
   eLoadGuard guard;
+  Record().levelFolder = job.levelFolder;
   try {
     Core::GetQuantControl().PushState(1);
     guard.paused = true;

@@ -9,6 +9,7 @@
 
 #include "core/error.h"
 #include "core/format.h"
+#include "io/file_stream.h"
 #include "io/repository.h"
 #include "io/resource_name.h"
 #include "io/stream.h"
@@ -313,7 +314,11 @@ void eHeightmap::Save(const std::string& file) const {
       IO::Repository::Open(eResourceName(file), IO::eStream::ModeWrite | IO::eStream::ModeCreate);
   stream->SetFlags(IO::eStream::Strict);
   Write(*stream);
-  if (!stream->Flush()) ERROR_RAISE(eFormat("Can't write heightmap file - %1%") << file);
+  bool stored = stream->Flush();
+  // A new file takes the old one's place when it is closed: the close is
+  // the save's last step, and its failure the save's.
+  if (auto* disk = dynamic_cast<IO::eFileStream*>(stream.get())) stored = disk->Close() && stored;
+  if (!stored) ERROR_RAISE(eFormat("Can't write heightmap file - %1%") << file);
 }
 
 void eHeightmap::Read(IO::eStream& stream) { ReadFrom(stream, name.empty() ? stream.Describe() : name); }
@@ -332,6 +337,11 @@ void eHeightmap::ReadFrom(IO::eStream& stream, const std::string& file) {
   const int64_t recordBytes = version == 0 ? 3 : 4;
   const int64_t cellBytes = static_cast<int64_t>(width) * height * recordBytes;
   if (cellSize == 0 || width <= 0 || height <= 0 || cellBytes > HeightmapBytesLeft(stream)) invalid();
+  // The offset places the grid in the world: one that is not a number, or
+  // beyond the level's bounds, would put its ground nowhere (and the
+  // territory's grid would grow to reach it).
+  const auto placeable = [](float axis) { return std::fabs(axis) <= kLevelReach; };
+  if (!placeable(fileOffset.x) || !placeable(fileOffset.y)) invalid();
 
   // Ids a byte can hold; those past the tables read as 0.
   uint8_t ppTable[256] = {};

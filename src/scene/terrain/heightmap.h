@@ -80,6 +80,11 @@ class eHeightmap : public eReferenced {
   static constexpr eCell kFillCell{0, 0x11};
   static constexpr uint16_t kKindBits = 0x7FF;
   static constexpr uint16_t kExclusionMark = 0x8000;
+  // The level's bounds: how far from the world origin a level's ground
+  // reaches along either axis, either way (world units; 4096 cells of 10 a
+  // side). A file whose offset lies beyond is refused, and no stamp grows a
+  // grid past them.
+  static constexpr float kLevelReach = 20480.0f;
 
   struct eLevel {
     int32_t cellSize = 10;
@@ -94,9 +99,13 @@ class eHeightmap : public eReferenced {
   // Opens the resource and reads it (a missing file raises the repository's
   // error).
   void Load(const std::string& name);
-  // With at least one level writes the file; otherwise creates none.
+  // With at least one level writes the file; otherwise creates none. A
+  // file that cannot be stored whole (written, flushed, put in place) is the
+  // fatal error "Can't write heightmap file - <name>", and the old file
+  // stays.
   void Save(const std::string& name) const;
-  // The format above. A damaged file is the fatal error "Invalid heightmap
+  // The format above. A damaged file (an offset not a number or beyond the
+  // level's bounds among the faults) is the fatal error "Invalid heightmap
   // file - <name>", "string map not found" or "no GRID marker"; a truncated
   // one raises the stream's read error.
   void Read(IO::eStream& stream);
@@ -150,7 +159,10 @@ class eHeightmap : public eReferenced {
   void FillRect(const Rect& rect, const eCell& value);
   // Raises this heightmap to the source placed at the position with the
   // rotation; within the rectangle when given. "Different grid cell sizes!"
-  // when the level-0 cell sizes differ.
+  // when the level-0 cell sizes differ. A stamp that would grow the grid
+  // beyond the level's bounds (or whose place is not a number) is refused
+  // with the warning "Heightmap stamp beyond the level's bounds - <name>"
+  // and changes nothing.
   void Stamp(const eHeightmap& source, const Vec3& position, const Mat3& rotation, const Rect* rect);
 
   // --- Debug view ----------------------------------------------------------------------------

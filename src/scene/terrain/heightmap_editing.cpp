@@ -3,6 +3,8 @@
 // stamping another heightmap into this one at a position and rotation.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string>
 
 #include "core/error.h"
 #include "core/format.h"
@@ -92,6 +94,22 @@ void eHeightmap::FillRect(const Rect& rect, const eCell& value) {
 
 void eHeightmap::Stamp(const eHeightmap& source, const Vec3& position, const Mat3& rotation, const Rect* rect) {
   if (source.levels_.empty()) return;
+  // A stamp lands within the level's bounds or not at all: one placed
+  // beyond them (or nowhere: not a number) would grow the grid to reach it.
+  const auto refuse = [&source] {
+    ERROR_WARNING_FMT(eFormat("Heightmap stamp beyond the level's bounds - %1%")
+                      << (source.name.empty() ? std::string("(unnamed)") : source.name));
+  };
+  const auto withinReach = [](float axis) { return std::fabs(axis) <= kLevelReach; };
+  const float turn[] = {rotation.R0.x, rotation.R0.y, rotation.R1.x, rotation.R1.y};
+  if (!withinReach(position.x) || !withinReach(position.y) || !std::isfinite(position.z) ||
+      !withinReach(source.offset.x) || !withinReach(source.offset.y) ||
+      !std::all_of(std::begin(turn), std::end(turn), [](float value) { return std::isfinite(value); })) {
+    refuse();
+    return;
+  }
+  const Vec2 savedOffset = offset;
+  const tPoint2<int32_t> savedExtent = extent;
   bool wasEmpty = false;
   if (levels_.empty()) {
     Grow({2, 2}, {0, 0}, false);
@@ -126,13 +144,27 @@ void eHeightmap::Stamp(const eHeightmap& source, const Vec3& position, const Mat
   box[1] = (box[1] + offset.y + position.y) / fsize;
   box[3] = (box[3] + offset.y + position.y) / fsize;
 
-  // Grow to hold the box.
+  // Grow to hold the box, within the level's bounds: those in this grid's
+  // cells, one cell of slack either way.
   eLevel& level = *levels_[0];
   const int width = level.grid.Width();
   const int height = level.grid.Height();
   const tPoint2<int> low(std::min(StampRoundAway(box[0]), 0), std::min(StampRoundAway(box[1]), 0));
   const tPoint2<int> high(std::max(StampRoundAway(box[2]), width), std::max(StampRoundAway(box[3]), height));
   if (low.x != 0 || low.y != 0 || high.x - low.x != width || high.y - low.y != height) {
+    const float reach = kLevelReach / fsize + 1.0f;
+    const float originX = offset.x / fsize;
+    const float originY = offset.y / fsize;
+    if (!(static_cast<float>(low.x) >= originX - reach && static_cast<float>(high.x) <= originX + reach &&
+          static_cast<float>(low.y) >= originY - reach && static_cast<float>(high.y) <= originY + reach)) {
+      if (wasEmpty) {
+        levels_.clear();
+        offset = savedOffset;
+        extent = savedExtent;
+      }
+      refuse();
+      return;
+    }
     level.grid = GridMovedBy(level.grid, high.x - low.x, high.y - low.y, -low.x, -low.y);
     // The extent follows the grid, so the coarse levels cover what was
     // added; their sizes changed, so they are made anew.

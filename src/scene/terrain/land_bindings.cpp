@@ -106,6 +106,7 @@ eHeightmap* LoadLandHeightmap(const std::string& name) {
   // A file that fails to read lets the new heightmap go with the error.
   tRef<eHeightmap> heightmap(new eHeightmap, kAdoptRef);
   heightmap->Load(name);
+  heightmap->name = name;
   return heightmap.Detach();
 }
 

@@ -1,8 +1,11 @@
 // The terrain entries the areas below declare for the scene, bound to the
-// current territory: heights, normals, kinds and water for the physics and
-// the views, the height range for the renderer's shadow slab. And the
-// interaction rules' load, which brings the terrain tables.
+// current territory: heights, normals, kinds and water for the physics, the
+// views and the entities (an entity placed by x and y stands on the ground,
+// turns to its slope or floats on the water, and knows the kind under it),
+// the height range for the renderer's shadow slab. And the interaction
+// rules' load, which brings the terrain tables.
 #include "core/service.h"
+#include "entity/services.h"
 #include "geometry/physics_calls.h"
 #include "render/scene_services.h"
 #include "scene/terrain/terrain_types.h"
@@ -62,6 +65,13 @@ const Core::tBinding g_groundNormalForViews(View::SceneCalls().getGroundNormal,
 const Core::tBinding g_cellHeightForViews(View::SceneCalls().getCellHeight, &CellHeightAt);
 const Core::tBinding g_clampToWaterForViews(View::SceneCalls().clampToWater, &ClampedToWater);
 const Core::tBinding g_terrainNameForViews(View::SceneCalls().getTerrainName, &TerrainTypeNameAt);
+
+const Core::tBinding g_groundHeightForEntities(Entity::SceneCalls().getTerrainHeight, &Scene::GetTerrainHeight);
+const Core::tBinding g_groundNormalForEntities(Entity::SceneCalls().getTerrainNormal, &TerrainNormalAt);
+const Core::tBinding g_waterLevelForEntities(Entity::SceneCalls().getWaterLevel, &CurrentWaterLevel);
+const Core::tBinding g_terrainKindForEntities(Entity::SceneCalls().getTerrainType, [](const Vec3& point) {
+  return static_cast<uint16_t>(TerrainPPAt(point));
+});
 
 const Core::tBinding g_heightRangeForRenderer(Render::Services::Scene().getTerrainHeights, &Scene::GetHeightRange);
 

@@ -20,6 +20,7 @@
 #include "bone/skeleton.h"
 #include "core/console.h"
 #include "core/eventable.h"
+#include "core/game_time.h"
 #include "entity/files/descriptions.h"
 #include "entity/game_entity/game_entity.h"
 #include "io/key_tree.h"
@@ -263,6 +264,52 @@ TEST_F(FrameDrawGl, TheGroundAndTheBoxShowWhereTheCameraPutsThemLitFromTheSun) {
   // The sky above the far edge of the map: nothing.
   EXPECT_EQ(D3D9Tests::BackBufferPixel(*device_, kSize / 2, 1), kBackground);
   EXPECT_EQ(Scene::GetCurrent()->GetFrameNumber(), 1);
+}
+
+// The frame brings the view pyramid up to date before it looks into it,
+// also while game time stands still, as in the editor: an entity hidden and
+// shown again is drawn again, and one moved away from where it was spawned
+// is drawn where it went, not looked for where it was.
+TEST_F(FrameDrawGl, AnEntityShownAgainIsDrawnAndAMovedOneIsDrawnWhereItWent) {
+  if (!Opened()) return;
+  LoadLevel();
+  PlaceBoxAndLook();
+  eGameEntity* box = nullptr;
+  for (const tRef<eGameEntity>& entity : Scene::EntityList()) {
+    if (entity.Get() != Scene::Land()) box = entity.Get();
+  }
+  ASSERT_NE(box, nullptr);
+  // On the hill the box shows as its sunlit top over its darker south face;
+  // without it both points show the ground.
+  const auto boxShows = [&] {
+    const uint32_t top = PixelOf(Vec3(kBoxAt.x, kBoxAt.y, kBoxAt.z + kBoxHalf), kSize);
+    const uint32_t south = PixelOf(Vec3(kBoxAt.x, kBoxAt.y - kBoxHalf, kBoxAt.z + kBoxHalf * 0.5f), kSize);
+    return FrameBrightness(top) > FrameBrightness(south) + 60;
+  };
+  const auto shows = [&](const Vec3& point) { return FrameBrightness(PixelOf(point, kSize)) > 0x60; };
+  const int32_t time = Core::GetTime();
+  DrawFrame();
+  ASSERT_TRUE(boxShows());
+
+  box->SetInactive(true);
+  DrawFrame();
+  EXPECT_FALSE(boxShows()) << "hidden";
+  box->SetInactive(false);
+  DrawFrame();
+  EXPECT_TRUE(boxShows()) << "shown again";
+
+  // Off the land's mesh, where nothing else stands, and seen from close by:
+  // the place it was spawned on lies behind the camera.
+  const Vec3 to(-90, -90, 0);
+  box->MoveTo(&to, nullptr);
+  const Vec3 away = box->GetPosition();
+  AimCamera(kSize, Vec3(away.x, away.y - 40, away.z + 20), away);
+  const Vec3 awayTop(away.x, away.y, away.z + kBoxHalf);
+  DrawFrame();
+  EXPECT_TRUE(shows(awayTop)) << "moved";
+  EXPECT_FALSE(shows(Vec3(away.x + 3 * kBoxHalf, away.y, away.z)));
+  // Game time stood still all along.
+  EXPECT_EQ(Core::GetTime(), time);
 }
 
 TEST_F(FrameDrawGl, FarGroundFadesTowardTheHazeAndInPlayTheFogOfWarDarkensUnseenGround) {

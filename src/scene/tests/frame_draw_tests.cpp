@@ -15,6 +15,7 @@
 #include "entity/entity.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/services.h"
+#include "entity/extenders/stuff_extender.h"
 #include "entity/tests/entity_test_support.h"
 #include "render/camera.h"
 #include "render/haze.h"
@@ -194,7 +195,7 @@ class FrameLooks : public testing::Test {
                                                      &Scene::GameControlDrawCalls(), &Scene::PerceptionDrawCalls()}) {
       for (const Core::eServiceBase* service : group->Services()) const_cast<Core::eServiceBase*>(service)->Unbind();
     }
-    Entity::ItemCalls().holdsItem.Unbind();
+    Entity::ItemCalls().holdsItem.Bind(&Entity::eStuffExtender::HoldsItem);
     Scene::Players() = savedPlayers_;
   }
   static const eFakeActor& Of(const eActor* actor) { return *reinterpret_cast<const eFakeActor*>(actor); }

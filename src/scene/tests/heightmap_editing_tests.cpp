@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "math/mat3.h"
 #include "scene/terrain/heightmap.h"
 #include "scene/tests/terrain_test_support.h"
+#include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 
 namespace {
@@ -110,6 +112,59 @@ TEST_F(HeightmapEditing, ATurnedSourceLandsOnTheCellsItsTurnedCellsCover) {
     for (int x = 0; x < 10; ++x) untouched += target->GetCell(0, x, y)->height == 0;
   }
   EXPECT_EQ(untouched, 96);
+}
+
+// A stamp never grows the grid beyond the level's bounds, nor lands
+// nowhere: it is refused with a warning naming the source and the target
+// stays as it was. Within the bounds it grows as far as it needs.
+TEST_F(HeightmapEditing, AStampBeyondTheLevelsBoundsOrNowhereIsRefusedAndChangesNothing) {
+  const float reach = eHeightmap::kLevelReach;
+  const float nan = std::nanf("");
+  const float inf = std::numeric_limits<float>::infinity();
+  struct eCase {
+    const char* what;
+    Vec3 at;
+    Mat3 turn;
+    bool intoEmpty;
+  };
+  Mat3 turnedNowhere = Mat3::Identity;
+  turnedNowhere.R0.x = nan;
+  const eCase cases[] = {
+      {"far east", Vec3(2e7f, 0, 0), Mat3::Identity, false},
+      {"far west, into nothing", Vec3(-3e9f, 0, 0), Mat3::Identity, true},
+      {"just beyond the reach", Vec3(reach + 20, 0, 0), Mat3::Identity, false},
+      {"north of the bounds, from a grid inside them", Vec3(0, reach - 5, 0), Mat3::Identity, false},
+      {"x not a number", Vec3(nan, 0, 0), Mat3::Identity, false},
+      {"y infinite, into nothing", Vec3(0, inf, 0), Mat3::Identity, true},
+      {"height not a number", Vec3(0, 0, nan), Mat3::Identity, false},
+      {"turned by no number", Vec3(0, 0, 0), turnedNowhere, false},
+  };
+  const tRef<eHeightmap> source = Source(3, 3, [](int, int) { return eNetCell{40, 1, 1}; });
+  source->name = "/map/far/hill.net";
+  for (const eCase& c : cases) {
+    // The grid inside the bounds reaches their south-west corner.
+    const tRef<eHeightmap> target = c.intoEmpty ? tRef<eHeightmap>(new eHeightmap, kAdoptRef) : Target(4, 4, 2);
+    if (!c.intoEmpty) target->offset = Vec2(reach, reach);
+    const Vec2 offset = target->offset;
+    const CoreTests::eWarnings warnings;
+    target->Stamp(*source, c.at, c.turn, nullptr);
+    EXPECT_EQ(warnings.Count("Heightmap stamp beyond the level's bounds - /map/far/hill.net"), 1u) << c.what;
+    EXPECT_EQ(target->GetLevelCount(), c.intoEmpty ? 0 : 1) << c.what;
+    if (c.intoEmpty) continue;
+    EXPECT_EQ(target->GetLevel(0).grid.Width(), 4) << c.what;
+    EXPECT_EQ(target->GetLevel(0).grid.Height(), 4) << c.what;
+    EXPECT_EQ(target->offset.x, offset.x) << c.what;
+    EXPECT_EQ(target->GetCell(0, 0, 0)->height, 2) << c.what;
+  }
+  // From the bounds' south-west corner to their north-east one: the grid
+  // grows across the whole level, and no further.
+  const tRef<eHeightmap> target = Target(4, 4, 2);
+  target->offset = Vec2(reach, reach);
+  const CoreTests::eWarnings warnings;
+  target->Stamp(*source, Vec3(reach - 30, reach - 30, 0), Mat3::Identity, nullptr);
+  EXPECT_TRUE(warnings.Lines().empty());
+  EXPECT_EQ(target->GetLevel(0).grid.Width(), static_cast<int>(2 * reach / 10));
+  EXPECT_EQ(HeightAt(*target, reach - 25, reach - 25), 40);
 }
 
 TEST_F(HeightmapEditing, UnequalCellSizesAreFatal) {

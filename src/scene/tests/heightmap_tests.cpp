@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core/core_services.h"
 #include "io/memory_stream.h"
 #include "scene/terrain/heightmap.h"
 #include "scene/tests/terrain_test_support.h"
@@ -109,6 +111,9 @@ TEST_F(Heightmap, DamagedFilesAreRefusedCleanlyAndLeaveTheHeightmapAsItWas) {
   eNetBytes beyond;
   beyond.U8(10).U8(1).I16(1000).I16(1000).F32(0).F32(0).Text(std::string(64, '\0'));
   std::string beyondGrid = good.substr(0, good.size() - 1);
+  // Offsets that put the grid nowhere, or beyond the level's bounds.
+  const float reach = eHeightmap::kLevelReach;
+  const auto placed = [](float ox, float oy) { return NetFile(3, 2, Kinds, {{1, "ground"}}, {{1, "ground"}}, ox, oy); };
 
   struct eCase {
     const char* what;
@@ -124,6 +129,12 @@ TEST_F(Heightmap, DamagedFilesAreRefusedCleanlyAndLeaveTheHeightmapAsItWas) {
       {"cells beyond the file", beyond.Bytes(), invalid},
       {"grid one byte short", beyondGrid, invalid},
       {"truncated header", good.substr(0, 9), invalid},
+      {"offset x not a number", placed(std::nanf(""), 0), invalid},
+      {"offset y infinite", placed(0, std::numeric_limits<float>::infinity()), invalid},
+      {"offset x minus infinity", placed(-std::numeric_limits<float>::infinity(), 0), invalid},
+      {"offset 3e9", placed(3e9f, 0), invalid},
+      {"offset 2e7", placed(0, 2e7f), invalid},
+      {"offset just beyond the bounds", placed(-reach - 1, 0), invalid},
   };
   eHeightmap heightmap;
   heightmap.Load([&] {
@@ -140,6 +151,28 @@ TEST_F(Heightmap, DamagedFilesAreRefusedCleanlyAndLeaveTheHeightmapAsItWas) {
   const std::string cut = good.substr(0, good.find("MAP1") - 3);
   WriteMounted("map/t/bad.net", cut);
   EXPECT_NE(CoreTests::FatalMessage([&] { heightmap.Load("/map/t/bad.net"); }), "");
+  // At the edge of the bounds the grid is still placed.
+  WriteMounted("map/t/edge.net", placed(reach, -reach));
+  heightmap.Load("/map/t/edge.net");
+  EXPECT_EQ(heightmap.offset.x, reach);
+  EXPECT_EQ(heightmap.offset.y, -reach);
+}
+
+// A new file takes its name only when it is closed, and that can fail too
+// (here a folder takes the name while the file is written): the save fails
+// and says so, instead of a warning after a save that reported success.
+TEST_F(Heightmap, ASaveWhoseFileCannotTakeItsNameFails) {
+  const tRef<eHeightmap> heightmap = Made(NetFile(3, 2, Kinds));
+  // A kind without a name: writing it logs a debug line, which is when the
+  // folder comes.
+  heightmap->GetCell(0, 0, 0)->SetKinds(9, 1);
+  const CoreTests::eConsoleLines debugs({"con_debugs"});
+  Core::GuiCalls().printToConsole.Bind([this](int, const std::string& line) {
+    if (line.find("no terrain_pp kind of id 9") != std::string::npos) (void)Write("map/t/late.net/keep", "old");
+  });
+  const std::string message = CoreTests::FatalMessage([&] { heightmap->Save("/map/t/late.net"); });
+  EXPECT_NE(message.find("late.net"), std::string::npos) << message;
+  EXPECT_EQ(Read("map/t/late.net/keep"), "old");
 }
 
 TEST_F(Heightmap, IdsBeyondTheTablesReadAsZeroWithOneWarningPerFile) {

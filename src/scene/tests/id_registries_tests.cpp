@@ -15,6 +15,7 @@
 #include "core/quant_control.h"
 #include "entity/entity.h"
 #include "entity/game_entity/game_entity.h"
+#include "entity/placement/placement_services.h"
 #include "entity/services.h"
 #include "scene/actor_services.h"
 #include "scene/id_registries.h"
@@ -129,12 +130,17 @@ TEST_F(IdRegistries, ATakenIdentifierFromTheMapIsRemappedUntilTheMapHasBeenRead)
     uint16_t id = 5;
     Scene::RemapEntityId(id);
     EXPECT_EQ(id, remapped) << "before event 1040 (" << param << ")";
+    // What the entities read by identifier (slicers, target points and
+    // boarders' places) follows too.
+    EXPECT_EQ(Entity::SceneCalls().remapEntityId(5), remapped);
+    EXPECT_EQ(Entity::PlacementSceneCalls().remapEntityId(5), remapped);
     SendEvent(Scene::kEventMissionRead, 1);
     SendEvent(Scene::kEventMapRead, param);
   }
   uint16_t id = 5;
   Scene::RemapEntityId(id);
   EXPECT_EQ(id, 5) << "the mission means the entity that owns 5";
+  EXPECT_EQ(Entity::PlacementSceneCalls().remapEntityId(5), 5);
   EXPECT_EQ(Scene::FindEntity(9), nullptr);
 }
 

@@ -23,6 +23,7 @@
 #include "device/sound/media_manager.h"
 #include "device/sound/sound_manager.h"
 #include "device/tests/sound_test_support.h"
+#include "entity/extenders/slicer.h"
 #include "entity/files/descriptions.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/game_entity/linker.h"
@@ -316,6 +317,63 @@ TEST_F(SceneManager, RelativeNamesInALevelsFilesMeanTheLevelsFolder) {
   EXPECT_EQ(lastBone(0x8001), "level");
 }
 
+// A file's entity whose identifier is taken gets another, and what the same
+// file names by the old identifier afterwards means that entity: here the
+// piece a slicer's record of cuts names.
+TEST_F(SceneManager, AFilesReferencesFollowItsEntityToItsNewIdentifier) {
+  Write("map/test/m1.mi", R"({mission
+    {Entity "crate" 0x10}
+    {Slicer 0x11 {"lid" 0x10}}
+  })");
+  Mount();
+  Editor().LoadLevel(Location("test:m1"));
+  eGameEntity* piece = nullptr;
+  for (const tRef<eGameEntity>& entity : Scene::EntityList()) {
+    if (entity->GetLayer() == 2) piece = entity.Get();
+  }
+  ASSERT_NE(piece, nullptr);
+  ASSERT_NE(piece->GetId(), 0x10);
+  const auto* slicer = dynamic_cast<const Entity::eSlicer*>(Scene::FindEntity(0x11)->FindExtender(eTag("slicer")));
+  ASSERT_NE(slicer, nullptr);
+  ASSERT_EQ(slicer->GetCuts().size(), 1u);
+  EXPECT_EQ(slicer->GetCuts()[0].pieceId, piece->GetId());
+  EXPECT_EQ(slicer->GetCuts()[0].piece.Get(), piece);
+}
+
+// One land description serves every level: a relative name in it means
+// the file of the level being loaded, whether the level's map has a land
+// block or the world's set-up makes the land, and a saved game's land is
+// its level's; an absolute name means that one file.
+TEST_F(SceneManager, TheLandDescriptionsRelativeNamesMeanTheLoadedLevelsFiles) {
+  const auto ground = [](int height) {
+    return SceneTests::NetFile(2, 2, [height](int, int) { return SceneTests::eNetCell{height, 1, 1}; });
+  };
+  Write("entity/service/land/land.def", R"({land {Extender "land" {Heightmap "map.net"}}})");
+  Write("map/test/map.net", ground(10));
+  Write("map/landed/map", R"({map {Land {Position 0 0}} {Entity "crate" 0x10}})");
+  Write("map/landed/map.net", ground(30));
+  Write("save/s/map.scn", R"({map {Land {Position 0 0}}})");
+  Write("save/s/mission.scn", "{mission}");
+  Write("save/s/game.scn", "{game}");
+  Mount();
+  const auto heightOf = [this](const char* level) {
+    Editor().LoadLevel(Location(level));
+    return Scene::GetTerrainHeight(Vec3(5, 5, 0));
+  };
+  EXPECT_EQ(heightOf("test"), 10.0f);
+  EXPECT_EQ(heightOf("landed"), 30.0f);
+  EXPECT_EQ(heightOf("test"), 10.0f);
+  Scene::eManager* manager = Scene::CreateManager("default", true);
+  Scene::eScreenShotView::SetPathSource(nullptr);
+  manager->LoadLevel(Location("test:m1"));
+  manager->SetSaveFolder("/save/s/");
+  manager->LoadGame();
+  EXPECT_EQ(Scene::GetTerrainHeight(Vec3(5, 5, 0)), 10.0f) << "the saved game's";
+  EXPECT_TRUE(Scene::Record().levelFolder.empty());
+  Write("entity/service/land/land.def", R"({land {Extender "land" {Heightmap "/map/landed/map.net"}}})");
+  EXPECT_EQ(heightOf("test"), 30.0f);
+}
+
 TEST_F(SceneManager, AFailedLoadLeavesNoSceneAndNothingPushed) {
   Write("map/test/m1.mi", R"({mission {Entity "crate" 0x8001} {Nonsense}})");
   Mount();
@@ -351,7 +409,7 @@ TEST_F(SceneManager, AFailedSaveKeepsTheOldFiles) {
 // its grass file along, a map saved in place keeps the file it has, and a
 // saved game writes nothing into the level's folder.
 TEST_F(SceneManager, AMapsGrassGoesWithItAndStaysAsItIsInPlace) {
-  Write("entity/service/land/land.def", R"({land {Extender "grass" {Grass "/map/test/map.grs"}}})");
+  Write("entity/service/land/land.def", R"({land {Extender "grass" {Grass "map.grs"}}})");
   Write("entity/tuft.def", R"({game_entity {Skeleton {Bone "blade"}}})");
   Write("set/grass.set", R"({grass {"meadow" {models {"tuft"}}}})");
   // An older grass file (no pattern table): what the manager writes differs.
@@ -383,7 +441,9 @@ TEST_F(SceneManager, AMapsGrassGoesWithItAndStaysAsItIsInPlace) {
   editor.SaveMap("new");
   ASSERT_TRUE(Exists("map/new/map.grs"));
   editor.Unload();
-  Write("entity/service/land/land.def", R"({land {Extender "grass" {Grass "/map/new/map.grs"}}})");
+  // The level saved under its new name reads the grass it wrote.
+  Remove("map/test/map.grs");
+  IO::Repository::Remove(eResourceName("/map/test/map.grs"));
   Editor().LoadLevel(Location("new"));
   const Scene::Grass::eManager* grass = Scene::Grass::GetLandManager();
   ASSERT_NE(grass, nullptr);
@@ -489,6 +549,19 @@ TEST_F(LevelFixture, TheLevelSavesAsItWasWritten) {
   LoadAndSave("test:m1");
   EXPECT_EQ(Read("map/test/map"), fixture_["map/test/map"]);
   EXPECT_EQ(Read("map/test/m1.mi"), fixture_["map/test/m1.mi"]);
+}
+
+// Entities the level places by x and y alone stand on its ground, on the
+// hill and beyond its foot.
+TEST_F(LevelFixture, EntitiesPlacedByXAndYStandOnTheLevelsGround) {
+  Editor().LoadLevel(Location("test:m1"));
+  for (const uint16_t id : {0x10, 0x11, 0x12, 0x18, 0x19, 0x1a, 0x8001}) {
+    const eGameEntity* entity = Scene::FindEntity(id);
+    ASSERT_NE(entity, nullptr) << id;
+    const Vec3 at = entity->GetPosition();
+    EXPECT_EQ(at.z, Scene::GetTerrainHeight(at)) << id;
+    EXPECT_GT(at.z, 5.0f) << id;
+  }
 }
 
 TEST_F(LevelFixture, TheHandTypedLevelSavesAsTheWritersWriteIt) {

@@ -1,12 +1,15 @@
 // The terrain entries bound for the areas below, seen through what those
-// areas do with them: the fog of war's vision disc laid over the ridge
-// fixture and its lake, and a particle falling onto the ridge.
+// areas do with them: entities placed on the ridge fixture, on its slope
+// and on its lake, the fog of war's vision disc laid over them, and a
+// particle falling onto the ridge.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
 #include "core/quant_control.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/tests/entity_test_support.h"
 #include "geometry/physics_calls.h"
 #include "render/scene_services.h"
 #include "render/tests/render_fixture.h"
@@ -47,6 +50,41 @@ TEST_F(TerrainBindings, TheBelowAreasAskTheCurrentTerritory) {
   Scene::ReleaseTerritory();
   EXPECT_FALSE(Render::Services::Scene().getTerrainHeights(low, high));
   EXPECT_EQ(views.getGroundHeight(195, 5), 0.0f);
+}
+
+// An entity placed by x and y takes its height, its turn and the terrain
+// kind under it from the territory, as its constraint asks.
+TEST_F(TerrainBindings, EntitiesPlacedByXAndYStandOnTheGroundTheSlopeOrTheWater) {
+  RidgeTerritory();
+  struct eCase {
+    const char* constraint;
+    Vec3 at;
+    float z;
+    Vec3 up;
+    uint16_t kind;
+  };
+  const float lean = 5.0f / std::sqrt(26.0f);
+  const eCase cases[] = {
+      {"ground", Vec3(205, 100, 7), 50.0f, Vec3::UnitZ, 1},
+      {"ground", Vec3(195, 100, 0), 25.0f, Vec3::UnitZ, 1},
+      {"surface", Vec3(195, 100, 0), 25.0f, Vec3(-lean, 0, 1.0f / std::sqrt(26.0f)), 1},
+      // On the lake: its bed at -30, the water at -10, the kind the water's.
+      {"ground", Vec3(355, 100, 0), -30.0f, Vec3::UnitZ, 4},
+      {"water", Vec3(355, 100, 0), -10.0f, Vec3::UnitZ, 4},
+      {"zero", Vec3(205, 100, 7), 0.0f, Vec3::UnitZ, 1},
+  };
+  for (const eCase& c : cases) {
+    const tRef<eGameEntity> entity =
+        EntityTests::ParseGameEntity(std::string("{game_entity {Constrain ") + c.constraint + "}}");
+    ASSERT_TRUE(entity) << c.constraint;
+    entity->SetPlacement(&c.at, nullptr, eEntity::PlacePosition);
+    entity->MoveTo(nullptr, nullptr);
+    const Mat34& world = entity->GetWorldMatrix();
+    EXPECT_EQ(world.T.z, c.z) << c.constraint << " at " << c.at.x;
+    EXPECT_NEAR(world.R2.x, c.up.x, 1e-5f) << c.constraint << " at " << c.at.x;
+    EXPECT_NEAR(world.R2.z, c.up.z, 1e-5f) << c.constraint << " at " << c.at.x;
+    EXPECT_EQ(entity->GetTerrainType(), c.kind) << c.constraint << " at " << c.at.x;
+  }
 }
 
 class TerrainFogDisc : public RenderTests::eRenderTest {
