@@ -44,11 +44,27 @@ class eForeignNode : public eSerializer {
   DDA::eServer* server_;
 };
 
+// The GUI's nodes already in the tree, by the server they stand for.
+std::vector<const DDA::eServer*>& ForeignServers() {
+  static auto* servers = new std::vector<const DDA::eServer*>;
+  return *servers;
+}
+
 void RegisterForeign(DDA::eServer* server, const std::string& path) {
   if (!server) return;
+  // A node the GUI registers again (or that waited in its list and is
+  // registered as well) keeps its one place.
+  std::vector<const DDA::eServer*>& servers = ForeignServers();
+  if (std::find(servers.begin(), servers.end(), server) != servers.end()) return;
+  servers.push_back(server);
   // The GUI owns the node; the wrapper lives as long as the tree.
   auto* node = new eForeignNode(server);
   eSerializer::Register(node, path);
+}
+
+// The nodes the GUI kept while nobody took them.
+void AdoptKeptNodes() {
+  for (const auto& [path, server] : GUI::KeptStateNodes()) RegisterForeign(server, path);
 }
 
 void SendDesktopRead() {
@@ -148,22 +164,24 @@ void eSerializer::Register(eSerializer* node, const std::string& path) {
 eSerializer& Root() {
   // Made on first use, so that no node can register before it; never
   // destroyed, as static nodes leave it from their own destructors at exit.
-  static eSerializer* root = [] {
-    auto* made = new eSerializer();
-    for (const auto& [path, server] : GUI::KeptStateNodes()) RegisterForeign(server, path);
-    return made;
-  }();
+  static eSerializer* root = nullptr;
+  if (!root) {
+    root = new eSerializer();
+    AdoptKeptNodes();
+  }
   return *root;
+}
+
+void RegisterGuiNode(DDA::eServer* node, const std::string& path) {
+  (void)Root();
+  RegisterForeign(node, path);
 }
 
 namespace {
 
 // The GUI's state nodes join the tree.
-const Core::tBinding<void(DDA::eServer*, const std::string&)> g_registerState(
-    GUI::Services::Editor().registerState, [](DDA::eServer* node, const std::string& path) {
-      (void)Root();
-      RegisterForeign(node, path);
-    });
+const Core::tBinding<void(DDA::eServer*, const std::string&)> g_registerState(GUI::Services::Editor().registerState,
+                                                                              &RegisterGuiNode);
 
 }  // namespace
 
@@ -202,6 +220,8 @@ void WriteDesktop(eSDLWriter& writer) {
 
 void LoadDesktop() {
   g_loaded = true;
+  // Nodes the GUI registered while the tree could not take them read too.
+  AdoptKeptNodes();
   Root().Notify(0);
   const std::string name = DesktopFileName();
   const std::string path = IO::Repository::GetDiskPath(eResourceName(name));

@@ -87,8 +87,12 @@ class eSerializer : public DDA::eServer {
   std::string name_;
 };
 
-// The root (made on first use; the GUI's waiting nodes are adopted then).
+// The root (made on first use; the GUI's waiting nodes are adopted then,
+// and again at every reading).
 eSerializer& Root();
+// A node of the GUI joins the tree under the path (the GUI's "Editor
+// framework" entry); a node already in it keeps its one place.
+void RegisterGuiNode(DDA::eServer* node, const std::string& path);
 // Reads the desktop file, sends 126.
 void LoadDesktop();
 // Writes the desktop file when the desktop was read in this run.

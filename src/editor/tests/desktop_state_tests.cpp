@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/console.h"
 #include "core/eventable.h"
@@ -10,6 +12,12 @@
 #include "editor/missions_info.h"
 #include "editor/services.h"
 #include "editor/set_serialize.h"
+#include "gui/console.h"
+#include "gui/dda/server_box.h"
+#include "gui/dialog_states.h"
+#include "gui/services.h"
+#include "gui/tests/gui_test_support.h"
+#include "gui/widgets/dialog_box.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/io/game_folder.h"
 #include "testsupport/io/text_data.h"
@@ -140,6 +148,113 @@ TEST_F(DesktopState, AnUnknownNodesBlockIsWrittenBack) {
   IoTests::eTextReader again(first);
   ASSERT_TRUE(ReadDesktop(*again, "text"));
   EXPECT_EQ(Written(), first);
+}
+
+TEST_F(DesktopState, AFailedSaveWarnsAndLeavesTheOldFile) {
+  LoadDesktop();
+  // A folder stands where the file goes: no writing replaces it, also as
+  // root.
+  std::filesystem::create_directories(folder_ / "blocked.set");
+  SceneEditor::Services::Menus().profileFilePath.Bind([](const std::string&) { return "//blocked.set"; });
+  CoreTests::eWarnings warnings;
+  SaveDesktop();
+  EXPECT_EQ(warnings.Count("can't save desktop settings file (//blocked.set)"), 1u);
+  EXPECT_TRUE(std::filesystem::is_directory(folder_ / "blocked.set")) << "what stood there stays";
+  EXPECT_TRUE(std::filesystem::is_empty(folder_ / "blocked.set"));
+}
+
+// The GUI's nodes in a desktop with its console.
+class DesktopGuiNodes : public GuiTests::eGuiTest {
+ protected:
+  void SetUp() override {
+    GuiTests::eGuiTest::SetUp();
+    SceneEditor::Services::Menus().profileFilePath.Bind([](const std::string& name) { return "//" + name; });
+    ResetLoadedForTests();
+    SetNode().ResetForTests();
+    GUI::DialogState::ClearStates();
+    ResetServerState();
+    MakeDesktop();
+    GUI::RegisterStateNode(&GUI::CommandsSerializer(), "console");
+    GUI::RegisterStateNode(&GUI::DialogState::Serializer(), "dialog_states");
+  }
+  void TearDown() override {
+    SceneEditor::Services::Menus().profileFilePath.Unbind();
+    ResetLoadedForTests();
+    SetNode().ResetForTests();
+    GUI::DialogState::ClearStates();
+    ResetServerState();
+    GuiTests::eGuiTest::TearDown();
+  }
+  static void ResetServerState() {
+    GUI::eWindowState& state = GUI::ServerWindowState();
+    state.opened = false;
+    state.location = tPoint2<int>(eDialog::kCentre, eDialog::kCentre);
+    state.size = tPoint2<int>(0, 0);
+  }
+  static GUI::eDialogBoxState* BoxState(const char* name) {
+    return static_cast<GUI::eDialogBoxState*>(GUI::DialogState::GetState(eTag("dialog_box"), eTag(name)));
+  }
+  std::string Desktop() const { return folder_.Read(kDesktopFile); }
+  void WriteDesktopFile(const std::string& text) const { (void)folder_.Write(kDesktopFile, text); }
+  static size_t Occurrences(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+  }
+};
+
+TEST_F(DesktopGuiNodes, TheGuisNodesRoundTripAlsoWhenRegisteredBeforeTheTree) {
+  // The server window's state waits in the GUI's own list, as it does when
+  // the GUI registers it before the tree can take it.
+  Core::tService<void(DDA::eServer*, const std::string&)>& registerState = GUI::Services::Editor().registerState;
+  registerState.Unbind();
+  GUI::RegisterStateNode(&GUI::ServerWindowState(), "server_box");
+  registerState.Bind(&RegisterGuiNode);
+  LoadDesktop();
+
+  BoxState("history")->location = tPoint2<int>(10, 20);
+  BoxState("history")->size = tPoint2<int>(300, 200);
+  GUI::AddHistory("map01");
+  GUI::ServerWindowState().opened = true;
+  GUI::ServerWindowState().location = tPoint2<int>(7, 8);
+  SaveDesktop();
+  const std::string text = Desktop();
+  for (const char* node : {"{dialog_states", "{console", "{server_box"}) {
+    EXPECT_EQ(Occurrences(text, node), 1u) << node << "\n" << text;
+  }
+
+  GUI::DialogState::ClearStates();
+  GUI::ResetConsoleBuffer();
+  ResetServerState();
+  LoadDesktop();
+  EXPECT_EQ(BoxState("history")->location, tPoint2<int>(10, 20));
+  EXPECT_EQ(BoxState("history")->size, tPoint2<int>(300, 200));
+  EXPECT_EQ(GUI::ConsoleHistory(), (std::vector<std::string>{"", "map01"}));
+  EXPECT_TRUE(GUI::ServerWindowState().opened);
+  EXPECT_EQ(GUI::ServerWindowState().location, tPoint2<int>(7, 8));
+  SaveDesktop();
+  EXPECT_EQ(Desktop(), text) << "a second save writes the same";
+}
+
+TEST_F(DesktopGuiNodes, ADamagedDialogStatesBlockCostsOneWarningAndTheOtherNodesStillRead) {
+  auto* node = new eNumberNode();
+  eSerializer::Register(node, "test_after_states");
+  // The second state's location breaks off two blocks inside the node.
+  WriteDesktopFile(R"({editor_desktop
+  {dialog_states {dialog_box {"a" {size 1 2}} {"b" {location 5 x} {size 3 4}} {"c" {size 5 6}}} {select_box}}
+  {console {history "" "typed"}}
+  {test_after_states {number 7}}
+})");
+  CoreTests::eWarnings warnings;
+  LoadDesktop();
+  EXPECT_EQ(warnings.Count("Can't read \"dialog_states\" completely"), 1u);
+  EXPECT_EQ(warnings.Count("is corrupted"), 0u);
+  EXPECT_EQ(warnings.Count("Unreaded data"), 0u);
+  EXPECT_EQ(warnings.Lines().size(), 1u);
+  EXPECT_EQ(BoxState("a")->size, tPoint2<int>(1, 2)) << "read before the damage";
+  EXPECT_EQ(GUI::ConsoleHistory(), (std::vector<std::string>{"", "typed"}));
+  EXPECT_EQ(node->number, 7);
+  delete node;
 }
 
 }  // namespace DesktopStateTests
