@@ -19,7 +19,6 @@
 #include "editor/control/scene_editor.h"
 #include "editor/control/scene_view.h"
 #include "editor/desktop_state.h"
-#include "editor/editing_layer.h"
 #include "editor/entity_operations.h"
 #include "editor/history.h"
 #include "editor/missions_info.h"

@@ -4,13 +4,13 @@
 
 #include "core/format.h"
 #include "editor/control/scene_control.h"
-#include "editor/editing_layer.h"
 #include "editor/selection_entity.h"
 #include "editor/services.h"
 #include "entity/entity.h"
 #include "entity/entity_names.h"
 #include "entity/game_entity/game_entity.h"
 #include "scene/actor_services.h"
+#include "scene/editing_layer.h"
 #include "scene/id_registries.h"
 #include "scene/scene_object.h"
 
@@ -132,7 +132,7 @@ void eEntityOperation::Init(const std::vector<eEntity*>& entities) {
   } else {
     for (eEntity* entity : entities) description += " \"" + Entity::GetDebugName(entity) + "\"";
   }
-  const int layer = GetEditingLayer();
+  const int layer = Scene::GetEditingLayer();
   kind = static_cast<int8_t>(layer);
   editorMode = layer == 2 ? 1 : 0;
   subjects_.clear();
@@ -142,7 +142,7 @@ void eEntityOperation::Init(const std::vector<eEntity*>& entities) {
 }
 
 bool eEntityOperation::CanApply() {
-  if (kind == GetEditingLayer()) return true;
+  if (kind == Scene::GetEditingLayer()) return true;
   eEvent event;
   event.id = kEventRefused;
   event.param = kind;

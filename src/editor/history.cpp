@@ -162,9 +162,7 @@ bool IsClean(int kind) {
   return (HistoryState().baseClean & KindBit(kind)) != 0;
 }
 
-uint8_t GetCleanFlags() {
-  return static_cast<uint8_t>((IsClean(kKindMap) ? 2 : 0) | (IsClean(kKindMission) ? 4 : 0));
-}
+uint8_t GetCleanFlags() { return static_cast<uint8_t>((IsClean(kKindMap) ? 2 : 0) | (IsClean(kKindMission) ? 4 : 0)); }
 
 bool IsUndone(const eOperation* operation) {
   const eHistoryState& state = HistoryState();

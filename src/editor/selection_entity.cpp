@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "core/rect.h"
-#include "editor/editing_layer.h"
 #include "editor/services.h"
 #include "entity/entity.h"
 #include "entity/entity_type_tags.h"
@@ -15,6 +14,7 @@
 #include "math/mat44.h"
 #include "render/camera.h"
 #include "scene/actor_services.h"
+#include "scene/editing_layer.h"
 #include "scene/players.h"
 #include "scene/scene_object.h"
 #include "scene/terrain/line_trace.h"
@@ -40,8 +40,7 @@ eActor* ActorOf(eEntity* entity) {
 }
 
 bool StrictlyInside(const Vec3& p, const Box3& box) {
-  return box.min.x < p.x && p.x < box.max.x && box.min.y < p.y && p.y < box.max.y && box.min.z < p.z &&
-         p.z < box.max.z;
+  return box.min.x < p.x && p.x < box.max.x && box.min.y < p.y && p.y < box.max.y && box.min.z < p.z && p.z < box.max.z;
 }
 
 Vec3 Projected(const Vec3& point) {
@@ -172,7 +171,7 @@ void eSelectionEntity::NotifyChanged() {
 void eSelectionEntity::Update() {
   changed_ = 0;
   stale_ = 0;
-  const int layer = GetEditingLayer();
+  const int layer = Scene::GetEditingLayer();
   const bool checkLayer = layer == 1 || layer == 2;
   size_t kept = 0;
   for (size_t i = 0; i < size(); ++i) {
@@ -338,8 +337,7 @@ void eSelectionEntity::PickAt(const Vec3& screenPoint, int flags) {
       Vec3 offset;
       entity->GetPosition().Minus(offset, nearPoint);
       const float along = offset.x * direction.x + offset.y * direction.y + offset.z * direction.z;
-      const Vec3 across(offset.x - direction.x * along, offset.y - direction.y * along,
-                        offset.z - direction.z * along);
+      const Vec3 across(offset.x - direction.x * along, offset.y - direction.y * along, offset.z - direction.z * along);
       if (across.Length() < entity->GetRadius()) {
         picked = entity;
         break;

@@ -10,7 +10,9 @@
 #include "io/memory_stream.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
+#include "scene/editing_layer.h"
 #include "scene/files/scene_file.h"
+#include "scene/scene_record.h"
 
 namespace SceneEditor::Services {
 
@@ -45,6 +47,13 @@ std::vector<tRef<eGameEntity>> ReadOwnBlocks(const std::string& text) {
   std::vector<tRef<eGameEntity>> created;
   std::string copy = text;
   IO::eBufferStream stream(copy.data(), static_cast<int32_t>(copy.size()));
+  // The entities come back on the layer being edited, as a level file's
+  // entities take the file's.
+  struct eOrigin {
+    eOrigin() : saved(Scene::Record().loadOrigin) { Scene::Record().loadOrigin = Scene::GetEditingLayer(); }
+    ~eOrigin() { Scene::Record().loadOrigin = saved; }
+    int32_t saved;
+  } origin;
   try {
     const Error::eQuietScope quiet;
     eSDLReader reader(stream);

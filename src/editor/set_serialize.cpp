@@ -80,21 +80,23 @@ void eSetSerialize::DDA_Handle() {
       const Error::eQuietScope quiet;
       switch (record.type) {
         case eType::Bool:
-          HandleVariable<bool>(name, variable.GetBool(), hints,
-                               [](Core::eConsoleVariable& v, bool value) { v.SetBool(value); }, variable);
+          HandleVariable<bool>(
+              name, variable.GetBool(), hints, [](Core::eConsoleVariable& v, bool value) { v.SetBool(value); },
+              variable);
           break;
         case eType::Int:
-          HandleVariable<int>(name, variable.GetInt(), hints,
-                              [](Core::eConsoleVariable& v, int value) { v.SetInt(value); }, variable);
+          HandleVariable<int>(
+              name, variable.GetInt(), hints, [](Core::eConsoleVariable& v, int value) { v.SetInt(value); }, variable);
           break;
         case eType::Float:
-          HandleVariable<float>(name, variable.GetFloat(), hints,
-                                [](Core::eConsoleVariable& v, float value) { v.SetFloat(value); }, variable);
+          HandleVariable<float>(
+              name, variable.GetFloat(), hints, [](Core::eConsoleVariable& v, float value) { v.SetFloat(value); },
+              variable);
           break;
         case eType::String:
-          HandleVariable<std::string>(name, variable.GetString(), hints,
-                                      [](Core::eConsoleVariable& v, std::string value) { v.SetString(value); },
-                                      variable);
+          HandleVariable<std::string>(
+              name, variable.GetString(), hints,
+              [](Core::eConsoleVariable& v, std::string value) { v.SetString(value); }, variable);
           break;
       }
     } catch (const Error::eCustom&) {

@@ -1,5 +1,3 @@
-#include "editor/desktop_state.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +7,7 @@
 #include "core/console.h"
 #include "core/eventable.h"
 #include "dda/handlers.h"
+#include "editor/desktop_state.h"
 #include "editor/missions_info.h"
 #include "editor/services.h"
 #include "editor/set_serialize.h"

@@ -8,12 +8,12 @@
 
 #include <string>
 
-#include "editor/editing_layer.h"
 #include "editor/history.h"
 #include "entity/files/descriptions.h"
 #include "io/file_system.h"
 #include "io/key_tree.h"
 #include "io/repository.h"
+#include "scene/editing_layer.h"
 #include "scene/environment/environment_presets.h"
 #include "scene/files/scene_file.h"
 #include "scene/files/scene_manager.h"
@@ -46,12 +46,12 @@ class EditorLevel : public IoTests::GameFolderTest {
     Scene::eLevelLocation location;
     location.Parse("test");
     manager->LoadLevel(location);
-    SceneEditor::SetEditingLayer(1);
+    Scene::SetEditingLayer(1);
     SceneEditor::History::Clear(6);
   }
   void TearDown() override {
     SceneEditor::History::Clear(6);
-    SceneEditor::SetEditingLayer(0);
+    Scene::SetEditingLayer(0);
     if (Scene::eManager* manager = Scene::GetManager()) manager->Unload();
     Scene::SetManager(nullptr);
     Scene::Grass::ClearPatterns();

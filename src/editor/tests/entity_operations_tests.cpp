@@ -1,5 +1,3 @@
-#include "editor/entity_operations.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "editor/entity_operations.h"
 #include "editor/history.h"
 #include "editor/tests/editor_level_fixture.h"
 #include "entity/entity.h"
@@ -104,6 +103,7 @@ TEST_F(EntityOperations, UndoingASpawnRemovesItAndRedoBringsItBackUnderItsId) {
   eEntity* back = Find(0x11);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->GetDescName(), "crate");
+  EXPECT_EQ(back->GetLayer(), 1) << "made again on the layer being edited";
   History::Undo();
   EXPECT_EQ(Find(0x11), nullptr);
 }
@@ -112,10 +112,10 @@ TEST_F(EntityOperations, AnOperationOfTheOtherLayerRefuses) {
   auto* operation = new History::eOperationPlacement();
   operation->Init({Find(0x10)});
   History::Add(operation);
-  SetEditingLayer(2);
+  Scene::SetEditingLayer(2);
   History::Undo();
   EXPECT_EQ(History::GetCursor(), 1u);
-  SetEditingLayer(1);
+  Scene::SetEditingLayer(1);
   History::Undo();
   EXPECT_EQ(History::GetCursor(), 0u);
 }

@@ -1,12 +1,11 @@
-#include "editor/history.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
 #include "core/eventable.h"
-#include "editor/editing_layer.h"
+#include "editor/history.h"
+#include "scene/editing_layer.h"
 
 namespace HistoryTests {
 
@@ -62,7 +61,7 @@ class HistoryTest : public ::testing::Test {
   void SetUp() override { History::Clear(6); }
   void TearDown() override {
     History::Clear(6);
-    SetEditingLayer(0);
+    Scene::SetEditingLayer(0);
   }
   static eTestOperation* Add(int kind, int64_t size = 0, bool change = true) {
     auto* operation = new eTestOperation(kind, size, change);

@@ -1,11 +1,10 @@
-#include "editor/missions_info.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/console.h"
 #include "core/eventable.h"
+#include "editor/missions_info.h"
 #include "io/sdl_writer.h"
 #include "render/camera.h"
 #include "scene/files/scene_manager.h"

@@ -1,5 +1,3 @@
-#include "editor/control/scene_editor.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +8,7 @@
 #include "core/eventable.h"
 #include "core/timer_queue.h"
 #include "editor/control/pick_point.h"
+#include "editor/control/scene_editor.h"
 #include "editor/selection_entity.h"
 #include "editor/services.h"
 #include "entity/entity.h"
@@ -187,9 +186,8 @@ TEST_F(SceneEditorDrag, ActivatingDropsAHoldAndDeactivatingKeepsIt) {
 }
 
 TEST(SceneControlRegistry, ModesAreMadeOnceByNameInAnyCase) {
-  static const eSceneControl::eRegistration registration("test_manager", [] {
-    return static_cast<eSceneControl*>(new eTestMode());
-  });
+  static const eSceneControl::eRegistration registration("test_manager",
+                                                         [] { return static_cast<eSceneControl*>(new eTestMode()); });
   eSceneControl* first = eSceneControl::Get("test_manager");
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(eSceneControl::Get("TEST_Manager"), first);

@@ -1,5 +1,3 @@
-#include "editor/selection_entity.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,11 +6,12 @@
 
 #include "core/eventable.h"
 #include "core/tags.h"
-#include "editor/editing_layer.h"
+#include "editor/selection_entity.h"
 #include "editor/services.h"
 #include "entity/entity.h"
 #include "entity/game_entity/game_entity.h"
 #include "scene/actor_services.h"
+#include "scene/editing_layer.h"
 #include "scene/players.h"
 
 namespace SelectionEntityTests {
@@ -49,7 +48,7 @@ class SelectionEntity : public ::testing::Test {
   void TearDown() override {
     Scene::ActorCalls().fromEntity.Unbind();
     Services::Actors().hasPlayerBit.Unbind();
-    SetEditingLayer(0);
+    Scene::SetEditingLayer(0);
   }
 
   template <class T = eGameEntity>
@@ -163,7 +162,7 @@ TEST_F(SelectionEntity, UpdateDropsTheOtherLayerAndSaysSoOnce) {
   selection.Select(static_cast<eResource*>(map), true);
   selection.Select(static_cast<eResource*>(mission), true);
   eSelectionEvents events;
-  SetEditingLayer(2);
+  Scene::SetEditingLayer(2);
   selection.Update();
   EXPECT_EQ(events.count, 1);
   ASSERT_EQ(selection.GetCount(), 1);
