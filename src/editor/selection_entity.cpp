@@ -9,6 +9,8 @@
 #include "entity/entity_type_tags.h"
 #include "entity/extenders/structure.h"
 #include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/game_entity_volume.h"
+#include "entity/game_entity/game_entity_volumes.h"
 #include "entity/game_entity/linker.h"
 #include "entity/land/land_patch.h"
 #include "math/mat44.h"
@@ -289,6 +291,25 @@ std::vector<eEntity*> eSelectionEntity::GetEntities() const {
   return entities;
 }
 
+bool eSelectionEntity::IsInBox(eEntity* entity, const Box3& screenBox) {
+  // A game entity counts when any corner of its hit volumes shows inside the
+  // box, so a long vehicle is caught by its tail; the points are kept in
+  // one scratch list that grows once.
+  if (eGameEntity* game = AsGameEntity(entity)) {
+    static std::vector<Vec3> points;
+    points.clear();
+    for (Entity::eVolume* volume : game->GetVolumeSet().Volumes()) {
+      if (!volume->traceVolume) continue;
+      volume->Sync();
+      volume->traceVolume->AppendOutline(volume->world, points);
+    }
+    for (const Vec3& point : points) {
+      if (StrictlyInside(Projected(point), screenBox)) return true;
+    }
+  }
+  return StrictlyInside(Projected(entity->GetPosition()), screenBox);
+}
+
 void eSelectionEntity::GatherInBox(std::vector<eEntity*>& out, const Box3& screenBox, int flags) {
   for (const tRef<eGameEntity>& listed : Scene::EntityList()) {
     eGameEntity* entity = listed.Get();
@@ -297,7 +318,7 @@ void eSelectionEntity::GatherInBox(std::vector<eEntity*>& out, const Box3& scree
       entity = Entity::GetOutermostHolder(entity);
       if (!entity || !Accept(entity, flags)) continue;
     }
-    if (StrictlyInside(Projected(entity->GetPosition()), screenBox)) out.push_back(entity);
+    if (IsInBox(entity, screenBox)) out.push_back(entity);
   }
 }
 

@@ -80,6 +80,9 @@ class eSelectionEntity : public eSelection<eEntity*, SoftLink<eEntity>>, public 
   // Appends the accepted entities inside the box (a linked entity's
   // outermost holder for it), in scene order.
   void GatherInBox(std::vector<eEntity*>& out, const Box3& screenBox, int flags);
+  // Whether a corner of the entity's hit volumes, or else its position,
+  // projects strictly inside the box.
+  static bool IsInBox(eEntity* entity, const Box3& screenBox);
   // Whether the entity is selected.
   bool Contains(const eEntity* entity) const;
 

@@ -1,6 +1,7 @@
 // A level the editor's tests load through the editor's scene manager: a game
-// folder with a land, two descriptions ("crate" and "tank") and the map
-// "test" with a crate 0x11 and a tank 0x10 on the map layer. The editing layer
+// folder with a land, two descriptions ("crate" and "tank", whose hit volume
+// is a 60 x 10 x 4 box about its origin) and the map "test" with a crate 0x11
+// and a tank 0x10 on the map layer. The editing layer
 // is the map's while a test runs.
 #pragma once
 
@@ -30,7 +31,8 @@ class EditorLevel : public IoTests::GameFolderTest {
     IoTests::GameFolderTest::SetUp();
     Write("entity/service/land/land.def", "{land}\n");
     Write("set/fxmanager.set", "{fxmanager}\n");
-    Write("entity/tank.def", R"({game_entity {Skeleton {Bone "hull"}}})");
+    // The tank's hit volume reaches 30 units ahead and behind its origin.
+    Write("entity/tank.def", R"({game_entity {Skeleton {Bone "hull"}} {Volume "hull" {Bone "hull"} {Box 60 10 4}}})");
     Write("entity/crate.def", R"({game_entity {Skeleton {Bone "lid"}}})");
     Write("map/test/map", R"({map
   {Entity "tank" 0x10}

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "core/eventable.h"
 #include "core/tags.h"
+#include "editor/tests/editor_level_fixture.h"
+#include "math/mat44.h"
+#include "render/camera.h"
 #include "editor/selection_entity.h"
 #include "editor/services.h"
 #include "entity/entity.h"
@@ -252,6 +257,103 @@ TEST_F(SelectionEntity, SelectTakesGameEntitiesOnlyAndEachOnce) {
   EXPECT_TRUE(selection.SelectFiltered(a, false, 0x1));
   EXPECT_EQ(selection.GetCount(), 0);
   EXPECT_EQ(events.count, 2);
+}
+
+// The loaded test level, seen from above.
+class SelectionInLevel : public EditorTests::EditorLevel {
+ protected:
+  void SetUp() override {
+    EditorLevel::SetUp();
+    eCamera& camera = eCamera::Perspective();
+    camera.SetViewport(Vec2(640.0f, 480.0f));
+    camera.SetFieldOfView(0.8f);
+    camera.SetLookAt(Vec3(0.0f, -60.0f, 300.0f), Vec3(0.0f, 0.0f, 0.0f), 0, false);
+  }
+  void TearDown() override {
+    eCamera::Perspective().Assign(savedCamera_);
+    EditorLevel::TearDown();
+  }
+  static Vec3 Projected(const Vec3& world) {
+    Vec3 out;
+    ProjectPoint(out, world, eCamera::Perspective().GetViewProjection());
+    return out;
+  }
+
+  const eCamera savedCamera_ = eCamera::Perspective();
+};
+
+TEST_F(SelectionInLevel, ABoxGathersByAnyCornerOfTheHitVolumesElseByThePosition) {
+  eEntity* tank = Scene::FindEntity(0x10);
+  eEntity* crate = Scene::FindEntity(0x11);
+  ASSERT_NE(tank, nullptr);
+  ASSERT_NE(crate, nullptr);
+  crate->WorldMatrix().T = Vec3(45.0f, 20.0f, 0.0f);
+  // The reference: the tank's box corners worked out here from its
+  // description, and the crate's position (it has no hit volume).
+  std::vector<Vec3> tankPoints;
+  for (const float x : {-30.0f, 30.0f}) {
+    for (const float y : {-5.0f, 5.0f}) {
+      for (const float z : {-2.0f, 2.0f}) tankPoints.push_back(Projected(Vec3(x, y, z)));
+    }
+  }
+  tankPoints.push_back(Projected(tank->GetPosition()));
+  const Vec3 cratePoint = Projected(crate->GetPosition());
+  auto inside = [](const Vec3& p, const Box3& box) {
+    return box.min.x < p.x && p.x < box.max.x && box.min.y < p.y && p.y < box.max.y && box.min.z < p.z &&
+           p.z < box.max.z;
+  };
+
+  std::mt19937 random(86);
+  std::uniform_real_distribution<float> coordinate(-0.6f, 0.6f);
+  std::uniform_int_distribution<int> pick(0, 8);
+  eSelectionEntity selection;
+  for (int round = 0; round < 400; ++round) {
+    Box3 box;
+    const float x0 = coordinate(random);
+    const float x1 = coordinate(random);
+    const float y0 = coordinate(random);
+    const float y1 = coordinate(random);
+    box.min = Vec3(std::min(x0, x1), std::min(y0, y1), 0.0f);
+    box.max = Vec3(std::max(x0, x1), std::max(y0, y1), 1.0f);
+    // Awkward boxes: an edge exactly on a corner's projection (strictly
+    // inside only), a flat box, a depth range that leaves the level out.
+    switch (round % 8) {
+      case 1:
+        box.min.x = tankPoints[static_cast<size_t>(pick(random))].x;
+        break;
+      case 2:
+        box.max.y = tankPoints[static_cast<size_t>(pick(random))].y;
+        break;
+      case 3:
+        box.max.x = box.min.x;
+        break;
+      case 4:
+        box.max.z = 0.5f;
+        break;
+      default:
+        break;
+    }
+    std::vector<eEntity*> expected;
+    if (std::any_of(tankPoints.begin(), tankPoints.end(), [&](const Vec3& p) { return inside(p, box); })) {
+      expected.push_back(tank);
+    }
+    if (inside(cratePoint, box)) expected.push_back(crate);
+    std::vector<eEntity*> gathered;
+    selection.GatherInBox(gathered, box, FilterMap | FilterOtherActors);
+    std::sort(expected.begin(), expected.end());
+    std::sort(gathered.begin(), gathered.end());
+    EXPECT_EQ(gathered, expected) << "round " << round << " box (" << box.min.x << ", " << box.min.y << ")-("
+                                  << box.max.x << ", " << box.max.y << ")";
+  }
+  // A box round the tail alone, far from the origin, takes the tank.
+  Box3 box(tankPoints[4], tankPoints[4]);
+  for (size_t i = 5; i < 8; ++i) box.Extend(tankPoints[i]);
+  box.min = Vec3(box.min.x - 0.01f, box.min.y - 0.01f, 0.0f);
+  box.max = Vec3(box.max.x + 0.01f, box.max.y + 0.01f, 1.0f);
+  ASSERT_FALSE(inside(tankPoints.back(), box));
+  ASSERT_FALSE(inside(cratePoint, box));
+  selection.SelectInBox(box, FilterMap);
+  EXPECT_EQ(selection.GetEntities(), std::vector<eEntity*>{tank});
 }
 
 }  // namespace SelectionEntityTests
