@@ -21,6 +21,7 @@
 #include "editor/desktop_state.h"
 #include "editor/entity_operations.h"
 #include "editor/history.h"
+#include "editor/history_dialog.h"
 #include "editor/missions_info.h"
 #include "editor/selection.h"
 #include "editor/selection_entity.h"
