@@ -90,8 +90,6 @@ eMenuServices::eMenuServices() : eServiceGroup("Menu pages, options and profiles
 
 eActorServices::eActorServices() : eServiceGroup("Actors, squads and vehicles (for the editors)") {}
 
-eRenderServices::eRenderServices() : eServiceGroup("Rendering (for the editor)") {}
-
 // Never destroyed: state nodes and selections released at exit still find
 // the groups.
 eEntityManagerServices& EntityManagers() {
@@ -106,13 +104,9 @@ eActorServices& Actors() {
   static auto* group = new eActorServices;
   return *group;
 }
-eRenderServices& Rendering() {
-  static auto* group = new eRenderServices;
-  return *group;
-}
 
 namespace {
-const Core::eReportedGroups g_reportedEditorGroups{&EntityManagers(), &Menus(), &Actors(), &Rendering()};
+const Core::eReportedGroups g_reportedEditorGroups{&EntityManagers(), &Menus(), &Actors()};
 }  // namespace
 
 }  // namespace SceneEditor::Services

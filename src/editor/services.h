@@ -12,9 +12,7 @@
 // - the actors, whose per-player bit the selection filter and the marks read
 //   and whose deleted mark the history and the selection set. Unbound, no
 //   entity is an actor (Scene::ActorCalls().fromEntity gives null), so the
-//   player test is skipped, every mark is cyan and nothing is marked deleted;
-// - the renderer's shared draw opacity and flags, not built yet, under which
-//   the held model is drawn. Unbound, it draws opaque.
+//   player test is skipped, every mark is cyan and nothing is marked deleted.
 //
 // Main thread only.
 #pragma once
@@ -69,17 +67,5 @@ struct eActorServices : Core::eServiceGroup {
   Core::tService<void(eActor* actor)> markDeleted{*this, "eActor::MarkDeleted", "no actor is marked deleted"};
 };
 eActorServices& Actors();
-
-// The renderer's shared draw state, which the held model is drawn under.
-// Unbound, the held model draws opaque.
-struct eRenderServices : Core::eServiceGroup {
-  eRenderServices();
-
-  // 0-255 (255 opaque).
-  Core::tService<void(uint8_t opacity)> setDrawOpacity{*this, "Render::SetDrawOpacity",
-                                                       "the held model draws opaque"};
-  Core::tService<void(uint32_t flags)> setDrawFlags{*this, "Render::SetDrawFlags"};
-};
-eRenderServices& Rendering();
 
 }  // namespace SceneEditor::Services

@@ -5,10 +5,10 @@
 #include "bone/bone.h"
 #include "editor/control/pick_point.h"
 #include "editor/selection.h"
-#include "editor/services.h"
 #include "gui/cursors.h"
 #include "gui/device_state.h"
 #include "math/mat34.h"
+#include "render/draw_state.h"
 
 namespace {
 
@@ -118,13 +118,14 @@ void eSceneEditor::OnFrame(Render::eContext& context) {
   if (!model) return;
   Vec3 ground;
   if (!Scene::PickPoint(MousePosition(), ground)) return;
-  SceneEditor::Services::eRenderServices& render = SceneEditor::Services::Rendering();
-  render.setDrawOpacity(kHeldOpacity);
-  render.setDrawFlags(kHeldDrawFlags);
+  // Half see-through, drawn as a preview.
+  Render::eDrawState& state = Render::GetDrawState();
+  state.overrideAlpha = kHeldOpacity;
+  state.drawFlags = kHeldDrawFlags;
   Mat34 world = Mat34::Identity;
   world.T = ground;
   (void)model->SetWorldMatrix(world);
   model->Draw(context);
-  render.setDrawFlags(0);
-  render.setDrawOpacity(255);
+  state.drawFlags = 0;
+  state.overrideAlpha = 255;
 }

@@ -14,7 +14,11 @@
 #include "entity/entity.h"
 #include "entity/game_entity/game_entity.h"
 #include "gui/device_state.h"
+#include "bone/bone.h"
 #include "render/camera.h"
+#include "render/context.h"
+#include "render/draw_state.h"
+#include "view/view.h"
 #include "testsupport/fake_clock.h"
 
 namespace SceneEditorTests {
@@ -183,6 +187,105 @@ TEST_F(SceneEditorDrag, ActivatingDropsAHoldAndDeactivatingKeepsIt) {
   EXPECT_FALSE(mode_.IsHolding());
   // Neither holding nor hovering: the view shows its own cursor.
   EXPECT_FALSE(mode_.UpdateCursor());
+}
+
+// A mode without a selection of its own, whose held model is a bone with a
+// view that notes the shared draw state and where it was drawn.
+class eHoldingMode : public eSceneEditor {
+ public:
+  class eNotingView : public eView {
+   public:
+    void Draw(Render::eContext&, const Mat34& world) override {
+      ++draws;
+      opacity = Render::GetDrawState().overrideAlpha;
+      flags = Render::GetDrawState().drawFlags;
+      at = world.T;
+    }
+    int draws = 0;
+    uint8_t opacity = 0;
+    uint32_t flags = 0;
+    Vec3 at;
+  };
+
+  eHoldingMode() : model(new eBone(), kAdoptRef), view(new eNotingView(), kAdoptRef) {
+    model->AttachView(view.Get(), 0, true);
+  }
+  eBone* GetHeldModel() override { return withModel ? model.Get() : nullptr; }
+
+  tRef<eBone> model;
+  tRef<eNotingView> view;
+  bool withModel = true;
+};
+
+TEST_F(SceneEditorDrag, EachFrameOfAnEdgeDragArmsOneMoreStep) {
+  TestSupport::eFakeClock clock;
+  eTimerQueue::Clear();
+  eTimerQueue::Start();
+  eHoldingMode mode;
+  int picks = 0;
+  Scene::SetPickForTests([&picks](const tPoint2<int>& pixel, Vec3& out) {
+    ++picks;
+    out = Vec3(static_cast<float>(pixel.x), static_cast<float>(pixel.y), 0.0f);
+    return true;
+  });
+  Render::eContext context;
+  auto ticked = [&] {
+    picks = 0;
+    clock.AdvanceMs(10);
+    eTimerQueue::Tick(clock.Counter(), 10'000'000);
+    return picks;
+  };
+  mode.OnPress();
+  mode.SetDragState(eSceneEditor::kDragPressOnly);
+  mode.SetState(eSceneEditor::kStatePressed);
+  eEvent atEdge;
+  atEdge.id = eSceneEditor::kEventMouseAtEdge;
+  eEvent::Send(atEdge);
+  mode.OnFrame(context);
+  EXPECT_EQ(ticked(), 0) << "pressed, not dragging: no timer";
+  mode.OnMouseMove(tPoint2<int>(mouse_.x + 10, mouse_.y));
+  ASSERT_EQ(mode.GetState(), eSceneEditor::kStateDragging);
+  for (int frame = 0; frame < 3; ++frame) {
+    mode.OnFrame(context);
+    EXPECT_EQ(ticked(), 1) << "each frame arms the timer, each tick one step";
+  }
+  // A frame re-arms the pending timer rather than adding one (one timer per
+  // key): frames faster than the ticks step no more often.
+  mode.OnFrame(context);
+  mode.OnFrame(context);
+  EXPECT_EQ(ticked(), 1);
+  mode.OnFrame(context);
+  mode.OnFrame(context);
+  eEvent inside;
+  inside.id = eSceneEditor::kEventMouseInside;
+  eEvent::Send(inside);
+  EXPECT_EQ(ticked(), 0) << "110 removed the pending steps";
+  mode.OnFrame(context);
+  EXPECT_EQ(ticked(), 0) << "no longer at the edge";
+  eTimerQueue::Clear();
+}
+
+TEST_F(SceneEditorDrag, AHeldModelDrawsHalfSeeThroughUnderTheMouse) {
+  eHoldingMode mode;
+  Render::eContext context;
+  mode.OnFrame(context);
+  EXPECT_EQ(mode.view->draws, 0) << "nothing held";
+  mode.BeginHold();
+  mouse_ = tPoint2<int>(400, 300);
+  mode.OnFrame(context);
+  EXPECT_EQ(mode.view->draws, 1);
+  EXPECT_EQ(mode.view->opacity, 160);
+  EXPECT_EQ(mode.view->flags, 4u);
+  const Vec3 ground = Ground(400, 300);
+  EXPECT_EQ(mode.view->at.x, ground.x);
+  EXPECT_EQ(mode.view->at.y, ground.y);
+  EXPECT_EQ(Render::GetDrawState().overrideAlpha, 255) << "restored";
+  EXPECT_EQ(Render::GetDrawState().drawFlags, 0u);
+  // A mode that holds nothing to draw still shows the hold cursor.
+  mode.withModel = false;
+  mode.OnFrame(context);
+  EXPECT_EQ(mode.view->draws, 1);
+  EXPECT_TRUE(mode.UpdateCursor());
 }
 
 TEST(SceneControlRegistry, ModesAreMadeOnceByNameInAnyCase) {
