@@ -384,8 +384,8 @@ void eSelectionEntity::Draw(Render::eContext& context) {
     }
     Mat34 placed = Mat34::Identity;
     placed.T = centre;
+    // Ring and line on the same 3D layer, over the ground.
     eShapeArea ring;
-    ring.onGround = false;
     ring.CreateEllipse(Rect(-radius, -radius, radius, radius)).SetColor(colour).Draw(context, -1, placed);
     const Vec3& facing = entity->GetWorldMatrix().R0;
     const float reach = 2.0f * static_cast<float>(radius);

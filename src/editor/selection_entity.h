@@ -25,14 +25,14 @@ namespace SceneEditor {
 
 // The filter flags of Accept and of every filtered operation.
 enum eSelectionFilter : int {
-  FilterMap = 0x1,                // entities of layer 1 pass
-  FilterMission = 0x2,            // entities of layer 2 pass
-  FilterShownThroughFog = 0x4,    // layer 0 entities the current player sees
-  FilterOwnActors = 0x8,          // actors whose bit for the current player is set may pass
-  FilterOtherActors = 0x10,       // actors whose bit is clear may pass
-  FilterLandscape = 0x80,         // only "landscape" entities; without it, only others
+  FilterMap = 0x1,                  // entities of layer 1 pass
+  FilterMission = 0x2,              // entities of layer 2 pass
+  FilterShownThroughFog = 0x4,      // layer 0 entities the current player sees
+  FilterOwnActors = 0x8,            // actors whose bit for the current player is set may pass
+  FilterOtherActors = 0x10,         // actors whose bit is clear may pass
+  FilterLandscape = 0x80,           // only "landscape" entities; without it, only others
   FilterVisibleGameEntity = 0x200,  // only the layer tests on a visible game entity
-  FilterStructureOwner = 0x400,   // a structure's part stands for its owner
+  FilterStructureOwner = 0x400,     // a structure's part stands for its owner
 };
 
 inline constexpr int kEventSelectionChanged = 1028;

@@ -19,17 +19,16 @@ void BindDesktopCalls() {
     eSceneView* view = eSceneView::Instance();
     return view && view->IsVisibleInChain() && view->IsEnabledInChain() ? view : nullptr;
   });
-  Render::Services::GameControl().getSceneViewBounds.Bind(
-      [](int32_t& x, int32_t& y, int32_t& width, int32_t& height) {
-        eSceneView* view = eSceneView::Instance();
-        if (!view) return false;
-        const tPoint2<int> origin = view->ToScreen(tPoint2<int>(0, 0));
-        x = origin.x;
-        y = origin.y;
-        width = view->GetSize().x;
-        height = view->GetSize().y;
-        return true;
-      });
+  Render::Services::GameControl().getSceneViewBounds.Bind([](int32_t& x, int32_t& y, int32_t& width, int32_t& height) {
+    eSceneView* view = eSceneView::Instance();
+    if (!view) return false;
+    const tPoint2<int> origin = view->ToScreen(tPoint2<int>(0, 0));
+    x = origin.x;
+    y = origin.y;
+    width = view->GetSize().x;
+    height = view->GetSize().y;
+    return true;
+  });
 }
 
 }  // namespace
@@ -71,8 +70,8 @@ bool eSceneView::OnMouseUp(const eInputEvent& message) {
 bool eSceneView::OnInput(eInputEvent& message) {
   if (message.kind == eInputEvent::kKeyboard) {
     if (eSceneControl* mode = eSceneControl::Current()) {
-      const bool taken = (message.flags & eInputEvent::kRelease) ? mode->OnInputUp(message)
-                                                                 : mode->OnInputDown(message);
+      const bool taken =
+          (message.flags & eInputEvent::kRelease) ? mode->OnInputUp(message) : mode->OnInputDown(message);
       if (taken) return true;
     }
   }

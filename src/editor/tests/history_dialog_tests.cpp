@@ -1,11 +1,10 @@
-#include "editor/history_dialog.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "editor/history.h"
+#include "editor/history_dialog.h"
 #include "gui/dialog_factory.h"
 #include "gui/draw_context.h"
 #include "gui/tests/widget_test_support.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bone/bone.h"
 #include "core/error.h"
 #include "core/eventable.h"
 #include "core/timer_queue.h"
@@ -14,12 +15,11 @@
 #include "entity/entity.h"
 #include "entity/game_entity/game_entity.h"
 #include "gui/device_state.h"
-#include "bone/bone.h"
 #include "render/camera.h"
 #include "render/context.h"
 #include "render/draw_state.h"
-#include "view/view.h"
 #include "testsupport/fake_clock.h"
+#include "view/view.h"
 
 namespace SceneEditorTests {
 
