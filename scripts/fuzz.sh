@@ -69,6 +69,7 @@ targets=(
   "mission waypoint_iterator_fuzz src/io/fuzz/sdl_reader.dict"
   "mission mission_files_fuzz src/mission/fuzz/mission_files.dict"
   "mission modifier_file_fuzz src/io/fuzz/sdl_reader.dict"
+  "editor editor_desktop_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -245,6 +246,10 @@ seeds_mission_files_fuzz() { copy_seeds "$1" src/mission/fuzz/mission_file_seeds
 # A modifier file with every parameter kind and filters, one with an unknown kind, and a
 # player index beyond the list.
 seeds_modifier_file_fuzz() { copy_seeds "$1" src/mission/fuzz/modifier_file_seeds/*; }
+# Desktop files: every node with values, capitals, a damaged "dialog_states"
+# block, values of the wrong type and another identifier; and the GUI's
+# state nodes' texts.
+seeds_editor_desktop_fuzz() { copy_seeds "$1" src/editor/fuzz/seeds/*.set src/gui/fuzz/seeds/*.states; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

@@ -3,12 +3,13 @@
 // ground pick and the scene view that hands its input and drawing to the
 // current mode (control/); the editing-mode base, which drags, edge-drags and
 // holds; the selection sets and the entity selection with its filter; the
-// one undo history with its per-kind modified marks and the entity
-// operations; and the desktop state tree saved in "editor_desktop.set".
+// one undo history with its per-kind modified marks, the entity operations
+// and the history dialog "se_history"; and the desktop state tree saved in
+// "editor_desktop.set".
 //
 // It lies above the scene, the mission logic and the GUI, and calls the
-// subsystems above it (entity managers, profiles, actors, the renderer's
-// shared draw state) through the groups of services.h. It binds the GUI's
+// subsystems above it (entity managers, profiles, actors) through the
+// groups of services.h. It binds the GUI's
 // "SceneEditor::State::eSerializer::Register", the scene manager's
 // "Editor::eUndo::ClearModified", and, while a scene view exists, the GUI's
 // and the renderer's scene-view entries. Everything runs on the main thread.

@@ -76,7 +76,7 @@ void SelectFree(const std::vector<eEntity*>& entities) {
 }  // namespace
 
 eSelectionEntity* EntitySelection() {
-  const eTag name("entity_manager");
+  static const eTag name("entity_manager");
   if (!eSceneControl::IsRegistered(name)) return nullptr;
   return dynamic_cast<eSelectionEntity*>(&eSceneControl::Get(name)->GetSelection());
 }
@@ -85,7 +85,9 @@ void WriteEntityBlock(std::string& out, const std::vector<uint16_t>& ids) {
   const std::vector<eEntity*> entities = Living(ids);
   PutInt32(out, static_cast<int32_t>(entities.size()));
   for (eEntity* entity : entities) PutInt16(out, entity->GetId());
-  const std::string text = Services::EntityManagers().serializeEntities(entities, 3, 319);
+  // No entities, no text: most operations spawn nothing.
+  const std::string text =
+      entities.empty() ? std::string() : Services::EntityManagers().serializeEntities(entities, 3, 319);
   PutInt32(out, static_cast<int32_t>(text.size()));
   out += text;
 }
@@ -117,6 +119,7 @@ std::vector<eEntity*> ReadEntityBlock(const std::string& data, size_t& at, bool 
   if (!GetInt32(data, at, length) || length < 0 || data.size() < at + static_cast<size_t>(length)) return created;
   const std::string text = data.substr(at, static_cast<size_t>(length));
   at += static_cast<size_t>(length);
+  if (text.empty()) return created;
   const std::vector<tRef<eGameEntity>> entities = Services::EntityManagers().deserializeEntities(text);
   for (const tRef<eGameEntity>& entity : entities) created.push_back(entity.Get());
   if (spawn && !entities.empty()) Scene::SpawnEntities(entities);
@@ -223,8 +226,11 @@ void eOperationProps::RestoreBefore(const std::string& data, size_t& at) {
 }
 
 void eOperationPlacement::WriteBefore(std::string& out) {
-  for (eEntity* entity : Living(subjects_)) {
-    PutInt16(out, entity->GetId());
+  out.reserve(out.size() + subjects_.size() * (2 + kPlacementBytes));
+  for (const uint16_t id : subjects_) {
+    const eEntity* entity = Scene::FindEntity(id);
+    if (!entity) continue;
+    PutInt16(out, id);
     const Mat34& world = entity->GetWorldMatrix();
     const float values[12] = {world.R0.x, world.R0.y, world.R0.z, world.R1.x, world.R1.y, world.R1.z,
                               world.R2.x, world.R2.y, world.R2.z, world.T.x,  world.T.y,  world.T.z};

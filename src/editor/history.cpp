@@ -1,5 +1,7 @@
 #include "editor/history.h"
 
+#include <deque>
+
 #include "core/eventable.h"
 #include "core/service.h"
 #include "gui/cursors.h"
@@ -10,7 +12,15 @@ namespace SceneEditor::History {
 namespace {
 
 struct eHistoryState {
-  std::vector<std::unique_ptr<eOperation>> operations;
+  // Trimming takes the oldest off the front once the list is full, at every
+  // add: a deque does that without moving the rest.
+  std::deque<std::unique_ptr<eOperation>> operations;
+  // Each operation's size as last asked, and their sum: an operation's size
+  // changes only when the history calls it (commit, the first undo, redo,
+  // an affected entity), so the budget is kept without asking all of them
+  // on every add.
+  std::deque<int64_t> sizes;
+  int64_t total = 0;
   size_t cursor = 0;
   uint8_t baseClean = 0;
   bool applying = false;
@@ -58,19 +68,39 @@ eOperation* LatestChange(int kind) {
   return nullptr;
 }
 
+// Asks the operation at the index its size again.
+void Resize(size_t index) {
+  eHistoryState& state = HistoryState();
+  const int64_t size = state.operations[index]->GetSize();
+  state.total += size - state.sizes[index];
+  state.sizes[index] = size;
+}
+
+// Drops the operations from the index to the end.
+void CutFrom(size_t index) {
+  eHistoryState& state = HistoryState();
+  for (size_t i = index; i < state.sizes.size(); ++i) state.total -= state.sizes[i];
+  state.operations.erase(state.operations.begin() + static_cast<std::ptrdiff_t>(index), state.operations.end());
+  state.sizes.erase(state.sizes.begin() + static_cast<std::ptrdiff_t>(index), state.sizes.end());
+}
+
 void Trim() {
   eHistoryState& state = HistoryState();
-  while (state.operations.size() > kMaxOperations ||
-         (TotalSize() > kBudget && state.operations.size() > kMinOperations)) {
-    eOperation* oldest = state.operations.front().get();
+  size_t dropped = 0;
+  while (state.operations.size() - dropped > kMaxOperations ||
+         (state.total > kBudget && state.operations.size() - dropped > kMinOperations)) {
+    eOperation* oldest = state.operations[dropped].get();
     // A trimmed selection change says nothing of the saved state: only a
     // change hands its mark on to the base bit.
     if (oldest->CountsAsChange()) {
       const uint8_t bit = KindBit(oldest->kind);
       state.baseClean = oldest->savedMark ? (state.baseClean | bit) : (state.baseClean & ~bit);
     }
-    state.operations.erase(state.operations.begin());
+    state.total -= state.sizes[dropped];
+    ++dropped;
   }
+  state.operations.erase(state.operations.begin(), state.operations.begin() + static_cast<std::ptrdiff_t>(dropped));
+  state.sizes.erase(state.sizes.begin(), state.sizes.begin() + static_cast<std::ptrdiff_t>(dropped));
 }
 
 // The scene manager marks a level saved once its file was written: 0 the
@@ -88,12 +118,13 @@ void Add(std::unique_ptr<eOperation> operation) {
   const int kind = operation->kind;
   {
     const eBusyCursor busy;
-    state.operations.erase(state.operations.begin() + static_cast<std::ptrdiff_t>(state.cursor),
-                           state.operations.end());
+    CutFrom(state.cursor);
     if (!state.operations.empty()) operation->beforeCamera = state.operations.back()->afterCamera;
     operation->afterCamera.Capture();
     operation->Commit();
     state.operations.push_back(std::move(operation));
+    state.sizes.push_back(0);
+    Resize(state.operations.size() - 1);
     Trim();
     state.cursor = state.operations.size();
   }
@@ -112,6 +143,7 @@ void Undo() {
     operation->beforeCamera.Apply(false);
     operation->PrepareUndo();
     operation->Undo();
+    Resize(state.cursor);
     state.applying = false;
   }
   SendChanged(operation->kind);
@@ -127,6 +159,7 @@ void Redo() {
     state.applying = true;
     operation->afterCamera.Apply(false);
     operation->Redo();
+    Resize(state.cursor);
     state.applying = false;
   }
   ++state.cursor;
@@ -135,7 +168,7 @@ void Redo() {
 
 void Clear(uint8_t cleanFlags) {
   eHistoryState& state = HistoryState();
-  state.operations.clear();
+  CutFrom(0);
   state.cursor = 0;
   state.baseClean = cleanFlags;
   SendChanged(kKindMap);
@@ -182,15 +215,13 @@ eOperation* NextToRedo() {
   return state.cursor < state.operations.size() ? state.operations[state.cursor].get() : nullptr;
 }
 
-int64_t TotalSize() {
-  int64_t total = 0;
-  for (const auto& operation : HistoryState().operations) total += operation->GetSize();
-  return total;
-}
+int64_t TotalSize() { return HistoryState().total; }
 
 void OnEntitySpawned(eEntity* entity) {
-  if (HistoryState().applying) return;
-  if (eOperation* last = LastApplied()) last->AddAffected(entity);
+  eHistoryState& state = HistoryState();
+  if (state.applying || state.cursor == 0) return;
+  state.operations[state.cursor - 1]->AddAffected(entity);
+  Resize(state.cursor - 1);
 }
 
 size_t GetCount() { return HistoryState().operations.size(); }

@@ -4,8 +4,9 @@
 // - the entity managers of the map and mission editors, which write and read
 //   the entity text of the undo operations and know which entities are
 //   linked into others. Unbound, the text is each entity's own block
-//   (Scene::WriteEntity, read back by Scene::ReadEntity) without the entities
-//   linked to it, and no entity carries linked ones;
+//   (Entity::WriteEntity, read back by Scene::ReadEntity onto the layer being
+//   edited) without the entities linked to it, and no entity carries linked
+//   ones;
 // - the menu pages and user profiles, which name the current profile's
 //   folder. Unbound, the desktop file lives in the user folder's root ("@"
 //   and the name, as the scene manager's backup files do);

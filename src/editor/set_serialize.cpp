@@ -79,11 +79,15 @@ void eSetSerialize::DDA_Handle() {
     try {
       const Error::eQuietScope quiet;
       switch (record.type) {
-        case eType::Bool:
-          HandleVariable<bool>(
-              name, variable.GetBool(), hints, [](Core::eConsoleVariable& v, bool value) { v.SetBool(value); },
-              variable);
+        case eType::Bool: {
+          // A switch; the write hint above decides, so a variable turned
+          // off is written too.
+          bool value = variable.GetBool();
+          const bool before = value;
+          DDA::SwitchParameter(name, &value, &hints);
+          if (value != before) variable.SetBool(value);
           break;
+        }
         case eType::Int:
           HandleVariable<int>(
               name, variable.GetInt(), hints, [](Core::eConsoleVariable& v, int value) { v.SetInt(value); }, variable);

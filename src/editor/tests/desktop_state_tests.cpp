@@ -27,6 +27,7 @@ using namespace SceneEditor::State;
 
 Core::eConsoleVariable s_testInt("ed_testDesktopInt", 3);
 Core::eConsoleVariable s_testFloat("ed_testDesktopFloat", 1.5f);
+Core::eConsoleVariable s_testBool("ed_testDesktopBool", true);
 
 // A node that keeps one number.
 class eNumberNode : public eSerializer {
@@ -51,6 +52,7 @@ class DesktopState : public IoTests::GameFolderTest {
     SetNode().ResetForTests();
     s_testInt.SetInt(3);
     s_testFloat.SetFloat(1.5f);
+    s_testBool.SetBool(true);
   }
   void TearDown() override {
     SceneEditor::Services::Menus().profileFilePath.Unbind();
@@ -58,6 +60,7 @@ class DesktopState : public IoTests::GameFolderTest {
     SetNode().ResetForTests();
     s_testInt.SetInt(3);
     s_testFloat.SetFloat(1.5f);
+    s_testBool.SetBool(true);
     IoTests::GameFolderTest::TearDown();
   }
   std::string Desktop() const { return folder_.Read(kDesktopFile); }
@@ -113,6 +116,16 @@ TEST_F(DesktopState, SetHoldsOnlyChangedVariablesOnceAfterTwoReadings) {
   s_testInt.SetInt(3);
   LoadDesktop();
   EXPECT_EQ(s_testInt.GetInt(), 4);
+}
+
+TEST_F(DesktopState, ASwitchTurnedOffIsSavedAndReadBack) {
+  LoadDesktop();
+  s_testBool.SetBool(false);
+  SaveDesktop();
+  EXPECT_NE(Desktop().find("ed_testdesktopbool"), std::string::npos) << Desktop();
+  s_testBool.SetBool(true);
+  LoadDesktop();
+  EXPECT_FALSE(s_testBool.GetBool());
 }
 
 TEST_F(DesktopState, AValueThatDoesNotReadIsSkippedWithAWarning) {

@@ -5,8 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include "core/eventable.h"
+#include "editor/control/scene_editor.h"
 #include "editor/entity_operations.h"
 #include "editor/history.h"
+#include "editor/selection_entity.h"
 #include "editor/tests/editor_level_fixture.h"
 #include "entity/entity.h"
 #include "entity/entity_names.h"
@@ -17,6 +20,17 @@
 namespace EntityOperationsTests {
 
 using namespace SceneEditor;
+
+// The entity manager's mode as the operations reach it: by name, with its
+// entity selection.
+class eEntityManagerDouble : public eSceneEditor {
+ public:
+  eSelectionAbstract& GetSelection() override { return selection; }
+  eSelectionEntity selection;
+};
+const eSceneControl::eRegistration g_entityManager("entity_manager", [] {
+  return static_cast<eSceneControl*>(new eEntityManagerDouble());
+});
 
 class EntityOperations : public EditorTests::EditorLevel {
  protected:
@@ -112,12 +126,51 @@ TEST_F(EntityOperations, AnOperationOfTheOtherLayerRefuses) {
   auto* operation = new History::eOperationPlacement();
   operation->Init({Find(0x10)});
   History::Add(operation);
+  // Under the mission's layer the map's operation asks for the map editor's
+  // entity mode (0).
+  std::vector<std::pair<intptr_t, intptr_t>> refusals;
+  struct eRefusals : eEventable {
+    explicit eRefusals(std::vector<std::pair<intptr_t, intptr_t>>& out) : out_(out) {
+      Subscribe(History::kEventRefused);
+    }
+    void HandleEvent(eEvent& event) override { out_.emplace_back(event.param, event.data); }
+    std::vector<std::pair<intptr_t, intptr_t>>& out_;
+  } heard(refusals);
   Scene::SetEditingLayer(2);
   History::Undo();
   EXPECT_EQ(History::GetCursor(), 1u);
+  EXPECT_EQ(refusals, (std::vector<std::pair<intptr_t, intptr_t>>{{1, 0}}));
   Scene::SetEditingLayer(1);
   History::Undo();
   EXPECT_EQ(History::GetCursor(), 0u);
+}
+
+TEST_F(EntityOperations, ASelectionRecordIsTheCountAndTheIdsAndUndoBringsBackTheFormerSet) {
+  eSelectionEntity* selection = History::EntitySelection();
+  ASSERT_NE(selection, nullptr);
+  eEntity* tank = Find(0x10);
+  eEntity* crate = Find(0x11);
+  selection->Clear();
+  selection->Select(static_cast<eResource*>(tank), true);
+  auto* operation = new History::eOperationSelection();
+  operation->Init(selection->GetEntities());
+  History::Add(operation);
+  // The click that the operation was made for.
+  selection->Select(static_cast<eResource*>(crate), true);
+  EXPECT_TRUE(History::IsClean(1)) << "a selection is no change";
+
+  History::Undo();
+  const std::string& after = operation->GetAfterData();
+  ASSERT_EQ(after.size(), 16u) << "an empty entity block, then the selection record";
+  EXPECT_EQ(Int32At(after, 0), 0);
+  EXPECT_EQ(Int32At(after, 4), 0);
+  EXPECT_EQ(Int32At(after, 8), 2);
+  EXPECT_EQ(Int16At(after, 12), 0x10);
+  EXPECT_EQ(Int16At(after, 14), 0x11);
+  EXPECT_EQ(selection->GetEntities(), std::vector<eEntity*>{tank});
+  History::Redo();
+  EXPECT_EQ(selection->GetEntities(), (std::vector<eEntity*>{tank, crate}));
+  selection->Clear();
 }
 
 TEST_F(EntityOperations, DescriptionsNameUpToThreeEntities) {

@@ -52,8 +52,12 @@ class eHistoryEvents : public eEventable {
     Subscribe(History::kEventChanged);
     Subscribe(History::kEventRefused);
   }
-  void HandleEvent(eEvent& event) override { events.push_back({event.id, static_cast<int>(event.param)}); }
+  void HandleEvent(eEvent& event) override {
+    events.push_back({event.id, static_cast<int>(event.param)});
+    if (event.id == History::kEventRefused) modes.push_back(static_cast<int>(event.data));
+  }
   std::vector<std::pair<int, int>> events;
+  std::vector<int> modes;
 };
 
 class HistoryTest : public ::testing::Test {
@@ -176,6 +180,7 @@ TEST_F(HistoryTest, EventsSayWhatChangedAndARefusalMovesNothing) {
   operation->editorMode = 1;
   History::Undo();
   EXPECT_EQ(log.events, (std::vector<std::pair<int, int>>{{1064, 2}}));
+  EXPECT_EQ(log.modes, std::vector<int>{1}) << "the editor mode in the second word";
   EXPECT_EQ(History::GetCursor(), 1u);
   EXPECT_EQ(operation->undone, 0);
   operation->refuse = false;

@@ -12,6 +12,7 @@
 #include "editor/services.h"
 #include "editor/tests/editor_level_fixture.h"
 #include "entity/entity.h"
+#include "entity/extenders/structure.h"
 #include "entity/game_entity/game_entity.h"
 #include "math/mat44.h"
 #include "render/camera.h"
@@ -158,6 +159,24 @@ TEST_F(SelectionEntity, TheFilterTable) {
   };
   for (const eCase& c : cases) EXPECT_EQ(selection.Accept(c.make(), c.flags), c.accepted) << c.what;
   EXPECT_FALSE(selection.Accept(nullptr, 0x3));
+}
+
+TEST_F(SelectionEntity, AStructurePartStandsForItsOwnerWhenTheOwnerPasses) {
+  eSelectionEntity selection;
+  eGameEntity* bridge = Make(1);
+  eGameEntity* deck = Make(1);
+  auto* part = dynamic_cast<Entity::eStructureBone*>(deck->GetOrCreateExtender(eTag("structure_bone")));
+  ASSERT_NE(part, nullptr);
+  part->SetRoot(bridge);
+  EXPECT_TRUE(selection.SelectFiltered(deck, true, FilterMap | FilterStructureOwner));
+  EXPECT_EQ(selection.GetEntities(), std::vector<eEntity*>{bridge});
+  EXPECT_FALSE(selection.SelectFiltered(deck, true, FilterMap | FilterStructureOwner)) << "the owner is there";
+  selection.Clear();
+  EXPECT_FALSE(selection.SelectFiltered(deck, true, FilterMission | FilterStructureOwner))
+      << "the owner is refused: nothing is taken";
+  EXPECT_EQ(selection.GetCount(), 0);
+  EXPECT_TRUE(selection.SelectFiltered(deck, true, FilterMap));
+  EXPECT_EQ(selection.GetEntities(), std::vector<eEntity*>{deck}) << "without 0x400 the part itself";
 }
 
 TEST_F(SelectionEntity, UpdateDropsTheOtherLayerAndSaysSoOnce) {
