@@ -92,6 +92,10 @@ std::string RealPath(const std::string& path);
 [[nodiscard]] bool CopyFile(const std::string& from, const std::string& to, bool failIfExists,
                             bool followTarget = true);
 [[nodiscard]] bool RenameFile(const std::string& from, const std::string& to);  // replaces the target
+// Swaps two existing files or folders in one step: no moment sees either
+// name missing or both holding the same one. False when the file system
+// cannot (then nothing moved) or either is missing.
+[[nodiscard]] bool ExchangePaths(const std::string& first, const std::string& second);
 [[nodiscard]] bool SetReadOnly(const std::string& path, bool readOnly);
 
 struct eDirectoryEntry {

@@ -275,6 +275,15 @@ void eScene::Init() {
 
   SceneStep("Scene::ResolvePendingLinks", Scene::ResolvePendingLinks);
   SceneStep("Scene::ResolvePendingTags", [] { Scene::ResolvePendingTags(true); });
+  SceneStep("eEntity::UpdateState", [this] {
+    for (const uint16_t id : savedHidden_) {
+      eGameEntity* entity = Scene::FindEntity(id);
+      if (!entity || entity->HasState(eEntity::StateHidden)) continue;
+      entity->SetState(eEntity::StateHidden, true);
+      entity->UpdateState();
+    }
+    savedHidden_.clear();
+  });
 
   Scene::MissionCalls().updateModifierFiles();
   SceneStep("eParticleManager::RestoreLoaded", [] {
@@ -369,6 +378,10 @@ void eScene::ApplyPlaceEnteringRule() {
     }
   }
 }
+
+void eScene::WriteVisibilityRefresh(eSDLWriter& writer) const { Core::SaveDeadline(&nextRefresh_, writer); }
+
+void eScene::ReadVisibilityRefresh(eSDLReader& reader) { Core::LoadDeadline(&nextRefresh_, reader); }
 
 // --- Events ---------------------------------------------------------------------------------
 

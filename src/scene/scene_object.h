@@ -130,6 +130,22 @@ class eScene : public eResource, public eEventable {
   // unless the place-entering setting that applies is on.
   void ApplyPlaceEnteringRule();
 
+  // --- A resumed mission ----------------------------------------------------------------
+  // Set while a saved game written during play is read (its mission file
+  // holds the game time): the mission has started already, and the play
+  // start that follows the load resumes it instead of starting it again.
+  bool IsMissionUnderway() const { return missionUnderway_; }
+  void SetMissionUnderway() { missionUnderway_ = true; }
+  // The next visibility refresh in a saved game, as the time left until it,
+  // so that a loaded game keeps its phase.
+  void WriteVisibilityRefresh(eSDLWriter& writer) const;
+  void ReadVisibilityRefresh(eSDLReader& reader);
+  // The entities hidden when a game was saved: no entity block holds the
+  // hidden bit, so a saved game lists them, and Init hides them again once
+  // they are spawned.
+  void WriteHidden(eSDLWriter& writer) const;
+  void ReadHidden(eSDLReader& reader);
+
   // --- What the scene holds ----------------------------------------------------------------
   // Every entity of the level in registration order; each entry holds one
   // reference.
@@ -208,6 +224,8 @@ class eScene : public eResource, public eEventable {
   bool inQuant_ = false;
   bool loadPaused_ = false;  // Init pushed the quant control's pause state 1
   int32_t frame_ = 0;
+  bool missionUnderway_ = false;
+  std::vector<uint16_t> savedHidden_;
   // The game time at the last frame's moved-list update, none before the
   // first: a frame at the same time forces the update (see Draw).
   std::optional<int32_t> movedUpdateTime_;

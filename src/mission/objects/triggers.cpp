@@ -10,6 +10,7 @@
 #include "mission/helper_block.h"
 #include "mission/search.h"
 #include "scene/play_flag.h"
+#include "scene/scene_object.h"
 #include "scene/services.h"
 
 namespace {
@@ -69,6 +70,16 @@ void eTriggers::HandleEvent(eEvent& event) {
 
 void eTriggers::MissionStart() {
   eQuantControl& quant = Core::GetQuantControl();
+  const eScene* scene = Scene::GetCurrent();
+  if (scene && scene->IsMissionUnderway()) {
+    // A saved game's mission goes on: its entities are hidden or shown as
+    // the game left them and its terms keep their draws; they only find
+    // their zones again.
+    quant.PushState(kMissionStartState);
+    for (eTrigger* trigger : *this) trigger->GetCondition().Resume();
+    quant.PopState();
+    return;
+  }
   quant.PushState(kMissionStartState);
   // The list is refilled by the next search, which an entity's update may
   // make: walk a copy.

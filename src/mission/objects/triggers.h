@@ -7,7 +7,8 @@
 // (Scene::MissionCalls().updateTriggers), deletes them all when the scene has
 // been torn down (event 1010) and starts the mission on the second of the
 // two play-start events (1055 with argument 1): entities tagged "hidden" are
-// hidden, and every trigger's condition starts its terms.
+// hidden, and every trigger's condition starts its terms. A saved game that
+// is resumed does none of that again.
 //
 // Quant step.
 #pragma once
@@ -42,6 +43,8 @@ class eTriggers : public DDA::eVector<eTrigger>, public eHelpers {
   void HandleEvent(eEvent& event) override;
   // Under quant-control state 1: hides the entities tagged "hidden" that are
   // not hidden yet, then starts every trigger's condition, in vector order.
+  // A saved game's mission, loaded while it was underway, has started
+  // already: its conditions only resume.
   void MissionStart();
   // Every trigger's search visit, in vector order.
   void Search(eSearch& search);

@@ -65,6 +65,10 @@ void eCondition::Start() {
   for (eTerm* term : *this) term->Start();
 }
 
+void eCondition::Resume() {
+  for (eTerm* term : *this) term->Resume();
+}
+
 void eCondition::Reset() {
   for (eTerm* term : *this) term->Reset();
 }

@@ -57,8 +57,9 @@ class eCondition : public eResource, public DDA::eTemplatedVector<eTerm> {
   // The index of the first term with the number; -1 when none has it.
   int FindTerm(int number) const;
 
-  // Every term's Start, or Reset, in order.
+  // Every term's Start, Resume or Reset, in order.
   void Start();
+  void Resume();
   void Reset();
   // A term context (kind 1) around every term's own visit.
   void Search(eSearch& search);

@@ -13,6 +13,8 @@
 #include "dda/enumeration.h"
 #include "dda/handlers.h"
 #include "dda/param_hints.h"
+#include "io/sdl_reader.h"
+#include "io/sdl_writer.h"
 #include "mission/objects/events.h"
 #include "mission/objects/mine_fields.h"
 #include "mission/objects/tasks.h"
@@ -28,6 +30,7 @@
 #include "mission/text_builder.h"
 #include "scene/files/scene_manager.h"
 #include "scene/play/difficulty.h"
+#include "scene/play_flag.h"
 
 namespace Helper {
 
@@ -153,6 +156,19 @@ bool eTerm_trigger::Check(const eCommandContext&) {
 void eTerm_rand::DDA_Handle() {
   eTerm::DDA_Handle();
   DDA::Parameter<float>("value", &value);
+  // The draw is the mission's state, saved with a game (files written while
+  // play runs): a game loaded and resumed answers as the game that went on.
+  // A file block only, never a property to edit.
+  switch (DDA::DeclareBlock("drawn", Scene::IsPlayRunning())) {
+    case DDA::eOperation::Pack:
+      DDA::CurrentOperation()->Writer().Stream().WriteFloat(drawn);
+      break;
+    case DDA::eOperation::Unpack:
+      drawn = DDA::CurrentOperation()->Reader().GetFloat();
+      break;
+    default:
+      break;
+  }
 }
 
 void eTerm_rand::Describe(eTextBuilder& builder) {

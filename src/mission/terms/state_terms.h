@@ -37,6 +37,10 @@ class eTerm_camera : public eTerm {
   // Forgets what was seen: finds the zone, measures its area and starts the
   // clock of the sampling.
   void Start() override;
+  // Finds the zone and measures it again; what was seen, since when, and
+  // when it was last sampled came back with the saved game ("seen", written
+  // while play runs) and stay.
+  void Resume() override;
   // Samples how much of the zone the scene camera shows (UpdateView); holds
   // when the zone has looked as `appearance` asks for at least `time`
   // seconds. False without a zone.
@@ -100,7 +104,8 @@ class eTerm_rand : public eTerm {
   const char* GetClassName() const override { return "rand"; }
   void DDA_Handle() override;
   void Describe(eTextBuilder& builder) override;
-  // A new draw in [0, 1) from the shared generator.
+  // A new draw in [0, 1) from the shared generator. A resumed mission keeps
+  // the draw of its saved game ("drawn", written while play runs).
   void Start() override;
   void Reset() override;
   // The last draw is at most the value (0 before the first draw).
@@ -179,8 +184,10 @@ class eTerm_signal : public eTerm {
   void DDA_Handle() override;
   void Describe(eTextBuilder& builder) override;
   void Search(eSearch& search) override;
-  // Finds the zone and has it record the term's kinds.
+  // Finds the zone and has it record the term's kinds; a resumed mission
+  // does the same.
   void Start() override;
+  void Resume() override { Start(); }
   // The zone has recorded one of the kinds; with reset_signals its whole
   // received mask is cleared then.
   bool Check(const eCommandContext& context) override;

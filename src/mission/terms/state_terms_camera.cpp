@@ -19,6 +19,8 @@
 #include "dda/param_hints.h"
 #include "entity/spawn.h"
 #include "geometry/bounding_area.h"
+#include "io/sdl_reader.h"
+#include "io/sdl_writer.h"
 #include "math/mat44.h"
 #include "mission/objects/zone.h"
 #include "mission/objects/zones.h"
@@ -27,6 +29,7 @@
 #include "mission/terms/state_terms.h"
 #include "mission/text_builder.h"
 #include "render/camera.h"
+#include "scene/play_flag.h"
 #include "scene/terrain/line_trace.h"
 #include "scene/terrain/territory.h"
 
@@ -91,6 +94,25 @@ void eTerm_camera::DDA_Handle() {
                           precision != PrecisionDefault);
     DDA::EndGroup();
   }
+  // What the term has seen is the mission's state, saved with a game: the
+  // appearance, the game time it began and the game time of the last
+  // sampling (how many points the next one takes depends on it).
+  switch (DDA::DeclareBlock("seen", Scene::IsPlayRunning())) {
+    case DDA::eOperation::Pack: {
+      eSDLWriter& writer = DDA::CurrentOperation()->Writer();
+      for (const int32_t value : {current_, changedAt_, updatedAt_}) writer.Stream().WriteInt(value);
+      break;
+    }
+    case DDA::eOperation::Unpack: {
+      eSDLReader& reader = DDA::CurrentOperation()->Reader();
+      current_ = reader.GetInt();
+      changedAt_ = reader.GetInt();
+      updatedAt_ = reader.GetInt();
+      break;
+    }
+    default:
+      break;
+  }
 }
 
 void eTerm_camera::Describe(eTextBuilder& builder) {
@@ -111,6 +133,11 @@ void eTerm_camera::Start() {
   if (!found_) return;
   zoneSize_ = found_->GetArea().GetArea();
   updatedAt_ = Core::GetTime();
+}
+
+void eTerm_camera::Resume() {
+  found_ = eZones::Instance().Find(zone);
+  zoneSize_ = found_ ? found_->GetArea().GetArea() : 0.0f;
 }
 
 float eTerm_camera::PrecisionFactor() const {

@@ -52,6 +52,10 @@ class eTerm : public DDA::eServer {
   // Before the mission starts (terms of trigger conditions) and before every
   // test of a statement's term. Nothing here.
   virtual void Start() {}
+  // Instead of Start when a saved game's mission resumes: what the term
+  // found at the start is found again; what it drew or counted there came
+  // back with the saved game and stays. Nothing here.
+  virtual void Resume() {}
   // After the trigger of the condition has changed state and is off. Nothing
   // here.
   virtual void Reset() {}

@@ -20,6 +20,7 @@
 #include "core/quant_control.h"
 #include "core/random.h"
 #include "entity/files/descriptions.h"
+#include "entity/game_entity/game_entity.h"
 #include "io/key_tree.h"
 #include "io/repository.h"
 #include "mission/objects/trigger.h"
@@ -31,6 +32,7 @@
 #include "scene/files/level_location.h"
 #include "scene/files/scene_manager.h"
 #include "scene/files/screenshot_view.h"
+#include "scene/id_registries.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/io/game_folder.h"
 
@@ -150,6 +152,38 @@ class MissionEndToEnd : public IoTests::GameFolderTest {
     return std::find(values.begin(), values.end(), value) != values.end();
   }
 
+  // What a game is at a moment: its saved files (the map's, the mission's
+  // with the triggers, the terms' draws, the variables and the entities'
+  // states, and the game's), the triggers' switches and the generator.
+  struct eState {
+    std::string map;
+    std::string mission;
+    std::string game;
+    std::map<std::string, bool> triggers;
+    uint32_t seed = 0;
+    uint32_t draws = 0;
+  };
+  eState SaveState(const std::string& folder) {
+    eState state;
+    state.seed = Core::g_GameRandom.GetSeed();
+    state.draws = Core::g_GameRandom.GetCount();
+    for (const Helper::eTrigger* trigger : Helper::Triggers()) state.triggers[trigger->GetName().GetText()] = trigger->IsOn();
+    Scene::GetManager()->SaveGame(folder);
+    state.map = Read(folder.substr(1) + "map.scn");
+    state.mission = Read(folder.substr(1) + "mission.scn");
+    state.game = Read(folder.substr(1) + "game.scn");
+    EXPECT_EQ(Core::g_GameRandom.GetCount(), state.draws) << "saving draws nothing";
+    return state;
+  }
+  static void ExpectSameState(const eState& resumed, const eState& straight) {
+    EXPECT_EQ(resumed.triggers, straight.triggers);
+    EXPECT_EQ(resumed.seed, straight.seed);
+    EXPECT_EQ(resumed.draws, straight.draws);
+    EXPECT_EQ(resumed.map, straight.map);
+    EXPECT_EQ(resumed.mission, straight.mission);
+    EXPECT_EQ(resumed.game, straight.game);
+  }
+
   MissionTests::eTestCommands commands_;
   CoreTests::eFreshLog log_;
   eRandom savedRandom_;
@@ -165,6 +199,8 @@ TEST_F(MissionEndToEnd, AGameSavedAndLoadedInTheMiddlePlaysOnAsTheGameNeverInter
   RunTo(600);
   const std::vector<eLine> played = LogFrom(301);
   const uint32_t playedDraws = Core::g_GameRandom.GetCount();
+  // The game that went on, saved at quant 600 to compare with.
+  const eState straight = SaveState("/save/straight/");
   Scene::GetManager()->Unload();
   Scene::SetManager(nullptr);
 
@@ -194,18 +230,51 @@ TEST_F(MissionEndToEnd, AGameSavedAndLoadedInTheMiddlePlaysOnAsTheGameNeverInter
   Scene::eManager& manager = Play();
   RunTo(300);
   EXPECT_EQ(LogFrom(0), before);
-  manager.SaveGame("/save/e2e/");
+  const eState saved = SaveState("/save/e2e/");
   manager.LoadGame();
   manager.StartPlay();
   EXPECT_EQ(Core::GetTime(), 300 * kQuantMs);
+  // Saved again at once, the loaded game is the game it was saved from: the
+  // deadlines of the map's mission objects read against the saved time.
+  {
+    SCOPED_TRACE("saved again after the load");
+    ExpectSameState(SaveState("/save/again/"), saved);
+  }
   RunTo(600);
   EXPECT_EQ(LogFrom(301), played);
-  // The triggers and the building keep their schedules. A loaded game
-  // starts its mission again, so the condition terms start again: the one
-  // "rand" term draws anew (its answer is the same at value 1). The scene
-  // adds one draw of its own: a loaded scene starts its 250 ms visibility
-  // refresh at a new random phase.
-  EXPECT_EQ(Core::g_GameRandom.GetCount(), playedDraws + 1 + 1);
+  // The resumed game is the game that went on: the mission does not start
+  // again (no term draws anew, no entity is hidden again), every schedule
+  // keeps its phase, and the generator has drawn as often.
+  EXPECT_EQ(Core::g_GameRandom.GetCount(), playedDraws);
+  ExpectSameState(SaveState("/save/resumed/"), straight);
+}
+
+// The mission's start hides the entities tagged "hidden" once: one that the
+// mission has shown since stays shown in a saved game that is resumed, and
+// one still hidden stays hidden.
+TEST_F(MissionEndToEnd, AResumedGameKeepsShownWhatTheMissionShowedAfterItsStart) {
+  std::string mission = Read("map/test/m1.mi");
+  const std::string tags = "\t{Tags \"guard\" \"north\" 0x19}";
+  ASSERT_NE(mission.find(tags), std::string::npos);
+  mission.insert(mission.find(tags), "\t{Tags \"hidden\" 0x8002}\n\t{Tags \"hidden\" 0x8003}\n");
+  Write("map/test/m1.mi", mission);
+  IO::Repository::Clear();
+  IO::MountResources("", -1);
+  Scene::eManager& manager = Play();
+  eGameEntity* shown = Scene::FindEntity(0x8002);
+  ASSERT_NE(shown, nullptr);
+  ASSERT_TRUE(shown->HasState(eEntity::StateHidden));
+  ASSERT_TRUE(Scene::FindEntity(0x8003)->HasState(eEntity::StateHidden));
+  // As a mission command shows an entity.
+  shown->SetState(eEntity::StateHidden, false);
+  shown->UpdateState();
+  RunTo(20);
+  manager.SaveGame("/save/shown/");
+  manager.LoadGame();
+  manager.StartPlay();
+  RunTo(40);
+  EXPECT_FALSE(Scene::FindEntity(0x8002)->HasState(eEntity::StateHidden));
+  EXPECT_TRUE(Scene::FindEntity(0x8003)->HasState(eEntity::StateHidden));
 }
 
 }  // namespace mission_end_to_end_tests

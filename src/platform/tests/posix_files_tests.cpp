@@ -146,4 +146,17 @@ TEST(FileSystem, RenameFileReplacesTheTarget) {
   EXPECT_FALSE(Platform::RenameFile(folder / "y.txt", folder / "w.txt"));
 }
 
+TEST(FileSystem, ExchangePathsSwapsTwoFoldersAndNeedsBoth) {
+  eTempFolder folder;
+  folder.Write("new/a.txt", "new");
+  folder.Write("old/a.txt", "old");
+  folder.Write("old/b.txt", "old only");
+  ASSERT_TRUE(Platform::ExchangePaths(folder / "new", folder / "old"));
+  EXPECT_EQ(folder.Read("old/a.txt"), "new");
+  EXPECT_FALSE(Platform::FileExists(folder / "old/b.txt"));
+  EXPECT_EQ(folder.Read("new/b.txt"), "old only");
+  EXPECT_FALSE(Platform::ExchangePaths(folder / "new", folder / "missing"));
+  EXPECT_EQ(folder.Read("new/a.txt"), "old");
+}
+
 }  // namespace

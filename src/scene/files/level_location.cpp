@@ -58,6 +58,8 @@ void eLevelLocation::Parse(const std::string& text) {
   folder = eResourceName::GetPartOf(GetMapFile(mapName), eResourceName::PartFolder);
 }
 
+bool eLevelLocation::IsValidName(const std::string& name) { return !ClimbsUp(NormalizedName(name)); }
+
 std::string eLevelLocation::ToString() const {
   if (mapName.empty() || missionName.empty()) return mapName;
   return mapName + ":" + missionName;

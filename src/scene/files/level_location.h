@@ -20,6 +20,9 @@ class eLevelLocation {
   // or a map name. A ".." component in either name leaves the location
   // empty, warning "Invalid level name \"%1%\"".
   void Parse(const std::string& text);
+  // Whether Parse takes the map or mission name: none of its components,
+  // once normalised, is "..".
+  static bool IsValidName(const std::string& name);
   // The map name, and ":" and the mission name when both are set.
   std::string ToString() const;
 

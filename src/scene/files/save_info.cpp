@@ -25,6 +25,7 @@
 #include "render/image/target_manager.h"
 #include "render/render_device.h"
 #include "render/sprite/sprite_mesh.h"
+#include "scene/files/save_slot.h"
 #include "scene/files/scene_manager.h"
 #include "scene/scene_object.h"
 
@@ -172,6 +173,12 @@ void eSaveList::Refresh() {
   std::filesystem::recursive_directory_iterator walk(disk, error);
   std::vector<std::string> found;
   for (; !error && walk != std::filesystem::recursive_directory_iterator(); walk.increment(error)) {
+    // A slot's work folder holds a save being written, or the old one of a
+    // save that died before it was cleared away: no save to offer.
+    if (walk->is_directory(error) && SaveSlot::IsWorkFolder(walk->path().filename().string())) {
+      walk.disable_recursion_pending();
+      continue;
+    }
     if (walk->path().filename() != kStatusName || !walk->is_regular_file(error)) continue;
     found.push_back(root + std::filesystem::relative(walk->path(), disk, error).generic_string());
   }

@@ -84,8 +84,15 @@ enum eSceneKeyword : int32_t {
   kSceneEntityManager = 347,
   kSceneMessageHistory = 348,
   kSceneStatistics = 349,
+  kSceneVisibilityRefresh = 350,
+  kSceneHidden = 351,
 };
 const eSDLKeyword* SceneKeywords();
+// The blocks of a mission file (the reader inside its outer block) read for
+// the game time alone: its Quant block is read, every other block skipped.
+// A saved game's load runs it before the map file, whose deadlines count
+// from that time.
+void ReadSavedGameTime(eSDLReader& reader);
 
 // Entity modes of the writers: bit 0 the map's entities, bit 1 the others.
 inline constexpr int32_t kModeMap = 1;

@@ -79,6 +79,8 @@ const eSDLKeyword g_kwTo(g_sceneKeywords, "To", Scene::kSceneTo);
 const eSDLKeyword g_kwEntityManager(g_sceneKeywords, "EntityManager", Scene::kSceneEntityManager);
 const eSDLKeyword g_kwMessageHistory(g_sceneKeywords, "MessageHistory", Scene::kSceneMessageHistory);
 const eSDLKeyword g_kwStatistics(g_sceneKeywords, "Statistics", Scene::kSceneStatistics);
+const eSDLKeyword g_kwVisibilityRefresh(g_sceneKeywords, "VisibilityRefresh", Scene::kSceneVisibilityRefresh);
+const eSDLKeyword g_kwHidden(g_sceneKeywords, "Hidden", Scene::kSceneHidden);
 
 // The name of the extender that Slicer blocks fill.
 const eTag& SlicerExtenderTag() {
@@ -297,6 +299,17 @@ void ReadSceneBlock(eSDLReader& reader, int32_t keyword) {
       break;
     case Scene::kSceneQuant:
       Core::GetQuantControl().Read(reader);
+      // Only a mission written while play ran holds the game time: in a
+      // saved game that means its mission has started.
+      if (Scene::Record().loadingGame) {
+        if (eScene* scene = Scene::GetCurrent()) scene->SetMissionUnderway();
+      }
+      break;
+    case Scene::kSceneHidden:
+      if (eScene* scene = Scene::GetCurrent()) scene->ReadHidden(reader);
+      break;
+    case Scene::kSceneVisibilityRefresh:
+      if (eScene* scene = Scene::GetCurrent()) scene->ReadVisibilityRefresh(reader);
       break;
     case Scene::kSceneParticleManager:
       if (!eParticleManager::Current()) Scene::SetParticleManager(eParticleManager::Create());
@@ -335,6 +348,10 @@ tRef<eGameEntity> InstanceOfPrototype(eEntity* prototype) {
 
 }  // namespace
 
+void eScene::ReadHidden(eSDLReader& reader) {
+  while (reader.Peek(eSDLToken::Int)) savedHidden_.push_back(ReadRemappedId(reader));
+}
+
 void eScene::Read(int32_t phase, eSDLReader& reader) {
   if (phase != PhaseBlock) {
     eResource::Read(phase, reader);
@@ -354,6 +371,21 @@ void eScene::Read(int32_t phase, eSDLReader& reader) {
 namespace Scene {
 
 const eSDLKeyword* SceneKeywords() { return g_sceneKeywords; }
+
+void ReadSavedGameTime(eSDLReader& reader) {
+  reader.PushKeywordList(g_sceneKeywords);
+  while (reader.Peek(eSDLToken::BlockStart)) {
+    reader.ExpectBlockStart();
+    if (reader.Peek(eSDLToken::Keyword, kSceneQuant)) {
+      (void)reader.GetKeywordId();
+      Core::GetQuantControl().Read(reader);
+      reader.ExpectBlockEnd();
+    } else {
+      (void)reader.SkipBlock(false);
+    }
+  }
+  reader.PopKeywordList();
+}
 
 void eEntityReference::Read(eSDLReader& reader) {
   places.clear();

@@ -273,6 +273,13 @@ void eScene::WriteEntities(eSDLWriter& writer, const std::vector<tRef<eGameEntit
   writer.PopKeywordList();
 }
 
+void eScene::WriteHidden(eSDLWriter& writer) const {
+  for (const tRef<eGameEntity>& entity : entities_) {
+    const bool stored = entity->HasState(eEntity::StateStoreable) && !entity->HasState(eEntity::StateRemoved);
+    if (stored && entity->HasState(eEntity::StateHidden)) WriteHexId(writer, entity->GetId());
+  }
+}
+
 void eScene::WriteMap(eSDLWriter& writer) {
   writer.PushKeywordList(Scene::SceneKeywords());
   // The land entity, wherever it stands in the list (Init appends the one
@@ -378,5 +385,11 @@ void eScene::WriteGame(eSDLWriter& writer) {
   });
   WriteOptionalBlock(writer, Scene::kSceneMessageHistory, [&] { calls.writeMessageHistory(writer); });
   WriteOptionalBlock(writer, Scene::kSceneStatistics, [&] { calls.writeStatistics(writer); });
+  WriteOptionalBlock(writer, Scene::kSceneHidden, [&] { WriteHidden(writer); });
+  if (nextRefresh_ != 0) {
+    writer.OpenBlock(Scene::kSceneVisibilityRefresh);
+    WriteVisibilityRefresh(writer);
+    EndSceneBlock(writer);
+  }
   writer.PopKeywordList();
 }

@@ -7,6 +7,7 @@
 #include "core/console.h"
 #include "core/debug_stack.h"
 #include "core/error.h"
+#include "core/format.h"
 #include "core/quant_control.h"
 #include "dda/handlers.h"
 #include "device/sound/media_manager.h"
@@ -26,6 +27,7 @@
 #include "scene/files/preload.h"
 #include "scene/files/remap.h"
 #include "scene/files/save_info.h"
+#include "scene/files/save_slot.h"
 #include "scene/files/scene_file.h"
 #include "scene/files/screenshot_view.h"
 #include "scene/id_registries.h"
@@ -162,6 +164,18 @@ void ReadLevelFile(eScene& scene, const std::string& file, const std::string& le
   }
 }
 
+// A saved game's mission file holds the game time the game was saved at;
+// the map file, read before it, holds deadlines (the mission objects'
+// schedules) written as the time left from then. The time is restored
+// before the map is read, so that those deadlines count from it.
+void RestoreSavedGameTime(const std::string& missionFile, const std::string& levelFolder) {
+  eDebugStack::eScopedText debug("world: game time of \"" + missionFile + "\"");
+  eSDLReader reader(eResourceName(missionFile), "mission");
+  const eLevelFolderPush folder(levelFolder);
+  ReadSavedGameTime(reader);
+  reader.Close();
+}
+
 void WriteLevelFile(eScene& scene, const std::string& file, const char* signature, void (eScene::*write)(eSDLWriter&),
                     int before, int after, const eSaveJob& job) {
   const bool quiet = (job.flags & eSaveJob::Quiet) != 0;
@@ -170,8 +184,17 @@ void WriteLevelFile(eScene& scene, const std::string& file, const char* signatur
   if (before && !quiet) SendManagerEvent(before, hasPrevious, previous);
   eSDLWriter writer{eResourceName(file)};
   WriteSceneFile(writer, signature, scene, write);
-  if (after && !quiet) SendManagerEvent(after, hasPrevious, previous);
+  // The writer stores the file when it closes: what follows a saved file
+  // (the map's grass beside it) must find it there, and a file that could
+  // not be stored is never reported saved.
   writer.Close();
+  if (after && !quiet) SendManagerEvent(after, hasPrevious, previous);
+}
+
+// A map or mission saved under a new name: a name that a level location
+// would refuse is refused before anything is written.
+void CheckNewLevelName(const std::string& name) {
+  if (!eLevelLocation::IsValidName(name)) ERROR_RAISE(eFormat("Invalid level name \"%1%\"") << name);
 }
 
 }  // namespace
@@ -293,6 +316,9 @@ void eManager::LoadWorld(const eSaveJob& job) {
   SetCurrent(scene);
 
   Record().loadingGame = !job.gameFile.empty();
+  if (Record().loadingGame && !job.mapFile.empty() && !job.missionFile.empty()) {
+    RestoreSavedGameTime(job.missionFile, job.levelFolder);
+  }
   if (!job.mapFile.empty()) {
     ManagerStep("loading/landscape", 1.0f);
     ManagerCalls().selectTextureSet(job.textureKey);
@@ -355,21 +381,41 @@ void SaveWithFlags(uint32_t flags, tWork&& work) {
 }  // namespace
 
 void eManager::SaveMap(const std::string& newName) {
-  SaveWithFlags(kSaveFlagsMap, [&] {
-    eSaveJob job;
-    if (!newName.empty()) {
-      job.previousName = level_.mapName;
-      level_.mapName = newName;
-      level_.folder = eLevelLocation::GetMapFile(newName);
-      level_.folder.erase(level_.folder.size() - 3);  // "map"
-    }
-    job.mapFile = level_.GetMapFile();
-    Save(job);
-    ManagerCalls().clearModified(0);
-  });
+  if (!newName.empty()) CheckNewLevelName(newName);
+  // The level keeps its place until the save under the new name is stored:
+  // a failed Save As leaves every later save aimed where it was.
+  const eLevelLocation before = level_;
+  try {
+    SaveWithFlags(kSaveFlagsMap, [&] {
+      eSaveJob job;
+      if (!newName.empty()) {
+        job.previousName = level_.mapName;
+        level_.mapName = newName;
+        level_.folder = eLevelLocation::GetMapFile(newName);
+        level_.folder.erase(level_.folder.size() - 3);  // "map"
+      }
+      job.mapFile = level_.GetMapFile();
+      Save(job);
+      ManagerCalls().clearModified(0);
+    });
+  } catch (...) {
+    level_ = before;
+    throw;
+  }
 }
 
 void eManager::SaveMission(const std::string& newName) {
+  if (!newName.empty()) CheckNewLevelName(newName);
+  const eLevelLocation before = level_;
+  try {
+    SaveMissionFile(newName);
+  } catch (...) {
+    level_ = before;
+    throw;
+  }
+}
+
+void eManager::SaveMissionFile(const std::string& newName) {
   SaveWithFlags(kSaveFlagsMission, [&] {
     if (!newName.empty()) level_.missionName = newName;
     eSaveJob job;
@@ -397,8 +443,14 @@ void eManager::SaveMission(const std::string& newName) {
 void eManager::SaveGame(const std::string& folder) {
   LoadProgress::BeginSave();
   const uint32_t saved = Record().saveFlags;
+  const std::string previousFolder = saveFolder_;
+  // Every file of the save goes to the slot's work folder first, and the
+  // slot takes them all at once (save_slot.h); a folder that names no slot
+  // of its own is written in place.
+  const std::string work = SaveSlot::WorkFolderOf(folder);
   try {
-    saveFolder_ = folder;
+    if (!work.empty()) SaveSlot::Discard(work);
+    saveFolder_ = work.empty() ? folder : work;
     WriteSaveInfo();
     SendManagerEvent(kEventGameSaving, 0);
     Record().saveFlags = kSaveFlagsGame;
@@ -408,8 +460,13 @@ void eManager::SaveGame(const std::string& folder) {
     job.gameFile = saveFolder_ + "game.scn";
     job.levelFolder = origin_.folder;
     Save(job);
+    if (!work.empty()) SaveSlot::SwapIn(work, folder);
+    saveFolder_ = folder;
     SendManagerEvent(kEventGameSaved, 0);
   } catch (...) {
+    // The slot keeps the save it had, and the manager the folder it had.
+    if (!work.empty()) SaveSlot::Discard(work);
+    saveFolder_ = previousFolder;
     Record().saveFlags = saved;
     LoadProgress::End();
     throw;

@@ -14,7 +14,10 @@
 // half-built scene is destroyed and the error goes on to the caller. A save
 // that fails ends its progress and puts the save flags back; every file is
 // written to a temporary file that replaces the old one only when complete,
-// so a failed save leaves the old files as they were.
+// so a failed save leaves the old files as they were. A saved game's files
+// are stored together: the slot takes the new save whole or keeps the old
+// one (save_slot.h). The saved events (1034, 1036, 1038) follow the stored
+// files.
 //
 // Calls into owners not built here (message history, scene
 // control, textures, undo history, the profile folder,
@@ -80,6 +83,9 @@ class eManager : public DDA::eServer, public eEventable {
   virtual void LoadLevel(const eLevelLocation& location);
   // Destroys the current scene and undoes a scene mod.
   virtual void Unload();
+  // The status, the screenshot and the three scene files into the folder,
+  // which takes them all at once; while they are written the save folder
+  // is the slot's work folder. A failed save keeps the previous folder.
   virtual void SaveGame(const std::string& folder);
   // The save folder + "screenshot".
   virtual std::string GetScreenshotPath() const;
@@ -98,6 +104,9 @@ class eManager : public DDA::eServer, public eEventable {
   // Writes the job's files.
   void Save(const eSaveJob& job);
   // The map (under a new name when one is given) and the mission (likewise).
+  // A new name that a level location refuses ("..") is the error "Invalid
+  // level name"; the level takes a new name only once the save under it has
+  // succeeded.
   void SaveMap(const std::string& newName);
   void SaveMission(const std::string& newName);
   // Sets the play flag, cam_clip 1, event 1055 (0 then 1), the user player
@@ -120,6 +129,8 @@ class eManager : public DDA::eServer, public eEventable {
   void SetPictureName(const std::string& name) { pictureName_ = name; }
 
  protected:
+  void SaveMissionFile(const std::string& newName);
+
   eLevelLocation level_;
   eLevelLocation origin_;
   int32_t side_ = kNoSide;

@@ -1,6 +1,7 @@
 // libFuzzer target: arbitrary text read as a scene file into a fresh scene,
 // the kind taken from the name after the first '{' ("map", "mission" or
-// "game", any other a map), the scene initialised, the three writers run
+// "game", any other a map; a mission's game time read first, as a saved
+// game's load does), the scene initialised, the three writers run
 // over what was read, and the scene destroyed. A few descriptions exist (a
 // tank with places, a turret with a seat, a soldier, a crate) so that
 // entities, links, trailers and tags find something. Every input must end
@@ -43,7 +44,22 @@ int32_t OriginOf(const std::string& kind) {
   return 1;
 }
 
+// A saved game's load reads the mission file's game time first.
+void ReadGameTime(std::string text) {
+  IO::eBufferStream stream(text.data(), static_cast<int32_t>(text.size()));
+  eSDLReader reader(stream);
+  reader.ExpectBlockStart();
+  if (OriginOf(reader.GetIdent(true)) == 2) {
+    Scene::ReadSavedGameTime(reader);
+  } else {
+    (void)reader.SkipBlock(true);
+  }
+  reader.ExpectBlockEnd();
+  reader.Close();
+}
+
 void ReadInto(eScene& scene, std::string& text) {
+  ReadGameTime(text);
   IO::eBufferStream stream(text.data(), static_cast<int32_t>(text.size()));
   eSDLReader reader(stream);
   reader.ExpectBlockStart();

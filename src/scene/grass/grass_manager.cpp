@@ -290,7 +290,8 @@ const Core::eCommandRegistrar g_separateGrass("ed_separateGrass", &SeparateGrass
 // another map's) or when the folder has no grass file yet. A map saved in
 // place keeps its grass file as it is. Saved games and the editor's play
 // backup leave the level's folder alone: the one carries the write-mask bit
-// that keeps land files out, the other is quiet and sends no event.
+// that keeps land files out, the other is quiet and sends no event. The
+// event comes once the map file is stored, never for one that failed.
 class eGrassGoesWithTheMap : public eEventable {
  public:
   eGrassGoesWithTheMap() { Subscribe(kEventMapSaved); }
@@ -303,7 +304,11 @@ class eGrassGoesWithTheMap : public eEventable {
     if (file.empty() || !extender) return;
     const eResourceName name(file);
     const bool renamed = event.param != 0;
-    if (renamed || !IO::Repository::Exists(name)) (void)extender->Save(name);
+    // A map whose grass could not be stored is not saved whole: the save
+    // fails, naming both.
+    if ((renamed || !IO::Repository::Exists(name)) && !extender->Save(name)) {
+      ERROR_RAISE(eFormat("Map \"%1%\" saved without its grass \"%2%\"") << GetLevelLocation().GetMapFile() << file);
+    }
   }
 };
 

@@ -12,9 +12,12 @@
 namespace Scene::FogOfWar {
 namespace {
 
+// Never destroyed: a scene torn down while the program exits (a static
+// level, a manager left installed) still pops and resets it after the
+// statics of this file would have gone.
 std::vector<uint8_t>& FogStack() {
-  static std::vector<uint8_t> stack{1};
-  return stack;
+  static auto* stack = new std::vector<uint8_t>{1};
+  return *stack;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // no pop removes, and the `Fog` block's value read and written.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "device/services.h"
@@ -75,6 +77,32 @@ TEST_F(FogOfWar, TheDevicesRendererAndViewsAskTheSwitch) {
   EXPECT_TRUE(Device::Services::Scene().fogOfWar());
   EXPECT_TRUE(Render::Services::Scene().isFogOfWarOn());
   EXPECT_TRUE(View::SceneCalls().isFogOfWarOn());
+}
+
+// What a scene does when it is torn down while the program exits: the
+// switch is reset by a static destroyed after the switch's own first use.
+// Memory freed just before is taken again at once; a switch that was
+// destroyed with the other statics would write into it.
+[[noreturn]] void ExitWhileASceneIsTornDown() {
+  struct eExitingScene {
+    ~eExitingScene() {
+      auto* taken = new unsigned char[2];
+      taken[0] = taken[1] = 0xAB;
+      Fog::Reset();
+      Fog::Push(0);
+      const bool intact = taken[0] == 0xAB && taken[1] == 0xAB && !Fog::IsOn();
+      std::_Exit(intact ? 0 : 3);
+    }
+  };
+  // Made before the switch is first used, so destroyed after it.
+  static eExitingScene scene;
+  Fog::Push(1);
+  std::exit(0);
+}
+
+TEST(FogOfWarDeathTest, ASwitchResetWhileTheProgramExitsWritesIntoNoFreedMemory) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ExitWhileASceneIsTornDown(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -146,6 +146,17 @@ TEST_F(SaveList, SavesAreListedNewestFirstAndDamagedOnesAreSkipped) {
   EXPECT_EQ(skipped, 2u) << testing::PrintToString(warnings.Lines());
 }
 
+// A slot's work folders hold a save being written, or the old save of one
+// that died before clearing it away: neither is offered.
+TEST_F(SaveList, TheWorkFoldersOfASlotAreNoSaves) {
+  WriteStatus("kept", 50);
+  WriteStatus("kept.saving", 60);
+  WriteStatus("kept.replaced", 70);
+  WriteStatus("deeper/kept.saving", 80);
+  const Scene::eSaveList list;
+  EXPECT_EQ(Folders(list), std::vector<std::string>{"//profile/save/kept/"});
+}
+
 TEST_F(SaveList, TheNextAutosaveTakesTheNumberAfterTheNewest) {
   struct eCase {
     std::vector<std::pair<const char*, uint32_t>> saves;

@@ -18,6 +18,7 @@
 #include "bone/skeleton.h"
 #include "core/console.h"
 #include "core/error.h"
+#include "core/game_time.h"
 #include "core/format.h"
 #include "core/quant_control.h"
 #include "device/sound/media_manager.h"
@@ -99,6 +100,7 @@ class SceneManager : public IoTests::GameFolderTest {
     if (Scene::eManager* manager = Scene::GetManager()) manager->Unload();
     Scene::SetManager(nullptr);
     Scene::SceneFileCalls().writeHelpers.Unbind();
+    Scene::SceneFileCalls().writeThreads.Unbind();
     Scene::Grass::ClearPatterns();
     Entity::Raw::eDescs::Clear(true);
     Scene::Environment::Presets().Clear();
@@ -403,6 +405,130 @@ TEST_F(SceneManager, AFailedSaveKeepsTheOldFiles) {
   EXPECT_EQ(MissionText(), mission);
   EXPECT_EQ(Scene::Record().saveFlags, flags);
   EXPECT_EQ(Scene::LoadProgress::GetRecord().nesting, 0);
+}
+
+// A Save As that fails, or whose name a level location refuses, leaves the
+// level where it was: later saves go to the old files. A file is reported
+// saved only once it is stored.
+TEST_F(SceneManager, AFailedOrRefusedSaveAsKeepsTheLevelWhereItWas) {
+  Scene::eEditorManager& editor = Editor();
+  editor.LoadLevel(Location("test:m1"));
+  const Scene::eLevelLocation loaded = editor.Level();
+  SceneTests::eEventLog events({1033, 1034, 1035, 1036});
+  // The mission objects' writer fails in the file being saved.
+  int32_t failing = 0;
+  Scene::SceneFileCalls().writeHelpers.Bind([&](eSDLWriter&, int32_t mode) {
+    if (mode == failing) ERROR_RAISE(eFormat("disk full"));
+  });
+  struct eCase {
+    const char* what;
+    bool map;
+    const char* name;
+    int32_t failing;
+    const char* message;
+    std::vector<int> events;
+  };
+  const eCase cases[] = {
+      {"a map written out of the map tree", true, "../x", 0, "Invalid level name \"../x\"", {}},
+      {"a mission written out of the map tree", false, "../x", 0, "Invalid level name \"../x\"", {}},
+      {"a mission in a folder above", false, "a/../../x", 0, "Invalid level name", {}},
+      {"a map that fails", true, "new", Scene::kModeMap, "disk full", {1033}},
+      {"a mission that fails", false, "m2", Scene::kModeMission, "disk full", {1035}},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    failing = c.failing;
+    events.entries.clear();
+    const std::string message = CoreTests::RaisedMessage([&] { c.map ? editor.SaveMap(c.name) : editor.SaveMission(c.name); });
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    EXPECT_EQ(events.Ids(), c.events);
+    EXPECT_EQ(editor.Level(), loaded);
+  }
+  EXPECT_FALSE(Exists("map/x/map"));
+  EXPECT_FALSE(Exists("map/x.mi"));
+  EXPECT_FALSE(Exists("x.mi"));
+  EXPECT_FALSE(Exists("map/new/map"));
+  EXPECT_FALSE(Exists("map/test/m2.mi"));
+  // The next save goes where the level was (the hand-typed files are
+  // written anew).
+  failing = 0;
+  const std::string map = MapText();
+  const std::string mission = MissionText();
+  editor.SaveMap("");
+  editor.SaveMission("");
+  EXPECT_NE(MapText(), map);
+  EXPECT_NE(MissionText(), mission);
+  EXPECT_EQ(editor.Level(), loaded);
+}
+
+// A map stored whose grass could not be stored beside it is no whole save:
+// the save fails and says so, and the level keeps its old name.
+TEST_F(SceneManager, AMapWhoseGrassIsNotStoredFailsItsSave) {
+  Write("entity/service/land/land.def", R"({land {Extender "grass" {Grass "/map/test/map.grs"}}})");
+  Write("entity/tuft.def", R"({game_entity {Skeleton {Bone "blade"}}})");
+  Write("set/grass.set", R"({grass {"meadow" {models {"tuft"}}}})");
+  SceneTests::eGrsBytes grass;
+  grass.Text("GRAS").Rect(0, 0, 1, 1, 20.0f);
+  grass.U32(SceneTests::kGrass | 0x00400000);
+  Write("map/test/map.grs", grass.Bytes());
+  // Where the new map's grass would go stands a folder.
+  Write("map/new/map.grs/keep", "");
+  Mount();
+  Scene::Grass::LoadPatterns();
+  Scene::eEditorManager& editor = Editor();
+  editor.LoadLevel(Location("test"));
+  const uint32_t flags = Scene::Record().saveFlags;
+  const std::string message = CoreTests::RaisedMessage([&] { editor.SaveMap("new"); });
+  EXPECT_NE(message.find("saved without its grass \"/map/new/map.grs\""), std::string::npos) << message;
+  EXPECT_TRUE(Exists("map/new/map"));
+  EXPECT_EQ(editor.Level().mapName, "test");
+  EXPECT_EQ(Scene::Record().saveFlags, flags);
+}
+
+// A saved game is stored whole or not at all: a save that fails part way
+// (here in the game file, after the status, the map and the mission)
+// leaves the slot
+// with every file of its previous save, and the manager with its folder; a
+// save that succeeds replaces the slot, files of the old save included.
+TEST_F(SceneManager, ASaveThatFailsLeavesTheSlotWithItsPreviousSaveWhole) {
+  Scene::eManager& manager = *Scene::CreateManager("default", true);
+  Scene::eScreenShotView::SetPathSource(nullptr);
+  manager.LoadLevel(Location("test:m1"));
+  const auto runQuanta = [](int count) {
+    for (int i = 0; i < count; ++i) Core::GetQuantControl().SingleStep();
+  };
+  runQuanta(5);
+  manager.SaveGame("/save/slot/");
+  const char* const kFiles[] = {"status", "map.scn", "mission.scn", "game.scn"};
+  std::map<std::string, std::string> first;
+  for (const char* name : kFiles) first[name] = Read(std::string("save/slot/") + name);
+  const int32_t savedTime = Core::GetTime();
+  runQuanta(5);
+
+  Scene::SceneFileCalls().writeThreads.Bind([](eSDLWriter&) { ERROR_RAISE(eFormat("disk full")); });
+  for (const char* folder : {"/save/slot/", "/save/other/"}) {
+    SCOPED_TRACE(folder);
+    const std::string message = CoreTests::RaisedMessage([&] { manager.SaveGame(folder); });
+    EXPECT_NE(message.find("disk full"), std::string::npos) << message;
+    for (const char* name : kFiles) EXPECT_EQ(Read(std::string("save/slot/") + name), first[name]) << name;
+    EXPECT_FALSE(Exists("save/other"));
+    EXPECT_FALSE(Exists("save/slot.saving"));
+    EXPECT_FALSE(Exists("save/other.saving"));
+    EXPECT_EQ(manager.GetSaveFolder(), "/save/slot/");
+  }
+  Scene::SceneFileCalls().writeThreads.Unbind();
+  manager.LoadGame();
+  manager.StartPlay();
+  EXPECT_EQ(Core::GetTime(), savedTime);
+
+  Write("save/slot/stale", "of no save");
+  runQuanta(5);
+  manager.SaveGame("/save/slot/");
+  EXPECT_NE(Read("save/slot/mission.scn"), first["mission.scn"]);
+  EXPECT_FALSE(Exists("save/slot/stale"));
+  EXPECT_FALSE(Exists("save/slot.saving"));
+  manager.LoadGame();
+  EXPECT_EQ(Core::GetTime(), savedTime + 5 * Core::GetQuantControl().GetQuantStep());
 }
 
 // The land's grass goes with its map: a map saved under a new name takes
@@ -742,12 +868,46 @@ TEST_F(StartPage, EditLevelOnTheCommandLineLoadsThatLevelIntoTheEditor) {
   EXPECT_EQ(Scene::GetCurrent(), nullptr);
 }
 
-TEST_F(StartPage, WithoutEditAndLevelNothingIsLoadedAndAMissingLevelIsReported) {
-  for (const char* line : {"kestrand", "kestrand -level test", "kestrand -edit", "kestrand -game -level test"}) {
-    Core::ParseCommandLine(line);
+// What the console shows (and the terminal with it, which shows warnings
+// and errors) when no level is loaded: nothing for a plain start, a line
+// that says why for any switch that names no level, and a name that is no
+// level's refused before an editor or anything of the level is made.
+TEST_F(StartPage, WithoutEditAndLevelNothingIsLoadedAndTheConsoleSaysWhy) {
+  const struct {
+    const char* line;
+    const char* said;  // null: nothing
+  } cases[] = {
+      {"kestrand", nullptr},
+      {"kestrand -level test", "No level loaded: -level without -edit (until the start page is built, only "
+                               "\"-edit -level NAME\" loads a level)"},
+      {"kestrand -edit", "No level loaded: -edit without -level NAME"},
+      {"kestrand -edit -level", "No level loaded: -level names no level"},
+      {"kestrand -game -level test", "No level loaded: -level without -edit"},
+      {"kestrand -game test", "No level loaded: -game opens no level"},
+      {"kestrand -edit -level ../../../etc:passwd", "Level \"../../../etc:passwd\" not loaded: invalid level name"},
+      {"kestrand -edit -level test:../../m1", "Level \"test:../../m1\" not loaded: invalid level name"},
+      {"kestrand -edit -level :m1", "Level \":m1\" not loaded: invalid level name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Core::ParseCommandLine(c.line);
+    const CoreTests::eConsoleLines console({"con_warnings", "con_errors"});
     Startup::Menus().openStartPage();
-    EXPECT_EQ(Scene::GetManager(), nullptr) << line;
+    EXPECT_EQ(Scene::GetManager(), nullptr);
+    EXPECT_EQ(Scene::GetCurrent(), nullptr);
+    const std::vector<std::string>& lines = console.Lines();
+    if (!c.said) {
+      EXPECT_TRUE(lines.empty()) << lines.front();
+    } else {
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                              [&c](const std::string& line) { return line.find(c.said) != std::string::npos; }))
+          << (lines.empty() ? std::string("no line") : lines.back());
+    }
+    Startup::Menus().closeStartPage();
   }
+}
+
+TEST_F(StartPage, ALevelThatCannotBeLoadedIsReported) {
   Core::ParseCommandLine("kestrand -edit -level nosuch");
   Startup::Menus().openStartPage();
   EXPECT_EQ(Scene::GetCurrent(), nullptr);
