@@ -131,7 +131,9 @@ TEST_F(DesktopState, ASwitchTurnedOffIsSavedAndReadBack) {
 TEST_F(DesktopState, AValueThatDoesNotReadIsSkippedWithAWarning) {
   LoadDesktop();
   WriteDesktopFile("{editor_desktop {set {ed_testdesktopint \"x\"} {ed_testdesktopfloat 2.5}}}");
+  CoreTests::eWarnings warnings;
   LoadDesktop();
+  EXPECT_EQ(warnings.Count("desktop settings file (//editor_desktop.set) is corrupted"), 1u);
   EXPECT_EQ(s_testInt.GetInt(), 3);
   EXPECT_EQ(s_testFloat.GetFloat(), 2.5f) << "the rest of the file still reads";
 }
