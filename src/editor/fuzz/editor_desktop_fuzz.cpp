@@ -42,8 +42,8 @@ void Finding(const char* what, const std::string& detail) {
 
 // Every console variable's value at the start, each through its own type.
 struct eValue {
-  Core::eConsoleVariable* variable;
-  eType type;
+  Core::eConsoleVariable* variable = nullptr;
+  eType type = eType::Bool;
   bool b = false;
   int i = 0;
   float f = 0.0f;
@@ -56,7 +56,9 @@ std::vector<eValue>& StartValues() {
 }
 
 eValue Snapshot(Core::eConsoleVariable* variable) {
-  eValue value{variable, variable->Type()};
+  eValue value;
+  value.variable = variable;
+  value.type = variable->Type();
   switch (value.type) {
     case eType::Bool:
       value.b = variable->GetBool();
