@@ -137,6 +137,9 @@ void eSerializer::DDA_Handle() {
     // The block asked for names its node in any case; an unknown name gets
     // a node of its own, which keeps the block for the next save.
     const std::string asked(request->target.Back().Name());
+    // A block without a name could only be written back without one, and
+    // its values would then read as nodes of their own: it is left unread.
+    if (asked.empty()) return;
     eSerializer* child = FindOrCreate(asked);
     if (DDA::DeclareBlock(asked.c_str(), false) == DDA::eOperation::Unpack) {
       child->ReadBody(DDA::CurrentOperation()->Reader());

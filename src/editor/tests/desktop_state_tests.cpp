@@ -164,6 +164,21 @@ TEST_F(DesktopState, AnUnknownNodesBlockIsWrittenBack) {
   EXPECT_EQ(Written(), first);
 }
 
+TEST_F(DesktopState, ABlockWithoutANameGetsNoNodeSoTheNextSaveWritesTheSame) {
+  // A node made for a block without a name was written back without one:
+  // its values then read as nodes of their own, and every save differed.
+  IoTests::eTextReader reader(
+      "{editor_desktop {missions {\"\" {position 1 2} {altitude 3}} {hill {distance 800}}} {\"\" {a 1}} "
+      "{stranger {a 1}}}");
+  (void)ReadDesktop(*reader, "text");
+  const std::string first = Written();
+  EXPECT_NE(first.find("{stranger"), std::string::npos) << "the blocks after it still read: " << first;
+  EXPECT_NE(first.find("{distance 800}"), std::string::npos) << first;
+  IoTests::eTextReader again(first);
+  ASSERT_TRUE(ReadDesktop(*again, "text"));
+  EXPECT_EQ(Written(), first);
+}
+
 TEST_F(DesktopState, AFailedSaveWarnsAndLeavesTheOldFile) {
   LoadDesktop();
   // A folder stands where the file goes: no writing replaces it, also as
