@@ -19,7 +19,8 @@ class eBigMeshFaceList {
   using iterator = uint32_t*;
   using const_iterator = const uint32_t*;
 
-  eBigMeshFaceList() = default;
+  // Written out, so that a const cell can be made empty without an initializer.
+  eBigMeshFaceList() noexcept {}
   eBigMeshFaceList(const eBigMeshFaceList& other) { Assign(other.begin(), other.size_); }
   eBigMeshFaceList(eBigMeshFaceList&& other) noexcept { Take(other); }
   eBigMeshFaceList& operator=(const eBigMeshFaceList& other) {
@@ -112,7 +113,7 @@ class eBigMeshFaceList {
   uint32_t size_ = 0;
   uint32_t capacity_ = kLocal;
   union {
-    uint32_t local_[kLocal];
+    uint32_t local_[kLocal] = {};
     uint32_t* heap_;
   };
 };
