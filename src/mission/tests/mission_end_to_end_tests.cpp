@@ -231,9 +231,13 @@ TEST_F(MissionEndToEnd, AGameSavedAndLoadedInTheMiddlePlaysOnAsTheGameNeverInter
   RunTo(300);
   EXPECT_EQ(LogFrom(0), before);
   const eState saved = SaveState("/save/e2e/");
+  // Loaded as a new process loads it: its game generator never drew.
+  Core::g_GameRandom = eRandom();
   manager.LoadGame();
   manager.StartPlay();
   EXPECT_EQ(Core::GetTime(), 300 * kQuantMs);
+  EXPECT_EQ(Core::g_GameRandom.GetSeed(), saved.seed);
+  EXPECT_EQ(Core::g_GameRandom.GetCount(), saved.draws);
   // Saved again at once, the loaded game is the game it was saved from: the
   // deadlines of the map's mission objects read against the saved time.
   {

@@ -610,6 +610,9 @@ TEST_F(SampleLevel, ASavedValleyGameResumedGoesOnAsTheGameThatWasNotSaved) {
   manager = play();
   runTo(300);
   manager->SaveGame("/save/valley/");
+  // Loaded as another process would load it, its generator elsewhere.
+  Core::g_GameRandom = eRandom();
+  Core::g_GameRandom.SetSeed(0x5EED5EED);
   manager->LoadGame();
   manager->StartPlay();
   runTo(600);

@@ -21,6 +21,7 @@
 #include "core/game_time.h"
 #include "core/format.h"
 #include "core/quant_control.h"
+#include "core/random.h"
 #include "device/sound/media_manager.h"
 #include "device/sound/sound_manager.h"
 #include "device/tests/sound_test_support.h"
@@ -787,6 +788,39 @@ TEST_F(SavedGame, ASavedGameSavesAgainAsItWas) {
   EXPECT_EQ(Read("save/second/mission.scn"), mission);
   EXPECT_EQ(Read("save/second/game.scn"), game);
   history.clear();
+}
+
+// A saved game holds the game's generator, and a load puts it back wherever
+// the generator of the process that loads it stands; a save written before
+// the generator was kept loads all the same, its draws going on from the
+// process's own generator.
+TEST_F(SavedGame, ALoadedGameDrawsOnFromTheGeneratorItWasSavedWith) {
+  const eRandom before = Core::g_GameRandom;
+  Scene::CreateManager("default", true);
+  Scene::eManager& manager = *Scene::GetManager();
+  Scene::eScreenShotView::SetPathSource(nullptr);
+  manager.LoadLevel(Location("test:m1"));
+  // A seed with its top bit set, which the file writes as its bits.
+  Core::g_GameRandom = eRandom(0xC0FFEE01u, 4321u);
+  manager.SaveGame("/save/first/");
+  const std::string game = Read("save/first/game.scn");
+  EXPECT_NE(game.find("{Random 0xc0ffee01 4321}"), std::string::npos) << game;
+
+  for (const eRandom elsewhere : {eRandom(), eRandom(7u, 0xFFFFFFF0u)}) {
+    Core::g_GameRandom = elsewhere;
+    manager.LoadGame();
+    EXPECT_EQ(Core::g_GameRandom.GetSeed(), 0xC0FFEE01u);
+    EXPECT_EQ(Core::g_GameRandom.GetCount(), 4321u);
+  }
+
+  const size_t block = game.find("\t{Random ");
+  ASSERT_NE(block, std::string::npos);
+  Write("save/first/game.scn", game.substr(0, block) + game.substr(game.find('\n', block) + 1));
+  Core::g_GameRandom = eRandom(7u, 100u);
+  manager.LoadGame();
+  ASSERT_NE(Scene::GetCurrent(), nullptr);
+  EXPECT_GE(Core::g_GameRandom.GetCount(), 100u);
+  Core::g_GameRandom = before;
 }
 
 // Loading a game leaves the media slots the save holds, whatever the
