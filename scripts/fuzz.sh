@@ -69,6 +69,7 @@ targets=(
   "mission waypoint_iterator_fuzz src/io/fuzz/sdl_reader.dict"
   "mission mission_files_fuzz src/mission/fuzz/mission_files.dict"
   "mission modifier_file_fuzz src/io/fuzz/sdl_reader.dict"
+  "mission/commands command_block_fuzz src/mission/commands/fuzz/command_block.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -235,16 +236,21 @@ seeds_grass_file_fuzz() { copy_seeds "$1" tests/fixtures/scene/grass/*.grs; }
 seeds_grass_set_fuzz() { copy_seeds "$1" tests/fixtures/scene/grass/grass.set; }
 # Condition blocks of every type, the obsolete term form, and a bare expression.
 seeds_condition_fuzz() { copy_seeds "$1" src/mission/fuzz/condition_seeds/*; }
-# A map's and a mission's helper block, and a saved game's with states and values.
+# A map's and a mission's helper block, a saved game's with states and
+# values, and triggers whose statements nest one block past the bound on
+# nesting.
 seeds_mission_objects_fuzz() { copy_seeds "$1" src/mission/fuzz/mission_objects_seeds/*; }
 # A route iterator forward, backward with an actor, and with an unknown direction.
 seeds_waypoint_iterator_fuzz() { copy_seeds "$1" src/mission/fuzz/waypoint_iterator_seeds/*; }
-# A mission with functions, triggers and statements of every kind, and a
-# saved game with its running threads.
+# A mission with functions, triggers and statements of every kind, a saved
+# game with its running threads, statements nested one block past the bound
+# on nesting and selections nested through their sorts up to it.
 seeds_mission_files_fuzz() { copy_seeds "$1" src/mission/fuzz/mission_file_seeds/*; }
 # A modifier file with every parameter kind and filters, one with an unknown kind, and a
 # player index beyond the list.
 seeds_modifier_file_fuzz() { copy_seeds "$1" src/mission/fuzz/modifier_file_seeds/*; }
+# Every mission command with every parameter set (the texts of its round trip).
+seeds_command_block_fuzz() { copy_seeds "$1" src/mission/commands/fuzz/command_block_seeds/*; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

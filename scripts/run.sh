@@ -2,8 +2,7 @@
 # Builds the program alone and runs it on the bundled sample game folder
 # data/, editing the sample level "valley:patrol" (-edit -level). Arguments,
 # when given, replace those as the program's command line (for example
-# "-view resource/interface/splash_editor.bmp", the resource viewer's
-# start-up, or "-edit -level MAP:MISSION" for another level). Without a
+# "-edit -level MAP:MISSION" for another level of the folder). Without a
 # display (no DISPLAY or WAYLAND_DISPLAY) its windows are virtual and the
 # terminal alone talks to it.
 set -euo pipefail

@@ -60,8 +60,12 @@ ccache_stage() {
     $1 == "cache_miss" { miss++ }
     END {
       hits = direct + preprocessed
-      printf "%6d hits %6d misses (%.1f %% hits; %d direct, %d preprocessed)\n", hits, miss,
-        hits + miss ? 100 * hits / (hits + miss) : 0, direct, preprocessed
+      if (hits == 0 && miss > 0) {
+        printf "%6d hits %6d misses (none of these compiles was in the cache yet, as on a first build)\n", hits, miss
+      } else {
+        printf "%6d hits %6d misses (%.1f %% hits; %d direct, %d preprocessed)\n", hits, miss,
+          hits + miss ? 100 * hits / (hits + miss) : 0, direct, preprocessed
+      }
     }' "$log")"
   rm -f "$log"
   return $status

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the program with ThreadSanitizer (clang, into build-tsan/) and runs
-# its start-up, splash included, on a virtual display from the sample data
-# until it has shown its main window for a few seconds, then tells it to
-# quit. Any report of the thread checker fails the run and prints the log.
+# it on a virtual display from the sample data as scripts/run.sh starts it,
+# on the sample level: its start-up, splash included, then the level loaded,
+# drawn and its scene and mission running for some seconds
+# (KESTRAND_THREAD_CHECK_SECONDS, default 15) after the program says it is
+# up, then tells it to quit. Any report of the thread checker fails the run
+# and prints the log, as does a level that did not load.
 # With KESTRAND_THREAD_CHECK_TESTS=1 it also builds and runs the sound, device
 # and render tests under the checker (some minutes more to build; CI leaves
 # them out for its time).
@@ -34,13 +37,22 @@ trap 'rm -rf "$run"' EXIT
 mkdir -p "$run/documents" "$run/runtime"
 check() {
   cd data
-  (sleep "${KESTRAND_THREAD_CHECK_SECONDS:-15}"; echo q) |
+  # The quit comes once the program has been up (the level loaded) for the
+  # seconds asked, however long its start-up took under the checker.
+  (
+    for _ in $(seq 600); do
+      grep -q "type q to quit" "$run/output" 2>/dev/null && break
+      sleep 0.5
+    done
+    sleep "${KESTRAND_THREAD_CHECK_SECONDS:-15}"
+    echo q
+  ) |
     KESTRAND_DOCUMENTS_DIR="$run/documents" XDG_RUNTIME_DIR="$run/runtime" \
       TSAN_OPTIONS="suppressions=$PWD/../scripts/tsan.supp exitcode=66 second_deadlock_stack=1" \
-      xvfb-run -a ../build-tsan/src/app/kestrand >"$run/output" 2>&1 || true
+      xvfb-run -a ../build-tsan/src/app/kestrand -edit -level valley:patrol >"$run/output" 2>&1 || true
   if grep -q "WARNING: ThreadSanitizer" "$run/output"; then
     cat "$run/output"
-    echo "thread check: the thread checker reported the start-up" >&2
+    echo "thread check: the thread checker reported the program on the sample level" >&2
     return 1
   fi
   if ! grep -q "type q to quit" "$run/output"; then
@@ -48,7 +60,12 @@ check() {
     echo "thread check: the program did not start" >&2
     return 1
   fi
-  echo "thread check: start-up and quit without a report"
+  if grep -q "not loaded" "$run/output"; then
+    cat "$run/output"
+    echo "thread check: the sample level did not load" >&2
+    return 1
+  fi
+  echo "thread check: the sample level loaded, ran and quit without a report"
 }
 stage "thread checker run" check
 run_tests() {

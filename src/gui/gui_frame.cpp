@@ -47,7 +47,11 @@ void Draw(Render::eContext& context) {
   // draw a frame (progress through RedrawNow) while its own routing waits.
   assert(!IsBusyElsewhere() && "GUI::Draw entered while input is routed or events are flushed on another thread");
   eDrawContext drawing = eDrawContext::ForScreen(context, Render::LAYER_DIALOG);
-  if (eDesktop* desktop = GetDesktop()) desktop->Paint(drawing, 0);
+  if (eDesktop* desktop = GetDesktop()) {
+    // The scene view is one of the desktop's dialogs, in layers of its own.
+    Services::GameControl().drawSceneView(context);
+    desktop->Paint(drawing, 0);
+  }
   RefreshCursor(drawing);
 }
 

@@ -12,9 +12,9 @@ namespace GUI {
 
 // Cursors, page scripts and menu locations, the desktop, the first page.
 void Init();
-// The desktop's live pass, then the cursor. Never during input routing or
-// a flush: the core draws under its render lock, which the main thread
-// holds for its whole tick.
+// The scene view beneath (Services::GameControl), the desktop's live pass,
+// then the cursor. Never during input routing or a flush: the core draws
+// under its render lock, which the main thread holds for its whole tick.
 void Draw(Render::eContext& context);
 // Deferred destructions first, then the desktop, the pages and menu
 // locations, the cursors and hit masks.

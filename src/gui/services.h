@@ -1,11 +1,12 @@
 // The GUI's calls into subsystems above it, as service groups named for
 // their owners (core/service.h): game control's scene view, which takes the
-// keyboard focus when nothing else holds it, and the menu pages with their
+// keyboard focus when nothing else holds it and shows the scene beneath
+// the desktop's dialogs, and the menu pages with their
 // locations and first page, and the scene's players, whom the players'
 // value list names, and the editor's state tree, which saves the GUI's state
 // nodes. Unbound, the focus has no default target, no page is shown, there
 // are no players and the state nodes stay in the GUI's own list, unsaved. Each group is on the core's stand-in
-// report.
+// report. Unbound, too, no scene is drawn beneath the dialogs.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,10 @@
 
 class eDialog;
 class eSprite;
+
+namespace Render {
+class eContext;
+}
 
 namespace DDA {
 class eServer;
@@ -40,6 +45,12 @@ struct eGameControlServices : Core::eServiceGroup {
   // The cursor of the interface action "disable": where a drop is refused.
   Core::tService<eSprite*()> disableCursor{*this, "Interface::Action::eGeneric::GetCursor",
                                            "a refused drop shows the default cursor"};
+  // The scene view's frame: the loaded scene into the render context, in
+  // its 3D layers beneath the dialog layer. The view is a dialog of the
+  // game page; until game control builds it, each frame asks for it here,
+  // before the desktop's dialogs are painted.
+  Core::tService<void(Render::eContext& context)> drawSceneView{*this, "eSceneView::Draw",
+                                                                "no scene is drawn beneath the dialogs"};
 };
 
 struct eMenuServices : Core::eServiceGroup {

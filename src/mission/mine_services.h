@@ -43,8 +43,8 @@ eSapperOrderCalls& SapperOrderCalls();
 struct eActorOrderCalls : Core::eServiceGroup {
   eActorOrderCalls();
 
-  // Hands the order to the actor's brain (flag 0x1: at the front of its
-  // queue); the actor takes its own reference.
+  // Hands the order to the actor's brain (flag 0x1, "queue": after the
+  // orders it has); the actor takes its own reference.
   Core::tService<void(eActor* actor, Order::eOrder* order, uint32_t flags)> addOrder;
 };
 eActorOrderCalls& ActorOrderCalls();

@@ -28,11 +28,11 @@ class eBlock;
 class eCommand : public DDA::eServer {
  public:
   // What the command acts on (GetKind).
-  enum eKind : int32_t { KindOther = 0, KindGameEntity = 1, KindActor = 2 };
+  enum eKind : int32_t { KindOther = 0, KindGameEntity = 1, KindActor = 2, KindSquad = 4 };
   // Flag-word bits: 1-2 the placement the command was created for (the
   // creation mode: 1 a waypoint's command block, 2 a named function or the
-  // current selection); 0x10 a game-entity command that lives in a thread
-  // statement.
+  // current selection); 0x10 a game-entity or actor command that lives in a
+  // thread statement.
   static constexpr uint32_t kPlacementShift = 1;
   static constexpr uint32_t kPlacementMask = 3u << kPlacementShift;
   static constexpr uint32_t kInThreadStatement = 0x10;

@@ -143,6 +143,10 @@ eCamera* eCamera::Find(const char* name) {
 }
 
 void eCamera::InitAll() {
+  // A camera the key tree leaves out takes the settings of an empty node:
+  // otherwise it would keep its constructed field of view of 0, and the
+  // scene camera would draw the level as a parallel projection.
+  for (eCamera* camera : {&Preview(), &Parallel(), &Perspective(), &ShadowMap()}) camera->LoadSettings(nullptr);
   const eRegistry::eKey cameras("camera");
   if (!cameras.Exists()) return;
   for (auto it = eRegistry::eIterator::Begin(cameras); it != eRegistry::eIterator::End(cameras); ++it) {

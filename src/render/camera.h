@@ -42,6 +42,7 @@ class eCamera {
 
   // Once, when the key tree is loaded: each child of `camera` configures the
   // camera of its name; another name is the fatal "unknown camera - <name>".
+  // A camera without a child takes every default, as an empty child gives.
   static void InitAll();
   // At scene start: `camera/perspective` into the perspective camera again,
   // when that node exists.

@@ -1,25 +1,27 @@
 // What the start page does until the menu pages exist: with "-edit -level
 // NAME" on the command line the editor manager is made and installed and
 // the level NAME (a level location, "map" or "map:mission") is loaded for
-// editing; any other start loads nothing. A level that cannot be loaded is
-// reported and the program goes on without one. At shut-down the level is
-// unloaded and the manager goes, before the game data does.
+// editing; any other start loads nothing. A command line with switches that
+// name no level says so, and a name that is no level's (one that climbs out
+// of the map folder, or names no map) is refused before anything is made or
+// loaded, as a level that cannot be loaded is reported: on the console, so
+// on the terminal too, and the program goes on without a level. At
+// shut-down the level is unloaded and the manager goes, before the game
+// data does.
 //
-// The editor page would show the level in its 3D scene view. Until the GUI
-// is part of the program, the loaded scene draws over the whole window
-// each frame, through the GUI's draw-list entry when nothing else holds
-// it, seen from above the level's south edge.
+// The editor page would show the level in its 3D scene view, which game
+// control owns; until it exists, the GUI asks a stand-in for the view's
+// frame, which draws the loaded scene beneath the desktop. The page aims
+// the main camera from above the level's south edge.
 #include <algorithm>
 #include <string>
 
-#include "core/core_services.h"
 #include "core/error.h"
 #include "core/format.h"
 #include "core/log_message.h"
 #include "core/service.h"
 #include "io/key_tree.h"
 #include "render/camera.h"
-#include "render/frame.h"
 #include "scene/files/level_location.h"
 #include "scene/files/scene_manager.h"
 #include "scene/scene_object.h"
@@ -30,16 +32,24 @@ namespace Scene {
 
 namespace {
 
-std::string CommandLineLevel() {
-  if (!eRegistry::eKey("cmdline/edit").Exists()) return {};
+constexpr char kOnlyEditLevel[] = "until the start page is built, only \"-edit -level NAME\" loads a level";
+
+// The level "-edit -level NAME" names. Empty when the command line names
+// none; then `why` says what it gave instead, unless it gave no switch at
+// all (a plain start asks for no level).
+std::string CommandLineLevel(std::string& why) {
+  const bool edit = eRegistry::eKey("cmdline/edit").Exists();
   const eRegistry::eKey level("cmdline/level");
-  return level.Exists() ? level.GetNode()->value : std::string();
-}
-
-bool g_drawsScene = false;
-
-void DrawSceneInWindow() {
-  if (eScene* scene = GetCurrent()) scene->Draw(Render::GetMainContext());
+  const std::string name = level.Exists() ? level.GetNode()->value : std::string();
+  if (edit && !name.empty()) return name;
+  if (edit) {
+    why = level.Exists() ? "-level names no level" : "-edit without -level NAME";
+  } else if (level.Exists()) {
+    why = "-level without -edit";
+  } else if (const eRegistry::eKey switches("cmdline"); switches.Exists() && switches.GetNode()->ChildCount() > 0) {
+    why = "-" + switches.GetNode()->GetChild(0)->name + " opens no level";
+  }
+  return {};
 }
 
 // The main camera over the level: from above its south edge, looking at
@@ -56,9 +66,11 @@ void AimAtLevel() {
 }
 
 void OpenStartPageStandIn() {
-  const std::string level = CommandLineLevel();
+  std::string why;
+  const std::string level = CommandLineLevel(why);
   if (level.empty()) {
     Core::NoteStandIn("Menu pages: the start page is not built yet: only \"-edit -level NAME\" loads a level");
+    if (!why.empty()) Core::eLogMessage(Core::eLogMessage::Warning) << "No level loaded: " << why << " (" << kOnlyEditLevel << ")\n";
     return;
   }
   Core::NoteStandIn(
@@ -73,6 +85,10 @@ void OpenStartPageStandIn() {
   // with the rest of the game data.
   eLevelLocation location;
   location.Parse(level);
+  if (location.mapName.empty()) {
+    Core::eLogMessage(Core::eLogMessage::Error) << "Level \"" << level << "\" not loaded: invalid level name\n";
+    return;
+  }
   eManager* manager = CreateManager("editor", true);
   try {
     const Error::eQuietScope quiet;
@@ -84,11 +100,6 @@ void OpenStartPageStandIn() {
     Startup::Rendering().loadTextureAliases();
     manager->LoadLevel(location);
     AimAtLevel();
-    Core::eGuiCalls& gui = Core::GuiCalls();
-    if (!gui.collectDrawList.IsBound()) {
-      gui.collectDrawList.Bind(&DrawSceneInWindow);
-      g_drawsScene = true;
-    }
   } catch (const Error::eCustom& error) {
     Core::eLogMessage(Core::eLogMessage::Error)
         << "Level \"" << level << "\" not loaded: " << error.message
@@ -98,8 +109,6 @@ void OpenStartPageStandIn() {
 }
 
 void CloseStartPageStandIn() {
-  if (g_drawsScene) Core::GuiCalls().collectDrawList.Unbind();
-  g_drawsScene = false;
   if (eManager* manager = GetManager()) manager->Unload();
   SetManager(nullptr);
 }

@@ -24,8 +24,8 @@ namespace {
 
 // Whose fields the commands make.
 constexpr uint8_t kMineCommandPlayer = 1;
-// The actor takes the order before the ones it has.
-constexpr uint32_t kOrderAtFront = 0x1;
+// The order joins the end of the actor's queue.
+constexpr uint32_t kOrderQueue = 0x1;
 
 eZone* MineCommandZone() { return eZones::Instance().Find(eRemapableId(std::string_view("mine"))); }
 
@@ -50,7 +50,7 @@ template <class tMakeOrder>
 void GiveMineOrders(tMakeOrder makeOrder) {
   for (eActor* actor : MineCommandActors()) {
     const Entity::eOrderRef order(makeOrder());
-    if (order) ActorOrderCalls().addOrder(actor, order.Get(), kOrderAtFront);
+    if (order) ActorOrderCalls().addOrder(actor, order.Get(), kOrderQueue);
   }
 }
 

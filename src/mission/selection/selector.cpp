@@ -110,6 +110,11 @@ void eSelector::InitFromCommand(const eCommand* command) {
   SetSource(requested_);
 }
 
+void eSelector::Offer(int32_t source) {
+  if (source < 0 || source >= 8) return;
+  offered_ = static_cast<uint8_t>(offered_ | (1u << source));
+}
+
 void eSelector::SetSource(int32_t source) {
   if (source == source_) return;
   DestroyEngine();

@@ -103,6 +103,10 @@ class eSelector : public DDA::eServer {
   // placement (a waypoint's block: "waypoint", which is then offered; a
   // function's code: "current"; else "standart"). Nothing for null.
   void InitFromCommand(const eCommand* command);
+  // Offers the source to the editor besides those offered already (the
+  // "current" source of a command wrapped in a statement). The offered set
+  // is not saved.
+  void Offer(int32_t source);
   // A different source discards the engine and, for an engine source within
   // a known domain, makes a new empty one.
   void SetSource(int32_t source);

@@ -2,6 +2,7 @@
 // library, so the tests register their own through the command seam.
 //   test_log     records the game time, the value and the context it ran in;
 //   test_entity  the same, as a command that acts on game entities;
+//   test_actor   the same, as a command that acts on actors;
 //   test_thread  holds a block of its own and starts it as a thread;
 //   test_event   sets a mission event ("id") to the value;
 //   test_var     adds the value to an integer variable ("var");
@@ -60,6 +61,12 @@ class eTestEntityCommand : public eTestLog {
  public:
   const char* GetClassName() const override { return "test_entity"; }
   int32_t GetKind() const override { return KindGameEntity; }
+};
+
+class eTestActorCommand : public eTestLog {
+ public:
+  const char* GetClassName() const override { return "test_actor"; }
+  int32_t GetKind() const override { return KindActor; }
 };
 
 // The mission-state commands: a name and a value, logged as they run.
@@ -145,6 +152,7 @@ class eTestCommands {
       Helper::eCommand* command = nullptr;
       if (wanted == "test_log") command = new eTestLog;
       if (wanted == "test_entity") command = new eTestEntityCommand;
+      if (wanted == "test_actor") command = new eTestActorCommand;
       if (wanted == "test_event") command = new eTestEvent;
       if (wanted == "test_var") command = new eTestVar;
       if (wanted == "test_task") command = new eTestTask;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "core/game_time.h"
 #include "core/quant_control.h"
 #include "core/random.h"
+#include "device/render_services.h"
 #include "entity/files/descriptions.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/land/land_heightmap_extender.h"
@@ -675,11 +677,12 @@ class SampleLevelGl : public RenderTests::eGlRenderTest {
     if (!Opened()) return;
     Render::eMaterial::DeviceNotify(false);
     Render::InitMainContext();
-    eCamera::Perspective().SetViewport(Vec2(kPictureSize, kPictureSize));
-    eCamera::Perspective().SetFieldOfView(0.8f);
-    // What the folder's key tree says of the editor's models.
-    eRegistry::eKey("editor/human_model").GetOrCreateNode()->value = "hut";
-    eRegistry::eKey("editor/view/cover").GetOrCreateNode()->value = "hut";
+    // The folder's key tree and the cameras as the start-up makes them from
+    // it, then the screen mode's size.
+    eRegistry::LoadFile(eRegistry::kFileName);
+    for (eCamera* camera : Cameras()) camera->Assign(eCamera());
+    Startup::Rendering().initCameras();
+    Device::Services::Render().setViewportSize(kPictureSize, kPictureSize);
     // The render start-up applies the video options: without a profile's,
     // grass is drawn.
     Render::ApplyGrassOption();
@@ -702,11 +705,16 @@ class SampleLevelGl : public RenderTests::eGlRenderTest {
     Render::GetMainContext().Destroy();
     Render::GetHaze() = savedHaze_;
     Render::InitLights();
+    eRegistry::GetRoot().Clear();
+    for (size_t i = 0; i < 4; ++i) Cameras()[i]->Assign(savedCameras_[i]);
     CloseGlDevice();
   }
-  // One frame as the program draws it.
+  static std::array<eCamera*, 4> Cameras() {
+    return {&eCamera::Preview(), &eCamera::Parallel(), &eCamera::Perspective(), &eCamera::ShadowMap()};
+  }
+  // One frame as the program draws it: the scene beneath the GUI's dialogs.
   std::vector<uint32_t> Frame() {
-    Core::GuiCalls().collectDrawList();
+    Scene::GetCurrent()->Draw(Render::GetMainContext());
     Render::DrawFrame();
     return D3D9Tests::BackBufferPixels(*device_, kPictureSize, kPictureSize);
   }
@@ -716,9 +724,39 @@ class SampleLevelGl : public RenderTests::eGlRenderTest {
   const CoreTests::eWarnings warnings_;
   const Render::eHaze savedHaze_ = Render::GetHaze();
   const Render::eVideoSettings savedSettings_ = Render::VideoSettings();
+  const std::array<eCamera, 4> savedCameras_ = {eCamera::Preview(), eCamera::Parallel(), eCamera::Perspective(),
+                                                eCamera::ShadowMap()};
 };
 
 int Channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+
+// Where a world point lands on a square picture through a pinhole at the
+// eye looking at the target with a horizontal field of view, the screen's
+// right along up x forward as the renderer takes it; worked out here from
+// the view alone, apart from the camera's matrices.
+struct ePixel {
+  int x = -1;
+  int y = -1;
+};
+ePixel Pinhole(const Vec3& eye, const Vec3& target, float fieldOfView, uint32_t side, const Vec3& point) {
+  const auto unit = [](double x, double y, double z) {
+    const double length = std::sqrt(x * x + y * y + z * z);
+    return std::array<double, 3>{x / length, y / length, z / length};
+  };
+  const auto dot = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+  };
+  const auto forward = unit(target.x - eye.x, target.y - eye.y, target.z - eye.z);
+  const auto right = unit(-forward[1], forward[0], 0.0);  // up (0, 0, 1) x forward
+  const auto up = unit(forward[1] * right[2] - forward[2] * right[1], forward[2] * right[0] - forward[0] * right[2],
+                       forward[0] * right[1] - forward[1] * right[0]);
+  const std::array<double, 3> v{point.x - eye.x, point.y - eye.y, point.z - eye.z};
+  const double depth = dot(v, forward);
+  const double scale = 1.0 / std::tan(fieldOfView / 2.0);
+  const double x = dot(v, right) / depth * scale;
+  const double y = dot(v, up) / depth * scale;
+  return {static_cast<int>((x + 1.0) / 2.0 * side), static_cast<int>((1.0 - y) / 2.0 * side)};
+}
 
 TEST_F(SampleLevelGl, TheValleyShowsInTheWindowUnderItsSunAndHaze) {
   if (!Opened()) return;
@@ -739,6 +777,38 @@ TEST_F(SampleLevelGl, TheValleyShowsInTheWindowUnderItsSunAndHaze) {
   EXPECT_EQ(frame[kPictureSize * 4 + kPictureSize / 2], haze);
   // The level loaded without a warning.
   EXPECT_TRUE(warnings_.Lines().empty()) << warnings_.Lines().front();
+
+  // In perspective, through the 32 degrees the key tree leaves the scene
+  // camera: each hut and tree shows where a pinhole of that field of view
+  // puts the middle of its body (the frame without it differs there), and
+  // the huts' walls their planks' brown.
+  const eCamera& camera = eCamera::Perspective();
+  EXPECT_FLOAT_EQ(camera.GetFieldOfView(), 32.0f * 3.14159265f / 180.0f);
+  std::vector<std::pair<eGameEntity*, ePixel>> standing;
+  for (const tRef<eGameEntity>& entity : Scene::GetCurrent()->GetEntities()) {
+    const std::string& name = entity->GetDescName();
+    if (name != "hut" && name != "tree") continue;
+    Vec3 middle = entity->GetPosition();
+    middle.z += name == "hut" ? 12.0f : 45.0f;
+    const ePixel pixel = Pinhole(camera.GetEye(), camera.GetTarget(), 32.0f * 3.14159265f / 180.0f, kPictureSize, middle);
+    ASSERT_TRUE(pixel.x >= 0 && pixel.x < static_cast<int>(kPictureSize) && pixel.y >= 0 &&
+                pixel.y < static_cast<int>(kPictureSize))
+        << name << " off the picture at " << pixel.x << "," << pixel.y;
+    const uint32_t colour = frame[static_cast<size_t>(pixel.y) * kPictureSize + static_cast<size_t>(pixel.x)];
+    if (name == "hut") {
+      EXPECT_GT(Channel(colour, 16), Channel(colour, 8) + 30) << "a hut's wall at " << pixel.x << "," << pixel.y
+                                                              << ": " << std::hex << colour;
+    }
+    standing.emplace_back(entity.Get(), pixel);
+  }
+  EXPECT_EQ(standing.size(), 5u);
+  for (const auto& [entity, pixel] : standing) entity->SetInactive(true);
+  const std::vector<uint32_t> empty = Frame();
+  for (const auto& [entity, pixel] : standing) {
+    entity->SetInactive(false);
+    const size_t at = static_cast<size_t>(pixel.y) * kPictureSize + static_cast<size_t>(pixel.x);
+    EXPECT_NE(frame[at], empty[at]) << entity->GetDescName() << " at " << pixel.x << "," << pixel.y;
+  }
 
   // The meadow on the valley's banks is painted from the grass page. Seen
   // from close by (far off it fades out with the texture's smaller levels),

@@ -146,8 +146,8 @@ TEST_F(ThreadExecuter, PathsNameTheItemIndicesFromTheRoot) {
 }
 
 TEST_F(ThreadExecuter, StatementsAreCreatedByNameWithoutRegardToCase) {
-  const auto program = ReadProgram("{LOOP 2 {Test_Log}} {Delay {time 1 0.5}} {test_entity}", 2);
-  ASSERT_EQ(program->Size(), 3u);
+  const auto program = ReadProgram("{LOOP 2 {Test_Log}} {Delay {time 1 0.5}} {test_entity} {test_actor}", 2);
+  ASSERT_EQ(program->Size(), 4u);
   EXPECT_STREQ(program->Item(0)->GetClassName(), "loop");
   EXPECT_EQ(static_cast<Helper::Thread::eStatementLoop*>(program->Item(0))->GetCount(), 2);
   auto* delay = static_cast<Helper::Thread::eStatementDelay*>(program->Item(1));
@@ -156,9 +156,11 @@ TEST_F(ThreadExecuter, StatementsAreCreatedByNameWithoutRegardToCase) {
   delay->GetDescription(text);
   EXPECT_EQ(text, "0.5 1.5");
   // Commands get the block's mode as their placement; game-entity commands
-  // in statements are marked so.
+  // and actor commands in statements are marked so.
   auto& entity = static_cast<Helper::Thread::eCommandWrapper*>(program->Item(2))->GetCommand();
   EXPECT_EQ(entity.GetFlags(), (2u << Helper::eCommand::kPlacementShift) | Helper::eCommand::kInThreadStatement);
+  auto& actor = static_cast<Helper::Thread::eCommandWrapper*>(program->Item(3))->GetCommand();
+  EXPECT_EQ(actor.GetFlags(), (2u << Helper::eCommand::kPlacementShift) | Helper::eCommand::kInThreadStatement);
   auto& log =
       static_cast<Helper::Thread::eCommandWrapper*>(static_cast<Helper::Thread::eBlock*>(program->Item(0))->Item(0))
           ->GetCommand();

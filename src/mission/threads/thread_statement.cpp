@@ -172,7 +172,8 @@ std::unique_ptr<eStatement> CreateStatement(const char* name, int32_t commandMod
     if (Platform::ToLowerCopy(kind->name) == wanted) return kind->create();
   }
   if (std::unique_ptr<eCommand> command = CreateCommand(name, commandMode)) {
-    if (command->GetKind() == eCommand::KindGameEntity) {
+    const int32_t kind = command->GetKind();
+    if (kind == eCommand::KindGameEntity || kind == eCommand::KindActor) {
       command->SetFlags(command->GetFlags() | eCommand::kInThreadStatement);
     }
     return std::make_unique<eCommandWrapper>(std::move(command));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -60,15 +61,24 @@ class eEventCounter : public eEventable {
   int count = 0;
 };
 
-// The four cameras are global: each test puts the perspective camera back.
+// The four cameras are global: each test puts them back.
 class eCameraTest : public testing::Test {
  protected:
-  void SetUp() override { saved_.Assign(eCamera::Perspective()); }
+  void SetUp() override {
+    for (size_t i = 0; i < 4; ++i) saved_[i].Assign(*Cameras()[i]);
+  }
   void TearDown() override {
-    eCamera::Perspective().Assign(saved_);
+    for (size_t i = 0; i < 4; ++i) Cameras()[i]->Assign(saved_[i]);
     eRegistry::GetRoot().Clear();
   }
-  eCamera saved_;
+  static std::array<eCamera*, 4> Cameras() {
+    return {&eCamera::Preview(), &eCamera::Parallel(), &eCamera::Perspective(), &eCamera::ShadowMap()};
+  }
+  // The four as the program starts, before the key tree configures them.
+  static void ResetCameras() {
+    for (eCamera* camera : Cameras()) camera->Assign(eCamera());
+  }
+  eCamera saved_[4];
 };
 
 TEST_F(eCameraTest, TheEyeLiesAtTheDistanceAlongTheViewAngleAndYaw) {
@@ -377,21 +387,60 @@ TEST_F(eCameraTest, CamerasAreConfiguredFromTheKeyTreeAndAnUnknownOneIsFatal) {
   EXPECT_EQ(CoreTests::FatalMessage([] { eCamera::InitAll(); }), "unknown camera - overhead");
 }
 
+// A camera the key tree leaves out is configured as by an empty node: a
+// perspective camera of 32 degrees, never the parallel one its constructed
+// field of view of 0 would make of it.
+TEST_F(eCameraTest, ACameraWithoutItsNodeTakesTheDefaultsOfAnEmptyOne) {
+  eRegistry::eNode& root = eRegistry::GetRoot();
+  // The node put under "camera" (none, the parallel camera's field of view,
+  // an empty perspective node) and the camera it names.
+  const struct {
+    const char* path;
+    const char* value;
+    eCamera* named;
+  } cases[] = {{nullptr, nullptr, nullptr},
+               {"camera/parallel/Fov", "0", &eCamera::Parallel()},
+               {"camera/perspective", "", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path ? c.path : "no camera node");
+    root.Clear();
+    if (c.path) root.CreatePath(c.path, false)->value = c.value;
+    ResetCameras();
+    eCamera::InitAll();
+    for (eCamera* camera : Cameras()) {
+      if (camera == c.named) {
+        EXPECT_TRUE(camera->IsParallel());
+        continue;
+      }
+      EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 32.0f * kDegrees);
+      EXPECT_FALSE(camera->IsParallel());
+      EXPECT_FLOAT_EQ(camera->GetViewAngle(), 23.0f * kDegrees);
+      EXPECT_EQ(camera->GetDistance(), 2000.0f);
+      EXPECT_EQ(camera->GetMaxHeight(), 512.0f);
+      EXPECT_EQ(camera->GetMinHeight(), 0.0f);
+      EXPECT_FALSE(camera->IsCentred());
+    }
+  }
+}
+
 // The dialog layer draws through the parallel camera in screen pixels: the
 // sample game's key tree must set it up so that a dialog at pixel (x, y) is
-// shown there.
+// shown there, and leave the scene camera a perspective one.
 TEST_F(eCameraTest, TheSampleKeyTreeMakesTheParallelCameraMapPixelsOneToOne) {
-  const eCamera savedParallel = eCamera::Parallel();
   IO::Repository::Clear();
   IoTests::eWorkingFolder folder;
   ASSERT_TRUE(folder.Enter(KESTRAND_SAMPLE_DATA));
   IO::Repository::Mount("resource/", "resource/");
   eRegistry::LoadFile(eRegistry::kFileName);
-  eCamera::Parallel().Assign(eCamera());  // as the program starts
+  ResetCameras();
   eCamera::InitAll();
   eCamera& parallel = eCamera::Parallel();
   parallel.SetViewport(Vec2(800, 600));  // the screen mode comes after the key tree
   EXPECT_TRUE(parallel.IsParallel());
+  // The scene camera sees the level in perspective; the shadow pass looks
+  // along the sun's parallel rays.
+  EXPECT_FLOAT_EQ(eCamera::Perspective().GetFieldOfView(), 32.0f * kDegrees);
+  EXPECT_TRUE(eCamera::ShadowMap().IsParallel());
 
   const struct { float x, y; } pixels[] = {{0, 0}, {800, 600}, {400, 300}, {123, 456}, {799, 1}};
   for (const auto& pixel : pixels) {
@@ -402,7 +451,6 @@ TEST_F(eCameraTest, TheSampleKeyTreeMakesTheParallelCameraMapPixelsOneToOne) {
     EXPECT_GT(clip.z, 0.0f);
     EXPECT_LT(clip.z, 1.0f);
   }
-  eCamera::Parallel().Assign(savedParallel);
   IO::Repository::Clear();
 }
 

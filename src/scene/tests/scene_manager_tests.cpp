@@ -902,12 +902,46 @@ TEST_F(StartPage, EditLevelOnTheCommandLineLoadsThatLevelIntoTheEditor) {
   EXPECT_EQ(Scene::GetCurrent(), nullptr);
 }
 
-TEST_F(StartPage, WithoutEditAndLevelNothingIsLoadedAndAMissingLevelIsReported) {
-  for (const char* line : {"kestrand", "kestrand -level test", "kestrand -edit", "kestrand -game -level test"}) {
-    Core::ParseCommandLine(line);
+// What the console shows (and the terminal with it, which shows warnings
+// and errors) when no level is loaded: nothing for a plain start, a line
+// that says why for any switch that names no level, and a name that is no
+// level's refused before an editor or anything of the level is made.
+TEST_F(StartPage, WithoutEditAndLevelNothingIsLoadedAndTheConsoleSaysWhy) {
+  const struct {
+    const char* line;
+    const char* said;  // null: nothing
+  } cases[] = {
+      {"kestrand", nullptr},
+      {"kestrand -level test", "No level loaded: -level without -edit (until the start page is built, only "
+                               "\"-edit -level NAME\" loads a level)"},
+      {"kestrand -edit", "No level loaded: -edit without -level NAME"},
+      {"kestrand -edit -level", "No level loaded: -level names no level"},
+      {"kestrand -game -level test", "No level loaded: -level without -edit"},
+      {"kestrand -game test", "No level loaded: -game opens no level"},
+      {"kestrand -edit -level ../../../etc:passwd", "Level \"../../../etc:passwd\" not loaded: invalid level name"},
+      {"kestrand -edit -level test:../../m1", "Level \"test:../../m1\" not loaded: invalid level name"},
+      {"kestrand -edit -level :m1", "Level \":m1\" not loaded: invalid level name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Core::ParseCommandLine(c.line);
+    const CoreTests::eConsoleLines console({"con_warnings", "con_errors"});
     Startup::Menus().openStartPage();
-    EXPECT_EQ(Scene::GetManager(), nullptr) << line;
+    EXPECT_EQ(Scene::GetManager(), nullptr);
+    EXPECT_EQ(Scene::GetCurrent(), nullptr);
+    const std::vector<std::string>& lines = console.Lines();
+    if (!c.said) {
+      EXPECT_TRUE(lines.empty()) << lines.front();
+    } else {
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                              [&c](const std::string& line) { return line.find(c.said) != std::string::npos; }))
+          << (lines.empty() ? std::string("no line") : lines.back());
+    }
+    Startup::Menus().closeStartPage();
   }
+}
+
+TEST_F(StartPage, ALevelThatCannotBeLoadedIsReported) {
   Core::ParseCommandLine("kestrand -edit -level nosuch");
   Startup::Menus().openStartPage();
   EXPECT_EQ(Scene::GetCurrent(), nullptr);

@@ -161,6 +161,15 @@ class Program : public testing::Test {
     root_.Write("game/resource/interface/font/tiny.bin", std::string(256 + 512 + 2, '\0'));
     // The level-of-detail classes are read while the devices start.
     root_.Write("game/resource/set/level_of_detail.set", "{levelofdetail {\"default\" {distance 3000}}}");
+    // The GUI makes its three cursors with the desktop: each one white
+    // pixel (an uncompressed 32-bit TGA, top row first). Each frame draws
+    // the desktop with the renderer's materials, whose shaders are the
+    // sample folder's.
+    const std::string pixel("\0\0\x02\0\0\0\0\0\0\0\0\0\x01\0\x01\0\x20\x28\xff\xff\xff\xff", 22);
+    for (const char* cursor : {"default", "hold", "busy"}) {
+      root_.Write(std::string("game/resource/interface/cursor/") + cursor + ".tga", pixel);
+    }
+    CopyTree(std::string(KESTRAND_SAMPLE_DATA) + "/resource/shader", Game() + "/resource/shader");
     if (!startup.empty()) root_.Write("game/resource/at/startup.at", startup);
   }
 
@@ -275,7 +284,9 @@ TEST_F(Program, WhatCannotBeWrittenIsSaidOnTheTerminal) {
 }
 
 TEST_F(Program, AViewerFileThatIsNotThereIsSaid) {
-  WriteGame("{registry}\n", "q\n");
+  // The viewer's start applies the GUI's default skin, which the key tree
+  // must name.
+  WriteGame("{registry {interfaceskin {default_skin}}}\n", "q\n");
   eProgram program(Game(), Documents(), Runtime(), Output(), false, {"-view", "nothere.xyz"});
   EXPECT_EQ(program.Wait(), 0) << TestSupport::ReadFile(Output());
   EXPECT_NE(TestSupport::ReadFile(Output()).find("The file to view does not exist: \"nothere.xyz\""), std::string::npos)

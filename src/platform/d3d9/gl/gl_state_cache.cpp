@@ -178,9 +178,12 @@ void eGlStateCache::ActiveTexture(uint32_t unit) {
 }
 
 void eGlStateCache::BindTexture(uint32_t unit, GLenum target, GLuint texture) {
+  // The unit is made active even when its binding stands: an upload or a
+  // read-back that binds its texture here next works on the active unit's
+  // texture, which a draw since may have left another unit's.
+  ActiveTexture(unit);
   eUnit& slot = k_.units_[unit];
   if (slot.texture == texture && (texture == 0 || slot.target == target)) return;
-  ActiveTexture(unit);
   const eGlFunctions& gl = Gl();
   // One target at a time per unit: a sampler of another kind must not find
   // a texture left bound to its target.

@@ -84,6 +84,7 @@ class eGlStateCache {
   // The element buffer of the bound vertex array (the back end's own).
   void BindElementBuffer(GLuint buffer);
   void BindFramebuffer(GLenum target, GLuint framebuffer);
+  // Leaves the unit active, bound or not, for whatever works on its texture next.
   void BindTexture(uint32_t unit, GLenum target, GLuint texture);
   void BindSampler(uint32_t unit, GLuint sampler);
 

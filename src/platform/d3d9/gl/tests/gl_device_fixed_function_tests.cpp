@@ -67,6 +67,36 @@ TEST_F(eGlFixedFunctionTest, ATexturedQuadWithTheDefaultStageStatesShowsItsTextu
   EXPECT_EQ(BackBufferPixel(48, 36), 0xFFFFFF00u);
 }
 
+// A texture written after the frame has drawn with others (a console's
+// canvas redrawn as it opens): the write reaches that texture, and only it,
+// whichever texture unit the draws left active.
+TEST_F(eGlFixedFunctionTest, ATextureWrittenAfterDrawsShowsTheWriteAndLeavesTheOthersAlone) {
+  const uint32_t red[4] = {0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u};
+  const uint32_t blue[4] = {0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu};
+  const tRef<eTexture9> other = Texture(2, 2, blue);
+  const tRef<eTexture9> written = Texture(2, 2, red);  // written last: uploads now find it at hand
+  device_->SetRenderState(RS_LIGHTING, 0);
+  const auto drawWith = [this](eTexture9* texture) {
+    device_->SetTexture(0, texture);
+    EXPECT_EQ(device_->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0), OK);
+    DrawTexturedQuad();
+    return BackBufferPixel(32, 24);
+  };
+  EXPECT_EQ(drawWith(other.Get()), 0xFF0000FFu);
+
+  eLockedRect locked;
+  ASSERT_EQ(written->LockRect(0, locked, nullptr, 0), OK);
+  for (uint32_t y = 0; y < 2; ++y) {
+    for (uint32_t x = 0; x < 2; ++x) {
+      const uint32_t green = 0xFF00FF00u;
+      std::memcpy(static_cast<uint8_t*>(locked.bits) + y * locked.pitch + x * 4, &green, 4);
+    }
+  }
+  ASSERT_EQ(written->UnlockRect(0), OK);
+  EXPECT_EQ(drawWith(other.Get()), 0xFF0000FFu) << "the texture bound for the draws is not written";
+  EXPECT_EQ(drawWith(written.Get()), 0xFF00FF00u) << "the written texture shows the write";
+}
+
 TEST_F(eGlFixedFunctionTest, TheAlphaTestGreaterThan127DiscardsTexelsOfAlpha100) {
   const uint32_t texels[2] = {0x64FF0000u, 0xC800FF00u};  // alpha 100 on the left, 200 on the right
   const tRef<eTexture9> texture = Texture(2, 1, texels);

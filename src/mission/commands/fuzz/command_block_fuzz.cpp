@@ -1,0 +1,74 @@
+// libFuzzer target: arbitrary bytes read as a trigger's action block with
+// every mission command registered (a block of placement 0, as a trigger's
+// actions are), written, read back and written again: the two texts must be
+// equal, and each command's editor text and references are produced on the
+// way. Every input must end normally or with a fatal error (Error::eError);
+// a crash, a hang, a sanitizer report or a text that does not read back as
+// written is a finding.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "core/error.h"
+#include "dda/server.h"
+#include "io/buffer_stream.h"
+#include "io/memory_stream.h"
+#include "io/sdl_reader.h"
+#include "io/sdl_writer.h"
+#include "mission/commands/commands.h"
+#include "mission/search.h"
+#include "mission/threads/thread_statement.h"
+#include "testsupport/core/fuzz_run.h"
+
+namespace {
+
+void ReadBlock(Helper::Thread::eBlock& block, std::string& text) {
+  IO::eBufferStream stream(text.data(), static_cast<int32_t>(text.size()));
+  eSDLReader reader(stream);
+  DDA::Unpack(block, reader);
+  reader.Close();
+}
+
+std::string WriteBlock(Helper::Thread::eBlock& block) {
+  IO::eMemoryStream memory;
+  {
+    eSDLWriter writer(memory);
+    DDA::Pack(block, writer);
+    writer.Close();
+  }
+  return std::string(reinterpret_cast<const char*>(memory.GetBuffer()), static_cast<size_t>(memory.GetLength()));
+}
+
+void RoundTrip(std::string& text) {
+  Helper::Thread::eBlock block;
+  ReadBlock(block, text);
+  std::string description;
+  for (size_t index = 0; index < block.Size(); ++index) block.Item(index)->GetDescription(description);
+  Helper::eSearch search;
+  block.Search(search);
+  std::string written = WriteBlock(block);
+  Helper::Thread::eBlock copy;
+  ReadBlock(copy, written);
+  if (WriteBlock(copy) != written) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  CoreTests::PrepareFuzzRun("command_block");
+  // Every command registered before the first input.
+  (void)Helper::FirstCommandRegistration();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string text(reinterpret_cast<const char*>(data), size);
+  try {
+    RoundTrip(text);
+  } catch (const Error::eError&) {
+    // The readers' fatal errors: the clean way for bad input to end.
+  }
+  Error::Clear();
+  return 0;
+}

@@ -1,0 +1,30 @@
+// Routines several commands share.
+//
+// SetEntityInactive hides or shows an entity as the mission logic means it
+// (the hidden bit of its state word, eEntity::SetInactive, which runs its
+// activation change) and keeps the tag "hidden" in step with it.
+//
+// PlayExclusiveSound plays a voice on the interface channel and stops the
+// one it started last: the speech of a mission text, where a second line
+// cuts the first. The handle it remembers is forgotten, without stopping
+// anything, at every game start (a counter of the quant control that
+// ResetTime sets back).
+//
+// Quant step.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class eGameEntity;
+
+namespace Helper {
+
+void SetEntityInactive(eGameEntity* entity, bool inactive);
+
+// Lower-cases the name and turns '\' into '/'; true when a sound started.
+bool PlayExclusiveSound(const std::string& name);
+// The handle of the sound it started last and would stop next (-1 none).
+int32_t GetExclusiveSoundHandle();
+
+}  // namespace Helper
