@@ -279,7 +279,10 @@ void eSpeakerExtender::Write(eSDLWriter& writer, const eExtender* reference) {
   if (!base || base->signals_.Get() != signals_.Get()) {
     WriteString(writer, kSignalDepend, DDA::BitsetToText(kSignalTypes, signals_.Get(), eSignalMask::kBits));
   }
-  if (nextStart_ != 0 && (SceneCalls().getSaveOptions() & kSaveInstanceState)) {
+  // Only a game saved during play: the editor's undo records and clipboard
+  // ask for the instance state too, and a speaker read back from them is
+  // to start its sound at once as it always did.
+  if (nextStart_ != 0 && (SceneCalls().getSaveOptions() & kSaveInstanceState) && SceneCalls().isPlayRunning()) {
     WriteInt(writer, kNextStart,
              static_cast<int32_t>(static_cast<uint32_t>(nextStart_) - static_cast<uint32_t>(Core::GetTime())));
   }

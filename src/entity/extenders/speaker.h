@@ -74,7 +74,7 @@ class eSpeakerExtender : public eExtender, public eEventable {
   void HandleEvent(eEvent& event) override;
   void Read(int32_t phase, eSDLReader& reader) override;
   // The keys that differ from the reference speaker (every key without one);
-  // with the instance state (a saved game), the next start.
+  // with the instance state while play runs (a saved game), the next start.
   void Write(eSDLWriter& writer, const eExtender* reference) override;
   tRef<eResource> New() const override;
   // The settings; neither the next start nor the sound.
