@@ -70,6 +70,9 @@ targets=(
   "mission mission_files_fuzz src/mission/fuzz/mission_files.dict"
   "mission modifier_file_fuzz src/io/fuzz/sdl_reader.dict"
   "mission/commands command_block_fuzz src/mission/commands/fuzz/command_block.dict"
+  "interaction entity_set_fuzz src/io/fuzz/sdl_reader.dict"
+  "interaction effects_set_fuzz src/io/fuzz/sdl_reader.dict"
+  "interaction interaction_block_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -251,6 +254,19 @@ seeds_mission_files_fuzz() { copy_seeds "$1" src/mission/fuzz/mission_file_seeds
 seeds_modifier_file_fuzz() { copy_seeds "$1" src/mission/fuzz/modifier_file_seeds/*; }
 # Every mission command with every parameter set (the texts of its round trip).
 seeds_command_block_fuzz() { copy_seeds "$1" src/mission/commands/fuzz/command_block_seeds/*; }
+# Entity blocks with every event kind, inherit and overload marks and nested
+# action lists, and the sample folder's file.
+seeds_entity_set_fuzz() {
+  copy_seeds "$1" src/interaction/fuzz/entity_seeds/*.set data/resource/set/interaction_entity/entity.set
+}
+# Effects with every happening, joined lists and an effect without any, and
+# the sample folder's file.
+seeds_effects_set_fuzz() {
+  copy_seeds "$1" src/interaction/fuzz/effects_seeds/*.set data/resource/set/interaction_terrain/effects.set
+}
+# A saved state with flags, calls with every context block, effects and
+# data, and one with a clear, a removed flag and ids outside the data.
+seeds_interaction_block_fuzz() { copy_seeds "$1" src/interaction/fuzz/block_seeds/*; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

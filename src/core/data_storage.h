@@ -103,6 +103,8 @@ class eServer {
   // Deletes the client's data; a client without data changes nothing.
   void Remove(const eClient* client);
   void Clear() { data_.clear(); }
+  // Every client's data, for the owner that saves it.
+  const std::map<const eClient*, std::unique_ptr<eDataGeneric>>& Items() const { return data_; }
 
  private:
   std::map<const eClient*, std::unique_ptr<eDataGeneric>> data_;

@@ -69,8 +69,9 @@ class eEffect;
 }  // namespace Damage
 
 namespace Interaction {
-// An entity type of the interaction rules, chosen from a description's props.
-class eEntityType;
+// The interaction table of an entity type, chosen from a description's props.
+class eEntityInfo;
+using eEntityType = eEntityInfo;
 // The interaction state of one game entity, made on its first use.
 class eEntityHandler;
 }  // namespace Interaction
@@ -279,16 +280,22 @@ struct eInteractionCalls : Core::eServiceGroup {
 
   eInteractionCalls();
 
-  // The entity type that the props choose, or null.
-  Core::tService<const Interaction::eEntityType*(const eTags& props)> chooseType{*this, "Interaction::ChooseEntityType",
-                                                                                 "entities have no interaction type"};
+  // The entity type that the props of the entity's type data choose, or
+  // null. The rules keep the type data: when they unload they clear its
+  // type, and when they load again they choose it anew.
+  Core::tService<const Interaction::eEntityType*(eGameEntity* entity)> chooseType{*this, "Interaction::GetEntityInfo",
+                                                                                  "entities have no interaction type"};
   // The type's handler in the slot.
   Core::tService<int32_t(const Interaction::eEntityType* type, int32_t slot)> getHandler{
       *this, "Interaction::eEntityType::GetHandler", "entities run no interaction handler",
       [](const Interaction::eEntityType*, int32_t) { return kNoHandler; }};
-  // The handler the type's table of named events lists for the name.
+  // The handler the type's table lists for the named effect event.
   Core::tService<int32_t(const Interaction::eEntityType* type, const eTag& name)> findEvent{
-      *this, "Interaction::eEntityType::FindEvent", "animations run no interaction handler",
+      *this, "Interaction::eEntityInfo::FindNamed", "named events run no interaction handler",
+      [](const Interaction::eEntityType*, const eTag&) { return kNoHandler; }};
+  // The handler the type's table lists for the end of the named animation.
+  Core::tService<int32_t(const Interaction::eEntityType* type, const eTag& animation)> findAnimationEnd{
+      *this, "Interaction::eEntityInfo::FindNamed", "animations run no interaction handler",
       [](const Interaction::eEntityType*, const eTag&) { return kNoHandler; }};
   // Runs the handler of that index (not 255) for the entity.
   Core::tService<void(eGameEntity* entity, int32_t handler)> runHandler{*this, "Interaction::eInfo::RunHandler"};

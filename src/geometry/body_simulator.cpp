@@ -178,12 +178,12 @@ void eBodySimulator::PlaceAtEntity(const Mat34& transform) {
 
 void eBodySimulator::RaiseImpact(float speed, Physics::eVolumeRecord* volume, const Vec3& foot) {
   Interaction::eInfo impact(entity_);
-  impact.SetSpeed(speed);
+  impact.SetData(speed);
   impact.SetVolume(volume);
   impact.RunHandler(entity_->GetImpactHandler());
   Interaction::eInfo effect(entity_);
   effect.SetPosition(foot);
-  effect.SetSecondEntity(entity_);
+  effect.SetEffector(entity_);
   Physics::InteractionCalls().applyTerrainEffect(1, effect);
 }
 
@@ -237,12 +237,12 @@ void eBodySimulator::Simulate() {
   const bool changed = e.IsInWater() != wasInWater;
   if (lowestWater < -kImpactSpeed && (changed || (!e.IsInWater() && splashDue))) {
     Interaction::eInfo splash(entity_);
-    splash.SetSpeed(-lowestWater);
-    splash.SetKind(WaterTag());
+    splash.SetData(-lowestWater);
+    splash.SetName(WaterTag());
     splash.RunHandler(e.GetImpactHandler());
     Interaction::eInfo effect(entity_);
     effect.SetPosition(waterPoint);
-    effect.SetSecondEntity(entity_);
+    effect.SetEffector(entity_);
     Physics::InteractionCalls().applyTerrainEffect(1, effect);
   }
   if (lowestGround < -kImpactSpeed) RaiseImpact(-lowestGround, groundVolume, groundFoot);

@@ -1,10 +1,28 @@
-// An interaction context: the entity an interaction happens to, and what the
-// rules may want to know about it (impact speed, hit volume, kind, position,
-// second entity, a value and a damage kind, the last two marked in its flag
-// word). The body simulators fill one for impacts, splashes and
-// fallen pillars and hand it to the interaction rules, which are not built
-// yet: RunHandler and Raise go through Physics::InteractionCalls(), and the
-// rules will take this record over.
+// An interaction context: the entity an interaction event happens to, and
+// what the raiser knows of the event: who caused it (the effector), the hit
+// volume, the damageable component, the bone, a number (data), where it
+// happened, its direction and the surface normal, the item type and the
+// bullet, and a name. A flag word says which of the optional fields were
+// given, and which handler of the entity type's table runs.
+//
+// Every raiser holds one on its stack: the body simulators here for impacts,
+// splashes and fallen pillars, the entities, extenders, boarding and items
+// above, and the interaction rules themselves. It lives in geometry, the
+// lowest area every raiser sees, so that one record travels from the raiser
+// to the rules and to the extenders that hear a handler run. The types above
+// geometry are only named here: the entity as the simulated entity the
+// physics knows (the game entity implements it), the volume as the physics'
+// volume record (the entities' hit volumes derive from it).
+//
+// What needs the rules (running a handler, raising by name, the inherited
+// run, finding volumes and components again, the saved "Info" block and the
+// debug dump) goes through Physics::InteractionCalls(), which the rules bind;
+// unbound, raising does nothing. Handlers may change the context they run
+// for (they record their own handler position in it, and some actions swap
+// the entity and the effector), so the operations that run handlers take it
+// as it is, not as a constant.
+//
+// Main thread (the quant thread) only.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +30,16 @@
 #include "core/tag.h"
 #include "geometry/physics_calls.h"
 #include "math/vec3.h"
+
+class eBone;
+class eSDLReader;
+class eSDLWriter;
+class eStuff;
+
+namespace Actor {
+class eBullet;
+class eComponent;
+}  // namespace Actor
 
 namespace Physics {
 class eSimulatedEntity;
@@ -22,64 +50,174 @@ namespace Interaction {
 
 class eInfo {
  public:
-  // No handler index: the entity type has no handler for the case.
+  // No column: the entity type has no handler for the event.
   static constexpr int kNoHandler = 255;
-  // Flag word bits: which of the optional fields were given.
-  static constexpr uint32_t FlagValue = 0x20000;
-  static constexpr uint32_t FlagDamageKind = 0x8000000;
 
-  // A context of the entity with no speed, volume, position or kind.
+  // The flag word: the running handler's row (bits 0-7) and column (bits
+  // 8-15), then one bit per optional field. Bits 28-31 are never set.
+  static constexpr uint32_t RowMask = 0xFFu;
+  static constexpr uint32_t ColumnShift = 8;
+  static constexpr uint32_t ColumnMask = 0xFF00u;
+  static constexpr uint32_t FlagFrozen = 1u << 16;
+  static constexpr uint32_t FlagData = 1u << 17;
+  static constexpr uint32_t FlagPosition = 1u << 18;
+  static constexpr uint32_t FlagDirection = 1u << 19;
+  static constexpr uint32_t FlagNormal = 1u << 20;
+  static constexpr uint32_t FlagStuff = 1u << 21;
+  static constexpr uint32_t FlagBullet = 1u << 22;
+  static constexpr uint32_t FlagEffector = 1u << 23;
+  static constexpr uint32_t FlagVolume = 1u << 24;
+  static constexpr uint32_t FlagComponent = 1u << 25;
+  static constexpr uint32_t FlagBone = 1u << 26;
+  static constexpr uint32_t FlagName = 1u << 27;
+  // What a saved context never keeps: pointers that cannot be found again
+  // by name, and the data.
+  static constexpr uint32_t FlagsNeverSaved = FlagData | FlagBullet | FlagEffector | FlagBone;
+
+  // A context of the entity with nothing else given.
   explicit eInfo(Physics::eSimulatedEntity* entity) : entity_(entity) {}
+  eInfo(const eInfo&) = default;
+  eInfo& operator=(const eInfo&) = default;
 
-  void SetSpeed(float speed) { speed_ = speed; }
-  void SetVolume(Physics::eVolumeRecord* volume) { volume_ = volume; }
-  void SetKind(const eTag& kind) { kind_ = kind; }
+  // --- What the raiser gives ---------------------------------------------------
+  // The entity the handlers run for (a delayed call's kept context is given
+  // its entity again when it runs).
+  void SetEntity(Physics::eSimulatedEntity* entity) { entity_ = entity; }
+  // Who caused the event; null clears it.
+  void SetEffector(Physics::eSimulatedEntity* effector) {
+    effector_ = effector;
+    SetFlag(FlagEffector, effector != nullptr);
+  }
+  // A number the event carries: a ground hit's impact speed, an armour
+  // break's damage.
+  void SetData(float data) {
+    data_ = data;
+    flags_ |= FlagData;
+  }
   void SetPosition(const Vec3& position) {
     position_ = position;
-    hasPosition_ = true;
+    flags_ |= FlagPosition;
   }
-  void SetSecondEntity(Physics::eSimulatedEntity* entity) { second_ = entity; }
-  // A value the event carries (a damage amount in armour units, say).
-  void SetValue(float value) {
-    value_ = value;
-    flags_ |= FlagValue;
+  void SetDirection(const Vec3& direction) {
+    direction_ = direction;
+    flags_ |= FlagDirection;
   }
-  // The kind of damage that caused the event ("pierce", "blast").
-  void SetDamageKind(const eTag& kind) {
-    damageKind_ = kind;
-    flags_ |= FlagDamageKind;
+  void SetNormal(const Vec3& normal) {
+    normal_ = normal;
+    flags_ |= FlagNormal;
   }
+  // A name the event carries: a splash's "water", the kind of damage that
+  // broke armour, the direction a watched bone moves in.
+  void SetName(const eTag& name) {
+    name_ = name;
+    flags_ |= FlagName;
+  }
+  // The item type concerned; null clears it.
+  void SetStuff(const eStuff* stuff) {
+    stuff_ = stuff;
+    SetFlag(FlagStuff, stuff != nullptr);
+  }
+  // The bullet and its projectile's item type.
+  void SetBullet(Actor::eBullet* bullet, const eStuff* projectile) {
+    bullet_ = bullet;
+    stuff_ = projectile;
+    flags_ |= FlagBullet | FlagStuff;
+  }
+  // The hit volume, whose name is kept to find it again after a save; null
+  // clears the volume and keeps the name.
+  void SetVolume(Physics::eVolumeRecord* volume);
+  // The name of a volume to find again (Resolve).
+  void SetVolumeName(const eTag& name) { volumeName_ = name; }
+  // The damageable component under its name; null clears the component and
+  // keeps the name (the component's class is the actors', above).
+  void SetComponent(Actor::eComponent* component, const eTag& name) {
+    component_ = component;
+    componentName_ = name;
+    SetFlag(FlagComponent, component != nullptr);
+  }
+  void SetBone(eBone* bone) {
+    bone_ = bone;
+    SetFlag(FlagBone, bone != nullptr);
+  }
+  // Where in the table the running handler stands.
+  void SetHandlerPosition(int column, int row) {
+    flags_ = (flags_ & ~(ColumnMask | RowMask)) | ((static_cast<uint32_t>(column) << ColumnShift) & ColumnMask) |
+             (static_cast<uint32_t>(row) & RowMask);
+  }
+  // The whole flag word, as a saved context gives it.
+  void SetFlags(uint32_t flags) { flags_ = flags; }
 
+  // --- What the handlers read ----------------------------------------------------
   Physics::eSimulatedEntity* GetEntity() const { return entity_; }
-  float GetSpeed() const { return speed_; }
-  Physics::eVolumeRecord* GetVolume() const { return volume_; }
-  const eTag& GetKind() const { return kind_; }
-  bool HasPosition() const { return hasPosition_; }
+  Physics::eSimulatedEntity* GetEffector() const { return effector_; }
+  float GetData() const { return data_; }
   const Vec3& GetPosition() const { return position_; }
-  Physics::eSimulatedEntity* GetSecondEntity() const { return second_; }
-  float GetValue() const { return value_; }
-  const eTag& GetDamageKind() const { return damageKind_; }
+  const Vec3& GetDirection() const { return direction_; }
+  const Vec3& GetNormal() const { return normal_; }
+  const eTag& GetName() const { return name_; }
+  const eStuff* GetStuff() const { return stuff_; }
+  Actor::eBullet* GetBullet() const { return bullet_; }
+  Physics::eVolumeRecord* GetVolume() const { return volume_; }
+  const eTag& GetVolumeName() const { return volumeName_; }
+  Actor::eComponent* GetComponent() const { return component_; }
+  const eTag& GetComponentName() const { return componentName_; }
+  eBone* GetBone() const { return bone_; }
   uint32_t GetFlags() const { return flags_; }
+  bool Has(uint32_t flag) const { return (flags_ & flag) != 0; }
+  bool HasPosition() const { return Has(FlagPosition); }
+  int GetRow() const { return static_cast<int>(flags_ & RowMask); }
+  int GetColumn() const { return static_cast<int>((flags_ & ColumnMask) >> ColumnShift); }
 
-  // Runs the entity type's interaction handler of that index for this
-  // context; nothing for kNoHandler.
-  void RunHandler(int index) const {
-    if (index != kNoHandler) Physics::InteractionCalls().runHandler(*this, index);
+  // --- Raising ---------------------------------------------------------------------
+  // Runs the column of the entity type's table for this context; nothing for
+  // kNoHandler.
+  void RunHandler(int column) {
+    if (column != kNoHandler) Physics::InteractionCalls().runHandler(*this, column);
   }
-  // Runs the handler that the entity type's interaction table declares for
-  // the event.
-  void Raise(const eTag& event) const { Physics::InteractionCalls().raise(*this, event); }
+  // The same when the context has an entity.
+  void RunIfValid(int column) {
+    if (column != kNoHandler && entity_) Physics::InteractionCalls().runHandler(*this, column);
+  }
+  // Runs the handler the entity type declares for the named effect; nothing
+  // when it declares none.
+  void Raise(const eTag& effect) {
+    if (entity_) Physics::InteractionCalls().raise(*this, effect);
+  }
+  // Runs the handler one row below the running one (none at row 0).
+  void RunInherited() { Physics::InteractionCalls().runInherited(*this); }
+
+  // --- Keeping a context -------------------------------------------------------------
+  // Frozen, the context may outlive the event: the effector is no longer
+  // trusted. Unfrozen, the volume and the component are found again by name
+  // and the bone and the bullet are forgotten.
+  void Freeze(bool frozen);
+  // Finds the component and the volume again by their names (each only when
+  // asked); a field not found is left clear.
+  void Resolve(bool component, bool volume) { Physics::InteractionCalls().resolve(*this, component, volume); }
+  // The "Info" block's body: the flag word, then a keyword block per saved
+  // field.
+  void Read(eSDLReader& reader) { Physics::InteractionCalls().read(*this, reader); }
+  void Write(eSDLWriter& writer) const { Physics::InteractionCalls().write(*this, writer); }
+  // The context on the debug channel, one line per field given.
+  void Dump() const { Physics::InteractionCalls().dump(*this); }
 
  private:
-  Physics::eSimulatedEntity* entity_;
-  float speed_ = 0.0f;
+  void SetFlag(uint32_t flag, bool on) { flags_ = on ? (flags_ | flag) : (flags_ & ~flag); }
+
+  Physics::eSimulatedEntity* entity_ = nullptr;
+  Physics::eSimulatedEntity* effector_ = nullptr;
   Physics::eVolumeRecord* volume_ = nullptr;
-  eTag kind_;
+  eTag volumeName_;
+  Actor::eComponent* component_ = nullptr;
+  eTag componentName_;
+  eBone* bone_ = nullptr;
+  float data_ = 0.0f;
   Vec3 position_;
-  bool hasPosition_ = false;
-  Physics::eSimulatedEntity* second_ = nullptr;
-  float value_ = 0.0f;
-  eTag damageKind_;
+  Vec3 direction_;
+  Vec3 normal_;
+  const eStuff* stuff_ = nullptr;
+  Actor::eBullet* bullet_ = nullptr;
+  eTag name_;
   uint32_t flags_ = 0;
 };
 

@@ -1,12 +1,18 @@
 #include "geometry/physics_calls.h"
 
+#include "geometry/interaction_info.h"
 #include "geometry/material_record.h"
 
 namespace Physics {
 
 eSceneCalls::eSceneCalls() : eServiceGroup("Scene (physics)") {}
 
-eInteractionCalls::eInteractionCalls() : eServiceGroup("Interaction rules (physics)") {}
+eInteractionCalls::eInteractionCalls()
+    : eServiceGroup("Interaction rules (physics)"),
+      resolve(*this, "Interaction::eInfo::Resolve", [](Interaction::eInfo& info, bool component, bool volume) {
+        if (component) info.SetComponent(nullptr, info.GetComponentName());
+        if (volume) info.SetVolume(nullptr);
+      }) {}
 
 eEntityCalls::eEntityCalls()
     : eServiceGroup("Entities (physics)"), getDefaultMaterial(*this, "Entity::GetDefaultMaterial", [] {

@@ -9,7 +9,8 @@
 //
 // Unbound, the body simulators move over a flat dry world: ground at height
 // 0 facing up, terrain kind 0 (no water), no clippers, line traces that hit
-// nothing, interactions that do nothing, no material table
+// nothing, interactions that do nothing (a kept context finds no volume or
+// component again, reads and writes nothing), no material table
 // (every ground takes the default material) and no parts found; debug lines
 // are dropped. The groups are on the core's stand-in report
 // (Core::LogStandIns), which names the entries still unbound.
@@ -26,6 +27,8 @@
 #include "math/vec3.h"
 
 class eBone;
+class eSDLReader;
+class eSDLWriter;
 namespace Physics {
 class eLineTraceRequest;
 class eMaterialRecord;
@@ -76,17 +79,29 @@ eSceneCalls& SceneCalls();
 struct eInteractionCalls : Core::eServiceGroup {
   eInteractionCalls();
 
-  // Runs the entity type's interaction handler of that index (255: none).
-  Core::tService<void(const Interaction::eInfo& info, int handler)> runHandler{*this, "Interaction::eInfo::RunHandler",
-                                                                               "impacts raise no interaction"};
+  // Runs the column of the entity type's interaction table (255: none) for
+  // the context.
+  Core::tService<void(Interaction::eInfo& info, int column)> runHandler{*this, "Interaction::eInfo::RunHandler",
+                                                                        "impacts raise no interaction"};
   // Runs the handler the entity type's interaction table declares for the
-  // event.
-  Core::tService<void(const Interaction::eInfo& info, const eTag& event)> raise{
+  // named effect.
+  Core::tService<void(Interaction::eInfo& info, const eTag& effect)> raise{
       *this, "Interaction::eInfo::Raise", "splashes and fallen pillars raise no interaction"};
+  // Runs the handler one row below the running one.
+  Core::tService<void(Interaction::eInfo& info)> runInherited{*this, "Interaction::eInfo::RunInherited"};
+  // Finds the context's component and volume again by their names (each
+  // when asked); unbound, neither is found: each asked for is left clear.
+  Core::tService<void(Interaction::eInfo& info, bool component, bool volume)> resolve;
+  // The body of a saved context's "Info" block, and writing it.
+  Core::tService<void(Interaction::eInfo& info, eSDLReader& reader)> read{*this, "Interaction::eInfo::Read"};
+  Core::tService<void(const Interaction::eInfo& info, eSDLWriter& writer)> write{*this, "Interaction::eInfo::Write"};
+  // The context on the debug channel.
+  Core::tService<void(const Interaction::eInfo& info)> dump{*this, "Interaction::eInfo::Dump"};
   // The terrain effect of the terrain kind at the context's position, for the
-  // effect kind (0 bullet, 1 generic, 2 detonate).
-  Core::tService<void(int kind, const Interaction::eInfo& info)> applyTerrainEffect{
-      *this, "Interaction::ApplyTerrainEffect", "no terrain effects"};
+  // effect kind (0 bullet, 1 hit, 2 detonate); a context without a position
+  // takes its entity's.
+  Core::tService<void(int kind, Interaction::eInfo& info)> applyTerrainEffect{*this, "Interaction::ApplyTerrainEffect",
+                                                                              "no terrain effects"};
 };
 eInteractionCalls& InteractionCalls();
 

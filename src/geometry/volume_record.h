@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/referenced.h"
+#include "core/tag.h"
 #include "geometry/trace_volume.h"
 #include "math/mat34.h"
 #include "platform/counted_ref.h"
@@ -48,6 +49,10 @@ class eVolumeRecord {
   // Brings the world matrix up to date with what the volume is fixed to;
   // a record without a bone keeps the matrix its owner set.
   virtual void Sync() {}
+  // The volume's name (its description's first tag), by which an
+  // interaction context kept over a save finds it again; a bare record has
+  // none.
+  virtual const eTag& GetName() const { return eTag::Empty(); }
 
   uint16_t flags = kDefaultFlags;
   Mat34 world = Mat34::Identity;

@@ -146,8 +146,8 @@ struct eEditorServices : eServiceGroup {
 struct eInteractionServices : eServiceGroup {
   eInteractionServices();
 
-  eCall load{*this, "Interaction::Load", "no interaction rules"};
-  eCall clear{*this, "Interaction::Clear"};
+  eCall load{*this, "Interaction::Init", "no interaction rules"};
+  eCall clear{*this, "Interaction::Deinit"};
   eCall reload{*this, "Interaction::Reload"};
 };
 

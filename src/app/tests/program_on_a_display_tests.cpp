@@ -271,8 +271,8 @@ TEST_F(ProgramOnADisplay, ShowsTheSampleLevelInPerspectiveAndTheConsoleOverItAft
   Press("key Print");
   ePicture console;
   ASSERT_TRUE(WaitForScreenshot(shots, 1, console)) << "no second screenshot\n" << program.Output();
-  // Alt held down as a hand holds it: the keyboard reads which modifiers
-  // are down when it takes the keys, not when each came.
+  // Alt held down as a hand holds it, pressed well before the x and let go
+  // well after, as a user does.
   Press("keydown Alt_L");
   std::this_thread::sleep_for(300ms);
   Press("key x");

@@ -50,7 +50,8 @@ class eGameEntityArmor;
 
 namespace Interaction {
 class eEntityHandler;
-class eEntityType;
+class eEntityInfo;
+using eEntityType = eEntityInfo;
 class eInfo;
 }  // namespace Interaction
 

@@ -103,9 +103,9 @@ void RaiseArmorBreak(Interaction::eInfo& context, const eDamageValue& value) {
     const eTag& component = generic.component.IsEmpty() ? generic.GetName() : generic.component;
     if (ActorCalls().isComponentBroken(entity, component)) return;
   }
-  context.SetValue(value.Get(eDamageValue::KindArmour));
-  if (value.kind == eDamageValue::KindPierce) context.SetDamageKind(pierce);
-  if (value.kind == eDamageValue::KindBlast) context.SetDamageKind(blast);
+  context.SetData(value.Get(eDamageValue::KindArmour));
+  if (value.kind == eDamageValue::KindPierce) context.SetName(pierce);
+  if (value.kind == eDamageValue::KindBlast) context.SetName(blast);
   const eGameEntity::eGeneric* generic = entity->GetGeneric();
   context.RunHandler(
       InteractionCalls().getHandler(generic ? generic->interactionType : nullptr, eInteractionCalls::SlotBreakArmour));

@@ -247,7 +247,7 @@ void eGameEntity::HandleEvent(eEntityEvent& event) {
       if (generic_) {
         const eTag name(GetDescName());
         if (!name.IsEmpty()) generic_->props.Add(name);
-        generic_->interactionType = rules.chooseType(generic_->props);
+        generic_->interactionType = rules.chooseType(this);
       }
       SendExtenderEvent(Entity::eExtender::EventLoadEnd);
       break;
@@ -280,7 +280,7 @@ void eGameEntity::HandleEvent(eEntityEvent& event) {
     case EventAnimation: {
       if (event.first != kAnimationEnded || !event.second || !generic_) break;
       const eTag& name = *reinterpret_cast<const eTag*>(event.second);
-      const int32_t handler = rules.findEvent(generic_->interactionType, name);
+      const int32_t handler = rules.findAnimationEnd(generic_->interactionType, name);
       if (handler != Entity::eInteractionCalls::kNoHandler) rules.runHandler(this, handler);
       break;
     }

@@ -154,7 +154,7 @@ class eVolume : public Physics::eVolumeRecord {
   void EndOverlap();
 
   eVolumeGeneric& GetGeneric() const { return static_cast<eVolumeGeneric&>(*description); }
-  const eTag& GetName() const { return GetGeneric().GetName(); }
+  const eTag& GetName() const override { return GetGeneric().GetName(); }
 
   uint16_t revision = 0xFFFF;
   uint16_t state = 0;

@@ -108,12 +108,16 @@ class eGameServices {
       return found == carried.end() ? 0.0f : found->second;
     });
     Entity::eInteractionCalls& rules = Entity::InteractionCalls();
-    rules.chooseType.Bind([this](const eTags&) { return reinterpret_cast<const Interaction::eEntityType*>(this); });
+    rules.chooseType.Bind([this](eGameEntity*) { return reinterpret_cast<const Interaction::eEntityType*>(this); });
     rules.getHandler.Bind([this](const Interaction::eEntityType*, int32_t slot) {
       const auto found = slots.find(slot);
       return found == slots.end() ? 255 : found->second;
     });
     rules.findEvent.Bind([this](const Interaction::eEntityType*, const eTag& name) {
+      const auto found = events.find(name.GetText());
+      return found == events.end() ? 255 : found->second;
+    });
+    rules.findAnimationEnd.Bind([this](const Interaction::eEntityType*, const eTag& name) {
       const auto found = events.find(name.GetText());
       return found == events.end() ? 255 : found->second;
     });
@@ -169,7 +173,7 @@ class eGameServices {
   int32_t sceneState = 1;
   std::map<const eGameEntity*, float> carried;
   std::map<int32_t, int32_t> slots;       // handler slot -> handler index
-  std::map<std::string, int32_t> events;  // named event -> handler index
+  std::map<std::string, int32_t> events;  // named event or ended animation -> handler index
   std::vector<std::pair<eGameEntity*, int32_t>> ran;
   std::vector<std::unique_ptr<eHandler>> handlers;
 };

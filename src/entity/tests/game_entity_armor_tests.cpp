@@ -297,7 +297,7 @@ TEST_F(Armour, BreakingTheArmourRunsTheTypesHandlerWithTheValueInArmourUnitsAndI
   };
   std::vector<eRun> runs;
   Physics::InteractionCalls().runHandler.Bind([&](const eInfo& info, int handler) {
-    runs.push_back({handler, info.GetValue(), info.GetDamageKind().GetText(), info.GetFlags()});
+    runs.push_back({handler, info.GetData(), info.GetName().GetText(), info.GetFlags()});
   });
   bool broken = false;
   std::vector<std::string> asked;
@@ -321,9 +321,9 @@ TEST_F(Armour, BreakingTheArmourRunsTheTypesHandlerWithTheValueInArmourUnitsAndI
     const char* tag;
     uint32_t flags;
   } cases[] = {
-      {Entity::eDamageValue::KindPierce, 3.0f, 30.0f, "pierce", eInfo::FlagValue | eInfo::FlagDamageKind},
-      {Entity::eDamageValue::KindBlast, 2.0f, 20.0f, "blast", eInfo::FlagValue | eInfo::FlagDamageKind},
-      {Entity::eDamageValue::KindArmour, 4.0f, 4.0f, "", eInfo::FlagValue},
+      {Entity::eDamageValue::KindPierce, 3.0f, 30.0f, "pierce", eInfo::FlagVolume | eInfo::FlagData | eInfo::FlagName},
+      {Entity::eDamageValue::KindBlast, 2.0f, 20.0f, "blast", eInfo::FlagVolume | eInfo::FlagData | eInfo::FlagName},
+      {Entity::eDamageValue::KindArmour, 4.0f, 4.0f, "", eInfo::FlagVolume | eInfo::FlagData},
   };
   for (const auto& c : cases) {
     runs.clear();
@@ -344,7 +344,7 @@ TEST_F(Armour, BreakingTheArmourRunsTheTypesHandlerWithTheValueInArmourUnitsAndI
   broken = true;
   const eInfo untouched = raise(Entity::eDamageValue::KindPierce, 3.0f);
   EXPECT_TRUE(runs.empty());
-  EXPECT_EQ(untouched.GetFlags(), 0u);
+  EXPECT_EQ(untouched.GetFlags(), eInfo::FlagVolume);
   EXPECT_EQ(asked, (std::vector<std::string>{"hull"}));
   broken = false;
   raise(Entity::eDamageValue::KindPierce, 3.0f);
@@ -356,7 +356,7 @@ TEST_F(Armour, BreakingTheArmourRunsTheTypesHandlerWithTheValueInArmourUnitsAndI
   runs.clear();
   const eInfo filled = raise(Entity::eDamageValue::KindBlast, 1.0f);
   EXPECT_TRUE(runs.empty());
-  EXPECT_EQ(filled.GetDamageKind().GetText(), "blast");
+  EXPECT_EQ(filled.GetName().GetText(), "blast");
 
   Physics::InteractionCalls().runHandler.Unbind();
 }

@@ -21,6 +21,7 @@
 #include "entity/services.h"
 #include "entity/spawn.h"
 #include "entity/tests/placement_test_support.h"
+#include "geometry/interaction_info.h"
 #include "geometry/line_trace_request.h"
 #include "geometry/physics_calls.h"
 #include "script/tagged_flags.h"
@@ -116,8 +117,7 @@ class Structure : public EntityTests::PlacementTest {
   void Destroy(eGameEntity& part) {
     for (const eBinding& binding : bindings_) {
       if (binding.entity != &part || binding.handler != kCheckHandler) continue;
-      const int dummy = 0;
-      part.RunExtenderBinding(binding.position, binding.handler, reinterpret_cast<const Interaction::eInfo&>(dummy));
+      part.RunExtenderBinding(binding.position, binding.handler, Interaction::eInfo(&part));
       return;
     }
     ADD_FAILURE() << "no check handler bound";

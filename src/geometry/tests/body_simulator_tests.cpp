@@ -107,12 +107,12 @@ TEST_F(BodySimulatorTest, AFastFallIntoWaterSplashesAndSetsTheWaterMode) {
   BindWorld(-100.0f);
   std::vector<std::string> raised;
   Physics::InteractionCalls().runHandler.Bind([&](const Interaction::eInfo& info, int handler) {
-    raised.push_back("impact " + std::to_string(handler) + " " + info.GetKind().GetText() + " " +
-                     std::to_string(static_cast<int>(std::lround(info.GetSpeed() / kMetre * 10))));
+    raised.push_back("impact " + std::to_string(handler) + " " + info.GetName().GetText() + " " +
+                     std::to_string(static_cast<int>(std::lround(info.GetData() / kMetre * 10))));
   });
   Physics::InteractionCalls().applyTerrainEffect.Bind([&](int kind, const Interaction::eInfo& info) {
     raised.push_back("effect " + std::to_string(kind) + " " + std::to_string(static_cast<int>(info.GetPosition().x)) +
-                     (info.GetSecondEntity() == info.GetEntity() ? " self" : ""));
+                     (info.GetEffector() == info.GetEntity() ? " self" : ""));
   });
   entity_.AddVolume({Vec3(-5, 0, -1)});
   auto simulator = Make();
@@ -169,7 +169,7 @@ TEST_F(BodySimulatorTest, AGroundImpactRaisesTheImpactHandlerWithTheVolume) {
   float speed = 0.0f;
   Physics::InteractionCalls().runHandler.Bind([&](const Interaction::eInfo& info, int) {
     hitVolume = info.GetVolume();
-    speed = info.GetSpeed();
+    speed = info.GetData();
   });
   Physics::eVolumeRecord& volume = entity_.AddVolume({Vec3(0, 0, -0.2f)});
   auto simulator = Make();

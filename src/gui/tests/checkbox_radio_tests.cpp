@@ -260,6 +260,7 @@ TEST_F(CheckboxRadioTest, ARadioGroupKeepsOneCheckedWhenEarlierButtonsGoOrMove) 
     EXPECT_EQ(radios[1]->checked, 0) << (destroy ? "destroyed" : "moved") << ": the one it had";
     EXPECT_EQ(radios[2]->checked, 1);
     EXPECT_EQ(group->index, 1) << "the third button's place now";
+    EXPECT_EQ(group->CheckedRadio(), radios[2]);
     group->Select(-1);
     EXPECT_EQ(radios[2]->checked, 0);
     int checked = 0;

@@ -339,6 +339,11 @@ constexpr char kTerrainKinds[] = R"({terrains
 }
 )";
 constexpr char kTerrainTextures[] = "{textures}\n";
+// The interaction rules: one block every entity type matches (its tag
+// "generic" is every type's), so that no type's tags go unused; no handler
+// yet, and no terrain effect, which no terrain kind of the sample names.
+constexpr char kInteractionEntities[] = "{entities\n\t{\"generic\"}\n}\n";
+constexpr char kTerrainEffects[] = "{effects}\n";
 // The grass pattern of the sample's meadows.
 constexpr char kGrassSet[] = "{grass\n\t{\"meadow\" {models {\"tuft\"}} {dencity 0.8}}\n}\n";
 // The level's light and haze: a sun low in the south-west, and a pale blue
@@ -359,8 +364,8 @@ constexpr char kValleyPreset[] = R"({environment
 }
 )";
 
-// The map as typed; the editor writes it out in its own form. Entities
-// stand at height 0, so the huts and trees keep to the valley's floor.
+// The map as typed; the editor writes it out in its own form. Entities are
+// placed by x and y and stand on the valley's floor.
 constexpr char kValleyMap[] = R"({map
 	{Land {Position 0 0}}
 	{Clips {"[auto]" {world 0 0 1280 1280} {camera 0 0 1280 1280} {pather 0 0 1280 1280}}}
@@ -455,6 +460,8 @@ const char* const kSampleFiles[] = {
     "set/textures.set",
     "set/interaction_terrain/terrains.set",
     "set/interaction_terrain/textures.set",
+    "set/interaction_entity/entity.set",
+    "set/interaction_terrain/effects.set",
 };
 
 TEST_F(SampleLevel, DISABLED_WriteTheSampleLevelAgain) {
@@ -479,6 +486,8 @@ TEST_F(SampleLevel, DISABLED_WriteTheSampleLevelAgain) {
   Write("set/textures.set", kTextureAliases);
   Write("set/interaction_terrain/terrains.set", kTerrainKinds);
   Write("set/interaction_terrain/textures.set", kTerrainTextures);
+  Write("set/interaction_entity/entity.set", kInteractionEntities);
+  Write("set/interaction_terrain/effects.set", kTerrainEffects);
   Write("set/environment/valley.set", kValleyPreset);
   // The sky: a dome of one pale blue.
   Write("interface/scene/sky/sky.ply", SceneTests::DomePly());
@@ -687,6 +696,10 @@ class SampleLevelGl : public RenderTests::eGlRenderTest {
     // grass is drawn.
     Render::ApplyGrassOption();
     Core::ParseCommandLine("kestrand -edit -level valley:patrol");
+    // The interaction rules, above the mission logic, load the terrain
+    // tables with their own data; here the tables alone stand in for them.
+    Startup::Interaction().load.Bind(&Scene::LoadTerrainTypes);
+    Startup::Interaction().clear.Bind(&Scene::ClearTerrainTypes);
     Startup::Menus().openStartPage();
   }
   void TearDown() override {
@@ -700,6 +713,8 @@ class SampleLevelGl : public RenderTests::eGlRenderTest {
     Startup::Scene().clearEnvironment();
     Startup::Scene().clearGrass();
     Startup::Interaction().clear();
+    Startup::Interaction().load.Unbind();
+    Startup::Interaction().clear.Unbind();
     Startup::Rendering().clearTextureMap();
     Render::VideoSettings() = savedSettings_;
     Render::GetMainContext().Destroy();

@@ -2,15 +2,14 @@
 // current territory: heights, normals, kinds and water for the physics, the
 // views and the entities (an entity placed by x and y stands on the ground,
 // turns to its slope or floats on the water, and knows the kind under it),
-// the height range for the renderer's shadow slab. And the interaction
-// rules' load, which brings the terrain tables.
+// the height range for the renderer's shadow slab. The terrain tables are
+// loaded with the interaction rules, which sit above.
 #include "core/service.h"
 #include "entity/services.h"
 #include "geometry/physics_calls.h"
 #include "render/scene_services.h"
 #include "scene/terrain/terrain_types.h"
 #include "scene/terrain/territory.h"
-#include "startup/services.h"
 #include "view/services.h"
 
 namespace {
@@ -74,20 +73,5 @@ const Core::tBinding g_terrainKindForEntities(Entity::SceneCalls().getTerrainTyp
 });
 
 const Core::tBinding g_heightRangeForRenderer(Render::Services::Scene().getTerrainHeights, &Scene::GetHeightRange);
-
-// The interaction rules are not built yet. Of what their load brings, a
-// level needs the terrain tables (heightmaps and land extenders name their
-// kinds), so the game data's interaction steps load and release those alone.
-void LoadTerrainTablesForInteraction() {
-  Core::NoteStandIn("Interaction rules: the rules are not built yet: their load reads the terrain tables only");
-  Scene::LoadTerrainTypes();
-}
-
-const Core::tBinding g_interactionLoad(Startup::Interaction().load, &LoadTerrainTablesForInteraction);
-const Core::tBinding g_interactionClear(Startup::Interaction().clear, &Scene::ClearTerrainTypes);
-const Core::tBinding g_interactionReload(Startup::Interaction().reload, [] {
-  Scene::ClearTerrainTypes();
-  LoadTerrainTablesForInteraction();
-});
 
 }  // namespace

@@ -54,6 +54,7 @@
 #include "scene/players.h"
 #include "scene/scene_object.h"
 #include "scene/scene_record.h"
+#include "scene/terrain/terrain_types.h"
 #include "scene/terrain/territory.h"
 #include "scene/tests/grass_test_support.h"
 #include "scene/tests/scene_test_support.h"
@@ -872,6 +873,10 @@ class StartPage : public SceneManager {
     Write("set/interaction_terrain/textures.set", "{textures}\n");
     Write("texture/common/environment/default.tga", RenderTests::MakeTga(2, 2, 2, 32, 0x28, std::string(16, '\x40')));
     Mount();
+    // The interaction rules, above the scene, load the terrain tables with
+    // their own data; here the tables alone stand in for them.
+    Startup::Interaction().load.Bind(&Scene::LoadTerrainTypes);
+    Startup::Interaction().clear.Bind(&Scene::ClearTerrainTypes);
   }
   void TearDown() override {
     Core::ParseCommandLine("kestrand");
@@ -879,6 +884,8 @@ class StartPage : public SceneManager {
     Startup::Rendering().clearTextureAliases();
     Startup::Scene().clearGrass();
     Startup::Interaction().clear();
+    Startup::Interaction().load.Unbind();
+    Startup::Interaction().clear.Unbind();
     Startup::Scene().clearEnvironment();
     Startup::Rendering().clearTextureMap();
     SceneManager::TearDown();

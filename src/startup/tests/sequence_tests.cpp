@@ -68,13 +68,13 @@ const Entries kInitGameData = Join({
      "Device::Media::eManager::Init", "Core::LoadTexts", "Actor::LoadTalkTable", "Entity::Raw::Init",
      "GameControl::eSettings::Load", "GUI::Pages::Load", "GUI::LoadDefaultSkin", "GUI::Media::StopMusic"},
     kInitMission,
-    {"Bitmap::LoadTextureMap", "Entity::eManager::Init", "Interaction::Load", "Scene::Grass::LoadPatterns",
+    {"Bitmap::LoadTextureMap", "Entity::eManager::Init", "Interaction::Init", "Scene::Grass::LoadPatterns",
      "SceneEditor::eEntityBrowser::BuildCatalogue", "Bitmap::LoadTextureAliases"},
 });
 
 const Entries kDoneGameData = Join({
     {"Bitmap::ClearTextureAliases", "SceneEditor::eEntityBrowser::ClearCatalogue", "Scene::Grass::ClearPatterns",
-     "Interaction::Clear", "Entity::Raw::eDescs::Clear", "Entity::eManager::ClearSettings",
+     "Interaction::Deinit", "Entity::Raw::eDescs::Clear", "Entity::eManager::ClearSettings",
      "GameControl::eSettings::Clear", "GUI::Media::StopMusic", "GUI::Pages::Clear"},
     kDoneMission,
     {"Bitmap::ClearTextureMap", "Device::Media::eManager::Shutdown", "Device::Sound::eManager::Shutdown",
