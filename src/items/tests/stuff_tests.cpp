@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include "items/stuff.h"
+
+TEST(StuffPlaceholder, Builds) { SUCCEED(); }
