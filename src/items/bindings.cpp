@@ -98,9 +98,6 @@ void ToLocation(const GUI::DragNDrop::eItemLocation& from, eLocation& to) {
     case eItemLocation::kHolder:
       to.InitHolder(static_cast<eHolder*>(const_cast<void*>(from.holder)));
       break;
-    case eItemLocation::kItem:
-      to.InitItem(static_cast<eItem*>(const_cast<void*>(from.item)));
-      break;
     default:
       to.InitEmpty();
       break;
@@ -109,9 +106,15 @@ void ToLocation(const GUI::DragNDrop::eItemLocation& from, eLocation& to) {
 
 GUI::DragNDrop::eItemFacts ItemFacts(const GUI::DragNDrop::eItemLocation& from) {
   GUI::DragNDrop::eItemFacts facts;
-  eLocation location;
-  ToLocation(from, location);
-  const eItem* item = location.GetItem();
+  // An item named directly is read where it is: a location made for it
+  // here would be the last to let go of a loose item and delete it under
+  // the drag that carries it.
+  const eItem* item = static_cast<const eItem*>(from.item);
+  if (from.kind != GUI::DragNDrop::eItemLocation::kItem) {
+    eLocation location;
+    ToLocation(from, location);
+    item = location.GetItem();
+  }
   if (!item || !item->GetStuff()) return facts;
   const eStuffObject& data = item->GetData();
   const eStuff::eInventoryParams& params = data.stuff->GetInventoryParams();
