@@ -170,6 +170,10 @@ const Core::tBinding g_showFilling(Stuffs().showFilling, [](const eItem* item, e
 });
 const Core::tBinding g_isStackable(Stuffs().isStackable,
                                    [](const eStuff* stuff) { return stuff && stuff->IsStackable(); });
+const Core::tBinding g_isThrowable(Stuffs().isThrowable, [](const eStuff* stuff) {
+  static const eTag throwable("throwable");
+  return stuff && stuff->GetAllTags().Contains(throwable);
+});
 const Core::tBinding g_getNames(Stuffs().getNames,
                                 [](const eStuff* stuff) { return stuff ? stuff->GetNames() : std::string(); });
 // The weight of a stuff as a world entity weighs it: the mass of one item.

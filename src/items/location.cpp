@@ -266,11 +266,13 @@ eItem* eLocation::DetachItem() {
     eItem* old = item_;
     item_ = nullptr;
     old->Reserve(this, LocationType(), false);
-    // Somebody else still counting on the item keeps it; deleting it under
-    // them would leave their pointer dangling.
+    // Somebody else still counting on the item keeps it (deleting it under
+    // them would leave their pointer dangling), less the units taken.
     if (old->Reservations().empty()) {
       old->ReleaseEntity();
       delete old;
+    } else {
+      old->SetAmount(std::max(0, old->GetAmount() - n));
     }
     return new eItem(data);
   }

@@ -183,3 +183,29 @@ TEST_F(Locations, FindInBoxReportsEachItemOnceAtItsTopLeftCell) {
 }
 
 }  // namespace
+
+namespace {
+
+class LocationsOfOneItem : public ItemsTests::StuffTest {};
+
+// Detaching from one location must not delete the item under another that
+// still reserves it.
+TEST_F(LocationsOfOneItem, DetachingUnitsOfAnItemAnotherLocationHoldsKeepsTheItem) {
+  LoadTree({{"stone", R"({item {Tag "stackable"}})"}});
+  const int before = ItemsTests::eCountedItem::Destroyed();
+  auto* item = new ItemsTests::eCountedItem(eStuffObject{S("stone"), 5});
+  eLocation other;
+  other.InitItem(item);
+  {
+    eLocation taking;
+    taking.InitItem(item);
+    const std::unique_ptr<eItem> part(taking.DetachItem());
+    EXPECT_EQ(part->GetAmount(), 1) << "no amount given: one unit";
+    EXPECT_EQ(taking.GetDirectItem(), nullptr);
+  }
+  EXPECT_EQ(ItemsTests::eCountedItem::Destroyed(), before);
+  EXPECT_EQ(other.GetItem(), item);
+  EXPECT_EQ(other.GetItemData().amount, 4) << "the unit taken is gone from it";
+}
+
+}  // namespace

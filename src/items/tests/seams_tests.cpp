@@ -21,6 +21,7 @@
 #include "items/stuff.h"
 #include "items/tests/items_test_support.h"
 #include "mission/unit_services.h"
+#include "scene/play/entity_identity.h"
 #include "scene/services.h"
 #include "startup/services.h"
 #include "testsupport/io/text_data.h"
@@ -166,6 +167,40 @@ TEST_F(Seams, TheMissionCycleLoadsAndReleasesTheStuffs) {
   EXPECT_STREQ(Startup::Stuff().clear.Name(), "Stuff::Deinit");
   Startup::Stuff().clear();
   EXPECT_TRUE(Stuff::All().empty());
+}
+
+}  // namespace
+
+namespace {
+
+class DamageCause : public ItemsTests::StuffTest {};
+
+TEST_F(DamageCause, AThrownGrenadesContactIsAThrowOfItsStuffAndACratesACollision) {
+  LoadFixture();
+  const tRef<eGameEntity> grenade = MakeEntity(R"({game_entity {Extender "stuff" {Item "grenade"}}})");
+  const tRef<eGameEntity> crate = MakeEntity();
+  const tRef<eGameEntity> rifle = MakeEntity(R"({game_entity {Extender "stuff" {Item "rifle kar"}}})");
+  const struct {
+    const char* what;
+    eGameEntity* entity;
+    int32_t kind;
+    const eStuff* item;
+  } cases[] = {
+      {"grenade", grenade.Get(), 3, S("grenade")},
+      {"crate", crate.Get(), 4, nullptr},
+      {"rifle: not throwable", rifle.Get(), 4, nullptr},
+  };
+  for (const auto& c : cases) {
+    const eStuff* item = nullptr;
+    const int32_t kind = Entity::eStuffExtender::ContactCause(c.entity, item);
+    EXPECT_EQ(kind, c.kind) << c.what;
+    EXPECT_EQ(item, c.item) << c.what;
+    // The scene keeps the item type as the cause's first item.
+    Entity::SceneCalls().setDamageCause(c.entity, kind, item);
+    EXPECT_EQ(Scene::CurrentDamageCause().kind, c.kind) << c.what;
+    EXPECT_EQ(Scene::CurrentDamageCause().firstItem, c.item) << c.what;
+    Entity::SceneCalls().setDamageCause(nullptr, 0, nullptr);
+  }
 }
 
 }  // namespace
