@@ -5,6 +5,7 @@
 // (without a string table) or zero-terminated, at most 255 bytes each.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 

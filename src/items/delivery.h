@@ -13,6 +13,7 @@
 // cleared then and compacted afterwards, so the walk stays valid.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

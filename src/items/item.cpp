@@ -50,6 +50,8 @@ void eItem::OnSenderLost(const Entity::Delivery::eNotification&) {
   SetEntity(nullptr);
 }
 
+eGameEntity* eItem::GetEntity() const { return entity_.Get(); }
+
 void eItem::SetEntity(eGameEntity* entity) {
   eGameEntity* old = entity_.Get();
   if (old == entity) return;

@@ -43,7 +43,7 @@ class eItem : public Entity::Delivery::eReceiver, public eShared {
 
   // --- The world entity -----------------------------------------------------------
   void SetEntity(eGameEntity* entity);
-  eGameEntity* GetEntity() const { return entity_.Get(); }
+  eGameEntity* GetEntity() const;
   // Tells the entity's stuff holder to let go of this item (undeleted),
   // then drops the link.
   void ReleaseEntity();

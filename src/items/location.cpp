@@ -34,6 +34,8 @@ bool HolderNamed(const eHolder* holder, const char* name) { return holder && hol
 
 }  // namespace
 
+eGameEntity* eLocation::GetOwner() const { return owner_.Get(); }
+
 eLocation& eLocation::operator=(const eLocation& other) {
   if (this != &other) Assign(other);
   return *this;

@@ -120,7 +120,7 @@ class eLocation {
 
   // --- Fields ------------------------------------------------------------------------------
   uint32_t GetKind() const { return kind_; }
-  eGameEntity* GetOwner() const { return owner_.Get(); }
+  eGameEntity* GetOwner() const;
   eHolder* GetHolder() const { return holder_; }
   eBox* GetBox() const { return box_; }
   eCell GetCell() const { return cell_; }

@@ -12,9 +12,9 @@ using Inventory::eCell;
 using Inventory::eItem;
 
 void StuffTest::TearDown() {
+  made_.clear();
   Stuff::Deinit();
   Inventory::SetLookup({});
-  made_.clear();
   EntityTests::DescriptionTest::TearDown();
 }
 

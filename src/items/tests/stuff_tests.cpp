@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "io/localised_text.h"
 #include "items/stuff.h"
 #include "items/stuff_object.h"
 #include "items/tests/items_test_support.h"
@@ -153,6 +154,28 @@ TEST_F(Stuffs, AWordAfterItemDataIsFatal) {
   IoTests::eTextReader reader(R"("grenade" 2 bogus)");
   eStuffObject data;
   EXPECT_EQ(CoreTests::FatalMessage([&] { data.Read(*reader); }), "unexpected token");
+}
+
+}  // namespace
+
+namespace {
+
+class StuffTexts : public ItemsTests::StuffTest {
+ protected:
+  void TearDown() override {
+    Core::ResetTextsForTests();
+    StuffTest::TearDown();
+  }
+};
+
+TEST_F(StuffTexts, TheLocalisedTextReplacesTheKeyOnFirstUse) {
+  Write("interface/text/desc.lng", R"({tags {"kar" "Carbine 98"}})");
+  LoadFixture();
+  Core::LoadTexts();
+  const eStuff* kar = S("rifle kar");
+  EXPECT_EQ(kar->GetDesc(), "Carbine 98");
+  EXPECT_EQ(&kar->GetDesc(), &kar->GetDesc()) << "kept";
+  EXPECT_EQ(S("fuse")->GetDesc(), "desc/stuff/fuse") << "no text: the key";
 }
 
 }  // namespace
