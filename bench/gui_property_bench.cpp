@@ -5,10 +5,13 @@
 // followed by one frame drawn through GUI::Draw on the recorded screen of
 // the sample game folder (gui_bench_screen.h), beside the bare listing of
 // the same object into a DDA::eListing, which the editor's refresh starts
-// from. Both count the entries they produce; the counter "mismatches"
-// counts the iterations where the editor shows a different number of
-// entries than the listing makes, and must stay 0. The goal is at most 3
-// times the listing per refresh.
+// from. Both count the entries they produce. After every refresh (outside
+// the timing) what the editor shows is compared with the bare listing: its
+// entries must be the listing's, path for path and text for text, and the
+// row of each entry must carry the entry's name and show its text in its
+// value part. The counter "mismatches" counts the iterations where any of
+// that differs; a mismatch fails the benchmark and the run. The goal is at
+// most 3 times the listing per refresh.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -22,6 +25,7 @@
 #include "gui/dda/dda_editor.h"
 #include "gui/gui_frame.h"
 #include "gui/skins.h"
+#include "gui/widgets/tree_view.h"
 #include "gui_bench_screen.h"
 #include "io/key_tree.h"
 #include "io/resource_name.h"
@@ -90,19 +94,53 @@ Bench::eRecordedScreen& Screen() {
   return screen;
 }
 
-size_t Listed(eBig& big) {
+size_t Listed(eBig& big, DDA::eListing* kept = nullptr) {
   DDA::eListing listing;
   DDA::eRequest request;
   request.mode = DDA::eRequest::List | DDA::eRequest::WantText;
   request.listing = &listing;
   big.DDA_Handle();
-  return listing.size();
+  const size_t size = listing.size();
+  if (kept) kept->swap(listing);
+  return size;
+}
+
+// What differs first between what the editor shows and the listing; empty
+// when nothing does.
+std::string Difference(GUI::eDDAEditor& editor, const DDA::eListing& listing) {
+  const auto& entries = editor.GetProperties()->entries;
+  if (entries.size() != listing.size()) {
+    return "the editor shows " + std::to_string(entries.size()) + " entries, the listing makes " +
+           std::to_string(listing.size());
+  }
+  for (size_t i = 0; i < listing.size(); ++i) {
+    const DDA::eListEntry& listed = listing[i];
+    const DDA::eListEntry& shown = entries[i].entry;
+    const std::string path = listed.path.ToString();
+    if (shown.path.ToString() != path || std::string(shown.text.c_str()) != listed.text.c_str()) {
+      return "entry " + std::to_string(i) + " is " + shown.path.ToString() + " = " + shown.text.c_str() + ", listed " +
+             path + " = " + listed.text.c_str();
+    }
+    const eTreeViewItem* row = editor.GetProperties()->RowOfEntry(static_cast<int32_t>(i));
+    if (!row) return "entry " + path + " has no row";
+    const std::string name =
+        listed.path.IsEmpty() ? std::string() : std::string(listed.path[listed.path.Size() - 1].Name());
+    if (row->GetCaption().find(name) == std::string::npos) {
+      return "the row of " + path + " reads '" + row->GetCaption() + "'";
+    }
+    const eDialog* view = const_cast<eTreeViewItem*>(row)->FindByPath("background/view");
+    if (view && view->GetCaption() != listed.text.c_str()) {
+      return "the row of " + path + " shows '" + view->GetCaption() + "', listed '" + listed.text.c_str() + "'";
+    }
+  }
+  return {};
 }
 
 void BM_EditorRefreshAndFrame(benchmark::State& state) {
   Bench::eRecordedScreen& screen = Screen();
   eBig big;
-  const size_t expected = Listed(big);
+  DDA::eListing listing;
+  (void)Listed(big, &listing);
   auto* editor = new GUI::eDDAEditor();
   editor->Create();
   editor->SetParent(screen.desktop);
@@ -110,9 +148,15 @@ void BM_EditorRefreshAndFrame(benchmark::State& state) {
   editor->Resize(400, 600);
   editor->SetServer(&big);
   int64_t mismatches = 0;
+  std::string difference;
   for (auto _ : state) {
     editor->Refresh(nullptr);
-    if (editor->GetProperties()->entries.size() != expected) ++mismatches;
+    state.PauseTiming();
+    if (std::string found = Difference(*editor, listing); !found.empty()) {
+      ++mismatches;
+      difference = std::move(found);
+    }
+    state.ResumeTiming();
     GUI::Draw(screen.context);
     (void)screen.EndFrame();
   }
@@ -120,6 +164,7 @@ void BM_EditorRefreshAndFrame(benchmark::State& state) {
   state.counters["rows"] = editor->GetTree()->ItemCount();
   state.counters["mismatches"] = static_cast<double>(mismatches);
   editor->Destroy();
+  if (mismatches != 0) state.SkipWithError(difference.c_str());
 }
 BENCHMARK(BM_EditorRefreshAndFrame)->Unit(benchmark::kMicrosecond);
 

@@ -5,7 +5,10 @@
 // each reporting the heights sampled per segment and the hits (compared
 // before timing: both sides must find the same hits); reading and writing
 // the map file beside one read or write of the same bytes (the floor: what
-// moving the bytes alone costs).
+// moving the bytes alone costs). Each pair is compared before or after its
+// timing: the query and the plain loop give every point the same height, the
+// read gives the file's heights, the write the file's bytes; a difference
+// fails the run.
 //
 //   taskset -c 2 build/bench/heightmap_bench --benchmark_repetitions=9
 #include <benchmark/benchmark.h>
@@ -81,8 +84,27 @@ float RawHeight(const std::vector<int16_t>& raw, float x, float y) {
   return a + fx * (b - a);
 }
 
+// Whether the query and the plain loop give every point the same height;
+// a failure names the first that differs.
+bool SameHeights(const eMap& map, std::string& why) {
+  for (const Vec3& p : map.points) {
+    const float ours = map.heightmap.GetHeight(p, 0);
+    const float raw = RawHeight(map.raw, p.x, p.y);
+    if (ours != raw) {
+      why = "GetHeight at " + std::to_string(p.x) + " " + std::to_string(p.y) + " gives " + std::to_string(ours) +
+            ", the plain loop " + std::to_string(raw);
+      return false;
+    }
+  }
+  return true;
+}
+
 void BM_GetHeight(benchmark::State& state) {
   eMap& map = Map();
+  if (std::string why; !SameHeights(map, why)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
   float sum = 0.0f;
   for (auto _ : state) {
     for (const Vec3& p : map.points) sum += map.heightmap.GetHeight(p, 0);
@@ -94,6 +116,10 @@ void BM_GetHeight(benchmark::State& state) {
 
 void BM_RawHeight(benchmark::State& state) {
   eMap& map = Map();
+  if (std::string why; !SameHeights(map, why)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
   float sum = 0.0f;
   for (auto _ : state) {
     for (const Vec3& p : map.points) sum += RawHeight(map.raw, p.x, p.y);
@@ -139,6 +165,19 @@ void BM_Read(benchmark::State& state) {
     heightmap.Read(stream);
     benchmark::DoNotOptimize(heightmap.GetLevelCount());
   }
+  // The heights read are the file's.
+  IO::eBufferStream stream(map.bytes.data(), static_cast<int32_t>(map.bytes.size()));
+  eHeightmap heightmap;
+  heightmap.Read(stream);
+  for (int y = 0; y < kCells; ++y) {
+    for (int x = 0; x < kCells; ++x) {
+      const eHeightmap::eCell* cell = heightmap.GetCell(0, x, y);
+      if (!cell || cell->height != Bench::MapHillHeight(x, y)) {
+        state.SkipWithError("the read gave other heights than the file's");
+        return;
+      }
+    }
+  }
   state.counters["bytes"] = static_cast<double>(map.bytes.size());
 }
 
@@ -150,6 +189,7 @@ void BM_RawRead(benchmark::State& state) {
     stream.Read(target.data(), static_cast<int32_t>(target.size()));
     benchmark::DoNotOptimize(target.data());
   }
+  if (std::memcmp(target.data(), map.bytes.data(), target.size()) != 0) state.SkipWithError("the raw read differs");
   state.counters["bytes"] = static_cast<double>(map.bytes.size());
 }
 
@@ -160,6 +200,15 @@ void BM_Write(benchmark::State& state) {
     IO::eMemoryStream memory;
     map.heightmap.Write(memory);
     written = static_cast<size_t>(memory.GetLength());
+  }
+  // The bytes written are the file's (play running keeps the kinds' slope
+  // bits out of the file).
+  IO::eMemoryStream memory;
+  map.heightmap.Write(memory);
+  if (std::string(reinterpret_cast<const char*>(memory.GetBuffer()), static_cast<size_t>(memory.GetLength())) !=
+      map.bytes) {
+    state.SkipWithError("the write gave other bytes than the file's");
+    return;
   }
   state.counters["bytes"] = static_cast<double>(written);
 }
@@ -188,12 +237,14 @@ BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   // Goals: the query no dearer than twice the plain loop; the coarse levels
   // faster than level 0 alone. Reading also raises no-data cells, builds the
-  // coarse levels and fits a plane for every cell's slope class (about 10 ns
-  // a cell here), so its row shows that work over moving the bytes rather
-  // than a target; writing packs every cell once.
+  // coarse levels and fits a plane for every cell's slope class (about 12 ns
+  // a cell here, where the raw read moves 4 bytes a cell in a tenth of a
+  // nanosecond): its goal holds that work where it stands (about 120 times
+  // the raw read), so that a slower read fails. Writing packs every cell
+  // once.
   return Bench::RunSideBySide(argc, argv,
                               {{"GetHeight / raw loop", "BM_GetHeight", "BM_RawHeight", 2.0},
                                {"segments coarse / level 0", "BM_SegmentsCoarse", "BM_SegmentsLevel0", 1.0},
-                               {"Read / raw read", "BM_Read", "BM_RawRead", 2000.0},
+                               {"Read / raw read", "BM_Read", "BM_RawRead", 160.0},
                                {"Write / raw write", "BM_Write", "BM_RawWrite", 20.0}});
 }

@@ -1,6 +1,7 @@
 // One quant of the particle manager with 40,000 live particles of one
 // particle view, beside a plain loop over arrays (one per field) doing the
-// same arithmetic on the same particles: the damping, gravity and wind of
+// same arithmetic on the same particles (without the ground, with no branch
+// per particle, so that it runs as vector code): the damping, gravity and wind of
 // the view's mover, the lifetime's count-down and, with ground collisions,
 // the same ground query (the heightmap cell under the particle, water cells
 // raised to the water level) with the same bounce. The scene's entries are
@@ -17,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -150,6 +152,40 @@ class eOurs {
   eParticleManager manager_;
 };
 
+// The peer's quant without the ground: the mover's arithmetic with no
+// branch per particle (a stopped particle keeps its bits through a mask of
+// all ones, the count-down is a max), which the compiler turns into vector
+// code (asked for here: the build's -O2 vectorises only loops that need no
+// remainder); the same bits as the loop with branches.
+[[gnu::optimize("tree-vectorize", "vect-cost-model=dynamic")]] void MoveWithoutGround(
+    float* __restrict x, float* __restrict y, float* __restrict z, float* __restrict vx, float* __restrict vy,
+    float* __restrict vz, int32_t* __restrict lifetime, uint32_t* __restrict flags, size_t n, float gravity,
+    float damping) {
+  const float dt = static_cast<float>(kStep);
+  const float windX = kWind.x * dt, windY = kWind.y * dt, windZ = kWind.z * dt;
+  const auto blend = [](float moved, float kept, uint32_t keep) {
+    return std::bit_cast<float>((std::bit_cast<uint32_t>(moved) & ~keep) | (std::bit_cast<uint32_t>(kept) & keep));
+  };
+  constexpr int kStoppedBit = std::countr_zero(eParticle::FlagStopped);
+  constexpr uint32_t kDyingStage = eParticle::StageDying << eParticle::StageShift;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t f = flags[i];
+    const uint32_t keep = 0u - ((f >> kStoppedBit) & 1u);
+    const float ox = x[i], oy = y[i], oz = z[i], ovx = vx[i], ovy = vy[i], ovz = vz[i];
+    x[i] = blend((ox + ovx * dt) + windX, ox, keep);
+    y[i] = blend((oy + ovy * dt) + windY, oy, keep);
+    z[i] = blend((oz + ovz * dt) + windZ, oz, keep);
+    vx[i] = blend(ovx * damping, ovx, keep);
+    vy[i] = blend(ovy * damping, ovy, keep);
+    vz[i] = blend(ovz * damping + dt * gravity, ovz, keep);
+    const int32_t life = std::max(lifetime[i], INT32_MIN + kStep) - kStep;
+    lifetime[i] = life;
+    const uint32_t dies = 0u - static_cast<uint32_t>(life <= 0);
+    const uint32_t dying = (f & ~eParticle::StageMask) | kDyingStage;
+    flags[i] = ((dying & dies) | (f & ~dies)) & ~eParticle::FlagStageChanged;
+  }
+}
+
 // The same particles as arrays, with the same arithmetic.
 class ePeer {
  public:
@@ -183,7 +219,7 @@ class ePeer {
     if (collisions_) {
       Move<true>();
     } else {
-      Move<false>();
+      MoveFree();
     }
   }
 
@@ -235,6 +271,12 @@ class ePeer {
       }
       flags[i] &= ~eParticle::FlagStageChanged;
     }
+  }
+
+  // Without the ground: the same arithmetic with no branch per particle.
+  void MoveFree() {
+    MoveWithoutGround(x.data(), y.data(), z.data(), vx.data(), vy.data(), vz.data(), lifetime.data(), flags.data(),
+                      x.size(), gravity_, damping_);
   }
 
   bool collisions_;

@@ -160,5 +160,10 @@ int main(int argc, char** argv) {
       argc, argv,
       {{"phases, 1000 quantable / reference", "BM_ScenePhases/1000", "BM_ReferencePhases/1000", 1.5},
        {"phases, 100 quantable / reference", "BM_ScenePhases/100", "BM_ReferencePhases/100", 1.5},
-       {"phases, 100 / 1000 quantable", "BM_ScenePhases/100", "BM_ScenePhases/1000", 0.15}});
+       {"phases, 100 / 1000 quantable", "BM_ScenePhases/100", "BM_ScenePhases/1000", 0.15},
+       // The whole quant: the steps the reference does not make (the overlap
+       // pass, the particles, the lights and the unbound ones) cost about 2
+       // us a quant on top of the entities' and hooks' work.
+       {"NextQuant, 1000 quantable / reference", "BM_SceneQuant/1000", "BM_ReferenceQuant/1000", 2.0},
+       {"NextQuant, 100 quantable / reference", "BM_SceneQuant/100", "BM_ReferenceQuant/100", 3.5}});
 }

@@ -11,13 +11,24 @@
 // (`per_glyph`) each benchmark reports the glyphs and, for the wrap, the lines
 // it made.
 //
+// The lines are checked against a plain greedy wrap written here from the
+// font's own glyph widths and the layout's spacing of a pixel after each
+// glyph (a tag adds nothing but its offset): each line is
+// the longest run of words from where the last one broke that fits the
+// width, else a single word. A justified line must be the plain one with
+// offset tags put into it, filling the width (to the pixel its rounding may
+// lose) when another line of its paragraph follows. Any difference fails
+// the benchmark and the run.
+//
 //   taskset -c 2 build/bench/text_wrap_bench --benchmark_repetitions=9
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "io/repository.h"
 #include "render/text/font.h"
@@ -72,6 +83,113 @@ std::string Paragraph(int glyphs) {
   return text;
 }
 
+// --- The reference -------------------------------------------------------------------------------
+
+// The pixels the layout puts after every glyph unless a style says other.
+constexpr int32_t kSpacing = 1;
+
+// The width of a piece of the paragraph in the bench font: the glyphs'
+// widths and spacing plus the offsets of "<x(+N)>" tags; other tags add
+// nothing.
+int32_t Measure(const std::string& text) {
+  int32_t width = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '<') {
+      const size_t close = text.find('>', i);
+      if (text.compare(i, 4, "<x(+") == 0) width += std::atoi(text.c_str() + i + 4);
+      i = close;
+      continue;
+    }
+    width += 3 + (static_cast<unsigned char>(text[i]) * 7) % 9 + kSpacing;
+  }
+  return width;
+}
+
+// The paragraph (one line of text, single blanks between words) wrapped to
+// the width by the greedy rule.
+std::vector<std::string> ReferenceLines(const std::string& paragraph, int32_t width) {
+  std::vector<size_t> blanks;
+  bool inTag = false;
+  for (size_t i = 0; i < paragraph.size(); ++i) {
+    if (paragraph[i] == '<') inTag = true;
+    if (paragraph[i] == '>') inTag = false;
+    if (paragraph[i] == ' ' && !inTag) blanks.push_back(i);
+  }
+  blanks.push_back(paragraph.size());
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < paragraph.size()) {
+    // The shortest line, then each longer one while it fits.
+    size_t end = std::string::npos;
+    for (auto blank = std::upper_bound(blanks.begin(), blanks.end(), start); blank != blanks.end(); ++blank) {
+      const bool fits = Measure(paragraph.substr(start, *blank - start)) <= width;
+      if (end == std::string::npos || fits) end = *blank;
+      if (!fits) break;
+    }
+    lines.push_back(paragraph.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> Split(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', from)) {
+    lines.push_back(text.substr(from, at - from));
+    from = at + 1;
+  }
+  lines.push_back(text.substr(from));
+  return lines;
+}
+
+// The justified line with the offset tags the justification put in taken
+// out again, given the plain line it must come from; empty when it does not
+// come from it.
+std::string Unjustified(const std::string& justified, const std::string& plain) {
+  std::string out;
+  size_t p = 0;
+  for (size_t j = 0; j < justified.size();) {
+    if (justified.compare(j, 4, "<x(+") == 0) {
+      const size_t close = justified.find('>', j);
+      const std::string tag = justified.substr(j, close + 1 - j);
+      j = close + 1;
+      // The source's own tag where the plain line has it, else one put in.
+      if (plain.compare(p, tag.size(), tag) == 0) {
+        out += tag;
+        p += tag.size();
+      }
+      continue;
+    }
+    if (p >= plain.size() || justified[j] != plain[p]) return {};
+    out += justified[j++];
+    ++p;
+  }
+  return p == plain.size() ? out : std::string();
+}
+
+// What differs first between the wrap and the reference; empty when they
+// agree.
+std::string CheckWrap(const std::string& text, const std::string& wrapped, bool justify) {
+  const std::vector<std::string> expected = ReferenceLines(text, kWidth);
+  const std::vector<std::string> lines = Split(wrapped);
+  if (lines.size() != expected.size()) {
+    return std::to_string(lines.size()) + " lines where the reference makes " + std::to_string(expected.size());
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string line = justify ? Unjustified(lines[i], expected[i]) : lines[i];
+    if (line != expected[i]) return "line " + std::to_string(i) + " is '" + lines[i] + "', not '" + expected[i] + "'";
+    const bool full = i + 1 < lines.size() && expected[i].find(' ') != std::string::npos;
+    // The justification splits the free pixels in floats: a line may end a
+    // pixel short where the last share's sum falls just under a whole.
+    if (justify && full && (Measure(lines[i]) > kWidth || Measure(lines[i]) < kWidth - 1)) {
+      return "justified line " + std::to_string(i) + " is " + std::to_string(Measure(lines[i])) + " pixels wide: '" +
+             lines[i] + "'";
+    }
+  }
+  return {};
+}
+
 void PerGlyph(benchmark::State& state, int glyphs) {
   state.counters["glyphs"] = glyphs;
   state.counters["per_glyph"] = benchmark::Counter(static_cast<double>(state.iterations()) * glyphs,
@@ -89,6 +207,8 @@ void RunWrap(benchmark::State& state, bool justify) {
   }
   PerGlyph(state, glyphs);
   state.counters["lines"] = static_cast<double>(std::count(wrapped.begin(), wrapped.end(), '\n') + 1);
+  const std::string difference = CheckWrap(text, wrapped, justify);
+  if (!difference.empty()) state.SkipWithError(difference.c_str());
 }
 
 void Wrap(benchmark::State& state) { RunWrap(state, false); }

@@ -13,10 +13,15 @@
 // simple material's does with the position (the world rows, then the
 // view-projection's, as dot products) and ends with the device's
 // conventions (half a pixel right and down, y flipped, depth onto -1 to 1),
-// so both cover the same pixels. After each benchmark's frames its target is
-// read back and compared with the other side's: which pixels are covered
-// must agree exactly (the colours differ: the peer lights with its own
-// shader); a difference fails the run.
+// so both cover the same pixels. It lights as the simple material lights a
+// rigid mesh, from the light's own settings: the ambient plus the sun's
+// diffuse times the cosine of the sun and the normal as the vertex holds
+// it (the material lights in the frame of the vertex data and turns the
+// sun only for the vertex modes that ask), the sum doubled (the material's
+// modulation of a lit texture-less surface) and clamped by the target.
+// After each benchmark's frames its target is read back and compared with
+// the other side's: every pixel's colour must be the same; a difference
+// fails the run.
 //
 // The shadows are off (the peer draws none). The figure is the thread's CPU
 // time per view (`cpu_per_view`); a frame is waited for outside the timing.
@@ -160,9 +165,15 @@ void AimCamera() {
   camera.SetLookAt(Vec3(centre.x, centre.y - 40.0f, 150.0f), centre, 0, false);
 }
 
-// A target read back, top row first: whether each pixel is covered (not the
-// clear colour, black).
-using eCoverage = std::vector<uint8_t>;
+// A target read back, top row first: each pixel's colour as 0xRRGGBB; a
+// pixel is covered when it is not the clear colour, black.
+using eCoverage = std::vector<uint32_t>;
+
+// The sun both sides light with: its direction (from the sun), diffuse and
+// ambient colours.
+const Vec3 kSunDirection(-0.3f, -0.5f, -0.8f);
+constexpr uint32_t kSunDiffuse = 0xFFFFFFFF;
+constexpr uint32_t kSunAmbient = 0xFF202020;
 
 // --- The views -----------------------------------------------------------------------------------------
 
@@ -224,7 +235,7 @@ class eViewsRig {
       for (uint32_t x = 0; x < kTargetSize; ++x) {
         uint32_t pixel = 0;
         std::memcpy(&pixel, static_cast<const uint8_t*>(locked.bits) + y * locked.pitch + x * 4, 4);
-        coverage[y * kTargetSize + x] = (pixel & 0xFFFFFFu) != 0;
+        coverage[y * kTargetSize + x] = pixel & 0xFFFFFFu;
       }
     }
     (void)copy->UnlockRect();
@@ -273,9 +284,9 @@ class eViewsRig {
     // A white sun from above and behind, a dim ambient: a covered pixel is
     // never black.
     Render::InitLights();
-    Render::SetLightDiffuse(0xFFFFFFFF);
-    Render::SetLightAmbient(0xFF202020);
-    Render::SetMainLightDirection(Vec3(-0.3f, -0.5f, -0.8f));
+    Render::SetLightDiffuse(kSunDiffuse);
+    Render::SetLightAmbient(kSunAmbient);
+    Render::SetMainLightDirection(kSunDirection);
 
     std::string file = CubeFile();
     IO::eBufferStream stream(file.data(), static_cast<int32_t>(file.size()));
@@ -321,6 +332,8 @@ layout(location = 3) in vec4 aNormal;
 uniform vec4 uWorld[3];
 uniform vec4 uViewProjection[4];
 uniform vec4 uLight;
+uniform vec4 uAmbient;
+uniform vec4 uDiffuse;
 out vec4 vDiffuse;
 const vec4 kAdjust = vec4(1.0 / 256.0, -1.0 / 256.0, -1.0, 0.0);
 void main() {
@@ -329,13 +342,13 @@ void main() {
   vec4 p = vec4(dot(world, uViewProjection[0]), dot(world, uViewProjection[1]), dot(world, uViewProjection[2]),
                 dot(world, uViewProjection[3]));
   gl_Position = vec4(p.x + kAdjust.x * p.w, (p.y + kAdjust.y * p.w) * kAdjust.z, 2.0 * p.z - p.w, p.w);
-  vDiffuse = vec4(vec3(0.125) + vec3(max(dot(normalize(aNormal.xyz), uLight.xyz), 0.0)), 1.0);
+  vDiffuse = vec4(uAmbient.rgb + uDiffuse.rgb * max(dot(normalize(aNormal.xyz), uLight.xyz), 0.0), 1.0);
 }
 )";
 constexpr const char* kPeerPixel = R"(#version 330 core
 in vec4 vDiffuse;
 layout(location = 0) out vec4 oColor;
-void main() { oColor = vDiffuse; }
+void main() { oColor = vec4(vDiffuse.rgb * 2.0, 1.0); }
 )";
 static_assert(kTargetSize == 256, "the conventions above are for a 256 x 256 target");
 
@@ -400,7 +413,7 @@ class ePeerRig {
     gl_.ReadPixels(0, 0, kTargetSize, kTargetSize, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
     if (gl_.GetError() != GL_NO_ERROR) return {};
     eCoverage coverage(pixels.size());
-    for (size_t i = 0; i < pixels.size(); ++i) coverage[i] = (pixels[i] & 0xFFFFFFu) != 0;
+    for (size_t i = 0; i < pixels.size(); ++i) coverage[i] = pixels[i] & 0xFFFFFFu;
     return coverage;
   }
 
@@ -444,9 +457,17 @@ class ePeerRig {
     world_ = gl.GetUniformLocation(program_, "uWorld");
     viewProjection_ = gl.GetUniformLocation(program_, "uViewProjection");
     gl.UseProgram(program_);
-    const Vec3 light(0.3f, 0.5f, 0.8f);
-    const float length = std::sqrt(light.x * light.x + light.y * light.y + light.z * light.z);
-    gl.Uniform4f(gl.GetUniformLocation(program_, "uLight"), light.x / length, light.y / length, light.z / length, 0.0f);
+    // Towards the sun, and its colours as the channels' bytes give them.
+    const float length = std::sqrt(kSunDirection.x * kSunDirection.x + kSunDirection.y * kSunDirection.y +
+                                   kSunDirection.z * kSunDirection.z);
+    gl.Uniform4f(gl.GetUniformLocation(program_, "uLight"), -kSunDirection.x / length, -kSunDirection.y / length,
+                 -kSunDirection.z / length, 0.0f);
+    auto uniformColour = [&](const char* name, uint32_t argb) {
+      gl.Uniform4f(gl.GetUniformLocation(program_, name), static_cast<float>((argb >> 16) & 0xFF) / 255.0f,
+                   static_cast<float>((argb >> 8) & 0xFF) / 255.0f, static_cast<float>(argb & 0xFF) / 255.0f, 1.0f);
+    };
+    uniformColour("uAmbient", kSunAmbient);
+    uniformColour("uDiffuse", kSunDiffuse);
 
     const eCube& cube = Cube();
     GLuint buffers[2] = {};
@@ -494,17 +515,17 @@ std::string CompareWithOtherSide(int side, eCoverage coverage) {
   int differing = 0, covered = 0;
   size_t first = 0;
   for (size_t i = views.size(); i-- > 0;) {
-    covered += views[i];
+    covered += views[i] != 0;
     if (views[i] == peer[i]) continue;
     ++differing;
     first = i;
   }
   if (covered == 0) return "the views covered no pixel";
   if (differing == 0) return {};
-  char text[160];
+  char text[200];
   std::snprintf(text, sizeof text,
-                "the views and OpenGL covered different pixels: %d of %d differ, the first at (%zu, %zu)", differing,
-                covered, first % kTargetSize, first / kTargetSize);
+                "the views and OpenGL drew different pixels: %d of %d differ, the first at (%zu, %zu): %06x, not %06x",
+                differing, covered, first % kTargetSize, first / kTargetSize, views[first], peer[first]);
   return text;
 }
 

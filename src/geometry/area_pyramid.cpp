@@ -33,6 +33,20 @@ Box3 CollapsedTo(const Vec2& centre) {
   return Box3(c, c);
 }
 
+// Whether every bound is a number. Only then is a union the same whatever
+// the order of its boxes, so that growing a summary by one box gives what
+// recomputing it from all of them would.
+inline bool Ordered(const Box3& box) {
+  return box.min.x == box.min.x && box.min.y == box.min.y && box.min.z == box.min.z && box.max.x == box.max.x &&
+         box.max.y == box.max.y && box.max.z == box.max.z;
+}
+
+// Whether the box holds the other (bounds not numbers hold nothing).
+inline bool Holds(const Box3& box, const Box3& other) {
+  return box.min.x <= other.min.x && box.min.y <= other.min.y && box.min.z <= other.min.z && box.max.x >= other.max.x &&
+         box.max.y >= other.max.y && box.max.z >= other.max.z;
+}
+
 }  // namespace
 
 void eAreaPyramid::Init(int32_t levels, const Vec2& min, const Vec2& max) {
@@ -62,7 +76,7 @@ void eAreaPyramid::Insert(int32_t, const Vec3& position, eSpatialStorage::eHandl
   eBoundingBox3 box;
   handle->GetObject()->GetBoundingBox(box);
   LeafAt(x, y).entries.push_back(Area::eEntry{KeyOf(*handle), handle, handle->GetId(), box});
-  UpdateNode(x, y);
+  GrowNode(x, y, 1, handle->GetCategory(), box);
 }
 
 void eAreaPyramid::Remove(int32_t id, const Vec3& position) {
@@ -89,14 +103,22 @@ void eAreaPyramid::Move(int32_t id, const Vec3& oldPosition, const Vec3& newPosi
   const int32_t nx = CellX(newPosition.x);
   const int32_t ny = CellY(newPosition.y);
   if (nx == ox && ny == oy) {
-    from.entries[static_cast<size_t>(at)] = entry;
-    UpdateNode(ox, oy);
+    // A box that only grew widens the summaries; one that shrank may have
+    // held a bound of them, which only a recount can tell.
+    Area::eEntry& held = from.entries[static_cast<size_t>(at)];
+    const bool grew = Ordered(held.box) && Holds(entry.box, held.box);
+    held = entry;
+    if (grew) {
+      GrowNode(ox, oy, 0, entry.handle->GetCategory(), entry.box);
+    } else {
+      UpdateNode(ox, oy);
+    }
     return;
   }
   LeafAt(nx, ny).entries.push_back(entry);
   from.entries.erase(from.entries.begin() + at);
   UpdateNode(ox, oy);
-  UpdateNode(nx, ny);
+  GrowNode(nx, ny, 1, entry.handle->GetCategory(), entry.box);
 }
 
 void eAreaPyramid::RefreshEntry(int32_t id, const Vec3& position) {
@@ -138,6 +160,58 @@ void eAreaPyramid::DescendOverlapping(int32_t level, int32_t x, int32_t y, const
   }
   for (const Area::eEntry& entry : LeafAt(x, y).entries) {
     if (overlaps(entry.box)) ids.push_back(entry.id);
+  }
+}
+
+void eAreaPyramid::GrowNode(int32_t x, int32_t y, int32_t added, uint32_t categories, const Box3& box) {
+  // The box each level widens by: the entry's at the leaf, then the widened
+  // child's. A bound that is not a number takes a recount, and from there
+  // up every level is recounted: a union's bound that is not a number
+  // hides the others of its side, so a recounted box may have narrowed.
+  Box3 grown = box;
+  bool recount = false;
+  for (int32_t level = finest_; level >= 0; --level) {
+    Area::eNode& node = NodeAt(level, x, y);
+    const bool wasEmpty = node.count == 0;
+    node.count += added;
+    node.categories |= categories;
+    recount = recount || (!wasEmpty && !(Ordered(node.box) && Ordered(grown)));
+    if (recount) {
+      RecountBox(level, x, y);
+    } else if (wasEmpty) {
+      node.box = grown;
+    } else {
+      Unite(node.box, grown);
+    }
+    grown = node.box;
+    x >>= 1;
+    y >>= 1;
+  }
+}
+
+void eAreaPyramid::RecountBox(int32_t level, int32_t x, int32_t y) {
+  Area::eNode& node = NodeAt(level, x, y);
+  bool first = true;
+  if (level == finest_) {
+    for (const Area::eEntry& entry : LeafAt(x, y).entries) {
+      if (first) {
+        node.box = entry.box;
+        first = false;
+      } else {
+        Unite(node.box, entry.box);
+      }
+    }
+    return;
+  }
+  for (int32_t k = 0; k < 4; ++k) {
+    const Area::eNode& child = NodeAt(level + 1, 2 * x + (k & 1), 2 * y + (k >> 1 & 1));
+    if (child.count <= 0) continue;
+    if (first) {
+      node.box = child.box;
+      first = false;
+    } else {
+      Unite(node.box, child.box);
+    }
   }
 }
 

@@ -74,9 +74,17 @@ class eAreaPyramid : public eTemplate<Area::eNode, Area::eLeaf> {
   static uint32_t KeyOf(const eSpatialStorage::eHandle& handle);
   // Index of the entry with the id in the leaf, or -1.
   static int32_t Find(const Area::eLeaf& leaf, int32_t id);
-  // The summaries from a finest cell up towards level 0, as far as they
-  // change.
+  // The summaries from a finest cell up towards level 0, recounted from
+  // the leaf's entries, as far as they change: after an entry left the cell
+  // or its box shrank.
   void UpdateNode(int32_t x, int32_t y);
+  // The summaries from a finest cell up to level 0 after an entry came in
+  // (added 1) or its box grew in place (added 0): each count goes up, the
+  // categories take the entry's, each box widens to hold the entry's box.
+  // The same summaries as UpdateNode gives, without reading the leaf.
+  void GrowNode(int32_t x, int32_t y, int32_t added, uint32_t categories, const Box3& box);
+  // A node's box recounted from its entries or children.
+  void RecountBox(int32_t level, int32_t x, int32_t y);
   void Descend(int32_t level, int32_t x, int32_t y);
   void DescendOverlapping(int32_t level, int32_t x, int32_t y, const Box3& box, std::vector<int32_t>& ids) const;
 

@@ -30,6 +30,19 @@ void MergeBox(Box3& box, const Box3& other) {
   box.max.z = std::max(box.max.z, other.max.z);
 }
 
+// Whether every bound is a number: only then is a union of boxes the same
+// in any order, so that widening a summary by one box gives what recounting
+// all of them would.
+bool IsOrdered(const Box3& box) {
+  return box.min.x == box.min.x && box.min.y == box.min.y && box.min.z == box.min.z && box.max.x == box.max.x &&
+         box.max.y == box.max.y && box.max.z == box.max.z;
+}
+
+bool Holds(const Box3& box, const Box3& other) {
+  return box.min.x <= other.min.x && box.min.y <= other.min.y && box.min.z <= other.min.z && box.max.x >= other.max.x &&
+         box.max.y >= other.max.y && box.max.z >= other.max.z;
+}
+
 Box3 PointBoxAt(const Vec2& centre) {
   const Vec3 point(centre.x, centre.y, 0.0f);
   return Box3(point, point);
@@ -155,13 +168,18 @@ void eViewPyramid::RemoveFromLeaf(eSkeleton* skeleton) {
   skeleton->SetPyramidLeaf(-1);
 }
 
-void eViewPyramid::RefreshEntry(eSkeleton* skeleton) {
+View::eLeafEntry* eViewPyramid::FindEntry(eSkeleton* skeleton) {
   for (View::eLeafEntry& entry : leaves_[static_cast<size_t>(skeleton->GetPyramidLeaf())].entries) {
-    if (entry.skeleton != skeleton) continue;
-    entry.box = skeleton->GetViewVolume();
-    entry.occluding = IsOccluding(*skeleton);
-    return;
+    if (entry.skeleton == skeleton) return &entry;
   }
+  return nullptr;
+}
+
+const View::eLeafEntry& eViewPyramid::RefreshEntry(eSkeleton* skeleton) {
+  View::eLeafEntry& entry = *FindEntry(skeleton);
+  entry.box = skeleton->GetViewVolume();
+  entry.occluding = IsOccluding(*skeleton);
+  return entry;
 }
 
 void eViewPyramid::Insert(eSkeleton* skeleton, const Vec3& position) {
@@ -179,7 +197,8 @@ void eViewPyramid::Insert(eSkeleton* skeleton, const Vec3& position) {
   const int32_t x = CellX(position.x);
   const int32_t y = CellY(position.y);
   AddToLeaf(skeleton, x, y);
-  UpdateCell(x, y);
+  const View::eLeafEntry& entry = LeafAt(x, y).entries.back();
+  GrowCell(x, y, entry.box, 1, entry.occluding, entry.occluding ? 1 : 0);
 }
 
 void eViewPyramid::Remove(eSkeleton* skeleton, const Vec3& position) {
@@ -204,10 +223,20 @@ void eViewPyramid::Move(eSkeleton* skeleton, const Vec3& from, const Vec3& to) {
     RemoveFromLeaf(skeleton);
     AddToLeaf(skeleton, x, y);
     UpdateCell(oldX, oldY);
-  } else {
-    RefreshEntry(skeleton);
+    const View::eLeafEntry& entry = LeafAt(x, y).entries.back();
+    GrowCell(x, y, entry.box, 1, entry.occluding, entry.occluding ? 1 : 0);
+    return;
   }
-  UpdateCell(x, y);
+  const View::eLeafEntry before = *FindEntry(skeleton);
+  const View::eLeafEntry& after = RefreshEntry(skeleton);
+  // A box that only grew, of a model that hides others as much as before or
+  // more, widens the summaries; otherwise the box may have held a bound of
+  // them, and the cell is recounted.
+  if (IsOrdered(before.box) && Holds(after.box, before.box) && (after.occluding || !before.occluding)) {
+    GrowCell(x, y, after.box, 0, after.occluding, after.occluding && !before.occluding ? 1 : 0);
+  } else {
+    UpdateCell(x, y);
+  }
 }
 
 void eViewPyramid::AddMoved(eSkeleton* skeleton) {
@@ -283,6 +312,49 @@ void eViewPyramid::UpdateCell(int32_t x, int32_t y) {
     x /= 2;
     y /= 2;
     RecomputeParent(level, x, y);
+  }
+}
+
+void eViewPyramid::GrowCell(int32_t x, int32_t y, const Box3& box, int32_t added, bool occluding,
+                            int32_t occluderAdded) {
+  if (Levels() == 0) return;
+  if (deferring_) {
+    UpdateCell(x, y);
+    return;
+  }
+  // Each level widens by its widened child's box (the entry's at the leaf).
+  // A node with a bound that is not a number is recounted instead, and so is
+  // every level above it: a union's bound that is not a number hides the
+  // others of its side, so a recounted box may have narrowed.
+  const int halves = occluding ? 2 : 1;
+  Box3 grown[2] = {box, box};
+  bool recount = false;
+  for (int32_t level = finest_; level >= 0; --level) {
+    View::eNode& node = NodeAt(level, x, y);
+    for (int half = 0; half < halves && !recount; ++half) {
+      const View::eNodeHalf& part = node.halves[half];
+      if (part.count != 0 && !(IsOrdered(part.box) && IsOrdered(grown[half]))) recount = true;
+    }
+    if (recount && level == finest_) {
+      RecomputeLeafNode(x, y);
+    } else if (recount) {
+      RecomputeParent(level, x, y);
+    } else {
+      for (int half = 0; half < 2; ++half) {
+        View::eNodeHalf& part = node.halves[half];
+        part.marked = 1;
+        if (half >= halves) continue;
+        if (part.count == 0) {
+          part.box = grown[half];
+        } else {
+          MergeBox(part.box, grown[half]);
+        }
+        part.count += half == 0 ? added : occluderAdded;
+      }
+    }
+    for (int half = 0; half < halves; ++half) grown[half] = node.halves[half].box;
+    x /= 2;
+    y /= 2;
   }
 }
 

@@ -10,9 +10,12 @@
 // its root box.
 //
 // A change touches one leaf and one node per level up to the root; nothing
-// is ever rebalanced. A position outside the rectangle falls into the
-// nearest border cell. Each skeleton remembers its leaf, so a remove or a
-// move finds it even when the position it is given is stale.
+// is ever rebalanced. A model that comes in or whose box grows only widens
+// the boxes on its way up; one that leaves or shrinks has its cell recounted
+// from its leaf, as it may have bounded them. A position outside the
+// rectangle falls into the nearest border cell. Each skeleton remembers its
+// leaf, so a remove or a move finds it even when the position it is given is
+// stale.
 //
 // Changed by the quant's skeleton updates and read by the render step, which
 // run in turn on the main loop; nothing is locked.
@@ -139,8 +142,17 @@ class eViewPyramid : public eTemplate<View::eNode, View::eLeaf> {
   void ReleaseQueries();
   void RemoveFromLeaf(eSkeleton* skeleton);
   void AddToLeaf(eSkeleton* skeleton, int32_t x, int32_t y);
+  // The skeleton's entry in its leaf, or null.
+  View::eLeafEntry* FindEntry(eSkeleton* skeleton);
   // The skeleton's entry takes its box and occluder bit as they are now.
-  void RefreshEntry(eSkeleton* skeleton);
+  const View::eLeafEntry& RefreshEntry(eSkeleton* skeleton);
+  // The leaf (x, y)'s node and its ancestors after an entry came in (added
+  // 1) or its box grew in place (added 0): the counts go up and the boxes
+  // widen to hold the box, in the occluders' halves too when the entry is
+  // an occluder (occluderAdded: 1 when it just became one). The same nodes
+  // as a recount gives, without reading the leaf; a cell only marked while
+  // deferring.
+  void GrowCell(int32_t x, int32_t y, const Box3& box, int32_t added, bool occluding, int32_t occluderAdded);
   void RecomputeLeafNode(int32_t x, int32_t y);
   void RecomputeParent(int32_t level, int32_t x, int32_t y);
   // Recomputes the cells touched while deferring, each once, level by

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bone/skeleton.h"
 #include "entity/drawing/view_pyramid.h"
 #include "entity/entity.h"
 #include "entity/entity_queries.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/services.h"
 #include "entity/tests/entity_test_support.h"
 #include "testsupport/core/log_capture.h"
 
@@ -231,6 +235,236 @@ TEST_F(ViewPyramid, EveryNodeEqualsABruteForceRecount) {
           ASSERT_EQ(got.box.max.x, want.box.max.x);
           ASSERT_EQ(got.box.max.y, want.box.max.y);
           ASSERT_EQ(got.box.max.z, want.box.max.z);
+        }
+      }
+    }
+  }
+}
+
+// Models placed, grown and shrunk in place, stepped, moved away and taken
+// out one at a time, outside the moving list's walk (as a load places them),
+// with a walk now and then: after every change each node equals the recount
+// of the leaves below it (each leaf folding its entries' boxes in order).
+TEST_F(ViewPyramid, NodesGrownOnInsertEqualARecountOfTheLeavesAfterEveryChange) {
+  std::mt19937 random(85);
+  std::uniform_real_distribution<float> coordinate(-300.0f, kSide + 300.0f);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  const auto somewhere = [&] {
+    // Most in a few crowded cells near the corner. (Each draw in a statement
+    // of its own: the order of a call's arguments is the compiler's.)
+    if (unit(random) < 0.6f) {
+      const float x = unit(random) * 250.0f;
+      const float y = unit(random) * 250.0f;
+      return Vec3(kOriginX + x, kOriginY + y, 0);
+    }
+    const float x = coordinate(random);
+    const float y = coordinate(random);
+    return Vec3(kOriginX + x, kOriginY + y, 0);
+  };
+  std::vector<eEntity*> models;
+  std::vector<float> extents;
+  for (int i = 0; i < 150; ++i) {
+    extents.push_back(1.0f + unit(random) * 40.0f);
+    const Vec3 at = somewhere();
+    models.push_back(&Place(at, extents.back()));
+  }
+  const auto resize = [&](size_t i, float extent) {
+    extents[i] = extent;
+    models[i]->GetSkeleton()->SetExplicitVolume(Vec3(-extent, -extent, 0), Vec3(extent, extent, 2));
+  };
+  for (int step = 0; step < 2000; ++step) {
+    const size_t i = random() % models.size();
+    eSkeleton& skeleton = *models[i]->GetSkeleton();
+    const float roll = unit(random);
+    if (skeleton.GetPyramidLeaf() < 0) {
+      (void)skeleton.UpdateVolumes(true);
+    } else if (roll < 0.1f) {
+      skeleton.LeaveViewPyramid();
+    } else if (roll < 0.4f) {
+      resize(i, extents[i] * (1.0f + unit(random)));
+      (void)skeleton.UpdateVolumes(true);
+    } else if (roll < 0.55f) {
+      resize(i, extents[i] * 0.5f);
+      (void)skeleton.UpdateVolumes(true);
+    } else if (roll < 0.75f) {
+      MoveEntity(*models[i], Vec3(models[i]->GetPosition().x + 3.0f, models[i]->GetPosition().y - 2.0f, 0));
+      (void)skeleton.UpdateVolumes(true);
+    } else {
+      MoveEntity(*models[i], somewhere());
+      (void)skeleton.UpdateVolumes(true);
+    }
+    if (step % 200 == 199) Pyramid().ProcessMoved(true);
+
+    struct eRecount {
+      int count = 0;
+      Box3 box;
+    };
+    std::vector<std::vector<eRecount>> want(7);
+    for (int level = 6; level >= 0; --level) {
+      const int side = 1 << level;
+      want[level].resize(static_cast<size_t>(side * side));
+      for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+          eRecount& node = want[level][static_cast<size_t>(x + y * side)];
+          if (level == 6) {
+            for (const SpatialPyramid::View::eLeafEntry& entry : Pyramid().LeafAt(x, y).entries) {
+              node.box = node.count++ == 0 ? entry.box : node.box.Merge(entry.box);
+            }
+            continue;
+          }
+          for (int k = 0; k < 4; ++k) {
+            const eRecount& child =
+                want[level + 1][static_cast<size_t>(2 * x + (k & 1) + (2 * y + (k >> 1)) * side * 2)];
+            if (child.count == 0) continue;
+            node.box = node.count == 0 ? child.box : node.box.Merge(child.box);
+            node.count += child.count;
+          }
+        }
+      }
+    }
+    for (int level = 0; level < 7; ++level) {
+      for (int y = 0; y < (1 << level); ++y) {
+        for (int x = 0; x < (1 << level); ++x) {
+          const eRecount& expected = want[level][static_cast<size_t>(x + (y << level))];
+          const eNodeHalf& got = Half(level, x, y);
+          ASSERT_EQ(got.count, expected.count) << "step " << step << " level " << level << " " << x << " " << y;
+          ASSERT_EQ(Half(level, x, y, 1).count, 0) << "no model here hides others";
+          if (expected.count == 0) continue;
+          ASSERT_EQ(got.box.min.x, expected.box.min.x) << "step " << step << " level " << level << " " << x << " " << y;
+          ASSERT_EQ(got.box.min.y, expected.box.min.y) << "step " << step << " level " << level;
+          ASSERT_EQ(got.box.min.z, expected.box.min.z) << "step " << step << " level " << level;
+          ASSERT_EQ(got.box.max.x, expected.box.max.x) << "step " << step << " level " << level;
+          ASSERT_EQ(got.box.max.y, expected.box.max.y) << "step " << step << " level " << level;
+          ASSERT_EQ(got.box.max.z, expected.box.max.z) << "step " << step << " level " << level;
+        }
+      }
+    }
+  }
+}
+
+// Models that hide others count in the occluders' half too: placed, grown
+// and shrunk in place, turned into ground models and back (so that they
+// stop and start hiding others where they stand), moved and taken out one
+// at a time; after every change both halves of every node equal the recount
+// of the leaves below them.
+TEST_F(ViewPyramid, BothHalvesGrownOnInsertEqualARecountOfTheLeaves) {
+  // Every game entity with a visible volume gets an occluder record.
+  Entity::eVisibilityCalls& visibility = Entity::VisibilityCalls();
+  static int record = 0;
+  visibility.createOccluder.Bind([](eGameEntity*) { return reinterpret_cast<Visibility::eOccluder*>(&record); });
+  visibility.deleteOccluder.Bind([](Visibility::eOccluder*) {});
+  struct eUnbind {
+    ~eUnbind() {
+      Entity::VisibilityCalls().createOccluder.Unbind();
+      Entity::VisibilityCalls().deleteOccluder.Unbind();
+    }
+  } unbind;
+
+  std::mt19937 random(86);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  const auto somewhere = [&] {
+    const float x = unit(random) * 450.0f;
+    const float y = unit(random) * 450.0f;
+    return Vec3(kOriginX + x, kOriginY + y, 0);
+  };
+  std::vector<eEntity*> models;
+  std::vector<float> extents;
+  for (int i = 0; i < 60; ++i) {
+    extents.push_back(1.0f + unit(random) * 30.0f);
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "{game_entity {Skeleton {Bone \"b\"} {ViewVolume {Center 0 0 1} {Extent %g %g 1}}} "
+                  "{Volume \"hull\" {Bone \"b\"} {Box 1 1 1}}}",
+                  extents.back(), extents.back());
+    tRef<eEntity> entity = EntityTests::CopyOf(*EntityTests::ParseEntity(text));
+    entity->SetConstraint(eEntity::ConstrainNone);
+    if (i % 3 != 0) {
+      ASSERT_NE(static_cast<eGameEntity*>(entity.Get())->CreateOccluder(), nullptr);
+    }
+    MoveEntity(*entity, somewhere());
+    entity->GetSkeleton()->UpdateVolumes(true);
+    models_.push_back(entity);
+    models.push_back(entity.Get());
+  }
+  ASSERT_GT(Half(0, 0, 0, 1).count, 0) << "some models hide others";
+  for (int step = 0; step < 1500; ++step) {
+    const size_t i = random() % models.size();
+    eSkeleton& skeleton = *models[i]->GetSkeleton();
+    const float roll = unit(random);
+    const auto resize = [&](float extent) {
+      extents[i] = extent;
+      skeleton.SetExplicitVolume(Vec3(-extent, -extent, 0), Vec3(extent, extent, 2));
+    };
+    if (skeleton.GetPyramidLeaf() < 0) {
+      // back in
+    } else if (roll < 0.1f) {
+      skeleton.LeaveViewPyramid();
+      continue;
+    } else if (roll < 0.35f) {
+      resize(extents[i] * (1.0f + unit(random)));
+    } else if (roll < 0.5f) {
+      resize(extents[i] * 0.5f);
+    } else if (roll < 0.7f) {
+      // A ground model hides nothing; its box grows as it changes, or is
+      // set again as it was, so that the change reaches the pyramid.
+      skeleton.SetSkeletonFlag(eSkeleton::GroundViews, !(skeleton.GetSkeletonFlags() & eSkeleton::GroundViews));
+      resize(unit(random) < 0.5f ? extents[i] * 1.25f : extents[i]);
+    } else if (roll < 0.85f) {
+      MoveEntity(*models[i], Vec3(models[i]->GetPosition().x + 3.0f, models[i]->GetPosition().y - 2.0f, 0));
+    } else {
+      MoveEntity(*models[i], somewhere());
+    }
+    (void)skeleton.UpdateVolumes(true);
+
+    struct eRecount {
+      int count = 0;
+      Box3 box;
+    };
+    std::vector<std::vector<eRecount>> want[2] = {std::vector<std::vector<eRecount>>(7),
+                                                  std::vector<std::vector<eRecount>>(7)};
+    for (int half = 0; half < 2; ++half) {
+      for (int level = 6; level >= 0; --level) {
+        const int side = 1 << level;
+        want[half][level].resize(static_cast<size_t>(side * side));
+        for (int y = 0; y < side; ++y) {
+          for (int x = 0; x < side; ++x) {
+            eRecount& node = want[half][level][static_cast<size_t>(x + y * side)];
+            if (level == 6) {
+              for (const SpatialPyramid::View::eLeafEntry& entry : Pyramid().LeafAt(x, y).entries) {
+                ASSERT_EQ(entry.occluding, eViewPyramid::IsOccluding(*entry.skeleton)) << "step " << step;
+                if (half == 1 && !entry.occluding) continue;
+                node.box = node.count++ == 0 ? entry.box : node.box.Merge(entry.box);
+              }
+              continue;
+            }
+            for (int k = 0; k < 4; ++k) {
+              const eRecount& child =
+                  want[half][level + 1][static_cast<size_t>(2 * x + (k & 1) + (2 * y + (k >> 1)) * side * 2)];
+              if (child.count == 0) continue;
+              node.box = node.count == 0 ? child.box : node.box.Merge(child.box);
+              node.count += child.count;
+            }
+          }
+        }
+      }
+    }
+    for (int half = 0; half < 2; ++half) {
+      for (int level = 0; level < 7; ++level) {
+        for (int y = 0; y < (1 << level); ++y) {
+          for (int x = 0; x < (1 << level); ++x) {
+            const eRecount& expected = want[half][level][static_cast<size_t>(x + (y << level))];
+            const eNodeHalf& got = Half(level, x, y, half);
+            const auto where = [&] {
+              return "step " + std::to_string(step) + " half " + std::to_string(half) + " level " +
+                     std::to_string(level) + " " + std::to_string(x) + " " + std::to_string(y);
+            };
+            ASSERT_EQ(got.count, expected.count) << where();
+            if (expected.count == 0) continue;
+            ASSERT_TRUE(got.box.min.x == expected.box.min.x && got.box.min.y == expected.box.min.y &&
+                        got.box.min.z == expected.box.min.z && got.box.max.x == expected.box.max.x &&
+                        got.box.max.y == expected.box.max.y && got.box.max.z == expected.box.max.z)
+                << where();
+          }
         }
       }
     }

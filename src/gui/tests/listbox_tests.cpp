@@ -4,6 +4,8 @@
 // type-ahead on the fake clock, and the rows' mouse messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,74 @@ TEST_F(ListboxTest, AListHoldsWholeRowsAndAttachesOnlyTheRowsInView) {
   // All rows fit: the wheel does nothing.
   spaced->OnWheel(1);
   EXPECT_EQ(spaced->topRow, 0);
+}
+
+// A row that counts how often its value is asked for: how many rows a
+// drawing looks at.
+class eCountedRow : public eListboxItem {
+ public:
+  int32_t GetValue() const override {
+    ++asked;
+    return value;
+  }
+  static inline int asked = 0;
+};
+
+TEST_F(ListboxTest, ScrollingLooksOnlyAtTheRowsAroundTheViewHoweverLongTheList) {
+  eListbox* list = Make(0);
+  for (int i = 0; i < 10000; ++i) list->InsertItem(new eCountedRow(), -1)->Create();
+  Paint(list);
+  for (int step : {1, 1, -1, 5, -3, 9}) {
+    list->OnWheel(step);
+    eCountedRow::asked = 0;
+    Paint(list);
+    EXPECT_LE(eCountedRow::asked, 4 * list->visibleRows) << "after a scroll of " << step;
+  }
+  list->scrollBar->SetValue(4321);
+  Paint(list);
+  for (int i = 0; i < list->ItemCount(); ++i) {
+    const bool shown = i >= 4321 && i < 4321 + list->visibleRows;
+    ASSERT_EQ(list->GetItem(i)->GetParent() == list, shown) << "row " << i;
+    if (shown) {
+      EXPECT_EQ(list->GetItem(i)->GetLocation().y, (i - 4321) * 16);
+    }
+  }
+}
+
+// Rows numbered by their owner as a tree numbers them (rising along the list,
+// runs of hidden rows without a value): after every scroll exactly the rows
+// whose values lie in view are attached, at their places, as a walk over
+// every row finds them.
+TEST_F(ListboxTest, TheRowsInViewOfRowsNumberedByTheOwnerAreThoseAWalkOverEveryRowFinds) {
+  std::mt19937 random(85);
+  for (int round = 0; round < 20; ++round) {
+    eListbox* list = Make(0);
+    list->options |= eListbox::kKeepValues;
+    const int count = 50 + static_cast<int>(random() % 400);
+    int32_t shown = 0;
+    for (int i = 0; i < count; ++i) {
+      eListboxItem* row = list->AddItem("r", -1);
+      const bool hidden = random() % 4 == 0 || (i > 0 && list->GetItem(i - 1)->value < 0 && random() % 3 != 0);
+      row->value = hidden ? -1 : shown++;
+    }
+    for (int step = 0; step < 30; ++step) {
+      const int32_t limit = std::max(shown - list->visibleRows, 0);
+      const int32_t top = random() % 3 == 0
+                              ? static_cast<int32_t>(random() % (limit + 1))
+                              : std::clamp(list->topRow + static_cast<int32_t>(random() % 5) - 2, 0, limit);
+      list->topRow = top;
+      Paint(list);
+      for (int i = 0; i < count; ++i) {
+        const eListboxItem* row = list->GetItem(i);
+        const bool inView = row->value >= top && row->value < top + list->visibleRows;
+        ASSERT_EQ(row->GetParent() == list, inView) << "round " << round << " step " << step << " row " << i;
+        if (inView) {
+          ASSERT_EQ(row->GetLocation().y, (row->value - top) * 16);
+        }
+      }
+    }
+    list->Destroy();
+  }
 }
 
 TEST_F(ListboxTest, ClearingRowsOutOfViewDropsTheFocusTheyHoldAndHidesARowWhoseHandlerRuns) {

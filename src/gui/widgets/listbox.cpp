@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "gui/device_state.h"
 #include "gui/dispatch_stack.h"
@@ -11,6 +12,8 @@
 #include "gui/widgets/input_validator.h"
 #include "gui/widgets/scroller.h"
 #include "io/resource_name.h"
+#include "render/sprite/sprite.h"
+#include "render/surface.h"
 
 namespace {
 
@@ -41,6 +44,15 @@ bool BeginsWithAnyCase(const std::string& text, const std::string& prefix) {
     }
   }
   return true;
+}
+
+// Whether the dialog or anything inside it draws into the buffer it lies in.
+bool DrawsIntoBuffer(const eDialog* dialog) {
+  if ((dialog->flags & eDialog::kBuffered) || (dialog->flags2 & eDialog::kCached)) return true;
+  for (const eDialog* child : dialog->GetChildren()) {
+    if (DrawsIntoBuffer(child)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -136,6 +148,7 @@ void eListboxItem::LoadSkinParameters(GUI::eStaticSkinner& skinner) {
 eListbox::eListbox() : keyTranslator(&GUI::FileNameValidator()) {}
 
 eListbox::~eListbox() {
+  attached_.clear();
   for (eListboxItem* item : items_) {
     item->SetParent(nullptr);
     delete item;
@@ -293,6 +306,10 @@ eListboxItem* eListbox::InsertItem(eListboxItem* item, int32_t index) {
 void eListbox::Clear() {
   std::vector<eListboxItem*> items;
   items.swap(items_);
+  attached_.clear();
+  drawn_.clear();
+  drawnSurface_ = nullptr;
+  firstInView_ = 0;
   // A row goes hidden and disabled before it is destroyed, so that whatever
   // it shows or holds (a hint, the focus, an open list) lets go in order.
   // A row out of view that nothing points into (the hint, the focus, the
@@ -522,16 +539,7 @@ void eListbox::OnItemNotify(int32_t code, eListboxItem* item) {
 }
 
 void eListbox::DrawContent(GUI::eDrawContext& context) {
-  const int32_t pitch = RowPitch();
-  for (eListboxItem* item : items_) {
-    const int32_t row = item->GetValue();
-    if (row >= topRow && row < topRow + visibleRows) {
-      item->SetLocation({0, (row - topRow) * pitch});
-      item->SetParent(this);
-    } else {
-      item->SetParent(nullptr);
-    }
-  }
+  AttachRowsInView();
   GUI::eFXViewer::Draw(context);
   if ((options & kSeparators) == 0 || items_.empty() || !HasFX(kSeparatorSlot)) return;
   DrawTiled(context, 0, 0, itemWidth, 1, kSeparatorSlot);
@@ -539,6 +547,211 @@ void eListbox::DrawContent(GUI::eDrawContext& context) {
   for (int32_t y = rowHeight; y < GetSize().y && bands < GetCount(); y += rowHeight + 1, ++bands) {
     DrawTiled(context, 0, y, itemWidth, 1, kSeparatorSlot);
   }
+}
+
+int32_t eListbox::FirstRowInView() {
+  const int32_t count = ItemCount();
+  auto valueAt = [this](int32_t i) { return items_[static_cast<size_t>(i)]->GetValue(); };
+  // A plain list's values are its indices.
+  if (topRow < count && valueAt(topRow) == topRow &&
+      (topRow == 0 || (valueAt(topRow - 1) >= 0 && valueAt(topRow - 1) < topRow))) {
+    return topRow;
+  }
+  int32_t i = std::clamp(firstInView_, 0, std::max(count - 1, 0));
+  // Back while the shown row before is still at or past the top...
+  for (int32_t j = i - 1; j >= 0; --j) {
+    const int32_t value = valueAt(j);
+    if (value < 0) continue;
+    if (value < topRow) break;
+    i = j;
+  }
+  // ...then on past the rows above the top and the hidden ones.
+  while (i < count && valueAt(i) < topRow) ++i;
+  return i;
+}
+
+void eListbox::AttachRowsInView() {
+  std::vector<eListboxItem*> inView;
+  const int32_t count = ItemCount();
+  if (count > 0 && visibleRows > 0) {
+    const int32_t first = FirstRowInView();
+    firstInView_ = first;
+    const int32_t end = topRow + visibleRows;
+    for (int32_t i = first; i < count; ++i) {
+      eListboxItem* item = items_[static_cast<size_t>(i)];
+      const int32_t row = item->GetValue();
+      if (row < 0) continue;
+      if (row >= end) break;
+      if (row >= topRow) inView.push_back(item);
+    }
+  }
+  for (eListboxItem* item : attached_) {
+    if (item->GetParent() == this && std::find(inView.begin(), inView.end(), item) == inView.end()) {
+      item->SetParent(nullptr);
+    }
+  }
+  const int32_t pitch = RowPitch();
+  for (eListboxItem* item : inView) {
+    // A row that moves keeps what it drew: its pixels move with it.
+    const uint32_t valid = item->flags & kValid;
+    item->SetLocation({0, (item->GetValue() - topRow) * pitch});
+    item->flags |= valid;
+    item->SetParent(this);
+  }
+  attached_.swap(inView);
+}
+
+void eListbox::Paint(GUI::eDrawContext& context, int pass) {
+  const bool drawsBuffer = (flags & kVisible) && (flags & kBuffered);
+  eSprite* surface = drawsBuffer ? EnsureSurface() : nullptr;
+  const bool redraw = surface && !IsContentValid();
+  if (redraw && ScrollBuffer(context, *surface)) {
+    // Marked drawn as a whole redraw would be; the painting below shows
+    // the buffer and what is drawn live.
+    flags |= kValid;
+    RememberDrawn(surface);
+    ePictureDialog::Paint(context, pass);
+    return;
+  }
+  ePictureDialog::Paint(context, pass);
+  if (redraw) RememberDrawn(GetSurface());
+}
+
+void eListbox::RememberDrawn(const eSprite* surface) {
+  drawn_.clear();
+  for (const eListboxItem* item : attached_) {
+    if (item->GetParent() == this) drawn_.push_back({item, item->GetValue()});
+  }
+  drawnSurface_ = surface;
+  drawnTop_ = topRow;
+  drawnSize_ = GetSize();
+  drawnItemWidth_ = itemWidth;
+  drawnRowHeight_ = rowHeight;
+  drawnVisibleRows_ = visibleRows;
+  drawnOptions_ = options & kSeparators;
+  drawnFace_ = static_cast<uint32_t>(GetSkinParameter(0)->value);
+  drawnFlags_ = flags & (kFill | kFrame);
+}
+
+bool eListbox::CanScrollBuffer(const eSprite& surface) {
+  if (drawnSurface_ != &surface || drawnSize_ != GetSize() || drawnItemWidth_ != itemWidth ||
+      drawnRowHeight_ != rowHeight || drawnVisibleRows_ != visibleRows || drawnOptions_ != (options & kSeparators) ||
+      drawnFlags_ != (flags & (kFill | kFrame))) {
+    return false;
+  }
+  // A frame or a picture under the rows does not move with them.
+  if ((flags & kFrame) || GetCurrent() >= 0) return false;
+  if (drawnFace_ != static_cast<uint32_t>(GetSkinParameter(0)->value)) return false;
+  // Only a scroll: a list marked for redrawing with its rows where they were
+  // (an owner's change the rows do not know of) is drawn whole as ever.
+  if (topRow == drawnTop_ || visibleRows <= 0 || GetCount() < visibleRows ||
+      std::abs(topRow - drawnTop_) >= visibleRows) {
+    return false;
+  }
+  if (itemWidth <= 0 || itemWidth > GetSize().x || RowPitch() * visibleRows > GetSize().y) return false;
+  // Whatever else draws into the buffer stays where it is.
+  for (const eDialog* child : GetChildren()) {
+    if (std::find(attached_.begin(), attached_.end(), child) != attached_.end()) continue;
+    if (DrawsIntoBuffer(child)) return false;
+  }
+  return true;
+}
+
+bool eListbox::ScrollBuffer(GUI::eDrawContext& context, eSprite& surface) {
+  if (!CanScrollBuffer(surface)) return false;
+  const tRef<Render::eSurface> pixels(surface.GetSurface());
+  if (!pixels || pixels->GetBytesPerPixel() != 4 || !D3D9::Succeeded(pixels->Lock())) return false;
+  const int32_t shift = drawnTop_ - topRow;
+  AttachRowsInView();
+  const bool separators = (options & kSeparators) && HasFX(kSeparatorSlot);
+  // Which slots hold a row that is already drawn there once the pixels
+  // moved: drawn last time at the same value and not changed since. The
+  // top slot has the separator line under its row's first pixels, so with
+  // separators the row leaving it and the row coming to it are drawn.
+  std::vector<eListboxItem*> slots(static_cast<size_t>(visibleRows), nullptr);
+  std::vector<bool> kept(static_cast<size_t>(visibleRows), false);
+  for (eListboxItem* item : attached_) {
+    const int32_t slot = item->GetValue() - topRow;
+    if (slot < 0 || slot >= visibleRows) continue;
+    slots[static_cast<size_t>(slot)] = item;
+    if ((item->flags & kValid) == 0 || (separators && (slot == 0 || item->GetValue() == drawnTop_))) continue;
+    for (const eDrawnRow& drawn : drawn_) {
+      if (drawn.row == item && drawn.value == item->GetValue()) {
+        kept[static_cast<size_t>(slot)] = true;
+        break;
+      }
+    }
+  }
+  MoveRows(surface, itemWidth, RowPitch() * visibleRows, shift * RowPitch());
+  context.PushSurface(surface);
+  for (int32_t slot = 0; slot < visibleRows; ++slot) {
+    if (!kept[static_cast<size_t>(slot)]) DrawRowSlot(context, slots[static_cast<size_t>(slot)], slot);
+  }
+  context.Pop();
+  pixels->Unlock();
+  return true;
+}
+
+void eListbox::MoveRows(eSprite& surface, int32_t width, int32_t height, int32_t dy) {
+  Render::eSurface* pixels = surface.GetSurface();
+  uint8_t* bits = pixels ? pixels->GetPixels() : nullptr;
+  if (!bits || dy == 0 || std::abs(dy) >= height) return;
+  const Rect& frame = surface.GetFrame().rect;
+  const int32_t pitch = pixels->GetPitch();
+  const size_t bytes = static_cast<size_t>(width) * 4;
+  auto line = [&](int32_t y) { return bits + static_cast<ptrdiff_t>(frame.top + y) * pitch + frame.left * 4; };
+  if (dy > 0) {
+    for (int32_t y = height - 1; y >= dy; --y) std::memcpy(line(y), line(y - dy), bytes);
+  } else {
+    for (int32_t y = 0; y < height + dy; ++y) std::memcpy(line(y), line(y - dy), bytes);
+  }
+}
+
+void eListbox::DrawRowSlot(GUI::eDrawContext& context, eListboxItem* row, int32_t slot) {
+  const int32_t pitch = RowPitch();
+  const int32_t y = slot * pitch;
+  const int32_t bottom = std::min(y + pitch, GetSize().y);
+  // What the whole drawing puts under the rows there: the fill (or nothing)
+  // and the separator lines.
+  context.FillRect(Rect(0, y, itemWidth, bottom),
+                   (flags & kFill) ? static_cast<uint32_t>(GetSkinParameter(0)->value) : 0u);
+  if ((options & kSeparators) && !items_.empty() && HasFX(kSeparatorSlot)) {
+    if (slot == 0) DrawTiled(context, 0, 0, itemWidth, 1, kSeparatorSlot);
+    if (y + rowHeight < GetSize().y && slot < GetCount()) {
+      DrawTiled(context, 0, y + rowHeight, itemWidth, 1, kSeparatorSlot);
+    }
+  }
+  if (!row) return;
+  const tPoint2<int>& at = row->GetLocation();
+  const tPoint2<int>& size = row->GetSize();
+  context.PushClip(Rect(at.x, at.y, at.x + size.x, at.y + size.y), false);
+  row->Paint(context, 1);
+  context.Pop();
+}
+
+void eListbox::OnStyleChanged() {
+  ePictureDialog::OnStyleChanged();
+  drawnSurface_ = nullptr;
+}
+
+void eListbox::OnSkinnerChanged() {
+  ePictureDialog::OnSkinnerChanged();
+  drawnSurface_ = nullptr;
+}
+
+void eListbox::OnEnableChanged() {
+  ePictureDialog::OnEnableChanged();
+  drawnSurface_ = nullptr;
+}
+
+void eListbox::ReleaseSurfaceAndMark() {
+  ePictureDialog::ReleaseSurfaceAndMark();
+  drawnSurface_ = nullptr;
+}
+
+void eListbox::ReleaseSurface() {
+  ePictureDialog::ReleaseSurface();
+  drawnSurface_ = nullptr;
 }
 
 void eListbox::OnRightRelease(const eInputEvent&) { OpenContextMenu(); }

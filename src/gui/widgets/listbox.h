@@ -14,7 +14,15 @@
 //
 // The list owns its items. Only the rows in view are attached to it (the
 // drawing attaches them and detaches the others), so an item must not rely
-// on its parent.
+// on its parent. Row values rise along the list where rows have one (a
+// plain list's are its indices, a tree's its shown order), so the drawing
+// finds the rows in view from where they were last, without a walk over
+// every row.
+//
+// The rows draw into the list's buffer. Scrolling moves the pixels of the
+// rows that stay in view and draws only the rows that come into view, so a
+// row's text is drawn again only when the row itself changed (its text, its
+// state, its width) or the list's own looks did.
 //
 // Notify codes: 3 after every Select (Clear and insertions select too), 4
 // after every insertion and Clear, 5 accept (Enter or a double click on the
@@ -100,6 +108,15 @@ class eListbox : public ePictureDialog {
   bool OnMouseDown(const eInputEvent& message) override;
   // Attaches the rows in view, detaches the others, draws the separators.
   void DrawContent(GUI::eDrawContext& context) override;
+  // A buffer that only scrolled since it was drawn is brought up to date by
+  // moving the rows that stay in view; else it is drawn whole.
+  void Paint(GUI::eDrawContext& context, int pass) override;
+  // Changes of the list's own looks: the buffer is drawn whole next time.
+  void OnStyleChanged() override;
+  void OnSkinnerChanged() override;
+  void OnEnableChanged() override;
+  void ReleaseSurfaceAndMark() override;
+  void ReleaseSurface() override;
   void OnRightRelease(const eInputEvent& message) override;
   void OnFocusChanged() override;
   void OnWheel(int32_t steps) override;
@@ -183,8 +200,50 @@ class eListbox : public ePictureDialog {
  private:
   int32_t ScrollBarWidth() const;
   bool ReservesScrollBar() const { return (options & kScrollBarShown) && (options & kScrollBarPlacedByOwner) == 0; }
+  // Attaches the rows whose values lie from the top row through the rows in
+  // view, each at its place, and detaches those attached before that are no
+  // longer in view.
+  void AttachRowsInView();
+  // The index of the first row whose value is at least the top row (the
+  // count when none), found from the one found last.
+  int32_t FirstRowInView();
+  // Brings the buffer up to date after a scroll; false, with nothing done,
+  // when it has to be drawn whole.
+  bool ScrollBuffer(GUI::eDrawContext& context, eSprite& surface);
+  // Whether the buffer's pixels can be moved: drawn before, the same
+  // geometry and looks, nothing drawn into it but the rows, separators and
+  // fill.
+  bool CanScrollBuffer(const eSprite& surface);
+  // Moves the pixels of the rows' part of the buffer down by dy (up when
+  // negative).
+  static void MoveRows(eSprite& surface, int32_t width, int32_t height, int32_t dy);
+  // The fill, the separators and the row of one slot in view, into the
+  // buffer (the top frame of the context).
+  void DrawRowSlot(GUI::eDrawContext& context, eListboxItem* row, int32_t slot);
+  // What the buffer was last drawn with.
+  void RememberDrawn(const eSprite* surface);
 
   std::vector<eListboxItem*> items_;
+  // The rows attached by the last drawing, in no order.
+  std::vector<eListboxItem*> attached_;
+  int32_t firstInView_ = 0;
+  // What the buffer shows: the rows drawn into it and their values, the top
+  // row and the geometry they were drawn at; drawnSurface_ null when it
+  // must be drawn whole.
+  struct eDrawnRow {
+    const eListboxItem* row = nullptr;
+    int32_t value = -1;
+  };
+  std::vector<eDrawnRow> drawn_;
+  const eSprite* drawnSurface_ = nullptr;
+  int32_t drawnTop_ = 0;
+  tPoint2<int> drawnSize_;
+  int32_t drawnItemWidth_ = 0;
+  int32_t drawnRowHeight_ = 0;
+  int32_t drawnVisibleRows_ = 0;
+  uint16_t drawnOptions_ = 0;
+  uint32_t drawnFace_ = 0;
+  uint32_t drawnFlags_ = 0;
 };
 
 namespace GUI {

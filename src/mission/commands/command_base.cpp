@@ -115,15 +115,19 @@ void eActorCommand::DDA_Handle() {
 }
 
 void eActorCommand::ExecuteOn(const eCommandTarget& target) {
+  if (PrepareActor(target)) ExecuteOnActor(target);
+}
+
+bool eActorCommand::PrepareActor(const eCommandTarget& target) {
   if (!target.actor) {
     ERROR_WARNING_FMT(eFormat("Can't execute actor command \"%1%\" for entity %2%")
                       << GetClassName() << target.entity->GetOwnerDebugName());
-    return;
+    return false;
   }
   if (VitalityCalls().isDeadOrDying(target.entity)) {
     ERROR_WARNING_FMT(eFormat("Can't execute command \"%1%\" for dead actor %2%")
                       << GetClassName() << target.entity->GetOwnerDebugName());
-    return;
+    return false;
   }
   if (drop.Test(DropOrders)) {
     BrainControlCalls().reset(target.actor, kBrainResetOrders);
@@ -134,7 +138,7 @@ void eActorCommand::ExecuteOn(const eCommandTarget& target) {
   if (drop.Test(DropSenseless) && (target.entity->GetKind() & eEntity::KindHuman) != 0) {
     HumanCalls().revive(target.actor);
   }
-  ExecuteOnActor(target);
+  return true;
 }
 
 }  // namespace Helper

@@ -103,6 +103,9 @@ class eActorCommand : public eGameEntityCommand {
   void DDA_Handle() override;
   // The checks and the drops, then ExecuteOnActor.
   void ExecuteOn(const eCommandTarget& target) override;
+  // The checks and the drops alone: false, warned about, for a target that
+  // is no actor or a dead one.
+  bool PrepareActor(const eCommandTarget& target);
 
   virtual void ExecuteOnActor(const eCommandTarget& target) { (void)target; }
 

@@ -96,6 +96,8 @@ void AppendCommand(CommandRegistration& node) {
 
 void RegisterCommands() {
   for (CommandRegistration& node : g_commandNodes) AppendCommand(node);
+  // A saved emit order makes its policy again by name.
+  RegisterEmitPolicies();
 }
 
 }  // namespace

@@ -1,12 +1,29 @@
 #include "mission/commands/scenario_commands.h"
 
+#include <cstdint>
+#include <limits>
+
+#include "core/error.h"
+#include "core/eventable.h"
+#include "core/format.h"
+#include "core/quant_control.h"
+#include "core/string_helpers.h"
 #include "dda/handlers.h"
+#include "io/localised_text.h"
 #include "mission/commands/parameter_kinds.h"
+#include "mission/commands/services.h"
+#include "mission/commands/shared_routines.h"
 #include "mission/objects/tasks.h"
+#include "mission/objects/zone.h"
+#include "mission/objects/zones.h"
 #include "mission/remapable_id_parameter.h"
 #include "mission/search.h"
 #include "mission/selection/selection_properties.h"
 #include "mission/text_builder.h"
+#include "scene/play/fog_of_war.h"
+#include "scene/play/game_progress.h"
+#include "scene/play/message_history.h"
+#include "scene/play/mission_timer.h"
 
 namespace Helper {
 
@@ -79,6 +96,18 @@ void eCmd_scenario::Search(eSearch& search) {
   VisitTagName(step.triggerOnCancel, [&search](eRemapableId& name) { search.VisitTrigger(name); });
 }
 
+void eCmd_scenario::Process(const eCommandContext&) {
+  Scene::CurrentScenarioMessage() = step;
+  eEvent started;
+  started.id = kEventScenarioStep;
+  eEvent::Send(started);
+  if (step.text.empty()) return;
+  // No author: the mission tells it.
+  Scene::MessageHistory().Add(Core::GetText(step.text.c_str()), nullptr);
+  // The voice line is named after the text's key.
+  PlayExclusiveSound(step.text);
+}
+
 // ---------------------------------------------------------------------------
 // "timer"
 
@@ -102,6 +131,32 @@ void eCmd_timer::Search(eSearch& search) {
   search.VisitText(title);
 }
 
+int32_t eCmd_timer::ParseTime(const std::string& text) {
+  int minutes = 0;
+  int seconds = 0;
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos) {
+    Core::StringToInt(seconds, text.c_str());
+  } else {
+    Core::StringToInt(minutes, text.substr(0, colon).c_str());
+    Core::StringToInt(seconds, text.substr(colon + 1).c_str());
+  }
+  // Wide enough for any two parts; a span past the timer's range stops at
+  // its ends rather than wrapping into a time in the past.
+  const int64_t ms = (static_cast<int64_t>(minutes) * 60 + seconds) * 1000;
+  constexpr int64_t kLargest = std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(ms > kLargest ? kLargest : ms < -kLargest ? -kLargest : ms);
+}
+
+void eCmd_timer::Process(const eCommandContext&) {
+  if (hide) {
+    Scene::MissionTimer::Clear();
+    return;
+  }
+  // The timer tells its subscribers itself (event 1057).
+  Scene::MissionTimer::Set(ParseTime(time), title);
+}
+
 // ---------------------------------------------------------------------------
 // "gameover"
 
@@ -122,6 +177,19 @@ void eCmd_gameover::Search(eSearch& search) {
   search.VisitText(message);
 }
 
+void eCmd_gameover::Process(const eCommandContext&) {
+  const int32_t outcome = result == 1 ? OutcomeLost : result == 2 ? OutcomeWon : OutcomeRunning;
+  if (outcome == Scene::GameProgress::GetGameOver()) return;
+  Scene::GameProgress::SetGameOver(outcome);
+  eGameOverInfo info;
+  info.won = outcome == OutcomeWon;
+  info.message = message;
+  eEvent ended;
+  ended.id = kEventGameOver;
+  ended.data = reinterpret_cast<intptr_t>(&info);
+  eEvent::Send(ended);
+}
+
 // ---------------------------------------------------------------------------
 // "gamestatus"
 
@@ -132,6 +200,8 @@ void eCmd_gamestatus::DDA_Handle() { WordListParameter("status", status, kStatus
 void eCmd_gamestatus::BuildText(eTextBuilder& text) const {
   if (status != 0) text.Word(std::to_string(status));
 }
+
+void eCmd_gamestatus::Process(const eCommandContext&) { Scene::GameProgress::SetGameStatus(status); }
 
 // ---------------------------------------------------------------------------
 // "task"
@@ -160,6 +230,17 @@ void eCmd_task::Search(eSearch& search) {
   search.VisitText(task.desc);
 }
 
+void eCmd_task::Process(const eCommandContext&) {
+  if (name.IsEmpty()) return;
+  const int index = Tasks().FindByName(name.GetText().c_str());
+  if (index < 0) return;
+  eTask& task = *Tasks()[static_cast<size_t>(index)];
+  if (task.state == state) return;
+  task.state = state;
+  // Stamps an activation and tells every listener (event 119).
+  task.Notify();
+}
+
 // ---------------------------------------------------------------------------
 // "fog_mode", "fog_in_zone"
 
@@ -181,6 +262,10 @@ void eCmd_fog_in_zone::DDA_Handle() {
   DDA::EnumParameter("enable", &enable);
 }
 
+void eCmd_fog_mode::Process(const eCommandContext&) {
+  if (enable != DDA::TriUnset) Scene::FogOfWar::SetBase(enable == DDA::TriOn ? 1 : 0);
+}
+
 void eCmd_fog_in_zone::BuildText(eTextBuilder& text) const {
   if (!zone.IsEmpty()) text.Word(Quoted(zone.GetText()));
   AppendFogSwitch(text, enable);
@@ -189,6 +274,16 @@ void eCmd_fog_in_zone::BuildText(eTextBuilder& text) const {
 void eCmd_fog_in_zone::Search(eSearch& search) {
   eRegisteredCommand::Search(search);
   search.VisitZone(zone);
+}
+
+void eCmd_fog_in_zone::Process(const eCommandContext&) {
+  if (zone.IsEmpty() || enable == DDA::TriUnset) return;
+  eZone* found = eZones::Instance().Find(zone);
+  if (!found) {
+    ERROR_WARNING_FMT(eFormat("Unknown zone %1%") << zone.GetText());
+    return;
+  }
+  VisibilityCalls().setZoneOpen(found->GetArea(), zone, enable == DDA::TriOff);
 }
 
 // ---------------------------------------------------------------------------
@@ -201,6 +296,18 @@ void eCmd_game_speed::BuildText(eTextBuilder& text) const {
   if (const DDA::eEnumEntry* entry = DDA::FindEnumEntry(DDA::eEnumTraits<eQuantSpeedInfo::eId>::Get().table, mode)) {
     text.Word(entry->name);
   }
+}
+
+void eCmd_game_speed::Process(const eCommandContext&) {
+  eQuantControl& control = Core::GetQuantControl();
+  const eQuantControl::eId owner = eQuantControl::IdOf(&control);
+  if (mode == kGameSpeedUnset) {
+    // Back at the end of the list: normal speed within one quant.
+    control.RemoveRequest(owner);
+    control.ResetSpeed();
+    return;
+  }
+  control.SetRequest(owner, eQuantControl::GetSpeedFactor(mode), 20.0f);
 }
 
 }  // namespace Helper

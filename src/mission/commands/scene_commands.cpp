@@ -2,13 +2,39 @@
 
 #include <cmath>
 
+#include "core/error.h"
+#include "core/eventable.h"
+#include "core/format.h"
+#include "core/log_message.h"
+#include "core/random.h"
 #include "dda/handlers.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/spawn.h"
+#include "geometry/bounding_area.h"
+#include "math/frustum.h"
+#include "mission/command_context.h"
 #include "mission/commands/movement_commands.h"
 #include "mission/commands/parameter_kinds.h"
+#include "mission/commands/services.h"
+#include "mission/commands/shared_routines.h"
+#include "mission/objects/events.h"
+#include "mission/objects/trigger.h"
+#include "mission/objects/triggers.h"
 #include "mission/objects/vars.h"
 #include "mission/remapable_id_parameter.h"
 #include "mission/search.h"
+#include "mission/squad_services.h"
 #include "mission/text_builder.h"
+#include "mission/threads/functions.h"
+#include "mission/threads/thread_executer.h"
+#include "mission/unit_services.h"
+#include "mission/waypoints/waypoint.h"
+#include "mission/waypoints/waypoint_iterator.h"
+#include "platform/char_table.h"
+#include "render/camera.h"
+#include "scene/actor_services.h"
+#include "scene/camera/clip_regions.h"
+#include "scene/environment/environment_presets.h"
 
 namespace {
 const DDA::eEnumEntry kDirectionWords[] = {{"-", -1}, {"forward", 0}, {"backward", 1}, {nullptr, 0}};
@@ -20,6 +46,11 @@ const DDA::eEnumeration& DDA::eEnumTraits<Helper::eCmd_waypoint::eDirection>::Ge
 }
 
 namespace Helper {
+
+float DrawRandomParameter(const eRandomParameter& value) {
+  if (value.spread == 0.0f) return value.center;
+  return value.center + value.spread * Core::RandomSigned();
+}
 
 namespace {
 
@@ -73,6 +104,14 @@ void eCmd_event::Search(eSearch& search) {
   search.VisitEvent(event);
 }
 
+void eCmd_event::Process(const eCommandContext&) {
+  Event::eState* state = Events().Find(event);
+  if (!state) return;
+  if (mode == 2) *state = 0;
+  const float seconds = DrawRandomParameter(delay);
+  Events().Set(event, mode == 0 ? 0 : 1, seconds);
+}
+
 // ---------------------------------------------------------------------------
 // "trigger"
 
@@ -89,6 +128,12 @@ void eCmd_trigger::BuildText(eTextBuilder& text) const {
 void eCmd_trigger::Search(eSearch& search) {
   eRegisteredCommand::Search(search);
   search.VisitTrigger(name);
+}
+
+void eCmd_trigger::Process(const eCommandContext&) {
+  // The trigger keeps its state when it is disabled, already so, or the
+  // mission is lost.
+  if (eTrigger* trigger = Triggers().Find(name.GetTag())) trigger->SetState(on);
 }
 
 // ---------------------------------------------------------------------------
@@ -114,6 +159,26 @@ void eCmd_set_i::Search(eSearch& search) {
   value.Visit(search);
 }
 
+void eCmd_set_i::Process(const eCommandContext&) {
+  // Constants and functor values come back in shared scratch variables: only
+  // a reference that names a variable has anything to change.
+  const std::string& target = var.GetText();
+  if (target.size() < 2 || target.back() != '$') return;
+  eVar* variable = var.Resolve();
+  if (!variable) return;
+  const eVar* operand = value.Resolve();
+  // A value that names nothing leaves the variable as it is.
+  if (!operand) return;
+  // Its number is taken before the change: the next resolution of the same
+  // kind reuses the scratch variable.
+  eVarInt taken;
+  if (const auto* number = dynamic_cast<const eVarInt*>(operand)) {
+    taken.SetValue(number->GetValue());
+    operand = &taken;
+  }
+  variable->Modify(op, operand);
+}
+
 // ---------------------------------------------------------------------------
 // "spawn", "environment", "set_clip", "con"
 
@@ -133,10 +198,28 @@ void eCmd_spawn::Search(eSearch& search) {
   search.VisitWaypoint(waypoint);
 }
 
+void eCmd_spawn::Process(const eCommandContext&) {
+  const eWaypoint* point = eWaypoint::Find(waypoint);
+  if (!point) return;
+  const Vec3& centre = point->GetPosition();
+  Vec2 drawn;
+  eBoundingCircle2(Vec2(centre.x, centre.y), point->radius).GetRandomPoint(drawn);
+  const Vec3 position(drawn.x, drawn.y, centre.z + point->offsetz);
+  if (inCamera && !eCamera::Perspective().GetFrustum().ContainsPoint(position)) return;
+  const tRef<eEntity> spawned = Entity::eSpawn().SetName(entity).SetPosition(position).SpawnGameEntity();
+  if (auto* made = dynamic_cast<eGameEntity*>(spawned.Get())) made->StartSimulation(1, "???");
+}
+
 void eCmd_environment::DDA_Handle() { DDA::NonEmptyStringParameter("name", &name); }
 
 void eCmd_environment::BuildText(eTextBuilder& text) const {
   if (!name.empty()) text.Word(Quoted(name));
+}
+
+void eCmd_environment::Process(const eCommandContext&) {
+  // The scene warns about a preset it lacks, applies the defaults and tells
+  // every subscriber either way.
+  Scene::Environment::ApplyPreset(name.empty() ? eTag() : eTag(Platform::ToLowerCopy(name).c_str()));
 }
 
 namespace {
@@ -154,6 +237,8 @@ void eCmd_set_clip::BuildText(eTextBuilder& text) const {
   if (!name.IsEmpty()) text.Word(Quoted(name.GetText()));
 }
 
+void eCmd_set_clip::Process(const eCommandContext&) { Scene::Clippers().SetForAll(name); }
+
 void eCmd_con::DDA_Handle() { DDA::NonEmptyStringParameter("text", &text); }
 
 void eCmd_con::BuildText(eTextBuilder& builder) const {
@@ -163,6 +248,10 @@ void eCmd_con::BuildText(eTextBuilder& builder) const {
 void eCmd_con::Search(eSearch& search) {
   eRegisteredCommand::Search(search);
   search.VisitText(text);
+}
+
+void eCmd_con::Process(const eCommandContext&) {
+  Core::eLogMessage(Core::eLogMessage::Message) << text << "\n";
 }
 
 // ---------------------------------------------------------------------------
@@ -190,6 +279,19 @@ void eCmd_call::Init() {
   selector.Offer(SourceCurrent);
 }
 
+void eCmd_call::Process(const eCommandContext& context) {
+  if (function.IsEmpty()) return;
+  C_Function* called = Functions().Find(function.GetTag());
+  if (!called) {
+    ERROR_WARNING_FMT(eFormat("Unknown function call \"%1%\"") << function.GetText());
+    return;
+  }
+  eCommandContext started = context;
+  if (specified) started.selector = &selector;
+  started.code = &called->GetCode();
+  Thread::Start(started);
+}
+
 // ---------------------------------------------------------------------------
 // "thread"
 
@@ -200,6 +302,13 @@ void eCmd_thread::Init() { block.SetCommandMode(GetPlacement()); }
 void eCmd_thread::Search(eSearch& search) {
   eRegisteredCommand::Search(search);
   block.Search(search);
+}
+
+void eCmd_thread::Process(const eCommandContext& context) {
+  if (IsEmpty()) return;
+  eCommandContext started = context;
+  started.code = &block;
+  Thread::Start(started);
 }
 
 // ---------------------------------------------------------------------------
@@ -249,6 +358,57 @@ void eCmd_waypoint::Search(eSearch& search) {
 
 void eCmd_waypoint::Init() {
   if (GetPlacement() == 1) who.SetUseCurrentDefault(true);
+}
+
+namespace {
+
+// Suspends or resumes a route; a resume with a direction turns it.
+void SteerRoute(eWaypointIterator* route, int32_t action, int32_t direction) {
+  if (!route) return;
+  if (action == eCmd_waypoint::ActionSuspend) {
+    route->Suspend();
+    return;
+  }
+  route->Resume();
+  if (direction != eCmd_waypoint::DirectionKeep) route->SetDirection(direction);
+}
+
+}  // namespace
+
+void eCmd_waypoint::Process(const eCommandContext& context) {
+  if (type < ActionStart || type > ActionResume) return;
+  // A squad that is not there is warned about by the selector.
+  const eWaypointSelector::eResolved resolved = who.Resolve(context);
+  if (who.type == eWaypointSelector::TypeSquad) {
+    Actor::eSquad* squad = resolved.squad;
+    if (!squad) return;
+    if (type == ActionStart) {
+      for (eActor* member : SquadCalls().members(squad)) {
+        SetEntityInactive(EntityOfActor(member), false);
+      }
+      SquadControlCalls().followWaypoint(squad, waypoint);
+      return;
+    }
+    SteerRoute(SquadCalls().getRoute(squad), type, direction);
+    return;
+  }
+  for (eActor* actor : resolved.actors) {
+    if (type == ActionStart) {
+      ActorToWaypoint(actor, waypoint, clone, approach);
+      continue;
+    }
+    const eGameEntity* entity = EntityOfActor(actor);
+    if (entity) SteerRoute(BrainCalls().getRoute(entity), type, direction);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// "autosave"
+
+void eCmd_autosave::Process(const eCommandContext&) {
+  eEvent event;
+  event.id = kEventAutosave;
+  eEvent::Send(event);
 }
 
 }  // namespace Helper

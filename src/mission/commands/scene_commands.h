@@ -22,11 +22,18 @@
 
 namespace Helper {
 
+// A draw from the random value: the centre, moved by the spread times one
+// signed draw of the current generator when the spread is not 0.
+float DrawRandomParameter(const eRandomParameter& value);
+
 class eCmd_event : public eRegisteredCommand {
  public:
   static const char* const kModes[];  // "reset", "set", "toggle"
 
   const char* GetClassName() const override { return "event"; }
+  // Mode 0 sets 0, 1 sets 1, 2 clears at once and sets 1; after the
+  // delay drawn when it has a spread.
+  void Process(const eCommandContext& context) override;
   void DDA_Handle() override;
   void BuildText(eTextBuilder& text) const override;
   void Search(eSearch& search) override;
@@ -39,6 +46,7 @@ class eCmd_event : public eRegisteredCommand {
 class eCmd_trigger : public eRegisteredCommand {
  public:
   const char* GetClassName() const override { return "trigger"; }
+  void Process(const eCommandContext& context) override;
   void DDA_Handle() override;
   void BuildText(eTextBuilder& text) const override;
   void Search(eSearch& search) override;
@@ -52,6 +60,8 @@ class eCmd_set_i : public eRegisteredCommand {
   static const char* const kOperations[];  // "=", "+", "-", "*", "/"
 
   const char* GetClassName() const override { return "set_i"; }
+  // Only a variable ("name$") changes, by the operand's value.
+  void Process(const eCommandContext& context) override;
   void DDA_Handle() override;
   void BuildText(eTextBuilder& text) const override;
   // Both references as variables.
@@ -65,6 +75,9 @@ class eCmd_set_i : public eRegisteredCommand {
 class eCmd_spawn : public eRegisteredCommand {
  public:
   const char* GetClassName() const override { return "spawn"; }
+  // At a random point of the waypoint's circle, not when the point is out
+  // of the camera's view with "in_camera".
+  void Process(const eCommandContext& context) override;
   void DDA_Handle() override;
   void BuildText(eTextBuilder& text) const override;
   void Search(eSearch& search) override;
@@ -77,6 +90,7 @@ class eCmd_spawn : public eRegisteredCommand {
 class eCmd_environment : public eRegisteredCommand {
  public:
   const char* GetClassName() const override { return "environment"; }
+  void Process(const eCommandContext& context) override;
   void DDA_Handle() override;
   void BuildText(eTextBuilder& text) const override;
 
@@ -86,6 +100,7 @@ class eCmd_environment : public eRegisteredCommand {
 class eCmd_set_clip : public eRegisteredCommand {
  public:
   const char* GetClassName() const override { return "set_clip"; }
+  void Process(const eCommandContext& context) override;
   void DDA_Handle() override;
   void BuildText(eTextBuilder& text) const override;
 
@@ -95,6 +110,8 @@ class eCmd_set_clip : public eRegisteredCommand {
 class eCmd_con : public eRegisteredCommand {
  public:
   const char* GetClassName() const override { return "con"; }
+  // One line on the message channel.
+  void Process(const eCommandContext& context) override;
   void DDA_Handle() override;
   void BuildText(eTextBuilder& text) const override;
   void Search(eSearch& search) override;
@@ -105,6 +122,9 @@ class eCmd_con : public eRegisteredCommand {
 class eCmd_call : public eRegisteredCommand {
  public:
   const char* GetClassName() const override { return "call"; }
+  // The function's code as a thread of the caller's context; with
+  // "specified" the thread selects through this command's selector.
+  void Process(const eCommandContext& context) override;
   // "function", then the group "context" with "specified" and, while it
   // is on, the group "selector".
   void DDA_Handle() override;
@@ -120,6 +140,7 @@ class eCmd_call : public eRegisteredCommand {
 class eCmd_thread : public eRegisteredCommand {
  public:
   const char* GetClassName() const override { return "thread"; }
+  void Process(const eCommandContext& context) override;
   // The block's statements.
   void DDA_Handle() override;
   bool IsEmpty() const override { return block.Size() == 0; }
@@ -139,6 +160,7 @@ class eCmd_waypoint : public eRegisteredCommand {
   static const char* const kActions[];  // "start", "suspend", "resume"
 
   const char* GetClassName() const override { return "waypoint"; }
+  void Process(const eCommandContext& context) override;
   // The group "who", then the group "action" with "type" and what the
   // action needs.
   void DDA_Handle() override;
@@ -158,7 +180,11 @@ class eCmd_waypoint : public eRegisteredCommand {
 
 class eCmd_autosave : public eRegisteredCommand {
  public:
+  static constexpr int kEventAutosave = 1039;
+
   const char* GetClassName() const override { return "autosave"; }
+  // Event 1039: an autosave is due.
+  void Process(const eCommandContext& context) override;
 };
 
 }  // namespace Helper

@@ -8,6 +8,11 @@ eHumanCalls::eHumanCalls() : Core::eServiceGroup("Humans (for the mission comman
 ePerceptionCalls::ePerceptionCalls() : Core::eServiceGroup("Perception (for the mission commands)") {}
 eInterfaceActionCalls::eInterfaceActionCalls() : Core::eServiceGroup("Interface actions (for the mission commands)") {}
 eTalkCalls::eTalkCalls() : Core::eServiceGroup("Actor talk (for the mission commands)") {}
+eOrderMakerCalls::eOrderMakerCalls() : Core::eServiceGroup("AI orders (for the mission commands)") {}
+eSquadControlCalls::eSquadControlCalls() : Core::eServiceGroup("Squads (for the mission commands)") {}
+eActorControlCalls::eActorControlCalls() : Core::eServiceGroup("Actors (for the mission commands)") {}
+eCoverControlCalls::eCoverControlCalls() : Core::eServiceGroup("Cover (for the mission commands)") {}
+eVisibilityCalls::eVisibilityCalls() : Core::eServiceGroup("Visibility (for the mission commands)") {}
 
 // Never destroyed: late callers stay safe.
 eBrainControlCalls& BrainControlCalls() {
@@ -40,9 +45,36 @@ eTalkCalls& TalkCalls() {
   return *group;
 }
 
+eOrderMakerCalls& OrderMakerCalls() {
+  static auto* group = new eOrderMakerCalls();
+  return *group;
+}
+
+eSquadControlCalls& SquadControlCalls() {
+  static auto* group = new eSquadControlCalls();
+  return *group;
+}
+
+eActorControlCalls& ActorControlCalls() {
+  static auto* group = new eActorControlCalls();
+  return *group;
+}
+
+eCoverControlCalls& CoverControlCalls() {
+  static auto* group = new eCoverControlCalls();
+  return *group;
+}
+
+eVisibilityCalls& VisibilityCalls() {
+  static auto* group = new eVisibilityCalls();
+  return *group;
+}
+
 namespace {
 const Core::eReportedGroups g_reportedCommandServiceGroups{&BrainControlCalls(), &WeaponControlCalls(),   &HumanCalls(),
-                                                           &PerceptionCalls(),   &InterfaceActionCalls(), &TalkCalls()};
+                                                           &PerceptionCalls(),   &InterfaceActionCalls(), &TalkCalls(),
+                                                           &OrderMakerCalls(),   &SquadControlCalls(),    &ActorControlCalls(),
+                                                           &CoverControlCalls(), &VisibilityCalls()};
 }  // namespace
 
 }  // namespace Helper

@@ -11,20 +11,43 @@
 // orders through Helper::ActorOrderCalls(), weapons through
 // Helper::WeaponryCalls().
 //
-// Unbound, no brain is reset, no weapon stops, no human is revived, and the
-// editor's lists of unmasking profiles, interface actions and talk phrases
-// are empty.
+// Unbound, no brain is reset, steered or asked (no unit commands a squad),
+// no weapon stops, no human is revived, no squad is made, changed or moved,
+// no actor is operable, no cannon is switched, no order or emit target is
+// made (so none is handed over), no cover is found, the sector fog and the
+// sensors hear nothing, and the editor's lists of unmasking profiles,
+// interface actions and talk phrases are empty.
 //
 // Quant step (the editor's lists on the same thread).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/service.h"
+#include "core/tag.h"
+#include "math/vec2.h"
+#include "math/vec3.h"
+#include "mission/remapable_id.h"
 
 class eActor;
+class eBoundingArea;
+class eGameEntity;
+class eSDLReader;
+class eSDLWriter;
+
+namespace Actor {
+class eSquad;
+}
+namespace Cover {
+// A place to take cover at, owned by the cover base.
+class eSpot;
+}
+namespace Order {
+class eOrder;
+}
 
 namespace Helper {
 
@@ -39,6 +62,15 @@ struct eBrainControlCalls : Core::eServiceGroup {
                                                             "the drop flag \"orders\" drops nothing"};
   // Ends the brain state's sub-state and unlinks it.
   Core::tService<void(eActor* actor)> endSubState{*this, "Actor::eBrainState::EndSubState"};
+  // Starts the brain on the route that begins at the waypoint; the flag is
+  // the approach (the unit was told how to get there).
+  Core::tService<void(eActor* actor, const eRemapableId& waypoint, bool approach)> setWaypoint{
+      *this, "Actor::eBrain::SetWaypoint", "no unit is sent along a route"};
+  // 0 free, 1 hold the position, 2 hold the zone around the present
+  // position.
+  Core::tService<void(eActor* actor, int32_t mode)> setMoveMode{*this, "Actor::eBrain::SetMoveMode"};
+  // Whether the brain commands its squad.
+  Core::tService<bool(const eActor* actor)> isCommander{*this, "Actor::eBrain::IsCommander"};
 };
 eBrainControlCalls& BrainControlCalls();
 
@@ -89,5 +121,130 @@ struct eTalkCalls : Core::eServiceGroup {
                                                          "the editor lists no talk phrase"};
 };
 eTalkCalls& TalkCalls();
+
+// What an emitted unit is told to do once it is out of its vehicle or
+// building: the emit policy the emit orders hold and a saved game keeps
+// under its class name. The AI asks it where the unit goes and hands it
+// each unit that leaves.
+class eEmitPolicy {
+ public:
+  virtual ~eEmitPolicy() = default;
+  virtual const char* GetClassName() const = 0;
+  virtual Vec3 GetTargetPoint() const = 0;
+  virtual void Apply(eActor* actor) const = 0;
+  virtual void Read(eSDLReader& reader) = 0;
+  virtual void Write(eSDLWriter& writer) const = 0;
+};
+using eEmitPolicyCreator = std::shared_ptr<eEmitPolicy> (*)();
+
+// Subsystem 20: the AI's orders, made for the commands to hand over
+// (ActorOrderCalls().addOrder). Each maker gives a new order with one
+// reference for the caller, or null.
+struct eOrderMakerCalls : Core::eServiceGroup {
+  // The kinds of unit an emit order lets out.
+  enum eEmitKind : int32_t { EmitPassengers = 1, EmitCrew = 2, EmitAll = 3 };
+
+  eOrderMakerCalls();
+
+  // Lets `count` units of the kind out (every one for a negative count).
+  Core::tService<Order::eOrder*(int32_t count, int32_t kind, std::shared_ptr<eEmitPolicy> policy)> newEmit{
+      *this, "Order::eEmit::Create", "no unit is emitted"};
+  // Lets exactly those units (their 16-bit actor ids) out.
+  Core::tService<Order::eOrder*(const std::vector<uint16_t>& units, std::shared_ptr<eEmitPolicy> policy)>
+      newEmitForUnits{*this, "Order::eEmit::CreateForUnits"};
+  // The emit target a building's boarder takes for a unit it lets out.
+  Core::tService<Order::eOrder*(std::shared_ptr<eEmitPolicy> policy)> newEmitTarget{
+      *this, "Order::eEmitTarget::Create", "units leave buildings towards no target"};
+  Core::tService<Order::eOrder*(Cover::eSpot* spot)> newMoveToCover{*this, "Order::eMoveToCover::Create",
+                                                                    "no unit moves to cover"};
+  // Idles for the seconds (the order keeps milliseconds).
+  Core::tService<Order::eOrder*(float seconds)> newWait{*this, "Order::eWait::Create", "no unit waits"};
+  // Enters an emit policy in the registry from which a loaded order makes
+  // its policy again by name.
+  Core::tService<void(const char* name, eEmitPolicyCreator creator)> registerEmitPolicy{
+      *this, "Order::RegisterEmitPolicy", "a saved emit order loses its policy"};
+};
+eOrderMakerCalls& OrderMakerCalls();
+
+// Subsystem 19: the squads as the commands form, steer and dissolve them.
+struct eSquadControlCalls : Core::eServiceGroup {
+  eSquadControlCalls();
+
+  // A new empty squad, registered in the scene; null when none is made.
+  Core::tService<Actor::eSquad*()> create{*this, "Actor::eSquad::eSquad", "no squad is formed"};
+  Core::tService<void(Actor::eSquad* squad, const eTag& name)> setName{*this, "Actor::eSquad::SetName"};
+  // Not when the actor is a member already or excluded from squads.
+  Core::tService<void(Actor::eSquad* squad, eActor* actor)> addMember{*this, "Actor::eSquad::AddMember"};
+  Core::tService<void(Actor::eSquad* squad, eActor* actor)> removeMember{*this, "Actor::eSquad::RemoveMember"};
+  // Last member first.
+  Core::tService<void(Actor::eSquad* squad)> removeAllMembers{*this, "Actor::eSquad::RemoveAllMembers"};
+  // The actor (a member then) or none.
+  Core::tService<void(Actor::eSquad* squad, eActor* actor)> setCommander{*this, "Actor::eSquad::SetCommander"};
+  Core::tService<void(Actor::eSquad* squad)> stop{*this, "Actor::eSquad::Stop"};
+  // Stops, starts the route follower at the waypoint and moves.
+  Core::tService<void(Actor::eSquad* squad, const eRemapableId& waypoint)> followWaypoint{
+      *this, "Actor::eSquad::FollowWaypoint"};
+  // Stops, keeps the point and tells each member's brain to spread around
+  // it.
+  Core::tService<void(Actor::eSquad* squad, const Vec2& point)> spreadAround{*this, "Actor::eSquad::SpreadAround"};
+  // The movement type and mode of every member's brain and chassis, each
+  // unless -1.
+  Core::tService<void(Actor::eSquad* squad, int32_t type, int32_t mode)> setMovement{*this,
+                                                                                     "Actor::eSquad::SetMovement"};
+  // No name, stopped, no members (last first).
+  Core::tService<void(Actor::eSquad* squad)> disband{*this, "Actor::eSquad::Disband"};
+  // The first squad of the scene whose first member belongs to the player,
+  // is operable and may be selected (tagged flag "select"); null when none.
+  Core::tService<Actor::eSquad*(uint8_t player)> findSelectableSquad{*this, "Actor::FindSelectableSquad"};
+};
+eSquadControlCalls& SquadControlCalls();
+
+// Subsystem 19: what the commands ask of an actor beyond the scene's calls.
+struct eActorControlCalls : Core::eServiceGroup {
+  eActorControlCalls();
+
+  // An existing, active, living actor that is neither linked nor inactive.
+  Core::tService<bool(const eActor* actor)> isOperable{*this, "Actor::IsOperable", "no actor is operable"};
+  // One of the actor's tagged flags by name ("select": the player may
+  // select it).
+  Core::tService<void(eActor* actor, const char* flag, bool on)> setTaggedFlag{*this, "eActor::SetTaggedFlag"};
+  // The state of the entity's cannon extender (0 fire, 1 move, 2 trailing),
+  // -1 without one; and its change.
+  Core::tService<int32_t(const eGameEntity* entity)> getCannonState{
+      *this, "Entity::eCannonExtender::GetState", "no unit has a cannon", [](const eGameEntity*) { return -1; }};
+  Core::tService<void(eGameEntity* entity, int32_t state)> setCannonState{*this, "Entity::eCannonExtender::SetState"};
+};
+eActorControlCalls& ActorControlCalls();
+
+// Subsystem 23: cover, the sector fog and the sensors' points of interest.
+struct eCoverControlCalls : Core::eServiceGroup {
+  eCoverControlCalls();
+
+  // The spot of the cover base's cover of that name for the unit (a cover
+  // inside a building gives that building's matching spot); null when the
+  // cover does not exist or gives the unit no spot.
+  Core::tService<Cover::eSpot*(eActor* actor, const eTag& cover)> findSpot{*this, "Cover::eBase::GetSpot",
+                                                                           "there is no cover"};
+  // Whether a unit stands on the spot.
+  Core::tService<bool(const Cover::eSpot* spot)> isSpotOccupied{*this, "Cover::eSpot::IsOccupied"};
+  // The first spot a cover search around the point finds for the unit (a
+  // human), or null.
+  Core::tService<Cover::eSpot*(eActor* actor, const Vec2& point, float radius)> search{*this, "Cover::eRequest"};
+};
+eCoverControlCalls& CoverControlCalls();
+
+struct eVisibilityCalls : Core::eServiceGroup {
+  eVisibilityCalls();
+
+  // Open: the zone's area becomes free of the sector fog, unless it is
+  // already; closed: the zone's area is removed when it is there.
+  Core::tService<void(const eBoundingArea& area, const eRemapableId& zone, bool open)> setZoneOpen{
+      *this, "Visibility::eFogManager::SetZoneOpen", "zones never open the sector fog"};
+  // The unit's sensor records a point of interest (the oldest one reused
+  // when it holds its most).
+  Core::tService<void(eActor* actor, const Vec3& point, float radius, int32_t flag)> addNoise{
+      *this, "Actor::eSensor::AddNoise", "sensors reconnoitre nothing"};
+};
+eVisibilityCalls& VisibilityCalls();
 
 }  // namespace Helper

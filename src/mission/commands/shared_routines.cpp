@@ -7,8 +7,13 @@
 #include "device/sound/sound_front_end.h"
 #include "entity/game_entity/game_entity.h"
 #include "platform/char_table.h"
+#include "scene/actor_services.h"
 
 namespace Helper {
+
+eGameEntity* EntityOfActor(eActor* actor) {
+  return actor ? dynamic_cast<eGameEntity*>(Scene::ActorCalls().toEntity(actor)) : nullptr;
+}
 
 void SetEntityInactive(eGameEntity* entity, bool inactive) {
   if (!entity) return;

@@ -16,9 +16,13 @@
 #include <cstdint>
 #include <string>
 
+class eActor;
 class eGameEntity;
 
 namespace Helper {
+
+// The game entity the actor is; null for null.
+eGameEntity* EntityOfActor(eActor* actor);
 
 void SetEntityInactive(eGameEntity* entity, bool inactive);
 

@@ -16,6 +16,11 @@
 
 namespace Helper {
 
+// The squad a squad command acts on: the scene's squad of the name when one
+// is named (null when there is none); else the context's squad, or the
+// squad of the context's unit; else null.
+Actor::eSquad* ResolveCommandSquad(const eCommandContext& context, const eTag& name);
+
 // "squad_to_waypoint" and "squad_spread" share their parameters.
 class eSquadWaypointCommand : public eRegisteredCommand {
  public:
@@ -32,16 +37,22 @@ class eSquadWaypointCommand : public eRegisteredCommand {
 class eCmd_squad_to_waypoint : public eSquadWaypointCommand {
  public:
   const char* GetClassName() const override { return "squad_to_waypoint"; }
+  // Every member shown, then the squad on the route.
+  void Process(const eCommandContext& context) override;
 };
 
 class eCmd_squad_spread : public eSquadWaypointCommand {
  public:
   const char* GetClassName() const override { return "squad_spread"; }
+  void Process(const eCommandContext& context) override;
 };
 
 class eCmd_squad_state : public eRegisteredCommand {
  public:
   const char* GetClassName() const override { return "squad_state"; }
+  // "guard" holds or frees every member's zone; the movement values go to
+  // every member.
+  void Process(const eCommandContext& context) override;
   int32_t GetKind() const override { return KindSquad; }
   void DDA_Handle() override;
   void BuildText(eTextBuilder& text) const override;
@@ -59,6 +70,9 @@ class eCmd_squad_create : public eRegisteredCommand {
   // change it.
   eCmd_squad_create();
   const char* GetClassName() const override { return "squad_create"; }
+  // Unnamed squads per player when the actors are the current player's or
+  // several players'; else the squad of "name", made when missing.
+  void Process(const eCommandContext& context) override;
   void DDA_Handle() override;
   void BuildText(eTextBuilder& text) const override;
   // The selector's references, then the squad.
@@ -71,6 +85,7 @@ class eCmd_squad_create : public eRegisteredCommand {
 class eCmd_squad_dismiss : public eRegisteredCommand {
  public:
   const char* GetClassName() const override { return "squad_dismiss"; }
+  void Process(const eCommandContext& context) override;
   int32_t GetKind() const override { return KindSquad; }
   void DDA_Handle() override;
   void BuildText(eTextBuilder& text) const override;
@@ -95,6 +110,7 @@ class eCmd_squad : public eRegisteredCommand {
 
   eCmd_squad();
   const char* GetClassName() const override { return "squad"; }
+  void Process(const eCommandContext& context) override;
   int32_t GetKind() const override { return KindSquad; }
   // "operation", "name", then "selector" for the operations that select.
   void DDA_Handle() override;
@@ -103,6 +119,8 @@ class eCmd_squad : public eRegisteredCommand {
 
   // Whether the operation works on the selected actors.
   bool Selects() const;
+  // A squad the player may select takes at most this many.
+  static constexpr size_t kUserSquadSize = 8;
 
   eOperation operation = OperationAssign;
   eTag name;

@@ -5,6 +5,7 @@
 
 #include "core/console.h"
 #include "core/error.h"
+#include "math/min_max.h"
 #include "render/image/bitmap.h"
 
 // The side of a grid cell in world units, read when a big mesh is made.
@@ -75,7 +76,10 @@ void eBigMesh::BuildGrid() {
     for (int32_t v = 1; v < vertexCount; ++v) bounds.Extend(GetPosition(static_cast<uint32_t>(v)));
   }
   const uint32_t faces = GetFaceCount();
-  Vec3 triangle[3];
+  // The faces to list, in the order they are listed; their cells are found
+  // and counted first, so that each cell's list is made once at its size
+  // (a map's grid has a cell for every two faces or so).
+  std::vector<uint32_t> listed;
   if (grid.faceWords.empty()) {
     if (vertexCount > 0) {
       grid.Init(bounds);
@@ -87,6 +91,7 @@ void eBigMesh::BuildGrid() {
     // there is one word per face even when the ranges do not cover the
     // index list in order.
     grid.faceWords.assign(faces, FaceRemoved);
+    listed.reserve(faces);
     for (size_t s = 0; s < subMeshes.size(); ++s) {
       const eSMInfo& info = *subMeshes[s].info;
       const uint64_t end = std::min<uint64_t>(uint64_t{info.firstTriangle} + info.triangleCount, faces);
@@ -94,19 +99,53 @@ void eBigMesh::BuildGrid() {
         const auto f = static_cast<uint32_t>(face);
         if (!(grid.faceWords[f] & FaceRemoved)) continue;
         grid.faceWords[f] = static_cast<uint16_t>(s & FaceSubMesh);
-        GetTriangle(f, triangle);
-        grid.AddFace(triangle, f);
+        listed.push_back(f);
       }
     }
   } else {
     for (eCell& cell : grid.cells) cell.faces.clear();
+    listed.reserve(std::min<size_t>(faces, grid.faceWords.size()));
     for (uint32_t face = 0; face < faces && face < grid.faceWords.size(); ++face) {
-      if (grid.faceWords[face] & FaceRemoved) continue;
-      GetTriangle(face, triangle);
-      grid.AddFace(triangle, face);
+      if (!(grid.faceWords[face] & FaceRemoved)) listed.push_back(face);
     }
   }
-  UpdateCellBoxes();
+  // Each face's cell, and each cell's box as UpdateCellBoxes makes it (from
+  // the first corner of its first face, widened by every corner of its
+  // faces in list order), in one pass over the faces in the order they are
+  // listed.
+  std::vector<uint32_t> cellOf(listed.size());
+  std::vector<uint32_t> counts(grid.cells.size(), 0);
+  Vec3 triangle[3];
+  for (size_t i = 0; i < listed.size(); ++i) {
+    GetTriangle(listed[i], triangle);
+    const auto cell = static_cast<uint32_t>(grid.CellIndexOf(triangle));
+    cellOf[i] = cell;
+    Box3& box = grid.cells[cell].box;
+    if (counts[cell]++ == 0) box = Box3(triangle[0], triangle[0]);
+    for (const Vec3& p : triangle) {
+      ExpandMinMax(p.x, box.min.x, box.max.x);
+      ExpandMinMax(p.y, box.min.y, box.max.y);
+      ExpandMinMax(p.z, box.min.z, box.max.z);
+    }
+  }
+  for (size_t cell = 0; cell < counts.size(); ++cell) {
+    if (counts[cell] > 0) grid.cells[cell].faces.reserve(counts[cell]);
+  }
+  for (size_t i = 0; i < listed.size(); ++i) grid.cells[cellOf[i]].faces.push_back(listed[i]);
+  grid.changeCount += static_cast<uint32_t>(listed.size());
+  // The rest of UpdateCellBoxes over the whole mesh: the empty cells of its
+  // range get the empty box, and the height range is taken.
+  const Box2 whole(Vec2(bounds.min.x, bounds.min.y), Vec2(bounds.max.x, bounds.max.y));
+  eCellRect rect;
+  grid.GetCellRange(whole, rect);
+  for (int32_t y = rect.y0; y <= rect.y1; ++y) {
+    for (int32_t x = rect.x0; x <= rect.x1; ++x) {
+      eCell& cell = grid.cells[static_cast<size_t>(grid.CellIndex(x, y))];
+      if (cell.faces.empty()) cell.box = Box3(Vec3(0, 0, 0), Vec3(0, 0, 0));
+    }
+  }
+  ++grid.changeCount;
+  UpdateHeightRange();
   changes.rebuilt = true;
 }
 
@@ -123,14 +162,25 @@ void eBigMesh::UpdateCellBoxes(const Box2* area) {
         continue;
       }
       GetTriangle(cell.faces[0], triangle);
-      cell.box = Box3(triangle[0], triangle[0]);
+      // Box3::Extend's steps, here where they inline: a map has a cell box
+      // for every two faces.
+      Box3 box(triangle[0], triangle[0]);
       for (const uint32_t face : cell.faces) {
         GetTriangle(face, triangle);
-        for (const Vec3& p : triangle) cell.box.Extend(p);
+        for (const Vec3& p : triangle) {
+          ExpandMinMax(p.x, box.min.x, box.max.x);
+          ExpandMinMax(p.y, box.min.y, box.max.y);
+          ExpandMinMax(p.z, box.min.z, box.max.z);
+        }
       }
+      cell.box = box;
     }
   }
   ++grid.changeCount;
+  UpdateHeightRange();
+}
+
+void eBigMesh::UpdateHeightRange() {
   // The height range covers every cell with faces, also those outside the
   // area, so that a local edit never shrinks it to the edited cells.
   grid.zMin = 1e38f;

@@ -135,6 +135,10 @@ class eBigMesh : public eMultiMesh {
     // code that changes cells directly counts its change here.
     uint32_t changeCount = 0;
 
+    // The index in `cells` of the cell AddFace lists the triangle in; fatal
+    // outside the grid.
+    size_t CellIndexOf(const Vec3 (&triangle)[3]) { return static_cast<size_t>(&CellOf(triangle) - cells.data()); }
+
    private:
     // The cell of the triangle's centroid; fatal outside the grid.
     eCell& CellOf(const Vec3 (&triangle)[3]);
@@ -296,6 +300,8 @@ class eBigMesh : public eMultiMesh {
   // faces), which let the visible-cell query pass over whole rows and
   // columns; derived again when the grid has changed.
   void UpdateLineBoxes();
+  // zMin and zMax of the grid over every cell with faces.
+  void UpdateHeightRange();
 
   bool verticesRead_ = false;
   std::vector<Box3> rowBoxes_;

@@ -1,6 +1,7 @@
 // The big mesh's chunks of the ".ply" format, its texture basis, and the
 // checks that keep a hostile file from reaching the geometry.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -41,6 +42,32 @@ void WriteBigMeshFloat(IO::eStream& stream, float value) {
   uint32_t bits;
   std::memcpy(&bits, &value, 4);
   WriteBigMeshWord(stream, bits);
+}
+
+// count little-endian words of `width` bytes (2 or 4) into out, read as one
+// block and widened in place: a map's index list has millions of them.
+template <class tWord>
+void ReadBigMeshWords(IO::eStream& stream, tWord* out, uint32_t count, int width) {
+  if (count == 0) return;
+  if (width == static_cast<int>(sizeof(tWord))) {
+    stream.Read(out, static_cast<int32_t>(size_t{count} * sizeof(tWord)));
+    if constexpr (std::endian::native != std::endian::little) {
+      for (uint32_t i = 0; i < count; ++i) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(out + i);
+        out[i] = static_cast<tWord>(sizeof(tWord) == 2 ? Platform::LoadLe16(bytes) : Platform::LoadLe32(bytes));
+      }
+    }
+    return;
+  }
+  // Narrower words than the targets: read into the back of the array and
+  // widened front to back (each word is read before its target is written,
+  // as a target never lies past its source).
+  auto* bytes = reinterpret_cast<uint8_t*>(out) + size_t{count} * (sizeof(tWord) - width);
+  stream.Read(bytes, static_cast<int32_t>(size_t{count} * width));
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* word = bytes + size_t{i} * width;
+    out[i] = static_cast<tWord>(Platform::LoadLe16(word));
+  }
 }
 
 float ReadBigMeshFloat(IO::eStream& stream) {
@@ -266,9 +293,7 @@ bool eBigMesh::ReadChunk(IO::eStream& stream, uint32_t tag) {
     const uint32_t count = ReadBigMeshWord(stream);
     RequireBigMeshBytes(stream, count, width);
     indexList.resize(count);
-    for (uint32_t& index : indexList) {
-      index = width == 2 ? Platform::LoadLe16(stream.ReadDirect(2)) : ReadBigMeshWord(stream);
-    }
+    ReadBigMeshWords(stream, indexList.data(), count, static_cast<int>(width));
     indexCount = static_cast<int32_t>(count);
     return true;
   }
@@ -298,7 +323,7 @@ bool eBigMesh::ReadChunk(IO::eStream& stream, uint32_t tag) {
     // fill the range enough (CheckLoaded).
     grid.faceWords.resize(words);
     ++grid.changeCount;
-    for (uint16_t& word : grid.faceWords) word = Platform::LoadLe16(stream.ReadDirect(2));
+    ReadBigMeshWords(stream, grid.faceWords.data(), words, 2);
     return true;
   }
   return eMultiMesh::ReadChunk(stream, tag);

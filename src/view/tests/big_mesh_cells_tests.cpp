@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
 
 #include "bply_fixtures.h"
 #include "geometry/bounding_area.h"
@@ -83,6 +88,51 @@ TEST_F(eBigMeshCellTest, EveryLiveFaceIsInTheCellOfItsCentroid) {
     }
   }
   EXPECT_EQ(listed, 29u);
+}
+
+// The grid as BuildGrid makes it in one pass, against each live face added
+// by itself in face order and the cell boxes updated after: the same lists
+// in the same order, the same boxes and height range; on a fresh grid and on
+// one rebuilt from its face words after faces went.
+TEST_F(eBigMeshCellTest, BuildingTheGridListsAndBoxesTheFacesAsAddingThemOneByOneDoes) {
+  std::mt19937 random(85);
+  std::uniform_real_distribution<float> height(-50.0f, 80.0f);
+  const tRef<eBigMesh> mesh = ViewTests::Terrain(40, 30, 128.0f, [&](float, float) { return height(random); });
+  // The faces shuffled, so that a cell's faces lie apart in the list.
+  std::vector<std::array<uint32_t, 3>> faces(mesh->GetFaceCount());
+  std::memcpy(faces.data(), mesh->indexList.data(), faces.size() * sizeof faces[0]);
+  std::shuffle(faces.begin(), faces.end(), random);
+  std::memcpy(mesh->indexList.data(), faces.data(), faces.size() * sizeof faces[0]);
+  mesh->grid.Clear();
+
+  const auto check = [&mesh](const char* when) {
+    mesh->BuildGrid();
+    const std::vector<eBigMesh::eCell> built = mesh->grid.cells;
+    const float zMin = mesh->grid.zMin;
+    const float zMax = mesh->grid.zMax;
+    for (eBigMesh::eCell& cell : mesh->grid.cells) cell.faces.clear();
+    Vec3 t[3];
+    for (uint32_t face = 0; face < mesh->GetFaceCount(); ++face) {
+      if (mesh->grid.faceWords[face] & eBigMesh::FaceRemoved) continue;
+      mesh->GetTriangle(face, t);
+      mesh->grid.AddFace(t, face);
+    }
+    mesh->UpdateCellBoxes();
+    ASSERT_EQ(built.size(), mesh->grid.cells.size()) << when;
+    for (size_t i = 0; i < built.size(); ++i) {
+      const eBigMesh::eCell& want = mesh->grid.cells[i];
+      ASSERT_EQ(built[i].faces, want.faces) << when << ", cell " << i;
+      const Box3& got = built[i].box;
+      EXPECT_TRUE(got.min.x == want.box.min.x && got.min.y == want.box.min.y && got.min.z == want.box.min.z &&
+                  got.max.x == want.box.max.x && got.max.y == want.box.max.y && got.max.z == want.box.max.z)
+          << when << ", cell " << i;
+    }
+    EXPECT_EQ(zMin, mesh->grid.zMin) << when;
+    EXPECT_EQ(zMax, mesh->grid.zMax) << when;
+  };
+  check("a fresh grid");
+  for (uint32_t face = 0; face < mesh->GetFaceCount(); face += 7) RemoveFace(*mesh, face);
+  check("a grid rebuilt from its face words");
 }
 
 TEST_F(eBigMeshCellTest, CellRangesHaveAOneCellMarginCutToTheGrid) {

@@ -1,21 +1,28 @@
 // The doubles the command tests share: a world of game entities with fake
 // actors (their id, players, flag word, abilities, tagged flags, kind, the
-// brain, chassis, sensor, vitality and weaponry parts the commands reach),
-// fake squads (a name and a member list), and a recorder of what the
-// commands ask of the units (every order handed over with its flags, every
-// brain reset, every weapons stop, sensor reset and revival), all bound to
-// the actors' and units' service groups for the life of the fixture.
+// brain, chassis, sensor, vitality, weaponry and cannon parts the commands
+// reach), fake squads (a name, a member list, a commander, a route and what
+// they were told), fake orders (each the text of how it was made), fake
+// covers, and a recorder of what the commands ask of the units (every order
+// handed over with its flags, every brain reset, route, weapons stop, sensor
+// reset, point of interest and revival), all bound to the actors', units',
+// squads', orders', cover and visibility service groups for the life of the
+// fixture.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/service.h"
+#include "io/sdl_writer.h"
+#include "testsupport/io/text_data.h"
 #include "entity/entity.h"
 #include "mission/commands/services.h"
 #include "mission/mine_services.h"
@@ -57,6 +64,8 @@ class eFakeActor : public MissionTests::eActorEntity {
   eTaggedFlags abilities;
   eTaggedFlags tagged;
   bool dead = false;
+  bool commander = false;  // the brain commands its squad
+  int32_t cannon = -1;     // the cannon extender's state, -1 none
   eFakeBrain brain;
   eFakeChassis chassis;
 
@@ -66,11 +75,19 @@ class eFakeActor : public MissionTests::eActorEntity {
   }
 };
 
-// A squad: a name and its members in order.
+// A squad: a name and its members in order, and what it was told.
 struct eFakeSquad {
   eTag name;
   std::vector<eActor*> members;
   eActor* commander = nullptr;
+  Helper::eWaypointIterator* route = nullptr;
+  std::vector<std::string> told;  // "stop", "follow w", "spread 40 50", "movement 1 2"
+};
+
+// A cover of the cover base: its name and whether a unit stands on it.
+struct eFakeCover {
+  std::string name;
+  bool occupied = false;
 };
 
 // One thing a command asked of a unit, in order: the service entry's name,
@@ -123,6 +140,121 @@ class eCommandWorld : public MissionTests::eMissionWorld {
         [this](eActor* actor) { Record("Actor::eBrainState::EndSubState", actor); });
     Helper::WeaponControlCalls().stopAll.Bind([this](eActor* actor) { Record("Actor::eWeaponry::StopAll", actor); });
     Helper::HumanCalls().revive.Bind([this](eActor* actor) { Record("eHuman::Revive", actor); });
+    BindUpperDoubles();
+  }
+
+  void BindUpperDoubles() {
+    Helper::eBrainControlCalls& brains = Helper::BrainControlCalls();
+    brains.setWaypoint.Bind([this](eActor* actor, const Helper::eRemapableId& waypoint, bool approach) {
+      Record(("Actor::eBrain::SetWaypoint " + waypoint.GetText() + (approach ? " 1" : " 0")).c_str(), actor);
+    });
+    brains.setMoveMode.Bind([](eActor* actor, int32_t mode) { Fake(actor).brain.moveMode = mode; });
+    brains.isCommander.Bind([](const eActor* actor) { return Fake(actor).commander; });
+    Helper::eOrderMakerCalls& orders = Helper::OrderMakerCalls();
+    orders.newEmit.Bind([this](int32_t count, int32_t kind, std::shared_ptr<Helper::eEmitPolicy> policy) {
+      return Order("emit " + std::to_string(count) + " " + std::to_string(kind) + " " + PolicyText(*policy));
+    });
+    orders.newEmitForUnits.Bind([this](const std::vector<uint16_t>& units, std::shared_ptr<Helper::eEmitPolicy> policy) {
+      std::string text = "emit units";
+      for (uint16_t unit : units) text += " " + std::to_string(unit);
+      return Order(text + " " + PolicyText(*policy));
+    });
+    orders.newMoveToCover.Bind([this](Cover::eSpot* spot) {
+      return Order("cover " + reinterpret_cast<eFakeCover*>(spot)->name);
+    });
+    orders.newWait.Bind([this](float seconds) {
+      char text[32];
+      std::snprintf(text, sizeof text, "wait %.4f", seconds);
+      return Order(text);
+    });
+    Helper::eSquadControlCalls& control = Helper::SquadControlCalls();
+    control.create.Bind([this] {
+      squads_.push_back(std::make_unique<eFakeSquad>());
+      return AsSquad(*squads_.back());
+    });
+    control.setName.Bind([](Actor::eSquad* squad, const eTag& name) { FakeSquad(squad).name = name; });
+    control.addMember.Bind([](Actor::eSquad* squad, eActor* actor) { Join(FakeSquad(squad), actor); });
+    control.removeMember.Bind([](Actor::eSquad* squad, eActor* actor) { Leave(FakeSquad(squad), actor); });
+    control.removeAllMembers.Bind([](Actor::eSquad* squad) {
+      eFakeSquad& fake = FakeSquad(squad);
+      while (!fake.members.empty()) Leave(fake, fake.members.back());
+    });
+    control.setCommander.Bind([](Actor::eSquad* squad, eActor* actor) {
+      eFakeSquad& fake = FakeSquad(squad);
+      fake.commander = actor;
+      if (actor) Join(fake, actor);
+    });
+    control.stop.Bind([](Actor::eSquad* squad) { FakeSquad(squad).told.push_back("stop"); });
+    control.followWaypoint.Bind([](Actor::eSquad* squad, const Helper::eRemapableId& waypoint) {
+      FakeSquad(squad).told.push_back("follow " + waypoint.GetText());
+    });
+    control.spreadAround.Bind([](Actor::eSquad* squad, const Vec2& point) {
+      char text[48];
+      std::snprintf(text, sizeof text, "spread %g %g", point.x, point.y);
+      FakeSquad(squad).told.push_back(text);
+    });
+    control.setMovement.Bind([](Actor::eSquad* squad, int32_t type, int32_t mode) {
+      FakeSquad(squad).told.push_back("movement " + std::to_string(type) + " " + std::to_string(mode));
+    });
+    control.disband.Bind([](Actor::eSquad* squad) {
+      eFakeSquad& fake = FakeSquad(squad);
+      fake.name = eTag();
+      fake.told.push_back("stop");
+      while (!fake.members.empty()) Leave(fake, fake.members.back());
+    });
+    control.findSelectableSquad.Bind([this](uint8_t player) -> Actor::eSquad* {
+      const int select = eTaggedFlags::FindOrAdd(eTag("select"));
+      for (auto& squad : squads_) {
+        if (squad->members.empty()) continue;
+        const eFakeActor& first = Fake(squad->members.front());
+        if (first.player == player && !first.dead && first.tagged.Get(select)) return AsSquad(*squad);
+      }
+      return nullptr;
+    });
+    Helper::SquadCalls().getRoute.Bind(
+        [](Actor::eSquad* squad) { return reinterpret_cast<eFakeSquad*>(squad)->route; });
+    Helper::BrainCalls().getRoute.Bind([](const eGameEntity* entity) -> Helper::eWaypointIterator* {
+      auto* fake = dynamic_cast<const eFakeActor*>(entity);
+      return fake ? fake->brain.route : nullptr;
+    });
+    Helper::eActorControlCalls& actors = Helper::ActorControlCalls();
+    actors.isOperable.Bind([](const eActor* actor) { return !Fake(actor).dead; });
+    actors.setTaggedFlag.Bind([](eActor* actor, const char* flag, bool on) {
+      Fake(actor).tagged.Set(eTaggedFlags::FindOrAdd(eTag(flag)), on);
+    });
+    actors.getCannonState.Bind([](const eGameEntity* entity) {
+      auto* fake = dynamic_cast<const eFakeActor*>(entity);
+      return fake ? fake->cannon : -1;
+    });
+    actors.setCannonState.Bind([](eGameEntity* entity, int32_t state) {
+      if (auto* fake = dynamic_cast<eFakeActor*>(entity)) fake->cannon = state;
+    });
+    Helper::eCoverControlCalls& cover = Helper::CoverControlCalls();
+    cover.findSpot.Bind([this](eActor*, const eTag& name) -> Cover::eSpot* {
+      for (auto& known : covers_) {
+        if (eTag(known->name) == name) return reinterpret_cast<Cover::eSpot*>(known.get());
+      }
+      return nullptr;
+    });
+    cover.isSpotOccupied.Bind(
+        [](const Cover::eSpot* spot) { return reinterpret_cast<const eFakeCover*>(spot)->occupied; });
+    cover.search.Bind([this](eActor* actor, const Vec2& point, float radius) -> Cover::eSpot* {
+      char text[64];
+      std::snprintf(text, sizeof text, "Cover::eRequest %g %g %g", point.x, point.y, radius);
+      Record(text, actor);
+      return searched_ ? reinterpret_cast<Cover::eSpot*>(searched_) : nullptr;
+    });
+    Helper::eVisibilityCalls& visibility = Helper::VisibilityCalls();
+    visibility.setZoneOpen.Bind([this](const eBoundingArea&, const Helper::eRemapableId& zone, bool open) {
+      const auto found = std::find(openZones_.begin(), openZones_.end(), zone.GetText());
+      if (open && found == openZones_.end()) openZones_.push_back(zone.GetText());
+      if (!open && found != openZones_.end()) openZones_.erase(found);
+    });
+    visibility.addNoise.Bind([this](eActor* actor, const Vec3& point, float radius, int32_t flag) {
+      char text[80];
+      std::snprintf(text, sizeof text, "Actor::eSensor::AddNoise %g %g %g %d", point.x, point.y, radius, flag);
+      Record(text, actor);
+    });
   }
   void TearDown() override {
     Scene::eActorCalls& actors = Scene::ActorCalls();
@@ -132,6 +264,16 @@ class eCommandWorld : public MissionTests::eMissionWorld {
              &Helper::SquadCalls().members, &Helper::SquadCalls().names, &Helper::ActorOrderCalls().addOrder,
              &Helper::BrainControlCalls().reset, &Helper::BrainControlCalls().endSubState,
              &Helper::WeaponControlCalls().stopAll, &Helper::HumanCalls().revive}) {
+      call->Unbind();
+    }
+    for (Core::eServiceGroup* group : std::initializer_list<Core::eServiceGroup*>{
+             &Helper::OrderMakerCalls(), &Helper::SquadControlCalls(), &Helper::ActorControlCalls(),
+             &Helper::CoverControlCalls(), &Helper::VisibilityCalls()}) {
+      for (const Core::eServiceBase* call : group->Services()) const_cast<Core::eServiceBase*>(call)->Unbind();
+    }
+    for (Core::eServiceBase* call : std::initializer_list<Core::eServiceBase*>{
+             &Helper::BrainControlCalls().setWaypoint, &Helper::BrainControlCalls().setMoveMode,
+             &Helper::BrainControlCalls().isCommander, &Helper::SquadCalls().getRoute, &Helper::BrainCalls().getRoute}) {
       call->Unbind();
     }
     MissionTests::eMissionWorld::TearDown();
@@ -160,6 +302,42 @@ class eCommandWorld : public MissionTests::eMissionWorld {
     return AsSquad(*squads_.back());
   }
   static Actor::eSquad* AsSquad(eFakeSquad& squad) { return reinterpret_cast<Actor::eSquad*>(&squad); }
+  static eFakeSquad& FakeSquad(Actor::eSquad* squad) { return *reinterpret_cast<eFakeSquad*>(squad); }
+  // A squad's member joins it (the brain knows its squad), once.
+  static void Join(eFakeSquad& squad, eActor* actor) {
+    if (std::find(squad.members.begin(), squad.members.end(), actor) != squad.members.end()) return;
+    squad.members.push_back(actor);
+    Fake(actor).brain.squad = AsSquad(squad);
+  }
+  static void Leave(eFakeSquad& squad, eActor* actor) {
+    squad.members.erase(std::remove(squad.members.begin(), squad.members.end(), actor), squad.members.end());
+    if (Fake(actor).brain.squad == AsSquad(squad)) Fake(actor).brain.squad = nullptr;
+  }
+  // A new fake order that is the text.
+  Order::eOrder* Order(const std::string& text) {
+    orders_.push_back(std::make_unique<std::string>(text));
+    return reinterpret_cast<Order::eOrder*>(orders_.back().get());
+  }
+  static std::string OrderText(const Order::eOrder* order) { return *reinterpret_cast<const std::string*>(order); }
+  static std::string PolicyText(const Helper::eEmitPolicy& policy) {
+    return std::string(policy.GetClassName()) + "(" + Written(policy) + ")";
+  }
+  static std::string Written(const Helper::eEmitPolicy& policy);
+  // The orders handed over, as "<mid> <order text>" in order.
+  std::vector<std::string> Orders() const {
+    std::vector<std::string> texts;
+    for (const eUnitCall& call : calls_) {
+      if (call.order) texts.push_back(std::to_string(call.mid) + " " + OrderText(call.order));
+    }
+    return texts;
+  }
+  // A cover of the cover base.
+  eFakeCover* Cover(const char* name, bool occupied = false) {
+    covers_.push_back(std::make_unique<eFakeCover>());
+    covers_.back()->name = name;
+    covers_.back()->occupied = occupied;
+    return covers_.back().get();
+  }
 
   // The calls made of units, as "<entry> <mid>" and, for a reset or an
   // order, its flags in hexadecimal.
@@ -181,6 +359,16 @@ class eCommandWorld : public MissionTests::eMissionWorld {
 
   std::vector<std::unique_ptr<eFakeSquad>> squads_;
   std::vector<eUnitCall> calls_;
+  std::vector<std::unique_ptr<std::string>> orders_;
+  std::vector<std::unique_ptr<eFakeCover>> covers_;
+  eFakeCover* searched_ = nullptr;  // what a cover search finds
+  std::vector<std::string> openZones_;
 };
+
+inline std::string eCommandWorld::Written(const Helper::eEmitPolicy& policy) {
+  std::string text = IoTests::Written([&](eSDLWriter& writer) { policy.Write(writer); });
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  return text;
+}
 
 }  // namespace CommandTests

@@ -118,6 +118,7 @@ namespace D3D9::Gl {
   X(PFNGLDETACHSHADERPROC, DetachShader)                                     \
   X(PFNGLLINKPROGRAMPROC, LinkProgram)                                       \
   X(PFNGLGETPROGRAMIVPROC, GetProgramiv)                                     \
+  X(PFNGLGETATTRIBLOCATIONPROC, GetAttribLocation)                           \
   X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog)                           \
   X(PFNGLDELETEPROGRAMPROC, DeleteProgram)                                   \
   X(PFNGLUSEPROGRAMPROC, UseProgram)                                         \

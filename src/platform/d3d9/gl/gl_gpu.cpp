@@ -479,7 +479,7 @@ void eGlGpu::ForgetStage(uint64_t serial) {
 // --- Queries ------------------------------------------------------------------------------------------------
 
 eGlQuery::eGlQuery(eGlGpu& owner, eQueryType queryType) : gpu(owner), type(queryType) {
-  if (type == QUERYTYPE_OCCLUSION) gpu.Gl().GenQueries(1, &query);
+  if (type == QUERYTYPE_OCCLUSION) query = gpu.TakeQueryName();
 }
 
 eGlQuery::~eGlQuery() {
@@ -488,8 +488,29 @@ eGlQuery::~eGlQuery() {
     gl.EndQuery(GL_SAMPLES_PASSED);
     gpu.activeOcclusion = nullptr;
   }
-  if (query) gl.DeleteQueries(1, &query);
+  if (query) gpu.KeepQueryName(query);
   if (fence) gl.DeleteSync(fence);
+}
+
+GLuint eGlGpu::TakeQueryName() {
+  if (!spareQueries_.empty()) {
+    const GLuint name = spareQueries_.back();
+    spareQueries_.pop_back();
+    return name;
+  }
+  GLuint name = 0;
+  Gl().GenQueries(1, &name);
+  return name;
+}
+
+void eGlGpu::KeepQueryName(GLuint name) {
+  // A query begun again forgets what it counted before, so a name serves
+  // any later query; the spares a busy frame left beyond a few go.
+  if (spareQueries_.size() < kSpareQueries) {
+    spareQueries_.push_back(name);
+  } else {
+    Gl().DeleteQueries(1, &name);
+  }
 }
 
 std::unique_ptr<eGpuQuery> eGlGpu::MakeQuery(eQueryType type) { return std::make_unique<eGlQuery>(*this, type); }
@@ -598,8 +619,6 @@ eGlGpu::eGlGpu(std::shared_ptr<eGlContext> context)
   gl.GenFramebuffers(2, scratch_);
   gl.GenVertexArrays(1, &vertexArray_);
   gl.GenBuffers(1, &upBuffer_);
-  gl.GenSamplers(static_cast<GLsizei>(samplers_.size()), samplers_.data());
-  samplerCompare_.fill(-1);
   // Rows of the layer's images are whole bytes apart; the padding between
   // them is given per transfer.
   gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -622,9 +641,11 @@ eGlGpu::~eGlGpu() {
   }
   gl.DeleteFramebuffers(1, &framebuffer_);
   gl.DeleteFramebuffers(2, scratch_);
+  cache_.ForgetVertexArray(vertexArray_);
   gl.DeleteVertexArrays(1, &vertexArray_);
   gl.DeleteBuffers(1, &upBuffer_);
-  gl.DeleteSamplers(static_cast<GLsizei>(samplers_.size()), samplers_.data());
+  for (const auto& [key, name] : samplerObjects_) gl.DeleteSamplers(1, &name);
+  if (!spareQueries_.empty()) gl.DeleteQueries(static_cast<GLsizei>(spareQueries_.size()), spareQueries_.data());
 }
 
 void eGlGpu::Note(const std::string& line) { NoteTo(host_, line); }

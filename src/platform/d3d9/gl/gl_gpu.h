@@ -164,6 +164,11 @@ class eGlGpu final : public eGpu {
   void Note(const std::string& line);
   // The occlusion query between its marks (OpenGL counts one at a time).
   eGlQuery* activeOcclusion = nullptr;
+  // Names of OpenGL query objects: queries made and released every frame
+  // reuse them rather than make and delete objects each time.
+  GLuint TakeQueryName();
+  void KeepQueryName(GLuint name);
+  size_t SpareQueries() const { return spareQueries_.size(); }
 
  private:
   explicit eGlGpu(std::shared_ptr<eGlContext> context);
@@ -181,7 +186,21 @@ class eGlGpu final : public eGpu {
   // core marked changed.
   void ApplyTargets(eDrawState& state);
   void ApplyRenderStates(const eDrawState& state, bool all);
-  void ApplySamplerStates(uint32_t unit, const eDrawState& state);
+  // The sampling states of a unit, as OpenGL takes them (compare: a depth
+  // texture), and the sampler object made for them.
+  struct eSamplerKey {
+    std::array<uint32_t, 10> words{};
+    bool operator==(const eSamplerKey&) const = default;
+  };
+  struct eSamplerKeyHash {
+    size_t operator()(const eSamplerKey& key) const {
+      size_t hash = 0;
+      for (uint32_t word : key.words) hash = hash * 0x100000001B3ull ^ word;
+      return hash;
+    }
+  };
+  eSamplerKey SamplerKeyOf(uint32_t unit, const eDrawState& state, bool compare) const;
+  GLuint SamplerFor(const eSamplerKey& key);
   void ApplyTextures(const eDrawState& state, bool all);
   void UpdateConventions(const eDrawState& state, bool all);
   // The program of the bound stages, in use; null when it cannot be made.
@@ -191,7 +210,9 @@ class eGlGpu final : public eGpu {
   // compiler's log, when it does not compile.
   GLuint StageShader(eGlStage& stage, uint8_t variant, std::string& log);
   void SetUniforms(eGlProgram& program, const eDrawState& state, bool vertexChanged, bool pixelChanged);
-  void BindVertexInput(const eDrawState& state, const eDrawCall& call, bool all, uint32_t& firstVertex);
+  // The vertex array's attributes for the draw's layout and the program.
+  void BindVertexInput(const eDrawState& state, const eDrawCall& call, bool all, const eGlProgram& program,
+                       bool programChanged, uint32_t& firstVertex);
   void CheckSamplers(eGlProgram& program, const eDrawState& state);
   const std::vector<eVertexElement>& LayoutOf(const eDrawState& state);
 
@@ -214,8 +235,12 @@ class eGlGpu final : public eGpu {
   // The stride the attributes were last made for from the ring; 0 when they
   // were made from the streams.
   uint32_t upAttributesStride_ = 0;
-  std::array<GLuint, MAX_TEXTURE_STAGES> samplers_{};
-  std::array<int8_t, MAX_TEXTURE_STAGES> samplerCompare_{};  // -1: not known
+  // The locations the last layout fed from arrays (a bit each).
+  uint32_t layoutAttributes_ = 0;
+  static constexpr size_t kSpareQueries = 64;
+  std::vector<GLuint> spareQueries_;
+  static constexpr size_t kSamplerObjects = 256;
+  std::unordered_map<eSamplerKey, GLuint, eSamplerKeyHash> samplerObjects_;
   std::unordered_map<eProgramKey, eGlProgram, eProgramKeyHash> programs_;
   eGlProgram* program_ = nullptr;  // the program of the last draw
   eProgramKey programKey_;

@@ -292,28 +292,58 @@ void eGlGpu::ApplyRenderStates(const eDrawState& state, bool all) {
 
 // --- Textures and samplers ------------------------------------------------------------------------------
 
-void eGlGpu::ApplySamplerStates(uint32_t unit, const eDrawState& state) {
-  const eGlFunctions& gl = Gl();
+eGlGpu::eSamplerKey eGlGpu::SamplerKeyOf(uint32_t unit, const eDrawState& state, bool compare) const {
   const auto& s = state.states.samplerStates[unit];
-  const GLuint sampler = samplers_[unit];
-  gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressOf(s[SAMP_ADDRESSU])));
-  gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressOf(s[SAMP_ADDRESSV])));
-  gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_R, static_cast<GLint>(AddressOf(s[SAMP_ADDRESSW])));
-  const eVec4 border = ArgbVec4(s[SAMP_BORDERCOLOR]);
-  gl.SamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border.data());
+  eSamplerKey key;
   const bool linearMin = s[SAMP_MINFILTER] >= TEXF_LINEAR;
   GLenum minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
   if (s[SAMP_MIPFILTER] == TEXF_POINT) minFilter = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
   if (s[SAMP_MIPFILTER] >= TEXF_LINEAR) minFilter = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-  gl.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
-  gl.SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, s[SAMP_MAGFILTER] >= TEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
-  gl.SamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, FloatOf(s[SAMP_MIPMAPLODBIAS]));
-  gl.SamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(s[SAMP_MAXMIPLEVEL]));
-  if (gl.anisotropy) {
-    const bool anisotropic = s[SAMP_MINFILTER] == TEXF_ANISOTROPIC || s[SAMP_MAGFILTER] == TEXF_ANISOTROPIC;
-    gl.SamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                         anisotropic ? static_cast<float>(std::clamp(s[SAMP_MAXANISOTROPY], 1u, 16u)) : 1.0f);
+  const bool anisotropic = s[SAMP_MINFILTER] == TEXF_ANISOTROPIC || s[SAMP_MAGFILTER] == TEXF_ANISOTROPIC;
+  key.words = {AddressOf(s[SAMP_ADDRESSU]),
+               AddressOf(s[SAMP_ADDRESSV]),
+               AddressOf(s[SAMP_ADDRESSW]),
+               minFilter,
+               s[SAMP_MAGFILTER] >= TEXF_LINEAR ? uint32_t{GL_LINEAR} : uint32_t{GL_NEAREST},
+               s[SAMP_BORDERCOLOR],
+               s[SAMP_MIPMAPLODBIAS],
+               s[SAMP_MAXMIPLEVEL],
+               anisotropic ? std::clamp(s[SAMP_MAXANISOTROPY], 1u, 16u) : 1u,
+               compare ? 1u : 0u};
+  return key;
+}
+
+GLuint eGlGpu::SamplerFor(const eSamplerKey& key) {
+  if (const auto found = samplerObjects_.find(key); found != samplerObjects_.end()) return found->second;
+  const eGlFunctions& gl = Gl();
+  // Sampling states come in few sets (a program's textures, the GUI's, a
+  // shadow map's): one sampler object each, made with its parameters once,
+  // so that switching sets is one binding. A runaway number of sets starts
+  // afresh rather than grow.
+  if (samplerObjects_.size() >= kSamplerObjects) {
+    for (uint32_t unit = 0; unit < MAX_TEXTURE_STAGES; ++unit) cache_.BindSampler(unit, 0);
+    for (const auto& [old, name] : samplerObjects_) gl.DeleteSamplers(1, &name);
+    samplerObjects_.clear();
   }
+  GLuint sampler = 0;
+  gl.GenSamplers(1, &sampler);
+  const auto& w = key.words;
+  gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(w[0]));
+  gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(w[1]));
+  gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_R, static_cast<GLint>(w[2]));
+  const eVec4 border = ArgbVec4(w[5]);
+  gl.SamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border.data());
+  gl.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(w[3]));
+  gl.SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(w[4]));
+  gl.SamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, FloatOf(w[6]));
+  gl.SamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(w[7]));
+  if (gl.anisotropy) gl.SamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, static_cast<float>(w[8]));
+  // A depth texture samples with comparison: what it gives is the fraction
+  // of texels the reference lies in front of.
+  gl.SamplerParameteri(sampler, GL_TEXTURE_COMPARE_MODE, w[9] ? GL_COMPARE_REF_TO_TEXTURE : GL_NONE);
+  gl.SamplerParameteri(sampler, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  samplerObjects_.emplace(key, sampler);
+  return sampler;
 }
 
 void eGlGpu::ApplyTextures(const eDrawState& state, bool all) {
@@ -325,17 +355,8 @@ void eGlGpu::ApplyTextures(const eDrawState& state, bool all) {
     // A texture drawn into is not sampled at the same time.
     const bool sampled = storage && storage->texture && !bound.drawnInto;
     cache_.BindTexture(unit, sampled ? storage->target : GL_TEXTURE_2D, sampled ? storage->texture : 0);
-    cache_.BindSampler(unit, samplers_[unit]);
-    if (state.samplerDirty & (1u << unit)) ApplySamplerStates(unit, state);
-    // A depth texture samples with comparison: what it gives is the
-    // fraction of texels the reference lies in front of.
-    const int8_t compare = sampled && storage->format.depth ? 1 : 0;
-    if (compare != samplerCompare_[unit]) {
-      const eGlFunctions& gl = Gl();
-      gl.SamplerParameteri(samplers_[unit], GL_TEXTURE_COMPARE_MODE, compare ? GL_COMPARE_REF_TO_TEXTURE : GL_NONE);
-      gl.SamplerParameteri(samplers_[unit], GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-      samplerCompare_[unit] = compare;
-    }
+    const bool compare = sampled && storage->format.depth;
+    cache_.BindSampler(unit, SamplerFor(SamplerKeyOf(unit, state, compare)));
   }
 }
 
@@ -530,7 +551,8 @@ void eGlGpu::SetUniforms(eGlProgram& program, const eDrawState& state, bool vert
 
 // --- Vertex input and draws --------------------------------------------------------------------------------------
 
-void eGlGpu::BindVertexInput(const eDrawState& state, const eDrawCall& call, bool all, uint32_t& firstVertex) {
+void eGlGpu::BindVertexInput(const eDrawState& state, const eDrawCall& call, bool all, const eGlProgram& program,
+                             bool programChanged, uint32_t& firstVertex) {
   const eGlFunctions& gl = Gl();
   cache_.BindVertexArray(vertexArray_);
   const bool up = call.upData != nullptr;
@@ -556,7 +578,8 @@ void eGlGpu::BindVertexInput(const eDrawState& state, const eDrawCall& call, boo
   // stride do, whatever the streams say; after them a draw from the streams
   // makes its attributes again.
   const bool respecify = up ? upAttributesStride_ != call.upStride : upAttributesStride_ != 0 || state.streamDirty;
-  if (all || respecify || (state.dirty & DIRTY_LAYOUT)) {
+  const bool stale = cache_.TakeStaleAttributes();
+  if (all || respecify || stale || (state.dirty & DIRTY_LAYOUT)) {
     upAttributesStride_ = up ? call.upStride : 0;
     std::array<bool, ATTRIBUTE_COUNT> used{};
     for (const eVertexElement& element : LayoutOf(state)) {
@@ -583,8 +606,24 @@ void eGlGpu::BindVertexInput(const eDrawState& state, const eDrawCall& call, boo
                        offset);
       used[location] = true;
     }
+    // A location the layout does not feed reads the constant (0, 0, 0, 1)
+    // where the program reads it; elsewhere an array left on from another
+    // layout stays on (it is not fetched), so that programs swapping
+    // attribute sets do not turn arrays off and on at every switch. An
+    // array whose buffer is gone goes off all the same.
+    layoutAttributes_ = 0;
     for (uint32_t location = 0; location < ATTRIBUTE_COUNT; ++location) {
-      if (!used[location]) cache_.AttributeOff(location);
+      if (used[location]) {
+        layoutAttributes_ |= 1u << location;
+      } else if ((program.attributesRead & (1u << location)) || !cache_.AttributeKnown(location)) {
+        cache_.AttributeOff(location);
+      }
+    }
+  } else if (programChanged) {
+    // A new program may read a location the layout leaves to the constant.
+    for (uint32_t location = 0; location < ATTRIBUTE_COUNT; ++location) {
+      const uint32_t bit = 1u << location;
+      if ((program.attributesRead & bit) && (layoutAttributes_ & bit) == 0) cache_.AttributeOff(location);
     }
   }
   if (call.indexed) cache_.BindElementBuffer(static_cast<const eGlBuffer*>(state.indices)->name);
@@ -615,7 +654,7 @@ void eGlGpu::Draw(eDrawState& state, const eDrawCall& call) {
     SetUniforms(*program, state, vertexChanged, pixelChanged);
     if (host_.checkSamplers && (programChanged || state.textureDirty || all)) CheckSamplers(*program, state);
     uint32_t first = 0;
-    BindVertexInput(state, call, all, first);
+    BindVertexInput(state, call, all, *program, programChanged, first);
     const GLenum mode = ModeOf(call.type);
     const eGlFunctions& gl = Gl();
     if (call.indexed) {

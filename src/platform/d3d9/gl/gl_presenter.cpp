@@ -67,6 +67,7 @@ eGlPresenter::~eGlPresenter() {
   cache_.UseProgram(0);
   cache_.BindVertexArray(0);
   gl.DeleteProgram(program_);
+  cache_.ForgetVertexArray(vertexArray_);
   gl.DeleteVertexArrays(1, &vertexArray_);
   gl.DeleteSamplers(1, &sampler_);
   cache_.ForgetSampler(sampler_);

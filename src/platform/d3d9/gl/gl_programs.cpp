@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/d3d9/gl/gl_conventions.h"
+
 namespace D3D9::Gl {
 
 GLuint CompileStage(const eGlFunctions& gl, GLenum kind, const std::string& source, std::string& log) {
@@ -49,6 +51,9 @@ eGlProgram LinkProgram(const eGlFunctions& gl, GLuint vertexShader, GLuint pixel
   result.alphaTest = gl.GetUniformLocation(program, "kd_AlphaTest");
   result.clipPlane = gl.GetUniformLocation(program, "kd_ClipPlane");
   result.fog = gl.GetUniformLocation(program, "kd_Fog");
+  for (uint32_t location = 0; location < ATTRIBUTE_COUNT; ++location) {
+    if (gl.GetAttribLocation(program, AttributeName(location)) >= 0) result.attributesRead |= 1u << location;
+  }
   GLint uniforms = 0;
   gl.GetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
   for (GLint index = 0; index < uniforms; ++index) {

@@ -42,6 +42,9 @@ struct eGlProgram {
   // about (a bit each).
   eSamplerDeclarations samplers{};
   uint32_t samplerWarnings = 0;
+  // The attribute locations the program reads (a bit each): an array left
+  // on at another location is never fetched.
+  uint32_t attributesRead = 0;
 };
 
 // A stage of `kind` (GL_VERTEX_SHADER, GL_FRAGMENT_SHADER) from its whole

@@ -1,5 +1,7 @@
 #include "platform/d3d9/gl/gl_state_cache.h"
 
+#include <algorithm>
+
 #include "platform/d3d9/gl/gl_context.h"
 
 namespace D3D9::Gl {
@@ -29,7 +31,10 @@ void Attach(const eGlFunctions& gl, GLenum framebuffer, GLenum point, const eGlA
 
 const eGlFunctions& eGlStateCache::Gl() { return context_.Use(); }
 
-void eGlStateCache::Invalidate() { k_ = eKnown{}; }
+void eGlStateCache::Invalidate() {
+  k_ = eKnown{};
+  otherArrays_.clear();
+}
 
 void eGlStateCache::Enable(eCapability capability, bool on) {
   if (!Changed(k_.capabilities_[capability], static_cast<int8_t>(on ? 1 : 0))) return;
@@ -142,11 +147,37 @@ void eGlStateCache::UseProgram(GLuint program) {
 }
 
 void eGlStateCache::BindVertexArray(GLuint vertexArray) {
+  const GLuint previous = k_.vertexArray_;
   if (!Changed(k_.vertexArray_, vertexArray)) return;
   Gl().BindVertexArray(vertexArray);
-  // The element buffer and the attributes belong to the vertex array.
+  // The element buffer and the attributes belong to the vertex array: the
+  // ones known of the array left are kept for its return.
+  if (previous != UINT32_MAX && previous != 0) {
+    auto kept = std::find_if(otherArrays_.begin(), otherArrays_.end(),
+                             [previous](const auto& entry) { return entry.first == previous; });
+    if (kept == otherArrays_.end()) kept = otherArrays_.insert(otherArrays_.end(), {previous, {}});
+    kept->second.elementBuffer = k_.elementBuffer_;
+    kept->second.attributes = k_.attributes_;
+  }
+  const auto back = std::find_if(otherArrays_.begin(), otherArrays_.end(),
+                                 [vertexArray](const auto& entry) { return entry.first == vertexArray; });
+  if (back != otherArrays_.end()) {
+    k_.elementBuffer_ = back->second.elementBuffer;
+    k_.attributes_ = back->second.attributes;
+    otherArrays_.erase(back);
+    return;
+  }
   k_.elementBuffer_ = UINT32_MAX;
   for (eAttribute& attribute : k_.attributes_) attribute.known = false;
+}
+
+void eGlStateCache::ForgetVertexArray(GLuint vertexArray) {
+  std::erase_if(otherArrays_, [vertexArray](const auto& entry) { return entry.first == vertexArray; });
+  if (k_.vertexArray_ == vertexArray) {
+    k_.vertexArray_ = UINT32_MAX;
+    k_.elementBuffer_ = UINT32_MAX;
+    for (eAttribute& attribute : k_.attributes_) attribute.known = false;
+  }
 }
 
 void eGlStateCache::BindArrayBuffer(GLuint buffer) {
@@ -243,7 +274,17 @@ void eGlStateCache::ForgetBuffer(GLuint buffer) {
   if (k_.arrayBuffer_ == buffer) k_.arrayBuffer_ = UINT32_MAX;
   if (k_.elementBuffer_ == buffer) k_.elementBuffer_ = UINT32_MAX;
   for (eAttribute& attribute : k_.attributes_) {
-    if (attribute.buffer == buffer) attribute.known = false;
+    if (attribute.buffer != buffer || !attribute.known) continue;
+    if (attribute.on) staleAttributes_ = true;
+    attribute.known = false;
+  }
+  for (auto& [name, shadow] : otherArrays_) {
+    if (shadow.elementBuffer == buffer) shadow.elementBuffer = UINT32_MAX;
+    for (eAttribute& attribute : shadow.attributes) {
+      if (attribute.buffer != buffer || !attribute.known) continue;
+      if (attribute.on) staleAttributes_ = true;
+      attribute.known = false;
+    }
   }
 }
 

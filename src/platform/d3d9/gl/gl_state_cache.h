@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "platform/d3d9/gl/gl_functions.h"
 
@@ -93,12 +95,19 @@ class eGlStateCache {
   void Attribute(uint32_t location, GLuint buffer, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
                  uintptr_t offset);
   void AttributeOff(uint32_t location);
+  bool AttributeKnown(uint32_t location) const { return k_.attributes_[location].known; }
+  // Whether a buffer an attribute array read from was deleted since the
+  // last call: such an array, left on for a program that does not read it,
+  // is turned off before the next draw.
+  bool TakeStaleAttributes() { return std::exchange(staleAttributes_, false); }
 
   // A texture of one of the cached units was deleted: a binding of its name
   // is forgotten (names are reused).
   void Forget(GLuint texture);
   void ForgetBuffer(GLuint buffer);
   void ForgetSampler(GLuint sampler);
+  // A vertex array about to be deleted: what is known of it goes.
+  void ForgetVertexArray(GLuint vertexArray);
 
  private:
   void ActiveTexture(uint32_t unit);
@@ -162,6 +171,15 @@ class eGlStateCache {
 
   eGlContext& context_;
   eKnown k_;
+  bool staleAttributes_ = false;
+  // What is known of the vertex arrays not bound: their element buffer and
+  // attributes stay with them while another is bound (the presenter's), so
+  // binding one back sends nothing again.
+  struct eArrayShadow {
+    GLuint elementBuffer = UINT32_MAX;
+    std::array<eAttribute, CACHED_ATTRIBUTES> attributes{};
+  };
+  std::vector<std::pair<GLuint, eArrayShadow>> otherArrays_;
 };
 
 }  // namespace D3D9::Gl

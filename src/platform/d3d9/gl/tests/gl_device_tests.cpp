@@ -4,7 +4,10 @@
 // overwrite locks draw what they wrote, the occlusion query counts hidden
 // and visible samples, every family of texture formats samples as locked,
 // and a full-screen quad at half-pixel offsets copies a texture texel for
-// texel, top row first.
+// texel, top row first. What the back end keeps between draws and frames,
+// counted at its OpenGL functions: attribute arrays other programs do not
+// read, the draws' vertex array across presenting, a sampler object per set
+// of sampling states, and query objects.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -341,6 +344,200 @@ TEST_F(eGlDeviceTest, AnOcclusionQueryCountsOnlyVisibleSamples) {
       EXPECT_GE(samples, 400u);  // the 20 x 20 front face at least
     }
   }
+}
+
+// Calls of the device's OpenGL functions that switch attribute arrays off
+// and make query objects, counted.
+struct eSwitchCounts {
+  static inline int disabled = 0, constants = 0, made = 0, deleted = 0, specified = 0, parameters = 0, samplers = 0;
+  static inline PFNGLVERTEXATTRIBPOINTERPROC specify = nullptr;
+  static inline PFNGLSAMPLERPARAMETERIPROC parameter = nullptr;
+  static inline PFNGLGENSAMPLERSPROC makeSamplers = nullptr;
+  static inline PFNGLDISABLEVERTEXATTRIBARRAYPROC disable = nullptr;
+  static inline PFNGLVERTEXATTRIB4FPROC constant = nullptr;
+  static inline PFNGLGENQUERIESPROC make = nullptr;
+  static inline PFNGLDELETEQUERIESPROC remove = nullptr;
+  static void CountOn(Gl::eGlFunctions& gl) {
+    disabled = constants = made = deleted = specified = parameters = samplers = 0;
+    specify = gl.VertexAttribPointer;
+    parameter = gl.SamplerParameteri;
+    makeSamplers = gl.GenSamplers;
+    gl.VertexAttribPointer = [](GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                                const void* pointer) {
+      ++specified;
+      specify(index, size, type, normalized, stride, pointer);
+    };
+    gl.SamplerParameteri = [](GLuint sampler, GLenum name, GLint value) {
+      ++parameters;
+      parameter(sampler, name, value);
+    };
+    gl.GenSamplers = [](GLsizei n, GLuint* ids) {
+      samplers += n;
+      makeSamplers(n, ids);
+    };
+    disable = gl.DisableVertexAttribArray;
+    constant = gl.VertexAttrib4f;
+    make = gl.GenQueries;
+    remove = gl.DeleteQueries;
+    gl.DisableVertexAttribArray = [](GLuint index) {
+      ++disabled;
+      disable(index);
+    };
+    gl.VertexAttrib4f = [](GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w) {
+      ++constants;
+      constant(index, x, y, z, w);
+    };
+    gl.GenQueries = [](GLsizei n, GLuint* ids) {
+      made += n;
+      make(n, ids);
+    };
+    gl.DeleteQueries = [](GLsizei n, const GLuint* ids) {
+      deleted += n;
+      remove(n, ids);
+    };
+  }
+};
+
+// A vertex stage reading the position and the first colour (not the
+// texture coordinates), with a pixel stage showing that colour.
+constexpr const char* kColouredVertexBody =
+    "VARYING vec4 vColor0;\n"
+    "void main() {\n"
+    "  gl_Position = vec4(aPosition.x * vc[0].x - 1.0, aPosition.y * vc[0].y + 1.0, aPosition.z, 1.0);\n"
+    "  vColor0 = aColor0;\n"
+    "}\n";
+constexpr const char* kColouredPixelBody =
+    "VARYING vec4 vColor0;\n"
+    "void main() { oColor = vColor0; }\n";
+
+struct eColouredVertex {
+  float x, y, z;
+  uint32_t colour;
+};
+
+TEST_F(eGlDeviceTest, ProgramsSwappingAttributeSetsLeaveArraysOnAndAProgramReadingAnUnfedOneGetsTheConstant) {
+  Gl::eGlGpu* gpu = D3D9Tests::GlGpuOf(device_.Get());
+  ASSERT_NE(gpu, nullptr);
+  tRef<eVertexShader9> colouredVertex;
+  tRef<ePixelShader9> colouredPixel;
+  ASSERT_EQ(
+      device_->CreateVertexShader(MakeShaderFunction(VS_VERSION(2, 0), kColouredVertexBody).data(), colouredVertex),
+      OK);
+  ASSERT_EQ(device_->CreatePixelShader(MakeShaderFunction(PS_VERSION(2, 0), kColouredPixelBody).data(), colouredPixel),
+            OK);
+  // Textured positions, then coloured ones, by turns.
+  const auto textured = [&](float left, float top) {
+    device_->SetVertexShader(vertex_.Get());
+    device_->SetFVF(FVF_XYZ | FVF_TEX1);
+    Flat(0, 0, 1);
+    Quad(left, top, left + 8, top + 8, 0.5f);
+  };
+  const auto coloured = [&](float left, float top, uint32_t colour) {
+    device_->SetVertexShader(colouredVertex.Get());
+    device_->SetPixelShader(colouredPixel.Get());
+    device_->SetFVF(FVF_XYZ | FVF_DIFFUSE);
+    const float right = left + 8, bottom = top + 8;
+    const eColouredVertex quad[4] = {{left, top, 0.5f, colour},
+                                     {right, top, 0.5f, colour},
+                                     {left, bottom, 0.5f, colour},
+                                     {right, bottom, 0.5f, colour}};
+    ASSERT_EQ(device_->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, quad, sizeof(eColouredVertex)), OK);
+  };
+  ASSERT_EQ(device_->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), OK);
+  ASSERT_EQ(device_->BeginScene(), OK);
+  textured(0, 0);
+  coloured(16, 0, 0xFFFF0000u);
+  eSwitchCounts::CountOn(const_cast<Gl::eGlFunctions&>(gpu->Gl()));
+  for (int i = 1; i < 4; ++i) {
+    textured(0, 12.0f * i);
+    coloured(16, 12.0f * i, 0xFF00FF00u);
+  }
+  EXPECT_EQ(eSwitchCounts::disabled, 0) << "the arrays stay on across the swaps";
+  EXPECT_EQ(eSwitchCounts::constants, 0);
+  // The coloured program over textured positions: the colour is not fed,
+  // and reads the constant (0, 0, 0, 1), not the array left on.
+  device_->SetVertexShader(colouredVertex.Get());
+  device_->SetPixelShader(colouredPixel.Get());
+  device_->SetFVF(FVF_XYZ | FVF_TEX1);
+  Quad(32, 0, 40, 8, 0.5f);
+  ASSERT_EQ(device_->EndScene(), OK);
+  EXPECT_EQ(BackBufferPixel(4, 36), 0xFF0000FFu);
+  EXPECT_EQ(BackBufferPixel(20, 36), 0xFF00FF00u);
+  EXPECT_EQ(BackBufferPixel(20, 4), 0xFFFF0000u);
+  EXPECT_EQ(BackBufferPixel(36, 4), 0xFF000000u) << std::hex << BackBufferPixel(36, 4);
+  EXPECT_EQ(eSwitchCounts::disabled, 1);
+}
+
+TEST_F(eGlDeviceTest, OcclusionQueriesMadeEveryFrameReuseTheirOpenGlObjects) {
+  Gl::eGlGpu* gpu = D3D9Tests::GlGpuOf(device_.Get());
+  ASSERT_NE(gpu, nullptr);
+  eSwitchCounts::CountOn(const_cast<Gl::eGlFunctions&>(gpu->Gl()));
+  for (int frame = 0; frame < 4; ++frame) {
+    const bool hidden = frame % 2 == 0;
+    SCOPED_TRACE(frame);
+    ASSERT_EQ(device_->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), OK);
+    ASSERT_EQ(device_->BeginScene(), OK);
+    Flat(0, 0, 1);
+    Quad(0, 0, 40, 40, 0.3f);
+    tRef<eQuery9> query;
+    ASSERT_EQ(device_->CreateQuery(QUERYTYPE_OCCLUSION, query), OK);
+    ASSERT_EQ(query->Issue(ISSUE_BEGIN), OK);
+    Flat(1, 0, 0);
+    Quad(10, 10, 30, 30, hidden ? 0.6f : 0.1f);
+    ASSERT_EQ(query->Issue(ISSUE_END), OK);
+    ASSERT_EQ(device_->EndScene(), OK);
+    uint32_t samples = 12345;
+    eResult result = S_FALSE;
+    for (int poll = 0; poll < 100000 && result == S_FALSE; ++poll) result = query->GetData(&samples, 4, GETDATA_FLUSH);
+    ASSERT_EQ(result, OK);
+    EXPECT_EQ(samples, hidden ? 0u : 400u);
+  }
+  EXPECT_EQ(eSwitchCounts::made, 1) << "one object, made for the first query";
+  EXPECT_EQ(eSwitchCounts::deleted, 0);
+  EXPECT_EQ(gpu->SpareQueries(), 1u);
+}
+
+TEST_F(eGlDeviceTest, PresentingLeavesTheDrawsVertexArrayAsItWasAndSamplingStatesKeepTheirSamplerObjects) {
+  Gl::eGlGpu* gpu = D3D9Tests::GlGpuOf(device_.Get());
+  ASSERT_NE(gpu, nullptr);
+  // A black and a white texel side by side, stretched over 32 pixels: point
+  // sampling shows either, linear sampling the grey between them.
+  tRef<eTexture9> texture;
+  ASSERT_EQ(device_->CreateTexture(2, 1, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, texture), OK);
+  eLockedRect locked;
+  ASSERT_EQ(texture->LockRect(0, locked, nullptr, 0), OK);
+  const uint32_t texels[2] = {0xFF000000u, 0xFFFFFFFFu};
+  std::memcpy(locked.bits, texels, sizeof texels);
+  ASSERT_EQ(texture->UnlockRect(0), OK);
+  device_->SetTexture(0, texture.Get());
+  device_->SetPixelShader(textured_.Get());
+  device_->SetSamplerState(0, SAMP_ADDRESSU, TADDRESS_CLAMP);
+  device_->SetSamplerState(0, SAMP_ADDRESSV, TADDRESS_CLAMP);
+  const auto frame = [&](int round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(device_->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), OK);
+    ASSERT_EQ(device_->BeginScene(), OK);
+    for (const bool linear : {false, true}) {
+      device_->SetSamplerState(0, SAMP_MINFILTER, linear ? TEXF_LINEAR : TEXF_POINT);
+      device_->SetSamplerState(0, SAMP_MAGFILTER, linear ? TEXF_LINEAR : TEXF_POINT);
+      Quad(0, linear ? 16.0f : 0.0f, 32, linear ? 32.0f : 16.0f, 0.5f);
+    }
+    ASSERT_EQ(device_->EndScene(), OK);
+    const uint32_t point = BackBufferPixel(15, 8);
+    const uint32_t linear = BackBufferPixel(15, 24);
+    EXPECT_TRUE(point == 0xFF000000u || point == 0xFFFFFFFFu) << std::hex << point;
+    EXPECT_NE(linear & 0xFFu, 0u) << std::hex << linear;
+    EXPECT_NE(linear & 0xFFu, 0xFFu) << std::hex << linear;
+    ASSERT_EQ(device_->Present(nullptr, nullptr, 0), OK);
+  };
+  frame(0);
+  eSwitchCounts::CountOn(const_cast<Gl::eGlFunctions&>(gpu->Gl()));
+  frame(1);
+  frame(2);
+  EXPECT_EQ(eSwitchCounts::disabled, 0) << "the vertex array kept its attributes while the presenter's was bound";
+  EXPECT_EQ(eSwitchCounts::specified, 0);
+  EXPECT_EQ(eSwitchCounts::samplers, 0) << "each set of sampling states has its sampler object";
+  EXPECT_EQ(eSwitchCounts::parameters, 0);
 }
 
 // Draws a texture over a render target of its size, a texel per pixel.
