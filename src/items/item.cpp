@@ -10,6 +10,8 @@
 #include "entity/game_entity/game_entity.h"
 #include "entity/spawn.h"
 #include "items/box.h"
+#include "items/inventory.h"
+#include "items/location.h"
 #include "items/stuff.h"
 
 namespace Inventory {
@@ -207,6 +209,38 @@ void eItem::Detach() {
   }
   attachment_ = AttachNone;
   holder_ = nullptr;
+}
+
+void eItem::AttachToUser(eGameEntity* owner) {
+  if (!user_.IsEmpty()) {
+    if (eHolder* holder = FindHolder(owner, user_)) {
+      AttachToHolder(holder);
+    } else {
+      ERROR_WARNING_FMT(eFormat("HolderBox: item user \"%1%\"not found for entity %2%")
+                        << user_.GetText() << (owner ? Entity::GetDebugName(owner) : std::string()));
+    }
+  }
+  if (!IsMounted()) AttachToBox();
+  if (Entity::eStuffExtender* holder = StuffHolderOf(entity_.Get()); holder && holder->GetItem() != this) {
+    holder->SetItem(this, true);
+  }
+}
+
+eGameEntity* eItem::DropOut(eGameEntity* owner) {
+  Detach();
+  if (box_) {
+    eLocation location;
+    location.InitBoxCell(box_, cell_, GetAmount());
+    eItem* taken = location.DetachItem();
+    if (taken != this) {
+      // The box handed out another object for the units: it carries on,
+      // and goes when nothing shows it.
+      eGameEntity* shown = taken ? taken->ShowInWorld(owner) : nullptr;
+      if (taken && !shown) delete taken;
+      return shown;
+    }
+  }
+  return ShowInWorld(owner);
 }
 
 float eItem::GetMass() const {

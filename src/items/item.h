@@ -87,6 +87,12 @@ class eItem : public Entity::Delivery::eReceiver, public eShared {
   void AttachToBox();
   void AttachToHolder(eHolderGeneric* holder);
   void Detach();
+  // After the owner's inventory is set up: mounted in the holder its user
+  // names (warned when the owner has none of that name), else attached to
+  // its box; a world entity's stuff holder is made to hold this item.
+  void AttachToUser(eGameEntity* owner);
+  // Detaches, takes the whole item out of its box and shows it in the world.
+  eGameEntity* DropOut(eGameEntity* owner);
 
   // --- What it is ----------------------------------------------------------------------
   const eStuffObject& GetData() const { return data_; }

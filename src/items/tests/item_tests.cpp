@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "entity/entity.h"
 #include "items/delivery.h"
+#include "items/inventory.h"
 #include "items/item.h"
 #include "items/stuff.h"
 #include "items/tests/items_test_support.h"
@@ -169,6 +171,37 @@ TEST_F(Items, TheTextNamesSerialAmountDataEntityHolderAndCell) {
   EXPECT_EQ(item->ToString(), "[" + std::to_string(item->GetSerial()) + "] 1 gun [bullet 1] U:hand_right B(2, 3)");
   EXPECT_FLOAT_EQ(item->GetMass(), 3.25f);
   item->Detach();
+}
+
+}  // namespace
+
+namespace {
+
+class ItemUsers : public ItemsTests::StuffTest {};
+
+TEST_F(ItemUsers, AnItemGoesToTheHolderItsUserNamesElseToItsBox) {
+  LoadTree({{"shell", "{item}"}});
+  const tRef<eGameEntity> owner = MakeEntity();
+  eGridBoxDouble box(owner.Get(), 4, 4);
+  eHolderDouble hand(owner.Get(), "hand_right");
+  Inventory::SetLookup({{}, [&](const eGameEntity* entity, const eTag& name) -> Inventory::eHolder* {
+                          return entity == owner.Get() && name.GetText() == "hand_right" ? &hand : nullptr;
+                        }});
+  eItem* held = box.Add(S("shell"), 1, eCell{0, 0});
+  held->SetUser(eTag("hand_right"));
+  eItem* stray = box.Add(S("shell"), 1, eCell{1, 0});
+  stray->SetUser(eTag("tail"));
+
+  const CoreTests::eWarnings warnings;
+  held->AttachToUser(owner.Get());
+  stray->AttachToUser(owner.Get());
+  EXPECT_TRUE(held->IsMounted());
+  EXPECT_EQ(hand.GetItem(), held);
+  EXPECT_EQ(stray->GetAttachment(), eItem::AttachBox);
+  EXPECT_EQ(box.links, (std::vector<std::string>{"+" + std::to_string(stray->GetSerial())}));
+  EXPECT_EQ(warnings.Count("HolderBox: item user \"tail\"not found for entity"), 1u);
+  held->Detach();
+  stray->Detach();
 }
 
 }  // namespace
