@@ -20,6 +20,7 @@
 #include "items/item.h"
 #include "items/stuff.h"
 #include "items/tests/items_test_support.h"
+#include "mission/selection/selection_filter.h"
 #include "mission/unit_services.h"
 #include "scene/play/entity_identity.h"
 #include "scene/services.h"
@@ -90,6 +91,13 @@ TEST_F(Seams, TheMissionLogicSeesAGroundItemsTagsAndFilling) {
   ASSERT_TRUE(inventory.getGroundItem(rifle.Get(), tags));
   EXPECT_EQ(tags.ToString(' '), "rifle kar weapon long");
   EXPECT_FALSE(inventory.getGroundItem(plain.Get(), tags));
+  // The selection's stuff term, as a trigger's filter asks it.
+  Helper::Selection::eSF_EntityStuff term;
+  term.stuff.FromString("weapon kar", ' ');
+  EXPECT_TRUE(term.Matches(rifle.Get()));
+  EXPECT_FALSE(term.Matches(plain.Get()));
+  term.stuff.FromString("ammo", ' ');
+  EXPECT_FALSE(term.Matches(rifle.Get()));
   Helper::eBoxItem state;
   ASSERT_TRUE(inventory.getGroundItemState(rifle.Get(), state));
   EXPECT_EQ(state.fillingTags.ToString(' '), "ammo rifle stackable");
