@@ -12,8 +12,6 @@
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "mission/objects/zones.h"
-#include "scene/actor_services.h"
-#include "scene/id_registries.h"
 
 namespace Helper {
 
@@ -84,23 +82,30 @@ void eZone::Update() {
   const int32_t type = area.GetType();
   eBoundingCircle2 bound;
   area.GetBoundingCircle(bound);
-  found_.clear();
-  Scene::eActorCalls& actors = Scene::ActorCalls();
-  for (const auto& [id, actor] : Scene::GetActorMap()) {
-    // The entity's kind word says whether it is a game entity, without a
-    // run-time type search per actor.
-    eEntity* entity = actors.toEntity(actor);
-    if (!entity || !(entity->GetKind() & eEntity::KindGameEntity)) continue;
-    auto* unit = static_cast<eGameEntity*>(entity);
-    if (Touches(area, type, &bound, unit)) found_.push_back(unit);
+  const std::vector<eZones::eSceneUnit>& units = eZones::Instance().SceneUnits();
+  // Written in place into storage that only grows: a call per unit found
+  // costs as much as its test.
+  if (found_.size() < units.size()) {
+    found_.resize(units.size());
+    foundActors_.resize(units.size());
   }
+  eGameEntity** foundUnit = found_.data();
+  eActor** foundActor = foundActors_.data();
+  size_t count = 0;
+  for (const eZones::eSceneUnit& unit : units) {
+    if (!Touches(area, type, &bound, unit.entity)) continue;
+    foundUnit[count] = unit.entity;
+    foundActor[count] = unit.actor;
+    ++count;
+  }
+  insideActors_.assign(foundActor, foundActor + count);
   // Mostly the same units as last time: their links stay as they are.
-  bool same = found_.size() == inside_.size();
-  for (size_t i = 0; same && i < found_.size(); ++i) same = inside_[i].Get() == found_[i];
+  bool same = count == inside_.size();
+  for (size_t i = 0; same && i < count; ++i) same = inside_[i].Get() == foundUnit[i];
   if (same) return;
   SoftLink<eGameEntity>::UnlinkRange(inside_.data(), inside_.data() + inside_.size());
   inside_.clear();
-  for (eGameEntity* unit : found_) inside_.emplace_back(unit);
+  for (size_t i = 0; i < count; ++i) inside_.emplace_back(foundUnit[i]);
 }
 
 void eZone::Read(int32_t phase, eSDLReader& reader) {
