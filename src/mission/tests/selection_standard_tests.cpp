@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -429,6 +430,39 @@ TEST_F(StandardEngine, ZoneRulesSelectAsAWalkOfTheActorMapOnRandomScenes) {
     }
   }
   EXPECT_GT(heldSeen, 20u) << "held units were found inside zones";
+}
+
+
+// A game loaded during play brings its zones' inside lists back as they were
+// saved, before any refresh: the zone and player rule reads them with their
+// actors, the first of them no actor and the last an actor gone since.
+TEST_F(StandardEngine, ZoneRulesReadAnInsideListLoadedFromASavedGame) {
+  LoadZones(R"({zone "circle" {Name "camp"} {position 0 0 0} {Radius 100}})");
+  eGameEntity* crate = Thing(0.0f, 0.0f);
+  Scene::RegisterEntity(crate, true);
+  eActorEntity* ours = Soldier(1, 10.0f, 0.0f, 1);
+  eActorEntity* theirs = Soldier(2, 20.0f, 0.0f, 2);
+  eActorEntity* alsoOurs = Soldier(3, 30.0f, 0.0f, 1);
+  const uint16_t gone = static_cast<uint16_t>(alsoOurs->GetId() + 100);
+  char text[160];
+  std::snprintf(text, sizeof text, R"({zone "circle" {Name "camp"} {position 0 0 0} {Radius 100} {NextUpdate 200} {Inside %d %d %d %d %d}})",
+                crate->GetId(), ours->GetId(), theirs->GetId(), alsoOurs->GetId(), gone);
+  Helper::eZones::Instance().Clear();
+  LoadZones(text);
+  Helper::eZone* camp = Helper::eZones::Instance().Find(Helper::eRemapableId("camp"));
+  ASSERT_NE(camp, nullptr);
+  ASSERT_EQ(camp->GetInside().size(), 4u);
+  ASSERT_EQ(camp->GetInsideActors().size(), 4u);
+  EXPECT_EQ(camp->GetInsideActors()[0], nullptr);
+  EXPECT_EQ(camp->GetInsideActors()[1], ours->AsActor());
+
+  Engine().zone = Helper::eRemapableId("camp");
+  Engine().player = 1;
+  EXPECT_EQ(Entities(), (eSelectionList{ours, alsoOurs}));
+  Engine().state = eASE_Standart::StateOperatable;
+  FactsOf(alsoOurs).operatable = false;
+  EXPECT_EQ(Entities(), (eSelectionList{ours}));
+  Scene::RegisterEntity(crate, false);
 }
 
 }  // namespace
