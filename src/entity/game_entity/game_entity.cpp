@@ -189,6 +189,12 @@ void eGameEntity::Reactivate() {
   linker_->SetChildrenVisible(HasState(StateShown));
 }
 
+float eGameEntity::GetRadius() const {
+  const float factor = generic_ ? generic_->sizeFactor : -1.0f;
+  // An entity whose size was never computed has the base radius.
+  return GetScale() * (factor >= 0.0f ? factor : eEntity::GetRadius());
+}
+
 bool eGameEntity::IsLinked() const { return linker_->GetParent() != nullptr; }
 
 bool eGameEntity::IsHiddenByFog() {

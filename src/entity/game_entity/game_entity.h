@@ -197,12 +197,7 @@ class eGameEntity : public eEntity, public Physics::eSimulatedEntity {
   void UpdateState() override;
   void UpdateMeshGroup() override;
   void Reactivate() override;
-  // Kept inline, and final: the zones' refresh asks it of every unit of the
-  // scene. An entity whose size was never computed has the base radius.
-  float GetRadius() const final {
-    const float factor = generic_ ? generic_->sizeFactor : -1.0f;
-    return GetScale() * (factor >= 0.0f ? factor : eEntity::GetRadius());
-  }
+  float GetRadius() const override;
   void Draw(Render::eContext& context) override;
   bool IsHiddenByFog() override;
   void UpdateFogState() override;
