@@ -4,6 +4,7 @@ namespace Helper {
 
 eBrainControlCalls::eBrainControlCalls() : Core::eServiceGroup("AI brains (for the mission commands)") {}
 eWeaponControlCalls::eWeaponControlCalls() : Core::eServiceGroup("Weapons (for the mission commands)") {}
+eChassisControlCalls::eChassisControlCalls() : Core::eServiceGroup("Chassis (for the mission commands)") {}
 eHumanCalls::eHumanCalls() : Core::eServiceGroup("Humans (for the mission commands)") {}
 ePerceptionCalls::ePerceptionCalls() : Core::eServiceGroup("Perception (for the mission commands)") {}
 eInterfaceActionCalls::eInterfaceActionCalls() : Core::eServiceGroup("Interface actions (for the mission commands)") {}
@@ -22,6 +23,11 @@ eBrainControlCalls& BrainControlCalls() {
 
 eWeaponControlCalls& WeaponControlCalls() {
   static auto* group = new eWeaponControlCalls();
+  return *group;
+}
+
+eChassisControlCalls& ChassisControlCalls() {
+  static auto* group = new eChassisControlCalls();
   return *group;
 }
 
@@ -74,7 +80,8 @@ namespace {
 const Core::eReportedGroups g_reportedCommandServiceGroups{&BrainControlCalls(), &WeaponControlCalls(),   &HumanCalls(),
                                                            &PerceptionCalls(),   &InterfaceActionCalls(), &TalkCalls(),
                                                            &OrderMakerCalls(),   &SquadControlCalls(),    &ActorControlCalls(),
-                                                           &CoverControlCalls(), &VisibilityCalls()};
+                                                           &CoverControlCalls(), &VisibilityCalls(),
+                                                           &ChassisControlCalls()};
 }  // namespace
 
 }  // namespace Helper

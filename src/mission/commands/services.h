@@ -12,7 +12,8 @@
 // Helper::WeaponryCalls().
 //
 // Unbound, no brain is reset, steered or asked (no unit commands a squad),
-// no weapon stops, no human is revived, no squad is made, changed or moved,
+// no brain, chassis or sensor changes its modes, limits or profile, no actor
+// has abilities or changes its player or energy, no weapon stops, no human is revived, no squad is made, changed or moved,
 // no actor is operable, no cannon is switched, no order or emit target is
 // made (so none is handed over), no cover is found, the sector fog and the
 // sensors hear nothing, and the editor's lists of unmasking profiles,
@@ -31,6 +32,7 @@
 #include "math/vec2.h"
 #include "math/vec3.h"
 #include "mission/remapable_id.h"
+#include "script/tagged_flags.h"
 
 class eActor;
 class eBoundingArea;
@@ -47,6 +49,10 @@ class eSpot;
 }
 namespace Order {
 class eOrder;
+}
+namespace Unmasking {
+// A named unmasking profile of perception.
+class eProfile;
 }
 
 namespace Helper {
@@ -71,6 +77,35 @@ struct eBrainControlCalls : Core::eServiceGroup {
   Core::tService<void(eActor* actor, int32_t mode)> setMoveMode{*this, "Actor::eBrain::SetMoveMode"};
   // Whether the brain commands its squad.
   Core::tService<bool(const eActor* actor)> isCommander{*this, "Actor::eBrain::IsCommander"};
+  // The brain's mode word (bits 0-1 control, 2-5 movement type, 6-9
+  // movement mode, 10-11 fire mode, 14 move speed) and its change.
+  Core::tService<uint32_t(const eActor* actor)> getMode{*this, "Actor::eBrain::GetMode",
+                                                        "brains keep no modes: actor_state changes nothing"};
+  Core::tService<void(eActor* actor, uint32_t mode)> setMode{*this, "Actor::eBrain::SetMode"};
+  // The explicit speed in world units per millisecond (0: the mode's).
+  Core::tService<void(eActor* actor, float speed)> setExplicitSpeed{*this, "Actor::eBrain::SetExplicitSpeed"};
+  // The radius, in world units, the brain may move within.
+  Core::tService<void(eActor* actor, float radius)> setMoveRadius{*this, "Actor::eBrain::SetMoveRadius"};
+  // The AI-movement record (its mode, and the enable_on bits while the
+  // mode is "disable"), copied in and re-applied.
+  Core::tService<void(eActor* actor, int32_t mode, uint8_t enableOn)> setMoveControl{*this,
+                                                                                     "Actor::eBrain::SetMoveControl"};
+  // Whether the brain is a human's (Actor::eHumanBrain), which alone has
+  // the AI tendencies.
+  Core::tService<bool(const eActor* actor)> isHumanBrain{*this, "Actor::eHumanBrain::Is",
+                                                         "no brain has AI tendencies"};
+  // The human brain's tendencies; each field that is not set stays.
+  struct eTendencies {
+    int32_t noAdvance = -1;  // -1 unset, 0 false, 1 true
+    int32_t noRetreat = -1;
+    bool setAdvanceRatio = false;
+    float advanceRatio = 0.0f;
+    bool setRetreatRatio = false;
+    float retreatRatio = 0.0f;
+    int32_t followCommander = -1;  // bit 29 of the human brain's flags
+  };
+  Core::tService<void(eActor* actor, const eTendencies& tendencies)> setTendencies{
+      *this, "Actor::eHumanBrain::SetTendencies"};
 };
 eBrainControlCalls& BrainControlCalls();
 
@@ -82,6 +117,31 @@ struct eWeaponControlCalls : Core::eServiceGroup {
   Core::tService<void(eActor* actor)> stopAll{*this, "Actor::eWeaponry::StopAll", "no weapon stops"};
 };
 eWeaponControlCalls& WeaponControlCalls();
+
+// Subsystem 21: the actor's chassis and its manager.
+struct eChassisControlCalls : Core::eServiceGroup {
+  eChassisControlCalls();
+
+  // The movement mode and type (the values of the brain's words).
+  Core::tService<void(eActor* actor, int32_t mode)> setMovementMode{*this, "Actor::eChassis::SetMovementMode",
+                                                                    "chassis keep their movement"};
+  Core::tService<void(eActor* actor, int32_t type)> setMovementType{*this, "Actor::eChassis::SetMovementType"};
+  // The maximum speed in world units per millisecond.
+  Core::tService<void(eActor* actor, float speed)> setMaxSpeed{*this, "Actor::eChassis::SetMaxSpeed"};
+  // The maximum speed of the chassis of the prototype of the actor's
+  // description; false when that prototype is no actor.
+  Core::tService<bool(const eActor* actor, float& speed)> getPrototypeMaxSpeed{*this,
+                                                                               "Actor::eChassis::GetPrototypeMaxSpeed"};
+  // The direction word (a set bit 5 forbids forward, bit 6 backward).
+  Core::tService<uint32_t(const eActor* actor)> getDirection{*this, "Actor::eChassis::GetDirection"};
+  Core::tService<void(eActor* actor, uint32_t direction)> setDirection{*this, "Actor::eChassis::SetDirection"};
+  // The chassis manager (Actor::GetChassisManager): whether it runs, and
+  // its start (the run flag set, then started).
+  Core::tService<bool(const eActor* actor)> isManagerRunning{*this, "Actor::eChassisManager::IsRunning",
+                                                             "no chassis manager runs"};
+  Core::tService<void(eActor* actor)> startManager{*this, "Actor::eChassisManager::Start"};
+};
+eChassisControlCalls& ChassisControlCalls();
 
 // Subsystem 24: the humans.
 struct eHumanCalls : Core::eServiceGroup {
@@ -99,6 +159,12 @@ struct ePerceptionCalls : Core::eServiceGroup {
   // The names of the unmasking profiles, for the editor's list.
   Core::tService<std::vector<std::string>()> unmaskingProfiles{*this, "Unmasking::GetProfileNames",
                                                                "the editor lists no unmasking profile"};
+  // The profile of exactly that name, or null.
+  Core::tService<Unmasking::eProfile*(const std::string& name)> findProfile{*this, "Unmasking::FindProfile",
+                                                                            "there is no unmasking profile"};
+  // The sensor's unmasking profile (null: none).
+  Core::tService<void(eActor* actor, Unmasking::eProfile* profile)> setProfile{*this,
+                                                                               "Actor::eSensor::SetUnmasking"};
 };
 ePerceptionCalls& PerceptionCalls();
 
@@ -159,6 +225,16 @@ struct eOrderMakerCalls : Core::eServiceGroup {
                                                                     "no unit moves to cover"};
   // Idles for the seconds (the order keeps milliseconds).
   Core::tService<Order::eOrder*(float seconds)> newWait{*this, "Order::eWait::Create", "no unit waits"};
+  // An empty complex order, and an order pushed into one (which takes
+  // its own reference).
+  Core::tService<Order::eOrder*()> newComplex{*this, "eComplexOrder::eComplexOrder",
+                                              "no weapon is prepared and no cannon switched"};
+  Core::tService<void(Order::eOrder* complex, Order::eOrder* order)> pushOrder{*this, "eComplexOrder::Push"};
+  // Readies the weapon (on) or puts it away; the second argument is the
+  // order's mode.
+  Core::tService<Order::eOrder*(bool on, int32_t mode)> newWeaponPrepare{*this, "Order::NewWeaponPrepare"};
+  // Switches the unit's cannon extender to the state.
+  Core::tService<Order::eOrder*(int32_t state)> newCannonState{*this, "Order::eCannonState::Create"};
   // Enters an emit policy in the registry from which a loaded order makes
   // its policy again by name.
   Core::tService<void(const char* name, eEmitPolicyCreator creator)> registerEmitPolicy{
@@ -213,6 +289,18 @@ struct eActorControlCalls : Core::eServiceGroup {
   Core::tService<int32_t(const eGameEntity* entity)> getCannonState{
       *this, "Entity::eCannonExtender::GetState", "no unit has a cannon", [](const eGameEntity*) { return -1; }};
   Core::tService<void(eGameEntity* entity, int32_t state)> setCannonState{*this, "Entity::eCannonExtender::SetState"};
+  // The actor's ability flags, their change, and their re-evaluation.
+  Core::tService<eTaggedFlags(const eActor* actor)> getAbles{*this, "eActor::GetAbles", "actors have no abilities"};
+  Core::tService<void(eActor* actor, const eTaggedFlags& ables)> setAbles{*this, "eActor::SetAbles"};
+  Core::tService<void(eActor* actor)> refresh{*this, "eActor::Refresh"};
+  // Gives the actor to the player (owner and shown owner; nothing when it
+  // already belongs to it), or sets only the player it shows itself as.
+  Core::tService<void(eActor* actor, uint8_t player)> changePlayer{*this, "eActor::ChangePlayer",
+                                                                   "no unit changes its player"};
+  Core::tService<void(eActor* actor, uint8_t player)> setMaskPlayer{*this, "eActor::SetMaskPlayer"};
+  // The vitality's energy, 0 to 100 (health through
+  // Helper::VitalityLimitCalls()).
+  Core::tService<void(eGameEntity* actor, float energy)> setEnergy{*this, "Actor::eVitality::SetEnergy"};
 };
 eActorControlCalls& ActorControlCalls();
 
