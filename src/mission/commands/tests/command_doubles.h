@@ -72,6 +72,7 @@ class eFakeActor : public MissionTests::eActorEntity {
   eTaggedFlags abilities;
   eTaggedFlags tagged;
   bool dead = false;
+  bool operable = true;    // with not dead: Actor::IsOperable
   bool commander = false;  // the brain commands its squad
   int32_t cannon = -1;     // the cannon extender's state, -1 none
   eFakeBrain brain;
@@ -178,6 +179,8 @@ class eCommandWorld : public MissionTests::eMissionWorld {
     brains.setTendencies.Bind([](eActor* actor, const Helper::eBrainControlCalls::eTendencies& set) {
       Fake(actor).brain.tendencies = set;
     });
+    Helper::BrainCalls().getCommander.Bind(
+        [](const Actor::eSquad* squad) { return reinterpret_cast<const eFakeSquad*>(squad)->commander; });
     Helper::eChassisControlCalls& chassis = Helper::ChassisControlCalls();
     chassis.setMovementMode.Bind([](eActor* actor, int32_t mode) { Fake(actor).chassis.movementMode = mode; });
     chassis.setMovementType.Bind([](eActor* actor, int32_t type) { Fake(actor).chassis.movementType = type; });
@@ -314,7 +317,7 @@ class eCommandWorld : public MissionTests::eMissionWorld {
       return fake ? fake->brain.route : nullptr;
     });
     Helper::eActorControlCalls& actors = Helper::ActorControlCalls();
-    actors.isOperable.Bind([](const eActor* actor) { return !Fake(actor).dead; });
+    actors.isOperable.Bind([](const eActor* actor) { return !Fake(actor).dead && Fake(actor).operable; });
     actors.setTaggedFlag.Bind([](eActor* actor, const char* flag, bool on) {
       Fake(actor).tagged.Set(eTaggedFlags::FindOrAdd(eTag(flag)), on);
     });
@@ -375,7 +378,7 @@ class eCommandWorld : public MissionTests::eMissionWorld {
              &Helper::BrainControlCalls().setMoveControl, &Helper::BrainControlCalls().isHumanBrain,
              &Helper::BrainControlCalls().setTendencies, &Helper::VitalityLimitCalls().getHealth,
              &Helper::VitalityLimitCalls().setHealth, &Helper::PerceptionCalls().findProfile,
-             &Helper::PerceptionCalls().setProfile}) {
+             &Helper::PerceptionCalls().setProfile, &Helper::BrainCalls().getCommander}) {
       call->Unbind();
     }
     MissionTests::eMissionWorld::TearDown();
