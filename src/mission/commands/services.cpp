@@ -4,6 +4,7 @@ namespace Helper {
 
 eBrainControlCalls::eBrainControlCalls() : Core::eServiceGroup("AI brains (for the mission commands)") {}
 eWeaponControlCalls::eWeaponControlCalls() : Core::eServiceGroup("Weapons (for the mission commands)") {}
+eInteractionCalls::eInteractionCalls() : Core::eServiceGroup("Interaction (for the mission commands)") {}
 eChassisControlCalls::eChassisControlCalls() : Core::eServiceGroup("Chassis (for the mission commands)") {}
 eHumanCalls::eHumanCalls() : Core::eServiceGroup("Humans (for the mission commands)") {}
 ePerceptionCalls::ePerceptionCalls() : Core::eServiceGroup("Perception (for the mission commands)") {}
@@ -23,6 +24,11 @@ eBrainControlCalls& BrainControlCalls() {
 
 eWeaponControlCalls& WeaponControlCalls() {
   static auto* group = new eWeaponControlCalls();
+  return *group;
+}
+
+eInteractionCalls& InteractionCalls() {
+  static auto* group = new eInteractionCalls();
   return *group;
 }
 
@@ -81,7 +87,7 @@ const Core::eReportedGroups g_reportedCommandServiceGroups{&BrainControlCalls(),
                                                            &PerceptionCalls(),   &InterfaceActionCalls(), &TalkCalls(),
                                                            &OrderMakerCalls(),   &SquadControlCalls(),    &ActorControlCalls(),
                                                            &CoverControlCalls(), &VisibilityCalls(),
-                                                           &ChassisControlCalls()};
+                                                           &ChassisControlCalls(), &InteractionCalls()};
 }  // namespace
 
 }  // namespace Helper

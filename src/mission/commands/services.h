@@ -118,6 +118,17 @@ struct eWeaponControlCalls : Core::eServiceGroup {
 };
 eWeaponControlCalls& WeaponControlCalls();
 
+// Subsystem 17: the interaction rules.
+struct eInteractionCalls : Core::eServiceGroup {
+  eInteractionCalls();
+
+  // Raises the named interaction event on the entity (a context of the
+  // entity alone, no other entity, no tags).
+  Core::tService<void(eGameEntity* entity, const eTag& event)> raise{*this, "Interaction::eInfo::Raise",
+                                                                     "no interaction event is raised"};
+};
+eInteractionCalls& InteractionCalls();
+
 // Subsystem 21: the actor's chassis and its manager.
 struct eChassisControlCalls : Core::eServiceGroup {
   eChassisControlCalls();
@@ -233,6 +244,9 @@ struct eOrderMakerCalls : Core::eServiceGroup {
   // Readies the weapon (on) or puts it away; the second argument is the
   // order's mode.
   Core::tService<Order::eOrder*(bool on, int32_t mode)> newWeaponPrepare{*this, "Order::NewWeaponPrepare"};
+  // Boards the vehicle, at the place of that name when one is given.
+  Core::tService<Order::eOrder*(eGameEntity* vehicle, const eTag& place)> newBoard{*this, "Order::eBoard::Create",
+                                                                                   "no unit boards"};
   // Switches the unit's cannon extender to the state.
   Core::tService<Order::eOrder*(int32_t state)> newCannonState{*this, "Order::eCannonState::Create"};
   // Enters an emit policy in the registry from which a loaded order makes
