@@ -10,6 +10,8 @@ eHumanCalls::eHumanCalls() : Core::eServiceGroup("Humans (for the mission comman
 ePerceptionCalls::ePerceptionCalls() : Core::eServiceGroup("Perception (for the mission commands)") {}
 eInterfaceActionCalls::eInterfaceActionCalls() : Core::eServiceGroup("Interface actions (for the mission commands)") {}
 eTalkCalls::eTalkCalls() : Core::eServiceGroup("Actor talk (for the mission commands)") {}
+eTalkLineCalls::eTalkLineCalls() : Core::eServiceGroup("Talk lines (for the mission commands)") {}
+eOptionCalls::eOptionCalls() : Core::eServiceGroup("Options (for the mission commands)") {}
 eOrderMakerCalls::eOrderMakerCalls() : Core::eServiceGroup("AI orders (for the mission commands)") {}
 eSquadControlCalls::eSquadControlCalls() : Core::eServiceGroup("Squads (for the mission commands)") {}
 eActorControlCalls::eActorControlCalls() : Core::eServiceGroup("Actors (for the mission commands)") {}
@@ -57,6 +59,16 @@ eTalkCalls& TalkCalls() {
   return *group;
 }
 
+eTalkLineCalls& TalkLineCalls() {
+  static auto* group = new eTalkLineCalls();
+  return *group;
+}
+
+eOptionCalls& OptionCalls() {
+  static auto* group = new eOptionCalls();
+  return *group;
+}
+
 eOrderMakerCalls& OrderMakerCalls() {
   static auto* group = new eOrderMakerCalls();
   return *group;
@@ -87,7 +99,8 @@ const Core::eReportedGroups g_reportedCommandServiceGroups{&BrainControlCalls(),
                                                            &PerceptionCalls(),   &InterfaceActionCalls(), &TalkCalls(),
                                                            &OrderMakerCalls(),   &SquadControlCalls(),    &ActorControlCalls(),
                                                            &CoverControlCalls(), &VisibilityCalls(),
-                                                           &ChassisControlCalls(), &InteractionCalls()};
+                                                           &ChassisControlCalls(), &InteractionCalls(),
+                                                           &TalkLineCalls(),     &OptionCalls()};
 }  // namespace
 
 }  // namespace Helper

@@ -27,11 +27,13 @@
 #include <string>
 #include <vector>
 
+#include "core/random_parameter.h"
 #include "core/service.h"
 #include "core/tag.h"
 #include "math/vec2.h"
 #include "math/vec3.h"
 #include "mission/remapable_id.h"
+#include "mission/selection/selector.h"
 #include "script/tagged_flags.h"
 
 class eActor;
@@ -49,6 +51,17 @@ class eSpot;
 }
 namespace Order {
 class eOrder;
+}
+namespace Actor {
+// One weapon of an actor's weaponry.
+class eWeapon;
+}
+namespace Entity {
+class eTargetPoint;
+}
+namespace GameControl {
+// An interface action (board, repair, ...) the player can give.
+class eAction;
 }
 namespace Unmasking {
 // A named unmasking profile of perception.
@@ -115,6 +128,15 @@ struct eWeaponControlCalls : Core::eServiceGroup {
 
   // Every weapon of the actor's weaponry stops.
   Core::tService<void(eActor* actor)> stopAll{*this, "Actor::eWeaponry::StopAll", "no weapon stops"};
+  // The weapon on the named place, and the current weapon; null for none.
+  Core::tService<Actor::eWeapon*(eActor* actor, const eTag& place)> findPlace{*this, "Actor::eWeaponry::FindPlace",
+                                                                              "no unit fires a weapon directly"};
+  Core::tService<Actor::eWeapon*(eActor* actor)> getCurrentWeapon{*this, "Actor::eWeaponry::GetCurrentWeapon"};
+  // Fires at the target with the burst and the mode.
+  Core::tService<void(Actor::eWeapon* weapon, const Entity::eTargetPoint& target, int32_t burst, int32_t mode)> fire{
+      *this, "Actor::eWeapon::Fire"};
+  // A bit of the weapon's flag word (bit 3: fired by the mission).
+  Core::tService<void(Actor::eWeapon* weapon, uint32_t bit)> setFlag{*this, "Actor::eWeapon::SetFlag"};
 };
 eWeaponControlCalls& WeaponControlCalls();
 
@@ -160,6 +182,16 @@ struct eHumanCalls : Core::eServiceGroup {
 
   // Ends the human's senseless state.
   Core::tService<void(eActor* human)> revive{*this, "eHuman::Revive", "no human is revived"};
+  // Starts the human's thrown-body simulation for the requester; false when
+  // it does not start.
+  Core::tService<bool(eActor* human, const char* requester)> startThrow{*this, "eHuman::StartThrow",
+                                                                        "no human is thrown"};
+  // Launches the started body with the velocity (world units per
+  // millisecond); it dies on landing when asked.
+  Core::tService<void(eActor* human, const Vec3& velocity, bool die)> aimThrow{*this, "eHuman::AimThrow"};
+  // The velocity of an entity (a human's parent), world units per
+  // millisecond.
+  Core::tService<Vec3(const eGameEntity* entity)> getVelocity{*this, "eGameEntity::GetVelocity"};
 };
 eHumanCalls& HumanCalls();
 
@@ -186,6 +218,13 @@ struct eInterfaceActionCalls : Core::eServiceGroup {
   // The names of every loaded interface action, for the editor's list.
   Core::tService<std::vector<std::string>()> actionNames{*this, "GameControl::GetActionNames",
                                                          "the editor lists no interface action"};
+  // The loaded action of the name, or null.
+  Core::tService<GameControl::eAction*(const eTag& name)> findAction{*this, "GameControl::FindAction",
+                                                                     "no interface action exists"};
+  // Performs the action for the unit on the target, with the flags.
+  Core::tService<void(GameControl::eAction* action, eActor* actor, const Entity::eTargetPoint& target,
+                      uint32_t flags)>
+      perform{*this, "GameControl::eAction::Perform"};
 };
 eInterfaceActionCalls& InterfaceActionCalls();
 
@@ -196,8 +235,30 @@ struct eTalkCalls : Core::eServiceGroup {
   // The phrase names of the unit talk table, for the editor's list.
   Core::tService<std::vector<std::string>()> phraseNames{*this, "Actor::Talk::GetPhraseNames",
                                                          "the editor lists no talk phrase"};
+  // The unit's talk extender picks and speaks a phrase of the name.
+  Core::tService<void(eActor* actor, const std::string& phrase)> sayPhrase{*this, "Actor::SayPhrase",
+                                                                           "no unit says a phrase"};
 };
 eTalkCalls& TalkCalls();
+
+// Subsystem 27: the talk lines of the in-game interface.
+struct eTalkLineCalls : Core::eServiceGroup {
+  eTalkLineCalls();
+
+  // Shows the text as the unit's talk line.
+  Core::tService<void(eActor* actor, const std::string& text)> addTalk{*this, "GameControl::AddTalk",
+                                                                       "no talk line is shown"};
+};
+eTalkLineCalls& TalkLineCalls();
+
+// Subsystem 28: the user's options.
+struct eOptionCalls : Core::eServiceGroup {
+  eOptionCalls();
+
+  // Whether the option "game/subtitles" is on.
+  Core::tService<bool()> subtitles{*this, "User::Options::Subtitles", "subtitles are off"};
+};
+eOptionCalls& OptionCalls();
 
 // What an emitted unit is told to do once it is out of its vehicle or
 // building: the emit policy the emit orders hold and a saved game keeps
@@ -244,6 +305,39 @@ struct eOrderMakerCalls : Core::eServiceGroup {
   // Readies the weapon (on) or puts it away; the second argument is the
   // order's mode.
   Core::tService<Order::eOrder*(bool on, int32_t mode)> newWeaponPrepare{*this, "Order::NewWeaponPrepare"};
+  // Plays the animation collage (Order::ePlayAnimations).
+  struct ePlayRecord {
+    std::string collage;
+    float speed = 1.0f;
+    float totalTime = -1.0f;
+    eRandomParameter cicledelay;
+    eRandomParameter delay;
+    int32_t flags = 0;  // 0x100 loop, 0x8000 random
+  };
+  Core::tService<Order::eOrder*(const ePlayRecord& play)> newPlayAnimations{*this, "Order::ePlayAnimations",
+                                                                            "no unit plays an animation"};
+  // Fires at the point with the burst and the mode.
+  Core::tService<Order::eOrder*(const Vec3& point, int32_t burst, int32_t mode)> newWeaponFire{
+      *this, "Order::eWeaponFire::Create", "no unit fires by order"};
+  // Attacks what the selector (a copy) picks, with the burst and the
+  // timing in seconds.
+  Core::tService<Order::eOrder*(const eSelector& enemies, int32_t burst, const eRandomParameter& interval,
+                                const eRandomParameter& time)>
+      newAttackBySelector{*this, "Order::eAttackBySelector"};
+  // An air strike of the runs.
+  struct eAirAttackRecord {
+    const eSelector* enemies = nullptr;
+    int32_t count = 0;
+    bool moveFromBack = false;
+    bool forcePlacement = false;
+    bool randomWeapon = true;
+    eRemapableId waypoint;
+  };
+  Core::tService<Order::eOrder*(const eAirAttackRecord& attack)> newAirAttack{*this, "Order::eAirAttack",
+                                                                              "no air strike flies"};
+  // Lays a minefield of the player in the zone and raises the event.
+  Core::tService<Order::eOrder*(uint8_t player, const eRemapableId& zone, const eRemapableId& event)> newMineZone{
+      *this, "Order::NewMineZone", "no minefield is laid"};
   // Boards the vehicle, at the place of that name when one is given.
   Core::tService<Order::eOrder*(eGameEntity* vehicle, const eTag& place)> newBoard{*this, "Order::eBoard::Create",
                                                                                    "no unit boards"};
@@ -303,6 +397,10 @@ struct eActorControlCalls : Core::eServiceGroup {
   Core::tService<int32_t(const eGameEntity* entity)> getCannonState{
       *this, "Entity::eCannonExtender::GetState", "no unit has a cannon", [](const eGameEntity*) { return -1; }};
   Core::tService<void(eGameEntity* entity, int32_t state)> setCannonState{*this, "Entity::eCannonExtender::SetState"};
+  // Sets the named damageable component's state (0 work, 1 broken, 2
+  // destroyed).
+  Core::tService<void(eActor* actor, const eTag& component, int32_t state)> setComponentState{
+      *this, "Actor::eComponentGeneric::SetState", "no component changes its state"};
   // The actor's ability flags, their change, and their re-evaluation.
   Core::tService<eTaggedFlags(const eActor* actor)> getAbles{*this, "eActor::GetAbles", "actors have no abilities"};
   Core::tService<void(eActor* actor, const eTaggedFlags& ables)> setAbles{*this, "eActor::SetAbles"};
