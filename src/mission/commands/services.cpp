@@ -4,6 +4,7 @@ namespace Helper {
 
 eBrainControlCalls::eBrainControlCalls() : Core::eServiceGroup("AI brains (for the mission commands)") {}
 eWeaponControlCalls::eWeaponControlCalls() : Core::eServiceGroup("Weapons (for the mission commands)") {}
+eInventoryControlCalls::eInventoryControlCalls() : Core::eServiceGroup("Inventory (for the mission commands)") {}
 eInteractionCalls::eInteractionCalls() : Core::eServiceGroup("Interaction (for the mission commands)") {}
 eChassisControlCalls::eChassisControlCalls() : Core::eServiceGroup("Chassis (for the mission commands)") {}
 eHumanCalls::eHumanCalls() : Core::eServiceGroup("Humans (for the mission commands)") {}
@@ -26,6 +27,11 @@ eBrainControlCalls& BrainControlCalls() {
 
 eWeaponControlCalls& WeaponControlCalls() {
   static auto* group = new eWeaponControlCalls();
+  return *group;
+}
+
+eInventoryControlCalls& InventoryControlCalls() {
+  static auto* group = new eInventoryControlCalls();
   return *group;
 }
 
@@ -100,7 +106,8 @@ const Core::eReportedGroups g_reportedCommandServiceGroups{&BrainControlCalls(),
                                                            &OrderMakerCalls(),   &SquadControlCalls(),    &ActorControlCalls(),
                                                            &CoverControlCalls(), &VisibilityCalls(),
                                                            &ChassisControlCalls(), &InteractionCalls(),
-                                                           &TalkLineCalls(),     &OptionCalls()};
+                                                           &TalkLineCalls(),     &OptionCalls(),
+                                                           &InventoryControlCalls()};
 }  // namespace
 
 }  // namespace Helper

@@ -30,6 +30,7 @@
 #include "core/random_parameter.h"
 #include "core/service.h"
 #include "core/tag.h"
+#include "core/tags.h"
 #include "math/vec2.h"
 #include "math/vec3.h"
 #include "mission/remapable_id.h"
@@ -62,6 +63,10 @@ class eTargetPoint;
 namespace GameControl {
 // An interface action (board, repair, ...) the player can give.
 class eAction;
+}
+namespace Inventory {
+// One item of an inventory (a box cell's, a holder's).
+class eItem;
 }
 namespace Unmasking {
 // A named unmasking profile of perception.
@@ -140,6 +145,53 @@ struct eWeaponControlCalls : Core::eServiceGroup {
 };
 eWeaponControlCalls& WeaponControlCalls();
 
+// Subsystem 18: inventories, items and their operations.
+struct eInventoryControlCalls : Core::eServiceGroup {
+  eInventoryControlCalls();
+
+  // The next item of the entity's box after the given one (null: from the
+  // start) whose kind carries every tag, or null
+  // (Inventory::eLocation::FindInBox).
+  Core::tService<Inventory::eItem*(eGameEntity* entity, const eTags& tags, const Inventory::eItem* after)> findInBox{
+      *this, "Inventory::eLocation::FindInBox", "every box is empty: no item is taken, put or removed"};
+  // Whether the item lies in the entity's box, and whether it is reserved
+  // by an operation.
+  Core::tService<bool(const eGameEntity* entity, const Inventory::eItem* item)> isInBox{*this,
+                                                                                       "Inventory::eLocation::Has"};
+  Core::tService<bool(const Inventory::eItem* item)> isReserved{*this, "Inventory::eItem::IsReserved"};
+  // Takes up to the amount of the item's kind out of the entity's box (the
+  // items of that kind it goes through, from that one on), destroys what
+  // it took and gives the units taken.
+  Core::tService<int32_t(eGameEntity* entity, Inventory::eItem* item, int32_t amount)> takeUnits{
+      *this, "Inventory::eLocation::TakeUnits"};
+  // Whether an item kind carries exactly the tags (Stuff::Get).
+  Core::tService<bool(const eTags& tags)> hasKind{*this, "Stuff::Get", "there are no item kinds"};
+  // Creates the amount of the kind, filled with the filling kind's amount
+  // (empty tags: none), in the entity's box; what the box cannot take is
+  // destroyed. The kind's description is loaded first.
+  Core::tService<void(eGameEntity* entity, const eTags& kind, int32_t amount, const eTags& filling,
+                      int32_t fillingAmount)>
+      addToBox{*this, "Inventory::eItem::Create"};
+  // An inventory operation call (Inventory::eOperationCall): the operation
+  // of the name from the source (the item, else the named holder of the
+  // entity, else the entity) to the destination entity's box when there is
+  // one, run for the owner. The id to wait for, -1 when none was started.
+  struct eCall {
+    const char* operation = "";
+    eGameEntity* source = nullptr;
+    const char* holder = nullptr;
+    Inventory::eItem* item = nullptr;
+    eGameEntity* destination = nullptr;
+    eGameEntity* owner = nullptr;
+  };
+  Core::tService<int32_t(const eCall& call)> run{*this, "Inventory::eOperationCall"};
+  // Whether the entity's inventory still has the operation pending, and
+  // its cancel.
+  Core::tService<bool(const eGameEntity* entity, int32_t id)> isPending{*this, "Inventory::eInventory::IsPending"};
+  Core::tService<void(eGameEntity* entity, int32_t id)> cancel{*this, "Inventory::eInventory::Cancel"};
+};
+eInventoryControlCalls& InventoryControlCalls();
+
 // Subsystem 17: the interaction rules.
 struct eInteractionCalls : Core::eServiceGroup {
   eInteractionCalls();
@@ -168,6 +220,12 @@ struct eChassisControlCalls : Core::eServiceGroup {
   // The direction word (a set bit 5 forbids forward, bit 6 backward).
   Core::tService<uint32_t(const eActor* actor)> getDirection{*this, "Actor::eChassis::GetDirection"};
   Core::tService<void(eActor* actor, uint32_t direction)> setDirection{*this, "Actor::eChassis::SetDirection"};
+  // A vehicle chassis's tank size and the fuel it gains or gives
+  // (FuelBag::Add, Take); the fuel itself through
+  // Helper::ChassisCalls().getFuel.
+  Core::tService<float(const eActor* actor)> getTankSize{*this, "Actor::eChassisVehicle::GetTankSize"};
+  Core::tService<void(eActor* actor, float amount)> addFuel{*this, "FuelBag::Add"};
+  Core::tService<void(eActor* actor, float amount)> takeFuel{*this, "FuelBag::Take"};
   // The chassis manager (Actor::GetChassisManager): whether it runs, and
   // its start (the run flag set, then started).
   Core::tService<bool(const eActor* actor)> isManagerRunning{*this, "Actor::eChassisManager::IsRunning",
@@ -275,6 +333,24 @@ class eEmitPolicy {
 };
 using eEmitPolicyCreator = std::shared_ptr<eEmitPolicy> (*)();
 
+// A single order whose steps this library defines (the take and drop
+// orders): the AI wraps it in an eSingleOrder, runs its Step with the
+// phase (0 first call, 1 later calls, 2 stop) and the order's flag word
+// (0x40000: running), and saves and restores it under its class name.
+// Step gives 0 running, 1 done, 2 failed.
+class eSingleOrderLogic {
+ public:
+  static constexpr uint32_t kRunning = 0x40000;
+
+  virtual ~eSingleOrderLogic() = default;
+  virtual const char* GetClassName() const = 0;
+  virtual int32_t Step(int32_t phase, eActor* actor, uint32_t& flags) = 0;
+  // The order's own part, after what eSingleOrder writes.
+  virtual void Read(eSDLReader& reader) = 0;
+  virtual void Write(eSDLWriter& writer) const = 0;
+};
+using eSingleOrderCreator = std::shared_ptr<eSingleOrderLogic> (*)();
+
 // Subsystem 20: the AI's orders, made for the commands to hand over
 // (ActorOrderCalls().addOrder). Each maker gives a new order with one
 // reference for the caller, or null.
@@ -338,6 +414,17 @@ struct eOrderMakerCalls : Core::eServiceGroup {
   // Lays a minefield of the player in the zone and raises the event.
   Core::tService<Order::eOrder*(uint8_t player, const eRemapableId& zone, const eRemapableId& event)> newMineZone{
       *this, "Order::NewMineZone", "no minefield is laid"};
+  // Moves up to the entity and binds to it; picks the item lying there up.
+  Core::tService<Order::eOrder*(eGameEntity* target)> newBindTight{*this, "Order::eBindTight",
+                                                                   "no unit walks up to an entity"};
+  Core::tService<Order::eOrder*(eGameEntity* target)> newCollect{*this, "Order::eCollect"};
+  // The single order running the logic.
+  Core::tService<Order::eOrder*(std::shared_ptr<eSingleOrderLogic> logic)> newSingle{
+      *this, "eSingleOrder::eSingleOrder", "no unit takes or drops through an order"};
+  // Enters a single order in the AI's order registry, from which a saved
+  // order is made again by its class name.
+  Core::tService<void(const char* name, eSingleOrderCreator creator)> registerOrder{
+      *this, "Order::Register", "a saved take or drop order is not restored"};
   // Boards the vehicle, at the place of that name when one is given.
   Core::tService<Order::eOrder*(eGameEntity* vehicle, const eTag& place)> newBoard{*this, "Order::eBoard::Create",
                                                                                    "no unit boards"};
