@@ -1,18 +1,18 @@
-// Unit selection over a scene of 1,000 actors: a standard selector (a zone
-// and a player) and an advanced one (two groups, one gathering a zone's
-// actors of player 1, the other the tagged actors of player 2, sorted by
-// their distance to actor 1 and cut to 20), each timed per Select beside a
-// plain loop over the actor map that applies the same tests and gives the
-// same list. Before timing, both sides run once and their lists are
-// compared (a difference fails the run); every benchmark reports the
-// entities it selected (`selected`).
+// Unit selection over scenes of 1,000 and 9,000 actors: a standard selector
+// (a zone and a player) and an advanced one (two groups, one gathering a
+// zone's actors of player 1, the other the tagged actors of player 2, sorted
+// by their distance to actor 1 and cut to 20), each timed per Select beside
+// a plain loop over the actor map that applies the same tests and gives the
+// same list. Game time moves on 250 ms before every Select, as it does
+// between two selections in play, so the zone refreshes its inside list
+// each time (the selector pays for walking the actors, as the loop does).
+// Before timing, both sides run once and their lists are compared, and
+// after timing once more (a difference fails the run); every benchmark
+// reports the entities it selected (`selected`).
 //
-// The standard selector reads the zone's inside list, refreshed every
-// 250 ms of game time, where the loop tests every actor against the zone,
-// so it stays below the loop. The advanced selector tests each candidate
-// for a duplicate by a linear search of the list it builds (the order of
-// candidates is behaviour, so there is no set beside it): with about 200
-// candidates that costs it a few times the loop, which the goal allows.
+// The table holds the selectors to the loops at both sizes, and the advanced
+// selector's growth from 1,000 to 9,000 actors (its duplicate test must not
+// grow with the list it builds).
 //
 //   taskset -c 2 build/bench/selection_bench --benchmark_repetitions=9
 #include <benchmark/benchmark.h>
@@ -45,7 +45,8 @@
 
 namespace {
 
-constexpr int kActors = 1000;
+// Game time between two selections in play: the zone's refresh period.
+constexpr int32_t kSelectStepMs = 250;
 
 // An actor as the scene sees one: a game entity with the actor bit, its
 // identifier and player kept beside it.
@@ -77,15 +78,18 @@ struct eRuleOwner : DDA::eServer {
   Helper::eSelector selector;
 };
 
-// The scene: actors on a jittered grid 100 units apart (no two at the same
-// distance from actor 1), every fourth a player's, every third tagged
-// "scout"; the zone "bench" a circle of radius 1,200 about the middle.
+// The scene: actors on a jittered grid 100 units apart, 40 to a row (no two
+// at the same distance from actor 1), every fourth a player's, every third
+// tagged "scout"; the zone "bench" a circle of radius 1,200 over the first
+// rows.
 class eWorld {
  public:
-  eWorld() {
+  explicit eWorld(int actors) {
     Scene::eActorCalls& calls = Scene::ActorCalls();
+    // A bench actor is known by its kind word's actor bit, without a run-time
+    // type search.
     calls.fromEntity.Bind([](eEntity* entity) -> eActor* {
-      return dynamic_cast<eBenchActor*>(entity) ? reinterpret_cast<eActor*>(entity) : nullptr;
+      return (entity->GetKind() & eEntity::KindActor) ? reinterpret_cast<eActor*>(entity) : nullptr;
     });
     calls.toEntity.Bind([](eActor* actor) -> eEntity* { return ActorOf(actor); });
     calls.getId.Bind([](const eActor* actor) { return ActorOf(actor)->id; });
@@ -103,7 +107,7 @@ class eWorld {
     scout.AddName("scout");
     eRandom jitter;
     jitter.SetSeed(7);
-    for (int i = 0; i < kActors; ++i) {
+    for (int i = 0; i < actors; ++i) {
       auto actor = tRef<eBenchActor>(new eBenchActor(), kAdoptRef);
       actor->SetState(eEntity::StatePrototype, false);
       actor->SetLayer(2);
@@ -137,6 +141,12 @@ class eWorld {
   eWorld(const eWorld&) = delete;
   eWorld& operator=(const eWorld&) = delete;
 
+  // Game time moves on to the next selection.
+  void Step() {
+    time_ += kSelectStepMs;
+    Core::GetQuantControl().SetTime(time_);
+  }
+
   // The plain loops: every active actor of the map, tested as the rules do.
   void PlainStandard(std::vector<eGameEntity*>& out) {
     out.clear();
@@ -166,6 +176,7 @@ class eWorld {
 
  private:
   eRandom random_;
+  int32_t time_ = 0;
   std::vector<tRef<eBenchActor>> actors_;
   Helper::eZone* zone_ = nullptr;
 };
@@ -181,8 +192,10 @@ constexpr char kAdvancedRule[] =
 using ePlain = void (eWorld::*)(std::vector<eGameEntity*>&);
 
 // Both sides select the same list (as sets for the advanced rule, whose
-// sort and the loop's order equal distances alike only by chance).
+// sort and the loop's order equal distances alike only by chance), after a
+// step of game time.
 bool SameLists(eWorld& world, Helper::eSelector& selector, ePlain plain) {
+  world.Step();
   std::vector<eGameEntity*> ours = selector.SelectEntities(nullptr).List();
   std::vector<eGameEntity*> theirs;
   (world.*plain)(theirs);
@@ -190,7 +203,7 @@ bool SameLists(eWorld& world, Helper::eSelector& selector, ePlain plain) {
 }
 
 void MeasureSelector(benchmark::State& state, const char* rule, ePlain plain) {
-  eWorld world;
+  eWorld world(static_cast<int>(state.range(0)));
   eRuleOwner owner(rule);
   if (!SameLists(world, owner.selector, plain)) {
     state.SkipWithError("the selector and the plain loop selected different lists");
@@ -198,15 +211,17 @@ void MeasureSelector(benchmark::State& state, const char* rule, ePlain plain) {
   }
   size_t selected = 0;
   for (auto _ : state) {
+    world.Step();
     Helper::Selection::eHeldSelection list = owner.selector.SelectEntities(nullptr);
     selected = list.size();
     benchmark::DoNotOptimize(list.List().data());
   }
+  if (!SameLists(world, owner.selector, plain)) state.SkipWithError("the lists differ after the timed runs");
   state.counters["selected"] = static_cast<double>(selected);
 }
 
 void MeasurePlain(benchmark::State& state, const char* rule, ePlain plain) {
-  eWorld world;
+  eWorld world(static_cast<int>(state.range(0)));
   eRuleOwner owner(rule);
   if (!SameLists(world, owner.selector, plain)) {
     state.SkipWithError("the selector and the plain loop selected different lists");
@@ -214,9 +229,11 @@ void MeasurePlain(benchmark::State& state, const char* rule, ePlain plain) {
   }
   std::vector<eGameEntity*> list;
   for (auto _ : state) {
+    world.Step();
     (world.*plain)(list);
     benchmark::DoNotOptimize(list.data());
   }
+  if (!SameLists(world, owner.selector, plain)) state.SkipWithError("the lists differ after the timed runs");
   state.counters["selected"] = static_cast<double>(list.size());
 }
 
@@ -225,16 +242,19 @@ void BM_StandardLoop(benchmark::State& state) { MeasurePlain(state, kStandardRul
 void BM_AdvancedSelect(benchmark::State& state) { MeasureSelector(state, kAdvancedRule, &eWorld::PlainAdvanced); }
 void BM_AdvancedLoop(benchmark::State& state) { MeasurePlain(state, kAdvancedRule, &eWorld::PlainAdvanced); }
 
-BENCHMARK(BM_StandardSelect)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StandardLoop)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AdvancedSelect)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AdvancedLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StandardSelect)->Arg(1000)->Arg(9000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StandardLoop)->Arg(1000)->Arg(9000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AdvancedSelect)->Arg(1000)->Arg(9000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AdvancedLoop)->Arg(1000)->Arg(9000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return Bench::RunSideBySide(
       argc, argv,
-      {{"standard (zone + player) / plain loop", "BM_StandardSelect", "BM_StandardLoop", 1.5},
-       {"advanced (2 groups, sort, amount) / plain loop", "BM_AdvancedSelect", "BM_AdvancedLoop", 4.0}});
+      {{"standard (zone + player), 1,000 actors / plain loop", "BM_StandardSelect/1000", "BM_StandardLoop/1000", 1.5},
+       {"standard (zone + player), 9,000 actors / plain loop", "BM_StandardSelect/9000", "BM_StandardLoop/9000", 1.5},
+       {"advanced, 1,000 actors / plain loop", "BM_AdvancedSelect/1000", "BM_AdvancedLoop/1000", 4.0},
+       {"advanced, 9,000 actors / plain loop", "BM_AdvancedSelect/9000", "BM_AdvancedLoop/9000", 4.0},
+       {"advanced: 9,000 actors / 1,000 actors", "BM_AdvancedSelect/9000", "BM_AdvancedSelect/1000", 10.0}});
 }

@@ -68,11 +68,60 @@ void eGenericVector::ListNewItemNames(eBrowseItems&) {}
 int eGenericVector::FindByName(const char* name) {
   const std::string_view wanted(name ? name : "");
   eValueBuffer itemName;
-  for (size_t i = 0; i < ItemCount(); ++i) {
-    GetItemName(itemName, GetItem(i));
-    if (itemName.View() == wanted) return static_cast<int>(i);
+  if (!HasCapability(CapNamed)) {
+    for (size_t i = 0; i < ItemCount(); ++i) {
+      GetItemName(itemName, GetItem(i));
+      if (itemName.View() == wanted) return static_cast<int>(i);
+    }
+    return -1;
   }
-  return -1;
+  if (!indexBuilt_ || indexedCount_ != ItemCount()) BuildNameIndex();
+  auto found = nameIndex_.find(wanted);
+  if (found == nameIndex_.end()) return -1;
+  GetItemName(itemName, ItemAt(found->second));
+  if (itemName.View() == wanted) return static_cast<int>(found->second);
+  // Changed behind the vector's back: look again over the items as they are.
+  BuildNameIndex();
+  found = nameIndex_.find(wanted);
+  return found == nameIndex_.end() ? -1 : static_cast<int>(found->second);
+}
+
+void eGenericVector::BuildNameIndex() {
+  nameIndex_.clear();
+  const size_t count = ItemCount();
+  nameIndex_.reserve(count);
+  eValueBuffer itemName;
+  for (size_t i = 0; i < count; ++i) {
+    GetItemName(itemName, ItemAt(i));
+    nameIndex_.try_emplace(std::string(itemName.View()), i);
+  }
+  indexedCount_ = count;
+  indexBuilt_ = true;
+}
+
+void eGenericVector::NamesChanged() {
+  ++namesVersion_;
+  indexBuilt_ = false;
+  nameIndex_.clear();
+}
+
+void eGenericVector::KeepNameIndex(eServer* item, std::string_view before) {
+  eValueBuffer itemName;
+  GetItemName(itemName, item);
+  if (itemName.View() != before) NamesChanged();
+}
+
+void eGenericVector::ItemAppended(eServer* item) {
+  ++namesVersion_;
+  const size_t count = ItemCount();
+  if (!indexBuilt_ || indexedCount_ + 1 != count || ItemAt(count - 1) != item) {
+    NamesChanged();
+    return;
+  }
+  eValueBuffer itemName;
+  GetItemName(itemName, item);
+  nameIndex_.try_emplace(std::string(itemName.View()), count - 1);
+  indexedCount_ = count;
 }
 
 // ---------------------------------------------------------------------------
@@ -284,6 +333,8 @@ void eGenericVector::HandleGetSet(eRequest& request) {
     if (!wanted.Matches(ePathItem(name.View(), static_cast<int32_t>(i)))) continue;
     Forward(request, item, name.View(), static_cast<int32_t>(i));
     if (!request.IsHandled()) continue;
+    // An item that declares its name as a property may have been renamed.
+    KeepNameIndex(item, name.View());
     SetItemModified(item, true);
     // A class without marks of its own records the change on the vector.
     if (!IsItemModified(item)) SetModifiedBit(true);
@@ -305,7 +356,9 @@ void eGenericVector::HandleUnpack(eRequest& request) {
   if (!item) return;
   if (tag.find('#') != std::string::npos) SetItemEnabled(item, false);
   if (tag.find('+') != std::string::npos) SetItemMarked(item, true);
+  const std::string stored = ItemName(item);
   Unpack(*item, reader);
+  KeepNameIndex(item, stored);
   request.MarkHandled();
 }
 
@@ -490,6 +543,8 @@ void eGenericVector::HandleRename(eRequest& request) {
     changedIndex = static_cast<int32_t>(ItemCount() - 1);
   } else if (!SetItemName(item, newName.c_str())) {
     return;
+  } else {
+    NamesChanged();
   }
   SetItemModified(changed, true);
   // The path follows the item under the name it now has (lists that intern

@@ -36,8 +36,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -152,7 +155,7 @@ class eGenericVector : public eServer {
   virtual bool IsItemModified(eServer* item);
   virtual const char* GetNameBrowser();
   // The index of the first item whose name equals `name` byte for byte; -1
-  // when none.
+  // when none. A vector with names answers from its name index.
   virtual int FindByName(const char* name);
   virtual void ListNewItemNames(eBrowseItems& names);
 
@@ -192,6 +195,15 @@ class eGenericVector : public eServer {
   // The item's name as a string.
   std::string ItemName(eServer* item);
 
+  // Items were added, removed, moved or renamed: the name index is rebuilt at
+  // the next look-up and the names version goes up. The vector's own
+  // operations say so themselves; a list class that renames an item directly
+  // (not through SetItemName from a request) calls it.
+  void NamesChanged();
+  // Goes up with every such change, so that whoever keeps an item found by
+  // name knows when to look again.
+  uint64_t GetNamesVersion() const { return namesVersion_; }
+
   // Reports a vector of `type` items destroyed still holding `count` of them
   // (Error::ReportLeak): its list class never cleared it.
   static void ReportItemsLeft(const std::type_info& type, size_t count);
@@ -221,6 +233,10 @@ class eGenericVector : public eServer {
     extra_[0] = third;
     extra_[1] = fourth;
   }
+  // The item storage's report of an item appended at the end: the name index
+  // takes it in place (a load appends item after item and looks each name up
+  // first, so rebuilding there would be quadratic).
+  void ItemAppended(eServer* item);
 
  private:
   // Whether the item is listed and reached through its own properties.
@@ -249,6 +265,24 @@ class eGenericVector : public eServer {
   void HandleItemPaths(eRequest& request);
   void HandleMarkAll(eRequest& request);
   void HandleFlaggedPaths(eRequest& request, bool marked);
+
+  // The name index: every stored name with the position of the first item
+  // holding it. Built on the first look-up; an append keeps it, any other
+  // change drops it. Items may also be changed through the standard vector
+  // the list classes derive from, so the index covers a known number of
+  // items (another count rebuilds it) and a look-up checks the item it
+  // finds still has that name.
+  void BuildNameIndex();
+  // Drops the index when the item's name is no longer `before`.
+  void KeepNameIndex(eServer* item, std::string_view before);
+  struct eNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, size_t, eNameHash, std::equal_to<>> nameIndex_;
+  size_t indexedCount_ = 0;
+  bool indexBuilt_ = false;
+  uint64_t namesVersion_ = 0;
 
   uint8_t capabilities_ = 0;
   uint8_t options_ = 0;

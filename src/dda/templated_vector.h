@@ -39,10 +39,22 @@ class eTemplatedVector : public eGenericVector, public std::vector<T*> {
   size_t ItemCount() const override { return eItems::size(); }
   eServer* ItemAt(size_t index) const override { return eItems::operator[](index); }
   // The item must be a T (CreateItem of the list class makes one).
-  void AppendItem(eServer* item) override { eItems::push_back(static_cast<T*>(item)); }
-  void EraseItem(size_t index) override { eItems::erase(eItems::begin() + static_cast<std::ptrdiff_t>(index)); }
-  void SwapItems(size_t a, size_t b) override { std::swap(eItems::operator[](a), eItems::operator[](b)); }
-  void ClearItems() override { eItems::clear(); }
+  void AppendItem(eServer* item) override {
+    eItems::push_back(static_cast<T*>(item));
+    ItemAppended(item);
+  }
+  void EraseItem(size_t index) override {
+    eItems::erase(eItems::begin() + static_cast<std::ptrdiff_t>(index));
+    NamesChanged();
+  }
+  void SwapItems(size_t a, size_t b) override {
+    std::swap(eItems::operator[](a), eItems::operator[](b));
+    NamesChanged();
+  }
+  void ClearItems() override {
+    eItems::clear();
+    NamesChanged();
+  }
 
   // The item at the index, typed; raises "invalid vector<T> subscript" for
   // an index outside the vector.

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -682,6 +684,154 @@ TEST(Vector, AnEmbeddedObjectIsReadInPlaceAndNeverReplaced) {
   DDA::eServer* echoed = nullptr;
   ASSERT_TRUE(entry.value.Get(echoed));
   EXPECT_EQ(echoed, &holder.inner);
+}
+
+// An item that declares its own name as a property, so that a set or a read
+// can rename it without the vector's rename.
+class eTitledBreed : public eBreed {
+ public:
+  void DDA_Handle() override {
+    DDA::Parameter<std::string>("name", &name);
+    eBreed::DDA_Handle();
+  }
+};
+
+class eTitledOwner : public DDA::eServer {
+ public:
+  void DDA_Handle() override {
+    if (DDA::BeginGroup("breeds")) {
+      breeds.DDA_Handle();
+      DDA::EndGroup();
+    }
+  }
+  eBreedList<eTitledBreed> breeds;
+};
+
+// What a look-up must answer: the first item of the name, by a walk.
+int FirstByWalk(const std::vector<std::string>& names, const std::string& wanted) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == wanted) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+TEST(NamedVector, LookUpsAnswerAsAWalkOverTheItemsThroughEveryKindOfChange) {
+  // Names enough that a renamed item's new name is mostly new, few enough
+  // that names come back after a delete and clash; every way a
+  // list changes: the editor's requests, reading, the item's own property,
+  // and the standard vector and the items used directly.
+  std::vector<std::string> pool = {"a/x"};
+  for (char c = 'a'; c <= 'x'; ++c) pool.emplace_back(1, c);
+  std::mt19937 random(85);
+  for (int round = 0; round < 40; ++round) {
+    eTitledOwner owner;
+    eBreedList<eTitledBreed>& breeds = owner.breeds;
+    for (int step = 0; step < 60; ++step) {
+      const std::string name = pool[random() % pool.size()];
+      const std::string other = pool[random() % pool.size()];
+      const size_t count = breeds.size();
+      const size_t at = count ? random() % count : 0;
+      switch (random() % 10) {
+        case 0: {
+          ePath path = ItemPath(name.c_str());
+          (void)DDA::AddVectorItem(owner, path);
+          break;
+        }
+        case 1:
+          breeds.FindOrCreate(name.c_str(), nullptr);
+          break;
+        case 2:
+          if (count) {
+            ePath path = ItemPath(breeds[at]->name.c_str(), static_cast<int32_t>(at));
+            (void)DDA::DeleteVectorItem(owner, path);
+          }
+          break;
+        case 3:
+          if (count) {
+            ePath path = ItemPath(breeds[at]->name.c_str(), static_cast<int32_t>(at));
+            (void)DDA::RenameVectorItem(owner, path, other.c_str(), random() % 2 == 0);
+          }
+          break;
+        case 4:
+          if (count) {
+            ePath path = ItemPath(breeds[at]->name.c_str(), static_cast<int32_t>(at));
+            (void)DDA::MoveVectorItem(owner, path, random() % 2 == 0);
+          }
+          break;
+        case 5:
+          if (count) {
+            DDA::eValue value;
+            value.PackStr(other.c_str(), &typeid(std::string));
+            (void)DDA::Set(owner, ePath(("breeds/" + breeds[at]->name + "/name").c_str()), value,
+                           &typeid(std::string));
+          }
+          break;
+        case 6:
+          Load(owner, "{breeds {\"" + name + "\" {name \"" + other + "\"} {speed 2}}}");
+          break;
+        case 7: {
+          // Straight into the standard vector, duplicates included.
+          auto* item = new eTitledBreed;
+          item->name = name;
+          breeds.push_back(item);
+          break;
+        }
+        case 8:
+          if (count) {
+            delete breeds[at];
+            breeds.erase(breeds.begin() + static_cast<std::ptrdiff_t>(at));
+          }
+          break;
+        default:
+          if (count) {
+            // A rename behind the vector's back, which the class reports.
+            breeds[at]->name = other;
+            breeds.NamesChanged();
+          }
+          break;
+      }
+      // In an order of its own each time: a look-up that meets a stale entry
+      // rebuilds the index, which must not hide a change from the others.
+      const std::vector<std::string> names = breeds.Names();
+      std::vector<std::string> probes = pool;
+      std::shuffle(probes.begin(), probes.end(), random);
+      for (const std::string& wanted : probes) {
+        ASSERT_EQ(breeds.FindByName(wanted.c_str()), FirstByWalk(names, wanted))
+            << "round " << round << " step " << step << " name " << wanted;
+      }
+    }
+  }
+}
+
+TEST(NamedVector, ItemsOfTheSameCountSwappedOrRenamedDirectlyAreStillFound) {
+  eBreeds breeds;
+  breeds.Add("a");
+  breeds.Add("b");
+  ASSERT_EQ(breeds.FindByName("b"), 1);
+  std::swap(breeds[0], breeds[1]);
+  EXPECT_EQ(breeds.FindByName("b"), 0) << "the index is checked against the item it names";
+  EXPECT_EQ(breeds.FindByName("a"), 1);
+  breeds[0]->name = "c";
+  breeds.NamesChanged();
+  EXPECT_EQ(breeds.FindByName("c"), 0);
+  EXPECT_EQ(breeds.FindByName("b"), -1);
+  const uint64_t version = breeds.GetNamesVersion();
+  breeds.Add("d");
+  EXPECT_GT(breeds.GetNamesVersion(), version) << "an append is a change of the names";
+}
+
+TEST(NamedVector, AnItemRenamedThroughItsOwnPropertyIsFoundUnderItsNewName) {
+  eTitledOwner owner;
+  owner.breeds.FindOrCreate("a", nullptr);
+  owner.breeds.FindOrCreate("b", nullptr);
+  ASSERT_EQ(owner.breeds.FindByName("b"), 1);
+  DDA::eValue value;
+  value.PackStr("c", &typeid(std::string));
+  ASSERT_TRUE(DDA::Set(owner, ePath("breeds/a/name"), value, &typeid(std::string)));
+  EXPECT_EQ(owner.breeds.FindByName("c"), 0);
+  Load(owner, R"({breeds {"b" {name "d"}}})");
+  EXPECT_EQ(owner.breeds.FindByName("d"), 1);
+  EXPECT_EQ(owner.breeds.FindByName("b"), -1);
 }
 
 }  // namespace

@@ -46,11 +46,10 @@ void eTriggers::SetItemEnabled(DDA::eServer* item, bool enabled) {
 
 bool eTriggers::IsItemEnabled(DDA::eServer* item) { return !static_cast<eTrigger*>(item)->IsDisabled(); }
 
-eTrigger* eTriggers::Find(const eTag& name) const {
-  for (eTrigger* trigger : *this) {
-    if (trigger->GetName() == name) return trigger;
-  }
-  return nullptr;
+eTrigger* eTriggers::Find(const eTag& name) {
+  // Interned names are equal exactly when their texts are.
+  const int index = FindByName(name.GetText().c_str());
+  return index < 0 ? nullptr : (*this)[static_cast<size_t>(index)];
 }
 
 void eTriggers::Update() {

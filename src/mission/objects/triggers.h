@@ -35,7 +35,7 @@ class eTriggers : public DDA::eVector<eTrigger>, public eHelpers {
   bool IsItemEnabled(DDA::eServer* item) override;
 
   // The first trigger whose name is that interned name; null when none.
-  eTrigger* Find(const eTag& name) const;
+  eTrigger* Find(const eTag& name);
 
   // Every trigger's Update, in vector order, while the mission runs.
   void Update();

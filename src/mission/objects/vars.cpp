@@ -85,23 +85,7 @@ bool eVarInt::Modify(int32_t op, const eVar* operand) {
 
 bool eVarInt::Compare(int32_t op, const eVar* operand) const {
   if (!operand || operand->GetValueType() != TypeInt) return false;
-  const int32_t w = static_cast<const eVarInt*>(operand)->GetValue();
-  switch (op) {
-    case CmpEqual:
-      return value_ == w;
-    case CmpNotEqual:
-      return value_ != w;
-    case CmpLess:
-      return value_ < w;
-    case CmpLessEqual:
-      return value_ <= w;
-    case CmpGreater:
-      return value_ > w;
-    case CmpGreaterEqual:
-      return value_ >= w;
-    default:
-      return false;
-  }
+  return CompareValues(op, value_, static_cast<const eVarInt*>(operand)->GetValue());
 }
 
 // --- The collection ------------------------------------------------------------------------

@@ -76,6 +76,25 @@ class eVarInt : public eVar {
   // An operator outside 0-4 leaves the value and still answers true.
   bool Modify(int32_t op, const eVar* operand) override;
   bool Compare(int32_t op, const eVar* operand) const override;
+  // The relation of two values by the operator; false for an unknown one.
+  static bool CompareValues(int32_t op, int32_t value, int32_t operand) {
+    switch (op) {
+      case CmpEqual:
+        return value == operand;
+      case CmpNotEqual:
+        return value != operand;
+      case CmpLess:
+        return value < operand;
+      case CmpLessEqual:
+        return value <= operand;
+      case CmpGreater:
+        return value > operand;
+      case CmpGreaterEqual:
+        return value >= operand;
+      default:
+        return false;
+    }
+  }
 
   int32_t GetValue() const { return value_; }
   void SetValue(int32_t value) { value_ = value; }

@@ -26,6 +26,10 @@ eSDLKeyword g_zonePoint(eZone::s_keywords, "Point", eZone::kPoint);
 // The radius of the circle a polygon that is not convex stands for.
 constexpr float kNonConvexRadius = 1.0f;
 
+// How far past the circle about a zone's area a unit must stand (squared, a
+// factor and the same in square units) to be left out without the exact test.
+constexpr float kReachMargin = 1.001f;
+
 double ZoneTurn(const Vec2& p, const Vec2& b, const Vec2& c) {
   return (static_cast<double>(b.x) - p.x) * (static_cast<double>(c.y) - p.y) -
          (static_cast<double>(b.y) - p.y) * (static_cast<double>(c.x) - p.x);
@@ -44,27 +48,59 @@ const eBoundingArea& eZone::GetArea() {
 
 bool eZone::Rename(const eRemapableId& name) { return eZones::Instance().Rename(*this, name); }
 
-bool eZone::Contains(eGameEntity* entity) {
+// In the refresh's loop: a call per actor costs as much as the test.
+[[gnu::always_inline]] inline bool eZone::Touches(const eBoundingArea& area, int32_t type,
+                                                  const eBoundingCircle2* bound, eGameEntity* entity) {
   if (entity == nullptr) return false;
   if ((entity->GetState() & eEntity::StateHidden) != 0 && !entity->IsLinked()) return false;
-  eGameEntity* holder = Entity::GetOutermostHolder(entity);
+  // Most units stand on their own: no walk up the holders.
+  eGameEntity* holder = entity->GetLinker().GetParent() ? Entity::GetOutermostHolder(entity) : entity;
   if (holder == nullptr) holder = entity;
-  const eBoundingArea& area = GetArea();
   const Vec3& at = holder->GetPosition();
-  const eBoundingCircle2 ground(Vec2(at.x, at.y), holder->GetRadius());
-  return eBoundingArea::Intersects(area.GetType(), area, ground.GetType(), ground);
+  const float radius = holder->GetRadius();
+  if (bound) {
+    const float dx = bound->centre.x - at.x;
+    const float dy = bound->centre.y - at.y;
+    const float reach = bound->radius + radius;
+    // A circle is its own bound, and this is the exact test, in the same
+    // operations as the general one.
+    if (type == eBoundingArea::kCircle2) return reach * reach >= dx * dx + dy * dy;
+    // Far outside the circle about the area: the exact test would say no.
+    // The margin keeps rounding on the exact test's side.
+    if (dx * dx + dy * dy > reach * reach * kReachMargin + kReachMargin) return false;
+  }
+  const eBoundingCircle2 ground(Vec2(at.x, at.y), radius);
+  return eBoundingArea::Intersects(type, area, ground.GetType(), ground);
+}
+
+bool eZone::Contains(eGameEntity* entity) {
+  const eBoundingArea& area = GetArea();
+  return Touches(area, area.GetType(), nullptr, entity);
 }
 
 void eZone::Update() {
   if (!Core::CheckPeriod(&nextUpdate_, Core::SecondsToMs(kUpdatePeriodSeconds))) return;
-  GetArea();
-  SoftLink<eGameEntity>::UnlinkRange(inside_.data(), inside_.data() + inside_.size());
-  inside_.clear();
+  const eBoundingArea& area = GetArea();
+  const int32_t type = area.GetType();
+  eBoundingCircle2 bound;
+  area.GetBoundingCircle(bound);
+  found_.clear();
   Scene::eActorCalls& actors = Scene::ActorCalls();
   for (const auto& [id, actor] : Scene::GetActorMap()) {
-    auto* entity = dynamic_cast<eGameEntity*>(actors.toEntity(actor));
-    if (Contains(entity)) inside_.emplace_back(entity);
+    // The entity's kind word says whether it is a game entity, without a
+    // run-time type search per actor.
+    eEntity* entity = actors.toEntity(actor);
+    if (!entity || !(entity->GetKind() & eEntity::KindGameEntity)) continue;
+    auto* unit = static_cast<eGameEntity*>(entity);
+    if (Touches(area, type, &bound, unit)) found_.push_back(unit);
   }
+  // Mostly the same units as last time: their links stay as they are.
+  bool same = found_.size() == inside_.size();
+  for (size_t i = 0; same && i < found_.size(); ++i) same = inside_[i].Get() == found_[i];
+  if (same) return;
+  SoftLink<eGameEntity>::UnlinkRange(inside_.data(), inside_.data() + inside_.size());
+  inside_.clear();
+  for (eGameEntity* unit : found_) inside_.emplace_back(unit);
 }
 
 void eZone::Read(int32_t phase, eSDLReader& reader) {

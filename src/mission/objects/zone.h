@@ -91,7 +91,15 @@ class eZone : public ePointed {
  private:
   friend class eZones;
 
+  // Contains against the area of that type; with the circle about the area,
+  // units far outside it are left out before the exact test, and a circle is
+  // tested in place (the refresh of the inside list meets every actor).
+  bool Touches(const eBoundingArea& area, int32_t type, const eBoundingCircle2* bound, eGameEntity* entity);
+
   std::vector<SoftLink<eGameEntity>> inside_;
+  // The refresh's list before it becomes the inside list (kept for its
+  // storage).
+  std::vector<eGameEntity*> found_;
   std::unique_ptr<eBoundingArea> area_;
   eRemapableId name_;
   eRemapableId nameRead_;

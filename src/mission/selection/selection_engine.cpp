@@ -161,6 +161,7 @@ eRunState* CurrentRun() { return g_currentRun; }
 eRunScope::eRunScope(eSelectionList& out, bool actorsOnly) : outer_(g_currentRun) {
   state_.out = &out;
   state_.actorsOnly = actorsOnly;
+  state_.collected.insert(out.begin(), out.end());
   g_currentRun = &state_;
 }
 

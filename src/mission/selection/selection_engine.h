@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "core/random_parameter.h"
@@ -97,6 +98,9 @@ struct eRunState {
   eSelectionList* out = nullptr;
   bool actorsOnly = false;
   const eFilter* filter = nullptr;
+  // The entities in `out`, for the collect step's duplicate test (the list
+  // keeps the order).
+  std::unordered_set<const eGameEntity*> collected;
 };
 
 // The run in force; null outside any advanced run.

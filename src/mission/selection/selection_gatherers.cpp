@@ -1,6 +1,5 @@
 #include "mission/selection/selection_gatherers.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -37,10 +36,10 @@ void Collect(eGameEntity* candidate) {
   eRunState* run = CurrentRun();
   if (!candidate || !run || !run->out) return;
   if (run->actorsOnly && !IsActorEntity(candidate)) return;
-  eSelectionList& out = *run->out;
-  if (std::find(out.begin(), out.end(), candidate) != out.end()) return;
+  if (run->collected.contains(candidate)) return;
   if (run->filter && !run->filter->Matches(candidate)) return;
-  out.push_back(candidate);
+  run->collected.insert(candidate);
+  run->out->push_back(candidate);
 }
 
 // --- Base and list -------------------------------------------------------------------

@@ -45,7 +45,7 @@ eCondition::~eCondition() { Clear(); }
 bool eCondition::Evaluate(std::string_view trigger) {
   if (empty()) return true;
   if (invalid_) return false;
-  const int result = EvaluateExpression(expression_, false);
+  const int result = EvaluateCompiled();
   if (result == ResultInvalid) {
     invalid_ = true;
     ERROR_WARNING_FMT(eFormat("Condition of trigger %1% is invalid: \"%2%\"") << trigger << expression_);

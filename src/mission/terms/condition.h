@@ -85,9 +85,19 @@ class eCondition : public eResource, public DDA::eTemplatedVector<eTerm> {
   bool IsInvalid() const { return invalid_; }
 
  private:
+  // EvaluateExpression of the condition's own expression, which is read into
+  // tokens only when its text or the terms (their order or numbers) changed
+  // since the last evaluation.
+  int EvaluateCompiled();
+
   eType type_ = TypeAll;
   std::string expression_;
   bool invalid_ = false;
+  struct eCompiled;
+  struct eCompiledDeleter {
+    void operator()(eCompiled* compiled) const;
+  };
+  std::unique_ptr<eCompiled, eCompiledDeleter> compiled_;
 };
 
 }  // namespace Helper

@@ -20,6 +20,7 @@
 // Only the blank (32) separates tokens; any other character, a number no term
 // has, a missing operand or an unbalanced parenthesis makes the text invalid.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,15 +30,28 @@
 
 namespace {
 
-enum class eExpressionOperator : uint8_t { Not, And, Or, Open };
-
 // A trigger's terms are tested outside any thread: every word is empty.
 const Helper::eCommandContext kConditionContext{};
 
 bool IsExpressionDigit(char c) { return c >= '0' && c <= '9'; }
 
+}  // namespace
+
+// The stacks are kept with a condition's compiled expression, so they are
+// not the file's alone.
+namespace Helper {
+
+enum class eExpressionOperator : uint8_t { Not, And, Or, Open };
+
 class eExpressionStacks {
  public:
+  // Empty, keeping the storage for the next evaluation.
+  void Clear() {
+    values_.clear();
+    operators_.clear();
+    marks_.clear();
+  }
+
   // A term's value; a "!" right before it applies at once.
   void PushValue(bool value) {
     if (!operators_.empty() && operators_.back() == eExpressionOperator::Not) {
@@ -88,8 +102,8 @@ class eExpressionStacks {
 
   // After the final reduction: one value and nothing pending.
   int Result() const {
-    if (!operators_.empty() || !marks_.empty() || values_.size() != 1) return Helper::eCondition::ResultInvalid;
-    return values_.back() ? Helper::eCondition::ResultTrue : Helper::eCondition::ResultFalse;
+    if (!operators_.empty() || !marks_.empty() || values_.size() != 1) return eCondition::ResultInvalid;
+    return values_.back() ? eCondition::ResultTrue : eCondition::ResultFalse;
   }
 
  private:
@@ -98,54 +112,133 @@ class eExpressionStacks {
   std::vector<size_t> marks_;
 };
 
-}  // namespace
+// The text read once into tokens, with each term number found among the
+// terms. A token list stops at the first thing that makes the text invalid,
+// so running it tests exactly the terms the text names before that point,
+// as reading the text while evaluating did.
+enum class eTokenKind : uint8_t { Term, Not, And, Or, Open, Close, End, Invalid };
 
-namespace Helper {
+struct eExpressionToken {
+  eTokenKind kind;
+  uint32_t term = 0;  // Term: the position of the term
+};
 
-int eCondition::EvaluateExpression(const std::string& text, bool checkOnly) {
-  for (eTerm* term : *this) term->ClearCache();
+struct eCondition::eCompiled {
+  // What the tokens were made from: the text, and the terms' numbers in
+  // order (a term is found by number as the first with it).
+  std::string text;
+  std::vector<int16_t> numbers;
+  std::vector<eExpressionToken> tokens;
   eExpressionStacks stacks;
+};
+
+namespace {
+
+std::vector<eExpressionToken> Tokenize(const std::string& text, const eCondition& condition) {
+  std::vector<eExpressionToken> tokens;
   const char* at = text.c_str();
   for (;;) {
     while (*at == ' ') ++at;
     const char c = *at;
     if (c == '\0') {
-      if (!stacks.Reduce(false)) return ResultInvalid;
-      const int result = stacks.Result();
-      // A check asks only whether the text is well formed: "!1" is, though
-      // its value with every term counted true is false.
-      return checkOnly && result != ResultInvalid ? ResultTrue : result;
+      tokens.push_back({eTokenKind::End});
+      return tokens;
     }
     if (IsExpressionDigit(c)) {
       int number = 0;
       Core::StringToInt(number, at);
       while (IsExpressionDigit(*at)) ++at;
-      const int index = FindTerm(number);
-      if (index < 0) return ResultInvalid;
-      stacks.PushValue(checkOnly || (*this)[static_cast<size_t>(index)]->Evaluate(kConditionContext));
+      const int index = condition.FindTerm(number);
+      if (index < 0) {
+        tokens.push_back({eTokenKind::Invalid});
+        return tokens;
+      }
+      tokens.push_back({eTokenKind::Term, static_cast<uint32_t>(index)});
       continue;
     }
     ++at;
     switch (c) {
       case '!':
-        stacks.PushOperator(eExpressionOperator::Not);
+        tokens.push_back({eTokenKind::Not});
         break;
       case '&':
-        stacks.PushOperator(eExpressionOperator::And);
+        tokens.push_back({eTokenKind::And});
         break;
       case '|':
-        stacks.PushOperator(eExpressionOperator::Or);
+        tokens.push_back({eTokenKind::Or});
         break;
       case '(':
-        stacks.PushOperator(eExpressionOperator::Open);
+        tokens.push_back({eTokenKind::Open});
         break;
       case ')':
-        if (!stacks.HasOpenParenthesis() || !stacks.Reduce(true)) return ResultInvalid;
+        tokens.push_back({eTokenKind::Close});
         break;
       default:
-        return ResultInvalid;
+        tokens.push_back({eTokenKind::Invalid});
+        return tokens;
     }
   }
+}
+
+// Runs the tokens over the stacks: every term named is tested, in order.
+int Run(eCondition& condition, const std::vector<eExpressionToken>& tokens, bool checkOnly,
+        eExpressionStacks& stacks) {
+  for (eTerm* term : condition) term->ClearCache();
+  stacks.Clear();
+  for (const eExpressionToken& token : tokens) {
+    switch (token.kind) {
+      case eTokenKind::Term:
+        stacks.PushValue(checkOnly || condition[token.term]->Evaluate(kConditionContext));
+        break;
+      case eTokenKind::Not:
+        stacks.PushOperator(eExpressionOperator::Not);
+        break;
+      case eTokenKind::And:
+        stacks.PushOperator(eExpressionOperator::And);
+        break;
+      case eTokenKind::Or:
+        stacks.PushOperator(eExpressionOperator::Or);
+        break;
+      case eTokenKind::Open:
+        stacks.PushOperator(eExpressionOperator::Open);
+        break;
+      case eTokenKind::Close:
+        if (!stacks.HasOpenParenthesis() || !stacks.Reduce(true)) return eCondition::ResultInvalid;
+        break;
+      case eTokenKind::End: {
+        if (!stacks.Reduce(false)) return eCondition::ResultInvalid;
+        const int result = stacks.Result();
+        // A check asks only whether the text is well formed: "!1" is, though
+        // its value with every term counted true is false.
+        return checkOnly && result != eCondition::ResultInvalid ? eCondition::ResultTrue : result;
+      }
+      case eTokenKind::Invalid:
+        return eCondition::ResultInvalid;
+    }
+  }
+  return eCondition::ResultInvalid;
+}
+
+}  // namespace
+
+void eCondition::eCompiledDeleter::operator()(eCompiled* compiled) const { delete compiled; }
+
+int eCondition::EvaluateExpression(const std::string& text, bool checkOnly) {
+  eExpressionStacks stacks;
+  return Run(*this, Tokenize(text, *this), checkOnly, stacks);
+}
+
+int eCondition::EvaluateCompiled() {
+  bool fresh = compiled_ && compiled_->text == expression_ && compiled_->numbers.size() == size();
+  for (size_t i = 0; fresh && i < size(); ++i) fresh = compiled_->numbers[i] == (*this)[i]->GetNumber();
+  if (!fresh) {
+    if (!compiled_) compiled_.reset(new eCompiled);
+    compiled_->text = expression_;
+    compiled_->numbers.clear();
+    for (const eTerm* term : *this) compiled_->numbers.push_back(term->GetNumber());
+    compiled_->tokens = Tokenize(expression_, *this);
+  }
+  return Run(*this, compiled_->tokens, false, compiled_->stacks);
 }
 
 void eCondition::UpdateExpression() {

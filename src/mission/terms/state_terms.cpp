@@ -218,42 +218,54 @@ bool eTerm_task::Check(const eCommandContext&) {
 
 void eTerm_cmp_i::DDA_Handle() {
   eTerm::DDA_Handle();
-  DDA::eParamHints varHints = StateTermWrittenWhen(!var.empty());
+  DDA::eParamHints varHints = StateTermWrittenWhen(!var_.empty());
   varHints.SetListCallback(&eVars::ListVariables, 0);
-  DDA::Parameter<std::string>("var", &var, &varHints);
+  DDA::Parameter<std::string>("var", &var_, &varHints);
   DeclareEnum("op", op, kStateTermCmpOps, &ListStateTermCmpOps, true);
-  DDA::eParamHints valueHints = StateTermWrittenWhen(!value.empty());
+  DDA::eParamHints valueHints = StateTermWrittenWhen(!value_.empty());
   valueHints.SetListCallback(&eVars::ListVariables, 0);
-  DDA::Parameter<std::string>("value", &value, &valueHints);
+  DDA::Parameter<std::string>("value", &value_, &valueHints);
+  // A set or a read may have changed either text.
+  resolvedVar_.Forget();
+  resolvedValue_.Forget();
 }
 
 void eTerm_cmp_i::Describe(eTextBuilder& builder) {
-  builder.Word(var);
+  builder.Word(var_);
   const DDA::eEnumEntry* entry = DDA::FindEnumEntry(kStateTermCmpOps, op);
   builder.Word(entry ? entry->name : "");
-  builder.Word(value);
+  builder.Word(value_);
 }
 
 void eTerm_cmp_i::Search(eSearch& search) {
   eTerm::Search(search);
-  for (std::string* text : {&var, &value}) {
+  for (std::string* text : {&var_, &value_}) {
     eVarReference reference(*text);
     reference.Visit(search);
     *text = reference.GetText();
   }
+  resolvedVar_.Forget();
+  resolvedValue_.Forget();
 }
 
 bool eTerm_cmp_i::Check(const eCommandContext&) {
-  const eVar* resolved = eVarReference(var).Resolve();
+  // Both sides known integers (variables or constants): compare them as they
+  // are now, as the full path below would.
+  int32_t left = 0;
+  int32_t operand = 0;
+  if (resolvedVar_.ReadOwnedInteger(left) && resolvedValue_.ReadOwnedInteger(operand)) {
+    return eVarInt::CompareValues(op, left, operand);
+  }
+  const eVar* resolved = resolvedVar_.ResolveOwned(var_);
   if (!resolved) return false;
   // Constants and functor values resolve into one shared result each:
   // the left value is kept before the right one is resolved.
-  eVarInt left;
-  const bool integer = resolved->GetValueType() == eVar::TypeInt;
-  if (integer) left.SetValue(static_cast<const eVarInt*>(resolved)->GetValue());
-  const eVar* right = eVarReference(value).Resolve();
-  if (!right || right->GetValueType() != eVar::TypeInt) return false;
-  return integer ? left.Compare(op, right) : resolved->Compare(op, right);
+  const bool integer = resolvedVar_.IsInteger();
+  if (integer) left = static_cast<const eVarInt*>(resolved)->GetValue();
+  const eVar* right = resolvedValue_.ResolveOwned(value_);
+  if (!right || !resolvedValue_.IsInteger()) return false;
+  return integer ? eVarInt::CompareValues(op, left, static_cast<const eVarInt*>(right)->GetValue())
+                 : resolved->Compare(op, right);
 }
 
 // --- mined -----------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "math/vec2.h"
 #include "mission/remapable_id.h"
 #include "mission/terms/term.h"
+#include "mission/terms/var_reference.h"
 
 class eBoundingPolygon2;
 class eCamera;
@@ -153,9 +154,27 @@ class eTerm_cmp_i : public eTerm {
   // no integer variable.
   bool Check(const eCommandContext& context) override;
 
-  std::string var;
+  // The two references (variable references: var_reference.h). What they
+  // name is looked up again only when they or the variables change, so they
+  // change through these setters, the term's properties and its search.
+  const std::string& GetVar() const { return var_; }
+  void SetVar(const std::string& text) {
+    var_ = text;
+    resolvedVar_.Forget();
+  }
+  const std::string& GetValue() const { return value_; }
+  void SetValue(const std::string& text) {
+    value_ = text;
+    resolvedValue_.Forget();
+  }
+
   int32_t op = 4;  // ">"
-  std::string value;
+
+ private:
+  std::string var_;
+  std::string value_;
+  eResolvedReference resolvedVar_;
+  eResolvedReference resolvedValue_;
 };
 
 class eTerm_mined : public eTerm {

@@ -62,23 +62,6 @@ void eTerm::Search(eSearch& search) { search.VisitCommand(GetClassName()); }
 
 void eTerm::Describe(eTextBuilder&) {}
 
-bool eTerm::Evaluate(const eCommandContext& context) {
-  if (cached_) return cachedValue_;
-  cached_ = true;
-  switch (mode_) {
-    case ModeOff:
-      cachedValue_ = false;
-      break;
-    case ModeOn:
-      cachedValue_ = true;
-      break;
-    default:
-      cachedValue_ = Check(context);
-      break;
-  }
-  return cachedValue_;
-}
-
 eTermKindRegistrar::eTermKindRegistrar(const char* name, eTermCreator create) {
   TermRegistry().push_back({name, create});
 }

@@ -66,8 +66,24 @@ class eTerm : public DDA::eServer {
 
   // The cached test: the value stored since the cache was last cleared, or
   // else (and then stored) false for "off", true for "on", Check otherwise.
-  // Whoever starts a fresh evaluation clears the cache first.
-  bool Evaluate(const eCommandContext& context);
+  // Whoever starts a fresh evaluation clears the cache first. Inline: every
+  // test of a condition or a statement goes through it.
+  bool Evaluate(const eCommandContext& context) {
+    if (cached_) return cachedValue_;
+    cached_ = true;
+    switch (mode_) {
+      case ModeOff:
+        cachedValue_ = false;
+        break;
+      case ModeOn:
+        cachedValue_ = true;
+        break;
+      default:
+        cachedValue_ = Check(context);
+        break;
+    }
+    return cachedValue_;
+  }
   void ClearCache() { cached_ = false; }
 
   int16_t GetNumber() const { return number_; }

@@ -24,6 +24,7 @@
 #include "mission/selection/selection_filter.h"
 #include "mission/selection/selector.h"
 #include "mission/terms/term.h"
+#include "mission/terms/var_reference.h"
 #include "mission/waypoints/waypoint_selector.h"
 
 namespace Helper {
@@ -42,6 +43,9 @@ class eTerm_entities : public eTerm {
   eSelector selector;
   int32_t op = 4;  // ">"
   std::string value = "0";
+
+ private:
+  eResolvedReference resolved_;
 };
 
 class eTerm_near : public eTerm {

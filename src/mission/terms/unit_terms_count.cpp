@@ -151,8 +151,8 @@ void eTerm_entities::Search(eSearch& search) {
 
 bool eTerm_entities::Check(const eCommandContext&) {
   const auto count = static_cast<int32_t>(selector.SelectEntities(nullptr).size());
-  const eVar* variable = eVarReference(value).Resolve();
-  if (variable == nullptr || variable->GetValueType() != eVar::TypeInt) return false;
+  const eVar* variable = resolved_.Resolve(value);
+  if (variable == nullptr || !resolved_.IsInteger()) return false;
   return CountTermCompare(op, count, static_cast<const eVarInt*>(variable)->GetValue());
 }
 

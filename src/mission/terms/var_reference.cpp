@@ -77,6 +77,52 @@ eVar* eVarReference::Resolve() const {
   return &ConstantResult();
 }
 
+const eVar* eResolvedReference::ResolveAgain(const std::string& text) {
+  if (!vars_ || version_ != vars_->GetNamesVersion() || !SameText(text, text_)) Look(text);
+  switch (kind_) {
+    case eKind::Variable:
+      return variable_;
+    case eKind::Functor:
+      result_->SetValue(functor_->GetValue());
+      return result_;
+    case eKind::UnknownFunctor:
+      ERROR_WARNING_FMT(eFormat("Unknown var functor %1%") << text_.substr(0, text_.size() - 1));
+      return nullptr;
+    case eKind::Constant:
+      break;
+  }
+  result_->SetValue(constant_);
+  return result_;
+}
+
+void eResolvedReference::Look(const std::string& text) {
+  text_ = text;
+  vars_ = &Vars();
+  version_ = vars_->GetNamesVersion();
+  const size_t length = text_.size();
+  if (length >= 2 && text_.back() == '$') {
+    kind_ = eKind::Variable;
+    variable_ = Vars().FindVar(text_.substr(0, length - 1));
+    // The type is the variable's class: it stays while the variable lives.
+    integer_ = variable_ && variable_->GetValueType() == eVar::TypeInt;
+    direct_ = integer_;
+  } else if (length >= 2 && text_.back() == '@') {
+    functor_ = FindVarFunctor(text_.substr(0, length - 1));
+    kind_ = functor_ ? eKind::Functor : eKind::UnknownFunctor;
+    result_ = &FunctorResult();
+    integer_ = true;
+    direct_ = false;
+  } else {
+    kind_ = eKind::Constant;
+    result_ = &ConstantResult();
+    integer_ = true;
+    direct_ = true;
+    int value = 0;
+    Core::StringToInt(value, text_.c_str());
+    constant_ = value;
+  }
+}
+
 void eVarReference::AppendText(eTextBuilder& builder) const { builder.Word(text_); }
 
 void eVarReference::Visit(eSearch& search) {

@@ -20,12 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "mission/objects/vars.h"
+
 class eTextBuilder;
 
 namespace Helper {
 
 class eSearch;
-class eVar;
 
 // A value a reference can name with "@".
 class C_VarValueFunctor {
@@ -73,6 +74,85 @@ class eVarReference {
 
  private:
   std::string text_;
+};
+
+// A reference a term holds and tests often: Resolve answers what
+// eVarReference(text).Resolve() answers, but the text is read and the
+// variable looked up again only when the text or the mission's variables
+// (added, deleted, renamed) changed since the last time. A functor is still
+// asked for its value, and an unknown one still warned about, each time.
+class eResolvedReference {
+ public:
+  // Kept inline: a term tests its references at every check.
+  const eVar* Resolve(const std::string& text) {
+    if (vars_ && version_ == vars_->GetNamesVersion() && SameText(text, text_)) {
+      if (kind_ == eKind::Variable) return variable_;
+      if (kind_ == eKind::Constant) {
+        result_->SetValue(constant_);
+        return result_;
+      }
+    }
+    return ResolveAgain(text);
+  }
+  // The same for an owner that calls Forget whenever it changes the text:
+  // the text is not compared at every test.
+  const eVar* ResolveOwned(const std::string& text) {
+    if (vars_ && version_ == vars_->GetNamesVersion()) {
+      if (kind_ == eKind::Variable) return variable_;
+      if (kind_ == eKind::Constant) {
+        result_->SetValue(constant_);
+        return result_;
+      }
+    }
+    return ResolveAgain(text);
+  }
+  // The same for such an owner when it wants only an integer: when what the
+  // text names is still known and is an integer variable or a constant, its
+  // value as it is now; false otherwise (Resolve then answers). Nothing else
+  // is touched, so a check of two such references is a few loads.
+  bool ReadOwnedInteger(int32_t& value) const {
+    if (!direct_ || !vars_ || version_ != vars_->GetNamesVersion()) return false;
+    value = kind_ == eKind::Variable ? static_cast<const eVarInt*>(variable_)->GetValue() : constant_;
+    return true;
+  }
+  // The text is looked up again at the next Resolve.
+  void Forget() { vars_ = nullptr; }
+  // Whether what the last Resolve answered is an integer variable (constants
+  // and functor values are).
+  bool IsInteger() const { return integer_; }
+
+ private:
+  enum class eKind : uint8_t { Variable, Functor, UnknownFunctor, Constant };
+  // Texts are short: a plain loop beats a call.
+  static bool SameText(const std::string& a, const std::string& b) {
+    const size_t size = a.size();
+    if (size != b.size()) return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    for (size_t i = 0; i < size; ++i) {
+      if (p[i] != q[i]) return false;
+    }
+    return true;
+  }
+  // Looks the text up again when it or the variables changed, then answers
+  // for its kind.
+  const eVar* ResolveAgain(const std::string& text);
+  void Look(const std::string& text);
+
+  std::string text_;
+  // The variables the text was looked up in (null: not yet) and their names
+  // version then.
+  const eVars* vars_ = nullptr;
+  uint64_t version_ = 0;
+  eKind kind_ = eKind::Constant;
+  eVar* variable_ = nullptr;
+  const C_VarValueFunctor* functor_ = nullptr;
+  // The shared result a functor or constant reference hands out.
+  eVarInt* result_ = nullptr;
+  int32_t constant_ = 0;
+  bool integer_ = true;
+  // An integer variable found, or a constant: ReadOwnedInteger answers.
+  bool direct_ = false;
 };
 
 }  // namespace Helper

@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/shared_buffer.h"
+#include "core/string_helpers.h"
 #include "dda/path.h"
 #include "dda/value.h"
 #include "dda/value_list.h"
+#include "dda/vector_requests.h"
+#include "mission/command_context.h"
+#include "mission/objects/vars.h"
 #include "mission/search.h"
 #include "mission/terms/condition.h"
+#include "mission/terms/state_terms.h"
+#include "mission/terms/var_reference.h"
 #include "mission/tests/test_term.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
@@ -362,6 +370,201 @@ TEST(ConditionTerm, ForcedTermsWrapTheirWordsInTheModesName) {
     term.GetDescription(text);
     EXPECT_STREQ(text.c_str(), c.text);
   }
+}
+
+// --- The reading of an expression and of a reference once, held to reading them at every test ---
+
+// The evaluation as it was when the text was read at every test: the same
+// three stacks driven straight from the characters. `value` answers a term's
+// test by position (each at most once per evaluation).
+int ReadEveryTime(const eCondition& condition, const std::string& text, const std::function<bool(size_t)>& value) {
+  std::vector<uint8_t> values;
+  std::vector<char> operators;
+  std::vector<size_t> marks;
+  const auto reduce = [&](bool closing) {
+    while (!operators.empty()) {
+      const size_t floor = marks.empty() ? 0 : marks.back();
+      const char op = operators.back();
+      if (op == '(') {
+        if (!closing) return false;
+        operators.pop_back();
+        marks.pop_back();
+        return true;
+      }
+      if (op == '!') {
+        if (values.size() <= floor) return false;
+        values.back() ^= 1;
+      } else {
+        if (values.size() < floor + 2) return false;
+        const uint8_t b = values.back();
+        values.pop_back();
+        values.back() = op == '&' ? (values.back() & b) : (values.back() | b);
+      }
+      operators.pop_back();
+    }
+    return true;
+  };
+  std::vector<int> cached(condition.size(), -1);
+  const char* at = text.c_str();
+  for (;;) {
+    while (*at == ' ') ++at;
+    const char c = *at;
+    if (c == '\0') {
+      if (!reduce(false) || !operators.empty() || !marks.empty() || values.size() != 1) return 2;
+      return values.back();
+    }
+    if (c >= '0' && c <= '9') {
+      int number = 0;
+      Core::StringToInt(number, at);
+      while (*at >= '0' && *at <= '9') ++at;
+      const int index = condition.FindTerm(number);
+      if (index < 0) return 2;
+      int& known = cached[static_cast<size_t>(index)];
+      if (known < 0) known = value(static_cast<size_t>(index)) ? 1 : 0;
+      bool v = known != 0;
+      if (!operators.empty() && operators.back() == '!') {
+        operators.pop_back();
+        v = !v;
+      }
+      values.push_back(v ? 1 : 0);
+      continue;
+    }
+    ++at;
+    if (c == '!' || c == '&' || c == '|' || c == '(') {
+      if (c == '(') marks.push_back(values.size());
+      operators.push_back(c);
+    } else if (c == ')') {
+      if (marks.empty() || !reduce(true)) return 2;
+    } else {
+      return 2;
+    }
+  }
+}
+
+// cmp_i as it was: both texts read and the variable searched at every test.
+bool CmpAsItWas(const Helper::eTerm_cmp_i& term) {
+  const Helper::eVar* left = Helper::eVarReference(term.GetVar()).Resolve();
+  if (!left) return false;
+  Helper::eVarInt kept;
+  kept.SetValue(static_cast<const Helper::eVarInt*>(left)->GetValue());
+  const Helper::eVar* right = Helper::eVarReference(term.GetValue()).Resolve();
+  if (!right) return false;
+  return kept.Compare(term.op, right);
+}
+
+TEST(ConditionExpression, ReadingOnceAnswersAsReadingAtEveryTestOnRandomExpressionsOverRandomVariables) {
+  CoreTests::eWarnings warnings;
+  const std::vector<std::string> names = {"alpha", "beta", "Gamma", "delta"};
+  const std::vector<std::string> operands = {"alpha$", "BETA$", "gamma$", "delta$", "ghost$", "7",
+                                             "-2",     "0x10",  "players:count@", "nope@", "x"};
+  const char* const pieces[] = {"1", "2", "3", "4", "5", "12", "!", "&", "|", "(", ")", " ", "  ", "#"};
+  std::mt19937 random(2024);
+  const auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  int evaluated = 0;
+  int invalid = 0;
+  for (int round = 0; round < 300; ++round) {
+    Helper::Vars().Clear();
+    for (const std::string& name : names) {
+      if (pick(3) != 0) {
+        auto* var = static_cast<Helper::eVarInt*>(Helper::Vars().FindOrCreate(name.c_str(), nullptr));
+        var->SetValue(static_cast<int32_t>(pick(9)) - 4);
+      }
+    }
+    eCondition condition;
+    const size_t terms = 1 + pick(5);
+    for (size_t i = 0; i < terms; ++i) {
+      const std::string number = std::to_string(1 + pick(5));
+      if (pick(2) == 0) {
+        AddConditionTerm(condition, number + ".test", pick(2) == 0);
+      } else {
+        auto* term = static_cast<Helper::eTerm_cmp_i*>(condition.FindOrCreate((number + ".cmp_i").c_str(), nullptr));
+        term->SetVar(operands[pick(operands.size())]);
+        term->op = static_cast<int32_t>(pick(7));
+        term->SetValue(operands[pick(operands.size())]);
+      }
+      if (pick(6) == 0) condition[i]->SetMode(static_cast<Helper::eTerm::eMode>(pick(3)));
+    }
+    // Mostly well-formed texts over numbers some term has, now and then one
+    // spoilt by a piece put anywhere.
+    const std::function<std::string(int)> expression = [&](int depth) {
+      std::string made;
+      for (size_t i = 0, n = 1 + pick(3); i < n; ++i) {
+        if (i > 0) made += pick(2) == 0 ? " & " : "|";
+        if (pick(3) == 0) made += "!";
+        made += depth < 2 && pick(3) == 0 ? "(" + expression(depth + 1) + ")" : std::to_string(1 + pick(5));
+      }
+      return made;
+    };
+    const auto newText = [&] {
+      std::string made = expression(0);
+      if (pick(4) == 0) made.insert(pick(made.size() + 1), pieces[pick(std::size(pieces))]);
+      return made;
+    };
+    std::string text = newText();
+    condition.SetType(eCondition::TypeExpression);
+    condition.SetExpression(text);
+
+    for (int step = 0; step < 6 && !condition.IsInvalid(); ++step) {
+      // Between tests: variables change value, come, go or are renamed;
+      // terms change numbers or texts; the expression changes.
+      switch (pick(7)) {
+        case 0:
+          for (Helper::eVarInt* var : Helper::Vars()) var->SetValue(static_cast<int32_t>(pick(9)) - 4);
+          break;
+        case 1:
+          Helper::Vars().FindOrCreate(names[pick(names.size())].c_str(), nullptr);
+          break;
+        case 2:
+          if (!Helper::Vars().empty()) {
+            const size_t at = pick(Helper::Vars().size());
+            DDA::ePath path;
+            path.Push(Helper::Vars()[at]->GetName(), static_cast<int32_t>(at));
+            path.SetGroup(false);
+            if (pick(2) == 0) {
+              ASSERT_TRUE(DDA::DeleteVectorItem(Helper::Vars(), path));
+            } else {
+              (void)DDA::RenameVectorItem(Helper::Vars(), path, names[pick(names.size())].c_str(), false);
+            }
+          }
+          break;
+        case 3:
+          condition[pick(condition.size())]->SetNumber(static_cast<int16_t>(1 + pick(5)));
+          break;
+        case 4:
+          if (auto* cmp = dynamic_cast<Helper::eTerm_cmp_i*>(condition[pick(condition.size())])) {
+            cmp->SetVar(operands[pick(operands.size())]);
+          }
+          break;
+        case 5:
+          text = newText();
+          condition.SetExpression(text);
+          break;
+        default:
+          break;
+      }
+      std::vector<std::string> expectedJournal;
+      eTestTerm::Journal().clear();
+      const int expected = ReadEveryTime(condition, text, [&](size_t index) {
+        Helper::eTerm* term = condition[index];
+        if (term->GetMode() != Helper::eTerm::ModeWork) return term->GetMode() == Helper::eTerm::ModeOn;
+        if (auto* cmp = dynamic_cast<Helper::eTerm_cmp_i*>(term)) return CmpAsItWas(*cmp);
+        return static_cast<eTestTerm*>(term)->Check(Helper::eCommandContext{});
+      });
+      expectedJournal.swap(eTestTerm::Journal());
+      const bool answer = condition.Evaluate("random");
+      ASSERT_EQ(answer, expected == 1) << "round " << round << " step " << step << " \"" << text << "\"";
+      ASSERT_EQ(condition.IsInvalid(), expected == 2) << "round " << round << " \"" << text << "\"";
+      if (expected != 2) {
+        EXPECT_EQ(eTestTerm::Journal(), expectedJournal) << "the same terms, tested in the same order";
+      }
+      ++evaluated;
+      invalid += expected == 2 ? 1 : 0;
+    }
+  }
+  Helper::Vars().Clear();
+  // Both answers came up often enough to mean something.
+  EXPECT_GT(evaluated - invalid, 100);
+  EXPECT_GT(invalid, 50);
 }
 
 }  // namespace

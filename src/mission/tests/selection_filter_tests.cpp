@@ -106,6 +106,22 @@ TEST_F(SelectionFilters, TheZoneExGathererAsksTheSpatialStorageAtOnce) {
   Scene::GetSpatialStorage(0).Clear();
 }
 
+TEST_F(SelectionFilters, EachEntityIsTakenOnceWhereItFirstPassesAGroupsFilter) {
+  Unit(1);
+  eActorEntity* marked = Unit(2);
+  Unit(3);
+  eTags tags;
+  tags.AddName("marked");
+  marked->SetTags(tags);
+  // The first group turns 1 and 3 away; the second takes them after 2, and
+  // offers 2 again, which stays where it was; the third offers all again.
+  const auto taken = Advanced(
+      "{group {select {mids {mids 3 1 2}}} {include {tag {tag \"marked\"}}}}"
+      "{group {select {mids {mids 3 2 1 3}}}}"
+      "{group {select {mids {mids 1 2 3}}}}");
+  EXPECT_EQ(Mids(taken), (std::vector<int>{2, 3, 1}));
+}
+
 TEST_F(SelectionFilters, IdSquadAndTagGatherersFindTheirEntities) {
   eGameEntity* twelve = Thing(0.0f, 0.0f);
   twelve->SetLayer(1);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/shared_buffer.h"
+#include "dda/vector_requests.h"
 #include "math/box3.h"
 #include "mission/command_context.h"
 #include "mission/helper_block.h"
@@ -128,12 +129,44 @@ TEST_F(StateTerms, CmpIComparesResolvedIntegerValues) {
   };
   Helper::eTerm_cmp_i term;
   for (const auto& c : cases) {
-    term.var = c.var;
+    term.SetVar(c.var);
     term.op = c.op;
-    term.value = c.value;
+    term.SetValue(c.value);
     EXPECT_EQ(StateHolds(term), c.holds) << c.var << " " << c.op << " " << c.value;
   }
   EXPECT_EQ(StateTermText(term), "0 >= kills$");
+}
+
+TEST_F(StateTerms, CmpIFollowsVariablesThatComeGoAndAreRenamedBetweenTests) {
+  Helper::eTerm_cmp_i term;
+  term.SetVar("kills$");
+  term.op = Helper::eVar::CmpEqual;
+  term.SetValue("5");
+  EXPECT_FALSE(StateHolds(term)) << "no such variable yet";
+  auto* kills = static_cast<Helper::eVarInt*>(Helper::Vars().FindOrCreate("kills", nullptr));
+  kills->SetValue(5);
+  EXPECT_TRUE(StateHolds(term)) << "a variable added since the last test is found";
+  kills->SetValue(4);
+  EXPECT_FALSE(StateHolds(term)) << "the value is read at every test";
+
+  DDA::ePath path;
+  path.Push("kills", 0);
+  path.SetGroup(false);
+  ASSERT_TRUE(DDA::RenameVectorItem(Helper::Vars(), path, "deaths", false));
+  EXPECT_FALSE(StateHolds(term)) << "renamed away";
+  auto* again = static_cast<Helper::eVarInt*>(Helper::Vars().FindOrCreate("kills", nullptr));
+  again->SetValue(5);
+  EXPECT_TRUE(StateHolds(term));
+  term.SetVar("deaths$");
+  EXPECT_FALSE(StateHolds(term)) << "a new text is read again";
+  term.SetValue("4");
+  EXPECT_TRUE(StateHolds(term));
+
+  DDA::ePath deaths;
+  deaths.Push("deaths", 0);
+  deaths.SetGroup(false);
+  ASSERT_TRUE(DDA::DeleteVectorItem(Helper::Vars(), deaths));
+  EXPECT_FALSE(StateHolds(term)) << "a deleted variable is not read (under ASan: no use after free)";
 }
 
 TEST_F(StateTerms, MinedMeasuresAFieldOverTheZone) {

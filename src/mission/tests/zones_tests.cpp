@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -213,6 +214,47 @@ TEST_F(Zones, TheInsideListHoldsActorsAndIsRefreshedEvery250MsFromARandomPhase) 
   std::erase_if(entities_, [later](const tRef<eGameEntity>& entity) { return entity.Get() == later; });
   ASSERT_EQ(field.GetInside().size(), 1u);
   EXPECT_EQ(field.GetInside()[0].Get(), nullptr);
+}
+
+TEST_F(Zones, TheInsideListIsEveryActorThatContainsAcceptsOnRandomGround) {
+  // Units crowd the outlines, where leaving one out before the exact test
+  // could go wrong.
+  Load(R"({zone "circle" {Name "round"} {position 100 -50 0} {Radius 300}}
+          {zone "poly" {Name "square"} {position -400 200 0} {Point -150 -150} {Point 150 -150} {Point 150 150}
+           {Point -150 150}})");
+  std::vector<MissionTests::eActorEntity*> units;
+  std::mt19937 random(85);
+  std::uniform_real_distribution<float> spread(-700.0f, 700.0f);
+  for (uint16_t id = 1; id <= 400; ++id) units.push_back(Unit(id, spread(random), spread(random)));
+  int32_t time = 1000;
+  for (int round = 0; round < 6; ++round) {
+    for (MissionTests::eActorEntity* unit : units) {
+      Mat34 world = Mat34::Identity;
+      // Half of them on an outline, give or take a unit's radius.
+      if (random() % 2 == 0) {
+        const float angle = spread(random);
+        const float reach = 310.0f + spread(random) / 30.0f;
+        world.T = Vec3(100.0f + reach * std::cos(angle), -50.0f + reach * std::sin(angle), 0.0f);
+      } else {
+        world.T = Vec3(-550.0f + spread(random) / 700.0f * 20.0f + (random() % 2) * 300.0f, spread(random), 0.0f);
+      }
+      unit->MoveOwner(world);
+    }
+    Core::GetQuantControl().SetTime(time);
+    time += 250;
+    for (const char* name : {"round", "square"}) {
+      eZone& zone = Zone(name);
+      zone.Update();
+      std::vector<eGameEntity*> expected;
+      for (MissionTests::eActorEntity* unit : units) {
+        if (zone.Contains(unit)) expected.push_back(unit);
+      }
+      std::vector<eGameEntity*> listed;
+      for (const SoftLink<eGameEntity>& entry : zone.GetInside()) listed.push_back(entry.Get());
+      ASSERT_EQ(listed, expected) << name << " round " << round;
+      EXPECT_GT(listed.size(), 10u);
+    }
+  }
 }
 
 TEST_F(Zones, SignalsAreRecordedByListeningZonesThatHoldThePoint) {

@@ -49,10 +49,9 @@ void C_Functions::HandleEvent(eEvent& event) {
 const char* C_Functions::GetName() const { return BlockKeyword(kBlockFunctions); }
 
 C_Function* C_Functions::Find(const eTag& name) {
-  for (C_Function* function : *this) {
-    if (function->GetNameTag() == name) return function;
-  }
-  return nullptr;
+  // Interned names are equal exactly when their texts are.
+  const int index = FindByName(name.GetText().c_str());
+  return index < 0 ? nullptr : (*this)[static_cast<size_t>(index)];
 }
 
 void C_Functions::Search(eSearch& search) {

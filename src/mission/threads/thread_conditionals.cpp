@@ -68,8 +68,10 @@ bool eStatementCondition::Evaluate() {
   if (!term_) return false;
   term_->Start();
   term_->ClearCache();
-  eExecState* executer = CurrentExecuter();
-  return term_->Evaluate(executer ? executer->GetContext() : eCommandContext{});
+  // Outside a thread every word of the context is empty.
+  static const eCommandContext kNoThread{};
+  if (eExecState* executer = CurrentExecuter()) return term_->Evaluate(executer->GetContext());
+  return term_->Evaluate(kNoThread);
 }
 
 // ---------------------------------------------------------------------------

@@ -56,10 +56,7 @@ ePresets::~ePresets() { Clear(); }
 int ePresets::FindByName(const char* name) {
   // Names are stored interned in lower case.
   const eTag key(name ? name : "");
-  for (size_t i = 0; i < size(); ++i) {
-    if ((*this)[i]->name == key) return static_cast<int>(i);
-  }
-  return -1;
+  return DDA::eNamedVector<ePreset>::FindByName(key.GetText().c_str());
 }
 
 void ePresets::SetItemModified(DDA::eServer* item, bool value) {
