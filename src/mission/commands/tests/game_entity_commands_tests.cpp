@@ -176,6 +176,22 @@ TEST_F(GameEntityCommands, LinkerFillsTheNamedOrMaskedPlacesAndUnlinkEmptiesThem
   EXPECT_EQ(Occupants(*tank), "- - - -");
 }
 
+TEST_F(GameEntityCommands, ACannonIsSwitchedToMovingBeforeItIsHitched) {
+  Vehicle(1, 0.0f, 0.0f);
+  eFakeActor* gun = Crew(2);
+  gun->cannon = 0;
+  eFakeActor* moving = Crew(3);
+  moving->cannon = 1;
+  eFakeActor* linked = Crew(4);
+  linked->cannon = 2;
+  linked->CreateLinker().SetLink(moving, Entity::eLinker::LinkInside);
+  Run("{linker {selector {mids 1}} {entities {mids 2 3 4}} {place {type trailer}}}");
+  EXPECT_EQ(gun->cannon, 1);
+  EXPECT_EQ(moving->cannon, 1);
+  // A unit linked already is not taken.
+  EXPECT_EQ(linked->cannon, 2);
+}
+
 TEST_F(GameEntityCommands, UnlinkTakesAUnitOutOfItsPlace) {
   eFakeActor* tank = Container(1, {"driver", "gunner"});
   eFakeActor* driver = Crew(2);
