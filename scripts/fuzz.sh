@@ -73,6 +73,7 @@ targets=(
   "interaction entity_set_fuzz src/io/fuzz/sdl_reader.dict"
   "interaction effects_set_fuzz src/io/fuzz/sdl_reader.dict"
   "interaction interaction_block_fuzz src/io/fuzz/sdl_reader.dict"
+  "editor editor_desktop_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -267,6 +268,10 @@ seeds_effects_set_fuzz() {
 # A saved state with flags, calls with every context block, effects and
 # data, and one with a clear, a removed flag and ids outside the data.
 seeds_interaction_block_fuzz() { copy_seeds "$1" src/interaction/fuzz/block_seeds/*; }
+# Desktop files: every node with values, capitals, a damaged "dialog_states"
+# block, values of the wrong type and another identifier; and the GUI's
+# state nodes' texts.
+seeds_editor_desktop_fuzz() { copy_seeds "$1" src/editor/fuzz/seeds/*.set src/gui/fuzz/seeds/*.states; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

@@ -63,6 +63,12 @@ void SaveSeconds(eSDLWriter& writer, const int32_t* ms);
 // is due at once after loading instead of being lost.
 void LoadDeadline(int32_t* deadline, eSDLReader& reader);
 void SaveDeadline(const int32_t* deadline, eSDLWriter& writer);
+// A CheckPeriod due time that is set, as the whole milliseconds from now to
+// it: negative when its owner has fallen behind (one not called every quant),
+// so that a loaded owner fires when, and as often, as the one that was saved,
+// and draws no new phase.
+void LoadPeriodDue(int32_t* nextDue, eSDLReader& reader);
+void SavePeriodDue(const int32_t* nextDue, eSDLWriter& writer);
 
 // The game-speed levels the player chooses from: a factor on the quant
 // period, above 1 slower, below 1 faster.

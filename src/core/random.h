@@ -18,6 +18,8 @@ class eRandom {
   static constexpr uint32_t kIncrement = 715136305u;
 
   constexpr eRandom() = default;
+  // A generator at a state it had, as a saved game holds it.
+  constexpr eRandom(uint32_t seed, uint32_t count) : seed_(seed), count_(count) {}
 
   // The draw count is left as it is.
   constexpr void SetSeed(uint32_t seed) { seed_ = seed; }

@@ -83,6 +83,11 @@ class eBodySimulator {
   Physics::eSimulatedEntity* GetEntity() const { return entity_; }
   eRigidBody& GetBody() { return body_; }
   const eRigidBody& GetBody() const { return body_; }
+  // The splash period's due time (0 before the first test): a saved game
+  // keeps it, so that a loaded body tests on the quanta it did and draws no
+  // new phase.
+  int32_t GetSplashDue() const { return splashTimer_; }
+  void SetSplashDue(int32_t due) { splashTimer_ = due; }
 
   // A new simulator of the kind registered under the name (compared without
   // regard to case); null for a name nobody registered.

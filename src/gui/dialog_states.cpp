@@ -165,7 +165,32 @@ void RegisterStateNode(DDA::eServer* node, const std::string& path) { Services::
 
 const std::vector<std::pair<std::string, DDA::eServer*>>& KeptStateNodes() { return KeptNodes(); }
 
+namespace {
+
+// After a fault inside a node's block: the reader goes on from the block's
+// own '}' (put back for the block's reader), so the nodes after it still
+// read. `depth` is the reader's block depth when the node's body began.
+void SkipRestOfNode(eSDLReader& reader, int32_t depth) {
+  try {
+    const Error::eQuietScope quiet;
+    if (reader.BlockDepth() < depth) {
+      // The faulty token was the node's own '}'.
+      if (reader.Current().kind == eSDLToken::BlockEnd) reader.PutBack();
+      return;
+    }
+    while (reader.BlockDepth() > depth) reader.SkipBlock(false);
+    reader.SkipBlock(true);
+  } catch (const Error::eCustom&) {
+    // The text itself breaks off (no '}' to be found): whoever reads the
+    // surrounding block reports it.
+    Error::Clear();
+  }
+}
+
+}  // namespace
+
 void ReadStateNode(DDA::eServer& node, eSDLReader& reader) {
+  const int32_t depth = reader.BlockDepth();
   try {
     const Error::eQuietScope quiet;
     DDA::Unpack(node, reader);
@@ -173,6 +198,7 @@ void ReadStateNode(DDA::eServer& node, eSDLReader& reader) {
     ERROR_WARNING_FMT(eFormat("Can't read \"%1%\" completely, the rest keeps its defaults: %2% (%3%)")
                       << node.GetServerName() << error.message << error.location);
     Error::Clear();
+    SkipRestOfNode(reader, depth);
   }
 }
 

@@ -15,8 +15,8 @@
 // The GUI hands its state nodes to the editor's tree through the service
 // group "Editor framework (for the GUI)"; unbound, it keeps them in its own
 // list. A node is read under a quiet error scope (ReadStateNode): a damaged
-// settings file costs a warning and the states after the damage, never the
-// start of the editor.
+// node costs a warning and its states after the damage, never the other
+// nodes of the settings file or the start of the editor.
 //
 // Main thread only.
 #pragma once
@@ -91,7 +91,9 @@ void RegisterStateNode(DDA::eServer* node, const std::string& path);
 // The nodes the GUI kept itself, by path.
 const std::vector<std::pair<std::string, DDA::eServer*>>& KeptStateNodes();
 // DDA::Unpack of the node under a quiet error scope: a fault in the text is
-// one warning with its place; what was read before it stays.
+// one warning with its place; what was read before it stays, and the rest of
+// the node's block is skipped whole, so that the reader stands before the
+// block's '}' and whatever follows the node still reads.
 void ReadStateNode(DDA::eServer& node, eSDLReader& reader);
 
 }  // namespace GUI

@@ -45,4 +45,14 @@ void SaveDeadline(const int32_t* deadline, eSDLWriter& writer) {
   writer.Stream().WriteFloat(left > 0 ? SecondsOf(left) : 0.0f);
 }
 
+void LoadPeriodDue(int32_t* nextDue, eSDLReader& reader) {
+  *nextDue = static_cast<int32_t>(static_cast<uint32_t>(GetTime()) + static_cast<uint32_t>(reader.GetInt()));
+}
+
+void SavePeriodDue(const int32_t* nextDue, eSDLWriter& writer) {
+  // On the 32-bit circle, as CheckPeriod compares: the time restored before
+  // the owner is read gives back the same due time.
+  writer.Stream().WriteInt(static_cast<int32_t>(static_cast<uint32_t>(*nextDue) - static_cast<uint32_t>(GetTime())));
+}
+
 }  // namespace Core

@@ -61,7 +61,10 @@ const eSDLToken& eSDLReader::ReadTokenOnward(const eSDLToken& lexed, int flags) 
         }
         if (!keepTags_.empty() && keepTags_.back() != 0) return token;
         if ((flags & kNoTaggedSkip) == 0 && token.text.find('#') != std::string_view::npos) {
+          // Nothing of a skipped block is handed out.
+          const int32_t depth = blockDepth_;
           SkipBlock(false);
+          blockDepth_ = depth;
           continue;
         }
         return token;
@@ -149,6 +152,8 @@ void eSDLReader::DefineBlock() {
   const eSDLParser* state = Innermost();
   const uint64_t serial = state->Serial();
   const size_t begin = state->Position();
+  // The body's braces are handed out where the define is used.
+  const int32_t depth = blockDepth_;
   {
     eCounterScope raw(rawDepth_);
     eCounterScope hold(holdTextEnd_);
@@ -164,6 +169,7 @@ void eSDLReader::DefineBlock() {
       }
     }
   }
+  blockDepth_ = depth;
   // The body runs from behind the name to the end of the last token before
   // the ')': the position saved when the ')' was lexed.
   state = Innermost();
@@ -192,7 +198,11 @@ void eSDLReader::ModBlock() {
   const bool isActive = std::find(active.begin(), active.end(), mod) != active.end();
   // The content up to the block's ')' is kept or skipped; that ')' is read
   // next either way and ends the block.
-  if (isActive == negate) SkipBlock(true);
+  if (isActive == negate) {
+    const int32_t depth = blockDepth_;
+    SkipBlock(true);
+    blockDepth_ = depth;
+  }
 }
 
 void eSDLReader::Arithmetic(char operation, const eSDLParser::eMark& before) {

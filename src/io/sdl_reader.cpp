@@ -88,6 +88,7 @@ void eSDLReader::Close() {
 
 void eSDLReader::Open(const eResourceName& name) {
   rawDepth_ = 0;
+  blockDepth_ = 0;
   inModBlock_ = false;
   OpenFile(name, eSDLParser::eArguments());
 }
@@ -194,6 +195,11 @@ void eSDLReader::PutBack() {
   eSDLParser* state = Innermost();
   if (!state || !state->HasSaved()) return;
   const int32_t kind = state->Current().kind;
+  if (kind == eSDLToken::BlockStart) {
+    --blockDepth_;
+  } else if (kind == eSDLToken::BlockEnd) {
+    ++blockDepth_;
+  }
   if (kind == eSDLToken::BlockStart || kind == eSDLToken::BlockKeyword) {
     // The tag before becomes the current one again; none is known before it.
     if (previousTag_.empty()) {

@@ -129,6 +129,12 @@ class eSDLReader {
   // braces and parentheses; with putBack that terminator is read again next.
   // Returns the raw depth after the skip.
   int32_t SkipBlock(bool putBack);
+  // The '{' handed out so far less the '}' (a put-back one no longer counts;
+  // a tagged block skipped whole counts neither). A reader that gives up in
+  // the middle of a block it started at depth d finds that block's end by
+  // skipping while the depth is above d and then once more, as the desktop
+  // state does with a damaged node.
+  int32_t BlockDepth() const { return blockDepth_; }
 
   eSDLReader& ReadString(std::string& value);
   // An Int is the packed colour; any other token's text is a colour name,
@@ -165,11 +171,21 @@ class eSDLReader {
   void CheckNesting() const;
   eSDLParser* Innermost() const { return innermost_; }
 
-  // One token with the control blocks, tags and escapes processed. The
-  // tokens that need none of it (names, numbers, '}', '{' without a tag
-  // after one without a tag) are handed on here; the rest go to
-  // ReadTokenOnward.
+  // One token with the control blocks, tags and escapes processed, counted
+  // into the block depth.
   const eSDLToken& ReadToken(int flags = 0) {
+    const eSDLToken& token = ReadTokenUncounted(flags);
+    if (token.kind == eSDLToken::BlockStart) {
+      ++blockDepth_;
+    } else if (token.kind == eSDLToken::BlockEnd) {
+      --blockDepth_;
+    }
+    return token;
+  }
+  // The tokens that need no processing (names, numbers, '}', '{' without a
+  // tag after one without a tag) are handed on here; the rest go to
+  // ReadTokenOnward.
+  const eSDLToken& ReadTokenUncounted(int flags) {
     eSDLParser* state = Innermost();
     if (!state) return eSDLToken::EndToken();
     const eSDLToken& token = state->Lex();
@@ -205,6 +221,7 @@ class eSDLReader {
 
   std::map<std::string, eSDLDefine, std::less<>> defines_;
   int32_t rawDepth_ = 0;
+  int32_t blockDepth_ = 0;
   std::vector<std::unique_ptr<eSDLParser>> states_;
   eSDLParser* innermost_ = nullptr;  // states_.back(), or null: asked for every token
   eSDLParser::eKeywordStack keywords_;

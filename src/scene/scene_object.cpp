@@ -383,6 +383,13 @@ void eScene::WriteVisibilityRefresh(eSDLWriter& writer) const { Core::SaveDeadli
 
 void eScene::ReadVisibilityRefresh(eSDLReader& reader) { Core::LoadDeadline(&nextRefresh_, reader); }
 
+bool eScene::RestoreGameRandom() {
+  if (!savedRandom_) return false;
+  Core::g_GameRandom = *savedRandom_;
+  savedRandom_.reset();
+  return true;
+}
+
 // --- Events ---------------------------------------------------------------------------------
 
 void eScene::HandleEvent(eEvent& event) {

@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "core/eventable.h"
+#include "core/random.h"
 #include "entity/game_entity/game_entity.h"
 #include "io/resource.h"
 #include "math/box2.h"
@@ -145,6 +146,15 @@ class eScene : public eResource, public eEventable {
   // they are spawned.
   void WriteHidden(eSDLWriter& writer) const;
   void ReadHidden(eSDLReader& reader);
+  // The game's random generator (seed and draw count) when the game was
+  // saved. A load draws from it while it spawns and preloads, so the one
+  // read is kept until the load is done (RestoreGameRandom), and a game
+  // loaded in any process draws on as the game that was saved. A save
+  // without the block leaves the generator where the load left it.
+  static void WriteGameRandom(eSDLWriter& writer);
+  void ReadGameRandom(eSDLReader& reader);
+  // Puts the generator read back; whether there was one.
+  bool RestoreGameRandom();
 
   // --- What the scene holds ----------------------------------------------------------------
   // Every entity of the level in registration order; each entry holds one
@@ -226,6 +236,7 @@ class eScene : public eResource, public eEventable {
   int32_t frame_ = 0;
   bool missionUnderway_ = false;
   std::vector<uint16_t> savedHidden_;
+  std::optional<eRandom> savedRandom_;
   // The game time at the last frame's moved-list update, none before the
   // first: a frame at the same time forces the update (see Draw).
   std::optional<int32_t> movedUpdateTime_;

@@ -34,6 +34,10 @@ const eSDLKeyword g_speakerCycleTime(g_speakerKeywords, "CycleTime", eSpeakerExt
 const eSDLKeyword g_speakerRecoveryTime(g_speakerKeywords, "RecoveryTime", eSpeakerExtender::kRecoveryTime);
 const eSDLKeyword g_speakerSoundName(g_speakerKeywords, "SoundName", eSpeakerExtender::kSoundName);
 const eSDLKeyword g_speakerSignalDepend(g_speakerKeywords, "SignalDepend", eSpeakerExtender::kSignalDepend);
+const eSDLKeyword g_speakerNextStart(g_speakerKeywords, "NextStart", eSpeakerExtender::kNextStart);
+
+// The scene writer's save option that adds the instance state.
+constexpr uint32_t kSaveInstanceState = 0x20;
 
 const Entity::eExtenderRegistrar g_speakerKind("speaker", &Entity::MakeExtender<eSpeakerExtender>);
 DDA::tFunctionRegistration<Entity::eFunctionOn> g_speakerSwitchFunction("speaker/Switch");
@@ -151,7 +155,11 @@ void eSpeakerExtender::HandleEvent(const eExtenderEvent& event) {
     case EventRefresh:
       eEventable::Subscribe(kEventEditorPage);
       if (eGameEntity* owner = GetOwner()) owner->SetFlag(eGameEntity::FlagHearsSignals, signals_.Get() != 0);
-      Restart();
+      if (resumed_) {
+        resumed_ = false;
+      } else {
+        Restart();
+      }
       UpdateShown();
       break;
     case EventShutdown:
@@ -249,6 +257,11 @@ void eSpeakerExtender::Read(int32_t phase, eSDLReader& reader) {
           static_cast<uint32_t>(DDA::BitsetFromText(kSignalTypes, reader.GetString().c_str(), eSignalMask::kBits)));
       if (eGameEntity* owner = GetOwner()) owner->SetFlag(eGameEntity::FlagHearsSignals, signals_.Get() != 0);
       break;
+    case kNextStart:
+      nextStart_ =
+          static_cast<int32_t>(static_cast<uint32_t>(Core::GetTime()) + static_cast<uint32_t>(reader.GetInt()));
+      resumed_ = nextStart_ != 0;
+      break;
     default:
       break;
   }
@@ -266,6 +279,13 @@ void eSpeakerExtender::Write(eSDLWriter& writer, const eExtender* reference) {
   if (!base || base->soundName_ != soundName_) WriteString(writer, kSoundName, soundName_);
   if (!base || base->signals_.Get() != signals_.Get()) {
     WriteString(writer, kSignalDepend, DDA::BitsetToText(kSignalTypes, signals_.Get(), eSignalMask::kBits));
+  }
+  // Only a game saved during play: the editor's undo records and clipboard
+  // ask for the instance state too, and a speaker read back from them is
+  // to start its sound at once as it always did.
+  if (nextStart_ != 0 && (SceneCalls().getSaveOptions() & kSaveInstanceState) && SceneCalls().isPlayRunning()) {
+    WriteInt(writer, kNextStart,
+             static_cast<int32_t>(static_cast<uint32_t>(nextStart_) - static_cast<uint32_t>(Core::GetTime())));
   }
   writer.PopKeywordList();
 }

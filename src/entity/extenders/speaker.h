@@ -10,6 +10,11 @@
 // Sounds go to the sound devices (Device::Sound); the speaker stops what it
 // plays when it goes, so a looping sound never outlives its entity.
 //
+// A game saved during play keeps the next start ({NextStart ms}, the
+// milliseconds until it): the refresh of the loaded speaker then waits for it
+// instead of starting the sound and drawing a new cycle, so the loaded game
+// draws from the game's generator when the saved one would have.
+//
 // Main thread.
 #pragma once
 
@@ -49,7 +54,15 @@ class eSpeakerExtender : public eExtender, public eEventable {
   // The editor page switched between map editing, mission editing and play.
   static constexpr int kEventEditorPage = 1065;
   // Keyword ids of the "Extender" entry.
-  enum : int32_t { kOn = 71, kLoop = 72, kCycleTime = 73, kRecoveryTime = 74, kSoundName = 75, kSignalDepend = 76 };
+  enum : int32_t {
+    kOn = 71,
+    kLoop = 72,
+    kCycleTime = 73,
+    kRecoveryTime = 74,
+    kSoundName = 75,
+    kSignalDepend = 76,
+    kNextStart = 77,
+  };
 
   // Grouped; refresh, shut-down, saved, listed, per quant, scene signals.
   eSpeakerExtender();
@@ -60,7 +73,8 @@ class eSpeakerExtender : public eExtender, public eEventable {
   // The editor page's event: the owner's shown state follows.
   void HandleEvent(eEvent& event) override;
   void Read(int32_t phase, eSDLReader& reader) override;
-  // The keys that differ from the reference speaker (every key without one).
+  // The keys that differ from the reference speaker (every key without one);
+  // with the instance state while play runs (a saved game), the next start.
   void Write(eSDLWriter& writer, const eExtender* reference) override;
   tRef<eResource> New() const override;
   // The settings; neither the next start nor the sound.
@@ -94,6 +108,8 @@ class eSpeakerExtender : public eExtender, public eEventable {
   bool loop_ = false;
   std::string soundName_;
   int32_t nextStart_ = 0;
+  // A saved game's next start was read: the refresh keeps it.
+  bool resumed_ = false;
   eRandomParameter cycle_{-1.0f, 0.0f};
   eRandomParameter recovery_{-1.0f, 0.0f};
   int32_t handle_ = -1;

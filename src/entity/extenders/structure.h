@@ -28,7 +28,16 @@
 // at most 100 per structure), pick each place's part from the descriptions
 // the place allows and the texture modifier of the whole structure (the
 // root's properties). Only a crushed part saves anything ({crushed}); the
-// root saves nothing, its places are the placer's.
+// root's places are the placer's. A saved game keeps what the root is doing
+// (the rest of the files never hold it), so that a game loaded within two
+// seconds of a crush goes on checking the parts, on the same quanta, without
+// drawing its phases again:
+//
+//   {Extender "structure" {check 40} {blast -960} {crush 1500} {active}}
+//
+// check and blast: the milliseconds until each period is due (negative once
+// it has fallen behind while the root was idle); crush: the milliseconds
+// since the last crush; active: the root is quantable.
 #pragma once
 
 #include <cstdint>
@@ -134,15 +143,20 @@ class eStructureRoot : public eExtender {
     std::vector<std::string> names;
   };
 
-  // Grouped, listed, hearing the refresh and the end of loading.
+  // Grouped, listed, saved, hearing the refresh and the end of loading.
   eStructureRoot();
 
   const char* GetServerName() const override { return "structure"; }
   void DDA_Handle() override;
   void HandleEvent(const eExtenderEvent& event) override;
-  // `place` blocks, each adding a place to the structure's placer; anything
-  // else is fatal.
+  // `place` blocks, each adding a place to the structure's placer, and a
+  // saved game's `check`, `blast`, `crush` and `active`; anything else is
+  // fatal.
   void Load(eSDLReader& reader) override;
+  using eExtender::Write;
+  // With the instance state (a saved game), the timers and whether the root
+  // is active; otherwise nothing.
+  void Write(eSDLWriter& writer, const eExtender* reference) override;
   tRef<eResource> New() const override;
   eResource* CopyFrom(const eResource& source, uint32_t flags) override;
 
@@ -173,6 +187,8 @@ class eStructureRoot : public eExtender {
 
   const std::vector<ePlaceRecord>& GetPlaceRecords() const { return places_; }
   int32_t GetLastCrush() const { return lastCrush_; }
+  int32_t GetCheckDue() const { return checkDue_; }
+  int32_t GetBlastDue() const { return blastDue_; }
 
  private:
   struct eBare {};

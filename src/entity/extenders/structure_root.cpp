@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "bone/bone.h"
 #include "bone/skeleton.h"
@@ -19,16 +20,24 @@
 #include "io/keyword_list.h"
 #include "io/resource_name.h"
 #include "io/sdl_reader.h"
+#include "io/sdl_writer.h"
 #include "script/tagged_flags.h"
 
 namespace Entity {
 
 namespace {
 
-enum : int32_t { kStructurePlace = 1 };
+enum : int32_t { kStructurePlace = 1, kStructureCheck, kStructureBlast, kStructureCrush, kStructureActive };
 
 eSDLKeyword* g_structureRootKeywords = nullptr;
 const eSDLKeyword g_structurePlace(g_structureRootKeywords, "place", kStructurePlace);
+const eSDLKeyword g_structureCheck(g_structureRootKeywords, "check", kStructureCheck);
+const eSDLKeyword g_structureBlast(g_structureRootKeywords, "blast", kStructureBlast);
+const eSDLKeyword g_structureCrush(g_structureRootKeywords, "crush", kStructureCrush);
+const eSDLKeyword g_structureActive(g_structureRootKeywords, "active", kStructureActive);
+
+// The scene writer's save option that adds the instance state.
+constexpr uint32_t kSaveInstanceState = 0x20;
 
 constexpr uint16_t kNoOccupantId = 0xFFFF;
 
@@ -113,6 +122,9 @@ eStructureRoot::eStructureRoot() {
   Subscribe(EventRefresh, true);
   Subscribe(3, true);
   Subscribe(EventLoadEnd, true);
+  // Saved for a saved game's sake alone: elsewhere Write writes nothing, and
+  // the empty block is dropped.
+  Subscribe(2, true);
 }
 
 tRef<eResource> eStructureRoot::New() const { return tRef<eResource>(new eStructureRoot(eBare{}), kAdoptRef); }
@@ -149,11 +161,52 @@ void eStructureRoot::Load(eSDLReader& reader) {
   reader.PushKeywordList(g_structureRootKeywords);
   while (reader.Peek(eSDLToken::BlockStart)) {
     reader.ExpectBlockStart();
-    if (reader.GetKeywordId() != kStructurePlace) ERROR_REPORT("unexpected token");
-    ReadPlace(reader);
+    switch (reader.GetKeywordId()) {
+      case kStructurePlace:
+        ReadPlace(reader);
+        break;
+      case kStructureCheck:
+        Core::LoadPeriodDue(&checkDue_, reader);
+        break;
+      case kStructureBlast:
+        Core::LoadPeriodDue(&blastDue_, reader);
+        break;
+      case kStructureCrush:
+        lastCrush_ =
+            static_cast<int32_t>(static_cast<uint32_t>(Core::GetTime()) - static_cast<uint32_t>(reader.GetInt()));
+        break;
+      case kStructureActive:
+        SetQuantable(true);
+        break;
+      default:
+        ERROR_REPORT("unexpected token");
+    }
     reader.ExpectBlockEnd();
   }
   reader.PopKeywordList();
+}
+
+void eStructureRoot::Write(eSDLWriter& writer, const eExtender* reference) {
+  eExtender::Write(writer, reference);
+  if (!(SceneCalls().getSaveOptions() & kSaveInstanceState)) return;
+  const bool active = HasMaskBit(EventQuant);
+  if (checkDue_ == 0 && blastDue_ == 0 && lastCrush_ == 0 && !active) return;
+  writer.PushKeywordList(g_structureRootKeywords);
+  for (const auto& [keyword, due] : {std::pair{kStructureCheck, &checkDue_}, std::pair{kStructureBlast, &blastDue_}}) {
+    if (*due == 0) continue;
+    writer.OpenBlock(keyword);
+    Core::SavePeriodDue(due, writer);
+    writer << eSDLWriter::EndBlock;
+  }
+  // A crush at game time 0 leaves no mark; the active root still says when.
+  if (lastCrush_ != 0 || active) {
+    writer.OpenBlock(kStructureCrush)
+        .Stream()
+        .WriteInt(static_cast<int32_t>(static_cast<uint32_t>(Core::GetTime()) - static_cast<uint32_t>(lastCrush_)));
+    writer << eSDLWriter::EndBlock;
+  }
+  if (active) writer.OpenBlock(kStructureActive) << eSDLWriter::EndBlock;
+  writer.PopKeywordList();
 }
 
 void eStructureRoot::ReadPlace(eSDLReader& reader) {

@@ -77,6 +77,8 @@ struct ePendingVelocity {
   uint16_t id = 0;
   Vec3 velocity;
   Vec3 angular;
+  // The simulator's splash due time, when the save held one (0: none).
+  int32_t splashDue = 0;
 };
 // The records read since the scene last set up a world; the scene empties
 // the list when it does.
@@ -429,6 +431,8 @@ class eGameEntity : public eEntity, public Physics::eSimulatedEntity {
     kGameDefaultMaterial = 164,
     kGameDiscovered = 165,
     kGameExamined = 166,
+    kGameBoneCheck = 167,
+    kGameSplash = 168,
   };
 
  private:

@@ -23,6 +23,7 @@
 
 #include "core/error.h"
 #include "core/format.h"
+#include "core/game_time.h"
 #include "core/service.h"
 #include "core/string_helpers.h"
 #include "core/unit_constants.h"
@@ -80,6 +81,8 @@ const eSDLKeyword g_gameHearingBias(g_gameKeywords, "HearingBias", eGameEntity::
 const eSDLKeyword g_gameDefaultMaterial(g_gameKeywords, "DefaultMaterial", eGameEntity::kGameDefaultMaterial);
 const eSDLKeyword g_gameDiscovered(g_gameKeywords, "Discovered", eGameEntity::kGameDiscovered);
 const eSDLKeyword g_gameExamined(g_gameKeywords, "Examined", eGameEntity::kGameExamined);
+const eSDLKeyword g_gameBoneCheck(g_gameKeywords, "BoneCheck", eGameEntity::kGameBoneCheck);
+const eSDLKeyword g_gameSplash(g_gameKeywords, "Splash", eGameEntity::kGameSplash);
 
 const char* const kImpregnabilityNames[] = {"disabled", "harmless", "full"};
 
@@ -168,6 +171,9 @@ void eGameEntity::Read(int32_t phase, eSDLReader& reader) {
       break;
     case kGameSimulation:
       ReadSimulation(reader);
+      break;
+    case kGameBoneCheck:
+      Core::LoadPeriodDue(&boneCheckDue_, reader);
       break;
     case kGameSimulatorId:
       generic_->simulatorId = eTag(reader.GetString());
@@ -400,6 +406,18 @@ void eGameEntity::ReadSimulation(eSDLReader& reader) {
       case kGameState:
         SetFlag(FlagStartOnLoad, reader.GetBool());
         break;
+      case kGameSplash: {
+        // Goes with the velocities to the simulator the load starts.
+        int32_t due = 0;
+        Core::LoadPeriodDue(&due, reader);
+        auto& pending = Entity::PendingVelocities();
+        if (pending.empty() || pending.back().id != GetId()) {
+          pending.push_back(Entity::ePendingVelocity{});
+          pending.back().id = GetId();
+        }
+        pending.back().splashDue = due;
+        break;
+      }
       default:
         ERROR_REPORT("unexpected token");
     }

@@ -196,6 +196,7 @@ void eGameEntity::Refresh() {
         if (pending.id != GetId()) continue;
         simulator_->GetBody().SetVelocity(pending.velocity);
         simulator_->GetBody().SetAngularVelocity(pending.angular);
+        if (pending.splashDue != 0) simulator_->SetSplashDue(pending.splashDue);
         break;
       }
     }

@@ -2,10 +2,11 @@
 // instance needs beyond its description. Description-only keys (zones,
 // mass, props, collider, obstacle ids, simulator, hearing bias, explosive,
 // tags) are never written. The scene writer's save options add the
-// instance state (bit 0x20: the interaction state and a running
-// simulation), which only the full save, the editor's undo records and its
+// instance state (bit 0x20: the interaction state, a running simulation and
+// the bone check's due time), which only the full save, the editor's undo records and its
 // clipboard ask for.
 #include "bone/skeleton.h"
+#include "core/game_time.h"
 #include "entity/extenders/extenders.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/game_entity/game_entity_armor.h"
@@ -123,6 +124,19 @@ void eGameEntity::WriteGame(eSDLWriter& writer, const eGameEntity& reference) {
       WriteVector(writer, body.GetVelocity());
       WriteVector(writer, body.GetAngularVelocity());
       writer << eSDLWriter::EndBlock;
+      if (simulator_->GetSplashDue() != 0) {
+        writer.OpenBlock(kGameSplash);
+        const int32_t due = simulator_->GetSplashDue();
+        Core::SavePeriodDue(&due, writer);
+        writer << eSDLWriter::EndBlock;
+      }
+      writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
+    }
+    // The periodic bone check keeps its phase: drawn again after a load it
+    // would draw from the game's generator once more.
+    if (boneCheckDue_ != 0) {
+      writer.OpenBlock(kGameBoneCheck);
+      Core::SavePeriodDue(&boneCheckDue_, writer);
       writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
     }
   }

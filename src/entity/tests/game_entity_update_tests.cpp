@@ -9,6 +9,7 @@
 #include "core/checksum.h"
 #include "core/crc32.h"
 #include "core/quant_control.h"
+#include "core/random.h"
 #include "entity/extenders/extender.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/game_entity/linker.h"
@@ -360,6 +361,36 @@ TEST_F(GameEntityUpdate, StartingOnLoadTakesTheVelocityReadForTheEntitysId) {
   entity->StopSimulation();
   EXPECT_FALSE(entity->HasState(eEntity::StateQuantable));
   EXPECT_EQ(entity->GetVelocity().y, 0.0f);  // from the link: none
+}
+
+// A saved game keeps the phases of the bone check and of a running
+// simulation's splash test, as the milliseconds from the saved time: the
+// loaded entity fires on the quanta the saved one would have and draws no
+// new phase from the game's generator.
+TEST_F(GameEntityUpdate, ASavedEntityKeepsItsBoneCheckAndSplashPhases) {
+  Core::GetQuantControl().SetTime(5000);
+  const tRef<eGameEntity> prototype = ParseGameEntity("{game_entity}");
+  const tRef<eGameEntity> entity =
+      GameCopyOf(*prototype, "7 {Simulation {State} {Velocity 1 2 3 0 0 0} {Splash -30}} {BoneCheck 120}");
+  entity->Spawn();
+  ASSERT_TRUE(entity->HasFlag(eGameEntity::FlagSimulated));
+  EXPECT_EQ(entity->GetSimulator()->GetSplashDue(), 4970);
+  scene_.saveOptions = 0x20;
+  const std::string written = WrittenGame(*entity, *prototype);
+  EXPECT_NE(written.find("{Splash -30}"), std::string::npos) << written;
+  EXPECT_NE(written.find("{BoneCheck 120}"), std::string::npos) << written;
+  // Without the instance state (a map or mission), neither.
+  scene_.saveOptions = 0;
+  const std::string level = WrittenGame(*entity, *prototype);
+  EXPECT_EQ(level.find("BoneCheck"), std::string::npos) << level;
+  EXPECT_EQ(level.find("Splash"), std::string::npos) << level;
+
+  // The first quant draws no phase: the check is due at 5120.
+  const uint32_t draws = Core::g_CurrentRandom->GetCount();
+  Core::GetQuantControl().SetTime(5025);
+  entity->StopSimulation();
+  entity->NextQuant();
+  EXPECT_EQ(Core::g_CurrentRandom->GetCount(), draws);
 }
 
 TEST_F(GameEntityUpdate, ShuttingDownDropsTheZonesAndTellsTheNeighbours) {

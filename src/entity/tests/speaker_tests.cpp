@@ -227,6 +227,43 @@ TEST_F(Speakers, KeysAreWrittenWhereTheyDifferFromTheDescriptionsSpeaker) {
   EXPECT_EQ(Written(Of(*plain), nullptr), all);
 }
 
+// A game saved during play keeps when the one-shot sound starts next: the
+// loaded speaker's refresh neither plays it nor draws a new cycle, and the
+// sound comes on the quant it would have. Outside play (the editor's undo
+// records and clipboard ask for the instance state too) nothing is kept, and
+// a speaker read back starts its sound at once.
+TEST_F(Speakers, ASavedGameKeepsTheNextStartAndTheLoadedSpeakerWaitsForIt) {
+  const tRef<eGameEntity> entity = Speaker(R"({SoundName "ambient/wind"} {CycleTime 10 2})");
+  const Entity::eExtender* reference = prototypes_.back()->FindExtender(eTag("speaker"));
+  Refresh(*entity);
+  const int32_t next = Of(*entity).GetNextStart();
+  ASSERT_NE(next, 0);
+  Core::GetQuantControl().SetTime(4000);
+  scene_.saveOptions = 0x20;
+  EXPECT_EQ(Written(Of(*entity), reference), "") << "the editor's records: not while play stops";
+  scene_.playing = true;
+  const std::string saved = Written(Of(*entity), reference);
+  EXPECT_EQ(saved, "{NextStart " + std::to_string(next - 4000) + "}");
+  scene_.saveOptions = 0x1;
+  EXPECT_EQ(Written(Of(*entity), reference), "") << "a map or mission";
+
+  // Loaded in another session whose game time was restored first.
+  const tRef<eGameEntity> loaded = GameCopyOf(*prototypes_.back(), "{Extender \"speaker\" " + saved + "}");
+  const uint32_t draws = Core::g_CurrentRandom->GetCount();
+  Refresh(*loaded);
+  EXPECT_EQ(Of(*loaded).GetHandle(), -1) << "silent until its start";
+  EXPECT_EQ(Of(*loaded).GetNextStart(), next);
+  EXPECT_EQ(Core::g_CurrentRandom->GetCount(), draws);
+  Quant(*loaded, next - 1);
+  EXPECT_EQ(Of(*loaded).GetHandle(), -1);
+  Quant(*loaded, next);
+  EXPECT_TRUE(Playing(*loaded));
+  EXPECT_EQ(Core::g_CurrentRandom->GetCount(), draws + 1) << "the next cycle, as the saved game drew it";
+  // Refreshed again later (shown, moved), it plays as any speaker does.
+  Refresh(*loaded);
+  EXPECT_EQ(Core::g_CurrentRandom->GetCount(), draws + 2);
+}
+
 }  // namespace
 
 }  // namespace SpeakerTests

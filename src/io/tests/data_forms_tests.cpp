@@ -267,6 +267,34 @@ TEST_F(GameTime, DeadlinesAreWrittenAsTheSecondsLeftAndReadFromNow) {
   EXPECT_TRUE(Core::DeadlinePassed(&atStart));
 }
 
+// A periodic owner's due time keeps where it stands against now, behind it
+// too, so that a loaded owner catches up as the saved one would have.
+TEST_F(GameTime, PeriodDueTimesAreWrittenAsTheWholeMillisecondsFromNow) {
+  SetNow(10000);
+  auto save = [](int32_t due) { return Written([&](eSDLWriter& writer) { Core::SavePeriodDue(&due, writer); }); };
+  auto load = [](const std::string& text) {
+    int32_t due = 0;
+    ReadText(text, [&](eSDLReader& reader) { Core::LoadPeriodDue(&due, reader); });
+    return due;
+  };
+  const struct {
+    int32_t due;
+    const char* text;
+  } cases[] = {{10137, "137"}, {10000, "0"}, {9100, "-900"}, {-2147483000, "2147474296"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(save(c.due), c.text) << c.due;
+    EXPECT_EQ(load(c.text), c.due) << c.text;
+  }
+  // Behind by more than one period: the loaded owner fires on as many
+  // calls in a row.
+  int32_t saved = 9100;
+  int32_t loaded = load(save(saved));
+  for (int32_t call = 0; call < 4; ++call) {
+    EXPECT_EQ(Core::CheckPeriod(&loaded, 400), Core::CheckPeriod(&saved, 400)) << call;
+    EXPECT_EQ(loaded, saved);
+  }
+}
+
 // --- pairs and random parameters ---------------------------------------------
 
 TEST(RandomParameterForm, NumbersOrATextRangeAreRead) {

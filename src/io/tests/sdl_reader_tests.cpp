@@ -206,6 +206,41 @@ TEST_F(SdlReader, PutBackStepsOverOneTokenAndRestoresTheBlockTag) {
   text->PopKeywordList();
 }
 
+TEST_F(SdlReader, TheBlockDepthCountsBracesHandedOutAndFindsTheEndOfAnAbandonedBlock) {
+  // Peeks and put-backs do not count; a tagged block skipped whole counts
+  // neither its '{' nor its '}'; a define's braces count where they land.
+  eTextReader text(R"((define "open" {inner) {node {a 1} {##hidden {x}} ("open") {b 2} 3} {c} after} {next})");
+  EXPECT_EQ(text->BlockDepth(), 0);
+  text->ExpectBlockStart();
+  EXPECT_TRUE(text->Peek(eSDLToken::Ident));
+  EXPECT_EQ(text->GetIdent(), "node");
+  EXPECT_EQ(text->BlockDepth(), 1);
+  EXPECT_TRUE(text->Peek(eSDLToken::BlockStart));
+  EXPECT_EQ(text->BlockDepth(), 1) << "a peek";
+  text->ExpectBlockStart();
+  EXPECT_EQ(text->GetIdent(), "a");
+  EXPECT_EQ(text->BlockDepth(), 2);
+  EXPECT_EQ(text->GetInt(), 1);
+  text->ExpectBlockEnd();
+  text->ExpectBlockStart();
+  EXPECT_EQ(text->BlockDepth(), 2) << "past the tagged block, into the define's";
+  text->PutBack();
+  EXPECT_EQ(text->BlockDepth(), 1) << "a put-back '{'";
+  text->ExpectBlockStart();
+  EXPECT_EQ(text->GetIdent(), "inner");
+  // A reader gives up here, two blocks inside "node": skipping while deeper
+  // than 1 and then once more (putting the terminator back) stands before
+  // the '}' of "node", whatever was left unread inside it.
+  const int32_t started = 1;
+  while (text->BlockDepth() > started) text->SkipBlock(false);
+  text->SkipBlock(true);
+  EXPECT_EQ(text->BlockDepth(), started);
+  text->ExpectBlockEnd();
+  EXPECT_EQ(text->BlockDepth(), 0);
+  text->ExpectBlockStart();
+  EXPECT_EQ(text->GetIdent(), "next");
+}
+
 TEST_F(SdlReader, AnErrorQuotesTheFileAndFiveLinesWithAMarkAtTheReadPosition) {
   std::string text = "first\nsecond\nthird x .\r\nfourth\nfifth\nsixth\nseventh\neighth";
   IO::eBufferStream stream(text.data(), static_cast<int32_t>(text.size()));

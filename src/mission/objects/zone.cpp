@@ -14,6 +14,7 @@
 #include "mission/objects/zones.h"
 #include "scene/actor_services.h"
 #include "scene/id_registries.h"
+#include "scene/play_flag.h"
 
 namespace Helper {
 
@@ -22,6 +23,8 @@ namespace {
 eSDLKeyword g_zoneName(eZone::s_keywords, "Name", eZone::kName);
 eSDLKeyword g_zoneRadius(eZone::s_keywords, "Radius", eZone::kRadius);
 eSDLKeyword g_zonePoint(eZone::s_keywords, "Point", eZone::kPoint);
+eSDLKeyword g_zoneNextUpdate(eZone::s_keywords, "NextUpdate", eZone::kNextUpdate);
+eSDLKeyword g_zoneInside(eZone::s_keywords, "Inside", eZone::kInside);
 
 // The radius of the circle a polygon that is not convex stands for.
 constexpr float kNonConvexRadius = 1.0f;
@@ -116,10 +119,30 @@ void eZone::Read(int32_t phase, eSDLReader& reader) {
   }
   const int32_t id = reader.GetKeywordId();
   reader.PopKeywordList();
-  if (id == kName) {
-    ReadName(reader, nameRead_);
-  } else {
-    ReadOwn(id, reader);
+  switch (id) {
+    case kName:
+      ReadName(reader, nameRead_);
+      break;
+    case kNextUpdate:
+      Core::LoadPeriodDue(&nextUpdate_, reader);
+      break;
+    case kInside:
+      ReadInside(reader);
+      break;
+    default:
+      ReadOwn(id, reader);
+      break;
+  }
+}
+
+void eZone::ReadInside(eSDLReader& reader) {
+  SoftLink<eGameEntity>::UnlinkRange(inside_.data(), inside_.data() + inside_.size());
+  inside_.clear();
+  while (reader.Peek(eSDLToken::Int)) {
+    auto id = static_cast<uint16_t>(reader.GetInt());
+    Scene::RemapEntityId(id);
+    // An entity gone since counts as a link that died.
+    if (eGameEntity* entity = Scene::FindEntity(id)) inside_.emplace_back(entity);
   }
 }
 
@@ -130,7 +153,26 @@ void eZone::WriteZone(eSDLWriter& writer) const {
   WriteName(name_, writer);
   writer << eSDLWriter::EndBlock;
   WriteOwn(writer);
+  if (Scene::IsPlayRunning()) WriteProgress(writer);
   writer.PopKeywordList();
+}
+
+void eZone::WriteProgress(eSDLWriter& writer) const {
+  if (nextUpdate_ != 0) {
+    writer.OpenBlock(kNextUpdate);
+    Core::SavePeriodDue(&nextUpdate_, writer);
+    writer << eSDLWriter::EndBlock;
+  }
+  const bool any = std::any_of(inside_.begin(), inside_.end(), [](const auto& link) { return link.Get(); });
+  if (!any) return;
+  writer.OpenBlock(kInside);
+  for (const SoftLink<eGameEntity>& link : inside_) {
+    if (const eGameEntity* entity = link.Get()) {
+      writer.SetHexNext();
+      writer.Stream().WriteInt(entity->GetId());
+    }
+  }
+  writer << eSDLWriter::EndBlock;
 }
 
 // --- Circle ----------------------------------------------------------------------------

@@ -4,6 +4,16 @@
 // the area, and which scene signals were heard inside it. The area is built
 // on first use and kept for the zone's life.
 //
+// A game saved during play keeps the inside list as it stood and when it is
+// refreshed next, so that a loaded game reads the list its zone held and
+// draws no new phase for it:
+//
+//   {zone "circle" {position 10 20 0} {Name "camp"} {Radius 300}
+//       {NextUpdate 130} {Inside 0x8001 0x8004}}
+//
+// NextUpdate is the milliseconds until the refresh is due (negative once it
+// has fallen behind: the list is refreshed only when someone reads it).
+//
 // A polygon's points are relative to the zone's position and kept in the
 // designer's order; the area takes them in whichever order makes them run
 // counter-clockwise, so a square drawn either way covers the same ground. A
@@ -63,10 +73,13 @@ class eZone : public ePointed {
   uint8_t selected = 0;
   uint8_t highlighted = 0;
 
-  // Reads the zone's blocks: "Name", the kind's own, then the base's.
+  // Reads the zone's blocks: "Name", a saved game's "NextUpdate" and
+  // "Inside", the kind's own, then the base's.
   void Read(int32_t phase, eSDLReader& reader) override;
-  // "position", "Name" and the kind's blocks.
+  // "position", "Name" and the kind's blocks; while play runs, the refresh's
+  // due time and the inside list.
   void WriteZone(eSDLWriter& writer) const;
+  int32_t GetNextUpdate() const { return nextUpdate_; }
 
   // The editor's drawing: the view, the name over the position, and the
   // outline 3 units above the terrain into the line mesh.
@@ -83,6 +96,8 @@ class eZone : public ePointed {
   static constexpr int32_t kName = 82;
   static constexpr int32_t kRadius = 90;
   static constexpr int32_t kPoint = 202;
+  static constexpr int32_t kNextUpdate = 203;
+  static constexpr int32_t kInside = 204;
 
  protected:
   virtual void ReadOwn(int32_t id, eSDLReader& reader) = 0;
@@ -95,6 +110,8 @@ class eZone : public ePointed {
   // units far outside it are left out before the exact test, and a circle is
   // tested in place (the refresh of the inside list meets every actor).
   bool Touches(const eBoundingArea& area, int32_t type, const eBoundingCircle2* bound, eGameEntity* entity);
+  void ReadInside(eSDLReader& reader);
+  void WriteProgress(eSDLWriter& writer) const;
 
   std::vector<SoftLink<eGameEntity>> inside_;
   // The refresh's list before it becomes the inside list (kept for its

@@ -19,6 +19,7 @@
 #include "core/game_time.h"
 #include "core/quant_control.h"
 #include "core/random.h"
+#include "entity/extenders/structure.h"
 #include "entity/files/descriptions.h"
 #include "entity/game_entity/game_entity.h"
 #include "io/key_tree.h"
@@ -167,7 +168,8 @@ class MissionEndToEnd : public IoTests::GameFolderTest {
     eState state;
     state.seed = Core::g_GameRandom.GetSeed();
     state.draws = Core::g_GameRandom.GetCount();
-    for (const Helper::eTrigger* trigger : Helper::Triggers()) state.triggers[trigger->GetName().GetText()] = trigger->IsOn();
+    for (const Helper::eTrigger* trigger : Helper::Triggers())
+      state.triggers[trigger->GetName().GetText()] = trigger->IsOn();
     Scene::GetManager()->SaveGame(folder);
     state.map = Read(folder.substr(1) + "map.scn");
     state.mission = Read(folder.substr(1) + "mission.scn");
@@ -231,9 +233,13 @@ TEST_F(MissionEndToEnd, AGameSavedAndLoadedInTheMiddlePlaysOnAsTheGameNeverInter
   RunTo(300);
   EXPECT_EQ(LogFrom(0), before);
   const eState saved = SaveState("/save/e2e/");
+  // Loaded as a new process loads it: its game generator never drew.
+  Core::g_GameRandom = eRandom();
   manager.LoadGame();
   manager.StartPlay();
   EXPECT_EQ(Core::GetTime(), 300 * kQuantMs);
+  EXPECT_EQ(Core::g_GameRandom.GetSeed(), saved.seed);
+  EXPECT_EQ(Core::g_GameRandom.GetCount(), saved.draws);
   // Saved again at once, the loaded game is the game it was saved from: the
   // deadlines of the map's mission objects read against the saved time.
   {
@@ -275,6 +281,97 @@ TEST_F(MissionEndToEnd, AResumedGameKeepsShownWhatTheMissionShowedAfterItsStart)
   RunTo(40);
   EXPECT_FALSE(Scene::FindEntity(0x8002)->HasState(eEntity::StateHidden));
   EXPECT_TRUE(Scene::FindEntity(0x8003)->HasState(eEntity::StateHidden));
+}
+
+// The level with things that keep periodic timers of their own: a bridge
+// whose structure root checks its parts while a crush is recent, a plank to
+// hang on it, a bell whose one-shot sound comes back after a random cycle,
+// and a zone whose inside list a trigger reads every second. A game saved
+// while the bridge checks, loaded with the game generator elsewhere and
+// resumed, goes on as the game that was not saved: the same draws, the
+// plank crushed on the same check, the same timers in the files.
+TEST_F(MissionEndToEnd, TheThingsOfAResumedGameKeepTheirTimers) {
+  Write("entity/bridge.def", R"({game_entity {Skeleton {Bone "deck"}} {Extender "structure"}})");
+  // A plank held by a fix point its model lacks: no check finds it held.
+  Write("entity/plank.def", R"({game_entity {Skeleton {Bone "board"}} {Extender "structure_bone" {hold "1"}}})");
+  Write(
+      "entity/bell.def",
+      R"({game_entity {Skeleton {Bone "body"}} {Extender "speaker" {SoundName "/sound/bell.wav"} {CycleTime 1.5 1}}})");
+  std::string mission = Read("map/test/m1.mi");
+  const std::string tags = "\t{Tags \"guard\" \"north\" 0x19}";
+  const std::string zone = "\t\t{zone \"poly\"";
+  const std::string triggers = "\t\t{triggers";
+  ASSERT_NE(mission.find(tags), std::string::npos);
+  mission.insert(mission.find(tags), R"(	{Entity "bridge" 0x8010 {Position 50 50}}
+	{Entity "plank" 0x8011 {Position 60 50}}
+	{Entity "bell" 0x8012 {Position 40 40}}
+)");
+  ASSERT_NE(mission.find(zone), std::string::npos);
+  mission.insert(mission.find(zone), "\t\t{zone \"circle\" {position 0 0 0}{Name \"yard\"}{Radius 100}}\n");
+  ASSERT_NE(mission.find(triggers), std::string::npos);
+  mission.insert(mission.find('\n', mission.find(triggers)) + 1, R"(			{yard_watch
+				{autoreset}
+				{condition {terms
+						{"1.entities"
+							{selector
+								{zone "yard"}
+							}
+							{count
+								{op ">="}
+								{value 1}
+							}
+						}
+					}
+				}
+			}
+)");
+  Write("map/test/m1.mi", mission);
+  Entity::Raw::eDescs::Clear(true);
+  IO::Repository::Clear();
+  IO::MountResources("", -1);
+  Entity::Raw::Init();
+  const auto root = [] { return Entity::eStructureRoot::Find(Scene::FindEntity(0x8010)); };
+  // A part of the bridge is crushed at quant 290 (as the interaction rules
+  // crush one), and the plank hung on it at quant 310.
+  const auto crush = [&] {
+    RunTo(290);
+    ASSERT_NE(root(), nullptr);
+    root()->OnCrushed();
+  };
+  const auto hang = [&] {
+    RunTo(310);
+    ASSERT_TRUE(Entity::eStructureRoot::Link(Scene::FindEntity(0x8011), Scene::FindEntity(0x8010)));
+  };
+
+  Play();
+  crush();
+  RunTo(300);
+  const uint32_t drawsAtSave = Core::g_GameRandom.GetCount();
+  hang();
+  RunTo(600);
+  const Entity::eStructureBone* plank = Entity::eStructureBone::Find(Scene::FindEntity(0x8011));
+  ASSERT_NE(plank, nullptr);
+  EXPECT_TRUE(plank->IsCrushed()) << "the bridge still checks its parts after quant 300";
+  EXPECT_GT(Core::g_GameRandom.GetCount(), drawsAtSave) << "the bell draws its cycles after the save";
+  const eState straight = SaveState("/save/straight/");
+  for (const char* timer : {"{BoneCheck ", "{check ", "{blast ", "{crush ", "{NextUpdate ", "{NextStart "}) {
+    EXPECT_NE(straight.mission.find(timer), std::string::npos) << timer;
+  }
+  Scene::GetManager()->Unload();
+  Scene::SetManager(nullptr);
+
+  Scene::eManager& manager = Play();
+  crush();
+  RunTo(300);
+  (void)SaveState("/save/timers/");
+  Core::g_GameRandom = eRandom();
+  Core::g_GameRandom.SetSeed(0x51DE);
+  manager.LoadGame();
+  manager.StartPlay();
+  EXPECT_EQ(Core::g_GameRandom.GetCount(), drawsAtSave);
+  hang();
+  RunTo(600);
+  ExpectSameState(SaveState("/save/resumed/"), straight);
 }
 
 }  // namespace mission_end_to_end_tests

@@ -621,6 +621,9 @@ TEST_F(SampleLevel, ASavedValleyGameResumedGoesOnAsTheGameThatWasNotSaved) {
   manager = play();
   runTo(300);
   manager->SaveGame("/save/valley/");
+  // Loaded as another process would load it, its generator elsewhere.
+  Core::g_GameRandom = eRandom();
+  Core::g_GameRandom.SetSeed(0x5EED5EED);
   manager->LoadGame();
   manager->StartPlay();
   runTo(600);
@@ -802,14 +805,15 @@ TEST_F(SampleLevelGl, TheValleyShowsInTheWindowUnderItsSunAndHaze) {
     if (name != "hut" && name != "tree") continue;
     Vec3 middle = entity->GetPosition();
     middle.z += name == "hut" ? 12.0f : 45.0f;
-    const ePixel pixel = Pinhole(camera.GetEye(), camera.GetTarget(), 32.0f * 3.14159265f / 180.0f, kPictureSize, middle);
+    const ePixel pixel =
+        Pinhole(camera.GetEye(), camera.GetTarget(), 32.0f * 3.14159265f / 180.0f, kPictureSize, middle);
     ASSERT_TRUE(pixel.x >= 0 && pixel.x < static_cast<int>(kPictureSize) && pixel.y >= 0 &&
                 pixel.y < static_cast<int>(kPictureSize))
         << name << " off the picture at " << pixel.x << "," << pixel.y;
     const uint32_t colour = frame[static_cast<size_t>(pixel.y) * kPictureSize + static_cast<size_t>(pixel.x)];
     if (name == "hut") {
-      EXPECT_GT(Channel(colour, 16), Channel(colour, 8) + 30) << "a hut's wall at " << pixel.x << "," << pixel.y
-                                                              << ": " << std::hex << colour;
+      EXPECT_GT(Channel(colour, 16), Channel(colour, 8) + 30)
+          << "a hut's wall at " << pixel.x << "," << pixel.y << ": " << std::hex << colour;
     }
     standing.emplace_back(entity.Get(), pixel);
   }

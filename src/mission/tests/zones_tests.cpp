@@ -6,6 +6,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "core/format.h"
 #include "core/game_time.h"
 #include "dda/server.h"
 #include "dda/value.h"
@@ -17,6 +18,7 @@
 #include "mission/tests/helper_block_text.h"
 #include "mission/tests/mission_actor_fixture.h"
 #include "scene/files/load_progress.h"
+#include "scene/play_flag.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/text_data.h"
@@ -255,6 +257,45 @@ TEST_F(Zones, TheInsideListIsEveryActorThatContainsAcceptsOnRandomGround) {
       EXPECT_GT(listed.size(), 10u);
     }
   }
+}
+
+// Saved during play, a zone keeps its inside list as it stood and when it is
+// refreshed next, behind the time too when nobody read it for a while; the
+// loaded zone draws no new phase. Outside play neither is written.
+TEST_F(Zones, AGameSavedDuringPlayKeepsTheInsideListAndWhenItIsRefreshedNext) {
+  Load(R"({zone "circle" {Name "field"} {position 0 0 0} {Radius 100}})");
+  const MissionTests::eActorEntity* near = Unit(3, 50.0f, 0.0f);
+  Unit(1, 500.0f, 0.0f);
+  Core::GetQuantControl().SetTime(1000);
+  Zone("field").Update();
+  const int32_t due = Zone("field").GetNextUpdate();
+  ASSERT_NE(due, 0);
+  Core::GetQuantControl().SetTime(3000);
+  const std::string level = Saved();
+  EXPECT_EQ(level.find("NextUpdate"), std::string::npos) << level;
+
+  Scene::SetManagerProbe([](Scene::eManagerFacts& facts) {
+    facts.playing = true;
+    return true;
+  });
+  struct eProbeReset {
+    ~eProbeReset() { Scene::SetManagerProbe(nullptr); }
+  } probeReset;
+  const std::string saved = Saved();
+  const std::string inside = (eFormat("{Inside 0x%x}") << static_cast<uint32_t>(near->GetId())).GetText();
+  EXPECT_NE(saved.find((eFormat("{NextUpdate %d}") << due - 3000).GetText()), std::string::npos) << saved;
+  EXPECT_NE(saved.find(inside), std::string::npos) << saved;
+  eZones::Instance().Clear();
+  Load(saved);
+  eZone& loaded = Zone("field");
+  ASSERT_EQ(loaded.GetInside().size(), 1u);
+  EXPECT_EQ(loaded.GetInside()[0].Get(), near);
+  EXPECT_EQ(loaded.GetNextUpdate(), due);
+  EXPECT_EQ(Saved(), saved);
+  const uint32_t draws = random_.GetCount();
+  loaded.Update();
+  EXPECT_EQ(random_.GetCount(), draws);
+  EXPECT_EQ(loaded.GetNextUpdate(), due + 250) << "behind, it catches up one period a call";
 }
 
 TEST_F(Zones, SignalsAreRecordedByListeningZonesThatHoldThePoint) {

@@ -86,6 +86,7 @@ enum eSceneKeyword : int32_t {
   kSceneStatistics = 349,
   kSceneVisibilityRefresh = 350,
   kSceneHidden = 351,
+  kSceneRandom = 352,
 };
 const eSDLKeyword* SceneKeywords();
 // The blocks of a mission file (the reader inside its outer block) read for

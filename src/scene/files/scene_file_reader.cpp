@@ -81,6 +81,7 @@ const eSDLKeyword g_kwMessageHistory(g_sceneKeywords, "MessageHistory", Scene::k
 const eSDLKeyword g_kwStatistics(g_sceneKeywords, "Statistics", Scene::kSceneStatistics);
 const eSDLKeyword g_kwVisibilityRefresh(g_sceneKeywords, "VisibilityRefresh", Scene::kSceneVisibilityRefresh);
 const eSDLKeyword g_kwHidden(g_sceneKeywords, "Hidden", Scene::kSceneHidden);
+const eSDLKeyword g_kwRandom(g_sceneKeywords, "Random", Scene::kSceneRandom);
 
 // The name of the extender that Slicer blocks fill.
 const eTag& SlicerExtenderTag() {
@@ -311,6 +312,9 @@ void ReadSceneBlock(eSDLReader& reader, int32_t keyword) {
     case Scene::kSceneVisibilityRefresh:
       if (eScene* scene = Scene::GetCurrent()) scene->ReadVisibilityRefresh(reader);
       break;
+    case Scene::kSceneRandom:
+      if (eScene* scene = Scene::GetCurrent()) scene->ReadGameRandom(reader);
+      break;
     case Scene::kSceneParticleManager:
       if (!eParticleManager::Current()) Scene::SetParticleManager(eParticleManager::Create());
       eParticleManager::Current()->ReadParticles(reader);
@@ -350,6 +354,12 @@ tRef<eGameEntity> InstanceOfPrototype(eEntity* prototype) {
 
 void eScene::ReadHidden(eSDLReader& reader) {
   while (reader.Peek(eSDLToken::Int)) savedHidden_.push_back(ReadRemappedId(reader));
+}
+
+void eScene::ReadGameRandom(eSDLReader& reader) {
+  const auto seed = static_cast<uint32_t>(reader.GetInt());
+  const auto count = static_cast<uint32_t>(reader.GetInt());
+  savedRandom_ = eRandom(seed, count);
 }
 
 void eScene::Read(int32_t phase, eSDLReader& reader) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/quant_control.h"
+#include "core/random.h"
 #include "core/service.h"
 #include "core/tags.h"
 #include "dda/server.h"
@@ -391,5 +392,14 @@ void eScene::WriteGame(eSDLWriter& writer) {
     WriteVisibilityRefresh(writer);
     EndSceneBlock(writer);
   }
+  writer.OpenBlock(Scene::kSceneRandom);
+  WriteGameRandom(writer);
+  EndSceneBlock(writer);
   writer.PopKeywordList();
+}
+
+void eScene::WriteGameRandom(eSDLWriter& writer) {
+  writer.SetHexNext();
+  writer.Stream().WriteInt(static_cast<int32_t>(Core::g_GameRandom.GetSeed()));
+  writer.Stream().WriteInt(static_cast<int32_t>(Core::g_GameRandom.GetCount()));
 }

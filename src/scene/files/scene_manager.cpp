@@ -280,6 +280,9 @@ void eManager::Load(const eSaveJob* given) {
     ManagerStep("loading/purging_resources", 1.0f);
     IO::Repository::Purge();
     Preload::Run();
+    // Spawning and preloading drew from the game's generator: a saved game
+    // goes on from the generator it was saved with.
+    (void)GetCurrent()->RestoreGameRandom();
     ManagerStep("loading/interface", 1.0f);
     guard.Finish();
   } catch (...) {

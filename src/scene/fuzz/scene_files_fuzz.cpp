@@ -1,13 +1,13 @@
 // libFuzzer target: arbitrary text read as a scene file into a fresh scene,
 // the kind taken from the name after the first '{' ("map", "mission" or
 // "game", any other a map; a mission's game time read first, as a saved
-// game's load does), the scene initialised, the three writers run
-// over what was read, and the scene destroyed. A few descriptions exist (a
+// game's load does), the scene initialised, a saved game generator put
+// back, the three writers run over what was read, and the scene destroyed. A few descriptions exist (a
 // tank with places, a turret with a seat, a soldier, a crate) so that
 // entities, links, trailers and tags find something. Every input must end
 // normally or with a fatal error (Error::eError); a crash, a hang, a leak or
-// a sanitizer report is a finding. The scene, the pending records and the
-// record are reset after each input.
+// a sanitizer report is a finding. The scene, the pending records, the
+// record and the game generator are reset after each input.
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -16,6 +16,7 @@
 #include "core/error.h"
 #include "core/eventable.h"
 #include "core/quant_control.h"
+#include "core/random.h"
 #include "entity/files/descriptions.h"
 #include "io/buffer_stream.h"
 #include "io/memory_stream.h"
@@ -119,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Scene::SetCurrent(scene.Get());
     ReadInto(*scene, text);
     scene->Init();
+    (void)scene->RestoreGameRandom();
     WriteAll(*scene);
   } catch (const Error::eError&) {
     // The readers' fatal errors: the clean way for bad input to end.
@@ -133,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scene = nullptr;
   Scene::ClearPending();
   Scene::Record() = Scene::eRecord();
+  Core::g_GameRandom = eRandom();
   while (Scene::LoadProgress::GetRecord().nesting > 0) Scene::LoadProgress::End();
   return 0;
 }

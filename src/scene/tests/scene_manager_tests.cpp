@@ -18,9 +18,10 @@
 #include "bone/skeleton.h"
 #include "core/console.h"
 #include "core/error.h"
-#include "core/game_time.h"
 #include "core/format.h"
+#include "core/game_time.h"
 #include "core/quant_control.h"
+#include "core/random.h"
 #include "device/sound/media_manager.h"
 #include "device/sound/sound_manager.h"
 #include "device/tests/sound_test_support.h"
@@ -440,7 +441,8 @@ TEST_F(SceneManager, AFailedOrRefusedSaveAsKeepsTheLevelWhereItWas) {
     SCOPED_TRACE(c.what);
     failing = c.failing;
     events.entries.clear();
-    const std::string message = CoreTests::RaisedMessage([&] { c.map ? editor.SaveMap(c.name) : editor.SaveMission(c.name); });
+    const std::string message =
+        CoreTests::RaisedMessage([&] { c.map ? editor.SaveMap(c.name) : editor.SaveMission(c.name); });
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
     EXPECT_EQ(events.Ids(), c.events);
     EXPECT_EQ(editor.Level(), loaded);
@@ -790,6 +792,39 @@ TEST_F(SavedGame, ASavedGameSavesAgainAsItWas) {
   history.clear();
 }
 
+// A saved game holds the game's generator, and a load puts it back wherever
+// the generator of the process that loads it stands; a save written before
+// the generator was kept loads all the same, its draws going on from the
+// process's own generator.
+TEST_F(SavedGame, ALoadedGameDrawsOnFromTheGeneratorItWasSavedWith) {
+  const eRandom before = Core::g_GameRandom;
+  Scene::CreateManager("default", true);
+  Scene::eManager& manager = *Scene::GetManager();
+  Scene::eScreenShotView::SetPathSource(nullptr);
+  manager.LoadLevel(Location("test:m1"));
+  // A seed with its top bit set, which the file writes as its bits.
+  Core::g_GameRandom = eRandom(0xC0FFEE01u, 4321u);
+  manager.SaveGame("/save/first/");
+  const std::string game = Read("save/first/game.scn");
+  EXPECT_NE(game.find("{Random 0xc0ffee01 4321}"), std::string::npos) << game;
+
+  for (const eRandom elsewhere : {eRandom(), eRandom(7u, 0xFFFFFFF0u)}) {
+    Core::g_GameRandom = elsewhere;
+    manager.LoadGame();
+    EXPECT_EQ(Core::g_GameRandom.GetSeed(), 0xC0FFEE01u);
+    EXPECT_EQ(Core::g_GameRandom.GetCount(), 4321u);
+  }
+
+  const size_t block = game.find("\t{Random ");
+  ASSERT_NE(block, std::string::npos);
+  Write("save/first/game.scn", game.substr(0, block) + game.substr(game.find('\n', block) + 1));
+  Core::g_GameRandom = eRandom(7u, 100u);
+  manager.LoadGame();
+  ASSERT_NE(Scene::GetCurrent(), nullptr);
+  EXPECT_GE(Core::g_GameRandom.GetCount(), 100u);
+  Core::g_GameRandom = before;
+}
+
 // Loading a game leaves the media slots the save holds, whatever the
 // session had open: a stream paused by the teardown is neither kept nor
 // opened a second time, even without a game running to close idle slots.
@@ -885,8 +920,9 @@ TEST_F(StartPage, WithoutEditAndLevelNothingIsLoadedAndTheConsoleSaysWhy) {
     const char* said;  // null: nothing
   } cases[] = {
       {"kestrand", nullptr},
-      {"kestrand -level test", "No level loaded: -level without -edit (until the start page is built, only "
-                               "\"-edit -level NAME\" loads a level)"},
+      {"kestrand -level test",
+       "No level loaded: -level without -edit (until the start page is built, only "
+       "\"-edit -level NAME\" loads a level)"},
       {"kestrand -edit", "No level loaded: -edit without -level NAME"},
       {"kestrand -edit -level", "No level loaded: -level names no level"},
       {"kestrand -game -level test", "No level loaded: -level without -edit"},
@@ -906,9 +942,9 @@ TEST_F(StartPage, WithoutEditAndLevelNothingIsLoadedAndTheConsoleSaysWhy) {
     if (!c.said) {
       EXPECT_TRUE(lines.empty()) << lines.front();
     } else {
-      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                              [&c](const std::string& line) { return line.find(c.said) != std::string::npos; }))
-          << (lines.empty() ? std::string("no line") : lines.back());
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&c](const std::string& line) {
+        return line.find(c.said) != std::string::npos;
+      })) << (lines.empty() ? std::string("no line") : lines.back());
     }
     Startup::Menus().closeStartPage();
   }

@@ -31,6 +31,7 @@
 #include "io/repository.h"
 #include "scene/actor_services.h"
 #include "scene/camera/clip_regions.h"
+#include "scene/editing_layer.h"
 #include "scene/environment/environment_presets.h"
 #include "scene/files/load_progress.h"
 #include "scene/id_registries.h"
@@ -487,6 +488,14 @@ TEST_F(SceneObject, AnEntitySpawnedBeforeInitWaitsForTheWorldAndJoinsItAtInit) {
   EXPECT_TRUE(porch->GetHandle().IsRegistered());
   EXPECT_EQ(crate->GetPosition().x, 10.0f);
   EXPECT_EQ(crate->GetPosition().y, 20.0f);
+  EXPECT_EQ(crate->GetLayer(), 0) << "made in game";
+
+  // While the mission is edited, new entities belong to it.
+  Scene::SetEditingLayer(2);
+  const tRef<eEntity> edited = Entity::eSpawn().SetName("crate").SetPosition(Vec3(0, 0, 0)).Spawn();
+  Scene::SetEditingLayer(0);
+  ASSERT_NE(edited.Get(), nullptr);
+  EXPECT_EQ(edited->GetLayer(), 2);
 }
 
 TEST_F(SceneObject, AnOlderSceneDroppedLateLeavesTheNewOneItsEntities) {

@@ -1,0 +1,112 @@
+#include "editor/services.h"
+
+#include "core/error.h"
+#include "core/format.h"
+#include "core/log_message.h"
+#include "entity/entity.h"
+#include "entity/files/descriptions.h"
+#include "entity/game_entity/game_entity.h"
+#include "io/buffer_stream.h"
+#include "io/memory_stream.h"
+#include "io/sdl_reader.h"
+#include "io/sdl_writer.h"
+#include "scene/editing_layer.h"
+#include "scene/files/scene_file.h"
+#include "scene/scene_record.h"
+
+namespace SceneEditor::Services {
+
+namespace {
+
+// Each entity's own block, as a scene file holds it: the description, the
+// identifier and the keys against the prototype. Linked entities are the
+// entity managers' to add.
+std::string WriteOwnBlocks(const std::vector<eEntity*>& entities, int32_t, int32_t) {
+  IO::eMemoryStream memory(256);
+  {
+    eSDLWriter writer(memory);
+    writer.PushKeywordList(Scene::SceneKeywords());
+    for (eEntity* entity : entities) {
+      if (!entity) continue;
+      writer.OpenBlock(Scene::kSceneEntity).WriteString(entity->GetDescName());
+      writer.SetHexNext();
+      writer.Stream().WriteInt(entity->GetId());
+      writer << eSDLWriter::NewLine;
+      Entity::WriteEntity(writer, *entity);
+      writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
+    }
+    writer.PopKeywordList();
+    writer.Close();
+  }
+  return std::string(reinterpret_cast<const char*>(memory.GetBuffer()), static_cast<size_t>(memory.GetLength()));
+}
+
+// The blocks WriteOwnBlocks gives, each entity registered with the scene.
+// A damaged text is reported and what it made is removed again.
+std::vector<tRef<eGameEntity>> ReadOwnBlocks(const std::string& text) {
+  std::vector<tRef<eGameEntity>> created;
+  std::string copy = text;
+  IO::eBufferStream stream(copy.data(), static_cast<int32_t>(copy.size()));
+  // The entities come back on the layer being edited, as a level file's
+  // entities take the file's.
+  struct eOrigin {
+    eOrigin() : saved(Scene::Record().loadOrigin) { Scene::Record().loadOrigin = Scene::GetEditingLayer(); }
+    ~eOrigin() { Scene::Record().loadOrigin = saved; }
+    int32_t saved;
+  } origin;
+  try {
+    const Error::eQuietScope quiet;
+    eSDLReader reader(stream);
+    reader.PushKeywordList(Scene::SceneKeywords());
+    while (reader.Peek(eSDLToken::BlockStart)) {
+      reader.ExpectBlockStart();
+      const int32_t keyword = reader.GetKeywordId();
+      if (keyword != Scene::kSceneEntity) ERROR_RAISE(eFormat("unexpected token"));
+      if (eGameEntity* entity = Scene::ReadEntity(reader, keyword)) created.emplace_back(entity);
+      reader.ExpectBlockEnd();
+    }
+    reader.PopKeywordList();
+    reader.Close();
+  } catch (const Error::eCustom& error) {
+    Error::Clear();
+    Core::eLogMessage(Core::eLogMessage::Error).Append("Entities deserialization error: " + error.message + "\n");
+    for (const tRef<eGameEntity>& entity : created) {
+      entity->Remove(0);
+    }
+    created.clear();
+  }
+  return created;
+}
+
+}  // namespace
+
+eEntityManagerServices::eEntityManagerServices()
+    : eServiceGroup("Map and mission editors, entity managers (for the framework)"),
+      serializeEntities(*this, "SceneEditor::SerializeEntities", "undo entity text holds no linked entities",
+                        &WriteOwnBlocks),
+      deserializeEntities(*this, "SceneEditor::DeserializeEntities", nullptr, &ReadOwnBlocks) {}
+
+eMenuServices::eMenuServices() : eServiceGroup("Menu pages, options and profiles (for the editor)") {}
+
+eActorServices::eActorServices() : eServiceGroup("Actors, squads and vehicles (for the editors)") {}
+
+// Never destroyed: state nodes and selections released at exit still find
+// the groups.
+eEntityManagerServices& EntityManagers() {
+  static auto* group = new eEntityManagerServices;
+  return *group;
+}
+eMenuServices& Menus() {
+  static auto* group = new eMenuServices;
+  return *group;
+}
+eActorServices& Actors() {
+  static auto* group = new eActorServices;
+  return *group;
+}
+
+namespace {
+const Core::eReportedGroups g_reportedEditorGroups{&EntityManagers(), &Menus(), &Actors()};
+}  // namespace
+
+}  // namespace SceneEditor::Services

@@ -1,0 +1,72 @@
+// The editor framework's calls into subsystems above it or not built yet, as
+// service groups named for their owners (core/service.h):
+//
+// - the entity managers of the map and mission editors, which write and read
+//   the entity text of the undo operations and know which entities are
+//   linked into others. Unbound, the text is each entity's own block
+//   (Entity::WriteEntity, read back by Scene::ReadEntity onto the layer being
+//   edited) without the entities linked to it, and no entity carries linked
+//   ones;
+// - the menu pages and user profiles, which name the current profile's
+//   folder. Unbound, the desktop file lives in the user folder's root ("@"
+//   and the name, as the scene manager's backup files do);
+// - the actors, whose per-player bit the selection filter and the marks read
+//   and whose deleted mark the history and the selection set. Unbound, no
+//   entity is an actor (Scene::ActorCalls().fromEntity gives null), so the
+//   player test is skipped, every mark is cyan and nothing is marked deleted.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/service.h"
+#include "platform/counted_ref.h"
+
+class eActor;
+class eEntity;
+class eGameEntity;
+
+namespace SceneEditor::Services {
+
+struct eEntityManagerServices : Core::eServiceGroup {
+  eEntityManagerServices();
+
+  // The entity text of the entities and of those linked into them (crews,
+  // carried units); the flags are the undo history's 3 and 319.
+  Core::tService<std::string(const std::vector<eEntity*>& entities, int32_t flags, int32_t mask)> serializeEntities;
+  // Creates the entities of the text in the scene (unspawned) and gives them
+  // in text order. A damaged text logs "Entities deserialization error: "
+  // with the message and removes what it created.
+  Core::tService<std::vector<tRef<eGameEntity>>(const std::string& text)> deserializeEntities;
+  // Appends the entities linked into the entity, recursively.
+  Core::tService<void(eEntity* entity, std::vector<eEntity*>& out)> collectLinkedEntities{
+      *this, "SceneEditor::CollectLinkedEntities", "no entity carries linked entities"};
+};
+eEntityManagerServices& EntityManagers();
+
+struct eMenuServices : Core::eServiceGroup {
+  eMenuServices();
+
+  // The resource name of a file in the current user profile's folder.
+  Core::tService<std::string(const std::string& name)> profileFilePath{
+      *this, "User::eProfile::GetFilePath", "the editor desktop lives in the user folder's root",
+      [](const std::string& name) { return "@" + name; }};
+};
+eMenuServices& Menus();
+
+struct eActorServices : Core::eServiceGroup {
+  eActorServices();
+
+  // Whether the actor's bit for the player is set.
+  Core::tService<bool(const eActor* actor, uint8_t player)> hasPlayerBit{*this, "eActor::GetPlayerBit",
+                                                                         "no actor is the player's"};
+  // The deleted mark (which also marks the actors the actor carries).
+  Core::tService<bool(const eActor* actor)> isMarkedDeleted{*this, "eActor::IsMarkedDeleted"};
+  Core::tService<void(eActor* actor)> markDeleted{*this, "eActor::MarkDeleted", "no actor is marked deleted"};
+};
+eActorServices& Actors();
+
+}  // namespace SceneEditor::Services
