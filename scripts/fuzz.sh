@@ -73,6 +73,8 @@ targets=(
   "interaction entity_set_fuzz src/io/fuzz/sdl_reader.dict"
   "interaction effects_set_fuzz src/io/fuzz/sdl_reader.dict"
   "interaction interaction_block_fuzz src/io/fuzz/sdl_reader.dict"
+  "items location_read_fuzz"
+  "items stuff_definition_fuzz src/io/fuzz/sdl_reader.dict"
   "editor editor_desktop_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
@@ -268,6 +270,14 @@ seeds_effects_set_fuzz() {
 # A saved state with flags, calls with every context block, effects and
 # data, and one with a clear, a removed flag and ids outside the data.
 seeds_interaction_block_fuzz() { copy_seeds "$1" src/interaction/fuzz/block_seeds/*; }
+# The golden binary forms of a box cell, a holder, an item named directly and
+# one with its world entity and filling.
+seeds_location_read_fuzz() { copy_seeds "$1" src/items/fuzz/location_seeds/*; }
+# The stuff tests' fixture tree: every definition keyword, a "from" base, a
+# ".presets" file and FSM kinds.
+seeds_stuff_definition_fuzz() {
+  copy_seeds "$1" $(find tests/fixtures/items/set/stuff -type f | sort)
+}
 # Desktop files: every node with values, capitals, a damaged "dialog_states"
 # block, values of the wrong type and another identifier; and the GUI's
 # state nodes' texts.

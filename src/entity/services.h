@@ -48,6 +48,7 @@ class eGameEntity;
 class eSDLReader;
 class eSDLWriter;
 class eSpatialStorage;
+class eStuff;
 class eTags;
 
 namespace Actor {
@@ -157,9 +158,10 @@ struct eSceneCalls : Core::eServiceGroup {
                                                             "no clip region: every entity is inside"};
   // The name of a signal type, for the signal log.
   // The cause that damage dealt now is put down to (kind 4: a collision with
-  // the entity; null and 0: none).
-  Core::tService<void(eGameEntity* cause, int32_t kind)> setDamageCause{*this, "Scene::eDamageCause::Set",
-                                                                        "damage has no cause"};
+  // the entity; kind 3: a throw of the item type the entity holds; null and
+  // 0: none).
+  Core::tService<void(eGameEntity* cause, int32_t kind, const eStuff* item)> setDamageCause{
+      *this, "Scene::eDamageCause::Set", "damage has no cause"};
   // The relation of a's side to b's: 1 enemies, 2 the same side, 0 neither.
   Core::tService<int32_t(const eGameEntity* a, const eGameEntity* b)> getRelation{
       *this, "Scene::GetEntityRelation", "no entity has a relation to another"};

@@ -155,7 +155,7 @@ struct eStuffServices : eServiceGroup {
   eStuffServices();
 
   eCall init{*this, "Stuff::Init", "no stuff kinds"};
-  eCall clear{*this, "Stuff::Clear"};
+  eCall clear{*this, "Stuff::Deinit"};
   eCall loadBallistics{*this, "Weapon::Ballistics::Load", "no ballistics"};
   eCall clearBallistics{*this, "Weapon::Ballistics::Clear"};
 };

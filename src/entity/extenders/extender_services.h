@@ -147,6 +147,9 @@ struct eStuffCalls : Core::eServiceGroup {
 
   // --- Stuff ---
   Core::tService<bool(const eStuff* stuff)> isStackable{*this, "eStuff::IsStackable"};
+  // Whether its tags hold "throwable": an entity holding such an item puts
+  // the damage of its contacts down to a throw.
+  Core::tService<bool(const eStuff* stuff)> isThrowable{*this, "eStuff::IsThrowable", "nothing counts as thrown"};
   // Its names joined by blanks.
   Core::tService<std::string(const eStuff* stuff)> getNames{*this, "eStuff::GetNames"};
   Core::tService<float(const eStuff* stuff)> getWeight{*this, "eStuff::GetWeight"};

@@ -61,6 +61,17 @@ bool eStuffExtender::HoldsItem(const eGameEntity* entity) {
   return stuff && stuff->GetItem();
 }
 
+int32_t eStuffExtender::ContactCause(const eGameEntity* entity, const eStuff*& item) {
+  item = nullptr;
+  const auto* holder = entity ? dynamic_cast<const eStuffExtender*>(entity->GetExtenders().GetQuickSlot(1)) : nullptr;
+  if (!holder || !holder->GetItem()) return kCollisionCause;
+  eStuffCalls& stuffs = StuffCalls();
+  const eItemData data = stuffs.getItemData(holder->GetItem());
+  if (!data.stuff || !stuffs.isThrowable(data.stuff)) return kCollisionCause;
+  item = data.stuff;
+  return kThrowCause;
+}
+
 namespace {
 
 const Core::tBinding g_holdsItem(ItemCalls().holdsItem, &eStuffExtender::HoldsItem);

@@ -65,6 +65,12 @@ class eStuffExtender : public eExtender {
   // Whether the entity's stuff holder (its quick slot 1) holds an item: what
   // the corpse manager's "Stuff" groups and the item highlight ask.
   static bool HoldsItem(const eGameEntity* entity);
+  // The damage cause of the entity's contacts: kThrowCause with the item
+  // type when its stuff holder holds a throwable item, else
+  // kCollisionCause and no item type.
+  static constexpr int32_t kThrowCause = 3;
+  static constexpr int32_t kCollisionCause = 4;
+  static int32_t ContactCause(const eGameEntity* entity, const eStuff*& item);
 
   Inventory::eItem* GetItem() const { return item_; }
   int32_t GetPreparationEnd() const { return preparationEnd_; }

@@ -13,6 +13,7 @@
 #include "core/format.h"
 #include "core/random.h"
 #include "entity/entity_type_tags.h"
+#include "entity/extenders/stuff_extender.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/game_entity/game_entity_colliders.h"
 #include "entity/game_entity/game_entity_material.h"
@@ -119,7 +120,6 @@ using Entity::eVolume;
 
 constexpr float kApartSpeed = -0.025f * 0.02f;  // m/s as world units per millisecond
 constexpr float kMaxResponseDepth = 10.0f;      // 0.5 m
-constexpr int32_t kCollisionCause = 4;
 
 // What one contact between two game entities knows of its two sides.
 struct ePair {
@@ -256,12 +256,13 @@ void ProcessVolumeContact(ePair& pair) {
     const int32_t handler =
         rules.getHandler(generic ? generic->interactionType : nullptr, Entity::eInteractionCalls::SlotContact);
     if (handler == Entity::eInteractionCalls::kNoHandler) continue;
-    // Thrown items put their damage down to a throw once the stuff holder
-    // says what they hold; until then every collision is a collision.
-    Entity::SceneCalls().setDamageCause(pair.entity[x], kCollisionCause);
+    // A thrown item puts its damage down to a throw of its item type.
+    const eStuff* thrown = nullptr;
+    const int32_t cause = Entity::eStuffExtender::ContactCause(pair.entity[x], thrown);
+    Entity::SceneCalls().setDamageCause(pair.entity[x], cause, thrown);
     const Vec3 facing = y == 0 ? pair.normal : Vec3(-pair.normal.x, -pair.normal.y, -pair.normal.z);
     rules.runContactHandler(pair.entity[y], handler, pair.entity[x], pair.volume[y], pair.point, facing, s);
-    Entity::SceneCalls().setDamageCause(nullptr, 0);
+    Entity::SceneCalls().setDamageCause(nullptr, 0, nullptr);
   }
   if (!contact(0) || !contact(1)) {
     pair.volumeBroke = true;

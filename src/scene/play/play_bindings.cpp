@@ -57,12 +57,13 @@ const Scene::eEntityIdentity* DamageSource() {
   return cause.kind != Scene::kDamageNone ? &cause.who : nullptr;
 }
 // A collision: the entity that hit, as whoever it acts for.
-void SetCollisionCause(eGameEntity* cause, int32_t kind) {
+void SetCollisionCause(eGameEntity* cause, int32_t kind, const eStuff* item) {
   Scene::eDamageCause& current = Scene::CurrentDamageCause();
   current.Clear();
   if (!cause) return;
   current.who.SetFromSource(cause);
   current.kind = kind;
+  current.firstItem = item;
 }
 
 void ReadStatistics(eSDLReader& reader) { Scene::GetStatisticsCollector().Read(reader); }

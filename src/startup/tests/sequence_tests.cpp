@@ -50,7 +50,7 @@ const Entries kInitMission = {
 const Entries kDoneMission = {
     "Entity::Raw::eDescs::Clear",
     "Scene::Environment::ClearData",
-    "Stuff::Clear",
+    "Stuff::Deinit",
     "Vision::Clear",
     "Talk::Clear",
     "Human::Blows::Clear",

@@ -1,0 +1,80 @@
+// What items and locations ask of an inventory grid box and of a holder
+// (a hand, the weapon holder, an armour holder). The boxes and holders
+// themselves, read from entity descriptions, are built with the inventory
+// holders and grid boxes; until then an entity has none (Inventory::GetBox
+// and Inventory::FindHolder answer null) and only tests make them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "core/shared_object.h"
+#include "items/cell.h"
+
+class eGameEntity;
+
+namespace Inventory {
+
+class eItem;
+
+class eBox {
+ public:
+  virtual ~eBox() = default;
+
+  virtual eGameEntity* GetOwner() const = 0;
+  // The box's size in cells.
+  virtual int32_t GetWidth() const = 0;
+  virtual int32_t GetHeight() const = 0;
+  // The items in list order.
+  virtual const std::vector<eItem*>& GetItems() const = 0;
+  // The item whose area covers the cell; null for None or an empty cell.
+  virtual eItem* GetItemAt(eCell cell) const = 0;
+  // How many units of the item fit at the cell (onto a stack there, or into
+  // free cells); 0 for an item without stuff.
+  virtual int32_t CountFitAt(const eItem& item, eCell cell) const = 0;
+  // The first free place in row order for the item (without repacking):
+  // its cell and how many units fit there; 0 and None when there is none.
+  virtual int32_t FindPlace(const eItem& item, eCell& cell) const = 0;
+  // Puts n units of the item at the cell: onto the stack there, or a new
+  // entry. Returns the item when the caller still owns it (with the units
+  // left), null when the box adopted the item object itself.
+  virtual eItem* PutAt(eItem* item, eCell cell, int32_t n) = 0;
+  // Takes n units (the whole item when it holds no more) from the item at
+  // the cell; null when none lies there. The caller owns the result.
+  virtual eItem* Take(eCell cell, int32_t n) = 0;
+  // Takes the item out of the list without deleting it.
+  virtual void Remove(eItem* item) = 0;
+  // Links or unlinks the item's world entity to the box's bone.
+  virtual void LinkItem(eItem* item, bool on) = 0;
+  // Reserves the cell for an incoming item: the item there, or a new
+  // placeholder (the item's data, amount 0) placed at the cell.
+  virtual void ReserveFor(const void* owner, const std::type_info& type, const eItem& incoming, eCell cell) = 0;
+  virtual void ReserveAt(const void* owner, const std::type_info& type, eCell cell) = 0;
+  // Releases the reservation at the cell; a placeholder that loses its last
+  // reservation leaves the box and is deleted.
+  virtual void UnreserveAt(const void* owner, const std::type_info& type, eCell cell) = 0;
+};
+
+// Everything that mounts items: the inventory holders and the weapons.
+class eHolderGeneric {
+ public:
+  virtual ~eHolderGeneric() = default;
+  // Mounts (on) or lets go of (off) the item.
+  virtual void SetItem(eItem* item, bool on) = 0;
+  // The item is going away: forget it.
+  virtual void RemoveItem(eItem* item) = 0;
+};
+
+// An inventory holder of an entity: named, reservable, holding one item.
+class eHolder : public eHolderGeneric, public eSharedObject {
+ public:
+  virtual eGameEntity* GetOwner() const = 0;
+  virtual const std::string& GetName() const = 0;
+  // The holder kind's name; empty for a plain holder.
+  virtual const std::string& GetKindName() const = 0;
+  virtual eItem* GetItem() const = 0;
+};
+
+}  // namespace Inventory

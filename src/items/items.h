@@ -1,0 +1,31 @@
+// Items: the types of items (stuffs) read from the definitions below
+// "/set/stuff/", the item data record, the inventory items with the
+// delivery link through which they hear their world entity go, and the
+// inventory locations with their binary form in the player command stream.
+//
+// What this area owns:
+//   stuff.h           the stuff record, its definition files and FSM kinds,
+//                     the stuff list, look-up by tags (Stuff::Find, Get)
+//   stuff_object.h    the item data record with its text and binary forms
+//   delivery.h        senders and receivers of an entity's going away
+//   item.h            the inventory item
+//   location.h        the inventory location and its binary form
+//   box.h             what items and locations ask of grid boxes and holders
+//   inventory.h       an entity's box and holders as items reach them
+//   services.h        its calls into the actors and the humans, above it
+//
+// It sits above the interaction rules and calls every area below it
+// directly; it binds what they declare for it (bindings.cpp): the start-up's
+// stuff steps, the stuff holders' item and stuff entries, the entities'
+// delivery, preloading's item types, the mission logic's ground items and
+// the GUI's item drag. Everything runs on the main (quant) thread.
+#pragma once
+
+#include "items/box.h"
+#include "items/cell.h"
+#include "items/delivery.h"
+#include "items/inventory.h"
+#include "items/item.h"
+#include "items/location.h"
+#include "items/stuff.h"
+#include "items/stuff_object.h"

@@ -1,0 +1,34 @@
+#include "items/services.h"
+
+#include "items/stuff.h"
+
+namespace Inventory {
+
+eActorCalls::eActorCalls() : eServiceGroup("Actors, squads and vehicles (for the items)") {}
+eHumanCalls::eHumanCalls() : eServiceGroup("Humans (for the items)") {}
+
+// Never destroyed: an item released late still finds its groups.
+eActorCalls& ActorCalls() {
+  static auto* group = new eActorCalls;
+  return *group;
+}
+
+eHumanCalls& HumanCalls() {
+  static auto* group = new eHumanCalls;
+  return *group;
+}
+
+namespace {
+
+const Core::eReportedGroups g_reportedItemGroups{&ActorCalls(), &HumanCalls()};
+
+tRef<eStuff> MakeSkin() {
+  if (eStuff* skin = HumanCalls().createSkin()) return tRef<eStuff>(skin, kAdoptRef);
+  return tRef<eStuff>(new eStuff(), kAdoptRef);
+}
+
+const Stuff::eKindRegistrar g_skin("skin", &MakeSkin);
+
+}  // namespace
+
+}  // namespace Inventory
