@@ -63,7 +63,7 @@ void eBigMesh::BuildGrid() {
   bounds = Box3(Vec3(0, 0, 0), Vec3(0, 0, 0));
   if (vertexCount > 0) {
     bounds.min = bounds.max = GetPosition(0);
-    for (int32_t v = 1; v < vertexCount; ++v) bounds.Extend(GetPosition(static_cast<uint32_t>(v)));
+    for (int32_t v = 1; v < vertexCount; ++v) WidenBox(bounds, GetPosition(static_cast<uint32_t>(v)));
   }
   const uint32_t faces = GetFaceCount();
   // The faces to list, in the order they are listed; their cells are found
@@ -117,11 +117,7 @@ void eBigMesh::BuildGrid() {
     cellOf[i] = cell;
     Box3& box = grid.cells[cell].box;
     if (counts[cell]++ == 0) box = Box3(triangle[0], triangle[0]);
-    for (const Vec3& p : triangle) {
-      ExpandMinMax(p.x, box.min.x, box.max.x);
-      ExpandMinMax(p.y, box.min.y, box.max.y);
-      ExpandMinMax(p.z, box.min.z, box.max.z);
-    }
+    for (const Vec3& p : triangle) WidenBox(box, p);
   }
   for (size_t cell = 0; cell < counts.size(); ++cell) {
     if (counts[cell] > 0) grid.cells[cell].faces.reserve(counts[cell]);
