@@ -125,18 +125,30 @@ void eBigMesh::BuildGrid() {
   for (size_t i = 0; i < listed.size(); ++i) grid.cells[cellOf[i]].faces.push_back(listed[i]);
   grid.changeCount += static_cast<uint32_t>(listed.size());
   // The rest of UpdateCellBoxes over the whole mesh: the empty cells of its
-  // range get the empty box, and the height range is taken.
+  // range get the empty box, and the height range is taken as
+  // UpdateHeightRange takes it (over every cell with faces, in order), in
+  // the same pass over the cells: a map has hundreds of thousands.
   const Box2 whole(Vec2(bounds.min.x, bounds.min.y), Vec2(bounds.max.x, bounds.max.y));
   eCellRect rect;
   grid.GetCellRange(whole, rect);
-  for (int32_t y = rect.y0; y <= rect.y1; ++y) {
-    for (int32_t x = rect.x0; x <= rect.x1; ++x) {
-      eCell& cell = grid.cells[static_cast<size_t>(grid.CellIndex(x, y))];
-      if (cell.faces.empty()) cell.box = Box3(Vec3(0, 0, 0), Vec3(0, 0, 0));
+  float zMin = 1e38f;
+  float zMax = -1e38f;
+  for (int32_t y = grid.y0; y < grid.y1; ++y) {
+    const bool rowInRect = y >= rect.y0 && y <= rect.y1;
+    eCell* row = grid.cells.data() + static_cast<size_t>(grid.CellIndex(grid.x0, y));
+    for (int32_t x = grid.x0; x < grid.x1; ++x) {
+      eCell& cell = row[x - grid.x0];
+      if (!cell.faces.empty()) {
+        zMin = std::min(zMin, cell.box.min.z);
+        zMax = std::max(zMax, cell.box.max.z);
+      } else if (rowInRect && x >= rect.x0 && x <= rect.x1) {
+        cell.box = Box3(Vec3(0, 0, 0), Vec3(0, 0, 0));
+      }
     }
   }
+  grid.zMin = zMin;
+  grid.zMax = zMax;
   ++grid.changeCount;
-  UpdateHeightRange();
   changes.rebuilt = true;
 }
 

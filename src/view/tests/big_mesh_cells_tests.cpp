@@ -154,6 +154,16 @@ TEST_F(eBigMeshCellTest, BuildingTheGridListsAndBoxesTheFacesAsAddingThemOneByOn
     check("a fresh grid");
     for (uint32_t face = 0; face < mesh->GetFaceCount(); face += 7) RemoveFace(*mesh, face);
     check("a grid rebuilt from its face words");
+    // Grown far beyond its faces: the cells past the one-cell margin around
+    // the mesh box keep the box a new cell has, those inside it that hold no
+    // face get the empty one.
+    mesh->grid.Cover(Box2(Vec2(-2000.0f, -2000.0f), Vec2(mesh->bounds.max.x + 2000.0f, mesh->bounds.max.y + 2000.0f)));
+    check("a grid grown beyond its faces");
+    const eBigMesh::eCell fresh;
+    const auto box = [&mesh](int32_t x, int32_t y) { return mesh->grid.cells[size_t(mesh->grid.CellIndex(x, y))].box; };
+    EXPECT_TRUE(same(box(mesh->grid.x0, mesh->grid.y0), fresh.box));
+    EXPECT_TRUE(same(box(mesh->grid.x1 - 1, mesh->grid.y1 - 1), fresh.box));
+    EXPECT_TRUE(same(box(-1, -1), Box3(Vec3(0, 0, 0), Vec3(0, 0, 0))));
   }
 }
 
