@@ -122,6 +122,19 @@ TEST(CommandRoundTrip, ParametersAreDeclaredOnlyWhereTheCommandsStateUsesThem) {
     auto block = CommandTests::ReadBlock(c.read);
     EXPECT_EQ(Normalized(CommandTests::WrittenBlock(*block)), Normalized(c.written)) << c.read;
   }
+  // "squad", every operation: only those that select keep their selector.
+  const struct {
+    const char* operation;
+    bool selects;
+  } operations[] = {{"assign", true},          {"add", true},        {"dismiss", false},   {"commander_set", true},
+                    {"commander_drop", false}, {"drop_task", false}, {"drop_name", false}, {"return_to_user", true},
+                    {"exclude", true}};
+  for (const auto& o : operations) {
+    auto block =
+        CommandTests::ReadBlock(std::string("{squad {operation ") + o.operation + "} {selector {source waypoint}}}");
+    const std::string written = CommandTests::WrittenBlock(*block);
+    EXPECT_EQ(written.find("{selector") != std::string::npos, o.selects) << o.operation << written;
+  }
 }
 
 }  // namespace CommandRoundTripTests
