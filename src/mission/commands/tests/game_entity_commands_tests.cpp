@@ -184,7 +184,6 @@ TEST_F(GameEntityCommands, AnInactiveUnitLeavesItsZoneAtTheNextRefreshAndComesBa
   Core::GetQuantControl().SetTime(1500);
   field->Update();
   EXPECT_EQ(inside(), justTheUnit);
-  Helper::eZones::Instance().Clear();
 }
 
 TEST_F(GameEntityCommands, ACrewMemberIsNotHiddenNorShown) {
