@@ -69,8 +69,7 @@ TEST(CommandRoundTrip, EveryParameterAwayFromItsDefaultIsWrittenReadAndWrittenAg
 }
 
 // The texts of the round trip and of the level fixture leave no parameter
-// at its default (the listing shows the parameters of the command's top
-// level).
+// at its default (the listing walks the command's groups too).
 TEST(CommandRoundTrip, TheTextsSetEveryParameterTheirCommandDeclares) {
   for (const auto& [name, text] : CommandTests::EveryParameterSet()) {
     auto block = CommandTests::ReadBlock(text);
