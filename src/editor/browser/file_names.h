@@ -1,0 +1,23 @@
+// The checks a picker applies to a name the user typed or picked before it
+// becomes a full resource name under the picker's root folder: the name must
+// stay below the root (no "..", no absolute start, no drive), and it takes
+// one of the allowed extensions. The pickers and the shells' Save As and
+// Load share them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace SceneEditor {
+
+// Whether a typed or picked name, taken relative to the picker's root (or
+// to a folder below it), stays there: not empty, no NUL, no ':', no leading
+// '/' or '\', and no ".." component (either separator).
+[[nodiscard]] bool IsNameUnderRoot(std::string_view name);
+
+// Appends the first entry of `exts` (extensions with their dots, separated
+// by single spaces) unless the name's extension equals one of them; an
+// empty `exts` leaves the name alone.
+void ApplyExtension(std::string& name, std::string_view exts);
+
+}  // namespace SceneEditor
