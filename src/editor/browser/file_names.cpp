@@ -33,4 +33,10 @@ void ApplyExtension(std::string& name, std::string_view exts) {
   name += first;
 }
 
+bool AcceptTypedName(std::string& name, std::string_view exts) {
+  if (!IsNameUnderRoot(name)) return false;
+  ApplyExtension(name, exts);
+  return IsNameUnderRoot(name);
+}
+
 }  // namespace SceneEditor

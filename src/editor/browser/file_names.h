@@ -20,4 +20,10 @@ namespace SceneEditor {
 // empty `exts` leaves the name alone.
 void ApplyExtension(std::string& name, std::string_view exts);
 
+// The picker's check of a typed name: it stays under the root, takes its
+// extension, and stays under the root with it (the extension list is the
+// opener's and is not trusted to be a plain extension). False leaves "ok"
+// disabled; the name may have changed.
+[[nodiscard]] bool AcceptTypedName(std::string& name, std::string_view exts);
+
 }  // namespace SceneEditor

@@ -20,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t newline = text.find('\n');
   const std::string exts = newline == std::string::npos ? std::string() : text.substr(0, newline);
   std::string name = newline == std::string::npos ? text : text.substr(newline + 1);
-  if (!SceneEditor::IsNameUnderRoot(name)) return 0;
-  SceneEditor::ApplyExtension(name, exts);
+  if (!SceneEditor::AcceptTypedName(name, exts)) return 0;
   const eResourceName full(root + name);
   const std::string& result = full.str();
   if (!IO::StaysInsideFolder(result.substr(root.size()))) std::abort();

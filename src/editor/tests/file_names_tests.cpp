@@ -47,4 +47,28 @@ TEST(FileNames, NamesThatLeaveTheRootAreRefused) {
   EXPECT_FALSE(IsNameUnderRoot(std::string("a\0b", 3)));
 }
 
+// An extension list that is no plain extension cannot carry a name out.
+TEST(FileNames, ANameIsCheckedAgainAfterItTookItsExtension) {
+  struct eCase {
+    const char* typed;
+    std::string exts;
+    bool accepted;
+    const char* result;
+  };
+  const eCase cases[] = {
+      {"x", ".map", true, "x.map"},
+      {"../x", ".map", false, "../x"},
+      {"x", "/../../y", false, "x/../../y"},
+      {".p_map", std::string(".\0m", 3), false, nullptr},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::string name = c.typed;
+    EXPECT_EQ(SceneEditor::AcceptTypedName(name, c.exts), c.accepted);
+    if (c.result) {
+      EXPECT_EQ(name, c.result);
+    }
+  }
+}
+
 }  // namespace FileNamesTests
