@@ -1,6 +1,6 @@
 // The mission commands in a level played through the scene manager: a
 // mission whose triggers run "event", "set_i", "timer", "trigger", "thread",
-// "game_speed" and "gameover" for 300 quanta, saved at quant 120 and loaded
+// "game_speed", "entity_state", "mp_event" and "gameover" for 300 quanta, saved at quant 120 and loaded
 // again, goes on exactly as the game that was never interrupted; and "spawn"
 // brings an entity of the level's descriptions into the played scene.
 #include <gtest/gtest.h>
@@ -52,6 +52,7 @@ constexpr int32_t kQuantMs = 50;
 // down; "chance" draws a "rand" term each time it is tested; at 20 kills the
 // mission is lost and nothing runs any more.
 constexpr const char* kMission = R"({mission
+	{Tags "guard" "north" 0x19}
 	{Helpers
 		{event "alarm"}
 		{event "door"}
@@ -85,6 +86,7 @@ constexpr const char* kMission = R"({mission
 				}
 				{actions
 					{test_log {value 3}}
+					{entity_state {selector {tag "guard"}} {tag_add "alarmed"} {impregnability harmless} {examined on}}
 					{set_i {var "kills$"} {op "*"} {value 2}}
 					{trigger {name "late"} {on}}
 					{event {event "door"} {mode toggle} {delay 7 2}}
@@ -110,6 +112,8 @@ constexpr const char* kMission = R"({mission
 				}
 				{actions
 					{test_log {value 6}}
+					{entity_state {selector {tag "alarmed"}} {inactive on} {impregnability full}}
+					{mp_event {event "go"} {team "red"}}
 					{game_speed {mode "-"}}
 					{set_i {var "kills$"} {op "-"} {value 3}}
 				}
@@ -253,8 +257,9 @@ class CommandEndToEnd : public IoTests::GameFolderTest {
   }
 
   // What a game is at a moment: its saved files, the kills, the triggers'
-  // switches, the outcome and the generator.
+  // switches, the outcome, the generator and the guard's marks.
   struct eState {
+    std::string guard;
     std::string map;
     std::string mission;
     std::string game;
@@ -272,6 +277,7 @@ class CommandEndToEnd : public IoTests::GameFolderTest {
       state.triggers[trigger->GetName().GetText()] = trigger->IsOn();
     state.kills = Helper::Vars().FindVar("kills")->GetValue();
     state.outcome = Helper::GetMissionOutcome();
+    state.guard = Guard();
     Scene::GetManager()->SaveGame(folder);
     state.map = Read(folder.substr(1) + "map.scn");
     state.mission = Read(folder.substr(1) + "mission.scn");
@@ -279,9 +285,20 @@ class CommandEndToEnd : public IoTests::GameFolderTest {
     EXPECT_EQ(Core::g_GameRandom.GetCount(), state.draws) << "saving draws nothing";
     return state;
   }
+  // The map's guard as "entity_state" marks it: its tags, hidden bit,
+  // impregnability and examined flag.
+  static std::string Guard() {
+    const std::vector<eGameEntity*>& guards = eGameEntity::FindTagged(eTag("guard"));
+    if (guards.size() != 1) return "guards: " + std::to_string(guards.size());
+    const eGameEntity& guard = *guards.front();
+    return guard.GetTags().ToString(' ') + (guard.HasState(eEntity::StateHidden) ? " hidden" : " shown") +
+           " M" + std::to_string(guard.GetImpregnability()) +
+           (guard.HasFlag(eGameEntity::FlagExamined) ? " examined" : "");
+  }
   static void ExpectSameState(const eState& resumed, const eState& straight) {
     EXPECT_EQ(resumed.triggers, straight.triggers);
     EXPECT_EQ(resumed.kills, straight.kills);
+    EXPECT_EQ(resumed.guard, straight.guard);
     EXPECT_EQ(resumed.outcome, straight.outcome);
     EXPECT_EQ(resumed.seed, straight.seed);
     EXPECT_EQ(resumed.draws, straight.draws);
@@ -338,6 +355,7 @@ TEST_F(CommandEndToEnd, AMissionSavedAtQuant120AndLoadedPlaysOnAsTheGameNeverInt
   }
   EXPECT_GT(FirstQuantOf(whole, 7), -1) << "the chance trigger ran";
   EXPECT_EQ(straight.outcome, Helper::kOutcomeLost);
+  EXPECT_EQ(straight.guard, "guard north alarmed hidden hidden M2 examined");
   EXPECT_GE(straight.kills, 20);
   EXPECT_EQ(ended.Count(Helper::eCmd_gameover::kEventGameOver), 1u);
   // The save falls while the counting thread waits and the door's delay runs.
@@ -350,6 +368,7 @@ TEST_F(CommandEndToEnd, AMissionSavedAtQuant120AndLoadedPlaysOnAsTheGameNeverInt
   EXPECT_EQ(LogFrom(0), before);
   const eState saved = SaveState("/save/e2e/");
   EXPECT_EQ(saved.outcome, 0);
+  EXPECT_EQ(saved.guard, "guard north alarmed shown M1 examined") << "marked by the alarm, hidden by the door";
   manager.LoadGame();
   manager.StartPlay();
   EXPECT_EQ(Core::GetTime(), 120 * kQuantMs);
