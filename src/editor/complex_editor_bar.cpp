@@ -15,6 +15,8 @@
 #include "gui/widgets/button_looks.h"
 #include "gui/widgets/radio_button.h"
 #include "io/localised_text.h"
+#include "io/repository.h"
+#include "io/resource_name.h"
 #include "render/scene_services.h"
 #include "scene/camera/clip_regions.h"
 #include "scene/play_flag.h"
@@ -29,8 +31,9 @@ Core::eConsoleVariable s_menuInSimulate("ed_menuInSimulate", 0);
 eComplexEditorBar* g_shown = nullptr;
 
 // The picture of each button state (normal, pressed, under the mouse,
-// keyboard focus, disabled).
-constexpr const char* kStateSuffixes[] = {"_normal.fx", "_pressed.fx", "_focused.fx", "_focused.fx", "_disabled.fx"};
+// keyboard focus, disabled), found by the picture layer under any of its
+// picture extensions.
+constexpr const char* kStateSuffixes[] = {"_normal", "_pressed", "_focused", "_focused", "_disabled"};
 constexpr const char* kPictureFolder = "/interface/editor/";
 
 // The renderer's and the entity extenders' questions to the shells.
@@ -140,7 +143,13 @@ void eComplexEditorBar::CreateModeGroup(eDialog* panel, const eModeDesc* modes, 
     ePictureRadiobutton* button = GUI::CreatePictureRadioButton(modeGroup_, "", tPoint2<int>(0, offset));
     button->SetName(modes[i].picture);
     for (int32_t state = 0; state < 5; ++state) {
-      (void)button->SetFX(state, std::string(kPictureFolder) + modes[i].picture + kStateSuffixes[state], 0);
+      const std::string picture = std::string(kPictureFolder) + modes[i].picture + kStateSuffixes[state];
+      // A missing picture would show the checker: the state shows none.
+      if (!IO::Repository::ImageExists(eResourceName(picture))) {
+        Core::NoteStandIn(("Map and mission editors: no picture \"" + picture + "\": the mode button shows none").c_str());
+        continue;
+      }
+      (void)button->SetFX(state, picture, 0);
     }
     button->UpdateState();
     button->SetSize(-1, -1);
