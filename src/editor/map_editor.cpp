@@ -237,7 +237,8 @@ void eMapEditor::OpenMenu() {
   eDialog* last = nullptr;
   for (const auto& item : items) {
     eDialog* button = GUI::CreateTextButton(menu, Core::GetText(item.key), tPoint2<int>(kCentre, y));
-    button->SetName(item.key);
+    // Named by the key's last part ("save", "new"): names are paths.
+    button->SetName(std::string(item.key).substr(std::string(item.key).find('/') + 1));
     button->MapNotify(this, 3, item.command);
     if (item.command == kCommandReload) button->SetEnabled(!Scene::GetLevelLocation().mapName.empty());
     y = button->GetLocation().y + button->GetSize().y + 15;

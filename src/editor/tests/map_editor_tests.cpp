@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "core/console.h"
+#include "editor/map_editor.h"
+#include "editor/tests/shell_fixture.h"
+#include "gui/widgets/checkbox.h"
+#include "scene/files/level_location.h"
+#include "testsupport/core/log_capture.h"
+#include "platform/posix_files.h"
+#include "testsupport/temp_folder.h"
+
+namespace ShellTests {
+
+using SceneEditor::eMapEditor;
+
+class MapEditor : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    shell_ = MakeShell<eMapEditor>("map_editor");
+    ASSERT_NE(shell_, nullptr);
+  }
+  std::string Title() const { return shell_->GetTitleButton()->GetCaption(); }
+  // Answers the last confirm box.
+  void Answer(int32_t code) {
+    eConfirmBox* box = LastBox<eConfirmBox>();
+    ASSERT_NE(box, nullptr);
+    box->EndDialog(code);
+  }
+
+  eMapEditor* shell_ = nullptr;
+};
+
+// The title: the map caption, the red mark while the map is modified, the
+// map's name or the untitled text; refreshed by UpdateTitle.
+TEST_F(MapEditor, TheTitleShowsTheNameAndTheRedMarkWhileModified) {
+  EXPECT_EQ(Title(), "mapeditor/maptest");
+  Modify(1);
+  shell_->UpdateTitle();
+  EXPECT_EQ(Title(), "mapeditor/map<c(ff8080ff)>*</c>test");
+  Modify(2);  // a mission change is not the map's
+  shell_->UpdateTitle();
+  EXPECT_EQ(Title(), "mapeditor/map<c(ff8080ff)>*</c>test");
+  Scene::SetLevelLocation(Scene::eLevelLocation());
+  shell_->UpdateTitle();
+  EXPECT_EQ(Title(), "mapeditor/map<c(ff8080ff)>*</c>mapeditor/untitled");
+  SceneEditor::History::MarkSaved(1);
+  shell_->UpdateTitle();
+  EXPECT_EQ(Title(), "mapeditor/mapmapeditor/untitled");
+}
+
+// A map file without any write bit is not replaced, also when the test runs
+// as the superuser (to whom the system would grant the write): the error
+// channel says so, the file keeps its bytes and the map stays modified.
+// Writable again, the save goes through, says so and clears the mark.
+TEST_F(MapEditor, SaveRefusesAReadOnlyMapAndSavesAWritableOne) {
+  const std::string file = Disk("map/test/map");
+  const std::string before = TestSupport::ReadFile(file);
+  Modify(1);
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  {
+    const CoreTests::eConsoleLines errors({"con_errors"});
+    shell_->SendNotify(GUI::eRscBar::kCommandSave, nullptr);
+    ASSERT_FALSE(errors.Lines().empty());
+    EXPECT_NE(errors.Lines().back().find("Can't save map \"test\""), std::string::npos) << errors.Lines().back();
+  }
+  EXPECT_EQ(TestSupport::ReadFile(file), before);
+  EXPECT_TRUE(shell_->IsModified());
+  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+  {
+    const CoreTests::eConsoleLines debugs({"con_debugs"});
+    shell_->SendNotify(GUI::eRscBar::kCommandSave, nullptr);
+    bool said = false;
+    for (const std::string& line : debugs.Lines()) said = said || line.find("Map \"test\" is saved") != std::string::npos;
+    EXPECT_TRUE(said);
+  }
+  EXPECT_FALSE(shell_->IsModified());
+  EXPECT_NE(TestSupport::ReadFile(file), before) << "the scene manager wrote the map";
+}
+
+// The files a save replaces: the map file and its land files, the grass
+// file only when it exists.
+TEST_F(MapEditor, TheFilesToCheckAreTheMapAndItsLandFiles) {
+  EXPECT_EQ(shell_->GetFilesToCheck(""),
+            (std::vector<std::string>{"/map/test/map", "/map/test/map.ply", "/map/test/map.net"}));
+  Put("map/other/map.grs", "grass");
+  IO::Repository::Mount("resource/map/", "resource/map/");
+  EXPECT_EQ(shell_->GetFilesToCheck("other"), (std::vector<std::string>{"/map/other/map", "/map/other/map.ply",
+                                                                         "/map/other/map.net", "/map/other/map.grs"}));
+}
+
+// Save without a map name turns into Save As, which opens the map picker
+// to save (nothing to lose: no mission).
+TEST_F(MapEditor, SavingAnUntitledMapOpensThePickerToSave) {
+  Scene::SetLevelLocation(Scene::eLevelLocation());
+  shell_->SendNotify(GUI::eRscBar::kCommandSave, nullptr);
+  eTestBrowser* browser = Browser();
+  ASSERT_NE(browser, nullptr);
+  EXPECT_FALSE(browser->mustExist);
+  EXPECT_EQ(browser->title, "Save as..");
+  EXPECT_EQ(std::string(browser->root.c_str()), "/map/");
+  EXPECT_EQ(browser->exts, "map");
+}
+
+// Save As onto a listed map asks first; yes saves there, reloads the map
+// without a mission and says so. Onto a new name it saves at once. A name
+// outside the maps folder is refused.
+TEST_F(MapEditor, SaveAsOntoAnExistingMapAsksThenReloadsWithoutTheMission) {
+  std::vector<std::string> maps;
+  SceneEditor::ListMaps(maps);
+  EXPECT_EQ(maps, (std::vector<std::string>{"other", "test"}));
+
+  const CoreTests::eConsoleLines debugs({"con_debugs"});
+  shell_->SendNotify(eMapEditor::kCommandSaveAsAsk, nullptr);  // no mission: no question
+  ASSERT_NE(Browser(), nullptr);
+  Browser()->Choose("/map/other");
+  eConfirmBox* box = LastBox<eConfirmBox>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(BoxText(box).find("mapeditor/save_map_exist"), std::string::npos) << BoxText(box);
+  EXPECT_EQ(TestSupport::ReadFile(Disk("map/other/map")), "{map\n}") << "nothing written before the answer";
+  Answer(eDialogBox::kYes);
+  EXPECT_EQ(Scene::GetLevelLocation().ToString(), "other");
+  EXPECT_NE(TestSupport::ReadFile(Disk("map/other/map")).find("crate"), std::string::npos);
+  bool said = false;
+  for (const std::string& line : debugs.Lines()) said = said || line.find("Map saved as 'other'") != std::string::npos;
+  EXPECT_TRUE(said);
+
+  shell_->SendNotify(eMapEditor::kCommandSaveAsAsk, nullptr);
+  Browser()->Choose("/map/fresh");
+  EXPECT_EQ(LastBox<eConfirmBox>(), nullptr);
+  EXPECT_EQ(Scene::GetLevelLocation().ToString(), "fresh");
+  EXPECT_TRUE(Platform::FileExists(Disk("map/fresh/map")));
+
+  shell_->SendNotify(eMapEditor::kCommandSaveAsAsk, nullptr);
+  Browser()->Choose("/elsewhere/x");
+  EXPECT_NE(LastBox<eMessageBox>(), nullptr);
+  EXPECT_EQ(Scene::GetLevelLocation().ToString(), "fresh");
+}
+
+// Save As with a mission loaded warns that the mission is dropped, even
+// when it is unchanged.
+TEST_F(MapEditor, SaveAsWithAMissionLoadedWarnsFirst) {
+  Load("test:m1");
+  shell_->SendNotify(eMapEditor::kCommandSaveAsAsk, nullptr);
+  EXPECT_EQ(Browser(), nullptr);
+  eConfirmBox* box = LastBox<eConfirmBox>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(BoxText(box).find("mapeditor/mission_lost"), std::string::npos);
+  Answer(eDialogBox::kYes);
+  EXPECT_NE(Browser(), nullptr);
+}
+
+// New asks whether the data may be lost; yes loads an empty level and posts
+// event 1046. A modified map's Load asks the same first; no keeps the map.
+TEST_F(MapEditor, NewAndLoadAskBeforeTheMapIsLost) {
+  struct eHeard : eEventable {
+    void HandleEvent(eEvent& event) override { ids.push_back(event.id); }
+    std::vector<int> ids;
+  } heard;
+  heard.Subscribe(eMapEditor::kEventNewMap);
+  shell_->SendNotify(eMapEditor::kCommandNew, nullptr);
+  eConfirmBox* box = LastBox<eConfirmBox>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(BoxText(box).find("mapeditor/data_lost"), std::string::npos);
+  Answer(eDialogBox::kNo);
+  EXPECT_EQ(Scene::GetLevelLocation().ToString(), "test");
+  shell_->SendNotify(eMapEditor::kCommandNew, nullptr);
+  Answer(eDialogBox::kYes);
+  EXPECT_EQ(Scene::GetLevelLocation().mapName, "");
+  EXPECT_TRUE(heard.ids.empty()) << "posted, not sent";
+  eEvent::DispatchDeferred();
+  EXPECT_EQ(heard.ids, std::vector<int>{eMapEditor::kEventNewMap});
+
+  Load("test");
+  shell_->SendNotify(eMapEditor::kCommandLoad, nullptr);
+  EXPECT_EQ(LastBox<eConfirmBox>(), nullptr) << "an unchanged map loads without a question";
+  ASSERT_NE(Browser(), nullptr);
+  EXPECT_TRUE(Browser()->mustExist);
+  EXPECT_EQ(std::string(Browser()->value.c_str()), "/map/test");
+  Browser()->Choose("/map/other");
+  EXPECT_EQ(Scene::GetLevelLocation().ToString(), "other");
+
+  Modify(1);
+  shell_->SendNotify(eMapEditor::kCommandLoad, nullptr);
+  box = LastBox<eConfirmBox>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(BoxText(box).find("mapeditor/data_lost"), std::string::npos);
+  Answer(eDialogBox::kNo);
+  EXPECT_EQ(Browser(), nullptr);
+  EXPECT_TRUE(shell_->IsModified());
+}
+
+// The camera clipping check box follows cam_clip when the desktop file was
+// read (126) and when the simulate mode starts (1055); a click sets it.
+TEST_F(MapEditor, TheCameraClipBoxFollowsCamClip) {
+  Core::eConsoleVariable* clip = Core::FindVariable("cam_clip");
+  ASSERT_NE(clip, nullptr);
+  eCheckbox* box = shell_->GetCameraClipBox();
+  ASSERT_NE(box, nullptr);
+  for (int id : {eMapEditor::kEventDesktopRead, eMapEditor::kEventSimulateStarts}) {
+    SCOPED_TRACE(id);
+    clip->SetInt(1);
+    EXPECT_EQ(box->state, eCheckbox::kUnchecked) << "only at the event";
+    eEvent event;
+    event.id = id;
+    eEvent::Send(event);
+    EXPECT_EQ(box->state, eCheckbox::kChecked);
+    clip->SetInt(0);
+    eEvent::Send(event);
+    EXPECT_EQ(box->state, eCheckbox::kUnchecked);
+  }
+  box->state = eCheckbox::kChecked;
+  box->OnStateChanged();
+  EXPECT_EQ(clip->GetInt(), 1);
+  clip->SetInt(0);
+}
+
+// The menu's entries; reload is disabled for an untitled map.
+TEST_F(MapEditor, TheMenuOffersTheFileCommandsAndNoReloadForAnUntitledMap) {
+  shell_->SendNotify(SceneEditor::eComplexEditorBar::kCommandMenu, nullptr);
+  eDialog* menu = shell_->GetMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->GetSize().x, 180);
+  for (const char* key : {"missioneditor/save", "missioneditor/saveas", "missioneditor/reload", "missioneditor/load",
+                          "mapeditor/new", "missioneditor/exit"}) {
+    const std::string name = std::string(key).substr(std::string(key).find('/') + 1);
+    eDialog* button = menu->FindByPath(name);
+    ASSERT_NE(button, nullptr) << key;
+    EXPECT_EQ(button->GetCaption(), key) << "the text of the key";
+    EXPECT_TRUE(button->flags & eDialog::kEnabled) << key;
+  }
+  shell_->DestroyMenu();
+  Scene::SetLevelLocation(Scene::eLevelLocation());
+  shell_->SendNotify(SceneEditor::eComplexEditorBar::kCommandMenu, nullptr);
+  ASSERT_NE(shell_->GetMenu(), nullptr);
+  EXPECT_FALSE(shell_->GetMenu()->FindByPath("reload")->flags & eDialog::kEnabled);
+}
+
+}  // namespace ShellTests
