@@ -81,10 +81,21 @@ std::string BaseName(const std::string& path) {
 
 void eMissionEditor::eModeState::DDA_Handle() {
   const DDA::eRequest* request = DDA::CurrentRequest();
-  int32_t mode = editor_.GetCurrentMode();
-  // Mode 0 is the start mode: it is not written.
-  if (mode == 0 && request && request->Mode() == (DDA::eRequest::Pack & 0xFFFF)) return;
-  if (DDA::Parameter<int32_t>("mode", &mode) && mode >= 0 && mode < kModeCount) editor_.SelectMode(mode);
+  const bool packing = request && request->Mode() == (DDA::eRequest::Pack & 0xFFFF);
+  if (packing) {
+    mode_ = editor_.GetCurrentMode();
+    // Mode 0 is the start mode: it is not written.
+    if (mode_ == 0) return;
+  }
+  if (DDA::Parameter<int32_t>("mode", &mode_) && mode_ >= 0 && mode_ < kModeCount) editor_.SelectMode(mode_);
+}
+
+void eMissionEditor::eModeState::Notify(int phase) {
+  if (phase == 0) {
+    mode_ = 0;
+  } else if (phase == 1 && mode_ >= 0 && mode_ < kModeCount) {
+    editor_.SelectMode(mode_);
+  }
 }
 
 eMissionEditor::eMissionEditor() : state_(*this) {}

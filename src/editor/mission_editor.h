@@ -68,9 +68,13 @@ class eMissionEditor : public GUI::eRscBar {
     explicit eModeState(eMissionEditor& editor) : editor_(editor) {}
     const char* GetServerName() const override { return "mission_bar"; }
     void DDA_Handle() override;
+    // 0: the mode read is 0 unless the file says otherwise; 1: the mode
+    // read is selected.
+    void Notify(int phase) override;
 
    private:
     eMissionEditor& editor_;
+    int32_t mode_ = 0;
   };
 
   void OpenMenu();
