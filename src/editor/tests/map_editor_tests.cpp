@@ -241,3 +241,96 @@ TEST_F(MapEditor, TheMenuOffersTheFileCommandsAndNoReloadForAnUntitledMap) {
 }
 
 }  // namespace ShellTests
+
+namespace ShellTests {
+
+// The quit request (event 2) as the dialog base sends it, with the prompt
+// counter in its third word, heard after the shells: whether the default
+// quit would happen now (the counter still 0). The listener raises the
+// counter so that no test ends the program.
+class QuitRequest : public MapEditor {
+ protected:
+  struct eListener : eEventable {
+    void HandleEvent(eEvent& event) override {
+      if (event.id != 2) return;
+      int32_t& counter = *reinterpret_cast<int32_t*>(event.data);
+      quits += counter == 0 ? 1 : 0;
+      ++counter;
+    }
+    int quits = 0;
+  };
+  void SetUp() override {
+    MapEditor::SetUp();
+    listener_.Subscribe(2);
+  }
+  // What the dialog base sends on command 2.
+  static int32_t Quit() {
+    int32_t counter = 0;
+    eEvent event;
+    event.id = 2;
+    event.data = reinterpret_cast<intptr_t>(&counter);
+    eEvent::Send(event);
+    return counter;
+  }
+
+  eListener listener_;
+};
+
+// A modified map asks before the quit and holds it back; "no" marks the map
+// saved and asks to quit again, which now goes through.
+TEST_F(QuitRequest, NoMarksTheMapSavedAndQuits) {
+  EXPECT_EQ(Quit(), 1);
+  EXPECT_EQ(listener_.quits, 1) << "an unchanged map lets the program quit";
+  EXPECT_EQ(LastBox<eConfirmBox>(), nullptr);
+  Modify(1);
+  Quit();
+  EXPECT_EQ(listener_.quits, 1) << "the prompt holds the quit back";
+  eConfirmBox* box = LastBox<eConfirmBox>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(BoxText(box), "Map \"test\" was changed!\nDo you want to save it?");
+  Answer(eDialogBox::kNo);
+  EXPECT_FALSE(shell_->IsModified());
+  EXPECT_EQ(listener_.quits, 2);
+  EXPECT_EQ(TestSupport::ReadFile(Disk("map/test/map")), "{map\n  {Entity \"crate\" 0x11}\n}") << "nothing saved";
+}
+
+// "yes" saves the map, then asks to quit again.
+TEST_F(QuitRequest, YesSavesThenQuits) {
+  Modify(1);
+  Quit();
+  Answer(eDialogBox::kYes);
+  EXPECT_FALSE(shell_->IsModified());
+  EXPECT_NE(TestSupport::ReadFile(Disk("map/test/map")), "{map\n  {Entity \"crate\" 0x11}\n}");
+  EXPECT_EQ(listener_.quits, 1);
+}
+
+// While simulating the question offers to end the simulate mode (yes
+// clicks the page's "simulate" switch), not to save.
+TEST_F(QuitRequest, WhileSimulatingTheQuestionOffersToEndTheSimulateMode) {
+  bool clicked = false;
+  eDialog* simulate = GUI::CreatePanel(desktop_, tPoint2<int>(10, 10), tPoint2<int>(0, 0));
+  simulate->SetName("simulate");
+  struct eSwitch : eDialog {
+    explicit eSwitch(bool& flag) : clicked(flag) {}
+    void OnNotify(eNotifyInfo& info) override { clicked = clicked || info.command == 77; }
+    bool& clicked;
+  };
+  auto* page = new eSwitch(clicked);
+  page->Create();
+  page->SetParent(desktop_);
+  simulate->MapNotify(page, 3, 77);
+  Modify(1);
+  Manager().StartPlay();
+  Quit();
+  eConfirmBox* box = LastBox<eConfirmBox>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(BoxText(box),
+            "Map \"test\" was changed!\nYou have to finish the simulate mode to save it.\nDo you want to finish the "
+            "simulate mode?");
+  Answer(eDialogBox::kYes);
+  EXPECT_TRUE(clicked);
+  EXPECT_TRUE(shell_->IsModified());
+  EXPECT_EQ(listener_.quits, 0);
+}
+
+}  // namespace ShellTests
