@@ -34,7 +34,8 @@ bool g_loaded = false;
 // A node of the GUI: read through GUI::ReadStateNode, which keeps a damaged
 // node to one warning, and written by its own properties. A window state
 // (the GUI's, which cannot derive from this class) hears the phases here:
-// after a reading its window is opened when it was open (1); before a
+// before a reading it counts as closed (0), after it its window is opened
+// when it was open (1); before a
 // writing it notes whether the window is open and closes it, so that the
 // window stores its place and size (2).
 class eForeignNode : public eSerializer {
@@ -46,7 +47,10 @@ class eForeignNode : public eSerializer {
     auto* window = dynamic_cast<GUI::eWindowState*>(server_);
     if (!window) return;
     const std::string name = window->GetServerName();
-    if (phase == 1) {
+    if (phase == 0) {
+      // "opened" is written only when true: a file without it means closed.
+      window->opened = false;
+    } else if (phase == 1) {
       (void)GUI::ShowDialog(name, window->opened);
     } else if (phase == 2) {
       window->opened = GUI::FindDialog(name) != nullptr;

@@ -8,7 +8,11 @@
 #include "editor/map_editor.h"
 #include "editor/mission_editor.h"
 #include "editor/tests/shell_fixture.h"
+#include "editor/desktop_state.h"
 #include "entity/services.h"
+#include "gui/dda/server_box.h"
+#include "io/sdl_writer.h"
+#include "testsupport/io/text_data.h"
 #include "gui/widgets/radio_button.h"
 #include "render/scene_services.h"
 #include "scene/camera/clip_regions.h"
@@ -230,6 +234,43 @@ TEST_F(Bars, ShellsAreBuiltWithTheirModesTitlesAndPickers) {
     for (int i = 0; i < c.modes; ++i) EXPECT_NE(shell->GetModeBar(i), nullptr) << i;
     EXPECT_EQ(shell->GetCurrentMode(), 0);
     shell->Destroy();
+  }
+}
+
+}  // namespace ShellTests
+
+namespace ShellTests {
+
+// A window state of the GUI in the editor's desktop tree: after the file
+// was read, a window saved open is opened and one saved closed stays
+// closed; before the file is written the state notes whether its window is
+// open and closes it.
+class WindowStateNode : public GuiTests::eWidgetTest {};
+
+const GUI::eDialogRegistrar g_stateWindow("shell_test_window", []() -> eDialog* {
+  auto* window = new eDialog();
+  window->SetName("shell_test_window");
+  return window;
+});
+
+TEST_F(WindowStateNode, AWindowSavedOpenReopensAndOneSavedClosedStaysClosed) {
+  // Window states live as long as the program, as the tree's nodes do.
+  static GUI::eWindowState* const state = new GUI::eWindowState("shell_test_window");
+  SceneEditor::State::RegisterGuiNode(state, "shell_test_window_state");
+  for (bool open : {true, false}) {
+    SCOPED_TRACE(open);
+    std::string text = std::string("{editor_desktop {shell_test_window_state") + (open ? " {opened}" : "") + "}}";
+    // The phases around the reading and before the writing, as the desktop
+    // file's own load and save send them.
+    SceneEditor::State::Root().Notify(0);
+    IoTests::eTextReader reader(text);
+    ASSERT_TRUE(SceneEditor::State::ReadDesktop(*reader, "text"));
+    EXPECT_EQ(GUI::FindDialog("shell_test_window") != nullptr, open);
+    SceneEditor::State::Root().Notify(2);
+    const std::string written =
+        IoTests::Written([](eSDLWriter& writer) { SceneEditor::State::WriteDesktop(writer); });
+    EXPECT_EQ(written.find("{opened}") != std::string::npos, open) << written;
+    EXPECT_EQ(GUI::FindDialog("shell_test_window"), nullptr) << "closed before the file is written";
   }
 }
 

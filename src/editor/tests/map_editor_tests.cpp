@@ -201,6 +201,11 @@ TEST_F(MapEditor, TheCameraClipBoxFollowsCamClip) {
   ASSERT_NE(clip, nullptr);
   eCheckbox* box = shell_->GetCameraClipBox();
   ASSERT_NE(box, nullptr);
+  clip->SetInt(0);
+  eEvent read;
+  read.id = eMapEditor::kEventDesktopRead;
+  eEvent::Send(read);
+  ASSERT_EQ(box->state, eCheckbox::kUnchecked);
   for (int id : {eMapEditor::kEventDesktopRead, eMapEditor::kEventSimulateStarts}) {
     SCOPED_TRACE(id);
     clip->SetInt(1);

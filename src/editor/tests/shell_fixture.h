@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/console.h"
 #include "core/error.h"
 #include "editor/complex_editor_bar.h"
 #include "editor/control/scene_control.h"
@@ -125,6 +126,8 @@ class ShellTest : public GuiTests::eWidgetTest {
     Scene::SetEditingLayer(0);
     eSceneControl::SetCurrent(eTag());
     Scene::SetPlayRunning(false);
+    // Play switches the camera clipping on.
+    if (Core::eConsoleVariable* clip = Core::FindVariable("cam_clip")) clip->SetInt(0);
     if (Scene::eManager* manager = Scene::GetManager()) manager->Unload();
     Scene::SetManager(nullptr);
     Scene::Grass::ClearPatterns();
