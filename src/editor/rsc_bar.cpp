@@ -71,15 +71,21 @@ bool eRscBar::TakeBrowserName(eDialog* browser, std::string& name) const {
   std::string path;
   DDA::UnpackResourceName(picked, path);
   // The root as the browser writes resource names (lower case, '/').
-  const std::string root = eResourceName(rootFolder.c_str()).c_str();
-  std::string rest;
-  if (path.size() >= root.size() && path.compare(0, root.size(), root) == 0) rest = path.substr(root.size());
-  while (!rest.empty() && rest.back() == '/') rest.pop_back();
-  if (rest.empty() || path.size() < root.size() || path.compare(0, root.size(), root) != 0 ||
-      !IO::StaysInsideFolder(rest)) {
+  std::string root = rootFolder;
+  eResourceName::NormalizeBytes(root.data(), root.size());
+  if (!NameBelowRoot(path, root, name)) {
     ShowMessage((eFormat("\"%1%\" is not a name inside \"%2%\".") << path << root).GetText());
     return false;
   }
+  return true;
+}
+
+bool eRscBar::NameBelowRoot(const std::string& path, const std::string& root, std::string& name) {
+  name.clear();
+  if (path.size() < root.size() || path.compare(0, root.size(), root) != 0) return false;
+  std::string rest = path.substr(root.size());
+  while (!rest.empty() && rest.back() == '/') rest.pop_back();
+  if (rest.empty() || !IO::StaysInsideFolder(rest)) return false;
   name = rest;
   return true;
 }

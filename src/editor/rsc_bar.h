@@ -46,6 +46,11 @@ class eRscBar : public SceneEditor::eComplexEditorBar {
   // it) is refused with a message box, and false.
   bool TakeBrowserName(eDialog* browser, std::string& name) const;
 
+  // The part of a resource name below the root (both normalised, the root
+  // ending in '/'), without trailing '/': false when the name does not begin
+  // with the root, names the root itself or climbs out of it.
+  [[nodiscard]] static bool NameBelowRoot(const std::string& path, const std::string& root, std::string& name);
+
   // Whether every file of the resource names may be replaced, judged by the
   // mode bits of the disk files behind them (a missing file may).
   static bool AreFilesWritable(const std::vector<std::string>& names);
