@@ -187,4 +187,33 @@ TEST_F(MissionEditor, TheTitleAndThePagesModeSelection) {
   EXPECT_EQ(shell_->GetCurrentMode(), 6);
 }
 
+// A modified mission asks before the quit (the counter raised, so the
+// default quit waits); "no" marks it saved and asks to quit again, which the
+// shell then lets through.
+TEST_F(MissionEditor, TheQuitRequestAsksAboutAModifiedMission) {
+  struct eListener : eEventable {
+    void HandleEvent(eEvent& event) override {
+      if (event.id != 2) return;
+      int32_t& counter = *reinterpret_cast<int32_t*>(event.data);
+      quits += counter == 0 ? 1 : 0;
+      ++counter;
+    }
+    int quits = 0;
+  } listener;
+  listener.Subscribe(2);
+  Modify(2);
+  int32_t counter = 0;
+  eEvent quit;
+  quit.id = 2;
+  quit.data = reinterpret_cast<intptr_t>(&counter);
+  eEvent::Send(quit);
+  EXPECT_EQ(listener.quits, 0);
+  eConfirmBox* box = LastBox<eConfirmBox>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(BoxText(box), "Mission \"m1\" was changed!\nDo you want to save it?");
+  Answer(eDialogBox::kNo);
+  EXPECT_FALSE(shell_->IsModified());
+  EXPECT_EQ(listener.quits, 1);
+}
+
 }  // namespace ShellTests
