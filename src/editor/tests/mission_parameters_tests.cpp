@@ -37,9 +37,9 @@ TEST(MissionParameters, PickerEntriesAreEmptyButtonsThatTakeAndWriteNothing) {
     SCOPED_TRACE(entry.name);
     DDA::eValue value;
     ASSERT_TRUE(DDA::Get(properties, DDA::ePath(entry.name), value, &typeid(std::string)));
-    std::string text;
-    ASSERT_TRUE(value.Get(text));
-    EXPECT_EQ(text, "");
+    const char* text = value.UnpackStr(&typeid(std::string));
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "");
     const DDA::eParamHints& hints = value.hints;
     EXPECT_EQ(hints.GetEditor(), DDA::eParamHints::EditorInput);
     EXPECT_EQ(hints.GetSource(), entry.source);
@@ -51,8 +51,9 @@ TEST(MissionParameters, PickerEntriesAreEmptyButtonsThatTakeAndWriteNothing) {
     typed.PackStr("typed", &typeid(std::string));
     (void)DDA::Set(properties, DDA::ePath(entry.name), typed, &typeid(std::string));
     ASSERT_TRUE(DDA::Get(properties, DDA::ePath(entry.name), value, &typeid(std::string)));
-    ASSERT_TRUE(value.Get(text));
-    EXPECT_EQ(text, "") << "a set is dropped";
+    text = value.UnpackStr(&typeid(std::string));
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "") << "a set is dropped";
   }
   DDA::eValue value;
   ASSERT_TRUE(DDA::Get(properties, DDA::ePath("texts"), value, &typeid(std::string)));
