@@ -53,24 +53,29 @@ TEST_F(MapEditor, TheTitleShowsTheNameAndTheRedMarkWhileModified) {
   EXPECT_EQ(Title(), "mapeditor/mapmapeditor/untitled");
 }
 
-// A map file without any write bit is not replaced, also when the test runs
-// as the superuser (to whom the system would grant the write): the error
-// channel says so, the file keeps its bytes and the map stays modified.
-// Writable again, the save goes through, says so and clears the mark.
-TEST_F(MapEditor, SaveRefusesAReadOnlyMapAndSavesAWritableOne) {
+// A map whose files are not all writable (a file without any write bit,
+// also when the test runs as the superuser, to whom the system would grant
+// the write) is not saved at all: the error channel says so, the map file
+// keeps its bytes and the map stays modified. Writable again, the save goes
+// through, says so and clears the mark.
+TEST_F(MapEditor, SaveRefusesAMapWithAReadOnlyFileAndSavesAWritableOne) {
   const std::string file = Disk("map/test/map");
+  const std::string land = Put("map/test/map.ply", "land");
   const std::string before = TestSupport::ReadFile(file);
-  Modify(1);
-  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
-  {
-    const CoreTests::eConsoleLines errors({"con_errors"});
-    shell_->SendNotify(GUI::eRscBar::kCommandSave, nullptr);
-    ASSERT_FALSE(errors.Lines().empty());
-    EXPECT_NE(errors.Lines().back().find("Can't save map \"test\""), std::string::npos) << errors.Lines().back();
+  for (const std::string& locked : {file, land}) {
+    SCOPED_TRACE(locked);
+    Modify(1);
+    ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+    {
+      const CoreTests::eConsoleLines errors({"con_errors"});
+      shell_->SendNotify(GUI::eRscBar::kCommandSave, nullptr);
+      ASSERT_FALSE(errors.Lines().empty());
+      EXPECT_NE(errors.Lines().back().find("Can't save map \"test\""), std::string::npos) << errors.Lines().back();
+    }
+    EXPECT_EQ(TestSupport::ReadFile(file), before) << "nothing written";
+    EXPECT_TRUE(shell_->IsModified());
+    ASSERT_EQ(chmod(locked.c_str(), 0644), 0);
   }
-  EXPECT_EQ(TestSupport::ReadFile(file), before);
-  EXPECT_TRUE(shell_->IsModified());
-  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
   {
     const CoreTests::eConsoleLines debugs({"con_debugs"});
     shell_->SendNotify(GUI::eRscBar::kCommandSave, nullptr);
