@@ -29,6 +29,7 @@
 #include "mission/objects/triggers.h"
 #include "mission/objects/vars.h"
 #include "mission/tests/mission_test_commands.h"
+#include "mission/tests/trigger_log.h"
 #include "mission/waypoints/waypoint.h"
 #include "render/camera.h"
 #include "scene/environment/environment_presets.h"
@@ -146,7 +147,7 @@ constexpr const char* kMission = R"({mission
 
 // One line of the log: the quant, what ran ("test_log", or "on"/"off" for a
 // trigger's switch), the trigger and the value.
-using eLine = std::tuple<int32_t, std::string, std::string, int32_t>;
+using MissionTests::eLine;
 
 class CommandEndToEnd : public IoTests::GameFolderTest {
  protected:
@@ -199,8 +200,7 @@ class CommandEndToEnd : public IoTests::GameFolderTest {
     Core::g_GameRandom = eRandom();
     Core::g_GameRandom.SetSeed(20261216);
     MissionTests::CommandLog().clear();
-    switches_.clear();
-    states_.clear();
+    played_.Clear();
     eCamera& camera = eCamera::Perspective();
     camera.SetViewport(Vec2(640.0f, 480.0f));
     camera.SetFieldOfView(static_cast<float>(std::numbers::pi / 2.0));
@@ -224,30 +224,9 @@ class CommandEndToEnd : public IoTests::GameFolderTest {
       NoteSwitches();
     }
   }
-  void NoteSwitches() {
-    for (const Helper::eTrigger* trigger : Helper::Triggers()) {
-      const std::string name = trigger->GetName().GetText();
-      const auto known = states_.find(name);
-      if (known != states_.end() && known->second == trigger->IsOn()) continue;
-      if (known != states_.end() || trigger->IsOn()) {
-        switches_.emplace_back(Core::GetTime() / kQuantMs, trigger->IsOn() ? "on" : "off", name, 0);
-      }
-      states_[name] = trigger->IsOn();
-    }
-  }
+  void NoteSwitches() { played_.NoteSwitches(); }
   // The log from the quant on: the commands, then the switches.
-  std::vector<eLine> LogFrom(int32_t quant) const {
-    std::vector<eLine> lines;
-    for (const MissionTests::eLogged& logged : MissionTests::CommandLog()) {
-      if (logged.time < quant * kQuantMs) continue;
-      const std::string trigger = logged.context.trigger ? logged.context.trigger->GetName().GetText() : "";
-      lines.emplace_back(logged.time / kQuantMs, logged.command, trigger, logged.value);
-    }
-    for (const eLine& line : switches_) {
-      if (std::get<0>(line) >= quant) lines.push_back(line);
-    }
-    return lines;
-  }
+  std::vector<eLine> LogFrom(int32_t quant) const { return played_.LogFrom(quant); }
   // The first quant at which test_log logged the value, -1 if never.
   static int32_t FirstQuantOf(const std::vector<eLine>& lines, int32_t value) {
     for (const eLine& line : lines) {
@@ -291,9 +270,8 @@ class CommandEndToEnd : public IoTests::GameFolderTest {
     const std::vector<eGameEntity*>& guards = eGameEntity::FindTagged(eTag("guard"));
     if (guards.size() != 1) return "guards: " + std::to_string(guards.size());
     const eGameEntity& guard = *guards.front();
-    return guard.GetTags().ToString(' ') + (guard.HasState(eEntity::StateHidden) ? " hidden" : " shown") +
-           " M" + std::to_string(guard.GetImpregnability()) +
-           (guard.HasFlag(eGameEntity::FlagExamined) ? " examined" : "");
+    return guard.GetTags().ToString(' ') + (guard.HasState(eEntity::StateHidden) ? " hidden" : " shown") + " M" +
+           std::to_string(guard.GetImpregnability()) + (guard.HasFlag(eGameEntity::FlagExamined) ? " examined" : "");
   }
   static void ExpectSameState(const eState& resumed, const eState& straight) {
     EXPECT_EQ(resumed.triggers, straight.triggers);
@@ -311,8 +289,7 @@ class CommandEndToEnd : public IoTests::GameFolderTest {
   CoreTests::eFreshLog log_;
   eRandom savedRandom_;
   eCamera savedCamera_;
-  std::vector<eLine> switches_;
-  std::map<std::string, bool> states_;
+  MissionTests::eTriggerLog played_{kQuantMs};
 };
 
 TEST_F(CommandEndToEnd, AMissionSavedAtQuant120AndLoadedPlaysOnAsTheGameNeverInterrupted) {
@@ -385,13 +362,13 @@ TEST_F(CommandEndToEnd, AMissionSavedAtQuant120AndLoadedPlaysOnAsTheGameNeverInt
   // A game saved after the loss stays lost when it is loaded: the counting
   // thread, still in its loop, runs no more and no trigger switches.
   const size_t logged = MissionTests::CommandLog().size();
-  const size_t switched = switches_.size();
+  const size_t switched = played_.SwitchCount();
   manager.LoadGame();
   manager.StartPlay();
   EXPECT_EQ(Helper::GetMissionOutcome(), Helper::kOutcomeLost);
   RunTo(340);
   EXPECT_EQ(MissionTests::CommandLog().size(), logged);
-  EXPECT_EQ(switches_.size(), switched);
+  EXPECT_EQ(played_.SwitchCount(), switched);
 }
 
 // "spawn" at the camp, on screen, brings a crate into the played scene
