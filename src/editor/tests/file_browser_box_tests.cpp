@@ -113,6 +113,7 @@ TEST_F(FileBrowser, ATypedNameTakesTheFirstExtensionUnlessItHasOneAndMustStayUnd
   };
   const eCase cases[] = {
       {"x", "/pics/x.a"},         {"x.b", "/pics/x.b"},        {"x.c", "/pics/x.c.a"}, {"Sub/X", "/pics/sub/x.a"},
+      {"a", "/pics/a.a"},  // begins like the folder "a", which the tree's type-ahead finds
       {"../x", nullptr},          {"/x", nullptr},             {"\\x", nullptr},       {"c:x", nullptr},
       {"a/../../x", nullptr},     {"a\\..\\..\\x", nullptr},   {"", nullptr},
   };
