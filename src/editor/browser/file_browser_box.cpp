@@ -234,7 +234,10 @@ void eFileBrowserBox::Populate(const std::string& ext) {
   if (!tree) return;
   const std::string folder = ShownFolder();
   const eResourceName extension(ext);
-  for (IO::Repository::eIterator it(GetRoot(), extension.str()); it.IsValid(); it.Next()) {
+  // Only names below the folder shown can be relative to it: the walk
+  // starts there rather than at the root.
+  const eResourceName below(GetRoot().str() + folder);
+  for (IO::Repository::eIterator it(below, extension.str()); it.IsValid(); it.Next()) {
     const std::string relative = MakeRelative(it.GetName().str(), folder);
     if (relative.empty()) continue;
     eTreeViewItem* row = tree->AddPath(TreePath(relative));
