@@ -266,8 +266,8 @@ void eFileBrowserBox::Populate(const std::string& ext) {
 bool eFileBrowserBox::Validate() {
   if (!nameLine || !tree) return false;
   const std::string& typed = nameLine->GetCaption();
-  if (typed.empty() || !IsNameUnderRoot(typed)) return false;
-  std::string name = eResourceName(ShownFolder() + typed).str();
+  std::string name;
+  if (typed.empty() || !TypedNameInFolder(ShownFolder(), typed, name)) return false;
   ApplyExtension(name);
   if (!IsNameUnderRoot(name)) return false;
   // FindRow answers the selected row for a path it lacks: ask for the index.
