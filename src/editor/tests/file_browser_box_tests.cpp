@@ -16,6 +16,7 @@
 #include "gui/dda/server_editor.h"
 #include "gui/dda/tests/dda_test_support.h"
 #include "gui/dialog_factory.h"
+#include "gui/event_queue.h"
 #include "gui/input_root.h"
 #include "gui/widgets/input_line.h"
 #include "gui/widgets/tree_view.h"
@@ -40,6 +41,18 @@ class eCountingBox : public eFileBrowserBox {
   }
   int rebuilds = 0;
   std::vector<std::string> populated;
+};
+
+// An opener that reads "value" while the picker's code 3 is dispatched.
+class eOpener : public eDialog {
+ public:
+  void OnNotify(eNotifyInfo& info) override {
+    DDA::eValue value;
+    if (info.source && DDA::Get(*info.source, DDA::ePath("value"), value, &typeid(eResourceName))) {
+      taken.push_back(value.UnpackStr(&typeid(eResourceName)));
+    }
+  }
+  std::vector<std::string> taken;
 };
 
 // An object with one file property that a browse button edits.
@@ -144,6 +157,17 @@ TEST_F(FileBrowser, TheSubstitutionPrefixStandsForTheRootAndComesBackOnRead) {
   EXPECT_FALSE(box->useSubst);
   EXPECT_EQ(Read(*box, "value"), "/pics/b.a");
   EXPECT_EQ(Rows(*box), (std::vector<std::string>{"a/", "b.a"}));
+
+  // Enter on the selected file accepts it: the opener reads the value while
+  // the box raises 3, and the box goes afterwards.
+  auto* opener = new eOpener();
+  opener->Create();
+  opener->SetParent(desktop_);
+  box->MapNotify(opener, 3, 3);
+  box->tree->SendNotify(eTreeView::kCommandAccept, nullptr);
+  EXPECT_EQ(opener->taken, (std::vector<std::string>{"/pics/b.a"}));
+  GUI::DestroyDeferredDialogs();
+  EXPECT_EQ(desktop_->FindByPath("file_browser"), nullptr);
 }
 
 TEST_F(FileBrowser, SeveralWritesRebuildOnceAndUseSubstAloneNever) {
