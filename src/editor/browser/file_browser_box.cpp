@@ -271,7 +271,11 @@ bool eFileBrowserBox::Validate() {
   ApplyExtension(name);
   if (!IsNameUnderRoot(name)) return false;
   // FindRow answers the selected row for a path it lacks: ask for the index.
-  if (fileMustExist && tree->FindRowIndex(TreePath(name)) < 0) return false;
+  // A folder's row is no file (the folder mark is not compared).
+  if (fileMustExist) {
+    const int32_t index = tree->FindRowIndex(TreePath(name));
+    if (index < 0 || tree->GetRow(index)->IsFolderLike()) return false;
+  }
   value = GetRoot().str() + name;
   return true;
 }

@@ -213,6 +213,11 @@ TEST_F(FileBrowser, FoldersOnDiskAreListedOnlyWhenTheFileNeedNotExist) {
       Type(*box, "b");
       EXPECT_TRUE(OkEnabled(*box));
       EXPECT_EQ(Read(*box, "value"), "/pics/b.a");
+      // A folder's name is no file, even where no extension is asked for.
+      Write(*box, "exts", "", &typeid(std::string));
+      RunMs(10);
+      Type(*box, "a");
+      EXPECT_FALSE(OkEnabled(*box));
     }
     box->EndDialog(eDialogBox::kCancel);
   }
