@@ -1,13 +1,16 @@
 // The browser: parent rows by depth, paths folded into the current folder,
 // the sort mode word, clicks that open or only select, the parent row
 // leading back with the folder left selected, and a refill that keeps the
-// row and stays quiet.
+// row and stays quiet, and rows that take their looks from the browser by
+// kind and state.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "editor/browser/browser.h"
+#include "gui/input_root.h"
+#include "gui/skinner.h"
 #include "gui/tests/widget_test_support.h"
 #include "gui/widgets/listbox.h"
 
@@ -189,6 +192,34 @@ TEST_F(Browser, ARefillKeepsTheRowIndexClampedAndRaisesNothing) {
   EXPECT_TRUE(recorder_->codes.empty());
   browser->Fill("", true);
   EXPECT_EQ(SelectedRow(*browser), "(none)");
+}
+
+// The widget skin's tree faces: items 0x010101 normal, 0x020202 selected,
+// 0x030303 focused; folders 0x040404 to 0x060606.
+TEST_F(Browser, RowsTakeTheirFaceFromTheBrowserByKindAndState) {
+  eListBrowser* browser = Make({"f/1", "i"});
+  ASSERT_EQ(Rows(*browser), (std::vector<std::string>{"f", "i"}));
+  auto face = [&](int32_t row) {
+    eListboxItem* item = browser->list->GetItem(row);
+    return static_cast<uint32_t>(browser->GetParameter(item, 0)->value) & 0xFFFFFFu;
+  };
+  GUI::SetKeyboardFocus(nullptr);
+  browser->list->Select(-1);
+  EXPECT_EQ(face(0), 0x040404u);
+  EXPECT_EQ(face(1), 0x010101u);
+  browser->list->Select(0);
+  EXPECT_EQ(face(0), 0x050505u);
+  browser->list->Select(1);
+  EXPECT_EQ(face(1), 0x020202u);
+  GUI::SetKeyboardFocus(browser->list);
+  EXPECT_EQ(face(1), 0x030303u);
+  browser->list->Select(0);
+  EXPECT_EQ(face(0), 0x060606u);
+  EXPECT_EQ(face(1), 0x010101u);
+  // A hidden row takes its own class's looks.
+  eListboxItem* hidden = browser->list->GetItem(1);
+  hidden->SetVisible(false);
+  EXPECT_EQ(browser->GetParameter(hidden, 0), hidden->GetDefaultSkinParameter(0));
 }
 
 }  // namespace BrowserTests
