@@ -244,8 +244,9 @@ void eFileBrowserBox::Populate(const std::string& ext) {
     if (!row || row->IsFolderLike() || row->path.Size() != TreePath(relative).Size()) continue;
     // Files that a mod brings show in the mod's colour.
     if (const int origin = Mod::ClassifyPath(it.GetName()); origin != 0) {
-      const std::string text = std::string("<c(") + Mod::GetClassColour(origin).ToString() + ")>" + row->GetCaption();
-      tree->SetRowText(row, &text);
+      // The tree labels browse rows once, as they stand; the mark goes
+      // around that label.
+      row->SetText(std::string("<c(") + Mod::GetClassColour(origin).ToString() + ")>" + row->GetCaption());
     }
   }
   if (fileMustExist) return;

@@ -20,7 +20,9 @@
 #include "gui/input_root.h"
 #include "gui/widgets/input_line.h"
 #include "gui/widgets/tree_view.h"
+#include "io/repository.h"
 #include "platform/posix_files.h"
+#include "startup/mod.h"
 #include "testsupport/io/memory_storage.h"
 #include "testsupport/temp_folder.h"
 
@@ -168,6 +170,19 @@ TEST_F(FileBrowser, TheSubstitutionPrefixStandsForTheRootAndComesBackOnRead) {
   EXPECT_EQ(opener->taken, (std::vector<std::string>{"/pics/b.a"}));
   GUI::DestroyDeferredDialogs();
   EXPECT_EQ(desktop_->FindByPath("file_browser"), nullptr);
+}
+
+TEST_F(FileBrowser, FilesAModBringsShowInTheModsColour) {
+  IO::Repository::RegisterFile("mods/x/resource/pics/m.a", "resource/pics/m.a", 1);
+  eFileBrowserBox* box = Open("file_browser", "/pics/", ".a .b", true);
+  ASSERT_NE(box, nullptr);
+  std::vector<std::string> captions;
+  for (eListboxItem* item : box->tree->GetItems()) captions.push_back(item->GetCaption());
+  EXPECT_EQ(captions, (std::vector<std::string>{"a", "b.a", std::string("<c(") + Mod::GetClassColour(1).ToString() +
+                                                                 ")>m.a"}));
+  box->tree->SelectPath(eFileBrowserBox::TreePath("m.a"), false);
+  EXPECT_EQ(box->nameLine->GetCaption(), "m.a") << "the name without the mark";
+  EXPECT_EQ(Read(*box, "value"), "/pics/m.a");
 }
 
 TEST_F(FileBrowser, SeveralWritesRebuildOnceAndUseSubstAloneNever) {
