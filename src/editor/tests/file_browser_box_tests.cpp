@@ -275,6 +275,9 @@ TEST_F(FileBrowser, TheBrowseButtonHandsTheValueToThePickerAndTakesItBackOnOk) {
     SCOPED_TRACE(c.what);
     eSoundHolder holder;
     DDA::MakeBrowserHints(holder.hints, c.picker);
+    // The browse button hands the allowed extensions over with the value.
+    static const char kExtensions[] = ".a .b";
+    holder.hints.sourceArgument = reinterpret_cast<intptr_t>(kExtensions);
     holder.hints.SetFlag(DDA::eParamHints::FlagBrowserKeepsValue, c.keepsValue);
     // Straight to the object, without the editor's Apply.
     holder.hints.SetFlag(DDA::eParamHints::FlagApplyAtOnce, true);
@@ -291,8 +294,9 @@ TEST_F(FileBrowser, TheBrowseButtonHandsTheValueToThePickerAndTakesItBackOnOk) {
     }
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->value.str(), c.keepsValue ? "" : "/pics/a/one.a");
+    EXPECT_EQ(box->exts, c.keepsValue ? "" : ".a .b");
     Write(*box, "root_folder", "/pics/", &typeid(eResourceName));
-    Write(*box, "exts", ".a .b", &typeid(std::string));
+    if (c.keepsValue) Write(*box, "exts", ".a .b", &typeid(std::string));
     RunMs(10);
     if (c.typed) {
       Type(*box, c.typed);
