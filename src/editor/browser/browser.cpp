@@ -79,6 +79,8 @@ void eBrowser::Init(const std::string& rootFolder, const std::string& second) {
   (void)second;
   if (!list) {
     list = GUI::CreateListbox(this, {0, 0}, 16, {0, 0});
+    // The scroll bar shows only while the rows outnumber the list's.
+    list->options |= eListbox::kAutoScrollBar;
     list->MapNotify(this, 5, kCommandActivate);
     list->MapNotify(this, 6, kCommandClick);
     list->MapNotify(this, 3, kCommandSelection);

@@ -194,6 +194,18 @@ TEST_F(Browser, ARefillKeepsTheRowIndexClampedAndRaisesNothing) {
   EXPECT_EQ(SelectedRow(*browser), "(none)");
 }
 
+TEST_F(Browser, TheListFitsWholeRowsAndShowsItsScrollBarOnlyWhenTheRowsOutnumberIt) {
+  eListBrowser* browser = Make({"a", "b", "c"});
+  const int32_t frame = browser->GetSkinParameter(3)->value;
+  EXPECT_EQ(browser->list->GetLocation(), tPoint2<int>(frame, frame));
+  EXPECT_EQ(browser->list->GetSize().y % browser->list->RowPitch(), 0);
+  EXPECT_EQ(browser->GetSize().y, browser->list->GetSize().y + 2 * frame);
+  EXPECT_EQ(browser->list->options & eListbox::kScrollBarShown, 0);
+  for (int i = 0; i < 30; ++i) browser->paths.push_back("n" + std::to_string(i));
+  browser->Fill("", true);
+  EXPECT_NE(browser->list->options & eListbox::kScrollBarShown, 0);
+}
+
 // The widget skin's tree faces: items 0x010101 normal, 0x020202 selected,
 // 0x030303 focused; folders 0x040404 to 0x060606.
 TEST_F(Browser, RowsTakeTheirFaceFromTheBrowserByKindAndState) {
