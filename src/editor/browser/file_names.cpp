@@ -39,4 +39,12 @@ bool AcceptTypedName(std::string& name, std::string_view exts) {
   return IsNameUnderRoot(name);
 }
 
+bool TypedNameInFolder(std::string_view folder, std::string_view typed, std::string& out) {
+  if (!IsNameUnderRoot(typed)) return false;
+  std::string joined(folder);
+  joined += typed;
+  out = eResourceName(std::move(joined)).str();
+  return true;
+}
+
 }  // namespace SceneEditor

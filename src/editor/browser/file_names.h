@@ -26,4 +26,10 @@ void ApplyExtension(std::string& name, std::string_view exts);
 // disabled; the name may have changed.
 [[nodiscard]] bool AcceptTypedName(std::string& name, std::string_view exts);
 
+// A name typed into a picker, taken relative to the folder it shows
+// (relative to the root, "" or ending in '/'): false when the typed part
+// leaves the root; else `out` is the folder and the typed part together as
+// a resource name (lower case, '/' separators), still without extension.
+[[nodiscard]] bool TypedNameInFolder(std::string_view folder, std::string_view typed, std::string& out);
+
 }  // namespace SceneEditor

@@ -3,7 +3,8 @@
 // picker accepts, once it took its extension and became a resource name
 // under the picker's root, must stay below that root: it passes
 // IO::StaysInsideFolder and the full name starts with the root. Anything
-// else, a crash or a sanitizer report, is a finding.
+// else, a crash or a sanitizer report, is a finding. The same name typed in
+// a folder the picker shows must stay below that folder.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,5 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& result = full.str();
   if (!IO::StaysInsideFolder(result.substr(root.size()))) std::abort();
   if (result.compare(0, root.size(), root) != 0) std::abort();
+
+  // Typed in a folder below the root, as the picker joins it.
+  static const std::string folder = "sub/";
+  std::string typed = newline == std::string::npos ? text : text.substr(newline + 1);
+  std::string joined;
+  if (!SceneEditor::TypedNameInFolder(folder, typed, joined)) return 0;
+  SceneEditor::ApplyExtension(joined, exts);
+  if (!SceneEditor::IsNameUnderRoot(joined)) return 0;
+  const std::string inFolder = eResourceName(root + joined).str();
+  if (inFolder.compare(0, root.size() + folder.size(), root + folder) != 0) std::abort();
+  if (!IO::StaysInsideFolder(inFolder.substr(root.size() + folder.size()))) std::abort();
   return 0;
 }
