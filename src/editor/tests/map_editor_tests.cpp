@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "core/console.h"
+#include "editor/browser/file_browser_box.h"
 #include "editor/map_editor.h"
 #include "editor/tests/shell_fixture.h"
 #include "gui/widgets/checkbox.h"
+#include "gui/widgets/tree_view.h"
 #include "scene/files/level_location.h"
 #include "testsupport/core/log_capture.h"
 #include "platform/posix_files.h"
@@ -341,6 +343,27 @@ TEST_F(QuitRequest, WhileSimulatingTheQuestionOffersToEndTheSimulateMode) {
   EXPECT_TRUE(clicked);
   EXPECT_TRUE(shell_->IsModified());
   EXPECT_EQ(listener_.quits, 0);
+}
+
+}  // namespace ShellTests
+
+namespace ShellTests {
+
+// The map editor's Load through the real folder picker "map_browser": it
+// lists the maps' folders below "/map/", and the folder chosen is loaded.
+TEST_F(MapEditor, LoadThroughTheFolderPickerLoadsTheChosenMap) {
+  GuiTests::PutScrollerPictures();
+  for (const char* name : {"separator", "connector_horizontal", "connector_vertical"}) {
+    GuiTests::PutStrip("/interface/test/treeview/", name, 1, 1, 1, [](int, int, int) { return 0xFFFFFFFFu; });
+  }
+  shell_->browserName = "map_browser";
+  shell_->SendNotify(eMapEditor::kCommandLoad, nullptr);
+  auto* box = LastBox<SceneEditor::eFileBrowserBox>();
+  ASSERT_NE(box, nullptr);
+  RunMs(10);  // the picker fills on its timer
+  box->tree->SelectPath(SceneEditor::eFileBrowserBox::TreePath("other"), false);
+  box->SendNotify(eDialogBox::kOk, nullptr);
+  EXPECT_EQ(Scene::GetLevelLocation().ToString(), "other");
 }
 
 }  // namespace ShellTests
