@@ -1,0 +1,102 @@
+// An entity's inventory grid box: a rectangle of cells in which items lie,
+// each covering its stuff's inventory size with its top-left corner at the
+// item's cell. Units of one kind stack on one item up to the box's weight
+// limit per stack. The box finds places, stacks and splits, reserves cells
+// for incoming items and can plan a complete repacking when an item would
+// not fit otherwise.
+//
+// The repacking plan belongs to the box (one per box, kept from PlanRepack
+// to ApplyRepack), so planning in two boxes never interferes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "items/box.h"
+
+class eChecksum;
+
+namespace Inventory {
+
+class eGridBox : public eBox {
+ public:
+  // One step of a repacking plan: `count` units of `item` (null for the
+  // incoming item) go to `cell`.
+  struct ePlanEntry {
+    eItem* item;
+    eCell cell;
+    int32_t count;
+  };
+
+  eGridBox() = default;
+  // Deletes every item object (their world entities stay).
+  ~eGridBox() override;
+  eGridBox(const eGridBox&) = delete;
+  eGridBox& operator=(const eGridBox&) = delete;
+
+  // Size in cells; each side must lie in 1..127, else the data error
+  // "box size W x H out of range (1..127)" is raised and nothing changes.
+  void SetSize(int32_t width, int32_t height);
+  void SetWeight(float weight) { weight_ = weight; }
+  float GetWeight() const { return weight_; }
+  void SetOwner(eGameEntity* owner) { owner_ = owner; }
+  void SetSilent(bool silent) { silent_ = silent; }
+  bool IsSilent() const { return silent_; }
+
+  // --- eBox ---------------------------------------------------------------------------
+  eGameEntity* GetOwner() const override { return owner_; }
+  int32_t GetWidth() const override { return width_; }
+  int32_t GetHeight() const override { return height_; }
+  const std::vector<eItem*>& GetItems() const override { return items_; }
+  eItem* GetItemAt(eCell cell) const override;
+  int32_t CountFitAt(const eItem& item, eCell cell) const override;
+  int32_t FindPlace(const eItem& item, eCell& cell) const override;
+  eItem* PutAt(eItem* item, eCell cell, int32_t n) override;
+  eItem* Take(eCell cell, int32_t n) override;
+  void Remove(eItem* item) override;
+  void LinkItem(eItem* item, bool on) override;
+  void ReserveFor(const void* owner, const std::type_info& type, const eItem& incoming, eCell cell) override;
+  void ReserveAt(const void* owner, const std::type_info& type, eCell cell) override;
+  void UnreserveAt(const void* owner, const std::type_info& type, eCell cell) override;
+
+  // --- The rest of the box ------------------------------------------------------------
+  bool IsValidCell(eCell cell) const;
+  // Position of the item at the cell in the list; the list's size when none.
+  size_t FindItemPosition(eCell cell) const;
+  eItem* GetItemByIndex(int32_t index) const;
+  // Every cell of the item's area at the cell is valid and empty or covered
+  // by this same item.
+  bool IsAreaFree(const eItem& item, eCell cell) const;
+  // FindPlace; with `repack`, when nothing fits as things lie, a repacking
+  // plan is made and its cell for the incoming item is answered.
+  int32_t FindPlace(const eItem& item, eCell& cell, bool repack);
+  bool IsUnreserved() const;
+  // Can all units of the box and the incoming item be packed anew into an
+  // empty box of this size? Fills the plan when so; fails (plan empty, box
+  // untouched) when any item is reserved or something finds no place.
+  bool PlanRepack(const eItem& incoming);
+  // Lays the box's items out as planned; the caller then puts the incoming
+  // item at the cell FindPlace answered.
+  void ApplyRepack();
+  const std::vector<ePlanEntry>& GetPlan() const { return plan_; }
+  // Deletes every item (destroying their world entities).
+  void Clear();
+  // Tells the owner its inventory changed (event 15) unless silent.
+  void NotifyOwner();
+  float GetTotalWeight() const;
+  // Per item in list order: cell x, cell y, 1 when reserved else 0, the
+  // amount as 4 little-endian bytes.
+  void WriteState(std::vector<uint8_t>& out) const;
+  void WriteState(eChecksum& checksum) const;
+
+ private:
+  std::vector<eItem*> items_;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  float weight_ = 0.0f;
+  bool silent_ = false;
+  eGameEntity* owner_ = nullptr;
+  std::vector<ePlanEntry> plan_;
+};
+
+}  // namespace Inventory
