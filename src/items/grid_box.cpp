@@ -1,6 +1,7 @@
 #include "items/grid_box.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <utility>
 
@@ -79,21 +80,31 @@ bool eGridBox::IsAreaFree(const eItem& item, eCell cell) const {
   return true;
 }
 
-int32_t eGridBox::CountFitAt(const eItem& item, eCell cell) const {
-  if (!IsValidCell(cell) || !item.GetStuff()) return 0;
-  const eItem* r = GetItemAt(cell);
+namespace {
+
+// How many units of the item fit with its corner at the cell; `at` answers
+// the item covering a cell (null for none) and `valid` whether a cell lies
+// in the box.
+template <typename tAt>
+int32_t FitAt(const eItem& item, eCell cell, float weight, int32_t width, int32_t height, const tAt& at) {
+  const auto valid = [width, height](int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < width && y < height; };
+  if (!valid(cell.x, cell.y) || !item.GetStuff()) return 0;
+  const eItem* r = at(cell.x, cell.y);
   const float unit = item.GetStuff()->GetInventoryParams().weight;
   // A weightless stuff is limited only by the item's own amount.
-  int64_t byWeight = unit > 0.0f ? static_cast<int64_t>(weight_ / unit) : item.GetAmount();
+  int64_t byWeight = unit > 0.0f ? static_cast<int64_t>(weight / unit) : item.GetAmount();
   if (r) {
     if (!r->Reservations().empty()) return 0;
     byWeight -= r->GetAmount();
   }
   const int32_t result = static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(item.GetAmount(), byWeight)));
-  for (int32_t y = cell.y; y < cell.y + HeightOf(item); ++y) {
-    for (int32_t x = cell.x; x < cell.x + WidthOf(item); ++x) {
-      const eCell here = CellAt(x, y);
-      if (!IsValidCell(here) || GetItemAt(here) != r) return 0;
+  // Nothing fits whatever the area holds: a full stack, say.
+  if (result == 0) return 0;
+  const int32_t w = WidthOf(item);
+  const int32_t h = HeightOf(item);
+  for (int32_t y = cell.y; y < cell.y + h; ++y) {
+    for (int32_t x = cell.x; x < cell.x + w; ++x) {
+      if (!valid(x, y) || at(x, y) != r) return 0;
     }
   }
   if (r && r->GetStuff() && r->GetAmount() != 0) {
@@ -102,11 +113,61 @@ int32_t eGridBox::CountFitAt(const eItem& item, eCell cell) const {
   return result;
 }
 
+}  // namespace
+
+int32_t eGridBox::CountFitAt(const eItem& item, eCell cell) const {
+  return FitAt(item, cell, weight_, width_, height_,
+               [this](int32_t x, int32_t y) -> const eItem* { return GetItemAt(CellAt(x, y)); });
+}
+
 int32_t eGridBox::FindPlace(const eItem& item, eCell& cell) const {
-  for (int32_t y = 0; y <= height_ - HeightOf(item); ++y) {
-    for (int32_t x = 0; x <= width_ - WidthOf(item); ++x) {
+  // The scan asks for many cells: which item covers each is worked out once
+  // (the first in list order wins, as in GetItemAt).
+  // Usual boxes fit the buffer on the stack; larger ones take the heap.
+  constexpr size_t kOnStack = 512;
+  const size_t cells = static_cast<size_t>(width_ * height_);
+  std::array<const eItem*, kOnStack> small;
+  std::vector<const eItem*> large;
+  const eItem** covering = small.data();
+  if (cells > kOnStack) {
+    large.resize(cells);
+    covering = large.data();
+  }
+  std::fill(covering, covering + cells, nullptr);
+  for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+    const eCell at = (*it)->GetCell();
+    for (int32_t y = std::max<int32_t>(at.y, 0); y < std::min(at.y + HeightOf(**it), height_); ++y) {
+      for (int32_t x = std::max<int32_t>(at.x, 0); x < std::min(at.x + WidthOf(**it), width_); ++x) {
+        covering[static_cast<size_t>(y * width_ + x)] = *it;
+      }
+    }
+  }
+  const auto at = [&](int32_t x, int32_t y) { return covering[static_cast<size_t>(y * width_ + x)]; };
+  // Onto an empty corner the count depends on the item alone; the area must
+  // then be empty throughout.
+  const int32_t w = WidthOf(item);
+  const int32_t h = HeightOf(item);
+  int64_t stackLimit = 0;
+  if (item.GetStuff()) {
+    const float unit = item.GetStuff()->GetInventoryParams().weight;
+    stackLimit = unit > 0.0f ? static_cast<int64_t>(weight_ / unit) : item.GetAmount();
+  }
+  const int32_t intoEmpty = FitAt(item, eCell::Zero(), weight_, w, h, [](int32_t, int32_t) { return nullptr; });
+  for (int32_t y = 0; y <= height_ - h; ++y) {
+    for (int32_t x = 0; x <= width_ - w; ++x) {
       const eCell here = CellAt(x, y);
-      if (const int32_t n = CountFitAt(item, here)) {
+      int32_t n = 0;
+      if (const eItem* r = at(x, y)) {
+        // A stack that takes no more units needs no closer look.
+        if (r->GetAmount() < stackLimit) n = FitAt(item, here, weight_, width_, height_, at);
+      } else if (intoEmpty > 0) {
+        bool empty = true;
+        for (int32_t yy = y; yy < y + h && empty; ++yy) {
+          for (int32_t xx = x; xx < x + w && empty; ++xx) empty = !at(xx, yy);
+        }
+        n = empty ? intoEmpty : 0;
+      }
+      if (n > 0) {
         cell = here;
         return n;
       }
