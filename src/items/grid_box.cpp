@@ -240,11 +240,6 @@ void eGridBox::Remove(eItem* item) {
   NotifyOwner();
 }
 
-void eGridBox::LinkItem(eItem*, bool) {
-  // Showing items on the owner's body comes with the entity links; until
-  // then a box item stays hidden while stored.
-}
-
 void eGridBox::ReserveFor(const void* owner, const std::type_info& type, const eItem& incoming, eCell cell) {
   if (!IsValidCell(cell)) return;
   eItem* there = GetItemAt(cell);
@@ -358,6 +353,9 @@ void eGridBox::ApplyRepack() {
 }
 
 void eGridBox::Clear() {
+  if (owner_ && owner_->HasState(eEntity::StateRemoved) && !owner_->HasState(eEntity::StateRemoveMode)) {
+    SpreadItems();
+  }
   const std::vector<eItem*> items = std::move(items_);
   items_.clear();
   for (eItem* item : items) {

@@ -15,6 +15,9 @@
 #include "items/box.h"
 
 class eChecksum;
+class eSDLReader;
+class eSDLWriter;
+struct Vec3;
 
 namespace Inventory {
 
@@ -88,6 +91,26 @@ class eGridBox : public eBox {
   // amount as 4 little-endian bytes.
   void WriteState(std::vector<uint8_t>& out) const;
   void WriteState(eChecksum& checksum) const;
+
+  // --- Copies, text, spreading (grid_box_text.cpp, grid_box_spread.cpp) --------------
+  // Size, weight and (unless `withoutItems`) a clone of every item with its
+  // user name at the same cell; no notification.
+  void CopyFrom(const eGridBox& source, bool withoutItems);
+  // The box's blocks ("size", "weight", "clear", "item") up to the end of
+  // the enclosing block, silent meanwhile.
+  void Load(eSDLReader& reader);
+  // The contents against the description's box: nothing for an owner that
+  // is not human when they are the same; else "clear" and every item.
+  void Write(eSDLWriter& writer, const eGridBox* reference) const;
+  // Same count, and every item has its twin at the same cell: same data,
+  // same holder by user name, and this one has no world entity.
+  bool SameContents(const eGridBox& other) const;
+  // Every item mounted in the holder its user names, else attached here.
+  void ReattachItems();
+  // The owner left the scene: its items go to the ground around it.
+  void SpreadItems();
+  // The radius of spreading n entities, in world units.
+  static float SpreadRadius(int32_t n);
 
  private:
   std::vector<eItem*> items_;
