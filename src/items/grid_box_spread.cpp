@@ -153,3 +153,4 @@ void eGridBox::LinkItem(eItem* item, bool on) {
 }
 
 }  // namespace Inventory
+

@@ -84,7 +84,11 @@ eOperationsDouble::~eOperationsDouble() { Inventory::OperationCalls().create.Unb
 
 void InventoryTest::SetUp() {
   StuffTest::SetUp();
-  LoadTree({{"rifle", R"({item {Tag "weapon" "rifle"} {Inventory {Size 1 3} {Weight 4}}})"},
+  // What an item on the ground is in the world.
+  Write("entity/pile.def", "{game_entity}");
+  LoadTree({{"crate", R"({item {Entity "pile"} {Inventory {Size 2 2} {Weight 1}}})"},
+            {"shell", R"({item {Entity "pile"} {Tag "stackable"} {Inventory {Size 1 1} {Weight 1}}})"},
+            {"rifle", R"({item {Entity "pile"} {Tag "weapon" "rifle"} {Inventory {Size 1 3} {Weight 4}}})"},
             {"pistol", R"({item {Tag "weapon" "pistol"} {Inventory {Size 1 1} {Weight 1}}})"},
             {"coin", R"({item {Tag "stackable"} {Inventory {Size 1 1} {Weight 1}}})"},
             {"bandage", R"({item {Tag "bandage"} {Inventory {Size 1 1} {Weight 1}}})"},
