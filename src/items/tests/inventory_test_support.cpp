@@ -88,9 +88,9 @@ void InventoryTest::SetUp() {
   Write("entity/pile.def", "{game_entity}");
   LoadTree({{"crate", R"({item {Entity "pile"} {Inventory {Size 2 2} {Weight 1}}})"},
             {"shell", R"({item {Entity "pile"} {Tag "stackable"} {Inventory {Size 1 1} {Weight 1}}})"},
-            {"rifle", R"({item {Entity "pile"} {Tag "weapon" "rifle"} {Inventory {Size 1 3} {Weight 4}}})"},
+            {"rifle", R"({item {Entity "pile"} {Mass 4.5} {Tag "weapon" "rifle"} {Inventory {Size 1 3} {Weight 4}}})"},
             {"pistol", R"({item {Tag "weapon" "pistol"} {Inventory {Size 1 1} {Weight 1}}})"},
-            {"coin", R"({item {Tag "stackable"} {Inventory {Size 1 1} {Weight 1}}})"},
+            {"coin", R"({item {Mass 0.25} {Tag "stackable"} {Inventory {Size 1 1} {Weight 1}}})"},
             {"bandage", R"({item {Tag "bandage"} {Inventory {Size 1 1} {Weight 1}}})"},
             {"helmet", R"({item {Tag "armor" "helmet"} {Inventory {Size 2 2} {Weight 2}}})"}});
 }
