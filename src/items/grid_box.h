@@ -5,6 +5,10 @@
 // for incoming items and can plan a complete repacking when an item would
 // not fit otherwise.
 //
+// The box keeps, per cell, the item covering it (painted as items are
+// appended, made anew after one leaves), so that finding a place and the
+// item at a cell cost no walk of the list; only the box moves its items.
+//
 // The repacking plan belongs to the box (one per box, kept from PlanRepack
 // to ApplyRepack), so planning in two boxes never interferes.
 #pragma once
@@ -113,7 +117,18 @@ class eGridBox : public eBox {
   static float SpreadRadius(int32_t n);
 
  private:
+  // Appends the item to the list (it covers only cells no earlier item
+  // covers) and to the covering grid when that is up to date.
+  void Append(eItem* item);
+  // The list lost an item or cells moved: the covering grid is made anew
+  // when next asked.
+  void Invalidate() { coveringValid_ = false; }
+  // Per cell, row by row, the first item in list order covering it.
+  const std::vector<const eItem*>& Covering() const;
+
   std::vector<eItem*> items_;
+  mutable std::vector<const eItem*> covering_;
+  mutable bool coveringValid_ = false;
   int32_t width_ = 0;
   int32_t height_ = 0;
   float weight_ = 0.0f;

@@ -58,12 +58,13 @@ void eGridBox::CopyFrom(const eGridBox& source, bool withoutItems) {
   width_ = source.width_;
   height_ = source.height_;
   weight_ = source.weight_;
+  Invalidate();
   if (withoutItems) return;
   for (const eItem* item : source.items_) {
     eItem* clone = item->Clone(true);
     clone->SetUser(item->GetUser());
     clone->SetBoxCell(this, item->GetCell());
-    items_.push_back(clone);
+    Append(clone);
   }
 }
 
@@ -132,7 +133,7 @@ void eGridBox::Load(eSDLReader& reader) {
         if (!cell.IsNone() && IsValidCell(cell) && item->GetAmount() > 0 &&
             CountFitAt(*item, cell) == item->GetAmount()) {
           item->SetBoxCell(this, cell);
-          items_.push_back(item);
+          Append(item);
         } else {
           eLocation location;
           location.InitBox(this);
