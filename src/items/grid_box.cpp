@@ -19,6 +19,20 @@ namespace {
 int32_t WidthOf(const eItem& item) { return item.GetStuff() ? item.GetStuff()->GetInventoryParams().width : 0; }
 int32_t HeightOf(const eItem& item) { return item.GetStuff() ? item.GetStuff()->GetInventoryParams().height : 0; }
 
+// How many units of a stuff of that unit weight one stack holds under the
+// box's weight limit: the quotient truncated toward zero, none for a
+// limit that is not a positive number, and no more than 2^53 for an
+// enormous one (a file may say anything, and a float too large for an
+// integer must not be converted).
+int64_t UnitsByWeight(float weight, float unit, int32_t amount) {
+  // A weightless stuff is limited only by the item's own amount.
+  if (!(unit > 0.0f)) return amount;
+  const double units = static_cast<double>(weight) / static_cast<double>(unit);
+  if (!(units > 0.0)) return 0;
+  constexpr double kMost = 9007199254740992.0;
+  return units >= kMost ? static_cast<int64_t>(kMost) : static_cast<int64_t>(units);
+}
+
 eCell CellAt(int32_t x, int32_t y) { return eCell{static_cast<int8_t>(x), static_cast<int8_t>(y)}; }
 
 }  // namespace
@@ -118,9 +132,7 @@ int32_t FitAt(const eItem& item, eCell cell, float weight, int32_t width, int32_
   const auto valid = [width, height](int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < width && y < height; };
   if (!valid(cell.x, cell.y) || !item.GetStuff()) return 0;
   const eItem* r = at(cell.x, cell.y);
-  const float unit = item.GetStuff()->GetInventoryParams().weight;
-  // A weightless stuff is limited only by the item's own amount.
-  int64_t byWeight = unit > 0.0f ? static_cast<int64_t>(weight / unit) : item.GetAmount();
+  int64_t byWeight = UnitsByWeight(weight, item.GetStuff()->GetInventoryParams().weight, item.GetAmount());
   if (r) {
     if (!r->Reservations().empty()) return 0;
     byWeight -= r->GetAmount();
@@ -158,8 +170,7 @@ int32_t eGridBox::FindPlace(const eItem& item, eCell& cell) const {
   // then be empty throughout.
   const int32_t w = WidthOf(item);
   const int32_t h = HeightOf(item);
-  const float unit = item.GetStuff()->GetInventoryParams().weight;
-  const int64_t stackLimit = unit > 0.0f ? static_cast<int64_t>(weight_ / unit) : item.GetAmount();
+  const int64_t stackLimit = UnitsByWeight(weight_, item.GetStuff()->GetInventoryParams().weight, item.GetAmount());
   const int32_t intoEmpty = FitAt(item, eCell::Zero(), weight_, w, h, [](int32_t, int32_t) { return nullptr; });
   for (int32_t y = 0; y <= height_ - h; ++y) {
     const eItem* const* row = covering + static_cast<size_t>(y * width_);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -329,6 +330,24 @@ TEST_F(GridBox, TheItemAtEveryCellIsTheFirstOfTheListCoveringIt) {
     }
   }
   ExpectBalanced(*box);
+}
+
+// A weight limit read from a file may be any number: too large for an
+// integer count it lets every unit in, not a positive number none.
+TEST_F(GridBox, WeightLimitsBeyondTheIntegersCountEveryUnitOrNone) {
+  struct eCase {
+    float weight;
+    int32_t fits;
+  };
+  const eCase cases[] = {{1e30f, 5}, {3e9f, 5}, {-1e30f, 0}, {0.0f, 0}, {std::numeric_limits<float>::infinity(), 5},
+                         {std::numeric_limits<float>::quiet_NaN(), 0}};
+  const std::unique_ptr<eItem> coins(New("coin", 5));
+  for (const eCase& c : cases) {
+    const auto box = Box(2, 2, c.weight);
+    EXPECT_EQ(box->CountFitAt(*coins, C(1, 1)), c.fits) << c.weight;
+    eCell cell;
+    EXPECT_EQ(box->FindPlace(*coins, cell), c.fits) << c.weight;
+  }
 }
 
 }  // namespace
