@@ -8,8 +8,11 @@
 
 #include "entity/placement/placement_services.h"
 #include "io/sdl_reader.h"
+#include "core/error.h"
+#include "core/format.h"
 #include "items/item.h"
 #include "items/tests/inventory_test_support.h"
+#include "testsupport/core/raised_errors.h"
 #include "testsupport/io/text_data.h"
 
 namespace {
@@ -128,6 +131,25 @@ TEST_F(Manager, AnOperationCallStartsItsOperationOnceRunOrNot) {
     EXPECT_EQ(call.Run(), -1);
   }
   EXPECT_EQ(operations.created, (Log{"FreeHands", "SwapHands"}));
+  EXPECT_EQ(Inventory::GetManager(soldier.Get()).CountOperations(), 2u);
+  // An operation that cannot be made raises; a call going out of scope
+  // unrun lets nothing escape its destructor.
+  Inventory::OperationCalls().create.Bind([](const char*, eGameEntity*, const Inventory::eLocation&,
+                                             const Inventory::eLocation&, Inventory::eParams*) -> Inventory::eOperation* {
+    ERROR_RAISE(eFormat("no such operation"));
+    return nullptr;
+  });
+  EXPECT_EQ(CoreTests::FatalMessage([&] {
+              Inventory::eOperationCall call("Unknown");
+              call.SetOwner(soldier.Get());
+              (void)call.Run();
+            }),
+            "no such operation");
+  EXPECT_EQ(CoreTests::RaisedMessage([&] {
+              Inventory::eOperationCall call("Unknown");
+              call.SetOwner(soldier.Get());
+            }),
+            "<nothing raised>");
   EXPECT_EQ(Inventory::GetManager(soldier.Get()).CountOperations(), 2u);
   // Unbound, no operation exists: the call answers -1 and nothing queues.
   Inventory::OperationCalls().create.Unbind();
