@@ -9,6 +9,7 @@
 #include "bone/skeleton.h"
 #include "core/console.h"
 #include "core/random.h"
+#include "entity/extenders/stuff_extender.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/game_entity/linker.h"
 #include "entity/spawn.h"
@@ -96,16 +97,19 @@ void eGridBox::SpreadItems() {
   for (eItem* item : listed) {
     const eStuff* stuff = item->GetStuff();
     if (item->GetAmount() == 1 || (stuff && stuff->IsStackable())) {
+      // Off the body first: the holders go with the owner.
+      item->Detach();
       eLocation location;
       location.InitBoxCell(this, item->GetCell(), item->GetAmount());
       eItem* taken = location.DetachItem();
       if (!taken) continue;
       eGameEntity* shown = taken->ShowInWorld(owner);
-      if (!shown) {
-        delete taken;
-        continue;
-      }
-      PlaceSpreadEntity(shown, at);
+      // The entity on the ground keeps the item in its stuff holder; one
+      // without a stuff holder shows the item and nobody keeps the record.
+      const auto* holder =
+          shown ? dynamic_cast<const Entity::eStuffExtender*>(shown->GetExtenders().GetQuickSlot(1)) : nullptr;
+      if (!holder || holder->GetItem() != taken) delete taken;
+      if (shown) PlaceSpreadEntity(shown, at);
       continue;
     }
     if (!stuff || stuff->GetEntityName().empty()) continue;

@@ -9,6 +9,7 @@
 #include "core/console.h"
 #include "core/random.h"
 #include "core/service.h"
+#include "entity/extenders/stuff_extender.h"
 #include "items/grid_box.h"
 #include "items/item.h"
 #include "items/manager.h"
@@ -227,6 +228,17 @@ TEST_F(Spreading, SingleItemsAndStacksDropAtTheOwnersPosition) {
   ASSERT_EQ(spawned.size(), 11u);
   for (const eEntity* entity : spawned) EXPECT_EQ(Where(entity), "100.00 200.00 10.00");
   EXPECT_EQ(raised_, 11);
+  // The shells' sack holds them on the ground.
+  int held = 0;
+  for (eEntity* entity : spawned) {
+    const auto* holder = dynamic_cast<const Entity::eStuffExtender*>(
+        static_cast<eGameEntity*>(entity)->GetExtenders().GetQuickSlot(1));
+    if (!holder || !holder->GetItem()) continue;
+    ++held;
+    EXPECT_EQ(holder->GetItem()->GetAmount(), 30);
+    EXPECT_EQ(holder->GetItem()->GetBox(), nullptr);
+  }
+  EXPECT_EQ(held, 1);
   EXPECT_EQ(Core::g_GameRandom.GetCount(), draws);
 }
 
@@ -241,6 +253,8 @@ TEST_F(Spreading, AHumanDropsOnlyWhatIsMountedOrKeepsItsEntity) {
   ASSERT_EQ(spawned.size(), 1u);
   EXPECT_EQ(Where(spawned[0]), "-5.00 7.00 1.00");
   EXPECT_EQ(raised_, 1);
+  // The rifle left the hand it was in.
+  EXPECT_EQ(Inventory::GetRightHand(soldier.Get())->GetItem(), nullptr);
 
   // Removed without remains, nothing spreads.
   const tRef<eGameEntity> chest = Container(R"({item "crate" {cell 0 0}})");

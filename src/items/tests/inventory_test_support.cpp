@@ -86,8 +86,9 @@ void InventoryTest::SetUp() {
   StuffTest::SetUp();
   // What an item on the ground is in the world.
   Write("entity/pile.def", "{game_entity}");
+  Write("entity/sack.def", R"({game_entity {Extender "stuff"}})");
   LoadTree({{"crate", R"({item {Entity "pile"} {Inventory {Size 2 2} {Weight 1}}})"},
-            {"shell", R"({item {Entity "pile"} {Tag "stackable"} {Inventory {Size 1 1} {Weight 1}}})"},
+            {"shell", R"({item {Entity "sack"} {Tag "stackable"} {Inventory {Size 1 1} {Weight 1}}})"},
             {"rifle", R"({item {Entity "pile"} {Mass 4.5} {Tag "weapon" "rifle"} {Inventory {Size 1 3} {Weight 4}}})"},
             {"pistol", R"({item {Tag "weapon" "pistol"} {Inventory {Size 1 1} {Weight 1}}})"},
             {"coin", R"({item {Mass 0.25} {Tag "stackable"} {Inventory {Size 1 1} {Weight 1}}})"},
