@@ -2,7 +2,8 @@
 // screen: pictures of one pixel, one row, one column and odd sizes tiled
 // over odd-sized areas, some hanging over the dialog's edges, show the same
 // pixels as the tiling drawn a tile at a time (kept here as the reference),
-// in a buffered dialog (where the tiles are copied) and on the screen.
+// in a buffered dialog (where the tiles are copied), its buffer a place on
+// the pool's shared pages or a texture of its own, and on the screen.
 // Skipped where no OpenGL context can be made.
 #include <gtest/gtest.h>
 
@@ -166,6 +167,12 @@ TEST_F(FxViewerGl, TiledPicturesShowWhatTheirTilesDrawnOneByOneShow) {
       for (eTilingDialog* dialog : {tiled[which], reference[which]}) {
         dialog->areas = areas;
         dialog->MarkInvalid();
+        // The later rounds draw into buffers of their own rather than
+        // into places on the pool's shared pages.
+        if (round == 6 && which == 0) {
+          dialog->flags2 &= static_cast<uint16_t>(~eDialog::kMayPool);
+          dialog->ReleaseSurface();
+        }
       }
     }
     const std::vector<uint32_t> screen = DrawAndRead();
