@@ -219,8 +219,8 @@ Bone::eAnimationSystem& eEntity::GetAnimationSystem() const {
   return skeleton_ ? skeleton_->GetAnimationSystem() : Bone::eAnimationSystem::Empty();
 }
 
-float eEntity::GetScale() const {
-  eBone* scale = skeleton_ ? skeleton_->GetScaleBone(false) : nullptr;
+float eEntity::SkeletonScale() const {
+  eBone* scale = skeleton_->GetScaleBone(false);
   return scale ? scale->GetLocalMatrix().R0.x : 1.0f;
 }
 

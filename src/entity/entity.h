@@ -239,7 +239,9 @@ class eEntity : public eResource, public DDA::eServer, public SoftLinkable, publ
   // The new skeleton takes over: the old one's state, class and scale.
   void ReplaceSkeleton(tRef<eSkeleton> skeleton, const std::string& sourceName);
   Bone::eAnimationSystem& GetAnimationSystem() const;
-  float GetScale() const;
+  // The scale bone's uniform scale, 1 without one; inline for an entity
+  // without a skeleton (the zones' refresh asks every unit's radius).
+  float GetScale() const { return skeleton_.Get() ? SkeletonScale() : 1.0f; }
   // Clamped to [0.1, 10]: the scale bone's uniform scale.
   void SetScale(float scale);
 
@@ -327,6 +329,8 @@ class eEntity : public eResource, public DDA::eServer, public SoftLinkable, publ
   void SetKind(uint8_t kind) { kind_ = kind; }
 
  private:
+  // GetScale with a skeleton: its scale bone's, when it has one.
+  float SkeletonScale() const;
   // The rest of a "Bone" key: the named bone reads it.
   void ReadBoneKey(eSDLReader& reader);
   void ReadXform(eSDLReader& reader);

@@ -172,11 +172,15 @@ struct eRegistryTables : eEventable {
   void HandleEvent(eEvent&) override {
     entities.clear();
     actors.clear();
+    ++actorsVersion;
     boneFlagList.clear();
   }
 
   std::map<uint16_t, eGameEntity*> entities;
   std::map<uint16_t, eActor*> actors;
+  // Moves on at every change of the actor map, never back (a world made
+  // after another does not meet the old world's figures).
+  uint64_t actorsVersion = 0;
   std::vector<eEntity*> boneFlagList;
 };
 
@@ -206,6 +210,7 @@ void RegisterActorOf(eEntity* entity, eActor* actor, bool add) {
     const auto found = tables.actors.find(id);
     if (found == tables.actors.end() || found->second != actor) return;
     tables.actors.erase(found);
+    ++tables.actorsVersion;
     // Actors that keep their identifier for later (bit 10 clear) are not
     // freed: a corpse's identifier stays its own.
     if (calls.getFlags(actor) & 0x400) registrator.Release(id);
@@ -218,6 +223,7 @@ void RegisterActorOf(eEntity* entity, eActor* actor, bool add) {
   }
   if (id != before) calls.setId(actor, id);
   tables.actors[id] = actor;
+  ++tables.actorsVersion;
 }
 
 }  // namespace
@@ -273,6 +279,8 @@ eActor* FindActor(uint16_t id) {
 }
 
 const std::map<uint16_t, eActor*>& GetActorMap() { return RegistryTables().actors; }
+
+uint64_t GetActorMapVersion() { return RegistryTables().actorsVersion; }
 
 void RemapEntityId(uint16_t& id) { id = EntityRegistrator().Remap(id); }
 

@@ -134,6 +134,10 @@ eActor* FindActor(uint16_t id);
 // Every registered actor by identifier (the scene's actor map), emptied when
 // the world is destroyed.
 const std::map<uint16_t, eActor*>& GetActorMap();
+// A figure that changes whenever the actor map does (an actor added, taken
+// out or the map emptied): whoever keeps something made from the map knows
+// when to make it again.
+uint64_t GetActorMapVersion();
 // Identifiers read from a file, remapped where this load had to.
 void RemapEntityId(uint16_t& id);
 void RemapActorId(uint16_t& id);

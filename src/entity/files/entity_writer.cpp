@@ -2,7 +2,9 @@
 // its description), so a scene file holds little more than what the designer
 // changed. The scene writer's save options choose the groups: placement
 // (bit 0), layer (bit 4) and the skeleton's state (bit 8).
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,18 @@ float RoundedTo(float value, int places) {
 }
 
 void WriteNumber(eSDLWriter& writer, float value) { writer.Stream().WriteFloat(value); }
+
+bool IsPositiveZero(float v) { return std::bit_cast<uint32_t>(v) == 0; }
+
+// Whether the placement is not turned at all: every axis along its own,
+// whatever the scales. Its split has no turn (every arc tangent is of a
+// zero over a positive length), so no angle is written and the three arc
+// tangents can be left out; most of a map's entities stand so.
+bool IsUnturned(const Mat3& m) {
+  return m.R0.x > 0.0f && m.R1.y > 0.0f && m.R2.z > 0.0f && std::isfinite(m.R0.x) && std::isfinite(m.R1.y) &&
+         std::isfinite(m.R2.z) && IsPositiveZero(m.R0.y) && IsPositiveZero(m.R0.z) && IsPositiveZero(m.R1.x) &&
+         IsPositiveZero(m.R1.z) && IsPositiveZero(m.R2.x) && IsPositiveZero(m.R2.y);
+}
 
 void WriteFlag(eSDLWriter& writer, int32_t keyword, bool value) {
   writer.OpenBlock(keyword);
@@ -67,7 +81,7 @@ void eEntity::Write(eSDLWriter& writer, const eEntity& reference) {
 
     writer.OpenBlock(kEntityXform);
     RotationScale split;
-    (void)Mat3::GetRotationScale(world_, split);
+    if (!IsUnturned(world_)) (void)Mat3::GetRotationScale(world_, split);
     if (std::fabs(split.angle2 - MATH_PI) < 0.00001f) {
       // Upside down the two turns about z are one as well (a half turn about
       // y and a turn about z swap with the turn's sign): their difference

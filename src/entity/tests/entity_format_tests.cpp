@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 
 #include "bone/skeleton.h"
@@ -8,6 +9,7 @@
 #include "entity/entity.h"
 #include "entity/tests/entity_test_support.h"
 #include "io/sdl_writer.h"
+#include "math/rotation_scale.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/io/text_data.h"
@@ -112,6 +114,38 @@ TEST_F(EntityFormat, AnEntityEqualToItsPrototypeWritesLittle) {
   entity->Spawn();
   const std::string text = WrittenAgainst(*entity, *prototype);
   EXPECT_EQ(text, "{Position 12.34 -3.46}\r\n{xform}\r\n{TexMod}\r\n{Color 0xff808080}\r\n");
+}
+
+// The writer leaves the split out for a placement not turned at all; its
+// split has no turn either, so nothing differs: scaled along each axis or
+// not, no angle is written, and a placement turned the least still writes
+// its turn.
+TEST_F(EntityFormat, AnUnturnedPlacementOfAnyScaleWritesNoTurnAsItsSplitHasNone) {
+  const tRef<eEntity> prototype = ParseEntity(R"({entity {Skeleton {Bone "lid"}} {Constrain none}})");
+  std::mt19937 random(85);
+  std::uniform_real_distribution<float> scale(0.001f, 1000.0f);
+  for (int i = 0; i < 200; ++i) {
+    const float a = scale(random);
+    const float b = i % 2 ? a : scale(random);
+    const float c = i % 3 ? a : scale(random);
+    tRef<eEntity> entity = CopyOf(*prototype);
+    IoTests::eTextReader reader("{Orientation " + std::to_string(a) + " 0 0 0 " + std::to_string(b) + " 0 0 0 " +
+                                std::to_string(c) + "}");
+    entity->Load(*reader);
+    reader->Close();
+    RotationScale split;
+    (void)Mat3::GetRotationScale(entity->GetWorldMatrix(), split);
+    EXPECT_EQ(split.angle1, 0.0f) << a << " " << b << " " << c;
+    EXPECT_EQ(split.angle2, 0.0f) << a << " " << b << " " << c;
+    EXPECT_EQ(split.angle3, 0.0f) << a << " " << b << " " << c;
+    const std::string text = WrittenAgainst(*entity, *prototype);
+    for (const char* turn : {"{zl", "{y", "{zw"}) EXPECT_EQ(text.find(turn), std::string::npos) << text;
+  }
+  tRef<eEntity> turned = CopyOf(*prototype);
+  IoTests::eTextReader reader("{xform {zl 0.02}}");
+  turned->Load(*reader);
+  reader->Close();
+  EXPECT_NE(WrittenAgainst(*turned, *prototype).find("{xform {zl 0.02}}"), std::string::npos);
 }
 
 TEST_F(EntityFormat, AnglesAreWrittenRoundedWithoutTheSmallOnesAndMinusHalfATurnAsHalfATurn) {

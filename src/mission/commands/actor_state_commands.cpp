@@ -1,11 +1,22 @@
 #include "mission/commands/actor_state_commands.h"
 
 #include <cstdio>
+#include <cstdlib>
 
+#include "core/error.h"
+#include "core/format.h"
+#include "dda/function.h"
 #include "dda/handlers.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/placement/boarder.h"
 #include "mission/commands/parameter_kinds.h"
+#include "mission/commands/services.h"
+#include "mission/commands/shared_routines.h"
+#include "mission/mine_services.h"
+#include "mission/modifier_services.h"
 #include "mission/selection/selection_properties.h"
 #include "mission/text_builder.h"
+#include "scene/actor_services.h"
 
 namespace Helper {
 
@@ -17,6 +28,19 @@ void IntWhenNotZero(const char* name, int& value) {
   const DDA::eParamHints hints = WrittenWhen(value != 0);
   DDA::Parameter<int>(name, &value, &hints);
 }
+
+// A number of the text; what is no number reads as 0.
+float NumberOf(const std::string& text) { return std::strtof(text.c_str(), nullptr); }
+
+// The mode word with the bits of the field [first, first + count) set to
+// the value.
+uint32_t WithField(uint32_t word, int first, int count, int32_t value) {
+  const uint32_t mask = ((1u << count) - 1u) << first;
+  return (word & ~mask) | ((static_cast<uint32_t>(value) << first) & mask);
+}
+
+// A tri-state switch as the setting it asks for: -1 unset, 0 off, 1 on.
+int32_t TriValue(DDA::eTriFlag flag) { return flag == DDA::TriUnset ? -1 : (flag == DDA::TriOn ? 1 : 0); }
 
 // "+" for on, "-" for any other set value.
 const char* SignOf(bool on) { return on ? "+" : "-"; }
@@ -99,6 +123,99 @@ void eCmd_actor_state::BuildText(eTextBuilder& text) const {
   }
 }
 
+void eCmd_actor_state::ExecuteOnActor(const eCommandTarget& target) {
+  eActor* actor = target.actor;
+  eGameEntity* entity = target.entity;
+  eBrainControlCalls& brain = BrainControlCalls();
+  eChassisControlCalls& chassis = ChassisControlCalls();
+  // The mode word is read once and written once, when a field changed.
+  const uint32_t modeBefore = brain.getMode(actor);
+  uint32_t mode = modeBefore;
+  if (control != Actor::ControlUnset) mode = WithField(mode, 0, 2, control);
+  if (fireMode != Actor::FireUnset) mode = WithField(mode, 10, 2, fireMode);
+  if (moveMode != Actor::MoveUnset) brain.setMoveMode(actor, moveMode);
+  if (!moveRadius.empty()) brain.setMoveRadius(actor, NumberOf(moveRadius) * 20.0f);
+
+  // Weapon and cannon orders go together in one complex order, handed
+  // over last. Only a unit that is shown and stands on its own takes them.
+  const bool free = !entity->HasState(eEntity::StateHidden) && !entity->IsLinked();
+  const bool human = (entity->GetKind() & eEntity::KindHuman) != 0;
+  Entity::eOrderRef complex;
+  auto push = [&](Order::eOrder* made) {
+    const Entity::eOrderRef order(made);
+    if (!order) return;
+    if (!complex) complex = Entity::eOrderRef(OrderMakerCalls().newComplex());
+    if (complex) OrderMakerCalls().pushOrder(complex.Get(), order.Get());
+  };
+  if (weaponPrepare != DDA::TriUnset && human && free) {
+    push(OrderMakerCalls().newWeaponPrepare(weaponPrepare == DDA::TriOn, 1));
+  }
+  if (cannon != Entity::CannonUnset && free && entity->GetTags().Contains(eTag("cannon"))) {
+    push(OrderMakerCalls().newCannonState(cannon));
+  }
+
+  if (speed != Actor::MovementUnset) {
+    mode = WithField(mode, 6, 4, speed);
+    brain.setExplicitSpeed(actor, 0.0f);
+    chassis.setMovementMode(actor, speed);
+  }
+  if (kind != Actor::SpeedUnset) mode = WithField(mode, 14, 1, kind);
+  if (speedKph != 0) brain.setExplicitSpeed(actor, static_cast<float>(speedKph) * kKphToUnitsPerMs);
+  if (maxSpeedKph > 0) {
+    chassis.setMaxSpeed(actor, static_cast<float>(maxSpeedKph) * kKphToUnitsPerMs);
+  } else if (maxSpeedKph < 0) {
+    float described = 0.0f;
+    if (chassis.getPrototypeMaxSpeed(actor, described)) chassis.setMaxSpeed(actor, described);
+  }
+  if (type != Actor::TypeUnset) {
+    mode = WithField(mode, 2, 4, type);
+    chassis.setMovementType(actor, type);
+  }
+  if (forward != DDA::TriUnset || backward != DDA::TriUnset) {
+    uint32_t direction = chassis.getDirection(actor);
+    // A set bit forbids the direction.
+    if (forward != DDA::TriUnset) direction = WithField(direction, 5, 1, forward == DDA::TriOff ? 1 : 0);
+    if (backward != DDA::TriUnset) direction = WithField(direction, 6, 1, backward == DDA::TriOff ? 1 : 0);
+    chassis.setDirection(actor, direction);
+  }
+  if (mode != modeBefore) brain.setMode(actor, mode);
+  if (aiMove.mode != Actor::MoveControlUnset) brain.setMoveControl(actor, aiMove.mode, aiMove.enableOn.Get());
+
+  const bool tendencies = noAdvance != DDA::TriUnset || noRetreat != DDA::TriUnset ||
+                          followCommander != DDA::TriUnset || !advanceRatio.empty() || !retreatRatio.empty();
+  if (tendencies && brain.isHumanBrain(actor)) {
+    eBrainControlCalls::eTendencies set;
+    set.noAdvance = TriValue(noAdvance);
+    set.noRetreat = TriValue(noRetreat);
+    set.followCommander = TriValue(followCommander);
+    set.setAdvanceRatio = !advanceRatio.empty();
+    set.advanceRatio = NumberOf(advanceRatio);
+    set.setRetreatRatio = !retreatRatio.empty();
+    set.retreatRatio = NumberOf(retreatRatio);
+    brain.setTendencies(actor, set);
+  }
+  if (!unmasking.empty()) {
+    PerceptionCalls().setProfile(actor, PerceptionCalls().findProfile(unmasking));
+  }
+  if (!health.empty() || !energy.empty()) {
+    float current = 0.0f;
+    float maximum = 0.0f;
+    if (VitalityLimitCalls().getHealth(entity, current, maximum)) {
+      if (!health.empty()) {
+        const float number = NumberOf(health.substr(health[0] == '+' || health[0] == '-' ? 1 : 0));
+        const float value = health[0] == '+' ? current + number : (health[0] == '-' ? current - number : number);
+        VitalityLimitCalls().setHealth(entity, value, maximum);
+      }
+      if (!energy.empty()) {
+        float value = NumberOf(energy);
+        value = value < 0.0f ? 0.0f : (value > 100.0f ? 100.0f : value);
+        ActorControlCalls().setEnergy(entity, value);
+      }
+    }
+  }
+  if (complex) ActorOrderCalls().addOrder(actor, complex.Get(), kOrderQueue);
+}
+
 // ---------------------------------------------------------------------------
 // "ables"
 
@@ -114,6 +231,22 @@ void eCmd_ables::BuildText(eTextBuilder& text) const {
   if (!added.empty()) text.Word("+" + added);
   const std::string removed = TaggedFlagsText(remove);
   if (!removed.empty()) text.Word("-" + removed);
+}
+
+void eCmd_ables::ExecuteOnActor(const eCommandTarget& target) {
+  bool any = false;
+  for (int bit = 0; bit < eTaggedFlags::kMaxFlags; ++bit) any = any || add.Get(bit) || remove.Get(bit);
+  if (!any) return;
+  eActorControlCalls& calls = ActorControlCalls();
+  eTaggedFlags ables = calls.getAbles(target.actor);
+  for (int bit = 0; bit < eTaggedFlags::kMaxFlags; ++bit) {
+    if (add.Get(bit)) ables.Set(bit, true);
+  }
+  for (int bit = 0; bit < eTaggedFlags::kMaxFlags; ++bit) {
+    if (remove.Get(bit)) ables.Set(bit, false);
+  }
+  calls.setAbles(target.actor, ables);
+  calls.refresh(target.actor);
 }
 
 // ---------------------------------------------------------------------------
@@ -133,6 +266,22 @@ void eCmd_air_state::BuildText(eTextBuilder& text) const {
     char formatted[64];
     std::snprintf(formatted, sizeof formatted, "(%g m)", static_cast<double>(altitude));
     text.Word(formatted);
+  }
+}
+
+void eCmd_air_state::ExecuteOnActor(const eCommandTarget& target) {
+  eGameEntity& entity = *target.entity;
+  if (!entity.GetTags().Contains(eTag("airborne"))) return;
+  const float wanted = ground ? 0.0f : altitude;
+  eChassisControlCalls& chassis = ChassisControlCalls();
+  if (!chassis.isManagerRunning(target.actor)) chassis.startManager(target.actor);
+  std::vector<DDA::eArgument> arguments(1);
+  arguments[0].value.Set<float>(wanted);
+  arguments[0].type = &typeid(float);
+  // Mission data never stops the program: a unit tagged as flying that has
+  // no altitude to set is warned about and left alone.
+  if (!DDA::Call(entity, DDA::ePath("chassis/airborne/TargetAltitude"), nullptr, &arguments, nullptr)) {
+    ERROR_WARNING_FMT(eFormat("Unit %1% has no target altitude") << entity.GetOwnerDebugName());
   }
 }
 
@@ -158,6 +307,13 @@ void eCmd_player::BuildText(eTextBuilder& text) const {
   if (player == kNoPlayer) return;
   text.Word("<c(" + Selection::PlayerColourName(static_cast<uint8_t>(player)) + ")>P" + std::to_string(player) +
             "</c>");
+}
+
+void eCmd_player::ExecuteOnActor(const eCommandTarget& target) {
+  if (player == kNoPlayer) return;
+  const auto slot = static_cast<uint8_t>(player);
+  if (operation == 0) ActorControlCalls().changePlayer(target.actor, slot);
+  if (operation == 1) ActorControlCalls().setMaskPlayer(target.actor, slot);
 }
 
 }  // namespace Helper

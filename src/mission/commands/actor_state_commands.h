@@ -18,6 +18,9 @@
 
 namespace Helper {
 
+// World units per millisecond of a speed in km/h (20 units to the metre).
+inline constexpr float kKphToUnitsPerMs = 20000.0f / 3600000.0f;
+
 // The brain's AI-movement record as the command sets it: the mode, and,
 // while the mode is "disable", what enables it again.
 struct eMoveControl {
@@ -31,6 +34,7 @@ struct eMoveControl {
 class eCmd_actor_state : public eActorCommand {
  public:
   const char* GetClassName() const override { return "actor_state"; }
+  void ExecuteOnActor(const eCommandTarget& target) override;
   void DDA_Handle() override;
   void BuildText(eTextBuilder& text) const override;
 
@@ -61,6 +65,7 @@ class eCmd_actor_state : public eActorCommand {
 class eCmd_ables : public eActorCommand {
  public:
   const char* GetClassName() const override { return "ables"; }
+  void ExecuteOnActor(const eCommandTarget& target) override;
   void DDA_Handle() override;
   void BuildText(eTextBuilder& text) const override;
 
@@ -71,6 +76,7 @@ class eCmd_ables : public eActorCommand {
 class eCmd_air_state : public eActorCommand {
  public:
   const char* GetClassName() const override { return "air_state"; }
+  void ExecuteOnActor(const eCommandTarget& target) override;
   void DDA_Handle() override;
   void BuildText(eTextBuilder& text) const override;
 
@@ -84,6 +90,7 @@ class eCmd_player : public eActorCommand {
   static const char* const kOperations[];  // "set", "mask_set"
 
   const char* GetClassName() const override { return "player"; }
+  void ExecuteOnActor(const eCommandTarget& target) override;
   void DDA_Handle() override;
   void BuildText(eTextBuilder& text) const override;
 

@@ -2,7 +2,18 @@
 
 #include <cmath>
 
+#include "core/error.h"
+#include "core/format.h"
 #include "dda/handlers.h"
+#include "entity/entity_names.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/target_point.h"
+#include "io/localised_text.h"
+#include "mission/commands/services.h"
+#include "mission/commands/shared_routines.h"
+#include "mission/unit_services.h"
+#include "mission/waypoints/waypoint.h"
+#include "scene/play/message_history.h"
 #include "mission/commands/movement_commands.h"
 #include "mission/commands/parameter_kinds.h"
 #include "mission/search.h"
@@ -131,6 +142,78 @@ void eCmd_action::Search(eSearch& search) {
   eActorCommand::Search(search);
   target.VisitNames(search);
   search.VisitWaypoint(waypoint);
+}
+
+// ---------------------------------------------------------------------------
+// Running them
+
+void eCmd_actor_component::ExecuteOnActor(const eCommandTarget& target) {
+  bool found = false;
+  for (const eComponentState& one : ComponentCalls().getComponents(target.entity)) {
+    found = found || eTag(one.name) == component;
+  }
+  if (!found) {
+    ERROR_WARNING_FMT(eFormat("Component \"%1%\" not found in %2%") << component.GetText()
+                      << Entity::GetName(target.entity));
+    return;
+  }
+  if (state == Actor::ComponentUnset) {
+    ERROR_WARNING_FMT(eFormat("Invalid state for component \"%1%\" in %2%") << component.GetText()
+                      << Entity::GetName(target.entity));
+    return;
+  }
+  ActorControlCalls().setComponentState(target.actor, component, state);
+}
+
+void eCmd_animation::ExecuteOnActor(const eCommandTarget& target) {
+  eOrderMakerCalls::ePlayRecord play;
+  play.collage = collage;
+  play.speed = speed;
+  play.totalTime = totalTime;
+  play.cicledelay = cicledelay;
+  play.delay = delay;
+  play.flags = FlagWord(flags);
+  HandOver(target.actor, OrderMakerCalls().newPlayAnimations(play));
+}
+
+void eCmd_talk::ExecuteOnActor(const eCommandTarget& target) {
+  if (!say.empty()) TalkCalls().sayPhrase(target.actor, say);
+  if (text.empty()) return;
+  // The speech that goes with the text is named after its key.
+  const bool speaking = PlayExclusiveSound(text);
+  const char* line = Core::FindText(text.c_str());
+  if (!line || !*line) return;
+  if (!speaking || OptionCalls().subtitles()) TalkLineCalls().addTalk(target.actor, line);
+  Scene::MessageHistory().Add(line, target.entity);
+}
+
+void eCmd_action::ExecuteOnActor(const eCommandTarget& target) {
+  if (action.IsEmpty()) return;
+  GameControl::eAction* found = InterfaceActionCalls().findAction(action);
+  if (!found) {
+    ERROR_WARNING_FMT(eFormat("Action \"%1%\" not found") << action.GetText());
+    return;
+  }
+  Entity::eTargetPoint point;
+  if (this->target.IsDefault()) {
+    const eWaypoint* at = waypoint.IsEmpty() ? nullptr : eWaypoint::Find(waypoint);
+    if (!at) return;
+    point.SetPoint(at->GetPosition());
+  } else {
+    eGameEntity* first = nullptr;
+    for (eGameEntity* entity : this->target.SelectEntities(nullptr)) {
+      if (entity) {
+        first = entity;
+        break;
+      }
+    }
+    if (first) {
+      point.SetEntity(first, volume);
+    } else {
+      point.SetPoint(target.entity->GetPosition());
+    }
+  }
+  InterfaceActionCalls().perform(found, target.actor, point, 1);
 }
 
 }  // namespace Helper

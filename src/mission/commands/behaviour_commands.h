@@ -19,6 +19,7 @@ namespace Helper {
 class eCmd_actor_component : public eActorCommand {
  public:
   const char* GetClassName() const override { return "actor_component"; }
+  void ExecuteOnActor(const eCommandTarget& target) override;
   void DDA_Handle() override;
   // The state's word first, then the selector's text.
   void BuildText(eTextBuilder& text) const override;
@@ -33,6 +34,7 @@ class eCmd_animation : public eActorCommand {
   static int32_t FlagWord(const std::string& words);
 
   const char* GetClassName() const override { return "animation"; }
+  void ExecuteOnActor(const eCommandTarget& target) override;
   void DDA_Handle() override;
   void BuildText(eTextBuilder& text) const override;
 
@@ -47,6 +49,7 @@ class eCmd_animation : public eActorCommand {
 class eCmd_talk : public eActorCommand {
  public:
   const char* GetClassName() const override { return "talk"; }
+  void ExecuteOnActor(const eCommandTarget& target) override;
   void DDA_Handle() override;
   void BuildText(eTextBuilder& text) const override;
   // The phrase and the text key as texts.
@@ -60,6 +63,7 @@ class eCmd_action : public eActorCommand {
  public:
   eCmd_action();
   const char* GetClassName() const override { return "action"; }
+  void ExecuteOnActor(const eCommandTarget& target) override;
   void DDA_Handle() override;
   void BuildText(eTextBuilder& text) const override;
   void Search(eSearch& search) override;

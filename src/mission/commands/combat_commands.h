@@ -13,6 +13,10 @@
 #include "mission/commands/command_base.h"
 #include "mission/remapable_id.h"
 
+namespace Actor {
+class eWeapon;
+}
+
 namespace Helper {
 
 class eCmd_actor_fire : public eActorCommand {
@@ -24,6 +28,7 @@ class eCmd_actor_fire : public eActorCommand {
   const char* GetClassName() const override { return "actor_fire"; }
   // What is declared follows "attack": the waypoint for "position", the
   // enemies and their timing for "enemies", both while it is unset.
+  void ExecuteOnActor(const eCommandTarget& target) override;
   void DDA_Handle() override;
   void BuildText(eTextBuilder& text) const override;
   void Search(eSearch& search) override;
@@ -40,12 +45,18 @@ class eCmd_actor_fire : public eActorCommand {
   int32_t burstMode = 0;
   bool use = false;
   eTag place;
+
+ private:
+  // False when the waypoint is missing (nothing was done).
+  bool AtPosition(const eCommandTarget& target, Actor::eWeapon* weapon) const;
+  void AtEnemies(const eCommandTarget& target, Actor::eWeapon* weapon) const;
 };
 
 class eCmd_air_attack : public eActorCommand {
  public:
   eCmd_air_attack();
   const char* GetClassName() const override { return "air_attack"; }
+  void ExecuteOnActor(const eCommandTarget& target) override;
   void DDA_Handle() override;
   void Search(eSearch& search) override;
 
@@ -61,6 +72,7 @@ class eCmd_air_attack : public eActorCommand {
 class eCmd_mine : public eActorCommand {
  public:
   const char* GetClassName() const override { return "mine"; }
+  void ExecuteOnActor(const eCommandTarget& target) override;
   void DDA_Handle() override;
   void Search(eSearch& search) override;
 
@@ -71,6 +83,7 @@ class eCmd_mine : public eActorCommand {
 class eCmd_throw_off : public eActorCommand {
  public:
   const char* GetClassName() const override { return "throw_off"; }
+  void ExecuteOnActor(const eCommandTarget& target) override;
   void DDA_Handle() override;
 
   eRandomParameter up;

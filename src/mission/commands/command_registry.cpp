@@ -12,6 +12,7 @@
 #include "mission/commands/scenario_commands.h"
 #include "mission/commands/scene_commands.h"
 #include "mission/commands/squad_commands.h"
+#include "mission/commands/take_drop_orders.h"
 #include "platform/char_table.h"
 #include "scene/play/game_progress.h"
 
@@ -98,6 +99,8 @@ void RegisterCommands() {
   for (CommandRegistration& node : g_commandNodes) AppendCommand(node);
   // A saved emit order makes its policy again by name.
   RegisterEmitPolicies();
+  // A saved take or drop order is made again by its class name.
+  RegisterTakeDropOrders();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/tag.h"
 #include "dda/function.h"
@@ -21,17 +22,24 @@ namespace Helper {
 class eCmd_delete : public eGameEntityCommand {
  public:
   const char* GetClassName() const override { return "delete"; }
+  // Removed (mode 1), in selection order.
+  void ExecuteOn(const eCommandTarget& target) override;
 };
 
 class eCmd_unlink : public eGameEntityCommand {
  public:
   const char* GetClassName() const override { return "unlink"; }
+  // Out of the place it occupies in its parent.
+  void ExecuteOn(const eCommandTarget& target) override;
 };
 
 class eCmd_rt_function : public eGameEntityCommand {
  public:
   ~eCmd_rt_function() override;
   const char* GetClassName() const override { return "rt_function"; }
+  // The function on the entity; one that does not declare it is warned
+  // about.
+  void ExecuteOn(const eCommandTarget& target) override;
   // "call", always written.
   void DDA_Handle() override;
   void BuildText(eTextBuilder& text) const override;
@@ -44,6 +52,8 @@ class eCmd_rt_function : public eGameEntityCommand {
 class eCmd_effect : public eGameEntityCommand {
  public:
   const char* GetClassName() const override { return "effect"; }
+  // The interaction event, on an active entity.
+  void ExecuteOn(const eCommandTarget& target) override;
   void DDA_Handle() override;
   void BuildText(eTextBuilder& text) const override;
 
@@ -53,6 +63,9 @@ class eCmd_effect : public eGameEntityCommand {
 class eCmd_entity_state : public eGameEntityCommand {
  public:
   const char* GetClassName() const override { return "entity_state"; }
+  // Tags, impregnability, activity (refused for a linked entity), the
+  // examined and discovered marks.
+  void ExecuteOn(const eCommandTarget& target) override;
   void DDA_Handle() override;
   void BuildText(eTextBuilder& text) const override;
   // The two tags as tags.
@@ -73,20 +86,33 @@ class eCmd_linker : public eGameEntityCommand {
 
   eCmd_linker();
   const char* GetClassName() const override { return "linker"; }
+  // The entity is the container whose places are filled or freed.
+  void ExecuteOn(const eCommandTarget& target) override;
   void DDA_Handle() override;
   void BuildText(eTextBuilder& text) const override;
   void Search(eSearch& search) override;
 
   int32_t action = 0;
+  enum ePlaceType : int32_t { PlaceAny = 0, PlaceMask = 1, PlaceSpecific = 2, PlaceFlexible = 3, PlaceTrailer = 4 };
+
   eSelector entities;
   int32_t placeType = 0;
   std::string placeName;
+
+ private:
+  // Whether the place's name is the one named (specific) or fits the mask.
+  bool NameFits(const eTag& name) const;
+  void Link(eGameEntity& container);
+  void Unlink(eGameEntity& container);
 };
 
 class eCmd_board : public eGameEntityCommand {
  public:
   eCmd_board();
   const char* GetClassName() const override { return "board"; }
+  // The unit boards the first vehicle of the selection (within the
+  // place's radius when it has one).
+  void ExecuteOn(const eCommandTarget& target) override;
   void DDA_Handle() override;
   void Search(eSearch& search) override;
 

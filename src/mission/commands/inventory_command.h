@@ -30,6 +30,9 @@ class eCmd_inventory : public eGameEntityCommand {
  public:
   eCmd_inventory();
   const char* GetClassName() const override { return "inventory"; }
+  // The action for the target: a human's hand and orders, any entity's box,
+  // a vehicle's fuel.
+  void ExecuteOn(const eCommandTarget& target) override;
   void DDA_Handle() override;
   // The selector's text, the action's word, ": " and the item's tags, then
   // for the actions that need it the "entity" selector's text.
@@ -46,6 +49,10 @@ class eCmd_inventory : public eGameEntityCommand {
   int amount = 1;
   eTags stuff;
   int fillingAmount = 0;
+
+ private:
+  void Remove(eGameEntity& entity) const;
+  void Fuel(eActor* actor) const;
 };
 
 }  // namespace Helper

@@ -29,15 +29,6 @@ namespace Helper {
 
 namespace {
 
-// eActor::AddOrder's flag: after the orders the unit has.
-constexpr uint32_t kOrderQueue = 0x1;
-
-// Hands a new order (one reference, adopted here) to the unit.
-void HandOver(eActor* actor, Order::eOrder* made) {
-  const Entity::eOrderRef order(made);
-  if (order) ActorOrderCalls().addOrder(actor, order.Get(), kOrderQueue);
-}
-
 std::shared_ptr<eEmitPolicy> CreateEmitToWaypoint() { return std::make_shared<eEmitToWaypoint>(); }
 
 }  // namespace

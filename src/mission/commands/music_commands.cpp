@@ -3,10 +3,13 @@
 #include <cstdio>
 
 #include "dda/handlers.h"
+#include "device/sound/media_manager.h"
+#include "device/sound/sound_front_end.h"
 #include "mission/commands/movement_commands.h"
 #include "mission/commands/parameter_kinds.h"
 #include "mission/search.h"
 #include "mission/text_builder.h"
+#include "mission/waypoints/waypoint.h"
 
 namespace Helper {
 
@@ -34,6 +37,26 @@ void eCmd_music::BuildText(eTextBuilder& text) const {
     std::snprintf(formatted, sizeof formatted, "%g", static_cast<double>(fade));
     text.Word(formatted);
   }
+}
+
+void eCmd_music::Process(const eCommandContext&) {
+  // The empty name stops every stream.
+  if (stopAll) Device::Media::Stop(std::string(), fade);
+  if (!stop.empty()) Device::Media::Stop(stop, fade);
+  // A music that cannot be played is announced by the player (event 114).
+  if (!start.empty()) (void)Device::Media::Play(start, volume, fade, loop);
+}
+
+void eCmd_sound::Process(const eCommandContext&) {
+  if (name.empty()) return;
+  const eWaypoint* point = waypoint.IsEmpty() ? nullptr : eWaypoint::Find(waypoint);
+  if (!point) {
+    (void)Device::Sound::PlayInterface(name);
+    return;
+  }
+  Vec3 at = point->GetPosition();
+  at.z += point->offsetz;
+  (void)Device::Sound::Play(name, at);
 }
 
 void eCmd_sound::DDA_Handle() {

@@ -17,6 +17,9 @@ class eCmd_music : public eRegisteredCommand {
   static const char* const kChannels[];  // "game", "narrator", "interface"
 
   const char* GetClassName() const override { return "music"; }
+  // Stops everything, then the named music, then starts the new one, each
+  // when set and with the fade.
+  void Process(const eCommandContext& context) override;
   void DDA_Handle() override;
   void BuildText(eTextBuilder& text) const override;
 
@@ -31,6 +34,9 @@ class eCmd_music : public eRegisteredCommand {
 class eCmd_sound : public eRegisteredCommand {
  public:
   const char* GetClassName() const override { return "sound"; }
+  // At the waypoint raised by its height offset, or at the listener when
+  // there is no such waypoint.
+  void Process(const eCommandContext& context) override;
   void DDA_Handle() override;
   void BuildText(eTextBuilder& text) const override;
   void Search(eSearch& search) override;

@@ -6,10 +6,17 @@
 #include "core/tags.h"
 #include "device/sound/sound_front_end.h"
 #include "entity/game_entity/game_entity.h"
+#include "entity/placement/boarder.h"
+#include "mission/mine_services.h"
 #include "platform/char_table.h"
 #include "scene/actor_services.h"
 
 namespace Helper {
+
+void HandOver(eActor* actor, Order::eOrder* made) {
+  const Entity::eOrderRef order(made);
+  if (order) ActorOrderCalls().addOrder(actor, order.Get(), kOrderQueue);
+}
 
 eGameEntity* EntityOfActor(eActor* actor) {
   return actor ? dynamic_cast<eGameEntity*>(Scene::ActorCalls().toEntity(actor)) : nullptr;

@@ -19,7 +19,18 @@
 class eActor;
 class eGameEntity;
 
+namespace Order {
+class eOrder;
+}
+
 namespace Helper {
+
+// eActor::AddOrder's flag: after the orders the unit has.
+inline constexpr uint32_t kOrderQueue = 0x1;
+
+// Hands a new order (one reference, adopted here; null: nothing) to the
+// unit, queued after its orders.
+void HandOver(eActor* actor, Order::eOrder* made);
 
 // The game entity the actor is; null for null.
 eGameEntity* EntityOfActor(eActor* actor);

@@ -51,23 +51,43 @@ const eBoundingArea& eZone::GetArea() {
 
 bool eZone::Rename(const eRemapableId& name) { return eZones::Instance().Rename(*this, name); }
 
-// In the refresh's loop: a call per actor costs as much as the test.
-[[gnu::always_inline]] inline bool eZone::Touches(const eBoundingArea& area, int32_t type,
-                                                  const eBoundingCircle2* bound, eGameEntity* entity) {
-  if (entity == nullptr) return false;
-  if ((entity->GetState() & eEntity::StateHidden) != 0 && !entity->IsLinked()) return false;
+namespace {
+
+// The unit whose ground circle stands for the entity (its outermost holder,
+// or itself), or null when an inactive entity linked to nothing counts
+// nowhere. In the refresh's loop: a call per actor costs as much as the test.
+[[gnu::always_inline]] inline eGameEntity* ZoneStandIn(eGameEntity* entity) {
+  if (entity == nullptr) return nullptr;
+  if ((entity->GetState() & eEntity::StateHidden) != 0 && !entity->IsLinked()) return nullptr;
   // Most units stand on their own: no walk up the holders.
   eGameEntity* holder = entity->GetLinker().GetParent() ? Entity::GetOutermostHolder(entity) : entity;
-  if (holder == nullptr) holder = entity;
+  return holder == nullptr ? entity : holder;
+}
+
+// A circle area against a unit's ground circle: the exact test, in the same
+// operations as the general one.
+[[gnu::always_inline]] inline bool CircleReaches(const eBoundingCircle2& circle, const eGameEntity& holder) {
+  const Vec3& at = holder.GetPosition();
+  const float dx = circle.centre.x - at.x;
+  const float dy = circle.centre.y - at.y;
+  const float reach = circle.radius + holder.GetRadius();
+  return reach * reach >= dx * dx + dy * dy;
+}
+
+}  // namespace
+
+[[gnu::always_inline]] inline bool eZone::Touches(const eBoundingArea& area, int32_t type,
+                                                  const eBoundingCircle2* bound, eGameEntity* entity) {
+  eGameEntity* holder = ZoneStandIn(entity);
+  if (holder == nullptr) return false;
   const Vec3& at = holder->GetPosition();
   const float radius = holder->GetRadius();
   if (bound) {
+    // A circle is its own bound, and this is the exact test.
+    if (type == eBoundingArea::kCircle2) return CircleReaches(*bound, *holder);
     const float dx = bound->centre.x - at.x;
     const float dy = bound->centre.y - at.y;
     const float reach = bound->radius + radius;
-    // A circle is its own bound, and this is the exact test, in the same
-    // operations as the general one.
-    if (type == eBoundingArea::kCircle2) return reach * reach >= dx * dx + dy * dy;
     // Far outside the circle about the area: the exact test would say no.
     // The margin keeps rounding on the exact test's side.
     if (dx * dx + dy * dy > reach * reach * kReachMargin + kReachMargin) return false;
@@ -87,23 +107,41 @@ void eZone::Update() {
   const int32_t type = area.GetType();
   eBoundingCircle2 bound;
   area.GetBoundingCircle(bound);
-  found_.clear();
-  Scene::eActorCalls& actors = Scene::ActorCalls();
-  for (const auto& [id, actor] : Scene::GetActorMap()) {
-    // The entity's kind word says whether it is a game entity, without a
-    // run-time type search per actor.
-    eEntity* entity = actors.toEntity(actor);
-    if (!entity || !(entity->GetKind() & eEntity::KindGameEntity)) continue;
-    auto* unit = static_cast<eGameEntity*>(entity);
-    if (Touches(area, type, &bound, unit)) found_.push_back(unit);
+  const std::vector<eZones::eSceneUnit>& units = eZones::Instance().SceneUnits();
+  // Written in place into storage that only grows: a call per unit found
+  // costs as much as its test.
+  if (found_.size() < units.size()) {
+    found_.resize(units.size());
+    foundActors_.resize(units.size());
   }
+  eGameEntity** foundUnit = found_.data();
+  eActor** foundActor = foundActors_.data();
+  size_t count = 0;
+  if (type == eBoundingArea::kCircle2) {
+    // The commonest zone: its circle's figures stay in registers.
+    for (const eZones::eSceneUnit& unit : units) {
+      const eGameEntity* holder = ZoneStandIn(unit.entity);
+      if (holder == nullptr || !CircleReaches(bound, *holder)) continue;
+      foundUnit[count] = unit.entity;
+      foundActor[count] = unit.actor;
+      ++count;
+    }
+  } else {
+    for (const eZones::eSceneUnit& unit : units) {
+      if (!Touches(area, type, &bound, unit.entity)) continue;
+      foundUnit[count] = unit.entity;
+      foundActor[count] = unit.actor;
+      ++count;
+    }
+  }
+  insideActors_.assign(foundActor, foundActor + count);
   // Mostly the same units as last time: their links stay as they are.
-  bool same = found_.size() == inside_.size();
-  for (size_t i = 0; same && i < found_.size(); ++i) same = inside_[i].Get() == found_[i];
+  bool same = count == inside_.size();
+  for (size_t i = 0; same && i < count; ++i) same = inside_[i].Get() == foundUnit[i];
   if (same) return;
   SoftLink<eGameEntity>::UnlinkRange(inside_.data(), inside_.data() + inside_.size());
   inside_.clear();
-  for (eGameEntity* unit : found_) inside_.emplace_back(unit);
+  for (size_t i = 0; i < count; ++i) inside_.emplace_back(foundUnit[i]);
 }
 
 void eZone::Read(int32_t phase, eSDLReader& reader) {
@@ -138,11 +176,17 @@ void eZone::Read(int32_t phase, eSDLReader& reader) {
 void eZone::ReadInside(eSDLReader& reader) {
   SoftLink<eGameEntity>::UnlinkRange(inside_.data(), inside_.data() + inside_.size());
   inside_.clear();
+  insideActors_.clear();
+  Scene::eActorCalls& actors = Scene::ActorCalls();
   while (reader.Peek(eSDLToken::Int)) {
     auto id = static_cast<uint16_t>(reader.GetInt());
     Scene::RemapEntityId(id);
     // An entity gone since counts as a link that died.
-    if (eGameEntity* entity = Scene::FindEntity(id)) inside_.emplace_back(entity);
+    if (eGameEntity* entity = Scene::FindEntity(id)) {
+      inside_.emplace_back(entity);
+      // Its actor, as the refresh would have kept it beside the unit.
+      insideActors_.push_back((entity->GetKind() & eEntity::KindActor) != 0 ? actors.fromEntity(entity) : nullptr);
+    }
   }
 }
 

@@ -33,6 +33,7 @@
 #include "mission/objects/pointed.h"
 #include "mission/remapable_id.h"
 
+class eActor;
 class eGameEntity;
 class eLineMesh;
 
@@ -65,6 +66,9 @@ class eZone : public ePointed {
   // Refreshes the inside list with the scene's actors when due.
   void Update();
   const std::vector<SoftLink<eGameEntity>>& GetInside() const { return inside_; }
+  // The actor each unit of the inside list answers for (null for an entity
+  // that is no actor), in the same order, as of the last refresh.
+  const std::vector<eActor*>& GetInsideActors() const { return insideActors_; }
 
   // Scene-signal kinds (0-31) the zone records, and those recorded since
   // last cleared.
@@ -114,9 +118,12 @@ class eZone : public ePointed {
   void WriteProgress(eSDLWriter& writer) const;
 
   std::vector<SoftLink<eGameEntity>> inside_;
-  // The refresh's list before it becomes the inside list (kept for its
-  // storage).
+  // The refresh's units and their actors before they become the inside
+  // lists (storage kept, as long as the scene's units; only the first ones
+  // found are meaningful).
   std::vector<eGameEntity*> found_;
+  std::vector<eActor*> foundActors_;
+  std::vector<eActor*> insideActors_;
   std::unique_ptr<eBoundingArea> area_;
   eRemapableId name_;
   eRemapableId nameRead_;

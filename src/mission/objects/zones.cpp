@@ -5,10 +5,14 @@
 #include "bone/bone.h"
 #include "core/error.h"
 #include "core/format.h"
+#include "entity/entity.h"
+#include "entity/game_entity/game_entity.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "mission/helper_block.h"
+#include "scene/actor_services.h"
 #include "scene/files/load_progress.h"
+#include "scene/id_registries.h"
 
 namespace Helper {
 
@@ -36,6 +40,24 @@ eZones::~eZones() { Clear(); }
 eZone* eZones::Find(const eRemapableId& name) const {
   const auto it = zones_.find(name);
   return it == zones_.end() ? nullptr : it->second.Get();
+}
+
+const std::vector<eZones::eSceneUnit>& eZones::SceneUnits() {
+  const uint64_t version = Scene::GetActorMapVersion();
+  if (unitsMade_ && version == unitsVersion_) return units_;
+  units_.clear();
+  Scene::eActorCalls& actors = Scene::ActorCalls();
+  for (const auto& [id, actor] : Scene::GetActorMap()) {
+    // The entity's kind word says whether it is a game entity, without a
+    // run-time type search per actor.
+    eEntity* entity = actors.toEntity(actor);
+    if (!entity || !(entity->GetKind() & eEntity::KindGameEntity)) continue;
+    eActor* own = (entity->GetKind() & eEntity::KindActor) != 0 ? actors.fromEntity(entity) : nullptr;
+    units_.push_back({static_cast<eGameEntity*>(entity), own});
+  }
+  unitsVersion_ = version;
+  unitsMade_ = true;
+  return units_;
 }
 
 eRemapableId eZones::FreeName() const {

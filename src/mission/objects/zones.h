@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "math/vec3.h"
 #include "mission/helpers.h"
@@ -22,6 +23,7 @@
 #include "platform/counted_ref.h"
 #include "view/line_mesh.h"
 
+class eActor;
 class eSDLReader;
 class eSDLWriter;
 
@@ -62,6 +64,19 @@ class eZones : public eHelpers {
 
   void HandleEvent(eEvent& event) override;
 
+  // A scene actor that is a game entity, and the actor that entity answers
+  // for itself (null when its kind word has no actor bit): what the
+  // selection's test would ask of it.
+  struct eSceneUnit {
+    eGameEntity* entity = nullptr;
+    eActor* actor = nullptr;
+  };
+  // The scene's actors that are game entities, in the actor map's order (by
+  // identifier), as the zones' refresh walks them: made again only when the
+  // actor map has changed since, an actor's entity (and that entity's actor)
+  // being its own for life.
+  const std::vector<eSceneUnit>& SceneUnits();
+
   // The editor's drawing of every zone, in name order.
   void Draw(Render::eContext& context);
   // The shared view of zones ("editor/view/zone"), made on first use.
@@ -71,6 +86,9 @@ class eZones : public eHelpers {
   eRemapableId FreeName() const;
 
   std::map<eRemapableId, tRef<eZone>> zones_;
+  std::vector<eSceneUnit> units_;
+  uint64_t unitsVersion_ = 0;
+  bool unitsMade_ = false;
   tRef<eBone> view_;
   bool viewLooked_ = false;
   tRef<eLineMesh> lines_;

@@ -77,12 +77,17 @@ bool eASE_Standart::IsEmpty() const {
 }
 
 bool eASE_Standart::Test(eGameEntity* entity, uint32_t mask) const {
+  if (entity == nullptr) return false;
+  eActor* actor = (entity->GetKind() & eEntity::KindActor) != 0 ? Scene::ActorCalls().fromEntity(entity) : nullptr;
+  return TestAs(entity, actor, mask);
+}
+
+bool eASE_Standart::TestAs(eGameEntity* entity, eActor* actor, uint32_t mask) const {
   // An entity leaving the world is never picked. An inactive one (a unit
   // inside a vehicle) is: only the scan of every actor leaves it out.
-  if (entity == nullptr || entity->HasState(eEntity::StateShutDown)) return false;
+  if (entity->HasState(eEntity::StateShutDown)) return false;
   if ((mask & MaskTag) != 0 && !entity->GetTags().Contains(tag)) return false;
   Scene::eActorCalls& actors = Scene::ActorCalls();
-  eActor* actor = (entity->GetKind() & eEntity::KindActor) != 0 ? actors.fromEntity(entity) : nullptr;
   if ((mask & MaskActorsOnly) != 0 && actor == nullptr) return false;
   if ((mask & MaskMids) != 0) {
     if (actor == nullptr) return false;
@@ -167,9 +172,24 @@ void eASE_Standart::Select(eSelectionList& out, bool actorsOnly) {
     eZone* found = eZones::Instance().Find(zone);
     if (found != nullptr) {
       found->Update();
-      for (const SoftLink<eGameEntity>& inside : found->GetInside()) {
-        eGameEntity* entity = inside.Get();
-        if (entity != nullptr && Test(entity, mask & ~MaskZone)) out.push_back(entity);
+      // The refresh knows each unit's actor: no call to ask for it again.
+      const std::vector<SoftLink<eGameEntity>>& inside = found->GetInside();
+      const std::vector<eActor*>& actors = found->GetInsideActors();
+      const uint32_t rest = mask & ~MaskZone;
+      if (rest == MaskPlayer) {
+        // The commonest rule, a zone and a player: the test's own steps for
+        // that mask, without a call per unit.
+        Scene::eActorCalls& calls = Scene::ActorCalls();
+        for (size_t i = 0; i < inside.size(); ++i) {
+          eGameEntity* entity = inside[i].Get();
+          if (entity == nullptr || entity->HasState(eEntity::StateShutDown) || actors[i] == nullptr) continue;
+          if (calls.getPlayer(actors[i]) == player) out.push_back(entity);
+        }
+      } else {
+        for (size_t i = 0; i < inside.size(); ++i) {
+          eGameEntity* entity = inside[i].Get();
+          if (entity != nullptr && TestAs(entity, actors[i], rest)) out.push_back(entity);
+        }
       }
     }
   } else {

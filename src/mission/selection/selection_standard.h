@@ -69,6 +69,9 @@ class eASE_Standart : public eEngine {
   uint32_t GetMask() const;
   // Whether the entity passes the criteria of the mask.
   bool Test(eGameEntity* entity, uint32_t mask) const;
+  // The same for an entity whose actor is known already (what the actor
+  // services answer for it: null for an entity that is no actor).
+  bool TestAs(eGameEntity* entity, eActor* actor, uint32_t mask) const;
 
   eRemapableId zone;
   eMids mids;

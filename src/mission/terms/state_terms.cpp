@@ -250,12 +250,18 @@ void eTerm_cmp_i::Search(eSearch& search) {
 
 bool eTerm_cmp_i::Check(const eCommandContext&) {
   // Both sides known integers (variables or constants): compare them as they
-  // are now, as the full path below would.
+  // are now, as the full path would.
   int32_t left = 0;
   int32_t operand = 0;
   if (resolvedVar_.ReadOwnedInteger(left) && resolvedValue_.ReadOwnedInteger(operand)) {
     return eVarInt::CompareValues(op, left, operand);
   }
+  return CheckResolving();
+}
+
+// Out of line, so that the test above saves no registers for it.
+[[gnu::noinline]] bool eTerm_cmp_i::CheckResolving() {
+  int32_t left = 0;
   const eVar* resolved = resolvedVar_.ResolveOwned(var_);
   if (!resolved) return false;
   // Constants and functor values resolve into one shared result each:

@@ -171,6 +171,9 @@ class eTerm_cmp_i : public eTerm {
   int32_t op = 4;  // ">"
 
  private:
+  // Check when either side must be looked up again, or is no integer.
+  bool CheckResolving();
+
   std::string var_;
   std::string value_;
   eResolvedReference resolvedVar_;

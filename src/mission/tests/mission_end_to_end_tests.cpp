@@ -28,6 +28,7 @@
 #include "mission/objects/triggers.h"
 #include "mission/tests/mission_test_commands.h"
 #include "mission/tests/selection_fixture.h"
+#include "mission/tests/trigger_log.h"
 #include "mission/threads/thread_executer.h"
 #include "render/camera.h"
 #include "scene/files/level_location.h"
@@ -43,7 +44,7 @@ constexpr int32_t kQuantMs = 50;
 
 // One line of the log: the quant, what ran ("test_log", "test_var", ...,
 // or "on"/"off" for a trigger's switch), the trigger and the value.
-using eLine = std::tuple<int32_t, std::string, std::string, int32_t>;
+using MissionTests::eLine;
 
 class MissionEndToEnd : public IoTests::GameFolderTest {
  protected:
@@ -87,8 +88,7 @@ class MissionEndToEnd : public IoTests::GameFolderTest {
     Core::g_GameRandom = eRandom();
     Core::g_GameRandom.SetSeed(20261215);
     MissionTests::CommandLog().clear();
-    switches_.clear();
-    states_.clear();
+    played_.Clear();
     eCamera& camera = eCamera::Perspective();
     camera.SetViewport(Vec2(640.0f, 480.0f));
     camera.SetFieldOfView(static_cast<float>(std::numbers::pi / 2.0));
@@ -117,31 +117,10 @@ class MissionEndToEnd : public IoTests::GameFolderTest {
       NoteSwitches();
     }
   }
-  void NoteSwitches() {
-    for (const Helper::eTrigger* trigger : Helper::Triggers()) {
-      const std::string name = trigger->GetName().GetText();
-      const auto known = states_.find(name);
-      if (known != states_.end() && known->second == trigger->IsOn()) continue;
-      if (known != states_.end() || trigger->IsOn()) {
-        switches_.emplace_back(Core::GetTime() / kQuantMs, trigger->IsOn() ? "on" : "off", name, 0);
-      }
-      states_[name] = trigger->IsOn();
-    }
-  }
+  void NoteSwitches() { played_.NoteSwitches(); }
   // The log from the quant on: the commands, then the switches, each in
   // their order.
-  std::vector<eLine> LogFrom(int32_t quant) const {
-    std::vector<eLine> lines;
-    for (const MissionTests::eLogged& logged : MissionTests::CommandLog()) {
-      if (logged.time < quant * kQuantMs) continue;
-      const std::string trigger = logged.context.trigger ? logged.context.trigger->GetName().GetText() : "";
-      lines.emplace_back(logged.time / kQuantMs, logged.command, trigger, logged.value);
-    }
-    for (const eLine& line : switches_) {
-      if (std::get<0>(line) >= quant) lines.push_back(line);
-    }
-    return lines;
-  }
+  std::vector<eLine> LogFrom(int32_t quant) const { return played_.LogFrom(quant); }
   static std::vector<int32_t> Values(const std::vector<eLine>& lines, const char* command) {
     std::vector<int32_t> values;
     for (const eLine& line : lines) {
@@ -190,8 +169,7 @@ class MissionEndToEnd : public IoTests::GameFolderTest {
   CoreTests::eFreshLog log_;
   eRandom savedRandom_;
   eCamera savedCamera_;
-  std::vector<eLine> switches_;
-  std::map<std::string, bool> states_;
+  MissionTests::eTriggerLog played_{kQuantMs};
 };
 
 TEST_F(MissionEndToEnd, AGameSavedAndLoadedInTheMiddlePlaysOnAsTheGameNeverInterrupted) {

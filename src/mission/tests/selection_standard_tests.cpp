@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -299,6 +302,167 @@ TEST_F(StandardEngine, TheSearchVisitsZoneIdsAndTag) {
   EXPECT_EQ(Engine().zone.GetText(), "field");
   EXPECT_EQ(Engine().mids, (Helper::eMids{9}));
   EXPECT_EQ(Engine().tag, eTag("guard"));
+}
+
+
+// The zone's refresh keeps the scene's units and their actors between
+// changes of the actor map, and the zone and player rule tests them in a
+// loop of its own: both must answer as a walk of the actor map that asks
+// every actor's entity, the zone's exact test and the engine's test would.
+// Units crowd the outlines (some exactly touching), ride in holders inside
+// and outside, go inactive, shut down, move, arrive and leave between
+// refreshes, over zones of every shape.
+TEST_F(StandardEngine, ZoneRulesSelectAsAWalkOfTheActorMapOnRandomScenes) {
+  LoadZones(R"({zone "circle" {Name "round"} {position 100 -50 0} {Radius 300}}
+               {zone "poly" {Name "square"} {position -400 200 0} {Point -150 -150} {Point 150 -150} {Point 150 150}
+                {Point -150 150}}
+               {zone "poly" {Name "clockwise"} {position 300 300 0} {Point 0 0} {Point 0 200} {Point 250 100}}
+               {zone "poly" {Name "notch"} {position 0 0 0} {Point 0 0} {Point 200 0} {Point 100 50} {Point 200 100}
+                {Point 0 100}})");
+  std::mt19937 random(8585);
+  std::uniform_real_distribution<float> spread(-700.0f, 700.0f);
+  // Points on or just off the outlines: the circle's rim and the square's
+  // sides pushed out by a unit's radius, 10, where touching is exact.
+  const auto onAnEdge = [&]() -> Vec3 {
+    switch (random() % 4) {
+      case 0:
+        return Vec3(100.0f + 310.0f, -50.0f, 0.0f);  // exactly touching the circle
+      case 1:
+        return Vec3(-400.0f - 160.0f, 200.0f + spread(random) / 5.0f, 0.0f);  // exactly touching the square
+      case 2: {
+        const float angle = spread(random);
+        const float reach = 310.0f + spread(random) / 300.0f;
+        return Vec3(100.0f + reach * std::cos(angle), -50.0f + reach * std::sin(angle), 0.0f);
+      }
+      default:
+        return Vec3(-400.0f + 160.0f + spread(random) / 7000.0f, 200.0f + spread(random) / 5.0f, 0.0f);
+    }
+  };
+  std::vector<eActorEntity*> units;
+  std::vector<eGameEntity*> holders;
+  uint16_t nextId = 1;
+  const auto arrive = [&] {
+    units.push_back(Soldier(nextId++, 0.0f, 0.0f, static_cast<uint8_t>(random() % 3)));
+  };
+  for (int i = 0; i < 300; ++i) arrive();
+  // Holders that are no actors (a truck, a house), and actors that hold.
+  for (int i = 0; i < 12; ++i) holders.push_back(i % 2 ? Thing(0.0f, 0.0f) : Soldier(nextId++, 0.0f, 0.0f, 1));
+
+  // Player alone (the rule's own loop), player and state (the engine's
+  // test), the zone alone.
+  const uint32_t masks[] = {eASE_Standart::MaskPlayer, eASE_Standart::MaskPlayer | eASE_Standart::MaskState, 0};
+  int32_t time = 1000;
+  size_t heldSeen = 0;
+  for (int round = 0; round < 12; ++round) {
+    for (eGameEntity* holder : holders) {
+      Mat34 world = Mat34::Identity;
+      world.T = random() % 2 ? onAnEdge() : Vec3(spread(random), spread(random), 0.0f);
+      holder->MoveOwner(world);
+    }
+    for (eActorEntity* unit : units) {
+      if (unit->GetLinker().GetParent() != nullptr) unit->GetLinker().SetLink(nullptr, Entity::eLinker::LinkNone);
+      unit->SetInactive(false);
+      unit->SetState(eEntity::StateShutDown, false);
+      Mat34 world = Mat34::Identity;
+      world.T = random() % 2 ? onAnEdge() : Vec3(spread(random), spread(random), 0.0f);
+      unit->MoveOwner(world);
+      FactsOf(unit).player = static_cast<uint8_t>(random() % 3);
+      FactsOf(unit).operatable = random() % 2 == 0;
+      switch (random() % 10) {
+        case 0:  // inside a holder, wherever that stands (and the holder perhaps in another)
+          unit->SetInactive(true);
+          unit->CreateLinker().SetLink(holders[random() % holders.size()], Entity::eLinker::LinkInside);
+          break;
+        case 1:  // inactive and linked to nothing: never inside
+          unit->SetInactive(true);
+          break;
+        case 2:
+          unit->SetState(eEntity::StateShutDown, true);
+          break;
+        default:
+          break;
+      }
+    }
+    // Chains of holders now and then.
+    holders[0]->CreateLinker().SetLink(round % 2 ? holders[1] : nullptr,
+                                       round % 2 ? Entity::eLinker::LinkInside : Entity::eLinker::LinkNone);
+    // Actors arrive and leave between refreshes.
+    if (round % 3 == 1) {
+      for (int i = 0; i < 5; ++i) {
+        Scene::RegisterEntity(units[random() % units.size()], false);
+        arrive();
+      }
+    }
+    time += 250;
+    Core::GetQuantControl().SetTime(time);
+
+    for (const char* name : {"round", "square", "clockwise", "notch"}) {
+      Helper::eZone* zone = Helper::eZones::Instance().Find(Helper::eRemapableId(name));
+      ASSERT_NE(zone, nullptr);
+      Engine().zone = Helper::eRemapableId(name);
+      for (const uint32_t rest : masks) {
+        Engine().player = (rest & eASE_Standart::MaskPlayer) != 0 ? 1 : eASE_Standart::kNoPlayer;
+        Engine().state =
+            (rest & eASE_Standart::MaskState) != 0 ? eASE_Standart::StateOperatable : eASE_Standart::StateNone;
+        ASSERT_EQ(Engine().GetMask(), rest | eASE_Standart::MaskZone);
+        // The walk: every actor's entity asked now, the zone's exact test,
+        // the engine's own test with the actor asked again.
+        std::vector<eGameEntity*> inside;
+        eSelectionList expected;
+        for (const auto& [id, actor] : Scene::GetActorMap()) {
+          eEntity* entity = Scene::ActorCalls().toEntity(actor);
+          if ((entity->GetKind() & eEntity::KindGameEntity) == 0) continue;
+          auto* unit = static_cast<eGameEntity*>(entity);
+          if (!zone->Contains(unit)) continue;
+          inside.push_back(unit);
+          if (Engine().Test(unit, rest)) expected.push_back(unit);
+          if (unit->GetLinker().GetParent() != nullptr) ++heldSeen;
+        }
+        EXPECT_EQ(Entities(), expected) << name << " round " << round << " mask " << rest;
+        std::vector<eGameEntity*> listed;
+        for (const SoftLink<eGameEntity>& entry : zone->GetInside()) listed.push_back(entry.Get());
+        ASSERT_EQ(listed, inside) << name << " round " << round;
+        ASSERT_EQ(zone->GetInsideActors().size(), inside.size());
+        for (size_t i = 0; i < inside.size(); ++i) {
+          EXPECT_EQ(zone->GetInsideActors()[i], Scene::ActorCalls().fromEntity(inside[i]));
+        }
+      }
+    }
+  }
+  EXPECT_GT(heldSeen, 20u) << "held units were found inside zones";
+}
+
+
+// A game loaded during play brings its zones' inside lists back as they were
+// saved, before any refresh: the zone and player rule reads them with their
+// actors, the first of them no actor and the last an actor gone since.
+TEST_F(StandardEngine, ZoneRulesReadAnInsideListLoadedFromASavedGame) {
+  LoadZones(R"({zone "circle" {Name "camp"} {position 0 0 0} {Radius 100}})");
+  eGameEntity* crate = Thing(0.0f, 0.0f);
+  Scene::RegisterEntity(crate, true);
+  eActorEntity* ours = Soldier(1, 10.0f, 0.0f, 1);
+  eActorEntity* theirs = Soldier(2, 20.0f, 0.0f, 2);
+  eActorEntity* alsoOurs = Soldier(3, 30.0f, 0.0f, 1);
+  const uint16_t gone = static_cast<uint16_t>(alsoOurs->GetId() + 100);
+  char text[160];
+  std::snprintf(text, sizeof text, R"({zone "circle" {Name "camp"} {position 0 0 0} {Radius 100} {NextUpdate 200} {Inside %d %d %d %d %d}})",
+                crate->GetId(), ours->GetId(), theirs->GetId(), alsoOurs->GetId(), gone);
+  Helper::eZones::Instance().Clear();
+  LoadZones(text);
+  Helper::eZone* camp = Helper::eZones::Instance().Find(Helper::eRemapableId("camp"));
+  ASSERT_NE(camp, nullptr);
+  ASSERT_EQ(camp->GetInside().size(), 4u);
+  ASSERT_EQ(camp->GetInsideActors().size(), 4u);
+  EXPECT_EQ(camp->GetInsideActors()[0], nullptr);
+  EXPECT_EQ(camp->GetInsideActors()[1], ours->AsActor());
+
+  Engine().zone = Helper::eRemapableId("camp");
+  Engine().player = 1;
+  EXPECT_EQ(Entities(), (eSelectionList{ours, alsoOurs}));
+  Engine().state = eASE_Standart::StateOperatable;
+  FactsOf(alsoOurs).operatable = false;
+  EXPECT_EQ(Entities(), (eSelectionList{ours}));
+  Scene::RegisterEntity(crate, false);
 }
 
 }  // namespace

@@ -64,15 +64,27 @@ void eStatementCondition::SetType(const std::string& type) {
   type_ = term_->GetClassName();
 }
 
-bool eStatementCondition::Evaluate() {
-  if (!term_) return false;
-  term_->Start();
-  term_->ClearCache();
-  // Outside a thread every word of the context is empty.
-  static const eCommandContext kNoThread{};
-  if (eExecState* executer = CurrentExecuter()) return term_->Evaluate(executer->GetContext());
-  return term_->Evaluate(kNoThread);
+namespace {
+// Outside a thread every word of the context is empty.
+const eCommandContext kNoThread{};
+
+// In a thread the context is built for the test; out of line, so that the
+// test outside one keeps no frame for it.
+[[gnu::noinline]] bool EvaluateInThread(eTerm& term, const eExecState& executer) {
+  return term.Evaluate(executer.GetContext());
 }
+}  // namespace
+
+// Inline into the statements' Execute: a test is a handful of loads, and a
+// call more would cost as much.
+[[gnu::always_inline]] inline bool eStatementCondition::EvaluateTerm(eTerm& term) {
+  term.Start();
+  term.ClearCache();
+  if (const eExecState* executer = CurrentExecuter()) return EvaluateInThread(term, *executer);
+  return term.Evaluate(kNoThread);
+}
+
+bool eStatementCondition::Evaluate() { return term_ ? EvaluateTerm(*term_) : false; }
 
 // ---------------------------------------------------------------------------
 // "if", "while", "case"
@@ -97,8 +109,9 @@ void eStatementConditional::Search(eSearch& search) {
 }
 
 bool eStatementConditional::Execute() {
-  if (!condition_.GetTerm()) return true;
-  return condition_.Evaluate() ? Run() : true;
+  eTerm* term = condition_.GetTerm();
+  if (!term) return true;
+  return condition_.EvaluateTerm(*term) ? Run() : true;
 }
 
 // ---------------------------------------------------------------------------

@@ -44,6 +44,10 @@ class eStatementCondition : public DDA::eServer {
   bool Evaluate();
 
  private:
+  friend class eStatementConditional;
+  // Evaluate with the term known.
+  bool EvaluateTerm(eTerm& term);
+
   eStatementConditional& owner_;
   std::string type_;
   std::unique_ptr<eTerm> term_;

@@ -13,9 +13,13 @@
 
 namespace Helper::Thread {
 
+namespace Detail {
+eExecState* g_currentExecuter = nullptr;
+}  // namespace Detail
+using Detail::g_currentExecuter;
+
 namespace {
 
-eExecState* g_currentExecuter = nullptr;
 // Set while the manager exists.
 bool g_managerAlive = false;
 
@@ -96,7 +100,6 @@ eCurrentExecuter::eCurrentExecuter(eExecState* executer) : previous_(g_currentEx
 
 eCurrentExecuter::~eCurrentExecuter() { g_currentExecuter = previous_; }
 
-eExecState* CurrentExecuter() { return g_currentExecuter; }
 
 // ---------------------------------------------------------------------------
 // eManager

@@ -114,8 +114,12 @@ class eCurrentExecuter {
  private:
   eExecState* previous_;
 };
-// The current executer, or null.
-eExecState* CurrentExecuter();
+namespace Detail {
+// Set by eCurrentExecuter alone.
+extern eExecState* g_currentExecuter;
+}  // namespace Detail
+// The current executer, or null. Inline: every statement's test asks.
+inline eExecState* CurrentExecuter() { return Detail::g_currentExecuter; }
 
 class eManager : public eEventable {
  public:

@@ -138,6 +138,9 @@ eGameEntity* ReadEntity(eSDLReader& reader, int32_t keyword);
 
 // Writes one Entity or Human block; whether the entity counts as written.
 bool WriteEntity(eSDLWriter& writer, eGameEntity* entity, int32_t mode);
+// The same with the text of its progress step ("storing/entities") looked
+// up by the caller, once for a whole list.
+bool WriteEntity(eSDLWriter& writer, eGameEntity* entity, int32_t mode, const std::string& progressText);
 // Whether writing the entity and its inventory would write anything.
 bool EntityWritesSomething(eGameEntity* entity);
 // Whether the entity was written in the save under way.

@@ -2,7 +2,8 @@
 // entity blocks and the records that refer to entities.
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,49 @@ namespace {
 
 // The entities written in the save under way: references climb through
 // their parents only up to one of them, and link blocks are written for
-// them only.
-std::set<const eGameEntity*>& WrittenEntities() {
-  static std::set<const eGameEntity*> written;
+// them only. A save adds every entity it writes and asks about few, so they
+// are kept as a sorted run with a short unsorted tail of the latest, merged
+// in when it grows: no node allocated per entity, as a tree would.
+class eWrittenEntities {
+ public:
+  void Insert(const eGameEntity* entity) {
+    entries_.push_back(entity);
+    if (entries_.size() - sorted_ > kTail) Merge();
+  }
+  bool Contains(const eGameEntity* entity) const {
+    const auto run = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+    return std::binary_search(entries_.begin(), run, entity, Order()) ||
+           std::find(run, entries_.end(), entity) != entries_.end();
+  }
+  // Every entry of an entity in the list goes.
+  void Erase(const std::vector<eGameEntity*>& gone) {
+    std::vector<const eGameEntity*> sortedGone(gone.begin(), gone.end());
+    std::sort(sortedGone.begin(), sortedGone.end(), Order());
+    const auto isGone = [&](const eGameEntity* entity) {
+      return std::binary_search(sortedGone.begin(), sortedGone.end(), entity, Order());
+    };
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), isGone), entries_.end());
+    sorted_ = 0;
+    Merge();
+  }
+
+ private:
+  using Order = std::less<const eGameEntity*>;
+  static constexpr size_t kTail = 32;
+
+  void Merge() {
+    const auto run = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+    std::sort(run, entries_.end(), Order());
+    std::inplace_merge(entries_.begin(), run, entries_.end(), Order());
+    sorted_ = entries_.size();
+  }
+
+  std::vector<const eGameEntity*> entries_;
+  size_t sorted_ = 0;  // entries_[0, sorted_) is in order
+};
+
+eWrittenEntities& WrittenEntities() {
+  static eWrittenEntities written;
   return written;
 }
 
@@ -124,7 +165,7 @@ void WriteSceneFile(eSDLWriter& writer, const char* signature, eScene& scene, vo
   writer << eSDLWriter::NewLine << eSDLWriter::EndBlock << eSDLWriter::NewLine;
 }
 
-bool IsWrittenInThisSave(const eGameEntity* entity) { return WrittenEntities().count(entity) != 0; }
+bool IsWrittenInThisSave(const eGameEntity* entity) { return WrittenEntities().Contains(entity); }
 
 eEntityReference eEntityReference::FromEntity(const eGameEntity* entity, bool forLink) {
   eEntityReference reference;
@@ -172,13 +213,17 @@ bool EntityWritesSomething(eGameEntity* entity) {
 }
 
 bool WriteEntity(eSDLWriter& writer, eGameEntity* entity, int32_t mode) {
+  return WriteEntity(writer, entity, mode, Core::GetText("storing/entities"));
+}
+
+bool WriteEntity(eSDLWriter& writer, eGameEntity* entity, int32_t mode, const std::string& progressText) {
   if (!entity->HasState(eEntity::StateStoreable) || entity->HasState(eEntity::StateRemoved)) return false;
   if (!OriginMatches(entity, mode)) {
     // A map entity that a mission gives crew or tags is named by the
     // mission's later passes without being written again.
     return mode == kModeMission && (HasLinkedChildren(entity) || !entity->GetTags().IsEmpty());
   }
-  LoadProgress::Advance(Core::GetText("storing/entities"), 1.0f);
+  LoadProgress::Advance(progressText, 1.0f);
 
   eRecord& record = Record();
   const uint32_t saved = record.saveFlags;
@@ -208,7 +253,7 @@ bool WriteEntity(eSDLWriter& writer, eGameEntity* entity, int32_t mode) {
   writer << eSDLWriter::NewLine;
   Entity::WriteEntity(writer, *entity);
   EndSceneBlock(writer);
-  WrittenEntities().insert(entity);
+  WrittenEntities().Insert(entity);
   record.saveFlags = saved;
   return true;
 }
@@ -218,8 +263,10 @@ bool WriteEntity(eSDLWriter& writer, eGameEntity* entity, int32_t mode) {
 void eScene::WriteEntities(eSDLWriter& writer, const std::vector<tRef<eGameEntity>>& entities, int32_t mode) {
   writer.PushKeywordList(Scene::SceneKeywords());
   std::vector<eGameEntity*> collected;
+  // The progress text is looked up once for the whole list, not per entity.
+  const std::string progressText = Core::GetText("storing/entities");
   for (const tRef<eGameEntity>& entity : entities) {
-    if (Scene::WriteEntity(writer, entity.Get(), mode)) collected.push_back(entity.Get());
+    if (Scene::WriteEntity(writer, entity.Get(), mode, progressText)) collected.push_back(entity.Get());
   }
   // Links: every written child of a collected entity, then the entity's own
   // link when its parent was not written.
@@ -270,7 +317,7 @@ void eScene::WriteEntities(eSDLWriter& writer, const std::vector<tRef<eGameEntit
     slicer->Write(writer, prototype ? prototype->FindExtender(slicerName) : nullptr);
     EndSceneBlock(writer);
   }
-  for (eGameEntity* entity : collected) WrittenEntities().erase(entity);
+  WrittenEntities().Erase(collected);
   writer.PopKeywordList();
 }
 

@@ -4,6 +4,7 @@
 // checked by writing what was read and reading it back.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "core/error.h"
@@ -176,6 +177,40 @@ TEST_F(SceneFile, AMapWrittenAndReadBackWritesTheSameBytes) {
     scene_->Init();
     EXPECT_EQ(Map(), first) << text;
   }
+}
+
+// Forty crews: the save looks up among hundreds of entities written before
+// which ones a reference may stop at, and a gunner's link names the turret
+// it sits in (written too), never the whole way from the tank.
+TEST_F(SceneFile, ManyCrewsWriteTheirLinksThroughTheEntitiesWritten) {
+  std::string map = "{map\n";
+  std::string links;
+  for (int crew = 0; crew < 40; ++crew) {
+    const int tank = 0x100 + crew * 8;
+    const std::string ids[] = {std::to_string(tank), std::to_string(tank + 1), std::to_string(tank + 2),
+                               std::to_string(tank + 3), std::to_string(tank + 4)};
+    map += "{Entity \"tank\" " + ids[0] + "} {Entity \"turret\" " + ids[1] + "} {Entity \"soldier\" " + ids[2] +
+           "} {Entity \"crate\" " + ids[3] + "} {Entity \"tank\" " + ids[4] + "}\n";
+    links += "{Link " + ids[1] + " {" + ids[0] + " \"turret\"}} {Link " + ids[2] + " {" + ids[0] +
+             " \"turret\" \"gunner\"}} {Link " + ids[3] + " {" + ids[0] + " \"deck\"}} {LinkTrailer " + ids[4] +
+             " " + ids[0] + "}\n";
+  }
+  Read((map + links + "}").c_str(), "map", 1);
+  scene_->Init();
+  const std::string first = Map();
+  char gunner[64];
+  for (int crew = 0; crew < 40; ++crew) {
+    const int tank = 0x100 + crew * 8;
+    std::snprintf(gunner, sizeof gunner, "{Link 0x%x {0x%x \"gunner\"}}", tank + 2, tank + 1);
+    EXPECT_NE(first.find(gunner), std::string::npos) << gunner;
+    std::snprintf(gunner, sizeof gunner, "{LinkTrailer 0x%x 0x%x}", tank + 4, tank);
+    EXPECT_NE(first.find(gunner), std::string::npos) << gunner;
+  }
+  DropScene();
+  NewScene();
+  Read(first.c_str(), "map", 1);
+  scene_->Init();
+  EXPECT_EQ(Map(), first);
 }
 
 TEST_F(SceneFile, IdentifiersFollowTheEntityTheFileMeant) {

@@ -59,16 +59,6 @@ void eBigMesh::AddIndices(int32_t n) {
   indexList.resize(static_cast<size_t>(indexCount), 0);
 }
 
-Vec3 eBigMesh::GetPosition(uint32_t vertex) const {
-  Vec3 p;
-  std::memcpy(&p, vertexCopy.data() + static_cast<size_t>(vertex) * static_cast<size_t>(stride), sizeof p);
-  return p;
-}
-
-void eBigMesh::GetTriangle(uint32_t face, Vec3 (&out)[3]) const {
-  for (size_t corner = 0; corner < 3; ++corner) out[corner] = GetPosition(indexList[3 * size_t{face} + corner]);
-}
-
 void eBigMesh::BuildGrid() {
   bounds = Box3(Vec3(0, 0, 0), Vec3(0, 0, 0));
   if (vertexCount > 0) {
@@ -115,10 +105,15 @@ void eBigMesh::BuildGrid() {
   // listed.
   std::vector<uint32_t> cellOf(listed.size());
   std::vector<uint32_t> counts(grid.cells.size(), 0);
+  const eGrid::eCoordinates coordinate(grid);
   Vec3 triangle[3];
   for (size_t i = 0; i < listed.size(); ++i) {
     GetTriangle(listed[i], triangle);
-    const auto cell = static_cast<uint32_t>(grid.CellIndexOf(triangle));
+    // The cell of the centroid, as eGrid::AddFace finds it.
+    const int32_t x = coordinate((triangle[0].x + triangle[1].x + triangle[2].x) / 3.0f);
+    const int32_t y = coordinate((triangle[0].y + triangle[1].y + triangle[2].y) / 3.0f);
+    if (!grid.Contains(x, y)) ERROR_REPORT("Face outside the big mesh grid");
+    const auto cell = static_cast<uint32_t>(grid.CellIndex(x, y));
     cellOf[i] = cell;
     Box3& box = grid.cells[cell].box;
     if (counts[cell]++ == 0) box = Box3(triangle[0], triangle[0]);

@@ -44,7 +44,9 @@
 // nothing is locked.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/bit_array.h"
@@ -54,6 +56,7 @@
 #include "math/mat34.h"
 #include "math/vec2.h"
 #include "math/vec3.h"
+#include "view/big_mesh/big_mesh_face_list.h"
 #include "view/mesh/multi_mesh.h"
 
 class eBoundingArea;
@@ -79,7 +82,7 @@ class eBigMesh : public eMultiMesh {
   // One square of the grid: the box of its faces and their numbers.
   struct eCell {
     Box3 box = Box3(Vec3(1e38f, 1e38f, 1e38f), Vec3(-1e38f, -1e38f, -1e38f));
-    std::vector<uint32_t> faces;
+    eBigMeshFaceList faces;
   };
 
   // An inclusive rectangle of cell coordinates; empty when x0 > x1 or y0 > y1.
@@ -118,6 +121,33 @@ class eBigMesh : public eMultiMesh {
     // The cell coordinate of a position along one axis (floor(v / size)),
     // clamped far outside any grid for values an int cannot hold.
     int32_t CellCoordinate(float v) const;
+
+    // CellCoordinate for many positions at the cell size of its making:
+    // a multiplication by the reciprocal, and the division itself only where
+    // the product lies so near a whole number that the two could round to
+    // different cells, so that it answers exactly as CellCoordinate.
+    class eCoordinates {
+     public:
+      explicit eCoordinates(const eGrid& grid)
+          : grid_(grid), inverse_(1.0 / static_cast<double>(grid.cellSize)) {}
+      int32_t operator()(float v) const {
+        const double q = static_cast<double>(v) * inverse_;
+        // Far beyond every grid, NaN, or near a cell's edge: the division.
+        if (!(std::fabs(q) < 0x1p27)) return grid_.CellCoordinate(v);
+        auto cell = static_cast<int32_t>(q);
+        if (q < static_cast<double>(cell)) --cell;
+        // The product and the quotient differ by a few units in the last
+        // place of q at most; this margin is far wider.
+        const double rest = q - static_cast<double>(cell);
+        const double margin = std::fabs(q) * 0x1p-40 + 0x1p-60;
+        if (!(rest > margin && rest < 1.0 - margin)) return grid_.CellCoordinate(v);
+        return cell;
+      }
+
+     private:
+      const eGrid& grid_;
+      double inverse_;
+    };
     int32_t GetWidth() const { return x1 - x0; }
     int32_t GetHeight() const { return y1 - y0; }
 
@@ -309,3 +339,14 @@ class eBigMesh : public eMultiMesh {
   uint32_t lineBoxesChange_ = 0;
   bool lineBoxesValid_ = false;
 };
+
+// Inline: building a map's grid reads every face's corners.
+inline Vec3 eBigMesh::GetPosition(uint32_t vertex) const {
+  Vec3 p;
+  std::memcpy(&p, vertexCopy.data() + static_cast<size_t>(vertex) * static_cast<size_t>(stride), sizeof p);
+  return p;
+}
+
+inline void eBigMesh::GetTriangle(uint32_t face, Vec3 (&out)[3]) const {
+  for (size_t corner = 0; corner < 3; ++corner) out[corner] = GetPosition(indexList[3 * size_t{face} + corner]);
+}

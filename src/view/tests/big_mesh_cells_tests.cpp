@@ -210,7 +210,7 @@ TEST_F(eBigMeshCellTest, FacesOutsideTheGridAreRefusedAndCoverMakesRoomForThem) 
   EXPECT_EQ(CoreTests::FatalMessage([&] { mesh->grid.AppendFace(far, 0); }), "Face outside the big mesh grid");
   EXPECT_EQ(CoreTests::FatalMessage([&] { mesh->grid.RemoveFace(far, 0); }), "Face outside the big mesh grid");
   EXPECT_FALSE(mesh->grid.faceWords[0] & eBigMesh::FaceRemoved);
-  const std::vector<uint32_t> cornerFaces = mesh->grid.cells[0].faces;
+  const std::vector<uint32_t> cornerFaces(mesh->grid.cells[0].faces.begin(), mesh->grid.cells[0].faces.end());
 
   mesh->grid.Cover(Box2(Vec2(-300, 0), Vec2(700, 100)));
   EXPECT_EQ(mesh->grid.x0, -2);
@@ -341,3 +341,36 @@ TEST_F(eBigMeshCellTest, VisibleCellsAreThoseOfThePlainScanFromEveryCamera) {
 }
 
 }  // namespace
+
+// The grid finds a face's cell by multiplying by the reciprocal of the cell
+// size; it must name the cell the division names everywhere: on the edges
+// of cells, one float either side of them, far out and at the limits.
+TEST(eBigMeshGridCoordinates, TheReciprocalNamesTheCellTheDivisionNames) {
+  std::mt19937 random(85);
+  std::uniform_real_distribution<float> size(1.0f, 5000.0f);
+  std::uniform_int_distribution<int> cell(-300000, 300000);
+  std::uniform_real_distribution<float> anywhere(-4e7f, 4e7f);
+  std::uniform_int_distribution<int> exponent(-140, 127);
+  const float specials[] = {0.0f, -0.0f, 1e-45f, -1e-45f, 1e-38f, 3.4e38f, -3.4e38f, INFINITY, -INFINITY, NAN};
+  std::vector<float> sizes = {256.0f, 100.0f, 1.0f, 3.0f, 10.0f, 0.1f + 1.0f, 7.3f, 1e6f, 65536.0f};
+  for (int i = 0; i < 40; ++i) sizes.push_back(std::round(size(random)));
+  for (int i = 0; i < 40; ++i) sizes.push_back(size(random));
+  eBigMesh::eGrid grid;
+  for (const float cellSize : sizes) {
+    grid.cellSize = cellSize;
+    const eBigMesh::eGrid::eCoordinates coordinate(grid);
+    auto check = [&](float v) {
+      ASSERT_EQ(coordinate(v), grid.CellCoordinate(v)) << "v " << v << " cell size " << cellSize;
+    };
+    for (const float v : specials) check(v);
+    for (int i = 0; i < 2000; ++i) {
+      // A cell's edge as the float nearest to it, and its neighbours.
+      const float edge = static_cast<float>(static_cast<double>(cell(random)) * cellSize);
+      check(edge);
+      check(std::nextafter(edge, INFINITY));
+      check(std::nextafter(edge, -INFINITY));
+      check(anywhere(random));
+      check(std::ldexp(anywhere(random) / 4e7f, exponent(random)));
+    }
+  }
+}

@@ -2,7 +2,9 @@
 // every mission command registered (a block of placement 0, as a trigger's
 // actions are), written, read back and written again: the two texts must be
 // equal, and each command's editor text and references are produced on the
-// way. Every input must end normally or with a fatal error (Error::eError);
+// way. An input that begins with "eOrderTake " or "eOrderDrop " is instead
+// the saved part of that order, read, written, read back and written
+// again. Every input must end normally or with a fatal error (Error::eError);
 // a crash, a hang, a sanitizer report or a text that does not read back as
 // written is a finding.
 #include <cstddef>
@@ -17,6 +19,7 @@
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "mission/commands/commands.h"
+#include "mission/commands/take_drop_orders.h"
 #include "mission/search.h"
 #include "mission/threads/thread_statement.h"
 #include "testsupport/core/fuzz_run.h"
@@ -53,6 +56,42 @@ void RoundTrip(std::string& text) {
   if (WriteBlock(copy) != written) std::abort();
 }
 
+// The order's saved part, read and written twice: the texts must agree.
+template <class tOrder>
+void RoundTripOrder(std::string text) {
+  tOrder order;
+  {
+    IO::eBufferStream stream(text.data(), static_cast<int32_t>(text.size()));
+    eSDLReader reader(stream);
+    order.Read(reader);
+  }
+  auto write = [](const tOrder& from) {
+    IO::eMemoryStream memory;
+    {
+      eSDLWriter writer(memory);
+      from.Write(writer);
+      writer.Close();
+    }
+    return std::string(reinterpret_cast<const char*>(memory.GetBuffer()), static_cast<size_t>(memory.GetLength()));
+  };
+  std::string written = write(order);
+  tOrder copy;
+  {
+    IO::eBufferStream stream(written.data(), static_cast<int32_t>(written.size()));
+    eSDLReader reader(stream);
+    copy.Read(reader);
+  }
+  if (write(copy) != written) std::abort();
+}
+
+void RoundTripInput(std::string& text) {
+  static const std::string kTake = "eOrderTake ";
+  static const std::string kDrop = "eOrderDrop ";
+  if (text.compare(0, kTake.size(), kTake) == 0) return RoundTripOrder<Order::eOrderTake>(text.substr(kTake.size()));
+  if (text.compare(0, kDrop.size(), kDrop) == 0) return RoundTripOrder<Order::eOrderDrop>(text.substr(kDrop.size()));
+  RoundTrip(text);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -65,7 +104,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
   try {
-    RoundTrip(text);
+    RoundTripInput(text);
   } catch (const Error::eError&) {
     // The readers' fatal errors: the clean way for bad input to end.
   }

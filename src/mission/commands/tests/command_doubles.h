@@ -26,6 +26,7 @@
 #include "entity/entity.h"
 #include "mission/commands/services.h"
 #include "mission/mine_services.h"
+#include "mission/modifier_services.h"
 #include "mission/squad_services.h"
 #include "mission/tests/mission_actor_fixture.h"
 #include "mission/unit_services.h"
@@ -36,6 +37,7 @@ namespace CommandTests {
 
 struct eFakeBrain {
   uint32_t mode = 0;  // the brain's mode word
+  int modeWrites = 0;
   float speed = 0.0f;
   float moveRadius = 0.0f;
   int32_t moveMode = -1;
@@ -43,6 +45,8 @@ struct eFakeBrain {
   uint8_t enableOn = 0;
   Actor::eSquad* squad = nullptr;
   Helper::eWaypointIterator* route = nullptr;
+  bool human = false;  // a human brain, with the AI tendencies
+  Helper::eBrainControlCalls::eTendencies tendencies;
 };
 
 struct eFakeChassis {
@@ -53,6 +57,10 @@ struct eFakeChassis {
   bool vehicle = false;
   float fuel = 0.0f;
   float tank = 0.0f;
+  bool managerRunning = false;
+  int managerStarts = 0;
+  bool prototypeActor = true;  // the description's prototype is an actor
+  float prototypeMaxSpeed = 0.0f;
 };
 
 // An actor with its parts.
@@ -64,10 +72,17 @@ class eFakeActor : public MissionTests::eActorEntity {
   eTaggedFlags abilities;
   eTaggedFlags tagged;
   bool dead = false;
+  bool operable = true;    // with not dead: Actor::IsOperable
   bool commander = false;  // the brain commands its squad
   int32_t cannon = -1;     // the cannon extender's state, -1 none
   eFakeBrain brain;
   eFakeChassis chassis;
+  int refreshes = 0;            // eActor::Refresh
+  bool vitality = true;         // has a vitality part
+  float health = 50.0f;
+  float maxHealth = 100.0f;
+  float energy = 50.0f;
+  std::string profile = "initial";  // the sensor's unmasking profile, empty: none
 
   void SetHuman(bool human) {
     SetKind(human ? static_cast<uint8_t>(KindGameEntity | KindActor | KindHuman)
@@ -141,6 +156,90 @@ class eCommandWorld : public MissionTests::eMissionWorld {
     Helper::WeaponControlCalls().stopAll.Bind([this](eActor* actor) { Record("Actor::eWeaponry::StopAll", actor); });
     Helper::HumanCalls().revive.Bind([this](eActor* actor) { Record("eHuman::Revive", actor); });
     BindUpperDoubles();
+    BindStateDoubles();
+  }
+
+  // The brain's words, the chassis, abilities, players, vitality and
+  // profiles of the fake actors; complex orders are the texts of what was
+  // pushed into them.
+  void BindStateDoubles() {
+    Helper::eBrainControlCalls& brains = Helper::BrainControlCalls();
+    brains.getMode.Bind([](const eActor* actor) { return Fake(actor).brain.mode; });
+    brains.setMode.Bind([](eActor* actor, uint32_t mode) {
+      Fake(actor).brain.mode = mode;
+      ++Fake(actor).brain.modeWrites;
+    });
+    brains.setExplicitSpeed.Bind([](eActor* actor, float speed) { Fake(actor).brain.speed = speed; });
+    brains.setMoveRadius.Bind([](eActor* actor, float radius) { Fake(actor).brain.moveRadius = radius; });
+    brains.setMoveControl.Bind([](eActor* actor, int32_t mode, uint8_t enableOn) {
+      Fake(actor).brain.moveControl = mode;
+      Fake(actor).brain.enableOn = enableOn;
+    });
+    brains.isHumanBrain.Bind([](const eActor* actor) { return Fake(actor).brain.human; });
+    brains.setTendencies.Bind([](eActor* actor, const Helper::eBrainControlCalls::eTendencies& set) {
+      Fake(actor).brain.tendencies = set;
+    });
+    Helper::BrainCalls().getCommander.Bind(
+        [](const Actor::eSquad* squad) { return reinterpret_cast<const eFakeSquad*>(squad)->commander; });
+    Helper::eChassisControlCalls& chassis = Helper::ChassisControlCalls();
+    chassis.setMovementMode.Bind([](eActor* actor, int32_t mode) { Fake(actor).chassis.movementMode = mode; });
+    chassis.setMovementType.Bind([](eActor* actor, int32_t type) { Fake(actor).chassis.movementType = type; });
+    chassis.setMaxSpeed.Bind([](eActor* actor, float speed) { Fake(actor).chassis.maxSpeed = speed; });
+    chassis.getPrototypeMaxSpeed.Bind([](const eActor* actor, float& speed) {
+      if (!Fake(actor).chassis.prototypeActor) return false;
+      speed = Fake(actor).chassis.prototypeMaxSpeed;
+      return true;
+    });
+    chassis.getDirection.Bind([](const eActor* actor) { return Fake(actor).chassis.direction; });
+    chassis.setDirection.Bind([](eActor* actor, uint32_t direction) { Fake(actor).chassis.direction = direction; });
+    chassis.isManagerRunning.Bind([](const eActor* actor) { return Fake(actor).chassis.managerRunning; });
+    chassis.startManager.Bind([](eActor* actor) {
+      Fake(actor).chassis.managerRunning = true;
+      ++Fake(actor).chassis.managerStarts;
+    });
+    Helper::eActorControlCalls& actors = Helper::ActorControlCalls();
+    actors.getAbles.Bind([](const eActor* actor) { return Fake(actor).abilities; });
+    actors.setAbles.Bind([](eActor* actor, const eTaggedFlags& ables) { Fake(actor).abilities = ables; });
+    actors.refresh.Bind([](eActor* actor) { ++Fake(actor).refreshes; });
+    actors.changePlayer.Bind([](eActor* actor, uint8_t player) {
+      Fake(actor).player = player;
+      Fake(actor).maskPlayer = player;
+    });
+    actors.setMaskPlayer.Bind([](eActor* actor, uint8_t player) { Fake(actor).maskPlayer = player; });
+    actors.setEnergy.Bind([](eGameEntity* entity, float energy) {
+      if (auto* fake = dynamic_cast<eFakeActor*>(entity)) fake->energy = energy;
+    });
+    Helper::VitalityLimitCalls().getHealth.Bind([](const eGameEntity* entity, float& health, float& maximum) {
+      auto* fake = dynamic_cast<const eFakeActor*>(entity);
+      if (!fake || !fake->vitality) return false;
+      health = fake->health;
+      maximum = fake->maxHealth;
+      return true;
+    });
+    Helper::VitalityLimitCalls().setHealth.Bind([](eGameEntity* entity, float health, float maximum) {
+      if (auto* fake = dynamic_cast<eFakeActor*>(entity)) {
+        fake->health = health;
+        fake->maxHealth = maximum;
+      }
+    });
+    Helper::ePerceptionCalls& perception = Helper::PerceptionCalls();
+    perception.findProfile.Bind([this](const std::string& name) -> Unmasking::eProfile* {
+      for (auto& profile : profiles_) {
+        if (*profile == name) return reinterpret_cast<Unmasking::eProfile*>(profile.get());
+      }
+      return nullptr;
+    });
+    perception.setProfile.Bind([](eActor* actor, Unmasking::eProfile* profile) {
+      Fake(actor).profile = profile ? *reinterpret_cast<std::string*>(profile) : std::string();
+    });
+    Helper::eOrderMakerCalls& orders = Helper::OrderMakerCalls();
+    orders.newComplex.Bind([this] { return Order("complex"); });
+    orders.pushOrder.Bind([](Order::eOrder* complex, Order::eOrder* order) {
+      *reinterpret_cast<std::string*>(complex) += " [" + OrderText(order) + "]";
+    });
+    orders.newWeaponPrepare.Bind(
+        [this](bool on, int32_t mode) { return Order("weapon_prepare " + std::to_string(on) + " " + std::to_string(mode)); });
+    orders.newCannonState.Bind([this](int32_t state) { return Order("cannon_state " + std::to_string(state)); });
   }
 
   void BindUpperDoubles() {
@@ -218,7 +317,7 @@ class eCommandWorld : public MissionTests::eMissionWorld {
       return fake ? fake->brain.route : nullptr;
     });
     Helper::eActorControlCalls& actors = Helper::ActorControlCalls();
-    actors.isOperable.Bind([](const eActor* actor) { return !Fake(actor).dead; });
+    actors.isOperable.Bind([](const eActor* actor) { return !Fake(actor).dead && Fake(actor).operable; });
     actors.setTaggedFlag.Bind([](eActor* actor, const char* flag, bool on) {
       Fake(actor).tagged.Set(eTaggedFlags::FindOrAdd(eTag(flag)), on);
     });
@@ -268,12 +367,18 @@ class eCommandWorld : public MissionTests::eMissionWorld {
     }
     for (Core::eServiceGroup* group : std::initializer_list<Core::eServiceGroup*>{
              &Helper::OrderMakerCalls(), &Helper::SquadControlCalls(), &Helper::ActorControlCalls(),
-             &Helper::CoverControlCalls(), &Helper::VisibilityCalls()}) {
+             &Helper::CoverControlCalls(), &Helper::VisibilityCalls(), &Helper::ChassisControlCalls()}) {
       for (const Core::eServiceBase* call : group->Services()) const_cast<Core::eServiceBase*>(call)->Unbind();
     }
     for (Core::eServiceBase* call : std::initializer_list<Core::eServiceBase*>{
              &Helper::BrainControlCalls().setWaypoint, &Helper::BrainControlCalls().setMoveMode,
-             &Helper::BrainControlCalls().isCommander, &Helper::SquadCalls().getRoute, &Helper::BrainCalls().getRoute}) {
+             &Helper::BrainControlCalls().isCommander, &Helper::SquadCalls().getRoute, &Helper::BrainCalls().getRoute,
+             &Helper::BrainControlCalls().getMode, &Helper::BrainControlCalls().setMode,
+             &Helper::BrainControlCalls().setExplicitSpeed, &Helper::BrainControlCalls().setMoveRadius,
+             &Helper::BrainControlCalls().setMoveControl, &Helper::BrainControlCalls().isHumanBrain,
+             &Helper::BrainControlCalls().setTendencies, &Helper::VitalityLimitCalls().getHealth,
+             &Helper::VitalityLimitCalls().setHealth, &Helper::PerceptionCalls().findProfile,
+             &Helper::PerceptionCalls().setProfile, &Helper::BrainCalls().getCommander}) {
       call->Unbind();
     }
     MissionTests::eMissionWorld::TearDown();
@@ -361,6 +466,7 @@ class eCommandWorld : public MissionTests::eMissionWorld {
   std::vector<eUnitCall> calls_;
   std::vector<std::unique_ptr<std::string>> orders_;
   std::vector<std::unique_ptr<eFakeCover>> covers_;
+  std::vector<std::unique_ptr<std::string>> profiles_;  // the unmasking profiles, by name
   eFakeCover* searched_ = nullptr;  // what a cover search finds
   std::vector<std::string> openZones_;
 };

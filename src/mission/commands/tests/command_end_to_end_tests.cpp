@@ -1,6 +1,6 @@
 // The mission commands in a level played through the scene manager: a
 // mission whose triggers run "event", "set_i", "timer", "trigger", "thread",
-// "game_speed" and "gameover" for 300 quanta, saved at quant 120 and loaded
+// "game_speed", "entity_state", "mp_event" and "gameover" for 300 quanta, saved at quant 120 and loaded
 // again, goes on exactly as the game that was never interrupted; and "spawn"
 // brings an entity of the level's descriptions into the played scene.
 #include <gtest/gtest.h>
@@ -29,6 +29,7 @@
 #include "mission/objects/triggers.h"
 #include "mission/objects/vars.h"
 #include "mission/tests/mission_test_commands.h"
+#include "mission/tests/trigger_log.h"
 #include "mission/waypoints/waypoint.h"
 #include "render/camera.h"
 #include "scene/environment/environment_presets.h"
@@ -52,6 +53,7 @@ constexpr int32_t kQuantMs = 50;
 // down; "chance" draws a "rand" term each time it is tested; at 20 kills the
 // mission is lost and nothing runs any more.
 constexpr const char* kMission = R"({mission
+	{Tags "guard" "north" 0x19}
 	{Helpers
 		{event "alarm"}
 		{event "door"}
@@ -85,6 +87,7 @@ constexpr const char* kMission = R"({mission
 				}
 				{actions
 					{test_log {value 3}}
+					{entity_state {selector {tag "guard"}} {tag_add "alarmed"} {impregnability harmless} {examined on}}
 					{set_i {var "kills$"} {op "*"} {value 2}}
 					{trigger {name "late"} {on}}
 					{event {event "door"} {mode toggle} {delay 7 2}}
@@ -110,6 +113,8 @@ constexpr const char* kMission = R"({mission
 				}
 				{actions
 					{test_log {value 6}}
+					{entity_state {selector {tag "alarmed"}} {inactive on} {impregnability full}}
+					{mp_event {event "go"} {team "red"}}
 					{game_speed {mode "-"}}
 					{set_i {var "kills$"} {op "-"} {value 3}}
 				}
@@ -142,7 +147,7 @@ constexpr const char* kMission = R"({mission
 
 // One line of the log: the quant, what ran ("test_log", or "on"/"off" for a
 // trigger's switch), the trigger and the value.
-using eLine = std::tuple<int32_t, std::string, std::string, int32_t>;
+using MissionTests::eLine;
 
 class CommandEndToEnd : public IoTests::GameFolderTest {
  protected:
@@ -195,8 +200,7 @@ class CommandEndToEnd : public IoTests::GameFolderTest {
     Core::g_GameRandom = eRandom();
     Core::g_GameRandom.SetSeed(20261216);
     MissionTests::CommandLog().clear();
-    switches_.clear();
-    states_.clear();
+    played_.Clear();
     eCamera& camera = eCamera::Perspective();
     camera.SetViewport(Vec2(640.0f, 480.0f));
     camera.SetFieldOfView(static_cast<float>(std::numbers::pi / 2.0));
@@ -220,30 +224,9 @@ class CommandEndToEnd : public IoTests::GameFolderTest {
       NoteSwitches();
     }
   }
-  void NoteSwitches() {
-    for (const Helper::eTrigger* trigger : Helper::Triggers()) {
-      const std::string name = trigger->GetName().GetText();
-      const auto known = states_.find(name);
-      if (known != states_.end() && known->second == trigger->IsOn()) continue;
-      if (known != states_.end() || trigger->IsOn()) {
-        switches_.emplace_back(Core::GetTime() / kQuantMs, trigger->IsOn() ? "on" : "off", name, 0);
-      }
-      states_[name] = trigger->IsOn();
-    }
-  }
+  void NoteSwitches() { played_.NoteSwitches(); }
   // The log from the quant on: the commands, then the switches.
-  std::vector<eLine> LogFrom(int32_t quant) const {
-    std::vector<eLine> lines;
-    for (const MissionTests::eLogged& logged : MissionTests::CommandLog()) {
-      if (logged.time < quant * kQuantMs) continue;
-      const std::string trigger = logged.context.trigger ? logged.context.trigger->GetName().GetText() : "";
-      lines.emplace_back(logged.time / kQuantMs, logged.command, trigger, logged.value);
-    }
-    for (const eLine& line : switches_) {
-      if (std::get<0>(line) >= quant) lines.push_back(line);
-    }
-    return lines;
-  }
+  std::vector<eLine> LogFrom(int32_t quant) const { return played_.LogFrom(quant); }
   // The first quant at which test_log logged the value, -1 if never.
   static int32_t FirstQuantOf(const std::vector<eLine>& lines, int32_t value) {
     for (const eLine& line : lines) {
@@ -253,8 +236,9 @@ class CommandEndToEnd : public IoTests::GameFolderTest {
   }
 
   // What a game is at a moment: its saved files, the kills, the triggers'
-  // switches, the outcome and the generator.
+  // switches, the outcome, the generator and the guard's marks.
   struct eState {
+    std::string guard;
     std::string map;
     std::string mission;
     std::string game;
@@ -272,6 +256,7 @@ class CommandEndToEnd : public IoTests::GameFolderTest {
       state.triggers[trigger->GetName().GetText()] = trigger->IsOn();
     state.kills = Helper::Vars().FindVar("kills")->GetValue();
     state.outcome = Helper::GetMissionOutcome();
+    state.guard = Guard();
     Scene::GetManager()->SaveGame(folder);
     state.map = Read(folder.substr(1) + "map.scn");
     state.mission = Read(folder.substr(1) + "mission.scn");
@@ -279,9 +264,19 @@ class CommandEndToEnd : public IoTests::GameFolderTest {
     EXPECT_EQ(Core::g_GameRandom.GetCount(), state.draws) << "saving draws nothing";
     return state;
   }
+  // The map's guard as "entity_state" marks it: its tags, hidden bit,
+  // impregnability and examined flag.
+  static std::string Guard() {
+    const std::vector<eGameEntity*>& guards = eGameEntity::FindTagged(eTag("guard"));
+    if (guards.size() != 1) return "guards: " + std::to_string(guards.size());
+    const eGameEntity& guard = *guards.front();
+    return guard.GetTags().ToString(' ') + (guard.HasState(eEntity::StateHidden) ? " hidden" : " shown") + " M" +
+           std::to_string(guard.GetImpregnability()) + (guard.HasFlag(eGameEntity::FlagExamined) ? " examined" : "");
+  }
   static void ExpectSameState(const eState& resumed, const eState& straight) {
     EXPECT_EQ(resumed.triggers, straight.triggers);
     EXPECT_EQ(resumed.kills, straight.kills);
+    EXPECT_EQ(resumed.guard, straight.guard);
     EXPECT_EQ(resumed.outcome, straight.outcome);
     EXPECT_EQ(resumed.seed, straight.seed);
     EXPECT_EQ(resumed.draws, straight.draws);
@@ -294,8 +289,7 @@ class CommandEndToEnd : public IoTests::GameFolderTest {
   CoreTests::eFreshLog log_;
   eRandom savedRandom_;
   eCamera savedCamera_;
-  std::vector<eLine> switches_;
-  std::map<std::string, bool> states_;
+  MissionTests::eTriggerLog played_{kQuantMs};
 };
 
 TEST_F(CommandEndToEnd, AMissionSavedAtQuant120AndLoadedPlaysOnAsTheGameNeverInterrupted) {
@@ -338,6 +332,7 @@ TEST_F(CommandEndToEnd, AMissionSavedAtQuant120AndLoadedPlaysOnAsTheGameNeverInt
   }
   EXPECT_GT(FirstQuantOf(whole, 7), -1) << "the chance trigger ran";
   EXPECT_EQ(straight.outcome, Helper::kOutcomeLost);
+  EXPECT_EQ(straight.guard, "guard north alarmed hidden hidden M2 examined");
   EXPECT_GE(straight.kills, 20);
   EXPECT_EQ(ended.Count(Helper::eCmd_gameover::kEventGameOver), 1u);
   // The save falls while the counting thread waits and the door's delay runs.
@@ -350,6 +345,7 @@ TEST_F(CommandEndToEnd, AMissionSavedAtQuant120AndLoadedPlaysOnAsTheGameNeverInt
   EXPECT_EQ(LogFrom(0), before);
   const eState saved = SaveState("/save/e2e/");
   EXPECT_EQ(saved.outcome, 0);
+  EXPECT_EQ(saved.guard, "guard north alarmed shown M1 examined") << "marked by the alarm, hidden by the door";
   manager.LoadGame();
   manager.StartPlay();
   EXPECT_EQ(Core::GetTime(), 120 * kQuantMs);
@@ -366,13 +362,13 @@ TEST_F(CommandEndToEnd, AMissionSavedAtQuant120AndLoadedPlaysOnAsTheGameNeverInt
   // A game saved after the loss stays lost when it is loaded: the counting
   // thread, still in its loop, runs no more and no trigger switches.
   const size_t logged = MissionTests::CommandLog().size();
-  const size_t switched = switches_.size();
+  const size_t switched = played_.SwitchCount();
   manager.LoadGame();
   manager.StartPlay();
   EXPECT_EQ(Helper::GetMissionOutcome(), Helper::kOutcomeLost);
   RunTo(340);
   EXPECT_EQ(MissionTests::CommandLog().size(), logged);
-  EXPECT_EQ(switches_.size(), switched);
+  EXPECT_EQ(played_.SwitchCount(), switched);
 }
 
 // "spawn" at the camp, on screen, brings a crate into the played scene
