@@ -15,6 +15,8 @@
 #include "gui/drag_drop.h"
 #include "io/active_template.h"
 #include "gui/services.h"
+#include "items/grid_box.h"
+#include "items/item.h"
 #include "items/services.h"
 #include "items/stuff_icons.h"
 #include "items/tests/items_test_support.h"
@@ -213,13 +215,17 @@ TEST_F(StuffIcons, TheConsoleCommandAndTheScenesTearDownEmptyTheCache) {
   EXPECT_EQ(eViewManager::Get().GetIconCount(), 1u);
 }
 
-// A drag of an item of a box shows the item's icon (variant 0) at the
+// A drag of an item of a grid box shows the item's icon (variant 0) at the
 // cells' size: the GUI's icon and cell size are the items'.
 TEST_F(StuffIcons, AnItemDraggedFromABoxShowsItsIconAtTheCellSize) {
   const eStuff* crate = S("crate");
   tRef<eGameEntity> owner = MakeEntity();
-  ItemsTests::eGridBoxDouble box(owner.Get(), 6, 6);
-  box.Add(crate, 1, Inventory::eCell{1, 2});
+  Inventory::eGridBox box;
+  box.SetSize(6, 6);
+  box.SetWeight(100.0f);
+  box.SetOwner(owner.Get());
+  // Adopted by the box.
+  ASSERT_EQ(box.PutAt(new Inventory::eItem(eStuffObject{crate, 1, nullptr, 0}), Inventory::eCell{1, 2}, 1), nullptr);
   GUI::DragNDrop::eItemLocation at;
   at.kind = GUI::DragNDrop::eItemLocation::kBoxCell;
   at.box = static_cast<Inventory::eBox*>(&box);
