@@ -93,12 +93,6 @@ void eInventoryDialog::SetBreed(Inventory::eStartingInventory* breed) {
   breed_ = breed;
   RebuildList(-1);
   RebuildHands();
-  if (!breed_) return;
-  for (size_t row = 0; row < handsRows_.size(); ++row) {
-    if (handsRows_[row] == breed_->inHands) {
-      Quietly(*hands_, [&] { hands_->SetSelection(static_cast<int32_t>(row)); });
-    }
-  }
 }
 
 void eInventoryDialog::RebuildList(int32_t select) {
@@ -127,10 +121,13 @@ void eInventoryDialog::RebuildHands() {
       hands_->AddItem(EntryText(entry));
       handsRows_.push_back(static_cast<int32_t>(i));
     }
-    hands_->SetSelection(-1);
+    // The breed's held entry; an index naming no entry that can be held
+    // shows the empty row.
+    int32_t shown = 0;
     for (size_t row = 0; row < handsRows_.size(); ++row) {
-      if (handsRows_[row] == breed_->inHands) hands_->SetSelection(static_cast<int32_t>(row));
+      if (handsRows_[row] == breed_->inHands) shown = static_cast<int32_t>(row);
     }
+    hands_->SetSelection(shown);
   });
 }
 
