@@ -80,10 +80,6 @@ class eViewManager : public eEventable {
   std::vector<std::unique_ptr<eIcon>> icons_;
 };
 
-}  // namespace Stuff
-
-namespace Stuff {
-
 // The icon of the stuff in that variant (above); null for a null stuff.
 eSprite* GetIcon(const eStuff* stuff, int32_t variant);
 
