@@ -76,6 +76,7 @@ targets=(
   "items location_read_fuzz"
   "items stuff_definition_fuzz src/io/fuzz/sdl_reader.dict"
   "editor editor_desktop_fuzz src/io/fuzz/sdl_reader.dict"
+  "editor file_name_fuzz"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -282,6 +283,7 @@ seeds_stuff_definition_fuzz() {
 # block, values of the wrong type and another identifier; and the GUI's
 # state nodes' texts.
 seeds_editor_desktop_fuzz() { copy_seeds "$1" src/editor/fuzz/seeds/*.set src/gui/fuzz/seeds/*.states; }
+seeds_file_name_fuzz() { copy_seeds "$1" src/editor/fuzz/seeds/*.name; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.
