@@ -19,9 +19,18 @@ namespace {
 int32_t WidthOf(const eItem& item) { return item.GetStuff() ? item.GetStuff()->GetInventoryParams().width : 0; }
 int32_t HeightOf(const eItem& item) { return item.GetStuff() ? item.GetStuff()->GetInventoryParams().height : 0; }
 
-bool Covers(const eItem& item, eCell cell) {
-  const eCell at = item.GetCell();
-  return cell.x >= at.x && cell.y >= at.y && cell.x < at.x + WidthOf(item) && cell.y < at.y + HeightOf(item);
+// How many units of a stuff of that unit weight one stack holds under the
+// box's weight limit: the quotient truncated toward zero, none for a
+// limit that is not a positive number, and no more than 2^53 for an
+// enormous one (a file may say anything, and a float too large for an
+// integer must not be converted).
+int64_t UnitsByWeight(float weight, float unit, int32_t amount) {
+  // A weightless stuff is limited only by the item's own amount.
+  if (!(unit > 0.0f)) return amount;
+  const double units = static_cast<double>(weight) / static_cast<double>(unit);
+  if (!(units > 0.0)) return 0;
+  constexpr double kMost = 9007199254740992.0;
+  return units >= kMost ? static_cast<int64_t>(kMost) : static_cast<int64_t>(units);
 }
 
 eCell CellAt(int32_t x, int32_t y) { return eCell{static_cast<int8_t>(x), static_cast<int8_t>(y)}; }
@@ -31,6 +40,7 @@ eCell CellAt(int32_t x, int32_t y) { return eCell{static_cast<int8_t>(x), static
 eGridBox::~eGridBox() {
   const std::vector<eItem*> items = std::move(items_);
   items_.clear();
+  Invalidate();
   for (eItem* item : items) {
     item->Detach();
     item->SetBoxCell(nullptr, eCell::None());
@@ -45,16 +55,48 @@ void eGridBox::SetSize(int32_t width, int32_t height) {
   }
   width_ = width;
   height_ = height;
+  Invalidate();
 }
 
 bool eGridBox::IsValidCell(eCell cell) const { return cell.x >= 0 && cell.y >= 0 && cell.x < width_ && cell.y < height_; }
 
 eItem* eGridBox::GetItemAt(eCell cell) const {
   if (!IsValidCell(cell)) return nullptr;
-  for (eItem* item : items_) {
-    if (Covers(*item, cell)) return item;
+  // The list holds only the box's own items, which it keeps as they are.
+  return const_cast<eItem*>(Covering()[static_cast<size_t>(cell.y * width_ + cell.x)]);
+}
+
+const std::vector<const eItem*>& eGridBox::Covering() const {
+  if (coveringValid_) return covering_;
+  covering_.assign(static_cast<size_t>(width_ * height_), nullptr);
+  for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+    const eCell at = (*it)->GetCell();
+    const int32_t x0 = std::max<int32_t>(at.x, 0);
+    const int32_t x1 = std::min(at.x + WidthOf(**it), width_);
+    const int32_t y0 = std::max<int32_t>(at.y, 0);
+    const int32_t y1 = std::min(at.y + HeightOf(**it), height_);
+    for (int32_t y = y0; y < y1; ++y) {
+      for (int32_t x = x0; x < x1; ++x) covering_[static_cast<size_t>(y * width_ + x)] = *it;
+    }
   }
-  return nullptr;
+  coveringValid_ = true;
+  return covering_;
+}
+
+void eGridBox::Append(eItem* item) {
+  items_.push_back(item);
+  if (!coveringValid_) return;
+  const eCell at = item->GetCell();
+  const int32_t x0 = std::max<int32_t>(at.x, 0);
+  const int32_t x1 = std::min(at.x + WidthOf(*item), width_);
+  const int32_t y0 = std::max<int32_t>(at.y, 0);
+  const int32_t y1 = std::min(at.y + HeightOf(*item), height_);
+  for (int32_t y = y0; y < y1; ++y) {
+    for (int32_t x = x0; x < x1; ++x) {
+      const eItem*& there = covering_[static_cast<size_t>(y * width_ + x)];
+      if (!there) there = item;
+    }
+  }
 }
 
 size_t eGridBox::FindItemPosition(eCell cell) const {
@@ -90,9 +132,7 @@ int32_t FitAt(const eItem& item, eCell cell, float weight, int32_t width, int32_
   const auto valid = [width, height](int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < width && y < height; };
   if (!valid(cell.x, cell.y) || !item.GetStuff()) return 0;
   const eItem* r = at(cell.x, cell.y);
-  const float unit = item.GetStuff()->GetInventoryParams().weight;
-  // A weightless stuff is limited only by the item's own amount.
-  int64_t byWeight = unit > 0.0f ? static_cast<int64_t>(weight / unit) : item.GetAmount();
+  int64_t byWeight = UnitsByWeight(weight, item.GetStuff()->GetInventoryParams().weight, item.GetAmount());
   if (r) {
     if (!r->Reservations().empty()) return 0;
     byWeight -= r->GetAmount();
@@ -121,59 +161,38 @@ int32_t eGridBox::CountFitAt(const eItem& item, eCell cell) const {
 }
 
 int32_t eGridBox::FindPlace(const eItem& item, eCell& cell) const {
-  // The scan asks for many cells: which item covers each is worked out once
-  // (the first in list order wins, as in GetItemAt).
-  // Usual boxes fit the buffer on the stack; larger ones take the heap.
-  constexpr size_t kOnStack = 512;
-  const size_t cells = static_cast<size_t>(width_ * height_);
-  std::array<const eItem*, kOnStack> small;
-  std::vector<const eItem*> large;
-  const eItem** covering = small.data();
-  if (cells > kOnStack) {
-    large.resize(cells);
-    covering = large.data();
-  }
-  std::fill(covering, covering + cells, nullptr);
-  for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
-    const eCell at = (*it)->GetCell();
-    for (int32_t y = std::max<int32_t>(at.y, 0); y < std::min(at.y + HeightOf(**it), height_); ++y) {
-      for (int32_t x = std::max<int32_t>(at.x, 0); x < std::min(at.x + WidthOf(**it), width_); ++x) {
-        covering[static_cast<size_t>(y * width_ + x)] = *it;
-      }
-    }
-  }
+  cell = eCell::None();
+  // Nothing without stuff fits anywhere.
+  if (!item.GetStuff()) return 0;
+  const eItem* const* covering = Covering().data();
   const auto at = [&](int32_t x, int32_t y) { return covering[static_cast<size_t>(y * width_ + x)]; };
   // Onto an empty corner the count depends on the item alone; the area must
   // then be empty throughout.
   const int32_t w = WidthOf(item);
   const int32_t h = HeightOf(item);
-  int64_t stackLimit = 0;
-  if (item.GetStuff()) {
-    const float unit = item.GetStuff()->GetInventoryParams().weight;
-    stackLimit = unit > 0.0f ? static_cast<int64_t>(weight_ / unit) : item.GetAmount();
-  }
+  const int64_t stackLimit = UnitsByWeight(weight_, item.GetStuff()->GetInventoryParams().weight, item.GetAmount());
   const int32_t intoEmpty = FitAt(item, eCell::Zero(), weight_, w, h, [](int32_t, int32_t) { return nullptr; });
   for (int32_t y = 0; y <= height_ - h; ++y) {
+    const eItem* const* row = covering + static_cast<size_t>(y * width_);
     for (int32_t x = 0; x <= width_ - w; ++x) {
-      const eCell here = CellAt(x, y);
       int32_t n = 0;
-      if (const eItem* r = at(x, y)) {
+      if (const eItem* r = row[x]) {
         // A stack that takes no more units needs no closer look.
-        if (r->GetAmount() < stackLimit) n = FitAt(item, here, weight_, width_, height_, at);
+        if (r->GetAmount() < stackLimit) n = FitAt(item, CellAt(x, y), weight_, width_, height_, at);
       } else if (intoEmpty > 0) {
         bool empty = true;
-        for (int32_t yy = y; yy < y + h && empty; ++yy) {
-          for (int32_t xx = x; xx < x + w && empty; ++xx) empty = !at(xx, yy);
+        for (int32_t yy = 0; yy < h && empty; ++yy) {
+          const eItem* const* area = row + static_cast<size_t>(yy * width_ + x);
+          for (int32_t xx = 0; xx < w && empty; ++xx) empty = !area[xx];
         }
         n = empty ? intoEmpty : 0;
       }
       if (n > 0) {
-        cell = here;
+        cell = CellAt(x, y);
         return n;
       }
     }
   }
-  cell = eCell::None();
   return 0;
 }
 
@@ -210,7 +229,7 @@ eItem* eGridBox::PutAt(eItem* item, eCell cell, int32_t n) {
   } else {
     moving->SetBoxCell(this, cell);
     if (!moving->IsMounted()) moving->AttachToBox();
-    items_.push_back(moving);
+    Append(moving);
   }
   NotifyOwner();
   return result;
@@ -223,6 +242,7 @@ eItem* eGridBox::Take(eCell cell, int32_t count) {
   eItem* result = nullptr;
   if (n == item->GetAmount()) {
     std::erase(items_, item);
+    Invalidate();
     if (item->GetAttachment() == eItem::AttachBox) item->Detach();
     item->SetBoxCell(nullptr, eCell::None());
     result = item;
@@ -237,12 +257,8 @@ void eGridBox::Remove(eItem* item) {
   const auto it = std::find(items_.begin(), items_.end(), item);
   if (it == items_.end()) return;
   items_.erase(it);
+  Invalidate();
   NotifyOwner();
-}
-
-void eGridBox::LinkItem(eItem*, bool) {
-  // Showing items on the owner's body comes with the entity links; until
-  // then a box item stays hidden while stored.
 }
 
 void eGridBox::ReserveFor(const void* owner, const std::type_info& type, const eItem& incoming, eCell cell) {
@@ -251,7 +267,7 @@ void eGridBox::ReserveFor(const void* owner, const std::type_info& type, const e
   if (!there) {
     there = incoming.ClonePlaceholder();
     there->SetBoxCell(this, cell);
-    items_.push_back(there);
+    Append(there);
   }
   there->Reserve(owner, type, true);
 }
@@ -266,6 +282,7 @@ void eGridBox::UnreserveAt(const void* owner, const std::type_info& type, eCell 
   there->Reserve(owner, type, false);
   if (there->Reservations().empty() && (!there->GetStuff() || there->GetAmount() == 0)) {
     std::erase(items_, there);
+    Invalidate();
     there->SetBoxCell(nullptr, eCell::None());
     delete there;
   }
@@ -336,6 +353,7 @@ bool eGridBox::PlanRepack(const eItem& incoming) {
 void eGridBox::ApplyRepack() {
   if (plan_.empty()) return;
   items_.clear();
+  Invalidate();
   for (const ePlanEntry& entry : plan_) {
     if (!entry.item) continue;
     eItem* item = entry.item;
@@ -351,15 +369,19 @@ void eGridBox::ApplyRepack() {
     }
     eItem* part = item->GetAmount() > entry.count ? item->Split(entry.count) : item;
     part->SetBoxCell(this, entry.cell);
-    items_.push_back(part);
+    Append(part);
   }
   plan_.clear();
   NotifyOwner();
 }
 
 void eGridBox::Clear() {
+  if (owner_ && owner_->HasState(eEntity::StateRemoved) && !owner_->HasState(eEntity::StateRemoveMode)) {
+    SpreadItems();
+  }
   const std::vector<eItem*> items = std::move(items_);
   items_.clear();
+  Invalidate();
   for (eItem* item : items) {
     item->Detach();
     item->SetBoxCell(nullptr, eCell::None());

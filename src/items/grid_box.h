@@ -5,6 +5,10 @@
 // for incoming items and can plan a complete repacking when an item would
 // not fit otherwise.
 //
+// The box keeps, per cell, the item covering it (painted as items are
+// appended, made anew after one leaves), so that finding a place and the
+// item at a cell cost no walk of the list; only the box moves its items.
+//
 // The repacking plan belongs to the box (one per box, kept from PlanRepack
 // to ApplyRepack), so planning in two boxes never interferes.
 #pragma once
@@ -15,6 +19,9 @@
 #include "items/box.h"
 
 class eChecksum;
+class eSDLReader;
+class eSDLWriter;
+struct Vec3;
 
 namespace Inventory {
 
@@ -89,8 +96,39 @@ class eGridBox : public eBox {
   void WriteState(std::vector<uint8_t>& out) const;
   void WriteState(eChecksum& checksum) const;
 
+  // --- Copies, text, spreading (grid_box_text.cpp, grid_box_spread.cpp) --------------
+  // Size, weight and (unless `withoutItems`) a clone of every item with its
+  // user name at the same cell; no notification.
+  void CopyFrom(const eGridBox& source, bool withoutItems);
+  // The box's blocks ("size", "weight", "clear", "item") up to the end of
+  // the enclosing block, silent meanwhile.
+  void Load(eSDLReader& reader);
+  // The contents against the description's box: nothing for an owner that
+  // is not human when they are the same; else "clear" and every item.
+  void Write(eSDLWriter& writer, const eGridBox* reference) const;
+  // Same count, and every item has its twin at the same cell: same data,
+  // same holder by user name, and this one has no world entity.
+  bool SameContents(const eGridBox& other) const;
+  // Every item mounted in the holder its user names, else attached here.
+  void ReattachItems();
+  // The owner left the scene: its items go to the ground around it.
+  void SpreadItems();
+  // The radius of spreading n entities, in world units.
+  static float SpreadRadius(int32_t n);
+
  private:
+  // Appends the item to the list (it covers only cells no earlier item
+  // covers) and to the covering grid when that is up to date.
+  void Append(eItem* item);
+  // The list lost an item or cells moved: the covering grid is made anew
+  // when next asked.
+  void Invalidate() { coveringValid_ = false; }
+  // Per cell, row by row, the first item in list order covering it.
+  const std::vector<const eItem*>& Covering() const;
+
   std::vector<eItem*> items_;
+  mutable std::vector<const eItem*> covering_;
+  mutable bool coveringValid_ = false;
   int32_t width_ = 0;
   int32_t height_ = 0;
   float weight_ = 0.0f;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -261,6 +262,92 @@ TEST_F(GridBox, TheStateNamesCellReservationAndAmountOfEveryItem) {
   eChecksum same;
   box->WriteState(same);
   EXPECT_NE(moved.GetValue(), same.GetValue());
+}
+
+// The box answers which item covers a cell from a grid it keeps up to date
+// as items come and go; a plain walk of the list in order is the reference.
+TEST_F(GridBox, TheItemAtEveryCellIsTheFirstOfTheListCoveringIt) {
+  const auto reference = [](const eGridBox& box, eCell cell) -> const eItem* {
+    if (!box.IsValidCell(cell)) return nullptr;
+    for (const eItem* item : box.GetItems()) {
+      const eCell at = item->GetCell();
+      const auto& size = item->GetStuff()->GetInventoryParams();
+      if (cell.x >= at.x && cell.y >= at.y && cell.x < at.x + size.width && cell.y < at.y + size.height) return item;
+    }
+    return nullptr;
+  };
+  const char* kinds[] = {"crate", "rod", "plank", "stone", "coin"};
+  uint32_t seed = 99;
+  const auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  const auto box = Box(5, 4, 9);
+  int owner = 0;
+  for (int step = 0; step < 400; ++step) {
+    const eCell cell = C(static_cast<int>(next(6)) - 1, static_cast<int>(next(5)) - 1);
+    switch (next(6)) {
+      case 0:
+      case 1: {
+        eItem* item = New(kinds[next(5)], 1 + static_cast<int32_t>(next(3)));
+        eCell found;
+        const int32_t n = box->FindPlace(*item, found, next(4) == 0);
+        if (n > 0 && !box->GetPlan().empty()) box->ApplyRepack();
+        eItem* left = n > 0 ? box->PutAt(item, found, n) : item;
+        delete left;
+        break;
+      }
+      case 2:
+        delete box->Take(cell, 1 + static_cast<int32_t>(next(3)));
+        break;
+      case 3:
+        if (eItem* item = box->GetItemAt(cell)) {
+          box->Remove(item);
+          item->SetBoxCell(nullptr, eCell::None());
+          delete item;
+        }
+        break;
+      case 4: {
+        const std::unique_ptr<eItem> incoming(New(kinds[next(5)], 1));
+        box->ReserveFor(&owner, typeid(int), *incoming, cell);
+        break;
+      }
+      default:
+        box->UnreserveAt(&owner, typeid(int), cell);
+        break;
+    }
+    for (int y = -1; y <= 4; ++y) {
+      for (int x = -1; x <= 5; ++x) {
+        ASSERT_EQ(box->GetItemAt(C(x, y)), reference(*box, C(x, y))) << "step " << step << " at " << x << "," << y;
+      }
+    }
+  }
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 5; ++x) {
+      while (box->GetItemAt(C(x, y)) && !box->GetItemAt(C(x, y))->Reservations().empty()) {
+        box->UnreserveAt(&owner, typeid(int), C(x, y));
+      }
+    }
+  }
+  ExpectBalanced(*box);
+}
+
+// A weight limit read from a file may be any number: too large for an
+// integer count it lets every unit in, not a positive number none.
+TEST_F(GridBox, WeightLimitsBeyondTheIntegersCountEveryUnitOrNone) {
+  struct eCase {
+    float weight;
+    int32_t fits;
+  };
+  const eCase cases[] = {{1e30f, 5}, {3e9f, 5}, {-1e30f, 0}, {0.0f, 0}, {std::numeric_limits<float>::infinity(), 5},
+                         {std::numeric_limits<float>::quiet_NaN(), 0}};
+  const std::unique_ptr<eItem> coins(New("coin", 5));
+  for (const eCase& c : cases) {
+    const auto box = Box(2, 2, c.weight);
+    EXPECT_EQ(box->CountFitAt(*coins, C(1, 1)), c.fits) << c.weight;
+    eCell cell;
+    EXPECT_EQ(box->FindPlace(*coins, cell), c.fits) << c.weight;
+  }
 }
 
 }  // namespace
