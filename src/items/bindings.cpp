@@ -11,6 +11,7 @@
 #include "entity/extenders/stuff_extender.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/services.h"
+#include "gui/cursors.h"
 #include "gui/item_location.h"
 #include "gui/services.h"
 #include "io/sdl_reader.h"
@@ -19,6 +20,7 @@
 #include "items/delivery.h"
 #include "items/item.h"
 #include "items/location.h"
+#include "items/services.h"
 #include "items/stuff.h"
 #include "items/stuff_object.h"
 #include "mission/unit_services.h"
@@ -196,6 +198,8 @@ const Core::tBinding g_groundItem(Helper::InventoryCalls().getGroundItem, &GetGr
 const Core::tBinding g_groundItemState(Helper::InventoryCalls().getGroundItemState, &GetGroundItemState);
 
 const Core::tBinding g_itemFacts(GUI::Services::Items().itemFacts, &ItemFacts);
+
+const Core::tBinding g_cursorSprite(InterfaceCalls().createSprite, &GUI::CreateSprite);
 
 }  // namespace
 

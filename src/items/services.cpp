@@ -6,6 +6,7 @@ namespace Inventory {
 
 eActorCalls::eActorCalls() : eServiceGroup("Actors, squads and vehicles (for the items)") {}
 eHumanCalls::eHumanCalls() : eServiceGroup("Humans (for the items)") {}
+eInterfaceCalls::eInterfaceCalls() : eServiceGroup("GUI toolkit (for the items)") {}
 
 // Never destroyed: an item released late still finds its groups.
 eActorCalls& ActorCalls() {
@@ -18,9 +19,14 @@ eHumanCalls& HumanCalls() {
   return *group;
 }
 
+eInterfaceCalls& InterfaceCalls() {
+  static auto* group = new eInterfaceCalls;
+  return *group;
+}
+
 namespace {
 
-const Core::eReportedGroups g_reportedItemGroups{&ActorCalls(), &HumanCalls()};
+const Core::eReportedGroups g_reportedItemGroups{&ActorCalls(), &HumanCalls(), &InterfaceCalls()};
 
 tRef<eStuff> MakeSkin() {
   if (eStuff* skin = HumanCalls().createSkin()) return tRef<eStuff>(skin, kAdoptRef);
