@@ -47,7 +47,7 @@ Vec3 eBallisticProbe::PointAt(double time) const {
 
 void eBallisticProbe::Run() {
   if (results_) results_->clear();
-  if (std::fabs(velocity_.x) <= 0.00001f && std::fabs(velocity_.y) <= 0.00001f) return;
+  if (!(std::fabs(velocity_.x) > 0.00001f || std::fabs(velocity_.y) > 0.00001f)) return;
   while (Step()) {
   }
 }
