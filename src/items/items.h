@@ -12,13 +12,20 @@
 //   location.h        the inventory location and its binary form
 //   box.h             what items and locations ask of grid boxes and holders
 //   inventory.h       an entity's box and holders as items reach them
-//   services.h        its calls into the actors and the humans, above it
+//   services.h        its calls into the actors, the humans and the GUI's
+//                     cursor sprites
+//   weapons/          ballistic curves and the ballistics file, weapon
+//                     modifiers, weapon, projectile, throw and special
+//                     stuffs, the ballistic path probe
+//   targets/          what weapons and orders aim at
+//   damage/           damage amounts and their units
 //
 // It sits above the interaction rules and calls every area below it
 // directly; it binds what they declare for it (bindings.cpp): the start-up's
 // stuff steps, the stuff holders' item and stuff entries, the entities'
 // delivery, preloading's item types, the mission logic's ground items and
-// the GUI's item drag. Everything runs on the main (quant) thread.
+// the GUI's item drag, and the start-up's ballistics steps. Everything runs
+// on the main (quant) thread.
 #pragma once
 
 #include "items/box.h"
@@ -29,3 +36,8 @@
 #include "items/location.h"
 #include "items/stuff.h"
 #include "items/stuff_object.h"
+#include "items/targets/target.h"
+#include "items/weapons/ballistic_probe.h"
+#include "items/weapons/ballistics.h"
+#include "items/weapons/stuff_bullet.h"
+#include "items/weapons/stuff_weapon.h"
