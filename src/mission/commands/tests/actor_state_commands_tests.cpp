@@ -67,8 +67,11 @@ TEST_F(ActorStateCommands, EachSettingChangesItsOwnFieldAndNothingElse) {
       {"{movement {forward on} {backward on}}", "mode 0x8003 speed 0.5 radius 7 chassis -1/-1 max 1 dir 0x0"},
       // The speed's code resets the explicit speed before the km/h sets it.
       {"{movement {speed fast} {speed_kph 36}}", "mode 0x8083 speed 0.2 radius 7 chassis 2/-1 max 1 dir 0x40"},
-      // Nothing set: nothing changes.
+      // Nothing set, or every word "-": nothing changes.
       {"", "mode 0x8003 speed 0.5 radius 7 chassis -1/-1 max 1 dir 0x40"},
+      {"{control \"-\"} {fire_mode \"-\"} {move_mode \"-\"} {movement {speed \"-\"} {kind \"-\"} {type \"-\"} "
+       "{forward \"-\"} {backward \"-\"}}",
+       "mode 0x8003 speed 0.5 radius 7 chassis -1/-1 max 1 dir 0x40"},
   };
   uint16_t mid = 1;
   for (const auto& one : cases) {

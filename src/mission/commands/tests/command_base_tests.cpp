@@ -161,8 +161,8 @@ TEST_F(CommandTargets, ACommandRunInTheMiddleOfTheLoopLeavesTheLoopWhole) {
   eRecordingCommand outer;
   Prepare(outer, 0, "{source advanced} {group {select {mids {mids 1 2 3}}}}");
   outer.inner = &inner;
-  // The inner command selects twice as many entities as the list had room
-  // for, so a shared list would be reallocated under the outer loop.
+  // The inner command selects while the outer loop walks its list: a list
+  // shared between them would be refilled under the outer loop.
   outer.Process(eCommandContext{});
   EXPECT_EQ(Mids(outer.targets), (std::vector<uint16_t>{1, 2, 3}));
   EXPECT_EQ(Mids(inner.targets), (std::vector<uint16_t>{7, 8}));

@@ -88,7 +88,7 @@ TEST(CommandRegistry, TheFiftyFiveCommandsAreListedInTableOrderAndEachAnswersIts
 }
 
 TEST(CommandRegistry, NamesMatchWithoutRegardToCaseAndAnUnknownNameMakesNothingAndLogsNothing) {
-  CoreTests::eConsoleLines lines({"con_warnings", "con_errors", "con_messages"});
+  CoreTests::eConsoleLines lines({"con_warnings", "con_errors", "con_messages", "con_debugs"});
   const std::unique_ptr<eCommand> upper = Helper::CreateCommand("ACTOR_STATE", 0);
   ASSERT_NE(upper, nullptr);
   EXPECT_STREQ(upper->GetClassName(), "actor_state");

@@ -9,6 +9,8 @@
 
 #include "dda/function.h"
 #include "dda/handlers.h"
+#include "dda/path.h"
+#include "dda/request.h"
 #include "mission/commands/commands.h"
 #include "mission/commands/tests/command_test_support.h"
 #include "mission/commands/tests/every_parameter_texts.h"
@@ -63,6 +65,27 @@ TEST(CommandRoundTrip, EveryParameterAwayFromItsDefaultIsWrittenReadAndWrittenAg
     EXPECT_EQ(CommandTests::Description(CommandTests::CommandAt(*again, 0)),
               CommandTests::Description(CommandTests::CommandAt(*block, 0)))
         << name;
+  }
+}
+
+// The texts of the round trip and of the level fixture leave no parameter
+// at its default (the listing walks the command's groups too).
+TEST(CommandRoundTrip, TheTextsSetEveryParameterTheirCommandDeclares) {
+  for (const auto& [name, text] : CommandTests::EveryParameterSet()) {
+    auto block = CommandTests::ReadBlock(text);
+    DDA::eListing listing;
+    {
+      DDA::eRequest request;
+      request.mode = DDA::eRequest::List;
+      request.listing = &listing;
+      CommandTests::CommandAt(*block, 0).DDA_Handle();
+    }
+    for (const DDA::eListEntry& entry : listing) {
+      // With "attack" set, "actor_fire" declares only the parameters of
+      // that attack: the table of declarations by state shows it.
+      if (name == "actor_fire" && entry.path.ToString() == "attack") continue;
+      EXPECT_TRUE(entry.value.hints.IsWritten()) << name << " " << entry.path.ToString();
+    }
   }
 }
 
@@ -121,6 +144,19 @@ TEST(CommandRoundTrip, ParametersAreDeclaredOnlyWhereTheCommandsStateUsesThem) {
   for (const auto& c : cases) {
     auto block = CommandTests::ReadBlock(c.read);
     EXPECT_EQ(Normalized(CommandTests::WrittenBlock(*block)), Normalized(c.written)) << c.read;
+  }
+  // "squad", every operation: only those that select keep their selector.
+  const struct {
+    const char* operation;
+    bool selects;
+  } operations[] = {{"assign", true},          {"add", true},        {"dismiss", false},   {"commander_set", true},
+                    {"commander_drop", false}, {"drop_task", false}, {"drop_name", false}, {"return_to_user", true},
+                    {"exclude", true}};
+  for (const auto& o : operations) {
+    auto block =
+        CommandTests::ReadBlock(std::string("{squad {operation ") + o.operation + "} {selector {source waypoint}}}");
+    const std::string written = CommandTests::WrittenBlock(*block);
+    EXPECT_EQ(written.find("{selector") != std::string::npos, o.selects) << o.operation << written;
   }
 }
 

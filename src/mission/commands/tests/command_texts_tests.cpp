@@ -21,6 +21,7 @@ TEST(CommandTexts, EachCommandShowsTheCodesOfItsSetParameters) {
        "sneak} {kind slow} {type swim}}}",
        "[] AI snk Ms Hz Ks W- U+"},
       {"{ables {add \"crew\"} {remove \"talk\"}}", "[] +crew -talk"},
+      {"{air_state {ground}}", "[] GROUND"},
       {"{air_state {ground} {altitude 150}}", "[] GROUND (150 m)"},
       {"{air_state {altitude 12.5}}", "[] AIR (12.5 m)"},
       {"{wait {time 3 1}}", "[] 2 4"},

@@ -30,36 +30,39 @@ inline const std::map<std::string, std::string>& EveryParameterSet() {
        "{backward on}} {human {health \"+10\"} {energy \"50\"}} {ai {no_advance on} {no_retreat off} "
        "{advance_ratio \"0.5\"} {retreat_ratio \"0.25\"} {follow_commander on}} {cannon trailing} {unmasking "
        "prone}}"},
-      {"ables", "{ables {selector {source waypoint}} {add \"crew talk\"} {remove fight}}"},
+      {"ables", "{ables {selector {source waypoint}} {drop orders} {add \"crew talk\"} {remove fight}}"},
       {"air_state", "{air_state {selector {source waypoint}} {drop senseless} {ground} {altitude 150}}"},
       {"emit",
-       "{emit {selector {source waypoint}} {waypoint \"w1\"} {crew {source waypoint}} {emit {mode crew} "
-       "{count 3}}}"},
-      {"actor_to_cover", "{actor_to_cover {selector {source waypoint}} {covers \"c1 c2\"}}"},
-      {"wait", "{wait {selector {source waypoint}} {time 3 1}}"},
+       "{emit {selector {source waypoint}} {drop senseless} {waypoint \"w1\"} {crew {source waypoint}} "
+       "{emit {mode crew} {count 3}}}"},
+      {"actor_to_cover",
+       "{actor_to_cover {selector {source waypoint}} {drop \"sensor senseless\"} {covers \"c1 c2\"}}"},
+      {"wait", "{wait {selector {source waypoint}} {drop orders} {time 3 1}}"},
       {"actor_to_waypoint",
-       "{actor_to_waypoint {selector {source waypoint}} {waypoint \"w1\"} {clone} {approach "
-       "\"teleport & rotate\"}}"},
-      {"player", "{player {selector {source waypoint}} {operation mask_set} {player 3}}"},
+       "{actor_to_waypoint {selector {source waypoint}} {drop \"orders sensor senseless\"} {waypoint \"w1\"} "
+       "{clone} {approach \"teleport & rotate\"}}"},
+      {"player", "{player {selector {source waypoint}} {drop \"orders senseless\"} {operation mask_set} {player 3}}"},
       {"actor_fire",
-       "{actor_fire {selector {source waypoint}} {waypoint \"w1\"} {deviate} {enemies {source "
+       "{actor_fire {selector {source waypoint}} {drop \"orders sensor\"} {waypoint \"w1\"} {deviate} {enemies {source "
        "waypoint}} {interval 2 1} {time 5} {burst_mode long} {only_weapon {use} {place gun}}}"},
-      {"actor_recon", "{actor_recon {selector {source waypoint}} {waypoint \"w1\"}}"},
+      {"actor_recon", "{actor_recon {selector {source waypoint}} {drop \"orders senseless\"} {waypoint \"w1\"}}"},
       {"air_attack",
-       "{air_attack {selector {source waypoint}} {enemies {source waypoint}} {clone} {count 3 1} "
+       "{air_attack {selector {source waypoint}} {drop orders} {enemies {source waypoint}} {clone} {count 3 1} "
        "{move_from_back} {force_placement} {random_weapon 0} {waypoint \"w1\"}}"},
-      {"actor_component", "{actor_component {selector {source waypoint}} {component \"turret\"} {state broken}}"},
+      {"actor_component",
+       "{actor_component {selector {source waypoint}} {drop senseless} {component \"turret\"} {state broken}}"},
       {"animation",
-       "{animation {selector {source waypoint}} {collage \"wave\"} {speed 1.5} {cicledelay 2 1} "
+       "{animation {selector {source waypoint}} {drop sensor} {collage \"wave\"} {speed 1.5} {cicledelay 2 1} "
        "{delay 1} {totalTime 10} {flags \"loop random\"}}"},
-      {"talk", "{talk {selector {source waypoint}} {say \"hello\"} {text \"mission/m1/intro\"}}"},
+      {"talk",
+       "{talk {selector {source waypoint}} {drop \"sensor senseless\"} {say \"hello\"} {text \"mission/m1/intro\"}}"},
       {"action",
-       "{action {selector {source waypoint}} {action \"repair\"} {target {source waypoint}} {volume "
+       "{action {selector {source waypoint}} {drop sensor} {action \"repair\"} {target {source waypoint}} {volume "
        "\"hull\"} {waypoint \"w1\"}}"},
-      {"mine", "{mine {selector {source waypoint}} {zone \"z1\"} {event \"e1\"}}"},
+      {"mine", "{mine {selector {source waypoint}} {drop \"orders sensor\"} {zone \"z1\"} {event \"e1\"}}"},
       {"throw_off",
-       "{throw_off {selector {source waypoint}} {up 5 1} {forward 2} {turn 90 10} {keep_orientation} "
-       "{die}}"},
+       "{throw_off {selector {source waypoint}} {drop \"orders sensor senseless\"} {up 5 1} {forward 2} "
+       "{turn 90 10} {keep_orientation} {die}}"},
       {"delete", "{delete {selector {source waypoint}}}"},
       {"unlink", "{unlink {selector {source waypoint}}}"},
       {"rt_function", "{rt_function {selector {source waypoint}} {call \"test/Gear\" {gear 3}}}"},

@@ -8,12 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "bone/bone.h"
+#include "bone/skeleton.h"
+#include "core/quant_control.h"
+#include "core/tags.h"
+#include "entity/extenders/structure.h"
 #include "entity/game_entity/linker.h"
 #include "entity/placement/placer.h"
 #include "mission/commands/game_entity_commands.h"
 #include "mission/commands/tests/command_doubles.h"
 #include "mission/commands/tests/command_run_support.h"
 #include "mission/commands/tests/every_parameter_texts.h"
+#include "mission/objects/zones.h"
+#include "mission/tests/helper_block_text.h"
 #include "testsupport/core/log_capture.h"
 
 namespace game_entity_commands_tests {
@@ -91,6 +98,12 @@ class GameEntityCommands : public CommandTests::eCommandWorld {
     placed_.push_back(unit);
     return unit;
   }
+  // A bone of the name on the entity's skeleton (made when it has none).
+  static void GiveBone(eGameEntity& entity, const char* name) {
+    tRef<eBone> bone(new eBone(), kAdoptRef);
+    bone->SetTag(eTag(name));
+    bone->AttachTo(&entity.GetOrCreateSkeleton());
+  }
   // Each place's occupant's mission id, "-" for none.
   static std::string Occupants(const eGameEntity& container) {
     std::string text;
@@ -144,6 +157,35 @@ TEST_F(GameEntityCommands, EntityStateChangesTagsMarksImpregnabilityAndActivity)
   }
 }
 
+TEST_F(GameEntityCommands, AnInactiveUnitLeavesItsZoneAtTheNextRefreshAndComesBackWhenActiveAgain) {
+  MissionTests::LoadHelperBlock(R"({zone "circle" {Name "field"} {position 0 0 0} {Radius 100}})");
+  Helper::eZone* field = Helper::eZones::Instance().Find(Helper::eRemapableId(std::string_view("field")));
+  ASSERT_NE(field, nullptr);
+  eFakeActor* unit = Soldier(3, 50.0f, 0.0f);
+  const auto inside = [field] {
+    std::vector<eGameEntity*> units;
+    for (const SoftLink<eGameEntity>& entry : field->GetInside()) units.push_back(entry.Get());
+    return units;
+  };
+  const std::vector<eGameEntity*> justTheUnit{unit};
+  // Refreshed at once, then at most every quarter of a second.
+  Core::GetQuantControl().SetTime(1000);
+  field->Update();
+  ASSERT_EQ(inside(), justTheUnit);
+
+  Run("{entity_state {selector {mids 3}} {inactive on}}");
+  EXPECT_EQ(inside(), justTheUnit) << "listed until the refresh";
+  Core::GetQuantControl().SetTime(1250);
+  field->Update();
+  EXPECT_TRUE(inside().empty());
+  EXPECT_FALSE(field->Contains(unit));
+
+  Run("{entity_state {selector {mids 3}} {inactive off}}");
+  Core::GetQuantControl().SetTime(1500);
+  field->Update();
+  EXPECT_EQ(inside(), justTheUnit);
+}
+
 TEST_F(GameEntityCommands, ACrewMemberIsNotHiddenNorShown) {
   eFakeActor* tank = Container(1, {"driver"});
   eFakeActor* driver = Crew(2);
@@ -176,8 +218,9 @@ TEST_F(GameEntityCommands, LinkerFillsTheNamedOrMaskedPlacesAndUnlinkEmptiesThem
   EXPECT_EQ(Occupants(*tank), "- - - -");
 }
 
-TEST_F(GameEntityCommands, ACannonIsSwitchedToMovingBeforeItIsHitched) {
-  Vehicle(1, 0.0f, 0.0f);
+TEST_F(GameEntityCommands, TrailersAreHitchedToTheTractorsHookAfterTheirCannonIsSwitchedToMoving) {
+  eFakeActor* tractor = Vehicle(1, 0.0f, 0.0f);
+  GiveBone(*tractor, "link2");
   eFakeActor* gun = Crew(2);
   gun->cannon = 0;
   eFakeActor* moving = Crew(3);
@@ -185,11 +228,75 @@ TEST_F(GameEntityCommands, ACannonIsSwitchedToMovingBeforeItIsHitched) {
   eFakeActor* linked = Crew(4);
   linked->cannon = 2;
   linked->CreateLinker().SetLink(moving, Entity::eLinker::LinkInside);
-  Run("{linker {selector {mids 1}} {entities {mids 2 3 4}} {place {type trailer}}}");
+  eFakeActor* far = Crew(5);
+  for (eFakeActor* trailer : {gun, moving, linked, far}) GiveBone(*trailer, "link1");
+  // Far from the tractor's hook: the command hitches without the distance
+  // check.
+  Mat34 world = Mat34::Identity;
+  world.T = Vec3(5000.0f, 0.0f, 0.0f);
+  far->MoveOwner(world);
+  far->NotifyTransform();
+  ASSERT_GT(far->GetSkeleton()->FindBone(eTag("link1"))->GetWorldMatrix().T.x, 4000.0f);
+  Run("{linker {selector {mids 1}} {entities {mids 2 3 4 5}} {place {type trailer}}}");
   EXPECT_EQ(gun->cannon, 1);
   EXPECT_EQ(moving->cannon, 1);
+  for (eFakeActor* trailer : {gun, moving, far}) {
+    EXPECT_EQ(trailer->GetLinker().GetParent(), tractor) << trailer->record.id;
+    EXPECT_EQ(trailer->GetLinker().GetLinkKind(), Entity::eLinker::LinkHitched) << trailer->record.id;
+    EXPECT_EQ(trailer->GetLinker().GetParentBoneName(), eTag("link2")) << trailer->record.id;
+    EXPECT_EQ(trailer->GetLinker().GetOwnBoneName(), eTag("link1")) << trailer->record.id;
+  }
   // A unit linked already is not taken.
   EXPECT_EQ(linked->cannon, 2);
+  EXPECT_EQ(linked->GetLinker().GetParent(), moving);
+
+  // Unlinking the trailers at the default takes none; a named one is
+  // unhitched where it stands.
+  Run("{linker {selector {mids 1}} {action unlink} {place {type trailer}}}");
+  EXPECT_EQ(gun->GetLinker().GetParent(), tractor);
+  Run("{linker {selector {mids 1}} {action unlink} {entities {mids 2}}}");
+  EXPECT_EQ(gun->GetLinker().GetParent(), nullptr);
+  EXPECT_EQ(gun->GetLinker().GetLinkKind(), Entity::eLinker::LinkNone);
+  EXPECT_EQ(moving->GetLinker().GetParent(), tractor);
+
+  // Without a hook there is nothing to hitch to.
+  Vehicle(6);
+  Run("{linker {selector {mids 6}} {entities {mids 2}} {place {type trailer}}}");
+  EXPECT_EQ(gun->GetLinker().GetParent(), nullptr);
+}
+
+TEST_F(GameEntityCommands, FlexibleLinkingPutsEachUnitIntoAPlaceOfTheStructure) {
+  eFakeActor* bridge = Vehicle(1);
+  GiveBone(*bridge, "attach");
+  bridge->GetOrCreateExtender(eTag("structure"));
+  eFakeActor* crate = Crew(2);
+  eFakeActor* barrel = Crew(3);
+  eFakeActor* plain = Vehicle(4);
+  CoreTests::eWarnings warnings;
+  Run("{linker {selector {mids 4 1}} {entities {mids 2 3}} {place {type flexible}}}");
+  // A container without a structure takes nothing and says so, once per
+  // unit.
+  EXPECT_EQ(warnings.Count("Link to structure failed: "), 2u);
+  EXPECT_TRUE(plain->GetLinker().GetChildren().empty());
+  for (eFakeActor* part : {crate, barrel}) {
+    EXPECT_EQ(part->GetLinker().GetParent(), bridge) << part->record.id;
+    EXPECT_EQ(part->GetLinker().GetLinkKind(), Entity::eLinker::LinkPlace) << part->record.id;
+    const Entity::eStructureBone* bone = Entity::eStructureBone::Find(part);
+    ASSERT_NE(bone, nullptr) << part->record.id;
+    EXPECT_EQ(bone->GetRoot(), bridge) << part->record.id;
+  }
+  const Entity::ePlacer& placer = bridge->GetPlacer();
+  ASSERT_EQ(placer.Size(), 2u);
+  EXPECT_EQ(placer.GetPlaces()[0].name, eTag("editor_flexible_0"));
+  EXPECT_EQ(placer.GetPlaces()[1].name, eTag("editor_flexible_1"));
+  EXPECT_TRUE(placer.GetPlaces()[0].Has(Entity::ePlacer::FlagFlexible));
+  EXPECT_EQ(Occupants(*bridge), "2 3");
+
+  // Unlinking the flexible places frees them all.
+  Run("{linker {selector {mids 1}} {action unlink} {place {type flexible}}}");
+  EXPECT_EQ(Occupants(*bridge), "- -");
+  EXPECT_EQ(crate->GetLinker().GetParent(), nullptr);
+  EXPECT_EQ(barrel->GetLinker().GetParent(), nullptr);
 }
 
 TEST_F(GameEntityCommands, UnlinkTakesAUnitOutOfItsPlace) {

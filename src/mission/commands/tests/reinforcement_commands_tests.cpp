@@ -1,20 +1,34 @@
 // What the music and reinforcement commands do when they run: music
-// stopped and started in order or refused by the player, units given to the
+// stopped and started in order or refused by the player, a sound played at a
+// waypoint or at the listener, units given to the
 // current player and gathered into automatic squads of eight, an extra
 // spawn announced, a team event that does nothing.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/console.h"
+#include "core/quant_control.h"
 #include "core/service.h"
+#include "device/sound/sound_manager.h"
+#include "device/sound/sound_voice.h"
+#include "device/tests/sound_test_support.h"
+#include "io/repository.h"
+#include "math/vec3.h"
 #include "mission/commands/music_commands.h"
 #include "mission/commands/reinforcement_commands.h"
 #include "mission/commands/tests/command_doubles.h"
 #include "mission/commands/tests/command_run_support.h"
+#include "mission/tests/helper_block_text.h"
+#include "mission/waypoints/waypoints.h"
+#include "platform/sound/sound_library.h"
 #include "scene/players.h"
+#include "startup/services.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/state_guards.h"
+#include "testsupport/io/memory_storage.h"
 
 namespace reinforcement_commands_tests {
 
@@ -57,6 +71,75 @@ TEST_F(ReinforcementCommands, MusicStopsEverythingBeforeItStartsAndAnnouncesWhat
   // Music switched off: nothing stops, and the start is refused.
   Core::FindVariable("s_mediaDisabled")->SetInt(1);
   EXPECT_EQ(Music("{music {stop_all} {start \"/music/theme\"}}"), (std::vector<std::string>{"play failed"}));
+}
+
+// The sound manager on the deterministic back end, with one sound in memory
+// and a waypoint raised above the ground.
+class SoundCommand : public ReinforcementCommands {
+ protected:
+  void SetUp() override {
+    ReinforcementCommands::SetUp();
+    MissionTests::LoadHelperBlock(R"({waypoints {"w1" {position 40 50 0} {offsetz 6}}})");
+    IO::Repository::Clear();
+    IoTests::PutMemoryFile("resource/sound/sound.set", "{sound {loudness \"default\" 2 30}}");
+    IoTests::PutMemoryFile("resource/sound/fx/bang.wav", DeviceTests::MakeSineWav(22050, 22050));
+    Platform::Sound::UseDeterministicOutput();
+    Startup::Menus().currentOptions.Bind([this] { return static_cast<DDA::eServer*>(&options_); });
+    Core::FindVariable("snd_disable")->SetInt(0);
+    Core::GetQuantControl().ResetTime();
+    Device::Sound::Manager().Init();
+  }
+  void TearDown() override {
+    Device::Sound::Manager().Shutdown();
+    Startup::Menus().currentOptions.Unbind();
+    IO::Repository::Clear();
+    Helper::eWaypoints::Instance().Clear();
+    ReinforcementCommands::TearDown();
+  }
+  // Runs the command; the one voice it asked for, or null.
+  const Device::Sound::eVoice* Played(const std::string& text) {
+    std::set<int32_t> before;
+    for (const Device::Sound::eVoice& voice : Device::Sound::Manager().Voices()) {
+      if (voice.state & Device::Sound::eVoice::kAllocated) before.insert(voice.handle);
+    }
+    Run(text);
+    const Device::Sound::eVoice* played = nullptr;
+    for (const Device::Sound::eVoice& voice : Device::Sound::Manager().Voices()) {
+      if (!(voice.state & Device::Sound::eVoice::kAllocated) || before.count(voice.handle) != 0) continue;
+      EXPECT_EQ(played, nullptr) << "one voice per sound: " << text;
+      played = &voice;
+    }
+    return played;
+  }
+
+  DeviceTests::eSoundOptions options_;
+  CoreTests::eSavedVariable disable_{*Core::FindVariable("snd_disable")};
+  CoreTests::eQuantControlState time_;
+};
+
+TEST_F(SoundCommand, ASoundPlaysAtItsWaypointRaisedByItsOffsetOrElseAtTheListener) {
+  const struct {
+    const char* command;
+    bool atListener;  // a voice without a place of its own, started at once
+    Vec3 at;
+  } cases[] = {
+      {R"({sound {name "fx/bang"} {waypoint "w1"}})", false, Vec3(40.0f, 50.0f, 6.0f)},
+      {R"({sound {name "fx/bang"} {waypoint "nosuch"}})", true, Vec3()},
+      {R"({sound {name "fx/bang"}})", true, Vec3()},
+  };
+  for (const auto& c : cases) {
+    const Device::Sound::eVoice* voice = Played(c.command);
+    ASSERT_NE(voice, nullptr) << c.command;
+    ASSERT_NE(voice->entry, nullptr) << c.command;
+    EXPECT_EQ(voice->entry->name, "bang") << c.command;
+    EXPECT_EQ(voice->IsTwoD(), c.atListener) << c.command;
+    EXPECT_EQ(voice->IsStarted(), c.atListener) << c.command;
+    EXPECT_EQ(voice->GetStoredPosition().x, c.at.x) << c.command;
+    EXPECT_EQ(voice->GetStoredPosition().y, c.at.y) << c.command;
+    EXPECT_EQ(voice->GetStoredPosition().z, c.at.z) << c.command;
+  }
+  // Nothing named: nothing plays.
+  EXPECT_EQ(Played(R"({sound {waypoint "w1"}})"), nullptr);
 }
 
 TEST_F(ReinforcementCommands, TwentyUnitsAssignedInOneQuantFillSquadsOfEightEightAndFour) {
