@@ -67,12 +67,14 @@ class Targets : public ItemsTests::StuffTest {
     StuffTest::TearDown();
   }
 
-  // An actor at the position with a "head" volume 2 units above its origin.
-  eActor* MakeActor(uint16_t id, const Vec3& position) {
+  // An actor at the position with a "head" volume 2 units above its origin,
+  // of the layer (1 map, 2 mission).
+  eActor* MakeActor(uint16_t id, const Vec3& position, int layer = 2) {
     tRef<eGameEntity> entity = MakeEntity(
         R"({game_entity {Skeleton {Bone "body" {Bone "head" {Position 0 0 2}}}}
             {Volume "head" {Bone "head"} {Box 1 1 1}}})");
     entity->MoveTo(&position, nullptr);
+    entity->SetLayer(layer);
     records_.push_back(eTargetActor{entity.Get(), id});
     eActor* actor = TargetActor(records_.back());
     Scene::RegisterActor(actor, true);
@@ -114,6 +116,16 @@ TEST_F(Targets, TheTextFormRoundTripsThroughTheIdRemapAndANoneTargetWritesNothin
     EXPECT_EQ(loaded.GetActor(), source->GetActor());
     EXPECT_EQ(loaded.GetVolumeName(), source->GetVolumeName());
     EXPECT_EQ(TargetText(loaded), TargetText(*source));
+  }
+  // A map read later in the same load had to give its actor 12 another
+  // identifier: the 12 of the file means that one now.
+  eActor* remapped = MakeActor(12, Vec3(0, 0, 0), 1);
+  ASSERT_NE(TargetRecord(remapped).id, 12);
+  {
+    IoTests::eTextReader reader(TargetText(entity));
+    eTarget loaded;
+    loaded.Load(*reader);
+    EXPECT_EQ(loaded.GetActor(), remapped);
   }
   // The point of an entity target is not read: it stays where the owner
   // put it.
