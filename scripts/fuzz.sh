@@ -78,6 +78,7 @@ targets=(
   "items ballistics_read_fuzz src/io/fuzz/sdl_reader.dict"
   "items target_read_fuzz src/io/fuzz/sdl_reader.dict"
   "editor editor_desktop_fuzz src/io/fuzz/sdl_reader.dict"
+  "editor file_name_fuzz"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -294,6 +295,7 @@ seeds_target_read_fuzz() { copy_seeds "$1" src/items/fuzz/target_seeds/*; }
 # block, values of the wrong type and another identifier; and the GUI's
 # state nodes' texts.
 seeds_editor_desktop_fuzz() { copy_seeds "$1" src/editor/fuzz/seeds/*.set src/gui/fuzz/seeds/*.states; }
+seeds_file_name_fuzz() { copy_seeds "$1" src/editor/fuzz/seeds/*.name; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.
