@@ -6,6 +6,8 @@ namespace Inventory {
 
 eActorCalls::eActorCalls() : eServiceGroup("Actors, squads and vehicles (for the items)") {}
 eHumanCalls::eHumanCalls() : eServiceGroup("Humans (for the items)") {}
+eWeaponryCalls::eWeaponryCalls() : eServiceGroup("Weapon places and weaponry (for the inventory)") {}
+eOperationCalls::eOperationCalls() : eServiceGroup("Inventory operations (for the inventory manager)") {}
 eInterfaceCalls::eInterfaceCalls() : eServiceGroup("GUI toolkit (for the items)") {}
 
 // Never destroyed: an item released late still finds its groups.
@@ -19,6 +21,16 @@ eHumanCalls& HumanCalls() {
   return *group;
 }
 
+eWeaponryCalls& WeaponryCalls() {
+  static auto* group = new eWeaponryCalls;
+  return *group;
+}
+
+eOperationCalls& OperationCalls() {
+  static auto* group = new eOperationCalls;
+  return *group;
+}
+
 eInterfaceCalls& InterfaceCalls() {
   static auto* group = new eInterfaceCalls;
   return *group;
@@ -26,7 +38,8 @@ eInterfaceCalls& InterfaceCalls() {
 
 namespace {
 
-const Core::eReportedGroups g_reportedItemGroups{&ActorCalls(), &HumanCalls(), &InterfaceCalls()};
+const Core::eReportedGroups g_reportedItemGroups{&ActorCalls(), &HumanCalls(), &WeaponryCalls(), &OperationCalls(),
+                                                 &InterfaceCalls()};
 
 tRef<eStuff> MakeSkin() {
   if (eStuff* skin = HumanCalls().createSkin()) return tRef<eStuff>(skin, kAdoptRef);

@@ -1,5 +1,6 @@
 // The items' calls into the areas above them: the actors and the humans,
-// and the interface's sprites. Each group is named for its owner, which
+// the weapon places, the inventory operations, and the GUI toolkit's
+// sprites. Each group is named for its owner, which
 // binds it (core/service.h); tests bind doubles.
 //
 // Unbound: an actor's notifications carry the bits its entity sends and no
@@ -9,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-
 #include <string>
 
 #include "core/service.h"
@@ -19,7 +19,16 @@
 class eGameEntity;
 class eStuff;
 
+namespace Actor::Weapon {
+class ePlace;
+}
+
 namespace Inventory {
+
+class eItem;
+class eLocation;
+class eOperation;
+class eParams;
 
 struct eActorCalls : Core::eServiceGroup {
   eActorCalls();
@@ -40,6 +49,46 @@ struct eHumanCalls : Core::eServiceGroup {
   Core::tService<eStuff*()> createSkin{*this, "eStuffSkin::eStuffSkin", "skins read as plain stuffs"};
 };
 eHumanCalls& HumanCalls();
+
+// What the holders ask of the owner's weaponry: its weapon places.
+// Unbound: no entity has a weapon place, so weapon holders and a weapon in
+// the right hand mount nothing.
+struct eWeaponryCalls : Core::eServiceGroup {
+  eWeaponryCalls();
+
+  // The place of that name in the owner's weaponry, or null.
+  Core::tService<Actor::Weapon::ePlace*(eGameEntity* owner, const std::string& name)> findPlace{
+      *this, "Actor::eWeaponry::FindPlace", "entities have no weapon places"};
+  // The owner's first weapon place, or null.
+  Core::tService<Actor::Weapon::ePlace*(eGameEntity* owner)> firstPlace{*this, "Actor::eWeaponry::GetFirstPlace"};
+  // The item the place's weapon holds, or null.
+  Core::tService<eItem*(const Actor::Weapon::ePlace* place)> placeItem{*this, "Actor::Weapon::ePlace::GetItem"};
+  Core::tService<void(Actor::Weapon::ePlace* place, eItem* item)> onItemMounted{
+      *this, "Actor::Weapon::ePlace::OnItemMounted"};
+  Core::tService<void(Actor::Weapon::ePlace* place, eItem* item)> onWeaponRemoved{
+      *this, "Actor::Weapon::ePlace::OnWeaponRemoved"};
+  // Shows (linked) or hides the place's item on the owner.
+  Core::tService<void(Actor::Weapon::ePlace* place, eItem* item, bool linked)> setLinked{
+      *this, "Actor::Weapon::ePlace::SetLinked"};
+  // The place's owner and name, for the holder of a place.
+  Core::tService<eGameEntity*(const Actor::Weapon::ePlace* place)> placeOwner{*this, "Actor::Weapon::ePlace::GetOwner"};
+  Core::tService<std::string(const Actor::Weapon::ePlace* place)> placeName{*this, "Actor::Weapon::ePlace::GetName"};
+};
+eWeaponryCalls& WeaponryCalls();
+
+// The inventory operations ("FreeHands", "TakeToRight", "SwapHands", ...)
+// by name. Unbound: no operation exists, so an operation call starts
+// nothing and answers -1 (done).
+struct eOperationCalls : Core::eServiceGroup {
+  eOperationCalls();
+
+  // A new operation of the name for the owner between the locations (the
+  // caller owns it), or null for a name no operation has.
+  Core::tService<eOperation*(const char* name, eGameEntity* owner, const eLocation& source, const eLocation& target,
+                             eParams* params)>
+      create{*this, "Inventory::CreateOperation", "inventory operations do nothing"};
+};
+eOperationCalls& OperationCalls();
 
 // The cursors of weapons and of items being prepared: the GUI toolkit makes
 // them, bound in bindings.cpp.
