@@ -75,7 +75,9 @@ targets=(
   "interaction interaction_block_fuzz src/io/fuzz/sdl_reader.dict"
   "items location_read_fuzz"
   "items stuff_definition_fuzz src/io/fuzz/sdl_reader.dict"
+  "items inventory_block_fuzz src/io/fuzz/sdl_reader.dict"
   "editor editor_desktop_fuzz src/io/fuzz/sdl_reader.dict"
+  "editor file_name_fuzz"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -278,10 +280,15 @@ seeds_location_read_fuzz() { copy_seeds "$1" src/items/fuzz/location_seeds/*; }
 seeds_stuff_definition_fuzz() {
   copy_seeds "$1" $(find tests/fixtures/items/set/stuff -type f | sort)
 }
+# Inventory blocks: a soldier's description (box, items with cells and
+# users, every holder kind with its keywords), a scene record (clear, an
+# entity id) and one of out-of-range values and unknown words.
+seeds_inventory_block_fuzz() { copy_seeds "$1" src/items/fuzz/inventory_seeds/*; }
 # Desktop files: every node with values, capitals, a damaged "dialog_states"
 # block, values of the wrong type and another identifier; and the GUI's
 # state nodes' texts.
 seeds_editor_desktop_fuzz() { copy_seeds "$1" src/editor/fuzz/seeds/*.set src/gui/fuzz/seeds/*.states; }
+seeds_file_name_fuzz() { copy_seeds "$1" src/editor/fuzz/seeds/*.name; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

@@ -71,6 +71,18 @@ bool StaysInsideFolder(std::string_view path) {
   return lowest >= 0;
 }
 
+bool IsWritable(const std::string& path) {
+  const Platform::eFileInfo info = Platform::Stat(path);
+  return !info.exists || !info.readOnly;
+}
+
+bool AreWritable(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    if (!IsWritable(path)) return false;
+  }
+  return true;
+}
+
 bool DeleteFolder(const std::string& path, bool recursive) {
   // An empty path would become "/" below, and the working folder is the
   // game's: neither is ever deleted.

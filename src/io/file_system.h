@@ -32,6 +32,13 @@ namespace IO {
 // starts. Names read from data files are checked with it before they name
 // entries or files.
 [[nodiscard]] bool StaysInsideFolder(std::string_view path);
+// Whether a save may replace the file, judged by its mode bits: true for a
+// missing file, false when no write bit is set. The system's own answer
+// (Platform::CanWrite) is yes to the superuser on any file, and the file
+// stream would then replace a file the user marked read-only.
+[[nodiscard]] bool IsWritable(const std::string& path);
+// IsWritable of every path (true for none).
+[[nodiscard]] bool AreWritable(const std::vector<std::string>& paths);
 // Removes every empty folder below the path, deepest first; files and the
 // folder itself stay. Symbolic links are not followed.
 void RemoveEmptyFolders(const std::string& path);

@@ -1,19 +1,22 @@
 // What items and locations ask of an inventory grid box and of a holder
-// (a hand, the weapon holder, an armour holder). The boxes and holders
-// themselves, read from entity descriptions, are built with the inventory
-// holders and grid boxes; until then an entity has none (Inventory::GetBox
-// and Inventory::FindHolder answer null) and only tests make them.
+// (a hand, the weapon holder, an armour holder). The grid box (grid_box.h)
+// and the holder kinds (holders.h) implement them; the inventory manager
+// (manager.h) makes them from entity descriptions and scene files.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "core/shared_object.h"
+#include "core/tag.h"
+#include "core/tags.h"
 #include "items/cell.h"
 
 class eGameEntity;
+class eSDLReader;
 
 namespace Inventory {
 
@@ -65,16 +68,62 @@ class eHolderGeneric {
   virtual void SetItem(eItem* item, bool on) = 0;
   // The item is going away: forget it.
   virtual void RemoveItem(eItem* item) = 0;
+  // Shows (on) or hides (off) a mounted item again; most holders ignore it.
+  virtual void RefreshItem(eItem* item, bool on) {
+    (void)item;
+    (void)on;
+  }
 };
 
 // An inventory holder of an entity: named, reservable, holding one item.
+// The plain holder stores the item and tells its owner (entity event 16);
+// the kinds (holders.h) mount the item on the body or into a weapon place
+// as well. Interfaces for tests override the questions.
 class eHolder : public eHolderGeneric, public eSharedObject {
  public:
-  virtual eGameEntity* GetOwner() const = 0;
-  virtual const std::string& GetName() const = 0;
+  eHolder() = default;
+  ~eHolder() override = default;
+  eHolder(const eHolder&) = delete;
+  eHolder& operator=(const eHolder&) = delete;
+
+  void SetItem(eItem* item, bool on) override;
+  void RemoveItem(eItem* item) override;
+
+  virtual eGameEntity* GetOwner() const { return owner_; }
+  virtual const std::string& GetName() const { return name_; }
   // The holder kind's name; empty for a plain holder.
-  virtual const std::string& GetKindName() const = 0;
-  virtual eItem* GetItem() const = 0;
+  virtual const std::string& GetKindName() const { return kind_; }
+  virtual eItem* GetItem() const { return item_; }
+
+  void SetOwner(eGameEntity* owner) { owner_ = owner; }
+  void SetName(const std::string& name) { name_ = name; }
+  void SetKindName(const std::string& kind) { kind_ = kind; }
+  // Tags an item's stuff must all carry for the holder to take it.
+  const eTags& GetMask() const { return mask_; }
+
+  // The manager gave the holder its owner.
+  virtual void OnOwnerSet() {}
+  // The owner is set up: a mounted item is announced (and mounted again).
+  virtual void NotifyOwner();
+  // Entity event 16 with the holder to the owner.
+  void ChangedEvent();
+  // One block of the holder's content ("Mask", and the kind's own).
+  virtual void ReadBlock(eSDLReader& reader);
+  // A new holder of the same kind with this one's settings; no owner, no
+  // item.
+  virtual std::unique_ptr<eHolder> Clone() const;
+
+ protected:
+  // The settings of the source (kind name, name, mask).
+  void CopySettings(const eHolder& source);
+  void SetMask(const eTags& mask) { mask_ = mask; }
+
+ private:
+  std::string name_;
+  std::string kind_;
+  eTags mask_;
+  eGameEntity* owner_ = nullptr;
+  eItem* item_ = nullptr;
 };
 
 }  // namespace Inventory

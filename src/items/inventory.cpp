@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/service.h"
+#include "items/manager.h"
 
 namespace Inventory {
 
@@ -16,19 +16,15 @@ eLookup& Lookup() {
 }  // namespace
 
 eBox* GetBox(const eGameEntity* entity) {
-  if (!Lookup().box) {
-    Core::NoteStandIn("Items: inventory boxes are not built yet: no entity has one");
-    return nullptr;
-  }
-  return entity ? Lookup().box(entity) : nullptr;
+  if (!entity) return nullptr;
+  if (Lookup().box) return Lookup().box(entity);
+  return GetManager(entity).GetBox();
 }
 
 eHolder* FindHolder(const eGameEntity* entity, const eTag& name) {
-  if (!Lookup().holder) {
-    Core::NoteStandIn("Items: inventory holders are not built yet: no entity has one");
-    return nullptr;
-  }
-  return entity ? Lookup().holder(entity, name) : nullptr;
+  if (!entity) return nullptr;
+  if (Lookup().holder) return Lookup().holder(entity, name);
+  return GetManager(entity).FindHolder(name);
 }
 
 void SetLookup(eLookup lookup) { Lookup() = std::move(lookup); }

@@ -1,8 +1,6 @@
 // An entity's inventory as the items and locations reach it: its main grid
-// box and its holders by name. The inventory manager that reads them from
-// entity descriptions is built with the holders and grid boxes; until then
-// the look-ups answer from what was installed (SetLookup, tests) and
-// otherwise find nothing.
+// box and its holders by name, from the entity's inventory manager
+// (manager.h), or from look-ups a test installed instead (SetLookup).
 #pragma once
 
 #include <functional>
@@ -25,7 +23,7 @@ struct eLookup {
 eBox* GetBox(const eGameEntity* entity);
 // The entity's holder of that (interned, lower-case) name, or null.
 eHolder* FindHolder(const eGameEntity* entity, const eTag& name);
-// Installs the look-ups (empty ones find nothing).
+// Installs the look-ups (empty ones: the managers answer).
 void SetLookup(eLookup lookup);
 
 }  // namespace Inventory

@@ -86,6 +86,12 @@ class eItem : public Entity::Delivery::eReceiver, public eShared {
   bool IsMounted() const { return attachment_ == AttachHolder && holder_; }
   void AttachToBox();
   void AttachToHolder(eHolderGeneric* holder);
+  // A holder refused the item: it is mounted nowhere (the holder is not
+  // told).
+  void ForgetHolder() {
+    if (attachment_ == AttachHolder) attachment_ = AttachNone;
+    holder_ = nullptr;
+  }
   void Detach();
   // After the owner's inventory is set up: mounted in the holder its user
   // names (warned when the owner has none of that name), else attached to

@@ -6,6 +6,8 @@ namespace Inventory {
 
 eActorCalls::eActorCalls() : eServiceGroup("Actors, squads and vehicles (for the items)") {}
 eHumanCalls::eHumanCalls() : eServiceGroup("Humans (for the items)") {}
+eWeaponryCalls::eWeaponryCalls() : eServiceGroup("Weapon places and weaponry (for the inventory)") {}
+eOperationCalls::eOperationCalls() : eServiceGroup("Inventory operations (for the inventory manager)") {}
 
 // Never destroyed: an item released late still finds its groups.
 eActorCalls& ActorCalls() {
@@ -18,9 +20,19 @@ eHumanCalls& HumanCalls() {
   return *group;
 }
 
+eWeaponryCalls& WeaponryCalls() {
+  static auto* group = new eWeaponryCalls;
+  return *group;
+}
+
+eOperationCalls& OperationCalls() {
+  static auto* group = new eOperationCalls;
+  return *group;
+}
+
 namespace {
 
-const Core::eReportedGroups g_reportedItemGroups{&ActorCalls(), &HumanCalls()};
+const Core::eReportedGroups g_reportedItemGroups{&ActorCalls(), &HumanCalls(), &WeaponryCalls(), &OperationCalls()};
 
 tRef<eStuff> MakeSkin() {
   if (eStuff* skin = HumanCalls().createSkin()) return tRef<eStuff>(skin, kAdoptRef);

@@ -8,13 +8,23 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/service.h"
 
 class eGameEntity;
 class eStuff;
 
+namespace Actor::Weapon {
+class ePlace;
+}
+
 namespace Inventory {
+
+class eItem;
+class eLocation;
+class eOperation;
+class eParams;
 
 struct eActorCalls : Core::eServiceGroup {
   eActorCalls();
@@ -35,5 +45,45 @@ struct eHumanCalls : Core::eServiceGroup {
   Core::tService<eStuff*()> createSkin{*this, "eStuffSkin::eStuffSkin", "skins read as plain stuffs"};
 };
 eHumanCalls& HumanCalls();
+
+// What the holders ask of the owner's weaponry: its weapon places.
+// Unbound: no entity has a weapon place, so weapon holders and a weapon in
+// the right hand mount nothing.
+struct eWeaponryCalls : Core::eServiceGroup {
+  eWeaponryCalls();
+
+  // The place of that name in the owner's weaponry, or null.
+  Core::tService<Actor::Weapon::ePlace*(eGameEntity* owner, const std::string& name)> findPlace{
+      *this, "Actor::eWeaponry::FindPlace", "entities have no weapon places"};
+  // The owner's first weapon place, or null.
+  Core::tService<Actor::Weapon::ePlace*(eGameEntity* owner)> firstPlace{*this, "Actor::eWeaponry::GetFirstPlace"};
+  // The item the place's weapon holds, or null.
+  Core::tService<eItem*(const Actor::Weapon::ePlace* place)> placeItem{*this, "Actor::Weapon::ePlace::GetItem"};
+  Core::tService<void(Actor::Weapon::ePlace* place, eItem* item)> onItemMounted{
+      *this, "Actor::Weapon::ePlace::OnItemMounted"};
+  Core::tService<void(Actor::Weapon::ePlace* place, eItem* item)> onWeaponRemoved{
+      *this, "Actor::Weapon::ePlace::OnWeaponRemoved"};
+  // Shows (linked) or hides the place's item on the owner.
+  Core::tService<void(Actor::Weapon::ePlace* place, eItem* item, bool linked)> setLinked{
+      *this, "Actor::Weapon::ePlace::SetLinked"};
+  // The place's owner and name, for the holder of a place.
+  Core::tService<eGameEntity*(const Actor::Weapon::ePlace* place)> placeOwner{*this, "Actor::Weapon::ePlace::GetOwner"};
+  Core::tService<std::string(const Actor::Weapon::ePlace* place)> placeName{*this, "Actor::Weapon::ePlace::GetName"};
+};
+eWeaponryCalls& WeaponryCalls();
+
+// The inventory operations ("FreeHands", "TakeToRight", "SwapHands", ...)
+// by name. Unbound: no operation exists, so an operation call starts
+// nothing and answers -1 (done).
+struct eOperationCalls : Core::eServiceGroup {
+  eOperationCalls();
+
+  // A new operation of the name for the owner between the locations (the
+  // caller owns it), or null for a name no operation has.
+  Core::tService<eOperation*(const char* name, eGameEntity* owner, const eLocation& source, const eLocation& target,
+                             eParams* params)>
+      create{*this, "Inventory::CreateOperation", "inventory operations do nothing"};
+};
+eOperationCalls& OperationCalls();
 
 }  // namespace Inventory

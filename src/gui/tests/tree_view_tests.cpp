@@ -248,6 +248,26 @@ TEST_F(TreeViewTest, BrowseModeShowsOneFolderWithItsUpRowAndAcceptingTheUpRowGoe
   EXPECT_NE(tree->treeFlags & eTreeView::kExpandFolders, 0);
 }
 
+TEST_F(TreeViewTest, AMissingPathFindsNoRowWhileARowIsSelected) {
+  eTreeView* tree = Make(eTreeView::kDefaultFlags | eTreeView::kBrowse);
+  std::vector<std::string> all = {"a/x", "b"};
+  owner_->onNotify = [&](eDialog::eNotifyInfo& info) {
+    if (info.code != 14) return;
+    for (const std::string& path : all) tree->AddPath(Path(path));
+  };
+  tree->RebuildBrowse();
+  tree->Select(1);
+  ASSERT_EQ(tree->selection, 1);
+  EXPECT_EQ(tree->FindRow(Path("c")), nullptr);
+  EXPECT_EQ(tree->FindRow(Path("b")), tree->GetRow(1));
+  // A folder added while a row is selected gets a row of its own.
+  eTreeViewItem* added = tree->AddPath(Path("c/z"));
+  ASSERT_NE(added, nullptr);
+  EXPECT_NE(added, tree->GetRow(1));
+  EXPECT_EQ(added->path.ToString(), "c/");
+  EXPECT_EQ(tree->ItemCount(), 3);
+}
+
 TEST_F(TreeViewTest, CtrlClickOnASwitchableRowTurnsItOffAndShowsItsTurnPicture) {
   eTreeView* tree = Make(eTreeView::kDefaultFlags | eTreeView::kTurnAtFarEdge);
   DDA::ePath path("s/t");

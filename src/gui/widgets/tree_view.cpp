@@ -329,7 +329,11 @@ void eTreeView::Renumber() {
   MarkInvalid();
 }
 
-eTreeViewItem* eTreeView::FindRow(const DDA::ePath& path) const { return GetRow(FindRowIndex(path)); }
+eTreeViewItem* eTreeView::FindRow(const DDA::ePath& path) const {
+  // GetRow(-1) is the selected row: a missing path must answer none, not it.
+  const int32_t index = FindRowIndex(path);
+  return index < 0 ? nullptr : GetRow(index);
+}
 
 int32_t eTreeView::FindRowIndex(const DDA::ePath& path) const {
   const std::vector<eListboxItem*>& items = GetItems();

@@ -138,7 +138,7 @@ class eTreeView : public eListbox {
   void SetRowText(eTreeViewItem* row, const std::string* text);
   void SelectPath(const DDA::ePath& path, bool enter);
   // The first row with the path's names (and indices where both have one);
-  // the folder mark is not compared.
+  // the folder mark is not compared. Null when no row has the path.
   eTreeViewItem* FindRow(const DDA::ePath& path) const;
   int32_t FindRowIndex(const DDA::ePath& path) const;
   void SetExpandAll(bool expand);

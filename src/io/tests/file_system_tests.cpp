@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -27,6 +28,29 @@ TEST(FileSystem, AccessAsksExistenceReadingAndWriting) {
   ASSERT_TRUE(Platform::SetReadOnly(file, false));
   ASSERT_TRUE(Platform::DeleteFile(file));
   EXPECT_FALSE(IO::Access(file, 0));
+}
+
+// By the mode bits, so a read-only file stays unwritable for the superuser
+// too (the system's own check says yes to it).
+TEST(FileSystem, WritabilityFollowsTheModeBitsAndAMissingFileIsWritable) {
+  eTempFolder folder;
+  const std::string file = folder.Write("a.map", "x");
+  const std::string other = folder.Write("a.ply", "y");
+  const std::string missing = folder / "a.grs";
+  struct eCase {
+    mode_t mode;
+    bool writable;
+  };
+  for (const eCase c : {eCase{0644, true}, eCase{0444, false}, eCase{0464, true}, eCase{0000, false},
+                        eCase{0200, true}}) {
+    SCOPED_TRACE(c.mode);
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    EXPECT_EQ(IO::IsWritable(file), c.writable);
+    EXPECT_EQ(IO::AreWritable({other, file, missing}), c.writable);
+  }
+  EXPECT_TRUE(IO::IsWritable(missing));
+  EXPECT_TRUE(IO::AreWritable({}));
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
 }
 
 TEST(FileSystem, DeleteFolderRecursiveRemovesEverythingElseOnlyAnEmptyFolder) {

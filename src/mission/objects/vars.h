@@ -98,6 +98,9 @@ class eVarInt : public eVar {
 
   int32_t GetValue() const { return value_; }
   void SetValue(int32_t value) { value_ = value; }
+  // Where the value lives, for a reader that tests it often (a condition
+  // term) and knows the variable still exists.
+  const int32_t* ValueWord() const { return &value_; }
 
  private:
   int32_t value_ = 0;

@@ -226,8 +226,7 @@ void eTerm_cmp_i::DDA_Handle() {
   valueHints.SetListCallback(&eVars::ListVariables, 0);
   DDA::Parameter<std::string>("value", &value_, &valueHints);
   // A set or a read may have changed either text.
-  resolvedVar_.Forget();
-  resolvedValue_.Forget();
+  Forget();
 }
 
 void eTerm_cmp_i::Describe(eTextBuilder& builder) {
@@ -244,23 +243,30 @@ void eTerm_cmp_i::Search(eSearch& search) {
     reference.Visit(search);
     *text = reference.GetText();
   }
-  resolvedVar_.Forget();
-  resolvedValue_.Forget();
+  Forget();
 }
+
+eTerm_cmp_i::eTerm_cmp_i() : pairVars_(&Vars()) {}
 
 bool eTerm_cmp_i::Check(const eCommandContext&) {
   // Both sides known integers (variables or constants): compare them as they
   // are now, as the full path would.
-  int32_t left = 0;
-  int32_t operand = 0;
-  if (resolvedVar_.ReadOwnedInteger(left) && resolvedValue_.ReadOwnedInteger(operand)) {
-    return eVarInt::CompareValues(op, left, operand);
-  }
+  if (pairVersion_ == pairVars_->GetNamesVersion()) return eVarInt::CompareValues(op, *left_, *right_);
   return CheckResolving();
+}
+
+bool eTerm_cmp_i::StartAndEvaluate(const eCommandContext& context) {
+  // The start is the base's, empty; the rest is Evaluate's after the cache
+  // is cleared, with Check's first answer.
+  if (IsTested() && pairVersion_ == pairVars_->GetNamesVersion()) {
+    return Remember(eVarInt::CompareValues(op, *left_, *right_));
+  }
+  return eTerm::StartAndEvaluate(context);
 }
 
 // Out of line, so that the test above saves no registers for it.
 [[gnu::noinline]] bool eTerm_cmp_i::CheckResolving() {
+  pairVersion_ = kNoPair;
   int32_t left = 0;
   const eVar* resolved = resolvedVar_.ResolveOwned(var_);
   if (!resolved) return false;
@@ -270,6 +276,17 @@ bool eTerm_cmp_i::Check(const eCommandContext&) {
   if (integer) left = static_cast<const eVarInt*>(resolved)->GetValue();
   const eVar* right = resolvedValue_.ResolveOwned(value_);
   if (!right || !resolvedValue_.IsInteger()) return false;
+  // Both found in the same variables and both integers that stay where
+  // they are: the next checks read them directly.
+  const int32_t* leftWord = resolvedVar_.IntegerWord();
+  const int32_t* rightWord = resolvedValue_.IntegerWord();
+  if (leftWord && rightWord && resolvedVar_.LookedUpIn() == resolvedValue_.LookedUpIn() &&
+      resolvedVar_.LookedUpAt() == resolvedValue_.LookedUpAt()) {
+    pairVars_ = resolvedVar_.LookedUpIn();
+    pairVersion_ = resolvedVar_.LookedUpAt();
+    left_ = leftWord;
+    right_ = rightWord;
+  }
   return integer ? eVarInt::CompareValues(op, left, static_cast<const eVarInt*>(right)->GetValue())
                  : resolved->Compare(op, right);
 }

@@ -143,8 +143,10 @@ class eTerm_difficulty : public eTerm {
   eTag level;
 };
 
-class eTerm_cmp_i : public eTerm {
+class eTerm_cmp_i final : public eTerm {
  public:
+  eTerm_cmp_i();
+
   const char* GetClassName() const override { return "cmp_i"; }
   void DDA_Handle() override;
   void Describe(eTextBuilder& builder) override;
@@ -153,6 +155,9 @@ class eTerm_cmp_i : public eTerm {
   // resolves to; false when either resolves to nothing or the right one is
   // no integer variable.
   bool Check(const eCommandContext& context) override;
+  // The base's, answered here while both sides are known integers: one
+  // call for the whole test.
+  bool StartAndEvaluate(const eCommandContext& context) override;
 
   // The two references (variable references: var_reference.h). What they
   // name is looked up again only when they or the variables change, so they
@@ -160,12 +165,12 @@ class eTerm_cmp_i : public eTerm {
   const std::string& GetVar() const { return var_; }
   void SetVar(const std::string& text) {
     var_ = text;
-    resolvedVar_.Forget();
+    Forget();
   }
   const std::string& GetValue() const { return value_; }
   void SetValue(const std::string& text) {
     value_ = text;
-    resolvedValue_.Forget();
+    Forget();
   }
 
   int32_t op = 4;  // ">"
@@ -173,11 +178,27 @@ class eTerm_cmp_i : public eTerm {
  private:
   // Check when either side must be looked up again, or is no integer.
   bool CheckResolving();
+  // Both texts are looked up again at the next check.
+  void Forget() {
+    resolvedVar_.Forget();
+    resolvedValue_.Forget();
+    pairVersion_ = kNoPair;
+  }
 
   std::string var_;
   std::string value_;
   eResolvedReference resolvedVar_;
   eResolvedReference resolvedValue_;
+  // While both sides name integer variables or constants, found in
+  // pairVars_ at its names version pairVersion_: where their values live,
+  // so that a check is one version test and two loads. The variables are
+  // always some to ask (the mission's at first); a version they never reach
+  // marks the pair unknown.
+  static constexpr uint64_t kNoPair = ~uint64_t{0};
+  const eVars* pairVars_;
+  uint64_t pairVersion_ = kNoPair;
+  const int32_t* left_ = nullptr;
+  const int32_t* right_ = nullptr;
 };
 
 class eTerm_mined : public eTerm {

@@ -22,6 +22,7 @@ class eTextBuilder;
 
 namespace Helper {
 
+class eCondition;
 class eSearch;
 struct eCommandContext;
 
@@ -49,9 +50,6 @@ class eTerm : public DDA::eServer {
   // Reports the kind name to the visitor's command visit; kinds that name
   // mission objects call this first, then visit their references.
   virtual void Search(eSearch& search);
-  // Before the mission starts (terms of trigger conditions) and before every
-  // test of a statement's term. Nothing here.
-  virtual void Start() {}
   // Instead of Start when a saved game's mission resumes: what the term
   // found at the start is found again; what it drew or counted there came
   // back with the saved game and stays. Nothing here.
@@ -85,16 +83,47 @@ class eTerm : public DDA::eServer {
     return cachedValue_;
   }
   void ClearCache() { cached_ = false; }
+  // A statement's test before every run: Start, the cache cleared, then
+  // Evaluate. A start that has shown itself empty is not called again. A
+  // kind tested that often may answer this itself, exactly as it is
+  // answered here, to spare the calls.
+  virtual bool StartAndEvaluate(const eCommandContext& context) {
+    if (!startIsEmpty_) Start();
+    ClearCache();
+    return Evaluate(context);
+  }
 
   int16_t GetNumber() const { return number_; }
   void SetNumber(int16_t number) { number_ = number; }
   eMode GetMode() const { return mode_; }
   void SetMode(eMode mode) { mode_ = mode; }
 
+ protected:
+  // Whether the mode asks for the test itself.
+  bool IsTested() const { return mode_ != ModeOff && mode_ != ModeOn; }
+  // Keeps a test's answer as Evaluate does, for a kind's own
+  // StartAndEvaluate.
+  bool Remember(bool value) {
+    cached_ = true;
+    cachedValue_ = value;
+    return value;
+  }
+
  private:
+  friend class eCondition;
+
+  // Before the mission starts (terms of trigger conditions) and before every
+  // test of a statement's term. Nothing here but noting that it ran: a
+  // statement tests thousands of times a second, and an empty call per test
+  // would cost as much as the test. Kinds override it; being private here, it
+  // cannot be called from an override, which would make the override's work
+  // look empty.
+  virtual void Start() { startIsEmpty_ = true; }
+
   int16_t number_ = 0;
   bool cachedValue_ = false;
   bool cached_ = false;
+  bool startIsEmpty_ = false;
   eMode mode_ = ModeWork;
 };
 

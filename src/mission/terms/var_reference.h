@@ -106,15 +106,16 @@ class eResolvedReference {
     }
     return ResolveAgain(text);
   }
-  // The same for such an owner when it wants only an integer: when what the
-  // text names is still known and is an integer variable or a constant, its
-  // value as it is now; false otherwise (Resolve then answers). Nothing else
-  // is touched, so a check of two such references is a few loads.
-  bool ReadOwnedInteger(int32_t& value) const {
-    if (!direct_ || !vars_ || version_ != vars_->GetNamesVersion()) return false;
-    value = kind_ == eKind::Variable ? static_cast<const eVarInt*>(variable_)->GetValue() : constant_;
-    return true;
+  // Where the value lives while what the text names is still known and is
+  // an integer variable (its value) or a constant (this reference's copy);
+  // null otherwise. The address holds while the variables the text was
+  // looked up in (LookedUpIn) keep their names version (LookedUpAt).
+  const int32_t* IntegerWord() const {
+    if (!direct_ || !vars_ || version_ != vars_->GetNamesVersion()) return nullptr;
+    return kind_ == eKind::Variable ? static_cast<const eVarInt*>(variable_)->ValueWord() : &constant_;
   }
+  const eVars* LookedUpIn() const { return vars_; }
+  uint64_t LookedUpAt() const { return version_; }
   // The text is looked up again at the next Resolve.
   void Forget() { vars_ = nullptr; }
   // Whether what the last Resolve answered is an integer variable (constants
@@ -151,7 +152,7 @@ class eResolvedReference {
   eVarInt* result_ = nullptr;
   int32_t constant_ = 0;
   bool integer_ = true;
-  // An integer variable found, or a constant: ReadOwnedInteger answers.
+  // An integer variable found, or a constant: IntegerWord answers.
   bool direct_ = false;
 };
 

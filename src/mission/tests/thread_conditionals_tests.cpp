@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "dda/path.h"
+#include "dda/vector_requests.h"
+#include "mission/command_context.h"
+#include "mission/objects/vars.h"
 #include "mission/search.h"
+#include "mission/terms/state_terms.h"
+#include "mission/terms/var_reference.h"
 #include "mission/tests/mission_test_commands.h"
 #include "mission/tests/test_term.h"
 #include "mission/threads/thread_conditionals.h"
 #include "mission/threads/thread_executer.h"
+#include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 
 namespace thread_conditionals_tests {
@@ -53,7 +61,101 @@ TEST_F(ThreadConditionals, AnIfRunsItsItemsWhenItsTermHoldsAndIsSkippedWithoutAT
   // The term is started and asked afresh every time the statement runs.
   EXPECT_EQ(TermOf(*program, 0).starts, 1);
   Start(*program);
+  EXPECT_EQ(TermOf(*program, 0).starts, 2);
   EXPECT_EQ(TermOf(*program, 0).checks, 2);
+}
+
+// cmp_i as a statement tested it before its test was answered in one call:
+// the mode, else both texts read and the variable searched at every test.
+bool CmpAsItWas(const Helper::eTerm_cmp_i& term) {
+  if (term.GetMode() == Helper::eTerm::ModeOff) return false;
+  if (term.GetMode() == Helper::eTerm::ModeOn) return true;
+  const Helper::eVar* left = Helper::eVarReference(term.GetVar()).Resolve();
+  if (!left) return false;
+  Helper::eVarInt kept;
+  kept.SetValue(static_cast<const Helper::eVarInt*>(left)->GetValue());
+  const Helper::eVar* right = Helper::eVarReference(term.GetValue()).Resolve();
+  if (!right) return false;
+  return kept.Compare(term.op, right);
+}
+
+TEST(ThreadConditionalsCmp, AStatementsCmpTermAnswersAndWarnsAsReadAtEveryTestOnRandomCases) {
+  CoreTests::eWarnings warnings;
+  const std::vector<std::string> names = {"alpha", "beta", "Gamma"};
+  const std::vector<std::string> operands = {"alpha$", "BETA$", "gamma$", "ghost$",         "7",
+                                             "-2",     "0x10",  "x",      "players:count@", "nope@"};
+  std::mt19937 random(85);
+  const auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  int tested = 0;
+  int direct = 0;
+  for (int round = 0; round < 200; ++round) {
+    Helper::Vars().Clear();
+    for (const std::string& name : names) {
+      if (pick(3) != 0) Helper::Vars().FindOrCreate(name.c_str(), nullptr);
+    }
+    Helper::Thread::eStatementIf statement;
+    statement.Condition().SetType("cmp_i");
+    auto& term = *static_cast<Helper::eTerm_cmp_i*>(statement.Condition().GetTerm());
+    term.SetVar(operands[pick(operands.size())]);
+    term.SetValue(operands[pick(operands.size())]);
+    for (int step = 0; step < 12; ++step) {
+      // Between tests: values change, variables come, go or are renamed,
+      // the texts, the operator (7 is none) or the mode (3 is none) change.
+      switch (pick(8)) {
+        case 0:
+        case 1:
+          for (Helper::eVarInt* var : Helper::Vars()) var->SetValue(static_cast<int32_t>(pick(9)) - 4);
+          break;
+        case 2:
+          Helper::Vars().FindOrCreate(names[pick(names.size())].c_str(), nullptr);
+          break;
+        case 3:
+          if (!Helper::Vars().empty()) {
+            const size_t at = pick(Helper::Vars().size());
+            DDA::ePath path;
+            path.Push(Helper::Vars()[at]->GetName(), static_cast<int32_t>(at));
+            path.SetGroup(false);
+            if (pick(2) == 0) {
+              ASSERT_TRUE(DDA::DeleteVectorItem(Helper::Vars(), path));
+            } else {
+              (void)DDA::RenameVectorItem(Helper::Vars(), path, names[pick(names.size())].c_str(), false);
+            }
+          }
+          break;
+        case 4:
+          pick(2) == 0 ? term.SetVar(operands[pick(operands.size())]) : term.SetValue(operands[pick(operands.size())]);
+          break;
+        case 5:
+          term.op = static_cast<int32_t>(pick(7));
+          break;
+        case 6:
+          term.SetMode(static_cast<Helper::eTerm::eMode>(pick(6) == 0 ? 1 + pick(3) : 0));
+          break;
+        default:
+          break;
+      }
+      const size_t warnedBefore = warnings.Lines().size();
+      const bool expected = CmpAsItWas(term);
+      const size_t expectedWarnings = warnings.Lines().size() - warnedBefore;
+      const bool answer = statement.Condition().Evaluate();
+      ASSERT_EQ(answer, expected) << "round " << round << " step " << step << ": " << term.GetVar() << " " << term.op
+                                  << " " << term.GetValue() << " mode " << term.GetMode();
+      ASSERT_EQ(warnings.Lines().size() - warnedBefore, 2 * expectedWarnings) << "the same warnings, once each";
+      // The answer is the term's cached one until the next fresh test.
+      for (Helper::eVarInt* var : Helper::Vars()) var->SetValue(var->GetValue() + 100);
+      ASSERT_EQ(term.Evaluate(Helper::eCommandContext{}), answer);
+      for (Helper::eVarInt* var : Helper::Vars()) var->SetValue(var->GetValue() - 100);
+      ++tested;
+      // Tested, a variable found on the left and no functor on the right:
+      // a case the term reads directly.
+      const std::string& var = term.GetVar();
+      direct += term.GetMode() == Helper::eTerm::ModeWork && term.GetValue().back() != '@' && var.back() == '$' &&
+                Helper::Vars().FindVar(var.substr(0, var.size() - 1)) != nullptr;
+    }
+  }
+  EXPECT_EQ(tested, 2400);
+  EXPECT_GT(direct, 200) << "enough cases compare a known variable";
+  Helper::Vars().Clear();
 }
 
 TEST_F(ThreadConditionals, AWhileRepeatsOnlyAcrossWaitsWhileItsTermHolds) {

@@ -71,17 +71,15 @@ const eCommandContext kNoThread{};
 // In a thread the context is built for the test; out of line, so that the
 // test outside one keeps no frame for it.
 [[gnu::noinline]] bool EvaluateInThread(eTerm& term, const eExecState& executer) {
-  return term.Evaluate(executer.GetContext());
+  return term.StartAndEvaluate(executer.GetContext());
 }
 }  // namespace
 
 // Inline into the statements' Execute: a test is a handful of loads, and a
 // call more would cost as much.
 [[gnu::always_inline]] inline bool eStatementCondition::EvaluateTerm(eTerm& term) {
-  term.Start();
-  term.ClearCache();
   if (const eExecState* executer = CurrentExecuter()) return EvaluateInThread(term, *executer);
-  return term.Evaluate(kNoThread);
+  return term.StartAndEvaluate(kNoThread);
 }
 
 bool eStatementCondition::Evaluate() { return term_ ? EvaluateTerm(*term_) : false; }

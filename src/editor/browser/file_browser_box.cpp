@@ -1,0 +1,364 @@
+#include "editor/browser/file_browser_box.h"
+
+#include "core/rgba_color.h"
+#include "dda/dispatcher.h"
+#include "dda/handlers.h"
+#include "dda/operation_record.h"
+#include "dda/param_hints.h"
+#include "dda/value.h"
+#include "editor/browser/file_names.h"
+#include "gui/dialog_factory.h"
+#include "gui/input_root.h"
+#include "gui/widgets/input_line.h"
+#include "gui/widgets/static_text.h"
+#include "gui/widgets/tree_view.h"
+#include "io/file_system.h"
+#include "io/repository_iterator.h"
+#include "startup/mod.h"
+
+namespace SceneEditor {
+
+namespace {
+
+constexpr int32_t kWidth = 300;
+constexpr int32_t kHeight = 450;
+constexpr int32_t kTreeCodeFolderSelected = 10;
+constexpr int32_t kTreeCodeFileSelected = 8;
+constexpr int32_t kTreeCodeActivated = 9;
+constexpr int32_t kTreeCodeRebuild = 14;
+
+eDialog* OkButton(eDialog& box) { return box.FindByPath("ok"); }
+
+void SetOkEnabled(eDialog& box, bool enabled) {
+  if (eDialog* ok = OkButton(box)) ok->SetEnabled(enabled);
+}
+
+// The entries of a space-separated extension list, in order.
+std::vector<std::string> SplitExtensions(const std::string& exts) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start < exts.size()) {
+    size_t end = exts.find(' ', start);
+    if (end == std::string::npos) end = exts.size();
+    if (end > start) out.push_back(exts.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+bool BeginsWith(const std::string& text, const std::string& start) {
+  return text.size() >= start.size() && text.compare(0, start.size(), start) == 0;
+}
+
+// Registered in the file that defines the boxes: the creator names the box
+// by its registered name.
+template <class T>
+eDialog* MakeBox(const char* name) {
+  auto* box = new T();
+  box->SetName(name);
+  return box;
+}
+const GUI::eDialogRegistrar g_fileBrowser("file_browser", [] { return MakeBox<eFileBrowserBox>("file_browser"); });
+const GUI::eDialogRegistrar g_mapBrowser("map_browser", [] { return MakeBox<eMapBrowserBox>("map_browser"); });
+
+}  // namespace
+
+eFileBrowserBox::eFileBrowserBox() : eDialogBox(true) {}
+eFileBrowserBox::~eFileBrowserBox() = default;
+
+const eResourceName& eFileBrowserBox::GetSubstPrefix() const {
+  static const eResourceName prefix("$/");
+  return prefix;
+}
+
+DDA::ePath eFileBrowserBox::TreePath(const std::string& relative) {
+  DDA::ePath path;
+  size_t start = 0;
+  while (start < relative.size()) {
+    size_t end = relative.find('/', start);
+    if (end == std::string::npos) end = relative.size();
+    if (end > start) path.Push(std::string_view(relative).substr(start, end - start));
+    start = end + 1;
+  }
+  path.SetGroup(relative.empty() || relative.back() == '/');
+  return path;
+}
+
+std::string eFileBrowserBox::NameOf(const DDA::ePath& path) {
+  std::string name;
+  for (size_t i = 0; i < path.Size(); ++i) {
+    if (i > 0) name += '/';
+    name += path[i].Name();
+  }
+  if (path.IsGroup() && !name.empty()) name += '/';
+  return name;
+}
+
+std::string eFileBrowserBox::ShownFolder() const {
+  if (!tree) return {};
+  DDA::ePath folder = tree->currentFolder;
+  folder.SetGroup(true);
+  return eResourceName(NameOf(folder)).str();
+}
+
+void eFileBrowserBox::Create() {
+  eDialogBox::Create();
+  SetSize(kWidth, kHeight);
+  title = "Select file";
+  SetTitle(title);
+  const Rect client = GetClientRect();
+  const int32_t width = client.right - client.left;
+
+  folderLine = GUI::CreateInputLine(this, width, {client.left, client.top});
+  folderLine->inputFlags |= eInputLine::kReadOnly;
+  folderLine->ApplyReadOnly();
+  if (eDialog* frame = eInputLine::CreateFrame(folderLine, 2)) frame->SetName("frame_currentDir");
+
+  tree = GUI::CreateTreeView(this, {width, client.bottom - client.top - 70}, 18, {client.left, client.top + 20});
+  tree->SetName("tree");
+  // One folder at a time; a click or Enter on a folder opens it; folders
+  // first, then files, each in byte order.
+  tree->treeFlags = eTreeView::kBrowse | eTreeView::kToggle | eTreeView::kEnterToggles | eTreeView::kClickAccepts |
+                    eTreeView::kFoldersFirst | eTreeView::kSorted | eTreeView::kTreeSkin;
+  tree->options |= eListbox::kAutoScrollBar | eListbox::kTypeAhead;
+  tree->MapNotify(this, kTreeCodeFolderSelected, kCommandFolderSelected);
+  tree->MapNotify(this, kTreeCodeFileSelected, kCommandFileSelected);
+  tree->MapNotify(this, kTreeCodeActivated, kCommandFileActivated);
+  tree->MapNotify(this, kTreeCodeRebuild, kCommandFill);
+
+  const int32_t row = client.bottom - 45;
+  nameLabel = GUI::CreateStaticText(this, "File:", {client.left, row});
+  const int32_t lineLeft = client.left + nameLabel->GetSize().x + 5;
+  nameLine = GUI::CreateInputLine(this, client.right - lineLeft, {lineLeft, row});
+  nameLine->SetName("name");
+  if (eDialog* frame = eInputLine::CreateFrame(nameLine, 2)) frame->SetName("frame_inputLine");
+  nameLine->MapNotify(this, 3, kCommandNameTyped);
+
+  CreateExtraControls();
+  AddButtons(kButtonOk | kButtonCancel);
+  SetOkEnabled(*this, false);
+  ScheduleRebuild();
+}
+
+void eFileBrowserBox::ScheduleRebuild() {
+  SetTimer(kRebuildTimer, 1);
+  refreshPending = true;
+}
+
+void eFileBrowserBox::OnTimer(int key) {
+  if (key != kRebuildTimer) {
+    eDialogBox::OnTimer(key);
+    return;
+  }
+  if (tree) tree->RebuildBrowse();
+  refreshPending = false;
+  Refresh();
+}
+
+eResourceName eFileBrowserBox::GetValue() const {
+  if (!UseSubst()) return value;
+  eResourceName trimmed = value;
+  trimmed.TrimRoot(GetRoot().str());
+  return eResourceName(GetSubstPrefix().str() + trimmed.str());
+}
+
+void eFileBrowserBox::SetValue(const eResourceName& written) {
+  value = written;
+  DetectType();
+  const std::string& prefix = GetSubstPrefix().str();
+  if (BeginsWith(value.str(), prefix)) {
+    useSubst = true;
+    value = GetRoot().str() + value.str().substr(prefix.size());
+  } else {
+    useSubst = false;
+  }
+}
+
+void eFileBrowserBox::DDA_Handle() {
+  DDA::eParamHints nameHints;
+  switch (DDA::DeclareParameter("value", &typeid(eResourceName), nameHints)) {
+    case DDA::eOperation::Get:
+    case DDA::eOperation::Pack: {
+      const eResourceName shown = GetValue();
+      DDA::Parameter<eResourceName>::Get(shown);
+      break;
+    }
+    case DDA::eOperation::Set:
+    case DDA::eOperation::Unpack: {
+      // A browse button may pass the allowed extensions in the second word
+      // of the property's browser hints.
+      const char* extensions = nullptr;
+      if (const DDA::eOperation* operation = DDA::CurrentOperation(); operation && operation->value) {
+        const DDA::eParamHints& hints = operation->value->hints;
+        if (hints.GetSource() == DDA::eParamHints::SourceBrowser && hints.sourceArgument != 0) {
+          extensions = reinterpret_cast<const char*>(hints.sourceArgument);
+        }
+      }
+      eResourceName written;
+      DDA::Parameter<eResourceName>::Set(written);
+      SetValue(written);
+      if (extensions) {
+        exts = extensions;
+        ScheduleRebuild();
+      }
+      if (!refreshPending) Refresh();
+      break;
+    }
+    default:
+      break;
+  }
+
+  DDA::eParamHints textHints;
+  textHints.SetFlag(DDA::eParamHints::FlagWrite, !exts.empty());
+  if (DDA::Parameter<std::string>("exts", &exts, &textHints)) ScheduleRebuild();
+  DDA::eParamHints rootHints = nameHints;
+  rootHints.SetFlag(DDA::eParamHints::FlagWrite, !rootFolder.empty());
+  if (DDA::Parameter<eResourceName>("root_folder", &rootFolder, &rootHints)) ScheduleRebuild();
+  DDA::SwitchParameter("use_subst", &useSubst);
+  if (DDA::SwitchParameter("file_must_exists", &fileMustExist)) ScheduleRebuild();
+  DDA::eParamHints titleHints;
+  titleHints.SetFlag(DDA::eParamHints::FlagWrite, !title.empty());
+  if (DDA::Parameter<std::string>("title", &title, &titleHints)) SetTitle(title);
+}
+
+std::string eFileBrowserBox::MakeRelative(const std::string& name, const std::string& folder) {
+  eResourceName relative(name);
+  relative.TrimRoot(GetRoot().str());
+  if (!BeginsWith(relative.str(), folder)) return {};
+  return relative.str();
+}
+
+void eFileBrowserBox::ApplyExtension(std::string& name) { SceneEditor::ApplyExtension(name, exts); }
+
+void eFileBrowserBox::Populate(const std::string& ext) {
+  if (!tree) return;
+  const std::string folder = ShownFolder();
+  const eResourceName extension(ext);
+  // Only names below the folder shown can be relative to it: the walk
+  // starts there rather than at the root.
+  const eResourceName below(GetRoot().str() + folder);
+  for (IO::Repository::eIterator it(below, extension.str()); it.IsValid(); it.Next()) {
+    const std::string relative = MakeRelative(it.GetName().str(), folder);
+    if (relative.empty()) continue;
+    eTreeViewItem* row = tree->AddPath(TreePath(relative));
+    if (!row || row->IsFolderLike() || row->path.Size() != TreePath(relative).Size()) continue;
+    // Files that a mod brings show in the mod's colour.
+    if (const int origin = Mod::ClassifyPath(it.GetName()); origin != 0) {
+      // The tree labels browse rows once, as they stand; the mark goes
+      // around that label.
+      row->SetText(std::string("<c(") + Mod::GetClassColour(origin).ToString() + ")>" + row->GetCaption());
+    }
+  }
+  if (fileMustExist) return;
+  // Folders on disk that hold no listed file yet, so that a new name can be
+  // typed in them.
+  std::string disk;
+  if (!eResourceName(GetRoot().str() + folder).TryToFileName(disk)) return;
+  IO::System::eFileFinder finder;
+  if (!finder.Open(disk, "*.*")) return;
+  for (; finder.IsValid(); finder.Next()) {
+    if (!finder.IsFolder()) continue;
+    const std::string& name = finder.GetName();
+    if (name == "." || name == ".." || !IsNameUnderRoot(name)) continue;
+    tree->AddPath(TreePath(folder + eResourceName(name).str() + "/"));
+  }
+}
+
+bool eFileBrowserBox::Validate() {
+  if (!nameLine || !tree) return false;
+  const std::string& typed = nameLine->GetCaption();
+  std::string name;
+  if (typed.empty() || !TypedNameInFolder(ShownFolder(), typed, name)) return false;
+  ApplyExtension(name);
+  if (!IsNameUnderRoot(name)) return false;
+  // FindRow answers the selected row for a path it lacks: ask for the index.
+  // A folder's row is no file (the folder mark is not compared).
+  if (fileMustExist) {
+    const int32_t index = tree->FindRowIndex(TreePath(name));
+    if (index < 0 || tree->GetRow(index)->IsFolderLike()) return false;
+  }
+  value = GetRoot().str() + name;
+  return true;
+}
+
+void eFileBrowserBox::Refresh() {
+  if (!tree) return;
+  std::string relative;
+  if (!value.empty()) {
+    eResourceName trimmed = value;
+    trimmed.TrimRoot(GetRoot().str());
+    relative = trimmed.str();
+  }
+  tree->SelectPath(TreePath(relative), true);
+  if (!tree->GetRow(-1)) {
+    if (!tree->currentFolder.IsEmpty()) {
+      tree->currentFolder.Reset();
+      tree->RebuildBrowse();
+    }
+    SendNotify(kCommandFolderSelected, nullptr);
+  }
+  UpdateFolderLine();
+  GUI::SetKeyboardFocus(fileMustExist ? static_cast<eDialog*>(tree) : nameLine);
+}
+
+void eFileBrowserBox::UpdateFolderLine() {
+  if (!folderLine) return;
+  const std::string shown = eResourceName(GetRoot().str() + ShownFolder()).GetPart(eResourceName::PartFolder);
+  folderLine->SetText(shown);
+  folderLine->SetHint(shown);
+}
+
+void eFileBrowserBox::OnNotify(eNotifyInfo& info) {
+  switch (info.command) {
+    case kCommandFolderSelected:
+      SetOkEnabled(*this, false);
+      value = eResourceName();
+      if (nameLine && GUI::GetKeyboardFocus() != nameLine) nameLine->SetText("");
+      UpdateFolderLine();
+      return;
+    case kCommandFileSelected: {
+      const eTreeViewItem* row = tree ? tree->GetRow(-1) : nullptr;
+      if (!row) return;
+      SetOkEnabled(*this, true);
+      value = GetRoot().str() + NameOf(row->path);
+      if (nameLine && GUI::GetKeyboardFocus() != nameLine && !row->path.IsEmpty()) {
+        nameLine->SetText(std::string(row->path.Back().Name()));
+      }
+      return;
+    }
+    case kCommandFileActivated:
+      if (Validate()) SendNotify(kOk, nullptr);
+      return;
+    case kCommandFill: {
+      const std::vector<std::string> list = SplitExtensions(exts);
+      if (list.empty()) {
+        Populate("");
+      } else {
+        for (const std::string& ext : list) Populate(ext);
+      }
+      return;
+    }
+    case kCommandNameTyped: {
+      // The tree follows the typed text first, so that the typed name, not
+      // the row it found, is the value.
+      if (tree && nameLine) {
+        tree->typedText = nameLine->GetCaption();
+        tree->TypeAheadSearch();
+      }
+      SetOkEnabled(*this, Validate());
+      return;
+    }
+    default:
+      eDialogBox::OnNotify(info);
+      return;
+  }
+}
+
+std::string eMapBrowserBox::MakeRelative(const std::string& name, const std::string& folder) {
+  const std::string relative = eFileBrowserBox::MakeRelative(name, folder);
+  std::string part = eResourceName::GetPartOf(relative, eResourceName::PartFolder);
+  if (!part.empty() && part.back() == '/') part.pop_back();
+  return part;
+}
+
+}  // namespace SceneEditor

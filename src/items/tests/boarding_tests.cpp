@@ -1,0 +1,119 @@
+// Boarding's walkers free a soldier's hands before the step that asks for
+// it and give the item back after the step that puts it on, through the
+// inventory manager's operations (a recording double runs them).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "entity/placement/boarder.h"
+#include "entity/placement/placement_services.h"
+#include "entity/placement/placer.h"
+#include "entity/spawn.h"
+#include "items/item.h"
+#include "items/manager.h"
+#include "items/tests/inventory_test_support.h"
+#include "core/quant_control.h"
+#include "testsupport/core/state_guards.h"
+
+namespace {
+
+// A bus with a rear door whose step puts away what a soldier holds on the
+// way in and takes it back on the way out, and a seat.
+constexpr char kBus[] = R"({game_entity
+  {Skeleton {Bone "rear" {Position 0 0 0}} {Bone "step" {Position 10 0 0}} {Bone "seat" {Position 20 0 0}}}
+  {Placer {Place "driver" {LinkBone "seat"}}}
+  {Boarder {Door "rear"} {Node "step"} {Anm "slow" {Forward {Speed 2}} {Reverse {Speed 2}}}
+    {Link "rear" "step" {Anm "slow"} {Forward PutOff 1} {Reverse PutOn}} {Link "step" "driver"}}})";
+
+class Boarding : public ItemsTests::InventoryTest {
+ protected:
+  void SetUp() override {
+    InventoryTest::SetUp();
+    Write("entity/bus.def", kBus);
+    Write("entity/soldier.def", R"({game_entity {Props "human"} {Skeleton {Bone "right_hand"} {Bone "left_hand"}} )" +
+                                    ItemsTests::SoldierInventory(R"({item "rifle" {cell 0 0} {user "hand_right"}})") +
+                                    "}");
+    Describe();
+    Entity::SceneCalls().registerEntity.Bind([this](eEntity* entity, bool) {
+      kept_.emplace_back(entity);
+      entity->SetId(static_cast<uint16_t>(kept_.size()));
+    });
+    Entity::OrderCalls().request.Bind([](eGameEntity*, int32_t, const char*, int32_t, const char*) { return true; });
+  }
+  void TearDown() override {
+    Entity::OrderCalls().request.Unbind();
+    for (const tRef<eEntity>& entity : kept_) entity->Shutdown();
+    kept_.clear();
+    InventoryTest::TearDown();
+  }
+  eGameEntity* Spawn(const char* name) {
+    tRef<eEntity> entity = Entity::eSpawn().SetName(name).Spawn();
+    return dynamic_cast<eGameEntity*>(entity.Get());
+  }
+  std::vector<tRef<eEntity>> kept_;
+  CoreTests::eQuantControlState quantControl_;
+};
+
+TEST_F(Boarding, TheWalkersWaitForTheSoldiersHandsToBeFreedAndForTheItemToComeBack) {
+  Core::GetQuantControl().SetQuantStep(50);
+  ItemsTests::eOperationsDouble operations;
+  eGameEntity* bus = Spawn("bus");
+  eGameEntity* soldier = Spawn("soldier");
+  ASSERT_NE(bus, nullptr);
+  ASSERT_NE(soldier, nullptr);
+  ItemsTests::MakeHuman(*soldier);
+  // Set up as the scene sets up what it spawned: the bus's graph, the
+  // soldier's rifle in his hand.
+  bus->Refresh();
+  soldier->Refresh();
+  const eStuff* rifle = Inventory::GetRightHandStuff(soldier);
+  ASSERT_NE(rifle, nullptr);
+  Inventory::eManager& inventory = Inventory::GetManager(soldier);
+  const int16_t seat = bus->GetPlacer().FindPlaceIndexByTag(eTag("driver"));
+
+  Entity::eBoarder& boarder = bus->GetBoarder();
+  boarder.ReservePlace(soldier, seat);
+  boarder.BoardFromDoor(soldier, eTag("rear"));
+  ASSERT_TRUE(boarder.HasWalkers());
+  EXPECT_EQ(operations.created, (std::vector<std::string>{"FreeHands"}));
+  EXPECT_EQ(inventory.GetRememberedStuff(), rifle);
+  // While the hands are being freed the walker stays where it is.
+  const float before = soldier->GetPosition().x;
+  for (int quant = 0; quant < 3; ++quant) boarder.Quant();
+  EXPECT_TRUE(boarder.HasWalkers());
+  EXPECT_EQ(soldier->GetPosition().x, before);
+  EXPECT_FALSE(Entity::InventoryCalls().isDone(soldier, 0));
+  soldier->SendExtenderEvent(Entity::eExtender::EventQuant);
+  soldier->SendExtenderEvent(Entity::eExtender::EventQuant);
+  EXPECT_TRUE(Entity::InventoryCalls().isDone(soldier, 0));
+  for (int quant = 0; quant < 20 && boarder.HasWalkers(); ++quant) boarder.Quant();
+  EXPECT_FALSE(boarder.HasWalkers());
+  EXPECT_EQ(bus->GetPlacer().GetPlaces()[static_cast<size_t>(seat)].occupant.Get(), soldier);
+
+  // Out again: the rifle (still in the box, as the double freed nothing)
+  // is taken back, and the walker waits for it.
+  (void)bus->GetPlacer().FreePlace(seat);
+  boarder.WalkToDoor(soldier, seat, eTag("rear"), Entity::eOrderRef());
+  for (int quant = 0; quant < 20 && operations.created.size() < 2; ++quant) boarder.Quant();
+  EXPECT_EQ(operations.created, (std::vector<std::string>{"FreeHands", "TakeToRight"}));
+  EXPECT_EQ(inventory.GetRememberedStuff(), nullptr);
+  boarder.Quant();
+  EXPECT_TRUE(boarder.HasWalkers());
+  soldier->SendExtenderEvent(Entity::eExtender::EventQuant);
+  soldier->SendExtenderEvent(Entity::eExtender::EventQuant);
+  for (int quant = 0; quant < 20 && boarder.HasWalkers(); ++quant) boarder.Quant();
+  EXPECT_FALSE(boarder.HasWalkers());
+
+  // Nothing remembered: nothing to take back (-1), and the way out goes on
+  // at once.
+  ASSERT_TRUE(bus->GetPlacer().TakePlace(soldier, seat));
+  (void)bus->GetPlacer().FreePlace(seat);
+  boarder.WalkToDoor(soldier, seat, eTag("rear"), Entity::eOrderRef());
+  for (int quant = 0; quant < 20 && boarder.HasWalkers(); ++quant) boarder.Quant();
+  EXPECT_FALSE(boarder.HasWalkers());
+  EXPECT_EQ(operations.created.size(), 2u);
+  EXPECT_EQ(Entity::InventoryCalls().takeBack(soldier), -1);
+}
+
+}  // namespace
