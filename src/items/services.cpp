@@ -44,8 +44,8 @@ eGuiCalls& GuiCalls() {
 
 namespace {
 
-const Core::eReportedGroups g_reportedItemGroups{&ActorCalls(), &HumanCalls(), &WeaponryCalls(), &OperationCalls(),
-                                                 &InterfaceCalls(), &GuiCalls()};
+const Core::eReportedGroups g_reportedItemGroups{&ActorCalls(),     &HumanCalls(),     &WeaponryCalls(),
+                                                 &OperationCalls(), &InterfaceCalls(), &GuiCalls()};
 
 tRef<eStuff> MakeSkin() {
   if (eStuff* skin = HumanCalls().createSkin()) return tRef<eStuff>(skin, kAdoptRef);

@@ -65,8 +65,8 @@ struct eWeaponryCalls : Core::eServiceGroup {
   Core::tService<Actor::Weapon::ePlace*(eGameEntity* owner)> firstPlace{*this, "Actor::eWeaponry::GetFirstPlace"};
   // The item the place's weapon holds, or null.
   Core::tService<eItem*(const Actor::Weapon::ePlace* place)> placeItem{*this, "Actor::Weapon::ePlace::GetItem"};
-  Core::tService<void(Actor::Weapon::ePlace* place, eItem* item)> onItemMounted{
-      *this, "Actor::Weapon::ePlace::OnItemMounted"};
+  Core::tService<void(Actor::Weapon::ePlace* place, eItem* item)> onItemMounted{*this,
+                                                                                "Actor::Weapon::ePlace::OnItemMounted"};
   Core::tService<void(Actor::Weapon::ePlace* place, eItem* item)> onWeaponRemoved{
       *this, "Actor::Weapon::ePlace::OnWeaponRemoved"};
   // Shows (linked) or hides the place's item on the owner.

@@ -163,9 +163,7 @@ void eStuff::ReadDamage(eSDLReader& reader) {
   damage_.push_back(std::move(desc));
 }
 
-tRef<Stuff::eSpecial> eStuff::CreateSpecial() const {
-  return tRef<Stuff::eSpecial>(new Stuff::eSpecial(), kAdoptRef);
-}
+tRef<Stuff::eSpecial> eStuff::CreateSpecial() const { return tRef<Stuff::eSpecial>(new Stuff::eSpecial(), kAdoptRef); }
 
 tRef<eResource> eStuff::New() const { return tRef<eResource>(new eStuff(), kAdoptRef); }
 

@@ -12,8 +12,8 @@
 
 #include "core/error.h"
 #include "core/eventable.h"
-#include "entity/game_entity/game_entity.h"
 #include "entity/files/descriptions.h"
+#include "entity/game_entity/game_entity.h"
 #include "io/memory_stream.h"
 #include "io/sdl_writer.h"
 #include "items/targets/target.h"

@@ -43,8 +43,13 @@ TEST_F(Ballistics, TheDefaultCurveClampsInterpolatesAndEndsAtItsLastPoint) {
     bool has;
     float y;
   } cases[] = {
-      {-1.0f, true, 1.2f}, {0.0f, true, 1.2f},  {0.25f, true, 1.05f}, {1.5f, true, 0.35f},
-      {2.0f, true, 0.0f},  {2.5f, false, 0.0f}, {std::numeric_limits<float>::quiet_NaN(), false, 0.0f},
+      {-1.0f, true, 1.2f},
+      {0.0f, true, 1.2f},
+      {0.25f, true, 1.05f},
+      {1.5f, true, 0.35f},
+      {2.0f, true, 0.0f},
+      {2.5f, false, 0.0f},
+      {std::numeric_limits<float>::quiet_NaN(), false, 0.0f},
   };
   for (const auto& c : cases) {
     float out = -7.0f;
@@ -140,7 +145,8 @@ TEST(WeaponModifiers, SetConvertsUnitsMulKeepsAFactorAndBurstAccuracyIsAlwaysPer
 }
 
 TEST(WeaponModifiers, AnOperationOtherThanMulOrSetIsInvalidAndAFractionalCountFails) {
-  EXPECT_EQ(CoreTests::FatalMessage([] { (void)ReadModifier("{SpreadPower SpreadRadius 2}"); }), "Invalid mod operation");
+  EXPECT_EQ(CoreTests::FatalMessage([] { (void)ReadModifier("{SpreadPower SpreadRadius 2}"); }),
+            "Invalid mod operation");
   EXPECT_NE(CoreTests::RaisedMessage([] { (void)ReadModifier("{BurstSpreadCount 2.5}"); }), "<nothing raised>");
 }
 

@@ -85,9 +85,7 @@ class Targets : public ItemsTests::StuffTest {
   std::deque<eTargetActor> records_;
 };
 
-std::string V(const Vec3& v) {
-  return std::to_string(v.x) + " " + std::to_string(v.y) + " " + std::to_string(v.z);
-}
+std::string V(const Vec3& v) { return std::to_string(v.x) + " " + std::to_string(v.y) + " " + std::to_string(v.z); }
 
 std::string TargetText(const eTarget& target) {
   return IoTests::Written([&](eSDLWriter& writer) { target.Save(writer); });
@@ -160,10 +158,10 @@ TEST_F(Targets, TheBinaryFormOfTheThreeKindsIsGolden) {
   EXPECT_EQ(TargetBytes(none), std::string(16, '\0'));
   EXPECT_EQ(TargetBytes(entity), std::string("\x01\x00\x00\x00\x34\x12", 6));
   EXPECT_EQ(TargetBytes(point), std::string("\x02\x00\x00\x00"
-                                      "\x00\x00\x80\x3f"
-                                      "\x00\x00\x00\xc0"
-                                      "\x00\x00\x00\x3f",
-                                      16));
+                                            "\x00\x00\x80\x3f"
+                                            "\x00\x00\x00\xc0"
+                                            "\x00\x00\x00\x3f",
+                                            16));
 }
 
 TEST_F(Targets, AnActorsNotificationsDropTheTargetAndKeepItsLastPosition) {

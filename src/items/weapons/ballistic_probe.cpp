@@ -17,9 +17,7 @@ float SquaredDistance(const Vec3& a, const Vec3& b) {
   return dx * dx + dy * dy + dz * dz;
 }
 
-Vec3 Midpoint(const Vec3& a, const Vec3& b) {
-  return Vec3((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f);
-}
+Vec3 Midpoint(const Vec3& a, const Vec3& b) { return Vec3((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f); }
 
 }  // namespace
 

@@ -74,15 +74,15 @@ class eModifier : public eResource {
   // The values a weapon item starts with: ratio and power 1, the rest 0.
   void SetWeaponDefaults();
 
-  eModifierEntry spreadRadius;       // world units
+  eModifierEntry spreadRadius;  // world units
   eModifierEntry spreadXYRatio;
-  eModifierEntry spreadYAdjust;      // radians
+  eModifierEntry spreadYAdjust;  // radians
   eModifierEntry spreadPower;
   tModifierEntry<std::vector<float>> burstAccuracy;  // fractions per shot
-  eModifierEntry burstRecoveryTime;  // seconds
-  eModifierEntry burstSpreadDelta;   // world units
+  eModifierEntry burstRecoveryTime;                  // seconds
+  eModifierEntry burstSpreadDelta;                   // world units
   tModifierEntry<int32_t> burstSpreadCount;
-  eModifierEntry burstSpreadWidth;   // world units
+  eModifierEntry burstSpreadWidth;  // world units
   // Sorted by x after reading, as the lookup needs.
   eCurve radiusFunction;
 

@@ -32,8 +32,8 @@ class eThrowable : public eResource {
   tRef<eResource> New() const override;
   eResource* CopyFrom(const eResource& source, uint32_t flags) override;
 
-  float range = 0.0f;          // world units
-  float constantSpeed = 0.0f;  // world units per ms; 0: not held constant
+  float range = 0.0f;             // world units
+  float constantSpeed = 0.0f;     // world units per ms; 0: not held constant
   float startAngle = 0.7853982f;  // radians, between 10 and 80 degrees
 };
 

@@ -62,8 +62,7 @@ const eSDLKeyword g_kwCurve(g_bulletWeaponKeywords, "Curve", eStuffWeaponBullet:
 const eSDLKeyword g_kwAimType(g_bulletWeaponKeywords, "AimType", eStuffWeaponBullet::kAimType);
 const eSDLKeyword g_kwBulletView(g_bulletWeaponKeywords, "bullet_view", eStuffWeaponBullet::kBulletView);
 const eSDLKeyword g_kwCalibre(g_bulletWeaponKeywords, "Calibre", eStuffWeaponBullet::kCalibre);
-const eSDLKeyword g_kwDisableRicochet(g_bulletWeaponKeywords, "DisableRicochet",
-                                      eStuffWeaponBullet::kDisableRicochet);
+const eSDLKeyword g_kwDisableRicochet(g_bulletWeaponKeywords, "DisableRicochet", eStuffWeaponBullet::kDisableRicochet);
 
 eSDLKeyword* g_burstKeywords = nullptr;
 const eSDLKeyword g_kwMin(g_burstKeywords, "Min", eStuffWeaponBullet::kBurstMin);
@@ -478,9 +477,7 @@ eResource* eStuffWeaponBullet::CopyFrom(const eResource& source, uint32_t flags)
 namespace Stuff {
 
 const eStuffWeapon* AsWeapon(const eStuff* stuff) { return dynamic_cast<const eStuffWeapon*>(stuff); }
-const eStuffWeaponBullet* AsWeaponBullet(const eStuff* stuff) {
-  return dynamic_cast<const eStuffWeaponBullet*>(stuff);
-}
+const eStuffWeaponBullet* AsWeaponBullet(const eStuff* stuff) { return dynamic_cast<const eStuffWeaponBullet*>(stuff); }
 
 const eStuffWeapon* GetThrowerHand() {
   static const eTags tags = [] {
