@@ -51,6 +51,14 @@ std::string NormalisedEntityName(std::string name) {
   return name;
 }
 
+// A copy of a block the stuff shares with its base, of the block's own class.
+template <class T>
+tRef<T> PrivateCopy(const T& shared) {
+  tRef<eResource> copy = shared.New();
+  copy->CopyFrom(shared, 0);
+  return tRef<T>(static_cast<T*>(copy.Get()));
+}
+
 }  // namespace
 
 eStuff::eStuff() : serial_(Stuff::Detail::NextSerial()) { inventory_.fsm = &Stuff::EmptyFsmKind(); }
@@ -97,11 +105,21 @@ void eStuff::Read(int32_t phase, eSDLReader& reader) {
       preloaded_ = true;
       break;
     case kSpecial:
-      if (!special_) special_ = CreateSpecial();
+      if (!special_) {
+        special_ = CreateSpecial();
+      } else if (!ownSpecial_) {
+        special_ = PrivateCopy(*special_);
+      }
+      ownSpecial_ = true;
       special_->Load(reader);
       break;
     case kThrow:
-      if (!throw_) throw_ = tRef<Stuff::eThrowable>(new Stuff::eThrowable(), kAdoptRef);
+      if (!throw_) {
+        throw_ = tRef<Stuff::eThrowable>(new Stuff::eThrowable(), kAdoptRef);
+      } else if (!ownThrow_) {
+        throw_ = PrivateCopy(*throw_);
+      }
+      ownThrow_ = true;
       throw_->Load(reader);
       break;
     case kDamage:
@@ -182,6 +200,7 @@ eResource* eStuff::CopyFrom(const eResource& source, uint32_t flags) {
   inventory_ = other->inventory_;
   throw_ = other->throw_;
   special_ = other->special_;
+  ownThrow_ = ownSpecial_ = false;
   damage_.clear();
   for (const std::unique_ptr<Damage::eEffectDesc>& desc : other->damage_) damage_.push_back(desc->Clone());
   return this;

@@ -121,7 +121,8 @@ class eStuff : public eResource {
   const eTags& GetIdentityTags() const { return identity_; }
   const eTags& GetTagList() const { return tagList_; }
   const eTags& GetAllTags() const { return allTags_; }
-  // The "Throw" and "Special" blocks, or null; shared with derived stuffs.
+  // The "Throw" and "Special" blocks, or null; shared with derived stuffs that
+  // have none of their own.
   const Stuff::eThrowable* GetThrow() const { return throw_.Get(); }
   const Stuff::eSpecial* GetSpecial() const { return special_.Get(); }
 
@@ -161,8 +162,12 @@ class eStuff : public eResource {
   eTags identity_;
   eTags tagList_;
   eTags allTags_;
+  // A derived stuff shares its base's blocks until it reads a block of its
+  // own, which then goes into a private copy: the base keeps its values.
   tRef<Stuff::eThrowable> throw_;
   tRef<Stuff::eSpecial> special_;
+  bool ownThrow_ = false;
+  bool ownSpecial_ = false;
 };
 
 namespace Stuff {

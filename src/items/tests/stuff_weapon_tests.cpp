@@ -229,6 +229,25 @@ TEST_F(WeaponStuff, ProjectilesReadTheirViewsDetonationAndTracer) {
   EXPECT_EQ(Stuff::AsBullet(S("sniper")), nullptr);
 }
 
+TEST_F(WeaponStuff, ADerivedStuffsOwnThrowAndSpecialBlocksLeaveItsBasesAsTheyWere) {
+  Load({{"base", R"({weapon_bullet {Throw {Range 30} {StartAngle 30}} {Special {damage 3 1} {Mode Aim}}})"},
+        {"derived", R"({from "base" {Tag "derived"} {Throw {Range 10}} {Special {Mode Detonate}}})"}});
+  const eStuff* base = S("base");
+  const eStuff* derived = S("derived");
+  ASSERT_NE(derived->GetThrow(), base->GetThrow());
+  ASSERT_NE(derived->GetSpecial(), base->GetSpecial());
+  EXPECT_FLOAT_EQ(base->GetThrow()->range, 600.0f);
+  EXPECT_FLOAT_EQ(base->GetThrow()->startAngle, 30.0f * 0.017453292f);
+  EXPECT_EQ(base->GetSpecial()->mode, Stuff::eSpecial::kModeAim);
+  // The derived blocks start from the base's values.
+  EXPECT_FLOAT_EQ(derived->GetThrow()->range, 200.0f);
+  EXPECT_FLOAT_EQ(derived->GetThrow()->startAngle, 30.0f * 0.017453292f);
+  EXPECT_EQ(derived->GetSpecial()->mode, Stuff::eSpecial::kModeDetonate);
+  const auto* special = dynamic_cast<const Stuff::eSpecial_Weapon*>(derived->GetSpecial());
+  ASSERT_NE(special, nullptr) << "the copy keeps the weapon block's class";
+  EXPECT_EQ(special->damage, eRandomParameter(3.0f, 1.0f));
+}
+
 TEST_F(WeaponStuff, ThrowAndSpecialBlocksConvertAndLimitTheirValues) {
   Load({{"a", "{item {Throw {StartAngle 90}}}"},
         {"b", "{item {Throw {Range 1}}}"},
