@@ -23,9 +23,11 @@ eXServer::eXServer(int width, int height) {
     ::dup2(quiet, STDERR_FILENO);
     ::close(ready[0]);
     // -displayfd: the server picks a free number and writes it there once
-    // it accepts clients.
+    // it accepts clients. -noreset: without it the server resets when its
+    // last client leaves (a program that just quit), and a client that
+    // connects meanwhile (the next xdotool call) is refused.
     ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+             "-noreset", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(ready[1]);
