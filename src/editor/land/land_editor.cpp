@@ -177,6 +177,7 @@ void eLandEditor::StrokeStep() {
     point.y = lineAnchor_.y + lineDirection_.y * s;
     point.z = GetLandHeight(point);
   }
+  lastStepPoint_ = point;
   tool->ApplyBrush(point, eBrushParams{sign_, amount_});
   GrowDirtyBox(point);
 }

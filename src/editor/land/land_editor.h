@@ -124,6 +124,8 @@ class eLandEditor : public eSceneEditor {
   const Vec2& GetLineAnchor() const { return lineAnchor_; }
   const Vec2& GetLineDirection() const { return lineDirection_; }
   const Vec2& GetStrokeStart() const { return strokeStart_; }
+  // Where the last step applied the brush (after the line constraint).
+  const Vec3& GetLastStepPoint() const { return lastStepPoint_; }
   int GetUpdateEventId() const { return updateEvent_; }
   eLandContext& GetLand() const { return *land_; }
 
@@ -143,6 +145,7 @@ class eLandEditor : public eSceneEditor {
   Vec2 lineDirection_;
   // Where the stroke began: Space measures from here even after X or Y.
   Vec2 strokeStart_;
+  Vec3 lastStepPoint_;
   int updateEvent_ = 0;
   uint32_t changedKinds_ = 0;
   eLandContext* land_ = nullptr;
