@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "core/thread_manager.h"
 #include "editor/control/pick_point.h"
 #include "editor/land/land_context.h"
+#include "editor/land/land_operation.h"
 #include "entity/game_entity/game_entity.h"
 #include "gui/cursors.h"
 #include "gui/device_state.h"
@@ -157,6 +160,10 @@ void eLandEditor::BeginStroke() {
   lineAnchor_ = strokeStart_;
   lineDirection_ = strokeStart_;
   lineConstrained_ = false;
+  // Adding the operation takes the land's before snapshot.
+  auto operation = std::make_unique<History::eOperationLand>();
+  operation->SetKinds(tool->ChangeKinds());
+  History::Add(std::move(operation));
   SetDragState(kStroking);
   tool->BeginStroke();
   StrokeStep();

@@ -97,7 +97,7 @@ TEST_F(LandEditorTest, SceneEventsBindAndClearTheLand) {
   destroying.id = eSceneEditor::kEventSceneDestroying;
   Press(eLandEditor::kLeftButton);
   SceneEditor::LandContext().changedFlags = 3;
-  eEvent::Send(destroying, editor_.get());
+  eEvent::Send(destroying, editor_);
   EXPECT_FALSE(SceneEditor::LandContext().IsBound());
   EXPECT_EQ(SceneEditor::LandContext().changedFlags, 0u);
   EXPECT_EQ(editor_->GetDragState(), 0);
@@ -105,7 +105,7 @@ TEST_F(LandEditorTest, SceneEventsBindAndClearTheLand) {
   // and 3.
   eEvent ready;
   ready.id = eLandEditor::kEventSceneReady;
-  eEvent::Send(ready, editor_.get());
+  eEvent::Send(ready, editor_);
   EXPECT_FALSE(SceneEditor::LandContext().IsBound());
   ASSERT_EQ(updates_.seen.size(), 1u);
   EXPECT_EQ(updates_.seen[0], std::make_pair(12, 2));
@@ -156,13 +156,13 @@ TEST_F(LandEditorTest, LineConstraints) {
 TEST_F(LandEditorTest, UnknownToolIsFatal) {
   Error::eQuietScope quiet;
   try {
-    (void)SceneEditor::CreateLandTool("spade", editor_.get());
+    (void)SceneEditor::CreateLandTool("spade", editor_);
     FAIL() << "no error";
   } catch (const Error::eCustom& error) {
     EXPECT_EQ(error.message, "LandEditor tool  \"spade\" is undefined!");
   }
   // Names are found in any letter case and interned lower case.
-  std::unique_ptr<SceneEditor::eLandEditorTool> tool(SceneEditor::CreateLandTool("HEIGHT", editor_.get()));
+  std::unique_ptr<SceneEditor::eLandEditorTool> tool(SceneEditor::CreateLandTool("HEIGHT", editor_));
   EXPECT_EQ(tool->GetName().GetText(), "height");
 }
 

@@ -15,6 +15,8 @@
 
 #include "core/eventable.h"
 #include "editor/control/pick_point.h"
+#include "editor/control/scene_control.h"
+#include "editor/history.h"
 #include "editor/land/land_context.h"
 #include "editor/land/land_editor.h"
 #include "entity/game_entity/game_entity.h"
@@ -80,14 +82,21 @@ class LandEditorTest : public ::testing::Test {
       out = Vec3(static_cast<float>(pixel.x), static_cast<float>(pixel.y), groundZ_);
       return true;
     });
-    editor_ = std::make_unique<SceneEditor::eLandEditor>();
+    SceneEditor::History::Clear(0);
+    // The registry's mode, current: the land operations apply only then.
+    eSceneControl::SetCurrent(SceneEditor::eLandEditor::kModeName);
+    editor_ = dynamic_cast<SceneEditor::eLandEditor*>(eSceneControl::Current());
+    ASSERT_NE(editor_, nullptr);
     land_ = tRef<eGameEntity>(new eGameEntity(), kAdoptRef);
     Bind(FlatMesh(10, 20.0f));
     updates_.id = editor_->GetUpdateEventId();
     updates_.Subscribe(updates_.id);
   }
   void TearDown() override {
-    editor_.reset();
+    eSceneControl::SetCurrent(eTag());
+    eSceneControl::Remove(eTag(SceneEditor::eLandEditor::kModeName));
+    editor_ = nullptr;
+    SceneEditor::History::Clear(0);
     SceneEditor::LandContext().Clear();
     Scene::SetPickForTests(nullptr);
     GUI::SetDeviceReadsForTests(nullptr);
@@ -134,7 +143,7 @@ class LandEditorTest : public ::testing::Test {
   tPoint2<int> mouse_{100, 100};
   uint32_t modifiers_ = 0;
   float groundZ_ = 0.0f;
-  std::unique_ptr<SceneEditor::eLandEditor> editor_;
+  SceneEditor::eLandEditor* editor_ = nullptr;
   tRef<eGameEntity> land_;
   tRef<eBigMesh> mesh_;
   eUpdates updates_;
