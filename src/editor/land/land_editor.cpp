@@ -202,8 +202,6 @@ void eLandEditor::EndStroke() {
   SetDragState(0);
 }
 
-void eLandEditor::ApplyChangeKind(int32_t kind) { RaiseUpdate(kAllTools, kCodeMeshChanged + kind); }
-
 void eLandEditor::BindLand() {
   land_->Bind();
   RaiseUpdate(12, kCodeBound);

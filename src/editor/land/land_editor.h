@@ -30,7 +30,10 @@
 #include "editor/control/scene_editor.h"
 #include "editor/land/land_tool.h"
 #include "geometry/bounding_area.h"
+#include "math/mat34.h"
 #include "math/vec2.h"
+
+class eHeightmap;
 
 namespace SceneEditor {
 
@@ -92,6 +95,17 @@ class eLandEditor : public eSceneEditor {
   void EndStroke();
   // The updates after a stroke that changed kind k (0 mesh, 1 heights).
   virtual void ApplyChangeKind(int32_t kind);
+  // Mesh heights into the heightmap's level-0 cells over the box (world):
+  // every grid node inside a mesh face (in x and y, edges included; faces
+  // of the other winding hold nothing) takes the face's height there,
+  // truncated toward zero, and loses its exclusion mark; nodes outside the
+  // grid are skipped, so the border keeps its cells. The height range
+  // widens to the heights written and the slopes of the box follow.
+  // `placement` places the heightmap in the world.
+  void HeightmapFromMesh(eHeightmap& heightmap, const Mat34& placement, const eBoundingBox2& box);
+  // The normals of the vertices within 120 units of the dirty box, from the
+  // territory's ground around each (itself and eight points a metre away).
+  void UpdateMeshNormals();
   // Binds the land context, then "cmUpdateLMBar" (tools 2 and 3, code 2).
   void BindLand();
   // Begins a stroke, applies the texture tool once at the origin, ends it:
