@@ -8,6 +8,8 @@
 #include "editor/land/height_tool.h"
 #include "editor/land/land_editor.h"
 #include "editor/tests/land_fixture.h"
+#include "io/sdl_writer.h"
+#include "testsupport/io/text_data.h"
 
 namespace LandTests {
 
@@ -164,6 +166,25 @@ TEST_F(LandEditorTest, UnknownToolIsFatal) {
   // Names are found in any letter case and interned lower case.
   std::unique_ptr<SceneEditor::eLandEditorTool> tool(SceneEditor::CreateLandTool("HEIGHT", editor_));
   EXPECT_EQ(tool->GetName().GetText(), "height");
+}
+
+// Brush settings go to the desktop under "land_editor/<tool>" only when they
+// differ from 0.5 / 0.5 / 100.
+TEST_F(LandEditorTest, BrushSettingsAreWrittenOnlyWhenChanged) {
+  const auto written = [] {
+    return IoTests::Written([](eSDLWriter& writer) { SceneEditor::State::WriteDesktop(writer); });
+  };
+  EXPECT_EQ(written().find("brush"), std::string::npos) << written();
+  SceneEditor::eLandEditorTool* height = editor_->GetTool(eLandEditor::kToolHeight);
+  height->sharpness = 0.5000001f;
+  EXPECT_EQ(written().find("brush"), std::string::npos) << written();
+  height->radius = 120.0f;
+  editor_->GetTool(eLandEditor::kToolGrass)->intensity = 0.25f;
+  const std::string text = written();
+  EXPECT_NE(text.find("land_editor"), std::string::npos) << text;
+  EXPECT_NE(text.find("brushRadius"), std::string::npos) << text;
+  EXPECT_NE(text.find("brushIntensity"), std::string::npos) << text;
+  EXPECT_EQ(text.find("brushSharpness"), std::string::npos) << text;
 }
 
 }  // namespace LandTests
