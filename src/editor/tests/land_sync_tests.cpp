@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "editor/land/land_editor.h"
 #include "editor/tests/land_fixture.h"
+#include "io/active_template.h"
+#include "testsupport/core/log_capture.h"
 #include "scene/terrain/heightmap.h"
 
 namespace LandTests {
@@ -85,6 +89,45 @@ TEST_F(LandSyncTest, StrokeEndUpdatesNormalsOnlyNearTheBox) {
     const bool near = p.x >= 240 && p.x <= 560 && p.y >= 240 && p.y <= 560;
     ASSERT_EQ(normal.z, near ? 1.0f : 0.0f) << p.x << "," << p.y;
   }
+}
+
+}  // namespace LandTests
+
+namespace LandTests {
+
+// r_landScaleColor: B, G, R times the scale capped at 255, alpha kept;
+// nothing without a number; a negative scale refused.
+TEST_F(LandSyncTest, ScaleColorCommand) {
+  const uint8_t start[4] = {10, 100, 200, 77};
+  const size_t count = mesh_->vertexCopy.size() / 36;
+  for (size_t v = 0; v < count; ++v) std::memcpy(mesh_->vertexCopy.data() + v * 36 + 24, start, 4);
+  const auto colour = [this] {
+    std::vector<int> out(4);
+    for (int i = 0; i < 4; ++i) out[static_cast<size_t>(i)] = mesh_->vertexCopy[7 * 36 + 24 + static_cast<size_t>(i)];
+    return out;
+  };
+  const auto run = [](const std::string& line) {
+    ActiveTemplate::eContext context;
+    ActiveTemplate::Execute(context, line);
+    return context.error;
+  };
+  CoreTests::eConsoleLines lines({"con_messages"});
+  const struct {
+    const char* line;
+    std::vector<int> expected;
+  } cases[] = {
+      {"r_landScaleColor", {10, 100, 200, 77}},
+      {"r_landScaleColor x", {10, 100, 200, 77}},
+      {"r_landScaleColor -1", {10, 100, 200, 77}},
+      {"r_landScaleColor 2", {20, 200, 255, 77}},
+      {"r_landScaleColor 0.5", {10, 100, 127, 77}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(run(c.line), "");
+    EXPECT_EQ(colour(), c.expected);
+  }
+  EXPECT_EQ(SceneEditor::LandContext().changedFlags & 1u, 1u);
 }
 
 }  // namespace LandTests
