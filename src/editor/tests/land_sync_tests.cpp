@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -128,6 +129,49 @@ TEST_F(LandSyncTest, ScaleColorCommand) {
     EXPECT_EQ(colour(), c.expected);
   }
   EXPECT_EQ(SceneEditor::LandContext().changedFlags & 1u, 1u);
+}
+
+// r_landTexDim 15 m at a texture of 512: 512/15 pixels a metre; values that
+// are not positive and a basis without area change nothing and say so.
+TEST_F(LandSyncTest, TexDimCommand) {
+  eBigMesh::eBasis& basis = mesh_->basis;
+  basis.origin = Vec2(0, 0);
+  basis.edge1 = Vec2(20, 0);
+  basis.edge2 = Vec2(0, 20);
+  basis.texOrigin = Vec2(0, 0);
+  basis.texEdge1 = Vec2(1, 0);
+  basis.texEdge2 = Vec2(0, 1);
+  const auto tex = [this](uint32_t vertex) {
+    float t[2];
+    std::memcpy(t, mesh_->vertexCopy.data() + static_cast<size_t>(vertex) * 36 + 28, sizeof t);
+    return Vec2(t[0], t[1]);
+  };
+  const auto run = [](const std::string& line) {
+    CoreTests::eConsoleLines lines({"con_messages", "con_errors"});
+    ActiveTemplate::eContext context;
+    ActiveTemplate::Execute(context, line);
+    std::string printed;
+    for (const std::string& text : lines.Lines()) printed += text;
+    return printed;
+  };
+  const Vec2 before = tex(3 * 11 + 5);  // (100, 60)
+  for (const char* refused : {"r_landTexDim 0", "r_landTexDim -3"}) {
+    SCOPED_TRACE(refused);
+    EXPECT_NE(run(refused).find("must be positive"), std::string::npos);
+    EXPECT_EQ(tex(3 * 11 + 5).x, before.x);
+  }
+  basis.edge2 = Vec2(40, 0);  // parallel to the first axis
+  EXPECT_NE(run("r_landTexDim 15 m").find("no area"), std::string::npos);
+  EXPECT_EQ(tex(3 * 11 + 5).x, before.x);
+  EXPECT_TRUE(std::isfinite(tex(3 * 11 + 5).y));
+  basis.edge2 = Vec2(0, 20);
+  const std::string printed = run("r_landTexDim 15 m");
+  EXPECT_NE(printed.find("512 pix\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("34.1333 pix/m\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("15 m\n"), std::string::npos) << printed;
+  // u = 5, v = 3 net steps; each texture step is 1/15.
+  EXPECT_NEAR(tex(3 * 11 + 5).x, 5.0f / 15.0f, 1e-5f);
+  EXPECT_NEAR(tex(3 * 11 + 5).y, 3.0f / 15.0f, 1e-5f);
 }
 
 }  // namespace LandTests
