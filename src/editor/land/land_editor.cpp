@@ -248,13 +248,14 @@ Vec3 eLandEditor::GetGroundPoint(const tPoint2<int>& pixel) {
     InverseTransformPoint(localB, placement, b);
     Vec3 hit;
     if (heightmap->TraceSegment(localA, localB, &hit)) {
-      Vec3 out;
-      return TransformPoint(out, hit, placement);
+      TransformPoint(lastGround_, hit, placement);
+      return lastGround_;
     }
   }
-  Vec3 out = Vec3::Zero;
-  if (!Scene::PickPoint(pixel, out)) out = Vec3::Zero;
-  return out;
+  // Over no ground the brush stays where the ground was last found.
+  Vec3 out;
+  if (Scene::PickPoint(pixel, out)) lastGround_ = out;
+  return lastGround_;
 }
 
 float eLandEditor::GetLandHeight(const Vec3& point) {

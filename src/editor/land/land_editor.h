@@ -114,7 +114,7 @@ class eLandEditor : public eSceneEditor {
 
   // The ground under a desktop pixel: the land heightmap's when it has one
   // (the view ray between its highest and lowest heights), else the
-  // scene's general pick; the fallback pick failing gives the origin.
+  // scene's general pick. Over no ground: the last ground point found.
   Vec3 GetGroundPoint(const tPoint2<int>& pixel);
   // The ground under the mouse.
   Vec3 GetMouseGroundPoint();
@@ -159,7 +159,8 @@ class eLandEditor : public eSceneEditor {
   Vec2 lineDirection_;
   // Where the stroke began: Space measures from here even after X or Y.
   Vec2 strokeStart_;
-  Vec3 lastStepPoint_;
+  Vec3 lastStepPoint_ = Vec3::Zero;
+  Vec3 lastGround_ = Vec3::Zero;
   int updateEvent_ = 0;
   uint32_t changedKinds_ = 0;
   eLandContext* land_ = nullptr;

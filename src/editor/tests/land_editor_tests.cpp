@@ -155,6 +155,19 @@ TEST_F(LandEditorTest, LineConstraints) {
   Release(eLandEditor::kLeftButton);
 }
 
+// A step over no ground keeps the brush where the ground was last found.
+TEST_F(LandEditorTest, StepOverNoGroundStaysAtTheLastGround) {
+  Press(eLandEditor::kLeftButton);
+  Scene::SetPickForTests([](const tPoint2<int>&, Vec3&) { return false; });
+  clock_.AdvanceMs(1000);
+  MoveTo(500, 500);
+  EXPECT_EQ(editor_->GetLastStepPoint().x, 100.0f);
+  EXPECT_EQ(editor_->GetLastStepPoint().y, 100.0f);
+  EXPECT_NEAR(Z(kCentre), 250.0f, 1e-3f);
+  EXPECT_FLOAT_EQ(Z(0), 0.0f);  // the origin is untouched
+  Release(eLandEditor::kLeftButton);
+}
+
 TEST_F(LandEditorTest, UnknownToolIsFatal) {
   Error::eQuietScope quiet;
   try {
