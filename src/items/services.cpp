@@ -8,6 +8,8 @@ eActorCalls::eActorCalls() : eServiceGroup("Actors, squads and vehicles (for the
 eHumanCalls::eHumanCalls() : eServiceGroup("Humans (for the items)") {}
 eWeaponryCalls::eWeaponryCalls() : eServiceGroup("Weapon places and weaponry (for the inventory)") {}
 eOperationCalls::eOperationCalls() : eServiceGroup("Inventory operations (for the inventory manager)") {}
+eInterfaceCalls::eInterfaceCalls() : eServiceGroup("In-game interface (for the items)") {}
+eGuiCalls::eGuiCalls() : eServiceGroup("GUI toolkit (for the items)") {}
 
 // Never destroyed: an item released late still finds its groups.
 eActorCalls& ActorCalls() {
@@ -30,9 +32,20 @@ eOperationCalls& OperationCalls() {
   return *group;
 }
 
+eInterfaceCalls& InterfaceCalls() {
+  static auto* group = new eInterfaceCalls;
+  return *group;
+}
+
+eGuiCalls& GuiCalls() {
+  static auto* group = new eGuiCalls;
+  return *group;
+}
+
 namespace {
 
-const Core::eReportedGroups g_reportedItemGroups{&ActorCalls(), &HumanCalls(), &WeaponryCalls(), &OperationCalls()};
+const Core::eReportedGroups g_reportedItemGroups{&ActorCalls(), &HumanCalls(), &WeaponryCalls(), &OperationCalls(),
+                                                 &InterfaceCalls(), &GuiCalls()};
 
 tRef<eStuff> MakeSkin() {
   if (eStuff* skin = HumanCalls().createSkin()) return tRef<eStuff>(skin, kAdoptRef);

@@ -1,16 +1,22 @@
-// The items' calls into the areas above them: the actors and the humans.
-// Each group is named for its owner, which binds it (core/service.h); tests
-// bind doubles.
+// The items' calls into the areas above them: the actors and the humans,
+// the weapon places, the inventory operations, and the GUI toolkit's
+// sprites. Each group is named for its owner, which
+// binds it (core/service.h); tests bind doubles.
 //
 // Unbound: an actor's notifications carry the bits its entity sends and no
-// more; the humans' "skin" stuffs read as plain stuffs. The groups are on the
-// core's stand-in report.
+// more; the humans' "skin" stuffs read as plain stuffs; an inventory cell of
+// the interface is 32 x 32 pixels; weapons and prepared items have no
+// cursors. The groups are on the core's stand-in
+// report.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "core/rect.h"
 #include "core/service.h"
+#include "platform/counted_ref.h"
+#include "render/sprite/sprite.h"
 
 class eGameEntity;
 class eStuff;
@@ -85,5 +91,27 @@ struct eOperationCalls : Core::eServiceGroup {
       create{*this, "Inventory::CreateOperation", "inventory operations do nothing"};
 };
 eOperationCalls& OperationCalls();
+
+struct eInterfaceCalls : Core::eServiceGroup {
+  eInterfaceCalls();
+
+  // One cell of the inventory interface in pixels: a variant-0 stuff icon
+  // is the stuff's size in cells times this.
+  Core::tService<tPoint2<int>()> cellSize{*this, "Interface::GetInventoryCellSize",
+                                          "inventory cells are 32 x 32 pixels", [] { return tPoint2<int>(32, 32); }};
+};
+eInterfaceCalls& InterfaceCalls();
+
+// The cursors of weapons and of items being prepared: the GUI toolkit makes
+// them, bound in bindings.cpp.
+struct eGuiCalls : Core::eServiceGroup {
+  eGuiCalls();
+
+  // A sprite of the interface from its resource name
+  // ("/interface/cursor/rifle"), or null.
+  Core::tService<tRef<eSprite>(const std::string& name)> createSprite{*this, "GUI::CreateSprite",
+                                                                      "weapons and prepared items show no cursors"};
+};
+eGuiCalls& GuiCalls();
 
 }  // namespace Inventory

@@ -100,6 +100,12 @@ class ShellTest : public GuiTests::eWidgetTest {
     PutDiskStrip("/interface/test/", "close", 5, 10, 10, [](int, int, int) { return 0xFF808080u; });
     Put("entity/service/land/land.def", "{land}\n");
     Put("set/fxmanager.set", "{fxmanager}\n");
+    // The world's set-up reads the interaction rules (the editor links them
+    // with the items).
+    Put("set/interaction_terrain/effects.set", "{effects}\n");
+    Put("set/interaction_terrain/terrains.set", "{terrains {\"ground\" {pp \"ground\"}}}\n");
+    Put("set/interaction_terrain/textures.set", "{textures}\n");
+    Put("set/interaction_entity/entity.set", "{entities {\"generic\"}}\n");
     Put("entity/crate.def", R"({game_entity {Skeleton {Bone "lid"}}})");
     Put("map/test/map", "{map\n  {Entity \"crate\" 0x11}\n}");
     Put("map/test/m1.mi", "{mission\n}");
