@@ -62,6 +62,8 @@ void DrawMarkerCross(GUI::eDrawContext& context, int x, int y, uint32_t colour) 
   context.DrawLine({x + 5, y}, {x + 2, y}, colour);
 }
 
+eColorPicker::eScreenReader g_screenReader = nullptr;
+
 template <class T>
 eDialog* MakeColorBox(const char* name) {
   auto* box = new T();
@@ -153,7 +155,7 @@ void eColorControl::Update() {
   // the move comes back as command 4 with the same value and stops there.
   input->SetText(std::to_string(value));
   if (slider->value != value) slider->SetValue(value);
-  SendNotify(3, nullptr);
+  RaiseNotify(3);
 }
 
 // --- Brightness strip ----------------------------------------------------------------------
@@ -193,7 +195,7 @@ void eBrightControl::Track() {
   marker = std::clamp(MouseInDialog(*this).y, 0, static_cast<int32_t>(rows.size()) - 1);
   colour = eRGBAColor(rows[static_cast<size_t>(marker)]);
   MarkInvalid();
-  SendNotify(3, nullptr);
+  RaiseNotify(3);
 }
 
 void eBrightControl::OnLeftPress(const eInputEvent& message) {
@@ -274,6 +276,8 @@ void eColorPicker::SetPalette(int32_t newWidth, int32_t newHeight, std::vector<u
   markerY = std::clamp(markerY, 0, height - 1);
 }
 
+void eColorPicker::SetScreenReaderForTests(eScreenReader reader) { g_screenReader = reader; }
+
 uint32_t eColorPicker::PaletteAt(int32_t x, int32_t y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return kMarkerBlack;
   return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
@@ -312,12 +316,13 @@ void eColorPicker::Track() {
     // the window (or with no frame) the picker keeps its colour.
     tPoint2<int> mouse;
     GUI::GetMousePosition(mouse);
-    const std::optional<uint32_t> screen = Device::eScreen::ReadScreenPixel(mouse.x, mouse.y);
+    const std::optional<uint32_t> screen =
+        g_screenReader ? g_screenReader(mouse.x, mouse.y) : Device::eScreen::ReadScreenPixel(mouse.x, mouse.y);
     if (screen) colour = eRGBAColor(OpaqueRGB(*screen & 0xFFu, (*screen >> 8) & 0xFFu, (*screen >> 16) & 0xFFu));
     FindNearest();
   }
   MarkInvalid();
-  SendNotify(3, nullptr);
+  RaiseNotify(3);
 }
 
 void eColorPicker::OnLeftPress(const eInputEvent& message) {
@@ -401,7 +406,7 @@ void eColorBrowser::SetColor(eRGBAColor newColour, bool moveMarker) {
   }
   if (moveMarker) picker->FindNearest();
   busy = 0;
-  SendNotify(3, nullptr);
+  RaiseNotify(3);
 }
 
 void eColorBrowser::OnNotify(eNotifyInfo& info) {
@@ -478,9 +483,9 @@ void eColorBrowserBoxWithUpdate::OnNotify(eNotifyInfo& info) {
   if (info.command == kCancel) {
     // The opener takes the initial colour back before the box closes.
     if (browser) browser->SetColor(initial, true);
-    SendNotify(3, nullptr);
+    RaiseNotify(3);
   } else if (info.command == kCommandChanged) {
-    SendNotify(3, nullptr);
+    RaiseNotify(3);
     if (eDialog* ok = FindByPath("ok"); ok && (ok->flags & kEnabled) == 0) ok->SetEnabled(true);
     return;
   }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,10 @@ class eColorPicker : public ePictureDialog {
   void FindNearest();
 
   void SetPalette(int32_t width, int32_t height, std::vector<uint32_t> pixels);
+  // Where a drag outside the palette reads the screen (0x00BBGGRR, empty
+  // when it cannot); null puts back the last drawn frame's reader.
+  using eScreenReader = std::optional<uint32_t> (*)(int32_t x, int32_t y);
+  static void SetScreenReaderForTests(eScreenReader reader);
   uint32_t PaletteAt(int32_t x, int32_t y) const;
   int32_t PaletteWidth() const { return width; }
   int32_t PaletteHeight() const { return height; }
