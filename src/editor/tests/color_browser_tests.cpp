@@ -19,6 +19,7 @@
 #include "gui/widgets/color_view.h"
 #include "gui/widgets/input_line.h"
 #include "gui/widgets/scroller.h"
+#include "scene/environment/environment_parameters.h"
 
 namespace ColorBrowserTests {
 
@@ -65,6 +66,11 @@ class ColorBrowser : public DdaTestSupport::eDdaTest {
     picker.OnLeftPress(eDialog::eInputEvent{});
     buttons_ = 0;
     picker.OnLeftRelease(eDialog::eInputEvent{});
+  }
+  // The desktop point of a palette pixel.
+  static tPoint2<int> PickerPoint(const eColorPicker& picker, int x, int y) {
+    const tPoint2<int> origin = picker.ToLocal({0, 0});
+    return {x - origin.x, y - origin.y};
   }
   uint32_t buttons_ = 0;
 };
@@ -224,6 +230,35 @@ TEST_F(ColorBrowser, TheBoxesAreSizedAndTitledAndTheLiveOneGivesTheInitialColour
     EXPECT_EQ(box->browser->GetColor().GetValue(), live ? 0xFF102030u : 0xFF102099u);
     GUI::DestroyDeferredDialogs();
   }
+}
+
+TEST_F(ColorBrowser, AHazeColourFollowsEveryChangeOfTheLiveBoxAndCancelTakesItBack) {
+  Scene::Environment::eHazeParameters haze;
+  haze.color = eRGBAColor(0xFF102030u);
+  GUI::eDDAEditor* editor = MakeEditor();
+  editor->SetServer(&haze);
+  Select(*editor, "color");
+  editor->SendNotify(GUI::eDDAEditor::kCommandActivate, nullptr);
+  auto* box = dynamic_cast<eColorBrowserBox*>(desktop_->FindByPath("color_browser_with_update"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->initial.GetValue(), 0xFF102030u);
+  EXPECT_EQ(box->browser->GetColor().GetValue(), 0xFF102030u);
+  // What the editor committed, applied to the preset.
+  auto shown = [&] {
+    Settle();
+    editor->ApplyModified(&haze);
+    return haze.color.GetValue();
+  };
+  Type(*box->browser->red, "0xff");
+  EXPECT_EQ(shown(), 0xFFFF2030u);
+  ClickAt(*box->browser->picker, PickerPoint(*box->browser->picker, 6, 3));
+  EXPECT_EQ(shown(), PalettePixel(6, 3));
+  box->SendNotify(eDialogBox::kCancel, nullptr);
+  Settle();
+  EXPECT_EQ(shown(), 0xFF102030u);
+  GUI::DestroyDeferredDialogs();
+  EXPECT_EQ(desktop_->FindByPath("color_browser_with_update"), nullptr);
+  editor->Destroy();
 }
 
 }  // namespace ColorBrowserTests
