@@ -7,6 +7,7 @@
 #include "dda/handlers.h"
 #include "dda/param_hints.h"
 #include "device/screen.h"
+#include "editor/browser/picture_pixels.h"
 #include "gui/cursors.h"
 #include "gui/device_state.h"
 #include "gui/dialog_factory.h"
@@ -238,28 +239,8 @@ eColorPicker::eColorPicker(eDialog* parent, const std::string& picture, const tP
 eColorPicker::~eColorPicker() { GUI::ReleaseMouseCapture(this); }
 
 void eColorPicker::ReadPalette() {
-  const eSlot* slot = GetFX(0);
-  Render::eSurface* surface = slot && slot->sprite ? slot->sprite->GetSurface() : nullptr;
-  if (!surface) return;
-  tRef<Render::eSurface> readable = surface->GetTrueColor();
-  if (!readable || readable->GetBytesPerPixel() != 4) return;
-  const Rect rect = slot->sprite->GetFrame().rect;
-  const tPoint2<int>& size = readable->GetSize();
-  const int left = std::max(rect.left, 0);
-  const int top = std::max(rect.top, 0);
-  const int right = std::min(rect.right, size.x);
-  const int bottom = std::min(rect.bottom, size.y);
-  if (right <= left || bottom <= top || readable->Lock() < 0) return;
-  std::vector<uint32_t> read(static_cast<size_t>(right - left) * static_cast<size_t>(bottom - top));
-  for (int y = top; y < bottom; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(readable->GetPixels() +
-                                                        static_cast<ptrdiff_t>(y) * readable->GetPitch());
-    for (int x = left; x < right; ++x) {
-      read[static_cast<size_t>(y - top) * static_cast<size_t>(right - left) + static_cast<size_t>(x - left)] = row[x];
-    }
-  }
-  readable->Unlock();
-  SetPalette(right - left, bottom - top, std::move(read));
+  ePicturePixels read = ReadPicturePixels(*this);
+  SetPalette(read.width, read.height, std::move(read.pixels));
 }
 
 void eColorPicker::SetPalette(int32_t newWidth, int32_t newHeight, std::vector<uint32_t> newPixels) {
