@@ -1,24 +1,22 @@
 // The property editor over an object with 1,000 properties and a vector of
 // 1,000 items (3,001 rows: the properties, the vector's folder, a folder and
 // a leaf per item): one refresh (GUI::eDDAEditor::Refresh: the rows built
-// from the listed entries, each row's value part placed, the names fitted),
-// beside the bare listing of the same object into a DDA::eListing, which the
-// editor's refresh starts from. Both count the entries they produce. After
-// every refresh (outside the timing) what the editor shows is compared with
-// the bare listing: its entries must be the listing's, path for path and
-// text for text, and the row of each entry must carry the entry's name and
-// show its text in its value part. The counter "mismatches" counts the
-// iterations where any of that differs; a mismatch fails the benchmark and
-// the run. The goal is at most 3 times the listing per refresh.
+// from the listed entries, each row's value part placed, the names fitted)
+// and the frame that shows it, beside the bare listing of the same object
+// into a DDA::eListing, which the editor's refresh starts from. Both count
+// the entries they produce. After every refresh (outside the timing) what
+// the editor shows is compared with the bare listing: its entries must be
+// the listing's, path for path and text for text, and the row of each entry
+// must carry the entry's name and show its text in its value part. The
+// counter "mismatches" counts the iterations where any of that differs; a
+// mismatch fails the benchmark and the run. The goal is at most 3 times the
+// listing per refresh and frame.
 //
-// Each refresh is followed by a frame drawn through GUI::Draw on the
-// recorded screen of the sample game folder (gui_bench_screen.h), as the
-// program would draw one, but the frame is not part of the timed figure:
-// the listing has no drawing to set beside it, and a frame's cost is the
-// list box's and the device's rather than the editor's (the tree's buffer
-// is redrawn whole after each refresh, and its separator lines are tiled
-// from a one-pixel image, one blit per pixel through the device's locks and
-// call log). Its CPU time per iteration is shown as the counter "frame_ns".
+// The frame is drawn through GUI::Draw on the recorded screen of the sample
+// game folder (gui_bench_screen.h), as the program draws one after a
+// refresh: the list's buffer, the separator lines tiled from the skin's
+// one-pixel picture, the rows. It is part of the timed figure, since a user
+// waits for both; its CPU time alone is shown as the counter "frame_ns".
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -152,7 +150,7 @@ std::chrono::nanoseconds ThreadCpuTime() {
   return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
-void BM_EditorRefresh(benchmark::State& state) {
+void BM_EditorRefreshAndFrame(benchmark::State& state) {
   Bench::eRecordedScreen& screen = Screen();
   eBig big;
   DDA::eListing listing;
@@ -168,15 +166,15 @@ void BM_EditorRefresh(benchmark::State& state) {
   std::chrono::nanoseconds frames{0};
   for (auto _ : state) {
     editor->Refresh(nullptr);
+    const std::chrono::nanoseconds before = ThreadCpuTime();
+    GUI::Draw(screen.context);
+    (void)screen.EndFrame();
+    frames += ThreadCpuTime() - before;
     state.PauseTiming();
     if (std::string found = Difference(*editor, listing); !found.empty()) {
       ++mismatches;
       difference = std::move(found);
     }
-    const std::chrono::nanoseconds before = ThreadCpuTime();
-    GUI::Draw(screen.context);
-    (void)screen.EndFrame();
-    frames += ThreadCpuTime() - before;
     state.ResumeTiming();
   }
   state.counters["frame_ns"] =
@@ -187,7 +185,7 @@ void BM_EditorRefresh(benchmark::State& state) {
   editor->Destroy();
   if (mismatches != 0) state.SkipWithError(difference.c_str());
 }
-BENCHMARK(BM_EditorRefresh)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorRefreshAndFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_BareListing(benchmark::State& state) {
   eBig big;
@@ -203,7 +201,9 @@ BENCHMARK(BM_BareListing)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The figure is the CPU time per iteration: a refresh, or a listing.
+  // The figure is the CPU time per iteration: a refresh and its frame, or a
+  // listing.
   return Bench::RunSideBySide(
-      argc, argv, {{"1,000 properties and 1,000 items: refresh", "BM_EditorRefresh", "BM_BareListing", 3.0}});
+      argc, argv,
+      {{"1,000 properties and 1,000 items: refresh and frame", "BM_EditorRefreshAndFrame", "BM_BareListing", 3.0}});
 }

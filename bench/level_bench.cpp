@@ -7,8 +7,10 @@
 // its own. Beside them, the floor: the same files read from disk with nothing
 // done to them, and the bytes a save wrote written to disk again; the
 // heightmap's own read and write (eHeightmap::Load and Save) beside its
-// floor; and, when RapidJSON is installed, an equivalent JSON document of the
-// 512 level's records parsed and walked, and written from the records.
+// floor; the same bytes stored durably (a temporary file, fsync, rename, as
+// the save stores them), to tell the commit's cost from the save's own work;
+// and, when RapidJSON is installed, an equivalent JSON document of the 512
+// level's records parsed and walked, and written from the records.
 //
 // What is compared: after the load, the scene's entities (description, id,
 // position) and the territory's heights must be the level's records and the
@@ -27,6 +29,7 @@
 //
 //   taskset -c 2 build/bench/level_bench --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -323,6 +326,37 @@ void RawWrite(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(level.savedMap.size() + level.savedMission.size());
 }
 
+// The same bytes stored as the save stores a file: written to a temporary
+// beside it, flushed to the disk (fsync) and renamed over the old one. Not a
+// goal's floor: the save's ratio to it, beside its ratio to the raw write,
+// tells what the durable commit costs apart from the save's own work.
+void DurableWriteFile(const std::filesystem::path& path, const std::string& text) {
+  const std::string temporary = path.string() + ".tmp";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) std::abort();
+  if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
+  if (::fsync(fd) != 0 || ::close(fd) != 0) std::abort();
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) std::abort();
+}
+
+void DurableWrite(benchmark::State& state) {
+  eLevel& level = Levels().Mount(static_cast<int>(state.range(0)));
+  if (level.savedMap.empty()) {
+    Scene::GetManager()->LoadLevel(level.Location());
+    SaveOnce();
+    level.savedMap = ReadFile(level.SavedFolder() / "map");
+    level.savedMission = ReadFile(level.SavedFolder() / "m1.mi");
+  }
+  const std::filesystem::path floor = level.root / "floor";
+  std::filesystem::create_directories(floor);
+  for (auto _ : state) {
+    DurableWriteFile(floor / "map", level.savedMap);
+    DurableWriteFile(floor / "m1.mi", level.savedMission);
+  }
+  if (ReadFile(floor / "map") != level.savedMap) state.SkipWithError("the durable write wrote other bytes");
+  state.counters["bytes"] = static_cast<double>(level.savedMap.size() + level.savedMission.size());
+}
+
 // The heightmap as a level load reads it (play not running: no coarse
 // levels), and written back.
 void HeightmapLoad(benchmark::State& state) {
@@ -437,6 +471,7 @@ BENCHMARK(LoadLevel)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(RawRead)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveLevel)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(RawWrite)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(DurableWrite)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(HeightmapLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(HeightmapSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(RawReadHeightmap)->Unit(benchmark::kMillisecond);
@@ -458,6 +493,8 @@ int main(int argc, char** argv) {
                                {"LoadLevel / raw read, 1024", "LoadLevel/1024", "RawRead/1024", 20.0},
                                {"save / raw write, 512", "SaveLevel/512", "RawWrite/512", 5.0},
                                {"save / raw write, 1024", "SaveLevel/1024", "RawWrite/1024", 5.0},
+                               {"save / durable raw write, 512", "SaveLevel/512", "DurableWrite/512", 0.0},
+                               {"save / durable raw write, 1024", "SaveLevel/1024", "DurableWrite/1024", 0.0},
                                {"map.net read / raw read", "HeightmapLoad", "RawReadHeightmap", 80.0},
                                {"map.net write / raw write", "HeightmapSave", "RawWriteHeightmap", 0.0},
                                {"LoadLevel / RapidJSON read, 512", "LoadLevel/512", "JsonRead", 0.0},

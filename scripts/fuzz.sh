@@ -78,6 +78,7 @@ targets=(
   "items inventory_block_fuzz src/io/fuzz/sdl_reader.dict"
   "editor editor_desktop_fuzz src/io/fuzz/sdl_reader.dict"
   "editor file_name_fuzz"
+  "editor shell_name_fuzz"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -289,6 +290,7 @@ seeds_inventory_block_fuzz() { copy_seeds "$1" src/items/fuzz/inventory_seeds/*;
 # state nodes' texts.
 seeds_editor_desktop_fuzz() { copy_seeds "$1" src/editor/fuzz/seeds/*.set src/gui/fuzz/seeds/*.states; }
 seeds_file_name_fuzz() { copy_seeds "$1" src/editor/fuzz/seeds/*.name; }
+seeds_shell_name_fuzz() { copy_seeds "$1" src/editor/fuzz/seeds/*.value; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

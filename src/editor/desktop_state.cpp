@@ -13,7 +13,9 @@
 #include "dda/dispatcher.h"
 #include "dda/operation_record.h"
 #include "dda/request.h"
+#include "editor/dialogs_by_name.h"
 #include "editor/services.h"
+#include "gui/dda/server_box.h"
 #include "gui/dialog_states.h"
 #include "gui/services.h"
 #include "io/file_stream.h"
@@ -30,13 +32,31 @@ namespace {
 bool g_loaded = false;
 
 // A node of the GUI: read through GUI::ReadStateNode, which keeps a damaged
-// node to one warning, and written by its own properties.
+// node to one warning, and written by its own properties. A window state
+// (the GUI's, which cannot derive from this class) hears the phases here:
+// before a reading it counts as closed (0), after it its window is opened
+// when it was open (1); before a
+// writing it notes whether the window is open and closes it, so that the
+// window stores its place and size (2).
 class eForeignNode : public eSerializer {
  public:
   explicit eForeignNode(DDA::eServer* server) : server_(server) {}
   const char* GetServerName() const override { return server_->GetServerName(); }
   void DDA_Handle() override { server_->DDA_Handle(); }
-  void Notify(int) override {}
+  void Notify(int phase) override {
+    auto* window = dynamic_cast<GUI::eWindowState*>(server_);
+    if (!window) return;
+    const std::string name = window->GetServerName();
+    if (phase == 0) {
+      // "opened" is written only when true: a file without it means closed.
+      window->opened = false;
+    } else if (phase == 1) {
+      (void)GUI::ShowDialog(name, window->opened);
+    } else if (phase == 2) {
+      window->opened = GUI::FindDialog(name) != nullptr;
+      if (window->opened) (void)GUI::ShowDialog(name, false);
+    }
+  }
   void ReadBody(eSDLReader& reader) override { GUI::ReadStateNode(*server_, reader); }
   void WriteBody(eSDLWriter& writer) override { DDA::Pack(*server_, writer); }
 

@@ -4,10 +4,11 @@
 // current mode (control/); the editing-mode base, which drags, edge-drags and
 // holds; the selection sets and the entity selection with its filter; the
 // one undo history with its per-kind modified marks, the entity operations
-// and the history dialog "se_history"; and the desktop state tree saved in
-// "editor_desktop.set".
+// and the history dialog "se_history"; the desktop state tree saved in
+// "editor_desktop.set"; and the breed editor's unit dialogs over a breed's
+// starting inventory and properties (units/).
 //
-// It lies above the scene, the mission logic and the GUI, and calls the
+// It lies above the scene, the mission logic, the GUI and the items, and calls the
 // subsystems above it (entity managers, profiles, actors) through the
 // groups of services.h. It binds the GUI's
 // "SceneEditor::State::eSerializer::Register", the scene manager's
@@ -28,3 +29,6 @@
 #include "editor/selection_entity.h"
 #include "editor/services.h"
 #include "editor/set_serialize.h"
+#include "editor/units/filling_dialog.h"
+#include "editor/units/inventory_dialog.h"
+#include "editor/units/props_dialog.h"

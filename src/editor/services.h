@@ -9,7 +9,9 @@
 //   ones;
 // - the menu pages and user profiles, which name the current profile's
 //   folder. Unbound, the desktop file lives in the user folder's root ("@"
-//   and the name, as the scene manager's backup files do);
+//   and the name, as the scene manager's backup files do), and the page
+//   stack the shells' "exit" returns through. Unbound, there is no page to
+//   return to, so "exit" asks to quit;
 // - the actors, whose per-player bit the selection filter and the marks read
 //   and whose deleted mark the history and the selection set. Unbound, no
 //   entity is an actor (Scene::ActorCalls().fromEntity gives null), so the
@@ -54,6 +56,10 @@ struct eMenuServices : Core::eServiceGroup {
   Core::tService<std::string(const std::string& name)> profileFilePath{
       *this, "User::eProfile::GetFilePath", "the editor desktop lives in the user folder's root",
       [](const std::string& name) { return "@" + name; }};
+  // Returns to the previous page of the page stack; false when there is
+  // none.
+  Core::tService<bool()> returnToPreviousPage{*this, "Menu::ePageStack::Back", "no page to return to",
+                                              [] { return false; }};
 };
 eMenuServices& Menus();
 

@@ -1,15 +1,18 @@
 #include "gui/fx_viewer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "gui/dialog.h"
 #include "gui/draw_context.h"
 #include "gui/hit_mask.h"
 #include "io/resource_name.h"
 #include "io/sdl_reader.h"
+#include "platform/d3d9/format_layout.h"
 #include "render/image/bitmap.h"
 #include "render/material/material.h"
 #include "render/sprite/sprite.h"
+#include "render/surface.h"
 
 namespace GUI {
 namespace {
@@ -40,6 +43,87 @@ void RebuildQuad(eSprite& sprite) {
   sprite.Invalidate();
   eSpriteVertex scratch[4];
   sprite.GetVertices(scratch, nullptr);
+}
+
+// Tiles drawn into a dialog's buffer are copies of the frame's pixels, so
+// the tiled area is periodic: once one whole period (a frame's width and
+// height, or less where the area is smaller) of its visible part is drawn,
+// the rest is copies of what the buffer already holds. Drawn that way, a
+// one-pixel picture tiled across a row costs one blit and a few row copies
+// instead of a blit per pixel, and every pixel is the one the blit of its
+// tile would have written. drawTile(i, j) blits column i's tile j as the
+// tile-by-tile drawing does. False, with nothing drawn, where the pixels
+// cannot be copied that way: on the screen, into a render target, from a
+// frame that may change between two tiles (a running frame animation) or
+// that is not wholly in its texture, into a block-compressed buffer.
+template <class DrawTile>
+bool TileInBuffer(const eDrawContext& context, eSprite& sprite, const Rect& area, DrawTile drawTile) {
+  const eDrawContext::eClipFrame& frame = context.Top();
+  if (!frame.sprite || frame.screenOnly) return false;
+  eSprite& target = *frame.sprite;
+  Render::eSurface* source = sprite.GetSurface();
+  Render::eSurface* destination = target.GetSurface();
+  if (!source || !destination || source == destination || !destination->GetSurface()) return false;
+  if (destination->GetType() == Render::SURFACE_TARGET_TEXTURE ||
+      destination->GetType() == Render::SURFACE_RENDER_TARGET) {
+    return false;
+  }
+  const Sprite::eTimerState& frameTimer = sprite.GetFrameTimer();
+  if (frameTimer.IsEnabled() && frameTimer.IsRunning()) return false;
+  D3D9::eSurfaceDesc desc;
+  destination->GetSurface()->GetDesc(desc);
+  const D3D9::eFormatLayout layout = D3D9::GetFormatLayout(desc.format);
+  if (layout.Compressed() || layout.depth || layout.bitsPerPixel == 0 || layout.bitsPerPixel % 8 != 0) return false;
+  const size_t bytes = layout.bitsPerPixel / 8;
+  const Rect frameRect = sprite.GetFrame().rect;
+  if (frameRect.left < 0 || frameRect.top < 0 || frameRect.right > source->GetSize().x ||
+      frameRect.bottom > source->GetSize().y) {
+    return false;
+  }
+  const int fw = frameRect.right - frameRect.left;
+  const int fh = frameRect.bottom - frameRect.top;
+  // Where the area's top-left pixel lands in the buffer, as a blit places
+  // a tile there, and the part of the area a blit does not cut away.
+  const eSprite::eFrameRecord& into = target.GetFrame();
+  const tPoint2<int> at(into.origin.x + frame.target.left + area.left - sprite.GetFrame().origin.x,
+                        into.origin.y + frame.target.top + area.top - sprite.GetFrame().origin.y);
+  const Rect cut(std::max({at.x, 0, into.rect.left}), std::max({at.y, 0, into.rect.top}),
+                 std::min({at.x + area.right - area.left, into.rect.right, destination->GetSize().x,
+                           static_cast<int>(desc.width)}),
+                 std::min({at.y + area.bottom - area.top, into.rect.bottom, destination->GetSize().y,
+                           static_cast<int>(desc.height)}));
+  if (cut.right <= cut.left || cut.bottom <= cut.top) return true;
+  const int cutWidth = cut.right - cut.left;
+  const int cutHeight = cut.bottom - cut.top;
+  // The first period of the visible part, from the tiles that cover it.
+  const int periodWidth = std::min(fw, cutWidth);
+  const int periodHeight = std::min(fh, cutHeight);
+  for (int i = (cut.left - at.x) / fw; i <= (cut.left + periodWidth - 1 - at.x) / fw; ++i) {
+    for (int j = (cut.top - at.y) / fh; j <= (cut.top + periodHeight - 1 - at.y) / fh; ++j) drawTile(i, j);
+  }
+  if (periodWidth == cutWidth && periodHeight == cutHeight) return true;
+  if (destination->Lock() < 0) return false;
+  uint8_t* const first = destination->GetPixels() + static_cast<ptrdiff_t>(cut.top) * destination->GetPitch() +
+                         static_cast<ptrdiff_t>(cut.left) * static_cast<ptrdiff_t>(bytes);
+  // Across: the drawn run doubles, each copy a whole number of periods
+  // long, so that every copied pixel lands a multiple of the frame's width
+  // from where it was drawn.
+  for (int row = 0; row < periodHeight; ++row) {
+    uint8_t* const line = first + static_cast<ptrdiff_t>(row) * destination->GetPitch();
+    for (int done = periodWidth; done < cutWidth;) {
+      const int copied = std::min(done, cutWidth - done);
+      std::memcpy(line + static_cast<size_t>(done) * bytes, line, static_cast<size_t>(copied) * bytes);
+      done += copied;
+    }
+  }
+  // Down: each row is the row one frame's height above it.
+  for (int row = periodHeight; row < cutHeight; ++row) {
+    std::memcpy(first + static_cast<ptrdiff_t>(row) * destination->GetPitch(),
+                first + static_cast<ptrdiff_t>(row - fh) * destination->GetPitch(),
+                static_cast<size_t>(cutWidth) * bytes);
+  }
+  destination->Unlock();
+  return true;
 }
 
 }  // namespace
@@ -270,22 +354,29 @@ void eFXViewer::DrawTiled(eDrawContext& context, int x, int y, int width, int he
   const double nx = static_cast<double>(width) / fw;
   const double ny = static_cast<double>(height) / fh;
   if (nx <= 0.0) return;
-  for (int i = 0; i < nx; ++i) {
-    for (int j = 0; j < ny; ++j) {
-      const double cw = std::min(nx - i, 1.0);
-      const double ch = std::min(ny - j, 1.0);
-      const int tw = static_cast<int>(fw * cw + 0.5);
-      const int th = static_cast<int>(fh * ch + 0.5);
-      // The tile shows the top-left part of the frame, wherever the frame
-      // lies in its texture.
-      const Rect shown(frameRect.left, frameRect.top, frameRect.left + tw, frameRect.top + th);
-      if (!(sprite.GetVisible() == shown)) {
-        sprite.SetVisible(shown);
-        sprite.Invalidate();
-      }
-      const int px = static_cast<int>(fw * i + x);
-      const int py = static_cast<int>(fh * j + y);
-      DrawSprite(context, sprite, Rect(px, py, px + tw, py + th));
+  const auto drawTile = [&](int i, int j) {
+    const double cw = std::min(nx - i, 1.0);
+    const double ch = std::min(ny - j, 1.0);
+    const int tw = static_cast<int>(fw * cw + 0.5);
+    const int th = static_cast<int>(fh * ch + 0.5);
+    // The tile shows the top-left part of the frame, wherever the frame
+    // lies in its texture.
+    const Rect shown(frameRect.left, frameRect.top, frameRect.left + tw, frameRect.top + th);
+    if (!(sprite.GetVisible() == shown)) {
+      sprite.SetVisible(shown);
+      sprite.Invalidate();
+    }
+    const int px = static_cast<int>(fw * i + x);
+    const int py = static_cast<int>(fh * j + y);
+    DrawSprite(context, sprite, Rect(px, py, px + tw, py + th));
+  };
+  // A centred picture moves each cut tile by half its own size: only the
+  // tile-by-tile drawing places those.
+  const bool copied = (displayFlags & kCentre) == 0 && ny > 0.0 &&
+                      TileInBuffer(context, sprite, Rect(x, y, x + width, y + height), drawTile);
+  if (!copied) {
+    for (int i = 0; i < nx; ++i) {
+      for (int j = 0; j < ny; ++j) drawTile(i, j);
     }
   }
   // The sprite shows its whole frame again wherever it is drawn next.

@@ -116,7 +116,10 @@ class eFXViewer {
   void DrawSprite(eDrawContext& context, eSprite& sprite, const Rect& rect);
   // The slot's frame repeated over the rectangle, columns left to right,
   // each top to bottom; the last column and row show the left or top part
-  // of the frame. A frame without width or height draws nothing.
+  // of the frame. A frame without width or height draws nothing. Into a
+  // buffer the tiles covering one frame's width and height are blitted and
+  // the rest copied from what they drew: the same pixels for a few blits
+  // instead of one per tile.
   void DrawTiled(eDrawContext& context, int x, int y, int width, int height, int32_t id);
 
   // The display flags above (a dialog's own flags are another word).

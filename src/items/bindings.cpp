@@ -1,7 +1,7 @@
 // The entries the areas below declare for the items: the start-up's stuff
 // steps, the stuff holders' items and stuff, the entities' delivery, the
 // preloading of item types, the mission logic's ground items and the GUI's
-// item drag.
+// item drag with its icon.
 #include <string>
 #include <vector>
 
@@ -19,7 +19,9 @@
 #include "items/delivery.h"
 #include "items/item.h"
 #include "items/location.h"
+#include "items/services.h"
 #include "items/stuff.h"
+#include "items/stuff_icons.h"
 #include "items/stuff_object.h"
 #include "mission/unit_services.h"
 #include "scene/services.h"
@@ -196,6 +198,12 @@ const Core::tBinding g_groundItem(Helper::InventoryCalls().getGroundItem, &GetGr
 const Core::tBinding g_groundItemState(Helper::InventoryCalls().getGroundItemState, &GetGroundItemState);
 
 const Core::tBinding g_itemFacts(GUI::Services::Items().itemFacts, &ItemFacts);
+// The dragged item's picture is its stuff's inventory icon (variant 0).
+const Core::tBinding g_icon(GUI::Services::Items().icon, [](const GUI::DragNDrop::eItemLocation& location) {
+  const auto* item = static_cast<const eItem*>(ItemFacts(location).item);
+  return item ? Stuff::GetIcon(item->GetStuff(), 0) : nullptr;
+});
+const Core::tBinding g_cellSize(GUI::Services::Items().cellSize, [] { return InterfaceCalls().cellSize(); });
 
 }  // namespace
 

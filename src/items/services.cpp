@@ -8,6 +8,7 @@ eActorCalls::eActorCalls() : eServiceGroup("Actors, squads and vehicles (for the
 eHumanCalls::eHumanCalls() : eServiceGroup("Humans (for the items)") {}
 eWeaponryCalls::eWeaponryCalls() : eServiceGroup("Weapon places and weaponry (for the inventory)") {}
 eOperationCalls::eOperationCalls() : eServiceGroup("Inventory operations (for the inventory manager)") {}
+eInterfaceCalls::eInterfaceCalls() : eServiceGroup("In-game interface (for the items)") {}
 
 // Never destroyed: an item released late still finds its groups.
 eActorCalls& ActorCalls() {
@@ -30,9 +31,15 @@ eOperationCalls& OperationCalls() {
   return *group;
 }
 
+eInterfaceCalls& InterfaceCalls() {
+  static auto* group = new eInterfaceCalls;
+  return *group;
+}
+
 namespace {
 
-const Core::eReportedGroups g_reportedItemGroups{&ActorCalls(), &HumanCalls(), &WeaponryCalls(), &OperationCalls()};
+const Core::eReportedGroups g_reportedItemGroups{&ActorCalls(), &HumanCalls(), &WeaponryCalls(), &OperationCalls(),
+                                                 &InterfaceCalls()};
 
 tRef<eStuff> MakeSkin() {
   if (eStuff* skin = HumanCalls().createSkin()) return tRef<eStuff>(skin, kAdoptRef);

@@ -3,13 +3,15 @@
 // bind doubles.
 //
 // Unbound: an actor's notifications carry the bits its entity sends and no
-// more; the humans' "skin" stuffs read as plain stuffs. The groups are on the
-// core's stand-in report.
+// more; the humans' "skin" stuffs read as plain stuffs; an inventory cell of
+// the interface is 32 x 32 pixels. The groups are on the core's stand-in
+// report.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "core/rect.h"
 #include "core/service.h"
 
 class eGameEntity;
@@ -85,5 +87,15 @@ struct eOperationCalls : Core::eServiceGroup {
       create{*this, "Inventory::CreateOperation", "inventory operations do nothing"};
 };
 eOperationCalls& OperationCalls();
+
+struct eInterfaceCalls : Core::eServiceGroup {
+  eInterfaceCalls();
+
+  // One cell of the inventory interface in pixels: a variant-0 stuff icon
+  // is the stuff's size in cells times this.
+  Core::tService<tPoint2<int>()> cellSize{*this, "Interface::GetInventoryCellSize",
+                                          "inventory cells are 32 x 32 pixels", [] { return tPoint2<int>(32, 32); }};
+};
+eInterfaceCalls& InterfaceCalls();
 
 }  // namespace Inventory

@@ -54,6 +54,9 @@ class eContext {
   // while a scene view is registered, the scene view's rectangle; any other
   // target the whole of it.
   void SetTarget(tRef<eSurface> target, tRef<eSurface> depth);
+  // Narrows the viewport to a rectangle of the target (after SetTarget):
+  // a picture drawn into part of a bigger target.
+  void SetViewport(const Rect& rect) { viewport_ = rect; }
   // Binds the target, the depth surface and the viewport, unless they are
   // bound already and force is false.
   void BeginScene(bool force);

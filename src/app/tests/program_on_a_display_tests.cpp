@@ -341,6 +341,21 @@ TEST_F(ProgramOnADisplay, ShowsTheSampleLevelInPerspectiveAndTheConsoleOverItAft
   const auto sky = level.At(kScreenWidth / 2, 4);
   EXPECT_TRUE(sky[2] > 150 && sky[2] > sky[0]) << "the sky above the far edge " << Describe(sky);
 
+  // The map editor over the level: its mode buttons (the sample folder's
+  // 32-pixel pictures) stand in a column left of its 200-pixel panel at
+  // the right edge; the entities mode is current, so its button shows the
+  // pressed picture's amber face; land is disabled (the level has a
+  // mission), so its button shows the grey face.
+  const auto near = [](const std::array<int, 3>& c, const std::array<int, 3>& want) {
+    return std::abs(c[0] - want[0]) < 30 && std::abs(c[1] - want[1]) < 30 && std::abs(c[2] - want[2]) < 30;
+  };
+  const int buttons = kScreenWidth - 200 - 32;
+  EXPECT_TRUE(near(level.At(buttons + 4, 16), {200, 150, 40})) << "the pressed entities button "
+                                                                << Describe(level.At(buttons + 4, 16));
+  EXPECT_TRUE(near(level.At(buttons + 4, 48), {80, 80, 80})) << "the disabled land button "
+                                                               << Describe(level.At(buttons + 4, 48));
+  EXPECT_TRUE(meadow(level.At(buttons - 40, 300))) << "the level left of the bar";
+
   // The console: its face from the top of the screen down to its bottom
   // edge, 800 pixels wide, over the level; its prompt on its last row; the
   // level below it and beside it.

@@ -244,6 +244,8 @@ TEST_F(DesktopGuiNodes, TheGuisNodesRoundTripAlsoWhenRegisteredBeforeTheTree) {
   BoxState("history")->location = tPoint2<int>(10, 20);
   BoxState("history")->size = tPoint2<int>(300, 200);
   GUI::AddHistory("map01");
+  // Whether the window is open is taken from the desktop when the file is
+  // written: none is open here.
   GUI::ServerWindowState().opened = true;
   GUI::ServerWindowState().location = tPoint2<int>(7, 8);
   SaveDesktop();
@@ -259,7 +261,7 @@ TEST_F(DesktopGuiNodes, TheGuisNodesRoundTripAlsoWhenRegisteredBeforeTheTree) {
   EXPECT_EQ(BoxState("history")->location, tPoint2<int>(10, 20));
   EXPECT_EQ(BoxState("history")->size, tPoint2<int>(300, 200));
   EXPECT_EQ(GUI::ConsoleHistory(), (std::vector<std::string>{"", "map01"}));
-  EXPECT_TRUE(GUI::ServerWindowState().opened);
+  EXPECT_FALSE(GUI::ServerWindowState().opened);
   EXPECT_EQ(GUI::ServerWindowState().location, tPoint2<int>(7, 8));
   SaveDesktop();
   EXPECT_EQ(Desktop(), text) << "a second save writes the same";

@@ -31,6 +31,12 @@ class EditorLevel : public IoTests::GameFolderTest {
     IoTests::GameFolderTest::SetUp();
     Write("entity/service/land/land.def", "{land}\n");
     Write("set/fxmanager.set", "{fxmanager}\n");
+    // The world's set-up reads the interaction rules (the editor links them
+    // with the items).
+    Write("set/interaction_terrain/effects.set", "{effects}\n");
+    Write("set/interaction_entity/entity.set", "{entities {\"generic\"}}\n");
+    Write("set/interaction_terrain/terrains.set", "{terrains {\"ground\" {pp \"ground\"}}}\n");
+    Write("set/interaction_terrain/textures.set", "{textures}\n");
     // The tank's hit volume reaches 30 units ahead and behind its origin.
     Write("entity/tank.def", R"({game_entity {Skeleton {Bone "hull"}} {Volume "hull" {Bone "hull"} {Box 60 10 4}}})");
     Write("entity/crate.def", R"({game_entity {Skeleton {Bone "lid"}}})");

@@ -177,9 +177,17 @@ void ePreview::Render(eEntity& entity, Render::eTarget& target) const {
   state.renderDetail = 0;
   state.drawFlags = kPreviewDrawFlags;
 
+  // The picture fills the target's shown rectangle: an icon drawn at twice
+  // its size into the corner of a bigger target, a shared target's own part
+  // of its page.
+  const Rect& frame = target.GetFrame().rect;
+  const Rect& visible = target.GetVisible();
+  const Rect shown(std::max(frame.left, visible.left), std::max(frame.top, visible.top),
+                   std::min(frame.right, visible.right), std::min(frame.bottom, visible.bottom));
+  if (shown.right <= shown.left || shown.bottom <= shown.top) return;
+
   eCamera& view = eCamera::Preview();
-  const tPoint2<int>& size = surface->GetSize();
-  view.SetViewport(Vec2(static_cast<float>(size.x), static_cast<float>(size.y)));
+  view.SetViewport(Vec2(static_cast<float>(shown.right - shown.left), static_cast<float>(shown.bottom - shown.top)));
   view.SetFieldOfView(camera.fov * kPreviewRadians);
   view.SetLookAt(camera.origin, camera.lookAt, camera.horizon * kPreviewRadians, false);
 
@@ -206,6 +214,7 @@ void ePreview::Render(eEntity& entity, Render::eTarget& target) const {
       if (layer->GetCamera() == &eCamera::Perspective()) layer->SetCamera(&view);
     }
     context.SetTarget(tRef<Render::eSurface>(surface), tRef<Render::eSurface>(target.GetDepth()));
+    context.SetViewport(shown);
     skeleton->Draw(context);
     context.BeginScene(true);
     context.Draw(true);

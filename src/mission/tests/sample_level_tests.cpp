@@ -48,6 +48,7 @@
 #include "scene/camera/clip_regions.h"
 #include "scene/environment/environment_presets.h"
 #include "scene/files/level_location.h"
+#include "scene/files/command_line_level.h"
 #include "scene/files/scene_manager.h"
 #include "scene/files/screenshot_view.h"
 #include "scene/grass/grass.h"
@@ -700,11 +701,11 @@ class SampleLevelGl : public RenderTests::eGlRenderTest {
     // tables with their own data; here the tables alone stand in for them.
     Startup::Interaction().load.Bind(&Scene::LoadTerrainTypes);
     Startup::Interaction().clear.Bind(&Scene::ClearTerrainTypes);
-    Startup::Menus().openStartPage();
+    Scene::OpenCommandLineLevel();
   }
   void TearDown() override {
     if (!direct3d_) return;
-    Startup::Menus().closeStartPage();
+    Scene::CloseCommandLineLevel();
     Core::ParseCommandLine("kestrand");
     Entity::Raw::eDescs::Clear(true);
     // What the page loaded goes with the rest of the game data, the common

@@ -31,6 +31,7 @@
 #include "scene/environment/environment_presets.h"
 #include "scene/files/load_progress.h"
 #include "scene/files/scene_file.h"
+#include "scene/files/written_entities.h"
 #include "scene/id_registries.h"
 #include "scene/play/fog_of_war.h"
 #include "scene/play/game_progress.h"
@@ -44,51 +45,8 @@
 
 namespace {
 
-// The entities written in the save under way: references climb through
-// their parents only up to one of them, and link blocks are written for
-// them only. A save adds every entity it writes and asks about few, so they
-// are kept as a sorted run with a short unsorted tail of the latest, merged
-// in when it grows: no node allocated per entity, as a tree would.
-class eWrittenEntities {
- public:
-  void Insert(const eGameEntity* entity) {
-    entries_.push_back(entity);
-    if (entries_.size() - sorted_ > kTail) Merge();
-  }
-  bool Contains(const eGameEntity* entity) const {
-    const auto run = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
-    return std::binary_search(entries_.begin(), run, entity, Order()) ||
-           std::find(run, entries_.end(), entity) != entries_.end();
-  }
-  // Every entry of an entity in the list goes.
-  void Erase(const std::vector<eGameEntity*>& gone) {
-    std::vector<const eGameEntity*> sortedGone(gone.begin(), gone.end());
-    std::sort(sortedGone.begin(), sortedGone.end(), Order());
-    const auto isGone = [&](const eGameEntity* entity) {
-      return std::binary_search(sortedGone.begin(), sortedGone.end(), entity, Order());
-    };
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), isGone), entries_.end());
-    sorted_ = 0;
-    Merge();
-  }
-
- private:
-  using Order = std::less<const eGameEntity*>;
-  static constexpr size_t kTail = 32;
-
-  void Merge() {
-    const auto run = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
-    std::sort(run, entries_.end(), Order());
-    std::inplace_merge(entries_.begin(), run, entries_.end(), Order());
-    sorted_ = entries_.size();
-  }
-
-  std::vector<const eGameEntity*> entries_;
-  size_t sorted_ = 0;  // entries_[0, sorted_) is in order
-};
-
-eWrittenEntities& WrittenEntities() {
-  static eWrittenEntities written;
+Scene::eWrittenEntities& WrittenEntities() {
+  static Scene::eWrittenEntities written;
   return written;
 }
 

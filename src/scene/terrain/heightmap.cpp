@@ -22,15 +22,6 @@ namespace {
 constexpr int32_t kHeightmapHeaderBytes = 14;
 constexpr int kHeightmapFileIds = 64;
 
-// A float truncated toward zero, kept inside the int range (positions far
-// outside any map, or not numbers, land on a grid edge instead of
-// overflowing).
-int TruncHeightmapCoord(float value) {
-  if (!(value > -2.0e9f)) return value < 0.0f ? -2000000000 : 0;
-  if (value > 2.0e9f) return 2000000000;
-  return static_cast<int>(value);
-}
-
 // Remaining bytes of the stream from its cursor.
 int64_t HeightmapBytesLeft(const IO::eStream& stream) {
   return static_cast<int64_t>(stream.GetLength()) - static_cast<int64_t>(stream.GetPosition());
@@ -495,38 +486,12 @@ const eHeightmap::eCell* eHeightmap::GetCell(int level, int x, int y) const {
   return &grid.At(std::clamp(x, 0, grid.Width() - 1), std::clamp(y, 0, grid.Height() - 1));
 }
 
-int eHeightmap::CellCoord(float world, float offsetAxis, int32_t cellSize) {
-  return TruncHeightmapCoord(world + offsetAxis) / cellSize;
-}
-
 const eHeightmap::eCell& eHeightmap::GetCellAt(const Vec3& point, int level) const {
   const int32_t size = levels_[static_cast<size_t>(level)]->cellSize;
   return *GetCell(level, CellCoord(point.x, offset.x, size), CellCoord(point.y, offset.y, size));
 }
 
 float eHeightmap::GetCellHeight(const Vec3& point, int level) const { return GetCellAt(point, level).height; }
-
-float eHeightmap::GetHeight(const Vec3& point, int level) const {
-  const eLevel& l = *levels_[static_cast<size_t>(level)];
-  const int cx = CellCoord(point.x, offset.x, l.cellSize);
-  const int cy = CellCoord(point.y, offset.y, l.cellSize);
-  const int w = l.grid.Width() - 1;
-  const int h = l.grid.Height() - 1;
-  const int x0 = std::clamp(cx, 0, w);
-  const int x1 = std::clamp(cx + 1, 0, w);
-  const int y0 = std::clamp(cy, 0, h);
-  const int y1 = std::clamp(cy + 1, 0, h);
-  const float h00 = l.grid.At(x0, y0).height;
-  const float h10 = l.grid.At(x1, y0).height;
-  const float h01 = l.grid.At(x0, y1).height;
-  const float h11 = l.grid.At(x1, y1).height;
-  const float size = static_cast<float>(l.cellSize);
-  const float fy = (point.y + offset.y) / size - static_cast<float>(cy);
-  const float fx = (point.x + offset.x) / size - static_cast<float>(cx);
-  const float a = h00 + fy * (h01 - h00);
-  const float b = h10 + fy * (h11 - h10);
-  return a + fx * (b - a);
-}
 
 Vec3 eHeightmap::GetNormal(const Vec3& point, int level) const {
   const eLevel& l = *levels_[static_cast<size_t>(level)];
@@ -636,7 +601,7 @@ void eHeightmap::RebuildLevels(tPoint2<int> low, tPoint2<int> high) {
   }
   low.x = std::max(low.x, 0);
   low.y = std::max(low.y, 0);
-  const int floorHeight = TruncHeightmapCoord(minHeight);
+  const int floorHeight = TruncCoord(minHeight);
   for (int y = low.y; y < end.y; ++y) {
     eCell* const row = &grid.At(0, y);
     for (int x = low.x; x < end.x; ++x) {

@@ -22,6 +22,7 @@
 // is allocated, so a hostile file ends in a clean error.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -178,6 +179,10 @@ class eHeightmap : public eReferenced {
   tPoint2<int32_t> extent;
 
  private:
+  // A float truncated toward zero, kept inside the int range (positions far
+  // outside any map, or not numbers, land on a grid edge instead of
+  // overflowing).
+  static int TruncCoord(float value);
   // The cell coordinate of a world coordinate along one axis, not clamped.
   static int CellCoord(float world, float offsetAxis, int32_t cellSize);
   void ReadFrom(IO::eStream& stream, const std::string& file);
@@ -194,3 +199,37 @@ class eHeightmap : public eReferenced {
   tRef<eLineMesh> debugMesh_;
   mutable uint64_t traceSamples_ = 0;
 };
+
+// Inline: a stamp samples its source once for every cell it covers, and
+// placing an entity on the ground asks for one height.
+inline int eHeightmap::TruncCoord(float value) {
+  if (!(value > -2.0e9f)) return value < 0.0f ? -2000000000 : 0;
+  if (value > 2.0e9f) return 2000000000;
+  return static_cast<int>(value);
+}
+
+inline int eHeightmap::CellCoord(float world, float offsetAxis, int32_t cellSize) {
+  return TruncCoord(world + offsetAxis) / cellSize;
+}
+
+inline float eHeightmap::GetHeight(const Vec3& point, int level) const {
+  const eLevel& l = *levels_[static_cast<size_t>(level)];
+  const int cx = CellCoord(point.x, offset.x, l.cellSize);
+  const int cy = CellCoord(point.y, offset.y, l.cellSize);
+  const int w = l.grid.Width() - 1;
+  const int h = l.grid.Height() - 1;
+  const int x0 = std::clamp(cx, 0, w);
+  const int x1 = std::clamp(cx + 1, 0, w);
+  const int y0 = std::clamp(cy, 0, h);
+  const int y1 = std::clamp(cy + 1, 0, h);
+  const float h00 = l.grid.At(x0, y0).height;
+  const float h10 = l.grid.At(x1, y0).height;
+  const float h01 = l.grid.At(x0, y1).height;
+  const float h11 = l.grid.At(x1, y1).height;
+  const float size = static_cast<float>(l.cellSize);
+  const float fy = (point.y + offset.y) / size - static_cast<float>(cy);
+  const float fx = (point.x + offset.x) / size - static_cast<float>(cx);
+  const float a = h00 + fy * (h01 - h00);
+  const float b = h10 + fy * (h11 - h10);
+  return a + fx * (b - a);
+}

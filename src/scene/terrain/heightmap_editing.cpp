@@ -202,9 +202,11 @@ void eHeightmap::Stamp(const eHeightmap& source, const Vec3& position, const Mat
   const float sh = static_cast<float>(from.grid.Height());
   for (int j = y0; j < y1; ++j) {
     for (int i = x0; i < x1; ++i) {
-      Vec3 local(fsize * static_cast<float>(i) - position.x - offset.x,
-                 fsize * static_cast<float>(j) - position.y - offset.y, 0.0f);
-      Mat3::Transform(local, rotation, local);
+      const Vec3 at(fsize * static_cast<float>(i) - position.x - offset.x,
+                    fsize * static_cast<float>(j) - position.y - offset.y, 0.0f);
+      // Mat3::Transform's products, here where they inline: a map's land
+      // is stamped cell by cell.
+      const Vec3 local(DotProduct(rotation.R0, at), DotProduct(rotation.R1, at), DotProduct(rotation.R2, at));
       float sx = (local.x + source.offset.x) / fsize;
       float sy = (local.y + source.offset.y) / fsize;
       if (sx >= -0.5f && sx < 0.0f) sx = 0.0f;

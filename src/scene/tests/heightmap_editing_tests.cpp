@@ -2,8 +2,11 @@
 // turned, with kinds and without, cropping and growing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <random>
 
 #include "math/mat3.h"
 #include "scene/terrain/heightmap.h"
@@ -165,6 +168,99 @@ TEST_F(HeightmapEditing, AStampBeyondTheLevelsBoundsOrNowhereIsRefusedAndChanges
   EXPECT_TRUE(warnings.Lines().empty());
   EXPECT_EQ(target->GetLevel(0).grid.Width(), static_cast<int>(2 * reach / 10));
   EXPECT_EQ(HeightAt(*target, reach - 25, reach - 25), 40);
+}
+
+// Stamps of random sources, turned and scaled at random (also with rows of
+// the awkward values that the reach test does not look at: not a number,
+// infinities, zeros of either sign), at random places inside a target that
+// needs no growing: every cell the source's turned box reaches is raised to
+// the source's height under it (Mat3::Transform of the cell's corner, the
+// source's GetHeight there, and the source cell's kinds), exactly, and no
+// other cell changes.
+TEST_F(HeightmapEditing, TurnedAndScaledStampsRaiseEachCellToTheSourceHeightUnderIt) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const float awkward[] = {kNaN, kInf, -kInf, 0.0f, -0.0f, 1.0f};
+  std::mt19937 random(85);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  int raised = 0;
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    const int sw = 2 + static_cast<int>(unit(random) * 6);
+    const int sh = 2 + static_cast<int>(unit(random) * 6);
+    const int seed = round;
+    const tRef<eHeightmap> source = Source(
+        sw, sh, [seed](int x, int y) { return eNetCell{(x * 37 + y * 91 + seed * 13) % 200 - 60, (x + y) % 3, y % 2}; },
+        unit(random) * 30.0f - 15.0f, unit(random) * 30.0f - 15.0f);
+    // Not below 0: the target's lowest height, so that no cell is raised to it
+    // after the stamp.
+    const tRef<eHeightmap> target = Target(40, 40, static_cast<int16_t>(unit(random) * 30.0f));
+    // Quarter turns and unturned ones exactly, the rest at random.
+    const float angle = round % 4 == 0 ? static_cast<float>(round / 4 % 4) * 1.5707964f : unit(random) * 6.2831855f;
+    const float scale = round % 5 == 0 ? 1.0f : 0.6f + unit(random) * 0.9f;
+    Mat3 turn{Vec3(scale * std::cos(angle), scale * std::sin(angle), 0.0f),
+              Vec3(-scale * std::sin(angle), scale * std::cos(angle), 0.0f), Vec3(0.0f, 0.0f, 1.0f)};
+    if (round % 3 == 1) {
+      turn.R0.z = awkward[static_cast<size_t>(round) % std::size(awkward)];
+      turn.R2 = Vec3(awkward[static_cast<size_t>(round / 3) % std::size(awkward)], -0.0f, kNaN);
+    }
+    const Vec3 at(150.0f + unit(random) * 100.0f, 150.0f + unit(random) * 100.0f, unit(random) * 40.0f - 20.0f);
+    const tRef<eHeightmap> before = Target(40, 40, 0);
+    before->Assign(*target);
+    target->Stamp(*source, at, turn, nullptr);
+    ASSERT_EQ(target->GetLevel(0).grid.Width(), 40);
+    ASSERT_EQ(target->GetLevel(0).grid.Height(), 40);
+
+    // The cells the turned box reaches.
+    const float size = 10.0f;
+    const Vec2 lo(-source->offset.x, -source->offset.y);
+    const Vec2 hi(static_cast<float>(source->extent.x) - source->offset.x,
+                  static_cast<float>(source->extent.y) - source->offset.y);
+    float box[4] = {1e30f, 1e30f, -1e30f, -1e30f};
+    for (const Vec2& c : {lo, hi, Vec2(hi.x, lo.y), Vec2(lo.x, hi.y)}) {
+      const float x = c.x * turn.R0.x + c.y * turn.R1.x;
+      const float y = c.x * turn.R0.y + c.y * turn.R1.y;
+      box[0] = std::min(box[0], x);
+      box[1] = std::min(box[1], y);
+      box[2] = std::max(box[2], x);
+      box[3] = std::max(box[3], y);
+    }
+    const auto away = [](float v) { return static_cast<int>(v <= 0.0f ? std::floor(v) : std::ceil(v)); };
+    const int x0 = std::max(0, static_cast<int>((box[0] + target->offset.x + at.x) / size));
+    const int y0 = std::max(0, static_cast<int>((box[1] + target->offset.y + at.y) / size));
+    const int x1 = std::min(away((box[2] + target->offset.x + at.x) / size), 40);
+    const int y1 = std::min(away((box[3] + target->offset.y + at.y) / size), 40);
+    const float fw = static_cast<float>(sw);
+    const float fh = static_cast<float>(sh);
+    for (int j = 0; j < 40; ++j) {
+      for (int i = 0; i < 40; ++i) {
+        eHeightmap::eCell want = *before->GetCell(0, i, j);
+        Vec3 local(size * static_cast<float>(i) - at.x - target->offset.x,
+                   size * static_cast<float>(j) - at.y - target->offset.y, 0.0f);
+        Mat3::Transform(local, turn, local);
+        float sx = (local.x + source->offset.x) / size;
+        float sy = (local.y + source->offset.y) / size;
+        if (sx >= -0.5f && sx < 0.0f) sx = 0.0f;
+        if (sy >= -0.5f && sy < 0.0f) sy = 0.0f;
+        if (sx > fw - 1.0f && sx <= fw - 0.5f) sx = fw - 1.0f;
+        if (sy > fh - 1.0f && sy <= fh - 0.5f) sy = fh - 1.0f;
+        const bool reached = i >= x0 && i < x1 && j >= y0 && j < y1;
+        if (reached && sx >= 0.0f && sx <= fw - 1.0f && sy >= 0.0f && sy <= fh - 1.0f) {
+          const float stamped = source->GetHeight(local, 0) + at.z;
+          const eHeightmap::eCell& from = *source->GetCell(0, static_cast<int>(sx), static_cast<int>(sy));
+          if (static_cast<float>(want.height) < stamped) {
+            if (from.GetPP() != 0 || from.GetFX() != 0) want.SetKinds(from.GetPP(), from.GetFX());
+            want.height = static_cast<int16_t>(std::clamp(std::trunc(stamped), -32768.0f, 32767.0f));
+          }
+        }
+        const eHeightmap::eCell& got = *target->GetCell(0, i, j);
+        raised += got.height != before->GetCell(0, i, j)->height;
+        ASSERT_EQ(got.height, want.height) << "cell " << i << " " << j;
+        ASSERT_EQ(got.kind & eHeightmap::kKindBits, want.kind & eHeightmap::kKindBits) << "cell " << i << " " << j;
+      }
+    }
+  }
+  EXPECT_GT(raised, 500);
 }
 
 TEST_F(HeightmapEditing, UnequalCellSizesAreFatal) {

@@ -43,6 +43,7 @@
 #include "scene/files/load_progress.h"
 #include "scene/files/remap.h"
 #include "scene/files/scene_file.h"
+#include "scene/files/command_line_level.h"
 #include "scene/files/scene_manager.h"
 #include "scene/files/screenshot_view.h"
 #include "scene/grass/grass.h"
@@ -895,7 +896,7 @@ class StartPage : public SceneManager {
 
 TEST_F(StartPage, EditLevelOnTheCommandLineLoadsThatLevelIntoTheEditor) {
   Core::ParseCommandLine("kestrand -edit -level test:m1");
-  Startup::Menus().openStartPage();
+  Scene::OpenCommandLineLevel();
   auto* editor = dynamic_cast<Scene::eEditorManager*>(Scene::GetManager());
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(Scene::GetLevelLocation().ToString(), "test:m1");
@@ -905,7 +906,7 @@ TEST_F(StartPage, EditLevelOnTheCommandLineLoadsThatLevelIntoTheEditor) {
   EXPECT_FALSE(editor->IsPlaying());
   EXPECT_NE(log_.Content().find("the editor loads the level \"test:m1\" of -edit -level"), std::string::npos)
       << log_.Content();
-  Startup::Menus().closeStartPage();
+  Scene::CloseCommandLineLevel();
   EXPECT_EQ(Scene::GetManager(), nullptr);
   EXPECT_EQ(Scene::GetCurrent(), nullptr);
 }
@@ -935,7 +936,7 @@ TEST_F(StartPage, WithoutEditAndLevelNothingIsLoadedAndTheConsoleSaysWhy) {
     SCOPED_TRACE(c.line);
     Core::ParseCommandLine(c.line);
     const CoreTests::eConsoleLines console({"con_warnings", "con_errors"});
-    Startup::Menus().openStartPage();
+    Scene::OpenCommandLineLevel();
     EXPECT_EQ(Scene::GetManager(), nullptr);
     EXPECT_EQ(Scene::GetCurrent(), nullptr);
     const std::vector<std::string>& lines = console.Lines();
@@ -946,16 +947,16 @@ TEST_F(StartPage, WithoutEditAndLevelNothingIsLoadedAndTheConsoleSaysWhy) {
         return line.find(c.said) != std::string::npos;
       })) << (lines.empty() ? std::string("no line") : lines.back());
     }
-    Startup::Menus().closeStartPage();
+    Scene::CloseCommandLineLevel();
   }
 }
 
 TEST_F(StartPage, ALevelThatCannotBeLoadedIsReported) {
   Core::ParseCommandLine("kestrand -edit -level nosuch");
-  Startup::Menus().openStartPage();
+  Scene::OpenCommandLineLevel();
   EXPECT_EQ(Scene::GetCurrent(), nullptr);
   EXPECT_NE(log_.Content().find("Level \"nosuch\" not loaded: "), std::string::npos) << log_.Content();
-  Startup::Menus().closeStartPage();
+  Scene::CloseCommandLineLevel();
   EXPECT_EQ(Scene::GetManager(), nullptr);
 }
 

@@ -63,7 +63,7 @@ void eBigMesh::BuildGrid() {
   bounds = Box3(Vec3(0, 0, 0), Vec3(0, 0, 0));
   if (vertexCount > 0) {
     bounds.min = bounds.max = GetPosition(0);
-    for (int32_t v = 1; v < vertexCount; ++v) bounds.Extend(GetPosition(static_cast<uint32_t>(v)));
+    for (int32_t v = 1; v < vertexCount; ++v) WidenBox(bounds, GetPosition(static_cast<uint32_t>(v)));
   }
   const uint32_t faces = GetFaceCount();
   // The faces to list, in the order they are listed; their cells are found
@@ -117,11 +117,7 @@ void eBigMesh::BuildGrid() {
     cellOf[i] = cell;
     Box3& box = grid.cells[cell].box;
     if (counts[cell]++ == 0) box = Box3(triangle[0], triangle[0]);
-    for (const Vec3& p : triangle) {
-      ExpandMinMax(p.x, box.min.x, box.max.x);
-      ExpandMinMax(p.y, box.min.y, box.max.y);
-      ExpandMinMax(p.z, box.min.z, box.max.z);
-    }
+    for (const Vec3& p : triangle) WidenBox(box, p);
   }
   for (size_t cell = 0; cell < counts.size(); ++cell) {
     if (counts[cell] > 0) grid.cells[cell].faces.reserve(counts[cell]);
@@ -129,18 +125,30 @@ void eBigMesh::BuildGrid() {
   for (size_t i = 0; i < listed.size(); ++i) grid.cells[cellOf[i]].faces.push_back(listed[i]);
   grid.changeCount += static_cast<uint32_t>(listed.size());
   // The rest of UpdateCellBoxes over the whole mesh: the empty cells of its
-  // range get the empty box, and the height range is taken.
+  // range get the empty box, and the height range is taken as
+  // UpdateHeightRange takes it (over every cell with faces, in order), in
+  // the same pass over the cells: a map has hundreds of thousands.
   const Box2 whole(Vec2(bounds.min.x, bounds.min.y), Vec2(bounds.max.x, bounds.max.y));
   eCellRect rect;
   grid.GetCellRange(whole, rect);
-  for (int32_t y = rect.y0; y <= rect.y1; ++y) {
-    for (int32_t x = rect.x0; x <= rect.x1; ++x) {
-      eCell& cell = grid.cells[static_cast<size_t>(grid.CellIndex(x, y))];
-      if (cell.faces.empty()) cell.box = Box3(Vec3(0, 0, 0), Vec3(0, 0, 0));
+  float zMin = 1e38f;
+  float zMax = -1e38f;
+  for (int32_t y = grid.y0; y < grid.y1; ++y) {
+    const bool rowInRect = y >= rect.y0 && y <= rect.y1;
+    eCell* row = grid.cells.data() + static_cast<size_t>(grid.CellIndex(grid.x0, y));
+    for (int32_t x = grid.x0; x < grid.x1; ++x) {
+      eCell& cell = row[x - grid.x0];
+      if (!cell.faces.empty()) {
+        zMin = std::min(zMin, cell.box.min.z);
+        zMax = std::max(zMax, cell.box.max.z);
+      } else if (rowInRect && x >= rect.x0 && x <= rect.x1) {
+        cell.box = Box3(Vec3(0, 0, 0), Vec3(0, 0, 0));
+      }
     }
   }
+  grid.zMin = zMin;
+  grid.zMax = zMax;
   ++grid.changeCount;
-  UpdateHeightRange();
   changes.rebuilt = true;
 }
 

@@ -332,6 +332,20 @@ class eBigMesh : public eMultiMesh {
   void UpdateLineBoxes();
   // zMin and zMax of the grid over every cell with faces.
   void UpdateHeightRange();
+  // Box3::Extend for a box made from one point and only widened since, so
+  // that no bound lies beyond the other: a value below the minimum is then
+  // never above the maximum, both tests may be made, and each compiles to
+  // one minimum or maximum instruction that answers as the comparison does
+  // (also for NaN and zeros of either sign). Building a map's grid widens a
+  // box by every corner of every face.
+  static void WidenBox(Box3& box, const Vec3& p) {
+    box.min.x = p.x < box.min.x ? p.x : box.min.x;
+    box.max.x = p.x > box.max.x ? p.x : box.max.x;
+    box.min.y = p.y < box.min.y ? p.y : box.min.y;
+    box.max.y = p.y > box.max.y ? p.y : box.max.y;
+    box.min.z = p.z < box.min.z ? p.z : box.min.z;
+    box.max.z = p.z > box.max.z ? p.z : box.max.z;
+  }
 
   bool verticesRead_ = false;
   std::vector<Box3> rowBoxes_;

@@ -330,10 +330,11 @@ bool eBigMesh::ReadChunk(IO::eStream& stream, uint32_t tag) {
 }
 
 void eBigMesh::CheckLoaded() const {
-  // Every index names a vertex.
-  for (const uint32_t index : indexList) {
-    if (index >= static_cast<uint32_t>(vertexCount)) RefusePly(__FILE__, __LINE__);
-  }
+  // Every index names a vertex: the highest does (a loop without a branch,
+  // over millions of indices in a map).
+  uint32_t highest = 0;
+  for (const uint32_t index : indexList) highest = std::max(highest, index);
+  if (!indexList.empty() && highest >= static_cast<uint32_t>(vertexCount)) RefusePly(__FILE__, __LINE__);
   // Every sub-mesh range lies inside the index list.
   const uint64_t faces = GetFaceCount();
   for (const eSubMesh& sub : subMeshes) {
@@ -352,7 +353,7 @@ void eBigMesh::CheckLoaded() const {
     if (v == 0) {
       box = Box3(p, p);
     } else {
-      box.Extend(p);
+      WidenBox(box, p);
     }
   }
   // The grid a map file builds over its vertices, or the one a snapshot

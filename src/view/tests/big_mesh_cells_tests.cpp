@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -92,47 +93,78 @@ TEST_F(eBigMeshCellTest, EveryLiveFaceIsInTheCellOfItsCentroid) {
 
 // The grid as BuildGrid makes it in one pass, against each live face added
 // by itself in face order and the cell boxes updated after: the same lists
-// in the same order, the same boxes and height range; on a fresh grid and on
-// one rebuilt from its face words after faces went.
+// in the same order, the same boxes (bit for bit) and height range, and the
+// mesh box that Box3::Extend makes over the vertices; on a fresh grid and on
+// one rebuilt from its face words after faces went. Heights at random, and
+// heights of the awkward values (not a number, zeros of either sign,
+// infinities, the largest floats, many equal) with zeros of either sign
+// along the first column.
 TEST_F(eBigMeshCellTest, BuildingTheGridListsAndBoxesTheFacesAsAddingThemOneByOneDoes) {
-  std::mt19937 random(85);
-  std::uniform_real_distribution<float> height(-50.0f, 80.0f);
-  const tRef<eBigMesh> mesh = ViewTests::Terrain(40, 30, 128.0f, [&](float, float) { return height(random); });
-  // The faces shuffled, so that a cell's faces lie apart in the list.
-  std::vector<std::array<uint32_t, 3>> faces(mesh->GetFaceCount());
-  std::memcpy(faces.data(), mesh->indexList.data(), faces.size() * sizeof faces[0]);
-  std::shuffle(faces.begin(), faces.end(), random);
-  std::memcpy(mesh->indexList.data(), faces.data(), faces.size() * sizeof faces[0]);
-  mesh->grid.Clear();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const float awkward[] = {std::numeric_limits<float>::quiet_NaN(), 0.0f, -0.0f, kInf, -kInf, 3.4e38f, -3.4e38f,
+                           7.0f, 7.0f, 7.0f};
+  for (const bool odd : {false, true}) {
+    SCOPED_TRACE(odd ? "awkward heights" : "random heights");
+    std::mt19937 random(85);
+    std::uniform_real_distribution<float> height(-50.0f, 80.0f);
+    std::uniform_int_distribution<size_t> pick(0, std::size(awkward) - 1);
+    const tRef<eBigMesh> mesh = ViewTests::Terrain(40, 30, 128.0f, [&](float, float) {
+      return odd ? awkward[pick(random)] : height(random);
+    });
+    if (odd) {
+      for (int32_t v = 0; v < mesh->vertexCount; v += 41 * 2) {
+        const float negativeZero = -0.0f;
+        std::memcpy(mesh->vertexCopy.data() + static_cast<size_t>(v) * ViewTests::kBigStride, &negativeZero,
+                    sizeof negativeZero);
+      }
+    }
+    // The faces shuffled, so that a cell's faces lie apart in the list.
+    std::vector<std::array<uint32_t, 3>> faces(mesh->GetFaceCount());
+    std::memcpy(faces.data(), mesh->indexList.data(), faces.size() * sizeof faces[0]);
+    std::shuffle(faces.begin(), faces.end(), random);
+    std::memcpy(mesh->indexList.data(), faces.data(), faces.size() * sizeof faces[0]);
+    mesh->grid.Clear();
 
-  const auto check = [&mesh](const char* when) {
-    mesh->BuildGrid();
-    const std::vector<eBigMesh::eCell> built = mesh->grid.cells;
-    const float zMin = mesh->grid.zMin;
-    const float zMax = mesh->grid.zMax;
-    for (eBigMesh::eCell& cell : mesh->grid.cells) cell.faces.clear();
-    Vec3 t[3];
-    for (uint32_t face = 0; face < mesh->GetFaceCount(); ++face) {
-      if (mesh->grid.faceWords[face] & eBigMesh::FaceRemoved) continue;
-      mesh->GetTriangle(face, t);
-      mesh->grid.AddFace(t, face);
-    }
-    mesh->UpdateCellBoxes();
-    ASSERT_EQ(built.size(), mesh->grid.cells.size()) << when;
-    for (size_t i = 0; i < built.size(); ++i) {
-      const eBigMesh::eCell& want = mesh->grid.cells[i];
-      ASSERT_EQ(built[i].faces, want.faces) << when << ", cell " << i;
-      const Box3& got = built[i].box;
-      EXPECT_TRUE(got.min.x == want.box.min.x && got.min.y == want.box.min.y && got.min.z == want.box.min.z &&
-                  got.max.x == want.box.max.x && got.max.y == want.box.max.y && got.max.z == want.box.max.z)
-          << when << ", cell " << i;
-    }
-    EXPECT_EQ(zMin, mesh->grid.zMin) << when;
-    EXPECT_EQ(zMax, mesh->grid.zMax) << when;
-  };
-  check("a fresh grid");
-  for (uint32_t face = 0; face < mesh->GetFaceCount(); face += 7) RemoveFace(*mesh, face);
-  check("a grid rebuilt from its face words");
+    const auto same = [](const Box3& a, const Box3& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    const auto check = [&](const char* when) {
+      mesh->BuildGrid();
+      Box3 bounds(mesh->GetPosition(0), mesh->GetPosition(0));
+      for (int32_t v = 1; v < mesh->vertexCount; ++v) bounds.Extend(mesh->GetPosition(static_cast<uint32_t>(v)));
+      EXPECT_TRUE(same(mesh->bounds, bounds)) << when;
+      const std::vector<eBigMesh::eCell> built = mesh->grid.cells;
+      const float zMin = mesh->grid.zMin;
+      const float zMax = mesh->grid.zMax;
+      for (eBigMesh::eCell& cell : mesh->grid.cells) cell.faces.clear();
+      Vec3 t[3];
+      for (uint32_t face = 0; face < mesh->GetFaceCount(); ++face) {
+        if (mesh->grid.faceWords[face] & eBigMesh::FaceRemoved) continue;
+        mesh->GetTriangle(face, t);
+        mesh->grid.AddFace(t, face);
+      }
+      mesh->UpdateCellBoxes();
+      ASSERT_EQ(built.size(), mesh->grid.cells.size()) << when;
+      for (size_t i = 0; i < built.size(); ++i) {
+        const eBigMesh::eCell& want = mesh->grid.cells[i];
+        ASSERT_EQ(built[i].faces, want.faces) << when << ", cell " << i;
+        EXPECT_TRUE(same(built[i].box, want.box)) << when << ", cell " << i;
+      }
+      EXPECT_EQ(std::memcmp(&zMin, &mesh->grid.zMin, sizeof zMin), 0) << when;
+      EXPECT_EQ(std::memcmp(&zMax, &mesh->grid.zMax, sizeof zMax), 0) << when;
+    };
+    check("a fresh grid");
+    for (uint32_t face = 0; face < mesh->GetFaceCount(); face += 7) RemoveFace(*mesh, face);
+    check("a grid rebuilt from its face words");
+    // Grown far beyond its faces: the cells past the one-cell margin around
+    // the mesh box keep the box a new cell has, those inside it that hold no
+    // face get the empty one.
+    mesh->grid.Cover(Box2(Vec2(-2000.0f, -2000.0f), Vec2(mesh->bounds.max.x + 2000.0f, mesh->bounds.max.y + 2000.0f)));
+    check("a grid grown beyond its faces");
+    const eBigMesh::eCell fresh;
+    const auto box = [&mesh](int32_t x, int32_t y) { return mesh->grid.cells[size_t(mesh->grid.CellIndex(x, y))].box; };
+    EXPECT_TRUE(same(box(mesh->grid.x0, mesh->grid.y0), fresh.box));
+    EXPECT_TRUE(same(box(mesh->grid.x1 - 1, mesh->grid.y1 - 1), fresh.box));
+    EXPECT_TRUE(same(box(-1, -1), Box3(Vec3(0, 0, 0), Vec3(0, 0, 0))));
+  }
 }
 
 TEST_F(eBigMeshCellTest, CellRangesHaveAOneCellMarginCutToTheGrid) {

@@ -1,18 +1,5 @@
-// What the start page does until the menu pages exist: with "-edit -level
-// NAME" on the command line the editor manager is made and installed and
-// the level NAME (a level location, "map" or "map:mission") is loaded for
-// editing; any other start loads nothing. A command line with switches that
-// name no level says so, and a name that is no level's (one that climbs out
-// of the map folder, or names no map) is refused before anything is made or
-// loaded, as a level that cannot be loaded is reported: on the console, so
-// on the terminal too, and the program goes on without a level. At
-// shut-down the level is unloaded and the manager goes, before the game
-// data does.
-//
-// The editor page would show the level in its 3D scene view, which game
-// control owns; until it exists, the GUI asks a stand-in for the view's
-// frame, which draws the loaded scene beneath the desktop. The page aims
-// the main camera from above the level's south edge.
+#include "scene/files/command_line_level.h"
+
 #include <algorithm>
 #include <string>
 
@@ -65,7 +52,9 @@ void AimAtLevel() {
   eCamera::Perspective().SetLookAt(eye, target, 0.0f, false);
 }
 
-void OpenStartPageStandIn() {
+}  // namespace
+
+void OpenCommandLineLevel() {
   std::string why;
   const std::string level = CommandLineLevel(why);
   if (level.empty()) {
@@ -108,14 +97,9 @@ void OpenStartPageStandIn() {
   }
 }
 
-void CloseStartPageStandIn() {
+void CloseCommandLineLevel() {
   if (eManager* manager = GetManager()) manager->Unload();
   SetManager(nullptr);
 }
-
-const Core::tBinding g_openStartPage(Startup::Menus().openStartPage, &OpenStartPageStandIn);
-const Core::tBinding g_closeStartPage(Startup::Menus().closeStartPage, &CloseStartPageStandIn);
-
-}  // namespace
 
 }  // namespace Scene

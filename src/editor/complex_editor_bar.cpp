@@ -1,0 +1,233 @@
+#include "editor/complex_editor_bar.h"
+
+#include <algorithm>
+
+#include "core/console.h"
+#include "core/log_message.h"
+#include "core/named_entry.h"
+#include "core/service.h"
+#include "device/key_code.h"
+#include "editor/dialogs_by_name.h"
+#include "editor/services.h"
+#include "entity/services.h"
+#include "gui/dialog_factory.h"
+#include "gui/dispatch_stack.h"
+#include "gui/widgets/button_looks.h"
+#include "gui/widgets/radio_button.h"
+#include "io/localised_text.h"
+#include "io/repository.h"
+#include "io/resource_name.h"
+#include "render/scene_services.h"
+#include "scene/camera/clip_regions.h"
+#include "scene/play_flag.h"
+
+namespace SceneEditor {
+
+namespace {
+
+// File commands while the simulate mode runs.
+Core::eConsoleVariable s_menuInSimulate("ed_menuInSimulate", 0);
+
+eComplexEditorBar* g_shown = nullptr;
+
+// The picture of each button state (normal, pressed, under the mouse,
+// keyboard focus, disabled), found by the picture layer under any of its
+// picture extensions.
+constexpr const char* kStateSuffixes[] = {"_normal", "_pressed", "_focused", "_focused", "_disabled"};
+constexpr const char* kPictureFolder = "/interface/editor/";
+
+// The renderer's and the entity extenders' questions to the shells.
+int32_t ShownDocumentKind() { return g_shown ? g_shown->GetDocumentKind() : 0; }
+bool IsViewUnbounded() { return Scene::EditorBarShown; }
+
+const Core::tBinding g_documentKind(Entity::EditorCalls().getDocumentKind, &ShownDocumentKind);
+const Core::tBinding g_unboundedView(Render::Services::Scene().isViewUnbounded, &IsViewUnbounded);
+
+}  // namespace
+
+eComplexEditorBar::eComplexEditorBar() = default;
+
+eComplexEditorBar::~eComplexEditorBar() {
+  if (g_shown != this) return;
+  g_shown = nullptr;
+  Scene::EditorBarShown = false;
+}
+
+void eComplexEditorBar::Create() {
+  eDialog::Create();
+  // The bar covers the whole page: only its controls take the mouse, the
+  // scene view beneath takes the rest.
+  flags2 = static_cast<uint16_t>(flags2 & ~kHitTestable);
+  openTitle = "Open..";
+  saveTitle = "Save as..";
+  SetVisible(false);
+  SetEnabled(false);
+  MapEvent(kEventSceneInitialised, kCommandSceneInitialised);
+  BindKey(kKeyEscape, kCommandMenu, this);
+  BindKey(kKeyF9, kCommandF9, this);
+  BindKey(kKeyZ | Device::Input::kAlt, kCommandHistory, this);
+}
+
+void eComplexEditorBar::OnNotify(eNotifyInfo& info) {
+  const int32_t command = info.command;
+  if (command == kCommandModeChosen) {
+    if (modeGroup_ && modeGroup_->index >= 0) currentMode_ = modeGroup_->index;
+    ShowModeBar(true);
+  } else if (command >= kCommandFirstDigit && command < kCommandFirstDigit + 10) {
+    SelectMode(command - kCommandFirstDigit);
+  } else if (command == kCommandExit) {
+    DestroyMenu();
+    if (Services::Menus().returnToPreviousPage()) {
+      Destroy();
+      return;
+    }
+    // The dialog base turns 1 into 2, the quit request.
+    SendNotify(1, nullptr);
+  } else if (command == kCommandSceneInitialised) {
+    UpdateTitle();
+  } else if (command == kCommandSimulate) {
+    if (eDialog* simulate = GetParent() ? GetParent()->FindByPath("simulate") : nullptr) simulate->RaiseNotify(3);
+  } else if (command == kCommandHistory) {
+    (void)GUI::ToggleDialog("se_history");
+  } else {
+    eDialog::OnNotify(info);
+  }
+}
+
+void eComplexEditorBar::ShowModeBar(bool active) { ShowModeBarAt(active ? currentMode_ : -1); }
+
+void eComplexEditorBar::SelectMode(int32_t index) {
+  if (modeGroup_) modeGroup_->Select(index);
+}
+
+void eComplexEditorBar::Show(bool on) {
+  SetVisible(on);
+  SetEnabled(on);
+  ShowModeBar(on);
+  Scene::EditorBarShown = on;
+  if (on) {
+    g_shown = this;
+  } else if (g_shown == this) {
+    g_shown = nullptr;
+  }
+}
+
+void eComplexEditorBar::UpdateTitle() {
+  if (!titleButton_) return;
+  std::string title;
+  GetTitle(title);
+  if (title != titleButton_->GetCaption()) {
+    // The button keeps the panel's width, whatever its text.
+    const int32_t width = titleButton_->GetSize().x;
+    titleButton_->SetText(title);
+    titleButton_->Resize(width, titleButton_->GetSize().y);
+  }
+  titleButton_->SetEnabled(IsFileOperationAllowed());
+}
+
+bool eComplexEditorBar::IsFileOperationAllowed() { return !Scene::IsPlayRunning() || s_menuInSimulate.GetInt() != 0; }
+
+eComplexEditorBar* eComplexEditorBar::Shown() { return g_shown; }
+
+eDialog* eComplexEditorBar::CreatePanel() {
+  eDialog* panel = GUI::CreatePanel(this, tPoint2<int>(kPanelWidth, GetSize().y), tPoint2<int>(kFarEdge, 0));
+  panel->SetFilled(true);
+  return panel;
+}
+
+void eComplexEditorBar::CreateModeGroup(eDialog* panel, const eModeDesc* modes, int32_t count) {
+  modeGroup_ = eRadiogroup::New(this, tPoint2<int>(0, 0));
+  modeGroup_->MapNotify(this, 3, kCommandModeChosen);
+  int32_t offset = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    ePictureRadiobutton* button = GUI::CreatePictureRadioButton(modeGroup_, "", tPoint2<int>(0, offset));
+    button->SetName(modes[i].picture);
+    for (int32_t state = 0; state < 5; ++state) {
+      const std::string picture = std::string(kPictureFolder) + modes[i].picture + kStateSuffixes[state];
+      // A missing picture would show the checker: the state shows none.
+      if (!IO::Repository::ImageExists(eResourceName(picture))) {
+        Core::NoteStandIn(("Map and mission editors: no picture \"" + picture + "\": the mode button shows none").c_str());
+        continue;
+      }
+      (void)button->SetFX(state, picture, 0);
+    }
+    button->UpdateState();
+    button->SetSize(-1, -1);
+    // The caption is the tooltip of a picture button.
+    const std::string caption = Core::GetText(modes[i].captionKey);
+    button->SetText(caption);
+    button->SetHint(caption);
+    // The buttons stand in a column, spaced by their widths (they are
+    // square).
+    offset += button->GetSize().x;
+  }
+  modeGroup_->SetSize(-1, -1);
+  modeGroup_->SetLocation(tPoint2<int>(panel->GetLocation().x - modeGroup_->GetSize().x, 0));
+}
+
+void eComplexEditorBar::CreateTitleButton(eDialog* panel) {
+  std::string title;
+  GetTitle(title);
+  titleButton_ = GUI::CreateTextButton(panel, title, tPoint2<int>(0, 0));
+  titleButton_->SetName("title");
+  titleButton_->Resize(panel->GetSize().x, titleButton_->GetSize().y);
+  titleButton_->MapNotify(this, 3, kCommandMenu);
+}
+
+void eComplexEditorBar::CreateModeBars(eDialog* panel, const eModeDesc* modes, int32_t count, const tPoint2<int>& size,
+                                       const tPoint2<int>& position) {
+  for (int32_t i = 0; i < count; ++i) AddModeBar(i, CreateDialogByName(modes[i].subBar, panel, size, position));
+}
+
+eDialog* eComplexEditorBar::CreateDialogByName(const std::string& name, eDialog* parent, const tPoint2<int>& size,
+                                               const tPoint2<int>& position) {
+  for (const GUI::eDialogClass& entry : GUI::DialogClasses()) {
+    if (!Core::NamesEqualNoCase(entry.name.c_str(), name.c_str())) continue;
+    eDialog* dialog = entry.creator();
+    const GUI::eDispatchScope scope(dialog);
+    dialog->SetParent(parent);
+    if (dialog->GetSize() != size) dialog->Resize(size.x, size.y);
+    if (dialog->GetLocation() != position) dialog->SetLocation(position);
+    dialog->Create();
+    return dialog;
+  }
+  Core::NoteStandIn(("Map and mission editors: the bar \"" + name + "\" is not built yet: its mode shows nothing").c_str());
+  return nullptr;
+}
+
+void eComplexEditorBar::AddModeBar(int32_t index, eDialog* bar) {
+  modeBars_[index] = bar;
+  if (index >= 0 && index <= 9) BindKey(static_cast<uint32_t>(index + 2), kCommandFirstDigit + index, this);
+}
+
+void eComplexEditorBar::ShowModeBarAt(int32_t index) {
+  // The others go first, so that the mode of the shown one is made current
+  // last.
+  for (const auto& [key, bar] : modeBars_) {
+    if (!bar || key == index) continue;
+    bar->SetVisible(false);
+    bar->SetEnabled(false);
+  }
+  const auto found = modeBars_.find(index);
+  if (found == modeBars_.end() || !found->second) return;
+  found->second->SetEnabled(true);
+  found->second->SetVisible(true);
+}
+
+void eComplexEditorBar::DestroyMenu() {
+  if (eDialog* menu = menu_.Get()) {
+    menu_.Set(nullptr);
+    menu->Destroy();
+  }
+}
+
+eRadiobutton* eComplexEditorBar::GetModeButton(int32_t index) const {
+  return modeGroup_ ? modeGroup_->GetRadio(index) : nullptr;
+}
+
+eDialog* eComplexEditorBar::GetModeBar(int32_t index) const {
+  const auto found = modeBars_.find(index);
+  return found == modeBars_.end() ? nullptr : found->second;
+}
+
+}  // namespace SceneEditor
