@@ -38,6 +38,19 @@ uint32_t PalettePixel(int x, int y) {
 std::optional<uint32_t> g_screen;
 std::optional<uint32_t> ReadTestScreen(int32_t, int32_t) { return g_screen; }
 
+// An opener that reads the box's colour whenever it raises 3.
+class eColourOpener : public eDialog {
+ public:
+  void OnNotify(eNotifyInfo& info) override {
+    DDA::eValue value;
+    eRGBAColor colour;
+    if (info.source && DDA::Get(*info.source, DDA::ePath("value"), value, &typeid(eRGBAColor)) && value.Get(colour)) {
+      taken.push_back(colour.GetValue());
+    }
+  }
+  std::vector<uint32_t> taken;
+};
+
 class ColorBrowser : public DdaTestSupport::eDdaTest {
  protected:
   void SetUp() override {
@@ -225,10 +238,17 @@ TEST_F(ColorBrowser, TheBoxesAreSizedAndTitledAndTheLiveOneGivesTheInitialColour
     eRGBAColor shown;
     ASSERT_TRUE(read.Get(shown));
     EXPECT_EQ(shown.GetValue(), 0xFF102099u);
+    // Cancel closes the box; the live one first hands the initial colour
+    // back to its opener.
+    auto* opener = new eColourOpener();
+    opener->Create();
+    opener->SetParent(desktop_);
+    box->MapNotify(opener, 3, 1);
     box->SendNotify(eDialogBox::kCancel, nullptr);
     const bool live = std::string(name) == "color_browser_with_update";
-    EXPECT_EQ(box->browser->GetColor().GetValue(), live ? 0xFF102030u : 0xFF102099u);
+    EXPECT_EQ(opener->taken.empty() ? 0u : opener->taken.back(), live ? 0xFF102030u : 0u);
     GUI::DestroyDeferredDialogs();
+    opener->Destroy();
   }
 }
 
