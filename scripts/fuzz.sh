@@ -76,6 +76,8 @@ targets=(
   "items location_read_fuzz"
   "items stuff_definition_fuzz src/io/fuzz/sdl_reader.dict"
   "items inventory_block_fuzz src/io/fuzz/sdl_reader.dict"
+  "items ballistics_read_fuzz src/io/fuzz/sdl_reader.dict"
+  "items target_read_fuzz src/io/fuzz/sdl_reader.dict"
   "editor editor_desktop_fuzz src/io/fuzz/sdl_reader.dict"
   "editor file_name_fuzz"
   "editor shell_name_fuzz"
@@ -277,14 +279,24 @@ seeds_interaction_block_fuzz() { copy_seeds "$1" src/interaction/fuzz/block_seed
 # one with its world entity and filling.
 seeds_location_read_fuzz() { copy_seeds "$1" src/items/fuzz/location_seeds/*; }
 # The stuff tests' fixture tree: every definition keyword, a "from" base, a
-# ".presets" file and FSM kinds.
+# ".presets" file and FSM kinds; and a bullet weapon, a projectile and a
+# hand-thrown weapon with their throw and special blocks.
 seeds_stuff_definition_fuzz() {
-  copy_seeds "$1" $(find tests/fixtures/items/set/stuff -type f | sort)
+  copy_seeds "$1" $(find tests/fixtures/items/set/stuff src/items/fuzz/weapon_seeds -type f | sort)
 }
 # Inventory blocks: a soldier's description (box, items with cells and
 # users, every holder kind with its keywords), a scene record (clear, an
 # entity id) and one of out-of-range values and unknown words.
 seeds_inventory_block_fuzz() { copy_seeds "$1" src/items/fuzz/inventory_seeds/*; }
+# The sample ballistics file, the tests' fixture (names in two cases, points
+# out of order), a short one and a wrong block word.
+seeds_ballistics_read_fuzz() {
+  copy_seeds "$1" data/resource/set/ballistics.set tests/fixtures/items/set/ballistics.set \
+    src/items/fuzz/ballistics_seeds/*
+}
+# An actor with its volume, with another volume, a lost actor, a point, a
+# short point and another kind.
+seeds_target_read_fuzz() { copy_seeds "$1" src/items/fuzz/target_seeds/*; }
 # Desktop files: every node with values, capitals, a damaged "dialog_states"
 # block, values of the wrong type and another identifier; and the GUI's
 # state nodes' texts.

@@ -10,7 +10,15 @@ namespace Core {
 
 int32_t GetTime() { return GetQuantControl().GetTime(); }
 
-float MsToSeconds(int32_t ms) { return static_cast<float>(ms) * SecondsPerMs; }
+float MsToSeconds(int32_t ms) {
+  // One rounding, from the exact quotient: multiplying a float ms by the
+  // float factor rounds twice (and the factor lies a little above 1/1000), so
+  // a time saved as seconds and read back could come back a millisecond or
+  // more away and move again on every save and load. The nearest float reads
+  // back (SecondsToMs) to the same ms wherever the float tells milliseconds
+  // apart, and to a time that writes the same float everywhere else.
+  return static_cast<float>(static_cast<double>(ms) / MsPerSecond);
+}
 
 int32_t SecondsToMs(float seconds) {
   if (std::isnan(seconds)) return 0;

@@ -18,8 +18,10 @@ inline constexpr int32_t TimeInfinity = 2147483647;  // never
 // The current game time in milliseconds.
 int32_t GetTime();
 
-// ms x Core::SecondsPerMs (1/1000, a derived unit constant) in single
-// precision.
+// ms / 1000 as the nearest float. Below 16,384 seconds (about 4.5 hours),
+// where a float step is under half a millisecond, SecondsToMs gives back the
+// same ms; beyond, it gives a time whose seconds are the same float, so a
+// value written, read and written again keeps its bytes.
 float MsToSeconds(int32_t ms);
 
 // 1000 x seconds, truncated toward zero (0.0015 gives 1, -0.0015 gives -1).

@@ -25,7 +25,9 @@ inline constexpr float GravityMetresPerSecond2 = 9.81f;
 
 // Derived constants.
 //
-// Seconds in one millisecond (1/1000): the factor of Core::MsToSeconds.
+// Seconds in one millisecond (1/1000) in single precision.
+// (Core::MsToSeconds divides by MsPerSecond instead: a time converted with
+// this factor does not read back to the same millisecond.)
 extern constinit float SecondsPerMs;
 // The length of one world unit in metres (0.05).
 extern constinit float WorldUnit;

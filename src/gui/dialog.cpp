@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "gui/coordinates.h"
 #include "gui/desktop.h"
 #include "gui/device_state.h"
 #include "gui/dispatch_stack.h"
@@ -323,27 +324,32 @@ eDialog* eDialog::FindDialogAt(const tPoint2<int>& point) {
   if (GUI::GetMouseCapture() != this && !HitTest(point)) return nullptr;
   for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
     const tPoint2<int>& at = (*it)->location_;
-    if (eDialog* found = (*it)->FindDialogAt({point.x - at.x, point.y - at.y})) return found;
+    const tPoint2<int> local(GUI::Saturated(int64_t{point.x} - at.x), GUI::Saturated(int64_t{point.y} - at.y));
+    if (eDialog* found = (*it)->FindDialogAt(local)) return found;
   }
   return (flags2 & kHitTestable) ? this : nullptr;
 }
 
+// Summed in 64 bits (a chain of a few thousand ints cannot leave them) and
+// saturated once at the end.
 tPoint2<int> eDialog::ToScreen(const tPoint2<int>& point) const {
-  tPoint2<int> result = point;
+  int64_t x = point.x;
+  int64_t y = point.y;
   for (const eDialog* p = this; p; p = p->parent_) {
-    result.x += p->location_.x;
-    result.y += p->location_.y;
+    x += p->location_.x;
+    y += p->location_.y;
   }
-  return result;
+  return {GUI::Saturated(x), GUI::Saturated(y)};
 }
 
 tPoint2<int> eDialog::ToLocal(const tPoint2<int>& point) const {
-  tPoint2<int> result = point;
+  int64_t x = point.x;
+  int64_t y = point.y;
   for (const eDialog* p = this; p; p = p->parent_) {
-    result.x -= p->location_.x;
-    result.y -= p->location_.y;
+    x -= p->location_.x;
+    y -= p->location_.y;
   }
-  return result;
+  return {GUI::Saturated(x), GUI::Saturated(y)};
 }
 
 bool eDialog::IsVisibleInChain() const {
@@ -397,8 +403,8 @@ void eDialog::SetLocation(const tPoint2<int>& location) {
 void eDialog::OffsetChildren(int32_t dx, int32_t dy) {
   for (size_t i = 0; i < children_.size(); ++i) {
     eDialog* child = children_[i];
-    child->location_.x += dx;
-    child->location_.y += dy;
+    child->location_.x = GUI::Saturated(int64_t{child->location_.x} + dx);
+    child->location_.y = GUI::Saturated(int64_t{child->location_.y} + dy);
     if (dx != 0 || dy != 0) child->OnMove();
   }
 }

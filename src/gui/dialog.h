@@ -173,6 +173,8 @@ class eDialog : public eEventable, public SoftLinkable, public GUI::eSkinner, pu
   void BringChildToFront(eDialog* child);
   eDialog* FindByPath(const std::string& path);
   eDialog* FindDialogAt(const tPoint2<int>& point);
+  // The point plus (minus) the locations of the dialog and its ancestors,
+  // saturated at the reach of the coordinates (gui/coordinates.h).
   tPoint2<int> ToScreen(const tPoint2<int>& point) const;
   tPoint2<int> ToLocal(const tPoint2<int>& point) const;
   bool IsVisibleInChain() const;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "gui/coordinates.h"
 #include "gui/device_state.h"
 #include "math/mat34.h"
 #include "math/vec3.h"
@@ -120,8 +121,11 @@ eDrawContext eDrawContext::ForSurface(eSprite& sprite) {
 void eDrawContext::PushClip(const Rect& rect, bool screenOnly) {
   eClipFrame frame = frames_.back();
   const Rect& screen = frames_.back().screen;
-  frame.screen =
-      Rect(rect.left + screen.left, rect.top + screen.top, rect.right + screen.left, rect.bottom + screen.top);
+  // Nested frames add up the locations of the whole chain: saturated, so a
+  // dialog far off the screen stays far off (and its width an int).
+  const auto at = [](int32_t offset, int32_t origin) { return Saturated(int64_t{offset} + origin); };
+  frame.screen = Rect(at(rect.left, screen.left), at(rect.top, screen.top), at(rect.right, screen.left),
+                      at(rect.bottom, screen.top));
   ClipRect(frame.target, rect, kTargetOrigin);
   frame.screenOnly = screenOnly;
   frames_.push_back(frame);

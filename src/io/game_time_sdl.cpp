@@ -6,23 +6,13 @@
 
 namespace Core {
 
-namespace {
-
-// The seconds of a time in ms as the float nearest to them. MsToSeconds
-// multiplies by the single-precision factor 0.001f, which lies a little above
-// 1/1000: 1500 ms would be written "1.5000001". The nearest float is written
-// in its short form ("1.5") and reads back to the same milliseconds.
-float SecondsOf(int32_t ms) { return static_cast<float>(static_cast<double>(ms) / 1000.0); }
-
-}  // namespace
-
 void LoadInt(eSDLReader& reader, int32_t* value) { *value = reader.GetInt(); }
 
 void SaveInt(eSDLWriter& writer, const int32_t* value) { writer.Stream().WriteInt(*value); }
 
 void LoadSeconds(eSDLReader& reader, int32_t* ms) { *ms = SecondsToMs(reader.GetFloat()); }
 
-void SaveSeconds(eSDLWriter& writer, const int32_t* ms) { writer.Stream().WriteFloat(SecondsOf(*ms)); }
+void SaveSeconds(eSDLWriter& writer, const int32_t* ms) { writer.Stream().WriteFloat(MsToSeconds(*ms)); }
 
 void LoadDeadline(int32_t* deadline, eSDLReader& reader) {
   const float seconds = reader.GetFloat();
@@ -42,7 +32,7 @@ void SaveDeadline(const int32_t* deadline, eSDLWriter& writer) {
   // deadline already reached but not yet seen by its owner would read back as
   // "none" when written negative; 0 makes it due again at once.
   const int32_t left = static_cast<int32_t>(static_cast<uint32_t>(*deadline) - static_cast<uint32_t>(GetTime()));
-  writer.Stream().WriteFloat(left > 0 ? SecondsOf(left) : 0.0f);
+  writer.Stream().WriteFloat(left > 0 ? MsToSeconds(left) : 0.0f);
 }
 
 void LoadPeriodDue(int32_t* nextDue, eSDLReader& reader) {

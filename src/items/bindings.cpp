@@ -11,6 +11,7 @@
 #include "entity/extenders/stuff_extender.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/services.h"
+#include "gui/cursors.h"
 #include "gui/item_location.h"
 #include "gui/services.h"
 #include "io/sdl_reader.h"
@@ -204,6 +205,8 @@ const Core::tBinding g_icon(GUI::Services::Items().icon, [](const GUI::DragNDrop
   return item ? Stuff::GetIcon(item->GetStuff(), 0) : nullptr;
 });
 const Core::tBinding g_cellSize(GUI::Services::Items().cellSize, [] { return InterfaceCalls().cellSize(); });
+
+const Core::tBinding g_cursorSprite(GuiCalls().createSprite, &GUI::CreateSprite);
 
 }  // namespace
 

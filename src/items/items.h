@@ -19,17 +19,23 @@
 //                     the queue of operations, operation calls
 //   inventory.h       an entity's box and holders as items reach them
 //   services.h        its calls into the actors, the humans, the weapon
-//                     places and the inventory operations, above it
+//                     places, the inventory operations and the GUI's
+//                     cursor sprites
+//   weapons/          ballistic curves and the ballistics file, weapon
+//                     modifiers, weapon, projectile, throw and special
+//                     stuffs, the ballistic path probe
+//   targets/          what weapons and orders aim at
+//   damage/           damage amounts and their units
 //
 // It sits above the interaction rules and calls every area below it
-// directly; it binds what they declare for it: the start-up's stuff steps,
-// the stuff holders' item and stuff entries, the entities' delivery,
-// preloading's item types, the mission logic's ground items and the GUI's
-// item drag (bindings.cpp); the entities' carried mass and checksum, the
-// scene's "Inventory" records, preloading of inventories, the debug pass,
-// the mission logic's box and holder items and boarding's freeing of the
-// hands (inventory_bindings.cpp). Everything runs on the main (quant)
-// thread.
+// directly; it binds what they declare for it: the start-up's stuff and
+// ballistics steps, the stuff holders' item and stuff entries, the
+// entities' delivery, preloading's item types, the mission logic's ground
+// items and the GUI's item drag (bindings.cpp); the entities' carried mass
+// and checksum, the scene's "Inventory" records, preloading of inventories,
+// the debug pass, the mission logic's box and holder items and boarding's
+// freeing of the hands (inventory_bindings.cpp). Everything runs on the main
+// (quant) thread.
 #pragma once
 
 #include "items/box.h"
@@ -43,3 +49,8 @@
 #include "items/manager.h"
 #include "items/stuff.h"
 #include "items/stuff_object.h"
+#include "items/targets/target.h"
+#include "items/weapons/ballistic_probe.h"
+#include "items/weapons/ballistics.h"
+#include "items/weapons/stuff_bullet.h"
+#include "items/weapons/stuff_weapon.h"

@@ -9,6 +9,7 @@ eHumanCalls::eHumanCalls() : eServiceGroup("Humans (for the items)") {}
 eWeaponryCalls::eWeaponryCalls() : eServiceGroup("Weapon places and weaponry (for the inventory)") {}
 eOperationCalls::eOperationCalls() : eServiceGroup("Inventory operations (for the inventory manager)") {}
 eInterfaceCalls::eInterfaceCalls() : eServiceGroup("In-game interface (for the items)") {}
+eGuiCalls::eGuiCalls() : eServiceGroup("GUI toolkit (for the items)") {}
 
 // Never destroyed: an item released late still finds its groups.
 eActorCalls& ActorCalls() {
@@ -36,10 +37,15 @@ eInterfaceCalls& InterfaceCalls() {
   return *group;
 }
 
+eGuiCalls& GuiCalls() {
+  static auto* group = new eGuiCalls;
+  return *group;
+}
+
 namespace {
 
-const Core::eReportedGroups g_reportedItemGroups{&ActorCalls(), &HumanCalls(), &WeaponryCalls(), &OperationCalls(),
-                                                 &InterfaceCalls()};
+const Core::eReportedGroups g_reportedItemGroups{&ActorCalls(),     &HumanCalls(),     &WeaponryCalls(),
+                                                 &OperationCalls(), &InterfaceCalls(), &GuiCalls()};
 
 tRef<eStuff> MakeSkin() {
   if (eStuff* skin = HumanCalls().createSkin()) return tRef<eStuff>(skin, kAdoptRef);

@@ -1,10 +1,12 @@
-// The items' calls into the areas above them: the actors and the humans.
-// Each group is named for its owner, which binds it (core/service.h); tests
-// bind doubles.
+// The items' calls into the areas above them: the actors and the humans,
+// the weapon places, the inventory operations, and the GUI toolkit's
+// sprites. Each group is named for its owner, which
+// binds it (core/service.h); tests bind doubles.
 //
 // Unbound: an actor's notifications carry the bits its entity sends and no
 // more; the humans' "skin" stuffs read as plain stuffs; an inventory cell of
-// the interface is 32 x 32 pixels. The groups are on the core's stand-in
+// the interface is 32 x 32 pixels; weapons and prepared items have no
+// cursors. The groups are on the core's stand-in
 // report.
 #pragma once
 
@@ -13,6 +15,8 @@
 
 #include "core/rect.h"
 #include "core/service.h"
+#include "platform/counted_ref.h"
+#include "render/sprite/sprite.h"
 
 class eGameEntity;
 class eStuff;
@@ -61,8 +65,8 @@ struct eWeaponryCalls : Core::eServiceGroup {
   Core::tService<Actor::Weapon::ePlace*(eGameEntity* owner)> firstPlace{*this, "Actor::eWeaponry::GetFirstPlace"};
   // The item the place's weapon holds, or null.
   Core::tService<eItem*(const Actor::Weapon::ePlace* place)> placeItem{*this, "Actor::Weapon::ePlace::GetItem"};
-  Core::tService<void(Actor::Weapon::ePlace* place, eItem* item)> onItemMounted{
-      *this, "Actor::Weapon::ePlace::OnItemMounted"};
+  Core::tService<void(Actor::Weapon::ePlace* place, eItem* item)> onItemMounted{*this,
+                                                                                "Actor::Weapon::ePlace::OnItemMounted"};
   Core::tService<void(Actor::Weapon::ePlace* place, eItem* item)> onWeaponRemoved{
       *this, "Actor::Weapon::ePlace::OnWeaponRemoved"};
   // Shows (linked) or hides the place's item on the owner.
@@ -97,5 +101,17 @@ struct eInterfaceCalls : Core::eServiceGroup {
                                           "inventory cells are 32 x 32 pixels", [] { return tPoint2<int>(32, 32); }};
 };
 eInterfaceCalls& InterfaceCalls();
+
+// The cursors of weapons and of items being prepared: the GUI toolkit makes
+// them, bound in bindings.cpp.
+struct eGuiCalls : Core::eServiceGroup {
+  eGuiCalls();
+
+  // A sprite of the interface from its resource name
+  // ("/interface/cursor/rifle"), or null.
+  Core::tService<tRef<eSprite>(const std::string& name)> createSprite{*this, "GUI::CreateSprite",
+                                                                      "weapons and prepared items show no cursors"};
+};
+eGuiCalls& GuiCalls();
 
 }  // namespace Inventory

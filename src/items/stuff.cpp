@@ -5,11 +5,11 @@
 
 #include "core/error.h"
 #include "core/format.h"
-#include "core/service.h"
 #include "io/keyword_list.h"
 #include "io/localised_text.h"
 #include "io/sdl_reader.h"
 #include "items/stuff_state.h"
+#include "items/weapons/stuff_special.h"
 
 namespace {
 
@@ -40,15 +40,9 @@ const eSDLKeyword g_kwWeight(g_inventoryKeywords, "Weight", eStuff::kWeight);
 const eSDLKeyword g_kwBlock(g_inventoryKeywords, "Block", eStuff::kBlock);
 const eSDLKeyword g_kwFsm(g_inventoryKeywords, "Fsm", eStuff::kFsm);
 
-// The kinds the item code builds today. Weapons and projectiles read as
-// plain stuffs until their own parameters are built; the humans' "skin"
-// registers itself with them.
+// The plain kind; weapons, projectiles and the humans' "skin" register
+// theirs beside their classes.
 const Stuff::eKindRegistrar g_item("item", &Stuff::Make<eStuff>);
-const Stuff::eKindRegistrar g_weaponThrowing("weapon_throwing", &Stuff::Make<eStuff>);
-const Stuff::eKindRegistrar g_weaponBullet("weapon_bullet", &Stuff::Make<eStuff>);
-const Stuff::eKindRegistrar g_weaponFlame("weapon_flame", &Stuff::Make<eStuff>);
-const Stuff::eKindRegistrar g_weaponBombing("weapon_bombing", &Stuff::Make<eStuff>);
-const Stuff::eKindRegistrar g_bullet("bullet", &Stuff::Make<eStuff>);
 
 std::string NormalisedEntityName(std::string name) {
   for (char& c : name) {
@@ -103,9 +97,12 @@ void eStuff::Read(int32_t phase, eSDLReader& reader) {
       preloaded_ = true;
       break;
     case kSpecial:
+      if (!special_) special_ = CreateSpecial();
+      special_->Load(reader);
+      break;
     case kThrow:
-      Core::NoteStandIn("Items: throwable and special stuff is not built yet: Throw and Special blocks are skipped");
-      (void)reader.SkipBlock(true);
+      if (!throw_) throw_ = tRef<Stuff::eThrowable>(new Stuff::eThrowable(), kAdoptRef);
+      throw_->Load(reader);
       break;
     case kDamage:
       ReadDamage(reader);
@@ -166,6 +163,8 @@ void eStuff::ReadDamage(eSDLReader& reader) {
   damage_.push_back(std::move(desc));
 }
 
+tRef<Stuff::eSpecial> eStuff::CreateSpecial() const { return tRef<Stuff::eSpecial>(new Stuff::eSpecial(), kAdoptRef); }
+
 tRef<eResource> eStuff::New() const { return tRef<eResource>(new eStuff(), kAdoptRef); }
 
 eResource* eStuff::CopyFrom(const eResource& source, uint32_t flags) {
@@ -181,6 +180,8 @@ eResource* eStuff::CopyFrom(const eResource& source, uint32_t flags) {
   fillingVisible_ = other->fillingVisible_;
   preloaded_ = other->preloaded_;
   inventory_ = other->inventory_;
+  throw_ = other->throw_;
+  special_ = other->special_;
   damage_.clear();
   for (const std::unique_ptr<Damage::eEffectDesc>& desc : other->damage_) damage_.push_back(desc->Clone());
   return this;

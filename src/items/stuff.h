@@ -36,6 +36,9 @@
 
 namespace Stuff {
 
+class eSpecial;
+class eThrowable;
+
 // The actor states an inventory operation asks for with items of one kind.
 struct eFsmKind {
   eTag name;
@@ -101,6 +104,8 @@ class eStuff : public eResource {
   eResource* CopyFrom(const eResource& source, uint32_t flags) override;
   // Right after creation by kind word.
   virtual void OnCreate() {}
+  // The special block this class reads ("Special").
+  virtual tRef<Stuff::eSpecial> CreateSpecial() const;
 
   // --- What it is ---------------------------------------------------------------
   float GetMass() const { return mass_; }
@@ -116,6 +121,9 @@ class eStuff : public eResource {
   const eTags& GetIdentityTags() const { return identity_; }
   const eTags& GetTagList() const { return tagList_; }
   const eTags& GetAllTags() const { return allTags_; }
+  // The "Throw" and "Special" blocks, or null; shared with derived stuffs.
+  const Stuff::eThrowable* GetThrow() const { return throw_.Get(); }
+  const Stuff::eSpecial* GetSpecial() const { return special_.Get(); }
 
   // The localised description: the "Desc" key, or one built from the kind
   // and the identity tags; the key is replaced by its text on first use.
@@ -153,6 +161,8 @@ class eStuff : public eResource {
   eTags identity_;
   eTags tagList_;
   eTags allTags_;
+  tRef<Stuff::eThrowable> throw_;
+  tRef<Stuff::eSpecial> special_;
 };
 
 namespace Stuff {

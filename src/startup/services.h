@@ -156,8 +156,8 @@ struct eStuffServices : eServiceGroup {
 
   eCall init{*this, "Stuff::Init", "no stuff kinds"};
   eCall clear{*this, "Stuff::Deinit"};
-  eCall loadBallistics{*this, "Weapon::Ballistics::Load", "no ballistics"};
-  eCall clearBallistics{*this, "Weapon::Ballistics::Clear"};
+  eCall loadBallistics{*this, "Actor::Weapon::LoadBallistics", "no ballistics"};
+  eCall clearBallistics{*this, "Actor::Weapon::eBallistics::Clear"};
 };
 
 struct eActorServices : eServiceGroup {

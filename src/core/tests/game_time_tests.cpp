@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <string>
 
 #include "core/game_time.h"
 #include "core/quant_control.h"
@@ -55,6 +57,45 @@ TEST_F(GameTime, MillisecondsWrittenAsSecondsReadBackUnchanged) {
     std::snprintf(text, sizeof text, "%g", static_cast<double>(Core::MsToSeconds(ms)));
     ASSERT_EQ(Core::SecondsToMs(std::strtof(text, nullptr)), ms) << text;
   }
+}
+
+// Saving writes MsToSeconds of a time, loading reads SecondsToMs of the
+// float. Where a float step of the seconds is under half a millisecond (below
+// 16,384 s) the ms come back; beyond, the float written after a load is the
+// one written before, so saving a loaded game again gives the same bytes.
+TEST_F(GameTime, SecondsWrittenReadAndWrittenAgainKeepTheirBytes) {
+  constexpr int64_t kExactBelow = 16384000;
+  const auto bits = [](float f) {
+    uint32_t b = 0;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+  };
+  // What goes wrong with the ms, or nothing.
+  const auto fault = [&](int32_t ms) -> std::string {
+    const float written = Core::MsToSeconds(ms);
+    const int32_t read = Core::SecondsToMs(written);
+    if (bits(Core::MsToSeconds(read)) != bits(written)) return std::to_string(ms) + " writes other bytes when loaded";
+    if (std::abs(static_cast<int64_t>(ms)) < kExactBelow && read != ms) {
+      return std::to_string(ms) + " reads back as " + std::to_string(read);
+    }
+    return "";
+  };
+  const int32_t table[] = {0,        1,         999,        1000,        16777215,   16777217,
+                           1 << 30,  INT32_MAX, INT32_MIN,  -1,          -16777217,  16383999,
+                           5633624,  9876543,   123456789,  -987654321,  2000000011, 86400000};
+  for (const int32_t ms : table) EXPECT_EQ(fault(ms), "");
+  // And a sweep over the whole range from a fixed seed: the first fault and
+  // how many.
+  uint64_t state = 0x2545F4914F6CDD1Dull;
+  std::string first;
+  int faults = 0;
+  for (int i = 0; i < 200000; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const std::string found = fault(static_cast<int32_t>(state >> 32));
+    if (found.empty()) continue;
+    if (faults++ == 0) first = found;
+  }
+  EXPECT_EQ(faults, 0) << first;
 }
 
 TEST_F(GameTime, DeadlinesAndPeriodsFollowTheGameTime) {

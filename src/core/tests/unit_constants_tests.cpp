@@ -9,7 +9,7 @@ TEST(UnitConstants, RecomputationDerivesTheFactorsFromTheBaseUnits) {
   Core::SecondsPerMs = 0.0f;
   Core::WorldUnit = 0.0f;
   Core::Gravity = 0.0f;
-  EXPECT_EQ(Core::MsToSeconds(1500), 0.0f);  // MsToSeconds follows its factor
+  EXPECT_EQ(Core::MsToSeconds(1500), 1.5f);  // times are not converted with the float factor
   Core::UpdateUnitConstants();
   EXPECT_EQ(Core::SecondsPerMs, 0.001f);
   EXPECT_EQ(Core::WorldUnit, 0.05f);

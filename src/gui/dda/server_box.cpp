@@ -8,6 +8,7 @@
 #include "dda/dispatcher.h"
 #include "dda/handlers.h"
 #include "dda/request.h"
+#include "gui/coordinates.h"
 #include "gui/desktop.h"
 #include "gui/dialog_factory.h"
 #include "gui/input_root.h"
@@ -38,6 +39,11 @@ void eWindowState::DDA_Handle() {
   DDA::Parameter<bool>("opened", &opened);
   DDA::Parameter<tPoint2<int>>("location", &location);
   DDA::Parameter<tPoint2<int>>("size", &size);
+  // A settings file may hold any int: it enters the coordinates' range here.
+  if (request && request->Mode() == DDA::eRequest::Unpack) {
+    location = ClampCoordinates(location);
+    size = ClampCoordinates(size);
+  }
   for (const std::unique_ptr<eEditorState>& editor : editors) {
     if (DDA::BeginGroup(editor->child.c_str())) {
       editor->state.DDA_Handle();

@@ -10,6 +10,7 @@
 #include "core/format.h"
 #include "core/named_entry.h"
 #include "dda/value.h"
+#include "gui/coordinates.h"
 #include "gui/dialog.h"
 #include "gui/dialog_factory.h"
 #include "gui/pages/page_script.h"
@@ -63,13 +64,17 @@ bool IsRegisteredClass(const std::string& name) {
 }
 
 // Percent of the parent's extent, truncated. A script's number can be any
-// float: the product is clamped to what a coordinate holds (in double, where
-// it is exact enough), and NaN gives 0.
+// float: the product is clamped into the coordinates' range (in double,
+// where it is exact enough), and NaN gives 0.
 int32_t Percent(float percent, int32_t extent) {
   const double product = static_cast<double>(percent) * extent * 0.01;
   if (std::isnan(product)) return 0;
-  return static_cast<int32_t>(std::clamp(product, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+  const auto limit = static_cast<double>(GUI::kCoordinateLimit);
+  return static_cast<int32_t>(std::clamp(product, -limit, limit));
 }
+
+// A script's integer as a coordinate: clamped into the coordinates' range.
+int32_t EvaluateCoordinate(const eEvaluator& expression) { return GUI::ClampCoordinate(EvaluateInt(expression)); }
 
 // "begin" 0, "center" the centre, "end" the far edge.
 int32_t ReadAlignment(eSDLReader& reader) {
@@ -172,8 +177,8 @@ void ePairAction::Load(eSDLReader& reader) {
 void eSize::Run() {
   eDialog* current = CurrentDialog();
   if (!current) return;
-  const int32_t w = EvaluateInt(*first_);
-  const int32_t h = EvaluateInt(*second_);
+  const int32_t w = EvaluateCoordinate(*first_);
+  const int32_t h = EvaluateCoordinate(*second_);
   if (w != current->GetSize().x || h != current->GetSize().y) current->SetSize(w, h);
 }
 
@@ -189,8 +194,8 @@ void eSizePercent::Run() {
 void eLocation::Run() {
   eDialog* current = CurrentDialog();
   if (!current) return;
-  const int32_t x = EvaluateInt(*first_);
-  const int32_t y = EvaluateInt(*second_);
+  const int32_t x = EvaluateCoordinate(*first_);
+  const int32_t y = EvaluateCoordinate(*second_);
   current->SetLocation({x, y});
 }
 

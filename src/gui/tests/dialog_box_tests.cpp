@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dda/handlers.h"
+#include "gui/coordinates.h"
 #include "gui/dialog_states.h"
 #include "gui/tests/widget_test_support.h"
 #include "gui/widgets/button_looks.h"
@@ -344,6 +345,48 @@ TEST_F(DialogBoxTest, ABoxWithAStateKeyComesBackToItsPlaceKeptWhereItsTitleBarCa
   saved = State("dialog_box", "find");
   EXPECT_EQ(saved->location, tPoint2<int>(-7, 12));
   EXPECT_EQ(saved->size, tPoint2<int>(310, 210));
+}
+
+TEST_F(DialogBoxTest, ASettingsTextWithCoordinatesAtTheIntLimitsIsReadIntoTheirRangeAndPlacesTheBox) {
+  constexpr int32_t kLimit = GUI::kCoordinateLimit;
+  constexpr int32_t kKeepReachable = 15;  // pixels of the box kept on the desktop
+  const struct {
+    const char* text;
+    tPoint2<int> location, size;  // as read
+    tPoint2<int> placed;          // the box's title bar kept reachable
+  } cases[] = {
+      {"{location -2147483648 2147483647} {size 2147483647 -2147483648}", {-kLimit, kLimit}, {kLimit, -kLimit},
+       {kKeepReachable - kLimit, 465}},
+      {"{location 2147483647 -2147483648} {size -2147483648 2147483647}", {kLimit, -kLimit}, {-kLimit, kLimit},
+       {kKeepReachable + kLimit, 0}},
+  };
+  for (const auto& c : cases) {
+    GUI::DialogState::ClearStates();
+    IoTests::eTextReader reader(std::string("{dialog_box {\"find\" ") + c.text + "}}");
+    GUI::ReadStateNode(GUI::DialogState::Serializer(), *reader);
+    const GUI::eDialogBoxState* saved = State("dialog_box", "find");
+    ASSERT_NE(saved, nullptr) << c.text;
+    EXPECT_EQ(saved->location, c.location) << c.text;
+    EXPECT_EQ(saved->size, c.size) << c.text;
+    const std::string written =
+        IoTests::Written([](eSDLWriter& writer) { DDA::Pack(GUI::DialogState::Serializer(), writer); });
+    GUI::DialogState::ClearStates();
+    IoTests::eTextReader again(written);
+    GUI::ReadStateNode(GUI::DialogState::Serializer(), *again);
+    EXPECT_EQ(IoTests::Written([](eSDLWriter& writer) { DDA::Pack(GUI::DialogState::Serializer(), writer); }),
+              written);
+
+    eDialogBox* box = Box();
+    box->SetStateKey(eTag("find"));
+    EXPECT_EQ(box->GetLocation(), c.placed) << c.text;
+    // Hit-tested and converted from the desktop down: the left box reaches
+    // (0, 470) from far off, above the owner; the right one is off the desktop.
+    const eDialog* hit = desktop_->FindDialogAt({5, 475});
+    while (hit && hit != box) hit = hit->GetParent();
+    EXPECT_EQ(hit == box, c.placed.x < 0) << c.text;
+    EXPECT_EQ(box->ToLocal(box->ToScreen({3, 4})), tPoint2<int>(3, 4)) << c.text;
+    box->Destroy();
+  }
 }
 
 }  // namespace

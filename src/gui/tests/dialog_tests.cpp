@@ -3,8 +3,13 @@
 // handler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
+#include "gui/coordinates.h"
 #include "gui/tests/gui_test_support.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
@@ -62,6 +67,77 @@ TEST_F(DialogTest, HitTestsTakeTheLastPixelAndNothingBeyond) {
   dialog->SetVisible(false);
   EXPECT_FALSE(dialog->HitTest({5, 5})) << "an invisible dialog";
   dialog->Destroy();
+}
+
+TEST_F(DialogTest, ChainsOfLocationsAtTheEndsOfTheRangeConvertAndHitTestLikeTheirExactSums) {
+  // Random chains, the ends of the coordinates' range drawn often: screen
+  // and local points against the exact sums in 64 bits, saturated; the
+  // deepest dialog is hit exactly when the point lies in every box of its
+  // chain.
+  constexpr int32_t kLimit = GUI::kCoordinateLimit;
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  const auto next = [&](int32_t low, int32_t high) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<int32_t>(low + static_cast<int64_t>(state >> 33) % (int64_t{high} - low + 1));
+  };
+  const auto coordinate = [&] {
+    switch (next(0, 5)) {
+      case 0: return kLimit;
+      case 1: return -kLimit;
+      case 2:
+      case 3: return next(-40, 40);
+      default: return next(-kLimit, kLimit);
+    }
+  };
+  int hits = 0;
+  for (int round = 0; round < 300; ++round) {
+    const int depth = next(1, 9);
+    eProbe* root = Probe(nullptr, "root", Rect(0, 0, 64, 64));
+    std::vector<eDialog*> chain{root};
+    int64_t sumX = 0;
+    int64_t sumY = 0;
+    for (int level = 0; level < depth; ++level) {
+      // Even rounds nest each dialog inside its parent, at its near or far
+      // edge or between.
+      const tPoint2<int> outer = chain.back()->GetSize();
+      const auto inside = [&](int32_t extent) {
+        const int pick = next(0, 2);
+        return pick == 0 ? 0 : pick == 1 ? extent - 1 : next(0, extent - 1);
+      };
+      const tPoint2<int> at = round % 2 == 0 ? tPoint2<int>(inside(outer.x), inside(outer.y))
+                                             : tPoint2<int>(coordinate(), coordinate());
+      const tPoint2<int> size(next(0, 3) == 0 ? kLimit : next(1, 100), next(0, 3) == 0 ? kLimit : next(1, 100));
+      chain.push_back(Probe(chain.back(), "level", Rect(at.x, at.y, at.x + size.x, at.y + size.y)));
+      sumX += chain.back()->GetLocation().x;
+      sumY += chain.back()->GetLocation().y;
+    }
+    // Half the points just inside the deepest dialog, where that is an int.
+    tPoint2<int> point(coordinate(), coordinate());
+    if (round % 2 == 0 && std::abs(sumX) < INT32_MAX && std::abs(sumY) < INT32_MAX) {
+      point = {static_cast<int32_t>(sumX), static_cast<int32_t>(sumY)};
+    }
+    const auto saturated = [](int64_t v) {
+      return static_cast<int32_t>(std::clamp<int64_t>(v, -GUI::kReachLimit, GUI::kReachLimit));
+    };
+    const eDialog* deepest = chain.back();
+    EXPECT_EQ(deepest->ToScreen(point), tPoint2<int>(saturated(point.x + sumX), saturated(point.y + sumY)));
+    EXPECT_EQ(deepest->ToLocal(point), tPoint2<int>(saturated(point.x - sumX), saturated(point.y - sumY)));
+    // The hit walks down the chain; each level's point relative to itself.
+    bool inAll = true;
+    int64_t x = point.x;
+    int64_t y = point.y;
+    for (size_t i = 0; i < chain.size(); ++i) {
+      if (i > 0) {
+        x -= chain[i]->GetLocation().x;
+        y -= chain[i]->GetLocation().y;
+      }
+      inAll = inAll && x >= 0 && y >= 0 && x < chain[i]->GetSize().x && y < chain[i]->GetSize().y;
+    }
+    EXPECT_EQ(root->FindDialogAt(point) == deepest, inAll) << "round " << round;
+    hits += inAll ? 1 : 0;
+    root->Destroy();
+  }
+  EXPECT_GE(hits, 10) << "the cases reach the deepest dialogs too";
 }
 
 TEST_F(DialogTest, PathsFindTheLaterOfTwoNamesAndStopAtAnUnknownSegment) {

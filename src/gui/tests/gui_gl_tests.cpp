@@ -8,6 +8,7 @@
 // context can be made.
 #include <gtest/gtest.h>
 
+#include "gui/coordinates.h"
 #include "gui/draw_context.h"
 #include "gui/tests/widgets_gl_fixture.h"
 #include "render/tests/text_fixture.h"
@@ -145,6 +146,50 @@ TEST_F(GuiGl, APanelWithABufferedChildShowsFaceFrameGlyphsAndLineWhereTheLayoutS
     }
   }
   EXPECT_EQ(differ, 0);
+}
+
+TEST_F(GuiGl, ChainsOfDialogsAtTheEndsOfTheCoordinatesShowOnlyTheirCornersOnTheScreen) {
+  if (!Opened()) return;
+  constexpr int32_t kLimit = GUI::kCoordinateLimit;
+  eDialog* panel = GUI::CreatePanel(desktop_, {48, 40}, {8, 8});
+  panel->SetSkinner(&colours_);
+  panel->flags |= eDialog::kFill | eDialog::kFrame;
+  const std::vector<uint32_t> alone = DrawAndRead();
+
+  // Filled dialogs as large as the range allows: one reaching the top-left
+  // 4 x 4 pixels from far up and left, one from (60, 60) far down and
+  // right, each holding a chain of descendants still further out (their
+  // screen positions, summed, would be far beyond an int).
+  const auto filled = [&](eDialog* parent, const tPoint2<int>& at) {
+    eDialog* dialog = GUI::CreatePanel(parent, {kLimit, kLimit}, at);
+    dialog->SetSkinner(&colours_);
+    dialog->flags |= eDialog::kFill;
+    return dialog;
+  };
+  eDialog* upLeft = filled(desktop_, {4 - kLimit, 4 - kLimit});
+  eDialog* downRight = filled(desktop_, {60, 60});
+  const eDialog* const reachingUpLeft = upLeft;
+  const eDialog* const reachingDownRight = downRight;
+  for (int level = 0; level < 8; ++level) {
+    upLeft = filled(upLeft, {-kLimit, -kLimit});
+    downRight = filled(downRight, {kLimit, kLimit});
+  }
+  const std::vector<uint32_t> pixels = DrawAndRead();
+  int differ = 0;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const bool corner = (x < 4 && y < 4) || (x >= 60 && y >= 60);
+      const uint32_t expected = corner ? kFace : alone[y * kSize + x];
+      if (pixels[y * kSize + x] == expected) continue;
+      if (++differ <= 8) {
+        ADD_FAILURE() << std::hex << pixels[y * kSize + x] << " != " << expected << std::dec << " at " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(differ, 0);
+  // Hit where they show; their far descendants nowhere.
+  EXPECT_EQ(desktop_->FindDialogAt({2, 2}), reachingUpLeft);
+  EXPECT_EQ(desktop_->FindDialogAt({61, 61}), reachingDownRight);
 }
 
 TEST_F(GuiGl, ClosingTagsReturnToTheTextStyleBufferedOrNot) {

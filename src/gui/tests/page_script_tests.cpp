@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "gui/coordinates.h"
 #include "gui/pages/dialog_page.h"
 #include "gui/pages/page_script.h"
 #include "gui/pages/pages.h"
@@ -176,6 +178,7 @@ TEST_F(PageScripts, ADestroyEventThatRaisedIsNotRunAgainWhenThePageGoes) {
 }
 
 TEST_F(PageScripts, SizeAndLocationActionsWorkOnTheCurrentDialog) {
+  constexpr int32_t kLimit = GUI::kCoordinateLimit;
   const struct {
     const char* actions;
     tPoint2<int> size;
@@ -187,18 +190,32 @@ TEST_F(PageScripts, SizeAndLocationActionsWorkOnTheCurrentDialog) {
       {"{size 100 40} {align center end}", {100, 40}, {350, 560}},
       {"{size 100 40} {align end begin}", {100, 40}, {700, 0}},
       {"{size 100 40} {location 268435456 268435456}", {100, 40}, {350, 280}},  // the centre's magic value
-      // Percents beyond what a coordinate holds stop at its ends.
-      {"{size_percent 300000000.0 400000000.0}", {INT32_MAX, INT32_MAX}, {0, 0}},
-      {"{size 100 40} {location_percent 300000000.0 400000000.0}", {100, 40}, {INT32_MAX, INT32_MAX}},
-      {"{size 100 40} {location_percent 1e39 1e39}", {100, 40}, {INT32_MAX, INT32_MAX}},
+      // Numbers beyond the coordinates' range stop at its ends, either way.
+      {"{size_percent 300000000.0 400000000.0}", {kLimit, kLimit}, {0, 0}},
+      {"{size 100 40} {location_percent 300000000.0 -400000000.0}", {100, 40}, {kLimit, -kLimit}},
+      {"{size 100 40} {location_percent -1e39 1e39}", {100, 40}, {-kLimit, kLimit}},
+      {"{size 100 40} {location -2147483648 2147483647}", {100, 40}, {-kLimit, kLimit}},
+      {"{size 2147483647 2147483647} {location -2147483648 -2147483648}", {kLimit, kLimit}, {-kLimit, -kLimit}},
   };
   for (const auto& c : cases) {
     eDialogPage* page = PageWith(
         std::string("{on create {dialog \"dialog\" {size 800 600} {dialog \"counted_panel\" ") + c.actions + "}}}");
-    const eDialog* panel = page->FindByPath("dialog/counted_panel");
+    eDialog* panel = page->FindByPath("dialog/counted_panel");
     ASSERT_NE(panel, nullptr) << c.actions;
     EXPECT_EQ(panel->GetSize(), c.size) << c.actions;
     EXPECT_EQ(panel->GetLocation(), c.location) << c.actions;
+    // Placed anywhere, the panel converts points and hit-tests from the top;
+    // one far out is never hit.
+    const tPoint2<int> corner = panel->ToScreen({0, 0});
+    EXPECT_EQ(panel->ToLocal(corner), tPoint2<int>(0, 0)) << c.actions;
+    const tPoint2<int> pageAt = page->ToScreen({0, 0});
+    const tPoint2<int> inside(GUI::Saturated(int64_t{corner.x} - pageAt.x + 1),
+                              GUI::Saturated(int64_t{corner.y} - pageAt.y + 1));
+    const eDialog* hit = page->FindDialogAt(inside);
+    if (std::abs(c.location.x) == kLimit) {
+      EXPECT_NE(hit, panel) << c.actions;
+    }
+    panel->SetVisible(false);  // asks whether the mouse is over it
     page->Destroy();
     GUI::ForgetPages();
   }

@@ -5,7 +5,9 @@
 
 #include "dda/handlers.h"
 #include "dda/param_hints.h"
+#include "dda/request.h"
 #include "device/key_code.h"
+#include "gui/coordinates.h"
 #include "gui/desktop.h"
 #include "gui/dialog_factory.h"
 #include "gui/dialog_states.h"
@@ -66,6 +68,12 @@ void eDialogBoxState::DDA_Handle() {
                         !(location.x == eDialog::kCentre && location.y == eDialog::kCentre));
   DDA::Parameter<tPoint2<int>>("location", &location, &locationHints);
   DDA::Parameter<tPoint2<int>>("size", &size);
+  // A settings file may hold any int: it enters the coordinates' range here.
+  const DDA::eRequest* request = DDA::CurrentRequest();
+  if (request && request->Mode() == DDA::eRequest::Unpack) {
+    location = ClampCoordinates(location);
+    size = ClampCoordinates(size);
+  }
 }
 
 DDA::eServer* CreateDialogBoxState() { return new eDialogBoxState(); }

@@ -4,21 +4,17 @@
 // state of an entity whose type has a small table of the fuzz words; then
 // the state written, its work run for three quants (delayed calls and
 // effects come due), written again and read into a fresh state, which must
-// write the same text (when its delays fit the file's float seconds to the
-// millisecond). Every input must end normally or with a fatal error
+// write the same text. Every input must end normally or with a fatal error
 // (Error::eError); a crash, a hang, a sanitizer report or a state that does
 // not read back to itself is a finding.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "core/data_storage.h"
 #include "core/error.h"
-#include "core/game_time.h"
 #include "core/quant_control.h"
 #include "interaction/entity_handler.h"
 #include "interaction/entity_info.h"
@@ -61,20 +57,6 @@ void Read(Interaction::eEntityHandler& state, std::string& text) {
   reader.Close();
 }
 
-// Whether every delay left fits the file's float seconds to the millisecond
-// (2^24 ms, about 4.6 hours). A longer one reads back a float step (several
-// milliseconds) away, as every saved time of the game does.
-bool InExactRange(const Interaction::eEntityHandler& state) {
-  const auto fits = [](const std::optional<int32_t>& due) {
-    const int64_t left = static_cast<int64_t>(due.value_or(0)) - Core::GetTime();
-    return left > -(int64_t{1} << 24) && left < (int64_t{1} << 24);
-  };
-  const auto& calls = state.GetCalls();
-  const auto& effects = state.GetEffects();
-  return std::all_of(calls.begin(), calls.end(), [&](const auto& call) { return fits(call.due); }) &&
-         std::all_of(effects.begin(), effects.end(), [&](const auto& effect) { return fits(effect.due); });
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -110,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     copy->GetGeneric()->interactionType = g_table;
     Interaction::eEntityHandler& back = *copy->CreateInteractionHandler();
     Read(back, second);
-    if (InExactRange(back) && Written(back) != second) std::abort();
+    if (Written(back) != second) std::abort();
   } catch (const Error::eError&) {
     // The readers' fatal errors: the clean way for bad input to end.
   }

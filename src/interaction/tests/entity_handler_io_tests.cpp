@@ -90,8 +90,8 @@ TEST_F(SavedState, TheInteractionBlockIsWrittenOnlyWithTheRunTimeStateAndReadsBa
   EXPECT_NE(text.find(R"({Calls)"), std::string::npos) << text;
   EXPECT_NE(text.find(R"({"soon" 0 2 {Info )"), std::string::npos) << "the name, the action id, the delay: " << text;
   EXPECT_NE(text.find(R"({Name "left"}{Position 1 2 3}})"), std::string::npos) << text;
-  // Seconds left as Core::MsToSeconds gives them.
-  EXPECT_NE(text.find(R"({Effects "boom" 1.5000001})"), std::string::npos) << text;
+  // Seconds left as the float nearest to them.
+  EXPECT_NE(text.find(R"({Effects "boom" 1.5})"), std::string::npos) << text;
   EXPECT_NE(text.find(R"({Datas)"), std::string::npos) << text;
   EXPECT_NE(text.find(R"({1 "interaction_counter" 7})"), std::string::npos) << text;
 
@@ -126,6 +126,31 @@ TEST_F(SavedState, ASavedActionIdOutsideTheDataIsSkippedWithAWarning) {
   EXPECT_EQ(warnings.Count("Interaction: saved action id -1 out of range"), 1u);
   ASSERT_EQ(state.GetCalls().size(), 1u) << "the call of an action the data has is kept";
   EXPECT_EQ(state.GetCalls()[0].action, Interaction::GetActionById(0));
+}
+
+TEST_F(SavedState, DelaysOfHoursWrittenReadAndWrittenAgainKeepTheirBytes) {
+  // Seconds left as the fuzz target found them creep: delays of an hour and
+  // more, and ones past what a float tells apart to the millisecond.
+  const char* const block =
+      R"({Calls {"x" 0 5633.624} {1 16777.217}} {Effects "boom" 1073741.824 "dust" 9876.543 "far" 2147483.75})";
+  const auto written = [](const eEntityHandler& state) {
+    return IoTests::Written([&](eSDLWriter& writer) { state.Write(writer); });
+  };
+  const tRef<eGameEntity> unit = Make("unit");
+  eEntityHandler& state = State(*unit);
+  IoTests::eTextReader reader(block);
+  state.Read(*reader);
+  ASSERT_EQ(state.GetCalls().size(), 2u);
+  EXPECT_EQ(state.GetCalls()[0].due, 1000 + 5633624) << "below 16,384 s the millisecond comes back";
+  const std::string first = written(state);
+
+  const tRef<eGameEntity> loaded = Make("unit");
+  eEntityHandler& back = State(*loaded);
+  IoTests::eTextReader again(first);
+  back.Read(*again);
+  EXPECT_EQ(written(back), first);
+  EXPECT_EQ(back.GetCalls()[0].due, state.GetCalls()[0].due);
+  EXPECT_EQ(back.GetEffects()[1].due, state.GetEffects()[1].due);
 }
 
 TEST_F(SavedState, ALinkedSoundFollowsItsEntityAndStopsWhenTheEntityLeaves) {

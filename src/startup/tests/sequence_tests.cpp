@@ -34,7 +34,7 @@ Entries Join(std::initializer_list<Entries> parts) {
 
 const Entries kInitMission = {
     "Entity::eEnumeratorGroups::Load",
-    "Weapon::Ballistics::Load",
+    "Actor::Weapon::LoadBallistics",
     "eGameEntityColliders::Load",
     "Entity::LoadMaterials",
     "Scene::Environment::LoadData",
@@ -58,7 +58,7 @@ const Entries kDoneMission = {
     "DDA::eGenericVector::Clear",
     "TargetSelection::Clear",
     "eGameEntityColliders::Clear",
-    "Weapon::Ballistics::Clear",
+    "Actor::Weapon::eBallistics::Clear",
     "Entity::ClearMaterials",
     "Entity::Enumerators::Clear",
 };

@@ -10,6 +10,7 @@
 #include "dda/handlers.h"
 #include "dda/request.h"
 #include "device/key_code.h"
+#include "gui/coordinates.h"
 #include "gui/dda/server_box.h"
 #include "gui/dda/server_editor.h"
 #include "gui/dda/tests/dda_test_support.h"
@@ -18,6 +19,7 @@
 #include "io/resource_name.h"
 #include "platform/posix_files.h"
 #include "testsupport/io/memory_storage.h"
+#include "testsupport/io/text_data.h"
 #include "testsupport/temp_folder.h"
 
 namespace ServerBoxTests {
@@ -181,6 +183,19 @@ TEST_F(ServerBoxes, ServerBoxWindowsShareOnePlaceAndSize) {
   EXPECT_EQ(second->editor->GetName(), "editor");
   EXPECT_FALSE(GUI::ServerWindowState().opened);
   second->Destroy();
+}
+
+TEST_F(ServerBoxes, APlaceAndSizeAtTheIntLimitsAreReadIntoTheCoordinatesRange) {
+  GUI::eWindowState& state = GUI::ServerWindowState();
+  const tPoint2<int> location = state.location;
+  const tPoint2<int> size = state.size;
+  IoTests::eTextReader reader("{location -2147483648 2147483647} {size 2147483647 -2147483648}");
+  DDA::Unpack(state, *reader);
+  constexpr int32_t kLimit = GUI::kCoordinateLimit;
+  EXPECT_EQ(state.location, tPoint2<int>(-kLimit, kLimit));
+  EXPECT_EQ(state.size, tPoint2<int>(kLimit, -kLimit));
+  state.location = location;
+  state.size = size;
 }
 
 TEST_F(ServerBoxes, TheTitleShowsTheDocumentAndItsChangesWithin200Ms) {
