@@ -19,6 +19,7 @@
 #include "core/debug_stack.h"
 #include "core/error.h"
 #include "editor/desktop_state.h"
+#include "editor/dialogs_by_name.h"
 #include "editor/missions_info.h"
 #include "editor/set_serialize.h"
 #include "gui/console.h"
@@ -123,6 +124,9 @@ void CheckAndRestoreVariables() {
 // The tree as it was before any reading: the nodes reading made are gone,
 // the GUI's stores are empty.
 void EmptyTree() {
+  // A reading opens the windows its states mark opened; one left open would
+  // store its place into its state when the next input's reading closes it.
+  (void)GUI::ShowDialog("server_box", false);
   for (eSerializer* node : {&Root(), static_cast<eSerializer*>(&MissionsNode())}) {
     for (size_t i = node->GetChildCount(); i-- > 0;) {
       eSerializer* child = node->GetChild(i);
