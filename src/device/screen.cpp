@@ -605,6 +605,17 @@ bool eScreen::SaveScreenshot(const std::string& fileName) {
   return Services::Render().storeScreenshot(fileName, *dc, state.width, state.height);
 }
 
+std::optional<uint32_t> eScreen::ReadScreenPixel(int32_t x, int32_t y) {
+  // The same copy of the back buffer the screenshots read; without a device
+  // there is no drawn frame, and nothing is read.
+  const std::unique_ptr<Platform::Window::eDC> dc = FrameContext();
+  if (!dc) return std::nullopt;
+  const Platform::Window::eBitmap& bitmap = dc->Bitmap();
+  if (x < 0 || y < 0 || x >= bitmap.Width() || y >= bitmap.Height()) return std::nullopt;
+  const uint32_t argb = bitmap.At(x, y);
+  return ((argb & 0xFFu) << 16) | (argb & 0xFF00u) | ((argb >> 16) & 0xFFu);
+}
+
 std::pair<int32_t, int32_t> eScreen::GetSize() { return {State().width, State().height}; }
 
 void eScreen::Shutdown() {

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,6 +95,10 @@ class eScreen {
   static void Present();
   // The main window's pixels into an image file of the name's kind.
   [[nodiscard]] static bool SaveScreenshot(const std::string& fileName);
+  // One pixel of the last drawn frame at a point of the main window's client
+  // area, as 0x00BBGGRR (the colour pickers read the screen under the
+  // mouse); empty outside the window or without a frame to read.
+  [[nodiscard]] static std::optional<uint32_t> ReadScreenPixel(int32_t x, int32_t y);
   static std::pair<int32_t, int32_t> GetSize();
   static void Shutdown();
 

@@ -376,6 +376,20 @@ TEST_F(eScreenTest, AScreenshotIsTheFrameTheDeviceDrew) {
   EXPECT_EQ(pixels.back(), 0xFF336699u);
 }
 
+TEST_F(eScreenTest, OnePixelOfTheFrameIsReadInsideTheWindowOnly) {
+  EXPECT_FALSE(eScreen::ReadScreenPixel(0, 0).has_value()) << "no device, no frame";
+  Start();
+  ASSERT_EQ(eScreen::GetDevice()->ColorFill(eScreen::GetBackBuffer(), nullptr, 0xFF336699u), OK);
+  const D3D9::eRect corner{1000, 700, 1024, 768};
+  ASSERT_EQ(eScreen::GetDevice()->ColorFill(eScreen::GetBackBuffer(), &corner, 0xFF102030u), OK);
+  // 0x00BBGGRR, as a window's device context answers.
+  EXPECT_EQ(eScreen::ReadScreenPixel(0, 0), std::optional<uint32_t>(0x00996633u));
+  EXPECT_EQ(eScreen::ReadScreenPixel(1023, 767), std::optional<uint32_t>(0x00302010u));
+  for (const auto& [x, y] : {std::pair{-1, 0}, {0, -1}, {1024, 0}, {0, 768}}) {
+    EXPECT_FALSE(eScreen::ReadScreenPixel(x, y).has_value()) << x << ", " << y;
+  }
+}
+
 TEST_F(eScreenTest, ShutdownReleasesTheDeviceAndRestoresTheDesktop) {
   Start();
   display_->requested.clear();

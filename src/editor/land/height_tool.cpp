@@ -1,0 +1,153 @@
+#include "editor/land/height_tool.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/console.h"
+#include "editor/land/land_context.h"
+#include "editor/land/land_editor.h"
+#include "geometry/planar_tests.h"
+#include "gui/device_state.h"
+#include "scene/scene_object.h"
+#include "scene/terrain/heightmap.h"
+#include "scene/terrain/territory.h"
+#include "view/big_mesh/big_mesh.h"
+
+namespace SceneEditor {
+
+namespace {
+
+Core::eConsoleVariable s_heightSpeed("ed_hetSpeed", 50.0f);
+
+eLandEditorTool* CreateHeightToolInstance() { return new eLE_HeightTool(); }
+const eLandToolRegistration s_heightToolRegistration("height", &CreateHeightToolInstance);
+
+Vec3 ReadHeightToolPosition(uint8_t* at) {
+  Vec3 p;
+  std::memcpy(&p, at, sizeof p);
+  return p;
+}
+
+// The faces of the mesh cells under the square around the centre.
+eBigMesh::eFaceMask HeightToolFacesAround(eBigMesh& mesh, const Vec2& centre, float r) {
+  const Box2 area(Vec2(centre.x - r, centre.y - r), Vec2(centre.x + r, centre.y + r));
+  const eBigMesh::eCellRange range(mesh, area);
+  eBigMesh::eFaceMask faces;
+  faces.AddCells(range);
+  return faces;
+}
+
+}  // namespace
+
+float HeightSpeed() { return s_heightSpeed.GetFloat(); }
+
+void eLE_HeightTool::BeginStroke() { altState = GUI::GetKeyModifiers() != kModAlt; }
+
+void eLE_HeightTool::ApplyBrush(const Vec3& point, const eBrushParams& params) {
+  if (!land_ || !land_->bigMesh) return;
+  eBigMesh& mesh = *land_->bigMesh;
+  const Vec3 c = land_->WorldToLand(point);
+  const float r = radius;
+  const uint32_t modifiers = GUI::GetKeyModifiers();
+  const bool alt = modifiers == kModAlt;
+  if (alt != altState) {
+    if (alt) capturedLevel = c.z;
+    altState = alt;
+  }
+  if (modifiers == kModShift) {
+    Smooth(Vec2(c.x, c.y), r);
+  } else {
+    const eBigMesh::eFaceMask faces = HeightToolFacesAround(mesh, Vec2(c.x, c.y), r);
+    eBigMesh::eVertexMask vertices(faces);
+    const eHeightmap* ground = nullptr;
+    if (const eTerritory* territory = Scene::GetCurrentTerritory()) ground = territory->GetHeightmap();
+    const float r2 = r * r;
+    const float step = params.amount * HeightSpeed();
+    for (int v = vertices.bits.FindNext(-1); v >= 0; v = vertices.bits.FindNext(v)) {
+      uint8_t* at = vertices.lock.GetVertex(v).GetElement(eVideoMesh::eLock::Position);
+      if (!at) continue;
+      Vec3 p = ReadHeightToolPosition(at);
+      const float g = (p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y);
+      if (!(g < r2)) continue;
+      if (fixed) {
+        p.z = fixedValue;
+        if (relative && ground) p.z = ground->GetHeight(land_->LandToWorld(p), 0) + fixedValue;
+      } else if (alt) {
+        p.z = capturedLevel;
+      } else {
+        p.z += Falloff(g) * step;
+      }
+      std::memcpy(at, &p, sizeof p);
+      mesh.changes.vertices.push_back(static_cast<uint32_t>(v));
+    }
+  }
+  if (editor_) editor_->MarkChanged(1);
+}
+
+void eLE_HeightTool::Smooth(const Vec2& centre, float r) {
+  eBigMesh& mesh = *land_->bigMesh;
+  const eBigMesh::eFaceMask candidates = HeightToolFacesAround(mesh, centre, r);
+  eBigMesh::eFaceMask kept;
+  kept.mesh = &mesh;
+  kept.bits.Resize(static_cast<int>(mesh.GetFaceCount()));
+  for (int face = candidates.bits.FindNext(-1); face >= 0; face = candidates.bits.FindNext(face)) {
+    if (static_cast<uint32_t>(face) >= mesh.GetFaceCount()) break;
+    Vec3 triangle[3];
+    mesh.GetTriangle(static_cast<uint32_t>(face), triangle);
+    if (Triangle::IntersectsCircleXY(triangle[0], triangle[1], triangle[2], centre, r)) kept.bits.Set(face);
+  }
+  // Each vertex with its position and its distinct neighbours' positions, as
+  // they were before any of them moved.
+  struct eEntry {
+    uint32_t vertex;
+    Vec3 position;
+    std::vector<Vec3> neighbours;
+  };
+  std::vector<eEntry> entries;
+  const size_t vertexCount = mesh.stride > 0 ? mesh.vertexCopy.size() / static_cast<size_t>(mesh.stride) : 0;
+  std::vector<int32_t> entryOf(vertexCount, -1);
+  for (int face = kept.bits.FindNext(-1); face >= 0; face = kept.bits.FindNext(face)) {
+    const size_t base = 3 * static_cast<size_t>(face);
+    for (size_t corner = 0; corner < 3; ++corner) {
+      const uint32_t vertex = mesh.indexList[base + corner];
+      if (vertex >= entryOf.size()) continue;
+      if (entryOf[vertex] < 0) {
+        entryOf[vertex] = static_cast<int32_t>(entries.size());
+        entries.push_back(eEntry{vertex, mesh.GetPosition(vertex), {}});
+      }
+      eEntry& entry = entries[static_cast<size_t>(entryOf[vertex])];
+      for (size_t other = 0; other < 3; ++other) {
+        if (other == corner) continue;
+        const Vec3 q = mesh.GetPosition(mesh.indexList[base + other]);
+        const auto same = [&q](const Vec3& p) { return p.x == q.x && p.y == q.y && p.z == q.z; };
+        if (same(entry.position)) continue;
+        if (std::any_of(entry.neighbours.begin(), entry.neighbours.end(), same)) continue;
+        entry.neighbours.push_back(q);
+      }
+    }
+  }
+  eBigMesh::eVertexMask lock(kept);
+  for (const eEntry& entry : entries) {
+    uint8_t* at = lock.lock.GetVertex(static_cast<int32_t>(entry.vertex)).GetElement(eVideoMesh::eLock::Position);
+    if (!at) continue;
+    const float dx = entry.position.x - centre.x;
+    const float dy = entry.position.y - centre.y;
+    // No radius test: vertices of faces crossing the rim take the clamped
+    // falloff.
+    const float w = std::clamp(Falloff(dx * dx + dy * dy), 0.0f, 1.0f) * kSmoothWeight;
+    float sum = entry.position.z;
+    for (const Vec3& n : entry.neighbours) sum += n.z;
+    const float mean = sum / static_cast<float>(entry.neighbours.size() + 1);
+    Vec3 p = ReadHeightToolPosition(at);
+    p.z = entry.position.z + (mean - entry.position.z) * w;
+    std::memcpy(at, &p, sizeof p);
+    mesh.changes.vertices.push_back(entry.vertex);
+  }
+}
+
+void eLE_HeightTool::EndStroke() {
+  if (eScene* scene = Scene::GetCurrent()) scene->FitCameraToTerrain();
+}
+
+}  // namespace SceneEditor

@@ -1,0 +1,271 @@
+#include "editor/land/land_editor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+#include "core/thread_manager.h"
+#include "editor/control/pick_point.h"
+#include "editor/land/land_context.h"
+#include "editor/land/land_operation.h"
+#include "entity/game_entity/game_entity.h"
+#include "gui/cursors.h"
+#include "gui/device_state.h"
+#include "math/mat34.h"
+#include "platform/clock.h"
+#include "render/camera.h"
+#include "scene/terrain/heightmap.h"
+
+namespace SceneEditor {
+
+namespace {
+
+eSceneControl* CreateLandEditor() { return new eLandEditor(); }
+
+const eSceneControl::eRegistration s_landEditorRegistration(eLandEditor::kModeName, &CreateLandEditor);
+
+// The tools in index order.
+constexpr const char* kToolNames[eLandEditor::kToolCount] = {"height",  "color",   "polygon",
+                                                             "texture", "terrain", "grass"};
+
+}  // namespace
+
+eLandEditor::eLandEditor() : land_(&LandContext()) {
+  updateEvent_ = eEvent::Register(kUpdateEventName);
+  Subscribe(kEventSceneReady);
+  Subscribe(kEventSceneDestroying);
+  Subscribe(kEventShutdown);
+  land_->Bind();
+  tools_.reserve(kToolCount);
+  for (const char* name : kToolNames) tools_.push_back(CreateLandTool(name, this));
+}
+
+eLandEditor::~eLandEditor() {
+  for (eLandEditorTool* tool : tools_) delete tool;
+}
+
+void eLandEditor::HandleEvent(eEvent& event) {
+  if (event.id == kEventShutdown || event.id == kEventSceneDestroying) {
+    // The stroke cannot outlive its land.
+    if (GetDragState() != 0) {
+      lineConstrained_ = false;
+      changedKinds_ = 0;
+      SetDragState(0);
+    }
+    land_->Clear();
+  } else if (event.id == kEventSceneReady) {
+    BindLand();
+  }
+  eSceneEditor::HandleEvent(event);
+}
+
+void eLandEditor::OnMouseMove(const tPoint2<int>& point) {
+  eSceneEditor::OnMouseMove(point);
+  if (GetDragState() == kStroking) StrokeStep();
+}
+
+bool eLandEditor::OnInputDown(const eInputEvent& event) {
+  switch (event.key) {
+    case kKeyY:
+    case kKeyX:
+    case kKeySpace:
+      if (GetDragState() == kStroking) ConstrainToLine(event.key);
+      break;
+    case kLeftButton:
+      if (event.modifiers == kModCtrl) {
+        PickWithTool();
+      } else {
+        EndStroke();
+        sign_ = 1;
+        BeginStroke();
+      }
+      break;
+    case kRightButton:
+      EndStroke();
+      sign_ = -1;
+      BeginStroke();
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+bool eLandEditor::OnInputUp(const eInputEvent& event) {
+  if (event.key == kLeftButton || event.key == kRightButton) EndStroke();
+  return false;
+}
+
+bool eLandEditor::UpdateCursor() {
+  GUI::SelectCursor(GUI::GetKeyModifiers() == kModCtrl ? 0 : 3);
+  return true;
+}
+
+void eLandEditor::ConstrainToLine(int32_t key) {
+  lineConstrained_ = true;
+  const Vec3 ground = GetMouseGroundPoint();
+  if (key == kKeyY) {
+    lineAnchor_ = Vec2(ground.x, ground.y);
+    lineDirection_ = Vec2(0.0f, 1.0f);
+  } else if (key == kKeyX) {
+    lineAnchor_ = Vec2(ground.x, ground.y);
+    lineDirection_ = Vec2(1.0f, 0.0f);
+  } else {
+    // From the stroke's start point towards the mouse, whatever X or Y did
+    // to the anchor before.
+    lineAnchor_ = strokeStart_;
+    Vec2 direction(strokeStart_.x - ground.x, strokeStart_.y - ground.y);
+    if (direction.LengthSquared() <= 0.00001f) {
+      direction = Vec2(1.0f, 0.0f);
+    } else {
+      const float length = std::sqrt(direction.LengthSquared());
+      direction = Vec2(direction.x / length, direction.y / length);
+    }
+    lineDirection_ = direction;
+  }
+}
+
+void eLandEditor::SelectTool(int32_t index) {
+  currentTool_ = index;
+  EndStroke();
+}
+
+void eLandEditor::PickWithTool() {
+  eLandEditorTool* tool = GetCurrentTool();
+  if (!tool || !land_->IsBound()) return;
+  tool->Pick(GetMouseGroundPoint());
+  RaiseUpdate(1 << currentTool_, kCodePicked);
+}
+
+void eLandEditor::GrowDirtyBox(const Vec3& point) {
+  const float r = GetCurrentTool() ? GetCurrentTool()->radius : 0.0f;
+  dirtyBox_.min.x = std::min(dirtyBox_.min.x, point.x - r);
+  dirtyBox_.min.y = std::min(dirtyBox_.min.y, point.y - r);
+  dirtyBox_.max.x = std::max(dirtyBox_.max.x, point.x + r);
+  dirtyBox_.max.y = std::max(dirtyBox_.max.y, point.y + r);
+}
+
+void eLandEditor::BeginStroke() {
+  eLandEditorTool* tool = GetCurrentTool();
+  // A map without land has nothing a brush could change.
+  if (!tool || !land_->IsBound()) return;
+  previousStep_ = Platform::QueryPerformanceCounter();
+  changedKinds_ = 0;
+  const Vec3 ground = GetMouseGroundPoint();
+  const float r = tool->radius;
+  dirtyBox_.min = Vec2(ground.x - r, ground.y - r);
+  dirtyBox_.max = Vec2(ground.x + r, ground.y + r);
+  strokeStart_ = Vec2(ground.x, ground.y);
+  lineAnchor_ = strokeStart_;
+  lineDirection_ = strokeStart_;
+  lineConstrained_ = false;
+  // Adding the operation takes the land's before snapshot.
+  auto operation = std::make_unique<History::eOperationLand>();
+  operation->SetKinds(tool->ChangeKinds());
+  History::Add(std::move(operation));
+  SetDragState(kStroking);
+  tool->BeginStroke();
+  StrokeStep();
+}
+
+void eLandEditor::StrokeStep() {
+  eLandEditorTool* tool = GetCurrentTool();
+  if (!tool || !land_->IsBound()) return;
+  const int64_t now = Platform::QueryPerformanceCounter();
+  const int64_t perMs = std::max<int64_t>(Core::GetTicksPerMs(), 1);
+  const int64_t elapsed = (now - previousStep_) * 10000 / perMs;
+  amount_ = static_cast<float>(elapsed * sign_) * kAmountPerStep;
+  previousStep_ = Platform::QueryPerformanceCounter();
+  Vec3 point = GetMouseGroundPoint();
+  if (lineConstrained_) {
+    const float s = (point.x - lineAnchor_.x) * lineDirection_.x + (point.y - lineAnchor_.y) * lineDirection_.y;
+    point.x = lineAnchor_.x + lineDirection_.x * s;
+    point.y = lineAnchor_.y + lineDirection_.y * s;
+    point.z = GetLandHeight(point);
+  }
+  lastStepPoint_ = point;
+  tool->ApplyBrush(point, eBrushParams{sign_, amount_});
+  GrowDirtyBox(point);
+}
+
+void eLandEditor::EndStroke() {
+  if (GetDragState() == 0) return;
+  lineConstrained_ = false;
+  if (eLandEditorTool* tool = GetCurrentTool()) tool->EndStroke();
+  // Consumed lowest kind first; the updates may start nothing new.
+  uint32_t kinds = changedKinds_;
+  changedKinds_ = 0;
+  for (int32_t kind = 0; kinds != 0; ++kind, kinds >>= 1) {
+    if (kinds & 1u) ApplyChangeKind(kind);
+  }
+  SetDragState(0);
+}
+
+void eLandEditor::BindLand() {
+  land_->Bind();
+  RaiseUpdate(12, kCodeBound);
+}
+
+void eLandEditor::ApplyTextureOnce() {
+  if (!land_->IsBound()) return;
+  BeginStroke();
+  if (eLandEditorTool* texture = GetTool(kToolTexture)) {
+    texture->ApplyArea(eBoundingCircle2(Vec2(0.0f, 0.0f), 0.0f), eBrushParams{1, 1.0f});
+  }
+  EndStroke();
+}
+
+void eLandEditor::RaiseUpdate(int32_t toolMask, int32_t code) {
+  eEvent event;
+  event.id = updateEvent_;
+  event.param = toolMask;
+  event.data = code;
+  eEvent::Send(event);
+}
+
+Vec3 eLandEditor::GetMouseGroundPoint() {
+  tPoint2<int> mouse(0, 0);
+  GUI::GetMousePosition(mouse);
+  return GetGroundPoint(mouse);
+}
+
+Vec3 eLandEditor::GetGroundPoint(const tPoint2<int>& pixel) {
+  eHeightmap* heightmap = land_->GetHeightmap();
+  if (heightmap && land_->landEntity) {
+    const Mat34& placement = land_->landEntity->GetWorldMatrix();
+    const float z = placement.T.z;
+    const Vec3 view = Scene::PixelToView(pixel);
+    const eCamera& camera = eCamera::Perspective();
+    const Vec3 a = camera.Unproject(Vec2(view.x, view.y), heightmap->maxHeight + z);
+    const Vec3 b = camera.Unproject(Vec2(view.x, view.y), heightmap->minHeight + z);
+    if (std::fabs(a.x - b.x) <= 0.00001f && std::fabs(a.y - b.y) <= 0.00001f && std::fabs(a.z - b.z) <= 0.00001f) {
+      return a;
+    }
+    Vec3 localA;
+    Vec3 localB;
+    InverseTransformPoint(localA, placement, a);
+    InverseTransformPoint(localB, placement, b);
+    Vec3 hit;
+    if (heightmap->TraceSegment(localA, localB, &hit)) {
+      TransformPoint(lastGround_, hit, placement);
+      return lastGround_;
+    }
+  }
+  // Over no ground the brush stays where the ground was last found.
+  Vec3 out;
+  if (Scene::PickPoint(pixel, out)) lastGround_ = out;
+  return lastGround_;
+}
+
+float eLandEditor::GetLandHeight(const Vec3& point) {
+  if (!land_->landEntity) return 0.0f;
+  const Mat34& placement = land_->landEntity->GetWorldMatrix();
+  eHeightmap* heightmap = land_->GetHeightmap();
+  if (!heightmap) return placement.T.z;
+  Vec3 local;
+  InverseTransformPoint(local, placement, point);
+  return heightmap->GetHeight(local, 0) + placement.T.z;
+}
+
+}  // namespace SceneEditor

@@ -1,0 +1,169 @@
+// The terrain editing mode ("land_manager"): the designer reshapes the map's
+// land with brush strokes of six tools (made in a fixed order, so that bars
+// address them by index: 0 "height", 1 "color", 2 "polygon", 3 "texture",
+// 4 "terrain", 5 "grass").
+//
+// A stroke runs from a button press to its release (left: sign +1, right:
+// -1; the other button restarts it with the other sign). Every mouse move
+// while it runs is one step whose amount is the time since the previous step
+// at 0.01 per millisecond, signed, so the brush's strength does not depend on
+// how often the mouse reports: a still mouse makes no step. Y, X and Space
+// during a stroke hold the brush on a line: Y keeps x, X keeps y (through the
+// ground point where the key was pressed), Space the line from the stroke's
+// start point towards the mouse.
+//
+// Tools report what their steps changed (MarkChanged: 0 the mesh's extent,
+// 1 mesh heights); the stroke's end runs the updates of each kind once
+// (ApplyChangeKind) and raises "cmUpdateLMBar" (all tools, code 6 + kind).
+//
+// The land context is bound when a scene has been set up (event 1011) and
+// cleared when it is torn down (1013) or the program exits (4). A map
+// without land takes no strokes and no picks: nothing could receive them.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "editor/control/scene_editor.h"
+#include "editor/land/land_tool.h"
+#include "geometry/bounding_area.h"
+#include "math/mat34.h"
+#include "math/vec2.h"
+
+class eHeightmap;
+
+namespace SceneEditor {
+
+class eLandContext;
+
+class eLandEditor : public eSceneEditor {
+ public:
+  static constexpr const char* kModeName = "land_manager";
+  static constexpr const char* kUpdateEventName = "cmUpdateLMBar";
+  // Events the mode hears beside the base's.
+  static constexpr int kEventShutdown = 4;
+  static constexpr int kEventSceneReady = 1011;
+  // Stroke state (the drag state of the scene control).
+  static constexpr int kStroking = 2;
+  // Tool indices.
+  enum : int32_t { kToolHeight, kToolColor, kToolPolygon, kToolTexture, kToolTerrain, kToolGrass, kToolCount };
+  // "cmUpdateLMBar": tool mask 255 is every tool; the codes.
+  static constexpr int32_t kAllTools = 255;
+  enum : int32_t {
+    kCodePicked = 1,
+    kCodeBound = 2,
+    kCodeUndone = 3,
+    kCodeBarShown = 4,
+    kCodeBarHidden = 5,
+    kCodeMeshChanged = 6,
+    kCodeHeightsChanged = 7
+  };
+  // Input codes from the scene view.
+  static constexpr int32_t kKeyY = 21;
+  static constexpr int32_t kKeyX = 45;
+  static constexpr int32_t kKeySpace = 57;
+  static constexpr int32_t kLeftButton = 256;
+  static constexpr int32_t kRightButton = 512;
+  static constexpr uint32_t kModCtrl = 0x2000000;
+  // Stroke amount per tick of the 10000-per-millisecond step clock.
+  static constexpr float kAmountPerStep = 0.000001f;
+
+  // Binds the land context and makes the six tools.
+  eLandEditor();
+  ~eLandEditor() override;
+
+  void HandleEvent(eEvent& event) override;
+  void OnMouseMove(const tPoint2<int>& point) override;
+  bool OnInputDown(const eInputEvent& event) override;
+  bool OnInputUp(const eInputEvent& event) override;
+  // The default cursor with exactly CTRL held, else cursor slot 3.
+  bool UpdateCursor() override;
+
+  // Makes the tool current; a running stroke ends.
+  void SelectTool(int32_t index);
+  // The current tool's Pick at the ground under the mouse, then
+  // "cmUpdateLMBar" (the tool, code 1). Nothing without land.
+  void PickWithTool();
+  void MarkChanged(int32_t kind) { changedKinds_ |= 1u << kind; }
+  // Nothing without land.
+  void BeginStroke();
+  void StrokeStep();
+  // Only while a stroke runs.
+  void EndStroke();
+  // The updates after a stroke that changed kind k (0 mesh, 1 heights).
+  virtual void ApplyChangeKind(int32_t kind);
+  // Mesh heights into the heightmap's level-0 cells over the box (world):
+  // every grid node inside a mesh face (in x and y, edges included; faces
+  // of the other winding hold nothing) takes the face's height there,
+  // truncated toward zero, and loses its exclusion mark; nodes outside the
+  // grid are skipped, so the border keeps its cells. The height range
+  // widens to the heights written and the slopes of the box follow.
+  // `placement` places the heightmap in the world.
+  void HeightmapFromMesh(eHeightmap& heightmap, const Mat34& placement, const eBoundingBox2& box);
+  // The normals of the vertices within 120 units of the dirty box, from the
+  // territory's ground around each (itself and eight points a metre away).
+  void UpdateMeshNormals();
+  // Binds the land context, then "cmUpdateLMBar" (tools 2 and 3, code 2).
+  void BindLand();
+  // Begins a stroke, applies the texture tool once at the origin, ends it:
+  // one undoable operation. Nothing without land.
+  void ApplyTextureOnce();
+
+  // The ground under a desktop pixel: the land heightmap's when it has one
+  // (the view ray between its highest and lowest heights), else the
+  // scene's general pick. Over no ground: the last ground point found.
+  Vec3 GetGroundPoint(const tPoint2<int>& pixel);
+  // The ground under the mouse.
+  Vec3 GetMouseGroundPoint();
+  // The land heightmap's height at a world point plus the land entity's
+  // height (the entity's height alone without a heightmap).
+  float GetLandHeight(const Vec3& point);
+  // Raises "cmUpdateLMBar" with a tool mask and a code.
+  void RaiseUpdate(int32_t toolMask, int32_t code);
+
+  eLandEditorTool* GetTool(int32_t index) const {
+    return index >= 0 && index < static_cast<int32_t>(tools_.size()) ? tools_[static_cast<size_t>(index)] : nullptr;
+  }
+  eLandEditorTool* GetCurrentTool() const { return GetTool(currentTool_); }
+  int32_t GetCurrentToolIndex() const { return currentTool_; }
+  int32_t GetToolCount() const { return static_cast<int32_t>(tools_.size()); }
+  int32_t GetSign() const { return sign_; }
+  float GetAmount() const { return amount_; }
+  const eBoundingBox2& GetDirtyBox() const { return dirtyBox_; }
+  uint32_t GetChangedKinds() const { return changedKinds_; }
+  bool IsLineConstrained() const { return lineConstrained_; }
+  const Vec2& GetLineAnchor() const { return lineAnchor_; }
+  const Vec2& GetLineDirection() const { return lineDirection_; }
+  const Vec2& GetStrokeStart() const { return strokeStart_; }
+  // Where the last step applied the brush (after the line constraint).
+  const Vec3& GetLastStepPoint() const { return lastStepPoint_; }
+  int GetUpdateEventId() const { return updateEvent_; }
+  eLandContext& GetLand() const { return *land_; }
+
+ private:
+  // The dirty box grown by the circle of the current tool's radius there.
+  void GrowDirtyBox(const Vec3& point);
+  void ConstrainToLine(int32_t key);
+
+  int32_t sign_ = 0;
+  float amount_ = 1.0f;
+  std::vector<eLandEditorTool*> tools_;
+  int32_t currentTool_ = 0;
+  eBoundingBox2 dirtyBox_;
+  int64_t previousStep_ = 0;
+  bool lineConstrained_ = false;
+  Vec2 lineAnchor_;
+  Vec2 lineDirection_;
+  // Where the stroke began: Space measures from here even after X or Y.
+  Vec2 strokeStart_;
+  Vec3 lastStepPoint_ = Vec3::Zero;
+  Vec3 lastGround_ = Vec3::Zero;
+  int updateEvent_ = 0;
+  uint32_t changedKinds_ = 0;
+  eLandContext* land_ = nullptr;
+};
+
+}  // namespace SceneEditor
