@@ -3,6 +3,7 @@
 // preloading, the debug pass, the mission logic's box and holder items.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@
 #include "items/item.h"
 #include "items/manager.h"
 #include "items/tests/inventory_test_support.h"
+#include "mission/command_context.h"
+#include "mission/selection/selection_standard.h"
+#include "mission/selection/selector.h"
+#include "mission/terms/unit_terms.h"
 #include "mission/unit_services.h"
 #include "scene/files/scene_file.h"
 #include "scene/id_registries.h"
@@ -30,6 +35,19 @@
 namespace {
 
 using Inventory::eItem;
+
+// The soldier's box of the mission logic's tests: walked row by row, the
+// rifle (right hand), two coins, the pistol (left hand), three coins.
+const char kCarriedBox[] =
+    R"({item "coin" 3 {cell 4 1}} {item "rifle" {cell 0 0} {user "hand_right"}} {item "coin" 2 {cell 1 0}})"
+    R"( {item "pistol" {cell 5 0} {user "hand_left"}})";
+
+// A selector held as a command holds it, read from its stored text.
+struct eSelectorHolder : DDA::eServer {
+  eSelectorHolder() { selector.Init(Helper::DomainEntities, Helper::SourceStandart); }
+  void DDA_Handle() override { selector.DDA_Handle(); }
+  Helper::eSelector selector;
+};
 
 class InventorySeams : public ItemsTests::InventoryTest {
  protected:
@@ -127,6 +145,89 @@ TEST_F(InventorySeams, TheMissionLogicSeesBoxItemsInWalkOrderAndEachHoldersItem)
   EXPECT_TRUE(inventory.getBoxItems(MakeEntity().Get()).empty());
 }
 
+TEST_F(InventorySeams, TheInventoryTermComparesARealBoxAndHolders) {
+  const tRef<eGameEntity> soldier = MakeSoldier(kCarriedBox);
+  soldier->SendExtenderEvent(Entity::eExtender::EventRefresh);
+  eTags carrier;
+  carrier.AddName("carrier");
+  soldier->SetTags(carrier);
+  Helper::eTerm_inventory term;
+  static_cast<Helper::Selection::eASE_Standart*>(term.selector.GetEngine())->tag = eTag("carrier");
+  using T = Helper::eTerm_inventory;
+  const struct {
+    T::eWhere where;
+    const char* item;
+    T::eCompare compare;
+    int32_t amount;
+    bool holds;
+  } cases[] = {
+      // The box sums its matching stacks.
+      {T::WhereBox, "coin", T::CompareEqual, 5, true},
+      {T::WhereBox, "coin", T::CompareGreater, 4, true},
+      {T::WhereBox, "coin", T::CompareGreater, 5, false},
+      {T::WhereBox, "weapon", T::CompareEqual, 2, true},
+      {T::WhereBox, "", T::CompareEqual, 7, true},
+      {T::WhereBox, "helmet", T::CompareEqual, 0, true},
+      // The right hand holds the rifle only.
+      {T::WhereRightHand, "rifle", T::CompareEqual, 1, true},
+      {T::WhereRightHand, "pistol", T::CompareGreater, 0, false},
+      {T::WhereRightHand, "", T::CompareEqual, 1, true},
+      // The box and each holder apart, never summed: one weapon per hand.
+      {T::WhereAllHolders, "pistol", T::CompareEqual, 1, true},
+      {T::WhereAllHolders, "weapon", T::CompareEqual, 1, true},
+      {T::WhereAllHolders, "weapon", T::CompareEqual, 4, false},
+      {T::WhereAllHolders, "coin", T::CompareEqual, 10, false},
+  };
+  for (const auto& c : cases) {
+    term.where = c.where;
+    term.item.FromString(c.item, ' ');
+    term.compare = c.compare;
+    term.amount = c.amount;
+    term.ClearCache();
+    EXPECT_EQ(term.Evaluate(Helper::eCommandContext{}), c.holds)
+        << c.where << " \"" << c.item << "\" " << c.compare << " " << c.amount;
+  }
+  // Nobody carries the tag: nothing is compared.
+  soldier->SetTags(eTags());
+  term.where = T::WhereBox;
+  term.item.FromString("coin", ' ');
+  term.compare = T::CompareLess;
+  term.amount = 5;
+  term.ClearCache();
+  EXPECT_FALSE(term.Evaluate(Helper::eCommandContext{}));
+}
+
+TEST_F(InventorySeams, TheInventoryItemsGathererOffersTheBoxsItemEntitiesInWalkOrder) {
+  const tRef<eGameEntity> soldier = MakeSoldier(kCarriedBox);
+  soldier->SendExtenderEvent(Entity::eExtender::EventRefresh);
+  eTags carrier;
+  carrier.AddName("carrier");
+  soldier->SetTags(carrier);
+  // Each item gets an entity that represents it, named after its cell.
+  Inventory::eGridBox* box = Inventory::GetManager(soldier.Get()).GetBox();
+  std::vector<tRef<eGameEntity>> shown;
+  std::map<const eGameEntity*, std::string> names;
+  for (eItem* item : box->GetItems()) {
+    shown.push_back(MakeEntity());
+    item->SetEntity(shown.back().Get());
+    names[shown.back().Get()] = item->GetStuff()->GetNames() + "@" + std::to_string(item->GetCell().x) + "," +
+                                std::to_string(item->GetCell().y);
+  }
+  eSelectorHolder holder;
+  {
+    IoTests::eTextReader reader(
+        R"({source advanced} {group {select {inventory_items {from_entities {tag "carrier"}}}}})");
+    DDA::Unpack(holder, *reader);
+    reader->Close();
+  }
+  std::vector<eGameEntity*> out;
+  holder.selector.Select(nullptr, out, false);
+  std::string offered;
+  for (eGameEntity* entity : out) offered += (names.contains(entity) ? names[entity] : "?") + ";";
+  EXPECT_EQ(offered, "rifle@0,0;coin@1,0;pistol@5,0;coin@4,1;");
+  for (eItem* item : box->GetItems()) item->SetEntity(nullptr);
+}
+
 // A level with soldiers: the scene reads their "Inventory" records and
 // writes them back.
 class InventoryScene : public ItemsTests::InventoryTest {
@@ -212,6 +313,35 @@ TEST_F(InventoryScene, ALevelsInventoryRecordsAreReadAndSavedBackByteIdentical) 
   Scene::SetCurrent(scene_.Get());
   Read(first);
   EXPECT_EQ(Map(), first);
+}
+
+TEST_F(InventoryScene, TheDebugPassRunsOncePerLiveEntityWhileTheVariableIsOn) {
+  Read(R"({map {Entity "soldier" 0x10} {Entity "chest" 0x11} {Entity "chest" 0x12}})");
+  // Each entity's left hand claims an item of its box that it does not
+  // mount: every pass over an entity warns once about it.
+  for (uint16_t id : {0x10, 0x11, 0x12}) {
+    eGameEntity* entity = Scene::FindEntity(id);
+    ASSERT_NE(entity, nullptr);
+    Inventory::GetLeftHand(entity)->SetItem(Inventory::GetManager(entity).GetBox()->GetItems().front(), true);
+  }
+  const auto passes = [this] {
+    const CoreTests::eWarnings warnings;
+    scene_->NextQuant();
+    return warnings.Count("holder \"hand_left\" holds");
+  };
+  Core::eConsoleVariable* debug = Core::FindVariable("dbg_inventory");
+  ASSERT_NE(debug, nullptr);
+  debug->SetInt(0);
+  EXPECT_EQ(passes(), 0u);
+  debug->SetInt(1);
+  EXPECT_EQ(passes(), 3u);
+  EXPECT_EQ(passes(), 3u);
+  // A removed entity is passed over.
+  Scene::FindEntity(0x12)->Remove(0);
+  EXPECT_EQ(passes(), 2u);
+  debug->SetInt(0);
+  EXPECT_EQ(passes(), 0u);
+  for (uint16_t id : {0x10, 0x11}) Inventory::GetLeftHand(Scene::FindEntity(id))->SetItem(nullptr, false);
 }
 
 }  // namespace
