@@ -13,6 +13,7 @@
 #include "gui/dialog_factory.h"
 #include "gui/dispatch_stack.h"
 #include "gui/widgets/button_looks.h"
+#include "gui/widgets/dialog_box.h"
 #include "gui/widgets/radio_button.h"
 #include "io/localised_text.h"
 #include "io/repository.h"
@@ -146,7 +147,8 @@ void eComplexEditorBar::CreateModeGroup(eDialog* panel, const eModeDesc* modes, 
       const std::string picture = std::string(kPictureFolder) + modes[i].picture + kStateSuffixes[state];
       // A missing picture would show the checker: the state shows none.
       if (!IO::Repository::ImageExists(eResourceName(picture))) {
-        Core::NoteStandIn(("Map and mission editors: no picture \"" + picture + "\": the mode button shows none").c_str());
+        Core::NoteStandIn(
+            ("Map and mission editors: no picture \"" + picture + "\": the mode button shows none").c_str());
         continue;
       }
       (void)button->SetFX(state, picture, 0);
@@ -191,7 +193,8 @@ eDialog* eComplexEditorBar::CreateDialogByName(const std::string& name, eDialog*
     dialog->Create();
     return dialog;
   }
-  Core::NoteStandIn(("Map and mission editors: the bar \"" + name + "\" is not built yet: its mode shows nothing").c_str());
+  Core::NoteStandIn(
+      ("Map and mission editors: the bar \"" + name + "\" is not built yet: its mode shows nothing").c_str());
   return nullptr;
 }
 
@@ -212,6 +215,29 @@ void eComplexEditorBar::ShowModeBarAt(int32_t index) {
   if (found == modeBars_.end() || !found->second) return;
   found->second->SetEnabled(true);
   found->second->SetVisible(true);
+}
+
+void eComplexEditorBar::OpenMenuBox(const char* title, const eMenuEntry* entries, int32_t count, int32_t reloadCommand,
+                                    bool reloadable, int32_t bottomMargin) {
+  auto* menu = new eDialogBox(true);
+  menu->Create();
+  menu->SetTitle(title);
+  menu_.Set(menu);
+  menu->Resize(180, menu->GetSize().y);
+  int32_t y = menu->GetClientRect().top + 10;
+  eDialog* last = nullptr;
+  for (int32_t i = 0; i < count; ++i) {
+    const std::string key = entries[i].key;
+    eDialog* button = GUI::CreateTextButton(menu, Core::GetText(key.c_str()), tPoint2<int>(kCentre, y));
+    // Named by the key's last part ("save", "new"): names are paths.
+    button->SetName(key.substr(key.find('/') + 1));
+    button->MapNotify(this, 3, entries[i].command);
+    if (entries[i].command == reloadCommand) button->SetEnabled(reloadable);
+    y = button->GetLocation().y + button->GetSize().y + 15;
+    last = button;
+  }
+  if (last) menu->Resize(180, last->GetLocation().y + last->GetSize().y + bottomMargin);
+  menu->Activate();
 }
 
 void eComplexEditorBar::DestroyMenu() {

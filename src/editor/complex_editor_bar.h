@@ -114,6 +114,16 @@ class eComplexEditorBar : public eDialog {
   void ShowModeBarAt(int32_t index);
   // The menu box, when one is open, destroyed.
   void DestroyMenu();
+  // One button of a shell's menu: the text's key and the command it raises.
+  struct eMenuEntry {
+    const char* key;
+    int32_t command;
+  };
+  // Opens the menu box: the title, one text button per entry under the
+  // other (the reload command's enabled only when reloadable), the box as
+  // tall as its buttons and the bottom margin.
+  void OpenMenuBox(const char* title, const eMenuEntry* entries, int32_t count, int32_t reloadCommand, bool reloadable,
+                   int32_t bottomMargin);
 
   eDialog* GetTitleButton() const { return titleButton_; }
   eRadiogroup* GetModeGroup() const { return modeGroup_; }

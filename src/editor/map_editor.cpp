@@ -1,5 +1,7 @@
 #include "editor/map_editor.h"
 
+#include <iterator>
+
 #include "core/console.h"
 #include "core/error.h"
 #include "core/format.h"
@@ -42,7 +44,6 @@ const GUI::eDialogRegistrar g_mapEditor("map_editor", []() -> eDialog* {
 });
 
 Core::eConsoleVariable* CameraClipVariable() { return Core::FindVariable("cam_clip"); }
-
 
 Scene::eManager* Manager() { return Scene::GetManager(); }
 
@@ -220,32 +221,13 @@ void eMapEditor::UpdateLandState() {
 }
 
 void eMapEditor::OpenMenu() {
-  auto* menu = new eDialogBox(true);
-  menu->Create();
-  menu->SetTitle("Map editor menu");
-  menu_.Set(menu);
-  const struct {
-    const char* key;
-    int32_t command;
-  } items[] = {
+  static const eMenuEntry entries[] = {
       {"missioneditor/save", kCommandSave},     {"missioneditor/saveas", kCommandSaveAsAsk},
       {"missioneditor/reload", kCommandReload}, {"missioneditor/load", kCommandLoad},
       {"mapeditor/new", kCommandNew},           {"missioneditor/exit", kCommandExit},
   };
-  menu->Resize(180, menu->GetSize().y);
-  int32_t y = menu->GetClientRect().top + 10;
-  eDialog* last = nullptr;
-  for (const auto& item : items) {
-    eDialog* button = GUI::CreateTextButton(menu, Core::GetText(item.key), tPoint2<int>(kCentre, y));
-    // Named by the key's last part ("save", "new"): names are paths.
-    button->SetName(std::string(item.key).substr(std::string(item.key).find('/') + 1));
-    button->MapNotify(this, 3, item.command);
-    if (item.command == kCommandReload) button->SetEnabled(!Scene::GetLevelLocation().mapName.empty());
-    y = button->GetLocation().y + button->GetSize().y + 15;
-    last = button;
-  }
-  menu->Resize(180, last->GetLocation().y + last->GetSize().y + 35);
-  menu->Activate();
+  OpenMenuBox("Map editor menu", entries, static_cast<int32_t>(std::size(entries)), kCommandReload,
+              !Scene::GetLevelLocation().mapName.empty(), 35);
 }
 
 void eMapEditor::Save(bool thenQuit) {
@@ -334,8 +316,8 @@ void eMapEditor::Reload() {
   try {
     manager->LoadLevel(location);
   } catch (const Error::eCustom& error) {
-    Core::eLogMessage(Core::eLogMessage::Error) << "Level \"" << location.ToString() << "\" not loaded: "
-                                                << error.message << "\n";
+    Core::eLogMessage(Core::eLogMessage::Error)
+        << "Level \"" << location.ToString() << "\" not loaded: " << error.message << "\n";
     Error::Clear();
   }
 }

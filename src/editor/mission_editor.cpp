@@ -1,5 +1,7 @@
 #include "editor/mission_editor.h"
 
+#include <iterator>
+
 #include "core/error.h"
 #include "core/format.h"
 #include "core/log_message.h"
@@ -61,7 +63,6 @@ void ToggleWindow(const std::string& name) {
   }
   (void)GUI::ToggleDialog(name);
 }
-
 
 // The folder of the current map's file, with its trailing '/'.
 std::string MapFolder() {
@@ -224,32 +225,13 @@ std::vector<std::string> eMissionEditor::GetFilesToCheck(const std::string& name
 bool eMissionEditor::IsModified() { return !History::IsClean(History::kKindMission); }
 
 void eMissionEditor::OpenMenu() {
-  auto* menu = new eDialogBox(true);
-  menu->Create();
-  menu->SetTitle("Mission editor menu");
-  menu_.Set(menu);
-  const struct {
-    const char* key;
-    int32_t command;
-  } items[] = {
+  static const eMenuEntry entries[] = {
       {"missioneditor/save", kCommandSave},     {"missioneditor/saveas", kCommandSaveAsBrowse},
       {"missioneditor/reload", kCommandReload}, {"missioneditor/load", kCommandLoad},
       {"missioneditor/unload", kCommandUnload}, {"missioneditor/exit", kCommandExit},
   };
-  menu->Resize(180, menu->GetSize().y);
-  int32_t y = menu->GetClientRect().top + 10;
-  eDialog* last = nullptr;
-  for (const auto& item : items) {
-    eDialog* button = GUI::CreateTextButton(menu, Core::GetText(item.key), tPoint2<int>(kCentre, y));
-    // Named by the key's last part ("save", "new"): names are paths.
-    button->SetName(std::string(item.key).substr(std::string(item.key).find('/') + 1));
-    button->MapNotify(this, 3, item.command);
-    if (item.command == kCommandReload) button->SetEnabled(!Scene::GetLevelLocation().missionName.empty());
-    y = button->GetLocation().y + button->GetSize().y + 15;
-    last = button;
-  }
-  menu->Resize(180, last->GetLocation().y + last->GetSize().y + 25);
-  menu->Activate();
+  OpenMenuBox("Mission editor menu", entries, static_cast<int32_t>(std::size(entries)), kCommandReload,
+              !Scene::GetLevelLocation().missionName.empty(), 25);
 }
 
 void eMissionEditor::Save(bool thenQuit) {
@@ -343,8 +325,8 @@ void eMissionEditor::Reload() {
   try {
     manager->LoadLevel(location);
   } catch (const Error::eCustom& error) {
-    Core::eLogMessage(Core::eLogMessage::Error) << "Level \"" << location.ToString() << "\" not loaded: "
-                                                << error.message << "\n";
+    Core::eLogMessage(Core::eLogMessage::Error)
+        << "Level \"" << location.ToString() << "\" not loaded: " << error.message << "\n";
     Error::Clear();
     return;
   }
@@ -374,8 +356,8 @@ void eMissionEditor::LoadChosen(eDialog* browser) {
   try {
     manager->LoadLevel(location);
   } catch (const Error::eCustom& error) {
-    Core::eLogMessage(Core::eLogMessage::Error) << "Level \"" << location.ToString() << "\" not loaded: "
-                                                << error.message << "\n";
+    Core::eLogMessage(Core::eLogMessage::Error)
+        << "Level \"" << location.ToString() << "\" not loaded: " << error.message << "\n";
     Error::Clear();
     return;
   }
@@ -393,8 +375,8 @@ void eMissionEditor::Unload() {
   try {
     manager->LoadLevel(location);
   } catch (const Error::eCustom& error) {
-    Core::eLogMessage(Core::eLogMessage::Error) << "Level \"" << location.ToString() << "\" not loaded: "
-                                                << error.message << "\n";
+    Core::eLogMessage(Core::eLogMessage::Error)
+        << "Level \"" << location.ToString() << "\" not loaded: " << error.message << "\n";
     Error::Clear();
     return;
   }
