@@ -90,6 +90,10 @@ eMenuServices::eMenuServices() : eServiceGroup("Menu pages, options and profiles
 
 eActorServices::eActorServices() : eServiceGroup("Actors, squads and vehicles (for the editors)") {}
 
+ePerceptionServices::ePerceptionServices() : eServiceGroup("Perception, visibility and cover (for the editors)") {}
+
+ePathfindingServices::ePathfindingServices() : eServiceGroup("Pathfinding (for the editors)") {}
+
 // Never destroyed: state nodes and selections released at exit still find
 // the groups.
 eEntityManagerServices& EntityManagers() {
@@ -105,8 +109,18 @@ eActorServices& Actors() {
   return *group;
 }
 
+ePerceptionServices& Perception() {
+  static auto* group = new ePerceptionServices;
+  return *group;
+}
+ePathfindingServices& Pathfinding() {
+  static auto* group = new ePathfindingServices;
+  return *group;
+}
+
 namespace {
-const Core::eReportedGroups g_reportedEditorGroups{&EntityManagers(), &Menus(), &Actors()};
+const Core::eReportedGroups g_reportedEditorGroups{&EntityManagers(), &Menus(), &Actors(), &Perception(),
+                                                   &Pathfinding()};
 }  // namespace
 
 }  // namespace SceneEditor::Services
