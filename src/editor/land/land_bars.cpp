@@ -158,8 +158,6 @@ void eLandEditorBar::Create() {
   if (mode) mode->RaiseUpdate(eLandEditor::kAllTools, eLandEditor::kCodeBound);
 }
 
-void eLandEditorBar::HandleEvent(eEvent& event) { eSceneControlBar<eLandEditor>::HandleEvent(event); }
-
 void eLandEditorBar::OnNotify(eNotifyInfo& info) {
   eLandEditorTool* tool = mode ? mode->GetCurrentTool() : nullptr;
   switch (info.command) {

@@ -5,7 +5,8 @@
 // numpad plus and minus (20 units a press, 120 with SHIFT, kept within
 // [10, 3000]), undoes and redoes with CTRL+Z and CTRL+Y, and hosts each
 // tool's own bar ("se_le_" and the tool's name), of which exactly the
-// current tool's is shown while the land editor bar is.
+// current tool's is shown while the land editor bar is. (The land files are
+// saved with every map save whether or not the bar exists: land_save.cpp.)
 //
 // A tool bar hears "cmUpdateLMBar" (a tool mask and a code) while land
 // editing is allowed and the mask names its tool: code 4 it was shown, 5 it
@@ -72,7 +73,6 @@ class eLandEditorBar : public eSceneControlBar<eLandEditor> {
   eLandEditorBar() : eSceneControlBar<eLandEditor>(eLandEditor::kModeName) {}
 
   void Create() override;
-  void HandleEvent(eEvent& event) override;
   void OnNotify(eNotifyInfo& info) override;
   void OnVisibilityChanged() override;
 

@@ -60,7 +60,8 @@ TEST_F(LandCommandsTest, TexSizeAndBasis) {
 
 // The heightmap grows by whole cells until its grid nodes (node i at i
 // cells) cover the box, its old cells keeping their world places; a box its
-// nodes cover grows nothing.
+// nodes cover grows nothing, and a box far out grows it no further than its
+// reach.
 TEST_F(LandCommandsTest, GrowHeightmapToBox) {
   const struct {
     const char* name;
@@ -73,6 +74,8 @@ TEST_F(LandCommandsTest, GrowHeightmapToBox) {
       {"low and high x, low y", Box2(Vec2(-25, -5), Vec2(130, 50)), Vec3(0, 0, 0), 17, 11, 30, 10},
       {"placed", Box2(Vec2(100, 100), Vec2(215, 205)), Vec3(100, 100, 0), 13, 12, 0, 0},
       {"empty box", Box2(Vec2(5, 5), Vec2(-5, -5)), Vec3(0, 0, 0), 10, 10, 0, 0},
+      // No grid grows past the heightmap's reach (4096 cells of 10).
+      {"beyond the reach", Box2(Vec2(0, 0), Vec2(1e9f, 50)), Vec3(0, 0, 0), 4106, 10, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
