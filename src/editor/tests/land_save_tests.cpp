@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/console.h"
+#include "core/error.h"
 #include "core/eventable.h"
 #include "editor/land/land_context.h"
 #include "editor/land/land_editor.h"
@@ -166,6 +168,32 @@ TEST_F(LandSaveTest, ALevelSavedInPlaceReloadsTheSame) {
   EXPECT_EQ(Land().bigMesh->GetPosition(12).z, 17.0f);
   EXPECT_EQ(Land().grassExtender->GetGrass()->GetCell(5, 5), Scene::Grass::kHasGrass);
   EXPECT_EQ(Land().grassExtender->GetGrass()->GetCell(2, 3), Scene::Grass::kHasGrass);
+}
+
+}  // namespace LandSaveTests
+
+namespace LandSaveTests {
+
+// A land file that cannot be stored fails the map's save, naming the map;
+// the land stays changed and the other land file is not touched.
+TEST_F(LandSaveTest, AFailedWriteKeepsTheFlagsAndFailsTheSave) {
+  Mark();
+  // A folder where the mesh file should go: nothing can be written there.
+  IO::Repository::DeletePath(eResourceName("/map/test/map.ply"));
+  std::filesystem::create_directories(Disk("map/test/map.ply"));
+  Remount();
+  Land().changedFlags = 3;
+  try {
+    // As the map editor saves: a failure is its message, not a crash.
+    const Error::eQuietScope quiet;
+    Manager().SaveMap("");
+    ADD_FAILURE() << "the save succeeded";
+  } catch (const Error::eCustom& error) {
+    Error::Clear();
+    EXPECT_NE(error.message.find("saved without its land"), std::string::npos) << error.message;
+  }
+  EXPECT_EQ(Land().changedFlags, 3u);
+  EXPECT_FALSE(Written("map.net"));
 }
 
 }  // namespace LandSaveTests
