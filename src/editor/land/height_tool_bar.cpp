@@ -21,6 +21,7 @@
 #include "gui/widgets/frame_panel.h"
 #include "gui/widgets/input_line.h"
 #include "gui/widgets/static_text.h"
+#include "scene/camera/clip_regions.h"
 #include "scene/draw/draw_services.h"
 #include "scene/terrain/heightmap.h"
 #include "scene/terrain/territory.h"
@@ -103,7 +104,18 @@ void ClipHeightmap() {
   }
   heights->Crop(RoundOut(low.x), RoundOut(low.y), RoundOut(high.x), RoundOut(high.y));
   land.changedFlags |= eLandContext::kChangedHeights;
-  if (eTerritory* territory = Scene::GetCurrentTerritory()) territory->Rebuild();
+  if (eTerritory* territory = Scene::GetCurrentTerritory()) {
+    territory->Rebuild();
+    // The camera may go where the ground now is: the first clip region
+    // takes the territory's bounds as its world area.
+    const eBoundingBox2& ground = territory->GetBounds();
+    if (ground.max.x > ground.min.x && ground.max.y > ground.min.y) {
+      Scene::eClippers& regions = Scene::Clippers();
+      regions.EnsureAuto();
+      regions.front()->world = Box2(ground.min, ground.max);
+      regions.Recompute();
+    }
+  }
   Services::Perception().rebuildVisibility();
   Core::eLogMessage(Core::eLogMessage::Debug) << "Heightmap clipped ok.\n";
 }

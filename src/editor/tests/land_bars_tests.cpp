@@ -21,6 +21,7 @@
 #include "gui/widgets/radio_button.h"
 #include "gui/widgets/scroller.h"
 #include "gui/widgets/static_text.h"
+#include "scene/camera/clip_regions.h"
 #include "scene/draw/draw_services.h"
 #include "scene/terrain/territory.h"
 #include "testsupport/core/log_capture.h"
@@ -275,6 +276,13 @@ TEST_F(ClipOverRealLand, ClipHeightmapCutsTheHeightsToTheMesh) {
   EXPECT_EQ(heights->GetLevel(0).grid.Height(), 21);
   EXPECT_EQ(HeightAt(5, 5), 3);
   EXPECT_NE(Land().changedFlags & SceneEditor::eLandContext::kChangedHeights, 0u);
+  // The first camera clip region takes the rebuilt territory's bounds.
+  const eTerritory* territory = Scene::GetCurrentTerritory();
+  ASSERT_NE(territory, nullptr);
+  const Box2& world = Scene::Clippers().front()->world;
+  EXPECT_EQ(world.min.x, territory->GetBounds().min.x);
+  EXPECT_EQ(world.max.x, territory->GetBounds().max.x);
+  EXPECT_GT(world.max.x, world.min.x);
 }
 
 }  // namespace LandBarTests
