@@ -85,10 +85,12 @@ struct ePerceptionServices : Core::eServiceGroup {
 
   // Every scene entity with flag bit 0 that has an occluder takes its patch
   // out of the visibility heightmap, which then releases its data.
-  Core::eCall releaseVisibility{*this, "SceneEditor::ReleaseVisibilityHeightmap", "the land heightmap is clipped alone"};
+  Core::eCall releaseVisibility{*this, "SceneEditor::ReleaseVisibilityHeightmap",
+                                "the land heightmap is clipped alone"};
   // The visibility heightmap is built again from the territory and every
   // entity with flag bit 0 tests its visibility again (its occluder back).
-  Core::eCall rebuildVisibility{*this, "SceneEditor::RebuildVisibilityHeightmap", "the land heightmap is clipped alone"};
+  Core::eCall rebuildVisibility{*this, "SceneEditor::RebuildVisibilityHeightmap",
+                                "the land heightmap is clipped alone"};
 };
 ePerceptionServices& Perception();
 

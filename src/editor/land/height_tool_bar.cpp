@@ -128,7 +128,9 @@ void eLE_HeightToolBar::Create() {
   eLandEditorToolBar::Create();
   SetName("height");
   CurrentHeightBar().Set(this);
-  const int32_t width = GetSize().x > 0 ? GetSize().x : GetParent() && GetParent()->GetSize().x > 0 ? GetParent()->GetSize().x : 200;
+  const int32_t width = GetSize().x > 0                               ? GetSize().x
+                        : GetParent() && GetParent()->GetSize().x > 0 ? GetParent()->GetSize().x
+                                                                      : 200;
   constexpr int32_t kGap = 5;
 
   overlay = GUI::CreateCheckbox(this, "heightmap", tPoint2<int>(5, 3));

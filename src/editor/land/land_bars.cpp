@@ -99,8 +99,8 @@ void eLandEditorBar::Create() {
   const int32_t count = mode ? mode->GetToolCount() : 0;
   for (int32_t i = 0; i < count; ++i) {
     const std::string name = mode->GetTool(i)->GetName().GetText();
-    eTextRadiobutton* button =
-        GUI::CreateTextRadioButton(tools, std::string("<s(10)>") + Core::GetText(("landmanager/" + name).c_str()), tPoint2<int>(x, y));
+    eTextRadiobutton* button = GUI::CreateTextRadioButton(
+        tools, std::string("<s(10)>") + Core::GetText(("landmanager/" + name).c_str()), tPoint2<int>(x, y));
     button->Resize(column, button->GetSize().y);
     x += column + 2;
     if (x > 2 * column) {
@@ -132,7 +132,8 @@ void eLandEditorBar::Create() {
     control->SetValue(initial);
     control->SetLocation(tPoint2<int>(start, top));
     rightLabel->SetLocation(tPoint2<int>(start + control->GetSize().x + 4, top));
-    text = GUI::CreateStaticText(brushPanel, "", tPoint2<int>(rightLabel->GetLocation().x + rightLabel->GetSize().x + 4, top));
+    text = GUI::CreateStaticText(brushPanel, "",
+                                 tPoint2<int>(rightLabel->GetLocation().x + rightLabel->GetSize().x + 4, top));
     control->MapNotify(this, 3, command);
     return control;
   };
@@ -239,8 +240,8 @@ void eLandEditorBar::SlidersFromTool() {
   if (!tool || !softness || !speed) return;
   // Showing the tool's values is no change of them: the sliders stay quiet,
   // so that a value between two percents keeps its digits.
-  for (const auto& [slider, value] : {std::pair(softness, Percent(tool->sharpness)),
-                                      std::pair(speed, Percent(tool->intensity))}) {
+  for (const auto& [slider, value] :
+       {std::pair(softness, Percent(tool->sharpness)), std::pair(speed, Percent(tool->intensity))}) {
     if (slider->value == value) continue;
     const uint32_t quiet = slider->flags & kNotifyOff;
     slider->flags |= kNotifyOff;

@@ -176,11 +176,11 @@ void BigMeshBasisCommand(ActiveTemplate::eParser&) {
   eBigMesh& mesh = *land.bigMesh;
   eBigMesh::eBasis& basis = mesh.basis;
   if (!basis.HasEdges()) basis.Create(mesh);
-  Core::eLogMessage(Core::eLogMessage::Message) << "Net(" << LandPair(basis.origin) << ") - (" << LandPair(basis.edge1)
-                                                << "; " << LandPair(basis.edge2) << ")\n";
-  Core::eLogMessage(Core::eLogMessage::Message) << "Tex(" << LandPair(basis.texOrigin) << "; "
-                                                << LandPair(basis.texEdge1) << ") - (" << LandPair(basis.texEdge2)
-                                                << ")\n";
+  Core::eLogMessage(Core::eLogMessage::Message)
+      << "Net(" << LandPair(basis.origin) << ") - (" << LandPair(basis.edge1) << "; " << LandPair(basis.edge2) << ")\n";
+  Core::eLogMessage(Core::eLogMessage::Message)
+      << "Tex(" << LandPair(basis.texOrigin) << "; " << LandPair(basis.texEdge1) << ") - (" << LandPair(basis.texEdge2)
+      << ")\n";
 }
 
 const Core::eCommandRegistrar s_landTexSizeCommand("r_landTexSize", &LandTexSizeCommand, "landTexSize {texSizePix}");

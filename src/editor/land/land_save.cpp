@@ -14,6 +14,8 @@
 // carry the patches' changes and are not the map's own: they are never
 // written. A map saved under a new name then takes the old level's files
 // along; otherwise the designer is told the land is not saved.
+#include "editor/land/land_save.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,7 +28,6 @@
 #include "core/log_message.h"
 #include "editor/land/land_context.h"
 #include "editor/land/land_editor.h"
-#include "editor/land/land_save.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/land/grass_extender.h"
 #include "entity/land/land_patch.h"
@@ -151,9 +152,8 @@ bool eLandEditor::Save(bool force, const std::string& sourceLevel, bool renamed)
   const auto copy = [&saved](const std::string& from, const std::string& to) {
     std::string bytes;
     if (!ReadLandFile(from, bytes)) return;
-    if (!StoreLandFile(to, [&bytes](IO::eStream& stream) {
-          stream.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
-        })) {
+    if (!StoreLandFile(
+            to, [&bytes](IO::eStream& stream) { stream.Write(bytes.data(), static_cast<int32_t>(bytes.size())); })) {
       CannotWrite(to);
       saved = false;
     }

@@ -91,8 +91,8 @@ TEST_F(LandBars, RadiusKeysStepWithinTheLimits) {
     bool shift;
     float to;
   } cases[] = {
-      {100, eLandEditorBar::kKeyNumpadPlus, false, 120},  {100, eLandEditorBar::kKeyNumpadPlus, true, 220},
-      {100, eLandEditorBar::kKeyNumpadMinus, false, 80},  {200, eLandEditorBar::kKeyNumpadMinus, true, 80},
+      {100, eLandEditorBar::kKeyNumpadPlus, false, 120},   {100, eLandEditorBar::kKeyNumpadPlus, true, 220},
+      {100, eLandEditorBar::kKeyNumpadMinus, false, 80},   {200, eLandEditorBar::kKeyNumpadMinus, true, 80},
       {3000, eLandEditorBar::kKeyNumpadPlus, false, 3000}, {15, eLandEditorBar::kKeyNumpadMinus, false, 10},
       {2950, eLandEditorBar::kKeyNumpadPlus, true, 3000},
   };
