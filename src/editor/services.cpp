@@ -88,6 +88,8 @@ eEntityManagerServices::eEntityManagerServices()
 
 eMenuServices::eMenuServices() : eServiceGroup("Menu pages, options and profiles (for the editor)") {}
 
+eHumanServices::eHumanServices() : eServiceGroup("Humans (for the editors)") {}
+
 eActorServices::eActorServices() : eServiceGroup("Actors, squads and vehicles (for the editors)") {}
 
 // Never destroyed: state nodes and selections released at exit still find
@@ -100,6 +102,10 @@ eMenuServices& Menus() {
   static auto* group = new eMenuServices;
   return *group;
 }
+eHumanServices& Humans() {
+  static auto* group = new eHumanServices;
+  return *group;
+}
 eActorServices& Actors() {
   static auto* group = new eActorServices;
   return *group;
@@ -107,6 +113,7 @@ eActorServices& Actors() {
 
 namespace {
 const Core::eReportedGroups g_reportedEditorGroups{&EntityManagers(), &Menus(), &Actors()};
+const Core::eReportedGroups g_reportedHumanGroups{&Humans()};
 }  // namespace
 
 }  // namespace SceneEditor::Services
