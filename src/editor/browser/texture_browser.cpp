@@ -263,7 +263,7 @@ std::string eTextureBrowserBox::MakeRelative(const std::string& name, const std:
     return {};
   }
   // The same base name with several image extensions is listed once.
-  if (tree && tree->FindRowIndex(TreePath(stripped)) >= 0) return {};
+  if (!listed_.insert(stripped).second) return {};
   return stripped;
 }
 
@@ -387,6 +387,11 @@ void eTextureBrowserBox::OnNotify(eNotifyInfo& info) {
     case kCommandFileSelected:
       eFileBrowserBox::OnNotify(info);
       UpdatePreview();
+      return;
+    case kCommandFill:
+      // The tree was emptied for this fill.
+      listed_.clear();
+      eFileBrowserBox::OnNotify(info);
       return;
     case kCommandFilter:
       ApplyFilter();

@@ -76,6 +76,11 @@ class eTextureBrowserBox : public eFileBrowserBox {
   std::string filterMask;
   bool fromScene = false;
   std::set<std::string> sceneTextures;
+
+ private:
+  // The names listed by the fill under way: a base name with several image
+  // files is listed once, without a search of the rows per file.
+  std::set<std::string> listed_;
 };
 
 }  // namespace SceneEditor
