@@ -96,10 +96,10 @@ class eWindow<SceneEditor::eTextureBrowserBox> : public SceneEditor::eTextureBro
 
   void Detach() override;
 
-  // --- Added operations, in this order ----------------------------------------------------
+  // --- Added operation --------------------------------------------------------------------
+  // RestoreState and SaveState are the dialog box's, which the window
+  // overrides to apply and store its window state.
   virtual void InitLayout() {}
-  virtual void RestoreState() {}
-  virtual void SaveState() {}
 
   std::unique_ptr<eChildLayout> layout;
   eWindowState* windowState = nullptr;
