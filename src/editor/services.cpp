@@ -88,6 +88,8 @@ eEntityManagerServices::eEntityManagerServices()
 
 eMenuServices::eMenuServices() : eServiceGroup("Menu pages, options and profiles (for the editor)") {}
 
+eHumanServices::eHumanServices() : eServiceGroup("Humans (for the editors)") {}
+
 eActorServices::eActorServices() : eServiceGroup("Actors, squads and vehicles (for the editors)") {}
 
 ePerceptionServices::ePerceptionServices() : eServiceGroup("Perception, visibility and cover (for the editors)") {}
@@ -102,6 +104,10 @@ eEntityManagerServices& EntityManagers() {
 }
 eMenuServices& Menus() {
   static auto* group = new eMenuServices;
+  return *group;
+}
+eHumanServices& Humans() {
+  static auto* group = new eHumanServices;
   return *group;
 }
 eActorServices& Actors() {
@@ -121,6 +127,7 @@ ePathfindingServices& Pathfinding() {
 namespace {
 const Core::eReportedGroups g_reportedEditorGroups{&EntityManagers(), &Menus(), &Actors(), &Perception(),
                                                    &Pathfinding()};
+const Core::eReportedGroups g_reportedHumanGroups{&Humans()};
 }  // namespace
 
 }  // namespace SceneEditor::Services

@@ -12,6 +12,9 @@
 //   and the name, as the scene manager's backup files do), and the page
 //   stack the shells' "exit" returns through. Unbound, there is no page to
 //   return to, so "exit" asks to quit;
+// - the humans, whose breeds the entity browser lists in its "-human"
+//   folder and names for a selected human. Unbound, there are no breeds (no
+//   "-human" folder) and no entity is a human;
 // - the actors, whose per-player bit the selection filter and the marks read
 //   and whose deleted mark the history and the selection set. Unbound, no
 //   entity is an actor (Scene::ActorCalls().fromEntity gives null), so the
@@ -67,6 +70,16 @@ struct eMenuServices : Core::eServiceGroup {
                                               [] { return false; }};
 };
 eMenuServices& Menus();
+
+struct eHumanServices : Core::eServiceGroup {
+  eHumanServices();
+
+  // The names of the human breeds, as the breed folder names them.
+  Core::tService<std::vector<std::string>()> breedNames{*this, "Human::GetBreedNames", "no \"-human\" folder"};
+  // The breed name of a human entity; empty for any other entity.
+  Core::tService<std::string(const eEntity* entity)> breedOf{*this, "eHuman::GetBreedName", "no entity is a human"};
+};
+eHumanServices& Humans();
 
 struct eActorServices : Core::eServiceGroup {
   eActorServices();
