@@ -38,6 +38,8 @@ bool MouseOverSceneView() {
 
 }  // namespace
 
+float eLandEditor::GetOutlinePhase() { return g_outlinePhase; }
+
 void eLandEditor::OnFrame(Render::eContext& context) {
   eSceneEditor::OnFrame(context);
   if (GUI::GetKeyModifiers() == kModCtrl || !MouseOverSceneView()) return;

@@ -89,6 +89,8 @@ class eLandEditor : public eSceneEditor {
   // A ring of brush-border sprites, one a metre, around the point at the
   // current tool's radius on the land; the ring turns a little each call.
   void DrawBrushOutline(Render::eContext& context, const Vec3& centre);
+  // The angle at which the next ring's first picture stands.
+  static float GetOutlinePhase();
 
   // Makes the tool current; a running stroke ends.
   void SelectTool(int32_t index);
