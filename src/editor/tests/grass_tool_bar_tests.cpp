@@ -14,6 +14,7 @@
 #include "gui/tests/widget_test_support.h"
 #include "gui/widgets/listbox.h"
 #include "render/video_settings.h"
+#include "scene/play_flag.h"
 #include "scene/grass/grass.h"
 #include "scene/tests/grass_test_support.h"
 
@@ -85,11 +86,27 @@ TEST_F(GrassToolBarTest, TheMipBiasIsMinusTenWhileTheBarIsShown) {
   EXPECT_FALSE(Scene::Grass::IsEditingView());
 }
 
-// Outside the map editor (no editor scene manager) the bar hears nothing.
-TEST_F(GrassToolBarTest, OutsideTheEditorTheBarIgnoresTheModesEvents) {
-  editor_->RaiseUpdate(1 << eLandEditor::kToolGrass, eLandEditor::kCodeBarShown);
-  EXPECT_EQ(Render::VideoSettings().mipBias, 0.75f);
-  EXPECT_FALSE(Scene::Grass::IsEditingView());
+// The mode's "cmUpdateLMBar" reaches the bar only in the map editor and
+// only when its mask names the grass tool (5).
+TEST_F(GrassToolBarTest, TheBarHearsTheModeOnlyInTheEditorAndForItsTool) {
+  const struct {
+    bool editor;
+    int32_t mask;
+    bool heard;
+  } cases[] = {{false, 1 << 5, false}, {true, 1 << 4, false}, {true, 1 << 5, true}, {true, 255, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mask);
+    Scene::SetManagerProbe(c.editor ? [](Scene::eManagerFacts& facts) {
+      facts.modeName = "editor";
+      return true;
+    } : Scene::eManagerProbe{});
+    Render::VideoSettings().mipBias = 0.75f;
+    editor_->RaiseUpdate(c.mask, eLandEditor::kCodeBarShown);
+    EXPECT_EQ(Render::VideoSettings().mipBias, c.heard ? -10.0f : 0.75f);
+    EXPECT_EQ(Scene::Grass::IsEditingView(), c.heard);
+    Scene::Grass::SetEditingView(false);
+  }
+  Scene::SetManagerProbe(nullptr);
 }
 
 }  // namespace LandTests
