@@ -166,14 +166,17 @@ TEST_F(GrassToolTest, CellChanceIsFalloffTimesCellAreaInSquareMetres) {
   }
 }
 
-// Without a pattern the left button plants nothing and draws nothing; the
+// Without a pattern, or with one the pattern list no longer holds (the list
+// was read again), the left button plants nothing and draws nothing; the
 // land without a grid gets one over its extent (the 200 x 200 mesh: ten
 // 1-metre cells a side) at the first stroke that paints.
 TEST_F(GrassToolTest, NoPatternPlantsNothingAndTheFirstStrokeMakesTheGrid) {
   EXPECT_EQ(Grass(), nullptr);
-  Tool().pattern = -1;
-  Tool().ApplyArea(eBoundingCircle2(Vec2(100, 100), 95.0f), SceneEditor::eBrushParams{1, 1.0f});
-  EXPECT_EQ(Grass(), nullptr);
+  for (const int32_t none : {-1, 2, 4095}) {
+    Tool().pattern = none;
+    Tool().ApplyArea(eBoundingCircle2(Vec2(100, 100), 95.0f), SceneEditor::eBrushParams{1, 1.0f});
+    EXPECT_EQ(Grass(), nullptr) << none;
+  }
   EXPECT_EQ(Core::g_InterfaceRandom.GetCount(), 0u);
   Tool().pattern = 0;
   Tool().ApplyArea(eBoundingCircle2(Vec2(100, 100), 95.0f), SceneEditor::eBrushParams{1, 1.0f});
