@@ -16,10 +16,13 @@ void eLandEditorToolBar::Create() {
 }
 
 void eLandEditorToolBar::HandleEvent(eEvent& event) {
-  if (event.id == updateEvent_ && Scene::IsEditorActive() && (event.param & (intptr_t{1} << GetToolIndex())) != 0) {
+  if (event.id == updateEvent_ && updateEvent_ != 0 && Scene::IsEditorActive() &&
+      (event.param & (intptr_t{1} << GetToolIndex())) != 0) {
     OnLandEvent(static_cast<int32_t>(event.data));
   }
   eDialog::HandleEvent(event);
 }
+
+eLandEditorTool* eLandEditorToolBar::GetTool() const { return editor_ ? editor_->GetTool(GetToolIndex()) : nullptr; }
 
 }  // namespace SceneEditor

@@ -16,6 +16,7 @@
 namespace SceneEditor {
 
 class eLandEditor;
+class eLandEditorTool;
 
 class eLandEditorToolBar : public eDialog {
  public:
@@ -30,6 +31,8 @@ class eLandEditorToolBar : public eDialog {
   virtual int32_t GetToolIndex() const = 0;
 
   eLandEditor* GetLandEditor() const { return editor_; }
+  // The bar's tool, none while the mode is missing.
+  eLandEditorTool* GetTool() const;
 
  protected:
   eLandEditor* editor_ = nullptr;
