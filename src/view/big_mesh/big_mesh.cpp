@@ -110,8 +110,8 @@ void eBigMesh::BuildGrid() {
   for (size_t i = 0; i < listed.size(); ++i) {
     GetTriangle(listed[i], triangle);
     // The cell of the centroid, as eGrid::AddFace finds it.
-    const int32_t x = coordinate((triangle[0].x + triangle[1].x + triangle[2].x) / 3.0f);
-    const int32_t y = coordinate((triangle[0].y + triangle[1].y + triangle[2].y) / 3.0f);
+    const int32_t x = coordinate.Centroid(triangle[0].x, triangle[1].x, triangle[2].x);
+    const int32_t y = coordinate.Centroid(triangle[0].y, triangle[1].y, triangle[2].y);
     if (!grid.Contains(x, y)) ERROR_REPORT("Face outside the big mesh grid");
     const auto cell = static_cast<uint32_t>(grid.CellIndex(x, y));
     cellOf[i] = cell;
