@@ -151,19 +151,21 @@ class eBigMesh : public eMultiMesh {
       // away from a cell's edge by far more than that the product of the
       // sum and the reciprocal of three cells names the same cell, and
       // nearer (or for what is not a number) the centroid is divided out.
-      int32_t Centroid(float a, float b, float c) const {
+      [[gnu::always_inline]] int32_t Centroid(float a, float b, float c) const {
         const float sum = a + b + c;
         const double q = static_cast<double>(sum) * inverseThird_;
-        if (!(std::fabs(q) < 0x1p27)) return (*this)(sum / 3.0f);
+        if (!(std::fabs(q) < 0x1p27)) return DividedCentroid(sum);
         auto cell = static_cast<int32_t>(q);
         if (q < static_cast<double>(cell)) --cell;
         const double rest = q - static_cast<double>(cell);
         const double margin = std::fabs(q) * 0x1p-20 + 0x1p-60;
-        if (!(rest > margin && rest < 1.0 - margin)) return (*this)(sum / 3.0f);
+        if (!(rest > margin && rest < 1.0 - margin)) return DividedCentroid(sum);
         return cell;
       }
 
      private:
+      [[gnu::noinline]] int32_t DividedCentroid(float sum) const { return (*this)(sum / 3.0f); }
+
       const eGrid& grid_;
       double inverse_;
       double inverseThird_;
