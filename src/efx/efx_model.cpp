@@ -109,8 +109,9 @@ DDA::eServer* eBlock::CreateItem(const char* text) { return &CreateBlock(text)->
 eBlock* eBlock::CreateBlock(const char* text) {
   auto block = std::make_unique<eBlock>();
   block->parent = this;
-  // From now on this block's value is listed inside the block.
-  if (value && !DDA::Call(*value, DDA::ePath("SetFolder"), nullptr, nullptr, nullptr)) {
+  // From now on this block's value is listed inside the block (once set,
+  // the mark stays: calling again would change nothing).
+  if (value && !value->folder && !DDA::Call(*value, DDA::ePath("SetFolder"), nullptr, nullptr, nullptr)) {
     ERROR_REPORT(DDA::FormatNotFound("Function", *value, "SetFolder").c_str());
   }
   block->SetName(text);
