@@ -16,7 +16,6 @@
 //
 //   taskset -c 2 build/bench/efx_model_bench --benchmark_repetitions=9
 #include <benchmark/benchmark.h>
-
 #include <malloc.h>
 
 #include <cstdio>
@@ -226,9 +225,9 @@ int main(int argc, char** argv) {
   // runs on. Both sides run under the same setting.
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   mallopt(M_TOP_PAD, 64 << 20);
-  const int result = Bench::RunSideBySide(
-      argc, argv, {{"FX definition read, listed, written / bare reader and writer", "BM_ModelRoundTrip",
-                    "BM_ReaderWriterRoundTrip", 4.0}});
+  const int result = Bench::RunSideBySide(argc, argv,
+                                          {{"FX definition read, listed, written / bare reader and writer",
+                                            "BM_ModelRoundTrip", "BM_ReaderWriterRoundTrip", 4.0}});
   EFX::Model::eBase::Get().Clear();
   EFX::eTemplateItem::Root().Clear();
   return result;

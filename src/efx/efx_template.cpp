@@ -190,7 +190,7 @@ void eTemplateItem::ReadParam(eSDLReader& reader) {
       prototype = std::make_unique<eValue_Numeric<int>>();
       break;
     case KwString:
-      prototype = std::make_unique<eValue_String>();
+      prototype = std::make_unique<eValue<std::string>>();
       break;
     case KwResource: {
       auto resource = std::make_unique<eValue_Resource>();
@@ -212,7 +212,7 @@ void eTemplateItem::ReadParam(eSDLReader& reader) {
     }
     case KwEnum:
     case KwSet: {
-      auto list = std::make_unique<eValue_NameList>();
+      auto list = std::make_unique<eValue<std::vector<eStringKey>>>();
       if (!reader.Peek(eSDLToken::BlockStart)) ERROR_REPORT("Values expected!");
       reader.ExpectBlockStart();
       if (!PeekKeyword(reader, KwValues)) ERROR_REPORT("Values expected!");
@@ -226,7 +226,7 @@ void eTemplateItem::ReadParam(eSDLReader& reader) {
       prototype = std::make_unique<eValue_eRGBAColor>();
       break;
     case KwRandomParameter:
-      prototype = std::make_unique<eValue_Random>();
+      prototype = std::make_unique<eValue<eRandomParameter>>();
       break;
     case KwVector2:
       prototype = std::make_unique<eValue_Vec2>();
@@ -308,7 +308,7 @@ std::unique_ptr<eValueGeneric> eTemplateItem::CreateValue() const {
       value = prototype->Clone();
       break;
     case KwString:
-      value = std::make_unique<eValue_String>();
+      value = std::make_unique<eValue<std::string>>();
       break;
     case KwResource: {
       auto resource = std::make_unique<eValue_Resource>();
@@ -318,13 +318,13 @@ std::unique_ptr<eValueGeneric> eTemplateItem::CreateValue() const {
     }
     case KwEnum: {
       auto entry = std::make_unique<eValue_Enum>();
-      entry->list = static_cast<const eValue_NameList*>(prototype.get());
+      entry->list = static_cast<const eValue<std::vector<eStringKey>>*>(prototype.get());
       value = std::move(entry);
       break;
     }
     case KwSet: {
       auto set = std::make_unique<eValue_Set>();
-      set->list = static_cast<const eValue_NameList*>(prototype.get());
+      set->list = static_cast<const eValue<std::vector<eStringKey>>*>(prototype.get());
       value = std::move(set);
       break;
     }
@@ -332,7 +332,7 @@ std::unique_ptr<eValueGeneric> eTemplateItem::CreateValue() const {
       value = std::make_unique<eValue_eRGBAColor>();
       break;
     case KwRandomParameter:
-      value = std::make_unique<eValue_Random>();
+      value = std::make_unique<eValue<eRandomParameter>>();
       break;
     case KwVector2:
       value = std::make_unique<eValue_Vec2>();

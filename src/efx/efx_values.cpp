@@ -213,14 +213,14 @@ template class eValue_Numeric<int>;
 
 // --- Text -------------------------------------------------------------------------------------
 
-void eValue_String::ReadTokens(eSDLReader& reader) { DDA::UnpackString(reader, data); }
+void eValue<std::string>::ReadTokens(eSDLReader& reader) { DDA::UnpackString(reader, data); }
 
-void eValue_String::WriteTokens(eSDLWriter& writer) const {
+void eValue<std::string>::WriteTokens(eSDLWriter& writer) const {
   if (!data.empty()) DDA::PackString(writer, data, DDA::eParamHints());
 }
 
-void eValue_String::StoreInto(DDA::eValue& value) const { DDA::eValueTraits<std::string>::Store(value, data); }
-void eValue_String::TakeFrom(const DDA::eValue& value) { DDA::eValueTraits<std::string>::Take(value, data); }
+void eValue<std::string>::StoreInto(DDA::eValue& value) const { DDA::eValueTraits<std::string>::Store(value, data); }
+void eValue<std::string>::TakeFrom(const DDA::eValue& value) { DDA::eValueTraits<std::string>::Take(value, data); }
 
 // --- Resources --------------------------------------------------------------------------------
 
@@ -257,23 +257,21 @@ const std::type_info* eValue_Resource::PropertyType() const { return &typeid(eRe
 
 DDA::eParamHints eValue_Resource::Hints() const { return BrowseHints(BrowserName(), true); }
 
-void eValue_Resource::StoreInto(DDA::eValue& value) const {
-  value.PackStr(name.c_str(), &typeid(eResourceName));
-}
+void eValue_Resource::StoreInto(DDA::eValue& value) const { value.PackStr(name.c_str(), &typeid(eResourceName)); }
 
 void eValue_Resource::TakeFrom(const DDA::eValue& value) { DDA::UnpackResourceName(value, name); }
 
 // --- Name lists --------------------------------------------------------------------------------
 
-void eValue_NameList::ReadTokens(eSDLReader& reader) {
+void eValue<std::vector<eStringKey>>::ReadTokens(eSDLReader& reader) {
   DDA::eValueTraits<std::vector<eStringKey>>::Read(reader, data, DDA::eParamHints());
 }
 
-void eValue_NameList::WriteTokens(eSDLWriter& writer) const {
+void eValue<std::vector<eStringKey>>::WriteTokens(eSDLWriter& writer) const {
   if (!data.empty()) DDA::eValueTraits<std::vector<eStringKey>>::Write(writer, data, DDA::eParamHints());
 }
 
-std::string eValue_NameList::Text() const {
+std::string eValue<std::vector<eStringKey>>::Text() const {
   std::string text;
   for (const eStringKey& name : data) {
     if (!text.empty()) text += ' ';
@@ -282,15 +280,15 @@ std::string eValue_NameList::Text() const {
   return text;
 }
 
-int eValue_NameList::Find(std::string_view name) const {
+int eValue<std::vector<eStringKey>>::Find(std::string_view name) const {
   for (size_t i = 0; i < data.size(); ++i) {
     if (eSDLKeyword::SameName(data[i].GetText(), name)) return static_cast<int>(i);
   }
   return -1;
 }
 
-void eValue_NameList::StoreInto(DDA::eValue& value) const { DDA::PackStringKeys(data, value); }
-void eValue_NameList::TakeFrom(const DDA::eValue& value) { DDA::UnpackStringKeys(value, data); }
+void eValue<std::vector<eStringKey>>::StoreInto(DDA::eValue& value) const { DDA::PackStringKeys(data, value); }
+void eValue<std::vector<eStringKey>>::TakeFrom(const DDA::eValue& value) { DDA::UnpackStringKeys(value, data); }
 
 // --- Enumerations ----------------------------------------------------------------------------
 
@@ -407,14 +405,14 @@ void eValue_eRGBAColor::TakeFrom(const DDA::eValue& value) { DDA::eValueTraits<e
 
 // --- Random parameters -----------------------------------------------------------------------
 
-void eValue_Random::ReadTokens(eSDLReader& reader) { data.Load(reader); }
-void eValue_Random::WriteTokens(eSDLWriter& writer) const { data.Save(writer); }
+void eValue<eRandomParameter>::ReadTokens(eSDLReader& reader) { data.Load(reader); }
+void eValue<eRandomParameter>::WriteTokens(eSDLWriter& writer) const { data.Save(writer); }
 
-void eValue_Random::StoreInto(DDA::eValue& value) const {
+void eValue<eRandomParameter>::StoreInto(DDA::eValue& value) const {
   value.PackStr(data.ToString().c_str(), &typeid(eRandomParameter));
 }
 
-void eValue_Random::TakeFrom(const DDA::eValue& value) {
+void eValue<eRandomParameter>::TakeFrom(const DDA::eValue& value) {
   if (const char* stored = StoredText(value, typeid(eRandomParameter))) data.FromString(stored);
 }
 

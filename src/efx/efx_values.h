@@ -105,14 +105,18 @@ class eValue_Numeric : public eValue<T> {
 };
 
 // Text, written only when not empty.
-class eValue_String : public eValue<std::string> {
+template <>
+class eValue<std::string> : public eValueGeneric {
  public:
+  std::string data{};
+
+  void CopyFrom(const eValueGeneric& other) override { data = static_cast<const eValue<std::string>&>(other).data; }
   void ReadTokens(eSDLReader& reader) override;
   void WriteTokens(eSDLWriter& writer) const override;
   std::string Text() const override { return data; }
 
  protected:
-  std::unique_ptr<eValueGeneric> MakeEmptyCopy() const override { return std::make_unique<eValue_String>(); }
+  std::unique_ptr<eValueGeneric> MakeEmptyCopy() const override { return std::make_unique<eValue<std::string>>(); }
   const std::type_info* PropertyType() const override { return &typeid(std::string); }
   void StoreInto(DDA::eValue& value) const override;
   void TakeFrom(const DDA::eValue& value) override;
@@ -142,8 +146,14 @@ class eValue_Resource : public eValue<eResource> {
 };
 
 // A list of interned names: the prototype of Enum and Set (their value list).
-class eValue_NameList : public eValue<std::vector<eStringKey>> {
+template <>
+class eValue<std::vector<eStringKey>> : public eValueGeneric {
  public:
+  std::vector<eStringKey> data{};
+
+  void CopyFrom(const eValueGeneric& other) override {
+    data = static_cast<const eValue<std::vector<eStringKey>>&>(other).data;
+  }
   void ReadTokens(eSDLReader& reader) override;
   void WriteTokens(eSDLWriter& writer) const override;
   std::string Text() const override;
@@ -151,7 +161,9 @@ class eValue_NameList : public eValue<std::vector<eStringKey>> {
   int Find(std::string_view name) const;
 
  protected:
-  std::unique_ptr<eValueGeneric> MakeEmptyCopy() const override { return std::make_unique<eValue_NameList>(); }
+  std::unique_ptr<eValueGeneric> MakeEmptyCopy() const override {
+    return std::make_unique<eValue<std::vector<eStringKey>>>();
+  }
   const std::type_info* PropertyType() const override { return &typeid(std::vector<eStringKey>); }
   void StoreInto(DDA::eValue& value) const override;
   void TakeFrom(const DDA::eValue& value) override;
@@ -162,7 +174,7 @@ class eValue_NameList : public eValue<std::vector<eStringKey>> {
 class eValue_Enum : public eValue<int> {
  public:
   eValue_Enum() { data = -1; }
-  const eValue_NameList* list = nullptr;  // the template's, not owned
+  const eValue<std::vector<eStringKey>>* list = nullptr;  // the template's, not owned
 
   void CopyFrom(const eValueGeneric& other) override;
   void ReadTokens(eSDLReader& reader) override;
@@ -181,7 +193,7 @@ class eValue_Enum : public eValue<int> {
 class eValue_Set : public eValue<eSet_string> {
  public:
   std::string text;
-  const eValue_NameList* list = nullptr;  // the template's, not owned
+  const eValue<std::vector<eStringKey>>* list = nullptr;  // the template's, not owned
 
   void CopyFrom(const eValueGeneric& other) override;
   void ReadTokens(eSDLReader& reader) override;
@@ -211,14 +223,20 @@ class eValue_eRGBAColor : public eValue<eRGBAColor> {
   void TakeFrom(const DDA::eValue& value) override;
 };
 
-class eValue_Random : public eValue<eRandomParameter> {
+template <>
+class eValue<eRandomParameter> : public eValueGeneric {
  public:
+  eRandomParameter data{};
+
+  void CopyFrom(const eValueGeneric& other) override {
+    data = static_cast<const eValue<eRandomParameter>&>(other).data;
+  }
   void ReadTokens(eSDLReader& reader) override;
   void WriteTokens(eSDLWriter& writer) const override;
   std::string Text() const override { return data.ToString(); }
 
  protected:
-  std::unique_ptr<eValueGeneric> MakeEmptyCopy() const override { return std::make_unique<eValue_Random>(); }
+  std::unique_ptr<eValueGeneric> MakeEmptyCopy() const override { return std::make_unique<eValue<eRandomParameter>>(); }
   const std::type_info* PropertyType() const override { return &typeid(eRandomParameter); }
   void StoreInto(DDA::eValue& value) const override;
   void TakeFrom(const DDA::eValue& value) override;

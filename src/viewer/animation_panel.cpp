@@ -24,9 +24,7 @@ constexpr int32_t kSliderLength = 400;
 constexpr int32_t kMargin = 10;
 
 // The control's right edge plus the gap, where the next one of a row goes.
-int32_t After(const eDialog* control, int32_t gap = 0) {
-  return control->GetLocation().x + control->GetSize().x + gap;
-}
+int32_t After(const eDialog* control, int32_t gap = 0) { return control->GetLocation().x + control->GetSize().x + gap; }
 
 }  // namespace
 

@@ -1,5 +1,3 @@
-#include "efx/efx_model.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +6,7 @@
 #include "dda/path.h"
 #include "dda/value_list.h"
 #include "dda/vector_requests.h"
+#include "efx/efx_model.h"
 #include "efx/tests/efx_test_template.h"
 #include "testsupport/core/log_capture.h"
 
@@ -183,7 +182,7 @@ TEST_F(FxModel, AddableNamesFollowMultiAndTheCaseGroups) {
   // Multi; light and flare are alternatives of group 1; group 2 is taken by
   // burst, even for the Multi burst itself.
   EXPECT_EQ(addable, (std::vector<std::string>{"loose", "count", "label", "sound", "kind", "flags", "tint", "delay",
-                                                "size", "names", "emitter", "light", "flare", "shared"}));
+                                               "size", "names", "emitter", "light", "flare", "shared"}));
   ReadDefinition(model, "{fx {## spray {n 1}} {burst {n 2}} {light}}");
   const std::vector<std::string> second = Addable("fx");
   EXPECT_EQ(std::count(second.begin(), second.end(), "burst"), 1);

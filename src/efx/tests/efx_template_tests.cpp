@@ -1,13 +1,12 @@
-#include "efx/efx_template.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "efx/efx_template.h"
 #include "efx/tests/efx_test_template.h"
+#include "io/io.h"
 #include "io/keyword_list.h"
 #include "testsupport/core/raised_errors.h"
-#include "io/io.h"
 #include "testsupport/io/game_folder.h"
 
 namespace {
@@ -23,10 +22,10 @@ const eTemplateItem& Item(const char* path) {
 }
 
 TEST(FxTemplateKeywords, HaveTheirFixedIds) {
-  const char* const names[] = {"Block",   "Prefer", "Optional", "Defined", "Multi",           "BlockInfo", "Casegroup",
-                               "Param",   "Float",  "Int",      "String",  "Resource",        "Enum",      "Set",
-                               "Color",   "Default", "Min",     "Max",     "Values",          "RandomParameter",
-                               "Vector2", "Vector3", "Sound",   "Entity",  "Texture"};
+  const char* const names[] = {
+      "Block",  "Prefer",          "Optional", "Defined", "Multi", "BlockInfo", "Casegroup", "Param", "Float",
+      "Int",    "String",          "Resource", "Enum",    "Set",   "Color",     "Default",   "Min",   "Max",
+      "Values", "RandomParameter", "Vector2",  "Vector3", "Sound", "Entity",    "Texture"};
   int32_t id = 382;
   for (const char* name : names) EXPECT_EQ(eSDLKeyword::FindId(EFX::TemplateKeywords(), name), id++) << name;
   EXPECT_EQ(id, 407);
@@ -76,7 +75,8 @@ TEST_F(TemplateTest, DefinedItemsShareTheTopLevelItem) {
   number->data = -4;
   number->Clamp();
   EXPECT_EQ(number->data, 0.0f);
-  EXPECT_EQ(eTemplateItem::FindTopItem(eTag("COMMON_SIZE"), true), eTemplateItem::FindTopItem(eTag("common_size"), true));
+  EXPECT_EQ(eTemplateItem::FindTopItem(eTag("COMMON_SIZE"), true),
+            eTemplateItem::FindTopItem(eTag("common_size"), true));
   EXPECT_EQ(eTemplateItem::FindTopItem(eTag("common_size"), false), nullptr);
 }
 
@@ -168,9 +168,9 @@ TEST_F(FxTemplateFile, LoadRequiresTheSignatureAndAppendsToTheRoot) {
   eTemplateItem::Load(eResourceName("/interface/editor/efx/def.tpl"));
   EXPECT_EQ(eTemplateItem::Root().children.size(), 2 * once);
 
-  EXPECT_NE(CoreTests::FatalMessage([] { eTemplateItem::Load(eResourceName("/wrong.tpl")); }).find(
-                "File signature mismatch"),
-            std::string::npos);
+  EXPECT_NE(
+      CoreTests::FatalMessage([] { eTemplateItem::Load(eResourceName("/wrong.tpl")); }).find("File signature mismatch"),
+      std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "viewer/animation_panel.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +8,7 @@
 #include "gui/widgets/combobox.h"
 #include "gui/widgets/scroller.h"
 #include "gui/widgets/static_text.h"
+#include "viewer/animation_panel.h"
 
 namespace {
 
@@ -68,13 +67,13 @@ TEST_F(AnimationPanel, PlayPauseAndStopMoveThroughTheThreeStates) {
   EXPECT_TRUE(parent_->raised.empty());
   EXPECT_FALSE(panel.pauseButton->checked);
 
-  Toggle(panel.playButton);  // play
+  Toggle(panel.playButton);   // play
   Toggle(panel.pauseButton);  // pause
   EXPECT_TRUE(panel.IsPlaying() && panel.IsPaused());
   EXPECT_FALSE(panel.playButton->checked);
   Toggle(panel.pauseButton);  // resume
   Toggle(panel.pauseButton);  // pause again
-  Toggle(panel.playButton);  // play from paused resumes
+  Toggle(panel.playButton);   // play from paused resumes
   EXPECT_TRUE(panel.IsPlaying() && !panel.IsPaused());
   Toggle(panel.playButton);  // released: stop
   EXPECT_EQ(parent_->raised, (std::vector<int32_t>{3, 4, 5, 4, 5, 6}));
