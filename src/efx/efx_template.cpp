@@ -301,6 +301,8 @@ eTemplateItem* eTemplateItem::Find(std::string_view path, bool valueItem) {
 
 std::unique_ptr<eValueGeneric> eTemplateItem::CreateValue() const {
   if (definedParam) return definedParam->CreateValue();
+  // An item whose reading failed before its prototype was made has no value.
+  if (!prototype) return std::make_unique<eValue_Empty>();
   std::unique_ptr<eValueGeneric> value;
   switch (type) {
     case KwFloat:
