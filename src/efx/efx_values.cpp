@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/error.h"
 #include "core/shared_buffer.h"
 #include "core/string_helpers.h"
 #include "dda/function.h"
@@ -460,9 +461,21 @@ void eValue_Unregistered::ReadTokens(eSDLReader& reader) {
   tokens.clear();
   for (;;) {
     const eSDLToken& token = reader.Next();
-    if (token.kind == eSDLToken::BlockStart || token.kind == eSDLToken::BlockEnd || token.kind == eSDLToken::End) {
-      reader.PutBack();
-      return;
+    switch (token.kind) {
+      case eSDLToken::Ident:
+      case eSDLToken::Keyword:
+      case eSDLToken::String:
+      case eSDLToken::Int:
+      case eSDLToken::Float:
+      case eSDLToken::Operator:
+        break;
+      case eSDLToken::Error:
+        // A byte that begins no token is not consumed by reading it: kept,
+        // it would be read again for ever.
+        ERROR_REPORT("unexpected token");
+      default:
+        reader.PutBack();
+        return;
     }
     if (token.kind == eSDLToken::String) {
       // Kept escaped, so that writing it back gives the same string.

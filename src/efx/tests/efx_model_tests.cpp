@@ -9,6 +9,7 @@
 #include "efx/efx_model.h"
 #include "efx/tests/efx_test_template.h"
 #include "testsupport/core/log_capture.h"
+#include "testsupport/core/raised_errors.h"
 
 namespace {
 
@@ -136,6 +137,13 @@ TEST_F(FxModel, ValuesAreClampedAndWrittenOnlyWhenTheyHoldSomething) {
     ReadDefinition(model, std::string("{fx ") + c.entry + "}");
     EXPECT_EQ(Tokens(WriteDefinition(model)), Tokens(std::string("{fx ") + c.written + "}")) << c.entry;
   }
+}
+
+TEST_F(FxModel, AByteThatBeginsNoTokenInAnUnknownBlockIsAnError) {
+  CoreTests::eWarnings warnings;
+  EXPECT_EQ(CoreTests::FatalMessage(
+                [&] { ReadDefinition(model, "{fx {mystery 1 word\340\315\321\312\337\204\226\221ner x}}"); }),
+            "unexpected token");
 }
 
 TEST_F(FxModel, IsEmptyOnlyForAnFxDefinitionWithoutEntries) {
