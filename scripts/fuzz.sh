@@ -81,6 +81,7 @@ targets=(
   "editor editor_desktop_fuzz src/io/fuzz/sdl_reader.dict"
   "editor file_name_fuzz"
   "editor shell_name_fuzz"
+  "efx efx_files_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -303,6 +304,10 @@ seeds_target_read_fuzz() { copy_seeds "$1" src/items/fuzz/target_seeds/*; }
 seeds_editor_desktop_fuzz() { copy_seeds "$1" src/editor/fuzz/seeds/*.set src/gui/fuzz/seeds/*.states; }
 seeds_file_name_fuzz() { copy_seeds "$1" src/editor/fuzz/seeds/*.name; }
 seeds_shell_name_fuzz() { copy_seeds "$1" src/editor/fuzz/seeds/*.value; }
+seeds_efx_files_fuzz() {
+  selector_seeds "$1" 000 src/efx/fuzz/seeds/*.tpl
+  selector_seeds "$1" 001 src/efx/fuzz/seeds/*.def src/entity/fuzz/seeds/fx.def
+}
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.
