@@ -54,6 +54,8 @@ eTag LowerName(const std::string& text) {
 const eSDLKeyword* eWeaponry::GetKeywords() { return g_weaponryKeywords; }
 
 eWeaponry::eWeaponry() {
+  // Saved with the entity (its state blocks).
+  Subscribe(2, true);
   Subscribe(EventRefresh, true);
   Subscribe(EventShutdown, true);
   Subscribe(EventQuant, true);

@@ -57,7 +57,6 @@ class eWeaponry : public Entity::eExtender {
   static eWeaponry* Of(const eGameEntity* entity);
 
   // --- The extender -----------------------------------------------------------------
-  bool IsFixed() const override { return false; }
   void OnAttach() override;
   void HandleEvent(const Entity::eExtenderEvent& event) override;
   void Read(int32_t phase, eSDLReader& reader) override;
