@@ -165,6 +165,7 @@ TEST_F(Weaponry, TheBinaryFormFollowsTheSaveLevel) {
   tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}} {Place "mg" {Weapon "mg"}} {Current "mg"})");
   eWeaponry& weaponry = WeaponryOf(*actor);
   weaponry.SetFlags(eWeaponry::FlagManualFire);
+  weaponry.GetWeapons()[1]->Aim(PointAt(Vec3(1.0f, 0.0f, 0.0f)));
   weaponry.GetWeapons()[1]->SetFlag(eWeapon::BurstDone, true);
   Core::eConsoleVariable* level = Core::FindVariable("mp_syncLevel");
   const int saved = level->GetInt();
@@ -178,10 +179,11 @@ TEST_F(Weaponry, TheBinaryFormFollowsTheSaveLevel) {
   EXPECT_EQ(bytes(1), std::vector<uint8_t>{});
   EXPECT_EQ(bytes(2), header);
   // Each weapon: its flags (owning its item: 0x20; a finished burst: 0x4),
-  // then its target (none: kind 0 in four bytes).
+  // then its target: the kind in four bytes and the point (none keeps the
+  // origin).
   std::vector<uint8_t> full = header;
-  full.insert(full.end(), {0x20, 0, 0, 0, 0, 0});
-  full.insert(full.end(), {0x24, 0, 0, 0, 0, 0});
+  full.insert(full.end(), {0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  full.insert(full.end(), {0x24, 0, 2, 0, 0, 0, 0, 0, 0x80, 0x3f, 0, 0, 0, 0, 0, 0, 0, 0});
   EXPECT_EQ(bytes(3), full);
   EXPECT_EQ(bytes(0), full);
   level->SetInt(saved);

@@ -191,6 +191,12 @@ void ePlace::Attach(eGameEntity* actor, eWeaponry* weaponry) {
   RegisterCrews();
 }
 
+void ePlace::Detach() {
+  ReleaseCrews();
+  actor_ = nullptr;
+  weaponry_ = nullptr;
+}
+
 Entity::ePlacer* ePlace::Placer() const {
   if (placer_ && placer_->GetOwner()) return placer_.Get();
   return nullptr;

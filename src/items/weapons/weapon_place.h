@@ -81,6 +81,9 @@ class ePlace : public eResource {
   // After the actor is set: a mounted weapon is announced, the crews are
   // registered with the actor's placer.
   void Attach(eGameEntity* actor, eWeaponry* weaponry);
+  // The weaponry goes: the crews are released, the actor forgotten; nobody
+  // is told.
+  void Detach();
   void StopWeapon();
 
   // --- Crews ------------------------------------------------------------------------

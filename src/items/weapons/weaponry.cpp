@@ -64,7 +64,7 @@ eWeaponry::eWeaponry() {
 eWeaponry::~eWeaponry() {
   hand_.reset();
   for (const tRef<ePlace>& place : places_) {
-    if (place->GetWeaponry() == this) place->Attach(nullptr, nullptr);
+    if (place->GetWeaponry() == this) place->Detach();
   }
   weapons_.clear();
   places_.clear();
@@ -359,8 +359,10 @@ void eWeaponry::Update() {
       Weapon::eAimer* aimer = weapon->GetAimer();
       if (status == StatusAim) {
         status = aimer->Update();
+        // A fire order of mode 0 still asks for its one round through its
+        // stop count; a bare aim (the player's target) has neither.
         if ((status == Weapon::eAimer::StateAimed || status == Weapon::eAimer::StateAimedFlag) &&
-            weapon->GetMode() != eWeapon::ModeDefault) {
+            (weapon->GetMode() != eWeapon::ModeDefault || weapon->GetStopCount() != 0)) {
           weapon->SetFlag(eWeapon::Firing, true);
         }
       } else if (status == StatusNotPrepared) {
