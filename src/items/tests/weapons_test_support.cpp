@@ -5,9 +5,9 @@
 
 namespace ItemsTests {
 
-std::string ArmedSkeleton() {
+std::string ArmedSkeleton(const std::string& joint) {
   return R"({Skeleton {Bone "right_hand"} {Bone "left_hand"}
-    {Bone revolute "turret" {Terminator} {Speed2 100000} {Position 0 0 10}
+    {Bone revolute "turret" {Terminator} )" + joint + R"( {Position 0 0 10}
       {Bone "sight" {Position 5 0 0}} {Bone "shooter00" {Position 6 0 0}} {Bone "shooter01" {Position 6 1 0}}
       {Bone "shooter02" {Position 6 -1 0}}}})";
 }
@@ -23,11 +23,14 @@ void WeaponsTest::SetUp() {
             {"launcher", R"({weapon_bullet {AimType adaptive} {Range 50 100} {Speed 100} {Foresight "sight"}})"},
             {"bombs", R"({weapon_bombing {Range 50 100} {Foresight "sight"}})"},
             {"flag", R"({item {Tag "weapon"}})"},
+            {"relaxed", R"({weapon_bullet {Range 300 800} {AimingTolerance 5} {Speed 700} {Foresight "sight"}
+                  {RelaxationTime 1.0} {Gravity 0}})"},
             {"thrower.hand", R"({weapon_throwing {AimRange 5} {Foresight "right_hand"} {Filling "throwable" 1}})"},
             {"grenade", R"({bullet {Tag "throwable"} {Throw {Range 30} {StartAngle 45}} {Inventory {Size 1 1}}})"}});
   Actor::Weapon::ShooterCalls().create.Bind(
       [](Actor::eWeapon*) -> Actor::Weapon::eShooter* { return new eShooterDouble(); });
   Core::GetQuantControl().SetTime(1000);
+  Core::GetQuantControl().SetQuantStep(100);
 }
 
 void WeaponsTest::TearDown() {
@@ -35,8 +38,9 @@ void WeaponsTest::TearDown() {
   InventoryTest::TearDown();
 }
 
-tRef<eGameEntity> WeaponsTest::MakeArmed(const std::string& weaponry, const std::string& extra) {
-  tRef<eGameEntity> entity = MakeEntity("{game_entity " + ArmedSkeleton() + R"( {Extender "weaponry" )" + weaponry +
+tRef<eGameEntity> WeaponsTest::MakeArmed(const std::string& weaponry, const std::string& extra,
+                                         const std::string& joint) {
+  tRef<eGameEntity> entity = MakeEntity("{game_entity " + ArmedSkeleton(joint) + R"( {Extender "weaponry" )" + weaponry +
                                         "} " + extra + "}");
   if (entity) WeaponryOf(*entity).SetActor(entity.Get());
   return entity;

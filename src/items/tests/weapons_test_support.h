@@ -42,7 +42,8 @@ class WeaponsTest : public InventoryTest {
 
   // An armed actor made from its weaponry block's content (and more keys);
   // its weaponry is attached.
-  tRef<eGameEntity> MakeArmed(const std::string& weaponry, const std::string& extra = "");
+  tRef<eGameEntity> MakeArmed(const std::string& weaponry, const std::string& extra = "",
+                              const std::string& joint = "{Speed2 100000}");
   static Actor::eWeaponry& WeaponryOf(const eGameEntity& entity);
   static eShooterDouble& ShooterOf(const Actor::eWeapon& weapon);
   // Quants: the weaponry's update, every shooter's tick, then the game time
@@ -55,7 +56,7 @@ class WeaponsTest : public InventoryTest {
 };
 
 // The armed actor's skeleton: the sight stands 5 units ahead of the turret
-// joint at (0, 0, 10), which turns about z.
-std::string ArmedSkeleton();
+// joint at (0, 0, 10), which turns about z with the joint's keys given.
+std::string ArmedSkeleton(const std::string& joint = "{Speed2 100000}");
 
 }  // namespace ItemsTests

@@ -186,11 +186,18 @@ float eAimer::SolveTowards(const eTarget& target, bool& flag, int32_t applyMode)
     iterations_ = place && place->Has(ePlace::FlagSequentialAim) ? 2 : 1;
   }
   goal_ = goal.vector;
+  // The flag: in the solved pose a joint's limit still holds the chain off
+  // its goal by the tolerance or more.
   aimBone_->IK_SaveChain();
-  flag = false;
-  for (int32_t i = 0; i < iterations_; ++i) flag = aimBone_->IK_SolveChain(goal, this, 0);
+  for (int32_t i = 0; i < iterations_; ++i) (void)aimBone_->IK_SolveChain(goal, this, 0);
+  const eStuffWeapon* stuff = weapon_->GetStuff();
+  flag = stuff && !(ErrorTowards(goal, point) < stuff->GetAimingTolerance());
   aimBone_->IK_RestoreChain();
-  aimBone_->IK_ChainApply(applyMode);
+  if (applyMode >= 0) aimBone_->IK_ChainApply(applyMode);
+  return ErrorTowards(goal, point);
+}
+
+float eAimer::ErrorTowards(const Bone::eIkTarget& goal, const Vec3& point) const {
   if (closeMode_) {
     const Vec3 axis = UnitOr(GetAimAxis(), Vec3(1.0f, 0.0f, 0.0f));
     const Vec3 to = UnitOr(Difference(point, GetAimPosition()), axis);
@@ -270,15 +277,11 @@ bool eAimer::IsLineOfFireBlocked(bool strict) const {
 
 int32_t eAimer::TestShot(const eTarget& target, uint32_t flags, float* angle) {
   if (!aimBone_ || !weapon_) return ShotNoBone;
-  const eStuffWeapon* stuff = weapon_->GetStuff();
-  // The chain takes its solution at once and is put back afterwards: the
-  // real bones keep their pose.
-  aimBone_->IK_SaveChain();
+  // The chain is solved and not applied: the real bones keep their pose.
   bool flag = false;
-  const float error = SolveTowards(target, flag, 0);
-  aimBone_->IK_RestoreChain();
+  const float error = SolveTowards(target, flag, -1);
   if (angle) *angle = error;
-  if (stuff && !(error < stuff->GetAimingTolerance())) return ShotOutOfReach;
+  if (flag) return ShotOutOfReach;
   if (IsLineOfFireBlocked(false)) return ShotBlocked;
   std::vector<Vec3> path;
   eShooter* shooter = weapon_->GetShooter();

@@ -5,9 +5,10 @@
 // within tolerance, and reports an aiming state that the weaponry turns
 // into fire:
 //
-//   3 aimed and settled, 4 the same with the chain solver's result flag;
-//   5 still aiming (or waiting for the state machine or the settle time),
-//   6 the same with the solver's flag; 7 the place must first rotate.
+//   3 aimed and settled, 4 the same with the chain solver's flag (a joint's
+//   limit holds the chain short of its goal); 5 still aiming (or waiting
+//   for the state machine or the settle time), 6 the same with the solver's
+//   flag; 7 the place must first rotate.
 //
 // It keeps the averaged motion of the aim bone over the last 500 ms (the
 // carrier velocity of shots), holds a claim on the bone chain while its
@@ -23,6 +24,10 @@
 
 class eBone;
 class eTarget;
+
+namespace Bone {
+struct eIkTarget;
+}
 
 namespace Actor {
 class eWeapon;
@@ -102,15 +107,19 @@ class eAimer {
     ShotFriendlyFire = 4,
     ShotBlocked = 5,
   };
-  // Whether a shot fired now would hit the target (the chain is solved on
-  // the real bones and put back afterwards).
+  // Whether a shot fired now would hit the target: the chain is solved
+  // without moving (1 when a limit holds it short), then the line of fire
+  // and the shooter's predicted path decide.
   int32_t TestShot(const eTarget& target, uint32_t flags, float* angle);
 
  protected:
   // The solve of Update's steps 3 to 9: the chain solved towards the goal
-  // and applied in the mode (1: a step, 0: at once), the solver's result in
-  // `flag`; the remaining error. Only a step (Update) draws for the lead.
+  // and applied in the mode (1: a step, 0: at once, -1: not at all), the
+  // solver's flag in `flag`; the remaining error. Only a step (Update)
+  // draws for the lead.
   float SolveTowards(const eTarget& target, bool& flag, int32_t applyMode);
+  // The aim bone's error towards the goal as it stands now.
+  float ErrorTowards(const Bone::eIkTarget& goal, const Vec3& point) const;
 
   eWeapon* weapon_ = nullptr;
   int32_t settleDeadline_ = 0;
