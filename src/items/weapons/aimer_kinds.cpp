@@ -128,6 +128,8 @@ Vec3 InterceptLead(const Vec3& offset, const Vec3& velocity, float speed) {
     if (discriminant < 0.0f) return Vec3();
     const float root = std::sqrt(discriminant);
     t = std::max((-b + root) / (2.0f * a), (-b - root) / (2.0f * a));
+    // Both meetings in the past: the target runs from the shot.
+    if (!(t > 0.0f)) return Vec3();
   }
   return Vec3(velocity.x * t, velocity.y * t, velocity.z * t);
 }
