@@ -97,6 +97,21 @@ TEST_F(Aimer, TheMotionOfAStandingSightAveragesToNothingAfterHalfASecond) {
   EXPECT_EQ(gun.GetAimer()->GetVelocity().z, 0.0f);
 }
 
+// Two updates in one millisecond (a paused scene stepped, a weapon updated
+// twice): the motion between them is not lost, nor do samples pile up.
+TEST_F(Aimer, MotionWithinOneMillisecondCountsWithTheNextSample) {
+  tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}})");
+  eAimer& aimer = *Gun(*actor).GetAimer();
+  aimer.TrackMotion();
+  actor->WorldMatrix().T.x += 10.0f;
+  actor->NotifyTransform();
+  for (int i = 0; i < 1000; ++i) aimer.TrackMotion();
+  Core::GetQuantControl().SetTime(Core::GetTime() + 100);
+  aimer.TrackMotion();
+  // Half way up the trapezoid from 0 to 0.1 units per ms.
+  EXPECT_NEAR(aimer.GetVelocity().x, 0.05f, 1e-6f);
+}
+
 TEST_F(Aimer, ATestShotTellsWhetherTheShotWouldHit) {
   struct eCase {
     const char* name;

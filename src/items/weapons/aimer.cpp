@@ -121,10 +121,12 @@ void eAimer::TrackMotion() {
   const int32_t now = Core::GetTime();
   Vec3 velocity;
   if (!history_.empty()) {
+    // A second sample in the same millisecond has no velocity to give (and
+    // would pile up while time stands still): the next one spans the motion.
     const int32_t dt = now - history_.back().time;
-    if (dt > 0) velocity = Vec3(Difference(position, lastPosition_).x / static_cast<float>(dt),
-                                Difference(position, lastPosition_).y / static_cast<float>(dt),
-                                Difference(position, lastPosition_).z / static_cast<float>(dt));
+    if (dt <= 0) return;
+    const Vec3 moved = Difference(position, lastPosition_);
+    velocity = Vec3(moved.x / static_cast<float>(dt), moved.y / static_cast<float>(dt), moved.z / static_cast<float>(dt));
   }
   history_.push_back({now, velocity});
   if (history_.size() == 1) {
