@@ -10,6 +10,10 @@
 #include "bone/bone.h"
 #include "bone/parametric_bone.h"
 #include "bone/skeleton.h"
+#include "geometry/interaction_info.h"
+#include "geometry/physics_calls.h"
+#include "geometry/spatial_storage.h"
+#include "scene/scene_storage.h"
 #include "items/tests/weapons_test_support.h"
 #include "items/weapons/aimer.h"
 #include "items/weapons/weapon_place.h"
@@ -176,6 +180,61 @@ TEST_F(Aimer, AChainStillClaimedWhenTheAimerGoesIsReleasedAfterAWarning) {
   sight->IK_ChainApply(0);
   EXPECT_NEAR(TurretAngle(*actor), 1.5707964f, 0.001f);
   sight->IK_ReleaseChain(&other);
+}
+
+// The line of fire runs from the turret joint to the sight (5 units): a
+// pane or a wall placed across it at x = 2.5.
+class LineOfFire : public Aimer {
+ protected:
+  void SetUp() override {
+    Aimer::SetUp();
+    const Box3 map(Vec3(-1000, -1000, -100), Vec3(1000, 1000, 100));
+    Scene::GetSpatialStorage(0).Init(map);
+    Scene::GetSpatialStorage(1).Init(map);
+    Physics::InteractionCalls().raise.Bind([this](Interaction::eInfo& info, const eTag& effect) {
+      raised_.push_back(effect.GetText() + (info.GetEntity() == pane_ ? " on the pane" : ""));
+    });
+  }
+  void TearDown() override {
+    Physics::InteractionCalls().raise.Unbind();
+    placed_.clear();
+    Scene::GetSpatialStorage(0).Clear();
+    Scene::GetSpatialStorage(1).Clear();
+    Aimer::TearDown();
+  }
+  eGameEntity* Across(const std::string& volumes) {
+    tRef<eGameEntity> entity = MakeEntity(R"({game_entity {Skeleton {Bone "hull"}} )" + volumes + "}");
+    const Vec3 at(2.5f, 0.0f, 0.0f);
+    entity->SetPlacement(&at, nullptr, eEntity::PlacePosition | eEntity::PlaceExactHeight);
+    entity->NotifyTransform();
+    entity->Refresh();
+    placed_.push_back(entity);
+    return entity.Get();
+  }
+  std::vector<tRef<eGameEntity>> placed_;
+  std::vector<std::string> raised_;
+  const void* pane_ = nullptr;
+};
+
+TEST_F(LineOfFire, AStrictLineBlockedOnlyByAWindowBreaksItAndCountsAsFree) {
+  tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}})");
+  eAimer& aimer = *Gun(*actor).GetAimer();
+  EXPECT_FALSE(aimer.IsLineOfFireBlocked(true));
+  EXPECT_FALSE(aimer.IsLineOfFireBlocked(false));
+  EXPECT_TRUE(raised_.empty());
+  eGameEntity* pane = Across(R"({Volume "glass" {Bone "hull"} {Box 1 40 40} {Position 0 0 20} {able clear {bullet} {window}}})");
+  pane_ = static_cast<Physics::eSimulatedEntity*>(pane);
+  // The loose line leaves windows out; the strict one breaks the pane.
+  EXPECT_FALSE(aimer.IsLineOfFireBlocked(false));
+  EXPECT_TRUE(raised_.empty());
+  EXPECT_FALSE(aimer.IsLineOfFireBlocked(true));
+  EXPECT_EQ(raised_, (std::vector<std::string>{"break_window on the pane"}));
+  // A wall behind the pane: blocked either way, nothing broken.
+  raised_.clear();
+  Across(R"({Volume "wall" {Bone "hull"} {Box 1 40 40} {Position 0 0 20} {able clear {bullet}}})");
+  EXPECT_TRUE(aimer.IsLineOfFireBlocked(false));
+  EXPECT_TRUE(aimer.IsLineOfFireBlocked(true));
+  EXPECT_TRUE(raised_.empty());
 }
 
 }  // namespace
