@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "entity/files/descriptions.h"
 #include "entity/game_entity/game_entity.h"
 #include "io/buffer_stream.h"
 #include "io/memory_stream.h"
