@@ -52,8 +52,7 @@ TEST(AimSolution, CurvedAndAdaptiveFireChooseTheirElevationAndGravityByDistance)
     EXPECT_TRUE(SolveBulletDirection(out, speed, aim, point, Vec3(), Vec3())) << c.name;
     EXPECT_NEAR(ElevationOf(out), c.elevation * kDegree, 0.0005f) << c.name;
     Vec3 expected;
-    EXPECT_NEAR(speed, SpeedForElevation(expected, point, c.elevation * kDegree, c.k * Core::Gravity),
-                speed * 0.001f)
+    EXPECT_NEAR(speed, SpeedForElevation(expected, point, c.elevation * kDegree, c.k * Core::Gravity), speed * 0.001f)
         << c.name;
     EXPECT_NEAR(out.y / out.x, 0.8f / 0.6f, 0.001f) << c.name << ": towards the target";
   }

@@ -13,10 +13,10 @@
 #include "geometry/interaction_info.h"
 #include "geometry/physics_calls.h"
 #include "geometry/spatial_storage.h"
-#include "scene/scene_storage.h"
 #include "items/tests/weapons_test_support.h"
 #include "items/weapons/aimer.h"
 #include "items/weapons/weapon_place.h"
+#include "scene/scene_storage.h"
 #include "testsupport/core/log_capture.h"
 
 namespace {
@@ -126,18 +126,42 @@ TEST_F(Aimer, ATestShotTellsWhetherTheShotWouldHit) {
     int32_t result;
   };
   const eCase cases[] = {
-      {"no aim bone", R"({Place "gun" {Foresight "none"} {Weapon "carbine"}})", Vec3(1000, 0, 10), {}, false,
+      {"no aim bone",
+       R"({Place "gun" {Foresight "none"} {Weapon "carbine"}})",
+       Vec3(1000, 0, 10),
+       {},
+       false,
        eAimer::ShotNoBone},
-      {"behind the limits", R"({Place "gun" {Weapon "carbine"}})", Vec3(-1000, 0, 10), {}, false,
+      {"behind the limits",
+       R"({Place "gun" {Weapon "carbine"}})",
+       Vec3(-1000, 0, 10),
+       {},
+       false,
        eAimer::ShotOutOfReach},
-      {"misses", R"({Place "gun" {Weapon "carbine"}})", Vec3(1000, 0, 10), {Vec3(5, 0, 10), Vec3(900, 200, 10)},
-       false, eAimer::ShotMisses},
-      {"passes near", R"({Place "gun" {Weapon "carbine"}})", Vec3(1000, 0, 10),
-       {Vec3(5, 0, 10), Vec3(2000, 9, 10)}, false, eAimer::ShotHits},
-      {"reachable by turning", R"({Place "gun" {Weapon "carbine"}})", Vec3(940, 342, 10),
-       {Vec3(5, 0, 10), Vec3(1880, 684, 10)}, false, eAimer::ShotHits},
-      {"stopped on the way", R"({Place "gun" {Weapon "carbine"}})", Vec3(1000, 0, 10),
-       {Vec3(5, 0, 10), Vec3(500, 0, 10)}, true, eAimer::ShotBlocked},
+      {"misses",
+       R"({Place "gun" {Weapon "carbine"}})",
+       Vec3(1000, 0, 10),
+       {Vec3(5, 0, 10), Vec3(900, 200, 10)},
+       false,
+       eAimer::ShotMisses},
+      {"passes near",
+       R"({Place "gun" {Weapon "carbine"}})",
+       Vec3(1000, 0, 10),
+       {Vec3(5, 0, 10), Vec3(2000, 9, 10)},
+       false,
+       eAimer::ShotHits},
+      {"reachable by turning",
+       R"({Place "gun" {Weapon "carbine"}})",
+       Vec3(940, 342, 10),
+       {Vec3(5, 0, 10), Vec3(1880, 684, 10)},
+       false,
+       eAimer::ShotHits},
+      {"stopped on the way",
+       R"({Place "gun" {Weapon "carbine"}})",
+       Vec3(1000, 0, 10),
+       {Vec3(5, 0, 10), Vec3(500, 0, 10)},
+       true,
+       eAimer::ShotBlocked},
   };
   for (const eCase& c : cases) {
     tRef<eGameEntity> actor = MakeArmed(c.place, "", "{Speed2 100000} {Limits -30 30}");
@@ -222,7 +246,8 @@ TEST_F(LineOfFire, AStrictLineBlockedOnlyByAWindowBreaksItAndCountsAsFree) {
   EXPECT_FALSE(aimer.IsLineOfFireBlocked(true));
   EXPECT_FALSE(aimer.IsLineOfFireBlocked(false));
   EXPECT_TRUE(raised_.empty());
-  eGameEntity* pane = Across(R"({Volume "glass" {Bone "hull"} {Box 1 40 40} {Position 0 0 20} {able clear {bullet} {window}}})");
+  eGameEntity* pane =
+      Across(R"({Volume "glass" {Bone "hull"} {Box 1 40 40} {Position 0 0 20} {able clear {bullet} {window}}})");
   pane_ = static_cast<Physics::eSimulatedEntity*>(pane);
   // The loose line leaves windows out; the strict one breaks the pane.
   EXPECT_FALSE(aimer.IsLineOfFireBlocked(false));

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "items/services.h"
 #include "items/tests/weapons_test_support.h"
 #include "items/weapons/aimer.h"
 
@@ -65,7 +67,8 @@ TEST_F(Weapon, ContinuousFireGoesOnUntilStopped) {
 }
 
 TEST_F(Weapon, AFireOnAWeaponNotReadyToAimIsIgnoredAndABareAimDoesNotFire) {
-  tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Foresight "nothing"} {Weapon "carbine"}} {Place "mg" {Weapon "mg"}})");
+  tRef<eGameEntity> actor =
+      MakeArmed(R"({Place "gun" {Foresight "nothing"} {Weapon "carbine"}} {Place "mg" {Weapon "mg"}})");
   eWeaponry& weaponry = WeaponryOf(*actor);
   eWeapon& blind = *weaponry.GetWeapons()[0];
   EXPECT_FALSE(blind.IsReadyToAim());
@@ -120,15 +123,50 @@ TEST_F(Weapon, AThirtyThirdAimWaitsUnaimedForTheFirstSlotFreed) {
 }
 
 TEST_F(Weapon, TheBurstRoundsFollowTheActorsModifiers) {
-  Actor::Weapon::ActorCalls().modifyParameter.Bind([](eGameEntity*, int32_t kind, float value) {
-    return kind == 6 ? value * 2.0f : value;
-  });
+  Actor::Weapon::ActorCalls().modifyParameter.Bind(
+      [](eGameEntity*, int32_t kind, float value) { return kind == 6 ? value * 2.0f : value; });
   tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}})");
   eWeapon& weapon = *WeaponryOf(*actor).GetCurrentWeapon();
   weapon.Fire(PointAt(Vec3(1000.0f, 0.0f, 10.0f)), eWeapon::ModeShortBurst, eWeapon::SourceOrder);
   // 3.5 rounds doubled, truncated.
   EXPECT_EQ(weapon.GetStopCount(), 7);
   Actor::Weapon::ActorCalls().modifyParameter.Unbind();
+}
+
+TEST_F(Weapon, OnlyTheCurrentWeaponAsksForItsPrepareStateAndAimsOnceThere) {
+  std::vector<std::string> asked;
+  std::vector<std::string> cancelled;
+  bool prepared = false;
+  Actor::Weapon::eActorCalls& calls = Actor::Weapon::ActorCalls();
+  calls.fsmRequest.Bind([&](eGameEntity*, int32_t kind, const eTag& state, const char*) {
+    if (kind == 1) asked.push_back(state.GetText());
+    return state == eTag("prepare_rpg") ? prepared : true;
+  });
+  calls.fsmCancel.Bind([&](eGameEntity*, const char* text) { cancelled.push_back(text); });
+  tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "bazooka"}} {Place "spare" {Weapon "bazooka"}})");
+  eWeaponry& weaponry = WeaponryOf(*actor);
+  eWeapon& gun = *weaponry.GetWeapons()[0];
+  eWeapon& spare = *weaponry.GetWeapons()[1];
+  gun.Fire(PointAt(Vec3(1000.0f, 0.0f, 10.0f)), eWeapon::ModeSingle, eWeapon::SourceOrder);
+  spare.Fire(PointAt(Vec3(1000.0f, 0.0f, 10.0f)), eWeapon::ModeSingle, eWeapon::SourceOrder);
+  RunQuants(*actor, 2);
+  EXPECT_EQ(asked, (std::vector<std::string>{"prepare_rpg", "prepare_rpg"}));
+  EXPECT_EQ(weaponry.GetPreparedWeapon(), &gun);
+  EXPECT_EQ(gun.GetAimer()->GetState(), eWeaponry::StatusNotPrepared);
+  EXPECT_EQ(spare.GetAimer()->GetState(), eWeaponry::StatusNotPrepared);
+  EXPECT_EQ(ShooterOf(gun).GetShotCount(), 0);
+  // Prepared: both aim (asking for their Aim state) and fire their round.
+  prepared = true;
+  asked.clear();
+  RunQuants(*actor, 3);
+  EXPECT_EQ(asked.front(), "aim_rpg");
+  EXPECT_EQ(ShooterOf(gun).GetShotCount(), 1);
+  EXPECT_EQ(ShooterOf(spare).GetShotCount(), 1);
+  // The burst done, the prepared weapon's request is withdrawn.
+  EXPECT_EQ(cancelled, (std::vector<std::string>{"none"}));
+  EXPECT_EQ(weaponry.GetPreparedWeapon(), nullptr);
+  calls.fsmRequest.Unbind();
+  calls.fsmCancel.Unbind();
 }
 
 }  // namespace

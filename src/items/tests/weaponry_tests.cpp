@@ -41,7 +41,8 @@ TEST_F(Weaponry, ACurrentNamingNoPlaceLeavesNoneCurrentAndTheFirstWeaponAnswers)
   tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}} {Place "mg" {Weapon "mg"}} {Current "mg"})");
   ASSERT_TRUE(actor);
   EXPECT_EQ(WeaponryOf(*actor).GetCurrentIndex(), 1);
-  tRef<eGameEntity> other = MakeArmed(R"({Place "gun" {Weapon "carbine"}} {Place "mg" {Weapon "mg"}} {Current "none"})");
+  tRef<eGameEntity> other =
+      MakeArmed(R"({Place "gun" {Weapon "carbine"}} {Place "mg" {Weapon "mg"}} {Current "none"})");
   eWeaponry& weaponry = WeaponryOf(*other);
   EXPECT_EQ(weaponry.GetCurrentIndex(), -1);
   EXPECT_EQ(weaponry.GetCurrentPlace(), nullptr);
@@ -125,8 +126,8 @@ TEST_F(Weaponry, KeywordsResolveInnermostFirstWhileOverlappingIdsAreOpen) {
 std::string Saved(eGameEntity& entity, const eEntity& reference) { return EntityTests::WrittenGame(entity, reference); }
 
 TEST_F(Weaponry, OnePlaceSavesItsStateWithoutANameSeveralWithNames) {
-  Write("entity/one.def", "{game_entity " + ItemsTests::ArmedSkeleton() +
-                              R"( {Extender "weaponry" {Place "gun" {Weapon "carbine"}}}})");
+  Write("entity/one.def",
+        "{game_entity " + ItemsTests::ArmedSkeleton() + R"( {Extender "weaponry" {Place "gun" {Weapon "carbine"}}}})");
   Write("entity/two.def", "{game_entity " + ItemsTests::ArmedSkeleton() +
                               R"( {Extender "weaponry" {Place "gun" {Weapon "carbine"}} {Place "mg"}}})");
   Describe();

@@ -7,7 +7,8 @@ namespace ItemsTests {
 
 std::string ArmedSkeleton(const std::string& joint) {
   return R"({Skeleton {Bone "right_hand"} {Bone "left_hand"}
-    {Bone revolute "turret" {Terminator} )" + joint + R"( {Position 0 0 10}
+    {Bone revolute "turret" {Terminator} )" +
+         joint + R"( {Position 0 0 10}
       {Bone "sight" {Position 5 0 0}} {Bone "shooter00" {Position 6 0 0}} {Bone "shooter01" {Position 6 1 0}}
       {Bone "shooter02" {Position 6 -1 0}}}})";
 }
@@ -23,6 +24,8 @@ void WeaponsTest::SetUp() {
             {"launcher", R"({weapon_bullet {AimType adaptive} {Range 50 100} {Speed 100} {Foresight "sight"}})"},
             {"bombs", R"({weapon_bombing {Range 50 100} {Foresight "sight"}})"},
             {"flag", R"({item {Tag "weapon"}})"},
+            {"bazooka", R"({weapon_bullet {Range 300 800} {AimingTolerance 5} {Speed 700} {Foresight "sight"}
+                  {Gravity 0} {States {Prepare "prepare_rpg"} {Aim "aim_rpg"}}})"},
             {"relaxed", R"({weapon_bullet {Range 300 800} {AimingTolerance 5} {Speed 700} {Foresight "sight"}
                   {RelaxationTime 1.0} {Gravity 0}})"},
             {"thrower.hand", R"({weapon_throwing {AimRange 5} {Foresight "right_hand"} {Filling "throwable" 1}})"},
@@ -40,12 +43,11 @@ void WeaponsTest::TearDown() {
 
 tRef<eGameEntity> WeaponsTest::MakeArmed(const std::string& weaponry, const std::string& extra,
                                          const std::string& joint) {
-  tRef<eGameEntity> entity = MakeEntity("{game_entity " + ArmedSkeleton(joint) + R"( {Extender "weaponry" )" + weaponry +
-                                        "} " + extra + "}");
+  tRef<eGameEntity> entity =
+      MakeEntity("{game_entity " + ArmedSkeleton(joint) + R"( {Extender "weaponry" )" + weaponry + "} " + extra + "}");
   if (entity) WeaponryOf(*entity).SetActor(entity.Get());
   return entity;
 }
-
 
 Actor::eWeaponry& WeaponsTest::WeaponryOf(const eGameEntity& entity) {
   Actor::eWeaponry* weaponry = Actor::eWeaponry::Of(&entity);

@@ -126,7 +126,8 @@ void eAimer::TrackMotion() {
     const int32_t dt = now - history_.back().time;
     if (dt <= 0) return;
     const Vec3 moved = Difference(position, lastPosition_);
-    velocity = Vec3(moved.x / static_cast<float>(dt), moved.y / static_cast<float>(dt), moved.z / static_cast<float>(dt));
+    velocity =
+        Vec3(moved.x / static_cast<float>(dt), moved.y / static_cast<float>(dt), moved.z / static_cast<float>(dt));
   }
   history_.push_back({now, velocity});
   if (history_.size() == 1) {

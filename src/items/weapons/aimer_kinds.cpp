@@ -22,7 +22,6 @@ constexpr float kQuarterTurn = 0.7853982f;  // 45 degrees
 constexpr float kCurvedSpan = 0.6108652f;   // 85 - 50 degrees
 constexpr float kCurvedLow = 0.87266463f;   // 50 degrees
 
-
 // The unit vector from a to b; along x when they coincide.
 Vec3 UnitFromTo(const Vec3& a, const Vec3& b) {
   const Vec3 d = Difference(b, a);
@@ -41,8 +40,8 @@ const eStuff* ThrownStuff(const eWeapon* weapon) {
 
 float SpeedForElevation(Vec3& direction, const Vec3& offset, float elevation, float gravity) {
   const float bearing = std::atan2(offset.y, offset.x);
-  direction = Vec3(std::cos(bearing) * std::cos(elevation), std::sin(bearing) * std::cos(elevation),
-                   std::sin(elevation));
+  direction =
+      Vec3(std::cos(bearing) * std::cos(elevation), std::sin(bearing) * std::cos(elevation), std::sin(elevation));
   if (!(gravity > kKindEpsilon)) return -1.0f;
   float along = 0.0f;
   float component = 0.0f;
@@ -93,9 +92,9 @@ bool SolveBulletDirection(Vec3& out, float& speed, const eBulletAim& aim, const 
   } else {
     const Vec3 offset = Difference(point, start);
     // A weapon without a range aims as at its full range.
-    const float f =
-        aim.range > 0.0f ? std::clamp((std::sqrt(DotProduct(offset, offset)) - aim.minimumRange) / aim.range, 0.0f, 1.0f)
-                         : 1.0f;
+    const float f = aim.range > 0.0f
+                        ? std::clamp((std::sqrt(DotProduct(offset, offset)) - aim.minimumRange) / aim.range, 0.0f, 1.0f)
+                        : 1.0f;
     float elevation = f * kQuarterTurn;
     float k = 1.0f;
     if (aim.aimType == eStuffWeaponBullet::kAimCurved) {

@@ -213,8 +213,7 @@ void eWeapon::Update() {
 // --- Queries --------------------------------------------------------------------------------
 
 bool eWeapon::IsReadyToAim() const {
-  return place_ && place_->Has(Weapon::ePlace::FlagEnabled) && aimer_ && aimer_->GetAimBone() &&
-         aimer_->GetChainRoot();
+  return place_ && place_->Has(Weapon::ePlace::FlagEnabled) && aimer_ && aimer_->GetAimBone() && aimer_->GetChainRoot();
 }
 
 bool eWeapon::IsThrowing() const {
@@ -228,9 +227,7 @@ float eWeapon::GetRange() const {
   return GetAimRange();
 }
 
-float eWeapon::GetReach(const eGameEntity* entity) const {
-  return GetRange() + (entity ? entity->GetRadius() : 0.0f);
-}
+float eWeapon::GetReach(const eGameEntity* entity) const { return GetRange() + (entity ? entity->GetRadius() : 0.0f); }
 
 float eWeapon::GetRangeFor(const Vec3& target) const {
   const float range = GetRange();

@@ -10,12 +10,12 @@
 #include "entity/game_entity/game_entity.h"
 #include "entity/placement/placement_services.h"
 #include "entity/services.h"
-#include "mission/modifier_services.h"
-#include "scene/actor_services.h"
-#include "scene/draw/draw_services.h"
 #include "items/weapons/weapon.h"
 #include "items/weapons/weapon_place.h"
 #include "items/weapons/weaponry.h"
+#include "mission/modifier_services.h"
+#include "scene/actor_services.h"
+#include "scene/draw/draw_services.h"
 
 namespace Actor {
 

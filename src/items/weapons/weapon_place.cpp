@@ -41,7 +41,8 @@ constexpr int16_t kChargerPriority = 2;
 
 eTag ReadName(eSDLReader& reader) {
   std::string text = reader.GetString();
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text.empty() ? eTag() : eTag(text);
 }
 
@@ -272,9 +273,7 @@ bool ePlace::ListsCrewPlace(const eTag& place) const {
   return Lists(gunners_.places, place) || Lists(chargers_.places, place);
 }
 
-bool ePlace::IsTurning() const {
-  return Has(FlagRotate) && (!actor_ || ActorCalls().getCoverState(actor_) != 1);
-}
+bool ePlace::IsTurning() const { return Has(FlagRotate) && (!actor_ || ActorCalls().getCoverState(actor_) != 1); }
 
 // --- The weapon -----------------------------------------------------------------------------
 

@@ -267,8 +267,7 @@ eWeapon* eWeaponry::FindWeaponFor(const eStuff* projectile) const {
   if (!projectile) return nullptr;
   for (eWeapon* weapon : weapons_) {
     const eStuff* stuff = weapon->GetStuff();
-    if (stuff && !stuff->GetFillingTags().IsEmpty() &&
-        projectile->GetAllTags().ContainsAll(stuff->GetFillingTags())) {
+    if (stuff && !stuff->GetFillingTags().IsEmpty() && projectile->GetAllTags().ContainsAll(stuff->GetFillingTags())) {
       return weapon;
     }
   }
@@ -373,7 +372,8 @@ void eWeaponry::Update() {
       }
       aimer->SetState(status);
       if (Weapon::eShooter* shooter = weapon->GetShooter()) {
-        shooter->SetFiring(weapon->Has(eWeapon::Firing) && !aimer->IsFollowMode() && !aimer->IsLineOfFireBlocked(false));
+        shooter->SetFiring(weapon->Has(eWeapon::Firing) && !aimer->IsFollowMode() &&
+                           !aimer->IsLineOfFireBlocked(false));
       }
       if (!(weapon->GetStuff()->GetFlags() & eStuffWeapon::kFlagAutomatic)) weapon->SetFlag(eWeapon::Firing, false);
     }
