@@ -88,7 +88,13 @@ eEntityManagerServices::eEntityManagerServices()
 
 eMenuServices::eMenuServices() : eServiceGroup("Menu pages, options and profiles (for the editor)") {}
 
+eHumanServices::eHumanServices() : eServiceGroup("Humans (for the editors)") {}
+
 eActorServices::eActorServices() : eServiceGroup("Actors, squads and vehicles (for the editors)") {}
+
+ePerceptionServices::ePerceptionServices() : eServiceGroup("Perception, visibility and cover (for the editors)") {}
+
+ePathfindingServices::ePathfindingServices() : eServiceGroup("Pathfinding (for the editors)") {}
 
 // Never destroyed: state nodes and selections released at exit still find
 // the groups.
@@ -100,13 +106,28 @@ eMenuServices& Menus() {
   static auto* group = new eMenuServices;
   return *group;
 }
+eHumanServices& Humans() {
+  static auto* group = new eHumanServices;
+  return *group;
+}
 eActorServices& Actors() {
   static auto* group = new eActorServices;
   return *group;
 }
 
+ePerceptionServices& Perception() {
+  static auto* group = new ePerceptionServices;
+  return *group;
+}
+ePathfindingServices& Pathfinding() {
+  static auto* group = new ePathfindingServices;
+  return *group;
+}
+
 namespace {
-const Core::eReportedGroups g_reportedEditorGroups{&EntityManagers(), &Menus(), &Actors()};
+const Core::eReportedGroups g_reportedEditorGroups{&EntityManagers(), &Menus(), &Actors(), &Perception(),
+                                                   &Pathfinding()};
+const Core::eReportedGroups g_reportedHumanGroups{&Humans()};
 }  // namespace
 
 }  // namespace SceneEditor::Services
