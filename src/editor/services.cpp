@@ -90,6 +90,23 @@ eMenuServices::eMenuServices() : eServiceGroup("Menu pages, options and profiles
 
 eActorServices::eActorServices() : eServiceGroup("Actors, squads and vehicles (for the editors)") {}
 
+ePathfindingServices::ePathfindingServices()
+    : eServiceGroup("Pathfinding (for the editors)"),
+      findPath(*this, "Pather::Task::ePoint", "route preview legs are straight",
+               [](eActor*, const Vec3& from, const Vec3& to, std::vector<Vec3>& points) {
+                 points = {from, to};
+                 return true;
+               }) {}
+
+eLocomotionServices::eLocomotionServices()
+    : eServiceGroup("Locomotion and chassis (for the editors)"),
+      buildSegments(*this, "eChassis::CreateLocomotionPath", "route preview legs are straight",
+                    [](eActor*, const std::vector<Vec3>& path) {
+                      std::vector<eLegSegment> segments;
+                      for (size_t i = 1; i < path.size(); ++i) segments.push_back({path[i - 1], path[i], 0});
+                      return segments;
+                    }) {}
+
 // Never destroyed: state nodes and selections released at exit still find
 // the groups.
 eEntityManagerServices& EntityManagers() {
@@ -104,9 +121,18 @@ eActorServices& Actors() {
   static auto* group = new eActorServices;
   return *group;
 }
+ePathfindingServices& Pathfinding() {
+  static auto* group = new ePathfindingServices;
+  return *group;
+}
+eLocomotionServices& Locomotion() {
+  static auto* group = new eLocomotionServices;
+  return *group;
+}
 
 namespace {
-const Core::eReportedGroups g_reportedEditorGroups{&EntityManagers(), &Menus(), &Actors()};
+const Core::eReportedGroups g_reportedEditorGroups{&EntityManagers(), &Menus(), &Actors(), &Pathfinding(),
+                                                     &Locomotion()};
 }  // namespace
 
 }  // namespace SceneEditor::Services

@@ -15,7 +15,11 @@
 // - the actors, whose per-player bit the selection filter and the marks read
 //   and whose deleted mark the history and the selection set. Unbound, no
 //   entity is an actor (Scene::ActorCalls().fromEntity gives null), so the
-//   player test is skipped, every mark is cyan and nothing is marked deleted.
+//   player test is skipped, every mark is cyan and nothing is marked deleted;
+// - the pathfinding and the units' chassis, which turn a leg of the waypoint
+//   route preview into the path a unit would drive. Unbound, the path is
+//   the straight segment from the unit to the waypoint and the chassis
+//   drives it as one straight segment.
 //
 // Main thread only.
 #pragma once
@@ -25,6 +29,7 @@
 #include <vector>
 
 #include "core/service.h"
+#include "math/vec3.h"
 #include "platform/counted_ref.h"
 
 class eActor;
@@ -74,5 +79,32 @@ struct eActorServices : Core::eServiceGroup {
   Core::tService<void(eActor* actor)> markDeleted{*this, "eActor::MarkDeleted", "no actor is marked deleted"};
 };
 eActorServices& Actors();
+
+struct ePathfindingServices : Core::eServiceGroup {
+  ePathfindingServices();
+
+  // The path the actor would take from `from` to `to`, as points; false
+  // when none is found.
+  Core::tService<bool(eActor* actor, const Vec3& from, const Vec3& to, std::vector<Vec3>& points)> findPath;
+};
+ePathfindingServices& Pathfinding();
+
+// One piece of a unit's movement along a path, as the chassis drives it:
+// straight from start to end. `marker` is the chassis' own byte for pieces
+// that only join others (the preview leaves them out).
+struct eLegSegment {
+  Vec3 start;
+  Vec3 end;
+  uint8_t marker = 0;
+};
+
+struct eLocomotionServices : Core::eServiceGroup {
+  eLocomotionServices();
+
+  // The segments the actor's chassis makes of the path, prepared (joints
+  // marked).
+  Core::tService<std::vector<eLegSegment>(eActor* actor, const std::vector<Vec3>& path)> buildSegments;
+};
+eLocomotionServices& Locomotion();
 
 }  // namespace SceneEditor::Services

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/soft_link.h"
 #include "core/tag.h"
 #include "mission/objects/pointed.h"
 #include "mission/remapable_id.h"
@@ -50,7 +51,8 @@ class eWaypointLink {
   int32_t weight = 1;
 };
 
-class eWaypoint : public ePointed {
+// Soft-linkable so that editor panels holding a waypoint see it go.
+class eWaypoint : public ePointed, public SoftLinkable {
  public:
   static constexpr float kDefaultRadius = 200.0f;
 
@@ -85,6 +87,7 @@ class eWaypoint : public ePointed {
 
   const eRemapableId& GetWaypointName() const { return name_; }
   const eRemapableId& GetGroup() const { return group_; }
+  void SetGroup(const eRemapableId& group) { group_ = group; }
   // The identifier the numeric name holds, -1 for none.
   int32_t GetReservedId() const { return reservedId_; }
 

@@ -121,8 +121,13 @@ eWaypoint* eWaypoints::LoadWaypoint(eSDLReader& reader, std::map<eRemapableId, e
   return added;
 }
 
+void eWaypoints::AddGroup(const eRemapableId& group) {
+  if (!group.IsEmpty() && std::find(groups_.begin(), groups_.end(), group) == groups_.end()) groups_.push_back(group);
+}
+
 eWaypoint* eWaypoints::Create() {
   tRef<eWaypoint> waypoint(new eWaypoint(), kAdoptRef);
+  waypoint->group_ = currentGroup_;
   waypoint->name_ = FreshName();
   waypoint->reservedId_ = NumericId(waypoint->name_, false);
   eWaypoint* added = waypoint.Get();

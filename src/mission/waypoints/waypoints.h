@@ -47,6 +47,11 @@ class eWaypoints : public eHelpers {
   eWaypoint* Find(const eRemapableId& name) const;
   const std::map<eRemapableId, tRef<eWaypoint>>& GetWaypoints() const { return waypoints_; }
   const std::vector<eRemapableId>& GetGroups() const { return groups_; }
+  // The group new waypoints join (the empty name: the default group).
+  const eRemapableId& GetCurrentGroup() const { return currentGroup_; }
+  void SetCurrentGroup(const eRemapableId& group) { currentGroup_ = group; }
+  // Appends a non-empty group not listed yet.
+  void AddGroup(const eRemapableId& group);
 
   // One "waypoints" block after its keyword: the optional group, then one
   // entry per waypoint. A numeric name whose identifier is taken, a name
@@ -55,7 +60,8 @@ class eWaypoints : public eHelpers {
   // Reads one waypoint entry (the reader just past its '{'); with a rename
   // table the waypoint takes a fresh name and the pair is entered in it.
   eWaypoint* LoadWaypoint(eSDLReader& reader, std::map<eRemapableId, eRemapableId>* renames = nullptr);
-  // A new waypoint under a fresh numeric name (editor).
+  // A new waypoint under a fresh numeric name, in the current group
+  // (editor).
   eWaypoint* Create();
   // The waypoint leaves the collection; its numeric name's identifier is
   // free again.
