@@ -81,6 +81,7 @@ targets=(
   "editor editor_desktop_fuzz src/io/fuzz/sdl_reader.dict"
   "editor file_name_fuzz"
   "editor shell_name_fuzz"
+  "editor waypoint_paste_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -303,6 +304,12 @@ seeds_target_read_fuzz() { copy_seeds "$1" src/items/fuzz/target_seeds/*; }
 seeds_editor_desktop_fuzz() { copy_seeds "$1" src/editor/fuzz/seeds/*.set src/gui/fuzz/seeds/*.states; }
 seeds_file_name_fuzz() { copy_seeds "$1" src/editor/fuzz/seeds/*.name; }
 seeds_shell_name_fuzz() { copy_seeds "$1" src/editor/fuzz/seeds/*.value; }
+# Clipboard texts as the waypoint tests copy them, and the waypoint blocks of
+# the mission objects' seeds.
+seeds_waypoint_paste_fuzz() {
+  copy_seeds "$1" src/editor/fuzz/seeds/*.clip
+  grep -o '{waypoints .*' src/mission/fuzz/mission_objects_seeds/zones_waypoints.txt >"$1/mission_waypoints.clip"
+}
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <unordered_set>
 
 #include "core/error.h"
 #include "core/format.h"
@@ -300,14 +299,19 @@ void eWaypointManager::Link(bool link) {
 }
 
 void eWaypointManager::SelectRoute(const Helper::eRemapableId& name, bool isStart) {
-  // One look-up set for the whole walk: a route may hold every waypoint of
-  // the mission.
-  std::unordered_set<const Helper::eWaypoint*> selected;
-  for (const Helper::eWaypoint* waypoint : selection_.GetWaypoints()) selected.insert(waypoint);
+  // One mark per collection slot for the whole walk: a route may hold every
+  // waypoint of the mission.
+  const Helper::eWaypoints& collection = Helper::eWaypoints::Instance();
+  std::vector<char> selected(collection.GetSlotCount(), 0);
+  for (const Helper::eWaypoint* waypoint : selection_.GetWaypoints()) {
+    if (waypoint->GetSlot() >= 0) selected[static_cast<size_t>(waypoint->GetSlot())] = 1;
+  }
+  selection_.reserve(collection.GetSlotCount());
   WalkRoute(
-      name, isStart, [&](const Helper::eWaypoint* waypoint) { return selected.count(waypoint) != 0; },
+      name, isStart,
+      [&](const Helper::eWaypoint* waypoint) { return selected[static_cast<size_t>(waypoint->GetSlot())] != 0; },
       [&](Helper::eWaypoint* waypoint) {
-        selected.insert(waypoint);
+        selected[static_cast<size_t>(waypoint->GetSlot())] = 1;
         selection_.AddNew(waypoint);
       });
 }

@@ -9,6 +9,7 @@
 #include "math/mat3.h"
 #include "math/mat34.h"
 #include "mission/waypoints/waypoint.h"
+#include "mission/waypoints/waypoints.h"
 #include "scene/actor_services.h"
 #include "scene/id_registries.h"
 #include "scene/terrain/territory.h"
@@ -16,31 +17,43 @@
 namespace SceneEditor {
 
 bool FindRoute(std::vector<Helper::eWaypoint*>& route, Helper::eWaypoint* from, Helper::eWaypoint* to) {
-  if (from == nullptr || to == nullptr) return false;
-  const size_t base = route.size();
-  // Each stack entry is a waypoint of the route and its next link to try;
-  // a waypoint once entered is never entered again (whatever it reaches
-  // was tried from it).
-  std::vector<size_t> next;
-  std::set<const Helper::eWaypoint*> visited(route.begin(), route.end());
-  route.push_back(from);
-  next.push_back(0);
-  visited.insert(from);
-  while (route.size() > base) {
-    Helper::eWaypoint* at = route.back();
-    size_t& index = next.back();
-    if (index >= at->links.size()) {
+  if (from == nullptr || to == nullptr || from->GetSlot() < 0) return false;
+  const Helper::eWaypoints& collection = Helper::eWaypoints::Instance();
+  // Beside each waypoint of the route, the links of it still to try; a
+  // waypoint once entered is never entered again (whatever it reaches was
+  // tried from it).
+  struct eFrame {
+    const Helper::eWaypointLink* next;
+    const Helper::eWaypointLink* end;
+  };
+  std::vector<eFrame> frames;
+  std::vector<char> visited(collection.GetSlotCount(), 0);
+  for (const Helper::eWaypoint* waypoint : route) {
+    if (waypoint->GetSlot() >= 0) visited[static_cast<size_t>(waypoint->GetSlot())] = 1;
+  }
+  const auto enter = [&](Helper::eWaypoint* waypoint) {
+    route.push_back(waypoint);
+    frames.push_back({waypoint->links.data(), waypoint->links.data() + waypoint->links.size()});
+  };
+  visited[static_cast<size_t>(from->GetSlot())] = 1;
+  enter(from);
+  while (!frames.empty()) {
+    eFrame& frame = frames.back();
+    if (frame.next == frame.end) {
       route.pop_back();
-      next.pop_back();
+      frames.pop_back();
       continue;
     }
-    Helper::eWaypoint* target = Helper::eWaypoint::Find(at->links[index++].target);
-    // A link to no waypoint, and a waypoint already met, are passed by.
-    if (target == nullptr || visited.count(target) != 0) continue;
+    const Helper::eWaypointLink& link = *frame.next++;
+    Helper::eWaypoint* target = collection.FindTarget(link);
+    // A link to no waypoint, and a waypoint already met, are passed by. The
+    // link's slot is the target's once it was found.
+    if (target == nullptr) continue;
+    char& mark = visited[static_cast<size_t>(link.targetSlot)];
+    if (mark != 0) continue;
     if (target == to) return true;
-    visited.insert(target);
-    route.push_back(target);
-    next.push_back(0);
+    mark = 1;
+    enter(target);
   }
   return false;
 }
@@ -48,20 +61,21 @@ bool FindRoute(std::vector<Helper::eWaypoint*>& route, Helper::eWaypoint* from, 
 void WalkRoute(const Helper::eRemapableId& name, bool isStart,
                const std::function<bool(const Helper::eWaypoint*)>& isSelected,
                const std::function<void(Helper::eWaypoint*)>& add) {
-  // Children are pushed in reverse, so they are met in link order, as a
+  const Helper::eWaypoints& collection = Helper::eWaypoints::Instance();
+  Helper::eWaypoint* start = collection.Find(name);
+  if (start == nullptr) return;
+  // Links are pushed in reverse, so they are met in link order, as a
   // recursive walk would meet them.
-  std::vector<std::pair<Helper::eRemapableId, bool>> pending{{name, isStart}};
+  std::vector<std::pair<Helper::eWaypoint*, bool>> pending{{start, isStart}};
   while (!pending.empty()) {
-    auto [current, start] = pending.back();
+    auto [waypoint, first] = pending.back();
     pending.pop_back();
-    Helper::eWaypoint* waypoint = Helper::eWaypoint::Find(current);
-    if (waypoint == nullptr) continue;
-    if (!start) {
+    if (!first) {
       if (isSelected(waypoint)) continue;
       add(waypoint);
     }
     for (auto link = waypoint->links.rbegin(); link != waypoint->links.rend(); ++link) {
-      pending.emplace_back(link->target, false);
+      if (Helper::eWaypoint* target = collection.FindTarget(*link)) pending.emplace_back(target, false);
     }
   }
 }

@@ -12,8 +12,7 @@
 
 namespace SceneEditor {
 
-eHeldWaypoint::eHeldWaypoint(Helper::eWaypoint* waypoint)
-    : name(waypoint->GetWaypointName()), link(waypoint) {}
+eHeldWaypoint::eHeldWaypoint(Helper::eWaypoint* waypoint) : link(waypoint) {}
 
 float MarkerSize(const Helper::eWaypoint& waypoint) {
   const float radius = waypoint.GetPickRadius();

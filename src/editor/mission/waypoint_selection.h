@@ -1,5 +1,5 @@
 // The waypoint manager's selection set: waypoints in selection order, each
-// at most once. Each is held by a soft link beside its name, so a waypoint
+// at most once. Each is held by a soft link, so a waypoint
 // deleted elsewhere (a paste error, a helper search, the mission unloaded)
 // drops out instead of dangling. Update announces the change as event 1027;
 // event 1013 (the scene is being destroyed) empties the set.
@@ -27,7 +27,6 @@ struct eHeldWaypoint {
   eHeldWaypoint(const eHeldWaypoint& other) = default;
   eHeldWaypoint& operator=(const eHeldWaypoint& other) = default;
 
-  Helper::eRemapableId name;
   SoftLink<Helper::eWaypoint> link;
 };
 
