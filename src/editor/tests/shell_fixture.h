@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/console.h"
@@ -98,6 +99,17 @@ class ShellTest : public GuiTests::eWidgetTest {
     PutDiskStrip("/interface/cursor/", "resizer", 1, 8, 8, [](int, int, int) { return 0xFF808080u; });
     PutDiskStrip("/interface/test/", "check", 10, 12, 12, [](int f, int, int) { return GuiTests::CheckFramePixel(f); });
     PutDiskStrip("/interface/test/", "close", 5, 10, 10, [](int, int, int) { return 0xFF808080u; });
+    // The scroll bars of the mode bars' lists (the waypoint groups).
+    auto part = [](int f, int, int) { return 0xFF000000u + static_cast<uint32_t>(f); };
+    for (const auto& [name, along, frames] :
+         std::vector<std::tuple<std::string, int, int>>{{"point", GuiTests::kScrollBarThumb, 5},
+                                                        {"background", 16, 1},
+                                                        {"prev", GuiTests::kScrollBarEnd, 5},
+                                                        {"next", GuiTests::kScrollBarEnd, 5}}) {
+      PutDiskStrip("/interface/test/scrollbar/", "h_" + name, frames, along, GuiTests::kScrollThickness, part);
+      PutDiskStrip("/interface/test/scrollbar/", "v_" + name, frames, GuiTests::kScrollThickness, along, part);
+    }
+    PutDiskStrip("/interface/test/listbox/", "separator", 1, 4, 1, part);
     Put("entity/service/land/land.def", "{land}\n");
     Put("set/fxmanager.set", "{fxmanager}\n");
     // The world's set-up reads the interaction rules (the editor links them

@@ -129,6 +129,14 @@ void eWaypoints::AddGroup(const eRemapableId& group) {
   if (!group.IsEmpty() && std::find(groups_.begin(), groups_.end(), group) == groups_.end()) groups_.push_back(group);
 }
 
+void eWaypoints::RemoveGroup(const eRemapableId& group) { std::erase(groups_, group); }
+
+void eWaypoints::SetVisibleGroups(const std::vector<eRemapableId>& groups) {
+  for (auto& [name, waypoint] : waypoints_) {
+    waypoint->SetSelected(std::find(groups.begin(), groups.end(), waypoint->group_) != groups.end());
+  }
+}
+
 eWaypoint* eWaypoints::Create() {
   tRef<eWaypoint> waypoint(new eWaypoint(), kAdoptRef);
   waypoint->group_ = currentGroup_;

@@ -71,6 +71,10 @@ class eWaypoints : public eHelpers {
   void SetCurrentGroup(const eRemapableId& group) { currentGroup_ = group; }
   // Appends a non-empty group not listed yet.
   void AddGroup(const eRemapableId& group);
+  // Takes the group off the list (its waypoints keep their group).
+  void RemoveGroup(const eRemapableId& group);
+  // The editor shows exactly the waypoints of the listed groups.
+  void SetVisibleGroups(const std::vector<eRemapableId>& groups);
 
   // One "waypoints" block after its keyword: the optional group, then one
   // entry per waypoint. A numeric name whose identifier is taken, a name
