@@ -88,7 +88,11 @@ eEntityManagerServices::eEntityManagerServices()
 
 eMenuServices::eMenuServices() : eServiceGroup("Menu pages, options and profiles (for the editor)") {}
 
+eHumanServices::eHumanServices() : eServiceGroup("Humans (for the editors)") {}
+
 eActorServices::eActorServices() : eServiceGroup("Actors, squads and vehicles (for the editors)") {}
+
+ePerceptionServices::ePerceptionServices() : eServiceGroup("Perception, visibility and cover (for the editors)") {}
 
 ePathfindingServices::ePathfindingServices()
     : eServiceGroup("Pathfinding (for the editors)"),
@@ -117,12 +121,12 @@ eMenuServices& Menus() {
   static auto* group = new eMenuServices;
   return *group;
 }
-eActorServices& Actors() {
-  static auto* group = new eActorServices;
+eHumanServices& Humans() {
+  static auto* group = new eHumanServices;
   return *group;
 }
-ePathfindingServices& Pathfinding() {
-  static auto* group = new ePathfindingServices;
+eActorServices& Actors() {
+  static auto* group = new eActorServices;
   return *group;
 }
 eLocomotionServices& Locomotion() {
@@ -130,9 +134,19 @@ eLocomotionServices& Locomotion() {
   return *group;
 }
 
+ePerceptionServices& Perception() {
+  static auto* group = new ePerceptionServices;
+  return *group;
+}
+ePathfindingServices& Pathfinding() {
+  static auto* group = new ePathfindingServices;
+  return *group;
+}
+
 namespace {
-const Core::eReportedGroups g_reportedEditorGroups{&EntityManagers(), &Menus(), &Actors(), &Pathfinding(),
-                                                     &Locomotion()};
+const Core::eReportedGroups g_reportedEditorGroups{&EntityManagers(), &Menus(), &Actors(), &Perception(),
+                                                   &Pathfinding(), &Locomotion()};
+const Core::eReportedGroups g_reportedHumanGroups{&Humans()};
 }  // namespace
 
 }  // namespace SceneEditor::Services

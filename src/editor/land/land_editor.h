@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "editor/control/scene_editor.h"
@@ -32,6 +33,8 @@
 #include "geometry/bounding_area.h"
 #include "math/mat34.h"
 #include "math/vec2.h"
+#include "platform/counted_ref.h"
+#include "render/sprite/sprite.h"
 
 class eHeightmap;
 
@@ -81,6 +84,14 @@ class eLandEditor : public eSceneEditor {
   bool OnInputUp(const eInputEvent& event) override;
   // The default cursor with exactly CTRL held, else cursor slot 3.
   bool UpdateCursor() override;
+  // The base's drawing, then the brush outline while the mouse is over the
+  // scene view and the modifiers are not exactly CTRL.
+  void OnFrame(Render::eContext& context) override;
+  // A ring of brush-border sprites, one a metre, around the point at the
+  // current tool's radius on the land; the ring turns a little each call.
+  void DrawBrushOutline(Render::eContext& context, const Vec3& centre);
+  // The angle at which the next ring's first picture stands.
+  static float GetOutlinePhase();
 
   // Makes the tool current; a running stroke ends.
   void SelectTool(int32_t index);
@@ -108,6 +119,17 @@ class eLandEditor : public eSceneEditor {
   void UpdateMeshNormals();
   // Binds the land context, then "cmUpdateLMBar" (tools 2 and 3, code 2).
   void BindLand();
+  // Writes the land files beside the map (the level's folder): "map.grs"
+  // with force or changed grass; "map.ply" and "map.net" with force,
+  // changed mesh or heights, a missing file or a map saved under a new
+  // name. A land some patch is applied to is not written: its files are
+  // copied from the source level when one other than the current is named,
+  // else the designer is told it is NOT SAVED and the flags stay. A file
+  // that cannot be stored keeps the old one and its flag; false then.
+  [[nodiscard]] bool Save(bool force, const std::string& sourceLevel, bool renamed = false);
+  // Grows the heightmap (placed in the world by `placement`) by whole cells
+  // of the fill value until its grid covers the box (world).
+  static void GrowHeightmapToBox(eHeightmap& heightmap, const Mat34& placement, const eBoundingBox2& box);
   // Begins a stroke, applies the texture tool once at the origin, ends it:
   // one undoable operation. Nothing without land.
   void ApplyTextureOnce();
@@ -164,6 +186,8 @@ class eLandEditor : public eSceneEditor {
   int updateEvent_ = 0;
   uint32_t changedKinds_ = 0;
   eLandContext* land_ = nullptr;
+  // "/interface/editor/brushBorder", loaded at the first outline.
+  tRef<eSprite> brushBorder_;
 };
 
 }  // namespace SceneEditor
