@@ -126,7 +126,6 @@ struct ePathfindingServices : Core::eServiceGroup {
 };
 ePathfindingServices& Pathfinding();
 
-
 // One piece of a unit's movement along a path, as the chassis drives it:
 // straight from start to end. `marker` is the chassis' own byte for pieces
 // that only join others (the preview leaves them out).
