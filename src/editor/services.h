@@ -23,7 +23,11 @@
 //   heightmap" takes apart before the land heightmap is clipped and builds
 //   again after. Unbound, the land heightmap is clipped alone;
 // - the pathfinding's profiles, whose heights per heightmap level make the
-//   height bar's level hint. Unbound, the hint is empty.
+//   height bar's level hint. Unbound, the hint is empty;
+// - the pathfinding and the units' chassis, which turn a leg of the waypoint
+//   route preview into the path a unit would drive. Unbound, the path is
+//   the straight segment from the unit to the waypoint and the chassis
+//   drives it as one straight segment.
 //
 // Main thread only.
 #pragma once
@@ -33,6 +37,7 @@
 #include <vector>
 
 #include "core/service.h"
+#include "math/vec3.h"
 #include "platform/counted_ref.h"
 
 class eActor;
@@ -115,7 +120,28 @@ struct ePathfindingServices : Core::eServiceGroup {
   // its "Height" of level 14 is negative: the profile's name and that
   // value.
   Core::tService<std::string(int32_t level)> levelHint{*this, "SceneEditor::GetPatherLevelHint", "no level hint"};
+  // The path the actor would take from `from` to `to`, as points; false
+  // when none is found.
+  Core::tService<bool(eActor* actor, const Vec3& from, const Vec3& to, std::vector<Vec3>& points)> findPath;
 };
 ePathfindingServices& Pathfinding();
+
+// One piece of a unit's movement along a path, as the chassis drives it:
+// straight from start to end. `marker` is the chassis' own byte for pieces
+// that only join others (the preview leaves them out).
+struct eLegSegment {
+  Vec3 start;
+  Vec3 end;
+  uint8_t marker = 0;
+};
+
+struct eLocomotionServices : Core::eServiceGroup {
+  eLocomotionServices();
+
+  // The segments the actor's chassis makes of the path, prepared (joints
+  // marked).
+  Core::tService<std::vector<eLegSegment>(eActor* actor, const std::vector<Vec3>& path)> buildSegments;
+};
+eLocomotionServices& Locomotion();
 
 }  // namespace SceneEditor::Services
