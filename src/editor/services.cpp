@@ -90,6 +90,14 @@ eMenuServices::eMenuServices() : eServiceGroup("Menu pages, options and profiles
 
 eActorServices::eActorServices() : eServiceGroup("Actors, squads and vehicles (for the editors)") {}
 
+eInGameInterfaceServices::eInGameInterfaceServices()
+    : eServiceGroup("In-game interface (for the editors)"),
+      allItems{*this, "GameControl::eAllInventory::GetItems", "the all-items panel lists no items",
+               [](int32_t) {
+                 Core::NoteStandIn("The in-game interface is not built yet: the all-items panel lists no items");
+                 return std::vector<const eStuff*>();
+               }} {}
+
 // Never destroyed: state nodes and selections released at exit still find
 // the groups.
 eEntityManagerServices& EntityManagers() {
@@ -104,9 +112,13 @@ eActorServices& Actors() {
   static auto* group = new eActorServices;
   return *group;
 }
+eInGameInterfaceServices& InGameInterface() {
+  static auto* group = new eInGameInterfaceServices;
+  return *group;
+}
 
 namespace {
-const Core::eReportedGroups g_reportedEditorGroups{&EntityManagers(), &Menus(), &Actors()};
+const Core::eReportedGroups g_reportedEditorGroups{&EntityManagers(), &Menus(), &Actors(), &InGameInterface()};
 }  // namespace
 
 }  // namespace SceneEditor::Services

@@ -15,7 +15,10 @@
 // - the actors, whose per-player bit the selection filter and the marks read
 //   and whose deleted mark the history and the selection set. Unbound, no
 //   entity is an actor (Scene::ActorCalls().fromEntity gives null), so the
-//   player test is skipped, every mark is cyan and nothing is marked deleted.
+//   player test is skipped, every mark is cyan and nothing is marked deleted;
+// - the in-game interface, whose all-items panel sorts the item types into
+//   its tabs (weapons, ammunition, the rest). Unbound, no tab lists an item,
+//   so the item picker shows an empty list.
 //
 // Main thread only.
 #pragma once
@@ -30,6 +33,7 @@
 class eActor;
 class eEntity;
 class eGameEntity;
+class eStuff;
 
 namespace SceneEditor::Services {
 
@@ -74,5 +78,14 @@ struct eActorServices : Core::eServiceGroup {
   Core::tService<void(eActor* actor)> markDeleted{*this, "eActor::MarkDeleted", "no actor is marked deleted"};
 };
 eActorServices& Actors();
+
+struct eInGameInterfaceServices : Core::eServiceGroup {
+  eInGameInterfaceServices();
+
+  // The item types the all-items panel lists in the tab (0 weapons, 1
+  // ammunition, 2 the rest), in the panel's order.
+  Core::tService<std::vector<const eStuff*>(int32_t category)> allItems;
+};
+eInGameInterfaceServices& InGameInterface();
 
 }  // namespace SceneEditor::Services
