@@ -7,6 +7,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "dda/handlers.h"
 #include "dda/path.h"
 #include "dda/server.h"
 #include "dda/value.h"
@@ -29,6 +30,33 @@ using SceneEditor::ePropertyBrowser;
 
 // Game control's mode as the group sees it: current, selecting nothing.
 const eSceneControl::eRegistration g_gameManager("game_manager", [] { return new eSceneControl(); });
+
+// Two plain objects behind a mode of their own: the first can stop
+// declaring "count", so that a write of it is refused.
+class eFickle : public DDA::eServer {
+ public:
+  void DDA_Handle() override {
+    DDA::Parameter<std::string>("name", &name);
+    if (declaresCount) DDA::Parameter<int>("count", &count);
+  }
+  std::string name = "before";
+  int count = 1;
+  bool declaresCount = true;
+};
+class eFickleSelection : public SceneEditor::eSelectionAbstract {
+ public:
+  int GetCount() override { return static_cast<int>(objects.size()); }
+  DDA::eServer* GetServer(int index) override { return objects[static_cast<size_t>(index)]; }
+  std::vector<eFickle*> objects;
+};
+class eFickleMode : public eSceneControl {
+ public:
+  SceneEditor::eSelectionAbstract& GetSelection() override { return selection; }
+  eFickleSelection selection;
+};
+const eSceneControl::eRegistration g_fickleMode("property_test_mode", [] {
+  return static_cast<eSceneControl*>(new eFickleMode());
+});
 
 // Counts the group's code 3.
 class eListener : public eDialog {
@@ -143,6 +171,36 @@ TEST_F(PropertyGroup, AnEditIsRecordedBeforeItIsWrittenAndUndoRestoresTheValue) 
   eEntity* restored = Scene::FindEntity(0x11);
   ASSERT_NE(restored, nullptr);
   EXPECT_EQ(Discovered(restored), before);
+}
+
+// Every object is written, and a refusal by any of them, not only by the
+// last, shows the objects' actual values again.
+TEST_F(PropertyGroup, AWriteRefusedByAnyObjectRebuildsFromTheObjects) {
+  eFickle refusing;
+  eFickle accepting;
+  eSceneControl::SetCurrent("property_test_mode");
+  static_cast<eFickleMode*>(eSceneControl::Current())->selection.objects = {&refusing, &accepting};
+  group_->Rebuild();
+  EXPECT_EQ(group_->GetCaption(), " Properties for 2 'DDA server' ");
+
+  refusing.declaresCount = false;
+  refusing.name = accepting.name = "after";  // changed behind the editor's back
+  GUI::eDDAEditor& editor = *group_->editor;
+  for (GUI::eDDAProperties::eEntry& entry : editor.GetProperties()->entries) {
+    if (entry.entry.path.ToString() != "count") continue;
+    entry.entry.value.Set(5);
+    entry.state |= GUI::eDDAProperties::kModified;
+  }
+  editor.SendNotify(GUI::eDDAEditor::kCommandApplyAsked, nullptr);
+  EXPECT_EQ(accepting.count, 5);
+  EXPECT_EQ(refusing.count, 1);
+  std::string shown;
+  for (GUI::eDDAProperties::eEntry& entry : editor.GetProperties()->entries) {
+    if (entry.entry.path.ToString() == "name") shown = entry.entry.value.UnpackStr(&typeid(std::string));
+  }
+  EXPECT_EQ(shown, "after") << "rebuilt after the refusal";
+  static_cast<eFickleMode*>(eSceneControl::Current())->selection.objects.clear();
+  eSceneControl::SetCurrent(eTag());
 }
 
 }  // namespace PropertyBrowserTests
