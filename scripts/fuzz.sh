@@ -181,7 +181,7 @@ seeds_particle_system_fuzz() {
   selector_seeds "$1" 003 src/view/fuzz/particle_seeds/visualizer.txt
 }
 # The big mesh tests' fixtures: map files, a snapshot and one per refusal.
-seeds_bply_reader_fuzz() { copy_seeds "$1" src/view/tests/data/bply/*.ply; }
+seeds_bply_reader_fuzz() { copy_seeds "$1" src/view/tests/data/bply/*.ply src/editor/fuzz/land_seeds/*.ply; }
 seeds_particle_effects_fuzz() {
   selector_seeds "$1" 000 src/view/fuzz/effect_seeds/effect_list.txt
   selector_seeds "$1" 001 src/view/fuzz/effect_seeds/saved.txt

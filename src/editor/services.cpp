@@ -88,6 +88,8 @@ eEntityManagerServices::eEntityManagerServices()
 
 eMenuServices::eMenuServices() : eServiceGroup("Menu pages, options and profiles (for the editor)") {}
 
+eHumanServices::eHumanServices() : eServiceGroup("Humans (for the editors)") {}
+
 eActorServices::eActorServices() : eServiceGroup("Actors, squads and vehicles (for the editors)") {}
 
 eInGameInterfaceServices::eInGameInterfaceServices()
@@ -97,6 +99,9 @@ eInGameInterfaceServices::eInGameInterfaceServices()
                  Core::NoteStandIn("The in-game interface is not built yet: the all-items panel lists no items");
                  return std::vector<const eStuff*>();
                }} {}
+ePerceptionServices::ePerceptionServices() : eServiceGroup("Perception, visibility and cover (for the editors)") {}
+
+ePathfindingServices::ePathfindingServices() : eServiceGroup("Pathfinding (for the editors)") {}
 
 // Never destroyed: state nodes and selections released at exit still find
 // the groups.
@@ -108,6 +113,10 @@ eMenuServices& Menus() {
   static auto* group = new eMenuServices;
   return *group;
 }
+eHumanServices& Humans() {
+  static auto* group = new eHumanServices;
+  return *group;
+}
 eActorServices& Actors() {
   static auto* group = new eActorServices;
   return *group;
@@ -117,8 +126,19 @@ eInGameInterfaceServices& InGameInterface() {
   return *group;
 }
 
+ePerceptionServices& Perception() {
+  static auto* group = new ePerceptionServices;
+  return *group;
+}
+ePathfindingServices& Pathfinding() {
+  static auto* group = new ePathfindingServices;
+  return *group;
+}
+
 namespace {
-const Core::eReportedGroups g_reportedEditorGroups{&EntityManagers(), &Menus(), &Actors(), &InGameInterface()};
+const Core::eReportedGroups g_reportedEditorGroups{&EntityManagers(), &Menus(), &Actors(), &Perception(),
+                                                   &Pathfinding(), &InGameInterface()};
+const Core::eReportedGroups g_reportedHumanGroups{&Humans()};
 }  // namespace
 
 }  // namespace SceneEditor::Services

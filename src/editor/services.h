@@ -12,13 +12,21 @@
 //   and the name, as the scene manager's backup files do), and the page
 //   stack the shells' "exit" returns through. Unbound, there is no page to
 //   return to, so "exit" asks to quit;
+// - the humans, whose breeds the entity browser lists in its "-human"
+//   folder and names for a selected human. Unbound, there are no breeds (no
+//   "-human" folder) and no entity is a human;
 // - the actors, whose per-player bit the selection filter and the marks read
 //   and whose deleted mark the history and the selection set. Unbound, no
 //   entity is an actor (Scene::ActorCalls().fromEntity gives null), so the
 //   player test is skipped, every mark is cyan and nothing is marked deleted;
 // - the in-game interface, whose all-items panel sorts the item types into
 //   its tabs (weapons, ammunition, the rest). Unbound, no tab lists an item,
-//   so the item picker shows an empty list.
+//   so the item picker shows an empty list;
+// - the perception's visibility heightmap, which the height bar's "Clip
+//   heightmap" takes apart before the land heightmap is clipped and builds
+//   again after. Unbound, the land heightmap is clipped alone;
+// - the pathfinding's profiles, whose heights per heightmap level make the
+//   height bar's level hint. Unbound, the hint is empty.
 //
 // Main thread only.
 #pragma once
@@ -67,6 +75,16 @@ struct eMenuServices : Core::eServiceGroup {
 };
 eMenuServices& Menus();
 
+struct eHumanServices : Core::eServiceGroup {
+  eHumanServices();
+
+  // The names of the human breeds, as the breed folder names them.
+  Core::tService<std::vector<std::string>()> breedNames{*this, "Human::GetBreedNames", "no \"-human\" folder"};
+  // The breed name of a human entity; empty for any other entity.
+  Core::tService<std::string(const eEntity* entity)> breedOf{*this, "eHuman::GetBreedName", "no entity is a human"};
+};
+eHumanServices& Humans();
+
 struct eActorServices : Core::eServiceGroup {
   eActorServices();
 
@@ -87,5 +105,30 @@ struct eInGameInterfaceServices : Core::eServiceGroup {
   Core::tService<std::vector<const eStuff*>(int32_t category)> allItems;
 };
 eInGameInterfaceServices& InGameInterface();
+
+struct ePerceptionServices : Core::eServiceGroup {
+  ePerceptionServices();
+
+  // Every scene entity with flag bit 0 that has an occluder takes its patch
+  // out of the visibility heightmap, which then releases its data.
+  Core::eCall releaseVisibility{*this, "SceneEditor::ReleaseVisibilityHeightmap",
+                                "the land heightmap is clipped alone"};
+  // The visibility heightmap is built again from the territory and every
+  // entity with flag bit 0 tests its visibility again (its occluder back).
+  Core::eCall rebuildVisibility{*this, "SceneEditor::RebuildVisibilityHeightmap",
+                                "the land heightmap is clipped alone"};
+};
+ePerceptionServices& Perception();
+
+struct ePathfindingServices : Core::eServiceGroup {
+  ePathfindingServices();
+
+  // For a heightmap level, one line "%s(%1.0f)\n" per pather profile of
+  // "/set/pather.set" whose "Height" of that level is zero or more while
+  // its "Height" of level 14 is negative: the profile's name and that
+  // value.
+  Core::tService<std::string(int32_t level)> levelHint{*this, "SceneEditor::GetPatherLevelHint", "no level hint"};
+};
+ePathfindingServices& Pathfinding();
 
 }  // namespace SceneEditor::Services

@@ -156,7 +156,8 @@ void eFileBrowserBox::OnTimer(int key) {
 }
 
 eResourceName eFileBrowserBox::GetValue() const {
-  if (!UseSubst()) return value;
+  // No value stays none: a bare prefix names no file.
+  if (!UseSubst() || value.empty()) return value;
   eResourceName trimmed = value;
   trimmed.TrimRoot(GetRoot().str());
   return eResourceName(GetSubstPrefix().str() + trimmed.str());

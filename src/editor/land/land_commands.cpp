@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/console.h"
+#include "core/format.h"
 #include "core/log_message.h"
 #include "editor/land/land_context.h"
 #include "io/active_template.h"
@@ -18,8 +19,8 @@ namespace {
 
 // A number argument, with a leading minus sign read as one; false when the
 // next argument is no number.
-bool ReadLandNumber(ActiveTemplate::eParser& parser, float& out) {
-  parser.NextToken();
+// The number at the current token.
+bool ReadLandNumberHere(ActiveTemplate::eParser& parser, float& out) {
   float sign = 1.0f;
   if (parser.GetType() == ActiveTemplate::eParser::Punctuation && parser.GetText() == "-") {
     sign = -1.0f;
@@ -29,6 +30,11 @@ bool ReadLandNumber(ActiveTemplate::eParser& parser, float& out) {
   if (type != ActiveTemplate::eParser::FloatNumber && type != ActiveTemplate::eParser::IntNumber) return false;
   out = sign * parser.GetFloat();
   return std::isfinite(out);
+}
+
+bool ReadLandNumber(ActiveTemplate::eParser& parser, float& out) {
+  parser.NextToken();
+  return ReadLandNumberHere(parser, out);
 }
 
 // r_landScaleColor scale: every vertex's blue, green and red (not alpha)
@@ -82,14 +88,15 @@ Vec2 LandScaled(const Vec2& v, float length) {
 // metres a texture are logged. A value that is not positive, or a net
 // basis whose axes are (nearly) parallel, would make coordinates that are
 // no numbers: refused.
-void LandTexDimCommand(ActiveTemplate::eParser& parser) {
+// The arguments from the current token on.
+void LandTexDim(ActiveTemplate::eParser& parser) {
   eLandContext& land = LandContext();
   if (!land.IsBound()) return;
   eBigMesh& mesh = *land.bigMesh;
   eBigMesh::eBasis& basis = mesh.basis;
   if (!basis.HasEdges()) basis.Create(mesh);
   float value = 0.0f;
-  if (ReadLandNumber(parser, value)) {
+  if (ReadLandNumberHere(parser, value)) {
     const Vec2 a = basis.edge1;
     const Vec2 b = basis.edge2;
     const float det = a.x * b.y - b.x * a.y;
@@ -135,6 +142,50 @@ void LandTexDimCommand(ActiveTemplate::eParser& parser) {
   Core::eLogMessage(Core::eLogMessage::Message) << LandNumberText(net > 0.0 ? tex * s_landTexSize / net : 0.0) << " pix/m\n";
   Core::eLogMessage(Core::eLogMessage::Message) << LandNumberText(tex > 0.0 ? net / tex : 0.0) << " m\n";
 }
+
+void LandTexDimCommand(ActiveTemplate::eParser& parser) {
+  parser.NextToken();
+  LandTexDim(parser);
+}
+
+// r_landTexSize [size [value ["m"]]]: a whole number first is the land
+// texture's size in pixels (one that is not positive would scale every
+// texture to a point: refused); the rest is r_landTexDim's.
+void LandTexSizeCommand(ActiveTemplate::eParser& parser) {
+  if (!LandContext().IsBound()) return;
+  parser.NextToken();
+  if (parser.GetType() == ActiveTemplate::eParser::IntNumber) {
+    const int size = parser.GetInt();
+    if (size <= 0) {
+      Core::eLogMessage(Core::eLogMessage::Error) << "r_landTexSize: the size must be positive\n";
+      return;
+    }
+    s_landTexSize = static_cast<float>(size);
+    parser.NextToken();
+  }
+  LandTexDim(parser);
+}
+
+std::string LandPair(const Vec2& v) { return (eFormat("%1% %2%") << v.x << v.y).GetText(); }
+
+// r_bigmeshBasis: the mesh's net and texture basis (made first when it has
+// none), two lines.
+void BigMeshBasisCommand(ActiveTemplate::eParser&) {
+  eLandContext& land = LandContext();
+  if (!land.IsBound()) return;
+  eBigMesh& mesh = *land.bigMesh;
+  eBigMesh::eBasis& basis = mesh.basis;
+  if (!basis.HasEdges()) basis.Create(mesh);
+  Core::eLogMessage(Core::eLogMessage::Message)
+      << "Net(" << LandPair(basis.origin) << ") - (" << LandPair(basis.edge1) << "; " << LandPair(basis.edge2) << ")\n";
+  Core::eLogMessage(Core::eLogMessage::Message)
+      << "Tex(" << LandPair(basis.texOrigin) << "; " << LandPair(basis.texEdge1) << ") - (" << LandPair(basis.texEdge2)
+      << ")\n";
+}
+
+const Core::eCommandRegistrar s_landTexSizeCommand("r_landTexSize", &LandTexSizeCommand, "landTexSize {texSizePix}");
+
+const Core::eCommandRegistrar s_bigmeshBasis("r_bigmeshBasis", &BigMeshBasisCommand, "bigmesh_basis");
 
 const Core::eCommandRegistrar s_landTexDim("r_landTexDim", &LandTexDimCommand,
                                            "landTexDim {pixPerMeter} | {texSizeMeter} m");

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "editor/control/scene_editor.h"
@@ -108,6 +109,17 @@ class eLandEditor : public eSceneEditor {
   void UpdateMeshNormals();
   // Binds the land context, then "cmUpdateLMBar" (tools 2 and 3, code 2).
   void BindLand();
+  // Writes the land files beside the map (the level's folder): "map.grs"
+  // with force or changed grass; "map.ply" and "map.net" with force,
+  // changed mesh or heights, a missing file or a map saved under a new
+  // name. A land some patch is applied to is not written: its files are
+  // copied from the source level when one other than the current is named,
+  // else the designer is told it is NOT SAVED and the flags stay. A file
+  // that cannot be stored keeps the old one and its flag; false then.
+  [[nodiscard]] bool Save(bool force, const std::string& sourceLevel, bool renamed = false);
+  // Grows the heightmap (placed in the world by `placement`) by whole cells
+  // of the fill value until its grid covers the box (world).
+  static void GrowHeightmapToBox(eHeightmap& heightmap, const Mat34& placement, const eBoundingBox2& box);
   // Begins a stroke, applies the texture tool once at the origin, ends it:
   // one undoable operation. Nothing without land.
   void ApplyTextureOnce();

@@ -163,7 +163,10 @@ void eLandEditor::UpdateMeshNormals() {
 void eLandEditor::ApplyChangeKind(int32_t kind) {
   eHeightmap* landHeights = land_->GetHeightmap();
   eTerritory* territory = Scene::GetCurrentTerritory();
-  if (kind == 1) {
+  if (kind == 0) {
+    if (territory && territory->GetHeightmap()) GrowHeightmapToBox(*territory->GetHeightmap(), Mat34::Identity, dirtyBox_);
+    if (landHeights && land_->landEntity) GrowHeightmapToBox(*landHeights, land_->landEntity->GetWorldMatrix(), dirtyBox_);
+  } else if (kind == 1) {
     Entity::ePlacementCollection standing;
     standing.Collect(Box2(dirtyBox_.min, dirtyBox_.max));
     if (landHeights && land_->landEntity) {

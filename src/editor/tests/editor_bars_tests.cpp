@@ -15,6 +15,7 @@
 #include "testsupport/io/text_data.h"
 #include "gui/widgets/radio_button.h"
 #include "render/scene_services.h"
+#include "editor/land/land_editor.h"
 #include "scene/camera/clip_regions.h"
 
 namespace ShellTests {
@@ -29,7 +30,7 @@ const eSceneControl::eRegistration g_modes[] = {
 };
 const GUI::eDialogRegistrar g_mapBars[] = {
     {"se_map_entity_manager", &MakeModeBar<0>},
-    {"se_land_manager", &MakeModeBar<1>},
+    // "se_land_manager" is the terrain mode's own bar.
     {"se_clipping_manager", &MakeModeBar<2>},
     {"se_edifice_manager", &MakeModeBar<3>},
 };
@@ -82,8 +83,11 @@ TEST_F(Bars, DigitKeysShowExactlyOneSubBarAndMakeItsModeCurrent) {
       EXPECT_EQ(bar->IsVisibleInChain(), i == mode) << i;
       EXPECT_EQ((bar->flags & eDialog::kEnabled) != 0, i == mode) << i;
     }
-    EXPECT_EQ(eSceneControl::Current(), eSceneControl::Get(ModeName(mode).c_str()));
-    EXPECT_TRUE(static_cast<eTestMode*>(eSceneControl::Current())->active_);
+    const std::string name = mode == 1 ? std::string(SceneEditor::eLandEditor::kModeName) : ModeName(mode);
+    EXPECT_EQ(eSceneControl::Current(), eSceneControl::Get(name.c_str()));
+    if (mode != 1) {
+      EXPECT_TRUE(static_cast<eTestMode*>(eSceneControl::Current())->active_);
+    }
     EXPECT_EQ(shell->GetModeGroup()->index, mode);
   }
   // The shell hidden, no sub-bar shows.

@@ -99,6 +99,21 @@ class ShellTest : public GuiTests::eWidgetTest {
     PutDiskStrip("/interface/cursor/", "resizer", 1, 8, 8, [](int, int, int) { return 0xFF808080u; });
     PutDiskStrip("/interface/test/", "check", 10, 12, 12, [](int f, int, int) { return GuiTests::CheckFramePixel(f); });
     PutDiskStrip("/interface/test/", "close", 5, 10, 10, [](int, int, int) { return 0xFF808080u; });
+    // The scroll bars' and sliders' parts (the terrain mode's bars have
+    // sliders and combo boxes), as GuiTests::PutScrollerPictures has them.
+    for (const char* part : {"scrollbar/h_point", "scrollbar/v_point", "scrollbar/h_prev", "scrollbar/v_prev",
+                             "scrollbar/h_next", "scrollbar/v_next", "scrollbar/h_background",
+                             "scrollbar/v_background", "slider/h_point", "slider/v_point", "slider/h_background",
+                             "slider/v_background", "slider/h_filler", "slider/v_filler", "slider/h_side1",
+                             "slider/v_side1", "slider/h_side2", "slider/v_side2", "listbox/separator"}) {
+      const std::string path(part);
+      const size_t slash = path.find('/');
+      const bool buttonLike = path.find("point") != std::string::npos || path.find("prev") != std::string::npos ||
+                              path.find("next") != std::string::npos;
+      PutDiskStrip("/interface/test/" + path.substr(0, slash + 1), path.substr(slash + 1), buttonLike ? 5 : 1, 8, 8,
+                   [](int f, int, int) { return 0xFF000000u + static_cast<uint32_t>(f); });
+    }
+    PutDiskStrip("/interface/test/", "combo_button", 5, 12, 12, [](int, int, int) { return 0xFF808080u; });
     Put("entity/service/land/land.def", "{land}\n");
     Put("set/fxmanager.set", "{fxmanager}\n");
     // The world's set-up reads the interaction rules (the editor links them

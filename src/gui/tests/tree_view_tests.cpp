@@ -556,6 +556,59 @@ TEST_F(TreeViewTest, PathsAddedInAnyOrderGiveTheRowsOfThePlainScans) {
   }
 }
 
+TEST_F(TreeViewTest, ABrowseFolderFilledInAnyOrderGivesTheRowsOfAStableSort) {
+  // Paths go in any order and repeat; the folder shows each first name once
+  // (a folder when the path goes deeper or is one), folders first and by
+  // name as the flags say, else in the order they came.
+  std::mt19937 random(90);
+  const char* names[] = {"a", "b", "c", "d", "e", "f", "g"};
+  for (int round = 0; round < 80; ++round) {
+    const auto flags =
+        static_cast<uint16_t>(eTreeView::kDefaultFlags | eTreeView::kBrowse | (round % 2 ? eTreeView::kSorted : 0) |
+                              (round % 3 ? 0 : eTreeView::kFoldersFirst));
+    eTreeView* tree = Make(flags);
+    std::vector<DDA::ePath> paths;
+    const int count = 1 + static_cast<int>(random() % 40);
+    for (int p = 0; p < count; ++p) {
+      DDA::ePath path;
+      const int depth = 1 + static_cast<int>(random() % 3);
+      for (int d = 0; d < depth; ++d) path.Push(names[random() % 7]);
+      if (random() % 4 == 0) path.SetGroup(true);
+      paths.push_back(path);
+    }
+    owner_->onNotify = [&](eDialog::eNotifyInfo& info) {
+      if (info.code != 14) return;
+      for (const DDA::ePath& path : paths) tree->AddPath(path);
+    };
+    tree->RebuildBrowse();
+
+    struct eShown {
+      std::string name;
+      bool folder;
+    };
+    std::vector<eShown> expected;
+    for (const DDA::ePath& path : paths) {
+      const std::string name(path[0].Name());
+      if (std::any_of(expected.begin(), expected.end(), [&](const eShown& e) { return e.name == name; })) continue;
+      expected.push_back({name, path.Size() > 1 || path.IsGroup()});
+    }
+    std::stable_sort(expected.begin(), expected.end(), [&](const eShown& a, const eShown& b) {
+      if ((flags & eTreeView::kFoldersFirst) && a.folder != b.folder) return a.folder;
+      return (flags & eTreeView::kSorted) != 0 && a.name < b.name;
+    });
+    Rows_t wanted;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      wanted.push_back(expected[i].name + (expected[i].folder ? "/" : "") + "=" + std::to_string(i));
+    }
+    ASSERT_EQ(Rows(tree), wanted) << "round " << round;
+    // Asking again finds the rows made.
+    for (const DDA::ePath& path : paths) ASSERT_NE(tree->AddPath(path), nullptr) << "round " << round;
+    ASSERT_EQ(tree->ItemCount(), static_cast<int32_t>(expected.size())) << "round " << round;
+    owner_->onNotify = nullptr;
+    tree->Destroy();
+  }
+}
+
 }  // namespace
 
 }  // namespace TreeViewTests

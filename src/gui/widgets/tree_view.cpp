@@ -343,6 +343,47 @@ int32_t eTreeView::FindRowIndex(const DDA::ePath& path) const {
   return -1;
 }
 
+eTreeViewItem* eTreeView::FindBrowseRow(const DDA::ePath& shown) {
+  if (shown.IsEmpty()) return FindRow(shown);
+  if (browseVersion_ != RowsVersion()) {
+    browseRows_.clear();
+    for (eListboxItem* item : GetItems()) {
+      auto* row = static_cast<eTreeViewItem*>(item);
+      if (!row->path.IsEmpty()) browseRows_.emplace(std::string(row->path.Back().Name()), row);
+    }
+    browseVersion_ = RowsVersion();
+  }
+  // The first in list order of the rows with that name and path, as FindRow
+  // answers.
+  eTreeViewItem* found = nullptr;
+  int32_t foundIndex = -1;
+  const auto [first, last] = browseRows_.equal_range(std::string(shown.Back().Name()));
+  for (auto it = first; it != last; ++it) {
+    if (!SameNames(it->second->path, shown)) continue;
+    const int32_t index = IndexOfRow(it->second);
+    if (!found || index < foundIndex) {
+      found = it->second;
+      foundIndex = index;
+    }
+  }
+  return found;
+}
+
+eTreeView::ePlace eTreeView::FindBrowsePlace(const DDA::ePath& shown, int32_t up) const {
+  // The folder's rows are in the order FindPlace made: one that sorts after
+  // the last row goes at the end, without the walk.
+  const int32_t count = ItemCount();
+  if (count > up + 1) {
+    const eTreeViewItem* last = GetRow(count - 1);
+    const bool folder = shown.IsEmpty() || shown.IsGroup();
+    const bool sameDepth = last->Depth() == static_cast<int32_t>(shown.Size());
+    const bool kindAfter = !(treeFlags & kFoldersFirst) || !folder || last->IsFolderLike();
+    const bool orderAfter = !(treeFlags & kSorted) || DDA::ComparePaths(last->path, shown) <= 0;
+    if (sameDepth && kindAfter && orderAfter) return {count, up};
+  }
+  return FindPlace(shown, up);
+}
+
 eTreeView::ePlace eTreeView::FindPlace(const DDA::ePath& path, int32_t parent) const {
   const auto depth = static_cast<int32_t>(path.Size());
   const bool folder = path.IsEmpty() || path.IsGroup();
@@ -364,7 +405,7 @@ void eTreeView::SetRowLabel(eTreeViewItem* row, const std::string& name, bool fo
   // A name is shown as it stands: a '<' in it opens no tag.
   if (InBrowse()) {
     row->SetText(SameNames(row->path, currentFolder) ? std::string(row->path.Size() + 1, '.')
-                                                      : GUI::ShownAsItStands(name));
+                                                     : GUI::ShownAsItStands(name));
     return;
   }
   const int32_t x = (row->Depth() - 1 + (folderIndent ? 1 : 0)) * kTreeIndent + 2;
@@ -468,9 +509,12 @@ eTreeViewItem* eTreeView::AddPath(const DDA::ePath& path) {
     // One level below the current folder: a deeper path shows as the folder
     // of its first name there.
     const DDA::ePath shown = Prefix(path, currentFolder.Size() + 1);
-    if (eTreeViewItem* row = FindRow(shown)) return row;
+    if (eTreeViewItem* row = FindBrowseRow(shown)) return row;
     const int32_t up = currentFolder.IsEmpty() ? -1 : FindRowIndex(currentFolder);
-    return MakeRow(shown, FindPlace(shown, up));
+    eTreeViewItem* row = MakeRow(shown, FindBrowsePlace(shown, up));
+    browseRows_.emplace(std::string(shown.Back().Name()), row);
+    browseVersion_ = RowsVersion();
+    return row;
   }
   if (path.IsEmpty()) {
     if (eTreeViewItem* root = FindRow(path)) return root;

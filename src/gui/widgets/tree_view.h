@@ -253,6 +253,14 @@ class eTreeView : public eListbox {
   std::vector<eTreeViewItem*>& Filed(const eTreeViewItem* parent, std::string_view name);
 
   std::unordered_map<eRowKey, std::vector<eTreeViewItem*>, eRowKeyHash, eRowKeyEqual> rowsByParent_;
+  // Browse mode's own lookup: the rows of the folder shown by their last
+  // name, and where a new row goes when it sorts after the last one, so
+  // that a folder of n files fills in about n steps rather than n * n. It
+  // holds while RowsVersion is the one it was made at.
+  eTreeViewItem* FindBrowseRow(const DDA::ePath& shown);
+  ePlace FindBrowsePlace(const DDA::ePath& shown, int32_t up) const;
+  std::unordered_multimap<std::string, eTreeViewItem*> browseRows_;
+  uint64_t browseVersion_ = ~0ull;
   // The last row and the rows it hangs from, shallowest first: every row
   // after one of them is deeper than it.
   std::vector<eTreeViewItem*> lastChain_;

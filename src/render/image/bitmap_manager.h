@@ -64,6 +64,8 @@ void ClearTextureAliases();
 std::optional<std::string> FindTextureAlias(const std::string& aliasPath);
 // The first alias path, in alias order, of a bitmap name.
 std::optional<std::string> FindAliasOfTexture(const std::string& bitmapName);
+// Every alias path (normalised, "/folder/sub/alias"), in alias order.
+std::vector<std::string> GetTextureAliasNames();
 
 // Reads "/texture/" + the map's base name + ".etf" when the repository has
 // it; nothing otherwise.

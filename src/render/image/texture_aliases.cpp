@@ -94,4 +94,11 @@ std::optional<std::string> FindAliasOfTexture(const std::string& bitmapName) {
   return std::nullopt;
 }
 
+std::vector<std::string> GetTextureAliasNames() {
+  std::vector<std::string> names;
+  names.reserve(Aliases().size());
+  for (const auto& [alias, bitmap] : Aliases()) names.push_back(alias);
+  return names;
+}
+
 }  // namespace Bitmap

@@ -1,0 +1,69 @@
+// The entity catalogue: every entity description (the ".def" files below
+// "/entity/") as one folder tree, computed once for the whole program when
+// the game data is loaded and emptied when it is released (the start-up's
+// catalogue entries). The entity browsers fill their tree views from it.
+//
+// The tree shortens paths for display: a folder that holds exactly one
+// description in all (or, under "/entity/construction/", exactly one
+// directly) is not shown, and its description is shown in the folder above.
+// Each folder keeps two plain counts, the descriptions in it and all its
+// sub-folders, and those directly in it, so no folder size overflows into
+// another count.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace SceneEditor {
+
+class eEntityTree {
+ public:
+  // Path items without the leading '/' ("entity", "vehicle", "tank"); the
+  // maps order them item by item in byte order, a path before the longer
+  // paths that begin with it.
+  using tPath = std::vector<std::string>;
+
+  struct eCounter {
+    int32_t total = 0;   // descriptions in the folder and all its sub-folders
+    int32_t direct = 0;  // descriptions directly in the folder
+    // Whether the last description counted below this folder lies under
+    // "/entity/construction/".
+    bool construction = false;
+  };
+
+  struct eEntry {
+    eCounter folder;   // the counter of the description's folder
+    int modClass = 0;  // 0 not from the current mod, 1 the current mod, 2 an old mod
+  };
+
+  // Counts every registered description, then files each under its display
+  // path with "/entity/" removed.
+  void Build();
+  void Clear();
+
+  // The items of a file's display path: its folder's items (the last one
+  // dropped for a folder shown in the one above), then its base name
+  // without extension.
+  tPath DisplayPath(const std::string& file) const;
+  // Removes the prefix's items from the front of the path while they are
+  // equal, item by item.
+  static void RemovePrefix(tPath& path, const std::string& prefix);
+  // The items of a '/'-separated text (empty items skipped).
+  static tPath Split(const std::string& text);
+
+  std::map<tPath, eCounter> folders;
+  std::map<tPath, eEntry> entries;
+};
+
+// The program-wide catalogue.
+eEntityTree& EntityTree();
+// The start-up's entries: build the catalogue from the description table,
+// and empty it.
+void BuildEntityTree();
+void ClearEntityTree();
+
+}  // namespace SceneEditor

@@ -1,0 +1,249 @@
+// The entity browser and its box "entity_browser": the catalogue's rows
+// with a lone description in the folder above, mod colours, breeds under
+// "-human", the name mask (shortest match, Enter for the next one,
+// wrapping; a mask with '*' as typed), " Find " enabled by a selection and
+// finding its description, the scene-only view, and the box's title, size,
+// pre-selection and value through the picker protocol.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dda/handlers.h"
+#include "dda/value.h"
+#include "editor/browser/entity_browser.h"
+#include "editor/browser/entity_tree.h"
+#include "editor/services.h"
+#include "entity/entity.h"
+#include "entity/files/descriptions.h"
+#include "entity/game_entity/game_entity.h"
+#include "gui/dda/tests/dda_test_support.h"
+#include "gui/dialog_factory.h"
+#include "gui/input_root.h"
+#include "gui/widgets/input_line.h"
+#include "gui/widgets/tree_view.h"
+#include "io/repository.h"
+#include "mission/mine_services.h"
+#include "startup/mod.h"
+
+namespace EntityBrowserTests {
+
+using SceneEditor::eEntityBrowser;
+using SceneEditor::eEntityBrowserBox;
+
+// An opener that reads "value" while the box's code 3 is dispatched.
+class eOpener : public eDialog {
+ public:
+  void OnNotify(eNotifyInfo& info) override {
+    DDA::eValue value;
+    if (info.source && DDA::Get(*info.source, DDA::ePath("value"), value, &typeid(eResourceName))) {
+      taken.push_back(value.UnpackStr(&typeid(eResourceName)));
+    }
+  }
+  std::vector<std::string> taken;
+};
+
+class EntityBrowser : public DdaTestSupport::eDdaTest {
+ protected:
+  void SetUp() override {
+    eDdaTest::SetUp();
+    Entity::Raw::eDescs::Clear(true);
+    for (const char* file : {"/entity/vehicle/tank/t34.def", "/entity/vehicle/truck/t3long.def",
+                             "/entity/vehicle/truck/t3a.def", "/entity/vehicle/truck/x34.def", "/entity/house.def"}) {
+      Entity::Raw::AddDesc(file);
+    }
+    SceneEditor::Services::Humans().breedNames.Bind([] { return std::vector<std::string>{"Rifle", "german/scout"}; });
+    SceneEditor::Services::Humans().breedOf.Bind(
+        [this](const eEntity* entity) { return entity == human_ ? std::string("Rifle") : std::string(); });
+    Helper::GameControlSelectionCalls().getSelection.Bind([this] { return selection_; });
+  }
+  void TearDown() override {
+    SceneEditor::Services::Humans().breedNames.Unbind();
+    SceneEditor::Services::Humans().breedOf.Unbind();
+    Helper::GameControlSelectionCalls().getSelection.Unbind();
+    SceneEditor::ClearEntityTree();
+    Entity::Raw::eDescs::Clear(true);
+    eDdaTest::TearDown();
+  }
+  // The box by name, its value written as an opener writes it, filled on
+  // its timer.
+  eEntityBrowserBox* Open(const std::string& value = "") {
+    SceneEditor::BuildEntityTree();
+    auto* box = dynamic_cast<eEntityBrowserBox*>(GUI::CreateDialogOnDesktop("entity_browser"));
+    EXPECT_NE(box, nullptr);
+    if (!box) return nullptr;
+    DDA::eValue written;
+    written.PackStr(value.c_str(), &typeid(eResourceName));
+    EXPECT_TRUE(DDA::Set(*box, DDA::ePath("value"), written, nullptr));
+    RunMs(10);
+    return box;
+  }
+  static std::vector<std::string> Rows(const eEntityBrowser& browser) {
+    std::vector<std::string> rows;
+    for (eListboxItem* item : browser.tree->GetItems()) {
+      const auto* row = static_cast<eTreeViewItem*>(item);
+      rows.push_back(row->path.ToString());
+    }
+    return rows;
+  }
+  static std::string Selected(const eEntityBrowser& browser) {
+    const eTreeViewItem* row = browser.tree->GetRow(-1);
+    return row ? row->path.ToString() : std::string();
+  }
+  static void TypeMask(eEntityBrowser& browser, const std::string& text) {
+    GUI::SetKeyboardFocus(browser.mask);
+    browser.mask->SetText(text);
+    browser.mask->RaiseNotify(3);
+  }
+  static bool FindEnabled(const eEntityBrowser& browser) { return (browser.find->flags & eDialog::kEnabled) != 0; }
+
+  std::vector<eEntity*> selection_;
+  const eEntity* human_ = nullptr;
+};
+
+TEST_F(EntityBrowser, TheTreeShowsALoneDescriptionInTheFolderAboveAndBreedsUnderHuman) {
+  eEntityBrowserBox* box = Open();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetTitle(), "Select entity");
+  EXPECT_EQ(box->GetSize(), (tPoint2<int>{250, 350}));
+  const std::vector<std::string> rows = Rows(*box->browser);
+  for (const char* expected : {"-human/", "-human/rifle", "-human/german/", "-human/german/scout", "house", "vehicle/",
+                               "vehicle/t34", "vehicle/truck/", "vehicle/truck/t3a"}) {
+    EXPECT_NE(std::find(rows.begin(), rows.end(), expected), rows.end()) << expected;
+  }
+  EXPECT_EQ(std::find(rows.begin(), rows.end(), "vehicle/tank/"), rows.end()) << "tank holds t34 alone";
+
+  // Values: a description's name, a breed's bare name, nothing for a folder.
+  struct eCase {
+    const char* row;
+    const char* value;
+  };
+  const eCase cases[] = {{"vehicle/t34", "t34"},
+                         {"-human/rifle", "rifle"},
+                         {"-human/german/scout", "german/scout"},
+                         {"vehicle/truck/", ""},
+                         {"-human/", ""}};
+  for (const eCase& c : cases) {
+    box->browser->tree->SelectPath(DDA::ePath(c.row), false);
+    ASSERT_EQ(Selected(*box->browser), c.row);
+    EXPECT_EQ(box->browser->GetValue(), c.value) << c.row;
+  }
+}
+
+TEST_F(EntityBrowser, TheMaskSelectsTheShortestMatchAndEnterTheNextOneWrapping) {
+  eEntityBrowserBox* box = Open();
+  ASSERT_NE(box, nullptr);
+  eEntityBrowser& browser = *box->browser;
+  TypeMask(browser, "t3");
+  EXPECT_EQ(Selected(browser), "vehicle/t34") << "t34 and t3a are shortest; t34 comes first";
+  std::vector<std::string> visited;
+  for (int i = 0; i < 3; ++i) {
+    browser.SendNotify(eEntityBrowser::kCommandNextMatch, nullptr);
+    visited.push_back(Selected(browser));
+  }
+  EXPECT_EQ(visited, (std::vector<std::string>{"vehicle/truck/t3a", "vehicle/truck/t3long", "vehicle/t34"}));
+  // A '*' in the mask: used as typed, so *34 ends in 34 rather than
+  // beginning with it.
+  TypeMask(browser, "*34");
+  browser.SendNotify(eEntityBrowser::kCommandNextMatch, nullptr);
+  EXPECT_EQ(Selected(browser), "vehicle/truck/x34");
+  // Enter does nothing while the mask field has no focus.
+  GUI::SetKeyboardFocus(browser.tree);
+  browser.SendNotify(eEntityBrowser::kCommandNextMatch, nullptr);
+  EXPECT_EQ(Selected(browser), "vehicle/truck/x34");
+}
+
+TEST_F(EntityBrowser, FindIsEnabledBySelectionDisabledByTypingAndSelectsTheSelectedEntitysRow) {
+  eEntityBrowserBox* box = Open();
+  ASSERT_NE(box, nullptr);
+  eEntityBrowser& browser = *box->browser;
+  EXPECT_FALSE(FindEnabled(browser));
+  tRef<eGameEntity> tank(new eGameEntity(), kAdoptRef);
+  tank->SetDescName("t34");
+  tRef<eGameEntity> soldier(new eGameEntity(), kAdoptRef);
+  human_ = soldier.Get();
+  selection_ = {tank.Get()};
+  eEvent changed;
+  changed.id = eEntityBrowser::kEntitySelectionEvent;
+  browser.HandleEvent(changed);
+  EXPECT_TRUE(FindEnabled(browser));
+  browser.SendNotify(eEntityBrowser::kCommandFind, nullptr);
+  EXPECT_EQ(Selected(browser), "vehicle/t34") << "found where the tree shows it";
+  EXPECT_EQ(box->browser->GetValue(), "t34");
+
+  browser.SendNotify(eEntityBrowser::kCommandMaskEditing, nullptr);
+  EXPECT_FALSE(FindEnabled(browser));
+  changed.id = eEntityBrowser::kUnitSelectionEvent;
+  browser.HandleEvent(changed);
+  EXPECT_TRUE(FindEnabled(browser));
+
+  selection_ = {soldier.Get()};
+  browser.SendNotify(eEntityBrowser::kCommandFind, nullptr);
+  EXPECT_EQ(Selected(browser), "-human/rifle");
+
+  selection_.clear();
+  browser.HandleEvent(changed);
+  EXPECT_FALSE(FindEnabled(browser));
+}
+
+TEST_F(EntityBrowser, DescriptionsFromAModShowInItsColour) {
+  IO::Repository::RegisterFile("mods/new/resource/entity/vehicle/truck/t3a.def",
+                               "resource/entity/vehicle/truck/t3a.def", 1);
+  IO::Repository::RegisterFile("mods/old_set/resource/entity/house.def", "resource/entity/house.def", 1);
+  eEntityBrowserBox* box = Open();
+  ASSERT_NE(box, nullptr);
+  auto caption = [&](const char* path) {
+    const eTreeViewItem* row = box->browser->tree->FindRow(DDA::ePath(path));
+    return row ? row->GetCaption() : std::string("(none)");
+  };
+  // Cyan for the current mod, light red for an old one, as the colour's
+  // text form; the tree's indent tag stays in front.
+  ASSERT_EQ(Mod::GetClassColour(1), eRGBAColor(0xFF00FFFFu));
+  ASSERT_EQ(Mod::GetClassColour(2), eRGBAColor(255, 127, 127, 255));
+  const std::string cyan = std::string("<c(") + Mod::GetClassColour(1).ToString() + ")>t3a";
+  const std::string red = std::string("<c(") + Mod::GetClassColour(2).ToString() + ")>house";
+  EXPECT_EQ(caption("vehicle/truck/t3a").substr(caption("vehicle/truck/t3a").find(")>") + 2), cyan);
+  EXPECT_EQ(caption("house").substr(caption("house").find(")>") + 2), red);
+  EXPECT_EQ(caption("vehicle/t34").find("<c("), std::string::npos) << caption("vehicle/t34");
+  box->browser->tree->SelectPath(DDA::ePath("house"), false);
+  EXPECT_EQ(box->browser->GetValue(), "house") << "the name without the mark";
+}
+
+TEST_F(EntityBrowser, TheBoxSelectsTheWrittenDescriptionAndHandsBackTheChosenName) {
+  eEntityBrowserBox* box = Open("T34");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(Selected(*box->browser), "vehicle/t34");
+  auto* opener = new eOpener();
+  opener->Create();
+  opener->SetParent(desktop_);
+  box->MapNotify(opener, 3, 3);
+  box->browser->tree->SelectPath(DDA::ePath("vehicle/truck/t3a"), false);
+  // Activating a description row is OK.
+  box->browser->tree->RaiseNotify(9);
+  EXPECT_EQ(opener->taken, (std::vector<std::string>{"t3a"}));
+  GUI::DestroyDeferredDialogs();
+
+  // A folder row gives an empty name.
+  box = Open("-");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(Selected(*box->browser), "");
+  box->MapNotify(opener, 3, 3);
+  box->browser->tree->SelectPath(DDA::ePath("vehicle/"), false);
+  box->SendNotify(eDialogBox::kOk, nullptr);
+  EXPECT_EQ(opener->taken, (std::vector<std::string>{"t3a", ""}));
+}
+
+TEST_F(EntityBrowser, AltMShowsOnlyWhatTheScenesEntitiesUseAndBack) {
+  eEntityBrowserBox* box = Open();
+  ASSERT_NE(box, nullptr);
+  eEntityBrowser& browser = *box->browser;
+  // No scene: nothing to list.
+  browser.SendNotify(eEntityBrowser::kCommandToggleScene, nullptr);
+  EXPECT_EQ(browser.sceneOnly, 1);
+  EXPECT_TRUE(Rows(browser).empty());
+  browser.SendNotify(eEntityBrowser::kCommandToggleScene, nullptr);
+  EXPECT_EQ(browser.sceneOnly, 0);
+  EXPECT_FALSE(Rows(browser).empty());
+}
+
+}  // namespace EntityBrowserTests
