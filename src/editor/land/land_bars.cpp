@@ -62,24 +62,6 @@ int32_t Percent(float value) { return static_cast<int32_t>(std::trunc(static_cas
 
 }  // namespace
 
-// --- eLandEditorToolBar ---------------------------------------------------------------------------
-
-void eLandEditorToolBar::Create() {
-  eDialog::Create();
-  editor = dynamic_cast<eLandEditor*>(eSceneControl::Get(eLandEditor::kModeName));
-  updateEvent_ = eEvent::Register(eLandEditor::kUpdateEventName);
-  if (flags & kEnabled) SetEnabled(false);
-  Subscribe(updateEvent_);
-}
-
-void eLandEditorToolBar::HandleEvent(eEvent& event) {
-  if (event.id == updateEvent_ && updateEvent_ != 0 && Scene::IsEditorActive() &&
-      (event.param & (intptr_t{1} << GetToolIndex())) != 0) {
-    OnLandEvent(static_cast<int32_t>(event.data));
-  }
-  eDialog::HandleEvent(event);
-}
-
 // --- eLandEditorBar -------------------------------------------------------------------------------
 
 void eLandEditorBar::Create() {

@@ -7,10 +7,7 @@
 // tool's own bar ("se_le_" and the tool's name), of which exactly the
 // current tool's is shown while the land editor bar is. (The land files are
 // saved with every map save whether or not the bar exists: land_save.cpp.)
-//
-// A tool bar hears "cmUpdateLMBar" (a tool mask and a code) while land
-// editing is allowed and the mask names its tool: code 4 it was shown, 5 it
-// was hidden, 1-3 and 6-7 the land changed under it.
+// Each tool's bar derives from eLandEditorToolBar (land_tool_bar.h).
 //
 // Main thread only.
 #pragma once
@@ -19,6 +16,7 @@
 
 #include "core/soft_link.h"
 #include "editor/land/land_editor.h"
+#include "editor/land/land_tool_bar.h"
 #include "editor/scene_control_bar.h"
 #include "gui/dialog.h"
 
@@ -27,27 +25,6 @@ class eSlider;
 class eStaticText;
 
 namespace SceneEditor {
-
-class eLandEditorTool;
-
-class eLandEditorToolBar : public eDialog {
- public:
-  // The dialog; the land editor mode looked up; "cmUpdateLMBar" heard; the
-  // bar starts disabled.
-  void Create() override;
-  void HandleEvent(eEvent& event) override;
-
-  // --- Added operations, in this order ---------------------------------------------------
-  virtual void OnLandEvent(int32_t code) { (void)code; }
-  virtual int32_t GetToolIndex() const = 0;
-
-  eLandEditorTool* GetTool() const { return editor ? editor->GetTool(GetToolIndex()) : nullptr; }
-
-  eLandEditor* editor = nullptr;
-
- protected:
-  int updateEvent_ = 0;
-};
 
 class eLandEditorBar : public eSceneControlBar<eLandEditor> {
  public:

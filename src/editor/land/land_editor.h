@@ -33,6 +33,8 @@
 #include "geometry/bounding_area.h"
 #include "math/mat34.h"
 #include "math/vec2.h"
+#include "platform/counted_ref.h"
+#include "render/sprite/sprite.h"
 
 class eHeightmap;
 
@@ -82,6 +84,14 @@ class eLandEditor : public eSceneEditor {
   bool OnInputUp(const eInputEvent& event) override;
   // The default cursor with exactly CTRL held, else cursor slot 3.
   bool UpdateCursor() override;
+  // The base's drawing, then the brush outline while the mouse is over the
+  // scene view and the modifiers are not exactly CTRL.
+  void OnFrame(Render::eContext& context) override;
+  // A ring of brush-border sprites, one a metre, around the point at the
+  // current tool's radius on the land; the ring turns a little each call.
+  void DrawBrushOutline(Render::eContext& context, const Vec3& centre);
+  // The angle at which the next ring's first picture stands.
+  static float GetOutlinePhase();
 
   // Makes the tool current; a running stroke ends.
   void SelectTool(int32_t index);
@@ -176,6 +186,8 @@ class eLandEditor : public eSceneEditor {
   int updateEvent_ = 0;
   uint32_t changedKinds_ = 0;
   eLandContext* land_ = nullptr;
+  // "/interface/editor/brushBorder", loaded at the first outline.
+  tRef<eSprite> brushBorder_;
 };
 
 }  // namespace SceneEditor

@@ -35,7 +35,6 @@ const eLandToolRegistration s_color("color", &CreateStandInTool<1, true>);
 const eLandToolRegistration s_polygon("polygon", &CreateStandInTool<3, false>);
 const eLandToolRegistration s_texture("texture", &CreateStandInTool<1, true>);
 const eLandToolRegistration s_terrain("terrain", &CreateStandInTool<2, false>);
-const eLandToolRegistration s_grass("grass", &CreateStandInTool<4, true>);
 
 }  // namespace
 

@@ -107,6 +107,19 @@ bool IsEditingView();
 // The floor division of a cell coordinate by the cluster size.
 int32_t ClusterOf(int32_t cell);
 
+class eManager;
+
+// What the land editor's grass tool hands the land's grass extender when the
+// land has no grid yet: a whole grid to take over (eManager::Assign).
+class eSource {
+ public:
+  explicit eSource(const eManager& grid) : grid_(grid) {}
+  const eManager& GetGrid() const { return grid_; }
+
+ private:
+  const eManager& grid_;
+};
+
 class eManager : public eReferenced {
  public:
   explicit eManager(float cellSize = 20.0f);
@@ -119,6 +132,16 @@ class eManager : public eReferenced {
   // units): the last column holds maximum x - 0.1, so an area ending exactly
   // on a cell edge does not reach into the next cell.
   void Reset(const Box2& area);
+  // The other manager's cell size, grid and cells; the drawing is dropped
+  // and made again from the new cells on the next draw.
+  void Assign(const eManager& source);
+  // Grows the grid to cover the area too (world units, as Reset counts
+  // them); the cells already there keep their grass. Nothing when the grid
+  // covers it already.
+  void ExtendTo(const Box2& area);
+  // The visible cells are chosen again on the next draw, whether the camera
+  // moved or not (the land editor's grass display after a change of view).
+  void RefreshDisplay() { cameraChanges_ = kForceRebuild; }
   // Whether no cell holds grass.
   bool IsEmpty() const;
   // Reads a grass file: the grid, the cell size and the cells, with pattern

@@ -5,10 +5,12 @@
 // The grass file is a user file: its header is checked before anything is
 // sized from it, so a hostile file ends in "Invalid grass file - <name>"
 // rather than in a huge allocation.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/console.h"
@@ -104,6 +106,46 @@ void eManager::Reset(const Box2& area) {
   const int32_t lastY = GrassFloorCell(area.max.y - 0.1f, cellSize_);
   if (lastX < x0 || lastY < y0) return;
   ResizeGrid(x0, y0, lastX - x0 + 1, lastY - y0 + 1);
+}
+
+void eManager::Assign(const eManager& source) {
+  if (&source == this) return;
+  DropDrawing();
+  cellSize_ = source.cellSize_;
+  x0_ = source.x0_;
+  y0_ = source.y0_;
+  width_ = source.width_;
+  height_ = source.height_;
+  cells_ = source.cells_;
+  heights_ = source.heights_;
+}
+
+void eManager::ExtendTo(const Box2& area) {
+  const int32_t ax0 = GrassFloorCell(area.min.x, cellSize_);
+  const int32_t ay0 = GrassFloorCell(area.min.y, cellSize_);
+  const int32_t alastX = GrassFloorCell(area.max.x - 0.1f, cellSize_);
+  const int32_t alastY = GrassFloorCell(area.max.y - 0.1f, cellSize_);
+  if (alastX < ax0 || alastY < ay0) return;
+  const bool empty = width_ <= 0 || height_ <= 0;
+  const int32_t x0 = empty ? ax0 : std::min(x0_, ax0);
+  const int32_t y0 = empty ? ay0 : std::min(y0_, ay0);
+  const int32_t x1 = empty ? alastX + 1 : std::max(x0_ + width_, alastX + 1);
+  const int32_t y1 = empty ? alastY + 1 : std::max(y0_ + height_, alastY + 1);
+  if (!empty && x0 == x0_ && y0 == y0_ && x1 == x0_ + width_ && y1 == y0_ + height_) return;
+  const std::vector<uint32_t> oldCells = std::move(cells_);
+  const std::vector<int16_t> oldHeights = std::move(heights_);
+  const int32_t oldX0 = x0_, oldY0 = y0_, oldWidth = width_, oldHeight = height_;
+  // The clusters are laid over the old grid: made again on the next update.
+  DropDrawing();
+  ResizeGrid(x0, y0, x1 - x0, y1 - y0);
+  for (int32_t y = 0; y < oldHeight; ++y) {
+    for (int32_t x = 0; x < oldWidth; ++x) {
+      const size_t from = static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(oldWidth);
+      const size_t to = static_cast<size_t>(x + oldX0 - x0_) + static_cast<size_t>(y + oldY0 - y0_) * static_cast<size_t>(width_);
+      cells_[to] = oldCells[from];
+      heights_[to] = oldHeights[from];
+    }
+  }
 }
 
 bool eManager::IsEmpty() const {
@@ -344,6 +386,10 @@ const Core::tBinding g_saveGrass(Entity::SceneCalls().saveGrass,
 const Core::tBinding g_isGrassEmpty(Entity::SceneCalls().isGrassEmpty,
                                     [](const eManager* grass) { return grass->IsEmpty(); });
 const Core::tBinding g_grassArea(Entity::SceneCalls().getGrassArea, &GrassGridOf);
+// Without a source the manager keeps what it has.
+const Core::tBinding g_assignGrass(Entity::SceneCalls().assignGrass, [](eManager* grass, const eSource* source) {
+  if (source) grass->Assign(source->GetGrid());
+});
 const Core::tBinding g_renderGrass(Entity::SceneCalls().renderGrass,
                                    [](eManager* grass, Render::eContext& context) { grass->Render(context); });
 const Core::tBinding g_updateGrass(Entity::SceneCalls().updateGrassArea, &UpdateLandArea);

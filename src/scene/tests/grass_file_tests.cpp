@@ -200,3 +200,71 @@ TEST_F(GrassFile, ACircleClearsTheCellsWhoseCentreItHoldsUpToTheRowAndColumnItEn
 }
 
 }  // namespace
+
+namespace {
+
+// The editor's grass tool hands a whole grid over: an assigned manager has
+// the source's cell size, grid and every cell, and keeps none of its own;
+// the service the grass extender calls does the same, and without a source
+// changes nothing.
+TEST_F(GrassFile, AnAssignedGridEqualsItsSourceCellForCell) {
+  eManager source(10.0f);
+  source.Reset(Box2(Vec2(-35, -20), Vec2(60, 45)));
+  const Scene::Grass::eCellRect grid = source.GetGrid();
+  uint32_t word = 1;
+  for (int32_t y = grid.y0; y < grid.y1; ++y) {
+    for (int32_t x = grid.x0; x < grid.x1; ++x, word += 0x1011) source.SetCell(x, y, kGrass | (word & 0x00FFFFFF));
+  }
+  const auto expectSame = [&](const eManager& copy) {
+    EXPECT_EQ(copy.GetCellSize(), 10.0f);
+    const Scene::Grass::eCellRect got = copy.GetGrid();
+    ASSERT_EQ(got.x0, grid.x0);
+    ASSERT_EQ(got.y0, grid.y0);
+    ASSERT_EQ(got.x1, grid.x1);
+    ASSERT_EQ(got.y1, grid.y1);
+    for (int32_t y = grid.y0; y < grid.y1; ++y) {
+      for (int32_t x = grid.x0; x < grid.x1; ++x) ASSERT_EQ(copy.GetCell(x, y), source.GetCell(x, y)) << x << "," << y;
+    }
+  };
+  eManager target;
+  target.Reset(Box2(Vec2(0, 0), Vec2(400, 400)));
+  target.SetCell(15, 15, kGrass | 2);
+  target.Assign(source);
+  expectSame(target);
+  EXPECT_EQ(target.GetCell(15, 15), 0u);
+
+  eManager bound;
+  const Scene::Grass::eSource handed(source);
+  Entity::SceneCalls().assignGrass(&bound, &handed);
+  expectSame(bound);
+  Entity::SceneCalls().assignGrass(&bound, nullptr);
+  expectSame(bound);
+}
+
+// Growing a grid to the land's extent keeps each cell's grass where it was.
+TEST_F(GrassFile, AGridExtendedToAnAreaKeepsItsCellsInPlace) {
+  eManager grass;
+  grass.Reset(Box2(Vec2(0, 0), Vec2(60, 40)));  // cells 0..2 x 0..1
+  grass.SetCell(0, 0, kGrass | 1);
+  grass.SetCell(2, 1, kGrass | 2);
+  grass.ExtendTo(Box2(Vec2(-40, 10), Vec2(20, 100)));
+  const Scene::Grass::eCellRect grid = grass.GetGrid();
+  EXPECT_EQ(grid.x0, -2);
+  EXPECT_EQ(grid.y0, 0);
+  EXPECT_EQ(grid.x1, 3);
+  EXPECT_EQ(grid.y1, 5);
+  EXPECT_EQ(grass.GetCell(0, 0), kGrass | 1);
+  EXPECT_EQ(grass.GetCell(2, 1), kGrass | 2);
+  EXPECT_EQ(grass.GetCell(-2, 4), 0u);
+  // Inside already: nothing moves.
+  grass.ExtendTo(Box2(Vec2(0, 0), Vec2(20, 20)));
+  EXPECT_EQ(grass.GetGrid().x0, -2);
+  EXPECT_EQ(grass.GetCell(2, 1), kGrass | 2);
+  // An empty grid takes the area's.
+  eManager empty;
+  empty.ExtendTo(Box2(Vec2(0, 0), Vec2(40, 40)));
+  EXPECT_EQ(empty.GetWidth(), 2);
+  EXPECT_EQ(empty.GetHeight(), 2);
+}
+
+}  // namespace
