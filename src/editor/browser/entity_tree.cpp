@@ -69,6 +69,14 @@ std::string DescNameOf(const std::string& file) {
   return name;
 }
 
+// The prefix's items removed from the front of the path while they are
+// equal, item by item.
+void RemoveItems(eEntityTree::tPath& path, const eEntityTree::tPath& items) {
+  size_t removed = 0;
+  while (removed < items.size() && removed < path.size() && path[removed] == items[removed]) ++removed;
+  path.erase(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(removed));
+}
+
 const Core::tBinding g_buildCatalogue(Startup::Editor().buildCatalogue, &BuildEntityTree);
 const Core::tBinding g_clearCatalogue(Startup::Editor().clearCatalogue, &ClearEntityTree);
 
@@ -86,12 +94,7 @@ eEntityTree::tPath eEntityTree::Split(std::string_view text) {
   return items;
 }
 
-void eEntityTree::RemovePrefix(tPath& path, const std::string& prefix) {
-  const tPath items = Split(prefix);
-  size_t removed = 0;
-  while (removed < items.size() && removed < path.size() && path[removed] == items[removed]) ++removed;
-  path.erase(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(removed));
-}
+void eEntityTree::RemovePrefix(tPath& path, const std::string& prefix) { RemoveItems(path, Split(prefix)); }
 
 eEntityTree::tPath eEntityTree::DisplayPath(const std::string& file) const {
   tPath path = Split(DescFolderOf(file));
@@ -136,6 +139,7 @@ void eEntityTree::Build() {
     own.push_back(mine);
   }
   for (const auto& [folder, counter] : counters) folders.emplace(Split(folder), counter);
+  const tPath root = Split(kEntityRoot);
   size_t at = 0;
   for (const auto& [name, desc] : table) {
     const eCounter* counter = own[at++];
@@ -143,7 +147,7 @@ void eEntityTree::Build() {
     // As DisplayPath shows it, without its look-up by item vector.
     if (counter && (counter->total == 1 || (counter->construction && counter->direct == 1))) path.pop_back();
     path.push_back(DescNameOf(desc.file));
-    RemovePrefix(path, kEntityRoot);
+    RemoveItems(path, root);
     eEntry entry;
     if (counter) entry.folder = *counter;
     entry.modClass = Mod::ClassifyPath(eResourceName(desc.file));
