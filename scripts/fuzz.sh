@@ -78,9 +78,11 @@ targets=(
   "items inventory_block_fuzz src/io/fuzz/sdl_reader.dict"
   "items ballistics_read_fuzz src/io/fuzz/sdl_reader.dict"
   "items target_read_fuzz src/io/fuzz/sdl_reader.dict"
+  "items weaponry_block_fuzz src/io/fuzz/sdl_reader.dict"
   "editor editor_desktop_fuzz src/io/fuzz/sdl_reader.dict"
   "editor file_name_fuzz"
   "editor shell_name_fuzz"
+  "efx efx_files_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -297,12 +299,19 @@ seeds_ballistics_read_fuzz() {
 # An actor with its volume, with another volume, a lost actor, a point, a
 # short point and another kind.
 seeds_target_read_fuzz() { copy_seeds "$1" src/items/fuzz/target_seeds/*; }
+# A description's places with their keywords, a scene's state blocks (one of
+# a lost place), the obsolete Number and an Ammo block, and a broken block.
+seeds_weaponry_block_fuzz() { copy_seeds "$1" src/items/fuzz/weaponry_seeds/*; }
 # Desktop files: every node with values, capitals, a damaged "dialog_states"
 # block, values of the wrong type and another identifier; and the GUI's
 # state nodes' texts.
 seeds_editor_desktop_fuzz() { copy_seeds "$1" src/editor/fuzz/seeds/*.set src/gui/fuzz/seeds/*.states; }
 seeds_file_name_fuzz() { copy_seeds "$1" src/editor/fuzz/seeds/*.name; }
 seeds_shell_name_fuzz() { copy_seeds "$1" src/editor/fuzz/seeds/*.value; }
+seeds_efx_files_fuzz() {
+  selector_seeds "$1" 000 src/efx/fuzz/seeds/*.tpl
+  selector_seeds "$1" 001 src/efx/fuzz/seeds/*.def src/entity/fuzz/seeds/fx.def
+}
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

@@ -16,6 +16,9 @@ namespace Device::Input {
 class eKeyboard : public eGeneric {
  public:
   uint32_t GetModifiers() const { return modifiers_; }
+  // Whether the key of the scan code is held, as the key state was at the
+  // end of the last poll; false for a code outside the state.
+  bool IsKeyDown(uint32_t scanCode) const { return scanCode < keys_.size() && (keys_[scanCode] & 0x80) != 0; }
   // Recomputes the modifier word from the key state.
   void UpdateModifiers();
   // The modifier word of a key state.

@@ -39,6 +39,11 @@ uint32_t GetKeyModifiers() {
   return Device::Input::Keyboard().GetModifiers();
 }
 
+bool IsKeyDown(uint32_t scanCode) {
+  if (g_reads && g_reads->keyDown) return g_reads->keyDown(scanCode);
+  return Device::Input::Keyboard().IsKeyDown(scanCode);
+}
+
 bool IsMainWindowActive() {
   if (g_reads && g_reads->mainWindowActive) return g_reads->mainWindowActive();
   return Device::MainWindow().IsActive();

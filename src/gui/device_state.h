@@ -16,6 +16,8 @@ tPoint2<int> GetScreenSize();
 void GetMousePosition(tPoint2<int>& point);
 uint32_t GetMouseButtons();
 uint32_t GetKeyModifiers();
+// Whether the key of the scan code is held (the keyboard's key state).
+bool IsKeyDown(uint32_t scanCode);
 bool IsMainWindowActive();
 
 // Answers in place of the devices; an empty function keeps the device's.
@@ -25,6 +27,7 @@ struct eDeviceReads {
   std::function<uint32_t()> mouseButtons;
   std::function<uint32_t()> keyModifiers;
   std::function<bool()> mainWindowActive;
+  std::function<bool(uint32_t scanCode)> keyDown;
 };
 // Null puts the devices back. The record must outlive its use.
 void SetDeviceReadsForTests(const eDeviceReads* reads);

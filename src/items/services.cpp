@@ -57,3 +57,26 @@ const Stuff::eKindRegistrar g_skin("skin", &MakeSkin);
 }  // namespace
 
 }  // namespace Inventory
+
+namespace Actor::Weapon {
+
+eActorCalls::eActorCalls() : eServiceGroup("Actors, state machines, chassis and game control (for the weapons)") {}
+eShooterCalls::eShooterCalls() : eServiceGroup("Shooters (for the weapons)") {}
+
+eActorCalls& ActorCalls() {
+  static auto* group = new eActorCalls;
+  return *group;
+}
+
+eShooterCalls& ShooterCalls() {
+  static auto* group = new eShooterCalls;
+  return *group;
+}
+
+namespace {
+
+const Core::eReportedGroups g_reportedWeaponGroups{&ActorCalls(), &ShooterCalls()};
+
+}  // namespace
+
+}  // namespace Actor::Weapon

@@ -15,14 +15,22 @@
 
 #include "core/rect.h"
 #include "core/service.h"
+#include "core/tag.h"
 #include "platform/counted_ref.h"
 #include "render/sprite/sprite.h"
 
 class eGameEntity;
 class eStuff;
 
+class eTarget;
+
+namespace Actor {
+class eWeapon;
+}
+
 namespace Actor::Weapon {
 class ePlace;
+class eShooter;
 }
 
 namespace Inventory {
@@ -115,3 +123,55 @@ struct eGuiCalls : Core::eServiceGroup {
 eGuiCalls& GuiCalls();
 
 }  // namespace Inventory
+
+namespace Actor::Weapon {
+
+// What the weapons, their places and aimers ask of the actor and of the
+// areas that drive it: its parameter modifiers and squad, its state
+// machine, its chassis and cover, and game control's aim assist. Unbound:
+// bursts keep their rounds, no squad hears a manual fire, every state is
+// reached at once (so nothing waits for a Prepare or an Aim state), no
+// chassis turns for a weapon, no cover holds a turret and aim assist is off.
+struct eActorCalls : Core::eServiceGroup {
+  eActorCalls();
+
+  // The actor's modifiers adjust a parameter value of the kind (6: the
+  // rounds of a burst).
+  Core::tService<float(eGameEntity* actor, int32_t kind, float value)> modifyParameter{
+      *this, "eActor::ModifyParameter", "bursts keep their rounds",
+      [](eGameEntity*, int32_t, float value) { return value; }};
+  // The actor's squad, when it has one, takes the target (manual fire).
+  Core::tService<void(eGameEntity* actor, const eTarget& target)> setSquadTarget{
+      *this, "Actor::eSquad::SetTarget", "no squad hears a manual fire"};
+  // A request of the actor's state machine (kind 1 completes it when the
+  // state is reached, 3 only asks); whether the state is reached.
+  Core::tService<bool(eGameEntity* actor, int32_t kind, const eTag& state, const char* text)> fsmRequest{
+      *this, "Actor::eFsm::Request", "every weapon state is reached at once",
+      [](eGameEntity*, int32_t, const eTag&, const char*) { return true; }};
+  // Withdraws the requests made with that text.
+  Core::tService<void(eGameEntity* actor, const char* text)> fsmCancel{*this, "Actor::eFsm::CancelRequests"};
+  // Whether the actor's chassis turns the whole actor (turning mode 1) for
+  // that weapon.
+  Core::tService<bool(const eGameEntity* actor, const Actor::eWeapon* weapon)> isChassisTurningFor{
+      *this, "Actor::eChassis::IsTurningFor", "no chassis turns for a weapon"};
+  // The state of the actor's cover component (1 holds a turning place).
+  Core::tService<int32_t(const eGameEntity* actor)> getCoverState{*this, "Actor::eCover::GetState",
+                                                                  "no cover holds a turret"};
+  // Both aim-assist switches of game control are on.
+  Core::tService<bool()> isAimAssistOn{*this, "eGameControl::GetAimAssist", "aim assist is off"};
+};
+eActorCalls& ActorCalls();
+
+// The shooter a weapon fires through. Unbound: a weapon gets the plain
+// shooter, which holds the trigger state and fires no shot.
+struct eShooterCalls : Core::eServiceGroup {
+  eShooterCalls();
+
+  // A new shooter for the weapon (the caller owns it), or null for the
+  // plain one.
+  Core::tService<eShooter*(Actor::eWeapon* weapon)> create{*this, "Actor::Weapon::CreateShooter",
+                                                           "shooters fire no shots"};
+};
+eShooterCalls& ShooterCalls();
+
+}  // namespace Actor::Weapon

@@ -84,6 +84,21 @@ TEST_F(Keyboard, ModifiersFollowEitherKeyOfAPair) {
   }
 }
 
+TEST_F(Keyboard, IsKeyDownReadsTheKeyStateAtTheEndOfAPoll) {
+  constexpr uint8_t kX = 0x2D;
+  constexpr uint8_t kZ = 0x2C;
+  input_->InjectKey(kX, true, 1000);
+  input_->InjectKey(kZ, true, 1010);
+  input_->InjectKey(kZ, false, 1020);
+  EXPECT_FALSE(Device::Input::Keyboard().IsKeyDown(kX)) << "not polled yet";
+  Poll();
+  EXPECT_TRUE(Device::Input::Keyboard().IsKeyDown(kX));
+  EXPECT_FALSE(Device::Input::Keyboard().IsKeyDown(kZ));
+  EXPECT_FALSE(Device::Input::Keyboard().IsKeyDown(100000u));
+  windows_->FocusOtherProgram();  // a reset lets go of every key
+  EXPECT_FALSE(Device::Input::Keyboard().IsKeyDown(kX));
+}
+
 TEST_F(Keyboard, AResetReleasesHeldKeysAndForgetsTheModifiers) {
   input_->InjectKey(kKeyRShift, true, 1000);
   input_->InjectKey(kA, true, 1010);

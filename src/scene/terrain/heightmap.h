@@ -178,13 +178,14 @@ class eHeightmap : public eReferenced {
   float maxHeight = 0.0f;
   tPoint2<int32_t> extent;
 
- private:
   // A float truncated toward zero, kept inside the int range (positions far
   // outside any map, or not numbers, land on a grid edge instead of
   // overflowing).
   static int TruncCoord(float value);
   // The cell coordinate of a world coordinate along one axis, not clamped.
   static int CellCoord(float world, float offsetAxis, int32_t cellSize);
+
+ private:
   void ReadFrom(IO::eStream& stream, const std::string& file);
   // The highest coarse cell above the level-0 cells that heights between
   // the two points read.

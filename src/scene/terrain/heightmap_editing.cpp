@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/error.h"
 #include "core/format.h"
@@ -33,6 +34,35 @@ eArray2D<eHeightmap::eCell> GridMovedBy(const eArray2D<eHeightmap::eCell>& old, 
     }
   }
   return grid;
+}
+
+// Where a stamp's column (or row) of cells reads the source along one axis,
+// for a stamp that is not turned: the source coordinate as the stamp
+// clamps it, whether it lies on the source, the source cell it takes its
+// kinds from, and the two cells and the fraction GetHeight interpolates
+// between, all as the cell-by-cell stamp finds them.
+struct eStampAxis {
+  bool inside = false;
+  int cell = 0;
+  int low = 0;
+  int high = 0;
+  float fraction = 0.0f;
+};
+
+eStampAxis StampAxis(float local, float sourceOffset, float fsize, int32_t cellSize, int cells) {
+  eStampAxis axis;
+  const float last = static_cast<float>(cells) - 1.0f;
+  float s = (local + sourceOffset) / fsize;
+  if (s >= -0.5f && s < 0.0f) s = 0.0f;
+  if (s > last && s <= static_cast<float>(cells) - 0.5f) s = last;
+  axis.inside = s >= 0.0f && s <= last;
+  if (!axis.inside) return axis;
+  axis.cell = static_cast<int>(s);
+  const int c = eHeightmap::CellCoord(local, sourceOffset, cellSize);
+  axis.low = std::clamp(c, 0, cells - 1);
+  axis.high = std::clamp(c + 1, 0, cells - 1);
+  axis.fraction = (local + sourceOffset) / static_cast<float>(cellSize) - static_cast<float>(c);
+  return axis;
 }
 
 }  // namespace
@@ -200,6 +230,58 @@ void eHeightmap::Stamp(const eHeightmap& source, const Vec3& position, const Mat
   const eLevel& from = *source.levels_[0];
   const float sw = static_cast<float>(from.grid.Width());
   const float sh = static_cast<float>(from.grid.Height());
+  // What a cell of the stamp does once its source height and cell are known.
+  const auto raise = [&](eCell& cell, float stamped, const eCell& fromCell) {
+    const bool hasKinds = fromCell.GetPP() != 0 || fromCell.GetFX() != 0;
+    const bool below = static_cast<float>(cell.height) < stamped;
+    if (wasEmpty || (below && hasKinds)) {
+      cell.SetKinds(fromCell.GetPP(), fromCell.GetFX());
+      cell.height = StampClampHeight(stamped);
+    } else if (below) {
+      cell.height = StampClampHeight(stamped);
+    }
+    maxHeight = std::max(maxHeight, static_cast<float>(cell.height));
+    if (cell.height > -1000) minHeight = std::min(minHeight, static_cast<float>(cell.height));
+  };
+  // A stamp that is not turned (a land's) reads the same source column for
+  // every cell of a column and the same row for every cell of a row: where
+  // they lie is found once per column and row, not with two divisions for
+  // every cell. The source coordinate along x is then the product of the
+  // first row and the cell's x alone (the other terms are zeros, whose sign
+  // changes no height), and the heights are interpolated as GetHeight does.
+  const bool unturned = rotation.R0.y == 0.0f && rotation.R0.z == 0.0f && rotation.R1.x == 0.0f &&
+                        rotation.R1.z == 0.0f && std::isfinite(offset.x) && std::isfinite(offset.y);
+  if (unturned && x1 > x0 && y1 > y0) {
+    std::vector<eStampAxis> columns(static_cast<size_t>(x1 - x0));
+    for (int i = x0; i < x1; ++i) {
+      const float at = fsize * static_cast<float>(i) - position.x - offset.x;
+      columns[static_cast<size_t>(i - x0)] =
+          StampAxis(rotation.R0.x * at, source.offset.x, fsize, from.cellSize, from.grid.Width());
+    }
+    for (int j = y0; j < y1; ++j) {
+      const float at = fsize * static_cast<float>(j) - position.y - offset.y;
+      const eStampAxis row = StampAxis(rotation.R1.y * at, source.offset.y, fsize, from.cellSize, from.grid.Height());
+      if (!row.inside) continue;
+      const eCell* const low = &from.grid.At(0, row.low);
+      const eCell* const high = &from.grid.At(0, row.high);
+      const eCell* const kinds = &from.grid.At(0, row.cell);
+      eCell* const target = &level.grid.At(0, j);
+      for (int i = x0; i < x1; ++i) {
+        const eStampAxis& column = columns[static_cast<size_t>(i - x0)];
+        if (!column.inside) continue;
+        const float h00 = low[column.low].height;
+        const float h10 = low[column.high].height;
+        const float h01 = high[column.low].height;
+        const float h11 = high[column.high].height;
+        const float a = h00 + row.fraction * (h01 - h00);
+        const float b = h10 + row.fraction * (h11 - h10);
+        raise(target[i], a + column.fraction * (b - a) + position.z, kinds[column.cell]);
+      }
+    }
+    RebuildLevels({x0, y0}, {x1 - 1, y1 - 1});
+    UpdateSlopes({x0, y0}, {x1 - 1, y1 - 1});
+    return;
+  }
   for (int j = y0; j < y1; ++j) {
     for (int i = x0; i < x1; ++i) {
       const Vec3 at(fsize * static_cast<float>(i) - position.x - offset.x,
@@ -215,18 +297,7 @@ void eHeightmap::Stamp(const eHeightmap& source, const Vec3& position, const Mat
       if (sy > sh - 1.0f && sy <= sh - 0.5f) sy = sh - 1.0f;
       if (!(sx >= 0.0f && sx <= sw - 1.0f && sy >= 0.0f && sy <= sh - 1.0f)) continue;
       const float stamped = source.GetHeight(local, 0) + position.z;
-      const eCell& fromCell = from.grid.At(static_cast<int>(sx), static_cast<int>(sy));
-      eCell& cell = level.grid.At(i, j);
-      const bool hasKinds = fromCell.GetPP() != 0 || fromCell.GetFX() != 0;
-      const bool below = static_cast<float>(cell.height) < stamped;
-      if (wasEmpty || (below && hasKinds)) {
-        cell.SetKinds(fromCell.GetPP(), fromCell.GetFX());
-        cell.height = StampClampHeight(stamped);
-      } else if (below) {
-        cell.height = StampClampHeight(stamped);
-      }
-      maxHeight = std::max(maxHeight, static_cast<float>(cell.height));
-      if (cell.height > -1000) minHeight = std::min(minHeight, static_cast<float>(cell.height));
+      raise(level.grid.At(i, j), stamped, from.grid.At(static_cast<int>(sx), static_cast<int>(sy)));
     }
   }
   if (x1 > x0 && y1 > y0) {

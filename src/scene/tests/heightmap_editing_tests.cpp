@@ -263,6 +263,78 @@ TEST_F(HeightmapEditing, TurnedAndScaledStampsRaiseEachCellToTheSourceHeightUnde
   EXPECT_GT(raised, 500);
 }
 
+// An unturned stamp (a land's) finds its source cells column by column and
+// row by row; it must raise every cell, take every kind and widen the
+// height range exactly as the stamp that finds them cell by cell (a stamp
+// whose rotation has a third column, which multiplies the zero height of
+// the cell's place). Awkward heights, offsets on and between cells, mirrors
+// and scales, into empty and filled targets, with and without a rectangle.
+TEST_F(HeightmapEditing, AnUnturnedStampRaisesTheCellsAsTheCellByCellStampDoes) {
+  std::mt19937 random(8585);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  const int awkward[] = {-32768, 32767, -1000, -999, 0, 1, -1, 500};
+  const float scales[] = {1.0f, -1.0f, 0.5f, 2.0f, 1.37f, 0.0f, -0.0f};
+  const float offsets[] = {0.0f, -0.0f, 5.0f, 10.0f, -15.0f, 2.5f, 0.001f};
+  for (int round = 0; round < 160; ++round) {
+    SCOPED_TRACE(round);
+    const int sw = 2 + static_cast<int>(unit(random) * 10);
+    const int sh = 2 + static_cast<int>(unit(random) * 10);
+    const unsigned seed = random();
+    const tRef<eHeightmap> source = Source(
+        sw, sh,
+        [&](int x, int y) {
+          const unsigned k = seed + static_cast<unsigned>(x * 7 + y * 131);
+          const int height = k % 3 == 0 ? awkward[k / 3 % std::size(awkward)] : static_cast<int>(k % 400) - 150;
+          return eNetCell{height, static_cast<int>(k % 3), static_cast<int>(k / 7 % 2)};
+        },
+        round % 2 ? offsets[static_cast<size_t>(round / 2) % std::size(offsets)] : unit(random) * 30.0f - 15.0f,
+        round % 3 ? offsets[static_cast<size_t>(round / 3) % std::size(offsets)] : unit(random) * 30.0f - 15.0f);
+    const bool intoEmpty = round % 4 == 0;
+    const auto target = [&] {
+      return intoEmpty ? tRef<eHeightmap>(new eHeightmap, kAdoptRef)
+                       : Target(30, 30, static_cast<int16_t>(round % 7 == 0 ? -1000 : unit(random) * 40.0f - 20.0f));
+    };
+    const tRef<eHeightmap> fast = target();
+    const tRef<eHeightmap> cellByCell = target();
+    if (!intoEmpty) cellByCell->Assign(*fast);
+    Mat3 turn{Vec3(scales[static_cast<size_t>(round) % std::size(scales)], round % 5 == 0 ? -0.0f : 0.0f, 0.0f),
+              Vec3(0.0f, scales[static_cast<size_t>(round / 7) % std::size(scales)], 0.0f),
+              Vec3(unit(random), -0.0f, round % 6 == 0 ? std::numeric_limits<float>::quiet_NaN() : 1.0f)};
+    if (round % 3 == 2) turn.R0.x = 0.5f + unit(random) * 2.0f;
+    // On cells, half between them, and anywhere.
+    const auto place = [&](int kind) {
+      if (kind == 0) return 10.0f * static_cast<float>(static_cast<int>(unit(random) * 30.0f));
+      if (kind == 1) return 10.0f * static_cast<float>(static_cast<int>(unit(random) * 30.0f)) + 5.0f;
+      return unit(random) * 300.0f;
+    };
+    const Vec3 at(place(round % 3), place(round / 3 % 3), round % 8 == 0 ? 0.0f : unit(random) * 60.0f - 30.0f);
+    const Rect area(static_cast<int>(unit(random) * 200.0f), static_cast<int>(unit(random) * 200.0f),
+                    static_cast<int>(100.0f + unit(random) * 200.0f), static_cast<int>(100.0f + unit(random) * 200.0f));
+    const Rect* rect = round % 5 == 3 ? &area : nullptr;
+    fast->Stamp(*source, at, turn, rect);
+    Mat3 general = turn;
+    general.R0.z = 1.0f;
+    cellByCell->Stamp(*source, at, general, rect);
+
+    ASSERT_EQ(fast->GetLevelCount(), cellByCell->GetLevelCount());
+    if (fast->GetLevelCount() == 0) continue;
+    const eHeightmap::eLevel& a = fast->GetLevel(0);
+    const eHeightmap::eLevel& b = cellByCell->GetLevel(0);
+    ASSERT_EQ(a.grid.Width(), b.grid.Width());
+    ASSERT_EQ(a.grid.Height(), b.grid.Height());
+    EXPECT_EQ(fast->offset.x, cellByCell->offset.x);
+    EXPECT_EQ(fast->offset.y, cellByCell->offset.y);
+    EXPECT_EQ(fast->minHeight, cellByCell->minHeight);
+    EXPECT_EQ(fast->maxHeight, cellByCell->maxHeight);
+    for (int y = 0; y < a.grid.Height(); ++y) {
+      for (int x = 0; x < a.grid.Width(); ++x) {
+        ASSERT_EQ(a.grid.At(x, y).height, b.grid.At(x, y).height) << "cell " << x << " " << y;
+        ASSERT_EQ(a.grid.At(x, y).kind, b.grid.At(x, y).kind) << "cell " << x << " " << y;
+      }
+    }
+  }
+}
+
 TEST_F(HeightmapEditing, UnequalCellSizesAreFatal) {
   eNetBytes coarse;
   coarse.U8(20).U8(1).I16(1).I16(1).F32(0).F32(0).I16(5).U8(1).U8(1);

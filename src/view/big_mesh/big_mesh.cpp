@@ -99,30 +99,23 @@ void eBigMesh::BuildGrid() {
       if (!(grid.faceWords[face] & FaceRemoved)) listed.push_back(face);
     }
   }
-  // Each face's cell, and each cell's box as UpdateCellBoxes makes it (from
-  // the first corner of its first face, widened by every corner of its
-  // faces in list order), in one pass over the faces in the order they are
-  // listed.
-  std::vector<uint32_t> cellOf(listed.size());
-  std::vector<uint32_t> counts(grid.cells.size(), 0);
+  // Each face's cell, each cell's box as UpdateCellBoxes makes it (from the
+  // first corner of its first face, widened by every corner of its faces in
+  // list order) and its list, in one pass over the faces in the order they
+  // are listed: a map's cells hold a face or two, in the list itself.
   const eGrid::eCoordinates coordinate(grid);
   Vec3 triangle[3];
-  for (size_t i = 0; i < listed.size(); ++i) {
-    GetTriangle(listed[i], triangle);
+  for (const uint32_t face : listed) {
+    GetTriangle(face, triangle);
     // The cell of the centroid, as eGrid::AddFace finds it.
-    const int32_t x = coordinate((triangle[0].x + triangle[1].x + triangle[2].x) / 3.0f);
-    const int32_t y = coordinate((triangle[0].y + triangle[1].y + triangle[2].y) / 3.0f);
+    const int32_t x = coordinate.Centroid(triangle[0].x, triangle[1].x, triangle[2].x);
+    const int32_t y = coordinate.Centroid(triangle[0].y, triangle[1].y, triangle[2].y);
     if (!grid.Contains(x, y)) ERROR_REPORT("Face outside the big mesh grid");
-    const auto cell = static_cast<uint32_t>(grid.CellIndex(x, y));
-    cellOf[i] = cell;
-    Box3& box = grid.cells[cell].box;
-    if (counts[cell]++ == 0) box = Box3(triangle[0], triangle[0]);
-    for (const Vec3& p : triangle) WidenBox(box, p);
+    eCell& cell = grid.cells[static_cast<size_t>(grid.CellIndex(x, y))];
+    if (cell.faces.empty()) cell.box = Box3(triangle[0], triangle[0]);
+    for (const Vec3& p : triangle) WidenBox(cell.box, p);
+    cell.faces.push_back(face);
   }
-  for (size_t cell = 0; cell < counts.size(); ++cell) {
-    if (counts[cell] > 0) grid.cells[cell].faces.reserve(counts[cell]);
-  }
-  for (size_t i = 0; i < listed.size(); ++i) grid.cells[cellOf[i]].faces.push_back(listed[i]);
   grid.changeCount += static_cast<uint32_t>(listed.size());
   // The rest of UpdateCellBoxes over the whole mesh: the empty cells of its
   // range get the empty box, and the height range is taken as

@@ -129,7 +129,9 @@ class eBigMesh : public eMultiMesh {
     class eCoordinates {
      public:
       explicit eCoordinates(const eGrid& grid)
-          : grid_(grid), inverse_(1.0 / static_cast<double>(grid.cellSize)) {}
+          : grid_(grid),
+            inverse_(1.0 / static_cast<double>(grid.cellSize)),
+            inverseThird_(1.0 / (3.0 * static_cast<double>(grid.cellSize))) {}
       int32_t operator()(float v) const {
         const double q = static_cast<double>(v) * inverse_;
         // Far beyond every grid, NaN, or near a cell's edge: the division.
@@ -143,10 +145,30 @@ class eBigMesh : public eMultiMesh {
         if (!(rest > margin && rest < 1.0 - margin)) return grid_.CellCoordinate(v);
         return cell;
       }
+      // The coordinate of the centroid of three values, (a + b + c) / 3
+      // rounded to a float as a face's centroid is: the float division
+      // rounds the third by half a unit in its last place, 2^-24 of it, so
+      // away from a cell's edge by far more than that the product of the
+      // sum and the reciprocal of three cells names the same cell, and
+      // nearer (or for what is not a number) the centroid is divided out.
+      [[gnu::always_inline]] int32_t Centroid(float a, float b, float c) const {
+        const float sum = a + b + c;
+        const double q = static_cast<double>(sum) * inverseThird_;
+        if (!(std::fabs(q) < 0x1p27)) return DividedCentroid(sum);
+        auto cell = static_cast<int32_t>(q);
+        if (q < static_cast<double>(cell)) --cell;
+        const double rest = q - static_cast<double>(cell);
+        const double margin = std::fabs(q) * 0x1p-20 + 0x1p-60;
+        if (!(rest > margin && rest < 1.0 - margin)) return DividedCentroid(sum);
+        return cell;
+      }
 
      private:
+      [[gnu::noinline]] int32_t DividedCentroid(float sum) const { return (*this)(sum / 3.0f); }
+
       const eGrid& grid_;
       double inverse_;
+      double inverseThird_;
     };
     int32_t GetWidth() const { return x1 - x0; }
     int32_t GetHeight() const { return y1 - y0; }

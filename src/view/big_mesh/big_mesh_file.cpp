@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/error.h"
 #include "io/resource_name.h"
@@ -62,6 +63,25 @@ void WriteBigMeshWords(IO::eStream& stream, const tWord* words, size_t count, in
     }
     stream.Write(bytes, static_cast<int32_t>(n * static_cast<size_t>(width)));
     done += n;
+  }
+}
+
+// `count` items of the stream in place of the vector's, appended through a
+// window that stays in the cache: a map's vertices and indices are
+// megabytes, and zero-filling them before the read would write them twice.
+// Bytes the stream does not have read as zeros, as into a zero-filled
+// vector.
+template <class tItem>
+void ReadBigMeshItems(IO::eStream& stream, std::vector<tItem>& out, size_t count) {
+  out.clear();
+  out.reserve(count);
+  constexpr size_t kWindowItems = 16384 / sizeof(tItem);
+  tItem window[kWindowItems];
+  while (out.size() < count) {
+    const size_t n = std::min(kWindowItems, count - out.size());
+    std::memset(window, 0, n * sizeof(tItem));
+    stream.Read(window, static_cast<int32_t>(n * sizeof(tItem)));
+    out.insert(out.end(), window, window + n);
   }
 }
 
@@ -299,8 +319,7 @@ bool eBigMesh::ReadChunk(IO::eStream& stream, uint32_t tag) {
     RequireBigMeshBytes(stream, count, size);
     vertexCount = static_cast<int32_t>(count);
     stride = static_cast<int32_t>(size);
-    vertexCopy.assign(static_cast<size_t>(count) * size, 0);
-    if (!vertexCopy.empty()) stream.Read(vertexCopy.data(), static_cast<int32_t>(vertexCopy.size()));
+    ReadBigMeshItems(stream, vertexCopy, static_cast<size_t>(count) * size);
     verticesRead_ = true;
     return true;
   }
@@ -309,8 +328,12 @@ bool eBigMesh::ReadChunk(IO::eStream& stream, uint32_t tag) {
     RequireBigMeshBytes(stream, 1, 4);
     const uint32_t count = ReadBigMeshWord(stream);
     RequireBigMeshBytes(stream, count, width);
-    indexList.resize(count);
-    ReadBigMeshWords(stream, indexList.data(), count, static_cast<int>(width));
+    if (width == 4 && std::endian::native == std::endian::little) {
+      ReadBigMeshItems(stream, indexList, count);
+    } else {
+      indexList.resize(count);
+      ReadBigMeshWords(stream, indexList.data(), count, static_cast<int>(width));
+    }
     indexCount = static_cast<int32_t>(count);
     return true;
   }

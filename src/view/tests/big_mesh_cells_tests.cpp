@@ -406,3 +406,47 @@ TEST(eBigMeshGridCoordinates, TheReciprocalNamesTheCellTheDivisionNames) {
     }
   }
 }
+
+// A face's cell comes from its centroid without dividing it out; it must be
+// the cell of the centroid divided as a float: for sums on the edges of
+// cells (three times an edge, one float either side), anywhere, far out, and
+// for what is not a number.
+TEST(eBigMeshGridCoordinates, TheCentroidNamesTheCellOfTheDividedCentroid) {
+  std::mt19937 random(851);
+  std::uniform_real_distribution<float> size(1.0f, 5000.0f);
+  std::uniform_int_distribution<int> cell(-300000, 300000);
+  std::uniform_real_distribution<float> anywhere(-4e7f, 4e7f);
+  std::uniform_int_distribution<int> exponent(-140, 127);
+  std::uniform_int_distribution<int> ulps(-3, 3);
+  const float specials[] = {0.0f, -0.0f, 1e-45f, -1e-45f, 1e-38f, 3.4e38f, -3.4e38f, INFINITY, -INFINITY, NAN};
+  std::vector<float> sizes = {256.0f, 100.0f, 1.0f, 3.0f, 10.0f, 7.3f, 1e6f, 65536.0f};
+  for (int i = 0; i < 30; ++i) sizes.push_back(std::round(size(random)));
+  for (int i = 0; i < 30; ++i) sizes.push_back(size(random));
+  eBigMesh::eGrid grid;
+  for (const float cellSize : sizes) {
+    grid.cellSize = cellSize;
+    const eBigMesh::eGrid::eCoordinates coordinate(grid);
+    auto check = [&](float a, float b, float c) {
+      ASSERT_EQ(coordinate.Centroid(a, b, c), grid.CellCoordinate((a + b + c) / 3.0f))
+          << a << " " << b << " " << c << " cell size " << cellSize;
+    };
+    for (const float a : specials) {
+      for (const float b : specials) check(a, b, 1.0f);
+    }
+    auto nudged = [&](float v) {
+      for (int n = ulps(random); n != 0; n += n > 0 ? -1 : 1) v = std::nextafter(v, n > 0 ? INFINITY : -INFINITY);
+      return v;
+    };
+    for (int i = 0; i < 2000; ++i) {
+      const float edge = static_cast<float>(static_cast<double>(cell(random)) * cellSize);
+      const float third = anywhere(random) / 4e3f;
+      // Sums whose third lies on an edge or a few floats beside it.
+      check(nudged(3.0f * edge), 0.0f, 0.0f);
+      check(nudged(edge), nudged(edge), nudged(edge));
+      check(nudged(3.0f * edge - third), third, 0.0f);
+      check(anywhere(random), anywhere(random), anywhere(random));
+      const int e = exponent(random);
+      check(std::ldexp(anywhere(random) / 4e7f, e), std::ldexp(anywhere(random) / 4e7f, e), 0.0f);
+    }
+  }
+}

@@ -1,0 +1,224 @@
+#include "efx/efx_model.h"
+
+#include <vector>
+
+#include "core/error.h"
+#include "dda/function.h"
+#include "dda/generic_vector.h"
+#include "dda/operation_record.h"
+#include "dda/type_registry.h"
+#include "efx/efx.h"
+#include "efx/efx_template.h"
+#include "io/sdl_reader.h"
+#include "io/sdl_writer.h"
+
+namespace EFX {
+
+std::string LogText(const char* text, const char* text2, const char* text3) {
+  std::string line = "[EFX] ";
+  if (text) line += text;
+  if (text2) line += text2;
+  if (text3) {
+    line += '(';
+    line += text3;
+    line += ')';
+  }
+  return line;
+}
+
+}  // namespace EFX
+
+namespace EFX::Model {
+
+namespace {
+
+// The item-command pairs of the capability word that the model decides:
+// "Delete", "Add inside..", "Turn on"/"Turn off" and "Up"/"Down".
+constexpr int32_t kPassedPairs = 0x30 | 0xC0 | 0xC00 | 0x30000;
+constexpr int32_t kAddInsidePair = 0xC0;
+// The top block cannot be deleted, switched off or moved; blocks can be
+// added inside it.
+constexpr int32_t kTopCapabilities = static_cast<int32_t>((0xFFFFFFFFu & ~0x3CCB0u) | 0x40u);
+
+bool HasValueChildren(const eTemplateItem& item) {
+  for (const eTemplateItem* child : item.children) {
+    if (!child->Has(eTemplateItem::BlockInfo)) return true;
+  }
+  return false;
+}
+
+class eKeepTagsScope {
+ public:
+  explicit eKeepTagsScope(eSDLReader& reader) : reader_(reader) { reader_.PushKeepTags(1); }
+  ~eKeepTagsScope() { reader_.PopKeepTags(); }
+  eKeepTagsScope(const eKeepTagsScope&) = delete;
+  eKeepTagsScope& operator=(const eKeepTagsScope&) = delete;
+
+ private:
+  eSDLReader& reader_;
+};
+
+}  // namespace
+
+// --- Atoms ----------------------------------------------------------------------------------
+
+std::string eAtom::GetPath() const {
+  std::vector<const eAtom*> chain;
+  for (const eAtom* atom = this; atom && !atom->name.IsEmpty(); atom = atom->parent) chain.push_back(atom);
+  std::string path;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (!path.empty()) path += '/';
+    path += (*it)->name.GetText();
+  }
+  return path;
+}
+
+// --- Blocks ---------------------------------------------------------------------------------
+
+eBlock::eBlock() {
+  // Expanded, deleted after confirmation, switched on and off; names may
+  // repeat. Moved, duplicated, added from the template's list, bare names.
+  SetCapabilities(CapExpanded | CapDelete | CapEnable | CapConfirmDelete);
+  SetOptions(OptMove | OptDuplicate | OptAddFromList | OptBareNames);
+}
+
+eBlock::~eBlock() { Clear(); }
+
+void eBlock::DDA_Handle() {
+  if (value) value->DDA_Handle();
+  eGenericVector::DDA_Handle();
+}
+
+void eBlock::GetItemFlags(DDA::eServer* item, int32_t& flags) {
+  const int32_t own = static_cast<eAtom*>(item)->capabilities;
+  flags = (flags & ~kPassedPairs) | (own & kPassedPairs);
+}
+
+bool eBlock::SetItemName(DDA::eServer* item, const char* text) {
+  static_cast<eAtom*>(item)->SetName(text);
+  return true;
+}
+
+void eBlock::SetItemEnabled(DDA::eServer* item, bool on) { static_cast<eAtom*>(item)->SetEnabled(on ? 1 : 0); }
+bool eBlock::IsItemEnabled(DDA::eServer* item) { return static_cast<eAtom*>(item)->IsEnabled(); }
+void eBlock::SetItemMarked(DDA::eServer* item, bool marked) { static_cast<eAtom*>(item)->mark = marked ? 1 : 0; }
+bool eBlock::IsItemMarked(DDA::eServer* item) { return static_cast<eAtom*>(item)->mark != 0; }
+
+DDA::eServer* eBlock::CreateItem(const char* text) { return &CreateBlock(text)->Atom(); }
+
+eBlock* eBlock::CreateBlock(const char* text) {
+  auto block = std::make_unique<eBlock>();
+  block->parent = this;
+  // From now on this block's value is listed inside the block (once set,
+  // the mark stays: calling again would change nothing).
+  if (value && !value->folder && !DDA::Call(*value, DDA::ePath("SetFolder"), nullptr, nullptr, nullptr)) {
+    ERROR_REPORT(DDA::FormatNotFound("Function", *value, "SetFolder").c_str());
+  }
+  block->SetName(text);
+
+  const std::string path = block->GetPath();
+  const eTemplateItem* valueItem = eTemplateItem::Find(path, true);
+  block->value = valueItem ? valueItem->CreateValue() : std::make_unique<eValue_Unregistered>();
+  const eTemplateItem* item = eTemplateItem::Find(path, false);
+  if (!item) {
+    ERROR_WARNING(LogText(("Unknown block \"" + path + "\"").c_str()).c_str());
+    return block.release();
+  }
+  block->capabilities &= ~kAddInsidePair;
+  if (HasValueChildren(*item)) block->capabilities |= 0x40;
+
+  // Only when the designer adds the block, not while a file is read: its
+  // preferred children come with it, to any depth.
+  const DDA::eRequest* request = DDA::CurrentRequest();
+  if (request && request->Mode() == DDA::VectorAdd) {
+    for (const eTemplateItem* child : item->children) {
+      if (!child->Has(eTemplateItem::Prefer) || child->Has(eTemplateItem::BlockInfo)) continue;
+      block->AppendItem(block->CreateItem(child->name.GetText().c_str()));
+    }
+  }
+  return block.release();
+}
+
+void eBlock::ListAddable(DDA::eBrowseItems& names) {
+  const std::string path = GetPath() + "/";
+  const eTemplateItem* item = eTemplateItem::Find(path, false);
+  if (!item) return;
+  // The template item of every child block, in the block's order.
+  std::vector<const eTemplateItem*> bound;
+  bound.reserve(ChildCount());
+  for (size_t i = 0; i < ChildCount(); ++i) bound.push_back(eTemplateItem::Find(path + Child(i)->GetName(), false));
+
+  for (const eTemplateItem* candidate : item->children) {
+    if (candidate->Has(eTemplateItem::BlockInfo)) continue;
+    if (!candidate->Has(eTemplateItem::Multi)) {
+      bool taken = false;
+      for (size_t i = 0; i < bound.size(); ++i) {
+        if (bound[i] == candidate) {
+          taken = Child(i)->IsEnabled();
+          break;
+        }
+      }
+      if (taken) continue;
+    }
+    if (candidate->caseGroup >= 0) {
+      bool taken = false;
+      for (size_t i = 0; i < bound.size(); ++i) {
+        if (bound[i] && bound[i]->caseGroup == candidate->caseGroup) {
+          taken = Child(i)->IsEnabled();
+          break;
+        }
+      }
+      if (taken) continue;
+    }
+    names.Add(candidate->name.GetText().c_str());
+  }
+}
+
+// --- The base -------------------------------------------------------------------------------
+
+eBase::eBase() = default;
+
+eBase::~eBase() { Clear(); }
+
+eBase& eBase::Get() {
+  static eBase base;
+  return base;
+}
+
+void eBase::Reset() {
+  Clear();
+  auto top = std::make_unique<eBlock>();
+  top->SetName("fx");
+  top->value = std::make_unique<eValue_Empty>();
+  top->capabilities = kTopCapabilities;
+  AppendItem(&top.release()->Atom());
+}
+
+void eBase::Read(eSDLReader& reader) {
+  const eKeepTagsScope keep(reader);
+  reader.ExpectBlockStart();
+  std::string type = reader.GetIdent(true);
+  if (reader.Peek(eSDLToken::Ident)) type = reader.GetIdent(true);
+  Reset();
+  eBlock* top = Top();
+  top->SetName(type.c_str());
+  DDA::Unpack(top->Atom(), reader);
+  reader.ExpectBlockEnd();
+}
+
+void eBase::Write(eSDLWriter& writer) {
+  eBlock* top = Top();
+  writer.Stream().WriteToken(eSDLToken::BlockStart);
+  writer.Stream().WriteIdent(top ? top->GetName().c_str() : "fx", -1);
+  if (top) DDA::Pack(top->Atom(), writer);
+  writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
+}
+
+bool eBase::IsEmpty() const {
+  if (ChildCount() == 0) return true;
+  if (ChildCount() > 1) return false;
+  const eBlock* top = Child(0);
+  return top->GetName() == "fx" && top->ChildCount() == 0;
+}
+
+}  // namespace EFX::Model

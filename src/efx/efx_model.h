@@ -1,0 +1,111 @@
+// The FX definition model: the definition the FX editor edits, as a tree of
+// named blocks. Every block carries one typed value (efx_values.h) and any
+// number of child blocks; a parameter is a block without children. The
+// blocks are reflected vectors, so the generic property tree shows the model,
+// edits each value with the editor its hints ask for and offers "Add
+// inside..", "Delete", "Turn on"/"Turn off" and "Up"/"Down", while the model
+// decides from the template (efx_template.h) which value a block carries and
+// which blocks may be added where.
+//
+// A definition reads as one block: the entity type, then one block per
+// entry, each holding its value's tokens and then its own entries:
+//
+//   {fx
+//       {rate 10}
+//       {emitter point
+//           {size 2 3}
+//       }
+//       {##spare 1}
+//   }
+//
+// Disabled ('#') and marked ('+') blocks are read and written back with their
+// marks; a block the template does not describe keeps its tokens as read
+// and is written back as it was, with a warning naming its path.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/tag.h"
+#include "dda/named_vector.h"
+#include "efx/efx_values.h"
+
+class eSDLReader;
+class eSDLWriter;
+
+namespace EFX::Model {
+
+// The part of a block that the reflection layer sees as an item.
+class eAtom : public DDA::eServer {
+ public:
+  eAtom* parent = nullptr;  // null for the root and the top block
+  uint8_t enabled = 1;
+  uint8_t mark = 0;
+  eTag name;
+  std::unique_ptr<eValueGeneric> value;  // null only for the root
+  int32_t capabilities = -1;
+
+  const char* GetServerName() const override { return name.GetText().c_str(); }
+  virtual void SetEnabled(uint8_t on) { enabled = on; }
+  virtual bool IsEnabled() const { return enabled != 0; }
+
+  // For the named vector: the stored (lower-case) name.
+  const std::string& GetName() const { return name.GetText(); }
+  void SetName(const char* text) { name.InitFromCString(text); }
+
+  // The names from the top block down to this one, joined by "/".
+  std::string GetPath() const;
+};
+
+class eBlock : public DDA::eNamedVector<eAtom>, public eAtom {
+ public:
+  eBlock();
+  ~eBlock() override;
+
+  const char* GetServerName() const override { return eAtom::GetServerName(); }
+  void DDA_Handle() override;
+
+  void GetItemFlags(DDA::eServer* item, int32_t& flags) override;
+  bool SetItemName(DDA::eServer* item, const char* text) override;
+  DDA::eServer* CreateItem(const char* text) override;
+  void SetItemEnabled(DDA::eServer* item, bool on) override;
+  bool IsItemEnabled(DDA::eServer* item) override;
+  void SetItemMarked(DDA::eServer* item, bool marked) override;
+  bool IsItemMarked(DDA::eServer* item) override;
+  void ListNewItemNames(DDA::eBrowseItems& names) override { ListAddable(names); }
+
+  // A new child bound to the template by its path (not yet appended).
+  eBlock* CreateBlock(const char* text);
+  // The names the editor offers for "Add inside..", in template order.
+  void ListAddable(DDA::eBrowseItems& names);
+
+  size_t ChildCount() const { return size(); }
+  eBlock* Child(size_t index) const { return AsBlock(Item(index)); }
+  static eBlock* AsBlock(eAtom* atom) { return static_cast<eBlock*>(atom); }
+  eAtom& Atom() { return *this; }
+};
+
+// The root of the model: no value; its only child is the top block, named
+// after the entity type of the definition.
+class eBase : public eBlock {
+ public:
+  eBase();
+  ~eBase() override;
+
+  // The program-wide model.
+  static eBase& Get();
+
+  // Deletes every block, then makes the empty top block "fx".
+  void Reset();
+  // Reads one definition; the caller opens and closes the reader.
+  void Read(eSDLReader& reader);
+  // Writes the definition; the caller opens and closes the writer.
+  void Write(eSDLWriter& writer);
+  // True with no top block, or a top block "fx" without children.
+  bool IsEmpty() const;
+
+  eBlock* Top() const { return ChildCount() > 0 ? Child(0) : nullptr; }
+};
+
+}  // namespace EFX::Model

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dda/path.h"
+#include "dda/value_list.h"
+#include "dda/vector_requests.h"
+#include "efx/efx_model.h"
+#include "efx/tests/efx_test_template.h"
+#include "testsupport/core/log_capture.h"
+#include "testsupport/core/raised_errors.h"
+
+namespace {
+
+using EFX::Model::eBase;
+using EFX::Model::eBlock;
+using EfxTests::ReadDefinition;
+using EfxTests::WriteDefinition;
+
+class FxModel : public EfxTests::TemplateTest {
+ protected:
+  eBase& model = eBase::Get();
+
+  // Read, written; the written text read again writes the same bytes.
+  std::string RoundTrip(const std::string& text) {
+    ReadDefinition(model, text);
+    const std::string once = WriteDefinition(model);
+    ReadDefinition(model, once);
+    EXPECT_EQ(WriteDefinition(model), once);
+    return once;
+  }
+
+  std::vector<std::string> Addable(const char* path) {
+    eBlock* block = Find(path);
+    std::vector<std::string> names;
+    if (!block) return names;
+    DDA::eBrowseItems items;
+    block->ListAddable(items);
+    for (size_t i = 0; i < items.Size(); ++i) names.emplace_back(items.Text(i));
+    return names;
+  }
+
+  // The block of a path of names below the root ("fx/emitter"), the first
+  // of each name.
+  eBlock* Find(const std::string& path) {
+    eBlock* block = &model;
+    size_t start = 0;
+    while (start <= path.size()) {
+      const size_t end = std::min(path.find('/', start), path.size());
+      const std::string part = path.substr(start, end - start);
+      eBlock* next = nullptr;
+      for (size_t i = 0; i < block->ChildCount() && !next; ++i) {
+        if (block->Child(i)->GetName() == part) next = block->Child(i);
+      }
+      if (!next) return nullptr;
+      block = next;
+      start = end + 1;
+    }
+    return block;
+  }
+
+  static std::vector<std::string> ChildNames(const eBlock* block) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < block->ChildCount(); ++i) names.push_back(block->Child(i)->GetName());
+    return names;
+  }
+};
+
+// The tokens of a text, one blank between each, for comparisons that do not
+// depend on the writer's layout.
+std::string Tokens(const std::string& text) {
+  std::string out;
+  bool blank = false;
+  for (const char c : text) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      blank = !out.empty();
+      continue;
+    }
+    // Blanks around braces are layout.
+    if (blank && c != '}' && out.back() != '{') out += ' ';
+    blank = false;
+    out += c;
+  }
+  return out;
+}
+
+TEST_F(FxModel, ADefinitionKeepsOrderMarksAndUnknownBlocksTokenForToken) {
+  CoreTests::eWarnings warnings;
+  const std::string written = RoundTrip(R"({fx
+    {emitter box {particle {life 3}} {offset 1 2 3}}
+    {## rate 20}
+    {#+ label "two words"}
+    {mystery 1 "quoted \"text\"" word 2.5 {inner x}}
+    {emitter point}
+    {count 4}
+  })");
+  EXPECT_EQ(Tokens(written), Tokens(R"({fx
+    {emitter box {particle {life 3}} {offset 1 2 3}}
+    {## rate 20}
+    {#+ label "two words"}
+    {mystery 1 "quoted \"text\"" word 2.5 {inner x}}
+    {emitter point}
+    {count 4}
+  })"));
+  EXPECT_EQ(warnings.Count("[EFX] Unknown block \"fx/mystery\""), 2u);  // once per read
+  EXPECT_EQ(warnings.Count("[EFX] Unknown block \"fx/mystery/inner\""), 2u);
+  // Reading creates no preferred blocks.
+  EXPECT_EQ(ChildNames(Find("fx/emitter/particle")), std::vector<std::string>{"life"});
+}
+
+TEST_F(FxModel, ValuesAreClampedAndWrittenOnlyWhenTheyHoldSomething) {
+  struct eCase {
+    const char* entry;
+    const char* written;
+  } const cases[] = {
+      {"{rate -5}", "{rate 0}"},
+      {"{rate 1e9}", "{rate 100}"},
+      {"{loose -5}", "{loose -5}"},
+      {"{count 20}", "{count 8}"},
+      {"{kind 7}", "{kind}"},
+      {"{kind -1}", "{kind}"},
+      {"{kind 1}", "{kind box}"},
+      {"{kind BOX}", "{kind box}"},
+      {"{kind 2}", "{kind \"two words\"}"},
+      {"{label \"\"}", "{label}"},
+      {"{sound \"\"}", "{sound}"},
+      {"{sound \"/sound/Boom\"}", "{sound \"/sound/boom\"}"},
+      {"{flags glow FADE}", "{flags glow fade}"},
+      {"{flags \"}{\"}", "{flags \"}{\"}"},
+      {"{delay 2}", "{delay 2}"},
+      {"{delay 2 0.5}", "{delay 2 0.5}"},
+      {"{tint 0xFF102030}", "{tint 0xff102030}"},
+      {"{emitter {drift 1 2}}", "{emitter {drift 1 2}}"},
+  };
+  for (const eCase& c : cases) {
+    ReadDefinition(model, std::string("{fx ") + c.entry + "}");
+    EXPECT_EQ(Tokens(WriteDefinition(model)), Tokens(std::string("{fx ") + c.written + "}")) << c.entry;
+  }
+}
+
+TEST_F(FxModel, AByteThatBeginsNoTokenInAnUnknownBlockIsAnError) {
+  CoreTests::eWarnings warnings;
+  EXPECT_EQ(CoreTests::FatalMessage(
+                [&] { ReadDefinition(model, "{fx {mystery 1 word\340\315\321\312\337\204\226\221ner x}}"); }),
+            "unexpected token");
+}
+
+TEST_F(FxModel, IsEmptyOnlyForAnFxDefinitionWithoutEntries) {
+  model.Reset();
+  EXPECT_TRUE(model.IsEmpty());
+  ReadDefinition(model, "{fx}");
+  EXPECT_TRUE(model.IsEmpty());
+  ReadDefinition(model, "{fx {rate 1}}");
+  EXPECT_FALSE(model.IsEmpty());
+  ReadDefinition(model, "{other}");
+  EXPECT_FALSE(model.IsEmpty());
+  // Two identifiers: the second is the type, and only it is written.
+  ReadDefinition(model, "{first fx}");
+  EXPECT_EQ(Tokens(WriteDefinition(model)), "{fx}");
+  model.Clear();
+  EXPECT_TRUE(model.IsEmpty());
+}
+
+TEST_F(FxModel, AddingABlockCreatesItsPreferredChildrenToAnyDepth) {
+  model.Reset();
+  // As the property tree names it: the top block by index, the new name.
+  DDA::ePath path;
+  path.Push("fx", 0);
+  path.Push("emitter");
+  ASSERT_TRUE(DDA::AddVectorItem(model.Atom(), path));
+  eBlock* emitter = Find("fx/emitter");
+  ASSERT_NE(emitter, nullptr);
+  EXPECT_EQ(ChildNames(emitter), std::vector<std::string>{"particle"});
+  EXPECT_EQ(ChildNames(Find("fx/emitter/particle")), (std::vector<std::string>{"life", "trail"}));
+  EXPECT_EQ(ChildNames(Find("fx/emitter/particle/trail")), std::vector<std::string>{"width"});
+  // The emitter's own value is listed inside it now; the top block's too.
+  EXPECT_EQ(emitter->value->folder, 1);
+  EXPECT_EQ(Find("fx")->value->folder, 1);
+  EXPECT_EQ(Tokens(WriteDefinition(model)), "{fx {emitter {particle {life 2} {trail {width 0.5}}}}}");
+  // Blocks the template describes inside them may be added; parameters not.
+  EXPECT_EQ(emitter->capabilities & 0xC0, 0x40);
+  EXPECT_EQ(Find("fx/emitter/particle/life")->capabilities & 0xC0, 0);
+}
+
+TEST_F(FxModel, AddableNamesFollowMultiAndTheCaseGroups) {
+  ReadDefinition(model, "{fx {rate 1} {## count 2} {burst {n 1}}}");
+  const std::vector<std::string> addable = Addable("fx");
+  // rate is taken; count is switched off and offered again; emitter is
+  // Multi; light and flare are alternatives of group 1; group 2 is taken by
+  // burst, even for the Multi burst itself.
+  EXPECT_EQ(addable, (std::vector<std::string>{"loose", "count", "label", "sound", "kind", "flags", "tint", "delay",
+                                               "size", "names", "emitter", "light", "flare", "shared"}));
+  ReadDefinition(model, "{fx {## spray {n 1}} {burst {n 2}} {light}}");
+  const std::vector<std::string> second = Addable("fx");
+  EXPECT_EQ(std::count(second.begin(), second.end(), "burst"), 1);
+  EXPECT_EQ(std::count(second.begin(), second.end(), "spray"), 1);
+  EXPECT_EQ(std::count(second.begin(), second.end(), "flare"), 0);
+  // An unknown block offers nothing; BlockInfo children are never offered.
+  ReadDefinition(model, "{fx {emitter} {mystery}}");
+  EXPECT_TRUE(Addable("fx/mystery").empty());
+  EXPECT_EQ(Addable("fx/emitter"), (std::vector<std::string>{"particle", "offset", "drift"}));
+}
+
+TEST_F(FxModel, TwoBlocksOfOneNameKeepTheirOwnValues) {
+  ReadDefinition(model, "{fx {emitter point {offset 1 1 1}} {emitter box {offset 2 2 2}}}");
+  eBlock* top = Find("fx");
+  ASSERT_EQ(top->ChildCount(), 2u);
+  EXPECT_EQ(top->Child(0)->value->Text(), "point");
+  EXPECT_EQ(top->Child(1)->value->Text(), "box");
+  EXPECT_EQ(top->Child(1)->Child(0)->GetPath(), "fx/emitter/offset");
+}
+
+TEST_F(FxModel, TheTopBlockCannotBeDeletedSwitchedOffOrMoved) {
+  model.Reset();
+  int32_t flags = -1;
+  model.GetItemFlags(&Find("fx")->Atom(), flags);
+  EXPECT_EQ(flags & 0x30, 0);     // Delete
+  EXPECT_EQ(flags & 0xC0, 0x40);  // Add inside..
+  EXPECT_EQ(flags & 0xC00, 0);    // Turn on / off
+  EXPECT_EQ(flags & 0x30000, 0);  // Up / Down
+}
+
+}  // namespace

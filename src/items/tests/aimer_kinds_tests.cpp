@@ -1,0 +1,177 @@
+// The aim solutions of the aimer kinds: elevations of curved and adaptive
+// fire, straight and ballistic direct fire with its 45-degree fallback, the
+// intercept lead, the launch speed for an elevation against a flight
+// simulated step by step, and the choice of kind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "core/unit_constants.h"
+#include "items/item.h"
+#include "items/tests/weapons_test_support.h"
+#include "items/weapons/aimer_kinds.h"
+#include "items/weapons/stuff_weapon.h"
+#include "testsupport/core/raised_errors.h"
+
+namespace {
+
+using Actor::Weapon::eBulletAim;
+using Actor::Weapon::InterceptLead;
+using Actor::Weapon::SolveBulletDirection;
+using Actor::Weapon::SpeedForElevation;
+
+constexpr float kDegree = 0.017453292f;
+
+float ElevationOf(const Vec3& direction) { return std::asin(std::clamp(direction.z, -1.0f, 1.0f)); }
+
+TEST(AimSolution, CurvedAndAdaptiveFireChooseTheirElevationAndGravityByDistance) {
+  struct eCase {
+    const char* name;
+    int32_t aimType;
+    float distance;
+    float elevation;  // degrees
+    float k;          // gravity factor applied
+  };
+  const eCase cases[] = {
+      {"curved at the minimum range", eStuffWeaponBullet::kAimCurved, 100.0f, 85.0f, 1.0f},
+      {"curved at full range", eStuffWeaponBullet::kAimCurved, 1100.0f, 50.0f, 0.3f},
+      {"curved beyond", eStuffWeaponBullet::kAimCurved, 1500.0f, 50.0f, 0.3f},
+      {"curved half way", eStuffWeaponBullet::kAimCurved, 600.0f, 67.5f, 0.65f},
+      {"adaptive at half range", eStuffWeaponBullet::kAimAdaptive, 500.0f, 22.5f, 1.0f},
+  };
+  for (const eCase& c : cases) {
+    eBulletAim aim;
+    aim.aimType = c.aimType;
+    aim.gravity = 1.0f;
+    aim.range = 1000.0f;
+    aim.minimumRange = c.aimType == eStuffWeaponBullet::kAimCurved ? 100.0f : 0.0f;
+    Vec3 out;
+    float speed = -1.0f;
+    const Vec3 point(c.distance * 0.6f, c.distance * 0.8f, -5.0f);
+    EXPECT_TRUE(SolveBulletDirection(out, speed, aim, point, Vec3(), Vec3())) << c.name;
+    EXPECT_NEAR(ElevationOf(out), c.elevation * kDegree, 0.0005f) << c.name;
+    Vec3 expected;
+    EXPECT_NEAR(speed, SpeedForElevation(expected, point, c.elevation * kDegree, c.k * Core::Gravity), speed * 0.001f)
+        << c.name;
+    EXPECT_NEAR(out.y / out.x, 0.8f / 0.6f, 0.001f) << c.name << ": towards the target";
+  }
+}
+
+TEST(AimSolution, DirectFireAimsStraightWithoutGravityAndFallsBackWhenOutOfReach) {
+  eBulletAim aim;
+  aim.aimType = eStuffWeaponBullet::kAimDirect;
+  aim.gravity = 0.0f;
+  Vec3 out;
+  float speed = 0.0f;
+  EXPECT_TRUE(SolveBulletDirection(out, speed, aim, Vec3(30, 40, 0), Vec3(), Vec3()));
+  EXPECT_NEAR(out.x, 0.6f, 1e-6f);
+  EXPECT_NEAR(out.y, 0.8f, 1e-6f);
+  EXPECT_NEAR(out.z, 0.0f, 1e-6f);
+  // With gravity, a slow projectile cannot reach a far point: 45 degrees up
+  // towards it from the chain base.
+  aim.gravity = 1.0f;
+  aim.gravityFactor = 1.0f;
+  aim.speed = 0.01f;
+  EXPECT_FALSE(SolveBulletDirection(out, speed, aim, Vec3(3000, 4000, 0), Vec3(), Vec3()));
+  EXPECT_NEAR(out.x, 0.6f * 0.70710677f, 1e-5f);
+  EXPECT_NEAR(out.y, 0.8f * 0.70710677f, 1e-5f);
+  EXPECT_NEAR(out.z, 0.70710677f, 1e-6f);
+  // Within reach: the flat arc.
+  aim.speed = 1.0f;
+  EXPECT_TRUE(SolveBulletDirection(out, speed, aim, Vec3(1000, 0, 0), Vec3(), Vec3()));
+  EXPECT_GT(out.z, 0.0f);
+  EXPECT_LT(ElevationOf(out), 45.0f * kDegree);
+  // A curved weapon without a range aims as at full range, never with NaN.
+  eBulletAim curved;
+  curved.aimType = eStuffWeaponBullet::kAimCurved;
+  curved.range = 0.0f;
+  EXPECT_TRUE(SolveBulletDirection(out, speed, curved, Vec3(100, 0, 0), Vec3(), Vec3()));
+  EXPECT_NEAR(ElevationOf(out), 50.0f * kDegree, 0.0005f);
+}
+
+TEST(AimSolution, TheLeadInterceptsOrAddsNothing) {
+  // A negative discriminant: a target faster than the shot crossing away
+  // from it is never met; no lead.
+  const Vec3 none = InterceptLead(Vec3(100, 0, 0), Vec3(0.5f, 2, 0), 1.0f);
+  EXPECT_EQ(none.x, 0.0f);
+  EXPECT_EQ(none.y, 0.0f);
+  // Running straight away faster than the shot, both roots lie in the past:
+  // no lead either, rather than one aimed where the target was.
+  EXPECT_EQ(InterceptLead(Vec3(100, 0, 0), Vec3(2, 0, 0), 1.0f).x, 0.0f);
+  // Equal speeds: the linear root, |d|^2 / (-2 d.V) ahead when it lies ahead.
+  const Vec3 lead = InterceptLead(Vec3(100, 0, 0), Vec3(-1, 0, 0), 1.0f);
+  EXPECT_NEAR(lead.x, -50.0f, 1e-3f);
+  EXPECT_EQ(InterceptLead(Vec3(100, 0, 0), Vec3(1, 0, 0), 1.0f).x, 0.0f);
+  EXPECT_EQ(InterceptLead(Vec3(100, 0, 0), Vec3(0, 0, 0), 1.0f).x, 0.0f);
+  // Random slower targets: shot and target meet.
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  for (int i = 0; i < 200; ++i) {
+    const Vec3 d(unit(random) * 500.0f, unit(random) * 500.0f, unit(random) * 50.0f);
+    const Vec3 v(unit(random) * 0.5f, unit(random) * 0.5f, 0.0f);
+    const float s = 1.0f;
+    const Vec3 l = InterceptLead(d, v, s);
+    const float t = std::sqrt(l.x * l.x + l.y * l.y + l.z * l.z) / std::sqrt(v.x * v.x + v.y * v.y);
+    const Vec3 meet(d.x + l.x, d.y + l.y, d.z + l.z);
+    const float reach = std::sqrt(meet.x * meet.x + meet.y * meet.y + meet.z * meet.z);
+    EXPECT_NEAR(reach, s * t, 0.01f * reach + 0.01f) << i;
+  }
+}
+
+// The launch speed against a flight integrated in small steps.
+TEST(AimSolution, TheSpeedForAnElevationCarriesTheProjectileThroughThePoint) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  int checked = 0;
+  for (int i = 0; i < 300; ++i) {
+    Vec3 offset(unit(random) * 2000.0f, unit(random) * 2000.0f, unit(random) * 300.0f);
+    if (i % 10 == 0) offset.x = 0.0f;  // along y only
+    const float elevation = (unit(random) * 0.5f + 0.5f) * 85.0f * kDegree;
+    Vec3 direction;
+    const float speed = SpeedForElevation(direction, offset, elevation, Core::Gravity);
+    const float horizontal = std::sqrt(offset.x * offset.x + offset.y * offset.y);
+    const float line = horizontal * std::tan(elevation);
+    if (offset.z >= line) {
+      EXPECT_EQ(speed, -1.0f) << i << ": on or above the straight line";
+      continue;
+    }
+    ASSERT_GT(speed, 0.0f) << i;
+    // Fly until the horizontal distance is covered.
+    const double vh = speed * std::cos(elevation);
+    const double time = horizontal / vh;
+    const double z = speed * std::sin(elevation) * time - 0.5 * Core::Gravity * time * time;
+    EXPECT_NEAR(z, offset.z, 0.002 * horizontal + 0.01) << i;
+    EXPECT_NEAR(direction.x * offset.y, direction.y * offset.x, 0.01f * horizontal) << i << ": bearing";
+    ++checked;
+  }
+  EXPECT_GT(checked, 100);
+  Vec3 direction;
+  EXPECT_EQ(SpeedForElevation(direction, Vec3(100, 0, 0), 0.0f, Core::Gravity), -1.0f) << "h = 0";
+  EXPECT_EQ(SpeedForElevation(direction, Vec3(100, 0, -10), 0.3f, 0.0f), -1.0f) << "no gravity";
+  EXPECT_EQ(SpeedForElevation(direction, Vec3(0, 0, -10), 1.5707964f, Core::Gravity), -1.0f) << "straight up";
+}
+
+class AimerKind : public ItemsTests::WeaponsTest {};
+
+TEST_F(AimerKind, EachWeaponKindGetsItsAimerAndAnotherKindIsFatal) {
+  tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}} {Place "bombs" {Weapon "bombs"}})");
+  Actor::eWeaponry& weaponry = WeaponryOf(*actor);
+  EXPECT_NE(dynamic_cast<Actor::Weapon::eBulletAimer*>(weaponry.GetWeapons()[0]->GetAimer()), nullptr);
+  Actor::Weapon::eAimer* bomb = weaponry.GetWeapons()[1]->GetAimer();
+  ASSERT_NE(dynamic_cast<Actor::Weapon::eBombAimer*>(bomb), nullptr);
+  Vec3 out;
+  EXPECT_TRUE(bomb->SolveDirection(out, Vec3(10, 0, -10), eTarget(), Vec3(), Vec3()));
+  EXPECT_NEAR(out.x, 0.70710677f, 1e-6f);
+  EXPECT_NEAR(out.z, -0.70710677f, 1e-6f);
+  EXPECT_EQ(bomb->Speed(), -1.0f);
+
+  tRef<eStuffWeaponBullet> laser(new eStuffWeaponBullet(), kAdoptRef);
+  laser->SetKind(eTag("weapon_laser"));
+  Actor::eWeapon weapon(weaponry.GetPlaces()[0].Get());
+  auto* item = new Inventory::eItem(eStuffObject{laser.Get(), 1});
+  EXPECT_EQ(CoreTests::FatalMessage([&] { weapon.Mount(item, false); }), "Unknown aimer weapon_laser");
+  delete item;
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+// Aimers bend the actor's turret chain towards the target: near targets by
+// the point itself, far ones by the kind's direction; they hold the aim
+// unsettled for the relaxation time, average the sight's motion, answer
+// whether a shot would hit, and give up a chain still claimed when they go.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "bone/bone.h"
+#include "bone/parametric_bone.h"
+#include "bone/skeleton.h"
+#include "geometry/interaction_info.h"
+#include "geometry/physics_calls.h"
+#include "geometry/spatial_storage.h"
+#include "items/tests/weapons_test_support.h"
+#include "items/weapons/aimer.h"
+#include "items/weapons/weapon_place.h"
+#include "scene/scene_storage.h"
+#include "testsupport/core/log_capture.h"
+
+namespace {
+
+using Actor::eWeapon;
+using Actor::Weapon::eAimer;
+
+class Aimer : public ItemsTests::WeaponsTest {
+ protected:
+  eWeapon& Gun(eGameEntity& actor) { return *WeaponryOf(actor).GetCurrentWeapon(); }
+  static float TurretAngle(eGameEntity& actor) {
+    auto* turret = dynamic_cast<eRevoluteBone*>(actor.GetSkeleton()->FindBone(eTag("turret")));
+    return turret ? turret->GetValue() : -99.0f;
+  }
+};
+
+TEST_F(Aimer, NearTargetsAreAimedAtThePointFarOnesByTheSolvedDirection) {
+  struct eCase {
+    const char* place;
+    float distance;  // horizontally from the sight
+    bool close;
+    int32_t iterations;
+  };
+  const eCase cases[] = {
+      {R"({Place "gun" {Weapon "carbine"}})", 70.0f, true, 1},
+      {R"({Place "gun" {Weapon "carbine"}})", 90.0f, false, 2},
+      {R"({Place "gun" {SequentialAim 0} {Weapon "carbine"}})", 90.0f, false, 1},
+      // Only bullet and flame weapons aim at the point.
+      {R"({Place "gun" {Weapon "bombs"}})", 70.0f, false, 2},
+  };
+  for (const eCase& c : cases) {
+    tRef<eGameEntity> actor = MakeArmed(c.place);
+    eWeapon& gun = Gun(*actor);
+    ASSERT_TRUE(gun.IsReadyToAim()) << c.place;
+    // To the side: the turret turns a quarter.
+    gun.Fire(PointAt(Vec3(0.0f, 5.0f + c.distance, 10.0f)), eWeapon::ModeSingle, eWeapon::SourceOrder);
+    RunQuants(*actor, 1);
+    eAimer& aimer = *gun.GetAimer();
+    EXPECT_EQ(aimer.WasCloseMode(), c.close) << c.place << " " << c.distance;
+    EXPECT_EQ(aimer.GetLastIterations(), c.iterations) << c.place << " " << c.distance;
+    EXPECT_NEAR(TurretAngle(*actor), 1.5707964f, 0.2f) << c.place << " " << c.distance;
+  }
+}
+
+TEST_F(Aimer, TheAimSettlesOnlyTheRelaxationTimeAfterTheLastLargeError) {
+  // The turret turns 45 degrees a quant: a quarter turn takes two.
+  tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "relaxed"}})", "", "{Speed2 450}");
+  eWeapon& gun = Gun(*actor);
+  gun.Aim(PointAt(Vec3(0.0f, 1000.0f, 10.0f)));
+  std::vector<int32_t> states;
+  std::vector<int32_t> times;
+  for (int i = 0; i < 14; ++i) {
+    times.push_back(Core::GetTime());
+    RunQuants(*actor, 1);
+    states.push_back(gun.GetAimer()->GetState());
+  }
+  // The first quant still misses (from 1000 ms on): aimed from 2000 ms.
+  for (size_t i = 0; i < states.size(); ++i) {
+    const int32_t expected = times[i] < 2000 ? eAimer::StateAiming : eAimer::StateAimed;
+    EXPECT_EQ(states[i], expected) << "at " << times[i];
+  }
+  EXPECT_EQ(states[1], eAimer::StateAiming);
+  EXPECT_TRUE(std::fabs(TurretAngle(*actor) - 1.5707964f) < 0.01f);
+}
+
+TEST_F(Aimer, TheMotionOfAStandingSightAveragesToNothingAfterHalfASecond) {
+  tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}})");
+  eWeapon& gun = Gun(*actor);
+  // Carried along x at 0.1 units per ms for a second, then standing: the
+  // sight follows its entity a quant later.
+  for (int i = 0; i < 10; ++i) {
+    actor->WorldMatrix().T.x += 10.0f;
+    actor->NotifyTransform();
+    RunQuants(*actor, 1);
+  }
+  EXPECT_NEAR(gun.GetAimer()->GetVelocity().x, 0.1f, 0.001f);
+  RunQuants(*actor, 3);
+  EXPECT_GT(gun.GetAimer()->GetVelocity().x, 0.0f);
+  RunQuants(*actor, 4);
+  EXPECT_EQ(gun.GetAimer()->GetVelocity().x, 0.0f);
+  EXPECT_EQ(gun.GetAimer()->GetVelocity().y, 0.0f);
+  EXPECT_EQ(gun.GetAimer()->GetVelocity().z, 0.0f);
+}
+
+// Two updates in one millisecond (a paused scene stepped, a weapon updated
+// twice): the motion between them is not lost, nor do samples pile up.
+TEST_F(Aimer, MotionWithinOneMillisecondCountsWithTheNextSample) {
+  tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}})");
+  eAimer& aimer = *Gun(*actor).GetAimer();
+  aimer.TrackMotion();
+  actor->WorldMatrix().T.x += 10.0f;
+  actor->NotifyTransform();
+  for (int i = 0; i < 1000; ++i) aimer.TrackMotion();
+  Core::GetQuantControl().SetTime(Core::GetTime() + 100);
+  aimer.TrackMotion();
+  // Half way up the trapezoid from 0 to 0.1 units per ms.
+  EXPECT_NEAR(aimer.GetVelocity().x, 0.05f, 1e-6f);
+}
+
+TEST_F(Aimer, ATestShotTellsWhetherTheShotWouldHit) {
+  struct eCase {
+    const char* name;
+    const char* place;
+    Vec3 target;
+    std::vector<Vec3> path;
+    bool pathHits;
+    int32_t result;
+  };
+  const eCase cases[] = {
+      {"no aim bone",
+       R"({Place "gun" {Foresight "none"} {Weapon "carbine"}})",
+       Vec3(1000, 0, 10),
+       {},
+       false,
+       eAimer::ShotNoBone},
+      {"behind the limits",
+       R"({Place "gun" {Weapon "carbine"}})",
+       Vec3(-1000, 0, 10),
+       {},
+       false,
+       eAimer::ShotOutOfReach},
+      {"misses",
+       R"({Place "gun" {Weapon "carbine"}})",
+       Vec3(1000, 0, 10),
+       {Vec3(5, 0, 10), Vec3(900, 200, 10)},
+       false,
+       eAimer::ShotMisses},
+      {"passes near",
+       R"({Place "gun" {Weapon "carbine"}})",
+       Vec3(1000, 0, 10),
+       {Vec3(5, 0, 10), Vec3(2000, 9, 10)},
+       false,
+       eAimer::ShotHits},
+      {"reachable by turning",
+       R"({Place "gun" {Weapon "carbine"}})",
+       Vec3(940, 342, 10),
+       {Vec3(5, 0, 10), Vec3(1880, 684, 10)},
+       false,
+       eAimer::ShotHits},
+      {"stopped on the way",
+       R"({Place "gun" {Weapon "carbine"}})",
+       Vec3(1000, 0, 10),
+       {Vec3(5, 0, 10), Vec3(500, 0, 10)},
+       true,
+       eAimer::ShotBlocked},
+  };
+  for (const eCase& c : cases) {
+    tRef<eGameEntity> actor = MakeArmed(c.place, "", "{Speed2 100000} {Limits -30 30}");
+    eWeapon& gun = Gun(*actor);
+    ItemsTests::eShooterDouble& shooter = ShooterOf(gun);
+    shooter.path = c.path;
+    shooter.pathHits = c.pathHits;
+    const float before = TurretAngle(*actor);
+    EXPECT_EQ(gun.GetAimer()->TestShot(PointAt(c.target), 0, nullptr), c.result) << c.name;
+    EXPECT_EQ(TurretAngle(*actor), before) << c.name << ": the real chain keeps its pose";
+    if (c.result >= eAimer::ShotMisses) {
+      EXPECT_EQ(shooter.lastFlags, 0x80800u) << c.name;
+    }
+  }
+}
+
+TEST_F(Aimer, AChainStillClaimedWhenTheAimerGoesIsReleasedAfterAWarning) {
+  tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}})");
+  eWeapon& gun = Gun(*actor);
+  eBone* sight = actor->GetSkeleton()->FindBone(eTag("sight"));
+  ASSERT_NE(sight, nullptr);
+  std::unique_ptr<eAimer> aimer = Actor::Weapon::CreateAimer(&gun);
+  aimer->SetupBones();
+  aimer->Restart();
+  ASSERT_TRUE(aimer->IsChainLocked());
+  // Another owner of a weaker priority cannot take the claimed chain.
+  const int other = 0;
+  Bone::eIkTarget sideways{Vec3(0.0f, 1.0f, 0.0f), Bone::eIkTarget::Direction};
+  sight->IK_ClaimChain(&other, 5);
+  (void)sight->IK_SolveChain(sideways, &other, 0);
+  sight->IK_ChainApply(0);
+  EXPECT_NEAR(TurretAngle(*actor), 0.0f, 0.001f);
+  {
+    const CoreTests::eWarnings warnings;
+    aimer.reset();
+    EXPECT_EQ(warnings.Count("aimer chain in 'thing' still locked"), 1u);
+  }
+  sight->IK_ClaimChain(&other, 5);
+  (void)sight->IK_SolveChain(sideways, &other, 0);
+  sight->IK_ChainApply(0);
+  EXPECT_NEAR(TurretAngle(*actor), 1.5707964f, 0.001f);
+  sight->IK_ReleaseChain(&other);
+}
+
+// The line of fire runs from the turret joint to the sight (5 units): a
+// pane or a wall placed across it at x = 2.5.
+class LineOfFire : public Aimer {
+ protected:
+  void SetUp() override {
+    Aimer::SetUp();
+    const Box3 map(Vec3(-1000, -1000, -100), Vec3(1000, 1000, 100));
+    Scene::GetSpatialStorage(0).Init(map);
+    Scene::GetSpatialStorage(1).Init(map);
+    Physics::InteractionCalls().raise.Bind([this](Interaction::eInfo& info, const eTag& effect) {
+      raised_.push_back(effect.GetText() + (info.GetEntity() == pane_ ? " on the pane" : ""));
+    });
+  }
+  void TearDown() override {
+    Physics::InteractionCalls().raise.Unbind();
+    placed_.clear();
+    Scene::GetSpatialStorage(0).Clear();
+    Scene::GetSpatialStorage(1).Clear();
+    Aimer::TearDown();
+  }
+  eGameEntity* Across(const std::string& volumes) {
+    tRef<eGameEntity> entity = MakeEntity(R"({game_entity {Skeleton {Bone "hull"}} )" + volumes + "}");
+    const Vec3 at(2.5f, 0.0f, 0.0f);
+    entity->SetPlacement(&at, nullptr, eEntity::PlacePosition | eEntity::PlaceExactHeight);
+    entity->NotifyTransform();
+    entity->Refresh();
+    placed_.push_back(entity);
+    return entity.Get();
+  }
+  std::vector<tRef<eGameEntity>> placed_;
+  std::vector<std::string> raised_;
+  const void* pane_ = nullptr;
+};
+
+TEST_F(LineOfFire, AStrictLineBlockedOnlyByAWindowBreaksItAndCountsAsFree) {
+  tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}})");
+  eAimer& aimer = *Gun(*actor).GetAimer();
+  EXPECT_FALSE(aimer.IsLineOfFireBlocked(true));
+  EXPECT_FALSE(aimer.IsLineOfFireBlocked(false));
+  EXPECT_TRUE(raised_.empty());
+  eGameEntity* pane =
+      Across(R"({Volume "glass" {Bone "hull"} {Box 1 40 40} {Position 0 0 20} {able clear {bullet} {window}}})");
+  pane_ = static_cast<Physics::eSimulatedEntity*>(pane);
+  // The loose line leaves windows out; the strict one breaks the pane.
+  EXPECT_FALSE(aimer.IsLineOfFireBlocked(false));
+  EXPECT_TRUE(raised_.empty());
+  EXPECT_FALSE(aimer.IsLineOfFireBlocked(true));
+  EXPECT_EQ(raised_, (std::vector<std::string>{"break_window on the pane"}));
+  // A wall behind the pane: blocked either way, nothing broken.
+  raised_.clear();
+  Across(R"({Volume "wall" {Bone "hull"} {Box 1 40 40} {Position 0 0 20} {able clear {bullet}}})");
+  EXPECT_TRUE(aimer.IsLineOfFireBlocked(false));
+  EXPECT_TRUE(aimer.IsLineOfFireBlocked(true));
+  EXPECT_TRUE(raised_.empty());
+}
+
+}  // namespace

@@ -1,0 +1,306 @@
+#include "items/weapons/aimer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "bone/bone.h"
+#include "bone/parametric_bone.h"
+#include "bone/skeleton.h"
+#include "core/error.h"
+#include "core/format.h"
+#include "core/game_time.h"
+#include "core/random.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/game_entity_volume.h"
+#include "geometry/interaction_info.h"
+#include "items/item.h"
+#include "items/services.h"
+#include "items/weapons/shooter.h"
+#include "items/weapons/stuff_weapon.h"
+#include "items/weapons/weapon.h"
+#include "items/weapons/weapon_place.h"
+#include "items/weapons/weaponry.h"
+#include "scene/terrain/line_trace.h"
+
+namespace Actor::Weapon {
+
+namespace {
+
+// The line-trace flag words of the line of fire.
+constexpr uint32_t kStrictLine = 1076738;
+constexpr uint32_t kLooseLine = 1601026;
+
+float AimLength(const Vec3& v) { return std::sqrt(DotProduct(v, v)); }
+
+Vec3 UnitOr(const Vec3& v, const Vec3& fallback) {
+  const float length = AimLength(v);
+  if (!(length > 0.00001f)) return fallback;
+  return Vec3(v.x / length, v.y / length, v.z / length);
+}
+
+bool IsBulletOrFlame(const eStuffWeapon* stuff) {
+  static const eTag bullet("weapon_bullet");
+  static const eTag flame("weapon_flame");
+  return stuff && (stuff->GetKind() == bullet || stuff->GetKind() == flame);
+}
+
+}  // namespace
+
+eAimer::~eAimer() {
+  follow_ = false;
+  if (locked_) {
+    const eGameEntity* actor = weapon_ ? weapon_->GetActor() : nullptr;
+    ERROR_WARNING_FMT(eFormat("aimer chain in '%1%' still locked") << (actor ? actor->GetDescName() : std::string()));
+    LockChain(false);
+  }
+}
+
+// --- Bones ----------------------------------------------------------------------------------
+
+void eAimer::SetupBones() {
+  eGameEntity* actor = weapon_ ? weapon_->GetActor() : nullptr;
+  eSkeleton* skeleton = actor ? actor->GetSkeleton() : nullptr;
+  if (!skeleton) return;
+  if (locked_) LockChain(false);
+  const ePlace* place = weapon_->GetPlace();
+  eTag foresight = place ? place->GetForesight() : eTag();
+  if (foresight.IsEmpty() && weapon_->GetStuff()) foresight = weapon_->GetStuff()->GetForesight();
+  aimBone_ = foresight.IsEmpty() ? nullptr : skeleton->FindBone(foresight);
+  chainRoot_ = nullptr;
+  if (aimBone_) {
+    eBone* top = aimBone_->IK_ChainTop();
+    chainRoot_ = top && top->HasFlag(eBone::FlagParametric) ? top : nullptr;
+    velocity_ = Vec3();
+    lastPosition_ = Vec3();
+    history_.clear();
+  }
+  linkBone_ = place && !place->GetLinkBone().IsEmpty() ? skeleton->FindBone(place->GetLinkBone()) : nullptr;
+}
+
+Vec3 eAimer::GetAimPosition() const { return aimBone_ ? aimBone_->GetWorldMatrix().T : Vec3(); }
+
+Vec3 eAimer::GetAimAxis() const { return aimBone_ ? aimBone_->GetWorldMatrix().R0 : Vec3(1.0f, 0.0f, 0.0f); }
+
+Vec3 eAimer::GetChainBase() const {
+  if (chainRoot_) return chainRoot_->GetWorldMatrix().T;
+  return GetAimPosition();
+}
+
+bool eAimer::IsRotationPending() const {
+  const auto* joint = dynamic_cast<const eRevoluteBone*>(rotationBone_);
+  return joint && std::fabs(joint->GetTarget() - joint->GetValue()) > 0.00001f;
+}
+
+void eAimer::LockChain(bool on) {
+  if (on == locked_) return;
+  if (aimBone_) {
+    if (on) {
+      const int16_t slot = weapon_ ? weapon_->GetSlot() : 0;
+      aimBone_->IK_ClaimChain(this, static_cast<uint32_t>(std::max<int16_t>(slot, 0)));
+    } else {
+      aimBone_->IK_ReleaseChain(this);
+    }
+  }
+  locked_ = on;
+}
+
+void eAimer::Reset(int32_t how) {
+  if (how == 2) follow_ = false;
+  LockChain(false);
+  state_ = 2;
+  waiting_ = false;
+}
+
+void eAimer::Restart() { LockChain(true); }
+
+// --- Motion ---------------------------------------------------------------------------------
+
+void eAimer::TrackMotion() {
+  if (!aimBone_) return;
+  const Vec3 position = GetAimPosition();
+  const int32_t now = Core::GetTime();
+  Vec3 velocity;
+  if (!history_.empty()) {
+    // A second sample in the same millisecond has no velocity to give (and
+    // would pile up while time stands still): the next one spans the motion.
+    const int32_t dt = now - history_.back().time;
+    if (dt <= 0) return;
+    const Vec3 moved = Difference(position, lastPosition_);
+    velocity =
+        Vec3(moved.x / static_cast<float>(dt), moved.y / static_cast<float>(dt), moved.z / static_cast<float>(dt));
+  }
+  history_.push_back({now, velocity});
+  if (history_.size() == 1) {
+    velocity_ = velocity;
+  } else {
+    Vec3 sum;
+    int32_t covered = 0;
+    for (size_t i = 1; i < history_.size(); ++i) {
+      const int32_t dt = history_[i].time - history_[i - 1].time;
+      const float half = 0.5f * static_cast<float>(dt);
+      sum.x += half * (history_[i].velocity.x + history_[i - 1].velocity.x);
+      sum.y += half * (history_[i].velocity.y + history_[i - 1].velocity.y);
+      sum.z += half * (history_[i].velocity.z + history_[i - 1].velocity.z);
+      covered += dt;
+    }
+    const float span = static_cast<float>(std::max(covered, 1));
+    velocity_ = Vec3(sum.x / span, sum.y / span, sum.z / span);
+  }
+  lastPosition_ = position;
+  while (!history_.empty() && now - history_.front().time > kHistoryMs) history_.erase(history_.begin());
+}
+
+// --- Aiming ---------------------------------------------------------------------------------
+
+Vec3 eAimer::Lead(const Vec3& aimPoint, const Vec3& velocity) const {
+  (void)aimPoint;
+  (void)velocity;
+  return Vec3();
+}
+
+float eAimer::SolveTowards(const eTarget& target, bool& flag, int32_t applyMode) {
+  const bool apply = applyMode == 1;
+  Vec3 point = target.GetAimPoint();
+  eGameEntity* actor = weapon_->GetActor();
+  if (apply && target.GetKind() == eTarget::kEntity && target.GetActor()) {
+    const float draw = Core::RandomUnit();
+    const eWeaponry* weaponry = weapon_->GetPlace() ? weapon_->GetPlace()->GetWeaponry() : nullptr;
+    const bool manual = weaponry && (weaponry->GetFlags() & eWeaponry::FlagManualAiming);
+    if (draw > 0.65f && (!manual || ActorCalls().isAimAssistOn())) {
+      const Vec3 lead = Lead(point, Vec3());
+      point = Vec3(point.x + lead.x, point.y + lead.y, point.z + lead.z);
+    }
+  }
+  (void)actor;
+  const Vec3 bonePosition = GetAimPosition();
+  const float dx = point.x - bonePosition.x, dy = point.y - bonePosition.y;
+  closeMode_ = std::sqrt(dx * dx + dy * dy) < kCloseDistance && IsBulletOrFlame(weapon_->GetStuff());
+  Bone::eIkTarget goal;
+  if (closeMode_) {
+    goal.kind = Bone::eIkTarget::AimPoint;
+    goal.vector = point;
+    iterations_ = 1;
+  } else {
+    Vec3 direction;
+    (void)SolveDirection(direction, point, target, GetChainBase(), bonePosition);
+    goal.kind = Bone::eIkTarget::Direction;
+    goal.vector = direction;
+    const ePlace* place = weapon_->GetPlace();
+    iterations_ = place && place->Has(ePlace::FlagSequentialAim) ? 2 : 1;
+  }
+  goal_ = goal.vector;
+  // The flag: in the solved pose a joint's limit still holds the chain off
+  // its goal by the tolerance or more.
+  aimBone_->IK_SaveChain();
+  for (int32_t i = 0; i < iterations_; ++i) (void)aimBone_->IK_SolveChain(goal, this, 0);
+  const eStuffWeapon* stuff = weapon_->GetStuff();
+  flag = stuff && !(ErrorTowards(goal, point) < stuff->GetAimingTolerance());
+  aimBone_->IK_RestoreChain();
+  if (applyMode >= 0) aimBone_->IK_ChainApply(applyMode);
+  return ErrorTowards(goal, point);
+}
+
+float eAimer::ErrorTowards(const Bone::eIkTarget& goal, const Vec3& point) const {
+  if (closeMode_) {
+    const Vec3 axis = UnitOr(GetAimAxis(), Vec3(1.0f, 0.0f, 0.0f));
+    const Vec3 to = UnitOr(Difference(point, GetAimPosition()), axis);
+    return std::acos(std::clamp(DotProduct(axis, to), -1.0f, 1.0f));
+  }
+  return aimBone_->IK_AimError(goal);
+}
+
+int32_t eAimer::Update() {
+  waiting_ = false;
+  if (!weapon_ || !aimBone_) return StateAiming;
+  eGameEntity* actor = weapon_->GetActor();
+  const eStuffWeapon* stuff = weapon_->GetStuff();
+  if (!follow_ && actor && stuff) {
+    static const eTag none("none");
+    const eTag& aim = stuff->GetStates().aim;
+    if (!ActorCalls().fsmRequest(actor, 1, aim.IsEmpty() ? none : aim, "none")) return StateAiming;
+  }
+  const bool chassisTurn = actor && ActorCalls().isChassisTurningFor(actor, weapon_);
+  bool flag = false;
+  const float error = SolveTowards(weapon_->GetTarget(), flag, 1);
+  const ePlace* place = weapon_->GetPlace();
+  const float tolerance = stuff ? stuff->GetAimingTolerance() : 0.0f;
+  if (error < tolerance) {
+    if (Core::GetTime() < settleDeadline_) {
+      waiting_ = true;
+      return StateAiming;
+    }
+    if (chassisTurn) return StateAiming;
+    return flag ? StateAimedFlag : StateAimed;
+  }
+  float relax = stuff ? stuff->GetRelaxationTime().center : 0.0f;
+  if (stuff && stuff->GetRelaxationTime().spread != 0.0f) {
+    relax += Core::RandomSigned() * stuff->GetRelaxationTime().spread;
+  }
+  settleDeadline_ = Core::GetTime() + Core::SecondsToMs(relax);
+  if (place && place->IsTurning() && IsRotationPending()) return StateRotate;
+  return flag ? StateAimingFlag : StateAiming;
+}
+
+// --- The line of fire -----------------------------------------------------------------------
+
+bool eAimer::IsLineOfFireBlocked(bool strict) const {
+  if (!aimBone_ || !weapon_) return false;
+  const Vec3 end = GetAimPosition();
+  Vec3 start;
+  eBone* parent = aimBone_->GetParent();
+  if (!linkBone_) {
+    start = parent ? parent->GetWorldMatrix().T : end;
+  } else if (weapon_->IsThrowing()) {
+    start = aimBone_->GetRoot()->GetWorldMatrix().T;
+    start.z = end.z;
+  } else {
+    // The point of the aim axis nearest to the link bone.
+    const Vec3 axis = UnitOr(GetAimAxis(), Vec3(1.0f, 0.0f, 0.0f));
+    const Vec3 link = linkBone_->GetWorldMatrix().T;
+    const float along = DotProduct(Difference(link, end), axis);
+    start = Vec3(end.x + axis.x * along, end.y + axis.y * along, end.z + axis.z * along);
+  }
+  Scene::eLineTrace trace(strict ? kStrictLine : kLooseLine, weapon_->GetActor(), 0);
+  trace.SetSegment(start, end);
+  std::vector<Scene::eTraceHit> hits;
+  if (!trace.Run(&hits) || hits.empty()) return false;
+  if (!strict) return true;
+  const Scene::eTraceHit& hit = hits.front();
+  if (hits.size() == 1 && hit.kind == Scene::eTraceHit::kEntityVolume && hit.volume && hit.entity &&
+      (hit.volume->flags & Entity::eVolume::kWindow)) {
+    static const eTag breakWindow("break_window");
+    Interaction::eInfo info(hit.entity);
+    info.Raise(breakWindow);
+    return false;
+  }
+  return true;
+}
+
+// --- Predicted shots ------------------------------------------------------------------------
+
+int32_t eAimer::TestShot(const eTarget& target, uint32_t flags, float* angle) {
+  if (!aimBone_ || !weapon_) return ShotNoBone;
+  // The chain is solved and not applied: the real bones keep their pose.
+  bool flag = false;
+  const float error = SolveTowards(target, flag, -1);
+  if (angle) *angle = error;
+  if (flag) return ShotOutOfReach;
+  if (IsLineOfFireBlocked(false)) return ShotBlocked;
+  std::vector<Vec3> path;
+  eShooter* shooter = weapon_->GetShooter();
+  const bool hit = shooter && shooter->PredictPath(path, flags | 0x80800u);
+  const Vec3 aim = target.GetAimPoint();
+  for (size_t i = 1; i < path.size(); ++i) {
+    // The distance from the aim point to the segment.
+    const Vec3 a = path[i - 1];
+    const Vec3 ab = Difference(path[i], a);
+    const float length2 = DotProduct(ab, ab);
+    float t = length2 > 0.0f ? DotProduct(Difference(aim, a), ab) / length2 : 0.0f;
+    t = std::clamp(t, 0.0f, 1.0f);
+    const Vec3 nearest(a.x + ab.x * t, a.y + ab.y * t, a.z + ab.z * t);
+    if (AimLength(Difference(aim, nearest)) < 10.0f) return ShotHits;
+  }
+  return hit ? ShotBlocked : ShotMisses;
+}
+
+}  // namespace Actor::Weapon

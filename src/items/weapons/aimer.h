@@ -1,0 +1,159 @@
+// An aimer points a mounted weapon at its target. Once per weaponry update
+// it bends the weapon's inverse-kinematics chain (the joints between the
+// actor's body and the weapon's aim bone) towards the aim point, measures
+// the remaining angle, waits the weapon's relaxation time once the error is
+// within tolerance, and reports an aiming state that the weaponry turns
+// into fire:
+//
+//   3 aimed and settled, 4 the same with the chain solver's flag (a joint's
+//   limit holds the chain short of its goal); 5 still aiming (or waiting
+//   for the state machine or the settle time), 6 the same with the solver's
+//   flag; 7 the place must first rotate.
+//
+// It keeps the averaged motion of the aim bone over the last 500 ms (the
+// carrier velocity of shots), holds a claim on the bone chain while its
+// weapon aims (the fire-queue slot is the priority), and traces the line of
+// fire. How the goal direction is solved differs by kind (aimer_kinds.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "math/vec3.h"
+
+class eBone;
+class eTarget;
+
+namespace Bone {
+struct eIkTarget;
+}
+
+namespace Actor {
+class eWeapon;
+}
+
+namespace Actor::Weapon {
+
+class eAimer {
+ public:
+  enum eState : int32_t {
+    StateAimed = 3,
+    StateAimedFlag = 4,
+    StateAiming = 5,
+    StateAimingFlag = 6,
+    StateRotate = 7,
+  };
+  // The horizontal distance below which bullet and flame weapons aim at the
+  // point itself (4 metres).
+  static constexpr float kCloseDistance = 80.0f;
+  static constexpr int32_t kHistoryMs = 500;
+
+  eAimer() = default;
+  // A chain still claimed is released after a warning, so the next weapon
+  // on the chain can aim.
+  virtual ~eAimer();
+  eAimer(const eAimer&) = delete;
+  eAimer& operator=(const eAimer&) = delete;
+
+  // --- What the kinds give ------------------------------------------------------------
+  virtual float Speed() const { return -1.0f; }
+  virtual float GravityFactor() const { return -1.0f; }
+  virtual int32_t Update();
+  // The offset to add to the aim point for a target moving at the velocity.
+  virtual Vec3 Lead(const Vec3& aimPoint, const Vec3& velocity) const;
+  virtual void SetupBones();
+  virtual void Reset(int32_t how);
+  virtual void Restart();
+  virtual void OnItemSet() {}
+  // The direction the chain must point in; false when only the fallback
+  // was found.
+  virtual bool SolveDirection(Vec3& out, const Vec3& aimPoint, const eTarget& target, const Vec3& chainBase,
+                              const Vec3& start) = 0;
+  virtual void SetWeapon(eWeapon* weapon) { weapon_ = weapon; }
+
+  // --- Queries ------------------------------------------------------------------------
+  eBone* GetAimBone() const { return aimBone_; }
+  eBone* GetChainRoot() const { return chainRoot_; }
+  eBone* GetLinkBone() const { return linkBone_; }
+  Vec3 GetAimPosition() const;
+  Vec3 GetAimAxis() const;
+  Vec3 GetChainBase() const;
+  bool IsRotationPending() const;
+  bool IsLineOfFireBlocked(bool strict) const;
+  // The averaged velocity of the aim bone (world units per ms).
+  const Vec3& GetVelocity() const { return velocity_; }
+  // One sample of the aim bone's motion (every quant of the weapon).
+  void TrackMotion();
+  void LockChain(bool on);
+  bool IsChainLocked() const { return locked_; }
+  bool IsFollowMode() const { return follow_; }
+  bool IsWaiting() const { return waiting_; }
+  int32_t GetState() const { return state_; }
+  void SetState(int32_t state) { state_ = state; }
+  eWeapon* GetWeapon() const { return weapon_; }
+  // The last goal: the point (close mode) or the direction, and the number
+  // of solving passes.
+  const Vec3& GetLastGoal() const { return goal_; }
+  bool WasCloseMode() const { return closeMode_; }
+  int32_t GetLastIterations() const { return iterations_; }
+
+  // Test results of a predicted shot.
+  enum eShotResult : int32_t {
+    ShotNoBone = 0,
+    ShotOutOfReach = 1,
+    ShotMisses = 2,
+    ShotHits = 3,
+    ShotFriendlyFire = 4,
+    ShotBlocked = 5,
+  };
+  // Whether a shot fired now would hit the target: the chain is solved
+  // without moving (1 when a limit holds it short), then the line of fire
+  // and the shooter's predicted path decide.
+  int32_t TestShot(const eTarget& target, uint32_t flags, float* angle);
+
+ protected:
+  // The solve of Update's steps 3 to 9: the chain solved towards the goal
+  // and applied in the mode (1: a step, 0: at once, -1: not at all), the
+  // solver's flag in `flag`; the remaining error. Only a step (Update)
+  // draws for the lead.
+  float SolveTowards(const eTarget& target, bool& flag, int32_t applyMode);
+  // The aim bone's error towards the goal as it stands now.
+  float ErrorTowards(const Bone::eIkTarget& goal, const Vec3& point) const;
+
+  eWeapon* weapon_ = nullptr;
+  int32_t settleDeadline_ = 0;
+  bool waiting_ = false;
+  int32_t state_ = 2;
+  eBone* aimBone_ = nullptr;
+  eBone* linkBone_ = nullptr;
+  eBone* chainRoot_ = nullptr;
+  eBone* rotationBone_ = nullptr;
+  struct eSample {
+    int32_t time;
+    Vec3 velocity;
+  };
+  std::vector<eSample> history_;
+  Vec3 velocity_;
+  Vec3 lastPosition_;
+  bool follow_ = false;
+  bool locked_ = false;
+  Vec3 goal_;
+  bool closeMode_ = false;
+  int32_t iterations_ = 0;
+};
+
+// The aimer of the weapon's kind: "weapon_bullet" and "weapon_flame" a
+// bullet aimer, "weapon_throwing" a throwing aimer, "weapon_bombing" a bomb
+// aimer; any other kind is the fatal error "Unknown aimer %s".
+std::unique_ptr<eAimer> CreateAimer(eWeapon* weapon);
+
+// The launch speed at which a projectile leaving at the elevation (radians,
+// towards the horizontal bearing of the offset) passes through the offset
+// under the downward acceleration; writes the unit launch direction. -1
+// when no speed does: the point lies on or above the straight line, the
+// flight takes no time, the offset has no horizontal part, or there is no
+// gravity.
+float SpeedForElevation(Vec3& direction, const Vec3& offset, float elevation, float gravity);
+
+}  // namespace Actor::Weapon

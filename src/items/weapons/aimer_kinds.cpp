@@ -1,0 +1,237 @@
+#include "items/weapons/aimer_kinds.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/error.h"
+#include "core/format.h"
+#include "core/unit_constants.h"
+#include "geometry/launch_directions.h"
+#include "items/item.h"
+#include "items/weapons/stuff_special.h"
+#include "items/weapons/stuff_weapon.h"
+#include "items/weapons/weapon.h"
+
+namespace Actor::Weapon {
+
+namespace {
+
+constexpr float kKindEpsilon = 0.00001f;
+constexpr float kDiagonal = 0.70710677f;
+constexpr float kQuarterTurn = 0.7853982f;  // 45 degrees
+constexpr float kCurvedSpan = 0.6108652f;   // 85 - 50 degrees
+constexpr float kCurvedLow = 0.87266463f;   // 50 degrees
+
+// The unit vector from a to b; along x when they coincide.
+Vec3 UnitFromTo(const Vec3& a, const Vec3& b) {
+  const Vec3 d = Difference(b, a);
+  const float length = std::sqrt(DotProduct(d, d));
+  if (!(length > kKindEpsilon)) return Vec3(1.0f, 0.0f, 0.0f);
+  return Vec3(d.x / length, d.y / length, d.z / length);
+}
+
+// The thrown stuff of a throwing weapon: what its item is filled with.
+const eStuff* ThrownStuff(const eWeapon* weapon) {
+  const Inventory::eItem* item = weapon ? weapon->GetItem() : nullptr;
+  return item ? item->GetData().filling : nullptr;
+}
+
+}  // namespace
+
+float SpeedForElevation(Vec3& direction, const Vec3& offset, float elevation, float gravity) {
+  const float bearing = std::atan2(offset.y, offset.x);
+  direction =
+      Vec3(std::cos(bearing) * std::cos(elevation), std::sin(bearing) * std::cos(elevation), std::sin(elevation));
+  if (!(gravity > kKindEpsilon)) return -1.0f;
+  float along = 0.0f;
+  float component = 0.0f;
+  if (std::fabs(direction.x) >= kKindEpsilon) {
+    along = offset.x;
+    component = direction.x;
+  } else if (std::fabs(direction.y) >= kKindEpsilon) {
+    along = offset.y;
+    component = direction.y;
+  } else {
+    return -1.0f;
+  }
+  const float drop = offset.z - direction.z * along / component;
+  if (drop >= 0.0f) return -1.0f;
+  const float time = std::sqrt(-2.0f * drop / gravity);
+  if (!(time > 0.0f)) return -1.0f;
+  return along / (component * time);
+}
+
+Vec3 FallbackDirection(const Vec3& point, const Vec3& chainBase) {
+  float x = point.x - chainBase.x;
+  float y = point.y - chainBase.y;
+  const float length = std::sqrt(x * x + y * y);
+  if (length < kKindEpsilon) {
+    x = 1.0f;
+    y = 0.0f;
+  } else {
+    x /= length;
+    y /= length;
+  }
+  return Vec3(x * kDiagonal, y * kDiagonal, kDiagonal);
+}
+
+bool SolveBulletDirection(Vec3& out, float& speed, const eBulletAim& aim, const Vec3& point, const Vec3& chainBase,
+                          const Vec3& aimBone) {
+  const Vec3 fromBase = Difference(point, chainBase);
+  const Vec3 start = std::sqrt(DotProduct(fromBase, fromBase)) > aim.minimumRange ? aimBone : chainBase;
+  if (aim.aimType == eStuffWeaponBullet::kAimDirect) {
+    if (std::fabs(aim.gravity) < kKindEpsilon) {
+      out = UnitFromTo(start, point);
+      return true;
+    }
+    LaunchSolution solutions[2];
+    if (SolveLaunchDirections(aim.speed, start, point, -(aim.gravityFactor * Core::Gravity), solutions) > 0) {
+      out = solutions[0].direction;
+      return true;
+    }
+  } else {
+    const Vec3 offset = Difference(point, start);
+    // A weapon without a range aims as at its full range.
+    const float f = aim.range > 0.0f
+                        ? std::clamp((std::sqrt(DotProduct(offset, offset)) - aim.minimumRange) / aim.range, 0.0f, 1.0f)
+                        : 1.0f;
+    float elevation = f * kQuarterTurn;
+    float k = 1.0f;
+    if (aim.aimType == eStuffWeaponBullet::kAimCurved) {
+      const float near = 1.0f - f;
+      elevation = near * kCurvedSpan + kCurvedLow;
+      k = near * 0.7f + 0.3f;
+    }
+    speed = SpeedForElevation(out, offset, elevation, k * aim.gravity * Core::Gravity);
+    if (speed > kKindEpsilon) return true;
+    speed = aim.itemSpeed;
+  }
+  out = FallbackDirection(point, chainBase);
+  return false;
+}
+
+Vec3 InterceptLead(const Vec3& offset, const Vec3& velocity, float speed) {
+  const float v2 = DotProduct(velocity, velocity);
+  if (v2 == 0.0f) return Vec3();
+  const float a = v2 - speed * speed;
+  const float b = 2.0f * DotProduct(offset, velocity);
+  const float c = DotProduct(offset, offset);
+  float t = 0.0f;
+  if (std::fabs(a) < kKindEpsilon) {
+    // Target and shot equally fast: the equation is linear.
+    if (b == 0.0f) return Vec3();
+    t = -c / b;
+    if (!(t > 0.0f)) return Vec3();
+  } else {
+    const float discriminant = b * b - 4.0f * a * c;
+    if (discriminant < 0.0f) return Vec3();
+    const float root = std::sqrt(discriminant);
+    t = std::max((-b + root) / (2.0f * a), (-b - root) / (2.0f * a));
+    // Both meetings in the past: the target runs from the shot.
+    if (!(t > 0.0f)) return Vec3();
+  }
+  return Vec3(velocity.x * t, velocity.y * t, velocity.z * t);
+}
+
+// --- Bullet ---------------------------------------------------------------------------------
+
+void eBulletAimer::OnItemSet() {
+  const eStuffWeaponBullet* stuff = weapon_ ? Stuff::AsWeaponBullet(weapon_->GetStuff()) : nullptr;
+  if (!stuff) return;
+  speed_ = stuff->GetSpeed();
+  gravityFactor_ = stuff->GetGravity();
+}
+
+Vec3 eBulletAimer::Lead(const Vec3& aimPoint, const Vec3& velocity) const {
+  if (!aimBone_) return Vec3();
+  return InterceptLead(Difference(aimPoint, GetAimPosition()), velocity, speed_);
+}
+
+bool eBulletAimer::SolveDirection(Vec3& out, const Vec3& aimPoint, const eTarget& target, const Vec3& chainBase,
+                                  const Vec3& start) {
+  (void)target;
+  const eStuffWeaponBullet* stuff = weapon_ ? Stuff::AsWeaponBullet(weapon_->GetStuff()) : nullptr;
+  eBulletAim aim;
+  if (stuff) {
+    aim.aimType = stuff->GetAimType();
+    aim.gravity = stuff->GetGravity();
+    aim.itemSpeed = stuff->GetSpeed();
+  }
+  aim.range = weapon_ ? weapon_->GetRange() : 0.0f;
+  aim.speed = speed_;
+  aim.gravityFactor = gravityFactor_;
+  float speed = speed_;
+  const bool solved = SolveBulletDirection(out, speed, aim, aimPoint, chainBase, start);
+  if (aim.aimType != eStuffWeaponBullet::kAimDirect) speed_ = speed;
+  return solved;
+}
+
+// --- Throwing -------------------------------------------------------------------------------
+
+void eThrowingAimer::OnItemSet() {
+  const eStuff* thrown = ThrownStuff(weapon_);
+  const Stuff::eThrowable* data = thrown ? thrown->GetThrow() : nullptr;
+  if (!data) return;
+  Vec3 direction;
+  speed_ = maximumSpeed_ = SpeedForElevation(direction, Vec3(data->range, 0.0f, 0.0f), data->startAngle, Core::Gravity);
+}
+
+bool eThrowingAimer::SolveDirection(Vec3& out, const Vec3& aimPoint, const eTarget& target, const Vec3& chainBase,
+                                    const Vec3& start) {
+  (void)target;
+  const eStuff* thrown = ThrownStuff(weapon_);
+  const Stuff::eThrowable* data = thrown ? thrown->GetThrow() : nullptr;
+  if (!data) {
+    out = FallbackDirection(aimPoint, chainBase);
+    return false;
+  }
+  if (data->constantSpeed > 0.0f) {
+    speed_ = data->constantSpeed;
+    LaunchSolution solutions[2];
+    if (SolveLaunchDirections(speed_, start, aimPoint, -Core::Gravity, solutions) > 0) {
+      out = solutions[0].direction;
+      return true;
+    }
+    out = FallbackDirection(aimPoint, chainBase);
+    return false;
+  }
+  float speed = SpeedForElevation(out, Difference(aimPoint, start), data->startAngle, Core::Gravity);
+  if (speed < 0.0f) speed = maximumSpeed_;
+  speed_ = std::min(speed, maximumSpeed_);
+  return true;
+}
+
+// --- Bomb -----------------------------------------------------------------------------------
+
+bool eBombAimer::SolveDirection(Vec3& out, const Vec3& aimPoint, const eTarget& target, const Vec3& chainBase,
+                                const Vec3& start) {
+  (void)target;
+  (void)chainBase;
+  out = UnitFromTo(start, aimPoint);
+  return true;
+}
+
+// --- Choice of kind -------------------------------------------------------------------------
+
+std::unique_ptr<eAimer> CreateAimer(eWeapon* weapon) {
+  static const eTag bullet("weapon_bullet");
+  static const eTag flame("weapon_flame");
+  static const eTag throwing("weapon_throwing");
+  static const eTag bombing("weapon_bombing");
+  const eStuffWeapon* stuff = weapon ? weapon->GetStuff() : nullptr;
+  const eTag kind = stuff ? stuff->GetKind() : eTag();
+  std::unique_ptr<eAimer> aimer;
+  if (kind == bullet || kind == flame) {
+    aimer = std::make_unique<eBulletAimer>();
+  } else if (kind == throwing) {
+    aimer = std::make_unique<eThrowingAimer>();
+  } else if (kind == bombing) {
+    aimer = std::make_unique<eBombAimer>();
+  } else {
+    ERROR_RAISE(eFormat("Unknown aimer %1%") << kind.GetText());
+  }
+  aimer->SetWeapon(weapon);
+  return aimer;
+}
+
+}  // namespace Actor::Weapon

@@ -1,0 +1,274 @@
+#include "items/weapons/weapon.h"
+
+#include <cmath>
+
+#include "core/random.h"
+#include "entity/game_entity/game_entity.h"
+#include "io/stream.h"
+#include "items/item.h"
+#include "items/services.h"
+#include "items/weapons/aimer.h"
+#include "items/weapons/shooter.h"
+#include "items/weapons/stuff_weapon.h"
+#include "items/weapons/weapon_place.h"
+#include "items/weapons/weaponry.h"
+
+namespace Actor {
+
+namespace {
+
+// The actor's parameter kind that adjusts the rounds of a burst.
+constexpr int32_t kBurstParameter = 6;
+// The aim-state event an actor hears when a weapon starts or stops aiming.
+constexpr int32_t kEventAimChanged = 34;
+
+}  // namespace
+
+eWeapon::eWeapon(Weapon::ePlace* place) : place_(place) {
+  if (place) name_ = place->GetName();
+}
+
+eWeapon::~eWeapon() {
+  ReleaseSlot();
+  target_.Clear();
+  if (aimer_) aimer_->LockChain(false);
+  aimer_.reset();
+  shooter_.reset();
+  Inventory::eItem* item = item_;
+  if (item && Has(OwnsItem)) {
+    item_ = nullptr;
+    item->Detach();
+    delete item;
+  }
+}
+
+// --- The holder -----------------------------------------------------------------------------
+
+void eWeapon::RemoveItem(Inventory::eItem* item) {
+  if (item != item_) return;
+  item_ = nullptr;
+  flags_ &= static_cast<uint16_t>(~OwnsItem);
+  // The place deletes this weapon: nothing may follow.
+  if (place_) place_->OnWeaponRemoved(item);
+}
+
+void eWeapon::SetItem(Inventory::eItem* item, bool on) {
+  if (on) {
+    item_ = item;
+  } else if (item_ == item) {
+    item_ = nullptr;
+  }
+}
+
+// --- Mounting -------------------------------------------------------------------------------
+
+void eWeapon::Mount(Inventory::eItem* item, bool owns) {
+  item_ = item;
+  SetFlag(OwnsItem, owns);
+  stuff_ = item ? Stuff::AsWeapon(item->GetStuff()) : nullptr;
+  aimer_.reset();
+  shooter_.reset();
+  if (stuff_) {
+    aimer_ = Weapon::CreateAimer(this);
+    shooter_ = Weapon::CreateShooter(this);
+  }
+  if (owns && item) item->AttachToHolder(this);
+}
+
+void eWeapon::MountCopy(const eWeapon& other) {
+  if (!other.item_) return;
+  Mount(new Inventory::eItem(other.item_->GetData()), true);
+  accuracy_ = other.accuracy_;
+  ownRanges_ = other.ownRanges_;
+  aimRange_ = other.aimRange_;
+  maxRange_ = other.maxRange_;
+}
+
+void eWeapon::SetActor(eGameEntity* actor) {
+  actor_ = actor;
+  if (aimer_) aimer_->OnItemSet();
+}
+
+void eWeapon::SetupBones() {
+  if (actor_ && aimer_) aimer_->SetupBones();
+}
+
+// --- Orders ---------------------------------------------------------------------------------
+
+void eWeapon::TakeSlot() {
+  eWeaponry* weaponry = place_ ? place_->GetWeaponry() : nullptr;
+  const int32_t slot = weaponry ? weaponry->TakeFireSlot() : -1;
+  waitingForSlot_ = weaponry && slot < 0;
+  slot_ = static_cast<int16_t>(slot);
+  if (slot_ >= 0 && aimer_) aimer_->Restart();
+}
+
+void eWeapon::ReleaseSlot() {
+  if (slot_ < 0) return;
+  if (eWeaponry* weaponry = place_ ? place_->GetWeaponry() : nullptr) weaponry->ReleaseFireSlot(slot_);
+  slot_ = -1;
+}
+
+void eWeapon::Aim(const eTarget& target) {
+  const bool wasAiming = IsReadyToAim() && target_.GetKind() != eTarget::kNone;
+  Stop(false);
+  target_.Assign(target);
+  if (target_.GetKind() != eTarget::kNone) TakeSlot();
+  const bool aiming = IsReadyToAim() && target_.GetKind() != eTarget::kNone;
+  if (aiming != wasAiming && actor_) actor_->SendEvent(kEventAimChanged);
+}
+
+void eWeapon::SetTarget(const eTarget& target) {
+  if (target.GetKind() == eTarget::kNone) {
+    Stop(true);
+    return;
+  }
+  Aim(target);
+  source_ = SourcePlayer;
+  mode_ = ModeDefault;
+  stopCount_ = 0;
+}
+
+float eWeapon::BurstRounds(bool longBurst) const {
+  const eRandomParameter burst = stuff_ ? stuff_->GetBurst(longBurst) : eRandomParameter(1.0f, 0.0f);
+  if (burst.spread != 0.0f) return burst.center + burst.spread * Core::RandomSigned() + 0.5f;
+  return burst.center + 0.5f;
+}
+
+void eWeapon::Fire(const eTarget& target, int32_t mode, int32_t source) {
+  if (!IsReadyToAim()) return;
+  if (target.GetKind() == eTarget::kNone) {
+    Stop(true);
+    return;
+  }
+  Aim(target);
+  SetFlag(BurstDone, false);
+  source_ = source;
+  mode_ = mode;
+  stopCount_ = shooter_ ? shooter_->GetShotCount() : 0;
+  float rounds = 0.0f;
+  switch (mode) {
+    case ModeSingle:
+      rounds = 1.0f;
+      break;
+    case ModeShortBurst:
+    case ModeLongBurst:
+      rounds = BurstRounds(mode == ModeLongBurst);
+      break;
+    case ModeByDistance: {
+      const Vec3 from = aimer_ ? aimer_->GetAimPosition() : Vec3();
+      const Vec3 to = target_.GetAimPoint();
+      const float dx = to.x - from.x, dy = to.y - from.y, dz = to.z - from.z;
+      const float d2 = dx * dx + dy * dy + dz * dz;
+      const float range = GetRange();
+      if (d2 > (0.33f * range) * (0.33f * range)) {
+        rounds = d2 > range * range ? 1.0f : BurstRounds(false);
+      } else {
+        rounds = BurstRounds(true);
+      }
+      break;
+    }
+    case ModeContinuous:
+      stopCount_ = 0;
+      return;
+    default:
+      rounds = 0.0f;
+      break;
+  }
+  if (actor_) rounds = Weapon::ActorCalls().modifyParameter(actor_, kBurstParameter, rounds);
+  if (rounds < 1.0f) rounds = 1.0f;
+  stopCount_ = static_cast<int32_t>(static_cast<float>(stopCount_) + rounds);
+}
+
+void eWeapon::Stop(bool withShooter) {
+  ReleaseSlot();
+  waitingForSlot_ = false;
+  target_.Clear();
+  flags_ &= static_cast<uint16_t>(~(Firing | ForcedFire | AimedShot));
+  source_ = SourceNone;
+  mode_ = ModeDefault;
+  stopCount_ = 0;
+  if (aimer_) aimer_->Reset(withShooter ? 1 : 0);
+  if (withShooter) {
+    if (shooter_) {
+      shooter_->SetFiring(false);
+      shooter_->SetHoldFire(false);
+    }
+    if (actor_) actor_->SendEvent(kEventAimChanged);
+  }
+}
+
+void eWeapon::Update() {
+  if (target_.GetKind() == eTarget::kNone && slot_ >= 0) Stop(true);
+  // An Aim that found the queue full asks again.
+  if (waitingForSlot_ && target_.GetKind() != eTarget::kNone) TakeSlot();
+  if (aimer_) aimer_->TrackMotion();
+  if (stopCount_ != 0 && shooter_ && shooter_->GetShotCount() >= stopCount_) {
+    Stop(true);
+    SetFlag(BurstDone, true);
+    stopCount_ = 0;
+  }
+}
+
+// --- Queries --------------------------------------------------------------------------------
+
+bool eWeapon::IsReadyToAim() const {
+  return place_ && place_->Has(Weapon::ePlace::FlagEnabled) && aimer_ && aimer_->GetAimBone() && aimer_->GetChainRoot();
+}
+
+bool eWeapon::IsThrowing() const {
+  static const eTag throwing("weapon_throwing");
+  return stuff_ && stuff_->GetKind() == throwing;
+}
+
+float eWeapon::GetRange() const {
+  if (!stuff_) return 0.0f;
+  if (IsThrowing() && item_ && item_->GetData().filling) return stuff_->GetRange(item_->GetData().filling);
+  return GetAimRange();
+}
+
+float eWeapon::GetReach(const eGameEntity* entity) const { return GetRange() + (entity ? entity->GetRadius() : 0.0f); }
+
+float eWeapon::GetRangeFor(const Vec3& target) const {
+  const float range = GetRange();
+  const Vec3 from = aimer_ ? aimer_->GetAimPosition() : (actor_ ? actor_->GetPosition() : Vec3());
+  const float dx = target.x - from.x, dy = target.y - from.y, dz = target.z - from.z;
+  return dx * dx + dy * dy + dz * dz > range * range ? GetMaxRange() : range;
+}
+
+float eWeapon::GetAimRange() const {
+  if (ownRanges_) return aimRange_;
+  return stuff_ ? stuff_->GetParams().aimRange : 0.0f;
+}
+
+float eWeapon::GetMaxRange() const {
+  if (ownRanges_) return maxRange_;
+  return stuff_ ? stuff_->GetParams().maxRange : 0.0f;
+}
+
+void eWeapon::ScaleAimRange(float scale) {
+  if (!ownRanges_) {
+    aimRange_ = GetAimRange();
+    maxRange_ = GetMaxRange();
+    ownRanges_ = true;
+  }
+  aimRange_ *= scale;
+  maxRange_ *= scale;
+}
+
+void eWeapon::ResetAimRange(const eWeapon* prototype) {
+  if (!ownRanges_) return;
+  if (prototype && prototype->ownRanges_) {
+    aimRange_ = prototype->aimRange_;
+    maxRange_ = prototype->maxRange_;
+    return;
+  }
+  ownRanges_ = false;
+}
+
+void eWeapon::SaveBinary(IO::eStream& stream) const {
+  stream.WriteInt(2, flags_);
+  target_.SaveBinary(stream);
+}
+
+}  // namespace Actor
