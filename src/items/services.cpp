@@ -62,6 +62,7 @@ namespace Actor::Weapon {
 
 eActorCalls::eActorCalls() : eServiceGroup("Actors, state machines, chassis and game control (for the weapons)") {}
 eShooterCalls::eShooterCalls() : eServiceGroup("Shooters (for the weapons)") {}
+eSceneCalls::eSceneCalls() : eServiceGroup("Scene (for the weapon places)") {}
 
 eActorCalls& ActorCalls() {
   static auto* group = new eActorCalls;
@@ -73,9 +74,14 @@ eShooterCalls& ShooterCalls() {
   return *group;
 }
 
+eSceneCalls& SceneCalls() {
+  static auto* group = new eSceneCalls;
+  return *group;
+}
+
 namespace {
 
-const Core::eReportedGroups g_reportedWeaponGroups{&ActorCalls(), &ShooterCalls()};
+const Core::eReportedGroups g_reportedWeaponGroups{&ActorCalls(), &ShooterCalls(), &SceneCalls()};
 
 }  // namespace
 

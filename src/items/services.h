@@ -174,4 +174,15 @@ struct eShooterCalls : Core::eServiceGroup {
 };
 eShooterCalls& ShooterCalls();
 
+// What the weapon places ask of the scene. Unbound: the scene is never in
+// its game mode, so a weapon whose link bone is missing stays on its place.
+struct eSceneCalls : Core::eServiceGroup {
+  eSceneCalls();
+
+  // The scene mode (1 while the mission runs as a game).
+  Core::tService<int32_t()> getSceneMode{*this, "Scene::Mode", "a weapon without its link bone stays on its place",
+                                         [] { return int32_t{0}; }};
+};
+eSceneCalls& SceneCalls();
+
 }  // namespace Actor::Weapon
