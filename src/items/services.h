@@ -16,6 +16,7 @@
 #include "core/rect.h"
 #include "core/service.h"
 #include "core/tag.h"
+#include "math/vec3.h"
 #include "platform/counted_ref.h"
 #include "render/sprite/sprite.h"
 
@@ -26,6 +27,10 @@ class eTarget;
 
 namespace Actor {
 class eWeapon;
+}
+
+namespace Entity {
+class eVolume;
 }
 
 namespace Actor::Weapon {
@@ -184,5 +189,21 @@ struct eSceneCalls : Core::eServiceGroup {
                                          [] { return int32_t{0}; }};
 };
 eSceneCalls& SceneCalls();
+
+// What the throwing aimer asks of the entities about a volume its throw
+// would hit. Unbound: no volume is an obstacle a throw may lob over.
+struct eVolumeCalls : Core::eServiceGroup {
+  eVolumeCalls();
+
+  // The class of the entity's volume (3: an obstacle a throw may lob over).
+  Core::tService<int32_t(const eGameEntity* entity, const Entity::eVolume* volume)> getVolumeClass{
+      *this, "eGameEntity::GetVolumeClass", "no throw lobs over an obstacle",
+      [](const eGameEntity*, const Entity::eVolume*) { return int32_t{0}; }};
+  // The volume's top height above the horizontal point; unbound, the point's
+  // own height.
+  Core::tService<float(const eGameEntity* entity, const Entity::eVolume* volume, const Vec3& point)> getVolumeTop{
+      *this, "Entity::eVolume::GetTopAt", [](const eGameEntity*, const Entity::eVolume*, const Vec3& point) { return point.z; }};
+};
+eVolumeCalls& VolumeCalls();
 
 }  // namespace Actor::Weapon
