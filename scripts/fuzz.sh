@@ -83,6 +83,7 @@ targets=(
   "editor file_name_fuzz"
   "editor shell_name_fuzz"
   "efx efx_files_fuzz src/io/fuzz/sdl_reader.dict"
+  "editor waypoint_paste_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -311,6 +312,13 @@ seeds_shell_name_fuzz() { copy_seeds "$1" src/editor/fuzz/seeds/*.value; }
 seeds_efx_files_fuzz() {
   selector_seeds "$1" 000 src/efx/fuzz/seeds/*.tpl
   selector_seeds "$1" 001 src/efx/fuzz/seeds/*.def src/entity/fuzz/seeds/fx.def
+}
+
+# Clipboard texts as the waypoint tests copy them, and the waypoint blocks of
+# the mission objects' seeds.
+seeds_waypoint_paste_fuzz() {
+  copy_seeds "$1" src/editor/fuzz/seeds/*.clip
+  grep -o '{waypoints .*' src/mission/fuzz/mission_objects_seeds/zones_waypoints.txt >"$1/mission_waypoints.clip"
 }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
