@@ -111,6 +111,22 @@ bool eViewerDialog::CheckFile() {
   return true;
 }
 
+bool eViewerDialog::LoadFile() {
+  if (!CheckFile()) return false;
+  // A damaged file is the designer's to mend: its error is shown like a
+  // missing file's, and closing the message quits.
+  try {
+    const Error::eQuietScope quiet;
+    Load();
+  } catch (const Error::eCustom& error) {
+    Error::Clear();
+    ReleaseSkeleton();
+    errorText = error.location.empty() ? error.message : error.message + " (" + error.location + ")";
+    return false;
+  }
+  return true;
+}
+
 void eViewerDialog::ShowError(const std::string& message) {
   errorText = message;
   Core::eLogMessage(Core::eLogMessage::Message) << "[ERV] " << message << "\n";
@@ -119,20 +135,7 @@ void eViewerDialog::ShowError(const std::string& message) {
 
 void eViewerDialog::Create() {
   eDialogPage::Create();
-  if (CheckFile()) {
-    // A damaged file is the designer's to mend: its error is shown like a
-    // missing file's, and closing the message quits.
-    try {
-      const Error::eQuietScope quiet;
-      Load();
-    } catch (const Error::eCustom& error) {
-      Error::Clear();
-      ReleaseSkeleton();
-      ShowError(error.location.empty() ? error.message : error.message + " (" + error.location + ")");
-    }
-  } else {
-    ShowError(errorText);
-  }
+  if (!LoadFile()) ShowError(errorText);
   if (eDialog* desktop = GUI::GetDesktop()) Resize(desktop->GetSize().x, desktop->GetSize().y);
 
   auto* name = CreateStaticText(this, fileName_, {0, 0});

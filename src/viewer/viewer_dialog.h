@@ -83,6 +83,9 @@ class eViewerDialog : public eDialogPage {
   // The file check: false with errorText set when the file is missing or of
   // no known kind.
   bool CheckFile();
+  // The check, then the file loaded by its kind; false with errorText set
+  // when either failed (nothing is then held).
+  bool LoadFile();
   // The matrix the skeleton is drawn with: the transform, its second row
   // negated for a mesh file (meshes are stored mirrored in that axis).
   Mat34 DrawMatrix() const;
