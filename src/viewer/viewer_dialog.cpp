@@ -29,6 +29,7 @@
 #include "view/mesh/multi_mesh.h"
 #include "view/poly_view.h"
 #include "viewer/animation_panel.h"
+#include "viewer/help_dialog.h"
 
 namespace ERV {
 
@@ -480,6 +481,12 @@ void eViewerDialog::OnNotify(eNotifyInfo& info) {
     case kStatistics:
       Statistics();
       break;
+    case kHelp: {
+      auto* help = new eHelpDialog();
+      help->SetParent(this);
+      help->Create();
+      break;
+    }
     default:
       eDialogPage::OnNotify(info);
       return;

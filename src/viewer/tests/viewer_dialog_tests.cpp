@@ -14,6 +14,8 @@
 #include "startup/core_init.h"
 #include "testsupport/io/text_data.h"
 #include "view/tests/ply_fixtures.h"
+#include "core/version.h"
+#include "viewer/help_dialog.h"
 #include "viewer/viewer_dialog.h"
 
 namespace {
@@ -247,6 +249,29 @@ TEST_F(Viewer, StatisticsToggleWithASkeletonOnly) {
   Command(eViewerDialog::kStatistics);
   EXPECT_FALSE(texture.statsText->flags & eDialog::kVisible);
   EXPECT_EQ(texture.statsText->GetCaption(), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Viewer, HelpShowsTheProgramsNameAndTheCommands) {
+  eViewerDialog& page = Open("/test/model.mdl");
+  Command(eViewerDialog::kHelp);
+  ERV::eHelpDialog* help = nullptr;
+  for (eDialog* child : page.GetChildren()) {
+    if (auto* box = dynamic_cast<ERV::eHelpDialog*>(child)) help = box;
+  }
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->GetSize(), (tPoint2<int>{450, 500}));
+  std::vector<std::string> texts;
+  for (eDialog* child : help->GetChildren()) {
+    if (dynamic_cast<eStaticText*>(child)) texts.push_back(child->GetCaption());
+  }
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[texts.size() - 2], Core::GetAppTitle());
+  EXPECT_EQ(texts.back(), ERV::eHelpDialog::kCommands);
+  EXPECT_NE(texts.back().find("X + mouse + RBUTTON\t<x(180)>- rotate by x axis;"), std::string::npos);
 }
 
 }  // namespace
