@@ -454,7 +454,7 @@ void eViewerDialog::OnNotify(eNotifyInfo& info) {
       break;
     case kTogglePanel:
       if (panel && skeleton && skeleton->GetAnimationSystem().HasAnimations()) {
-        panel->SetVisible((panel->flags & eDialog::kVisible) == 0);
+        panel->SetVisible((panel->eDialog::flags & eDialog::kVisible) == 0);
       }
       break;
     case kLeft:

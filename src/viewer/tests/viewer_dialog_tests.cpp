@@ -14,6 +14,8 @@
 #include "startup/core_init.h"
 #include "testsupport/io/text_data.h"
 #include "view/tests/ply_fixtures.h"
+#include "bone/tests/animation_test_support.h"
+#include "core/quant_control.h"
 #include "core/version.h"
 #include "viewer/help_dialog.h"
 #include "viewer/viewer_dialog.h"
@@ -272,6 +274,38 @@ TEST_F(Viewer, HelpShowsTheProgramsNameAndTheCommands) {
   EXPECT_EQ(texts[texts.size() - 2], Core::GetAppTitle());
   EXPECT_EQ(texts.back(), ERV::eHelpDialog::kCommands);
   EXPECT_NE(texts.back().find("X + mouse + RBUTTON\t<x(180)>- rotate by x axis;"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A model of one bone carrying the mesh and a two-frame animation moving
+// it: Play from the panel starts it, the page's per-quant step runs it to
+// its end, and the panel is told the run ended.
+TEST_F(Viewer, AModelsAnimationPlaysFromThePanelAndEnds) {
+  Core::GetQuantControl().SetQuantStep(20);
+  IoTests::PutMemoryFile("resource/anim/spin.anm", BoneTests::SlidingBone(2, "body"));
+  IoTests::PutMemoryFile("resource/test/spin.mdl", R"({Skeleton {Bone "body" {VolumeView "/test/pair.ply"}}
+    {Animation {sequence "spin" {file "/anim/spin.anm"}}}})");
+  eViewerDialog& page = Open("/test/spin.mdl");
+  ASSERT_NE(page.skeleton, nullptr);
+  ASSERT_NE(page.panel, nullptr);
+  EXPECT_EQ(page.panel->animationNames, (std::vector<std::string>{"spin"}));
+  EXPECT_EQ(page.panel->currentAnimation, "spin");
+  // A with animations shows the panel.
+  Command(eViewerDialog::kTogglePanel);
+  EXPECT_TRUE(page.panel->eDialog::flags & eDialog::kVisible);
+
+  page.panel->playButton->checked = true;
+  page.panel->playButton->OnStateChanged();
+  EXPECT_TRUE(page.panel->IsPlaying());
+  EXPECT_NE(page.skeleton->GetAnimationSystem().FindAnimator(eTag("spin")), nullptr);
+  eEvent quant;
+  quant.id = eViewerDialog::kEventQuant;
+  for (int i = 0; i < 10; ++i) page.HandleEvent(quant);
+  EXPECT_EQ(page.skeleton->GetAnimationSystem().FindAnimator(eTag("spin")), nullptr);
+  EXPECT_FALSE(page.panel->IsPlaying());
 }
 
 }  // namespace
