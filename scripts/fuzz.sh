@@ -83,6 +83,7 @@ targets=(
   "editor file_name_fuzz"
   "editor shell_name_fuzz"
   "efx efx_files_fuzz src/io/fuzz/sdl_reader.dict"
+  "editor waypoint_paste_fuzz src/io/fuzz/sdl_reader.dict"
   "viewer viewer_file_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
@@ -322,6 +323,13 @@ seeds_viewer_file_fuzz() {
   selector_seeds "$1" 002 data/resource/texture/sample.etf
   selector_seeds "$1" 003 data/resource/interface/skin/editor/treeitem_node.ebm \
     data/resource/interface/skin/editor/treeitem_turn.ebm
+}
+
+# Clipboard texts as the waypoint tests copy them, and the waypoint blocks of
+# the mission objects' seeds.
+seeds_waypoint_paste_fuzz() {
+  copy_seeds "$1" src/editor/fuzz/seeds/*.clip
+  grep -o '{waypoints .*' src/mission/fuzz/mission_objects_seeds/zones_waypoints.txt >"$1/mission_waypoints.clip"
 }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in

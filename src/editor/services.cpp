@@ -92,9 +92,31 @@ eHumanServices::eHumanServices() : eServiceGroup("Humans (for the editors)") {}
 
 eActorServices::eActorServices() : eServiceGroup("Actors, squads and vehicles (for the editors)") {}
 
+eInGameInterfaceServices::eInGameInterfaceServices()
+    : eServiceGroup("In-game interface (for the editors)"),
+      allItems{*this, "GameControl::eAllInventory::GetItems", "the all-items panel lists no items",
+               [](int32_t) {
+                 Core::NoteStandIn("The in-game interface is not built yet: the all-items panel lists no items");
+                 return std::vector<const eStuff*>();
+               }} {}
 ePerceptionServices::ePerceptionServices() : eServiceGroup("Perception, visibility and cover (for the editors)") {}
 
-ePathfindingServices::ePathfindingServices() : eServiceGroup("Pathfinding (for the editors)") {}
+ePathfindingServices::ePathfindingServices()
+    : eServiceGroup("Pathfinding (for the editors)"),
+      findPath(*this, "Pather::Task::ePoint", "route preview legs are straight",
+               [](eActor*, const Vec3& from, const Vec3& to, std::vector<Vec3>& points) {
+                 points = {from, to};
+                 return true;
+               }) {}
+
+eLocomotionServices::eLocomotionServices()
+    : eServiceGroup("Locomotion and chassis (for the editors)"),
+      buildSegments(*this, "eChassis::CreateLocomotionPath", "route preview legs are straight",
+                    [](eActor*, const std::vector<Vec3>& path) {
+                      std::vector<eLegSegment> segments;
+                      for (size_t i = 1; i < path.size(); ++i) segments.push_back({path[i - 1], path[i], 0});
+                      return segments;
+                    }) {}
 
 // Never destroyed: state nodes and selections released at exit still find
 // the groups.
@@ -114,6 +136,15 @@ eActorServices& Actors() {
   static auto* group = new eActorServices;
   return *group;
 }
+eLocomotionServices& Locomotion() {
+  static auto* group = new eLocomotionServices;
+  return *group;
+}
+
+eInGameInterfaceServices& InGameInterface() {
+  static auto* group = new eInGameInterfaceServices;
+  return *group;
+}
 
 ePerceptionServices& Perception() {
   static auto* group = new ePerceptionServices;
@@ -126,7 +157,7 @@ ePathfindingServices& Pathfinding() {
 
 namespace {
 const Core::eReportedGroups g_reportedEditorGroups{&EntityManagers(), &Menus(), &Actors(), &Perception(),
-                                                   &Pathfinding()};
+                                                   &Pathfinding(), &Locomotion(), &InGameInterface()};
 const Core::eReportedGroups g_reportedHumanGroups{&Humans()};
 }  // namespace
 

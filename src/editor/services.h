@@ -19,11 +19,18 @@
 //   and whose deleted mark the history and the selection set. Unbound, no
 //   entity is an actor (Scene::ActorCalls().fromEntity gives null), so the
 //   player test is skipped, every mark is cyan and nothing is marked deleted;
+// - the in-game interface, whose all-items panel sorts the item types into
+//   its tabs (weapons, ammunition, the rest). Unbound, no tab lists an item,
+//   so the item picker shows an empty list;
 // - the perception's visibility heightmap, which the height bar's "Clip
 //   heightmap" takes apart before the land heightmap is clipped and builds
 //   again after. Unbound, the land heightmap is clipped alone;
 // - the pathfinding's profiles, whose heights per heightmap level make the
-//   height bar's level hint. Unbound, the hint is empty.
+//   height bar's level hint. Unbound, the hint is empty;
+// - the pathfinding and the units' chassis, which turn a leg of the waypoint
+//   route preview into the path a unit would drive. Unbound, the path is
+//   the straight segment from the unit to the waypoint and the chassis
+//   drives it as one straight segment.
 //
 // Main thread only.
 #pragma once
@@ -33,11 +40,13 @@
 #include <vector>
 
 #include "core/service.h"
+#include "math/vec3.h"
 #include "platform/counted_ref.h"
 
 class eActor;
 class eEntity;
 class eGameEntity;
+class eStuff;
 
 namespace SceneEditor::Services {
 
@@ -93,6 +102,15 @@ struct eActorServices : Core::eServiceGroup {
 };
 eActorServices& Actors();
 
+struct eInGameInterfaceServices : Core::eServiceGroup {
+  eInGameInterfaceServices();
+
+  // The item types the all-items panel lists in the tab (0 weapons, 1
+  // ammunition, 2 the rest), in the panel's order.
+  Core::tService<std::vector<const eStuff*>(int32_t category)> allItems;
+};
+eInGameInterfaceServices& InGameInterface();
+
 struct ePerceptionServices : Core::eServiceGroup {
   ePerceptionServices();
 
@@ -115,7 +133,28 @@ struct ePathfindingServices : Core::eServiceGroup {
   // its "Height" of level 14 is negative: the profile's name and that
   // value.
   Core::tService<std::string(int32_t level)> levelHint{*this, "SceneEditor::GetPatherLevelHint", "no level hint"};
+  // The path the actor would take from `from` to `to`, as points; false
+  // when none is found.
+  Core::tService<bool(eActor* actor, const Vec3& from, const Vec3& to, std::vector<Vec3>& points)> findPath;
 };
 ePathfindingServices& Pathfinding();
+
+// One piece of a unit's movement along a path, as the chassis drives it:
+// straight from start to end. `marker` is the chassis' own byte for pieces
+// that only join others (the preview leaves them out).
+struct eLegSegment {
+  Vec3 start;
+  Vec3 end;
+  uint8_t marker = 0;
+};
+
+struct eLocomotionServices : Core::eServiceGroup {
+  eLocomotionServices();
+
+  // The segments the actor's chassis makes of the path, prepared (joints
+  // marked).
+  Core::tService<std::vector<eLegSegment>(eActor* actor, const std::vector<Vec3>& path)> buildSegments;
+};
+eLocomotionServices& Locomotion();
 
 }  // namespace SceneEditor::Services

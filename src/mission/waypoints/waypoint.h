@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/soft_link.h"
 #include "core/tag.h"
 #include "mission/objects/pointed.h"
 #include "mission/remapable_id.h"
@@ -48,9 +49,13 @@ class eWaypointLink {
   bool inverse = false;
   eRemapableId target;
   int32_t weight = 1;
+  // The collection slot where the target was last found (a hint only:
+  // eWaypoints::FindTarget checks it against the name).
+  mutable int32_t targetSlot = -1;
 };
 
-class eWaypoint : public ePointed {
+// Soft-linkable so that editor panels holding a waypoint see it go.
+class eWaypoint : public ePointed, public SoftLinkable {
  public:
   static constexpr float kDefaultRadius = 200.0f;
 
@@ -85,6 +90,10 @@ class eWaypoint : public ePointed {
 
   const eRemapableId& GetWaypointName() const { return name_; }
   const eRemapableId& GetGroup() const { return group_; }
+  void SetGroup(const eRemapableId& group) { group_ = group; }
+  // The slot in the collection (eWaypoints::GetSlotCount); -1 when not
+  // registered.
+  int32_t GetSlot() const { return slot_; }
   // The identifier the numeric name holds, -1 for none.
   int32_t GetReservedId() const { return reservedId_; }
 
@@ -105,6 +114,7 @@ class eWaypoint : public ePointed {
   eRemapableId name_;
   eRemapableId group_;
   int32_t reservedId_ = -1;
+  int32_t slot_ = -1;
 };
 
 }  // namespace Helper

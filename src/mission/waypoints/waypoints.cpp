@@ -34,8 +34,8 @@ const char* eWaypoints::GetName() const { return BlockKeyword(kBlockWaypoints); 
 eWaypoints::~eWaypoints() { Clear(); }
 
 eWaypoint* eWaypoints::Find(const eRemapableId& name) const {
-  const auto it = waypoints_.find(name);
-  return it == waypoints_.end() ? nullptr : it->second.Get();
+  const auto it = byRecord_.find(&name.GetText());
+  return it == byRecord_.end() ? nullptr : it->second;
 }
 
 int32_t eWaypoints::NumericId(const eRemapableId& name, bool warn) {
@@ -63,7 +63,11 @@ eRemapableId eWaypoints::FreshName() {
 void eWaypoints::Register(tRef<eWaypoint> waypoint) {
   eWaypoint* added = waypoint.Get();
   added->SetViewFrom(GetView());
-  waypoints_.emplace(added->name_, std::move(waypoint));
+  const auto [it, inserted] = waypoints_.emplace(added->name_, std::move(waypoint));
+  if (!inserted) return;
+  byRecord_[&added->name_.GetText()] = added;
+  added->slot_ = static_cast<int32_t>(slots_.size());
+  slots_.push_back({added, &added->name_.GetText()});
 }
 
 void eWaypoints::Load(eSDLReader& reader) {
@@ -121,8 +125,21 @@ eWaypoint* eWaypoints::LoadWaypoint(eSDLReader& reader, std::map<eRemapableId, e
   return added;
 }
 
+void eWaypoints::AddGroup(const eRemapableId& group) {
+  if (!group.IsEmpty() && std::find(groups_.begin(), groups_.end(), group) == groups_.end()) groups_.push_back(group);
+}
+
+void eWaypoints::RemoveGroup(const eRemapableId& group) { std::erase(groups_, group); }
+
+void eWaypoints::SetVisibleGroups(const std::vector<eRemapableId>& groups) {
+  for (auto& [name, waypoint] : waypoints_) {
+    waypoint->SetSelected(std::find(groups.begin(), groups.end(), waypoint->group_) != groups.end());
+  }
+}
+
 eWaypoint* eWaypoints::Create() {
   tRef<eWaypoint> waypoint(new eWaypoint(), kAdoptRef);
+  waypoint->group_ = currentGroup_;
   waypoint->name_ = FreshName();
   waypoint->reservedId_ = NumericId(waypoint->name_, false);
   eWaypoint* added = waypoint.Get();
@@ -135,6 +152,13 @@ void eWaypoints::Remove(eWaypoint* waypoint) {
   if (it == waypoints_.end() || it->second.Get() != waypoint) return;
   if (waypoint->reservedId_ >= 0) (void)ids_.Release(waypoint->reservedId_, 0);
   waypoint->reservedId_ = -1;
+  byRecord_.erase(&waypoint->name_.GetText());
+  // The last slot fills the gap.
+  const eSlot last = slots_.back();
+  slots_[static_cast<size_t>(waypoint->slot_)] = last;
+  last.waypoint->slot_ = waypoint->slot_;
+  slots_.pop_back();
+  waypoint->slot_ = -1;
   waypoints_.erase(it);
 }
 
@@ -142,7 +166,10 @@ void eWaypoints::Clear() {
   for (auto& [name, waypoint] : waypoints_) {
     if (waypoint->reservedId_ >= 0) (void)ids_.Release(waypoint->reservedId_, 0);
     waypoint->reservedId_ = -1;
+    waypoint->slot_ = -1;
   }
+  byRecord_.clear();
+  slots_.clear();
   waypoints_.clear();
   groups_.clear();
   currentGroup_ = eRemapableId();

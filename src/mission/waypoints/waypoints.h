@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/uid_manager.h"
@@ -44,9 +46,35 @@ class eWaypoints : public eHelpers {
   // The block keyword the waypoints are saved under.
   const char* GetName() const override;
 
+  // By the name's interned record: one hashed look-up, as route searches
+  // resolve every link they follow.
   eWaypoint* Find(const eRemapableId& name) const;
+  // Every registered waypoint has a slot from 0 to GetSlotCount() - 1
+  // (eWaypoint::GetSlot), for per-waypoint scratch arrays of searches;
+  // removing a waypoint moves the last one into its slot.
+  size_t GetSlotCount() const { return slots_.size(); }
+  // The waypoint the link leads to, or null: the link's slot hint when it
+  // still holds that name, else a look-up that renews the hint.
+  eWaypoint* FindTarget(const eWaypointLink& link) const {
+    const auto slot = static_cast<size_t>(link.targetSlot);
+    // The slot's name is compared by its interned text's address, without
+    // touching the waypoint.
+    if (slot < slots_.size() && slots_[slot].name == &link.target.GetText()) return slots_[slot].waypoint;
+    eWaypoint* found = Find(link.target);
+    link.targetSlot = found ? found->slot_ : -1;
+    return found;
+  }
   const std::map<eRemapableId, tRef<eWaypoint>>& GetWaypoints() const { return waypoints_; }
   const std::vector<eRemapableId>& GetGroups() const { return groups_; }
+  // The group new waypoints join (the empty name: the default group).
+  const eRemapableId& GetCurrentGroup() const { return currentGroup_; }
+  void SetCurrentGroup(const eRemapableId& group) { currentGroup_ = group; }
+  // Appends a non-empty group not listed yet.
+  void AddGroup(const eRemapableId& group);
+  // Takes the group off the list (its waypoints keep their group).
+  void RemoveGroup(const eRemapableId& group);
+  // The editor shows exactly the waypoints of the listed groups.
+  void SetVisibleGroups(const std::vector<eRemapableId>& groups);
 
   // One "waypoints" block after its keyword: the optional group, then one
   // entry per waypoint. A numeric name whose identifier is taken, a name
@@ -55,7 +83,8 @@ class eWaypoints : public eHelpers {
   // Reads one waypoint entry (the reader just past its '{'); with a rename
   // table the waypoint takes a fresh name and the pair is entered in it.
   eWaypoint* LoadWaypoint(eSDLReader& reader, std::map<eRemapableId, eRemapableId>* renames = nullptr);
-  // A new waypoint under a fresh numeric name (editor).
+  // A new waypoint under a fresh numeric name, in the current group
+  // (editor).
   eWaypoint* Create();
   // The waypoint leaves the collection; its numeric name's identifier is
   // free again.
@@ -93,6 +122,14 @@ class eWaypoints : public eHelpers {
   eRemapableId FreshName();
 
   std::map<eRemapableId, tRef<eWaypoint>> waypoints_;
+  // The same waypoints by the address of their name's interned text (unique
+  // per name while the name lives, and the map's keys keep it alive).
+  std::unordered_map<const std::string*, eWaypoint*> byRecord_;
+  struct eSlot {
+    eWaypoint* waypoint;
+    const std::string* name;
+  };
+  std::vector<eSlot> slots_;
   std::vector<eRemapableId> groups_;
   eRemapableId currentGroup_;
   eRemapableId highlightFrom_;

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/mission/waypoint_info.h"
+#include "editor/mission/waypoint_manager_bar.h"
+#include "gui/dda/tests/dda_test_support.h"
+#include "gui/dialog_factory.h"
+#include "gui/widgets/checkbox.h"
+#include "gui/widgets/input_line.h"
+#include "gui/widgets/listbox.h"
+#include "gui/widgets/standard_boxes.h"
+#include "gui/widgets/static_text.h"
+#include "mission/waypoints/waypoints.h"
+
+namespace EditorTests {
+namespace {
+
+using SceneEditor::eWaypointManagerBar;
+
+class WaypointManagerBar : public DdaTestSupport::eDdaTest {
+ protected:
+  void SetUp() override {
+    eDdaTest::SetUp();
+    bar_ = dynamic_cast<eWaypointManagerBar*>(GUI::CreateDialog("se_waypoint_manager", desktop_));
+    ASSERT_NE(bar_, nullptr);
+    ASSERT_NE(bar_->mode, nullptr);
+  }
+  void TearDown() override {
+    if (bar_ && bar_->mode) bar_->mode->Selection().Clear();
+    Helper::eWaypoints::Instance().Clear();
+    eDdaTest::TearDown();
+    eSceneControl::Remove(eTag(SceneEditor::eWaypointManager::kModeName));
+  }
+
+  std::vector<std::string> Rows() const {
+    std::vector<std::string> rows;
+    for (const eListboxItem* item : bar_->GetGroupList()->GetItems()) rows.push_back(item->GetCaption());
+    return rows;
+  }
+  bool Enabled(const char* name) const { return bar_->GetControl(name)->IsEnabledInChain(); }
+  template <class T>
+  T* LastBox() const {
+    const std::vector<eDialog*>& children = desktop_->GetChildren();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+      if (auto* box = dynamic_cast<T*>(*it)) return box;
+    }
+    return nullptr;
+  }
+  // The text of the last message box, closing it; empty without one.
+  std::string TakeMessage() {
+    eMessageBox* box = LastBox<eMessageBox>();
+    if (box == nullptr) return "";
+    std::string text;
+    for (const eDialog* child : box->GetChildren()) {
+      if (dynamic_cast<const eStaticText*>(child)) text += child->GetCaption();
+    }
+    box->EndDialog(eDialogBox::kOk);
+    return text;
+  }
+  // Answers the last input box with the text.
+  void Answer(const std::string& text) {
+    eInputBox* box = LastBox<eInputBox>();
+    ASSERT_NE(box, nullptr);
+    for (eDialog* child : box->GetChildren()) {
+      if (auto* line = dynamic_cast<eInputLine*>(child)) line->SetText(text);
+    }
+    box->EndDialog(eDialogBox::kOk);
+  }
+  Helper::eWaypoint* Make(const char* group) {
+    Helper::eWaypoints& waypoints = Helper::eWaypoints::Instance();
+    waypoints.AddGroup(Helper::eRemapableId(group));
+    waypoints.SetCurrentGroup(Helper::eRemapableId(group));
+    Helper::eWaypoint* waypoint = waypoints.Create();
+    waypoints.SetCurrentGroup(Helper::eRemapableId());
+    return waypoint;
+  }
+
+  eWaypointManagerBar* bar_ = nullptr;
+};
+
+TEST_F(WaypointManagerBar, GroupsAreAddedOnceInLowerCaseAndTheDefaultRowIsFixed) {
+  EXPECT_EQ(Rows(), std::vector<std::string>{"<<default>"});
+  EXPECT_EQ(bar_->GetGroupList()->selection, 0);
+  EXPECT_FALSE(Enabled("rename_group"));
+  EXPECT_FALSE(Enabled("delete_group"));
+  bar_->SendNotify(eWaypointManagerBar::kCommandAddGroup, nullptr);
+  Answer("North");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"<<default>", "north"}));
+  EXPECT_EQ(bar_->GetGroupList()->selection, 1);
+  EXPECT_EQ(Helper::eWaypoints::Instance().GetCurrentGroup().GetText(), "north");
+  EXPECT_TRUE(Enabled("rename_group"));
+  EXPECT_TRUE(Enabled("delete_group"));
+  // Again, and an empty name: refused with a message.
+  for (const auto& [typed, message] : std::vector<std::pair<std::string, std::string>>{
+           {"NORTH", "group 'north' already exists"}, {"", "a group needs a name"}}) {
+    SCOPED_TRACE(typed);
+    bar_->SendNotify(eWaypointManagerBar::kCommandAddGroup, nullptr);
+    Answer(typed);
+    EXPECT_NE(TakeMessage().find(message), std::string::npos);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"<<default>", "north"}));
+  }
+  // Row 0 again: only the default group's waypoints show.
+  Helper::eWaypoint* inNorth = Make("north");
+  Helper::eWaypoint* inDefault = Make("");
+  bar_->GetGroupList()->Select(0);
+  EXPECT_FALSE(inNorth->IsSelected());
+  EXPECT_TRUE(inDefault->IsSelected());
+  EXPECT_FALSE(Enabled("rename_group"));
+  // Show all: no row, every waypoint shows.
+  bar_->GetShowAll()->state = eCheckbox::kChecked;
+  bar_->SendNotify(eWaypointManagerBar::kCommandShowAll, nullptr);
+  EXPECT_EQ(bar_->GetGroupList()->selection, -1);
+  EXPECT_TRUE(inNorth->IsSelected());
+  EXPECT_TRUE(inDefault->IsSelected());
+}
+
+TEST_F(WaypointManagerBar, DeletingAGroupMovesItsWaypointsToTheDefaultGroupSelected) {
+  Helper::eWaypoint* a = Make("east");
+  Helper::eWaypoint* b = Make("east");
+  Helper::eWaypoint* c = Make("east");
+  Helper::eWaypoint* other = Make("west");
+  bar_->FillGroupList(false);
+  bar_->SelectGroupRow(Helper::eRemapableId("east"));
+  bar_->mode->Selection().Add(other);
+  bar_->SendNotify(eWaypointManagerBar::kCommandDeleteGroup, nullptr);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"<<default>", "west"}));
+  EXPECT_EQ(bar_->mode->Selection().GetWaypoints(), (std::vector<Helper::eWaypoint*>{a, b, c}));
+  for (const Helper::eWaypoint* waypoint : {a, b, c}) EXPECT_TRUE(waypoint->GetGroup().IsEmpty());
+  EXPECT_EQ(other->GetGroup().GetText(), "west");
+  EXPECT_EQ(bar_->GetNamesText(), "0, 1, 2");
+}
+
+TEST_F(WaypointManagerBar, TheUnitIdIsTheLeadingDigits) {
+  struct eCase {
+    const char* typed;
+    const char* shown;
+    int32_t id;
+  };
+  for (const eCase& c : {eCase{"12ab", "12", 12}, eCase{"a12", "", -1}, eCase{"", "", -1}, eCase{"7", "7", 7}}) {
+    SCOPED_TRACE(c.typed);
+    bar_->SendNotify(eWaypointManagerBar::kCommandUnit, nullptr);
+    Answer(c.typed);
+    EXPECT_EQ(bar_->mode->GetUnitId(), c.id);
+    EXPECT_EQ(bar_->GetControl("unit_text")->GetCaption(), c.shown);
+  }
+}
+
+TEST_F(WaypointManagerBar, TheControlsFollowTheSelectionAndARouteIntoOtherGroupsShowsAll) {
+  Helper::eWaypoint* a = Make("");
+  Helper::eWaypoint* b = Make("far");
+  Helper::eWaypointLink link;
+  link.target = b->GetWaypointName();
+  a->links.push_back(link);
+  bar_->FillGroupList(false);
+  bar_->ApplyGroup(true);
+  EXPECT_FALSE(b->IsSelected()) << "hidden: another group";
+  SceneEditor::eWaypointSelection& selection = bar_->mode->Selection();
+  selection.Add(a);
+  selection.Update();
+  EXPECT_TRUE((bar_->GetInfo()->flags & eDialog::kVisible) != 0);
+  EXPECT_EQ(bar_->GetInfo()->GetWaypoint(), a);
+  EXPECT_FALSE(Enabled("link"));
+  EXPECT_FALSE(Enabled("show_path"));
+  bar_->mode->SelectRoute(a->GetWaypointName(), true);
+  selection.Update();
+  EXPECT_EQ(bar_->GetNamesText(), "0, 1");
+  EXPECT_TRUE(Enabled("link"));
+  EXPECT_TRUE(Enabled("show_path"));
+  EXPECT_FALSE((bar_->GetInfo()->flags & eDialog::kVisible) != 0);
+  EXPECT_EQ(bar_->GetGroupList()->selection, -1);
+  EXPECT_EQ(bar_->GetShowAll()->state, eCheckbox::kChecked);
+  EXPECT_TRUE(b->IsSelected()) << "every selected waypoint shows";
+  bar_->SendNotify(eWaypointManagerBar::kCommandShowPath, nullptr);
+  EXPECT_EQ(bar_->mode->GetShowPath(), "0, 1");
+}
+
+}  // namespace
+}  // namespace EditorTests

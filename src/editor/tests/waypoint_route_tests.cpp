@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "editor/mission/waypoint_route.h"
+#include "editor/services.h"
+#include "editor/tests/waypoint_fixture.h"
+#include "math/mat3.h"
+#include "mission/tests/helper_block_text.h"
+
+namespace EditorTests {
+namespace {
+
+using Helper::eWaypoint;
+using SceneEditor::FindRoute;
+
+class WaypointRoute : public eWaypointWorld {
+ protected:
+  void SetUp() override {
+    eWaypointWorld::SetUp();
+    // A pather that goes straight and says what it was asked.
+    SceneEditor::Services::Pathfinding().findPath.Bind(
+        [this](eActor*, const Vec3& from, const Vec3& to, std::vector<Vec3>& points) {
+          requests_.push_back({from, to});
+          if (throwAt_ == static_cast<int>(requests_.size())) throw std::runtime_error("pather failed");
+          points = {from, to};
+          return true;
+        });
+  }
+  void TearDown() override {
+    SceneEditor::Services::Pathfinding().findPath.Unbind();
+    eWaypointWorld::TearDown();
+  }
+  static std::vector<std::string> Names(const std::vector<eWaypoint*>& route) {
+    std::vector<std::string> out;
+    for (const eWaypoint* waypoint : route) out.push_back(NameOf(waypoint));
+    return out;
+  }
+
+  struct eRequest {
+    Vec3 from;
+    Vec3 to;
+  };
+  std::vector<eRequest> requests_;
+  int throwAt_ = 0;
+};
+
+TEST_F(WaypointRoute, ADepthFirstSearchSkipsWaypointsOnTheRouteAndMissingTargets) {
+  eWaypoint* a = At(Vec3(0.0f, 0.0f, 0.0f));
+  eWaypoint* x = At(Vec3(100.0f, 0.0f, 0.0f));
+  eWaypoint* b = At(Vec3(200.0f, 0.0f, 0.0f));
+  // X lists the way back to A before the way on to B, and the other way
+  // round: both find A, X.
+  for (const bool backFirst : {true, false}) {
+    SCOPED_TRACE(backFirst);
+    a->links.clear();
+    x->links.clear();
+    LinkTo(a, x);
+    if (backFirst) LinkTo(x, a);
+    LinkTo(x, b);
+    if (!backFirst) LinkTo(x, a);
+    std::vector<eWaypoint*> route;
+    EXPECT_TRUE(FindRoute(route, a, b));
+    EXPECT_EQ(Names(route), (std::vector<std::string>{NameOf(a), NameOf(x)}));
+  }
+  // A link to no waypoint is passed by.
+  a->links.clear();
+  LinkTo(a, "ghost");
+  LinkTo(a, b);
+  std::vector<eWaypoint*> route;
+  EXPECT_TRUE(FindRoute(route, a, b));
+  EXPECT_EQ(Names(route), std::vector<std::string>{NameOf(a)});
+  // From a waypoint to itself there is no route, even round a ring.
+  LinkTo(b, a);
+  route.clear();
+  EXPECT_FALSE(FindRoute(route, a, a));
+  EXPECT_TRUE(route.empty());
+}
+
+// Against plain reachability on random graphs (with self links, links back,
+// duplicate links and links to missing waypoints): a route exists exactly
+// when the end is reachable, and every route found is a chain of links
+// without repeats whose last waypoint links to the end.
+TEST_F(WaypointRoute, FindsARouteExactlyWhenTheEndIsReachable) {
+  std::mt19937 random(93);
+  for (int round = 0; round < 200; ++round) {
+    Waypoints().Clear();
+    const int count = 2 + static_cast<int>(random() % 9);
+    std::vector<eWaypoint*> nodes;
+    for (int i = 0; i < count; ++i) nodes.push_back(At(Vec3(static_cast<float>(i), 0.0f, 0.0f)));
+    std::vector<std::vector<int>> adjacency(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      const int links = static_cast<int>(random() % 4);
+      for (int l = 0; l < links; ++l) {
+        const int target = static_cast<int>(random() % static_cast<unsigned>(count + 1));
+        if (target == count) {
+          LinkTo(nodes[static_cast<size_t>(i)], "missing");
+          continue;
+        }
+        LinkTo(nodes[static_cast<size_t>(i)], nodes[static_cast<size_t>(target)]);
+        adjacency[static_cast<size_t>(i)].push_back(target);
+      }
+    }
+    const int from = static_cast<int>(random() % static_cast<unsigned>(count));
+    const int to = static_cast<int>(random() % static_cast<unsigned>(count));
+    // Reachable in one link or more, never passing through `from` again.
+    std::set<int> seen{from};
+    std::vector<int> stack{from};
+    bool reachable = false;
+    while (!stack.empty() && !reachable) {
+      const int at = stack.back();
+      stack.pop_back();
+      for (const int next : adjacency[static_cast<size_t>(at)]) {
+        if (next == to && to != from) reachable = true;
+        if (seen.insert(next).second) stack.push_back(next);
+      }
+    }
+    std::vector<eWaypoint*> route;
+    const bool found = FindRoute(route, nodes[static_cast<size_t>(from)], nodes[static_cast<size_t>(to)]);
+    ASSERT_EQ(found, reachable) << "round " << round;
+    if (!found) {
+      EXPECT_TRUE(route.empty());
+      continue;
+    }
+    ASSERT_FALSE(route.empty());
+    EXPECT_EQ(route.front(), nodes[static_cast<size_t>(from)]);
+    EXPECT_EQ(std::set<eWaypoint*>(route.begin(), route.end()).size(), route.size()) << "no repeats";
+    route.push_back(nodes[static_cast<size_t>(to)]);
+    for (size_t i = 0; i + 1 < route.size(); ++i) {
+      const auto& links = route[i]->links;
+      EXPECT_TRUE(std::any_of(links.begin(), links.end(),
+                              [&](const Helper::eWaypointLink& link) {
+                                return link.target == route[i + 1]->GetWaypointName();
+                              }))
+          << "round " << round << " step " << i;
+    }
+  }
+}
+
+TEST_F(WaypointRoute, RouteSelectionWalksALongChainWithoutRecursion) {
+  // Beyond the numeric names' range: plain names, read from a mission text.
+  constexpr int kChain = 100000;
+  std::string text = "{waypoints";
+  for (int i = 0; i < kChain; ++i) {
+    text += " {\"w" + std::to_string(i) + "\" {transition \"w" + std::to_string((i + 1) % kChain) + "\"}}";
+  }
+  MissionTests::LoadHelperBlock(text + "}");
+  std::vector<eWaypoint*> chain;
+  for (int i = 0; i < kChain; ++i) chain.push_back(eWaypoint::Find(Helper::eRemapableId("w" + std::to_string(i))));
+  mode_.Selection().Add(chain.front());
+  mode_.SelectRoute(chain.front()->GetWaypointName(), true);
+  EXPECT_EQ(mode_.Selection().GetCount(), kChain) << "each once, the ring stops at the start";
+  EXPECT_EQ(mode_.Selection().At(kChain - 1), chain.back());
+  std::vector<eWaypoint*> route;
+  EXPECT_TRUE(FindRoute(route, chain.front(), chain.back()));
+  EXPECT_EQ(route.size(), static_cast<size_t>(kChain - 1));
+}
+
+TEST_F(WaypointRoute, ThePreviewDrivesEachLegWithALookAheadAndPutsTheUnitBack) {
+  MissionTests::eActorEntity* unit = Unit(7, -100.0f, 0.0f);
+  Mat3::RotationZ(unit->WorldMatrix(), 0.5f);
+  const Mat34 before = unit->GetWorldMatrix();
+  eWaypoint* a = At(Vec3(0.0f, 0.0f, 0.0f));
+  eWaypoint* b = At(Vec3(0.0f, 300.0f, 0.0f));
+  LinkTo(a, b);
+  mode_.SetShowPath(NameOf(a) + ", " + NameOf(b));
+  mode_.SetUnitId(7);
+  mode_.UpdateShowPath();
+  // Leg 0 from the unit to A with the look-ahead from A to B; leg 1 from
+  // where the unit then stood to B.
+  ASSERT_EQ(requests_.size(), 3u);
+  EXPECT_EQ(requests_[0].from.x, -100.0f);
+  EXPECT_EQ(requests_[0].to.x, 0.0f);
+  EXPECT_EQ(requests_[0].to.y, 0.0f);
+  EXPECT_EQ(requests_[1].from.y, 0.0f);
+  EXPECT_EQ(requests_[1].to.y, 300.0f);
+  EXPECT_EQ(requests_[2].to.y, 300.0f);
+  ASSERT_EQ(mode_.GetLegs().size(), 2u);
+  EXPECT_EQ(mode_.GetLegs()[0].segments.size(), 3u) << "unit to A, then the look-ahead's A to B";
+  const Mat34& after = unit->GetWorldMatrix();
+  EXPECT_EQ(std::memcmp(&after, &before, sizeof(Mat34)), 0);
+
+  // The same when the pather throws in the second leg.
+  requests_.clear();
+  throwAt_ = 3;
+  EXPECT_THROW(mode_.UpdateShowPath(), std::runtime_error);
+  EXPECT_EQ(std::memcmp(&unit->GetWorldMatrix(), &before, sizeof(Mat34)), 0);
+  throwAt_ = 0;
+
+  // No unit, a text naming one waypoint twice, an unknown name: nothing.
+  for (const auto& [text, id] : std::vector<std::pair<std::string, int>>{{NameOf(a) + ", " + NameOf(b), -1},
+                                                                           {NameOf(a) + ", " + NameOf(b), 8},
+                                                                           {NameOf(a) + ", " + NameOf(a), 7},
+                                                                           {"nobody, " + NameOf(b), 7}}) {
+    SCOPED_TRACE(text + " " + std::to_string(id));
+    mode_.SetShowPath(text);
+    mode_.SetUnitId(id);
+    mode_.UpdateShowPath();
+    EXPECT_TRUE(mode_.GetLegs().empty());
+  }
+}
+
+TEST_F(WaypointRoute, SegmentsAreDashedFromBlueToRedBetweenGreenDashes) {
+  struct eLine {
+    Vec3 from;
+    Vec3 to;
+    uint32_t colour;
+  };
+  const auto draw = [](const std::vector<SceneEditor::Services::eLegSegment>& segments) {
+    std::vector<eLine> lines;
+    SceneEditor::DrawLegs({SceneEditor::ePreviewLeg{segments}},
+                          [&](const Vec3& from, const Vec3& to, uint32_t colour) { lines.push_back({from, to, colour}); });
+    return lines;
+  };
+  // 25 units: dashes at t = 0, 0.4, 0.8 (the last one cut at the end).
+  std::vector<eLine> lines = draw({{Vec3(0.0f, 0.0f, 0.0f), Vec3(25.0f, 0.0f, 0.0f), 0}});
+  ASSERT_EQ(lines.size(), 2u + 3u);
+  EXPECT_EQ(lines[0].colour, SceneEditor::kRouteEndDirection);
+  EXPECT_EQ(lines[0].to.x, 125.0f);
+  EXPECT_EQ(lines[1].colour, SceneEditor::kRouteEndUp);
+  EXPECT_EQ(lines[1].to.z, 100.0f);
+  EXPECT_EQ(lines[2].colour, 0xFF0000FFu) << "blue at the start";
+  EXPECT_EQ(lines[3].colour, SceneEditor::kRouteDashGreen);
+  EXPECT_EQ(lines[4].colour, 0xFFCC0032u) << "t = 0.8: red 204, blue (1 - t) 255 cut to 50";
+  EXPECT_FLOAT_EQ(lines[3].from.x, 10.0f);
+  EXPECT_FLOAT_EQ(lines[4].to.x, 25.0f);
+  // A segment of length 0 is one dash.
+  lines = draw({{Vec3(5.0f, 5.0f, 0.0f), Vec3(5.0f, 5.0f, 0.0f), 0}});
+  EXPECT_EQ(lines.size(), 3u);
+}
+
+}  // namespace
+}  // namespace EditorTests
