@@ -30,6 +30,7 @@
 #include "view/poly_view.h"
 #include "viewer/animation_panel.h"
 #include "viewer/help_dialog.h"
+#include "viewer/sprite_dialog.h"
 
 namespace ERV {
 
@@ -136,8 +137,8 @@ void eViewerDialog::ShowError(const std::string& message) {
 
 void eViewerDialog::Create() {
   eDialogPage::Create();
-  if (!LoadFile()) ShowError(errorText);
   if (eDialog* desktop = GUI::GetDesktop()) Resize(desktop->GetSize().x, desktop->GetSize().y);
+  if (!LoadFile()) ShowError(errorText);
 
   auto* name = CreateStaticText(this, fileName_, {0, 0});
   name->SetLocation({GetSize().x - name->GetSize().x, 0});
@@ -191,6 +192,9 @@ void eViewerDialog::Load() {
     case KindTextureMap:
       LoadTextureMap();
       break;
+    case KindBitmap:
+      LoadBitmap();
+      break;
     default:
       break;
   }
@@ -228,6 +232,23 @@ void eViewerDialog::LoadMesh() {
 
 void eViewerDialog::LoadTextureMap() {
   Bitmap::ReadCommonTextures(fileName_);
+}
+
+void eViewerDialog::LoadBitmap() {
+  spriteDialog = new eSpriteDialog();
+  spriteDialog->Create(this);
+  spriteDialog->SetFX(0, eResourceName::GetPartOf(fileName_, eResourceName::PartNoExtension), 0);
+  const tPoint2<int> size = spriteDialog->GetPreferredSize();
+  spriteDialog->Resize(size.x, size.y);
+  spriteBaseSize = size;
+  PlaceSprite();
+}
+
+void eViewerDialog::PlaceSprite() {
+  if (!spriteDialog) return;
+  const tPoint2<int>& size = spriteDialog->GetSize();
+  spriteDialog->SetLocation({(GetSize().x - size.x) / 2 - static_cast<int>(pan.x),
+                             (GetSize().y - size.y) / 2 - static_cast<int>(pan.y)});
 }
 
 Mat34 eViewerDialog::DrawMatrix() const {
@@ -417,10 +438,16 @@ void eViewerDialog::OnNotify(eNotifyInfo& info) {
     case kMove:
       pan.Add(Vec3(step[0], step[1], step[2]));
       ApplyCamera();
+      PlaceSprite();
       break;
     case kZoom:
       zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
       ApplyCamera();
+      if (spriteDialog) {
+        spriteDialog->Resize(static_cast<int>(static_cast<float>(spriteBaseSize.x) * zoom),
+                             static_cast<int>(static_cast<float>(spriteBaseSize.y) * zoom));
+        PlaceSprite();
+      }
       break;
     case kTurn:
       Turn();

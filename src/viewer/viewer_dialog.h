@@ -23,6 +23,8 @@ class eStaticText;
 
 namespace ERV {
 
+class eSpriteDialog;
+
 class eViewerDialog : public eDialogPage {
  public:
   // Commands of the page.
@@ -96,6 +98,7 @@ class eViewerDialog : public eDialogPage {
   eKind GetKind() const { return kind_; }
 
   eSkeleton* skeleton = nullptr;
+  eSpriteDialog* spriteDialog = nullptr;
   eAnimationPanel* panel = nullptr;
   eStaticText* statsText = nullptr;
   std::string errorText;
@@ -106,6 +109,7 @@ class eViewerDialog : public eDialogPage {
   Vec3 eye0 = Vec3::Zero;
   Vec3 target0 = Vec3::Zero;
   tPoint2<int> lastMouse{0, 0};
+  tPoint2<int> spriteBaseSize{0, 0};
   int32_t pageIndex = 0;
   bool showRects = false;
   eRGBAColor background{};
@@ -115,6 +119,9 @@ class eViewerDialog : public eDialogPage {
   void LoadModel();
   void LoadMesh();
   void LoadTextureMap();
+  void LoadBitmap();
+  // Centred on the page, shifted by the pan.
+  void PlaceSprite();
   void ShowError(const std::string& message);
   void ReleaseSkeleton();
   void ApplyCamera();

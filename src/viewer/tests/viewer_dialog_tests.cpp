@@ -18,6 +18,7 @@
 #include "core/quant_control.h"
 #include "core/version.h"
 #include "viewer/help_dialog.h"
+#include "viewer/sprite_dialog.h"
 #include "viewer/viewer_dialog.h"
 
 namespace {
@@ -306,6 +307,30 @@ TEST_F(Viewer, AModelsAnimationPlaysFromThePanelAndEnds) {
   for (int i = 0; i < 10; ++i) page.HandleEvent(quant);
   EXPECT_EQ(page.skeleton->GetAnimationSystem().FindAnimator(eTag("spin")), nullptr);
   EXPECT_FALSE(page.panel->IsPlaying());
+}
+
+}  // namespace
+
+namespace {
+
+// A bitmap shows in the sprite dialog at its own size, centred, and follows
+// zoom (its size times the zoom, truncated) and move (shifted by the pan).
+TEST_F(Viewer, ABitmapIsCentredAndFollowsZoomAndMove) {
+  GuiTests::PutStrip("/test/", "flag", 1, 20, 10, [](int, int, int) { return 0xFFFF0000u; });
+  eViewerDialog& page = Open("/test/flag.ebm");
+  EXPECT_EQ(page.errorText, "");
+  ASSERT_NE(page.spriteDialog, nullptr);
+  EXPECT_EQ(page.spriteBaseSize, (tPoint2<int>{20, 10}));
+  const tPoint2<int> centred = page.spriteDialog->GetLocation();
+  EXPECT_EQ(centred, (tPoint2<int>{(page.GetSize().x - 20) / 2, (page.GetSize().y - 10) / 2}));
+  Command(eViewerDialog::kZoomIn);  // 1.3
+  EXPECT_EQ(page.spriteDialog->GetSize(), (tPoint2<int>{26, 13}));
+  Command(eViewerDialog::kCentre);
+  Command(eViewerDialog::kLeft);  // pan.x 5
+  EXPECT_EQ(page.spriteDialog->GetLocation().x, centred.x - 5);
+  // Statistics are for models and meshes only.
+  Command(eViewerDialog::kStatistics);
+  EXPECT_FALSE(page.statsText->flags & eDialog::kVisible);
 }
 
 }  // namespace
