@@ -13,8 +13,8 @@
 #include "device/key_code.h"
 #include "gui/desktop.h"
 #include "gui/device_state.h"
-#include "gui/draw_context.h"
 #include "gui/dialog_factory.h"
+#include "gui/draw_context.h"
 #include "gui/screen_calls.h"
 #include "gui/widgets/standard_boxes.h"
 #include "gui/widgets/static_text.h"
@@ -148,11 +148,11 @@ void eViewerDialog::Create() {
 
   panel = new eAnimationPanel(this, skeleton);
   panel->Create(skeleton != nullptr);
-  const int32_t codes[][2] = {{eAnimationPanel::kPlay, kPlay},       {eAnimationPanel::kPause, kPause},
-                              {eAnimationPanel::kResume, kResume},   {eAnimationPanel::kStop, kStop},
+  const int32_t codes[][2] = {{eAnimationPanel::kPlay, kPlay},           {eAnimationPanel::kPause, kPause},
+                              {eAnimationPanel::kResume, kResume},       {eAnimationPanel::kStop, kStop},
                               {eAnimationPanel::kNextFrame, kNextFrame}, {eAnimationPanel::kPrevFrame, kPrevFrame},
-                              {eAnimationPanel::kBegin, kBegin},     {eAnimationPanel::kEnd, kEnd},
-                              {eAnimationPanel::kSliderMoved, kSlider}, {eAnimationPanel::kReverseChanged, kReverse}};
+                              {eAnimationPanel::kBegin, kBegin},         {eAnimationPanel::kEnd, kEnd},
+                              {eAnimationPanel::kSliderMoved, kSlider},  {eAnimationPanel::kReverseChanged, kReverse}};
   for (const auto& code : codes) panel->MapNotify(this, code[0], code[1]);
   panel->SetVisible(false);
   if (skeleton) panel->SetFrameCount(100);
@@ -161,11 +161,11 @@ void eViewerDialog::Create() {
   // when repeated.
   const uint32_t single = kAnyShift | kAnyCtrl | kAnyAlt;
   BindKey(kKeyEscape | single | Device::Input::kAnyDouble, kQuit, this);
-  const std::pair<uint32_t, int32_t> keys[] = {
-      {kKeyC, kCentre},     {kKeyPeriod, kNextPage}, {kKeyComma, kPrevPage}, {kKeyB, kBackground},
-      {kKeyR, kToggleRects}, {kKeyA, kTogglePanel},  {kKeyLeft, kLeft},      {kKeyRight, kRight},
-      {kKeyUp, kUp},        {kKeyDown, kDown},       {kKeyGrayPlus, kZoomIn}, {kKeyGrayMinus, kZoomOut},
-      {kKeyF1, kHelp},      {kKeyS, kStatistics}};
+  const std::pair<uint32_t, int32_t> keys[] = {{kKeyC, kCentre},     {kKeyPeriod, kNextPage}, {kKeyComma, kPrevPage},
+                                               {kKeyB, kBackground}, {kKeyR, kToggleRects},   {kKeyA, kTogglePanel},
+                                               {kKeyLeft, kLeft},    {kKeyRight, kRight},     {kKeyUp, kUp},
+                                               {kKeyDown, kDown},    {kKeyGrayPlus, kZoomIn}, {kKeyGrayMinus, kZoomOut},
+                                               {kKeyF1, kHelp},      {kKeyS, kStatistics}};
   for (const auto& [key, command] : keys) BindKey(key | single, command, this);
   Subscribe(kEventQuant);
 }
@@ -230,9 +230,7 @@ void eViewerDialog::LoadMesh() {
   skeleton->AttachView(view, 0, true);
 }
 
-void eViewerDialog::LoadTextureMap() {
-  Bitmap::ReadCommonTextures(fileName_);
-}
+void eViewerDialog::LoadTextureMap() { Bitmap::ReadCommonTextures(fileName_); }
 
 void eViewerDialog::LoadBitmap() {
   spriteDialog = new eSpriteDialog();
@@ -247,8 +245,8 @@ void eViewerDialog::LoadBitmap() {
 void eViewerDialog::PlaceSprite() {
   if (!spriteDialog) return;
   const tPoint2<int>& size = spriteDialog->GetSize();
-  spriteDialog->SetLocation({(GetSize().x - size.x) / 2 - static_cast<int>(pan.x),
-                             (GetSize().y - size.y) / 2 - static_cast<int>(pan.y)});
+  spriteDialog->SetLocation(
+      {(GetSize().x - size.x) / 2 - static_cast<int>(pan.x), (GetSize().y - size.y) / 2 - static_cast<int>(pan.y)});
 }
 
 Mat34 eViewerDialog::DrawMatrix() const {
@@ -464,8 +462,8 @@ void eViewerDialog::OnNotify(eNotifyInfo& info) {
     case kPrevPage: {
       const auto& pages = Bitmap::GetCommonPages();
       if (pages.empty()) break;
-      pageIndex = std::clamp(pageIndex + (info.command == kNextPage ? 1 : -1), 0,
-                             static_cast<int32_t>(pages.size()) - 1);
+      pageIndex =
+          std::clamp(pageIndex + (info.command == kNextPage ? 1 : -1), 0, static_cast<int32_t>(pages.size()) - 1);
       break;
     }
     case kToggleRects:

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/rgba_color.h"
 #include "core/rect.h"
+#include "core/rgba_color.h"
 #include "gui/pages/dialog_page.h"
 #include "math/mat34.h"
 #include "math/vec3.h"

@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "bone/tests/animation_test_support.h"
 #include "core/eventable.h"
+#include "core/quant_control.h"
+#include "core/version.h"
 #include "device/key_code.h"
 #include "gui/device_state.h"
 #include "gui/tests/widget_test_support.h"
@@ -14,9 +17,6 @@
 #include "startup/core_init.h"
 #include "testsupport/io/text_data.h"
 #include "view/tests/ply_fixtures.h"
-#include "bone/tests/animation_test_support.h"
-#include "core/quant_control.h"
-#include "core/version.h"
 #include "viewer/help_dialog.h"
 #include "viewer/sprite_dialog.h"
 #include "viewer/viewer_dialog.h"
