@@ -11,6 +11,7 @@ namespace ERV {
 class eSpriteDialog : public eFXDialog<eDialog> {
  public:
   // Created as a child of the parent, without input.
+  using eDialog::Create;
   void Create(eDialog* parent);
   // The sprite of slot 0, or null.
   eSprite* GetSprite() const;
