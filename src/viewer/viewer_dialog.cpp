@@ -206,9 +206,8 @@ void eViewerDialog::LoadModel() {
   while (reader.Peek(eSDLToken::BlockStart)) {
     reader.ExpectBlockStart();
     if (reader.GetIdent(true) == "skeleton" && !skeleton) {
-      auto* loaded = new eSkeleton();
-      loaded->AddRef();
-      skeleton = loaded;
+      // A new counted object comes with the creator's reference.
+      skeleton = new eSkeleton();
       skeleton->Load(reader);
       reader.ExpectBlockEnd();
     } else {
@@ -224,9 +223,7 @@ void eViewerDialog::LoadMesh() {
   tRef<eResource> resource = IO::Repository::GetResource(eResourceName(fileName_));
   auto* view = dynamic_cast<ePolyView*>(resource.Get());
   if (!view) return;
-  auto* loaded = new eSkeleton();
-  loaded->AddRef();
-  skeleton = loaded;
+  skeleton = new eSkeleton();
   skeleton->AttachView(view, 0, true);
 }
 
