@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "gui/event_queue.h"
 #include "io/repository.h"
 #include "io/resource_name.h"
 #include "render/fuzz/fuzz_render_device.h"
@@ -43,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!loaded && page->errorText.empty()) Finding("a failed load without a message", name);
   if (!loaded && page->skeleton) Finding("a failed load holds a skeleton", page->errorText);
   page->Destroy();
+  GUI::DestroyDeferredDialogs();
   IO::Repository::Remove(eResourceName(name));
   IO::Repository::Purge();
   if (Error::IsReported()) Finding("error flags left set", name);
