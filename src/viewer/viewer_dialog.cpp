@@ -132,13 +132,33 @@ bool eViewerDialog::LoadFile() {
 void eViewerDialog::ShowError(const std::string& message) {
   errorText = message;
   Core::eLogMessage(Core::eLogMessage::Message) << "[ERV] " << message << "\n";
-  if (eMessageBox* box = GUI::ShowMessage(message)) box->MapNotify(this, 3, kQuit);
+  eMessageBox* box = nullptr;
+  try {
+    const Error::eQuietScope quiet;
+    box = GUI::ShowMessage(message);
+  } catch (const Error::eCustom& error) {
+    // A game folder without the skin's pictures cannot show the box; the
+    // user could never close it, so the viewer quits at once.
+    Error::Clear();
+    Core::eLogMessage(Core::eLogMessage::Message) << "[ERV] " << error.message << "\n";
+  }
+  if (box) {
+    box->MapNotify(this, 3, kQuit);
+  } else {
+    eNotifyInfo quit{0, kQuit};
+    OnNotify(quit);
+  }
 }
 
 void eViewerDialog::Create() {
   eDialogPage::Create();
   if (eDialog* desktop = GUI::GetDesktop()) Resize(desktop->GetSize().x, desktop->GetSize().y);
-  if (!LoadFile()) ShowError(errorText);
+  if (!LoadFile()) {
+    // Nothing to view: the message alone, Esc and closing it quit.
+    BindKey(kKeyEscape | kAnyShift | kAnyCtrl | kAnyAlt | Device::Input::kAnyDouble, kQuit, this);
+    ShowError(errorText);
+    return;
+  }
 
   auto* name = CreateStaticText(this, fileName_, {0, 0});
   name->SetLocation({GetSize().x - name->GetSize().x, 0});

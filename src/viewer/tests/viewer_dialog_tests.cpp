@@ -237,6 +237,7 @@ TEST_F(Viewer, AMeshIsDrawnWithItsSecondAxisMirroredAModelIsNot) {
   EXPECT_EQ(page.DrawMatrix().R1.y, 1.0f);
 }
 
+// (With a bitmap S does nothing: ABitmapIsCentredAndFollowsZoomAndMove.)
 TEST_F(Viewer, StatisticsToggleWithASkeletonOnly) {
   eViewerDialog& page = Open("/test/pair.ply");
   ASSERT_NE(page.statsText, nullptr);
@@ -245,13 +246,6 @@ TEST_F(Viewer, StatisticsToggleWithASkeletonOnly) {
   EXPECT_EQ(page.statsText->GetCaption(), "PolyCount: <x(90)>2\nPassCount: <x(90)>1\nVertexCount: <x(90)>4");
   Command(eViewerDialog::kStatistics);
   EXPECT_FALSE(page.statsText->flags & eDialog::kVisible);
-  page_->Destroy();
-
-  IoTests::PutMemoryFile("resource/test/map.etf", "{}");
-  eViewerDialog& texture = Open("/test/map.etf");
-  Command(eViewerDialog::kStatistics);
-  EXPECT_FALSE(texture.statsText->flags & eDialog::kVisible);
-  EXPECT_EQ(texture.statsText->GetCaption(), "");
 }
 
 }  // namespace
