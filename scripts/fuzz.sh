@@ -84,6 +84,7 @@ targets=(
   "editor shell_name_fuzz"
   "efx efx_files_fuzz src/io/fuzz/sdl_reader.dict"
   "editor waypoint_paste_fuzz src/io/fuzz/sdl_reader.dict"
+  "viewer viewer_file_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -312,6 +313,16 @@ seeds_shell_name_fuzz() { copy_seeds "$1" src/editor/fuzz/seeds/*.value; }
 seeds_efx_files_fuzz() {
   selector_seeds "$1" 000 src/efx/fuzz/seeds/*.tpl
   selector_seeds "$1" 001 src/efx/fuzz/seeds/*.def src/entity/fuzz/seeds/fx.def
+}
+# The viewer's four kinds behind their selector byte: models of the seeds
+# folder, the mesh tests' files, the sample texture map and two sample
+# bitmaps.
+seeds_viewer_file_fuzz() {
+  selector_seeds "$1" 000 src/viewer/fuzz/seeds/*.mdl
+  selector_seeds "$1" 001 src/view/tests/data/ply/*.ply
+  selector_seeds "$1" 002 data/resource/texture/sample.etf
+  selector_seeds "$1" 003 data/resource/interface/skin/editor/treeitem_node.ebm \
+    data/resource/interface/skin/editor/treeitem_turn.ebm
 }
 
 # Clipboard texts as the waypoint tests copy them, and the waypoint blocks of
