@@ -3,11 +3,14 @@
 #include "core/tag.h"
 #include "editor/control/scene_control.h"
 #include "editor/selection.h"
+#include "entity/game_entity/game_entity.h"
 #include "mission/mine_services.h"
 
 namespace SceneEditor {
 
-void GetEditorSelection(std::vector<eEntity*>& out) {
+namespace {
+
+void CollectEditorSelection(std::vector<eEntity*>& out, bool unitMustBeGameEntity) {
   out.clear();
   static const eTag entityManager("entity_manager");
   if (eSceneControl::IsRegistered(entityManager)) {
@@ -25,7 +28,14 @@ void GetEditorSelection(std::vector<eEntity*>& out) {
     if (entity) out.push_back(entity);
   }
   if (!out.empty()) return;
-  if (eEntity* unit = Helper::GameControlSelectionCalls().getActiveUnit()) out.push_back(unit);
+  eEntity* unit = Helper::GameControlSelectionCalls().getActiveUnit();
+  if (unit && (!unitMustBeGameEntity || dynamic_cast<eGameEntity*>(unit))) out.push_back(unit);
 }
+
+}  // namespace
+
+void GetEditorSelection(std::vector<eEntity*>& out) { CollectEditorSelection(out, false); }
+
+void GetEditorGameSelection(std::vector<eEntity*>& out) { CollectEditorSelection(out, true); }
 
 }  // namespace SceneEditor

@@ -17,4 +17,8 @@ namespace SceneEditor {
 // Empties out first; null entries of a selection are skipped.
 void GetEditorSelection(std::vector<eEntity*>& out);
 
+// The same rule for the tools that work on game entities only (the tags
+// browser): the active unit is taken only when it is a game entity.
+void GetEditorGameSelection(std::vector<eEntity*>& out);
+
 }  // namespace SceneEditor

@@ -92,6 +92,13 @@ eHumanServices::eHumanServices() : eServiceGroup("Humans (for the editors)") {}
 
 eActorServices::eActorServices() : eServiceGroup("Actors, squads and vehicles (for the editors)") {}
 
+eInGameInterfaceServices::eInGameInterfaceServices()
+    : eServiceGroup("In-game interface (for the editors)"),
+      allItems{*this, "GameControl::eAllInventory::GetItems", "the all-items panel lists no items",
+               [](int32_t) {
+                 Core::NoteStandIn("The in-game interface is not built yet: the all-items panel lists no items");
+                 return std::vector<const eStuff*>();
+               }} {}
 ePerceptionServices::ePerceptionServices() : eServiceGroup("Perception, visibility and cover (for the editors)") {}
 
 ePathfindingServices::ePathfindingServices()
@@ -134,6 +141,11 @@ eLocomotionServices& Locomotion() {
   return *group;
 }
 
+eInGameInterfaceServices& InGameInterface() {
+  static auto* group = new eInGameInterfaceServices;
+  return *group;
+}
+
 ePerceptionServices& Perception() {
   static auto* group = new ePerceptionServices;
   return *group;
@@ -145,7 +157,7 @@ ePathfindingServices& Pathfinding() {
 
 namespace {
 const Core::eReportedGroups g_reportedEditorGroups{&EntityManagers(), &Menus(), &Actors(), &Perception(),
-                                                   &Pathfinding(), &Locomotion()};
+                                                   &Pathfinding(), &Locomotion(), &InGameInterface()};
 const Core::eReportedGroups g_reportedHumanGroups{&Humans()};
 }  // namespace
 

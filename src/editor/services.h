@@ -19,6 +19,9 @@
 //   and whose deleted mark the history and the selection set. Unbound, no
 //   entity is an actor (Scene::ActorCalls().fromEntity gives null), so the
 //   player test is skipped, every mark is cyan and nothing is marked deleted;
+// - the in-game interface, whose all-items panel sorts the item types into
+//   its tabs (weapons, ammunition, the rest). Unbound, no tab lists an item,
+//   so the item picker shows an empty list;
 // - the perception's visibility heightmap, which the height bar's "Clip
 //   heightmap" takes apart before the land heightmap is clipped and builds
 //   again after. Unbound, the land heightmap is clipped alone;
@@ -43,6 +46,7 @@
 class eActor;
 class eEntity;
 class eGameEntity;
+class eStuff;
 
 namespace SceneEditor::Services {
 
@@ -97,6 +101,15 @@ struct eActorServices : Core::eServiceGroup {
   Core::tService<void(eActor* actor)> markDeleted{*this, "eActor::MarkDeleted", "no actor is marked deleted"};
 };
 eActorServices& Actors();
+
+struct eInGameInterfaceServices : Core::eServiceGroup {
+  eInGameInterfaceServices();
+
+  // The item types the all-items panel lists in the tab (0 weapons, 1
+  // ammunition, 2 the rest), in the panel's order.
+  Core::tService<std::vector<const eStuff*>(int32_t category)> allItems;
+};
+eInGameInterfaceServices& InGameInterface();
 
 struct ePerceptionServices : Core::eServiceGroup {
   ePerceptionServices();

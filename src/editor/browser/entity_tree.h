@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace SceneEditor {
@@ -53,7 +54,7 @@ class eEntityTree {
   // equal, item by item.
   static void RemovePrefix(tPath& path, const std::string& prefix);
   // The items of a '/'-separated text (empty items skipped).
-  static tPath Split(const std::string& text);
+  static tPath Split(std::string_view text);
 
   std::map<tPath, eCounter> folders;
   std::map<tPath, eEntry> entries;

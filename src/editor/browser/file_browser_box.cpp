@@ -241,8 +241,9 @@ void eFileBrowserBox::Populate(const std::string& ext) {
   for (IO::Repository::eIterator it(below, extension.str()); it.IsValid(); it.Next()) {
     const std::string relative = MakeRelative(it.GetName().str(), folder);
     if (relative.empty()) continue;
-    eTreeViewItem* row = tree->AddPath(TreePath(relative));
-    if (!row || row->IsFolderLike() || row->path.Size() != TreePath(relative).Size()) continue;
+    const DDA::ePath path = TreePath(relative);
+    eTreeViewItem* row = tree->AddPath(path);
+    if (!row || row->IsFolderLike() || row->path.Size() != path.Size()) continue;
     // Files that a mod brings show in the mod's colour.
     if (const int origin = Mod::ClassifyPath(it.GetName()); origin != 0) {
       // The tree labels browse rows once, as they stand; the mark goes

@@ -58,18 +58,16 @@ void eLE_HeightTool::ApplyBrush(const Vec3& point, const eBrushParams& params) {
   if (modifiers == kModShift) {
     Smooth(Vec2(c.x, c.y), r);
   } else {
-    const eBigMesh::eFaceMask faces = HeightToolFacesAround(mesh, Vec2(c.x, c.y), r);
-    eBigMesh::eVertexMask vertices(faces);
+    CollectInside(mesh, Vec2(c.x, c.y), r);
+    eVideoMesh::eLock lock;
+    lock.Init(mesh, 0);
     const eHeightmap* ground = nullptr;
     if (const eTerritory* territory = Scene::GetCurrentTerritory()) ground = territory->GetHeightmap();
-    const float r2 = r * r;
     const float step = params.amount * HeightSpeed();
-    for (int v = vertices.bits.FindNext(-1); v >= 0; v = vertices.bits.FindNext(v)) {
-      uint8_t* at = vertices.lock.GetVertex(v).GetElement(eVideoMesh::eLock::Position);
-      if (!at) continue;
+    for (const uint32_t v : inside_) {
+      uint8_t* at = lock.GetVertex(static_cast<int32_t>(v)).GetElement(eVideoMesh::eLock::Position);
       Vec3 p = ReadHeightToolPosition(at);
       const float g = (p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y);
-      if (!(g < r2)) continue;
       if (fixed) {
         p.z = fixedValue;
         if (relative && ground) p.z = ground->GetHeight(land_->LandToWorld(p), 0) + fixedValue;
@@ -79,10 +77,46 @@ void eLE_HeightTool::ApplyBrush(const Vec3& point, const eBrushParams& params) {
         p.z += Falloff(g) * step;
       }
       std::memcpy(at, &p, sizeof p);
-      mesh.changes.vertices.push_back(static_cast<uint32_t>(v));
+      mesh.changes.vertices.push_back(v);
     }
   }
   if (editor_) editor_->MarkChanged(1);
+}
+
+void eLE_HeightTool::CollectInside(const eBigMesh& mesh, const Vec2& centre, float r) {
+  candidates_.clear();
+  inside_.clear();
+  const Box2 area(Vec2(centre.x - r, centre.y - r), Vec2(centre.x + r, centre.y + r));
+  const eBigMesh::eCellRange range(const_cast<eBigMesh&>(mesh), area);
+  const uint32_t faceCount = mesh.GetFaceCount();
+  const auto vertexCount = static_cast<uint32_t>(std::max(mesh.vertexCount, 0));
+  if (marked_.size() < vertexCount) marked_.resize(vertexCount, 0);
+  for (const tPoint2<int>& cell : range.cells) {
+    if (!mesh.grid.Contains(cell.x, cell.y)) continue;
+    for (const uint32_t face : mesh.grid.cells[static_cast<size_t>(mesh.grid.CellIndex(cell.x, cell.y))].faces) {
+      if (face >= faceCount) continue;
+      for (size_t corner = 0; corner < 3; ++corner) {
+        const uint32_t vertex = mesh.indexList[3 * static_cast<size_t>(face) + corner];
+        if (vertex >= vertexCount || marked_[vertex]) continue;
+        marked_[vertex] = 1;
+        candidates_.push_back(vertex);
+      }
+    }
+  }
+  for (const uint32_t vertex : candidates_) marked_[vertex] = 0;
+  // A mesh without positions (or without vertex data) has nothing to move.
+  eVideoMesh::eLock lock;
+  lock.Init(const_cast<eBigMesh&>(mesh), 0);
+  const float r2 = r * r;
+  for (const uint32_t vertex : candidates_) {
+    const uint8_t* at = lock.GetVertex(static_cast<int32_t>(vertex)).GetElement(eVideoMesh::eLock::Position);
+    if (!at) continue;
+    Vec3 p;
+    std::memcpy(&p, at, sizeof p);
+    const float g = (p.x - centre.x) * (p.x - centre.x) + (p.y - centre.y) * (p.y - centre.y);
+    if (g < r2) inside_.push_back(vertex);
+  }
+  std::sort(inside_.begin(), inside_.end());
 }
 
 void eLE_HeightTool::Smooth(const Vec2& centre, float r) {

@@ -13,8 +13,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "editor/land/land_tool.h"
+
+class eBigMesh;
 
 namespace SceneEditor {
 
@@ -40,6 +43,18 @@ class eLE_HeightTool : public eLandEditorTool {
   bool fixed = false;
   bool relative = false;
   float fixedValue = 0.0f;
+
+ private:
+  // The vertices of the faces listed in the mesh cells under the square
+  // around the centre that lie strictly inside the circle, ascending; work
+  // in proportion to those cells, not to the mesh.
+  void CollectInside(const eBigMesh& mesh, const Vec2& centre, float r);
+
+  // Scratch kept between steps: a mark per mesh vertex (all clear between
+  // calls: each is cleared by the list of those set) and the lists.
+  std::vector<uint8_t> marked_;
+  std::vector<uint32_t> candidates_;
+  std::vector<uint32_t> inside_;
 };
 
 // The console variable `ed_hetSpeed`.

@@ -119,6 +119,10 @@ class eLandEditor : public eSceneEditor {
   void UpdateMeshNormals();
   // Binds the land context, then "cmUpdateLMBar" (tools 2 and 3, code 2).
   void BindLand();
+  // Every decal view of the scene's entities is projected onto the land
+  // again at its next update: its placed flag goes and the root bone of its
+  // tree is flagged for an update.
+  void RefreshDecals();
   // Writes the land files beside the map (the level's folder): "map.grs"
   // with force or changed grass; "map.ply" and "map.net" with force,
   // changed mesh or heights, a missing file or a map saved under a new

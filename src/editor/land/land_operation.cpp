@@ -1,6 +1,8 @@
 #include "editor/land/land_operation.h"
 
 #include <algorithm>
+#include <limits>
+#include <string>
 
 #include "core/console.h"
 #include "core/eventable.h"
@@ -27,6 +29,30 @@ constexpr const char* kNoGrass = "CLEAR";
 
 std::string StreamBytes(const IO::eMemoryStream& stream) {
   return std::string(reinterpret_cast<const char*>(stream.GetBuffer()), static_cast<size_t>(stream.GetLength()));
+}
+
+// The mesh's undo snapshot. A stroke takes one of the whole mesh at its
+// start, so it is written once, straight into the bytes kept: a buffer of
+// the size the snapshot should take (its vertices, indices and face words,
+// with room for the sub-mesh records). Should the records need more, the
+// snapshot is written again into a stream that grows.
+std::string MeshSnapshotBytes(const eBigMesh& mesh) {
+  constexpr size_t kRecordRoom = 1024;
+  const size_t guess = 256 + mesh.vertexCopy.size() + 4 * mesh.indexList.size() + 2 * mesh.grid.faceWords.size() +
+                       kRecordRoom * mesh.subMeshes.size();
+  if (guess < static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+    std::string bytes(guess, '\0');
+    IO::eBufferStream stream(bytes.data(), static_cast<int32_t>(guess), 0);
+    stream.SetFlags(IO::eStream::ModeWrite);
+    mesh.WriteSnapshot(stream);
+    if (stream.Flush() && !stream.HasFlags(IO::eStream::PastEnd)) {
+      bytes.resize(static_cast<size_t>(stream.GetLength()));
+      return bytes;
+    }
+  }
+  IO::eMemoryStream stream(512);
+  mesh.WriteSnapshot(stream);
+  return StreamBytes(stream);
 }
 
 Scene::Grass::eManager* LandGrass() {
@@ -57,10 +83,7 @@ void eLandSnapshot::Take(int32_t kinds) {
   if ((kinds & eLandContext::kChangedMesh) && land.bigMesh) {
     const eBigMesh& mesh = *land.bigMesh;
     if (s_undoStream.GetInt() != 0) {
-      const size_t guess = mesh.vertexCopy.size() + 8 * mesh.subMeshes.size();
-      IO::eMemoryStream stream(static_cast<int32_t>(std::max<size_t>(guess, 512)));
-      mesh.WriteSnapshot(stream);
-      meshData = StreamBytes(stream);
+      meshData = MeshSnapshotBytes(mesh);
     } else {
       meshCopy = mesh.Clone();
     }

@@ -133,9 +133,11 @@ bool eLandEditor::Save(bool force, const std::string& sourceLevel, bool renamed)
         return false;
       }
     }
-    // Writing the map file compacted the mesh: the context takes it anew.
+    // Writing the map file compacted the mesh: the context takes it anew,
+    // and the decals lie on the land as saved.
     const uint32_t flags = land_->changedFlags;
     BindLand();
+    RefreshDecals();
     land_->changedFlags = flags & ~(eLandContext::kChangedMesh | eLandContext::kChangedHeights);
     Core::eLogMessage(Core::eLogMessage::Debug) << "Heightmap is saved\n";
     return saved;

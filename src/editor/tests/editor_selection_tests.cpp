@@ -58,4 +58,32 @@ TEST(EditorSelection, TheManagersSelectionElseGameControlsElseItsActiveUnit) {
   Helper::GameControlSelectionCalls().getActiveUnit.Unbind();
 }
 
+// The tags browser's variant: an active unit that is no game entity is not
+// taken; a game entity is, and selections are taken as they are.
+TEST(EditorSelection, TheGameVariantTakesTheActiveUnitOnlyWhenItIsAGameEntity) {
+  tRef<eGameEntity> soldier(new eGameEntity(), kAdoptRef);
+  tRef<eEntity> plain(new eEntity(), kAdoptRef);
+  std::vector<eEntity*> controlSelection;
+  eEntity* activeUnit = nullptr;
+  Helper::GameControlSelectionCalls().getSelection.Bind([&] { return controlSelection; });
+  Helper::GameControlSelectionCalls().getActiveUnit.Bind([&] { return activeUnit; });
+  std::vector<eEntity*> out;
+
+  activeUnit = plain.Get();
+  SceneEditor::GetEditorGameSelection(out);
+  EXPECT_TRUE(out.empty());
+  SceneEditor::GetEditorSelection(out);
+  EXPECT_EQ(out, std::vector<eEntity*>{plain.Get()}) << "the plain rule takes any active unit";
+
+  activeUnit = soldier.Get();
+  SceneEditor::GetEditorGameSelection(out);
+  EXPECT_EQ(out, std::vector<eEntity*>{soldier.Get()});
+
+  controlSelection = {plain.Get()};
+  SceneEditor::GetEditorGameSelection(out);
+  EXPECT_EQ(out, std::vector<eEntity*>{plain.Get()}) << "a selection is taken whole";
+  Helper::GameControlSelectionCalls().getSelection.Unbind();
+  Helper::GameControlSelectionCalls().getActiveUnit.Unbind();
+}
+
 }  // namespace EditorSelectionTests

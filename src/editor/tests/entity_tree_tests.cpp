@@ -5,12 +5,18 @@
 // entries that build and drop it.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <iterator>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "editor/browser/entity_tree.h"
 #include "entity/files/descriptions.h"
 #include "io/repository.h"
+#include "io/resource_name.h"
+#include "startup/mod.h"
 #include "startup/services.h"
 #include "testsupport/io/memory_storage.h"
 
@@ -116,6 +122,85 @@ TEST_F(EntityCatalogue, TheStartUpEntriesBuildTheCatalogueAndDropIt) {
   Startup::Editor().clearCatalogue();
   EXPECT_TRUE(SceneEditor::EntityTree().entries.empty());
   EXPECT_TRUE(SceneEditor::EntityTree().folders.empty());
+}
+
+// The catalogue counted and filed the straightforward way, item vectors as
+// keys throughout: what the build must give on any set of files.
+void ReferenceBuild(eEntityTree& tree) {
+  tree.Clear();
+  auto folderOf = [](const std::string& file) {
+    const size_t slash = file.rfind('/');
+    return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+  };
+  auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  const auto& table = Entity::Raw::eDescs::Table();
+  for (const auto& [name, desc] : table) {
+    const bool construction = lower(desc.file).starts_with("/entity/construction/");
+    eEntityTree::tPath folder = eEntityTree::Split(folderOf(desc.file));
+    bool own = true;
+    while (!folder.empty()) {
+      eEntityTree::eCounter& counter = tree.folders[folder];
+      ++counter.total;
+      counter.construction = construction;
+      if (own) ++counter.direct;
+      own = false;
+      folder.pop_back();
+    }
+  }
+  for (const auto& [name, desc] : table) {
+    eEntityTree::tPath path = tree.DisplayPath(desc.file);
+    eEntityTree::RemovePrefix(path, "/entity/");
+    eEntityTree::eEntry entry;
+    if (const auto found = tree.folders.find(eEntityTree::Split(folderOf(desc.file))); found != tree.folders.end()) {
+      entry.folder = found->second;
+    }
+    entry.modClass = Mod::ClassifyPath(eResourceName(desc.file));
+    tree.entries[std::move(path)] = entry;
+  }
+}
+
+bool SameCounter(const eEntityTree::eCounter& a, const eEntityTree::eCounter& b) {
+  return a.total == b.total && a.direct == b.direct && a.construction == b.construction;
+}
+
+TEST_F(EntityCatalogue, TheBuildFilesRandomTreesAsTheItemByItemWayDoes) {
+  // Awkward names on purpose: files at the top, a folder named
+  // like the root, construction in another case, dots in folder names,
+  // files with no extension or no folder, folders of one file.
+  const char* const items[] = {"entity", "construction", "Construction", "a", "b.c", "tank", "x"};
+  std::mt19937 random(90);
+  for (int round = 0; round < 60; ++round) {
+    Entity::Raw::eDescs::Clear(true);
+    const int files = 1 + static_cast<int>(random() % 40);
+    for (int i = 0; i < files; ++i) {
+      std::string file = random() % 8 == 0 ? "/" : "/entity/";
+      const int depth = static_cast<int>(random() % 4);
+      for (int d = 0; d < depth; ++d) file += std::string(items[random() % std::size(items)]) + "/";
+      file += (random() % 5 == 0 ? "entity" : "d") + std::to_string(i);
+      if (random() % 6 != 0) file += ".def";
+      Entity::Raw::AddDesc(file);
+    }
+    SceneEditor::BuildEntityTree();
+    eEntityTree expected;
+    ReferenceBuild(expected);
+    const eEntityTree& built = SceneEditor::EntityTree();
+    ASSERT_EQ(built.folders.size(), expected.folders.size()) << "round " << round;
+    for (const auto& [path, counter] : expected.folders) {
+      ASSERT_EQ(built.folders.count(path), 1u) << "round " << round;
+      EXPECT_TRUE(SameCounter(built.folders.at(path), counter)) << "round " << round;
+    }
+    ASSERT_EQ(built.entries.size(), expected.entries.size()) << "round " << round;
+    auto at = built.entries.begin();
+    for (const auto& [path, entry] : expected.entries) {
+      EXPECT_EQ(at->first, path) << "round " << round;
+      EXPECT_TRUE(SameCounter(at->second.folder, entry.folder)) << "round " << round;
+      EXPECT_EQ(at->second.modClass, entry.modClass) << "round " << round;
+      ++at;
+    }
+  }
 }
 
 }  // namespace EntityTreeTests

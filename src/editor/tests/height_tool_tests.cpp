@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "editor/land/height_tool.h"
+#include "editor/land/land_context.h"
 #include "editor/land/land_editor.h"
 #include "editor/tests/land_fixture.h"
 
@@ -112,6 +115,101 @@ TEST_F(HeightToolTest, StepsListTheChangedVerticesAndMarkHeights) {
   EXPECT_EQ(mesh_->changes.vertices.size(), inside);
   Release(eLandEditor::kLeftButton);
   EXPECT_EQ(editor_->GetChangedKinds(), 0u);
+}
+
+// The brush step as it was computed before it walked only the vertices of
+// the cells under the brush: a face mask and a vertex mask over the whole
+// mesh, the vertices taken in ascending order.
+void MaskedBrushStep(eBigMesh& mesh, const eLE_HeightTool& tool, const Vec3& c, float amount) {
+  const float r = tool.radius;
+  const Box2 area(Vec2(c.x - r, c.y - r), Vec2(c.x + r, c.y + r));
+  eBigMesh::eFaceMask faces;
+  faces.AddCells(eBigMesh::eCellRange(mesh, area));
+  eBigMesh::eVertexMask vertices(faces);
+  const float r2 = r * r;
+  const float step = amount * SceneEditor::HeightSpeed();
+  for (int v = vertices.bits.FindNext(-1); v >= 0; v = vertices.bits.FindNext(v)) {
+    uint8_t* at = vertices.lock.GetVertex(v).GetElement(eVideoMesh::eLock::Position);
+    if (!at) continue;
+    Vec3 p;
+    std::memcpy(&p, at, sizeof p);
+    const float g = (p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y);
+    if (!(g < r2)) continue;
+    p.z = tool.fixed ? tool.fixedValue : p.z + tool.Falloff(g) * step;
+    std::memcpy(at, &p, sizeof p);
+    mesh.changes.vertices.push_back(static_cast<uint32_t>(v));
+  }
+}
+
+// The brush moves exactly the vertices the whole-mesh masks moved, by the
+// same amounts and listed in the same order, on jittered lands of several
+// cells: brushes over the map's edges and wholly off it, radius 0, a centre
+// on a vertex with a radius that puts others exactly on the rim, strokes
+// that overlap, raising, lowering and the fixed height.
+TEST_F(HeightToolTest, TheBrushMovesWhatTheWholeMeshMasksMoved) {
+  std::mt19937 random(89);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (int land = 0; land < 6; ++land) {
+    SCOPED_TRACE(land);
+    const int32_t cells = 20 + land * 6;
+    const float step = 20.0f;
+    const int32_t side = cells + 1;
+    std::vector<Vec3> positions;
+    for (int32_t y = 0; y < side; ++y) {
+      for (int32_t x = 0; x < side; ++x) {
+        // Every other land keeps the exact grid, so that rims fall on vertices.
+        const float jitter = land % 2 ? 6.0f : 0.0f;
+        positions.emplace_back(static_cast<float>(x) * step + jitter * (unit(random) - 0.5f),
+                               static_cast<float>(y) * step + jitter * (unit(random) - 0.5f), 50.0f * unit(random));
+      }
+    }
+    std::vector<uint32_t> indices;
+    for (int32_t y = 0; y < cells; ++y) {
+      for (int32_t x = 0; x < cells; ++x) {
+        const auto a = static_cast<uint32_t>(y * side + x);
+        const uint32_t b = a + 1, c = a + static_cast<uint32_t>(side), d = c + 1;
+        for (const uint32_t index : {a, b, d, a, d, c}) indices.push_back(index);
+      }
+    }
+    Bind(MakeMesh(positions, indices));
+    const tRef<eBigMesh> masked = mesh_->Clone();
+    mesh_->changes.vertices.clear();
+    masked->changes.vertices.clear();
+    const float extent = static_cast<float>(cells) * step;
+    const float radii[] = {0.0f, 20.0f, 40.0f, 37.5f, 100.0f, 300.0f, 2.0f * extent};
+    Vec3 previous(extent / 2, extent / 2, 0.0f);
+    for (int brush = 0; brush < 60; ++brush) {
+      Vec3 centre;
+      switch (brush % 4) {
+        case 0:  // anywhere around the land, its edges and beyond
+          centre = Vec3(extent * (1.4f * unit(random) - 0.2f), extent * (1.4f * unit(random) - 0.2f), 0.0f);
+          break;
+        case 1:  // on a grid vertex
+          centre = Vec3(step * static_cast<float>(random() % side), step * static_cast<float>(random() % side), 0.0f);
+          break;
+        case 2:  // overlapping the previous brush
+          centre = Vec3(previous.x + 15.0f * (unit(random) - 0.5f), previous.y + 15.0f * (unit(random) - 0.5f), 0.0f);
+          break;
+        default:  // off the land
+          centre = Vec3(-extent * unit(random) - 1.0f, extent * (1.0f + unit(random)), 0.0f);
+          break;
+      }
+      previous = centre;
+      eLE_HeightTool& tool = Tool();
+      tool.radius = radii[random() % std::size(radii)];
+      tool.sharpness = unit(random);
+      tool.intensity = unit(random);
+      tool.fixed = brush % 7 == 3;
+      tool.fixedValue = 25.0f * unit(random);
+      const float amount = 2.0f * unit(random) - 1.0f;
+      tool.ApplyBrush(centre, SceneEditor::eBrushParams{amount < 0 ? -1 : 1, amount});
+      MaskedBrushStep(*masked, tool, SceneEditor::LandContext().WorldToLand(centre), amount);
+      ASSERT_EQ(mesh_->vertexCopy, masked->vertexCopy) << "brush " << brush;
+      ASSERT_EQ(mesh_->changes.vertices, masked->changes.vertices) << "brush " << brush;
+    }
+    Tool().fixed = false;
+    EXPECT_FALSE(mesh_->changes.vertices.empty());
+  }
 }
 
 }  // namespace LandTests

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "dda/handlers.h"
+#include "editor/browser/stuff_browser.h"
+#include "editor/services.h"
 #include "editor/units/filling_dialog.h"
 #include "editor/units/inventory_dialog.h"
 #include "gui/dialog_factory.h"
@@ -30,27 +32,15 @@ using Inventory::eStartingInventory;
 using SceneEditor::eFillingDialog;
 using SceneEditor::eInventoryDialog;
 
-// The picker double: its property "value" holds the chosen tags; Choose
-// raises 3 as the picker does.
-class ePickerDouble : public eDialog {
- public:
-  void DDA_Handle() override {
-    eDialog::DDA_Handle();
-    DDA::Parameter<std::string>("value", &value);
-  }
-  void Choose(const std::string& tags) {
-    value = tags;
-    RaiseNotify(3);
-  }
-  std::string value;
-};
-
-ePickerDouble* g_picker = nullptr;
-
-const GUI::eDialogRegistrar g_pickerDouble(eInventoryDialog::kPickerName, []() -> eDialog* {
-  g_picker = new ePickerDouble();
-  return g_picker;
-});
+// The item picker's tab of the rest lists the grenade and the bandage.
+std::vector<const eStuff*> PickerItems(int32_t category) {
+  if (category != SceneEditor::eAllItemsPanel::kCategoryOther) return {};
+  eTags grenade;
+  grenade.AddName("grenade");
+  eTags bandage;
+  bandage.AddName("bandage");
+  return {Stuff::Find(grenade), Stuff::Find(bandage)};
+}
 
 eStartingEntry Entry(const std::string& tags, float centre = 1.0f, float spread = 0.0f) {
   eStartingEntry entry;
@@ -94,7 +84,7 @@ class InventoryDialog : public GuiTests::eWidgetTest {
     Stuff::eViewManager::Get().Clear();
     Inventory::InterfaceCalls().cellSize.Unbind();
     Stuff::Deinit();
-    g_picker = nullptr;
+    SceneEditor::Services::InGameInterface().allItems.Unbind();
     eWidgetTest::TearDown();
   }
 
@@ -239,10 +229,15 @@ TEST_F(InventoryDialog, OnlyEntriesThatCanBeHeldAreOfferedForTheHands) {
 }
 
 TEST_F(InventoryDialog, AddingTakesThePickersChoiceAsANewLastEntry) {
+  SceneEditor::Services::InGameInterface().allItems.Bind(&PickerItems);
+  GuiTests::PutStrip("/interface/cursor/", "resizer", 1, 8, 8, [](int, int, int) { return 0xFF808080u; });
   dialog_->GetAddButton()->RaiseNotify(3);
-  ASSERT_NE(g_picker, nullptr);
+  auto* picker = dynamic_cast<SceneEditor::eStuffBrowser*>(desktop_->FindByPath(eInventoryDialog::kPickerName));
+  ASSERT_NE(picker, nullptr);
   EXPECT_EQ(Changes(), 0u) << "opening the picker changes nothing";
-  g_picker->Choose("grenade");
+  picker->panel->SetCategory(SceneEditor::eAllItemsPanel::kCategoryOther);
+  picker->panel->list->Select(0);  // the grenade
+  picker->SendNotify(eDialogBox::kOk, nullptr);
   ASSERT_EQ(breed_.entries.size(), 4u);
   const eStartingEntry& added = breed_.entries[3];
   EXPECT_EQ(added.stuffTags.ToString(' '), "grenade");
@@ -252,7 +247,7 @@ TEST_F(InventoryDialog, AddingTakesThePickersChoiceAsANewLastEntry) {
   EXPECT_EQ(dialog_->GetList()->selection, 3);
   EXPECT_EQ(HandsRows().size(), 4u);
   EXPECT_EQ(Changes(), 1u);
-  g_picker->Destroy();
+  GUI::DestroyDeferredDialogs();
 }
 
 // Removing keeps the hands on the entry they held and the selection at

@@ -9,6 +9,7 @@
 #include "editor/land/land_editor.h"
 #include "editor/land/land_operation.h"
 #include "editor/tests/land_fixture.h"
+#include "io/memory_stream.h"
 
 namespace LandTests {
 
@@ -113,6 +114,35 @@ TEST_F(LandOperationTest, NoLandNoOperation) {
   SceneEditor::LandContext().Clear();
   Stroke(1000);
   EXPECT_EQ(History::GetCount(), 0u);
+}
+
+// The stroke's snapshot holds the bytes of the mesh's own snapshot, whatever
+// the mesh's size and sub-mesh count: written into a stream that grows, they
+// are the same.
+TEST_F(LandOperationTest, TheSnapshotHoldsTheMeshSnapshotBytes) {
+  const auto written = [](const eBigMesh& mesh) {
+    IO::eMemoryStream stream;
+    mesh.WriteSnapshot(stream);
+    return std::string(reinterpret_cast<const char*>(stream.GetBuffer()), static_cast<size_t>(stream.GetLength()));
+  };
+  for (const int32_t cells : {1, 10, 37}) {
+    SCOPED_TRACE(cells);
+    Bind(FlatMesh(cells, 20.0f));
+    // Sub-meshes beyond the first, each a record more than the guess.
+    for (int32_t extra = 0; extra < cells; ++extra) {
+      eMultiMesh::eSubMesh sub;
+      sub.info = tRef<eMultiMesh::eSMInfo>(new eMultiMesh::eSMInfo(), kAdoptRef);
+      sub.info->format = 0x152;
+      mesh_->AddSubMesh(sub);
+    }
+    const std::string before = written(*mesh_);
+    History::Clear(0);
+    Stroke(100);
+    ASSERT_EQ(History::GetCount(), 1u);
+    auto* operation = dynamic_cast<History::eOperationLand*>(History::GetOperation(0));
+    ASSERT_NE(operation, nullptr);
+    EXPECT_EQ(operation->GetBefore().meshData, before);
+  }
 }
 
 }  // namespace LandTests

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bone/skeleton.h"
 #include "core/console.h"
 #include "core/error.h"
 #include "core/eventable.h"
@@ -26,6 +27,7 @@
 #include "scene/terrain/heightmap.h"
 #include "testsupport/core/log_capture.h"
 #include "view/big_mesh/big_mesh.h"
+#include "view/decal/decal_view.h"
 
 namespace LandSaveTests {
 
@@ -194,6 +196,39 @@ TEST_F(LandSaveTest, AFailedWriteKeepsTheFlagsAndFailsTheSave) {
   }
   EXPECT_EQ(Land().changedFlags, 3u);
   EXPECT_FALSE(Written("map.net"));
+}
+
+}  // namespace LandSaveTests
+
+namespace LandSaveTests {
+
+// Decals lie on the land as it was: a save that writes the mesh sends every
+// decal of the scene to be projected again (its placed flag cleared, its
+// tree's root flagged), a save that writes nothing leaves them placed.
+TEST_F(LandSaveTest, SavingTheMeshReprojectsTheDecals) {
+  eSkeleton* root = Scene::Land()->GetSkeleton();
+  ASSERT_NE(root, nullptr);
+  const tRef<eDecalView> decal(new eDecalView(), kAdoptRef);
+  root->AttachView(decal.Get(), 0, true);
+  const auto place = [&] {
+    decal->SetFlag(eView::FlagBuilt, true);
+    root->SetBonesChanged(false);
+  };
+  const struct {
+    const char* name;
+    uint32_t flags;
+    bool reprojected;
+  } cases[] = {
+      {"clean", 0, false}, {"grass changed", 4, false}, {"mesh changed", 1, true}, {"heights changed", 2, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    place();
+    Land().changedFlags = c.flags;
+    Manager().SaveMap("");
+    EXPECT_EQ(decal->HasFlag(eView::FlagBuilt), !c.reprojected);
+    EXPECT_EQ((root->GetSkeletonFlags() & eSkeleton::BonesChanged) != 0, c.reprojected);
+  }
+  std::erase_if(root->GetViews(), [&](const ViewEntry& entry) { return entry.view.Get() == decal.Get(); });
 }
 
 }  // namespace LandSaveTests

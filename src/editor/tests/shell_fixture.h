@@ -16,6 +16,7 @@
 
 #include "core/console.h"
 #include "core/error.h"
+#include "dda/handlers.h"
 #include "editor/complex_editor_bar.h"
 #include "editor/control/scene_control.h"
 #include "editor/history.h"

@@ -508,7 +508,11 @@ eTreeViewItem* eTreeView::AddPath(const DDA::ePath& path) {
     if (path.Size() == currentFolder.Size()) return FindRow(path);
     // One level below the current folder: a deeper path shows as the folder
     // of its first name there.
-    const DDA::ePath shown = Prefix(path, currentFolder.Size() + 1);
+    // A path one level down is shown as it stands, without a copy.
+    const size_t depth = currentFolder.Size() + 1;
+    DDA::ePath deeper;
+    if (path.Size() > depth) deeper = Prefix(path, depth);
+    const DDA::ePath& shown = path.Size() > depth ? deeper : path;
     if (eTreeViewItem* row = FindBrowseRow(shown)) return row;
     const int32_t up = currentFolder.IsEmpty() ? -1 : FindRowIndex(currentFolder);
     eTreeViewItem* row = MakeRow(shown, FindBrowsePlace(shown, up));

@@ -45,6 +45,27 @@ void WriteBigMeshFloat(IO::eStream& stream, float value) {
   WriteBigMeshWord(stream, bits);
 }
 
+// Little-endian words of `width` bytes (2 or 4) written in blocks: a map's
+// index list and face words have millions of them, and a word per write
+// costs a stream call each. The bytes are those of a word per write.
+template <class tWord>
+void WriteBigMeshWords(IO::eStream& stream, const tWord* words, size_t count, int width) {
+  constexpr size_t kBlock = 4096;
+  uint8_t bytes[kBlock * 4];
+  for (size_t done = 0; done < count;) {
+    const size_t n = std::min(kBlock, count - done);
+    for (size_t i = 0; i < n; ++i) {
+      if (width == 2) {
+        Platform::StoreLe16(bytes + 2 * i, words[done + i]);
+      } else {
+        Platform::StoreLe32(bytes + 4 * i, words[done + i]);
+      }
+    }
+    stream.Write(bytes, static_cast<int32_t>(n * static_cast<size_t>(width)));
+    done += n;
+  }
+}
+
 // `count` items of the stream in place of the vector's, appended through a
 // window that stays in the cache: a map's vertices and indices are
 // megabytes, and zero-filling them before the read would write them twice.
@@ -219,7 +240,7 @@ void eBigMesh::WriteGeometry(IO::eStream& stream) const {
   if (!vertexCopy.empty()) stream.Write(vertexCopy.data(), static_cast<int32_t>(vertexCopy.size()));
   stream.Write("IND4", 4);
   WriteBigMeshWord(stream, static_cast<uint32_t>(indexList.size()));
-  for (const uint32_t index : indexList) WriteBigMeshWord(stream, index);
+  WriteBigMeshWords(stream, indexList.data(), indexList.size(), 4);
 }
 
 void eBigMesh::WriteBody(IO::eStream& stream) const {
@@ -242,11 +263,7 @@ void eBigMesh::WriteSnapshot(IO::eStream& stream) const {
   WriteBigMeshFloat(stream, grid.zMin);
   WriteBigMeshFloat(stream, grid.zMax);
   WriteBigMeshWord(stream, static_cast<uint32_t>(grid.faceWords.size()));
-  for (const uint16_t word : grid.faceWords) {
-    uint8_t bytes[2];
-    Platform::StoreLe16(bytes, word);
-    stream.Write(bytes, 2);
-  }
+  WriteBigMeshWords(stream, grid.faceWords.data(), grid.faceWords.size(), 2);
 }
 
 // --- Reading --------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -338,6 +339,57 @@ TEST_F(eBigMeshFileTest, AMeshAssignedFromItsCloneSharesNoFaceCountsWithIt) {
   mesh->Compact();
   EXPECT_EQ(FaceCounts(*mesh), (std::vector<uint32_t>{3}));
   EXPECT_EQ(FaceCounts(*copy), (std::vector<uint32_t>{4}));
+}
+
+}  // namespace
+
+namespace {
+
+std::string LittleEndian(uint32_t value, int width) {
+  std::string out;
+  for (int i = 0; i < width; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
+// The index list and the face words are written in blocks; the bytes are
+// those of one word per write, for lists shorter than a block, a block less
+// one, one more and several, in a snapshot and in a map file.
+TEST_F(eBigMeshFileTest, IndicesAndFaceWordsAreWrittenWordForWord) {
+  const int sizes[][2] = {{0, 0}, {1, 1}, {26, 26}, {28, 25}, {31, 33}, {52, 50}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1]);
+    const tRef<eBigMesh> mesh = size[0] == 0 ? tRef<eBigMesh>(new eBigMesh(), kAdoptRef)
+                                             : ViewTests::Terrain(size[0], size[1], 10, [](float x, float y) {
+                                                 return std::sin(x * 0.1f) * 7.0f + y * 0.01f;
+                                               });
+    if (mesh->GetFaceCount() > 9) RemoveFace(*mesh, 9);
+    std::string words = "IND4" + LittleEndian(static_cast<uint32_t>(mesh->indexList.size()), 4);
+    for (const uint32_t index : mesh->indexList) words += LittleEndian(index, 4);
+    std::string grid = "InfG";
+    for (const int32_t bound : {mesh->grid.x0, mesh->grid.y0, mesh->grid.x1, mesh->grid.y1}) {
+      grid += LittleEndian(static_cast<uint32_t>(bound), 4);
+    }
+    for (const float z : {mesh->grid.zMin, mesh->grid.zMax}) {
+      uint32_t bits = 0;
+      std::memcpy(&bits, &z, 4);
+      grid += LittleEndian(bits, 4);
+    }
+    grid += LittleEndian(static_cast<uint32_t>(mesh->grid.faceWords.size()), 4);
+    for (const uint16_t word : mesh->grid.faceWords) grid += LittleEndian(word, 2);
+
+    const std::string snapshot = Snapshot(*mesh);
+    const size_t vertices = snapshot.find("VERT");
+    ASSERT_NE(vertices, std::string::npos);
+    EXPECT_EQ(snapshot.substr(vertices + 12 + mesh->vertexCopy.size()), words + grid);
+
+    // The map file compacts first: its words are those of the mesh after.
+    const std::string file = MapFile(*mesh);
+    std::string compacted = "IND4" + LittleEndian(static_cast<uint32_t>(mesh->indexList.size()), 4);
+    for (const uint32_t index : mesh->indexList) compacted += LittleEndian(index, 4);
+    const size_t fileVertices = file.find("VERT");
+    ASSERT_NE(fileVertices, std::string::npos);
+    EXPECT_EQ(file.substr(fileVertices + 12 + mesh->vertexCopy.size()), compacted);
+  }
 }
 
 }  // namespace
