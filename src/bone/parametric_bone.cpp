@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/console.h"
 #include "core/error.h"
@@ -238,11 +239,20 @@ void eTemplateIkBone<Value, Limits>::Save() {
 }
 
 template <class Value, class Limits>
+void eTemplateIkBone<Value, Limits>::SetValueAndInvalidate(const Value& value) {
+  Value normalized = value;
+  Normalize(normalized);
+  // An unchanged pose leaves the subtree's world matrices as they are: an
+  // aimer solving twice a quant would otherwise recompute them for nothing.
+  if (std::memcmp(&normalized, &value_, sizeof(Value)) == 0) return;
+  Invalidate();
+  value_ = normalized;
+}
+
+template <class Value, class Limits>
 void eTemplateIkBone<Value, Limits>::Restore() {
   if (!HasFlag(FlagSaved)) return;
-  Invalidate();
-  value_ = saved_;
-  Normalize(value_);
+  SetValueAndInvalidate(saved_);
   SetFlag(FlagSaved, false);
 }
 
@@ -294,9 +304,7 @@ bool eTemplateIkBone<Value, Limits>::Solve(const Mat34& effector, const Bone::eI
   clamped_ = solution_;
   Clamp(clamped_);
   const bool converged = JointNear(clamped_, value_);
-  Invalidate();
-  value_ = clamped_;
-  Normalize(value_);
+  SetValueAndInvalidate(clamped_);
   return converged;
 }
 

@@ -131,6 +131,9 @@ class eTemplateIkBone : public eParametricBone {
   void Stop() override { target_ = value_; }
   void Save() override;
   void Restore() override;
+  // Normalised, the value becomes the joint's; the subtree goes stale only
+  // when it changed.
+  void SetValueAndInvalidate(const Value& value);
   void ReturnToRest(bool immediately) override;
   void ApplySolution(bool immediately) override;
   bool Solve(const Mat34& effector, const Bone::eIkTarget& target) override;

@@ -62,6 +62,8 @@ namespace Actor::Weapon {
 
 eActorCalls::eActorCalls() : eServiceGroup("Actors, state machines, chassis and game control (for the weapons)") {}
 eShooterCalls::eShooterCalls() : eServiceGroup("Shooters (for the weapons)") {}
+eSceneCalls::eSceneCalls() : eServiceGroup("Scene (for the weapon places)") {}
+eVolumeCalls::eVolumeCalls() : eServiceGroup("Entity volumes (for the throwing aimer)") {}
 
 eActorCalls& ActorCalls() {
   static auto* group = new eActorCalls;
@@ -73,9 +75,19 @@ eShooterCalls& ShooterCalls() {
   return *group;
 }
 
+eSceneCalls& SceneCalls() {
+  static auto* group = new eSceneCalls;
+  return *group;
+}
+
+eVolumeCalls& VolumeCalls() {
+  static auto* group = new eVolumeCalls;
+  return *group;
+}
+
 namespace {
 
-const Core::eReportedGroups g_reportedWeaponGroups{&ActorCalls(), &ShooterCalls()};
+const Core::eReportedGroups g_reportedWeaponGroups{&ActorCalls(), &ShooterCalls(), &SceneCalls(), &VolumeCalls()};
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "core/rect.h"
 #include "core/service.h"
 #include "core/tag.h"
+#include "math/vec3.h"
 #include "platform/counted_ref.h"
 #include "render/sprite/sprite.h"
 
@@ -26,6 +27,10 @@ class eTarget;
 
 namespace Actor {
 class eWeapon;
+}
+
+namespace Entity {
+class eVolume;
 }
 
 namespace Actor::Weapon {
@@ -173,5 +178,32 @@ struct eShooterCalls : Core::eServiceGroup {
                                                            "shooters fire no shots"};
 };
 eShooterCalls& ShooterCalls();
+
+// What the weapon places ask of the scene. Unbound: the scene is never in
+// its game mode, so a weapon whose link bone is missing stays on its place.
+struct eSceneCalls : Core::eServiceGroup {
+  eSceneCalls();
+
+  // The scene mode (1 while the mission runs as a game).
+  Core::tService<int32_t()> getSceneMode{*this, "Scene::Mode", "a weapon without its link bone stays on its place",
+                                         [] { return int32_t{0}; }};
+};
+eSceneCalls& SceneCalls();
+
+// What the throwing aimer asks of the entities about a volume its throw
+// would hit. Unbound: no volume is an obstacle a throw may lob over.
+struct eVolumeCalls : Core::eServiceGroup {
+  eVolumeCalls();
+
+  // The class of the entity's volume (3: an obstacle a throw may lob over).
+  Core::tService<int32_t(const eGameEntity* entity, const Entity::eVolume* volume)> getVolumeClass{
+      *this, "eGameEntity::GetVolumeClass", "no throw lobs over an obstacle",
+      [](const eGameEntity*, const Entity::eVolume*) { return int32_t{0}; }};
+  // The volume's top height above the horizontal point; unbound, the point's
+  // own height.
+  Core::tService<float(const eGameEntity* entity, const Entity::eVolume* volume, const Vec3& point)> getVolumeTop{
+      *this, "Entity::eVolume::GetTopAt", [](const eGameEntity*, const Entity::eVolume*, const Vec3& point) { return point.z; }};
+};
+eVolumeCalls& VolumeCalls();
 
 }  // namespace Actor::Weapon

@@ -15,6 +15,7 @@
 #include "math/mat34.h"
 #include "platform/clock.h"
 #include "render/camera.h"
+#include "scene/play_flag.h"
 #include "scene/terrain/heightmap.h"
 
 namespace SceneEditor {
@@ -36,6 +37,8 @@ eLandEditor::eLandEditor() : land_(&LandContext()) {
   Subscribe(kEventSceneReady);
   Subscribe(kEventSceneDestroying);
   Subscribe(kEventShutdown);
+  Subscribe(kEventPlayStarts);
+  Subscribe(kEventEditorRestored);
   land_->Bind();
   tools_.reserve(kToolCount);
   for (const char* name : kToolNames) tools_.push_back(CreateLandTool(name, this));
@@ -56,8 +59,19 @@ void eLandEditor::HandleEvent(eEvent& event) {
     land_->Clear();
   } else if (event.id == kEventSceneReady) {
     BindLand();
+    if (eSceneControl::Current() == this && !Scene::IsPlayRunning()) ApplyLandPatches(0);
+  } else if (event.id == kEventPlayStarts && event.data == 0) {
+    // Play sees the land with its patches.
+    if (eSceneControl::Current() == this) ApplyLandPatches(1);
+  } else if (event.id == kEventEditorRestored && event.data == 1) {
+    if (eSceneControl::Current() == this && !Scene::IsPlayRunning()) ApplyLandPatches(0);
   }
   eSceneEditor::HandleEvent(event);
+}
+
+void eLandEditor::Activate(bool active) {
+  eSceneEditor::Activate(active);
+  if (!Scene::IsPlayRunning()) ApplyLandPatches(active ? 0 : 1);
 }
 
 void eLandEditor::OnMouseMove(const tPoint2<int>& point) {

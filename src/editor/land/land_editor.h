@@ -49,6 +49,8 @@ class eLandEditor : public eSceneEditor {
   // Events the mode hears beside the base's.
   static constexpr int kEventShutdown = 4;
   static constexpr int kEventSceneReady = 1011;
+  static constexpr int kEventPlayStarts = 1055;
+  static constexpr int kEventEditorRestored = 1056;
   // Stroke state (the drag state of the scene control).
   static constexpr int kStroking = 2;
   // Tool indices.
@@ -79,6 +81,11 @@ class eLandEditor : public eSceneEditor {
   ~eLandEditor() override;
 
   void HandleEvent(eEvent& event) override;
+  // Current outside play, the mode takes the scene's land patches off (the
+  // designer shapes the map's own land, and a save writes the map's own
+  // files); they are put back when another mode becomes current and while
+  // play runs.
+  void Activate(bool active) override;
   void OnMouseMove(const tPoint2<int>& point) override;
   bool OnInputDown(const eInputEvent& event) override;
   bool OnInputUp(const eInputEvent& event) override;
@@ -123,6 +130,9 @@ class eLandEditor : public eSceneEditor {
   // again at its next update: its placed flag goes and the root bone of its
   // tree is flagged for an update.
   void RefreshDecals();
+  // Applies (1) or removes (0) the land patches of every entity of the
+  // current scene and of the entities linked to them.
+  static void ApplyLandPatches(int32_t mode);
   // Writes the land files beside the map (the level's folder): "map.grs"
   // with force or changed grass; "map.ply" and "map.net" with force,
   // changed mesh or heights, a missing file or a map saved under a new

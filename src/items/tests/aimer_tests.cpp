@@ -10,12 +10,18 @@
 #include "bone/bone.h"
 #include "bone/parametric_bone.h"
 #include "bone/skeleton.h"
+#include "core/unit_constants.h"
 #include "geometry/interaction_info.h"
 #include "geometry/physics_calls.h"
 #include "geometry/spatial_storage.h"
+#include "items/item.h"
+#include "items/manager.h"
+#include "items/services.h"
 #include "items/tests/weapons_test_support.h"
 #include "items/weapons/aimer.h"
+#include "items/weapons/stuff_special.h"
 #include "items/weapons/weapon_place.h"
+#include "scene/camera/clip_regions.h"
 #include "scene/scene_storage.h"
 #include "testsupport/core/log_capture.h"
 
@@ -260,6 +266,74 @@ TEST_F(LineOfFire, AStrictLineBlockedOnlyByAWindowBreaksItAndCountsAsFree) {
   EXPECT_TRUE(aimer.IsLineOfFireBlocked(false));
   EXPECT_TRUE(aimer.IsLineOfFireBlocked(true));
   EXPECT_TRUE(raised_.empty());
+}
+
+// A grenade thrown from 10 units up at a point 25 units ahead; a wall 18
+// units high stands across the path at x = 10, where the plain 45-degree
+// arc is 14 units up. A 20-unit top is cleared by a steeper arc.
+TEST_F(LineOfFire, AThrowBlockedByAnObstacleIsLobbedOverItOrReportsNoSolution) {
+  struct eCase {
+    const char* name;
+    bool wall;
+    int32_t volumeClass;
+    float top;
+    bool solved;
+    bool steeper;
+  };
+  const eCase cases[] = {
+      {"a free path", false, 0, 0.0f, true, false},
+      {"a wall that is no obstacle to lob over", true, 0, 0.0f, false, false},
+      {"an obstacle the arc can clear", true, 3, 20.0f, true, true},
+      {"an obstacle too high for any arc", true, 3, 1e6f, false, false},
+  };
+  // The throws stay inside the scene's world area.
+  Scene::Clippers().Common().world = Box2(Vec2(-1000, -1000), Vec2(1000, 1000));
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Actor::Weapon::VolumeCalls().getVolumeClass.Bind(
+        [&c](const eGameEntity*, const Entity::eVolume*) { return c.volumeClass; });
+    Actor::Weapon::VolumeCalls().getVolumeTop.Bind(
+        [&c](const eGameEntity*, const Entity::eVolume*, const Vec3&) { return c.top; });
+    placed_.clear();
+    if (c.wall) {
+      tRef<eGameEntity> wall = MakeEntity(
+          R"({game_entity {Skeleton {Bone "hull"}} {Volume "wall" {Bone "hull"} {Box 1 400 18} {Position 0 0 9}
+            {able clear {bullet}}}})");
+      const Vec3 at(10.0f, 0.0f, 0.0f);
+      wall->SetPlacement(&at, nullptr, eEntity::PlacePosition | eEntity::PlaceExactHeight);
+      wall->NotifyTransform();
+      wall->Refresh();
+      placed_.push_back(wall);
+    }
+    tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}})",
+                                        R"({Extender "inventory" {box {size 4 4} {weight 10}} {hand_right}})");
+    auto* grenade = New("grenade", 1);
+    grenade->AttachToHolder(Inventory::GetManager(actor.Get()).FindHolder(std::string("hand_right")));
+    WeaponryOf(*actor).RebuildWeapons();
+    eWeapon* thrower = WeaponryOf(*actor).GetHandWeapon();
+    ASSERT_NE(thrower, nullptr);
+    eAimer& aimer = *thrower->GetAimer();
+
+    const Vec3 start(0.0f, 0.0f, 10.0f);
+    const Vec3 point(25.0f, 0.0f, 0.0f);
+    Vec3 free;
+    // The direction of the plain throw, before any check.
+    (void)Actor::Weapon::SpeedForElevation(free, Difference(point, start),
+                                           S("grenade")->GetThrow()->startAngle, Core::Gravity);
+    Vec3 out;
+    EXPECT_EQ(aimer.SolveDirection(out, point, PointAt(point), start, start), c.solved);
+    if (c.steeper) {
+      EXPECT_GT(out.z, free.z + 0.01f);
+    } else {
+      EXPECT_NEAR(out.z, free.z, 1e-5f);
+    }
+    EXPECT_GT(aimer.Speed(), 0.0f);
+    grenade->Detach();
+    delete grenade;
+  }
+  Actor::Weapon::VolumeCalls().getVolumeClass.Unbind();
+  Actor::Weapon::VolumeCalls().getVolumeTop.Unbind();
+  Scene::Clippers().Reset();
 }
 
 }  // namespace

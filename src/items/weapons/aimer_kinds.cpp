@@ -7,7 +7,12 @@
 #include "core/format.h"
 #include "core/unit_constants.h"
 #include "geometry/launch_directions.h"
+#include "scene/actor_services.h"
+#include "entity/files/descriptions.h"
+#include "entity/game_entity/game_entity.h"
 #include "items/item.h"
+#include "items/services.h"
+#include "items/weapons/ballistic_probe.h"
 #include "items/weapons/stuff_special.h"
 #include "items/weapons/stuff_weapon.h"
 #include "items/weapons/weapon.h"
@@ -198,6 +203,106 @@ bool eThrowingAimer::SolveDirection(Vec3& out, const Vec3& aimPoint, const eTarg
   float speed = SpeedForElevation(out, Difference(aimPoint, start), data->startAngle, Core::Gravity);
   if (speed < 0.0f) speed = maximumSpeed_;
   speed_ = std::min(speed, maximumSpeed_);
+  return CheckTrajectory(out, aimPoint, target, start);
+}
+
+namespace {
+
+constexpr float kLobStep = 0.05235988f;   // 3 degrees
+constexpr float kSteepest = 0.17453292f;  // 10 degrees from the vertical
+constexpr float kHalfPi = 1.5707964f;
+// Throws are probed within the trace's length; the player's also pass
+// through openings.
+constexpr uint32_t kThrowProbeFlags = Scene::eLineTrace::kWithinLength;
+constexpr uint32_t kPlayerThrowProbeFlags = Scene::eLineTrace::kWithinLength | Scene::eLineTrace::kNoOpenings;
+
+float Horizontal(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+
+float SquaredDistance(const Vec3& a, const Vec3& b) {
+  const Vec3 d = Difference(a, b);
+  return d.x * d.x + d.y * d.y + d.z * d.z;
+}
+
+// The radius of the thrown stuff's entity description, 0 without one.
+float ThrownRadius(const eStuff* thrown) {
+  if (!thrown || thrown->GetEntityName().empty()) return 0.0f;
+  const eEntity* prototype = Entity::Raw::GetPrototype(thrown->GetEntityName());
+  if (!prototype || !(prototype->GetKind() & eEntity::KindGameEntity)) return 0.0f;
+  return static_cast<const eGameEntity*>(prototype)->GetRadius();
+}
+
+}  // namespace
+
+bool eThrowingAimer::CheckTrajectory(Vec3& out, const Vec3& aimPoint, const eTarget& target, const Vec3& start) {
+  const Vec3 before = out;
+  const float speedBefore = speed_;
+  const float radius = ThrownRadius(ThrownStuff(weapon_));
+  const float tolerance = 0.1f * Core::UnitsPerMetre;
+  const uint32_t flags = weapon_->GetSource() == eWeapon::SourcePlayer ? kPlayerThrowProbeFlags : kThrowProbeFlags;
+  eEntity* targetEntity = target.GetActor() ? Scene::ActorCalls().toEntity(target.GetActor()) : nullptr;
+  float elevation = std::asin(std::clamp(out.z, -1.0f, 1.0f));
+  float centreDistance = 1e38f;
+
+  for (int path = 0; path < 3;) {
+    const float length = Horizontal(out);
+    const Vec3 offset = length > kKindEpsilon ? Vec3(-out.y / length * radius, out.x / length * radius, 0.0f) : Vec3();
+    const float sign = path == 0 ? 0.0f : (path == 1 ? 1.0f : -1.0f);
+    const Vec3 from(start.x + offset.x * sign, start.y + offset.y * sign, start.z);
+    std::vector<Scene::eTraceHit> hits;
+    eBallisticProbe probe;
+    probe.Init(weapon_->GetActor(), &hits, from, Vec3(out.x * speed_, out.y * speed_, out.z * speed_));
+    probe.SetFlags(flags);
+    probe.SetGravity(Core::Gravity);
+    probe.Run();
+
+    if (hits.empty()) {
+      ++path;
+      continue;
+    }
+    const Scene::eTraceHit& hit = hits.front();
+    if (path == 0) centreDistance = hit.distance;
+    const float near = (path == 0 ? 0.0f : radius) + tolerance;
+    const bool accepted = (targetEntity && hit.entity == targetEntity) ||
+                          (path != 0 && hit.distance > centreDistance - tolerance) ||
+                          SquaredDistance(hit.point, aimPoint) <= near * near;
+    if (accepted) {
+      ++path;
+      continue;
+    }
+
+    // An obstacle a throw may lob over: steepen the throw in 3-degree steps
+    // until it passes above the obstacle's top, then probe everything again.
+    bool cleared = false;
+    if (hit.kind == Scene::eTraceHit::kEntityVolume && hit.entity &&
+        VolumeCalls().getVolumeClass(hit.entity, hit.volume) == 3) {
+      float top = VolumeCalls().getVolumeTop(hit.entity, hit.volume, hit.point);
+      if (std::fabs(top - hit.point.z) <= kKindEpsilon) top += 0.5f * Core::UnitsPerMetre;
+      const float reach = Horizontal(Difference(hit.point, start));
+      while (kHalfPi - elevation - kLobStep > kSteepest) {
+        elevation += kLobStep;
+        Vec3 direction;
+        float speed = SpeedForElevation(direction, Difference(aimPoint, start), elevation, Core::Gravity);
+        if (speed < 0.0f || speed > maximumSpeed_) speed = maximumSpeed_;
+        const float across = speed * Horizontal(direction);
+        if (!(across > kKindEpsilon)) break;
+        const float time = reach / across;
+        const float height = start.z + speed * direction.z * time - 0.5f * Core::Gravity * time * time;
+        if (height >= top) {
+          out = direction;
+          speed_ = speed;
+          cleared = true;
+          break;
+        }
+      }
+    }
+    if (!cleared) {
+      out = before;
+      speed_ = speedBefore;
+      return false;
+    }
+    path = 0;
+    centreDistance = 1e38f;
+  }
   return true;
 }
 

@@ -66,6 +66,12 @@ class eThrowingAimer : public eAimer {
                       const Vec3& start) override;
 
  private:
+  // Probes the throw from the start and from both sides of it, the thrown
+  // entity's radius away; lobs it higher over an obstacle that allows it.
+  // False, with the speed and direction as before, when a path stays
+  // blocked.
+  bool CheckTrajectory(Vec3& out, const Vec3& aimPoint, const eTarget& target, const Vec3& start);
+
   float speed_ = -1.0f;
   float maximumSpeed_ = -1.0f;
 };

@@ -2,16 +2,23 @@
 
 #include <algorithm>
 
+#include "bone/animation_system.h"
+#include "bone/bone.h"
+#include "bone/skeleton.h"
 #include "core/error.h"
 #include "core/tags.h"
 #include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/linker.h"
+#include "geometry/interaction_info.h"
 #include "io/keyword_list.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "items/item.h"
 #include "items/stuff_object.h"
+#include "items/services.h"
 #include "items/weapons/aimer.h"
 #include "items/weapons/shooter.h"
+#include "items/weapons/stuff_weapon.h"
 #include "items/weapons/weapon.h"
 #include "items/weapons/weaponry.h"
 
@@ -301,16 +308,121 @@ void ePlace::OnWeaponMounted() {
   if (!weapon_) return;
   weapon_->SetActor(actor_);
   if (weaponry_) weaponry_->RebuildWeapons();
-  state_ |= StateLinked;
+  SetLinked(weapon_->GetItem(), true);
   weapon_->SetupBones();
   if (actor_) actor_->SendEvent(22);
 }
 
 void ePlace::OnWeaponRemoved(Inventory::eItem* item) {
-  (void)item;
-  state_ &= static_cast<uint8_t>(~StateLinked);
+  SetLinked(item ? item : (weapon_ ? weapon_->GetItem() : nullptr), false);
   DeleteWeapon();
   if (actor_) actor_->SendEvent(22);
+}
+
+// --- Linking the item -----------------------------------------------------------------------
+
+void ePlace::SetLinked(Inventory::eItem* item, bool on, const eTag& bone) {
+  if (on == IsLinked()) return;
+  if (on) {
+    Link(item, bone.IsEmpty() ? linkBone_ : bone);
+  } else {
+    Unlink(item);
+  }
+}
+
+namespace {
+
+// The actor's bone of that name, or null.
+eBone* ActorBone(const eGameEntity* actor, const eTag& name) {
+  eSkeleton* skeleton = actor && !name.IsEmpty() ? actor->GetSkeleton() : nullptr;
+  return skeleton ? skeleton->FindBone(name) : nullptr;
+}
+
+}  // namespace
+
+void ePlace::Link(Inventory::eItem* item, const eTag& boneName) {
+  // A description's prototype shows no item in the world: its instances do.
+  if (!item || !actor_ || actor_->HasState(eEntity::StatePrototype)) return;
+  eBone* bone = ActorBone(actor_, boneName);
+  if (!bone) return;
+  eGameEntity* entity = item->ShowInWorld(actor_);
+  if (!entity) return;
+  // An item the weapon owns is part of the actor: its entity is not saved
+  // on its own while it hangs on the bone.
+  clearedStoreable_ = weapon_ && weapon_->Has(eWeapon::OwnsItem) && entity->HasState(eEntity::StateStoreable);
+  if (clearedStoreable_) entity->SetState(eEntity::StateStoreable, false);
+  Entity::eLinkRequest request;
+  request.entity = entity;
+  request.parentBone = bone;
+  request.kind = Entity::eLinker::LinkHeld;
+  request.linkData = this;
+  Entity::eLinker::Link(request);
+  linkedBone_ = boneName;
+  state_ |= StateLinked;
+
+  // The aimer and the shooter look for the sight and the muzzle bones in the
+  // actor's skeleton: copies of the item's go under the link bone, so the
+  // item's own skeleton stays whole.
+  static const eTag shell("fxshell");
+  static const eTag shot("fxshot");
+  const eStuffWeapon* stuff = weapon_ ? weapon_->GetStuff() : nullptr;
+  const eTag sight = stuff ? stuff->GetForesight() : eTag();
+  if (eSkeleton* skeleton = entity->GetSkeleton()) {
+    for (const eTag& name : {sight, shell, shot}) {
+      eBone* source = name.IsEmpty() ? nullptr : skeleton->FindBone(name);
+      if (!source) continue;
+      tRef<eResource> made = source->New();
+      made->CopyFrom(*source, eResource::CopyFlag);
+      auto* copy = dynamic_cast<eBone*>(made.Get());
+      if (!copy) continue;
+      if (name == sight && !foresight_.IsEmpty()) copy->SetTag(foresight_);
+      copy->AttachTo(bone);
+      linkedBones_.emplace_back(copy);
+    }
+  }
+
+  if (actor_) {
+    actor_->SendEvent(eEntity::EventRefresh);
+    if (!linkAnimation_.IsEmpty()) (void)actor_->GetAnimationSystem().SetFinalPose(linkAnimation_, 0);
+  }
+  if (eSkeleton* skeleton = entity->GetSkeleton()) item->GetData().ShowFilling(skeleton, 0);
+  static const eTag linkWeapon("link_weapon");
+  Interaction::eInfo info(actor_);
+  info.SetStuff(item->GetStuff());
+  info.SetName(name_);
+  info.Raise(linkWeapon);
+}
+
+void ePlace::Unlink(Inventory::eItem* item) {
+  state_ &= static_cast<uint8_t>(~StateLinked);
+  if (ActorBone(actor_, linkedBone_) && !linkedBones_.empty()) {
+    if (weapon_ && weapon_->GetAimer()) weapon_->GetAimer()->LockChain(false);
+    // The copies go; the item's skeleton kept its own bones.
+    for (const tRef<eBone>& copy : linkedBones_) (void)copy->Detach();
+  }
+  linkedBones_.clear();
+  linkedBone_ = eTag();
+  if (actor_) actor_->SendEvent(eEntity::EventRefresh);
+  eGameEntity* entity = item ? item->GetEntity() : nullptr;
+  if (!entity) return;
+  if (clearedStoreable_) entity->SetState(eEntity::StateStoreable, true);
+  clearedStoreable_ = false;
+  entity->GetLinker().Unlink();
+  entity->SendEvent(eEntity::EventRefresh);
+}
+
+bool ePlace::CheckLink() {
+  if (!weapon_) return false;
+  const bool live = actor_ && actor_->HasState(eEntity::StateSpawned) &&
+                    !actor_->HasState(eEntity::StateRemoved | eEntity::StateShutDown);
+  if (SceneCalls().getSceneMode() == 1 && !linkBone_.IsEmpty() && live && !ActorBone(actor_, linkBone_)) {
+    SetLinked(weapon_->GetItem(), false);
+    DeleteWeapon();
+    actor_->SendEvent(22);
+    return true;
+  }
+  weapon_->SetupBones();
+  return false;
 }
 
 }  // namespace Actor::Weapon

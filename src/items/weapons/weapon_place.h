@@ -18,8 +18,10 @@
 
 #include "core/tag.h"
 #include "entity/placement/placer.h"
+#include "platform/counted_ref.h"
 #include "io/resource.h"
 
+class eBone;
 class eGameEntity;
 class eSDLKeyword;
 
@@ -108,6 +110,15 @@ class ePlace : public eResource {
   void OnItemMounted(Inventory::eItem* item);
   void OnWeaponMounted();
   void OnWeaponRemoved(Inventory::eItem* item);
+  // Links the item's world entity to the link bone (or the bone named) and
+  // puts copies of the item's sight, "fxshell" and "fxshot" bones under it;
+  // unlinking gives them up again. Nothing changes when the item already is
+  // in the state asked, and nothing is linked when the actor lacks the bone.
+  void SetLinked(Inventory::eItem* item, bool on, const eTag& bone = eTag());
+  bool IsLinked() const { return (state_ & StateLinked) != 0; }
+  // In a running game a live actor whose skeleton lacks the link bone loses
+  // the weapon (event 22, true); otherwise the weapon finds its bones again.
+  bool CheckLink();
   // Creates the weapon when there is none.
   eWeapon& GetOrCreateWeapon();
   void DeleteWeapon();
@@ -134,6 +145,8 @@ class ePlace : public eResource {
   Entity::ePlacer* Placer() const;
   void RegisterCrews();
   void ReleaseCrews();
+  void Link(Inventory::eItem* item, const eTag& boneName);
+  void Unlink(Inventory::eItem* item);
 
   eGameEntity* actor_ = nullptr;
   eWeaponry* weaponry_ = nullptr;
@@ -152,6 +165,11 @@ class ePlace : public eResource {
   // The placer the crews were registered with: it outlives its owner's
   // extenders only through this reference.
   tRef<Entity::ePlacer> placer_;
+  // While linked: the bone the item hangs on, the bone copies put under it
+  // and whether the item's entity lost its storeable bit here.
+  eTag linkedBone_;
+  std::vector<tRef<eBone>> linkedBones_;
+  bool clearedStoreable_ = false;
 };
 
 }  // namespace Weapon

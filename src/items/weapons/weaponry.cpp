@@ -318,9 +318,9 @@ void eWeaponry::RebuildHandWeapon() {
 }
 
 void eWeaponry::CheckPlaces() {
-  for (const tRef<ePlace>& place : places_) {
-    if (eWeapon* weapon = place->GetWeapon()) weapon->SetupBones();
-  }
+  bool removed = false;
+  for (const tRef<ePlace>& place : places_) removed = place->CheckLink() || removed;
+  if (removed) RebuildWeapons();
 }
 
 void eWeaponry::StopAll() {
