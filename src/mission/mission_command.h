@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/service.h"
 #include "dda/server.h"
@@ -75,6 +76,8 @@ struct eMissionCommandCalls : Core::eServiceGroup {
   Core::tService<eCommand*(const char* name, int32_t mode)> createCommand{*this, "Helper::CreateCommand",
                                                                           "no mission commands exist"};
   Core::tService<int32_t()> getOutcome{*this, "Helper::eCmd_gameover::GetOutcome", "the mission never ends"};
+  // The registered names in registry order, for the editor's pickers.
+  Core::tService<std::vector<std::string>()> commandNames{*this, "Helper::CommandNames", "no mission commands exist"};
 };
 eMissionCommandCalls& MissionCommandCalls();
 

@@ -134,6 +134,7 @@ eCommand* CreateRegisteredCommand(const char* name, int32_t mode) {
 
 namespace {
 const Core::tBinding g_createCommand(MissionCommandCalls().createCommand, &CreateRegisteredCommand);
+const Core::tBinding g_commandNames(MissionCommandCalls().commandNames, &CommandNames);
 // The outcome "gameover" records is the scene's game-over state.
 const Core::tBinding g_missionOutcome(MissionCommandCalls().getOutcome, &Scene::GameProgress::GetGameOver);
 }  // namespace

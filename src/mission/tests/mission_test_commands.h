@@ -165,11 +165,17 @@ class eTestCommands {
       return command;
     });
     Helper::MissionCommandCalls().getOutcome.Bind([this] { return outcome; });
+    Helper::MissionCommandCalls().commandNames.Bind([] { return Names(); });
+  }
+  // The test commands' names, in the order the editor is offered them.
+  static std::vector<std::string> Names() {
+    return {"test_log", "test_entity", "test_actor", "test_thread", "test_event", "test_var", "test_task"};
   }
   ~eTestCommands() {
     Helper::Thread::Manager().Clear();
     Helper::MissionCommandCalls().createCommand.Unbind();
     Helper::MissionCommandCalls().getOutcome.Unbind();
+    Helper::MissionCommandCalls().commandNames.Unbind();
     Core::GetQuantControl().ResetTime();
   }
   eTestCommands(const eTestCommands&) = delete;

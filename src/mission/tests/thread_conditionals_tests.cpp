@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dda/dispatcher.h"
 #include "dda/path.h"
 #include "dda/vector_requests.h"
 #include "mission/command_context.h"
@@ -272,6 +273,91 @@ TEST_F(ThreadConditionals, ASearchVisitsEveryStatementWithTheTermsInATermContext
   program->Search(search);
   EXPECT_EQ(search.visits,
             (std::vector<std::string>{"(block)", "if", "loop", "test_log", "push 1", "test", "pop", "delay"}));
+}
+
+}  // namespace thread_conditionals_tests
+
+namespace thread_conditionals_tests {
+
+// A trigger-like owner showing a program as its "actions" list, the way the
+// property editor reaches it.
+class eActionsHolder : public DDA::eServer {
+ public:
+  void DDA_Handle() override {
+    if (DDA::BeginGroup("actions")) {
+      program->DDA_Handle();
+      DDA::EndGroup();
+    }
+  }
+  std::unique_ptr<eBlock> program;
+};
+
+// "actions", then the item of that name at the index (the statement lists
+// name their items by position), then an optional further name.
+DDA::ePath ItemPath(const char* name, int32_t index, const char* below = nullptr) {
+  DDA::ePath path;
+  path.Push("actions");
+  path.Push(name, index);
+  if (below) path.Push(below);
+  return path;
+}
+
+std::vector<std::string> NewNames(DDA::eServer& server, DDA::ePath at) {
+  DDA::eBrowseItems names;
+  EXPECT_TRUE(DDA::ListNewVectorItemNames(server, at, names)) << at.ToString();
+  std::vector<std::string> out;
+  for (size_t i = 0; i < names.Size(); ++i) out.emplace_back(names.Text(i));
+  return out;
+}
+
+TEST_F(ThreadConditionals, ABlockOffersStatementsAndCommandsAndASwitchCaseAndDefaultOnlyWhileItHasNone) {
+  eActionsHolder holder;
+  holder.program = ReadProgram("{switch {case}} {delay}");
+  std::vector<std::string> expected;
+  for (const auto* kind = Helper::Thread::FirstStatementKind(); kind; kind = kind->next) expected.emplace_back(kind->name);
+  for (const std::string& name : MissionTests::eTestCommands::Names()) expected.push_back(name);
+  EXPECT_EQ(NewNames(holder, DDA::ePath("actions/")), expected);
+
+  EXPECT_EQ(NewNames(holder, ItemPath("switch", 0)), (std::vector<std::string>{"case", "default"}));
+  DDA::ePath added = ItemPath("switch", 0, "default");
+  ASSERT_TRUE(DDA::AddVectorItem(holder, added));
+  auto& switchBlock = *static_cast<Helper::Thread::eStatementSwitch*>(holder.program->Item(0));
+  ASSERT_NE(switchBlock.GetDefault(), nullptr);
+  EXPECT_EQ(NewNames(holder, ItemPath("switch", 0)), (std::vector<std::string>{"case"}));
+  // Without its default the switch offers it again.
+  switchBlock.Items().DeleteItem(switchBlock.Item(1));
+  switchBlock.Items().EraseItem(1);
+  EXPECT_EQ(NewNames(holder, ItemPath("switch", 0)), (std::vector<std::string>{"case", "default"}));
+}
+
+TEST_F(ThreadConditionals, EachStatementsTreeFlagsAnswerTheEditorsCapabilityQuery) {
+  using DDA::eGenericVector;
+  eActionsHolder holder;
+  holder.program = ReadProgram("{switch} {if} {delay} {select} {test_log}");
+  struct eCase {
+    const char* name;
+    int32_t index;
+    bool expanded;
+    bool addInside;
+    bool addInsideFromList;
+  };
+  const eCase cases[] = {
+      {"switch", 0, true, true, true},  // its list: "case" and "default"
+      {"if", 1, true, true, false},     // the picker
+      {"delay", 2, false, false, false},
+      {"select", 3, true, false, false},  // shown open, nothing added inside
+      {"test_log", 4, false, false, false},
+  };
+  for (const eCase& c : cases) {
+    DDA::ePath at = ItemPath(c.name, c.index);
+    uint32_t word = 0;
+    std::string browser;
+    ASSERT_TRUE(DDA::QueryVectorCapabilities(holder, at, word, &browser)) << c.name;
+    EXPECT_EQ((word & eGenericVector::CapExpanded) != 0, c.expanded) << c.name;
+    EXPECT_EQ((word & eGenericVector::CapAddInside) != 0, c.addInside) << c.name;
+    EXPECT_EQ(((word >> 8) & eGenericVector::OptAddInsideFromList) != 0, c.addInsideFromList) << c.name;
+    EXPECT_EQ(browser, "command_browser2") << c.name;
+  }
 }
 
 }  // namespace thread_conditionals_tests

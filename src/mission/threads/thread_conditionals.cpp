@@ -151,4 +151,9 @@ void eStatementSwitch::OnDeleteItem(eStatement* item) {
   if (item == default_) default_ = nullptr;
 }
 
+void eStatementSwitch::ListNewItemNames(DDA::eBrowseItems& names) {
+  names.Add("case");
+  if (!default_) names.Add("default");
+}
+
 }  // namespace Helper::Thread

@@ -112,6 +112,9 @@ class eStatementSwitch : public eBlock {
   // other name nothing.
   eStatement* CreateItem(const char* name) override;
   void OnDeleteItem(eStatement* item) override;
+  // "case", and "default" only while there is none: the reader merges a
+  // second "default" into the first, so it would not survive a save.
+  void ListNewItemNames(DDA::eBrowseItems& names) override;
 
  private:
   eStatementSwitchDefault* default_ = nullptr;

@@ -163,6 +163,17 @@ void eBlock::eItems::SetItemEnabled(DDA::eServer* item, bool enabled) {
 
 bool eBlock::eItems::IsItemEnabled(DDA::eServer* item) { return static_cast<eStatement*>(item)->IsEnabled(); }
 
+void eBlock::eItems::ListNewItemNames(DDA::eBrowseItems& names) { owner_.ListNewItemNames(names); }
+
+void eBlock::eItems::GetItemFlags(DDA::eServer* item, int32_t& flags) {
+  flags = static_cast<int32_t>(static_cast<eStatement*>(item)->GetTreeFlags(static_cast<uint32_t>(flags)));
+}
+
+void eBlock::ListNewItemNames(DDA::eBrowseItems& names) {
+  for (const eStatementKind* kind = FirstStatementKind(); kind; kind = kind->next) names.Add(kind->name);
+  for (const std::string& name : MissionCommandCalls().commandNames()) names.Add(name.c_str());
+}
+
 // ---------------------------------------------------------------------------
 // Creation by name
 

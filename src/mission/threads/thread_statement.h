@@ -145,6 +145,9 @@ class eBlock : public eStatement {
   virtual eStatement* CreateItem(const char* name);
   // Called before an item is deleted through the vector.
   virtual void OnDeleteItem(eStatement* item) { (void)item; }
+  // The names the editor offers for a new item: every statement of the
+  // registry, then every mission command, in their registries' orders.
+  virtual void ListNewItemNames(DDA::eBrowseItems& names);
 
  private:
   class eItems : public DDA::eTemplatedVector<eStatement> {
@@ -159,6 +162,10 @@ class eBlock : public eStatement {
     void SetItemEnabled(DDA::eServer* item, bool enabled) override;
     bool IsItemEnabled(DDA::eServer* item) override;
     const char* GetNameBrowser() override { return "command_browser2"; }
+    void ListNewItemNames(DDA::eBrowseItems& names) override;
+    // The statement's own tree flags answer the editor: containers open
+    // with "Add inside", a switch offering its list, a "select" shown open.
+    void GetItemFlags(DDA::eServer* item, int32_t& flags) override;
 
    private:
     eBlock& owner_;

@@ -80,6 +80,8 @@ const std::vector<std::string> kTableOrder = {"actor_state",
 
 TEST(CommandRegistry, TheFiftyFiveCommandsAreListedInTableOrderAndEachAnswersItsName) {
   EXPECT_EQ(Helper::CommandNames(), kTableOrder);
+  // The editor's pickers read the same list through the mission's seam.
+  EXPECT_EQ(Helper::MissionCommandCalls().commandNames(), kTableOrder);
   for (const std::string& name : kTableOrder) {
     const std::unique_ptr<eCommand> command = Helper::CreateCommand(name.c_str(), 0);
     ASSERT_NE(command, nullptr) << name;
