@@ -37,6 +37,7 @@
 #include "editor/land/land_context.h"
 #include "editor/land/land_editor.h"
 #include "editor/land/land_tool.h"
+#include "editor/tests/land_meshes.h"
 #include "entity/game_entity/game_entity.h"
 #include "gui/device_state.h"
 #include "scene/terrain/heightmap.h"
@@ -48,7 +49,6 @@ namespace {
 constexpr int32_t kSquares = 128;
 constexpr int32_t kSide = kSquares + 1;
 constexpr float kStep = 40.0f;
-constexpr size_t kStride = 36;
 constexpr float kRadius = 400.0f;
 constexpr int kMoves = 10;
 constexpr int kStepsPerStroke = kMoves + 1;
@@ -58,38 +58,7 @@ constexpr float kStartX = 2000.0f;
 constexpr float kStartY = 2560.0f;
 constexpr float kSpeed = 50.0f;  // ed_hetSpeed's default
 
-tRef<eBigMesh> FlatLand() {
-  constexpr uint32_t kFormat = 0x152;
-  tRef<eBigMesh> mesh(new eBigMesh(), kAdoptRef);
-  mesh->stride = static_cast<int32_t>(kStride);
-  mesh->fvf = kFormat;
-  eMultiMesh::eSubMesh sub;
-  sub.info = tRef<eMultiMesh::eSMInfo>(new eMultiMesh::eSMInfo(), kAdoptRef);
-  sub.info->format = kFormat;
-  mesh->AddSubMesh(sub);
-  mesh->AddVertices(kSide * kSide);
-  for (int32_t y = 0; y < kSide; ++y) {
-    for (int32_t x = 0; x < kSide; ++x) {
-      const float vertex[9] = {x * kStep, y * kStep, 0, 0, 0, 1, 0, x / 8.0f, y / 8.0f};
-      uint8_t* at = mesh->vertexCopy.data() + static_cast<size_t>(y * kSide + x) * kStride;
-      std::memcpy(at, vertex, 24);
-      const uint32_t white = 0xFFFFFFFF;
-      std::memcpy(at + 24, &white, 4);
-      std::memcpy(at + 28, vertex + 7, 8);
-    }
-  }
-  for (int32_t y = 0; y < kSquares; ++y) {
-    for (int32_t x = 0; x < kSquares; ++x) {
-      const auto a = static_cast<uint32_t>(y * kSide + x);
-      const uint32_t b = a + 1, c = a + static_cast<uint32_t>(kSide), d = c + 1;
-      for (const uint32_t index : {a, b, d, a, d, c}) mesh->indexList.push_back(index);
-    }
-  }
-  mesh->indexCount = static_cast<int32_t>(mesh->indexList.size());
-  mesh->subMeshes[0].info->triangleCount = mesh->GetFaceCount();
-  mesh->BuildGrid();
-  return mesh;
-}
+tRef<eBigMesh> FlatLand() { return LandTests::FlatMesh(kSquares, kStep); }
 
 // The terrain mode over the flat land, the mouse at a ground point of the
 // same x and y.
@@ -281,10 +250,11 @@ BENCHMARK(BM_LandUndo)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
   // 60 steps a second at least; an undo of a stroke within a frame's 20 ms.
-  return Bench::RunSideBySide(argc, argv,
-                              {{"height step incl. snapshot and sync (<= 1/60 s)", "BM_HeightStroke", "", 1.0e9 / 60.0},
-                               {"height step / plain raise of the same vertices", "BM_HeightStroke", "BM_PlainRaise", 10.0},
-                               {"brush step alone / plain raise", "BM_BrushOnly", "BM_PlainRaise", 0.0},
-                               {"land undo, per stroke (<= 20 ms)", "BM_LandUndo", "", 20.0e6}},
-                              "step");
+  return Bench::RunSideBySide(
+      argc, argv,
+      {{"height step incl. snapshot and sync (<= 1/60 s)", "BM_HeightStroke", "", 1.0e9 / 60.0},
+       {"height step / plain raise of the same vertices", "BM_HeightStroke", "BM_PlainRaise", 10.0},
+       {"brush step alone / plain raise", "BM_BrushOnly", "BM_PlainRaise", 0.0},
+       {"land undo, per stroke (<= 20 ms)", "BM_LandUndo", "", 20.0e6}},
+      "step");
 }

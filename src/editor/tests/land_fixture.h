@@ -1,7 +1,5 @@
-// Lands made in code for the terrain editor's tests: a big mesh from a list
-// of positions and faces (position, normal up, white, one texture
-// coordinate set: 36 bytes a vertex), a flat grid of squares, and a fixture
-// that binds such a mesh as the land, puts the mouse where the test says (a
+// A fixture for the terrain editor's tests that binds a land made in code
+// (land_meshes.h) as the land, puts the mouse where the test says (a
 // pixel is the ground point of the same x and y, at the height the test
 // sets), holds the modifier keys the test holds and runs on a fake clock.
 #pragma once
@@ -19,58 +17,13 @@
 #include "editor/history.h"
 #include "editor/land/land_context.h"
 #include "editor/land/land_editor.h"
+#include "editor/tests/land_meshes.h"
 #include "entity/game_entity/game_entity.h"
 #include "gui/device_state.h"
 #include "testsupport/fake_clock.h"
 #include "view/big_mesh/big_mesh.h"
 
 namespace LandTests {
-
-inline tRef<eBigMesh> MakeMesh(const std::vector<Vec3>& positions, const std::vector<uint32_t>& indices) {
-  constexpr uint32_t kFormat = 0x152;
-  constexpr size_t kStride = 36;
-  tRef<eBigMesh> mesh(new eBigMesh(), kAdoptRef);
-  mesh->stride = static_cast<int32_t>(kStride);
-  mesh->fvf = kFormat;
-  eMultiMesh::eSubMesh sub;
-  sub.info = tRef<eMultiMesh::eSMInfo>(new eMultiMesh::eSMInfo(), kAdoptRef);
-  sub.info->format = kFormat;
-  mesh->AddSubMesh(sub);
-  mesh->AddVertices(static_cast<int32_t>(positions.size()));
-  for (size_t i = 0; i < positions.size(); ++i) {
-    const Vec3& p = positions[i];
-    const float vertex[9] = {p.x, p.y, p.z, 0, 0, 1, 0, p.x / 64, p.y / 64};
-    uint8_t* at = mesh->vertexCopy.data() + i * kStride;
-    std::memcpy(at, vertex, 24);
-    const uint32_t white = 0xFFFFFFFF;
-    std::memcpy(at + 24, &white, 4);
-    std::memcpy(at + 28, vertex + 7, 8);
-  }
-  mesh->indexList = indices;
-  mesh->indexCount = static_cast<int32_t>(indices.size());
-  mesh->subMeshes[0].info->triangleCount = mesh->GetFaceCount();
-  mesh->BuildGrid();
-  return mesh;
-}
-
-// cells x cells squares of `step` units from the origin, vertex (x, y) at
-// index y (cells + 1) + x.
-inline tRef<eBigMesh> FlatMesh(int32_t cells, float step) {
-  const int32_t side = cells + 1;
-  std::vector<Vec3> positions;
-  for (int32_t y = 0; y < side; ++y) {
-    for (int32_t x = 0; x < side; ++x) positions.emplace_back(static_cast<float>(x) * step, static_cast<float>(y) * step, 0.0f);
-  }
-  std::vector<uint32_t> indices;
-  for (int32_t y = 0; y < cells; ++y) {
-    for (int32_t x = 0; x < cells; ++x) {
-      const auto a = static_cast<uint32_t>(y * side + x);
-      const uint32_t b = a + 1, c = a + static_cast<uint32_t>(side), d = c + 1;
-      for (const uint32_t index : {a, b, d, a, d, c}) indices.push_back(index);
-    }
-  }
-  return MakeMesh(positions, indices);
-}
 
 class LandEditorTest : public ::testing::Test {
  protected:
