@@ -47,9 +47,8 @@ DDA::eServer* eTriggerBrowserBox::eFakeTriggers::CreateItem(const char* name) {
 
 eTriggerBrowserBox::eTriggerBrowserBox() = default;
 
-eTriggerBrowserBox::~eTriggerBrowserBox() {
-  if (editor) editor->SetServer(nullptr);
-}
+// The editor, a child, goes without reaching the list.
+eTriggerBrowserBox::~eTriggerBrowserBox() = default;
 
 void eTriggerBrowserBox::Create() {
   eDDAServerBox::Create();

@@ -252,6 +252,8 @@ void eTriggerManagerBar::Create() {
   eStaticText* caption = GUI::CreateStaticText(below, "Commands:", tPoint2<int>(3, commandsTop));
   commands_ = new GUI::eDDAEditor();
   commands_->GetDesc().nameWidth = 90;
+  // Statements are added, deleted, moved and turned off here.
+  commands_->GetDesc().abilities |= GUI::eDDAEditor::eDesc::kItemCommands;
   commands_->Create();
   commands_->SetParent(below);
   commands_->SetName("commands");

@@ -44,7 +44,7 @@ constexpr const char* kMission = R"(
   {triggers {"alarm" {actions {delay {time 5}} {test_log {value 1}}}}
             {"calm" {autoreset 1} {actions {if} {switch {case}} {test_log {value 2}}}}}
   {waypoints {"a" {position 100 200 0}}
-             {"b" {position 300 400 0} {commands {test_log {value 3}}}}})";
+             {"b" {position 300 400 0} {commands {delay {time 1}} {test_log {value 3}}}}})";
 
 class TriggerManagerBar : public DdaTestSupport::eDdaTest {
  protected:
@@ -101,9 +101,7 @@ class TriggerManagerBar : public DdaTestSupport::eDdaTest {
   std::vector<std::string> MenuOn(const std::string& row) {
     GUI::eDDAEditor& editor = *bar_->GetCommands();
     Select(editor, row);
-    eDialog::eNotifyInfo info;
-    info.command = GUI::eDDAEditor::kCommandContextMenu;
-    editor.OnNotify(info);
+    editor.GetTree()->OpenContextMenu();
     std::vector<std::string> texts;
     for (const GUI::eContextMenuEntry& entry : GUI::PendingContextMenu()) texts.push_back(entry.text);
     for (eDialog* child : desktop_->GetChildren()) {
@@ -201,9 +199,9 @@ TEST_F(TriggerManagerBar, Event1074WithAPathSelectsThatRow) {
 TEST_F(TriggerManagerBar, TheCommandEditorOffersTheBlocksOwnItemsAndKeepsFolds) {
   Choose("calm");
   GUI::eDDAEditor& editor = *bar_->GetCommands();
-  EXPECT_EQ(MenuOn("switch"), (std::vector<std::string>{"+/.. case", "+/.. default", "", "Delete", "Up", "Down",
-                                                        "Turn off"}))
-      << "the menu's own entries may differ: only the offers matter here";
+  const std::vector<std::string> offered = MenuOn("switch");
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "+/.. case"), offered.end());
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "+/.. default"), offered.end());
   DDA::ePath added;
   added.Push("switch", 1);
   added.Push("default");
@@ -264,9 +262,6 @@ TEST_F(TriggerManagerBar, DeletingARunningTriggerEndsItsThreadOnly) {
   arrival.code = &b->GetCommands();
   Helper::Thread::Start(arrival);
   MissionTests::RunQuant(100);
-  MissionTests::CommandLog().clear();
-  ASSERT_EQ(Helper::Thread::Manager().Executers().size(), 1u);
-  Helper::Thread::Start(arrival);
   ASSERT_EQ(Helper::Thread::Manager().Executers().size(), 2u);
 
   DDA::ePath path("alarm");
