@@ -11,6 +11,7 @@
 #include "gui/widgets/group.h"
 #include "gui/widgets/static_text.h"
 #include "gui/widgets/tree_view.h"
+#include "mission/helpers.h"
 #include "mission/objects/triggers.h"
 #include "mission/threads/functions.h"
 #include "mission/threads/thread_statement.h"
@@ -266,6 +267,7 @@ void eTriggerManagerBar::Create() {
   Rebuild();
   Subscribe(kEventSceneInitialised);
   Subscribe(kEventMissionChanged);
+  Subscribe(Helper::kEventWorldGone);
 }
 
 void eTriggerManagerBar::Rebuild() {
@@ -354,6 +356,16 @@ void eTriggerManagerBar::SelectPath(const std::string& text) {
 void eTriggerManagerBar::HandleEvent(eEvent& event) {
   if (event.id == kEventSceneInitialised) {
     Rebuild();
+    return;
+  }
+  if (event.id == Helper::kEventWorldGone) {
+    // The collections have deleted their items: nothing shown may point at
+    // them until the next scene's 1011.
+    current_ = nullptr;
+    if (wizard_) wizard_->SetCondition(nullptr);
+    if (commands_) commands_->SetServer(nullptr);
+    collage_.waypoints.ClearItems();
+    if (tree_) tree_->SetServer(nullptr);
     return;
   }
   if (event.id == kEventMissionChanged) {

@@ -101,7 +101,8 @@ class eTriggerManagerBar : public eSceneControlBar<eSceneControl> {
 
   void Create() override;
   void OnVisibilityChanged() override;
-  // 1011: Rebuild. 1074: with its data word pointing at a property path's
+  // 1011: Rebuild. 1010 (the mission's objects deleted): nothing shown.
+  // 1074: with its data word pointing at a property path's
   // text, that row is selected; without, the panel is refreshed.
   void HandleEvent(eEvent& event) override;
   void OnNotify(eNotifyInfo& info) override;

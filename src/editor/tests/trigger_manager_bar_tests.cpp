@@ -26,6 +26,7 @@
 #include "gui/widgets/group.h"
 #include "gui/widgets/listbox.h"
 #include "gui/widgets/tree_view.h"
+#include "mission/helpers.h"
 #include "mission/objects/triggers.h"
 #include "mission/tests/helper_block_text.h"
 #include "mission/tests/mission_test_commands.h"
@@ -274,6 +275,31 @@ TEST_F(TriggerManagerBar, DeletingARunningTriggerEndsItsThreadOnly) {
   std::vector<int32_t> values;
   for (const MissionTests::eLogged& logged : MissionTests::CommandLog()) values.push_back(logged.value);
   EXPECT_EQ(values, (std::vector<int32_t>{3}));
+}
+
+// When the scene's mission objects are deleted the bar shows none of them
+// (ASan: nothing it holds is reached afterwards), and 1011 lists the next.
+TEST_F(TriggerManagerBar, TheDeletedMissionLeavesNothingShown) {
+  Choose("calm");
+  ASSERT_NE(bar_->GetCurrentTrigger(), nullptr);
+  eEvent gone;
+  gone.id = Helper::kEventWorldGone;
+  eEvent::Send(gone);
+  ASSERT_EQ(Helper::Triggers().size(), 0u);
+  EXPECT_EQ(bar_->GetCurrentTrigger(), nullptr);
+  EXPECT_EQ(bar_->GetWizard()->GetCondition(), nullptr);
+  EXPECT_EQ(bar_->GetCommands()->GetServer(), nullptr);
+  EXPECT_EQ(TreeRows(), std::vector<std::string>{});
+  bar_->SetVisible(false);
+  bar_->SetVisible(true);
+  eEvent bare;
+  bare.id = eTriggerManagerBar::kEventMissionChanged;
+  eEvent::Send(bare);
+  MissionTests::LoadHelperBlock(R"({triggers {"next"}})");
+  eEvent initialised;
+  initialised.id = eTriggerManagerBar::kEventSceneInitialised;
+  eEvent::Send(initialised);
+  EXPECT_EQ(TreeRows(), std::vector<std::string>{"next"});
 }
 
 TEST_F(TriggerManagerBar, TheTriggerPickerReadsNoTriggerAsTheEmptyName) {
