@@ -329,11 +329,20 @@ void RawWrite(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(level.savedMap.size() + level.savedMission.size());
 }
 
-// The same bytes stored as the save stores a file: written to a temporary
-// beside it, flushed to the disk (fsync) and renamed over the old one: the
-// save goal's floor. The save's ratio to the bare write beside it tells what
-// the durable commit costs apart from the save's own work.
+// The same bytes stored as the save stores a file: the old file copied to
+// its ".backup" first (every write keeps one), then the new bytes written to
+// a temporary beside it, flushed to the disk (fsync) and renamed over the
+// old one: the save goal's floor. The save's ratio to the bare write beside
+// it tells what the backup and the durable commit cost apart from the save's
+// own work.
 void DurableWriteFile(const std::filesystem::path& path, const std::string& text) {
+  if (std::filesystem::exists(path)) {
+    const std::string old = ReadFile(path);
+    const std::string backup = path.string() + ".backup";
+    const std::string backupTemporary = backup + ".tmp";
+    WriteFile(backupTemporary, old);
+    if (std::rename(backupTemporary.c_str(), backup.c_str()) != 0) std::abort();
+  }
   const std::string temporary = path.string() + ".tmp";
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) std::abort();
