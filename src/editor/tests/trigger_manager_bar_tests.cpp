@@ -326,9 +326,16 @@ TEST_F(TriggerManagerBar, TheTriggerPickerReadsNoTriggerAsTheEmptyName) {
   ASSERT_TRUE(write(""));
   EXPECT_EQ(tree->GetRow(-1)->path.ToString(), "???");
   EXPECT_EQ(read(), "");
-  box->EndDialog(eDialogBox::kCancel);
+  // OK writes the editor's entries back: the triggers stay as they are.
+  ASSERT_TRUE(write("calm"));
+  eDialog::eNotifyInfo ok;
+  ok.command = eDialogBox::kOk;
+  box->OnNotify(ok);
   FlushDeletions();
   // The picker freed only its own pseudo-trigger.
+  ASSERT_NE(Trigger("calm"), nullptr);
+  EXPECT_TRUE(Trigger("calm")->IsAutoreset());
+  EXPECT_EQ(Trigger("calm")->GetActions().Size(), 3u);
   EXPECT_NE(Trigger("alarm"), nullptr);
   EXPECT_EQ(Helper::Triggers().size(), 2u);
 }
