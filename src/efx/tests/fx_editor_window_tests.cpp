@@ -98,6 +98,22 @@ TEST_F(FxEditorWindow, TheRegisteredWindowEditsTheModelAgainstTheTemplateItReadA
   EXPECT_TRUE(Model().IsEmpty());
   EXPECT_EQ(window->GetTitle(), "Editor - [FX Untitled]");
 
+  // " Refresh " stands 7 pixels in from the right of the top row and
+  // rebuilds the preview.
+  eDialog* refresh = nullptr;
+  for (eDialog* child : window->GetChildren()) {
+    if (child->GetCaption() == " Refresh ") refresh = child;
+  }
+  ASSERT_NE(refresh, nullptr);
+  const Rect client = window->GetClientRect();
+  EXPECT_EQ(refresh->GetLocation().y, client.top);
+  EXPECT_LT(refresh->GetLocation().x + refresh->GetSize().x, client.right);
+  SoftLink<eEntity> first(window->GetPreview());
+  ASSERT_TRUE(first.Get());
+  refresh->RaiseNotify(3);
+  EXPECT_TRUE(!first.Get() || first->HasState(eEntity::StateRemoved)) << "replaced by a new preview";
+  EXPECT_NE(window->GetPreview(), nullptr);
+
   window->Destroy();
   GUI::DestroyDeferredDialogs();
   EXPECT_FALSE(window_.Get());
