@@ -1,6 +1,7 @@
 #include "efx/fx_editor_window.h"
 
 #include <string>
+#include <typeinfo>
 
 #include "core/console.h"
 #include "core/error.h"
@@ -24,6 +25,7 @@
 #include "io/resource_name.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
+#include "math/mat34.h"
 #include "render/camera.h"
 #include "scene/id_registries.h"
 #include "scene/scene_object.h"
@@ -200,6 +202,7 @@ void eFXEditorWindow::RemovePreview() {
   if (!entity) return;
   preview_.Set(nullptr);
   entity->Remove(0);
+  held_.Reset();
 }
 
 void eFXEditorWindow::SpawnDummyPreview() {
@@ -231,8 +234,7 @@ void eFXEditorWindow::SpawnModelPreview() {
     held_ = entity;
   } catch (const Error::eCustom& error) {
     LogError(EFX::LogText("Preview error: ", error.message.c_str()));
-    held_.Reset();
-    preview_.Set(nullptr);
+    RemovePreview();
     Error::Clear();
     SpawnDummyPreview();
   }
@@ -244,7 +246,13 @@ void eFXEditorWindow::RebuildPreview() {
   // The previous preview's state, so that the new one stands where it stood.
   IO::eMemoryStream kept(256);
   bool keptState = false;
+  bool hadPreview = false;
+  const std::type_info* oldClass = nullptr;
+  Mat34 oldPlace;
   if (eEntity* old = preview_.Get()) {
+    hadPreview = true;
+    oldClass = &typeid(*old);
+    oldPlace = old->GetWorldMatrix();
     const uint32_t flags = Scene::Record().saveFlags;
     Scene::Record().saveFlags = kFullStateFlags;
     try {
@@ -273,9 +281,12 @@ void eFXEditorWindow::RebuildPreview() {
     SpawnModelPreview();
   }
 
-  tRef<eEntity> entity = std::move(held_);
+  tRef<eEntity> entity = held_;
   if (!entity || preview_.Get() != entity.Get()) return;
-  if (keptState) {
+  if (hadPreview && oldClass != &typeid(*entity)) {
+    // Another class reads other keys: only the place goes over.
+    entity->SetPlacement(&oldPlace.T, &oldPlace.R0, 1 | 2 | 4);
+  } else if (keptState) {
     kept.Seek(0);
     try {
       const Error::eQuietScope quiet;

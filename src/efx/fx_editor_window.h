@@ -80,7 +80,8 @@ class eFXEditorWindow : public eDDAServerEditor {
   void ReleaseModel();
 
   SoftLink<eEntity> preview_;
-  // The preview made by this rebuild until the scene holds it.
+  // The preview's own reference: the scene keeps only game entities, and
+  // the preview of an effect is none.
   tRef<eEntity> held_;
 };
 

@@ -214,14 +214,17 @@ TEST_F(FxEditorWindow, NewThenRefreshShowsTheDummyAtTheCameraLookAtPointOnTheGro
   EXPECT_EQ(first->GetDescName(), "fx_dummy");
 
   // A definition the entity cannot be made of falls back to the dummy; one
-  // it can be made of is shown itself (a definition of another type, whose
-  // blocks the template does not know, is passed on as it was read; an
-  // effect with nothing to show would remove itself at once).
+  // it can be made of is shown itself, an effect (which the scene does not
+  // hold) as well as a definition of another type, whose blocks the
+  // template does not know and passes on as they were read. Each stands
+  // where the previous preview stood.
   const struct {
     const char* definition;
     const char* shown;
     size_t errors;
-  } cases[] = {{"{fx {rate 20}}\n", "fx_dummy", 1}, {"{game_entity {Constrain none}}\n", "", 0}};
+  } cases[] = {{"{fx {rate 20}}\n", "fx_dummy", 1},
+               {"{fx {Constrain none}}\n", "", 0},
+               {"{game_entity {Constrain none}}\n", "", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.definition);
     PutMounted("entity/fx/spark.def", c.definition);
@@ -231,6 +234,8 @@ TEST_F(FxEditorWindow, NewThenRefreshShowsTheDummyAtTheCameraLookAtPointOnTheGro
     ASSERT_NE(window->GetPreview(), nullptr);
     EXPECT_EQ(window->GetPreview()->GetDescName(), c.shown);
     EXPECT_EQ(errors.Count("[EFX] Preview error: "), c.errors);
+    EXPECT_FLOAT_EQ(window->GetPreview()->GetPosition().x, kLookAt.x);
+    EXPECT_FLOAT_EQ(window->GetPreview()->GetPosition().y, kLookAt.y);
   }
 
   CoreTests::eConsoleLines lines({"con_messages"});
