@@ -178,7 +178,7 @@ bool eFXEditorWindow::SaveDocument() {
   if (filePath.empty()) return false;
   const eResourceName name(filePath);
   if (!IO::IsWritable(IO::Repository::GetDiskPath(name))) {
-    LogError((eFormat("Can't write to %1%\n") << filePath).GetText());
+    Core::eLogMessage(Core::eLogMessage::Error) << (eFormat("Can't write to %1%\n") << filePath).GetText();
     return false;
   }
   try {
