@@ -104,6 +104,8 @@ void eEffectBlastwave::Start() {
 }
 
 void eEffectBlastwave::CollectTargets(int32_t now) {
+  // No world (a blast before the scene's set-up) has nothing to strike.
+  if (!Scene::GetSpatialStorage(0).HasWorld()) return;
   eScratch& scratch = Scratch();
   eBoundingSphere3 sphere(desc_.r1, position);
   eSpatialStorage::eHandle query;
