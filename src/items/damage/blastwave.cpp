@@ -56,7 +56,11 @@ int32_t BlastNow() { return Core::GetQuantControl().GetTime(); }
 
 // Milliseconds the wave needs for the distance in world units.
 int32_t TravelMs(float distance) {
-  return static_cast<int32_t>(distance / (GetBlastSpeed() * Core::UnitsPerMetre) * 1000.0f);
+  const float ms = distance / (GetBlastSpeed() * Core::UnitsPerMetre) * 1000.0f;
+  // A radius out of all proportion (or not a number) waits a day at most.
+  constexpr float kLongest = 86400000.0f;
+  if (!(ms < kLongest)) return static_cast<int32_t>(kLongest);
+  return ms > 0.0f ? static_cast<int32_t>(ms) : 0;
 }
 
 Vec3 UnitOr(const Vec3& v, const Vec3& fallback) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/quant_control.h"
 #include "entity/extenders/burning.h"
@@ -44,7 +45,8 @@ eEffectFire::~eEffectFire() { RemoveObstacle(); }
 void eEffectFire::Start() {
   sphere_ = eBoundingSphere3(desc_.radius, position);
   if (eEntity* owner = cause.who.GetEntity()) lastOwnerPosition_ = owner->GetPosition();
-  expiry_ = FireNow() + desc_.time;
+  const int64_t expiry = static_cast<int64_t>(FireNow()) + desc_.time;
+  expiry_ = static_cast<int32_t>(std::min<int64_t>(expiry, INT32_MAX));
   hasExpiry_ = true;
 }
 
@@ -171,7 +173,9 @@ bool eEffectFire::ReadBlock(int32_t keyword, eSDLReader& reader) {
     case KeyTimer: {
       const float left = reader.GetFloat();
       hasExpiry_ = left >= 0.0f;
-      expiry_ = hasExpiry_ ? FireNow() + static_cast<int32_t>(std::lround(left * 1000.0f)) : 0;
+      // At most a day ahead: the time stays a valid game time.
+      const float ms = std::min(left * 1000.0f, 86400000.0f);
+      expiry_ = hasExpiry_ ? FireNow() + static_cast<int32_t>(std::lround(ms)) : 0;
       return true;
     }
     default:
