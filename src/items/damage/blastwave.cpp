@@ -21,6 +21,7 @@
 #include "io/sdl_writer.h"
 #include "items/damage/effect_registry.h"
 #include "items/services.h"
+#include "math/mat34.h"
 #include "scene/camera/camera_shaker.h"
 #include "scene/id_registries.h"
 #include "scene/play/statistics.h"
@@ -40,11 +41,20 @@ struct eRayHit {
   size_t target = 0;
 };
 
+// A target's volume as the rays first see it: a sphere around its bounds,
+// which rejects most rays before the volume's own trace.
+struct eRoughSphere {
+  Vec3 centre;
+  float radius2 = 0.0f;
+  bool traceable = false;
+};
+
 // Reused by every blast: blasts start one at a time on the simulation thread.
 struct eScratch {
   std::vector<eSpatialStorage::eHandle*> handles;
   std::vector<eGameEntity*> entities;
   std::vector<eRayHit> hits;
+  std::vector<eRoughSphere> spheres;
 };
 
 eScratch& Scratch() {
@@ -69,10 +79,41 @@ Vec3 UnitOr(const Vec3& v, const Vec3& fallback) {
   return Vec3(v.x / length, v.y / length, v.z / length);
 }
 
-// The distance along the unit ray at which it enters the volume, or leaves
-// it when the ray starts inside; false when it misses within the reach.
-bool RayDistance(Entity::eVolume& volume, const Vec3& origin, const Vec3& unit, float reach, float& distance) {
+eRoughSphere RoughSphereOf(Entity::eVolume& volume) {
+  eRoughSphere sphere;
   volume.Sync();
+  if (!volume.traceVolume) return sphere;
+  const eBoundingBox3& bounds = volume.traceVolume->GetBounds();
+  const Vec3 local((bounds.min.x + bounds.max.x) * 0.5f, (bounds.min.y + bounds.max.y) * 0.5f,
+                   (bounds.min.z + bounds.max.z) * 0.5f);
+  Vec3 half;
+  bounds.max.Minus(half, local);
+  TransformPoint(sphere.centre, local, volume.world);
+  // A little over the half diagonal: the sphere must never cut the volume.
+  sphere.radius2 = DotProduct(half, half) * 1.0001f + 1e-4f;
+  sphere.traceable = true;
+  return sphere;
+}
+
+// Whether the ray from the origin along the unit direction, up to the
+// reach, may meet the sphere.
+bool MayMeet(const eRoughSphere& sphere, const Vec3& origin, const Vec3& unit, float reach) {
+  if (!sphere.traceable) return false;
+  Vec3 offset;
+  sphere.centre.Minus(offset, origin);
+  const float distance2 = DotProduct(offset, offset);
+  if (distance2 <= sphere.radius2) return true;
+  const float along = DotProduct(offset, unit);
+  if (along < 0.0f) return false;
+  if (distance2 - along * along > sphere.radius2) return false;
+  const float radius = std::sqrt(sphere.radius2);
+  return along - radius <= reach;
+}
+
+// The distance along the unit ray at which it enters the volume, or leaves
+// it when the ray starts inside; false when it misses within the reach. The
+// volume is in sync (RoughSphereOf).
+bool RayDistance(const Entity::eVolume& volume, const Vec3& origin, const Vec3& unit, float reach, float& distance) {
   if (!volume.traceVolume || reach <= 0.0f) return false;
   const Vec3 span(unit.x * reach, unit.y * reach, unit.z * reach);
   TraceVolume::eHit hit;
@@ -140,6 +181,8 @@ void eEffectBlastwave::CollectTargets(int32_t now) {
 
 void eEffectBlastwave::CastRays() {
   eScratch& scratch = Scratch();
+  scratch.spheres.clear();
+  for (eBlastTarget& target : targets_) scratch.spheres.push_back(RoughSphereOf(*target.volume));
   for (size_t t = targets_.size(); t-- > 0;) {
     Vec3 toPoint;
     targets_[t].point.Minus(toPoint, position);
@@ -151,7 +194,9 @@ void eEffectBlastwave::CastRays() {
     scratch.hits.clear();
     for (size_t i = targets_.size(); i-- > 0;) {
       float distance = 0.0f;
-      if (RayDistance(*targets_[i].volume, position, unit, desc_.r1, distance)) scratch.hits.push_back({distance, i});
+      if (MayMeet(scratch.spheres[i], position, unit, desc_.r1) &&
+          RayDistance(*targets_[i].volume, position, unit, desc_.r1, distance))
+        scratch.hits.push_back({distance, i});
     }
     std::stable_sort(scratch.hits.begin(), scratch.hits.end(),
                      [](const eRayHit& a, const eRayHit& b) { return a.distance < b.distance; });
