@@ -30,7 +30,21 @@ class eDamageMark : public Interaction::eAction {
   std::string text;
 };
 
+// "damage_normal": records the context's normal, one decimal each.
+class eDamageNormal : public Interaction::eAction {
+ public:
+  void Execute(Interaction::eInfo& info) override {
+    char text[64];
+    const Vec3& n = info.GetNormal();
+    // + 0 turns a negative zero into zero.
+    std::snprintf(text, sizeof text, "normal:%.1f %.1f %.1f", static_cast<double>(n.x + 0.0f),
+                  static_cast<double>(n.y + 0.0f), static_cast<double>(n.z + 0.0f));
+    DamageMarks().push_back(text);
+  }
+};
+
 const Interaction::tActionRegistrar<eDamageMark> g_damageMark("damage_mark");
+const Interaction::tActionRegistrar<eDamageNormal> g_damageNormal("damage_normal");
 
 }  // namespace
 

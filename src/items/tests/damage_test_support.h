@@ -16,7 +16,8 @@
 namespace ItemsTests {
 
 // What the "damage_mark" action recorded, in order: its text, the entity's
-// description name, the context's volume name and data (two decimals).
+// description name, the context's volume name and data (two decimals); and
+// what "damage_normal" recorded: "normal:x y z" (one decimal each).
 std::vector<std::string>& DamageMarks();
 
 class DamageWorld : public EntityTests::DescriptionTest {
