@@ -24,6 +24,9 @@ struct eRegistry {
   std::vector<std::unique_ptr<eEffect>> effects;
   std::vector<std::unique_ptr<eEffect>> pending;
   bool updating = false;
+  // A clear asked for while updating (a handler ended the scene): done
+  // once the running update returns, never under it.
+  bool clearAsked = false;
   uint32_t serial = 0;
 };
 
@@ -65,7 +68,7 @@ void UpdateEffects() {
   // Indexed: an update may add effects (to the pending list) but never
   // changes this list.
   size_t kept = 0;
-  for (size_t i = 0; i < registry.effects.size(); ++i) {
+  for (size_t i = 0; i < registry.effects.size() && !registry.clearAsked; ++i) {
     std::unique_ptr<eEffect>& effect = registry.effects[i];
     if (!effect->Update()) {
       effect.reset();
@@ -73,6 +76,12 @@ void UpdateEffects() {
     }
     if (kept != i) registry.effects[kept] = std::move(effect);
     ++kept;
+  }
+  if (registry.clearAsked) {
+    registry.updating = false;
+    registry.clearAsked = false;
+    ClearEffects();
+    return;
   }
   registry.effects.resize(kept);
   for (std::unique_ptr<eEffect>& effect : registry.pending) registry.effects.push_back(std::move(effect));
@@ -82,6 +91,10 @@ void UpdateEffects() {
 
 void ClearEffects() {
   eRegistry& registry = Registry();
+  if (registry.updating) {
+    registry.clearAsked = true;
+    return;
+  }
   // Moved out first: an effect's destructor must not find itself listed.
   std::vector<std::unique_ptr<eEffect>> effects = std::move(registry.effects);
   std::vector<std::unique_ptr<eEffect>> pending = std::move(registry.pending);

@@ -32,7 +32,8 @@ void InitEffects(int32_t count = 1024);
 // Appends the effect (to the pending list while updating).
 void AddEffect(std::unique_ptr<eEffect> effect);
 void UpdateEffects();
-// Releases every effect, pending ones too.
+// Releases every effect, pending ones too; asked during an update, once
+// the effect updating returns (no further effect is updated).
 void ClearEffects();
 // One line per effect: "{kind {desc blocks} {data effect blocks}}".
 void SaveEffects(eSDLWriter& writer);

@@ -141,9 +141,11 @@ class eCountingEffect : public Damage::eEffect {
       spawn = false;
       Damage::AddEffect(std::make_unique<eCountingEffect>(log_, name_ + "'", 5));
     }
+    if (clear) Damage::ClearEffects();
     return --lives_ > 0;
   }
   bool spawn = false;
+  bool clear = false;
 
  private:
   std::vector<std::string>& log_;
@@ -179,6 +181,22 @@ TEST_F(DamageRegistry, UpdatesInOrderDropsFinishedEffectsAndUpdatesNewOnesFromTh
   EXPECT_EQ(Damage::Effects().size(), 1u);
   Damage::ClearEffects();
   EXPECT_TRUE(Damage::Effects().empty());
+}
+
+TEST_F(DamageRegistry, AClearAskedDuringAnUpdateWaitsUntilTheRunningEffectReturns) {
+  std::vector<std::string> log;
+  auto clearing = std::make_unique<eCountingEffect>(log, "clearing", 5);
+  clearing->clear = true;
+  clearing->spawn = true;
+  Damage::AddEffect(std::make_unique<eCountingEffect>(log, "a", 5));
+  Damage::AddEffect(std::move(clearing));
+  Damage::AddEffect(std::make_unique<eCountingEffect>(log, "b", 5));
+  Damage::UpdateEffects();
+  EXPECT_EQ(log, (std::vector<std::string>{"a", "clearing"}));
+  EXPECT_TRUE(Damage::Effects().empty());
+  Damage::AddEffect(std::make_unique<eCountingEffect>(log, "c", 5));
+  Damage::UpdateEffects();
+  EXPECT_EQ(log.back(), "c");
 }
 
 TEST_F(DamageRegistry, TheNearestEffectOfTheKindIsFoundWithinOneMetre) {
