@@ -20,6 +20,7 @@
 #include "items/services.h"
 #include "items/tests/damage_test_support.h"
 #include "scene/play/entity_identity.h"
+#include "testsupport/core/log_capture.h"
 
 namespace {
 
@@ -167,6 +168,20 @@ TEST_F(Blasts, AZeroWaveSpeedIsClampedSoEveryTimeStaysFinite) {
   EXPECT_EQ(blast.GetDuration(), 1000000);
   ASSERT_EQ(blast.GetTargets().size(), 1u);
   EXPECT_EQ(blast.GetTargets()[0].arrival, 1000 + 502500);
+}
+
+TEST_F(Blasts, DbgBlastLogsTheWaveAndEachShareWithTheArmourBeforeAndAfter) {
+  const CoreTests::eSavedVariable saved(*Core::FindVariable("dbg_blast"));
+  Core::FindVariable("dbg_blast")->SetBool(true);
+  const CoreTests::eConsoleLines lines({"con_debugs"});
+  PlateAt("soldier", 100.0f, "{Thickness 8}");
+  Blast();
+  UpdateAt(2000);
+  EXPECT_EQ(lines.Count("blastwave [c4 = 8, r0 = 40, r1 = 200]"), 1u);
+  EXPECT_EQ(lines.Count("BLAST[8/2-10]: "), 1u);
+  // The display name, the volume, the share, then the resistance before and
+  // after: the shared default armour records no wounds, so it stays.
+  EXPECT_EQ(lines.Count("/body (5) 8->8"), 1u);
 }
 
 TEST_F(Blasts, VolumesWithoutTheBlastFlagOrBeyondR1AreNoTargets) {
