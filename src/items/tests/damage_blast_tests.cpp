@@ -44,7 +44,7 @@ class Blasts : public ItemsTests::DamageWorld {
   // the blast along x.
   eGameEntity* PlateAt(const std::string& name, float distance, const std::string& more = "") {
     return Place(R"({Skeleton {Bone "root"}} )" + Plate("body", Vec3(0.0f, 0.0f, 10.0f), more),
-                 Vec3(distance + 0.5f, 0.0f, 0.0f), name);
+                 Vec3(distance + 0.1f, 0.0f, 0.0f), name);
   }
   // Applies the blast at the centre; the effect.
   Damage::eEffectBlastwave& Blast() {
@@ -75,15 +75,15 @@ class Blasts : public ItemsTests::DamageWorld {
 TEST_F(Blasts, AVolumeFiveMetresAwayIsReachedAfter333MsAndGetsFiveEighthsUnshielded) {
   PlateAt("soldier", 100.0f);
   const Damage::eEffectBlastwave& blast = Blast();
-  // The plate's centre stands 100.5 units away: 100.5 / 300 units per second.
+  // The plate's centre stands 100.1 units away: 100.1 / 300 units per second.
   ASSERT_EQ(blast.GetTargets().size(), 1u);
-  EXPECT_EQ(blast.GetTargets()[0].arrival, 1000 + 335);
+  EXPECT_EQ(blast.GetTargets()[0].arrival, 1000 + 333);
   EXPECT_NEAR(EnergyOf(blast, "soldier"), 8.0f * 5.0f / 8.0f, 1e-3f);
   EXPECT_EQ(blast.GetDuration(), 666);
 
-  UpdateAt(1334);
+  UpdateAt(1332);
   EXPECT_TRUE(DamageMarks().empty());
-  UpdateAt(1335);
+  UpdateAt(1333);
   // The context faces back along the wave, out of the struck face.
   EXPECT_EQ(DamageMarks(), (Marks{"hit:soldier/body:5.00", "normal:-1.0 0.0 0.0", "blast:soldier/body:5.00"}));
   // Every share is out; the wave lives until it has reached r1.
@@ -130,7 +130,7 @@ TEST_F(Blasts, AnEntityGetsBlastHitOnceBlastPerVolumeAndASharedComponentIsDamage
       [&broken](eGameEntity* actor, Entity::eVolume*) { broken.push_back(actor); });
   const std::string body = R"({Skeleton {Bone "root"}} )" + Plate("left", Vec3(0.0f, -15.0f, 10.0f)) +
                            Plate("right", Vec3(0.0f, 15.0f, 10.0f));
-  eGameEntity* tank = Place(body, Vec3(100.5f, 0.0f, 0.0f), "tank");
+  eGameEntity* tank = Place(body, Vec3(100.1f, 0.0f, 0.0f), "tank");
   Blast();
   UpdateAt(2000);
   EXPECT_EQ(Count("hit:tank/"), 1);
@@ -167,7 +167,7 @@ TEST_F(Blasts, AZeroWaveSpeedIsClampedSoEveryTimeStaysFinite) {
   const Damage::eEffectBlastwave& blast = Blast();
   EXPECT_EQ(blast.GetDuration(), 1000000);
   ASSERT_EQ(blast.GetTargets().size(), 1u);
-  EXPECT_EQ(blast.GetTargets()[0].arrival, 1000 + 502500);
+  EXPECT_EQ(blast.GetTargets()[0].arrival, 1000 + 500500);
 }
 
 TEST_F(Blasts, DbgBlastLogsTheWaveAndEachShareWithTheArmourBeforeAndAfter) {

@@ -101,7 +101,7 @@ std::string DamageWorld::Plate(const std::string& name, const Vec3& centre, cons
   char position[96];
   std::snprintf(position, sizeof position, "{Position %g %g %g}", static_cast<double>(centre.x),
                 static_cast<double>(centre.y), static_cast<double>(centre.z));
-  return "{Volume \"" + name + "\" {Bone \"root\"} {Box 1 20 20} " + position + " " + more + "}";
+  return "{Volume \"" + name + "\" {Bone \"root\"} {Box 0.2 20 20} " + position + " " + more + "}";
 }
 
 void DamageWorld::MakeGround() {

@@ -31,7 +31,7 @@ class DamageWorld : public EntityTests::DescriptionTest {
   // A copy of the description body placed at the point, its zones in storage
   // and its table chosen.
   eGameEntity* Place(const std::string& body, const Vec3& at, const std::string& name = "test");
-  // A thin upright plate facing x (1 x 20 x 20 units) centred on the point,
+  // A thin upright plate facing x (0.2 x 20 x 20 units) centred on the point,
   // with the name and extra volume keys.
   static std::string Plate(const std::string& name, const Vec3& centre, const std::string& more = "");
   // 8 x 8 cells of 10 units of ground at height 0 from (0, 0), but the
