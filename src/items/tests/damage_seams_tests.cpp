@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/service.h"
+#include "bone/bone.h"
+#include "entity/extenders/fx_entity.h"
 #include "entity/extenders/stuff_extender.h"
 #include "entity/game_entity/game_entity_armor.h"
 #include "entity/services.h"
@@ -16,11 +18,14 @@
 #include "items/damage/effect_registry.h"
 #include "items/services.h"
 #include "items/tests/items_test_support.h"
+#include "render/sprite/sprite.h"
+#include "render/sprite/sprite_animation.h"
 #include "scene/files/scene_file.h"
 #include "scene/play/entity_identity.h"
 #include "scene/services.h"
 #include "testsupport/core/state_guards.h"
 #include "testsupport/io/text_data.h"
+#include "view/sprite_view.h"
 
 namespace {
 
@@ -88,6 +93,36 @@ TEST_F(DamageSeams, AnExplosionViewFindsTheBlastUnderItBindsItOnceAndReadsItsRad
   damage.setBound(blast);
   EXPECT_TRUE(damage.isBound(blast));
   EXPECT_FLOAT_EQ(damage.getBlastSpeed(), 15.0f);
+}
+
+TEST_F(DamageSeams, AnExplosionsShockWaveSpriteIsDrivenByTheBlastWaveUnderIt) {
+  Damage::eEffect* blast = Add("blastwave {energy 10} {area 2 7.5}", Vec3(10.0f, 0.0f, 0.0f));
+  std::vector<tRef<eEntity>> kept;
+  const auto explosion = [&kept]() {
+    kept.push_back(EntityTests::ParseEntity(R"({fx {Skeleton {Bone "fx"}}})", "boom"));
+    tRef<eEntity> copy = EntityTests::CopyOf(*kept.back());
+    tRef<eFXEntity> effect(dynamic_cast<eFXEntity*>(copy.Get()));
+    tRef<eSpriteView> wave(new eSpriteView(), kAdoptRef);
+    wave->SetName(eTag("shockwave"));
+    tRef<eSprite> sprite(new eSprite(), kAdoptRef);
+    sprite->SetFrameRect(Rect(0, 0, 64, 32));
+    wave->SetSprite(sprite);
+    effect->GetSkeleton()->FindBone(eTag("fx"))->AttachView(wave.Get(), 0, true);
+    effect->Refresh();
+    kept.push_back(tRef<eEntity>(effect.Get()));
+    return wave;
+  };
+  const tRef<eSpriteView> first = explosion();
+  EXPECT_TRUE(blast->claimed);
+  const Sprite::eFXAnimator* animator = first->GetSprite()->GetAnimator();
+  ASSERT_NE(animator, nullptr);
+  const Sprite::eFunctional* scale = animator->FindChannel(Sprite::ChannelScale);
+  ASSERT_NE(scale, nullptr);
+  EXPECT_FLOAT_EQ(scale->max.value, 150.0f / 64.0f * 2.1f);
+  EXPECT_EQ(animator->timer.duration, 500) << "150 units at 15 m/s";
+  // Bound once: a second explosion over it leaves its sprite alone.
+  const tRef<eSpriteView> second = explosion();
+  EXPECT_EQ(second->GetSprite()->GetAnimator(), nullptr);
 }
 
 TEST_F(DamageSeams, TheArmourConvertsItsUnitsThroughTheEnergies) {
