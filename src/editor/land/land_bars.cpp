@@ -67,6 +67,7 @@ void eLandEditorBar::Create() {
   eSceneControlBar<eLandEditor>::Create();
   updateEvent_ = eEvent::Register(eLandEditor::kUpdateEventName);
   Subscribe(updateEvent_);
+  Subscribe(kEventNewMap);
   const int32_t width = GetSize().x > 0 ? GetSize().x : kDefaultBarWidth;
   const GUI::eSkinParameter* margin = GetSkinParameter(3);
   const int32_t m = margin ? margin->value : 0;
@@ -169,6 +170,15 @@ void eLandEditorBar::OnNotify(eNotifyInfo& info) {
     case kCommandDesktopRead:
       SlidersFromTool();
       UpdateSliderTexts();
+      return;
+    case kCommandSetup:
+      OpenLandSetup();
+      return;
+    case kCommandSetupOk:
+      AcceptLandSetup();
+      return;
+    case kCommandSetupCancel:
+      CancelLandSetup();
       return;
     default:
       eSceneControlBar<eLandEditor>::OnNotify(info);

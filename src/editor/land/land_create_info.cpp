@@ -8,6 +8,8 @@
 #include "dda/param_hints.h"
 #include "dda/request.h"
 #include "dda/value_list.h"
+#include "io/repository.h"
+#include "io/resource_name.h"
 
 namespace SceneEditor {
 
@@ -111,6 +113,20 @@ void eLandCreateInfo::DDA_Handle() {
   DDA::eParamHints sizes = CreateInfoListHints(DDA::eParamHints::ListText);
   sizes.SetStringTable(kMapSizes);
   DDA::Parameter<std::string>("mapSize", &mapSize, &sizes);
+}
+
+}  // namespace SceneEditor
+
+namespace SceneEditor {
+
+std::string CheckLandCreateInfo(const eLandCreateInfo& info) {
+  std::string items;
+  const Vec2 size = info.GetMapSize();
+  // Also a size that is no number at all.
+  if (!(size.x >= 5.0f) || !(size.y >= 5.0f)) items += "\n - map size";
+  if (!(info.GetTextureSize() > 0.0f)) items += "\n - texture side";
+  if (info.bitmap.empty() || !IO::Repository::ImageExists(eResourceName(info.bitmap))) items += "\n - texture bitmap";
+  return items.empty() ? std::string() : "Invalid parameters:" + items;
 }
 
 }  // namespace SceneEditor

@@ -60,3 +60,13 @@ eLandCreateInfo& LandCreateInfo();
 Vec2 ReadMapSize(const std::string& text);
 
 }  // namespace SceneEditor
+
+namespace SceneEditor {
+
+// The setup's checks, in order: a map side below 5 m ("\n - map size"), a
+// texture tile of no size ("\n - texture side"), no image for the bitmap
+// ("\n - texture bitmap"). Empty when all pass, else "Invalid parameters:"
+// and the failed items.
+std::string CheckLandCreateInfo(const eLandCreateInfo& info);
+
+}  // namespace SceneEditor

@@ -97,7 +97,9 @@ TEST_F(PolygonTool, LeftStrokesRefineAndRightStrokesDeleteUnderTheBrush) {
     const LandTests::eMeshReport report = LandTests::CheckLatticeMesh(*mesh_, &outline);
     EXPECT_EQ(report.fault, "");
     EXPECT_NEAR(report.area, area, area * 1e-4);
-    if (level == 3) EXPECT_GT(report.faces, faces + 16);
+    if (level == 3) {
+      EXPECT_GT(report.faces, faces + 16);
+    }
   }
   EXPECT_TRUE(editor_->GetChangedKinds() == 0);  // the stroke's end ran the updates
   // The right button: a hole where faces met the brush, nothing else.
