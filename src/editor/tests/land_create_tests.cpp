@@ -58,7 +58,6 @@ class LandCreate : public LandSaveTests::LandSaveTest {
     if (HasFatalFailure()) return;
     SceneEditor::Services::Pathfinding().releaseNetworks.Bind([this] { calls_.push_back("release"); });
     SceneEditor::Services::Pathfinding().createNetworks.Bind([this] { calls_.push_back("create"); });
-    eRegistry::eKey("editor/ground_texture").GetOrCreateNode()->value = "/interface/test/check_00";
     info_.bitmap = "/interface/test/check_00";
   }
   void TearDown() override {
@@ -183,14 +182,6 @@ TEST_F(LandCreate, AMeshWithFacesIsOnlyLaidOutAgain) {
 // check tells it and opens the setup again; Cancel asks, and No opens it
 // again while Yes leaves the land empty.
 TEST_F(LandCreate, TheSetupReopensUntilItsParametersPassOrTheLandStaysEmpty) {
-  // The property window's tree view draws its separator and connectors, the
-  // properties their splitter.
-  for (const char* part : {"separator", "connector_horizontal", "connector_vertical"})
-    PutDiskStrip("/interface/test/treeview/", part, 1, 8, 8, [](int, int, int) { return 0xFF000000u; });
-  for (const char* part : {"splitter_vertical", "splitter_horizontal"})
-    PutDiskStrip("/interface/test/splitter/", part, 1, 4, 4, [](int, int, int) { return 0xFF000000u; });
-  PutDiskStrip("/interface/cursor/", "splitter", 1, 8, 8, [](int, int, int) { return 0xFF808080u; });
-  IO::Repository::Mount("resource/interface/", "resource/interface/");
   SceneEditor::eLandEditorBar* bar = nullptr;
   try {
     bar = dynamic_cast<SceneEditor::eLandEditorBar*>(GUI::CreateDialog("se_land_manager", desktop_));

@@ -114,6 +114,14 @@ class ShellTest : public GuiTests::eWidgetTest {
                    [](int f, int, int) { return 0xFF000000u + static_cast<uint32_t>(f); });
     }
     PutDiskStrip("/interface/test/", "combo_button", 5, 12, 12, [](int, int, int) { return 0xFF808080u; });
+    // A new map opens the landscape setup, a property window: its tree
+    // view's separator and connectors, its splitter and the splitter's
+    // cursor.
+    for (const char* part : {"separator", "connector_horizontal", "connector_vertical"})
+      PutDiskStrip("/interface/test/treeview/", part, 1, 8, 8, [](int, int, int) { return 0xFF000000u; });
+    for (const char* part : {"splitter_vertical", "splitter_horizontal"})
+      PutDiskStrip("/interface/test/splitter/", part, 1, 4, 4, [](int, int, int) { return 0xFF000000u; });
+    PutDiskStrip("/interface/cursor/", "splitter", 1, 8, 8, [](int, int, int) { return 0xFF808080u; });
     Put("entity/service/land/land.def", "{land}\n");
     Put("set/fxmanager.set", "{fxmanager}\n");
     // The world's set-up reads the interaction rules (the editor links them
@@ -136,6 +144,7 @@ class ShellTest : public GuiTests::eWidgetTest {
     // The preloads every level names.
     eRegistry::eKey("editor/human_model").GetOrCreateNode()->value = "crate";
     eRegistry::eKey("editor/view/cover").GetOrCreateNode()->value = "crate";
+    eRegistry::eKey("editor/ground_texture").GetOrCreateNode()->value = "/interface/test/check_00";
     Scene::CreateManager("editor", true);
     try {
       Load("test");
