@@ -296,7 +296,17 @@ void eLatticeGrid::GenerateCell(const tPoint2<int>& cell, int32_t level, std::ve
 }
 
 void eLatticeGrid::AddToModifier(const eLatticeTriangle& t) {
-  modifier_.AddTriangle({t.corner[0], t.corner[1], t.corner[2]});
+  // The land's faces turn counter-clockwise seen from above (the renderer
+  // culls the others and the heightmaps take no height from them); the
+  // lattice's own order runs the other way for a basis whose second axis
+  // points below the first.
+  const float cross = (t.corner[1].x - t.corner[0].x) * (t.corner[2].y - t.corner[0].y) -
+                      (t.corner[1].y - t.corner[0].y) * (t.corner[2].x - t.corner[0].x);
+  if (cross < 0.0f) {
+    modifier_.AddTriangle({t.corner[0], t.corner[2], t.corner[1]});
+  } else {
+    modifier_.AddTriangle({t.corner[0], t.corner[1], t.corner[2]});
+  }
 }
 
 void eLatticeGrid::WithdrawFromModifier(const eLatticeTriangle& t) {

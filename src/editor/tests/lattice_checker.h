@@ -1,5 +1,6 @@
 // An independent check of a land's triangulation, for the lattice and
-// polygon tool tests: every live face clockwise and of some area, no vertex
+// polygon tool tests: every live face counter-clockwise seen from above
+// (the land's front) and of some area, no vertex
 // inside another face's edge (no crack), every edge used at most once in
 // each direction (no overlap, no flipped face) and, where the test gives the
 // land's outline box, every edge used once only lying on that outline (no
@@ -44,8 +45,8 @@ inline eMeshReport CheckLatticeMesh(const eBigMesh& mesh, const Box2* outline = 
   for (const auto& t : faces) {
     const double cross = (static_cast<double>(t[1].x) - t[0].x) * (static_cast<double>(t[2].y) - t[0].y) -
                          (static_cast<double>(t[1].y) - t[0].y) * (static_cast<double>(t[2].x) - t[0].x);
-    if (!(cross < -1.0)) return {"a face is counter-clockwise or has no area", 0, report.faces};
-    report.area += -cross / 2.0;
+    if (!(cross > 1.0)) return {"a face is clockwise or has no area", 0, report.faces};
+    report.area += cross / 2.0;
     for (int i = 0; i < 3; ++i) {
       const auto a = key(t[i]);
       const auto b = key(t[(i + 1) % 3]);
