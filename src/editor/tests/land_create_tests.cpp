@@ -8,6 +8,11 @@
 #include <vector>
 
 #include "core/error.h"
+#include "dda/param_hints.h"
+#include "dda/path.h"
+#include "dda/server.h"
+#include "dda/value.h"
+#include "dda/value_list.h"
 #include "editor/land/land_bars.h"
 #include "editor/land/land_context.h"
 #include "editor/land/land_create_info.h"
@@ -226,6 +231,39 @@ TEST_F(LandCreate, TheSetupReopensUntilItsParametersPassOrTheLandStaysEmpty) {
   EXPECT_GT(Land().bigMesh->GetFaceCount(), 0u);
   EXPECT_EQ(calls_, (std::vector<std::string>{"release", "create"}));
   SceneEditor::LandCreateInfo().mapSize = "200x200";
+}
+
+}  // namespace
+
+namespace {
+
+// The property window's view of the create info: its paths and their lists.
+TEST(LandCreateInfo, ThePropertiesAndTheirLists) {
+  eLandCreateInfo info;
+  const struct {
+    const char* path;
+    std::string value;
+  } texts[] = {{"texture/size", "15 m"}, {"terrain", "ground"}, {"mapSize", "200x200"}, {"texture/bitmap", ""}};
+  for (const auto& t : texts) {
+    DDA::eValue value;
+    ASSERT_TRUE(DDA::Get(info, DDA::ePath(t.path), value, &typeid(std::string))) << t.path;
+    EXPECT_STREQ(value.UnpackStr(&typeid(std::string)), t.value.c_str()) << t.path;
+  }
+  DDA::eValue side;
+  side.Set<int32_t>(9);
+  ASSERT_TRUE(DDA::Set(info, DDA::ePath("polygon/side"), side, &typeid(int32_t)));
+  EXPECT_FLOAT_EQ(info.GetSide(), 5.0f);
+  DDA::eValue triangle;
+  triangle.Set<int32_t>(1);
+  ASSERT_TRUE(DDA::Set(info, DDA::ePath("polygon/triangle"), triangle, &typeid(int32_t)));
+  EXPECT_FLOAT_EQ(info.GetAngle(), 60.0f);
+  // The angles' list: "90", "60".
+  DDA::eParamHints hints;
+  hints.SetListFunction("GetPolygonAngles", 0);
+  const DDA::eBrowseItems& angles = DDA::GetValueList(hints, 0);
+  ASSERT_EQ(angles.Size(), 2u);
+  EXPECT_STREQ(angles.Text(0), "90");
+  EXPECT_STREQ(angles.Text(1), "60");
 }
 
 }  // namespace

@@ -118,6 +118,22 @@ TEST_F(PolygonTool, LeftStrokesRefineAndRightStrokesDeleteUnderTheBrush) {
   }
 }
 
+// A stroke is one land operation: undo gives the mesh before it back.
+TEST_F(PolygonTool, UndoTakesAStrokeBack) {
+  NewLand(0, "16x16");
+  const uint32_t faces = LandTests::CheckLatticeMesh(*mesh_).faces;
+  tool_->level = 4;
+  tool_->radius = 40.0f;
+  Stroke(eLandEditor::kLeftButton, 0, 0);
+  ASSERT_GT(LandTests::CheckLatticeMesh(*mesh_).faces, faces);
+  SceneEditor::History::Undo();
+  const LandTests::eMeshReport back = LandTests::CheckLatticeMesh(*mesh_);
+  EXPECT_EQ(back.fault, "");
+  EXPECT_EQ(back.faces, faces);
+  SceneEditor::History::Redo();
+  EXPECT_GT(LandTests::CheckLatticeMesh(*mesh_).faces, faces);
+}
+
 TEST_F(PolygonTool, AStrokeThatWidensTheMeshMarksItsExtentChanged) {
   NewLand(0, "16x16");
   tool_->radius = 30.0f;
