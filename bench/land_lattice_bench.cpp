@@ -212,8 +212,7 @@ BENCHMARK(BM_PlainCommit)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return Bench::RunSideBySide(argc, argv,
-                              {{"lattice refine / plain commits of the same triangles", "BM_LatticeRefine",
-                                "BM_PlainCommit", 3.0}},
-                              "refine");
+  return Bench::RunSideBySide(
+      argc, argv, {{"lattice refine / plain commits of the same triangles", "BM_LatticeRefine", "BM_PlainCommit", 3.0}},
+      "refine");
 }

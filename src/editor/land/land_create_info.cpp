@@ -14,8 +14,8 @@
 namespace SceneEditor {
 
 const char* const eLandCreateInfo::kAngles[kAngleCount + 1] = {"90", "60", nullptr};
-const char* const eLandCreateInfo::kSides[kSideCount + 1] = {"1 m",  "1.2m",  "1.5m", "1.7m", "2 m", "2.2 m",
-                                                             "2.5 m", "3 m", "4 m",  "5 m",  nullptr};
+const char* const eLandCreateInfo::kSides[kSideCount + 1] = {"1 m",   "1.2m", "1.5m", "1.7m", "2 m",  "2.2 m",
+                                                             "2.5 m", "3 m",  "4 m",  "5 m",  nullptr};
 const char* const eLandCreateInfo::kTextureSizes[2] = {"15 m", nullptr};
 const char* const eLandCreateInfo::kMapSizes[5] = {"200x200", "300x300", "400x400", "500x500", nullptr};
 

@@ -20,7 +20,9 @@ constexpr float kLatticeMinDeterminant = 1e-6f;
 // Lattice coordinates beyond this are no map's.
 constexpr float kLatticeMaxCoordinate = 1e7f;
 
-bool LatticeSamePoint(const Vec3& a, const Vec3& b) { return std::fabs(a.x - b.x) <= kLatticeSame && std::fabs(a.y - b.y) <= kLatticeSame; }
+bool LatticeSamePoint(const Vec3& a, const Vec3& b) {
+  return std::fabs(a.x - b.x) <= kLatticeSame && std::fabs(a.y - b.y) <= kLatticeSame;
+}
 
 float LatticeLengthXY(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
@@ -40,13 +42,17 @@ float LatticeSegmentDistance(const Vec3& a, const Vec3& b, const Vec3& p) {
   return std::hypot(a.x + t * ex - p.x, a.y + t * ey - p.y);
 }
 
-bool LatticeOnSegment(const Vec3& a, const Vec3& b, const Vec3& p) { return LatticeSegmentDistance(a, b, p) < kLatticeSame; }
+bool LatticeOnSegment(const Vec3& a, const Vec3& b, const Vec3& p) {
+  return LatticeSegmentDistance(a, b, p) < kLatticeSame;
+}
 
 float LatticeDeterminant(const eBigMesh::eBasis& basis) {
   return basis.edge1.x * basis.edge2.y - basis.edge2.x * basis.edge1.y;
 }
 
-Vec3 LatticeMidpoint(const Vec3& a, const Vec3& b) { return Vec3((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f); }
+Vec3 LatticeMidpoint(const Vec3& a, const Vec3& b) {
+  return Vec3((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f);
+}
 
 // The two halves of a triangle split at the midpoint of corners 0 and 2.
 void LatticeBisect(const eLatticeTriangle& t, eLatticeTriangle (&halves)[2]) {
@@ -99,7 +105,8 @@ void LatticeLogOnce(bool& said, const char* text) {
 // --- eLatticeTriangle ------------------------------------------------------------------------------
 
 float eLatticeTriangle::Area() const {
-  return LatticeHeronArea(LatticeLengthXY(corner[0], corner[1]), LatticeLengthXY(corner[1], corner[2]), LatticeLengthXY(corner[2], corner[0]));
+  return LatticeHeronArea(LatticeLengthXY(corner[0], corner[1]), LatticeLengthXY(corner[1], corner[2]),
+                          LatticeLengthXY(corner[2], corner[0]));
 }
 
 Vec3 eLatticeTriangle::Centroid() const {
@@ -161,11 +168,13 @@ bool eLatticeTriangle::Intersects(const eBoundingArea& area) const {
     const auto& circle = static_cast<const eBoundingCircle2&>(area);
     const float cross = (corner[1].x - corner[0].x) * (corner[2].y - corner[0].y) -
                         (corner[1].y - corner[0].y) * (corner[2].x - corner[0].x);
-    if (cross > 0.0f) return Triangle::IntersectsCircleXY(corner[0], corner[2], corner[1], circle.centre, circle.radius);
+    if (cross > 0.0f)
+      return Triangle::IntersectsCircleXY(corner[0], corner[2], corner[1], circle.centre, circle.radius);
     return Triangle::IntersectsCircleXY(corner[0], corner[1], corner[2], circle.centre, circle.radius);
   }
-  eBoundingBox2 box(Vec2(std::min({corner[0].x, corner[1].x, corner[2].x}), std::min({corner[0].y, corner[1].y, corner[2].y})),
-                    Vec2(std::max({corner[0].x, corner[1].x, corner[2].x}), std::max({corner[0].y, corner[1].y, corner[2].y})));
+  eBoundingBox2 box(
+      Vec2(std::min({corner[0].x, corner[1].x, corner[2].x}), std::min({corner[0].y, corner[1].y, corner[2].y})),
+      Vec2(std::max({corner[0].x, corner[1].x, corner[2].x}), std::max({corner[0].y, corner[1].y, corner[2].y})));
   return eBoundingArea::Intersects(eBoundingObject::kBox2, box, area.GetType(), area);
 }
 
@@ -184,11 +193,13 @@ eLatticeGrid::eLatticeGrid(eBigMeshModifier& modifier, const eBoundingArea& area
   if (!mesh) return;
   basis_ = mesh->basis;
   if (!basis_.HasEdges() || std::fabs(LatticeDeterminant(basis_)) < kLatticeMinDeterminant) {
-    Core::eLogMessage(Core::eLogMessage::Warning) << "LandEditor: the mesh basis spans no lattice; made again from the mesh\n";
+    Core::eLogMessage(Core::eLogMessage::Warning)
+        << "LandEditor: the mesh basis spans no lattice; made again from the mesh\n";
     basis_.Create(*mesh);
     basis_.Check();
     if (!basis_.HasEdges() || std::fabs(LatticeDeterminant(basis_)) < kLatticeMinDeterminant) {
-      Core::eLogMessage(Core::eLogMessage::Error) << "LandEditor: no lattice over a degenerate mesh basis; nothing refined\n";
+      Core::eLogMessage(Core::eLogMessage::Error)
+          << "LandEditor: no lattice over a degenerate mesh basis; nothing refined\n";
       return;
     }
   }
@@ -238,7 +249,8 @@ Vec3 eLatticeGrid::LatticePoint(float u, float v) const {
 bool eLatticeGrid::GetCellRange(const eBoundingArea& area, tPoint2<int>& first, tPoint2<int>& last) const {
   eBoundingBox2 rect;
   area.GetBoundingRect(rect);
-  float lowU = kLatticeMaxCoordinate, lowV = kLatticeMaxCoordinate, highU = -kLatticeMaxCoordinate, highV = -kLatticeMaxCoordinate;
+  float lowU = kLatticeMaxCoordinate, lowV = kLatticeMaxCoordinate, highU = -kLatticeMaxCoordinate,
+        highV = -kLatticeMaxCoordinate;
   for (const Vec2& corner : {rect.min, Vec2(rect.max.x, rect.min.y), Vec2(rect.min.x, rect.max.y), rect.max}) {
     const Vec2 l = ToLattice(corner);
     if (!std::isfinite(l.x) || !std::isfinite(l.y) || std::fabs(l.x) > kLatticeMaxCoordinate ||
@@ -252,7 +264,8 @@ bool eLatticeGrid::GetCellRange(const eBoundingArea& area, tPoint2<int>& first, 
     highV = std::max(highV, std::floor(l.y));
   }
   if (highU - lowU >= kMaxCells || highV - lowV >= kMaxCells) {
-    Core::eLogMessage(Core::eLogMessage::Error) << "LandEditor: the area spans too many lattice cells; nothing refined\n";
+    Core::eLogMessage(Core::eLogMessage::Error)
+        << "LandEditor: the area spans too many lattice cells; nothing refined\n";
     return false;
   }
   first = tPoint2<int>(static_cast<int>(lowU), static_cast<int>(lowV));
@@ -320,7 +333,8 @@ size_t eLatticeGrid::Fill(const eLatticeTriangle& triangle, int32_t level, std::
   eLatticeTriangle halves[2];
   LatticeBisect(triangle, halves);
   for (eLatticeTriangle& half : halves) {
-    const bool overlaps = std::any_of(list.begin(), list.end(), [&](const eLatticeTriangle& t) { return t.Overlaps(half); });
+    const bool overlaps =
+        std::any_of(list.begin(), list.end(), [&](const eLatticeTriangle& t) { return t.Overlaps(half); });
     if (!overlaps) {
       half.Normalize(diagonal_);
       list.push_back(half);
@@ -382,7 +396,8 @@ void eLatticeGrid::RefineCell(const tPoint2<int>& cell, const eBoundingArea& are
   for (eLatticeTriangle& t : made) {
     if (!t.Intersects(area)) continue;
     const Vec3 c = t.Centroid();
-    if (std::any_of(old.begin(), old.end(), [&](const eLatticeTriangle& o) { return LatticeSamePoint(o.Centroid(), c); }))
+    if (std::any_of(old.begin(), old.end(),
+                    [&](const eLatticeTriangle& o) { return LatticeSamePoint(o.Centroid(), c); }))
       continue;
     const float tArea = t.Area();
     const float lowX = std::min({t.corner[0].x, t.corner[1].x, t.corner[2].x});
@@ -522,7 +537,8 @@ void eLatticeGrid::Stitch(std::vector<tPoint2<int>>& cells) {
       const Vec3 e1 = LatticePoint(static_cast<float>(cell.x) + b.u1, static_cast<float>(cell.y) + b.v1);
       for (const eLatticeTriangle& t : CellTriangles(next)) {
         for (const Vec3& p : t.corner) {
-          if (!LatticeSamePoint(p, e0) && !LatticeSamePoint(p, e1) && LatticeOnSegment(e0, e1, p)) LatticeAddPoint(borderPoints, p);
+          if (!LatticeSamePoint(p, e0) && !LatticeSamePoint(p, e1) && LatticeOnSegment(e0, e1, p))
+            LatticeAddPoint(borderPoints, p);
         }
       }
     }

@@ -15,7 +15,8 @@ namespace SceneEditor {
 
 namespace {
 
-const eLandToolRegistration s_polygonToolRegistration("polygon", []() -> eLandEditorTool* { return new eLE_PolygonTool(); });
+const eLandToolRegistration s_polygonToolRegistration("polygon",
+                                                      []() -> eLandEditorTool* { return new eLE_PolygonTool(); });
 
 // Degrees to radians as the setup converts them.
 constexpr float kPolygonRadiansPerDegree = 0.017453292f;
@@ -23,8 +24,8 @@ constexpr float kPolygonRadiansPerDegree = 0.017453292f;
 float PolygonEdgeLength(const Vec2& v) { return std::sqrt(v.LengthSquared()); }
 
 bool PolygonSameBox(const Box3& a, const Box3& b) {
-  return a.min.x == b.min.x && a.min.y == b.min.y && a.min.z == b.min.z && a.max.x == b.max.x &&
-         a.max.y == b.max.y && a.max.z == b.max.z;
+  return a.min.x == b.min.x && a.min.y == b.min.y && a.min.z == b.min.z && a.max.x == b.max.x && a.max.y == b.max.y &&
+         a.max.z == b.max.z;
 }
 
 // Whether the face meets the circle, whatever its winding.
@@ -58,7 +59,8 @@ void eLE_PolygonTool::OnNewLand(const eLandCreateInfo& info) {
   basis.texEdge2 = Vec2(basis.edge2.x / t, -basis.edge2.y / t);
 
   if (mesh->GetFaceCount() > 0) {
-    const eBoundingBox2 area(Vec2(mesh->bounds.min.x, mesh->bounds.min.y), Vec2(mesh->bounds.max.x, mesh->bounds.max.y));
+    const eBoundingBox2 area(Vec2(mesh->bounds.min.x, mesh->bounds.min.y),
+                             Vec2(mesh->bounds.max.x, mesh->bounds.max.y));
     eBigMeshModifier& modifier = AttachModifier();
     // The new faces take the colours and materials of the old ones under
     // them.
@@ -111,7 +113,8 @@ void eLE_PolygonTool::RefineAt(const Vec3& local) {
   eBigMeshModifier& modifier = AttachModifier();
   const eBigMesh::eBasis basis = eBigMeshModifier::GetBasis(*mesh);
   const Vec2 diagonal(basis.edge1.x - basis.edge2.x, basis.edge1.y - basis.edge2.y);
-  const float reach = std::max({PolygonEdgeLength(basis.edge1), PolygonEdgeLength(basis.edge2), PolygonEdgeLength(diagonal)});
+  const float reach =
+      std::max({PolygonEdgeLength(basis.edge1), PolygonEdgeLength(basis.edge2), PolygonEdgeLength(diagonal)});
   const Vec2 centre(local.x, local.y);
   eLatticeGrid grid(modifier, eBoundingCircle2(centre, radius + reach));
   grid.Refine(eBoundingCircle2(centre, radius), level);

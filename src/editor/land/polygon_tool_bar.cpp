@@ -25,7 +25,8 @@ constexpr int32_t kPolygonBarMargin = 5;
 void eLE_PolygonToolBar::Create() {
   eLandEditorToolBar::Create();
   const int32_t width = GetParent() ? GetParent()->GetSize().x : GetSize().x;
-  wireframe_ = GUI::CreateCheckbox(this, Core::GetText("wireframe"), tPoint2<int>(kPolygonBarMargin, kPolygonBarMargin));
+  wireframe_ =
+      GUI::CreateCheckbox(this, Core::GetText("wireframe"), tPoint2<int>(kPolygonBarMargin, kPolygonBarMargin));
   wireframe_->MapNotify(this, 3, kCommandWireframe);
   const int32_t top = wireframe_->GetLocation().y + wireframe_->GetSize().y + kPolygonBarMargin;
   levels_ = GUI::CreateCombobox(this, tPoint2<int>(40, 16), tPoint2<int>(kPolygonBarMargin, top));

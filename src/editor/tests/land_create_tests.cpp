@@ -39,8 +39,8 @@ TEST(LandCreateInfo, MapSizesReadAsTwoNumbers) {
   const struct {
     const char* text;
     float x, y;
-  } cases[] = {{"200x200", 200, 200}, {"200,5x300", 200.5f, 300}, {"4x400", 4, 400}, {"  12 * 7.5 m", 12, 7.5f},
-               {"x", 0, 0}};
+  } cases[] = {
+      {"200x200", 200, 200}, {"200,5x300", 200.5f, 300}, {"4x400", 4, 400}, {"  12 * 7.5 m", 12, 7.5f}, {"x", 0, 0}};
   for (const auto& c : cases) {
     const Vec2 size = SceneEditor::ReadMapSize(c.text);
     EXPECT_FLOAT_EQ(size.x, c.x) << c.text;

@@ -50,7 +50,8 @@ inline eMeshReport CheckLatticeMesh(const eBigMesh& mesh, const Box2* outline = 
     for (int i = 0; i < 3; ++i) {
       const auto a = key(t[i]);
       const auto b = key(t[(i + 1) % 3]);
-      if (++directed[{a.first, a.second, b.first, b.second}] > 1) return {"an edge is used twice in one direction", 0, report.faces};
+      if (++directed[{a.first, a.second, b.first, b.second}] > 1)
+        return {"an edge is used twice in one direction", 0, report.faces};
       points.emplace(a, t[i]);
     }
   }
@@ -60,8 +61,10 @@ inline eMeshReport CheckLatticeMesh(const eBigMesh& mesh, const Box2* outline = 
     if (directed.count({bx, by, ax, ay}) > 0) continue;
     // Used once: only on the outline.
     if (!outline) continue;
-    const bool onX = (ax == bx) && (std::abs(ax - std::lround(outline->min.x)) <= 1 || std::abs(ax - std::lround(outline->max.x)) <= 1);
-    const bool onY = (ay == by) && (std::abs(ay - std::lround(outline->min.y)) <= 1 || std::abs(ay - std::lround(outline->max.y)) <= 1);
+    const bool onX = (ax == bx) && (std::abs(ax - std::lround(outline->min.x)) <= 1 ||
+                                    std::abs(ax - std::lround(outline->max.x)) <= 1);
+    const bool onY = (ay == by) && (std::abs(ay - std::lround(outline->min.y)) <= 1 ||
+                                    std::abs(ay - std::lround(outline->max.y)) <= 1);
     if (!onX && !onY) return {"an inner edge has one face (a hole or a crack)", 0, report.faces};
   }
   for (const auto& t : faces) {

@@ -1,10 +1,9 @@
-#include "editor/land/lattice_grid.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
+#include "editor/land/lattice_grid.h"
 #include "editor/tests/lattice_checker.h"
 #include "geometry/bounding_area.h"
 #include "platform/counted_ref.h"
@@ -100,7 +99,8 @@ TEST(LatticeGrid, OneCellAtLevelTwoGetsEightTrianglesAndItsNeighboursAreStitched
   EXPECT_EQ(report.fault, "");
   EXPECT_NEAR(report.area, 320.0 * 320.0, 1.0);
   // The four neighbours were split along the shared borders.
-  for (const auto& [u, v] : {std::pair{2, 3}, {4, 3}, {3, 2}, {3, 4}}) EXPECT_GT(FacesInCell(*mesh, u, v), 2) << u << "," << v;
+  for (const auto& [u, v] : {std::pair{2, 3}, {4, 3}, {3, 2}, {3, 4}})
+    EXPECT_GT(FacesInCell(*mesh, u, v), 2) << u << "," << v;
   EXPECT_EQ(FacesInCell(*mesh, 1, 1), 2);
 
   // Back to level 0: no hole, no overlap.
@@ -216,7 +216,9 @@ TEST(LatticeGrid, RandomRefinesKeepTheMeshSound) {
       const float radius = size(random);
       const int32_t l = level(random);
       if (stroke % 3 == 2) {
-        Refine(*mesh, eBoundingBox2(Vec2(centre.x - radius, centre.y - radius), Vec2(centre.x + radius, centre.y + radius)), l);
+        Refine(*mesh,
+               eBoundingBox2(Vec2(centre.x - radius, centre.y - radius), Vec2(centre.x + radius, centre.y + radius)),
+               l);
       } else {
         Refine(*mesh, eBoundingCircle2(centre, radius), l);
       }

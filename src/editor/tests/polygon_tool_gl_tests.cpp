@@ -9,11 +9,11 @@
 #include <cstdint>
 
 #include "core/console.h"
+#include "editor/control/scene_control.h"
 #include "editor/land/land_context.h"
 #include "editor/land/land_create_info.h"
 #include "editor/land/land_editor.h"
 #include "editor/land/polygon_tool.h"
-#include "editor/control/scene_control.h"
 #include "entity/game_entity/game_entity.h"
 #include "render/context.h"
 #include "render/lights.h"
@@ -100,7 +100,8 @@ class PolygonToolGl : public RenderTests::eGlRenderTest {
   int WirePixels(uint32_t ground) {
     int white = 0;
     for (uint32_t y = 0; y < kSize; ++y) {
-      for (uint32_t x = 0; x < kSize; ++x) white += Brightness(D3D9Tests::BackBufferPixel(*device_, x, y)) > Brightness(ground) + 0x100;
+      for (uint32_t x = 0; x < kSize; ++x)
+        white += Brightness(D3D9Tests::BackBufferPixel(*device_, x, y)) > Brightness(ground) + 0x100;
     }
     return white;
   }

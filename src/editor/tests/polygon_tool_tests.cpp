@@ -1,7 +1,5 @@
 // The polygon tool: strokes that refine or delete the land's triangles,
 // the lattice a new land gets, and its bar's level and wireframe switch.
-#include "editor/land/polygon_tool.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +8,7 @@
 #include "editor/land/land_bars.h"
 #include "editor/land/land_create_info.h"
 #include "editor/land/lattice_grid.h"
+#include "editor/land/polygon_tool.h"
 #include "editor/land/polygon_tool_bar.h"
 #include "editor/tests/land_fixture.h"
 #include "editor/tests/lattice_checker.h"
