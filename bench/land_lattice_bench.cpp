@@ -112,15 +112,16 @@ void PlainRefine(eBigMesh& mesh, int32_t level) {
         const float x = static_cast<float>(u) * kCell + static_cast<float>(j) * step;
         const float y = -static_cast<float>(v) * kCell - static_cast<float>(i) * step;
         const Vec3 p00(x, y, 0), p10(x + step, y, 0), p01(x, y - step, 0), p11(x + step, y - step, 0);
+        // Counter-clockwise seen from above, as the land's faces turn.
         if (level % 2 == 1) {
           const Vec3 c(x + step / 2, y - step / 2, 0);
-          modifier.AddTriangle({p00, c, p01});
-          modifier.AddTriangle({p01, c, p11});
-          modifier.AddTriangle({p11, c, p10});
-          modifier.AddTriangle({p10, c, p00});
+          modifier.AddTriangle({p00, p01, c});
+          modifier.AddTriangle({p01, p11, c});
+          modifier.AddTriangle({p11, p10, c});
+          modifier.AddTriangle({p10, p00, c});
         } else {
-          modifier.AddTriangle({p01, p00, p10});
-          modifier.AddTriangle({p10, p11, p01});
+          modifier.AddTriangle({p01, p10, p00});
+          modifier.AddTriangle({p10, p01, p11});
         }
       }
     }
