@@ -225,6 +225,16 @@ TEST_F(LandCreate, TheSetupReopensUntilItsParametersPassOrTheLandStaysEmpty) {
   setup = LastBox<GUI::eDDAServerBox>();
   ASSERT_NE(setup, nullptr);
   EXPECT_EQ(SceneEditor::LandCreateInfo().mapSize, "4x400");
+  // Cancel, then Yes: no setup again, the land stays empty.
+  setup->EndDialog(eDialogBox::kCancel);
+  confirm = LastBox<eConfirmBox>();
+  ASSERT_NE(confirm, nullptr);
+  confirm->EndDialog(eDialogBox::kYes);
+  EXPECT_EQ(LastBox<GUI::eDDAServerBox>(), nullptr);
+  EXPECT_EQ(Land().bigMesh->GetFaceCount(), 0u);
+  eEvent::Send(newMap);
+  setup = LastBox<GUI::eDDAServerBox>();
+  ASSERT_NE(setup, nullptr);
   // A size that passes builds the land.
   SceneEditor::LandCreateInfo().mapSize = "16x16";
   setup->EndDialog(eDialogBox::kOk);
