@@ -119,11 +119,14 @@ TEST_F(LandCreate, AnEmptyMeshGetsTheWholeLandscape) {
   EXPECT_GE(mesh.bounds.max.x, 2000.0f);
   EXPECT_GE(mesh.bounds.max.y, 2000.0f);
   EXPECT_LT(mesh.bounds.max.x, 2000.0f + 2 * 44.0f);
-  const Box2 box(Vec2(-2000, -2000), Vec2(2000, 2000));
+  // The first clip region's three areas are the map's box.
   const Scene::eClipper& first = *Scene::Clippers().front();
-  EXPECT_EQ(first.world.min.x, -2000.0f);
-  EXPECT_EQ(first.camera.max.y, 2000.0f);
-  EXPECT_EQ(first.pather.max.x, 2000.0f);
+  for (const Box2* area : {&first.world, &first.camera, &first.pather}) {
+    EXPECT_EQ(area->min.x, -2000.0f);
+    EXPECT_EQ(area->min.y, -2000.0f);
+    EXPECT_EQ(area->max.x, 2000.0f);
+    EXPECT_EQ(area->max.y, 2000.0f);
+  }
   const Vec3 target = eCamera::Perspective().GetTarget();
   EXPECT_EQ(target.x, 0.0f);
   EXPECT_EQ(target.y, 0.0f);
