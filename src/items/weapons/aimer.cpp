@@ -20,6 +20,8 @@
 #include "items/weapons/weapon.h"
 #include "items/weapons/weapon_place.h"
 #include "items/weapons/weaponry.h"
+#include "scene/actor_services.h"
+#include "scene/players.h"
 #include "scene/terrain/line_trace.h"
 
 namespace Actor::Weapon {
@@ -29,6 +31,11 @@ namespace {
 // The line-trace flag words of the line of fire.
 constexpr uint32_t kStrictLine = 1076738;
 constexpr uint32_t kLooseLine = 1601026;
+// The actor flag of a fighting side (it is also operatable).
+constexpr uint32_t kSideFlag = 0x100;
+constexpr float kPi = 3.1415927f;
+// A path passing this near the aim point hits (half a metre).
+constexpr float kNearMiss = 10.0f;
 
 float AimLength(const Vec3& v) { return std::sqrt(DotProduct(v, v)); }
 
@@ -158,7 +165,17 @@ Vec3 eAimer::Lead(const Vec3& aimPoint, const Vec3& velocity) const {
   return Vec3();
 }
 
-float eAimer::SolveTowards(const eTarget& target, bool& flag, int32_t applyMode) {
+Vec3 TurnAsIfFacing(const Vec3& point, const Vec3& position, const Vec3& forward) {
+  const float dx = point.x - position.x, dy = point.y - position.y;
+  float angle = std::atan2(dy, dx) - std::atan2(forward.y, forward.x);
+  if (angle > kPi) angle -= 2.0f * kPi;
+  if (angle < -kPi) angle += 2.0f * kPi;
+  // Turned back by the angle the chassis has still to turn.
+  const float c = std::cos(-angle), s = std::sin(-angle);
+  return Vec3(position.x + dx * c - dy * s, position.y + dx * s + dy * c, point.z);
+}
+
+float eAimer::SolveTowards(const eTarget& target, bool& flag, int32_t applyMode, bool chassisTurn) {
   const bool apply = applyMode == 1;
   Vec3 point = target.GetAimPoint();
   eGameEntity* actor = weapon_->GetActor();
@@ -171,7 +188,9 @@ float eAimer::SolveTowards(const eTarget& target, bool& flag, int32_t applyMode)
       point = Vec3(point.x + lead.x, point.y + lead.y, point.z + lead.z);
     }
   }
-  (void)actor;
+  // While the whole actor turns for this weapon, the chain aims as if the
+  // actor already faced the point.
+  if (chassisTurn && actor) point = TurnAsIfFacing(point, actor->GetPosition(), actor->GetWorldMatrix().R0);
   const Vec3 bonePosition = GetAimPosition();
   const float dx = point.x - bonePosition.x, dy = point.y - bonePosition.y;
   closeMode_ = std::sqrt(dx * dx + dy * dy) < kCloseDistance && IsBulletOrFlame(weapon_->GetStuff());
@@ -221,7 +240,7 @@ int32_t eAimer::Update() {
   }
   const bool chassisTurn = actor && ActorCalls().isChassisTurningFor(actor, weapon_);
   bool flag = false;
-  const float error = SolveTowards(weapon_->GetTarget(), flag, 1);
+  const float error = SolveTowards(weapon_->GetTarget(), flag, 1, chassisTurn);
   const ePlace* place = weapon_->GetPlace();
   const float tolerance = stuff ? stuff->GetAimingTolerance() : 0.0f;
   if (error < tolerance) {
@@ -278,29 +297,61 @@ bool eAimer::IsLineOfFireBlocked(bool strict) const {
 
 // --- Predicted shots ------------------------------------------------------------------------
 
-int32_t eAimer::TestShot(const eTarget& target, uint32_t flags, float* angle) {
+int32_t eAimer::TestShot(const eTarget& target, uint32_t flags, float* angle, Scene::eTraceHit* hit) {
   if (!aimBone_ || !weapon_) return ShotNoBone;
   // The chain is solved and not applied: the real bones keep their pose.
   bool flag = false;
   const float error = SolveTowards(target, flag, -1);
   if (angle) *angle = error;
   if (flag) return ShotOutOfReach;
+  return ClassifyShot(target, flags, hit);
+}
+
+int32_t eAimer::ClassifyShot(const eTarget& target, uint32_t flags, Scene::eTraceHit* hit) const {
+  if (!weapon_) return ShotNoBone;
   if (IsLineOfFireBlocked(false)) return ShotBlocked;
   std::vector<Vec3> path;
   eShooter* shooter = weapon_->GetShooter();
-  const bool hit = shooter && shooter->PredictPath(path, flags | 0x80800u);
+  const bool pathHits = shooter && shooter->PredictPath(path, flags | 0x80800u);
+  // The prediction gives the points of the path; what it passes through is
+  // found by tracing its legs as the line of fire is traced.
+  std::vector<Scene::eTraceHit> hits;
+  for (size_t i = 1; i < path.size(); ++i) {
+    std::vector<Scene::eTraceHit> leg;
+    Scene::eLineTrace trace(kLooseLine, weapon_->GetActor(), 0);
+    trace.SetSegment(path[i - 1], path[i]);
+    if (trace.Run(&leg)) hits.insert(hits.end(), leg.begin(), leg.end());
+  }
+  const eActor* targetActor = target.GetKind() == eTarget::kEntity ? target.GetActor() : nullptr;
+  eGameEntity* owner = weapon_->GetActor();
+  const eActor* shooterActor = owner ? ::Scene::ActorCalls().fromEntity(owner) : nullptr;
+  bool targetHit = false;
+  for (const Scene::eTraceHit& h : hits) {
+    const eActor* actor = h.entity ? ::Scene::ActorCalls().fromEntity(h.entity) : nullptr;
+    if (!actor) continue;
+    if (actor == targetActor) targetHit = true;
+    // Actors of a fighting side on the shooter's own side: the shot would
+    // strike a friend before anything else is decided.
+    if (shooterActor && (::Scene::ActorCalls().getFlags(actor) & kSideFlag) &&
+        ::Scene::GetEntityRelation(shooterActor, actor, false) == 2) {
+      return actor == targetActor ? ShotHits : ShotFriendlyFire;
+    }
+  }
+  if (targetHit) return ShotHits;
   const Vec3 aim = target.GetAimPoint();
   for (size_t i = 1; i < path.size(); ++i) {
-    // The distance from the aim point to the segment.
+    // The distance from the aim point to the leg.
     const Vec3 a = path[i - 1];
     const Vec3 ab = Difference(path[i], a);
     const float length2 = DotProduct(ab, ab);
     float t = length2 > 0.0f ? DotProduct(Difference(aim, a), ab) / length2 : 0.0f;
     t = std::clamp(t, 0.0f, 1.0f);
     const Vec3 nearest(a.x + ab.x * t, a.y + ab.y * t, a.z + ab.z * t);
-    if (AimLength(Difference(aim, nearest)) < 10.0f) return ShotHits;
+    if (AimLength(Difference(aim, nearest)) < kNearMiss) return ShotHits;
   }
-  return hit ? ShotBlocked : ShotMisses;
+  if (!pathHits && hits.empty()) return ShotMisses;
+  if (hit && !hits.empty()) *hit = hits.back();
+  return ShotBlocked;
 }
 
 }  // namespace Actor::Weapon

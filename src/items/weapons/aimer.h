@@ -29,6 +29,10 @@ namespace Bone {
 struct eIkTarget;
 }
 
+namespace Scene {
+struct eTraceHit;
+}
+
 namespace Actor {
 class eWeapon;
 }
@@ -109,15 +113,24 @@ class eAimer {
   };
   // Whether a shot fired now would hit the target: the chain is solved
   // without moving (1 when a limit holds it short), then the line of fire
-  // and the shooter's predicted path decide.
-  int32_t TestShot(const eTarget& target, uint32_t flags, float* angle);
+  // and the shooter's predicted path decide (ClassifyShot); `hit` receives
+  // the last hit of a path that ends on something else.
+  int32_t TestShot(const eTarget& target, uint32_t flags, float* angle, Scene::eTraceHit* hit = nullptr);
+  // The shot from the pose as it stands: 5 when the (loose) line of fire is
+  // blocked; else by the predicted path: the first actor of a fighting side
+  // friendly to the shooter gives 3 when it is the target and 4 (friendly
+  // fire) otherwise; 3 when the target is hit or the path passes within 10
+  // units of its aim point; 2 when nothing is hit; else 5.
+  int32_t ClassifyShot(const eTarget& target, uint32_t flags, Scene::eTraceHit* hit = nullptr) const;
 
  protected:
   // The solve of Update's steps 3 to 9: the chain solved towards the goal
   // and applied in the mode (1: a step, 0: at once, -1: not at all), the
   // solver's flag in `flag`; the remaining error. Only a step (Update)
   // draws for the lead.
-  float SolveTowards(const eTarget& target, bool& flag, int32_t applyMode);
+  // Under a chassis turn the point is first turned about the actor as if
+  // the actor faced it.
+  float SolveTowards(const eTarget& target, bool& flag, int32_t applyMode, bool chassisTurn = false);
   // The aim bone's error towards the goal as it stands now.
   float ErrorTowards(const Bone::eIkTarget& goal, const Vec3& point) const;
 
@@ -147,6 +160,11 @@ class eAimer {
 // bullet aimer, "weapon_throwing" a throwing aimer, "weapon_bombing" a bomb
 // aimer; any other kind is the fatal error "Unknown aimer %s".
 std::unique_ptr<eAimer> CreateAimer(eWeapon* weapon);
+
+// The point turned about the actor's position in the horizontal plane by
+// the angle (within a half turn) between the actor's forward direction and
+// the direction to the point: where the point lies once the actor faces it.
+Vec3 TurnAsIfFacing(const Vec3& point, const Vec3& position, const Vec3& forward);
 
 // The launch speed at which a projectile leaving at the elevation (radians,
 // towards the horizontal bearing of the offset) passes through the offset
