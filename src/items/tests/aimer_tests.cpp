@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 
 #include "bone/bone.h"
@@ -434,6 +435,106 @@ TEST_F(LineOfFire, APredictedShotThroughAFriendOfAFightingSideIsFriendlyFire) {
   Scene::ActorCalls().getPlayer.Unbind();
   Scene::ActorCalls().getFlags.Unbind();
   Scene::ActorCalls().isOperatable.Unbind();
+}
+
+// A state machine double for the hold-back: the states reached, and the
+// requests asked and withdrawn.
+class HoldBack : public LineOfFire {
+ protected:
+  void SetUp() override {
+    LineOfFire::SetUp();
+    Actor::Weapon::ActorCalls().fsmRequest.Bind([this](eGameEntity*, int32_t kind, const eTag& state, const char*) {
+      asked_.push_back(std::to_string(kind) + " " + state.GetText());
+      return reached_.count(state.GetText()) != 0;
+    });
+    Actor::Weapon::ActorCalls().fsmCancel.Bind([this](eGameEntity*, const char* text) { withdrawn_.push_back(text); });
+  }
+  void TearDown() override {
+    Actor::Weapon::ActorCalls().fsmRequest.Unbind();
+    Actor::Weapon::ActorCalls().fsmCancel.Unbind();
+    LineOfFire::TearDown();
+  }
+  // One quant of the human: the hold-back, then the game time moves on.
+  void Step(eAimer& aimer, int count = 1) {
+    for (int i = 0; i < count; ++i) {
+      aimer.UpdateHoldBack();
+      Core::GetQuantControl().SetTime(Core::GetTime() + 100);
+    }
+  }
+  std::set<std::string> reached_;
+  std::vector<std::string> asked_;
+  std::vector<std::string> withdrawn_;
+};
+
+TEST_F(HoldBack, ABlockedLineHoldsTheWeaponBackAndAFreeOneForMoreThanAFifthOfASecondEndsIt) {
+  tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}})");
+  eAimer& aimer = *Gun(*actor).GetAimer();
+  eGameEntity* wall = Across(R"({Volume "wall" {Bone "hull"} {Box 1 40 40} {Position 0 0 20} {able clear {bullet}}})");
+  Step(aimer);
+  ASSERT_TRUE(aimer.IsFollowMode());
+  EXPECT_TRUE(aimer.IsHoldingBack());
+  ASSERT_NE(aimer.GetFollowSkeleton(), nullptr);
+  EXPECT_NE(aimer.GetFollowSkeleton(), actor->GetSkeleton());
+  // Until the state machine is in "hold-back" it is only asked.
+  asked_.clear();
+  Step(aimer, 2);
+  EXPECT_EQ(asked_, (std::vector<std::string>{"3 hold-back", "3 hold-back"}));
+  EXPECT_TRUE(aimer.IsHoldingBack());
+  reached_ = {"hold-back"};
+  Step(aimer);
+  EXPECT_FALSE(aimer.IsHoldingBack());
+
+  // Meanwhile the copy aims (still through the wall), and the real chain
+  // follows its joints.
+  eWeapon& gun = Gun(*actor);
+  gun.Aim(PointAt(Vec3(1000.0f, 300.0f, 10.0f)));
+  RunQuants(*actor, 2);
+  auto* copied = dynamic_cast<eRevoluteBone*>(aimer.GetFollowSkeleton()->FindBone(eTag("turret")));
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NEAR(copied->GetValue(), std::atan2(300.0f, 1000.0f), 0.02f);
+  EXPECT_EQ(TurretAngle(*actor), copied->GetValue());
+
+  // Still blocked: held; free for 0.2 s: still held; a quant more: released.
+  Step(aimer, 3);
+  EXPECT_TRUE(aimer.IsFollowMode());
+  const Vec3 away(500.0f, 500.0f, 0.0f);
+  wall->SetPlacement(&away, nullptr, eEntity::PlacePosition | eEntity::PlaceExactHeight);
+  wall->NotifyTransform();
+  wall->Refresh();
+  Step(aimer, 2);
+  EXPECT_TRUE(aimer.IsFollowMode());
+  EXPECT_TRUE(withdrawn_.empty());
+  Step(aimer);
+  EXPECT_FALSE(aimer.IsFollowMode());
+  EXPECT_EQ(aimer.GetFollowSkeleton(), nullptr);
+  EXPECT_EQ(withdrawn_, (std::vector<std::string>{"hold-back"}));
+  EXPECT_TRUE(aimer.IsStoppingHoldBack());
+  asked_.clear();
+  Step(aimer);
+  reached_ = {"stop-hold-back"};
+  Step(aimer);
+  EXPECT_EQ(asked_, (std::vector<std::string>{"1 stop-hold-back", "1 stop-hold-back"}));
+  EXPECT_FALSE(aimer.IsStoppingHoldBack());
+}
+
+TEST_F(HoldBack, OnceArmedOffAStrictLineBlockedWhileAimingForMoreThanAFifthOfASecondHoldsBack) {
+  tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}})");
+  eAimer& aimer = *Gun(*actor).GetAimer();
+  // The state machine has been through a hold-back before, and aims.
+  reached_ = {"stop-hold-back", "none"};
+  Step(aimer);
+  EXPECT_FALSE(aimer.IsFollowMode());
+  // A wall across the strict line: held back after more than 0.2 s.
+  Across(R"({Volume "wall" {Bone "hull"} {Box 1 40 40} {Position 0 0 20} {able clear {bullet}}})");
+  Step(aimer, 2);
+  EXPECT_FALSE(aimer.IsFollowMode());
+  Step(aimer);
+  EXPECT_TRUE(aimer.IsFollowMode());
+  EXPECT_TRUE(aimer.IsHoldingBack());
+  // Leaving the weapon (Reset 2) leaves follow mode.
+  aimer.Reset(2);
+  EXPECT_FALSE(aimer.IsFollowMode());
+  EXPECT_EQ(withdrawn_, (std::vector<std::string>{"hold-back"}));
 }
 
 }  // namespace

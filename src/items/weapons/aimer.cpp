@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/format.h"
 #include "core/game_time.h"
+#include "core/quant_control.h"
 #include "core/random.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/game_entity/game_entity_volume.h"
@@ -54,7 +55,7 @@ bool IsBulletOrFlame(const eStuffWeapon* stuff) {
 }  // namespace
 
 eAimer::~eAimer() {
-  follow_ = false;
+  SetFollowMode(false);
   if (locked_) {
     const eGameEntity* actor = weapon_ ? weapon_->GetActor() : nullptr;
     ERROR_WARNING_FMT(eFormat("aimer chain in '%1%' still locked") << (actor ? actor->GetDescName() : std::string()));
@@ -72,6 +73,7 @@ void eAimer::SetupBones() {
   const ePlace* place = weapon_->GetPlace();
   eTag foresight = place ? place->GetForesight() : eTag();
   if (foresight.IsEmpty() && weapon_->GetStuff()) foresight = weapon_->GetStuff()->GetForesight();
+  foresight_ = foresight;
   aimBone_ = foresight.IsEmpty() ? nullptr : skeleton->FindBone(foresight);
   chainRoot_ = nullptr;
   if (aimBone_) {
@@ -112,7 +114,7 @@ void eAimer::LockChain(bool on) {
 }
 
 void eAimer::Reset(int32_t how) {
-  if (how == 2) follow_ = false;
+  if (how == 2) SetFollowMode(false);
   LockChain(false);
   state_ = 2;
   waiting_ = false;
@@ -191,7 +193,8 @@ float eAimer::SolveTowards(const eTarget& target, bool& flag, int32_t applyMode,
   // While the whole actor turns for this weapon, the chain aims as if the
   // actor already faced the point.
   if (chassisTurn && actor) point = TurnAsIfFacing(point, actor->GetPosition(), actor->GetWorldMatrix().R0);
-  const Vec3 bonePosition = GetAimPosition();
+  eBone* bone = WorkingAimBone();
+  const Vec3 bonePosition = bone->GetWorldMatrix().T;
   const float dx = point.x - bonePosition.x, dy = point.y - bonePosition.y;
   closeMode_ = std::sqrt(dx * dx + dy * dy) < kCloseDistance && IsBulletOrFlame(weapon_->GetStuff());
   Bone::eIkTarget goal;
@@ -201,7 +204,9 @@ float eAimer::SolveTowards(const eTarget& target, bool& flag, int32_t applyMode,
     iterations_ = 1;
   } else {
     Vec3 direction;
-    (void)SolveDirection(direction, point, target, GetChainBase(), bonePosition);
+    eBone* top = bone->IK_ChainTop();
+    const Vec3 chainBase = top && top->HasFlag(eBone::FlagParametric) ? top->GetWorldMatrix().T : bonePosition;
+    (void)SolveDirection(direction, point, target, chainBase, bonePosition);
     goal.kind = Bone::eIkTarget::Direction;
     goal.vector = direction;
     const ePlace* place = weapon_->GetPlace();
@@ -210,22 +215,23 @@ float eAimer::SolveTowards(const eTarget& target, bool& flag, int32_t applyMode,
   goal_ = goal.vector;
   // The flag: in the solved pose a joint's limit still holds the chain off
   // its goal by the tolerance or more.
-  aimBone_->IK_SaveChain();
-  for (int32_t i = 0; i < iterations_; ++i) (void)aimBone_->IK_SolveChain(goal, this, 0);
+  bone->IK_SaveChain();
+  for (int32_t i = 0; i < iterations_; ++i) (void)bone->IK_SolveChain(goal, this, 0);
   const eStuffWeapon* stuff = weapon_->GetStuff();
-  flag = stuff && !(ErrorTowards(goal, point) < stuff->GetAimingTolerance());
-  aimBone_->IK_RestoreChain();
-  if (applyMode >= 0) aimBone_->IK_ChainApply(applyMode);
-  return ErrorTowards(goal, point);
+  flag = stuff && !(ErrorTowards(bone, goal, point) < stuff->GetAimingTolerance());
+  bone->IK_RestoreChain();
+  if (applyMode >= 0) bone->IK_ChainApply(applyMode);
+  return ErrorTowards(bone, goal, point);
 }
 
-float eAimer::ErrorTowards(const Bone::eIkTarget& goal, const Vec3& point) const {
+float eAimer::ErrorTowards(eBone* bone, const Bone::eIkTarget& goal, const Vec3& point) const {
   if (closeMode_) {
-    const Vec3 axis = UnitOr(GetAimAxis(), Vec3(1.0f, 0.0f, 0.0f));
-    const Vec3 to = UnitOr(Difference(point, GetAimPosition()), axis);
+    const Mat34& world = bone->GetWorldMatrix();
+    const Vec3 axis = UnitOr(world.R0, Vec3(1.0f, 0.0f, 0.0f));
+    const Vec3 to = UnitOr(Difference(point, world.T), axis);
     return std::acos(std::clamp(DotProduct(axis, to), -1.0f, 1.0f));
   }
-  return aimBone_->IK_AimError(goal);
+  return bone->IK_AimError(goal);
 }
 
 int32_t eAimer::Update() {
@@ -242,6 +248,12 @@ int32_t eAimer::Update() {
   bool flag = false;
   const float error = SolveTowards(weapon_->GetTarget(), flag, 1, chassisTurn);
   const ePlace* place = weapon_->GetPlace();
+  if (follow_ && copy_) {
+    // The real chain follows the joints the copy was aimed with.
+    eSkeleton* skeleton = actor ? actor->GetSkeleton() : nullptr;
+    if (skeleton) CopyJointValues(*copy_, *skeleton);
+    if (place && place->IsTurning() && IsRotationPending()) return StateRotate;
+  }
   const float tolerance = stuff ? stuff->GetAimingTolerance() : 0.0f;
   if (error < tolerance) {
     if (Core::GetTime() < settleDeadline_) {
@@ -264,18 +276,22 @@ int32_t eAimer::Update() {
 
 bool eAimer::IsLineOfFireBlocked(bool strict) const {
   if (!aimBone_ || !weapon_) return false;
-  const Vec3 end = GetAimPosition();
+  // In follow mode the line is the one of the aimed copy.
+  eBone* aim = WorkingAimBone();
+  eBone* linkBone = linkBone_;
+  if (aim != aimBone_ && linkBone_) linkBone = copy_->FindBone(weapon_->GetPlace()->GetLinkBone());
+  const Vec3 end = aim->GetWorldMatrix().T;
   Vec3 start;
-  eBone* parent = aimBone_->GetParent();
-  if (!linkBone_) {
+  eBone* parent = aim->GetParent();
+  if (!linkBone) {
     start = parent ? parent->GetWorldMatrix().T : end;
   } else if (weapon_->IsThrowing()) {
-    start = aimBone_->GetRoot()->GetWorldMatrix().T;
+    start = aim->GetRoot()->GetWorldMatrix().T;
     start.z = end.z;
   } else {
     // The point of the aim axis nearest to the link bone.
-    const Vec3 axis = UnitOr(GetAimAxis(), Vec3(1.0f, 0.0f, 0.0f));
-    const Vec3 link = linkBone_->GetWorldMatrix().T;
+    const Vec3 axis = UnitOr(aim->GetWorldMatrix().R0, Vec3(1.0f, 0.0f, 0.0f));
+    const Vec3 link = linkBone->GetWorldMatrix().T;
     const float along = DotProduct(Difference(link, end), axis);
     start = Vec3(end.x + axis.x * along, end.y + axis.y * along, end.z + axis.z * along);
   }
@@ -293,6 +309,109 @@ bool eAimer::IsLineOfFireBlocked(bool strict) const {
     return false;
   }
   return true;
+}
+
+// --- Holding back -------------------------------------------------------------------------
+
+namespace {
+
+// The text of the hold-back requests, withdrawn by its identity.
+const char* const kHoldBackText = "hold-back";
+// A line blocked (or free again) this long changes the hold.
+constexpr int32_t kHoldBackMs = 200;
+
+}  // namespace
+
+void CopyJointValues(eBone& from, eBone& to) {
+  for (const tRef<eBone>& child : from.GetChildren()) {
+    eBone* bone = child.Get();
+    if (bone->HasFlag(eBone::FlagParametric)) {
+      eBone* namesake = to.FindBone(eTag(bone->GetName()));
+      if (auto* single = dynamic_cast<eSingleParameterIkBone*>(bone)) {
+        if (auto* target = dynamic_cast<eSingleParameterIkBone*>(namesake)) {
+          target->SetValueAndInvalidate(single->GetValue());
+        }
+      } else if (auto* socket = dynamic_cast<eSocketBone*>(bone)) {
+        if (auto* target = dynamic_cast<eSocketBone*>(namesake)) target->SetValueAndInvalidate(socket->GetValue());
+      }
+    }
+    CopyJointValues(*bone, to);
+  }
+}
+
+void eAimer::SetFollowMode(bool on) {
+  if (on == follow_) return;
+  eGameEntity* actor = weapon_ ? weapon_->GetActor() : nullptr;
+  if (on) {
+    eSkeleton* skeleton = actor ? actor->GetSkeleton() : nullptr;
+    if (!skeleton) return;
+    const tRef<eResource> copy = skeleton->Instance(eResource::CopyFlag);
+    copy_ = tRef<eSkeleton>(static_cast<eSkeleton*>(copy.Get()));
+    copy_->SetLocalMatrix(skeleton->GetWorldMatrix());
+    followBone_ = foresight_.IsEmpty() ? nullptr : copy_->FindBone(foresight_);
+    follow_ = true;
+    return;
+  }
+  follow_ = false;
+  followBone_ = nullptr;
+  copy_.Reset();
+  if (actor) ActorCalls().fsmCancel(actor, kHoldBackText);
+}
+
+void eAimer::UpdateHoldBack() {
+  eGameEntity* actor = weapon_ ? weapon_->GetActor() : nullptr;
+  eSkeleton* skeleton = actor ? actor->GetSkeleton() : nullptr;
+  if (!skeleton || !aimBone_) return;
+  static const eTag holdBack("hold-back");
+  static const eTag stopHoldBack("stop-hold-back");
+  eActorCalls& fsm = ActorCalls();
+  if (follow_ && copy_) copy_->SetLocalMatrix(skeleton->GetWorldMatrix());
+  if (holdingBack_) {
+    if (fsm.fsmRequest(actor, 3, holdBack, kHoldBackText)) holdingBack_ = false;
+    return;
+  }
+  if (stopping_) {
+    if (fsm.fsmRequest(actor, 1, stopHoldBack, kHoldBackText)) stopping_ = false;
+    return;
+  }
+  const int32_t quant = Core::GetQuantControl().GetQuantStep();
+  if (follow_) {
+    if (IsLineOfFireBlocked(false)) {
+      holdTimer_ = 0;
+      if (!fsm.fsmRequest(actor, 3, holdBack, kHoldBackText)) SetFollowMode(false);
+      return;
+    }
+    holdTimer_ += quant;
+    if (holdTimer_ > kHoldBackMs) {
+      holdTimer_ = 0;
+      stopping_ = true;
+      SetFollowMode(false);
+    }
+    return;
+  }
+  if (armed_) {
+    if (fsm.fsmRequest(actor, 3, stopHoldBack, kHoldBackText)) armed_ = false;
+    if (IsLineOfFireBlocked(false)) {
+      holdTimer_ = 0;
+      holdingBack_ = true;
+      SetFollowMode(true);
+    }
+    return;
+  }
+  static const eTag none("none");
+  const eStuffWeapon* stuff = weapon_->GetStuff();
+  const eTag& aim = stuff && !stuff->GetStates().aim.IsEmpty() ? stuff->GetStates().aim : none;
+  if (!fsm.fsmRequest(actor, 3, aim, kHoldBackText) || fsm.fsmRequest(actor, 3, holdBack, kHoldBackText)) return;
+  if (!IsLineOfFireBlocked(true)) {
+    holdTimer_ = 0;
+    return;
+  }
+  holdTimer_ += quant;
+  if (holdTimer_ > kHoldBackMs) {
+    holdTimer_ = 0;
+    holdingBack_ = true;
+    SetFollowMode(true);
+  }
 }
 
 // --- Predicted shots ------------------------------------------------------------------------

@@ -20,9 +20,12 @@
 #include <memory>
 #include <vector>
 
+#include "core/tag.h"
 #include "math/vec3.h"
+#include "platform/counted_ref.h"
 
 class eBone;
+class eSkeleton;
 class eTarget;
 
 namespace Bone {
@@ -92,6 +95,16 @@ class eAimer {
   void LockChain(bool on);
   bool IsChainLocked() const { return locked_; }
   bool IsFollowMode() const { return follow_; }
+  // A human's weapon held back (every quant, from the human's update): a
+  // line of fire blocked for more than 0.2 s asks the state machine for
+  // "hold-back" and puts the aimer in follow mode, where it aims a private
+  // copy of the skeleton and the real chain follows the copy's joints; a
+  // line free for more than 0.2 s asks for "stop-hold-back" and leaves it.
+  void UpdateHoldBack();
+  bool IsHoldingBack() const { return holdingBack_; }
+  bool IsStoppingHoldBack() const { return stopping_; }
+  // The private skeleton of follow mode, or null.
+  eSkeleton* GetFollowSkeleton() const { return copy_.Get(); }
   bool IsWaiting() const { return waiting_; }
   int32_t GetState() const { return state_; }
   void SetState(int32_t state) { state_ = state; }
@@ -131,8 +144,13 @@ class eAimer {
   // Under a chassis turn the point is first turned about the actor as if
   // the actor faced it.
   float SolveTowards(const eTarget& target, bool& flag, int32_t applyMode, bool chassisTurn = false);
-  // The aim bone's error towards the goal as it stands now.
-  float ErrorTowards(const Bone::eIkTarget& goal, const Vec3& point) const;
+  // The bone's error towards the goal as it stands now.
+  float ErrorTowards(eBone* bone, const Bone::eIkTarget& goal, const Vec3& point) const;
+  // Follow mode on (a private copy of the skeleton is aimed) or off (the
+  // copy goes and the "hold-back" request is withdrawn).
+  void SetFollowMode(bool on);
+  // The aim bone that aims: the copy's in follow mode.
+  eBone* WorkingAimBone() const { return follow_ && followBone_ ? followBone_ : aimBone_; }
 
   eWeapon* weapon_ = nullptr;
   int32_t settleDeadline_ = 0;
@@ -150,6 +168,13 @@ class eAimer {
   Vec3 velocity_;
   Vec3 lastPosition_;
   bool follow_ = false;
+  bool holdingBack_ = false;
+  bool stopping_ = false;
+  bool armed_ = true;
+  tRef<eSkeleton> copy_;
+  eBone* followBone_ = nullptr;
+  int32_t holdTimer_ = 0;
+  eTag foresight_;
   bool locked_ = false;
   Vec3 goal_;
   bool closeMode_ = false;
@@ -160,6 +185,10 @@ class eAimer {
 // bullet aimer, "weapon_throwing" a throwing aimer, "weapon_bombing" a bomb
 // aimer; any other kind is the fatal error "Unknown aimer %s".
 std::unique_ptr<eAimer> CreateAimer(eWeapon* weapon);
+
+// The joint values of every joint below `from` onto the joints of the same
+// names below `to`.
+void CopyJointValues(eBone& from, eBone& to);
 
 // The point turned about the actor's position in the horizontal plane by
 // the angle (within a half turn) between the actor's forward direction and
