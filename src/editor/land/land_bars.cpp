@@ -51,7 +51,6 @@ eDialog* MakeStandInBar() {
   return new eLandToolStandInBar<kIndex>();
 }
 
-const GUI::eDialogRegistrar s_colorBar("se_le_color", &MakeStandInBar<eLandEditor::kToolColor>);
 const GUI::eDialogRegistrar s_polygonBar("se_le_polygon", &MakeStandInBar<eLandEditor::kToolPolygon>);
 const GUI::eDialogRegistrar s_textureBar("se_le_texture", &MakeStandInBar<eLandEditor::kToolTexture>);
 const GUI::eDialogRegistrar s_terrainBar("se_le_terrain", &MakeStandInBar<eLandEditor::kToolTerrain>);

@@ -31,9 +31,7 @@ eLandEditorTool* CreateStandInTool() {
   return new eStandInTool<Kinds, Brush>();
 }
 
-const eLandToolRegistration s_color("color", &CreateStandInTool<1, true>);
 const eLandToolRegistration s_polygon("polygon", &CreateStandInTool<3, false>);
-const eLandToolRegistration s_texture("texture", &CreateStandInTool<1, true>);
 const eLandToolRegistration s_terrain("terrain", &CreateStandInTool<2, false>);
 
 }  // namespace
