@@ -32,7 +32,6 @@ eLandEditorTool* CreateStandInTool() {
 }
 
 const eLandToolRegistration s_polygon("polygon", &CreateStandInTool<3, false>);
-const eLandToolRegistration s_terrain("terrain", &CreateStandInTool<2, false>);
 
 }  // namespace
 

@@ -31,7 +31,7 @@ eImportResult ImportMaterialsFrom(eLE_TextureTool& tool, IO::eStream& stream, st
     mesh->LoadPly(stream);
   } catch (const Error::eCustom& error) {
     Error::Clear();
-    if (message) *message = error.message;
+    if (message) *message = error.message.empty() ? std::string("Invalid chunk in .PLY file!") : error.message;
     return eImportResult::Damaged;
   }
   // Only the material list is read; the layers are matched once the whole
