@@ -53,7 +53,6 @@ eDialog* MakeStandInBar() {
 
 const GUI::eDialogRegistrar s_polygonBar("se_le_polygon", &MakeStandInBar<eLandEditor::kToolPolygon>);
 const GUI::eDialogRegistrar s_textureBar("se_le_texture", &MakeStandInBar<eLandEditor::kToolTexture>);
-const GUI::eDialogRegistrar s_terrainBar("se_le_terrain", &MakeStandInBar<eLandEditor::kToolTerrain>);
 
 // A brush value as the sliders show it, truncated; the slider's own values
 // (n / 100, not exact in binary) come back as n, not n - 1.
