@@ -52,7 +52,6 @@ eDialog* MakeStandInBar() {
 }
 
 const GUI::eDialogRegistrar s_polygonBar("se_le_polygon", &MakeStandInBar<eLandEditor::kToolPolygon>);
-const GUI::eDialogRegistrar s_textureBar("se_le_texture", &MakeStandInBar<eLandEditor::kToolTexture>);
 
 // A brush value as the sliders show it, truncated; the slider's own values
 // (n / 100, not exact in binary) come back as n, not n - 1.
