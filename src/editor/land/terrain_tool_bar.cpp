@@ -13,6 +13,8 @@
 #include "gui/widgets/frame_panel.h"
 #include "gui/widgets/listbox.h"
 #include "gui/widgets/standard_boxes.h"
+#include "gui/widgets/value_lists.h"
+#include "dda/value_list.h"
 #include "gui/widgets/static_text.h"
 #include "io/key_tree.h"
 #include "scene/terrain/terrain_types.h"
@@ -57,6 +59,35 @@ int32_t IndexOf(const std::vector<uint8_t>& ids, uint8_t id) {
   const auto found = std::find(ids.begin(), ids.end(), id);
   return found == ids.end() ? -1 : static_cast<int32_t>(found - ids.begin());
 }
+
+void FillTerrainPPNames(DDA::eBrowseItems& list, intptr_t, int) {
+  std::vector<eTag> names;
+  Scene::ListTerrainPPNames(names);
+  for (const eTag& name : names) list.Add(name.GetText().c_str());
+}
+
+void FillTerrainFXNames(DDA::eBrowseItems& list, intptr_t, int) {
+  std::vector<eTag> names;
+  Scene::ListTerrainFXNames(names, eTag("ground"));
+  for (const eTag& name : names) list.Add(name.GetText().c_str());
+}
+
+// A row of a kind the tables know gets its swatch; others stay as they are.
+void DecorateTerrainRow(eDialog& dialog, bool fx) {
+  const std::string text = LowerName(dialog.GetCaption());
+  const eTag name(text);
+  const bool known = fx ? Scene::FindTerrainFX(name) != nullptr : Scene::FindTerrainPP(name) != nullptr;
+  if (!known) return;
+  GUI::DressWithSwatch(dialog, dialog.GetCaption(), TerrainRowColour(fx ? kFXColours : kPPColours, text));
+}
+
+const bool s_terrainValueLists = [] {
+  GUI::RegisterValueList("gih_terrain_pp", &FillTerrainPPNames,
+                         [](eDialog& dialog, const char*) { DecorateTerrainRow(dialog, false); });
+  GUI::RegisterValueList("gih_terrain_fx", &FillTerrainFXNames,
+                         [](eDialog& dialog, const char*) { DecorateTerrainRow(dialog, true); });
+  return true;
+}();
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "gui/widgets/listbox.h"
 #include "gui/widgets/standard_boxes.h"
 #include "gui/widgets/static_text.h"
+#include "gui/widgets/value_lists.h"
 #include "render/tests/image_files.h"
 #include "scene/draw/draw_services.h"
 #include "scene/terrain/terrain_types.h"
@@ -135,6 +136,27 @@ TEST_F(TerrainToolBarTest, RowColoursComeFromTheKeyTree) {
   EXPECT_EQ(SceneEditor::TerrainRowColour("editor/pp_colors", "ground"), 0xFF00FF00u);
   EXPECT_EQ(SceneEditor::TerrainRowColour("editor/pp_colors", "swamp"), 255u);
   EXPECT_EQ(SceneEditor::TerrainRowColour("editor/pp_colors", "rock"), 0xFF606060u);
+}
+
+}  // namespace LandTests
+
+namespace LandTests {
+
+// The value lists property editors name: a known kind's row gets the swatch
+// room and a swatch; another text stays as it is.
+TEST_F(TerrainToolBarTest, TheKindListsDecorateKnownRows) {
+  for (const char* list : {"gih_terrain_pp", "gih_terrain_fx"}) {
+    const GUI::eListDecorator decorate = GUI::FindListDecorator(list);
+    ASSERT_NE(decorate, nullptr) << list;
+    eStaticText* known = GUI::CreateStaticText(desktop_, list[12] == 'p' ? "ground" : "grass", tPoint2<int>(0, 0));
+    decorate(*known, "");
+    EXPECT_EQ(known->GetCaption().substr(0, 7), "<x(20)>") << list;
+    EXPECT_EQ(known->GetChildren().size(), 1u) << list;
+    eStaticText* other = GUI::CreateStaticText(desktop_, "-", tPoint2<int>(0, 20));
+    decorate(*other, "");
+    EXPECT_EQ(other->GetCaption(), "-");
+    EXPECT_TRUE(other->GetChildren().empty());
+  }
 }
 
 }  // namespace LandTests
