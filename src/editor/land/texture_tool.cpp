@@ -218,10 +218,7 @@ void eLE_TextureTool::ApplyArea(const eBoundingArea& area, const eBrushParams& p
   bool wordsChanged = false;
   if (circle.radius == 0.0f) {
     // A fill: every face's material, no alpha.
-    for (uint32_t face = 0; face < faceCount; ++face) {
-      if (mesh.grid.faceWords[face] & eBigMesh::FaceRemoved) continue;
-      wordsChanged |= SetTextureFaceMaterial(mesh, face, index);
-    }
+    for (uint32_t face = 0; face < faceCount; ++face) wordsChanged |= SetTextureFaceMaterial(mesh, face, index);
   } else {
     eBoundingBox2 box;
     area.GetBoundingRect(box);
@@ -229,7 +226,10 @@ void eLE_TextureTool::ApplyArea(const eBoundingArea& area, const eBrushParams& p
     eVideoMesh::eLock lock;
     lock.Init(mesh, kTextureLandFormat);
     const auto vertexCount = static_cast<size_t>(std::max(lock.GetVertexCount(), 0));
-    touched_.assign(vertexCount, 0);
+    // The marks stay sized to the mesh and are cleared vertex by vertex
+    // after the step, so a step costs what the brush covers.
+    if (touched_.size() < vertexCount) touched_.resize(vertexCount, 0);
+    const size_t listedBefore = mesh.changes.vertices.size();
     const float low = params.sign == -1 ? (1.0f - opacity) * 255.0f : 0.0f;
     const float high = params.sign == -1 ? 255.0f : opacity * 255.0f;
     const float r2 = radius * radius;
@@ -259,6 +259,7 @@ void eLE_TextureTool::ApplyArea(const eBoundingArea& area, const eBrushParams& p
         diffuse[3] = static_cast<uint8_t>(alpha);
       }
     }
+    for (size_t i = listedBefore; i < mesh.changes.vertices.size(); ++i) touched_[mesh.changes.vertices[i]] = 0;
   }
   // Faces that changed material are drawn anew; alpha alone refreshes the
   // vertices.
