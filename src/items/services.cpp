@@ -92,3 +92,32 @@ const Core::eReportedGroups g_reportedWeaponGroups{&ActorCalls(), &ShooterCalls(
 }  // namespace
 
 }  // namespace Actor::Weapon
+
+namespace Damage {
+
+eActorCalls::eActorCalls() : eServiceGroup("Actors, squads and vehicles (for the damage effects)") {}
+eBulletCalls::eBulletCalls() : eServiceGroup("Bullets (for the damage effects)") {}
+ePatherCalls::ePatherCalls() : eServiceGroup("Pathfinding (for the damage effects)") {}
+
+eActorCalls& ActorCalls() {
+  static auto* group = new eActorCalls;
+  return *group;
+}
+
+ePatherCalls& PatherCalls() {
+  static auto* group = new ePatherCalls;
+  return *group;
+}
+
+eBulletCalls& BulletCalls() {
+  static auto* group = new eBulletCalls;
+  return *group;
+}
+
+namespace {
+
+const Core::eReportedGroups g_reportedDamageGroups{&ActorCalls(), &BulletCalls(), &PatherCalls()};
+
+}  // namespace
+
+}  // namespace Damage
