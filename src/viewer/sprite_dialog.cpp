@@ -18,6 +18,8 @@ void eSpriteDialog::Create(eDialog* parent) {
   SetParent(parent);
   eDialog::Create();
   flags2 &= static_cast<uint16_t>(~kHitTestable);
+  // Zoom resizes the dialog; the picture fills it.
+  displayFlags |= kStretch;
 }
 
 eSprite* eSpriteDialog::GetSprite() const {

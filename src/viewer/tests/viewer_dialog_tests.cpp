@@ -5,7 +5,16 @@
 #include <vector>
 
 #include "bone/tests/animation_test_support.h"
+#include "bone/animation.h"
+#include "bone/animation_system.h"
 #include "core/eventable.h"
+#include "dda/server.h"
+#include "dda/value.h"
+#include "render/image/bitmap_manager.h"
+#include "render/image/texture_quality.h"
+#include "render/material/material.h"
+#include "render/sprite/sprite.h"
+#include "render/surface.h"
 #include "core/quant_control.h"
 #include "core/version.h"
 #include "device/key_code.h"
@@ -19,6 +28,7 @@
 #include "view/tests/ply_fixtures.h"
 #include "viewer/help_dialog.h"
 #include "viewer/sprite_dialog.h"
+#include "viewer/sprite_from_surface.h"
 #include "viewer/viewer_dialog.h"
 
 namespace {
@@ -325,6 +335,131 @@ TEST_F(Viewer, ABitmapIsCentredAndFollowsZoomAndMove) {
   // Statistics are for models and meshes only.
   Command(eViewerDialog::kStatistics);
   EXPECT_FALSE(page.statsText->flags & eDialog::kVisible);
+}
+
+}  // namespace
+
+namespace {
+
+// Two groups of a texture map, two shared pages: the first shows at once,
+// "," on it stays there, "." goes on and stays on the last; each page is a
+// fresh surface sprite over the page's own surface, blended by its kind.
+TEST_F(Viewer, ATextureMapShowsItsSharedPagesOneAtATime) {
+  IoTests::PutMemoryFile("resource/texture/fx/spark.tga", GuiTests::MakeArgbTga(8, 8, [](int, int) {
+                           return 0xFFFF0000u;
+                         }));
+  IoTests::PutMemoryFile("resource/texture/fx/dust.tga", GuiTests::MakeArgbTga(16, 8, [](int, int) {
+                           return 0x80FFFFFFu;
+                         }));
+  IoTests::PutMemoryFile("resource/test/pages.etf", R"({textures
+    {effects "/texture/fx/spark"}
+    {alpha alpha_channel uncompressed "/texture/fx/dust"}})");
+  eViewerDialog& page = Open("/test/pages.etf");
+  EXPECT_EQ(page.errorText, "");
+  const auto& pages = Bitmap::GetCommonPages();
+  ASSERT_EQ(pages.size(), 2u);
+  ASSERT_NE(page.spriteDialog, nullptr);
+  const auto shown = [&] {
+    auto* sprite = dynamic_cast<ERV::eSpriteFromSurface*>(page.spriteDialog->GetSprite());
+    return sprite ? sprite->GetSurface() : nullptr;
+  };
+  const auto blend = [&] { return page.spriteDialog->GetSprite()->GetMaterial()->GetBlend(); };
+  EXPECT_EQ(shown(), pages[0].surface);
+  EXPECT_EQ(page.spriteBaseSize, pages[0].surface->GetSize());
+  EXPECT_EQ(page.spriteDialog->GetSprite()->GetFrame().rect,
+            Rect(0, 0, pages[0].surface->GetSize().x, pages[0].surface->GetSize().y));
+  EXPECT_EQ(blend(), Render::eMaterial::BlendTest);
+  Command(eViewerDialog::kPrevPage);
+  EXPECT_EQ(page.pageIndex, 0);
+  EXPECT_EQ(shown(), pages[0].surface);
+  Command(eViewerDialog::kNextPage);
+  EXPECT_EQ(page.pageIndex, 1);
+  EXPECT_EQ(shown(), pages[1].surface);
+  EXPECT_EQ(blend(), Render::eMaterial::BlendBlend);
+  Command(eViewerDialog::kNextPage);
+  EXPECT_EQ(page.pageIndex, 1);
+  EXPECT_EQ(shown(), pages[1].surface);
+  // A page follows the zoom like a bitmap.
+  Command(eViewerDialog::kZoomIn);
+  EXPECT_EQ(page.spriteDialog->GetSize().x, static_cast<int>(static_cast<float>(page.spriteBaseSize.x) * 1.3f));
+  // R toggles the outlines; S and A do nothing over a still page.
+  Command(eViewerDialog::kToggleRects);
+  EXPECT_TRUE(page.showRects);
+  Command(eViewerDialog::kStatistics);
+  EXPECT_FALSE(page.statsText->flags & eDialog::kVisible);
+  Command(eViewerDialog::kTogglePanel);
+  EXPECT_FALSE(page.panel->eDialog::flags & eDialog::kVisible);
+  page_->Destroy();
+  page_ = nullptr;
+  EXPECT_TRUE(Bitmap::GetCommonPages().empty());
+}
+
+// B opens the live colour picker on the background; its every change
+// (notification 3) becomes the background, which clears the frame.
+TEST_F(Viewer, BPicksTheBackgroundColour) {
+  GuiTests::PutStrip("/interface/editor/", "pickrgb", 1, 8, 8, [](int, int, int) { return 0xFF204060u; });
+  GuiTests::PutStrip("/interface/cursor/", "pick", 1, 8, 8, [](int, int, int) { return 0xFF808080u; });
+  eViewerDialog& page = Open("/test/model.mdl");
+  page.background = eRGBAColor(0xFF102030u);
+  Command(eViewerDialog::kBackground);
+  auto* picker = dynamic_cast<DDA::eServer*>(desktop_->FindByPath("color_browser_with_update"));
+  ASSERT_NE(picker, nullptr);
+  DDA::eValue value;
+  eRGBAColor colour;
+  ASSERT_TRUE(DDA::Get(*picker, DDA::ePath("value"), value, &typeid(eRGBAColor)));
+  ASSERT_TRUE(value.Get(colour));
+  EXPECT_EQ(colour.GetValue(), 0xFF102030u);
+  value.Set(eRGBAColor(0xFF405060u));
+  ASSERT_TRUE(DDA::Set(*picker, DDA::ePath("value"), value, nullptr));
+  dynamic_cast<eDialog*>(picker)->RaiseNotify(3);
+  EXPECT_EQ(page.background.GetValue(), 0xFF405060u);
+  dynamic_cast<eDialog*>(picker)->Destroy();
+}
+
+// The page takes the best texture preset there is, whatever was current.
+TEST_F(Viewer, ThePageSelectsTheLastTexturePreset) {
+  IoTests::PutMemoryFile("resource/texture/texturequality",
+                         R"({texturequality {low {default 2} {memory 0}} {high {default 0} {memory 0}}})");
+  Bitmap::LoadQualityPresets(1000000);
+  Bitmap::SelectQualityPreset("low");
+  ASSERT_EQ(Bitmap::GetCurrentQualityPreset()->name, "low");
+  Open("/test/model.mdl");
+  ASSERT_NE(Bitmap::GetCurrentQualityPreset(), nullptr);
+  EXPECT_EQ(Bitmap::GetCurrentQualityPreset()->name, "high");
+  Bitmap::ClearQualityPresets();
+}
+
+// A skeleton's slider counts percent of the animation's frames: moving it
+// seeks the running animator, the frame buttons step it by one, and every
+// quant the slider shows where the animator stands.
+TEST_F(Viewer, ASkeletonsSliderAndFrameStepsSeekTheRunningAnimation) {
+  Core::GetQuantControl().SetQuantStep(1);
+  IoTests::PutMemoryFile("resource/anim/slide.anm", BoneTests::SlidingBone(10, "body"));
+  IoTests::PutMemoryFile("resource/test/slide.mdl", R"({Skeleton {Bone "body" {VolumeView "/test/pair.ply"}}
+    {Animation {sequence "slide" {file "/anim/slide.anm"}}}})");
+  eViewerDialog& page = Open("/test/slide.mdl");
+  ASSERT_NE(page.panel, nullptr);
+  EXPECT_EQ(page.panel->info->GetCaption(), "1 (101)");
+  page.panel->playButton->checked = true;
+  page.panel->playButton->OnStateChanged();
+  Bone::eAnimator* animator = page.skeleton->GetAnimationSystem().FindAnimator(eTag("slide"));
+  ASSERT_NE(animator, nullptr);
+  page.panel->SetFrame(50);
+  Command(eViewerDialog::kSlider);
+  EXPECT_FLOAT_EQ(animator->GetPosition(), 5.0f);  // 10 frames x 50 / 100
+  Command(eViewerDialog::kNextFrame);
+  EXPECT_FLOAT_EQ(animator->GetPosition(), 6.0f);
+  Command(eViewerDialog::kPrevFrame);
+  Command(eViewerDialog::kPrevFrame);
+  EXPECT_FLOAT_EQ(animator->GetPosition(), 4.0f);
+  eEvent quant;
+  quant.id = eViewerDialog::kEventQuant;
+  page.HandleEvent(quant);
+  animator = page.skeleton->GetAnimationSystem().FindAnimator(eTag("slide"));
+  ASSERT_NE(animator, nullptr);
+  EXPECT_GT(animator->GetPosition(), 4.0f);
+  EXPECT_EQ(page.panel->GetFrame(), static_cast<int32_t>(animator->GetPosition() * 100.0f / 10.0f));
+  EXPECT_TRUE(page.panel->IsPlaying());
 }
 
 }  // namespace
