@@ -29,6 +29,7 @@
 #include "render/camera.h"
 #include "render/image/bitmap_manager.h"
 #include "render/image/texture_quality.h"
+#include "render/lights.h"
 #include "render/pass_state.h"
 #include "render/context.h"
 #include "render/mesh.h"
@@ -171,6 +172,10 @@ void eViewerDialog::Create() {
     ShowError(errorText);
     return;
   }
+
+  // No scene sets the lights here: the model gets the renderer's default
+  // sun and ambient light, or it would draw black.
+  Render::InitLights();
 
   auto* name = CreateStaticText(this, fileName_, {0, 0});
   name->SetLocation({GetSize().x - name->GetSize().x, 0});
@@ -325,7 +330,11 @@ void eViewerDialog::DrawContent(GUI::eDrawContext& context) {
     skeleton->Draw(*render);
     Render::SetPassMask(passes);
   }
-  if (showRects) DrawRects(context);
+}
+
+void eViewerDialog::Paint(GUI::eDrawContext& context, int pass) {
+  eDialogPage::Paint(context, pass);
+  if ((flags & kVisible) && pass == 0 && showRects) DrawRects(context);
 }
 
 void eViewerDialog::DrawRects(GUI::eDrawContext& context) const {

@@ -80,6 +80,9 @@ class eViewerDialog : public eDialogPage {
   void OnMouseMove(const eInputEvent& message) override;
   void OnWheel(int32_t steps) override;
   void DrawContent(GUI::eDrawContext& context) override;
+  // The page, its children, then the page's rectangle outlines over the
+  // sprite dialog.
+  void Paint(GUI::eDrawContext& context, int pass) override;
   void OnActivated() override;
 
   // The file check: false with errorText set when the file is missing or of
