@@ -22,7 +22,11 @@
 #include "gui/tests/widget_test_support.h"
 #include "gui/widgets/standard_boxes.h"
 #include "gui/widgets/static_text.h"
+#include "io/repository.h"
 #include "render/camera.h"
+#include "render/context.h"
+#include "gui/gui_frame.h"
+#include "bone/skeleton.h"
 #include "startup/core_init.h"
 #include "testsupport/io/text_data.h"
 #include "view/tests/ply_fixtures.h"
@@ -460,6 +464,55 @@ TEST_F(Viewer, ASkeletonsSliderAndFrameStepsSeekTheRunningAnimation) {
   EXPECT_GT(animator->GetPosition(), 4.0f);
   EXPECT_EQ(page.panel->GetFrame(), static_cast<int32_t>(animator->GetPosition() * 100.0f / 10.0f));
   EXPECT_TRUE(page.panel->IsPlaying());
+}
+
+}  // namespace
+
+namespace {
+
+// The viewer as the program runs it headless: the page shown over a model
+// of one skeleton, one mesh and a two-frame animation, A shows the panel,
+// Play starts the animation, ten frames (a quant, then the GUI drawn on the
+// recording back end) play it to its end, and Esc quits; the page then goes
+// with nothing it held left behind (the sanitizer build checks the leaks).
+TEST_F(Viewer, AModelPlaysForTenFramesHeadlessAndEscQuitsCleanly) {
+  Core::GetQuantControl().SetQuantStep(20);
+  IoTests::PutMemoryFile("resource/anim/walk.anm", BoneTests::SlidingBone(2, "body"));
+  IoTests::PutMemoryFile("resource/test/walk.mdl", R"({Skeleton {Bone "body" {VolumeView "/test/pair.ply"}}
+    {Animation {sequence "walk" {file "/anim/walk.anm"}}}})");
+  // The frame draws with the shipped shaders.
+  IO::Repository::Mount(std::string(KESTRAND_SAMPLE_DATA) + "/resource/shader/", "resource/shader/");
+  eQuitCounter quits;
+  eViewerDialog& page = Open("/test/walk.mdl");
+  page.Activate();
+  ASSERT_EQ(page.errorText, "");
+  int32_t polygons = 0;
+  int32_t passes = 0;
+  int32_t vertices = 0;
+  page.CountPolygons(polygons, passes, vertices);
+  EXPECT_EQ(polygons, 2);
+  GUI::SendInputToDesktop(Key(30, GuiTests::eMessage::kPress));  // A
+  GUI::SendInputToDesktop(Key(30, GuiTests::eMessage::kRelease));
+  ASSERT_TRUE(page.panel->eDialog::flags & eDialog::kVisible);
+  page.panel->playButton->checked = true;
+  page.panel->playButton->OnStateChanged();
+  eBone* body = page.skeleton->FindBone(eTag("body"));
+  ASSERT_NE(body, nullptr);
+  Render::eContext context;
+  context.Init(false);
+  bool moved = false;
+  for (int frame = 0; frame < 10; ++frame) {
+    Core::GetQuantControl().NextQuant();
+    GUI::Draw(context);
+    moved = moved || body->GetLocalMatrix().T.x > 0.0f;
+  }
+  context.Destroy();
+  EXPECT_TRUE(moved);
+  EXPECT_FALSE(page.panel->IsPlaying());  // two frames end well within ten
+  EXPECT_EQ(quits.count, 0);
+  GUI::SendInputToDesktop(Key(1, GuiTests::eMessage::kPress));  // Esc
+  GUI::SendInputToDesktop(Key(1, GuiTests::eMessage::kRelease));
+  EXPECT_EQ(quits.count, 1);
 }
 
 }  // namespace
