@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "bone/tests/animation_test_support.h"
+#include "bone/tests/anm_writer.h"
+#include "testsupport/temp_folder.h"
 #include "bone/animation.h"
 #include "bone/animation_system.h"
+#include "bone/state_animation.h"
 #include "core/eventable.h"
 #include "dda/server.h"
 #include "dda/value.h"
@@ -507,12 +510,44 @@ TEST_F(Viewer, AModelPlaysForTenFramesHeadlessAndEscQuitsCleanly) {
     moved = moved || body->GetLocalMatrix().T.x > 0.0f;
   }
   context.Destroy();
+  // The shaders built on this back end go with it.
+  Render::eMaterial::DeviceNotify(false);
   EXPECT_TRUE(moved);
   EXPECT_FALSE(page.panel->IsPlaying());  // two frames end well within ten
   EXPECT_EQ(quits.count, 0);
   GUI::SendInputToDesktop(Key(1, GuiTests::eMessage::kPress));  // Esc
   GUI::SendInputToDesktop(Key(1, GuiTests::eMessage::kRelease));
   EXPECT_EQ(quits.count, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped sample model (the hut's mesh on one bone, with a two-frame
+// animation) is what `-view resource/entity/sample/hut.mdl` shows.
+TEST_F(Viewer, TheShippedSampleModelHasOneSkeletonOneMeshAndATwoFrameAnimation) {
+  IO::Repository::Mount(std::string(KESTRAND_SAMPLE_DATA) + "/resource/entity/sample/", "resource/entity/sample/");
+  IO::Repository::Mount(std::string(KESTRAND_SAMPLE_DATA) + "/resource/texture/", "resource/texture/");
+  eViewerDialog& page = Open("/entity/sample/hut.mdl");
+  ASSERT_EQ(page.errorText, "");
+  ASSERT_NE(page.skeleton, nullptr);
+  int32_t polygons = 0;
+  int32_t passes = 0;
+  int32_t vertices = 0;
+  page.CountPolygons(polygons, passes, vertices);
+  EXPECT_GT(polygons, 0);
+  const auto* hop =
+      dynamic_cast<const Bone::eStateAnimation*>(page.skeleton->GetAnimationSystem().FindAnimation(eTag("hop")));
+  ASSERT_NE(hop, nullptr);
+  EXPECT_EQ(hop->GetFrames().GetLastFrame(), 1);
+  EXPECT_EQ(page.panel->currentAnimation, "hop");
+  BoneTests::eAnmWriter hopBytes;
+  hopBytes.Header(2, {"hut"});
+  hopBytes.Compact(0, 1).Record(0, 0x1).Position(Vec3(0, 0, 0));
+  hopBytes.Compact(1, 1).Record(0, 0x1).Position(Vec3(0, 0, 0.5f));
+  EXPECT_EQ(TestSupport::ReadFile(std::string(KESTRAND_SAMPLE_DATA) + "/resource/entity/sample/hut_hop.anm"),
+            hopBytes.Bytes());
 }
 
 }  // namespace
