@@ -162,6 +162,11 @@ TEST_F(ViewerGl, ATexturePageShowsItsTexelsAndROutlinesItsRectangles) {
   pixels = DrawAndRead();
   EXPECT_EQ(pixel(at.x + rect.left, at.y + rect.top), 0xFF646464u);
   EXPECT_EQ(pixel(at.x + rect.left + 8, at.y + rect.top + 8), kGreen);
+  // The background colour clears the frame around the page.
+  page.background = eRGBAColor(0xFF203040u);
+  pixels = DrawAndRead();
+  EXPECT_EQ(pixel(at.x + size.x + 2, at.y + size.y / 2), 0xFF203040u);
+  EXPECT_EQ(pixel(at.x + rect.left + 8, at.y + rect.top + 8), kGreen);
 }
 
 // The panel shown below the model: its slider's filler covers the part of
