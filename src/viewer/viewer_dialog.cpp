@@ -6,8 +6,8 @@
 
 #include "bone/animation.h"
 #include "bone/animation_system.h"
-#include "bone/state_animation.h"
 #include "bone/skeleton.h"
+#include "bone/state_animation.h"
 #include "core/error.h"
 #include "core/format.h"
 #include "core/log_message.h"
@@ -27,12 +27,12 @@
 #include "io/resource_name.h"
 #include "io/sdl_reader.h"
 #include "render/camera.h"
+#include "render/context.h"
 #include "render/image/bitmap_manager.h"
 #include "render/image/texture_quality.h"
 #include "render/lights.h"
-#include "render/pass_state.h"
-#include "render/context.h"
 #include "render/mesh.h"
+#include "render/pass_state.h"
 #include "startup/command_line.h"
 #include "view/mesh/multi_mesh.h"
 #include "view/poly_view.h"
@@ -344,8 +344,8 @@ void eViewerDialog::DrawRects(GUI::eDrawContext& context) const {
   const auto scaled = [this](int v) { return static_cast<int>(static_cast<float>(v) * zoom); };
   constexpr uint32_t kGrey = 0xFF646464u;
   for (const Rect& r : pages[static_cast<size_t>(pageIndex)].rects) {
-    context.DrawFrame(Rect(at.x + scaled(r.left), at.y + scaled(r.top), at.x + scaled(r.right), at.y + scaled(r.bottom)),
-                      kGrey);
+    context.DrawFrame(
+        Rect(at.x + scaled(r.left), at.y + scaled(r.top), at.x + scaled(r.right), at.y + scaled(r.bottom)), kGrey);
   }
 }
 

@@ -4,34 +4,34 @@
 #include <string>
 #include <vector>
 
-#include "bone/tests/animation_test_support.h"
-#include "bone/tests/anm_writer.h"
-#include "testsupport/temp_folder.h"
 #include "bone/animation.h"
 #include "bone/animation_system.h"
+#include "bone/skeleton.h"
 #include "bone/state_animation.h"
+#include "bone/tests/animation_test_support.h"
+#include "bone/tests/anm_writer.h"
 #include "core/eventable.h"
-#include "dda/server.h"
-#include "dda/value.h"
-#include "render/image/bitmap_manager.h"
-#include "render/image/texture_quality.h"
-#include "render/material/material.h"
-#include "render/sprite/sprite.h"
-#include "render/surface.h"
 #include "core/quant_control.h"
 #include "core/version.h"
+#include "dda/server.h"
+#include "dda/value.h"
 #include "device/key_code.h"
 #include "gui/device_state.h"
+#include "gui/gui_frame.h"
 #include "gui/tests/widget_test_support.h"
 #include "gui/widgets/standard_boxes.h"
 #include "gui/widgets/static_text.h"
 #include "io/repository.h"
 #include "render/camera.h"
 #include "render/context.h"
-#include "gui/gui_frame.h"
-#include "bone/skeleton.h"
+#include "render/image/bitmap_manager.h"
+#include "render/image/texture_quality.h"
+#include "render/material/material.h"
+#include "render/sprite/sprite.h"
+#include "render/surface.h"
 #include "startup/core_init.h"
 #include "testsupport/io/text_data.h"
+#include "testsupport/temp_folder.h"
 #include "view/tests/ply_fixtures.h"
 #include "viewer/help_dialog.h"
 #include "viewer/sprite_dialog.h"
@@ -352,12 +352,10 @@ namespace {
 // "," on it stays there, "." goes on and stays on the last; each page is a
 // fresh surface sprite over the page's own surface, blended by its kind.
 TEST_F(Viewer, ATextureMapShowsItsSharedPagesOneAtATime) {
-  IoTests::PutMemoryFile("resource/texture/fx/spark.tga", GuiTests::MakeArgbTga(8, 8, [](int, int) {
-                           return 0xFFFF0000u;
-                         }));
-  IoTests::PutMemoryFile("resource/texture/fx/dust.tga", GuiTests::MakeArgbTga(16, 8, [](int, int) {
-                           return 0x80FFFFFFu;
-                         }));
+  IoTests::PutMemoryFile("resource/texture/fx/spark.tga",
+                         GuiTests::MakeArgbTga(8, 8, [](int, int) { return 0xFFFF0000u; }));
+  IoTests::PutMemoryFile("resource/texture/fx/dust.tga",
+                         GuiTests::MakeArgbTga(16, 8, [](int, int) { return 0x80FFFFFFu; }));
   IoTests::PutMemoryFile("resource/test/pages.etf", R"({textures
     {effects "/texture/fx/spark"}
     {alpha alpha_channel uncompressed "/texture/fx/dust"}})");
