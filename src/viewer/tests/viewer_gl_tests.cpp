@@ -167,6 +167,16 @@ TEST_F(ViewerGl, ATexturePageShowsItsTexelsAndROutlinesItsRectangles) {
   pixels = DrawAndRead();
   EXPECT_EQ(pixel(at.x + size.x + 2, at.y + size.y / 2), 0xFF203040u);
   EXPECT_EQ(pixel(at.x + rect.left + 8, at.y + rect.top + 8), kGreen);
+  // Zoomed, the page fills the larger dialog.
+  page.OnNotify(rects);
+  eDialog::eNotifyInfo zoomIn{0, eViewerDialog::kZoomIn};
+  page.OnNotify(zoomIn);
+  page.OnNotify(zoomIn);  // 1.69
+  const tPoint2<int> zoomedAt = page.spriteDialog->GetLocation();
+  const tPoint2<int> zoomed = page.spriteDialog->GetSize();
+  ASSERT_GT(zoomed.x, size.x + 8);
+  pixels = DrawAndRead();
+  EXPECT_EQ(pixel(zoomedAt.x + zoomed.x - 3, zoomedAt.y + zoomed.y - 3), kGreen);
 }
 
 // The panel shown below the model: its slider's filler covers the part of
