@@ -52,7 +52,6 @@ eDialog* MakeStandInBar() {
 }
 
 const GUI::eDialogRegistrar s_colorBar("se_le_color", &MakeStandInBar<eLandEditor::kToolColor>);
-const GUI::eDialogRegistrar s_polygonBar("se_le_polygon", &MakeStandInBar<eLandEditor::kToolPolygon>);
 const GUI::eDialogRegistrar s_textureBar("se_le_texture", &MakeStandInBar<eLandEditor::kToolTexture>);
 const GUI::eDialogRegistrar s_terrainBar("se_le_terrain", &MakeStandInBar<eLandEditor::kToolTerrain>);
 
@@ -68,6 +67,7 @@ void eLandEditorBar::Create() {
   eSceneControlBar<eLandEditor>::Create();
   updateEvent_ = eEvent::Register(eLandEditor::kUpdateEventName);
   Subscribe(updateEvent_);
+  Subscribe(kEventNewMap);
   const int32_t width = GetSize().x > 0 ? GetSize().x : kDefaultBarWidth;
   const GUI::eSkinParameter* margin = GetSkinParameter(3);
   const int32_t m = margin ? margin->value : 0;
@@ -170,6 +170,15 @@ void eLandEditorBar::OnNotify(eNotifyInfo& info) {
     case kCommandDesktopRead:
       SlidersFromTool();
       UpdateSliderTexts();
+      return;
+    case kCommandSetup:
+      OpenLandSetup();
+      return;
+    case kCommandSetupOk:
+      AcceptLandSetup();
+      return;
+    case kCommandSetupCancel:
+      CancelLandSetup();
       return;
     default:
       eSceneControlBar<eLandEditor>::OnNotify(info);

@@ -32,7 +32,6 @@ eLandEditorTool* CreateStandInTool() {
 }
 
 const eLandToolRegistration s_color("color", &CreateStandInTool<1, true>);
-const eLandToolRegistration s_polygon("polygon", &CreateStandInTool<3, false>);
 const eLandToolRegistration s_texture("texture", &CreateStandInTool<1, true>);
 const eLandToolRegistration s_terrain("terrain", &CreateStandInTool<2, false>);
 

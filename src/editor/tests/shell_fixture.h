@@ -114,6 +114,15 @@ class ShellTest : public GuiTests::eWidgetTest {
                    [](int f, int, int) { return 0xFF000000u + static_cast<uint32_t>(f); });
     }
     PutDiskStrip("/interface/test/", "combo_button", 5, 12, 12, [](int, int, int) { return 0xFF808080u; });
+    // The trees of the sub-bars (the trigger mode's lists its triggers) and of
+    // the landscape setup's property window, which a new map opens.
+    for (const char* name : {"separator", "connector_horizontal", "connector_vertical"}) {
+      PutDiskStrip("/interface/test/treeview/", name, 1, 1, 1, [](int, int, int) { return 0xFFFFFFFFu; });
+    }
+    PutDiskStrip("/interface/skin/editor/", "treeitem_turn", 1, 8, 8, [](int, int, int) { return 0xFF808080u; });
+    PutDiskStrip("/interface/test/splitter/", "splitter_vertical", 1, 1, 4, [](int, int, int) { return 0xFF808080u; });
+    PutDiskStrip("/interface/test/splitter/", "splitter_horizontal", 1, 4, 1, [](int, int, int) { return 0xFF808080u; });
+    PutDiskStrip("/interface/cursor/", "splitter", 1, 8, 8, [](int, int, int) { return 0xFF808080u; });
     Put("entity/service/land/land.def", "{land}\n");
     Put("set/fxmanager.set", "{fxmanager}\n");
     // The world's set-up reads the interaction rules (the editor links them
@@ -136,6 +145,7 @@ class ShellTest : public GuiTests::eWidgetTest {
     // The preloads every level names.
     eRegistry::eKey("editor/human_model").GetOrCreateNode()->value = "crate";
     eRegistry::eKey("editor/view/cover").GetOrCreateNode()->value = "crate";
+    eRegistry::eKey("editor/ground_texture").GetOrCreateNode()->value = "/interface/test/check_00";
     Scene::CreateManager("editor", true);
     try {
       Load("test");
