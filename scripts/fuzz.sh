@@ -79,11 +79,13 @@ targets=(
   "items ballistics_read_fuzz src/io/fuzz/sdl_reader.dict"
   "items target_read_fuzz src/io/fuzz/sdl_reader.dict"
   "items weaponry_block_fuzz src/io/fuzz/sdl_reader.dict"
+  "items effects_block_fuzz src/io/fuzz/sdl_reader.dict"
   "editor editor_desktop_fuzz src/io/fuzz/sdl_reader.dict"
   "editor file_name_fuzz"
   "editor shell_name_fuzz"
   "efx efx_files_fuzz src/io/fuzz/sdl_reader.dict"
   "editor waypoint_paste_fuzz src/io/fuzz/sdl_reader.dict"
+  "editor land_import_fuzz"
   "editor mission_texts_fuzz"
   "viewer viewer_file_fuzz src/io/fuzz/sdl_reader.dict"
 )
@@ -305,11 +307,16 @@ seeds_target_read_fuzz() { copy_seeds "$1" src/items/fuzz/target_seeds/*; }
 # A description's places with their keywords, a scene's state blocks (one of
 # a lost place), the obsolete Number and an Ammo block, and a broken block.
 seeds_weaponry_block_fuzz() { copy_seeds "$1" src/items/fuzz/weaponry_seeds/*; }
+# Saved damage effects: a blast wave with a target and hits, a fire with and
+# one without a timer, a cumulative description (no effect) and a block
+# without "data".
+seeds_effects_block_fuzz() { copy_seeds "$1" src/items/fuzz/effects_seeds/*; }
 # Desktop files: every node with values, capitals, a damaged "dialog_states"
 # block, values of the wrong type and another identifier; and the GUI's
 # state nodes' texts.
 seeds_editor_desktop_fuzz() { copy_seeds "$1" src/editor/fuzz/seeds/*.set src/gui/fuzz/seeds/*.states; }
 seeds_file_name_fuzz() { copy_seeds "$1" src/editor/fuzz/seeds/*.name; }
+seeds_land_import_fuzz() { copy_seeds "$1" src/editor/fuzz/land_seeds/*.ply src/view/tests/data/bply/*.ply; }
 seeds_shell_name_fuzz() { copy_seeds "$1" src/editor/fuzz/seeds/*.value; }
 seeds_efx_files_fuzz() {
   selector_seeds "$1" 000 src/efx/fuzz/seeds/*.tpl

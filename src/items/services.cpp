@@ -64,6 +64,7 @@ eActorCalls::eActorCalls() : eServiceGroup("Actors, state machines, chassis and 
 eShooterCalls::eShooterCalls() : eServiceGroup("Shooters (for the weapons)") {}
 eSceneCalls::eSceneCalls() : eServiceGroup("Scene (for the weapon places)") {}
 eVolumeCalls::eVolumeCalls() : eServiceGroup("Entity volumes (for the throwing aimer)") {}
+eViewListCalls::eViewListCalls() : eServiceGroup("The world's view list (for the sniping aimer)") {}
 
 eActorCalls& ActorCalls() {
   static auto* group = new eActorCalls;
@@ -85,10 +86,45 @@ eVolumeCalls& VolumeCalls() {
   return *group;
 }
 
+eViewListCalls& ViewListCalls() {
+  static auto* group = new eViewListCalls;
+  return *group;
+}
+
 namespace {
 
-const Core::eReportedGroups g_reportedWeaponGroups{&ActorCalls(), &ShooterCalls(), &SceneCalls(), &VolumeCalls()};
+const Core::eReportedGroups g_reportedWeaponGroups{&ActorCalls(), &ShooterCalls(), &SceneCalls(), &VolumeCalls(),
+                                                    &ViewListCalls()};
 
 }  // namespace
 
 }  // namespace Actor::Weapon
+
+namespace Damage {
+
+eActorCalls::eActorCalls() : eServiceGroup("Actors, squads and vehicles (for the damage effects)") {}
+eBulletCalls::eBulletCalls() : eServiceGroup("Bullets (for the damage effects)") {}
+ePatherCalls::ePatherCalls() : eServiceGroup("Pathfinding (for the damage effects)") {}
+
+eActorCalls& ActorCalls() {
+  static auto* group = new eActorCalls;
+  return *group;
+}
+
+ePatherCalls& PatherCalls() {
+  static auto* group = new ePatherCalls;
+  return *group;
+}
+
+eBulletCalls& BulletCalls() {
+  static auto* group = new eBulletCalls;
+  return *group;
+}
+
+namespace {
+
+const Core::eReportedGroups g_reportedDamageGroups{&ActorCalls(), &BulletCalls(), &PatherCalls()};
+
+}  // namespace
+
+}  // namespace Damage
