@@ -38,8 +38,13 @@ class eRenamedEvents : public eEventable {
 
 class eCloser : public eDialog {
  public:
-  void OnNotify(eNotifyInfo& info) override { codes.push_back(info.code); }
+  // The box still exists while it raises its closing code.
+  void OnNotify(eNotifyInfo& info) override {
+    codes.push_back(info.code);
+    if (const auto* box = dynamic_cast<const eEventBrowserBox*>(info.source)) values.push_back(box->value.GetText());
+  }
   std::vector<int32_t> codes;
+  std::vector<std::string> values;
 };
 
 class EventBrowser : public DdaTestSupport::eDdaTest {
@@ -139,12 +144,12 @@ TEST_F(EventBrowser, OkWithNoRowClosesAsCancel) {
   GUI::DestroyDeferredDialogs();
 }
 
-TEST_F(EventBrowser, OkTakesTheSelectedEventAndTheEmptyEntryIsNoEvent) {
+TEST_F(EventBrowser, OkHandsTheSelectedEventToTheOpener) {
   box_->value = eTag("dawn");
   box_->Fill();
   box_->SendNotify(eDialogBox::kOk, nullptr);
   EXPECT_EQ(closer_.codes, std::vector<int32_t>{eDialogBox::kOk});
-  EXPECT_EQ(box_->value.GetText(), "dawn");
+  EXPECT_EQ(closer_.values, std::vector<std::string>{"dawn"});
   GUI::DestroyDeferredDialogs();
 }
 
