@@ -61,7 +61,6 @@ const Stuff::eKindRegistrar g_skin("skin", &MakeSkin);
 namespace Actor::Weapon {
 
 eActorCalls::eActorCalls() : eServiceGroup("Actors, state machines, chassis and game control (for the weapons)") {}
-eShooterCalls::eShooterCalls() : eServiceGroup("Shooters (for the weapons)") {}
 eSceneCalls::eSceneCalls() : eServiceGroup("Scene (for the weapon places)") {}
 eVolumeCalls::eVolumeCalls() : eServiceGroup("Entity volumes (for the throwing aimer)") {}
 
@@ -70,13 +69,21 @@ eActorCalls& ActorCalls() {
   return *group;
 }
 
-eShooterCalls& ShooterCalls() {
-  static auto* group = new eShooterCalls;
+eSceneCalls& SceneCalls() {
+  static auto* group = new eSceneCalls;
   return *group;
 }
 
-eSceneCalls& SceneCalls() {
-  static auto* group = new eSceneCalls;
+eAmmoCalls::eAmmoCalls() : eServiceGroup("Ammunition (for the shooters)") {}
+eShotActorCalls::eShotActorCalls() : eServiceGroup("Actors and danger marks (for the shooters and bullets)") {}
+
+eAmmoCalls& AmmoCalls() {
+  static auto* group = new eAmmoCalls;
+  return *group;
+}
+
+eShotActorCalls& ShotActorCalls() {
+  static auto* group = new eShotActorCalls;
   return *group;
 }
 
@@ -87,8 +94,26 @@ eVolumeCalls& VolumeCalls() {
 
 namespace {
 
-const Core::eReportedGroups g_reportedWeaponGroups{&ActorCalls(), &ShooterCalls(), &SceneCalls(), &VolumeCalls()};
+const Core::eReportedGroups g_reportedWeaponGroups{&ActorCalls(), &SceneCalls(), &VolumeCalls()};
+const Core::eReportedGroups g_reportedShotGroups{&AmmoCalls(), &ShotActorCalls()};
 
 }  // namespace
 
 }  // namespace Actor::Weapon
+
+namespace Damage {
+
+eEffectCalls::eEffectCalls() : eServiceGroup("Damage effects (for the bullets)") {}
+
+eEffectCalls& EffectCalls() {
+  static auto* group = new eEffectCalls;
+  return *group;
+}
+
+namespace {
+
+const Core::eReportedGroups g_reportedDamageGroups{&EffectCalls()};
+
+}  // namespace
+
+}  // namespace Damage

@@ -30,14 +30,15 @@ void WeaponsTest::SetUp() {
                   {RelaxationTime 1.0} {Gravity 0}})"},
             {"thrower.hand", R"({weapon_throwing {AimRange 5} {Foresight "right_hand"} {Filling "throwable" 1}})"},
             {"grenade", R"({bullet {Tag "throwable"} {Throw {Range 30} {StartAngle 45}} {Inventory {Size 1 1}}})"}});
-  Actor::Weapon::ShooterCalls().create.Bind(
-      [](Actor::eWeapon*) -> Actor::Weapon::eShooter* { return new eShooterDouble(); });
+  shooters_ = std::make_unique<Actor::Weapon::eShooterOverride>([]() -> Actor::Weapon::eShooter* {
+    return new eShooterDouble();
+  });
   Core::GetQuantControl().SetTime(1000);
   Core::GetQuantControl().SetQuantStep(100);
 }
 
 void WeaponsTest::TearDown() {
-  Actor::Weapon::ShooterCalls().create.Unbind();
+  shooters_.reset();
   InventoryTest::TearDown();
 }
 
