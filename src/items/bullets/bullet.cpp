@@ -88,6 +88,19 @@ const eSDLKeyword g_kwParams(g_bulletKeywords, "Params", 760);
 const eSDLKeyword g_kwAttacker(g_bulletKeywords, "Attacker", 761);
 const eSDLKeyword g_kwDistance(g_bulletKeywords, "Distance", 762);
 
+// A number of a saved bullet: finite, or the block is bad.
+float ReadFinite(eSDLReader& reader) {
+  const float value = reader.GetFloat();
+  if (!std::isfinite(value)) ERROR_RAISE(eFormat("unexpected token"));
+  return value;
+}
+
+Vec3 ReadVector(eSDLReader& reader) {
+  const float x = ReadFinite(reader);
+  const float y = ReadFinite(reader);
+  return Vec3(x, y, ReadFinite(reader));
+}
+
 }  // namespace
 
 void Bullets::ResetIds() { NextId().Value() = 0; }
@@ -204,6 +217,13 @@ bool eBullet::Step() {
     current_ = Vec3(p.x - position_.x, p.y - position_.y, p.z - position_.z);
   }
   p.z -= t * t * gravity_ * 0.5f;
+  // An arc that overflows the floats has left every scene: it ends before a
+  // NaN reaches a position or a trace.
+  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !std::isfinite(current_.x) ||
+      !std::isfinite(current_.y) || !std::isfinite(current_.z)) {
+    RemoveView();
+    return false;
+  }
   if (view_) {
     const Vec3 direction = UnitOrZ(current_);
     view_->MoveTo(&p, &direction);
@@ -431,15 +451,11 @@ void eBullet::Read(eSDLReader& reader) {
         break;
       }
       case 757:
-        start_.x = reader.GetFloat();
-        start_.y = reader.GetFloat();
-        start_.z = reader.GetFloat();
+        start_ = ReadVector(reader);
         position_ = start_;
         break;
       case 758:
-        velocity_.x = reader.GetFloat();
-        velocity_.y = reader.GetFloat();
-        velocity_.z = reader.GetFloat();
+        velocity_ = ReadVector(reader);
         current_ = velocity_;
         break;
       case 759: {
@@ -470,7 +486,7 @@ void eBullet::Read(eSDLReader& reader) {
         attacker_.Load(reader);
         break;
       case 762:
-        distance_ = reader.GetFloat();
+        distance_ = ReadFinite(reader);
         break;
       default:
         ERROR_RAISE(eFormat("unexpected token"));

@@ -21,6 +21,9 @@
 #include "items/tests/weapons_test_support.h"
 #include "items/weapons/stuff_bullet.h"
 #include "items/weapons/weaponry.h"
+#include "platform/d3d9/recording_direct3d.h"
+#include "render/render_device.h"
+#include "render/tests/image_files.h"
 #include "scene/camera/clip_regions.h"
 #include "scene/scene_storage.h"
 #include "scene/terrain/territory.h"
@@ -184,6 +187,71 @@ TEST_F(Bullet, AFortySecondMortarFlightStaysOnItsArc) {
     ASSERT_NEAR(shell.GetPosition().z, 100.0 + 0.04 * t - 0.5 * g * t * t, 0.05) << q;
   }
   EXPECT_EQ(shell.GetFlightTime(), 40000);
+}
+
+// The same world with a render device that records, so projectiles load
+// their tracer sprites.
+class BulletTracer : public Bullet {
+ protected:
+  void SetUp() override {
+    D3D9::eRecordingScript script = D3D9::eRecordingScript::Default();
+    script.videoMemory = 16u << 20;
+    direct3d_ = tRef<D3D9::eRecordingDirect3D>(new D3D9::eRecordingDirect3D(std::move(script)), kAdoptRef);
+    D3D9::ePresentParameters parameters;
+    parameters.backBufferWidth = 64;
+    parameters.backBufferHeight = 64;
+    parameters.backBufferFormat = D3D9::FMT_X8R8G8B8;
+    parameters.windowed = 1;
+    parameters.enableAutoDepthStencil = 1;
+    parameters.autoDepthStencilFormat = D3D9::FMT_D24X8;
+    ASSERT_EQ(
+        direct3d_->CreateDevice(0, D3D9::DEVTYPE_HAL, 1, D3D9::CREATE_HARDWARE_VERTEXPROCESSING, parameters, device_),
+        D3D9::OK);
+    Render::CreateDevice(device_.Get());
+    Bullet::SetUp();
+    std::string pixels;
+    for (int i = 0; i < 4; ++i) RenderTests::PutLong(pixels, 0xFFFF0000u);
+    Write("texture/tracer.tga", RenderTests::MakeTga(2, 2, 2, 32, 0x28, pixels));
+    LoadTree({{"lit", R"({bullet {Tag "lit" "bullet"} {Trace {Length 2} {View "/texture/tracer"}}})"},
+              {"never", R"({weapon_bullet {Tag "never"} {Range 50 100} {Speed 20} {Gravity 0} {TraceFreq 0}})"},
+              {"rare", R"({weapon_bullet {Tag "rare"} {Range 50 100} {Speed 20} {Gravity 0} {TraceFreq 0.001}})"}},
+             false);
+  }
+  void TearDown() override {
+    Bullet::TearDown();
+    Render::DeleteDevice();
+  }
+
+  tRef<D3D9::eRecordingDirect3D> direct3d_;
+  tRef<D3D9::eDevice9> device_;
+};
+
+TEST_F(BulletTracer, TracersFollowTheirFrequencyAndFadeByTheirSpeed) {
+  ASSERT_NE(Stuff::AsBullet(S("lit"))->GetTracer(), nullptr);
+  Actor::eWeaponry& weaponry = WeaponryOf(*owner_);
+  weaponry.SetFlags(Actor::eWeaponry::FlagManualAiming);
+  int rare = 0;
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_FALSE(Fire("lit", "never", Vec3(0, 0, 100), Vec3(1, 0, 0)).Has(eBullet::kTracer)) << "TraceFreq 0";
+    EXPECT_TRUE(Fire("lit", "rare", Vec3(0, 0, 100), Vec3(1, 0, 0)).Has(eBullet::kTracer)) << "manual aiming";
+    EXPECT_FALSE(Fire("round", "gun762", Vec3(0, 0, 100), Vec3(1, 0, 0)).Has(eBullet::kTracer)) << "no sprite";
+  }
+  weaponry.SetFlags(0);
+  for (int i = 0; i < 20; ++i) rare += Fire("lit", "rare", Vec3(0, 0, 100), Vec3(1, 0, 0)).Has(eBullet::kTracer);
+  EXPECT_LT(rare, 3) << "without manual aiming one round in a thousand";
+  Bullets::Clear();
+
+  eBullet& tracer = Fire("lit", "gun762", Vec3(0, 0, 100), Vec3(1, 0, 0));
+  ASSERT_TRUE(tracer.Has(eBullet::kTracer)) << "TraceFreq 1";
+  tracer.SetRangeLimit(250.0f);
+  EXPECT_EQ(RunUntilGone(10), 3);
+  ASSERT_EQ(Bullets::Fading().size(), 1u);
+  // min(300 flown, 40 the trace), shrunk by 100 a quant: gone next quant.
+  EXPECT_FLOAT_EQ(Bullets::Fading()[0].remaining, 40.0f);
+  const size_t freeBefore = Bullets::FreeSlotCount();
+  Bullets::Update();
+  EXPECT_TRUE(Bullets::Fading().empty());
+  EXPECT_EQ(Bullets::FreeSlotCount(), freeBefore + 1);
 }
 
 TEST_F(Bullet, SlotsAreReusedAndPoolsGrowBy512) {
