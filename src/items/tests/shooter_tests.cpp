@@ -64,6 +64,8 @@ class Shooter : public ItemsTests::WeaponsTest {
               {"walker", R"({weapon_bullet {Range 300 800} {Speed 700} {Foresight "sight"} {Gravity 0}
                   {Filling "round"} {Spreading 1 {BurstSpreadCount 4} {BurstSpreadDelta 0.5}
                   {BurstSpreadWidth 0.1} {BurstRecoveryTime 1}}})"},
+              {"pending", R"({weapon_bullet {Range 300 800} {Speed 700} {Foresight "sight"} {Gravity 0}
+                  {Burst {Min 4}} {Spreading 1} {States {Fire "fire_rifle"}}})"},
               {"flamer", R"({weapon_flame {Range 30 40} {Speed 20} {Foresight "sight"} {RecoveryTime 0}})"},
               {"tank", R"({item {Tag "balloon"} {Inventory {Size 1 1}}})"},
               {"bomber", R"({weapon_bombing {Range 50 100} {Filling "round"}})"}},
@@ -199,6 +201,25 @@ TEST_F(Shooter, AnEmptyWeaponReloadsAndAVehicleReloadsAfterItsLastRound) {
   EXPECT_EQ(gun.GetShooter()->GetShotCount(), 2);
   EXPECT_EQ(loaded.reloads, 1) << "after the last round, by itself";
   EXPECT_EQ(BulletShooter(gun).GetRoundsLeft(), 0);
+}
+
+TEST_F(Shooter, ABurstWhoseFireStateIsStillPendingEndsWithItsLastRound) {
+  eAmmoDouble ammo;
+  // The state machine never reaches the Fire state: the request stays
+  // pending through the whole burst.
+  std::vector<std::string> cancelled;
+  auto& calls = Actor::Weapon::ActorCalls();
+  calls.fsmRequest.Bind([](eGameEntity*, int32_t, const eTag&, const char*) { return false; });
+  calls.fsmCancel.Bind([&cancelled](eGameEntity*, const char* text) { cancelled.push_back(text); });
+  eWeapon& weapon = Armed(R"({Place "gun" {Weapon "pending"}})");
+  weapon.Aim(PointAt(Vec3(3000.0f, 0.0f, 10.0f)));
+  for (int i = 0; i < 4; ++i) weapon.GetShooter()->SetFiring(true);
+  EXPECT_EQ(weapon.GetShooter()->GetShotCount(), 4);
+  EXPECT_EQ(BulletShooter(weapon).GetRoundsLeft(), 0);
+  EXPECT_FALSE(weapon.GetShooter()->IsFireRequestPending());
+  EXPECT_EQ(cancelled, std::vector<std::string>{"fire"});
+  calls.fsmRequest.Unbind();
+  calls.fsmCancel.Unbind();
 }
 
 TEST_F(Shooter, AFlameThrowerUsesFuelOnItsThirdFifthAndSeventhShots) {

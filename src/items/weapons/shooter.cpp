@@ -243,8 +243,15 @@ void eBulletShooter::ApplyAccuracy(float factor) {
 }
 
 void eBulletShooter::SetFiring(bool on) {
-  if (!on && roundsLeft_ == 0 && !firePending_) {
+  // A release with no rounds left in the pull ends it. (With a Fire state
+  // still pending, refilling the pull here would start the next burst from
+  // the last shot of this one, and that again from its last: without end.)
+  if (!on && roundsLeft_ == 0) {
     BaseSetFiring(false);
+    if (firePending_) {
+      firePending_ = false;
+      if (eGameEntity* actor = weapon_ ? weapon_->GetActor() : nullptr) ActorCalls().fsmCancel(actor, kFireText);
+    }
     return;
   }
   // A release while rounds are left in the pull keeps firing.
