@@ -13,6 +13,7 @@
 #include "dda/value.h"
 #include "dda/value_list.h"
 #include "dda/value_packing.h"
+#include "efx/texture_presentation.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "platform/char_table.h"
@@ -256,7 +257,16 @@ const char* eValue_Resource::BrowserName() const {
 
 const std::type_info* eValue_Resource::PropertyType() const { return &typeid(eResourceName); }
 
-DDA::eParamHints eValue_Resource::Hints() const { return BrowseHints(BrowserName(), true); }
+DDA::eParamHints eValue_Resource::Hints() const {
+  DDA::eParamHints hints = BrowseHints(BrowserName(), true);
+  if (kind == Texture) {
+    // The texture picker is opened by the FX editor's own presentation,
+    // which roots it in the effects' texture folder.
+    hints.packed = static_cast<uint8_t>((hints.packed & ~0x38) | (DDA::eParamHints::SourcePresenter << 3));
+    hints.sourceData = &eItemPresentationTextureBrowser::Get();
+  }
+  return hints;
+}
 
 void eValue_Resource::StoreInto(DDA::eValue& value) const { value.PackStr(name.c_str(), &typeid(eResourceName)); }
 

@@ -193,6 +193,11 @@ void eDDAServerEditor::SetDocument(DDA::eServer* document) {
   document_.reset(document);
 }
 
+DDA::eServer* eDDAServerEditor::ReleaseDocument() {
+  if (editor && editor->GetServer() == document_.get()) editor->SetServer(nullptr);
+  return document_.release();
+}
+
 bool eDDAServerEditor::LoadDocument() {
   if (!document_ || filePath.empty()) return false;
   // The file is read into a new document: read into the one shown, the

@@ -111,6 +111,10 @@ class eDDAServerEditor : public eRsc<eDDAServerBox> {
   // The document, owned; the previous one is deleted.
   void SetDocument(DDA::eServer* document);
   DDA::eServer* GetDocument() const { return document_.get(); }
+  // Gives up the document without deleting it, for an editor whose document
+  // lives elsewhere (a program-wide model): the property tree lets go of it
+  // too.
+  DDA::eServer* ReleaseDocument();
 
   std::string filePath;
   std::string documentName;
