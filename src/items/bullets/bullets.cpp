@@ -143,7 +143,18 @@ void Clear() {
   store.fading.clear();
 }
 
-void ResetLists() { Store().current = 0; }
+void ResetLists() {
+  eStore& store = Store();
+  // Bullets already in the other list (loaded before the set-up) come along
+  // in their order rather than being left where no update reaches them.
+  if (store.current != 0) {
+    std::vector<eBullet*>& first = store.lists[0];
+    std::vector<eBullet*>& second = store.lists[1];
+    first.insert(first.end(), second.begin(), second.end());
+    second.clear();
+  }
+  store.current = 0;
+}
 
 void Save(eSDLWriter& writer) {
   for (const eBullet* bullet : Active()) bullet->Write(writer);

@@ -25,7 +25,9 @@
 #include "render/render_device.h"
 #include "render/tests/image_files.h"
 #include "scene/camera/clip_regions.h"
+#include "scene/files/scene_file.h"
 #include "scene/scene_storage.h"
+#include "scene/services.h"
 #include "scene/terrain/territory.h"
 #include "scene/tests/terrain_test_support.h"
 #include "testsupport/core/log_capture.h"
@@ -304,6 +306,21 @@ TEST_F(Bullet, TheBlockRoundTripsAndALoadedBulletRelaunchesWhereItWas) {
   const float g = 0.0001962f;
   EXPECT_NEAR(loaded.GetPosition().x, position.x + velocity.x * 100.0f, 1e-3f);
   EXPECT_NEAR(loaded.GetPosition().z, position.z + velocity.z * 100.0f - 0.5f * g * 1e4f, 1e-3f);
+}
+
+TEST_F(Bullet, TheScenesEntriesStepSaveLoadAndClearTheBullets) {
+  Fire("round", "gun762", Vec3(0, 0, 100), Vec3(1, 0, 0));
+  Scene::ItemCalls().updateBullets();
+  EXPECT_FLOAT_EQ(Bullets::Active()[0]->GetPosition().x, 100.0f);
+  const std::string text = IoTests::Written([](eSDLWriter& writer) { Scene::SceneFileCalls().writeBullets(writer); });
+  EXPECT_EQ(text, Saved());
+  Scene::ItemCalls().releaseBullets();
+  EXPECT_TRUE(Bullets::Active().empty());
+  IoTests::eTextReader reader(text);
+  Scene::SceneFileCalls().readBullets(*reader);
+  Scene::ItemCalls().resetBullets();
+  ASSERT_EQ(Bullets::Active().size(), 1u);
+  EXPECT_EQ(Saved(), text);
 }
 
 TEST_F(Bullet, ABadKeywordIsFatalAndANonProjectileIsDropped) {
