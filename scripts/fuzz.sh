@@ -79,6 +79,7 @@ targets=(
   "items ballistics_read_fuzz src/io/fuzz/sdl_reader.dict"
   "items target_read_fuzz src/io/fuzz/sdl_reader.dict"
   "items weaponry_block_fuzz src/io/fuzz/sdl_reader.dict"
+  "items effects_block_fuzz src/io/fuzz/sdl_reader.dict"
   "items bullets_block_fuzz src/io/fuzz/sdl_reader.dict"
   "editor editor_desktop_fuzz src/io/fuzz/sdl_reader.dict"
   "editor file_name_fuzz"
@@ -305,6 +306,10 @@ seeds_target_read_fuzz() { copy_seeds "$1" src/items/fuzz/target_seeds/*; }
 # A description's places with their keywords, a scene's state blocks (one of
 # a lost place), the obsolete Number and an Ammo block, and a broken block.
 seeds_weaponry_block_fuzz() { copy_seeds "$1" src/items/fuzz/weaponry_seeds/*; }
+# Saved damage effects: a blast wave with a target and hits, a fire with and
+# one without a timer, a cumulative description (no effect) and a block
+# without "data".
+seeds_effects_block_fuzz() { copy_seeds "$1" src/items/fuzz/effects_seeds/*; }
 # Two bullets (one with its own parameters), an attacker without owner,
 # blocks of stuffs that are no projectiles, a wrong keyword and a cut block.
 seeds_bullets_block_fuzz() { copy_seeds "$1" src/items/fuzz/bullets_seeds/*; }

@@ -283,7 +283,8 @@ void eFXEditorWindow::RebuildPreview() {
 
   tRef<eEntity> entity = held_;
   if (!entity || preview_.Get() != entity.Get()) return;
-  if (hadPreview && oldClass != &typeid(*entity)) {
+  const eEntity& current = *entity;
+  if (hadPreview && oldClass != &typeid(current)) {
     // Another class reads other keys: only the place goes over.
     entity->SetPlacement(&oldPlace.T, &oldPlace.R0, 1 | 2 | 4);
   } else if (keptState) {

@@ -103,16 +103,28 @@ const Core::eReportedGroups g_reportedShotGroups{&AmmoCalls(), &ShotActorCalls()
 
 namespace Damage {
 
-eEffectCalls::eEffectCalls() : eServiceGroup("Damage effects (for the bullets)") {}
+eActorCalls::eActorCalls() : eServiceGroup("Actors, squads and vehicles (for the damage effects)") {}
+eBulletCalls::eBulletCalls() : eServiceGroup("Bullets (for the damage effects)") {}
+ePatherCalls::ePatherCalls() : eServiceGroup("Pathfinding (for the damage effects)") {}
 
-eEffectCalls& EffectCalls() {
-  static auto* group = new eEffectCalls;
+eActorCalls& ActorCalls() {
+  static auto* group = new eActorCalls;
+  return *group;
+}
+
+ePatherCalls& PatherCalls() {
+  static auto* group = new ePatherCalls;
+  return *group;
+}
+
+eBulletCalls& BulletCalls() {
+  static auto* group = new eBulletCalls;
   return *group;
 }
 
 namespace {
 
-const Core::eReportedGroups g_reportedDamageGroups{&EffectCalls()};
+const Core::eReportedGroups g_reportedDamageGroups{&ActorCalls(), &BulletCalls(), &PatherCalls()};
 
 }  // namespace
 

@@ -33,6 +33,10 @@ namespace Entity {
 class eVolume;
 }
 
+namespace Scene {
+class eDamageCause;
+}
+
 namespace Actor::Weapon {
 class ePlace;
 class eShooter;
@@ -230,24 +234,52 @@ eShotActorCalls& ShotActorCalls();
 
 }  // namespace Actor::Weapon
 
-namespace Scene {
-class eDamageCause;
-}
-
 namespace Damage {
 
-class eEffectDesc;
+class eEffectDescCumulative;
 
-// The damage effects a stopped projectile applies where it stopped (its
-// stuff's "Damage" blocks: blasts, jets, fire). Unbound: a projectile that
-// stops applies none; its terrain effect still runs.
-struct eEffectCalls : Core::eServiceGroup {
-  eEffectCalls();
+// What the damage effects ask of the actors: breaking the component a blast
+// broke the armour of. Unbound: components stay as they are (the armour's
+// break handler still runs).
+struct eActorCalls : Core::eServiceGroup {
+  eActorCalls();
 
-  Core::tService<void(const eEffectDesc& desc, const Vec3& position, const Vec3& direction,
-                      const Scene::eDamageCause& cause)>
-      apply{*this, "Damage::eEffectDesc::Apply", "stopped projectiles apply no damage effects"};
+  // Sets the volume's component to broken when it is in its working state.
+  Core::tService<void(eGameEntity* actor, Entity::eVolume* volume)> breakComponent{
+      *this, "Actor::eComponent::SetBroken", "a blast breaks no actor component"};
+  // The share of a fire's heat the entity takes: for a human, 1 less its
+  // avoidance of fire, divided by its body armour's protection x 0.15 when
+  // that is not 1. Unbound: the whole heat.
+  Core::tService<float(const eGameEntity* entity)> fireFactor{
+      *this, "eHuman::GetFireFactor", "humans take the whole heat of a fire", [](const eGameEntity*) { return 1.0f; }};
 };
-eEffectCalls& EffectCalls();
+eActorCalls& ActorCalls();
+
+// What a fire asks of the pather: a dynamic obstacle of the path type
+// "fire" (a circle on the ground) in every active path network, and its
+// removal. Unbound: paths run through fires.
+struct ePatherCalls : Core::eServiceGroup {
+  ePatherCalls();
+
+  // The obstacle's id, or -1 when none was made.
+  Core::tService<int32_t(const Vec3& centre, float radius)> addFireObstacle{
+      *this, "Pather::AddDynamicObstacle", "paths run through fires", [](const Vec3&, float) { return int32_t{-1}; }};
+  Core::tService<void(int32_t id)> removeFireObstacle{*this, "Pather::RemoveDynamicObstacle"};
+};
+ePatherCalls& PatherCalls();
+
+// What the cumulative jet asks of the bullets: a new bullet of the charge
+// "cumulative_charge" fired by "cumulative_launcher" from the point along
+// the velocity (units per ms), owned by the cause's entity, flagged as a
+// jet (flag 11) and limited to the range (units), with the launcher's
+// damage set to the description's. Unbound: a jet does no damage.
+struct eBulletCalls : Core::eServiceGroup {
+  eBulletCalls();
+
+  Core::tService<void(const eEffectDescCumulative& desc, const Vec3& point, const Vec3& velocity,
+                      const Scene::eDamageCause& cause)>
+      launchJet{*this, "Actor::Bullets::New", "cumulative jets do no damage"};
+};
+eBulletCalls& BulletCalls();
 
 }  // namespace Damage

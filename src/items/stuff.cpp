@@ -171,7 +171,7 @@ void eStuff::ReadInventory(eSDLReader& reader) {
 }
 
 void eStuff::ReadDamage(eSDLReader& reader) {
-  std::unique_ptr<Damage::eEffectDesc> desc = Damage::eEffectDesc::Read(reader);
+  std::unique_ptr<Damage::eEffectDesc> desc = Damage::CreateEffectDesc(reader);
   for (std::unique_ptr<Damage::eEffectDesc>& held : damage_) {
     if (held->GetType() == desc->GetType()) {
       held = std::move(desc);

@@ -32,7 +32,7 @@
 #include "core/tag.h"
 #include "core/tags.h"
 #include "io/resource.h"
-#include "items/damage_effect_desc.h"
+#include "items/damage/effect_desc.h"
 
 namespace Stuff {
 

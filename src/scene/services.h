@@ -54,9 +54,9 @@ struct eItemCalls : Core::eServiceGroup {
   Core::eCall releaseBullets{*this, "Actor::Bullets::Clear"};
   // The tables under the key-tree nodes "hitpoints" and "attackrate".
   Core::eCall loadDamageTables{*this, "Damage::LoadTables", "no damage tables"};
-  Core::tService<void(int32_t count)> reserveDamageObjects{*this, "Damage::ReserveObjects"};
-  Core::eCall updateDamageObjects{*this, "Damage::UpdateObjects", "no damage is dealt over time"};
-  Core::eCall releaseDamageObjects{*this, "Damage::ReleaseObjects"};
+  Core::tService<void(int32_t count)> reserveDamageObjects{*this, "Damage::InitEffects"};
+  Core::eCall updateDamageObjects{*this, "Damage::UpdateEffects", "no damage is dealt over time"};
+  Core::eCall releaseDamageObjects{*this, "Damage::ClearEffects"};
   // What preloading follows: the item types of every item in an entity's
   // inventory, the entity description an item type shows as (empty: none)
   // and the item types its tag list refers to.

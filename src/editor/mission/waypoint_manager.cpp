@@ -307,13 +307,7 @@ void eWaypointManager::SelectRoute(const Helper::eRemapableId& name, bool isStar
     if (waypoint->GetSlot() >= 0) selected[static_cast<size_t>(waypoint->GetSlot())] = 1;
   }
   selection_.reserve(collection.GetSlotCount());
-  WalkRoute(
-      name, isStart,
-      [&](const Helper::eWaypoint* waypoint) { return selected[static_cast<size_t>(waypoint->GetSlot())] != 0; },
-      [&](Helper::eWaypoint* waypoint) {
-        selected[static_cast<size_t>(waypoint->GetSlot())] = 1;
-        selection_.AddNew(waypoint);
-      });
+  WalkRoute(name, isStart, selected, [&](Helper::eWaypoint* waypoint) { selection_.AddNew(waypoint); });
 }
 
 void eWaypointManager::UpdateShowPath() {

@@ -5,6 +5,7 @@
 
 #include "core/format.h"
 #include "editor/mission/waypoint_info.h"
+#include "editor/property_browser.h"
 #include "gui/dialog_factory.h"
 #include "gui/widgets/button_looks.h"
 #include "gui/widgets/checkbox.h"
@@ -89,10 +90,19 @@ void eWaypointManagerBar::Create() {
   unit_->SetName("unit_text");
   inside->Resize(width - 8, 122);
   waypointBox->SetSize(-1, -1);
-  // The info panel below (the property group's place above it is left to
-  // the property group).
-  const int32_t infoTop = waypointBox->GetLocation().y + waypointBox->GetSize().y + 5;
-  const int32_t rest = std::max(GetSize().y - infoTop - 5, 300);
+  // The property group, then the info panel: of the height left below the
+  // waypoints, 0.3 and 0.7.
+  const int32_t propertiesTop = waypointBox->GetLocation().y + waypointBox->GetSize().y + 5;
+  const int32_t rest = std::max(GetSize().y - propertiesTop - 5, 300);
+  properties_ = dynamic_cast<ePropertyBrowser*>(GUI::CreateDialog("property_browser", this));
+  int32_t infoTop = propertiesTop;
+  if (properties_ != nullptr) {
+    properties_->SetLocation(tPoint2<int>(0, propertiesTop));
+    properties_->Resize(width, static_cast<int32_t>(static_cast<float>(rest) * 0.3f));
+    // It always shows the waypoint selection's properties.
+    properties_->MapEvent(kEventSelectionChanged, ePropertyBrowser::kCommandRebuild);
+    infoTop += properties_->GetSize().y;
+  }
   infoGroup_ = GUI::CreateGroup(this, "", tPoint2<int>(0, infoTop));
   eDialog* infoInside = infoGroup_->client ? infoGroup_->client : infoGroup_;
   infoInside->Resize(width - 8, static_cast<int32_t>(rest * 0.7f));

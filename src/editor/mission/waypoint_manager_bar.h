@@ -1,8 +1,8 @@
 // The waypoint mode's bar "se_waypoint_manager": the waypoint groups (the
 // scene shows the chosen group's waypoints, or all), placing, deleting,
 // linking and unlinking waypoints, moving the selection to a group, the
-// route preview's two waypoints and unit, and the info panel of a single
-// selected waypoint.
+// route preview's two waypoints and unit, the property group over the
+// selected waypoints and the info panel of a single selected waypoint.
 //
 // Group names are kept lower case by the waypoint collection. A name that
 // is already listed, and the empty name (it is the default group's), are
@@ -26,6 +26,7 @@ class eStaticText;
 
 namespace SceneEditor {
 
+class ePropertyBrowser;
 class eWaypointInfo;
 
 class eWaypointManagerBar : public eSceneControlBar<eWaypointManager> {
@@ -77,6 +78,8 @@ class eWaypointManagerBar : public eSceneControlBar<eWaypointManager> {
   eCheckbox* GetShowAll() const { return showAll_; }
   // Null until a single waypoint was first selected.
   eWaypointInfo* GetInfo() const { return info_; }
+  // The property group over the waypoint selection.
+  ePropertyBrowser* GetProperties() const { return properties_; }
   eDialog* GetControl(const char* name) const;
   const std::string& GetNamesText() const;
 
@@ -92,6 +95,7 @@ class eWaypointManagerBar : public eSceneControlBar<eWaypointManager> {
   eStaticText* names_ = nullptr;
   eStaticText* showPath_ = nullptr;
   eStaticText* unit_ = nullptr;
+  ePropertyBrowser* properties_ = nullptr;
   eGroup* infoGroup_ = nullptr;
   eWaypointInfo* info_ = nullptr;
 };

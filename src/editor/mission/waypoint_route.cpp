@@ -58,24 +58,38 @@ bool FindRoute(std::vector<Helper::eWaypoint*>& route, Helper::eWaypoint* from, 
   return false;
 }
 
-void WalkRoute(const Helper::eRemapableId& name, bool isStart,
-               const std::function<bool(const Helper::eWaypoint*)>& isSelected,
+void WalkRoute(const Helper::eRemapableId& name, bool isStart, std::vector<char>& selected,
                const std::function<void(Helper::eWaypoint*)>& add) {
   const Helper::eWaypoints& collection = Helper::eWaypoints::Instance();
   Helper::eWaypoint* start = collection.Find(name);
   if (start == nullptr) return;
+  // The marks are read by slot, which a found link carries: a waypoint
+  // already chosen is passed by without being touched.
+  const auto marked = [&](int32_t slot) {
+    return slot >= 0 && static_cast<size_t>(slot) < selected.size() && selected[static_cast<size_t>(slot)] != 0;
+  };
+  struct ePending {
+    Helper::eWaypoint* waypoint;
+    int32_t slot;
+    bool first;
+  };
   // Links are pushed in reverse, so they are met in link order, as a
-  // recursive walk would meet them.
-  std::vector<std::pair<Helper::eWaypoint*, bool>> pending{{start, isStart}};
+  // recursive walk would meet them. A waypoint chosen before it is pushed
+  // would be passed by when popped, so it is not pushed at all.
+  std::vector<ePending> pending{{start, start->GetSlot(), isStart}};
   while (!pending.empty()) {
-    auto [waypoint, first] = pending.back();
+    const ePending at = pending.back();
     pending.pop_back();
-    if (!first) {
-      if (isSelected(waypoint)) continue;
-      add(waypoint);
+    if (!at.first) {
+      if (marked(at.slot)) continue;
+      if (at.slot >= 0 && static_cast<size_t>(at.slot) < selected.size()) selected[static_cast<size_t>(at.slot)] = 1;
+      add(at.waypoint);
     }
-    for (auto link = waypoint->links.rbegin(); link != waypoint->links.rend(); ++link) {
-      if (Helper::eWaypoint* target = collection.FindTarget(*link)) pending.emplace_back(target, false);
+    for (auto link = at.waypoint->links.rbegin(); link != at.waypoint->links.rend(); ++link) {
+      Helper::eWaypoint* target = collection.FindTarget(*link);
+      // Found, the link's slot is the target's.
+      if (target == nullptr || marked(link->targetSlot)) continue;
+      pending.push_back({target, link->targetSlot, false});
     }
   }
 }

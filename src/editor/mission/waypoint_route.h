@@ -47,11 +47,11 @@ inline constexpr float kRouteDashLength = 10.0f;
 bool FindRoute(std::vector<Helper::eWaypoint*>& route, Helper::eWaypoint* from, Helper::eWaypoint* to);
 
 // The waypoints reachable from the named one along links, in depth-first
-// order, each once; `isSelected` tells the waypoints already chosen (not
-// followed again), `add` receives each new one. The start is added only
-// when isStart is false.
-void WalkRoute(const Helper::eRemapableId& name, bool isStart,
-               const std::function<bool(const Helper::eWaypoint*)>& isSelected,
+// order, each once. `selected` holds one mark per collection slot, set for
+// the waypoints already chosen (not followed again); `add` receives each
+// new one, whose mark the walk sets. The start is added only when isStart
+// is false.
+void WalkRoute(const Helper::eRemapableId& name, bool isStart, std::vector<char>& selected,
                const std::function<void(Helper::eWaypoint*)>& add);
 
 // The legs the unit of that mission id would drive along the route between

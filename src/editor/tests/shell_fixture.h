@@ -114,6 +114,14 @@ class ShellTest : public GuiTests::eWidgetTest {
                    [](int f, int, int) { return 0xFF000000u + static_cast<uint32_t>(f); });
     }
     PutDiskStrip("/interface/test/", "combo_button", 5, 12, 12, [](int, int, int) { return 0xFF808080u; });
+    // The trees of the sub-bars (the trigger mode's lists its triggers).
+    for (const char* name : {"separator", "connector_horizontal", "connector_vertical"}) {
+      PutDiskStrip("/interface/test/treeview/", name, 1, 1, 1, [](int, int, int) { return 0xFFFFFFFFu; });
+    }
+    PutDiskStrip("/interface/skin/editor/", "treeitem_turn", 1, 8, 8, [](int, int, int) { return 0xFF808080u; });
+    PutDiskStrip("/interface/test/splitter/", "splitter_vertical", 1, 1, 4, [](int, int, int) { return 0xFF808080u; });
+    PutDiskStrip("/interface/test/splitter/", "splitter_horizontal", 1, 4, 1, [](int, int, int) { return 0xFF808080u; });
+    PutDiskStrip("/interface/cursor/", "splitter", 1, 8, 8, [](int, int, int) { return 0xFF808080u; });
     Put("entity/service/land/land.def", "{land}\n");
     Put("set/fxmanager.set", "{fxmanager}\n");
     // The world's set-up reads the interaction rules (the editor links them

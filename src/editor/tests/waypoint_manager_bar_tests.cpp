@@ -5,6 +5,8 @@
 
 #include "editor/mission/waypoint_info.h"
 #include "editor/mission/waypoint_manager_bar.h"
+#include "editor/property_browser.h"
+#include "gui/dda/dda_editor.h"
 #include "gui/dda/tests/dda_test_support.h"
 #include "gui/dialog_factory.h"
 #include "gui/widgets/checkbox.h"
@@ -174,6 +176,36 @@ TEST_F(WaypointManagerBar, TheControlsFollowTheSelectionAndARouteIntoOtherGroups
   EXPECT_TRUE(b->IsSelected()) << "every selected waypoint shows";
   bar_->SendNotify(eWaypointManagerBar::kCommandShowPath, nullptr);
   EXPECT_EQ(bar_->mode->GetShowPath(), "0, 1");
+}
+
+// The property group follows the waypoint selection (event 1027) while the
+// bar shows, and writes an edit into every selected waypoint.
+TEST_F(WaypointManagerBar, ThePropertyGroupShowsTheSelectedWaypoints) {
+  SceneEditor::ePropertyBrowser* properties = bar_->GetProperties();
+  ASSERT_NE(properties, nullptr);
+  EXPECT_EQ(properties->GetName(), "property_browser");
+  bar_->SetVisible(false);
+  bar_->SetVisible(true);
+  bar_->SetEnabled(true);
+  ASSERT_EQ(eSceneControl::Current(), bar_->mode);
+  Helper::eWaypoint* a = Make("");
+  Helper::eWaypoint* b = Make("");
+  SceneEditor::eWaypointSelection& selection = bar_->mode->Selection();
+  selection.Add(a);
+  selection.Update();
+  EXPECT_EQ(properties->GetCaption(), " Properties for 'waypoint' ");
+  selection.Add(b);
+  selection.Update();
+  EXPECT_EQ(properties->GetCaption(), " Properties for 2 'waypoint' ");
+  bool listsRadius = false;
+  for (const GUI::eDDAProperties::eEntry& entry : properties->editor->GetProperties()->entries) {
+    listsRadius = listsRadius || entry.entry.path.ToString() == "radius";
+  }
+  EXPECT_TRUE(listsRadius);
+  selection.Clear();
+  selection.Update();
+  EXPECT_EQ(properties->GetCaption(), " Properties ");
+  bar_->SetVisible(false);
 }
 
 }  // namespace

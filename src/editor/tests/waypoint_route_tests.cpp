@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -161,6 +162,67 @@ TEST_F(WaypointRoute, RouteSelectionWalksALongChainWithoutRecursion) {
   std::vector<eWaypoint*> route;
   EXPECT_TRUE(FindRoute(route, chain.front(), chain.back()));
   EXPECT_EQ(route.size(), static_cast<size_t>(kChain - 1));
+}
+
+// The route selection against a recursive reference walk, on random graphs
+// with links to missing waypoints, waypoints selected beforehand and
+// waypoints removed (their slots reused): the same waypoints in the same
+// order.
+TEST_F(WaypointRoute, RouteSelectionMatchesARecursiveWalkOnRandomGraphs) {
+  std::mt19937 random(93);
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE(round);
+    mode_.Selection().Clear();
+    Waypoints().Clear();
+    const int count = 2 + static_cast<int>(random() % 30);
+    std::vector<eWaypoint*> all;
+    for (int i = 0; i < count; ++i) all.push_back(Waypoints().Create());
+    for (eWaypoint* waypoint : all) {
+      const int links = static_cast<int>(random() % 4);
+      for (int l = 0; l < links; ++l) {
+        if (random() % 8 == 0) {
+          LinkTo(waypoint, "missing");
+        } else {
+          LinkTo(waypoint, all[random() % all.size()]);
+        }
+      }
+    }
+    // A few go again, so that links name nothing and slots move.
+    for (int i = 0; i < 2 && all.size() > 2; ++i) {
+      const size_t at = 1 + random() % (all.size() - 1);
+      Waypoints().Remove(all[at]);
+      all.erase(all.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    std::vector<eWaypoint*> expected;
+    for (eWaypoint* waypoint : all) {
+      if (random() % 5 == 0) {
+        mode_.Selection().Add(waypoint);
+        expected.push_back(waypoint);
+      }
+    }
+    eWaypoint* start = all[random() % all.size()];
+    const bool isStart = random() % 2 == 0;
+    // The reference: each link in order, a waypoint not chosen yet is
+    // chosen and walked from at once.
+    const auto chosen = [&](const eWaypoint* waypoint) {
+      return std::find(expected.begin(), expected.end(), waypoint) != expected.end();
+    };
+    std::function<void(eWaypoint*)> walk = [&](eWaypoint* from) {
+      for (const Helper::eWaypointLink& link : from->links) {
+        eWaypoint* target = eWaypoint::Find(link.target);
+        if (target == nullptr || chosen(target)) continue;
+        expected.push_back(target);
+        walk(target);
+      }
+    };
+    // Not the start, the walk begins only at a waypoint not chosen yet.
+    const bool walked = isStart || !chosen(start);
+    if (!isStart && walked) expected.push_back(start);
+    if (walked) walk(start);
+    mode_.SelectRoute(start->GetWaypointName(), isStart);
+    EXPECT_EQ(Names(mode_.Selection().GetWaypoints()), Names(expected));
+  }
+  mode_.Selection().Clear();
 }
 
 TEST_F(WaypointRoute, ThePreviewDrivesEachLegWithALookAheadAndPutsTheUnitBack) {

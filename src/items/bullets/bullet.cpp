@@ -17,7 +17,7 @@
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "items/bullets/bullets.h"
-#include "items/damage_effect_desc.h"
+#include "items/damage/effect_desc.h"
 #include "items/services.h"
 #include "items/stuff.h"
 #include "items/weapons/stuff_bullet.h"
@@ -275,7 +275,7 @@ void eBullet::Stop() {
   const Vec3 direction = UnitOrZ(current_);
   if (projectile_) {
     for (const auto& desc : projectile_->GetDamageEffects()) {
-      if (desc) Damage::EffectCalls().apply(*desc, position_, direction, cause);
+      if (desc) desc->Apply(position_, direction, cause);
     }
   }
   Interaction::eInfo info(GetOwner());

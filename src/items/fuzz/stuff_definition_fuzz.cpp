@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const std::string stuff = folder + "resource/set/stuff/";
   WriteFile(stuff + "dummy_checker", "{item}");
   WriteFile(stuff + "rifle.fsm", R"({state {forpick "pick"} {forhold "hold"}})");
-  WriteFile(stuff + "weapons/rifle.pattern", R"({item {Tag "weapon"} {Filling "ammo" 5} {Damage blast {r 1}}})");
+  WriteFile(stuff + "weapons/rifle.pattern", R"({item {Tag "weapon"} {Filling "ammo" 5} {Damage blastwave {area 0 1}}})");
   WriteFile(stuff + "weapons/.presets", "{Mass 1}");
   WriteFile(folder + "resource/set/ballistics.set", R"({ballistics {curve "rifle" {0 1} {2 0}}})");
   // No interface to make cursors from: they stay none.

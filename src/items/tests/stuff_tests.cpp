@@ -63,10 +63,10 @@ TEST_F(Stuffs, TagClearDropsInheritedTagsButNotIdentityTagsAndDamageReplacesByTy
   EXPECT_EQ(carbine->GetAllTags().ToString(' '), "carbine short");
   EXPECT_EQ(S("rifle kar")->GetAllTags().ToString(' '), "rifle kar weapon long");
 
-  // The base has blast; the carbine's blast replaces it, fire is added after.
+  // The base has a blast wave; the carbine's replaces it, fire is added after.
   std::vector<std::string> types;
-  for (const auto& desc : carbine->GetDamageEffects()) types.push_back(desc->GetType().GetText());
-  EXPECT_EQ(types, (std::vector<std::string>{"blast", "fire"}));
+  for (const auto& desc : carbine->GetDamageEffects()) types.push_back(desc->ToString());
+  EXPECT_EQ(types, (std::vector<std::string>{"blastwave [c4 = 0, r0 = 0, r1 = 40]", "fire [r = 20]"}));
   EXPECT_EQ(S("rifle pattern")->GetDamageEffects().size(), 1u);
 }
 

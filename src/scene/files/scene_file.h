@@ -171,8 +171,8 @@ struct eSceneFileCalls : Core::eServiceGroup {
   Core::tService<void(eSDLWriter& writer, int32_t mode)> writeSquads{*this, "Actor::Squads::Write"};
   eReadBlock readBullets{*this, "Actor::Bullets::Load", "no bullets are read", SkipBlock};
   eWriteBlock writeBullets{*this, "Actor::Bullets::Save"};
-  eReadBlock readDamages{*this, "Damage::Read", "no damage objects are read", SkipBlock};
-  eWriteBlock writeDamages{*this, "Damage::Write"};
+  eReadBlock readDamages{*this, "Damage::LoadEffects", "no damage effects are read", SkipBlock};
+  eWriteBlock writeDamages{*this, "Damage::SaveEffects"};
   eReadBlock readControl{*this, "GameControl::Read", "no game control state is read", SkipBlock};
   eWriteBlock writeControl{*this, "GameControl::Write"};
   eReadBlock readThreads{*this, "Helper::Threads::Read", "no mission threads are read", SkipBlock};
