@@ -11,6 +11,7 @@
 #include "items/item.h"
 #include "items/manager.h"
 #include "items/tests/weapons_test_support.h"
+#include "items/weapons/stuff_weapon.h"
 #include "items/weapons/weapon_place.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/io/text_data.h"
