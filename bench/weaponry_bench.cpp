@@ -119,12 +119,12 @@ Vec3 PlainDirection(const eAimed& aimed) {
   return Vec3(d.x / length, d.y / length, d.z / length);
 }
 
-void Quant() {
+[[gnu::noinline]] void Quant() {
   World().Move();
   for (const tRef<eGameEntity>& actor : World().actors) Actor::eWeaponry::Of(actor.Get())->Update();
 }
 
-float Plain() {
+[[gnu::noinline]] float Plain() {
   World().Move();
   float sum = 0.0f;
   for (const eAimed& aimed : World().aimed) sum += PlainDirection(aimed).x;

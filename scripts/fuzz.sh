@@ -86,6 +86,7 @@ targets=(
   "editor shell_name_fuzz"
   "efx efx_files_fuzz src/io/fuzz/sdl_reader.dict"
   "editor waypoint_paste_fuzz src/io/fuzz/sdl_reader.dict"
+  "editor land_import_fuzz"
   "viewer viewer_file_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
@@ -318,6 +319,7 @@ seeds_bullets_block_fuzz() { copy_seeds "$1" src/items/fuzz/bullets_seeds/*; }
 # state nodes' texts.
 seeds_editor_desktop_fuzz() { copy_seeds "$1" src/editor/fuzz/seeds/*.set src/gui/fuzz/seeds/*.states; }
 seeds_file_name_fuzz() { copy_seeds "$1" src/editor/fuzz/seeds/*.name; }
+seeds_land_import_fuzz() { copy_seeds "$1" src/editor/fuzz/land_seeds/*.ply src/view/tests/data/bply/*.ply; }
 seeds_shell_name_fuzz() { copy_seeds "$1" src/editor/fuzz/seeds/*.value; }
 seeds_efx_files_fuzz() {
   selector_seeds "$1" 000 src/efx/fuzz/seeds/*.tpl

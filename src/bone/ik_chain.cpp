@@ -81,10 +81,11 @@ bool eBone::IK_SolveChain(const Bone::eIkTarget& target, const void* owner, int 
         (!owner || !joint->GetClaimOwner() || joint->GetClaimOwner() == owner)) {
       converged = joint->Solve(frame, target) && converged;
     }
+    // The chain's last bone passes its frame to nobody.
+    if (bone->HasFlag(FlagTerminator) || !bone->parent_) break;
     Mat34 moved;
     MultiplyMat34(moved, frame, MovedLocal(*bone));
     frame = moved;
-    if (bone->HasFlag(FlagTerminator)) break;
   }
   return converged;
 }

@@ -290,16 +290,23 @@ bool eTemplateIkBone<Value, Limits>::Solve(const Mat34& effector, const Bone::eI
   }
   SetFlag(FlagSolved, true);
   const Mat34& parentWorld = GetParent() ? GetParent()->GetWorldMatrix() : Mat34::Identity;
-  Mat34 base;
-  MultiplyMat34(base, GetLocalMatrix(), parentWorld);
-  Mat34 inverseBase;
-  if (!InvertMat34(inverseBase, base)) {
-    // A base frame that cannot be inverted has no solution: the joint
-    // stays where it is and the chain does not count as there.
-    SetFlag(FlagSolved, false);
-    return false;
+  const Mat34& local = GetLocalMatrix();
+  if (!baseKept_ || std::memcmp(&local, &baseLocal_, sizeof(Mat34)) != 0 ||
+      std::memcmp(&parentWorld, &baseParent_, sizeof(Mat34)) != 0) {
+    baseKept_ = false;
+    Mat34 base;
+    MultiplyMat34(base, local, parentWorld);
+    if (!InvertMat34(inverseBase_, base)) {
+      // A base frame that cannot be inverted has no solution: the joint
+      // stays where it is and the chain does not count as there.
+      SetFlag(FlagSolved, false);
+      return false;
+    }
+    baseLocal_ = local;
+    baseParent_ = parentWorld;
+    baseKept_ = true;
   }
-  SolveJoint(solution_, inverseBase, effector, target);
+  SolveJoint(solution_, inverseBase_, effector, target);
   Normalize(solution_);
   clamped_ = solution_;
   Clamp(clamped_);
@@ -429,7 +436,11 @@ void eRevoluteBone::SetLimits(const eRangeLimits& limits) {
   SetFlag(FlagLimited, true);
 }
 
-void eRevoluteBone::Normalize(float& value) const { value = WrapAngle(std::fmod(value, 2.0f * kJointPi)); }
+void eRevoluteBone::Normalize(float& value) const {
+  // Within a turn the remainder is the value itself: fmod is exact.
+  if (!(std::fabs(value) < 2.0f * kJointPi)) value = std::fmod(value, 2.0f * kJointPi);
+  value = WrapAngle(value);
+}
 
 void eRevoluteBone::Clamp(float& value) const {
   Normalize(value);

@@ -169,6 +169,12 @@ class eTemplateIkBone : public eParametricBone {
   Value solution_ = Rest();
   Value clamped_ = Rest();
   Value target_ = Rest();
+  // The inverse of the base frame of the last solve, and what it was made
+  // of: a chain solved twice in a quant inverts it once.
+  Mat34 baseLocal_{};
+  Mat34 baseParent_{};
+  Mat34 inverseBase_{};
+  bool baseKept_ = false;
 
   static Value Rest();
 };

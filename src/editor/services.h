@@ -30,7 +30,9 @@
 // - the pathfinding and the units' chassis, which turn a leg of the waypoint
 //   route preview into the path a unit would drive. Unbound, the path is
 //   the straight segment from the unit to the waypoint and the chassis
-//   drives it as one straight segment.
+//   drives it as one straight segment;
+// - the pathfinding's networks, released and made anew around a new land.
+//   Unbound, nothing (there are no networks yet).
 //
 // Main thread only.
 #pragma once
@@ -136,6 +138,10 @@ struct ePathfindingServices : Core::eServiceGroup {
   // The path the actor would take from `from` to `to`, as points; false
   // when none is found.
   Core::tService<bool(eActor* actor, const Vec3& from, const Vec3& to, std::vector<Vec3>& points)> findPath;
+  // Around a new land: every path network is released, then made anew for
+  // the pather types that use one.
+  Core::eCall releaseNetworks{*this, "Pather::ReleaseNetworks", "a new land makes no path networks"};
+  Core::eCall createNetworks{*this, "Pather::CreateNetworks", "a new land makes no path networks"};
 };
 ePathfindingServices& Pathfinding();
 

@@ -63,6 +63,7 @@ namespace Actor::Weapon {
 eActorCalls::eActorCalls() : eServiceGroup("Actors, state machines, chassis and game control (for the weapons)") {}
 eSceneCalls::eSceneCalls() : eServiceGroup("Scene (for the weapon places)") {}
 eVolumeCalls::eVolumeCalls() : eServiceGroup("Entity volumes (for the throwing aimer)") {}
+eViewListCalls::eViewListCalls() : eServiceGroup("The world's view list (for the sniping aimer)") {}
 
 eActorCalls& ActorCalls() {
   static auto* group = new eActorCalls;
@@ -92,9 +93,14 @@ eVolumeCalls& VolumeCalls() {
   return *group;
 }
 
+eViewListCalls& ViewListCalls() {
+  static auto* group = new eViewListCalls;
+  return *group;
+}
+
 namespace {
 
-const Core::eReportedGroups g_reportedWeaponGroups{&ActorCalls(), &SceneCalls(), &VolumeCalls()};
+const Core::eReportedGroups g_reportedWeaponGroups{&ActorCalls(), &SceneCalls(), &VolumeCalls(), &ViewListCalls()};
 const Core::eReportedGroups g_reportedShotGroups{&AmmoCalls(), &ShotActorCalls()};
 
 }  // namespace

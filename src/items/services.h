@@ -23,6 +23,7 @@
 class eGameEntity;
 class eStuff;
 
+class eSpriteView;
 class eTarget;
 
 namespace Actor {
@@ -197,6 +198,18 @@ struct eVolumeCalls : Core::eServiceGroup {
       *this, "Entity::eVolume::GetTopAt", [](const eGameEntity*, const Entity::eVolume*, const Vec3& point) { return point.z; }};
 };
 eVolumeCalls& VolumeCalls();
+
+// The world's list of free views, where a sniper's scope shows at the point
+// it aims at. Unbound: the scope view is kept and moved but never drawn.
+struct eViewListCalls : Core::eServiceGroup {
+  eViewListCalls();
+
+  // Shows the view at the world position, or moves it there when shown.
+  Core::tService<void(eSpriteView* view, const Vec3& position)> show{*this, "eViewList::Add",
+                                                                     "a sniper's scope is not drawn"};
+  Core::tService<void(eSpriteView* view)> hide{*this, "eViewList::Remove"};
+};
+eViewListCalls& ViewListCalls();
 
 // The weapon's ammunition, which supplies and consumes the rounds the
 // shooters fire. Unbound: every weapon holds one round of its item's

@@ -4,12 +4,16 @@
 #include <cctype>
 #include <cmath>
 
+#include "bone/animation.h"
 #include "bone/animation_system.h"
 #include "bone/skeleton.h"
+#include "bone/state_animation.h"
 #include "core/error.h"
 #include "core/format.h"
 #include "core/log_message.h"
 #include "core/quantable.h"
+#include "dda/server.h"
+#include "dda/value.h"
 #include "device/key_code.h"
 #include "gui/desktop.h"
 #include "gui/device_state.h"
@@ -23,14 +27,19 @@
 #include "io/resource_name.h"
 #include "io/sdl_reader.h"
 #include "render/camera.h"
+#include "render/context.h"
 #include "render/image/bitmap_manager.h"
+#include "render/image/texture_quality.h"
+#include "render/lights.h"
 #include "render/mesh.h"
+#include "render/pass_state.h"
 #include "startup/command_line.h"
 #include "view/mesh/multi_mesh.h"
 #include "view/poly_view.h"
 #include "viewer/animation_panel.h"
 #include "viewer/help_dialog.h"
 #include "viewer/sprite_dialog.h"
+#include "viewer/sprite_from_surface.h"
 
 namespace ERV {
 
@@ -153,12 +162,20 @@ void eViewerDialog::ShowError(const std::string& message) {
 void eViewerDialog::Create() {
   eDialogPage::Create();
   if (eDialog* desktop = GUI::GetDesktop()) Resize(desktop->GetSize().x, desktop->GetSize().y);
+  // Textures at the best quality there is.
+  if (const size_t presets = Bitmap::GetQualityPresetCount(); presets > 0) {
+    Bitmap::SelectQualityPreset(Bitmap::GetQualityPreset(presets - 1).name);
+  }
   if (!LoadFile()) {
     // Nothing to view: the message alone, Esc and closing it quit.
     BindKey(kKeyEscape | kAnyShift | kAnyCtrl | kAnyAlt | Device::Input::kAnyDouble, kQuit, this);
     ShowError(errorText);
     return;
   }
+
+  // No scene sets the lights here: the model gets the renderer's default
+  // sun and ambient light, or it would draw black.
+  Render::InitLights();
 
   auto* name = CreateStaticText(this, fileName_, {0, 0});
   name->SetLocation({GetSize().x - name->GetSize().x, 0});
@@ -175,7 +192,12 @@ void eViewerDialog::Create() {
                               {eAnimationPanel::kSliderMoved, kSlider},  {eAnimationPanel::kReverseChanged, kReverse}};
   for (const auto& code : codes) panel->MapNotify(this, code[0], code[1]);
   panel->SetVisible(false);
-  if (skeleton) panel->SetFrameCount(100);
+  // A skeleton's slider counts percent; a sprite's, its frames.
+  if (spriteDialog) {
+    panel->SetFrameCount(spriteDialog->GetFrameCount() - 1);
+  } else if (skeleton) {
+    panel->SetFrameCount(100);
+  }
 
   // Single presses whatever the modifiers (the steps read them); Esc also
   // when repeated.
@@ -247,7 +269,27 @@ void eViewerDialog::LoadMesh() {
   skeleton->AttachView(view, 0, true);
 }
 
-void eViewerDialog::LoadTextureMap() { Bitmap::ReadCommonTextures(fileName_); }
+void eViewerDialog::LoadTextureMap() {
+  Bitmap::ReadCommonTextures(fileName_);
+  if (Bitmap::GetCommonPages().empty()) return;
+  spriteDialog = new eSpriteDialog();
+  spriteDialog->Create(this);
+  ShowPage();
+}
+
+void eViewerDialog::ShowPage() {
+  const auto& pages = Bitmap::GetCommonPages();
+  if (!spriteDialog || pages.empty()) return;
+  pageIndex = std::clamp(pageIndex, 0, static_cast<int32_t>(pages.size()) - 1);
+  tRef<eSpriteFromSurface> sprite = eSpriteFromSurface::Make(pages[static_cast<size_t>(pageIndex)]);
+  spriteDialog->SetSprite(0, sprite.Get());
+  spriteDialog->SetCurrent(0);
+  const tPoint2<int> size = spriteDialog->GetPreferredSize();
+  spriteDialog->Resize(size.x, size.y);
+  spriteBaseSize = size;
+  eNotifyInfo zoomed{0, kZoom};
+  OnNotify(zoomed);
+}
 
 void eViewerDialog::LoadBitmap() {
   spriteDialog = new eSpriteDialog();
@@ -257,6 +299,11 @@ void eViewerDialog::LoadBitmap() {
   spriteDialog->Resize(size.x, size.y);
   spriteBaseSize = size;
   PlaceSprite();
+  if (eSprite* sprite = spriteDialog->GetSprite()) {
+    // Stopped on its first frame until the panel plays it.
+    sprite->ControlTimers(Sprite::eTimerState::Pause);
+    spriteDialog->SetFrame(0);
+  }
 }
 
 void eViewerDialog::PlaceSprite() {
@@ -274,9 +321,50 @@ Mat34 eViewerDialog::DrawMatrix() const {
 
 void eViewerDialog::DrawContent(GUI::eDrawContext& context) {
   eDialogPage::DrawContent(context);
-  if (!skeleton) return;
-  skeleton->SetLocalMatrix(DrawMatrix());
-  if (Render::eContext* render = context.GetRenderContext()) skeleton->Draw(*render);
+  Render::eContext* render = context.GetRenderContext();
+  if (render) render->clearColour = background.GetValue();
+  if (skeleton && render) {
+    skeleton->SetLocalMatrix(DrawMatrix());
+    // The normal pass alone: no shadow or fog submissions from here.
+    const uint32_t passes = Render::SetPassMask(Render::PASS_NORMAL);
+    skeleton->Draw(*render);
+    Render::SetPassMask(passes);
+  }
+}
+
+void eViewerDialog::Paint(GUI::eDrawContext& context, int pass) {
+  eDialogPage::Paint(context, pass);
+  if ((flags & kVisible) && pass == 0 && showRects) DrawRects(context);
+}
+
+void eViewerDialog::DrawRects(GUI::eDrawContext& context) const {
+  const auto& pages = Bitmap::GetCommonPages();
+  if (!spriteDialog || pages.empty() || pageIndex >= static_cast<int32_t>(pages.size())) return;
+  const tPoint2<int> at = spriteDialog->GetLocation();
+  const auto scaled = [this](int v) { return static_cast<int>(static_cast<float>(v) * zoom); };
+  constexpr uint32_t kGrey = 0xFF646464u;
+  for (const Rect& r : pages[static_cast<size_t>(pageIndex)].rects) {
+    context.DrawFrame(
+        Rect(at.x + scaled(r.left), at.y + scaled(r.top), at.x + scaled(r.right), at.y + scaled(r.bottom)), kGrey);
+  }
+}
+
+void eViewerDialog::OpenColourPicker() {
+  eDialog* picker = GUI::CreateDialogOnDesktop("color_browser_with_update");
+  auto* server = dynamic_cast<DDA::eServer*>(picker);
+  if (!server) return;
+  DDA::eValue value;
+  value.Set(background);
+  DDA::Set(*server, DDA::ePath("value"), value, nullptr);
+  picker->MapNotify(this, 3, kBackgroundPicked);
+}
+
+void eViewerDialog::TakeColour(eDialog* picker) {
+  auto* server = dynamic_cast<DDA::eServer*>(picker);
+  if (!server) return;
+  DDA::eValue value;
+  eRGBAColor colour;
+  if (DDA::Get(*server, DDA::ePath("value"), value, &typeid(eRGBAColor)) && value.Get(colour)) background = colour;
 }
 
 float eViewerDialog::KeyStep() {
@@ -345,8 +433,34 @@ void eViewerDialog::Statistics() {
   statsText->SetVisible(!(statsText->flags & eDialog::kVisible));
 }
 
+void eViewerDialog::AnimateSprite(int32_t command) {
+  switch (command) {
+    case kPlay:
+    case kResume:
+      spriteDialog->Play(panel->IsLoop(), command == kResume);
+      break;
+    case kStop:
+    case kPause:
+      if (eSprite* sprite = spriteDialog->GetSprite()) sprite->ControlTimers(Sprite::eTimerState::Pause);
+      break;
+    case kBegin:
+    case kEnd:
+      spriteDialog->SetFrame(command == kBegin ? 0 : spriteDialog->GetFrameCount() - 1);
+      break;
+    default:
+      break;
+  }
+}
+
 void eViewerDialog::Animate(int32_t command) {
-  if (!skeleton || !panel) return;
+  if (!panel) return;
+  if (spriteDialog) {
+    AnimateSprite(command);
+    if (command == kStop) Animate(kBegin);
+    if ((command == kBegin || command == kEnd) && panel->IsPlaying() && !panel->IsPaused()) Animate(kResume);
+    return;
+  }
+  if (!skeleton) return;
   Bone::eAnimationSystem& system = skeleton->GetAnimationSystem();
   const eTag name(panel->currentAnimation.c_str());
   const float speed = panel->IsReverse() ? -panel->speed : panel->speed;
@@ -372,17 +486,55 @@ void eViewerDialog::Animate(int32_t command) {
   if ((command == kBegin || command == kEnd) && panel->IsPlaying() && !panel->IsPaused()) Animate(kResume);
 }
 
-void eViewerDialog::UpdatePanel() {
-  if (!panel || !skeleton) return;
-  Bone::eAnimationSystem& system = skeleton->GetAnimationSystem();
-  if (!system.FindAnimator(eTag(panel->currentAnimation.c_str()))) {
-    // A run without a running animator has ended.
-    if (panel->IsPlaying()) {
-      eNotifyInfo ended{0, eAnimationPanel::kRunEnded};
-      panel->OnNotify(ended);
-    }
-    panel->SetFrame(0);
+void eViewerDialog::Seek(int32_t command) {
+  if (!panel) return;
+  if (spriteDialog) {
+    const int32_t shown = spriteDialog->GetShownFrame();
+    spriteDialog->SetFrame(command == kSlider ? panel->GetFrame() : command == kNextFrame ? shown + 1 : shown - 1);
+    return;
   }
+  if (!skeleton) return;
+  Bone::eAnimationSystem& system = skeleton->GetAnimationSystem();
+  const eTag name(panel->currentAnimation.c_str());
+  Bone::eAnimator* animator = system.FindAnimator(name);
+  if (command == kSlider) {
+    const auto* animation = dynamic_cast<const Bone::eStateAnimation*>(system.FindAnimation(name));
+    if (!animation || !animator) return;
+    const int32_t frames = animation->GetFrames().GetLastFrame() + 1;
+    animator->Control(Bone::ANM_SET_POSITION, static_cast<float>(frames * panel->GetFrame() / 100));
+    return;
+  }
+  if (!animator) return;
+  animator->Control(Bone::ANM_SET_POSITION, animator->GetPosition() + (command == kNextFrame ? 1.0f : -1.0f));
+}
+
+void eViewerDialog::UpdatePanel() {
+  if (!panel) return;
+  const auto ended = [this] {
+    eNotifyInfo info{0, eAnimationPanel::kRunEnded};
+    panel->OnNotify(info);
+  };
+  if (spriteDialog) {
+    if (eSprite* sprite = spriteDialog->GetSprite()) sprite->UpdateFrame();
+    const int32_t frame = spriteDialog->GetShownFrame();
+    const bool atEnd = panel->IsReverse() ? frame == 0 : frame == spriteDialog->GetFrameCount() - 1;
+    if (atEnd && !panel->IsLoop()) ended();
+    panel->SetFrame(frame);
+    return;
+  }
+  if (!skeleton) return;
+  Bone::eAnimationSystem& system = skeleton->GetAnimationSystem();
+  const eTag name(panel->currentAnimation.c_str());
+  const Bone::eAnimator* animator = system.FindAnimator(name);
+  // A run without a running animator has ended.
+  if (!animator) ended();
+  const auto* animation = dynamic_cast<const Bone::eStateAnimation*>(system.FindAnimation(name));
+  int32_t position = 0;
+  if (animator && animation) {
+    const int32_t frames = animation->GetFrames().GetLastFrame() + 1;
+    position = static_cast<int32_t>(animator->GetPosition() * 100.0f / static_cast<float>(frames));
+  }
+  panel->SetFrame(position);
 }
 
 void eViewerDialog::HandleEvent(eEvent& event) {
@@ -476,13 +628,17 @@ void eViewerDialog::OnNotify(eNotifyInfo& info) {
       break;
     }
     case kNextPage:
-    case kPrevPage: {
-      const auto& pages = Bitmap::GetCommonPages();
-      if (pages.empty()) break;
-      pageIndex =
-          std::clamp(pageIndex + (info.command == kNextPage ? 1 : -1), 0, static_cast<int32_t>(pages.size()) - 1);
+    case kPrevPage:
+      if (!spriteDialog || Bitmap::GetCommonPages().empty()) break;
+      pageIndex += info.command == kNextPage ? 1 : -1;
+      ShowPage();
       break;
-    }
+    case kBackground:
+      OpenColourPicker();
+      break;
+    case kBackgroundPicked:
+      TakeColour(info.source);
+      break;
     case kToggleRects:
       showRects = !showRects;
       break;
@@ -494,8 +650,20 @@ void eViewerDialog::OnNotify(eNotifyInfo& info) {
     case kEnd:
       Animate(info.command);
       break;
+    case kNextFrame:
+    case kPrevFrame:
+    case kSlider:
+      Seek(info.command);
+      break;
+    case kReverse:
+      if (spriteDialog && panel && spriteDialog->reverse != panel->IsReverse()) {
+        spriteDialog->reverse = panel->IsReverse();
+        spriteDialog->Retime();
+      }
+      break;
     case kTogglePanel:
-      if (panel && skeleton && skeleton->GetAnimationSystem().HasAnimations()) {
+      if (panel && ((spriteDialog && spriteDialog->IsAnimated()) ||
+                    (skeleton && skeleton->GetAnimationSystem().HasAnimations()))) {
         panel->SetVisible((panel->eDialog::flags & eDialog::kVisible) == 0);
       }
       break;

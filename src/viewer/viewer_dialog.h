@@ -80,6 +80,9 @@ class eViewerDialog : public eDialogPage {
   void OnMouseMove(const eInputEvent& message) override;
   void OnWheel(int32_t steps) override;
   void DrawContent(GUI::eDrawContext& context) override;
+  // The page, its children, then the page's rectangle outlines over the
+  // sprite dialog.
+  void Paint(GUI::eDrawContext& context, int pass) override;
   void OnActivated() override;
 
   // The file check: false with errorText set when the file is missing or of
@@ -128,7 +131,16 @@ class eViewerDialog : public eDialogPage {
   void Turn();
   void Statistics();
   void Animate(int32_t command);
+  void AnimateSprite(int32_t command);
+  // Next and previous frame, the slider's position.
+  void Seek(int32_t command);
   void UpdatePanel();
+  // Shows the shared texture page pageIndex (clamped) in the sprite dialog.
+  void ShowPage();
+  void OpenColourPicker();
+  void TakeColour(eDialog* picker);
+  // The packed rectangles of the shown page, outlined over it.
+  void DrawRects(GUI::eDrawContext& context) const;
   // The key step (25 Ctrl, 1 Shift, else 5) and the zoom factor (2, 1.1, 1.3).
   static float KeyStep();
   static float ZoomFactor();

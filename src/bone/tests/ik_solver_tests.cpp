@@ -143,4 +143,42 @@ TEST(IkSolvers, OneSolveReachesATargetTheJointCanReach) {
   }
 }
 
+// A joint keeps the inverse of its base frame between solves; a base that
+// moves (its own frame or the frame above) is solved against anew, and the
+// result is the one a joint solving for the first time finds, to the bit.
+TEST(IkSolvers, AJointWhoseBaseMovedBetweenSolvesSolvesAgainstTheNewBase) {
+  std::mt19937 random(77);
+  for (int i = 0; i < 100; ++i) {
+    tRef<eRevoluteBone> joint(new eRevoluteBone(), kAdoptRef);
+    eChain chain = MakeChain(random, tRef<eBone>(joint.Get()), false, false);
+    joint->SetValue(DrawAngle(random));
+    const Bone::eIkTarget target = TargetOf(*chain.effector, Bone::eIkTarget::Direction, 0.0f);
+    (void)chain.effector->IK_SolveChain(target, nullptr, 0);
+    // Twice in the same place: the same solution.
+    const float first = joint->GetSolution();
+    (void)chain.effector->IK_SolveChain(target, nullptr, 0);
+    EXPECT_EQ(joint->GetSolution(), first) << i;
+    if (i % 2 == 0) {
+      chain.root->SetLocalMatrix(RandomFrame(random, true));
+    } else {
+      joint->SetLocalMatrix(RandomFrame(random, false));
+    }
+    const float before = joint->GetValue();
+    (void)chain.effector->IK_SolveChain(target, nullptr, 0);
+    // A fresh joint on the same frames, at the same value.
+    tRef<eRevoluteBone> fresh(new eRevoluteBone(), kAdoptRef);
+    tRef<eBone> root(new eBone(), kAdoptRef);
+    root->SetLocalMatrix(chain.root->GetLocalMatrix());
+    fresh->SetLocalMatrix(joint->GetLocalMatrix());
+    fresh->SetValue(before);
+    fresh->SetFlag(eBone::FlagTerminator, true);
+    fresh->AttachTo(root.Get());
+    tRef<eBone> effector(new eBone(), kAdoptRef);
+    effector->SetLocalMatrix(chain.effector->GetLocalMatrix());
+    effector->AttachTo(fresh.Get());
+    (void)effector->IK_SolveChain(target, nullptr, 0);
+    EXPECT_EQ(joint->GetSolution(), fresh->GetSolution()) << i;
+  }
+}
+
 }  // namespace

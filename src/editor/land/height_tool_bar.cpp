@@ -37,10 +37,22 @@ SoftLink<eLE_HeightToolBar>& CurrentHeightBar() {
   return bar;
 }
 
+int32_t& TerrainDisplayMode() {
+  static int32_t mode = 0;
+  return mode;
+}
+
 const Core::tBinding<int32_t()> s_displayMode(Scene::EditorDrawCalls().getLandDisplayMode, []() -> int32_t {
+  if (TerrainDisplayMode() != 0) return TerrainDisplayMode();
   const eLE_HeightToolBar* bar = CurrentHeightBar().Get();
   return bar ? bar->GetDisplayMode() : 0;
 });
+
+}  // namespace
+
+void SetTerrainDisplayMode(int32_t mode) { TerrainDisplayMode() = mode; }
+
+namespace {
 
 const GUI::eDialogRegistrar s_heightBar("se_le_height", []() -> eDialog* { return new eLE_HeightToolBar(); });
 

@@ -28,6 +28,9 @@ class eLE_HeightTool;
 // away from zero), marks the heights changed and has the territory (and the
 // visibility heightmap) built again; logs "Heightmap clipped ok.\n".
 void ClipHeightmap();
+// The terrain type bar's overlay of the land display (0 none): while it is
+// set the scene draws it, whatever this bar's overlay.
+void SetTerrainDisplayMode(int32_t mode);
 
 class eLE_HeightToolBar : public eLandEditorToolBar {
  public:

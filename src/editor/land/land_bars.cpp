@@ -34,28 +34,6 @@ const GUI::eDialogRegistrar s_landEditorBar("se_land_manager", []() -> eDialog* 
   return bar;
 });
 
-// The bars of the tools whose settings have no controls yet: they keep the
-// place of the tool's bar, show nothing and say so once.
-template <int32_t kIndex>
-class eLandToolStandInBar : public eLandEditorToolBar {
- public:
-  void Create() override {
-    eLandEditorToolBar::Create();
-    Core::NoteStandIn("Map and mission editors: the land tool's settings bar is not built yet: it shows nothing");
-  }
-  int32_t GetToolIndex() const override { return kIndex; }
-};
-
-template <int32_t kIndex>
-eDialog* MakeStandInBar() {
-  return new eLandToolStandInBar<kIndex>();
-}
-
-const GUI::eDialogRegistrar s_colorBar("se_le_color", &MakeStandInBar<eLandEditor::kToolColor>);
-const GUI::eDialogRegistrar s_polygonBar("se_le_polygon", &MakeStandInBar<eLandEditor::kToolPolygon>);
-const GUI::eDialogRegistrar s_textureBar("se_le_texture", &MakeStandInBar<eLandEditor::kToolTexture>);
-const GUI::eDialogRegistrar s_terrainBar("se_le_terrain", &MakeStandInBar<eLandEditor::kToolTerrain>);
-
 // A brush value as the sliders show it, truncated; the slider's own values
 // (n / 100, not exact in binary) come back as n, not n - 1.
 int32_t Percent(float value) { return static_cast<int32_t>(std::trunc(static_cast<double>(value) * 100.0 + 1e-4)); }
@@ -68,6 +46,7 @@ void eLandEditorBar::Create() {
   eSceneControlBar<eLandEditor>::Create();
   updateEvent_ = eEvent::Register(eLandEditor::kUpdateEventName);
   Subscribe(updateEvent_);
+  Subscribe(kEventNewMap);
   const int32_t width = GetSize().x > 0 ? GetSize().x : kDefaultBarWidth;
   const GUI::eSkinParameter* margin = GetSkinParameter(3);
   const int32_t m = margin ? margin->value : 0;
@@ -170,6 +149,15 @@ void eLandEditorBar::OnNotify(eNotifyInfo& info) {
     case kCommandDesktopRead:
       SlidersFromTool();
       UpdateSliderTexts();
+      return;
+    case kCommandSetup:
+      OpenLandSetup();
+      return;
+    case kCommandSetupOk:
+      AcceptLandSetup();
+      return;
+    case kCommandSetupCancel:
+      CancelLandSetup();
       return;
     default:
       eSceneControlBar<eLandEditor>::OnNotify(info);

@@ -37,8 +37,14 @@ class eLandEditorBar : public eSceneControlBar<eLandEditor> {
     kCommandRadiusDown = 7,
     kCommandUndo = 9,
     kCommandRedo = 10,
-    kCommandDesktopRead = 11
+    kCommandDesktopRead = 11,
+    // The new landscape's setup: open it, its OK, its Cancel.
+    kCommandSetup = 12,
+    kCommandSetupOk = 13,
+    kCommandSetupCancel = 14
   };
+  // Sent when a new map is made: the setup opens.
+  static constexpr int kEventNewMap = 1046;
   // Numpad plus and minus.
   static constexpr uint32_t kKeyNumpadPlus = 0x4E;
   static constexpr uint32_t kKeyNumpadMinus = 0x4A;
@@ -52,6 +58,17 @@ class eLandEditorBar : public eSceneControlBar<eLandEditor> {
   void Create() override;
   void OnNotify(eNotifyInfo& info) override;
   void OnVisibilityChanged() override;
+  // A new map (event 1046) opens the landscape setup.
+  void HandleEvent(eEvent& event) override;
+
+  // The landscape setup (land_setup.cpp): "Setup landscape" over the
+  // program's create info, its bitmap from "editor/ground_texture"; OK
+  // checks the parameters (a failure is told and the setup opens again)
+  // and builds the land; Cancel asks whether to go on with an empty
+  // landscape (No opens the setup again).
+  void OpenLandSetup();
+  void AcceptLandSetup();
+  void CancelLandSetup();
 
   // Hides the old tool's bar, selects the tool (ending a stroke), sets the
   // sliders from it and shows its bar. The current tool again does nothing.

@@ -144,6 +144,13 @@ class eLandEditor : public eSceneEditor {
   // Grows the heightmap (placed in the world by `placement`) by whole cells
   // of the fill value until its grid covers the box (world).
   static void GrowHeightmapToBox(eHeightmap& heightmap, const Mat34& placement, const eBoundingBox2& box);
+  // Builds the landscape of a new map from the setup's parameters: a flat
+  // textured lattice mesh of the map size centred on the origin, the
+  // heightmaps under it, the terrain type over it, the grass grid, the
+  // camera clip region and target, and the path networks. A mesh that has
+  // faces already is only laid out on the new lattice again. Nothing
+  // without land.
+  void CreateLand(const eLandCreateInfo& info);
   // Begins a stroke, applies the texture tool once at the origin, ends it:
   // one undoable operation. Nothing without land.
   void ApplyTextureOnce();

@@ -23,6 +23,7 @@
 #include "io/repository.h"
 #include "scene/files/scene_manager.h"
 #include "scene/grass/grass.h"
+#include "scene/scene_object.h"
 #include "scene/scene_record.h"
 #include "scene/terrain/heightmap.h"
 #include "testsupport/core/log_capture.h"

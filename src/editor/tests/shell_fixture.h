@@ -114,7 +114,11 @@ class ShellTest : public GuiTests::eWidgetTest {
                    [](int f, int, int) { return 0xFF000000u + static_cast<uint32_t>(f); });
     }
     PutDiskStrip("/interface/test/", "combo_button", 5, 12, 12, [](int, int, int) { return 0xFF808080u; });
-    // The trees of the sub-bars (the trigger mode's lists its triggers).
+    // The colour tool's bar holds a colour picker.
+    PutDiskStrip("/interface/editor/", "pickrgb", 1, 32, 32, [](int, int, int) { return 0xFF808080u; });
+    PutDiskStrip("/interface/cursor/", "pick", 1, 8, 8, [](int, int, int) { return 0xFF808080u; });
+    // The trees of the sub-bars (the trigger mode's lists its triggers) and of
+    // the landscape setup's property window, which a new map opens.
     for (const char* name : {"separator", "connector_horizontal", "connector_vertical"}) {
       PutDiskStrip("/interface/test/treeview/", name, 1, 1, 1, [](int, int, int) { return 0xFFFFFFFFu; });
     }
@@ -144,6 +148,7 @@ class ShellTest : public GuiTests::eWidgetTest {
     // The preloads every level names.
     eRegistry::eKey("editor/human_model").GetOrCreateNode()->value = "crate";
     eRegistry::eKey("editor/view/cover").GetOrCreateNode()->value = "crate";
+    eRegistry::eKey("editor/ground_texture").GetOrCreateNode()->value = "/interface/test/check_00";
     Scene::CreateManager("editor", true);
     try {
       Load("test");

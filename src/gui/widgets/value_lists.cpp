@@ -25,13 +25,6 @@ std::vector<eNamedDecorator>& Decorators() {
 
 constexpr int kSwatchSide = 10;
 
-// The dialog's text follows a swatch of the colour at the left, which sits
-// at (5, 3) of the dialog's parent.
-void DressWithSwatch(eDialog& dialog, const std::string& text, uint32_t colour) {
-  dialog.SetText("<x(20)>" + text);
-  const tPoint2<int>& at = dialog.GetLocation();
-  CreateColorView(&dialog, {kSwatchSide, kSwatchSide}, colour, {5 - at.x, 3 - at.y});
-}
 
 void FillPlayers(DDA::eBrowseItems& list, intptr_t, int) {
   list.Add("-");
@@ -77,6 +70,17 @@ const eListFillRegistrar g_playerList("gih_player", &FillPlayers, &DecoratePlaye
 const eListFillRegistrar g_relationList("gih_relation", &FillRelations, &DecorateRelation);
 
 }  // namespace
+
+void DressWithSwatch(eDialog& dialog, const std::string& text, uint32_t colour) {
+  dialog.SetText("<x(20)>" + text);
+  const tPoint2<int>& at = dialog.GetLocation();
+  CreateColorView(&dialog, {kSwatchSide, kSwatchSide}, colour, {5 - at.x, 3 - at.y});
+}
+
+void RegisterValueList(const char* name, DDA::eListCallback fill, eListDecorator decorator) {
+  DDA::RegisterListFunction(name, fill);
+  Decorators().push_back({name, decorator});
+}
 
 eListDecorator FindListDecorator(const char* name) {
   if (!name) return nullptr;

@@ -9,8 +9,10 @@
 
 #include "core/unit_constants.h"
 #include "items/item.h"
+#include "items/manager.h"
 #include "items/tests/weapons_test_support.h"
 #include "items/weapons/aimer_kinds.h"
+#include "items/weapons/stuff_special.h"
 #include "items/weapons/stuff_weapon.h"
 #include "testsupport/core/raised_errors.h"
 
@@ -153,6 +155,57 @@ TEST(AimSolution, TheSpeedForAnElevationCarriesTheProjectileThroughThePoint) {
 }
 
 class AimerKind : public ItemsTests::WeaponsTest {};
+
+TEST(AimSolution, AThrowNearerThanTheMinimumDistanceLandsAtIt) {
+  using Actor::Weapon::KeepThrowDistance;
+  struct eCase {
+    Vec3 point;
+    float minimum;
+    Vec3 kept;
+  };
+  const Vec3 start(10.0f, 10.0f, 5.0f);
+  const eCase cases[] = {
+      {Vec3(13, 14, 0), 20.0f, Vec3(22, 26, 0)},    // 5 away: moved out along its bearing
+      {Vec3(13, 14, 0), 5.0f, Vec3(13, 14, 0)},     // at the minimum: kept
+      {Vec3(40, 10, -3), 20.0f, Vec3(40, 10, -3)},  // beyond: kept
+      {Vec3(10, 10, 0), 20.0f, Vec3(30, 10, 0)},    // straight below: along x
+      {Vec3(13, 14, 0), 0.0f, Vec3(13, 14, 0)},     // no minimum
+  };
+  for (const eCase& c : cases) {
+    const Vec3 kept = KeepThrowDistance(c.point, start, c.minimum);
+    EXPECT_NEAR(kept.x, c.kept.x, 1e-4f) << c.point.x << " " << c.minimum;
+    EXPECT_NEAR(kept.y, c.kept.y, 1e-4f) << c.point.y << " " << c.minimum;
+    EXPECT_EQ(kept.z, c.kept.z);
+  }
+}
+
+TEST_F(AimerKind, TheHandThrowAimsAtTheMinimumDistanceOfTheStuffInTheRightHand) {
+  auto* grenade = const_cast<eStuff*>(S("grenade"));
+  const_cast<Stuff::eThrowable*>(grenade->GetThrow())->minimumDistance = 20.0f;
+  tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}})",
+                                      R"({Extender "inventory" {box {size 4 4} {weight 10}} {hand_right}})");
+  Inventory::eItem* held = New("grenade", 1);
+  held->AttachToHolder(Inventory::GetManager(actor.Get()).FindHolder(std::string("hand_right")));
+  WeaponryOf(*actor).RebuildWeapons();
+  Actor::eWeapon* thrower = WeaponryOf(*actor).GetHandWeapon();
+  ASSERT_NE(thrower, nullptr);
+  const Vec3 start(0.0f, 0.0f, 10.0f);
+  Vec3 near;
+  Vec3 atMinimum;
+  (void)thrower->GetAimer()->SolveDirection(near, Vec3(5, 0, 0), PointAt(Vec3(5, 0, 0)), start, start);
+  const float nearSpeed = thrower->GetAimer()->Speed();
+  (void)thrower->GetAimer()->SolveDirection(atMinimum, Vec3(20, 0, 0), PointAt(Vec3(20, 0, 0)), start, start);
+  EXPECT_EQ(near.x, atMinimum.x);
+  EXPECT_EQ(near.y, atMinimum.y);
+  EXPECT_EQ(near.z, atMinimum.z);
+  EXPECT_EQ(nearSpeed, thrower->GetAimer()->Speed());
+  // Without a minimum the near throw is slower.
+  const_cast<Stuff::eThrowable*>(grenade->GetThrow())->minimumDistance = 0.0f;
+  (void)thrower->GetAimer()->SolveDirection(near, Vec3(5, 0, 0), PointAt(Vec3(5, 0, 0)), start, start);
+  EXPECT_LT(thrower->GetAimer()->Speed(), nearSpeed);
+  held->Detach();
+  delete held;
+}
 
 TEST_F(AimerKind, EachWeaponKindGetsItsAimerAndAnotherKindIsFatal) {
   tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}} {Place "bombs" {Weapon "bombs"}})");

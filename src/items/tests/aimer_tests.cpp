@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <set>
 #include <string>
 
 #include "bone/bone.h"
@@ -21,7 +23,9 @@
 #include "items/weapons/aimer.h"
 #include "items/weapons/stuff_special.h"
 #include "items/weapons/weapon_place.h"
+#include "scene/actor_services.h"
 #include "scene/camera/clip_regions.h"
+#include "scene/players.h"
 #include "scene/scene_storage.h"
 #include "testsupport/core/log_capture.h"
 
@@ -64,6 +68,52 @@ TEST_F(Aimer, NearTargetsAreAimedAtThePointFarOnesByTheSolvedDirection) {
     EXPECT_EQ(aimer.WasCloseMode(), c.close) << c.place << " " << c.distance;
     EXPECT_EQ(aimer.GetLastIterations(), c.iterations) << c.place << " " << c.distance;
     EXPECT_NEAR(TurretAngle(*actor), 1.5707964f, 0.2f) << c.place << " " << c.distance;
+  }
+}
+
+TEST_F(Aimer, WhileTheChassisTurnsForTheWeaponTheChainAimsAsIfTheActorFacedTheTarget) {
+  struct eCase {
+    bool turning;
+    float turret;  // radians
+    int32_t state;
+  };
+  // The target lies a quarter turn to the left of the actor, which faces x.
+  const eCase cases[] = {
+      {false, 1.5707964f, eAimer::StateAimed},
+      // The chain keeps ahead, and the aim is not reported before the turn.
+      {true, 0.0f, eAimer::StateAiming},
+  };
+  for (const eCase& c : cases) {
+    Actor::Weapon::ActorCalls().isChassisTurningFor.Bind(
+        [&c](const eGameEntity*, const eWeapon*) { return c.turning; });
+    tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}})");
+    eWeapon& gun = Gun(*actor);
+    gun.Aim(PointAt(Vec3(0.0f, 1000.0f, 10.0f)));
+    RunQuants(*actor, 3);
+    EXPECT_NEAR(TurretAngle(*actor), c.turret, 0.05f) << c.turning;
+    EXPECT_EQ(gun.GetAimer()->GetState(), c.state) << c.turning;
+  }
+  Actor::Weapon::ActorCalls().isChassisTurningFor.Unbind();
+}
+
+TEST(AimerTurn, ThePointTurnsAboutTheActorByWhatTheActorHasStillToTurn) {
+  struct eCase {
+    Vec3 point;
+    Vec3 forward;
+    Vec3 turned;
+  };
+  const Vec3 at(100.0f, 50.0f, 0.0f);
+  const eCase cases[] = {
+      {Vec3(100, 150, 7), Vec3(1, 0, 0), Vec3(200, 50, 7)},  // a quarter turn left
+      {Vec3(100, -50, 7), Vec3(1, 0, 0), Vec3(200, 50, 7)},  // a quarter turn right
+      {Vec3(0, 50, 7), Vec3(0, 1, 0), Vec3(100, 150, 7)},    // facing y, the point on its left
+      {Vec3(200, 50, 7), Vec3(1, 0, 0), Vec3(200, 50, 7)},   // already faced
+  };
+  for (const eCase& c : cases) {
+    const Vec3 turned = Actor::Weapon::TurnAsIfFacing(c.point, at, c.forward);
+    EXPECT_NEAR(turned.x, c.turned.x, 1e-3f);
+    EXPECT_NEAR(turned.y, c.turned.y, 1e-3f);
+    EXPECT_EQ(turned.z, c.turned.z);
   }
 }
 
@@ -318,8 +368,8 @@ TEST_F(LineOfFire, AThrowBlockedByAnObstacleIsLobbedOverItOrReportsNoSolution) {
     const Vec3 point(25.0f, 0.0f, 0.0f);
     Vec3 free;
     // The direction of the plain throw, before any check.
-    (void)Actor::Weapon::SpeedForElevation(free, Difference(point, start),
-                                           S("grenade")->GetThrow()->startAngle, Core::Gravity);
+    (void)Actor::Weapon::SpeedForElevation(free, Difference(point, start), S("grenade")->GetThrow()->startAngle,
+                                           Core::Gravity);
     Vec3 out;
     EXPECT_EQ(aimer.SolveDirection(out, point, PointAt(point), start, start), c.solved);
     if (c.steeper) {
@@ -334,6 +384,157 @@ TEST_F(LineOfFire, AThrowBlockedByAnObstacleIsLobbedOverItOrReportsNoSolution) {
   Actor::Weapon::VolumeCalls().getVolumeClass.Unbind();
   Actor::Weapon::VolumeCalls().getVolumeTop.Unbind();
   Scene::Clippers().Reset();
+}
+
+// The predicted shot runs along x through a soldier standing at x = 500 to
+// pass by the aimed point (1000, 0, 10) 5 units off.
+TEST_F(LineOfFire, APredictedShotThroughAFriendOfAFightingSideIsFriendlyFire) {
+  struct eCase {
+    const char* name;
+    uint8_t player;  // the shooter is player 1's
+    uint32_t flags;  // the soldier's actor flags
+    int32_t result;
+  };
+  const eCase cases[] = {
+      {"a friend of a fighting side", 1, 0x100, eAimer::ShotFriendlyFire},
+      {"an enemy", 2, 0x100, eAimer::ShotHits},
+      {"a friend of no fighting side", 1, 0x0, eAimer::ShotHits},
+  };
+  std::map<const eEntity*, std::pair<uint8_t, uint32_t>> actors;
+  Scene::ActorCalls().fromEntity.Bind([&actors](eEntity* entity) -> eActor* {
+    return actors.count(entity) ? reinterpret_cast<eActor*>(entity) : nullptr;
+  });
+  auto record = [&actors](const eActor* actor) { return actors.at(reinterpret_cast<const eEntity*>(actor)); };
+  Scene::ActorCalls().getPlayer.Bind([record](const eActor* actor) { return record(actor).first; });
+  Scene::ActorCalls().getFlags.Bind([record](const eActor* actor) { return record(actor).second; });
+  Scene::ActorCalls().isOperatable.Bind([](const eActor*) { return true; });
+  int32_t& cell = Scene::Players().Cell(1, 2);
+  const int32_t before = cell;
+  cell = Scene::RelationEnemy;
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    actors.clear();
+    placed_.clear();
+    tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}})");
+    actors[actor.Get()] = {1, 0x100};
+    tRef<eGameEntity> soldier = MakeEntity(
+        R"({game_entity {Skeleton {Bone "hull"}} {Volume "body" {Bone "hull"} {Box 10 10 40} {Position 0 0 20}
+          {able clear {bullet}}}})");
+    const Vec3 at(500.0f, 0.0f, 0.0f);
+    soldier->SetPlacement(&at, nullptr, eEntity::PlacePosition | eEntity::PlaceExactHeight);
+    soldier->NotifyTransform();
+    soldier->Refresh();
+    placed_.push_back(soldier);
+    actors[soldier.Get()] = {c.player, c.flags};
+    eWeapon& gun = Gun(*actor);
+    ShooterOf(gun).path = {Vec3(5, 0, 10), Vec3(995, 5, 10)};
+    EXPECT_EQ(gun.GetAimer()->TestShot(PointAt(Vec3(1000, 0, 10)), 0, nullptr), c.result);
+  }
+  cell = before;
+  Scene::ActorCalls().fromEntity.Unbind();
+  Scene::ActorCalls().getPlayer.Unbind();
+  Scene::ActorCalls().getFlags.Unbind();
+  Scene::ActorCalls().isOperatable.Unbind();
+}
+
+// A state machine double for the hold-back: the states reached, and the
+// requests asked and withdrawn.
+class HoldBack : public LineOfFire {
+ protected:
+  void SetUp() override {
+    LineOfFire::SetUp();
+    Actor::Weapon::ActorCalls().fsmRequest.Bind([this](eGameEntity*, int32_t kind, const eTag& state, const char*) {
+      asked_.push_back(std::to_string(kind) + " " + state.GetText());
+      return reached_.count(state.GetText()) != 0;
+    });
+    Actor::Weapon::ActorCalls().fsmCancel.Bind([this](eGameEntity*, const char* text) { withdrawn_.push_back(text); });
+  }
+  void TearDown() override {
+    Actor::Weapon::ActorCalls().fsmRequest.Unbind();
+    Actor::Weapon::ActorCalls().fsmCancel.Unbind();
+    LineOfFire::TearDown();
+  }
+  // One quant of the human: the hold-back, then the game time moves on.
+  void Step(eAimer& aimer, int count = 1) {
+    for (int i = 0; i < count; ++i) {
+      aimer.UpdateHoldBack();
+      Core::GetQuantControl().SetTime(Core::GetTime() + 100);
+    }
+  }
+  std::set<std::string> reached_;
+  std::vector<std::string> asked_;
+  std::vector<std::string> withdrawn_;
+};
+
+TEST_F(HoldBack, ABlockedLineHoldsTheWeaponBackAndAFreeOneForMoreThanAFifthOfASecondEndsIt) {
+  tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}})");
+  eAimer& aimer = *Gun(*actor).GetAimer();
+  eGameEntity* wall = Across(R"({Volume "wall" {Bone "hull"} {Box 1 40 40} {Position 0 0 20} {able clear {bullet}}})");
+  Step(aimer);
+  ASSERT_TRUE(aimer.IsFollowMode());
+  EXPECT_TRUE(aimer.IsHoldingBack());
+  ASSERT_NE(aimer.GetFollowSkeleton(), nullptr);
+  EXPECT_NE(aimer.GetFollowSkeleton(), actor->GetSkeleton());
+  // Until the state machine is in "hold-back" it is only asked.
+  asked_.clear();
+  Step(aimer, 2);
+  EXPECT_EQ(asked_, (std::vector<std::string>{"3 hold-back", "3 hold-back"}));
+  EXPECT_TRUE(aimer.IsHoldingBack());
+  reached_ = {"hold-back"};
+  Step(aimer);
+  EXPECT_FALSE(aimer.IsHoldingBack());
+
+  // Meanwhile the copy aims (still through the wall), and the real chain
+  // follows its joints.
+  eWeapon& gun = Gun(*actor);
+  gun.Aim(PointAt(Vec3(1000.0f, 300.0f, 10.0f)));
+  RunQuants(*actor, 2);
+  auto* copied = dynamic_cast<eRevoluteBone*>(aimer.GetFollowSkeleton()->FindBone(eTag("turret")));
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NEAR(copied->GetValue(), std::atan2(300.0f, 1000.0f), 0.02f);
+  EXPECT_EQ(TurretAngle(*actor), copied->GetValue());
+
+  // Still blocked: held; free for 0.2 s: still held; a quant more: released.
+  Step(aimer, 3);
+  EXPECT_TRUE(aimer.IsFollowMode());
+  const Vec3 away(500.0f, 500.0f, 0.0f);
+  wall->SetPlacement(&away, nullptr, eEntity::PlacePosition | eEntity::PlaceExactHeight);
+  wall->NotifyTransform();
+  wall->Refresh();
+  Step(aimer, 2);
+  EXPECT_TRUE(aimer.IsFollowMode());
+  EXPECT_TRUE(withdrawn_.empty());
+  Step(aimer);
+  EXPECT_FALSE(aimer.IsFollowMode());
+  EXPECT_EQ(aimer.GetFollowSkeleton(), nullptr);
+  EXPECT_EQ(withdrawn_, (std::vector<std::string>{"hold-back"}));
+  EXPECT_TRUE(aimer.IsStoppingHoldBack());
+  asked_.clear();
+  Step(aimer);
+  reached_ = {"stop-hold-back"};
+  Step(aimer);
+  EXPECT_EQ(asked_, (std::vector<std::string>{"1 stop-hold-back", "1 stop-hold-back"}));
+  EXPECT_FALSE(aimer.IsStoppingHoldBack());
+}
+
+TEST_F(HoldBack, OnceArmedOffAStrictLineBlockedWhileAimingForMoreThanAFifthOfASecondHoldsBack) {
+  tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}})");
+  eAimer& aimer = *Gun(*actor).GetAimer();
+  // The state machine has been through a hold-back before, and aims.
+  reached_ = {"stop-hold-back", "none"};
+  Step(aimer);
+  EXPECT_FALSE(aimer.IsFollowMode());
+  // A wall across the strict line: held back after more than 0.2 s.
+  Across(R"({Volume "wall" {Bone "hull"} {Box 1 40 40} {Position 0 0 20} {able clear {bullet}}})");
+  Step(aimer, 2);
+  EXPECT_FALSE(aimer.IsFollowMode());
+  Step(aimer);
+  EXPECT_TRUE(aimer.IsFollowMode());
+  EXPECT_TRUE(aimer.IsHoldingBack());
+  // Leaving the weapon (Reset 2) leaves follow mode.
+  aimer.Reset(2);
+  EXPECT_FALSE(aimer.IsFollowMode());
+  EXPECT_EQ(withdrawn_, (std::vector<std::string>{"hold-back"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "items/tests/inventory_test_support.h"
 
 #include "items/item.h"
+#include "items/weapons/weapon_bindings.h"
 
 namespace ItemsTests {
 
@@ -8,9 +9,7 @@ using Actor::Weapon::ePlace;
 
 namespace {
 
-eWeaponPlaceDouble* P(const ePlace* place) {
-  return reinterpret_cast<eWeaponPlaceDouble*>(const_cast<ePlace*>(place));
-}
+eWeaponPlaceDouble* P(const ePlace* place) { return reinterpret_cast<eWeaponPlaceDouble*>(const_cast<ePlace*>(place)); }
 
 ePlace* AsPlace(eWeaponPlaceDouble* place) { return reinterpret_cast<ePlace*>(place); }
 
@@ -54,15 +53,8 @@ eWeaponryDouble::eWeaponryDouble() {
 }
 
 eWeaponryDouble::~eWeaponryDouble() {
-  Inventory::eWeaponryCalls& calls = Inventory::WeaponryCalls();
-  calls.findPlace.Unbind();
-  calls.firstPlace.Unbind();
-  calls.placeItem.Unbind();
-  calls.onItemMounted.Unbind();
-  calls.onWeaponRemoved.Unbind();
-  calls.setLinked.Unbind();
-  calls.placeName.Unbind();
-  calls.placeOwner.Unbind();
+  // The weapon places answer the holders again.
+  Actor::Weapon::BindInventoryCalls();
 }
 
 eWeaponPlaceDouble& eWeaponryDouble::Add(eGameEntity* owner, const std::string& name) {

@@ -9,6 +9,10 @@
 #include "entity/placement/placement_services.h"
 #include "entity/placement/placer.h"
 #include "entity/services.h"
+#include "items/holders.h"
+#include "items/inventory.h"
+#include "items/item.h"
+#include "items/manager.h"
 #include "items/tests/weapons_test_support.h"
 #include "items/weapons/weapon_place.h"
 #include "mission/modifier_services.h"
@@ -141,6 +145,42 @@ TEST_F(WeaponSeams, TheActorAimsWhileItsCurrentWeaponHasATargetAndTheFrameGetsIt
   auto* plain = reinterpret_cast<const eActor*>(static_cast<eEntity*>(unarmed.Get()));
   EXPECT_FALSE(Scene::ActorDrawCalls().getAimTrace(plain, trace, aiming));
   Scene::ActorCalls().toEntity.Unbind();
+}
+
+// The holders of the inventory reach the real weapon places: a weapon
+// holder mounts its item on the place of its name, the right hand on the
+// first place, and the item leaves the place with the holder.
+TEST_F(WeaponSeams, TheInventorysWeaponHoldersMountOnTheActorsPlaces) {
+  tRef<eGameEntity> actor =
+      MakeArmed(R"({Place "first"} {Place "gun"})",
+                R"({Extender "inventory" {box {size 4 4} {weight 10}} {hand_right} {weapon "gun"}})");
+  eWeaponry& weaponry = WeaponryOf(*actor);
+  actor->SendExtenderEvent(Entity::eExtender::EventRefresh);
+  ePlace* gun = weaponry.FindPlace(eTag("gun"));
+  ePlace* first = weaponry.GetPlaces().front().Get();
+  Inventory::eHolder* holder = Inventory::FindHolder(actor.Get(), eTag("gun"));
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(Inventory::FindHolderForPlace(gun), holder);
+
+  Inventory::eItem* carbine = New("carbine", 1);
+  carbine->AttachToHolder(holder);
+  ASSERT_NE(gun->GetWeapon(), nullptr);
+  EXPECT_EQ(gun->GetWeapon()->GetItem(), carbine);
+  EXPECT_EQ(first->GetWeapon(), nullptr);
+  EXPECT_EQ(weaponry.GetWeapons(), (std::vector<eWeapon*>{gun->GetWeapon()}));
+
+  Inventory::eItem* mg = New("smg", 1);
+  mg->AttachToHolder(Inventory::FindHolder(actor.Get(), eTag("hand_right")));
+  ASSERT_NE(first->GetWeapon(), nullptr);
+  EXPECT_EQ(first->GetWeapon()->GetItem(), mg);
+
+  carbine->Detach();
+  mg->Detach();
+  EXPECT_EQ(gun->GetWeapon(), nullptr);
+  EXPECT_EQ(first->GetWeapon(), nullptr);
+  EXPECT_TRUE(weaponry.GetWeapons().empty());
+  delete carbine;
+  delete mg;
 }
 
 }  // namespace

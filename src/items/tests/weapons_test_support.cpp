@@ -28,6 +28,9 @@ void WeaponsTest::SetUp() {
                   {Gravity 0} {States {Prepare "prepare_rpg"} {Aim "aim_rpg"}}})"},
             {"relaxed", R"({weapon_bullet {Range 300 800} {AimingTolerance 5} {Speed 700} {Foresight "sight"}
                   {RelaxationTime 1.0} {Gravity 0}})"},
+            {"sniper_rifle", R"({weapon_bullet {Tag "sniper"} {Range 300 800} {AimingTolerance 5} {Speed 700}
+                  {Foresight "sight"} {Gravity 0}})"},
+            {"smg", R"({weapon_bullet {Tag "weapon"} {Range 100 300} {Speed 400} {Foresight "sight"} {Gravity 0}})"},
             {"thrower.hand", R"({weapon_throwing {AimRange 5} {Foresight "right_hand"} {Filling "throwable" 1}})"},
             {"grenade", R"({bullet {Tag "throwable"} {Throw {Range 30} {StartAngle 45}} {Inventory {Size 1 1}}})"}});
   shooters_ = std::make_unique<Actor::Weapon::eShooterOverride>([]() -> Actor::Weapon::eShooter* {

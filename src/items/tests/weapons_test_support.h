@@ -1,5 +1,6 @@
-// What the weapon tests share: a stuff tree with a carbine, a machine gun,
-// a mortar, an adaptive launcher, a bomb rack, a bazooka with a Prepare
+// What the weapon tests share: a stuff tree with a carbine, a sniper rifle,
+// a machine gun, a submachine gun tagged "weapon" (a hand's weapon), a
+// mortar, an adaptive launcher, a bomb rack, a bazooka with a Prepare
 // state, the hand thrower and a grenade; an armed actor whose skeleton has a
 // root, "right_hand", "left_hand", a revolute IK chain ending in the sight
 // and three barrels "shooter00" .. "shooter02"; and a shooter double that

@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/format.h"
 #include "core/game_time.h"
+#include "core/quant_control.h"
 #include "core/random.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/game_entity/game_entity_volume.h"
@@ -20,6 +21,8 @@
 #include "items/weapons/weapon.h"
 #include "items/weapons/weapon_place.h"
 #include "items/weapons/weaponry.h"
+#include "scene/actor_services.h"
+#include "scene/players.h"
 #include "scene/terrain/line_trace.h"
 
 namespace Actor::Weapon {
@@ -29,6 +32,11 @@ namespace {
 // The line-trace flag words of the line of fire.
 constexpr uint32_t kStrictLine = 1076738;
 constexpr uint32_t kLooseLine = 1601026;
+// The actor flag of a fighting side (it is also operatable).
+constexpr uint32_t kSideFlag = 0x100;
+constexpr float kPi = 3.1415927f;
+// A path passing this near the aim point hits (half a metre).
+constexpr float kNearMiss = 10.0f;
 
 float AimLength(const Vec3& v) { return std::sqrt(DotProduct(v, v)); }
 
@@ -47,7 +55,7 @@ bool IsBulletOrFlame(const eStuffWeapon* stuff) {
 }  // namespace
 
 eAimer::~eAimer() {
-  follow_ = false;
+  SetFollowMode(false);
   if (locked_) {
     const eGameEntity* actor = weapon_ ? weapon_->GetActor() : nullptr;
     ERROR_WARNING_FMT(eFormat("aimer chain in '%1%' still locked") << (actor ? actor->GetDescName() : std::string()));
@@ -65,6 +73,7 @@ void eAimer::SetupBones() {
   const ePlace* place = weapon_->GetPlace();
   eTag foresight = place ? place->GetForesight() : eTag();
   if (foresight.IsEmpty() && weapon_->GetStuff()) foresight = weapon_->GetStuff()->GetForesight();
+  foresight_ = foresight;
   aimBone_ = foresight.IsEmpty() ? nullptr : skeleton->FindBone(foresight);
   chainRoot_ = nullptr;
   if (aimBone_) {
@@ -105,7 +114,7 @@ void eAimer::LockChain(bool on) {
 }
 
 void eAimer::Reset(int32_t how) {
-  if (how == 2) follow_ = false;
+  if (how == 2) SetFollowMode(false);
   LockChain(false);
   state_ = 2;
   waiting_ = false;
@@ -158,7 +167,17 @@ Vec3 eAimer::Lead(const Vec3& aimPoint, const Vec3& velocity) const {
   return Vec3();
 }
 
-float eAimer::SolveTowards(const eTarget& target, bool& flag, int32_t applyMode) {
+Vec3 TurnAsIfFacing(const Vec3& point, const Vec3& position, const Vec3& forward) {
+  const float dx = point.x - position.x, dy = point.y - position.y;
+  float angle = std::atan2(dy, dx) - std::atan2(forward.y, forward.x);
+  if (angle > kPi) angle -= 2.0f * kPi;
+  if (angle < -kPi) angle += 2.0f * kPi;
+  // Turned back by the angle the chassis has still to turn.
+  const float c = std::cos(-angle), s = std::sin(-angle);
+  return Vec3(position.x + dx * c - dy * s, position.y + dx * s + dy * c, point.z);
+}
+
+float eAimer::SolveTowards(const eTarget& target, bool& flag, int32_t applyMode, bool chassisTurn) {
   const bool apply = applyMode == 1;
   Vec3 point = target.GetAimPoint();
   eGameEntity* actor = weapon_->GetActor();
@@ -171,8 +190,11 @@ float eAimer::SolveTowards(const eTarget& target, bool& flag, int32_t applyMode)
       point = Vec3(point.x + lead.x, point.y + lead.y, point.z + lead.z);
     }
   }
-  (void)actor;
-  const Vec3 bonePosition = GetAimPosition();
+  // While the whole actor turns for this weapon, the chain aims as if the
+  // actor already faced the point.
+  if (chassisTurn && actor) point = TurnAsIfFacing(point, actor->GetPosition(), actor->GetWorldMatrix().R0);
+  eBone* bone = WorkingAimBone();
+  const Vec3 bonePosition = bone->GetWorldMatrix().T;
   const float dx = point.x - bonePosition.x, dy = point.y - bonePosition.y;
   closeMode_ = std::sqrt(dx * dx + dy * dy) < kCloseDistance && IsBulletOrFlame(weapon_->GetStuff());
   Bone::eIkTarget goal;
@@ -182,7 +204,9 @@ float eAimer::SolveTowards(const eTarget& target, bool& flag, int32_t applyMode)
     iterations_ = 1;
   } else {
     Vec3 direction;
-    (void)SolveDirection(direction, point, target, GetChainBase(), bonePosition);
+    eBone* top = bone->IK_ChainTop();
+    const Vec3 chainBase = top && top->HasFlag(eBone::FlagParametric) ? top->GetWorldMatrix().T : bonePosition;
+    (void)SolveDirection(direction, point, target, chainBase, bonePosition);
     goal.kind = Bone::eIkTarget::Direction;
     goal.vector = direction;
     const ePlace* place = weapon_->GetPlace();
@@ -191,22 +215,23 @@ float eAimer::SolveTowards(const eTarget& target, bool& flag, int32_t applyMode)
   goal_ = goal.vector;
   // The flag: in the solved pose a joint's limit still holds the chain off
   // its goal by the tolerance or more.
-  aimBone_->IK_SaveChain();
-  for (int32_t i = 0; i < iterations_; ++i) (void)aimBone_->IK_SolveChain(goal, this, 0);
+  bone->IK_SaveChain();
+  for (int32_t i = 0; i < iterations_; ++i) (void)bone->IK_SolveChain(goal, this, 0);
   const eStuffWeapon* stuff = weapon_->GetStuff();
-  flag = stuff && !(ErrorTowards(goal, point) < stuff->GetAimingTolerance());
-  aimBone_->IK_RestoreChain();
-  if (applyMode >= 0) aimBone_->IK_ChainApply(applyMode);
-  return ErrorTowards(goal, point);
+  flag = stuff && !(ErrorTowards(bone, goal, point) < stuff->GetAimingTolerance());
+  bone->IK_RestoreChain();
+  if (applyMode >= 0) bone->IK_ChainApply(applyMode);
+  return ErrorTowards(bone, goal, point);
 }
 
-float eAimer::ErrorTowards(const Bone::eIkTarget& goal, const Vec3& point) const {
+float eAimer::ErrorTowards(eBone* bone, const Bone::eIkTarget& goal, const Vec3& point) const {
   if (closeMode_) {
-    const Vec3 axis = UnitOr(GetAimAxis(), Vec3(1.0f, 0.0f, 0.0f));
-    const Vec3 to = UnitOr(Difference(point, GetAimPosition()), axis);
+    const Mat34& world = bone->GetWorldMatrix();
+    const Vec3 axis = UnitOr(world.R0, Vec3(1.0f, 0.0f, 0.0f));
+    const Vec3 to = UnitOr(Difference(point, world.T), axis);
     return std::acos(std::clamp(DotProduct(axis, to), -1.0f, 1.0f));
   }
-  return aimBone_->IK_AimError(goal);
+  return bone->IK_AimError(goal);
 }
 
 int32_t eAimer::Update() {
@@ -221,8 +246,14 @@ int32_t eAimer::Update() {
   }
   const bool chassisTurn = actor && ActorCalls().isChassisTurningFor(actor, weapon_);
   bool flag = false;
-  const float error = SolveTowards(weapon_->GetTarget(), flag, 1);
+  const float error = SolveTowards(weapon_->GetTarget(), flag, 1, chassisTurn);
   const ePlace* place = weapon_->GetPlace();
+  if (follow_ && copy_) {
+    // The real chain follows the joints the copy was aimed with.
+    eSkeleton* skeleton = actor ? actor->GetSkeleton() : nullptr;
+    if (skeleton) CopyJointValues(*copy_, *skeleton);
+    if (place && place->IsTurning() && IsRotationPending()) return StateRotate;
+  }
   const float tolerance = stuff ? stuff->GetAimingTolerance() : 0.0f;
   if (error < tolerance) {
     if (Core::GetTime() < settleDeadline_) {
@@ -245,18 +276,22 @@ int32_t eAimer::Update() {
 
 bool eAimer::IsLineOfFireBlocked(bool strict) const {
   if (!aimBone_ || !weapon_) return false;
-  const Vec3 end = GetAimPosition();
+  // In follow mode the line is the one of the aimed copy.
+  eBone* aim = WorkingAimBone();
+  eBone* linkBone = linkBone_;
+  if (aim != aimBone_ && linkBone_) linkBone = copy_->FindBone(weapon_->GetPlace()->GetLinkBone());
+  const Vec3 end = aim->GetWorldMatrix().T;
   Vec3 start;
-  eBone* parent = aimBone_->GetParent();
-  if (!linkBone_) {
+  eBone* parent = aim->GetParent();
+  if (!linkBone) {
     start = parent ? parent->GetWorldMatrix().T : end;
   } else if (weapon_->IsThrowing()) {
-    start = aimBone_->GetRoot()->GetWorldMatrix().T;
+    start = aim->GetRoot()->GetWorldMatrix().T;
     start.z = end.z;
   } else {
     // The point of the aim axis nearest to the link bone.
-    const Vec3 axis = UnitOr(GetAimAxis(), Vec3(1.0f, 0.0f, 0.0f));
-    const Vec3 link = linkBone_->GetWorldMatrix().T;
+    const Vec3 axis = UnitOr(aim->GetWorldMatrix().R0, Vec3(1.0f, 0.0f, 0.0f));
+    const Vec3 link = linkBone->GetWorldMatrix().T;
     const float along = DotProduct(Difference(link, end), axis);
     start = Vec3(end.x + axis.x * along, end.y + axis.y * along, end.z + axis.z * along);
   }
@@ -276,31 +311,166 @@ bool eAimer::IsLineOfFireBlocked(bool strict) const {
   return true;
 }
 
+// --- Holding back -------------------------------------------------------------------------
+
+namespace {
+
+// The text of the hold-back requests, withdrawn by its identity.
+const char* const kHoldBackText = "hold-back";
+// A line blocked (or free again) this long changes the hold.
+constexpr int32_t kHoldBackMs = 200;
+
+}  // namespace
+
+void CopyJointValues(eBone& from, eBone& to) {
+  for (const tRef<eBone>& child : from.GetChildren()) {
+    eBone* bone = child.Get();
+    if (bone->HasFlag(eBone::FlagParametric)) {
+      eBone* namesake = to.FindBone(eTag(bone->GetName()));
+      if (auto* single = dynamic_cast<eSingleParameterIkBone*>(bone)) {
+        if (auto* target = dynamic_cast<eSingleParameterIkBone*>(namesake)) {
+          target->SetValueAndInvalidate(single->GetValue());
+        }
+      } else if (auto* socket = dynamic_cast<eSocketBone*>(bone)) {
+        if (auto* target = dynamic_cast<eSocketBone*>(namesake)) target->SetValueAndInvalidate(socket->GetValue());
+      }
+    }
+    CopyJointValues(*bone, to);
+  }
+}
+
+void eAimer::SetFollowMode(bool on) {
+  if (on == follow_) return;
+  eGameEntity* actor = weapon_ ? weapon_->GetActor() : nullptr;
+  if (on) {
+    eSkeleton* skeleton = actor ? actor->GetSkeleton() : nullptr;
+    if (!skeleton) return;
+    const tRef<eResource> copy = skeleton->Instance(eResource::CopyFlag);
+    copy_ = tRef<eSkeleton>(static_cast<eSkeleton*>(copy.Get()));
+    copy_->SetLocalMatrix(skeleton->GetWorldMatrix());
+    followBone_ = foresight_.IsEmpty() ? nullptr : copy_->FindBone(foresight_);
+    follow_ = true;
+    return;
+  }
+  follow_ = false;
+  followBone_ = nullptr;
+  copy_.Reset();
+  if (actor) ActorCalls().fsmCancel(actor, kHoldBackText);
+}
+
+void eAimer::UpdateHoldBack() {
+  eGameEntity* actor = weapon_ ? weapon_->GetActor() : nullptr;
+  eSkeleton* skeleton = actor ? actor->GetSkeleton() : nullptr;
+  if (!skeleton || !aimBone_) return;
+  static const eTag holdBack("hold-back");
+  static const eTag stopHoldBack("stop-hold-back");
+  eActorCalls& fsm = ActorCalls();
+  if (follow_ && copy_) copy_->SetLocalMatrix(skeleton->GetWorldMatrix());
+  if (holdingBack_) {
+    if (fsm.fsmRequest(actor, 3, holdBack, kHoldBackText)) holdingBack_ = false;
+    return;
+  }
+  if (stopping_) {
+    if (fsm.fsmRequest(actor, 1, stopHoldBack, kHoldBackText)) stopping_ = false;
+    return;
+  }
+  const int32_t quant = Core::GetQuantControl().GetQuantStep();
+  if (follow_) {
+    if (IsLineOfFireBlocked(false)) {
+      holdTimer_ = 0;
+      if (!fsm.fsmRequest(actor, 3, holdBack, kHoldBackText)) SetFollowMode(false);
+      return;
+    }
+    holdTimer_ += quant;
+    if (holdTimer_ > kHoldBackMs) {
+      holdTimer_ = 0;
+      stopping_ = true;
+      SetFollowMode(false);
+    }
+    return;
+  }
+  if (armed_) {
+    if (fsm.fsmRequest(actor, 3, stopHoldBack, kHoldBackText)) armed_ = false;
+    if (IsLineOfFireBlocked(false)) {
+      holdTimer_ = 0;
+      holdingBack_ = true;
+      SetFollowMode(true);
+    }
+    return;
+  }
+  static const eTag none("none");
+  const eStuffWeapon* stuff = weapon_->GetStuff();
+  const eTag& aim = stuff && !stuff->GetStates().aim.IsEmpty() ? stuff->GetStates().aim : none;
+  if (!fsm.fsmRequest(actor, 3, aim, kHoldBackText) || fsm.fsmRequest(actor, 3, holdBack, kHoldBackText)) return;
+  if (!IsLineOfFireBlocked(true)) {
+    holdTimer_ = 0;
+    return;
+  }
+  holdTimer_ += quant;
+  if (holdTimer_ > kHoldBackMs) {
+    holdTimer_ = 0;
+    holdingBack_ = true;
+    SetFollowMode(true);
+  }
+}
+
 // --- Predicted shots ------------------------------------------------------------------------
 
-int32_t eAimer::TestShot(const eTarget& target, uint32_t flags, float* angle) {
+int32_t eAimer::TestShot(const eTarget& target, uint32_t flags, float* angle, Scene::eTraceHit* hit) {
   if (!aimBone_ || !weapon_) return ShotNoBone;
   // The chain is solved and not applied: the real bones keep their pose.
   bool flag = false;
   const float error = SolveTowards(target, flag, -1);
   if (angle) *angle = error;
   if (flag) return ShotOutOfReach;
+  return ClassifyShot(target, flags, hit);
+}
+
+int32_t eAimer::ClassifyShot(const eTarget& target, uint32_t flags, Scene::eTraceHit* hit) const {
+  if (!weapon_) return ShotNoBone;
   if (IsLineOfFireBlocked(false)) return ShotBlocked;
   std::vector<Vec3> path;
   eShooter* shooter = weapon_->GetShooter();
-  const bool hit = shooter && shooter->PredictPath(path, flags | 0x80800u);
+  const bool pathHits = shooter && shooter->PredictPath(path, flags | 0x80800u);
+  // The prediction gives the points of the path; what it passes through is
+  // found by tracing its legs as the line of fire is traced.
+  std::vector<Scene::eTraceHit> hits;
+  for (size_t i = 1; i < path.size(); ++i) {
+    std::vector<Scene::eTraceHit> leg;
+    Scene::eLineTrace trace(kLooseLine, weapon_->GetActor(), 0);
+    trace.SetSegment(path[i - 1], path[i]);
+    if (trace.Run(&leg)) hits.insert(hits.end(), leg.begin(), leg.end());
+  }
+  const eActor* targetActor = target.GetKind() == eTarget::kEntity ? target.GetActor() : nullptr;
+  eGameEntity* owner = weapon_->GetActor();
+  const eActor* shooterActor = owner ? ::Scene::ActorCalls().fromEntity(owner) : nullptr;
+  bool targetHit = false;
+  for (const Scene::eTraceHit& h : hits) {
+    const eActor* actor = h.entity ? ::Scene::ActorCalls().fromEntity(h.entity) : nullptr;
+    if (!actor) continue;
+    if (actor == targetActor) targetHit = true;
+    // Actors of a fighting side on the shooter's own side: the shot would
+    // strike a friend before anything else is decided.
+    if (shooterActor && (::Scene::ActorCalls().getFlags(actor) & kSideFlag) &&
+        ::Scene::GetEntityRelation(shooterActor, actor, false) == 2) {
+      return actor == targetActor ? ShotHits : ShotFriendlyFire;
+    }
+  }
+  if (targetHit) return ShotHits;
   const Vec3 aim = target.GetAimPoint();
   for (size_t i = 1; i < path.size(); ++i) {
-    // The distance from the aim point to the segment.
+    // The distance from the aim point to the leg.
     const Vec3 a = path[i - 1];
     const Vec3 ab = Difference(path[i], a);
     const float length2 = DotProduct(ab, ab);
     float t = length2 > 0.0f ? DotProduct(Difference(aim, a), ab) / length2 : 0.0f;
     t = std::clamp(t, 0.0f, 1.0f);
     const Vec3 nearest(a.x + ab.x * t, a.y + ab.y * t, a.z + ab.z * t);
-    if (AimLength(Difference(aim, nearest)) < 10.0f) return ShotHits;
+    if (AimLength(Difference(aim, nearest)) < kNearMiss) return ShotHits;
   }
-  return hit ? ShotBlocked : ShotMisses;
+  if (!pathHits && hits.empty()) return ShotMisses;
+  if (hit && !hits.empty()) *hit = hits.back();
+  return ShotBlocked;
 }
 
 }  // namespace Actor::Weapon

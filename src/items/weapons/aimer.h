@@ -20,13 +20,20 @@
 #include <memory>
 #include <vector>
 
+#include "core/tag.h"
 #include "math/vec3.h"
+#include "platform/counted_ref.h"
 
 class eBone;
+class eSkeleton;
 class eTarget;
 
 namespace Bone {
 struct eIkTarget;
+}
+
+namespace Scene {
+struct eTraceHit;
 }
 
 namespace Actor {
@@ -88,6 +95,16 @@ class eAimer {
   void LockChain(bool on);
   bool IsChainLocked() const { return locked_; }
   bool IsFollowMode() const { return follow_; }
+  // A human's weapon held back (every quant, from the human's update): a
+  // line of fire blocked for more than 0.2 s asks the state machine for
+  // "hold-back" and puts the aimer in follow mode, where it aims a private
+  // copy of the skeleton and the real chain follows the copy's joints; a
+  // line free for more than 0.2 s asks for "stop-hold-back" and leaves it.
+  void UpdateHoldBack();
+  bool IsHoldingBack() const { return holdingBack_; }
+  bool IsStoppingHoldBack() const { return stopping_; }
+  // The private skeleton of follow mode, or null.
+  eSkeleton* GetFollowSkeleton() const { return copy_.Get(); }
   bool IsWaiting() const { return waiting_; }
   int32_t GetState() const { return state_; }
   void SetState(int32_t state) { state_ = state; }
@@ -109,17 +126,31 @@ class eAimer {
   };
   // Whether a shot fired now would hit the target: the chain is solved
   // without moving (1 when a limit holds it short), then the line of fire
-  // and the shooter's predicted path decide.
-  int32_t TestShot(const eTarget& target, uint32_t flags, float* angle);
+  // and the shooter's predicted path decide (ClassifyShot); `hit` receives
+  // the last hit of a path that ends on something else.
+  int32_t TestShot(const eTarget& target, uint32_t flags, float* angle, Scene::eTraceHit* hit = nullptr);
+  // The shot from the pose as it stands: 5 when the (loose) line of fire is
+  // blocked; else by the predicted path: the first actor of a fighting side
+  // friendly to the shooter gives 3 when it is the target and 4 (friendly
+  // fire) otherwise; 3 when the target is hit or the path passes within 10
+  // units of its aim point; 2 when nothing is hit; else 5.
+  int32_t ClassifyShot(const eTarget& target, uint32_t flags, Scene::eTraceHit* hit = nullptr) const;
 
  protected:
   // The solve of Update's steps 3 to 9: the chain solved towards the goal
   // and applied in the mode (1: a step, 0: at once, -1: not at all), the
   // solver's flag in `flag`; the remaining error. Only a step (Update)
   // draws for the lead.
-  float SolveTowards(const eTarget& target, bool& flag, int32_t applyMode);
-  // The aim bone's error towards the goal as it stands now.
-  float ErrorTowards(const Bone::eIkTarget& goal, const Vec3& point) const;
+  // Under a chassis turn the point is first turned about the actor as if
+  // the actor faced it.
+  float SolveTowards(const eTarget& target, bool& flag, int32_t applyMode, bool chassisTurn = false);
+  // The bone's error towards the goal as it stands now.
+  float ErrorTowards(eBone* bone, const Bone::eIkTarget& goal, const Vec3& point) const;
+  // Follow mode on (a private copy of the skeleton is aimed) or off (the
+  // copy goes and the "hold-back" request is withdrawn).
+  void SetFollowMode(bool on);
+  // The aim bone that aims: the copy's in follow mode.
+  eBone* WorkingAimBone() const { return follow_ && followBone_ ? followBone_ : aimBone_; }
 
   eWeapon* weapon_ = nullptr;
   int32_t settleDeadline_ = 0;
@@ -137,6 +168,13 @@ class eAimer {
   Vec3 velocity_;
   Vec3 lastPosition_;
   bool follow_ = false;
+  bool holdingBack_ = false;
+  bool stopping_ = false;
+  bool armed_ = true;
+  tRef<eSkeleton> copy_;
+  eBone* followBone_ = nullptr;
+  int32_t holdTimer_ = 0;
+  eTag foresight_;
   bool locked_ = false;
   Vec3 goal_;
   bool closeMode_ = false;
@@ -147,6 +185,15 @@ class eAimer {
 // bullet aimer, "weapon_throwing" a throwing aimer, "weapon_bombing" a bomb
 // aimer; any other kind is the fatal error "Unknown aimer %s".
 std::unique_ptr<eAimer> CreateAimer(eWeapon* weapon);
+
+// The joint values of every joint below `from` onto the joints of the same
+// names below `to`.
+void CopyJointValues(eBone& from, eBone& to);
+
+// The point turned about the actor's position in the horizontal plane by
+// the angle (within a half turn) between the actor's forward direction and
+// the direction to the point: where the point lies once the actor faces it.
+Vec3 TurnAsIfFacing(const Vec3& point, const Vec3& position, const Vec3& forward);
 
 // The launch speed at which a projectile leaving at the elevation (radians,
 // towards the horizontal bearing of the offset) passes through the offset

@@ -6,16 +6,18 @@
 #include "core/error.h"
 #include "core/format.h"
 #include "core/unit_constants.h"
-#include "geometry/launch_directions.h"
-#include "scene/actor_services.h"
 #include "entity/files/descriptions.h"
 #include "entity/game_entity/game_entity.h"
+#include "geometry/launch_directions.h"
 #include "items/item.h"
+#include "items/manager.h"
 #include "items/services.h"
 #include "items/weapons/ballistic_probe.h"
+#include "items/weapons/sniping_aimer.h"
 #include "items/weapons/stuff_special.h"
 #include "items/weapons/stuff_weapon.h"
 #include "items/weapons/weapon.h"
+#include "scene/actor_services.h"
 
 namespace Actor::Weapon {
 
@@ -64,6 +66,16 @@ float SpeedForElevation(Vec3& direction, const Vec3& offset, float elevation, fl
   const float time = std::sqrt(-2.0f * drop / gravity);
   if (!(time > 0.0f)) return -1.0f;
   return along / (component * time);
+}
+
+Vec3 KeepThrowDistance(const Vec3& point, const Vec3& start, float minimum) {
+  const float dx = point.x - start.x, dy = point.y - start.y;
+  const float distance = std::sqrt(dx * dx + dy * dy);
+  if (!(distance < minimum)) return point;
+  // Straight down (or on the spot) the throw goes along x.
+  if (distance < kKindEpsilon) return Vec3(start.x + minimum, start.y, point.z);
+  const float scale = minimum / distance;
+  return Vec3(start.x + dx * scale, start.y + dy * scale, point.z);
 }
 
 Vec3 FallbackDirection(const Vec3& point, const Vec3& chainBase) {
@@ -200,10 +212,15 @@ bool eThrowingAimer::SolveDirection(Vec3& out, const Vec3& aimPoint, const eTarg
     out = FallbackDirection(aimPoint, chainBase);
     return false;
   }
-  float speed = SpeedForElevation(out, Difference(aimPoint, start), data->startAngle, Core::Gravity);
+  // Nearer than the right hand's stuff may be thrown, the throw lands at
+  // that distance.
+  const eStuff* held = Inventory::GetRightHandStuff(weapon_->GetActor());
+  const Stuff::eThrowable* heldThrow = held ? held->GetThrow() : nullptr;
+  const Vec3 point = KeepThrowDistance(aimPoint, start, heldThrow ? heldThrow->minimumDistance : 0.0f);
+  float speed = SpeedForElevation(out, Difference(point, start), data->startAngle, Core::Gravity);
   if (speed < 0.0f) speed = maximumSpeed_;
   speed_ = std::min(speed, maximumSpeed_);
-  return CheckTrajectory(out, aimPoint, target, start);
+  return CheckTrajectory(out, point, target, start);
 }
 
 namespace {
@@ -326,8 +343,13 @@ std::unique_ptr<eAimer> CreateAimer(eWeapon* weapon) {
   const eStuffWeapon* stuff = weapon ? weapon->GetStuff() : nullptr;
   const eTag kind = stuff ? stuff->GetKind() : eTag();
   std::unique_ptr<eAimer> aimer;
+  static const eTag sniper("sniper");
   if (kind == bullet || kind == flame) {
-    aimer = std::make_unique<eBulletAimer>();
+    if (stuff->GetAllTags().Contains(sniper)) {
+      aimer = std::make_unique<eSnipingAimer>();
+    } else {
+      aimer = std::make_unique<eBulletAimer>();
+    }
   } else if (kind == throwing) {
     aimer = std::make_unique<eThrowingAimer>();
   } else if (kind == bombing) {

@@ -41,6 +41,9 @@ bool SolveBulletDirection(Vec3& out, float& speed, const eBulletAim& aim, const 
 // the velocity, for a projectile of the speed: zero when no intercept
 // exists.
 Vec3 InterceptLead(const Vec3& offset, const Vec3& velocity, float speed);
+// The point moved out along the horizontal direction from the start to the
+// minimum throw distance when it lies nearer.
+Vec3 KeepThrowDistance(const Vec3& point, const Vec3& start, float minimum);
 // The 45-degree fallback towards the point, from the chain base.
 Vec3 FallbackDirection(const Vec3& point, const Vec3& chainBase);
 

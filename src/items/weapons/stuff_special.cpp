@@ -83,6 +83,7 @@ eResource* eThrowable::CopyFrom(const eResource& source, uint32_t flags) {
     range = other->range;
     constantSpeed = other->constantSpeed;
     startAngle = other->startAngle;
+    minimumDistance = other->minimumDistance;
   }
   return this;
 }

@@ -35,6 +35,9 @@ class eThrowable : public eResource {
   float range = 0.0f;             // world units
   float constantSpeed = 0.0f;     // world units per ms; 0: not held constant
   float startAngle = 0.7853982f;  // radians, between 10 and 80 degrees
+  // World units; a nearer throw lands this far. No keyword of the throw
+  // block gives one yet.
+  float minimumDistance = 0.0f;
 };
 
 class eSpecial : public eResource {

@@ -324,6 +324,7 @@ eResource* eStuffWeapon::CopyFrom(const eResource& source, uint32_t flags) {
   gravity_ = other->gravity_;
   cursor_ = other->cursor_;
   reloadingCursor_ = other->reloadingCursor_;
+  sniper_ = other->sniper_;
   return this;
 }
 

@@ -118,6 +118,18 @@ class eStuffWeapon : public eStuff {
   };
   const eStates& GetStates() const { return states_; }
 
+  // What a sniper's weapon (tags "sniper") adds: the scope sprite shown at
+  // the target while the aim is held, how long the aim must be held
+  // (seconds) and the range factor of an aimed shot. No keyword of the
+  // weapon files gives them yet: a weapon has no scope and holds no aim.
+  struct eSniper {
+    tRef<eSprite> scope;
+    float aimTime = 0.0f;
+    float rangeFactor = 1.0f;
+  };
+  const eSniper& GetSniper() const { return sniper_; }
+  eSniper& EditSniper() { return sniper_; }
+
  private:
   void ReadStates(eSDLReader& reader);
 
@@ -132,6 +144,7 @@ class eStuffWeapon : public eStuff {
   float aimingTolerance_ = 0.17453292f;
   int32_t flags_ = 0;
   tRef<eStuffWeaponParams> params_;
+  eSniper sniper_;
 };
 
 class eStuffWeaponBullet : public eStuffWeapon {

@@ -1,7 +1,9 @@
 // The entries the areas below declare for the weapons: the placer's mount
 // bits of the weapon places' crew places, the modifier files' weapon
 // factors, the bone rotators' question whether their owner aims, and the
-// frame's aim traces.
+// frame's aim traces; and the inventory holders' weapon places.
+#include "items/weapons/weapon_bindings.h"
+
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "entity/game_entity/game_entity.h"
 #include "entity/placement/placement_services.h"
 #include "entity/services.h"
+#include "items/services.h"
 #include "items/weapons/weapon.h"
 #include "items/weapons/weapon_place.h"
 #include "items/weapons/weaponry.h"
@@ -86,6 +89,38 @@ bool GetAimTrace(const eActor* actor, Scene::eAimTrace& trace, bool& aiming) {
   return true;
 }
 
+ePlace* FindPlaceNamed(eGameEntity* owner, const std::string& name) {
+  const eWeaponry* weaponry = eWeaponry::Of(owner);
+  return weaponry ? weaponry->FindPlace(eTag(name)) : nullptr;
+}
+
+ePlace* FirstPlace(eGameEntity* owner) {
+  const eWeaponry* weaponry = eWeaponry::Of(owner);
+  return weaponry && !weaponry->GetPlaces().empty() ? weaponry->GetPlaces().front().Get() : nullptr;
+}
+
+Inventory::eItem* PlaceItem(const ePlace* place) {
+  return place && place->GetWeapon() ? place->GetWeapon()->GetItem() : nullptr;
+}
+
+void OnItemMounted(ePlace* place, Inventory::eItem* item) {
+  if (place && item) place->OnItemMounted(item);
+}
+
+void OnWeaponRemoved(ePlace* place, Inventory::eItem* item) {
+  if (place) place->OnWeaponRemoved(item);
+}
+
+void SetLinked(ePlace* place, Inventory::eItem* item, bool on) {
+  if (place && item) place->SetLinked(item, on);
+}
+
+eGameEntity* PlaceOwner(const ePlace* place) { return place ? place->GetActor() : nullptr; }
+
+std::string PlaceName(const ePlace* place) { return place ? place->GetName().GetText() : std::string(); }
+
+const bool g_inventoryBound = (Weapon::BindInventoryCalls(), true);
+
 const Core::tBinding g_getMountBit(Entity::CrewCalls().getMountBit, &GetMountBit);
 const Core::tBinding g_setMountBit(Entity::CrewCalls().setMountBit, &SetMountBit);
 const Core::tBinding g_getWeapons(Helper::WeaponryCalls().getWeapons, &GetWeapons);
@@ -97,5 +132,17 @@ const Core::tBinding g_isAiming(Entity::ActorCalls().isAiming, &IsAiming);
 const Core::tBinding g_getAimTrace(Scene::ActorDrawCalls().getAimTrace, &GetAimTrace);
 
 }  // namespace
+
+void Weapon::BindInventoryCalls() {
+  Inventory::eWeaponryCalls& calls = Inventory::WeaponryCalls();
+  calls.findPlace.Bind(&FindPlaceNamed);
+  calls.firstPlace.Bind(&FirstPlace);
+  calls.placeItem.Bind(&PlaceItem);
+  calls.onItemMounted.Bind(&OnItemMounted);
+  calls.onWeaponRemoved.Bind(&OnWeaponRemoved);
+  calls.setLinked.Bind(&SetLinked);
+  calls.placeOwner.Bind(&PlaceOwner);
+  calls.placeName.Bind(&PlaceName);
+}
 
 }  // namespace Actor

@@ -102,6 +102,8 @@ class eMaterialTexture {
   // total duration and its Reverse, Loop and PingPong flags).
   Sprite::eTimerState& AnimationState() { return state_; }
   const Sprite::eTimer& Animation() const { return animation_; }
+  // Players set the direction and looping of the run here.
+  Sprite::eTimer& Animation() { return animation_; }
 
  private:
   bool IsRealTime() const { return (flags_ & FlagRealTime) != 0; }

@@ -164,6 +164,8 @@ class eSprite : public eResource {
   int16_t GetCurrentFrame() const { return currentFrame_; }
   const Sprite::eTimerState& GetEffectTimer() const { return effectTimer_; }
   const Sprite::eTimerState& GetFrameTimer() const { return frameTimer_; }
+  // For players that seek: moving its start time moves the shown frame.
+  Sprite::eTimerState& GetFrameTimer() { return frameTimer_; }
 
  private:
   // A render target makes its own textures and frame.

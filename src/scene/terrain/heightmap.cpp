@@ -278,6 +278,7 @@ eHeightmap::eHeightmap() = default;
 eHeightmap::~eHeightmap() = default;
 
 eHeightmap::eLevel& eHeightmap::MakeLevel0(int32_t cellSize, eArray2D<eCell> grid) {
+  slopesFresh_ = false;
   levels_.clear();
   auto level = std::make_unique<eLevel>();
   level->cellSize = cellSize;
@@ -472,11 +473,14 @@ void eHeightmap::Assign(const eHeightmap& other) {
   extent = other.extent;
   levels_.clear();
   for (const auto& level : other.levels_) levels_.push_back(std::make_unique<eLevel>(*level));
+  slopesFresh_ = other.slopesFresh_;
 }
 
 // --- Queries ---------------------------------------------------------------------------------
 
 eHeightmap::eCell* eHeightmap::GetCell(int level, int x, int y) {
+  // The caller may change the cell.
+  slopesFresh_ = false;
   eArray2D<eCell>& grid = levels_[static_cast<size_t>(level)]->grid;
   return &grid.At(std::clamp(x, 0, grid.Width() - 1), std::clamp(y, 0, grid.Height() - 1));
 }
@@ -586,10 +590,15 @@ float eHeightmap::CoarseMax(const Vec3& a, const Vec3& b, int level) const {
 
 // --- Levels and slopes ------------------------------------------------------------------------
 
-void eHeightmap::ClearLevels(bool all) { levels_.resize(all ? 0 : std::min<size_t>(levels_.size(), 1)); }
+void eHeightmap::ClearLevels(bool all) {
+  if (all) slopesFresh_ = false;
+  levels_.resize(all ? 0 : std::min<size_t>(levels_.size(), 1));
+}
 
 void eHeightmap::RebuildLevels(tPoint2<int> low, tPoint2<int> high) {
   if (levels_.empty()) return;
+  // Cells below the minimum height rise.
+  slopesFresh_ = false;
   eArray2D<eCell>& grid = levels_[0]->grid;
   const bool whole = low.x == 0 && low.y == 0 && high.x == 0 && high.y == 0;
   tPoint2<int> end(grid.Width(), grid.Height());
@@ -680,6 +689,9 @@ void eHeightmap::UpdateSlopes(tPoint2<int> low, tPoint2<int> high) {
   std::vector<int8_t> blockSlopes(static_cast<size_t>(grid.Width()), -1);
   int blockBegin = 0;
   int blockEnd = 0;
+  // Every cell classed as the whole grid classes it: the classes are
+  // fresh; a part of the grid leaves them to be found again.
+  slopesFresh_ = low.x <= 3 && low.y <= 3 && xEnd == w && yEnd == h;
   for (int y = std::max(0, low.y - 3); y <= yEnd; ++y) {
     const bool rowInside = y >= 3 && y <= h - 3;
     blockBegin = xEnd + 1;

@@ -195,10 +195,21 @@ class eHeightmap : public eReferenced {
   void Widen(int16_t height);
   // The coarse levels over the rectangle of level-0 cells [low, end).
   void BuildCoarseLevels(tPoint2<int> low, tPoint2<int> end, bool whole);
+  // The slope classes after a stamp over the cells [x0, x1) x [y0, y1):
+  // UpdateSlopes over them, or the source's classes where that update would
+  // class every cell, this grid is the source's cell for cell (size,
+  // heights, exclusion marks) and the source's classes are fresh, since the
+  // update would then find exactly those.
+  void StampSlopes(const eHeightmap& source, int x0, int y0, int x1, int y1);
 
   std::vector<std::unique_ptr<eLevel>> levels_;
   tRef<eLineMesh> debugMesh_;
   mutable uint64_t traceSamples_ = 0;
+  // Whether level 0's slope classes are those UpdateAllSlopes would give
+  // its cells as they are now: set when the classes of the whole grid are
+  // found, cleared by everything that may change a cell (handing out a
+  // writable cell among them).
+  bool slopesFresh_ = false;
 };
 
 // Inline: a stamp samples its source once for every cell it covers, and

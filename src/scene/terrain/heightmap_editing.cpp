@@ -68,6 +68,7 @@ eStampAxis StampAxis(float local, float sourceOffset, float fsize, int32_t cellS
 }  // namespace
 
 void eHeightmap::Grow(tPoint2<int> cells, tPoint2<int> shift, bool rebuild) {
+  slopesFresh_ = false;
   if (levels_.empty()) levels_.push_back(std::make_unique<eLevel>());
   eLevel& level = *levels_[0];
   const int width = level.grid.Width() + cells.x;
@@ -81,6 +82,7 @@ void eHeightmap::Grow(tPoint2<int> cells, tPoint2<int> shift, bool rebuild) {
 
 void eHeightmap::Crop(float x0, float y0, float x1, float y1) {
   if (levels_.empty()) return;
+  slopesFresh_ = false;
   if (x1 < x0) std::swap(x0, x1);
   if (y1 < y0) std::swap(y0, y1);
   eLevel& level = *levels_[0];
@@ -107,6 +109,7 @@ void eHeightmap::Crop(float x0, float y0, float x1, float y1) {
 
 void eHeightmap::FillRect(const Rect& rect, const eCell& value) {
   if (levels_.empty()) return;
+  slopesFresh_ = false;
   eLevel& level = *levels_[0];
   const int size = level.cellSize;
   const int ox = static_cast<int>(offset.x);
@@ -124,6 +127,7 @@ void eHeightmap::FillRect(const Rect& rect, const eCell& value) {
 
 void eHeightmap::Stamp(const eHeightmap& source, const Vec3& position, const Mat3& rotation, const Rect* rect) {
   if (source.levels_.empty()) return;
+  slopesFresh_ = false;
   // A stamp lands within the level's bounds or not at all: one placed
   // beyond them (or nowhere: not a number) would grow the grid to reach it.
   const auto refuse = [&source] {
@@ -279,7 +283,7 @@ void eHeightmap::Stamp(const eHeightmap& source, const Vec3& position, const Mat
       }
     }
     RebuildLevels({x0, y0}, {x1 - 1, y1 - 1});
-    UpdateSlopes({x0, y0}, {x1 - 1, y1 - 1});
+    StampSlopes(source, x0, y0, x1, y1);
     return;
   }
   for (int j = y0; j < y1; ++j) {
@@ -302,6 +306,36 @@ void eHeightmap::Stamp(const eHeightmap& source, const Vec3& position, const Mat
   }
   if (x1 > x0 && y1 > y0) {
     RebuildLevels({x0, y0}, {x1 - 1, y1 - 1});
-    UpdateSlopes({x0, y0}, {x1 - 1, y1 - 1});
+    StampSlopes(source, x0, y0, x1, y1);
   }
+}
+
+void eHeightmap::StampSlopes(const eHeightmap& source, int x0, int y0, int x1, int y1) {
+  eArray2D<eCell>& grid = levels_[0]->grid;
+  const eArray2D<eCell>& from = source.levels_[0]->grid;
+  // UpdateSlopes over the stamped cells classes the whole grid just as
+  // UpdateAllSlopes does when it starts at the first row and column and
+  // reaches the last ones (three cells of margin either way); what it
+  // finds for a cell follows from the heights and exclusion marks of the
+  // grid and its cell size alone. A map's land stamped into its empty
+  // territory leaves the territory the land's grid, whose classes were
+  // found when it was read: they are taken rather than found again.
+  const bool whole = x0 <= 3 && y0 <= 3 && x1 + 2 >= grid.Width() - 1 && y1 + 2 >= grid.Height() - 1;
+  if (whole && source.slopesFresh_ && &source != this && grid.Width() == from.Width() &&
+      grid.Height() == from.Height() && levels_[0]->cellSize == source.levels_[0]->cellSize) {
+    constexpr uint16_t kSlopeBits = 0x7800;
+    eCell* cell = grid.Data();
+    const eCell* other = from.Data();
+    for (; cell != grid.End(); ++cell, ++other) {
+      if (cell->height != other->height || ((cell->kind ^ other->kind) & kExclusionMark) != 0) break;
+      cell->kind = static_cast<uint16_t>((cell->kind & ~kSlopeBits) | (other->kind & kSlopeBits));
+    }
+    if (cell == grid.End()) {
+      slopesFresh_ = true;
+      return;
+    }
+    // A cell differs: every class is found (the classes taken so far are
+    // written again).
+  }
+  UpdateSlopes({x0, y0}, {x1 - 1, y1 - 1});
 }

@@ -335,6 +335,100 @@ TEST_F(HeightmapEditing, AnUnturnedStampRaisesTheCellsAsTheCellByCellStampDoes) 
   }
 }
 
+// A stamp that leaves its target the source's grid cell for cell takes the
+// source's slope classes instead of finding them again, when they are those
+// of its cells as they are. Every stamp must leave the classes (and all else)
+// exactly as the same stamp from a copy of the source whose classes cannot
+// be trusted (it handed out a writable cell), which always finds them: grids
+// from one cell to some dozens, awkward heights, exclusion marks, stamps into
+// empty targets on and off the source's cells and again into the target they
+// filled, sources changed after their classes were found (a height, a mark)
+// and a target stamped on as a source in turn.
+TEST_F(HeightmapEditing, AStampTakesTheSourcesSlopesOnlyWhereFindingThemGivesTheSame) {
+  std::mt19937 random(8586);
+  const int awkward[] = {-32768, 32767, -1000, -999, 0, 1, -1, 2000, -2000};
+  const auto equal = [](const eHeightmap& a, const eHeightmap& b, const char* what) {
+    ASSERT_EQ(a.GetLevelCount(), b.GetLevelCount()) << what;
+    if (a.GetLevelCount() == 0) return;
+    const eHeightmap::eLevel& la = a.GetLevel(0);
+    const eHeightmap::eLevel& lb = b.GetLevel(0);
+    ASSERT_EQ(la.grid.Width(), lb.grid.Width()) << what;
+    ASSERT_EQ(la.grid.Height(), lb.grid.Height()) << what;
+    for (int y = 0; y < la.grid.Height(); ++y) {
+      for (int x = 0; x < la.grid.Width(); ++x) {
+        ASSERT_EQ(la.grid.At(x, y).height, lb.grid.At(x, y).height) << what << ", cell " << x << " " << y;
+        ASSERT_EQ(la.grid.At(x, y).kind, lb.grid.At(x, y).kind) << what << ", cell " << x << " " << y;
+      }
+    }
+  };
+  // The source as a copy whose classes are found by every stamp from it.
+  const auto untrusted = [](const eHeightmap& source) {
+    tRef<eHeightmap> copy(new eHeightmap, kAdoptRef);
+    copy->Assign(source);
+    copy->GetCell(0, 0, 0);
+    return copy;
+  };
+  // These stamps reach every cell of their target, whose classes must then
+  // be those of the whole grid found again.
+  const auto classesFound = [&equal](const eHeightmap& target, const char* what) {
+    eHeightmap again;
+    again.Assign(target);
+    again.UpdateAllSlopes();
+    equal(target, again, what);
+  };
+  for (int round = 0; round < 120; ++round) {
+    SCOPED_TRACE(round);
+    const int sizes[] = {1, 2, 3, 4, 6, 7, 8, 9, 13, 40};
+    const int sw = sizes[static_cast<size_t>(random() % std::size(sizes))];
+    const int sh = sizes[static_cast<size_t>(random() % std::size(sizes))];
+    const unsigned seed = random();
+    // Planes of gentle slopes with a little noise, so that a class tells
+    // one height from another; every third source with awkward heights.
+    const int ax = static_cast<int>(seed % 9);
+    const int by = static_cast<int>(seed / 9 % 9);
+    tRef<eHeightmap> source = Source(sw, sh, [&](int x, int y) {
+      const unsigned k = seed + static_cast<unsigned>(x * 7 + y * 131) * 2654435761u;
+      const int height = round % 3 == 0 && k % 5 == 0 ? awkward[k / 5 % std::size(awkward)]
+                                                     : ax * x + by * y + static_cast<int>(k % 3) - 200;
+      return eNetCell{height, static_cast<int>(k % 3), static_cast<int>(k / 7 % 2)};
+    });
+    // Exclusion marks, the classes found again with them.
+    if (round % 4 == 1) {
+      for (int i = 0; i < 1 + sw * sh / 8; ++i) {
+        source->GetCell(0, static_cast<int>(random() % sw), static_cast<int>(random() % sh))->kind |=
+            eHeightmap::kExclusionMark;
+      }
+      source->UpdateAllSlopes();
+    }
+    // A height or a mark changed after the classes were found.
+    if (round % 6 == 2) source->GetCell(0, sw / 2, sh / 2)->height = static_cast<int16_t>(ax * sw / 2 + 60);
+    if (round % 6 == 4) source->GetCell(0, sw / 3, sh / 3)->kind ^= eHeightmap::kExclusionMark;
+    // On the source's cells (at the origin or whole cells away), or off them.
+    const float places[] = {0.0f, 10.0f, -30.0f, 5.0f, 3.7f};
+    const Vec3 at(places[static_cast<size_t>(round % 5)], places[static_cast<size_t>(round / 5 % 3)],
+                  round % 7 == 3 ? 12.0f : 0.0f);
+    const tRef<eHeightmap> reference = untrusted(*source);
+    eHeightmap fast;
+    eHeightmap slow;
+    fast.Stamp(*source, at, Mat3::Identity, nullptr);
+    slow.Stamp(*reference, at, Mat3::Identity, nullptr);
+    equal(fast, slow, "into an empty target");
+    classesFound(fast, "into an empty target, its classes found again");
+    // Again into the target it filled.
+    fast.Stamp(*source, at, Mat3::Identity, nullptr);
+    slow.Stamp(*reference, at, Mat3::Identity, nullptr);
+    equal(fast, slow, "again into the target it filled");
+    classesFound(fast, "again into the target it filled, its classes found again");
+    // The target as a source in turn.
+    eHeightmap next;
+    eHeightmap nextSlow;
+    next.Stamp(fast, Vec3(0, 0, 0), Mat3::Identity, nullptr);
+    nextSlow.Stamp(*untrusted(slow), Vec3(0, 0, 0), Mat3::Identity, nullptr);
+    equal(next, nextSlow, "the target stamped in turn");
+    classesFound(next, "the target stamped in turn, its classes found again");
+  }
+}
+
 TEST_F(HeightmapEditing, UnequalCellSizesAreFatal) {
   eNetBytes coarse;
   coarse.U8(20).U8(1).I16(1).I16(1).F32(0).F32(0).I16(5).U8(1).U8(1);

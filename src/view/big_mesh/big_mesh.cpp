@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "core/console.h"
 #include "core/error.h"
@@ -22,6 +23,17 @@ bool BigMeshSameTextures(const eMultiMesh::eSubMesh& a, const eMultiMesh::eSubMe
     if (first != second) return false;
   }
   return true;
+}
+
+// The position at the start of a vertex, read a float at a time: each goes
+// straight to where it is used, where a copy of the whole vector would be
+// taken apart again (building a map's grid reads millions of them).
+Vec3 ReadBigMeshPosition(const uint8_t* vertex) {
+  Vec3 p;
+  std::memcpy(&p.x, vertex, sizeof(float));
+  std::memcpy(&p.y, vertex + sizeof(float), sizeof(float));
+  std::memcpy(&p.z, vertex + 2 * sizeof(float), sizeof(float));
+  return p;
 }
 
 }  // namespace
@@ -60,16 +72,23 @@ void eBigMesh::AddIndices(int32_t n) {
 }
 
 void eBigMesh::BuildGrid() {
+  const uint8_t* const vertices = vertexCopy.data();
+  const auto vertexStride = static_cast<size_t>(stride);
   bounds = Box3(Vec3(0, 0, 0), Vec3(0, 0, 0));
   if (vertexCount > 0) {
-    bounds.min = bounds.max = GetPosition(0);
-    for (int32_t v = 1; v < vertexCount; ++v) WidenBox(bounds, GetPosition(static_cast<uint32_t>(v)));
+    bounds.min = bounds.max = ReadBigMeshPosition(vertices);
+    for (size_t v = 1; v < static_cast<size_t>(vertexCount); ++v) {
+      WidenBox(bounds, ReadBigMeshPosition(vertices + v * vertexStride));
+    }
   }
   const uint32_t faces = GetFaceCount();
   // The faces to list, in the order they are listed; their cells are found
   // and counted first, so that each cell's list is made once at its size
-  // (a map's grid has a cell for every two faces or so).
-  std::vector<uint32_t> listed;
+  // (a map's grid has a cell for every two faces or so). A face is listed
+  // once at most; the list is filled, not grown, and its memory is not
+  // cleared first.
+  const std::unique_ptr<uint32_t[]> listed = std::make_unique_for_overwrite<uint32_t[]>(faces);
+  size_t listedCount = 0;
   if (grid.faceWords.empty()) {
     if (vertexCount > 0) {
       grid.Init(bounds);
@@ -81,7 +100,6 @@ void eBigMesh::BuildGrid() {
     // there is one word per face even when the ranges do not cover the
     // index list in order.
     grid.faceWords.assign(faces, FaceRemoved);
-    listed.reserve(faces);
     for (size_t s = 0; s < subMeshes.size(); ++s) {
       const eSMInfo& info = *subMeshes[s].info;
       const uint64_t end = std::min<uint64_t>(uint64_t{info.firstTriangle} + info.triangleCount, faces);
@@ -89,14 +107,13 @@ void eBigMesh::BuildGrid() {
         const auto f = static_cast<uint32_t>(face);
         if (!(grid.faceWords[f] & FaceRemoved)) continue;
         grid.faceWords[f] = static_cast<uint16_t>(s & FaceSubMesh);
-        listed.push_back(f);
+        listed[listedCount++] = f;
       }
     }
   } else {
     for (eCell& cell : grid.cells) cell.faces.clear();
-    listed.reserve(std::min<size_t>(faces, grid.faceWords.size()));
     for (uint32_t face = 0; face < faces && face < grid.faceWords.size(); ++face) {
-      if (!(grid.faceWords[face] & FaceRemoved)) listed.push_back(face);
+      if (!(grid.faceWords[face] & FaceRemoved)) listed[listedCount++] = face;
     }
   }
   // Each face's cell, each cell's box as UpdateCellBoxes makes it (from the
@@ -104,19 +121,38 @@ void eBigMesh::BuildGrid() {
   // list order) and its list, in one pass over the faces in the order they
   // are listed: a map's cells hold a face or two, in the list itself.
   const eGrid::eCoordinates coordinate(grid);
+  const uint32_t* const indices = indexList.data();
   Vec3 triangle[3];
-  for (const uint32_t face : listed) {
-    GetTriangle(face, triangle);
+  // The grid's range, for the test whether a cell lies in it: a coordinate
+  // is far inside the int range, so a difference never wraps, and one
+  // unsigned comparison per axis answers as eGrid::Contains.
+  const auto width = static_cast<uint32_t>(grid.x1 - grid.x0);
+  const auto height = static_cast<uint32_t>(grid.y1 - grid.y0);
+  for (size_t i = 0; i < listedCount; ++i) {
+    const uint32_t face = listed[i];
+    // GetTriangle's corners.
+    for (size_t corner = 0; corner < 3; ++corner) {
+      triangle[corner] = ReadBigMeshPosition(vertices + size_t{indices[3 * size_t{face} + corner]} * vertexStride);
+    }
     // The cell of the centroid, as eGrid::AddFace finds it.
     const int32_t x = coordinate.Centroid(triangle[0].x, triangle[1].x, triangle[2].x);
     const int32_t y = coordinate.Centroid(triangle[0].y, triangle[1].y, triangle[2].y);
-    if (!grid.Contains(x, y)) ERROR_REPORT("Face outside the big mesh grid");
-    eCell& cell = grid.cells[static_cast<size_t>(grid.CellIndex(x, y))];
-    if (cell.faces.empty()) cell.box = Box3(triangle[0], triangle[0]);
-    for (const Vec3& p : triangle) WidenBox(cell.box, p);
+    const auto column = static_cast<uint32_t>(x - grid.x0);
+    const auto row = static_cast<uint32_t>(y - grid.y0);
+    if (!(column < width && row < height)) ERROR_REPORT("Face outside the big mesh grid");
+    eCell& cell = grid.cells[size_t{row} * width + column];
+    if (cell.faces.empty()) {
+      // Widening a box made from the first corner by that corner changes
+      // no bit of it, not even for values that are no numbers.
+      cell.box = Box3(triangle[0], triangle[0]);
+    } else {
+      WidenBox(cell.box, triangle[0]);
+    }
+    WidenBox(cell.box, triangle[1]);
+    WidenBox(cell.box, triangle[2]);
     cell.faces.push_back(face);
   }
-  grid.changeCount += static_cast<uint32_t>(listed.size());
+  grid.changeCount += static_cast<uint32_t>(listedCount);
   // The rest of UpdateCellBoxes over the whole mesh: the empty cells of its
   // range get the empty box, and the height range is taken as
   // UpdateHeightRange takes it (over every cell with faces, in order), in

@@ -79,8 +79,13 @@ void ReadBigMeshItems(IO::eStream& stream, std::vector<tItem>& out, size_t count
   tItem window[kWindowItems];
   while (out.size() < count) {
     const size_t n = std::min(kWindowItems, count - out.size());
-    std::memset(window, 0, n * sizeof(tItem));
-    stream.Read(window, static_cast<int32_t>(n * sizeof(tItem)));
+    const size_t bytes = n * sizeof(tItem);
+    // Only what the stream did not have is zeroed: the window holds the
+    // same bytes as when all of it was, without writing it twice.
+    const int64_t before = stream.GetPosition();
+    stream.Read(window, static_cast<int32_t>(bytes));
+    const auto got = static_cast<size_t>(std::clamp<int64_t>(stream.GetPosition() - before, 0, static_cast<int64_t>(bytes)));
+    std::memset(reinterpret_cast<uint8_t*>(window) + got, 0, bytes - got);
     out.insert(out.end(), window, window + n);
   }
 }

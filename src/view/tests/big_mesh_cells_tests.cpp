@@ -98,13 +98,23 @@ TEST_F(eBigMeshCellTest, EveryLiveFaceIsInTheCellOfItsCentroid) {
 // one rebuilt from its face words after faces went. Heights at random, and
 // heights of the awkward values (not a number, zeros of either sign,
 // infinities, the largest floats, many equal) with zeros of either sign
-// along the first column.
+// along the first column; the map where it is made, shrunk to tiny
+// coordinates, far out with every other vertex on a cell's edge, and
+// squeezed there into faces without area.
 TEST_F(eBigMeshCellTest, BuildingTheGridListsAndBoxesTheFacesAsAddingThemOneByOneDoes) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   const float awkward[] = {std::numeric_limits<float>::quiet_NaN(), 0.0f, -0.0f, kInf, -kInf, 3.4e38f, -3.4e38f,
                            7.0f, 7.0f, 7.0f};
+  struct ePlacement {
+    float scale;
+    float offset;
+  };
+  const ePlacement placements[] = {{1.0f, 0.0f}, {1e-3f, 0.0f}, {1e-30f, -1e-30f}, {1.0f, 3e7f}, {1e-30f, 3e7f},
+                                   {3.0f, -1e5f}};
+  for (const ePlacement& placement : placements)
   for (const bool odd : {false, true}) {
     SCOPED_TRACE(odd ? "awkward heights" : "random heights");
+    SCOPED_TRACE(::testing::Message() << "scale " << placement.scale << ", offset " << placement.offset);
     std::mt19937 random(85);
     std::uniform_real_distribution<float> height(-50.0f, 80.0f);
     std::uniform_int_distribution<size_t> pick(0, std::size(awkward) - 1);
@@ -117,6 +127,14 @@ TEST_F(eBigMeshCellTest, BuildingTheGridListsAndBoxesTheFacesAsAddingThemOneByOn
         std::memcpy(mesh->vertexCopy.data() + static_cast<size_t>(v) * ViewTests::kBigStride, &negativeZero,
                     sizeof negativeZero);
       }
+    }
+    // Placed (the first placement leaves the zeros of either sign).
+    for (int32_t v = 0; v < mesh->vertexCount && (placement.scale != 1.0f || placement.offset != 0.0f); ++v) {
+      float p[2];
+      uint8_t* at = mesh->vertexCopy.data() + static_cast<size_t>(v) * ViewTests::kBigStride;
+      std::memcpy(p, at, sizeof p);
+      for (float& axis : p) axis = axis * placement.scale + placement.offset;
+      std::memcpy(at, p, sizeof p);
     }
     // The faces shuffled, so that a cell's faces lie apart in the list.
     std::vector<std::array<uint32_t, 3>> faces(mesh->GetFaceCount());
@@ -157,13 +175,15 @@ TEST_F(eBigMeshCellTest, BuildingTheGridListsAndBoxesTheFacesAsAddingThemOneByOn
     // Grown far beyond its faces: the cells past the one-cell margin around
     // the mesh box keep the box a new cell has, those inside it that hold no
     // face get the empty one.
-    mesh->grid.Cover(Box2(Vec2(-2000.0f, -2000.0f), Vec2(mesh->bounds.max.x + 2000.0f, mesh->bounds.max.y + 2000.0f)));
+    mesh->grid.Cover(Box2(Vec2(mesh->bounds.min.x - 2000.0f, mesh->bounds.min.y - 2000.0f),
+                          Vec2(mesh->bounds.max.x + 2000.0f, mesh->bounds.max.y + 2000.0f)));
     check("a grid grown beyond its faces");
     const eBigMesh::eCell fresh;
     const auto box = [&mesh](int32_t x, int32_t y) { return mesh->grid.cells[size_t(mesh->grid.CellIndex(x, y))].box; };
     EXPECT_TRUE(same(box(mesh->grid.x0, mesh->grid.y0), fresh.box));
     EXPECT_TRUE(same(box(mesh->grid.x1 - 1, mesh->grid.y1 - 1), fresh.box));
-    EXPECT_TRUE(same(box(-1, -1), Box3(Vec3(0, 0, 0), Vec3(0, 0, 0))));
+    EXPECT_TRUE(same(box(mesh->grid.CellCoordinate(mesh->bounds.min.x) - 1, mesh->grid.CellCoordinate(mesh->bounds.min.y) - 1),
+                     Box3(Vec3(0, 0, 0), Vec3(0, 0, 0))));
   }
 }
 

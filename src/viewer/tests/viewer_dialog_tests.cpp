@@ -4,21 +4,38 @@
 #include <string>
 #include <vector>
 
+#include "bone/animation.h"
+#include "bone/animation_system.h"
+#include "bone/skeleton.h"
+#include "bone/state_animation.h"
 #include "bone/tests/animation_test_support.h"
+#include "bone/tests/anm_writer.h"
 #include "core/eventable.h"
 #include "core/quant_control.h"
 #include "core/version.h"
+#include "dda/server.h"
+#include "dda/value.h"
 #include "device/key_code.h"
 #include "gui/device_state.h"
+#include "gui/gui_frame.h"
 #include "gui/tests/widget_test_support.h"
 #include "gui/widgets/standard_boxes.h"
 #include "gui/widgets/static_text.h"
+#include "io/repository.h"
 #include "render/camera.h"
+#include "render/context.h"
+#include "render/image/bitmap_manager.h"
+#include "render/image/texture_quality.h"
+#include "render/material/material.h"
+#include "render/sprite/sprite.h"
+#include "render/surface.h"
 #include "startup/core_init.h"
 #include "testsupport/io/text_data.h"
+#include "testsupport/temp_folder.h"
 #include "view/tests/ply_fixtures.h"
 #include "viewer/help_dialog.h"
 #include "viewer/sprite_dialog.h"
+#include "viewer/sprite_from_surface.h"
 #include "viewer/viewer_dialog.h"
 
 namespace {
@@ -325,6 +342,210 @@ TEST_F(Viewer, ABitmapIsCentredAndFollowsZoomAndMove) {
   // Statistics are for models and meshes only.
   Command(eViewerDialog::kStatistics);
   EXPECT_FALSE(page.statsText->flags & eDialog::kVisible);
+}
+
+}  // namespace
+
+namespace {
+
+// Two groups of a texture map, two shared pages: the first shows at once,
+// "," on it stays there, "." goes on and stays on the last; each page is a
+// fresh surface sprite over the page's own surface, blended by its kind.
+TEST_F(Viewer, ATextureMapShowsItsSharedPagesOneAtATime) {
+  IoTests::PutMemoryFile("resource/texture/fx/spark.tga",
+                         GuiTests::MakeArgbTga(8, 8, [](int, int) { return 0xFFFF0000u; }));
+  IoTests::PutMemoryFile("resource/texture/fx/dust.tga",
+                         GuiTests::MakeArgbTga(16, 8, [](int, int) { return 0x80FFFFFFu; }));
+  IoTests::PutMemoryFile("resource/test/pages.etf", R"({textures
+    {effects "/texture/fx/spark"}
+    {alpha alpha_channel uncompressed "/texture/fx/dust"}})");
+  eViewerDialog& page = Open("/test/pages.etf");
+  EXPECT_EQ(page.errorText, "");
+  const auto& pages = Bitmap::GetCommonPages();
+  ASSERT_EQ(pages.size(), 2u);
+  ASSERT_NE(page.spriteDialog, nullptr);
+  const auto shown = [&] {
+    auto* sprite = dynamic_cast<ERV::eSpriteFromSurface*>(page.spriteDialog->GetSprite());
+    return sprite ? sprite->GetSurface() : nullptr;
+  };
+  const auto blend = [&] { return page.spriteDialog->GetSprite()->GetMaterial()->GetBlend(); };
+  EXPECT_EQ(shown(), pages[0].surface);
+  EXPECT_EQ(page.spriteBaseSize, pages[0].surface->GetSize());
+  EXPECT_EQ(page.spriteDialog->GetSprite()->GetFrame().rect,
+            Rect(0, 0, pages[0].surface->GetSize().x, pages[0].surface->GetSize().y));
+  EXPECT_EQ(blend(), Render::eMaterial::BlendTest);
+  Command(eViewerDialog::kPrevPage);
+  EXPECT_EQ(page.pageIndex, 0);
+  EXPECT_EQ(shown(), pages[0].surface);
+  Command(eViewerDialog::kNextPage);
+  EXPECT_EQ(page.pageIndex, 1);
+  EXPECT_EQ(shown(), pages[1].surface);
+  EXPECT_EQ(blend(), Render::eMaterial::BlendBlend);
+  Command(eViewerDialog::kNextPage);
+  EXPECT_EQ(page.pageIndex, 1);
+  EXPECT_EQ(shown(), pages[1].surface);
+  // A page follows the zoom like a bitmap.
+  Command(eViewerDialog::kZoomIn);
+  EXPECT_EQ(page.spriteDialog->GetSize().x, static_cast<int>(static_cast<float>(page.spriteBaseSize.x) * 1.3f));
+  // R toggles the outlines; S and A do nothing over a still page.
+  Command(eViewerDialog::kToggleRects);
+  EXPECT_TRUE(page.showRects);
+  Command(eViewerDialog::kStatistics);
+  EXPECT_FALSE(page.statsText->flags & eDialog::kVisible);
+  Command(eViewerDialog::kTogglePanel);
+  EXPECT_FALSE(page.panel->eDialog::flags & eDialog::kVisible);
+  page_->Destroy();
+  page_ = nullptr;
+  EXPECT_TRUE(Bitmap::GetCommonPages().empty());
+}
+
+// B opens the live colour picker on the background; its every change
+// (notification 3) becomes the background, which clears the frame.
+TEST_F(Viewer, BPicksTheBackgroundColour) {
+  GuiTests::PutStrip("/interface/editor/", "pickrgb", 1, 8, 8, [](int, int, int) { return 0xFF204060u; });
+  GuiTests::PutStrip("/interface/cursor/", "pick", 1, 8, 8, [](int, int, int) { return 0xFF808080u; });
+  eViewerDialog& page = Open("/test/model.mdl");
+  page.background = eRGBAColor(0xFF102030u);
+  Command(eViewerDialog::kBackground);
+  auto* picker = dynamic_cast<DDA::eServer*>(desktop_->FindByPath("color_browser_with_update"));
+  ASSERT_NE(picker, nullptr);
+  DDA::eValue value;
+  eRGBAColor colour;
+  ASSERT_TRUE(DDA::Get(*picker, DDA::ePath("value"), value, &typeid(eRGBAColor)));
+  ASSERT_TRUE(value.Get(colour));
+  EXPECT_EQ(colour.GetValue(), 0xFF102030u);
+  value.Set(eRGBAColor(0xFF405060u));
+  ASSERT_TRUE(DDA::Set(*picker, DDA::ePath("value"), value, nullptr));
+  dynamic_cast<eDialog*>(picker)->RaiseNotify(3);
+  EXPECT_EQ(page.background.GetValue(), 0xFF405060u);
+  dynamic_cast<eDialog*>(picker)->Destroy();
+}
+
+// The page takes the best texture preset there is, whatever was current.
+TEST_F(Viewer, ThePageSelectsTheLastTexturePreset) {
+  IoTests::PutMemoryFile("resource/texture/texturequality",
+                         R"({texturequality {low {default 2} {memory 0}} {high {default 0} {memory 0}}})");
+  Bitmap::LoadQualityPresets(1000000);
+  Bitmap::SelectQualityPreset("low");
+  ASSERT_EQ(Bitmap::GetCurrentQualityPreset()->name, "low");
+  Open("/test/model.mdl");
+  ASSERT_NE(Bitmap::GetCurrentQualityPreset(), nullptr);
+  EXPECT_EQ(Bitmap::GetCurrentQualityPreset()->name, "high");
+  Bitmap::ClearQualityPresets();
+}
+
+// A skeleton's slider counts percent of the animation's frames: moving it
+// seeks the running animator, the frame buttons step it by one, and every
+// quant the slider shows where the animator stands.
+TEST_F(Viewer, ASkeletonsSliderAndFrameStepsSeekTheRunningAnimation) {
+  Core::GetQuantControl().SetQuantStep(1);
+  IoTests::PutMemoryFile("resource/anim/slide.anm", BoneTests::SlidingBone(10, "body"));
+  IoTests::PutMemoryFile("resource/test/slide.mdl", R"({Skeleton {Bone "body" {VolumeView "/test/pair.ply"}}
+    {Animation {sequence "slide" {file "/anim/slide.anm"}}}})");
+  eViewerDialog& page = Open("/test/slide.mdl");
+  ASSERT_NE(page.panel, nullptr);
+  EXPECT_EQ(page.panel->info->GetCaption(), "1 (101)");
+  page.panel->playButton->checked = true;
+  page.panel->playButton->OnStateChanged();
+  Bone::eAnimator* animator = page.skeleton->GetAnimationSystem().FindAnimator(eTag("slide"));
+  ASSERT_NE(animator, nullptr);
+  page.panel->SetFrame(50);
+  Command(eViewerDialog::kSlider);
+  EXPECT_FLOAT_EQ(animator->GetPosition(), 5.0f);  // 10 frames x 50 / 100
+  Command(eViewerDialog::kNextFrame);
+  EXPECT_FLOAT_EQ(animator->GetPosition(), 6.0f);
+  Command(eViewerDialog::kPrevFrame);
+  Command(eViewerDialog::kPrevFrame);
+  EXPECT_FLOAT_EQ(animator->GetPosition(), 4.0f);
+  eEvent quant;
+  quant.id = eViewerDialog::kEventQuant;
+  page.HandleEvent(quant);
+  animator = page.skeleton->GetAnimationSystem().FindAnimator(eTag("slide"));
+  ASSERT_NE(animator, nullptr);
+  EXPECT_GT(animator->GetPosition(), 4.0f);
+  EXPECT_EQ(page.panel->GetFrame(), static_cast<int32_t>(animator->GetPosition() * 100.0f / 10.0f));
+  EXPECT_TRUE(page.panel->IsPlaying());
+}
+
+}  // namespace
+
+namespace {
+
+// The viewer as the program runs it headless: the page shown over a model
+// of one skeleton, one mesh and a two-frame animation, A shows the panel,
+// Play starts the animation, ten frames (a quant, then the GUI drawn on the
+// recording back end) play it to its end, and Esc quits; the page then goes
+// with nothing it held left behind (the sanitizer build checks the leaks).
+TEST_F(Viewer, AModelPlaysForTenFramesHeadlessAndEscQuitsCleanly) {
+  Core::GetQuantControl().SetQuantStep(20);
+  IoTests::PutMemoryFile("resource/anim/walk.anm", BoneTests::SlidingBone(2, "body"));
+  IoTests::PutMemoryFile("resource/test/walk.mdl", R"({Skeleton {Bone "body" {VolumeView "/test/pair.ply"}}
+    {Animation {sequence "walk" {file "/anim/walk.anm"}}}})");
+  // The frame draws with the shipped shaders.
+  IO::Repository::Mount(std::string(KESTRAND_SAMPLE_DATA) + "/resource/shader/", "resource/shader/");
+  eQuitCounter quits;
+  eViewerDialog& page = Open("/test/walk.mdl");
+  page.Activate();
+  ASSERT_EQ(page.errorText, "");
+  int32_t polygons = 0;
+  int32_t passes = 0;
+  int32_t vertices = 0;
+  page.CountPolygons(polygons, passes, vertices);
+  EXPECT_EQ(polygons, 2);
+  GUI::SendInputToDesktop(Key(30, GuiTests::eMessage::kPress));  // A
+  GUI::SendInputToDesktop(Key(30, GuiTests::eMessage::kRelease));
+  ASSERT_TRUE(page.panel->eDialog::flags & eDialog::kVisible);
+  page.panel->playButton->checked = true;
+  page.panel->playButton->OnStateChanged();
+  eBone* body = page.skeleton->FindBone(eTag("body"));
+  ASSERT_NE(body, nullptr);
+  Render::eContext context;
+  context.Init(false);
+  bool moved = false;
+  for (int frame = 0; frame < 10; ++frame) {
+    Core::GetQuantControl().NextQuant();
+    GUI::Draw(context);
+    moved = moved || body->GetLocalMatrix().T.x > 0.0f;
+  }
+  context.Destroy();
+  // The shaders built on this back end go with it.
+  Render::eMaterial::DeviceNotify(false);
+  EXPECT_TRUE(moved);
+  EXPECT_FALSE(page.panel->IsPlaying());  // two frames end well within ten
+  EXPECT_EQ(quits.count, 0);
+  GUI::SendInputToDesktop(Key(1, GuiTests::eMessage::kPress));  // Esc
+  GUI::SendInputToDesktop(Key(1, GuiTests::eMessage::kRelease));
+  EXPECT_EQ(quits.count, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped sample model (the hut's mesh on one bone, with a two-frame
+// animation) is what `-view resource/entity/sample/hut.mdl` shows.
+TEST_F(Viewer, TheShippedSampleModelHasOneSkeletonOneMeshAndATwoFrameAnimation) {
+  IO::Repository::Mount(std::string(KESTRAND_SAMPLE_DATA) + "/resource/entity/sample/", "resource/entity/sample/");
+  IO::Repository::Mount(std::string(KESTRAND_SAMPLE_DATA) + "/resource/texture/", "resource/texture/");
+  eViewerDialog& page = Open("/entity/sample/hut.mdl");
+  ASSERT_EQ(page.errorText, "");
+  ASSERT_NE(page.skeleton, nullptr);
+  int32_t polygons = 0;
+  int32_t passes = 0;
+  int32_t vertices = 0;
+  page.CountPolygons(polygons, passes, vertices);
+  EXPECT_GT(polygons, 0);
+  const auto* hop =
+      dynamic_cast<const Bone::eStateAnimation*>(page.skeleton->GetAnimationSystem().FindAnimation(eTag("hop")));
+  ASSERT_NE(hop, nullptr);
+  EXPECT_EQ(hop->GetFrames().GetLastFrame(), 1);
+  EXPECT_EQ(page.panel->currentAnimation, "hop");
+  BoneTests::eAnmWriter hopBytes;
+  hopBytes.Header(2, {"hut"});
+  hopBytes.Compact(0, 1).Record(0, 0x1).Position(Vec3(0, 0, 0));
+  hopBytes.Compact(1, 1).Record(0, 0x1).Position(Vec3(0, 0, 0.5f));
+  EXPECT_EQ(TestSupport::ReadFile(std::string(KESTRAND_SAMPLE_DATA) + "/resource/entity/sample/hut_hop.anm"),
+            hopBytes.Bytes());
 }
 
 }  // namespace

@@ -1,0 +1,269 @@
+// The texture tool over the flat 10 x 10 land of the terrain fixture (vertex
+// (x, y) at index 11 y + x, 20 units apart) with two land textures in the
+// repository.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/console.h"
+#include "editor/history.h"
+#include "editor/land/land_editor.h"
+#include "editor/land/texture_import.h"
+#include "editor/land/texture_tool.h"
+#include "editor/tests/land_fixture.h"
+#include "gui/tests/widget_test_support.h"
+#include "io/memory_stream.h"
+#include "io/repository.h"
+#include "render/material/two_texture_materials.h"
+#include "testsupport/io/memory_storage.h"
+
+namespace LandTests {
+
+using SceneEditor::eLandEditor;
+using SceneEditor::eLE_TextureTool;
+using SceneEditor::eTextureLayer;
+
+inline void PutLandTextures() {
+  for (const char* name : {"texture/land/grass.tga", "texture/land/sand.tga", "texture/land/rock.tga"}) {
+    IoTests::PutMemoryFile(std::string("resource/") + name,
+                           GuiTests::MakeArgbTga(4, 4, [](int, int) { return 0xFF808080u; }));
+  }
+}
+
+class TextureToolTest : public LandEditorTest {
+ protected:
+  void SetUp() override {
+    LandEditorTest::SetUp();
+    IO::Repository::Clear();
+    PutLandTextures();
+  }
+  void TearDown() override {
+    LandEditorTest::TearDown();
+    IO::Repository::Clear();
+  }
+  eLE_TextureTool& Tool() { return *static_cast<eLE_TextureTool*>(editor_->GetTool(eLandEditor::kToolTexture)); }
+  uint8_t Alpha(uint32_t vertex) const { return mesh_->vertexCopy[static_cast<size_t>(vertex) * 36 + 27]; }
+  void SetAlpha(uint32_t vertex, uint8_t alpha) { mesh_->vertexCopy[static_cast<size_t>(vertex) * 36 + 27] = alpha; }
+  uint16_t Word(uint32_t face) const { return mesh_->grid.faceWords[face]; }
+  // A layer of the two textures, current, with its material.
+  void GrassOverSand() {
+    Tool().AppendLayer("/texture/land/grass", "/texture/land/sand");
+    Tool().CreateMaterial();
+  }
+  void Brush(float x, float y, int32_t sign, float amount) { Tool().ApplyBrush(Vec3(x, y, 0), {sign, amount}); }
+};
+
+// Opacity 0.3: a left step keeps alpha within 0..76 (an alpha above falls
+// onto 76 at once), a right step within 178..255; small deltas count 1.
+TEST_F(TextureToolTest, OpacityBoundsTheAlphaOfEachButton) {
+  GrassOverSand();
+  Tool().opacity = 0.3f;
+  Tool().radius = 30.0f;
+  const uint8_t before[] = {0, 50, 76, 77, 100, 200, 255};
+  const struct {
+    int32_t sign;
+    float amount;
+    uint8_t after[7];
+  } cases[] = {
+      {1, 0.001f, {1, 51, 76, 76, 76, 76, 76}},
+      {-1, -0.001f, {178, 178, 178, 178, 178, 199, 254}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sign);
+    for (size_t i = 0; i < 7; ++i) {
+      SetAlpha(60, before[i]);
+      Brush(100, 100, c.sign, c.amount);
+      EXPECT_EQ(Alpha(60), c.after[i]) << int{before[i]};
+    }
+  }
+}
+
+// delta = falloff x intensity x amount x ed_tetSpeed; below 1 in size it
+// counts 1 with its sign, and 0 only within 0.00001.
+TEST_F(TextureToolTest, SmallDeltasCountOne) {
+  GrassOverSand();
+  Tool().radius = 30.0f;
+  Tool().intensity = 1.0f;
+  Tool().sharpness = 1.0f;
+  const struct {
+    float amount;
+    int expected;
+  } cases[] = {{0.01f, 103}, {0.001f, 101}, {1e-8f, 100}, {-0.001f, 99}, {-0.01f, 97}, {-1e-8f, 100}};
+  for (const auto& c : cases) {
+    SetAlpha(60, 100);
+    Brush(100, 100, c.amount < 0 ? -1 : 1, c.amount);
+    EXPECT_EQ(Alpha(60), c.expected) << c.amount;
+  }
+}
+
+// A step takes the faces meeting the circle to the layer's material and
+// lists their corners once each; a corner outside the circle keeps its
+// alpha; faces away keep theirs.
+TEST_F(TextureToolTest, AStepRepaintsTheFacesUnderTheCircle) {
+  GrassOverSand();
+  const int32_t material = Tool().GetCurrentLayer()->material;
+  ASSERT_EQ(material, 1);
+  Tool().radius = 30.0f;
+  mesh_->changes.vertices.clear();
+  for (uint32_t v = 0; v < 121; ++v) SetAlpha(v, 0);
+  Brush(100, 100, 1, 0.01f);
+  std::vector<uint32_t> listed = mesh_->changes.vertices;
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(std::adjacent_find(listed.begin(), listed.end()), listed.end()) << "a vertex listed twice";
+  EXPECT_NE(std::find(listed.begin(), listed.end(), 62u), listed.end());  // (140, 100): its face meets the circle
+  EXPECT_EQ(Alpha(62), 0);
+  EXPECT_GT(Alpha(60), 0);
+  // Faces 2 x (5 + 10 x 5) = 110, 111 hold (100, 100); face 0 is far away.
+  EXPECT_EQ(Word(110) & 0x7FFF, material);
+  EXPECT_EQ(Word(0), 0);
+  EXPECT_TRUE(mesh_->changes.rebuilt);
+}
+
+// "Fill" is one stroke of radius 0: every face takes the material, no alpha
+// moves, and one undo takes it all back.
+TEST_F(TextureToolTest, FillIsOneUndoableOperation) {
+  GrassOverSand();
+  for (uint32_t v = 0; v < 121; ++v) SetAlpha(v, 40);
+  SceneEditor::History::Clear(0);
+  editor_->SelectTool(eLandEditor::kToolTexture);
+  editor_->ApplyTextureOnce();
+  EXPECT_EQ(SceneEditor::History::GetCount(), 1u);
+  for (uint32_t face = 0; face < mesh_->GetFaceCount(); ++face) ASSERT_EQ(Word(face), 1) << face;
+  for (uint32_t v = 0; v < 121; ++v) ASSERT_EQ(Alpha(v), 40) << v;
+  SceneEditor::History::Undo();
+  for (uint32_t face = 0; face < mesh_->GetFaceCount(); ++face) ASSERT_EQ(Word(face) & 0x7FFF, 0) << face;
+}
+
+// Without a material the layer gets one at its first step: a blend of its
+// two textures, one-texture bit clear, land flags set.
+TEST_F(TextureToolTest, TheFirstStepMakesTheLayersMaterial) {
+  Tool().AppendLayer("/texture/land/grass", "");
+  const size_t before = mesh_->subMeshes.size();
+  Brush(100, 100, 1, 0.01f);
+  ASSERT_EQ(mesh_->subMeshes.size(), before + 1);
+  const eMultiMesh::eSubMesh& entry = mesh_->subMeshes.back();
+  EXPECT_EQ(Tool().GetCurrentLayer()->material, static_cast<int32_t>(before));
+  EXPECT_EQ(entry.info->format, 0x152u);
+  EXPECT_EQ(entry.info->flags, eLE_TextureTool::kLandMaterialFlags | eLE_TextureTool::kOneTextureFlag);
+  ASSERT_NE(dynamic_cast<Render::eTwoTextureBlendMaterial*>(entry.material.Get()), nullptr);
+  EXPECT_EQ(eTextureLayer::EntryTexture(entry, 0), "/texture/land/grass");
+  EXPECT_EQ(eTextureLayer::EntryTexture(entry, 1), "");
+  // Texture 1 set: the one-texture bit goes. Texture 0 cleared: no material,
+  // no texture sets.
+  Tool().SetTexture(1, "/texture/land/sand");
+  EXPECT_EQ(entry.info->flags & eLE_TextureTool::kOneTextureFlag, 0u);
+  EXPECT_EQ(eTextureLayer::EntryTexture(entry, 1), "/texture/land/sand");
+  Tool().SetTexture(0, "");
+  EXPECT_EQ(entry.material.Get(), nullptr);
+  EXPECT_EQ(entry.info->format & 0xF00, 0u);
+}
+
+// Pick selects the first layer with the face's two textures, whatever
+// material that layer is bound to; an unknown pair becomes a new layer.
+TEST_F(TextureToolTest, PickSelectsTheLayerOfTheSameTextures) {
+  GrassOverSand();       // layer 0, material 1
+  Tool().AddLayer();     // layer 1: the same names, no material yet
+  Tool().CreateMaterial();  // material 2
+  Tool().AppendLayer("/texture/land/rock", "");
+  Tool().radius = 30.0f;
+  Brush(100, 100, 1, 0.01f);  // faces under (100, 100) take material 3
+  Tool().current = 1;
+  Tool().ApplyArea(eBoundingCircle2(Vec2(20, 20), 10.0f), {1, 0.01f});  // faces there take material 2
+  Tool().current = 2;
+  Tool().Pick(Vec3(20, 20, 0));
+  EXPECT_EQ(Tool().current, 0);  // layer 0 matches material 2 first
+  Tool().Pick(Vec3(100, 100, 0));
+  EXPECT_EQ(Tool().current, 2);
+  // Material 0 of the fixture has no textures: a new layer of empty names.
+  Tool().Pick(Vec3(190, 190, 0));
+  EXPECT_EQ(Tool().layers.size(), 4u);
+  EXPECT_EQ(Tool().current, 3);
+  EXPECT_EQ(Tool().layers[3].material, 0);
+  EXPECT_EQ(Tool().layers[3].Describe(), " - ");
+}
+
+// Layer upkeep: Add copies the names without the material, Delete of the
+// only layer leaves none current, names shorten without folder and both
+// extensions, titles keep the folder.
+TEST_F(TextureToolTest, LayersAddDeleteAndDescribe) {
+  Tool().AppendLayer("/texture/land/grass.old.tga", "/texture/land/sand.tga");
+  EXPECT_EQ(Tool().layers[0].Describe(), "grass - sand");
+  EXPECT_EQ(Tool().GetTextureTitle(0), "/texture/land/grass.old");
+  Tool().AddLayer();
+  EXPECT_EQ(Tool().current, 1);
+  EXPECT_EQ(Tool().layers[1].textures[1], "/texture/land/sand.tga");
+  EXPECT_EQ(Tool().layers[1].material, -1);
+  Tool().DeleteLayer();
+  EXPECT_EQ(Tool().current, 0);
+  Tool().DeleteLayer();
+  EXPECT_EQ(Tool().current, -1);
+  EXPECT_TRUE(Tool().layers.empty());
+  // Nothing to do without a current layer.
+  Tool().DeleteLayer();
+  Brush(100, 100, 1, 1.0f);
+  EXPECT_EQ(mesh_->subMeshes.size(), 1u);
+}
+
+// Import: layers of unmatched materials come in without a material; a map
+// whose materials all match adds none; a damaged file adds none either.
+TEST_F(TextureToolTest, ImportAddsOnlyUnmatchedLayers) {
+  GrassOverSand();
+  Tool().AppendLayer("/texture/land/rock", "");
+  // The other map: half its faces grass over sand, half rock.
+  tRef<eBigMesh> other = FlatMesh(2, 20.0f);
+  for (const char* first : {"/texture/land/grass", "/texture/land/rock"}) {
+    eMultiMesh::eSubMesh entry;
+    entry.info = tRef<eMultiMesh::eSMInfo>(new eMultiMesh::eSMInfo(), kAdoptRef);
+    entry.info->format = 0x152;
+    entry.info->flags = eLE_TextureTool::kLandMaterialFlags;
+    const std::string second = std::string(first).find("grass") != std::string::npos ? "/texture/land/sand" : "";
+    entry.material = tRef<Render::eMaterial>(new Render::eTwoTextureBlendMaterial(first, second), kAdoptRef);
+    other->AddSubMesh(entry);
+  }
+  for (uint32_t face = 0; face < 8; ++face) other->grid.faceWords[face] = face < 4 ? 1 : 2;
+  IO::eMemoryStream file(4096);
+  other->WriteBody(file);
+  const std::string bytes(reinterpret_cast<const char*>(file.GetBuffer()), static_cast<size_t>(file.GetLength()));
+  IoTests::PutMemoryFile("resource/map/other/map.ply", bytes);
+  std::string message;
+  EXPECT_EQ(SceneEditor::ImportMaterials(Tool(), "other", &message), SceneEditor::eImportResult::Imported) << message;
+  // The layers are those before, no longer bound (as after an import).
+  ASSERT_EQ(Tool().layers.size(), 2u);
+  EXPECT_EQ(Tool().layers[0].material, -1);
+
+  Tool().layers.erase(Tool().layers.begin() + 1);
+  Tool().current = 0;
+  EXPECT_EQ(SceneEditor::ImportMaterials(Tool(), "other", &message), SceneEditor::eImportResult::Imported);
+  ASSERT_EQ(Tool().layers.size(), 2u);
+  EXPECT_EQ(Tool().layers[1].textures[0], "/texture/land/rock");
+  EXPECT_EQ(Tool().layers[1].material, -1);
+
+  IoTests::PutMemoryFile("resource/map/broken/map.ply", bytes.substr(0, bytes.size() / 2));
+  EXPECT_EQ(SceneEditor::ImportMaterials(Tool(), "broken", &message), SceneEditor::eImportResult::Damaged);
+  EXPECT_FALSE(message.empty());
+  EXPECT_EQ(Tool().layers.size(), 2u);
+  EXPECT_EQ(SceneEditor::ImportMaterials(Tool(), "nowhere", &message), SceneEditor::eImportResult::NoMesh);
+  EXPECT_EQ(SceneEditor::ImportMaterials(Tool(), "../x", &message), SceneEditor::eImportResult::BadName);
+  EXPECT_EQ(Tool().layers.size(), 2u);
+}
+
+// SyncLayers with the land's own mesh binds layers to the positions of
+// their materials and adds the materials no layer has.
+TEST_F(TextureToolTest, SyncBindsLayersToTheLandsMaterials) {
+  GrassOverSand();
+  Tool().layers[0].material = -1;
+  Tool().current = 7;
+  Tool().SyncLayers(false, nullptr);
+  ASSERT_EQ(Tool().layers.size(), 2u);  // the fixture's untextured material 0 too
+  EXPECT_EQ(Tool().layers[0].material, 1);
+  EXPECT_EQ(Tool().layers[1].material, 0);
+  EXPECT_EQ(Tool().current, 1);
+  Tool().SyncLayers(true, nullptr);
+  EXPECT_EQ(Tool().layers[0].material, 0);
+  EXPECT_EQ(Tool().layers[1].material, 1);
+}
+
+}  // namespace LandTests
