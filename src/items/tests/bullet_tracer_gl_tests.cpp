@@ -29,13 +29,13 @@
 
 namespace {
 
-constexpr uint32_t kSize = 64;
-constexpr uint32_t kRed = 0xFF0000u;
+constexpr uint32_t kTracerScreen = 64;
+constexpr uint32_t kTracerRed = 0xFF0000u;
 
 class BulletTracerGl : public RenderTests::eGlRenderTest {
  protected:
   void SetUp() override {
-    OpenGlDevice(kSize, WithScreenSurfaces | WithoutCulling);
+    OpenGlDevice(kTracerScreen, WithScreenSurfaces | WithoutCulling);
     if (!Opened()) return;
     Render::eMaterial::DeviceNotify(false);
     std::string pixels;
@@ -53,7 +53,7 @@ class BulletTracerGl : public RenderTests::eGlRenderTest {
     Core::GetQuantControl().SetQuantStep(100);
     Render::CreateCommonSpriteMesh();
     Render::InitMainContext();
-    AimCamera(kSize, Vec3(0, -40, 0), Vec3(0, 0, 0));
+    AimCamera(kTracerScreen, Vec3(0, -40, 0), Vec3(0, 0, 0));
   }
   void TearDown() override {
     if (!direct3d_) return;
@@ -73,7 +73,7 @@ class BulletTracerGl : public RenderTests::eGlRenderTest {
     Render::DrawFrame();
   }
   // The quad rises from the path on the camera's side; 1 unit up lies on it.
-  uint32_t At(float x, float z) { return PixelOf(Vec3(x, 0, z + 1.0f), kSize) & 0xFFFFFF; }
+  uint32_t At(float x, float z) { return PixelOf(Vec3(x, 0, z + 1.0f), kTracerScreen) & 0xFFFFFF; }
 
   const CoreTests::eQuantControlState quantControl_;
 };
@@ -96,7 +96,7 @@ TEST_F(BulletTracerGl, ATracerIsAQuadAlongItsPathThatShrinksOnceTheRoundHasEnded
   ASSERT_TRUE(bullet->TraceEnds(-1.0f, front, back));
   DrawFrame();
   const float middle = (front.x + back.x) * 0.5f;
-  EXPECT_EQ(At(middle, 0.0f), kRed);
+  EXPECT_EQ(At(middle, 0.0f), kTracerRed);
   EXPECT_EQ(At(middle, 8.0f), 0u) << "nothing above the path";
   EXPECT_EQ(At(middle, -5.0f), 0u) << "nothing below it";
   EXPECT_EQ(At(front.x + 6.0f, 0.0f), 0u) << "nothing ahead of the front";
@@ -109,13 +109,13 @@ TEST_F(BulletTracerGl, ATracerIsAQuadAlongItsPathThatShrinksOnceTheRoundHasEnded
   ASSERT_TRUE(bullet->TraceEnds(full, front, back));
   DrawFrame();
   const float nearBack = back.x + 2.0f;
-  EXPECT_EQ(At(nearBack, 0.0f), kRed);
+  EXPECT_EQ(At(nearBack, 0.0f), kTracerRed);
   Actor::Bullets::Update();
   ASSERT_EQ(Actor::Bullets::Fading().size(), 1u);
   EXPECT_FLOAT_EQ(Actor::Bullets::Fading()[0].remaining, full - 10.0f);
   DrawFrame();
   EXPECT_EQ(At(nearBack, 0.0f), 0u) << "the shorter trace no longer reaches back there";
-  EXPECT_EQ(At(front.x - 2.0f, 0.0f), kRed) << "its front stays";
+  EXPECT_EQ(At(front.x - 2.0f, 0.0f), kTracerRed) << "its front stays";
 }
 
 }  // namespace
