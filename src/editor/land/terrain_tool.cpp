@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editor/land/land_context.h"
+#include "editor/land/land_create_info.h"
 #include "editor/land/land_editor.h"
 #include "editor/land/texture_type_collector.h"
 #include "entity/entity.h"
@@ -127,6 +128,8 @@ bool eLE_TerrainTool::GetMaps(eHeightmap*& territoryMap, eHeightmap*& landMap, M
   landMatrix = land_ && land_->landEntity ? land_->landEntity->GetWorldMatrix() : Mat34::Identity;
   return territoryMap && landMap && territoryMap->GetLevelCount() > 0 && landMap->GetLevelCount() > 0;
 }
+
+void eLE_TerrainTool::OnNewLand(const eLandCreateInfo& info) { SetNewLandTerrain(info.terrain); }
 
 void eLE_TerrainTool::SetNewLandTerrain(const std::string& terrainName) {
   std::string lower = terrainName;

@@ -76,6 +76,8 @@ class eWaterProcessor : public eTerrainProcessor {
 
 class eLE_TerrainTool : public eLandEditorTool {
  public:
+  // A new land's terrain: the setup's "terrain" kind on ground.
+  void OnNewLand(const eLandCreateInfo& info) override;
   void Pick(const Vec3& point) override;
   // Sign +1 paints the pair; any other lets the textures choose.
   void ApplyArea(const eBoundingArea& area, const eBrushParams& params) override;

@@ -6,6 +6,7 @@
 
 #include "core/console.h"
 #include "editor/land/land_context.h"
+#include "editor/land/land_create_info.h"
 #include "editor/land/land_editor.h"
 #include "geometry/bounding_area.h"
 #include "geometry/planar_tests.h"
@@ -41,7 +42,8 @@ eBigMesh::eFaceMask TextureFacesUnder(eBigMesh& mesh, const Box2& box) {
 // the word changed.
 bool SetTextureFaceMaterial(eBigMesh& mesh, uint32_t face, int32_t index) {
   uint16_t& word = mesh.grid.faceWords[face];
-  const auto next = static_cast<uint16_t>((word & eBigMesh::FaceRemoved) | (static_cast<uint32_t>(index) & eBigMesh::FaceSubMesh));
+  const auto next =
+      static_cast<uint16_t>((word & eBigMesh::FaceRemoved) | (static_cast<uint32_t>(index) & eBigMesh::FaceSubMesh));
   if (next == word) return false;
   word = next;
   return true;
@@ -88,7 +90,12 @@ eBigMesh* eLE_TextureTool::GetMesh() const { return land_ ? land_->bigMesh : nul
 
 eTextureLayer* eLE_TextureTool::GetCurrentLayer() {
   return current >= 0 && current < static_cast<int32_t>(layers.size()) ? &layers[static_cast<size_t>(current)]
-                                                                          : nullptr;
+                                                                       : nullptr;
+}
+
+void eLE_TextureTool::OnNewLand(const eLandCreateInfo& info) {
+  AppendLayer(info.bitmap, info.bitmap);
+  CreateMaterial();
 }
 
 void eLE_TextureTool::AppendLayer(const std::string& first, const std::string& second) {

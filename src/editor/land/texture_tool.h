@@ -48,6 +48,9 @@ class eLE_TextureTool : public eLandEditorTool {
   static constexpr uint32_t kLandMaterialFlags = 0x4 | 0x1000;
   static constexpr uint32_t kOneTextureFlag = 0x2;
 
+  // A new land's ground: a layer of the setup's bitmap on both textures,
+  // current, with its material.
+  void OnNewLand(const eLandCreateInfo& info) override;
   void Pick(const Vec3& point) override;
   void ApplyArea(const eBoundingArea& area, const eBrushParams& params) override;
   void ApplyBrush(const Vec3& point, const eBrushParams& params) override;

@@ -17,6 +17,8 @@
 #include "editor/land/land_context.h"
 #include "editor/land/land_create_info.h"
 #include "editor/land/land_editor.h"
+#include "editor/land/terrain_tool.h"
+#include "editor/land/texture_tool.h"
 #include "editor/services.h"
 #include "editor/tests/lattice_checker.h"
 #include "editor/tests/real_land_fixture.h"
@@ -28,6 +30,7 @@
 #include "render/camera.h"
 #include "scene/camera/clip_regions.h"
 #include "scene/terrain/heightmap.h"
+#include "scene/terrain/terrain_types.h"
 #include "scene/terrain/territory.h"
 #include "view/big_mesh/big_mesh_modifier.h"
 
@@ -132,6 +135,19 @@ TEST_F(LandCreate, AnEmptyMeshGetsTheWholeLandscape) {
   EXPECT_EQ(target.y, 0.0f);
   EXPECT_EQ(calls_, (std::vector<std::string>{"release", "create"}));
   EXPECT_EQ(Land().changedFlags & 3u, 3u);
+  // The ground is one layer of the setup's bitmap with its material, and
+  // the terrain tool paints the setup's terrain on ground.
+  auto& texture =
+      dynamic_cast<SceneEditor::eLE_TextureTool&>(*editor_->GetTool(SceneEditor::eLandEditor::kToolTexture));
+  ASSERT_EQ(texture.layers.size(), 1u);
+  EXPECT_EQ(texture.current, 0);
+  EXPECT_EQ(texture.layers[0].textures[0], info_.bitmap);
+  EXPECT_EQ(texture.layers[0].textures[1], info_.bitmap);
+  EXPECT_GE(texture.layers[0].material, 0);
+  auto& terrain =
+      dynamic_cast<SceneEditor::eLE_TerrainTool&>(*editor_->GetTool(SceneEditor::eLandEditor::kToolTerrain));
+  EXPECT_EQ(terrain.pair.pp, 1);
+  EXPECT_EQ(terrain.pair.fx, Scene::GetTerrainFXId(eTag("ground")));
   // The heightmaps reach over the whole map.
   eTerritory* territory = Scene::GetCurrentTerritory();
   ASSERT_NE(territory, nullptr);
