@@ -80,6 +80,7 @@ targets=(
   "items target_read_fuzz src/io/fuzz/sdl_reader.dict"
   "items weaponry_block_fuzz src/io/fuzz/sdl_reader.dict"
   "items effects_block_fuzz src/io/fuzz/sdl_reader.dict"
+  "items bullets_block_fuzz src/io/fuzz/sdl_reader.dict"
   "editor editor_desktop_fuzz src/io/fuzz/sdl_reader.dict"
   "editor file_name_fuzz"
   "editor shell_name_fuzz"
@@ -310,6 +311,9 @@ seeds_weaponry_block_fuzz() { copy_seeds "$1" src/items/fuzz/weaponry_seeds/*; }
 # one without a timer, a cumulative description (no effect) and a block
 # without "data".
 seeds_effects_block_fuzz() { copy_seeds "$1" src/items/fuzz/effects_seeds/*; }
+# Two bullets (one with its own parameters), an attacker without owner,
+# blocks of stuffs that are no projectiles, a wrong keyword and a cut block.
+seeds_bullets_block_fuzz() { copy_seeds "$1" src/items/fuzz/bullets_seeds/*; }
 # Desktop files: every node with values, capitals, a damaged "dialog_states"
 # block, values of the wrong type and another identifier; and the GUI's
 # state nodes' texts.

@@ -61,7 +61,6 @@ const Stuff::eKindRegistrar g_skin("skin", &MakeSkin);
 namespace Actor::Weapon {
 
 eActorCalls::eActorCalls() : eServiceGroup("Actors, state machines, chassis and game control (for the weapons)") {}
-eShooterCalls::eShooterCalls() : eServiceGroup("Shooters (for the weapons)") {}
 eSceneCalls::eSceneCalls() : eServiceGroup("Scene (for the weapon places)") {}
 eVolumeCalls::eVolumeCalls() : eServiceGroup("Entity volumes (for the throwing aimer)") {}
 eViewListCalls::eViewListCalls() : eServiceGroup("The world's view list (for the sniping aimer)") {}
@@ -71,13 +70,21 @@ eActorCalls& ActorCalls() {
   return *group;
 }
 
-eShooterCalls& ShooterCalls() {
-  static auto* group = new eShooterCalls;
+eSceneCalls& SceneCalls() {
+  static auto* group = new eSceneCalls;
   return *group;
 }
 
-eSceneCalls& SceneCalls() {
-  static auto* group = new eSceneCalls;
+eAmmoCalls::eAmmoCalls() : eServiceGroup("Ammunition (for the shooters)") {}
+eShotActorCalls::eShotActorCalls() : eServiceGroup("Actors and danger marks (for the shooters and bullets)") {}
+
+eAmmoCalls& AmmoCalls() {
+  static auto* group = new eAmmoCalls;
+  return *group;
+}
+
+eShotActorCalls& ShotActorCalls() {
+  static auto* group = new eShotActorCalls;
   return *group;
 }
 
@@ -93,8 +100,8 @@ eViewListCalls& ViewListCalls() {
 
 namespace {
 
-const Core::eReportedGroups g_reportedWeaponGroups{&ActorCalls(), &ShooterCalls(), &SceneCalls(), &VolumeCalls(),
-                                                    &ViewListCalls()};
+const Core::eReportedGroups g_reportedWeaponGroups{&ActorCalls(), &SceneCalls(), &VolumeCalls(), &ViewListCalls()};
+const Core::eReportedGroups g_reportedShotGroups{&AmmoCalls(), &ShotActorCalls()};
 
 }  // namespace
 

@@ -172,18 +172,6 @@ struct eActorCalls : Core::eServiceGroup {
 };
 eActorCalls& ActorCalls();
 
-// The shooter a weapon fires through. Unbound: a weapon gets the plain
-// shooter, which holds the trigger state and fires no shot.
-struct eShooterCalls : Core::eServiceGroup {
-  eShooterCalls();
-
-  // A new shooter for the weapon (the caller owns it), or null for the
-  // plain one.
-  Core::tService<eShooter*(Actor::eWeapon* weapon)> create{*this, "Actor::Weapon::CreateShooter",
-                                                           "shooters fire no shots"};
-};
-eShooterCalls& ShooterCalls();
-
 // What the weapon places ask of the scene. Unbound: the scene is never in
 // its game mode, so a weapon whose link bone is missing stays on its place.
 struct eSceneCalls : Core::eServiceGroup {
@@ -222,6 +210,40 @@ struct eViewListCalls : Core::eServiceGroup {
   Core::tService<void(eSpriteView* view)> hide{*this, "eViewList::Remove"};
 };
 eViewListCalls& ViewListCalls();
+
+// The weapon's ammunition, which supplies and consumes the rounds the
+// shooters fire. Unbound: every weapon holds one round of its item's
+// filling that never runs out, is never busy and never reloads.
+struct eAmmoCalls : Core::eServiceGroup {
+  eAmmoCalls();
+
+  // Rounds loaded and ready to fire.
+  Core::tService<int32_t(const Actor::eWeapon* weapon)> getLoadedCount{
+      *this, "Actor::Weapon::eAmmo::GetLoadedCount", "weapons never run out of rounds",
+      [](const Actor::eWeapon*) { return int32_t{1}; }};
+  // Recovering after a shot or loading.
+  Core::tService<bool(const Actor::eWeapon* weapon)> isBusy{*this, "Actor::Weapon::eAmmo::IsBusy"};
+  // The stuff of the loaded rounds, or null; unbound, the weapon item's
+  // filling.
+  Core::tService<const eStuff*(const Actor::eWeapon* weapon)> getLoadedStuff{*this, "Actor::Weapon::eAmmo::GetStuff"};
+  Core::tService<void(Actor::eWeapon* weapon)> reload{*this, "Actor::Weapon::eAmmo::Reload"};
+  Core::tService<void(Actor::eWeapon* weapon)> consumeRound{*this, "Actor::Weapon::eAmmo::ConsumeRound"};
+};
+eAmmoCalls& AmmoCalls();
+
+// What the shooters and bullets ask of the actors and of the AI's danger
+// marks. Unbound: nobody hears a talk event or a grenade's danger.
+struct eShotActorCalls : Core::eServiceGroup {
+  eShotActorCalls();
+
+  // The actor's talk event (1 a grenade thrown, 25 a shot missed).
+  Core::tService<void(eGameEntity* actor, int32_t event)> raiseTalkEvent{*this, "Actor::RaiseTalkEvent",
+                                                                         "actors say nothing about their shots"};
+  // The danger of a thrown grenade at the point, for the AI.
+  Core::tService<void(eGameEntity* actor, const Vec3& point)> announceDanger{*this, "Actor::Danger::Announce",
+                                                                             "the AI hears of no grenade"};
+};
+eShotActorCalls& ShotActorCalls();
 
 }  // namespace Actor::Weapon
 

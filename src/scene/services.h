@@ -49,9 +49,9 @@ eInteractionCalls& InteractionCalls();
 struct eItemCalls : Core::eServiceGroup {
   eItemCalls();
 
-  Core::eCall resetBullets{*this, "Bullets::Reset", "no bullets fly"};
-  Core::eCall updateBullets{*this, "Bullets::Update"};
-  Core::eCall releaseBullets{*this, "Bullets::Release"};
+  Core::eCall resetBullets{*this, "Actor::Bullets::ResetLists", "no bullets fly"};
+  Core::eCall updateBullets{*this, "Actor::Bullets::Update"};
+  Core::eCall releaseBullets{*this, "Actor::Bullets::Clear"};
   // The tables under the key-tree nodes "hitpoints" and "attackrate".
   Core::eCall loadDamageTables{*this, "Damage::LoadTables", "no damage tables"};
   Core::tService<void(int32_t count)> reserveDamageObjects{*this, "Damage::InitEffects"};

@@ -11,6 +11,7 @@
 #include "geometry/physics_calls.h"
 #include "items/services.h"
 #include "items/tests/weapons_test_support.h"
+#include "items/weapons/aimer.h"
 #include "items/weapons/weapon_place.h"
 
 namespace ItemsTests {

@@ -14,6 +14,7 @@
 #include "items/item.h"
 #include "items/manager.h"
 #include "items/tests/weapons_test_support.h"
+#include "items/weapons/stuff_weapon.h"
 #include "items/weapons/weapon_place.h"
 #include "mission/modifier_services.h"
 #include "mission/objects/modifier_files.h"

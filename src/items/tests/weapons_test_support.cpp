@@ -33,14 +33,15 @@ void WeaponsTest::SetUp() {
             {"smg", R"({weapon_bullet {Tag "weapon"} {Range 100 300} {Speed 400} {Foresight "sight"} {Gravity 0}})"},
             {"thrower.hand", R"({weapon_throwing {AimRange 5} {Foresight "right_hand"} {Filling "throwable" 1}})"},
             {"grenade", R"({bullet {Tag "throwable"} {Throw {Range 30} {StartAngle 45}} {Inventory {Size 1 1}}})"}});
-  Actor::Weapon::ShooterCalls().create.Bind(
-      [](Actor::eWeapon*) -> Actor::Weapon::eShooter* { return new eShooterDouble(); });
+  shooters_ = std::make_unique<Actor::Weapon::eShooterOverride>([]() -> Actor::Weapon::eShooter* {
+    return new eShooterDouble();
+  });
   Core::GetQuantControl().SetTime(1000);
   Core::GetQuantControl().SetQuantStep(100);
 }
 
 void WeaponsTest::TearDown() {
-  Actor::Weapon::ShooterCalls().create.Unbind();
+  shooters_.reset();
   InventoryTest::TearDown();
 }
 

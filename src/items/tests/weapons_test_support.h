@@ -7,6 +7,7 @@
 // fires one shot per quant while its trigger is pulled.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ class WeaponsTest : public InventoryTest {
   static eTarget PointAt(const Vec3& point);
 
   CoreTests::eQuantControlState quantControl_;
+  std::unique_ptr<Actor::Weapon::eShooterOverride> shooters_;
 };
 
 // The armed actor's skeleton: the sight stands 5 units ahead of the turret

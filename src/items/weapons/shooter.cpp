@@ -1,12 +1,629 @@
 #include "items/weapons/shooter.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "bone/bone.h"
+#include "bone/skeleton.h"
+#include "core/error.h"
+#include "core/format.h"
+#include "core/game_time.h"
+#include "core/random.h"
+#include "device/sound/sound_front_end.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/services.h"
+#include "entity/spawn.h"
+#include "geometry/interaction_info.h"
+#include "items/bullets/bullet.h"
+#include "items/bullets/bullets.h"
+#include "items/grid_box.h"
+#include "items/item.h"
+#include "items/manager.h"
 #include "items/services.h"
+#include "items/stuff.h"
+#include "items/stuff_object.h"
+#include "items/weapons/aimer.h"
+#include "items/weapons/stuff_bullet.h"
+#include "items/weapons/stuff_weapon.h"
+#include "items/weapons/weapon.h"
+#include "items/weapons/weapon_place.h"
+#include "scene/play/entity_identity.h"
+#include "scene/play/statistics.h"
+#include "scene/terrain/territory.h"
 
 namespace Actor::Weapon {
 
+namespace {
+
+constexpr float kTwoPi = 6.2831855f;
+// The actor flag of a unit with a side (it fires at its targets).
+constexpr uint32_t kActorSide = 0x100;
+// The actor event of a changed inventory.
+constexpr int32_t kEventInventory = 22;
+constexpr const char* kFireText = "fire";
+
+bool AmmoBusy(const eWeapon* weapon) { return AmmoCalls().isBusy(weapon); }
+int32_t LoadedCount(const eWeapon* weapon) { return AmmoCalls().getLoadedCount(weapon); }
+
+const eStuff* LoadedStuff(const eWeapon* weapon) {
+  if (AmmoCalls().getLoadedStuff.IsBound()) return AmmoCalls().getLoadedStuff(weapon);
+  const Inventory::eItem* item = weapon ? weapon->GetItem() : nullptr;
+  return item ? item->GetData().filling : nullptr;
+}
+
+bool HasSide(const eGameEntity* actor) {
+  return actor && (Entity::ActorCalls().getActorFlags(actor) & kActorSide) != 0;
+}
+
+Vec3 ShotScaled(const Vec3& v, float s) { return Vec3(v.x * s, v.y * s, v.z * s); }
+Vec3 ShotSum(const Vec3& a, const Vec3& b) { return Vec3(a.x + b.x, a.y + b.y, a.z + b.z); }
+
+float ShotFinite(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+// The registry, in the order the kinds are looked up.
+std::vector<eShooterKind>& Kinds() {
+  static std::vector<eShooterKind> kinds{
+      {"weapon_bombing", []() -> eShooter* { return new eBombShooter(); }},
+      {"weapon_bullet", []() -> eShooter* { return new eBulletShooter(); }},
+      {"weapon_flame", []() -> eShooter* { return new eFlameShooter(); }},
+      {"weapon_throwing", []() -> eShooter* { return new eThrowingShooter(); }},
+  };
+  return kinds;
+}
+
+tShooterCreator& Override() {
+  static tShooterCreator create = nullptr;
+  return create;
+}
+
+bool SameText(const char* a, const std::string& b) {
+  size_t i = 0;
+  for (; a[i] && i < b.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return a[i] == 0 && i == b.size();
+}
+
+}  // namespace
+
+// --- The registry ---------------------------------------------------------------------------
+
 std::unique_ptr<eShooter> CreateShooter(eWeapon* weapon) {
-  if (eShooter* made = ShooterCalls().create(weapon)) return std::unique_ptr<eShooter>(made);
-  return std::make_unique<eShooter>();
+  const eStuffWeapon* stuff = weapon ? weapon->GetStuff() : nullptr;
+  const std::string kind = stuff ? stuff->GetKind().GetText() : std::string();
+  std::unique_ptr<eShooter> shooter;
+  for (const eShooterKind& entry : Kinds()) {
+    if (!SameText(entry.name, kind)) continue;
+    shooter.reset(Override() ? Override()() : entry.create());
+    break;
+  }
+  if (!shooter) ERROR_RAISE(eFormat("Unknown shooter %1%") << kind);
+  shooter->Init(weapon);
+  return shooter;
+}
+
+eShooterOverride::eShooterOverride(tShooterCreator create) { Override() = create; }
+eShooterOverride::~eShooterOverride() { Override() = nullptr; }
+
+bool BombFallTime(float h, float vz, float g, float& t) {
+  t = 0.0f;
+  if (!(g > 0.0f)) return false;
+  const float root = 2.0f * g * h + vz * vz;
+  if (root > 0.0f) t = (std::sqrt(root) - vz) / g;
+  return true;
+}
+
+// --- eShooter -------------------------------------------------------------------------------
+
+void eShooter::Init(eWeapon* weapon) {
+  weapon_ = weapon;
+  shots_ = 0;
+  firing_ = false;
+  holdFire_ = false;
+  firePending_ = false;
+}
+
+bool eShooter::IsReady() const {
+  const eAimer* aimer = weapon_ ? weapon_->GetAimer() : nullptr;
+  return aimer && aimer->GetAimBone() && !AmmoBusy(weapon_) && LoadedCount(weapon_) > 0;
+}
+
+void eShooter::SetFiring(bool on) { BaseSetFiring(on); }
+
+void eShooter::BaseSetFiring(bool on) {
+  const bool busy = AmmoBusy(weapon_);
+  const bool loaded = LoadedCount(weapon_) > 0;
+  if (on != firing_ && !busy && !(on && !loaded)) firing_ = on;
+  if (on && !loaded && !busy) AmmoCalls().reload(weapon_);
+}
+
+bool eShooter::PredictPath(std::vector<Vec3>& path, uint32_t flags) {
+  (void)path;
+  (void)flags;
+  return false;
+}
+
+eBone* eShooter::SelectLaunchBone() {
+  eGameEntity* actor = weapon_ ? weapon_->GetActor() : nullptr;
+  const ePlace* place = weapon_ ? weapon_->GetPlace() : nullptr;
+  // The round leaving the magazine disappears from the weapon's model.
+  if (const Inventory::eItem* item = weapon_ ? weapon_->GetItem() : nullptr) {
+    if (eGameEntity* model = item->GetEntity()) {
+      if (eSkeleton* skeleton = model->GetSkeleton()) {
+        eStuffObject::SetFillingBoneVisible(skeleton, item->GetData().filling, shots_, false);
+      }
+    }
+  }
+  eBone* bone = weapon_ && weapon_->GetAimer() ? weapon_->GetAimer()->GetAimBone() : nullptr;
+  if (place && place->GetBarrels() > 1) {
+    const std::string stem = place->GetShooter().IsEmpty() ? std::string("shooter") : place->GetShooter().GetText();
+    char index[16];
+    std::snprintf(index, sizeof(index), "%02d", shots_ % place->GetBarrels());
+    const std::string name = stem + index;
+    eSkeleton* skeleton = actor ? actor->GetSkeleton() : nullptr;
+    if (eBone* barrel = skeleton ? skeleton->FindBone(eTag(name)) : nullptr) {
+      bone = barrel;
+    } else {
+      ERROR_WARNING_FMT(eFormat("Can't find bone %1% in entity %2%")
+                        << name << (actor ? actor->GetDescName() : std::string()));
+    }
+  }
+  RaiseShotEvent(bone);
+  return bone;
+}
+
+void eShooter::RaiseShotEvent(eBone* bone) {
+  eGameEntity* actor = weapon_ ? weapon_->GetActor() : nullptr;
+  const ePlace* place = weapon_ ? weapon_->GetPlace() : nullptr;
+  if (!actor || !place || !bone) return;
+  const Mat34& world = bone->GetWorldMatrix();
+  Interaction::eInfo info(actor);
+  info.SetBone(bone);
+  info.SetPosition(world.T);
+  info.SetDirection(Opposite(world.R0));
+  if (const eStuffWeapon* stuff = weapon_->GetStuff()) info.SetStuff(stuff);
+  info.SetName(place->GetName());
+  info.Raise(place->GetName());
+}
+
+void eShooter::PlayFireSound() const {
+  const eStuffWeapon* stuff = weapon_ ? weapon_->GetStuff() : nullptr;
+  const eGameEntity* actor = weapon_ ? weapon_->GetActor() : nullptr;
+  if (stuff && actor && !stuff->GetFireSound().empty()) {
+    (void)Device::Sound::Play(stuff->GetFireSound(), actor->GetPosition(), actor);
+  }
+}
+
+// --- eSpread --------------------------------------------------------------------------------
+
+void eSpread::CopyFrom(const eModifier& modifier) {
+  radiusFunction = modifier.radiusFunction;
+  spreadRadius = modifier.spreadRadius.value;
+  spreadXYRatio = modifier.spreadXYRatio.value;
+  spreadYAdjust = modifier.spreadYAdjust.value;
+  spreadPower = modifier.spreadPower.value;
+  burstAccuracy = modifier.burstAccuracy.value;
+  burstRecoveryTime = modifier.burstRecoveryTime.value;
+  burstSpreadDelta = modifier.burstSpreadDelta.value;
+  burstSpreadCount = modifier.burstSpreadCount.value;
+  burstSpreadWidth = modifier.burstSpreadWidth.value;
+}
+
+void eSpread::Scale(float a) {
+  if (!(a > 0.0f) || !std::isfinite(a)) return;
+  const float b = std::pow(a, 0.3f);
+  spreadRadius /= b;
+  burstRecoveryTime /= a;
+  burstSpreadDelta /= b;
+  burstSpreadWidth /= a;
+  for (float& entry : burstAccuracy) entry = std::clamp(entry * a, 0.0f, 1.0f);
+  eCurve scaled;
+  for (const eCurvePoint& point : radiusFunction.Points()) scaled.Add(point.x, point.y / b);
+  radiusFunction = scaled;
+}
+
+// --- eBulletShooter -------------------------------------------------------------------------
+
+void eBulletShooter::Init(eWeapon* weapon) {
+  eShooter::Init(weapon);
+  roundsLeft_ = 0;
+  burstIndex_ = 0;
+  burstDeadline_ = 0;
+  if (const eStuffWeaponBullet* stuff = Stuff::AsWeaponBullet(weapon ? weapon->GetStuff() : nullptr)) {
+    spread_.CopyFrom(stuff->GetModifier());
+  }
+}
+
+void eBulletShooter::ApplyAccuracy(float factor) {
+  if (const eStuffWeaponBullet* stuff = Stuff::AsWeaponBullet(weapon_ ? weapon_->GetStuff() : nullptr)) {
+    spread_.CopyFrom(stuff->GetModifier());
+  }
+  spread_.Scale(factor);
+}
+
+void eBulletShooter::SetFiring(bool on) {
+  // A release with no rounds left in the pull ends it. (With a Fire state
+  // still pending, refilling the pull here would start the next burst from
+  // the last shot of this one, and that again from its last: without end.)
+  if (!on && roundsLeft_ == 0) {
+    BaseSetFiring(false);
+    if (firePending_) {
+      firePending_ = false;
+      if (eGameEntity* actor = weapon_ ? weapon_->GetActor() : nullptr) ActorCalls().fsmCancel(actor, kFireText);
+    }
+    return;
+  }
+  // A release while rounds are left in the pull keeps firing.
+  if (roundsLeft_ == 0) {
+    BaseSetFiring(on);
+    if (!AmmoBusy(weapon_)) {
+      const eStuffWeaponBullet* stuff = Stuff::AsWeaponBullet(weapon_ ? weapon_->GetStuff() : nullptr);
+      roundsLeft_ = stuff ? std::max(0, stuff->GetBurstMin()) : 0;
+    }
+  }
+  eGameEntity* actor = weapon_ ? weapon_->GetActor() : nullptr;
+  const bool hasTarget = weapon_ && weapon_->GetTarget().GetKind() != eTarget::kNone;
+  if (IsReady() && (roundsLeft_ > 0 || (firing_ && hasTarget && HasSide(actor)))) {
+    FireStep();
+    return;
+  }
+  if (firePending_) {
+    firePending_ = false;
+    if (actor) ActorCalls().fsmCancel(actor, kFireText);
+  }
+}
+
+void eBulletShooter::FireStep() {
+  if (holdFire_ || !weapon_) return;
+  ePlace* place = weapon_->GetPlace();
+  if (place && !place->ReserveGunners()) return;
+  eGameEntity* actor = weapon_->GetActor();
+  if (actor) {
+    firePending_ = true;
+    const eTag& fire = weapon_->GetStuff() ? weapon_->GetStuff()->GetStates().fire : eTag();
+    static const eTag generic(kFireText);
+    if (fire.IsEmpty() || ActorCalls().fsmRequest(actor, 1, fire, kFireText)) {
+      (void)ActorCalls().fsmRequest(actor, 3, generic, kFireText);
+      firePending_ = false;
+    }
+  }
+  const int32_t now = Core::GetTime();
+  if (burstDeadline_ != 0) {
+    if (now >= burstDeadline_) {
+      burstDeadline_ = 0;
+      burstIndex_ = 0;
+    }
+  } else {
+    burstIndex_ = 0;
+  }
+  Shoot();
+  weapon_->SetFlag(eWeapon::AimedShot, false);
+  ++burstIndex_;
+  ++shots_;
+  burstDeadline_ = now + static_cast<int32_t>(std::lround(ShotFinite(spread_.burstRecoveryTime) * 1000.0f));
+  // A deadline of exactly 0 would read as none.
+  if (burstDeadline_ == 0) burstDeadline_ = 1;
+  if (roundsLeft_ > 0 && --roundsLeft_ == 0) SetFiring(false);
+  PlayFireSound();
+  AmmoCalls().consumeRound(weapon_);
+  static const eTag vehicle("vehicle");
+  if (LoadedCount(weapon_) <= 0 && actor && actor->GetTags().Contains(vehicle)) {
+    AmmoCalls().reload(weapon_);
+    roundsLeft_ = 0;
+  }
+}
+
+float eBulletShooter::AccuracyFactor() const {
+  if (spread_.burstAccuracy.empty()) return 1.0f;
+  const size_t last = spread_.burstAccuracy.size() - 1;
+  const size_t index = std::min(static_cast<size_t>(std::max(burstIndex_, 0)), last);
+  return 1.0f - spread_.burstAccuracy[index];
+}
+
+Vec3 eBulletShooter::ShotVelocity() {
+  const eGameEntity* actor = weapon_ ? weapon_->GetActor() : nullptr;
+  const Vec3 from = actor ? actor->GetPosition() : Vec3();
+  const float d = weapon_ ? std::sqrt(Vec3::DistanceSquared(from, weapon_->GetTarget().GetPosition())) : 0.0f;
+  float range = weapon_ ? weapon_->GetRange() : 0.0f;
+  if (weapon_ && weapon_->Has(eWeapon::ForcedFire) && range < 2.0f * d) range = 2.0f * d;
+
+  const int32_t count = spread_.burstSpreadCount;
+  bool walking = false;
+  if (count != 0) {
+    if (burstIndex_ != 0 && burstIndex_ <= walkLimit_) {
+      centre_[0] += step_[0];
+      centre_[1] += step_[1];
+      walking = true;
+    } else {
+      burstIndex_ = 0;
+      const int32_t rest = count - count / 2;
+      walkLimit_ = count / 2 + (rest != 0 ? static_cast<int32_t>(Core::Random() % static_cast<uint32_t>(rest)) : 0);
+    }
+  }
+  float theta = 0.0f, phi = 0.0f;
+  if (!walking) {
+    const float a = AccuracyFactor();
+    float f = range > 0.0f ? d / range : 1.0f;
+    if (!spread_.radiusFunction.IsEmpty()) {
+      float value = 0.0f;
+      f = spread_.radiusFunction.Get(range > 0.0f ? d / range : 0.0f, value) ? value : 1.0f;
+    }
+    const float thetaMax = std::atan2(spread_.spreadRadius * f, range);
+    theta = ShotFinite(std::pow(Core::RandomUnit() * a, spread_.spreadPower * 0.5f)) * thetaMax;
+    phi = Core::RandomUnit() * kTwoPi;
+    if (count != 0) {
+      const float reach = std::cos(theta) != 0.0f ? std::sin(theta) * range / std::cos(theta) : 0.0f;
+      centre_[0] = std::cos(phi) * reach;
+      centre_[1] = std::sin(phi) * reach;
+      (void)Core::Random();
+      const float phi2 = Core::RandomUnit() * kTwoPi;
+      const float dx = std::cos(phi2) * reach - centre_[0], dy = std::sin(phi2) * reach - centre_[1];
+      const float length2 = dx * dx + dy * dy;
+      if (length2 <= 0.00001f) {
+        step_[0] = step_[1] = 0.0f;
+      } else {
+        const float s = spread_.burstSpreadDelta / std::sqrt(length2);
+        step_[0] = dx * s;
+        step_[1] = dy * s;
+      }
+    }
+  }
+
+  // The frame: forward along the aim bone's axis lowered by SpreadYAdjust,
+  // x across it on the horizontal, y across it upwards.
+  const eAimer* aimer = weapon_ ? weapon_->GetAimer() : nullptr;
+  Vec3 axis = aimer ? aimer->GetAimAxis() : Vec3::UnitX;
+  const float length = axis.Length();
+  if (!(length > 0.00001f)) axis = Vec3::UnitX;
+  const float yaw = std::atan2(axis.y, axis.x);
+  const float pitch = std::asin(std::clamp(axis.z / std::max(length, 0.00001f), -1.0f, 1.0f)) - spread_.spreadYAdjust;
+  const Vec3 forward(std::cos(pitch) * std::cos(yaw), std::cos(pitch) * std::sin(yaw), std::sin(pitch));
+  const Vec3 side(-std::sin(yaw), std::cos(yaw), 0.0f);
+  const Vec3 up(-std::sin(pitch) * std::cos(yaw), -std::sin(pitch) * std::sin(yaw), std::cos(pitch));
+  float sx = 1.0f, sy = 1.0f;
+  if (spread_.spreadXYRatio > 1.0f) {
+    sx = 1.0f / spread_.spreadXYRatio;
+  } else {
+    sy = spread_.spreadXYRatio;
+  }
+
+  Vec3 local;
+  if (count == 0) {
+    local = Vec3(std::cos(phi) * std::sin(theta), std::sin(phi) * std::sin(theta), std::cos(theta));
+  } else {
+    const float r = Core::RandomUnit() * spread_.burstSpreadWidth;
+    const float psi = Core::RandomUnit() * kTwoPi;
+    const float qx = centre_[0] + std::cos(psi) * r, qy = centre_[1] + std::sin(psi) * r;
+    const float phi1 = std::atan2(qy, qx);
+    const float theta1 = std::atan2(std::sqrt(qx * qx + qy * qy), range);
+    local = Vec3(std::cos(phi1) * std::sin(theta1), std::sin(phi1) * std::sin(theta1), std::cos(theta1));
+  }
+  const Vec3 world = ShotSum(ShotSum(ShotScaled(side, ShotFinite(local.x * sx)), ShotScaled(up, ShotFinite(local.y * sy))),
+                         ShotScaled(forward, ShotFinite(local.z)));
+  float speed = aimer ? aimer->Speed() : -1.0f;
+  if (!(speed > 0.0f)) {
+    const eStuffWeaponBullet* stuff = Stuff::AsWeaponBullet(weapon_ ? weapon_->GetStuff() : nullptr);
+    speed = stuff ? stuff->GetSpeed() : 0.0f;
+  }
+  return ShotScaled(world, speed);
+}
+
+void eBulletShooter::Shoot() {
+  const eStuffWeaponBullet* stuff = Stuff::AsWeaponBullet(weapon_->GetStuff());
+  const eAimer* aimer = weapon_->GetAimer();
+  const bool reactive = stuff && (stuff->GetFlags() & eStuffWeapon::kFlagReactive) != 0;
+  const Vec3 carrier = aimer && !reactive ? aimer->GetVelocity() : Vec3();
+  const Vec3 velocity = ShotSum(ShotVelocity(), carrier);
+  eBone* bone = SelectLaunchBone();
+  const Vec3 start = bone ? bone->GetWorldMatrix().T : (aimer ? aimer->GetAimPosition() : Vec3());
+  eGameEntity* actor = weapon_->GetActor();
+  const eStuff* loaded = LoadedStuff(weapon_);
+  const eStuffBullet* projectile = Stuff::AsBullet(loaded);
+  if (projectile && stuff) {
+    eBullet* bullet = Bullets::New(actor, projectile);
+    bullet->SetWeapon(stuff);
+    bullet->Launch(start, velocity, aimer ? aimer->GravityFactor() : -1.0f);
+    bullet->SetMissDistance(std::sqrt(Vec3::DistanceSquared(start, weapon_->GetTarget().GetPosition())));
+    bullet->SetFlag(eBullet::kForcedFire, weapon_->Has(eWeapon::ForcedFire));
+    bullet->SetFlag(eBullet::kAimedShot, weapon_->Has(eWeapon::AimedShot));
+  }
+  Scene::Stats::eEvent shot(Scene::Stats::kEventShot);
+  shot.entity = actor;
+  shot.firstItem = weapon_->GetStuff();
+  shot.secondItem = loaded;
+  if (actor) shot.who.Set(actor);
+  Scene::GetStatisticsCollector().Process(shot);
+}
+
+bool eBulletShooter::PredictPath(std::vector<Vec3>& path, uint32_t flags) {
+  (void)flags;
+  const eAimer* aimer = weapon_ ? weapon_->GetAimer() : nullptr;
+  if (!aimer || !aimer->GetAimBone()) return false;
+  // The straight shot: the launch point and a point one aim range along
+  // the aim bone's axis.
+  const Vec3 start = aimer->GetAimPosition();
+  Vec3 axis = aimer->GetAimAxis();
+  if (axis.ScaleToLength(std::max(weapon_->GetRange(), 1.0f)) <= 0.0f) return false;
+  path.push_back(start);
+  path.push_back(ShotSum(start, axis));
+  return false;
+}
+
+// --- eBombShooter ---------------------------------------------------------------------------
+
+bool eBombShooter::PredictPath(std::vector<Vec3>& path, uint32_t flags) {
+  (void)flags;
+  eGameEntity* actor = weapon_ ? weapon_->GetActor() : nullptr;
+  if (!actor) return false;
+  const Vec3 at = actor->GetPosition();
+  const Vec3 velocity = actor->GetVelocity();
+  const eTerritory* territory = Scene::GetCurrentTerritory();
+  const float ground = territory ? territory->GetHeight(at) : 0.0f;
+  float t = 0.0f;
+  if (!BombFallTime(at.z - ground, velocity.z, eBullet::kGravity, t)) return false;
+  path.push_back(at);
+  path.push_back(Vec3(at.x + velocity.x * t, at.y + velocity.y * t, ground));
+  return false;
+}
+
+void eBombShooter::Shoot() {
+  eGameEntity* actor = weapon_->GetActor();
+  eBone* bone = SelectLaunchBone();
+  if (!bone) {
+    ERROR_WARNING_FMT(eFormat("No launch bone in %1%") << (actor ? actor->GetDescName() : std::string()));
+    return;
+  }
+  const eStuff* bomb = LoadedStuff(weapon_);
+  tRef<eEntity> made;
+  if (bomb && !bomb->GetEntityName().empty()) {
+    Entity::eSpawn spawn;
+    spawn.SetName(bomb->GetEntityName()).SetPosition(bone->GetWorldMatrix().T);
+    if (actor) spawn.SetSource(actor, false);
+    made = spawn.SpawnGameEntity();
+  }
+  if (!made) {
+    ERROR_WARNING_FMT(eFormat("Cant spawn bomb %1%") << (bomb ? bomb->GetNames() : std::string()));
+    return;
+  }
+  // The bomb falls under the physics, which gives it the carrier's speed
+  // once it simulates it.
+  if (auto* entity = dynamic_cast<eGameEntity*>(made.Get())) entity->SetFlag(eGameEntity::FlagSimulationAble, true);
+}
+
+// --- eFlameShooter --------------------------------------------------------------------------
+
+namespace {
+
+// The first item of the actor's inventory (its box, then its holders)
+// whose stuff is a "balloon" with content left.
+Inventory::eItem* FindFuel(const eGameEntity* actor) {
+  if (!actor) return nullptr;
+  static const eTag balloon("balloon");
+  const auto isFuel = [](const Inventory::eItem* item) {
+    const eStuff* stuff = item ? item->GetStuff() : nullptr;
+    return stuff && stuff->GetAllTags().Contains(balloon) && item->GetData().fillingAmount > 0;
+  };
+  const Inventory::eManager& manager = Inventory::GetManager(actor);
+  if (const Inventory::eGridBox* box = manager.GetBox()) {
+    for (Inventory::eItem* item : box->GetItems()) {
+      if (isFuel(item)) return item;
+    }
+  }
+  for (const Inventory::eHolder* holder : manager.GetHolders()) {
+    if (holder && isFuel(holder->GetItem())) return holder->GetItem();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool eFlameShooter::IsReady() const {
+  const eAimer* aimer = weapon_ ? weapon_->GetAimer() : nullptr;
+  return aimer && aimer->GetAimBone() && Core::GetTime() >= nextShot_ && FindFuel(weapon_->GetActor()) != nullptr;
+}
+
+void eFlameShooter::Shoot() {
+  const eStuffWeapon* stuff = weapon_->GetStuff();
+  nextShot_ = Core::GetTime() + static_cast<int32_t>(std::lround(stuff ? ShotFinite(stuff->GetParams().recoveryTime) * 1000.0f : 0.0f));
+  eGameEntity* actor = weapon_->GetActor();
+  if (++fuel_ > 2) {
+    fuel_ = 1;
+    if (Inventory::eItem* fuel = FindFuel(actor)) {
+      fuel->SetFillingAmount(fuel->GetData().fillingAmount - 1);
+      if (actor) actor->SendEvent(kEventInventory);
+    }
+  }
+  RaiseShotEvent(weapon_->GetAimer() ? weapon_->GetAimer()->GetAimBone() : nullptr);
+}
+
+// --- eThrowingShooter -----------------------------------------------------------------------
+
+void eThrowingShooter::Init(eWeapon* weapon) {
+  eShooter::Init(weapon);
+  handsBusy_ = false;
+  if (const eStuffWeaponBullet* stuff = Stuff::AsWeaponBullet(weapon ? weapon->GetStuff() : nullptr)) {
+    spread_.CopyFrom(stuff->GetModifier());
+  }
+}
+
+void eThrowingShooter::SetFiring(bool on) {
+  eGameEntity* actor = weapon_ ? weapon_->GetActor() : nullptr;
+  if (!HasSide(actor)) {
+    handsBusy_ = false;
+    return;
+  }
+  if (!on && !firing_ && !handsBusy_) return;
+  firing_ = on;
+  const eStuff* stuff = Inventory::GetRightHandStuff(actor);
+  if (!stuff) {
+    handsBusy_ = false;
+    return;
+  }
+  const eAimer* aimer = weapon_->GetAimer();
+  const bool aimed = weapon_->GetTarget().GetKind() != eTarget::kNone && aimer && aimer->GetState() >= eAimer::StateAimed;
+  if (!aimed && !handsBusy_) return;
+  handsBusy_ = true;
+  const Stuff::eFsmKind* fsm = stuff->GetInventoryParams().fsm;
+  const eTag state = fsm ? fsm->forThrow : eTag();
+  if (!state.IsEmpty() && !ActorCalls().fsmRequest(actor, 1, state, "throw")) return;
+  handsBusy_ = false;
+  LaunchBullet();
+  ++shots_;
+  PlayFireSound();
+}
+
+bool eThrowingShooter::PredictPath(std::vector<Vec3>& path, uint32_t flags) {
+  (void)flags;
+  const eAimer* aimer = weapon_ ? weapon_->GetAimer() : nullptr;
+  if (!aimer || !aimer->GetAimBone()) return false;
+  path.push_back(aimer->GetAimPosition());
+  path.push_back(weapon_->GetTarget().GetPosition());
+  return false;
+}
+
+void eThrowingShooter::LaunchBullet() {
+  eGameEntity* actor = weapon_->GetActor();
+  const eAimer* aimer = weapon_->GetAimer();
+  const Vec3 start = aimer ? aimer->GetAimPosition() : (actor ? actor->GetPosition() : Vec3());
+  eGameEntity* thrown = Inventory::GetRightHandEntity(actor);
+  const eStuff* stuff = Inventory::GetRightHandStuff(actor);
+  const float range = weapon_->GetRange();
+  // The thrower's cone, drawn as a shot's: the deviation, then the azimuth.
+  const float thetaMax = std::atan2(spread_.spreadRadius, range);
+  const float theta = ShotFinite(std::pow(Core::RandomUnit(), spread_.spreadPower * 0.5f)) * thetaMax;
+  const float phi = Core::RandomUnit() * kTwoPi;
+  Vec3 axis = aimer ? aimer->GetAimAxis() : Vec3::UnitX;
+  if (!(axis.Length() > 0.00001f)) axis = Vec3::UnitX;
+  const float yaw = std::atan2(axis.y, axis.x);
+  const float pitch = std::asin(std::clamp(axis.z / axis.Length(), -1.0f, 1.0f)) - spread_.spreadYAdjust;
+  const Vec3 forward(std::cos(pitch) * std::cos(yaw), std::cos(pitch) * std::sin(yaw), std::sin(pitch));
+  const Vec3 side(-std::sin(yaw), std::cos(yaw), 0.0f);
+  const Vec3 up(-std::sin(pitch) * std::cos(yaw), -std::sin(pitch) * std::sin(yaw), std::cos(pitch));
+  const Vec3 direction = ShotSum(ShotSum(ShotScaled(side, std::cos(phi) * std::sin(theta)), ShotScaled(up, std::sin(phi) * std::sin(theta))),
+                             ShotScaled(forward, std::cos(theta)));
+  const float speed = HasSide(actor) && aimer ? std::max(aimer->Speed(), 0.0f) : 0.0f;
+  if (thrown) {
+    thrown->MoveTo(&start, nullptr);
+    thrown->SetFlag(eGameEntity::FlagSimulationAble, true);
+    Interaction::eInfo info(thrown);
+    info.SetStuff(stuff);
+    info.SetDirection(ShotScaled(direction, speed));
+    static const eTag onThrow("onThrow");
+    info.Raise(onThrow);
+  }
+  static const eTag grenade("grenade");
+  if (stuff && stuff->GetAllTags().Contains(grenade) && actor) {
+    ShotActorCalls().announceDanger(actor, weapon_->GetTarget().GetPosition());
+    ShotActorCalls().raiseTalkEvent(actor, 1);
+  }
+  Scene::Stats::eEvent shot(Scene::Stats::kEventShot);
+  shot.entity = actor;
+  shot.firstItem = weapon_->GetStuff();
+  shot.secondItem = stuff;
+  if (actor) shot.who.Set(actor);
+  Scene::GetStatisticsCollector().Process(shot);
+  RaiseShotEvent(aimer ? aimer->GetAimBone() : nullptr);
 }
 
 }  // namespace Actor::Weapon

@@ -1,14 +1,26 @@
-// The shooter a weapon fires through: it holds the trigger and counts the
-// shots fired, which end a weapon's burst. The plain shooter made here
-// fires nothing; the shooter kinds (barrels, bullets, thrown items) come
-// through ShooterCalls().create (items/services.h).
+// The shooter a weapon fires through: it turns a pulled trigger into shots.
+// It holds the trigger, counts the shots fired (which end a weapon's burst
+// and pick the barrel), paces bursts, picks the launch bone, spreads the
+// shot and launches it: a bullet, a bomb entity, a flame shot or a thrown
+// item. Every weapon owns one, made for its item's kind word:
+//
+//   "weapon_bombing"   eBombShooter      "weapon_bullet"   eBulletShooter
+//   "weapon_flame"     eFlameShooter     "weapon_throwing" eThrowingShooter
+//
+// Every draw of a shot comes from the game's shared generator, in a fixed
+// order (saved games and replays repeat them): see ShotVelocity.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "items/weapons/curve.h"
 #include "math/vec3.h"
+
+class eBone;
+class eStuff;
 
 namespace Actor {
 class eWeapon;
@@ -16,31 +28,157 @@ class eWeapon;
 
 namespace Actor::Weapon {
 
+class eModifier;
+
 class eShooter {
  public:
+  eShooter() = default;
   virtual ~eShooter() = default;
+  eShooter(const eShooter&) = delete;
+  eShooter& operator=(const eShooter&) = delete;
 
   // Pulls (on) or releases (off) the trigger.
-  virtual void SetFiring(bool on) { firing_ = on; }
-  // The points of the path a shot fired now would take, and whether it
-  // hits anything; the plain shooter predicts nothing.
-  virtual bool PredictPath(std::vector<Vec3>& path, uint32_t flags) {
-    (void)flags;
-    path.clear();
-    return false;
-  }
+  virtual void SetFiring(bool on);
+  // Appends the points of the path a shot fired now would take; whether it
+  // hits anything. The plain shooter predicts nothing.
+  virtual bool PredictPath(std::vector<Vec3>& path, uint32_t flags);
+  // Scales the spread by a soldier's accuracy factor (the bullet family).
+  virtual void ApplyAccuracy(float factor) { (void)factor; }
+  // Stores the weapon and zeroes the count and the flags.
+  virtual void Init(eWeapon* weapon);
+  // An aim bone, idle ammunition and a round loaded.
+  virtual bool IsReady() const;
+
   bool IsFiring() const { return firing_; }
   int32_t GetShotCount() const { return shots_; }
   bool IsHoldFire() const { return holdFire_; }
   void SetHoldFire(bool on) { holdFire_ = on; }
+  bool IsFireRequestPending() const { return firePending_; }
+  eWeapon* GetWeapon() const { return weapon_; }
 
  protected:
+  // The trigger rule every kind shares (see SetFiring).
+  void BaseSetFiring(bool on);
+  // The launch bone of this shot: a barrel bone ("shooter00", ...) on a
+  // place with several barrels, else the aim bone; raises the place's shot
+  // event there.
+  eBone* SelectLaunchBone();
+  // The place's shot event at the bone, whose axis the shot leaves along.
+  void RaiseShotEvent(eBone* bone);
+  void PlayFireSound() const;
+
+  eWeapon* weapon_ = nullptr;
+  int32_t shots_ = 0;
   bool firing_ = false;
   bool holdFire_ = false;
-  int32_t shots_ = 0;
+  bool firePending_ = false;
 };
 
-// The weapon's shooter: the bound kind, or the plain one.
+// A copy of the weapon item's spread settings, scaled by accuracy.
+struct eSpread {
+  eCurve radiusFunction;
+  float spreadRadius = 0.0f;  // world units
+  float spreadXYRatio = 1.0f;
+  float spreadYAdjust = 0.0f;  // radians
+  float spreadPower = 1.0f;
+  std::vector<float> burstAccuracy;  // fractions
+  float burstRecoveryTime = 0.0f;    // seconds
+  float burstSpreadDelta = 0.0f;     // world units
+  int32_t burstSpreadCount = 0;
+  float burstSpreadWidth = 0.0f;  // world units
+
+  void CopyFrom(const eModifier& modifier);
+  // a <= 0 (or not finite) leaves the copy as it is: no divisor reaches 0.
+  void Scale(float a);
+};
+
+class eBulletShooter : public eShooter {
+ public:
+  void SetFiring(bool on) override;
+  bool PredictPath(std::vector<Vec3>& path, uint32_t flags) override;
+  void ApplyAccuracy(float factor) override;
+  void Init(eWeapon* weapon) override;
+  // One shot.
+  virtual void Shoot();
+
+  // The velocity of one shot (world units per ms): the aim bone's axis
+  // spread by the cone and the burst walk, times the projectile speed.
+  Vec3 ShotVelocity();
+  // The accuracy factor of the current burst index (1 - BurstAccuracy).
+  float AccuracyFactor() const;
+
+  const eSpread& GetSpread() const { return spread_; }
+  int32_t GetRoundsLeft() const { return roundsLeft_; }
+  int32_t GetBurstIndex() const { return burstIndex_; }
+  int32_t GetBurstDeadline() const { return burstDeadline_; }
+  int32_t GetWalkLimit() const { return walkLimit_; }
+  const float* GetWalkCentre() const { return centre_; }
+  const float* GetWalkStep() const { return step_; }
+
+ protected:
+  void FireStep();
+
+  int32_t roundsLeft_ = 0;
+  int32_t burstIndex_ = 0;
+  int32_t burstDeadline_ = 0;
+  eSpread spread_;
+  float centre_[2] = {0.0f, 0.0f};
+  float step_[2] = {0.0f, 0.0f};
+  int32_t walkLimit_ = 0;
+};
+
+class eBombShooter : public eBulletShooter {
+ public:
+  bool PredictPath(std::vector<Vec3>& path, uint32_t flags) override;
+  void Shoot() override;
+};
+
+class eFlameShooter : public eBulletShooter {
+ public:
+  bool IsReady() const override;
+  void Shoot() override;
+  int32_t GetFuelCounter() const { return fuel_; }
+
+ private:
+  int32_t nextShot_ = 0;
+  int32_t fuel_ = 0;
+};
+
+class eThrowingShooter : public eShooter {
+ public:
+  void SetFiring(bool on) override;
+  bool PredictPath(std::vector<Vec3>& path, uint32_t flags) override;
+  void Init(eWeapon* weapon) override;
+  // One throw of the item in the right hand.
+  void LaunchBullet();
+
+ private:
+  eSpread spread_;
+  bool handsBusy_ = false;
+};
+
+// The fall time of a bomb released h above the ground with vertical speed
+// vz under gravity g; 0 when the root has no real value, and none (false)
+// when g <= 0.
+bool BombFallTime(float h, float vz, float g, float& t);
+
+// The shooter of the weapon item's kind, initialised; a kind no shooter has
+// is the fatal error "Unknown shooter %s".
 std::unique_ptr<eShooter> CreateShooter(eWeapon* weapon);
+
+// The registry: {kind word, creator}, filled at static initialisation.
+using tShooterCreator = eShooter* (*)();
+struct eShooterKind {
+  const char* name;
+  tShooterCreator create;
+};
+// Tests put their own shooter under every kind while this lives.
+class eShooterOverride {
+ public:
+  explicit eShooterOverride(tShooterCreator create);
+  ~eShooterOverride();
+  eShooterOverride(const eShooterOverride&) = delete;
+  eShooterOverride& operator=(const eShooterOverride&) = delete;
+};
 
 }  // namespace Actor::Weapon

@@ -134,7 +134,7 @@ struct eItemDrawCalls : Core::eServiceGroup {
   eItemDrawCalls();
 
   // The projectiles and tracers in flight.
-  Core::tService<void(Render::eContext& context)> drawProjectiles{*this, "Bullets::Draw", "no projectiles fly"};
+  Core::tService<void(Render::eContext& context)> drawProjectiles{*this, "Actor::Bullets::DrawTraces", "no projectiles fly"};
 };
 eItemDrawCalls& ItemDrawCalls();
 

@@ -169,8 +169,8 @@ struct eSceneFileCalls : Core::eServiceGroup {
   eWriteBlock writeCovers{*this, "Cover::eBase::Write"};
   eReadBlock readSquads{*this, "Actor::Squads::Read", "no squads are read", SkipBlock};
   Core::tService<void(eSDLWriter& writer, int32_t mode)> writeSquads{*this, "Actor::Squads::Write"};
-  eReadBlock readBullets{*this, "Bullets::Read", "no bullets are read", SkipBlock};
-  eWriteBlock writeBullets{*this, "Bullets::Write"};
+  eReadBlock readBullets{*this, "Actor::Bullets::Load", "no bullets are read", SkipBlock};
+  eWriteBlock writeBullets{*this, "Actor::Bullets::Save"};
   eReadBlock readDamages{*this, "Damage::LoadEffects", "no damage effects are read", SkipBlock};
   eWriteBlock writeDamages{*this, "Damage::SaveEffects"};
   eReadBlock readControl{*this, "GameControl::Read", "no game control state is read", SkipBlock};

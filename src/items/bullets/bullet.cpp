@@ -1,0 +1,500 @@
+#include "items/bullets/bullet.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/console.h"
+#include "core/error.h"
+#include "core/format.h"
+#include "core/log_message.h"
+#include "core/quant_control.h"
+#include "core/random.h"
+#include "entity/entity_api.h"
+#include "entity/game_entity/game_entity.h"
+#include "entity/spawn.h"
+#include "geometry/interaction_info.h"
+#include "interaction/terrain_effects.h"
+#include "io/sdl_reader.h"
+#include "io/sdl_writer.h"
+#include "items/bullets/bullets.h"
+#include "items/damage/effect_desc.h"
+#include "items/services.h"
+#include "items/stuff.h"
+#include "items/weapons/stuff_bullet.h"
+#include "items/weapons/weaponry.h"
+#include "render/camera.h"
+#include "render/layer_registry.h"
+#include "render/sprite/sprite.h"
+#include "scene/actor_services.h"
+#include "scene/camera/clip_regions.h"
+#include "scene/id_registries.h"
+#include "scene/play/entity_identity.h"
+#include "scene/terrain/line_trace.h"
+
+namespace Actor {
+
+namespace {
+
+Core::eConsoleVariable g_bulletMissDistance("g_bulletMissDistance", 15.0f);
+Core::eConsoleVariable g_dbgPierce("dbg_pierce", 0);
+
+constexpr float kTwoPiBullet = 6.2831855f;
+// The talk event of a shot that missed.
+constexpr int32_t kTalkMissed = 25;
+// Terrain happenings: a bullet meets the water, a projectile detonates.
+constexpr int kTerrainBullet = 0;
+constexpr int kTerrainDetonate = 2;
+// Where a bullet that stopped in front of a surface stays, and how far
+// beyond a pierced one it goes on.
+constexpr float kStandOff = 0.3f;
+
+Vec3 BulletAdd(const Vec3& a, const Vec3& b) { return Vec3(a.x + b.x, a.y + b.y, a.z + b.z); }
+Vec3 BulletScale(const Vec3& v, float s) { return Vec3(v.x * s, v.y * s, v.z * s); }
+
+Vec3 UnitOrZ(const Vec3& v) {
+  const float length = v.Length();
+  if (!(length >= 0.00001f)) return Vec3::UnitZ;
+  return BulletScale(v, 1.0f / length);
+}
+
+// The launch counter, back to 0 whenever game time is reset.
+eQuantControl::eResetValue& NextId() {
+  static eQuantControl::eResetValue next("Actor::eBullet::id", 0);
+  return next;
+}
+
+// A rotation taking the Z axis to the unit direction, applied to v.
+Vec3 FromZ(const Vec3& v, const Vec3& dir) {
+  // Any basis whose third axis is dir: x across it on the horizontal where
+  // it can be.
+  Vec3 x = std::fabs(dir.z) < 0.999f ? Vec3(-dir.y, dir.x, 0.0f) : Vec3(1.0f, 0.0f, 0.0f);
+  x = UnitOrZ(x);
+  Vec3 y;
+  y.SetCross(dir, x);
+  return BulletAdd(BulletAdd(BulletScale(x, v.x), BulletScale(y, v.y)), BulletScale(dir, v.z));
+}
+
+bool InManualAiming(const eGameEntity* owner) {
+  const eWeaponry* weaponry = owner ? eWeaponry::Of(owner) : nullptr;
+  return weaponry && (weaponry->GetFlags() & eWeaponry::FlagManualAiming) != 0;
+}
+
+eSDLKeyword* g_bulletKeywords = nullptr;
+const eSDLKeyword g_kwOwner(g_bulletKeywords, "Owner", 756);
+const eSDLKeyword g_kwPosition(g_bulletKeywords, "Position", 757);
+const eSDLKeyword g_kwSpeed(g_bulletKeywords, "Speed", 758);
+const eSDLKeyword g_kwWeapon(g_bulletKeywords, "Weapon", 759);
+const eSDLKeyword g_kwParams(g_bulletKeywords, "Params", 760);
+const eSDLKeyword g_kwAttacker(g_bulletKeywords, "Attacker", 761);
+const eSDLKeyword g_kwDistance(g_bulletKeywords, "Distance", 762);
+
+// A number of a saved bullet: finite, or the block is bad.
+float ReadFinite(eSDLReader& reader) {
+  const float value = reader.GetFloat();
+  if (!std::isfinite(value)) ERROR_RAISE(eFormat("unexpected token"));
+  return value;
+}
+
+Vec3 ReadVector(eSDLReader& reader) {
+  const float x = ReadFinite(reader);
+  const float y = ReadFinite(reader);
+  return Vec3(x, y, ReadFinite(reader));
+}
+
+}  // namespace
+
+void Bullets::ResetIds() { NextId().Value() = 0; }
+
+eBullet::eBullet(eGameEntity* owner, const eStuffBullet* projectile) : projectile_(projectile) {
+  if (owner) attacker_.Set(owner);
+  owner_.Set(owner);
+}
+
+eBullet::~eBullet() = default;
+
+eGameEntity* eBullet::GetOwner() const { return static_cast<eGameEntity*>(owner_.Get()); }
+
+void eBullet::SetWeapon(const eStuffWeaponBullet* weapon) {
+  weapon_ = weapon;
+  params_ = weapon ? tRef<eParams>(&weapon->GetBulletParams()) : tRef<eParams>();
+}
+
+bool eBullet::IsReactive() const { return weapon_ && (weapon_->GetFlags() & eStuffWeapon::kFlagReactive) != 0; }
+
+void eBullet::Launch(const Vec3& start, const Vec3& velocity, float gravityFactor) {
+  if (!hasId_) {
+    id_ = static_cast<uint32_t>(NextId().Value()++);
+    hasId_ = true;
+  }
+  const float traceFreq = params_ ? params_->traceFreq : 0.0f;
+  if (projectile_ && projectile_->GetTracer() && std::fabs(traceFreq) >= 0.00001f) {
+    SetFlag(kTracer, InManualAiming(GetOwner()) || Core::RandomUnit() <= traceFreq);
+  }
+  gravity_ = kGravity;
+  powered_ = 0.0f;
+  if (!IsReactive()) {
+    gravity_ *= gravityFactor >= 0.0f ? gravityFactor : (weapon_ ? weapon_->GetGravity() : 1.0f);
+  } else {
+    spiral_ = Core::RandomSigned() * kTwoPiBullet;
+    powered_ = GetAimRange() * (Core::RandomUnit() * 0.35f + 1.05f);
+  }
+  start_ = position_ = start;
+  velocity_ = current_ = velocity;
+  tracePhase_ = Core::RandomUnit() * traceScale_ * (projectile_ ? projectile_->GetTracerLength() : 0.0f) * 0.5f;
+  distance_ = 0.0f;
+  static const eTag bullet("bullet");
+  if (projectile_ && projectile_->GetAllTags().Contains(bullet)) {
+    const float r = Core::RandomUnit();
+    maxDistance_ = GetAimRange() * (3.2f - r * r);
+  } else if (!Has(kRangeLimited)) {
+    maxDistance_ = kNoLimit;
+  }
+  flightTime_ = 0;
+  SpawnView();
+}
+
+void eBullet::SpawnView() {
+  const std::string* view = nullptr;
+  if (weapon_ && !weapon_->GetProjectileView().view.empty()) view = &weapon_->GetProjectileView().view;
+  if (!view && projectile_ && !projectile_->GetView().view.empty()) view = &projectile_->GetView().view;
+  if (!view || view_) return;
+  Entity::eSpawn spawn;
+  spawn.SetName("bullet").SetPosition(position_).SetDirection(UnitOrZ(velocity_));
+  tRef<eEntity> made = spawn.SpawnGameEntity();
+  auto* entity = dynamic_cast<eGameEntity*>(made.Get());
+  if (!entity) return;
+  view_ = tRef<eGameEntity>(entity);
+  (void)Entity::SetSkeleton(*entity, *view, false);
+  entity->SetFlag(1u << 13, false);
+}
+
+void eBullet::SetMissDistance(float targetDistance) {
+  static const eTag bullet("bullet");
+  if (projectile_ && projectile_->GetAllTags().Contains(bullet)) {
+    maxDistance_ = g_bulletMissDistance.GetFloat() * 20.0f + targetDistance;
+  }
+}
+
+void eBullet::SetRangeLimit(float distance) {
+  SetFlag(kRangeLimited, true);
+  maxDistance_ = distance;
+}
+
+void eBullet::AddDistance(float d) {
+  if (!Has(kForcedFire)) distance_ += d;
+}
+
+void eBullet::NotifyOwner() {
+  if (eGameEntity* owner = GetOwner()) Weapon::ShotActorCalls().raiseTalkEvent(owner, kTalkMissed);
+}
+
+void eBullet::RemoveView() {
+  if (view_) view_->Remove(0);
+  view_ = tRef<eGameEntity>();
+}
+
+bool eBullet::Step() {
+  if (Has(kRelaunch)) {
+    SetFlag(kRelaunch, false);
+    if (!params_ && weapon_) params_ = tRef<eParams>(&weapon_->GetBulletParams());
+    const float kept = distance_;
+    Launch(start_, velocity_, -1.0f);
+    distance_ = kept;
+  }
+  flightTime_ += Core::GetQuantControl().GetQuantStep();
+  const float t = static_cast<float>(flightTime_);
+  Vec3 p = BulletAdd(start_, BulletScale(velocity_, t));
+  current_ = Vec3(velocity_.x, velocity_.y, velocity_.z - t * gravity_);
+  const float range = GetAimRange();
+  if (IsReactive() && !Has(kBurntOut) && range > 0.0f) {
+    const float period = (t * 0.001f * 0.1f + 0.6f) * 1000.0f;
+    const float s = spiral_ > 0.00001f ? 1.0f : (spiral_ < -0.00001f ? -1.0f : 0.0f);
+    const float a = (std::fmod(t, period) * kTwoPiBullet / period + std::fabs(spiral_)) * s;
+    const float radius = std::pow(50.0f, velocity_.Length() * t * 0.75f / range);
+    if (std::isfinite(radius)) {
+      p = BulletAdd(p, FromZ(Vec3(radius * std::cos(a), radius * std::sin(a), 0.0f), UnitOrZ(velocity_)));
+    }
+    current_ = Vec3(p.x - position_.x, p.y - position_.y, p.z - position_.z);
+  }
+  p.z -= t * t * gravity_ * 0.5f;
+  // An arc that overflows the floats has left every scene: it ends before a
+  // NaN reaches a position or a trace.
+  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !std::isfinite(current_.x) ||
+      !std::isfinite(current_.y) || !std::isfinite(current_.z)) {
+    RemoveView();
+    return false;
+  }
+  if (view_) {
+    const Vec3 direction = UnitOrZ(current_);
+    view_->MoveTo(&p, &direction);
+  }
+  const int32_t result = TraceSegment(p);
+  if (IsReactive() && !Has(kBurntOut) && distance_ > powered_) {
+    Vec3 v = current_;
+    velocity_ = v.Length() >= 0.00001f ? BulletScale(UnitOrZ(v), velocity_.Length()) : Vec3::UnitZ;
+    start_ = position_;
+    SetFlag(kBurntOut, true);
+    flightTime_ = 0;
+    if (view_) Entity::ProcessView(*view_, 2, eTag(), eTag("tail"));
+  }
+  if (Has(kRangeLimited) && distance_ > maxDistance_) {
+    RemoveView();
+    return false;
+  }
+  switch (result) {
+    case kFree: {
+      Vec3 clamped = position_;
+      const bool outside = Scene::Clippers().GetForEntity(GetOwner()).ClampPoint(clamped, 0.0f);
+      if (outside || distance_ > maxDistance_) {
+        RemoveView();
+        Log("out of scene");
+        NotifyOwner();
+        return false;
+      }
+      return true;
+    }
+    case kPierced:
+      return true;
+    case kRicochet:
+      Bullets::Ricochet(*this);
+      RemoveView();
+      return false;
+    default:
+      RemoveView();
+      return false;
+  }
+}
+
+void eBullet::Stop() {
+  SetFlag(kStopped, true);
+  Scene::eDamageCause cause;
+  cause.who = attacker_;
+  cause.firstItem = causeWeapon_ ? causeWeapon_ : weapon_;
+  cause.secondItem = projectile_;
+  cause.kind = Scene::kDamageShot;
+  const Vec3 direction = UnitOrZ(current_);
+  if (projectile_) {
+    for (const auto& desc : projectile_->GetDamageEffects()) {
+      if (desc) desc->Apply(position_, direction, cause);
+    }
+  }
+  Interaction::eInfo info(GetOwner());
+  info.SetPosition(position_);
+  info.SetBullet(this, projectile_);
+  Interaction::ApplyTerrainEffect(kTerrainDetonate, info);
+}
+
+int32_t eBullet::TraceSegment(const Vec3& end) {
+  Scene::eLineTrace trace(Scene::eLineTrace::kTestGround | Scene::eLineTrace::kTestEntities |
+                              Scene::eLineTrace::kTestVolumes | Scene::eLineTrace::kCategoryBullet,
+                          GetOwner(), 0);
+  trace.SetSegment(position_, end);
+  // The hits are all in before any is resolved: a handler a hit raises may
+  // trace again, and traces never nest.
+  static std::vector<Scene::eTraceHit> hits;
+  hits.clear();
+  const float flown = std::sqrt(Vec3::DistanceSquared(position_, end));
+  if (!trace.Run(&hits)) {
+    AddDistance(flown);
+    position_ = end;
+    return kFree;
+  }
+  const Vec3 u = trace.GetLength() > 0.0f ? trace.GetDirection() : Vec3::UnitZ;
+  bool pierced = false;
+  float last = 0.0f;
+  std::vector<eGameEntity*> hitEntities;
+  for (const Scene::eTraceHit& hit : hits) {
+    if (hit.kind == Scene::eTraceHit::kTerrain) {
+      AddDistance(hit.distance);
+      position_ = hit.point;
+      Stop();
+      NotifyOwner();
+      return kStoppedHere;
+    }
+    if (hit.kind == Scene::eTraceHit::kWater) {
+      if (Has(kUnderWater)) continue;
+      SetFlag(kUnderWater, true);
+      static const eTag fg("fg");
+      if (projectile_ && projectile_->GetAllTags().Contains(fg)) {
+        AddDistance(hit.distance);
+        position_ = hit.point;
+        Stop();
+        return kStoppedHere;
+      }
+      Interaction::eInfo info(GetOwner());
+      info.SetPosition(hit.point);
+      info.SetBullet(this, projectile_);
+      Interaction::ApplyTerrainEffect(kTerrainBullet, info);
+      Log("water");
+      NotifyOwner();
+      continue;
+    }
+    if (!hit.entity || hit.entity == lastEntity_) continue;
+    const int32_t result = Bullets::ResolveHit(*this, hit, u, hitEntities);
+    last = hit.distance;
+    if (result == kPierced) {
+      pierced = true;
+      continue;
+    }
+    if (result == kStoppedHere || result == kRicochet) {
+      AddDistance(std::max(hit.distance - kStandOff, 0.0f));
+      position_ = BulletAdd(position_, BulletScale(u, hit.distance - kStandOff));
+      if (result == kStoppedHere) Stop();
+      return result;
+    }
+  }
+  if (pierced) {
+    position_ = BulletAdd(position_, BulletScale(u, last + kStandOff));
+    AddDistance(last);
+    return kPierced;
+  }
+  AddDistance(flown);
+  position_ = end;
+  return kFree;
+}
+
+bool eBullet::TraceEnds(float length, Vec3& front, Vec3& back) const {
+  if (Has(kUnderWater) || !projectile_) return false;
+  const float d = std::sqrt(Vec3::DistanceSquared(position_, start_)) - tracePhase_;
+  if (d < 0.0f) return false;
+  float l = length < 0.0f ? projectile_->GetTracerLength() * traceScale_ : length;
+  l = std::min(l, d);
+  if (!(l > 0.0f)) return false;
+  front = BulletAdd(position_, BulletScale(velocity_, -tracePhase_ / std::max(velocity_.Length(), 0.00001f)));
+  back = BulletAdd(front, BulletScale(UnitOrZ(current_), -l));
+  return true;
+}
+
+void eBullet::DrawTrace(Render::eContext& context, float length) const {
+  eSprite* sprite = projectile_ ? projectile_->GetTracer() : nullptr;
+  Vec3 front, back;
+  if (!sprite || !TraceEnds(length, front, back)) return;
+  const Vec3 middle = BulletScale(BulletAdd(front, back), 0.5f);
+  const float radius = std::sqrt(Vec3::DistanceSquared(front, back)) * 0.5f;
+  if (!eCamera::Perspective().GetFrustum().IntersectsSphere(middle, radius)) return;
+  Mat34 matrix;
+  sprite->MakeTraceMatrix(back, front, matrix);
+  sprite->Draw(context, Render::LAYER_ALPHA, matrix, nullptr);
+}
+
+bool eBullet::IsLogOn() { return g_dbgPierce.GetInt() != 0; }
+
+void eBullet::Log(const char* event, const std::string& extra) const {
+  if (!IsLogOn()) return;
+  Core::eLogMessage line(Core::eLogMessage::Debug);
+  line << "BUL " << id_;
+  if (generation_ != 0) line << "/" << static_cast<int32_t>(generation_);
+  line << " [" << (projectile_ ? projectile_->GetNames() : std::string()) << "]: " << event << extra;
+  line << (eFormat(" (dist = %1%m)") << distance_ * 0.05f).GetText();
+  line.EndLine();
+}
+
+// --- The saved form -------------------------------------------------------------------------
+
+void eBullet::Write(eSDLWriter& writer) const {
+  eSDLWriter::eWriteStream& out = writer.Stream();
+  writer.PushKeywordList(g_bulletKeywords);
+  out.newLinePending = true;
+  out.WriteToken(eSDLToken::BlockStart);
+  writer.WriteString(projectile_ ? projectile_->GetNames() : std::string());
+  eGameEntity* owner = GetOwner();
+  const uint16_t ownerId = owner ? Scene::ActorCalls().getId(Scene::ActorCalls().fromEntity(owner)) : 0;
+  if (owner && ownerId != 0) {
+    writer.OpenBlock(g_kwOwner.Id());
+    out.WriteInt(ownerId);
+    writer << eSDLWriter::EndBlock;
+  } else if (attacker_.GetPlayer().Get() != 255) {
+    writer.OpenBlock(g_kwAttacker.Id());
+    attacker_.Save(writer);
+    writer << eSDLWriter::EndBlock;
+  }
+  if (weapon_) {
+    writer.OpenBlock(g_kwWeapon.Id());
+    writer.WriteString(weapon_->GetNames());
+    writer << eSDLWriter::EndBlock;
+    if (params_ && params_.Get() != &weapon_->GetBulletParams()) {
+      writer.OpenBlock(g_kwParams.Id());
+      DDA::Pack(*params_, writer);
+      writer << eSDLWriter::EndBlock;
+    }
+  }
+  writer.OpenBlock(g_kwPosition.Id());
+  out.WriteFloat(position_.x);
+  out.WriteFloat(position_.y);
+  out.WriteFloat(position_.z);
+  writer << eSDLWriter::EndBlock;
+  writer.OpenBlock(g_kwSpeed.Id());
+  out.WriteFloat(current_.x);
+  out.WriteFloat(current_.y);
+  out.WriteFloat(current_.z);
+  writer << eSDLWriter::EndBlock;
+  if (distance_ != 0.0f) {
+    writer.OpenBlock(g_kwDistance.Id());
+    out.WriteFloat(distance_);
+    writer << eSDLWriter::EndBlock;
+  }
+  writer << eSDLWriter::EndBlock;
+  writer.PopKeywordList();
+}
+
+void eBullet::Read(eSDLReader& reader) {
+  reader.PushKeywordList(g_bulletKeywords);
+  while (reader.Peek(eSDLToken::BlockStart)) {
+    reader.ExpectBlockStart();
+    switch (reader.GetKeywordId()) {
+      case 756: {
+        const int32_t id = reader.GetInt();
+        eActor* actor = id > 0 && id <= 0xFFFF ? Scene::FindActor(static_cast<uint16_t>(id)) : nullptr;
+        auto* owner = actor ? dynamic_cast<eGameEntity*>(Scene::ActorCalls().toEntity(actor)) : nullptr;
+        owner_.Set(owner);
+        if (owner) attacker_.Set(owner);
+        break;
+      }
+      case 757:
+        start_ = ReadVector(reader);
+        position_ = start_;
+        break;
+      case 758:
+        velocity_ = ReadVector(reader);
+        current_ = velocity_;
+        break;
+      case 759: {
+        const eStuff* stuff = Stuff::Get(reader.GetString());
+        weapon_ = Stuff::AsWeaponBullet(stuff);
+        params_ = weapon_ ? tRef<eParams>(&weapon_->GetBulletParams()) : tRef<eParams>();
+        break;
+      }
+      case 760: {
+        tRef<eParams> params;
+        if (params_) {
+          tRef<eResource> made = params_->New();
+          if (auto* copy = dynamic_cast<eParams*>(made.Get())) {
+            copy->CopyFrom(*params_, eResource::CopyFlag);
+            params = tRef<eParams>(copy);
+          }
+        }
+        if (!params) params = params_;
+        if (params) {
+          DDA::Unpack(*params, reader);
+        } else {
+          (void)reader.SkipBlock(true);
+        }
+        params_ = params;
+        break;
+      }
+      case 761:
+        attacker_.Load(reader);
+        break;
+      case 762:
+        distance_ = ReadFinite(reader);
+        break;
+      default:
+        ERROR_RAISE(eFormat("unexpected token"));
+    }
+    reader.ExpectBlockEnd();
+  }
+  reader.PopKeywordList();
+  SetFlag(kRelaunch, true);
+}
+
+}  // namespace Actor

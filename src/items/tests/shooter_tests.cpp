@@ -1,0 +1,353 @@
+// Shooters turn a pulled trigger into shots: barrels in turn, bursts paced
+// and spread, the ammunition asked for rounds and reloads, fuel used by a
+// flame thrower; and the spread of one shot with its exact draws.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/random.h"
+#include "entity/services.h"
+#include "items/bullets/bullet.h"
+#include "items/bullets/bullets.h"
+#include "items/item.h"
+#include "items/services.h"
+#include "items/tests/weapons_test_support.h"
+#include "items/weapons/aimer.h"
+#include "items/weapons/shooter.h"
+#include "testsupport/core/log_capture.h"
+#include "testsupport/core/raised_errors.h"
+
+namespace {
+
+using Actor::eWeapon;
+using Actor::Weapon::eBulletShooter;
+using Actor::Weapon::eFlameShooter;
+
+// A fake ammunition: loaded rounds, the reloads asked for.
+struct eAmmoDouble {
+  const eStuff* round = Stuff::Get(std::string("round"));
+  int32_t loaded = 100;
+  int32_t reloads = 0;
+  int32_t consumed = 0;
+  eAmmoDouble() {
+    auto& calls = Actor::Weapon::AmmoCalls();
+    calls.getLoadedCount.Bind([this](const eWeapon*) { return loaded; });
+    calls.getLoadedStuff.Bind([this](const eWeapon*) { return round; });
+    calls.reload.Bind([this](eWeapon*) { ++reloads; });
+    calls.consumeRound.Bind([this](eWeapon*) {
+      ++consumed;
+      if (loaded > 0) --loaded;
+    });
+  }
+  ~eAmmoDouble() {
+    auto& calls = Actor::Weapon::AmmoCalls();
+    calls.getLoadedCount.Unbind();
+    calls.getLoadedStuff.Unbind();
+    calls.reload.Unbind();
+    calls.consumeRound.Unbind();
+  }
+};
+
+class Shooter : public ItemsTests::WeaponsTest {
+ protected:
+  void SetUp() override {
+    WeaponsTest::SetUp();
+    // The real shooters, not the weapon tests' double.
+    shooters_.reset();
+    LoadTree({{"round", R"({bullet {Tag "bullet"}})"},
+              {"longgun", R"({weapon_bullet {Range 300 800} {Speed 700} {Foresight "sight"} {Gravity 0}
+                  {Filling "round"} {Burst {Min 4}} {Spreading 1}})"},
+              {"burster", R"({weapon_bullet {Range 300 800} {Speed 700} {Foresight "sight"} {Gravity 0}
+                  {Filling "round"} {Spreading 1 {BurstAccuracy 100 90 50} {BurstRecoveryTime 0.5}}})"},
+              {"walker", R"({weapon_bullet {Range 300 800} {Speed 700} {Foresight "sight"} {Gravity 0}
+                  {Filling "round"} {Spreading 1 {BurstSpreadCount 4} {BurstSpreadDelta 0.5}
+                  {BurstSpreadWidth 0.1} {BurstRecoveryTime 1}}})"},
+              {"pending", R"({weapon_bullet {Range 300 800} {Speed 700} {Foresight "sight"} {Gravity 0}
+                  {Burst {Min 4}} {Spreading 1} {States {Fire "fire_rifle"}}})"},
+              {"flamer", R"({weapon_flame {Range 30 40} {Speed 20} {Foresight "sight"} {RecoveryTime 0}})"},
+              {"tank", R"({item {Tag "balloon"} {Inventory {Size 1 1}}})"},
+              {"bomber", R"({weapon_bombing {Range 50 100} {Filling "round"}})"}},
+             true);
+    Core::g_CurrentRandom = &Core::g_GameRandom;
+    // Units with a side fire at their targets.
+    Entity::ActorCalls().getActorFlags.Bind([](const eGameEntity*) { return uint32_t{0x100}; });
+  }
+  void TearDown() override {
+    Actor::Bullets::Clear();
+    Entity::ActorCalls().getActorFlags.Unbind();
+    Core::g_CurrentRandom = &Core::g_InterfaceRandom;
+    WeaponsTest::TearDown();
+  }
+
+  eWeapon& Armed(const std::string& places, const std::string& extra = "") {
+    actor_ = MakeArmed(places, extra);
+    eWeapon* weapon = WeaponryOf(*actor_).GetCurrentWeapon();
+    EXPECT_NE(weapon, nullptr);
+    EXPECT_NE(weapon->GetShooter(), nullptr) << places;
+    weapon->SetupBones();
+    return *weapon;
+  }
+  static eBulletShooter& BulletShooter(eWeapon& weapon) { return *dynamic_cast<eBulletShooter*>(weapon.GetShooter()); }
+
+  tRef<eGameEntity> actor_;
+};
+
+// The launch points of the bullets in flight, in launch order.
+std::vector<Vec3> Launches() {
+  std::vector<Vec3> points;
+  for (const Actor::eBullet* bullet : Actor::Bullets::Active()) points.push_back(bullet->GetStart());
+  return points;
+}
+
+TEST_F(Shooter, ThreeBarrelsFireInTurnAndAMissingOneWarns) {
+  eAmmoDouble ammo;
+  eWeapon& weapon = Armed(R"({Place "gun" {Barrels 3} {Weapon "longgun"}})");
+  weapon.Aim(PointAt(Vec3(3000.0f, 0.0f, 10.0f)));
+  for (int i = 0; i < 4; ++i) weapon.GetShooter()->SetFiring(true);
+  const std::vector<Vec3> points = Launches();
+  ASSERT_EQ(points.size(), 4u);
+  const float expectedY[] = {0.0f, 1.0f, -1.0f, 0.0f};  // shooter00, 01, 02, 00
+  for (size_t i = 0; i < points.size(); ++i) {
+    EXPECT_NEAR(points[i].x, 6.0f, 1e-4f) << i;
+    EXPECT_NEAR(points[i].y, expectedY[i], 1e-4f) << i;
+  }
+
+  Actor::Bullets::Clear();
+  CoreTests::eConsoleLines lines({"con_warnings"});
+  eWeapon& four = Armed(R"({Place "gun" {Barrels 4} {Weapon "longgun"}})");
+  four.Aim(PointAt(Vec3(3000.0f, 0.0f, 10.0f)));
+  for (int i = 0; i < 4; ++i) four.GetShooter()->SetFiring(true);
+  ASSERT_EQ(Launches().size(), 4u);
+  EXPECT_NEAR(Launches()[3].x, 5.0f, 1e-4f) << "the fourth shot leaves from the aim bone";
+  bool warned = false;
+  for (const std::string& line : lines.Lines()) warned |= line.find("Can't find bone shooter03 in entity") != std::string::npos;
+  EXPECT_TRUE(warned);
+}
+
+TEST_F(Shooter, BurstAccuracyFallsOverABurstAndAPauseRestartsIt) {
+  eAmmoDouble ammo;
+  eWeapon& weapon = Armed(R"({Place "gun" {Weapon "burster"}})");
+  weapon.Aim(PointAt(Vec3(3000.0f, 0.0f, 10.0f)));
+  eBulletShooter& shooter = BulletShooter(weapon);
+  EXPECT_FLOAT_EQ(shooter.GetSpread().burstRecoveryTime, 0.5f);
+  const float expected[] = {0.0f, 0.1f, 0.5f, 0.5f};
+  // Each factor as the shot of that index reads it.
+  for (int shot = 0; shot < 4; ++shot) {
+    shooter.SetFiring(true);
+    EXPECT_EQ(shooter.GetBurstIndex(), shot + 1);
+  }
+  for (int index = 0; index < 4; ++index) {
+    auto probe = std::make_unique<eBulletShooter>();
+    probe->Init(&weapon);
+    for (int i = 0; i < index; ++i) {
+      Core::GetQuantControl().SetTime(Core::GetQuantControl().GetTime() + 10);
+      probe->SetFiring(true);
+    }
+    EXPECT_NEAR(probe->AccuracyFactor(), expected[index], 1e-6f) << index;
+  }
+  // Within the recovery time the burst goes on; after it, it restarts.
+  Core::GetQuantControl().SetTime(Core::GetQuantControl().GetTime() + 400);
+  shooter.SetFiring(true);
+  EXPECT_EQ(shooter.GetBurstIndex(), 5);
+  Core::GetQuantControl().SetTime(Core::GetQuantControl().GetTime() + 600);
+  shooter.SetFiring(true);
+  EXPECT_EQ(shooter.GetBurstIndex(), 1);
+}
+
+TEST_F(Shooter, ABurstWalksTwoOrThreeShotsByItsDelta) {
+  eAmmoDouble ammo;
+  eWeapon& weapon = Armed(R"({Place "gun" {Weapon "walker"}})");
+  weapon.Aim(PointAt(Vec3(3000.0f, 0.0f, 10.0f)));
+  eBulletShooter& shooter = BulletShooter(weapon);
+  bool seen[4] = {false, false, false, false};
+  for (uint32_t seed = 1; seed < 40; ++seed) {
+    Core::g_GameRandom.SetSeed(seed * 7919u);
+    shooter.Init(&weapon);
+    shooter.SetFiring(true);
+    const int32_t limit = shooter.GetWalkLimit();
+    ASSERT_GE(limit, 2);
+    ASSERT_LE(limit, 3);
+    seen[limit] = true;
+    const float step = std::hypot(shooter.GetWalkStep()[0], shooter.GetWalkStep()[1]);
+    EXPECT_NEAR(step, 10.0f, 1e-3f) << "BurstSpreadDelta 0.5 m";
+    const float before[2] = {shooter.GetWalkCentre()[0], shooter.GetWalkCentre()[1]};
+    shooter.SetFiring(true);
+    EXPECT_NEAR(shooter.GetWalkCentre()[0] - before[0], shooter.GetWalkStep()[0], 1e-3f);
+    EXPECT_NEAR(shooter.GetWalkCentre()[1] - before[1], shooter.GetWalkStep()[1], 1e-3f);
+  }
+  EXPECT_TRUE(seen[2] && seen[3]) << "both limits occur";
+}
+
+TEST_F(Shooter, AnEmptyWeaponReloadsAndAVehicleReloadsAfterItsLastRound) {
+  eAmmoDouble ammo;
+  ammo.loaded = 0;
+  eWeapon& weapon = Armed(R"({Place "gun" {Weapon "longgun"}})");
+  weapon.Aim(PointAt(Vec3(3000.0f, 0.0f, 10.0f)));
+  weapon.GetShooter()->SetFiring(true);
+  EXPECT_EQ(ammo.reloads, 1);
+  EXPECT_EQ(weapon.GetShooter()->GetShotCount(), 0);
+  EXPECT_FALSE(weapon.GetShooter()->IsFiring());
+  EXPECT_TRUE(Actor::Bullets::Active().empty());
+
+  eAmmoDouble loaded;
+  loaded.loaded = 2;
+  eWeapon& gun = Armed(R"({Place "gun" {Weapon "longgun"}})", R"({Tag "vehicle"})");
+  gun.Aim(PointAt(Vec3(3000.0f, 0.0f, 10.0f)));
+  gun.GetShooter()->SetFiring(true);
+  EXPECT_EQ(loaded.reloads, 0);
+  gun.GetShooter()->SetFiring(true);
+  EXPECT_EQ(gun.GetShooter()->GetShotCount(), 2);
+  EXPECT_EQ(loaded.reloads, 1) << "after the last round, by itself";
+  EXPECT_EQ(BulletShooter(gun).GetRoundsLeft(), 0);
+}
+
+TEST_F(Shooter, ABurstWhoseFireStateIsStillPendingEndsWithItsLastRound) {
+  eAmmoDouble ammo;
+  // The state machine never reaches the Fire state: the request stays
+  // pending through the whole burst.
+  std::vector<std::string> cancelled;
+  auto& calls = Actor::Weapon::ActorCalls();
+  calls.fsmRequest.Bind([](eGameEntity*, int32_t, const eTag&, const char*) { return false; });
+  calls.fsmCancel.Bind([&cancelled](eGameEntity*, const char* text) { cancelled.push_back(text); });
+  eWeapon& weapon = Armed(R"({Place "gun" {Weapon "pending"}})");
+  weapon.Aim(PointAt(Vec3(3000.0f, 0.0f, 10.0f)));
+  for (int i = 0; i < 4; ++i) weapon.GetShooter()->SetFiring(true);
+  EXPECT_EQ(weapon.GetShooter()->GetShotCount(), 4);
+  EXPECT_EQ(BulletShooter(weapon).GetRoundsLeft(), 0);
+  EXPECT_FALSE(weapon.GetShooter()->IsFireRequestPending());
+  EXPECT_EQ(cancelled, std::vector<std::string>{"fire"});
+  calls.fsmRequest.Unbind();
+  calls.fsmCancel.Unbind();
+}
+
+TEST_F(Shooter, AFlameThrowerUsesFuelOnItsThirdFifthAndSeventhShots) {
+  eWeapon& weapon =
+      Armed(R"({Place "gun" {Weapon "flamer"}})", ItemsTests::SoldierInventory(R"({item "tank" {cell 0 0}})"));
+  auto& flame = *dynamic_cast<eFlameShooter*>(weapon.GetShooter());
+  Inventory::eItem* tank = nullptr;
+  for (Inventory::eItem* item : Inventory::GetManager(actor_.Get()).GetBox()->GetItems()) tank = item;
+  ASSERT_NE(tank, nullptr);
+  EXPECT_FALSE(flame.IsReady()) << "an empty tank is no fuel";
+  tank->SetFillingAmount(10);
+  ASSERT_TRUE(flame.IsReady());
+  std::vector<int32_t> content;
+  for (int shot = 1; shot <= 7; ++shot) {
+    flame.Shoot();
+    content.push_back(tank->GetData().fillingAmount);
+  }
+  EXPECT_EQ(content, (std::vector<int32_t>{10, 10, 9, 9, 8, 8, 7}));
+}
+
+TEST_F(Shooter, UnknownKindsAndBombsWithoutALaunchBoneAreReported) {
+  // The aimer refuses an unknown kind first; the weapon keeps the item's
+  // stuff, which the shooter registry does not know either.
+  tRef<eStuffWeaponBullet> laser(new eStuffWeaponBullet(), kAdoptRef);
+  laser->SetKind(eTag("weapon_laser"));
+  Inventory::eItem item(eStuffObject{laser.Get(), 1});
+  eWeapon bare(nullptr);
+  EXPECT_EQ(CoreTests::FatalMessage([&] { bare.Mount(&item, false); }), "Unknown aimer weapon_laser");
+  ASSERT_EQ(bare.GetStuff(), laser.Get());
+  EXPECT_EQ(CoreTests::FatalMessage([&] { (void)Actor::Weapon::CreateShooter(&bare); }), "Unknown shooter weapon_laser");
+
+  CoreTests::eConsoleLines lines({"con_warnings"});
+  eWeapon& bomber = Armed(R"({Place "bay" {Foresight "nothing"} {Weapon "bomber"}})");
+  auto* bombs = dynamic_cast<Actor::Weapon::eBombShooter*>(bomber.GetShooter());
+  ASSERT_NE(bombs, nullptr);
+  bombs->Shoot();
+  bool warned = false;
+  for (const std::string& line : lines.Lines()) warned |= line.find("No launch bone in") != std::string::npos;
+  EXPECT_TRUE(warned);
+}
+
+// --- The spread of one shot ----------------------------------------------------------------
+
+// The shared generator's steps, written out independently.
+struct eDraws {
+  uint32_t seed;
+  uint32_t Next() {
+    seed = seed * 2147001325u + 715136305u;
+    return seed >> 8;
+  }
+  float Unit() { return static_cast<float>(Next()) * (1.0f / 16777216.0f); }
+};
+
+TEST_F(Shooter, AShotSpreadsInItsConeWithTwoDrawsInOrder) {
+  eAmmoDouble ammo;
+  eWeapon& weapon = Armed(R"({Place "gun" {Weapon "longgun"}})");
+  weapon.Aim(PointAt(Vec3(3000.0f, 0.0f, 0.0f)));
+  eBulletShooter& shooter = BulletShooter(weapon);
+  const Vec3 axis = weapon.GetAimer()->GetAimAxis();
+  ASSERT_NEAR(axis.x, 1.0f, 1e-5f);
+  // R = 300 m, d = 150 m, SpreadRadius 1 m: f = 0.5.
+  const float thetaMax = std::atan2(20.0f * 0.5f, 6000.0f);
+  const float speed = 14.0f;
+  for (uint32_t seed : {1u, 12345u, 0xDEADBEEFu, 0x7FFFFFFFu}) {
+    Core::g_GameRandom.SetSeed(seed);
+    const uint32_t before = Core::g_GameRandom.GetCount();
+    const Vec3 v = shooter.ShotVelocity();
+    EXPECT_EQ(Core::g_GameRandom.GetCount() - before, 2u) << seed;
+    eDraws draws{seed};
+    const float theta = std::pow(draws.Unit(), 0.5f) * thetaMax;  // SpreadPower 1
+    const float phi = draws.Unit() * 6.2831855f;
+    EXPECT_NEAR(v.x, speed * std::cos(theta), 1e-4f) << seed;
+    EXPECT_NEAR(v.y, speed * std::cos(phi) * std::sin(theta), 1e-5f) << seed;
+    EXPECT_NEAR(v.z, speed * std::sin(phi) * std::sin(theta), 1e-5f) << seed;
+    EXPECT_LE(std::acos(std::min(v.x / speed, 1.0f)), thetaMax + 1e-5f);
+  }
+}
+
+TEST_F(Shooter, ForcedFireWidensTheRangeAndAccuracyNarrowsTheCone) {
+  eAmmoDouble ammo;
+  eWeapon& weapon = Armed(R"({Place "gun" {Weapon "longgun"}})");
+  // 1200 m away, twice the 800 m... the aim range is 300 m: forced fire
+  // takes R = 2d = 2400 m, so f = 0.5 and the cone is atan2(10, 48000).
+  weapon.Aim(PointAt(Vec3(24000.0f, 0.0f, 0.0f)));
+  weapon.SetFlag(eWeapon::ForcedFire, true);
+  eBulletShooter& shooter = BulletShooter(weapon);
+  const float forcedMax = std::atan2(10.0f, 48000.0f);
+  for (uint32_t seed : {3u, 99u, 4242u}) {
+    Core::g_GameRandom.SetSeed(seed);
+    const Vec3 v = shooter.ShotVelocity();
+    eDraws draws{seed};
+    const float theta = std::pow(draws.Unit(), 0.5f) * forcedMax;
+    EXPECT_NEAR(std::acos(std::min(v.x / 14.0f, 1.0f)), theta, 2e-4f) << seed;
+  }
+  weapon.SetFlag(eWeapon::ForcedFire, false);
+
+  shooter.ApplyAccuracy(2.0f);
+  EXPECT_NEAR(shooter.GetSpread().spreadRadius, 20.0f / std::pow(2.0f, 0.3f), 1e-4f);
+  shooter.ApplyAccuracy(0.0f);
+  EXPECT_FLOAT_EQ(shooter.GetSpread().spreadRadius, 20.0f) << "a factor of 0 leaves the spread as it is";
+  for (float a : {0.0f, -1.0f}) {
+    shooter.ApplyAccuracy(a);
+    const Vec3 v = shooter.ShotVelocity();
+    EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << a;
+  }
+}
+
+TEST_F(Shooter, ARangeOfZeroStillGivesAFiniteShot) {
+  LoadTree({{"zero", R"({weapon_bullet {Range 0 0} {Speed 700} {Foresight "sight"} {Filling "round"} {Spreading 1}})"}},
+           false);
+  eAmmoDouble ammo;
+  eWeapon& weapon = Armed(R"({Place "gun" {Weapon "zero"}})");
+  weapon.Aim(PointAt(Vec3(3000.0f, 0.0f, 0.0f)));
+  for (uint32_t seed : {1u, 77u}) {
+    Core::g_GameRandom.SetSeed(seed);
+    const Vec3 v = BulletShooter(weapon).ShotVelocity();
+    EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << seed;
+  }
+}
+
+TEST(ShooterMaths, ABombFallTimeNeedsGravity) {
+  float t = -1.0f;
+  EXPECT_TRUE(Actor::Weapon::BombFallTime(100.0f, 0.0f, 0.0002f, t));
+  EXPECT_NEAR(t, 1000.0f, 1e-2f);
+  EXPECT_FALSE(Actor::Weapon::BombFallTime(100.0f, 0.0f, 0.0f, t));
+  EXPECT_FALSE(Actor::Weapon::BombFallTime(100.0f, 0.0f, -1.0f, t));
+  EXPECT_TRUE(Actor::Weapon::BombFallTime(-100.0f, 0.0f, 0.0002f, t));
+  EXPECT_EQ(t, 0.0f) << "no real root: 0";
+}
+
+}  // namespace
