@@ -20,7 +20,20 @@
 //
 //   taskset -c 2 build/bench/land_lattice_bench --benchmark_repetitions=5
 //
-// Texture strokes on a 512 x 512 land are measured with the texture tool.
+// Texture strokes: a flat land of 512 x 512 squares of 40 units (the
+// terrain tests' grid, 524,288 faces), the texture tool's current layer on
+// its material, and a stroke of eleven brush steps 40 units apart along x
+// through the middle (radius 400, sharpness and intensity 0.5, opacity 1),
+// once with the right button and once with the left, so the alpha neither
+// settles nor saturates. The plain loop knows the land is a grid: for each
+// step it walks the squares around the brush, gives both triangles of a
+// square that meets the circle the layer's material, and moves the alpha of
+// the grid vertices inside the circle by the same falloff, in a plain array
+// of face words and one of alphas. Before timing, both paint fresh lands
+// with the same strokes and every face word and alpha must agree. Their
+// figure in the table is the time per stroke (under the table's one
+// counter); the tool's vertex change list is emptied after each stroke, as
+// the view's upload does.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,7 +44,14 @@
 #include <tuple>
 #include <vector>
 
+#include "editor/control/scene_control.h"
+#include "editor/land/land_context.h"
+#include "editor/land/land_editor.h"
 #include "editor/land/lattice_grid.h"
+#include "editor/land/texture_tool.h"
+#include "editor/tests/land_meshes.h"
+#include "entity/game_entity/game_entity.h"
+#include "geometry/planar_tests.h"
 #include "geometry/bounding_area.h"
 #include "platform/counted_ref.h"
 #include "side_by_side.h"
@@ -207,13 +227,191 @@ void BM_PlainCommit(benchmark::State& state) {
   RefineCounter(state);
 }
 
+// --- Texture strokes -------------------------------------------------------------------------
+
+constexpr int32_t kTextureSquares = 512;
+constexpr int32_t kTextureSide = kTextureSquares + 1;
+constexpr float kTextureStep = 40.0f;
+constexpr float kTextureRadius = 400.0f;
+constexpr int kTextureMoves = 10;
+constexpr float kTextureStartX = 10000.0f;
+constexpr float kTextureStartY = 10240.0f;
+constexpr float kTextureAmount = 0.01f;
+constexpr size_t kStride = 36;
+constexpr size_t kAlphaOffset = 27;
+
+// The terrain mode with the texture tool current over a fresh flat land;
+// the tool's layer draws with the land's material 0.
+class eTextureLand {
+ public:
+  eTextureLand() {
+    eSceneControl::SetCurrent(SceneEditor::eLandEditor::kModeName);
+    auto* editor = dynamic_cast<SceneEditor::eLandEditor*>(eSceneControl::Current());
+    tool_ = static_cast<SceneEditor::eLE_TextureTool*>(editor->GetTool(SceneEditor::eLandEditor::kToolTexture));
+    tool_->radius = kTextureRadius;
+    tool_->sharpness = 0.5f;
+    tool_->intensity = 0.5f;
+    tool_->opacity = 1.0f;
+    entity_ = tRef<eGameEntity>(new eGameEntity(), kAdoptRef);
+    mesh_ = LandTests::FlatMesh(kTextureSquares, kTextureStep);
+    // A second material for the layer, so the faces under the brush change.
+    eMultiMesh::eSubMesh sub;
+    sub.info = tRef<eMultiMesh::eSMInfo>(new eMultiMesh::eSMInfo(), kAdoptRef);
+    sub.info->format = mesh_->subMeshes[0].info->format;
+    material_ = mesh_->AddSubMesh(sub);
+    SceneEditor::eLandContext& context = SceneEditor::LandContext();
+    context.Clear();
+    context.landEntity = entity_.Get();
+    context.bigMesh = mesh_.Get();
+    tool_->AppendLayer("a", "b");
+    tool_->GetCurrentLayer()->material = material_;
+  }
+  ~eTextureLand() {
+    eSceneControl::SetCurrent(eTag());
+    eSceneControl::Remove(eTag(SceneEditor::eLandEditor::kModeName));
+    SceneEditor::LandContext().Clear();
+  }
+  eTextureLand(const eTextureLand&) = delete;
+  eTextureLand& operator=(const eTextureLand&) = delete;
+
+  void Stroke(int32_t sign) {
+    for (int i = 0; i <= kTextureMoves; ++i) {
+      tool_->ApplyBrush(Vec3(kTextureStartX + kTextureStep * static_cast<float>(i), kTextureStartY, 0.0f),
+                        SceneEditor::eBrushParams{sign, static_cast<float>(sign) * kTextureAmount});
+    }
+    mesh_->changes.vertices.clear();
+  }
+  const eBigMesh& Mesh() const { return *mesh_; }
+  int32_t Material() const { return material_; }
+
+ private:
+  SceneEditor::eLE_TextureTool* tool_ = nullptr;
+  tRef<eGameEntity> entity_;
+  tRef<eBigMesh> mesh_;
+  int32_t material_ = 0;
+};
+
+// The plain loop's land: a face word and an alpha each, in the grid's order
+// (square (x, y) holds faces 2 (y 512 + x) and the next; vertex (x, y) is
+// y 513 + x).
+struct ePlainTextureLand {
+  std::vector<uint16_t> words = std::vector<uint16_t>(static_cast<size_t>(2 * kTextureSquares * kTextureSquares), 0);
+  std::vector<uint8_t> alphas = std::vector<uint8_t>(static_cast<size_t>(kTextureSide * kTextureSide), 0xFF);
+};
+
+Vec3 GridPoint(int32_t x, int32_t y) {
+  return Vec3(static_cast<float>(x) * kTextureStep, static_cast<float>(y) * kTextureStep, 0.0f);
+}
+
+void PlainTextureStep(ePlainTextureLand& land, float cx, float cy, int32_t sign, uint16_t material) {
+  const float r2 = kTextureRadius * kTextureRadius;
+  const float sharpness = 0.5f, intensity = 0.5f, speed = SceneEditor::TextureSpeed();
+  const float amount = static_cast<float>(sign) * kTextureAmount;
+  // The button's bounds at opacity 1: the whole range either way.
+  const float opacity = 1.0f;
+  const float low = sign == -1 ? (1.0f - opacity) * 255.0f : 0.0f;
+  const float high = sign == -1 ? 255.0f : opacity * 255.0f;
+  const auto clampIndex = [](float at) { return std::clamp(static_cast<int32_t>(std::floor(at)), 0, kTextureSquares); };
+  const int32_t x0 = clampIndex((cx - kTextureRadius) / kTextureStep);
+  const int32_t x1 = clampIndex((cx + kTextureRadius) / kTextureStep + 1.0f);
+  const int32_t y0 = clampIndex((cy - kTextureRadius) / kTextureStep);
+  const int32_t y1 = clampIndex((cy + kTextureRadius) / kTextureStep + 1.0f);
+  const Vec2 centre(cx, cy);
+  for (int32_t y = y0; y < y1; ++y) {
+    for (int32_t x = x0; x < x1; ++x) {
+      const Vec3 a = GridPoint(x, y), b = GridPoint(x + 1, y), c = GridPoint(x, y + 1), d = GridPoint(x + 1, y + 1);
+      const size_t face = 2 * static_cast<size_t>(y * kTextureSquares + x);
+      if (Triangle::IntersectsCircleXY(a, b, d, centre, kTextureRadius)) land.words[face] = material;
+      if (Triangle::IntersectsCircleXY(a, d, c, centre, kTextureRadius)) land.words[face + 1] = material;
+    }
+  }
+  for (int32_t y = y0; y <= y1; ++y) {
+    for (int32_t x = x0; x <= x1; ++x) {
+      const Vec3 p = GridPoint(x, y);
+      const float d2 = (p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy);
+      if (!(d2 <= r2)) continue;
+      float delta = (d2 * (sharpness - 1.0f) / r2 + 1.0f) * intensity * amount * speed;
+      if (std::fabs(delta) < 1.0f) delta = delta < -0.00001f ? -1.0f : delta > 0.00001f ? 1.0f : 0.0f;
+      uint8_t& alpha = land.alphas[static_cast<size_t>(y * kTextureSide + x)];
+      alpha = static_cast<uint8_t>(std::clamp(static_cast<float>(alpha) + delta, low, high));
+    }
+  }
+}
+
+void PlainTextureStroke(ePlainTextureLand& land, int32_t sign, uint16_t material) {
+  for (int i = 0; i <= kTextureMoves; ++i)
+    PlainTextureStep(land, kTextureStartX + kTextureStep * static_cast<float>(i), kTextureStartY, sign, material);
+}
+
+// Both paint a fresh land with the same strokes: the same face words and
+// alphas everywhere, and some of each changed.
+bool SameTexturing() {
+  eTextureLand tool;
+  ePlainTextureLand plain;
+  const auto material = static_cast<uint16_t>(tool.Material());
+  for (const int32_t sign : {-1, -1, 1, -1}) {
+    tool.Stroke(sign);
+    PlainTextureStroke(plain, sign, material);
+  }
+  const eBigMesh& mesh = tool.Mesh();
+  size_t painted = 0, blended = 0;
+  for (size_t f = 0; f < plain.words.size(); ++f) {
+    if (mesh.grid.faceWords[f] != plain.words[f]) {
+      std::fprintf(stderr, "face %zu: word %x, plain %x\n", f, mesh.grid.faceWords[f], plain.words[f]);
+      return false;
+    }
+    painted += plain.words[f] == material;
+  }
+  for (size_t v = 0; v < plain.alphas.size(); ++v) {
+    const uint8_t alpha = mesh.vertexCopy[v * kStride + kAlphaOffset];
+    if (alpha != plain.alphas[v]) {
+      std::fprintf(stderr, "vertex %zu: alpha %d, plain %d\n", v, alpha, plain.alphas[v]);
+      return false;
+    }
+    blended += alpha != 0xFF;
+  }
+  return painted > 0 && blended > 0;
+}
+
+void StrokeCounter(benchmark::State& state) {
+  state.counters["refine"] =
+      benchmark::Counter(2.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_TextureStroke(benchmark::State& state) {
+  if (!SameTexturing()) {
+    state.SkipWithError("the texture tool and the plain loop painted differently");
+    return;
+  }
+  eTextureLand land;
+  for (auto _ : state) {
+    land.Stroke(-1);
+    land.Stroke(1);
+  }
+  StrokeCounter(state);
+}
+
+void BM_PlainTextureStroke(benchmark::State& state) {
+  ePlainTextureLand land;
+  for (auto _ : state) {
+    PlainTextureStroke(land, -1, 1);
+    PlainTextureStroke(land, 1, 1);
+  }
+  benchmark::DoNotOptimize(land.alphas.data());
+  StrokeCounter(state);
+}
+
 BENCHMARK(BM_LatticeRefine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCommit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextureStroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainTextureStroke)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return Bench::RunSideBySide(
-      argc, argv, {{"lattice refine / plain commits of the same triangles", "BM_LatticeRefine", "BM_PlainCommit", 3.0}},
+      argc, argv,
+      {{"lattice refine / plain commits of the same triangles", "BM_LatticeRefine", "BM_PlainCommit", 3.0},
+       {"texture stroke / plain loop over the grid", "BM_TextureStroke", "BM_PlainTextureStroke", 3.0}},
       "refine");
 }

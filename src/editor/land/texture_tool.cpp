@@ -49,6 +49,19 @@ bool SetTextureFaceMaterial(eBigMesh& mesh, uint32_t face, int32_t index) {
   return true;
 }
 
+// Whether the face's bounding box lies plainly outside the circle: the
+// cells under the brush hold many such faces, and this is far cheaper than
+// the exact test. The margin keeps every face the exact test could accept.
+bool TextureFaceBoxOutside(const Vec3 (&corners)[3], const Vec2& centre, float radius) {
+  const float minX = std::min({corners[0].x, corners[1].x, corners[2].x});
+  const float maxX = std::max({corners[0].x, corners[1].x, corners[2].x});
+  const float minY = std::min({corners[0].y, corners[1].y, corners[2].y});
+  const float maxY = std::max({corners[0].y, corners[1].y, corners[2].y});
+  const float dx = std::max({minX - centre.x, centre.x - maxX, 0.0f});
+  const float dy = std::max({minY - centre.y, centre.y - maxY, 0.0f});
+  return dx * dx + dy * dy > radius * radius * 1.001f;
+}
+
 }  // namespace
 
 float TextureSpeed() { return s_textureSpeed.GetFloat(); }
@@ -245,7 +258,9 @@ void eLE_TextureTool::ApplyArea(const eBoundingArea& area, const eBrushParams& p
       if (static_cast<uint32_t>(face) >= faceCount) break;
       Vec3 corners[3];
       mesh.GetTriangle(static_cast<uint32_t>(face), corners);
-      if (!Triangle::IntersectsCircleXY(corners[0], corners[1], corners[2], circle.centre, circle.radius)) continue;
+      if (TextureFaceBoxOutside(corners, circle.centre, circle.radius) ||
+          !Triangle::IntersectsCircleXY(corners[0], corners[1], corners[2], circle.centre, circle.radius))
+        continue;
       wordsChanged |= SetTextureFaceMaterial(mesh, static_cast<uint32_t>(face), index);
       for (size_t corner = 0; corner < 3; ++corner) {
         const uint32_t v = mesh.indexList[3 * static_cast<size_t>(face) + corner];
