@@ -82,6 +82,9 @@ void ResetIds();
 // segment already raised.
 int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const Vec3& direction,
                    std::vector<eGameEntity*>& hitEntities);
+// The damage divisor of a hit by the angle between the surface normal and
+// the unit flight direction: 1 square on, rising linearly to 1.2 at grazing.
+float Obliquity(const Vec3& normal, const Vec3& direction);
 // The bounce of a bullet that ended on a ricochet candidate.
 void Ricochet(eBullet& bullet);
 
