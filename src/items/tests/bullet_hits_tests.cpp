@@ -59,6 +59,7 @@ class BulletHits : public ItemsTests::DamageWorld {
   }
   void TearDown() override {
     Core::FindVariable("dbg_pierce")->SetInt(0);
+    Actor::Bullets::ResetIds();
     Core::g_CurrentRandom = &Core::g_InterfaceRandom;
     DamageWorld::TearDown();
   }
