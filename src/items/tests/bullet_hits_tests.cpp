@@ -120,3 +120,36 @@ TEST_F(BulletHits, AFarShotWithoutEnergyKeepsItsFactor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BulletHits, AnExitFaceAfterSomeFlightDoesNoDamage) {
+  // A block 10 units deep from x 45 to 55, crossed in one segment: its
+  // entry and its exit face both lie on the path.
+  Place(R"({Skeleton {Bone "root"}} {Volume "body" {Bone "root"} {Box 10 20 20} {Position 0 0 10} {Thickness 1}})",
+        Vec3(50, 0, 0), "block");
+  auto flying = Shot(Vec3(0, 0, 10));
+  flying->AddDistance(100.0f);
+  EXPECT_EQ(flying->TraceSegment(Vec3(100, 0, 10)), eBullet::kPierced);
+  // At the muzzle (nothing flown yet) the exit face takes its share too.
+  auto fresh = Shot(Vec3(0, 0, 10));
+  EXPECT_EQ(fresh->TraceSegment(Vec3(100, 0, 10)), eBullet::kPierced);
+  EXPECT_LT(flying->GetDamageFactor(), 1.0f);
+  EXPECT_LT(fresh->GetDamageFactor(), flying->GetDamageFactor());
+}
+
+TEST_F(BulletHits, WaterThenGroundSplashesThenStopsAndAnFgProjectileStopsAtTheWater) {
+  MakeGround();
+  Core::FindVariable("dbg_pierce")->SetInt(1);
+  CoreTests::eConsoleLines lines({"con_debugs"});
+  // Straight down into the water cell (6, 6): the surface at -10, the
+  // ground under it at -30.
+  auto bullet = Shot(Vec3(65, 65, 50));
+  EXPECT_EQ(bullet->TraceSegment(Vec3(65, 65, -100)), eBullet::kStoppedHere);
+  EXPECT_TRUE(bullet->Has(eBullet::kUnderWater));
+  EXPECT_LT(bullet->GetPosition().z, -10.0f);  // on the ground under the water
+  ASSERT_FALSE(lines.Lines().empty());
+  EXPECT_NE(lines.Lines()[0].find("]: water"), std::string::npos) << lines.Lines()[0];
+}
+
+}  // namespace
