@@ -87,6 +87,7 @@ targets=(
   "efx efx_files_fuzz src/io/fuzz/sdl_reader.dict"
   "editor waypoint_paste_fuzz src/io/fuzz/sdl_reader.dict"
   "editor land_import_fuzz"
+  "editor mission_texts_fuzz"
   "viewer viewer_file_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
@@ -342,6 +343,7 @@ seeds_waypoint_paste_fuzz() {
   copy_seeds "$1" src/editor/fuzz/seeds/*.clip
   grep -o '{waypoints .*' src/mission/fuzz/mission_objects_seeds/zones_waypoints.txt >"$1/mission_waypoints.clip"
 }
+seeds_mission_texts_fuzz() { copy_seeds "$1" src/editor/fuzz/text_seeds/*.bin; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

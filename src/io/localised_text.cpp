@@ -106,6 +106,24 @@ void LoadTexts() {
   IO::Services::Actors().loadTalkTable();
 }
 
+void ReloadTexts() {
+  Table().clear();
+  LoadTexts();
+}
+
+void SetText(const std::string& key, const std::string& text) { Table()[Platform::ToLowerCopy(key)] = text; }
+
+bool EraseText(const std::string& key) { return Table().erase(Platform::ToLowerCopy(key)) != 0; }
+
+std::vector<std::string> TextKeys(const std::string& prefix) {
+  const std::string lowered = Platform::ToLowerCopy(prefix);
+  std::vector<std::string> keys;
+  for (auto it = Table().lower_bound(lowered); it != Table().end() && it->first.starts_with(lowered); ++it) {
+    keys.push_back(it->first);
+  }
+  return keys;
+}
+
 void ReadTextBlock(eSDLReader& reader, const std::string& prefix) { ReadEntries(reader, prefix, 0); }
 
 const char* FindText(const char* key) {

@@ -16,6 +16,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 class eSDLReader;
 
@@ -25,6 +26,9 @@ namespace Core {
 // ones for the same key; keys are never removed), then has the actor talk
 // table reloaded.
 void LoadTexts();
+// Empties the table, then LoadTexts: what the files hold and nothing else,
+// so that entries added since the last save are gone too.
+void ReloadTexts();
 // The entries of the blocks that follow, with keys below the prefix. Names
 // holding '/' give keys of several parts, the empty ones dropped ("a//b" is
 // "a/b"), so that a saved file reads back to the same keys.
@@ -35,6 +39,15 @@ void ReadTextBlock(eSDLReader& reader, const std::string& prefix);
 const char* FindText(const char* key);
 // The text of a key, the key itself when there is none, "" for a null key.
 const char* GetText(const char* key);
+
+// Sets the text of a key (lower-cased), adding the entry when it is missing.
+// Pointers from FindText to that key's old text become invalid.
+void SetText(const std::string& key, const std::string& text);
+// Removes the entry of a key (compared without regard to case); false when
+// there was none.
+bool EraseText(const std::string& key);
+// The keys that begin with the prefix (lower-case), in the table's order.
+std::vector<std::string> TextKeys(const std::string& prefix);
 
 // The date and time of t in the local time zone, filled into the text
 // "time/format" (1 year, 2 month name from "time/month", 3 day, 4 hour,

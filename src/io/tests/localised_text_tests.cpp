@@ -3,6 +3,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "io/key_tree.h"
 #include "io/localised_text.h"
@@ -93,6 +94,26 @@ TEST_F(LocalisedText, LoadingAgainReplacesTextsAndKeepsRemovedKeys) {
   LoadFile("menu.lng", "{tags {\"a\" \"changed\"}}");
   EXPECT_EQ(talkLoads, 2);
   EXPECT_EQ(Text("menu/a"), "changed");
+  EXPECT_EQ(Text("menu/b"), "two");
+}
+
+TEST_F(LocalisedText, TextsSetAndErasedByKeyAndAReloadKeepsOnlyWhatTheFilesHold) {
+  LoadFile("menu.lng", "{tags {\"a\" \"one\"} {\"b\" \"two\"}}");
+  Core::SetText("Menu/New", "added");
+  Core::SetText("menu/A", "edited");
+  EXPECT_EQ(Text("menu/new"), "added");
+  EXPECT_EQ(Text("menu/a"), "edited");
+  EXPECT_EQ(Core::TextKeys("MENU/"), (std::vector<std::string>{"menu/a", "menu/b", "menu/new"}));
+  EXPECT_TRUE(Core::EraseText("MENU/B"));
+  EXPECT_FALSE(Core::EraseText("menu/b"));
+  EXPECT_EQ(Text("menu/b"), "<none>");
+
+  // A plain load keeps the added key; the emptying reload does not.
+  Core::LoadTexts();
+  EXPECT_EQ(Text("menu/new"), "added");
+  EXPECT_EQ(Text("menu/a"), "one");
+  Core::ReloadTexts();
+  EXPECT_EQ(Text("menu/new"), "<none>");
   EXPECT_EQ(Text("menu/b"), "two");
 }
 
