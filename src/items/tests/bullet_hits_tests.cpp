@@ -49,7 +49,7 @@ class BulletHits : public ItemsTests::DamageWorld {
     LoadRules(kHitRules);
     Core::g_CurrentRandom = &Core::g_GameRandom;
     Core::g_GameRandom.SetSeed(7);
-    params_ = tRef<eBullet::eParams>(new eBullet::eParams);
+    params_ = tRef<eBullet::eParams>(new eBullet::eParams, kAdoptRef);
     params_->aimRange = 1000.0f;
     params_->projectileDamage = 100.0f;
     // Full damage up to twice the aim range, none beyond.
