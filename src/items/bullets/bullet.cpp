@@ -11,6 +11,7 @@
 #include "core/random.h"
 #include "entity/entity_api.h"
 #include "entity/game_entity/game_entity.h"
+#include "entity/game_entity/game_entity_volume.h"
 #include "entity/spawn.h"
 #include "geometry/interaction_info.h"
 #include "interaction/terrain_effects.h"
@@ -284,6 +285,48 @@ void eBullet::Stop() {
   Interaction::ApplyTerrainEffect(kTerrainDetonate, info);
 }
 
+void eBullet::ExpandEntityHits(std::vector<Scene::eTraceHit>& hits, const Vec3& u, float length) {
+  // The scene trace names each entity it met; the bullet needs every face
+  // of that entity's bullet volumes it crosses, entries and exits, to judge
+  // each one. An entity the bullet is still passing through from the last
+  // quant is taken only once.
+  static std::vector<Scene::eTraceHit> expanded;
+  static std::vector<eVolumeHit> faces;
+  static std::vector<eGameEntity*> seen;
+  expanded.clear();
+  seen.clear();
+  for (const Scene::eTraceHit& hit : hits) {
+    if (!hit.entity) {
+      expanded.push_back(hit);
+      continue;
+    }
+    if (hit.entity == lastEntity_ || std::find(seen.begin(), seen.end(), hit.entity) != seen.end()) continue;
+    seen.push_back(hit.entity);
+    faces.clear();
+    for (Physics::eVolumeRecord* record : hit.entity->GetVolumes()) {
+      auto* volume = static_cast<Entity::eVolume*>(record);
+      if (volume && (volume->flags & Entity::eVolume::kBullet)) (void)volume->Trace(position_, u, faces, true);
+    }
+    const bool within = std::any_of(faces.begin(), faces.end(), [length](const eVolumeHit& face) {
+      return face.distance >= 0.0f && face.distance <= length;
+    });
+    if (!within) continue;
+    for (const eVolumeHit& face : faces) {
+      Scene::eTraceHit volumeHit;
+      volumeHit.kind = Scene::eTraceHit::kEntityVolume;
+      volumeHit.distance = face.distance;
+      volumeHit.point = BulletAdd(position_, BulletScale(u, face.distance));
+      volumeHit.entity = hit.entity;
+      volumeHit.volume = face.volume;
+      expanded.push_back(volumeHit);
+    }
+    lastEntity_ = hit.entity;
+  }
+  std::stable_sort(expanded.begin(), expanded.end(),
+                   [](const Scene::eTraceHit& a, const Scene::eTraceHit& b) { return a.distance < b.distance; });
+  hits.swap(expanded);
+}
+
 int32_t eBullet::TraceSegment(const Vec3& end) {
   Scene::eLineTrace trace(Scene::eLineTrace::kTestGround | Scene::eLineTrace::kTestEntities |
                               Scene::eLineTrace::kTestVolumes | Scene::eLineTrace::kCategoryBullet,
@@ -300,6 +343,7 @@ int32_t eBullet::TraceSegment(const Vec3& end) {
     return kFree;
   }
   const Vec3 u = trace.GetLength() > 0.0f ? trace.GetDirection() : Vec3::UnitZ;
+  ExpandEntityHits(hits, u, flown);
   bool pierced = false;
   float last = 0.0f;
   std::vector<eGameEntity*> hitEntities;
@@ -329,7 +373,7 @@ int32_t eBullet::TraceSegment(const Vec3& end) {
       NotifyOwner();
       continue;
     }
-    if (!hit.entity || hit.entity == lastEntity_) continue;
+    if (!hit.entity) continue;
     const int32_t result = Bullets::ResolveHit(*this, hit, u, hitEntities);
     last = hit.distance;
     if (result == kPierced) {

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/soft_link.h"
 #include "items/weapons/stuff_weapon.h"
@@ -35,6 +36,10 @@ class eStuffBullet;
 
 namespace Render {
 class eContext;
+}
+
+namespace Scene {
+struct eTraceHit;
 }
 
 namespace Actor {
@@ -84,6 +89,9 @@ class eBullet {
   // The flown segment against the world: kFree, kPierced, kStoppedHere or
   // kRicochet.
   int32_t TraceSegment(const Vec3& end);
+  // Replaces each entity the scene trace met by the faces of its bullet
+  // volumes the flight line crosses, sorted by distance.
+  void ExpandEntityHits(std::vector<Scene::eTraceHit>& hits, const Vec3& direction, float length);
   // The end of a stopped bullet: its damage effects and the detonation's
   // terrain effect.
   void Stop();

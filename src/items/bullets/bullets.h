@@ -28,7 +28,12 @@ class eContext;
 }
 
 namespace Scene {
+class eDamageCause;
 struct eTraceHit;
+}
+
+namespace Damage {
+class eEffectDescCumulative;
 }
 
 namespace Actor {
@@ -41,6 +46,13 @@ constexpr int kPoolSize = 512;
 
 // A new bullet in a free slot, appended to the list being filled.
 eBullet* New(eGameEntity* owner, const eStuffBullet* projectile);
+// A cumulative charge's jet (bullet_jet.cpp): the launcher
+// "cumulative_launcher" takes the description's range and damage, and a
+// bullet of "cumulative_charge" (flag 11) owned by the cause's entity flies
+// from the point at the velocity, dropped beyond the range. Null when either
+// item is missing.
+eBullet* LaunchJet(const Damage::eEffectDescCumulative& desc, const Vec3& point, const Vec3& velocity,
+                   const Scene::eDamageCause& cause);
 void Update();
 void DrawTraces(Render::eContext& context);
 // Destroys every bullet and every fading trace and frees their slots.
@@ -70,6 +82,9 @@ void ResetIds();
 // segment already raised.
 int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const Vec3& direction,
                    std::vector<eGameEntity*>& hitEntities);
+// The damage divisor of a hit by the angle between the surface normal and
+// the unit flight direction: 1 square on, rising linearly to 1.2 at grazing.
+float Obliquity(const Vec3& normal, const Vec3& direction);
 // The bounce of a bullet that ended on a ricochet candidate.
 void Ricochet(eBullet& bullet);
 

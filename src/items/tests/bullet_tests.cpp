@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "io/sdl_writer.h"
 #include "items/bullets/bullet.h"
 #include "items/bullets/bullets.h"
+#include "items/damage/damage_value.h"
+#include "items/damage/effect_desc.h"
 #include "items/services.h"
 #include "items/tests/weapons_test_support.h"
 #include "items/weapons/stuff_bullet.h"
@@ -49,7 +52,9 @@ class Bullet : public ItemsTests::WeaponsTest {
               {"shell76", R"({bullet {Tag "shell76"}})"},
               {"gun762", R"({weapon_bullet {Tag "gun762"} {Range 50 100} {Speed 20} {Gravity 0}})"},
               {"rpg", R"({weapon_bullet {Tag "rpg"} {Range 50 100} {Speed 50} {Reactive}})"},
-              {"mortar", R"({weapon_bullet {Tag "mortar"} {Range 50 100} {Speed 20}})"}},
+              {"mortar", R"({weapon_bullet {Tag "mortar"} {Range 50 100} {Speed 20}})"},
+              {"cumulative_charge", R"({bullet})"},
+              {"cumulative_launcher", R"({weapon_bullet {Range 50 100} {Speed 50} {Gravity 0}})"}},
              true);
     Scene::LoadTerrainTypes();
     const Box3 map(Vec3(-100000, -100000, -1000), Vec3(100000, 100000, 5000));
@@ -175,6 +180,38 @@ TEST_F(Bullet, ARangeLimitedJetVanishesSilently) {
   Core::FindVariable("dbg_pierce")->SetInt(0);
   EXPECT_TRUE(talks_.empty());
   EXPECT_TRUE(lines.Lines().empty());
+}
+
+TEST_F(Bullet, ACumulativeDescriptionLaunchesAJetLimitedToItsDistance) {
+  ASSERT_TRUE(Damage::BulletCalls().launchJet.IsBound());
+  IoTests::eTextReader reader("cumulative {distance 2} {damage 300}");
+  const std::unique_ptr<Damage::eEffectDesc> desc = Damage::CreateEffectDesc(*reader);
+  Scene::eDamageCause cause;
+  cause.who.Set(owner_.Get());
+  cause.firstItem = S("gun762");
+  desc->Apply(Vec3(0, 0, 100), Vec3(3, 0, 0), cause);
+
+  ASSERT_EQ(Bullets::Active().size(), 1u);
+  const eBullet& jet = *Bullets::Active()[0];
+  EXPECT_EQ(jet.GetFlags() & (eBullet::kCumulative | eBullet::kRangeLimited),
+            eBullet::kCumulative | eBullet::kRangeLimited);
+  EXPECT_FLOAT_EQ(jet.GetVelocity().x, 50.0f);
+  EXPECT_FLOAT_EQ(jet.GetVelocity().y, 0.0f);
+  EXPECT_FLOAT_EQ(jet.GetMaxDistance(), 40.0f);
+  EXPECT_EQ(jet.GetOwner(), owner_.Get());
+  EXPECT_EQ(jet.GetAttacker().GetEntity(), owner_.Get());
+  EXPECT_EQ(jet.GetProjectile(), Stuff::AsBullet(S("cumulative_charge")));
+  EXPECT_EQ(jet.GetWeapon(), Stuff::AsWeaponBullet(S("cumulative_launcher")));
+  EXPECT_EQ(jet.GetCauseWeapon(), S("gun762"));
+  // The launcher's defaults carry the description's range and damage.
+  ASSERT_NE(jet.GetParams(), nullptr);
+  EXPECT_FLOAT_EQ(jet.GetParams()->aimRange, 40.0f);
+  EXPECT_FLOAT_EQ(jet.GetParams()->projectileDamage, 300.0f);
+  EXPECT_FLOAT_EQ(jet.GetParams()->healthDamage,
+                  Damage::eValue::Convert(Damage::eValue::kProjective, Damage::eValue::kHealth, 300.0f));
+  // 40 units at 50 per ms: gone within the first quant, silently.
+  EXPECT_EQ(RunUntilGone(10), 1);
+  EXPECT_TRUE(talks_.empty());
 }
 
 TEST_F(Bullet, AFortySecondMortarFlightStaysOnItsArc) {

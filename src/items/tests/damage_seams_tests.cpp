@@ -13,6 +13,7 @@
 #include "entity/extenders/stuff_extender.h"
 #include "entity/game_entity/game_entity_armor.h"
 #include "entity/services.h"
+#include "items/bullets/bullets.h"
 #include "items/damage/effect.h"
 #include "items/damage/effect_desc.h"
 #include "items/damage/effect_registry.h"
@@ -188,6 +189,9 @@ TEST_F(DamageSeams, ACumulativeJetIsLaunchedThroughTheBulletsAtFiftyUnitsPerMs) 
   jet->Apply(Vec3(), Vec3(), cause);  // no direction: nowhere to go
   Damage::BulletCalls().launchJet.Unbind();
   jet->Apply(Vec3(1.0f, 2.0f, 3.0f), Vec3::UnitZ, cause);  // unbound: no jet, nothing else
+  Damage::BulletCalls().launchJet.Bind(
+      [](const Damage::eEffectDescCumulative& desc, const Vec3& point, const Vec3& velocity,
+         const Scene::eDamageCause& cause) { Actor::Bullets::LaunchJet(desc, point, velocity, cause); });
 
   ASSERT_EQ(launched.size(), 1u);
   EXPECT_FLOAT_EQ(launched[0].distance, 40.0f);

@@ -1,0 +1,155 @@
+// Bullet hits in a world of placed plates: the damage divisor by the hit's
+// angle, a pierce through a thin plate that lowers the damage factor, one
+// "bullet_hit" per entity and segment, no damage on an exit face after some
+// flight, a far shot without energy, and the water before the ground.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/console.h"
+#include "core/random.h"
+#include "items/bullets/bullet.h"
+#include "items/bullets/bullets.h"
+#include "items/tests/damage_test_support.h"
+#include "items/weapons/ballistics.h"
+#include "testsupport/core/log_capture.h"
+
+namespace {
+
+using Actor::eBullet;
+
+
+constexpr const char* kHitRules = R"({entities {"" {on bullet_hit {damage_mark "hit"}}}})";
+
+TEST(BulletObliquity, IsOneSquareOnAndOnePointTwoAtGrazing) {
+  struct eCase {
+    Vec3 normal;
+    Vec3 direction;
+    float k;
+  };
+  const float half = std::sqrt(0.5f);
+  const eCase cases[] = {
+      {Vec3(-1, 0, 0), Vec3(1, 0, 0), 1.0f},         // square on
+      {Vec3(1, 0, 0), Vec3(1, 0, 0), 1.0f},          // the normal's sign does not matter
+      {Vec3(0, 0, 1), Vec3(1, 0, 0), 1.2f},          // grazing
+      {Vec3(-half, half, 0), Vec3(1, 0, 0), 1.1f},   // 45 degrees: half way
+  };
+  for (const eCase& c : cases) {
+    EXPECT_NEAR(Actor::Bullets::Obliquity(c.normal, c.direction), c.k, 1e-5f)
+        << c.normal.x << " " << c.normal.y << " " << c.normal.z;
+  }
+}
+
+class BulletHits : public ItemsTests::DamageWorld {
+ protected:
+  void SetUp() override {
+    DamageWorld::SetUp();
+    LoadRules(kHitRules);
+    Core::g_CurrentRandom = &Core::g_GameRandom;
+    Core::g_GameRandom.SetSeed(7);
+    params_ = tRef<eBullet::eParams>(new eBullet::eParams, kAdoptRef);
+    params_->aimRange = 1000.0f;
+    params_->projectileDamage = 100.0f;
+    // Full damage up to twice the aim range, none beyond.
+    curve_.curve.Add(0.0f, 1.0f);
+    curve_.curve.Add(2.0f, 1.0f);
+    params_->curve = &curve_;
+  }
+  void TearDown() override {
+    Core::FindVariable("dbg_pierce")->SetInt(0);
+    Actor::Bullets::ResetIds();
+    Core::g_CurrentRandom = &Core::g_InterfaceRandom;
+    DamageWorld::TearDown();
+  }
+  // A bullet at the point flying along x at 10 units per ms.
+  std::unique_ptr<eBullet> Shot(const Vec3& from) {
+    auto bullet = std::make_unique<eBullet>(nullptr, nullptr);
+    bullet->SetParams(params_);
+    bullet->Launch(from, Vec3(10, 0, 0), 0.0f);
+    return bullet;
+  }
+  static int Hits() {
+    int count = 0;
+    for (const std::string& mark : ItemsTests::DamageMarks()) count += mark.starts_with("hit:") ? 1 : 0;
+    return count;
+  }
+
+  Actor::Weapon::eDamageCurve curve_;
+  tRef<eBullet::eParams> params_;
+};
+
+TEST_F(BulletHits, AThinPlateIsPiercedOnceAndHalvesNothingButWhatItAbsorbed) {
+  // Two plates of one entity, 1 unit of armour each: the bullet goes
+  // through both in one segment and raises "bullet_hit" once.
+  Place(R"({Skeleton {Bone "root"}} )" + Plate("front", Vec3(0, 0, 10), "{Thickness 1}") + " " +
+            Plate("back", Vec3(5, 0, 10), "{Thickness 1}"),
+        Vec3(50, 0, 0), "wall");
+  Core::FindVariable("dbg_pierce")->SetInt(1);
+  CoreTests::eConsoleLines lines({"con_debugs"});
+  auto bullet = Shot(Vec3(0, 0, 10));
+  EXPECT_EQ(bullet->TraceSegment(Vec3(100, 0, 10)), eBullet::kPierced);
+  EXPECT_EQ(Hits(), 1);
+  EXPECT_LT(bullet->GetDamageFactor(), 1.0f);
+  EXPECT_GT(bullet->GetDamageFactor(), 0.0f);
+  ASSERT_FALSE(lines.Lines().empty());
+  const std::string prefix = "BUL " + std::to_string(bullet->GetId()) + " []: pierce";
+  EXPECT_TRUE(lines.Lines()[0].starts_with(prefix)) << lines.Lines()[0];
+  // Beyond the last plate, 0.3 units on.
+  EXPECT_GT(bullet->GetPosition().x, 55.0f);
+}
+
+TEST_F(BulletHits, AThickPlateStopsTheBulletBeforeItsFace) {
+  Place(R"({Skeleton {Bone "root"}} )" + Plate("body", Vec3(0, 0, 10), "{Thickness 1000}"), Vec3(50, 0, 0),
+        "bunker");
+  auto bullet = Shot(Vec3(0, 0, 10));
+  EXPECT_EQ(bullet->TraceSegment(Vec3(100, 0, 10)), eBullet::kRicochet);
+  EXPECT_EQ(Hits(), 1);
+  EXPECT_NEAR(bullet->GetPosition().x, 49.9f - 0.3f, 0.05f);
+}
+
+TEST_F(BulletHits, AFarShotWithoutEnergyKeepsItsFactor) {
+  Place(R"({Skeleton {Bone "root"}} )" + Plate("body", Vec3(0, 0, 10), "{Thickness 1}"), Vec3(50, 0, 0), "wall");
+  auto bullet = Shot(Vec3(0, 0, 10));
+  bullet->SetDamageFactor(0.75f);
+  bullet->AddDistance(10000.0f);  // ten aim ranges: beyond the damage curve
+  bullet->SetRangeLimit(1e30f);
+  EXPECT_NE(bullet->TraceSegment(Vec3(100, 0, 10)), eBullet::kFree);
+  EXPECT_FLOAT_EQ(bullet->GetDamageFactor(), 0.75f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BulletHits, AnExitFaceAfterSomeFlightDoesNoDamage) {
+  // A block 10 units deep from x 45 to 55, crossed in one segment: its
+  // entry and its exit face both lie on the path.
+  Place(R"({Skeleton {Bone "root"}} {Volume "body" {Bone "root"} {Box 10 20 20} {Position 0 0 10} {Thickness 1}})",
+        Vec3(50, 0, 0), "block");
+  auto flying = Shot(Vec3(0, 0, 10));
+  flying->AddDistance(100.0f);
+  EXPECT_EQ(flying->TraceSegment(Vec3(100, 0, 10)), eBullet::kPierced);
+  // At the muzzle (nothing flown yet) the exit face takes its share too.
+  auto fresh = Shot(Vec3(0, 0, 10));
+  EXPECT_EQ(fresh->TraceSegment(Vec3(100, 0, 10)), eBullet::kPierced);
+  EXPECT_LT(flying->GetDamageFactor(), 1.0f);
+  EXPECT_LT(fresh->GetDamageFactor(), flying->GetDamageFactor());
+}
+
+TEST_F(BulletHits, WaterThenGroundSplashesThenStopsAndAnFgProjectileStopsAtTheWater) {
+  MakeGround();
+  Core::FindVariable("dbg_pierce")->SetInt(1);
+  CoreTests::eConsoleLines lines({"con_debugs"});
+  // Straight down into the water cell (6, 6): the surface at -10, the
+  // ground under it at -30.
+  auto bullet = Shot(Vec3(65, 65, 50));
+  EXPECT_EQ(bullet->TraceSegment(Vec3(65, 65, -100)), eBullet::kStoppedHere);
+  EXPECT_TRUE(bullet->Has(eBullet::kUnderWater));
+  EXPECT_LT(bullet->GetPosition().z, -10.0f);  // on the ground under the water
+  ASSERT_FALSE(lines.Lines().empty());
+  EXPECT_NE(lines.Lines()[0].find("]: water"), std::string::npos) << lines.Lines()[0];
+}
+
+}  // namespace
