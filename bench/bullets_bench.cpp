@@ -17,6 +17,7 @@
 
 #include "core/quant_control.h"
 #include "geometry/spatial_storage.h"
+#include "heightmap_world.h"
 #include "io/buffer_stream.h"
 #include "items/bullets/bullet.h"
 #include "items/bullets/bullets.h"
@@ -38,40 +39,16 @@ constexpr int kBullets = 1000;
 constexpr float kSide = kCells * 10.0f;
 constexpr float kQuant = 100.0f;
 
-struct eArc {
-  Vec3 start;
-  Vec3 velocity;
-};
+using Bench::eArc;
 
 struct eWorld {
   eWorld() {
-    Scene::InitBuiltInTerrainTypes();
-    Scene::SetPlayRunning(true);
-    const Box3 map(Vec3(0, 0, -1024), Vec3(kSide, kSide, 4096));
-    Scene::GetSpatialStorage(0).Init(map);
-    Scene::GetSpatialStorage(1).Init(map);
-    Scene::CreateTerritory();
-    bytes = Bench::MapHeightmapBytes(kCells);
-    IO::eBufferStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
-    Scene::GetCurrentTerritory()->GetHeightmap()->Read(stream);
-    Scene::Clippers().Common().world = Box2(Vec2(0, 0), Vec2(kSide, kSide));
+    bytes = Bench::OpenHeightmapWorld(kCells);
     Core::GetQuantControl().SetQuantStep(static_cast<int32_t>(kQuant));
     shell = tRef<eStuffBullet>(new eStuffBullet(), kAdoptRef);
     gun = tRef<eStuffWeaponBullet>(new eStuffWeaponBullet(), kAdoptRef);
     gun->OnCreate();
-    std::mt19937 random(18161);
-    std::uniform_real_distribution<float> along(200.0f, kSide - 200.0f);
-    std::uniform_real_distribution<float> turn(0.0f, 6.2831853f);
-    std::uniform_real_distribution<float> flat(0.05f, 0.25f);
-    std::uniform_real_distribution<float> up(0.1f, 0.4f);
-    const eHeightmap& heightmap = *Scene::GetCurrentTerritory()->GetHeightmap();
-    for (int i = 0; i < kBullets; ++i) {
-      Vec3 start(along(random), along(random), 0.0f);
-      start.z = heightmap.GetHeight(start, 0) + 2.0f;
-      const float angle = turn(random);
-      const float speed = flat(random);
-      arcs.push_back({start, Vec3(speed * std::cos(angle), speed * std::sin(angle), up(random))});
-    }
+    arcs = Bench::RandomArcs(kBullets, kCells, 18161, 0.1f, 0.4f);
   }
   std::string bytes;
   std::vector<eArc> arcs;
