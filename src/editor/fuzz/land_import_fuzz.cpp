@@ -20,33 +20,10 @@
 
 namespace {
 
-// The checker that stands in for every texture a material names: a 4 x 4
-// A8R8G8B8 DDS of one level.
-std::string ImportCheckerDds() {
-  std::string header(124, '\0');
-  auto put = [&](size_t offset, uint32_t value) {
-    for (int i = 0; i < 4; ++i) header[offset + i] = static_cast<char>(value >> (8 * i));
-  };
-  put(0, 124);
-  put(4, 0x100F);
-  put(8, 4);
-  put(12, 4);
-  put(24, 1);
-  put(72, 32);
-  put(76, 0x41);
-  put(84, 32);
-  put(88, 0x00FF0000);
-  put(92, 0x0000FF00);
-  put(96, 0x000000FF);
-  put(100, 0xFF000000);
-  put(104, 0x1000);
-  return "DDS " + header + std::string(64, '\x40');
-}
-
 const bool g_prepared = [] {
   CoreTests::PrepareFuzzRun("land-import");
   RenderFuzz::CreateQuietRenderDevice();
-  IoTests::PutMemoryFile("resource/texture/common/checker.dds", ImportCheckerDds());
+  IoTests::PutMemoryFile("resource/texture/common/checker.dds", RenderFuzz::CheckerDds());
   return true;
 }();
 

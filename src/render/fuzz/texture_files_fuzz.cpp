@@ -32,29 +32,6 @@ std::string SmallTga() {
   return file + std::string(16, '\x7f');
 }
 
-// The checker that stands in for a missing picture: a 4 x 4 A8R8G8B8 DDS of
-// one level.
-std::string CheckerDds() {
-  std::string header(124, '\0');
-  auto put = [&](size_t offset, uint32_t value) {
-    for (int i = 0; i < 4; ++i) header[offset + i] = static_cast<char>(value >> (8 * i));
-  };
-  put(0, 124);
-  put(4, 0x100F);
-  put(8, 4);
-  put(12, 4);
-  put(24, 1);
-  put(72, 32);
-  put(76, 0x41);
-  put(84, 32);
-  put(88, 0x00FF0000);
-  put(92, 0x0000FF00);
-  put(96, 0x000000FF);
-  put(100, 0xFF000000);
-  put(104, 0x1000);
-  return "DDS " + header + std::string(64, '\x40');
-}
-
 const bool g_prepared = [] {
   CoreTests::PrepareFuzzRun("texture-files");
   RenderFuzz::CreateQuietRenderDevice();
@@ -68,7 +45,7 @@ const bool g_prepared = [] {
 void PutPictures() {
   IoTests::PutMemoryFile("resource/fuzz/a.tga", SmallTga());
   IoTests::PutMemoryFile("resource/fuzz/b.tga", SmallTga());
-  IoTests::PutMemoryFile("resource/texture/common/checker.dds", CheckerDds());
+  IoTests::PutMemoryFile("resource/texture/common/checker.dds", RenderFuzz::CheckerDds());
 }
 
 }  // namespace
