@@ -21,6 +21,7 @@
 #include "editor/control/scene_control.h"
 #include "editor/history.h"
 #include "editor/scene_control_bar.h"
+#include "editor/tests/dialog_boxes.h"
 #include "entity/files/descriptions.h"
 #include "gui/dialog_factory.h"
 #include "gui/tests/widget_test_support.h"
@@ -101,11 +102,11 @@ class ShellTest : public GuiTests::eWidgetTest {
     PutDiskStrip("/interface/test/", "close", 5, 10, 10, [](int, int, int) { return 0xFF808080u; });
     // The scroll bars' and sliders' parts (the terrain mode's bars have
     // sliders and combo boxes), as GuiTests::PutScrollerPictures has them.
-    for (const char* part : {"scrollbar/h_point", "scrollbar/v_point", "scrollbar/h_prev", "scrollbar/v_prev",
-                             "scrollbar/h_next", "scrollbar/v_next", "scrollbar/h_background",
-                             "scrollbar/v_background", "slider/h_point", "slider/v_point", "slider/h_background",
-                             "slider/v_background", "slider/h_filler", "slider/v_filler", "slider/h_side1",
-                             "slider/v_side1", "slider/h_side2", "slider/v_side2", "listbox/separator"}) {
+    for (const char* part :
+         {"scrollbar/h_point", "scrollbar/v_point", "scrollbar/h_prev", "scrollbar/v_prev", "scrollbar/h_next",
+          "scrollbar/v_next", "scrollbar/h_background", "scrollbar/v_background", "slider/h_point", "slider/v_point",
+          "slider/h_background", "slider/v_background", "slider/h_filler", "slider/v_filler", "slider/h_side1",
+          "slider/v_side1", "slider/h_side2", "slider/v_side2", "listbox/separator"}) {
       const std::string path(part);
       const size_t slash = path.find('/');
       const bool buttonLike = path.find("point") != std::string::npos || path.find("prev") != std::string::npos ||
@@ -124,7 +125,8 @@ class ShellTest : public GuiTests::eWidgetTest {
     }
     PutDiskStrip("/interface/skin/editor/", "treeitem_turn", 1, 8, 8, [](int, int, int) { return 0xFF808080u; });
     PutDiskStrip("/interface/test/splitter/", "splitter_vertical", 1, 1, 4, [](int, int, int) { return 0xFF808080u; });
-    PutDiskStrip("/interface/test/splitter/", "splitter_horizontal", 1, 4, 1, [](int, int, int) { return 0xFF808080u; });
+    PutDiskStrip("/interface/test/splitter/", "splitter_horizontal", 1, 4, 1,
+                 [](int, int, int) { return 0xFF808080u; });
     PutDiskStrip("/interface/cursor/", "splitter", 1, 8, 8, [](int, int, int) { return 0xFF808080u; });
     Put("entity/service/land/land.def", "{land}\n");
     Put("set/fxmanager.set", "{fxmanager}\n");
@@ -181,7 +183,8 @@ class ShellTest : public GuiTests::eWidgetTest {
     std::string description = "{bitmap";
     for (int f = 0; f < frames; ++f) {
       const std::string file = name + (f < 10 ? "_0" : "_") + std::to_string(f) + ".tga";
-      (void)Put(folder.substr(1) + file, GuiTests::MakeArgbTga(width, height, [&](int x, int y) { return pixel(f, x, y); }));
+      (void)Put(folder.substr(1) + file,
+                GuiTests::MakeArgbTga(width, height, [&](int x, int y) { return pixel(f, x, y); }));
       description += " {Frame \"" + file + "\"}";
     }
     (void)Put(folder.substr(1) + name + ".ebm", description + "}");
@@ -216,20 +219,10 @@ class ShellTest : public GuiTests::eWidgetTest {
   // The desktop's last child of the class, or null.
   template <class T>
   T* LastBox() const {
-    const std::vector<eDialog*>& children = desktop_->GetChildren();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-      if (auto* box = dynamic_cast<T*>(*it)) return box;
-    }
-    return nullptr;
+    return EditorTests::LastBox<T>(*desktop_);
   }
   // The texts of a box's static texts, joined.
-  static std::string BoxText(const eDialog* box) {
-    std::string text;
-    for (const eDialog* child : box->GetChildren()) {
-      if (dynamic_cast<const eStaticText*>(child)) text += child->GetCaption();
-    }
-    return text;
-  }
+  static std::string BoxText(const eDialog* box) { return EditorTests::BoxText(*box); }
   // A change of the kind in the undo history.
   static void Modify(int kind) {
     class eChange : public SceneEditor::History::eOperation {

@@ -13,6 +13,7 @@
 #include "dda/server.h"
 #include "dda/value.h"
 #include "editor/mission/text_browser.h"
+#include "editor/tests/dialog_boxes.h"
 #include "gui/dialog_factory.h"
 #include "gui/tests/widget_test_support.h"
 #include "gui/widgets/input_line.h"
@@ -57,8 +58,9 @@ class TextBrowser : public GuiTests::eWidgetTest {
     GuiTests::PutStrip("/interface/cursor/", "resizer", 1, 8, 8, [](int, int, int) { return 0xFF808080u; });
     eRegistry::eKey("editor/text_path").GetOrCreateNode()->value = "/interface/text/";
     ASSERT_TRUE(workingFolder_.Enter(folder_.Path()));
-    folder_.Write(kFile, "{tags {\"00\" \"zero\"} {\"01\" \"line one\\nline two\"} {\"03\" \"three\"}"
-                         " {\"sub\" {\"x\" \"deep\"}}}");
+    folder_.Write(kFile,
+                  "{tags {\"00\" \"zero\"} {\"01\" \"line one\\nline two\"} {\"03\" \"three\"}"
+                  " {\"sub\" {\"x\" \"deep\"}}}");
     folder_.Write("interface/text/menu.lng", "{tags {\"title\" \"Start\"}}");
     IO::Repository::Mount(folder_.Path() + "/", "resource/");
     ASSERT_NE(Scene::CreateManager("default", true), nullptr);
@@ -85,9 +87,7 @@ class TextBrowser : public GuiTests::eWidgetTest {
     for (const eListboxItem* item : box_->list->list->GetItems()) rows.push_back(item->GetCaption());
     return rows;
   }
-  void SelectRow(const std::string& name) const {
-    box_->list->list->Select(box_->list->list->FindItem(name, false));
-  }
+  void SelectRow(const std::string& name) const { box_->list->list->Select(box_->list->list->FindItem(name, false)); }
   template <class T>
   T* LastBox() const {
     const std::vector<eDialog*>& children = desktop_->GetChildren();
@@ -96,13 +96,7 @@ class TextBrowser : public GuiTests::eWidgetTest {
     }
     return nullptr;
   }
-  static std::string BoxText(const eDialog* box) {
-    std::string text;
-    for (const eDialog* child : box->GetChildren()) {
-      if (dynamic_cast<const eStaticText*>(child)) text += child->GetCaption();
-    }
-    return text;
-  }
+  static std::string BoxText(const eDialog* box) { return EditorTests::BoxText(*box); }
   // The text of the last message box, closing it; empty without one.
   std::string TakeMessage() {
     eMessageBox* box = LastBox<eMessageBox>();
@@ -321,22 +315,28 @@ TEST_F(TextBrowser, SavedTextsReadBackEqualAndAnUnwritableFileKeepsTheChangedMar
 
 TEST_F(TextBrowser, AValueWithTheSubstitutionPrefixSelectsTheMissionsTag) {
   Core::SetText("mission/m1/05", "five");
-  ASSERT_TRUE(DDA::Set(*box_, DDA::ePath("value"), [] {
-    DDA::eValue value;
-    value.PackStr("$/05", &typeid(std::string));
-    return value;
-  }(), &typeid(std::string)));
+  ASSERT_TRUE(DDA::Set(
+      *box_, DDA::ePath("value"),
+      [] {
+        DDA::eValue value;
+        value.PackStr("$/05", &typeid(std::string));
+        return value;
+      }(),
+      &typeid(std::string)));
   EXPECT_EQ(box_->GetCaption(), "mission/m1/05");
   EXPECT_EQ(box_->previewText, "five");
   EXPECT_TRUE(Enabled("ok"));
 
   // A tag that is not in the table shows the mission's folder, nothing
   // selected.
-  ASSERT_TRUE(DDA::Set(*box_, DDA::ePath("value"), [] {
-    DDA::eValue value;
-    value.PackStr("$/sub/none", &typeid(std::string));
-    return value;
-  }(), &typeid(std::string)));
+  ASSERT_TRUE(DDA::Set(
+      *box_, DDA::ePath("value"),
+      [] {
+        DDA::eValue value;
+        value.PackStr("$/sub/none", &typeid(std::string));
+        return value;
+      }(),
+      &typeid(std::string)));
   EXPECT_EQ(box_->list->folder, "mission/m1/");
   EXPECT_FALSE(Enabled("ok"));
 }

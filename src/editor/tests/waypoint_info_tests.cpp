@@ -6,6 +6,7 @@
 #include "editor/mission/transition_filter.h"
 #include "editor/mission/waypoint_info.h"
 #include "editor/mission/waypoint_selection.h"
+#include "editor/tests/dialog_boxes.h"
 #include "gui/dda/tests/dda_test_support.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/input_line.h"
@@ -54,23 +55,10 @@ class WaypointInfo : public DdaTestSupport::eDdaTest {
   }
   template <class T>
   T* LastBox() const {
-    const std::vector<eDialog*>& children = desktop_->GetChildren();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-      if (auto* box = dynamic_cast<T*>(*it)) return box;
-    }
-    return nullptr;
+    return EditorTests::LastBox<T>(*desktop_);
   }
   // The message of the last message box, closing it; empty without one.
-  std::string TakeMessage() {
-    eMessageBox* box = LastBox<eMessageBox>();
-    if (box == nullptr) return "";
-    std::string text;
-    for (const eDialog* child : box->GetChildren()) {
-      if (dynamic_cast<const eStaticText*>(child)) text += child->GetCaption();
-    }
-    box->EndDialog(eDialogBox::kOk);
-    return text;
-  }
+  std::string TakeMessage() { return EditorTests::TakeMessage(*desktop_); }
   static std::string Highlighted() {
     const Helper::eWaypoints& waypoints = Helper::eWaypoints::Instance();
     return waypoints.GetHighlightedFrom().GetText() + ">" + waypoints.GetHighlightedTo().GetText();

@@ -6,6 +6,7 @@
 #include "editor/mission/waypoint_info.h"
 #include "editor/mission/waypoint_manager_bar.h"
 #include "editor/property_browser.h"
+#include "editor/tests/dialog_boxes.h"
 #include "gui/dda/dda_editor.h"
 #include "gui/dda/tests/dda_test_support.h"
 #include "gui/dialog_factory.h"
@@ -44,23 +45,10 @@ class WaypointManagerBar : public DdaTestSupport::eDdaTest {
   bool Enabled(const char* name) const { return bar_->GetControl(name)->IsEnabledInChain(); }
   template <class T>
   T* LastBox() const {
-    const std::vector<eDialog*>& children = desktop_->GetChildren();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-      if (auto* box = dynamic_cast<T*>(*it)) return box;
-    }
-    return nullptr;
+    return EditorTests::LastBox<T>(*desktop_);
   }
   // The text of the last message box, closing it; empty without one.
-  std::string TakeMessage() {
-    eMessageBox* box = LastBox<eMessageBox>();
-    if (box == nullptr) return "";
-    std::string text;
-    for (const eDialog* child : box->GetChildren()) {
-      if (dynamic_cast<const eStaticText*>(child)) text += child->GetCaption();
-    }
-    box->EndDialog(eDialogBox::kOk);
-    return text;
-  }
+  std::string TakeMessage() { return EditorTests::TakeMessage(*desktop_); }
   // Answers the last input box with the text.
   void Answer(const std::string& text) {
     eInputBox* box = LastBox<eInputBox>();
