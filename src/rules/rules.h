@@ -1,0 +1,16 @@
+// Rules: the words of the data-driven action language that act on what the
+// interaction rules, the items and the damage below them provide. Each word
+// registers itself into the interaction core's registries from a static
+// initialiser (interaction/action.h), so the program and the test binary
+// link this area whole and every word is known before the first
+// "entity.set" is read.
+//
+// What this area owns:
+//   services.h        its calls into the areas above it, one group per owner
+//
+// It sits above the items and calls every area below it directly. Every
+// word runs on the main (quant) thread, on data written by designers: a
+// word never crashes, loops or stops the mission, whatever it was given.
+#pragma once
+
+#include "rules/services.h"
