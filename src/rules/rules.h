@@ -7,6 +7,8 @@
 //
 // What this area owns:
 //   services.h        its calls into the areas above it, one group per owner
+//   health/health_damage.h  the health damage words: pierce, blast, count,
+//                      blow and crush, with their effects and throw table
 //
 // It sits above the items and calls every area below it directly. Every
 // word runs on the main (quant) thread, on data written by designers: a
