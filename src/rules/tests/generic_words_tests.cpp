@@ -6,7 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <stdexcept>
+
 #include "core/quant_control.h"
+#include "entity/services.h"
+#include "items/bullets/bullet.h"
+#include "items/weapons/stuff_weapon.h"
+#include "testsupport/io/text_data.h"
 #include "entity/game_entity/game_entity.h"
 #include "geometry/bounding_volume.h"
 #include "geometry/interaction_info.h"
@@ -158,6 +164,7 @@ class Spawning : public GenericWordsTest {
     GenericWordsTest::SetUp();
     Write("entity/dust.def", "{game_entity}");
     Write("entity/crater.def", R"({game_entity {Props "crater"}})");
+    Write("entity/bullet.def", "{game_entity}");
     Describe();
   }
 
@@ -223,6 +230,38 @@ TEST_F(Spawning, ACraterIsNotSpawnedOverAnother) {
   crater->Execute(info);
   EXPECT_EQ(spawned_.size(), 1u) << "far from the old one";
   handle.Unregister();
+}
+
+TEST_F(Spawning, TheBulletOwnersFogModeIsPutBackAlsoWhenTheSpawnFails) {
+  const tRef<eStuffWeaponBullet> weapon(new eStuffWeaponBullet(), kAdoptRef);
+  weapon->OnCreate();
+  IoTests::eTextReader view(R"({bullet_view "tracer"})");
+  weapon->LoadBlocks(*view);
+  const tRef<eGameEntity> owner = Unit(Vec3(0, 0, 0));
+  owner->SetFogMode(eEntity::FogAlways);
+  Actor::eBullet bullet(owner.Get(), nullptr);
+  bullet.SetWeapon(weapon.Get());
+  bullet.Launch(Vec3(0, 0, 10), Vec3(1, 0, 0), 1.0f);
+  ASSERT_NE(bullet.GetViewEntity(), nullptr);
+  bullet.GetViewEntity()->SetFogMode(eEntity::FogNever);
+
+  // The scene reads the owner's mode while the new entity comes in; a
+  // failing scene throws there.
+  std::vector<int> modes;
+  bool failing = false;
+  Entity::SceneCalls().registerEntity.Bind([&](eEntity* entity, bool) {
+    spawned_.emplace_back(entity);
+    modes.push_back(owner->GetFogMode());
+    if (failing) throw std::runtime_error("the scene is full");
+  });
+  auto spawn = Parse("spawn", R"("dust")");
+  Interaction::eInfo info(owner.Get());
+  info.SetBullet(&bullet, nullptr);
+  spawn->Execute(info);
+  failing = true;
+  EXPECT_THROW(spawn->Execute(info), std::runtime_error);
+  EXPECT_EQ(modes, (std::vector<int>{eEntity::FogNever, eEntity::FogNever}));
+  EXPECT_EQ(owner->GetFogMode(), eEntity::FogAlways) << "put back after both";
 }
 
 }  // namespace
