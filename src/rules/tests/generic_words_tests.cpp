@@ -49,6 +49,28 @@ TEST_F(GenericWords, SetSetsAndClearsTheNamedFlag) {
   }
 }
 
+TEST_F(GenericWords, CallAndInheritedRunTheEntitysOwnHandlers) {
+  LoadRules(R"({entities {"generic" {on "ping" {set "base"}}}
+                         {"unit" {on "ping" {set "pinged"} {inherited}}
+                                 {on "other" {call "ping"} {call "absent"} {set "after"}}}})");
+  const tRef<eGameEntity> unit = Make();
+  Interaction::eInfo info(unit.Get());
+  info.Raise(eTag("other"));
+  EXPECT_TRUE(HasFlag(*unit, "pinged"));
+  EXPECT_TRUE(HasFlag(*unit, "base")) << "inherited runs the row below the called handler";
+  EXPECT_TRUE(HasFlag(*unit, "after")) << "a pattern the type lacks does nothing";
+}
+
+TEST_F(GenericWords, ConWritesOneDebugLineAndLogNothing) {
+  const CoreTests::eConsoleLines lines({"con_debugs"});
+  const tRef<eGameEntity> unit = Make();
+  Interaction::eInfo info(unit.Get());
+  Parse("con", R"("reached the gate")")->Execute(info);
+  Parse("log", R"("a note")")->Execute(info);
+  EXPECT_EQ(lines.Count("reached the gate"), 1u);
+  EXPECT_EQ(lines.Count("a note"), 0u);
+}
+
 TEST_F(GenericWords, ParsersRefuseWhatTheyCannotRun) {
   struct eCase {
     const char* word;
@@ -211,6 +233,11 @@ TEST_F(Spawning, ItsActionsRunForTheNewEntityAndAMissingBoneSpawnsNothing) {
   Parse("spawn", R"("dust" "wheel" {set "fresh"})")->Execute(info);
   EXPECT_EQ(spawned_.size(), 1u);
   EXPECT_FALSE(HasFlag(*unit, "fresh"));
+
+  Parse("spawn", R"("dust" {delete})")->Execute(info);
+  ASSERT_EQ(spawned_.size(), 2u);
+  EXPECT_TRUE(spawned_[1]->HasState(eEntity::StateRemoved)) << "delete inside spawn removes the new entity";
+  EXPECT_FALSE(unit->HasState(eEntity::StateRemoved));
 }
 
 TEST_F(Spawning, ACraterIsNotSpawnedOverAnother) {

@@ -2,6 +2,7 @@
 
 #include "entity/services.h"
 #include "geometry/spatial_storage.h"
+#include "interaction/rules.h"
 #include "scene/scene_storage.h"
 #include "testsupport/io/text_data.h"
 
@@ -21,10 +22,20 @@ void GenericWordsTest::SetUp() {
 void GenericWordsTest::TearDown() {
   spawned_.clear();
   made_.clear();
+  Interaction::Deinit();
   Interaction::ClearActionIds();
   Scene::GetSpatialStorage(0).Clear();
   Scene::GetSpatialStorage(1).Clear();
   DescriptionTest::TearDown();
+}
+
+void GenericWordsTest::LoadRules(const std::string& entitySet) {
+  Write("set/interaction_terrain/terrains.set", R"({terrains {"grass" {pp "ground"}}})");
+  Write("set/interaction_terrain/textures.set", "{textures}");
+  Write("set/interaction_terrain/effects.set", "{effects}");
+  Write("set/interaction_entity/entity.set", entitySet);
+  Describe();
+  Interaction::Init();
 }
 
 tRef<eGameEntity> GenericWordsTest::Make(const std::string& text) {

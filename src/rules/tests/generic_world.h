@@ -49,6 +49,9 @@ class GenericWordsTest : public EntityTests::DescriptionTest {
   void SetUp() override;
   void TearDown() override;
 
+  // Writes the interaction data (with the terrain tables every load
+  // brings) and loads it; unloaded again after the test.
+  void LoadRules(const std::string& entitySet);
   // A game entity copied from a prototype read from the text (empty: a
   // bare game entity).
   tRef<eGameEntity> Make(const std::string& text = "");
