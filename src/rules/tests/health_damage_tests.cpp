@@ -232,6 +232,16 @@ TEST_F(PierceDamage, TheCurveByFlownDistanceGivesTheDamage) {
     auto bullet = Bullet(nullptr, c.distance);
     EXPECT_FLOAT_EQ(Hit(*pierce, target, *bullet), c.loss) << c.distance;
   }
+  // The force follows the same curve: beyond it nothing throws.
+  weapon_->GetBulletParams().projectileDamage = 10.0f;
+  auto throwing = Parse("health_damage_pierce", std::string(kSevenEffects) + " {table {0 10}}");
+  for (const eCase& c : {eCase{100, 1}, eCase{201, 0}}) {
+    auto bullet = Bullet(nullptr, c.distance);
+    world_.TakeRaised();
+    Hit(*throwing, target, *bullet);
+    EXPECT_EQ(world_.TakeRaised().back() == "e5", c.loss > 0) << c.distance;
+  }
+
   weapon_->GetBulletParams().aimRange = 0.0f;
   auto bullet = Bullet(nullptr, 500);
   EXPECT_FLOAT_EQ(Hit(*pierce, target, *bullet), 40.0f) << "no aim range: read at the muzzle, finite";
