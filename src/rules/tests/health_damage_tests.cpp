@@ -22,7 +22,11 @@
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 #include "testsupport/core/state_guards.h"
+#include "testsupport/io/game_folder.h"
 #include "testsupport/io/text_data.h"
+#include "io/repository.h"
+#include "scene/files/scene_manager.h"
+#include "scene/play/difficulty.h"
 
 namespace {
 
@@ -275,6 +279,70 @@ TEST_F(PierceDamage, AnAimedShotWithThrowOffThrowsTheActor) {
     bullet->SetFlag(Actor::eBullet::kAimedShot, aimed);
     Hit(*pierce, target, *bullet);
     EXPECT_EQ(world_.TakeRaised().back() == "e5", aimed) << "aimed: " << aimed;
+  }
+}
+
+// A bullet against cover or a crawling actor: the difficulty's factors
+// soften the damage or make the shot miss, which changes nothing at all.
+class CoverAndCrawl : public IoTests::GameFolderTest {
+ protected:
+  void SetUp() override {
+    GameFolderTest::SetUp();
+    Write("set/difficulty/hard.dl",
+          "{difficulty {any {cover_hitchance 0} {crawl_damage 0.5} {crawl_hitchance 1}}}\n");
+    IO::MountResources("", -1);
+    Scene::Difficulty::LoadAll("");
+    Scene::CreateManager("default", true);
+    Scene::GetManager()->SetDifficulty(eTag("hard"));
+    weapon_ = tRef<eStuffWeaponBullet>(new eStuffWeaponBullet(), kAdoptRef);
+    weapon_->OnCreate();
+    curve_.curve.Add(0.0f, 1.0f);
+    weapon_->GetBulletParams().curve = &curve_;
+    weapon_->GetBulletParams().healthDamage = 40.0f;
+  }
+  void TearDown() override {
+    Scene::SetManager(nullptr);
+    Scene::Difficulty::Clear();
+    Interaction::ClearActionIds();
+    GameFolderTest::TearDown();
+  }
+
+  RulesTests::eHealthWorld world_;
+  CoreTests::eRandomState random_;
+  tRef<eStuffWeaponBullet> weapon_;
+  Actor::Weapon::eDamageCurve curve_;
+};
+
+TEST_F(CoverAndCrawl, TheDifficultySoftensOrMissesTheShot) {
+  IoTests::eTextReader reader(kSevenEffects);
+  std::unique_ptr<Interaction::eAction> pierce = Interaction::FindAction("health_damage_pierce");
+  pierce->Parse(*reader);
+  struct eCase {
+    const char* name;
+    bool covered;
+    bool crawling;
+    float loss;
+    Strings raised;
+  };
+  const eCase cases[] = {
+      {"in the open", false, false, 40, {"e2", "e0"}},
+      {"covered: no hit chance", true, false, 0, {}},
+      {"crawling: half the damage", false, true, 20, {"e1", "e0"}},
+  };
+  for (const eCase& c : cases) {
+    eVitality vitality = Vitality(100, 100);
+    vitality.covered = c.covered;
+    vitality.crawling = c.crawling;
+    RulesTests::eTestActor& actor = world_.Actor(vitality);
+    Actor::eBullet bullet(nullptr, nullptr);
+    bullet.SetWeapon(weapon_.Get());
+    bullet.SetDistance(200.0f);
+    Interaction::eInfo info(&actor);
+    info.SetBullet(&bullet, nullptr);
+    pierce->Execute(info);
+    EXPECT_FLOAT_EQ(100.0f - world_.Of(actor).health, c.loss) << c.name;
+    EXPECT_EQ(world_.TakeRaised(), c.raised) << c.name;
+    EXPECT_EQ(world_.Of(actor).damagedCalls, c.covered ? 0 : 1) << c.name;
   }
 }
 
