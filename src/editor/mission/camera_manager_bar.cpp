@@ -85,6 +85,7 @@ void eCameraManagerBar::Create() {
   // Paths are added, renamed and chosen here; their keys are edited in the
   // lower list.
   paths_ = list("paths", 5, static_cast<uint8_t>(abilities & ~eDesc::kValueColumn));
+  paths_->MapNotify(this, kCameraValueChanged, kCommandPathsChanged);
   if (eTreeView* rows = paths_->GetTree()) {
     rows->MapNotify(this, kCameraRowLeaf, kCommandChoosePath);
     rows->MapNotify(this, kCameraRowFolder, kCommandChoosePath);
@@ -164,6 +165,9 @@ void eCameraManagerBar::OnNotify(eNotifyInfo& info) {
     case kCommandTimescale:
       GUI::ShowInput(kTimescalePrompt, "1")->MapNotify(this, 3, kCommandTimescaleEntered);
       break;
+    case kCommandPathsChanged:
+      PathsChanged();
+      break;
     case kCommandTimescaleEntered:
       (void)ScaleTimes(info.source ? info.source->GetCaption() : std::string());
       break;
@@ -182,6 +186,16 @@ void eCameraManagerBar::SceneInitialised() {
   listedKeys_.clear();
   keys_->SetServer(nullptr);
   paths_->SetServer(&Helper::Camera::Trajectories());
+  preview_->SetEnabled(false);
+  timescale_->SetEnabled(false);
+  update_->SetEnabled(false);
+}
+
+void eCameraManagerBar::PathsChanged() {
+  if (mode == nullptr || mode->GetCurrentPathName().IsEmpty() || mode->GetCurrentPath() != nullptr) return;
+  mode->SetCurrentPathName(eTag());
+  mode->SetChosenKey(-1);
+  ShowKeys();
   preview_->SetEnabled(false);
   timescale_->SetEnabled(false);
   update_->SetEnabled(false);

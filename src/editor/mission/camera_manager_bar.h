@@ -53,6 +53,7 @@ class eCameraManagerBar : public eSceneControlBar<eCameraManager> {
   static constexpr int32_t kCommandStoreCamera = 9;
   static constexpr int32_t kCommandTimescale = 10;
   static constexpr int32_t kCommandTimescaleEntered = 11;
+  static constexpr int32_t kCommandPathsChanged = 12;
 
   eCameraManagerBar();
 
@@ -78,6 +79,10 @@ class eCameraManagerBar : public eSceneControlBar<eCameraManager> {
   bool ScaleTimes(const std::string& text);
   // The path list shows the whole collection, the key list nothing.
   void SceneInitialised();
+  // After the path list changed the collection: a current path that is no
+  // longer there (deleted, renamed) is let go, so the key list never shows a
+  // path that is gone.
+  void PathsChanged();
 
   GUI::eDDAEditor* GetPathList() const { return paths_; }
   GUI::eDDAEditor* GetKeyList() const { return keys_; }

@@ -62,6 +62,8 @@ void eEdificeManagerBar::Create() {
   tree_->Resize(width - 8, kEdificeTreeHeight - 20);
   inside->Resize(width - 8, tree_->GetSize().y);
   edifices->SetSize(-1, -1);
+  // A rename or a delete in the tree: the chosen edifice is looked up again.
+  tree_->MapNotify(this, 4, kCommandEdificesChanged);
   if (eTreeView* rows = tree_->GetTree()) {
     rows->MapNotify(this, kEdificeRowLeaf, kCommandChooseEdifice);
     rows->MapNotify(this, kEdificeRowFolder, kCommandChooseEdifice);
@@ -135,6 +137,13 @@ void eEdificeManagerBar::OnNotify(eNotifyInfo& info) {
     case kCommandSelectionChanged:
     case kCommandChooseItem:
       UpdateButtons();
+      break;
+    case kCommandEdificesChanged:
+      if (GetChosen() == nullptr) {
+        chosen_ = eTag();
+        itemsGroup_->SetText(kItemsCaption);
+      }
+      FillItems();
       break;
     case kCommandAdd:
       AddSelected();

@@ -51,6 +51,7 @@ class eEdificeManagerBar : public eSceneControlBar<eSceneControl> {
   static constexpr int32_t kCommandAdd = 7;
   static constexpr int32_t kCommandDelete = 8;
   static constexpr int32_t kCommandChooseItem = 9;
+  static constexpr int32_t kCommandEdificesChanged = 10;
 
   eEdificeManagerBar();
   ~eEdificeManagerBar() override;

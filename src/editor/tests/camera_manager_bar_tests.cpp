@@ -150,6 +150,29 @@ TEST_F(CameraManagerBar, ChoosingAPathEnablesItsButtonsAndListsItsKeys) {
   EXPECT_FALSE(Enabled("preview"));
 }
 
+TEST_F(CameraManagerBar, APathDeletedFromTheListIsLetGo) {
+  MakePath("intro", {0, 4000});
+  MakePath("outro", {0});
+  Choose("intro");
+  // As the list's "Delete" does it, then its change notification.
+  Helper::Camera::eTrajectories& paths = Helper::Camera::Trajectories();
+  const int index = paths.FindByName("intro");
+  DDA::eServer* deleted = paths.ItemAt(static_cast<size_t>(index));
+  paths.EraseItem(static_cast<size_t>(index));
+  paths.DeleteItem(deleted);
+  bar_->SendNotify(eCameraManagerBar::kCommandPathsChanged, nullptr);
+  EXPECT_TRUE(bar_->mode->GetCurrentPathName().IsEmpty());
+  EXPECT_EQ(bar_->GetKeyList()->GetServer(), nullptr);
+  EXPECT_FALSE(Enabled("preview"));
+  EXPECT_FALSE(Enabled("timescale"));
+  bar_->SendNotify(eCameraManagerBar::kCommandStoreCamera, nullptr);
+  bar_->SendNotify(eCameraManagerBar::kCommandKeysChanged, nullptr);
+  // Another change keeps a path that is still there.
+  Choose("outro");
+  bar_->SendNotify(eCameraManagerBar::kCommandPathsChanged, nullptr);
+  EXPECT_EQ(bar_->mode->GetCurrentPathName().GetText(), "outro");
+}
+
 TEST_F(CameraManagerBar, ANewKeyTakesItsTimeFromItsNeighboursAndTheViewCamera) {
   struct eCase {
     std::vector<int32_t> times;

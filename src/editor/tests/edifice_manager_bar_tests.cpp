@@ -180,6 +180,25 @@ TEST_F(EdificeManagerBar, DeleteRemovesTheRowsOwnEntityAndChoosesANeighbour) {
   EXPECT_FALSE(bar_->GetDeleteButton()->IsEnabledInChain());
 }
 
+TEST_F(EdificeManagerBar, AnEdificeDeletedFromTheTreeIsLetGo) {
+  eGameEntity* a = Make(0.0f, 0.0f);
+  MakeEdifice("house", {a});
+  Choose("house");
+  bar_->GetItems()->Select(0);
+  Helper::eEdifices& edifices = Helper::Edifices();
+  DDA::eServer* deleted = edifices.ItemAt(0);
+  edifices.EraseItem(0);
+  edifices.DeleteItem(deleted);
+  bar_->SendNotify(eEdificeManagerBar::kCommandEdificesChanged, nullptr);
+  EXPECT_EQ(bar_->GetChosen(), nullptr);
+  EXPECT_EQ(bar_->GetItemsGroup()->GetCaption(), " Items ");
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_FALSE(bar_->GetDeleteButton()->IsEnabledInChain());
+  EXPECT_FALSE(bar_->GetAddButton()->IsEnabledInChain());
+  bar_->SendNotify(eEdificeManagerBar::kCommandDelete, nullptr);
+  bar_->SendNotify(eEdificeManagerBar::kCommandAdd, nullptr);
+}
+
 TEST_F(EdificeManagerBar, DeletingTheLastOfThreeChoosesTheNewLast) {
   eGameEntity* a = Make(0.0f, 0.0f);
   eGameEntity* b = Make(10.0f, 0.0f);
