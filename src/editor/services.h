@@ -19,6 +19,10 @@
 //   and whose deleted mark the history and the selection set. Unbound, no
 //   entity is an actor (Scene::ActorCalls().fromEntity gives null), so the
 //   player test is skipped, every mark is cyan and nothing is marked deleted;
+//   and their squads, which the squad manager bar lists and edits. Unbound,
+//   there are no squads: none is listed, made or found;
+// - game control, whose unit selection the squad manager bar sets. Unbound,
+//   the selection stays as it was;
 // - the in-game interface, whose all-items panel sorts the item types into
 //   its tabs (weapons, ammunition, the rest). Unbound, no tab lists an item,
 //   so the item picker shows an empty list;

@@ -150,6 +150,15 @@ TEST_F(SelectionParams, BoneColoursListOnlyEntitiesWithColourableBonesAndStoreCh
   EXPECT_EQ(Bone(gun, "turret")->GetColor(), eBone::kNoColor);
 }
 
+TEST_F(SelectionParams, OpenBoneColorsShowsTheOneServerInAWindowWithApply) {
+  SceneEditor::OpenBoneColors();
+  auto* window = LastBox<GUI::eDDAServerWindowWithApply>();
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(window->editor, nullptr);
+  EXPECT_EQ(window->editor->GetServer(), &SceneEditor::BoneColors());
+  window->Destroy();
+}
+
 TEST_F(SelectionParams, LimitsAreTwoNumbersInAscendingOrderAndAnythingLessLiftsThem) {
   eGameEntity* gun = Make("gun");
   ASSERT_NE(gun, nullptr);

@@ -16,7 +16,11 @@
 #include "editor/services.h"
 #include "entity/game_entity/game_entity.h"
 #include "gui/dda/dda_editor.h"
+#include "editor/tests/dialog_boxes.h"
 #include "gui/dda/tests/dda_test_support.h"
+#include "gui/dialog_factory.h"
+#include "gui/widgets/input_line.h"
+#include "gui/widgets/standard_boxes.h"
 #include "gui/widgets/static_text.h"
 #include "gui/widgets/tree_view.h"
 #include "mission/mine_services.h"
@@ -228,6 +232,33 @@ TEST_F(SquadManagerBar, AddingByUnitIdsAddsEachKnownActorOnceAndWarnsOncePerUnkn
   (void)DDA::AddVectorItem(bar_->GetUnits(), path);
   EXPECT_EQ(adds_, 1);
   EXPECT_EQ(warnings.Count("Add actor to squad failed"), 1u);
+}
+
+TEST_F(SquadManagerBar, TheAddBrowserProposesTheActiveCommandersSquadAndRenamingLowerCases) {
+  // The active unit commands "beta": its members are proposed.
+  active_ = EntityOf(22);
+  auto* box = dynamic_cast<eInputBox*>(GUI::CreateDialogOnDesktop(SceneEditor::eUnits::kAddBrowser));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetTitle(), "Add actors to squad");
+  EXPECT_NE(EditorTests::BoxText(*box).find("Mids: "), std::string::npos);
+  auto* line = dynamic_cast<eInputLine*>(box->FindByPath("name"));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->GetCaption(), "21 22 23");
+  box->Destroy();
+  // A plain member commands nothing: without an entity manager nothing is
+  // proposed.
+  active_ = EntityOf(21);
+  box = dynamic_cast<eInputBox*>(GUI::CreateDialogOnDesktop(SceneEditor::eUnits::kAddBrowser));
+  ASSERT_NE(box, nullptr);
+  line = dynamic_cast<eInputLine*>(box->FindByPath("name"));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->GetCaption(), "");
+  box->Destroy();
+
+  SceneEditor::eSquads& squads = bar_->GetSquads();
+  ASSERT_TRUE(squads.SetItemName(squads[0], "Recon"));
+  EXPECT_EQ(squads_[0].name, "recon");
+  EXPECT_EQ(squads.ItemName(squads[0]), "recon");
 }
 
 TEST_F(SquadManagerBar, WritingTheCommanderSelectsItOrWithoutOneEveryMember) {
