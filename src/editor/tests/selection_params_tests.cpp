@@ -126,7 +126,7 @@ TEST_F(SelectionParams, PlayerAliasesShowEighteenColouredRowsAndKeepTheCountInRa
   box->Destroy();
 }
 
-TEST_F(SelectionParams, BoneColoursListOnlyEntitiesWithColourableBonesAndStoreChangesOnly) {
+TEST_F(SelectionParams, BoneColoursListOnlyEntitiesWithColourableBonesAndStoreANewColour) {
   eGameEntity* gun = Make("gun");
   eGameEntity* lamp = Make("lamp");
   ASSERT_TRUE(gun && lamp);

@@ -217,20 +217,33 @@ TEST_F(SquadManagerBar, OnlyNamedSquadsAreListedAndChoosingOneShowsItsMembers) {
 
 TEST_F(SquadManagerBar, AddingByUnitIdsAddsEachKnownActorOnceAndWarnsOncePerUnknownId) {
   Choose("alpha");
+  // Removing a member through the list takes it out of the squad.
+  // The units view has no names to look up: its rows go by index.
+  DDA::ePath row;
+  row.Push(SceneEditor::UnitText(Actor(12)), 1);
+  row.SetGroup(false);
+  ASSERT_TRUE(DDA::DeleteVectorItem(bar_->GetUnits(), row));
+  EXPECT_EQ(Named("alpha").members, (std::vector<eActor*>{Actor(11), Actor(13)}));
+  EXPECT_EQ(bar_->GetUnits().size(), 2u);
+
   const CoreTests::eWarnings warnings;
-  DDA::ePath path("x");
   // As the add browser's text arrives: the new item's name.
-  path.Back().SetName("21 21 99");
+  DDA::ePath path("x");
+  path.Back().SetName("12 12 99");
   path.SetGroup(false);
   ASSERT_TRUE(DDA::AddVectorItem(bar_->GetUnits(), path));
-  EXPECT_EQ(Named("alpha").members, (std::vector<eActor*>{Actor(11), Actor(12), Actor(13), Actor(21)}));
+  EXPECT_EQ(Named("alpha").members, (std::vector<eActor*>{Actor(11), Actor(13), Actor(12)}));
   EXPECT_EQ(adds_, 1);
-  EXPECT_EQ(bar_->GetUnits().size(), 4u);
+  EXPECT_EQ(bar_->GetUnits().size(), 3u);
   EXPECT_EQ(warnings.Count("Add actor to squad failed: 99 not found"), 1u);
-  // A member already listed is skipped without a warning.
-  path.Back().SetName("12");
-  (void)DDA::AddVectorItem(bar_->GetUnits(), path);
-  EXPECT_EQ(adds_, 1);
+  // Several new ones join in order; a member already listed is skipped
+  // without a warning.
+  path.Back().SetName("21 11 22");
+  ASSERT_TRUE(DDA::AddVectorItem(bar_->GetUnits(), path));
+  EXPECT_EQ(Named("alpha").members,
+            (std::vector<eActor*>{Actor(11), Actor(13), Actor(12), Actor(21), Actor(22)}));
+  EXPECT_EQ(adds_, 3);
+  EXPECT_EQ(bar_->GetUnits().size(), 5u);
   EXPECT_EQ(warnings.Count("Add actor to squad failed"), 1u);
 }
 
@@ -255,10 +268,11 @@ TEST_F(SquadManagerBar, TheAddBrowserProposesTheActiveCommandersSquadAndRenaming
   EXPECT_EQ(line->GetCaption(), "");
   box->Destroy();
 
-  SceneEditor::eSquads& squads = bar_->GetSquads();
-  ASSERT_TRUE(squads.SetItemName(squads[0], "Recon"));
+  DDA::ePath alpha("alpha");
+  alpha.SetGroup(false);
+  ASSERT_TRUE(DDA::RenameVectorItem(bar_->GetSquads(), alpha, "Recon", false));
   EXPECT_EQ(squads_[0].name, "recon");
-  EXPECT_EQ(squads.ItemName(squads[0]), "recon");
+  EXPECT_EQ(bar_->GetSquads().ItemName(bar_->GetSquads()[0]), "recon");
 }
 
 TEST_F(SquadManagerBar, WritingTheCommanderSelectsItOrWithoutOneEveryMember) {
@@ -322,10 +336,11 @@ TEST_F(SquadManagerBar, ANewSquadTakesOverTheActiveUnitsAutomaticSquad) {
   EXPECT_EQ(Rows(bar_->GetSquadTree()), (std::vector<std::string>{"alpha", "beta", "delta", "epsilon"}));
 
   // Deleting dissolves the squad; the list waits for the next change.
-  const int32_t index = bar_->GetSquads().FindByName("alpha");
-  ASSERT_GE(index, 0);
-  bar_->GetSquads().DeleteItem(bar_->GetSquads()[static_cast<size_t>(index)]);
-  bar_->GetSquads().EraseItem(static_cast<size_t>(index));
+  DDA::ePath alpha("alpha");
+  alpha.SetGroup(false);
+  ASSERT_TRUE(DDA::DeleteVectorItem(bar_->GetSquads(), alpha));
+  EXPECT_TRUE(squads_[0].name.empty());
+  EXPECT_TRUE(squads_[0].members.empty());
   SendEvent(eSquadManagerBar::kEventSquadsChanged);
   SendEvent(eSquadManagerBar::kEventSquadsChanged);
   EXPECT_EQ(Rows(bar_->GetSquadTree()), (std::vector<std::string>{"beta", "delta", "epsilon"}));
