@@ -132,9 +132,22 @@ std::string UnitText(const eActor* actor) {
 
 // --- The squads view ---------------------------------------------------------------------
 
+namespace {
+
+struct eBusyScope {
+  explicit eBusyScope(uint8_t& busy) : busy_(busy) { ++busy_; }
+  ~eBusyScope() { --busy_; }
+  eBusyScope(const eBusyScope&) = delete;
+  eBusyScope& operator=(const eBusyScope&) = delete;
+  uint8_t& busy_;
+};
+
+}  // namespace
+
 DDA::eServer* eSquads::CreateItem(const char* name) {
   std::string lower(name ? name : "");
   Core::ToLower(lower);
+  const eBusyScope busy(busy_);
   Actor::eSquad* squad = Squads().createSquad(lower);
   if (!squad) return nullptr;
   created = 1;
@@ -143,7 +156,10 @@ DDA::eServer* eSquads::CreateItem(const char* name) {
 
 void eSquads::DeleteItem(DDA::eServer* item) {
   auto* row = static_cast<eSquadRow*>(item);
-  Squads().dissolveSquad(row->squad);
+  {
+    const eBusyScope busy(busy_);
+    Squads().dissolveSquad(row->squad);
+  }
   deleted = 1;
   delete row;
 }
@@ -152,6 +168,7 @@ bool eSquads::SetItemName(DDA::eServer* item, const char* name) {
   auto* row = static_cast<eSquadRow*>(item);
   std::string lower(name ? name : "");
   Core::ToLower(lower);
+  const eBusyScope busy(busy_);
   Squads().renameSquad(row->squad, lower);
   row->SetName(lower.c_str());
   return true;
@@ -304,19 +321,11 @@ void eSquadManagerBar::Create() {
   unitTree_->SetName("unit_tree");
   unitTree_->SetLocation(tPoint2<int>(0, captionTop + caption_->GetSize().y + 1));
   unitTree_->Resize(width, 250);
-  Subscribe(kEventSceneInitialised);
-  Subscribe(kEventSquadsChanged);
+  MapEvent(kEventSceneInitialised, kCommandRefresh);
+  MapEvent(kEventSquadsChanged, kCommandRefresh);
   eEvent initialised;
   initialised.id = kEventSceneInitialised;
   HandleEvent(initialised);
-}
-
-void eSquadManagerBar::HandleEvent(eEvent& event) {
-  if (event.id == kEventSceneInitialised || event.id == kEventSquadsChanged) {
-    Refresh();
-    return;
-  }
-  eSceneControlBar<eSceneControl>::HandleEvent(event);
 }
 
 void eSquadManagerBar::OnNotify(eNotifyInfo& info) {
@@ -337,6 +346,12 @@ void eSquadManagerBar::OnNotify(eNotifyInfo& info) {
 }
 
 void eSquadManagerBar::Refresh() {
+  if (squads_.IsBusy()) {
+    eEvent again;
+    again.id = kEventSquadsChanged;
+    PostEvent(again);
+    return;
+  }
   if (squads_.created) {
     squads_.created = 0;
     if (!squads_.empty()) TakeMembers(*squads_.back());

@@ -67,9 +67,16 @@ class eSquads : public DDA::eNamedVector<eSquadRow> {
   void Release();
   // The scene's squads that have a name, in list order.
   void Fill();
+  // While a squad is made, dissolved or renamed here: the squad list's own
+  // event may arrive in the middle of the tree's request, when the rows
+  // must not change.
+  bool IsBusy() const { return busy_ != 0; }
 
   uint8_t created = 0;
   uint8_t deleted = 0;
+
+ private:
+  uint8_t busy_ = 0;
 };
 
 // One row of the units view: an actor, not owned.
@@ -135,13 +142,13 @@ class eSquadManagerBar : public eSceneControlBar<eSceneControl> {
   eSquadManagerBar();
   ~eSquadManagerBar() override;
 
+  // Maps 1011 and 1032 to command 5 and sends itself 1011.
   void Create() override;
-  // 1011 and 1032: command 5.
-  void HandleEvent(eEvent& event) override;
   void OnNotify(eNotifyInfo& info) override;
 
   // Command 5: a squad just made takes its members, a squad just deleted
-  // waits, otherwise the list is filled again.
+  // waits, otherwise the list is filled again. Heard while the squads view
+  // is busy, it comes again as a posted 1032.
   void Refresh();
   // Command 3: the units view for the chosen row's squad.
   void Choose();

@@ -19,6 +19,7 @@
 #include "editor/tests/dialog_boxes.h"
 #include "gui/dda/tests/dda_test_support.h"
 #include "gui/dialog_factory.h"
+#include "gui/event_queue.h"
 #include "gui/widgets/input_line.h"
 #include "gui/widgets/standard_boxes.h"
 #include "gui/widgets/static_text.h"
@@ -81,12 +82,18 @@ class SquadManagerBar : public DdaTestSupport::eDdaTest {
       return list;
     });
     calls.squadName.Bind([](const Actor::eSquad* squad) { return Squad(squad).name; });
+    // The squad list tells of its changes at once, in the middle of the
+    // tree's request.
     calls.createSquad.Bind([this](const std::string& name) {
       squads_.push_back({name, {}, nullptr});
+      SendEvent(eSquadManagerBar::kEventSquadsChanged);
       return Handle(squads_.back());
     });
     calls.renameSquad.Bind([](Actor::eSquad* squad, const std::string& name) { Squad(squad).name = name; });
-    calls.dissolveSquad.Bind([](Actor::eSquad* squad) { Squad(squad) = eSquadDouble(); });
+    calls.dissolveSquad.Bind([](Actor::eSquad* squad) {
+      Squad(squad) = eSquadDouble();
+      SendEvent(eSquadManagerBar::kEventSquadsChanged);
+    });
     calls.findSquad.Bind([this](const std::string& name) -> Actor::eSquad* {
       for (eSquadDouble& squad : squads_) {
         if (!name.empty() && squad.name == name) return Handle(squad);
@@ -315,11 +322,14 @@ TEST_F(SquadManagerBar, ActivatingSelectsTheCommanderOrEveryMemberAndCentresOnAl
 }
 
 TEST_F(SquadManagerBar, ANewSquadTakesOverTheActiveUnitsAutomaticSquad) {
+  // The list's event comes in the middle of the add and is heard again once
+  // the new row is in the list.
   active_ = EntityOf(31);
   DDA::ePath path("delta");
   path.SetGroup(false);
   ASSERT_TRUE(DDA::AddVectorItem(bar_->GetSquads(), path));
-  SendEvent(eSquadManagerBar::kEventSquadsChanged);
+  EXPECT_TRUE(Named("delta").members.empty());
+  GUI::FlushEvents();
   EXPECT_EQ(Named("delta").members, (std::vector<eActor*>{Actor(31), Actor(32)}));
   EXPECT_EQ(Named("delta").commander, Actor(32));
   EXPECT_EQ(emptyDeletes_, 1);
@@ -330,7 +340,7 @@ TEST_F(SquadManagerBar, ANewSquadTakesOverTheActiveUnitsAutomaticSquad) {
   path = DDA::ePath("epsilon");
   path.SetGroup(false);
   ASSERT_TRUE(DDA::AddVectorItem(bar_->GetSquads(), path));
-  SendEvent(eSquadManagerBar::kEventSquadsChanged);
+  GUI::FlushEvents();
   EXPECT_TRUE(Named("epsilon").members.empty());
   SendEvent(eSquadManagerBar::kEventSquadsChanged);
   EXPECT_EQ(Rows(bar_->GetSquadTree()), (std::vector<std::string>{"alpha", "beta", "delta", "epsilon"}));
@@ -341,7 +351,8 @@ TEST_F(SquadManagerBar, ANewSquadTakesOverTheActiveUnitsAutomaticSquad) {
   ASSERT_TRUE(DDA::DeleteVectorItem(bar_->GetSquads(), alpha));
   EXPECT_TRUE(squads_[0].name.empty());
   EXPECT_TRUE(squads_[0].members.empty());
-  SendEvent(eSquadManagerBar::kEventSquadsChanged);
+  GUI::FlushEvents();
+  EXPECT_FALSE(bar_->GetSquads().deleted);
   SendEvent(eSquadManagerBar::kEventSquadsChanged);
   EXPECT_EQ(Rows(bar_->GetSquadTree()), (std::vector<std::string>{"beta", "delta", "epsilon"}));
 }
