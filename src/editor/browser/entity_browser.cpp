@@ -24,6 +24,7 @@
 #include "gui/widgets/input_line.h"
 #include "gui/widgets/tree_view.h"
 #include "io/resource_name.h"
+#include "render/image/bitmap_loading.h"
 #include "scene/scene_object.h"
 #include "startup/mod.h"
 
@@ -195,6 +196,9 @@ void eEntityBrowser::Fill() {
 void eEntityBrowser::Rebuild() {
   if (!tree) return;
   GUI::SetCursorOverride(kEntityBusyCursor);
+  // Every folder row's check box shows the same picture: it is looked up
+  // once for the whole fill (the fill changes no repository entry).
+  const Bitmap::eLookupBatch pictures;
   tree->Clear();
   Fill();
   tree->Renumber();
