@@ -168,9 +168,14 @@ void eEntityBrowser::Fill() {
   if (!tree) return;
   if (sceneOnly == 0) {
     // The catalogue's keys are relative to "/entity/", whatever the root.
+    // One path is refilled for every entry, keeping its room.
+    DDA::ePath path;
     for (const auto& [items, entry] : EntityTree().entries) {
       if (items.empty()) continue;
-      eTreeViewItem* row = tree->AddPath(ItemsToTreePath(items, false));
+      path.Clear();
+      for (const std::string& item : items) path.Push(item);
+      path.SetGroup(false);
+      eTreeViewItem* row = tree->AddPath(path);
       if (!row || row->IsFolderLike() || entry.modClass == 0) continue;
       // The tree shows a name as it stands (a '<' opens no tag), so the
       // colour tag goes into its label after the indent tag.
