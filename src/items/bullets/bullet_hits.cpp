@@ -183,16 +183,20 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const Vec3& dir
   armourHit.volume = hit.volume;
   eGameEntityArmor& armour = entity->GetArmour();
   const float thickness = armour.GetThickness(armourHit);
+  // The log line's parts are made only while the log is on: hits are the
+  // hot path of every fight.
+  const bool logOn = eBullet::IsLogOn();
   eBullet::eLogArmour logArmour;
-  if (eBullet::IsLogOn()) {
+  if (logOn) {
     logArmour.target = HitLogTarget(*entity, hit.volume, face.side);
     logArmour.before = armour.GetEffectiveThickness(armourHit);
-    logArmour.now = logArmour.before;
   }
-  // The resistance after the hit, read only for a log line.
-  const auto logged = [&]() -> const eBullet::eLogArmour* {
-    if (eBullet::IsLogOn()) logArmour.now = armour.GetEffectiveThickness(armourHit);
-    return &logArmour;
+  const auto log = [&](const char* event, const Entity::eDamageValue* value) {
+    if (!logOn) return;
+    logArmour.now = armour.GetEffectiveThickness(armourHit);
+    const std::string damage =
+        value ? (eFormat(" (dmg = %1%)") << value->Get(Entity::eDamageValue::KindPierce)).GetText() : std::string();
+    bullet.Log(event, damage, &logArmour);
   };
   float damping = 1.0f;
   if (!Actor::Weapon::eBallistics::Damping().Get(thickness / std::max(d, 0.00001f), damping)) damping = 1.0f;
@@ -208,19 +212,16 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const Vec3& dir
   damage.value.Set(Entity::eDamageValue::KindPierce, g);
   armour.Pierce(armourHit, damage);
   if ((damage.flags & eArmorDamage::FlagEngaged) == 0) {
-    bullet.Log("hit", std::string(), logged());
+    log("hit", nullptr);
     return bounce;
   }
-  const auto dmg = [](const Entity::eDamageValue& value) {
-    return (eFormat(" (dmg = %1%)") << value.Get(Entity::eDamageValue::KindPierce)).GetText();
-  };
   if (detonates) {
     if (!projectile->AppliesProjectile()) {
       damage.value.Set(Entity::eDamageValue::KindPierce,
                        projectile->GetDetonationThickness().Get(Damage::eValue::kProjective));
     }
     armour.AddWound(armourHit, damage.value, damage);
-    bullet.Log("detonate", dmg(damage.value), logged());
+    log("detonate", &damage.value);
     return bounce;
   }
   const bool pierced = (damage.flags & eArmorDamage::FlagPierced) != 0;
@@ -237,9 +238,9 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const Vec3& dir
     const float taken = damage.value.Get(Entity::eDamageValue::KindArmour) / energyJ;
     bullet.SetDamageFactor(std::clamp(bullet.GetDamageFactor() - taken, 0.0f, 1.0f));
   }
-  bullet.Log(pierced ? "pierce" : "wreak", dmg(damage.value), logged());
+  log(pierced ? "pierce" : "wreak", &damage.value);
   if ((damage.flags & eArmorDamage::FlagDestroyed) != 0) {
-    bullet.Log("destroy", std::string(), logged());
+    log("destroy", nullptr);
     // The break handler runs unless the volume's component is out of work
     // already; a detonate action it ran ends the bullet here.
     Entity::RaiseArmorBreak(info, damage.value);
