@@ -23,6 +23,8 @@
 #include "render/render_device.h"
 #include "render/tests/gl_render_fixture.h"
 #include "render/tests/image_files.h"
+#include "geometry/spatial_storage.h"
+#include "scene/scene_storage.h"
 #include "scene/terrain/line_trace.h"
 #include "testsupport/io/memory_storage.h"
 #include "view/poly_view.h"
@@ -41,11 +43,16 @@ class BulletWoundGl : public RenderTests::eGlRenderTest {
     // Full white ambient and no sun: every surface shows its own colour.
     LightScene(0xFF000000, 0xFFFFFFFF, Vec3(0, 0, -1));
     AimCamera(kWoundScreen, Vec3(5, -3, 12), Vec3(5, 5, 0));
+    const Box3 world(Vec3(-100, -100, -100), Vec3(100, 100, 100));
+    Scene::GetSpatialStorage(0).Init(world);
+    Scene::GetSpatialStorage(1).Init(world);
   }
   void TearDown() override {
     if (!direct3d_) return;
     tank_ = tRef<eGameEntity>();
     prototype_ = tRef<eGameEntity>();
+    Scene::GetSpatialStorage(0).Clear();
+    Scene::GetSpatialStorage(1).Clear();
     Entity::ClearMaterials();
     Render::InitLights();
     CloseGlDevice();
@@ -99,8 +106,6 @@ class BulletWoundGl : public RenderTests::eGlRenderTest {
   }
   uint32_t At(float x, float y) { return PixelOf(Vec3(x, y, 0), kWoundScreen) & 0xFFFFFF; }
 
-  EntityTests::eSceneDouble scene_;
-  EntityTests::eGameServices services_;
   tRef<eGameEntity> prototype_;
   tRef<eGameEntity> tank_;
 };
