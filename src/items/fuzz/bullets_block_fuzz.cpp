@@ -64,7 +64,7 @@ void PlaceWall(const std::string& body, const Vec3& at) {
   wall->NotifyTransform();
   wall->Refresh();
   (void)Interaction::ChooseEntityType(wall.Get());
-  Walls().push_back(game);  // the prototype lives as long as its copy
+  Walls().push_back(tRef<eGameEntity>(game));  // the prototype lives as long as its copy
   Walls().push_back(wall);
 }
 
