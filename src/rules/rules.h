@@ -7,6 +7,8 @@
 //
 // What this area owns:
 //   services.h        its calls into the areas above it, one group per owner
+//   conditions/       the if-action, the condition registry with the ability
+//                     names, and the condition words
 //
 // It sits above the items and calls every area below it directly. Every
 // word runs on the main (quant) thread, on data written by designers: a
@@ -14,3 +16,5 @@
 #pragma once
 
 #include "rules/services.h"
+#include "rules/conditions/condition_registry.h"
+#include "rules/conditions/if_action.h"

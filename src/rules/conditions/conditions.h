@@ -6,10 +6,11 @@
 #pragma once
 
 #include "core/tags.h"
+#include "entity/game_entity/game_entity.h"
+#include "geometry/interaction_info.h"
 #include "entity/entity.h"
 #include "interaction/action.h"
 
-class eGameEntity;
 
 namespace Interaction {
 
@@ -17,12 +18,16 @@ namespace Interaction {
 // 3600000 ms per hour.
 inline constexpr float kKmhToUnitsPerMs = 20000.0f / 3600000.0f;
 
+// The context's entity as a game entity, or null: the inline form of
+// GameEntityOf, for tests that run once per condition per event.
+inline eGameEntity* EntityOf(const eInfo& info) { return static_cast<eGameEntity*>(info.GetEntity()); }
+
 // A test of entities of one kind (actor, human): false for any other.
 template <uint8_t Kind>
 class eConditionForKind : public eCondition {
  public:
   bool Check(const eInfo& info) override {
-    eGameEntity* entity = GameEntityOf(info);
+    eGameEntity* entity = EntityOf(info);
     return entity && (entity->GetKind() & Kind) && CheckFor(info, *entity);
   }
   virtual bool CheckFor(const eInfo& info, eGameEntity& entity) = 0;

@@ -65,7 +65,7 @@ class eNamedCondition : public eCondition {
 void eCondition_Value::Parse(eSDLReader& reader) { value_ = reader.GetFloat(); }
 
 bool eCondition_Velocity::Check(const eInfo& info) {
-  const eGameEntity* entity = GameEntityOf(info);
+  const eGameEntity* entity = EntityOf(info);
   return entity && entity->GetVelocity().Length() > value_;
 }
 
@@ -85,7 +85,7 @@ void eCondition_Effector::Parse(eSDLReader& reader) {
 class eCondition_Able : public eCondition {
  public:
   bool Check(const eInfo& info) override {
-    eGameEntity* entity = GameEntityOf(info);
+    eGameEntity* entity = EntityOf(info);
     return IsActor(entity) && Rules::ConditionActorCalls().hasAbility(entity, index_);
   }
   void Parse(eSDLReader& reader) override { index_ = GetAbilityIndex(eTag(reader.GetString())); }
@@ -97,7 +97,7 @@ class eCondition_Able : public eCondition {
 class eCondition_Tagged : public eNamedCondition {
  public:
   bool Check(const eInfo& info) override {
-    const eGameEntity* entity = GameEntityOf(info);
+    const eGameEntity* entity = EntityOf(info);
     return entity && entity->GetTags().Contains(name_);
   }
 };
@@ -138,7 +138,7 @@ class eCondition_VolumeArmored : public eCondition {
  public:
   bool Check(const eInfo& info) override {
     const Entity::eVolume* volume = VolumeOf(info);
-    return volume && Inventory::GetPierceProtection(GameEntityOf(info), volume->GetGeneric().tags) > 1.0f;
+    return volume && Inventory::GetPierceProtection(EntityOf(info), volume->GetGeneric().tags) > 1.0f;
   }
 };
 
@@ -157,7 +157,7 @@ class eCondition_Component : public eNamedCondition {
 class eCondition_Bone : public eCondition {
  public:
   bool Check(const eInfo& info) override {
-    const eGameEntity* entity = GameEntityOf(info);
+    const eGameEntity* entity = EntityOf(info);
     eSkeleton* skeleton = entity ? entity->eEntity::GetSkeleton() : nullptr;
     const eBone* bone = skeleton ? skeleton->FindBone(name_) : nullptr;
     return bone && (!visible_ || bone->HasFlag(eBone::FlagVisible));
@@ -203,7 +203,7 @@ class eCondition_MinEnergy : public eCondition_Value {
 class eCondition_MinMass : public eCondition_Value {
  public:
   bool Check(const eInfo& info) override {
-    const eGameEntity* entity = GameEntityOf(info);
+    const eGameEntity* entity = EntityOf(info);
     return entity && entity->GetMass() > value_;
   }
 };
@@ -221,7 +221,7 @@ class eCondition_MinSpeed : public eCondition {
 class eCondition_Burned : public eCondition {
  public:
   bool Check(const eInfo& info) override {
-    eGameEntity* entity = GameEntityOf(info);
+    eGameEntity* entity = EntityOf(info);
     const Entity::eBurning* burning = entity ? Entity::eBurning::Find(entity, false) : nullptr;
     return burning && burning->IsBurned();
   }
@@ -252,7 +252,7 @@ class eCondition_Mine_Effector : public eCondition_Effector {
     if (!eCondition_Effector::Check(info)) return false;
     eGameEntity* effector = EffectorOf(info);
     if (!IsActor(effector)) return false;
-    eGameEntity* entity = GameEntityOf(info);
+    eGameEntity* entity = EntityOf(info);
     const Entity::eMineExtender* mine = entity ? MineOf(entity) : nullptr;
     if (!mine) return false;
     const eActor* actor = Scene::ActorCalls().fromEntity(effector);
@@ -264,7 +264,7 @@ class eCondition_Can_Crush : public eCondition {
  public:
   bool Check(const eInfo& info) override {
     const eGameEntity* effector = EffectorOf(info);
-    const eGameEntity* entity = GameEntityOf(info);
+    const eGameEntity* entity = EntityOf(info);
     if (!entity || !IsActor(effector)) return false;
     Rules::eConditionPatherCalls& pather = Rules::ConditionPatherCalls();
     if (pather.isBattleCrusher(effector) && (pather.getPassFlags(entity) & 4u)) return true;
@@ -274,7 +274,13 @@ class eCondition_Can_Crush : public eCondition {
 
 class eCondition_Name : public eCondition {
  public:
-  bool Check(const eInfo& info) override { return info.Has(eInfo::FlagName) && names_.Contains(info.GetName()); }
+  bool Check(const eInfo& info) override {
+    if (!info.Has(eInfo::FlagName)) return false;
+    for (const eTag& name : names_) {
+      if (name == info.GetName()) return true;
+    }
+    return false;
+  }
   void Parse(eSDLReader& reader) override { names_.Load(reader, false); }
 
  private:
@@ -285,7 +291,7 @@ class eCondition_EffectorVelocity : public eCondition_Velocity {
  public:
   bool Check(const eInfo& info) override {
     const eGameEntity* effector = EffectorOf(info);
-    const eGameEntity* entity = GameEntityOf(info);
+    const eGameEntity* entity = EntityOf(info);
     if (!effector || !entity) return false;
     const Vec3 offset = Difference(entity->GetPosition(), effector->GetPosition());
     const float squared = offset.LengthSquared();
@@ -304,7 +310,7 @@ class eCondition_ContactVelocity : public eCondition_Velocity {
 class eCondition_Linked : public eCondition {
  public:
   bool Check(const eInfo& info) override {
-    const eGameEntity* entity = GameEntityOf(info);
+    const eGameEntity* entity = EntityOf(info);
     if (!entity || !entity->IsLinked()) return false;
     return tag_.IsEmpty() || TypeTagsOf(entity->GetLinker().GetParent()).Contains(tag_);
   }
@@ -326,7 +332,7 @@ static Inventory::eItem* WorldItemOf(eGameEntity* entity) {
 class eCondition_StuffFilled : public eCondition {
  public:
   bool Check(const eInfo& info) override {
-    const Inventory::eItem* item = WorldItemOf(GameEntityOf(info));
+    const Inventory::eItem* item = WorldItemOf(EntityOf(info));
     if (!item) return false;
     const eStuffObject& data = item->GetData();
     return data.filling && data.filling->GetAllTags().Contains(tag_) && data.fillingAmount > count_;
@@ -345,7 +351,7 @@ class eCondition_StuffActivated : public eCondition {
  public:
   bool Check(const eInfo& info) override {
     static const eTag kind("stuff");
-    eGameEntity* entity = GameEntityOf(info);
+    eGameEntity* entity = EntityOf(info);
     auto* holder = entity ? dynamic_cast<Entity::eStuffExtender*>(entity->FindExtender(kind)) : nullptr;
     return holder && holder->GetItem() && holder->GetActivator().GetPlayer() != 255;
   }
@@ -361,7 +367,7 @@ class eCondition_HitSide : public eCondition {
     if (info.Has(eInfo::FlagBullet)) {
       return info.Has(eInfo::FlagData) && std::fabs(info.GetData() - static_cast<float>(side_)) <= 0.00001f;
     }
-    const eGameEntity* entity = GameEntityOf(info);
+    const eGameEntity* entity = EntityOf(info);
     if (!info.HasPosition() || !entity || (side_ != kFront && side_ != kBack)) return false;
     const Mat34& m = entity->GetWorldMatrix();
     // The first column of the inverse is (r1 x r2) / det.
@@ -392,7 +398,7 @@ class eCondition_HitSide : public eCondition {
 class eCondition_Mined : public eCondition {
  public:
   bool Check(const eInfo& info) override {
-    eGameEntity* entity = GameEntityOf(info);
+    eGameEntity* entity = EntityOf(info);
     const Entity::eMineExtender* mine = entity ? MineOf(entity) : nullptr;
     return mine && mine->IsMined();
   }
@@ -401,7 +407,7 @@ class eCondition_Mined : public eCondition {
 class eCondition_Fallen : public eCondition {
  public:
   bool Check(const eInfo& info) override {
-    const eGameEntity* entity = GameEntityOf(info);
+    const eGameEntity* entity = EntityOf(info);
     return entity && entity->HasFlag(eGameEntity::FlagPillarFallen);
   }
 };
@@ -409,7 +415,7 @@ class eCondition_Fallen : public eCondition {
 class eCondition_Fogged : public eCondition {
  public:
   bool Check(const eInfo& info) override {
-    eGameEntity* entity = GameEntityOf(info);
+    eGameEntity* entity = EntityOf(info);
     if (!entity || !Entity::VisibilityCalls().isFogOfWarOn()) return false;
     eGameEntity* effector = EffectorOf(info);
     if (IsActor(effector) && Scene::GetPlayerActorRelation(Scene::GetCurrentPlayer(),
@@ -417,7 +423,12 @@ class eCondition_Fogged : public eCondition {
       return false;
     }
     if (entity->IsHiddenByFog()) return true;
-    return Rules::ConditionVisibilityCalls().isPointUnseen(entity->GetPosition());
+    Vec3 centre = entity->GetPosition();
+    if (const eSkeleton* skeleton = entity->eEntity::GetSkeleton()) {
+      const Box3& box = skeleton->GetBounds();
+      centre = Vec3((box.min.x + box.max.x) * 0.5f, (box.min.y + box.max.y) * 0.5f, (box.min.z + box.max.z) * 0.5f);
+    }
+    return Rules::ConditionVisibilityCalls().isPointUnseen(centre);
   }
 };
 
@@ -427,7 +438,7 @@ class eCondition_TexMod : public eCondition {
  public:
   bool Check(const eInfo& info) override {
     if (names_.IsEmpty()) return false;
-    const eGameEntity* entity = GameEntityOf(info);
+    const eGameEntity* entity = EntityOf(info);
     const eSkeleton* skeleton = entity ? entity->eEntity::GetSkeleton() : nullptr;
     if (!skeleton) return false;
     eTags wanted;
@@ -459,7 +470,7 @@ class eCondition_FloraRegenerate : public eCondition {
 class eCondition_Simulating : public eCondition {
  public:
   bool Check(const eInfo& info) override {
-    const eGameEntity* entity = GameEntityOf(info);
+    const eGameEntity* entity = EntityOf(info);
     return entity && entity->HasFlag(eGameEntity::FlagSimulated);
   }
 };
@@ -467,7 +478,7 @@ class eCondition_Simulating : public eCondition {
 class eCondition_Impregnable : public eCondition {
  public:
   bool Check(const eInfo& info) override {
-    const eGameEntity* entity = GameEntityOf(info);
+    const eGameEntity* entity = EntityOf(info);
     return entity && entity->GetImpregnability() == eGameEntity::ImpregnabilityFull;
   }
 };
@@ -475,7 +486,7 @@ class eCondition_Impregnable : public eCondition {
 class eCondition_Place : public eNamedCondition {
  public:
   bool Check(const eInfo& info) override {
-    const eGameEntity* entity = GameEntityOf(info);
+    const eGameEntity* entity = EntityOf(info);
     if (!entity || !entity->IsLinked()) return false;
     const eGameEntity* parent = entity->GetLinker().GetParent();
     if (!parent) return false;
@@ -488,7 +499,7 @@ class eCondition_Place : public eNamedCondition {
 class eCondition_CrewInPlace : public eNamedCondition {
  public:
   bool Check(const eInfo& info) override {
-    const eGameEntity* entity = GameEntityOf(info);
+    const eGameEntity* entity = EntityOf(info);
     if (!entity) return false;
     static const eTag human("human");
     const Entity::ePlacer& placer = entity->GetPlacer();

@@ -13,7 +13,9 @@ void eAction_If::Execute(eInfo& info) {
   for (const eBranch& branch : branches_) {
     const bool result = !branch.condition || branch.condition->Check(info);
     if (result != branch.negate) {
-      branch.actions->Execute(info);
+      // The list's own loop, inline: an if runs on every event it guards.
+      eComplexAction& actions = *branch.actions;
+      for (size_t i = 0, n = actions.Size(); i < n; ++i) actions.At(i)->Execute(info);
       return;
     }
   }
@@ -38,8 +40,10 @@ void eAction_If::Parse(eSDLReader& reader) {
 }
 
 bool eCondition_Flag::Check(const eInfo& info) {
-  eGameEntity* entity = GameEntityOf(info);
-  return entity && entity->CreateInteractionHandler()->TestFlag(index_);
+  auto* entity = static_cast<eGameEntity*>(info.GetEntity());
+  if (!entity) return false;
+  const eEntityHandler* state = entity->GetInteractionHandler();
+  return (state ? state : entity->CreateInteractionHandler())->TestFlag(index_);
 }
 
 void eCondition_Flag::Parse(eSDLReader& reader) { index_ = GetFlagIndex(eTag(reader.GetString())); }

@@ -38,7 +38,7 @@ class eCondition_Terrain : public eCondition {
 class eCondition_TerrainPP : public eCondition_Terrain {
  public:
   bool Check(const eInfo& info) override {
-    const eGameEntity* entity = GameEntityOf(info);
+    const eGameEntity* entity = EntityOf(info);
     if (!entity) return false;
     Scene::eTerrainKind kind;
     const eTag name = Scene::GetTerrainPPName(Scene::GetTerrainPPAt(kind, entity->GetPosition()));
@@ -49,7 +49,7 @@ class eCondition_TerrainPP : public eCondition_Terrain {
 class eCondition_TerrainFX : public eCondition_Terrain {
  public:
   bool Check(const eInfo& info) override {
-    const eGameEntity* entity = GameEntityOf(info);
+    const eGameEntity* entity = EntityOf(info);
     if (!entity) return false;
     Scene::eTerrainKind kind;
     const eTag name = Scene::GetTerrainFXName(Scene::GetTerrainPPAt(kind, entity->GetPosition()));
@@ -72,7 +72,7 @@ class eCondition_Rain : public eCondition {
 class eCondition_Altitude : public eCondition_Value {
  public:
   bool Check(const eInfo& info) override {
-    const eGameEntity* entity = GameEntityOf(info);
+    const eGameEntity* entity = EntityOf(info);
     if (!entity) return false;
     const Vec3& position = entity->GetPosition();
     Vec3 ground(position.x, position.y, 0.0f);
@@ -91,7 +91,7 @@ template <uint8_t Fx>
 class eCondition_EffectiveFx : public eCondition {
  public:
   bool Check(const eInfo& info) override {
-    const eGameEntity* entity = GameEntityOf(info);
+    const eGameEntity* entity = EntityOf(info);
     if (!info.HasPosition() && !entity) return false;
     Scene::eTerrainKind kind;
     return Scene::GetTerrainAtPosition(kind, info.HasPosition() ? info.GetPosition() : entity->GetPosition()).fx ==
@@ -104,7 +104,7 @@ class eCondition_UnderWater : public eCondition_EffectiveFx<3> {};
 class eCondition_WaterLevel : public eCondition_Value {
  public:
   bool Check(const eInfo& info) override {
-    const eGameEntity* entity = GameEntityOf(info);
+    const eGameEntity* entity = EntityOf(info);
     if (!entity) return false;
     Scene::eTerrainKind kind;
     return IsWaterKind(Scene::GetTerrainPPAt(kind, entity->GetPosition()).pp) &&
