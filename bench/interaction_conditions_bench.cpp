@@ -81,8 +81,8 @@ struct eWorld {
         if (next() % 3 == 0) info.SetData(static_cast<float>(next() % 100));
         if (next() % 2 == 0) info.SetName(names[next() % 4]);
         if (next() % 2 == 0) {
-          info.SetPosition(Vec3(world.T.x + static_cast<float>(next() % 21) - 10.0f,
-                                static_cast<float>(next() % 21) - 10.0f, 0.0f));
+          info.SetPosition(
+              Vec3(world.T.x + static_cast<float>(next() % 21) - 10.0f, static_cast<float>(next() % 21) - 10.0f, 0.0f));
         }
         contexts.push_back(info);
       }

@@ -37,8 +37,8 @@ eConditionHumanCalls& ConditionHumanCalls() {
 }
 
 namespace {
-const Core::eReportedGroups g_reportedConditionGroups{&ConditionActorCalls(),   &ConditionOrderCalls(),
-                                                      &ConditionChassisCalls(), &ConditionPatherCalls(),
+const Core::eReportedGroups g_reportedConditionGroups{&ConditionActorCalls(),      &ConditionOrderCalls(),
+                                                      &ConditionChassisCalls(),    &ConditionPatherCalls(),
                                                       &ConditionVisibilityCalls(), &ConditionHumanCalls()};
 }  // namespace
 

@@ -39,8 +39,8 @@ struct eConditionActorCalls : Core::eServiceGroup {
   Core::tService<bool(const eGameEntity* actor)> isUserControlled{*this, "eActor::IsUserControlled",
                                                                   "no actor is driven by the player"};
   // The actor's damageable components, in their order.
-  Core::tService<std::vector<Actor::eComponent*>(eGameEntity* actor)> getComponents{
-      *this, "eActor::GetComponents", "actors have no components"};
+  Core::tService<std::vector<Actor::eComponent*>(eGameEntity* actor)> getComponents{*this, "eActor::GetComponents",
+                                                                                    "actors have no components"};
   // A component's state (0 working, 1 broken, 2 destroyed) and the tags of
   // its description.
   Core::tService<int32_t(const Actor::eComponent* component)> getComponentState{*this, "Actor::eComponent::GetState"};

@@ -43,9 +43,7 @@ class eCondition_KillFlags : public eConditionForHuman {
 
 class eCondition_Senseless : public eConditionForActor {
  public:
-  bool CheckFor(const eInfo&, eGameEntity& actor) override {
-    return Rules::ConditionActorCalls().isSenseless(&actor);
-  }
+  bool CheckFor(const eInfo&, eGameEntity& actor) override { return Rules::ConditionActorCalls().isSenseless(&actor); }
 };
 
 class eCondition_Personage : public eConditionForActor {
@@ -66,9 +64,7 @@ class eCondition_Operatable : public eConditionForActor {
 
 class eCondition_Inactive : public eConditionForActor {
  public:
-  bool CheckFor(const eInfo&, eGameEntity& actor) override {
-    return (actor.GetState() & eEntity::StateHidden) != 0;
-  }
+  bool CheckFor(const eInfo&, eGameEntity& actor) override { return (actor.GetState() & eEntity::StateHidden) != 0; }
 };
 
 class eCondition_Boarding : public eConditionForActor {

@@ -6,11 +6,10 @@
 #pragma once
 
 #include "core/tags.h"
+#include "entity/entity.h"
 #include "entity/game_entity/game_entity.h"
 #include "geometry/interaction_info.h"
-#include "entity/entity.h"
 #include "interaction/action.h"
-
 
 namespace Interaction {
 

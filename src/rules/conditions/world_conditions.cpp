@@ -94,8 +94,7 @@ class eCondition_EffectiveFx : public eCondition {
     const eGameEntity* entity = EntityOf(info);
     if (!info.HasPosition() && !entity) return false;
     Scene::eTerrainKind kind;
-    return Scene::GetTerrainAtPosition(kind, info.HasPosition() ? info.GetPosition() : entity->GetPosition()).fx ==
-           Fx;
+    return Scene::GetTerrainAtPosition(kind, info.HasPosition() ? info.GetPosition() : entity->GetPosition()).fx == Fx;
   }
 };
 class eCondition_Air : public eCondition_EffectiveFx<2> {};

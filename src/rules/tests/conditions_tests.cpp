@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "bone/skeleton.h"
 #include "entity/extenders/mine_extender.h"
 #include "entity/game_entity/game_entity_volume.h"
 #include "entity/game_entity/game_entity_volumes.h"
@@ -13,6 +14,7 @@
 #include "rules/tests/rules_world.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
+#include "testsupport/io/text_data.h"
 
 namespace {
 
@@ -44,9 +46,7 @@ TEST_F(Conditions, EachWordAnswersForItsContext) {
     std::function<eInfo()> context;
     bool expected;
   };
-  auto plain = [](eGameEntity* who) {
-    return [who] { return eInfo(who); };
-  };
+  auto plain = [](eGameEntity* who) { return [who] { return eInfo(who); }; };
   auto withData = [this](float data) {
     return [this, data] {
       eInfo info(actor_);
@@ -265,12 +265,8 @@ TEST_F(Conditions, ComponentStatesCountOrRequireEveryTaggedComponent) {
   };
   const eCase cases[] = {
       {R"(work "engine")", false},  // not every engine works
-      {R"(work "engine" 1)", true},
-      {R"(work "engine" 2)", false},
-      {R"(broken "engine right")", true},
-      {R"(broken "engine" 1)", true},
-      {R"(destroyed "gun")", true},
-      {R"(destroyed "gun" 2)", false},
+      {R"(work "engine" 1)", true},   {R"(work "engine" 2)", false}, {R"(broken "engine right")", true},
+      {R"(broken "engine" 1)", true}, {R"(destroyed "gun")", true},  {R"(destroyed "gun" 2)", false},
       {R"(work "tower")", true},  // nothing matches
       {R"(work "tower" 1)", false},
   };
@@ -341,9 +337,9 @@ TEST_F(Conditions, AMineIgnoresOnlyOperatableActorsAlliedToItsMiner) {
     bool expected;
   };
   const eCase cases[] = {
-      {ally_, true, false}, {actor_, true, false}, {enemy_, true, true},
-      {ally_, false, true},  // not operatable: neutral
-      {prop_, true, false},  // not an actor
+      {ally_, true, false}, {actor_, true, false},
+      {enemy_, true, true}, {ally_, false, true},  // not operatable: neutral
+      {prop_, true, false},                        // not an actor
   };
   for (const eCase& c : cases) {
     eInfo info(&mine);
@@ -397,6 +393,28 @@ TEST_F(Conditions, FoggedAsksTheFogAndLetsAlliedEffectorsSee) {
   EXPECT_TRUE(Holds("fogged", info));
   pointUnseen_ = false;
   EXPECT_FALSE(Holds("fogged", info));
+}
+
+TEST_F(Conditions, TexModDrawsOncePerNameWithSeveralAliasesPerCheck) {
+  IoTests::eTextReader aliases(R"({"camo" "desert"} {"camo" "winter"} {"snow" "winter"})");
+  actor_->GetSkeleton()->ReadAliases(*aliases);
+  eInfo info(actor_);
+  struct eCase {
+    const char* condition;
+    uint32_t draws;
+  };
+  const eCase cases[] = {
+      {R"(tex_mod "rust")", 0},                // no alias
+      {R"(tex_mod "snow")", 0},                // one alias
+      {R"(tex_mod "camo")", 1},                // two aliases: one draw
+      {R"(tex_mod "camo" "Camo" "snow")", 1},  // each name once
+      {R"(tex_mod "camo" "rust" "camo")", 1},
+  };
+  for (const eCase& c : cases) {
+    const uint32_t before = random_.GetCount();
+    EXPECT_FALSE(Holds(c.condition, info)) << c.condition;  // nothing applied
+    EXPECT_EQ(random_.GetCount() - before, c.draws) << c.condition;
+  }
 }
 
 }  // namespace

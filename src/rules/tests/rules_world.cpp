@@ -77,9 +77,9 @@ void RulesWorld::SetUp() {
 
   Scene::CreateTerritory();
   eTerritory& territory = *Scene::GetCurrentTerritory();
-  SceneTests::ReadNet(*territory.GetHeightmap(),
-                      SceneTests::NetFile(
-                          8, 8,
+  SceneTests::ReadNet(
+      *territory.GetHeightmap(),
+      SceneTests::NetFile(8, 8,
                           [](int x, int y) {
                             return x == 6 && y == 6 ? SceneTests::eNetCell{-30, 4, 5} : SceneTests::eNetCell{0, 1, 8};
                           },
@@ -123,7 +123,8 @@ void RulesWorld::SetUp() {
   Rules::ConditionOrderCalls().isInSquad.Bind([this](const eGameEntity* actor) { return Facts(*actor).inSquad; });
   Rules::ConditionChassisCalls().getMovementType.Bind(
       [this](const eGameEntity* actor) { return Facts(*actor).movementType; });
-  Rules::ConditionChassisCalls().getChassisName.Bind([this](const eGameEntity* actor) { return Facts(*actor).chassis; });
+  Rules::ConditionChassisCalls().getChassisName.Bind(
+      [this](const eGameEntity* actor) { return Facts(*actor).chassis; });
   Rules::ConditionPatherCalls().isBattleCrusher.Bind(
       [this](const eGameEntity* actor) { return Facts(*actor).battleCrusher; });
   Rules::ConditionPatherCalls().getPassFlags.Bind([this](const eGameEntity*) { return passFlags_; });
