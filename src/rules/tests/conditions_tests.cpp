@@ -8,6 +8,7 @@
 
 #include "bone/skeleton.h"
 #include "entity/extenders/mine_extender.h"
+#include "entity/game_entity/linker.h"
 #include "entity/game_entity/game_entity_volume.h"
 #include "entity/game_entity/game_entity_volumes.h"
 #include "rules/conditions/condition_registry.h"
@@ -415,6 +416,19 @@ TEST_F(Conditions, TexModDrawsOncePerNameWithSeveralAliasesPerCheck) {
     EXPECT_FALSE(Holds(c.condition, info)) << c.condition;  // nothing applied
     EXPECT_EQ(random_.GetCount() - before, c.draws) << c.condition;
   }
+}
+
+TEST_F(Conditions, LinkedAndBoardingFollowTheLinkToTheParent) {
+  eInfo info(actor_);
+  EXPECT_FALSE(Holds("linked", info));
+  actor_->CreateLinker().SetLink(prop_, Entity::eLinker::LinkHeld);
+  EXPECT_TRUE(Holds("linked", info));
+  EXPECT_TRUE(Holds(R"(linked "crate")", info));  // the parent's type tags
+  EXPECT_FALSE(Holds(R"(linked "tank")", info));
+  EXPECT_FALSE(Holds("boarding", info));
+  actor_->GetLinker().SetLink(prop_, Entity::eLinker::LinkBoarding);
+  EXPECT_TRUE(Holds("boarding", info));
+  EXPECT_FALSE(Holds(R"(place "driver")", info));  // the crate has no places
 }
 
 }  // namespace
