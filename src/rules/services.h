@@ -18,14 +18,92 @@ namespace Actor {
 class eComponent;
 }  // namespace Actor
 
+namespace Interaction {
+class eInfo;
+}
+
 namespace Rules {
 
-// --- What the condition words ask (if.h) ---------------------------------------------------------
+// What the health damage words ask of the actors (their vitality and who
+// drives them). The actors' parameter modifiers are the weapons' entry
+// (Actor::Weapon::ActorCalls().modifyParameter) and the dead mark the
+// entities' (Entity::ActorCalls().isDead), called where they are.
+// Unbound: no actor has a vitality, so the health damage words do nothing;
+// nobody is driven by the AI or by the player.
+struct eActorDamageCalls : Core::eServiceGroup {
+  eActorDamageCalls();
 
-// The actors' side of the condition words: vitality, abilities, control and
+  // Whether the actor has a vitality extender.
+  Core::tService<bool(const eGameEntity* actor)> hasVitality{*this, "Actor::eVitalityExtender::Find",
+                                                             "actors lose no health"};
+  Core::tService<float(const eGameEntity* actor)> getHealth{*this, "Actor::eVitalityExtender::GetHealth"};
+  Core::tService<float(const eGameEntity* actor)> getMaxHealth{*this, "Actor::eVitalityExtender::GetMaxHealth"};
+  Core::tService<void(eGameEntity* actor, float health)> setHealth{*this, "Actor::eVitalityExtender::SetHealth"};
+  // The actor hears that it is damaged, with the context of the hit.
+  Core::tService<void(eGameEntity* actor, const Interaction::eInfo& info)> onDamaged{
+      *this, "eActor::OnDamaged", "actors do not hear that they are damaged"};
+  // Whether the AI drives the actor; whether the player does.
+  Core::tService<bool(const eGameEntity* actor)> isAiDriven{*this, "eActor::IsAIControlled",
+                                                            "no actor is driven by the AI"};
+  Core::tService<bool(const eGameEntity* actor)> isPlayerDriven{*this, "eActor::IsUserControlled",
+                                                                "no actor is driven by the player"};
+};
+eActorDamageCalls& ActorDamageCalls();
+
+// The actor's state machine. Unbound: every state has no tags (a blast is
+// never softened by the pose).
+struct eStateMachineCalls : Core::eServiceGroup {
+  eStateMachineCalls();
+
+  // The tags of the actor's current state.
+  Core::tService<eTags(const eGameEntity* actor)> currentStateTags{*this, "Actor::eFsm::GetCurrentStateTags",
+                                                                   "no state softens a blast"};
+};
+eStateMachineCalls& StateMachineCalls();
+
+// The actor's chassis and its movement. Unbound: no actor crawls.
+struct eMovementCalls : Core::eServiceGroup {
+  eMovementCalls();
+
+  // Whether the chassis' movement type is "crawl".
+  Core::tService<bool(const eGameEntity* actor)> isCrawling{*this, "Chassis::GetMovementType",
+                                                            "no actor crawls: every actor can be thrown"};
+};
+eMovementCalls& MovementCalls();
+
+// The actor's cover. Unbound: no cover protects.
+struct eCoverCalls : Core::eServiceGroup {
+  eCoverCalls();
+
+  // Whether the actor's cover protects it against a shot from the point.
+  Core::tService<bool(const eGameEntity* actor, const Vec3& from)> protects{*this, "Actor::eCover::Protects",
+                                                                            "no cover softens a shot"};
+};
+eCoverCalls& CoverCalls();
+
+// The avoidance chances of a human's abilities (Human::eParams_Avoidance).
+struct eAvoidance {
+  float explosive = 0.0f;  // of being thrown by a blast
+  float aimedShot = 0.0f;  // of the full force of an aimed shot
+};
+
+// The humans. Unbound: humans avoid nothing.
+struct eHumanCalls : Core::eServiceGroup {
+  eHumanCalls();
+
+  Core::tService<eAvoidance(const eGameEntity* human)> avoidance{*this, "Human::eAbilities::ModifyParams",
+                                                                 "humans avoid neither throws nor aimed shots"};
+};
+eHumanCalls& HumanCalls();
+
+
+// --- What the condition words ask (conditions/) ---------------------------------------------------------
+
+// The actors' side of the condition words: vitality, abilities and
 // damageable components. Whether an actor is dead or operatable is asked
-// through the entities' group (Entity::ActorCalls). Unbound: no actor is
-// senseless, has an ability, is driven by the player, or has a component.
+// through the entities' group (Entity::ActorCalls), whether the player
+// drives it through ActorDamageCalls. Unbound: no actor is senseless, has
+// an ability or has a component.
 struct eConditionActorCalls : Core::eServiceGroup {
   eConditionActorCalls();
 
@@ -35,9 +113,6 @@ struct eConditionActorCalls : Core::eServiceGroup {
   // The actor's ability flag of that index (the ability names) is set.
   Core::tService<bool(const eGameEntity* actor, int32_t index)> hasAbility{*this, "eActor::GetAbility",
                                                                            "actors have no abilities"};
-  // The player drives the actor directly.
-  Core::tService<bool(const eGameEntity* actor)> isUserControlled{*this, "eActor::IsUserControlled",
-                                                                  "no actor is driven by the player"};
   // The actor's damageable components, in their order.
   Core::tService<std::vector<Actor::eComponent*>(eGameEntity* actor)> getComponents{*this, "eActor::GetComponents",
                                                                                     "actors have no components"};
@@ -57,8 +132,8 @@ struct eConditionOrderCalls : Core::eServiceGroup {
 };
 eConditionOrderCalls& ConditionOrderCalls();
 
-// Movement: the actor's chassis. Unbound: no actor has a chassis (movement
-// type -1, no name).
+// Movement: the actor's chassis (crawling is MovementCalls().isCrawling).
+// Unbound: no actor has a chassis (movement type -1, no name).
 struct eConditionChassisCalls : Core::eServiceGroup {
   eConditionChassisCalls();
 

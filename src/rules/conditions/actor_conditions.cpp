@@ -84,7 +84,7 @@ class eCondition_Swimming : public eConditionForActor {
 class eCondition_Lying : public eConditionForActor {
  public:
   bool CheckFor(const eInfo&, eGameEntity& actor) override {
-    return Rules::ConditionChassisCalls().getMovementType(&actor) == 1;
+    return Rules::MovementCalls().isCrawling(&actor);
   }
 };
 
@@ -150,7 +150,7 @@ class eCondition_Destroyed : public eCondition_ComponentState {
 class eCondition_UserControl : public eConditionForActor {
  public:
   bool CheckFor(const eInfo&, eGameEntity& actor) override {
-    return Rules::ConditionActorCalls().isUserControlled(&actor);
+    return Rules::ActorDamageCalls().isPlayerDriven(&actor);
   }
 };
 

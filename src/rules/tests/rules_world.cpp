@@ -110,7 +110,9 @@ void RulesWorld::SetUp() {
   actors.hasAbility.Bind([this](const eGameEntity* actor, int32_t index) {
     return index >= 0 && index < 32 && ((Facts(*actor).abilities >> index) & 1u) != 0;
   });
-  actors.isUserControlled.Bind([this](const eGameEntity* actor) { return Facts(*actor).userControlled; });
+  Rules::ActorDamageCalls().isPlayerDriven.Bind(
+      [this](const eGameEntity* actor) { return Facts(*actor).userControlled; });
+  Rules::MovementCalls().isCrawling.Bind([this](const eGameEntity* actor) { return Facts(*actor).movementType == 1; });
   actors.getComponents.Bind([this](eGameEntity* actor) {
     std::vector<Actor::eComponent*> list;
     for (eComponentDouble* component : Facts(*actor).components) {
@@ -152,6 +154,8 @@ void RulesWorld::TearDown() {
   for (Core::eServiceGroup* group : BoundGroups()) {
     for (const Core::eServiceBase* service : group->Services()) const_cast<Core::eServiceBase*>(service)->Unbind();
   }
+  Rules::ActorDamageCalls().isPlayerDriven.Unbind();
+  Rules::MovementCalls().isCrawling.Unbind();
   Scene::eActorCalls& scene = Scene::ActorCalls();
   for (Core::eServiceBase* call : std::initializer_list<Core::eServiceBase*>{
            &scene.fromEntity, &scene.getPlayer, &scene.getMaskPlayer, &scene.isOperatable, &Entity::ActorCalls().isDead,
