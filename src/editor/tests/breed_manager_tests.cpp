@@ -14,6 +14,7 @@
 #include "core/eventable.h"
 #include "dda/handlers.h"
 #include "dda/named_vector.h"
+#include "dda/path.h"
 #include "dda/vector_files.h"
 #include "editor/services.h"
 #include "editor/tests/shell_fixture.h"
@@ -160,6 +161,10 @@ TEST_F(BreedManager, ABreedShowsInThePanelsAndAFolderHidesThem) {
   // A breed without a portrait clears the picture.
   Select("rifle");
   EXPECT_FALSE(box_->portrait->HasFX(0));
+
+  // The tree's own selection notice follows too.
+  box_->tree->GetTree()->SelectPath(DDA::ePath("german/scout"), false);
+  EXPECT_EQ(box_->current, breeds_.Find("german/scout"));
 
   Select("german/");
   EXPECT_EQ(box_->current, nullptr);
