@@ -147,11 +147,24 @@ const eTag* eAtomValue::Name(eAtomType atom) const {
 }
 
 void eParams::DDA_Handle() {
-  DDA::EnumParameter("request", &request);
+  // A new request or kind changes which rows follow, so the editor writes
+  // them at once and lists the rows again.
+  DDA::eParamHints requestHints;
+  requestHints.SetFlag(DDA::eParamHints::FlagApplyAtOnce, true);
+  DDA::EnumParameter("request", &request, &requestHints);
   if (DDA::BeginGroup("atom")) {
-    DDA::EnumParameter("", &atom);
-    DeclareAtomValue("find", atom, find);
-    if (request == OperationReplace) DeclareAtomValue("replace with", atom, replaceWith);
+    // The kind sits on the group's own row. As a node it has a path of its
+    // own ("atom/"), so no row below it ("atom/find") is taken for it.
+    DDA::eParamHints kindHints;
+    kindHints.SetFlag(DDA::eParamHints::FlagNode, true).SetFlag(DDA::eParamHints::FlagApplyAtOnce, true);
+    const eAtomType listed = atom;
+    DDA::EnumParameter("", &atom, &kindHints);
+    // Values written together with a new kind belong to the old one, whose
+    // type may differ: they are dropped.
+    if (atom == listed) {
+      DeclareAtomValue("find", atom, find);
+      if (request == OperationReplace) DeclareAtomValue("replace with", atom, replaceWith);
+    }
     DDA::EndGroup();
   }
   DDA::eParamHints commandsHints;
@@ -262,19 +275,27 @@ void eParams::MatchUnreplaceable(eAtomType kind) {
   if (request == OperationReplace) ERROR_WARNING_FMT(eFormat("Replacing %1% failed: not supported") << AtomName(kind));
 }
 
-bool Run(eParams& params) {
+bool Run(eParams& params) { return Run(params, nullptr); }
+
+bool Run(eParams& params, const std::function<void(eMatchedIn kind, const std::string& name)>& matched) {
   if (!params.IsValid()) return false;
+  // A helper's name is only looked at when it matched: most do not.
+  const auto found = [&params, &matched] {
+    const bool report = params.IsFound() && matched;
+    params.ClearFound();
+    return report;
+  };
   for (eTrigger* trigger : Triggers()) {
     trigger->Search(params);
-    params.ClearFound();
+    if (found()) matched(eMatchedIn::Trigger, trigger->GetName().GetText());
   }
   for (const auto& [name, waypoint] : eWaypoints::Instance().GetWaypoints()) {
     waypoint->Search(params);
-    params.ClearFound();
+    if (found()) matched(eMatchedIn::Waypoint, waypoint->GetWaypointName().GetText());
   }
   for (C_Function* function : Functions()) {
     function->Search(params);
-    params.ClearFound();
+    if (found()) matched(eMatchedIn::Function, function->GetName());
   }
   return true;
 }
