@@ -224,11 +224,13 @@ void eParams::VisitTag(eTag& tag) {
 
 void eParams::VisitMids(eMids& mids) {
   if (mids.empty() || !IsActive(AtomMids)) return;
+  const auto holds = [&mids](uint16_t id) { return std::find(mids.begin(), mids.end(), id) != mids.end(); };
   if (request != OperationReplace) {
-    const auto holds = [&mids](uint16_t id) { return std::find(mids.begin(), mids.end(), id) != mids.end(); };
     if (std::all_of(find.mids.begin(), find.mids.end(), holds)) found_ = true;
     return;
   }
+  // Most lists hold none of the ids: nothing to claim.
+  if (std::none_of(find.mids.begin(), find.mids.end(), holds)) return;
   // Each find id takes the first occurrence no earlier find id took, in the
   // list as it was visited: replacing 3, 7 by 7, 3 swaps them instead of
   // turning the first replacement back.
