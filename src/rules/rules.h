@@ -14,6 +14,8 @@
 //   generic/spawn_action.h     spawn
 //   generic/sound_actions.h    link_sound, start_sound, play_sound, stop_sound
 //   generic/sound_output.h     where their sounds go (a recording in tests)
+//   conditions/       the if-action, the condition registry with the ability
+//                     names, and the condition words
 //
 // It sits above the items and calls every area below it directly. Every
 // word runs on the main (quant) thread, on data written by designers: a
@@ -21,3 +23,5 @@
 #pragma once
 
 #include "rules/services.h"
+#include "rules/conditions/condition_registry.h"
+#include "rules/conditions/if_action.h"
