@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "bone/parametric_bone.h"
 #include "bone/skeleton.h"
 #include "geometry/interaction_info.h"
+#include "interaction/rules.h"
 #include "render/material/material.h"
 #include "render/image/bitmap.h"
 #include "render/material/two_texture_materials.h"
@@ -242,6 +246,24 @@ TEST_F(SkeletonWords, EveryWordReadsItsFullSyntax) {
   EXPECT_TRUE(play.callback);
   const auto& scale = static_cast<const Interaction::eAction_Scale&>(*Actions("{scale to 0.01}").At(0));
   EXPECT_EQ(scale.to, 0.1f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SkeletonWords, TheFuzzSeedsOfTheseWordsAreValidRules) {
+  const std::string folder = std::string(std::getenv("KESTRAND_SOURCE_DIR")) + "/src/rules/fuzz/word_seeds/";
+  for (const char* word : {"tear", "view", "bone", "add_view", "ani_stop", "ani_play", "ani_wind", "ik_enable",
+                           "set_skeleton", "depend_on_wind", "update_shadow", "tex_mod", "tex_morph", "use_blend_tex",
+                           "use_local_light", "scale", "rail_switch", "rail_break"}) {
+    std::ifstream file(folder + word + ".set", std::ios::binary);
+    ASSERT_TRUE(file) << word;
+    std::stringstream text;
+    text << file.rdbuf();
+    Interaction::Deinit();
+    EXPECT_NO_THROW(Load(text.str())) << word;
+  }
 }
 
 }  // namespace
