@@ -15,6 +15,7 @@
 #include "bone/skeleton.h"
 #include "geometry/interaction_info.h"
 #include "interaction/rules.h"
+#include "io/sdl_writer.h"
 #include "render/material/material.h"
 #include "render/image/bitmap.h"
 #include "render/material/two_texture_materials.h"
@@ -22,6 +23,7 @@
 #include "rules/tests/skeleton_world.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
+#include "testsupport/io/text_data.h"
 #include "view/mesh/multi_mesh.h"
 #include "view/poly_view.h"
 
@@ -264,6 +266,34 @@ TEST_F(SkeletonWords, TheFuzzSeedsOfTheseWordsAreValidRules) {
     Interaction::Deinit();
     EXPECT_NO_THROW(Load(text.str())) << word;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SkeletonWords, ARunningMorphIsSavedWithItsPairsAndRunsToItsEndWhenReadBack) {
+  eGameEntity& saved = Make(kModel);
+  GiveSkinnedCube(saved);
+  Interaction::eComplexAction& list = Actions(R"({tex_morph "b" 1 "c" 0.5})");
+  Interaction::eInfo info(&saved);
+  list.Execute(info);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Step(saved));
+  const std::string text = IoTests::Written([&](eSDLWriter& writer) { State(saved).Write(writer); });
+  EXPECT_NE(text.find(R"("tex_morph" "b" 1 "c" 0.5)"), std::string::npos) << text;
+
+  eGameEntity& loaded = Make(kModel);
+  GiveSkinnedCube(loaded);
+  IoTests::eTextReader reader(text);
+  State(loaded).Read(*reader);
+  EXPECT_EQ(IoTests::Written([&](eSDLWriter& writer) { State(loaded).Write(writer); }), text);
+  // The index is not saved: the loaded morph starts again from its first
+  // pair, and ends on the last.
+  int steps = 0;
+  while (Step(loaded) && steps < 100) ++steps;
+  EXPECT_EQ(loaded.GetSkeleton()->GetTexMod(), eTag("c"));
+  EXPECT_EQ(loaded.GetSkeleton()->GetMorphLevel(), 0);
+  EXPECT_EQ(State(loaded).Get(list.At(0)), nullptr);
 }
 
 }  // namespace
