@@ -65,6 +65,9 @@ void eAction_Scale::ExecuteDelayed(eInfo& info) {
     return;
   }
   entity->SetScale(next);
+  // A model without bones keeps its scale whatever is asked: the steps
+  // would never arrive.
+  if (std::fabs(entity->GetScale() - next) > 0.001f) return;
   entity->CreateInteractionHandler()->AddCall(this, nullptr, delay, eTag());
 }
 

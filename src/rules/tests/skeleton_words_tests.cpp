@@ -84,6 +84,16 @@ TEST_F(SkeletonWords, ScaleStepsFromItsStartToItsTargetAndEndsExactlyThere) {
   }
 }
 
+TEST_F(SkeletonWords, ScaleOnAModelWithoutBonesEndsAtOnce) {
+  // Its scale stays 1 whatever is asked: the steps would never arrive.
+  eGameEntity& entity = Make("{game_entity}");
+  Run(entity, "{scale from 2 to 0.5 time 1}");
+  int steps = 0;
+  while (Step(entity) && steps < 100) ++steps;
+  EXPECT_EQ(steps, 1);
+  EXPECT_EQ(entity.GetScale(), 1.0f);
+}
+
 TEST_F(SkeletonWords, ATexMorphWalksTheBlendThenLeavesThePlainModifierAndDropsItsData) {
   eGameEntity& entity = Make(kModel);
   GiveSkinnedCube(entity);
