@@ -31,11 +31,11 @@ std::string TextureNameWithoutExtension(const std::string& name) {
   return eResourceName::GetPartOf(name, eResourceName::PartNoExtension);
 }
 
-eBigMesh::eFaceMask TextureFacesUnder(eBigMesh& mesh, const Box2& box) {
-  const eBigMesh::eCellRange range(mesh, box);
-  eBigMesh::eFaceMask faces;
-  faces.AddCells(range);
-  return faces;
+// The faces of the cells under the box, ascending and each once. A brush
+// covers a few cells of a large land: listing their faces costs what they
+// hold, where a mask of the whole mesh cost every step the mesh's size.
+void TextureFacesUnder(eBigMesh& mesh, const Box2& box, std::vector<uint32_t>& faces) {
+  eBigMesh::eCellRange(mesh, box).ListFaces(faces);
 }
 
 // The face's sub-mesh becomes `index`; the removed bit stays. True when
@@ -53,10 +53,15 @@ bool SetTextureFaceMaterial(eBigMesh& mesh, uint32_t face, int32_t index) {
 // cells under the brush hold many such faces, and this is far cheaper than
 // the exact test. The margin keeps every face the exact test could accept.
 bool TextureFaceBoxOutside(const Vec3 (&corners)[3], const Vec2& centre, float radius) {
-  const float minX = std::min({corners[0].x, corners[1].x, corners[2].x});
-  const float maxX = std::max({corners[0].x, corners[1].x, corners[2].x});
-  const float minY = std::min({corners[0].y, corners[1].y, corners[2].y});
-  const float maxY = std::max({corners[0].y, corners[1].y, corners[2].y});
+  // Plain comparisons rather than std::min/std::max over lists: this runs
+  // for every face of the cells under the brush.
+  float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+  for (size_t i = 1; i < 3; ++i) {
+    minX = corners[i].x < minX ? corners[i].x : minX;
+    maxX = corners[i].x > maxX ? corners[i].x : maxX;
+    minY = corners[i].y < minY ? corners[i].y : minY;
+    maxY = corners[i].y > maxY ? corners[i].y : maxY;
+  }
   const float dx = std::max({minX - centre.x, centre.x - maxX, 0.0f});
   const float dy = std::max({minY - centre.y, centre.y - maxY, 0.0f});
   return dx * dx + dy * dy > radius * radius * 1.001f;
@@ -242,7 +247,7 @@ void eLE_TextureTool::ApplyArea(const eBoundingArea& area, const eBrushParams& p
   } else {
     eBoundingBox2 box;
     area.GetBoundingRect(box);
-    const eBigMesh::eFaceMask faces = TextureFacesUnder(mesh, Box2(box.min, box.max));
+    const eBigMesh::eCellRange cells(mesh, Box2(box.min, box.max));
     eVideoMesh::eLock lock;
     lock.Init(mesh, kTextureLandFormat);
     const auto vertexCount = static_cast<size_t>(std::max(lock.GetVertexCount(), 0));
@@ -254,31 +259,38 @@ void eLE_TextureTool::ApplyArea(const eBoundingArea& area, const eBrushParams& p
     const float high = params.sign == -1 ? 255.0f : opacity * 255.0f;
     const float r2 = radius * radius;
     const float speed = TextureSpeed();
-    for (int face = faces.bits.FindNext(-1); face >= 0; face = faces.bits.FindNext(face)) {
-      if (static_cast<uint32_t>(face) >= faceCount) break;
-      Vec3 corners[3];
-      mesh.GetTriangle(static_cast<uint32_t>(face), corners);
-      if (TextureFaceBoxOutside(corners, circle.centre, circle.radius) ||
-          !Triangle::IntersectsCircleXY(corners[0], corners[1], corners[2], circle.centre, circle.radius))
-        continue;
-      wordsChanged |= SetTextureFaceMaterial(mesh, static_cast<uint32_t>(face), index);
-      for (size_t corner = 0; corner < 3; ++corner) {
-        const uint32_t v = mesh.indexList[3 * static_cast<size_t>(face) + corner];
-        if (v >= vertexCount || touched_[v]) continue;
-        touched_[v] = 1;
-        mesh.changes.vertices.push_back(v);
-        mesh.changes.refresh = true;
-        const Vec3& p = corners[corner];
-        if (!area.Contains2(Vec2(p.x, p.y))) continue;
-        uint8_t* diffuse = lock.GetVertex(static_cast<int32_t>(v)).GetElement(eVideoMesh::eLock::Diffuse);
-        if (!diffuse) continue;
-        const float d2 = Vec3::DistanceSquaredXY(p, circle.centre);
-        const float falloff = r2 > 0.0f ? d2 * (sharpness - 1.0f) / r2 + 1.0f : 1.0f;
-        float delta = falloff * intensity * params.amount * speed;
-        // A slow step still moves the alpha: each counts at least one.
-        if (std::fabs(delta) < 1.0f) delta = delta < -0.00001f ? -1.0f : delta > 0.00001f ? 1.0f : 0.0f;
-        const float alpha = std::clamp(static_cast<float>(diffuse[3]) + delta, low, high);
-        diffuse[3] = static_cast<uint8_t>(alpha);
+    // The faces of the cells under the brush, straight from the cells' lists
+    // (a mask or a sorted list of the whole mesh cost more than the step).
+    // The order does not matter: a face's word and a vertex's alpha depend
+    // on nothing else, and a face met twice would change nothing more.
+    for (const tPoint2<int>& cell : cells.cells) {
+      if (!mesh.grid.Contains(cell.x, cell.y)) continue;
+      for (const uint32_t face : mesh.grid.cells[static_cast<size_t>(mesh.grid.CellIndex(cell.x, cell.y))].faces) {
+        if (face >= faceCount) continue;
+        Vec3 corners[3];
+        mesh.GetTriangle(face, corners);
+        if (TextureFaceBoxOutside(corners, circle.centre, circle.radius) ||
+            !Triangle::IntersectsCircleXY(corners[0], corners[1], corners[2], circle.centre, circle.radius))
+          continue;
+        wordsChanged |= SetTextureFaceMaterial(mesh, face, index);
+        for (size_t corner = 0; corner < 3; ++corner) {
+          const uint32_t v = mesh.indexList[3 * static_cast<size_t>(face) + corner];
+          if (v >= vertexCount || touched_[v]) continue;
+          touched_[v] = 1;
+          mesh.changes.vertices.push_back(v);
+          mesh.changes.refresh = true;
+          const Vec3& p = corners[corner];
+          if (!area.Contains2(Vec2(p.x, p.y))) continue;
+          uint8_t* diffuse = lock.GetVertex(static_cast<int32_t>(v)).GetElement(eVideoMesh::eLock::Diffuse);
+          if (!diffuse) continue;
+          const float d2 = Vec3::DistanceSquaredXY(p, circle.centre);
+          const float falloff = r2 > 0.0f ? d2 * (sharpness - 1.0f) / r2 + 1.0f : 1.0f;
+          float delta = falloff * intensity * params.amount * speed;
+          // A slow step still moves the alpha: each counts at least one.
+          if (std::fabs(delta) < 1.0f) delta = delta < -0.00001f ? -1.0f : delta > 0.00001f ? 1.0f : 0.0f;
+          const float alpha = std::clamp(static_cast<float>(diffuse[3]) + delta, low, high);
+          diffuse[3] = static_cast<uint8_t>(alpha);
+        }
       }
     }
     for (size_t i = listedBefore; i < mesh.changes.vertices.size(); ++i) touched_[mesh.changes.vertices[i]] = 0;
@@ -297,15 +309,15 @@ void eLE_TextureTool::Pick(const Vec3& point) {
   eBigMesh& mesh = *target;
   const Vec3 p = land_->WorldToLand(point);
   const Vec2 centre(p.x, p.y);
-  const eBigMesh::eFaceMask faces =
-      TextureFacesUnder(mesh, Box2(Vec2(p.x - radius, p.y - radius), Vec2(p.x + radius, p.y + radius)));
+  std::vector<uint32_t>& faces = facesScratch_;
+  TextureFacesUnder(mesh, Box2(Vec2(p.x - radius, p.y - radius), Vec2(p.x + radius, p.y + radius)), faces);
   const uint32_t faceCount = std::min<uint32_t>(mesh.GetFaceCount(), static_cast<uint32_t>(mesh.grid.faceWords.size()));
-  for (int face = faces.bits.FindNext(-1); face >= 0; face = faces.bits.FindNext(face)) {
-    if (static_cast<uint32_t>(face) >= faceCount) break;
+  for (const uint32_t face : faces) {
+    if (face >= faceCount) break;
     Vec3 corners[3];
-    mesh.GetTriangle(static_cast<uint32_t>(face), corners);
+    mesh.GetTriangle(face, corners);
     if (!Triangle::IntersectsCircleXY(corners[0], corners[1], corners[2], centre, 1.0f)) continue;
-    const int32_t index = mesh.grid.faceWords[static_cast<size_t>(face)] & eBigMesh::FaceSubMesh;
+    const int32_t index = mesh.grid.faceWords[face] & eBigMesh::FaceSubMesh;
     if (index >= static_cast<int32_t>(mesh.subMeshes.size())) return;
     const eMultiMesh::eSubMesh& entry = mesh.subMeshes[static_cast<size_t>(index)];
     for (size_t i = 0; i < layers.size(); ++i) {

@@ -85,6 +85,8 @@ class eLE_TextureTool : public eLandEditorTool {
  private:
   // The vertices a step has changed (cleared after the step).
   std::vector<uint8_t> touched_;
+  // The faces a pick looks at, kept for its capacity.
+  std::vector<uint32_t> facesScratch_;
 };
 
 // The painting speed factor ("ed_tetSpeed").

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@
 #include "editor/land/texture_import.h"
 #include "editor/land/texture_tool.h"
 #include "editor/tests/land_fixture.h"
+#include "editor/tests/land_meshes.h"
+#include "geometry/planar_tests.h"
 #include "gui/tests/widget_test_support.h"
 #include "io/memory_stream.h"
 #include "io/repository.h"
@@ -122,6 +126,75 @@ TEST_F(TextureToolTest, AStepRepaintsTheFacesUnderTheCircle) {
   EXPECT_TRUE(mesh_->changes.rebuilt);
 }
 
+// Against every face of a jittered land with both diagonals (random, fixed
+// seed): a step paints exactly the faces that meet its circle, whichever
+// grid cells hold them, and moves the alpha of exactly their corners well
+// inside it. Brushes sit on vertices, on edges, across the land's rim and
+// beyond it, small and large.
+TEST_F(TextureToolTest, AStepPaintsExactlyTheFacesMeetingItsCircle) {
+  std::mt19937 random(9217);
+  std::uniform_real_distribution<float> jitter(-6.0f, 6.0f);
+  constexpr int32_t kSquares = 30;
+  constexpr float kStep = 20.0f;
+  std::vector<Vec3> positions;
+  for (int32_t y = 0; y <= kSquares; ++y) {
+    for (int32_t x = 0; x <= kSquares; ++x) {
+      const bool rim = x == 0 || y == 0 || x == kSquares || y == kSquares;
+      positions.emplace_back(static_cast<float>(x) * kStep + (rim ? 0.0f : jitter(random)),
+                             static_cast<float>(y) * kStep + (rim ? 0.0f : jitter(random)), 0.0f);
+    }
+  }
+  std::vector<uint32_t> indices;
+  for (int32_t y = 0; y < kSquares; ++y) {
+    for (int32_t x = 0; x < kSquares; ++x) {
+      const auto a = static_cast<uint32_t>(y * (kSquares + 1) + x);
+      const uint32_t b = a + 1, c = a + kSquares + 1, d = c + 1;
+      if (random() % 2 == 0) {
+        for (const uint32_t index : {a, b, d, a, d, c}) indices.push_back(index);
+      } else {
+        for (const uint32_t index : {a, b, c, b, d, c}) indices.push_back(index);
+      }
+    }
+  }
+  Bind(MakeMesh(positions, indices));
+  GrassOverSand();
+  const auto material = static_cast<uint16_t>(Tool().GetCurrentLayer()->material);
+  Tool().intensity = 1.0f;
+  Tool().sharpness = 1.0f;
+  std::uniform_real_distribution<float> anywhere(-40.0f, kSquares * kStep + 40.0f);
+  const auto vertexAt = [&] { return positions[random() % positions.size()]; };
+  for (int i = 0; i < 60; ++i) {
+    const float radius = std::array{0.5f, 15.0f, 37.0f, 120.0f}[static_cast<size_t>(i % 4)];
+    const Vec3 a = vertexAt(), b = vertexAt();
+    const Vec3 centre = i % 3 == 0   ? a
+                        : i % 3 == 1 ? Vec3((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, 0)
+                                     : Vec3(anywhere(random), anywhere(random), 0);
+    SCOPED_TRACE(testing::Message() << "brush " << i << " at " << centre.x << ", " << centre.y << " r " << radius);
+    for (uint32_t f = 0; f < mesh_->GetFaceCount(); ++f) mesh_->grid.faceWords[f] = 0;
+    for (uint32_t v = 0; v < positions.size(); ++v) SetAlpha(v, 128);
+    Tool().radius = radius;
+    Brush(centre.x, centre.y, 1, 0.001f);
+    std::vector<char> corner(positions.size(), 0);
+    for (uint32_t f = 0; f < mesh_->GetFaceCount(); ++f) {
+      Vec3 t[3];
+      mesh_->GetTriangle(f, t);
+      const bool meets = Triangle::IntersectsCircleXY(t[0], t[1], t[2], Vec2(centre.x, centre.y), radius);
+      ASSERT_EQ(Word(f), meets ? material : 0) << "face " << f;
+      if (meets) {
+        for (size_t k = 0; k < 3; ++k) corner[indices[3 * f + k]] = 1;
+      }
+    }
+    for (uint32_t v = 0; v < positions.size(); ++v) {
+      const float d2 = Vec3::DistanceSquaredXY(positions[v], Vec2(centre.x, centre.y));
+      if (corner[v] && d2 < radius * radius * 0.999f) {
+        EXPECT_GT(Alpha(v), 128) << "vertex " << v;
+      } else if (!corner[v] || d2 > radius * radius * 1.001f) {
+        EXPECT_EQ(Alpha(v), 128) << "vertex " << v;
+      }
+    }
+  }
+}
+
 // "Fill" is one stroke of radius 0: every face takes the material, no alpha
 // moves, and one undo takes it all back.
 TEST_F(TextureToolTest, FillIsOneUndoableOperation) {
@@ -164,8 +237,8 @@ TEST_F(TextureToolTest, TheFirstStepMakesTheLayersMaterial) {
 // Pick selects the first layer with the face's two textures, whatever
 // material that layer is bound to; an unknown pair becomes a new layer.
 TEST_F(TextureToolTest, PickSelectsTheLayerOfTheSameTextures) {
-  GrassOverSand();       // layer 0, material 1
-  Tool().AddLayer();     // layer 1: the same names, no material yet
+  GrassOverSand();          // layer 0, material 1
+  Tool().AddLayer();        // layer 1: the same names, no material yet
   Tool().CreateMaterial();  // material 2
   Tool().AppendLayer("/texture/land/rock", "");
   Tool().radius = 30.0f;

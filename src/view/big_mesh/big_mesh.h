@@ -243,6 +243,10 @@ class eBigMesh : public eMultiMesh {
     eCellRange(eBigMesh& mesh, const eBoundingObject& object, const Mat34& placement);
     // Every cell's box transformed by the matrix; the list is emptied first.
     void GetWorldBoxes(std::vector<Box3>& out, const Mat34& world) const;
+    // The faces listed in the cells, ascending and each once (a face may lie
+    // in several cells); the list is emptied first. For a small range this
+    // costs what the cells hold, where a face mask costs the whole mesh.
+    void ListFaces(std::vector<uint32_t>& out) const;
 
     eBigMesh* mesh = nullptr;
     std::vector<tPoint2<int>> cells;

@@ -91,6 +91,18 @@ void eBigMesh::eFaceMask::AddCells(const eCellRange& range) {
   }
 }
 
+void eBigMesh::eCellRange::ListFaces(std::vector<uint32_t>& out) const {
+  out.clear();
+  if (!mesh) return;
+  for (const tPoint2<int>& cell : cells) {
+    if (!mesh->grid.Contains(cell.x, cell.y)) continue;
+    const eBigMeshFaceList& faces = mesh->grid.cells[static_cast<size_t>(mesh->grid.CellIndex(cell.x, cell.y))].faces;
+    out.insert(out.end(), faces.begin(), faces.end());
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
 eBigMesh::eVertexMask::eVertexMask(const eFaceMask& faces) {
   if (!faces.mesh) return;
   eBigMesh& mesh = *faces.mesh;

@@ -103,88 +103,90 @@ TEST_F(eBigMeshCellTest, EveryLiveFaceIsInTheCellOfItsCentroid) {
 // squeezed there into faces without area.
 TEST_F(eBigMeshCellTest, BuildingTheGridListsAndBoxesTheFacesAsAddingThemOneByOneDoes) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
-  const float awkward[] = {std::numeric_limits<float>::quiet_NaN(), 0.0f, -0.0f, kInf, -kInf, 3.4e38f, -3.4e38f,
-                           7.0f, 7.0f, 7.0f};
+  const float awkward[] = {
+      std::numeric_limits<float>::quiet_NaN(), 0.0f, -0.0f, kInf, -kInf, 3.4e38f, -3.4e38f, 7.0f, 7.0f, 7.0f};
   struct ePlacement {
     float scale;
     float offset;
   };
-  const ePlacement placements[] = {{1.0f, 0.0f}, {1e-3f, 0.0f}, {1e-30f, -1e-30f}, {1.0f, 3e7f}, {1e-30f, 3e7f},
-                                   {3.0f, -1e5f}};
+  const ePlacement placements[] = {{1.0f, 0.0f}, {1e-3f, 0.0f},  {1e-30f, -1e-30f},
+                                   {1.0f, 3e7f}, {1e-30f, 3e7f}, {3.0f, -1e5f}};
   for (const ePlacement& placement : placements)
-  for (const bool odd : {false, true}) {
-    SCOPED_TRACE(odd ? "awkward heights" : "random heights");
-    SCOPED_TRACE(::testing::Message() << "scale " << placement.scale << ", offset " << placement.offset);
-    std::mt19937 random(85);
-    std::uniform_real_distribution<float> height(-50.0f, 80.0f);
-    std::uniform_int_distribution<size_t> pick(0, std::size(awkward) - 1);
-    const tRef<eBigMesh> mesh = ViewTests::Terrain(40, 30, 128.0f, [&](float, float) {
-      return odd ? awkward[pick(random)] : height(random);
-    });
-    if (odd) {
-      for (int32_t v = 0; v < mesh->vertexCount; v += 41 * 2) {
-        const float negativeZero = -0.0f;
-        std::memcpy(mesh->vertexCopy.data() + static_cast<size_t>(v) * ViewTests::kBigStride, &negativeZero,
-                    sizeof negativeZero);
+    for (const bool odd : {false, true}) {
+      SCOPED_TRACE(odd ? "awkward heights" : "random heights");
+      SCOPED_TRACE(::testing::Message() << "scale " << placement.scale << ", offset " << placement.offset);
+      std::mt19937 random(85);
+      std::uniform_real_distribution<float> height(-50.0f, 80.0f);
+      std::uniform_int_distribution<size_t> pick(0, std::size(awkward) - 1);
+      const tRef<eBigMesh> mesh = ViewTests::Terrain(
+          40, 30, 128.0f, [&](float, float) { return odd ? awkward[pick(random)] : height(random); });
+      if (odd) {
+        for (int32_t v = 0; v < mesh->vertexCount; v += 41 * 2) {
+          const float negativeZero = -0.0f;
+          std::memcpy(mesh->vertexCopy.data() + static_cast<size_t>(v) * ViewTests::kBigStride, &negativeZero,
+                      sizeof negativeZero);
+        }
       }
-    }
-    // Placed (the first placement leaves the zeros of either sign).
-    for (int32_t v = 0; v < mesh->vertexCount && (placement.scale != 1.0f || placement.offset != 0.0f); ++v) {
-      float p[2];
-      uint8_t* at = mesh->vertexCopy.data() + static_cast<size_t>(v) * ViewTests::kBigStride;
-      std::memcpy(p, at, sizeof p);
-      for (float& axis : p) axis = axis * placement.scale + placement.offset;
-      std::memcpy(at, p, sizeof p);
-    }
-    // The faces shuffled, so that a cell's faces lie apart in the list.
-    std::vector<std::array<uint32_t, 3>> faces(mesh->GetFaceCount());
-    std::memcpy(faces.data(), mesh->indexList.data(), faces.size() * sizeof faces[0]);
-    std::shuffle(faces.begin(), faces.end(), random);
-    std::memcpy(mesh->indexList.data(), faces.data(), faces.size() * sizeof faces[0]);
-    mesh->grid.Clear();
+      // Placed (the first placement leaves the zeros of either sign).
+      for (int32_t v = 0; v < mesh->vertexCount && (placement.scale != 1.0f || placement.offset != 0.0f); ++v) {
+        float p[2];
+        uint8_t* at = mesh->vertexCopy.data() + static_cast<size_t>(v) * ViewTests::kBigStride;
+        std::memcpy(p, at, sizeof p);
+        for (float& axis : p) axis = axis * placement.scale + placement.offset;
+        std::memcpy(at, p, sizeof p);
+      }
+      // The faces shuffled, so that a cell's faces lie apart in the list.
+      std::vector<std::array<uint32_t, 3>> faces(mesh->GetFaceCount());
+      std::memcpy(faces.data(), mesh->indexList.data(), faces.size() * sizeof faces[0]);
+      std::shuffle(faces.begin(), faces.end(), random);
+      std::memcpy(mesh->indexList.data(), faces.data(), faces.size() * sizeof faces[0]);
+      mesh->grid.Clear();
 
-    const auto same = [](const Box3& a, const Box3& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-    const auto check = [&](const char* when) {
-      mesh->BuildGrid();
-      Box3 bounds(mesh->GetPosition(0), mesh->GetPosition(0));
-      for (int32_t v = 1; v < mesh->vertexCount; ++v) bounds.Extend(mesh->GetPosition(static_cast<uint32_t>(v)));
-      EXPECT_TRUE(same(mesh->bounds, bounds)) << when;
-      const std::vector<eBigMesh::eCell> built = mesh->grid.cells;
-      const float zMin = mesh->grid.zMin;
-      const float zMax = mesh->grid.zMax;
-      for (eBigMesh::eCell& cell : mesh->grid.cells) cell.faces.clear();
-      Vec3 t[3];
-      for (uint32_t face = 0; face < mesh->GetFaceCount(); ++face) {
-        if (mesh->grid.faceWords[face] & eBigMesh::FaceRemoved) continue;
-        mesh->GetTriangle(face, t);
-        mesh->grid.AddFace(t, face);
-      }
-      mesh->UpdateCellBoxes();
-      ASSERT_EQ(built.size(), mesh->grid.cells.size()) << when;
-      for (size_t i = 0; i < built.size(); ++i) {
-        const eBigMesh::eCell& want = mesh->grid.cells[i];
-        ASSERT_EQ(built[i].faces, want.faces) << when << ", cell " << i;
-        EXPECT_TRUE(same(built[i].box, want.box)) << when << ", cell " << i;
-      }
-      EXPECT_EQ(std::memcmp(&zMin, &mesh->grid.zMin, sizeof zMin), 0) << when;
-      EXPECT_EQ(std::memcmp(&zMax, &mesh->grid.zMax, sizeof zMax), 0) << when;
-    };
-    check("a fresh grid");
-    for (uint32_t face = 0; face < mesh->GetFaceCount(); face += 7) RemoveFace(*mesh, face);
-    check("a grid rebuilt from its face words");
-    // Grown far beyond its faces: the cells past the one-cell margin around
-    // the mesh box keep the box a new cell has, those inside it that hold no
-    // face get the empty one.
-    mesh->grid.Cover(Box2(Vec2(mesh->bounds.min.x - 2000.0f, mesh->bounds.min.y - 2000.0f),
-                          Vec2(mesh->bounds.max.x + 2000.0f, mesh->bounds.max.y + 2000.0f)));
-    check("a grid grown beyond its faces");
-    const eBigMesh::eCell fresh;
-    const auto box = [&mesh](int32_t x, int32_t y) { return mesh->grid.cells[size_t(mesh->grid.CellIndex(x, y))].box; };
-    EXPECT_TRUE(same(box(mesh->grid.x0, mesh->grid.y0), fresh.box));
-    EXPECT_TRUE(same(box(mesh->grid.x1 - 1, mesh->grid.y1 - 1), fresh.box));
-    EXPECT_TRUE(same(box(mesh->grid.CellCoordinate(mesh->bounds.min.x) - 1, mesh->grid.CellCoordinate(mesh->bounds.min.y) - 1),
-                     Box3(Vec3(0, 0, 0), Vec3(0, 0, 0))));
-  }
+      const auto same = [](const Box3& a, const Box3& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+      const auto check = [&](const char* when) {
+        mesh->BuildGrid();
+        Box3 bounds(mesh->GetPosition(0), mesh->GetPosition(0));
+        for (int32_t v = 1; v < mesh->vertexCount; ++v) bounds.Extend(mesh->GetPosition(static_cast<uint32_t>(v)));
+        EXPECT_TRUE(same(mesh->bounds, bounds)) << when;
+        const std::vector<eBigMesh::eCell> built = mesh->grid.cells;
+        const float zMin = mesh->grid.zMin;
+        const float zMax = mesh->grid.zMax;
+        for (eBigMesh::eCell& cell : mesh->grid.cells) cell.faces.clear();
+        Vec3 t[3];
+        for (uint32_t face = 0; face < mesh->GetFaceCount(); ++face) {
+          if (mesh->grid.faceWords[face] & eBigMesh::FaceRemoved) continue;
+          mesh->GetTriangle(face, t);
+          mesh->grid.AddFace(t, face);
+        }
+        mesh->UpdateCellBoxes();
+        ASSERT_EQ(built.size(), mesh->grid.cells.size()) << when;
+        for (size_t i = 0; i < built.size(); ++i) {
+          const eBigMesh::eCell& want = mesh->grid.cells[i];
+          ASSERT_EQ(built[i].faces, want.faces) << when << ", cell " << i;
+          EXPECT_TRUE(same(built[i].box, want.box)) << when << ", cell " << i;
+        }
+        EXPECT_EQ(std::memcmp(&zMin, &mesh->grid.zMin, sizeof zMin), 0) << when;
+        EXPECT_EQ(std::memcmp(&zMax, &mesh->grid.zMax, sizeof zMax), 0) << when;
+      };
+      check("a fresh grid");
+      for (uint32_t face = 0; face < mesh->GetFaceCount(); face += 7) RemoveFace(*mesh, face);
+      check("a grid rebuilt from its face words");
+      // Grown far beyond its faces: the cells past the one-cell margin around
+      // the mesh box keep the box a new cell has, those inside it that hold no
+      // face get the empty one.
+      mesh->grid.Cover(Box2(Vec2(mesh->bounds.min.x - 2000.0f, mesh->bounds.min.y - 2000.0f),
+                            Vec2(mesh->bounds.max.x + 2000.0f, mesh->bounds.max.y + 2000.0f)));
+      check("a grid grown beyond its faces");
+      const eBigMesh::eCell fresh;
+      const auto box = [&mesh](int32_t x, int32_t y) {
+        return mesh->grid.cells[size_t(mesh->grid.CellIndex(x, y))].box;
+      };
+      EXPECT_TRUE(same(box(mesh->grid.x0, mesh->grid.y0), fresh.box));
+      EXPECT_TRUE(same(box(mesh->grid.x1 - 1, mesh->grid.y1 - 1), fresh.box));
+      EXPECT_TRUE(same(
+          box(mesh->grid.CellCoordinate(mesh->bounds.min.x) - 1, mesh->grid.CellCoordinate(mesh->bounds.min.y) - 1),
+          Box3(Vec3(0, 0, 0), Vec3(0, 0, 0))));
+    }
 }
 
 TEST_F(eBigMeshCellTest, CellRangesHaveAOneCellMarginCutToTheGrid) {
@@ -304,6 +306,19 @@ TEST_F(eBigMeshCellTest, FaceAndVertexMasksCollectTheFacesOfCells) {
     expected += inside;
   }
   EXPECT_EQ(corner.bits.Count(), expected);
+
+  // The same faces as a list: ascending, each once; none for the empty range.
+  std::vector<uint32_t> listed{7};
+  eBigMesh::eCellRange(*mesh, Box2(Vec2(900, 900), Vec2(910, 910))).ListFaces(listed);
+  ASSERT_EQ(listed.size(), static_cast<size_t>(expected));
+  for (size_t i = 0; i < listed.size(); ++i) {
+    EXPECT_TRUE(corner.bits.Get(static_cast<int>(listed[i]))) << listed[i];
+    if (i > 0) {
+      EXPECT_LT(listed[i - 1], listed[i]);
+    }
+  }
+  eBigMesh::eCellRange(*mesh, Box2(Vec2(5000, 5000), Vec2(5001, 5001))).ListFaces(listed);
+  EXPECT_TRUE(listed.empty());
 
   {
     eBigMesh::eVertexMask vertices(corner);
