@@ -92,6 +92,8 @@ eHumanServices::eHumanServices() : eServiceGroup("Humans (for the editors)") {}
 
 eActorServices::eActorServices() : eServiceGroup("Actors, squads and vehicles (for the editors)") {}
 
+eGameControlServices::eGameControlServices() : eServiceGroup("Game control (for the editors)") {}
+
 eInGameInterfaceServices::eInGameInterfaceServices()
     : eServiceGroup("In-game interface (for the editors)"),
       allItems{*this, "GameControl::eAllInventory::GetItems", "the all-items panel lists no items",
@@ -136,6 +138,10 @@ eActorServices& Actors() {
   static auto* group = new eActorServices;
   return *group;
 }
+eGameControlServices& GameControl() {
+  static auto* group = new eGameControlServices;
+  return *group;
+}
 eLocomotionServices& Locomotion() {
   static auto* group = new eLocomotionServices;
   return *group;
@@ -157,7 +163,8 @@ ePathfindingServices& Pathfinding() {
 
 namespace {
 const Core::eReportedGroups g_reportedEditorGroups{&EntityManagers(), &Menus(), &Actors(), &Perception(),
-                                                   &Pathfinding(), &Locomotion(), &InGameInterface()};
+                                                   &Pathfinding(), &Locomotion(), &InGameInterface(),
+                                                   &GameControl()};
 const Core::eReportedGroups g_reportedHumanGroups{&Humans()};
 }  // namespace
 

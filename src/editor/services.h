@@ -19,6 +19,10 @@
 //   and whose deleted mark the history and the selection set. Unbound, no
 //   entity is an actor (Scene::ActorCalls().fromEntity gives null), so the
 //   player test is skipped, every mark is cyan and nothing is marked deleted;
+//   and their squads, which the squad manager bar lists and edits. Unbound,
+//   there are no squads: none is listed, made or found;
+// - game control, whose unit selection the squad manager bar sets. Unbound,
+//   the selection stays as it was;
 // - the in-game interface, whose all-items panel sorts the item types into
 //   its tabs (weapons, ammunition, the rest). Unbound, no tab lists an item,
 //   so the item picker shows an empty list;
@@ -49,6 +53,13 @@ class eActor;
 class eEntity;
 class eGameEntity;
 class eStuff;
+
+namespace Actor {
+class eSquad;
+}
+namespace DDA {
+class eServer;
+}
 
 namespace SceneEditor::Services {
 
@@ -89,6 +100,9 @@ struct eHumanServices : Core::eServiceGroup {
   Core::tService<std::vector<std::string>()> breedNames{*this, "Human::GetBreedNames", "no \"-human\" folder"};
   // The breed name of a human entity; empty for any other entity.
   Core::tService<std::string(const eEntity* entity)> breedOf{*this, "eHuman::GetBreedName", "no entity is a human"};
+  // A human's personal name; empty for any other actor.
+  Core::tService<std::string(const eActor* actor)> personalName{*this, "eHuman::GetPersonalName",
+                                                                "no actor has a personal name"};
 };
 eHumanServices& Humans();
 
@@ -101,8 +115,51 @@ struct eActorServices : Core::eServiceGroup {
   // The deleted mark (which also marks the actors the actor carries).
   Core::tService<bool(const eActor* actor)> isMarkedDeleted{*this, "eActor::IsMarkedDeleted"};
   Core::tService<void(eActor* actor)> markDeleted{*this, "eActor::MarkDeleted", "no actor is marked deleted"};
+
+  // The squads, for the squad manager bar. Squads are the actors' own:
+  // the editor holds them as opaque pointers between two refreshes only.
+  // Unbound, the scene has no squads: none is listed, made or found.
+  //
+  // The scene's squads in list order (unnamed automatic squads included).
+  Core::tService<std::vector<Actor::eSquad*>()> squads{*this, "Actor::GetSquadByIndex", "no squads are listed"};
+  // The squad's interned name; empty for an automatic squad.
+  Core::tService<std::string(const Actor::eSquad* squad)> squadName{*this, "Actor::eSquad::GetName"};
+  // A new squad of that name, which joins the scene's squad list (the list
+  // then sends event 1032); null when none can be made.
+  Core::tService<Actor::eSquad*(const std::string& name)> createSquad{*this, "Actor::eSquad::eSquad",
+                                                                      "no squad is made"};
+  // The name becomes the interned text (the caller lower-cases it).
+  Core::tService<void(Actor::eSquad* squad, const std::string& name)> renameSquad{*this, "Actor::eSquad::SetName"};
+  // Empties the squad's name and removes every member.
+  Core::tService<void(Actor::eSquad* squad)> dissolveSquad{*this, "Actor::eSquad::Dissolve"};
+  // The squad of the interned name; null for the empty name or none.
+  Core::tService<Actor::eSquad*(const std::string& name)> findSquad{*this, "Actor::FindSquad"};
+  // The squad's live members in member order.
+  Core::tService<std::vector<eActor*>(const Actor::eSquad* squad)> squadMembers{*this, "Actor::eSquad::GetMembers"};
+  Core::tService<void(Actor::eSquad* squad, eActor* actor)> addMember{*this, "Actor::eSquad::AddMember"};
+  Core::tService<void(Actor::eSquad* squad, eActor* actor)> removeMember{*this, "Actor::eSquad::RemoveMember"};
+  // The commander (null: none) and its change (null: no commander).
+  Core::tService<eActor*(const Actor::eSquad* squad)> commander{*this, "Actor::eSquad::GetCommander"};
+  Core::tService<void(Actor::eSquad* squad, eActor* actor)> setCommander{*this, "Actor::eSquad::SetCommander"};
+  // The squad the actor's brain belongs to; null without one.
+  Core::tService<Actor::eSquad*(const eActor* actor)> squadOf{*this, "eActor::GetBrain"};
+  Core::eCall deleteEmptyUnnamedSquads{*this, "Actor::DeleteEmptyUnnamedSquads"};
+  // The squad's own properties; null for none.
+  Core::tService<DDA::eServer*(Actor::eSquad* squad)> squadProperties{*this, "Actor::eSquad::DDA_Handle"};
 };
 eActorServices& Actors();
+
+// Game control's unit selection, which the squad manager bar sets. Read
+// through the mission logic's group (mission/mine_services.h). Unbound, the
+// selection stays as it was.
+struct eGameControlServices : Core::eServiceGroup {
+  eGameControlServices();
+
+  // Empties the selection, then selects the entities in order.
+  Core::tService<void(const std::vector<eEntity*>& entities)> setSelection{
+      *this, "eGameControl::SetSelection", "game control's selection is not changed"};
+};
+eGameControlServices& GameControl();
 
 struct eInGameInterfaceServices : Core::eServiceGroup {
   eInGameInterfaceServices();

@@ -7,12 +7,19 @@
 //
 // What this area owns:
 //   services.h        its calls into the areas above it, one group per owner
-//   skeleton_words.h  the skeleton and view words: bones, views,
-//                     animations, joints, the model, the texture modifier
-//                     and its morph, the mesh switches, the gradual scale
-//                     and tearing parts off (tear_action.cpp,
-//                     scale_action.cpp, tex_morph_action.cpp)
-//   rail_words.cpp    the railway's rail_switch and rail_break
+//   health/health_damage.h  the health damage words: pierce, blast, count,
+//                      blow and crush, with their effects and throw table
+//   generic/generic_actions.h  the generic words: log, con, set, rtfunc, the
+//                      delays, call, inherited, delete, with_effector
+//   generic/spawn_action.h     spawn
+//   generic/sound_actions.h    link_sound, start_sound, play_sound, stop_sound
+//   generic/sound_output.h     where their sounds go (a recording in tests)
+//   skeleton/skeleton_words.h  the skeleton and view words: bones, views,
+//                      animations, joints, the model, the texture modifier
+//                      and its morph, the mesh switches, the gradual scale
+//                      and tearing parts off (tear_action.cpp,
+//                      scale_action.cpp, tex_morph_action.cpp)
+//   rail_words.cpp     the railway's rail_switch and rail_break
 //
 // It sits above the items and calls every area below it directly. Every
 // word runs on the main (quant) thread, on data written by designers: a

@@ -1,1 +1,44 @@
 #include "rules/services.h"
+
+namespace Rules {
+
+eActorDamageCalls::eActorDamageCalls() : eServiceGroup("Actors, squads and vehicles (for the health damage words)") {}
+eStateMachineCalls::eStateMachineCalls() : eServiceGroup("AI orders and brains (for the health damage words)") {}
+eMovementCalls::eMovementCalls() : eServiceGroup("Locomotion and chassis (for the health damage words)") {}
+eCoverCalls::eCoverCalls() : eServiceGroup("Perception, visibility and cover (for the health damage words)") {}
+eHumanCalls::eHumanCalls() : eServiceGroup("Humans (for the health damage words)") {}
+
+// Never destroyed: a word run late still finds its groups.
+eActorDamageCalls& ActorDamageCalls() {
+  static auto* group = new eActorDamageCalls;
+  return *group;
+}
+
+eStateMachineCalls& StateMachineCalls() {
+  static auto* group = new eStateMachineCalls;
+  return *group;
+}
+
+eMovementCalls& MovementCalls() {
+  static auto* group = new eMovementCalls;
+  return *group;
+}
+
+eCoverCalls& CoverCalls() {
+  static auto* group = new eCoverCalls;
+  return *group;
+}
+
+eHumanCalls& HumanCalls() {
+  static auto* group = new eHumanCalls;
+  return *group;
+}
+
+namespace {
+
+const Core::eReportedGroups g_reportedRulesDamageGroups{&ActorDamageCalls(), &StateMachineCalls(), &MovementCalls(),
+                                                        &CoverCalls(), &HumanCalls()};
+
+}  // namespace
+
+}  // namespace Rules

@@ -16,6 +16,7 @@
 #include "gui/widgets/radio_button.h"
 #include "render/scene_services.h"
 #include "editor/land/land_editor.h"
+#include "editor/mission/edifice_manager_bar.h"
 #include "scene/camera/clip_regions.h"
 
 namespace ShellTests {
@@ -30,15 +31,16 @@ const eSceneControl::eRegistration g_modes[] = {
 };
 const GUI::eDialogRegistrar g_mapBars[] = {
     {"se_map_entity_manager", &MakeModeBar<0>},
-    // "se_land_manager" is the terrain mode's own bar.
+    // "se_land_manager" is the terrain mode's own bar, "se_edifice_manager"
+    // the buildings' bar (bound to "entity_manager").
     {"se_clipping_manager", &MakeModeBar<2>},
-    {"se_edifice_manager", &MakeModeBar<3>},
 };
 const GUI::eDialogRegistrar g_missionBars[] = {
     {"se_view_manager", &MakeModeBar<0>},     {"se_mission_entity_manager", &MakeModeBar<1>},
     {"se_squad_manager", &MakeModeBar<2>},    {"se_waypoint_manager", &MakeModeBar<3>},
     {"se_zone_manager", &MakeModeBar<4>},     {"se_trigger_manager", &MakeModeBar<5>},
-    {"se_camera_manager", &MakeModeBar<6>},   {"se_cover_manager", &MakeModeBar<7>},
+    {"se_cover_manager", &MakeModeBar<7>},
+    // "se_camera_manager" is the camera path mode's own bar.
 };
 const GUI::eDialogRegistrar g_browser("shell_test_browser", []() -> eDialog* {
   auto* browser = new eTestBrowser();
@@ -83,9 +85,11 @@ TEST_F(Bars, DigitKeysShowExactlyOneSubBarAndMakeItsModeCurrent) {
       EXPECT_EQ(bar->IsVisibleInChain(), i == mode) << i;
       EXPECT_EQ((bar->flags & eDialog::kEnabled) != 0, i == mode) << i;
     }
-    const std::string name = mode == 1 ? std::string(SceneEditor::eLandEditor::kModeName) : ModeName(mode);
+    const std::string name = mode == 1   ? std::string(SceneEditor::eLandEditor::kModeName)
+                             : mode == 3 ? std::string(SceneEditor::eEdificeManagerBar::kModeName)
+                                         : ModeName(mode);
     EXPECT_EQ(eSceneControl::Current(), eSceneControl::Get(name.c_str()));
-    if (mode != 1) {
+    if (mode != 1 && mode != 3) {
       EXPECT_TRUE(static_cast<eTestMode*>(eSceneControl::Current())->active_);
     }
     EXPECT_EQ(shell->GetModeGroup()->index, mode);

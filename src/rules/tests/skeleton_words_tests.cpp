@@ -19,7 +19,7 @@
 #include "render/material/material.h"
 #include "render/image/bitmap.h"
 #include "render/material/two_texture_materials.h"
-#include "rules/skeleton_words.h"
+#include "rules/skeleton/skeleton_words.h"
 #include "rules/tests/skeleton_world.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"

@@ -11,8 +11,8 @@
 #include "interaction/entity_handler.h"
 #include "io/resource_name.h"
 #include "io/sdl_reader.h"
-#include "rules/skeleton_word_reading.h"
-#include "rules/skeleton_words.h"
+#include "rules/skeleton/skeleton_word_reading.h"
+#include "rules/skeleton/skeleton_words.h"
 
 namespace Interaction {
 

@@ -2,7 +2,7 @@
 // inverse kinematics, the model, the meshes' switches and the texture
 // modifier. The words that go on over later quanta (scale, tex_morph,
 // tear) have files of their own.
-#include "rules/skeleton_words.h"
+#include "rules/skeleton/skeleton_words.h"
 
 #include <vector>
 
@@ -17,7 +17,7 @@
 #include "geometry/interaction_info.h"
 #include "io/resource_name.h"
 #include "io/sdl_reader.h"
-#include "rules/skeleton_word_reading.h"
+#include "rules/skeleton/skeleton_word_reading.h"
 #include "view/mesh/multi_mesh.h"
 #include "view/poly_view.h"
 

@@ -10,8 +10,8 @@
 #include "geometry/interaction_info.h"
 #include "interaction/entity_handler.h"
 #include "io/sdl_reader.h"
-#include "rules/skeleton_word_reading.h"
-#include "rules/skeleton_words.h"
+#include "rules/skeleton/skeleton_word_reading.h"
+#include "rules/skeleton/skeleton_words.h"
 
 namespace Interaction {
 

@@ -1,0 +1,111 @@
+// The view mode's bar: the game speed as the bar's one request at the
+// quant control, kept in the desktop state, and given back when the bar
+// goes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/quant_control.h"
+#include "editor/desktop_state.h"
+#include "editor/mission/view_manager_bar.h"
+#include "gui/dda/tests/dda_test_support.h"
+#include "gui/widgets/group.h"
+#include "gui/widgets/radio_button.h"
+#include "testsupport/io/text_data.h"
+
+namespace EditorTests {
+namespace {
+
+using SceneEditor::eViewManagerBar;
+
+class ViewManagerBar : public DdaTestSupport::eDdaTest {
+ protected:
+  void SetUp() override {
+    eDdaTest::SetUp();
+    bar_ = MakeBar();
+  }
+  void TearDown() override {
+    if (bar_) bar_->Destroy();
+    RunMs(10);
+    SceneEditor::State::ResetLoadedForTests();
+    eDdaTest::TearDown();
+  }
+  eViewManagerBar* MakeBar() {
+    auto* bar = new eViewManagerBar();
+    bar->Resize(250, 700);
+    bar->SetParent(desktop_);
+    bar->Create();
+    return bar;
+  }
+  const eQuantControl::eRequest* Request() const {
+    return Core::GetQuantControl().FindRequest(eQuantControl::IdOf(bar_));
+  }
+  static std::string Written() {
+    return IoTests::Written([](eSDLWriter& writer) { SceneEditor::State::WriteDesktop(writer); });
+  }
+
+  eViewManagerBar* bar_ = nullptr;
+};
+
+TEST_F(ViewManagerBar, EachStepRequestsTheInverseFactorAndOneXLeavesNoRequest) {
+  EXPECT_EQ(bar_->GetSpeeds()->index, 3);
+  EXPECT_EQ(Request(), nullptr);
+  const struct {
+    int32_t index;
+    float target;
+  } cases[] = {{0, 0.1f}, {1, 0.2f}, {2, 0.5f}, {4, 1.25f}, {5, 2.0f}, {5, 2.0f}, {6, 5.0f}, {7, 10.0f}};
+  for (const auto& c : cases) {
+    bar_->ChooseSpeed(c.index);
+    const eQuantControl::eRequest* request = Request();
+    ASSERT_NE(request, nullptr) << c.index;
+    EXPECT_FLOAT_EQ(request->target, c.target) << c.index;
+    EXPECT_TRUE(bar_->HoldsRequest());
+  }
+  bar_->ChooseSpeed(0);
+  bar_->ChooseSpeed(3);
+  EXPECT_EQ(Request(), nullptr);
+  EXPECT_FALSE(bar_->HoldsRequest());
+  EXPECT_FLOAT_EQ(Core::GetQuantControl().GetTargetSpeed(), 1.0f);
+}
+
+TEST_F(ViewManagerBar, ClosingTheBarRestoresNormalSpeed) {
+  bar_->ChooseSpeed(2);
+  ASSERT_NE(Request(), nullptr);
+  const eQuantControl::eId owner = eQuantControl::IdOf(bar_);
+  bar_->Destroy();
+  bar_ = nullptr;
+  RunMs(10);
+  EXPECT_EQ(Core::GetQuantControl().FindRequest(owner), nullptr);
+  EXPECT_FLOAT_EQ(Core::GetQuantControl().GetTargetSpeed(), 1.0f);
+}
+
+TEST_F(ViewManagerBar, TheSpeedIsSavedUnlessOneXAndASavedSevenStartsAtATenth) {
+  EXPECT_EQ(Written().find("speed"), std::string::npos) << Written();
+  bar_->ChooseSpeed(1);
+  EXPECT_NE(Written().find("{speed 1}"), std::string::npos) << Written();
+
+  // As LoadDesktop reads: phase 0, then the file.
+  SceneEditor::State::Root().Notify(0);
+  IoTests::eTextReader seven("{editor_desktop {view_manager {speed 7}}}");
+  ASSERT_TRUE(SceneEditor::State::ReadDesktop(*seven, "text"));
+  EXPECT_EQ(bar_->GetSpeeds()->index, 7);
+  ASSERT_NE(Request(), nullptr);
+  EXPECT_FLOAT_EQ(Request()->target, 10.0f);
+
+  // A state without "speed" keeps "1x".
+  SceneEditor::State::Root().Notify(0);
+  IoTests::eTextReader none("{editor_desktop {view_manager}}");
+  ASSERT_TRUE(SceneEditor::State::ReadDesktop(*none, "text"));
+  EXPECT_EQ(bar_->GetSpeeds()->index, 3);
+  EXPECT_EQ(Request(), nullptr);
+}
+
+TEST_F(ViewManagerBar, WithoutACameraManagerTheCameraPanelIsEmpty) {
+  eGroup* camera = bar_->GetCameraGroup();
+  ASSERT_NE(camera, nullptr);
+  const eDialog* inside = camera->client ? camera->client : camera;
+  EXPECT_TRUE(inside->GetChildren().empty());
+}
+
+}  // namespace
+}  // namespace EditorTests
