@@ -89,6 +89,7 @@ targets=(
   "editor land_import_fuzz"
   "editor mission_texts_fuzz"
   "viewer viewer_file_fuzz src/io/fuzz/sdl_reader.dict"
+  "rules entity_set_words_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -283,6 +284,8 @@ seeds_effects_set_fuzz() {
 # A saved state with flags, calls with every context block, effects and
 # data, and one with a clear, a removed flag and ids outside the data.
 seeds_interaction_block_fuzz() { copy_seeds "$1" src/interaction/fuzz/block_seeds/*; }
+# One handler per action and condition word of the rules area.
+seeds_entity_set_words_fuzz() { copy_seeds "$1" src/rules/fuzz/word_seeds/*; }
 # The golden binary forms of a box cell, a holder, an item named directly and
 # one with its world entity and filling.
 seeds_location_read_fuzz() { copy_seeds "$1" src/items/fuzz/location_seeds/*; }

@@ -32,6 +32,8 @@ class eIterator {
   const eResourceName& GetName() const { return name_; }
   // The current entry's repository key; empty when there is none.
   const std::string& GetKey() const;
+  // The current entry's storage; null when there is none.
+  const eStorage* GetStorage() const { return valid_ ? position_->second.get() : nullptr; }
 
  private:
   void Check();

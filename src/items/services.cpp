@@ -77,6 +77,7 @@ eSceneCalls& SceneCalls() {
 
 eAmmoCalls::eAmmoCalls() : eServiceGroup("Ammunition (for the shooters)") {}
 eShotActorCalls::eShotActorCalls() : eServiceGroup("Actors and danger marks (for the shooters and bullets)") {}
+eCoverCalls::eCoverCalls() : eServiceGroup("Cover (for the bullets)") {}
 
 eAmmoCalls& AmmoCalls() {
   static auto* group = new eAmmoCalls;
@@ -85,6 +86,11 @@ eAmmoCalls& AmmoCalls() {
 
 eShotActorCalls& ShotActorCalls() {
   static auto* group = new eShotActorCalls;
+  return *group;
+}
+
+eCoverCalls& CoverCalls() {
+  static auto* group = new eCoverCalls;
   return *group;
 }
 
@@ -101,7 +107,7 @@ eViewListCalls& ViewListCalls() {
 namespace {
 
 const Core::eReportedGroups g_reportedWeaponGroups{&ActorCalls(), &SceneCalls(), &VolumeCalls(), &ViewListCalls()};
-const Core::eReportedGroups g_reportedShotGroups{&AmmoCalls(), &ShotActorCalls()};
+const Core::eReportedGroups g_reportedShotGroups{&AmmoCalls(), &ShotActorCalls(), &CoverCalls()};
 
 }  // namespace
 

@@ -245,6 +245,17 @@ struct eShotActorCalls : Core::eServiceGroup {
 };
 eShotActorCalls& ShotActorCalls();
 
+// What the bullets ask of the actors' cover (perception): whether the
+// target's current cover protects it from shots coming from the point.
+// Unbound: no cover shields anyone, every bullet may hit.
+struct eCoverCalls : Core::eServiceGroup {
+  eCoverCalls();
+
+  Core::tService<bool(const eGameEntity* target, const Vec3& from)> shields{
+      *this, "Actor::eCover::Shields", "no cover shields a target from shots"};
+};
+eCoverCalls& CoverCalls();
+
 }  // namespace Actor::Weapon
 
 namespace Damage {

@@ -14,6 +14,8 @@
 //   generic/spawn_action.h     spawn
 //   generic/sound_actions.h    link_sound, start_sound, play_sound, stop_sound
 //   generic/sound_output.h     where their sounds go (a recording in tests)
+//   conditions/       the if-action, the condition registry with the ability
+//                     names, and the condition words
 //   skeleton/skeleton_words.h  the skeleton and view words: bones, views,
 //                      animations, joints, the model, the texture modifier
 //                      and its morph, the mesh switches, the gradual scale
@@ -27,3 +29,5 @@
 #pragma once
 
 #include "rules/services.h"
+#include "rules/conditions/condition_registry.h"
+#include "rules/conditions/if_action.h"

@@ -9,6 +9,7 @@
 #include "core/string_helpers.h"
 #include "core/tags.h"
 #include "dda/parameter_accessor.h"
+#include "io/file_storage.h"
 #include "io/file_system.h"
 #include "io/keyword_list.h"
 #include "io/resource_name.h"
@@ -285,10 +286,36 @@ eEntry ParseEntry(const std::string& text) {
   return entry;
 }
 
+namespace {
+
+// Whether the text begins with the start, compared as Normalise would leave
+// the text (lower case, '/' for '\\'), without making that copy: a listing
+// classifies every file it shows.
+bool BeginsNormalised(std::string_view text, std::string_view start) {
+  if (text.size() < start.size()) return false;
+  for (size_t i = 0; i < start.size(); ++i) {
+    unsigned char c = Platform::ToLowerChar(static_cast<unsigned char>(text[i]));
+    if (c == '\\') c = '/';
+    if (c != static_cast<unsigned char>(start[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int ClassifyDiskPath(std::string_view path) {
+  if (!BeginsNormalised(path, kRoot)) return 0;
+  return BeginsNormalised(path, "mods/old_") ? 2 : 1;
+}
+
+int ClassifyStorage(const IO::eStorage* storage, const eResourceName& name) {
+  if (const auto* file = dynamic_cast<const IO::eFileStorage*>(storage)) return ClassifyDiskPath(file->GetPath());
+  return ClassifyDiskPath(name.ToFileName());
+}
+
 int ClassifyPath(const eResourceName& name) {
-  const std::string path = Normalise(IO::Repository::GetDiskPath(name));
-  if (!path.starts_with(kRoot)) return 0;
-  return path.starts_with("mods/old_") ? 2 : 1;
+  if (const std::optional<std::string> path = IO::Repository::FindDiskPath(name)) return ClassifyDiskPath(*path);
+  return ClassifyDiskPath(name.ToFileName());
 }
 
 eRGBAColor GetClassColour(int origin) {

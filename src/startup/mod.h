@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/referenced.h"
@@ -138,6 +139,12 @@ eEntry ParseEntry(const std::string& text);
 // Where a resource's file comes from: 0 the game, 1 a mod, 2 a mod whose
 // folder begins with "old_".
 int ClassifyPath(const eResourceName& name);
+// The same for a disk path as the repository holds it ("mods/x/a.set").
+int ClassifyDiskPath(std::string_view path);
+// The same for the repository entry of the name (an iterator's storage),
+// without looking the name up again; null or an entry without a disk file
+// classifies the name's own disk path, as ClassifyPath does.
+int ClassifyStorage(const IO::eStorage* storage, const eResourceName& name);
 // The colour that marks each origin: white, cyan, light red.
 eRGBAColor GetClassColour(int origin);
 

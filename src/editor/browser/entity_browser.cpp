@@ -24,6 +24,7 @@
 #include "gui/widgets/input_line.h"
 #include "gui/widgets/tree_view.h"
 #include "io/resource_name.h"
+#include "render/image/bitmap_loading.h"
 #include "scene/scene_object.h"
 #include "startup/mod.h"
 
@@ -167,9 +168,14 @@ void eEntityBrowser::Fill() {
   if (!tree) return;
   if (sceneOnly == 0) {
     // The catalogue's keys are relative to "/entity/", whatever the root.
+    // One path is refilled for every entry, keeping its room.
+    DDA::ePath path;
     for (const auto& [items, entry] : EntityTree().entries) {
       if (items.empty()) continue;
-      eTreeViewItem* row = tree->AddPath(ItemsToTreePath(items, false));
+      path.Clear();
+      for (const std::string& item : items) path.Push(item);
+      path.SetGroup(false);
+      eTreeViewItem* row = tree->AddPath(path);
       if (!row || row->IsFolderLike() || entry.modClass == 0) continue;
       // The tree shows a name as it stands (a '<' opens no tag), so the
       // colour tag goes into its label after the indent tag.
@@ -195,6 +201,9 @@ void eEntityBrowser::Fill() {
 void eEntityBrowser::Rebuild() {
   if (!tree) return;
   GUI::SetCursorOverride(kEntityBusyCursor);
+  // Every folder row's check box shows the same picture: it is looked up
+  // once for the whole fill (the fill changes no repository entry).
+  const Bitmap::eLookupBatch pictures;
   tree->Clear();
   Fill();
   tree->Renumber();

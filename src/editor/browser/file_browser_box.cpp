@@ -245,7 +245,7 @@ void eFileBrowserBox::Populate(const std::string& ext) {
     eTreeViewItem* row = tree->AddPath(path);
     if (!row || row->IsFolderLike() || row->path.Size() != path.Size()) continue;
     // Files that a mod brings show in the mod's colour.
-    if (const int origin = Mod::ClassifyPath(it.GetName()); origin != 0) {
+    if (const int origin = Mod::ClassifyStorage(it.GetStorage(), it.GetName()); origin != 0) {
       // The tree labels browse rows once, as they stand; the mark goes
       // around that label.
       row->SetText(std::string("<c(") + Mod::GetClassColour(origin).ToString() + ")>" + row->GetCaption());

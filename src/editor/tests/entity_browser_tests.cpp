@@ -20,9 +20,11 @@
 #include "gui/dda/tests/dda_test_support.h"
 #include "gui/dialog_factory.h"
 #include "gui/input_root.h"
+#include "gui/widgets/checkbox.h"
 #include "gui/widgets/input_line.h"
 #include "gui/widgets/tree_view.h"
 #include "io/repository.h"
+#include "render/sprite/sprite.h"
 #include "mission/mine_services.h"
 #include "startup/mod.h"
 
@@ -207,6 +209,41 @@ TEST_F(EntityBrowser, DescriptionsFromAModShowInItsColour) {
   EXPECT_EQ(caption("vehicle/t34").find("<c("), std::string::npos) << caption("vehicle/t34");
   box->browser->tree->SelectPath(DDA::ePath("house"), false);
   EXPECT_EQ(box->browser->GetValue(), "house") << "the name without the mark";
+}
+
+// The fill looks the check picture up once for all its folder rows: each
+// row's box shows the same frames as a box made on its own, on every fill.
+TEST_F(EntityBrowser, EveryFolderRowsCheckBoxShowsTheSkinsCheckPictureOnEveryFill) {
+  eEntityBrowserBox* box = Open();
+  ASSERT_NE(box, nullptr);
+  eCheckbox* alone = GUI::CreateCheckbox(GUI::GetDesktop(), "", {0, 0});
+  ASSERT_GT(alone->GetBoxSize().x, 0) << "the test skin has a check picture";
+  for (int fill = 0; fill < 2; ++fill) {
+    int folders = 0;
+    for (eListboxItem* item : box->browser->tree->GetItems()) {
+      const auto* row = static_cast<eTreeViewItem*>(item);
+      if (!row->IsFolderLike()) continue;
+      ASSERT_NE(row->checkBox, nullptr) << row->path.ToString();
+      ++folders;
+      EXPECT_EQ(row->checkBox->GetBoxSize(), alone->GetBoxSize());
+      for (int32_t id = 5; id <= 14; ++id) {
+        const GUI::eFXViewer::eSlot* mine = row->checkBox->GetFX(id);
+        const GUI::eFXViewer::eSlot* theirs = alone->GetFX(id);
+        ASSERT_EQ(mine != nullptr, theirs != nullptr) << id;
+        if (!mine) continue;
+        EXPECT_EQ(mine->frame, theirs->frame) << id;
+        // Each slot shows its own frame of the one picture.
+        const_cast<GUI::eFXViewer::eSlot*>(mine)->Apply();
+        const Rect mineRect = mine->sprite->GetFrame().rect;
+        const_cast<GUI::eFXViewer::eSlot*>(theirs)->Apply();
+        EXPECT_EQ(mineRect, theirs->sprite->GetFrame().rect) << id;
+        EXPECT_EQ(mine->sprite->GetSurface(), theirs->sprite->GetSurface()) << id;
+      }
+    }
+    EXPECT_GE(folders, 4);
+    box->browser->Rebuild();
+  }
+  alone->Destroy();
 }
 
 TEST_F(EntityBrowser, TheBoxSelectsTheWrittenDescriptionAndHandsBackTheChosenName) {

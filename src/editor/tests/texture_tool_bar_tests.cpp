@@ -11,6 +11,7 @@
 #include "editor/land/texture_tool.h"
 #include "editor/land/texture_tool_bar.h"
 #include "editor/tests/land_meshes.h"
+#include "entity/game_entity/game_entity.h"
 #include "gui/dialog_factory.h"
 #include "gui/tests/widget_test_support.h"
 #include "gui/widgets/listbox.h"

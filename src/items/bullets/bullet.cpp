@@ -129,7 +129,7 @@ void eBullet::Launch(const Vec3& start, const Vec3& velocity, float gravityFacto
   }
   const float traceFreq = params_ ? params_->traceFreq : 0.0f;
   if (projectile_ && projectile_->GetTracer() && std::fabs(traceFreq) >= 0.00001f) {
-    SetFlag(kTracer, InManualAiming(GetOwner()) || Core::RandomUnit() <= traceFreq);
+    SetFlag(kTracer, IsOwnerAimingManually() || Core::RandomUnit() <= traceFreq);
   }
   gravity_ = kGravity;
   powered_ = 0.0f;
@@ -421,15 +421,20 @@ void eBullet::DrawTrace(Render::eContext& context, float length) const {
   sprite->Draw(context, Render::LAYER_ALPHA, matrix, nullptr);
 }
 
+bool eBullet::IsOwnerAimingManually() const { return InManualAiming(GetOwner()); }
+
 bool eBullet::IsLogOn() { return g_dbgPierce.GetInt() != 0; }
 
-void eBullet::Log(const char* event, const std::string& extra) const {
+void eBullet::Log(const char* event, const std::string& damage, const eLogArmour* armour) const {
   if (!IsLogOn()) return;
   Core::eLogMessage line(Core::eLogMessage::Debug);
   line << "BUL " << id_;
   if (generation_ != 0) line << "/" << static_cast<int32_t>(generation_);
-  line << " [" << (projectile_ ? projectile_->GetNames() : std::string()) << "]: " << event << extra;
+  line << " [" << (projectile_ ? projectile_->GetNames() : std::string()) << "]: " << event;
+  if (armour) line << armour->target;
+  line << damage;
   line << (eFormat(" (dist = %1%m)") << distance_ * 0.05f).GetText();
+  if (armour && armour->before != 0.0f) line << (eFormat(" (%1% -> %2%)") << armour->before << armour->now).GetText();
   line.EndLine();
 }
 

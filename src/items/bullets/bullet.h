@@ -29,6 +29,7 @@
 
 class eEntity;
 class eGameEntity;
+class eGameEntityMaterial;
 class eSDLReader;
 class eSDLWriter;
 class eStuff;
@@ -150,10 +151,29 @@ class eBullet {
   eGameEntity* GetLastEntity() const { return lastEntity_; }
   void SetLastEntity(eGameEntity* entity) { lastEntity_ = entity; }
   float GetAimRange() const { return params_ ? params_->aimRange : 0.0f; }
+  // Whether the owner's weaponry aims manually (the player's own aim).
+  bool IsOwnerAimingManually() const;
+  // The struck surface of the last ricochet candidate: its normal and the
+  // hit volume's material (null: the default material).
+  void SetBounce(const Vec3& normal, const eGameEntityMaterial* material) {
+    bounceNormal_ = normal;
+    bounceMaterial_ = material;
+  }
+  const Vec3& GetBounceNormal() const { return bounceNormal_; }
+  const eGameEntityMaterial* GetBounceMaterial() const { return bounceMaterial_; }
 
+  // What a log line tells of the armour it met: ": <entity>.<volume>
+  // [<side>]", and the resistance before and after the hit (the part
+  // " (a -> b)" shows only when the resistance before is not 0).
+  struct eLogArmour {
+    std::string target;
+    float before = 0.0f;
+    float now = 0.0f;
+  };
   // The bullet log line ("BUL 7/1 [bullet762]: water (dist = 12m)") on
-  // the debug channel while dbg_pierce is set.
-  void Log(const char* event, const std::string& extra = std::string()) const;
+  // the debug channel while dbg_pierce is set; `damage` is the " (dmg =
+  // ...)" part or empty.
+  void Log(const char* event, const std::string& damage = std::string(), const eLogArmour* armour = nullptr) const;
   static bool IsLogOn();
 
   // The storage slot this bullet sits in (Actor::Bullets).
@@ -191,6 +211,8 @@ class eBullet {
   const eStuffWeaponBullet* weapon_ = nullptr;
   tRef<eParams> params_;
   eGameEntity* lastEntity_ = nullptr;
+  Vec3 bounceNormal_;
+  const eGameEntityMaterial* bounceMaterial_ = nullptr;
 };
 
 }  // namespace Actor

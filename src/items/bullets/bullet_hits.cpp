@@ -2,16 +2,21 @@
 // the entity's "bullet_hit" once per segment, then the damage (the weapon's
 // damage curve over the flown distance, the obliquity, the armour's
 // damping) goes to the armour, which says whether the bullet pierces. A hit
-// that does not pierce is a ricochet candidate; the bounce itself is not
-// built yet, so such a bullet ends there.
+// that does not pierce is a ricochet candidate: the material of the struck
+// volume decides by the grazing angle whether the bullet bounces, and the
+// bounce flies on as a new bullet of the next generation.
 #include <algorithm>
 #include <cmath>
 
 #include "core/service.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/game_entity/game_entity_armor.h"
+#include "entity/game_entity/game_entity_material.h"
 #include "entity/game_entity/game_entity_volume.h"
 #include "core/format.h"
+#include "core/random.h"
+#include "items/services.h"
+#include "items/weapons/curve.h"
 #include "items/damage/damage_value.h"
 #include "items/weapons/ballistics.h"
 #include "geometry/interaction_info.h"
@@ -38,7 +43,21 @@ bool CanHit(const eBullet& bullet, eGameEntity* target) {
   if (!owner) return true;
   eActor* a = Scene::ActorCalls().fromEntity(owner);
   eActor* b = Scene::ActorCalls().fromEntity(target);
-  return !(a && b && Scene::GetEntityRelation(a, b, true) == kRelationAlly);
+  if (a && b && Scene::GetEntityRelation(a, b, true) == kRelationAlly) return false;
+  // The player's own aim hits whatever it aims at, cover or not.
+  if (bullet.IsOwnerAimingManually()) return true;
+  return !Actor::Weapon::CoverCalls().shields(target, bullet.GetStart());
+}
+
+const char* const kHitSideNames[6] = {"front", "top", "left", "right", "back", "bottom"};
+
+// ": <entity>.<volume> [<side>]" of a log line.
+std::string HitLogTarget(const eGameEntity& entity, const Entity::eVolume* volume, int32_t side) {
+  std::string text = ": " + entity.GetOwnerDebugName() + "." + (volume ? volume->GetName().GetText() : std::string());
+  text += " [";
+  text += kHitSideNames[side >= 0 && side < 6 ? side : 0];
+  text += "]";
+  return text;
 }
 
 }  // namespace
@@ -82,7 +101,10 @@ eVolumeHit FaceOf(Entity::eVolume& volume, const Vec3& start, const Vec3& u, flo
 int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const Vec3& direction,
                    std::vector<eGameEntity*>& hitEntities) {
   eGameEntity* entity = hit.entity;
-  if (!entity || !CanHit(bullet, entity)) return eBullet::kFree;
+  if (!entity) return eBullet::kFree;
+  // Bullet mode 2: bullets (and blasts) pass through the entity.
+  if (entity->GetImpregnability() == eGameEntity::ImpregnabilityFull) return eBullet::kFree;
+  if (!CanHit(bullet, entity)) return eBullet::kFree;
   const float flown = bullet.GetDistance();
   if (bullet.Has(eBullet::kRangeLimited) && flown + hit.distance > bullet.GetMaxDistance()) return eBullet::kFree;
   const eStuffBullet* projectile = bullet.GetProjectile();
@@ -97,6 +119,8 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const Vec3& dir
                                      : eVolumeHit{nullptr, Vec3(-u.x, -u.y, -u.z), hit.distance, 0,
                                                   eVolumeHit::FlagEntering};
   const Vec3& n = face.normal;
+  // Kept for a ricochet: only the last candidate's surface is read.
+  bullet.SetBounce(n, hit.volume ? hit.volume->GetGeneric().GetMaterial() : nullptr);
   const float nu = DotProduct(n, u);
   const Vec3 reflected(u.x - 2.0f * nu * n.x, u.y - 2.0f * nu * n.y, u.z - 2.0f * nu * n.z);
 
@@ -159,6 +183,21 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const Vec3& dir
   armourHit.volume = hit.volume;
   eGameEntityArmor& armour = entity->GetArmour();
   const float thickness = armour.GetThickness(armourHit);
+  // The log line's parts are made only while the log is on: hits are the
+  // hot path of every fight.
+  const bool logOn = eBullet::IsLogOn();
+  eBullet::eLogArmour logArmour;
+  if (logOn) {
+    logArmour.target = HitLogTarget(*entity, hit.volume, face.side);
+    logArmour.before = armour.GetEffectiveThickness(armourHit);
+  }
+  const auto log = [&](const char* event, const Entity::eDamageValue* value) {
+    if (!logOn) return;
+    logArmour.now = armour.GetEffectiveThickness(armourHit);
+    const std::string damage =
+        value ? (eFormat(" (dmg = %1%)") << value->Get(Entity::eDamageValue::KindPierce)).GetText() : std::string();
+    bullet.Log(event, damage, &logArmour);
+  };
   float damping = 1.0f;
   if (!Actor::Weapon::eBallistics::Damping().Get(thickness / std::max(d, 0.00001f), damping)) damping = 1.0f;
   const float g = d * damping;
@@ -173,19 +212,16 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const Vec3& dir
   damage.value.Set(Entity::eDamageValue::KindPierce, g);
   armour.Pierce(armourHit, damage);
   if ((damage.flags & eArmorDamage::FlagEngaged) == 0) {
-    bullet.Log("hit");
+    log("hit", nullptr);
     return bounce;
   }
-  const auto dmg = [](const Entity::eDamageValue& value) {
-    return (eFormat(" (dmg = %1%)") << value.Get(Entity::eDamageValue::KindPierce)).GetText();
-  };
   if (detonates) {
     if (!projectile->AppliesProjectile()) {
       damage.value.Set(Entity::eDamageValue::KindPierce,
                        projectile->GetDetonationThickness().Get(Damage::eValue::kProjective));
     }
     armour.AddWound(armourHit, damage.value, damage);
-    bullet.Log("detonate", dmg(damage.value));
+    log("detonate", &damage.value);
     return bounce;
   }
   const bool pierced = (damage.flags & eArmorDamage::FlagPierced) != 0;
@@ -202,15 +238,99 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const Vec3& dir
     const float taken = damage.value.Get(Entity::eDamageValue::KindArmour) / energyJ;
     bullet.SetDamageFactor(std::clamp(bullet.GetDamageFactor() - taken, 0.0f, 1.0f));
   }
-  bullet.Log(pierced ? "pierce" : "wreak", dmg(damage.value));
+  log(pierced ? "pierce" : "wreak", &damage.value);
   if ((damage.flags & eArmorDamage::FlagDestroyed) != 0) {
-    bullet.Log("destroy");
+    log("destroy", nullptr);
+    // The break handler runs unless the volume's component is out of work
+    // already; a detonate action it ran ends the bullet here.
     Entity::RaiseArmorBreak(info, damage.value);
-    return bullet.Has(eBullet::kDetonate) ? eBullet::kStoppedHere : result;
+    if (bullet.Has(eBullet::kDetonate)) return eBullet::kStoppedHere;
+    if (hit.volume && hit.volume->component) Damage::ActorCalls().breakComponent(entity, hit.volume);
+    // No ricochet after a break.
+    return result;
   }
   return pierced ? eBullet::kPierced : bounce;
 }
 
-void Ricochet(eBullet& bullet) { (void)bullet; }
+namespace {
+
+// v rotated by the angle about the y axis, then about the z axis.
+Vec3 BounceTurnAboutY(const Vec3& v, float angle) {
+  const float c = std::cos(angle);
+  const float s = std::sin(angle);
+  return Vec3(v.x * c + v.z * s, v.y, -v.x * s + v.z * c);
+}
+
+Vec3 BounceTurnAboutZ(const Vec3& v, float angle) {
+  const float c = std::cos(angle);
+  const float s = std::sin(angle);
+  return Vec3(v.x * c - v.y * s, v.x * s + v.y * c, v.z);
+}
+
+bool IsFiniteBounce(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace
+
+void Ricochet(eBullet& bullet) {
+  const eStuffWeaponBullet* weapon = bullet.GetWeapon();
+  if (weapon && weapon->IsRicochetDisabled()) return;
+  const eGameEntityMaterial* material = bullet.GetBounceMaterial();
+  if (!material) material = Entity::GetDefaultMaterial();
+  const Vec3& v = bullet.GetVelocity();
+  const float speed = v.Length();
+  const Vec3 u = speed >= 0.00001f ? Vec3(v.x / speed, v.y / speed, v.z / speed) : Vec3::UnitZ;
+  const Vec3& n = bullet.GetBounceNormal();
+  const float nu = DotProduct(n, u);
+  const float c = std::min(std::fabs(nu), 1.0f);
+  const float grazing = 1.5707964f - std::acos(c);
+
+  // The chance by the grazing angle: the material's points under the
+  // curves' lookup rule; no value, no ricochet.
+  Actor::Weapon::eCurve chanceCurve;
+  for (const eGameEntityMaterial::eRicochetPoint& point : material->ricochetChance) {
+    chanceCurve.Add(point.angle, point.probability);
+  }
+  float chance = 0.0f;
+  if (!chanceCurve.Get(grazing, chance)) return;
+  if (Core::RandomUnit() > chance) return;
+
+  const float s = (0.9f - c * 0.19999999f) * material->velocityDamping;
+  Vec3 w(u.x - 2.0f * nu * n.x, u.y - 2.0f * nu * n.y, u.z - 2.0f * nu * n.z);
+  const float reflected = w.Length();
+  const float newSpeed = speed * s;
+  if (reflected >= 0.00001f && std::isfinite(newSpeed)) {
+    w = Vec3(w.x / reflected * newSpeed, w.y / reflected * newSpeed, w.z / reflected * newSpeed);
+  } else {
+    w = Vec3::UnitZ;
+  }
+  if (c > 0.8f) {
+    // A steep hit scatters: a random direction in a cone around the
+    // reflection, wider the steeper the hit.
+    const float length = w.Length();
+    const float yaw = std::atan2(w.y, w.x);
+    const float pitch = length > 0.0f ? std::acos(std::clamp(w.z / length, -1.0f, 1.0f)) : 0.0f;
+    const float a = (Core::RandomUnit() * c * 0.7f + 0.3f) * 1.5707964f;
+    const float b = Core::RandomUnit() * 6.2831855f;
+    const Vec3 cone(std::cos(b) * std::sin(a) * length, std::sin(b) * std::sin(a) * length, std::cos(a) * length);
+    w = BounceTurnAboutZ(BounceTurnAboutY(cone, pitch), yaw);
+  }
+  if (!IsFiniteBounce(w)) w = Vec3::UnitZ;
+
+  eBullet* bounce = New(bullet.GetOwner(), bullet.GetProjectile());
+  bounce->SetWeapon(weapon);
+  bounce->SetParams(bullet.GetParamsRef());
+  bounce->SetAttacker(bullet.GetAttacker());
+  bounce->SetCauseWeapon(bullet.GetCauseWeapon());
+  bounce->SetGeneration(bullet.GetGeneration() + 1);
+  bounce->SetId(bullet.GetId());
+  bounce->Launch(bullet.GetPosition(), w, -1.0f);
+  bounce->SetTraceScale(s * s * bullet.GetTraceScale());
+  bounce->SetDamageFactor(s * bullet.GetDamageFactor());
+  bounce->SetGravity(material->gravityScale * bullet.GetGravity());
+  const eStuffBullet* projectile = bullet.GetProjectile();
+  bounce->SetFlag(eBullet::kTracer, projectile && projectile->GetTracer());
+  bounce->SetFlag(eBullet::kBurntOut, true);
+  bounce->SetDistance(bullet.GetDistance());
+}
 
 }  // namespace Actor::Bullets

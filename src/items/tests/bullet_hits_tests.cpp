@@ -14,6 +14,7 @@
 #include "items/bullets/bullets.h"
 #include "items/tests/damage_test_support.h"
 #include "items/weapons/ballistics.h"
+#include "items/weapons/stuff_bullet.h"
 #include "testsupport/core/log_capture.h"
 
 namespace {
@@ -150,6 +151,21 @@ TEST_F(BulletHits, WaterThenGroundSplashesThenStopsAndAnFgProjectileStopsAtTheWa
   EXPECT_LT(bullet->GetPosition().z, -10.0f);  // on the ground under the water
   ASSERT_FALSE(lines.Lines().empty());
   EXPECT_NE(lines.Lines()[0].find("]: water"), std::string::npos) << lines.Lines()[0];
+
+  // A projectile tagged "fg" stops on the water surface, without a splash.
+  eStuffBullet fg;
+  eTags tags;
+  tags.Add(eTag("fg"));
+  fg.AddAllTags(tags);
+  eBullet floating(nullptr, &fg);
+  floating.SetParams(params_);
+  floating.Launch(Vec3(65, 65, 50), Vec3(0, 0, -10), 0.0f);
+  const size_t logged = lines.Lines().size();
+  EXPECT_EQ(floating.TraceSegment(Vec3(65, 65, -100)), eBullet::kStoppedHere);
+  EXPECT_TRUE(floating.Has(eBullet::kStopped));
+  EXPECT_NEAR(floating.GetPosition().z, -10.0f, 1e-3f);
+  EXPECT_NEAR(floating.GetDistance(), 60.0f, 1e-3f);
+  EXPECT_EQ(lines.Lines().size(), logged);  // no "water" line
 }
 
 }  // namespace

@@ -19,7 +19,9 @@
 #include "items/bullets/bullet.h"
 #include "items/bullets/bullets.h"
 #include "items/damage/damage_value.h"
+#include "items/damage/effect.h"
 #include "items/damage/effect_desc.h"
+#include "items/damage/effect_registry.h"
 #include "items/services.h"
 #include "items/tests/weapons_test_support.h"
 #include "items/weapons/stuff_bullet.h"
@@ -375,6 +377,105 @@ TEST_F(Bullet, ABadKeywordIsFatalAndANonProjectileIsDropped) {
     warned |= line.find("saved bullet gun762 is not a projectile, dropped") != std::string::npos;
   }
   EXPECT_TRUE(warned);
+}
+
+}  // namespace
+
+namespace {
+
+// The saved game's two blocks as the scene file frames them.
+std::string SavedGame() {
+  return IoTests::Written([](eSDLWriter& writer) {
+    Scene::eSceneFileCalls& calls = Scene::SceneFileCalls();
+    writer.PushKeywordList(Scene::SceneKeywords());
+    writer.OpenBlock(Scene::kSceneBullets);
+    calls.writeBullets(writer);
+    writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
+    writer.OpenBlock(Scene::kSceneDamages);
+    calls.writeDamages(writer);
+    writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
+    writer.PopKeywordList();
+  });
+}
+
+void LoadGame(const std::string& text) {
+  IoTests::eTextReader reader(text);
+  Scene::eSceneFileCalls& calls = Scene::SceneFileCalls();
+  reader->PushKeywordList(Scene::SceneKeywords());
+  while (reader->Peek(eSDLToken::BlockStart)) {
+    reader->ExpectBlockStart();
+    const int32_t keyword = reader->GetKeywordId();
+    if (keyword == Scene::kSceneBullets) calls.readBullets(*reader);
+    if (keyword == Scene::kSceneDamages) calls.readDamages(*reader);
+    reader->ExpectBlockEnd();
+  }
+  reader->PopKeywordList();
+}
+
+// One quant of the game's bullets and damage effects, then the clock moves.
+struct eQuantState {
+  std::vector<Vec3> positions;
+  std::vector<float> distances;
+  std::string effects;
+};
+
+eQuantState RunQuant() {
+  Scene::ItemCalls().updateBullets();
+  Scene::ItemCalls().updateDamageObjects();
+  Core::GetQuantControl().SetTime(Core::GetQuantControl().GetTime() + Core::GetQuantControl().GetQuantStep());
+  eQuantState state;
+  for (const eBullet* bullet : Bullets::Active()) {
+    state.positions.push_back(bullet->GetPosition());
+    state.distances.push_back(bullet->GetDistance());
+  }
+  state.effects = IoTests::Written([](eSDLWriter& writer) { Scene::SceneFileCalls().writeDamages(writer); });
+  return state;
+}
+
+TEST_F(Bullet, ASavedGameWithTwoBulletsAndAFireGoesOnAsTheGameNotSaved) {
+  Scene::ItemCalls().reserveDamageObjects(1024);
+  Fire("round", "gun762", Vec3(0, 0, 100), Vec3(1, 0, 0));
+  Fire("shell76", "mortar", Vec3(10, 20, 300), Vec3(0.5f, 0, 0.2f));
+  IoTests::eTextReader desc("fire {radius 2} {time 3}");
+  std::unique_ptr<Damage::eEffect> fire(Damage::CreateEffectDesc(*desc)->CreateEffect());
+  fire->position = Vec3(1, 2, 3);
+  fire->Start();
+  Damage::AddEffect(std::move(fire));
+  (void)RunQuant();
+
+  const int32_t savedAt = Core::GetQuantControl().GetTime();
+  const std::string game = SavedGame();
+  EXPECT_TRUE(game.starts_with("{Bullets")) << game;
+  EXPECT_NE(game.find("{\"round\" {Weapon \"gun762\"}"), std::string::npos) << game;
+  EXPECT_NE(game.find("\t{\"shell76\" {Weapon \"mortar\"}"), std::string::npos) << game;
+  EXPECT_NE(game.find("{Damages"), std::string::npos) << game;
+  EXPECT_NE(game.find("{fire {radius 2}"), std::string::npos) << game;
+  std::vector<eQuantState> played;
+  for (int i = 0; i < 8; ++i) played.push_back(RunQuant());
+  ASSERT_EQ(played.back().positions.size(), 2u);
+
+  Scene::ItemCalls().releaseBullets();
+  Scene::ItemCalls().releaseDamageObjects();
+  Scene::ItemCalls().reserveDamageObjects(1024);
+  Core::GetQuantControl().SetTime(savedAt);
+  LoadGame(game);
+  Scene::ItemCalls().resetBullets();
+  EXPECT_EQ(SavedGame(), game) << "byte-identical";
+  for (size_t i = 0; i < played.size(); ++i) {
+    SCOPED_TRACE(i);
+    const eQuantState resumed = RunQuant();
+    ASSERT_EQ(resumed.positions.size(), played[i].positions.size());
+    for (size_t b = 0; b < resumed.positions.size(); ++b) {
+      // The arc restarts at the saved point: the same path to float
+      // rounding.
+      EXPECT_NEAR(resumed.positions[b].x, played[i].positions[b].x, 1e-3f) << b;
+      EXPECT_NEAR(resumed.positions[b].y, played[i].positions[b].y, 1e-3f) << b;
+      EXPECT_NEAR(resumed.positions[b].z, played[i].positions[b].z, 1e-3f) << b;
+      EXPECT_NEAR(resumed.distances[b], played[i].distances[b], 1e-3f) << b;
+    }
+    EXPECT_EQ(resumed.effects, played[i].effects);
+  }
+  Scene::ItemCalls().releaseDamageObjects();
 }
 
 }  // namespace

@@ -266,8 +266,9 @@ namespace {
 
 TEST_F(SkeletonWords, TheFuzzSeedsOfTheseWordsAreValidRules) {
   const std::string folder = std::string(std::getenv("KESTRAND_SOURCE_DIR")) + "/src/rules/fuzz/word_seeds/";
-  for (const char* word : {"tear", "view", "bone", "add_view", "ani_stop", "ani_play", "ani_wind", "ik_enable",
-                           "set_skeleton", "depend_on_wind", "update_shadow", "tex_mod", "tex_morph", "use_blend_tex",
+  // The conditions of the same names have "bone" and "tex_mod".
+  for (const char* word : {"tear", "view", "bone_action", "add_view", "ani_stop", "ani_play", "ani_wind", "ik_enable",
+                           "set_skeleton", "depend_on_wind", "update_shadow", "tex_mod_action", "tex_morph", "use_blend_tex",
                            "use_local_light", "scale", "rail_switch", "rail_break"}) {
     std::ifstream file(folder + word + ".set", std::ios::binary);
     ASSERT_TRUE(file) << word;

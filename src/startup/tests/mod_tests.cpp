@@ -6,6 +6,8 @@
 
 #include "io/active_template.h"
 #include "io/repository.h"
+#include "io/repository_iterator.h"
+#include "io/resource_name.h"
 #include "io/stream.h"
 #include "startup/mod.h"
 #include "startup/tests/startup_test_support.h"
@@ -196,17 +198,42 @@ TEST_F(Mods, ApplyingDeletesThenMountsTheModsTreeOverTheGame) {
   }
   EXPECT_EQ(CountOf(log_.Content(), "Repository: "), 1);
 
-  // Where each file comes from.
+  // Where each file comes from; a walk's entries classify as their names do.
   EXPECT_EQ(Mod::ClassifyPath("/set/kept.set"), 0);
   EXPECT_EQ(Mod::ClassifyPath("/set/new.set"), 1);
+  auto walkAgrees = [] {
+    int walked = 0;
+    for (IO::Repository::eIterator it(eResourceName("/set/"), ""); it.IsValid(); it.Next(), ++walked) {
+      EXPECT_EQ(Mod::ClassifyStorage(it.GetStorage(), it.GetName()), Mod::ClassifyPath(it.GetName()))
+          << it.GetName().str();
+    }
+    EXPECT_GT(walked, 2);
+  };
+  walkAgrees();
   Mod::SaveOptions({{"old_x", 0}});
   EXPECT_TRUE(Mod::ApplyOptions());
   EXPECT_FALSE(Mod::FindMod("abc")->IsApplied());
   EXPECT_EQ(Mod::ClassifyPath("/set/old_x.set"), 2);
+  walkAgrees();
 
   // Nothing to apply.
   Mod::SaveOptions({{"abc", 5}});
   EXPECT_FALSE(Mod::ApplyOptions());
+}
+
+// The origin is read from the disk path as the repository holds it, in any
+// case and with either separator, without a copy of the path.
+TEST(ModOrigins, ADiskPathIsClassifiedByItsModsFolderInAnyCaseAndSeparator) {
+  const struct {
+    const char* path;
+    int origin;
+  } cases[] = {
+      {"mods/abc/set/a.set", 1}, {"MODS\\Abc\\a.set", 1}, {"mods/old_x/a.set", 2}, {"Mods\\OLD_x/a.set", 2},
+      {"mods/old", 1},           {"mods/", 1},                {"mods", 0},            {"resource/mods/a.set", 0},
+      {"modsx/a.set", 0},        {"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Mod::ClassifyDiskPath(c.path), c.origin) << c.path;
+  EXPECT_EQ(Mod::ClassifyStorage(nullptr, eResourceName("/set/a.set")), 0);
 }
 
 TEST_F(Mods, AModWithoutItsPatchesMountsNone) {

@@ -1,0 +1,95 @@
+#include "rules/conditions/condition_registry.h"
+
+#include "core/error.h"
+#include "core/format.h"
+#include "core/tags.h"
+#include "io/keyword_list.h"
+#include "io/sdl_reader.h"
+#include "rules/conditions/if_action.h"
+
+namespace Interaction {
+
+namespace {
+
+struct eConditionWord {
+  const char* word;
+  eConditionCreator creator;
+  eConditionWord* next;
+};
+
+struct eConditionWords {
+  eConditionWord* head = nullptr;
+  eConditionWord* tail = nullptr;
+};
+
+eConditionWords& Words() {
+  static eConditionWords words;
+  return words;
+}
+
+const eConditionWord* FindWord(const std::string& word) {
+  for (const eConditionWord* node = Words().head; node; node = node->next) {
+    if (eSDLKeyword::SameName(node->word, word)) return node;
+  }
+  return nullptr;
+}
+
+constexpr size_t kMaxAbilities = 32;
+
+eTags& Abilities() {
+  static eTags names;
+  return names;
+}
+
+}  // namespace
+
+eConditionRegistrar::eConditionRegistrar(const char* word, eConditionCreator creator) {
+  // Registrations live for the program: their nodes are never freed.
+  auto* node = new eConditionWord{word, creator, nullptr};
+  eConditionWords& words = Words();
+  if (words.tail) {
+    words.tail->next = node;
+  } else {
+    words.head = node;
+  }
+  words.tail = node;
+}
+
+std::unique_ptr<eCondition> FindCondition(eSDLReader& reader) {
+  std::unique_ptr<eCondition> condition;
+  if (reader.Peek(eSDLToken::String)) {
+    condition = std::make_unique<eCondition_Flag>();
+  } else if (reader.Peek(eSDLToken::Ident)) {
+    const eConditionWord* node = FindWord(reader.GetIdent(true));
+    if (!node) ERROR_REPORT("unknown condition");
+    condition = node->creator();
+  } else {
+    return nullptr;
+  }
+  condition->Parse(reader);
+  return condition;
+}
+
+bool IsConditionWord(const std::string& word) { return FindWord(word) != nullptr; }
+
+std::vector<std::string> ConditionWords() {
+  std::vector<std::string> words;
+  for (const eConditionWord* node = Words().head; node; node = node->next) words.emplace_back(node->word);
+  return words;
+}
+
+int GetAbilityIndex(const eTag& name) {
+  eTags& names = Abilities();
+  for (size_t i = 0; i < names.Size(); ++i) {
+    if (names[i] == name) return static_cast<int>(i);
+  }
+  if (names.Size() >= kMaxAbilities) {
+    ERROR_RAISE(eFormat("Number of tagged flags overflow (%d is maximum)") << static_cast<int>(kMaxAbilities));
+  }
+  names.Add(name);
+  return static_cast<int>(names.Size() - 1);
+}
+
+const eTags& AbilityNames() { return Abilities(); }
+
+}  // namespace Interaction

@@ -1,0 +1,55 @@
+#include "rules/conditions/if_action.h"
+
+#include "core/error.h"
+#include "entity/game_entity/game_entity.h"
+#include "geometry/interaction_info.h"
+#include "interaction/entity_handler.h"
+#include "io/sdl_reader.h"
+#include "rules/conditions/condition_registry.h"
+
+namespace Interaction {
+
+void eAction_If::Execute(eInfo& info) {
+  for (const eBranch& branch : branches_) {
+    const bool result = !branch.condition || branch.condition->Check(info);
+    if (result != branch.negate) {
+      // The list's own loop, inline: an if runs on every event it guards.
+      eComplexAction& actions = *branch.actions;
+      for (size_t i = 0, n = actions.Size(); i < n; ++i) actions.At(i)->Execute(info);
+      return;
+    }
+  }
+}
+
+void eAction_If::Parse(eSDLReader& reader) {
+  for (;;) {
+    eBranch& branch = branches_.emplace_back();
+    if (reader.Peek(eSDLToken::Ident)) {
+      if (reader.GetIdent(true) == "not") {
+        branch.negate = true;
+      } else {
+        reader.PutBack();
+      }
+    }
+    branch.condition = FindCondition(reader);
+    branch.actions = std::make_unique<eComplexAction>();
+    branch.actions->Parse(reader);
+    if (!reader.Peek(eSDLToken::Ident)) return;
+    if (reader.GetIdent(true) != "else") ERROR_REPORT("'else' expected");
+  }
+}
+
+bool eCondition_Flag::Check(const eInfo& info) {
+  auto* entity = static_cast<eGameEntity*>(info.GetEntity());
+  if (!entity) return false;
+  const eEntityHandler* state = entity->GetInteractionHandler();
+  return (state ? state : entity->CreateInteractionHandler())->TestFlag(index_);
+}
+
+void eCondition_Flag::Parse(eSDLReader& reader) { index_ = GetFlagIndex(eTag(reader.GetString())); }
+
+namespace {
+const tActionRegistrar<eAction_If> g_if("if");
+}  // namespace
+
+}  // namespace Interaction
