@@ -58,8 +58,8 @@ void eAction_Scale::ExecuteDelayed(eInfo& info) {
   const float step = (to - from) / static_cast<float>(steps);
   const float next = entity->GetScale() + step;
   // A step of nothing (or not a number) would never arrive: it ends too.
-  const bool arrived = !(step > 0.0f || step < 0.0f) || std::fabs(next - to) <= 0.00001f ||
-                       (step > 0.0f ? next >= to : next <= to);
+  const bool arrived =
+      !(step > 0.0f || step < 0.0f) || std::fabs(next - to) <= 0.00001f || (step > 0.0f ? next >= to : next <= to);
   if (arrived) {
     entity->SetScale(to);
     return;

@@ -17,8 +17,6 @@ inline eTag ReadName(eSDLReader& reader) {
   return eTag(Core::ToLower(text));
 }
 
-inline bool PeekWord(eSDLReader& reader) {
-  return reader.Peek(eSDLToken::Ident) || reader.Peek(eSDLToken::Keyword);
-}
+inline bool PeekWord(eSDLReader& reader) { return reader.Peek(eSDLToken::Ident) || reader.Peek(eSDLToken::Keyword); }
 
 }  // namespace Interaction::SkeletonReading

@@ -51,7 +51,7 @@ bool IsWithin(const eBone* bone, const eBone* ancestor) {
 }
 
 const tActionRegistrar<eAction_ProcessView> g_view("view");
-const tActionRegistrar<eAction_ProcessBone> g_bone("bone");
+const tActionRegistrar<eAction_ProcessBone> g_boneAction("bone");
 const tActionRegistrar<eAction_AddView> g_addView("add_view");
 const tActionRegistrar<eAction_AniStop> g_aniStop("ani_stop");
 const tActionRegistrar<eAction_AniPlay> g_aniPlay("ani_play");
@@ -60,7 +60,7 @@ const tActionRegistrar<eIKEnable> g_ikEnable("ik_enable");
 const tActionRegistrar<eAction_SetSkeleton> g_setSkeleton("set_skeleton");
 const tActionRegistrar<eAction_DependOnWind> g_dependOnWind("depend_on_wind");
 const tActionRegistrar<eAction_UpdateShadow> g_updateShadow("update_shadow");
-const tActionRegistrar<eAction_TexMod> g_texMod("tex_mod");
+const tActionRegistrar<eAction_TexMod> g_texModAction("tex_mod");
 const tActionRegistrar<eAction_UseBlendTex> g_useBlendTex("use_blend_tex");
 const tActionRegistrar<eAction_UseLocalLight> g_useLocalLight("use_local_light");
 

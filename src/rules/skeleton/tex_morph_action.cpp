@@ -53,8 +53,8 @@ class eTexMorphData : public DataStorage::eDataGeneric {
 
 const tActionRegistrar<eAction_TexMorph> g_texMorph("tex_morph");
 const bool g_texMorphKind = [] {
-  DataStorage::RegisterKind(kTexMorphKind,
-                            []() -> std::unique_ptr<DataStorage::eDataGeneric> { return std::make_unique<eTexMorphData>(); });
+  DataStorage::RegisterKind(
+      kTexMorphKind, []() -> std::unique_ptr<DataStorage::eDataGeneric> { return std::make_unique<eTexMorphData>(); });
   return true;
 }();
 

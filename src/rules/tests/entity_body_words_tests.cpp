@@ -17,7 +17,7 @@
 
 namespace {
 
-using RulesTests::Notes;
+using RulesTests::EntityNotes;
 using RulesTests::SkeletonWorld;
 using Strings = std::vector<std::string>;
 
@@ -32,7 +32,7 @@ class EntityBodyWords : public SkeletonWorld {
     Write("entity/turret.def", R"({game_entity {Simulation {Able}} {Skeleton {Bone "basis"}}})");
     Write("entity/switch.def", R"({game_entity {Skeleton {Bone "track"}}
       {Extender "railway" {LinkPoint 0 0} {LinkPoint 20 20} {LinkPoint 40 0} {Path 0 1} {Path 0 1 2}}})");
-    Load(R"({entities {"generic" {on "switch_left" {note "left"}} {on "switch_right" {note "right"}}}})");
+    Load(R"({entities {"generic" {on "switch_left" {note_entity "left"}} {on "switch_right" {note_entity "right"}}}})");
     IoTests::eTextReader colliders(R"({"default"})");
     eGameEntityColliders::Read(*colliders);
   }
@@ -54,33 +54,33 @@ class EntityBodyWords : public SkeletonWorld {
 TEST_F(EntityBodyWords, TearCutsTheBoneOffAQuantLaterAndRunsItsActionsForThePiece) {
   const tRef<eGameEntity> tank = Spawn("tank");
   ASSERT_TRUE(tank);
-  Interaction::eComplexAction& tear = Actions(R"({tear "turret" bone "turret" id "torn" {note "piece"}})");
+  Interaction::eComplexAction& tear = Actions(R"({tear "turret" bone "turret" id "torn" {note_entity "piece"}})");
   Interaction::eInfo info(tank.Get());
   tear.Execute(info);
   // The event that runs the word may still use the bone.
   EXPECT_TRUE(Has(*tank, "turret"));
   EXPECT_TRUE(Step(*tank));
   EXPECT_FALSE(Has(*tank, "turret"));
-  EXPECT_EQ(Notes(), Strings{"piece@turret"});
+  EXPECT_EQ(EntityNotes(), Strings{"piece@turret"});
 
   // The part is gone: the slicer says so, and nothing runs.
   CoreTests::eWarnings warnings;
   tear.Execute(info);
   EXPECT_TRUE(Step(*tank));
   EXPECT_EQ(warnings.Count("bone \"turret\" already cutted from entity"), 1u);
-  EXPECT_EQ(Notes().size(), 1u);
+  EXPECT_EQ(EntityNotes().size(), 1u);
 }
 
 TEST_F(EntityBodyWords, TearFromTheVolumeCutsTheHitVolumesBoneAndNothingWithoutOne) {
   const tRef<eGameEntity> tank = Spawn("tank");
   ASSERT_TRUE(tank);
-  Interaction::eComplexAction& tear = Actions(R"({tear "turret" bone from_volume {note "piece"}})");
+  Interaction::eComplexAction& tear = Actions(R"({tear "turret" bone from_volume {note_entity "piece"}})");
   CoreTests::eWarnings warnings;
   Interaction::eInfo bare(tank.Get());
   tear.Execute(bare);
   EXPECT_TRUE(Step(*tank));
   EXPECT_TRUE(Has(*tank, "turret"));
-  EXPECT_TRUE(Notes().empty());
+  EXPECT_TRUE(EntityNotes().empty());
   EXPECT_TRUE(warnings.Lines().empty());
 
   Interaction::eInfo hit(tank.Get());
@@ -91,7 +91,7 @@ TEST_F(EntityBodyWords, TearFromTheVolumeCutsTheHitVolumesBoneAndNothingWithoutO
   EXPECT_TRUE(Step(*tank));
   EXPECT_FALSE(Has(*tank, "turret"));
   EXPECT_TRUE(Has(*tank, "wheel"));
-  EXPECT_EQ(Notes(), Strings{"piece@turret"});
+  EXPECT_EQ(EntityNotes(), Strings{"piece@turret"});
 }
 
 TEST_F(EntityBodyWords, RailSwitchTogglesOrTakesItsPathAndRailBreakBreaks) {
@@ -101,14 +101,14 @@ TEST_F(EntityBodyWords, RailSwitchTogglesOrTakesItsPathAndRailBreakBreaks) {
   Entity::eRailway& rail = *Entity::eRailway::Find(track.Get());
   ASSERT_EQ(rail.GetActivePath(), 0);
   // Made, the piece showed its side.
-  EXPECT_EQ(Notes(), Strings{"right@switch"});
-  Notes().clear();
+  EXPECT_EQ(EntityNotes(), Strings{"right@switch"});
+  EntityNotes().clear();
   Run(*track, "{rail_switch}");
   EXPECT_EQ(rail.GetActivePath(), 1);
-  EXPECT_EQ(Notes(), Strings{"left@switch"});
+  EXPECT_EQ(EntityNotes(), Strings{"left@switch"});
   Run(*track, "{rail_switch 0}");
   EXPECT_EQ(rail.GetActivePath(), 0);
-  EXPECT_EQ(Notes(), (Strings{"left@switch", "right@switch"}));
+  EXPECT_EQ(EntityNotes(), (Strings{"left@switch", "right@switch"}));
 
   // A wheel set on the piece holds it.
   rail.Lock(true);
@@ -123,7 +123,7 @@ TEST_F(EntityBodyWords, RailSwitchTogglesOrTakesItsPathAndRailBreakBreaks) {
   const tRef<eGameEntity> tank = Spawn("tank");
   Run(*tank, "{rail_switch 1} {rail_break}");
   EXPECT_EQ(Entity::eRailway::Find(tank.Get()), nullptr);
-  EXPECT_EQ(Notes().size(), 2u);
+  EXPECT_EQ(EntityNotes().size(), 2u);
 }
 
 }  // namespace

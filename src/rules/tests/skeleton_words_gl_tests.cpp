@@ -28,9 +28,9 @@
 #include "testsupport/io/memory_storage.h"
 #include "testsupport/io/text_data.h"
 #include "view/poly_view.h"
-#include "view/tex_mod.h"
 #include "view/tests/mesh_test_support.h"
 #include "view/tests/ply_fixtures.h"
+#include "view/tex_mod.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "geometry/interaction_info.h"
 #include "interaction/rules.h"
 #include "io/sdl_writer.h"
-#include "render/material/material.h"
 #include "render/image/bitmap.h"
+#include "render/material/material.h"
 #include "render/material/two_texture_materials.h"
 #include "rules/skeleton/skeleton_words.h"
 #include "rules/tests/skeleton_world.h"
@@ -63,9 +63,9 @@ TEST_F(SkeletonWords, ScaleStepsFromItsStartToItsTargetAndEndsExactlyThere) {
   };
   // The defaults step 0.009 every 0.1 s; two seconds make 40 steps of
   // 0.05 s; a target beyond 10 is held at 10, which the scale reaches.
-  for (const eCase& c : {eCase{"{scale}", 100, 100, 0.109f, 1.0f}, eCase{"{scale time 2}", 40, 50, 0.1225f, 1.0f},
-                         eCase{"{scale to 50}", 100, 100, 0.199f, 10.0f},
-                         eCase{"{scale from 2 to 1 time 1}", 40, 25, 1.975f, 1.0f}}) {
+  for (const eCase& c :
+       {eCase{"{scale}", 100, 100, 0.109f, 1.0f}, eCase{"{scale time 2}", 40, 50, 0.1225f, 1.0f},
+        eCase{"{scale to 50}", 100, 100, 0.199f, 10.0f}, eCase{"{scale from 2 to 1 time 1}", 40, 25, 1.975f, 1.0f}}) {
     SCOPED_TRACE(c.text);
     SetTime(1000);
     eGameEntity& entity = Make(kModel);
@@ -251,7 +251,8 @@ TEST_F(SkeletonWords, EveryWordReadsItsFullSyntax) {
   Run(entity, R"({view show "flag"} {view pause "smoke"} {add_view "other" "body" "flag"} {ani_stop "open"}
     {ani_play "open" 2 loop fake resume callback} {ani_wind "open" begin} {update_shadow} {use_blend_tex}
     {set_skeleton "" nosync})");
-  const auto& play = static_cast<const Interaction::eAction_AniPlay&>(*Actions(R"({ani_play "Open" 2 loop callback})").At(0));
+  const auto& play =
+      static_cast<const Interaction::eAction_AniPlay&>(*Actions(R"({ani_play "Open" 2 loop callback})").At(0));
   EXPECT_EQ(play.animation, eTag("open"));
   EXPECT_EQ(play.speed, 2.0f);
   EXPECT_EQ(play.flags, 1u | 256u);
@@ -268,8 +269,8 @@ TEST_F(SkeletonWords, TheFuzzSeedsOfTheseWordsAreValidRules) {
   const std::string folder = std::string(std::getenv("KESTRAND_SOURCE_DIR")) + "/src/rules/fuzz/word_seeds/";
   // The conditions of the same names have "bone" and "tex_mod".
   for (const char* word : {"tear", "view", "bone_action", "add_view", "ani_stop", "ani_play", "ani_wind", "ik_enable",
-                           "set_skeleton", "depend_on_wind", "update_shadow", "tex_mod_action", "tex_morph", "use_blend_tex",
-                           "use_local_light", "scale", "rail_switch", "rail_break"}) {
+                           "set_skeleton", "depend_on_wind", "update_shadow", "tex_mod_action", "tex_morph",
+                           "use_blend_tex", "use_local_light", "scale", "rail_switch", "rail_break"}) {
     std::ifstream file(folder + word + ".set", std::ios::binary);
     ASSERT_TRUE(file) << word;
     std::stringstream text;

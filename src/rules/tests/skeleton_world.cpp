@@ -10,26 +10,26 @@
 #include "scene/scene_storage.h"
 #include "testsupport/io/text_data.h"
 #include "view/poly_view.h"
-#include "view/tex_mod.h"
 #include "view/tests/mesh_test_support.h"
 #include "view/tests/ply_fixtures.h"
+#include "view/tex_mod.h"
 
 namespace RulesTests {
 
 namespace {
 
-class eNote : public Interaction::eAction {
+class eNoteEntity : public Interaction::eAction {
  public:
   void Execute(Interaction::eInfo& info) override {
     const eGameEntity* entity = Interaction::GameEntityOf(info);
-    Notes().push_back(text + "@" + (entity ? entity->GetDescName() : std::string("-")));
+    EntityNotes().push_back(text + "@" + (entity ? entity->GetDescName() : std::string("-")));
   }
   void Parse(eSDLReader& reader) override { text = reader.GetString(); }
 
   std::string text;
 };
 
-const Interaction::tActionRegistrar<eNote> g_note("note");
+const Interaction::tActionRegistrar<eNoteEntity> g_noteEntity("note_entity");
 
 // A 2 x 2 32-bit picture of one colour.
 std::string Picture(uint32_t argb) {
@@ -40,14 +40,14 @@ std::string Picture(uint32_t argb) {
 
 }  // namespace
 
-std::vector<std::string>& Notes() {
+std::vector<std::string>& EntityNotes() {
   static std::vector<std::string> notes;
   return notes;
 }
 
 void SkeletonWorld::SetUp() {
   DescriptionTest::SetUp();
-  Notes().clear();
+  EntityNotes().clear();
   TexVariantCache::Clear();
   const Box3 world(Vec3(-1000.0f, -1000.0f, -100.0f), Vec3(1000.0f, 1000.0f, 100.0f));
   Scene::GetSpatialStorage(0).Init(world);

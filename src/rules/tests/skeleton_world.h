@@ -1,7 +1,7 @@
 // What the skeleton and view word tests share: a game folder with the
 // interaction rules the test writes (with the terrain tables every load
 // brings), game entities read from text with their tables chosen, the game
-// clock held, and a "note" word that records that it ran and for which
+// clock held, and a "note_entity" word that records that it ran and for which
 // entity. A model with a textured cube: its texture "/texture/test/skin" is
 // red, its variant "b" blue and "c" green, so that the texture modifiers
 // have something to switch and morph.
@@ -21,9 +21,9 @@
 
 namespace RulesTests {
 
-// What "note" recorded, in order: its text, then "@" and the description
+// What "note_entity" recorded, in order: its text, then "@" and the description
 // name of the entity it ran for.
-std::vector<std::string>& Notes();
+std::vector<std::string>& EntityNotes();
 
 class SkeletonWorld : public EntityTests::DescriptionTest {
  protected:
