@@ -49,10 +49,8 @@ constexpr const char* kActorText = R"({rules_actor
 
 // Every group of the rules the doubles bind.
 std::vector<Core::eServiceGroup*> BoundGroups() {
-  return {&Rules::ActorDamageCalls(),    &Rules::StateMachineCalls(),   &Rules::MovementCalls(),
-          &Rules::CoverCalls(),          &Rules::HumanCalls(),          &Rules::ConditionActorCalls(),
-          &Rules::ConditionOrderCalls(), &Rules::ConditionChassisCalls(), &Rules::ConditionPatherCalls(),
-          &Rules::ConditionVisibilityCalls(), &Rules::ConditionHumanCalls()};
+  return {&Rules::ActorCalls(),       &Rules::BrainCalls(),      &Rules::ChassisCalls(),
+          &Rules::PathfindingCalls(), &Rules::PerceptionCalls(), &Rules::HumanCalls()};
 }
 
 void UnbindAll(Core::eServiceGroup& group) {
@@ -67,22 +65,19 @@ std::vector<std::string>& Notes() {
 }
 
 eFakeActors::eFakeActors() {
-  Rules::eActorDamageCalls& vitality = Rules::ActorDamageCalls();
-  vitality.hasVitality.Bind([this](const eGameEntity* actor) { return Read(actor).vitality; });
-  vitality.getHealth.Bind([this](const eGameEntity* actor) { return Read(actor).health; });
-  vitality.getMaxHealth.Bind([this](const eGameEntity* actor) { return Read(actor).maxHealth; });
-  vitality.setHealth.Bind([this](eGameEntity* actor, float health) { Facts(*actor).health = health; });
-  vitality.onDamaged.Bind([this](eGameEntity* actor, const Interaction::eInfo&) { ++Facts(*actor).damagedCalls; });
-  vitality.isAiDriven.Bind([this](const eGameEntity* actor) { return Read(actor).aiControlled; });
-  vitality.isPlayerDriven.Bind([this](const eGameEntity* actor) { return Read(actor).userControlled; });
+  Rules::eActorCalls& actors = Rules::ActorCalls();
+  actors.hasVitality.Bind([this](const eGameEntity* actor) { return Read(actor).vitality; });
+  actors.getHealth.Bind([this](const eGameEntity* actor) { return Read(actor).health; });
+  actors.getMaxHealth.Bind([this](const eGameEntity* actor) { return Read(actor).maxHealth; });
+  actors.setHealth.Bind([this](eGameEntity* actor, float health) { Facts(*actor).health = health; });
+  actors.onDamaged.Bind([this](eGameEntity* actor, const Interaction::eInfo&) { ++Facts(*actor).damagedCalls; });
+  actors.isAiDriven.Bind([this](const eGameEntity* actor) { return Read(actor).aiControlled; });
+  actors.isPlayerDriven.Bind([this](const eGameEntity* actor) { return Read(actor).userControlled; });
   Entity::eActorCalls& entityActors = Entity::ActorCalls();
   entityActors.isDead.Bind([this](const eGameEntity* actor) { return Read(actor).dead; });
   entityActors.isOperatable.Bind([this](const eGameEntity* actor) { return Read(actor).operatable; });
-  Rules::MovementCalls().isCrawling.Bind([this](const eGameEntity* actor) { return Read(actor).movementType == 1; });
-  Rules::CoverCalls().protects.Bind([this](const eGameEntity* actor, const Vec3&) { return Read(actor).covered; });
+  Rules::PerceptionCalls().protects.Bind([this](const eGameEntity* actor, const Vec3&) { return Read(actor).covered; });
   Rules::HumanCalls().avoidance.Bind([this](const eGameEntity* actor) { return Read(actor).avoidance; });
-
-  Rules::eConditionActorCalls& actors = Rules::ConditionActorCalls();
   actors.isSenseless.Bind([this](const eGameEntity* actor) { return Read(actor).senseless; });
   actors.hasAbility.Bind([this](const eGameEntity* actor, int32_t index) {
     return index >= 0 && index < 32 && ((Read(actor).abilities >> index) & 1u) != 0;
@@ -96,15 +91,15 @@ eFakeActors::eFakeActors() {
   });
   actors.getComponentState.Bind([](const Actor::eComponent* component) { return ComponentOf(component).state; });
   actors.getComponentTags.Bind([](const Actor::eComponent* component) { return ComponentOf(component).tags; });
-  Rules::ConditionOrderCalls().isInSquad.Bind([this](const eGameEntity* actor) { return Read(actor).inSquad; });
-  Rules::ConditionChassisCalls().getMovementType.Bind(
+  Rules::BrainCalls().isInSquad.Bind([this](const eGameEntity* actor) { return Read(actor).inSquad; });
+  Rules::ChassisCalls().getMovementType.Bind(
       [this](const eGameEntity* actor) { return Read(actor).movementType; });
-  Rules::ConditionChassisCalls().getChassisName.Bind([this](const eGameEntity* actor) { return Read(actor).chassis; });
-  Rules::ConditionPatherCalls().isBattleCrusher.Bind(
+  Rules::ChassisCalls().getChassisName.Bind([this](const eGameEntity* actor) { return Read(actor).chassis; });
+  Rules::PathfindingCalls().isBattleCrusher.Bind(
       [this](const eGameEntity* actor) { return Read(actor).battleCrusher; });
-  Rules::ConditionPatherCalls().getPassCost.Bind(
+  Rules::PathfindingCalls().getPassCost.Bind(
       [this](const eGameEntity* actor, const eGameEntity*) { return Read(actor).passCost; });
-  Rules::ConditionHumanCalls().getKillFlags.Bind([this](const eGameEntity* human) { return Read(human).killFlags; });
+  Rules::HumanCalls().getKillFlags.Bind([this](const eGameEntity* human) { return Read(human).killFlags; });
 }
 
 eFakeActors::~eFakeActors() {
@@ -208,8 +203,8 @@ void RulesWorld::SetUp() {
   scene.getMaskPlayer.Bind([](const eActor* actor) { return FactsOf(actor).player; });
   scene.isOperatable.Bind([](const eActor* actor) { return FactsOf(actor).operatable; });
   Entity::VisibilityCalls().isFogOfWarOn.Bind([this] { return fogOfWar_; });
-  Rules::ConditionPatherCalls().getPassFlags.Bind([this](const eGameEntity*) { return passFlags_; });
-  Rules::ConditionVisibilityCalls().isPointUnseen.Bind([this](const Vec3&) { return pointUnseen_; });
+  Rules::PathfindingCalls().getPassFlags.Bind([this](const eGameEntity*) { return passFlags_; });
+  Rules::PerceptionCalls().isPointUnseen.Bind([this](const Vec3&) { return pointUnseen_; });
 
   actor_ = &Make("soldier", kActorText);
   Facts(*actor_).player = 0;
