@@ -38,7 +38,8 @@ class eAction_If : public eAction {
   // event it guards.
   struct eStep {
     eCondition* condition = nullptr;  // null: always holds (unless a flag)
-    int flag = -1;                    // the flag test's index, or -1
+    bool (*test)(eCondition&, const eInfo&) = nullptr;  // the condition's Check, called directly
+    int flag = -1;                                       // the flag test's index, or -1
     bool negate = false;
     eAction* only = nullptr;  // the one action of a list of one
     eComplexAction* actions = nullptr;
