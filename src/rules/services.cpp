@@ -2,30 +2,36 @@
 
 namespace Rules {
 
-eActorDamageCalls::eActorDamageCalls() : eServiceGroup("Actors, squads and vehicles (for the health damage words)") {}
-eStateMachineCalls::eStateMachineCalls() : eServiceGroup("AI orders and brains (for the health damage words)") {}
-eMovementCalls::eMovementCalls() : eServiceGroup("Locomotion and chassis (for the health damage words)") {}
-eCoverCalls::eCoverCalls() : eServiceGroup("Perception, visibility and cover (for the health damage words)") {}
-eHumanCalls::eHumanCalls() : eServiceGroup("Humans (for the health damage words)") {}
+eActorCalls::eActorCalls() : eServiceGroup("Actors, squads and vehicles (for the rules)") {}
+eBrainCalls::eBrainCalls() : eServiceGroup("AI orders and brains (for the rules)") {}
+eChassisCalls::eChassisCalls() : eServiceGroup("Locomotion and chassis (for the rules)") {}
+ePathfindingCalls::ePathfindingCalls() : eServiceGroup("Pathfinding (for the rules)") {}
+ePerceptionCalls::ePerceptionCalls() : eServiceGroup("Perception, visibility and cover (for the rules)") {}
+eHumanCalls::eHumanCalls() : eServiceGroup("Humans (for the rules)") {}
 
 // Never destroyed: a word run late still finds its groups.
-eActorDamageCalls& ActorDamageCalls() {
-  static auto* group = new eActorDamageCalls;
+eActorCalls& ActorCalls() {
+  static auto* group = new eActorCalls;
   return *group;
 }
 
-eStateMachineCalls& StateMachineCalls() {
-  static auto* group = new eStateMachineCalls;
+eBrainCalls& BrainCalls() {
+  static auto* group = new eBrainCalls;
   return *group;
 }
 
-eMovementCalls& MovementCalls() {
-  static auto* group = new eMovementCalls;
+eChassisCalls& ChassisCalls() {
+  static auto* group = new eChassisCalls;
   return *group;
 }
 
-eCoverCalls& CoverCalls() {
-  static auto* group = new eCoverCalls;
+ePathfindingCalls& PathfindingCalls() {
+  static auto* group = new ePathfindingCalls;
+  return *group;
+}
+
+ePerceptionCalls& PerceptionCalls() {
+  static auto* group = new ePerceptionCalls;
   return *group;
 }
 
@@ -36,49 +42,9 @@ eHumanCalls& HumanCalls() {
 
 namespace {
 
-const Core::eReportedGroups g_reportedRulesDamageGroups{&ActorDamageCalls(), &StateMachineCalls(), &MovementCalls(),
-                                                        &CoverCalls(), &HumanCalls()};
+const Core::eReportedGroups g_reportedRulesGroups{&ActorCalls(),       &BrainCalls(),      &ChassisCalls(),
+                                                  &PathfindingCalls(), &PerceptionCalls(), &HumanCalls()};
 
-}  // namespace
-
-eConditionActorCalls::eConditionActorCalls() : eServiceGroup("Actors, squads and vehicles (for the conditions)") {}
-eConditionOrderCalls::eConditionOrderCalls() : eServiceGroup("AI orders and brains (for the conditions)") {}
-eConditionChassisCalls::eConditionChassisCalls() : eServiceGroup("Locomotion and chassis (for the conditions)") {}
-eConditionPatherCalls::eConditionPatherCalls() : eServiceGroup("Pathfinding (for the conditions)") {}
-eConditionVisibilityCalls::eConditionVisibilityCalls()
-    : eServiceGroup("Perception, visibility and cover (for the conditions)") {}
-eConditionHumanCalls::eConditionHumanCalls() : eServiceGroup("Humans (for the conditions)") {}
-
-// Never destroyed: a condition checked late still finds its groups.
-eConditionActorCalls& ConditionActorCalls() {
-  static auto* group = new eConditionActorCalls;
-  return *group;
-}
-eConditionOrderCalls& ConditionOrderCalls() {
-  static auto* group = new eConditionOrderCalls;
-  return *group;
-}
-eConditionChassisCalls& ConditionChassisCalls() {
-  static auto* group = new eConditionChassisCalls;
-  return *group;
-}
-eConditionPatherCalls& ConditionPatherCalls() {
-  static auto* group = new eConditionPatherCalls;
-  return *group;
-}
-eConditionVisibilityCalls& ConditionVisibilityCalls() {
-  static auto* group = new eConditionVisibilityCalls;
-  return *group;
-}
-eConditionHumanCalls& ConditionHumanCalls() {
-  static auto* group = new eConditionHumanCalls;
-  return *group;
-}
-
-namespace {
-const Core::eReportedGroups g_reportedConditionGroups{&ConditionActorCalls(),      &ConditionOrderCalls(),
-                                                      &ConditionChassisCalls(),    &ConditionPatherCalls(),
-                                                      &ConditionVisibilityCalls(), &ConditionHumanCalls()};
 }  // namespace
 
 }  // namespace Rules

@@ -1,7 +1,8 @@
 // The rules' calls into the areas above them, one group per owner (the
-// actors, the state machine, movement, the pather, cover and the humans),
-// each named for its owner, which binds it (core/service.h); tests bind
-// doubles. Unbound groups are on the core's stand-in report.
+// actors, their brains, the chassis, the pather, perception and the
+// humans), each named for its owner, which binds it (core/service.h); the
+// health damage words and the condition words ask the same groups. Tests
+// bind doubles. Unbound groups are on the core's stand-in report.
 #pragma once
 
 #include <cstdint>
@@ -24,14 +25,15 @@ class eInfo;
 
 namespace Rules {
 
-// What the health damage words ask of the actors (their vitality and who
-// drives them). The actors' parameter modifiers are the weapons' entry
-// (Actor::Weapon::ActorCalls().modifyParameter) and the dead mark the
-// entities' (Entity::ActorCalls().isDead), called where they are.
-// Unbound: no actor has a vitality, so the health damage words do nothing;
-// nobody is driven by the AI or by the player.
-struct eActorDamageCalls : Core::eServiceGroup {
-  eActorDamageCalls();
+// The actors: their vitality, who drives them, their abilities and their
+// damageable components. The actors' parameter modifiers are the weapons'
+// entry (Actor::Weapon::ActorCalls().modifyParameter), and whether an actor
+// is dead or operatable the entities' (Entity::ActorCalls), called where
+// they are. Unbound: no actor has a vitality, so the health damage words do
+// nothing; nobody is driven by the AI or by the player; no actor is
+// senseless, has an ability or has a component.
+struct eActorCalls : Core::eServiceGroup {
+  eActorCalls();
 
   // Whether the actor has a vitality extender.
   Core::tService<bool(const eGameEntity* actor)> hasVitality{*this, "Actor::eVitalityExtender::Find",
@@ -47,66 +49,6 @@ struct eActorDamageCalls : Core::eServiceGroup {
                                                             "no actor is driven by the AI"};
   Core::tService<bool(const eGameEntity* actor)> isPlayerDriven{*this, "eActor::IsUserControlled",
                                                                 "no actor is driven by the player"};
-};
-eActorDamageCalls& ActorDamageCalls();
-
-// The actor's state machine. Unbound: every state has no tags (a blast is
-// never softened by the pose).
-struct eStateMachineCalls : Core::eServiceGroup {
-  eStateMachineCalls();
-
-  // The tags of the actor's current state.
-  Core::tService<eTags(const eGameEntity* actor)> currentStateTags{*this, "Actor::eFsm::GetCurrentStateTags",
-                                                                   "no state softens a blast"};
-};
-eStateMachineCalls& StateMachineCalls();
-
-// The actor's chassis and its movement. Unbound: no actor crawls.
-struct eMovementCalls : Core::eServiceGroup {
-  eMovementCalls();
-
-  // Whether the chassis' movement type is "crawl".
-  Core::tService<bool(const eGameEntity* actor)> isCrawling{*this, "Chassis::GetMovementType",
-                                                            "no actor crawls: every actor can be thrown"};
-};
-eMovementCalls& MovementCalls();
-
-// The actor's cover. Unbound: no cover protects.
-struct eCoverCalls : Core::eServiceGroup {
-  eCoverCalls();
-
-  // Whether the actor's cover protects it against a shot from the point.
-  Core::tService<bool(const eGameEntity* actor, const Vec3& from)> protects{*this, "Actor::eCover::Protects",
-                                                                            "no cover softens a shot"};
-};
-eCoverCalls& CoverCalls();
-
-// The avoidance chances of a human's abilities (Human::eParams_Avoidance).
-struct eAvoidance {
-  float explosive = 0.0f;  // of being thrown by a blast
-  float aimedShot = 0.0f;  // of the full force of an aimed shot
-};
-
-// The humans. Unbound: humans avoid nothing.
-struct eHumanCalls : Core::eServiceGroup {
-  eHumanCalls();
-
-  Core::tService<eAvoidance(const eGameEntity* human)> avoidance{*this, "Human::eAbilities::ModifyParams",
-                                                                 "humans avoid neither throws nor aimed shots"};
-};
-eHumanCalls& HumanCalls();
-
-
-// --- What the condition words ask (conditions/) ---------------------------------------------------------
-
-// The actors' side of the condition words: vitality, abilities and
-// damageable components. Whether an actor is dead or operatable is asked
-// through the entities' group (Entity::ActorCalls), whether the player
-// drives it through ActorDamageCalls. Unbound: no actor is senseless, has
-// an ability or has a component.
-struct eConditionActorCalls : Core::eServiceGroup {
-  eConditionActorCalls();
-
   // The actor's vitality extender reports it senseless.
   Core::tService<bool(const eGameEntity* actor)> isSenseless{*this, "Actor::eVitality::IsSenseless",
                                                              "no actor is ever senseless"};
@@ -121,34 +63,44 @@ struct eConditionActorCalls : Core::eServiceGroup {
   Core::tService<int32_t(const Actor::eComponent* component)> getComponentState{*this, "Actor::eComponent::GetState"};
   Core::tService<eTags(const Actor::eComponent* component)> getComponentTags{*this, "Actor::eComponent::GetTags"};
 };
-eConditionActorCalls& ConditionActorCalls();
+eActorCalls& ActorCalls();
 
-// The state machine and brains: whether an actor's brain belongs to a
-// squad. Unbound: no brain is in a squad.
-struct eConditionOrderCalls : Core::eServiceGroup {
-  eConditionOrderCalls();
+// The AI orders and brains: the actor's state machine and its brain's
+// squad. Unbound: every state has no tags (a blast is never softened by the
+// pose); no brain is in a squad.
+struct eBrainCalls : Core::eServiceGroup {
+  eBrainCalls();
 
+  // The tags of the actor's current state.
+  Core::tService<eTags(const eGameEntity* actor)> currentStateTags{*this, "Actor::eFsm::GetCurrentStateTags",
+                                                                   "no state softens a blast"};
   Core::tService<bool(const eGameEntity* actor)> isInSquad{*this, "eBrain::GetSquad", "no brain belongs to a squad"};
 };
-eConditionOrderCalls& ConditionOrderCalls();
+eBrainCalls& BrainCalls();
 
-// Movement: the actor's chassis (crawling is MovementCalls().isCrawling).
-// Unbound: no actor has a chassis (movement type -1, no name).
-struct eConditionChassisCalls : Core::eServiceGroup {
-  eConditionChassisCalls();
+// The chassis' movement type: crawling (under fire, or thrown by a blast).
+constexpr int32_t kMovementCrawl = 1;
 
-  // The chassis's movement type (1 crawl, 3 swim), -1 without one.
+// Locomotion: the actor's chassis. Unbound: no actor has a chassis
+// (movement type -1, no name), so none crawls and every actor can be
+// thrown.
+struct eChassisCalls : Core::eServiceGroup {
+  eChassisCalls();
+
+  // The chassis' movement type (0 normal, 1 crawl, 2 squat, 3 swim), -1
+  // without one.
   Core::tService<int32_t(const eGameEntity* actor)> getMovementType{
-      *this, "Chassis::GetMovementType", "actors have no chassis", [](const eGameEntity*) { return int32_t{-1}; }};
+      *this, "Chassis::GetMovementType", "actors have no chassis: none crawls, every actor can be thrown",
+      [](const eGameEntity*) { return int32_t{-1}; }};
   // The name the chassis was created under ("foot"), empty without one.
   Core::tService<std::string(const eGameEntity* actor)> getChassisName{*this, "Chassis::GetName"};
 };
-eConditionChassisCalls& ConditionChassisCalls();
+eChassisCalls& ChassisCalls();
 
 // The pather: the effector's pathfinding profile against the entity's pass
 // type. Unbound: nothing can be crushed (the pass cost is out of reach).
-struct eConditionPatherCalls : Core::eServiceGroup {
-  eConditionPatherCalls();
+struct ePathfindingCalls : Core::eServiceGroup {
+  ePathfindingCalls();
 
   // The actor's profile is the battle crusher (BattleCrusher).
   Core::tService<bool(const eGameEntity* actor)> isBattleCrusher{*this, "Pather::IsBattleCrusher",
@@ -159,25 +111,37 @@ struct eConditionPatherCalls : Core::eServiceGroup {
   Core::tService<float(const eGameEntity* actor, const eGameEntity* entity)> getPassCost{
       *this, "Pather::ePassType::GetCost", [](const eGameEntity*, const eGameEntity*) { return 1e30f; }};
 };
-eConditionPatherCalls& ConditionPatherCalls();
+ePathfindingCalls& PathfindingCalls();
 
-// Perception: whether any active vision source sees a point. Unbound: every
+// Perception, visibility and cover. Unbound: no cover protects; every
 // point is seen.
-struct eConditionVisibilityCalls : Core::eServiceGroup {
-  eConditionVisibilityCalls();
+struct ePerceptionCalls : Core::eServiceGroup {
+  ePerceptionCalls();
 
+  // Whether the actor's cover protects it against a shot from the point.
+  Core::tService<bool(const eGameEntity* actor, const Vec3& from)> protects{*this, "Actor::eCover::Protects",
+                                                                            "no cover softens a shot"};
+  // Whether no active vision source sees the point.
   Core::tService<bool(const Vec3& point)> isPointUnseen{*this, "Visibility::IsPointUnseen", "every point is seen"};
 };
-eConditionVisibilityCalls& ConditionVisibilityCalls();
+ePerceptionCalls& PerceptionCalls();
 
-// The humans: the kill flags the kill_flags action set (16 piercing, 32
-// blast). Unbound: none.
-struct eConditionHumanCalls : Core::eServiceGroup {
-  eConditionHumanCalls();
+// The avoidance chances of a human's abilities (Human::eParams_Avoidance).
+struct eAvoidance {
+  float explosive = 0.0f;  // of being thrown by a blast
+  float aimedShot = 0.0f;  // of the full force of an aimed shot
+};
 
+// The humans. Unbound: humans avoid nothing and have no kill flags.
+struct eHumanCalls : Core::eServiceGroup {
+  eHumanCalls();
+
+  Core::tService<eAvoidance(const eGameEntity* human)> avoidance{*this, "Human::eAbilities::ModifyParams",
+                                                                 "humans avoid neither throws nor aimed shots"};
+  // The kill flags the kill_flags action set (16 piercing, 32 blast).
   Core::tService<uint32_t(const eGameEntity* human)> getKillFlags{*this, "eHuman::GetKillFlags",
                                                                   "humans have no kill flags"};
 };
-eConditionHumanCalls& ConditionHumanCalls();
+eHumanCalls& HumanCalls();
 
 }  // namespace Rules

@@ -24,7 +24,7 @@ class eCondition_Dead : public eConditionForActor {
 class eCondition_KillFlags : public eConditionForHuman {
  public:
   bool CheckFor(const eInfo&, eGameEntity& human) override {
-    return (Rules::ConditionHumanCalls().getKillFlags(&human) & mask_) != 0;
+    return (Rules::HumanCalls().getKillFlags(&human) & mask_) != 0;
   }
   void Parse(eSDLReader& reader) override {
     const std::string word = reader.GetIdent(true);
@@ -43,13 +43,13 @@ class eCondition_KillFlags : public eConditionForHuman {
 
 class eCondition_Senseless : public eConditionForActor {
  public:
-  bool CheckFor(const eInfo&, eGameEntity& actor) override { return Rules::ConditionActorCalls().isSenseless(&actor); }
+  bool CheckFor(const eInfo&, eGameEntity& actor) override { return Rules::ActorCalls().isSenseless(&actor); }
 };
 
 class eCondition_Personage : public eConditionForActor {
  public:
   bool CheckFor(const eInfo&, eGameEntity& actor) override {
-    return Rules::ConditionActorCalls().hasAbility(&actor, index_);
+    return Rules::ActorCalls().hasAbility(&actor, index_);
   }
   void Parse(eSDLReader&) override { index_ = GetAbilityIndex(eTag("personage")); }
 
@@ -77,14 +77,14 @@ class eCondition_Boarding : public eConditionForActor {
 class eCondition_Swimming : public eConditionForActor {
  public:
   bool CheckFor(const eInfo&, eGameEntity& actor) override {
-    return Rules::ConditionChassisCalls().getMovementType(&actor) == 3;
+    return Rules::ChassisCalls().getMovementType(&actor) == 3;
   }
 };
 
 class eCondition_Lying : public eConditionForActor {
  public:
   bool CheckFor(const eInfo&, eGameEntity& actor) override {
-    return Rules::MovementCalls().isCrawling(&actor);
+    return Rules::ChassisCalls().getMovementType(&actor) == Rules::kMovementCrawl;
   }
 };
 
@@ -95,7 +95,7 @@ class eCondition_Lying : public eConditionForActor {
 class eCondition_ComponentState : public eConditionForActor {
  public:
   bool CheckFor(const eInfo& info, eGameEntity& actor) override {
-    Rules::eConditionActorCalls& calls = Rules::ConditionActorCalls();
+    Rules::eActorCalls& calls = Rules::ActorCalls();
     const int32_t state = GetState();
     if (tags_.IsEmpty()) {
       const Actor::eComponent* component = ComponentOf(info);
@@ -150,21 +150,21 @@ class eCondition_Destroyed : public eCondition_ComponentState {
 class eCondition_UserControl : public eConditionForActor {
  public:
   bool CheckFor(const eInfo&, eGameEntity& actor) override {
-    return Rules::ActorDamageCalls().isPlayerDriven(&actor);
+    return Rules::ActorCalls().isPlayerDriven(&actor);
   }
 };
 
 class eCondition_UserSquad : public eCondition_UserControl {
  public:
   bool CheckFor(const eInfo& info, eGameEntity& actor) override {
-    return eCondition_UserControl::CheckFor(info, actor) && Rules::ConditionOrderCalls().isInSquad(&actor);
+    return eCondition_UserControl::CheckFor(info, actor) && Rules::BrainCalls().isInSquad(&actor);
   }
 };
 
 class eCondition_Chassis : public eConditionForActor {
  public:
   bool CheckFor(const eInfo&, eGameEntity& actor) override {
-    const std::string name = Rules::ConditionChassisCalls().getChassisName(&actor);
+    const std::string name = Rules::ChassisCalls().getChassisName(&actor);
     return !name.empty() && eTag(name) == name_;
   }
   void Parse(eSDLReader& reader) override { name_ = eTag(reader.GetString()); }

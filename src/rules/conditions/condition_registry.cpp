@@ -14,6 +14,7 @@ namespace {
 struct eConditionWord {
   const char* word;
   eConditionCreator creator;
+  eConditionTest test;
   eConditionWord* next;
 };
 
@@ -43,9 +44,9 @@ eTags& Abilities() {
 
 }  // namespace
 
-eConditionRegistrar::eConditionRegistrar(const char* word, eConditionCreator creator) {
+eConditionRegistrar::eConditionRegistrar(const char* word, eConditionCreator creator, eConditionTest test) {
   // Registrations live for the program: their nodes are never freed.
-  auto* node = new eConditionWord{word, creator, nullptr};
+  auto* node = new eConditionWord{word, creator, test, nullptr};
   eConditionWords& words = Words();
   if (words.tail) {
     words.tail->next = node;
@@ -55,18 +56,20 @@ eConditionRegistrar::eConditionRegistrar(const char* word, eConditionCreator cre
   words.tail = node;
 }
 
-std::unique_ptr<eCondition> FindCondition(eSDLReader& reader) {
+std::unique_ptr<eCondition> FindCondition(eSDLReader& reader, eConditionTest* test) {
   std::unique_ptr<eCondition> condition;
+  eConditionTest found = nullptr;
   if (reader.Peek(eSDLToken::String)) {
     condition = std::make_unique<eCondition_Flag>();
+    found = &TestAs<eCondition_Flag>;
   } else if (reader.Peek(eSDLToken::Ident)) {
     const eConditionWord* node = FindWord(reader.GetIdent(true));
     if (!node) ERROR_REPORT("unknown condition");
     condition = node->creator();
-  } else {
-    return nullptr;
+    found = node->test;
   }
-  condition->Parse(reader);
+  if (test) *test = found;
+  if (condition) condition->Parse(reader);
   return condition;
 }
 

@@ -24,24 +24,35 @@ class eSDLReader;
 namespace Interaction {
 
 using eConditionCreator = std::unique_ptr<eCondition> (*)();
+// A condition's own Check called directly, without the virtual dispatch:
+// what the if-action keeps beside each condition, since it asks them on
+// every event it guards.
+using eConditionTest = bool (*)(eCondition& condition, const eInfo& info);
+
+template <class T>
+bool TestAs(eCondition& condition, const eInfo& info) {
+  return static_cast<T&>(condition).T::Check(info);
+}
 
 // Appends the word to the registry.
 class eConditionRegistrar {
  public:
-  eConditionRegistrar(const char* word, eConditionCreator creator);
+  eConditionRegistrar(const char* word, eConditionCreator creator, eConditionTest test);
 };
 
 template <class T>
 struct tConditionRegistrar : eConditionRegistrar {
   explicit tConditionRegistrar(const char* word)
-      : eConditionRegistrar(word, []() -> std::unique_ptr<eCondition> { return std::make_unique<T>(); }) {}
+      : eConditionRegistrar(
+            word, []() -> std::unique_ptr<eCondition> { return std::make_unique<T>(); }, &TestAs<T>) {}
 };
 
 // Reads one condition where the reader stands and returns it parsed: a
 // quoted string is the flag test, an identifier a registered word (any
 // case; an unknown word is the fatal error "unknown condition"); anything
-// else is no condition (null), and the token stays.
-std::unique_ptr<eCondition> FindCondition(eSDLReader& reader);
+// else is no condition (null), and the token stays. `test`, when given,
+// receives the condition's direct test (null without a condition).
+std::unique_ptr<eCondition> FindCondition(eSDLReader& reader, eConditionTest* test = nullptr);
 // Whether a word is registered, and every registered word in registry
 // order.
 bool IsConditionWord(const std::string& word);

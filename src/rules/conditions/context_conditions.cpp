@@ -86,7 +86,7 @@ class eCondition_Able : public eCondition {
  public:
   bool Check(const eInfo& info) override {
     eGameEntity* entity = EntityOf(info);
-    return IsActor(entity) && Rules::ConditionActorCalls().hasAbility(entity, index_);
+    return IsActor(entity) && Rules::ActorCalls().hasAbility(entity, index_);
   }
   void Parse(eSDLReader& reader) override { index_ = GetAbilityIndex(eTag(reader.GetString())); }
 
@@ -150,7 +150,7 @@ class eCondition_Component : public eNamedCondition {
       const Entity::eVolume* volume = VolumeOf(info);
       component = volume ? volume->component : nullptr;
     }
-    return component && Rules::ConditionActorCalls().getComponentTags(component).Contains(name_);
+    return component && Rules::ActorCalls().getComponentTags(component).Contains(name_);
   }
 };
 
@@ -266,7 +266,7 @@ class eCondition_Can_Crush : public eCondition {
     const eGameEntity* effector = EffectorOf(info);
     const eGameEntity* entity = EntityOf(info);
     if (!entity || !IsActor(effector)) return false;
-    Rules::eConditionPatherCalls& pather = Rules::ConditionPatherCalls();
+    Rules::ePathfindingCalls& pather = Rules::PathfindingCalls();
     if (pather.isBattleCrusher(effector) && (pather.getPassFlags(entity) & 4u)) return true;
     return pather.getPassCost(effector, entity) < 100000.0f;
   }
@@ -428,7 +428,7 @@ class eCondition_Fogged : public eCondition {
       const Box3& box = skeleton->GetBounds();
       centre = Vec3((box.min.x + box.max.x) * 0.5f, (box.min.y + box.max.y) * 0.5f, (box.min.z + box.max.z) * 0.5f);
     }
-    return Rules::ConditionVisibilityCalls().isPointUnseen(centre);
+    return Rules::PerceptionCalls().isPointUnseen(centre);
   }
 };
 

@@ -33,7 +33,20 @@ class eAction_If : public eAction {
   const std::vector<eBranch>& Branches() const { return branches_; }
 
  private:
+  // What Execute walks: the branches laid out flat, the flag test (the
+  // guard of nearly every first branch) made inline; an if runs on every
+  // event it guards.
+  struct eStep {
+    eCondition* condition = nullptr;  // null: always holds (unless a flag)
+    bool (*test)(eCondition&, const eInfo&) = nullptr;  // the condition's Check, called directly
+    int flag = -1;                                       // the flag test's index, or -1
+    bool negate = false;
+    eAction* only = nullptr;  // the one action of a list of one
+    eComplexAction* actions = nullptr;
+  };
+
   std::vector<eBranch> branches_;
+  std::vector<eStep> steps_;
 };
 
 // The flag test, written as a quoted string: the entity's named interaction
@@ -45,6 +58,8 @@ class eCondition_Flag : public eCondition {
   void Parse(eSDLReader& reader) override;
 
   int Index() const { return index_; }
+  // The test itself, for the if-action's own inline use.
+  static bool Test(const eInfo& info, int index);
 
  private:
   int index_ = 0;

@@ -100,7 +100,7 @@ void eHealthDamage::RaiseEffect(eInfo& info, int position) const {
 }
 
 void eHealthDamage::ExecuteFor(eInfo& info, eGameEntity& actor) {
-  Rules::eActorDamageCalls& vitality = Rules::ActorDamageCalls();
+  Rules::eActorCalls& vitality = Rules::ActorCalls();
   if (!vitality.hasVitality(&actor)) return;
 
   uint8_t hitFlags = 0;
@@ -120,10 +120,10 @@ void eHealthDamage::ExecuteFor(eInfo& info, eGameEntity& actor) {
     const float d = std::sqrt(Vec3::DistanceSquared(actor.GetPosition(), from));
     int32_t damageKind = -1;
     int32_t chanceKind = -1;
-    if (Rules::CoverCalls().protects(&actor, from)) {
+    if (Rules::PerceptionCalls().protects(&actor, from)) {
       damageKind = Scene::Difficulty::kCoverDamage;
       chanceKind = Scene::Difficulty::kCoverHitchance;
-    } else if (Rules::MovementCalls().isCrawling(&actor)) {
+    } else if (Rules::ChassisCalls().getMovementType(&actor) == Rules::kMovementCrawl) {
       damageKind = Scene::Difficulty::kCrawlDamage;
       chanceKind = Scene::Difficulty::kCrawlHitchance;
     }
@@ -166,7 +166,7 @@ void eHealthDamage::ExecuteFor(eInfo& info, eGameEntity& actor) {
 
   if (force < explosiveThreshold_) hitFlags &= static_cast<uint8_t>(~kStrong);
 
-  if (!table_.empty() && !Rules::MovementCalls().isCrawling(&actor) &&
+  if (!table_.empty() && Rules::ChassisCalls().getMovementType(&actor) != Rules::kMovementCrawl &&
       (force > table_.front().force || (hitFlags & kThrown))) {
     const float speed = ThrowSpeed(force);
     Vec3 direction = info.Has(eInfo::FlagDirection) ? info.GetDirection() : Vec3();
@@ -219,7 +219,7 @@ void eHealthDamageCrush::Parse(eSDLReader& reader) {
 void eHealthDamageCrush::Execute(eInfo& info) {
   eGameEntity* entity = GameEntityOf(info);
   if (!entity || !(entity->GetKind() & eEntity::KindActor)) return;
-  const bool dead = Rules::ActorDamageCalls().hasVitality(entity) && Entity::ActorCalls().isDead(entity);
+  const bool dead = Rules::ActorCalls().hasVitality(entity) && Entity::ActorCalls().isDead(entity);
   info.Raise(dead ? dead_ : alive_);
 }
 

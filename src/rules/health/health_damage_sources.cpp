@@ -127,14 +127,14 @@ float eHealthDamagePierce::GetDamage(eInfo& info, uint8_t& hitFlags) {
 
   if (eGameEntity* shooter = bullet->GetOwner()) {
     damage = ModifyParameter(shooter, kModifyShooterDamage, damage);
-    if (!(hitFlags & kSkipAiModifiers) && Rules::ActorDamageCalls().isAiDriven(shooter)) {
+    if (!(hitFlags & kSkipAiModifiers) && Rules::ActorCalls().isAiDriven(shooter)) {
       if (!targetIsActor) return damage;
-      if (Rules::ActorDamageCalls().isAiDriven(target)) damage = ModifyParameter(shooter, kModifyAiDamage, damage);
+      if (Rules::ActorCalls().isAiDriven(target)) damage = ModifyParameter(shooter, kModifyAiDamage, damage);
     }
   }
 
-  if (targetIsActor && Rules::ActorDamageCalls().isPlayerDriven(target)) {
-    const float maxHealth = Rules::ActorDamageCalls().getMaxHealth(target);
+  if (targetIsActor && Rules::ActorCalls().isPlayerDriven(target)) {
+    const float maxHealth = Rules::ActorCalls().getMaxHealth(target);
     const float relative = maxHealth > 0.0f ? damage / maxHealth : 0.0f;
     if (relative > 0.5f) {
       damage = Damage::PierceHealthCurve(relative) * maxHealth;
@@ -162,7 +162,7 @@ float eHealthDamageBlast::GetDamage(eInfo& info, uint8_t&) {
                   {"grenade-cover", Scene::Difficulty::kBlastCoverPrepared},
                   {"squat", Scene::Difficulty::kBlastSquat},
                   {"down", Scene::Difficulty::kBlastCrawl}};
-    const eTags tags = Rules::StateMachineCalls().currentStateTags(entity);
+    const eTags tags = Rules::BrainCalls().currentStateTags(entity);
     for (const auto& pose : kPoses) {
       if (tags.Contains(eTag(pose.tag))) {
         Scene::Difficulty::Modify(pose.kind, Scene::ActorCalls().fromEntity(entity), energy);
@@ -170,7 +170,7 @@ float eHealthDamageBlast::GetDamage(eInfo& info, uint8_t&) {
         break;
       }
     }
-    if (Rules::ActorDamageCalls().isPlayerDriven(entity)) {
+    if (Rules::ActorCalls().isPlayerDriven(entity)) {
       const float damage = Damage::BlastHealthCurve(energy) * kPlayerBlastHealth;
       return ModifyParameter(entity, kModifyTranslateDamage, damage);
     }

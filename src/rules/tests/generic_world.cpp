@@ -2,17 +2,15 @@
 
 #include "entity/services.h"
 #include "geometry/spatial_storage.h"
+#include "rules/tests/rules_world.h"
 #include "interaction/rules.h"
 #include "scene/scene_storage.h"
-#include "testsupport/io/text_data.h"
 
 namespace RulesTests {
 
 void GenericWordsTest::SetUp() {
   DescriptionTest::SetUp();
-  const Box3 world(Vec3(-1000.0f, -1000.0f, -100.0f), Vec3(1000.0f, 1000.0f, 100.0f));
-  Scene::GetSpatialStorage(0).Init(world);
-  Scene::GetSpatialStorage(1).Init(world);
+  SpanSceneStorage();
   Entity::SceneCalls().registerEntity.Bind([this](eEntity* entity, bool) {
     spawned_.emplace_back(entity);
     entity->SetId(static_cast<uint16_t>(spawned_.size()));
@@ -39,21 +37,11 @@ void GenericWordsTest::LoadRules(const std::string& entitySet) {
 }
 
 tRef<eGameEntity> GenericWordsTest::Make(const std::string& text) {
-  tRef<eGameEntity> prototype = EntityTests::ParseGameEntity(text.empty() ? "{game_entity}" : text, "unit");
-  EXPECT_TRUE(prototype) << text;
-  if (!prototype) return tRef<eGameEntity>();
-  tRef<eGameEntity> entity = EntityTests::GameCopyOf(*prototype);
-  entity->SetState(eEntity::StatePrototype, false);
-  made_.push_back(prototype);
-  made_.push_back(entity);
-  return entity;
+  return tRef<eGameEntity>(&MakeEntity(made_, "unit", text.empty() ? "{game_entity}" : text));
 }
 
 std::unique_ptr<Interaction::eAction> GenericWordsTest::Parse(const std::string& word, const std::string& text) {
-  IoTests::eTextReader reader(text);
-  std::unique_ptr<Interaction::eAction> action = Interaction::FindAction(word);
-  action->Parse(*reader);
-  return action;
+  return ParseWord(word, text);
 }
 
 }  // namespace RulesTests

@@ -1,7 +1,8 @@
-// What the generic word tests share: the game folder and scene of the
-// entity tests, with the scene's entity storage spanned over the test world
-// and every spawned entity kept (and recorded) as the scene would; game
-// entities read from text; and a recording in place of the sound output.
+// What only the generic word tests add to the shared world's helpers: the
+// game folder and scene of the entity tests with rules data of each test's
+// own and without the shared world's ground and actors, every spawned entity kept
+// (and recorded) as the scene would, and a recording in place of the sound
+// output.
 #pragma once
 
 #include <gtest/gtest.h>

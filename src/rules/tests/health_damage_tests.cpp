@@ -30,7 +30,7 @@
 
 namespace {
 
-using RulesTests::eVitality;
+using eVitality = RulesTests::eActorFacts;
 using RulesTests::Vitality;
 using Strings = std::vector<std::string>;
 
@@ -44,10 +44,7 @@ class HealthDamage : public testing::Test {
   }
 
   static std::unique_ptr<Interaction::eAction> Parse(const std::string& word, const std::string& text) {
-    IoTests::eTextReader reader(text);
-    std::unique_ptr<Interaction::eAction> action = Interaction::FindAction(word);
-    action->Parse(*reader);
-    return action;
+    return RulesTests::ParseWord(word, text);
   }
 
   RulesTests::eHealthWorld world_;
@@ -76,7 +73,7 @@ TEST_F(HealthDamage, ACountTakesHealthAndRaisesTheEffectsOfItsShare) {
   };
   for (const eCase& c : cases) {
     auto action = Parse("health_damage_count", std::to_string(c.damage) + " " + kSevenEffects);
-    RulesTests::eTestActor& actor = world_.Actor(c.vitality);
+    RulesTests::eRulesActor& actor = world_.Actor(c.vitality);
     actor.SetImpregnability(c.impregnability);
     Interaction::eInfo info(&actor);
     action->Execute(info);
@@ -91,7 +88,7 @@ TEST_F(HealthDamage, OnlyActorsWithAVitalityAreHitAndMissingEffectNamesRaiseNoth
   const tRef<eGameEntity> wall(new eGameEntity(), kAdoptRef);
   Interaction::eInfo onWall(wall.Get());
   action->Execute(onWall);
-  RulesTests::eTestActor& actor = world_.Actor(Vitality(100, 100));
+  RulesTests::eRulesActor& actor = world_.Actor(Vitality(100, 100));
   Interaction::eInfo info(&actor);
   action->Execute(info);
   EXPECT_FLOAT_EQ(world_.Of(actor).health, 70.0f);
@@ -103,7 +100,7 @@ TEST_F(HealthDamage, DebugHealthLogsEachLoss) {
   Core::FindVariable("dbg_health")->SetInt(1);
   const CoreTests::eConsoleLines lines({"con_debugs"});
   auto action = Parse("health_damage_count", "30");
-  RulesTests::eTestActor& actor = world_.Actor(Vitality(100, 100));
+  RulesTests::eRulesActor& actor = world_.Actor(Vitality(100, 100));
   Interaction::eInfo info(&actor);
   action->Execute(info);
   EXPECT_EQ(lines.Count("HEALTH "), 1u);
@@ -133,9 +130,9 @@ TEST_F(HealthDamage, TheThrowTableGivesTheSpeedAndTheDirection) {
   };
   for (const eCase& c : cases) {
     eVitality vitality = Vitality(1e9f, 1e9f);
-    vitality.crawling = c.crawling;
+    vitality.movementType = c.crawling ? 1 : 0;
     vitality.avoidance.explosive = c.avoidance;
-    RulesTests::eTestActor& actor = world_.Actor(vitality, c.avoidance > 0);
+    RulesTests::eRulesActor& actor = world_.Actor(vitality, c.avoidance > 0);
     Interaction::eInfo info(&actor);
     info.SetData(c.force);
     info.SetDirection(Vec3(0, 2, 0));
@@ -149,7 +146,7 @@ TEST_F(HealthDamage, TheThrowTableGivesTheSpeedAndTheDirection) {
   }
 
   eVitality still = Vitality(1e9f, 1e9f);
-  RulesTests::eTestActor& actor = world_.Actor(still);
+  RulesTests::eRulesActor& actor = world_.Actor(still);
   Interaction::eInfo info(&actor);
   info.SetData(100);
   blast.Execute(info);
@@ -172,8 +169,8 @@ TEST_F(HealthDamage, TheParserRefusesWhatWouldMisbehave) {
 
 TEST_F(HealthDamage, CrushRaisesTheEventOfTheLivingOrTheDead) {
   auto crush = Parse("health_damage_crush", R"("Squashed" "flattened")");
-  RulesTests::eTestActor& living = world_.Actor(Vitality(100, 100));
-  RulesTests::eTestActor& dead = world_.Actor(Vitality(-5, 100, true));
+  RulesTests::eRulesActor& living = world_.Actor(Vitality(100, 100));
+  RulesTests::eRulesActor& dead = world_.Actor(Vitality(-5, 100, true));
   Interaction::eInfo first(&living);
   crush->Execute(first);
   Interaction::eInfo second(&dead);
@@ -227,7 +224,7 @@ class PierceDamage : public HealthDamage {
 
 TEST_F(PierceDamage, TheCurveByFlownDistanceGivesTheDamage) {
   auto pierce = Parse("health_damage_pierce", kSevenEffects);
-  RulesTests::eTestActor& target = world_.Actor(Vitality(1000, 1000));
+  RulesTests::eRulesActor& target = world_.Actor(Vitality(1000, 1000));
   struct eCase {
     float distance;
     float loss;
@@ -255,9 +252,9 @@ TEST_F(PierceDamage, TheCurveByFlownDistanceGivesTheDamage) {
 TEST_F(PierceDamage, APointBlankShotSkipsTheAiModifiers) {
   auto pierce = Parse("health_damage_pierce", kSevenEffects);
   eVitality ai = Vitality(1000, 1000);
-  ai.ai = true;
-  RulesTests::eTestActor& shooter = world_.Actor(ai);
-  RulesTests::eTestActor& target = world_.Actor(ai);
+  ai.aiControlled = true;
+  RulesTests::eRulesActor& shooter = world_.Actor(ai);
+  RulesTests::eRulesActor& target = world_.Actor(ai);
   Scene::CurrentDamageCause().who.Set(&shooter);
   for (const float metres : {4.0f, 6.0f}) {
     kinds_.clear();
@@ -273,7 +270,7 @@ TEST_F(PierceDamage, AnAimedShotWithThrowOffThrowsTheActor) {
   IoTests::eTextReader special("{Special {damage 1} {throw_off}}");
   weapon_->LoadBlocks(*special);
   auto pierce = Parse("health_damage_pierce", std::string(kSevenEffects) + " {table {0 10}}");
-  RulesTests::eTestActor& target = world_.Actor(Vitality(1000, 1000));
+  RulesTests::eRulesActor& target = world_.Actor(Vitality(1000, 1000));
   for (const bool aimed : {false, true}) {
     auto bullet = Bullet(nullptr, 200);
     bullet->SetFlag(Actor::eBullet::kAimedShot, aimed);
@@ -332,8 +329,8 @@ TEST_F(CoverAndCrawl, TheDifficultySoftensOrMissesTheShot) {
   for (const eCase& c : cases) {
     eVitality vitality = Vitality(100, 100);
     vitality.covered = c.covered;
-    vitality.crawling = c.crawling;
-    RulesTests::eTestActor& actor = world_.Actor(vitality);
+    vitality.movementType = c.crawling ? 1 : 0;
+    RulesTests::eRulesActor& actor = world_.Actor(vitality);
     Actor::eBullet bullet(nullptr, nullptr);
     bullet.SetWeapon(weapon_.Get());
     bullet.SetDistance(200.0f);

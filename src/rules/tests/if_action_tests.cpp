@@ -37,6 +37,17 @@ TEST_F(IfAction, TheFirstBranchWhoseGuardHoldsRunsAndNoOther) {
       {R"({if not {note "a"} else {note "b"}})", {"b"}},
       // An if inside a branch.
       {R"({if true {if false {note "a"} else {note "b"}} {note "c"}})", {"b", "c"}},
+      // Long chains: every position can be the one chosen, past the sixth too.
+      {R"({if false {note "1"} else false {note "2"} else false {note "3"} else false {note "4"}
+           else false {note "5"} else "x" {note "6"} else false {note "7"} else true {note "8"} {note "8b"}
+           else {note "9"}})",
+       {"8", "8b"}},
+      {R"({if false {note "1"} else false {note "2"} else false {note "3"} else false {note "4"}
+           else false {note "5"} else true {note "6"} {note "6b"} else true {note "7"}})",
+       {"6", "6b"}},
+      {R"({if false {note "1"} else false {note "2"} else false {note "3"} else false {note "4"}
+           else false {note "5"} else false {note "6"} else false {note "7"}})",
+       {}},
   };
   for (const eCase& c : cases) {
     Notes().clear();

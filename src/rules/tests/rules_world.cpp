@@ -47,9 +47,14 @@ constexpr const char* kActorText = R"({rules_actor
   {Volume "glass" {Bone "turret"} {Box 1 1 1} {able {window 1}}}
 })";
 
+// Every group of the rules the doubles bind.
 std::vector<Core::eServiceGroup*> BoundGroups() {
-  return {&Rules::ConditionActorCalls(),  &Rules::ConditionOrderCalls(),      &Rules::ConditionChassisCalls(),
-          &Rules::ConditionPatherCalls(), &Rules::ConditionVisibilityCalls(), &Rules::ConditionHumanCalls()};
+  return {&Rules::ActorCalls(),       &Rules::BrainCalls(),      &Rules::ChassisCalls(),
+          &Rules::PathfindingCalls(), &Rules::PerceptionCalls(), &Rules::HumanCalls()};
+}
+
+void UnbindAll(Core::eServiceGroup& group) {
+  for (const Core::eServiceBase* service : group.Services()) const_cast<Core::eServiceBase*>(service)->Unbind();
 }
 
 }  // namespace
@@ -59,14 +64,111 @@ std::vector<std::string>& Notes() {
   return notes;
 }
 
+eFakeActors::eFakeActors() {
+  Rules::eActorCalls& actors = Rules::ActorCalls();
+  actors.hasVitality.Bind([this](const eGameEntity* actor) { return Read(actor).vitality; });
+  actors.getHealth.Bind([this](const eGameEntity* actor) { return Read(actor).health; });
+  actors.getMaxHealth.Bind([this](const eGameEntity* actor) { return Read(actor).maxHealth; });
+  actors.setHealth.Bind([this](eGameEntity* actor, float health) { Facts(*actor).health = health; });
+  actors.onDamaged.Bind([this](eGameEntity* actor, const Interaction::eInfo&) { ++Facts(*actor).damagedCalls; });
+  actors.isAiDriven.Bind([this](const eGameEntity* actor) { return Read(actor).aiControlled; });
+  actors.isPlayerDriven.Bind([this](const eGameEntity* actor) { return Read(actor).userControlled; });
+  Entity::eActorCalls& entityActors = Entity::ActorCalls();
+  entityActors.isDead.Bind([this](const eGameEntity* actor) { return Read(actor).dead; });
+  entityActors.isOperatable.Bind([this](const eGameEntity* actor) { return Read(actor).operatable; });
+  Rules::PerceptionCalls().protects.Bind([this](const eGameEntity* actor, const Vec3&) { return Read(actor).covered; });
+  Rules::HumanCalls().avoidance.Bind([this](const eGameEntity* actor) { return Read(actor).avoidance; });
+  actors.isSenseless.Bind([this](const eGameEntity* actor) { return Read(actor).senseless; });
+  actors.hasAbility.Bind([this](const eGameEntity* actor, int32_t index) {
+    return index >= 0 && index < 32 && ((Read(actor).abilities >> index) & 1u) != 0;
+  });
+  actors.getComponents.Bind([this](eGameEntity* actor) {
+    std::vector<Actor::eComponent*> list;
+    for (eComponentDouble* component : Read(actor).components) {
+      list.push_back(reinterpret_cast<Actor::eComponent*>(component));
+    }
+    return list;
+  });
+  actors.getComponentState.Bind([](const Actor::eComponent* component) { return ComponentOf(component).state; });
+  actors.getComponentTags.Bind([](const Actor::eComponent* component) { return ComponentOf(component).tags; });
+  Rules::BrainCalls().isInSquad.Bind([this](const eGameEntity* actor) { return Read(actor).inSquad; });
+  Rules::ChassisCalls().getMovementType.Bind(
+      [this](const eGameEntity* actor) { return Read(actor).movementType; });
+  Rules::ChassisCalls().getChassisName.Bind([this](const eGameEntity* actor) { return Read(actor).chassis; });
+  Rules::PathfindingCalls().isBattleCrusher.Bind(
+      [this](const eGameEntity* actor) { return Read(actor).battleCrusher; });
+  Rules::PathfindingCalls().getPassCost.Bind(
+      [this](const eGameEntity* actor, const eGameEntity*) { return Read(actor).passCost; });
+  Rules::HumanCalls().getKillFlags.Bind([this](const eGameEntity* human) { return Read(human).killFlags; });
+}
+
+eFakeActors::~eFakeActors() {
+  for (Core::eServiceGroup* group : BoundGroups()) UnbindAll(*group);
+  Entity::ActorCalls().isDead.Unbind();
+  Entity::ActorCalls().isOperatable.Unbind();
+}
+
+const eActorFacts& eFakeActors::Read(const eGameEntity* actor) const {
+  static const eActorFacts kNone = [] {
+    eActorFacts none;
+    none.vitality = false;
+    none.health = 0.0f;
+    none.maxHealth = 0.0f;
+    return none;
+  }();
+  const auto it = facts_.find(actor);
+  return it == facts_.end() ? kNone : it->second;
+}
+
+eComponentDouble& eFakeActors::AddComponent(eGameEntity& actor, int32_t state, const std::string& tags) {
+  components_.push_back(std::make_unique<eComponentDouble>());
+  eComponentDouble& component = *components_.back();
+  component.state = state;
+  component.tags.FromString(tags, ' ');
+  Facts(actor).components.push_back(&component);
+  return component;
+}
+
+eRulesActor& eFakeActors::Actor(const eActorFacts& facts, bool human) {
+  actors_.push_back(tRef<eRulesActor>(new eRulesActor(human), kAdoptRef));
+  facts_[actors_.back().Get()] = facts;
+  return *actors_.back();
+}
+
+std::unique_ptr<Interaction::eAction> ParseWord(const std::string& word, const std::string& text) {
+  IoTests::eTextReader reader(text);
+  std::unique_ptr<Interaction::eAction> action = Interaction::FindAction(word);
+  action->Parse(*reader);
+  return action;
+}
+
+void SpanSceneStorage() {
+  const Box3 world(Vec3(-1000.0f, -1000.0f, -100.0f), Vec3(1000.0f, 1000.0f, 100.0f));
+  Scene::GetSpatialStorage(0).Init(world);
+  Scene::GetSpatialStorage(1).Init(world);
+}
+
+eGameEntity& MakeEntity(std::vector<tRef<eGameEntity>>& kept, const std::string& name, const std::string& text,
+                        const Vec3& at) {
+  tRef<eGameEntity> prototype = EntityTests::ParseGameEntity(text, name);
+  EXPECT_TRUE(prototype) << text;
+  tRef<eGameEntity> entity = EntityTests::GameCopyOf(*prototype);
+  entity->SetState(eEntity::StatePrototype, false);
+  Mat34 world = Mat34::Identity;
+  world.T = at;
+  entity->MoveOwner(world);
+  kept.push_back(prototype);
+  kept.push_back(entity);
+  return *entity;
+}
+
 void RulesWorld::SetUp() {
   DescriptionTest::SetUp();
   Notes().clear();
   random_ = eRandom();
   Core::g_CurrentRandom = &random_;
-  const Box3 world(Vec3(-1000.0f, -1000.0f, -100.0f), Vec3(1000.0f, 1000.0f, 100.0f));
-  Scene::GetSpatialStorage(0).Init(world);
-  Scene::GetSpatialStorage(1).Init(world);
+  actors_.emplace();
+  SpanSceneStorage();
   Write("set/interaction_terrain/terrains.set",
         R"({terrains {"grass" {pp "ground"} {effect "fx_grass"}} {"sand" {pp "ground"}} {"stone" {pp "ground"}}})");
   Write("set/interaction_terrain/textures.set", "{textures}");
@@ -100,40 +202,9 @@ void RulesWorld::SetUp() {
   scene.getPlayer.Bind([](const eActor* actor) { return FactsOf(actor).player; });
   scene.getMaskPlayer.Bind([](const eActor* actor) { return FactsOf(actor).player; });
   scene.isOperatable.Bind([](const eActor* actor) { return FactsOf(actor).operatable; });
-  Entity::eActorCalls& entityActors = Entity::ActorCalls();
-  entityActors.isDead.Bind([this](const eGameEntity* actor) { return Facts(*actor).dead; });
-  entityActors.isOperatable.Bind([this](const eGameEntity* actor) { return Facts(*actor).operatable; });
   Entity::VisibilityCalls().isFogOfWarOn.Bind([this] { return fogOfWar_; });
-
-  Rules::eConditionActorCalls& actors = Rules::ConditionActorCalls();
-  actors.isSenseless.Bind([this](const eGameEntity* actor) { return Facts(*actor).senseless; });
-  actors.hasAbility.Bind([this](const eGameEntity* actor, int32_t index) {
-    return index >= 0 && index < 32 && ((Facts(*actor).abilities >> index) & 1u) != 0;
-  });
-  Rules::ActorDamageCalls().isPlayerDriven.Bind(
-      [this](const eGameEntity* actor) { return Facts(*actor).userControlled; });
-  Rules::MovementCalls().isCrawling.Bind([this](const eGameEntity* actor) { return Facts(*actor).movementType == 1; });
-  actors.getComponents.Bind([this](eGameEntity* actor) {
-    std::vector<Actor::eComponent*> list;
-    for (eComponentDouble* component : Facts(*actor).components) {
-      list.push_back(reinterpret_cast<Actor::eComponent*>(component));
-    }
-    return list;
-  });
-  actors.getComponentState.Bind([](const Actor::eComponent* component) { return ComponentOf(component).state; });
-  actors.getComponentTags.Bind([](const Actor::eComponent* component) { return ComponentOf(component).tags; });
-  Rules::ConditionOrderCalls().isInSquad.Bind([this](const eGameEntity* actor) { return Facts(*actor).inSquad; });
-  Rules::ConditionChassisCalls().getMovementType.Bind(
-      [this](const eGameEntity* actor) { return Facts(*actor).movementType; });
-  Rules::ConditionChassisCalls().getChassisName.Bind(
-      [this](const eGameEntity* actor) { return Facts(*actor).chassis; });
-  Rules::ConditionPatherCalls().isBattleCrusher.Bind(
-      [this](const eGameEntity* actor) { return Facts(*actor).battleCrusher; });
-  Rules::ConditionPatherCalls().getPassFlags.Bind([this](const eGameEntity*) { return passFlags_; });
-  Rules::ConditionPatherCalls().getPassCost.Bind(
-      [this](const eGameEntity* actor, const eGameEntity*) { return Facts(*actor).passCost; });
-  Rules::ConditionVisibilityCalls().isPointUnseen.Bind([this](const Vec3&) { return pointUnseen_; });
-  Rules::ConditionHumanCalls().getKillFlags.Bind([this](const eGameEntity* human) { return Facts(*human).killFlags; });
+  Rules::PathfindingCalls().getPassFlags.Bind([this](const eGameEntity*) { return passFlags_; });
+  Rules::PerceptionCalls().isPointUnseen.Bind([this](const Vec3&) { return pointUnseen_; });
 
   actor_ = &Make("soldier", kActorText);
   Facts(*actor_).player = 0;
@@ -149,17 +220,11 @@ void RulesWorld::TearDown() {
     if (!entity->GetLinker().IsSharedEmpty()) entity->GetLinker().SetLink(nullptr, Entity::eLinker::LinkNone);
   }
   made_.clear();
-  facts_.clear();
-  components_.clear();
-  for (Core::eServiceGroup* group : BoundGroups()) {
-    for (const Core::eServiceBase* service : group->Services()) const_cast<Core::eServiceBase*>(service)->Unbind();
-  }
-  Rules::ActorDamageCalls().isPlayerDriven.Unbind();
-  Rules::MovementCalls().isCrawling.Unbind();
+  actors_.reset();
   Scene::eActorCalls& scene = Scene::ActorCalls();
   for (Core::eServiceBase* call : std::initializer_list<Core::eServiceBase*>{
-           &scene.fromEntity, &scene.getPlayer, &scene.getMaskPlayer, &scene.isOperatable, &Entity::ActorCalls().isDead,
-           &Entity::ActorCalls().isOperatable, &Entity::VisibilityCalls().isFogOfWarOn}) {
+           &scene.fromEntity, &scene.getPlayer, &scene.getMaskPlayer, &scene.isOperatable,
+           &Entity::VisibilityCalls().isFogOfWarOn}) {
     call->Unbind();
   }
   Scene::Players() = Scene::ePlayersState{};
@@ -170,25 +235,7 @@ void RulesWorld::TearDown() {
 }
 
 eGameEntity& RulesWorld::Make(const std::string& name, const std::string& text, const Vec3& at) {
-  tRef<eGameEntity> prototype = EntityTests::ParseGameEntity(text, name);
-  EXPECT_TRUE(prototype) << text;
-  tRef<eGameEntity> entity = EntityTests::GameCopyOf(*prototype);
-  entity->SetState(eEntity::StatePrototype, false);
-  Mat34 world = Mat34::Identity;
-  world.T = at;
-  entity->MoveOwner(world);
-  made_.push_back(prototype);
-  made_.push_back(entity);
-  return *entity;
-}
-
-eComponentDouble& RulesWorld::AddComponent(eGameEntity& actor, int32_t state, const std::string& tags) {
-  components_.push_back(std::make_unique<eComponentDouble>());
-  eComponentDouble& component = *components_.back();
-  component.state = state;
-  component.tags.FromString(tags, ' ');
-  Facts(actor).components.push_back(&component);
-  return component;
+  return MakeEntity(made_, name, text, at);
 }
 
 std::unique_ptr<Interaction::eComplexAction> RulesWorld::Actions(const std::string& text) {

@@ -1,7 +1,16 @@
-// The rules tests' one shared fake world: a game folder with the terrain
-// tables, a flat ground of 8 x 8 cells of 10 units of grass at height 0 with
-// one water cell (6, 6) (x and y 60 to 70, ground at -30, water level -10),
-// and its entities read from text:
+// The rules tests' one shared fake world.
+//
+// eFakeActors is its core: a table of each actor's facts (dead, senseless,
+// abilities, control, squad, chassis and movement, kill flags, components,
+// pather profile, vitality and health, cover, avoidance) and the doubles of
+// the rules' service groups and the entities' actor marks that read it; a
+// test changes a row and checks. Every double is unbound when it goes. The
+// health damage words hit actors of their own made here (Actor()); the
+// other word families use the fixture RulesWorld around it:
+//
+// a game folder with the terrain tables, a flat ground of 8 x 8 cells of 10
+// units of grass at height 0 with one water cell (6, 6) (x and y 60 to 70,
+// ground at -30, water level -10), and its entities read from text:
 //
 //   actor   a human actor of player 0 with vitality (the doubles' facts),
 //           a skeleton "body" > "hands" > "hand_r", "hand_l", and "turret" >
@@ -11,18 +20,16 @@
 //   enemy   an actor of player 1, hostile to player 0, 100 units behind;
 //   prop    a plain game entity (no actor) at the origin.
 //
-// Each actor's facts (dead, senseless, abilities, control, squad, chassis
-// and movement, kill flags, components, pather profile) sit in a table the
-// doubles of the rules' service groups read; a test changes a row and
-// checks. The action words "note" (records its text, or "-" without one)
-// and "note_context" (records what the context carries) let action lists
-// show what ran. Every double is unbound when the fixture ends.
+// The action words "note" (records its text, or "-" without one) and
+// "note_context" (records what the context carries) let action lists show
+// what ran.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +39,8 @@
 #include "entity/tests/entity_test_support.h"
 #include "geometry/interaction_info.h"
 #include "interaction/action.h"
+#include "platform/counted_ref.h"
+#include "rules/services.h"
 
 namespace RulesTests {
 
@@ -59,15 +68,76 @@ struct eActorFacts {
   bool battleCrusher = false;
   float passCost = 1e30f;  // what the pather asks for crossing an entity
   std::vector<eComponentDouble*> components;
+  // The vitality: whether the actor has one, its health and maximum, and
+  // how often the actor heard that it was damaged.
+  bool vitality = true;
+  float health = 100.0f;
+  float maxHealth = 100.0f;
+  int damagedCalls = 0;
+  bool aiControlled = false;
+  bool covered = false;  // its cover protects it against any shot
+  Rules::eAvoidance avoidance;
 };
 
-// A game entity that is an actor and a human; the class "rules_actor" of
-// the world's descriptions.
+// The facts of an actor with a vitality of that health and maximum, dead
+// when asked.
+inline eActorFacts Vitality(float health, float maxHealth, bool dead = false) {
+  eActorFacts facts;
+  facts.health = health;
+  facts.maxHealth = maxHealth;
+  facts.dead = dead;
+  return facts;
+}
+
+// A game entity that is an actor, and a human unless asked otherwise; the
+// class "rules_actor" of the world's descriptions (a human).
 class eRulesActor : public eGameEntity {
  public:
-  eRulesActor() { SetKind(KindGameEntity | KindActor | KindHuman); }
-  tRef<eResource> New() const override { return tRef<eResource>(new eRulesActor(), kAdoptRef); }
+  explicit eRulesActor(bool human = true) : human_(human) {
+    SetKind(static_cast<uint8_t>(KindGameEntity | KindActor | (human ? KindHuman : 0)));
+  }
+  tRef<eResource> New() const override { return tRef<eResource>(new eRulesActor(human_), kAdoptRef); }
+
+ private:
+  bool human_;
 };
+
+// The facts table and the doubles that read it, bound while it lives. An
+// entity without a row answers as a row of defaults without a vitality.
+class eFakeActors {
+ public:
+  eFakeActors();
+  ~eFakeActors();
+  eFakeActors(const eFakeActors&) = delete;
+  eFakeActors& operator=(const eFakeActors&) = delete;
+
+  // The facts of an actor (a row made on first use).
+  eActorFacts& Facts(const eGameEntity& actor) { return facts_[&actor]; }
+  // A component of the actor, owned by the world.
+  eComponentDouble& AddComponent(eGameEntity& actor, int32_t state, const std::string& tags);
+  // A new actor entity of its own (read from no description) with those
+  // facts, a human when asked.
+  eRulesActor& Actor(const eActorFacts& facts, bool human = false);
+
+ private:
+  // The actor's row, or the defaults without a vitality when it has none.
+  const eActorFacts& Read(const eGameEntity* actor) const;
+
+  std::map<const eGameEntity*, eActorFacts> facts_;
+  std::vector<std::unique_ptr<eComponentDouble>> components_;
+  std::vector<tRef<eRulesActor>> actors_;
+};
+
+// Each word family's fixture and tests read their words from text.
+std::unique_ptr<Interaction::eAction> ParseWord(const std::string& word, const std::string& text);
+// The scene's entity storages spanned over the test world (2,000 units
+// wide, 200 high, centred on the origin).
+void SpanSceneStorage();
+// A game entity copied from the prototype read from the text, under the
+// description name, placed at the point; the prototype and the copy are
+// kept in `kept`.
+eGameEntity& MakeEntity(std::vector<tRef<eGameEntity>>& kept, const std::string& name, const std::string& text,
+                        const Vec3& at = Vec3::Zero);
 
 class RulesWorld : public EntityTests::DescriptionTest {
  protected:
@@ -78,9 +148,11 @@ class RulesWorld : public EntityTests::DescriptionTest {
   // description name, placed at the point.
   eGameEntity& Make(const std::string& name, const std::string& text, const Vec3& at = Vec3::Zero);
   // The facts of an actor of the world (a row made on first use).
-  eActorFacts& Facts(const eGameEntity& actor) { return facts_[&actor]; }
+  eActorFacts& Facts(const eGameEntity& actor) { return actors_->Facts(actor); }
   // A component of the actor, owned by the world.
-  eComponentDouble& AddComponent(eGameEntity& actor, int32_t state, const std::string& tags);
+  eComponentDouble& AddComponent(eGameEntity& actor, int32_t state, const std::string& tags) {
+    return actors_->AddComponent(actor, state, tags);
+  }
 
   // An action list read from text ("{note "a"} {if ...}").
   static std::unique_ptr<Interaction::eComplexAction> Actions(const std::string& text);
@@ -103,8 +175,8 @@ class RulesWorld : public EntityTests::DescriptionTest {
   eRandom random_;
 
  private:
-  std::map<const eGameEntity*, eActorFacts> facts_;
-  std::vector<std::unique_ptr<eComponentDouble>> components_;
+  // Made at each start, gone (its doubles unbound) at each end.
+  std::optional<eFakeActors> actors_;
   std::vector<tRef<eGameEntity>> made_;
 };
 
