@@ -437,7 +437,8 @@ void eBullet::DrawTrace(Render::eContext& context, float length) const {
 
 bool eBullet::IsOwnerAimingManually() const { return InManualAiming(GetOwner()); }
 
-bool eBullet::IsLogOn() { return g_dbgPierce.GetInt() != 0; }
+// Asked on every hit: the unchecked switch read.
+bool eBullet::IsLogOn() { return g_dbgPierce.IsOn(); }
 
 void eBullet::Log(const char* event, const std::string& damage, const eLogArmour* armour) const {
   if (!IsLogOn()) return;
