@@ -245,6 +245,12 @@ struct eHitWorld {
     hit.distance = 98.0f;
     hit.point = Vec3(1098.0f, 1000.0f, 1.0f);
     hit.entity = tank.Get();
+    // The face the segment's trace found there travels with the hit.
+    std::vector<eVolumeHit> faces;
+    (void)hit.volume->Trace(bullet->GetPosition(), Vec3(1.0f, 0.0f, 0.0f), faces, true);
+    for (const eVolumeHit& one : faces) {
+      if (one.distance == hit.distance) face = one;
+    }
   }
   tRef<eGameEntity> prototype;
   tRef<eGameEntity> tank;
@@ -252,6 +258,7 @@ struct eHitWorld {
   Actor::Weapon::eDamageCurve curve;
   std::unique_ptr<Actor::eBullet> bullet;
   Scene::eTraceHit hit;
+  eVolumeHit face;
   std::vector<eGameEntity*> hitEntities;
 };
 
@@ -265,7 +272,8 @@ float ResolveOnce() {
   eHitWorld& world = HitWorld();
   world.bullet->SetDamageFactor(1.0f);
   world.hitEntities.clear();
-  (void)Actor::Bullets::ResolveHit(*world.bullet, world.hit, Vec3(1.0f, 0.0f, 0.0f), world.hitEntities);
+  (void)Actor::Bullets::ResolveHit(*world.bullet, world.hit, world.face, Vec3(1.0f, 0.0f, 0.0f),
+                                  world.hitEntities);
   return world.bullet->GetDamageFactor();
 }
 

@@ -285,19 +285,25 @@ void eBullet::Stop() {
   Interaction::ApplyTerrainEffect(kTerrainDetonate, info);
 }
 
-void eBullet::ExpandEntityHits(std::vector<Scene::eTraceHit>& hits, const Vec3& u, float length) {
+void eBullet::ExpandEntityHits(std::vector<Scene::eTraceHit>& hits, const Vec3& u, float length,
+                               std::vector<eVolumeHit>* facesOut) {
   // The scene trace names each entity it met; the bullet needs every face
   // of that entity's bullet volumes it crosses, entries and exits, to judge
   // each one. An entity the bullet is still passing through from the last
-  // quant is taken only once.
-  static std::vector<Scene::eTraceHit> expanded;
+  // quant is taken only once. The faces travel with their hits, so a hit
+  // is never traced again to find its face.
+  struct eExpanded {
+    Scene::eTraceHit hit;
+    eVolumeHit face;
+  };
+  static std::vector<eExpanded> expanded;
   static std::vector<eVolumeHit> faces;
   static std::vector<eGameEntity*> seen;
   expanded.clear();
   seen.clear();
   for (const Scene::eTraceHit& hit : hits) {
     if (!hit.entity) {
-      expanded.push_back(hit);
+      expanded.push_back({hit, eVolumeHit{}});
       continue;
     }
     if (hit.entity == lastEntity_ || std::find(seen.begin(), seen.end(), hit.entity) != seen.end()) continue;
@@ -318,13 +324,18 @@ void eBullet::ExpandEntityHits(std::vector<Scene::eTraceHit>& hits, const Vec3& 
       volumeHit.point = BulletAdd(position_, BulletScale(u, face.distance));
       volumeHit.entity = hit.entity;
       volumeHit.volume = face.volume;
-      expanded.push_back(volumeHit);
+      expanded.push_back({volumeHit, face});
     }
     lastEntity_ = hit.entity;
   }
   std::stable_sort(expanded.begin(), expanded.end(),
-                   [](const Scene::eTraceHit& a, const Scene::eTraceHit& b) { return a.distance < b.distance; });
-  hits.swap(expanded);
+                   [](const eExpanded& a, const eExpanded& b) { return a.hit.distance < b.hit.distance; });
+  hits.clear();
+  if (facesOut) facesOut->clear();
+  for (const eExpanded& one : expanded) {
+    hits.push_back(one.hit);
+    if (facesOut) facesOut->push_back(one.face);
+  }
 }
 
 int32_t eBullet::TraceSegment(const Vec3& end) {
@@ -343,11 +354,13 @@ int32_t eBullet::TraceSegment(const Vec3& end) {
     return kFree;
   }
   const Vec3 u = trace.GetLength() > 0.0f ? trace.GetDirection() : Vec3::UnitZ;
-  ExpandEntityHits(hits, u, flown);
+  static std::vector<eVolumeHit> faces;
+  ExpandEntityHits(hits, u, flown, &faces);
   bool pierced = false;
   float last = 0.0f;
   std::vector<eGameEntity*> hitEntities;
-  for (const Scene::eTraceHit& hit : hits) {
+  for (size_t i = 0; i < hits.size(); ++i) {
+    const Scene::eTraceHit& hit = hits[i];
     if (hit.kind == Scene::eTraceHit::kTerrain) {
       AddDistance(hit.distance);
       position_ = hit.point;
@@ -374,7 +387,8 @@ int32_t eBullet::TraceSegment(const Vec3& end) {
       continue;
     }
     if (!hit.entity) continue;
-    const int32_t result = Bullets::ResolveHit(*this, hit, u, hitEntities);
+    const int32_t result = hit.volume ? Bullets::ResolveHit(*this, hit, faces[i], u, hitEntities)
+                                      : Bullets::ResolveHit(*this, hit, u, hitEntities);
     last = hit.distance;
     if (result == kPierced) {
       pierced = true;
@@ -423,7 +437,8 @@ void eBullet::DrawTrace(Render::eContext& context, float length) const {
 
 bool eBullet::IsOwnerAimingManually() const { return InManualAiming(GetOwner()); }
 
-bool eBullet::IsLogOn() { return g_dbgPierce.GetInt() != 0; }
+// Asked on every hit: the unchecked switch read.
+bool eBullet::IsLogOn() { return g_dbgPierce.IsOn(); }
 
 void eBullet::Log(const char* event, const std::string& damage, const eLogArmour* armour) const {
   if (!IsLogOn()) return;

@@ -34,6 +34,7 @@ class eSDLReader;
 class eSDLWriter;
 class eStuff;
 class eStuffBullet;
+struct eVolumeHit;
 
 namespace Render {
 class eContext;
@@ -92,7 +93,10 @@ class eBullet {
   int32_t TraceSegment(const Vec3& end);
   // Replaces each entity the scene trace met by the faces of its bullet
   // volumes the flight line crosses, sorted by distance.
-  void ExpandEntityHits(std::vector<Scene::eTraceHit>& hits, const Vec3& direction, float length);
+  // When `faces` is given it receives, hit for hit, the face each volume hit
+  // crossed (terrain and water get an empty one).
+  void ExpandEntityHits(std::vector<Scene::eTraceHit>& hits, const Vec3& direction, float length,
+                        std::vector<eVolumeHit>* faces = nullptr);
   // The end of a stopped bullet: its damage effects and the detonation's
   // terrain effect.
   void Stop();

@@ -100,6 +100,14 @@ eVolumeHit FaceOf(Entity::eVolume& volume, const Vec3& start, const Vec3& u, flo
 
 int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const Vec3& direction,
                    std::vector<eGameEntity*>& hitEntities) {
+  const eVolumeHit face = hit.volume ? FaceOf(*hit.volume, bullet.GetPosition(), direction, hit.distance)
+                                     : eVolumeHit{nullptr, Vec3(-direction.x, -direction.y, -direction.z),
+                                                  hit.distance, 0, eVolumeHit::FlagEntering};
+  return ResolveHit(bullet, hit, face, direction, hitEntities);
+}
+
+int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const eVolumeHit& face, const Vec3& direction,
+                   std::vector<eGameEntity*>& hitEntities) {
   eGameEntity* entity = hit.entity;
   if (!entity) return eBullet::kFree;
   // Bullet mode 2: bullets (and blasts) pass through the entity.
@@ -115,9 +123,6 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const Vec3& dir
   const Vec3& u = direction;
   const Vec3 at(bullet.GetPosition().x + u.x * hit.distance, bullet.GetPosition().y + u.y * hit.distance,
                 bullet.GetPosition().z + u.z * hit.distance);
-  const eVolumeHit face = hit.volume ? FaceOf(*hit.volume, bullet.GetPosition(), u, hit.distance)
-                                     : eVolumeHit{nullptr, Vec3(-u.x, -u.y, -u.z), hit.distance, 0,
-                                                  eVolumeHit::FlagEntering};
   const Vec3& n = face.normal;
   // Kept for a ricochet: only the last candidate's surface is read.
   bullet.SetBounce(n, hit.volume ? hit.volume->GetGeneric().GetMaterial() : nullptr);

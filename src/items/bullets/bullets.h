@@ -22,6 +22,7 @@ class eSDLWriter;
 class eStuffBullet;
 
 struct Vec3;
+struct eVolumeHit;
 
 namespace Render {
 class eContext;
@@ -81,6 +82,11 @@ void ResetIds();
 // kRicochet. `hitEntities` lists the entities whose "bullet_hit" this
 // segment already raised.
 int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const Vec3& direction,
+                   std::vector<eGameEntity*>& hitEntities);
+// The same with the face of the volume the segment crossed there, as the
+// segment's trace found it (its normal, side and entry flag): the face is
+// not looked for again.
+int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const eVolumeHit& face, const Vec3& direction,
                    std::vector<eGameEntity*>& hitEntities);
 // The damage divisor of a hit by the angle between the surface normal and
 // the unit flight direction: 1 square on, rising linearly to 1.2 at grazing.

@@ -231,7 +231,11 @@ bool eEffectBlastwave::Update() {
     if (!entity || target.arrival > now || !(target.energy > 0.0f)) continue;
     Entity::eVolume* volume = entity->GetVolumeSet().Find(target.volumeName);
     if (!volume || !(volume->flags & Entity::eVolume::kBlast)) continue;
-    if (entity->HasFlag(eGameEntity::FlagDisableLinked)) continue;
+    // Entities that shots pass through (bullet mode 2) let the wave through
+    // too, as do those with their links disabled.
+    if (entity->HasFlag(eGameEntity::FlagDisableLinked) ||
+        entity->GetImpregnability() == eGameEntity::ImpregnabilityFull)
+      continue;
     target.volume = volume;
     Scene::eDamageCause& current = Scene::CurrentDamageCause();
     current.who.Assign(cause.who);

@@ -5,16 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/console.h"
 #include "core/random.h"
+#include "entity/game_entity/game_entity_volume.h"
 #include "items/bullets/bullet.h"
 #include "items/bullets/bullets.h"
 #include "items/tests/damage_test_support.h"
 #include "items/weapons/ballistics.h"
 #include "items/weapons/stuff_bullet.h"
+#include "scene/terrain/line_trace.h"
 #include "testsupport/core/log_capture.h"
 
 namespace {
@@ -166,6 +169,57 @@ TEST_F(BulletHits, WaterThenGroundSplashesThenStopsAndAnFgProjectileStopsAtTheWa
   EXPECT_NEAR(floating.GetPosition().z, -10.0f, 1e-3f);
   EXPECT_NEAR(floating.GetDistance(), 60.0f, 1e-3f);
   EXPECT_EQ(lines.Lines().size(), logged);  // no "water" line
+}
+
+}  // namespace
+
+namespace {
+
+// The segment's trace hands each hit the face it crossed; looking the face
+// up again along the path must come to the same judgement, on straight and
+// oblique shots through a turned block, entries and exits alike.
+TEST_F(BulletHits, TheCarriedFaceJudgesAsTheFaceFoundAgainAlongThePath) {
+  Place(R"({Skeleton {Bone "root"}} {Volume "body" {Bone "root"} {Box 10 20 20} {Orientation 0.8776 0.4794 0 -0.4794 0.8776 0 0 0 1}
+            {Position 0 0 10} {Thickness 1}})",
+        Vec3(50, 0, 0), "block");
+  std::mt19937 random(102);
+  std::uniform_real_distribution<float> spread(-6.0f, 6.0f);
+  int judged = 0;
+  for (int shot = 0; shot < 40; ++shot) {
+    SCOPED_TRACE(shot);
+    const Vec3 from(0, spread(random), 10 + spread(random));
+    const Vec3 to(100, spread(random), 10 + spread(random));
+    auto carried = Shot(from);
+    auto found = Shot(from);
+    if (shot % 2) {
+      carried->AddDistance(100.0f);
+      found->AddDistance(100.0f);
+    }
+    Vec3 span;
+    to.Minus(span, from);
+    const float length = span.Length();
+    const Vec3 u(span.x / length, span.y / length, span.z / length);
+    std::vector<Scene::eTraceHit> hits(1);
+    hits[0].kind = Scene::eTraceHit::kEntityVolume;
+    hits[0].entity = entities_.back().Get();
+    std::vector<eVolumeHit> faces;
+    carried->ExpandEntityHits(hits, u, length, &faces);
+    ASSERT_EQ(hits.size(), faces.size());
+    std::vector<eGameEntity*> carriedEntities;
+    std::vector<eGameEntity*> foundEntities;
+    for (size_t i = 0; i < hits.size(); ++i) {
+      const int32_t a = Actor::Bullets::ResolveHit(*carried, hits[i], faces[i], u, carriedEntities);
+      const int32_t b = Actor::Bullets::ResolveHit(*found, hits[i], u, foundEntities);
+      EXPECT_EQ(a, b);
+      EXPECT_EQ(carried->GetDamageFactor(), found->GetDamageFactor());
+      EXPECT_EQ(carried->GetBounceNormal().x, found->GetBounceNormal().x);
+      EXPECT_EQ(carried->GetBounceNormal().y, found->GetBounceNormal().y);
+      EXPECT_EQ(carried->GetBounceNormal().z, found->GetBounceNormal().z);
+      ++judged;
+    }
+  }
+  // Most shots cross the block: its entry and its exit.
+  EXPECT_GT(judged, 40);
 }
 
 }  // namespace

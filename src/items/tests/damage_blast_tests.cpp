@@ -184,6 +184,37 @@ TEST_F(Blasts, DbgBlastLogsTheWaveAndEachShareWithTheArmourBeforeAndAfter) {
   EXPECT_EQ(lines.Count("/body (5) 8->8"), 1u);
 }
 
+TEST_F(Blasts, EntitiesThatShotsPassThroughOrWithLinksDisabledAreSpared) {
+  const struct {
+    const char* what;
+    int32_t impregnability;
+    bool linksDisabled;
+    size_t marks;
+  } cases[] = {
+      {"an ordinary entity", eGameEntity::ImpregnabilityDisabled, false, 3u},
+      {"harmless (bullet mode 1) is still struck", eGameEntity::ImpregnabilityHarmless, false, 3u},
+      {"bullet mode 2 lets the wave through", eGameEntity::ImpregnabilityFull, false, 0u},
+      {"entity flag bit 6", eGameEntity::ImpregnabilityDisabled, true, 0u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Damage::ClearEffects();
+    DamageMarks().clear();
+    entities_.clear();
+    SetTime(1000);
+    eGameEntity* soldier = PlateAt("soldier", 100.0f);
+    soldier->SetImpregnability(c.impregnability);
+    soldier->SetFlag(eGameEntity::FlagDisableLinked, c.linksDisabled);
+    const Damage::eEffectBlastwave& blast = Blast();
+    // The share is still worked out (and shields what stands behind);
+    // only its delivery is skipped.
+    EXPECT_NEAR(EnergyOf(blast, "soldier"), 5.0f, 1e-3f);
+    UpdateAt(2000);
+    EXPECT_EQ(DamageMarks().size(), c.marks);
+    EXPECT_TRUE(Damage::Effects().empty());
+  }
+}
+
 TEST_F(Blasts, VolumesWithoutTheBlastFlagOrBeyondR1AreNoTargets) {
   PlateAt("far", 250.0f);
   PlateAt("deaf", 50.0f, "{able clear {bullet}}");
