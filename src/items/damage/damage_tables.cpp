@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "core/error.h"
 #include "core/format.h"
@@ -32,6 +35,16 @@ std::vector<eTableEntry>& AttackRateTable() {
   return table;
 }
 
+// The attack rates found per stuff since the tables were loaded: the AI asks
+// for the same few stuffs over and over. Each stuff is held, so that its
+// address cannot come back as another stuff's after the stuffs are reloaded.
+using eRateMemo = std::unordered_map<const eStuff*, std::pair<tRef<eStuff>, eRates>>;
+
+eRateMemo& RateMemo() {
+  static auto* memo = new eRateMemo;  // never destroyed: no stuff is released after exit
+  return *memo;
+}
+
 float ReadValue(const eRegistry::eNode& entry, const char* name, const std::string& top) {
   const eRegistry::eNode* node = entry.FindChild(name);
   if (!node) return 0.0f;
@@ -40,7 +53,7 @@ float ReadValue(const eRegistry::eNode& entry, const char* name, const std::stri
   errno = 0;
   const float value = std::strtof(text, &end);
   while (end && (*end == ' ' || *end == '\t')) ++end;
-  if (end == text || !end || *end != '\0' || errno == ERANGE) {
+  if (end == text || !end || *end != '\0' || errno == ERANGE || !std::isfinite(value)) {
     ERROR_WARNING_FMT(eFormat("%1%/%2%/%3%: \"%4%\" is not a number, read as 0")
                       << top << entry.name << name << node->value);
     return 0.0f;
@@ -111,7 +124,7 @@ eRates BestOfHuman(const eGameEntity* entity) {
     // Only a weapon that takes rounds can be empty.
     const eTags& filling = stuff->GetFillingTags();
     if (!filling.IsEmpty() && !item->GetData().HasFilling() && !EmptyWeaponCounts(entity, filling)) continue;
-    TakeBest(best, Lookup(AttackRateTable(), tags));
+    TakeBest(best, GetAttackRate(stuff));
   }
   return best;
 }
@@ -135,7 +148,10 @@ eRates BestOfWeaponry(const eGameEntity* entity) {
 
 void LoadHitpoints() { LoadTable(HitpointTable(), "hitpoints"); }
 
-void LoadAttackRates() { LoadTable(AttackRateTable(), "attackrate"); }
+void LoadAttackRates() {
+  RateMemo().clear();
+  LoadTable(AttackRateTable(), "attackrate");
+}
 
 void LoadTables() {
   LoadHitpoints();
@@ -145,6 +161,7 @@ void LoadTables() {
 void ClearTables() {
   HitpointTable().clear();
   AttackRateTable().clear();
+  RateMemo().clear();
 }
 
 const std::vector<eTableEntry>& GetHitpointTable() { return HitpointTable(); }
@@ -157,7 +174,14 @@ eRates GetHitpoints(const eGameEntity* entity) {
   return entity->GetGeneric() ? Lookup(HitpointTable(), entity->GetGeneric()->props) : eRates{};
 }
 
-eRates GetAttackRate(const eStuff* stuff) { return stuff ? Lookup(AttackRateTable(), stuff->GetAllTags()) : eRates{}; }
+eRates GetAttackRate(const eStuff* stuff) {
+  if (!stuff) return {};
+  eRateMemo& memo = RateMemo();
+  if (const auto found = memo.find(stuff); found != memo.end()) return found->second.second;
+  const eRates rates = Lookup(AttackRateTable(), stuff->GetAllTags());
+  memo.emplace(stuff, std::make_pair(tRef<eStuff>(const_cast<eStuff*>(stuff)), rates));
+  return rates;
+}
 
 eRates GetActorAttackRate(const eGameEntity* actor) {
   const Actor::eWeaponry* weaponry = Actor::eWeaponry::Of(actor);

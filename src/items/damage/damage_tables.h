@@ -32,8 +32,8 @@ struct eTableEntry {
 };
 
 // Empty the table, then fill it from the key tree's top key; a missing top
-// key leaves it empty. A value that is not a number reads as 0 with a
-// warning naming its key.
+// key leaves it empty. A value that is not a finite number reads as 0 with
+// a warning naming its key.
 void LoadHitpoints();
 void LoadAttackRates();
 // Both, as the scene's set-up asks.

@@ -84,11 +84,13 @@ TEST_F(DamageTables, EntriesMatchWhenTheDescriptionCarriesAllTheirTagsAndTheFirs
 
 TEST_F(DamageTables, MissingKeysReadAsZeroAndBadNumbersAreNamed) {
   const CoreTests::eWarnings warnings;
-  Tables(R"({"tank" {tank "4"}} {"jeep" {human "x1"} {tank " 2.5 "}})", R"({"tommy" {human "3"}})");
-  ASSERT_EQ(Damage::GetHitpointTable().size(), 2u);
+  Tables(R"({"tank" {tank "4"}} {"jeep" {human "x1"} {tank " 2.5 "}} {"car" {human "inf"} {tank "nan"}})", R"({"tommy" {human "3"}})");
+  ASSERT_EQ(Damage::GetHitpointTable().size(), 3u);
   ExpectRates(Damage::GetHitpointTable()[0].rates, 0.0f, 4.0f, "missing human");
   ExpectRates(Damage::GetHitpointTable()[1].rates, 0.0f, 2.5f, "bad human");
+  ExpectRates(Damage::GetHitpointTable()[2].rates, 0.0f, 0.0f, "infinite and not a number");
   EXPECT_EQ(warnings.Count("hitpoints/jeep/human: \"x1\" is not a number, read as 0"), 1u);
+  EXPECT_EQ(warnings.Count("is not a number, read as 0"), 3u);
   ExpectRates(Damage::GetAttackRate(S("tommy")), 3.0f, 0.0f, "tommy");
   ExpectRates(Damage::GetAttackRate(nullptr), 0.0f, 0.0f, "no stuff");
 
@@ -98,6 +100,7 @@ TEST_F(DamageTables, MissingKeysReadAsZeroAndBadNumbersAreNamed) {
   EXPECT_TRUE(Damage::GetAttackRateTable().empty());
   const tRef<eGameEntity> tank = Tagged(R"("tank")");
   ExpectRates(Damage::GetHitpoints(tank.Get()), 0.0f, 0.0f, "empty tables");
+  ExpectRates(Damage::GetAttackRate(S("tommy")), 0.0f, 0.0f, "tommy, asked before");
 }
 
 TEST_F(DamageTables, AHumanHasOneHitpointAsItsHealthAbilityLeavesIt) {
