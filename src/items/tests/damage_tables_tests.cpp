@@ -162,10 +162,13 @@ TEST_F(DamageTables, AnActorsRateIsItsCurrentWeaponsOrForAThrowerTheRightHandsSt
   const tRef<eGameEntity> thrower =
       MakeArmed(R"({Place "hand"})", R"({Extender "inventory" {box {size 4 4} {weight 10}} {hand_right}})");
   ASSERT_TRUE(thrower);
-  New("grenade", 1)->AttachToHolder(Inventory::GetManager(thrower.Get()).FindHolder(std::string("hand_right")));
+  Inventory::eItem* held = New("grenade", 1);
+  held->AttachToHolder(Inventory::GetManager(thrower.Get()).FindHolder(std::string("hand_right")));
   WeaponryOf(*thrower).RebuildWeapons();
   ASSERT_TRUE(WeaponryOf(*thrower).GetCurrentWeapon() && WeaponryOf(*thrower).GetCurrentWeapon()->IsThrowing());
   ExpectRates(Damage::GetActorAttackRate(thrower.Get()), 6.0f, 0.25f, "grenade in hand");
+  held->Detach();
+  delete held;
   const tRef<eGameEntity> unarmed = MakeEntity();
   ExpectRates(Damage::GetActorAttackRate(unarmed.Get()), 0.0f, 0.0f, "no weaponry");
 }
