@@ -13,8 +13,10 @@
 //   stack the shells' "exit" returns through. Unbound, there is no page to
 //   return to, so "exit" asks to quit;
 // - the humans, whose breeds the entity browser lists in its "-human"
-//   folder and names for a selected human. Unbound, there are no breeds (no
-//   "-human" folder) and no entity is a human;
+//   folder and names for a selected human, and whose breed collection the
+//   breed manager edits and pushes onto placed humans. Unbound, there are no
+//   breeds (no "-human" folder, an empty breed tree) and no entity is a
+//   human;
 // - the actors, whose per-player bit the selection filter and the marks read
 //   and whose deleted mark the history and the selection set. Unbound, no
 //   entity is an actor (Scene::ActorCalls().fromEntity gives null), so the
@@ -59,6 +61,10 @@ class eSquad;
 }
 namespace DDA {
 class eServer;
+class eVectorFolderSerializer;
+}
+namespace Inventory {
+struct eStartingInventory;
 }
 
 namespace SceneEditor::Services {
@@ -103,6 +109,22 @@ struct eHumanServices : Core::eServiceGroup {
   // A human's personal name; empty for any other actor.
   Core::tService<std::string(const eActor* actor)> personalName{*this, "eHuman::GetPersonalName",
                                                                 "no actor has a personal name"};
+
+  // The breed manager's calls. The program-wide breed collection (one file
+  // per breed in "/set/breed/"); null while there is none, so the manager
+  // shows an empty tree.
+  Core::tService<DDA::eVectorFolderSerializer*()> breeds{*this, "Human::eBreeds", "no breed collection"};
+  // A breed's portrait picture name; empty for none.
+  Core::tService<std::string(DDA::eServer* breed)> breedPortrait{*this, "Human::eBreed::GetPortrait"};
+  // A breed's starting inventory (owned by the breed); null for none.
+  Core::tService<Inventory::eStartingInventory*(DDA::eServer* breed)> breedInventory{
+      *this, "Human::eBreed::GetStartingInventory"};
+  // A placed human finds its breed object again by its breed name.
+  Core::tService<void(eEntity* human)> resolveBreed{*this, "eHuman::ResolveBreed"};
+  // Stores the breed name on a placed human and applies the breed's parts
+  // of the mask (15: every part).
+  Core::tService<void(eEntity* human, const std::string& breed, int32_t mask)> setBreed{*this,
+                                                                                        "eHuman::SetBreed"};
 };
 eHumanServices& Humans();
 
