@@ -81,6 +81,7 @@ targets=(
   "items weaponry_block_fuzz src/io/fuzz/sdl_reader.dict"
   "items effects_block_fuzz src/io/fuzz/sdl_reader.dict"
   "items bullets_block_fuzz src/io/fuzz/sdl_reader.dict"
+  "items damage_tables_fuzz src/io/fuzz/sdl_reader.dict"
   "editor editor_desktop_fuzz src/io/fuzz/sdl_reader.dict"
   "editor file_name_fuzz"
   "editor shell_name_fuzz"
@@ -318,6 +319,9 @@ seeds_effects_block_fuzz() { copy_seeds "$1" src/items/fuzz/effects_seeds/*; }
 # Two bullets (one with its own parameters), an attacker without owner,
 # blocks of stuffs that are no projectiles, a wrong keyword and a cut block.
 seeds_bullets_block_fuzz() { copy_seeds "$1" src/items/fuzz/bullets_seeds/*; }
+# Both tables with several matching entries, values that are no numbers
+# (text, infinite, missing), empty and odd keys, and a cut block.
+seeds_damage_tables_fuzz() { copy_seeds "$1" src/items/fuzz/damage_tables_seeds/*; }
 # Desktop files: every node with values, capitals, a damaged "dialog_states"
 # block, values of the wrong type and another identifier; and the GUI's
 # state nodes' texts.

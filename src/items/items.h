@@ -25,7 +25,8 @@
 //                     modifiers, weapon, projectile, throw and special
 //                     stuffs, the ballistic path probe
 //   targets/          what weapons and orders aim at
-//   damage/           damage amounts and their units
+//   damage/           damage amounts and their units, the hitpoints and
+//                     attack-rate tables
 //
 // It sits above the interaction rules and calls every area below it
 // directly; it binds what they declare for it: the start-up's stuff and

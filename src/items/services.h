@@ -276,6 +276,15 @@ struct eActorCalls : Core::eServiceGroup {
   // that is not 1. Unbound: the whole heat.
   Core::tService<float(const eGameEntity* entity)> fireFactor{
       *this, "eHuman::GetFireFactor", "humans take the whole heat of a fire", [](const eGameEntity*) { return 1.0f; }};
+  // Whether the AI drives the actor (an empty weapon of an AI actor still
+  // rates as a threat). Unbound: no actor is driven by the AI.
+  Core::tService<bool(const eGameEntity* actor)> isAIControlled{*this, "eActor::IsAIControlled",
+                                                                "no actor is driven by the AI"};
+  // The human's hitpoints (1.0 before) after its "Health" ability changed
+  // them. Unbound: no ability changes them.
+  Core::tService<float(const eGameEntity* human, float health)> modifyHealth{
+      *this, "Human::eAbilities::ModifyParams", "no human ability changes hitpoints",
+      [](const eGameEntity*, float health) { return health; }};
 };
 eActorCalls& ActorCalls();
 

@@ -1,12 +1,14 @@
 // The entries the areas below declare for the damage code: the scene's
-// set-up, quant and tear-down steps and its saved game's "Damages" block,
-// the explosion views' search for the blast wave they show, the armour's
-// unit conversion, and the stuff holders' detonations.
+// set-up (with the hitpoints and attack-rate tables), quant and tear-down
+// steps and its saved game's "Damages" block, the explosion views' search
+// for the blast wave they show, the armour's unit conversion, and the stuff
+// holders' detonations.
 #include <memory>
 
 #include "core/service.h"
 #include "entity/extenders/extender_services.h"
 #include "entity/services.h"
+#include "items/damage/damage_tables.h"
 #include "items/damage/damage_value.h"
 #include "items/damage/effect.h"
 #include "items/damage/effect_desc.h"
@@ -67,6 +69,7 @@ void ReserveEffects(int32_t count) { InitEffects(count); }
 const Core::tBinding g_reserve(Scene::ItemCalls().reserveDamageObjects, &ReserveEffects);
 const Core::tBinding g_update(Scene::ItemCalls().updateDamageObjects, &UpdateEffects);
 const Core::tBinding g_release(Scene::ItemCalls().releaseDamageObjects, &ClearEffects);
+const Core::tBinding g_tables(Scene::ItemCalls().loadDamageTables, &LoadTables);
 const Core::tBinding g_read(Scene::SceneFileCalls().readDamages, &LoadEffects);
 const Core::tBinding g_write(Scene::SceneFileCalls().writeDamages, &SaveEffects);
 const Core::tBinding g_find(Entity::DamageCalls().findEffect, &FindEffect);
