@@ -95,6 +95,9 @@ class ePlace : public eResource {
   // Unless reserved during this update, withdraws the gunners' request; the
   // mark is cleared.
   void ReleaseGunners();
+  // Asks the placer for the chargers (loaders); whether they are in place.
+  bool ReserveChargers();
+  void ReleaseChargers();
   bool HasGunner() const;
   bool AreGunnersReady() const;
   // Every gunner seat of the place is free (no occupant, no reservation).
