@@ -194,7 +194,7 @@ void eAmmo::FinishUnloading() {
   if (item && actor && Entity::CrewCalls().isUserControlled(actor) && GetLoadedCount() > 0) {
     auto* rounds = new Inventory::eItem(eStuffObject{GetLoadedStuff(), GetLoadedCount(), nullptr, 0});
     Inventory::eLocation inventory;
-    inventory.InitEntity(actor);
+    inventory.InitBox(Inventory::GetBox(actor));
     if (Inventory::eItem* rest = inventory.Put(rounds)) {
       // What does not fit goes to the ground.
       Inventory::eOperationCall drop("DropToGround");

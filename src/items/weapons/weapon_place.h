@@ -86,6 +86,9 @@ class ePlace : public eResource {
   // The weaponry goes: the crews are released, the actor forgotten; nobody
   // is told.
   void Detach();
+  // Registers the crews with the actor's placer unless done: an entity
+  // copied from its description gets its placer after its extenders.
+  void RegisterCrews();
   void StopWeapon();
 
   // --- Crews ------------------------------------------------------------------------
@@ -146,7 +149,6 @@ class ePlace : public eResource {
  private:
   void ReadWeapon(eSDLReader& reader);
   Entity::ePlacer* Placer() const;
-  void RegisterCrews();
   void ReleaseCrews();
   void Link(Inventory::eItem* item, const eTag& boneName);
   void Unlink(Inventory::eItem* item);

@@ -206,7 +206,11 @@ eResource* eWeaponry::CopyFrom(const eResource& source, uint32_t flags) {
 void eWeaponry::SetActor(eGameEntity* actor) {
   actor_ = actor;
   for (const tRef<ePlace>& place : places_) {
-    if (place->GetActor() != actor || place->GetWeaponry() != this) place->Attach(actor, this);
+    if (place->GetActor() != actor || place->GetWeaponry() != this) {
+      place->Attach(actor, this);
+    } else {
+      place->RegisterCrews();
+    }
   }
   RebuildWeapons();
 }
