@@ -169,6 +169,17 @@ TEST_F(Ammo, AnAiTankReloadsWithoutInventoryAndAPlayerWithoutRoundsCannot) {
   EXPECT_FALSE(Gun(*locked).GetAmmo().Reload());
 }
 
+TEST_F(Ammo, TheFireButtonOnAnEmptyWeaponReloadsIt) {
+  tRef<eGameEntity> tank = Armed(R"({Weapon "rifle762"})");
+  Actor::eWeaponry& weaponry = WeaponryOf(*tank);
+  ASSERT_EQ(weaponry.GetCurrentWeapon(), &Gun(*tank));
+  weaponry.SetManualFire(true);
+  EXPECT_TRUE(Gun(*tank).GetAmmo().Has(eAmmo::Loading));
+  weaponry.SetManualFire(false);
+  RunQuants(*tank, 21);
+  EXPECT_EQ(Gun(*tank).GetAmmo().GetLoadedCount(), 30);
+}
+
 TEST_F(Ammo, UnloadingGivesAPlayersRoundsBackAndDropsWhatDoesNotFit) {
   PlayerControls(true);
   const struct {

@@ -34,6 +34,12 @@ eSDLKeyword* g_ammoKeywords = nullptr;
 const eSDLKeyword g_recovering(g_ammoKeywords, "Recovering", kRecovering);
 const eSDLKeyword g_loading(g_ammoKeywords, "Loading", kLoading);
 
+// The milliseconds from now until the deadline (negative once passed), on
+// the 32-bit circle of the game time.
+int32_t Left(int32_t deadline) {
+  return static_cast<int32_t>(static_cast<uint32_t>(deadline) - static_cast<uint32_t>(Core::GetTime()));
+}
+
 Inventory::eItem* ItemOf(const eWeapon* weapon) { return weapon ? weapon->GetItem() : nullptr; }
 
 bool Matches(const Inventory::eItem* item, const eTags& filter) {
@@ -90,7 +96,7 @@ void eAmmo::ConsumeRound() {
   // An ordered fire spends nothing.
   if (!forced) item->SetFillingAmount(item->GetData().fillingAmount - 1);
   if (!(forced && !automatic) && stuff) {
-    deadline_ = Core::GetTime() + Core::SecondsToMs(stuff->GetParams().recoveryTime);
+    deadline_ = Core::DeadlineAfter(Core::SecondsToMs(stuff->GetParams().recoveryTime));
   }
   Notify();
 }
@@ -180,7 +186,7 @@ void eAmmo::StartLoading(const eStuff* stuff, int32_t count, bool store) {
     (void)Device::Sound::Play(weaponStuff->GetReloadSound(), actor->GetPosition(), actor);
   }
   if (actor) actor->SendEvent(kEventLoading, reinterpret_cast<intptr_t>(weapon_));
-  deadline_ = Core::GetTime() + Core::SecondsToMs(weaponStuff ? weaponStuff->GetParams().rechargeTime : 0.0f);
+  deadline_ = Core::DeadlineAfter(Core::SecondsToMs(weaponStuff ? weaponStuff->GetParams().rechargeTime : 0.0f));
   SetFlag(ItemInUse, true);
   Notify();
   if (!store) return;
@@ -241,8 +247,7 @@ void eAmmo::Update() {
     const eStuffObject pending = loading_;
     StartLoading(pending.stuff, pending.amount, true);
   }
-  const int32_t now = Core::GetTime();
-  const bool passed = deadline_ != 0 && now >= deadline_;
+  const bool passed = deadline_ != 0 && Left(deadline_) <= 0;
   if (flags_ & Unloading) {
     if (!(flags_ & UnloadReached) && StateReached(true)) SetFlag(UnloadReached, true);
     if (!(flags_ & UnloadReached) || !passed) return;
@@ -252,7 +257,7 @@ void eAmmo::Update() {
     if (!(flags_ & ReloadReached) || !passed) return;
     FinishLoading();
   }
-  if (deadline_ != 0 && now >= deadline_) {
+  if (deadline_ != 0 && Left(deadline_) <= 0) {
     deadline_ = 0;
     (void)ReserveCharger(true);
     Notify();
@@ -301,7 +306,7 @@ void eAmmo::Read(eSDLReader& reader) {
     reader.ExpectBlockStart();
     const std::string word = reader.GetIdent(true);
     if (word == "recovering") {
-      deadline_ = Core::GetTime() + Core::SecondsToMs(reader.GetFloat());
+      deadline_ = Core::DeadlineAfter(Core::SecondsToMs(reader.GetFloat()));
     } else if (word == "loading") {
       loading_.Read(reader);
       SetFlag(PendingLoad, true);
@@ -313,12 +318,12 @@ void eAmmo::Read(eSDLReader& reader) {
 }
 
 bool eAmmo::HasState() const {
-  return (deadline_ != 0 && deadline_ > Core::GetTime()) || ((flags_ & (Loading | PendingLoad)) && loading_.stuff);
+  return (deadline_ != 0 && Left(deadline_) > 0) || ((flags_ & (Loading | PendingLoad)) && loading_.stuff);
 }
 
 void eAmmo::Write(eSDLWriter& writer) const {
   writer.PushKeywordList(g_ammoKeywords);
-  const int32_t left = deadline_ - Core::GetTime();
+  const int32_t left = Left(deadline_);
   if (deadline_ != 0 && left > 0) {
     writer.OpenBlock(kRecovering);
     writer.Stream().WriteFloat(Core::MsToSeconds(left));
