@@ -310,7 +310,8 @@ seeds_ballistics_read_fuzz() {
 # short point and another kind.
 seeds_target_read_fuzz() { copy_seeds "$1" src/items/fuzz/target_seeds/*; }
 # A description's places with their keywords, a scene's state blocks (one of
-# a lost place), the obsolete Number and an Ammo block, and a broken block.
+# a lost place), the obsolete Number and an Ammo block, and a broken block;
+# ammunition states (recovering, loading, odd values and words).
 seeds_weaponry_block_fuzz() { copy_seeds "$1" src/items/fuzz/weaponry_seeds/*; }
 # Saved damage effects: a blast wave with a target and hits, a fire with and
 # one without a timer, a cumulative description (no effect) and a block

@@ -1,12 +1,12 @@
 // libFuzzer target: arbitrary text as the weaponry block of an entity
-// description (its places with their keywords and weapons, `Current`,
-// `Number`, `State`), read into a prototype whose skeleton has a turret
-// chain and whose placer has a gunner's seat; a copy made as a spawn makes
-// it is set up, fires one burst for a few quants, is written against the
-// prototype, and what it wrote is read back into the copy as the scene's
-// block does; then its binary form. Every input must load or end with a
-// fatal error (Error::eError); a crash, a hang or a sanitizer report is a
-// finding.
+// description (its places with their keywords, weapons and ammunition
+// `Ammo` blocks, `Current`, `Number`, `State`), read into a prototype whose
+// skeleton has a turret chain and whose placer has a gunner's seat; a copy
+// made as a spawn makes it is set up, fires one burst for a few quants, is
+// written against the prototype, and what it wrote is read back into the
+// copy as the scene's block does; then its binary form. Every input must
+// load or end with a fatal error (Error::eError); a crash, a hang or a
+// sanitizer report is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const std::string stuff = folder + "resource/set/stuff/";
   WriteFile(stuff + "dummy_checker", "{item}");
   WriteFile(stuff + "rifle", R"({weapon_bullet {Range 300 800} {Speed 700} {Foresight "sight"} {Automatic}
-      {Burst {Short 3 0} {Long 10 0}}})");
+      {Burst {Short 3 0} {Long 10 0}} {Filling "round" 10} {RechargeTime 0.1} {RecoveryTime 0.1}})");
+  WriteFile(stuff + "round", R"({bullet {Tag "stackable"}})");
   WriteFile(stuff + "mortar", R"({weapon_bullet {AimType curved} {Range 50 100} {Speed 100} {Foresight "sight"}})");
   WriteFile(stuff + "bombs", R"({weapon_bombing {Foresight "sight"}})");
   WriteFile(stuff + "thrower.hand", R"({weapon_throwing {AimRange 5} {Filling "throwable" 1}})");

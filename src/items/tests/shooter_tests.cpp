@@ -16,6 +16,7 @@
 #include "items/tests/weapons_test_support.h"
 #include "items/weapons/aimer.h"
 #include "items/weapons/shooter.h"
+#include "items/weapons/weapon_bindings.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
 
@@ -47,6 +48,7 @@ struct eAmmoDouble {
     calls.getLoadedStuff.Unbind();
     calls.reload.Unbind();
     calls.consumeRound.Unbind();
+    Actor::Weapon::BindAmmoCalls();
   }
 };
 

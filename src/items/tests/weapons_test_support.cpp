@@ -2,6 +2,7 @@
 
 #include "entity/extenders/extenders.h"
 #include "items/services.h"
+#include "items/weapons/weapon_bindings.h"
 
 namespace ItemsTests {
 
@@ -38,9 +39,22 @@ void WeaponsTest::SetUp() {
   });
   Core::GetQuantControl().SetTime(1000);
   Core::GetQuantControl().SetQuantStep(100);
+  // Fire modes and aiming are tested with rounds that never run out; the
+  // ammunition's tests bind it again.
+  UnbindAmmo();
+}
+
+void WeaponsTest::UnbindAmmo() {
+  auto& calls = Actor::Weapon::AmmoCalls();
+  calls.getLoadedCount.Unbind();
+  calls.isBusy.Unbind();
+  calls.getLoadedStuff.Unbind();
+  calls.reload.Unbind();
+  calls.consumeRound.Unbind();
 }
 
 void WeaponsTest::TearDown() {
+  Actor::Weapon::BindAmmoCalls();
   shooters_.reset();
   InventoryTest::TearDown();
 }

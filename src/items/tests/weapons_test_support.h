@@ -53,6 +53,8 @@ class WeaponsTest : public InventoryTest {
   void RunQuants(eGameEntity& entity, int count, int32_t step = 100);
   // A point target.
   static eTarget PointAt(const Vec3& point);
+  // The shooters' rounds never run out (the ammunition's entries unbound).
+  static void UnbindAmmo();
 
   CoreTests::eQuantControlState quantControl_;
   std::unique_ptr<Actor::Weapon::eShooterOverride> shooters_;

@@ -8,6 +8,7 @@
 #include "items/item.h"
 #include "items/services.h"
 #include "items/weapons/aimer.h"
+#include "items/weapons/ammo.h"
 #include "items/weapons/shooter.h"
 #include "items/weapons/stuff_weapon.h"
 #include "items/weapons/weapon_place.h"
@@ -34,6 +35,7 @@ eWeapon::~eWeapon() {
   if (aimer_) aimer_->LockChain(false);
   aimer_.reset();
   shooter_.reset();
+  ammo_.reset();
   Inventory::eItem* item = item_;
   if (item && Has(OwnsItem)) {
     item_ = nullptr;
@@ -68,10 +70,12 @@ void eWeapon::Mount(Inventory::eItem* item, bool owns) {
   stuff_ = item ? Stuff::AsWeapon(item->GetStuff()) : nullptr;
   aimer_.reset();
   shooter_.reset();
+  ammo_.reset();
   if (stuff_) {
     aimer_ = Weapon::CreateAimer(this);
     shooter_ = Weapon::CreateShooter(this);
   }
+  (void)GetAmmo();
   if (owns && item) item->AttachToHolder(this);
 }
 
@@ -203,12 +207,27 @@ void eWeapon::Update() {
   // An Aim that found the queue full asks again.
   if (waitingForSlot_ && target_.GetKind() != eTarget::kNone) TakeSlot();
   if (aimer_) aimer_->TrackMotion();
+  if (ammo_) ammo_->Update();
   if (stopCount_ != 0 && shooter_ && shooter_->GetShotCount() >= stopCount_) {
     Stop(true);
     SetFlag(BurstDone, true);
     stopCount_ = 0;
   }
 }
+
+// --- Ammunition -----------------------------------------------------------------------------
+
+Weapon::eAmmo& eWeapon::GetAmmo(bool force) {
+  if (ammo_) return *ammo_;
+  const bool namesNone = !stuff_ || stuff_->GetFillingTags().IsEmpty();
+  if (namesNone && !IsThrowing() && !force) {
+    return Weapon::eAmmo::SharedEmpty();
+  }
+  ammo_ = std::make_unique<Weapon::eAmmo>(this);
+  return *ammo_;
+}
+
+bool eWeapon::IsAmmoIdle() const { return !ammo_ || ammo_->IsIdle(); }
 
 // --- Queries --------------------------------------------------------------------------------
 

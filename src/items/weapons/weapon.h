@@ -30,6 +30,7 @@ namespace Actor {
 
 namespace Weapon {
 class eAimer;
+class eAmmo;
 class ePlace;
 class eShooter;
 }  // namespace Weapon
@@ -82,6 +83,13 @@ class eWeapon : public Inventory::eHolderGeneric {
   void Fire(const eTarget& target, int32_t mode, int32_t source);
   void Stop(bool withShooter);
   void Update();
+
+  // --- Ammunition -------------------------------------------------------------------
+  // Made on first use: the shared empty ammunition for a stuff that names
+  // none and is not thrown (unless forced), else the weapon's own.
+  Weapon::eAmmo& GetAmmo(bool force = false);
+  // Not recovering, loading or unloading, and nothing pending.
+  bool IsAmmoIdle() const;
 
   // --- Queries ----------------------------------------------------------------------
   bool IsReadyToAim() const;
@@ -137,6 +145,8 @@ class eWeapon : public Inventory::eHolderGeneric {
   const eStuffWeapon* stuff_ = nullptr;
   std::unique_ptr<Weapon::eAimer> aimer_;
   std::unique_ptr<Weapon::eShooter> shooter_;
+  // Null until first asked for, and while the shared empty one stands in.
+  std::unique_ptr<Weapon::eAmmo> ammo_;
   Weapon::ePlace* place_ = nullptr;
   eTarget target_;
   int32_t source_ = SourceNone;

@@ -13,6 +13,7 @@
 #include "entity/placement/placement_services.h"
 #include "entity/services.h"
 #include "items/services.h"
+#include "items/weapons/ammo.h"
 #include "items/weapons/weapon.h"
 #include "items/weapons/weapon_place.h"
 #include "items/weapons/weaponry.h"
@@ -120,6 +121,7 @@ eGameEntity* PlaceOwner(const ePlace* place) { return place ? place->GetActor() 
 std::string PlaceName(const ePlace* place) { return place ? place->GetName().GetText() : std::string(); }
 
 const bool g_inventoryBound = (Weapon::BindInventoryCalls(), true);
+const bool g_ammoBound = (Weapon::BindAmmoCalls(), true);
 
 const Core::tBinding g_getMountBit(Entity::CrewCalls().getMountBit, &GetMountBit);
 const Core::tBinding g_setMountBit(Entity::CrewCalls().setMountBit, &SetMountBit);
@@ -132,6 +134,23 @@ const Core::tBinding g_isAiming(Entity::ActorCalls().isAiming, &IsAiming);
 const Core::tBinding g_getAimTrace(Scene::ActorDrawCalls().getAimTrace, &GetAimTrace);
 
 }  // namespace
+
+void Weapon::BindAmmoCalls() {
+  Weapon::eAmmoCalls& calls = Weapon::AmmoCalls();
+  calls.getLoadedCount.Bind([](const eWeapon* weapon) {
+    return weapon ? const_cast<eWeapon*>(weapon)->GetAmmo().GetLoadedCount() : 0;
+  });
+  calls.isBusy.Bind([](const eWeapon* weapon) { return weapon && !weapon->IsAmmoIdle(); });
+  calls.getLoadedStuff.Bind([](const eWeapon* weapon) -> const eStuff* {
+    return weapon ? const_cast<eWeapon*>(weapon)->GetAmmo().GetLoadedStuff() : nullptr;
+  });
+  calls.reload.Bind([](eWeapon* weapon) {
+    if (weapon) (void)weapon->GetAmmo().Reload();
+  });
+  calls.consumeRound.Bind([](eWeapon* weapon) {
+    if (weapon) weapon->GetAmmo().ConsumeRound();
+  });
+}
 
 void Weapon::BindInventoryCalls() {
   Inventory::eWeaponryCalls& calls = Inventory::WeaponryCalls();

@@ -5,5 +5,8 @@
 namespace Actor::Weapon {
 
 void BindInventoryCalls();
+// The shooters' ammunition entries (AmmoCalls): bound at start-up, and
+// bound again by a test whose double stood in.
+void BindAmmoCalls();
 
 }  // namespace Actor::Weapon

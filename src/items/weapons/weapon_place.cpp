@@ -9,6 +9,7 @@
 #include "core/tags.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/game_entity/linker.h"
+#include "entity/services.h"
 #include "geometry/interaction_info.h"
 #include "io/keyword_list.h"
 #include "io/sdl_reader.h"
@@ -17,6 +18,7 @@
 #include "items/stuff_object.h"
 #include "items/services.h"
 #include "items/weapons/aimer.h"
+#include "items/weapons/ammo.h"
 #include "items/weapons/shooter.h"
 #include "items/weapons/stuff_weapon.h"
 #include "items/weapons/weapon.h"
@@ -106,10 +108,7 @@ void ePlace::Read(int32_t phase, eSDLReader& reader) {
       ReadWeapon(reader);
       break;
     case kAmmo:
-      // The ammunition state belongs to the ammunition, which is not kept
-      // yet: the weapon is made and the block passed over.
-      (void)GetOrCreateWeapon();
-      (void)reader.SkipBlock(true);
+      GetOrCreateWeapon().GetAmmo(true).Read(reader);
       break;
     case kLinkBone:
       linkBone_ = ReadName(reader);
@@ -160,6 +159,12 @@ void ePlace::Write(eSDLWriter& writer, const ePlace* prototype) const {
     if (weapon_->Has(eWeapon::OwnsItem) && (!baseItem || !baseItem->GetData().Equals(item->GetData()))) {
       writer.OpenBlock(kWeapon);
       item->GetData().Write(writer);
+      writer << eSDLWriter::EndBlock;
+    }
+    const eAmmo& ammo = weapon_->GetAmmo();
+    if (ammo.GetWeapon() == weapon_.get() && ammo.HasState()) {
+      writer.OpenBlock(kAmmo);
+      ammo.Write(writer);
       writer << eSDLWriter::EndBlock;
     }
   } else if (!weapon_ || !weapon_->GetItem()) {
@@ -251,6 +256,20 @@ void ePlace::ReleaseGunners() {
   state_ &= static_cast<uint8_t>(~StateGunnersReserved);
 }
 
+bool ePlace::ReserveChargers() {
+  Entity::ePlacer* placer = Placer();
+  return !placer || placer->SetCrewRequest(chargers_, false);
+}
+
+void ePlace::ReleaseChargers() {
+  Entity::ePlacer* placer = Placer();
+  if (!placer) return;
+  const auto& held = placer->GetCrewRequests();
+  const bool stored = std::any_of(held.begin(), held.end(),
+                                  [this](const Entity::ePlacer::eCrewRequest& r) { return r.id == chargers_.id; });
+  if (stored) placer->RemoveCrewRequest(chargers_);
+}
+
 bool ePlace::HasGunner() const {
   if (!actor_) return false;
   const Entity::ePlacer& placer = actor_->GetPlacer();
@@ -302,6 +321,12 @@ void ePlace::DeleteWeapon() {
 void ePlace::OnItemMounted(Inventory::eItem* item) {
   GetOrCreateWeapon().Mount(item, false);
   OnWeaponMounted();
+  // A unit on a side loads what it was handed.
+  constexpr uint32_t kSideFlag = 0x100;
+  if (weapon_ && actor_ && AmmoCalls().getLoadedCount(weapon_.get()) <= 0 &&
+      (Entity::ActorCalls().getActorFlags(actor_) & kSideFlag) != 0) {
+    AmmoCalls().reload(weapon_.get());
+  }
 }
 
 void ePlace::OnWeaponMounted() {

@@ -86,6 +86,9 @@ class ePlace : public eResource {
   // The weaponry goes: the crews are released, the actor forgotten; nobody
   // is told.
   void Detach();
+  // Registers the crews with the actor's placer unless done: an entity
+  // copied from its description gets its placer after its extenders.
+  void RegisterCrews();
   void StopWeapon();
 
   // --- Crews ------------------------------------------------------------------------
@@ -95,6 +98,9 @@ class ePlace : public eResource {
   // Unless reserved during this update, withdraws the gunners' request; the
   // mark is cleared.
   void ReleaseGunners();
+  // Asks the placer for the chargers (loaders); whether they are in place.
+  bool ReserveChargers();
+  void ReleaseChargers();
   bool HasGunner() const;
   bool AreGunnersReady() const;
   // Every gunner seat of the place is free (no occupant, no reservation).
@@ -143,7 +149,6 @@ class ePlace : public eResource {
  private:
   void ReadWeapon(eSDLReader& reader);
   Entity::ePlacer* Placer() const;
-  void RegisterCrews();
   void ReleaseCrews();
   void Link(Inventory::eItem* item, const eTag& boneName);
   void Unlink(Inventory::eItem* item);

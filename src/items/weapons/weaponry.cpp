@@ -206,7 +206,11 @@ eResource* eWeaponry::CopyFrom(const eResource& source, uint32_t flags) {
 void eWeaponry::SetActor(eGameEntity* actor) {
   actor_ = actor;
   for (const tRef<ePlace>& place : places_) {
-    if (place->GetActor() != actor || place->GetWeaponry() != this) place->Attach(actor, this);
+    if (place->GetActor() != actor || place->GetWeaponry() != this) {
+      place->Attach(actor, this);
+    } else {
+      place->RegisterCrews();
+    }
   }
   RebuildWeapons();
 }
@@ -387,12 +391,15 @@ void eWeaponry::Update() {
 void eWeaponry::SetManualFire(bool on) {
   if (places_.empty()) return;
   eWeapon* weapon = GetCurrentWeapon();
+  const bool wasOn = (flags_ & FlagManualFire) != 0;
   flags_ = on ? (flags_ | FlagManualFire) : (flags_ & ~FlagManualFire);
   if (!weapon) return;
   ePlace* place = weapon->GetPlace();
+  const bool empty = Weapon::AmmoCalls().getLoadedCount(weapon) <= 0;
   if (on) {
     if (actor_) Weapon::ActorCalls().setSquadTarget(actor_, weapon->GetTarget());
     if (place) (void)place->ReserveGunners();
+    if (empty) Weapon::AmmoCalls().reload(weapon);
     Weapon::eAimer* aimer = weapon->GetAimer();
     if (aimer && !aimer->IsFollowMode() && !aimer->IsLineOfFireBlocked(false)) {
       weapon->SetFlag(eWeapon::Firing, true);
@@ -401,6 +408,7 @@ void eWeaponry::SetManualFire(bool on) {
   } else {
     if (place) place->ReleaseGunners();
     weapon->SetFlag(eWeapon::Firing, false);
+    if (empty && wasOn) Weapon::AmmoCalls().reload(weapon);
   }
 }
 
