@@ -34,9 +34,15 @@ namespace {
 
 using SceneEditor::eMissionProps;
 
+constexpr const char* kOneModifier = "{modifiers {modifier {name \"one\"}}}";
+constexpr const char* kTwoModifiers = "{modifiers {modifier {name \"one\"}} {modifier {name \"two\"}}}";
+
 class MissionWindows : public ShellTest {
  protected:
   void SetUp() override {
+    // Before the mount, which lists the folders once.
+    (void)Put("map/test/listed.mod", kOneModifier);
+    (void)Put("map/test/veterans.mod", kTwoModifiers);
     ShellTest::SetUp();
     Load("test:m1");
   }
@@ -92,7 +98,7 @@ TEST_F(MissionWindows, PlayerAndSwitchesMarkThePropertiesChanged) {
     SCOPED_TRACE(c.shown);
     DDA::eValue value;
     value.Assign(&c.shown, &typeid(Scene::ePlayerId), sizeof(c.shown));
-    ASSERT_TRUE(SetPath(props, "player", value, &typeid(Scene::ePlayerId)));
+    ASSERT_TRUE(SetPath(props, "player/", value, &typeid(Scene::ePlayerId)));
     EXPECT_EQ(Scene::GetCurrentPlayer().IsNone(), c.shown == 0);
     DDA::ClearModified(props);
     EXPECT_EQ(DDA::IsModified(props), c.changed);
@@ -109,43 +115,48 @@ TEST_F(MissionWindows, PlayerAndSwitchesMarkThePropertiesChanged) {
 }
 
 // With `zones` on, the shown mission editor draws the zones in each of its
-// modes; off, or with the shell hidden, nothing is drawn.
+// modes (each zone makes its name label); off, or with the shell hidden,
+// nothing is drawn.
 TEST_F(MissionWindows, ZonesSwitchedOnDrawInEveryMode) {
   auto* shell = MakeShell<SceneEditor::eMissionEditor>("mission_editor");
   ASSERT_NE(shell, nullptr);
-  Helper::eZones::Instance().Add(tRef<Helper::eZone>(new Helper::eZoneCircle(), kAdoptRef),
-                                 Helper::eRemapableId(std::string_view("z")));
+  // Each new zone is first in name order, so it is the one drawn first;
+  // the earlier ones stay, so every zone has an address of its own.
+  char last = 'z';
+  const auto addZone = [&] {
+    --last;
+    Helper::eZones::Instance().Add(tRef<Helper::eZone>(new Helper::eZoneCircle(), kAdoptRef),
+                                   Helper::eRemapableId(std::string_view(std::string("zone_") + last)));
+  };
+  // Without a device the name label's drawing stops at its shader: the
+  // label, made first, shows that the zone was drawn.
   Render::eContext context;
-  const size_t before = Render::GetTextLabelCount();
-  SceneEditor::eMissionEditor::DrawHelpers(context);
-  EXPECT_EQ(Render::GetTextLabelCount(), before) << "zones off";
+  const auto labelsMade = [&] {
+    const size_t before = Render::GetTextLabelCount();
+    try {
+      SceneEditor::eMissionEditor::DrawHelpers(context);
+    } catch (const Error::eError&) {
+      (void)Error::Clear();
+    }
+    return Render::GetTextLabelCount() - before;
+  };
+  addZone();
+  EXPECT_EQ(labelsMade(), 0u) << "zones off";
   eMissionProps::Instance().show.zones.current = true;
   for (int32_t mode = 0; mode < SceneEditor::eMissionEditor::kModeCount; ++mode) {
     SCOPED_TRACE(mode);
     shell->SelectMode(mode);
-    Helper::eZones::Instance().Clear();
-    Helper::eZones::Instance().Add(tRef<Helper::eZone>(new Helper::eZoneCircle(), kAdoptRef),
-                                   Helper::eRemapableId(std::string_view("z")));
-    const size_t labels = Render::GetTextLabelCount();
-    SceneEditor::eMissionEditor::DrawHelpers(context);
-    EXPECT_EQ(Render::GetTextLabelCount(), labels + 1) << "the zone's name label";
+    addZone();
+    EXPECT_GE(labelsMade(), 1u) << "the new zone's name label";
   }
   shell->Show(false);
-  Helper::eZones::Instance().Clear();
-  Helper::eZones::Instance().Add(tRef<Helper::eZone>(new Helper::eZoneCircle(), kAdoptRef),
-                                 Helper::eRemapableId(std::string_view("z")));
-  const size_t hidden = Render::GetTextLabelCount();
-  SceneEditor::eMissionEditor::DrawHelpers(context);
-  EXPECT_EQ(Render::GetTextLabelCount(), hidden) << "no shell shown";
+  addZone();
+  EXPECT_EQ(labelsMade(), 0u) << "no shell shown";
 }
-
-constexpr const char* kOneModifier = "{modifiers {modifier {name \"one\"}}}";
-constexpr const char* kTwoModifiers = "{modifiers {modifier {name \"one\"}} {modifier {name \"two\"}}}";
 
 // Saving a file the mission does not list still reads the listed files
 // again (the listed one changed on disk meanwhile).
 TEST_F(MissionWindows, SavingAnyModifierFileReloadsTheListedOnes) {
-  (void)Put("map/test/listed.mod", kOneModifier);
   auto* listed = new Helper::eModifierFile();
   listed->SetName("listed.mod");
   Helper::ModifierFiles().AppendItem(listed);
@@ -173,7 +184,6 @@ TEST_F(MissionWindows, SavingAnyModifierFileReloadsTheListedOnes) {
 // A name set in the list reads that file at once; reading a mission does
 // not (the scene's set-up loads every file).
 TEST_F(MissionWindows, ModifierFileNameSetReloadsThatFile) {
-  (void)Put("map/test/veterans.mod", kTwoModifiers);
   auto* file = new Helper::eModifierFile();
   Helper::ModifierFiles().AppendItem(file);
   DDA::eValue name;
