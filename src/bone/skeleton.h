@@ -197,13 +197,17 @@ class eSkeleton : public eBone {
   // The applied modifiers where they differ from the reference's stored
   // ones: one name when uniform, else a block per texture.
   void WriteTexMod(eSDLWriter& writer, const eSkeleton* reference) const;
-  void SetTexMod(const eTag& name, bool quiet);
+  // With `morph` the modifier is the one the textures fade into while the
+  // morph level grows (each poly view's first texture becomes a morph
+  // material's first, the variant its second; the empty name takes the
+  // target away); without, the textures are replaced.
+  void SetTexMod(const eTag& name, bool quiet, bool morph = false);
   // Each entry in order; an empty list takes every modifier away.
   void ApplyTexMods(const eTexModEntries& entries, bool quiet);
   // Hands the entry to every view that has textures with variants; false
   // (and a warning) when a texture does not allow the modifier. Unless
   // quiet, the owner hears entity event 8.
-  bool ApplyTexMod(const eTexModEntry& entry, bool quiet);
+  bool ApplyTexMod(const eTexModEntry& entry, bool quiet, bool morph = false);
   // The first applied modifier's name, or the empty name.
   eTag GetTexMod() const;
   // Some modifier is applied, to every used texture, and the same everywhere.

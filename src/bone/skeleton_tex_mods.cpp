@@ -79,7 +79,9 @@ void eSkeleton::WriteTexMod(eSDLWriter& writer, const eSkeleton* reference) cons
   }
 }
 
-void eSkeleton::SetTexMod(const eTag& name, bool quiet) { (void)ApplyTexMod({false, name, nullptr}, quiet); }
+void eSkeleton::SetTexMod(const eTag& name, bool quiet, bool morph) {
+  (void)ApplyTexMod({false, name, nullptr}, quiet, morph);
+}
 
 void eSkeleton::ApplyTexMods(const eTexModEntries& entries, bool quiet) {
   if (entries.empty()) {
@@ -89,8 +91,9 @@ void eSkeleton::ApplyTexMods(const eTexModEntries& entries, bool quiet) {
   for (const eTexModEntry& entry : entries) (void)ApplyTexMod(entry, quiet);
 }
 
-bool eSkeleton::ApplyTexMod(const eTexModEntry& entry, bool quiet) {
+bool eSkeleton::ApplyTexMod(const eTexModEntry& entry, bool quiet, bool morph) {
   eTexModContext context;
+  if (morph) context.flags = eTexModContext::FlagMorph;
   context.choices = std::move(appliedTexMods_);
   context.inUse = usedTextures_;
   context.current = entry;

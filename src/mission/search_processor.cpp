@@ -147,11 +147,24 @@ const eTag* eAtomValue::Name(eAtomType atom) const {
 }
 
 void eParams::DDA_Handle() {
-  DDA::EnumParameter("request", &request);
+  // A new request or kind changes which rows follow, so the editor writes
+  // them at once and lists the rows again.
+  DDA::eParamHints requestHints;
+  requestHints.SetFlag(DDA::eParamHints::FlagApplyAtOnce, true);
+  DDA::EnumParameter("request", &request, &requestHints);
   if (DDA::BeginGroup("atom")) {
-    DDA::EnumParameter("", &atom);
-    DeclareAtomValue("find", atom, find);
-    if (request == OperationReplace) DeclareAtomValue("replace with", atom, replaceWith);
+    // The kind sits on the group's own row. As a node it has a path of its
+    // own ("atom/"), so no row below it ("atom/find") is taken for it.
+    DDA::eParamHints kindHints;
+    kindHints.SetFlag(DDA::eParamHints::FlagNode, true).SetFlag(DDA::eParamHints::FlagApplyAtOnce, true);
+    const eAtomType listed = atom;
+    DDA::EnumParameter("", &atom, &kindHints);
+    // Values written together with a new kind belong to the old one, whose
+    // type may differ: they are dropped.
+    if (atom == listed) {
+      DeclareAtomValue("find", atom, find);
+      if (request == OperationReplace) DeclareAtomValue("replace with", atom, replaceWith);
+    }
     DDA::EndGroup();
   }
   DDA::eParamHints commandsHints;
@@ -211,11 +224,13 @@ void eParams::VisitTag(eTag& tag) {
 
 void eParams::VisitMids(eMids& mids) {
   if (mids.empty() || !IsActive(AtomMids)) return;
+  const auto holds = [&mids](uint16_t id) { return std::find(mids.begin(), mids.end(), id) != mids.end(); };
   if (request != OperationReplace) {
-    const auto holds = [&mids](uint16_t id) { return std::find(mids.begin(), mids.end(), id) != mids.end(); };
     if (std::all_of(find.mids.begin(), find.mids.end(), holds)) found_ = true;
     return;
   }
+  // Most lists hold none of the ids: nothing to claim.
+  if (std::none_of(find.mids.begin(), find.mids.end(), holds)) return;
   // Each find id takes the first occurrence no earlier find id took, in the
   // list as it was visited: replacing 3, 7 by 7, 3 swaps them instead of
   // turning the first replacement back.
@@ -262,19 +277,27 @@ void eParams::MatchUnreplaceable(eAtomType kind) {
   if (request == OperationReplace) ERROR_WARNING_FMT(eFormat("Replacing %1% failed: not supported") << AtomName(kind));
 }
 
-bool Run(eParams& params) {
+bool Run(eParams& params) { return Run(params, nullptr); }
+
+bool Run(eParams& params, const std::function<void(eMatchedIn kind, const std::string& name)>& matched) {
   if (!params.IsValid()) return false;
+  // A helper's name is only looked at when it matched: most do not.
+  const auto found = [&params, &matched] {
+    const bool report = params.IsFound() && matched;
+    params.ClearFound();
+    return report;
+  };
   for (eTrigger* trigger : Triggers()) {
     trigger->Search(params);
-    params.ClearFound();
+    if (found()) matched(eMatchedIn::Trigger, trigger->GetName().GetText());
   }
   for (const auto& [name, waypoint] : eWaypoints::Instance().GetWaypoints()) {
     waypoint->Search(params);
-    params.ClearFound();
+    if (found()) matched(eMatchedIn::Waypoint, waypoint->GetWaypointName().GetText());
   }
   for (C_Function* function : Functions()) {
     function->Search(params);
-    params.ClearFound();
+    if (found()) matched(eMatchedIn::Function, function->GetName());
   }
   return true;
 }

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,6 +134,11 @@ class eParams : public DDA::eServer, public eSearch {
 // clearing the found flag after each; false, and nothing walked, when the
 // parameters are not valid.
 bool Run(eParams& params);
+// The kind of helper a pass found a match in.
+enum class eMatchedIn { Trigger, Waypoint, Function };
+// Run, telling `matched` the kind and name of every helper whose walk
+// matched, in the walk's order.
+bool Run(eParams& params, const std::function<void(eMatchedIn kind, const std::string& name)>& matched);
 
 // Sent to all subscribers when mission objects were renamed.
 inline constexpr int kEventRenamed = 1074;

@@ -16,6 +16,12 @@
 //   generic/sound_output.h     where their sounds go (a recording in tests)
 //   conditions/       the if-action, the condition registry with the ability
 //                     names, and the condition words
+//   skeleton/skeleton_words.h  the skeleton and view words: bones, views,
+//                      animations, joints, the model, the texture modifier
+//                      and its morph, the mesh switches, the gradual scale
+//                      and tearing parts off (tear_action.cpp,
+//                      scale_action.cpp, tex_morph_action.cpp)
+//   rail_words.cpp     the railway's rail_switch and rail_break
 //
 // It sits above the items and calls every area below it directly. Every
 // word runs on the main (quant) thread, on data written by designers: a

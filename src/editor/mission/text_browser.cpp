@@ -192,7 +192,16 @@ void eTextBrowserBox::SetPreview(const std::string& text) {
   previewText = text;
   if (!preview) return;
   const std::string& style = preview->GetSkinParameter(2)->text;
-  preview->SetText(Render::WrapRichText(text, style.c_str(), preview->GetSize().x, 0, false));
+  // Each line the designer typed stays a line: the rich-text wrapper alone
+  // would join a line break followed by a word into one paragraph.
+  std::string wrapped;
+  bool first = true;
+  for (const std::string& line : Render::SplitLines(text)) {
+    if (!first) wrapped += '\n';
+    first = false;
+    wrapped += Render::WrapRichText(line, style.c_str(), preview->GetSize().x, 0, false);
+  }
+  preview->SetText(wrapped);
 }
 
 void eTextBrowserBox::UpdateView() {

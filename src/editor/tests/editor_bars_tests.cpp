@@ -36,11 +36,13 @@ const GUI::eDialogRegistrar g_mapBars[] = {
     {"se_clipping_manager", &MakeModeBar<2>},
 };
 const GUI::eDialogRegistrar g_missionBars[] = {
-    {"se_view_manager", &MakeModeBar<0>},     {"se_mission_entity_manager", &MakeModeBar<1>},
-    {"se_squad_manager", &MakeModeBar<2>},    {"se_waypoint_manager", &MakeModeBar<3>},
-    {"se_zone_manager", &MakeModeBar<4>},     {"se_trigger_manager", &MakeModeBar<5>},
+    {"se_mission_entity_manager", &MakeModeBar<1>},
+    {"se_zone_manager", &MakeModeBar<4>},
     {"se_cover_manager", &MakeModeBar<7>},
-    // "se_camera_manager" is the camera path mode's own bar.
+    // "se_view_manager", "se_squad_manager", "se_waypoint_manager",
+    // "se_trigger_manager" and "se_camera_manager" are the modes' own bars
+    // (a double under the same name would lose to them or hide them,
+    // depending on which registered first).
 };
 const GUI::eDialogRegistrar g_browser("shell_test_browser", []() -> eDialog* {
   auto* browser = new eTestBrowser();

@@ -14,6 +14,7 @@
 #include "dda/value.h"
 #include "editor/mission/text_browser.h"
 #include "editor/tests/dialog_boxes.h"
+#include "gui/dda/dda_editor.h"
 #include "gui/dialog_factory.h"
 #include "gui/tests/widget_test_support.h"
 #include "gui/widgets/input_line.h"
@@ -23,6 +24,7 @@
 #include "io/key_tree.h"
 #include "io/localised_text.h"
 #include "io/repository.h"
+#include "mission/objects/tasks.h"
 #include "scene/files/level_location.h"
 #include "scene/files/scene_manager.h"
 #include "testsupport/core/log_capture.h"
@@ -157,6 +159,8 @@ TEST_F(TextBrowser, ListsTheMissionsTagsAndShowsTheSelectedTextEscapedInOneLine)
   SelectRow("01");
   EXPECT_EQ(box_->GetCaption(), "mission/m1/01");
   EXPECT_EQ(box_->previewText, "line one\nline two");
+  // The wrapped preview shows two lines; the edit line keeps one with \n.
+  EXPECT_EQ(box_->preview->GetCaption(), "line one\nline two");
   EXPECT_EQ(box_->editLine->GetCaption(), "line one\\nline two");
   EXPECT_TRUE(Enabled("ok"));
   EXPECT_TRUE(Enabled("rename"));
@@ -339,6 +343,52 @@ TEST_F(TextBrowser, AValueWithTheSubstitutionPrefixSelectsTheMissionsTag) {
       &typeid(std::string)));
   EXPECT_EQ(box_->list->folder, "mission/m1/");
   EXPECT_FALSE(Enabled("ok"));
+}
+
+// A task's description is a text tag picked with this browser: activating
+// its row in a property editor opens the browser on the task's tag, and the
+// tag chosen there comes back to the task.
+TEST_F(TextBrowser, ATasksTextPropertyOpensTheBrowserOnItsTag) {
+  box_->EndDialog(eDialogBox::kCancel);
+  GUI::DestroyDeferredDialogs();
+  ASSERT_EQ(desktop_->FindByPath("text_browser"), nullptr);
+
+  // The property editor's pictures.
+  for (const char* name : {"separator", "connector_horizontal", "connector_vertical"}) {
+    GuiTests::PutStrip("/interface/test/treeview/", name, 1, 1, 1, [](int, int, int) { return 0xFFFFFFFFu; });
+  }
+  auto grey = [](int, int, int) { return 0xFF808080u; };
+  GuiTests::PutStrip("/interface/test/splitter/", "splitter_vertical", 1, 1, 4, grey);
+  GuiTests::PutStrip("/interface/test/splitter/", "splitter_horizontal", 1, 4, 1, grey);
+  GuiTests::PutStrip("/interface/cursor/", "splitter", 1, 8, 8, grey);
+  GuiTests::PutStrip("/interface/test/", "combo_button", 5, 16, 16, grey);
+  Helper::eTask task;
+  task.desc = "mission/m1/03";
+  auto* editor = new GUI::eDDAEditor(nullptr);
+  editor->Create();
+  editor->SetParent(desktop_);
+  editor->Resize(300, 200);
+  editor->SetServer(&task);
+  editor->GetTree()->SelectPath(DDA::ePath("desc"), true);
+  editor->SendNotify(GUI::eDDAEditor::kCommandActivate, nullptr);
+  RunMs(10);
+
+  auto* browser = dynamic_cast<eTextBrowserBox*>(desktop_->FindByPath("text_browser"));
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(browser->GetCaption(), "mission/m1/03");
+  const eListboxItem* row = browser->list->list->GetItem(-1);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->GetCaption(), "03");
+  EXPECT_EQ(browser->previewText, "three");
+
+  browser->list->list->Select(browser->list->list->FindItem("00", false));
+  browser->SendNotify(eDialogBox::kOk, nullptr);
+  RunMs(10);
+  GUI::DestroyDeferredDialogs();
+  EXPECT_EQ(desktop_->FindByPath("text_browser"), nullptr);
+  EXPECT_TRUE(editor->ApplyModified(&task));
+  EXPECT_EQ(task.desc, "mission/m1/00");
+  editor->Destroy();
 }
 
 }  // namespace TextBrowserTests

@@ -292,7 +292,12 @@ void eSlicer::ReadSceneBlock(eSDLReader& reader) {
 tRef<eGameEntity> eSlicer::Slice(eGameEntity& owner, const eTag& boneName, const std::string& description,
                                  const eTag& event) {
   eBone* bone = FindModelBone(owner, boneName);
-  if (!bone || !bone->HasFlag(eBone::FlagEnabled)) return nullptr;
+  if (!bone) {
+    // A second tearing of the same part is a data slip worth seeing.
+    ReportMissingBone(owner, boneName);
+    return nullptr;
+  }
+  if (!bone->HasFlag(eBone::FlagEnabled)) return nullptr;
   const Mat34 boneWorld = bone->GetWorldMatrix();
 
   // The piece is made in the owner's layer, as if the owner had made it.

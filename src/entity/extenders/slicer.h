@@ -58,7 +58,8 @@ class eSlicer : public eExtender {
 
   // Cuts the bone off the owner into a new entity of the description: the
   // piece, or null when the owner's model has no such enabled bone or the
-  // description makes no game entity.
+  // description makes no game entity. A bone the model lacks is warned
+  // about: "already cutted" when the description has it, else "not found".
   static tRef<eGameEntity> Slice(eGameEntity& owner, const eTag& bone, const std::string& description,
                                  const eTag& event);
   // Makes the recorded cuts again (the refresh event).

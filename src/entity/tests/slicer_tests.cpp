@@ -121,13 +121,14 @@ TEST_F(Slicer, ACutBoneMovesUnderThePiecesBasisWithItsVolumesOnlyOnce) {
   ASSERT_NE(pieceRecord, nullptr);
   EXPECT_EQ(pieceRecord->GetSourceId(), tank->GetId());
 
-  // Cutting it again finds nothing, and says nothing; a hidden bone is
-  // not cut either.
+  // Cutting it again finds nothing and says that it was cut already; a
+  // hidden bone is not cut either, silently.
   const CoreTests::eWarnings warnings;
   EXPECT_FALSE(eSlicer::Slice(*tank, eTag("turret"), "turret", eTag()));
+  EXPECT_EQ(warnings.Count("bone \"turret\" already cutted from entity"), 1u);
   tank->GetSkeleton()->FindBone(eTag("wheel"))->SetEnabled(false);
   EXPECT_FALSE(eSlicer::Slice(*tank, eTag("wheel"), "turret", eTag()));
-  EXPECT_TRUE(warnings.Lines().empty());
+  EXPECT_EQ(warnings.Lines().size(), 1u);
   EXPECT_EQ(record->GetCuts().size(), 1u);
 }
 

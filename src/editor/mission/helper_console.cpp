@@ -1,0 +1,141 @@
+#include "editor/mission/helper_console.h"
+
+#include "core/eventable.h"
+#include "core/format.h"
+#include "editor/mission/trigger_manager_bar.h"
+#include "gui/cursors.h"
+#include "gui/dda/dda_editor.h"
+#include "gui/dialog_factory.h"
+#include "gui/screen_calls.h"
+#include "gui/widgets/listbox.h"
+#include "gui/widgets/static_text.h"
+#include "mission/search_processor.h"
+
+namespace SceneEditor {
+
+namespace {
+
+const GUI::eDialogRegistrar g_helperConsole("helper_processing_console", []() -> eDialog* {
+  auto* box = new eHelperProcessingConsole();
+  box->SetName("helper_processing_console");
+  return box;
+});
+
+constexpr int32_t kBusyCursor = 1;
+constexpr int32_t kGap = 10;
+constexpr int32_t kLabelGap = 5;
+
+// 1074 to every subscriber; the trigger manager selects the path when one
+// is given and refreshes its tree when not.
+void SendMissionChanged(const char* path) {
+  eEvent event;
+  event.id = Helper::Processor::kEventRenamed;
+  event.data = reinterpret_cast<intptr_t>(path);
+  eEvent::Send(event);
+}
+
+// The busy cursor for the length of a pass; the previous override comes
+// back.
+class eBusyCursor {
+ public:
+  eBusyCursor() : saved_(GUI::GetCursorOverride()) { GUI::SetCursorOverride(kBusyCursor); }
+  ~eBusyCursor() {
+    if (saved_ < 0) {
+      GUI::ResetCursorOverride();
+    } else {
+      GUI::SetCursorOverride(saved_);
+    }
+  }
+  eBusyCursor(const eBusyCursor&) = delete;
+  eBusyCursor& operator=(const eBusyCursor&) = delete;
+
+ private:
+  int saved_;
+};
+
+const char* PrefixOf(Helper::Processor::eMatchedIn kind) {
+  switch (kind) {
+    case Helper::Processor::eMatchedIn::Waypoint:
+      return eTriggerManagerBar::kWaypointPrefix;
+    case Helper::Processor::eMatchedIn::Function:
+      return eTriggerManagerBar::kFunctionPrefix;
+    case Helper::Processor::eMatchedIn::Trigger:
+      break;
+  }
+  return "";
+}
+
+}  // namespace
+
+Helper::Processor::eParams& eHelperProcessingConsole::Params() {
+  // Made on first use and kept for the program's life, so what was typed
+  // survives closing the console.
+  static auto* params = new Helper::Processor::eParams();
+  return *params;
+}
+
+eHelperProcessingConsole::eHelperProcessingConsole() { desc.title = "Helper processing console"; }
+
+void eHelperProcessingConsole::Create() {
+  eDDAServerBox::Create();
+  SetTitle("Helper processing console");
+  SetServer(&Params());
+  if (eDialog* ok = FindByPath("ok")) ok->SetText("Start");
+  const tPoint2<int> size = GetSize();
+  Resize(size.x, size.y + kExtraHeight);
+  const Rect client = GetClientRect();
+  const int32_t top = editor ? editor->GetLocation().y + editor->GetSize().y + kGap : client.top;
+  eDialog* label = GUI::CreateStaticText(this, "Matched items:", tPoint2<int>(client.left, top));
+  results = GUI::CreateListbox(this, tPoint2<int>(client.right - client.left, kListHeight), kRowHeight,
+                               tPoint2<int>(client.left, top + label->GetSize().y + kLabelGap));
+  results->SetName("results");
+  results->MapNotify(this, 3, kCommandRowChosen);
+}
+
+std::vector<std::string> eHelperProcessingConsole::Rows() const {
+  std::vector<std::string> rows;
+  if (results) {
+    for (const eListboxItem* item : results->GetItems()) rows.push_back(item->GetCaption());
+  }
+  return rows;
+}
+
+void eHelperProcessingConsole::AddMessageRow(const char* text) {
+  if (eListboxItem* row = results->AddItem(text, -1)) row->selectable = false;
+}
+
+void eHelperProcessingConsole::RunPass() {
+  if (editor) editor->WriteAll();
+  if (!results) return;
+  results->Clear();
+  GUI::RedrawNow();
+  const eBusyCursor busy;
+  Helper::Processor::eParams& params = Params();
+  if (!params.IsValid()) {
+    AddMessageRow(kInvalid);
+  } else {
+    (void)Helper::Processor::Run(params, [this](Helper::Processor::eMatchedIn kind, const std::string& name) {
+      results->AddItem((eFormat("%1%%2%") << PrefixOf(kind) << name).GetText(), -1);
+    });
+  }
+  if (results->ItemCount() == 0) AddMessageRow(kNoMatches);
+  SendMissionChanged(nullptr);
+}
+
+void eHelperProcessingConsole::OnNotify(eNotifyInfo& info) {
+  if (info.command == kOk) {
+    RunPass();
+    return;
+  }
+  if (info.command == kCommandRowChosen) {
+    const eListboxItem* row = results ? results->GetItem(results->selection) : nullptr;
+    if (row == nullptr || !row->selectable) return;
+    // The row's own text, whatever became of its helper since the pass.
+    const std::string path = row->GetCaption();
+    SendMissionChanged(path.c_str());
+    return;
+  }
+  eDDAServerBox::OnNotify(info);
+}
+
+}  // namespace SceneEditor
