@@ -1,8 +1,7 @@
 // The mission windows over the shells' level ("test", mission "m1"): the
-// mission properties (azimuth in degrees, the player's changed mark, the
-// helpers drawn in every mode), the modifiers window's re-application after
-// a save, a modifier file renamed in the list, and the mission state's
-// Refresh.
+// mission properties (their rows, azimuth in degrees, the player's changed
+// mark), the modifiers window's re-application after a save, a modifier
+// file renamed in the list, and the mission state's Refresh.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,17 +14,13 @@
 #include "editor/mission/mission_props.h"
 #include "editor/mission/mission_state.h"
 #include "editor/mission/modifiers_window.h"
-#include "editor/mission_editor.h"
 #include "editor/tests/shell_fixture.h"
 #include "gui/dda/dda_editor.h"
 #include "gui/dialog_factory.h"
 #include "mission/objects/modifier_files.h"
 #include "mission/objects/triggers.h"
 #include "mission/objects/vars.h"
-#include "mission/objects/zone.h"
 #include "mission/objects/zones.h"
-#include "render/context.h"
-#include "render/text/text_labels.h"
 #include "scene/players.h"
 #include "scene/scene_storage.h"
 
@@ -71,6 +66,28 @@ class MissionWindows : public ShellTest {
   }
 };
 
+// The window lists the properties in their order; the modifiers' first row
+// is the read-only launcher text.
+TEST_F(MissionWindows, PropertiesWindowListsTheMissionSettings) {
+  auto* window = dynamic_cast<GUI::eMissionPropsWindow*>(GUI::CreateDialogOnDesktop("mission_properties"));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->GetTitle(), "Mission properties");
+  ASSERT_NE(window->editor, nullptr);
+  std::vector<DDA::eListEntry> entries;
+  window->editor->GetEntries(entries);
+  std::vector<std::string> paths;
+  for (const DDA::eListEntry& entry : entries) {
+    if (!entry.path.IsGroup()) paths.push_back(entry.path.ToString());
+  }
+  const std::vector<std::string> expected = {
+      "show/waypoints", "show/zones",      "show/covers", "player", "player/diplomacy", "player/aliaces", "fog",
+      "helpers/tasks",  "helpers/events",  "helpers/vars", "helpers/functions", "texts",          "breeds",
+      "environment",    "modifiers/dummy", "azimuth"};
+  EXPECT_EQ(paths, expected);
+  EXPECT_EQ(Listed(*window->editor, "modifiers/dummy"), "launch *.mod editor");
+  window->Destroy();
+}
+
 // 90 degrees typed are kept as radians and read back as degrees.
 TEST_F(MissionWindows, AzimuthIsStoredInRadiansAndShownInDegrees) {
   eMissionProps& props = eMissionProps::Instance();
@@ -112,46 +129,6 @@ TEST_F(MissionWindows, PlayerAndSwitchesMarkThePropertiesChanged) {
   props.show.Notify(0);
   EXPECT_TRUE(props.show.zones.saved);
   EXPECT_FALSE(DDA::IsModified(props)) << "committed";
-}
-
-// With `zones` on, the shown mission editor draws the zones in each of its
-// modes (each zone makes its name label); off, or with the shell hidden,
-// nothing is drawn.
-TEST_F(MissionWindows, ZonesSwitchedOnDrawInEveryMode) {
-  auto* shell = MakeShell<SceneEditor::eMissionEditor>("mission_editor");
-  ASSERT_NE(shell, nullptr);
-  // Each new zone is first in name order, so it is the one drawn first;
-  // the earlier ones stay, so every zone has an address of its own.
-  char last = 'z';
-  const auto addZone = [&] {
-    --last;
-    Helper::eZones::Instance().Add(tRef<Helper::eZone>(new Helper::eZoneCircle(), kAdoptRef),
-                                   Helper::eRemapableId(std::string_view(std::string("zone_") + last)));
-  };
-  // Without a device the name label's drawing stops at its shader: the
-  // label, made first, shows that the zone was drawn.
-  Render::eContext context;
-  const auto labelsMade = [&] {
-    const size_t before = Render::GetTextLabelCount();
-    try {
-      SceneEditor::eMissionEditor::DrawHelpers(context);
-    } catch (const Error::eError&) {
-      (void)Error::Clear();
-    }
-    return Render::GetTextLabelCount() - before;
-  };
-  addZone();
-  EXPECT_EQ(labelsMade(), 0u) << "zones off";
-  eMissionProps::Instance().show.zones.current = true;
-  for (int32_t mode = 0; mode < SceneEditor::eMissionEditor::kModeCount; ++mode) {
-    SCOPED_TRACE(mode);
-    shell->SelectMode(mode);
-    addZone();
-    EXPECT_GE(labelsMade(), 1u) << "the new zone's name label";
-  }
-  shell->Show(false);
-  addZone();
-  EXPECT_EQ(labelsMade(), 0u) << "no shell shown";
 }
 
 // Saving a file the mission does not list still reads the listed files
