@@ -11,6 +11,7 @@
 #include "dda/request.h"
 #include "editor/dialogs_by_name.h"
 #include "editor/history.h"
+#include "editor/mission/mission_props.h"
 #include "gui/dialog_factory.h"
 #include "gui/widgets/button_looks.h"
 #include "gui/widgets/dialog_box.h"
@@ -99,7 +100,20 @@ void eMissionEditor::eModeState::Notify(int phase) {
   }
 }
 
-eMissionEditor::eMissionEditor() : state_(*this) {}
+namespace {
+// The shell whose helpers draw; the latest made.
+eMissionEditor* g_shell = nullptr;
+}  // namespace
+
+eMissionEditor::eMissionEditor() : state_(*this) { g_shell = this; }
+
+eMissionEditor::~eMissionEditor() {
+  if (g_shell == this) g_shell = nullptr;
+}
+
+void eMissionEditor::DrawHelpers(Render::eContext& context) {
+  if (g_shell && g_shell->IsVisibleInChain()) eMissionProps::Instance().DrawHelpers(context);
+}
 
 void eMissionEditor::Create() {
   State::eSerializer::Register(&state_, "mission_bar");

@@ -12,6 +12,10 @@
 // ("mission_bar", property "mode", written only when it is not 0), toggles
 // the mission properties window with F9 and, while simulating, the mission
 // state window with F8; that window closes when the simulate mode ends.
+// While it is shown, the helpers the mission properties switch on draw over
+// the scene in every mode.
+// While it is shown, the helpers the mission properties switch on draw over
+// the scene in every mode.
 //
 // Main thread only.
 #pragma once
@@ -22,6 +26,14 @@
 
 #include "editor/desktop_state.h"
 #include "editor/rsc_bar.h"
+
+namespace Render {
+class eContext;
+}
+
+namespace Render {
+class eContext;
+}
 
 namespace SceneEditor {
 
@@ -49,6 +61,7 @@ class eMissionEditor : public GUI::eRscBar {
   static constexpr int32_t kModeActors = 1;
 
   eMissionEditor();
+  ~eMissionEditor() override;
 
   void Create() override;
   void HandleEvent(eEvent& event) override;
@@ -60,6 +73,10 @@ class eMissionEditor : public GUI::eRscBar {
   // current map's folder.
   std::vector<std::string> GetFilesToCheck(const std::string& name) override;
   bool IsModified() override;
+
+  // Once per frame over the scene, whatever the mode: the helpers the mission
+  // properties switch on, while a mission editor is shown.
+  static void DrawHelpers(Render::eContext& context);
 
  private:
   // The shell's node of the desktop state: "mode".

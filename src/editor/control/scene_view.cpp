@@ -2,6 +2,7 @@
 
 #include "core/console.h"
 #include "editor/control/scene_control.h"
+#include "editor/mission_editor.h"
 #include "gui/device_state.h"
 #include "gui/services.h"
 #include "render/services.h"
@@ -89,4 +90,5 @@ void eSceneView::GetHint(std::string& out) {
 
 void eSceneView::DrawOverlay(Render::eContext& context) {
   if (eSceneControl* mode = eSceneControl::Current()) mode->OnFrame(context);
+  SceneEditor::eMissionEditor::DrawHelpers(context);
 }

@@ -49,16 +49,6 @@ const GUI::eDialogRegistrar g_browser("shell_test_browser", []() -> eDialog* {
   browser->SetName("shell_test_browser");
   return browser;
 });
-// The mission windows: plain dialogs, which take no input from the shell
-// (boxes are modal).
-template <int N>
-eDialog* MakeWindow() {
-  auto* window = new eDialog();
-  window->SetName(N == 0 ? "mission_state" : "mission_properties");
-  return window;
-}
-const GUI::eDialogRegistrar g_missionState("mission_state", &MakeWindow<0>);
-const GUI::eDialogRegistrar g_missionProperties("mission_properties", &MakeWindow<1>);
 
 constexpr int32_t kKeyEscape = 0x01;
 constexpr int32_t kKeyF9 = 0x43;

@@ -8,6 +8,7 @@
 #include "editor/dialogs_by_name.h"
 #include "editor/mission_editor.h"
 #include "editor/tests/shell_fixture.h"
+#include "gui/input_root.h"
 #include "io/sdl_writer.h"
 #include "testsupport/core/log_capture.h"
 #include "platform/posix_files.h"
@@ -130,7 +131,12 @@ TEST_F(MissionEditor, F8TogglesTheMissionStateOnlyWhileSimulating) {
   Manager().StartPlay();
   Press(kF8);
   EXPECT_NE(GUI::FindDialog("mission_state"), nullptr);
+  // The window took the keyboard focus into its property tree, which keeps
+  // the keys; the designer goes back to the scene first.
+  GUI::SetKeyboardFocus(nullptr);
   Press(kF8);
+  // The window is a dialog box: closed, it is destroyed after the dispatch.
+  GUI::DestroyDeferredDialogs();
   EXPECT_EQ(GUI::FindDialog("mission_state"), nullptr);
   Press(kF8);
   ASSERT_NE(GUI::FindDialog("mission_state"), nullptr);

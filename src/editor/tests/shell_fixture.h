@@ -2,8 +2,9 @@
 // on disk with the maps "test" (mission "m1") and "other", loaded through the
 // editor's scene manager, and doubles registered under the names the shells
 // create by name: the sub-bars of both shells (each bound to a mode of its
-// own in the scene-mode registry, "shell_test_mode_<index>") and the mission
-// windows "mission_state" and "mission_properties". The picker double is
+// own in the scene-mode registry, "shell_test_mode_<index>"); the mission
+// windows "mission_state" and "mission_properties" are the real ones. The
+// picker double is
 // registered as "shell_test_browser" (the real pickers own "map_browser" and
 // "file_browser" in this binary), and MakeShell points the shell at it.
 #pragma once

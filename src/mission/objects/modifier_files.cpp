@@ -11,6 +11,7 @@
 #include "dda/dispatcher.h"
 #include "dda/handlers.h"
 #include "dda/param_hints.h"
+#include "dda/request.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/game_entity/game_entity_armor.h"
 #include "entity/services.h"
@@ -141,7 +142,17 @@ void eModifiers::GetItemName(DDA::eValueBuffer& name, DDA::eServer*) { name.Assi
 
 // --- Files ---------------------------------------------------------------------------------
 
-void eModifierFile::DDA_Handle() { DDA::NonEmptyStringParameter("name", &name_); }
+void eModifierFile::DDA_Handle() {
+  if (!DDA::NonEmptyStringParameter("name", &name_)) return;
+  // A name set by the editor (not read from a mission file, which loads
+  // every file once the scene is set up) takes effect at once: the file is
+  // read and the whole list applied again.
+  const DDA::eRequest* request = DDA::CurrentRequest();
+  if (!request || (request->Mode() != DDA::eRequest::Set && request->Mode() != DDA::eRequest::Apply)) return;
+  SetName(std::string(name_));
+  Load();
+  ModifierFiles().UpdateAll();
+}
 
 std::string eModifierFile::FullPath(const std::string& name, const std::string& mapName) {
   if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) return name;
