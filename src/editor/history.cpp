@@ -40,24 +40,6 @@ void SendChanged(int kind) {
 
 uint8_t KindBit(int kind) { return kind >= 0 && kind < 8 ? static_cast<uint8_t>(1u << kind) : 0; }
 
-// The busy cursor while the history works; the previous override comes back.
-class eBusyCursor {
- public:
-  eBusyCursor() : saved_(GUI::GetCursorOverride()) { GUI::SetCursorOverride(1); }
-  ~eBusyCursor() {
-    if (saved_ < 0) {
-      GUI::ResetCursorOverride();
-    } else {
-      GUI::SetCursorOverride(saved_);
-    }
-  }
-  eBusyCursor(const eBusyCursor&) = delete;
-  eBusyCursor& operator=(const eBusyCursor&) = delete;
-
- private:
-  int saved_;
-};
-
 // The latest applied operation of the kind that counts as a change.
 eOperation* LatestChange(int kind) {
   eHistoryState& state = HistoryState();
@@ -117,7 +99,7 @@ void Add(std::unique_ptr<eOperation> operation) {
   eHistoryState& state = HistoryState();
   const int kind = operation->kind;
   {
-    const eBusyCursor busy;
+    const GUI::eBusyCursor busy;
     CutFrom(state.cursor);
     if (!state.operations.empty()) operation->beforeCamera = state.operations.back()->afterCamera;
     operation->afterCamera.Capture();
@@ -137,7 +119,7 @@ void Undo() {
   eOperation* operation = state.operations[state.cursor - 1].get();
   if (!operation->CanApply()) return;
   {
-    const eBusyCursor busy;
+    const GUI::eBusyCursor busy;
     state.applying = true;
     --state.cursor;
     operation->beforeCamera.Apply(false);
@@ -155,7 +137,7 @@ void Redo() {
   eOperation* operation = state.operations[state.cursor].get();
   if (!operation->CanApply()) return;
   {
-    const eBusyCursor busy;
+    const GUI::eBusyCursor busy;
     state.applying = true;
     operation->afterCamera.Apply(false);
     operation->Redo();

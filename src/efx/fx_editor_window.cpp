@@ -53,15 +53,6 @@ DDA::eServer* Document() { return &Model().Atom(); }
 void LogError(const std::string& line) { Core::eLogMessage(Core::eLogMessage::Error) << line << "\n"; }
 void LogMessage(const std::string& line) { Core::eLogMessage(Core::eLogMessage::Message) << line << "\n"; }
 
-// The busy cursor while it lives.
-class eBusyCursor {
- public:
-  eBusyCursor() { SetCursorOverride(1); }
-  ~eBusyCursor() { ResetCursorOverride(); }
-  eBusyCursor(const eBusyCursor&) = delete;
-  eBusyCursor& operator=(const eBusyCursor&) = delete;
-};
-
 }  // namespace
 
 eFXEditorWindow::eFXEditorWindow() {
@@ -151,7 +142,7 @@ void eFXEditorWindow::NewDocument() {
 }
 
 bool eFXEditorWindow::LoadDocument() {
-  const eBusyCursor busy;
+  const GUI::eBusyCursor busy;
   try {
     const Error::eQuietScope quiet;
     eSDLReader reader{eResourceName(filePath)};

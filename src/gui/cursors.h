@@ -46,4 +46,23 @@ eSprite* GetCurrentCursor();
 eSprite* GetCursorSlot(int index);
 int GetCursorOverride();
 
+// The busy cursor (slot 1) as the override for as long as it lives, for a
+// long operation; the override before it comes back after.
+class eBusyCursor {
+ public:
+  eBusyCursor() : saved_(GetCursorOverride()) { SetCursorOverride(1); }
+  ~eBusyCursor() {
+    if (saved_ < 0) {
+      ResetCursorOverride();
+    } else {
+      SetCursorOverride(saved_);
+    }
+  }
+  eBusyCursor(const eBusyCursor&) = delete;
+  eBusyCursor& operator=(const eBusyCursor&) = delete;
+
+ private:
+  int saved_;
+};
+
 }  // namespace GUI

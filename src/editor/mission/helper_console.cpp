@@ -21,7 +21,6 @@ const GUI::eDialogRegistrar g_helperConsole("helper_processing_console", []() ->
   return box;
 });
 
-constexpr int32_t kBusyCursor = 1;
 constexpr int32_t kGap = 10;
 constexpr int32_t kLabelGap = 5;
 
@@ -33,25 +32,6 @@ void SendMissionChanged(const char* path) {
   event.data = reinterpret_cast<intptr_t>(path);
   eEvent::Send(event);
 }
-
-// The busy cursor for the length of a pass; the previous override comes
-// back.
-class eBusyCursor {
- public:
-  eBusyCursor() : saved_(GUI::GetCursorOverride()) { GUI::SetCursorOverride(kBusyCursor); }
-  ~eBusyCursor() {
-    if (saved_ < 0) {
-      GUI::ResetCursorOverride();
-    } else {
-      GUI::SetCursorOverride(saved_);
-    }
-  }
-  eBusyCursor(const eBusyCursor&) = delete;
-  eBusyCursor& operator=(const eBusyCursor&) = delete;
-
- private:
-  int saved_;
-};
 
 const char* PrefixOf(Helper::Processor::eMatchedIn kind) {
   switch (kind) {
@@ -109,7 +89,7 @@ void eHelperProcessingConsole::RunPass() {
   if (!results) return;
   results->Clear();
   GUI::RedrawNow();
-  const eBusyCursor busy;
+  const GUI::eBusyCursor busy;
   Helper::Processor::eParams& params = Params();
   if (!params.IsValid()) {
     AddMessageRow(kInvalid);

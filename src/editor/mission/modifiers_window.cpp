@@ -10,31 +10,11 @@ namespace GUI {
 
 namespace {
 
-constexpr int kBusyCursor = 1;
-
 const eDialogRegistrar g_modifiersWindow(eModifiersWindow::kName, []() -> eDialog* {
   auto* window = new eModifiersWindow();
   window->SetName(eModifiersWindow::kName);
   return window;
 });
-
-// The busy cursor for as long as it lives; the previous override after.
-class eBusyCursor {
- public:
-  eBusyCursor() : saved_(GetCursorOverride()) { SetCursorOverride(kBusyCursor); }
-  ~eBusyCursor() {
-    if (saved_ < 0) {
-      ResetCursorOverride();
-    } else {
-      SetCursorOverride(saved_);
-    }
-  }
-  eBusyCursor(const eBusyCursor&) = delete;
-  eBusyCursor& operator=(const eBusyCursor&) = delete;
-
- private:
-  int saved_;
-};
 
 }  // namespace
 
@@ -61,7 +41,7 @@ void eModifiersWindow::NewDocument() { SetDocument(new Helper::eModifiers()); }
 
 bool eModifiersWindow::SaveDocument() {
   if (!eDDAServerEditor::SaveDocument()) return false;
-  const eBusyCursor busy;
+  const GUI::eBusyCursor busy;
   Helper::eModifierFiles& files = Helper::ModifierFiles();
   files.LoadAll();
   files.UpdateAll();
