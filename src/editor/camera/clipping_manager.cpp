@@ -101,10 +101,13 @@ void eClippingManager::OnMouseMove(const tPoint2<int>& point) {
 
 void eClippingManager::HoverAt(const Vec3& ground) {
   Scene::eClipper& preset = CurrentPreset();
+  bool taken = false;
   for (int box = kBoxCamera; box <= kBoxWorld; ++box) {
-    const uint8_t edge = ClipEdgeAt(BoxOf(preset, box), ground);
+    // Only the first box with an edge under the mouse keeps one: an edge
+    // taken by an earlier hover must not be dragged along unseen.
+    const uint8_t edge = taken ? kEdgeNone : ClipEdgeAt(BoxOf(preset, box), ground);
     edges_[static_cast<size_t>(box)] = edge;
-    if (edge != kEdgeNone) return;
+    taken = taken || edge != kEdgeNone;
   }
 }
 

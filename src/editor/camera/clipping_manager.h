@@ -6,9 +6,9 @@
 // Hovering: with P the ground under the mouse, the boxes are tested in the
 // order camera, pather, world; a box's edge is taken when P lies within 10
 // units of it and between the ends of the edge (left, then bottom, right,
-// top). The first box that gets an edge ends the search; a box tested
-// without a hit has its selector cleared, the boxes after the hit keep
-// theirs. Pressing the left button while any edge is taken starts a drag
+// top). The first box that gets an edge ends the search and the boxes after
+// it lose any edge an earlier hover gave them, so a drag moves only the edge
+// under the mouse. Pressing the left button while any edge is taken starts a drag
 // (the press is the mode's then); releasing it ends the drag. While
 // dragging every taken edge follows P but never reaches or passes the
 // opposite edge, so a box never turns inside out.
