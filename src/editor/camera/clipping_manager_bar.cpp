@@ -83,8 +83,9 @@ void eClippingManagerBar::Create() {
     rows->MapNotify(this, kClipRowFolder, kCommandChoose);
   }
 
-  current_ = GUI::CreateGroup(this, kNoPreset,
-                              tPoint2<int>(m, presets_->GetLocation().y + presets_->GetSize().y + 10));
+  // The list fits whole rows, so it may end a little above its nominal
+  // height; the group keeps its place below that height.
+  current_ = GUI::CreateGroup(this, kNoPreset, tPoint2<int>(m, presets_->GetLocation().y + kListHeight + 10));
   current_->SetName("current");
   current_->Resize(width - 2 * m, kGroupHeight);
   eDialog* frame = current_->client ? current_->client : current_;
@@ -108,14 +109,30 @@ void eClippingManagerBar::Create() {
   MapEvent(kEventSceneSetUp, kCommandRefreshAll);
   MapEvent(kEventSceneInitialised, kCommandRefreshAll);
   Refresh();
+  ShowPresets();
+}
+
+void eClippingManagerBar::ShowPresets() {
+  // The rows made again choose nothing: only the designer's click does.
+  eTreeView* rows = presets_->GetTree();
+  const uint32_t quiet = rows ? rows->flags & kNotifyOff : 0;
+  if (rows) rows->flags |= kNotifyOff;
   presets_->SetServer(&Scene::Clippers());
+  if (rows) rows->flags = (rows->flags & ~kNotifyOff) | quiet;
+  // A scene loaded or reset may have dropped the chosen preset.
+  Scene::eClippers& presets = Scene::Clippers();
+  const std::string& name = presets.GetEditedName().GetText();
+  if (name.empty() || presets.FindByName(name.c_str()) < 0) {
+    presets.SetEditedName(eTag());
+    current_->SetText(kNoPreset);
+  }
 }
 
 void eClippingManagerBar::OnNotify(eNotifyInfo& info) {
   const int32_t command = info.command;
   if (command == kCommandRefreshAll) {
+    ShowPresets();
     Refresh();
-    presets_->SetServer(&Scene::Clippers());
     return;
   }
   if (command == kCommandChoose) {

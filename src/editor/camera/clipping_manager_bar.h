@@ -65,6 +65,9 @@ class eClippingManagerBar : public eSceneControlBar<eClippingManager> {
   void Create() override;
   void OnNotify(eNotifyInfo& info) override;
 
+  // The collection in the list (the rows made say nothing); a chosen name
+  // that no preset has any more is let go.
+  void ShowPresets();
   // The chosen row's preset becomes current.
   void ChoosePreset();
   // The four values of the current preset kept and shown.

@@ -174,6 +174,36 @@ TEST_F(CameraDialog, UnclippedLimitsHoldAndALimitSaysNothingMore) {
   EXPECT_NEAR(Scene::GetYawAngle(), 365.0f, 1e-3f);
 }
 
+// With cam_clip the current clip region's distance range bounds the
+// altitude (widened by the free range), and the free angle range the angle.
+TEST_F(CameraDialog, WithCamClipTheClipLimitsBoundAltitudeAndAngle) {
+  Scene::eClippers& regions = Scene::Clippers();
+  regions.Reset();
+  for (int player = 0; player <= Scene::eClippers::kPlayers; ++player) {
+    Scene::eClipper& region = regions.GetParams(static_cast<uint8_t>(player < Scene::eClippers::kPlayers ? player : 255));
+    region.distance = tRange<float>(50.0f, 1000.0f);
+    region.viewAngle = tRange<float>(0.0f, 90.0f);
+  }
+  clip_->SetInt(1);
+  eCamera& camera = eCamera::Perspective();
+  camera.SetDistance(995.0f);
+  CoreTests::eConsoleLines lines({"con_debugs"});
+  Click("Alt +");
+  EXPECT_FLOAT_EQ(camera.GetDistance(), 1000.0f);
+  Click("Alt +", true);
+  EXPECT_FLOAT_EQ(camera.GetDistance(), 1000.0f);
+  EXPECT_EQ(lines.Count("View alt = 1000\n"), 1u);
+  EXPECT_EQ(lines.Lines().size(), 1u);
+  Core::eConsoleVariable* free = Core::FindVariable("cam_viewAngleFree");
+  CoreTests::eSavedVariable savedFree(*free);
+  free->SetBool(true);
+  const float high = Core::FindVariable("cam_viewAngleFreeMax")->GetFloat();
+  Scene::SetViewAngle(high - 0.5f);
+  Click("a +", true);
+  EXPECT_NEAR(Scene::GetViewAngle(), high, 1e-3f);
+  regions.Reset();
+}
+
 TEST_F(CameraDialog, OtherCommandsGoToTheDialogBase) {
   EXPECT_FALSE(dialog_->Step(11, false));
   EXPECT_FALSE(dialog_->Step(2, true));
