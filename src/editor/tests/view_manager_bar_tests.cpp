@@ -107,6 +107,11 @@ TEST_F(ViewManagerBar, TheCameraPanelHoldsTheCameraDialog) {
   const eDialog* inside = camera->client ? camera->client : camera;
   ASSERT_EQ(inside->GetChildren().size(), 1u);
   EXPECT_NE(dynamic_cast<SceneEditor::eCameraDialog*>(inside->GetChildren().front()), nullptr);
+  // The group is large enough to show the whole panel.
+  EXPECT_GE(inside->GetSize().x, SceneEditor::eCameraDialog::kWidth);
+  EXPECT_GE(inside->GetSize().y, SceneEditor::eCameraDialog::kHeight);
+  EXPECT_GT(camera->GetSize().x, inside->GetSize().x);
+  EXPECT_GT(camera->GetSize().y, inside->GetSize().y);
 }
 
 }  // namespace
