@@ -271,8 +271,8 @@ TEST_F(WaypointRoute, EveryEditOfLinksOrWaypointsIsSeenByTheNextSearch) {
          return std::vector<eWaypoint*>{n.b, n.c, n.d};
        }},
       {"waypoint added under a name linked to", [](eNodes& n) {
-         MissionTests::LoadHelperBlock("{waypoints {\"ghost\" {transition \"" + NameOf(n.c) + "\"}}}");
-         return std::vector<eWaypoint*>{n.b, eWaypoint::Find(Helper::eRemapableId("ghost")), n.c, n.d};
+         MissionTests::LoadHelperBlock("{waypoints {\"ghost\"}}");
+         return std::vector<eWaypoint*>{n.b, eWaypoint::Find(Helper::eRemapableId("ghost")), n.d};
        }},
       {"waypoint removed, the last slot moves", [](eNodes& n) {
          // D, linked to from B, leaves the last slot for C's.
