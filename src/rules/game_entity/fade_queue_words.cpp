@@ -57,6 +57,16 @@ void MarkFading(eEntity& entity) {
   entity.SetState(1u << eEntity::StateFogClassShift, true);
 }
 
+// Whether a volume on the bone moves with the whole model: on the model's
+// first bone (the top bone's first child), or on the skeleton or a scale
+// bone that only carry it.
+bool OnFirstBone(eBone* bone, eSkeleton* skeleton) {
+  if (!bone || !skeleton) return true;
+  eBone* top = skeleton->GetTopBone();
+  if (bone == skeleton || bone == top) return true;
+  return top && !top->GetChildren().empty() && bone == top->GetChildren().front().Get();
+}
+
 }  // namespace
 
 // --- hide ---------------------------------------------------------------------------------------
@@ -147,9 +157,8 @@ void eAction_ForEachVolume::ExecuteDelayed(eInfo& info) {
   if (Entity::eVolume* volume = entity->GetVolumeSet().Find(name)) {
     eInfo each(info);
     each.SetVolume(volume);
-    eSkeleton* skeleton = entity->GetSkeleton();
     eBone* bone = volume->bone;
-    if (bone && skeleton && bone != skeleton && bone != skeleton->GetTopBone()) {
+    if (!OnFirstBone(bone, entity->GetSkeleton())) {
       const Mat34& world = bone->GetWorldMatrix();
       each.SetPosition(world.T);
       each.SetNormal(world.R0);
