@@ -13,7 +13,11 @@
 #include "entity/extenders/burning.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/game_entity/game_entity_volume.h"
+#include "entity/placement/placer.h"
 #include "geometry/body_simulator.h"
+#include "items/damage/effect.h"
+#include "items/damage/effect_registry.h"
+#include "items/damage/fire.h"
 #include "geometry/interaction_info.h"
 #include "interaction/entity_handler.h"
 #include "io/sdl_writer.h"
@@ -26,6 +30,7 @@
 
 namespace {
 
+using Entity::ePlacer;
 using Strings = std::vector<std::string>;
 
 // What the sub-actions of the volume queue saw: the volume's name.
@@ -299,6 +304,24 @@ TEST_F(GameEntityWords, BurnAddsPointAndVolumeFiresAndStops) {
   EXPECT_FALSE(burning->IsBurned());
 }
 
+TEST_F(GameEntityWords, AFireOnANamedVolumeBurnsAtItsCentreWithTheVolumesRadius) {
+  const tRef<eGameEntity> crate = Make(kCrate);
+  Entity::eVolume* hull = crate->GetVolumeSet().Find(eTag("hull"));
+  ASSERT_TRUE(hull && hull->traceVolume);
+  Interaction::eInfo info(crate.Get());
+  Damage::ClearEffects();
+  Parse("fire", R"(volume "nothing")")->Execute(info);
+  EXPECT_TRUE(Damage::Effects().empty()) << "a volume the entity lacks: no fire";
+  Parse("fire", R"(volume "hull" time 3)")->Execute(info);
+  ASSERT_EQ(Damage::Effects().size(), 1u);
+  const Damage::eEffect& fire = *Damage::Effects()[0];
+  ASSERT_NE(fire.GetDesc(), nullptr);
+  EXPECT_FLOAT_EQ(fire.GetDesc()->GetRadius(),
+                  Interaction::eAction_Fire::RadiusOfVolume(hull->traceVolume->GetVolume()));
+  EXPECT_NEAR(Difference(fire.position, hull->world.T).Length(), 0.0f, 1e-4f);
+  Damage::ClearEffects();
+}
+
 // --- hide ---------------------------------------------------------------------------------------
 
 TEST_F(GameEntityWords, HideFadesOutInStepsAndRemovesTheEntityOneStepLater) {
@@ -382,6 +405,71 @@ TEST_F(GameEntityWords, ForEachVolumeWithoutAHitVolumeStartsNearestTheContextPos
   Interaction::eInfo fresh(wall.Get());
   each->ExecuteDelayed(fresh);
   EXPECT_EQ(warnings.Count("ForEachVolume data lost"), 1u);
+}
+
+// --- Places -------------------------------------------------------------------------------------
+
+TEST_F(GameEntityWords, LinkWordsRunTheirListsForTheOccupants) {
+  const tRef<eGameEntity> car = Make(R"({game_entity {Placer {Place "driver"} {Place "gunner"} {Place "cargo"}}})");
+  const tRef<eGameEntity> driver = Make();
+  const tRef<eGameEntity> gunner = Make();
+  ePlacer& placer = car->GetPlacer();
+  ASSERT_TRUE(placer.TakePlace(driver.Get(), placer.FindPlaceIndexByTag(eTag("driver"))));
+  ASSERT_TRUE(placer.TakePlace(gunner.Get(), placer.FindPlaceIndexByTag(eTag("gunner"))));
+  Interaction::eInfo info(car.Get());
+  Parse("for_each_link", R"({tags add "crew"})")->Execute(info);
+  EXPECT_TRUE(driver->GetTags().Contains(eTag("crew")));
+  EXPECT_TRUE(gunner->GetTags().Contains(eTag("crew")));
+  EXPECT_FALSE(car->GetTags().Contains(eTag("crew")));
+  EXPECT_EQ(info.GetEntity(), car.Get()) << "the caller's context stays";
+
+  Parse("with_linked_entity", R"("Gunner" {tags add "aimer"})")->Execute(info);
+  Parse("with_linked_entity", R"("cargo" {tags add "lost"})")->Execute(info);
+  Parse("with_linked_entity", R"("roof" {tags add "lost"})")->Execute(info);
+  EXPECT_TRUE(gunner->GetTags().Contains(eTag("aimer")));
+  EXPECT_FALSE(driver->GetTags().Contains(eTag("aimer")));
+  EXPECT_FALSE(car->GetTags().Contains(eTag("lost")));
+}
+
+// --- Switches -----------------------------------------------------------------------------------
+
+TEST_F(GameEntityWords, SwitchWordsSetTheirFlags) {
+  const tRef<eGameEntity> crate = Make(kCrate);
+  Interaction::eInfo info(crate.Get());
+  Parse("explosive", "")->Execute(info);
+  EXPECT_TRUE(crate->HasFlag(eGameEntity::FlagExplosive));
+  Parse("explosive", "0")->Execute(info);
+  EXPECT_FALSE(crate->HasFlag(eGameEntity::FlagExplosive));
+  Parse("inactive", "1")->Execute(info);
+  EXPECT_TRUE(crate->HasState(eEntity::StateHidden));
+  Parse("inactive", "0")->Execute(info);
+  EXPECT_FALSE(crate->HasState(eEntity::StateHidden));
+
+  ASSERT_TRUE(crate->StartSimulation(0, "test"));
+  Parse("gravity", "5")->Execute(info);
+  EXPECT_FLOAT_EQ(crate->GetSimulator()->GetBody().GetGravity().z, -0.0001f);
+  Parse("physics_work", "0")->Execute(info);
+  EXPECT_FALSE(crate->HasFlag(eGameEntity::FlagSimulated)) << "off stops a running simulation";
+  EXPECT_FALSE(crate->HasFlag(eGameEntity::FlagSimulationAble));
+  Parse("physics_work", "")->Execute(info);
+  EXPECT_TRUE(crate->HasFlag(eGameEntity::FlagSimulationAble));
+}
+
+TEST_F(GameEntityWords, SetHeaterTakesTheDamageInProgressOnly) {
+  const tRef<eGameEntity> crate = Make(kCrate);
+  const tRef<eGameEntity> arsonist = Make();
+  Interaction::eInfo info(crate.Get());
+  Scene::CurrentDamageCause().Clear();
+  Parse("set_heater", "")->Execute(info);
+  EXPECT_EQ(Entity::eBurning::Find(crate.Get(), false), nullptr) << "no damage in progress: nothing";
+  Scene::CurrentDamageCause().who.Set(arsonist.Get());
+  Scene::CurrentDamageCause().kind = Scene::kDamageBlast;
+  Parse("set_heater", "")->Execute(info);
+  Scene::CurrentDamageCause().Clear();
+  Entity::eBurning* burning = Entity::eBurning::Find(crate.Get(), false);
+  ASSERT_NE(burning, nullptr);
+  ASSERT_NE(burning->GetHeater().Get(), nullptr);
+  EXPECT_EQ(burning->GetHeater().Get()->GetEntity(), arsonist.Get());
 }
 
 // --- explode_inventory --------------------------------------------------------------------------
