@@ -21,6 +21,8 @@
 #include "geometry/interaction_info.h"
 #include "interaction/entity_handler.h"
 #include "io/sdl_writer.h"
+#include "scene/play/entity_identity.h"
+#include "scene/play/statistics.h"
 #include "rules/game_entity/game_entity_words.h"
 #include "rules/tests/generic_world.h"
 #include "testsupport/core/log_capture.h"
@@ -269,6 +271,41 @@ TEST_F(GameEntityWords, APillarFallsAwayFromTheContextAndStandsUpAgain) {
   EXPECT_NEAR(up.R2.z, 1.0f, 1e-6f);
 }
 
+TEST_F(GameEntityWords, ABlastwaveGoesOffAtTheEntityTheContextOrTheBone) {
+  const tRef<eGameEntity> tank = Make(R"({game_entity {Skeleton {Bone "hull" {Bone "turret" {Position 0 0 30}}}}})");
+  const tRef<eGameEntity> thrower = Make();
+  const Vec3 at(100, 50, 0);
+  tank->SetPlacement(&at, nullptr, eEntity::PlacePosition);
+  tank->NotifyTransform();
+  Interaction::eInfo info(tank.Get());
+  info.SetPosition(Vec3(1, 2, 3));
+  struct eCase {
+    const char* text;
+    Vec3 expected;
+  };
+  eBone* turret = tank->GetSkeleton()->FindBone(eTag("turret"));
+  ASSERT_NE(turret, nullptr);
+  Vec3 onTurret;
+  TransformPoint(onTurret, Vec3(0, 0, 2), turret->GetWorldMatrix());
+  for (const eCase& c : {eCase{"c4 10 r0 1 r1 4", at}, eCase{"c4 10 r0 1 offset 0 0 2", Vec3(100, 50, 2)},
+                         eCase{"c4 10 r0 1 position", Vec3(1, 2, 3)},
+                         eCase{R"(c4 10 r0 1 position bone "turret" offset 0 0 2)", onTurret},
+                         eCase{R"(c4 10 r0 1 bone "nothing")", at}}) {
+    Damage::ClearEffects();
+    Scene::CurrentDamageCause().Clear();
+    Scene::CurrentDamageCause().who.Set(thrower.Get());
+    Scene::CurrentDamageCause().kind = Scene::kDamageBlast;
+    Parse("blastwave", c.text)->Execute(info);
+    Scene::CurrentDamageCause().Clear();
+    ASSERT_EQ(Damage::Effects().size(), 1u) << c.text;
+    const Damage::eEffect& blast = *Damage::Effects()[0];
+    EXPECT_NEAR(Difference(blast.position, c.expected).Length(), 0.0f, 1e-4f) << c.text;
+    EXPECT_EQ(blast.cause.kind, Scene::kDamageBlast) << "the damage in progress is the cause";
+    EXPECT_EQ(blast.cause.who.GetEntity(), thrower.Get());
+  }
+  Damage::ClearEffects();
+}
+
 // --- Fire and burning ---------------------------------------------------------------------------
 
 TEST_F(GameEntityWords, AFireOnAVolumeWithoutRadiusTakesTheTunedSphereRadius) {
@@ -470,6 +507,38 @@ TEST_F(GameEntityWords, SetHeaterTakesTheDamageInProgressOnly) {
   ASSERT_NE(burning, nullptr);
   ASSERT_NE(burning->GetHeater().Get(), nullptr);
   EXPECT_EQ(burning->GetHeater().Get()->GetEntity(), arsonist.Get());
+}
+
+// What the statistics were told.
+class eStatsRecorder : public Scene::Stats::eProcessor {
+ public:
+  explicit eStatsRecorder(Strings& seen) : seen_(seen) {}
+  bool Process(const Scene::Stats::eEvent& event) override {
+    seen_.push_back(std::to_string(event.kind) + " " + std::to_string(event.damageKind));
+    return false;
+  }
+
+ private:
+  Strings& seen_;
+};
+
+TEST_F(GameEntityWords, StatNotifyTellsTheStatisticsOfActorsOnly) {
+  Strings seen;
+  Scene::GetStatisticsCollector().Clear();
+  Scene::GetStatisticsCollector().AddProcessor(std::make_unique<eStatsRecorder>(seen));
+  const tRef<eGameEntity> actor = Make("{rules_actor}");
+  const tRef<eGameEntity> prop = Make();
+  ASSERT_TRUE(actor->GetKind() & eEntity::KindActor);
+  Scene::CurrentDamageCause().kind = Scene::kDamageShot;
+  for (const char* text : {"die", "break burned", "leave"}) {
+    Interaction::eInfo info(actor.Get());
+    Parse("stat_notify", text)->Execute(info);
+    Interaction::eInfo other(prop.Get());
+    Parse("stat_notify", text)->Execute(other);
+  }
+  Scene::CurrentDamageCause().Clear();
+  Scene::GetStatisticsCollector().Clear();
+  EXPECT_EQ(seen, (Strings{"3 1", "3 5", "5 1"}));
 }
 
 // --- explode_inventory --------------------------------------------------------------------------
