@@ -21,6 +21,10 @@
 #include "geometry/interaction_info.h"
 #include "interaction/entity_handler.h"
 #include "io/sdl_writer.h"
+#include "items/box.h"
+#include "items/inventory.h"
+#include "items/item.h"
+#include "items/stuff.h"
 #include "scene/play/entity_identity.h"
 #include "scene/play/statistics.h"
 #include "rules/game_entity/game_entity_words.h"
@@ -570,6 +574,89 @@ TEST_F(GameEntityWords, TheExplosionRadiusGrowsWithinTheEntryThatHoldsTheEnergy)
   const size_t spawned = spawned_.size();
   explode->Execute(info);
   EXPECT_EQ(spawned_.size(), spawned);
+}
+
+// A main inventory box that only lists its items (owned).
+class eListBox : public Inventory::eBox {
+ public:
+  explicit eListBox(eGameEntity* owner) : owner_(owner) {}
+  ~eListBox() override {
+    for (Inventory::eItem* item : items_) delete item;
+  }
+  eListBox(const eListBox&) = delete;
+  eListBox& operator=(const eListBox&) = delete;
+
+  void Add(const eStuff* stuff, int32_t amount) { items_.push_back(new Inventory::eItem({stuff, amount})); }
+
+  eGameEntity* GetOwner() const override { return owner_; }
+  int32_t GetWidth() const override { return 4; }
+  int32_t GetHeight() const override { return 4; }
+  const std::vector<Inventory::eItem*>& GetItems() const override { return items_; }
+  Inventory::eItem* GetItemAt(Inventory::eCell) const override { return nullptr; }
+  int32_t CountFitAt(const Inventory::eItem&, Inventory::eCell) const override { return 0; }
+  int32_t FindPlace(const Inventory::eItem&, Inventory::eCell&) const override { return 0; }
+  Inventory::eItem* PutAt(Inventory::eItem* item, Inventory::eCell, int32_t) override { return item; }
+  Inventory::eItem* Take(Inventory::eCell, int32_t) override { return nullptr; }
+  void Remove(Inventory::eItem*) override {}
+  void LinkItem(Inventory::eItem*, bool) override {}
+  void ReserveFor(const void*, const std::type_info&, const Inventory::eItem&, Inventory::eCell) override {}
+  void ReserveAt(const void*, const std::type_info&, Inventory::eCell) override {}
+  void UnreserveAt(const void*, const std::type_info&, Inventory::eCell) override {}
+
+ private:
+  eGameEntity* owner_;
+  std::vector<Inventory::eItem*> items_;
+};
+
+TEST_F(GameEntityWords, TheCarriedExplosivesGoOffAsOneBlastAndSpawnTheEntrysEffect) {
+  Write("set/stuff/dummy_checker", "{item}");
+  Write("set/stuff/grenade", R"({item {Tag "grenade"} {Damage blastwave {energy 40} {area 2 10}}})");
+  Write("set/stuff/mine", R"({item {Tag "mine"} {Damage fire {radius 1} {time 5}}})");
+  Write("entity/effects/big_boom.def", "{game_entity}");
+  Write("entity/shockwave.def", "{game_entity}");
+  Describe();
+  Stuff::Init();
+  eTags grenadeTags;
+  grenadeTags.FromString("grenade", ' ');
+  eTags mineTags;
+  mineTags.FromString("mine", ' ');
+  const eStuff* grenade = Stuff::Find(grenadeTags);
+  const eStuff* mine = Stuff::Find(mineTags);
+  ASSERT_TRUE(grenade && mine);
+
+  const tRef<eGameEntity> truck = Make();
+  const Vec3 at(30, 40, 0);
+  truck->SetPlacement(&at, nullptr, eEntity::PlacePosition);
+  truck->NotifyTransform();
+  eListBox box(truck.Get());
+  box.Add(grenade, 2);
+  box.Add(grenade, -1);  // counts as one
+  box.Add(mine, 5);      // no blast wave: nothing
+  Inventory::SetLookup({[&](const eGameEntity* entity) -> Inventory::eBox* {
+                          return entity == truck.Get() ? &box : nullptr;
+                        },
+                        {}});
+  EXPECT_FLOAT_EQ(Interaction::eAction_ExplodeInventory::ExplosiveAmount(*truck), 120.0f);
+
+  const auto explode = ParseAs<Interaction::eAction_ExplodeInventory>(
+      "explode_inventory", R"({10 "small" 40} {200 "Big_Boom" 100})");
+  Damage::ClearEffects();
+  eRandom replay = *Core::g_CurrentRandom;
+  const float energy = (0.4f + 0.49999997f * static_cast<float>(replay.Next()) * (1.0f / 16777216.0f)) * 120.0f;
+  Interaction::eInfo info(truck.Get());
+  explode->Execute(info);
+  Inventory::SetLookup({});
+  ASSERT_EQ(Damage::Effects().size(), 1u);
+  const auto& blast = static_cast<const Damage::eEffectDescBlastwave&>(*Damage::Effects()[0]->GetDesc());
+  EXPECT_FLOAT_EQ(blast.energy, energy);
+  EXPECT_FLOAT_EQ(blast.r1, 40.0f + 60.0f * energy / 200.0f);
+  EXPECT_FLOAT_EQ(blast.r0, blast.r1 * 0.5f);
+  EXPECT_NEAR(Difference(Damage::Effects()[0]->position, at).Length(), 0.0f, 1e-4f);
+  Damage::ClearEffects();
+  Strings names;
+  for (const tRef<eEntity>& entity : spawned_) names.push_back(entity->GetDescName());
+  EXPECT_EQ(names, (Strings{"big_boom", "shockwave"}));
+  Stuff::Deinit();
 }
 
 }  // namespace
