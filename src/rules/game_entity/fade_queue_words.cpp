@@ -24,10 +24,10 @@ namespace Interaction {
 
 namespace {
 
-using eQueue = eAction_ForEachVolume::eVolumesQueue;
+using eVolumesQueueValue = eAction_ForEachVolume::eVolumesQueue;
 
 // The saved queue: the index, then each name as a quoted string.
-class eVolumesQueueData : public DataStorage::eData<eQueue> {
+class eVolumesQueueData : public DataStorage::eData<eVolumesQueueValue> {
  public:
   void Load(eSDLReader& reader) override {
     value.index = reader.GetInt();
@@ -42,7 +42,7 @@ class eVolumesQueueData : public DataStorage::eData<eQueue> {
 
 struct eVolumesQueueKind {
   eVolumesQueueKind() {
-    DataStorage::eData<eQueue>::kindName = "volumes_queue";
+    DataStorage::eData<eVolumesQueueValue>::kindName = "volumes_queue";
     DataStorage::RegisterKind("volumes_queue", []() -> std::unique_ptr<DataStorage::eDataGeneric> {
       return std::make_unique<eVolumesQueueData>();
     });
@@ -142,12 +142,12 @@ void eAction_ForEachVolume::ExecuteDelayed(eInfo& info) {
   eGameEntity* entity = GameEntityOf(info);
   if (!entity) return;
   eEntityHandler* handler = entity->CreateInteractionHandler();
-  auto* data = dynamic_cast<DataStorage::eData<eQueue>*>(handler->Get(this));
+  auto* data = dynamic_cast<DataStorage::eData<eVolumesQueueValue>*>(handler->Get(this));
   if (!data) {
     ERROR_WARNING("ForEachVolume data lost");
     return;
   }
-  eQueue& queue = data->value;
+  eVolumesQueueValue& queue = data->value;
   ++queue.index;
   if (queue.index < 0 || static_cast<size_t>(queue.index) >= queue.names.size()) {
     handler->Remove(this);

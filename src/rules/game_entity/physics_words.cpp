@@ -29,37 +29,35 @@ namespace Interaction {
 
 namespace {
 
-constexpr float kMetre = 20.0f;
+constexpr float kEntityWordMetre = 20.0f;
 
-Vec3 Sum(const Vec3& a, const Vec3& b) { return Vec3(a.x + b.x, a.y + b.y, a.z + b.z); }
-Vec3 Scaled(const Vec3& v, float s) { return Vec3(v.x * s, v.y * s, v.z * s); }
+Vec3 VecSum(const Vec3& a, const Vec3& b) { return Vec3(a.x + b.x, a.y + b.y, a.z + b.z); }
+Vec3 VecScaled(const Vec3& v, float s) { return Vec3(v.x * s, v.y * s, v.z * s); }
 
 // Three symmetric draws, for z, then y, then x, as a direction of unit
 // length; the up vector when they nearly cancel.
-Vec3 RandomDirection() {
+Vec3 RandomFallDirection() {
   Vec3 r;
   r.z = Core::RandomSigned();
   r.y = Core::RandomSigned();
   r.x = Core::RandomSigned();
   const float squared = r.LengthSquared();
   if (squared <= 1e-10f) return Vec3::UnitZ;
-  return Scaled(r, 1.0f / std::sqrt(squared));
+  return VecScaled(r, 1.0f / std::sqrt(squared));
 }
 
 // The thrower of an item lying in the world, an actor itself, else nobody.
-void SetFromEntity(Scene::eDamageCause& cause, eGameEntity& entity) { cause.who.SetFromSource(&entity); }
+void CauseFromEntity(Scene::eDamageCause& cause, eGameEntity& entity) { cause.who.SetFromSource(&entity); }
 
 // The fire of the entity's burning extender, when it records one.
-bool SetFromBurning(Scene::eDamageCause& cause, eGameEntity& entity) {
+bool CauseFromBurning(Scene::eDamageCause& cause, eGameEntity& entity) {
   Entity::eBurning* burning = Entity::eBurning::Find(&entity, false);
   if (!burning || !burning->GetHeater().Get()) return false;
   cause.who.Assign(*burning->GetHeater().Get());
   return true;
 }
 
-bool IsCurrentCauseSet() { return Scene::CurrentDamageCause().kind != Scene::kDamageNone; }
-
-eBodySimulator* SimulatorOf(eGameEntity& entity) { return entity.GetSimulator(); }
+bool IsDamageInProgress() { return Scene::CurrentDamageCause().kind != Scene::kDamageNone; }
 
 }  // namespace
 
@@ -94,12 +92,12 @@ void eAction_Impulse::Parse(eSDLReader& reader) {
 void eAction_Impulse::Compute(const eInfo& info, eGameEntity& entity, Vec3& point, Vec3& impulse) const {
   point = usePosition && info.HasPosition() ? info.GetPosition() : entity.GetPosition();
   if (useCentreOfMass && entity.StartSimulation(0, "Interaction impulse use ComPosition")) {
-    if (eBodySimulator* simulator = SimulatorOf(entity)) point = simulator->GetBody().GetPosition();
+    if (eBodySimulator* simulator = entity.GetSimulator()) point = simulator->GetBody().GetPosition();
   }
   const float dz = DrawDelay(cz);
   const float dy = DrawDelay(cy);
   const float dx = DrawDelay(cx);
-  point = Sum(point, Vec3(dx, dy, dz));
+  point = VecSum(point, Vec3(dx, dy, dz));
   const Vec3 direction = info.Has(eInfo::FlagDirection) ? info.GetDirection() : Vec3::UnitZ;
   const float along = DrawDelay(dir);
   const float upward = DrawDelay(up);
@@ -109,16 +107,16 @@ void eAction_Impulse::Compute(const eInfo& info, eGameEntity& entity, Vec3& poin
   random.x = Core::RandomSigned();
   const float spread = DrawDelay(rndDir);
   const float squared = random.LengthSquared();
-  random = squared > 1e-10f ? Scaled(random, spread / std::sqrt(squared)) : Scaled(Vec3::UnitZ, spread);
+  random = squared > 1e-10f ? VecScaled(random, spread / std::sqrt(squared)) : VecScaled(Vec3::UnitZ, spread);
   const float ahead = DrawDelay(forward);
   const float pz = DrawDelay(fz);
   const float py = DrawDelay(fy);
   const float px = DrawDelay(fx);
-  Vec3 velocity = Scaled(entity.GetWorldMatrix().R0, ahead);
-  velocity = Sum(velocity, Scaled(direction, along));
-  velocity = Sum(velocity, random);
-  velocity = Sum(velocity, Vec3(0.0f, 0.0f, upward));
-  impulse = Sum(Scaled(velocity, entity.GetMass()), Vec3(px, py, pz));
+  Vec3 velocity = VecScaled(entity.GetWorldMatrix().R0, ahead);
+  velocity = VecSum(velocity, VecScaled(direction, along));
+  velocity = VecSum(velocity, random);
+  velocity = VecSum(velocity, Vec3(0.0f, 0.0f, upward));
+  impulse = VecSum(VecScaled(velocity, entity.GetMass()), Vec3(px, py, pz));
 }
 
 void eAction_Impulse::Execute(eInfo& info) {
@@ -136,7 +134,7 @@ void eAction_Gravity::Parse(eSDLReader& reader) { gravity = reader.GetFloat() * 
 
 void eAction_Gravity::Execute(eInfo& info) {
   eGameEntity* entity = GameEntityOf(info);
-  if (eBodySimulator* simulator = entity ? SimulatorOf(*entity) : nullptr) {
+  if (eBodySimulator* simulator = entity ? entity->GetSimulator() : nullptr) {
     simulator->GetBody().SetGravity(Vec3(0.0f, 0.0f, -gravity));
   }
 }
@@ -146,12 +144,12 @@ void eAction_ConstrainVelocity::Parse(eSDLReader& reader) { maxSpeed = reader.Ge
 void eAction_ConstrainVelocity::Execute(eInfo& info) {
   eGameEntity* entity = GameEntityOf(info);
   if (!entity || !entity->HasFlag(eGameEntity::FlagSimulated)) return;
-  eBodySimulator* simulator = SimulatorOf(*entity);
+  eBodySimulator* simulator = entity->GetSimulator();
   if (!simulator) return;
   eRigidBody& body = simulator->GetBody();
   const Vec3 velocity = body.GetVelocity();
   const float length = velocity.Length();
-  if (length > maxSpeed) body.SetVelocity(Scaled(velocity, maxSpeed / length));
+  if (length > maxSpeed) body.SetVelocity(VecScaled(velocity, maxSpeed / length));
 }
 
 // --- blastwave, fire --------------------------------------------------------------------------
@@ -178,14 +176,14 @@ void eAction_Blastwave::Parse(eSDLReader& reader) {
     }
   }
   desc.r1 = std::max(desc.r1, desc.r0);
-  desc.r0 *= kMetre;
-  desc.r1 *= kMetre;
+  desc.r0 *= kEntityWordMetre;
+  desc.r1 *= kEntityWordMetre;
 }
 
 void eAction_Blastwave::Execute(eInfo& info) {
   eGameEntity* entity = GameEntityOf(info);
   if (!entity) return;
-  Vec3 point = Sum(usePosition && info.HasPosition() ? info.GetPosition() : entity->GetPosition(), offset);
+  Vec3 point = VecSum(usePosition && info.HasPosition() ? info.GetPosition() : entity->GetPosition(), offset);
   if (!bone.IsEmpty()) {
     eSkeleton* skeleton = entity->GetSkeleton();
     if (eBone* found = skeleton ? skeleton->FindBone(bone) : nullptr) {
@@ -194,10 +192,10 @@ void eAction_Blastwave::Execute(eInfo& info) {
     }
   }
   Scene::eDamageCause cause;
-  if (IsCurrentCauseSet()) {
+  if (IsDamageInProgress()) {
     cause.Assign(Scene::CurrentDamageCause());
-  } else if (!SetFromBurning(cause, *entity)) {
-    SetFromEntity(cause, *entity);
+  } else if (!CauseFromBurning(cause, *entity)) {
+    CauseFromEntity(cause, *entity);
   }
   desc.Apply(point, Vec3::UnitZ, cause);
 }
@@ -210,7 +208,7 @@ void eAction_Fire::Parse(eSDLReader& reader) {
   while (reader.Peek(eSDLToken::Ident)) {
     const std::string word = reader.GetIdent(true);
     if (word == "radius") {
-      desc.radius = reader.GetFloat() * kMetre;
+      desc.radius = reader.GetFloat() * kEntityWordMetre;
     } else if (word == "time") {
       desc.time = static_cast<int32_t>(reader.GetFloat() * 1000.0f);
     } else if (word == "heating") {
@@ -256,7 +254,7 @@ void eAction_Fire::Execute(eInfo& info) {
       fromItem = true;
     }
   }
-  if (!fromItem) (void)SetFromBurning(cause, *entity);
+  if (!fromItem) (void)CauseFromBurning(cause, *entity);
   fire.Apply(point, Vec3::UnitZ, cause);
 }
 
@@ -323,10 +321,10 @@ void eAction_Burn::Execute(eInfo& info) {
 void eAction_PillarFall::Execute(eInfo& info) {
   eGameEntity* entity = GameEntityOf(info);
   if (!entity) return;
-  const Vec3 away = info.HasPosition() ? Difference(entity->GetPosition(), info.GetPosition()) : RandomDirection();
+  const Vec3 away = info.HasPosition() ? Difference(entity->GetPosition(), info.GetPosition()) : RandomFallDirection();
   entity->SetFlag(eGameEntity::FlagSimulationAble, true);
   if (!entity->StartSimulation(0, "FallDown")) return;
-  eBodySimulator* simulator = SimulatorOf(*entity);
+  eBodySimulator* simulator = entity->GetSimulator();
   if (!simulator) return;
   const float speed = (0.24f + 0.2f * Core::RandomUnit()) * 2.0f * 3.141593f / 1000.0f;
   float qx = speed;
@@ -354,9 +352,9 @@ void eAction_PillarUp::Execute(eInfo& info) {
       std::fabs(forward.z - up.z) < 0.00001f) {
     forward = Vec3::UnitX;
   }
-  forward = Difference(forward, Scaled(up, DotProduct(forward, up)));
+  forward = Difference(forward, VecScaled(up, DotProduct(forward, up)));
   const float squared = forward.LengthSquared();
-  forward = squared <= 1e-10f ? up : Scaled(forward, 1.0f / std::sqrt(squared));
+  forward = squared <= 1e-10f ? up : VecScaled(forward, 1.0f / std::sqrt(squared));
   matrix.R0 = forward;
   matrix.R1 = CrossProduct(up, forward);
   matrix.R2 = up;
@@ -421,10 +419,10 @@ void eAction_ExplodeInventory::Execute(eInfo& info) {
   const eEntry* entry = Lookup(energy, radius);
   if (!entry) return;
   Scene::eDamageCause cause;
-  if (IsCurrentCauseSet()) {
+  if (IsDamageInProgress()) {
     cause.Assign(Scene::CurrentDamageCause());
   } else {
-    SetFromEntity(cause, *entity);
+    CauseFromEntity(cause, *entity);
   }
   Damage::eEffectDescBlastwave blast;
   blast.energy = energy;

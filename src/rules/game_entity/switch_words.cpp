@@ -24,17 +24,17 @@ namespace Interaction {
 
 namespace {
 
-constexpr uint16_t kAllAbilities = 0x7FFF;
+constexpr uint16_t kAllVolumeAbilities = 0x7FFF;
 
 // A quoted text of blank-separated tag names.
-eTags ReadTagText(eSDLReader& reader) {
+eTags ReadWordTags(eSDLReader& reader) {
   eTags tags;
   if (reader.Peek(eSDLToken::String)) tags.FromString(reader.GetString(), ' ');
   return tags;
 }
 
 // "enable" or "disable", else fatal.
-bool ReadEnable(eSDLReader& reader) {
+bool ReadEnableWord(eSDLReader& reader) {
   const std::string word = reader.GetIdent(true);
   if (word == "enable") return true;
   if (word == "disable") return false;
@@ -43,12 +43,12 @@ bool ReadEnable(eSDLReader& reader) {
 }
 
 // Ability words while identifiers follow.
-uint16_t ReadAbilities(eSDLReader& reader) {
+uint16_t ReadAbilityWords(eSDLReader& reader) {
   uint16_t mask = 0;
   while (reader.Peek(eSDLToken::Ident)) {
     const std::string word = reader.GetIdent(true);
     if (word == "all") {
-      mask |= kAllAbilities;
+      mask |= kAllVolumeAbilities;
       continue;
     }
     int bit = -1;
@@ -61,7 +61,7 @@ uint16_t ReadAbilities(eSDLReader& reader) {
   return mask;
 }
 
-void Switch(uint16_t& flags, uint16_t mask, bool on) {
+void SwitchAbilities(uint16_t& flags, uint16_t mask, bool on) {
   flags = static_cast<uint16_t>(on ? (flags | mask) : (flags & ~mask));
 }
 
@@ -70,16 +70,16 @@ void Switch(uint16_t& flags, uint16_t mask, bool on) {
 // --- Volumes ----------------------------------------------------------------------------------
 
 void eAction_CurrentVolume::Parse(eSDLReader& reader) {
-  enable = ReadEnable(reader);
-  mask = ReadAbilities(reader);
+  enable = ReadEnableWord(reader);
+  mask = ReadAbilityWords(reader);
 }
 
 void eAction_CurrentVolume::Execute(eInfo& info) {
-  if (Physics::eVolumeRecord* volume = info.GetVolume()) Switch(volume->flags, mask, enable);
+  if (Physics::eVolumeRecord* volume = info.GetVolume()) SwitchAbilities(volume->flags, mask, enable);
 }
 
 void eAction_Volumes::Parse(eSDLReader& reader) {
-  tags = ReadTagText(reader);
+  tags = ReadWordTags(reader);
   eAction_CurrentVolume::Parse(reader);
 }
 
@@ -87,7 +87,7 @@ void eAction_Volumes::Execute(eInfo& info) {
   eGameEntity* entity = GameEntityOf(info);
   if (!entity) return;
   for (Entity::eVolume* volume : entity->GetVolumeSet().Volumes()) {
-    if (volume->GetGeneric().tags.ContainsAll(tags)) Switch(volume->flags, mask, enable);
+    if (volume->GetGeneric().tags.ContainsAll(tags)) SwitchAbilities(volume->flags, mask, enable);
   }
 }
 
@@ -137,7 +137,7 @@ void eAction_Area::Parse(eSDLReader& reader) {
   } else {
     ERROR_REPORT("Invalid area action");
   }
-  tags = ReadTagText(reader);
+  tags = ReadWordTags(reader);
 }
 
 void eAction_Area::Execute(eInfo& info) {
@@ -156,7 +156,7 @@ void eAction_Tags::Parse(eSDLReader& reader) {
   const std::string word = reader.GetIdent(true);
   if (word != "add" && word != "remove") ERROR_REPORT("Invalid tag operation");
   add = word == "add";
-  tags = ReadTagText(reader);
+  tags = ReadWordTags(reader);
 }
 
 void eAction_Tags::Execute(eInfo& info) {

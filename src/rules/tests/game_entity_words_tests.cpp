@@ -40,7 +40,7 @@ using Entity::ePlacer;
 using Strings = std::vector<std::string>;
 
 // What the sub-actions of the volume queue saw: the volume's name.
-Strings& Visits() {
+Strings& VolumeVisits() {
   static Strings visits;
   return visits;
 }
@@ -48,17 +48,17 @@ Strings& Visits() {
 class eNoteVolume : public Interaction::eAction {
  public:
   void Execute(Interaction::eInfo& info) override {
-    Visits().push_back(info.GetVolume() ? info.GetVolume()->GetName().GetText() : "-");
+    VolumeVisits().push_back(info.GetVolume() ? info.GetVolume()->GetName().GetText() : "-");
   }
 };
 const Interaction::tActionRegistrar<eNoteVolume> g_noteVolume("note_volume");
 
 // A crate that can be simulated: mass 10, one box volume.
-constexpr const char* kCrate = R"({game_entity {Mass 10} {Simulation {Able}} {Skeleton {Bone "hull"}}
+constexpr const char* kWordsCrate = R"({game_entity {Mass 10} {Simulation {Able}} {Skeleton {Bone "hull"}}
   {Volume "hull" {Bone "hull"} {Box 40 40 40}}})";
 
 // Three tagged volumes along x on the model's first bone, one untagged.
-constexpr const char* kWall = R"({game_entity {Skeleton {Bone "base" {Bone "top" {Position 0 0 30}}}}
+constexpr const char* kWordsWall = R"({game_entity {Skeleton {Bone "base" {Bone "top" {Position 0 0 30}}}}
   {Volume "far" {Bone "base"} {Box 4 4 4} {Position 30 0 0} {Tags "brick"}}
   {Volume "left" {Bone "base"} {Box 4 4 4} {Position -10 0 0} {Tags "brick"}}
   {Volume "near" {Bone "base"} {Box 4 4 4} {Position 5 0 0} {Tags "brick"}}
@@ -69,7 +69,7 @@ class GameEntityWords : public RulesTests::GenericWordsTest {
   void SetUp() override {
     GenericWordsTest::SetUp();
     Core::GetQuantControl().SetTime(1000);
-    Visits().clear();
+    VolumeVisits().clear();
   }
   template <class T>
   static std::unique_ptr<T> ParseAs(const std::string& word, const std::string& text) {
@@ -150,7 +150,7 @@ TEST_F(GameEntityWords, LengthsSpeedsAndTimesAreKeptInWorldUnits) {
 // --- Volumes and tags ---------------------------------------------------------------------------
 
 TEST_F(GameEntityWords, VolumeAbilitiesSwitchOnTheContextVolumeOrTheTaggedOnes) {
-  const tRef<eGameEntity> wall = Make(kWall);
+  const tRef<eGameEntity> wall = Make(kWordsWall);
   Entity::eVolume* far = wall->GetVolumeSet().Find(eTag("far"));
   Entity::eVolume* roof = wall->GetVolumeSet().Find(eTag("roof"));
   ASSERT_TRUE(far && roof);
@@ -187,7 +187,7 @@ TEST_F(GameEntityWords, TagsAreAddedAndRemoved) {
 
 TEST_F(GameEntityWords, AnImpulseUpwardsPushesTheMassAtTheEntity) {
   Core::GetQuantControl().SetQuantStep(50);
-  const tRef<eGameEntity> crate = Make(kCrate);
+  const tRef<eGameEntity> crate = Make(kWordsCrate);
   const Vec3 at(40, -20, 0);
   crate->SetPlacement(&at, nullptr, eEntity::PlacePosition);
   crate->NotifyTransform();
@@ -218,7 +218,7 @@ TEST_F(GameEntityWords, AnImpulseUpwardsPushesTheMassAtTheEntity) {
 }
 
 TEST_F(GameEntityWords, ConstrainVelocityCapsOnlyASimulatedBody) {
-  const tRef<eGameEntity> crate = Make(kCrate);
+  const tRef<eGameEntity> crate = Make(kWordsCrate);
   Interaction::eInfo info(crate.Get());
   const auto cap = Parse("constrain_velocity", "36");
   ASSERT_TRUE(crate->StartSimulation(0, "test"));
@@ -237,7 +237,7 @@ TEST_F(GameEntityWords, ConstrainVelocityCapsOnlyASimulatedBody) {
 }
 
 TEST_F(GameEntityWords, APillarFallsAwayFromTheContextAndStandsUpAgain) {
-  const tRef<eGameEntity> pillar = Make(kCrate);
+  const tRef<eGameEntity> pillar = Make(kWordsCrate);
   struct eCase {
     Vec3 from;
     Vec3 axis;  // the expected turn axis, unit length
@@ -318,7 +318,7 @@ TEST_F(GameEntityWords, AFireOnAVolumeWithoutRadiusTakesTheTunedSphereRadius) {
 }
 
 TEST_F(GameEntityWords, BurnAddsPointAndVolumeFiresAndStops) {
-  const tRef<eGameEntity> crate = Make(kCrate);
+  const tRef<eGameEntity> crate = Make(kWordsCrate);
   Interaction::eInfo info(crate.Get());
   Parse("burn", R"(fx "flame" time 10)")->Execute(info);
   Entity::eBurning* burning = Entity::eBurning::Find(crate.Get(), false);
@@ -346,7 +346,7 @@ TEST_F(GameEntityWords, BurnAddsPointAndVolumeFiresAndStops) {
 }
 
 TEST_F(GameEntityWords, AFireOnANamedVolumeBurnsAtItsCentreWithTheVolumesRadius) {
-  const tRef<eGameEntity> crate = Make(kCrate);
+  const tRef<eGameEntity> crate = Make(kWordsCrate);
   Entity::eVolume* hull = crate->GetVolumeSet().Find(eTag("hull"));
   ASSERT_TRUE(hull && hull->traceVolume);
   Interaction::eInfo info(crate.Get());
@@ -402,18 +402,18 @@ TEST_F(GameEntityWords, HideFadesOutInStepsAndRemovesTheEntityOneStepLater) {
 // --- for_each_volume ----------------------------------------------------------------------------
 
 TEST_F(GameEntityWords, ForEachVolumeVisitsTheVolumesNearestFirstAcrossASave) {
-  const tRef<eGameEntity> wall = Make(kWall);
+  const tRef<eGameEntity> wall = Make(kWordsWall);
   const auto each = Parse("for_each_volume", R"("brick" 0.5 0.1 {note_volume})");
   Interaction::eInfo info(wall.Get());
   info.SetVolume(wall->GetVolumeSet().Find(eTag("left")));
   each->Execute(info);
-  EXPECT_EQ(Visits(), Strings{"left"}) << "the first at once";
+  EXPECT_EQ(VolumeVisits(), Strings{"left"}) << "the first at once";
 
   // A save in between: the queue and its index come back with the state.
   const std::string saved =
       IoTests::Written([&](eSDLWriter& writer) { wall->GetInteractionHandler()->Write(writer); });
   EXPECT_NE(saved.find("volumes_queue"), std::string::npos) << saved;
-  const tRef<eGameEntity> loaded = Make(kWall);
+  const tRef<eGameEntity> loaded = Make(kWordsWall);
   {
     IoTests::eTextReader reader("{" + saved + "}");
     (*reader).ExpectBlockStart();
@@ -427,19 +427,19 @@ TEST_F(GameEntityWords, ForEachVolumeVisitsTheVolumesNearestFirstAcrossASave) {
     EXPECT_LE(at - last, 600);
     last = at;
   }
-  EXPECT_EQ(Visits(), (Strings{"left", "near", "far"}));
+  EXPECT_EQ(VolumeVisits(), (Strings{"left", "near", "far"}));
   EXPECT_TRUE(loaded->GetInteractionHandler()->GetCalls().empty()) << "done after the last volume";
   EXPECT_EQ(loaded->GetInteractionHandler()->Get(each.get()), nullptr) << "the queue is gone";
 }
 
 TEST_F(GameEntityWords, ForEachVolumeWithoutAHitVolumeStartsNearestTheContextPosition) {
-  const tRef<eGameEntity> wall = Make(kWall);
+  const tRef<eGameEntity> wall = Make(kWordsWall);
   const auto each = Parse("for_each_volume", R"("brick" {note_volume})");
   Interaction::eInfo info(wall.Get());
   info.SetPosition(Vec3(1000, 0, 0));
   each->Execute(info);
   for (int i = 0; i < 3; ++i) RunNextCall(*wall);
-  EXPECT_EQ(Visits(), (Strings{"far", "near", "left"}));
+  EXPECT_EQ(VolumeVisits(), (Strings{"far", "near", "left"}));
 
   // The queue lost (the state cleared under it): a warning, nothing more.
   const CoreTests::eWarnings warnings;
@@ -475,7 +475,7 @@ TEST_F(GameEntityWords, LinkWordsRunTheirListsForTheOccupants) {
 // --- Switches -----------------------------------------------------------------------------------
 
 TEST_F(GameEntityWords, SwitchWordsSetTheirFlags) {
-  const tRef<eGameEntity> crate = Make(kCrate);
+  const tRef<eGameEntity> crate = Make(kWordsCrate);
   Interaction::eInfo info(crate.Get());
   Parse("explosive", "")->Execute(info);
   EXPECT_TRUE(crate->HasFlag(eGameEntity::FlagExplosive));
@@ -497,7 +497,7 @@ TEST_F(GameEntityWords, SwitchWordsSetTheirFlags) {
 }
 
 TEST_F(GameEntityWords, SetHeaterTakesTheDamageInProgressOnly) {
-  const tRef<eGameEntity> crate = Make(kCrate);
+  const tRef<eGameEntity> crate = Make(kWordsCrate);
   const tRef<eGameEntity> arsonist = Make();
   Interaction::eInfo info(crate.Get());
   Scene::CurrentDamageCause().Clear();
@@ -514,9 +514,9 @@ TEST_F(GameEntityWords, SetHeaterTakesTheDamageInProgressOnly) {
 }
 
 // What the statistics were told.
-class eStatsRecorder : public Scene::Stats::eProcessor {
+class eWordsStatsRecorder : public Scene::Stats::eProcessor {
  public:
-  explicit eStatsRecorder(Strings& seen) : seen_(seen) {}
+  explicit eWordsStatsRecorder(Strings& seen) : seen_(seen) {}
   bool Process(const Scene::Stats::eEvent& event) override {
     seen_.push_back(std::to_string(event.kind) + " " + std::to_string(event.damageKind));
     return false;
@@ -529,7 +529,7 @@ class eStatsRecorder : public Scene::Stats::eProcessor {
 TEST_F(GameEntityWords, StatNotifyTellsTheStatisticsOfActorsOnly) {
   Strings seen;
   Scene::GetStatisticsCollector().Clear();
-  Scene::GetStatisticsCollector().AddProcessor(std::make_unique<eStatsRecorder>(seen));
+  Scene::GetStatisticsCollector().AddProcessor(std::make_unique<eWordsStatsRecorder>(seen));
   const tRef<eGameEntity> actor = Make("{rules_actor}");
   const tRef<eGameEntity> prop = Make();
   ASSERT_TRUE(actor->GetKind() & eEntity::KindActor);
@@ -569,7 +569,7 @@ TEST_F(GameEntityWords, TheExplosionRadiusGrowsWithinTheEntryThatHoldsTheEnergy)
   }
 
   // No explosives carried: nothing goes off and nothing is spawned.
-  const tRef<eGameEntity> crate = Make(kCrate);
+  const tRef<eGameEntity> crate = Make(kWordsCrate);
   Interaction::eInfo info(crate.Get());
   const size_t spawned = spawned_.size();
   explode->Execute(info);
@@ -577,14 +577,14 @@ TEST_F(GameEntityWords, TheExplosionRadiusGrowsWithinTheEntryThatHoldsTheEnergy)
 }
 
 // A main inventory box that only lists its items (owned).
-class eListBox : public Inventory::eBox {
+class eWordsListBox : public Inventory::eBox {
  public:
-  explicit eListBox(eGameEntity* owner) : owner_(owner) {}
-  ~eListBox() override {
+  explicit eWordsListBox(eGameEntity* owner) : owner_(owner) {}
+  ~eWordsListBox() override {
     for (Inventory::eItem* item : items_) delete item;
   }
-  eListBox(const eListBox&) = delete;
-  eListBox& operator=(const eListBox&) = delete;
+  eWordsListBox(const eWordsListBox&) = delete;
+  eWordsListBox& operator=(const eWordsListBox&) = delete;
 
   void Add(const eStuff* stuff, int32_t amount) { items_.push_back(new Inventory::eItem({stuff, amount})); }
 
@@ -628,7 +628,7 @@ TEST_F(GameEntityWords, TheCarriedExplosivesGoOffAsOneBlastAndSpawnTheEntrysEffe
   const Vec3 at(30, 40, 0);
   truck->SetPlacement(&at, nullptr, eEntity::PlacePosition);
   truck->NotifyTransform();
-  eListBox box(truck.Get());
+  eWordsListBox box(truck.Get());
   box.Add(grenade, 2);
   box.Add(grenade, -1);  // counts as one
   box.Add(mine, 5);      // no blast wave: nothing
