@@ -1,0 +1,151 @@
+// The actor words that act on a vehicle's places and their occupants:
+// crew_enable, kill_crew, crew_throw_off and animate_place, on a truck read
+// from its description with soldiers seated by the placer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "entity/placement/placer.h"
+#include "entity/services.h"
+#include "entity/tests/placement_test_support.h"
+#include "geometry/interaction_info.h"
+#include "interaction/action.h"
+#include "rules/services.h"
+#include "rules/tests/health_damage_world.h"
+#include "scene/play/entity_identity.h"
+#include "scene/play/statistics.h"
+
+namespace {
+
+using Entity::ePlacer;
+using Strings = std::vector<std::string>;
+
+// A truck of the rules' actor class: a driver and a gunner seated visibly
+// on bones, a passenger inside.
+constexpr char kTruck[] = R"({rules_actor
+  {Skeleton {Bone "seat" {Position 10 0 20}} {Bone "gun" {Position 0 10 20}}}
+  {Placer
+    {Place "driver" {LinkBone "seat"} {Group "crew"}}
+    {Place "gunner" {LinkBone "gun"} {Group "crew"}}
+    {Place "passenger" {Group "riders"}}
+  }})";
+constexpr char kSoldier[] = R"({rules_actor {Skeleton {Bone "spine"}}})";
+
+// Counts the kills the statistics hear.
+class eKillCounter : public Scene::Stats::eProcessor {
+ public:
+  explicit eKillCounter(std::vector<int32_t>& kinds) : kinds_(kinds) {}
+  bool Process(const Scene::Stats::eEvent& event) override {
+    if (event.kind == Scene::Stats::kEventKill) kinds_.push_back(event.damageKind);
+    return false;
+  }
+
+ private:
+  std::vector<int32_t>& kinds_;
+};
+
+class CrewWords : public EntityTests::PlacementTest {
+ protected:
+  void SetUp() override {
+    PlacementTest::SetUp();
+    Write("entity/truck.def", kTruck);
+    Write("entity/soldier.def", kSoldier);
+    Describe();
+    truck_ = Spawn("truck", Vec3(100.0f, 0.0f, 0.0f));
+    for (const char* place : {"driver", "gunner", "passenger"}) {
+      eGameEntity* soldier = Spawn("soldier", Vec3(0.0f, 300.0f, 0.0f));
+      EXPECT_TRUE(truck_->GetPlacer().TakePlace(soldier, truck_->GetPlacer().FindPlaceIndexByTag(eTag(place))));
+      crew_.push_back(soldier);
+    }
+    Rules::HumanWordCalls().predictThrow.Bind([this](eGameEntity* human, const Vec3&) {
+      thrown_.push_back(human);
+      return int32_t{0};
+    });
+    Rules::OrderWordCalls().playAnimation.Bind([this](eGameEntity* human, const eTag& animation, float delay) {
+      played_.push_back(human);
+      animations_.push_back(animation.GetText());
+      delays_.push_back(delay);
+    });
+  }
+  void TearDown() override {
+    Rules::HumanWordCalls().predictThrow.Unbind();
+    Rules::OrderWordCalls().playAnimation.Unbind();
+    Interaction::ClearActionIds();
+    Scene::CurrentDamageCause().Clear();
+    crew_.clear();
+    PlacementTest::TearDown();
+  }
+
+  eGameEntity* Spawn(const std::string& name, const Vec3& at) {
+    tRef<eEntity> entity = Entity::eSpawn().SetName(name).SetPosition(at).Spawn();
+    EXPECT_TRUE(entity) << name;
+    return dynamic_cast<eGameEntity*>(entity.Get());
+  }
+  void Run(const std::string& word, const std::string& text) {
+    Interaction::eInfo info(truck_);
+    RulesTests::ParseWord(word, text)->Execute(info);
+  }
+  const ePlacer::ePlace& Place(int index) const { return truck_->GetPlacer().GetPlaces()[static_cast<size_t>(index)]; }
+
+  RulesTests::eHealthWorld world_;
+  eGameEntity* truck_ = nullptr;
+  std::vector<eGameEntity*> crew_;
+  std::vector<eGameEntity*> thrown_;
+  std::vector<eGameEntity*> played_;
+  Strings animations_;
+  std::vector<float> delays_;
+};
+
+TEST_F(CrewWords, CrewEnableSwitchesPlacesByNameOrGroup) {
+  Run("crew_enable", R"(place "driver" 0)");
+  EXPECT_TRUE(Place(0).Has(ePlacer::FlagDisabled));
+  EXPECT_FALSE(Place(1).Has(ePlacer::FlagDisabled));
+  Run("crew_enable", R"(group "crew" 0)");
+  Run("crew_enable", R"(group "riders")");
+  EXPECT_TRUE(Place(1).Has(ePlacer::FlagDisabled));
+  EXPECT_FALSE(Place(2).Has(ePlacer::FlagDisabled));
+  Run("crew_enable", R"(group "CREW" 1)");
+  EXPECT_FALSE(Place(0).Has(ePlacer::FlagDisabled));
+  EXPECT_FALSE(Place(1).Has(ePlacer::FlagDisabled));
+}
+
+TEST_F(CrewWords, CrewThrowOffThrowsOnlyTheCrewSeatedOnBones) {
+  Run("crew_throw_off", "up 5");
+  EXPECT_EQ(thrown_, (std::vector<eGameEntity*>{crew_[0], crew_[1]}));
+}
+
+TEST_F(CrewWords, AnimatePlacePlaysForTheHumanInThePlaceAfterADelayBelowASecond) {
+  Run("animate_place", R"("gunner" "Wave")");
+  Run("animate_place", R"("nobody" "wave")");
+  ASSERT_EQ(played_, std::vector<eGameEntity*>{crew_[1]});
+  EXPECT_EQ(animations_, Strings{"wave"});
+  EXPECT_GE(delays_[0], 0.0f);
+  EXPECT_LT(delays_[0], 1.0f);
+}
+
+TEST_F(CrewWords, KillCrewRemovesLivingOccupantsAndCountsThemAsKills) {
+  std::vector<int32_t> kills;
+  Scene::GetStatisticsCollector().AddProcessor(std::make_unique<eKillCounter>(kills));
+  world_.Of(*crew_[1]).dead = true;
+  Scene::CurrentDamageCause().kind = Scene::kDamageBlast;
+  Run("kill_crew", "");
+  EXPECT_EQ(Place(0).GetOccupant(), nullptr);
+  EXPECT_EQ(Place(1).GetOccupant(), crew_[1]);  // already dead: left alone
+  EXPECT_EQ(Place(2).GetOccupant(), nullptr);
+  EXPECT_EQ(kills, (std::vector<int32_t>{Scene::kDamageBlast, Scene::kDamageBlast}));
+  Scene::GetStatisticsCollector().Clear();
+}
+
+TEST_F(CrewWords, KillCrewOfAPlayersVehicleSetsTheNamedOccupantDownBesideIt) {
+  world_.Of(*truck_).userControlled = true;
+  world_.TakeRaised();
+  Run("kill_crew", R"("passenger")");
+  EXPECT_EQ(Place(0).GetOccupant(), crew_[0]);
+  EXPECT_EQ(Place(2).GetOccupant(), nullptr);
+  EXPECT_FALSE(crew_[2]->IsLinked());
+  EXPECT_NEAR(crew_[2]->GetPosition().x, 100.0f, 1e-4f);
+  EXPECT_EQ(world_.TakeRaised(), Strings{"throw_off_from_vehicle"});
+}
+
+}  // namespace
