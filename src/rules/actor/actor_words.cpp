@@ -170,11 +170,9 @@ void eAction_WeaponWork::ExecuteFor(eInfo&, eGameEntity& actor) {
   Actor::eWeaponry* weaponry = Actor::eWeaponry::Of(&actor);
   Actor::Weapon::ePlace* place = weaponry ? weaponry->FindPlace(place_) : nullptr;
   if (!place) return;
-  const bool was = (place->GetFlags() & Actor::Weapon::ePlace::FlagEnabled) != 0;
-  if (was == work_) return;
+  // The working mark is the place's enabled flag: the weaponry's update
+  // aims and fires only from enabled places.
   place->SetFlag(Actor::Weapon::ePlace::FlagEnabled, work_);
-  // A place that stops working lets its weapon stop at once.
-  if (!work_) place->StopWeapon();
 }
 
 // --- Crews -------------------------------------------------------------------------------------------

@@ -90,7 +90,8 @@ void eThrowParams::Throw(const eInfo& info, eGameEntity& human) const {
   if (weak) {
     const bool front = v.x * f.x + v.y * f.y > 0.0f;
     const uint32_t old = Rules::HumanCalls().getKillFlags(&human);
-    humans.setKillFlags(&human, (old & ~0xFFu) | (old & kThrowKillKeptLow) | kKillBlast | (front ? kKillBack : kKillFront));
+    humans.setKillFlags(&human,
+                        (old & ~0xFFu) | (old & kThrowKillKeptLow) | kKillBlast | (front ? kKillBack : kKillFront));
     Mat3 axes;
     Entity::BuildUprightBasis(axes, front ? v : Vec3(-v.x, -v.y, -v.z), Vec3(0.0f, 0.0f, 1.0f));
     Mat34 world = human.GetWorldMatrix();
@@ -109,7 +110,8 @@ void eThrowParams::Throw(const eInfo& info, eGameEntity& human) const {
   }
 
   const int32_t flight = humans.predictThrow(&human, v);
-  const bool dies = (flight > kThrowLongFlight || std::abs(rndDie) < kThrowNoChance) ? die : Core::RandomUnit() < rndDie;
+  const bool dies =
+      (flight > kThrowLongFlight || std::abs(rndDie) < kThrowNoChance) ? die : Core::RandomUnit() < rndDie;
   if (dies) {
     eInfo scream(&human);
     scream.Raise(kDieScream);

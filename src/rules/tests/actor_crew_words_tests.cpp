@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "entity/placement/placement_services.h"
 #include "entity/placement/placer.h"
 #include "entity/services.h"
-#include "entity/tests/placement_test_support.h"
 #include "geometry/interaction_info.h"
+#include "geometry/physics_calls.h"
 #include "interaction/action.h"
+#include "interaction/context.h"
 #include "rules/services.h"
-#include "rules/tests/health_damage_world.h"
+#include "rules/tests/rules_world.h"
 #include "scene/play/entity_identity.h"
 #include "scene/play/statistics.h"
 
@@ -45,19 +47,31 @@ class eKillCounter : public Scene::Stats::eProcessor {
   std::vector<int32_t>& kinds_;
 };
 
-class CrewWords : public EntityTests::PlacementTest {
+class CrewWords : public RulesTests::RulesWorld {
  protected:
   void SetUp() override {
-    PlacementTest::SetUp();
-    Write("entity/truck.def", kTruck);
-    Write("entity/soldier.def", kSoldier);
-    Describe();
-    truck_ = Spawn("truck", Vec3(100.0f, 0.0f, 0.0f));
+    RulesWorld::SetUp();
+    // The scene finds the world's entities by their ids.
+    Entity::SceneCalls().findEntity.Bind([this](uint16_t id) -> eEntity* {
+      for (eGameEntity* entity : entities_) {
+        if (entity->GetId() == id) return entity;
+      }
+      return nullptr;
+    });
+    Entity::PlacementSceneCalls().findActor.Bind([](uint16_t id) -> eGameEntity* {
+      eEntity* entity = Entity::SceneCalls().findEntity(id);
+      return entity && (entity->GetKind() & eEntity::KindActor) ? static_cast<eGameEntity*>(entity) : nullptr;
+    });
+    Entity::CrewCalls().getActorId.Bind([](const eGameEntity* actor) { return actor->GetId(); });
+    truck_ = &Add(Make("truck", kTruck, Vec3(100.0f, 0.0f, 0.0f)));
+    truck_->GetPlacer().Refresh();
     for (const char* place : {"driver", "gunner", "passenger"}) {
-      eGameEntity* soldier = Spawn("soldier", Vec3(0.0f, 300.0f, 0.0f));
-      EXPECT_TRUE(truck_->GetPlacer().TakePlace(soldier, truck_->GetPlacer().FindPlaceIndexByTag(eTag(place))));
-      crew_.push_back(soldier);
+      eGameEntity& soldier = Add(Make("soldier", kSoldier, Vec3(0.0f, 300.0f, 0.0f)));
+      EXPECT_TRUE(truck_->GetPlacer().TakePlace(&soldier, truck_->GetPlacer().FindPlaceIndexByTag(eTag(place))));
+      crew_.push_back(&soldier);
     }
+    Physics::InteractionCalls().raise.Bind(
+        [this](Interaction::eInfo&, const eTag& effect) { raised_.push_back(effect.GetText()); });
     Rules::HumanWordCalls().predictThrow.Bind([this](eGameEntity* human, const Vec3&) {
       thrown_.push_back(human);
       return int32_t{0};
@@ -69,18 +83,26 @@ class CrewWords : public EntityTests::PlacementTest {
     });
   }
   void TearDown() override {
-    Rules::HumanWordCalls().predictThrow.Unbind();
-    Rules::OrderWordCalls().playAnimation.Unbind();
+    for (Core::eServiceBase* call : std::initializer_list<Core::eServiceBase*>{
+             &Rules::HumanWordCalls().predictThrow, &Rules::OrderWordCalls().playAnimation,
+             &Entity::SceneCalls().findEntity, &Entity::PlacementSceneCalls().findActor,
+             &Entity::CrewCalls().getActorId}) {
+      call->Unbind();
+    }
+    Physics::InteractionCalls().raise.Bind(&Interaction::Raise);
     Interaction::ClearActionIds();
     Scene::CurrentDamageCause().Clear();
+    // The crew leaves before the world goes.
+    truck_->GetPlacer().ShutdownOccupants();
     crew_.clear();
-    PlacementTest::TearDown();
+    RulesWorld::TearDown();
   }
 
-  eGameEntity* Spawn(const std::string& name, const Vec3& at) {
-    tRef<eEntity> entity = Entity::eSpawn().SetName(name).SetPosition(at).Spawn();
-    EXPECT_TRUE(entity) << name;
-    return dynamic_cast<eGameEntity*>(entity.Get());
+  // The entity with an id of its own.
+  eGameEntity& Add(eGameEntity& entity) {
+    entities_.push_back(&entity);
+    entity.SetId(static_cast<uint16_t>(100 + entities_.size()));
+    return entity;
   }
   void Run(const std::string& word, const std::string& text) {
     Interaction::eInfo info(truck_);
@@ -88,8 +110,9 @@ class CrewWords : public EntityTests::PlacementTest {
   }
   const ePlacer::ePlace& Place(int index) const { return truck_->GetPlacer().GetPlaces()[static_cast<size_t>(index)]; }
 
-  RulesTests::eHealthWorld world_;
+  Strings raised_;
   eGameEntity* truck_ = nullptr;
+  std::vector<eGameEntity*> entities_;
   std::vector<eGameEntity*> crew_;
   std::vector<eGameEntity*> thrown_;
   std::vector<eGameEntity*> played_;
@@ -127,7 +150,7 @@ TEST_F(CrewWords, AnimatePlacePlaysForTheHumanInThePlaceAfterADelayBelowASecond)
 TEST_F(CrewWords, KillCrewRemovesLivingOccupantsAndCountsThemAsKills) {
   std::vector<int32_t> kills;
   Scene::GetStatisticsCollector().AddProcessor(std::make_unique<eKillCounter>(kills));
-  world_.Of(*crew_[1]).dead = true;
+  Facts(*crew_[1]).dead = true;
   Scene::CurrentDamageCause().kind = Scene::kDamageBlast;
   Run("kill_crew", "");
   EXPECT_EQ(Place(0).GetOccupant(), nullptr);
@@ -138,14 +161,13 @@ TEST_F(CrewWords, KillCrewRemovesLivingOccupantsAndCountsThemAsKills) {
 }
 
 TEST_F(CrewWords, KillCrewOfAPlayersVehicleSetsTheNamedOccupantDownBesideIt) {
-  world_.Of(*truck_).userControlled = true;
-  world_.TakeRaised();
+  Facts(*truck_).userControlled = true;
   Run("kill_crew", R"("passenger")");
   EXPECT_EQ(Place(0).GetOccupant(), crew_[0]);
   EXPECT_EQ(Place(2).GetOccupant(), nullptr);
   EXPECT_FALSE(crew_[2]->IsLinked());
   EXPECT_NEAR(crew_[2]->GetPosition().x, 100.0f, 1e-4f);
-  EXPECT_EQ(world_.TakeRaised(), Strings{"throw_off_from_vehicle"});
+  EXPECT_EQ(raised_, Strings{"throw_off_from_vehicle"});
 }
 
 }  // namespace

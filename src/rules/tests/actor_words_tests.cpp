@@ -71,10 +71,9 @@ class eWordCalls {
   ~eWordCalls() {
     Scene::ActorCalls().fromEntity.Unbind();
     Scene::ActorCalls().getPlayer.Unbind();
-    for (Core::eServiceGroup* group :
-         std::initializer_list<Core::eServiceGroup*>{&Rules::ActorWordCalls(), &Rules::OrderWordCalls(),
-                                                     &Rules::ChassisWordCalls(), &Rules::CoverWordCalls(),
-                                                     &Rules::HumanWordCalls()}) {
+    for (Core::eServiceGroup* group : std::initializer_list<Core::eServiceGroup*>{
+             &Rules::ActorWordCalls(), &Rules::OrderWordCalls(), &Rules::ChassisWordCalls(), &Rules::CoverWordCalls(),
+             &Rules::HumanWordCalls()}) {
       for (const Core::eServiceBase* service : group->Services()) const_cast<Core::eServiceBase*>(service)->Unbind();
     }
   }
