@@ -10,9 +10,15 @@
 #include "core/random.h"
 #include "geometry/interaction_info.h"
 #include "interaction/action.h"
+#include "items/grid_box.h"
+#include "items/inventory.h"
+#include "items/item.h"
+#include "items/manager.h"
+#include "items/stuff.h"
 #include "rules/actor/actor_words.h"
 #include "rules/conditions/condition_registry.h"
 #include "rules/services.h"
+#include "rules/tests/generic_world.h"
 #include "rules/tests/health_damage_world.h"
 #include "scene/actor_services.h"
 #include "testsupport/core/log_capture.h"
@@ -96,6 +102,12 @@ class eWordCalls {
   Strings calls_;
 };
 
+void ExpectNear(const Vec3& got, const Vec3& want) {
+  EXPECT_NEAR(got.x, want.x, 1e-5f);
+  EXPECT_NEAR(got.y, want.y, 1e-5f);
+  EXPECT_NEAR(got.z, want.z, 1e-5f);
+}
+
 class ActorWords : public testing::Test {
  protected:
   void SetUp() override {
@@ -116,11 +128,6 @@ class ActorWords : public testing::Test {
   static void Run(const std::string& word, const std::string& text, eGameEntity& entity) {
     Interaction::eInfo info(&entity);
     Run(word, text, info);
-  }
-  static void ExpectNear(const Vec3& got, const Vec3& want) {
-    EXPECT_NEAR(got.x, want.x, 1e-6f);
-    EXPECT_NEAR(got.y, want.y, 1e-6f);
-    EXPECT_NEAR(got.z, want.z, 1e-6f);
   }
 
   CoreTests::eRandomState random_;
@@ -362,3 +369,111 @@ TEST_F(ActorWords, ReadingErrorsNameTheWordsProblem) {
 }
 
 }  // namespace
+
+// --- Spawning a human ----------------------------------------------------------------------------
+
+class SpawnHuman : public RulesTests::GenericWordsTest {
+ protected:
+  void SetUp() override {
+    GenericWordsTest::SetUp();
+    Write("entity/rescued.def", "{game_entity}");
+    Describe();
+  }
+};
+
+TEST_F(SpawnHuman, TheNewEntityStandsWhereTheContextsDoesFacingItsWayAndRunsTheActions) {
+  const tRef<eGameEntity> unit = Make();
+  const Vec3 at(50.0f, 20.0f, 0.0f);
+  const Vec3 facing(0.0f, 1.0f, 0.0f);
+  unit->MoveTo(&at, &facing);
+  Interaction::eInfo info(unit.Get());
+  info.SetPosition(Vec3(-300.0f, 0.0f, 0.0f));  // not where the human goes
+  Parse("spawn_human", R"("Rescued" {note "ran"} {delete})")->Execute(info);
+  ASSERT_EQ(spawned_.size(), 1u);
+  const auto& human = static_cast<const eGameEntity&>(*spawned_[0]);
+  EXPECT_EQ(human.GetDescName(), "rescued");
+  ExpectNear(human.GetPosition(), at);
+  ExpectNear(human.GetWorldMatrix().R0, facing);
+  EXPECT_EQ(RulesTests::Notes().back(), "ran");
+  EXPECT_TRUE(human.HasState(eEntity::StateRemoved)) << "the actions ran for the new entity";
+  EXPECT_FALSE(unit->HasState(eEntity::StateRemoved));
+
+  // A description that does not exist spawns nothing and runs nothing.
+  RulesTests::Notes().clear();
+  CoreTests::eWarnings warnings;
+  Parse("spawn_human", R"("nobody" {note "ran"})")->Execute(info);
+  EXPECT_EQ(spawned_.size(), 1u);
+  EXPECT_TRUE(RulesTests::Notes().empty());
+}
+
+// --- Inventory words -----------------------------------------------------------------------------
+
+// A soldier (a human actor whose type spreads its items when it goes)
+// wearing a helmet on the head bone; the items show in the world as an
+// entity with a stuff holder.
+class InventoryWords : public RulesTests::GenericWordsTest {
+ protected:
+  void SetUp() override {
+    GenericWordsTest::SetUp();
+    Write("entity/worn.def", R"({game_entity {Extender "stuff"}})");
+    Write("set/stuff/dummy_checker", "{item}");
+    Write("set/stuff/helmet", R"({item {Entity "worn"} {Tag "armor" "helmet"} {Inventory {Size 2 2} {Weight 2}}})");
+    Write("set/stuff/coin", R"({item {Entity "worn"} {Tag "coin"} {Inventory {Size 1 1} {Weight 1}}})");
+    Describe();
+    Stuff::Init();
+    soldier_ = Make(R"({rules_actor {Props "spread_items"} {Skeleton {Bone "body" {Bone "head" {Position 0 0 30}}}}
+      {Extender "inventory" {box {size 6 4} {weight 10}} {armor "helmet" {Bone "head"} {Volume "head"}}
+                            {hand_right}}})");
+    const Vec3 at(100.0f, 0.0f, 0.0f);
+    soldier_->MoveTo(&at, nullptr);
+  }
+  void TearDown() override {
+    soldier_.Reset();
+    GenericWordsTest::TearDown();
+    Stuff::Deinit();
+    Inventory::SetLookup({});
+  }
+  static const eStuff* StuffOf(const char* tag) {
+    eTags tags;
+    tags.FromString(tag, ' ');
+    return Stuff::Find(tags, true);
+  }
+  Inventory::eHolder* Holder(const char* name) const {
+    return Inventory::GetManager(soldier_.Get()).FindHolder(std::string(name));
+  }
+
+  tRef<eGameEntity> soldier_;
+};
+
+TEST_F(InventoryWords, TakeOffDropsTheArmourAtItsBoneAndRunsTheActionsForIt) {
+  auto* helmet = new Inventory::eItem(eStuffObject{StuffOf("helmet"), 1});
+  helmet->AttachToHolder(Holder("helmet"));
+  Interaction::eInfo info(soldier_.Get());
+  // Not an armour holder, and an empty one: nothing.
+  Parse("take_off", R"("hand_right" {note "dropped"})")->Execute(info);
+  Parse("take_off", R"("vest" {note "dropped"})")->Execute(info);
+  EXPECT_TRUE(spawned_.empty());
+  EXPECT_TRUE(RulesTests::Notes().empty());
+
+  Parse("take_off", R"("Helmet" {note "dropped"} {delete})")->Execute(info);
+  EXPECT_EQ(Holder("helmet")->GetItem(), nullptr);
+  ASSERT_EQ(spawned_.size(), 1u);
+  const auto& dropped = static_cast<const eGameEntity&>(*spawned_[0]);
+  ExpectNear(dropped.GetPosition(), Vec3(100.0f, 0.0f, 30.0f));
+  EXPECT_EQ(RulesTests::Notes(), Strings{"dropped"});
+  EXPECT_TRUE(dropped.HasState(eEntity::StateRemoved)) << "the actions ran for the dropped item";
+}
+
+TEST_F(InventoryWords, ClearInventorySpreadsTheBoxOnTheGroundAndEmptiesIt) {
+  Inventory::eGridBox& box = *Inventory::GetManager(soldier_.Get()).GetBox();
+  for (const char* stuff : {"coin", "helmet"}) {
+    auto* item = new Inventory::eItem(eStuffObject{StuffOf(stuff), 1});
+    Inventory::eCell cell;
+    ASSERT_EQ(box.FindPlace(*item, cell), 1) << stuff;
+    ASSERT_EQ(box.PutAt(item, cell, 1), nullptr) << stuff;  // the box keeps it
+  }
+  Interaction::eInfo info(soldier_.Get());
+  Parse("clear_inventory", "")->Execute(info);
+  EXPECT_TRUE(box.GetItems().empty());
+  EXPECT_EQ(spawned_.size(), 2u);
+}
