@@ -37,6 +37,7 @@ class eWordCalls {
  public:
   explicit eWordCalls(RulesTests::eHealthWorld& world) {
     Rules::eActorWordCalls& actors = Rules::ActorWordCalls();
+    Rules::eHumanWordCalls& humans = Rules::HumanWordCalls();
     actors.setComponentState.Bind([this](Actor::eComponent* component, int32_t state) {
       reinterpret_cast<RulesTests::eComponentDouble*>(component)->state = state;
       Note("state " + std::to_string(state));
@@ -46,6 +47,11 @@ class eWordCalls {
     actors.setAbility.Bind([this](eGameEntity*, int32_t index, bool on) {
       Note("able " + std::to_string(index) + (on ? " on" : " off"));
     });
+    actors.resetManualControl.Bind([this](eGameEntity*) { Note("manual off"); });
+    actors.setAutoOperatable.Bind([this](eGameEntity*, bool on) { Note(on ? "auto on" : "auto off"); });
+    Rules::ChassisWordCalls().setBroken.Bind([this](eGameEntity*, bool broken) { Note(broken ? "broken" : "works"); });
+    humans.putOnGround.Bind([this](eGameEntity*) { Note("on ground"); });
+    humans.startSmoking.Bind([this](eGameEntity*) { Note("smoke"); });
     actors.changePlayer.Bind([this](eGameEntity*, uint8_t player) { Note("player " + std::to_string(player)); });
     Rules::OrderWordCalls().resetBrain.Bind(
         [this](eGameEntity*, uint32_t flags) { Note("reset " + std::to_string(flags)); });
@@ -55,7 +61,6 @@ class eWordCalls {
     Rules::ChassisWordCalls().setMovementType.Bind(
         [this](eGameEntity*, int32_t type) { Note("type " + std::to_string(type)); });
     Rules::CoverWordCalls().clearCover.Bind([this](eGameEntity*) { Note("uncover"); });
-    Rules::eHumanWordCalls& humans = Rules::HumanWordCalls();
     humans.setKillFlags.Bind([&world](eGameEntity* human, uint32_t flags) { world.Of(*human).killFlags = flags; });
     humans.predictThrow.Bind([this](eGameEntity*, const Vec3& velocity) {
       predicted.push_back(velocity);
@@ -265,6 +270,25 @@ TEST_F(ActorWords, ThrowWordsLeaveEntitiesOfOtherKindsAlone) {
   EXPECT_EQ(calls_.Take(), Strings{});
 }
 
+TEST_F(ActorWords, KnockdownAndTheBodyWordsActOnHumansOnly) {
+  eGameEntity& human = Human();
+  eRandom copy = Core::g_GameRandom;
+  Core::g_CurrentRandom = &copy;
+  const float want = 4.0f + 1.0f * Core::RandomSigned();
+  Core::g_CurrentRandom = &Core::g_GameRandom;
+  Run("knockdown", "4 1", human);
+  EXPECT_FLOAT_EQ(calls_.knockedFor, want);
+  Run("knockdown", "2", human);  // no spread: no draw
+  EXPECT_FLOAT_EQ(calls_.knockedFor, 2.0f);
+  EXPECT_EQ(Core::g_GameRandom.GetCount(), copy.GetCount());
+  Run("throw_on_ground", "", human);
+  Run("smoke", "", human);
+  eGameEntity& tank = world_.Actor(eActorFacts(), false);
+  Run("throw_on_ground", "", tank);
+  Run("smoke", "", tank);
+  EXPECT_EQ(calls_.Take(), (Strings{"knockdown", "knockdown", "on ground", "smoke"}));
+}
+
 // --- Small words ----------------------------------------------------------------------------------
 
 TEST_F(ActorWords, ComponentWordsSetStatesButBreakOnlyAWorkingOne) {
@@ -329,12 +353,19 @@ TEST_F(ActorWords, SideOrdersAbilitiesAndChassisWordsAskTheirOwners) {
   Run("die", "", tank);
   tank.SetImpregnability(eGameEntity::ImpregnabilityFull);
   Run("die", "", tank);
+  Run("chassis_work", "0", tank);
+  Run("chassis_work", "", tank);
+  Run("auto_operatable", "0", tank);
+  Run("reset_manual_control", "", tank);
   calls_.chassisActive = false;
   Run("movement_limit", "fast", tank);
+  Run("movement_type", "crawl", tank);
+  Run("chassis_work", "1", tank);
   const std::string on = " on";
-  EXPECT_EQ(calls_.Take(), (Strings{"player 2", "player 255", "able " + std::to_string(crew) + on,
-                                    "able " + std::to_string(fight) + " off", "able " + std::to_string(crew) + on,
-                                    "reset 263", "limit 6", "type 3", "say Hello_There", "die"}));
+  EXPECT_EQ(calls_.Take(),
+            (Strings{"player 2", "player 255", "able " + std::to_string(crew) + on,
+                     "able " + std::to_string(fight) + " off", "able " + std::to_string(crew) + on, "reset 263",
+                     "limit 6", "type 3", "say Hello_There", "die", "broken", "works", "auto off", "manual off"}));
 }
 
 TEST_F(ActorWords, ReadingErrorsNameTheWordsProblem) {
