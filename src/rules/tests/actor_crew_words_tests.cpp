@@ -1,6 +1,8 @@
 // The actor words that act on a vehicle's places and their occupants:
 // crew_enable, kill_crew, crew_throw_off and animate_place, on a truck read
-// from its description with soldiers seated by the placer.
+// from its description with soldiers seated by the placer; and component
+// on the shared world's actor, finding the component through the hit
+// volume.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -168,6 +170,34 @@ TEST_F(CrewWords, KillCrewOfAPlayersVehicleSetsTheNamedOccupantDownBesideIt) {
   EXPECT_FALSE(crew_[2]->IsLinked());
   EXPECT_NEAR(crew_[2]->GetPosition().x, 100.0f, 1e-4f);
   EXPECT_EQ(raised_, Strings{"throw_off_from_vehicle"});
+}
+
+}  // namespace
+
+namespace {
+
+class ComponentWord : public RulesTests::RulesWorld {};
+
+TEST_F(ComponentWord, WithoutAComponentInTheContextTheHitVolumesOneIsSet) {
+  RulesTests::eComponentDouble& engine = AddComponent(*actor_, 0, "engine");
+  auto* volume = actor_->GetVolumeSet().Find(eTag("hull"));
+  ASSERT_NE(volume, nullptr);
+  volume->component = reinterpret_cast<Actor::eComponent*>(&engine);
+  Rules::ActorWordCalls().setComponentState.Bind([](Actor::eComponent* component, int32_t state) {
+    reinterpret_cast<RulesTests::eComponentDouble*>(component)->state = state;
+  });
+  Interaction::eInfo info(actor_);
+  info.SetVolume(volume);
+  RulesTests::ParseWord("component", "break")->Execute(info);
+  EXPECT_EQ(engine.state, 1);
+  // The word acts on any entity: a prop's volume without a component
+  // changes nothing.
+  Interaction::eInfo bare(prop_);
+  RulesTests::ParseWord("component", "destroy")->Execute(bare);
+  EXPECT_EQ(engine.state, 1);
+  volume->component = nullptr;
+  Rules::ActorWordCalls().setComponentState.Unbind();
+  Interaction::ClearActionIds();
 }
 
 }  // namespace
