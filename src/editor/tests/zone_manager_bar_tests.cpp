@@ -17,6 +17,8 @@
 #include "gui/widgets/standard_boxes.h"
 #include "io/localised_text.h"
 #include "mission/objects/zones.h"
+#include "mission/tests/helper_block_text.h"
+#include "testsupport/io/text_data.h"
 
 namespace EditorTests {
 namespace {
@@ -227,6 +229,30 @@ TEST_F(ZoneManagerBar, TheListChoosesCentresAndDeletes) {
   eEvent::Send(loaded);
   EXPECT_EQ(Chosen(), "");
   EXPECT_EQ(mode_->GetCurrentZone(), nullptr);
+}
+
+// A typed name (the input line keeps no control characters) is kept as
+// typed and comes back from the mission file as the same zone: quotes,
+// braces, backslashes and bytes beyond ASCII do not break the file.
+TEST_F(ZoneManagerBar, TypedNamesComeBackFromTheMissionFile) {
+  const std::vector<std::string> names = {"he said \"go\"", "{zone \"x\"}", "back\\slash",
+                                          "\xC3\xA9t\xC3\xA9", ";; not a comment", "del\x7F"};
+  float x = 0.0f;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    MakeZone(eZoneManagerBar::kCommandNewCircle, name, x += 100.0f, 0.0f);
+    EXPECT_EQ(Chosen(), Helper::eRemapableId(name).GetText());
+  }
+  ASSERT_EQ(Helper::eZones::Instance().GetZones().size(), names.size());
+  const std::string saved = IoTests::Written([](eSDLWriter& writer) { Helper::eZones::Instance().Save(writer); });
+  mode_->SelectZone(Helper::eRemapableId());
+  Helper::eZones::Instance().Clear();
+  MissionTests::LoadHelperBlock(saved);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(Helper::eZones::Instance().Find(Helper::eRemapableId(name)), nullptr);
+  }
+  EXPECT_EQ(Helper::eZones::Instance().GetZones().size(), names.size());
 }
 
 }  // namespace
