@@ -10,6 +10,7 @@
 #include "editor/control/pick_point.h"
 #include "editor/mission/zone_manager.h"
 #include "gui/device_state.h"
+#include "mission/helpers.h"
 #include "mission/objects/zones.h"
 #include "mission/tests/mission_actor_fixture.h"
 #include "scene/terrain/territory.h"
@@ -302,14 +303,24 @@ TEST_F(ZoneManager, CtrlRightDragTurnsThePolygonTowardsTheMouse) {
   EXPECT_EQ(mode_.GetSelectedPoint(), -1);
 }
 
-// A scene set up anew (1008) leaves the mode without zone, idle.
-TEST_F(ZoneManager, ANewSceneDropsTheCurrentZone) {
-  Make("camp", Helper::eZone::KindCircle, 0.0f, 0.0f);
-  Hover(0.0f, 0.0f);
-  ASSERT_EQ(mode_.GetZoneState(), eZoneManager::StateOverCentre);
-  MissionTests::SendSceneEvent(eZoneManager::kEventSceneSetUp);
-  EXPECT_EQ(mode_.GetCurrentZone(), nullptr);
-  EXPECT_EQ(mode_.GetZoneState(), eZoneManager::StateIdle);
+// A scene set up anew (1008), or one whose tear-down deletes the zones
+// (1013), leaves the mode without zone, idle; what it draws and the mouse
+// then touch no zone of the old scene.
+TEST_F(ZoneManager, ANewOrDestroyedSceneDropsTheCurrentZone) {
+  for (const int event : {eZoneManager::kEventSceneSetUp, Helper::kEventDestroying}) {
+    SCOPED_TRACE(event);
+    Helper::eZones::Instance().Clear();
+    Make("camp", Helper::eZone::KindPolygon, 0.0f, 0.0f);
+    Hover(0.0f, 0.0f);
+    ASSERT_EQ(mode_.GetZoneState(), eZoneManager::StateOverCentre);
+    MissionTests::SendSceneEvent(event);
+    EXPECT_EQ(mode_.GetCurrentZone(), nullptr);
+    EXPECT_EQ(mode_.GetZoneState(), eZoneManager::StateIdle);
+    Hover(-300.0f, -500.0f);
+    Down(eZoneManager::kLeftButton);
+    EXPECT_EQ(mode_.GetZoneState(), eZoneManager::StateIdle);
+    Up(eZoneManager::kLeftButton);
+  }
 }
 
 }  // namespace
