@@ -28,12 +28,12 @@
 
 #include "core/soft_link.h"
 #include "editor/control/scene_editor.h"
+#include "gui/dialog.h"
 #include "math/vec2.h"
 #include "mission/objects/zone.h"
 #include "mission/remapable_id.h"
 #include "platform/counted_ref.h"
 
-class eDialog;
 class eLineMesh;
 
 namespace SceneEditor {
