@@ -168,4 +168,16 @@ const Core::eReportedGroups g_reportedEditorGroups{&EntityManagers(), &Menus(), 
 const Core::eReportedGroups g_reportedHumanGroups{&Humans()};
 }  // namespace
 
+
+eSceneViewServices::eSceneViewServices() : eServiceGroup("Game control, scene view (for the zone manager)") {}
+
+eSceneViewServices& SceneView() {
+  static auto* group = new eSceneViewServices;
+  return *group;
+}
+
+namespace {
+const Core::eReportedGroups g_reportedSceneViewGroups{&SceneView()};
+}  // namespace
+
 }  // namespace SceneEditor::Services

@@ -242,4 +242,15 @@ struct eLocomotionServices : Core::eServiceGroup {
 };
 eLocomotionServices& Locomotion();
 
+// Game control's scene view, which the zone bar centres on the zone chosen
+// in its list. Unbound, the camera stays where it is.
+struct eSceneViewServices : Core::eServiceGroup {
+  eSceneViewServices();
+
+  // The camera looks at the point from where it stands now.
+  Core::tService<void(const Vec3& point)> centerOn{*this, "eSceneView::CenterOn",
+                                                   "the camera does not follow the zone chosen"};
+};
+eSceneViewServices& SceneView();
+
 }  // namespace SceneEditor::Services

@@ -38,7 +38,7 @@ const GUI::eDialogRegistrar g_mapBars[] = {
 };
 const GUI::eDialogRegistrar g_missionBars[] = {
     {"se_mission_entity_manager", &MakeModeBar<1>},
-    {"se_zone_manager", &MakeModeBar<4>},
+    // "se_zone_manager" is the zone mode's own bar.
     {"se_cover_manager", &MakeModeBar<7>},
     // "se_view_manager", "se_squad_manager", "se_waypoint_manager",
     // "se_trigger_manager" and "se_camera_manager" are the modes' own bars
