@@ -496,22 +496,26 @@ class Dropping : public Operations {
 };
 
 TEST_F(Dropping, DropItemRaisesTheForwardAxisOnLandAndTheReversedAxisTimes13OnWater) {
+  const Vec3 forward(0.6f, 0.8f, 0.0f);
   struct eCase {
     uint16_t terrain;
+    Vec3 axis;
     Vec3 expected;
-  } const cases[] = {{0, Vec3(0.6f, 0.8f, 0.0f)},
-                     {2, Vec3(0.6f, 0.8f, 0.0f)},
-                     {3, Vec3(-0.78f, -1.04f, 0.0f)},
-                     {4, Vec3(-0.78f, -1.04f, 0.0f)},
-                     {5, Vec3(-0.78f, -1.04f, 0.0f)},
-                     {6, Vec3(0.6f, 0.8f, 0.0f)}};
+  } const cases[] = {{0, forward, forward},
+                     {2, forward, forward},
+                     {3, forward, Vec3(-0.78f, -1.04f, 0.0f)},
+                     {4, forward, Vec3(-0.78f, -1.04f, 0.0f)},
+                     {5, forward, Vec3(-0.78f, -1.04f, 0.0f)},
+                     {6, forward, forward},
+                     // No axis to reverse: straight up.
+                     {4, Vec3(0.0f, 0.0f, 0.0f), Vec3(0.0f, 0.0f, 1.3f)},
+                     {0, Vec3(0.0f, 0.0f, 0.0f), Vec3(0.0f, 0.0f, 0.0f)}};
   for (const eCase& c : cases) {
     SCOPED_TRACE(c.terrain);
     terrain_ = c.terrain;
     raised_.clear();
     tRef<eGameEntity> soldier = Soldier(kGrenadeInBox);
-    soldier->WorldMatrix().R0 = Vec3(0.6f, 0.8f, 0.0f);
-    soldier->WorldMatrix().R1 = Vec3(-0.8f, 0.6f, 0.0f);
+    soldier->WorldMatrix().R0 = c.axis;
     Inventory::eItem* grenade = InBox(soldier.Get(), "grenade").GetItem();
     eGameEntity* entity = Inventory::DropToWorld(grenade, soldier.Get(), false);
     ASSERT_NE(entity, nullptr);
@@ -547,6 +551,67 @@ TEST_F(Dropping, DropFromHandPlaysTheDropStateThenTheItemLiesOnTheGround) {
   EXPECT_EQ(fsm.Waits(), (Log{"1 ground-drop 0 drop", "1 switch-weapon 0 change"}));
   EXPECT_FALSE(AnyReservation(soldier.Get()));
   soldier->Shutdown();
+}
+
+}  // namespace
+
+namespace {
+
+// --- Exchanging -----------------------------------------------------------------------------
+
+class Exchange : public Operations {
+ protected:
+  void SetUp() override {
+    Operations::SetUp();
+    Entity::ActorCalls().isDead.Bind([this](const eGameEntity* actor) { return actor == dead_; });
+  }
+  void TearDown() override {
+    Entity::ActorCalls().isDead.Unbind();
+    Operations::TearDown();
+  }
+  static eLocation BoxOf(eGameEntity* soldier) {
+    eLocation location;
+    location.InitBox(Inventory::GetBox(soldier));
+    return location;
+  }
+  const eGameEntity* dead_ = nullptr;
+};
+
+TEST_F(Exchange, ADeadSoldiersHandItemGoesToTheReceiversBoxAHandOnlyOneIsDroppedAndPickedUp) {
+  struct eCase {
+    const char* what;
+    const char* box;
+    const char* receiverHands;
+    size_t receiverItems;
+  } const cases[] = {
+      {"a normal item goes back into the dead man's box, then over", R"({item "grenade" {cell 1 0} {user "hand_right"}})",
+       "R:- L:-", 1},
+      {"a hand-only item is dropped beside him and picked up", R"({item "flag" {cell 1 0} {user "hand_right"}})",
+       "R:flag L:-", 1},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    eFsmDouble fsm;
+    tRef<eGameEntity> giver = Soldier(c.box);
+    tRef<eGameEntity> receiver = Soldier("");
+    dead_ = giver.Get();
+    ASSERT_NE(Hands(giver.Get()), "R:- L:-");
+    Inventory::eOperationCall call("Xchange");
+    call.Source() = Hand(giver.Get(), true);
+    call.Target() = BoxOf(receiver.Get());
+    call.SetOwner(receiver.Get());
+    ASSERT_GE(call.Run(), 0);
+    RunQueue(receiver.Get());
+    EXPECT_EQ(Hands(giver.Get()), "R:- L:-");
+    EXPECT_TRUE(Inventory::GetBox(giver.Get())->GetItems().empty());
+    EXPECT_EQ(Hands(receiver.Get()), c.receiverHands);
+    EXPECT_EQ(Inventory::GetBox(receiver.Get())->GetItems().size(), c.receiverItems);
+    EXPECT_FALSE(AnyReservation(giver.Get()));
+    EXPECT_FALSE(AnyReservation(receiver.Get()));
+    giver->Shutdown();
+    receiver->Shutdown();
+    dead_ = nullptr;
+  }
 }
 
 }  // namespace
