@@ -84,10 +84,10 @@ class Operations : public ItemsTests::InventoryTest {
     Write("set/stuff/rifle.fsm", R"({state {forpick "pick-rifle"} {formount "mount-rifle"} {forunmount "unmount-rifle"} {forhold "hold-rifle"}})");
     Write("set/stuff/small.fsm", R"({state {forpick "pick-small"} {formount "mount-small"} {forunmount "unmount-small"} {forhold "hold-small"}})");
     Write("set/stuff/hand-only.fsm", R"({state {forpick "pick-flag"} {forhold "hold-flag"}})");
-    LoadTree({{"rifle", R"({item {Entity "pile"} {Mass 4.5} {Tag "weapon" "rifle"} {Inventory {Size 1 3} {Weight 4} {Fsm "rifle"}}})"},
-              {"mg", R"({item {Entity "pile"} {Tag "weapon" "nokeep"} {Inventory {Size 1 3} {Weight 4} {Fsm "rifle"}}})"},
-              {"grenade", R"({item {Entity "pile"} {Tag "itemin1hand"} {Inventory {Size 1 1} {Weight 1} {Fsm "small"}}})"},
-              {"flare", R"({item {Entity "pile"} {Tag "itemin1hand" "nokeep"} {Inventory {Size 1 1} {Weight 1} {Fsm "small"}}})"},
+    LoadTree({{"rifle", R"({item {Entity "sack"} {Mass 4.5} {Tag "weapon" "rifle"} {Inventory {Size 1 3} {Weight 4} {Fsm "rifle"}}})"},
+              {"mg", R"({item {Entity "sack"} {Tag "weapon" "nokeep"} {Inventory {Size 1 3} {Weight 4} {Fsm "rifle"}}})"},
+              {"grenade", R"({item {Entity "sack"} {Tag "itemin1hand"} {Inventory {Size 1 1} {Weight 1} {Fsm "small"}}})"},
+              {"flare", R"({item {Entity "sack"} {Tag "itemin1hand" "nokeep"} {Inventory {Size 1 1} {Weight 1} {Fsm "small"}}})"},
               {"flag", R"({item {Entity "sack"} {Inventory {Size 1 1} {Weight 1} {Fsm "hand-only"}}})"},
               {"shell", R"({item {Entity "sack"} {Tag "stackable"} {Inventory {Size 1 1} {Weight 1}}})"},
               {"bandage", R"({item {Tag "bandage"} {Inventory {Size 1 1} {Weight 1}}})"}});
