@@ -79,6 +79,7 @@ void eResource::Read(int32_t phase, eSDLReader& reader) {
   switch (reader.GetKeywordId()) {  // another word: "unexpected token"
     case kKeywordExtension: {
       const eResourceName name(reader.GetString());
+      if (reader.RefusesFiles()) ERROR_RAISE(eFormat("Text may not open files - %1%") << name.str());
       if (t_extensionDepth >= kMaxExtensionDepth) {
         ERROR_RAISE(eFormat("Extension files are nested more than %1% deep") << kMaxExtensionDepth);
       }

@@ -96,6 +96,7 @@ void eSDLReader::Open(const eResourceName& name) {
 void eSDLReader::Include(const eResourceName& name) { OpenFile(name, eSDLParser::eArguments()); }
 
 void eSDLReader::OpenFile(const eResourceName& name, const eSDLParser::eArguments& arguments) {
+  if (refusesFiles_) ERROR_RAISE(eFormat("Text may not open files - %1%") << name.str());
   size_t maxSize = std::numeric_limits<size_t>::max();
   if (firstOpened_) {
     CheckNesting();
