@@ -41,23 +41,23 @@ namespace {
 eSceneControl* CreateEntityManager() { return new eEntityManager(); }
 const eSceneControl::eRegistration g_registration(eEntityManager::kModeName, &CreateEntityManager);
 
-constexpr float kMinTurn = 0.00001f;
-constexpr float kScalePerPixel = 0.0033333334f;
-constexpr float kLiftPerPixel = 0.5f;
-constexpr float kTumblePerPixel = 0.02f;
+constexpr float kEntityMinTurn = 0.00001f;
+constexpr float kEntityScalePerPixel = 0.0033333334f;
+constexpr float kEntityLiftPerPixel = 0.5f;
+constexpr float kEntityTumblePerPixel = 0.02f;
 // The document kinds of the editor shells.
-constexpr int32_t kMapDocument = 1;
-constexpr int32_t kMissionDocument = 2;
+constexpr int32_t kEntityMapDocument = 1;
+constexpr int32_t kEntityMissionDocument = 2;
 // Pick flags (editor/selection_entity.h).
-constexpr int kFlagsCtrl = 0x18;
-constexpr int kFlagsPlain = 0x418;
+constexpr int kEntityPickCtrl = 0x18;
+constexpr int kEntityPickPlain = 0x418;
 // The breed parts a spawned human gets.
 constexpr int32_t kSpawnBreedMask = 14;
 
 // Half away from zero.
-float RoundHalfAway(float x) { return x >= 0.0f ? std::floor(x + 0.5f) : std::ceil(x - 0.5f); }
+float RoundLockSteps(float x) { return x >= 0.0f ? std::floor(x + 0.5f) : std::ceil(x - 0.5f); }
 
-uint32_t HeldModifiers() { return GUI::GetKeyModifiers() & (eEntityManager::kModShift | eEntityManager::kModCtrl |
+uint32_t EntityManagerModifiers() { return GUI::GetKeyModifiers() & (eEntityManager::kModShift | eEntityManager::kModCtrl |
                                                              eEntityManager::kModAlt); }
 
 // The terrain effect of the entity's land extender and of the entities it
@@ -76,7 +76,7 @@ void SetTerrainEffectOf(eEntity* entity, bool on) {
 }
 
 template <class Operation>
-void Record(const std::vector<eEntity*>& entities) {
+void RecordEntityOperation(const std::vector<eEntity*>& entities) {
   auto* operation = new Operation();
   operation->Init(entities);
   History::Add(operation);
@@ -180,7 +180,7 @@ eEntity* eEntityManager::SpawnAtCursor() {
   ApplySeason(entity.Get());
   if (Entity::eRailway* railway = Entity::eRailway::Find(entity.Get())) railway->SnapToNeighbours();
   if (focusTarget_) GUI::SetKeyboardFocus(focusTarget_);
-  Record<History::eOperationSpawn>({entity.Get()});
+  RecordEntityOperation<History::eOperationSpawn>({entity.Get()});
   return entity.Get();
 }
 
@@ -206,15 +206,15 @@ void eEntityManager::ApplySeason(eEntity* entity) {
 // --- Input --------------------------------------------------------------------------------------
 
 int eEntityManager::SelectionFlags() {
-  const uint32_t modifiers = HeldModifiers();
+  const uint32_t modifiers = EntityManagerModifiers();
   if ((modifiers & kModShift) == 0) selection_.Clear();
-  int flags = (modifiers & kModCtrl) ? kFlagsCtrl : kFlagsPlain;
+  int flags = (modifiers & kModCtrl) ? kEntityPickCtrl : kEntityPickPlain;
   const bool alt = (modifiers & kModAlt) != 0;
   switch (Entity::EditorCalls().getDocumentKind()) {
-    case kMapDocument:
+    case kEntityMapDocument:
       flags |= alt ? 0x81 : 0x01;
       break;
-    case kMissionDocument:
+    case kEntityMissionDocument:
       flags |= alt ? 0x102 : 0x106;
       break;
     default:
@@ -224,7 +224,7 @@ int eEntityManager::SelectionFlags() {
 }
 
 bool eEntityManager::OnInputDown(const eInputEvent& event) {
-  const uint32_t modifiers = HeldModifiers();
+  const uint32_t modifiers = EntityManagerModifiers();
   const bool none = modifiers == 0;
   const bool ctrl = (modifiers & kModCtrl) != 0;
   const bool shift = (modifiers & kModShift) != 0;
@@ -289,7 +289,7 @@ bool eEntityManager::OnInputDown(const eInputEvent& event) {
       return true;
     case kLeftButton:
       if (GetDragState() != 0) return false;
-      if (selection_.GetCount() > 0) Record<History::eOperationSelection>(Entities());
+      if (selection_.GetCount() > 0) RecordEntityOperation<History::eOperationSelection>(Entities());
       OnPress();
       return false;
     case kRightButton:
@@ -383,9 +383,9 @@ void eEntityManager::SetState(int state) {
   const std::vector<eEntity*> entities = Entities();
   if (!entities.empty() && state != kStateDragging) {
     if (state == kStateScale) {
-      Record<History::eOperationProps>(entities);
+      RecordEntityOperation<History::eOperationProps>(entities);
     } else {
-      Record<History::eOperationPlacement>(entities);
+      RecordEntityOperation<History::eOperationPlacement>(entities);
     }
   }
   SetTerrainEffect(false);
@@ -404,8 +404,8 @@ void eEntityManager::SetState(int state) {
 // --- Mouse ----------------------------------------------------------------------------------
 
 float eEntityManager::Snap(float d) const {
-  if (!lockEnabled_ || std::fabs(lockAngle_) < kMinTurn) return d;
-  return RoundHalfAway(d / lockAngle_) * lockAngle_;
+  if (!lockEnabled_ || std::fabs(lockAngle_) < kEntityMinTurn) return d;
+  return RoundLockSteps(d / lockAngle_) * lockAngle_;
 }
 
 void eEntityManager::TurnEach(float d) {
@@ -429,7 +429,7 @@ void eEntityManager::Tumble(const tPoint2<int>& point) {
              : up;
   const float dx = static_cast<float>(point.x - tumbleStart_.x);
   const float dy = static_cast<float>(point.y - tumbleStart_.y);
-  const float angle = std::sqrt(dx * dx + dy * dy) * kTumblePerPixel;
+  const float angle = std::sqrt(dx * dx + dy * dy) * kEntityTumblePerPixel;
   Mat34 turn = Mat34::Identity;
   MakeAxisAngleRotation(turn, axis, angle);
   const std::vector<eEntity*> entities = Entities();
@@ -439,7 +439,7 @@ void eEntityManager::Tumble(const tPoint2<int>& point) {
     Mat34 rotated;
     MultiplyMat34(rotated, linear, turn);
     RotationScale split;
-    if (Mat3::GetRotationScale(rotated, split) && lockEnabled_ && std::fabs(lockAngle_) >= kMinTurn) {
+    if (Mat3::GetRotationScale(rotated, split) && lockEnabled_ && std::fabs(lockAngle_) >= kEntityMinTurn) {
       split.angle1 = Snap(split.angle1);
       split.angle2 = Snap(split.angle2);
       split.angle3 = Snap(split.angle3);
@@ -459,12 +459,12 @@ void eEntityManager::OnMouseMove(const tPoint2<int>& point) {
   const float d = Snap(a - referenceHeading_);
   switch (subState_) {
     case kStateTurnGroup:
-      if (std::fabs(d) < kMinTurn) return;
+      if (std::fabs(d) < kEntityMinTurn) return;
       selection_.RotateAround(d);
       RefreshRailways();
       break;
     case kStateTurnEach:
-      if (std::fabs(d) < kMinTurn) return;
+      if (std::fabs(d) < kEntityMinTurn) return;
       TurnEach(d);
       RefreshRailways();
       break;
@@ -473,12 +473,12 @@ void eEntityManager::OnMouseMove(const tPoint2<int>& point) {
       break;
     case kStateScale: {
       const float step =
-          static_cast<float>((lastMouse_.x + lastMouse_.y) - (point.x + point.y)) * kScalePerPixel;
+          static_cast<float>((lastMouse_.x + lastMouse_.y) - (point.x + point.y)) * kEntityScalePerPixel;
       for (eEntity* entity : Entities()) entity->SetScale(entity->GetScale() + step);
       break;
     }
     case kStateLift: {
-      const float rise = static_cast<float>(lastMouse_.y - point.y) * kLiftPerPixel;
+      const float rise = static_cast<float>(lastMouse_.y - point.y) * kEntityLiftPerPixel;
       for (eEntity* entity : Entities()) {
         entity->WorldMatrix().T.z += rise;
         entity->OnTransformChanged(eEntity::ChangedPosition, 0);
@@ -575,7 +575,7 @@ size_t eEntityManager::PasteText(const std::string& text) {
       entity->OnTransformChanged(eEntity::ChangedPosition, 0);
     }
   }
-  Record<History::eOperationSpawn>(entities);
+  RecordEntityOperation<History::eOperationSpawn>(entities);
   // The pasted group follows the mouse until the next release.
   SetDragState(kDragPressOnly);
   SetState(kStatePressed);
@@ -585,7 +585,7 @@ size_t eEntityManager::PasteText(const std::string& text) {
 void eEntityManager::DeleteSelection() {
   const std::vector<eEntity*> entities = Entities();
   if (entities.empty()) return;
-  Record<History::eOperationDelete>(entities);
+  RecordEntityOperation<History::eOperationDelete>(entities);
   selection_.DeleteItems();
 }
 
