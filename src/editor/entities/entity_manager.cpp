@@ -208,9 +208,13 @@ void eEntityManager::ApplySeason(eEntity* entity) {
 int eEntityManager::SelectionFlags() {
   const uint32_t modifiers = EntityManagerModifiers();
   if ((modifiers & kModShift) == 0) selection_.Clear();
+  return SelectionFlagsFor(modifiers, Entity::EditorCalls().getDocumentKind());
+}
+
+int eEntityManager::SelectionFlagsFor(uint32_t modifiers, int32_t documentKind) {
   int flags = (modifiers & kModCtrl) ? kEntityPickCtrl : kEntityPickPlain;
   const bool alt = (modifiers & kModAlt) != 0;
-  switch (Entity::EditorCalls().getDocumentKind()) {
+  switch (documentKind) {
     case kEntityMapDocument:
       flags |= alt ? 0x81 : 0x01;
       break;

@@ -112,6 +112,9 @@ class eEntityManager : public eSceneEditor {
   // The pick flags for the held modifiers (clears the selection without
   // Shift).
   int SelectionFlags();
+  // The flags alone, for the modifiers and the editor's document kind (1
+  // the map, 2 the mission, 0 none).
+  static int SelectionFlagsFor(uint32_t modifiers, int32_t documentKind);
   // Rebuilds the railway of a single selected piece.
   void RefreshRailways();
 

@@ -30,13 +30,13 @@ const eSceneControl::eRegistration g_modes[] = {
     {"shell_test_mode_6", &MakeMode<6>}, {"shell_test_mode_7", &MakeMode<7>},
 };
 const GUI::eDialogRegistrar g_mapBars[] = {
-    {"se_map_entity_manager", &MakeModeBar<0>},
-    // "se_land_manager" is the terrain mode's own bar, "se_edifice_manager"
-    // the buildings' bar (bound to "entity_manager").
+    // "se_map_entity_manager" is the entity manager's own bar,
+    // "se_land_manager" the terrain mode's, "se_edifice_manager" the
+    // buildings' bar (bound to "entity_manager").
     {"se_clipping_manager", &MakeModeBar<2>},
 };
 const GUI::eDialogRegistrar g_missionBars[] = {
-    {"se_mission_entity_manager", &MakeModeBar<1>},
+    // "se_mission_entity_manager" is the entity manager's own bar.
     {"se_zone_manager", &MakeModeBar<4>},
     {"se_cover_manager", &MakeModeBar<7>},
     // "se_view_manager", "se_squad_manager", "se_waypoint_manager",
@@ -78,10 +78,10 @@ TEST_F(Bars, DigitKeysShowExactlyOneSubBarAndMakeItsModeCurrent) {
       EXPECT_EQ((bar->flags & eDialog::kEnabled) != 0, i == mode) << i;
     }
     const std::string name = mode == 1   ? std::string(SceneEditor::eLandEditor::kModeName)
-                             : mode == 3 ? std::string(SceneEditor::eEdificeManagerBar::kModeName)
-                                         : ModeName(mode);
+                             : mode == 3 || mode == 0 ? std::string(SceneEditor::eEdificeManagerBar::kModeName)
+                                                      : ModeName(mode);
     EXPECT_EQ(eSceneControl::Current(), eSceneControl::Get(name.c_str()));
-    if (mode != 1 && mode != 3) {
+    if (mode != 1 && mode != 3 && mode != 0) {
       EXPECT_TRUE(static_cast<eTestMode*>(eSceneControl::Current())->active_);
     }
     EXPECT_EQ(shell->GetModeGroup()->index, mode);
