@@ -101,11 +101,6 @@ class eSDLReader {
   // Opens another file as the new innermost text: reading goes on in it and
   // returns to the current text at its end.
   void Include(const eResourceName& name);
-  // For text from outside the game folder (the clipboard): from now on any
-  // file this text would open, by "(include ...)" or by a resource's
-  // "Extension", is the error "Text may not open files - <name>".
-  void RefuseFiles() { refusesFiles_ = true; }
-  [[nodiscard]] bool RefusesFiles() const { return refusesFiles_; }
 
   // Reads a token and puts it back: Ident accepts Ident or Keyword; Keyword
   // accepts a keyword with the given id, any keyword when id is 0; Number
@@ -233,7 +228,6 @@ class eSDLReader {
   bool signatureMode_ = false;
   bool endCheck_ = true;
   bool inModBlock_ = false;
-  bool refusesFiles_ = false;
   std::vector<int32_t> keepTags_;
   std::string currentTag_;
   std::string previousTag_;

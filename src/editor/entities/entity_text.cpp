@@ -10,6 +10,7 @@
 #include "entity/game_entity/game_entity.h"
 #include "entity/game_entity/linker.h"
 #include "io/buffer_stream.h"
+#include "io/file_refusal.h"
 #include "io/memory_stream.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
@@ -131,7 +132,7 @@ std::vector<tRef<eGameEntity>> DeserializeEntities(const std::string& text) {
   try {
     const Error::eQuietScope quiet;
     eSDLReader reader(stream);
-    reader.RefuseFiles();
+    const IO::eFileRefusal refusal(reader);
     reader.PushKeywordList(Scene::SceneKeywords());
     while (reader.Peek(eSDLToken::BlockStart)) {
       reader.ExpectBlockStart();

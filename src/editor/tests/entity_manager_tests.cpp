@@ -311,6 +311,9 @@ TEST_F(EntityManager, PasteCentresTheFreeEntitiesOnTheCursorAndRecordsASpawn) {
 }
 
 TEST_F(EntityManager, RefusedClipboardTextsLeaveTheSceneAndTheHistoryAlone) {
+  // Files a pasted text might try to read: each would be a good paste.
+  Write("entity/nothing.set", "");
+  Write("entity/pasted.set", "{Entity \"crate\" 0x23}");
   Select({Crate()});
   ASSERT_TRUE(Down(eEntityManager::kKeyC, eEntityManager::kModCtrl));
   const std::string copied = GUI::PasteFromClipboard();
@@ -330,8 +333,8 @@ TEST_F(EntityManager, RefusedClipboardTextsLeaveTheSceneAndTheHistoryAlone) {
       {"not an entity block", "{Players}"},
       {"a good block, then a damaged one", copied + "{Entity \"crate\" 0x21 {"},
       {"2 MiB", big},
-      {"an Extension", "{Entity \"crate\" 0x22 {Extension \"/entity/crate.def\"}}"},
-      {"an include", "(include \"/entity/crate.def\")"},
+      {"an Extension", "{Entity \"crate\" 0x22 {Extension \"/entity/nothing.set\"}}"},
+      {"an include", "(include \"/entity/pasted.set\")"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
