@@ -84,14 +84,14 @@ void RecordEntityOperation(const std::vector<eEntity*>& entities) {
 
 // --- The seams the entities and placement ask through -------------------------------------
 
+// The entities ask often (every obstacle update): they get the mode that
+// exists and never make one.
+eEntityManager* g_instance = nullptr;
+
 std::vector<eEntity*> ModeSelection() {
-  eEntityManager* mode = EntityManager();
-  return mode ? mode->Selection().GetEntities() : std::vector<eEntity*>();
+  return g_instance ? g_instance->Selection().GetEntities() : std::vector<eEntity*>();
 }
-bool ModeDragging() {
-  eEntityManager* mode = EntityManager();
-  return mode && mode->IsDragging();
-}
+bool ModeDragging() { return g_instance && g_instance->IsDragging(); }
 
 const Core::tBinding g_getSelection(Entity::EditorCalls().getSelection, &ModeSelection);
 const Core::tBinding g_isDragging(Entity::EditorCalls().isDragging, &ModeDragging);
@@ -109,9 +109,12 @@ eEntityManager* EntityManager() {
 eEntityManager::eEntityManager() {
   Subscribe(kEventSceneInitialised);
   Subscribe(kEventSpawnedInEditor);
+  g_instance = this;
 }
 
-eEntityManager::~eEntityManager() = default;
+eEntityManager::~eEntityManager() {
+  if (g_instance == this) g_instance = nullptr;
+}
 
 tPoint2<int> eEntityManager::Mouse() const {
   tPoint2<int> mouse{0, 0};
@@ -350,7 +353,7 @@ bool eEntityManager::OnInputUp(const eInputEvent& event) {
         RefreshRailways();
       } else if (subState_ == kStateDragging) {
         RefreshRailways();
-      } else if (GetDragState() != kDragPressOnly) {
+      } else {
         ResetDrag();
       }
       OnRelease();

@@ -14,6 +14,7 @@
 #include "core/eventable.h"
 #include "device/input_event.h"
 #include "editor/control/pick_point.h"
+#include "editor/control/scene_view.h"
 #include "editor/entities/entity_manager.h"
 #include "editor/entities/entity_text.h"
 #include "editor/history.h"
@@ -183,6 +184,16 @@ TEST_F(EntityManager, HoldingALiftsHalfAUnitPerPixelUp) {
 
 TEST_F(EntityManager, ArrowsMoveOneUnitAlongAndAcrossTheCamerasGroundHeading) {
   Select({Crate()});
+  // The desktop repeats a held arrow to the scene view only while the mode
+  // asks for repeats (500 ms, then every 20 ms: the desktop's own timing).
+  eSceneView view;
+  ASSERT_EQ(eSceneView::Instance(), &view);
+  ASSERT_TRUE(Down(eEntityManager::kKeyUp));
+  EXPECT_TRUE(view.flags2 & eDialog::kTakesRepeats);
+  EXPECT_EQ(mode_->GetState(), eEntityManager::kStateNudge);
+  Up(eEntityManager::kKeyUp);
+  EXPECT_FALSE(view.flags2 & eDialog::kTakesRepeats);
+  EXPECT_EQ(mode_->GetState(), eEntityManager::kStateNone);
   for (float heading : {0.0f, 0.7f, 2.5f, -1.9f}) {
     SCOPED_TRACE(heading);
     eCamera& camera = eCamera::Perspective();
