@@ -24,6 +24,7 @@
 #include "scene/files/scene_manager.h"
 #include "scene/id_registries.h"
 #include "scene/scene_object.h"
+#include "platform/message_box.h"
 #include "testsupport/core/fuzz_run.h"
 
 namespace {
@@ -42,6 +43,11 @@ size_t EntityCount() { return Scene::GetCurrent()->GetEntities().size(); }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const std::string& folder = CoreTests::PrepareFuzzRun("entity-paste");
+  // A set-up that fails says why before the run stops.
+  Platform::SetMessageBoxHandler([](const Platform::eMessageBoxRequest& request) {
+    std::fprintf(stderr, "%s\n", request.text.c_str());
+    return Platform::eAnswer::Ok;
+  });
   const std::string resource = folder + "resource/";
   WriteFile(resource + "entity/service/land/land.def", "{land}\n");
   WriteFile(resource + "set/fxmanager.set", "{fxmanager}\n");
@@ -56,6 +62,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   IO::MountResources("", -1);
   Entity::Raw::Init();
   Scene::Environment::Presets().Load();
+  // The scene's preloads name these models.
+  eRegistry::eKey("editor/human_model").GetOrCreateNode()->value = "crate";
+  eRegistry::eKey("editor/view/cover").GetOrCreateNode()->value = "crate";
   auto* manager = static_cast<Scene::eEditorManager*>(Scene::CreateManager("editor", true));
   Scene::eLevelLocation location;
   location.Parse("test");
