@@ -68,7 +68,8 @@ eEntityManagerBar::eEntityManagerBar(const char* stateName, bool map)
     : eSceneControlBar<eEntityManager>(eEntityManager::kModeName), map_(map), state_(*this, stateName) {}
 
 eEntityManagerBar::~eEntityManagerBar() {
-  if (mode && picker_ && mode->GetFocusTarget() == picker_->tree) mode->SetFocusTarget(nullptr);
+  // The picker may be gone already: only its remembered address is compared.
+  if (mode && focusTree_ && mode->GetFocusTarget() == focusTree_) mode->SetFocusTarget(nullptr);
 }
 
 void eEntityManagerBar::Create() {
@@ -173,7 +174,8 @@ void eEntityManagerBar::OnChosen() {
   } else {
     mode->ResetDrag();
   }
-  mode->SetFocusTarget(picker_->tree);
+  focusTree_ = picker_->tree;
+  mode->SetFocusTarget(focusTree_);
 }
 
 void eEntityManagerBar::Relayout() {

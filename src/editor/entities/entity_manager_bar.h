@@ -89,6 +89,8 @@ class eEntityManagerBar : public eSceneControlBar<eEntityManager> {
 
   bool map_;
   eEntityBrowser* picker_ = nullptr;
+  // The picker's tree as handed to the mode as its focus target.
+  eDialog* focusTree_ = nullptr;
   ePropertyBrowser* browser_ = nullptr;
   eCheckbox* lockBox_ = nullptr;
   eInputLine* lockLine_ = nullptr;
