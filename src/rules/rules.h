@@ -22,6 +22,10 @@
 //                      and tearing parts off (tear_action.cpp,
 //                      scale_action.cpp, tex_morph_action.cpp)
 //   rail_words.cpp     the railway's rail_switch and rail_break
+//   game_entity/game_entity_words.h  the words for any game entity: volume
+//                      abilities, areas, tags, impulses, blasts, fires,
+//                      burning, pillars, fades, the volume queue, the
+//                      places' occupants and the exploding inventory
 //
 // It sits above the items and calls every area below it directly. Every
 // word runs on the main (quant) thread, on data written by designers: a
