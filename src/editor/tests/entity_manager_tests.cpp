@@ -36,7 +36,7 @@ namespace {
 using SceneEditor::eEntityManager;
 namespace History = SceneEditor::History;
 
-constexpr float kDegree = 0.017453292f;
+constexpr float kEntityDegree = 0.017453292f;
 
 class EntityManager : public EditorLevel {
  protected:
@@ -105,7 +105,7 @@ class EntityManager : public EditorLevel {
   // the origin (where the selection stands), 100 units out.
   void PolarGround() {
     ground_ = [](const tPoint2<int>& pixel) {
-      const float a = static_cast<float>(pixel.x) * 0.1f * kDegree;
+      const float a = static_cast<float>(pixel.x) * 0.1f * kEntityDegree;
       return Vec3(100.0f * std::cos(a), 100.0f * std::sin(a), 0.0f);
     };
   }
@@ -129,19 +129,19 @@ TEST_F(EntityManager, TheRotationLockTurnsWholeStepsAndASmallSweepDoesNotAdvance
   Select({Crate()});
   PolarGround();
   mode_->SetLockEnabled(true);
-  mode_->SetLockAngle(10.0f * kDegree);
+  mode_->SetLockAngle(10.0f * kEntityDegree);
   mouse_ = tPoint2<int>(0, 0);
   ASSERT_TRUE(Down(eEntityManager::kKeyZ));
   ASSERT_EQ(mode_->GetState(), eEntityManager::kStateTurnEach);
   EXPECT_NEAR(mode_->GetLastAngle(), 0.0f, 1e-5f);
   Move(140, 0);  // a 14 degree sweep
-  EXPECT_NEAR(Heading(Crate()), 10.0f * kDegree, 1e-4f) << "one whole step";
-  EXPECT_NEAR(mode_->GetLastAngle(), 14.0f * kDegree, 1e-4f) << "the cursor's angle is stored, not the step's";
+  EXPECT_NEAR(Heading(Crate()), 10.0f * kEntityDegree, 1e-4f) << "one whole step";
+  EXPECT_NEAR(mode_->GetLastAngle(), 14.0f * kEntityDegree, 1e-4f) << "the cursor's angle is stored, not the step's";
   Move(180, 0);  // 4 degrees more: rounds to no step
-  EXPECT_NEAR(Heading(Crate()), 10.0f * kDegree, 1e-4f);
-  EXPECT_NEAR(mode_->GetLastAngle(), 14.0f * kDegree, 1e-4f) << "a turn of 0 does not advance the stored angle";
+  EXPECT_NEAR(Heading(Crate()), 10.0f * kEntityDegree, 1e-4f);
+  EXPECT_NEAR(mode_->GetLastAngle(), 14.0f * kEntityDegree, 1e-4f) << "a turn of 0 does not advance the stored angle";
   Move(200, 0);  // 6 degrees from the stored angle: one step
-  EXPECT_NEAR(Heading(Crate()), 20.0f * kDegree, 1e-4f);
+  EXPECT_NEAR(Heading(Crate()), 20.0f * kEntityDegree, 1e-4f);
   Up(eEntityManager::kKeyZ);
   EXPECT_EQ(mode_->GetState(), eEntityManager::kStateNone);
   EXPECT_EQ(HistoryNames(), std::vector<std::string>{"Placement"});
