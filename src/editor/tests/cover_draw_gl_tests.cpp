@@ -1,7 +1,8 @@
 // The cover mode's frame through the frame core on the OpenGL back end
 // (SDL's offscreen driver), seen from straight above, with the cover
 // database's stand-in painter: each cover is a 30 x 30 ellipse outline at
-// its place, yellow while on and grey while off, and nothing inside it.
+// its place, yellow while on and grey while off, and nothing inside it; a
+// selected cover also has the white 20 x 20 square 5 units up.
 // Skipped where no OpenGL context can be made.
 #include <gtest/gtest.h>
 
@@ -83,17 +84,22 @@ class CoverDrawGl : public RenderTests::eGlRenderTest {
   std::vector<uint32_t> frame_;
 };
 
-TEST_F(CoverDrawGl, EachCoverIsAThirtyUnitEllipseAtItsPlace) {
+TEST_F(CoverDrawGl, EachCoverIsAThirtyUnitEllipseAtItsPlaceAndTheSelectedOneHasItsSquare) {
   if (!Opened()) return;
   Put(60.0f, -40.0f, false);
   Put(-80.0f, 70.0f, true);
+  mode_->Selection().Add(0);
   Present();
+  EXPECT_TRUE(Shows(50.0f, -40.0f, 5.0f, 0xFFFFFFFF));
+  EXPECT_TRUE(Shows(60.0f, -50.0f, 5.0f, 0xFFFFFFFF));
+  EXPECT_TRUE(Black(-80.0f - 10.0f, 70.0f, 5.0f));
   for (const float angle : {0.0f, 1.5707963f, 3.1415926f, 4.712389f}) {
     SCOPED_TRACE(angle);
     EXPECT_TRUE(Shows(60.0f + 15.0f * std::cos(angle), -40.0f + 15.0f * std::sin(angle), 3.0f, 0xFFFFFF00));
     EXPECT_TRUE(Shows(-80.0f + 15.0f * std::cos(angle), 70.0f + 15.0f * std::sin(angle), 3.0f, 0xFF808080));
     // Inside the ellipse and well outside it nothing draws.
-    EXPECT_TRUE(Black(60.0f + 7.0f * std::cos(angle), -40.0f + 7.0f * std::sin(angle), 3.0f));
+    EXPECT_TRUE(Black(-80.0f + 7.0f * std::cos(angle), 70.0f + 7.0f * std::sin(angle), 3.0f));
+    EXPECT_TRUE(Black(60.0f + 3.0f * std::cos(angle), -40.0f + 3.0f * std::sin(angle), 3.0f));
     EXPECT_TRUE(Black(60.0f + 30.0f * std::cos(angle), -40.0f + 30.0f * std::sin(angle), 3.0f));
   }
 }
