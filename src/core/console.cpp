@@ -109,22 +109,7 @@ eConsoleVariable::~eConsoleVariable() {
   }
 }
 
-void eConsoleVariable::Check(eType type) const { CheckSetAccess(name_, type, type_); }
-
-bool eConsoleVariable::GetBool() const {
-  Check(eType::Bool);
-  return bits_.load(std::memory_order_relaxed) != 0;
-}
-
-int eConsoleVariable::GetInt() const {
-  Check(eType::Int);
-  return static_cast<int>(bits_.load(std::memory_order_relaxed));
-}
-
-float eConsoleVariable::GetFloat() const {
-  Check(eType::Float);
-  return std::bit_cast<float>(bits_.load(std::memory_order_relaxed));
-}
+void eConsoleVariable::FailCheck(eType type) const { CheckSetAccess(name_, type, type_); }
 
 std::string eConsoleVariable::GetString() const {
   Check(eType::String);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -68,9 +69,20 @@ class eConsoleVariable {
 
   // Typed access; using a variable as another type than its own is the fatal
   // set-access error of Core::CheckSetAccess (set_access.h).
-  bool GetBool() const;
-  int GetInt() const;
-  float GetFloat() const;
+  // Inline: hot loops read their switches and factors here, and the type
+  // check almost never fails.
+  bool GetBool() const {
+    Check(eType::Bool);
+    return bits_.load(std::memory_order_relaxed) != 0;
+  }
+  int GetInt() const {
+    Check(eType::Int);
+    return static_cast<int>(bits_.load(std::memory_order_relaxed));
+  }
+  float GetFloat() const {
+    Check(eType::Float);
+    return std::bit_cast<float>(bits_.load(std::memory_order_relaxed));
+  }
   std::string GetString() const;
   void SetBool(bool value);
   void SetInt(int value);
@@ -82,7 +94,11 @@ class eConsoleVariable {
 
  private:
   friend void RegisterVariable(eConsoleVariable& variable, const char* name, eType type);
-  void Check(eType type) const;
+  void Check(eType type) const {
+    if (type != type_) [[unlikely]]
+      FailCheck(type);
+  }
+  void FailCheck(eType type) const;
 
   const char* name_ = nullptr;
   eType type_ = eType::Int;

@@ -64,7 +64,7 @@ eLineMesh* GetDebugLineMesh(int index) {
 
 float GetAzimuth() { return g_azimuth; }
 
-void SetAzimuth(float degrees) { g_azimuth = degrees; }
+void SetAzimuth(float radians) { g_azimuth = radians; }
 
 void SetParticleManager(tRef<eParticleManager> manager) {
   eParticleManager::SetCurrent(manager.Get());

@@ -24,7 +24,8 @@ void ReleaseDebugLineMeshes();
 eLineMesh* GetDebugLineMesh(int index);
 
 float GetAzimuth();
-void SetAzimuth(float degrees);
+// In radians, as the mission's properties store it.
+void SetAzimuth(float radians);
 
 // Keeps the manager and makes it the current one (null: the current one is
 // let go and there is none).
