@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "core/format.h"
 #include "dda/handlers.h"
 #include "io/buffer_stream.h"
 #include "io/sdl_reader.h"
@@ -118,7 +117,7 @@ const char* PrefixOf(Helper::Processor::eMatchedIn kind) {
 std::vector<std::string> Pass(Helper::Processor::eParams& params) {
   std::vector<std::string> rows;
   (void)Helper::Processor::Run(params, [&rows](Helper::Processor::eMatchedIn kind, const std::string& name) {
-    rows.push_back((eFormat("%1%%2%") << PrefixOf(kind) << name).GetText());
+    rows.push_back(PrefixOf(kind) + name);
   });
   return rows;
 }

@@ -1,5 +1,6 @@
 #include "items/services.h"
 
+#include "entity/game_entity/game_entity.h"
 #include "items/stuff.h"
 
 namespace Inventory {
@@ -61,6 +62,8 @@ const Stuff::eKindRegistrar g_skin("skin", &MakeSkin);
 namespace Actor::Weapon {
 
 eActorCalls::eActorCalls() : eServiceGroup("Actors, state machines, chassis and game control (for the weapons)") {}
+
+Vec3 eActorCalls::EntityVelocity(const eGameEntity* actor) { return actor ? actor->GetVelocity() : Vec3(); }
 eSceneCalls::eSceneCalls() : eServiceGroup("Scene (for the weapon places)") {}
 eVolumeCalls::eVolumeCalls() : eServiceGroup("Entity volumes (for the throwing aimer)") {}
 eViewListCalls::eViewListCalls() : eServiceGroup("The world's view list (for the sniping aimer)") {}

@@ -169,6 +169,13 @@ struct eActorCalls : Core::eServiceGroup {
                                                                   "no cover holds a turret"};
   // Both aim-assist switches of game control are on.
   Core::tService<bool()> isAimAssistOn{*this, "eGameControl::GetAimAssist", "aim assist is off"};
+  // The velocity (units per ms) an aimer leads a target actor by. Unbound:
+  // the entity's own (its rigid body's while simulated, else its link's).
+  Core::tService<Vec3(const eGameEntity* actor)> getVelocity{
+      *this, "eActor::GetVelocity", "targets are led by their entity's own velocity", &EntityVelocity};
+
+  // The entity's own velocity: getVelocity's unbound answer.
+  static Vec3 EntityVelocity(const eGameEntity* actor);
 };
 eActorCalls& ActorCalls();
 

@@ -1,7 +1,6 @@
 #include "editor/mission/helper_console.h"
 
 #include "core/eventable.h"
-#include "core/format.h"
 #include "editor/mission/trigger_manager_bar.h"
 #include "gui/cursors.h"
 #include "gui/dda/dda_editor.h"
@@ -95,7 +94,7 @@ void eHelperProcessingConsole::RunPass() {
     AddMessageRow(kInvalid);
   } else {
     (void)Helper::Processor::Run(params, [this](Helper::Processor::eMatchedIn kind, const std::string& name) {
-      results->AddItem((eFormat("%1%%2%") << PrefixOf(kind) << name).GetText(), -1);
+      results->AddItem(PrefixOf(kind) + name, -1);
     });
   }
   if (results->ItemCount() == 0) AddMessageRow(kNoMatches);

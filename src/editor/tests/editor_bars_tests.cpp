@@ -15,6 +15,7 @@
 #include "testsupport/io/text_data.h"
 #include "gui/widgets/radio_button.h"
 #include "render/scene_services.h"
+#include "editor/camera/clipping_manager.h"
 #include "editor/land/land_editor.h"
 #include "editor/mission/edifice_manager_bar.h"
 #include "scene/camera/clip_regions.h"
@@ -32,8 +33,8 @@ const eSceneControl::eRegistration g_modes[] = {
 const GUI::eDialogRegistrar g_mapBars[] = {
     {"se_map_entity_manager", &MakeModeBar<0>},
     // "se_land_manager" is the terrain mode's own bar, "se_edifice_manager"
-    // the buildings' bar (bound to "entity_manager").
-    {"se_clipping_manager", &MakeModeBar<2>},
+    // the buildings' bar (bound to "entity_manager"), "se_clipping_manager"
+    // the clipping mode's.
 };
 const GUI::eDialogRegistrar g_missionBars[] = {
     {"se_mission_entity_manager", &MakeModeBar<1>},
@@ -78,10 +79,11 @@ TEST_F(Bars, DigitKeysShowExactlyOneSubBarAndMakeItsModeCurrent) {
       EXPECT_EQ((bar->flags & eDialog::kEnabled) != 0, i == mode) << i;
     }
     const std::string name = mode == 1   ? std::string(SceneEditor::eLandEditor::kModeName)
+                             : mode == 2 ? std::string(SceneEditor::eClippingManager::kModeName)
                              : mode == 3 ? std::string(SceneEditor::eEdificeManagerBar::kModeName)
                                          : ModeName(mode);
     EXPECT_EQ(eSceneControl::Current(), eSceneControl::Get(name.c_str()));
-    if (mode != 1 && mode != 3) {
+    if (mode == 0) {
       EXPECT_TRUE(static_cast<eTestMode*>(eSceneControl::Current())->active_);
     }
     EXPECT_EQ(shell->GetModeGroup()->index, mode);

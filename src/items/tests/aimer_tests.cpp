@@ -12,6 +12,7 @@
 #include "bone/bone.h"
 #include "bone/parametric_bone.h"
 #include "bone/skeleton.h"
+#include "core/random.h"
 #include "core/unit_constants.h"
 #include "geometry/interaction_info.h"
 #include "geometry/physics_calls.h"
@@ -21,6 +22,7 @@
 #include "items/services.h"
 #include "items/tests/weapons_test_support.h"
 #include "items/weapons/aimer.h"
+#include "items/weapons/aimer_kinds.h"
 #include "items/weapons/stuff_special.h"
 #include "items/weapons/weapon_place.h"
 #include "scene/actor_services.h"
@@ -170,6 +172,64 @@ TEST_F(Aimer, MotionWithinOneMillisecondCountsWithTheNextSample) {
   aimer.TrackMotion();
   // Half way up the trapezoid from 0 to 0.1 units per ms.
   EXPECT_NEAR(aimer.GetVelocity().x, 0.05f, 1e-6f);
+}
+
+// A soldier 70 units ahead of the sight (close mode: the goal is the point
+// itself) runs across at 5 units per ms; the carbine's shots fly at 14. The
+// lead is taken when the aimer's one draw lies above 0.65.
+TEST_F(Aimer, AMovingTargetIsLedByItsActorsVelocity) {
+  struct eCase {
+    const char* name;
+    bool bound;  // the actor's velocity
+    bool draw;   // above 0.65
+    bool led;
+  };
+  const eCase cases[] = {
+      {"the actor's velocity", true, true, true},
+      {"a draw of 0.65 or less", true, false, false},
+      {"unbound: a soldier not simulated stands", false, true, false},
+  };
+  CoreTests::eRandomState random;
+  Scene::ActorCalls().toEntity.Bind([](eActor* actor) { return reinterpret_cast<eEntity*>(actor); });
+  const Vec3 velocity(0.0f, 5.0f, 0.0f);
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<const eGameEntity*> asked;
+    if (c.bound) {
+      Actor::Weapon::ActorCalls().getVelocity.Bind([&asked, velocity](const eGameEntity* actor) {
+        asked.push_back(actor);
+        return velocity;
+      });
+    }
+    tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}})");
+    tRef<eGameEntity> soldier = MakeEntity(R"({game_entity {Skeleton {Bone "hull"}}})");
+    const Vec3 at(75.0f, 0.0f, 10.0f);
+    soldier->SetPlacement(&at, nullptr, eEntity::PlacePosition | eEntity::PlaceExactHeight);
+    eTarget target;
+    target.SetEntity(reinterpret_cast<eActor*>(soldier.Get()), eTag());
+    eWeapon& gun = Gun(*actor);
+    gun.SetTarget(target);
+    // The first seed whose draw lies on the case's side of 0.65.
+    uint32_t seed = 0;
+    while ((eRandom(seed, 0).Next() * (1.0f / 16777216.0f) > 0.65f) != c.draw) ++seed;
+    Core::g_CurrentRandom->SetSeed(seed);
+    const uint32_t draws = Core::g_CurrentRandom->GetCount();
+    const Vec3 sight = gun.GetAimer()->GetAimPosition();
+    (void)gun.GetAimer()->Update();
+    EXPECT_EQ(Core::g_CurrentRandom->GetCount(), draws + 1) << "one draw";
+    ASSERT_TRUE(gun.GetAimer()->WasCloseMode());
+    const Vec3 lead = Actor::Weapon::InterceptLead(Difference(at, sight), velocity, 14.0f);
+    ASSERT_GT(lead.y, 20.0f);
+    const Vec3 goal = gun.GetAimer()->GetLastGoal();
+    EXPECT_NEAR(goal.x, at.x, 1e-3f);
+    EXPECT_NEAR(goal.y, c.led ? lead.y : 0.0f, 1e-3f);
+    EXPECT_NEAR(goal.z, at.z, 1e-3f);
+    if (c.bound && c.draw) {
+      EXPECT_EQ(asked, std::vector<const eGameEntity*>{soldier.Get()});
+    }
+    Actor::Weapon::ActorCalls().getVelocity.Unbind();
+  }
+  Scene::ActorCalls().toEntity.Unbind();
 }
 
 TEST_F(Aimer, ATestShotTellsWhetherTheShotWouldHit) {

@@ -167,6 +167,17 @@ Vec3 eAimer::Lead(const Vec3& aimPoint, const Vec3& velocity) const {
   return Vec3();
 }
 
+namespace {
+
+// The velocity of the target's actor (units per ms); none for a point.
+Vec3 AimTargetVelocity(const eTarget& target) {
+  eEntity* entity = target.GetActor() ? ::Scene::ActorCalls().toEntity(target.GetActor()) : nullptr;
+  if (!entity || !(entity->GetKind() & eEntity::KindGameEntity)) return Vec3();
+  return ActorCalls().getVelocity(static_cast<const eGameEntity*>(entity));
+}
+
+}  // namespace
+
 Vec3 TurnAsIfFacing(const Vec3& point, const Vec3& position, const Vec3& forward) {
   const float dx = point.x - position.x, dy = point.y - position.y;
   float angle = std::atan2(dy, dx) - std::atan2(forward.y, forward.x);
@@ -186,7 +197,7 @@ float eAimer::SolveTowards(const eTarget& target, bool& flag, int32_t applyMode,
     const eWeaponry* weaponry = weapon_->GetPlace() ? weapon_->GetPlace()->GetWeaponry() : nullptr;
     const bool manual = weaponry && (weaponry->GetFlags() & eWeaponry::FlagManualAiming);
     if (draw > 0.65f && (!manual || ActorCalls().isAimAssistOn())) {
-      const Vec3 lead = Lead(point, Vec3());
+      const Vec3 lead = Lead(point, AimTargetVelocity(target));
       point = Vec3(point.x + lead.x, point.y + lead.y, point.z + lead.z);
     }
   }

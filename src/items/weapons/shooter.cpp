@@ -24,6 +24,7 @@
 #include "items/stuff.h"
 #include "items/stuff_object.h"
 #include "items/weapons/aimer.h"
+#include "items/weapons/ballistic_probe.h"
 #include "items/weapons/stuff_bullet.h"
 #include "items/weapons/stuff_weapon.h"
 #include "items/weapons/weapon.h"
@@ -141,6 +142,20 @@ void eShooter::BaseSetFiring(bool on) {
 bool eShooter::PredictPath(std::vector<Vec3>& path, uint32_t flags) {
   (void)path;
   (void)flags;
+  return false;
+}
+
+bool eShooter::PredictHits(std::vector<Vec3>& path, std::vector<Scene::eTraceHit>& records, uint32_t flags) {
+  records.clear();
+  const size_t first = path.size();
+  (void)PredictPath(path, flags);
+  if (path.size() < first + 2) return false;
+  eBallisticProbe probe;
+  probe.Init(weapon_ ? weapon_->GetActor() : nullptr, &records, path[first], Vec3());
+  probe.SetFlags(flags);
+  for (size_t i = first + 1; i < path.size(); ++i) {
+    if (probe.TraceSegment(path[i])) return true;
+  }
   return false;
 }
 

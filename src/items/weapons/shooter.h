@@ -22,6 +22,10 @@
 class eBone;
 class eStuff;
 
+namespace Scene {
+struct eTraceHit;
+}
+
 namespace Actor {
 class eWeapon;
 }
@@ -42,6 +46,12 @@ class eShooter {
   // Appends the points of the path a shot fired now would take; whether it
   // hits anything. The plain shooter predicts nothing.
   virtual bool PredictPath(std::vector<Vec3>& path, uint32_t flags);
+  // What a shot fired now would meet first: the predicted path (appended
+  // to `path`) with its legs traced as the ballistic probe traces its
+  // chords, the flags added to the probe's. `records` ends empty, or with
+  // one record: kind 1 (terrain or water) or 4 (an entity's hit volume),
+  // its point and the path length up to it. Whether anything is met.
+  bool PredictHits(std::vector<Vec3>& path, std::vector<Scene::eTraceHit>& records, uint32_t flags);
   // Scales the spread by a soldier's accuracy factor (the bullet family).
   virtual void ApplyAccuracy(float factor) { (void)factor; }
   // Stores the weapon and zeroes the count and the flags.
