@@ -18,12 +18,6 @@ namespace {
 eSceneControl* CreateCoverManager() { return new eCoverManager(); }
 const eSceneControl::eRegistration s_coverManagerRegistration(eCoverManager::kModeName, &CreateCoverManager);
 
-void PostCoversChanged() {
-  eEvent event;
-  event.id = eSelectionCover::kEventCoversChanged;
-  eEvent::Post(event);
-}
-
 }  // namespace
 
 eCoverManager::eCoverManager() {

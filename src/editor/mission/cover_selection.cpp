@@ -32,13 +32,13 @@ const char* const* TypeNames() {
   return names;
 }
 
+}  // namespace
+
 void PostCoversChanged() {
   eEvent event;
   event.id = eSelectionCover::kEventCoversChanged;
   eEvent::Post(event);
 }
-
-}  // namespace
 
 Vec3 CoverGround(const Cover::eRecord& record) {
   Vec3 at(record.x, record.y, 0.0f);

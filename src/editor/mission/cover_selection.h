@@ -84,6 +84,9 @@ class eSelectionCover : public eSelection<eCoverDesc, std::unique_ptr<eCoverDesc
 // The ground point of a cover: its x and y at the terrain's height.
 Vec3 CoverGround(const Cover::eRecord& record);
 
+// Posts event 1029: the covers or their selection changed.
+void PostCoversChanged();
+
 // The first cover in list order whose sphere of radius 10 around its ground
 // point the segment meets; -1 for none.
 int32_t PickCover(const Vec3& from, const Vec3& to);
