@@ -254,3 +254,50 @@ struct eSceneViewServices : Core::eServiceGroup {
 eSceneViewServices& SceneView();
 
 }  // namespace SceneEditor::Services
+
+// --- The cover manager's calls ---------------------------------------------------------------
+// The perception's cover database, which fills the cover manager's working
+// list from its generated spots and stored covers and takes the list back,
+// and paints each record; and game control's scene view, on which the cover
+// bar centres a chosen cover. The groups are made and reported in
+// editor/mission/cover_services.cpp. Unbound: there is no cover database, so
+// no automatic covers are generated and the list handed back is kept in
+// memory for the program's run only (a mission file keeps no covers); a
+// record draws as a 30 x 30 ellipse outline on the ground at its place; the
+// kinds are named from the fixed table; the scene camera's target moves to
+// the point.
+namespace Cover {
+struct eRecord;
+}
+namespace Render {
+class eContext;
+}
+
+namespace SceneEditor::Services {
+
+struct eCoverServices : Core::eServiceGroup {
+  eCoverServices();
+
+  // Clears the list, then fills it: an automatic record per generated spot
+  // (with the stored settings of a matching stored cover), the stored manual
+  // covers, the stored automatic covers whose entity still exists (others
+  // warn "cover \"%s\" lost due to entity kill").
+  Core::tService<void(std::vector<Cover::eRecord>& list)> fillEditorList;
+  // Replaces the stored covers by the list, skipping automatic records that
+  // are on, unnamed and without priority.
+  Core::tService<void(const std::vector<Cover::eRecord>& list)> storeEditorList;
+  Core::tService<void(Render::eContext& context, const Cover::eRecord& record)> drawRecord;
+  // "none" .. "terrain_lie" for 0..12, "???" for any other number.
+  Core::tService<const char*(int32_t kind)> kindName;
+};
+eCoverServices& Covers();
+
+struct eSceneViewServices : Core::eServiceGroup {
+  eSceneViewServices();
+
+  // The scene camera looks at the point.
+  Core::tService<void(const Vec3& point)> centerOn;
+};
+eSceneViewServices& SceneView();
+
+}  // namespace SceneEditor::Services
