@@ -62,7 +62,7 @@ class eSquad;
 namespace DDA {
 class eServer;
 class eVectorFolderSerializer;
-}
+}  // namespace DDA
 namespace Inventory {
 struct eStartingInventory;
 }
@@ -123,8 +123,7 @@ struct eHumanServices : Core::eServiceGroup {
   Core::tService<void(eEntity* human)> resolveBreed{*this, "eHuman::ResolveBreed"};
   // Stores the breed name on a placed human and applies the breed's parts
   // of the mask (15: every part).
-  Core::tService<void(eEntity* human, const std::string& breed, int32_t mask)> setBreed{*this,
-                                                                                        "eHuman::SetBreed"};
+  Core::tService<void(eEntity* human, const std::string& breed, int32_t mask)> setBreed{*this, "eHuman::SetBreed"};
 };
 eHumanServices& Humans();
 
@@ -178,8 +177,8 @@ struct eGameControlServices : Core::eServiceGroup {
   eGameControlServices();
 
   // Empties the selection, then selects the entities in order.
-  Core::tService<void(const std::vector<eEntity*>& entities)> setSelection{
-      *this, "eGameControl::SetSelection", "game control's selection is not changed"};
+  Core::tService<void(const std::vector<eEntity*>& entities)> setSelection{*this, "eGameControl::SetSelection",
+                                                                           "game control's selection is not changed"};
 };
 eGameControlServices& GameControl();
 
@@ -242,14 +241,14 @@ struct eLocomotionServices : Core::eServiceGroup {
 };
 eLocomotionServices& Locomotion();
 
-// Game control's scene view, which the zone bar centres on the zone chosen
-// in its list. Unbound, the camera stays where it is.
+// Game control's scene view, which the zone and cover bars centre on the
+// zone or cover chosen in their lists. Unbound, the scene camera's target
+// moves to the point.
 struct eSceneViewServices : Core::eServiceGroup {
   eSceneViewServices();
 
-  // The camera looks at the point from where it stands now.
-  Core::tService<void(const Vec3& point)> centerOn{*this, "eSceneView::CenterOn",
-                                                   "the camera does not follow the zone chosen"};
+  // The camera looks at the point.
+  Core::tService<void(const Vec3& point)> centerOn;
 };
 eSceneViewServices& SceneView();
 
@@ -259,8 +258,8 @@ eSceneViewServices& SceneView();
 // The perception's cover database, which fills the cover manager's working
 // list from its generated spots and stored covers and takes the list back,
 // and paints each record; and game control's scene view, on which the cover
-// bar centres a chosen cover. The groups are made and reported in
-// editor/mission/cover_services.cpp. Unbound: there is no cover database, so
+// bar centres a chosen cover (`SceneView()` above). The group is made and
+// reported in editor/mission/cover_services.cpp. Unbound: there is no cover database, so
 // no automatic covers are generated and the list handed back is kept in
 // memory for the program's run only (a mission file keeps no covers); a
 // record draws as a 30 x 30 ellipse outline on the ground at its place; the
@@ -292,12 +291,6 @@ struct eCoverServices : Core::eServiceGroup {
 };
 eCoverServices& Covers();
 
-struct eSceneViewServices : Core::eServiceGroup {
-  eSceneViewServices();
-
-  // The scene camera looks at the point.
-  Core::tService<void(const Vec3& point)> centerOn;
-};
 eSceneViewServices& SceneView();
 
 }  // namespace SceneEditor::Services

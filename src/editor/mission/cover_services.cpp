@@ -9,7 +9,6 @@
 #include "editor/mission/cover_record.h"
 #include "editor/services.h"
 #include "math/mat34.h"
-#include "render/camera.h"
 #include "scene/id_registries.h"
 #include "scene/terrain/territory.h"
 #include "view/shape_area.h"
@@ -26,8 +25,8 @@ namespace Services {
 namespace {
 
 constexpr const char* kKindNames[Cover::kKindCount] = {
-    "none",       "look_left", "look_right", "look_2way", "snipe_cover", "squat_lie",  "hide_stand",
-    "hide_squat", "open_lie",  "bush_stand", "bush_squat", "bush_lie",   "terrain_lie"};
+    "none",       "look_left", "look_right", "look_2way",  "snipe_cover", "squat_lie",  "hide_stand",
+    "hide_squat", "open_lie",  "bush_stand", "bush_squat", "bush_lie",    "terrain_lie"};
 
 // What the stand-in database holds between a hand-back and the next fill.
 std::vector<Cover::eRecord>& StoredCovers() {
@@ -79,12 +78,6 @@ void DrawEllipse(Render::eContext& context, const Cover::eRecord& record) {
 
 const char* KindNameOf(int32_t kind) { return kind >= 0 && kind < Cover::kKindCount ? kKindNames[kind] : "???"; }
 
-void CentreCamera(const Vec3& point) {
-  eCamera& camera = eCamera::Perspective();
-  camera.SetPosition(point);
-  camera.Update("centre on a point");
-}
-
 }  // namespace
 
 eCoverServices::eCoverServices()
@@ -95,22 +88,13 @@ eCoverServices::eCoverServices()
       drawRecord(*this, "Cover::DrawRecord", "covers draw as plain ellipses", &DrawEllipse),
       kindName(*this, "Cover::KindName", nullptr, &KindNameOf) {}
 
-eSceneViewServices::eSceneViewServices()
-    : eServiceGroup("Game control (scene view, for the cover manager)"),
-      centerOn(*this, "eSceneView::CenterOn", "the camera's target moves to the point", &CentreCamera) {}
-
 eCoverServices& Covers() {
   static auto* group = new eCoverServices;
   return *group;
 }
 
-eSceneViewServices& SceneView() {
-  static auto* group = new eSceneViewServices;
-  return *group;
-}
-
 namespace {
-const Core::eReportedGroups g_reportedCoverGroups{&Covers(), &SceneView()};
+const Core::eReportedGroups g_reportedCoverGroups{&Covers()};
 }  // namespace
 
 }  // namespace Services
