@@ -212,6 +212,21 @@ TEST_F(Waypoints, ThePredecessorIsFoundOnADepthFirstWalkFromTheFirst) {
   EXPECT_EQ(Waypoint("c").FindPredecessor(nullptr, Name("nowhere")), eRemapableId());
 }
 
+// A chain far deeper than the thread's stack: the walk must not recurse
+// once per waypoint.
+TEST_F(Waypoints, ThePredecessorIsFoundAtTheEndOfAVeryLongChain) {
+  constexpr int kChain = 100000;
+  std::string text = "{waypoints";
+  for (int i = 0; i < kChain; ++i) {
+    text += " {\"w" + std::to_string(i) + "\"";
+    if (i + 1 < kChain) text += " {transition \"w" + std::to_string(i + 1) + "\"}";
+    text += "}";
+  }
+  Load(text + "}");
+  EXPECT_EQ(Waypoint("w99999").FindPredecessor(nullptr, Name("w0")), Name("w99998"));
+  EXPECT_EQ(Waypoint("w0").FindPredecessor(nullptr, Name("w0")), eRemapableId()) << "nothing leads back";
+}
+
 TEST_F(Waypoints, ThePropertiesShowTheNameWithoutRenamingAndSavingReportsItsProgress) {
   Load(R"({waypoints {"gate" {position 1 2 50} {radius 60} {offsetz 7}} {"hill"} {"road"}})");
   eWaypoint& gate = Waypoint("gate");

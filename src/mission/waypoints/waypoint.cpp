@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "core/error.h"
 #include "core/random.h"
@@ -48,15 +49,24 @@ constexpr int32_t kUnitCommandMode = 1;
 // Offsets smaller than this are written as none.
 constexpr float kOffsetZEpsilon = 0.00001f;
 
-eRemapableId WalkToPredecessor(const eWaypoint& waypoint, const eRemapableId& target,
-                               std::set<const eWaypoint*>& entered) {
-  entered.insert(&waypoint);
-  for (const eWaypointLink& link : waypoint.GetLinks()) {
-    if (link.target == target) return waypoint.GetWaypointName();
+// Depth first, links in order, on an explicit stack: a mission's chain of
+// waypoints may be far longer than the thread's stack is deep.
+eRemapableId WalkToPredecessor(const eWaypoint& start, const eRemapableId& target) {
+  std::set<const eWaypoint*> entered{&start};
+  std::vector<std::pair<const eWaypoint*, size_t>> path{{&start, 0}};
+  while (!path.empty()) {
+    const eWaypoint* waypoint = path.back().first;
+    const size_t at = path.back().second++;
+    const auto& links = waypoint->GetLinks();
+    if (at >= links.size()) {
+      path.pop_back();
+      continue;
+    }
+    const eWaypointLink& link = links[at];
+    if (link.target == target) return waypoint->GetWaypointName();
     const eWaypoint* next = eWaypoint::Find(link.target);
-    if (next == nullptr || entered.count(next) != 0) continue;
-    eRemapableId answer = WalkToPredecessor(*next, target, entered);
-    if (!answer.IsEmpty()) return answer;
+    if (next == nullptr || !entered.insert(next).second) continue;
+    path.emplace_back(next, 0);
   }
   return eRemapableId();
 }
@@ -170,8 +180,7 @@ eRemapableId eWaypoint::FindPredecessor(eActor* actor, const eRemapableId& first
   (void)actor;
   const eWaypoint* start = Find(first);
   if (start == nullptr) return eRemapableId();
-  std::set<const eWaypoint*> entered;
-  return WalkToPredecessor(*start, name_, entered);
+  return WalkToPredecessor(*start, name_);
 }
 
 void eWaypoint::Search(eSearch& search) {
