@@ -232,6 +232,50 @@ TEST_F(Aimer, AMovingTargetIsLedByItsActorsVelocity) {
   Scene::ActorCalls().toEntity.Unbind();
 }
 
+TEST_F(Aimer, ManualAimingLeadsAVehicleOnlyWithAimAssistAnythingElseAlways) {
+  struct eCase {
+    const char* name;
+    bool manual;
+    bool assist;
+    const char* props;  // the target's type tags
+    bool led;
+  };
+  const eCase cases[] = {
+      {"manual, no assist, a soldier", true, false, "", true},
+      {"manual, no assist, a vehicle", true, false, R"({Props "vehicle"})", false},
+      {"manual, assist, a vehicle", true, true, R"({Props "vehicle"})", true},
+      {"not manual, a vehicle", false, false, R"({Props "vehicle"})", true},
+  };
+  CoreTests::eRandomState random;
+  Scene::ActorCalls().toEntity.Bind([](eActor* actor) { return reinterpret_cast<eEntity*>(actor); });
+  const Vec3 velocity(0.0f, 5.0f, 0.0f);
+  Actor::Weapon::ActorCalls().getVelocity.Bind([velocity](const eGameEntity*) { return velocity; });
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Actor::Weapon::ActorCalls().isAimAssistOn.Bind([&c] { return c.assist; });
+    tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}})");
+    if (c.manual) WeaponryOf(*actor).SetFlags(WeaponryOf(*actor).GetFlags() | Actor::eWeaponry::FlagManualAiming);
+    tRef<eGameEntity> target = MakeEntity(std::string(R"({game_entity )") + c.props + R"( {Skeleton {Bone "hull"}}})");
+    const Vec3 at(75.0f, 0.0f, 10.0f);
+    target->SetPlacement(&at, nullptr, eEntity::PlacePosition | eEntity::PlaceExactHeight);
+    eTarget aim;
+    aim.SetEntity(reinterpret_cast<eActor*>(target.Get()), eTag());
+    eWeapon& gun = Gun(*actor);
+    gun.SetTarget(aim);
+    uint32_t seed = 0;
+    while (eRandom(seed, 0).Next() * (1.0f / 16777216.0f) <= 0.65f) ++seed;
+    Core::g_CurrentRandom->SetSeed(seed);
+    const Vec3 sight = gun.GetAimer()->GetAimPosition();
+    (void)gun.GetAimer()->Update();
+    ASSERT_TRUE(gun.GetAimer()->WasCloseMode());
+    const Vec3 lead = Actor::Weapon::InterceptLead(Difference(at, sight), velocity, 14.0f);
+    EXPECT_NEAR(gun.GetAimer()->GetLastGoal().y, c.led ? lead.y : 0.0f, 1e-3f);
+    Actor::Weapon::ActorCalls().isAimAssistOn.Unbind();
+  }
+  Actor::Weapon::ActorCalls().getVelocity.Unbind();
+  Scene::ActorCalls().toEntity.Unbind();
+}
+
 TEST_F(Aimer, ATestShotTellsWhetherTheShotWouldHit) {
   struct eCase {
     const char* name;

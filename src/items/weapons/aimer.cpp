@@ -176,6 +176,16 @@ Vec3 AimTargetVelocity(const eTarget& target) {
   return ActorCalls().getVelocity(static_cast<const eGameEntity*>(entity));
 }
 
+// Whether the target's entity type carries the tag "vehicle": manual aiming
+// leads vehicles only with aim assist, anything else always.
+bool AimTargetIsVehicle(const eTarget& target) {
+  static const eTag vehicle("vehicle");
+  eEntity* entity = target.GetActor() ? ::Scene::ActorCalls().toEntity(target.GetActor()) : nullptr;
+  if (!entity || !(entity->GetKind() & eEntity::KindGameEntity)) return false;
+  const eGameEntity::eGeneric* generic = static_cast<const eGameEntity*>(entity)->GetGeneric();
+  return generic && generic->props.Contains(vehicle);
+}
+
 }  // namespace
 
 Vec3 TurnAsIfFacing(const Vec3& point, const Vec3& position, const Vec3& forward) {
@@ -196,7 +206,7 @@ float eAimer::SolveTowards(const eTarget& target, bool& flag, int32_t applyMode,
     const float draw = Core::RandomUnit();
     const eWeaponry* weaponry = weapon_->GetPlace() ? weapon_->GetPlace()->GetWeaponry() : nullptr;
     const bool manual = weaponry && (weaponry->GetFlags() & eWeaponry::FlagManualAiming);
-    if (draw > 0.65f && (!manual || ActorCalls().isAimAssistOn())) {
+    if (draw > 0.65f && (!manual || ActorCalls().isAimAssistOn() || !AimTargetIsVehicle(target))) {
       const Vec3 lead = Lead(point, AimTargetVelocity(target));
       point = Vec3(point.x + lead.x, point.y + lead.y, point.z + lead.z);
     }
