@@ -214,6 +214,9 @@ class eBone : public eResource {
   // may move (any when null) take their solutions; true when each was there
   // already.
   bool IK_SolveChain(const Bone::eIkTarget& target, const void* owner, int level);
+  // That many passes in a row, as many calls would give; true when each
+  // joint was there already in the last.
+  bool IK_SolveChain(const Bone::eIkTarget& target, const void* owner, int level, int passes);
   // Mode 0: the mode-0 joints take their solutions at once; 1: each steps
   // toward its own; 2: from the top down, until one still needs time.
   void IK_ChainApply(int mode);
@@ -260,6 +263,10 @@ class eBone : public eResource {
   void TellSkeleton();
   // Invalidate's walk: true when a bone of the subtree was fresh before.
   bool MarkSubtreeStale();
+  // One solving pass from the first joint that solves up, with the
+  // effector's frame below it.
+  static bool IK_SolveFrom(eBone* start, const Mat34& below, const Bone::eIkTarget& target, const void* owner,
+                           int level);
   bool CollectBoundsInto(Box3& box, bool& valid);
   void DrawViews(Render::eContext& context);
 

@@ -152,6 +152,13 @@ class eTemplateIkBone : public eParametricBone {
                           const Bone::eIkTarget& target) const = 0;
   // A step of the quant toward the target (which is clamped first).
   virtual void MoveTowards(const Value& target) = 0;
+  // Whether the kind's SolveJoint for this target reads nothing but the base
+  // frame, the effector frame and the target (not the joint's value): a
+  // solve repeating those then keeps its last solution.
+  virtual bool SolvesFromFramesOnly(const Bone::eIkTarget& target) const {
+    (void)target;
+    return false;
+  }
 
   const Value& GetValue() const { return value_; }
   // Stores the value and invalidates the subtree.
@@ -175,6 +182,10 @@ class eTemplateIkBone : public eParametricBone {
   Mat34 baseParent_{};
   Mat34 inverseBase_{};
   bool baseKept_ = false;
+  // What the kept solution was solved from (with the kept base frame).
+  Mat34 solvedEffector_{};
+  Bone::eIkTarget solvedTarget_{};
+  bool solutionKept_ = false;
 
   static Value Rest();
 };
@@ -234,7 +245,19 @@ class eRevoluteBone : public eSingleParameterIkBone {
   void Normalize(float& value) const override;
   void SolveJoint(float& result, const Mat34& inverseBase, const Mat34& effector,
                   const Bone::eIkTarget& target) const override;
+  bool SolvesFromFramesOnly(const Bone::eIkTarget& target) const override {
+    return target.kind != Bone::eIkTarget::AimPoint;
+  }
   std::string DescribeJoint() const override;
+
+ private:
+  // The angle of the last effector direction solved for, kept: the
+  // effector's frame below the joint rarely changes between solves.
+  struct eAngleKept {
+    float y = 0.0f, x = 0.0f, angle = 0.0f;
+    bool kept = false;
+  };
+  mutable eAngleKept effectorAngle_;
 };
 
 class eSocketBone : public eTemplateIkBone<eSocketValue, float> {

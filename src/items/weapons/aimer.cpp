@@ -237,7 +237,7 @@ float eAimer::SolveTowards(const eTarget& target, bool& flag, int32_t applyMode,
   // The flag: in the solved pose a joint's limit still holds the chain off
   // its goal by the tolerance or more.
   bone->IK_SaveChain();
-  for (int32_t i = 0; i < iterations_; ++i) (void)bone->IK_SolveChain(goal, this, 0);
+  (void)bone->IK_SolveChain(goal, this, 0, iterations_);
   const eStuffWeapon* stuff = weapon_->GetStuff();
   flag = stuff && !(ErrorTowards(bone, goal, point) < stuff->GetAimingTolerance());
   bone->IK_RestoreChain();
