@@ -222,6 +222,11 @@ class eBone : public eResource {
   void IK_ChainApply(int mode);
   void IK_SaveChain();
   void IK_RestoreChain();
+  // Each joint of the chain marks its pose (apart from the saved value);
+  // whether every joint stands at its marked pose again, to the bit: the
+  // chain's world transforms are then the ones it had when marked.
+  void IK_MarkChainPose();
+  bool IK_ChainAtMarkedPose();
   void IK_StopChain();
   void IK_ResetChain(bool immediately);
   // The longest remaining (return) time of the chain's joints, in ms.

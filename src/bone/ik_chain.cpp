@@ -138,6 +138,16 @@ void eBone::IK_RestoreChain() {
   ForEachJoint(this, [](eParametricBone& joint) { joint.Restore(); });
 }
 
+void eBone::IK_MarkChainPose() {
+  ForEachJoint(this, [](eParametricBone& joint) { joint.MarkPose(); });
+}
+
+bool eBone::IK_ChainAtMarkedPose() {
+  bool at = true;
+  ForEachJoint(this, [&at](eParametricBone& joint) { at = at && joint.AtMarkedPose(); });
+  return at;
+}
+
 void eBone::IK_StopChain() {
   ForEachJoint(this, [](eParametricBone& joint) { joint.Stop(); });
 }

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "bone/bone.h"
@@ -75,6 +76,10 @@ class eParametricBone : public eBone {
   virtual void Save() = 0;
   // The kept value back.
   virtual void Restore() = 0;
+  // The value marked (apart from the saved one); whether it stands there
+  // again, to the bit.
+  virtual void MarkPose() = 0;
+  virtual bool AtMarkedPose() const = 0;
   // Toward the rest value (0, or straight along z) within the limits.
   virtual void ReturnToRest(bool immediately) = 0;
   // Toward the last solution, when one is pending; then none is.
@@ -131,6 +136,13 @@ class eTemplateIkBone : public eParametricBone {
   void Stop() override { target_ = value_; }
   void Save() override;
   void Restore() override;
+  void MarkPose() override {
+    marked_ = value_;
+    poseMarked_ = true;
+  }
+  bool AtMarkedPose() const override {
+    return poseMarked_ && std::memcmp(&marked_, &value_, sizeof(Value)) == 0;
+  }
   // Normalised, the value becomes the joint's; the subtree goes stale only
   // when it changed.
   void SetValueAndInvalidate(const Value& value);
@@ -173,6 +185,8 @@ class eTemplateIkBone : public eParametricBone {
   Value value_ = Rest();
   Limits limits_{};
   Value saved_ = Rest();
+  Value marked_ = Rest();
+  bool poseMarked_ = false;
   Value solution_ = Rest();
   Value clamped_ = Rest();
   Value target_ = Rest();

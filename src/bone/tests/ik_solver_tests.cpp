@@ -245,3 +245,32 @@ TEST(IkSolvers, AJointSolvedAgainAnswersAsAFreshJointToTheBit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chain stands at its marked pose again only when every joint has its
+// marked value to the bit; there its effector's world transform is the one
+// it had when marked.
+TEST(IkSolvers, AChainIsAtItsMarkedPoseOnlyWithEveryJointsValueToTheBit) {
+  std::mt19937 random(5);
+  tRef<eRevoluteBone> joint(new eRevoluteBone(), kAdoptRef);
+  eChain chain = MakeChain(random, tRef<eBone>(joint.Get()), false, false);
+  joint->SetValue(0.5f);
+  EXPECT_FALSE(chain.effector->IK_ChainAtMarkedPose()) << "nothing marked yet";
+  const Mat34 marked = chain.effector->GetWorldMatrix();
+  chain.effector->IK_MarkChainPose();
+  chain.effector->IK_SaveChain();
+  joint->SetValue(-1.0f);
+  EXPECT_FALSE(chain.effector->IK_ChainAtMarkedPose());
+  chain.effector->IK_RestoreChain();
+  ASSERT_TRUE(chain.effector->IK_ChainAtMarkedPose());
+  EXPECT_EQ(std::memcmp(&chain.effector->GetWorldMatrix(), &marked, sizeof(Mat34)), 0);
+  joint->SetValue(std::nextafter(0.5f, 1.0f));
+  EXPECT_FALSE(chain.effector->IK_ChainAtMarkedPose()) << "an ulp off";
+  joint->SetValue(0.0f);
+  chain.effector->IK_MarkChainPose();
+  joint->SetValue(-0.0f);
+  EXPECT_FALSE(chain.effector->IK_ChainAtMarkedPose()) << "a zero of the other sign";
+}
+
+}  // namespace

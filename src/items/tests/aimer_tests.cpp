@@ -140,6 +140,26 @@ TEST_F(Aimer, TheAimSettlesOnlyTheRelaxationTimeAfterTheLastLargeError) {
   EXPECT_TRUE(std::fabs(TurretAngle(*actor) - 1.5707964f) < 0.01f);
 }
 
+// The error a quant reports is the one of the pose the chain stepped to:
+// a turret still on its way keeps aiming, one that arrived is aimed.
+TEST_F(Aimer, TheErrorIsTheSteppedPosesWhetherTheTurretArrivedOrNot) {
+  struct eCase {
+    const char* speed;
+    int32_t state;
+  };
+  const eCase cases[] = {
+      {"{Speed2 450}", eAimer::StateAimed},   // a quarter turn in two quants
+      {"{Speed2 45}", eAimer::StateAiming},  // a tenth of the way each quant
+  };
+  for (const eCase& c : cases) {
+    tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}})", "", c.speed);
+    eWeapon& gun = Gun(*actor);
+    gun.Aim(PointAt(Vec3(0.0f, 1000.0f, 10.0f)));
+    RunQuants(*actor, 4);
+    EXPECT_EQ(gun.GetAimer()->GetState(), c.state) << c.speed;
+  }
+}
+
 TEST_F(Aimer, TheMotionOfAStandingSightAveragesToNothingAfterHalfASecond) {
   tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}})");
   eWeapon& gun = Gun(*actor);

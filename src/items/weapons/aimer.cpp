@@ -239,9 +239,14 @@ float eAimer::SolveTowards(const eTarget& target, bool& flag, int32_t applyMode,
   bone->IK_SaveChain();
   (void)bone->IK_SolveChain(goal, this, 0, iterations_);
   const eStuffWeapon* stuff = weapon_->GetStuff();
-  flag = stuff && !(ErrorTowards(bone, goal, point) < stuff->GetAimingTolerance());
+  const float solvedError = ErrorTowards(bone, goal, point);
+  flag = stuff && !(solvedError < stuff->GetAimingTolerance());
+  bone->IK_MarkChainPose();
   bone->IK_RestoreChain();
   if (applyMode >= 0) bone->IK_ChainApply(applyMode);
+  // A chain that stepped all the way onto its solution stands as it stood
+  // for the error just taken: the same world transforms, the same error.
+  if (bone->IK_ChainAtMarkedPose()) return solvedError;
   return ErrorTowards(bone, goal, point);
 }
 
