@@ -293,7 +293,8 @@ int32_t eAimer::Update() {
   if (stuff && stuff->GetRelaxationTime().spread != 0.0f) {
     relax += Core::RandomSigned() * stuff->GetRelaxationTime().spread;
   }
-  settleDeadline_ = Core::GetTime() + Core::SecondsToMs(relax);
+  // No relaxation (the usual case) is no time at all.
+  settleDeadline_ = Core::GetTime() + (relax == 0.0f ? 0 : Core::SecondsToMs(relax));
   if (place && place->IsTurning() && IsRotationPending()) return StateRotate;
   return flag ? StateAimingFlag : StateAiming;
 }
