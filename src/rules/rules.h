@@ -22,6 +22,14 @@
 //                      and tearing parts off (tear_action.cpp,
 //                      scale_action.cpp, tex_morph_action.cpp)
 //   rail_words.cpp     the railway's rail_switch and rail_break
+//   game_entity/game_entity_words.h  the words for any game entity: volume
+//                      abilities, areas, tags, impulses, blasts, fires,
+//                      burning, pillars, fades, the volume queue, the
+//                      places' occupants and the exploding inventory
+//   actor/actor_words.h  the actor and human words: components, vitality,
+//                      chassis, weapon places, crews, inventory, talk,
+//                      abilities, orders, side, kill flags, knock-downs and
+//                      throwing humans (throw_words.cpp)
 //
 // It sits above the items and calls every area below it directly. Every
 // word runs on the main (quant) thread, on data written by designers: a

@@ -75,7 +75,11 @@ void eViewManagerBar::Create() {
   camera_ = GUI::CreateGroup(this, " Camera ", tPoint2<int>(0, browser_->GetLocation().y + 400 + 10));
   camera_->SetName("camera");
   eDialog* cameraInside = camera_->client ? camera_->client : camera_;
-  if (!GUI::CreateDialog("camera_dialog", cameraInside)) {
+  if (eDialog* panel = GUI::CreateDialog("camera_dialog", cameraInside)) {
+    // The group fits the panel, or the panel would be clipped away.
+    if (cameraInside != camera_) cameraInside->Resize(panel->GetSize().x, panel->GetSize().y);
+    camera_->SetSize(-1, -1);
+  } else {
     Core::NoteStandIn("The camera manager is not built yet: the view bar's camera panel is empty");
   }
   State::eSerializer::Register(&state_, kStateName);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/quant_control.h"
+#include "editor/camera/camera_dialog.h"
 #include "editor/desktop_state.h"
 #include "editor/mission/view_manager_bar.h"
 #include "gui/dda/tests/dda_test_support.h"
@@ -100,11 +101,17 @@ TEST_F(ViewManagerBar, TheSpeedIsSavedUnlessOneXAndASavedSevenStartsAtATenth) {
   EXPECT_EQ(Request(), nullptr);
 }
 
-TEST_F(ViewManagerBar, WithoutACameraManagerTheCameraPanelIsEmpty) {
+TEST_F(ViewManagerBar, TheCameraPanelHoldsTheCameraDialog) {
   eGroup* camera = bar_->GetCameraGroup();
   ASSERT_NE(camera, nullptr);
   const eDialog* inside = camera->client ? camera->client : camera;
-  EXPECT_TRUE(inside->GetChildren().empty());
+  ASSERT_EQ(inside->GetChildren().size(), 1u);
+  EXPECT_NE(dynamic_cast<SceneEditor::eCameraDialog*>(inside->GetChildren().front()), nullptr);
+  // The group is large enough to show the whole panel.
+  EXPECT_GE(inside->GetSize().x, SceneEditor::eCameraDialog::kWidth);
+  EXPECT_GE(inside->GetSize().y, SceneEditor::eCameraDialog::kHeight);
+  EXPECT_GT(camera->GetSize().x, inside->GetSize().x);
+  EXPECT_GT(camera->GetSize().y, inside->GetSize().y);
 }
 
 }  // namespace
