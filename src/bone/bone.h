@@ -214,11 +214,19 @@ class eBone : public eResource {
   // may move (any when null) take their solutions; true when each was there
   // already.
   bool IK_SolveChain(const Bone::eIkTarget& target, const void* owner, int level);
+  // That many passes in a row, as many calls would give; true when each
+  // joint was there already in the last.
+  bool IK_SolveChain(const Bone::eIkTarget& target, const void* owner, int level, int passes);
   // Mode 0: the mode-0 joints take their solutions at once; 1: each steps
   // toward its own; 2: from the top down, until one still needs time.
   void IK_ChainApply(int mode);
   void IK_SaveChain();
   void IK_RestoreChain();
+  // Each joint of the chain marks its pose (apart from the saved value);
+  // whether every joint stands at its marked pose again, to the bit: the
+  // chain's world transforms are then the ones it had when marked.
+  void IK_MarkChainPose();
+  bool IK_ChainAtMarkedPose();
   void IK_StopChain();
   void IK_ResetChain(bool immediately);
   // The longest remaining (return) time of the chain's joints, in ms.
@@ -260,6 +268,10 @@ class eBone : public eResource {
   void TellSkeleton();
   // Invalidate's walk: true when a bone of the subtree was fresh before.
   bool MarkSubtreeStale();
+  // One solving pass from the first joint that solves up, with the
+  // effector's frame below it.
+  static bool IK_SolveFrom(eBone* start, const Mat34& below, const Bone::eIkTarget& target, const void* owner,
+                           int level);
   bool CollectBoundsInto(Box3& box, bool& valid);
   void DrawViews(Render::eContext& context);
 

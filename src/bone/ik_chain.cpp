@@ -62,7 +62,13 @@ Vec3 UnitOrZ(const Vec3& v) {
 }  // namespace
 
 bool eBone::IK_SolveChain(const Bone::eIkTarget& target, const void* owner, int level) {
-  Mat34 frame = Mat34::Identity;
+  return IK_SolveChain(target, owner, level, 1);
+}
+
+// The effector's frame below the first joint that solves is the same in
+// every pass (no bone below it moves), so it is carried up once.
+bool eBone::IK_SolveChain(const Bone::eIkTarget& target, const void* owner, int level, int passes) {
+  Mat34 below = Mat34::Identity;
   eBone* start = nullptr;
   for (eBone* bone = this; bone; bone = bone->parent_) {
     if (AsJoint(bone) && level >= ModeOf(bone)) {
@@ -70,10 +76,18 @@ bool eBone::IK_SolveChain(const Bone::eIkTarget& target, const void* owner, int 
       break;
     }
     Mat34 moved;
-    MultiplyMat34(moved, frame, MovedLocal(*bone));
-    frame = moved;
+    MultiplyMat34(moved, below, MovedLocal(*bone));
+    below = moved;
     if (bone->HasFlag(FlagTerminator)) break;
   }
+  bool converged = true;
+  for (int pass = 0; pass < passes; ++pass) converged = IK_SolveFrom(start, below, target, owner, level);
+  return converged;
+}
+
+bool eBone::IK_SolveFrom(eBone* start, const Mat34& below, const Bone::eIkTarget& target, const void* owner,
+                         int level) {
+  Mat34 frame = below;
   bool converged = true;
   for (eBone* bone = start; bone; bone = bone->parent_) {
     eParametricBone* joint = AsJoint(bone);
@@ -122,6 +136,16 @@ void eBone::IK_SaveChain() {
 
 void eBone::IK_RestoreChain() {
   ForEachJoint(this, [](eParametricBone& joint) { joint.Restore(); });
+}
+
+void eBone::IK_MarkChainPose() {
+  ForEachJoint(this, [](eParametricBone& joint) { joint.MarkPose(); });
+}
+
+bool eBone::IK_ChainAtMarkedPose() {
+  bool at = true;
+  ForEachJoint(this, [&at](eParametricBone& joint) { at = at && joint.AtMarkedPose(); });
+  return at;
 }
 
 void eBone::IK_StopChain() {

@@ -305,9 +305,20 @@ bool eTemplateIkBone<Value, Limits>::Solve(const Mat34& effector, const Bone::eI
     baseLocal_ = local;
     baseParent_ = parentWorld;
     baseKept_ = true;
+    solutionKept_ = false;
   }
-  SolveJoint(solution_, inverseBase_, effector, target);
-  Normalize(solution_);
+  // The second pass of a chain whose lower joints stood still repeats the
+  // first one's inputs: its solution is the one kept.
+  const bool repeated = solutionKept_ && SolvesFromFramesOnly(target) && target.kind == solvedTarget_.kind &&
+                        std::memcmp(&target.vector, &solvedTarget_.vector, sizeof(Vec3)) == 0 &&
+                        std::memcmp(&effector, &solvedEffector_, sizeof(Mat34)) == 0;
+  if (!repeated) {
+    SolveJoint(solution_, inverseBase_, effector, target);
+    Normalize(solution_);
+    solvedEffector_ = effector;
+    solvedTarget_ = target;
+    solutionKept_ = SolvesFromFramesOnly(target);
+  }
   clamped_ = solution_;
   Clamp(clamped_);
   const bool converged = JointNear(clamped_, value_);
@@ -462,9 +473,14 @@ void eRevoluteBone::SolveJoint(float& result, const Mat34& inverseBase, const Ma
   const Vec3& x = effector.R0;
   const Vec3& o = effector.T;
   switch (target.kind) {
-    case Bone::eIkTarget::Direction:
-      result = std::atan2(d.y, d.x) - std::atan2(x.y, x.x);
+    case Bone::eIkTarget::Direction: {
+      if (!effectorAngle_.kept || std::memcmp(&x.y, &effectorAngle_.y, sizeof(float)) != 0 ||
+          std::memcmp(&x.x, &effectorAngle_.x, sizeof(float)) != 0) {
+        effectorAngle_ = eAngleKept{x.y, x.x, std::atan2(x.y, x.x), true};
+      }
+      result = std::atan2(d.y, d.x) - effectorAngle_.angle;
       return;
+    }
     case Bone::eIkTarget::Point:
       result = std::atan2(d.y, d.x) - std::atan2(o.y, o.x);
       return;

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "bone/bone.h"
@@ -75,6 +76,10 @@ class eParametricBone : public eBone {
   virtual void Save() = 0;
   // The kept value back.
   virtual void Restore() = 0;
+  // The value marked (apart from the saved one); whether it stands there
+  // again, to the bit.
+  virtual void MarkPose() = 0;
+  virtual bool AtMarkedPose() const = 0;
   // Toward the rest value (0, or straight along z) within the limits.
   virtual void ReturnToRest(bool immediately) = 0;
   // Toward the last solution, when one is pending; then none is.
@@ -131,6 +136,13 @@ class eTemplateIkBone : public eParametricBone {
   void Stop() override { target_ = value_; }
   void Save() override;
   void Restore() override;
+  void MarkPose() override {
+    marked_ = value_;
+    poseMarked_ = true;
+  }
+  bool AtMarkedPose() const override {
+    return poseMarked_ && std::memcmp(&marked_, &value_, sizeof(Value)) == 0;
+  }
   // Normalised, the value becomes the joint's; the subtree goes stale only
   // when it changed.
   void SetValueAndInvalidate(const Value& value);
@@ -152,6 +164,13 @@ class eTemplateIkBone : public eParametricBone {
                           const Bone::eIkTarget& target) const = 0;
   // A step of the quant toward the target (which is clamped first).
   virtual void MoveTowards(const Value& target) = 0;
+  // Whether the kind's SolveJoint for this target reads nothing but the base
+  // frame, the effector frame and the target (not the joint's value): a
+  // solve repeating those then keeps its last solution.
+  virtual bool SolvesFromFramesOnly(const Bone::eIkTarget& target) const {
+    (void)target;
+    return false;
+  }
 
   const Value& GetValue() const { return value_; }
   // Stores the value and invalidates the subtree.
@@ -166,6 +185,8 @@ class eTemplateIkBone : public eParametricBone {
   Value value_ = Rest();
   Limits limits_{};
   Value saved_ = Rest();
+  Value marked_ = Rest();
+  bool poseMarked_ = false;
   Value solution_ = Rest();
   Value clamped_ = Rest();
   Value target_ = Rest();
@@ -175,6 +196,10 @@ class eTemplateIkBone : public eParametricBone {
   Mat34 baseParent_{};
   Mat34 inverseBase_{};
   bool baseKept_ = false;
+  // What the kept solution was solved from (with the kept base frame).
+  Mat34 solvedEffector_{};
+  Bone::eIkTarget solvedTarget_{};
+  bool solutionKept_ = false;
 
   static Value Rest();
 };
@@ -234,7 +259,19 @@ class eRevoluteBone : public eSingleParameterIkBone {
   void Normalize(float& value) const override;
   void SolveJoint(float& result, const Mat34& inverseBase, const Mat34& effector,
                   const Bone::eIkTarget& target) const override;
+  bool SolvesFromFramesOnly(const Bone::eIkTarget& target) const override {
+    return target.kind != Bone::eIkTarget::AimPoint;
+  }
   std::string DescribeJoint() const override;
+
+ private:
+  // The angle of the last effector direction solved for, kept: the
+  // effector's frame below the joint rarely changes between solves.
+  struct eAngleKept {
+    float y = 0.0f, x = 0.0f, angle = 0.0f;
+    bool kept = false;
+  };
+  mutable eAngleKept effectorAngle_;
 };
 
 class eSocketBone : public eTemplateIkBone<eSocketValue, float> {

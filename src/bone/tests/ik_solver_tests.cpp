@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <type_traits>
@@ -179,6 +180,97 @@ TEST(IkSolvers, AJointWhoseBaseMovedBetweenSolvesSolvesAgainstTheNewBase) {
     (void)effector->IK_SolveChain(target, nullptr, 0);
     EXPECT_EQ(joint->GetSolution(), fresh->GetSolution()) << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A joint that solved before keeps what it solved from; whatever changed
+// since (its value, its effector's frame, the goal, its base) it must
+// answer as a fresh joint on the same frames at the same value does, to the
+// bit, and several passes at once as that many single passes.
+TEST(IkSolvers, AJointSolvedAgainAnswersAsAFreshJointToTheBit) {
+  std::mt19937 random(91);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof(float)) == 0; };
+  for (int i = 0; i < 200; ++i) {
+    const int32_t kind = static_cast<int32_t>(i % 3);
+    tRef<eRevoluteBone> joint(new eRevoluteBone(), kAdoptRef);
+    if (i % 4 == 1) joint->SetLimits(eRangeLimits{-30.0f, 45.0f});
+    eChain chain = MakeChain(random, tRef<eBone>(joint.Get()), i % 10 == 9, false);
+    joint->SetValue(DrawAngle(random));
+    Bone::eIkTarget target = TargetOf(*chain.effector, kind, 60.0f);
+    joint->SetValue(DrawAngle(random));
+    for (int step = 0; step < 6; ++step) {
+      switch (random() % 5) {
+        case 0:  // the goal moved
+          target.vector = Vec3(unit(random), unit(random), unit(random));
+          // A negative zero is another goal for the bits.
+          if (random() % 4 == 0) target.vector.x = -0.0f;
+          break;
+        case 1:  // the effector's frame below the joint
+          chain.effector->SetLocalMatrix(RandomFrame(random, false));
+          break;
+        case 2:
+          joint->SetValue(DrawAngle(random));
+          break;
+        case 3:
+          chain.root->SetLocalMatrix(RandomFrame(random, true));
+          break;
+        default:  // nothing: the same inputs again
+          break;
+      }
+      const int passes = 1 + static_cast<int>(random() % 2);
+      const float before = joint->GetValue();
+      const bool converged = chain.effector->IK_SolveChain(target, nullptr, 0, passes);
+      tRef<eRevoluteBone> fresh(new eRevoluteBone(), kAdoptRef);
+      if (i % 4 == 1) fresh->SetLimits(eRangeLimits{-30.0f, 45.0f});
+      tRef<eBone> root(new eBone(), kAdoptRef);
+      root->SetLocalMatrix(chain.root->GetLocalMatrix());
+      fresh->SetLocalMatrix(joint->GetLocalMatrix());
+      fresh->SetValue(before);
+      fresh->SetFlag(eBone::FlagTerminator, true);
+      fresh->AttachTo(root.Get());
+      tRef<eBone> effector(new eBone(), kAdoptRef);
+      effector->SetLocalMatrix(chain.effector->GetLocalMatrix());
+      effector->AttachTo(fresh.Get());
+      bool freshConverged = true;
+      for (int pass = 0; pass < passes; ++pass) freshConverged = effector->IK_SolveChain(target, nullptr, 0);
+      EXPECT_TRUE(same(joint->GetSolution(), fresh->GetSolution())) << i << " step " << step;
+      EXPECT_TRUE(same(joint->GetValue(), fresh->GetValue())) << i << " step " << step;
+      EXPECT_EQ(converged, freshConverged) << i << " step " << step;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A chain stands at its marked pose again only when every joint has its
+// marked value to the bit; there its effector's world transform is the one
+// it had when marked.
+TEST(IkSolvers, AChainIsAtItsMarkedPoseOnlyWithEveryJointsValueToTheBit) {
+  std::mt19937 random(5);
+  tRef<eRevoluteBone> joint(new eRevoluteBone(), kAdoptRef);
+  eChain chain = MakeChain(random, tRef<eBone>(joint.Get()), false, false);
+  joint->SetValue(0.5f);
+  EXPECT_FALSE(chain.effector->IK_ChainAtMarkedPose()) << "nothing marked yet";
+  const Mat34 marked = chain.effector->GetWorldMatrix();
+  chain.effector->IK_MarkChainPose();
+  chain.effector->IK_SaveChain();
+  joint->SetValue(-1.0f);
+  EXPECT_FALSE(chain.effector->IK_ChainAtMarkedPose());
+  chain.effector->IK_RestoreChain();
+  ASSERT_TRUE(chain.effector->IK_ChainAtMarkedPose());
+  EXPECT_EQ(std::memcmp(&chain.effector->GetWorldMatrix(), &marked, sizeof(Mat34)), 0);
+  joint->SetValue(std::nextafter(0.5f, 1.0f));
+  EXPECT_FALSE(chain.effector->IK_ChainAtMarkedPose()) << "an ulp off";
+  joint->SetValue(0.0f);
+  chain.effector->IK_MarkChainPose();
+  joint->SetValue(-0.0f);
+  EXPECT_FALSE(chain.effector->IK_ChainAtMarkedPose()) << "a zero of the other sign";
 }
 
 }  // namespace

@@ -140,6 +140,26 @@ TEST_F(Aimer, TheAimSettlesOnlyTheRelaxationTimeAfterTheLastLargeError) {
   EXPECT_TRUE(std::fabs(TurretAngle(*actor) - 1.5707964f) < 0.01f);
 }
 
+// The error a quant reports is the one of the pose the chain stepped to:
+// a turret still on its way keeps aiming, one that arrived is aimed.
+TEST_F(Aimer, TheErrorIsTheSteppedPosesWhetherTheTurretArrivedOrNot) {
+  struct eCase {
+    const char* speed;
+    int32_t state;
+  };
+  const eCase cases[] = {
+      {"{Speed2 450}", eAimer::StateAimed},   // a quarter turn in two quants
+      {"{Speed2 45}", eAimer::StateAiming},  // a tenth of the way each quant
+  };
+  for (const eCase& c : cases) {
+    tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}})", "", c.speed);
+    eWeapon& gun = Gun(*actor);
+    gun.Aim(PointAt(Vec3(0.0f, 1000.0f, 10.0f)));
+    RunQuants(*actor, 4);
+    EXPECT_EQ(gun.GetAimer()->GetState(), c.state) << c.speed;
+  }
+}
+
 TEST_F(Aimer, TheMotionOfAStandingSightAveragesToNothingAfterHalfASecond) {
   tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}})");
   eWeapon& gun = Gun(*actor);
@@ -229,6 +249,50 @@ TEST_F(Aimer, AMovingTargetIsLedByItsActorsVelocity) {
     }
     Actor::Weapon::ActorCalls().getVelocity.Unbind();
   }
+  Scene::ActorCalls().toEntity.Unbind();
+}
+
+TEST_F(Aimer, ManualAimingLeadsAVehicleOnlyWithAimAssistAnythingElseAlways) {
+  struct eCase {
+    const char* name;
+    bool manual;
+    bool assist;
+    const char* props;  // the target's type tags
+    bool led;
+  };
+  const eCase cases[] = {
+      {"manual, no assist, a soldier", true, false, "", true},
+      {"manual, no assist, a vehicle", true, false, R"({Props "vehicle"})", false},
+      {"manual, assist, a vehicle", true, true, R"({Props "vehicle"})", true},
+      {"not manual, a vehicle", false, false, R"({Props "vehicle"})", true},
+  };
+  CoreTests::eRandomState random;
+  Scene::ActorCalls().toEntity.Bind([](eActor* actor) { return reinterpret_cast<eEntity*>(actor); });
+  const Vec3 velocity(0.0f, 5.0f, 0.0f);
+  Actor::Weapon::ActorCalls().getVelocity.Bind([velocity](const eGameEntity*) { return velocity; });
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Actor::Weapon::ActorCalls().isAimAssistOn.Bind([&c] { return c.assist; });
+    tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}})");
+    if (c.manual) WeaponryOf(*actor).SetFlags(WeaponryOf(*actor).GetFlags() | Actor::eWeaponry::FlagManualAiming);
+    tRef<eGameEntity> target = MakeEntity(std::string(R"({game_entity )") + c.props + R"( {Skeleton {Bone "hull"}}})");
+    const Vec3 at(75.0f, 0.0f, 10.0f);
+    target->SetPlacement(&at, nullptr, eEntity::PlacePosition | eEntity::PlaceExactHeight);
+    eTarget aim;
+    aim.SetEntity(reinterpret_cast<eActor*>(target.Get()), eTag());
+    eWeapon& gun = Gun(*actor);
+    gun.SetTarget(aim);
+    uint32_t seed = 0;
+    while (eRandom(seed, 0).Next() * (1.0f / 16777216.0f) <= 0.65f) ++seed;
+    Core::g_CurrentRandom->SetSeed(seed);
+    const Vec3 sight = gun.GetAimer()->GetAimPosition();
+    (void)gun.GetAimer()->Update();
+    ASSERT_TRUE(gun.GetAimer()->WasCloseMode());
+    const Vec3 lead = Actor::Weapon::InterceptLead(Difference(at, sight), velocity, 14.0f);
+    EXPECT_NEAR(gun.GetAimer()->GetLastGoal().y, c.led ? lead.y : 0.0f, 1e-3f);
+    Actor::Weapon::ActorCalls().isAimAssistOn.Unbind();
+  }
+  Actor::Weapon::ActorCalls().getVelocity.Unbind();
   Scene::ActorCalls().toEntity.Unbind();
 }
 

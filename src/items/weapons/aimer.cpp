@@ -176,6 +176,16 @@ Vec3 AimTargetVelocity(const eTarget& target) {
   return ActorCalls().getVelocity(static_cast<const eGameEntity*>(entity));
 }
 
+// Whether the target's entity type carries the tag "vehicle": manual aiming
+// leads vehicles only with aim assist, anything else always.
+bool AimTargetIsVehicle(const eTarget& target) {
+  static const eTag vehicle("vehicle");
+  eEntity* entity = target.GetActor() ? ::Scene::ActorCalls().toEntity(target.GetActor()) : nullptr;
+  if (!entity || !(entity->GetKind() & eEntity::KindGameEntity)) return false;
+  const eGameEntity::eGeneric* generic = static_cast<const eGameEntity*>(entity)->GetGeneric();
+  return generic && generic->props.Contains(vehicle);
+}
+
 }  // namespace
 
 Vec3 TurnAsIfFacing(const Vec3& point, const Vec3& position, const Vec3& forward) {
@@ -196,7 +206,7 @@ float eAimer::SolveTowards(const eTarget& target, bool& flag, int32_t applyMode,
     const float draw = Core::RandomUnit();
     const eWeaponry* weaponry = weapon_->GetPlace() ? weapon_->GetPlace()->GetWeaponry() : nullptr;
     const bool manual = weaponry && (weaponry->GetFlags() & eWeaponry::FlagManualAiming);
-    if (draw > 0.65f && (!manual || ActorCalls().isAimAssistOn())) {
+    if (draw > 0.65f && (!manual || ActorCalls().isAimAssistOn() || !AimTargetIsVehicle(target))) {
       const Vec3 lead = Lead(point, AimTargetVelocity(target));
       point = Vec3(point.x + lead.x, point.y + lead.y, point.z + lead.z);
     }
@@ -227,11 +237,16 @@ float eAimer::SolveTowards(const eTarget& target, bool& flag, int32_t applyMode,
   // The flag: in the solved pose a joint's limit still holds the chain off
   // its goal by the tolerance or more.
   bone->IK_SaveChain();
-  for (int32_t i = 0; i < iterations_; ++i) (void)bone->IK_SolveChain(goal, this, 0);
+  (void)bone->IK_SolveChain(goal, this, 0, iterations_);
   const eStuffWeapon* stuff = weapon_->GetStuff();
-  flag = stuff && !(ErrorTowards(bone, goal, point) < stuff->GetAimingTolerance());
+  const float solvedError = ErrorTowards(bone, goal, point);
+  flag = stuff && !(solvedError < stuff->GetAimingTolerance());
+  bone->IK_MarkChainPose();
   bone->IK_RestoreChain();
   if (applyMode >= 0) bone->IK_ChainApply(applyMode);
+  // A chain that stepped all the way onto its solution stands as it stood
+  // for the error just taken: the same world transforms, the same error.
+  if (bone->IK_ChainAtMarkedPose()) return solvedError;
   return ErrorTowards(bone, goal, point);
 }
 
@@ -278,7 +293,8 @@ int32_t eAimer::Update() {
   if (stuff && stuff->GetRelaxationTime().spread != 0.0f) {
     relax += Core::RandomSigned() * stuff->GetRelaxationTime().spread;
   }
-  settleDeadline_ = Core::GetTime() + Core::SecondsToMs(relax);
+  // No relaxation (the usual case) is no time at all.
+  settleDeadline_ = Core::GetTime() + (relax == 0.0f ? 0 : Core::SecondsToMs(relax));
   if (place && place->IsTurning() && IsRotationPending()) return StateRotate;
   return flag ? StateAimingFlag : StateAiming;
 }

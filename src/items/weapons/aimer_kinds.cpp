@@ -164,10 +164,19 @@ Vec3 eBulletAimer::Lead(const Vec3& aimPoint, const Vec3& velocity) const {
   return InterceptLead(Difference(aimPoint, GetAimPosition()), velocity, speed_);
 }
 
+const eStuffWeaponBullet* eBulletAimer::BulletStuff() {
+  const eStuffWeapon* stuff = weapon_ ? weapon_->GetStuff() : nullptr;
+  if (stuff != castFrom_) {
+    castFrom_ = stuff;
+    bulletStuff_ = Stuff::AsWeaponBullet(stuff);
+  }
+  return bulletStuff_;
+}
+
 bool eBulletAimer::SolveDirection(Vec3& out, const Vec3& aimPoint, const eTarget& target, const Vec3& chainBase,
                                   const Vec3& start) {
   (void)target;
-  const eStuffWeaponBullet* stuff = weapon_ ? Stuff::AsWeaponBullet(weapon_->GetStuff()) : nullptr;
+  const eStuffWeaponBullet* stuff = BulletStuff();
   eBulletAim aim;
   if (stuff) {
     aim.aimType = stuff->GetAimType();

@@ -18,6 +18,9 @@
 
 #include "items/weapons/aimer.h"
 
+class eStuffWeapon;
+class eStuffWeaponBullet;
+
 namespace Actor::Weapon {
 
 // What the bullet solve reads of the weapon, its projectile and the aimer.
@@ -57,8 +60,14 @@ class eBulletAimer : public eAimer {
                       const Vec3& start) override;
 
  private:
+  // The weapon's stuff as bullet weapon data, looked up again only when the
+  // weapon's stuff is another.
+  const eStuffWeaponBullet* BulletStuff();
+
   float speed_ = -1.0f;
   float gravityFactor_ = -1.0f;
+  const eStuffWeapon* castFrom_ = nullptr;
+  const eStuffWeaponBullet* bulletStuff_ = nullptr;
 };
 
 class eThrowingAimer : public eAimer {
