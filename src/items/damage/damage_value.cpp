@@ -28,6 +28,8 @@ float EnergyPerUnit(int32_t kind) {
 
 }  // namespace
 
+float eValue::EnergyOf(int32_t kind) { return EnergyPerUnit(kind); }
+
 float eValue::Convert(int32_t from, int32_t to, float amount) {
   const float into = EnergyPerUnit(to);
   const float energy = EnergyPerUnit(from);

@@ -27,6 +27,9 @@ class eValue {
 
   // The amount of one unit converted into another (0 for unknown kinds).
   static float Convert(int32_t from, int32_t to, float amount);
+  // The energy of one unit of the kind, as Convert reads it (0 for a kind
+  // without energy).
+  static float EnergyOf(int32_t kind);
 
  private:
   int32_t kind_ = kUnset;
