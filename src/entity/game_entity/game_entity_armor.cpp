@@ -197,6 +197,7 @@ void eGameEntityArmor::Write(eSDLWriter& writer) const {
 }
 
 const eGameEntityArmor::eSetting& eGameEntityArmor::FindSetting(const eArmorHit& hit) const {
+  if (settings_.empty()) return SharedArmourSetting();
   const std::string_view name = hit.volume ? std::string_view(hit.volume->GetName().GetText()) : std::string_view();
   for (const eSetting& setting : settings_) {
     if (setting.volumes.empty()) return setting;

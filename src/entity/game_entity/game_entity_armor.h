@@ -67,11 +67,14 @@ struct eDamageRates {
   // the amount as it stands in its own kind, 0 when either kind has no
   // energy.
   float Get(const eDamageValue& value, int32_t wanted) const {
-    if (wanted == value.kind) return value.amount;
-    const float into = EnergyOf(wanted);
-    const float energy = EnergyOf(value.kind);
+    return wanted == value.kind ? value.amount : Convert(value.kind, value.amount, wanted);
+  }
+  // The damage tables' conversion itself, also between equal kinds.
+  float Convert(int32_t from, float amount, int32_t to) const {
+    const float into = EnergyOf(to);
+    const float energy = EnergyOf(from);
     if (into == 0.0f || energy == 0.0f) return 0.0f;
-    return value.amount * energy / into;
+    return amount * energy / into;
   }
   float EnergyOf(int32_t kind) const {
     return kind >= 0 && kind < kKinds ? energyPerUnit[static_cast<size_t>(kind)] : 0.0f;

@@ -206,13 +206,13 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const eVolumeHi
   float damping = 1.0f;
   if (!Actor::Weapon::eBallistics::Damping().Get(thickness / std::max(d, 0.00001f), damping)) damping = 1.0f;
   const float g = d * damping;
-  const Damage::eValue j(Damage::eValue::kProjective, g);
-
-  const bool detonates = projectile && j.Get(Damage::eValue::kEnergy) >=
-                                           projectile->GetDetonationThickness().Get(Damage::eValue::kEnergy) &&
-                         projectile->GetDetonationThickness().GetKind() != Damage::eValue::kUnset;
   // The unit energies read once for the hit rather than per conversion.
   const Entity::eDamageRates rates = Damage::CurrentRates();
+  const float energyJ = rates.Convert(Damage::eValue::kProjective, g, Damage::eValue::kEnergy);
+
+  const bool detonates = projectile && energyJ >=
+                                           projectile->GetDetonationThickness().Get(Damage::eValue::kEnergy) &&
+                         projectile->GetDetonationThickness().GetKind() != Damage::eValue::kUnset;
   eArmorDamage damage;
   damage.rates = &rates;
   damage.flags = bullet.Has(eBullet::kCumulative) ? eArmorDamage::FlagIgnoreAbsorb : 0;
@@ -241,7 +241,6 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const eVolumeHi
   }
   armour.AddWound(armourHit, damage.value, damage);
   // A hit without energy leaves the factor as it was.
-  const float energyJ = j.Get(Damage::eValue::kEnergy);
   if (energyJ > 0.0f) {
     const float taken = damage.value.Get(Entity::eDamageValue::KindArmour) / energyJ;
     bullet.SetDamageFactor(std::clamp(bullet.GetDamageFactor() - taken, 0.0f, 1.0f));

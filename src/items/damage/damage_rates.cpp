@@ -6,9 +6,8 @@ namespace Damage {
 
 Entity::eDamageRates CurrentRates() {
   Entity::eDamageRates rates;
-  for (int32_t kind = 0; kind < Entity::eDamageRates::kKinds; ++kind) {
-    rates.energyPerUnit[static_cast<size_t>(kind)] = eValue::EnergyOf(kind);
-  }
+  static_assert(Entity::eDamageRates::kKinds == eValue::kKinds);
+  eValue::ReadEnergies(rates.energyPerUnit);
   return rates;
 }
 

@@ -15,6 +15,7 @@
 #include "items/bullets/bullet.h"
 #include "items/bullets/bullets.h"
 #include "items/damage/damage_rates.h"
+#include "items/damage/damage_value.h"
 #include "items/tests/damage_test_support.h"
 #include "items/weapons/ballistics.h"
 #include "items/weapons/stuff_bullet.h"
@@ -72,6 +73,8 @@ TEST(BulletHitRates, ConvertExactlyAsTheDamageTablesService) {
           Entity::eDamageValue value;
           value.Set(from, amount);
           EXPECT_EQ(rates.Get(value, to), value.Get(to))
+              << setting.projective << " " << from << " -> " << to << " of " << amount;
+          EXPECT_EQ(rates.Convert(from, amount, to), Damage::eValue(from, amount).Get(to))
               << setting.projective << " " << from << " -> " << to << " of " << amount;
         }
       }
