@@ -91,6 +91,7 @@ targets=(
   "editor mission_texts_fuzz"
   "viewer viewer_file_fuzz src/io/fuzz/sdl_reader.dict"
   "rules entity_set_words_fuzz src/io/fuzz/sdl_reader.dict"
+  "editor entity_paste_fuzz src/io/fuzz/sdl_reader.dict"
 )
 
 # copy_seeds <folder> <files...>: each file a seed of its own.
@@ -352,6 +353,8 @@ seeds_waypoint_paste_fuzz() {
   grep -o '{waypoints .*' src/mission/fuzz/mission_objects_seeds/zones_waypoints.txt >"$1/mission_waypoints.clip"
 }
 seeds_mission_texts_fuzz() { copy_seeds "$1" src/editor/fuzz/text_seeds/*.bin; }
+# Entities as a copy writes them: three at once, one, and one id twice.
+seeds_entity_paste_fuzz() { copy_seeds "$1" src/editor/fuzz/paste_seeds/*.clip; }
 
 # fuzz_one <library folder> <target> [dictionary]; the targets that read files work in
 # a folder of their own, so every path they are given is absolute.

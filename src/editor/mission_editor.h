@@ -14,8 +14,6 @@
 // state window with F8; that window closes when the simulate mode ends.
 // While it is shown, the helpers the mission properties switch on draw over
 // the scene in every mode.
-// While it is shown, the helpers the mission properties switch on draw over
-// the scene in every mode.
 //
 // Main thread only.
 #pragma once
@@ -26,10 +24,6 @@
 
 #include "editor/desktop_state.h"
 #include "editor/rsc_bar.h"
-
-namespace Render {
-class eContext;
-}
 
 namespace Render {
 class eContext;

@@ -10,6 +10,7 @@
 #include "io/memory_stream.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
+#include "render/camera.h"
 #include "scene/editing_layer.h"
 #include "scene/files/scene_file.h"
 #include "scene/scene_record.h"
@@ -96,8 +97,7 @@ eGameControlServices::eGameControlServices() : eServiceGroup("Game control (for 
 
 eInGameInterfaceServices::eInGameInterfaceServices()
     : eServiceGroup("In-game interface (for the editors)"),
-      allItems{*this, "GameControl::eAllInventory::GetItems", "the all-items panel lists no items",
-               [](int32_t) {
+      allItems{*this, "GameControl::eAllInventory::GetItems", "the all-items panel lists no items", [](int32_t) {
                  Core::NoteStandIn("The in-game interface is not built yet: the all-items panel lists no items");
                  return std::vector<const eStuff*>();
                }} {}
@@ -162,10 +162,33 @@ ePathfindingServices& Pathfinding() {
 }
 
 namespace {
-const Core::eReportedGroups g_reportedEditorGroups{&EntityManagers(), &Menus(), &Actors(), &Perception(),
-                                                   &Pathfinding(), &Locomotion(), &InGameInterface(),
-                                                   &GameControl()};
+const Core::eReportedGroups g_reportedEditorGroups{&EntityManagers(),  &Menus(),       &Actors(),
+                                                   &Perception(),      &Pathfinding(), &Locomotion(),
+                                                   &InGameInterface(), &GameControl()};
 const Core::eReportedGroups g_reportedHumanGroups{&Humans()};
+}  // namespace
+
+namespace {
+
+void CentreCamera(const Vec3& point) {
+  eCamera& camera = eCamera::Perspective();
+  camera.SetPosition(point);
+  camera.Update("centre on a point");
+}
+
+}  // namespace
+
+eSceneViewServices::eSceneViewServices()
+    : eServiceGroup("Game control, scene view (for the editors)"),
+      centerOn(*this, "eSceneView::CenterOn", "the camera's target moves to the point", &CentreCamera) {}
+
+eSceneViewServices& SceneView() {
+  static auto* group = new eSceneViewServices;
+  return *group;
+}
+
+namespace {
+const Core::eReportedGroups g_reportedSceneViewGroups{&SceneView()};
 }  // namespace
 
 }  // namespace SceneEditor::Services

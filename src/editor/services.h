@@ -62,7 +62,7 @@ class eSquad;
 namespace DDA {
 class eServer;
 class eVectorFolderSerializer;
-}
+}  // namespace DDA
 namespace Inventory {
 struct eStartingInventory;
 }
@@ -123,8 +123,7 @@ struct eHumanServices : Core::eServiceGroup {
   Core::tService<void(eEntity* human)> resolveBreed{*this, "eHuman::ResolveBreed"};
   // Stores the breed name on a placed human and applies the breed's parts
   // of the mask (15: every part).
-  Core::tService<void(eEntity* human, const std::string& breed, int32_t mask)> setBreed{*this,
-                                                                                        "eHuman::SetBreed"};
+  Core::tService<void(eEntity* human, const std::string& breed, int32_t mask)> setBreed{*this, "eHuman::SetBreed"};
 };
 eHumanServices& Humans();
 
@@ -178,8 +177,8 @@ struct eGameControlServices : Core::eServiceGroup {
   eGameControlServices();
 
   // Empties the selection, then selects the entities in order.
-  Core::tService<void(const std::vector<eEntity*>& entities)> setSelection{
-      *this, "eGameControl::SetSelection", "game control's selection is not changed"};
+  Core::tService<void(const std::vector<eEntity*>& entities)> setSelection{*this, "eGameControl::SetSelection",
+                                                                           "game control's selection is not changed"};
 };
 eGameControlServices& GameControl();
 
@@ -241,5 +240,57 @@ struct eLocomotionServices : Core::eServiceGroup {
   Core::tService<std::vector<eLegSegment>(eActor* actor, const std::vector<Vec3>& path)> buildSegments;
 };
 eLocomotionServices& Locomotion();
+
+// Game control's scene view, which the zone and cover bars centre on the
+// zone or cover chosen in their lists. Unbound, the scene camera's target
+// moves to the point.
+struct eSceneViewServices : Core::eServiceGroup {
+  eSceneViewServices();
+
+  // The camera looks at the point.
+  Core::tService<void(const Vec3& point)> centerOn;
+};
+eSceneViewServices& SceneView();
+
+}  // namespace SceneEditor::Services
+
+// --- The cover manager's calls ---------------------------------------------------------------
+// The perception's cover database, which fills the cover manager's working
+// list from its generated spots and stored covers and takes the list back,
+// and paints each record; and game control's scene view, on which the cover
+// bar centres a chosen cover (`SceneView()` above). The group is made and
+// reported in editor/mission/cover_services.cpp. Unbound: there is no cover database, so
+// no automatic covers are generated and the list handed back is kept in
+// memory for the program's run only (a mission file keeps no covers); a
+// record draws as a 30 x 30 ellipse outline on the ground at its place; the
+// kinds are named from the fixed table; the scene camera's target moves to
+// the point.
+namespace Cover {
+struct eRecord;
+}
+namespace Render {
+class eContext;
+}
+
+namespace SceneEditor::Services {
+
+struct eCoverServices : Core::eServiceGroup {
+  eCoverServices();
+
+  // Clears the list, then fills it: an automatic record per generated spot
+  // (with the stored settings of a matching stored cover), the stored manual
+  // covers, the stored automatic covers whose entity still exists (others
+  // warn "cover \"%s\" lost due to entity kill").
+  Core::tService<void(std::vector<Cover::eRecord>& list)> fillEditorList;
+  // Replaces the stored covers by the list, skipping automatic records that
+  // are on, unnamed and without priority.
+  Core::tService<void(const std::vector<Cover::eRecord>& list)> storeEditorList;
+  Core::tService<void(Render::eContext& context, const Cover::eRecord& record)> drawRecord;
+  // "none" .. "terrain_lie" for 0..12, "???" for any other number.
+  Core::tService<const char*(int32_t kind)> kindName;
+};
+eCoverServices& Covers();
+
+eSceneViewServices& SceneView();
 
 }  // namespace SceneEditor::Services

@@ -258,6 +258,10 @@ struct eEditorCalls : Core::eServiceGroup {
   Core::tService<bool()> isDragging{*this, "SceneEditor::eEntityManager::IsDragging", "no editor drags entities"};
   // The kind of document the editor edits: 1 a map, 2 a mission, 0 none.
   Core::tService<int32_t()> getDocumentKind{*this, "SceneEditor::GetDocumentKind", "no editor edits a map"};
+  // Whether the entity manager mode holds the publishing of path obstacles
+  // off while it moves entities (they are published when it stops).
+  Core::tService<bool()> holdsPublishing{*this, "SceneEditor::eEntityManager::HoldsPublishing",
+                                         "no editor holds obstacles back"};
 };
 eEditorCalls& EditorCalls();
 

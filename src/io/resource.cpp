@@ -7,6 +7,7 @@
 
 #include "core/error.h"
 #include "core/format.h"
+#include "io/file_refusal.h"
 #include "io/keyword_list.h"
 #include "io/repository.h"
 #include "io/sdl_reader.h"
@@ -79,6 +80,7 @@ void eResource::Read(int32_t phase, eSDLReader& reader) {
   switch (reader.GetKeywordId()) {  // another word: "unexpected token"
     case kKeywordExtension: {
       const eResourceName name(reader.GetString());
+      IO::CheckMayOpen(reader, name.str().c_str());
       if (t_extensionDepth >= kMaxExtensionDepth) {
         ERROR_RAISE(eFormat("Extension files are nested more than %1% deep") << kMaxExtensionDepth);
       }

@@ -9,6 +9,7 @@
 #include "core/format.h"
 #include "core/rgba_color.h"
 #include "core/thread_storage.h"
+#include "io/file_refusal.h"
 #include "io/file_system.h"
 #include "io/keyword_list.h"
 #include "io/repository.h"
@@ -96,6 +97,7 @@ void eSDLReader::Open(const eResourceName& name) {
 void eSDLReader::Include(const eResourceName& name) { OpenFile(name, eSDLParser::eArguments()); }
 
 void eSDLReader::OpenFile(const eResourceName& name, const eSDLParser::eArguments& arguments) {
+  IO::CheckMayOpen(*this, name.str().c_str());
   size_t maxSize = std::numeric_limits<size_t>::max();
   if (firstOpened_) {
     CheckNesting();

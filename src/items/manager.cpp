@@ -34,11 +34,6 @@ bool IsReserved(const eHolder* holder) { return holder && !holder->Reservations(
 
 }  // namespace
 
-std::string eParams::Get(const eTag& name) const {
-  const auto it = values_.find(name.GetText());
-  return it == values_.end() ? std::string() : it->second;
-}
-
 // --- The manager --------------------------------------------------------------------------
 
 eManager::eManager() {

@@ -28,6 +28,7 @@
 #include "items/box.h"
 #include "items/grid_box.h"
 #include "items/location.h"
+#include "items/operations/operation.h"
 
 class eChecksum;
 class eStuff;
@@ -37,39 +38,6 @@ class ePlace;
 }
 
 namespace Inventory {
-
-// The question a running operation answers (human animation asks running
-// operations about its state-machine events).
-struct eOperationQuery {
-  int32_t first = 0;
-  int32_t second = 0;
-};
-
-// An inventory operation as the manager runs it; the operations themselves
-// are made by name through OperationCalls().create.
-class eOperation {
- public:
-  virtual ~eOperation() = default;
-  // One pass; true once the operation has finished.
-  virtual bool Run() = 0;
-  // An exclusive operation holds the operations queued after it.
-  virtual bool IsExclusive() const { return false; }
-  // It is taken off the queue before it finished.
-  virtual void Abort() {}
-  virtual eOperation* GetInnermost() { return this; }
-  virtual void Query(eOperationQuery& query) { (void)query; }
-};
-
-// Named text parameters handed to an operation ("put_by_fsm", ...).
-class eParams : public eReferenced {
- public:
-  void Set(const eTag& name, const std::string& value) { values_[name.GetText()] = value; }
-  // The value, or empty.
-  std::string Get(const eTag& name) const;
-
- private:
-  std::map<std::string, std::string> values_;
-};
 
 class eManager : public Entity::eExtender {
  public:

@@ -144,3 +144,21 @@ const Core::eReportedGroups g_reportedDamageGroups{&ActorCalls(), &BulletCalls()
 }  // namespace
 
 }  // namespace Damage
+
+namespace Inventory {
+
+eOperationOwnerCalls::eOperationOwnerCalls()
+    : eServiceGroup("Actors, state machines, chassis and brains (for the inventory operations)") {}
+
+eOperationOwnerCalls& OperationOwnerCalls() {
+  static auto* group = new eOperationOwnerCalls;
+  return *group;
+}
+
+namespace {
+
+const Core::eReportedGroups g_reportedOperationGroups{&OperationOwnerCalls()};
+
+}  // namespace
+
+}  // namespace Inventory

@@ -323,3 +323,41 @@ struct eBulletCalls : Core::eServiceGroup {
 eBulletCalls& BulletCalls();
 
 }  // namespace Damage
+
+namespace Inventory {
+
+// What the inventory operations ask of the owner's state machine, chassis,
+// vitality and brain while they move items through its animation states.
+// Unbound: no state machine runs, so every request is reached at once and
+// the moves happen without animation; nobody swims, is senseless or has a
+// brain that takes a heal or put-on order or an item-change lock.
+struct eOperationOwnerCalls : Core::eServiceGroup {
+  eOperationOwnerCalls();
+
+  // A request of the actor's state machine (kind 0 plain, 1 waits and
+  // completes when reached) with the requester's shared text; whether the
+  // state is reached.
+  Core::tService<bool(eGameEntity* actor, int32_t kind, const eTag& state, int32_t value, const char* text)> request{
+      *this, "Actor::eFsm::Request", "every inventory request is reached at once",
+      [](eGameEntity*, int32_t, const eTag&, int32_t, const char*) { return true; }};
+  // Withdraws every request made with that very text.
+  Core::tService<void(eGameEntity* actor, const char* text)> cancel{*this, "Actor::eFsm::CancelRequests"};
+  // Whether the current state of the actor's state machine carries the tag.
+  Core::tService<bool(const eGameEntity* actor, const eTag& tag)> stateHasTag{
+      *this, "Actor::eFsm::GetCurrentState", [](const eGameEntity*, const eTag&) { return false; }};
+  // The movement type of the actor's chassis (3: swimming).
+  Core::tService<int32_t(const eGameEntity* actor)> movementType{*this, "Actor::eChassis::GetMovementType",
+                                                                 [](const eGameEntity*) { return int32_t{0}; }};
+  // Whether the actor's vitality reports it senseless (flag bit 1).
+  Core::tService<bool(const eGameEntity* actor)> isSenseless{*this, "Actor::eVitalityExtender::IsSenseless",
+                                                             [](const eGameEntity*) { return false; }};
+  // The human brain may not change items before the game time.
+  Core::tService<void(eGameEntity* actor, int32_t until)> lockItemChange{*this, "Actor::eHumanBrain::LockItemChange"};
+  // Resets the brain (flags 0x485) and gives it a heal order, or a put-on
+  // order for the item at the location.
+  Core::tService<void(eGameEntity* actor)> orderHeal{*this, "Order::eHeal"};
+  Core::tService<void(eGameEntity* actor, const eLocation& item)> orderPutOn{*this, "Order::ePutOn"};
+};
+eOperationOwnerCalls& OperationOwnerCalls();
+
+}  // namespace Inventory

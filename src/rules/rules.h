@@ -26,6 +26,10 @@
 //                      abilities, areas, tags, impulses, blasts, fires,
 //                      burning, pillars, fades, the volume queue, the
 //                      places' occupants and the exploding inventory
+//   actor/actor_words.h  the actor and human words: components, vitality,
+//                      chassis, weapon places, crews, inventory, talk,
+//                      abilities, orders, side, kill flags, knock-downs and
+//                      throwing humans (throw_words.cpp)
 //
 // It sits above the items and calls every area below it directly. Every
 // word runs on the main (quant) thread, on data written by designers: a

@@ -48,3 +48,47 @@ const Core::eReportedGroups g_reportedRulesGroups{&ActorCalls(),       &BrainCal
 }  // namespace
 
 }  // namespace Rules
+
+// --- The actor and human words' calls --------------------------------------------------------
+
+namespace Rules {
+
+eActorWordCalls::eActorWordCalls() : eServiceGroup("Actors, squads and vehicles (for the actor words)") {}
+eOrderWordCalls::eOrderWordCalls() : eServiceGroup("AI orders and brains (for the actor words)") {}
+eChassisWordCalls::eChassisWordCalls() : eServiceGroup("Locomotion and chassis (for the actor words)") {}
+eCoverWordCalls::eCoverWordCalls() : eServiceGroup("Perception, visibility and cover (for the actor words)") {}
+eHumanWordCalls::eHumanWordCalls() : eServiceGroup("Humans (for the actor words)") {}
+
+eActorWordCalls& ActorWordCalls() {
+  static auto* group = new eActorWordCalls;
+  return *group;
+}
+
+eOrderWordCalls& OrderWordCalls() {
+  static auto* group = new eOrderWordCalls;
+  return *group;
+}
+
+eChassisWordCalls& ChassisWordCalls() {
+  static auto* group = new eChassisWordCalls;
+  return *group;
+}
+
+eCoverWordCalls& CoverWordCalls() {
+  static auto* group = new eCoverWordCalls;
+  return *group;
+}
+
+eHumanWordCalls& HumanWordCalls() {
+  static auto* group = new eHumanWordCalls;
+  return *group;
+}
+
+namespace {
+
+const Core::eReportedGroups g_reportedActorWordGroups{&ActorWordCalls(), &OrderWordCalls(), &ChassisWordCalls(),
+                                                      &CoverWordCalls(), &HumanWordCalls()};
+
+}  // namespace
+
+}  // namespace Rules

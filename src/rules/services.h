@@ -145,3 +145,116 @@ struct eHumanCalls : Core::eServiceGroup {
 eHumanCalls& HumanCalls();
 
 }  // namespace Rules
+
+// --- The actor and human words' calls --------------------------------------------------------
+// What the actor and human words (rules/actor/) change on actors, their
+// brains, chassis, covers and humans, beyond what the groups above read.
+// Each group is named for its owner, which binds it; tests bind doubles.
+// Unbound, the words change nothing there (each says so once).
+
+namespace Rules {
+
+// The actors. Unbound: components, vitality, talk, abilities, control,
+// operatability and sides do not change.
+struct eActorWordCalls : Core::eServiceGroup {
+  eActorWordCalls();
+
+  // Sets a damageable component's state (0 working, 1 broken, 2 destroyed);
+  // the component passes through broken on its way to destroyed.
+  Core::tService<void(Actor::eComponent* component, int32_t state)> setComponentState{
+      *this, "Actor::eComponentGeneric::SetState", "actor components keep their state"};
+  // The actor's vitality extender dies.
+  Core::tService<void(eGameEntity* actor)> die{*this, "Actor::eVitalityExtender::Die", "actors never die of a word"};
+  // The actor says the phrase (not lower-cased).
+  Core::tService<void(eGameEntity* actor, const std::string& phrase)> sayPhrase{*this, "Actor::SayPhrase",
+                                                                                "actors say nothing"};
+  // Sets or clears the actor's ability flag of that index.
+  Core::tService<void(eGameEntity* actor, int32_t index, bool on)> setAbility{*this, "eActor::SetAbility",
+                                                                              "actors' abilities do not change"};
+  // Ends the player's direct control of the actor.
+  Core::tService<void(eGameEntity* actor)> resetManualControl{*this, "eActor::ResetManualControl",
+                                                              "no actor is under the player's direct control"};
+  // Sets the auto-operatable mark and re-evaluates whether the actor is
+  // operatable (eActor::UpdateOperatable).
+  Core::tService<void(eGameEntity* actor, bool on)> setAutoOperatable{*this, "eActor::SetAutoOperatable",
+                                                                      "actors' operatability does not change"};
+  // Gives the actor to the player (an index below 18, or 255 for none).
+  Core::tService<void(eGameEntity* actor, uint8_t player)> changePlayer{*this, "eActor::ChangePlayer",
+                                                                        "actors keep their side"};
+};
+eActorWordCalls& ActorWordCalls();
+
+// The AI orders and brains. Unbound: brains keep their orders and no
+// occupant plays an animation.
+struct eOrderWordCalls : Core::eServiceGroup {
+  eOrderWordCalls();
+
+  // Resets the actor's brain, when it has one, with the flag set (1 stop
+  // the order queue, 2 delete the held orders, 4 clear the waypoint, 256
+  // tell the current state).
+  Core::tService<void(eGameEntity* actor, uint32_t flags)> resetBrain{*this, "Actor::eBrain::Reset",
+                                                                      "no brain drops its orders"};
+  // Gives the human an order that plays the animation once at speed 1.0
+  // (Order::NewPlayAnimation), added with order mode 9 after the delay in
+  // seconds (eActor::AddOrder).
+  Core::tService<void(eGameEntity* human, const eTag& animation, float delay)> playAnimation{
+      *this, "Order::NewPlayAnimation", "occupants play no animation"};
+};
+eOrderWordCalls& OrderWordCalls();
+
+// Locomotion: the actor's chassis. Unbound: no chassis is active, so the
+// chassis words change nothing; no vehicle has fuel to lose.
+struct eChassisWordCalls : Core::eServiceGroup {
+  eChassisWordCalls();
+
+  Core::tService<bool(const eGameEntity* actor)> isActive{*this, "Chassis::IsActive", "no chassis is active"};
+  // Sets the broken mark; the chassis updates itself when it changed.
+  Core::tService<void(eGameEntity* actor, bool broken)> setBroken{*this, "Chassis::SetBroken"};
+  // Movement limit: slow 0, normal 1, fast 2, walk 3, bow 4, assault 5,
+  // sneak 6, spot 7.
+  Core::tService<void(eGameEntity* actor, int32_t limit)> setMovementLimit{*this, "Chassis::SetMovementLimit"};
+  // Movement type: normal 0, crawl 1, squat 2, swim 3.
+  Core::tService<void(eGameEntity* actor, int32_t type)> setMovementType{*this, "Chassis::SetMovementType"};
+  // Empties the fuel tank of a vehicle chassis (Actor::eChassisVehicle);
+  // nothing for another chassis.
+  Core::tService<void(eGameEntity* actor)> emptyFuel{*this, "Actor::eChassisVehicle::EmptyFuel",
+                                                     "vehicles keep their fuel"};
+};
+eChassisWordCalls& ChassisWordCalls();
+
+// Perception and cover. Unbound: nobody is in cover.
+struct eCoverWordCalls : Core::eServiceGroup {
+  eCoverWordCalls();
+
+  // The actor leaves its cover.
+  Core::tService<void(eGameEntity* actor)> clearCover{*this, "Actor::eCover::Clear", "nobody is in cover"};
+};
+eCoverWordCalls& CoverWordCalls();
+
+// The humans and their animation states. Unbound: no throw is predicted
+// (0 ms) and none starts, nobody is knocked down or laid down, nobody
+// smokes, kill flags do not change.
+struct eHumanWordCalls : Core::eServiceGroup {
+  eHumanWordCalls();
+
+  Core::tService<void(eGameEntity* human, uint32_t flags)> setKillFlags{*this, "eHuman::SetKillFlags",
+                                                                        "humans' kill flags do not change"};
+  // How long (ms) the body simulation predicts the human flies when thrown
+  // with the velocity (world units per ms); 0: no flight.
+  Core::tService<int32_t(eGameEntity* human, const Vec3& velocity)> predictThrow{
+      *this, "eHuman::PredictThrow", "no throw is predicted to fly"};
+  // Starts the thrown-body flight with the velocity, dying when asked.
+  Core::tService<void(eGameEntity* human, const Vec3& velocity, bool dies)> startThrow{
+      *this, "eHuman::StartThrow", "humans are never thrown through the air"};
+  // Knocks the human down for the seconds.
+  Core::tService<void(eGameEntity* human, float seconds)> knockDown{*this, "eHuman::KnockDown",
+                                                                    "humans are never knocked down"};
+  // Lays the human's body on the ground.
+  Core::tService<void(eGameEntity* human)> putOnGround{*this, "eHuman::PutOnGround", "bodies stay as they fell"};
+  // Starts the smoke animation now.
+  Core::tService<void(eGameEntity* human)> startSmoking{*this, "Human::eFsmHandler::StartSmoking",
+                                                        "nobody smokes"};
+};
+eHumanWordCalls& HumanWordCalls();
+
+}  // namespace Rules

@@ -18,6 +18,7 @@
 #include "editor/camera/clipping_manager.h"
 #include "editor/land/land_editor.h"
 #include "editor/mission/edifice_manager_bar.h"
+#include "editor/entities/entity_manager.h"
 #include "scene/camera/clip_regions.h"
 
 namespace ShellTests {
@@ -30,15 +31,13 @@ const eSceneControl::eRegistration g_modes[] = {
     {"shell_test_mode_3", &MakeMode<3>}, {"shell_test_mode_4", &MakeMode<4>}, {"shell_test_mode_5", &MakeMode<5>},
     {"shell_test_mode_6", &MakeMode<6>}, {"shell_test_mode_7", &MakeMode<7>},
 };
-const GUI::eDialogRegistrar g_mapBars[] = {
-    {"se_map_entity_manager", &MakeModeBar<0>},
-    // "se_land_manager" is the terrain mode's own bar, "se_edifice_manager"
-    // the buildings' bar (bound to "entity_manager"), "se_clipping_manager"
-    // the clipping mode's.
-};
+// The map editor's sub-bars are all the modes' own: "se_map_entity_manager"
+// the entity manager's, "se_land_manager" the terrain mode's,
+// "se_edifice_manager" the buildings' bar (bound to "entity_manager"),
+// "se_clipping_manager" the clipping mode's.
 const GUI::eDialogRegistrar g_missionBars[] = {
-    {"se_mission_entity_manager", &MakeModeBar<1>},
-    {"se_zone_manager", &MakeModeBar<4>},
+    // "se_mission_entity_manager" is the entity manager's own bar,
+    // "se_zone_manager" the zone mode's.
     {"se_cover_manager", &MakeModeBar<7>},
     // "se_view_manager", "se_squad_manager", "se_waypoint_manager",
     // "se_trigger_manager" and "se_camera_manager" are the modes' own bars
@@ -80,12 +79,8 @@ TEST_F(Bars, DigitKeysShowExactlyOneSubBarAndMakeItsModeCurrent) {
     }
     const std::string name = mode == 1   ? std::string(SceneEditor::eLandEditor::kModeName)
                              : mode == 2 ? std::string(SceneEditor::eClippingManager::kModeName)
-                             : mode == 3 ? std::string(SceneEditor::eEdificeManagerBar::kModeName)
-                                         : ModeName(mode);
+                                         : std::string(SceneEditor::eEntityManager::kModeName);
     EXPECT_EQ(eSceneControl::Current(), eSceneControl::Get(name.c_str()));
-    if (mode == 0) {
-      EXPECT_TRUE(static_cast<eTestMode*>(eSceneControl::Current())->active_);
-    }
     EXPECT_EQ(shell->GetModeGroup()->index, mode);
   }
   // The shell hidden, no sub-bar shows.

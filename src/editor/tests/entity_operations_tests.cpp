@@ -21,17 +21,6 @@ namespace EntityOperationsTests {
 
 using namespace SceneEditor;
 
-// The entity manager's mode as the operations reach it: by name, with its
-// entity selection.
-class eEntityManagerDouble : public eSceneEditor {
- public:
-  eSelectionAbstract& GetSelection() override { return selection; }
-  eSelectionEntity selection;
-};
-const eSceneControl::eRegistration g_entityManager("entity_manager", [] {
-  return static_cast<eSceneControl*>(new eEntityManagerDouble());
-});
-
 class EntityOperations : public EditorTests::EditorLevel {
  protected:
   static eEntity* Find(uint16_t id) { return Scene::FindEntity(id); }

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+#include "core/soft_link.h"
+#include "entity/entity.h"
 #include "entity/extenders/extender.h"
 #include "entity/extenders/extender_services.h"
 #include "math/vec3.h"
@@ -76,6 +78,11 @@ class eStuffExtender : public eExtender {
   int32_t GetPreparationEnd() const { return preparationEnd_; }
   bool IsPrepared() const { return prepared_ != 0; }
   eIdentity& GetActivator() { return activator_; }
+  // The actor picking the item up just now (never saved: a pick-up in
+  // progress is an animation, and a loaded game starts none); null when
+  // nobody is.
+  eEntity* GetPicker() const { return picker_.Get(); }
+  void SetPicker(eEntity* picker) { picker_.Set(picker); }
 
  private:
   struct eBare {};
@@ -91,6 +98,7 @@ class eStuffExtender : public eExtender {
   int32_t preparationEnd_ = 0;
   uint32_t prepared_ = 0;
   eIdentity activator_;
+  SoftLink<eEntity> picker_;
 };
 
 }  // namespace Entity

@@ -500,6 +500,9 @@ void eGameEntity::PublishObstacles() {
 
 void eGameEntity::SetObstaclesStatic(bool on) {
   if (HasFlag(FlagObstaclesStatic) == on) return;
+  // While the editor moves entities their obstacles stay as they are; the
+  // editor tells each moved entity once it stops.
+  if (Entity::EditorCalls().holdsPublishing()) return;
   const int32_t state = Entity::SceneCalls().getState();
   if (state == kAreasSceneLoading || state == kAreasSceneDestroyed) return;
   SetFlag(FlagObstaclesStatic, on);

@@ -1,6 +1,7 @@
 // Boarding's walkers free a soldier's hands before the step that asks for
 // it and give the item back after the step that puts it on, through the
-// inventory manager's operations (a recording double runs them).
+// inventory manager's real operations (no state machine runs, so each move
+// happens in one pass).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +15,7 @@
 #include "items/manager.h"
 #include "items/tests/inventory_test_support.h"
 #include "core/quant_control.h"
+#include "testsupport/core/log_capture.h"
 #include "testsupport/core/state_guards.h"
 
 namespace {
@@ -55,9 +57,9 @@ class Boarding : public ItemsTests::InventoryTest {
   CoreTests::eQuantControlState quantControl_;
 };
 
-TEST_F(Boarding, TheWalkersWaitForTheSoldiersHandsToBeFreedAndForTheItemToComeBack) {
+TEST_F(Boarding, TheRifleIsPutAwayOnTheWayInAndTakenBackOnTheWayOut) {
   Core::GetQuantControl().SetQuantStep(50);
-  ItemsTests::eOperationsDouble operations;
+  CoreTests::eWarnings warnings;
   eGameEntity* bus = Spawn("bus");
   eGameEntity* soldier = Spawn("soldier");
   ASSERT_NE(bus, nullptr);
@@ -71,39 +73,53 @@ TEST_F(Boarding, TheWalkersWaitForTheSoldiersHandsToBeFreedAndForTheItemToComeBa
   ASSERT_NE(rifle, nullptr);
   Inventory::eManager& inventory = Inventory::GetManager(soldier);
   const int16_t seat = bus->GetPlacer().FindPlaceIndexByTag(eTag("driver"));
+  const auto reserved = [&] {
+    for (const Inventory::eHolder* holder : inventory.GetHolders()) {
+      if (!holder->Reservations().empty()) return true;
+    }
+    for (const Inventory::eItem* item : inventory.GetBox()->GetItems()) {
+      if (!item->Reservations().empty()) return true;
+    }
+    return false;
+  };
 
   Entity::eBoarder& boarder = bus->GetBoarder();
   boarder.ReservePlace(soldier, seat);
   boarder.BoardFromDoor(soldier, eTag("rear"));
   ASSERT_TRUE(boarder.HasWalkers());
-  EXPECT_EQ(operations.created, (std::vector<std::string>{"FreeHands"}));
   EXPECT_EQ(inventory.GetRememberedStuff(), rifle);
+  EXPECT_EQ(inventory.CountOperations(), 1u);
   // While the hands are being freed the walker stays where it is.
   const float before = soldier->GetPosition().x;
   for (int quant = 0; quant < 3; ++quant) boarder.Quant();
   EXPECT_TRUE(boarder.HasWalkers());
   EXPECT_EQ(soldier->GetPosition().x, before);
   EXPECT_FALSE(Entity::InventoryCalls().isDone(soldier, 0));
-  soldier->SendExtenderEvent(Entity::eExtender::EventQuant);
+  // No state machine runs: one pass of the manager stores the rifle.
   soldier->SendExtenderEvent(Entity::eExtender::EventQuant);
   EXPECT_TRUE(Entity::InventoryCalls().isDone(soldier, 0));
+  EXPECT_EQ(Inventory::GetRightHandStuff(soldier), nullptr);
+  ASSERT_EQ(inventory.GetBox()->GetItems().size(), 1u);
+  EXPECT_EQ(inventory.GetBox()->GetItems()[0]->GetStuff(), rifle);
+  EXPECT_FALSE(reserved());
   for (int quant = 0; quant < 20 && boarder.HasWalkers(); ++quant) boarder.Quant();
   EXPECT_FALSE(boarder.HasWalkers());
   EXPECT_EQ(bus->GetPlacer().GetPlaces()[static_cast<size_t>(seat)].occupant.Get(), soldier);
 
-  // Out again: the rifle (still in the box, as the double freed nothing)
-  // is taken back, and the walker waits for it.
+  // Out again: the rifle is taken back from the box, and the walker waits
+  // for it.
   (void)bus->GetPlacer().FreePlace(seat);
   boarder.WalkToDoor(soldier, seat, eTag("rear"), Entity::eOrderRef());
-  for (int quant = 0; quant < 20 && operations.created.size() < 2; ++quant) boarder.Quant();
-  EXPECT_EQ(operations.created, (std::vector<std::string>{"FreeHands", "TakeToRight"}));
+  for (int quant = 0; quant < 20 && inventory.CountOperations() == 0; ++quant) boarder.Quant();
+  EXPECT_EQ(inventory.CountOperations(), 1u);
   EXPECT_EQ(inventory.GetRememberedStuff(), nullptr);
   boarder.Quant();
   EXPECT_TRUE(boarder.HasWalkers());
   soldier->SendExtenderEvent(Entity::eExtender::EventQuant);
-  soldier->SendExtenderEvent(Entity::eExtender::EventQuant);
+  EXPECT_EQ(Inventory::GetRightHandStuff(soldier), rifle);
   for (int quant = 0; quant < 20 && boarder.HasWalkers(); ++quant) boarder.Quant();
   EXPECT_FALSE(boarder.HasWalkers());
+  EXPECT_FALSE(reserved());
 
   // Nothing remembered: nothing to take back (-1), and the way out goes on
   // at once.
@@ -112,8 +128,9 @@ TEST_F(Boarding, TheWalkersWaitForTheSoldiersHandsToBeFreedAndForTheItemToComeBa
   boarder.WalkToDoor(soldier, seat, eTag("rear"), Entity::eOrderRef());
   for (int quant = 0; quant < 20 && boarder.HasWalkers(); ++quant) boarder.Quant();
   EXPECT_FALSE(boarder.HasWalkers());
-  EXPECT_EQ(operations.created.size(), 2u);
   EXPECT_EQ(Entity::InventoryCalls().takeBack(soldier), -1);
+  EXPECT_EQ(Inventory::GetRightHandStuff(soldier), rifle);
+  EXPECT_EQ(warnings.Count("still reserved"), 0u);
 }
 
 }  // namespace

@@ -72,7 +72,10 @@ eOperationsDouble::eOperationsDouble() {
   });
 }
 
-eOperationsDouble::~eOperationsDouble() { Inventory::OperationCalls().create.Unbind(); }
+eOperationsDouble::~eOperationsDouble() {
+  // The real operations answer the manager again.
+  Inventory::BindOperations();
+}
 
 void InventoryTest::SetUp() {
   StuffTest::SetUp();

@@ -1,8 +1,8 @@
 // libFuzzer target: arbitrary text read as "entity.set" (the outer block
 // "entities" and its entity blocks) with this area's whole vocabulary of
 // action and condition words, then each column of the tables of a few tag
-// lists run for a game entity of those tags, once bare and once with a
-// context that carries a position, data and a name. Every input must end
+// lists run for a game entity and for a human actor of those tags, once
+// bare and once with a context that carries a position, data and a name. Every input must end
 // normally or with a fatal error (Error::eError); a crash, a hang or a
 // sanitizer report is a finding.
 #include <cstddef>
@@ -22,6 +22,13 @@
 
 namespace {
 
+// A human actor: the actor and human words act on it, with their owners'
+// groups unbound.
+class eFuzzHuman : public eGameEntity {
+ public:
+  eFuzzHuman() { SetKind(static_cast<uint8_t>(KindGameEntity | KindActor | KindHuman)); }
+};
+
 void ReadAndRun(std::string& text) {
   IO::eBufferStream stream(text.data(), static_cast<int32_t>(text.size()));
   eSDLReader reader(stream);
@@ -34,20 +41,22 @@ void ReadAndRun(std::string& text) {
     eTags list;
     list.FromString(tags, ' ');
     const Interaction::eEntityInfo* table = Interaction::GetEntityInfo(list);
-    tRef<eGameEntity> entity(new eGameEntity(), kAdoptRef);
-    entity->SendEvent(eEntity::EventLoadBegin);  // its type data
-    entity->GetGeneric()->props = list;
-    entity->GetGeneric()->interactionType = table;
-    for (size_t column = 0; column < table->ColumnCount(); ++column) {
-      Interaction::eInfo bare(entity.Get());
-      table->Run(static_cast<int>(column), bare);
-      Interaction::eInfo rich(entity.Get());
-      rich.SetPosition(Vec3(1.0f, -2.0f, 3.0f));
-      rich.SetData(12.5f);
-      rich.SetName(eTag("fuzz"));
-      table->Run(static_cast<int>(column), rich);
+    for (tRef<eGameEntity> entity :
+         {tRef<eGameEntity>(new eGameEntity(), kAdoptRef), tRef<eGameEntity>(new eFuzzHuman(), kAdoptRef)}) {
+      entity->SendEvent(eEntity::EventLoadBegin);  // its type data
+      entity->GetGeneric()->props = list;
+      entity->GetGeneric()->interactionType = table;
+      for (size_t column = 0; column < table->ColumnCount(); ++column) {
+        Interaction::eInfo bare(entity.Get());
+        table->Run(static_cast<int>(column), bare);
+        Interaction::eInfo rich(entity.Get());
+        rich.SetPosition(Vec3(1.0f, -2.0f, 3.0f));
+        rich.SetData(12.5f);
+        rich.SetName(eTag("fuzz"));
+        table->Run(static_cast<int>(column), rich);
+      }
+      entity->GetGeneric()->interactionType = nullptr;
     }
-    entity->GetGeneric()->interactionType = nullptr;
   }
 }
 
