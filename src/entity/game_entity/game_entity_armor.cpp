@@ -93,20 +93,24 @@ namespace Entity {
 Core::eConsoleVariable ui_showArmorBar("ui_showArmorBar", false);
 
 void RaiseArmorBreak(Interaction::eInfo& context, const eDamageValue& value) {
-  static const eTag pierce("pierce");
-  static const eTag blast("blast");
   auto* entity = dynamic_cast<eGameEntity*>(context.GetEntity());
   if (!entity) return;
-  const auto* volume = dynamic_cast<const eVolume*>(context.GetVolume());
+  RaiseArmorBreak(context, value, *entity, dynamic_cast<const eVolume*>(context.GetVolume()));
+}
+
+void RaiseArmorBreak(Interaction::eInfo& context, const eDamageValue& value, eGameEntity& entity,
+                     const eVolume* volume) {
+  static const eTag pierce("pierce");
+  static const eTag blast("blast");
   if (volume && volume->component) {
     const eVolumeGeneric& generic = volume->GetGeneric();
     const eTag& component = generic.component.IsEmpty() ? generic.GetName() : generic.component;
-    if (ActorCalls().isComponentBroken(entity, component)) return;
+    if (ActorCalls().isComponentBroken(&entity, component)) return;
   }
   context.SetData(value.Get(eDamageValue::KindArmour));
   if (value.kind == eDamageValue::KindPierce) context.SetName(pierce);
   if (value.kind == eDamageValue::KindBlast) context.SetName(blast);
-  const eGameEntity::eGeneric* generic = entity->GetGeneric();
+  const eGameEntity::eGeneric* generic = entity.GetGeneric();
   context.RunHandler(
       InteractionCalls().getHandler(generic ? generic->interactionType : nullptr, eInteractionCalls::SlotBreakArmour));
 }
@@ -193,6 +197,7 @@ void eGameEntityArmor::Write(eSDLWriter& writer) const {
 }
 
 const eGameEntityArmor::eSetting& eGameEntityArmor::FindSetting(const eArmorHit& hit) const {
+  if (settings_.empty()) return SharedArmourSetting();
   const std::string_view name = hit.volume ? std::string_view(hit.volume->GetName().GetText()) : std::string_view();
   for (const eSetting& setting : settings_) {
     if (setting.volumes.empty()) return setting;
@@ -228,7 +233,7 @@ void eGameEntityArmor::Pierce(const eArmorHit& hit, eArmorDamage& damage) {
   const eSetting& setting = FindSetting(hit);
   const float thickness = SideThickness(hit, setting) * factor_;
   const float e = std::max(thickness, kLeastThickness);
-  float p = damage.value.Get(Entity::eDamageValue::KindArmour);
+  float p = damage.ArmourAmount();
   if (e * setting.threshold >= p) return;
   damage.flags |= eArmorDamage::FlagEngaged;
   if (IsHarmless(hit)) p = std::min(p, e * kHarmlessShare);
@@ -251,7 +256,7 @@ void eGameEntityArmor::Pierce(const eArmorHit& hit, eArmorDamage& damage) {
 void eGameEntityArmor::Blast(const eArmorHit& hit, eArmorDamage& damage) {
   const eSetting& setting = FindSetting(hit);
   const float e = SideThickness(hit, setting) * factor_;
-  float b = damage.value.Get(Entity::eDamageValue::KindArmour);
+  float b = damage.ArmourAmount();
   if (e * setting.threshold >= b) return;
   damage.flags |= eArmorDamage::FlagEngaged;
   if (IsHarmless(hit)) b = std::min(b, e * kHarmlessShare);

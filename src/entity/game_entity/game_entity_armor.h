@@ -56,6 +56,32 @@ struct eDamageValue {
   int32_t kind = KindArmour;
   float amount = 0.0f;
 };
+
+// The energy of one unit of each damage kind below kKinds (0: a kind
+// without energy), read once by a caller about to convert several amounts:
+// the hit code fills it from the damage tables for one hit.
+struct eDamageRates {
+  static constexpr int32_t kKinds = 6;
+
+  // What eDamageValue::Get gives with the damage tables' conversion bound:
+  // the amount as it stands in its own kind, 0 when either kind has no
+  // energy.
+  float Get(const eDamageValue& value, int32_t wanted) const {
+    return wanted == value.kind ? value.amount : Convert(value.kind, value.amount, wanted);
+  }
+  // The damage tables' conversion itself, also between equal kinds.
+  float Convert(int32_t from, float amount, int32_t to) const {
+    const float into = EnergyOf(to);
+    const float energy = EnergyOf(from);
+    if (into == 0.0f || energy == 0.0f) return 0.0f;
+    return amount * energy / into;
+  }
+  float EnergyOf(int32_t kind) const {
+    return kind >= 0 && kind < kKinds ? energyPerUnit[static_cast<size_t>(kind)] : 0.0f;
+  }
+
+  std::array<float, kKinds> energyPerUnit{};
+};
 }  // namespace Entity
 
 // Where a projectile or a blast met the entity.
@@ -79,6 +105,14 @@ struct eArmorDamage {
   uint8_t flags = 0;
   float calibre = 0.0f;  // the projectile's; 0 for blasts
   Entity::eDamageValue value;
+  // The unit energies the caller read for this hit; null converts through
+  // the damage tables' service.
+  const Entity::eDamageRates* rates = nullptr;
+
+  // The value in armour units.
+  float ArmourAmount() const {
+    return rates ? rates->Get(value, Entity::eDamageValue::KindArmour) : value.Get(Entity::eDamageValue::KindArmour);
+  }
 };
 
 class eGameEntityArmor {
@@ -157,6 +191,11 @@ namespace Entity {
 // kind "pierce" or "blast", and runs the handler the entity's interaction
 // type declares for breaking armour, if any.
 void RaiseArmorBreak(Interaction::eInfo& context, const eDamageValue& value);
+// The same for a caller that holds the context's entity and volume as the
+// game's own types already (the hit code): no type tests on the way. They
+// must be the context's entity and volume (null when it has none).
+void RaiseArmorBreak(Interaction::eInfo& context, const eDamageValue& value, eGameEntity& entity,
+                     const eVolume* volume);
 
 }  // namespace Entity
 

@@ -305,12 +305,19 @@ TEST_F(Armour, BreakingTheArmourRunsTheTypesHandlerWithTheValueInArmourUnitsAndI
     asked.push_back(component.GetText());
     return broken;
   });
+  // Either form: the context alone, or with its entity and volume given as
+  // the game's types (the hit code's).
+  bool given = false;
   const auto raise = [&](int32_t kind, float amount) {
     eInfo context(tank.Get());
     context.SetVolume(hull);
     Entity::eDamageValue value;
     value.Set(kind, amount);
-    Entity::RaiseArmorBreak(context, value);
+    if (given) {
+      Entity::RaiseArmorBreak(context, value, *tank, hull);
+    } else {
+      Entity::RaiseArmorBreak(context, value);
+    }
     return context;
   };
 
@@ -325,31 +332,36 @@ TEST_F(Armour, BreakingTheArmourRunsTheTypesHandlerWithTheValueInArmourUnitsAndI
       {Entity::eDamageValue::KindBlast, 2.0f, 20.0f, "blast", eInfo::FlagVolume | eInfo::FlagData | eInfo::FlagName},
       {Entity::eDamageValue::KindArmour, 4.0f, 4.0f, "", eInfo::FlagVolume | eInfo::FlagData},
   };
-  for (const auto& c : cases) {
-    runs.clear();
-    raise(c.kind, c.amount);
-    EXPECT_EQ(runs.size(), 1u) << c.tag;
-    for (const eRun& run : runs) {
-      EXPECT_EQ(run.handler, 9) << c.tag;
-      EXPECT_FLOAT_EQ(run.value, c.value) << c.tag;
-      EXPECT_EQ(run.kind, c.tag);
-      EXPECT_EQ(run.flags, c.flags) << c.tag;
+  for (const bool form : {false, true}) {
+    SCOPED_TRACE(form ? "given" : "looked up");
+    given = form;
+    asked.clear();
+    for (const auto& c : cases) {
+      runs.clear();
+      raise(c.kind, c.amount);
+      EXPECT_EQ(runs.size(), 1u) << c.tag;
+      for (const eRun& run : runs) {
+        EXPECT_EQ(run.handler, 9) << c.tag;
+        EXPECT_FLOAT_EQ(run.value, c.value) << c.tag;
+        EXPECT_EQ(run.kind, c.tag);
+        EXPECT_EQ(run.flags, c.flags) << c.tag;
+      }
     }
-  }
-  EXPECT_TRUE(asked.empty()) << "a volume of no actor component is never broken";
+    EXPECT_TRUE(asked.empty()) << "a volume of no actor component is never broken";
 
-  // The hull as the actor component of its name: broken, nothing happens.
-  hull->component = reinterpret_cast<Actor::eComponent*>(hull);
-  runs.clear();
-  broken = true;
-  const eInfo untouched = raise(Entity::eDamageValue::KindPierce, 3.0f);
-  EXPECT_TRUE(runs.empty());
-  EXPECT_EQ(untouched.GetFlags(), eInfo::FlagVolume);
-  EXPECT_EQ(asked, (std::vector<std::string>{"hull"}));
-  broken = false;
-  raise(Entity::eDamageValue::KindPierce, 3.0f);
-  EXPECT_EQ(runs.size(), 1u) << "whole again";
-  hull->component = nullptr;
+    // The hull as the actor component of its name: broken, nothing happens.
+    hull->component = reinterpret_cast<Actor::eComponent*>(hull);
+    runs.clear();
+    broken = true;
+    const eInfo untouched = raise(Entity::eDamageValue::KindPierce, 3.0f);
+    EXPECT_TRUE(runs.empty());
+    EXPECT_EQ(untouched.GetFlags(), eInfo::FlagVolume);
+    EXPECT_EQ(asked, (std::vector<std::string>{"hull"}));
+    broken = false;
+    raise(Entity::eDamageValue::KindPierce, 3.0f);
+    EXPECT_EQ(runs.size(), 1u) << "whole again";
+    hull->component = nullptr;
+  }
 
   // A type without a handler for it: the context is filled, nothing runs.
   services_.slots.erase(Entity::eInteractionCalls::SlotBreakArmour);

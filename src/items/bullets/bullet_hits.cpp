@@ -17,6 +17,7 @@
 #include "core/random.h"
 #include "items/services.h"
 #include "items/weapons/curve.h"
+#include "items/damage/damage_rates.h"
 #include "items/damage/damage_value.h"
 #include "items/weapons/ballistics.h"
 #include "geometry/interaction_info.h"
@@ -150,9 +151,8 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const eVolumeHi
   bullet.SetLastEntity(entity);
   if (std::find(hitEntities.begin(), hitEntities.end(), entity) == hitEntities.end()) {
     hitEntities.push_back(entity);
-    Scene::Stats::eEvent event(Scene::Stats::kEventHit, entity, cause);
-    if (hit.volume) event.partKey = hit.volume->GetName();
-    Scene::GetStatisticsCollector().Process(event);
+    Scene::GetStatisticsCollector().Report(Scene::Stats::kEventHit, entity, cause,
+                                           hit.volume ? &hit.volume->GetName() : nullptr);
     if (const Interaction::eEntityInfo* table = Interaction::TableOf(info)) {
       Interaction::RunHandler(info, table->GetSlot(Interaction::eEntityInfo::SlotBulletHit));
     }
@@ -206,12 +206,15 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const eVolumeHi
   float damping = 1.0f;
   if (!Actor::Weapon::eBallistics::Damping().Get(thickness / std::max(d, 0.00001f), damping)) damping = 1.0f;
   const float g = d * damping;
-  const Damage::eValue j(Damage::eValue::kProjective, g);
+  // The unit energies read once for the hit rather than per conversion.
+  const Entity::eDamageRates rates = Damage::CurrentRates();
+  const float energyJ = rates.Convert(Damage::eValue::kProjective, g, Damage::eValue::kEnergy);
 
-  const bool detonates = projectile && j.Get(Damage::eValue::kEnergy) >=
+  const bool detonates = projectile && energyJ >=
                                            projectile->GetDetonationThickness().Get(Damage::eValue::kEnergy) &&
                          projectile->GetDetonationThickness().GetKind() != Damage::eValue::kUnset;
   eArmorDamage damage;
+  damage.rates = &rates;
   damage.flags = bullet.Has(eBullet::kCumulative) ? eArmorDamage::FlagIgnoreAbsorb : 0;
   damage.calibre = bullet.GetWeapon() ? bullet.GetWeapon()->GetCalibre() : 0.0f;
   damage.value.Set(Entity::eDamageValue::KindPierce, g);
@@ -238,7 +241,6 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const eVolumeHi
   }
   armour.AddWound(armourHit, damage.value, damage);
   // A hit without energy leaves the factor as it was.
-  const float energyJ = j.Get(Damage::eValue::kEnergy);
   if (energyJ > 0.0f) {
     const float taken = damage.value.Get(Entity::eDamageValue::KindArmour) / energyJ;
     bullet.SetDamageFactor(std::clamp(bullet.GetDamageFactor() - taken, 0.0f, 1.0f));
@@ -248,7 +250,7 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const eVolumeHi
     log("destroy", nullptr);
     // The break handler runs unless the volume's component is out of work
     // already; a detonate action it ran ends the bullet here.
-    Entity::RaiseArmorBreak(info, damage.value);
+    Entity::RaiseArmorBreak(info, damage.value, *entity, hit.volume);
     if (bullet.Has(eBullet::kDetonate)) return eBullet::kStoppedHere;
     if (hit.volume && hit.volume->component) Damage::ActorCalls().breakComponent(entity, hit.volume);
     // No ricochet after a break.

@@ -28,6 +28,11 @@ float EnergyPerUnit(int32_t kind) {
 
 }  // namespace
 
+void eValue::ReadEnergies(std::array<float, kKinds>& perUnit) {
+  // EnergyPerUnit's answers, each variable read once.
+  perUnit = {g_perProjective.GetFloat(), g_perHealth.GetFloat(), g_perBlastwave.GetFloat(), 0.0f, 0.0f, 1.0f};
+}
+
 float eValue::Convert(int32_t from, int32_t to, float amount) {
   const float into = EnergyPerUnit(to);
   const float energy = EnergyPerUnit(from);

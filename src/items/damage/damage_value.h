@@ -5,6 +5,7 @@
 // itself is kind 5.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace Damage {
@@ -27,6 +28,10 @@ class eValue {
 
   // The amount of one unit converted into another (0 for unknown kinds).
   static float Convert(int32_t from, int32_t to, float amount);
+  // The energy of one unit of each kind from 0 to 5, as Convert reads them
+  // (0 for a kind without energy).
+  static constexpr int32_t kKinds = 6;
+  static void ReadEnergies(std::array<float, kKinds>& perUnit);
 
  private:
   int32_t kind_ = kUnset;

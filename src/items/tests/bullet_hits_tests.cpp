@@ -14,11 +14,14 @@
 #include "entity/game_entity/game_entity_volume.h"
 #include "items/bullets/bullet.h"
 #include "items/bullets/bullets.h"
+#include "items/damage/damage_rates.h"
+#include "items/damage/damage_value.h"
 #include "items/tests/damage_test_support.h"
 #include "items/weapons/ballistics.h"
 #include "items/weapons/stuff_bullet.h"
 #include "scene/terrain/line_trace.h"
 #include "testsupport/core/log_capture.h"
+#include "testsupport/core/state_guards.h"
 
 namespace {
 
@@ -43,6 +46,52 @@ TEST(BulletObliquity, IsOneSquareOnAndOnePointTwoAtGrazing) {
   for (const eCase& c : cases) {
     EXPECT_NEAR(Actor::Bullets::Obliquity(c.normal, c.direction), c.k, 1e-5f)
         << c.normal.x << " " << c.normal.y << " " << c.normal.z;
+  }
+}
+
+// A hit reads the unit energies once and converts with them: every
+// conversion must come out exactly as the damage tables' service gives it,
+// zeroed and unknown kinds included.
+TEST(BulletHitRates, ConvertExactlyAsTheDamageTablesService) {
+  Core::eConsoleVariable& projective = *Core::FindVariable("g_enegryperprojective");
+  Core::eConsoleVariable& health = *Core::FindVariable("g_enegryperhealth");
+  Core::eConsoleVariable& blast = *Core::FindVariable("g_enegryperblastwave");
+  const CoreTests::eSavedVariable savedProjective(projective);
+  const CoreTests::eSavedVariable savedHealth(health);
+  const CoreTests::eSavedVariable savedBlast(blast);
+  const struct {
+    float projective, health, blast;
+  } settings[] = {{1.0f, 0.025f, 4.0f}, {2.5f, 0.03f, 7.0f}, {0.0f, 0.025f, 4.0f}, {0.3f, 0.0f, 0.0f}};
+  for (const auto& setting : settings) {
+    projective.SetFloat(setting.projective);
+    health.SetFloat(setting.health);
+    blast.SetFloat(setting.blast);
+    const Entity::eDamageRates rates = Damage::CurrentRates();
+    for (int32_t from = -1; from <= 6; ++from) {
+      for (int32_t to = -1; to <= 6; ++to) {
+        for (const float amount : {0.0f, 3.7f, 123.456f}) {
+          Entity::eDamageValue value;
+          value.Set(from, amount);
+          EXPECT_EQ(rates.Get(value, to), value.Get(to))
+              << setting.projective << " " << from << " -> " << to << " of " << amount;
+          EXPECT_EQ(rates.Convert(from, amount, to), Damage::eValue(from, amount).Get(to))
+              << setting.projective << " " << from << " -> " << to << " of " << amount;
+        }
+      }
+    }
+    // The armour's answer is the same either way.
+    eGameEntityArmor armour;
+    for (const float amount : {0.00001f, 0.5f, 40.0f}) {
+      eArmorDamage served;
+      served.value.Set(Entity::eDamageValue::KindPierce, amount);
+      eArmorDamage rated = served;
+      rated.rates = &rates;
+      armour.Pierce(eArmorHit{}, served);
+      armour.Pierce(eArmorHit{}, rated);
+      EXPECT_EQ(rated.flags, served.flags) << amount;
+      EXPECT_EQ(rated.value.amount, served.value.amount) << amount;
+      EXPECT_EQ(rated.value.kind, served.value.kind) << amount;
+    }
   }
 }
 

@@ -206,9 +206,31 @@ void eCollector::DDA_Handle() {
 
 void eCollector::Process(const eEvent& event) {
   Core::Journal("Scene::Stats::eCollector::Process");
-  for (const std::unique_ptr<eProcessor>& processor : processors_) {
-    if (!processor->Process(event)) break;
+  for (size_t i = 0; i < processors_.size(); ++i) {
+    if (!InMask(heard_[i], event.kind)) continue;
+    if (!processors_[i]->Process(event)) break;
   }
+}
+
+bool eCollector::Hears(int32_t kind) const { return !processors_.empty() && InMask(anyHeard_, kind); }
+
+void eCollector::Report(int32_t kind, eGameEntity* entity, const eDamageCause& cause, const eTag* partKey) {
+  if (!Hears(kind)) {
+    // Nobody reads it: the journal still sees the event go by.
+    Core::Journal("Scene::Stats::eCollector::Process");
+    return;
+  }
+  eEvent event(kind, entity, cause);
+  if (partKey) event.partKey = *partKey;
+  Process(event);
+}
+
+uint32_t eCollector::KindsHeard(const eProcessor& processor) {
+  uint32_t mask = 0;
+  for (int32_t kind = 0; kind < 32; ++kind) {
+    if (processor.Hears(kind)) mask |= 1u << static_cast<uint32_t>(kind);
+  }
+  return mask;
 }
 
 void eCollector::Rebuild(int32_t playerCount) {
@@ -225,11 +247,16 @@ void eCollector::Rebuild(int32_t playerCount) {
 
 void eCollector::Clear() {
   processors_.clear();
+  heard_.clear();
+  anyHeard_ = 0;
   perPlayer_.fill(nullptr);
 }
 
 void eCollector::AddProcessor(std::unique_ptr<eProcessor> processor) {
-  if (processor) processors_.push_back(std::move(processor));
+  if (!processor) return;
+  heard_.push_back(KindsHeard(*processor));
+  anyHeard_ |= heard_.back();
+  processors_.push_back(std::move(processor));
 }
 
 eCasualtyProcessor* eCollector::GetCasualtyProcessor(int32_t player) const {

@@ -65,6 +65,13 @@ class eProcessor : public DDA::eServer {
   // True lets later processors see the event.
   virtual bool Process(const eEvent& event);
   virtual std::string Describe() const { return {}; }
+  // Whether Process may do anything with events of the kind; the collector
+  // does not call a processor for kinds it does not hear (Process must then
+  // be a pass-through). Asked once, when the processor is added.
+  virtual bool Hears(int32_t kind) const {
+    (void)kind;
+    return true;
+  }
 };
 
 class eCasualtyProcessor : public eProcessor {
@@ -88,6 +95,7 @@ class eCasualtyProcessor : public eProcessor {
 
   void DDA_Handle() override;
   bool Process(const eEvent& event) override;
+  bool Hears(int32_t kind) const override { return kind == kEventKill; }
   // "<player>$ ", the men's counts, " # " and the vehicles' when any.
   std::string Describe() const override;
 
@@ -104,6 +112,7 @@ class eCasualtyProcessor : public eProcessor {
 class eMoraleProcessor : public eProcessor {
  public:
   bool Process(const eEvent& event) override;
+  bool Hears(int32_t kind) const override { return kind == kEventKill || kind == kEventHealth; }
   // Shares the amount among the allies the actor's sensor keeps, weighted by
   // 1 − distance ÷ radius; allies at the radius or farther get nothing.
   static void SpreadMorale(eActor* actor, float radius, float amount);
@@ -120,8 +129,15 @@ class eCollector : public DDA::eServer {
   // A group "processor_<index>" per processor.
   void DDA_Handle() override;
 
-  // Along the chain until a processor says stop.
+  // Along the chain until a processor says stop; processors that do not
+  // hear the kind are passed over.
   void Process(const eEvent& event);
+  // Whether any processor hears events of the kind.
+  bool Hears(int32_t kind) const;
+  // An event of the entity and the cause (and the struck part, when given),
+  // made and processed only when a processor hears its kind: hits are
+  // reported on the hot path of every fight.
+  void Report(int32_t kind, eGameEntity* entity, const eDamageCause& cause, const eTag* partKey = nullptr);
   // One casualty processor per player of the count, then the morale one.
   void Rebuild(int32_t playerCount);
   void Clear();
@@ -135,7 +151,16 @@ class eCollector : public DDA::eServer {
   void Write(eSDLWriter& writer);
 
  private:
+  // The kinds each processor hears, one bit per kind below 32 (kinds
+  // from 32 up are heard by every processor), and all of them together.
+  static uint32_t KindsHeard(const eProcessor& processor);
+  static bool InMask(uint32_t mask, int32_t kind) {
+    return kind < 0 || kind >= 32 || (mask & (1u << static_cast<uint32_t>(kind))) != 0;
+  }
+
   std::vector<std::unique_ptr<eProcessor>> processors_;
+  std::vector<uint32_t> heard_;
+  uint32_t anyHeard_ = 0;
   std::array<eCasualtyProcessor*, kMaxPlayers> perPlayer_{};
 };
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/service.h"
 #include "core/tags.h"
 #include "dda/server.h"
 #include "entity/extenders/burning.h"
@@ -255,6 +258,85 @@ TEST_F(IdentitiesAndStatistics, AKillSharesMoraleLossAmongTheVictimsAlliesByDist
   Scene::MoraleCalls().hasBrainAndSensor.Bind([&](const eActor* actor) { return actor != A(victim); });
   morale.Process(Scene::Stats::eEvent(Scene::Stats::kEventKill, victim, cause));
   EXPECT_TRUE(morale_.empty());
+}
+
+// Hits are reported on the hot path of every fight: the collector makes and
+// passes an event only when a processor hears its kind, and calls only the
+// processors that do. The built processors must do nothing with the kinds
+// they say they do not hear.
+TEST_F(IdentitiesAndStatistics, EventsReachOnlyTheProcessorsThatHearTheirKind) {
+  eGameEntity* shooter = Unit("rifleman", {0, 1, ""}, "human");
+  eGameEntity* victim = Unit("grunt", {1, 2, ""}, "human vehicle", Vec3(10, 0, 0));
+  eGameEntity* buddy = Unit("buddy", {1, 3, ""}, "human", Vec3(20, 0, 0));
+  allies_[A(victim)] = {A(buddy)};
+  Scene::eDamageCause cause;
+  cause.who.Set(shooter);
+  cause.kind = Scene::kDamageShot;
+
+  const std::vector<int32_t> kinds{Scene::Stats::kEventShot,  Scene::Stats::kEventHit,
+                                   Scene::Stats::kEventKill,  Scene::Stats::kEventHealth,
+                                   Scene::Stats::kEventLeave, Scene::Stats::kEventSceneSetUp,
+                                   Scene::Stats::kEventSceneDestroyed};
+  for (const int32_t kind : kinds) {
+    SCOPED_TRACE(kind);
+    eCasualtyProcessor casualties(ePlayerId(0));
+    Scene::Stats::eMoraleProcessor morale;
+    morale_.clear();
+    Scene::Stats::eEvent event(kind, victim, cause);
+    event.value = -0.5f;
+    EXPECT_TRUE(casualties.Process(event));
+    EXPECT_TRUE(morale.Process(event));
+    const bool counted = casualties.Describe() != "0$ ";
+    EXPECT_EQ(casualties.Hears(kind), counted) << casualties.Describe();
+    EXPECT_EQ(morale.Hears(kind), !morale_.empty());
+  }
+
+  // A processor of every kind, one of kills only that stops the chain, and
+  // a listener behind it.
+  struct eRecord : Scene::Stats::eProcessor {
+    eRecord(std::vector<std::string>& log, std::string name, int32_t only, bool pass)
+        : log_(log), name_(std::move(name)), only_(only), pass_(pass) {}
+    bool Process(const Scene::Stats::eEvent& event) override {
+      log_.push_back(name_ + " " + std::to_string(event.kind) + " " + event.partKey.GetText() + " " +
+                     (event.who.GetEntity() ? event.who.GetEntity()->GetDescName() : std::string("-")) + " " +
+                     std::to_string(event.damageKind));
+      return pass_;
+    }
+    bool Hears(int32_t kind) const override { return only_ < 0 || kind == only_; }
+    std::vector<std::string>& log_;
+    std::string name_;
+    int32_t only_;
+    bool pass_;
+  };
+  std::vector<std::string> log;
+  std::vector<std::string> journal;
+  Scene::Stats::eCollector collector;
+  collector.Rebuild(2);
+  Core::SetJournal([&](const std::string& entry) { journal.push_back(entry); });
+  EXPECT_FALSE(collector.Hears(Scene::Stats::kEventHit)) << "the built processors ignore hits";
+  EXPECT_TRUE(collector.Hears(Scene::Stats::kEventKill));
+  EXPECT_TRUE(collector.Hears(Scene::Stats::kEventHealth));
+  const eTag part("turret");
+  collector.Report(Scene::Stats::kEventHit, victim, cause, &part);
+  EXPECT_EQ(journal, std::vector<std::string>{"Scene::Stats::eCollector::Process"})
+      << "still journalled, and nothing else called";
+  EXPECT_TRUE(morale_.empty());
+
+  collector.AddProcessor(std::make_unique<eRecord>(log, "kills", Scene::Stats::kEventKill, false));
+  EXPECT_FALSE(collector.Hears(Scene::Stats::kEventHit));
+  collector.AddProcessor(std::make_unique<eRecord>(log, "all", -1, true));
+  EXPECT_TRUE(collector.Hears(Scene::Stats::kEventHit));
+  collector.Report(Scene::Stats::kEventHit, victim, cause, &part);
+  collector.Report(Scene::Stats::kEventHit, victim, cause);
+  collector.Report(Scene::Stats::kEventKill, victim, cause);
+  Core::SetJournal({});
+  EXPECT_EQ(log, (std::vector<std::string>{"all 2 turret rifleman 1", "all 2  rifleman 1", "kills 3  rifleman 1"}))
+      << "a processor that does not hear hits neither sees them nor stops them";
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "Scene::Stats::eCollector::Process"), 4);
+  EXPECT_EQ(collector.GetCasualtyProcessor(0)->Vehicles()[eCasualtyProcessor::kEnemy], 1);
+
+  collector.Clear();
+  EXPECT_FALSE(collector.Hears(Scene::Stats::kEventKill));
 }
 
 }  // namespace
