@@ -10,14 +10,16 @@
 #include "dda/param_hints.h"
 #include "dda/request.h"
 #include "dda/value.h"
+#include "editor/control/scene_control.h"
 #include "editor/dialogs_by_name.h"
+#include "editor/mission/cover_record.h"
 #include "editor/mission_parameters.h"
+#include "editor/services.h"
 #include "gui/dialog_factory.h"
 #include "gui/dialog_states.h"
 #include "mission/objects/modifier_files.h"
 #include "mission/objects/tasks.h"
 #include "mission/objects/vars.h"
-#include "mission/objects/zones.h"
 #include "mission/threads/functions.h"
 #include "mission/waypoints/waypoints.h"
 #include "scene/environment/environment_presets.h"
@@ -147,13 +149,19 @@ void eMissionProps::DrawWaypoints(Render::eContext& context) {
 }
 
 void eMissionProps::DrawZones(Render::eContext& context) {
-  if (show.zones.current) Helper::eZones::Instance().Draw(context);
+  if (!show.zones.current || !eSceneControl::IsRegistered(eTag("zone_manager"))) return;
+  // The zone mode draws the zones as it edits them; while it is the current
+  // mode it has drawn them this frame already.
+  eSceneControl* mode = eSceneControl::Get("zone_manager");
+  if (mode && mode != eSceneControl::Current()) mode->OnFrame(context);
 }
 
 void eMissionProps::DrawCovers(Render::eContext& context) {
-  (void)context;
   if (!show.covers.current) return;
-  Core::NoteStandIn("Perception, visibility and cover: the cover list is not built: no cover draws");
+  // Only the covers the designer named: the generated spots would bury them.
+  for (const Cover::eRecord& record : CoverList()) {
+    if (!record.name.IsEmpty()) Services::Covers().drawRecord(context, record);
+  }
 }
 
 void eMissionProps::DrawHelpers(Render::eContext& context) {

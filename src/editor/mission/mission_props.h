@@ -68,7 +68,8 @@ class eMissionProps : public DDA::eServer {
 
   // When `waypoints` is on: the mission's waypoints draw their helpers.
   void DrawWaypoints(Render::eContext& context);
-  // When `zones` is on: the mission's zones draw themselves.
+  // When `zones` is on: the zone mode draws the zones (unless it is the
+  // current mode, which has drawn them).
   void DrawZones(Render::eContext& context);
   // When `covers` is on: every named cover of the cover list.
   void DrawCovers(Render::eContext& context);

@@ -11,9 +11,11 @@
 #include "dda/path.h"
 #include "dda/server.h"
 #include "dda/value.h"
+#include "editor/mission/cover_record.h"
 #include "editor/mission/mission_props.h"
 #include "editor/mission/mission_state.h"
 #include "editor/mission/modifiers_window.h"
+#include "editor/services.h"
 #include "editor/tests/shell_fixture.h"
 #include "gui/dda/dda_editor.h"
 #include "gui/dialog_factory.h"
@@ -21,6 +23,7 @@
 #include "mission/objects/triggers.h"
 #include "mission/objects/vars.h"
 #include "mission/objects/zones.h"
+#include "render/context.h"
 #include "scene/players.h"
 #include "scene/scene_storage.h"
 
@@ -79,10 +82,22 @@ TEST_F(MissionWindows, PropertiesWindowListsTheMissionSettings) {
   for (const DDA::eListEntry& entry : entries) {
     if (!entry.path.IsGroup()) paths.push_back(entry.path.ToString());
   }
-  const std::vector<std::string> expected = {
-      "show/waypoints", "show/zones",      "show/covers", "player", "player/diplomacy", "player/aliaces", "fog",
-      "helpers/tasks",  "helpers/events",  "helpers/vars", "helpers/functions", "texts",          "breeds",
-      "environment",    "modifiers/dummy", "azimuth"};
+  const std::vector<std::string> expected = {"show/waypoints",
+                                             "show/zones",
+                                             "show/covers",
+                                             "player",
+                                             "player/diplomacy",
+                                             "player/aliaces",
+                                             "fog",
+                                             "helpers/tasks",
+                                             "helpers/events",
+                                             "helpers/vars",
+                                             "helpers/functions",
+                                             "texts",
+                                             "breeds",
+                                             "environment",
+                                             "modifiers/dummy",
+                                             "azimuth"};
   EXPECT_EQ(paths, expected);
   EXPECT_EQ(Listed(*window->editor, "modifiers/dummy"), "launch *.mod editor");
   window->Destroy();
@@ -129,6 +144,29 @@ TEST_F(MissionWindows, PlayerAndSwitchesMarkThePropertiesChanged) {
   props.show.Notify(0);
   EXPECT_TRUE(props.show.zones.saved);
   EXPECT_FALSE(DDA::IsModified(props)) << "committed";
+}
+
+// With the covers switch on, the named covers of the working list draw
+// themselves each frame; unnamed ones (the generated spots) do not, and with
+// the switch off nothing draws.
+TEST_F(MissionWindows, TheCoversSwitchDrawsTheNamedCovers) {
+  std::vector<Cover::eRecord>& list = SceneEditor::CoverList();
+  const std::vector<Cover::eRecord> kept = list;
+  list.assign(3, Cover::eRecord());
+  list[0].name = eTag("ridge");
+  list[2].name = eTag("ford");
+  std::vector<std::string> drawn;
+  SceneEditor::Services::Covers().drawRecord.Bind(
+      [&drawn](Render::eContext&, const Cover::eRecord& record) { drawn.push_back(record.name.GetText()); });
+  eMissionProps& props = eMissionProps::Instance();
+  Render::eContext context;
+  props.DrawCovers(context);
+  EXPECT_TRUE(drawn.empty()) << "the switch is off";
+  props.show.covers.current = true;
+  props.DrawCovers(context);
+  EXPECT_EQ(drawn, (std::vector<std::string>{"ridge", "ford"}));
+  SceneEditor::Services::Covers().drawRecord.Unbind();
+  list = kept;
 }
 
 // Saving a file the mission does not list still reads the listed files
