@@ -332,6 +332,31 @@ TEST_F(EntityManager, PasteCentresTheFreeEntitiesOnTheCursorAndRecordsASpawn) {
   EXPECT_EQ(SceneEntityCount(), before) << "undo removes the pasted entities";
 }
 
+// Track segments as locomotion makes them: straight lines that keep their
+// ends, deleted when the piece lets them go.
+class eTrackSegments {
+ public:
+  eTrackSegments() {
+    Entity::eLocomotionCalls& calls = Entity::LocomotionCalls();
+    calls.makeLine.Bind([this](const Vec2& a, const Vec2& b) {
+      ++live;
+      return new Trajectory::eBasic{a, b};
+    });
+    calls.deleteTrajectory.Bind([this](Trajectory::eBasic* segment) {
+      --live;
+      delete segment;
+    });
+  }
+  ~eTrackSegments() {
+    Entity::LocomotionCalls().makeLine.Unbind();
+    Entity::LocomotionCalls().deleteTrajectory.Unbind();
+  }
+  eTrackSegments(const eTrackSegments&) = delete;
+  eTrackSegments& operator=(const eTrackSegments&) = delete;
+
+  int live = 0;
+};
+
 // The level with a bus 0x12 whose one place seats its rider inside, hidden,
 // the rider 0x13, a crate, and a straight railway piece 0x14 of 100 units.
 class EntityManagerWithCarriers : public EntityManager {
@@ -351,6 +376,9 @@ class EntityManagerWithCarriers : public EntityManager {
   static eGameEntity* Bus() { return Scene::FindEntity(0x12); }
   static eGameEntity* Rider() { return Scene::FindEntity(0x13); }
   static eGameEntity* Rail() { return Scene::FindEntity(0x14); }
+
+  // Bound until the level is unloaded, which lets the pieces' segments go.
+  eTrackSegments tracks_;
 };
 
 TEST_F(EntityManagerWithCarriers, APastedPassengerStaysSeatedAndOnlyTheFreeOnesAreCentred) {
@@ -415,33 +443,7 @@ TEST_F(EntityManagerWithCarriers, APastedPassengerStaysSeatedAndOnlyTheFreeOnesA
   EXPECT_EQ(SceneEntityCount(), before) << "undo removes all three, the rider with its bus";
 }
 
-// Track segments as locomotion makes them: straight lines that keep their
-// ends, deleted when the piece lets them go.
-class eTrackSegments {
- public:
-  eTrackSegments() {
-    Entity::eLocomotionCalls& calls = Entity::LocomotionCalls();
-    calls.makeLine.Bind([this](const Vec2& a, const Vec2& b) {
-      ++live;
-      return new Trajectory::eBasic{a, b};
-    });
-    calls.deleteTrajectory.Bind([this](Trajectory::eBasic* segment) {
-      --live;
-      delete segment;
-    });
-  }
-  ~eTrackSegments() {
-    Entity::LocomotionCalls().makeLine.Unbind();
-    Entity::LocomotionCalls().deleteTrajectory.Unbind();
-  }
-  eTrackSegments(const eTrackSegments&) = delete;
-  eTrackSegments& operator=(const eTrackSegments&) = delete;
-
-  int live = 0;
-};
-
 TEST_F(EntityManagerWithCarriers, ARailwayPieceMovedByTheModeHasItsSegmentAtTheNewPlace) {
-  const eTrackSegments tracks;
   Rail()->NotifyTransform();
   Entity::eRailway* rail = Entity::eRailway::Find(Rail());
   ASSERT_NE(rail, nullptr);
@@ -459,7 +461,7 @@ TEST_F(EntityManagerWithCarriers, ARailwayPieceMovedByTheModeHasItsSegmentAtTheN
   EXPECT_NEAR(segment->a.y, 200.0f, 1e-3f);
   EXPECT_NEAR(segment->b.x, 400.0f, 1e-3f);
   EXPECT_NEAR(segment->b.y, 200.0f, 1e-3f);
-  EXPECT_EQ(tracks.live, 1) << "the old segment went";
+  EXPECT_EQ(tracks_.live, 1) << "the old segment went";
 
   // Turned by the mode (C held, the mouse sweeping about it), the segment
   // turns with it.
@@ -479,7 +481,6 @@ TEST_F(EntityManagerWithCarriers, ARailwayPieceMovedByTheModeHasItsSegmentAtTheN
 }
 
 TEST_F(EntityManagerWithCarriers, APiecePlacedWithinAMetreOfAnotherSnapsOntoItsLinkPoint) {
-  const eTrackSegments tracks;
   Rail()->NotifyTransform();  // the piece at the origin: its ends at 0 and 100
   const struct {
     float x;         // where the click puts the new piece's first end
