@@ -30,7 +30,7 @@ Helper::eWaypoint* Make(float x) {
 void Link(Helper::eWaypoint* from, const Helper::eWaypoint* to) {
   Helper::eWaypointLink link;
   link.target = to->GetWaypointName();
-  from->links.push_back(link);
+  from->AddLink(link);
 }
 
 }  // namespace
@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!pasted && waypoints.GetWaypoints().size() != 3) std::abort();
   for (int i = 0; i < 3; ++i) {
     if (waypoints.Find(Helper::eRemapableId(std::to_string(i))) != ring[i]) std::abort();
-    if (!pasted && ring[i]->links.size() != 1) std::abort();
-    for (const Helper::eWaypointLink& link : ring[i]->links) {
+    if (!pasted && ring[i]->GetLinks().size() != 1) std::abort();
+    for (const Helper::eWaypointLink& link : ring[i]->GetLinks()) {
       if (waypoints.Find(link.target) == nullptr) std::abort();
     }
   }

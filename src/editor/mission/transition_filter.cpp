@@ -75,11 +75,11 @@ std::string MidsText(const std::vector<uint16_t>& mids) {
   return text;
 }
 
-Helper::eWaypointLink* FindLink(Helper::eWaypoint* owner, const Helper::eRemapableId& target) {
+const Helper::eWaypointLink* FindLink(const Helper::eWaypoint* owner, const Helper::eRemapableId& target) {
   if (owner == nullptr) return nullptr;
-  const auto it = std::find_if(owner->links.begin(), owner->links.end(),
+  const auto it = std::find_if(owner->GetLinks().begin(), owner->GetLinks().end(),
                                [&](const Helper::eWaypointLink& link) { return link.target == target; });
-  return it == owner->links.end() ? nullptr : &*it;
+  return it == owner->GetLinks().end() ? nullptr : &*it;
 }
 
 eSE_TransitionFilter* eSE_TransitionFilter::Open(Helper::eWaypoint* owner, const Helper::eRemapableId& target) {
@@ -121,8 +121,7 @@ void eSE_TransitionFilter::Create() {
 
 void eSE_TransitionFilter::OnNotify(eNotifyInfo& info) {
   if (info.command == kOk) {
-    Helper::eWaypointLink* link = FindLink(owner_.Get(), target_);
-    if (link != nullptr) {
+    if (FindLink(owner_.Get(), target_) != nullptr) {
       std::vector<uint16_t> mids;
       std::string error;
       if (!ReadMids(mids_->GetCaption(), mids, error)) {
@@ -130,9 +129,8 @@ void eSE_TransitionFilter::OnNotify(eNotifyInfo& info) {
         (void)GUI::ShowMessage(error);
         return;
       }
-      link->inverse = inverse_->state == eCheckbox::kChecked;
-      link->mids = std::move(mids);
-      link->tag = eTag(tag_->GetCaption());
+      (void)owner_.Get()->SetLinkFilter(target_, std::move(mids), eTag(tag_->GetCaption()),
+                                        inverse_->state == eCheckbox::kChecked);
     }
   }
   eDialogBox::OnNotify(info);

@@ -35,7 +35,7 @@ bool ReadMids(const std::string& text, std::vector<uint16_t>& mids, std::string&
 // The mission ids as the box shows them: decimal, joined by single blanks.
 std::string MidsText(const std::vector<uint16_t>& mids);
 // The link of the owner to the target, or null.
-Helper::eWaypointLink* FindLink(Helper::eWaypoint* owner, const Helper::eRemapableId& target);
+const Helper::eWaypointLink* FindLink(const Helper::eWaypoint* owner, const Helper::eRemapableId& target);
 
 class eSE_TransitionFilter : public eDialogBox {
  public:

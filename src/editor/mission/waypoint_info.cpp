@@ -87,7 +87,7 @@ void eWaypointInfo::Rebuild() {
   list_->Clear();
   Helper::eWaypoint* waypoint = waypoint_.Get();
   if (waypoint != nullptr) {
-    for (const Helper::eWaypointLink& link : waypoint->links) {
+    for (const Helper::eWaypointLink& link : waypoint->GetLinks()) {
       (void)list_->AddItem(
           (eFormat(kRowFormat) << waypoint->GetWaypointName().GetText() << link.target.GetText()).GetText(), -1);
     }
@@ -103,7 +103,7 @@ void eWaypointInfo::Rebuild() {
 void eWaypointInfo::RowChosen() {
   Helper::eWaypoint* waypoint = waypoint_.Get();
   const int32_t row = list_ ? list_->selection : -1;
-  const bool chosen = waypoint != nullptr && row >= 0 && row < static_cast<int32_t>(waypoint->links.size());
+  const bool chosen = waypoint != nullptr && row >= 0 && row < static_cast<int32_t>(waypoint->GetLinks().size());
   weight_->SetEnabled(chosen);
   filterButton_->SetEnabled(chosen);
   Helper::eWaypoints& waypoints = Helper::eWaypoints::Instance();
@@ -113,7 +113,7 @@ void eWaypointInfo::RowChosen() {
     waypoints.SetHighlightedLink(Helper::eRemapableId(), Helper::eRemapableId());
     return;
   }
-  const Helper::eWaypointLink& link = waypoint->links[static_cast<size_t>(row)];
+  const Helper::eWaypointLink& link = waypoint->GetLinks()[static_cast<size_t>(row)];
   chosen_ = link.target;
   weight_->SetText(std::to_string(link.weight));
   waypoints.SetHighlightedLink(waypoint->GetWaypointName(), link.target);
@@ -139,13 +139,13 @@ void eWaypointInfo::OnNotify(eNotifyInfo& info) {
       OpenFilter();
       break;
     case kCommandWeightEntered: {
-      Helper::eWaypointLink* link = FindLink(waypoint_.Get(), chosen_);
+      const Helper::eWaypointLink* link = FindLink(waypoint_.Get(), chosen_);
       int32_t weight = 0;
       std::string error;
       if (link != nullptr && !ReadWeight(weight_->GetCaption(), weight, error)) {
         (void)GUI::ShowMessage(error);
       } else if (link != nullptr) {
-        link->weight = weight;
+        (void)waypoint_.Get()->SetLinkWeight(chosen_, weight);
       }
       RowChosen();
       break;

@@ -39,14 +39,14 @@ eLineMesh& RouteLines() {
 }
 
 bool HasLinkTo(const Helper::eWaypoint& from, const Helper::eRemapableId& to) {
-  return std::any_of(from.links.begin(), from.links.end(),
+  return std::any_of(from.GetLinks().begin(), from.GetLinks().end(),
                      [&](const Helper::eWaypointLink& link) { return link.target == to; });
 }
 
 void AppendLink(Helper::eWaypoint& from, const Helper::eWaypoint& to) {
   Helper::eWaypointLink link;
   link.target = to.GetWaypointName();
-  from.links.push_back(link);
+  from.AddLink(link);
 }
 
 }  // namespace
@@ -292,8 +292,7 @@ void eWaypointManager::Link(bool link) {
   }
   for (Helper::eWaypoint* a : selected) {
     for (const Helper::eWaypoint* b : selected) {
-      std::erase_if(a->links,
-                    [&](const Helper::eWaypointLink& each) { return each.target == b->GetWaypointName(); });
+      a->RemoveLinksIf([&](const Helper::eWaypointLink& each) { return each.target == b->GetWaypointName(); });
     }
   }
 }

@@ -19,39 +19,43 @@ namespace SceneEditor {
 bool FindRoute(std::vector<Helper::eWaypoint*>& route, Helper::eWaypoint* from, Helper::eWaypoint* to) {
   if (from == nullptr || to == nullptr || from->GetSlot() < 0) return false;
   const Helper::eWaypoints& collection = Helper::eWaypoints::Instance();
-  // Beside each waypoint of the route, the links of it still to try; a
-  // waypoint once entered is never entered again (whatever it reaches was
-  // tried from it).
+  // The walk reads link targets by slot from the collection's compact table
+  // and touches waypoints only for the route it returns.
+  const Helper::eWaypoints::eLinkSlots& graph = collection.GetLinkSlots();
+  // Beside each slot of the route, its links still to try; a waypoint once
+  // entered is never entered again (whatever it reaches was tried from it).
   struct eFrame {
-    const Helper::eWaypointLink* next;
-    const Helper::eWaypointLink* end;
+    uint32_t next;
+    uint32_t end;
+    int32_t slot;
   };
   std::vector<eFrame> frames;
   std::vector<char> visited(collection.GetSlotCount(), 0);
   for (const Helper::eWaypoint* waypoint : route) {
     if (waypoint->GetSlot() >= 0) visited[static_cast<size_t>(waypoint->GetSlot())] = 1;
   }
-  const auto enter = [&](Helper::eWaypoint* waypoint) {
-    route.push_back(waypoint);
-    frames.push_back({waypoint->links.data(), waypoint->links.data() + waypoint->links.size()});
+  const auto enter = [&](int32_t slot) {
+    const auto at = static_cast<size_t>(slot);
+    frames.push_back({graph.offsets[at], graph.offsets[at + 1], slot});
   };
+  const int32_t goal = to->GetSlot();
   visited[static_cast<size_t>(from->GetSlot())] = 1;
-  enter(from);
+  enter(from->GetSlot());
   while (!frames.empty()) {
     eFrame& frame = frames.back();
     if (frame.next == frame.end) {
-      route.pop_back();
       frames.pop_back();
       continue;
     }
-    const Helper::eWaypointLink& link = *frame.next++;
-    Helper::eWaypoint* target = collection.FindTarget(link);
-    // A link to no waypoint, and a waypoint already met, are passed by. The
-    // link's slot is the target's once it was found.
-    if (target == nullptr) continue;
-    char& mark = visited[static_cast<size_t>(link.targetSlot)];
+    const int32_t target = graph.targets[frame.next++];
+    // A link to no waypoint, and a waypoint already met, are passed by.
+    if (target < 0) continue;
+    char& mark = visited[static_cast<size_t>(target)];
     if (mark != 0) continue;
-    if (target == to) return true;
+    if (target == goal) {
+      for (const eFrame& on : frames) route.push_back(collection.GetSlotWaypoint(on.slot));
+      return true;
+    }
     mark = 1;
     enter(target);
   }
@@ -63,33 +67,31 @@ void WalkRoute(const Helper::eRemapableId& name, bool isStart, std::vector<char>
   const Helper::eWaypoints& collection = Helper::eWaypoints::Instance();
   Helper::eWaypoint* start = collection.Find(name);
   if (start == nullptr) return;
-  // The marks are read by slot, which a found link carries: a waypoint
-  // already chosen is passed by without being touched.
+  const Helper::eWaypoints::eLinkSlots& graph = collection.GetLinkSlots();
   const auto marked = [&](int32_t slot) {
-    return slot >= 0 && static_cast<size_t>(slot) < selected.size() && selected[static_cast<size_t>(slot)] != 0;
+    return static_cast<size_t>(slot) < selected.size() && selected[static_cast<size_t>(slot)] != 0;
   };
   struct ePending {
-    Helper::eWaypoint* waypoint;
     int32_t slot;
     bool first;
   };
   // Links are pushed in reverse, so they are met in link order, as a
   // recursive walk would meet them. A waypoint chosen before it is pushed
   // would be passed by when popped, so it is not pushed at all.
-  std::vector<ePending> pending{{start, start->GetSlot(), isStart}};
+  std::vector<ePending> pending{{start->GetSlot(), isStart}};
   while (!pending.empty()) {
     const ePending at = pending.back();
     pending.pop_back();
     if (!at.first) {
       if (marked(at.slot)) continue;
-      if (at.slot >= 0 && static_cast<size_t>(at.slot) < selected.size()) selected[static_cast<size_t>(at.slot)] = 1;
-      add(at.waypoint);
+      if (static_cast<size_t>(at.slot) < selected.size()) selected[static_cast<size_t>(at.slot)] = 1;
+      add(collection.GetSlotWaypoint(at.slot));
     }
-    for (auto link = at.waypoint->links.rbegin(); link != at.waypoint->links.rend(); ++link) {
-      Helper::eWaypoint* target = collection.FindTarget(*link);
-      // Found, the link's slot is the target's.
-      if (target == nullptr || marked(link->targetSlot)) continue;
-      pending.push_back({target, link->targetSlot, false});
+    const auto slot = static_cast<size_t>(at.slot);
+    for (uint32_t link = graph.offsets[slot + 1]; link > graph.offsets[slot]; --link) {
+      const int32_t target = graph.targets[link - 1];
+      if (target < 0 || marked(target)) continue;
+      pending.push_back({target, false});
     }
   }
 }

@@ -47,7 +47,7 @@ class WaypointDrawGl : public RenderTests::eGlRenderTest {
   static void LinkTo(Helper::eWaypoint* from, const Helper::eWaypoint* to) {
     Helper::eWaypointLink link;
     link.target = to->GetWaypointName();
-    from->links.push_back(link);
+    from->AddLink(link);
   }
   // The mode's frame and the legs, on black.
   void Present(const std::vector<SceneEditor::ePreviewLeg>& legs) {

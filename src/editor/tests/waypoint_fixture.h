@@ -66,16 +66,16 @@ class eWaypointWorld : public MissionTests::eMissionWorld {
   static void LinkTo(Helper::eWaypoint* from, const Helper::eWaypoint* to) {
     Helper::eWaypointLink link;
     link.target = to->GetWaypointName();
-    from->links.push_back(link);
+    from->AddLink(link);
   }
   static void LinkTo(Helper::eWaypoint* from, const char* name) {
     Helper::eWaypointLink link;
     link.target = Helper::eRemapableId(name);
-    from->links.push_back(link);
+    from->AddLink(link);
   }
   static std::vector<std::string> Targets(const Helper::eWaypoint* waypoint) {
     std::vector<std::string> out;
-    for (const Helper::eWaypointLink& link : waypoint->links) out.push_back(link.target.GetText());
+    for (const Helper::eWaypointLink& link : waypoint->GetLinks()) out.push_back(link.target.GetText());
     return out;
   }
   static std::string NameOf(const Helper::eWaypoint* waypoint) { return waypoint->GetWaypointName().GetText(); }

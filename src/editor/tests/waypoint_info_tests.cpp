@@ -46,7 +46,7 @@ class WaypointInfo : public DdaTestSupport::eDdaTest {
     Helper::eWaypointLink link;
     link.target = to->GetWaypointName();
     link.weight = weight;
-    from->links.push_back(link);
+    from->AddLink(link);
   }
   std::vector<std::string> Rows() const {
     std::vector<std::string> rows;
@@ -99,19 +99,18 @@ TEST_F(WaypointInfo, AWeightIsANumberOfZeroOrMoreElseNothingChanges) {
   for (const eCase& c : {eCase{"7", 7}, eCase{"0x10", 16}, eCase{"0", 0}, eCase{"x", -1}, eCase{"-1", -1},
                          eCase{"", -1}, eCase{"3x", -1}, eCase{"99999999999", -1}}) {
     SCOPED_TRACE(c.text);
-    a_->links[0].weight = 5;
+    ASSERT_TRUE(a_->SetLinkWeight(a_->GetLinks()[0].target, 5));
     panel_->GetWeight()->SetText(c.text);
     panel_->SendNotify(eWaypointInfo::kCommandWeightEntered, nullptr);
     const std::string message = TakeMessage();
-    EXPECT_EQ(a_->links[0].weight, c.weight < 0 ? 5 : c.weight);
+    EXPECT_EQ(a_->GetLinks()[0].weight, c.weight < 0 ? 5 : c.weight);
     EXPECT_EQ(message.empty(), c.weight >= 0) << message;
-    EXPECT_EQ(panel_->GetWeight()->GetCaption(), std::to_string(a_->links[0].weight));
+    EXPECT_EQ(panel_->GetWeight()->GetCaption(), std::to_string(a_->GetLinks()[0].weight));
   }
 }
 
 TEST_F(WaypointInfo, TheFilterBoxReadsMidsAndALowerCaseTag) {
-  a_->links[0].mids = {7, 8};
-  a_->links[0].tag = eTag("guard");
+  ASSERT_TRUE(a_->SetLinkFilter(a_->GetLinks()[0].target, {7, 8}, eTag("guard"), false));
   panel_->SetWaypoint(a_);
   panel_->SendNotify(eWaypointInfo::kCommandFilter, nullptr);
   auto* box = LastBox<eSE_TransitionFilter>();
@@ -127,28 +126,28 @@ TEST_F(WaypointInfo, TheFilterBoxReadsMidsAndALowerCaseTag) {
     box->SendNotify(eDialogBox::kOk, nullptr);
     EXPECT_NE(TakeMessage().find("is not a number from 0 to 65535"), std::string::npos);
     EXPECT_EQ(LastBox<eSE_TransitionFilter>(), box);
-    EXPECT_EQ(a_->links[0].mids, (std::vector<uint16_t>{7, 8}));
+    EXPECT_EQ(a_->GetLinks()[0].mids, (std::vector<uint16_t>{7, 8}));
   }
   box->GetMids()->SetText(" 1 2  65535 0x10 ");
   box->GetTag()->SetText("Tank Crew");
   box->GetInverse()->state = eCheckbox::kChecked;
   box->SendNotify(eDialogBox::kOk, nullptr);
   EXPECT_EQ(LastBox<eSE_TransitionFilter>(), nullptr);
-  EXPECT_EQ(a_->links[0].mids, (std::vector<uint16_t>{1, 2, 65535, 16}));
-  EXPECT_EQ(a_->links[0].tag.GetText(), "tank crew");
-  EXPECT_TRUE(a_->links[0].inverse);
+  EXPECT_EQ(a_->GetLinks()[0].mids, (std::vector<uint16_t>{1, 2, 65535, 16}));
+  EXPECT_EQ(a_->GetLinks()[0].tag.GetText(), "tank crew");
+  EXPECT_TRUE(a_->GetLinks()[0].inverse);
   // An empty tag is the empty tag; Cancel changes nothing.
   panel_->SendNotify(eWaypointInfo::kCommandFilter, nullptr);
   box = LastBox<eSE_TransitionFilter>();
   ASSERT_NE(box, nullptr);
   box->GetTag()->SetText("");
   box->SendNotify(eDialogBox::kCancel, nullptr);
-  EXPECT_EQ(a_->links[0].tag.GetText(), "tank crew");
+  EXPECT_EQ(a_->GetLinks()[0].tag.GetText(), "tank crew");
   panel_->SendNotify(eWaypointInfo::kCommandFilter, nullptr);
   box = LastBox<eSE_TransitionFilter>();
   box->GetTag()->SetText("");
   box->SendNotify(eDialogBox::kOk, nullptr);
-  EXPECT_TRUE(a_->links[0].tag.IsEmpty());
+  EXPECT_TRUE(a_->GetLinks()[0].tag.IsEmpty());
 }
 
 // The filter box of a link whose target (or owner) is deleted closes, and

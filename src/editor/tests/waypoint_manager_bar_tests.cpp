@@ -142,7 +142,7 @@ TEST_F(WaypointManagerBar, TheControlsFollowTheSelectionAndARouteIntoOtherGroups
   Helper::eWaypoint* b = Make("far");
   Helper::eWaypointLink link;
   link.target = b->GetWaypointName();
-  a->links.push_back(link);
+  a->AddLink(link);
   bar_->FillGroupList(false);
   bar_->ApplyGroup(true);
   EXPECT_FALSE(b->IsSelected()) << "hidden: another group";

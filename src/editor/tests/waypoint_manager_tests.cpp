@@ -149,7 +149,7 @@ TEST_F(WaypointManager, CutAndPasteMakesFreshNamesRewiresInnerLinksAndKeepsOuter
   // Shift+Delete puts the text on the clipboard and deletes.
   EXPECT_TRUE(Down(eManager::kKeyDelete, eManager::kModShift));
   EXPECT_EQ(Waypoints().GetWaypoints().size(), 1u);
-  EXPECT_TRUE(outside->links.empty()) << "the link to a deleted waypoint goes with it";
+  EXPECT_TRUE(outside->GetLinks().empty()) << "the link to a deleted waypoint goes with it";
   EXPECT_EQ(GUI::PasteFromClipboard(), text);
 
   mode_.Selection().Add(outside);

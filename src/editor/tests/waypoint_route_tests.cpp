@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -61,8 +62,8 @@ TEST_F(WaypointRoute, ADepthFirstSearchSkipsWaypointsOnTheRouteAndMissingTargets
   // round: both find A, X.
   for (const bool backFirst : {true, false}) {
     SCOPED_TRACE(backFirst);
-    a->links.clear();
-    x->links.clear();
+    a->ClearLinks();
+    x->ClearLinks();
     LinkTo(a, x);
     if (backFirst) LinkTo(x, a);
     LinkTo(x, b);
@@ -72,7 +73,7 @@ TEST_F(WaypointRoute, ADepthFirstSearchSkipsWaypointsOnTheRouteAndMissingTargets
     EXPECT_EQ(Names(route), (std::vector<std::string>{NameOf(a), NameOf(x)}));
   }
   // A link to no waypoint is passed by.
-  a->links.clear();
+  a->ClearLinks();
   LinkTo(a, "ghost");
   LinkTo(a, b);
   std::vector<eWaypoint*> route;
@@ -135,7 +136,7 @@ TEST_F(WaypointRoute, FindsARouteExactlyWhenTheEndIsReachable) {
     EXPECT_EQ(std::set<eWaypoint*>(route.begin(), route.end()).size(), route.size()) << "no repeats";
     route.push_back(nodes[static_cast<size_t>(to)]);
     for (size_t i = 0; i + 1 < route.size(); ++i) {
-      const auto& links = route[i]->links;
+      const auto& links = route[i]->GetLinks();
       EXPECT_TRUE(std::any_of(links.begin(), links.end(),
                               [&](const Helper::eWaypointLink& link) {
                                 return link.target == route[i + 1]->GetWaypointName();
@@ -208,7 +209,7 @@ TEST_F(WaypointRoute, RouteSelectionMatchesARecursiveWalkOnRandomGraphs) {
       return std::find(expected.begin(), expected.end(), waypoint) != expected.end();
     };
     std::function<void(eWaypoint*)> walk = [&](eWaypoint* from) {
-      for (const Helper::eWaypointLink& link : from->links) {
+      for (const Helper::eWaypointLink& link : from->GetLinks()) {
         eWaypoint* target = eWaypoint::Find(link.target);
         if (target == nullptr || chosen(target)) continue;
         expected.push_back(target);
@@ -221,6 +222,108 @@ TEST_F(WaypointRoute, RouteSelectionMatchesARecursiveWalkOnRandomGraphs) {
     if (walked) walk(start);
     mode_.SelectRoute(start->GetWaypointName(), isStart);
     EXPECT_EQ(Names(mode_.Selection().GetWaypoints()), Names(expected));
+  }
+  mode_.Selection().Clear();
+}
+
+// The route searches read where links lead from a table the collection
+// makes once and keeps until something changes. Each edit below follows a
+// search (so the table is made) and must be seen by the next one: the
+// waypoints the route selection reaches from A, and a route from A to
+// exactly those.
+TEST_F(WaypointRoute, EveryEditOfLinksOrWaypointsIsSeenByTheNextSearch) {
+  struct eNodes {
+    eWaypoint* a;
+    eWaypoint* b;
+    eWaypoint* c;
+    eWaypoint* d;
+  };
+  struct eCase {
+    const char* name;
+    // Edits and answers what a route selection from A reaches, in order.
+    std::function<std::vector<eWaypoint*>(eNodes&)> edit;
+  };
+  const std::vector<eCase> cases = {
+      {"link added", [](eNodes& n) {
+         LinkTo(n.d, n.c);
+         return std::vector<eWaypoint*>{n.b, n.d, n.c};
+       }},
+      {"link added by the mode", [this](eNodes& n) {
+         mode_.Selection().Add(n.d);
+         mode_.Selection().Add(n.c);
+         mode_.Link(true);
+         return std::vector<eWaypoint*>{n.b, n.d, n.c};
+       }},
+      {"links removed by the mode", [this](eNodes& n) {
+         mode_.Selection().Add(n.b);
+         mode_.Selection().Add(n.d);
+         mode_.Link(false);
+         return std::vector<eWaypoint*>{n.b};
+       }},
+      {"links cleared", [](eNodes& n) {
+         n.a->ClearLinks();
+         return std::vector<eWaypoint*>{};
+       }},
+      {"link retargeted", [](eNodes& n) {
+         std::map<Helper::eRemapableId, Helper::eRemapableId> renames{
+             {Helper::eRemapableId("ghost"), n.c->GetWaypointName()}};
+         n.b->RemapLinks(renames);
+         return std::vector<eWaypoint*>{n.b, n.c, n.d};
+       }},
+      {"waypoint added under a name linked to", [](eNodes& n) {
+         MissionTests::LoadHelperBlock("{waypoints {\"ghost\"}}");
+         return std::vector<eWaypoint*>{n.b, eWaypoint::Find(Helper::eRemapableId("ghost")), n.d};
+       }},
+      {"waypoint removed, the last slot moves", [](eNodes& n) {
+         // D, linked to from B, leaves the last slot for C's.
+         Waypoints().Remove(n.c);
+         return std::vector<eWaypoint*>{n.b, n.d};
+       }},
+      {"linked waypoint removed", [](eNodes& n) {
+         Waypoints().Remove(n.b);
+         return std::vector<eWaypoint*>{};
+       }},
+      {"waypoint deleted by the mode", [this](eNodes& n) {
+         mode_.Selection().Add(n.d);
+         EXPECT_TRUE(Down(eManager::kKeyDelete));
+         return std::vector<eWaypoint*>{n.b};
+       }},
+      {"paste", [this](eNodes& n) {
+         mode_.Selection().Add(n.b);
+         mode_.Selection().Add(n.d);
+         const std::string text = mode_.CopyText();
+         mode_.Selection().Clear();
+         // Autolinked from A; the copy of B leads to the copy of D.
+         mode_.Selection().Add(n.a);
+         EXPECT_TRUE(mode_.PasteText(text));
+         const std::vector<eWaypoint*> pasted = mode_.Selection().GetWaypoints();
+         EXPECT_EQ(pasted.size(), 2u);
+         if (pasted.size() != 2) return std::vector<eWaypoint*>{};
+         return std::vector<eWaypoint*>{n.b, n.d, pasted[0], pasted[1]};
+       }},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    mode_.Selection().Clear();
+    Waypoints().Clear();
+    // A -> B; B -> "ghost" (no waypoint), B -> D; C and D unlinked.
+    eNodes n{Waypoints().Create(), Waypoints().Create(), Waypoints().Create(), Waypoints().Create()};
+    LinkTo(n.a, n.b);
+    LinkTo(n.b, "ghost");
+    LinkTo(n.b, n.d);
+    mode_.SelectRoute(n.a->GetWaypointName(), true);
+    ASSERT_EQ(Names(mode_.Selection().GetWaypoints()), Names({n.b, n.d}));
+    mode_.Selection().Clear();
+    const std::vector<eWaypoint*> expected = c.edit(n);
+    mode_.Selection().Clear();
+    mode_.SelectRoute(n.a->GetWaypointName(), true);
+    EXPECT_EQ(Names(mode_.Selection().GetWaypoints()), Names(expected));
+    for (const auto& [name, waypoint] : Waypoints().GetWaypoints()) {
+      if (waypoint.Get() == n.a) continue;
+      std::vector<eWaypoint*> route;
+      const bool reached = std::find(expected.begin(), expected.end(), waypoint.Get()) != expected.end();
+      EXPECT_EQ(FindRoute(route, n.a, waypoint.Get()), reached) << name.GetText();
+    }
   }
   mode_.Selection().Clear();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -129,7 +130,7 @@ TEST_F(Waypoints, MissionIdsAreRemappedOnReading) {
   const uint16_t remapped = moved->record.id;
   ASSERT_NE(remapped, 5);
   Load(R"({waypoints {"a" {transition "b" {filter {mids 5 9}}}}})");
-  EXPECT_EQ(Waypoint("a").links[0].mids, (std::vector<uint16_t>{remapped, 9}));
+  EXPECT_EQ(Waypoint("a").GetLinks()[0].mids, (std::vector<uint16_t>{remapped, 9}));
 }
 
 TEST_F(Waypoints, WeightsShareTheDrawsAndAWeightOfZeroIsNeverChosen) {
@@ -243,8 +244,8 @@ TEST_F(Waypoints, ThePropertiesShowTheNameWithoutRenamingAndSavingReportsItsProg
 TEST_F(Waypoints, TheEditorDropsDanglingLinksAndRemapsPastedOnes) {
   Load(R"({waypoints {"a" {transition "gone"} {transition "b"} {transition "lost"}} {"b" {transition "a"}}})");
   eWaypoints::Instance().RemoveDanglingLinks();
-  ASSERT_EQ(Waypoint("a").links.size(), 1u);
-  EXPECT_EQ(Waypoint("a").links[0].target, Name("b"));
+  ASSERT_EQ(Waypoint("a").GetLinks().size(), 1u);
+  EXPECT_EQ(Waypoint("a").GetLinks()[0].target, Name("b"));
 
   // Pasted waypoints take fresh names, and their links follow the table.
   std::map<eRemapableId, eRemapableId> renames;
@@ -259,9 +260,87 @@ TEST_F(Waypoints, TheEditorDropsDanglingLinksAndRemapsPastedOnes) {
   for (eWaypoint* waypoint : pasted) waypoint->RemapLinks(renames);
   EXPECT_EQ(renames[Name("a")], Name("0"));
   EXPECT_EQ(renames[Name("b")], Name("1"));
-  EXPECT_EQ(Waypoint("0").links[0].target, Name("1"));
-  EXPECT_EQ(Waypoint("1").links[0].target, Name("0"));
-  EXPECT_EQ(Waypoint("a").links[0].target, Name("b")) << "the originals keep theirs";
+  EXPECT_EQ(Waypoint("0").GetLinks()[0].target, Name("1"));
+  EXPECT_EQ(Waypoint("1").GetLinks()[0].target, Name("0"));
+  EXPECT_EQ(Waypoint("a").GetLinks()[0].target, Name("b")) << "the originals keep theirs";
+}
+
+// The table of link targets by slot against the links resolved by name,
+// after every step of a random run of edits: waypoints made, loaded under a
+// name links wait for, removed (slots move); links added, removed, cleared,
+// retargeted and dropped as dangling.
+TEST_F(Waypoints, TheLinkTargetsBySlotFollowEveryEdit) {
+  eWaypoints& collection = eWaypoints::Instance();
+  std::mt19937 random(93);
+  const auto any = [&]() -> eWaypoint* {
+    if (collection.GetSlotCount() == 0) return nullptr;
+    return collection.GetSlotWaypoint(static_cast<int32_t>(random() % collection.GetSlotCount()));
+  };
+  const auto someName = [&]() {
+    eWaypoint* target = any();
+    return target != nullptr && random() % 4 != 0 ? target->GetWaypointName()
+                                                  : eRemapableId("n" + std::to_string(random() % 8));
+  };
+  int loaded = 0;
+  for (int step = 0; step < 600; ++step) {
+    SCOPED_TRACE(step);
+    eWaypoint* at = any();
+    switch (random() % 9) {
+      case 0:
+        (void)collection.Create();
+        break;
+      case 1:
+        // Under a name links may already lead to.
+        if (collection.Find(eRemapableId("n" + std::to_string(loaded % 8))) == nullptr) {
+          Load("{waypoints {\"n" + std::to_string(loaded % 8) + "\"}}");
+        }
+        ++loaded;
+        break;
+      case 2:
+        if (at != nullptr) collection.Remove(at);
+        break;
+      case 3:
+      case 4:
+        if (at != nullptr) {
+          eWaypointLink link;
+          link.target = someName();
+          at->AddLink(link);
+        }
+        break;
+      case 5:
+        if (at != nullptr && !at->GetLinks().empty()) {
+          const eRemapableId gone = at->GetLinks()[random() % at->GetLinks().size()].target;
+          (void)at->RemoveLinksIf([&](const eWaypointLink& link) { return link.target == gone; });
+        }
+        break;
+      case 6:
+        if (at != nullptr && !at->GetLinks().empty()) {
+          std::map<eRemapableId, eRemapableId> renames{{at->GetLinks().front().target, someName()}};
+          at->RemapLinks(renames);
+        }
+        break;
+      case 7:
+        if (at != nullptr && random() % 3 == 0) at->ClearLinks();
+        break;
+      default:
+        if (random() % 4 == 0) collection.RemoveDanglingLinks();
+        break;
+    }
+    const eWaypoints::eLinkSlots& table = collection.GetLinkSlots();
+    ASSERT_EQ(table.offsets.size(), collection.GetSlotCount() + 1);
+    for (size_t slot = 0; slot < collection.GetSlotCount(); ++slot) {
+      const eWaypoint* from = collection.GetSlotWaypoint(static_cast<int32_t>(slot));
+      ASSERT_EQ(from->GetSlot(), static_cast<int32_t>(slot));
+      std::vector<int32_t> expected;
+      for (const eWaypointLink& link : from->GetLinks()) {
+        const eWaypoint* target = collection.Find(link.target);
+        expected.push_back(target != nullptr ? target->GetSlot() : -1);
+      }
+      const std::vector<int32_t> actual(table.targets.begin() + table.offsets[slot],
+                                        table.targets.begin() + table.offsets[slot + 1]);
+      ASSERT_EQ(actual, expected) << "slot " << slot;
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 #include "core/error.h"
 #include "core/random.h"
@@ -50,7 +51,7 @@ constexpr float kOffsetZEpsilon = 0.00001f;
 eRemapableId WalkToPredecessor(const eWaypoint& waypoint, const eRemapableId& target,
                                std::set<const eWaypoint*>& entered) {
   entered.insert(&waypoint);
-  for (const eWaypointLink& link : waypoint.links) {
+  for (const eWaypointLink& link : waypoint.GetLinks()) {
     if (link.target == target) return waypoint.GetWaypointName();
     const eWaypoint* next = eWaypoint::Find(link.target);
     if (next == nullptr || entered.count(next) != 0) continue;
@@ -105,12 +106,47 @@ void eWaypoint::DDA_Handle() {
   DDA::Parameter<float>("offset", &offsetz);
 }
 
+void eWaypoint::LinksChanged() { eWaypoints::Instance().InvalidateLinkSlots(); }
+
+void eWaypoint::AddLink(eWaypointLink link) {
+  links_.push_back(std::move(link));
+  LinksChanged();
+}
+
+void eWaypoint::ClearLinks() {
+  if (links_.empty()) return;
+  links_.clear();
+  LinksChanged();
+}
+
+eWaypointLink* eWaypoint::FirstLinkTo(const eRemapableId& target) {
+  const auto it =
+      std::find_if(links_.begin(), links_.end(), [&](const eWaypointLink& link) { return link.target == target; });
+  return it == links_.end() ? nullptr : &*it;
+}
+
+bool eWaypoint::SetLinkWeight(const eRemapableId& target, int32_t weight) {
+  eWaypointLink* link = FirstLinkTo(target);
+  if (link == nullptr) return false;
+  link->weight = weight;
+  return true;
+}
+
+bool eWaypoint::SetLinkFilter(const eRemapableId& target, std::vector<uint16_t> mids, eTag tag, bool inverse) {
+  eWaypointLink* link = FirstLinkTo(target);
+  if (link == nullptr) return false;
+  link->mids = std::move(mids);
+  link->tag = std::move(tag);
+  link->inverse = inverse;
+  return true;
+}
+
 eRemapableId eWaypoint::ChooseNext(eActor* actor, const eRemapableId& cameFrom) const {
-  if (links.empty()) return eRemapableId();
+  if (links_.empty()) return eRemapableId();
   bool backLink = false;
   int64_t sum = 0;
   std::vector<const eWaypointLink*> candidates;
-  for (const eWaypointLink& link : links) {
+  for (const eWaypointLink& link : links_) {
     if (link.target == cameFrom) {
       backLink = true;
       continue;
@@ -144,10 +180,14 @@ void eWaypoint::Search(eSearch& search) {
 }
 
 void eWaypoint::RemapLinks(const std::map<eRemapableId, eRemapableId>& renames) {
-  for (eWaypointLink& link : links) {
+  bool changed = false;
+  for (eWaypointLink& link : links_) {
     const auto it = renames.find(link.target);
-    if (it != renames.end()) link.target = it->second;
+    if (it == renames.end()) continue;
+    link.target = it->second;
+    changed = true;
   }
+  if (changed) LinksChanged();
 }
 
 void eWaypoint::Read(int32_t phase, eSDLReader& reader) {
@@ -183,17 +223,20 @@ void eWaypoint::Read(int32_t phase, eSDLReader& reader) {
 }
 
 void eWaypoint::ReadLink(eSDLReader& reader) {
-  links.emplace_back();
-  ReadName(reader, links.back().target);
+  // Read into a waypoint not registered yet, as a rule; told anyway, as the
+  // link joins at once.
+  LinksChanged();
+  eWaypointLink& link = links_.emplace_back();
+  ReadName(reader, link.target);
   reader.PushKeywordList(g_linkKeywords);
   while (reader.Peek(eSDLToken::BlockStart)) {
     reader.ExpectBlockStart();
     switch (reader.GetKeywordId()) {
       case kLinkWeight:
-        links.back().weight = reader.GetInt();
+        link.weight = reader.GetInt();
         break;
       case kLinkFilter:
-        ReadFilter(reader, links.back());
+        ReadFilter(reader, link);
         break;
       default:
         ERROR_REPORT("unexpected token");
@@ -245,7 +288,7 @@ void eWaypoint::WriteWaypoint(eSDLWriter& writer) const {
     writer.Stream().WriteFloat(offsetz);
     writer << eSDLWriter::EndBlock;
   }
-  for (const eWaypointLink& link : links) {
+  for (const eWaypointLink& link : links_) {
     writer.OpenBlock(kWaypointTransition);
     WriteName(link.target, writer);
     writer.PushKeywordList(g_linkKeywords);

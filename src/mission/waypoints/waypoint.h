@@ -15,6 +15,7 @@
 // Main thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -97,7 +98,25 @@ class eWaypoint : public ePointed, public SoftLinkable {
   // The identifier the numeric name holds, -1 for none.
   int32_t GetReservedId() const { return reservedId_; }
 
-  std::vector<eWaypointLink> links;
+  // The links in order. Every change of them goes through the methods
+  // below, which tell the collection that its table of link targets by slot
+  // (eWaypoints::GetLinkSlots) is out of date.
+  const std::vector<eWaypointLink>& GetLinks() const { return links_; }
+  void AddLink(eWaypointLink link);
+  // Removes the links the predicate picks, keeping the order of the others;
+  // the number removed.
+  template <class Predicate>
+  size_t RemoveLinksIf(Predicate remove) {
+    const size_t removed = std::erase_if(links_, remove);
+    if (removed != 0) LinksChanged();
+    return removed;
+  }
+  void ClearLinks();
+  // The weight, or the filter, of the first link to the target (which
+  // stays): false when there is none.
+  bool SetLinkWeight(const eRemapableId& target, int32_t weight);
+  bool SetLinkFilter(const eRemapableId& target, std::vector<uint16_t> mids, eTag tag, bool inverse);
+
   float radius = kDefaultRadius;
   float offsetz = 0.0f;
 
@@ -108,8 +127,11 @@ class eWaypoint : public ePointed, public SoftLinkable {
   friend class eWaypoints;
 
   void ReadLink(eSDLReader& reader);
+  eWaypointLink* FirstLinkTo(const eRemapableId& target);
+  void LinksChanged();
   void ReadFilter(eSDLReader& reader, eWaypointLink& link);
 
+  std::vector<eWaypointLink> links_;
   std::unique_ptr<Thread::eBlock> commands_;
   eRemapableId name_;
   eRemapableId group_;

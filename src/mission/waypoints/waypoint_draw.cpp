@@ -38,7 +38,7 @@ constexpr uint32_t kWaypointHighlightOn = 0xFFFFFF00;
 constexpr uint32_t kWaypointHighlightOff = 0xFFFF8000;
 
 bool LinksTo(const eWaypoint& from, const eRemapableId& to) {
-  for (const eWaypointLink& link : from.links) {
+  for (const eWaypointLink& link : from.GetLinks()) {
     if (link.target == to) return true;
   }
   return false;
@@ -95,7 +95,7 @@ void eWaypoints::DrawInto(Render::eContext& context, eLineMesh& lines, const eFr
   }
   const bool blinkOn = (Platform::GetTickCount() / kWaypointBlinkMs) % 2 == 0;
   for (auto& [name, waypoint] : waypoints_) {
-    for (const eWaypointLink& link : waypoint->links) {
+    for (const eWaypointLink& link : waypoint->GetLinks()) {
       const eWaypoint* target = Find(link.target);
       if (target == nullptr) continue;
       if (drawn.count(waypoint.Get()) == 0 && drawn.count(target) == 0) continue;

@@ -68,6 +68,24 @@ void eWaypoints::Register(tRef<eWaypoint> waypoint) {
   byRecord_[&added->name_.GetText()] = added;
   added->slot_ = static_cast<int32_t>(slots_.size());
   slots_.push_back({added, &added->name_.GetText()});
+  // Links to its name, dangling until now, lead somewhere.
+  InvalidateLinkSlots();
+}
+
+const eWaypoints::eLinkSlots& eWaypoints::GetLinkSlots() const {
+  if (linkSlotsValid_) return linkSlots_;
+  linkSlots_.offsets.clear();
+  linkSlots_.targets.clear();
+  linkSlots_.offsets.reserve(slots_.size() + 1);
+  linkSlots_.offsets.push_back(0);
+  for (const eSlot& slot : slots_) {
+    for (const eWaypointLink& link : slot.waypoint->GetLinks()) {
+      linkSlots_.targets.push_back(FindTarget(link) != nullptr ? link.targetSlot : -1);
+    }
+    linkSlots_.offsets.push_back(static_cast<uint32_t>(linkSlots_.targets.size()));
+  }
+  linkSlotsValid_ = true;
+  return linkSlots_;
 }
 
 void eWaypoints::Load(eSDLReader& reader) {
@@ -159,6 +177,7 @@ void eWaypoints::Remove(eWaypoint* waypoint) {
   last.waypoint->slot_ = waypoint->slot_;
   slots_.pop_back();
   waypoint->slot_ = -1;
+  InvalidateLinkSlots();
   waypoints_.erase(it);
 }
 
@@ -170,6 +189,7 @@ void eWaypoints::Clear() {
   }
   byRecord_.clear();
   slots_.clear();
+  InvalidateLinkSlots();
   waypoints_.clear();
   groups_.clear();
   currentGroup_ = eRemapableId();
@@ -208,7 +228,7 @@ void eWaypoints::Save(eSDLWriter& writer) const {
 
 void eWaypoints::RemoveDanglingLinks() {
   for (auto& [name, waypoint] : waypoints_) {
-    std::erase_if(waypoint->links, [this](const eWaypointLink& link) { return Find(link.target) == nullptr; });
+    waypoint->RemoveLinksIf([this](const eWaypointLink& link) { return Find(link.target) == nullptr; });
   }
 }
 

@@ -64,6 +64,25 @@ class eWaypoints : public eHelpers {
     link.targetSlot = found ? found->slot_ : -1;
     return found;
   }
+  // The waypoint in the slot, or null past the last.
+  eWaypoint* GetSlotWaypoint(int32_t slot) const {
+    return slot >= 0 && static_cast<size_t>(slot) < slots_.size() ? slots_[static_cast<size_t>(slot)].waypoint
+                                                                    : nullptr;
+  }
+  // Every waypoint's link targets by slot, in link order (-1 for a link to
+  // no waypoint): the targets of slot s are targets[offsets[s]] up to
+  // targets[offsets[s + 1]]. Route searches walk this small table instead
+  // of the waypoints and their links, which are spread over the heap.
+  struct eLinkSlots {
+    std::vector<uint32_t> offsets;
+    std::vector<int32_t> targets;
+  };
+  // Made again on first use after any change that can alter it: a waypoint
+  // registered or removed (a slot moves), the collection cleared, links
+  // added, removed or retargeted (eWaypoint tells through
+  // InvalidateLinkSlots).
+  const eLinkSlots& GetLinkSlots() const;
+  void InvalidateLinkSlots() { linkSlotsValid_ = false; }
   const std::map<eRemapableId, tRef<eWaypoint>>& GetWaypoints() const { return waypoints_; }
   const std::vector<eRemapableId>& GetGroups() const { return groups_; }
   // The group new waypoints join (the empty name: the default group).
@@ -130,6 +149,8 @@ class eWaypoints : public eHelpers {
     const std::string* name;
   };
   std::vector<eSlot> slots_;
+  mutable eLinkSlots linkSlots_;
+  mutable bool linkSlotsValid_ = false;
   std::vector<eRemapableId> groups_;
   eRemapableId currentGroup_;
   eRemapableId highlightFrom_;
