@@ -44,6 +44,7 @@ class EditorLevel : public IoTests::GameFolderTest {
   {Entity "tank" 0x10}
   {Entity "crate" 0x11}
 })");
+    WriteMoreFiles();
     IO::Repository::Clear();
     IO::MountResources("", -1);
     Entity::Raw::Init();
@@ -67,6 +68,9 @@ class EditorLevel : public IoTests::GameFolderTest {
     Scene::Environment::Presets().Clear();
     IoTests::GameFolderTest::TearDown();
   }
+
+  // A derived fixture's own descriptions, or its own map over the one above.
+  virtual void WriteMoreFiles() {}
 
   static Scene::eEditorManager& Manager() { return *static_cast<Scene::eEditorManager*>(Scene::GetManager()); }
 

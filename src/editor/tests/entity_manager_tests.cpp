@@ -20,8 +20,10 @@
 #include "editor/history.h"
 #include "editor/tests/editor_level_fixture.h"
 #include "entity/entity.h"
+#include "entity/extenders/railway.h"
 #include "entity/game_entity/game_entity.h"
 #include "entity/placement/placement_services.h"
+#include "entity/placement/placer.h"
 #include "entity/services.h"
 #include "gui/clipboard.h"
 #include "gui/device_state.h"
@@ -29,6 +31,15 @@
 #include "scene/id_registries.h"
 #include "scene/scene_object.h"
 #include "scene/scene_record.h"
+
+// The test's track segments: locomotion is not part of the editor.
+namespace Trajectory {
+class eBasic {
+ public:
+  Vec2 a;
+  Vec2 b;
+};
+}  // namespace Trajectory
 
 namespace EditorTests {
 namespace {
@@ -319,6 +330,180 @@ TEST_F(EntityManager, PasteCentresTheFreeEntitiesOnTheCursorAndRecordsASpawn) {
   mode_->OnRelease();
   while (History::LastApplied()) History::Undo();
   EXPECT_EQ(SceneEntityCount(), before) << "undo removes the pasted entities";
+}
+
+// Track segments as locomotion makes them: straight lines that keep their
+// ends, deleted when the piece lets them go.
+class eTrackSegments {
+ public:
+  eTrackSegments() {
+    Entity::eLocomotionCalls& calls = Entity::LocomotionCalls();
+    calls.makeLine.Bind([this](const Vec2& a, const Vec2& b) {
+      ++live;
+      return new Trajectory::eBasic{a, b};
+    });
+    calls.deleteTrajectory.Bind([this](Trajectory::eBasic* segment) {
+      --live;
+      delete segment;
+    });
+  }
+  ~eTrackSegments() {
+    Entity::LocomotionCalls().makeLine.Unbind();
+    Entity::LocomotionCalls().deleteTrajectory.Unbind();
+  }
+  eTrackSegments(const eTrackSegments&) = delete;
+  eTrackSegments& operator=(const eTrackSegments&) = delete;
+
+  int live = 0;
+};
+
+// The level with a bus 0x12 whose one place seats its rider inside, hidden,
+// the rider 0x13, a crate, and a straight railway piece 0x14 of 100 units.
+class EntityManagerWithCarriers : public EntityManager {
+ protected:
+  void WriteMoreFiles() override {
+    Write("entity/bus.def", R"({game_entity {Skeleton {Bone "body"}} {Placer {Place "passenger"}}})");
+    Write("entity/rail.def", R"({game_entity {Skeleton {Bone "track"}}
+  {Extender "railway" {LinkPoint 0 0} {LinkPoint 100 0} {Path 0 1}}})");
+    Write("map/test/map", R"({map
+  {Entity "tank" 0x10}
+  {Entity "crate" 0x11}
+  {Entity "bus" 0x12}
+  {Entity "crate" 0x13}
+  {Entity "rail" 0x14}
+})");
+  }
+  static eGameEntity* Bus() { return Scene::FindEntity(0x12); }
+  static eGameEntity* Rider() { return Scene::FindEntity(0x13); }
+  static eGameEntity* Rail() { return Scene::FindEntity(0x14); }
+
+  // Bound until the level is unloaded, which lets the pieces' segments go.
+  eTrackSegments tracks_;
+};
+
+TEST_F(EntityManagerWithCarriers, APastedPassengerStaysSeatedAndOnlyTheFreeOnesAreCentred) {
+  Bus()->WorldMatrix().T = Vec3(100.0f, 0.0f, 0.0f);
+  Bus()->NotifyTransform();
+  Crate()->WorldMatrix().T = Vec3(0.0f, 50.0f, 0.0f);
+  Crate()->NotifyTransform();
+  ASSERT_TRUE(Bus()->GetPlacer().TakePlace(Rider(), 0));
+  ASSERT_TRUE(Rider()->IsLinked());
+  Select({Bus(), Crate(), Rider()});
+  ASSERT_TRUE(Down(eEntityManager::kKeyC, eEntityManager::kModCtrl));
+  const size_t before = SceneEntityCount();
+  const Vec3 cursor(400.0f, -300.0f, 0.0f);
+  ground_ = [cursor](const tPoint2<int>&) { return cursor; };
+  ASSERT_TRUE(Down(eEntityManager::kKeyV, eEntityManager::kModCtrl));
+  ASSERT_EQ(SceneEntityCount(), before + 3);
+  // The log file ends its lines with CR LF.
+  EXPECT_NE(log_.Content().find("Clipboard paste: 3 entities\r\n"), std::string::npos) << log_.Content();
+
+  // The pasted bus holds a pasted rider; the originals keep theirs.
+  const std::vector<tRef<eGameEntity>>& all = Scene::GetCurrent()->GetEntities();
+  std::vector<eGameEntity*> pasted;
+  for (size_t i = before; i < all.size(); ++i) pasted.push_back(all[i].Get());
+  eGameEntity* bus = nullptr;
+  eGameEntity* crate = nullptr;
+  eGameEntity* rider = nullptr;
+  for (eGameEntity* entity : pasted) {
+    if (!entity->GetPlacer().IsSharedEmpty()) {
+      bus = entity;
+    } else if (entity->IsLinked()) {
+      rider = entity;
+    } else {
+      crate = entity;
+    }
+  }
+  ASSERT_NE(bus, nullptr);
+  ASSERT_NE(crate, nullptr);
+  ASSERT_NE(rider, nullptr) << "the passenger came back seated";
+  EXPECT_EQ(bus->GetPlacer().GetPlaces()[0].GetOccupant(), rider);
+  EXPECT_EQ(Bus()->GetPlacer().GetPlaces()[0].GetOccupant(), Rider());
+
+  // The two free ones are centred on the cursor as a group; the rider is
+  // not moved on its own but rides with the bus.
+  const std::vector<eEntity*> selected = mode_->Selection().GetEntities();
+  EXPECT_EQ(selected.size(), 2u);
+  const Vec3 a = bus->GetPosition();
+  const Vec3 b = crate->GetPosition();
+  EXPECT_NEAR((a.x + b.x) / 2.0f, cursor.x, 1e-3f);
+  EXPECT_NEAR((a.y + b.y) / 2.0f, cursor.y, 1e-3f);
+  EXPECT_NEAR(a.x - b.x, 100.0f, 1e-3f);
+  EXPECT_NEAR(a.y - b.y, -50.0f, 1e-3f);
+  // Seated inside, the rider does not follow the bus's matrix: the paste
+  // must leave it where its copy was, not shift it with the free ones.
+  const Vec3 seat = rider->GetPosition();
+  const Vec3 original = Rider()->GetPosition();
+  EXPECT_NEAR(seat.x, original.x, 1e-3f);
+  EXPECT_NEAR(seat.y, original.y, 1e-3f);
+  mode_->OnRelease();
+  EXPECT_EQ(bus->GetPlacer().GetPlaces()[0].GetOccupant(), rider) << "still seated after the group is put down";
+  while (History::LastApplied()) History::Undo();
+  Scene::GetCurrent()->PurgeRemovedEntities();
+  EXPECT_EQ(SceneEntityCount(), before) << "undo removes all three, the rider with its bus";
+}
+
+TEST_F(EntityManagerWithCarriers, ARailwayPieceMovedByTheModeHasItsSegmentAtTheNewPlace) {
+  Rail()->NotifyTransform();
+  Entity::eRailway* rail = Entity::eRailway::Find(Rail());
+  ASSERT_NE(rail, nullptr);
+  Select({Rail()});
+  // A right click with the piece selected puts it on the ground there.
+  const Vec3 target(300.0f, 200.0f, 0.0f);
+  ground_ = [target](const tPoint2<int>&) { return target; };
+  (void)Down(eEntityManager::kRightButton);
+  Up(eEntityManager::kRightButton);
+  ASSERT_NEAR(Rail()->GetPosition().x, target.x, 1e-3f);
+  ASSERT_NEAR(Rail()->GetPosition().y, target.y, 1e-3f);
+  const Trajectory::eBasic* segment = rail->GetSegment(0);
+  ASSERT_NE(segment, nullptr);
+  EXPECT_NEAR(segment->a.x, 300.0f, 1e-3f);
+  EXPECT_NEAR(segment->a.y, 200.0f, 1e-3f);
+  EXPECT_NEAR(segment->b.x, 400.0f, 1e-3f);
+  EXPECT_NEAR(segment->b.y, 200.0f, 1e-3f);
+  EXPECT_EQ(tracks_.live, 1) << "the old segment went";
+
+  // Turned by the mode (C held, the mouse sweeping about it), the segment
+  // turns with it.
+  const Vec3 centre = target;
+  ground_ = [centre](const tPoint2<int>& pixel) {
+    const float a = static_cast<float>(pixel.x) * 0.1f * kEntityDegree;
+    return Vec3(centre.x + 100.0f * std::cos(a), centre.y + 100.0f * std::sin(a), 0.0f);
+  };
+  Move(0, 240);
+  ASSERT_TRUE(Down(eEntityManager::kKeyC));
+  Move(900, 240);  // 90 degrees
+  Up(eEntityManager::kKeyC);
+  segment = rail->GetSegment(0);
+  ASSERT_NE(segment, nullptr);
+  EXPECT_NEAR(segment->b.x - segment->a.x, 0.0f, 1e-2f);
+  EXPECT_NEAR(segment->b.y - segment->a.y, 100.0f, 1e-2f);
+}
+
+TEST_F(EntityManagerWithCarriers, APiecePlacedWithinAMetreOfAnotherSnapsOntoItsLinkPoint) {
+  Rail()->NotifyTransform();  // the piece at the origin: its ends at 0 and 100
+  const struct {
+    float x;         // where the click puts the new piece's first end
+    float expected;  // where it ends up
+  } cases[] = {{118.0f, 100.0f}, {82.0f, 100.0f}, {121.0f, 121.0f}};
+  mode_->Choose("rail", eTag());
+  ASSERT_TRUE(mode_->IsHolding());
+  for (const auto& c : cases) {
+    const Vec3 at(c.x, 0.0f, 0.0f);
+    ground_ = [at](const tPoint2<int>&) { return at; };
+    const size_t before = SceneEntityCount();
+    (void)Down(eEntityManager::kLeftButton);
+    Up(eEntityManager::kLeftButton);
+    ASSERT_EQ(SceneEntityCount(), before + 1) << c.x;
+    eGameEntity* placed = Scene::GetCurrent()->GetEntities().back().Get();
+    EXPECT_NEAR(placed->GetPosition().x, c.expected, 1e-3f) << c.x;
+    Entity::eRailway* rail = Entity::eRailway::Find(placed);
+    ASSERT_NE(rail, nullptr);
+    ASSERT_FALSE(rail->GetWorldPoints().empty());
+    EXPECT_NEAR(rail->GetWorldPoints()[0].x, c.expected, 1e-3f) << c.x;
+    placed->Remove(0);
+    Scene::GetCurrent()->PurgeRemovedEntities();
+  }
 }
 
 TEST_F(EntityManager, RefusedClipboardTextsLeaveTheSceneAndTheHistoryAlone) {

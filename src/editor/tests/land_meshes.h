@@ -1,15 +1,19 @@
 // Lands made in code for the terrain editor's tests and benchmarks: a big
 // mesh from a list of positions and faces (position, normal up, white, one
-// texture coordinate set: 36 bytes a vertex) and a flat grid of squares.
+// texture coordinate set: 36 bytes a vertex), a flat grid of squares, and
+// the flat square a land patch presses into the heightmap.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "math/vec3.h"
 #include "platform/counted_ref.h"
 #include "view/big_mesh/big_mesh.h"
+#include "view/mesh/poly_mesh.h"
+#include "view/poly_view.h"
 
 namespace LandTests {
 
@@ -58,6 +62,40 @@ inline tRef<eBigMesh> FlatMesh(int32_t cells, float step) {
     }
   }
   return MakeMesh(positions, indices);
+}
+
+// A view of one flat square, [0, size] x [0, size] at height z facing up
+// (position, normal, one texture coordinate set), as a land patch's "land"
+// bone carries it.
+inline tRef<ePolyView> FlatSquareView(float size, float z) {
+  struct eVertex {
+    Vec3 position;
+    Vec3 normal;
+    float u, v;
+  };
+  constexpr uint32_t kFormat = 0x112;
+  tRef<ePolyMesh> mesh(new ePolyMesh(false), kAdoptRef);
+  mesh->Create(kFormat, 4, 6);
+  auto* vertices = static_cast<eVertex*>(mesh->LockVertices(eVideoMesh::LockWrite, 0, 0));
+  const Vec3 up(0.0f, 0.0f, 1.0f);
+  vertices[0] = {{0.0f, 0.0f, z}, up, 0.0f, 0.0f};
+  vertices[1] = {{size, 0.0f, z}, up, 1.0f, 0.0f};
+  vertices[2] = {{0.0f, size, z}, up, 0.0f, 1.0f};
+  vertices[3] = {{size, size, z}, up, 1.0f, 1.0f};
+  mesh->UnlockVertices();
+  auto* indices = static_cast<uint16_t*>(mesh->LockIndices(eVideoMesh::LockWrite, 0, 0));
+  const uint16_t quad[6] = {0, 1, 3, 0, 3, 2};
+  std::memcpy(indices, quad, sizeof quad);
+  mesh->UnlockIndices();
+  eMultiMesh::eSubMesh sub;
+  sub.info = tRef<eMultiMesh::eSMInfo>(new eMultiMesh::eSMInfo(), kAdoptRef);
+  sub.info->format = kFormat;
+  sub.info->triangleCount = 2;
+  mesh->subMeshes.push_back(std::move(sub));
+  mesh->bounds = Box3(Vec3(0, 0, z), Vec3(size, size, z));
+  tRef<ePolyView> view(new ePolyView(), kAdoptRef);
+  view->SetMesh(tRef<eMultiMesh>(mesh.Get()));
+  return view;
 }
 
 }  // namespace LandTests
