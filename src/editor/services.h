@@ -136,6 +136,9 @@ struct eActorServices : Core::eServiceGroup {
   // The deleted mark (which also marks the actors the actor carries).
   Core::tService<bool(const eActor* actor)> isMarkedDeleted{*this, "eActor::IsMarkedDeleted"};
   Core::tService<void(eActor* actor)> markDeleted{*this, "eActor::MarkDeleted", "no actor is marked deleted"};
+  // A newly spawned actor joins the player the designer works as.
+  Core::tService<void(eActor* actor, uint8_t player)> changePlayer{*this, "eActor::ChangePlayer",
+                                                                   "a spawned actor keeps its description's player"};
 
   // The squads, for the squad manager bar. Squads are the actors' own:
   // the editor holds them as opaque pointers between two refreshes only.

@@ -22,8 +22,8 @@
 #include "entity/placement/placement_services.h"
 #include "entity/services.h"
 #include "entity/spawn.h"
-#include "gui/cursors.h"
 #include "gui/clipboard.h"
+#include "gui/cursors.h"
 #include "gui/device_state.h"
 #include "gui/input_root.h"
 #include "io/key_tree.h"
@@ -31,6 +31,8 @@
 #include "math/rotation.h"
 #include "math/rotation_scale.h"
 #include "render/camera.h"
+#include "scene/actor_services.h"
+#include "scene/players.h"
 #include "scene/scene_object.h"
 #include "scene/terrain/territory.h"
 
@@ -57,8 +59,9 @@ constexpr int32_t kSpawnBreedMask = 14;
 // Half away from zero.
 float RoundLockSteps(float x) { return x >= 0.0f ? std::floor(x + 0.5f) : std::ceil(x - 0.5f); }
 
-uint32_t EntityManagerModifiers() { return GUI::GetKeyModifiers() & (eEntityManager::kModShift | eEntityManager::kModCtrl |
-                                                             eEntityManager::kModAlt); }
+uint32_t EntityManagerModifiers() {
+  return GUI::GetKeyModifiers() & (eEntityManager::kModShift | eEntityManager::kModCtrl | eEntityManager::kModAlt);
+}
 
 // The terrain effect of the entity's land extender and of the entities it
 // holds, recursively, off or back on.
@@ -179,6 +182,9 @@ eEntity* eEntityManager::SpawnAtCursor() {
   request.SetName(typeName_).SetPosition(ground);
   tRef<eEntity> entity = request.Spawn();
   if (!entity) return nullptr;
+  if (eActor* actor = Scene::ActorCalls().fromEntity(entity.Get())) {
+    Services::Actors().changePlayer(actor, Scene::GetCurrentPlayer().Get());
+  }
   if (!breed_.GetText().empty()) Services::Humans().setBreed(entity.Get(), breed_.GetText(), kSpawnBreedMask);
   ApplySeason(entity.Get());
   if (Entity::eRailway* railway = Entity::eRailway::Find(entity.Get())) railway->SnapToNeighbours();
@@ -479,8 +485,7 @@ void eEntityManager::OnMouseMove(const tPoint2<int>& point) {
       Tumble(point);
       break;
     case kStateScale: {
-      const float step =
-          static_cast<float>((lastMouse_.x + lastMouse_.y) - (point.x + point.y)) * kEntityScalePerPixel;
+      const float step = static_cast<float>((lastMouse_.x + lastMouse_.y) - (point.x + point.y)) * kEntityScalePerPixel;
       for (eEntity* entity : Entities()) entity->SetScale(entity->GetScale() + step);
       break;
     }

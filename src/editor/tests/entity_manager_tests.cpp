@@ -18,6 +18,7 @@
 #include "editor/entities/entity_manager.h"
 #include "editor/entities/entity_text.h"
 #include "editor/history.h"
+#include "editor/services.h"
 #include "editor/tests/editor_level_fixture.h"
 #include "entity/entity.h"
 #include "entity/extenders/railway.h"
@@ -28,7 +29,9 @@
 #include "gui/clipboard.h"
 #include "gui/device_state.h"
 #include "render/camera.h"
+#include "scene/actor_services.h"
 #include "scene/id_registries.h"
+#include "scene/players.h"
 #include "scene/scene_object.h"
 #include "scene/scene_record.h"
 
@@ -244,9 +247,14 @@ TEST_F(EntityManager, SelectionFlagsFollowTheModifiersAndTheDocument) {
     uint32_t modifiers;
     int32_t document;
     int flags;
-  } cases[] = {{0, 1, 0x419},           {M::kModCtrl, 1, 0x19},   {M::kModAlt, 1, 0x499},
-               {0, 2, 0x51E},           {M::kModCtrl, 2, 0x11E},  {M::kModCtrl | M::kModAlt, 2, 0x11A},
-               {M::kModShift, 0, 0x418}, {M::kModShift | M::kModCtrl, 0, 0x18}};
+  } cases[] = {{0, 1, 0x419},
+               {M::kModCtrl, 1, 0x19},
+               {M::kModAlt, 1, 0x499},
+               {0, 2, 0x51E},
+               {M::kModCtrl, 2, 0x11E},
+               {M::kModCtrl | M::kModAlt, 2, 0x11A},
+               {M::kModShift, 0, 0x418},
+               {M::kModShift | M::kModCtrl, 0, 0x18}};
   for (const auto& c : cases) {
     EXPECT_EQ(eEntityManager::SelectionFlagsFor(c.modifiers, c.document), c.flags)
         << std::hex << c.modifiers << " in " << c.document;
@@ -574,6 +582,31 @@ TEST_F(EntityManager, SpawnPlacementAndDeleteAppearInTheHistoryAndEvent1011Clear
   EXPECT_EQ(History::GetCount(), 0u);
   EXPECT_TRUE(History::IsClean(1));
   EXPECT_TRUE(History::IsClean(2));
+}
+
+// A spawned actor is handed to the player the designer works as; an entity
+// that is no actor is not.
+TEST_F(EntityManager, ASpawnedActorJoinsTheCurrentPlayer) {
+  std::vector<uint8_t> given;
+  eActor* const actor = reinterpret_cast<eActor*>(&given);  // opaque: only passed through
+  for (const bool isActor : {false, true}) {
+    SCOPED_TRACE(isActor);
+    given.clear();
+    Scene::ActorCalls().fromEntity.Bind([&](eEntity*) { return isActor ? actor : nullptr; });
+    SceneEditor::Services::Actors().changePlayer.Bind([&](eActor* who, uint8_t player) {
+      EXPECT_EQ(who, actor);
+      given.push_back(player);
+    });
+    Scene::SetCurrentPlayer(Scene::ePlayerId(static_cast<unsigned char>(3)));
+    mode_->Choose("crate", eTag());
+    mouse_ = tPoint2<int>(200, 200);
+    (void)Down(eEntityManager::kLeftButton);
+    Up(eEntityManager::kLeftButton);
+    EXPECT_EQ(given, isActor ? std::vector<uint8_t>{3} : std::vector<uint8_t>{});
+  }
+  Scene::ActorCalls().fromEntity.Unbind();
+  SceneEditor::Services::Actors().changePlayer.Unbind();
+  Scene::SetCurrentPlayer(Scene::ePlayerId());
 }
 
 TEST_F(EntityManager, AChoiceWithoutPrototypeWarnsAndHoldsNothing) {
