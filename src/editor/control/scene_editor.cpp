@@ -104,6 +104,16 @@ bool eSceneEditor::UpdateCursor() {
   return eSceneControl::UpdateCursor();
 }
 
+void eSceneEditor::PressRightButton() {
+  OnPress();
+  if (IsHolding()) {
+    SetDragState(0);
+    return;
+  }
+  SetDragState(kDragPressOnly);
+  SetState(kStatePressed);
+}
+
 void eSceneEditor::BeginHold() {
   dragState_ = 0;
   holding_ = true;

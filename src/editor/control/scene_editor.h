@@ -64,6 +64,10 @@ class eSceneEditor : public eSceneControl {
   virtual eBone* GetHeldModel() { return nullptr; }
 
   void BeginHold();
+  // The right button's press, as the editing modes share it: while holding
+  // it starts nothing; otherwise it waits (state 17) to become a click or a
+  // drag. The caller passes it by while a band is drawn.
+  void PressRightButton();
   // Moves the selection by the ground distance from the grab point to the
   // ground under the pixel.
   void DragStep(const tPoint2<int>& point);

@@ -307,13 +307,7 @@ bool eEntityManager::OnInputDown(const eInputEvent& event) {
       return false;
     case kRightButton:
       if (GetDragState() != 0) return false;
-      OnPress();
-      if (IsHolding()) {
-        SetDragState(0);
-      } else {
-        SetDragState(kDragPressOnly);
-        SetState(kStatePressed);
-      }
+      PressRightButton();
       return false;
     default:
       return false;

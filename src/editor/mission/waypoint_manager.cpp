@@ -26,8 +26,7 @@ namespace SceneEditor {
 namespace {
 
 eSceneControl* CreateWaypointManager() { return new eWaypointManager(); }
-const eSceneControl::eRegistration s_waypointManagerRegistration(eWaypointManager::kModeName,
-                                                                 &CreateWaypointManager);
+const eSceneControl::eRegistration s_waypointManagerRegistration(eWaypointManager::kModeName, &CreateWaypointManager);
 
 constexpr const char* kClipboardBlock = "waypoints";
 
@@ -107,13 +106,7 @@ bool eWaypointManager::OnInputDown(const eInputEvent& event) {
       return false;
     case kRightButton:
       if (GetDragState() != 0) return false;
-      OnPress();
-      if (IsHolding()) {
-        SetDragState(0);
-      } else {
-        SetDragState(kDragPressOnly);
-        SetState(kStatePressed);
-      }
+      PressRightButton();
       return false;
     default:
       return false;
