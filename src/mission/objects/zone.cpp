@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "core/error.h"
@@ -38,6 +39,13 @@ double ZoneTurn(const Vec2& p, const Vec2& b, const Vec2& c) {
          (static_cast<double>(b.y) - p.y) * (static_cast<double>(c.x) - p.x);
 }
 float ZoneDistance(const Vec2& a, const Vec2& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// Figures compared to the bit: a NaN the designer typed is as still as any
+// other figure, and a signed zero that moved is a move.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 }  // namespace
 
 eZone::eZone() = default;
@@ -45,7 +53,11 @@ eZone::eZone() = default;
 eZone::~eZone() { SoftLink<eGameEntity>::UnlinkRange(inside_.data(), inside_.data() + inside_.size()); }
 
 const eBoundingArea& eZone::GetArea() {
-  if (!area_) area_ = MakeArea();
+  if (!area_ || !SameBits(areaPosition_, GetPosition()) || !IsBuiltShape()) {
+    area_ = MakeArea();
+    areaPosition_ = GetPosition();
+    KeepBuiltShape();
+  }
   return *area_;
 }
 
@@ -242,6 +254,10 @@ void eZoneCircle::WriteOwn(eSDLWriter& writer) const {
   writer << eSDLWriter::EndBlock;
 }
 
+bool eZoneCircle::IsBuiltShape() const { return SameBits(builtRadius_, radius); }
+
+void eZoneCircle::KeepBuiltShape() { builtRadius_ = radius; }
+
 // --- Polygon ---------------------------------------------------------------------------
 
 bool eZonePolygonal::IsConvex() const {
@@ -299,6 +315,13 @@ std::unique_ptr<eBoundingArea> eZonePolygonal::MakeArea() const {
   area->outline.Init(outline, centre);
   return area;
 }
+
+bool eZonePolygonal::IsBuiltShape() const {
+  return builtPoints_.size() == points.size() &&
+         (points.empty() || std::memcmp(builtPoints_.data(), points.data(), points.size() * sizeof(Vec2)) == 0);
+}
+
+void eZonePolygonal::KeepBuiltShape() { builtPoints_ = points; }
 
 int eZonePolygonal::InsertPoint(const Vec3& point) {
   const Vec3& at = GetPosition();

@@ -2,7 +2,9 @@
 // mission logic asks about: which actors stand inside (refreshed every
 // 250 ms of game time from a random first phase), whether a unit touches
 // the area, and which scene signals were heard inside it. The area is built
-// on first use and kept for the zone's life.
+// on first use and built again when the zone has moved or changed its shape
+// since (the editor moves and reshapes zones in place, and a mission
+// simulated afterwards must ask about where they now lie).
 //
 // A game saved during play keeps the inside list as it stood and when it is
 // refreshed next, so that a loaded game reads the list its zone held and
@@ -49,9 +51,11 @@ class eZone : public ePointed {
   ~eZone() override;
 
   virtual eKind GetKind() const = 0;
-  // Builds the area (once).
+  // Builds the area from the zone's position and shape as they stand.
   virtual std::unique_ptr<eBoundingArea> MakeArea() const = 0;
-  // The area, built on first use.
+  // The area of the zone's present position and shape: built on first use
+  // and again after a move or a change of radius or points (compared to the
+  // bit, so nothing is rebuilt while the zone stands still).
   const eBoundingArea& GetArea();
 
   const eRemapableId& GetZoneName() const { return name_; }
@@ -106,6 +110,10 @@ class eZone : public ePointed {
  protected:
   virtual void ReadOwn(int32_t id, eSDLReader& reader) = 0;
   virtual void WriteOwn(eSDLWriter& writer) const = 0;
+  // Whether the kind's shape is still the one the area was built from, and
+  // remembering it once the area is built.
+  virtual bool IsBuiltShape() const = 0;
+  virtual void KeepBuiltShape() = 0;
 
  private:
   friend class eZones;
@@ -125,6 +133,7 @@ class eZone : public ePointed {
   std::vector<eActor*> foundActors_;
   std::vector<eActor*> insideActors_;
   std::unique_ptr<eBoundingArea> area_;
+  Vec3 areaPosition_;
   eRemapableId name_;
   eRemapableId nameRead_;
   int32_t nextUpdate_ = 0;
@@ -144,6 +153,11 @@ class eZoneCircle : public eZone {
  protected:
   void ReadOwn(int32_t id, eSDLReader& reader) override;
   void WriteOwn(eSDLWriter& writer) const override;
+  bool IsBuiltShape() const override;
+  void KeepBuiltShape() override;
+
+ private:
+  float builtRadius_ = 0.0f;
 };
 
 class eZonePolygonal : public eZone {
@@ -166,6 +180,11 @@ class eZonePolygonal : public eZone {
  protected:
   void ReadOwn(int32_t id, eSDLReader& reader) override;
   void WriteOwn(eSDLWriter& writer) const override;
+  bool IsBuiltShape() const override;
+  void KeepBuiltShape() override;
+
+ private:
+  std::vector<Vec2> builtPoints_;
 };
 
 }  // namespace Helper

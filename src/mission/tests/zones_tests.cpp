@@ -171,6 +171,38 @@ TEST_F(Zones, AUnitCountsWhereItsHoldersGroundCircleIsAndOnlyWhileLinkedWhenInac
   EXPECT_FALSE(field.Contains(walker)) << "inactive and not linked: never inside";
 }
 
+TEST_F(Zones, TheAreaFollowsTheZoneWhenItIsMovedOrReshaped) {
+  Load(R"({zone "circle" {Name "c"} {position 0 0 0} {Radius 100}}
+          {zone "poly" {Name "p"} {position 0 0 0} {Point 0 0} {Point 50 0} {Point 50 50} {Point 0 50}})");
+  auto& circle = static_cast<Helper::eZoneCircle&>(Zone("c"));
+  auto& polygon = static_cast<Helper::eZonePolygonal&>(Zone("p"));
+  const Vec3 near(150.0f, 0.0f, 0.0f);
+  const Vec3 far(1000.0f, 1000.0f, 0.0f);
+  const Vec3 beyondSquare(75.0f, 25.0f, 0.0f);
+  EXPECT_FALSE(circle.GetArea().Contains(near));
+  EXPECT_TRUE(polygon.GetArea().Contains(Vec3(25.0f, 25.0f, 0.0f)));
+  EXPECT_FALSE(polygon.GetArea().Contains(beyondSquare));
+
+  circle.radius = 200.0f;
+  EXPECT_TRUE(circle.GetArea().Contains(near)) << "a wider radius";
+  circle.SetPositionRaw(Vec3(1000.0f, 900.0f, 0.0f));
+  EXPECT_FALSE(circle.GetArea().Contains(near)) << "moved away";
+  EXPECT_TRUE(circle.GetArea().Contains(far));
+
+  polygon.points[1] = Vec2(100.0f, 0.0f);
+  polygon.points[2] = Vec2(100.0f, 50.0f);
+  EXPECT_TRUE(polygon.GetArea().Contains(beyondSquare)) << "points dragged outwards";
+  EXPECT_EQ(polygon.InsertPoint(Vec3(120.0f, 25.0f, 0.0f)), 2);
+  EXPECT_TRUE(polygon.GetArea().Contains(Vec3(110.0f, 25.0f, 0.0f))) << "a point inserted";
+  polygon.SetPositionRaw(Vec3(1000.0f, 1000.0f, 0.0f));
+  EXPECT_FALSE(polygon.GetArea().Contains(beyondSquare));
+  EXPECT_TRUE(polygon.GetArea().Contains(Vec3(1075.0f, 1025.0f, 0.0f)));
+
+  // Standing still, the same area is handed out again.
+  const eBoundingArea* kept = &polygon.GetArea();
+  EXPECT_EQ(&polygon.GetArea(), kept);
+}
+
 TEST_F(Zones, TheInsideListHoldsActorsAndIsRefreshedEvery250MsFromARandomPhase) {
   Load(R"({zone "circle" {Name "field"} {position 0 0 0} {Radius 100}})");
   eZone& field = Zone("field");
