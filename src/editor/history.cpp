@@ -23,6 +23,8 @@ struct eHistoryState {
   int64_t total = 0;
   size_t cursor = 0;
   uint8_t baseClean = 0;
+  // Kinds changed by edits the history does not record, since last saved.
+  uint8_t changedOutside = 0;
   bool applying = false;
 };
 
@@ -153,6 +155,7 @@ void Clear(uint8_t cleanFlags) {
   CutFrom(0);
   state.cursor = 0;
   state.baseClean = cleanFlags;
+  state.changedOutside &= static_cast<uint8_t>(~cleanFlags);
   SendChanged(kKindMap);
   SendChanged(kKindMission);
 }
@@ -161,6 +164,7 @@ void MarkSaved(int kind) {
   eHistoryState& state = HistoryState();
   const uint8_t bit = KindBit(kind);
   state.baseClean &= ~bit;
+  state.changedOutside &= static_cast<uint8_t>(~bit);
   for (const auto& operation : state.operations) {
     if (operation->kind == kind) operation->savedMark = false;
   }
@@ -172,7 +176,16 @@ void MarkSaved(int kind) {
   SendChanged(kind);
 }
 
+void MarkChangedOutside(int kind) {
+  eHistoryState& state = HistoryState();
+  const uint8_t bit = KindBit(kind);
+  if ((state.changedOutside & bit) != 0) return;
+  state.changedOutside |= bit;
+  SendChanged(kind);
+}
+
 bool IsClean(int kind) {
+  if ((HistoryState().changedOutside & KindBit(kind)) != 0) return false;
   if (const eOperation* latest = LatestChange(kind)) return latest->savedMark;
   return (HistoryState().baseClean & KindBit(kind)) != 0;
 }

@@ -19,6 +19,10 @@
 // 1064 (kind in param, editor mode in data) from the operation and moves
 // nothing.
 //
+// Some edits are not in the history (the mission's zones): MarkChangedOutside
+// makes the kind unclean until it is saved or the history cleared as clean,
+// whatever is undone meanwhile, so that leaving asks to save them too.
+//
 // The scene manager's "Editor::eUndo::ClearModified" (after a map or mission
 // file was written) is bound to MarkSaved of kind 1 or 2.
 //
@@ -85,10 +89,14 @@ void Add(std::unique_ptr<eOperation> operation);
 void Undo();
 void Redo();
 // Deletes every operation; the base clean flags become the argument (bit 1
-// the map, bit 2 the mission); event 1066 with 1, then with 2.
+// the map, bit 2 the mission), and a kind given clean forgets its edits
+// outside the history; event 1066 with 1, then with 2.
 void Clear(uint8_t cleanFlags);
 // The current state of the kind is its saved state.
 void MarkSaved(int kind);
+// The kind was changed by an edit the history does not record; event 1066
+// (the kind in param) when it was clean of such edits before.
+void MarkChangedOutside(int kind);
 bool IsClean(int kind);
 // Bit 1 (2) IsClean(1), bit 2 (4) IsClean(2).
 uint8_t GetCleanFlags();

@@ -6,6 +6,7 @@
 #include "core/error.h"
 #include "editor/control/pick_point.h"
 #include "editor/control/scene_view.h"
+#include "editor/history.h"
 #include "gui/cursors.h"
 #include "gui/device_state.h"
 #include "gui/dialog.h"
@@ -104,8 +105,11 @@ bool eZoneManager::CreateZone(const Helper::eRemapableId& name, int32_t kind) {
   current_ = tRef<Helper::eZone>(zones.Add(std::move(zone), name));
   selectedPoint_ = -1;
   hoveredPoint_ = -1;
+  ZoneChanged();
   return true;
 }
+
+void eZoneManager::ZoneChanged() { History::MarkChangedOutside(History::kKindMission); }
 
 void eZoneManager::MoveZone(const Vec3& point) {
   if (!current_) return;
@@ -113,6 +117,7 @@ void eZoneManager::MoveZone(const Vec3& point) {
   const Vec3& at = current_->GetPosition();
   if (target.x == at.x && target.y == at.y && target.z == at.z) return;
   current_->MoveTo(target);
+  ZoneChanged();
 }
 
 void eZoneManager::Recenter() {
@@ -157,6 +162,7 @@ void eZoneManager::ReleaseZone() {
   const tRef<Helper::eZone> zone = current_;
   current_ = nullptr;
   Helper::eZones::Instance().Remove(zone.Get());
+  ZoneChanged();
 }
 
 void eZoneManager::SelectZone(const Helper::eRemapableId& name) {
@@ -176,6 +182,7 @@ bool eZoneManager::DeleteSelectedPoint() {
   polygon->points.erase(polygon->points.begin() + selectedPoint_);
   selectedPoint_ = selectedPoint_ == 0 ? count - 2 : selectedPoint_ - 1;
   Recenter();
+  ZoneChanged();
   return true;
 }
 
@@ -232,15 +239,18 @@ void eZoneManager::OnMouseMove(const tPoint2<int>& point) {
           const Vec2& p = savedPoints_[i];
           polygon->points[i] = Vec2(p.x * c - p.y * s, p.x * s + p.y * c);
         }
+        ZoneChanged();
       }
       break;
     case StateEditing:
       if (Helper::eZoneCircle* circle = GetCircle()) {
         circle->radius = length;
+        ZoneChanged();
       } else if (Helper::eZonePolygonal* polygon = GetPolygon()) {
         if (selectedPoint_ >= 0 && selectedPoint_ < static_cast<int32_t>(polygon->points.size())) {
           polygon->points[static_cast<size_t>(selectedPoint_)] = Vec2(lx, ly);
           Recenter();
+          ZoneChanged();
         }
       }
       break;
@@ -286,6 +296,7 @@ bool eZoneManager::OnInputDown(const eInputEvent& event) {
         if (Helper::eZonePolygonal* polygon = GetPolygon()) {
           selectedPoint_ = polygon->InsertPoint(ground);
           Recenter();
+          ZoneChanged();
           Tell(kBarRefresh);
         }
         break;

@@ -117,6 +117,9 @@ class eZoneManager : public eSceneEditor {
   // previous point (from the first, the last) becomes the selected one.
   // False when nothing was removed.
   bool DeleteSelectedPoint();
+  // Zone edits are not in the undo history, so each one marks the mission
+  // changed by itself: leaving or loading another mission asks to save.
+  static void ZoneChanged();
 
   Helper::eZone* GetCurrentZone() const { return current_.Get(); }
   Helper::eZonePolygonal* GetPolygon() const;

@@ -228,7 +228,10 @@ void eZoneManagerBar::TypedRadius() {
     char* end = nullptr;
     const float metres = std::strtof(text.c_str(), &end);
     // Text that is no number, and a radius of zero or less, leave it.
-    if (end != text.c_str() && metres > 0.0f) circle->radius = metres * kUnitsPerMetre;
+    if (end != text.c_str() && metres > 0.0f) {
+      circle->radius = metres * kUnitsPerMetre;
+      eZoneManager::ZoneChanged();
+    }
   }
   ShowValues();
 }

@@ -147,6 +147,29 @@ TEST_F(HistoryTest, CleanMarksFollowTheSavedPoint) {
   EXPECT_EQ(History::GetCleanFlags(), 2);
 }
 
+TEST_F(HistoryTest, AnEditOutsideTheHistoryKeepsItsKindUncleanUntilSaved) {
+  eHistoryEvents log;
+  Add(2);
+  History::MarkSaved(2);
+  log.events.clear();
+  History::MarkChangedOutside(2);
+  History::MarkChangedOutside(2);
+  EXPECT_EQ(log.events, (std::vector<std::pair<int, int>>{{1066, 2}})) << "once, when it becomes unclean";
+  EXPECT_FALSE(History::IsClean(2));
+  EXPECT_TRUE(History::IsClean(1)) << "the map's mark is its own";
+  Add(2);
+  History::Undo();
+  EXPECT_FALSE(History::IsClean(2)) << "undoing the recorded change leaves the other one";
+  History::MarkSaved(2);
+  EXPECT_TRUE(History::IsClean(2));
+
+  History::MarkChangedOutside(2);
+  History::Clear(2);
+  EXPECT_FALSE(History::IsClean(2)) << "a clear that does not say the mission is clean";
+  History::Clear(4);
+  EXPECT_TRUE(History::IsClean(2));
+}
+
 TEST_F(HistoryTest, ASelectionChangeKeepsTheKindClean) {
   History::Clear(2);
   Add(1, 0, false);

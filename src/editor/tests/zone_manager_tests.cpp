@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "editor/control/pick_point.h"
+#include "editor/history.h"
 #include "editor/mission/zone_manager.h"
 #include "gui/device_state.h"
 #include "mission/helpers.h"
@@ -301,6 +303,49 @@ TEST_F(ZoneManager, CtrlRightDragTurnsThePolygonTowardsTheMouse) {
   Down(eZoneManager::kRightButton);
   EXPECT_EQ(mode_.GetZoneState(), eZoneManager::StateIdle);
   EXPECT_EQ(mode_.GetSelectedPoint(), -1);
+}
+
+// Zone edits are not in the undo history: each marks the mission changed by
+// itself, so that leaving asks to save them; looking and choosing do not.
+TEST_F(ZoneManager, EveryZoneEditMarksTheMissionChangedAndLookingDoesNot) {
+  struct eCase {
+    const char* what;
+    int32_t kind;
+    std::function<void()> gesture;
+    bool changes;
+  };
+  const eCase cases[] = {
+      {"a new zone", 0, [&] { (void)mode_.CreateZone(Helper::eRemapableId("other"), 1); }, true},
+      {"a taken name", 0, [&] { (void)mode_.CreateZone(Helper::eRemapableId("z"), 1); }, false},
+      {"the centre dragged", 0, [&] { Hover(5.0f, 0.0f), Down(eZoneManager::kLeftButton), Hover(50.0f, 0.0f); }, true},
+      {"the rim dragged", 0, [&] { Hover(150.0f, 0.0f), Down(eZoneManager::kLeftButton), Hover(200.0f, 0.0f); }, true},
+      {"a point dragged", 1, [&] { Hover(300.0f, 500.0f), Down(eZoneManager::kLeftButton), Hover(350.0f, 520.0f); },
+       true},
+      {"a point inserted", 1, [&] { mode_.SetZoneState(eZoneManager::StateInserting), Hover(400.0f, 0.0f),
+                                    Down(eZoneManager::kLeftButton); }, true},
+      {"a point deleted", 1, [&] { mode_.SetSelectedPoint(1), (void)mode_.DeleteSelectedPoint(); }, true},
+      {"the polygon turned", 1, [&] { Hover(800.0f, 800.0f), Down(eZoneManager::kRightButton, eZoneManager::kModCtrl),
+                                      Hover(0.0f, 700.0f); }, true},
+      {"the zone deleted", 0, [&] { mode_.ReleaseZone(); }, true},
+      {"hovering, clicking the centre, choosing", 1, [&] {
+         Hover(5.0f, 5.0f), Down(eZoneManager::kLeftButton), Up(eZoneManager::kLeftButton), Hover(300.0f, 500.0f);
+         mode_.SelectZone(Helper::eRemapableId());
+       }, false},
+  };
+  for (const eCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Helper::eZones::Instance().Clear();
+    Make("z", c.kind, 0.0f, 0.0f);
+    mode_.SetZoneState(eZoneManager::StateIdle);
+    SceneEditor::History::Clear(6);
+    c.gesture();
+    EXPECT_EQ(SceneEditor::History::IsClean(SceneEditor::History::kKindMission), !c.changes);
+    EXPECT_TRUE(SceneEditor::History::IsClean(SceneEditor::History::kKindMap));
+    Up(eZoneManager::kLeftButton);
+    Up(eZoneManager::kRightButton);
+    mode_.SetDragging(false);
+  }
+  SceneEditor::History::Clear(6);
 }
 
 // A scene set up anew (1008), or one whose tear-down deletes the zones
