@@ -145,6 +145,28 @@ void eValueGeneric::DDA_Handle() {
   }
 }
 
+void eValueGeneric::Unpack(eSDLReader& reader) {
+  ReadTokens(reader);
+  AfterOperation();
+}
+
+bool eValueGeneric::Pack(eSDLWriter& writer) {
+  DDA::eParamHints hints = Hints();
+  if (folder) hints.SetFlag(DDA::eParamHints::FlagNode, true);
+  const bool written = hints.IsWritten();
+  if (written) {
+    const DDA::eFreshRecord fresh;
+    WriteTokens(writer);
+  }
+  AfterOperation();
+  return written && hints.GetFlag(DDA::eParamHints::FlagNode);
+}
+
+void eValueGeneric::SetFolder() {
+  folder = 1;
+  AfterOperation();
+}
+
 void eValueGeneric::GetText(SharedBuffer& text, DDA::eOperation*) { text.Assign(Text().c_str()); }
 
 std::unique_ptr<eValueGeneric> eValueGeneric::Clone() const {
