@@ -1,5 +1,6 @@
 #include "efx/efx_model.h"
 
+#include <string_view>
 #include <vector>
 
 #include "core/error.h"
@@ -62,6 +63,39 @@ class eKeepTagsScope {
 
 }  // namespace
 
+// The names met so far while one definition is read, interned: a
+// definition repeats a few names many times, and interning a name takes a
+// lower-cased copy and the registry's lock each time. A name is the same tag
+// however often it is interned, so a block named from here is named as by
+// SetName.
+class eNameMemo {
+ public:
+  // The tag of the name (not empty); null once the memo is full and the
+  // name is not in it.
+  const eTag* Find(std::string_view text) {
+    for (const eEntry& entry : entries_) {
+      if (entry.text == text) return &entry.tag;
+    }
+    if (entries_.size() == kSize) return nullptr;
+    eEntry& entry = entries_.emplace_back();
+    entry.text = text;
+    entry.tag.InitFromString(entry.text);
+    return &entry.tag;
+  }
+
+ private:
+  static constexpr size_t kSize = 16;
+  struct eEntry {
+    std::string text;
+    eTag tag;
+  };
+  std::vector<eEntry> entries_ = [] {
+    std::vector<eEntry> entries;
+    entries.reserve(kSize);
+    return entries;
+  }();
+};
+
 // --- Atoms ----------------------------------------------------------------------------------
 
 std::string eAtom::GetPath() const {
@@ -113,13 +147,18 @@ eBlock* eBlock::CreateBlock(const char* text) {
   return MakeBlock(text, nullptr, request && request->Mode() == DDA::VectorAdd, nullptr);
 }
 
-eBlock* eBlock::MakeBlock(const char* text, eTemplateItem* const* parentItem, bool adding, eTemplateItem** bound) {
+eBlock* eBlock::MakeBlock(const char* text, eTemplateItem* const* parentItem, bool adding, eTemplateItem** bound,
+                          const eTag* tag) {
   auto block = std::make_unique<eBlock>();
   block->parent = this;
   // From now on this block's value is listed inside the block (once set,
   // the mark stays: calling again would change nothing).
   if (value && !value->folder) value->SetFolder();
-  block->SetName(text);
+  if (tag) {
+    block->name = *tag;
+  } else {
+    block->SetName(text);
+  }
 
   // The child's path is this block's and its name: the template item is
   // one step below this block's, unless a '/' in either name or an empty
@@ -150,7 +189,7 @@ eBlock* eBlock::MakeBlock(const char* text, eTemplateItem* const* parentItem, bo
   return block.release();
 }
 
-void eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item) {
+void eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names) {
   const eKeepTagsScope keep(reader);
   if (!reader.Peek(eSDLToken::BlockStart) && !reader.Peek(eSDLToken::BlockEnd)) {
     if (value) {
@@ -180,11 +219,11 @@ void eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item) {
     const bool marked = tag.find('+') != std::string::npos;
     DDA::CheckItemBlockName(blockName);
     eTemplateItem* childItem = nullptr;
-    eBlock* child = MakeBlock(blockName.c_str(), &item, false, &childItem);
+    eBlock* child = MakeBlock(blockName.c_str(), &item, false, &childItem, names.Find(blockName));
     AppendItem(&child->Atom());
     if (disabled) SetItemEnabled(&child->Atom(), false);
     if (marked) SetItemMarked(&child->Atom(), true);
-    child->ReadBody(reader, childItem);
+    child->ReadBody(reader, childItem, names);
     if (valueFollows && reader.Peek(eSDLToken::BlockStart)) DDA::UnpackBlocks(Atom(), reader, subPath());
 
     if (!reader.Peek(eSDLToken::BlockEnd)) DDA::SkipUnreadData(reader, subPath());
@@ -281,7 +320,8 @@ void eBase::Read(eSDLReader& reader) {
   Reset();
   eBlock* top = Top();
   top->SetName(type.c_str());
-  top->ReadBody(reader, eTemplateItem::Find(top->GetPath(), false));
+  eNameMemo names;
+  top->ReadBody(reader, eTemplateItem::Find(top->GetPath(), false), names);
   reader.ExpectBlockEnd();
 }
 

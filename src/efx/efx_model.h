@@ -40,6 +40,8 @@ struct eTemplateItem;
 
 namespace EFX::Model {
 
+class eNameMemo;
+
 // The part of a block that the reflection layer sees as an item.
 class eAtom : public DDA::eServer {
  public:
@@ -97,12 +99,15 @@ class eBlock : public DDA::eNamedVector<eAtom>, public eAtom {
   // child's template item is found from `parentItem` (this block's, when
   // the caller knows it) where the path allows, else by the child's path;
   // it is stored in `bound` when asked for.
-  eBlock* MakeBlock(const char* text, eTemplateItem* const* parentItem, bool adding, eTemplateItem** bound);
+  // With `tag`, the name is that tag (the text interned already).
+  eBlock* MakeBlock(const char* text, eTemplateItem* const* parentItem, bool adding, eTemplateItem** bound,
+                    const eTag* tag = nullptr);
   // Reads the block's value tokens and child blocks at the reader's
   // position, as the reflection layer unpacks the block (the same reads,
   // checks, warnings and errors), without a request per block. `item` is
-  // the block's template item.
-  void ReadBody(eSDLReader& reader, eTemplateItem* item);
+  // the block's template item; `names` the names met so far in this read
+  // (efx_model.cpp).
+  void ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names);
   // Writes the block's value tokens and child blocks, as the reflection
   // layer packs the block, without a request.
   void WriteBody(eSDLWriter& writer);

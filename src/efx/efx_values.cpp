@@ -210,10 +210,10 @@ bool eValueGeneric::Pack(eSDLWriter& writer) {
   DDA::eParamHints hints = Hints();
   if (folder) hints.SetFlag(DDA::eParamHints::FlagNode, true);
   const bool written = hints.IsWritten();
-  if (written) {
-    const DDA::eFreshRecord fresh;
-    WriteTokens(writer);
-  }
+  // The declaration writes inside a fresh operation record; there is none
+  // here to protect (no request runs), and the values write only to the
+  // writer.
+  if (written) WriteTokens(writer);
   AfterOperation();
   return written && hints.GetFlag(DDA::eParamHints::FlagNode);
 }
