@@ -496,7 +496,26 @@ void eValue_eRGBAColor::WriteTokens(eSDLWriter& writer) const {
   DDA::eValueTraits<eRGBAColor>::Write(writer, data, DDA::eParamHints());
 }
 
-std::string eValue_eRGBAColor::Text() const { return data.ToString(); }
+std::string eValue_eRGBAColor::Text() const {
+  // eRGBAColor::ToString: the name of one of the sixteen named colours
+  // (Colors::), else red, green, blue and alpha as "%02x" each, made here
+  // without printf.
+  static constexpr eRGBAColor kNamed[] = {Colors::Black, Colors::DBlue,  Colors::DGRed, Colors::DGreen,
+                                          Colors::DCyan, Colors::DMagenta, Colors::DYellow, Colors::DGray,
+                                          Colors::Gray,  Colors::Blue,   Colors::Red,   Colors::Green,
+                                          Colors::Cyan,  Colors::Magenta, Colors::Yellow, Colors::White};
+  for (const eRGBAColor named : kNamed) {
+    if (named == data) return data.ToString();
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  const uint8_t bytes[4] = {data.Red(), data.Green(), data.Blue(), data.Alpha()};
+  std::string text(8, '0');
+  for (size_t i = 0; i < 4; ++i) {
+    text[2 * i] = kDigits[bytes[i] >> 4];
+    text[2 * i + 1] = kDigits[bytes[i] & 15];
+  }
+  return text;
+}
 
 DDA::eParamHints eValue_eRGBAColor::Hints() const { return BrowseHints("color_browser", false); }
 

@@ -65,4 +65,26 @@ TEST(FxValues, NumberTextsAreThoseOfTheReflectionHandlers) {
   }
 }
 
+TEST(FxValues, ColourTextsAreThoseOfTheColour) {
+  // The named colours, each with another alpha and one bit off, then random
+  // ones.
+  std::vector<uint32_t> values;
+  for (const uint32_t named : {0xFF000000u, 0xFF00007Fu, 0xFF7F0000u, 0xFF007F00u, 0xFF007F7Fu, 0xFF7F007Fu,
+                               0xFF7F7F00u, 0xFF3F3F3Fu, 0xFF7F7F7Fu, 0xFF0000F0u, 0xFFFF0000u, 0xFF00FF00u,
+                               0xFF00FFFFu, 0xFFFF00FFu, 0xFFFFFF00u, 0xFFFFFFFFu}) {
+    values.insert(values.end(), {named, named & 0x00FFFFFFu, named ^ 1u, named ^ 0x10000u});
+  }
+  std::mt19937 random(13);
+  for (int i = 0; i < 20000; ++i) values.push_back(static_cast<uint32_t>(random()));
+  for (int i = 0; i < 2000; ++i) values.push_back(0xFF000000u | static_cast<uint32_t>(random() % 0x1000000));
+  size_t named = 0;
+  for (const uint32_t value : values) {
+    EFX::eValue_eRGBAColor colour;
+    colour.data = eRGBAColor(value);
+    ASSERT_EQ(colour.Text(), colour.data.ToString()) << value;
+    named += colour.Text().find_first_not_of("0123456789abcdef") != std::string::npos;
+  }
+  EXPECT_EQ(named, 16u);
+}
+
 }  // namespace
