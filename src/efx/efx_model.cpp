@@ -220,6 +220,8 @@ void eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names)
     DDA::CheckItemBlockName(blockName);
     eTemplateItem* childItem = nullptr;
     eBlock* child = MakeBlock(blockName.c_str(), &item, false, &childItem, names.Find(blockName));
+    // Room for a few children at once rather than growing one by one.
+    if (ChildCount() == 0) static_cast<std::vector<eAtom*>&>(*this).reserve(4);
     AppendItem(&child->Atom());
     if (disabled) SetItemEnabled(&child->Atom(), false);
     if (marked) SetItemMarked(&child->Atom(), true);
