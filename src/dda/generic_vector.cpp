@@ -349,9 +349,7 @@ void eGenericVector::HandleUnpack(eRequest& request) {
   eSDLReader& reader = request.Reader();
   const std::string tag = reader.GetCurrentTag();
   const std::string name(request.target.Back().Name());
-  // An item without a name could not be written back: its block would hold
-  // no name and end the vector's block early.
-  if (name.empty()) ERROR_REPORT("Vector item without a name");
+  CheckItemBlockName(name);
   eServer* item = FindOrCreate(name.c_str(), nullptr);
   if (!item) return;
   if (tag.find('#') != std::string::npos) SetItemEnabled(item, false);
@@ -662,6 +660,12 @@ void eGenericVector::HandleFlaggedPaths(eRequest& request, bool marked) {
 
 // ---------------------------------------------------------------------------
 // Declarations
+
+void CheckItemBlockName(std::string_view name) {
+  // An item without a name could not be written back: its block would hold
+  // no name and end the vector's block early.
+  if (name.empty()) ERROR_REPORT("Vector item without a name");
+}
 
 bool DeclareItemPointer(const char* name, eServer** item, const eParamHints& hints) {
   return Parameter<eServer*>::Handle(name, *item, hints);

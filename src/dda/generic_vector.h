@@ -290,6 +290,11 @@ class eGenericVector : public eServer {
   bool namesAreFilePaths_ = false;
 };
 
+// The name of an item block being read: "Vector item without a name" when
+// it is empty. Unpacking a vector checks it; so does a class that reads its
+// item blocks itself.
+void CheckItemBlockName(std::string_view name);
+
 // A property whose value is a pointer to a reflected object (type eServer*):
 // get delivers the pointer (and the object's one-line text when the request
 // wants display texts), a set assigns nothing, pack and unpack write and read

@@ -36,21 +36,6 @@ class eKeepTags {
 // another.
 thread_local int t_propertyDepth = 0;
 
-// One more block for as long as it lives; one beyond the bound is refused
-// before it is counted.
-class ePropertyDepth {
- public:
-  ePropertyDepth() {
-    if (t_propertyDepth >= kMaxPropertyDepth) {
-      ERROR_RAISE(eFormat("Property blocks are nested more than %1% deep") << kMaxPropertyDepth);
-    }
-    ++t_propertyDepth;
-  }
-  ~ePropertyDepth() { --t_propertyDepth; }
-  ePropertyDepth(const ePropertyDepth&) = delete;
-  ePropertyDepth& operator=(const ePropertyDepth&) = delete;
-};
-
 bool IsName(int32_t kind) {
   return kind == eSDLToken::Ident || kind == eSDLToken::Keyword || kind == eSDLToken::String;
 }
@@ -158,12 +143,9 @@ void UnpackBlocks(eServer& server, eSDLReader& reader, const ePath& path) {
 
   while (reader.Peek(eSDLToken::BlockStart)) {
     reader.ExpectBlockStart();
-    const ePropertyDepth depth;
-    const eSDLToken& name = reader.Next();
-    if (!IsName(name.kind)) ERROR_REPORT("unexpected token");
-
+    const eUnpackDepth depth;
     ePath sub = path;
-    sub.Push(name.text);
+    sub.Push(ReadBlockName(reader));
     sub.SetGroup(true);
 
     if (!reader.Peek(eSDLToken::BlockStart)) {
@@ -174,12 +156,29 @@ void UnpackBlocks(eServer& server, eSDLReader& reader, const ePath& path) {
       UnpackBlocks(server, reader, sub);  // the name is a group
     }
 
-    if (!reader.Peek(eSDLToken::BlockEnd)) {
-      ERROR_WARNING_FMT(eFormat("Unreaded data detected in value of property \"%1%\"") << sub.ToString());
-      reader.SkipBlock(true);
-    }
+    if (!reader.Peek(eSDLToken::BlockEnd)) SkipUnreadData(reader, sub);
     reader.ExpectBlockEnd();
   }
+}
+
+eUnpackDepth::eUnpackDepth() {
+  if (t_propertyDepth >= kMaxPropertyDepth) {
+    ERROR_RAISE(eFormat("Property blocks are nested more than %1% deep") << kMaxPropertyDepth);
+  }
+  ++t_propertyDepth;
+}
+
+eUnpackDepth::~eUnpackDepth() { --t_propertyDepth; }
+
+std::string_view ReadBlockName(eSDLReader& reader) {
+  const eSDLToken& name = reader.Next();
+  if (!IsName(name.kind)) ERROR_REPORT("unexpected token");
+  return name.text;
+}
+
+void SkipUnreadData(eSDLReader& reader, const ePath& path) {
+  ERROR_WARNING_FMT(eFormat("Unreaded data detected in value of property \"%1%\"") << path.ToString());
+  reader.SkipBlock(true);
 }
 
 void UnpackValue(eServer& server, eSDLReader& reader, const ePath& path) {

@@ -26,6 +26,7 @@
 // <bound> deep", naming the file and line, rather than a stack overflow.
 #pragma once
 
+#include <string_view>
 #include <typeinfo>
 
 #include "dda/path.h"
@@ -91,6 +92,28 @@ void UnpackBlocks(eServer& server, eSDLReader& reader, const ePath& path);
 void UnpackValue(eServer& server, eSDLReader& reader, const ePath& path);
 // One property (group = false) or group value (true) from the reader.
 bool UnpackProperty(eServer& server, eSDLReader& reader, const ePath& path, bool group);
+
+// For a class that reads its own property blocks the way Unpack reads them,
+// without a request per block (a model whose layout it knows): the pieces of
+// Unpack's block loop, so that the nesting bound, the errors and the
+// warnings stay those of Unpack.
+//
+// The nesting bound: one more block read through servers for as long as it
+// lives ("Property blocks are nested more than <bound> deep" beyond it).
+class eUnpackDepth {
+ public:
+  eUnpackDepth();
+  ~eUnpackDepth();
+  eUnpackDepth(const eUnpackDepth&) = delete;
+  eUnpackDepth& operator=(const eUnpackDepth&) = delete;
+};
+// The name token of a property block whose '{' was just read, valid until
+// the next read; "unexpected token" when it is no name.
+std::string_view ReadBlockName(eSDLReader& reader);
+// Tokens left in the block of the path before its end: warned about
+// ("Unreaded data detected in value of property ...") and skipped, the end
+// left to be read.
+void SkipUnreadData(eSDLReader& reader, const ePath& path);
 
 // Copies every written property of `source` into `target` through their
 // text form; properties without the write bit are not copied.

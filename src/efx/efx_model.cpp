@@ -1,14 +1,17 @@
 #include "efx/efx_model.h"
 
+#include <string_view>
 #include <vector>
 
 #include "core/error.h"
 #include "dda/function.h"
 #include "dda/generic_vector.h"
 #include "dda/operation_record.h"
+#include "dda/server.h"
 #include "dda/type_registry.h"
 #include "efx/efx.h"
 #include "efx/efx_template.h"
+#include "io/sdl_lexer.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 
@@ -60,6 +63,39 @@ class eKeepTagsScope {
 
 }  // namespace
 
+// The names met so far while one definition is read, interned: a
+// definition repeats a few names many times, and interning a name takes a
+// lower-cased copy and the registry's lock each time. A name is the same tag
+// however often it is interned, so a block named from here is named as by
+// SetName.
+class eNameMemo {
+ public:
+  // The tag of the name (not empty); null once the memo is full and the
+  // name is not in it.
+  const eTag* Find(std::string_view text) {
+    for (const eEntry& entry : entries_) {
+      if (entry.text == text) return &entry.tag;
+    }
+    if (entries_.size() == kSize) return nullptr;
+    eEntry& entry = entries_.emplace_back();
+    entry.text = text;
+    entry.tag.InitFromString(entry.text);
+    return &entry.tag;
+  }
+
+ private:
+  static constexpr size_t kSize = 16;
+  struct eEntry {
+    std::string text;
+    eTag tag;
+  };
+  std::vector<eEntry> entries_ = [] {
+    std::vector<eEntry> entries;
+    entries.reserve(kSize);
+    return entries;
+  }();
+};
+
 // --- Atoms ----------------------------------------------------------------------------------
 
 std::string eAtom::GetPath() const {
@@ -107,21 +143,36 @@ bool eBlock::IsItemMarked(DDA::eServer* item) { return static_cast<eAtom*>(item)
 DDA::eServer* eBlock::CreateItem(const char* text) { return &CreateBlock(text)->Atom(); }
 
 eBlock* eBlock::CreateBlock(const char* text) {
+  const DDA::eRequest* request = DDA::CurrentRequest();
+  return MakeBlock(text, nullptr, request && request->Mode() == DDA::VectorAdd, nullptr);
+}
+
+eBlock* eBlock::MakeBlock(const char* text, eTemplateItem* const* parentItem, bool adding, eTemplateItem** bound,
+                          const eTag* tag) {
   auto block = std::make_unique<eBlock>();
   block->parent = this;
   // From now on this block's value is listed inside the block (once set,
   // the mark stays: calling again would change nothing).
-  if (value && !value->folder && !DDA::Call(*value, DDA::ePath("SetFolder"), nullptr, nullptr, nullptr)) {
-    ERROR_REPORT(DDA::FormatNotFound("Function", *value, "SetFolder").c_str());
+  if (value && !value->folder) value->SetFolder();
+  if (tag) {
+    block->name = *tag;
+  } else {
+    block->SetName(text);
   }
-  block->SetName(text);
 
-  const std::string path = block->GetPath();
-  const eTemplateItem* valueItem = eTemplateItem::Find(path, true);
+  // The child's path is this block's and its name: the template item is
+  // one step below this block's, unless a '/' in either name or an empty
+  // name makes the path split otherwise.
+  const std::string& childName = block->GetName();
+  const bool step = parentItem && !childName.empty() && childName.find('/') == std::string::npos &&
+                    !GetName().empty() && GetName().find('/') == std::string::npos;
+  eTemplateItem* const item =
+      step ? eTemplateItem::FindChild(*parentItem, childName) : eTemplateItem::Find(block->GetPath(), false);
+  if (bound) *bound = item;
+  const eTemplateItem* valueItem = eTemplateItem::ValueItemOf(item);
   block->value = valueItem ? valueItem->CreateValue() : std::make_unique<eValue_Unregistered>();
-  const eTemplateItem* item = eTemplateItem::Find(path, false);
   if (!item) {
-    ERROR_WARNING(LogText(("Unknown block \"" + path + "\"").c_str()).c_str());
+    ERROR_WARNING(LogText(("Unknown block \"" + block->GetPath() + "\"").c_str()).c_str());
     return block.release();
   }
   block->capabilities &= ~kAddInsidePair;
@@ -129,14 +180,83 @@ eBlock* eBlock::CreateBlock(const char* text) {
 
   // Only when the designer adds the block, not while a file is read: its
   // preferred children come with it, to any depth.
-  const DDA::eRequest* request = DDA::CurrentRequest();
-  if (request && request->Mode() == DDA::VectorAdd) {
+  if (adding) {
     for (const eTemplateItem* child : item->children) {
       if (!child->Has(eTemplateItem::Prefer) || child->Has(eTemplateItem::BlockInfo)) continue;
       block->AppendItem(block->CreateItem(child->name.GetText().c_str()));
     }
   }
   return block.release();
+}
+
+void eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names) {
+  const eKeepTagsScope keep(reader);
+  if (!reader.Peek(eSDLToken::BlockStart) && !reader.Peek(eSDLToken::BlockEnd)) {
+    if (value) {
+      value->Unpack(reader);
+    } else {
+      DDA::UnpackValue(Atom(), reader, DDA::ePath());
+    }
+  }
+
+  while (reader.Peek(eSDLToken::BlockStart)) {
+    reader.ExpectBlockStart();
+    const DDA::eUnpackDepth depth;
+    const std::string blockName(DDA::ReadBlockName(reader));
+    const auto subPath = [&blockName] {
+      DDA::ePath sub;
+      sub.Push(blockName);
+      sub.SetGroup(true);
+      return sub;
+    };
+    // The block names a child: its value tokens (if any) and its own
+    // blocks follow.
+    const bool valueFollows = !reader.Peek(eSDLToken::BlockStart);
+    // The value's declaration is passed by the lookups for the name.
+    if (value) value->Settle();
+    const std::string& tag = reader.GetCurrentTag();
+    const bool disabled = tag.find('#') != std::string::npos;
+    const bool marked = tag.find('+') != std::string::npos;
+    DDA::CheckItemBlockName(blockName);
+    eTemplateItem* childItem = nullptr;
+    eBlock* child = MakeBlock(blockName.c_str(), &item, false, &childItem, names.Find(blockName));
+    // Room for a few children at once rather than growing one by one.
+    if (ChildCount() == 0) static_cast<std::vector<eAtom*>&>(*this).reserve(4);
+    AppendItem(&child->Atom());
+    if (disabled) SetItemEnabled(&child->Atom(), false);
+    if (marked) SetItemMarked(&child->Atom(), true);
+    child->ReadBody(reader, childItem, names);
+    if (valueFollows && reader.Peek(eSDLToken::BlockStart)) DDA::UnpackBlocks(Atom(), reader, subPath());
+
+    if (!reader.Peek(eSDLToken::BlockEnd)) DDA::SkipUnreadData(reader, subPath());
+    reader.ExpectBlockEnd();
+  }
+}
+
+void eBlock::WriteBody(eSDLWriter& writer) {
+  eSDLWriter::eWriteStream& sink = writer.Stream();
+  // A value listed inside its block puts what follows on a new line.
+  if (value && value->Pack(writer)) sink.newLinePending = true;
+  for (size_t i = 0; i < ChildCount(); ++i) {
+    eBlock* child = Child(i);
+    DDA::eServer* item = &child->Atom();
+    const std::string& childName = child->GetName();
+    if (!childName.empty()) {
+      std::string marks;
+      if (!IsItemEnabled(item)) marks += '#';
+      if (IsItemMarked(item)) marks += '+';
+      sink.newLinePending = true;
+      sink.WriteToken(eSDLToken::BlockStart);
+      sink.WriteTag(marks.c_str());
+      if (eSDLLexer::IsName(childName.c_str())) {
+        sink.WriteIdent(childName.c_str(), -1);
+      } else {
+        sink.WriteString(childName.c_str());
+      }
+    }
+    child->WriteBody(writer);
+    writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
+  }
 }
 
 void eBlock::ListAddable(DDA::eBrowseItems& names) {
@@ -202,7 +322,8 @@ void eBase::Read(eSDLReader& reader) {
   Reset();
   eBlock* top = Top();
   top->SetName(type.c_str());
-  DDA::Unpack(top->Atom(), reader);
+  eNameMemo names;
+  top->ReadBody(reader, eTemplateItem::Find(top->GetPath(), false), names);
   reader.ExpectBlockEnd();
 }
 
@@ -210,7 +331,7 @@ void eBase::Write(eSDLWriter& writer) {
   eBlock* top = Top();
   writer.Stream().WriteToken(eSDLToken::BlockStart);
   writer.Stream().WriteIdent(top ? top->GetName().c_str() : "fx", -1);
-  if (top) DDA::Pack(top->Atom(), writer);
+  if (top) top->WriteBody(writer);
   writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
 }
 

@@ -34,7 +34,13 @@
 class eSDLReader;
 class eSDLWriter;
 
+namespace EFX {
+struct eTemplateItem;
+}
+
 namespace EFX::Model {
+
+class eNameMemo;
 
 // The part of a block that the reflection layer sees as an item.
 class eAtom : public DDA::eServer {
@@ -84,6 +90,27 @@ class eBlock : public DDA::eNamedVector<eAtom>, public eAtom {
   eBlock* Child(size_t index) const { return AsBlock(Item(index)); }
   static eBlock* AsBlock(eAtom* atom) { return static_cast<eBlock*>(atom); }
   eAtom& Atom() { return *this; }
+
+ private:
+  friend class eBase;
+
+  // A new child bound to the template (not yet appended); `adding` when the
+  // designer adds it, so that its preferred children come with it. The
+  // child's template item is found from `parentItem` (this block's, when
+  // the caller knows it) where the path allows, else by the child's path;
+  // it is stored in `bound` when asked for.
+  // With `tag`, the name is that tag (the text interned already).
+  eBlock* MakeBlock(const char* text, eTemplateItem* const* parentItem, bool adding, eTemplateItem** bound,
+                    const eTag* tag = nullptr);
+  // Reads the block's value tokens and child blocks at the reader's
+  // position, as the reflection layer unpacks the block (the same reads,
+  // checks, warnings and errors), without a request per block. `item` is
+  // the block's template item; `names` the names met so far in this read
+  // (efx_model.cpp).
+  void ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names);
+  // Writes the block's value tokens and child blocks, as the reflection
+  // layer packs the block, without a request.
+  void WriteBody(eSDLWriter& writer);
 };
 
 // The root of the model: no value; its only child is the top block, named

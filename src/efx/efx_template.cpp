@@ -278,25 +278,28 @@ eTemplateItem* eTemplateItem::Find(std::string_view path, bool valueItem) {
     if (end == std::string::npos) end = lower.size();
     const std::string_view part(lower.data() + start, end - start);
     start = end + 1;
-    if (current->children.empty()) return nullptr;
-    eTemplateItem* next = nullptr;
-    for (eTemplateItem* child : current->children) {
-      if (eSDLKeyword::SameName(child->name.GetText(), part)) {
-        next = child;
-        break;
-      }
-    }
-    if (!next) return nullptr;
-    current = next;
+    current = FindChild(current, part);
+    if (!current) return nullptr;
     matched = true;
   }
   if (!matched) return nullptr;
-  if (valueItem) {
-    for (eTemplateItem* child : current->children) {
-      if (child->Has(BlockInfo)) return child;
-    }
+  return valueItem ? ValueItemOf(current) : current;
+}
+
+eTemplateItem* eTemplateItem::FindChild(const eTemplateItem* parent, std::string_view name) {
+  if (!parent) return nullptr;
+  for (eTemplateItem* child : parent->children) {
+    if (eSDLKeyword::SameName(child->name.GetText(), name)) return child;
   }
-  return current;
+  return nullptr;
+}
+
+eTemplateItem* eTemplateItem::ValueItemOf(eTemplateItem* item) {
+  if (!item) return nullptr;
+  for (eTemplateItem* child : item->children) {
+    if (child->Has(BlockInfo)) return child;
+  }
+  return item;
 }
 
 std::unique_ptr<eValueGeneric> eTemplateItem::CreateValue() const {

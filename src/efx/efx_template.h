@@ -113,6 +113,12 @@ struct eTemplateItem {
   // a trailing "/" changes nothing; an empty path finds nothing). With
   // valueItem, a found block's first BlockInfo child stands for it.
   static eTemplateItem* Find(std::string_view path, bool valueItem);
+  // One step of Find: the child of `parent` named so (a lower-case name
+  // without '/'); null when `parent` is null or has no such child.
+  static eTemplateItem* FindChild(const eTemplateItem* parent, std::string_view name);
+  // What Find with valueItem gives for a block bound to `item`: its first
+  // BlockInfo child, else the item itself (null for null).
+  static eTemplateItem* ValueItemOf(eTemplateItem* item);
 
   // Frees the prototype, the default and, unless Defined, every child.
   void Clear();

@@ -1,6 +1,9 @@
 #include "efx/efx_values.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include "core/error.h"
@@ -37,6 +40,59 @@ const DDA::eTypeNameRegistrar g_setName("EFX::eSet_string", &typeid(eSet_string)
 const char* StoredText(const DDA::eValue& value, const std::type_info& type) {
   if (!value.GetType() || *value.GetType() != type) return nullptr;
   return value.UnpackStr(&type);
+}
+
+// A number as printf's "%g" writes it. The property tree shows every value
+// of a definition, so this is the listing's most frequent step: std::to_chars
+// in the general format with six digits is, by its definition, printf's
+// "%g" in the "C" locale, without the library's formatting machinery.
+// Infinities and NaNs (whose sign printf shows) go to printf itself.
+void AppendG(std::string& text, double value) {
+  char buffer[32];
+  if (std::isfinite(value)) {
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    text.append(buffer, result.ptr);
+    return;
+  }
+  const int length = std::snprintf(buffer, sizeof buffer, "%g", value);
+  text.append(buffer, static_cast<size_t>(std::max(length, 0)));
+}
+
+// "%g" of a float whose value has at most three decimals and at most six
+// significant digits (the numbers people type): printf writes such a value
+// exactly, without rounding or an exponent, and trims the zeros after the
+// point. Scaled by 1000 it is an integer, which the double product shows
+// exactly (a float's 24 significant bits times 1000's 7 fit in a double).
+// False, writing nothing, for any other value.
+bool AppendShortDecimal(std::string& text, float number) {
+  const double thousandths = static_cast<double>(number) * 1000.0;
+  if (!(std::fabs(thousandths) < 1e9) || thousandths != std::trunc(thousandths)) return false;
+  const auto scaled = static_cast<uint64_t>(std::fabs(thousandths));
+  char digits[24];
+  const size_t length = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, scaled).ptr - digits);
+  size_t zeros = 0;
+  while (zeros < length && digits[length - 1 - zeros] == '0') ++zeros;
+  if (scaled != 0 && length - zeros > 6) return false;
+  if (std::signbit(number)) text += '-';
+  const uint64_t whole = scaled / 1000;
+  const auto fraction = static_cast<unsigned>(scaled % 1000);
+  char buffer[24];
+  text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, whole).ptr);
+  if (fraction != 0) {
+    const char places[3] = {static_cast<char>('0' + fraction / 100), static_cast<char>('0' + fraction / 10 % 10),
+                            static_cast<char>('0' + fraction % 10)};
+    size_t kept = 3;
+    while (places[kept - 1] == '0') --kept;
+    text += '.';
+    text.append(places, kept);
+  }
+  return true;
+}
+
+// AppendG for a float's own value.
+void AppendFloatG(std::string& text, float number) {
+  if (!AppendShortDecimal(text, number)) AppendG(text, number);
 }
 
 bool IsIdentifier(std::string_view text) {
@@ -145,6 +201,28 @@ void eValueGeneric::DDA_Handle() {
   }
 }
 
+void eValueGeneric::Unpack(eSDLReader& reader) {
+  ReadTokens(reader);
+  AfterOperation();
+}
+
+bool eValueGeneric::Pack(eSDLWriter& writer) {
+  DDA::eParamHints hints = Hints();
+  if (folder) hints.SetFlag(DDA::eParamHints::FlagNode, true);
+  const bool written = hints.IsWritten();
+  // The declaration writes inside a fresh operation record; there is none
+  // here to protect (no request runs), and the values write only to the
+  // writer.
+  if (written) WriteTokens(writer);
+  AfterOperation();
+  return written && hints.GetFlag(DDA::eParamHints::FlagNode);
+}
+
+void eValueGeneric::SetFolder() {
+  folder = 1;
+  AfterOperation();
+}
+
 void eValueGeneric::GetText(SharedBuffer& text, DDA::eOperation*) { text.Assign(Text().c_str()); }
 
 std::unique_ptr<eValueGeneric> eValueGeneric::Clone() const {
@@ -195,9 +273,20 @@ void eValue_Numeric<T>::WriteTokens(eSDLWriter& writer) const {
 
 template <class T>
 std::string eValue_Numeric<T>::Text() const {
-  SharedBuffer text;
-  DDA::eValueTraits<T>::Text(this->data, &text, DDA::eParamHints());
-  return text.c_str();
+  std::string text;
+  if constexpr (std::is_floating_point_v<T>) {
+    // The property tree's text of a float: rounded to four places, then
+    // "%g" (Core::RoundedFloatToString).
+    double value = this->data;
+    const double scaled = value * 10000;
+    value = (scaled >= 0 ? std::floor(scaled + 0.5) : std::ceil(scaled - 0.5)) / 10000;
+    AppendG(text, value);
+  } else {
+    char buffer[16];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, this->data);
+    text.assign(buffer, result.ptr);
+  }
+  return text;
 }
 
 template <class T>
@@ -407,7 +496,26 @@ void eValue_eRGBAColor::WriteTokens(eSDLWriter& writer) const {
   DDA::eValueTraits<eRGBAColor>::Write(writer, data, DDA::eParamHints());
 }
 
-std::string eValue_eRGBAColor::Text() const { return data.ToString(); }
+std::string eValue_eRGBAColor::Text() const {
+  // eRGBAColor::ToString: the name of one of the sixteen named colours
+  // (Colors::), else red, green, blue and alpha as "%02x" each, made here
+  // without printf.
+  static constexpr eRGBAColor kNamed[] = {Colors::Black, Colors::DBlue,  Colors::DGRed, Colors::DGreen,
+                                          Colors::DCyan, Colors::DMagenta, Colors::DYellow, Colors::DGray,
+                                          Colors::Gray,  Colors::Blue,   Colors::Red,   Colors::Green,
+                                          Colors::Cyan,  Colors::Magenta, Colors::Yellow, Colors::White};
+  for (const eRGBAColor named : kNamed) {
+    if (named == data) return data.ToString();
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  const uint8_t bytes[4] = {data.Red(), data.Green(), data.Blue(), data.Alpha()};
+  std::string text(8, '0');
+  for (size_t i = 0; i < 4; ++i) {
+    text[2 * i] = kDigits[bytes[i] >> 4];
+    text[2 * i + 1] = kDigits[bytes[i] & 15];
+  }
+  return text;
+}
 
 DDA::eParamHints eValue_eRGBAColor::Hints() const { return BrowseHints("color_browser", false); }
 
@@ -434,9 +542,12 @@ void eValue_Vec2::WriteTokens(eSDLWriter& writer) const {
   DDA::eValueTraits<Vec2>::Write(writer, data, DDA::eParamHints());
 }
 std::string eValue_Vec2::Text() const {
-  SharedBuffer text;
-  DDA::eValueTraits<Vec2>::Text(data, &text, DDA::eParamHints());
-  return text.c_str();
+  // "%g %g" (Core::Vec2ToString).
+  std::string text;
+  AppendFloatG(text, data.x);
+  text += ' ';
+  AppendFloatG(text, data.y);
+  return text;
 }
 void eValue_Vec2::StoreInto(DDA::eValue& value) const { DDA::eValueTraits<Vec2>::Store(value, data); }
 void eValue_Vec2::TakeFrom(const DDA::eValue& value) { DDA::eValueTraits<Vec2>::Take(value, data); }
@@ -446,9 +557,14 @@ void eValue_Vec3::WriteTokens(eSDLWriter& writer) const {
   DDA::eValueTraits<Vec3>::Write(writer, data, DDA::eParamHints());
 }
 std::string eValue_Vec3::Text() const {
-  SharedBuffer text;
-  DDA::eValueTraits<Vec3>::Text(data, &text, DDA::eParamHints());
-  return text.c_str();
+  // "%g %g %g" (Core::Vec3ToString).
+  std::string text;
+  AppendFloatG(text, data.x);
+  text += ' ';
+  AppendFloatG(text, data.y);
+  text += ' ';
+  AppendFloatG(text, data.z);
+  return text;
 }
 void eValue_Vec3::StoreInto(DDA::eValue& value) const { DDA::eValueTraits<Vec3>::Store(value, data); }
 void eValue_Vec3::TakeFrom(const DDA::eValue& value) { DDA::eValueTraits<Vec3>::Take(value, data); }

@@ -50,6 +50,20 @@ class eValueGeneric : public DDA::eServer {
   void DDA_Handle() override;
   void GetText(SharedBuffer& text, DDA::eOperation* operation) override;
 
+  // The declaration's steps for the model's own reading and writing of a
+  // definition (efx_model.h), without a request. Unpack: the tokens read,
+  // then what follows every operation.
+  void Unpack(eSDLReader& reader);
+  // Pack: the tokens written when the hints say so, then what follows every
+  // operation. True when they were written and the value is listed inside
+  // its block, so that what follows starts on a new line.
+  bool Pack(eSDLWriter& writer);
+  // The function "SetFolder".
+  void SetFolder();
+  // What follows every operation of the declaration, as when the
+  // declaration is passed by a request for something else.
+  void Settle() { AfterOperation(); }
+
   // Takes the content of another value of the same class.
   virtual void CopyFrom(const eValueGeneric& other) = 0;
   // A new value of the same class with the same content.

@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+#include <random>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "dda/path.h"
+#include "dda/server.h"
 #include "dda/value_list.h"
 #include "dda/vector_requests.h"
 #include "efx/efx_model.h"
 #include "efx/tests/efx_test_template.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
+#include "testsupport/io/text_data.h"
 
 namespace {
 
@@ -219,6 +225,163 @@ TEST_F(FxModel, TheTopBlockCannotBeDeletedSwitchedOffOrMoved) {
   EXPECT_EQ(flags & 0xC0, 0x40);  // Add inside..
   EXPECT_EQ(flags & 0xC00, 0);    // Turn on / off
   EXPECT_EQ(flags & 0x30000, 0);  // Up / Down
+}
+
+// --- Reading and writing without a request per block ---------------------------------------
+
+// The model reads and writes a definition itself; the reflection layer's
+// unpack and pack of the top block are the reference it must agree with.
+void ReadThroughReflection(eBase& model, const std::string& text) {
+  IoTests::eTextReader reader(text);
+  reader->PushKeepTags(1);
+  reader->ExpectBlockStart();
+  std::string type = reader->GetIdent(true);
+  if (reader->Peek(eSDLToken::Ident)) type = reader->GetIdent(true);
+  model.Reset();
+  model.Top()->SetName(type.c_str());
+  DDA::Unpack(model.Top()->Atom(), *reader);
+  reader->ExpectBlockEnd();
+  reader->PopKeepTags();
+  reader->Close();
+}
+
+std::string WriteThroughReflection(eBase& model) {
+  return IoTests::Written([&](eSDLWriter& writer) {
+    writer.Stream().WriteToken(eSDLToken::BlockStart);
+    writer.Stream().WriteIdent(model.Top()->GetName().c_str(), -1);
+    DDA::Pack(model.Top()->Atom(), writer);
+    writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
+  });
+}
+
+// Everything a block holds, to compare two models.
+void Describe(const eBlock& block, std::string& out) {
+  out += block.GetName() + (block.enabled ? "" : " off") + (block.mark ? " marked" : "") + " cap " +
+         std::to_string(block.capabilities);
+  if (block.value) {
+    const EFX::eValueGeneric& value = *block.value;
+    out += std::string(" ") + typeid(value).name() + " folder " + std::to_string(value.folder) + " [" +
+           value.Text() + "]";
+  }
+  out += " {";
+  for (size_t i = 0; i < block.ChildCount(); ++i) Describe(*block.Child(i), out);
+  out += "}";
+}
+
+// A random definition over the test template's names and a few others
+// (unknown, other case, quoted, with '/'), with every mark, value tokens
+// that fit or do not, tokens left after child blocks, and nesting.
+std::string RandomDefinition(std::mt19937& random) {
+  static const char* const names[] = {
+      "rate",      "loose",    "count", "label", "sound",      "kind",        "flags",         "tint",
+      "delay",     "size",     "names", "emitter", "particle", "life",        "trail",         "width",
+      "offset",    "drift",    "light", "flare", "burst",      "spray",       "shared",        "a",
+      "b",         "n",        "radius", "mystery", "RATE",    "Emitter",     "\"two words\"", "\"emitter/particle\"",
+      "\"x/\"",    "\"/rate\"", "\"\"",  "shape", "\"Particle\"", "\"\\\"q\\\"\""};
+  static const char* const tokens[] = {"1",     "0",       "-5",     "20",      "2.5",    "1e9",  "-0.5",
+                                       "point", "box",     "BOX",    "glow",    "fade",   "word", "\"two words\"",
+                                       "\"\"",  "\"/sound/Boom\"", "0xFF102030", "red", "\"}{\"", "x"};
+  static const char* const marks[] = {"{", "{", "{", "{", "{## ", "{#+ ", "{##+ "};
+  const auto pick = [&random](size_t count) { return static_cast<size_t>(random() % count); };
+  std::function<void(std::string&, int)> blocks = [&](std::string& out, int depth) {
+    const size_t count = depth > 3 ? 0 : pick(depth == 0 ? 6 : 4);
+    for (size_t i = 0; i < count; ++i) {
+      out += marks[pick(std::size(marks))];
+      out += names[pick(std::size(names))];
+      const size_t values = pick(5) == 0 ? 0 : 1 + pick(3) / 2;
+      for (size_t v = 0; v < values; ++v) {
+        out += ' ';
+        out += tokens[pick(std::size(tokens))];
+      }
+      if (pick(2) == 0) blocks(out, depth + 1);
+      if (pick(12) == 0) out += " left 1";
+      out += "}";
+    }
+  };
+  std::string text = pick(8) == 0 ? "{other" : "{fx";
+  if (pick(10) == 0) text += " 3";
+  blocks(text, 0);
+  return text + "}";
+}
+
+// Deletes the children of some blocks and switches or marks others.
+void Prune(eBlock& block, std::mt19937& random) {
+  for (size_t i = 0; i < block.ChildCount(); ++i) Prune(*block.Child(i), random);
+  switch (random() % 4) {
+    case 0:
+      while (block.ChildCount() > 0) {
+        DDA::eServer* item = &block.Child(0)->Atom();
+        block.EraseItem(0);
+        block.DeleteItem(item);
+      }
+      break;
+    case 1:
+      block.enabled = !block.enabled;
+      block.mark = !block.mark;
+      break;
+    default:
+      break;
+  }
+}
+
+TEST_F(FxModel, ReadingAndWritingAgreeWithTheReflectionLayerOnRandomDefinitions) {
+  std::mt19937 random(20261216);
+  size_t read = 0;
+  for (int round = 0; round < 1500; ++round) {
+    const std::string text = RandomDefinition(random);
+    std::string direct;
+    std::string reflected;
+    std::vector<std::string> directLines;
+    std::vector<std::string> reflectedLines;
+    {
+      CoreTests::eWarnings warnings;
+      direct = CoreTests::RaisedMessage([&] { ReadDefinition(model, text); });
+      Describe(model, direct);
+      directLines = warnings.Lines();
+    }
+    const std::string directWrite = WriteDefinition(model);
+    const std::string directWriteAgain = WriteDefinition(model);
+    {
+      CoreTests::eWarnings warnings;
+      reflected = CoreTests::RaisedMessage([&] { ReadThroughReflection(model, text); });
+      Describe(model, reflected);
+      reflectedLines = warnings.Lines();
+    }
+    ASSERT_EQ(direct, reflected) << text;
+    ASSERT_EQ(directLines, reflectedLines) << text;
+    // Writing the value first and settling it after (a default below its
+    // minimum is written as it is once, clamped the next time).
+    ASSERT_EQ(directWrite, WriteThroughReflection(model)) << text;
+    ASSERT_EQ(directWriteAgain, WriteThroughReflection(model)) << text;
+    if (direct.starts_with("<nothing raised>")) ++read;
+    // Blocks whose children were deleted in the editor: their values stay
+    // listed inside them.
+    Prune(*model.Top(), random);
+    ASSERT_EQ(WriteDefinition(model), WriteThroughReflection(model)) << text;
+  }
+  // Most of them were read without an error.
+  EXPECT_GT(read, 500u);
+}
+
+TEST_F(FxModel, TheFixturesReadAndWriteAsThroughTheReflectionLayer) {
+  const char* const fixtures[] = {
+      R"({fx {emitter box {particle {life 3}} {offset 1 2 3}} {## rate 20} {#+ label "two words"}
+          {mystery 1 "quoted \"text\"" word 2.5 {inner x}} {emitter point} {count 4}})",
+      "{fx {emitter {particle} {particle {trail}}} {size} {shared {a 1} {b x}} {burst {n 1}} {spray {n 2}}}",
+      "{fx {rate 5} {emitter box {offset 1 1 2.5} {tint 0xff100001} {count 1}} {emitter sphere {count 2}}}",
+      "{fx {rate 5 {deeper 1}} {\"a/b\" 1} {\"emitter/particle\" {life 1}} {EMITTER POINT {Offset 1 2 3}}}",
+  };
+  for (const char* fixture : fixtures) {
+    ReadThroughReflection(model, fixture);
+    std::string reflected;
+    Describe(model, reflected);
+    const std::string written = WriteThroughReflection(model);
+    ReadDefinition(model, fixture);
+    std::string direct;
+    Describe(model, direct);
+    EXPECT_EQ(direct, reflected) << fixture;
+    EXPECT_EQ(WriteDefinition(model), written) << fixture;
+  }
 }
 
 }  // namespace
