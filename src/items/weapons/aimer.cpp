@@ -138,19 +138,27 @@ void eAimer::TrackMotion() {
     velocity =
         Vec3(moved.x / static_cast<float>(dt), moved.y / static_cast<float>(dt), moved.z / static_cast<float>(dt));
   }
-  history_.push_back({now, velocity});
+  eSample sample{now, velocity, 0, Vec3()};
+  if (!history_.empty()) {
+    const eSample& last = history_.back();
+    sample.span = now - last.time;
+    const float half = 0.5f * static_cast<float>(sample.span);
+    sample.area = Vec3(half * (velocity.x + last.velocity.x), half * (velocity.y + last.velocity.y),
+                       half * (velocity.z + last.velocity.z));
+  }
+  history_.push_back(sample);
   if (history_.size() == 1) {
     velocity_ = velocity;
   } else {
+    // The trapezoids summed in order (the first sample's lies before the
+    // history).
     Vec3 sum;
     int32_t covered = 0;
     for (size_t i = 1; i < history_.size(); ++i) {
-      const int32_t dt = history_[i].time - history_[i - 1].time;
-      const float half = 0.5f * static_cast<float>(dt);
-      sum.x += half * (history_[i].velocity.x + history_[i - 1].velocity.x);
-      sum.y += half * (history_[i].velocity.y + history_[i - 1].velocity.y);
-      sum.z += half * (history_[i].velocity.z + history_[i - 1].velocity.z);
-      covered += dt;
+      sum.x += history_[i].area.x;
+      sum.y += history_[i].area.y;
+      sum.z += history_[i].area.z;
+      covered += history_[i].span;
     }
     const float span = static_cast<float>(std::max(covered, 1));
     velocity_ = Vec3(sum.x / span, sum.y / span, sum.z / span);

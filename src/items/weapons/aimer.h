@@ -160,9 +160,13 @@ class eAimer {
   eBone* linkBone_ = nullptr;
   eBone* chainRoot_ = nullptr;
   eBone* rotationBone_ = nullptr;
+  // A sample keeps its trapezoid with the sample before it (the span and
+  // the area under the velocity), which never changes while both are kept.
   struct eSample {
     int32_t time;
     Vec3 velocity;
+    int32_t span = 0;
+    Vec3 area;
   };
   std::vector<eSample> history_;
   Vec3 velocity_;
