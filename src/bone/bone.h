@@ -41,6 +41,7 @@
 
 class eBoneState;
 class eBoundingVolume;
+class eParametricBone;
 class eSDLKeyword;
 class eSkeleton;
 
@@ -269,9 +270,10 @@ class eBone : public eResource {
   // Invalidate's walk: true when a bone of the subtree was fresh before.
   bool MarkSubtreeStale();
   // One solving pass from the first joint that solves up, with the
-  // effector's frame below it.
+  // effector's frame below it; `lone` receives the joint when only one
+  // solved.
   static bool IK_SolveFrom(eBone* start, const Mat34& below, const Bone::eIkTarget& target, const void* owner,
-                           int level);
+                           int level, eParametricBone** lone);
   bool CollectBoundsInto(Box3& box, bool& valid);
   void DrawViews(Render::eContext& context);
 

@@ -81,19 +81,28 @@ bool eBone::IK_SolveChain(const Bone::eIkTarget& target, const void* owner, int 
     if (bone->HasFlag(FlagTerminator)) break;
   }
   bool converged = true;
-  for (int pass = 0; pass < passes; ++pass) converged = IK_SolveFrom(start, below, target, owner, level);
+  eParametricBone* lone = nullptr;
+  for (int pass = 0; pass < passes; ++pass) {
+    // When a single joint solves, nothing else in the chain moves between
+    // passes: the next one repeats its frames and target.
+    if (lone && lone->SolveAgain(target, converged)) continue;
+    converged = IK_SolveFrom(start, below, target, owner, level, &lone);
+  }
   return converged;
 }
 
 bool eBone::IK_SolveFrom(eBone* start, const Mat34& below, const Bone::eIkTarget& target, const void* owner,
-                         int level) {
+                         int level, eParametricBone** lone) {
   Mat34 frame = below;
   bool converged = true;
+  int solved = 0;
+  *lone = nullptr;
   for (eBone* bone = start; bone; bone = bone->parent_) {
     eParametricBone* joint = AsJoint(bone);
     if (joint && level >= joint->GetIkMode() &&
         (!owner || !joint->GetClaimOwner() || joint->GetClaimOwner() == owner)) {
       converged = joint->Solve(frame, target) && converged;
+      *lone = ++solved == 1 ? joint : nullptr;
     }
     // The chain's last bone passes its frame to nobody.
     if (bone->HasFlag(FlagTerminator) || !bone->parent_) break;

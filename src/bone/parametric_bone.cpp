@@ -326,6 +326,23 @@ bool eTemplateIkBone<Value, Limits>::Solve(const Mat34& effector, const Bone::eI
   return converged;
 }
 
+// Solve with the same base frame, effector frame and target finds its base
+// kept and its solution repeated: only the clamp from where the joint now
+// stands remains.
+template <class Value, class Limits>
+bool eTemplateIkBone<Value, Limits>::SolveAgain(const Bone::eIkTarget& target, bool& converged) {
+  if (!HasFlag(FlagEnabled) || !HasFlag(FlagSolved) || !baseKept_ || !solutionKept_ ||
+      !SolvesFromFramesOnly(target) || target.kind != solvedTarget_.kind ||
+      std::memcmp(&target.vector, &solvedTarget_.vector, sizeof(Vec3)) != 0) {
+    return false;
+  }
+  clamped_ = solution_;
+  Clamp(clamped_);
+  converged = JointNear(clamped_, value_);
+  SetValueAndInvalidate(clamped_);
+  return true;
+}
+
 template <class Value, class Limits>
 eResource* eTemplateIkBone<Value, Limits>::CopyFrom(const eResource& source, uint32_t flags) {
   eParametricBone::CopyFrom(source, flags);
