@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <typeinfo>
 
 #include "core/console.h"
 #include "core/error.h"
@@ -74,7 +75,11 @@ eWeaponry::~eWeaponry() {
 
 eWeaponry* eWeaponry::Of(const eGameEntity* entity) {
   static const eTag kind("weaponry");
-  return entity ? dynamic_cast<eWeaponry*>(entity->GetExtenders().Find(kind)) : nullptr;
+  Entity::eExtender* extender = entity ? entity->GetExtenders().Find(kind) : nullptr;
+  // The extender of the kind is a weaponry itself, as a rule: the exact type
+  // is cheaper to check than the cast.
+  if (extender && typeid(*extender) == typeid(eWeaponry)) return static_cast<eWeaponry*>(extender);
+  return dynamic_cast<eWeaponry*>(extender);
 }
 
 tRef<eResource> eWeaponry::New() const { return tRef<eResource>(new eWeaponry(), kAdoptRef); }
