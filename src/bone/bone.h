@@ -242,6 +242,9 @@ class eBone : public eResource {
   // How far the effector is off: the distance to a point target, else the
   // angle (radians) between its x axis and the direction to the target.
   float IK_AimError(const Bone::eIkTarget& target);
+  // For a direction or an aim point target, the cosine of that angle
+  // (within -1..1, or NaN): the error is its arc cosine.
+  float IK_AimCosine(const Bone::eIkTarget& target);
 
   // --- Drawing (bone_draw.cpp) -------------------------------------------------------
   // The diagnostics, the views of the current level of detail when visible

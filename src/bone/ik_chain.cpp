@@ -196,10 +196,16 @@ eBone* eBone::IK_ChainTop() {
 }
 
 float eBone::IK_AimError(const Bone::eIkTarget& target) {
+  if (target.kind == Bone::eIkTarget::Point) {
+    return std::sqrt(Vec3::DistanceSquared(GetWorldMatrix().T, target.vector));
+  }
+  return std::acos(IK_AimCosine(target));
+}
+
+float eBone::IK_AimCosine(const Bone::eIkTarget& target) {
   const Mat34& world = GetWorldMatrix();
-  if (target.kind == Bone::eIkTarget::Point) return std::sqrt(Vec3::DistanceSquared(world.T, target.vector));
   // A point on the aiming line is aimed at along the way to it.
   const Vec3 wanted = target.kind == Bone::eIkTarget::AimPoint ? Difference(target.vector, world.T) : target.vector;
   const float cosine = DotProduct(UnitOrZ(world.R0), UnitOrZ(wanted));
-  return std::acos(std::clamp(cosine, -1.0f, 1.0f));
+  return std::clamp(cosine, -1.0f, 1.0f);
 }

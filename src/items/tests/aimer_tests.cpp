@@ -198,6 +198,34 @@ TEST_F(Aimer, MotionWithinOneMillisecondCountsWithTheNextSample) {
   EXPECT_NEAR(aimer.GetVelocity().x, 0.05f, 1e-6f);
 }
 
+// Whether an angle is below a limit, from its cosine, answers as the arc
+// cosine does: cosines across the whole range and dense about the limit's
+// own (thousands of floats either side), the ends, NaN; limits of every
+// kind in turn (the bounds kept for one must not answer for the next).
+TEST(AimerTolerance, ACosineAnswersAsItsArcCosineDoes) {
+  const float limits[] = {0.0349066f, 0.0872665f, 1.0f,      1.5707964f, 0.0001f, 0.000100001f, 0.00009f, 3.1414927f,
+                          3.1416f,    3.0f,       0.0f,      -0.0f,      -1.0f,   1e-30f,       INFINITY, NAN,
+                          0.5f,       2.5f,       0.0349066f};
+  std::mt19937 random(17);
+  std::uniform_real_distribution<float> anywhere(-1.0f, 1.0f);
+  Actor::Weapon::eAngleBounds bounds;
+  for (const float limit : limits) {
+    std::vector<float> cosines = {1.0f, -1.0f, 0.0f, -0.0f, NAN};
+    for (int i = 0; i < 2000; ++i) cosines.push_back(anywhere(random));
+    float near = std::cos(limit);
+    for (int i = 0; i < 3000; ++i) near = std::nextafter(near, 2.0f);
+    for (int i = 0; i < 6000 && near > -1.0f; ++i) {
+      cosines.push_back(near);
+      near = std::nextafter(near, -2.0f);
+    }
+    for (const float cosine : cosines) {
+      if (std::isfinite(cosine) && (cosine > 1.0f || cosine < -1.0f)) continue;
+      ASSERT_EQ(Actor::Weapon::AngleBelow(cosine, limit, bounds), std::acos(cosine) < limit)
+          << "cosine " << cosine << " limit " << limit;
+    }
+  }
+}
+
 // The averaged motion to the bit as the whole history integrates it, sample
 // by sample: random moves over random steps (none, one millisecond, up to
 // past the history's half second).
