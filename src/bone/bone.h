@@ -41,6 +41,7 @@
 
 class eBoneState;
 class eBoundingVolume;
+class eParametricBone;
 class eSDLKeyword;
 class eSkeleton;
 
@@ -241,6 +242,9 @@ class eBone : public eResource {
   // How far the effector is off: the distance to a point target, else the
   // angle (radians) between its x axis and the direction to the target.
   float IK_AimError(const Bone::eIkTarget& target);
+  // For a direction or an aim point target, the cosine of that angle
+  // (within -1..1, or NaN): the error is its arc cosine.
+  float IK_AimCosine(const Bone::eIkTarget& target);
 
   // --- Drawing (bone_draw.cpp) -------------------------------------------------------
   // The diagnostics, the views of the current level of detail when visible
@@ -269,9 +273,10 @@ class eBone : public eResource {
   // Invalidate's walk: true when a bone of the subtree was fresh before.
   bool MarkSubtreeStale();
   // One solving pass from the first joint that solves up, with the
-  // effector's frame below it.
+  // effector's frame below it; `lone` receives the joint when only one
+  // solved.
   static bool IK_SolveFrom(eBone* start, const Mat34& below, const Bone::eIkTarget& target, const void* owner,
-                           int level);
+                           int level, eParametricBone** lone);
   bool CollectBoundsInto(Box3& box, bool& valid);
   void DrawViews(Render::eContext& context);
 

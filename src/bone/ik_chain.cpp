@@ -81,19 +81,28 @@ bool eBone::IK_SolveChain(const Bone::eIkTarget& target, const void* owner, int 
     if (bone->HasFlag(FlagTerminator)) break;
   }
   bool converged = true;
-  for (int pass = 0; pass < passes; ++pass) converged = IK_SolveFrom(start, below, target, owner, level);
+  eParametricBone* lone = nullptr;
+  for (int pass = 0; pass < passes; ++pass) {
+    // When a single joint solves, nothing else in the chain moves between
+    // passes: the next one repeats its frames and target.
+    if (lone && lone->SolveAgain(target, converged)) continue;
+    converged = IK_SolveFrom(start, below, target, owner, level, &lone);
+  }
   return converged;
 }
 
 bool eBone::IK_SolveFrom(eBone* start, const Mat34& below, const Bone::eIkTarget& target, const void* owner,
-                         int level) {
+                         int level, eParametricBone** lone) {
   Mat34 frame = below;
   bool converged = true;
+  int solved = 0;
+  *lone = nullptr;
   for (eBone* bone = start; bone; bone = bone->parent_) {
     eParametricBone* joint = AsJoint(bone);
     if (joint && level >= joint->GetIkMode() &&
         (!owner || !joint->GetClaimOwner() || joint->GetClaimOwner() == owner)) {
       converged = joint->Solve(frame, target) && converged;
+      *lone = ++solved == 1 ? joint : nullptr;
     }
     // The chain's last bone passes its frame to nobody.
     if (bone->HasFlag(FlagTerminator) || !bone->parent_) break;
@@ -187,10 +196,16 @@ eBone* eBone::IK_ChainTop() {
 }
 
 float eBone::IK_AimError(const Bone::eIkTarget& target) {
+  if (target.kind == Bone::eIkTarget::Point) {
+    return std::sqrt(Vec3::DistanceSquared(GetWorldMatrix().T, target.vector));
+  }
+  return std::acos(IK_AimCosine(target));
+}
+
+float eBone::IK_AimCosine(const Bone::eIkTarget& target) {
   const Mat34& world = GetWorldMatrix();
-  if (target.kind == Bone::eIkTarget::Point) return std::sqrt(Vec3::DistanceSquared(world.T, target.vector));
   // A point on the aiming line is aimed at along the way to it.
   const Vec3 wanted = target.kind == Bone::eIkTarget::AimPoint ? Difference(target.vector, world.T) : target.vector;
   const float cosine = DotProduct(UnitOrZ(world.R0), UnitOrZ(wanted));
-  return std::acos(std::clamp(cosine, -1.0f, 1.0f));
+  return std::clamp(cosine, -1.0f, 1.0f);
 }

@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/console.h"
 #include "core/error.h"
 #include "core/format.h"
@@ -326,6 +330,23 @@ bool eTemplateIkBone<Value, Limits>::Solve(const Mat34& effector, const Bone::eI
   return converged;
 }
 
+// Solve with the same base frame, effector frame and target finds its base
+// kept and its solution repeated: only the clamp from where the joint now
+// stands remains.
+template <class Value, class Limits>
+bool eTemplateIkBone<Value, Limits>::SolveAgain(const Bone::eIkTarget& target, bool& converged) {
+  if (!HasFlag(FlagEnabled) || !HasFlag(FlagSolved) || !baseKept_ || !solutionKept_ ||
+      !SolvesFromFramesOnly(target) || target.kind != solvedTarget_.kind ||
+      std::memcmp(&target.vector, &solvedTarget_.vector, sizeof(Vec3)) != 0) {
+    return false;
+  }
+  clamped_ = solution_;
+  Clamp(clamped_);
+  converged = JointNear(clamped_, value_);
+  SetValueAndInvalidate(clamped_);
+  return true;
+}
+
 template <class Value, class Limits>
 eResource* eTemplateIkBone<Value, Limits>::CopyFrom(const eResource& source, uint32_t flags) {
   eParametricBone::CopyFrom(source, flags);
@@ -423,6 +444,29 @@ eRevoluteBone::eRevoluteBone() { SetSpeed(30.0f); }
 
 tRef<eResource> eRevoluteBone::New() const { return tRef<eResource>(new eRevoluteBone(), kAdoptRef); }
 
+#if defined(__SSE2__)
+
+// x' = c x + s y and y' = c y - s x, a lane per column with the products
+// and sums of the row-by-row form. The rows are read four floats wide (the
+// fourth lane, the next row's first float, masked to zero); x' is stored
+// four wide (its fourth lane overwritten by y'), y' three wide.
+void eRevoluteBone::ApplyOwnTransform(Mat34& local) const {
+  const float c = std::cos(GetValue());
+  const float s = std::sin(GetValue());
+  const __m128 firstThree = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  const __m128 x = _mm_and_ps(_mm_loadu_ps(&local.R0.x), firstThree);
+  const __m128 y = _mm_and_ps(_mm_loadu_ps(&local.R1.x), firstThree);
+  const __m128 vc = _mm_set1_ps(c);
+  const __m128 vs = _mm_set1_ps(s);
+  const __m128 turnedX = _mm_add_ps(_mm_mul_ps(vc, x), _mm_mul_ps(vs, y));
+  const __m128 turnedY = _mm_sub_ps(_mm_mul_ps(vc, y), _mm_mul_ps(vs, x));
+  _mm_storeu_ps(&local.R0.x, turnedX);
+  _mm_storel_pi(reinterpret_cast<__m64*>(&local.R1.x), turnedY);
+  _mm_store_ss(&local.R1.z, _mm_movehl_ps(turnedY, turnedY));
+}
+
+#else
+
 void eRevoluteBone::ApplyOwnTransform(Mat34& local) const {
   const float c = std::cos(GetValue());
   const float s = std::sin(GetValue());
@@ -431,6 +475,8 @@ void eRevoluteBone::ApplyOwnTransform(Mat34& local) const {
   local.R0 = Vec3(c * x.x + s * y.x, c * x.y + s * y.y, c * x.z + s * y.z);
   local.R1 = Vec3(c * y.x - s * x.x, c * y.y - s * x.y, c * y.z - s * x.z);
 }
+
+#endif
 
 float eRevoluteBone::GetSpeed() const { return GetRawSpeed() * 57295.78f; }
 

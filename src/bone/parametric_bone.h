@@ -87,6 +87,12 @@ class eParametricBone : public eBone {
   // The joint's solution for the effector frame (in this joint's moving
   // frame) and the target; true when the value was there already.
   virtual bool Solve(const Mat34& effector, const Bone::eIkTarget& target) = 0;
+  // The solve once more on the frames and target of the last one, when the
+  // caller knows that nothing but this joint's value changed since (the
+  // next pass of a chain in which only this joint solves): false when the
+  // joint cannot repeat it without solving afresh, which the caller then
+  // does; else `converged` as Solve would answer.
+  virtual bool SolveAgain(const Bone::eIkTarget& target, bool& converged) = 0;
   // Text of the joint's figures for the diagnostics.
   virtual std::string DescribeJoint() const { return std::string(); }
 
@@ -149,6 +155,7 @@ class eTemplateIkBone : public eParametricBone {
   void ReturnToRest(bool immediately) override;
   void ApplySolution(bool immediately) override;
   bool Solve(const Mat34& effector, const Bone::eIkTarget& target) override;
+  bool SolveAgain(const Bone::eIkTarget& target, bool& converged) override;
   eResource* CopyFrom(const eResource& source, uint32_t flags) override;
 
   // In data units (metres or degrees).

@@ -21,24 +21,9 @@ Vec3& Vec3::DivideTo(Vec3& out, float s) const {
 
 float Vec3::Length() const { return std::sqrt(LengthSquared()); }
 
-float Vec3::SetLength(const Vec3& v, float len) {
-  const float q = v.LengthSquared();
-  if (q > GEOM_EPSILON_SQ) {
-    const float old = std::sqrt(q);
-    const float k = len / old;
-    x = v.x * k;
-    y = v.y * k;
-    z = v.z * k;
-    return old;
-  }
-  *this = Vec3(0.0f, 0.0f, len);
-  return 0.0f;
-}
-
 Vec3& Vec3::ClampLength(float max) {
   const float q = LengthSquared();
   if (q > max * max) Scale(max / std::sqrt(q));
   return *this;
 }
 
-void ScaleToLength(Vec3& out, const Vec3& v, float len) { out.SetLength(v, len); }

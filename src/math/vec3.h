@@ -1,6 +1,9 @@
 // 3D point or direction; z is up.
 #pragma once
 
+#include <cmath>
+
+#include "math/math_constants.h"
 #include "math/vec2.h"
 
 struct Mat44;
@@ -83,7 +86,19 @@ struct Vec3 {
   // this = v scaled to length len; returns the old length of v. A vector whose
   // squared length is not above GEOM_EPSILON_SQ becomes UnitZ * len and 0 is
   // returned. v may be this vector.
-  float SetLength(const Vec3& v, float len);
+  float SetLength(const Vec3& v, float len) {
+    const float q = v.LengthSquared();
+    if (q > GEOM_EPSILON_SQ) {
+      const float old = std::sqrt(q);
+      const float k = len / old;
+      x = v.x * k;
+      y = v.y * k;
+      z = v.z * k;
+      return old;
+    }
+    *this = Vec3(0.0f, 0.0f, len);
+    return 0.0f;
+  }
 
   static float DistanceSquared(const Vec3& a, const Vec3& b) {
     const float dx = a.x - b.x;
@@ -133,7 +148,7 @@ static_assert(sizeof(Vec3) == 3 * sizeof(float), "Vec3 is copied as three 32-bit
 inline Vec3& ScaleVec3(Vec3& out, const Vec3& v, float s) { return out.SetScaled(v, s); }
 
 // As Vec3::SetLength into out; v is left alone unless it is out.
-void ScaleToLength(Vec3& out, const Vec3& v, float len);
+inline void ScaleToLength(Vec3& out, const Vec3& v, float len) { out.SetLength(v, len); }
 
 inline float DotProduct(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 

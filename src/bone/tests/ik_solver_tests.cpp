@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "bone/parametric_bone.h"
 #include "math/rotation.h"
@@ -240,6 +241,105 @@ TEST(IkSolvers, AJointSolvedAgainAnswersAsAFreshJointToTheBit) {
       EXPECT_TRUE(same(joint->GetSolution(), fresh->GetSolution())) << i << " step " << step;
       EXPECT_TRUE(same(joint->GetValue(), fresh->GetValue())) << i << " step " << step;
       EXPECT_EQ(converged, freshConverged) << i << " step " << step;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Twin chains of random joints of every kind (limited or not, some of them
+// held by another owner, disabled or above the level): several passes at
+// once must leave every joint as that many single solves do, to the bit,
+// and answer the same, whether one joint solves or several.
+TEST(IkSolvers, PassesAtOnceEqualAsManySingleSolvesForEveryKindOfChain) {
+  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+  const int owner = 0, other = 0;
+  for (int i = 0; i < 1500; ++i) {
+    const unsigned seed = 1000u + static_cast<unsigned>(i);
+    struct eTwin {
+      tRef<eBone> root;
+      std::vector<eParametricBone*> joints;
+      eBone* effector = nullptr;
+    };
+    // The same draws make the same chain.
+    auto build = [&](eTwin& twin) {
+      std::mt19937 random(seed);
+      twin.root = tRef<eBone>(new eBone(), kAdoptRef);
+      twin.root->SetLocalMatrix(RandomFrame(random, true));
+      eBone* parent = twin.root.Get();
+      const int count = 1 + static_cast<int>(random() % 3);
+      for (int k = 0; k < count; ++k) {
+        tRef<eBone> bone;
+        switch (random() % 5) {
+          case 0: bone = tRef<eBone>(new ePrizmaticBone(), kAdoptRef); break;
+          case 1: bone = tRef<eBone>(new eSocketBone(), kAdoptRef); break;
+          case 2: bone = tRef<eBone>(new ePlanarSocketBone(), kAdoptRef); break;
+          default: bone = tRef<eBone>(new eRevoluteBone(), kAdoptRef); break;
+        }
+        bone->SetLocalMatrix(RandomFrame(random, false));
+        if (k == 0) bone->SetFlag(eBone::FlagTerminator, true);
+        bone->AttachTo(parent);
+        auto* joint = static_cast<eParametricBone*>(bone.Get());
+        if (auto* revolute = dynamic_cast<eRevoluteBone*>(joint)) {
+          if (random() % 3 == 0) revolute->SetLimits(eRangeLimits{-30.0f, 45.0f});
+          revolute->SetValue(DrawAngle(random));
+        } else if (auto* prismatic = dynamic_cast<ePrizmaticBone*>(joint)) {
+          prismatic->SetValue(DrawSlide(random));
+        } else if (auto* socket = dynamic_cast<eSocketBone*>(joint)) {
+          if (random() % 3 == 0) socket->SetLimits(40.0f);
+          socket->SetValue(DrawDirection(random));
+        }
+        switch (random() % 8) {
+          case 0: joint->SetClaim(&other, 1); break;
+          case 1: joint->SetIkMode(2); break;
+          case 2: joint->SetEnabled(false); break;
+          default: break;
+        }
+        twin.joints.push_back(joint);
+        parent = bone.Get();
+      }
+      tRef<eBone> effector(new eBone(), kAdoptRef);
+      effector->SetLocalMatrix(RandomFrame(random, false));
+      effector->AttachTo(parent);
+      twin.effector = effector.Get();
+      return random;
+    };
+    eTwin once, single;
+    std::mt19937 random = build(once);
+    (void)build(single);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    Bone::eIkTarget target;
+    target.kind = static_cast<int32_t>(random() % 3);
+    target.vector = Vec3(unit(random) * 30.0f, unit(random) * 30.0f, unit(random) * 30.0f);
+    const int level = static_cast<int>(random() % 3);
+    for (int round = 0; round < 3; ++round) {
+      const int passes = 1 + static_cast<int>(random() % 3);
+      const bool converged = once.effector->IK_SolveChain(target, &owner, level, passes);
+      bool singleConverged = true;
+      for (int pass = 0; pass < passes; ++pass) singleConverged = single.effector->IK_SolveChain(target, &owner, level, 1);
+      EXPECT_EQ(converged, singleConverged) << i << " round " << round;
+      for (size_t k = 0; k < once.joints.size(); ++k) {
+        eParametricBone* a = once.joints[k];
+        eParametricBone* b = single.joints[k];
+        if (auto* revolute = dynamic_cast<eRevoluteBone*>(a)) {
+          const auto* twin = static_cast<eRevoluteBone*>(b);
+          ASSERT_TRUE(same(revolute->GetValue(), twin->GetValue())) << i << " round " << round << " joint " << k;
+          ASSERT_TRUE(same(revolute->GetSolution(), twin->GetSolution())) << i << " round " << round;
+        } else if (auto* prismatic = dynamic_cast<ePrizmaticBone*>(a)) {
+          const auto* twin = static_cast<ePrizmaticBone*>(b);
+          ASSERT_TRUE(same(prismatic->GetValue(), twin->GetValue())) << i << " round " << round << " joint " << k;
+        } else {
+          const auto* socket = static_cast<eSocketBone*>(a);
+          const auto* twin = static_cast<eSocketBone*>(b);
+          ASSERT_TRUE(same(socket->GetValue(), twin->GetValue())) << i << " round " << round << " joint " << k;
+        }
+        EXPECT_EQ(a->HasFlag(eBone::FlagSolved), b->HasFlag(eBone::FlagSolved)) << i << " round " << round;
+      }
+      ASSERT_TRUE(same(once.effector->GetWorldMatrix(), single.effector->GetWorldMatrix())) << i << " round " << round;
+      // The goal moves on now and then.
+      if (random() % 2 == 0) target.vector.x += unit(random);
     }
   }
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -93,6 +96,41 @@ TEST_F(Joints, RevoluteLimitsAndTurnsPickTheNearestAngle) {
     steps.push_back(static_cast<int>(std::lround(joint.GetValue() * 180.0f / kPi)));
   }
   EXPECT_EQ(steps, (std::vector<int>{176, -178, -172, -170}));
+}
+
+// The revolute joint turns the x and y rows by its angle as the row-by-row
+// form does, to the bit: c x + s y and c y - s x per column, for random
+// rows with signed zeros, tiny, huge, infinite and NaN entries (a NaN
+// matches any NaN), the z row and translation untouched.
+TEST_F(Joints, ARevoluteJointTurnsItsRowsAsTheRowByRowFormDoes) {
+  const float odd[] = {0.0f, -0.0f, 1e-40f, -1e-40f, 3e38f, -3e38f, INFINITY, -INFINITY, NAN, 1.0f, -1.0f};
+  std::mt19937 random(8080);
+  std::uniform_real_distribution<float> ordinary(-50.0f, 50.0f);
+  std::uniform_real_distribution<float> angle(-7.0f, 7.0f);
+  std::uniform_int_distribution<int> pick(0, 3 * static_cast<int>(std::size(odd)));
+  auto same = [](float a, float b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, 4) == 0; };
+  tRef<eRevoluteBone> joint(new eRevoluteBone(), kAdoptRef);
+  for (int round = 0; round < 5000; ++round) {
+    float value = angle(random);
+    if (value == 0.0f) value = 1.0f;
+    joint->SetValue(value);
+    // The cosine and sine the joint works with, from the unit rows.
+    Mat34 unit = Mat34::Identity;
+    joint->ApplyOwnTransform(unit);
+    const float c = unit.R0.x, s = unit.R0.y;
+    Mat34 m;
+    float* f = &m.R0.x;
+    for (int i = 0; i < 12; ++i) {
+      const int k = pick(random);
+      f[i] = k < static_cast<int>(std::size(odd)) ? odd[k] : ordinary(random);
+    }
+    const Vec3 x = m.R0, y = m.R1;
+    Mat34 want = m;
+    want.R0 = Vec3(c * x.x + s * y.x, c * x.y + s * y.y, c * x.z + s * y.z);
+    want.R1 = Vec3(c * y.x - s * x.x, c * y.y - s * x.y, c * y.z - s * x.z);
+    joint->ApplyOwnTransform(m);
+    for (int i = 0; i < 12; ++i) ASSERT_TRUE(same(f[i], (&want.R0.x)[i])) << "round " << round << " float " << i;
+  }
 }
 
 TEST_F(Joints, SocketsStayInTheirCone) {

@@ -4,10 +4,14 @@
 // whether a shot would hit, and give up a chain still claimed when they go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "bone/bone.h"
 #include "bone/parametric_bone.h"
@@ -192,6 +196,88 @@ TEST_F(Aimer, MotionWithinOneMillisecondCountsWithTheNextSample) {
   aimer.TrackMotion();
   // Half way up the trapezoid from 0 to 0.1 units per ms.
   EXPECT_NEAR(aimer.GetVelocity().x, 0.05f, 1e-6f);
+}
+
+// Whether an angle is below a limit, from its cosine, answers as the arc
+// cosine does: cosines across the whole range and dense about the limit's
+// own (thousands of floats either side), the ends, NaN; limits of every
+// kind in turn (the bounds kept for one must not answer for the next).
+TEST(AimerTolerance, ACosineAnswersAsItsArcCosineDoes) {
+  const float limits[] = {0.0349066f, 0.0872665f, 1.0f,      1.5707964f, 0.0001f, 0.000100001f, 0.00009f, 3.1414927f,
+                          3.1416f,    3.0f,       0.0f,      -0.0f,      -1.0f,   1e-30f,       INFINITY, NAN,
+                          0.5f,       2.5f,       0.0349066f};
+  std::mt19937 random(17);
+  std::uniform_real_distribution<float> anywhere(-1.0f, 1.0f);
+  Actor::Weapon::eAngleBounds bounds;
+  for (const float limit : limits) {
+    std::vector<float> cosines = {1.0f, -1.0f, 0.0f, -0.0f, NAN};
+    for (int i = 0; i < 2000; ++i) cosines.push_back(anywhere(random));
+    float near = std::cos(limit);
+    for (int i = 0; i < 3000; ++i) near = std::nextafter(near, 2.0f);
+    for (int i = 0; i < 6000 && near > -1.0f; ++i) {
+      cosines.push_back(near);
+      near = std::nextafter(near, -2.0f);
+    }
+    for (const float cosine : cosines) {
+      if (std::isfinite(cosine) && (cosine > 1.0f || cosine < -1.0f)) continue;
+      ASSERT_EQ(Actor::Weapon::AngleBelow(cosine, limit, bounds), std::acos(cosine) < limit)
+          << "cosine " << cosine << " limit " << limit;
+    }
+  }
+}
+
+// The averaged motion to the bit as the whole history integrates it, sample
+// by sample: random moves over random steps (none, one millisecond, up to
+// past the history's half second).
+TEST_F(Aimer, TheAveragedMotionIsTheHistorysTrapezoidsSummedInOrder) {
+  tRef<eGameEntity> actor = MakeArmed(R"({Place "gun" {Weapon "carbine"}})");
+  eAimer& aimer = *Gun(*actor).GetAimer();
+  struct eKept {
+    int32_t time;
+    Vec3 velocity;
+  };
+  std::vector<eKept> kept;
+  Vec3 last;
+  Vec3 want;
+  std::mt19937 random(31);
+  std::uniform_real_distribution<float> move(-30.0f, 30.0f);
+  for (int i = 0; i < 3000; ++i) {
+    const uint32_t draw = random() % 10;
+    const int32_t step = draw < 2 ? 0 : draw < 4 ? 1 : static_cast<int32_t>(random() % 700);
+    Core::GetQuantControl().SetTime(Core::GetTime() + step);
+    actor->WorldMatrix().T = Vec3(move(random), move(random), move(random));
+    actor->NotifyTransform();
+    aimer.TrackMotion();
+    // The integration as a whole.
+    const Vec3 position = aimer.GetAimPosition();
+    const int32_t now = Core::GetTime();
+    if (!kept.empty() && now - kept.back().time <= 0) continue;
+    Vec3 velocity;
+    if (!kept.empty()) {
+      const float dt = static_cast<float>(now - kept.back().time);
+      velocity = Vec3((position.x - last.x) / dt, (position.y - last.y) / dt, (position.z - last.z) / dt);
+    }
+    kept.push_back({now, velocity});
+    if (kept.size() == 1) {
+      want = velocity;
+    } else {
+      Vec3 sum;
+      int32_t covered = 0;
+      for (size_t k = 1; k < kept.size(); ++k) {
+        const int32_t dt = kept[k].time - kept[k - 1].time;
+        const float half = 0.5f * static_cast<float>(dt);
+        sum.x += half * (kept[k].velocity.x + kept[k - 1].velocity.x);
+        sum.y += half * (kept[k].velocity.y + kept[k - 1].velocity.y);
+        sum.z += half * (kept[k].velocity.z + kept[k - 1].velocity.z);
+        covered += dt;
+      }
+      const float span = static_cast<float>(std::max(covered, 1));
+      want = Vec3(sum.x / span, sum.y / span, sum.z / span);
+    }
+    last = position;
+    while (!kept.empty() && now - kept.front().time > eAimer::kHistoryMs) kept.erase(kept.begin());
+    ASSERT_EQ(std::memcmp(&aimer.GetVelocity(), &want, sizeof(Vec3)), 0) << "sample " << i;
+  }
 }
 
 // A soldier 70 units ahead of the sight (close mode: the goal is the point

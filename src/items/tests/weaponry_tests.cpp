@@ -11,6 +11,7 @@
 #include "items/item.h"
 #include "items/manager.h"
 #include "items/tests/weapons_test_support.h"
+#include "items/weapons/aimer.h"
 #include "items/weapons/stuff_weapon.h"
 #include "items/weapons/weapon_place.h"
 #include "testsupport/core/log_capture.h"
@@ -216,6 +217,24 @@ TEST_F(Weaponry, AThrowableInTheRightHandAddsAHandWeaponUntilItIsDropped) {
   weaponry.RebuildWeapons();
   EXPECT_EQ(weaponry.GetWeapons().size(), 1u);
   EXPECT_EQ(weaponry.GetHandWeapon(), nullptr);
+}
+
+TEST_F(Weaponry, AnUpdateRunsEveryWeaponHoweverManyTheWeaponryHolds) {
+  // A few weapons and more than the update copies onto the stack.
+  for (const int count : {1, 8, 9, 20}) {
+    std::string places;
+    for (int i = 0; i < count; ++i) places += "{Place \"gun" + std::to_string(i) + "\" {Weapon \"carbine\"}} ";
+    tRef<eGameEntity> actor = MakeArmed(places);
+    ASSERT_TRUE(actor) << count;
+    eWeaponry& weaponry = WeaponryOf(*actor);
+    ASSERT_EQ(weaponry.GetWeapons().size(), static_cast<size_t>(count));
+    for (eWeapon* weapon : weaponry.GetWeapons()) weapon->Aim(PointAt(Vec3(0.0f, 1000.0f, 10.0f)));
+    RunQuants(*actor, 1);
+    for (const eWeapon* weapon : weaponry.GetWeapons()) {
+      EXPECT_NE(weapon->GetAimer()->GetState(), 2) << count;
+      EXPECT_NE(weapon->GetAimer()->GetLastIterations(), 0) << count;
+    }
+  }
 }
 
 TEST_F(Weaponry, CurrentPlaceChangesAreAnnouncedAndCanBeRestored) {

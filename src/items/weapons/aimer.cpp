@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "bone/bone.h"
 #include "bone/parametric_bone.h"
@@ -138,19 +139,27 @@ void eAimer::TrackMotion() {
     velocity =
         Vec3(moved.x / static_cast<float>(dt), moved.y / static_cast<float>(dt), moved.z / static_cast<float>(dt));
   }
-  history_.push_back({now, velocity});
+  eSample sample{now, velocity, 0, Vec3()};
+  if (!history_.empty()) {
+    const eSample& last = history_.back();
+    sample.span = now - last.time;
+    const float half = 0.5f * static_cast<float>(sample.span);
+    sample.area = Vec3(half * (velocity.x + last.velocity.x), half * (velocity.y + last.velocity.y),
+                       half * (velocity.z + last.velocity.z));
+  }
+  history_.push_back(sample);
   if (history_.size() == 1) {
     velocity_ = velocity;
   } else {
+    // The trapezoids summed in order (the first sample's lies before the
+    // history).
     Vec3 sum;
     int32_t covered = 0;
     for (size_t i = 1; i < history_.size(); ++i) {
-      const int32_t dt = history_[i].time - history_[i - 1].time;
-      const float half = 0.5f * static_cast<float>(dt);
-      sum.x += half * (history_[i].velocity.x + history_[i - 1].velocity.x);
-      sum.y += half * (history_[i].velocity.y + history_[i - 1].velocity.y);
-      sum.z += half * (history_[i].velocity.z + history_[i - 1].velocity.z);
-      covered += dt;
+      sum.x += history_[i].area.x;
+      sum.y += history_[i].area.y;
+      sum.z += history_[i].area.z;
+      covered += history_[i].span;
     }
     const float span = static_cast<float>(std::max(covered, 1));
     velocity_ = Vec3(sum.x / span, sum.y / span, sum.z / span);
@@ -239,25 +248,47 @@ float eAimer::SolveTowards(const eTarget& target, bool& flag, int32_t applyMode,
   bone->IK_SaveChain();
   (void)bone->IK_SolveChain(goal, this, 0, iterations_);
   const eStuffWeapon* stuff = weapon_->GetStuff();
-  const float solvedError = ErrorTowards(bone, goal, point);
-  flag = stuff && !(solvedError < stuff->GetAimingTolerance());
+  const float solvedCosine = CosineTowards(bone, goal, point);
+  flag = stuff && !WithinTolerance(solvedCosine, stuff->GetAimingTolerance());
   bone->IK_MarkChainPose();
   bone->IK_RestoreChain();
   if (applyMode >= 0) bone->IK_ChainApply(applyMode);
   // A chain that stepped all the way onto its solution stands as it stood
   // for the error just taken: the same world transforms, the same error.
-  if (bone->IK_ChainAtMarkedPose()) return solvedError;
-  return ErrorTowards(bone, goal, point);
+  if (bone->IK_ChainAtMarkedPose()) return solvedCosine;
+  return CosineTowards(bone, goal, point);
 }
 
-float eAimer::ErrorTowards(eBone* bone, const Bone::eIkTarget& goal, const Vec3& point) const {
+float eAimer::CosineTowards(eBone* bone, const Bone::eIkTarget& goal, const Vec3& point) const {
   if (closeMode_) {
     const Mat34& world = bone->GetWorldMatrix();
     const Vec3 axis = UnitOr(world.R0, Vec3(1.0f, 0.0f, 0.0f));
     const Vec3 to = UnitOr(Difference(point, world.T), axis);
-    return std::acos(std::clamp(DotProduct(axis, to), -1.0f, 1.0f));
+    return std::clamp(DotProduct(axis, to), -1.0f, 1.0f);
   }
-  return bone->IK_AimError(goal);
+  return bone->IK_AimCosine(goal);
+}
+
+bool AngleBelow(float cosine, float limit, eAngleBounds& bounds) {
+  if (!bounds.set || std::memcmp(&bounds.limit, &limit, sizeof(float)) != 0) {
+    // The arc cosine of a float is within a few millionths of a radian of
+    // the true angle: bounds a ten-thousandth inside and outside the limit
+    // leave no cosine between them whose answer they could get wrong.
+    constexpr double kMargin = 0.0001;
+    const double kHalfTurn = 3.141592653589793;
+    bounds.set = true;
+    bounds.limit = limit;
+    bounds.usable = limit > kMargin && limit < kHalfTurn - kMargin;
+    if (bounds.usable) {
+      bounds.surelyBelow = std::cos(static_cast<double>(limit) - kMargin);
+      bounds.surelyNot = std::cos(static_cast<double>(limit) + kMargin);
+    }
+  }
+  if (bounds.usable) {
+    if (cosine >= bounds.surelyBelow) return true;
+    if (cosine <= bounds.surelyNot) return false;
+  }
+  return std::acos(cosine) < limit;
 }
 
 int32_t eAimer::Update() {
@@ -272,7 +303,7 @@ int32_t eAimer::Update() {
   }
   const bool chassisTurn = actor && ActorCalls().isChassisTurningFor(actor, weapon_);
   bool flag = false;
-  const float error = SolveTowards(weapon_->GetTarget(), flag, 1, chassisTurn);
+  const float cosine = SolveTowards(weapon_->GetTarget(), flag, 1, chassisTurn);
   const ePlace* place = weapon_->GetPlace();
   if (follow_ && copy_) {
     // The real chain follows the joints the copy was aimed with.
@@ -281,7 +312,7 @@ int32_t eAimer::Update() {
     if (place && place->IsTurning() && IsRotationPending()) return StateRotate;
   }
   const float tolerance = stuff ? stuff->GetAimingTolerance() : 0.0f;
-  if (error < tolerance) {
+  if (WithinTolerance(cosine, tolerance)) {
     if (Core::GetTime() < settleDeadline_) {
       waiting_ = true;
       return StateAiming;
@@ -447,8 +478,8 @@ int32_t eAimer::TestShot(const eTarget& target, uint32_t flags, float* angle, Sc
   if (!aimBone_ || !weapon_) return ShotNoBone;
   // The chain is solved and not applied: the real bones keep their pose.
   bool flag = false;
-  const float error = SolveTowards(target, flag, -1);
-  if (angle) *angle = error;
+  const float cosine = SolveTowards(target, flag, -1);
+  if (angle) *angle = std::acos(cosine);
   if (flag) return ShotOutOfReach;
   return ClassifyShot(target, flags, hit);
 }

@@ -42,6 +42,23 @@ class eWeapon;
 
 namespace Actor::Weapon {
 
+// What AngleBelow keeps of the last limit: the cosines beyond which the
+// answer is plain without the arc cosine.
+struct eAngleBounds {
+  bool set = false;
+  float limit = 0.0f;
+  bool usable = false;
+  double surelyBelow = 0.0;  // a cosine at least this is an angle below the limit
+  double surelyNot = 0.0;    // a cosine at most this is not
+};
+
+// Whether std::acos(cosine) < limit, for a cosine within -1..1 or NaN, to
+// the same answer: a cosine well away from the limit's decides alone (the
+// bounds lie a ten-thousandth of a radian inside and outside the limit, far
+// beyond the arc cosine's rounding); near it, or for a limit within that of
+// 0 or of a half turn (or not a number), the arc cosine is taken.
+bool AngleBelow(float cosine, float limit, eAngleBounds& bounds);
+
 class eAimer {
  public:
   enum eState : int32_t {
@@ -139,13 +156,16 @@ class eAimer {
  protected:
   // The solve of Update's steps 3 to 9: the chain solved towards the goal
   // and applied in the mode (1: a step, 0: at once, -1: not at all), the
-  // solver's flag in `flag`; the remaining error. Only a step (Update)
-  // draws for the lead.
+  // solver's flag in `flag`; the cosine of the remaining error (the error
+  // is its arc cosine). Only a step (Update) draws for the lead.
   // Under a chassis turn the point is first turned about the actor as if
   // the actor faced it.
   float SolveTowards(const eTarget& target, bool& flag, int32_t applyMode, bool chassisTurn = false);
-  // The bone's error towards the goal as it stands now.
-  float ErrorTowards(eBone* bone, const Bone::eIkTarget& goal, const Vec3& point) const;
+  // The cosine (within -1..1) of the bone's error towards the goal as it
+  // stands now.
+  float CosineTowards(eBone* bone, const Bone::eIkTarget& goal, const Vec3& point) const;
+  // Whether an error of that cosine is within the tolerance.
+  bool WithinTolerance(float cosine, float tolerance) { return AngleBelow(cosine, tolerance, toleranceBounds_); }
   // Follow mode on (a private copy of the skeleton is aimed) or off (the
   // copy goes and the "hold-back" request is withdrawn).
   void SetFollowMode(bool on);
@@ -160,9 +180,13 @@ class eAimer {
   eBone* linkBone_ = nullptr;
   eBone* chainRoot_ = nullptr;
   eBone* rotationBone_ = nullptr;
+  // A sample keeps its trapezoid with the sample before it (the span and
+  // the area under the velocity), which never changes while both are kept.
   struct eSample {
     int32_t time;
     Vec3 velocity;
+    int32_t span = 0;
+    Vec3 area;
   };
   std::vector<eSample> history_;
   Vec3 velocity_;
@@ -179,6 +203,7 @@ class eAimer {
   Vec3 goal_;
   bool closeMode_ = false;
   int32_t iterations_ = 0;
+  eAngleBounds toleranceBounds_;
 };
 
 // The aimer of the weapon's kind: "weapon_bullet" and "weapon_flame" a

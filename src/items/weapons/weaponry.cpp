@@ -1,6 +1,9 @@
 #include "items/weapons/weaponry.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
+#include <typeinfo>
 
 #include "core/console.h"
 #include "core/error.h"
@@ -72,7 +75,11 @@ eWeaponry::~eWeaponry() {
 
 eWeaponry* eWeaponry::Of(const eGameEntity* entity) {
   static const eTag kind("weaponry");
-  return entity ? dynamic_cast<eWeaponry*>(entity->GetExtenders().Find(kind)) : nullptr;
+  Entity::eExtender* extender = entity ? entity->GetExtenders().Find(kind) : nullptr;
+  // The extender of the kind is a weaponry itself, as a rule: the exact type
+  // is cheaper to check than the cast.
+  if (extender && typeid(*extender) == typeid(eWeaponry)) return static_cast<eWeaponry*>(extender);
+  return dynamic_cast<eWeaponry*>(extender);
 }
 
 tRef<eResource> eWeaponry::New() const { return tRef<eResource>(new eWeaponry(), kAdoptRef); }
@@ -350,8 +357,20 @@ int32_t eWeaponry::StatusOf(eWeapon& weapon) const {
 
 void eWeaponry::Update() {
   // A copy: a weapon removed while the weapons run is only dropped from the
-  // list by the rebuild that waits for the end of the update.
-  const std::vector<eWeapon*> weapons = weapons_;
+  // list by the rebuild that waits for the end of the update. The few
+  // weapons of most weaponries are copied onto the stack, the update of
+  // every actor every quant allocating nothing.
+  constexpr size_t kStackWeapons = 8;
+  std::array<eWeapon*, kStackWeapons> stackCopy;
+  std::vector<eWeapon*> heapCopy;
+  std::span<eWeapon* const> weapons;
+  if (weapons_.size() <= kStackWeapons) {
+    std::copy(weapons_.begin(), weapons_.end(), stackCopy.begin());
+    weapons = std::span<eWeapon* const>(stackCopy.data(), weapons_.size());
+  } else {
+    heapCopy = weapons_;
+    weapons = heapCopy;
+  }
   for (eWeapon* weapon : weapons) weapon->Update();
   updating_ = 1;
   for (eWeapon* weapon : weapons) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <random>
 #include <vector>
 
 #include "math/box2.h"
@@ -239,6 +241,62 @@ TEST(MathMat34, ProductAppliesTheFirstArgumentFirst) {
   Vec3 o;
   EXPECT_TRUE(Near(TransformPoint(o, Vec3::Zero, dst), {0, 1, 7}));   // (1,0,0) turned +90 about z, lifted
   EXPECT_TRUE(Near(RotateVector(o, Vec3::UnitX, dst), Vec3::UnitY));  // directions ignore T
+}
+
+// The product row by row, as RotateVector and TransformPoint give it.
+Mat34 PlainProduct(const Mat34& a, const Mat34& b) {
+  Mat34 r;
+  RotateVector(r.R0, a.R0, b);
+  RotateVector(r.R1, a.R1, b);
+  RotateVector(r.R2, a.R2, b);
+  TransformPoint(r.T, a.T, b);
+  return r;
+}
+
+// Every float the same to the bit; a NaN matches any NaN (which of two NaN
+// operands an addition passes on is the compiler's choice of operand order).
+bool SameBits(const Mat34& a, const Mat34& b) {
+  const float* x = &a.R0.x;
+  const float* y = &b.R0.x;
+  for (int i = 0; i < 12; ++i) {
+    if (std::isnan(x[i]) && std::isnan(y[i])) continue;
+    if (std::memcmp(&x[i], &y[i], sizeof(float)) != 0) return false;
+  }
+  return true;
+}
+
+TEST(MathMat34, ProductEqualsTheRowByRowProductToTheBit) {
+  // Awkward values among ordinary ones: signed zeros (whose sums keep or
+  // lose the sign), tiny and huge magnitudes, infinities and NaN.
+  const float odd[] = {0.0f, -0.0f, 1e-40f, -1e-40f, 3e38f, -3e38f, INFINITY, -INFINITY, NAN, 1.0f, -1.0f};
+  std::mt19937 random(20261216);
+  std::uniform_real_distribution<float> ordinary(-50.0f, 50.0f);
+  std::uniform_int_distribution<int> pick(0, 3 * static_cast<int>(std::size(odd)));
+  auto fill = [&](Mat34& m) {
+    float* f = &m.R0.x;
+    for (int i = 0; i < 12; ++i) {
+      const int k = pick(random);
+      f[i] = k < static_cast<int>(std::size(odd)) ? odd[k] : ordinary(random);
+    }
+  };
+  for (int round = 0; round < 20000; ++round) {
+    Mat34 a, b;
+    fill(a);
+    fill(b);
+    const Mat34 want = PlainProduct(a, b);
+    Mat34 dst;
+    MultiplyMat34(dst, a, b);
+    // Into either input, and a square.
+    Mat34 intoA = a, intoB = b, square = a;
+    MultiplyMat34(intoA, intoA, b);
+    MultiplyMat34(intoB, a, intoB);
+    MultiplyMat34(square, square, square);
+    const Mat34 wantSquare = PlainProduct(a, a);
+    ASSERT_TRUE(SameBits(dst, want)) << "round " << round;
+    ASSERT_TRUE(SameBits(intoA, want)) << "round " << round;
+    ASSERT_TRUE(SameBits(intoB, want)) << "round " << round;
+    ASSERT_TRUE(SameBits(square, wantSquare)) << "round " << round;
+  }
 }
 
 TEST(MathMat44, ProjectionDividesByWAndNeverByZero) {
