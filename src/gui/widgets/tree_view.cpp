@@ -291,6 +291,9 @@ bool eTreeView::ResetRows(bool keepChildren) {
   options &= static_cast<uint16_t>(~kPressed);
   Select(-1);
   topRow = 0;
+  // The scroll bar goes back too: left where it was, the next change of its
+  // range would move the list back there.
+  if ((options & kScrollBarShown) && scrollBar && scrollBar->value != topRow) scrollBar->SetValue(topRow);
   UpdateScrollRange();
   RaiseNotify(4);
   UpdateScrollBarNeed();
