@@ -1,6 +1,7 @@
 #include "gui/widgets/tree_view.h"
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
 #include "dda/handlers.h"
@@ -11,6 +12,7 @@
 #include "gui/draw_context.h"
 #include "gui/hint.h"
 #include "gui/input_root.h"
+#include "gui/skins.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/scroller.h"
 #include "io/resource_name.h"
@@ -106,6 +108,24 @@ bool SameNames(const DDA::ePath& a, const DDA::ePath& b) {
     if (!a[i].Matches(b[i])) return false;
   }
   return true;
+}
+
+// The same names, indices and flags.
+bool SamePathExactly(const DDA::ePath& a, const DDA::ePath& b) {
+  if (a.Size() != b.Size() || a.GetFlags() != b.GetFlags()) return false;
+  for (size_t i = 0; i < a.Size(); ++i) {
+    if (a[i].index != b[i].index || a[i].Name() != b[i].Name()) return false;
+  }
+  return true;
+}
+
+// Whether the dialog's name is the one it was given when it was made: its
+// address in lower-case hexadecimal.
+bool HasItsOwnName(const eDialog& dialog) {
+  char address[32];
+  const std::to_chars_result end = std::to_chars(address, address + sizeof address,
+                                                 static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&dialog)), 16);
+  return dialog.GetName() == std::string_view(address, static_cast<size_t>(end.ptr - address));
 }
 
 // Whether the first names of the path are the folder's.
@@ -244,17 +264,24 @@ const GUI::eSkinParameter* eTreeView::GetParameter(const eDialog* dialog, int32_
   return GetSkinParameter((row->IsFolderLike() ? 3 : 0) + state);
 }
 
+eTreeView::~eTreeView() {
+  for (eListboxItem* row : spare_) delete row;
+}
+
 void eTreeView::Clear() {
+  ForgetRows();
+  eListbox::Clear();
+}
+
+void eTreeView::ForgetRows() {
   ++clears_;
   shownRows = 0;
   indexedCount_ = -1;
   hintIndex_ = -1;
   farIndex_ = -1;
-  eListbox::Clear();
 }
 
-bool eTreeView::ResetRows(bool keepChildren) {
-  if (InBrowse()) return false;
+bool eTreeView::RowsBusy() const {
   auto holdsRow = [this](const eDialog* dialog) {
     for (; dialog; dialog = dialog->GetParent()) {
       const auto* row = dynamic_cast<const eListboxItem*>(dialog);
@@ -264,11 +291,16 @@ bool eTreeView::ResetRows(bool keepChildren) {
   };
   for (const eDialog* dialog :
        {GUI::GetHintSource(), GUI::GetKeyboardFocus(), GUI::GetMouseCapture(), GUI::GetHover()}) {
-    if (holdsRow(dialog)) return false;
+    if (holdsRow(dialog)) return true;
   }
   for (const eDialog* dialog : GUI::DispatchStack()) {
-    if (holdsRow(dialog)) return false;
+    if (holdsRow(dialog)) return true;
   }
+  return false;
+}
+
+bool eTreeView::ResetRows(bool keepChildren) {
+  if (InBrowse() || RowsBusy()) return false;
   const bool expand = (treeFlags & kExpandFolders) != 0;
   for (eListboxItem* item : GetItems()) {
     auto* row = static_cast<eTreeViewItem*>(item);
@@ -423,16 +455,78 @@ void eTreeView::SetRowLabel(eTreeViewItem* row, const std::string& name, bool fo
   row->SetText(label);
 }
 
+bool eTreeView::IsAsMade(const eTreeViewItem& row) const {
+  if (!row.GetChildren().empty() || row.checkBox || row.turnPicture || row.nodePicture || !row.selectable ||
+      !row.forwardChildInput || !row.GetHintText().empty() || row.GetSkinIndex() != GUI::GetSkinIndex() ||
+      !HasItsOwnName(row)) {
+    return false;
+  }
+  const bool treeSkin = (treeFlags & kTreeSkin) != 0;
+  auto* self = const_cast<eTreeView*>(this);
+  if (row.GetSkinner() != (treeSkin ? static_cast<GUI::eSkinner*>(self) : const_cast<eTreeViewItem&>(row).GetDefaultSkinner())) {
+    return false;
+  }
+  const uint32_t madeFlags = kVisible | kEnabled | kMouseBindings | ((flags & kBuffered) ? 0u : kBuffered) |
+                             (treeSkin ? 0u : kOwnSkinner);
+  const auto madeFlags2 = static_cast<uint16_t>(kHitTestable | kMayPool | kCached | kHintOnDemand);
+  if ((row.flags & ~(kValid | kPooledSurface)) != madeFlags || row.flags2 != madeFlags2) return false;
+  // The mouse mapped to itself, then the hint, the list's codes and the
+  // turn mapped to the tree, as MakeRow mapped them; the first is the only
+  // link to the row.
+  const std::vector<eBinding>& bindings = row.GetBindings();
+  if (bindings.size() != 4 || bindings[0].kind != kMouseBinding || bindings[0].target.Get() != &row) return false;
+  for (size_t i = 1; i < bindings.size(); ++i) {
+    if (bindings[i].kind != kNotifyMapping || bindings[i].target.Get() != self) return false;
+  }
+  const SoftLinkBase* link = row.FirstLink();
+  return link == &bindings[0].target && SoftLinkable::NextLink(*link) == nullptr;
+}
+
+eTreeViewItem* eTreeView::TakeSpareRow(const DDA::ePath& path) {
+  if (spareNext_ >= spare_.size()) return nullptr;
+  auto* row = static_cast<eTreeViewItem*>(spare_[spareNext_]);
+  if (!SamePathExactly(row->path, path) || !IsAsMade(*row)) {
+    DestroySpareRows();
+    return nullptr;
+  }
+  spare_[spareNext_++] = nullptr;
+  return row;
+}
+
+void eTreeView::DestroySpareRows() {
+  // Last first, as Clear destroys rows: their links into this tree's chain
+  // are nearest its head.
+  std::vector<eListboxItem*> rows;
+  rows.swap(spare_);
+  spareNext_ = 0;
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+    if (*row) (*row)->Destroy();
+  }
+}
+
 eTreeViewItem* eTreeView::MakeRow(const DDA::ePath& path, const ePlace& place) {
-  auto* row = new eTreeViewItem();
-  row->path = path;
-  row->Create();
-  row->SetBuffered((flags & kBuffered) == 0);
-  row->flags2 |= kHintOnDemand;
-  row->MapNotify(this, 0, kCommandHint);
-  if (treeFlags & kTreeSkin) {
-    row->SetSkinner(this);
-    row->flags &= ~kOwnSkinner;
+  eTreeViewItem* row = InBrowse() ? TakeSpareRow(path) : nullptr;
+  const bool again = row != nullptr;
+  if (again) {
+    // As a new row is: its path, mappings, flags and skinner are those it
+    // was made with.
+    row->selected = false;
+    row->value = -1;
+    row->on = true;
+    if (row->GetSurface() || (row->flags & kPooledSurface)) row->ReleaseSurface();
+    row->PlaceAt({0, 0});
+    row->MarkInvalid();
+  } else {
+    row = new eTreeViewItem();
+    row->path = path;
+    row->Create();
+    row->SetBuffered((flags & kBuffered) == 0);
+    row->flags2 |= kHintOnDemand;
+    row->MapNotify(this, 0, kCommandHint);
+    if (treeFlags & kTreeSkin) {
+      row->SetSkinner(this);
+      row->flags &= ~kOwnSkinner;
+    }
   }
   row->turnAtFarEdge = (treeFlags & kTurnAtFarEdge) != 0;
   const bool folder = row->IsFolderLike();
@@ -444,9 +538,13 @@ eTreeViewItem* eTreeView::MakeRow(const DDA::ePath& path, const ePlace& place) {
   // numbers the new row below.
   const bool keep = (options & kKeepValues) != 0;
   options |= kKeepValues;
-  InsertItem(row, place.index);
+  if (again) {
+    PutBack(row, place.index);
+  } else {
+    InsertItem(row, place.index);
+  }
   if (!keep) options &= static_cast<uint16_t>(~kKeepValues);
-  row->MapNotify(this, 12, kCommandTurn);
+  if (!again) row->MapNotify(this, 12, kCommandTurn);
   // Placed once the row has its size, which the far edge is measured from.
   if (!InBrowse() && row->IsSwitchable()) {
     const int32_t x = kTreeIndent * (row->Depth() - 1 + (folder ? 1 : 0));
@@ -680,11 +778,21 @@ void eTreeView::GoToRoot() {
 }
 
 void eTreeView::RebuildBrowse() {
-  Clear();
+  // The rows are set aside for MakeRow to take back, unless a rebuild
+  // already runs (an owner rebuilding from its code 14) or one of them is
+  // busy (clearing lets go of it).
+  if (InBrowse() && spare_.empty() && !RowsBusy()) {
+    ForgetRows();
+    ClearInto(spare_);
+    spareNext_ = 0;
+  } else {
+    Clear();
+  }
   if (InBrowse() && !currentFolder.IsEmpty()) MakeRow(currentFolder, {0, -1});
   options |= kKeepValues;
   RaiseNotify(14);
   options &= static_cast<uint16_t>(~kKeepValues);
+  DestroySpareRows();
   UpdateLayout();
 }
 
