@@ -22,12 +22,12 @@
 #include "entity/game_entity/game_entity.h"
 #include "gui/dda/tests/dda_test_support.h"
 #include "gui/dialog_factory.h"
+#include "gui/draw_context.h"
 #include "gui/input_root.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/input_line.h"
 #include "gui/widgets/tree_view.h"
 #include "io/repository.h"
-#include "gui/draw_context.h"
 #include "render/sprite/sprite.h"
 #include "mission/mine_services.h"
 #include "startup/core_init.h"
@@ -331,10 +331,9 @@ std::vector<std::string> Shown(const eEntityBrowser& browser) {
                   std::to_string(tree.treeFlags) + " flags2 " + std::to_string(tree.flags2) +
                   // A hidden scroll bar may keep the place it had; the tree
                   // moves it to the top row when it shows again.
-                  ((tree.scrollBar->flags & eDialog::kVisible)
-                       ? " scroll " + std::to_string(tree.scrollBar->value) + " of " +
-                             std::to_string(tree.scrollBar->maximum)
-                       : std::string(" no scroll")) +
+                  ((tree.scrollBar->flags & eDialog::kVisible) ? " scroll " + std::to_string(tree.scrollBar->value) +
+                                                                     " of " + std::to_string(tree.scrollBar->maximum)
+                                                               : std::string(" no scroll")) +
                   " value " + browser.GetValue());
   return lines;
 }
@@ -366,7 +365,9 @@ TEST_F(EntityBrowser, ARefillShowsAndActsAsANewBrowserFilledFromTheSameCatalogue
   int named = 0;
   auto newFile = [&] {
     std::string file = "/entity/";
-    for (int depth = static_cast<int>(random() % 3); depth > 0; --depth) file += folders[random() % 3] + std::string("/");
+    for (int depth = static_cast<int>(random() % 3); depth > 0; --depth) {
+      file += folders[random() % 3] + std::string("/");
+    }
     return file + (random() % 2 ? "t3" : "k") + std::to_string(named++) + ".def";
   };
   auto make = [&](const eEntityBrowser* like) {

@@ -647,10 +647,9 @@ std::vector<std::string> Shown(eTreeView& tree) {
                   std::to_string(tree.topRow) + " shown " + std::to_string(tree.shownRows) + " options " +
                   std::to_string(tree.options) + " flags2 " + std::to_string(tree.flags2) +
                   // A hidden scroll bar may keep the place it had.
-                  ((tree.scrollBar->flags & eDialog::kVisible)
-                       ? " scroll " + std::to_string(tree.scrollBar->value) + " of " +
-                             std::to_string(tree.scrollBar->maximum)
-                       : std::string(" no scroll")));
+                  ((tree.scrollBar->flags & eDialog::kVisible) ? " scroll " + std::to_string(tree.scrollBar->value) +
+                                                                     " of " + std::to_string(tree.scrollBar->maximum)
+                                                               : std::string(" no scroll")));
   return lines;
 }
 
@@ -700,9 +699,9 @@ TEST_F(TreeViewTest, ABrowseFolderRebuiltShowsAndActsAsANewTreeFilledAlike) {
     SCOPED_TRACE("round " + std::to_string(round));
     paths.clear();
     for (int i = 1 + static_cast<int>(random() % 25); i > 0; --i) paths.push_back(randomPath());
-    const auto flags = static_cast<uint16_t>(eTreeView::kDefaultFlags | eTreeView::kBrowse |
-                                             (round % 2 ? eTreeView::kSorted : 0) |
-                                             (round % 3 ? 0 : eTreeView::kFoldersFirst));
+    const auto flags =
+        static_cast<uint16_t>(eTreeView::kDefaultFlags | eTreeView::kBrowse | (round % 2 ? eTreeView::kSorted : 0) |
+                              (round % 3 ? 0 : eTreeView::kFoldersFirst));
     eTreeView* tree = Make(flags);
     tree->options |= eListbox::kAutoScrollBar;
     tree->RebuildBrowse();
@@ -778,8 +777,8 @@ TEST_F(TreeViewTest, ABrowseFolderRebuiltShowsAndActsAsANewTreeFilledAlike) {
           break;
         }
         case 5:
-          tree->currentFolder = tree->currentFolder.IsEmpty() ? Path(std::string(names[random() % 6]) + "/")
-                                                              : DDA::ePath();
+          tree->currentFolder =
+              tree->currentFolder.IsEmpty() ? Path(std::string(names[random() % 6]) + "/") : DDA::ePath();
           break;
         default:
           break;

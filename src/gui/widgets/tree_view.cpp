@@ -123,8 +123,8 @@ bool SamePathExactly(const DDA::ePath& a, const DDA::ePath& b) {
 // address in lower-case hexadecimal.
 bool HasItsOwnName(const eDialog& dialog) {
   char address[32];
-  const std::to_chars_result end = std::to_chars(address, address + sizeof address,
-                                                 static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&dialog)), 16);
+  const std::to_chars_result end =
+      std::to_chars(address, address + sizeof address, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&dialog)), 16);
   return dialog.GetName() == std::string_view(address, static_cast<size_t>(end.ptr - address));
 }
 
@@ -463,11 +463,12 @@ bool eTreeView::IsAsMade(const eTreeViewItem& row) const {
   }
   const bool treeSkin = (treeFlags & kTreeSkin) != 0;
   auto* self = const_cast<eTreeView*>(this);
-  if (row.GetSkinner() != (treeSkin ? static_cast<GUI::eSkinner*>(self) : const_cast<eTreeViewItem&>(row).GetDefaultSkinner())) {
+  if (row.GetSkinner() !=
+      (treeSkin ? static_cast<GUI::eSkinner*>(self) : const_cast<eTreeViewItem&>(row).GetDefaultSkinner())) {
     return false;
   }
-  const uint32_t madeFlags = kVisible | kEnabled | kMouseBindings | ((flags & kBuffered) ? 0u : kBuffered) |
-                             (treeSkin ? 0u : kOwnSkinner);
+  const uint32_t madeFlags =
+      kVisible | kEnabled | kMouseBindings | ((flags & kBuffered) ? 0u : kBuffered) | (treeSkin ? 0u : kOwnSkinner);
   const auto madeFlags2 = static_cast<uint16_t>(kHitTestable | kMayPool | kCached | kHintOnDemand);
   if ((row.flags & ~(kValid | kPooledSurface)) != madeFlags || row.flags2 != madeFlags2) return false;
   // The mouse mapped to itself, then the hint, the list's codes and the
