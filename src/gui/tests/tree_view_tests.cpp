@@ -563,19 +563,24 @@ TEST_F(TreeViewTest, ABrowseFolderFilledInAnyOrderGivesTheRowsOfAStableSort) {
   // Paths go in any order and repeat; the folder shows each first name once
   // (a folder when the path goes deeper or is one), folders first and by
   // name as the flags say, else in the order they came.
+  // Every eighth folder is large, with many names (the lookup of the rows
+  // by name grows and probes past its neighbours).
   std::mt19937 random(90);
-  const char* names[] = {"a", "b", "c", "d", "e", "f", "g"};
+  std::vector<std::string> names = {"a", "b", "c", "d", "e", "f", "g"};
+  for (int i = 0; i < 600; ++i) names.push_back("n" + std::to_string(i));
   for (int round = 0; round < 80; ++round) {
     const auto flags =
         static_cast<uint16_t>(eTreeView::kDefaultFlags | eTreeView::kBrowse | (round % 2 ? eTreeView::kSorted : 0) |
                               (round % 3 ? 0 : eTreeView::kFoldersFirst));
     eTreeView* tree = Make(flags);
     std::vector<DDA::ePath> paths;
-    const int count = 1 + static_cast<int>(random() % 40);
+    const bool large = round % 8 == 7;
+    const size_t pool = large ? names.size() : 7;
+    const int count = 1 + static_cast<int>(random() % (large ? 1500 : 40));
     for (int p = 0; p < count; ++p) {
       DDA::ePath path;
       const int depth = 1 + static_cast<int>(random() % 3);
-      for (int d = 0; d < depth; ++d) path.Push(names[random() % 7]);
+      for (int d = 0; d < depth; ++d) path.Push(names[random() % pool]);
       if (random() % 4 == 0) path.SetGroup(true);
       paths.push_back(path);
     }

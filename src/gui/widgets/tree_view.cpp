@@ -378,26 +378,51 @@ int32_t eTreeView::FindRowIndex(const DDA::ePath& path) const {
   return -1;
 }
 
+void eTreeView::FileBrowseRow(eTreeViewItem* row) {
+  auto put = [this](const eBrowseSlot& slot) {
+    const size_t mask = browseSlots_.size() - 1;
+    size_t i = slot.hash & mask;
+    while (browseSlots_[i].row) i = (i + 1) & mask;
+    browseSlots_[i] = slot;
+    ++browseFiled_;
+  };
+  if ((browseFiled_ + 1) * 2 > browseSlots_.size()) {
+    std::vector<eBrowseSlot> filed(std::max<size_t>(64, browseSlots_.size() * 2));
+    filed.swap(browseSlots_);
+    browseFiled_ = 0;
+    for (const eBrowseSlot& slot : filed) {
+      if (slot.row) put(slot);
+    }
+  }
+  put({std::hash<std::string_view>()(row->path.Back().Name()), row});
+}
+
 eTreeViewItem* eTreeView::FindBrowseRow(const DDA::ePath& shown) {
   if (shown.IsEmpty()) return FindRow(shown);
   if (browseVersion_ != RowsVersion()) {
-    browseRows_.clear();
+    std::fill(browseSlots_.begin(), browseSlots_.end(), eBrowseSlot());
+    browseFiled_ = 0;
     for (eListboxItem* item : GetItems()) {
       auto* row = static_cast<eTreeViewItem*>(item);
-      if (!row->path.IsEmpty()) browseRows_.emplace(std::string(row->path.Back().Name()), row);
+      if (!row->path.IsEmpty()) FileBrowseRow(row);
     }
     browseVersion_ = RowsVersion();
   }
+  if (browseSlots_.empty()) return nullptr;
   // The first in list order of the rows with that name and path, as FindRow
   // answers.
   eTreeViewItem* found = nullptr;
   int32_t foundIndex = -1;
-  const auto [first, last] = browseRows_.equal_range(std::string(shown.Back().Name()));
-  for (auto it = first; it != last; ++it) {
-    if (!SameNames(it->second->path, shown)) continue;
-    const int32_t index = IndexOfRow(it->second);
+  const std::string_view name = shown.Back().Name();
+  const size_t hash = std::hash<std::string_view>()(name);
+  const size_t mask = browseSlots_.size() - 1;
+  for (size_t i = hash & mask; browseSlots_[i].row; i = (i + 1) & mask) {
+    eTreeViewItem* row = browseSlots_[i].row;
+    if (browseSlots_[i].hash != hash || row->path.IsEmpty() || row->path.Back().Name() != name) continue;
+    if (!SameNames(row->path, shown)) continue;
+    const int32_t index = IndexOfRow(row);
     if (!found || index < foundIndex) {
-      found = it->second;
+      found = row;
       foundIndex = index;
     }
   }
@@ -618,7 +643,7 @@ eTreeViewItem* eTreeView::AddPath(const DDA::ePath& path) {
     if (eTreeViewItem* row = FindBrowseRow(shown)) return row;
     const int32_t up = currentFolder.IsEmpty() ? -1 : FindRowIndex(currentFolder);
     eTreeViewItem* row = MakeRow(shown, FindBrowsePlace(shown, up));
-    browseRows_.emplace(std::string(shown.Back().Name()), row);
+    FileBrowseRow(row);
     browseVersion_ = RowsVersion();
     return row;
   }

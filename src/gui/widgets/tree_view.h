@@ -286,10 +286,18 @@ class eTreeView : public eListbox {
   // Browse mode's own lookup: the rows of the folder shown by their last
   // name, and where a new row goes when it sorts after the last one, so
   // that a folder of n files fills in about n steps rather than n * n. It
-  // holds while RowsVersion is the one it was made at.
+  // holds while RowsVersion is the one it was made at. The rows are filed
+  // by the hash of their last name in a table open to probing (the name is
+  // compared on the row itself), so filing a row allocates nothing.
   eTreeViewItem* FindBrowseRow(const DDA::ePath& shown);
   ePlace FindBrowsePlace(const DDA::ePath& shown, int32_t up) const;
-  std::unordered_multimap<std::string, eTreeViewItem*> browseRows_;
+  void FileBrowseRow(eTreeViewItem* row);
+  struct eBrowseSlot {
+    size_t hash = 0;
+    eTreeViewItem* row = nullptr;  // null: free
+  };
+  std::vector<eBrowseSlot> browseSlots_;  // a power of two long, at most half full
+  size_t browseFiled_ = 0;
   uint64_t browseVersion_ = ~0ull;
   // The last row and the rows it hangs from, shallowest first: every row
   // after one of them is deeper than it.
