@@ -316,6 +316,10 @@ TEST_F(TreeViewTest, SelectionCodesTellLeavesFromFoldersAndASearchRevealsTheMatc
   EXPECT_EQ(tree->GetRow(-1)->path.ToString(), "units/tank_big") << "from the top again";
   tree->FindAndReveal("nothing*", true);
   EXPECT_EQ(tree->GetRow(-1)->path.ToString(), "units/tank_big");
+  // Names are matched as resource names: in any case, '\\' as '/'.
+  tree->AddPath(Path("units/Tan\\K"));
+  tree->FindAndReveal("tan/k", false);
+  EXPECT_EQ(tree->GetRow(-1)->path.ToString(), "units/Tan\\K");
 }
 
 TEST_F(TreeViewTest, AStateRestoresClosedFoldersSelectionAndAClampedFirstRow) {

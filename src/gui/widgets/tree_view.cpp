@@ -982,9 +982,14 @@ void eTreeView::SelectPath(const DDA::ePath& path, bool enter) {
 void eTreeView::FindAndReveal(const std::string& mask, bool next) {
   if (mask.empty()) return;
   const int32_t count = ItemCount();
+  // Each name normalised as a resource name is, in one buffer for all rows.
+  std::string name;
   auto matches = [&](int32_t i) {
     const eTreeViewItem* row = GetRow(i);
-    return !row->IsFolderLike() && eResourceName(row->path.Back().Name()).MatchMask(mask);
+    if (row->IsFolderLike()) return false;
+    name.assign(row->path.Back().Name());
+    eResourceName::NormalizeBytes(name.data(), name.size());
+    return eResourceName::MatchMaskOf(name, mask);
   };
   int32_t found = -1;
   if (next && selection >= 0) {
