@@ -18,6 +18,7 @@
 #include "gui/cursors.h"
 #include "gui/dialog_factory.h"
 #include "gui/input_root.h"
+#include "gui/skins.h"
 #include "gui/text_functions.h"
 #include "gui/widgets/button_looks.h"
 #include "gui/widgets/frame_panel.h"
@@ -26,6 +27,7 @@
 #include "io/resource_name.h"
 #include "render/image/bitmap_loading.h"
 #include "scene/scene_object.h"
+#include "startup/core_init.h"
 #include "startup/mod.h"
 
 namespace SceneEditor {
@@ -99,6 +101,8 @@ void eEntityBrowser::Create() {
   eDialog::Create();
   Subscribe(kUnitSelectionEvent);
   Subscribe(kEntitySelectionEvent);
+  // The skin's data read again may bring other pictures for new rows.
+  Subscribe(Core::kEventRegistryLoaded);
 
   tree = GUI::CreateTreeView(this, {GetSize().x, std::max(0, GetSize().y - kEntityBarHeight - 2)}, kEntityRowHeight,
                              {0, 0});
@@ -166,6 +170,8 @@ void eEntityBrowser::AddEntry(const std::string& name, bool breed) {
 
 void eEntityBrowser::Fill() {
   if (!tree) return;
+  // Rows added to those there, or relabelled: no longer what a fill alone makes.
+  filled_.valid = false;
   if (sceneOnly == 0) {
     // The catalogue's keys are relative to "/entity/", whatever the root.
     // One path is refilled for every entry, keeping its room.
@@ -204,10 +210,65 @@ void eEntityBrowser::Rebuild() {
   // Every folder row's check box shows the same picture: it is looked up
   // once for the whole fill (the fill changes no repository entry).
   const Bitmap::eLookupBatch pictures;
-  tree->Clear();
-  Fill();
+  // A large catalogue refilled unchanged would spend most of its time
+  // destroying rows and making the same ones again.
+  const bool kept = sceneOnly == 0 && SameAsFilled() && tree->ResetRows();
+  if (!kept) {
+    tree->Clear();
+    Fill();
+    if (sceneOnly == 0) RecordFill();
+  }
   tree->Renumber();
   GUI::ResetCursorOverride();
+}
+
+eEntityBrowser::eLook eEntityBrowser::CurrentLook() const {
+  eLook look;
+  look.treeFlags = static_cast<uint16_t>(tree->treeFlags & ~eTreeView::kExpandFolders);
+  look.rowHeight = tree->rowHeight;
+  look.buffered = (tree->flags & eDialog::kBuffered) != 0;
+  look.skin = GUI::GetSkinIndex();
+  return look;
+}
+
+void eEntityBrowser::RecordFill() {
+  filled_ = eFilled();
+  for (const auto& [items, entry] : EntityTree().entries) {
+    filled_.entries.push_back(
+        {items, entry.modClass == 0 ? std::string() : Mod::GetClassColour(entry.modClass).ToString()});
+  }
+  filled_.breeds = Services::Humans().breedNames();
+  filled_.labels.reserve(tree->GetItems().size());
+  for (const eListboxItem* row : tree->GetItems()) filled_.labels.push_back(row->GetCaption());
+  filled_.root = root;
+  filled_.look = CurrentLook();
+  filled_.rowsVersion = tree->RowsVersion();
+  filled_.valid = true;
+}
+
+bool eEntityBrowser::SameAsFilled() const {
+  if (!filled_.valid || filled_.rowsVersion != tree->RowsVersion() || !(filled_.look == CurrentLook()) ||
+      filled_.root != root) {
+    return false;
+  }
+  const auto& entries = EntityTree().entries;
+  if (entries.size() != filled_.entries.size()) return false;
+  auto recorded = filled_.entries.begin();
+  for (const auto& [items, entry] : entries) {
+    if (items != recorded->items) return false;
+    if (entry.modClass == 0 ? !recorded->colour.empty()
+                            : recorded->colour != Mod::GetClassColour(entry.modClass).ToString()) {
+      return false;
+    }
+    ++recorded;
+  }
+  if (Services::Humans().breedNames() != filled_.breeds) return false;
+  const std::vector<eListboxItem*>& rows = tree->GetItems();
+  if (rows.size() != filled_.labels.size()) return false;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i]->GetCaption() != filled_.labels[i]) return false;
+  }
+  return true;
 }
 
 std::string eEntityBrowser::GetValue() const {
@@ -254,6 +315,7 @@ void eEntityBrowser::UpdateFind() {
 
 void eEntityBrowser::HandleEvent(eEvent& event) {
   if (event.id == kUnitSelectionEvent || event.id == kEntitySelectionEvent) UpdateFind();
+  if (event.id == Core::kEventRegistryLoaded) filled_.valid = false;
   eDialog::HandleEvent(event);
 }
 

@@ -16,8 +16,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dda/path.h"
+#include "editor/browser/entity_tree.h"
 #include "gui/widgets/dialog_box.h"
 
 class eEntity;
@@ -54,7 +56,9 @@ class eEntityBrowser : public eDialog {
   // The selected row's name: a description's name, a breed's name, or
   // empty for a folder row or no selection.
   std::string GetValue() const;
-  // The tree refilled from the catalogue (or from the scene).
+  // The tree refilled from the catalogue (or from the scene). Refilled
+  // from the same catalogue, the rows the last fill made are put back as
+  // new (eTreeView::ResetRows) rather than destroyed and made again.
   void Rebuild();
   // The row of a description's file path (without extension) or a breed's
   // name, made when missing.
@@ -77,7 +81,38 @@ class eEntityBrowser : public eDialog {
   void FindSelected();
   void UpdateFind();
 
+  // What a fill from the catalogue made its rows from: the tree's looks,
+  // the root, the catalogue's entries in order (with the colour of a mod's
+  // entry), the breeds, and the labels the rows got. The same again, with
+  // the tree holding just those rows (its row version) labelled so, gives
+  // the same rows again.
+  struct eLook {
+    uint16_t treeFlags = 0;  // without the expand-all state, which a fill follows
+    int32_t rowHeight = 0;
+    bool buffered = false;
+    int32_t skin = 0;
+    bool operator==(const eLook&) const = default;
+  };
+  struct eFilledEntry {
+    eEntityTree::tPath items;
+    std::string colour;  // empty unless from a mod
+  };
+  struct eFilled {
+    bool valid = false;
+    uint64_t rowsVersion = 0;
+    eLook look;
+    std::string root;
+    std::vector<eFilledEntry> entries;
+    std::vector<std::string> breeds;
+    std::vector<std::string> labels;
+  };
+  eLook CurrentLook() const;
+  void RecordFill();
+  // Whether a fill from the catalogue now would make the rows the tree holds.
+  bool SameAsFilled() const;
+
   eDialog* maskFrame_ = nullptr;
+  eFilled filled_;
 };
 
 class eEntityBrowserBox : public eDialogBox {

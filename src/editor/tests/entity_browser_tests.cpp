@@ -6,6 +6,9 @@
 // pre-selection and value through the picker protocol.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "entity/game_entity/game_entity.h"
 #include "gui/dda/tests/dda_test_support.h"
 #include "gui/dialog_factory.h"
+#include "gui/draw_context.h"
 #include "gui/input_root.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/input_line.h"
@@ -26,6 +30,7 @@
 #include "io/repository.h"
 #include "render/sprite/sprite.h"
 #include "mission/mine_services.h"
+#include "startup/core_init.h"
 #include "startup/mod.h"
 
 namespace EntityBrowserTests {
@@ -281,6 +286,220 @@ TEST_F(EntityBrowser, AltMShowsOnlyWhatTheScenesEntitiesUseAndBack) {
   browser.SendNotify(eEntityBrowser::kCommandToggleScene, nullptr);
   EXPECT_EQ(browser.sceneOnly, 0);
   EXPECT_FALSE(Rows(browser).empty());
+}
+
+// Everything the tree and its rows show and hold, the rows' children too:
+// two browsers that agree on this look and act alike.
+std::vector<std::string> Shown(const eEntityBrowser& browser) {
+  std::vector<std::string> lines;
+  auto place = [](const eDialog& dialog) {
+    return " at " + std::to_string(dialog.GetLocation().x) + "," + std::to_string(dialog.GetLocation().y) + " size " +
+           std::to_string(dialog.GetSize().x) + "," + std::to_string(dialog.GetSize().y);
+  };
+  auto looks = [](const eDialog& dialog) {
+    // An unnamed dialog's name is its address, which differs anyway.
+    const std::string& name = dialog.GetName();
+    const bool address = name.size() >= 8 && name.find_first_not_of("0123456789abcdef") == std::string::npos;
+    return " [" + (address ? std::string("-") : name) + " '" + dialog.GetCaption() + "' " + dialog.GetHintText() +
+           " flags " + std::to_string(dialog.flags & ~eDialog::kValid) + "/" + std::to_string(dialog.flags2) +
+           " bindings " + std::to_string(dialog.GetBindings().size());
+  };
+  std::function<std::string(const eDialog&)> children = [&](const eDialog& dialog) {
+    std::string text;
+    for (const eDialog* child : dialog.GetChildren()) {
+      text += looks(*child) + place(*child);
+      if (const auto* box = dynamic_cast<const eCheckbox*>(child)) {
+        // The picture's size tells which picture it shows.
+        const tPoint2<int> picture = const_cast<eCheckbox*>(box)->GetPreferredSize();
+        text += " state " + std::to_string(box->state) + " picture " + std::to_string(picture.x) + "x" +
+                std::to_string(picture.y);
+      }
+      text += children(*child) + "]";
+    }
+    return text;
+  };
+  const eTreeView& tree = *browser.tree;
+  for (const eListboxItem* item : tree.GetItems()) {
+    const auto* row = static_cast<const eTreeViewItem*>(item);
+    lines.push_back(row->path.ToString() + looks(*row) + " size " + std::to_string(row->GetSize().x) + "," +
+                    std::to_string(row->GetSize().y) + " value " + std::to_string(row->value) +
+                    (row->open ? " open" : "") + (row->on ? " on" : " off") + (row->selected ? " selected" : "") +
+                    (row->GetParent() ? " attached" : "") + (row->checkBox ? " box" : "") + children(*row) + "]");
+  }
+  lines.push_back("selection " + std::to_string(tree.selection) + " top " + std::to_string(tree.topRow) + " shown " +
+                  std::to_string(tree.shownRows) + " options " + std::to_string(tree.options) + " tree flags " +
+                  std::to_string(tree.treeFlags) + " flags2 " + std::to_string(tree.flags2) +
+                  // A hidden scroll bar may keep the place it had; the tree
+                  // moves it to the top row when it shows again.
+                  ((tree.scrollBar->flags & eDialog::kVisible) ? " scroll " + std::to_string(tree.scrollBar->value) +
+                                                                     " of " + std::to_string(tree.scrollBar->maximum)
+                                                               : std::string(" no scroll")) +
+                  " value " + browser.GetValue());
+  return lines;
+}
+
+// The first line where two listings differ, for the failure's message.
+std::string FirstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const std::string left = i < a.size() ? a[i] : "(none)";
+    const std::string right = i < b.size() ? b[i] : "(none)";
+    if (left != right) return "line " + std::to_string(i) + ":\n  " + left + "\n  " + right;
+  }
+  return "none";
+}
+
+// A refill from an unchanged catalogue keeps the rows: whatever the
+// designer did to them, whatever changed in between (the catalogue, the
+// breeds, a mod, the root, the labels, rows added by a fill of its own),
+// the refilled tree shows and acts as a new browser's.
+TEST_F(EntityBrowser, ARefillShowsAndActsAsANewBrowserFilledFromTheSameCatalogue) {
+  std::mt19937 random(1071);
+  const char* folders[] = {"a", "b", "c"};
+  std::vector<std::string> files;
+  std::vector<std::string> breeds = {"Rifle", "german/scout"};
+  SceneEditor::Services::Humans().breedNames.Bind([&] { return breeds; });
+  auto describe = [&] {
+    Entity::Raw::eDescs::Clear(true);
+    for (const std::string& file : files) Entity::Raw::AddDesc(file);
+  };
+  int named = 0;
+  auto newFile = [&] {
+    std::string file = "/entity/";
+    for (int depth = static_cast<int>(random() % 3); depth > 0; --depth) {
+      file += folders[random() % 3] + std::string("/");
+    }
+    return file + (random() % 2 ? "t3" : "k") + std::to_string(named++) + ".def";
+  };
+  auto make = [&](const eEntityBrowser* like) {
+    auto* browser = new eEntityBrowser();
+    browser->Create();
+    browser->SetParent(desktop_);
+    browser->SetSize(250, 200);
+    if (like) {
+      browser->root = like->root;
+      browser->tree->treeFlags = like->tree->treeFlags;
+    }
+    return browser;
+  };
+  auto paint = [](eTreeView& tree) {
+    tRef<eSprite> canvas = RenderTests::eTextTest::Target(tree.GetSize().x, tree.GetSize().y);
+    GUI::eDrawContext drawing = GUI::eDrawContext::ForSurface(*canvas);
+    tree.DrawContent(drawing);
+  };
+  auto randomRow = [&](eTreeView& tree) {
+    return tree.ItemCount() == 0 ? nullptr : tree.GetRow(static_cast<int32_t>(random() % tree.ItemCount()));
+  };
+  int kept = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    files.clear();
+    for (int i = 4 + static_cast<int>(random() % 30); i > 0; --i) files.push_back(newFile());
+    describe();
+    SceneEditor::BuildEntityTree();
+    eEntityBrowser* browser = make(nullptr);
+    browser->Rebuild();
+    for (int step = 0; step < 6; ++step) {
+      SCOPED_TRACE("step " + std::to_string(step));
+      eTreeView& tree = *browser->tree;
+      // What the designer left behind, every other step.
+      for (int i = step % 2 ? 0 : static_cast<int>(random() % 5); i > 0; --i) {
+        switch (random() % 9) {
+          case 0:
+            tree.Select(static_cast<int32_t>(random() % (tree.ItemCount() + 1)) - 1);
+            break;
+          case 1:
+            if (eTreeViewItem* row = randomRow(tree); row && row->IsFolderLike()) {
+              row->SetOpen(!row->open);
+              tree.Renumber();
+            }
+            break;
+          case 2:
+            tree.SetExpandAll((tree.treeFlags & eTreeView::kExpandFolders) == 0);
+            break;
+          case 3:
+            tree.topRow = static_cast<int32_t>(random() % 6);
+            tree.Renumber();
+            break;
+          case 4:
+            TypeMask(*browser, random() % 2 ? "t3" : "k1");
+            break;
+          case 5:
+            browser->SendNotify(eEntityBrowser::kCommandFill, nullptr);
+            break;
+          case 6:
+            if (eTreeViewItem* row = randomRow(tree)) row->SetText("relabelled");
+            break;
+          case 7:
+            paint(tree);
+            break;
+          default:
+            if (eTreeViewItem* row = randomRow(tree); row && row->checkBox) GUI::SetKeyboardFocus(row->checkBox);
+            break;
+        }
+      }
+      // What changed meanwhile: each kind of change in turn, and often
+      // nothing.
+      switch ((round + step / 2) % 10) {
+        case 0:
+          files.push_back(newFile());
+          describe();
+          break;
+        case 1:
+          if (files.size() > 1) files.erase(files.begin() + static_cast<std::ptrdiff_t>(random() % files.size()));
+          describe();
+          break;
+        case 2:
+          breeds.push_back("breed" + std::to_string(named++));
+          break;
+        case 3: {
+          const std::string& file = files[random() % files.size()];
+          IO::Repository::RegisterFile("mods/new/resource" + file, "resource" + file, 1);
+          break;
+        }
+        case 4:
+          browser->root = browser->root == "/entity/" ? "/entity/a/" : "/entity/";
+          break;
+        case 5: {
+          eEvent loaded;
+          loaded.id = Core::kEventRegistryLoaded;
+          eEvent::Send(loaded);
+          break;
+        }
+        case 6:
+          // As many descriptions, one of them another one.
+          files[random() % files.size()] = newFile();
+          describe();
+          break;
+        default:
+          break;
+      }
+      GUI::SetKeyboardFocus(random() % 2 ? nullptr : static_cast<eDialog*>(&tree));
+      SceneEditor::BuildEntityTree();
+      const eListboxItem* first = tree.ItemCount() > 0 ? tree.GetRow(0) : nullptr;
+      browser->Rebuild();
+      if (first && tree.ItemCount() > 0 && tree.GetRow(0) == first) ++kept;
+      eEntityBrowser* fresh = make(browser);
+      fresh->Rebuild();
+      ASSERT_EQ(Shown(*browser), Shown(*fresh)) << FirstDifference(Shown(*browser), Shown(*fresh));
+      // The same actions on both: a mask, the next match, a toggle, keys.
+      const std::string mask = random() % 2 ? "t3" : "k";
+      for (eEntityBrowser* each : {browser, fresh}) {
+        TypeMask(*each, mask);
+        each->SendNotify(eEntityBrowser::kCommandNextMatch, nullptr);
+        each->tree->SendNotify(eTreeView::kCommandToggle, nullptr);
+        GUI::SetKeyboardFocus(each->tree);
+        for (const int32_t key : {208, 208, 207, 200}) {
+          Press(key);
+          Release(key);
+        }
+        paint(*each->tree);
+      }
+      ASSERT_EQ(Shown(*browser), Shown(*fresh)) << FirstDifference(Shown(*browser), Shown(*fresh));
+      fresh->Destroy();
+    }
+    browser->Destroy();
+  }
+  EXPECT_GT(kept, 30) << "refills keep their rows";
 }
 
 }  // namespace EntityBrowserTests

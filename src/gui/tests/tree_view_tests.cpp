@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "gui/draw_context.h"
 #include "gui/tests/widget_test_support.h"
 #include "gui/widgets/checkbox.h"
+#include "gui/widgets/scroller.h"
 #include "gui/widgets/tree_view.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
@@ -313,6 +316,10 @@ TEST_F(TreeViewTest, SelectionCodesTellLeavesFromFoldersAndASearchRevealsTheMatc
   EXPECT_EQ(tree->GetRow(-1)->path.ToString(), "units/tank_big") << "from the top again";
   tree->FindAndReveal("nothing*", true);
   EXPECT_EQ(tree->GetRow(-1)->path.ToString(), "units/tank_big");
+  // Names are matched as resource names: in any case, '\\' as '/'.
+  tree->AddPath(Path("units/Tan\\K"));
+  tree->FindAndReveal("tan/k", false);
+  EXPECT_EQ(tree->GetRow(-1)->path.ToString(), "units/Tan\\K");
 }
 
 TEST_F(TreeViewTest, AStateRestoresClosedFoldersSelectionAndAClampedFirstRow) {
@@ -560,19 +567,24 @@ TEST_F(TreeViewTest, ABrowseFolderFilledInAnyOrderGivesTheRowsOfAStableSort) {
   // Paths go in any order and repeat; the folder shows each first name once
   // (a folder when the path goes deeper or is one), folders first and by
   // name as the flags say, else in the order they came.
+  // Every eighth folder is large, with many names (the lookup of the rows
+  // by name grows and probes past its neighbours).
   std::mt19937 random(90);
-  const char* names[] = {"a", "b", "c", "d", "e", "f", "g"};
+  std::vector<std::string> names = {"a", "b", "c", "d", "e", "f", "g"};
+  for (int i = 0; i < 600; ++i) names.push_back("n" + std::to_string(i));
   for (int round = 0; round < 80; ++round) {
     const auto flags =
         static_cast<uint16_t>(eTreeView::kDefaultFlags | eTreeView::kBrowse | (round % 2 ? eTreeView::kSorted : 0) |
                               (round % 3 ? 0 : eTreeView::kFoldersFirst));
     eTreeView* tree = Make(flags);
     std::vector<DDA::ePath> paths;
-    const int count = 1 + static_cast<int>(random() % 40);
+    const bool large = round % 8 == 7;
+    const size_t pool = large ? names.size() : 7;
+    const int count = 1 + static_cast<int>(random() % (large ? 1500 : 40));
     for (int p = 0; p < count; ++p) {
       DDA::ePath path;
       const int depth = 1 + static_cast<int>(random() % 3);
-      for (int d = 0; d < depth; ++d) path.Push(names[random() % 7]);
+      for (int d = 0; d < depth; ++d) path.Push(names[random() % pool]);
       if (random() % 4 == 0) path.SetGroup(true);
       paths.push_back(path);
     }
@@ -607,6 +619,214 @@ TEST_F(TreeViewTest, ABrowseFolderFilledInAnyOrderGivesTheRowsOfAStableSort) {
     owner_->onNotify = nullptr;
     tree->Destroy();
   }
+}
+
+// Everything the tree and its rows show and hold, the rows' children too:
+// two trees that agree on this look and act alike.
+std::vector<std::string> Shown(eTreeView& tree) {
+  std::vector<std::string> lines;
+  std::function<std::string(const eDialog&)> looks = [&](const eDialog& dialog) {
+    // An unnamed dialog's name is its address, which differs anyway.
+    const std::string& name = dialog.GetName();
+    const bool address = name.size() >= 8 && name.find_first_not_of("0123456789abcdef") == std::string::npos;
+    std::string text = " [" + (address ? std::string("-") : name) + " '" + dialog.GetCaption() + "' " +
+                       dialog.GetHintText() + " flags " + std::to_string(dialog.flags & ~eDialog::kValid) + "/" +
+                       std::to_string(dialog.flags2) + " bindings " + std::to_string(dialog.GetBindings().size()) +
+                       " at " + std::to_string(dialog.GetLocation().x) + "," + std::to_string(dialog.GetLocation().y) +
+                       " size " + std::to_string(dialog.GetSize().x) + "," + std::to_string(dialog.GetSize().y) +
+                       " skinner " +
+                       (dialog.GetSkinner() == &tree                                              ? "tree"
+                        : dialog.GetSkinner() == const_cast<eDialog&>(dialog).GetDefaultSkinner() ? "class"
+                                                                                                  : "other");
+    // Who reaches the dialog: the links to it.
+    int links = 0;
+    for (const SoftLinkBase* link = dialog.FirstLink(); link; link = SoftLinkable::NextLink(*link)) ++links;
+    text += " links " + std::to_string(links);
+    for (const eDialog* child : dialog.GetChildren()) text += looks(*child) + "]";
+    return text;
+  };
+  for (const eListboxItem* item : tree.GetItems()) {
+    const auto* row = static_cast<const eTreeViewItem*>(item);
+    lines.push_back(row->path.ToString() + " flags " + std::to_string(row->path.GetFlags()) + looks(*row) + " value " +
+                    std::to_string(row->value) + (row->open ? " open" : "") + (row->on ? " on" : " off") +
+                    (row->selected ? " selected" : "") + (row->GetParent() ? " attached" : "") +
+                    (row->turnAtFarEdge ? " far" : "") + "]");
+  }
+  lines.push_back("folder " + tree.currentFolder.ToString() + " selection " + std::to_string(tree.selection) + " top " +
+                  std::to_string(tree.topRow) + " shown " + std::to_string(tree.shownRows) + " options " +
+                  std::to_string(tree.options) + " flags2 " + std::to_string(tree.flags2) +
+                  // A hidden scroll bar may keep the place it had.
+                  ((tree.scrollBar->flags & eDialog::kVisible) ? " scroll " + std::to_string(tree.scrollBar->value) +
+                                                                     " of " + std::to_string(tree.scrollBar->maximum)
+                                                               : std::string(" no scroll")));
+  return lines;
+}
+
+std::string FirstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const std::string left = i < a.size() ? a[i] : "(none)";
+    const std::string right = i < b.size() ? b[i] : "(none)";
+    if (left != right) return "line " + std::to_string(i) + ":\n  " + left + "\n  " + right;
+  }
+  return "none";
+}
+
+TEST_F(TreeViewTest, ABrowseFolderRebuiltShowsAndActsAsANewTreeFilledAlike) {
+  // A rebuild puts back the rows it made for the same paths; whatever was
+  // done to them or changed meanwhile (rows relabelled, hinted, named,
+  // given children or mappings, hidden, turned off, selected, drawn; paths
+  // added, removed, reordered; the tree's buffering and skin flag; the
+  // folder), the rebuilt tree shows, tells and acts as a new one.
+  std::mt19937 random(1400);
+  const char* names[] = {"a", "b", "c", "d", "e", "f"};
+  std::vector<DDA::ePath> paths;
+  auto randomPath = [&] {
+    DDA::ePath path;
+    const int depth = 1 + static_cast<int>(random() % 3);
+    for (int d = 0; d < depth; ++d) path.Push(names[random() % 6]);
+    path.SetGroup(random() % 5 == 0);
+    if (random() % 4 == 0) path.SetFlags(static_cast<uint8_t>(path.GetFlags() | eTreeViewItem::kSwitchable));
+    return path;
+  };
+  std::map<const eDialog*, std::vector<int>> heard;
+  owner_->onNotify = [&](eDialog::eNotifyInfo& info) {
+    heard[info.source].push_back(info.code);
+    if (info.code != 14) return;
+    auto* tree = static_cast<eTreeView*>(info.source);
+    for (const DDA::ePath& path : paths) {
+      eTreeViewItem* row = tree->AddPath(path);
+      // An owner marks some rows, as the file pickers colour a mod's files.
+      if (row && path.Back().Name() == "c") row->SetText("<c(1)>" + row->GetCaption());
+    }
+  };
+  eProbe* other = Probe(desktop_, "other", Rect(0, 0, 1, 1));
+  auto randomRow = [&](eTreeView& tree) {
+    return tree.ItemCount() == 0 ? nullptr : tree.GetRow(static_cast<int32_t>(random() % tree.ItemCount()));
+  };
+  int kept = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    paths.clear();
+    for (int i = 1 + static_cast<int>(random() % 25); i > 0; --i) paths.push_back(randomPath());
+    const auto flags =
+        static_cast<uint16_t>(eTreeView::kDefaultFlags | eTreeView::kBrowse | (round % 2 ? eTreeView::kSorted : 0) |
+                              (round % 3 ? 0 : eTreeView::kFoldersFirst));
+    eTreeView* tree = Make(flags);
+    tree->options |= eListbox::kAutoScrollBar;
+    tree->RebuildBrowse();
+    for (int step = 0; step < 8; ++step) {
+      SCOPED_TRACE("step " + std::to_string(step));
+      // One thing done to the tree or its rows, several, or none.
+      const int done = step % 4 == 0 ? 1 : step % 4 == 2 ? static_cast<int>(random() % 4) : 0;
+      for (int i = done; i > 0; --i) {
+        eTreeViewItem* row = randomRow(*tree);
+        switch (random() % 12) {
+          case 0:
+            tree->Select(static_cast<int32_t>(random() % (tree->ItemCount() + 1)) - 1);
+            break;
+          case 1:
+            if (row) row->SetOn(false);
+            break;
+          case 2:
+            if (row) row->SetText("relabelled");
+            break;
+          case 3:
+            if (row) row->SetHint("hint");
+            break;
+          case 4:
+            if (row) row->SetName("named");
+            break;
+          case 5:
+            if (row) Probe(row, "child", Rect(0, 0, 2, 2));
+            break;
+          case 6:
+            if (row) row->MapNotify(random() % 2 ? other : static_cast<eDialog*>(tree), 5, 61);
+            break;
+          case 7:
+            if (row) other->MapNotify(row, 5, 62);
+            break;
+          case 8:
+            if (row) row->SetVisible(false);
+            break;
+          case 9:
+            tree->topRow = static_cast<int32_t>(random() % 4);
+            tree->UpdateLayout();
+            if (row && random() % 2) row->SetSkinner(other);
+            break;
+          case 10:
+            GUI::SetKeyboardFocus(random() % 2 ? tree : nullptr);
+            break;
+          default:
+            Paint(tree);
+            break;
+        }
+      }
+      switch ((round + step / 2) % 11) {
+        case 0:
+          paths.push_back(randomPath());
+          break;
+        case 1:
+          paths.erase(paths.begin() + static_cast<std::ptrdiff_t>(random() % paths.size()));
+          if (paths.empty()) paths.push_back(randomPath());
+          break;
+        case 2:
+          std::shuffle(paths.begin(), paths.end(), random);
+          break;
+        case 3:
+          tree->SetBuffered((tree->flags & eDialog::kBuffered) == 0);
+          break;
+        case 4:
+          tree->treeFlags ^= eTreeView::kTreeSkin;
+          break;
+        case 6: {
+          // A path becomes switchable or not, a folder or not.
+          DDA::ePath& path = paths[random() % paths.size()];
+          path.SetFlags(static_cast<uint8_t>(path.GetFlags() ^ (random() % 2 ? eTreeViewItem::kSwitchable : 0) ^
+                                             (path.Size() == 1 ? DDA::ePath::kGroup : 0)));
+          break;
+        }
+        case 5:
+          tree->currentFolder =
+              tree->currentFolder.IsEmpty() ? Path(std::string(names[random() % 6]) + "/") : DDA::ePath();
+          break;
+        default:
+          break;
+      }
+      const eListboxItem* last = tree->ItemCount() > 0 ? tree->GetRow(tree->ItemCount() - 1) : nullptr;
+      heard.clear();
+      tree->RebuildBrowse();
+      if (last && tree->ItemCount() > 0 && tree->GetRow(tree->ItemCount() - 1) == last) ++kept;
+      const std::vector<int> rebuilt = heard[tree];
+      eTreeView* fresh = Make(tree->treeFlags);
+      fresh->options = tree->options;
+      fresh->SetBuffered((tree->flags & eDialog::kBuffered) != 0);
+      fresh->currentFolder = tree->currentFolder;
+      fresh->UpdateLayout();
+      heard.clear();
+      fresh->RebuildBrowse();
+      ASSERT_EQ(rebuilt, heard[fresh]) << "the codes raised";
+      ASSERT_EQ(Shown(*tree), Shown(*fresh)) << FirstDifference(Shown(*tree), Shown(*fresh));
+      // The same use of both: keys (Enter opens a folder, which rebuilds),
+      // a click's codes on a row, drawing.
+      heard.clear();
+      for (eTreeView* each : {tree, fresh}) {
+        Paint(each);
+        GUI::SetKeyboardFocus(each);
+        for (const int32_t key : {208, 208, 207, 200, kEnter, 208}) Key(key);
+        if (eTreeViewItem* row = each->GetRow(each->ItemCount() / 2)) {
+          row->RaiseNotify(7);
+          row->RaiseNotify(10);
+        }
+        Paint(each);
+      }
+      ASSERT_EQ(heard[tree], heard[fresh]) << "the codes raised";
+      ASSERT_EQ(Shown(*tree), Shown(*fresh)) << FirstDifference(Shown(*tree), Shown(*fresh));
+      fresh->Destroy();
+    }
+    tree->Destroy();
+  }
+  owner_->onNotify = nullptr;
+  EXPECT_GT(kept, 40) << "rebuilds keep their rows";
 }
 
 }  // namespace

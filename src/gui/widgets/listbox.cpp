@@ -278,14 +278,20 @@ eListboxItem* eListbox::AddItem(const std::string& text, int32_t index) {
 }
 
 eListboxItem* eListbox::InsertItem(eListboxItem* item, int32_t index) {
-  if (index < 0 || index > ItemCount()) index = ItemCount();
   if (!item) {
     item = new eListboxItem();
     item->Create();
   }
+  return Place(item, index, true);
+}
+
+void eListbox::PutBack(eListboxItem* item, int32_t index) { Place(item, index, false); }
+
+eListboxItem* eListbox::Place(eListboxItem* item, int32_t index, bool mapToList) {
+  if (index < 0 || index > ItemCount()) index = ItemCount();
   items_.insert(items_.begin() + index, item);
   item->Resize(itemWidth, rowHeight);
-  item->MapNotify(this, -1, -1);
+  if (mapToList) item->MapNotify(this, -1, -1);
   options &= static_cast<uint16_t>(~kPressed);
   UpdateScrollRange();
   // The same item stays selected.
@@ -303,13 +309,25 @@ eListboxItem* eListbox::InsertItem(eListboxItem* item, int32_t index) {
   return item;
 }
 
-void eListbox::Clear() {
+void eListbox::Clear() { ClearRows(nullptr); }
+
+void eListbox::ClearInto(std::vector<eListboxItem*>& rows) { ClearRows(&rows); }
+
+void eListbox::ClearRows(std::vector<eListboxItem*>* handOver) {
   std::vector<eListboxItem*> items;
   items.swap(items_);
   attached_.clear();
   drawn_.clear();
   drawnSurface_ = nullptr;
   firstInView_ = 0;
+  if (handOver) {
+    // Detached as new rows are, until the next drawing places them.
+    for (eListboxItem* row : items) {
+      if (row->GetParent()) row->SetParent(nullptr);
+      handOver->push_back(row);
+    }
+    items.clear();
+  }
   // A row goes hidden and disabled before it is destroyed, so that whatever
   // it shows or holds (a hint, the focus, an open list) lets go in order.
   // A row out of view that nothing points into (the hint, the focus, the

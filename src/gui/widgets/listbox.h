@@ -197,7 +197,21 @@ class eListbox : public ePictureDialog {
   std::string typedText;
   uint16_t options = kEnterAccepts;
 
+ protected:
+  // Clear, except that the rows are handed over detached rather than
+  // destroyed: for a derived list that takes some of them back with
+  // PutBack. None of them may be busy (the hint source, the focus, the
+  // capture, the hover, on the dispatch stack, or hold one of those).
+  void ClearInto(std::vector<eListboxItem*>& rows);
+  // InsertItem for a row this list handed over: its mapping to the list is
+  // there already.
+  void PutBack(eListboxItem* item, int32_t index);
+
  private:
+  // Clear's work; the rows are destroyed unless handed over.
+  void ClearRows(std::vector<eListboxItem*>* handOver);
+  // InsertItem's work once the item exists.
+  eListboxItem* Place(eListboxItem* item, int32_t index, bool mapToList);
   int32_t ScrollBarWidth() const;
   bool ReservesScrollBar() const { return (options & kScrollBarShown) && (options & kScrollBarPlacedByOwner) == 0; }
   // Attaches the rows whose values lie from the top row through the rows in

@@ -1,6 +1,7 @@
 #include "gui/widgets/tree_view.h"
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
 #include "dda/handlers.h"
@@ -11,6 +12,7 @@
 #include "gui/draw_context.h"
 #include "gui/hint.h"
 #include "gui/input_root.h"
+#include "gui/skins.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/scroller.h"
 #include "io/resource_name.h"
@@ -106,6 +108,24 @@ bool SameNames(const DDA::ePath& a, const DDA::ePath& b) {
     if (!a[i].Matches(b[i])) return false;
   }
   return true;
+}
+
+// The same names, indices and flags.
+bool SamePathExactly(const DDA::ePath& a, const DDA::ePath& b) {
+  if (a.Size() != b.Size() || a.GetFlags() != b.GetFlags()) return false;
+  for (size_t i = 0; i < a.Size(); ++i) {
+    if (a[i].index != b[i].index || a[i].Name() != b[i].Name()) return false;
+  }
+  return true;
+}
+
+// Whether the dialog's name is the one it was given when it was made: its
+// address in lower-case hexadecimal.
+bool HasItsOwnName(const eDialog& dialog) {
+  char address[32];
+  const std::to_chars_result end =
+      std::to_chars(address, address + sizeof address, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&dialog)), 16);
+  return dialog.GetName() == std::string_view(address, static_cast<size_t>(end.ptr - address));
 }
 
 // Whether the first names of the path are the folder's.
@@ -244,17 +264,24 @@ const GUI::eSkinParameter* eTreeView::GetParameter(const eDialog* dialog, int32_
   return GetSkinParameter((row->IsFolderLike() ? 3 : 0) + state);
 }
 
+eTreeView::~eTreeView() {
+  for (eListboxItem* row : spare_) delete row;
+}
+
 void eTreeView::Clear() {
+  ForgetRows();
+  eListbox::Clear();
+}
+
+void eTreeView::ForgetRows() {
   ++clears_;
   shownRows = 0;
   indexedCount_ = -1;
   hintIndex_ = -1;
   farIndex_ = -1;
-  eListbox::Clear();
 }
 
-bool eTreeView::ResetRows(bool keepChildren) {
-  if (InBrowse()) return false;
+bool eTreeView::RowsBusy() const {
   auto holdsRow = [this](const eDialog* dialog) {
     for (; dialog; dialog = dialog->GetParent()) {
       const auto* row = dynamic_cast<const eListboxItem*>(dialog);
@@ -264,11 +291,16 @@ bool eTreeView::ResetRows(bool keepChildren) {
   };
   for (const eDialog* dialog :
        {GUI::GetHintSource(), GUI::GetKeyboardFocus(), GUI::GetMouseCapture(), GUI::GetHover()}) {
-    if (holdsRow(dialog)) return false;
+    if (holdsRow(dialog)) return true;
   }
   for (const eDialog* dialog : GUI::DispatchStack()) {
-    if (holdsRow(dialog)) return false;
+    if (holdsRow(dialog)) return true;
   }
+  return false;
+}
+
+bool eTreeView::ResetRows(bool keepChildren) {
+  if (InBrowse() || RowsBusy()) return false;
   const bool expand = (treeFlags & kExpandFolders) != 0;
   for (eListboxItem* item : GetItems()) {
     auto* row = static_cast<eTreeViewItem*>(item);
@@ -291,6 +323,9 @@ bool eTreeView::ResetRows(bool keepChildren) {
   options &= static_cast<uint16_t>(~kPressed);
   Select(-1);
   topRow = 0;
+  // The scroll bar goes back too: left where it was, the next change of its
+  // range would move the list back there.
+  if ((options & kScrollBarShown) && scrollBar && scrollBar->value != topRow) scrollBar->SetValue(topRow);
   UpdateScrollRange();
   RaiseNotify(4);
   UpdateScrollBarNeed();
@@ -343,26 +378,51 @@ int32_t eTreeView::FindRowIndex(const DDA::ePath& path) const {
   return -1;
 }
 
+void eTreeView::FileBrowseRow(eTreeViewItem* row) {
+  auto put = [this](const eBrowseSlot& slot) {
+    const size_t mask = browseSlots_.size() - 1;
+    size_t i = slot.hash & mask;
+    while (browseSlots_[i].row) i = (i + 1) & mask;
+    browseSlots_[i] = slot;
+    ++browseFiled_;
+  };
+  if ((browseFiled_ + 1) * 2 > browseSlots_.size()) {
+    std::vector<eBrowseSlot> filed(std::max<size_t>(64, browseSlots_.size() * 2));
+    filed.swap(browseSlots_);
+    browseFiled_ = 0;
+    for (const eBrowseSlot& slot : filed) {
+      if (slot.row) put(slot);
+    }
+  }
+  put({std::hash<std::string_view>()(row->path.Back().Name()), row});
+}
+
 eTreeViewItem* eTreeView::FindBrowseRow(const DDA::ePath& shown) {
   if (shown.IsEmpty()) return FindRow(shown);
   if (browseVersion_ != RowsVersion()) {
-    browseRows_.clear();
+    std::fill(browseSlots_.begin(), browseSlots_.end(), eBrowseSlot());
+    browseFiled_ = 0;
     for (eListboxItem* item : GetItems()) {
       auto* row = static_cast<eTreeViewItem*>(item);
-      if (!row->path.IsEmpty()) browseRows_.emplace(std::string(row->path.Back().Name()), row);
+      if (!row->path.IsEmpty()) FileBrowseRow(row);
     }
     browseVersion_ = RowsVersion();
   }
+  if (browseSlots_.empty()) return nullptr;
   // The first in list order of the rows with that name and path, as FindRow
   // answers.
   eTreeViewItem* found = nullptr;
   int32_t foundIndex = -1;
-  const auto [first, last] = browseRows_.equal_range(std::string(shown.Back().Name()));
-  for (auto it = first; it != last; ++it) {
-    if (!SameNames(it->second->path, shown)) continue;
-    const int32_t index = IndexOfRow(it->second);
+  const std::string_view name = shown.Back().Name();
+  const size_t hash = std::hash<std::string_view>()(name);
+  const size_t mask = browseSlots_.size() - 1;
+  for (size_t i = hash & mask; browseSlots_[i].row; i = (i + 1) & mask) {
+    eTreeViewItem* row = browseSlots_[i].row;
+    if (browseSlots_[i].hash != hash || row->path.IsEmpty() || row->path.Back().Name() != name) continue;
+    if (!SameNames(row->path, shown)) continue;
+    const int32_t index = IndexOfRow(row);
     if (!found || index < foundIndex) {
-      found = it->second;
+      found = row;
       foundIndex = index;
     }
   }
@@ -420,16 +480,79 @@ void eTreeView::SetRowLabel(eTreeViewItem* row, const std::string& name, bool fo
   row->SetText(label);
 }
 
+bool eTreeView::IsAsMade(const eTreeViewItem& row) const {
+  if (!row.GetChildren().empty() || row.checkBox || row.turnPicture || row.nodePicture || !row.selectable ||
+      !row.forwardChildInput || !row.GetHintText().empty() || row.GetSkinIndex() != GUI::GetSkinIndex() ||
+      !HasItsOwnName(row)) {
+    return false;
+  }
+  const bool treeSkin = (treeFlags & kTreeSkin) != 0;
+  auto* self = const_cast<eTreeView*>(this);
+  if (row.GetSkinner() !=
+      (treeSkin ? static_cast<GUI::eSkinner*>(self) : const_cast<eTreeViewItem&>(row).GetDefaultSkinner())) {
+    return false;
+  }
+  const uint32_t madeFlags =
+      kVisible | kEnabled | kMouseBindings | ((flags & kBuffered) ? 0u : kBuffered) | (treeSkin ? 0u : kOwnSkinner);
+  const auto madeFlags2 = static_cast<uint16_t>(kHitTestable | kMayPool | kCached | kHintOnDemand);
+  if ((row.flags & ~(kValid | kPooledSurface)) != madeFlags || row.flags2 != madeFlags2) return false;
+  // The mouse mapped to itself, then the hint, the list's codes and the
+  // turn mapped to the tree, as MakeRow mapped them; the first is the only
+  // link to the row.
+  const std::vector<eBinding>& bindings = row.GetBindings();
+  if (bindings.size() != 4 || bindings[0].kind != kMouseBinding || bindings[0].target.Get() != &row) return false;
+  for (size_t i = 1; i < bindings.size(); ++i) {
+    if (bindings[i].kind != kNotifyMapping || bindings[i].target.Get() != self) return false;
+  }
+  const SoftLinkBase* link = row.FirstLink();
+  return link == &bindings[0].target && SoftLinkable::NextLink(*link) == nullptr;
+}
+
+eTreeViewItem* eTreeView::TakeSpareRow(const DDA::ePath& path) {
+  if (spareNext_ >= spare_.size()) return nullptr;
+  auto* row = static_cast<eTreeViewItem*>(spare_[spareNext_]);
+  if (!SamePathExactly(row->path, path) || !IsAsMade(*row)) {
+    DestroySpareRows();
+    return nullptr;
+  }
+  spare_[spareNext_++] = nullptr;
+  return row;
+}
+
+void eTreeView::DestroySpareRows() {
+  // Last first, as Clear destroys rows: their links into this tree's chain
+  // are nearest its head.
+  std::vector<eListboxItem*> rows;
+  rows.swap(spare_);
+  spareNext_ = 0;
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+    if (*row) (*row)->Destroy();
+  }
+}
+
 eTreeViewItem* eTreeView::MakeRow(const DDA::ePath& path, const ePlace& place) {
-  auto* row = new eTreeViewItem();
-  row->path = path;
-  row->Create();
-  row->SetBuffered((flags & kBuffered) == 0);
-  row->flags2 |= kHintOnDemand;
-  row->MapNotify(this, 0, kCommandHint);
-  if (treeFlags & kTreeSkin) {
-    row->SetSkinner(this);
-    row->flags &= ~kOwnSkinner;
+  eTreeViewItem* row = InBrowse() ? TakeSpareRow(path) : nullptr;
+  const bool again = row != nullptr;
+  if (again) {
+    // As a new row is: its path, mappings, flags and skinner are those it
+    // was made with.
+    row->selected = false;
+    row->value = -1;
+    row->on = true;
+    if (row->GetSurface() || (row->flags & kPooledSurface)) row->ReleaseSurface();
+    row->PlaceAt({0, 0});
+    row->MarkInvalid();
+  } else {
+    row = new eTreeViewItem();
+    row->path = path;
+    row->Create();
+    row->SetBuffered((flags & kBuffered) == 0);
+    row->flags2 |= kHintOnDemand;
+    row->MapNotify(this, 0, kCommandHint);
+    if (treeFlags & kTreeSkin) {
+      row->SetSkinner(this);
+      row->flags &= ~kOwnSkinner;
+    }
   }
   row->turnAtFarEdge = (treeFlags & kTurnAtFarEdge) != 0;
   const bool folder = row->IsFolderLike();
@@ -441,9 +564,13 @@ eTreeViewItem* eTreeView::MakeRow(const DDA::ePath& path, const ePlace& place) {
   // numbers the new row below.
   const bool keep = (options & kKeepValues) != 0;
   options |= kKeepValues;
-  InsertItem(row, place.index);
+  if (again) {
+    PutBack(row, place.index);
+  } else {
+    InsertItem(row, place.index);
+  }
   if (!keep) options &= static_cast<uint16_t>(~kKeepValues);
-  row->MapNotify(this, 12, kCommandTurn);
+  if (!again) row->MapNotify(this, 12, kCommandTurn);
   // Placed once the row has its size, which the far edge is measured from.
   if (!InBrowse() && row->IsSwitchable()) {
     const int32_t x = kTreeIndent * (row->Depth() - 1 + (folder ? 1 : 0));
@@ -516,7 +643,7 @@ eTreeViewItem* eTreeView::AddPath(const DDA::ePath& path) {
     if (eTreeViewItem* row = FindBrowseRow(shown)) return row;
     const int32_t up = currentFolder.IsEmpty() ? -1 : FindRowIndex(currentFolder);
     eTreeViewItem* row = MakeRow(shown, FindBrowsePlace(shown, up));
-    browseRows_.emplace(std::string(shown.Back().Name()), row);
+    FileBrowseRow(row);
     browseVersion_ = RowsVersion();
     return row;
   }
@@ -677,11 +804,21 @@ void eTreeView::GoToRoot() {
 }
 
 void eTreeView::RebuildBrowse() {
-  Clear();
+  // The rows are set aside for MakeRow to take back, unless a rebuild
+  // already runs (an owner rebuilding from its code 14) or one of them is
+  // busy (clearing lets go of it).
+  if (InBrowse() && spare_.empty() && !RowsBusy()) {
+    ForgetRows();
+    ClearInto(spare_);
+    spareNext_ = 0;
+  } else {
+    Clear();
+  }
   if (InBrowse() && !currentFolder.IsEmpty()) MakeRow(currentFolder, {0, -1});
   options |= kKeepValues;
   RaiseNotify(14);
   options &= static_cast<uint16_t>(~kKeepValues);
+  DestroySpareRows();
   UpdateLayout();
 }
 
@@ -845,9 +982,14 @@ void eTreeView::SelectPath(const DDA::ePath& path, bool enter) {
 void eTreeView::FindAndReveal(const std::string& mask, bool next) {
   if (mask.empty()) return;
   const int32_t count = ItemCount();
+  // Each name normalised as a resource name is, in one buffer for all rows.
+  std::string name;
   auto matches = [&](int32_t i) {
     const eTreeViewItem* row = GetRow(i);
-    return !row->IsFolderLike() && eResourceName(row->path.Back().Name()).MatchMask(mask);
+    if (row->IsFolderLike()) return false;
+    name.assign(row->path.Back().Name());
+    eResourceName::NormalizeBytes(name.data(), name.size());
+    return eResourceName::MatchMaskOf(name, mask);
   };
   int32_t found = -1;
   if (next && selection >= 0) {

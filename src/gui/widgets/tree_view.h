@@ -69,6 +69,13 @@ class eTreeViewItem : public eListboxItem {
 
 class eTreeView : public eListbox {
  public:
+  eTreeView() = default;
+  // Deletes the rows set aside by a rebuild still running (a delete
+  // without Detach).
+  ~eTreeView() override;
+  eTreeView(const eTreeView&) = delete;
+  eTreeView& operator=(const eTreeView&) = delete;
+
   // Tree flags.
   static constexpr uint16_t kFoldersFirst = 0x0001;   // new rows: folders before leaves among siblings
   static constexpr uint16_t kSorted = 0x0002;         // new rows: siblings in byte order of names, then indices
@@ -128,7 +135,11 @@ class eTreeView : public eListbox {
 
   // --- Added operations, in this order ------------------------------------------------
   // Clears the rows, adds the current folder's own row, raises 14 for the
-  // owner to add the folder's rows, lays out.
+  // owner to add the folder's rows, lays out. Rows of the same paths as
+  // before, added in the same order, are the rows the last rebuild made, put
+  // back as AddPath makes them (a large folder refilled would otherwise
+  // spend most of its time destroying rows and making the same ones again);
+  // see TakeSpareRow.
   virtual void RebuildBrowse();
 
   // The row of the path, made with its missing folders; null in browse mode
@@ -202,6 +213,25 @@ class eTreeView : public eListbox {
   };
   ePlace FindPlace(const DDA::ePath& path, int32_t parent) const;
   eTreeViewItem* MakeRow(const DDA::ePath& path, const ePlace& place);
+  // What Clear resets of the tree's own before the list clears.
+  void ForgetRows();
+  // Whether a row or anything inside one is the hint source, the focus, the
+  // capture, the hover or on the dispatch stack.
+  bool RowsBusy() const;
+
+  // Browse mode's spare rows: the rows RebuildBrowse cleared, in list
+  // order, while the owner adds the folder's rows again. MakeRow takes the
+  // next one when it has the path asked for (names, indices and flags) and
+  // is still exactly as the tree made it and left it: no children, hint or
+  // name of its own, only the tree's mappings and no other links to it, the
+  // flags and skinner it was made with. From the first row asked for that is
+  // not the next spare one, the rest are destroyed (last first, as Clear
+  // does) and rows are made new. Null when none is taken.
+  eTreeViewItem* TakeSpareRow(const DDA::ePath& path);
+  bool IsAsMade(const eTreeViewItem& row) const;
+  void DestroySpareRows();
+  std::vector<eListboxItem*> spare_;
+  size_t spareNext_ = 0;
   void SetRowLabel(eTreeViewItem* row, const std::string& name, bool folderIndent);
   void Toggle();
   void GoToRoot();
@@ -256,10 +286,18 @@ class eTreeView : public eListbox {
   // Browse mode's own lookup: the rows of the folder shown by their last
   // name, and where a new row goes when it sorts after the last one, so
   // that a folder of n files fills in about n steps rather than n * n. It
-  // holds while RowsVersion is the one it was made at.
+  // holds while RowsVersion is the one it was made at. The rows are filed
+  // by the hash of their last name in a table open to probing (the name is
+  // compared on the row itself), so filing a row allocates nothing.
   eTreeViewItem* FindBrowseRow(const DDA::ePath& shown);
   ePlace FindBrowsePlace(const DDA::ePath& shown, int32_t up) const;
-  std::unordered_multimap<std::string, eTreeViewItem*> browseRows_;
+  void FileBrowseRow(eTreeViewItem* row);
+  struct eBrowseSlot {
+    size_t hash = 0;
+    eTreeViewItem* row = nullptr;  // null: free
+  };
+  std::vector<eBrowseSlot> browseSlots_;  // a power of two long, at most half full
+  size_t browseFiled_ = 0;
   uint64_t browseVersion_ = ~0ull;
   // The last row and the rows it hangs from, shallowest first: every row
   // after one of them is deeper than it.
