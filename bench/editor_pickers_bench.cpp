@@ -18,7 +18,9 @@
 // Before timing, each pair lists once and must agree (the names, and the
 // match); a difference fails the run. Each side reports the rows or names
 // it listed (`rows`); the figure is the time of a round (ms per fill), the
-// goal at most three times the plain walk.
+// goal at most three times the plain walk. A refill puts back the rows of
+// the previous fill where they still match, so two more rows show a
+// browser and a picker opened afresh, every row made, without a goal.
 //
 //   taskset -c 2 build/bench/editor_pickers_bench --benchmark_repetitions=9
 #include <benchmark/benchmark.h>
@@ -193,6 +195,23 @@ void BM_EntityBrowserFill(benchmark::State& state) {
   browser->Destroy();
 }
 
+// A browser opened afresh has no rows of an earlier fill to put back: every
+// row is made. Shown beside the refill, without a goal of its own.
+void BM_EntityBrowserFirstFill(benchmark::State& state) {
+  if (!EntitiesAgree()) {
+    state.SkipWithError("the listings differ");
+    return;
+  }
+  size_t rows = 0;
+  for (auto _ : state) {
+    SceneEditor::eEntityBrowser* browser = MakeEntityBrowser();
+    rows = EntityRound(*browser, nullptr);
+    benchmark::DoNotOptimize(rows);
+    browser->Destroy();
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+}
+
 void BM_PlainEntityWalk(benchmark::State& state) {
   if (!EntitiesAgree()) {
     state.SkipWithError("the listings differ");
@@ -285,6 +304,23 @@ void BM_TextureBrowserFill(benchmark::State& state) {
   GUI::DestroyDeferredDialogs();
 }
 
+// A picker opened afresh fills every row as it opens.
+void BM_TextureBrowserFirstFill(benchmark::State& state) {
+  if (!TexturesAgree()) {
+    state.SkipWithError("the listings differ");
+    return;
+  }
+  size_t rows = 0;
+  for (auto _ : state) {
+    SceneEditor::eTextureBrowserBox* box = MakeTexturePicker();
+    rows = static_cast<size_t>(box->tree->ItemCount());
+    benchmark::DoNotOptimize(rows);
+    box->EndDialog(eDialogBox::kCancel);
+    GUI::DestroyDeferredDialogs();
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+}
+
 void BM_PlainTextureWalk(benchmark::State& state) {
   if (!TexturesAgree()) {
     state.SkipWithError("the listings differ");
@@ -300,8 +336,10 @@ void BM_PlainTextureWalk(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EntityBrowserFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EntityBrowserFirstFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainEntityWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextureBrowserFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextureBrowserFirstFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainTextureWalk)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -311,5 +349,8 @@ int main(int argc, char** argv) {
       argc, argv,
       {{"entity tree built, filled and filtered / plain walk and sort", "BM_EntityBrowserFill", "BM_PlainEntityWalk",
         3.0},
-       {"texture picker fill / plain walk and sort", "BM_TextureBrowserFill", "BM_PlainTextureWalk", 3.0}});
+       {"texture picker fill / plain walk and sort", "BM_TextureBrowserFill", "BM_PlainTextureWalk", 3.0},
+       {"entity browser opened afresh / plain walk and sort", "BM_EntityBrowserFirstFill", "BM_PlainEntityWalk", 0.0},
+       {"texture picker opened afresh / plain walk and sort", "BM_TextureBrowserFirstFill", "BM_PlainTextureWalk",
+        0.0}});
 }
