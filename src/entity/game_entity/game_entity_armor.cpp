@@ -215,8 +215,10 @@ float eGameEntityArmor::SideThickness(const eArmorHit& hit, const eSetting& sett
   return hit.volume ? hit.volume->GetGeneric().sides[static_cast<size_t>(side)].thickness : 0.0f;
 }
 
-float eGameEntityArmor::GetThickness(const eArmorHit& hit) const {
-  return SideThickness(hit, FindSetting(hit)) * factor_;
+float eGameEntityArmor::GetThickness(const eArmorHit& hit) const { return GetThickness(hit, FindSetting(hit)); }
+
+float eGameEntityArmor::GetThickness(const eArmorHit& hit, const eSetting& setting) const {
+  return SideThickness(hit, setting) * factor_;
 }
 
 float eGameEntityArmor::EffectiveThickness(const eArmorHit& hit, const eSetting& setting, float thickness) {
@@ -229,8 +231,9 @@ float eGameEntityArmor::GetEffectiveThickness(const eArmorHit& hit) {
   return EffectiveThickness(hit, setting, SideThickness(hit, setting) * factor_);
 }
 
-void eGameEntityArmor::Pierce(const eArmorHit& hit, eArmorDamage& damage) {
-  const eSetting& setting = FindSetting(hit);
+void eGameEntityArmor::Pierce(const eArmorHit& hit, eArmorDamage& damage) { Pierce(hit, FindSetting(hit), damage); }
+
+void eGameEntityArmor::Pierce(const eArmorHit& hit, const eSetting& setting, eArmorDamage& damage) {
   const float thickness = SideThickness(hit, setting) * factor_;
   const float e = std::max(thickness, kLeastThickness);
   float p = damage.ArmourAmount();
@@ -277,7 +280,12 @@ void eGameEntityArmor::Blast(const eArmorHit& hit, eArmorDamage& damage) {
 
 void eGameEntityArmor::AddWound(const eArmorHit& hit, const Entity::eDamageValue& value, const eArmorDamage& damage) {
   if (!(damage.flags & eArmorDamage::FlagEngaged) || this == &Default() || !hit.volume) return;
-  const eSetting& setting = FindSetting(hit);
+  AddWound(hit, FindSetting(hit), value, damage);
+}
+
+void eGameEntityArmor::AddWound(const eArmorHit& hit, const eSetting& setting, const Entity::eDamageValue& value,
+                                const eArmorDamage& damage) {
+  if (!(damage.flags & eArmorDamage::FlagEngaged) || this == &Default() || !hit.volume) return;
   if (setting.flags & eSetting::FlagNoAccumulation) return;
   float v = value.Get(Entity::eDamageValue::KindArmour);
   if (value.kind == Entity::eDamageValue::KindBlast && !(damage.flags & eArmorDamage::FlagBlastAbsorbed)) {

@@ -159,6 +159,14 @@ class eGameEntityArmor {
   // Records the damage of the value (in the kind it carries) as a wound,
   // under the damage's flags and calibre.
   void AddWound(const eArmorHit& hit, const Entity::eDamageValue& value, const eArmorDamage& damage);
+  // The same three with the setting FindSetting gave for the hit, for a
+  // caller that makes several of them for one hit (the projectile code):
+  // the setting is searched for once. The settings must not have changed
+  // since it was found.
+  float GetThickness(const eArmorHit& hit, const eSetting& setting) const;
+  void Pierce(const eArmorHit& hit, const eSetting& setting, eArmorDamage& damage);
+  void AddWound(const eArmorHit& hit, const eSetting& setting, const Entity::eDamageValue& value,
+                const eArmorDamage& damage);
 
   void BindWounds(eGameEntity* entity) { wounds_.Bind(entity); }
   void RefreshWounds(eGameEntity* entity) { wounds_.Refresh(entity); }

@@ -187,7 +187,9 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const eVolumeHi
   armourHit.side = face.side;
   armourHit.volume = hit.volume;
   eGameEntityArmor& armour = entity->GetArmour();
-  const float thickness = armour.GetThickness(armourHit);
+  // Nothing below changes the armour's settings: one search serves the hit.
+  const eGameEntityArmor::eSetting& setting = armour.FindSetting(armourHit);
+  const float thickness = armour.GetThickness(armourHit, setting);
   // The log line's parts are made only while the log is on: hits are the
   // hot path of every fight.
   const bool logOn = eBullet::IsLogOn();
@@ -218,7 +220,7 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const eVolumeHi
   damage.flags = bullet.Has(eBullet::kCumulative) ? eArmorDamage::FlagIgnoreAbsorb : 0;
   damage.calibre = bullet.GetWeapon() ? bullet.GetWeapon()->GetCalibre() : 0.0f;
   damage.value.Set(Entity::eDamageValue::KindPierce, g);
-  armour.Pierce(armourHit, damage);
+  armour.Pierce(armourHit, setting, damage);
   if ((damage.flags & eArmorDamage::FlagEngaged) == 0) {
     log("hit", nullptr);
     return bounce;
@@ -228,7 +230,7 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const eVolumeHi
       damage.value.Set(Entity::eDamageValue::KindPierce,
                        projectile->GetDetonationThickness().Get(Damage::eValue::kProjective));
     }
-    armour.AddWound(armourHit, damage.value, damage);
+    armour.AddWound(armourHit, setting, damage.value, damage);
     log("detonate", &damage.value);
     return bounce;
   }
@@ -239,7 +241,7 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const eVolumeHi
     // the entry already did the damage.
     return pierced ? eBullet::kPierced : bounce;
   }
-  armour.AddWound(armourHit, damage.value, damage);
+  armour.AddWound(armourHit, setting, damage.value, damage);
   // A hit without energy leaves the factor as it was.
   if (energyJ > 0.0f) {
     const float taken = damage.value.Get(Entity::eDamageValue::KindArmour) / energyJ;
