@@ -32,11 +32,13 @@ const eStuff* ReadStuff(eSDLReader& reader) { return Entity::StuffCalls().findSt
 
 eEntity* eEntityIdentity::GetEntity() const { return link_.Get(); }
 
+// Clearing and copying run twice per hit of every shot (the damage cause):
+// they skip what is already as wanted.
 void eEntityIdentity::Clear() {
-  link_.Set(nullptr);
+  if (link_.Get()) link_.Set(nullptr);
   player_ = ePlayerId();
   actorId_ = 0;
-  kindKey_ = eTag::Empty();
+  if (!kindKey_.IsEmpty()) kindKey_ = eTag::Empty();
   isHuman_ = 0;
   name_.clear();
 }
@@ -78,7 +80,7 @@ void eEntityIdentity::Assign(const eEntityIdentity& other) {
   actorId_ = other.actorId_;
   kindKey_ = other.kindKey_;
   isHuman_ = other.isHuman_;
-  name_ = other.name_;
+  if (!name_.empty() || !other.name_.empty()) name_ = other.name_;
 }
 
 void eEntityIdentity::Load(eSDLReader& reader) {
