@@ -137,8 +137,9 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const eVolumeHi
   cause.secondItem = static_cast<const eStuff*>(projectile);
   cause.kind = Scene::kDamageShot;
   struct eClearCause {
-    ~eClearCause() { Scene::CurrentDamageCause().Clear(); }
-  } clearCause;
+    ~eClearCause() { cause.Clear(); }
+    Scene::eDamageCause& cause;
+  } clearCause{cause};
 
   Interaction::eInfo info(entity);
   info.SetBullet(&bullet, static_cast<const eStuff*>(projectile));
@@ -154,7 +155,7 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const eVolumeHi
     Scene::GetStatisticsCollector().Report(Scene::Stats::kEventHit, entity, cause,
                                            hit.volume ? &hit.volume->GetName() : nullptr);
     if (const Interaction::eEntityInfo* table = Interaction::TableOf(info)) {
-      Interaction::RunHandler(info, table->GetSlot(Interaction::eEntityInfo::SlotBulletHit));
+      table->Run(table->GetSlot(Interaction::eEntityInfo::SlotBulletHit), info);
     }
     if (bullet.Has(eBullet::kDetonate)) return eBullet::kStoppedHere;
   }
