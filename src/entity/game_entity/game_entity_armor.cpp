@@ -117,12 +117,6 @@ void RaiseArmorBreak(Interaction::eInfo& context, const eDamageValue& value, eGa
 
 }  // namespace Entity
 
-// Never destroyed: an entity released late still finds it.
-eGameEntityArmor& eGameEntityArmor::Default() {
-  static auto* armour = new eGameEntityArmor;
-  return *armour;
-}
-
 void eGameEntityArmor::DebugDraw(Render::eContext& context) const {
   if (Entity::ui_showArmorBar.GetBool()) wounds_.DebugDraw(context);
 }

@@ -134,7 +134,12 @@ class eGameEntityArmor {
   eGameEntityArmor& operator=(const eGameEntityArmor&) = delete;
 
   // The armour of every game entity that has none of its own.
-  static eGameEntityArmor& Default();
+  // Never destroyed: an entity released late still finds it. Inline, as
+  // every hit on an entity without armour of its own asks for it.
+  static eGameEntityArmor& Default() {
+    static auto* armour = new eGameEntityArmor;
+    return *armour;
+  }
 
   // The body of an "Armor" block: "setting" and "wounds" blocks; a word out
   // of place is the fatal error "unexpected token".
