@@ -245,7 +245,7 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const eVolumeHi
   armour.AddWound(armourHit, setting, damage.value, damage);
   // A hit without energy leaves the factor as it was.
   if (energyJ > 0.0f) {
-    const float taken = damage.value.Get(Entity::eDamageValue::KindArmour) / energyJ;
+    const float taken = rates.Get(damage.value, Entity::eDamageValue::KindArmour) / energyJ;
     bullet.SetDamageFactor(std::clamp(bullet.GetDamageFactor() - taken, 0.0f, 1.0f));
   }
   log(pierced ? "pierce" : "wreak", &damage.value);
