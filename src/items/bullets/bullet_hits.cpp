@@ -61,6 +61,17 @@ std::string HitLogTarget(const eGameEntity& entity, const Entity::eVolume* volum
   return text;
 }
 
+// One line of the pierce log: the event, the damage when given, and the
+// armour at the hit as it stands now. Only while the log is on: hits are
+// the hot path of every fight.
+void LogArmour(const eBullet& bullet, eGameEntityArmor& armour, const eArmorHit& hit, eBullet::eLogArmour& logArmour,
+               const char* event, const Entity::eDamageValue* value) {
+  logArmour.now = armour.GetEffectiveThickness(hit);
+  const std::string damage =
+      value ? (eFormat(" (dmg = %1%)") << value->Get(Entity::eDamageValue::KindPierce)).GetText() : std::string();
+  bullet.Log(event, damage, &logArmour);
+}
+
 }  // namespace
 
 float Obliquity(const Vec3& normal, const Vec3& u) {
@@ -200,11 +211,7 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const eVolumeHi
     logArmour.before = armour.GetEffectiveThickness(armourHit);
   }
   const auto log = [&](const char* event, const Entity::eDamageValue* value) {
-    if (!logOn) return;
-    logArmour.now = armour.GetEffectiveThickness(armourHit);
-    const std::string damage =
-        value ? (eFormat(" (dmg = %1%)") << value->Get(Entity::eDamageValue::KindPierce)).GetText() : std::string();
-    bullet.Log(event, damage, &logArmour);
+    if (logOn) LogArmour(bullet, armour, armourHit, logArmour, event, value);
   };
   float damping = 1.0f;
   if (!Actor::Weapon::eBallistics::Damping().Get(thickness / std::max(d, 0.00001f), damping)) damping = 1.0f;
