@@ -216,7 +216,9 @@ float eGameEntityArmor::GetThickness(const eArmorHit& hit, const eSetting& setti
 }
 
 float eGameEntityArmor::EffectiveThickness(const eArmorHit& hit, const eSetting& setting, float thickness) {
-  const eGameEntityWound::eDamage* mark = wounds_.FindDamage(hit, (setting.flags & eSetting::FlagWholeWound) != 0);
+  // Most armour has no mark at all, and every hit asks.
+  const eGameEntityWound::eDamage* mark =
+      wounds_.Damages().empty() ? nullptr : wounds_.FindDamage(hit, (setting.flags & eSetting::FlagWholeWound) != 0);
   return mark ? thickness * (1.0f - mark->fraction) : thickness;
 }
 
