@@ -101,10 +101,4 @@ size_t ActionCount() { return ActionIds().size(); }
 
 void ClearActionIds() { ActionIds().clear(); }
 
-eGameEntity* GameEntityOf(const eInfo& info) {
-  // The game entity is the one simulated entity of the program: every
-  // context's entity is one.
-  return static_cast<eGameEntity*>(info.GetEntity());
-}
-
 }  // namespace Interaction
