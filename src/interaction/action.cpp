@@ -48,7 +48,11 @@ void eAction::Parse(eSDLReader&) {}
 
 void eCondition::Parse(eSDLReader&) {}
 
-void eComplexAction::Execute(eInfo& info) {
+// Not inlined, into itself least of all: the compiler otherwise guesses
+// that every action of a list is a list again and unrolls the guess several
+// levels deep, a long entry and many spills for the few plain actions a
+// handler runs.
+[[gnu::noinline]] void eComplexAction::Execute(eInfo& info) {
   for (const std::unique_ptr<eAction>& action : actions_) action->Execute(info);
 }
 
