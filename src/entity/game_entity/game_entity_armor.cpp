@@ -23,11 +23,6 @@ constexpr float kLeastEfficiency = 0.001f;
 // A harmless entity takes at most this share of its thickness per hit.
 constexpr float kHarmlessShare = 0.01f;
 
-const eGameEntityArmor::eSetting& SharedArmourSetting() {
-  static const eGameEntityArmor::eSetting setting;
-  return setting;
-}
-
 const eGameEntityMaterial& ArmourMaterial(const eArmorHit& hit) {
   const eGameEntityMaterial* material = hit.volume ? hit.volume->GetGeneric().GetMaterial() : nullptr;
   return material ? *material : *Entity::GetDefaultMaterial();
@@ -190,8 +185,7 @@ void eGameEntityArmor::Write(eSDLWriter& writer) const {
   writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
 }
 
-const eGameEntityArmor::eSetting& eGameEntityArmor::FindSetting(const eArmorHit& hit) const {
-  if (settings_.empty()) return SharedArmourSetting();
+const eGameEntityArmor::eSetting& eGameEntityArmor::FindListedSetting(const eArmorHit& hit) const {
   const std::string_view name = hit.volume ? std::string_view(hit.volume->GetName().GetText()) : std::string_view();
   for (const eSetting& setting : settings_) {
     if (setting.volumes.empty()) return setting;
@@ -199,7 +193,7 @@ const eGameEntityArmor::eSetting& eGameEntityArmor::FindSetting(const eArmorHit&
       if (MatchVolumeMask(name, mask)) return setting;
     }
   }
-  return SharedArmourSetting();
+  return SharedSetting();
 }
 
 float eGameEntityArmor::SideThickness(const eArmorHit& hit, const eSetting& setting) {
@@ -276,12 +270,11 @@ void eGameEntityArmor::Blast(const eArmorHit& hit, eArmorDamage& damage) {
 
 void eGameEntityArmor::AddWound(const eArmorHit& hit, const Entity::eDamageValue& value, const eArmorDamage& damage) {
   if (!(damage.flags & eArmorDamage::FlagEngaged) || this == &Default() || !hit.volume) return;
-  AddWound(hit, FindSetting(hit), value, damage);
+  KeepWound(hit, FindSetting(hit), value, damage);
 }
 
-void eGameEntityArmor::AddWound(const eArmorHit& hit, const eSetting& setting, const Entity::eDamageValue& value,
-                                const eArmorDamage& damage) {
-  if (!(damage.flags & eArmorDamage::FlagEngaged) || this == &Default() || !hit.volume) return;
+void eGameEntityArmor::KeepWound(const eArmorHit& hit, const eSetting& setting, const Entity::eDamageValue& value,
+                                 const eArmorDamage& damage) {
   if (setting.flags & eSetting::FlagNoAccumulation) return;
   float v = value.Get(Entity::eDamageValue::KindArmour);
   if (value.kind == Entity::eDamageValue::KindBlast && !(damage.flags & eArmorDamage::FlagBlastAbsorbed)) {

@@ -152,7 +152,10 @@ class eGameEntityArmor {
 
   // The first setting whose masks are empty or match the hit volume's name;
   // else the shared default setting.
-  const eSetting& FindSetting(const eArmorHit& hit) const;
+  // Inline for armour without settings, which every hit asks.
+  const eSetting& FindSetting(const eArmorHit& hit) const {
+    return settings_.empty() ? SharedSetting() : FindListedSetting(hit);
+  }
   // The side thickness times the factor.
   float GetThickness(const eArmorHit& hit) const;
   // The thickness, weakened by the damage mark at the hit.
@@ -170,8 +173,14 @@ class eGameEntityArmor {
   // since it was found.
   float GetThickness(const eArmorHit& hit, const eSetting& setting) const;
   void Pierce(const eArmorHit& hit, const eSetting& setting, eArmorDamage& damage);
+  // Inline for the common answer (no wound: not engaged, or the shared
+  // armour, which never records damage).
   void AddWound(const eArmorHit& hit, const eSetting& setting, const Entity::eDamageValue& value,
-                const eArmorDamage& damage);
+                const eArmorDamage& damage) {
+    if ((damage.flags & eArmorDamage::FlagEngaged) && this != &Default() && hit.volume) {
+      KeepWound(hit, setting, value, damage);
+    }
+  }
 
   void BindWounds(eGameEntity* entity) { wounds_.Bind(entity); }
   void RefreshWounds(eGameEntity* entity) { wounds_.Refresh(entity); }
@@ -186,6 +195,15 @@ class eGameEntityArmor {
   const eGameEntityWound& GetWounds() const { return wounds_; }
 
  private:
+  // The setting of armour without settings of its own.
+  static const eSetting& SharedSetting() {
+    static const eSetting setting;
+    return setting;
+  }
+  const eSetting& FindListedSetting(const eArmorHit& hit) const;
+  // AddWound past its checks.
+  void KeepWound(const eArmorHit& hit, const eSetting& setting, const Entity::eDamageValue& value,
+                 const eArmorDamage& damage);
   void ReadSetting(eSDLReader& reader);
   // The side thickness with the setting's replacement, before the factor.
   static float SideThickness(const eArmorHit& hit, const eSetting& setting);
