@@ -131,7 +131,8 @@ void eEntityInfo::Run(int column, eInfo& info) const {
   if (dbg_interactionEvent.GetInt() != 0) TraceEvent(*columns_[static_cast<size_t>(column)], info);
   RunCell(column, static_cast<int>(rows_) - 1, info);
   if (eGameEntity* entity = GameEntityOf(info)) {
-    eEntityHandler* handler = entity->CreateInteractionHandler();
+    eEntityHandler* handler = entity->GetInteractionHandler();
+    if (!handler) handler = entity->CreateInteractionHandler();
     if (handler && !handler->GetHooks().empty()) handler->NotifyExtenders(column, info);
   }
 }
