@@ -115,7 +115,9 @@ const eGameEntity* WatchedEntity() {
   return dynamic_cast<const eGameEntity*>(watched);
 }
 
-void TraceEvent(const eEvent& event, const eInfo& info) {
+// Kept out of the handler run it serves only while debugging: inlined, it
+// made every run save and restore registers it needs only here.
+[[gnu::cold, gnu::noinline]] void TraceEvent(const eEvent& event, const eInfo& info) {
   const eGameEntity* watched = WatchedEntity();
   if (!watched || watched != GameEntityOf(info)) return;
   Core::eLogMessage(Core::eLogMessage::Debug) << "EVENT: " << event.Describe() << "\n";
