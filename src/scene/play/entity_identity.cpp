@@ -80,8 +80,11 @@ void eEntityIdentity::Assign(const eEntityIdentity& other) {
   actorId_ = other.actorId_;
   kindKey_ = other.kindKey_;
   isHuman_ = other.isHuman_;
-  if (!name_.empty() || !other.name_.empty()) name_ = other.name_;
+  if (!name_.empty() || !other.name_.empty()) AssignName(other.name_);
 }
+
+// Out of line: the copy's registers are saved only when there is a name.
+[[gnu::noinline]] void eEntityIdentity::AssignName(const std::string& name) { name_ = name; }
 
 void eEntityIdentity::Load(eSDLReader& reader) {
   Clear();
