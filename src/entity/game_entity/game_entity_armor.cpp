@@ -221,10 +221,12 @@ float eGameEntityArmor::GetEffectiveThickness(const eArmorHit& hit) {
   return EffectiveThickness(hit, setting, SideThickness(hit, setting) * factor_);
 }
 
-void eGameEntityArmor::Pierce(const eArmorHit& hit, eArmorDamage& damage) { Pierce(hit, FindSetting(hit), damage); }
+void eGameEntityArmor::Pierce(const eArmorHit& hit, eArmorDamage& damage) {
+  const eSetting& setting = FindSetting(hit);
+  Pierce(hit, setting, GetThickness(hit, setting), damage);
+}
 
-void eGameEntityArmor::Pierce(const eArmorHit& hit, const eSetting& setting, eArmorDamage& damage) {
-  const float thickness = SideThickness(hit, setting) * factor_;
+void eGameEntityArmor::Pierce(const eArmorHit& hit, const eSetting& setting, float thickness, eArmorDamage& damage) {
   const float e = std::max(thickness, kLeastThickness);
   float p = damage.ArmourAmount();
   if (e * setting.threshold >= p) return;

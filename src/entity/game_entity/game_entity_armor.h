@@ -169,10 +169,11 @@ class eGameEntityArmor {
   void AddWound(const eArmorHit& hit, const Entity::eDamageValue& value, const eArmorDamage& damage);
   // The same three with the setting FindSetting gave for the hit, for a
   // caller that makes several of them for one hit (the projectile code):
-  // the setting is searched for once. The settings must not have changed
-  // since it was found.
+  // the setting is searched for once, and the pierce is given the
+  // thickness GetThickness gave with it. The settings and the factor must
+  // not have changed since.
   float GetThickness(const eArmorHit& hit, const eSetting& setting) const;
-  void Pierce(const eArmorHit& hit, const eSetting& setting, eArmorDamage& damage);
+  void Pierce(const eArmorHit& hit, const eSetting& setting, float thickness, eArmorDamage& damage);
   // Inline for the common answer (no wound: not engaged, or the shared
   // armour, which never records damage).
   void AddWound(const eArmorHit& hit, const eSetting& setting, const Entity::eDamageValue& value,

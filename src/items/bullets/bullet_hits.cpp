@@ -199,7 +199,8 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const eVolumeHi
   armourHit.side = face.side;
   armourHit.volume = hit.volume;
   eGameEntityArmor& armour = entity->GetArmour();
-  // Nothing below changes the armour's settings: one search serves the hit.
+  // Nothing below changes the armour's settings or factor: one search and
+  // one thickness serve the hit.
   const eGameEntityArmor::eSetting& setting = armour.FindSetting(armourHit);
   const float thickness = armour.GetThickness(armourHit, setting);
   // The log line's parts are made only while the log is on: hits are the
@@ -228,7 +229,7 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const eVolumeHi
   damage.flags = bullet.Has(eBullet::kCumulative) ? eArmorDamage::FlagIgnoreAbsorb : 0;
   damage.calibre = bullet.GetWeapon() ? bullet.GetWeapon()->GetCalibre() : 0.0f;
   damage.value.Set(Entity::eDamageValue::KindPierce, g);
-  armour.Pierce(armourHit, setting, damage);
+  armour.Pierce(armourHit, setting, thickness, damage);
   if ((damage.flags & eArmorDamage::FlagEngaged) == 0) {
     log("hit", nullptr);
     return bounce;
