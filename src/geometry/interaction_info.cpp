@@ -6,7 +6,7 @@ namespace Interaction {
 
 void eInfo::SetVolume(Physics::eVolumeRecord* volume) {
   volume_ = volume;
-  if (volume) volumeName_ = volume->GetName();
+  if (volume) volumeName_.Set(volume->GetName());
   SetFlag(FlagVolume, volume != nullptr);
 }
 

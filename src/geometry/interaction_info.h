@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "core/tag.h"
 #include "geometry/physics_calls.h"
@@ -109,7 +110,7 @@ class eInfo {
   // A name the event carries: a splash's "water", the kind of damage that
   // broke armour, the direction a watched bone moves in.
   void SetName(const eTag& name) {
-    name_ = name;
+    name_.Set(name);
     flags_ |= FlagName;
   }
   // The item type concerned; null clears it.
@@ -127,12 +128,12 @@ class eInfo {
   // clears the volume and keeps the name.
   void SetVolume(Physics::eVolumeRecord* volume);
   // The name of a volume to find again (Resolve).
-  void SetVolumeName(const eTag& name) { volumeName_ = name; }
+  void SetVolumeName(const eTag& name) { volumeName_.Set(name); }
   // The damageable component under its name; null clears the component and
   // keeps the name (the component's class is the actors', above).
   void SetComponent(Actor::eComponent* component, const eTag& name) {
     component_ = component;
-    componentName_ = name;
+    componentName_.Set(name);
     SetFlag(FlagComponent, component != nullptr);
   }
   void SetBone(eBone* bone) {
@@ -154,13 +155,13 @@ class eInfo {
   const Vec3& GetPosition() const { return position_; }
   const Vec3& GetDirection() const { return direction_; }
   const Vec3& GetNormal() const { return normal_; }
-  const eTag& GetName() const { return name_; }
+  const eTag& GetName() const { return name_.Get(); }
   const eStuff* GetStuff() const { return stuff_; }
   Actor::eBullet* GetBullet() const { return bullet_; }
   Physics::eVolumeRecord* GetVolume() const { return volume_; }
-  const eTag& GetVolumeName() const { return volumeName_; }
+  const eTag& GetVolumeName() const { return volumeName_.Get(); }
   Actor::eComponent* GetComponent() const { return component_; }
-  const eTag& GetComponentName() const { return componentName_; }
+  const eTag& GetComponentName() const { return componentName_.Get(); }
   eBone* GetBone() const { return bone_; }
   uint32_t GetFlags() const { return flags_; }
   bool Has(uint32_t flag) const { return (flags_ & flag) != 0; }
@@ -202,14 +203,27 @@ class eInfo {
   void Dump() const { Physics::InteractionCalls().dump(*this); }
 
  private:
+  // A name the context may carry, made only once one is given. Most
+  // contexts carry none, and even an empty tag handle counts a use of the
+  // shared record (an atomic operation) when made and when dropped: a
+  // context is made for every hit of every fight.
+  class eNameSlot {
+   public:
+    const eTag& Get() const { return tag_ ? *tag_ : eTag::Empty(); }
+    void Set(const eTag& tag) { tag_ = tag; }
+
+   private:
+    std::optional<eTag> tag_;
+  };
+
   void SetFlag(uint32_t flag, bool on) { flags_ = on ? (flags_ | flag) : (flags_ & ~flag); }
 
   Physics::eSimulatedEntity* entity_ = nullptr;
   Physics::eSimulatedEntity* effector_ = nullptr;
   Physics::eVolumeRecord* volume_ = nullptr;
-  eTag volumeName_;
+  eNameSlot volumeName_;
   Actor::eComponent* component_ = nullptr;
-  eTag componentName_;
+  eNameSlot componentName_;
   eBone* bone_ = nullptr;
   float data_ = 0.0f;
   Vec3 position_;
@@ -217,7 +231,7 @@ class eInfo {
   Vec3 normal_;
   const eStuff* stuff_ = nullptr;
   Actor::eBullet* bullet_ = nullptr;
-  eTag name_;
+  eNameSlot name_;
   uint32_t flags_ = 0;
 };
 

@@ -48,7 +48,11 @@ void eAction::Parse(eSDLReader&) {}
 
 void eCondition::Parse(eSDLReader&) {}
 
-void eComplexAction::Execute(eInfo& info) {
+// Not inlined, into itself least of all: the compiler otherwise guesses
+// that every action of a list is a list again and unrolls the guess several
+// levels deep, a long entry and many spills for the few plain actions a
+// handler runs.
+[[gnu::noinline]] void eComplexAction::Execute(eInfo& info) {
   for (const std::unique_ptr<eAction>& action : actions_) action->Execute(info);
 }
 
@@ -100,11 +104,5 @@ eAction* GetActionById(int id) {
 size_t ActionCount() { return ActionIds().size(); }
 
 void ClearActionIds() { ActionIds().clear(); }
-
-eGameEntity* GameEntityOf(const eInfo& info) {
-  // The game entity is the one simulated entity of the program: every
-  // context's entity is one.
-  return static_cast<eGameEntity*>(info.GetEntity());
-}
 
 }  // namespace Interaction

@@ -33,6 +33,7 @@
 
 #include "core/data_storage.h"
 #include "entity/game_entity/game_entity.h"
+#include "geometry/interaction_info.h"
 
 class eSDLReader;
 
@@ -139,8 +140,9 @@ void ClearActionIds();
 
 // --- Typed actions ---------------------------------------------------------------------------
 
-// The context's entity as a game entity, or null.
-eGameEntity* GameEntityOf(const eInfo& info);
+// The context's entity as a game entity, or null. The game entity is the
+// one simulated entity of the program: every context's entity is one.
+inline eGameEntity* GameEntityOf(const eInfo& info) { return static_cast<eGameEntity*>(info.GetEntity()); }
 
 template <class T>
 void eActionFor<T>::Execute(eInfo& info) {

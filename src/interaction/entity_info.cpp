@@ -115,7 +115,9 @@ const eGameEntity* WatchedEntity() {
   return dynamic_cast<const eGameEntity*>(watched);
 }
 
-void TraceEvent(const eEvent& event, const eInfo& info) {
+// Kept out of the handler run it serves only while debugging: inlined, it
+// made every run save and restore registers it needs only here.
+[[gnu::cold, gnu::noinline]] void TraceEvent(const eEvent& event, const eInfo& info) {
   const eGameEntity* watched = WatchedEntity();
   if (!watched || watched != GameEntityOf(info)) return;
   Core::eLogMessage(Core::eLogMessage::Debug) << "EVENT: " << event.Describe() << "\n";
@@ -131,7 +133,9 @@ void eEntityInfo::Run(int column, eInfo& info) const {
   if (dbg_interactionEvent.GetInt() != 0) TraceEvent(*columns_[static_cast<size_t>(column)], info);
   RunCell(column, static_cast<int>(rows_) - 1, info);
   if (eGameEntity* entity = GameEntityOf(info)) {
-    if (eEntityHandler* handler = entity->CreateInteractionHandler()) handler->NotifyExtenders(column, info);
+    eEntityHandler* handler = entity->GetInteractionHandler();
+    if (!handler) handler = entity->CreateInteractionHandler();
+    if (handler && !handler->GetHooks().empty()) handler->NotifyExtenders(column, info);
   }
 }
 

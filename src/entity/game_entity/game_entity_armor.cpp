@@ -23,11 +23,6 @@ constexpr float kLeastEfficiency = 0.001f;
 // A harmless entity takes at most this share of its thickness per hit.
 constexpr float kHarmlessShare = 0.01f;
 
-const eGameEntityArmor::eSetting& SharedArmourSetting() {
-  static const eGameEntityArmor::eSetting setting;
-  return setting;
-}
-
 const eGameEntityMaterial& ArmourMaterial(const eArmorHit& hit) {
   const eGameEntityMaterial* material = hit.volume ? hit.volume->GetGeneric().GetMaterial() : nullptr;
   return material ? *material : *Entity::GetDefaultMaterial();
@@ -117,12 +112,6 @@ void RaiseArmorBreak(Interaction::eInfo& context, const eDamageValue& value, eGa
 
 }  // namespace Entity
 
-// Never destroyed: an entity released late still finds it.
-eGameEntityArmor& eGameEntityArmor::Default() {
-  static auto* armour = new eGameEntityArmor;
-  return *armour;
-}
-
 void eGameEntityArmor::DebugDraw(Render::eContext& context) const {
   if (Entity::ui_showArmorBar.GetBool()) wounds_.DebugDraw(context);
 }
@@ -196,8 +185,7 @@ void eGameEntityArmor::Write(eSDLWriter& writer) const {
   writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
 }
 
-const eGameEntityArmor::eSetting& eGameEntityArmor::FindSetting(const eArmorHit& hit) const {
-  if (settings_.empty()) return SharedArmourSetting();
+const eGameEntityArmor::eSetting& eGameEntityArmor::FindListedSetting(const eArmorHit& hit) const {
   const std::string_view name = hit.volume ? std::string_view(hit.volume->GetName().GetText()) : std::string_view();
   for (const eSetting& setting : settings_) {
     if (setting.volumes.empty()) return setting;
@@ -205,7 +193,7 @@ const eGameEntityArmor::eSetting& eGameEntityArmor::FindSetting(const eArmorHit&
       if (MatchVolumeMask(name, mask)) return setting;
     }
   }
-  return SharedArmourSetting();
+  return SharedSetting();
 }
 
 float eGameEntityArmor::SideThickness(const eArmorHit& hit, const eSetting& setting) {
@@ -215,12 +203,16 @@ float eGameEntityArmor::SideThickness(const eArmorHit& hit, const eSetting& sett
   return hit.volume ? hit.volume->GetGeneric().sides[static_cast<size_t>(side)].thickness : 0.0f;
 }
 
-float eGameEntityArmor::GetThickness(const eArmorHit& hit) const {
-  return SideThickness(hit, FindSetting(hit)) * factor_;
+float eGameEntityArmor::GetThickness(const eArmorHit& hit) const { return GetThickness(hit, FindSetting(hit)); }
+
+float eGameEntityArmor::GetThickness(const eArmorHit& hit, const eSetting& setting) const {
+  return SideThickness(hit, setting) * factor_;
 }
 
 float eGameEntityArmor::EffectiveThickness(const eArmorHit& hit, const eSetting& setting, float thickness) {
-  const eGameEntityWound::eDamage* mark = wounds_.FindDamage(hit, (setting.flags & eSetting::FlagWholeWound) != 0);
+  // Most armour has no mark at all, and every hit asks.
+  const eGameEntityWound::eDamage* mark =
+      wounds_.Damages().empty() ? nullptr : wounds_.FindDamage(hit, (setting.flags & eSetting::FlagWholeWound) != 0);
   return mark ? thickness * (1.0f - mark->fraction) : thickness;
 }
 
@@ -231,7 +223,10 @@ float eGameEntityArmor::GetEffectiveThickness(const eArmorHit& hit) {
 
 void eGameEntityArmor::Pierce(const eArmorHit& hit, eArmorDamage& damage) {
   const eSetting& setting = FindSetting(hit);
-  const float thickness = SideThickness(hit, setting) * factor_;
+  Pierce(hit, setting, GetThickness(hit, setting), damage);
+}
+
+void eGameEntityArmor::Pierce(const eArmorHit& hit, const eSetting& setting, float thickness, eArmorDamage& damage) {
   const float e = std::max(thickness, kLeastThickness);
   float p = damage.ArmourAmount();
   if (e * setting.threshold >= p) return;
@@ -277,7 +272,11 @@ void eGameEntityArmor::Blast(const eArmorHit& hit, eArmorDamage& damage) {
 
 void eGameEntityArmor::AddWound(const eArmorHit& hit, const Entity::eDamageValue& value, const eArmorDamage& damage) {
   if (!(damage.flags & eArmorDamage::FlagEngaged) || this == &Default() || !hit.volume) return;
-  const eSetting& setting = FindSetting(hit);
+  KeepWound(hit, FindSetting(hit), value, damage);
+}
+
+void eGameEntityArmor::KeepWound(const eArmorHit& hit, const eSetting& setting, const Entity::eDamageValue& value,
+                                 const eArmorDamage& damage) {
   if (setting.flags & eSetting::FlagNoAccumulation) return;
   float v = value.Get(Entity::eDamageValue::KindArmour);
   if (value.kind == Entity::eDamageValue::KindBlast && !(damage.flags & eArmorDamage::FlagBlastAbsorbed)) {

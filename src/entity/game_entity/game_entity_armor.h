@@ -134,7 +134,12 @@ class eGameEntityArmor {
   eGameEntityArmor& operator=(const eGameEntityArmor&) = delete;
 
   // The armour of every game entity that has none of its own.
-  static eGameEntityArmor& Default();
+  // Never destroyed: an entity released late still finds it. Inline, as
+  // every hit on an entity without armour of its own asks for it.
+  static eGameEntityArmor& Default() {
+    static auto* armour = new eGameEntityArmor;
+    return *armour;
+  }
 
   // The body of an "Armor" block: "setting" and "wounds" blocks; a word out
   // of place is the fatal error "unexpected token".
@@ -147,7 +152,10 @@ class eGameEntityArmor {
 
   // The first setting whose masks are empty or match the hit volume's name;
   // else the shared default setting.
-  const eSetting& FindSetting(const eArmorHit& hit) const;
+  // Inline for armour without settings, which every hit asks.
+  const eSetting& FindSetting(const eArmorHit& hit) const {
+    return settings_.empty() ? SharedSetting() : FindListedSetting(hit);
+  }
   // The side thickness times the factor.
   float GetThickness(const eArmorHit& hit) const;
   // The thickness, weakened by the damage mark at the hit.
@@ -159,6 +167,21 @@ class eGameEntityArmor {
   // Records the damage of the value (in the kind it carries) as a wound,
   // under the damage's flags and calibre.
   void AddWound(const eArmorHit& hit, const Entity::eDamageValue& value, const eArmorDamage& damage);
+  // The same three with the setting FindSetting gave for the hit, for a
+  // caller that makes several of them for one hit (the projectile code):
+  // the setting is searched for once, and the pierce is given the
+  // thickness GetThickness gave with it. The settings and the factor must
+  // not have changed since.
+  float GetThickness(const eArmorHit& hit, const eSetting& setting) const;
+  void Pierce(const eArmorHit& hit, const eSetting& setting, float thickness, eArmorDamage& damage);
+  // Inline for the common answer (no wound: not engaged, or the shared
+  // armour, which never records damage).
+  void AddWound(const eArmorHit& hit, const eSetting& setting, const Entity::eDamageValue& value,
+                const eArmorDamage& damage) {
+    if ((damage.flags & eArmorDamage::FlagEngaged) && this != &Default() && hit.volume) {
+      KeepWound(hit, setting, value, damage);
+    }
+  }
 
   void BindWounds(eGameEntity* entity) { wounds_.Bind(entity); }
   void RefreshWounds(eGameEntity* entity) { wounds_.Refresh(entity); }
@@ -173,6 +196,15 @@ class eGameEntityArmor {
   const eGameEntityWound& GetWounds() const { return wounds_; }
 
  private:
+  // The setting of armour without settings of its own.
+  static const eSetting& SharedSetting() {
+    static const eSetting setting;
+    return setting;
+  }
+  const eSetting& FindListedSetting(const eArmorHit& hit) const;
+  // AddWound past its checks.
+  void KeepWound(const eArmorHit& hit, const eSetting& setting, const Entity::eDamageValue& value,
+                 const eArmorDamage& damage);
   void ReadSetting(eSDLReader& reader);
   // The side thickness with the setting's replacement, before the factor.
   static float SideThickness(const eArmorHit& hit, const eSetting& setting);

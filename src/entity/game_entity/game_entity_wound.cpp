@@ -165,7 +165,8 @@ Vec3 eGameEntityWound::GetPosition(const eDamage& record) const {
 }
 
 eGameEntityWound::eDamage* eGameEntityWound::FindDamage(const eArmorHit& hit, bool whole) {
-  if (!hit.volume) return nullptr;
+  // Most armour has no mark at all: every hit asks.
+  if (!hit.volume || damages_.empty()) return nullptr;
   if (whole) {
     for (eDamage& mark : damages_) {
       if (mark.volume == hit.volume) return &mark;

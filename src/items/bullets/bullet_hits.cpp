@@ -61,6 +61,17 @@ std::string HitLogTarget(const eGameEntity& entity, const Entity::eVolume* volum
   return text;
 }
 
+// One line of the pierce log: the event, the damage when given, and the
+// armour at the hit as it stands now. Only while the log is on: hits are
+// the hot path of every fight.
+void LogArmour(const eBullet& bullet, eGameEntityArmor& armour, const eArmorHit& hit, eBullet::eLogArmour& logArmour,
+               const char* event, const Entity::eDamageValue* value) {
+  logArmour.now = armour.GetEffectiveThickness(hit);
+  const std::string damage =
+      value ? (eFormat(" (dmg = %1%)") << value->Get(Entity::eDamageValue::KindPierce)).GetText() : std::string();
+  bullet.Log(event, damage, &logArmour);
+}
+
 }  // namespace
 
 float Obliquity(const Vec3& normal, const Vec3& u) {
@@ -137,8 +148,9 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const eVolumeHi
   cause.secondItem = static_cast<const eStuff*>(projectile);
   cause.kind = Scene::kDamageShot;
   struct eClearCause {
-    ~eClearCause() { Scene::CurrentDamageCause().Clear(); }
-  } clearCause;
+    ~eClearCause() { cause.Clear(); }
+    Scene::eDamageCause& cause;
+  } clearCause{cause};
 
   Interaction::eInfo info(entity);
   info.SetBullet(&bullet, static_cast<const eStuff*>(projectile));
@@ -154,7 +166,7 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const eVolumeHi
     Scene::GetStatisticsCollector().Report(Scene::Stats::kEventHit, entity, cause,
                                            hit.volume ? &hit.volume->GetName() : nullptr);
     if (const Interaction::eEntityInfo* table = Interaction::TableOf(info)) {
-      Interaction::RunHandler(info, table->GetSlot(Interaction::eEntityInfo::SlotBulletHit));
+      table->Run(table->GetSlot(Interaction::eEntityInfo::SlotBulletHit), info);
     }
     if (bullet.Has(eBullet::kDetonate)) return eBullet::kStoppedHere;
   }
@@ -187,7 +199,10 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const eVolumeHi
   armourHit.side = face.side;
   armourHit.volume = hit.volume;
   eGameEntityArmor& armour = entity->GetArmour();
-  const float thickness = armour.GetThickness(armourHit);
+  // Nothing below changes the armour's settings or factor: one search and
+  // one thickness serve the hit.
+  const eGameEntityArmor::eSetting& setting = armour.FindSetting(armourHit);
+  const float thickness = armour.GetThickness(armourHit, setting);
   // The log line's parts are made only while the log is on: hits are the
   // hot path of every fight.
   const bool logOn = eBullet::IsLogOn();
@@ -197,11 +212,7 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const eVolumeHi
     logArmour.before = armour.GetEffectiveThickness(armourHit);
   }
   const auto log = [&](const char* event, const Entity::eDamageValue* value) {
-    if (!logOn) return;
-    logArmour.now = armour.GetEffectiveThickness(armourHit);
-    const std::string damage =
-        value ? (eFormat(" (dmg = %1%)") << value->Get(Entity::eDamageValue::KindPierce)).GetText() : std::string();
-    bullet.Log(event, damage, &logArmour);
+    if (logOn) LogArmour(bullet, armour, armourHit, logArmour, event, value);
   };
   float damping = 1.0f;
   if (!Actor::Weapon::eBallistics::Damping().Get(thickness / std::max(d, 0.00001f), damping)) damping = 1.0f;
@@ -218,7 +229,7 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const eVolumeHi
   damage.flags = bullet.Has(eBullet::kCumulative) ? eArmorDamage::FlagIgnoreAbsorb : 0;
   damage.calibre = bullet.GetWeapon() ? bullet.GetWeapon()->GetCalibre() : 0.0f;
   damage.value.Set(Entity::eDamageValue::KindPierce, g);
-  armour.Pierce(armourHit, damage);
+  armour.Pierce(armourHit, setting, thickness, damage);
   if ((damage.flags & eArmorDamage::FlagEngaged) == 0) {
     log("hit", nullptr);
     return bounce;
@@ -228,7 +239,7 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const eVolumeHi
       damage.value.Set(Entity::eDamageValue::KindPierce,
                        projectile->GetDetonationThickness().Get(Damage::eValue::kProjective));
     }
-    armour.AddWound(armourHit, damage.value, damage);
+    armour.AddWound(armourHit, setting, damage.value, damage);
     log("detonate", &damage.value);
     return bounce;
   }
@@ -239,10 +250,10 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const eVolumeHi
     // the entry already did the damage.
     return pierced ? eBullet::kPierced : bounce;
   }
-  armour.AddWound(armourHit, damage.value, damage);
+  armour.AddWound(armourHit, setting, damage.value, damage);
   // A hit without energy leaves the factor as it was.
   if (energyJ > 0.0f) {
-    const float taken = damage.value.Get(Entity::eDamageValue::KindArmour) / energyJ;
+    const float taken = rates.Get(damage.value, Entity::eDamageValue::KindArmour) / energyJ;
     bullet.SetDamageFactor(std::clamp(bullet.GetDamageFactor() - taken, 0.0f, 1.0f));
   }
   log(pierced ? "pierce" : "wreak", &damage.value);

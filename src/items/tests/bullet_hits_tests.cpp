@@ -11,7 +11,11 @@
 
 #include "core/console.h"
 #include "core/random.h"
+#include "entity/game_entity/game_entity_armor.h"
+#include "entity/game_entity/game_entity_material.h"
 #include "entity/game_entity/game_entity_volume.h"
+#include "io/buffer_stream.h"
+#include "io/sdl_reader.h"
 #include "items/bullets/bullet.h"
 #include "items/bullets/bullets.h"
 #include "items/damage/damage_rates.h"
@@ -269,6 +273,46 @@ TEST_F(BulletHits, TheCarriedFaceJudgesAsTheFaceFoundAgainAlongThePath) {
   }
   // Most shots cross the block: its entry and its exit.
   EXPECT_GT(judged, 40);
+}
+
+}  // namespace
+
+namespace {
+
+// The armour's setting for the struck volume (the first whose masks match
+// its name) rules the whole hit: the thickness the damage is damped by, the
+// pierce test and whether the wound is kept. A setting changed between two
+// hits rules the second.
+TEST_F(BulletHits, TheStruckVolumesArmourSettingRulesTheHitAndAChangedSettingTheNext) {
+  const auto read = [](std::string text, const auto& body) {
+    IO::eBufferStream stream(text.data(), static_cast<int32_t>(text.size()));
+    eSDLReader reader(stream);
+    body(reader);
+    reader.Close();
+  };
+  // A material that keeps damage marks (but draws none).
+  read(R"({steel {Wound {Range 5 9} {Stage}}})", [](eSDLReader& reader) { Entity::ReadMaterials(reader); });
+  struct eMaterials {
+    ~eMaterials() { Entity::ClearMaterials(); }
+  } materials;
+  eGameEntity* wall = Place(R"({Skeleton {Bone "root"}} )" +
+                                Plate("hull_front", Vec3(0, 0, 10), R"({Thickness 1} {Material "steel"})") +
+                                R"( {Armor {setting "deck" {volumes "deck"} {thickness 0.5}})"
+                                R"( {setting "hull" {volumes "hull*"} {thickness 1000} {disable_damage_acc 1}}})",
+                            Vec3(50, 0, 0), "wall");
+  eGameEntityArmor& armour = wall->GetArmour();
+  ASSERT_EQ(armour.GetSettings().size(), 2u);
+  // The plate's own 1 unit would let the round through; the setting's 1000
+  // stop it, and it keeps no wound.
+  auto first = Shot(Vec3(0, 0, 10));
+  EXPECT_EQ(first->TraceSegment(Vec3(100, 0, 10)), eBullet::kRicochet);
+  EXPECT_TRUE(armour.GetWounds().IsEmpty());
+
+  read(R"({setting "hull" {thickness 0.5} {disable_damage_acc 0}})", [&](eSDLReader& reader) { armour.Read(reader); });
+  auto second = Shot(Vec3(0, 0, 10));
+  EXPECT_EQ(second->TraceSegment(Vec3(100, 0, 10)), eBullet::kPierced);
+  EXPECT_LT(second->GetDamageFactor(), 1.0f);
+  EXPECT_FALSE(armour.GetWounds().IsEmpty());
 }
 
 }  // namespace

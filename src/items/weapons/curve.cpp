@@ -14,7 +14,9 @@ bool eCurve::Get(float x, float& out) const {
     return true;
   }
   x = std::max(x, points_.front().x);
-  const auto above = std::find_if(points_.begin(), points_.end(), [x](const eCurvePoint& p) { return p.x >= x; });
+  // A plain walk: curves hold a few points, and every hit reads two curves.
+  auto above = points_.begin();
+  while (above != points_.end() && !(above->x >= x)) ++above;
   if (above == points_.end()) return false;
   if (above == points_.begin()) {
     out = above->y;

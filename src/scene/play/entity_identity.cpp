@@ -32,11 +32,13 @@ const eStuff* ReadStuff(eSDLReader& reader) { return Entity::StuffCalls().findSt
 
 eEntity* eEntityIdentity::GetEntity() const { return link_.Get(); }
 
+// Clearing and copying run twice per hit of every shot (the damage cause):
+// they skip what is already as wanted.
 void eEntityIdentity::Clear() {
-  link_.Set(nullptr);
+  if (link_.Get()) link_.Set(nullptr);
   player_ = ePlayerId();
   actorId_ = 0;
-  kindKey_ = eTag::Empty();
+  if (!kindKey_.IsEmpty()) kindKey_ = eTag::Empty();
   isHuman_ = 0;
   name_.clear();
 }
@@ -78,8 +80,11 @@ void eEntityIdentity::Assign(const eEntityIdentity& other) {
   actorId_ = other.actorId_;
   kindKey_ = other.kindKey_;
   isHuman_ = other.isHuman_;
-  name_ = other.name_;
+  if (!name_.empty() || !other.name_.empty()) AssignName(other.name_);
 }
+
+// Out of line: the copy's registers are saved only when there is a name.
+[[gnu::noinline]] void eEntityIdentity::AssignName(const std::string& name) { name_ = name; }
 
 void eEntityIdentity::Load(eSDLReader& reader) {
   Clear();

@@ -60,6 +60,8 @@ class eEntityIdentity {
   const std::string& GetName() const { return name_; }
 
  private:
+  void AssignName(const std::string& name);
+
   SoftLink<eEntity> link_;
   ePlayerId player_;
   uint16_t actorId_ = 0;

@@ -212,14 +212,7 @@ void eCollector::Process(const eEvent& event) {
   }
 }
 
-bool eCollector::Hears(int32_t kind) const { return !processors_.empty() && InMask(anyHeard_, kind); }
-
-void eCollector::Report(int32_t kind, eGameEntity* entity, const eDamageCause& cause, const eTag* partKey) {
-  if (!Hears(kind)) {
-    // Nobody reads it: the journal still sees the event go by.
-    Core::Journal("Scene::Stats::eCollector::Process");
-    return;
-  }
+void eCollector::ReportHeard(int32_t kind, eGameEntity* entity, const eDamageCause& cause, const eTag* partKey) {
   eEvent event(kind, entity, cause);
   if (partKey) event.partKey = *partKey;
   Process(event);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/service.h"
 #include "core/tag.h"
 #include "dda/server.h"
 #include "scene/play/entity_identity.h"
@@ -133,11 +134,18 @@ class eCollector : public DDA::eServer {
   // hear the kind are passed over.
   void Process(const eEvent& event);
   // Whether any processor hears events of the kind.
-  bool Hears(int32_t kind) const;
+  bool Hears(int32_t kind) const { return !processors_.empty() && InMask(anyHeard_, kind); }
   // An event of the entity and the cause (and the struck part, when given),
   // made and processed only when a processor hears its kind: hits are
-  // reported on the hot path of every fight.
-  void Report(int32_t kind, eGameEntity* entity, const eDamageCause& cause, const eTag* partKey = nullptr);
+  // reported on the hot path of every fight, inline up to that test.
+  void Report(int32_t kind, eGameEntity* entity, const eDamageCause& cause, const eTag* partKey = nullptr) {
+    if (Hears(kind)) {
+      ReportHeard(kind, entity, cause, partKey);
+    } else {
+      // Nobody reads it: the journal still sees the event go by.
+      Core::Journal("Scene::Stats::eCollector::Process");
+    }
+  }
   // One casualty processor per player of the count, then the morale one.
   void Rebuild(int32_t playerCount);
   void Clear();
@@ -157,6 +165,8 @@ class eCollector : public DDA::eServer {
   static bool InMask(uint32_t mask, int32_t kind) {
     return kind < 0 || kind >= 32 || (mask & (1u << static_cast<uint32_t>(kind))) != 0;
   }
+  // Report once a processor hears the kind.
+  void ReportHeard(int32_t kind, eGameEntity* entity, const eDamageCause& cause, const eTag* partKey);
 
   std::vector<std::unique_ptr<eProcessor>> processors_;
   std::vector<uint32_t> heard_;
