@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "core/error.h"
 #include "core/eventable.h"
@@ -110,6 +112,27 @@ void DeclareAtomValue(const char* property, eAtomType atom, eAtomValue& value) {
   }
 }
 
+// Marks for the entries of one visited list: on the stack for the short
+// lists missions hold, so a replace allocates nothing per list.
+template <class T>
+class eScratch {
+ public:
+  eScratch(size_t size, T value) {
+    if (size > kOnStack) {
+      heap_.resize(size);
+      data_ = heap_.data();
+    }
+    std::fill(data_, data_ + size, value);
+  }
+  T& operator[](size_t at) { return data_[at]; }
+
+ private:
+  static constexpr size_t kOnStack = 32;
+  T stack_[kOnStack];
+  std::vector<T> heap_;
+  T* data_ = stack_;
+};
+
 }  // namespace
 
 const char* AtomName(eAtomType atom) {
@@ -206,14 +229,31 @@ bool eParams::IsActive(eAtomType kind) const {
   }
 }
 
+void eParams::BeginPass() {
+  uint32_t takes = 0;
+  if (atom == AtomCommand) takes |= TakesKinds;
+  // Contexts left open before the pass decide too.
+  if (!processCommands || !processTerms || !contexts_.empty()) takes |= TakesContexts;
+  SetTakes(takes);
+}
+
+void eParams::PushContext(int32_t context) {
+  contexts_.push_back(context);
+  // A context of no known kind allows nothing: from here on every context
+  // counts again.
+  if (context != ContextTerm && context != ContextCommand) SetTakes(TakesAll);
+}
+
 void eParams::PopContext() {
   if (!contexts_.empty()) contexts_.pop_back();
 }
 
-void eParams::VisitName(eAtomType kind, eRemapableId& name) {
-  if (name.IsEmpty() || !IsActive(kind) || !(name == *find.Name(kind))) return;
+void eParams::VisitName(eAtomType kind, eRemapableId& name, const eTag& wanted, const eTag& replacement) {
+  // The same record first: most names are another one, and telling so
+  // reads neither record. An empty name never matches.
+  if (!(name == wanted) || wanted.IsEmpty() || !IsActive(kind)) return;
   found_ = true;
-  if (request == OperationReplace && !(name == *replaceWith.Name(kind))) name.SetTag(*replaceWith.Name(kind));
+  if (request == OperationReplace && !(name == replacement)) name.SetTag(replacement);
 }
 
 void eParams::VisitTag(eTag& tag) {
@@ -222,7 +262,7 @@ void eParams::VisitTag(eTag& tag) {
   if (request == OperationReplace) tag = replaceWith.tag;
 }
 
-void eParams::VisitMids(eMids& mids) {
+void eParams::VisitChosenMids(eMids& mids) {
   if (mids.empty() || !IsActive(AtomMids)) return;
   const auto holds = [&mids](uint16_t id) { return std::find(mids.begin(), mids.end(), id) != mids.end(); };
   if (request != OperationReplace) {
@@ -234,8 +274,8 @@ void eParams::VisitMids(eMids& mids) {
   // Each find id takes the first occurrence no earlier find id took, in the
   // list as it was visited: replacing 3, 7 by 7, 3 swaps them instead of
   // turning the first replacement back.
-  std::vector<size_t> taken(find.mids.size(), mids.size());
-  std::vector<bool> claimed(mids.size(), false);
+  eScratch<size_t> taken(find.mids.size(), mids.size());
+  eScratch<uint8_t> claimed(mids.size(), 0);
   for (size_t i = 0; i < find.mids.size(); ++i) {
     for (size_t at = 0; at < mids.size(); ++at) {
       if (claimed[at] || mids[at] != find.mids[i]) continue;
@@ -246,7 +286,7 @@ void eParams::VisitMids(eMids& mids) {
     }
   }
   if (!replaceWith.mids.empty()) {
-    for (size_t i = 0; i < taken.size(); ++i) {
+    for (size_t i = 0; i < find.mids.size(); ++i) {
       if (taken[i] < mids.size()) mids[taken[i]] = replaceWith.mids[i];
     }
     return;
@@ -281,6 +321,11 @@ bool Run(eParams& params) { return Run(params, nullptr); }
 
 bool Run(eParams& params, const std::function<void(eMatchedIn kind, const std::string& name)>& matched) {
   if (!params.IsValid()) return false;
+  struct ePass {
+    explicit ePass(eParams& params) : params(params) { params.BeginPass(); }
+    ~ePass() { params.EndPass(); }
+    eParams& params;
+  } const pass(params);
   // A helper's name is only looked at when it matched: most do not.
   const auto found = [&params, &matched] {
     const bool report = params.IsFound() && matched;

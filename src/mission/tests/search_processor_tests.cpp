@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/eventable.h"
@@ -127,6 +128,19 @@ TEST_F(SearchProcessor, MidsAreReplacedByIndexRemovedWithoutReplacementsAndSearc
     EXPECT_EQ(visited, c.after) << c.name;
     EXPECT_EQ(params.IsFound(), c.found) << c.name;
   }
+
+  // A list longer than most: the first and the last entry swap.
+  Helper::eMids units(40);
+  for (size_t i = 0; i < units.size(); ++i) units[i] = static_cast<uint16_t>(i);
+  Helper::eMids swapped = units;
+  std::swap(swapped.front(), swapped.back());
+  eParams params;
+  params.request = OperationReplace;
+  params.atom = AtomMids;
+  params.find.mids = {0, 39};
+  params.replaceWith.mids = {39, 0};
+  params.VisitMids(units);
+  EXPECT_EQ(units, swapped);
 }
 
 TEST_F(SearchProcessor, InvalidParametersRunNothing) {
