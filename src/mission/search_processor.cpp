@@ -112,26 +112,44 @@ void DeclareAtomValue(const char* property, eAtomType atom, eAtomValue& value) {
   }
 }
 
-// Marks for the entries of one visited list: on the stack for the short
-// lists missions hold, so a replace allocates nothing per list.
-template <class T>
-class eScratch {
- public:
-  eScratch(size_t size, T value) {
-    if (size > kOnStack) {
-      heap_.resize(size);
-      data_ = heap_.data();
+// Each find id takes the first occurrence no earlier find id took, in the
+// list as it was visited: replacing 3, 7 by 7, 3 swaps them instead of
+// turning the first replacement back. Without replacements the taken
+// entries are removed. True when an id was taken. Kept apart from the
+// visit, which most lists leave before any of this.
+[[gnu::noinline]] bool ReplaceMids(const eMids& find, const eMids& replaceWith, eMids& mids) {
+  uint16_t* const list = mids.data();
+  const size_t size = mids.size();
+  // The taken entries: bits for the short lists missions hold, bytes past
+  // that.
+  constexpr size_t kBits = 64;
+  uint64_t bits = 0;
+  std::vector<uint8_t> bytes(size > kBits ? size : 0);
+  const auto taken = [&](size_t at) { return size > kBits ? bytes[at] != 0 : ((bits >> at) & 1) != 0; };
+  bool took = false;
+  for (size_t i = 0; i < find.size(); ++i) {
+    for (size_t at = 0; at < size; ++at) {
+      if (taken(at) || list[at] != find[i]) continue;
+      if (size > kBits) {
+        bytes[at] = 1;
+      } else {
+        bits |= uint64_t{1} << at;
+      }
+      // A taken entry is never compared again, so it can change at once.
+      if (!replaceWith.empty()) list[at] = replaceWith[i];
+      took = true;
+      break;
     }
-    std::fill(data_, data_ + size, value);
   }
-  T& operator[](size_t at) { return data_[at]; }
-
- private:
-  static constexpr size_t kOnStack = 32;
-  T stack_[kOnStack];
-  std::vector<T> heap_;
-  T* data_ = stack_;
-};
+  if (replaceWith.empty()) {
+    eMids kept;
+    for (size_t at = 0; at < size; ++at) {
+      if (!taken(at)) kept.push_back(list[at]);
+    }
+    mids.swap(kept);
+  }
+  return took;
+}
 
 }  // namespace
 
@@ -216,19 +234,6 @@ bool eParams::IsValid() const {
   }
 }
 
-bool eParams::IsActive(eAtomType kind) const {
-  if (kind != atom) return false;
-  if (contexts_.empty()) return true;
-  switch (contexts_.back()) {
-    case ContextTerm:
-      return processTerms;
-    case ContextCommand:
-      return processCommands;
-    default:
-      return false;
-  }
-}
-
 void eParams::BeginPass() {
   uint32_t takes = 0;
   if (atom == AtomCommand) takes |= TakesKinds;
@@ -248,14 +253,6 @@ void eParams::PopContext() {
   if (!contexts_.empty()) contexts_.pop_back();
 }
 
-void eParams::VisitName(eAtomType kind, eRemapableId& name, const eTag& wanted, const eTag& replacement) {
-  // The same record first: most names are another one, and telling so
-  // reads neither record. An empty name never matches.
-  if (!(name == wanted) || wanted.IsEmpty() || !IsActive(kind)) return;
-  found_ = true;
-  if (request == OperationReplace && !(name == replacement)) name.SetTag(replacement);
-}
-
 void eParams::VisitTag(eTag& tag) {
   if (tag.IsEmpty() || !IsActive(AtomTag) || !(tag == find.tag)) return;
   found_ = true;
@@ -264,38 +261,29 @@ void eParams::VisitTag(eTag& tag) {
 
 void eParams::VisitChosenMids(eMids& mids) {
   if (mids.empty() || !IsActive(AtomMids)) return;
-  const auto holds = [&mids](uint16_t id) { return std::find(mids.begin(), mids.end(), id) != mids.end(); };
+  // Plain loops: the lists are a few ids long.
+  const uint16_t* const list = mids.data();
+  const size_t size = mids.size();
+  const auto holds = [list, size](uint16_t id) {
+    for (size_t at = 0; at < size; ++at) {
+      if (list[at] == id) return true;
+    }
+    return false;
+  };
   if (request != OperationReplace) {
-    if (std::all_of(find.mids.begin(), find.mids.end(), holds)) found_ = true;
+    for (uint16_t id : find.mids) {
+      if (!holds(id)) return;
+    }
+    found_ = true;
     return;
   }
   // Most lists hold none of the ids: nothing to claim.
-  if (std::none_of(find.mids.begin(), find.mids.end(), holds)) return;
-  // Each find id takes the first occurrence no earlier find id took, in the
-  // list as it was visited: replacing 3, 7 by 7, 3 swaps them instead of
-  // turning the first replacement back.
-  eScratch<size_t> taken(find.mids.size(), mids.size());
-  eScratch<uint8_t> claimed(mids.size(), 0);
-  for (size_t i = 0; i < find.mids.size(); ++i) {
-    for (size_t at = 0; at < mids.size(); ++at) {
-      if (claimed[at] || mids[at] != find.mids[i]) continue;
-      claimed[at] = true;
-      taken[i] = at;
-      found_ = true;
-      break;
+  for (uint16_t id : find.mids) {
+    if (holds(id)) {
+      if (ReplaceMids(find.mids, replaceWith.mids, mids)) found_ = true;
+      return;
     }
   }
-  if (!replaceWith.mids.empty()) {
-    for (size_t i = 0; i < find.mids.size(); ++i) {
-      if (taken[i] < mids.size()) mids[taken[i]] = replaceWith.mids[i];
-    }
-    return;
-  }
-  eMids kept;
-  for (size_t at = 0; at < mids.size(); ++at) {
-    if (!claimed[at]) kept.push_back(mids[at]);
-  }
-  mids.swap(kept);
 }
 
 void eParams::VisitCommand(std::string_view name) {

@@ -95,7 +95,18 @@ class eParams : public DDA::eServer, public eSearch {
   // Whether a visit of the kind counts: it is the chosen kind, and the
   // innermost context allows it (none: yes; a term: process_terms; a
   // command: process_commands; any other: no).
-  bool IsActive(eAtomType atom) const;
+  bool IsActive(eAtomType kind) const {
+    if (kind != atom) return false;
+    if (contexts_.empty()) return true;
+    switch (contexts_.back()) {
+      case ContextTerm:
+        return processTerms;
+      case ContextCommand:
+        return processCommands;
+      default:
+        return false;
+    }
+  }
 
   // Set by every visit that matched since the last clear.
   bool IsFound() const { return found_; }
@@ -151,8 +162,14 @@ class eParams : public DDA::eServer, public eSearch {
   void EndPass() { SetTakes(TakesAll); }
 
   // A name visit of the chosen kind; `wanted` and `replacement` are that
-  // kind's find and replace-with names.
-  void VisitName(eAtomType atom, eRemapableId& name, const eTag& wanted, const eTag& replacement);
+  // kind's find and replace-with names. The same record first: most names
+  // are another one, and telling so reads neither record. An empty name
+  // never matches.
+  void VisitName(eAtomType kind, eRemapableId& name, const eTag& wanted, const eTag& replacement) {
+    if (!(name == wanted) || wanted.IsEmpty() || !IsActive(kind)) return;
+    found_ = true;
+    if (request == OperationReplace && !(name == replacement)) name.SetTag(replacement);
+  }
   void VisitChosenMids(eMids& mids);
   // A match of a kind that cannot be replaced: recorded, and refused when
   // replacing.

@@ -129,18 +129,26 @@ TEST_F(SearchProcessor, MidsAreReplacedByIndexRemovedWithoutReplacementsAndSearc
     EXPECT_EQ(params.IsFound(), c.found) << c.name;
   }
 
-  // A list longer than most: the first and the last entry swap.
-  Helper::eMids units(40);
-  for (size_t i = 0; i < units.size(); ++i) units[i] = static_cast<uint16_t>(i);
-  Helper::eMids swapped = units;
-  std::swap(swapped.front(), swapped.back());
-  eParams params;
-  params.request = OperationReplace;
-  params.atom = AtomMids;
-  params.find.mids = {0, 39};
-  params.replaceWith.mids = {39, 0};
-  params.VisitMids(units);
-  EXPECT_EQ(units, swapped);
+  // Lists longer than most: the first and the last entry swap, or go.
+  for (const size_t size : {40, 64, 65, 100}) {
+    Helper::eMids units(size);
+    for (size_t i = 0; i < size; ++i) units[i] = static_cast<uint16_t>(i);
+    const uint16_t last = static_cast<uint16_t>(size - 1);
+    Helper::eMids swapped = units;
+    std::swap(swapped.front(), swapped.back());
+    const Helper::eMids inner(units.begin() + 1, units.end() - 1);
+    for (const bool remove : {false, true}) {
+      eParams params;
+      params.request = OperationReplace;
+      params.atom = AtomMids;
+      params.find.mids = {last, 0, last};
+      if (!remove) params.replaceWith.mids = {0, last, 7};
+      Helper::eMids visited = units;
+      params.VisitMids(visited);
+      EXPECT_EQ(visited, remove ? inner : swapped) << size;
+      EXPECT_TRUE(params.IsFound()) << size;
+    }
+  }
 }
 
 TEST_F(SearchProcessor, InvalidParametersRunNothing) {
