@@ -1,10 +1,6 @@
 #include "mission/mission_command.h"
 
-#include "mission/search.h"
-
 namespace Helper {
-
-void eCommand::Search(eSearch& search) { search.VisitCommand(GetClassName()); }
 
 eMissionCommandCalls::eMissionCommandCalls() : Core::eServiceGroup("Mission commands") {}
 

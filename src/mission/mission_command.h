@@ -17,10 +17,9 @@
 #include "core/service.h"
 #include "dda/server.h"
 #include "mission/command_context.h"
+#include "mission/search.h"
 
 namespace Helper {
-
-class eSearch;
 
 namespace Thread {
 class eBlock;
@@ -48,8 +47,10 @@ class eCommand : public DDA::eServer {
   // Runs the command once; commands never make a thread wait.
   virtual void Process(const eCommandContext& context) = 0;
   // Reports the names the command refers to; the base reports its kind name
-  // as a command visit.
-  virtual void Search(eSearch& search);
+  // as a command visit (when the visitor takes kind names).
+  virtual void Search(eSearch& search) {
+    if (search.Takes(eSearch::TakesKinds)) search.VisitCommand(GetClassName());
+  }
   virtual int32_t GetKind() const { return KindOther; }
   // The program of a command that has one of its own (the "thread" command
   // starts its block as a thread), or null.

@@ -19,6 +19,12 @@
 //     actions_->Search(search);
 //   }
 //
+// A visitor may say that it takes neither kind names nor contexts (Takes):
+// the walk then leaves out naming and reporting each command, term and
+// statement's kind (VisitCommand) and the contexts eSearchContext would
+// push, which are most of a walk's work when one name is looked for. Every
+// visitor takes both unless it says otherwise.
+//
 // Main thread.
 #pragma once
 
@@ -44,7 +50,16 @@ class eSearch {
     ContextCommand = 2,  // inside an action or statement block
   };
 
+  // What a visitor takes beside the name and list visits (bits).
+  enum eTakes : uint32_t {
+    TakesKinds = 1u << 0,     // VisitCommand with a kind name
+    TakesContexts = 1u << 1,  // the pushes and pops of eSearchContext
+    TakesAll = TakesKinds | TakesContexts,
+  };
+
   virtual ~eSearch() = default;
+
+  bool Takes(uint32_t what) const { return (takes_ & what) != 0; }
 
   virtual void VisitZone(eRemapableId& name);
   virtual void VisitMids(eMids& mids);
@@ -61,19 +76,30 @@ class eSearch {
   virtual void VisitText(const std::string& text);
   virtual void PushContext(int32_t context);
   virtual void PopContext();
+
+ protected:
+  void SetTakes(uint32_t takes) { takes_ = takes; }
+
+ private:
+  uint32_t takes_ = TakesAll;
 };
 
 // Pushes a context for its lifetime, so every push meets its pop whatever
-// way the walk leaves.
+// way the walk leaves; nothing when the visitor takes no contexts.
 class eSearchContext {
  public:
-  eSearchContext(eSearch& search, int32_t context) : search_(search) { search_.PushContext(context); }
-  ~eSearchContext() { search_.PopContext(); }
+  eSearchContext(eSearch& search, int32_t context) : search_(search), pushed_(search.Takes(eSearch::TakesContexts)) {
+    if (pushed_) search_.PushContext(context);
+  }
+  ~eSearchContext() {
+    if (pushed_) search_.PopContext();
+  }
   eSearchContext(const eSearchContext&) = delete;
   eSearchContext& operator=(const eSearchContext&) = delete;
 
  private:
   eSearch& search_;
+  bool pushed_;
 };
 
 }  // namespace Helper

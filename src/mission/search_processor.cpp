@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "core/error.h"
 #include "core/eventable.h"
@@ -110,6 +112,45 @@ void DeclareAtomValue(const char* property, eAtomType atom, eAtomValue& value) {
   }
 }
 
+// Each find id takes the first occurrence no earlier find id took, in the
+// list as it was visited: replacing 3, 7 by 7, 3 swaps them instead of
+// turning the first replacement back. Without replacements the taken
+// entries are removed. True when an id was taken. Kept apart from the
+// visit, which most lists leave before any of this.
+[[gnu::noinline]] bool ReplaceMids(const eMids& find, const eMids& replaceWith, eMids& mids) {
+  uint16_t* const list = mids.data();
+  const size_t size = mids.size();
+  // The taken entries: bits for the short lists missions hold, bytes past
+  // that.
+  constexpr size_t kBits = 64;
+  uint64_t bits = 0;
+  std::vector<uint8_t> bytes(size > kBits ? size : 0);
+  const auto taken = [&](size_t at) { return size > kBits ? bytes[at] != 0 : ((bits >> at) & 1) != 0; };
+  bool took = false;
+  for (size_t i = 0; i < find.size(); ++i) {
+    for (size_t at = 0; at < size; ++at) {
+      if (taken(at) || list[at] != find[i]) continue;
+      if (size > kBits) {
+        bytes[at] = 1;
+      } else {
+        bits |= uint64_t{1} << at;
+      }
+      // A taken entry is never compared again, so it can change at once.
+      if (!replaceWith.empty()) list[at] = replaceWith[i];
+      took = true;
+      break;
+    }
+  }
+  if (replaceWith.empty()) {
+    eMids kept;
+    for (size_t at = 0; at < size; ++at) {
+      if (!taken(at)) kept.push_back(list[at]);
+    }
+    mids.swap(kept);
+  }
+  return took;
+}
+
 }  // namespace
 
 const char* AtomName(eAtomType atom) {
@@ -193,27 +234,23 @@ bool eParams::IsValid() const {
   }
 }
 
-bool eParams::IsActive(eAtomType kind) const {
-  if (kind != atom) return false;
-  if (contexts_.empty()) return true;
-  switch (contexts_.back()) {
-    case ContextTerm:
-      return processTerms;
-    case ContextCommand:
-      return processCommands;
-    default:
-      return false;
-  }
+void eParams::BeginPass() {
+  uint32_t takes = 0;
+  if (atom == AtomCommand) takes |= TakesKinds;
+  // Contexts left open before the pass decide too.
+  if (!processCommands || !processTerms || !contexts_.empty()) takes |= TakesContexts;
+  SetTakes(takes);
+}
+
+void eParams::PushContext(int32_t context) {
+  contexts_.push_back(context);
+  // A context of no known kind allows nothing: from here on every context
+  // counts again.
+  if (context != ContextTerm && context != ContextCommand) SetTakes(TakesAll);
 }
 
 void eParams::PopContext() {
   if (!contexts_.empty()) contexts_.pop_back();
-}
-
-void eParams::VisitName(eAtomType kind, eRemapableId& name) {
-  if (name.IsEmpty() || !IsActive(kind) || !(name == *find.Name(kind))) return;
-  found_ = true;
-  if (request == OperationReplace && !(name == *replaceWith.Name(kind))) name.SetTag(*replaceWith.Name(kind));
 }
 
 void eParams::VisitTag(eTag& tag) {
@@ -222,40 +259,31 @@ void eParams::VisitTag(eTag& tag) {
   if (request == OperationReplace) tag = replaceWith.tag;
 }
 
-void eParams::VisitMids(eMids& mids) {
+void eParams::VisitChosenMids(eMids& mids) {
   if (mids.empty() || !IsActive(AtomMids)) return;
-  const auto holds = [&mids](uint16_t id) { return std::find(mids.begin(), mids.end(), id) != mids.end(); };
+  // Plain loops: the lists are a few ids long.
+  const uint16_t* const list = mids.data();
+  const size_t size = mids.size();
+  const auto holds = [list, size](uint16_t id) {
+    for (size_t at = 0; at < size; ++at) {
+      if (list[at] == id) return true;
+    }
+    return false;
+  };
   if (request != OperationReplace) {
-    if (std::all_of(find.mids.begin(), find.mids.end(), holds)) found_ = true;
+    for (uint16_t id : find.mids) {
+      if (!holds(id)) return;
+    }
+    found_ = true;
     return;
   }
   // Most lists hold none of the ids: nothing to claim.
-  if (std::none_of(find.mids.begin(), find.mids.end(), holds)) return;
-  // Each find id takes the first occurrence no earlier find id took, in the
-  // list as it was visited: replacing 3, 7 by 7, 3 swaps them instead of
-  // turning the first replacement back.
-  std::vector<size_t> taken(find.mids.size(), mids.size());
-  std::vector<bool> claimed(mids.size(), false);
-  for (size_t i = 0; i < find.mids.size(); ++i) {
-    for (size_t at = 0; at < mids.size(); ++at) {
-      if (claimed[at] || mids[at] != find.mids[i]) continue;
-      claimed[at] = true;
-      taken[i] = at;
-      found_ = true;
-      break;
+  for (uint16_t id : find.mids) {
+    if (holds(id)) {
+      if (ReplaceMids(find.mids, replaceWith.mids, mids)) found_ = true;
+      return;
     }
   }
-  if (!replaceWith.mids.empty()) {
-    for (size_t i = 0; i < taken.size(); ++i) {
-      if (taken[i] < mids.size()) mids[taken[i]] = replaceWith.mids[i];
-    }
-    return;
-  }
-  eMids kept;
-  for (size_t at = 0; at < mids.size(); ++at) {
-    if (!claimed[at]) kept.push_back(mids[at]);
-  }
-  mids.swap(kept);
 }
 
 void eParams::VisitCommand(std::string_view name) {
@@ -281,6 +309,11 @@ bool Run(eParams& params) { return Run(params, nullptr); }
 
 bool Run(eParams& params, const std::function<void(eMatchedIn kind, const std::string& name)>& matched) {
   if (!params.IsValid()) return false;
+  struct ePass {
+    explicit ePass(eParams& params) : params(params) { params.BeginPass(); }
+    ~ePass() { params.EndPass(); }
+    eParams& params;
+  } const pass(params);
   // A helper's name is only looked at when it matched: most do not.
   const auto found = [&params, &matched] {
     const bool report = params.IsFound() && matched;

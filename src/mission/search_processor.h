@@ -77,6 +77,9 @@ struct eAtomValue {
   const eTag* Name(eAtomType atom) const;
 };
 
+// The kind of helper a pass found a match in.
+enum class eMatchedIn { Trigger, Waypoint, Function };
+
 class eParams : public DDA::eServer, public eSearch {
  public:
   const char* GetServerName() const override { return "processor"; }
@@ -92,24 +95,53 @@ class eParams : public DDA::eServer, public eSearch {
   // Whether a visit of the kind counts: it is the chosen kind, and the
   // innermost context allows it (none: yes; a term: process_terms; a
   // command: process_commands; any other: no).
-  bool IsActive(eAtomType atom) const;
+  bool IsActive(eAtomType kind) const {
+    if (kind != atom) return false;
+    if (contexts_.empty()) return true;
+    switch (contexts_.back()) {
+      case ContextTerm:
+        return processTerms;
+      case ContextCommand:
+        return processCommands;
+      default:
+        return false;
+    }
+  }
 
   // Set by every visit that matched since the last clear.
   bool IsFound() const { return found_; }
   void ClearFound() { found_ = false; }
 
-  void VisitZone(eRemapableId& name) override { VisitName(AtomZone, name); }
-  void VisitMids(eMids& mids) override;
+  // A visit of another kind than the chosen one never counts: it is left
+  // at once.
+  void VisitZone(eRemapableId& name) override {
+    if (atom == AtomZone) VisitName(AtomZone, name, find.zone, replaceWith.zone);
+  }
+  void VisitMids(eMids& mids) override {
+    if (atom == AtomMids) VisitChosenMids(mids);
+  }
   void VisitTag(eTag& tag) override;
-  void VisitTrigger(eRemapableId& name) override { VisitName(AtomTrigger, name); }
-  void VisitEvent(eRemapableId& name) override { VisitName(AtomEvent, name); }
-  void VisitWaypoint(eRemapableId& name) override { VisitName(AtomWaypoint, name); }
-  void VisitSquad(eRemapableId& name) override { VisitName(AtomSquad, name); }
-  void VisitVar(eRemapableId& name) override { VisitName(AtomVar, name); }
-  void VisitCamera(eRemapableId& name) override { VisitName(AtomCamera, name); }
+  void VisitTrigger(eRemapableId& name) override {
+    if (atom == AtomTrigger) VisitName(AtomTrigger, name, find.trigger, replaceWith.trigger);
+  }
+  void VisitEvent(eRemapableId& name) override {
+    if (atom == AtomEvent) VisitName(AtomEvent, name, find.event, replaceWith.event);
+  }
+  void VisitWaypoint(eRemapableId& name) override {
+    if (atom == AtomWaypoint) VisitName(AtomWaypoint, name, find.waypoint, replaceWith.waypoint);
+  }
+  void VisitSquad(eRemapableId& name) override {
+    if (atom == AtomSquad) VisitName(AtomSquad, name, find.squad, replaceWith.squad);
+  }
+  void VisitVar(eRemapableId& name) override {
+    if (atom == AtomVar) VisitName(AtomVar, name, find.var, replaceWith.var);
+  }
+  void VisitCamera(eRemapableId& name) override {
+    if (atom == AtomCamera) VisitName(AtomCamera, name, find.camera, replaceWith.camera);
+  }
   void VisitCommand(std::string_view name) override;
   void VisitText(const std::string& text) override;
-  void PushContext(int32_t context) override { contexts_.push_back(context); }
+  void PushContext(int32_t context) override;
   void PopContext() override;
 
   eOperation request = OperationSearch;
@@ -120,7 +152,25 @@ class eParams : public DDA::eServer, public eSearch {
   bool processTerms = true;
 
  private:
-  void VisitName(eAtomType atom, eRemapableId& name);
+  friend bool Run(eParams& params, const std::function<void(eMatchedIn kind, const std::string& name)>& matched);
+  // For the length of a pass: what the walk must report. Kind names only
+  // when commands are searched; contexts only when a switch is off (with
+  // both on, every context allows every visit) or one is open already.
+  // After it, everything again, so that objects searched one by one report
+  // all they hold.
+  void BeginPass();
+  void EndPass() { SetTakes(TakesAll); }
+
+  // A name visit of the chosen kind; `wanted` and `replacement` are that
+  // kind's find and replace-with names. The same record first: most names
+  // are another one, and telling so reads neither record. An empty name
+  // never matches.
+  void VisitName(eAtomType kind, eRemapableId& name, const eTag& wanted, const eTag& replacement) {
+    if (!(name == wanted) || wanted.IsEmpty() || !IsActive(kind)) return;
+    found_ = true;
+    if (request == OperationReplace && !(name == replacement)) name.SetTag(replacement);
+  }
+  void VisitChosenMids(eMids& mids);
   // A match of a kind that cannot be replaced: recorded, and refused when
   // replacing.
   void MatchUnreplaceable(eAtomType atom);
@@ -134,8 +184,6 @@ class eParams : public DDA::eServer, public eSearch {
 // clearing the found flag after each; false, and nothing walked, when the
 // parameters are not valid.
 bool Run(eParams& params);
-// The kind of helper a pass found a match in.
-enum class eMatchedIn { Trigger, Waypoint, Function };
 // Run, telling `matched` the kind and name of every helper whose walk
 // matched, in the walk's order.
 bool Run(eParams& params, const std::function<void(eMatchedIn kind, const std::string& name)>& matched);

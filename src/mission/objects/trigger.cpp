@@ -84,7 +84,8 @@ void eTrigger::Update() {
 
 void eTrigger::Search(eSearch& search) {
   const eSearchContext commands(search, eSearch::ContextCommand);
-  condition_.Search(search);
+  // Without terms a condition reports nothing but its context.
+  if (!condition_.empty() || search.Takes(eSearch::TakesContexts)) condition_.Search(search);
   actions_->Search(search);
 }
 

@@ -58,7 +58,9 @@ void eTerm::GetDescription(SharedBuffer& text) {
   text.Assign(builder.Text().c_str());
 }
 
-void eTerm::Search(eSearch& search) { search.VisitCommand(GetClassName()); }
+void eTerm::Search(eSearch& search) {
+  if (search.Takes(eSearch::TakesKinds)) search.VisitCommand(GetClassName());
+}
 
 void eTerm::Describe(eTextBuilder&) {}
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/eventable.h"
@@ -126,6 +127,27 @@ TEST_F(SearchProcessor, MidsAreReplacedByIndexRemovedWithoutReplacementsAndSearc
     params.VisitMids(visited);
     EXPECT_EQ(visited, c.after) << c.name;
     EXPECT_EQ(params.IsFound(), c.found) << c.name;
+  }
+
+  // Lists longer than most: the first and the last entry swap, or go.
+  for (const size_t size : {40, 64, 65, 100}) {
+    Helper::eMids units(size);
+    for (size_t i = 0; i < size; ++i) units[i] = static_cast<uint16_t>(i);
+    const uint16_t last = static_cast<uint16_t>(size - 1);
+    Helper::eMids swapped = units;
+    std::swap(swapped.front(), swapped.back());
+    const Helper::eMids inner(units.begin() + 1, units.end() - 1);
+    for (const bool remove : {false, true}) {
+      eParams params;
+      params.request = OperationReplace;
+      params.atom = AtomMids;
+      params.find.mids = {last, 0, last};
+      if (!remove) params.replaceWith.mids = {0, last, 7};
+      Helper::eMids visited = units;
+      params.VisitMids(visited);
+      EXPECT_EQ(visited, remove ? inner : swapped) << size;
+      EXPECT_TRUE(params.IsFound()) << size;
+    }
   }
 }
 

@@ -50,8 +50,6 @@ eStatement* eStatement::Find(std::string_view path) { return GetPath() == path ?
 
 void eStatement::Collect(std::vector<eStatement*>& list) { list.push_back(this); }
 
-void eStatement::Search(eSearch& search) { search.VisitCommand(GetClassName()); }
-
 uint32_t eStatement::GetTreeFlags(uint32_t flags) const {
   if (IsContainer()) return (flags | kTreeOpen | kTreeContainer) & ~(kTreeLeaf | kTreeNoChildren);
   flags &= ~(kTreeOpen | kTreeLeaf);

@@ -29,10 +29,9 @@
 #include "core/data_storage.h"
 #include "dda/server.h"
 #include "dda/templated_vector.h"
+#include "mission/search.h"
 
 namespace Helper {
-
-class eSearch;
 
 namespace Thread {
 
@@ -73,7 +72,11 @@ class eStatement : public DDA::eServer, public DataStorage::eClient {
   // Appends this statement and (blocks) every statement below it, depth
   // first.
   virtual void Collect(std::vector<eStatement*>& list);
-  virtual void Search(eSearch& search);
+  // Reports the names the statement refers to; the base reports its kind
+  // name as a command visit (when the visitor takes kind names).
+  virtual void Search(eSearch& search) {
+    if (search.Takes(eSearch::TakesKinds)) search.VisitCommand(GetClassName());
+  }
   virtual uint32_t GetTreeFlags(uint32_t flags) const;
   // Runs once: true when finished, false when the thread waits here.
   virtual bool Execute() { return true; }
