@@ -164,7 +164,7 @@ void eSDLReader::FreeAll() {
 namespace {
 
 // Whether the token answers a look-ahead for `kind` (Peek).
-bool PeekMatches(const eSDLToken& token, int32_t kind, int32_t id) {
+[[gnu::always_inline]] inline bool PeekMatches(const eSDLToken& token, int32_t kind, int32_t id) {
   switch (kind) {
     case eSDLToken::Ident:
       return token.kind == eSDLToken::Ident || token.kind == eSDLToken::Keyword;
