@@ -13,15 +13,19 @@ namespace {
 
 // The path of a declaration in a listing: the position and the name, naming
 // a property. An unnamed declaration adds a component only with FlagNode.
-ePath ListingPath(const eRequest& request, const char* name, const eParamHints& hints) {
-  ePath path = request.position;
+// Built in `path` (empty) with room for the name from the start: a listing
+// makes one per entry.
+void SetListingPath(ePath& path, const eRequest& request, const char* name, const eParamHints& hints) {
+  const ePath& position = request.position;
+  path.Reserve(position.Size() + 1);
+  for (const ePathItem& item : position.Items()) path.Push(item);
+  path.SetFlags(position.GetFlags());
   if (name[0] != '\0') {
     path.Push(name);
   } else if (hints.GetFlag(eParamHints::FlagNode)) {
     path.Push("");
   }
   path.SetGroup(false);
-  return path;
 }
 
 // The target as the type-mismatch message names it.
@@ -59,14 +63,16 @@ int DeclareParameter(const char* name, const std::type_info* type, const eParamH
     case eRequest::List: {
       if (!request->listing) break;
       eListEntry& entry = request->listing->emplace_back();
-      entry.path = ListingPath(*request, name, hints);
+      SetListingPath(entry.path, *request, name, hints);
       entry.value.hints = hints;
       operation->Begin(eOperation::Get, &entry.value, &entry.text, hints);
       break;
     }
     case eRequest::Apply: {
       if (!request->listing) break;
-      if (eListEntry* entry = FindListEntry(*request->listing, ListingPath(*request, name, hints))) {
+      ePath path;
+      SetListingPath(path, *request, name, hints);
+      if (eListEntry* entry = FindListEntry(*request->listing, path)) {
         operation->Begin(eOperation::Set, &entry->value, &entry->text, hints);
       }
       break;

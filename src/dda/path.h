@@ -89,6 +89,9 @@ class ePath {
     flags_ = kGroup;
   }
 
+  // Room for `count` components, so that pushing up to that many allocates
+  // nothing more.
+  void Reserve(size_t count) { items_.reserve(count); }
   void Push(std::string_view name, int32_t index = -1) { items_.emplace_back(name, index); }
   void Push(const ePathItem& item) { items_.push_back(item); }
   void Pop() { items_.pop_back(); }

@@ -161,25 +161,65 @@ void eSDLReader::FreeAll() {
   }
 }
 
-bool eSDLReader::Peek(int32_t kind, int32_t id) {
-  const eSDLToken& token = ReadToken();
-  bool match;
+namespace {
+
+// Whether the token answers a look-ahead for `kind` (Peek).
+[[gnu::always_inline]] inline bool PeekMatches(const eSDLToken& token, int32_t kind, int32_t id) {
   switch (kind) {
     case eSDLToken::Ident:
-      match = token.kind == eSDLToken::Ident || token.kind == eSDLToken::Keyword;
-      break;
+      return token.kind == eSDLToken::Ident || token.kind == eSDLToken::Keyword;
     case eSDLToken::Keyword:
-      match = token.kind == eSDLToken::Keyword && (id == 0 || token.intValue == id);
-      break;
+      return token.kind == eSDLToken::Keyword && (id == 0 || token.intValue == id);
     case eSDLToken::Number:
-      match = token.kind == eSDLToken::Int || token.kind == eSDLToken::Float;
-      break;
+      return token.kind == eSDLToken::Int || token.kind == eSDLToken::Float;
     default:
-      match = token.kind == kind;
-      break;
+      return token.kind == kind;
   }
-  PutBack();
-  return match;
+}
+
+}  // namespace
+
+bool eSDLReader::Peek(int32_t kind, int32_t id) {
+  // Loaders look ahead before nearly every token. A token that ReadToken
+  // hands on unprocessed is put back in its text at once: the block depth
+  // it would count is uncounted by the put-back, and the tags are left as
+  // ReadToken and PutBack leave them (a '{' without a tag after one without
+  // a tag: none current, none before).
+  if (eSDLParser* state = Innermost()) {
+    const eSDLToken& lexed = state->Lex();
+    bool plain = false;
+    switch (lexed.kind) {
+      case eSDLToken::Ident:
+      case eSDLToken::Keyword:
+      case eSDLToken::Int:
+      case eSDLToken::Float:
+      case eSDLToken::BlockEnd:
+        plain = true;
+        break;
+      case eSDLToken::BlockStart:
+        plain = lexed.text.empty() && currentTag_.empty();
+        break;
+      default:
+        break;
+    }
+    if (plain) {
+      const bool match = PeekMatches(lexed, kind, id);
+      if (lexed.kind == eSDLToken::BlockStart) previousTag_.clear();
+      state->PutBack();
+      return match;
+    }
+    // Control blocks, tags and the ends of included texts: the whole way.
+    const eSDLToken& token = ReadTokenOnward(lexed, 0);
+    if (token.kind == eSDLToken::BlockStart) {
+      ++blockDepth_;
+    } else if (token.kind == eSDLToken::BlockEnd) {
+      --blockDepth_;
+    }
+    const bool match = PeekMatches(token, kind, id);
+    PutBack();
+    return match;
+  }
+  return PeekMatches(eSDLToken::EndToken(), kind, id);
 }
 
 const eSDLToken& eSDLReader::Next(int32_t kind) {

@@ -542,6 +542,8 @@ TEST(Vector, ListingShowsExpandedItemsByPropertyAndOthersAsOneValue) {
   EXPECT_EQ(listing[1].path.ToString(), "beta/speed");
   EXPECT_EQ(listing[1].path[0].index, 1);
   EXPECT_EQ(listing[2].path.ToString(), "beta/note");
+  // Every entry is a property, not a group; these items cannot be switched.
+  for (const DDA::eListEntry& entry : listing) EXPECT_EQ(entry.path.GetFlags(), 0) << entry.path.ToString();
 
   // Applying a listing reaches the expanded items and marks the vector.
   listing[1].value.Set(9);
@@ -553,6 +555,35 @@ TEST(Vector, ListingShowsExpandedItemsByPropertyAndOthersAsOneValue) {
   }
   EXPECT_EQ(list[1]->speed, 9);
   EXPECT_TRUE(list.IsModifiedBit());
+}
+
+// Items that can be switched on and off.
+class eSwitchable : public eBreeds {
+ public:
+  eSwitchable() { SetCapabilities(static_cast<uint8_t>(GetCapabilities() | CapEnable)); }
+};
+
+TEST(Vector, ListedPropertiesOfSwitchableItemsCarryTheSwitchInTheirPaths) {
+  // The tree view shows the switch of an entry from its path's flags.
+  eSwitchable list;
+  list.Add("alpha", 1);
+  list.Add("beta", 2);
+  DDA::eListing listing;
+  {
+    DDA::eRequest request;
+    request.mode = DDA::eRequest::List | DDA::eRequest::WantText;
+    request.listing = &listing;
+    request.position.Push("outer");
+    list.DDA_Handle();
+  }
+  ASSERT_EQ(listing.size(), 4u);
+  const char* paths[] = {"outer/alpha/speed", "outer/alpha/note", "outer/beta/speed", "outer/beta/note"};
+  for (size_t i = 0; i < listing.size(); ++i) {
+    EXPECT_EQ(listing[i].path.ToString(), paths[i]);
+    EXPECT_EQ(listing[i].path.GetFlags(), 0x02) << paths[i];
+    EXPECT_EQ(listing[i].path[1].index, static_cast<int32_t>(i / 2));
+  }
+  EXPECT_STREQ(listing[2].text.c_str(), "2");
 }
 
 // Offers kinds of new items.

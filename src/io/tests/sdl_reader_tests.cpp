@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -352,6 +353,114 @@ TEST_F(SdlReader, ATextWithEveryConstructReadsToItsEnd) {
   reader.ExpectBlockEnd();
   EXPECT_FALSE(reader.Peek(eSDLToken::Number));
   EXPECT_EQ(reader.Next().kind, eSDLToken::End);  // the trailing comment ends cleanly
+}
+
+// "kind:text=int/float" of a token.
+std::string Shown(const eSDLToken& token) {
+  return std::to_string(token.kind) + ":" + std::string(token.text) + "=" + std::to_string(token.intValue) + "/" +
+         std::to_string(token.floatValue);
+}
+
+// A random text of every shape the reader meets: names, keywords, numbers,
+// strings with escapes, braces with and without tags, hidden blocks,
+// comments, defines and their uses, arithmetic (also ending inside an
+// included text), includes with arguments, mod blocks, and bytes that are
+// no token at all.
+std::string RandomText(std::mt19937& random) {
+  static const char* const kPieces[] = {
+      "name", "Size", "Component", "key", "12", "-3", "2.5", "1e3", "0x1F", "\"s\"", "\"a\\\"b\"", "{", "{", "}",
+      "}", "{#tag", "{+mark", "{##hidden 1 {x} (y)}", "; comment\n", "\n", "(define \"d\" 1 {z})", "(\"d\")",
+      "(+ 1 2)", "(* 2 (include \"/set/tail.set\")", "(include \"/set/sub/d.set\")",
+      "(include \"/set/positional.set\" args 1 \"t\" w)", "(mod \"x\" kept)", "(mod not \"x\" other {o})", "@",
+      "(", ")", "\"open"};
+  std::string text;
+  const int count = static_cast<int>(random() % 24);
+  for (int i = 0; i < count; ++i) {
+    text += kPieces[random() % std::size(kPieces)];
+    text += random() % 4 == 0 ? "\n" : " ";
+  }
+  return text;
+}
+
+// One step of a walk over a text: a look-ahead, a read or a put-back.
+struct eWalkStep {
+  unsigned op;  // 0-4 look ahead, 5-6 read, 7 put back
+  int32_t kind;
+  int32_t id;
+};
+
+// What a reader showed along the walk: each step's answer, the current
+// token, the tags and the block depth, and the first error's whole text
+// (its message, file, lines and read position). `lookAhead` does a
+// look-ahead: the reader's own, or a read and a put-back.
+template <class LookAhead>
+std::vector<std::string> Walk(std::string text, int32_t keep, bool keywords, const std::vector<eWalkStep>& steps,
+                              LookAhead&& lookAhead) {
+  std::vector<std::string> shown;
+  IO::eBufferStream stream(text.data(), static_cast<int32_t>(text.size()));
+  eSDLReader reader(stream);
+  reader.PushKeepTags(keep);
+  if (keywords) reader.PushKeywordList(g_outer);
+  for (const eWalkStep& step : steps) {
+    std::string answer;
+    const std::string error = RaisedMessage([&] {
+      if (step.op < 5) {
+        answer = lookAhead(reader, step.kind, step.id) ? "yes" : "no";
+      } else if (step.op < 7) {
+        answer = Shown(reader.Next());
+      } else {
+        reader.PutBack();
+      }
+    });
+    if (error != "<nothing raised>") {
+      shown.push_back(error);
+      break;
+    }
+    shown.push_back(answer + " | " + Shown(reader.Current()) + " | " + reader.GetCurrentTag() + " | " +
+                    reader.GetPreviousTag() + " | " + std::to_string(reader.BlockDepth()));
+  }
+  return shown;
+}
+
+// Peek is a read and a put-back: a reader that looks ahead answers and
+// leaves tokens, tags, the block depth and its errors (with their file and
+// line) exactly as one that reads the token and puts it back.
+TEST_F(SdlReader, ALookAheadIsAReadAndAPutBackOnEveryText) {
+  const int32_t kinds[] = {eSDLToken::Ident,  eSDLToken::Keyword,    eSDLToken::Int,      eSDLToken::Float,
+                           eSDLToken::Number, eSDLToken::String,     eSDLToken::BlockStart, eSDLToken::BlockEnd,
+                           eSDLToken::End,    eSDLToken::Error};
+  const auto peek = [](eSDLReader& reader, int32_t kind, int32_t id) { return reader.Peek(kind, id); };
+  // What a look-ahead did before: read, compare, put back.
+  const auto readAndPutBack = [](eSDLReader& reader, int32_t kind, int32_t id) {
+    const eSDLToken& token = reader.Next();
+    bool match = token.kind == kind;
+    if (kind == eSDLToken::Ident) match = token.kind == eSDLToken::Ident || token.kind == eSDLToken::Keyword;
+    if (kind == eSDLToken::Keyword) match = token.kind == eSDLToken::Keyword && (id == 0 || token.intValue == id);
+    if (kind == eSDLToken::Number) match = token.kind == eSDLToken::Int || token.kind == eSDLToken::Float;
+    reader.PutBack();
+    return match;
+  };
+  std::mt19937 random(11);
+  int errors = 0;
+  int steps = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = RandomText(random);
+    const auto keep = static_cast<int32_t>(random() % 2);
+    const bool keywords = random() % 2 == 0;
+    std::vector<eWalkStep> walk(40);
+    for (eWalkStep& step : walk) {
+      step.op = random() % 8;
+      step.kind = kinds[random() % std::size(kinds)];
+      step.id = random() % 3 == 0 ? 93 : 0;
+    }
+    const std::vector<std::string> peeked = Walk(text, keep, keywords, walk, peek);
+    const std::vector<std::string> read = Walk(text, keep, keywords, walk, readAndPutBack);
+    ASSERT_EQ(peeked, read) << text;
+    if (peeked.size() < walk.size()) ++errors;
+    steps += static_cast<int>(peeked.size());
+  }
+  EXPECT_GT(errors, 100);  // the errors were compared too
+  EXPECT_GT(steps, 30000);
 }
 
 }  // namespace
