@@ -9,10 +9,11 @@
 // written in the writer's own layout) and the peer must read as many tokens
 // as it writes. Both report what they handled (`blocks` and `listed`,
 // `tokens`) and the ms per round trip; the goal: the model at most 4 times
-// the bare reader and writer. The model's read goes through the reflection
-// layer's unpacking (several declaration passes per block) and its listing
-// builds one entry with a path and a display text per block, which is where
-// most of its time goes (BM_ModelRead, BM_ModelList, BM_ModelWrite).
+// the bare reader and writer. The model reads and writes its blocks itself
+// (the same reader calls the reflection layer's unpacking made), finding
+// each block's template item below its parent's; its listing builds one
+// entry with a path and a display text per property. Read, list and write
+// are timed alone too (BM_ModelRead, BM_ModelList, BM_ModelWrite).
 //
 //   taskset -c 2 build/bench/efx_model_bench --benchmark_repetitions=9
 #include <benchmark/benchmark.h>
