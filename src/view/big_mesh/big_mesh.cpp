@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "math/min_max.h"
 #include "render/image/bitmap.h"
+#include "view/big_mesh/big_mesh_lanes.h"
 
 // The side of a grid cell in world units, read when a big mesh is made.
 Core::eConsoleVariable r_bigMeshCellSize("r_bigMeshCellSize", 256);
@@ -34,6 +35,89 @@ Vec3 ReadBigMeshPosition(const uint8_t* vertex) {
   std::memcpy(&p.y, vertex + sizeof(float), sizeof(float));
   std::memcpy(&p.z, vertex + 2 * sizeof(float), sizeof(float));
   return p;
+}
+
+
+// Whether every vertex's first 16 bytes lie in the vertex copy, so that a
+// position is read with the float after it in one load.
+bool WideBigMeshVertices(const eBigMesh& mesh) {
+  return mesh.stride >= 16 &&
+         mesh.vertexCopy.size() >= static_cast<size_t>(std::max(mesh.vertexCount, 0)) * static_cast<size_t>(mesh.stride);
+}
+
+// BuildGrid's pass over the listed faces: each face's cell as
+// eGrid::AddFace finds it, the face appended to the cell's list and the
+// cell's box widened by its corners in order. The faces go in blocks: first
+// the corners and cells of a block, where no face waits on another, then
+// the lists and boxes in face order. The box of the cell the last face went
+// to stays in lanes until a face goes to another cell (a map lists a cell's
+// faces one after the other); a cell without faces yet starts from the
+// first corner, which widening by that corner again changes no bit of.
+template <bool kWide>
+void ListBigMeshFaces(eBigMesh::eGrid& grid, const uint8_t* vertices, size_t vertexStride, const uint32_t* indices,
+                      const uint32_t* listed, size_t listedCount) {
+  const auto corner = [vertices, vertexStride](uint32_t vertex) {
+    const uint8_t* at = vertices + size_t{vertex} * vertexStride;
+    if constexpr (kWide) {
+      return LoadBigMeshLanes(at);
+    } else {
+      return LoadBigMeshPositionLanes(at);
+    }
+  };
+  const eBigMesh::eGrid::eCoordinates coordinate(grid);
+  // The grid's range, for the test whether a cell lies in it: a coordinate
+  // is far inside the int range, so a difference never wraps, and one
+  // unsigned comparison per axis answers as eGrid::Contains.
+  const auto width = static_cast<uint32_t>(grid.x1 - grid.x0);
+  const auto height = static_cast<uint32_t>(grid.y1 - grid.y0);
+  constexpr size_t kBlock = 64;
+  eBigMeshLanes triangles[kBlock][3];
+  uint32_t columns[kBlock];
+  uint32_t rows[kBlock];
+  eBigMesh::eCell* open = nullptr;
+  eBigMeshLanes low = {};
+  eBigMeshLanes high = {};
+  for (size_t first = 0; first < listedCount; first += kBlock) {
+    const size_t count = std::min(kBlock, listedCount - first);
+    for (size_t k = 0; k < count; ++k) {
+      const uint32_t* corners = indices + 3 * size_t{listed[first + k]};
+      const eBigMeshLanes a = corner(corners[0]);
+      const eBigMeshLanes b = corner(corners[1]);
+      const eBigMeshLanes c = corner(corners[2]);
+      triangles[k][0] = a;
+      triangles[k][1] = b;
+      triangles[k][2] = c;
+      int32_t x = 0;
+      int32_t y = 0;
+      if (!coordinate.CentroidCells((a + b) + c, x, y)) {
+        x = coordinate.Centroid(a[0], b[0], c[0]);
+        y = coordinate.Centroid(a[1], b[1], c[1]);
+      }
+      columns[k] = static_cast<uint32_t>(x - grid.x0);
+      rows[k] = static_cast<uint32_t>(y - grid.y0);
+    }
+    for (size_t k = 0; k < count; ++k) {
+      if (!(columns[k] < width && rows[k] < height)) {
+        if (open) StoreBigMeshBoxLanes(open->box, low, high);
+        ERROR_REPORT("Face outside the big mesh grid");
+      }
+      eBigMesh::eCell& cell = grid.cells[size_t{rows[k]} * width + columns[k]];
+      if (&cell != open) {
+        if (open) StoreBigMeshBoxLanes(open->box, low, high);
+        open = &cell;
+        if (cell.faces.empty()) {
+          low = high = triangles[k][0];
+        } else {
+          LoadBigMeshBoxLanes(cell.box, low, high);
+        }
+      }
+      WidenBigMeshLanes(low, high, triangles[k][0]);
+      WidenBigMeshLanes(low, high, triangles[k][1]);
+      WidenBigMeshLanes(low, high, triangles[k][2]);
+      cell.faces.push_back(listed[first + k]);
+    }
+  }
+  if (open) StoreBigMeshBoxLanes(open->box, low, high);
 }
 
 }  // namespace
@@ -75,7 +159,14 @@ void eBigMesh::BuildGrid() {
   const uint8_t* const vertices = vertexCopy.data();
   const auto vertexStride = static_cast<size_t>(stride);
   bounds = Box3(Vec3(0, 0, 0), Vec3(0, 0, 0));
-  if (vertexCount > 0) {
+  if (vertexCount > 0 && WideBigMeshVertices(*this)) {
+    eBigMeshLanes low = LoadBigMeshLanes(vertices);
+    eBigMeshLanes high = low;
+    for (size_t v = 1; v < static_cast<size_t>(vertexCount); ++v) {
+      WidenBigMeshLanes(low, high, LoadBigMeshLanes(vertices + v * vertexStride));
+    }
+    StoreBigMeshBoxLanes(bounds, low, high);
+  } else if (vertexCount > 0) {
     bounds.min = bounds.max = ReadBigMeshPosition(vertices);
     for (size_t v = 1; v < static_cast<size_t>(vertexCount); ++v) {
       WidenBox(bounds, ReadBigMeshPosition(vertices + v * vertexStride));
@@ -120,37 +211,10 @@ void eBigMesh::BuildGrid() {
   // first corner of its first face, widened by every corner of its faces in
   // list order) and its list, in one pass over the faces in the order they
   // are listed: a map's cells hold a face or two, in the list itself.
-  const eGrid::eCoordinates coordinate(grid);
-  const uint32_t* const indices = indexList.data();
-  Vec3 triangle[3];
-  // The grid's range, for the test whether a cell lies in it: a coordinate
-  // is far inside the int range, so a difference never wraps, and one
-  // unsigned comparison per axis answers as eGrid::Contains.
-  const auto width = static_cast<uint32_t>(grid.x1 - grid.x0);
-  const auto height = static_cast<uint32_t>(grid.y1 - grid.y0);
-  for (size_t i = 0; i < listedCount; ++i) {
-    const uint32_t face = listed[i];
-    // GetTriangle's corners.
-    for (size_t corner = 0; corner < 3; ++corner) {
-      triangle[corner] = ReadBigMeshPosition(vertices + size_t{indices[3 * size_t{face} + corner]} * vertexStride);
-    }
-    // The cell of the centroid, as eGrid::AddFace finds it.
-    const int32_t x = coordinate.Centroid(triangle[0].x, triangle[1].x, triangle[2].x);
-    const int32_t y = coordinate.Centroid(triangle[0].y, triangle[1].y, triangle[2].y);
-    const auto column = static_cast<uint32_t>(x - grid.x0);
-    const auto row = static_cast<uint32_t>(y - grid.y0);
-    if (!(column < width && row < height)) ERROR_REPORT("Face outside the big mesh grid");
-    eCell& cell = grid.cells[size_t{row} * width + column];
-    if (cell.faces.empty()) {
-      // Widening a box made from the first corner by that corner changes
-      // no bit of it, not even for values that are no numbers.
-      cell.box = Box3(triangle[0], triangle[0]);
-    } else {
-      WidenBox(cell.box, triangle[0]);
-    }
-    WidenBox(cell.box, triangle[1]);
-    WidenBox(cell.box, triangle[2]);
-    cell.faces.push_back(face);
+  if (WideBigMeshVertices(*this)) {
+    ListBigMeshFaces<true>(grid, vertices, vertexStride, indexList.data(), listed.get(), listedCount);
+  } else {
+    ListBigMeshFaces<false>(grid, vertices, vertexStride, indexList.data(), listed.get(), listedCount);
   }
   grid.changeCount += static_cast<uint32_t>(listedCount);
   // The rest of UpdateCellBoxes over the whole mesh: the empty cells of its

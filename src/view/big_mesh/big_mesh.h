@@ -57,6 +57,7 @@
 #include "math/vec2.h"
 #include "math/vec3.h"
 #include "view/big_mesh/big_mesh_face_list.h"
+#include "view/big_mesh/big_mesh_lanes.h"
 #include "view/mesh/multi_mesh.h"
 
 class eBoundingArea;
@@ -161,6 +162,13 @@ class eBigMesh : public eMultiMesh {
         const double margin = std::fabs(q) * 0x1p-20 + 0x1p-60;
         if (!(rest > margin && rest < 1.0 - margin)) return DividedCentroid(sum);
         return cell;
+      }
+
+      // Centroid for x and y at once, from the sums of the corners (added
+      // as Centroid adds them) in lanes 0 and 1; false, naming no cell,
+      // where either needs Centroid's division.
+      bool CentroidCells(eBigMeshLanes sum, int32_t& x, int32_t& y) const {
+        return BigMeshCentroidCells(sum, inverseThird_, x, y);
       }
 
      private:
