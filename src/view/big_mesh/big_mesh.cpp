@@ -38,11 +38,8 @@ Vec3 ReadBigMeshPosition(const uint8_t* vertex) {
 }
 
 
-// Whether every vertex's first 16 bytes lie in the vertex copy, so that a
-// position is read with the float after it in one load.
 bool WideBigMeshVertices(const eBigMesh& mesh) {
-  return mesh.stride >= 16 &&
-         mesh.vertexCopy.size() >= static_cast<size_t>(std::max(mesh.vertexCount, 0)) * static_cast<size_t>(mesh.stride);
+  return BigMeshVerticesHoldLanes(mesh.stride, mesh.vertexCount, mesh.vertexCopy.size());
 }
 
 // BuildGrid's pass over the listed faces: each face's cell as

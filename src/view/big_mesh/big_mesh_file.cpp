@@ -12,6 +12,7 @@
 #include "platform/little_endian.h"
 #include "render/image/bitmap.h"
 #include "view/big_mesh/big_mesh.h"
+#include "view/big_mesh/big_mesh_lanes.h"
 #include "view/mesh/mesh_materials.h"
 
 namespace {
@@ -375,11 +376,21 @@ bool eBigMesh::ReadChunk(IO::eStream& stream, uint32_t tag) {
 }
 
 void eBigMesh::CheckLoaded() const {
-  // Every index names a vertex: the highest does (a loop without a branch,
-  // over millions of indices in a map).
-  uint32_t highest = 0;
-  for (const uint32_t index : indexList) highest = std::max(highest, index);
-  if (!indexList.empty() && highest >= static_cast<uint32_t>(vertexCount)) RefusePly(__FILE__, __LINE__);
+  // Every index names a vertex: none lies past the last (a loop without a
+  // branch, over millions of indices in a map).
+  const auto vertices = static_cast<uint32_t>(vertexCount);
+  const uint32_t* const indices = indexList.data();
+  const size_t indexCount = indexList.size();
+  eBigMeshMasks over = {};
+  size_t i = 0;
+  for (; i + 4 <= indexCount; i += 4) {
+    eBigMeshIndexLanes four;
+    std::memcpy(&four, indices + i, sizeof four);
+    over |= four >= vertices;
+  }
+  bool beyond = (over[0] | over[1] | over[2] | over[3]) != 0;
+  for (; i < indexCount; ++i) beyond |= indices[i] >= vertices;
+  if (beyond) RefusePly(__FILE__, __LINE__);
   // Every sub-mesh range lies inside the index list.
   const uint64_t faces = GetFaceCount();
   for (const eSubMesh& sub : subMeshes) {
@@ -392,13 +403,30 @@ void eBigMesh::CheckLoaded() const {
   const uint32_t format = fvf == 0 ? DefaultFormat : fvf;
   if (vertexCount > 0 && stride < GetFVFVertexSize(format)) RefusePly(__FILE__, __LINE__);
   Box3 box;
-  for (int32_t v = 0; v < vertexCount; ++v) {
-    const Vec3 p = GetPosition(static_cast<uint32_t>(v));
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) RefusePly(__FILE__, __LINE__);
-    if (v == 0) {
-      box = Box3(p, p);
-    } else {
-      WidenBox(box, p);
+  if (vertexCount > 0 && BigMeshVerticesHoldLanes(stride, vertexCount, vertexCopy.size())) {
+    // Four lanes at a time, the fourth ignored: a float is no number or
+    // infinite when its exponent bits are all set. The box of a mesh that
+    // passes is the same in either way.
+    const eBigMeshMasks exponent = {0x7F800000, 0x7F800000, 0x7F800000, 0};
+    eBigMeshMasks infinite = {};
+    eBigMeshLanes low = LoadBigMeshLanes(vertexCopy.data());
+    eBigMeshLanes high = low;
+    for (size_t v = 0; v < static_cast<size_t>(vertexCount); ++v) {
+      const eBigMeshLanes p = LoadBigMeshLanes(vertexCopy.data() + v * static_cast<size_t>(stride));
+      infinite |= (std::bit_cast<eBigMeshMasks>(p) & exponent) == exponent;
+      WidenBigMeshLanes(low, high, p);
+    }
+    if (infinite[0] | infinite[1] | infinite[2]) RefusePly(__FILE__, __LINE__);
+    StoreBigMeshBoxLanes(box, low, high);
+  } else {
+    for (int32_t v = 0; v < vertexCount; ++v) {
+      const Vec3 p = GetPosition(static_cast<uint32_t>(v));
+      if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) RefusePly(__FILE__, __LINE__);
+      if (v == 0) {
+        box = Box3(p, p);
+      } else {
+        WidenBox(box, p);
+      }
     }
   }
   // The grid a map file builds over its vertices, or the one a snapshot

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -17,10 +18,21 @@
 
 // x, y, z and whatever follows.
 using eBigMeshLanes = float __attribute__((vector_size(16)));
+// Lane masks of the same, or the bits of its floats.
+using eBigMeshMasks = int32_t __attribute__((vector_size(16)));
+// Four vertex numbers of the index list.
+using eBigMeshIndexLanes = uint32_t __attribute__((vector_size(16)));
 // x and y of a centroid, widened.
 using eBigMeshWideLanes = double __attribute__((vector_size(16)));
 using eBigMeshWideMasks = int64_t __attribute__((vector_size(16)));
 using eBigMeshCellLanes = int32_t __attribute__((vector_size(8)));
+
+// Whether each of `count` vertices of `stride` bytes in a copy of `bytes`
+// has 16 bytes, so that a position is read with the float after it in one
+// load.
+inline bool BigMeshVerticesHoldLanes(int32_t stride, int32_t count, size_t bytes) {
+  return stride >= 16 && count >= 0 && bytes >= static_cast<size_t>(count) * static_cast<size_t>(stride);
+}
 
 // The 16 bytes at `at`: a position and the 4 bytes after it (for vertices
 // of 16 bytes or more).

@@ -62,6 +62,51 @@ TEST_F(eBigMeshFileTest, EveryFixtureLoadsOrIsRefusedWithItsMessage) {
   }
 }
 
+// A height that is no number or infinite is refused at any vertex, a
+// finite one of any size is not, and neither is anything the vertex holds
+// after its position (here its normal).
+TEST_F(eBigMeshFileTest, EveryPositionMustBeFiniteWhateverFollowsIt) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const auto square = [](int vertex, float height, float normal) {
+    ViewTests::ePlyWriter w("BPLY");
+    w.Bounds(0, 0, 0, 300, 300, 10).Mesh(ViewTests::kBigFormat, 0, 2, 0).Str("");
+    ViewTests::BigVert(w, 4);
+    for (int v = 0; v < 4; ++v) {
+      w.Position(static_cast<float>(v % 2) * 300, static_cast<float>(v / 2) * 300, v == vertex ? height : 1.0f);
+      w.F32(v == vertex ? normal : 0.0f).F32(0).F32(1).U32(0xFF808080).F32(0).F32(0);
+    }
+    return ViewTests::Ind4(w, {0, 1, 2, 2, 1, 3}).Bytes();
+  };
+  for (int vertex = 0; vertex < 4; ++vertex) {
+    for (const float height : {std::numeric_limits<float>::quiet_NaN(), kInf, -kInf}) {
+      EXPECT_EQ(CoreTests::FatalMessage([&] { ViewTests::LoadBigMesh(square(vertex, height, 0.0f)); }),
+                "Invalid chunk in .PLY file!")
+          << "vertex " << vertex << ", height " << height;
+    }
+    for (const float height : {3.4e38f, -3.4e38f, 1e-45f, -0.0f}) {
+      for (const float normal : {0.0f, kInf, std::numeric_limits<float>::quiet_NaN()}) {
+        EXPECT_NO_THROW(ViewTests::LoadBigMesh(square(vertex, height, normal))->BuildGrid())
+            << "vertex " << vertex << ", height " << height << ", normal " << normal;
+      }
+    }
+  }
+}
+
+// An index that names no vertex is refused wherever it stands in the list.
+TEST_F(eBigMeshFileTest, AnIndexPastTheLastVertexIsRefusedAnywhereInTheList) {
+  for (size_t at = 0; at < 9; ++at) {
+    for (const uint32_t past : {4u, 5u, 0x80000000u, 0xFFFFFFFFu}) {
+      ViewTests::ePlyWriter w = ViewTests::BigSquare(0, 3);
+      uint32_t indices[9] = {0, 1, 2, 2, 1, 3, 3, 1, 0};
+      indices[at] = past;
+      w.Tag("IND4").U32(9);
+      for (const uint32_t index : indices) w.U32(index);
+      EXPECT_EQ(CoreTests::FatalMessage([&] { ViewTests::LoadBigMesh(w.Bytes()); }), "Invalid chunk in .PLY file!")
+          << "index " << past << " at " << at;
+    }
+  }
+}
+
 TEST_F(eBigMeshFileTest, TheSeedFilesAreTheWritersFixtures) {
   const bool rewrite = std::getenv("KESTRAND_WRITE_FIXTURES") != nullptr;
   for (const ViewTests::eBplyFixture& fixture : ViewTests::BplyFixtures()) {
