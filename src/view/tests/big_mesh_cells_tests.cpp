@@ -100,7 +100,8 @@ TEST_F(eBigMeshCellTest, EveryLiveFaceIsInTheCellOfItsCentroid) {
 // infinities, the largest floats, many equal) with zeros of either sign
 // along the first column; the map where it is made, shrunk to tiny
 // coordinates, far out with every other vertex on a cell's edge, and
-// squeezed there into faces without area.
+// squeezed there into faces without area. The faces shuffled, or in the
+// order of a map whose squares are its cells.
 TEST_F(eBigMeshCellTest, BuildingTheGridListsAndBoxesTheFacesAsAddingThemOneByOneDoes) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   const float awkward[] = {
@@ -112,14 +113,19 @@ TEST_F(eBigMeshCellTest, BuildingTheGridListsAndBoxesTheFacesAsAddingThemOneByOn
   const ePlacement placements[] = {{1.0f, 0.0f}, {1e-3f, 0.0f},  {1e-30f, -1e-30f},
                                    {1.0f, 3e7f}, {1e-30f, 3e7f}, {3.0f, -1e5f}};
   for (const ePlacement& placement : placements)
-    for (const bool odd : {false, true}) {
+    for (const int round : {0, 1, 2, 3}) {
+      const bool odd = round % 2 == 1;
+      const bool shuffled = round < 2;
       SCOPED_TRACE(odd ? "awkward heights" : "random heights");
+      SCOPED_TRACE(shuffled ? "faces shuffled" : "faces in the map's order");
       SCOPED_TRACE(::testing::Message() << "scale " << placement.scale << ", offset " << placement.offset);
       std::mt19937 random(85);
       std::uniform_real_distribution<float> height(-50.0f, 80.0f);
       std::uniform_int_distribution<size_t> pick(0, std::size(awkward) - 1);
+      // Squares of a cell each in the map's order, so that each cell's faces
+      // follow one another and the cells ascend; four to a cell shuffled.
       const tRef<eBigMesh> mesh = ViewTests::Terrain(
-          40, 30, 128.0f, [&](float, float) { return odd ? awkward[pick(random)] : height(random); });
+          40, 30, shuffled ? 128.0f : 256.0f, [&](float, float) { return odd ? awkward[pick(random)] : height(random); });
       if (odd) {
         for (int32_t v = 0; v < mesh->vertexCount; v += 41 * 2) {
           const float negativeZero = -0.0f;
@@ -135,10 +141,11 @@ TEST_F(eBigMeshCellTest, BuildingTheGridListsAndBoxesTheFacesAsAddingThemOneByOn
         for (float& axis : p) axis = axis * placement.scale + placement.offset;
         std::memcpy(at, p, sizeof p);
       }
-      // The faces shuffled, so that a cell's faces lie apart in the list.
+      // The faces shuffled, so that a cell's faces lie apart in the list, or
+      // as the map lists them, a cell's faces together and the cells in order.
       std::vector<std::array<uint32_t, 3>> faces(mesh->GetFaceCount());
       std::memcpy(faces.data(), mesh->indexList.data(), faces.size() * sizeof faces[0]);
-      std::shuffle(faces.begin(), faces.end(), random);
+      if (shuffled) std::shuffle(faces.begin(), faces.end(), random);
       std::memcpy(mesh->indexList.data(), faces.data(), faces.size() * sizeof faces[0]);
       mesh->grid.Clear();
 
