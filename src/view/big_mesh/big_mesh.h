@@ -382,6 +382,20 @@ class eBigMesh : public eMultiMesh {
   }
 
   bool verticesRead_ = false;
+  // What reading the vertex and index chunks found while their bytes were
+  // still in the cache, for the checks at the end of the file; each part
+  // holds for the chunk last read, of the sizes it gives.
+  struct eReadScan {
+    bool vertices = false;  // box and finite cover `vertexBytes` of vertices of `stride`
+    size_t vertexBytes = 0;
+    int32_t stride = 0;
+    bool finite = true;
+    Box3 box;
+    bool indices = false;  // highest covers `indexCount` indices
+    size_t indexCount = 0;
+    uint32_t highest = 0;
+  };
+  eReadScan readScan_;
   std::vector<Box3> rowBoxes_;
   std::vector<Box3> columnBoxes_;
   uint32_t lineBoxesChange_ = 0;

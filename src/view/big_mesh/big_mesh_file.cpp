@@ -72,8 +72,10 @@ void WriteBigMeshWords(IO::eStream& stream, const tWord* words, size_t count, in
 // megabytes, and zero-filling them before the read would write them twice.
 // Bytes the stream does not have read as zeros, as into a zero-filled
 // vector.
-template <class tItem>
-void ReadBigMeshItems(IO::eStream& stream, std::vector<tItem>& out, size_t count) {
+// `appended(from, to)` sees each window's items once they are in the vector,
+// while they are still in the cache.
+template <class tItem, class tAppended>
+void ReadBigMeshItems(IO::eStream& stream, std::vector<tItem>& out, size_t count, tAppended&& appended) {
   out.clear();
   out.reserve(count);
   constexpr size_t kWindowItems = 16384 / sizeof(tItem);
@@ -88,8 +90,40 @@ void ReadBigMeshItems(IO::eStream& stream, std::vector<tItem>& out, size_t count
     const auto got = static_cast<size_t>(std::clamp<int64_t>(stream.GetPosition() - before, 0, static_cast<int64_t>(bytes)));
     std::memset(reinterpret_cast<uint8_t*>(window) + got, 0, bytes - got);
     out.insert(out.end(), window, window + n);
+    appended(out.size() - n, out.size());
   }
 }
+
+// The box and the finiteness of vertex positions as CheckLoaded takes them
+// (four lanes at a time, the fourth ignored), taken while the vertices are
+// read: each vertex once its 16 bytes are in the copy.
+class eBigMeshVertexScan {
+ public:
+  explicit eBigMeshVertexScan(size_t stride) : stride_(stride) {}
+  void Add(const uint8_t* copy, size_t bytes) {
+    const eBigMeshMasks exponent = {0x7F800000, 0x7F800000, 0x7F800000, 0};
+    for (; next_ * stride_ + 16 <= bytes; ++next_) {
+      const eBigMeshLanes p = LoadBigMeshLanes(copy + next_ * stride_);
+      if (next_ == 0) low_ = high_ = p;
+      infinite_ |= (std::bit_cast<eBigMeshMasks>(p) & exponent) == exponent;
+      WidenBigMeshLanes(low_, high_, p);
+    }
+  }
+  size_t Count() const { return next_; }
+  bool Finite() const { return (infinite_[0] | infinite_[1] | infinite_[2]) == 0; }
+  Box3 GetBox() const {
+    Box3 box;
+    StoreBigMeshBoxLanes(box, low_, high_);
+    return box;
+  }
+
+ private:
+  size_t stride_;
+  size_t next_ = 0;
+  eBigMeshLanes low_ = {};
+  eBigMeshLanes high_ = {};
+  eBigMeshMasks infinite_ = {};
+};
 
 // count little-endian words of `width` bytes (2 or 4) into out, read as one
 // block and widened in place: a map's index list has millions of them.
@@ -285,6 +319,7 @@ bool eBigMesh::ReadChunk(IO::eStream& stream, uint32_t tag) {
     fvf = 0;
     basis = eBasis();
     verticesRead_ = false;
+    readScan_ = eReadScan();
     return true;
   }
   if (tag == TagEnd) {
@@ -325,7 +360,17 @@ bool eBigMesh::ReadChunk(IO::eStream& stream, uint32_t tag) {
     RequireBigMeshBytes(stream, count, size);
     vertexCount = static_cast<int32_t>(count);
     stride = static_cast<int32_t>(size);
-    ReadBigMeshItems(stream, vertexCopy, static_cast<size_t>(count) * size);
+    const size_t bytes = static_cast<size_t>(count) * size;
+    eBigMeshVertexScan scan(size);
+    const bool wide = BigMeshVerticesHoldLanes(stride, vertexCount, bytes);
+    ReadBigMeshItems(stream, vertexCopy, bytes, [&](size_t, size_t to) {
+      if (wide) scan.Add(vertexCopy.data(), to);
+    });
+    readScan_.vertices = wide && scan.Count() == count;
+    readScan_.vertexBytes = bytes;
+    readScan_.stride = stride;
+    readScan_.finite = scan.Finite();
+    readScan_.box = scan.GetBox();
     verticesRead_ = true;
     return true;
   }
@@ -334,8 +379,24 @@ bool eBigMesh::ReadChunk(IO::eStream& stream, uint32_t tag) {
     RequireBigMeshBytes(stream, 1, 4);
     const uint32_t count = ReadBigMeshWord(stream);
     RequireBigMeshBytes(stream, count, width);
+    readScan_.indices = false;
     if (width == 4 && std::endian::native == std::endian::little) {
-      ReadBigMeshItems(stream, indexList, count);
+      // Four lanes at a time, the rest one by one.
+      eBigMeshIndexLanes top = {};
+      uint32_t highest = 0;
+      ReadBigMeshItems(stream, indexList, count, [&](size_t from, size_t to) {
+        size_t i = from;
+        for (; i + 4 <= to; i += 4) {
+          eBigMeshIndexLanes four;
+          std::memcpy(&four, indexList.data() + i, sizeof four);
+          top = four > top ? four : top;
+        }
+        for (; i < to; ++i) highest = std::max(highest, indexList[i]);
+      });
+      for (const uint32_t lane : {top[0], top[1], top[2], top[3]}) highest = std::max(highest, lane);
+      readScan_.indices = true;
+      readScan_.indexCount = count;
+      readScan_.highest = highest;
     } else {
       indexList.resize(count);
       ReadBigMeshWords(stream, indexList.data(), count, static_cast<int>(width));
@@ -381,15 +442,21 @@ void eBigMesh::CheckLoaded() const {
   const auto vertices = static_cast<uint32_t>(vertexCount);
   const uint32_t* const indices = indexList.data();
   const size_t indexCount = indexList.size();
-  eBigMeshMasks over = {};
-  size_t i = 0;
-  for (; i + 4 <= indexCount; i += 4) {
-    eBigMeshIndexLanes four;
-    std::memcpy(&four, indices + i, sizeof four);
-    over |= four >= vertices;
+  bool beyond = false;
+  if (readScan_.indices && readScan_.indexCount == indexCount) {
+    // The highest, found as the indices were read.
+    beyond = indexCount > 0 && readScan_.highest >= vertices;
+  } else {
+    eBigMeshMasks over = {};
+    size_t i = 0;
+    for (; i + 4 <= indexCount; i += 4) {
+      eBigMeshIndexLanes four;
+      std::memcpy(&four, indices + i, sizeof four);
+      over |= four >= vertices;
+    }
+    beyond = (over[0] | over[1] | over[2] | over[3]) != 0;
+    for (; i < indexCount; ++i) beyond |= indices[i] >= vertices;
   }
-  bool beyond = (over[0] | over[1] | over[2] | over[3]) != 0;
-  for (; i < indexCount; ++i) beyond |= indices[i] >= vertices;
   if (beyond) RefusePly(__FILE__, __LINE__);
   // Every sub-mesh range lies inside the index list.
   const uint64_t faces = GetFaceCount();
@@ -403,7 +470,12 @@ void eBigMesh::CheckLoaded() const {
   const uint32_t format = fvf == 0 ? DefaultFormat : fvf;
   if (vertexCount > 0 && stride < GetFVFVertexSize(format)) RefusePly(__FILE__, __LINE__);
   Box3 box;
-  if (vertexCount > 0 && BigMeshVerticesHoldLanes(stride, vertexCount, vertexCopy.size())) {
+  if (vertexCount > 0 && readScan_.vertices && readScan_.stride == stride &&
+      readScan_.vertexBytes == vertexCopy.size()) {
+    // Found as the vertices were read.
+    if (!readScan_.finite) RefusePly(__FILE__, __LINE__);
+    box = readScan_.box;
+  } else if (vertexCount > 0 && BigMeshVerticesHoldLanes(stride, vertexCount, vertexCopy.size())) {
     // Four lanes at a time, the fourth ignored: a float is no number or
     // infinite when its exponent bits are all set. The box of a mesh that
     // passes is the same in either way.
