@@ -58,9 +58,11 @@ void eTerritory::AddLandExtender(Entity::eLandExtender* extender) {
   extenders_.push_back(extender);
   if (extender->Modify(nullptr) && HasTerrain()) {
     const eTerritoryCellRange cells = TerritoryCells(*heightmap_, extender->GetCellRect());
-    for (int y = cells.y1 - 1; y >= cells.y0; --y) {
+    // The range lies inside the grid: a row's cells follow its first one.
+    for (int y = cells.y1 - 1; y >= cells.y0 && cells.x1 > cells.x0; --y) {
+      eHeightmap::eCell* const row = heightmap_->GetCell(0, cells.x0, y);
       for (int x = cells.x1 - 1; x >= cells.x0; --x) {
-        eHeightmap::eCell& cell = *heightmap_->GetCell(0, x, y);
+        eHeightmap::eCell& cell = row[x - cells.x0];
         if (!Scene::IsWaterPP(cell.GetPP())) continue;
         Scene::eTerrainKind kind;
         Scene::GetWaterTerrain(kind, static_cast<float>(cell.height) - 1.0f);

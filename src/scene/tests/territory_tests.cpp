@@ -95,17 +95,22 @@ TEST_F(Territory, RemovingAnExtenderRestoresTheOthersAndLeavesNoDataWhereNoneRea
 TEST_F(Territory, AddingReclassifiesTheWaterItTouchesByDepth) {
   territory_->SetWaterLevel(0.0f);
   const int heights[] = {5, 0, -5, -50, -200};
+  const Scene::eTerrainKind expected[] = {{1, 1}, {3, 4}, {3, 4}, {4, 5}, {5, 6}};
+  // Rows of the depths turned by one cell each, the ground cells between
+  // them left as they are.
   eStampingExtender lake(
-      5, 1,
-      [&](int x, int) {
-        return eNetCell{heights[x], 4, 5};
+      7, 3,
+      [&](int x, int y) {
+        return x < 5 ? eNetCell{heights[(x + y) % 5], 4, 5} : eNetCell{heights[(x + y) % 5], 1, 1};
       },
       Vec3(0, 0, 0));
   territory_->AddLandExtender(&lake);
-  const Scene::eTerrainKind expected[] = {{1, 1}, {3, 4}, {3, 4}, {4, 5}, {5, 6}};
-  for (int x = 0; x < 5; ++x) {
-    const eHeightmap::eCell* cell = territory_->GetHeightmap()->GetCell(0, x, 0);
-    EXPECT_EQ((Scene::eTerrainKind{cell->GetPP(), cell->GetFX()}), expected[x]) << heights[x];
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 7; ++x) {
+      const eHeightmap::eCell* cell = territory_->GetHeightmap()->GetCell(0, x, y);
+      const Scene::eTerrainKind want = x < 5 ? expected[(x + y) % 5] : Scene::eTerrainKind{1, 1};
+      EXPECT_EQ((Scene::eTerrainKind{cell->GetPP(), cell->GetFX()}), want) << x << " " << y;
+    }
   }
 }
 

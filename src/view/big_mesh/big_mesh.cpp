@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "math/min_max.h"
 #include "render/image/bitmap.h"
+#include "view/big_mesh/big_mesh_lanes.h"
 
 // The side of a grid cell in world units, read when a big mesh is made.
 Core::eConsoleVariable r_bigMeshCellSize("r_bigMeshCellSize", 256);
@@ -34,6 +35,167 @@ Vec3 ReadBigMeshPosition(const uint8_t* vertex) {
   std::memcpy(&p.y, vertex + sizeof(float), sizeof(float));
   std::memcpy(&p.z, vertex + 2 * sizeof(float), sizeof(float));
   return p;
+}
+
+
+bool WideBigMeshVertices(const eBigMesh& mesh) {
+  return BigMeshVerticesHoldLanes(mesh.stride, mesh.vertexCount, mesh.vertexCopy.size());
+}
+
+// The rest of UpdateCellBoxes over the whole mesh once the faces are
+// listed: the empty cells of the range around the mesh box get the empty
+// box, and the height range is taken as UpdateHeightRange takes it, over
+// every cell with faces in the order of the cells. When the faces go to
+// their cells in that order (each cell's faces one after the other, the
+// cells ascending, as a map lists them), the pass over the faces finds both
+// on the way: each cell's box is final when its last face is listed, and
+// the empty cells are the gaps between. Otherwise the cells are swept once
+// more. Nothing is written before every face is listed.
+class eBigMeshCellSweep {
+ public:
+  eBigMeshCellSweep(eBigMesh::eGrid& grid, const eBigMesh::eCellRect& rect) : grid_(grid), rect_(rect) {}
+
+  // A face goes to a cell other than the last one's.
+  void Open(const eBigMesh::eCell& cell) {
+    const auto index = static_cast<size_t>(&cell - grid_.cells.data());
+    if (!ordered_ || index < next_) {
+      ordered_ = false;
+      return;
+    }
+    if (index > next_) gaps_.emplace_back(next_, index);
+    next_ = index + 1;
+  }
+  // The cell's faces are all listed (while the order holds).
+  void Close(const eBigMesh::eCell& cell) {
+    if (!ordered_) return;
+    zMin_ = std::min(zMin_, cell.box.min.z);
+    zMax_ = std::max(zMax_, cell.box.max.z);
+  }
+  void Finish() {
+    const size_t count = grid_.cells.size();
+    if (ordered_) {
+      if (next_ < count) gaps_.emplace_back(next_, count);
+      const auto width = static_cast<size_t>(grid_.x1 - grid_.x0);
+      for (const auto& [begin, end] : gaps_) {
+        for (size_t i = begin; i < end; ++i) {
+          const int32_t x = grid_.x0 + static_cast<int32_t>(i % width);
+          const int32_t y = grid_.y0 + static_cast<int32_t>(i / width);
+          if (y >= rect_.y0 && y <= rect_.y1 && x >= rect_.x0 && x <= rect_.x1) {
+            grid_.cells[i].box = Box3(Vec3(0, 0, 0), Vec3(0, 0, 0));
+          }
+        }
+      }
+    } else {
+      zMin_ = 1e38f;
+      zMax_ = -1e38f;
+      for (int32_t y = grid_.y0; y < grid_.y1; ++y) {
+        const bool rowInRect = y >= rect_.y0 && y <= rect_.y1;
+        eBigMesh::eCell* row = grid_.cells.data() + static_cast<size_t>(grid_.CellIndex(grid_.x0, y));
+        for (int32_t x = grid_.x0; x < grid_.x1; ++x) {
+          eBigMesh::eCell& cell = row[x - grid_.x0];
+          if (!cell.faces.empty()) {
+            zMin_ = std::min(zMin_, cell.box.min.z);
+            zMax_ = std::max(zMax_, cell.box.max.z);
+          } else if (rowInRect && x >= rect_.x0 && x <= rect_.x1) {
+            cell.box = Box3(Vec3(0, 0, 0), Vec3(0, 0, 0));
+          }
+        }
+      }
+    }
+    grid_.zMin = zMin_;
+    grid_.zMax = zMax_;
+  }
+
+ private:
+  eBigMesh::eGrid& grid_;
+  const eBigMesh::eCellRect rect_;
+  bool ordered_ = true;
+  size_t next_ = 0;  // while ordered: the cell after the last one opened
+  std::vector<std::pair<size_t, size_t>> gaps_;  // the empty cells before each opened one
+  float zMin_ = 1e38f;
+  float zMax_ = -1e38f;
+};
+
+// BuildGrid's pass over the listed faces: each face's cell as
+// eGrid::AddFace finds it, the face appended to the cell's list and the
+// cell's box widened by its corners in order. The faces go in blocks: first
+// the corners and cells of a block, where no face waits on another, then
+// the lists and boxes in face order. The box of the cell the last face went
+// to stays in lanes until a face goes to another cell (a map lists a cell's
+// faces one after the other); a cell without faces yet starts from the
+// first corner, which widening by that corner again changes no bit of.
+template <bool kWide>
+void ListBigMeshFaces(eBigMesh::eGrid& grid, const uint8_t* vertices, size_t vertexStride, const uint32_t* indices,
+                      const uint32_t* listed, size_t listedCount, eBigMeshCellSweep& sweep) {
+  const auto corner = [vertices, vertexStride](uint32_t vertex) {
+    const uint8_t* at = vertices + size_t{vertex} * vertexStride;
+    if constexpr (kWide) {
+      return LoadBigMeshLanes(at);
+    } else {
+      return LoadBigMeshPositionLanes(at);
+    }
+  };
+  const eBigMesh::eGrid::eCoordinates coordinate(grid);
+  // The grid's range, for the test whether a cell lies in it: a coordinate
+  // is far inside the int range, so a difference never wraps, and one
+  // unsigned comparison per axis answers as eGrid::Contains.
+  const auto width = static_cast<uint32_t>(grid.x1 - grid.x0);
+  const auto height = static_cast<uint32_t>(grid.y1 - grid.y0);
+  constexpr size_t kBlock = 64;
+  eBigMeshLanes triangles[kBlock][3];
+  uint32_t columns[kBlock];
+  uint32_t rows[kBlock];
+  eBigMesh::eCell* open = nullptr;
+  eBigMeshLanes low = {};
+  eBigMeshLanes high = {};
+  for (size_t first = 0; first < listedCount; first += kBlock) {
+    const size_t count = std::min(kBlock, listedCount - first);
+    for (size_t k = 0; k < count; ++k) {
+      const uint32_t* corners = indices + 3 * size_t{listed[first + k]};
+      const eBigMeshLanes a = corner(corners[0]);
+      const eBigMeshLanes b = corner(corners[1]);
+      const eBigMeshLanes c = corner(corners[2]);
+      triangles[k][0] = a;
+      triangles[k][1] = b;
+      triangles[k][2] = c;
+      int32_t x = 0;
+      int32_t y = 0;
+      if (!coordinate.CentroidCells((a + b) + c, x, y)) {
+        x = coordinate.Centroid(a[0], b[0], c[0]);
+        y = coordinate.Centroid(a[1], b[1], c[1]);
+      }
+      columns[k] = static_cast<uint32_t>(x - grid.x0);
+      rows[k] = static_cast<uint32_t>(y - grid.y0);
+    }
+    for (size_t k = 0; k < count; ++k) {
+      if (!(columns[k] < width && rows[k] < height)) {
+        if (open) StoreBigMeshBoxLanes(open->box, low, high);
+        ERROR_REPORT("Face outside the big mesh grid");
+      }
+      eBigMesh::eCell& cell = grid.cells[size_t{rows[k]} * width + columns[k]];
+      if (&cell != open) {
+        if (open) {
+          StoreBigMeshBoxLanes(open->box, low, high);
+          sweep.Close(*open);
+        }
+        sweep.Open(cell);
+        open = &cell;
+        if (cell.faces.empty()) {
+          low = high = triangles[k][0];
+        } else {
+          LoadBigMeshBoxLanes(cell.box, low, high);
+        }
+      }
+      WidenBigMeshLanes(low, high, triangles[k][0]);
+      WidenBigMeshLanes(low, high, triangles[k][1]);
+      WidenBigMeshLanes(low, high, triangles[k][2]);
+      cell.faces.push_back(listed[first + k]);
+    }
+  }
+  if (open) {
+    StoreBigMeshBoxLanes(open->box, low, high);
+    sweep.Close(*open);
+  }
 }
 
 }  // namespace
@@ -75,7 +237,14 @@ void eBigMesh::BuildGrid() {
   const uint8_t* const vertices = vertexCopy.data();
   const auto vertexStride = static_cast<size_t>(stride);
   bounds = Box3(Vec3(0, 0, 0), Vec3(0, 0, 0));
-  if (vertexCount > 0) {
+  if (vertexCount > 0 && WideBigMeshVertices(*this)) {
+    eBigMeshLanes low = LoadBigMeshLanes(vertices);
+    eBigMeshLanes high = low;
+    for (size_t v = 1; v < static_cast<size_t>(vertexCount); ++v) {
+      WidenBigMeshLanes(low, high, LoadBigMeshLanes(vertices + v * vertexStride));
+    }
+    StoreBigMeshBoxLanes(bounds, low, high);
+  } else if (vertexCount > 0) {
     bounds.min = bounds.max = ReadBigMeshPosition(vertices);
     for (size_t v = 1; v < static_cast<size_t>(vertexCount); ++v) {
       WidenBox(bounds, ReadBigMeshPosition(vertices + v * vertexStride));
@@ -120,63 +289,17 @@ void eBigMesh::BuildGrid() {
   // first corner of its first face, widened by every corner of its faces in
   // list order) and its list, in one pass over the faces in the order they
   // are listed: a map's cells hold a face or two, in the list itself.
-  const eGrid::eCoordinates coordinate(grid);
-  const uint32_t* const indices = indexList.data();
-  Vec3 triangle[3];
-  // The grid's range, for the test whether a cell lies in it: a coordinate
-  // is far inside the int range, so a difference never wraps, and one
-  // unsigned comparison per axis answers as eGrid::Contains.
-  const auto width = static_cast<uint32_t>(grid.x1 - grid.x0);
-  const auto height = static_cast<uint32_t>(grid.y1 - grid.y0);
-  for (size_t i = 0; i < listedCount; ++i) {
-    const uint32_t face = listed[i];
-    // GetTriangle's corners.
-    for (size_t corner = 0; corner < 3; ++corner) {
-      triangle[corner] = ReadBigMeshPosition(vertices + size_t{indices[3 * size_t{face} + corner]} * vertexStride);
-    }
-    // The cell of the centroid, as eGrid::AddFace finds it.
-    const int32_t x = coordinate.Centroid(triangle[0].x, triangle[1].x, triangle[2].x);
-    const int32_t y = coordinate.Centroid(triangle[0].y, triangle[1].y, triangle[2].y);
-    const auto column = static_cast<uint32_t>(x - grid.x0);
-    const auto row = static_cast<uint32_t>(y - grid.y0);
-    if (!(column < width && row < height)) ERROR_REPORT("Face outside the big mesh grid");
-    eCell& cell = grid.cells[size_t{row} * width + column];
-    if (cell.faces.empty()) {
-      // Widening a box made from the first corner by that corner changes
-      // no bit of it, not even for values that are no numbers.
-      cell.box = Box3(triangle[0], triangle[0]);
-    } else {
-      WidenBox(cell.box, triangle[0]);
-    }
-    WidenBox(cell.box, triangle[1]);
-    WidenBox(cell.box, triangle[2]);
-    cell.faces.push_back(face);
-  }
-  grid.changeCount += static_cast<uint32_t>(listedCount);
-  // The rest of UpdateCellBoxes over the whole mesh: the empty cells of its
-  // range get the empty box, and the height range is taken as
-  // UpdateHeightRange takes it (over every cell with faces, in order), in
-  // the same pass over the cells: a map has hundreds of thousands.
   const Box2 whole(Vec2(bounds.min.x, bounds.min.y), Vec2(bounds.max.x, bounds.max.y));
   eCellRect rect;
   grid.GetCellRange(whole, rect);
-  float zMin = 1e38f;
-  float zMax = -1e38f;
-  for (int32_t y = grid.y0; y < grid.y1; ++y) {
-    const bool rowInRect = y >= rect.y0 && y <= rect.y1;
-    eCell* row = grid.cells.data() + static_cast<size_t>(grid.CellIndex(grid.x0, y));
-    for (int32_t x = grid.x0; x < grid.x1; ++x) {
-      eCell& cell = row[x - grid.x0];
-      if (!cell.faces.empty()) {
-        zMin = std::min(zMin, cell.box.min.z);
-        zMax = std::max(zMax, cell.box.max.z);
-      } else if (rowInRect && x >= rect.x0 && x <= rect.x1) {
-        cell.box = Box3(Vec3(0, 0, 0), Vec3(0, 0, 0));
-      }
-    }
+  eBigMeshCellSweep sweep(grid, rect);
+  if (WideBigMeshVertices(*this)) {
+    ListBigMeshFaces<true>(grid, vertices, vertexStride, indexList.data(), listed.get(), listedCount, sweep);
+  } else {
+    ListBigMeshFaces<false>(grid, vertices, vertexStride, indexList.data(), listed.get(), listedCount, sweep);
   }
-  grid.zMin = zMin;
-  grid.zMax = zMax;
+  grid.changeCount += static_cast<uint32_t>(listedCount);
+  sweep.Finish();
   ++grid.changeCount;
   changes.rebuilt = true;
 }

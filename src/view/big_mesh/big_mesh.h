@@ -57,6 +57,7 @@
 #include "math/vec2.h"
 #include "math/vec3.h"
 #include "view/big_mesh/big_mesh_face_list.h"
+#include "view/big_mesh/big_mesh_lanes.h"
 #include "view/mesh/multi_mesh.h"
 
 class eBoundingArea;
@@ -161,6 +162,13 @@ class eBigMesh : public eMultiMesh {
         const double margin = std::fabs(q) * 0x1p-20 + 0x1p-60;
         if (!(rest > margin && rest < 1.0 - margin)) return DividedCentroid(sum);
         return cell;
+      }
+
+      // Centroid for x and y at once, from the sums of the corners (added
+      // as Centroid adds them) in lanes 0 and 1; false, naming no cell,
+      // where either needs Centroid's division.
+      bool CentroidCells(eBigMeshLanes sum, int32_t& x, int32_t& y) const {
+        return BigMeshCentroidCells(sum, inverseThird_, x, y);
       }
 
      private:
@@ -374,6 +382,20 @@ class eBigMesh : public eMultiMesh {
   }
 
   bool verticesRead_ = false;
+  // What reading the vertex and index chunks found while their bytes were
+  // still in the cache, for the checks at the end of the file; each part
+  // holds for the chunk last read, of the sizes it gives.
+  struct eReadScan {
+    bool vertices = false;  // box and finite cover `vertexBytes` of vertices of `stride`
+    size_t vertexBytes = 0;
+    int32_t stride = 0;
+    bool finite = true;
+    Box3 box;
+    bool indices = false;  // highest covers `indexCount` indices
+    size_t indexCount = 0;
+    uint32_t highest = 0;
+  };
+  eReadScan readScan_;
   std::vector<Box3> rowBoxes_;
   std::vector<Box3> columnBoxes_;
   uint32_t lineBoxesChange_ = 0;

@@ -12,6 +12,7 @@
 #include "platform/little_endian.h"
 #include "render/image/bitmap.h"
 #include "view/big_mesh/big_mesh.h"
+#include "view/big_mesh/big_mesh_lanes.h"
 #include "view/mesh/mesh_materials.h"
 
 namespace {
@@ -71,8 +72,10 @@ void WriteBigMeshWords(IO::eStream& stream, const tWord* words, size_t count, in
 // megabytes, and zero-filling them before the read would write them twice.
 // Bytes the stream does not have read as zeros, as into a zero-filled
 // vector.
-template <class tItem>
-void ReadBigMeshItems(IO::eStream& stream, std::vector<tItem>& out, size_t count) {
+// `appended(from, to)` sees each window's items once they are in the vector,
+// while they are still in the cache.
+template <class tItem, class tAppended>
+void ReadBigMeshItems(IO::eStream& stream, std::vector<tItem>& out, size_t count, tAppended&& appended) {
   out.clear();
   out.reserve(count);
   constexpr size_t kWindowItems = 16384 / sizeof(tItem);
@@ -87,8 +90,40 @@ void ReadBigMeshItems(IO::eStream& stream, std::vector<tItem>& out, size_t count
     const auto got = static_cast<size_t>(std::clamp<int64_t>(stream.GetPosition() - before, 0, static_cast<int64_t>(bytes)));
     std::memset(reinterpret_cast<uint8_t*>(window) + got, 0, bytes - got);
     out.insert(out.end(), window, window + n);
+    appended(out.size() - n, out.size());
   }
 }
+
+// The box and the finiteness of vertex positions as CheckLoaded takes them
+// (four lanes at a time, the fourth ignored), taken while the vertices are
+// read: each vertex once its 16 bytes are in the copy.
+class eBigMeshVertexScan {
+ public:
+  explicit eBigMeshVertexScan(size_t stride) : stride_(stride) {}
+  void Add(const uint8_t* copy, size_t bytes) {
+    const eBigMeshMasks exponent = {0x7F800000, 0x7F800000, 0x7F800000, 0};
+    for (; next_ * stride_ + 16 <= bytes; ++next_) {
+      const eBigMeshLanes p = LoadBigMeshLanes(copy + next_ * stride_);
+      if (next_ == 0) low_ = high_ = p;
+      infinite_ |= (std::bit_cast<eBigMeshMasks>(p) & exponent) == exponent;
+      WidenBigMeshLanes(low_, high_, p);
+    }
+  }
+  size_t Count() const { return next_; }
+  bool Finite() const { return (infinite_[0] | infinite_[1] | infinite_[2]) == 0; }
+  Box3 GetBox() const {
+    Box3 box;
+    StoreBigMeshBoxLanes(box, low_, high_);
+    return box;
+  }
+
+ private:
+  size_t stride_;
+  size_t next_ = 0;
+  eBigMeshLanes low_ = {};
+  eBigMeshLanes high_ = {};
+  eBigMeshMasks infinite_ = {};
+};
 
 // count little-endian words of `width` bytes (2 or 4) into out, read as one
 // block and widened in place: a map's index list has millions of them.
@@ -284,6 +319,7 @@ bool eBigMesh::ReadChunk(IO::eStream& stream, uint32_t tag) {
     fvf = 0;
     basis = eBasis();
     verticesRead_ = false;
+    readScan_ = eReadScan();
     return true;
   }
   if (tag == TagEnd) {
@@ -324,7 +360,17 @@ bool eBigMesh::ReadChunk(IO::eStream& stream, uint32_t tag) {
     RequireBigMeshBytes(stream, count, size);
     vertexCount = static_cast<int32_t>(count);
     stride = static_cast<int32_t>(size);
-    ReadBigMeshItems(stream, vertexCopy, static_cast<size_t>(count) * size);
+    const size_t bytes = static_cast<size_t>(count) * size;
+    eBigMeshVertexScan scan(size);
+    const bool wide = BigMeshVerticesHoldLanes(stride, vertexCount, bytes);
+    ReadBigMeshItems(stream, vertexCopy, bytes, [&](size_t, size_t to) {
+      if (wide) scan.Add(vertexCopy.data(), to);
+    });
+    readScan_.vertices = wide && scan.Count() == count;
+    readScan_.vertexBytes = bytes;
+    readScan_.stride = stride;
+    readScan_.finite = scan.Finite();
+    readScan_.box = scan.GetBox();
     verticesRead_ = true;
     return true;
   }
@@ -333,8 +379,24 @@ bool eBigMesh::ReadChunk(IO::eStream& stream, uint32_t tag) {
     RequireBigMeshBytes(stream, 1, 4);
     const uint32_t count = ReadBigMeshWord(stream);
     RequireBigMeshBytes(stream, count, width);
+    readScan_.indices = false;
     if (width == 4 && std::endian::native == std::endian::little) {
-      ReadBigMeshItems(stream, indexList, count);
+      // Four lanes at a time, the rest one by one.
+      eBigMeshIndexLanes top = {};
+      uint32_t highest = 0;
+      ReadBigMeshItems(stream, indexList, count, [&](size_t from, size_t to) {
+        size_t i = from;
+        for (; i + 4 <= to; i += 4) {
+          eBigMeshIndexLanes four;
+          std::memcpy(&four, indexList.data() + i, sizeof four);
+          top = four > top ? four : top;
+        }
+        for (; i < to; ++i) highest = std::max(highest, indexList[i]);
+      });
+      for (const uint32_t lane : {top[0], top[1], top[2], top[3]}) highest = std::max(highest, lane);
+      readScan_.indices = true;
+      readScan_.indexCount = count;
+      readScan_.highest = highest;
     } else {
       indexList.resize(count);
       ReadBigMeshWords(stream, indexList.data(), count, static_cast<int>(width));
@@ -375,11 +437,27 @@ bool eBigMesh::ReadChunk(IO::eStream& stream, uint32_t tag) {
 }
 
 void eBigMesh::CheckLoaded() const {
-  // Every index names a vertex: the highest does (a loop without a branch,
-  // over millions of indices in a map).
-  uint32_t highest = 0;
-  for (const uint32_t index : indexList) highest = std::max(highest, index);
-  if (!indexList.empty() && highest >= static_cast<uint32_t>(vertexCount)) RefusePly(__FILE__, __LINE__);
+  // Every index names a vertex: none lies past the last (a loop without a
+  // branch, over millions of indices in a map).
+  const auto vertices = static_cast<uint32_t>(vertexCount);
+  const uint32_t* const indices = indexList.data();
+  const size_t indexCount = indexList.size();
+  bool beyond = false;
+  if (readScan_.indices && readScan_.indexCount == indexCount) {
+    // The highest, found as the indices were read.
+    beyond = indexCount > 0 && readScan_.highest >= vertices;
+  } else {
+    eBigMeshMasks over = {};
+    size_t i = 0;
+    for (; i + 4 <= indexCount; i += 4) {
+      eBigMeshIndexLanes four;
+      std::memcpy(&four, indices + i, sizeof four);
+      over |= four >= vertices;
+    }
+    beyond = (over[0] | over[1] | over[2] | over[3]) != 0;
+    for (; i < indexCount; ++i) beyond |= indices[i] >= vertices;
+  }
+  if (beyond) RefusePly(__FILE__, __LINE__);
   // Every sub-mesh range lies inside the index list.
   const uint64_t faces = GetFaceCount();
   for (const eSubMesh& sub : subMeshes) {
@@ -392,13 +470,35 @@ void eBigMesh::CheckLoaded() const {
   const uint32_t format = fvf == 0 ? DefaultFormat : fvf;
   if (vertexCount > 0 && stride < GetFVFVertexSize(format)) RefusePly(__FILE__, __LINE__);
   Box3 box;
-  for (int32_t v = 0; v < vertexCount; ++v) {
-    const Vec3 p = GetPosition(static_cast<uint32_t>(v));
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) RefusePly(__FILE__, __LINE__);
-    if (v == 0) {
-      box = Box3(p, p);
-    } else {
-      WidenBox(box, p);
+  if (vertexCount > 0 && readScan_.vertices && readScan_.stride == stride &&
+      readScan_.vertexBytes == vertexCopy.size()) {
+    // Found as the vertices were read.
+    if (!readScan_.finite) RefusePly(__FILE__, __LINE__);
+    box = readScan_.box;
+  } else if (vertexCount > 0 && BigMeshVerticesHoldLanes(stride, vertexCount, vertexCopy.size())) {
+    // Four lanes at a time, the fourth ignored: a float is no number or
+    // infinite when its exponent bits are all set. The box of a mesh that
+    // passes is the same in either way.
+    const eBigMeshMasks exponent = {0x7F800000, 0x7F800000, 0x7F800000, 0};
+    eBigMeshMasks infinite = {};
+    eBigMeshLanes low = LoadBigMeshLanes(vertexCopy.data());
+    eBigMeshLanes high = low;
+    for (size_t v = 0; v < static_cast<size_t>(vertexCount); ++v) {
+      const eBigMeshLanes p = LoadBigMeshLanes(vertexCopy.data() + v * static_cast<size_t>(stride));
+      infinite |= (std::bit_cast<eBigMeshMasks>(p) & exponent) == exponent;
+      WidenBigMeshLanes(low, high, p);
+    }
+    if (infinite[0] | infinite[1] | infinite[2]) RefusePly(__FILE__, __LINE__);
+    StoreBigMeshBoxLanes(box, low, high);
+  } else {
+    for (int32_t v = 0; v < vertexCount; ++v) {
+      const Vec3 p = GetPosition(static_cast<uint32_t>(v));
+      if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) RefusePly(__FILE__, __LINE__);
+      if (v == 0) {
+        box = Box3(p, p);
+      } else {
+        WidenBox(box, p);
+      }
     }
   }
   // The grid a map file builds over its vertices, or the one a snapshot

@@ -100,7 +100,8 @@ TEST_F(eBigMeshCellTest, EveryLiveFaceIsInTheCellOfItsCentroid) {
 // infinities, the largest floats, many equal) with zeros of either sign
 // along the first column; the map where it is made, shrunk to tiny
 // coordinates, far out with every other vertex on a cell's edge, and
-// squeezed there into faces without area.
+// squeezed there into faces without area. The faces shuffled, or in the
+// order of a map whose squares are its cells.
 TEST_F(eBigMeshCellTest, BuildingTheGridListsAndBoxesTheFacesAsAddingThemOneByOneDoes) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   const float awkward[] = {
@@ -112,14 +113,19 @@ TEST_F(eBigMeshCellTest, BuildingTheGridListsAndBoxesTheFacesAsAddingThemOneByOn
   const ePlacement placements[] = {{1.0f, 0.0f}, {1e-3f, 0.0f},  {1e-30f, -1e-30f},
                                    {1.0f, 3e7f}, {1e-30f, 3e7f}, {3.0f, -1e5f}};
   for (const ePlacement& placement : placements)
-    for (const bool odd : {false, true}) {
+    for (const int round : {0, 1, 2, 3}) {
+      const bool odd = round % 2 == 1;
+      const bool shuffled = round < 2;
       SCOPED_TRACE(odd ? "awkward heights" : "random heights");
+      SCOPED_TRACE(shuffled ? "faces shuffled" : "faces in the map's order");
       SCOPED_TRACE(::testing::Message() << "scale " << placement.scale << ", offset " << placement.offset);
       std::mt19937 random(85);
       std::uniform_real_distribution<float> height(-50.0f, 80.0f);
       std::uniform_int_distribution<size_t> pick(0, std::size(awkward) - 1);
+      // Squares of a cell each in the map's order, so that each cell's faces
+      // follow one another and the cells ascend; four to a cell shuffled.
       const tRef<eBigMesh> mesh = ViewTests::Terrain(
-          40, 30, 128.0f, [&](float, float) { return odd ? awkward[pick(random)] : height(random); });
+          40, 30, shuffled ? 128.0f : 256.0f, [&](float, float) { return odd ? awkward[pick(random)] : height(random); });
       if (odd) {
         for (int32_t v = 0; v < mesh->vertexCount; v += 41 * 2) {
           const float negativeZero = -0.0f;
@@ -135,10 +141,11 @@ TEST_F(eBigMeshCellTest, BuildingTheGridListsAndBoxesTheFacesAsAddingThemOneByOn
         for (float& axis : p) axis = axis * placement.scale + placement.offset;
         std::memcpy(at, p, sizeof p);
       }
-      // The faces shuffled, so that a cell's faces lie apart in the list.
+      // The faces shuffled, so that a cell's faces lie apart in the list, or
+      // as the map lists them, a cell's faces together and the cells in order.
       std::vector<std::array<uint32_t, 3>> faces(mesh->GetFaceCount());
       std::memcpy(faces.data(), mesh->indexList.data(), faces.size() * sizeof faces[0]);
-      std::shuffle(faces.begin(), faces.end(), random);
+      if (shuffled) std::shuffle(faces.begin(), faces.end(), random);
       std::memcpy(mesh->indexList.data(), faces.data(), faces.size() * sizeof faces[0]);
       mesh->grid.Clear();
 
@@ -187,6 +194,51 @@ TEST_F(eBigMeshCellTest, BuildingTheGridListsAndBoxesTheFacesAsAddingThemOneByOn
           box(mesh->grid.CellCoordinate(mesh->bounds.min.x) - 1, mesh->grid.CellCoordinate(mesh->bounds.min.y) - 1),
           Box3(Vec3(0, 0, 0), Vec3(0, 0, 0))));
     }
+}
+
+// Vertices of bare positions (12 bytes, too narrow to be read 16 bytes at a
+// time) give the grid, the cell boxes (bit for bit) and the mesh box that
+// the same positions in wide vertices give: heights at random and awkward,
+// the map shifted to negative coordinates, its faces shuffled.
+TEST_F(eBigMeshCellTest, BarePositionsBuildTheGridThatWideVerticesBuild) {
+  const float awkward[] = {std::numeric_limits<float>::quiet_NaN(), 0.0f, -0.0f, 7.0f, -3.0f, 1e30f};
+  std::mt19937 random(86);
+  std::uniform_real_distribution<float> height(-50.0f, 80.0f);
+  std::uniform_int_distribution<size_t> pick(0, 2 * std::size(awkward) - 1);
+  const tRef<eBigMesh> wide = ViewTests::Terrain(23, 17, 100.0f, [&](float, float) {
+    const size_t i = pick(random);
+    return i < std::size(awkward) ? awkward[i] : height(random);
+  });
+  std::vector<std::array<uint32_t, 3>> faces(wide->GetFaceCount());
+  std::memcpy(faces.data(), wide->indexList.data(), faces.size() * sizeof faces[0]);
+  std::shuffle(faces.begin(), faces.end(), random);
+  std::memcpy(wide->indexList.data(), faces.data(), faces.size() * sizeof faces[0]);
+  const tRef<eBigMesh> narrow = wide->Clone();
+  narrow->stride = 12;
+  narrow->vertexCopy.assign(static_cast<size_t>(wide->vertexCount) * 12, 0);
+  for (int32_t v = 0; v < wide->vertexCount; ++v) {
+    float p[3];
+    std::memcpy(p, wide->vertexCopy.data() + static_cast<size_t>(v) * ViewTests::kBigStride, sizeof p);
+    p[0] -= 1000.0f;
+    p[1] -= 700.0f;
+    std::memcpy(wide->vertexCopy.data() + static_cast<size_t>(v) * ViewTests::kBigStride, p, sizeof p);
+    std::memcpy(narrow->vertexCopy.data() + static_cast<size_t>(v) * 12, p, sizeof p);
+  }
+  for (eBigMesh* mesh : {wide.Get(), narrow.Get()}) {
+    mesh->grid.Clear();
+    mesh->BuildGrid();
+  }
+  const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  EXPECT_TRUE(same(wide->bounds, narrow->bounds));
+  EXPECT_EQ(wide->grid.x0, narrow->grid.x0);
+  EXPECT_EQ(wide->grid.y0, narrow->grid.y0);
+  ASSERT_EQ(wide->grid.cells.size(), narrow->grid.cells.size());
+  for (size_t i = 0; i < wide->grid.cells.size(); ++i) {
+    ASSERT_EQ(wide->grid.cells[i].faces, narrow->grid.cells[i].faces) << "cell " << i;
+    EXPECT_TRUE(same(wide->grid.cells[i].box, narrow->grid.cells[i].box)) << "cell " << i;
+  }
+  EXPECT_TRUE(same(wide->grid.zMin, narrow->grid.zMin));
+  EXPECT_TRUE(same(wide->grid.zMax, narrow->grid.zMax));
 }
 
 TEST_F(eBigMeshCellTest, CellRangesHaveAOneCellMarginCutToTheGrid) {
@@ -445,7 +497,8 @@ TEST(eBigMeshGridCoordinates, TheReciprocalNamesTheCellTheDivisionNames) {
 // A face's cell comes from its centroid without dividing it out; it must be
 // the cell of the centroid divided as a float: for sums on the edges of
 // cells (three times an edge, one float either side), anywhere, far out, and
-// for what is not a number.
+// for what is not a number. The cells of x and y found at once are those
+// cells too, where they are given (away from the edges, for most faces).
 TEST(eBigMeshGridCoordinates, TheCentroidNamesTheCellOfTheDividedCentroid) {
   std::mt19937 random(851);
   std::uniform_real_distribution<float> size(1.0f, 5000.0f);
@@ -458,12 +511,26 @@ TEST(eBigMeshGridCoordinates, TheCentroidNamesTheCellOfTheDividedCentroid) {
   for (int i = 0; i < 30; ++i) sizes.push_back(std::round(size(random)));
   for (int i = 0; i < 30; ++i) sizes.push_back(size(random));
   eBigMesh::eGrid grid;
+  size_t checked = 0;
+  size_t named = 0;
   for (const float cellSize : sizes) {
     grid.cellSize = cellSize;
     const eBigMesh::eGrid::eCoordinates coordinate(grid);
+    // Both lanes at once name the same cells, or none: the corners in
+    // lane 0, and turned about in lane 1.
     auto check = [&](float a, float b, float c) {
       ASSERT_EQ(coordinate.Centroid(a, b, c), grid.CellCoordinate((a + b + c) / 3.0f))
           << a << " " << b << " " << c << " cell size " << cellSize;
+      const eBigMeshLanes sum = (eBigMeshLanes{a, c, 0.0f, 0.0f} + eBigMeshLanes{b, b, 0.0f, 0.0f}) +
+                                eBigMeshLanes{c, a, 0.0f, 0.0f};
+      int32_t x = 0;
+      int32_t y = 0;
+      ++checked;
+      if (coordinate.CentroidCells(sum, x, y)) {
+        ++named;
+        ASSERT_EQ(x, coordinate.Centroid(a, b, c)) << a << " " << b << " " << c << " cell size " << cellSize;
+        ASSERT_EQ(y, coordinate.Centroid(c, b, a)) << a << " " << b << " " << c << " cell size " << cellSize;
+      }
     };
     for (const float a : specials) {
       for (const float b : specials) check(a, b, 1.0f);
@@ -484,4 +551,5 @@ TEST(eBigMeshGridCoordinates, TheCentroidNamesTheCellOfTheDividedCentroid) {
       check(std::ldexp(anywhere(random) / 4e7f, e), std::ldexp(anywhere(random) / 4e7f, e), 0.0f);
     }
   }
+  EXPECT_GT(named, checked / 8);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -60,6 +61,131 @@ TEST_F(eBigMeshFileTest, EveryFixtureLoadsOrIsRefusedWithItsMessage) {
       EXPECT_NO_THROW(ViewTests::LoadBigMesh(fixture.bytes)->BuildGrid()) << fixture.name;
     }
   }
+}
+
+// A height that is no number or infinite is refused at any vertex, a
+// finite one of any size is not, and neither is anything the vertex holds
+// after its position (here its normal).
+TEST_F(eBigMeshFileTest, EveryPositionMustBeFiniteWhateverFollowsIt) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const auto square = [](int vertex, float height, float normal) {
+    ViewTests::ePlyWriter w("BPLY");
+    w.Bounds(0, 0, 0, 300, 300, 10).Mesh(ViewTests::kBigFormat, 0, 2, 0).Str("");
+    ViewTests::BigVert(w, 4);
+    for (int v = 0; v < 4; ++v) {
+      w.Position(static_cast<float>(v % 2) * 300, static_cast<float>(v / 2) * 300, v == vertex ? height : 1.0f);
+      w.F32(v == vertex ? normal : 0.0f).F32(0).F32(1).U32(0xFF808080).F32(0).F32(0);
+    }
+    return ViewTests::Ind4(w, {0, 1, 2, 2, 1, 3}).Bytes();
+  };
+  for (int vertex = 0; vertex < 4; ++vertex) {
+    for (const float height : {std::numeric_limits<float>::quiet_NaN(), kInf, -kInf}) {
+      EXPECT_EQ(CoreTests::FatalMessage([&] { ViewTests::LoadBigMesh(square(vertex, height, 0.0f)); }),
+                "Invalid chunk in .PLY file!")
+          << "vertex " << vertex << ", height " << height;
+    }
+    for (const float height : {3.4e38f, -3.4e38f, 1e-45f, -0.0f}) {
+      for (const float normal : {0.0f, kInf, std::numeric_limits<float>::quiet_NaN()}) {
+        EXPECT_NO_THROW(ViewTests::LoadBigMesh(square(vertex, height, normal))->BuildGrid())
+            << "vertex " << vertex << ", height " << height << ", normal " << normal;
+      }
+    }
+  }
+}
+
+// An index that names no vertex is refused wherever it stands in the list.
+TEST_F(eBigMeshFileTest, AnIndexPastTheLastVertexIsRefusedAnywhereInTheList) {
+  for (size_t at = 0; at < 9; ++at) {
+    for (const uint32_t past : {4u, 5u, 0x80000000u, 0xFFFFFFFFu}) {
+      ViewTests::ePlyWriter w = ViewTests::BigSquare(0, 3);
+      uint32_t indices[9] = {0, 1, 2, 2, 1, 3, 3, 1, 0};
+      indices[at] = past;
+      w.Tag("IND4").U32(9);
+      for (const uint32_t index : indices) w.U32(index);
+      EXPECT_EQ(CoreTests::FatalMessage([&] { ViewTests::LoadBigMesh(w.Bytes()); }), "Invalid chunk in .PLY file!")
+          << "index " << past << " at " << at;
+    }
+  }
+}
+
+// The checks at the end of a file take what reading its vertices and
+// indices found on the way; they refuse exactly the files the checks over
+// the whole mesh refuse. Random meshes of a few faces, now and then with an
+// index past the last vertex, a position that is no finite number (at any
+// vertex, on any axis) or one cell more than a grid spans, the positions
+// otherwise awkward (zeros of either sign, the smallest floats, many equal,
+// a cell's edge); the trouble often at the first or last vertex or index,
+// or at the vertex the reader's first window cuts.
+TEST_F(eBigMeshFileTest, FilesAreRefusedForTheirIndicesPositionsAndExtentWhereverTheyLie) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const float awkward[] = {0.0f, -0.0f, 1e-45f, -1e-45f, 256.0f, 255.99998f, 7.0f, 7.0f, 7.0f};
+  const float unfinite[] = {std::numeric_limits<float>::quiet_NaN(), kInf, -kInf};
+  const float reach[] = {4096.0f * 256.0f - 0.125f, 4096.0f * 256.0f, -1.0f, -0.0f};
+  std::mt19937 random(8585);
+  std::uniform_real_distribution<float> anywhere(0.0f, 1000.0f);
+  size_t refused = 0;
+  for (int round = 0; round < 600; ++round) {
+    const auto vertexCount = static_cast<uint32_t>(3 + random() % 900);
+    const auto faces = static_cast<uint32_t>(1 + random() % 40);
+    std::vector<Vec3> positions(vertexCount);
+    for (Vec3& p : positions) {
+      const auto pick = [&] { return random() % 3 == 0 ? awkward[random() % std::size(awkward)] : anywhere(random); };
+      p = Vec3(pick(), pick(), pick());
+    }
+    std::vector<uint32_t> indices(3 * size_t{faces});
+    for (uint32_t& index : indices) index = static_cast<uint32_t>(random() % vertexCount);
+    // Where trouble lies: the first or the last, the vertex across the
+    // first 16 KB of the copy, or anywhere.
+    const auto at = [&](size_t count, size_t across) {
+      const size_t where[] = {0, count - 1, std::min(across, count - 1), random() % count, random() % count};
+      return where[random() % std::size(where)];
+    };
+    bool refuse = false;
+    const uint32_t trouble = static_cast<uint32_t>(random() % 4);
+    if (trouble == 1) {
+      indices[at(indices.size(), 0)] = vertexCount + static_cast<uint32_t>(random() % 3);
+      refuse = true;
+    } else if (trouble == 2) {
+      float* axes = &positions[at(vertexCount, 16384 / ViewTests::kBigStride)].x;
+      axes[random() % 3] = unfinite[random() % std::size(unfinite)];
+      refuse = true;
+    } else if (trouble == 3) {
+      // From 0 to the far edge, or one below 0 as well: 4096 cells, or 4097.
+      positions[random() % vertexCount].x = 0.0f;
+      const float far = reach[random() % 2];
+      positions[random() % vertexCount].x = far;
+      const float near = reach[2 + random() % 2];
+      positions[random() % vertexCount].x = near;
+      // Refused beyond 4096 cells along an axis, or beyond 64 cells a face
+      // (65,536 cells at least) in all.
+      const auto cells = [&](float Vec3::*axis) {
+        float low = positions[0].*axis;
+        float high = low;
+        for (const Vec3& p : positions) {
+          low = std::min(low, p.*axis);
+          high = std::max(high, p.*axis);
+        }
+        return std::floor(double{high} / 256.0) - std::floor(double{low} / 256.0) + 1.0;
+      };
+      const double width = cells(&Vec3::x);
+      const double height = cells(&Vec3::y);
+      refuse = width > 4096.0 || height > 4096.0 || width * height > std::max(65536.0, 64.0 * faces);
+    }
+    ViewTests::ePlyWriter w("BPLY");
+    w.Bounds(0, 0, 0, 1, 1, 1).Mesh(ViewTests::kBigFormat, 0, faces, 0).Str("");
+    ViewTests::BigVert(w, vertexCount);
+    for (const Vec3& p : positions) ViewTests::BigVertex(w, p.x, p.y, p.z);
+    w.Tag("IND4").U32(static_cast<uint32_t>(indices.size()));
+    for (const uint32_t index : indices) w.U32(index);
+    if (refuse) {
+      EXPECT_EQ(CoreTests::FatalMessage([&] { ViewTests::LoadBigMesh(w.Bytes()); }), "Invalid chunk in .PLY file!")
+          << "round " << round << ", trouble " << trouble;
+    } else {
+      EXPECT_NO_THROW(ViewTests::LoadBigMesh(w.Bytes())) << "round " << round << ", trouble " << trouble;
+    }
+    refused += refuse;
+  }
+  EXPECT_GT(refused, 250u);
 }
 
 TEST_F(eBigMeshFileTest, TheSeedFilesAreTheWritersFixtures) {
