@@ -338,17 +338,24 @@ eSDLWriter& eSDLWriter::WriteKeyword(int id) {
   const eSDLKeyword* list = keywords_.empty() ? nullptr : keywords_.back();
   eKnownKeyword& known = known_[static_cast<uint32_t>(id) % known_.size()];
   if (list && known.list == list && known.id == id) {
-    sink_->WriteIdent(known.name, id);
+    sink_->WriteName(known.name, known.length);
     return *this;
   }
   const char* name = list ? eSDLKeyword::FindName(list, id) : nullptr;
   if (!name) ERROR_REPORT("SDLWriter: Unknown keyword ID!");
-  if (name) known = {list, id, name};
+  if (name) known = {list, id, name, std::strlen(name)};
   sink_->WriteIdent(name, id);
   return *this;
 }
 
 eSDLWriter& eSDLWriter::OpenBlock(int id) {
+  // A keyword named before: the brace and its name in one step.
+  const eSDLKeyword* list = keywords_.empty() ? nullptr : keywords_.back();
+  const eKnownKeyword& known = known_[static_cast<uint32_t>(id) % known_.size()];
+  if (list && known.list == list && known.id == id) {
+    sink_->OpenNamedBlock(known.name, known.length);
+    return *this;
+  }
   sink_->WriteToken(eSDLToken::BlockStart);
   return WriteKeyword(id);
 }
@@ -358,7 +365,7 @@ eSDLWriter& eSDLWriter::WriteString(const std::string& text) {
   return *this;
 }
 
-void eSDLWriter::EndBlock(eSDLWriter& writer) { writer.sink_->WriteToken(eSDLToken::BlockEnd); }
+void eSDLWriter::EndBlock(eSDLWriter& writer) { writer.sink_->EndBlock(); }
 
 void eSDLWriter::NewLine(eSDLWriter& writer) { writer.sink_->newLinePending = true; }
 
@@ -410,7 +417,7 @@ void eSDLTextStream::Put(char c) {
 
 void eSDLTextStream::Put(const char* text) { Put(text, std::strlen(text)); }
 
-void eSDLTextStream::BeginToken() {
+void eSDLTextStream::Separate() {
   if (newLinePending) {
     newLinePending = false;
     blankDue_ = false;
@@ -444,25 +451,9 @@ void eSDLTextStream::WriteToken(int kind) {
       ++depth_;
       Put('{');
       break;
-    case eSDLToken::BlockEnd: {
-      if (depth_ > 0) --depth_;
-      if (!blocks_.empty() && blocks_.back().mark) {
-        const size_t marked = blocks_.back().position;
-        while (!blocks_.empty() && blocks_.back().mark) blocks_.pop_back();
-        if (size_ == marked && !blocks_.empty()) {
-          // Nothing was written since the mark: the block goes, with the
-          // blank or line break before it.
-          size_ = blocks_.back().position;
-          blocks_.pop_back();
-          break;
-        }
-      }
-      if (!blocks_.empty()) blocks_.pop_back();
-      blankDue_ = false;
-      BeginToken();
-      Put('}');
+    case eSDLToken::BlockEnd:
+      EndBlock();
       break;
-    }
     case eSDLToken::Open:
     case eSDLToken::Close:
       BeginToken();
@@ -471,6 +462,25 @@ void eSDLTextStream::WriteToken(int kind) {
     default:
       break;
   }
+}
+
+void eSDLTextStream::EndBlock() {
+  if (depth_ > 0) --depth_;
+  if (!blocks_.empty() && blocks_.back().mark) {
+    const size_t marked = blocks_.back().position;
+    while (!blocks_.empty() && blocks_.back().mark) blocks_.pop_back();
+    if (size_ == marked && !blocks_.empty()) {
+      // Nothing was written since the mark: the block goes, with the blank
+      // or line break before it.
+      size_ = blocks_.back().position;
+      blocks_.pop_back();
+      return;
+    }
+  }
+  if (!blocks_.empty()) blocks_.pop_back();
+  blankDue_ = false;
+  BeginToken();
+  Put('}');
 }
 
 void eSDLTextStream::WriteInt(int32_t value) {
