@@ -224,6 +224,13 @@ char* FormatFloat(float value, char* buffer) {
     buffer[0] = '0';
     return buffer + 1;
   }
+  // A whole number below a million: both "%g" and the shortest text are
+  // its decimal digits (powers of two among them), the way most positions
+  // and angles of a map are written.
+  if (std::fabs(value) < 1e6f) {
+    const auto whole = static_cast<int32_t>(value);
+    if (static_cast<float>(whole) == value) return std::to_chars(buffer, last, whole).ptr;
+  }
   if (std::fabs(value) < std::numeric_limits<float>::min()) {
     auto result = std::to_chars(buffer, last, static_cast<double>(value), std::chars_format::general, 6);
     if (ReadBack(buffer, result.ptr) != value) {
@@ -434,13 +441,12 @@ void eSDLTextStream::Separate() {
       for (size_t i = 0; i < tabs; ++i) *out++ = '\t';
     }
     Commit(out);
+    return;  // a line break is all the separation
   }
-  if (blankDue_) {
-    blankDue_ = false;
-    char* out = Room(1);
-    *out = ' ';
-    Commit(out + 1);
-  }
+  blankDue_ = false;
+  char* out = Room(1);
+  *out = ' ';
+  Commit(out + 1);
 }
 
 void eSDLTextStream::WriteToken(int kind) {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -125,6 +126,27 @@ TEST(SDLWriter, WritesFloatsAsPrintfGUnlessThatLosesTheValue) {
   IO::eBufferStream stream(negativeZero.data(), static_cast<int32_t>(negativeZero.size()));
   eSDLReader reader(stream);
   EXPECT_TRUE(std::signbit(reader.GetFloat()));
+}
+
+// Whole numbers below a million, the powers of two among them, are written
+// as their decimal digits; a million itself takes the exponent form of "%g".
+TEST(SDLWriter, WholeNumbersBelowAMillionAreWrittenAsTheirDigits) {
+  constexpr int kLimit = 1000000;
+  for (int first = -kLimit + 1; first < kLimit; first += 50000) {
+    const int end = std::min(first + 50000, kLimit);
+    std::string want;
+    const std::string text = WrittenWithKeywords([&](eSDLWriter& w) {
+      for (int i = first; i < end; ++i) {
+        if (i == 0) continue;
+        w.Stream().WriteFloat(static_cast<float>(i));
+        want += (want.empty() ? "" : " ") + std::to_string(i);
+      }
+    });
+    ASSERT_EQ(text, want) << "from " << first;
+  }
+  EXPECT_EQ(WrittenWithKeywords([](eSDLWriter& w) { w.Stream().WriteFloat(1e6f); }), "1e+06");
+  EXPECT_EQ(WrittenWithKeywords([](eSDLWriter& w) { w.Stream().WriteFloat(-1e6f); }), "-1e+06");
+  EXPECT_EQ(WrittenWithKeywords([](eSDLWriter& w) { w.Stream().WriteFloat(999999.5f); }), "999999.5");
 }
 
 TEST(SDLWriter, InvalidFloatsAreWrittenAsZeroWithAWarning) {
