@@ -424,29 +424,22 @@ void eSDLTextStream::Put(char c) {
 
 void eSDLTextStream::Put(const char* text) { Put(text, std::strlen(text)); }
 
-void eSDLTextStream::Separate() {
-  if (newLinePending) {
-    newLinePending = false;
-    blankDue_ = false;
-    const size_t tabs = depth_ > 0 ? static_cast<size_t>(depth_) : 0;
-    // The usual shallow line break is one copy of sixteen bytes.
-    static constexpr char kLineBreak[17] = "\r\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
-    char* out = Room(std::max<size_t>(16, 2 + tabs));
-    if (tabs <= 14) {
-      std::memcpy(out, kLineBreak, 16);
-      out += 2 + tabs;
-    } else {
-      *out++ = '\r';
-      *out++ = '\n';
-      for (size_t i = 0; i < tabs; ++i) *out++ = '\t';
-    }
-    Commit(out);
-    return;  // a line break is all the separation
-  }
+void eSDLTextStream::LineBreak() {
+  newLinePending = false;
   blankDue_ = false;
-  char* out = Room(1);
-  *out = ' ';
-  Commit(out + 1);
+  const size_t tabs = depth_ > 0 ? static_cast<size_t>(depth_) : 0;
+  // The usual shallow line break is one copy of sixteen bytes.
+  static constexpr char kLineBreak[17] = "\r\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+  char* out = Room(std::max<size_t>(16, 2 + tabs));
+  if (tabs <= 14) {
+    std::memcpy(out, kLineBreak, 16);
+    out += 2 + tabs;
+  } else {
+    *out++ = '\r';
+    *out++ = '\n';
+    for (size_t i = 0; i < tabs; ++i) *out++ = '\t';
+  }
+  Commit(out);
 }
 
 void eSDLTextStream::WriteToken(int kind) {

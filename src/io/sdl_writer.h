@@ -180,9 +180,16 @@ class eSDLTextStream final : public eSDLWriter::eWriteStream {
 
   // The blank or line break due before a token, if any.
   void BeginToken() {
-    if (newLinePending || blankDue_) Separate();
+    if (newLinePending) {
+      LineBreak();  // all the separation
+    } else if (blankDue_) {
+      blankDue_ = false;
+      char* out = Room(1);
+      *out = ' ';
+      Commit(out + 1);
+    }
   }
-  void Separate();
+  void LineBreak();
   void Put(const char* text, size_t length);
   void Put(const char* text);
   void Put(char c);
