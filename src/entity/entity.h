@@ -172,6 +172,10 @@ class eEntity : public eResource, public DDA::eServer, public SoftLinkable, publ
   // The matrix the constraint gives for a position and a forward direction
   // (null: the current ones).
   virtual void Constrain(Mat34& out, const Vec3* position, const Vec3* direction);
+  // The height Constrain gives a position, without the turn it works out as
+  // well (a class whose Constrain moves the position otherwise overrides
+  // both).
+  virtual float ConstrainedHeight(const Vec3& at);
   virtual void AddToChecksum(eChecksum& checksum) const;
   // The contacts of the entity's body with others, and one simulation step
   // of a simulated entity; nothing here. What the step gives.

@@ -89,6 +89,21 @@ void eEntity::Constrain(Mat34& out, const Vec3* position, const Vec3* direction)
   }
 }
 
+float eEntity::ConstrainedHeight(const Vec3& at) {
+  const Entity::eSceneCalls& scene = Entity::SceneCalls();
+  switch (GetConstraint()) {
+    case ConstrainGround:
+    case ConstrainSurface:
+      return scene.getTerrainHeight(at);
+    case ConstrainZero:
+      return 0.0f;
+    case ConstrainWater:
+      return scene.getWaterLevel();
+    default:
+      return at.z;  // none, or an unknown mode: the position stays
+  }
+}
+
 void eEntity::SetPlacement(const Vec3* position, const Vec3* direction, int mask) {
   if ((mask & PlacePosition) && position) {
     world_.T = *position;

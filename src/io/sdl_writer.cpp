@@ -224,6 +224,13 @@ char* FormatFloat(float value, char* buffer) {
     buffer[0] = '0';
     return buffer + 1;
   }
+  // A whole number below a million: both "%g" and the shortest text are
+  // its decimal digits (powers of two among them), the way most positions
+  // and angles of a map are written.
+  if (std::fabs(value) < 1e6f) {
+    const auto whole = static_cast<int32_t>(value);
+    if (static_cast<float>(whole) == value) return std::to_chars(buffer, last, whole).ptr;
+  }
   if (std::fabs(value) < std::numeric_limits<float>::min()) {
     auto result = std::to_chars(buffer, last, static_cast<double>(value), std::chars_format::general, 6);
     if (ReadBack(buffer, result.ptr) != value) {
@@ -338,17 +345,24 @@ eSDLWriter& eSDLWriter::WriteKeyword(int id) {
   const eSDLKeyword* list = keywords_.empty() ? nullptr : keywords_.back();
   eKnownKeyword& known = known_[static_cast<uint32_t>(id) % known_.size()];
   if (list && known.list == list && known.id == id) {
-    sink_->WriteIdent(known.name, id);
+    sink_->WriteName(known.name, known.length);
     return *this;
   }
   const char* name = list ? eSDLKeyword::FindName(list, id) : nullptr;
   if (!name) ERROR_REPORT("SDLWriter: Unknown keyword ID!");
-  if (name) known = {list, id, name};
+  if (name) known = {list, id, name, std::strlen(name)};
   sink_->WriteIdent(name, id);
   return *this;
 }
 
 eSDLWriter& eSDLWriter::OpenBlock(int id) {
+  // A keyword named before: the brace and its name in one step.
+  const eSDLKeyword* list = keywords_.empty() ? nullptr : keywords_.back();
+  const eKnownKeyword& known = known_[static_cast<uint32_t>(id) % known_.size()];
+  if (list && known.list == list && known.id == id) {
+    sink_->OpenNamedBlock(known.name, known.length);
+    return *this;
+  }
   sink_->WriteToken(eSDLToken::BlockStart);
   return WriteKeyword(id);
 }
@@ -358,7 +372,7 @@ eSDLWriter& eSDLWriter::WriteString(const std::string& text) {
   return *this;
 }
 
-void eSDLWriter::EndBlock(eSDLWriter& writer) { writer.sink_->WriteToken(eSDLToken::BlockEnd); }
+void eSDLWriter::EndBlock(eSDLWriter& writer) { writer.sink_->EndBlock(); }
 
 void eSDLWriter::NewLine(eSDLWriter& writer) { writer.sink_->newLinePending = true; }
 
@@ -410,30 +424,22 @@ void eSDLTextStream::Put(char c) {
 
 void eSDLTextStream::Put(const char* text) { Put(text, std::strlen(text)); }
 
-void eSDLTextStream::BeginToken() {
-  if (newLinePending) {
-    newLinePending = false;
-    blankDue_ = false;
-    const size_t tabs = depth_ > 0 ? static_cast<size_t>(depth_) : 0;
-    // The usual shallow line break is one copy of sixteen bytes.
-    static constexpr char kLineBreak[17] = "\r\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
-    char* out = Room(std::max<size_t>(16, 2 + tabs));
-    if (tabs <= 14) {
-      std::memcpy(out, kLineBreak, 16);
-      out += 2 + tabs;
-    } else {
-      *out++ = '\r';
-      *out++ = '\n';
-      for (size_t i = 0; i < tabs; ++i) *out++ = '\t';
-    }
-    Commit(out);
+void eSDLTextStream::LineBreak() {
+  newLinePending = false;
+  blankDue_ = false;
+  const size_t tabs = depth_ > 0 ? static_cast<size_t>(depth_) : 0;
+  // The usual shallow line break is one copy of sixteen bytes.
+  static constexpr char kLineBreak[17] = "\r\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+  char* out = Room(std::max<size_t>(16, 2 + tabs));
+  if (tabs <= 14) {
+    std::memcpy(out, kLineBreak, 16);
+    out += 2 + tabs;
+  } else {
+    *out++ = '\r';
+    *out++ = '\n';
+    for (size_t i = 0; i < tabs; ++i) *out++ = '\t';
   }
-  if (blankDue_) {
-    blankDue_ = false;
-    char* out = Room(1);
-    *out = ' ';
-    Commit(out + 1);
-  }
+  Commit(out);
 }
 
 void eSDLTextStream::WriteToken(int kind) {
@@ -444,25 +450,9 @@ void eSDLTextStream::WriteToken(int kind) {
       ++depth_;
       Put('{');
       break;
-    case eSDLToken::BlockEnd: {
-      if (depth_ > 0) --depth_;
-      if (!blocks_.empty() && blocks_.back().mark) {
-        const size_t marked = blocks_.back().position;
-        while (!blocks_.empty() && blocks_.back().mark) blocks_.pop_back();
-        if (size_ == marked && !blocks_.empty()) {
-          // Nothing was written since the mark: the block goes, with the
-          // blank or line break before it.
-          size_ = blocks_.back().position;
-          blocks_.pop_back();
-          break;
-        }
-      }
-      if (!blocks_.empty()) blocks_.pop_back();
-      blankDue_ = false;
-      BeginToken();
-      Put('}');
+    case eSDLToken::BlockEnd:
+      EndBlock();
       break;
-    }
     case eSDLToken::Open:
     case eSDLToken::Close:
       BeginToken();
@@ -471,6 +461,25 @@ void eSDLTextStream::WriteToken(int kind) {
     default:
       break;
   }
+}
+
+void eSDLTextStream::EndBlock() {
+  if (depth_ > 0) --depth_;
+  if (!blocks_.empty() && blocks_.back().mark) {
+    const size_t marked = blocks_.back().position;
+    while (!blocks_.empty() && blocks_.back().mark) blocks_.pop_back();
+    if (size_ == marked && !blocks_.empty()) {
+      // Nothing was written since the mark: the block goes, with the blank
+      // or line break before it.
+      size_ = blocks_.back().position;
+      blocks_.pop_back();
+      return;
+    }
+  }
+  if (!blocks_.empty()) blocks_.pop_back();
+  blankDue_ = false;
+  BeginToken();
+  Put('}');
 }
 
 void eSDLTextStream::WriteInt(int32_t value) {

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@
 namespace IO {
 class eStream;
 }
+
+class eSDLTextStream;
 
 class eSDLWriter {
  public:
@@ -103,16 +106,18 @@ class eSDLWriter {
   }
 
   // The next integer is written in hexadecimal.
-  void SetHexNext() { sink_->hexNext = true; }
+  void SetHexNext();
   // See eWriteStream::MarkOptional.
-  void MarkOptional() { sink_->MarkOptional(); }
+  void MarkOptional();
 
   // Integers, floats, names, tags and bare tokens go to the sink directly.
-  eWriteStream& Stream() { return *sink_; }
+  eWriteStream& Stream();
 
  private:
   IO::eStream* target_ = nullptr;
-  std::unique_ptr<eWriteStream> sink_;
+  // Always the text sink: the writer's own tokens reach it without a
+  // virtual call.
+  std::unique_ptr<eSDLTextStream> sink_;
   std::unique_ptr<IO::eStream> ownedTarget_;
   std::vector<const eSDLKeyword*> keywords_;
   // Names of recently written keywords by list and id: a writer names the
@@ -121,6 +126,7 @@ class eSDLWriter {
     const eSDLKeyword* list = nullptr;
     int32_t id = 0;
     const char* name = nullptr;
+    size_t length = 0;
   };
   std::array<eKnownKeyword, 32> known_{};
   int uncaughtAtOpen_ = 0;
@@ -128,7 +134,7 @@ class eSDLWriter {
 
 // The text sink: one blank between tokens, a new line with one tab per open
 // block, CR LF line ends, escaped strings and numbers the reader reads back.
-class eSDLTextStream : public eSDLWriter::eWriteStream {
+class eSDLTextStream final : public eSDLWriter::eWriteStream {
  public:
   eSDLTextStream();
   ~eSDLTextStream() override;
@@ -143,6 +149,28 @@ class eSDLTextStream : public eSDLWriter::eWriteStream {
   void Flush(IO::eStream& target) override;
   void MarkOptional() override;
 
+  // The writer's own tokens, as WriteToken and WriteIdent would write them:
+  // a block start directly followed by a name of the given length, a name,
+  // a block end.
+  void OpenNamedBlock(const char* name, size_t length) {
+    blocks_.push_back({size_, false});
+    BeginToken();
+    ++depth_;
+    char* out = Room(length + 1);
+    *out = '{';
+    std::memcpy(out + 1, name, length);
+    Commit(out + 1 + length);
+    blankDue_ = true;
+  }
+  void WriteName(const char* name, size_t length) {
+    BeginToken();
+    char* out = Room(length);
+    std::memcpy(out, name, length);
+    Commit(out + length);
+    blankDue_ = true;
+  }
+  void EndBlock();
+
  private:
   // One open block, or an optional-content mark inside the block below it.
   struct eBlockEntry {
@@ -150,7 +178,18 @@ class eSDLTextStream : public eSDLWriter::eWriteStream {
     bool mark;
   };
 
-  void BeginToken();
+  // The blank or line break due before a token, if any.
+  void BeginToken() {
+    if (newLinePending) {
+      LineBreak();  // all the separation
+    } else if (blankDue_) {
+      blankDue_ = false;
+      char* out = Room(1);
+      *out = ' ';
+      Commit(out + 1);
+    }
+  }
+  void LineBreak();
   void Put(const char* text, size_t length);
   void Put(const char* text);
   void Put(char c);
@@ -168,3 +207,7 @@ class eSDLTextStream : public eSDLWriter::eWriteStream {
   size_t size_ = 0;
   size_t capacity_ = 0;
 };
+
+inline void eSDLWriter::SetHexNext() { sink_->hexNext = true; }
+inline void eSDLWriter::MarkOptional() { sink_->MarkOptional(); }
+inline eSDLWriter::eWriteStream& eSDLWriter::Stream() { return *sink_; }

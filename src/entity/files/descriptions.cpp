@@ -1,6 +1,8 @@
 #include "entity/files/descriptions.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/error.h"
@@ -28,6 +30,23 @@ struct eParsingScope {
   eParsingScope& operator=(const eParsingScope&) = delete;
 };
 
+// The descriptions by name beside the table, whose name order the editor
+// lists: a save or a load asks for every entity's description, and the
+// table is searched by string comparisons at each of a dozen levels. AddDesc
+// and Clear, which alone change the table, keep it; while its size is not
+// the table's (the table changed behind their back), the table is searched.
+// The standard hash wrapped: the standard library searches a table of a few
+// dozen under its own string hash entry by entry, comparing names.
+struct eNameHash {
+  size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+using eIndex = std::unordered_map<std::string_view, eDesc*, eNameHash>;
+
+eIndex& Index() {
+  static auto* index = new eIndex;
+  return *index;
+}
+
 }  // namespace
 
 eDescs::eTable& eDescs::Table() {
@@ -40,7 +59,10 @@ void eDescs::Clear(bool removeAll) {
   std::vector<std::string> names;
   for (const auto& [name, desc] : Table()) names.push_back(name);
   for (const std::string& name : names) ReleasePrototype(name);
-  if (removeAll) Table().clear();
+  if (removeAll) {
+    Table().clear();
+    Index().clear();
+  }
 }
 
 void Init() {
@@ -52,11 +74,18 @@ void AddDesc(const std::string& file) {
   const std::string name = eResourceName(file).GetPart(eResourceName::PartBase);
   const auto [entry, added] = eDescs::Table().try_emplace(name, eDesc{file, nullptr});
   if (!added) ERROR_WARNING_FMT(eFormat("Entity redefinition: %1%") << name);
+  if (added) Index().emplace(entry->first, &entry->second);
 }
 
 const eDesc* FindDesc(const std::string& name) {
-  const auto found = eDescs::Table().find(name);
-  return found == eDescs::Table().end() ? nullptr : &found->second;
+  const eDescs::eTable& table = eDescs::Table();
+  const eIndex& index = Index();
+  if (index.size() == table.size()) {
+    const auto indexed = index.find(name);
+    return indexed == index.end() ? nullptr : indexed->second;
+  }
+  const auto found = table.find(name);
+  return found == table.end() ? nullptr : &found->second;
 }
 
 eEntity* GetPrototype(const std::string& name) {

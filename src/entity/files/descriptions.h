@@ -41,6 +41,8 @@ class eDescs {
   // Releases every prototype in name order; with removeAll, forgets the
   // descriptions as well.
   static void Clear(bool removeAll);
+  // The descriptions in name order. They come and go through AddDesc and
+  // Clear, which keep the index by name that FindDesc asks.
   static eTable& Table();
 };
 

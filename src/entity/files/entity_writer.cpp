@@ -72,9 +72,7 @@ void eEntity::Write(eSDLWriter& writer, const eEntity& reference) {
     if (GetConstraint() == ConstrainNone) {
       withHeight = std::fabs(world_.T.z) >= 0.01f;
     } else {
-      Mat34 constrained = world_;
-      Constrain(constrained, nullptr, nullptr);
-      withHeight = std::fabs(world_.T.z - constrained.T.z) > 0.01f;
+      withHeight = std::fabs(world_.T.z - ConstrainedHeight(world_.T)) > 0.01f;
     }
     if (withHeight) WriteNumber(writer, RoundedTo(world_.T.z, 2));
     writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;

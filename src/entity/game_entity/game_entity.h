@@ -205,6 +205,7 @@ class eGameEntity : public eEntity, public Physics::eSimulatedEntity {
   int32_t ProcessContacts() override;
   void NextQuant() override;
   void Constrain(Mat34& out, const Vec3* position, const Vec3* direction) override;
+  float ConstrainedHeight(const Vec3& at) override;
   void AddToChecksum(eChecksum& checksum) const override;
   bool IsQuantable() const override;
   void Refresh() override;

@@ -156,6 +156,11 @@ void eGameEntity::Constrain(Mat34& out, const Vec3* position, const Vec3* direct
   MakeAxisAngleRotation(out, axis, angle);
 }
 
+float eGameEntity::ConstrainedHeight(const Vec3& at) {
+  if (!HasFlag(FlagPillarFallen)) return eEntity::ConstrainedHeight(at);
+  return Entity::SceneCalls().getTerrainHeight(at);
+}
+
 void eGameEntity::NotifyTransform() {
   OnTransformChanged(ChangedPosition | ChangedRotation, 0);
   if (!placer_->IsSharedEmpty()) placer_->ApplyObstacleModes();

@@ -5,6 +5,8 @@
 // instance state (bit 0x20: the interaction state, a running simulation and
 // the bone check's due time), which only the full save, the editor's undo records and its
 // clipboard ask for.
+#include <typeinfo>
+
 #include "bone/skeleton.h"
 #include "core/game_time.h"
 #include "entity/extenders/extenders.h"
@@ -36,11 +38,19 @@ void WriteVector(eSDLWriter& writer, const Vec3& v) {
   writer.Stream().WriteFloat(v.z);
 }
 
+// The reference as a game entity, or null. Nearly every reference is a
+// description's prototype of this very class, told by its type alone: the
+// cast across the second base class costs more than writing a small entity.
+const eGameEntity* GameReference(const eEntity& reference) {
+  if (typeid(reference) == typeid(eGameEntity)) return static_cast<const eGameEntity*>(&reference);
+  return dynamic_cast<const eGameEntity*>(&reference);
+}
+
 }  // namespace
 
 void eGameEntity::Write(eSDLWriter& writer, const eEntity& reference) {
   eEntity::Write(writer, reference);
-  if (const auto* prototype = dynamic_cast<const eGameEntity*>(&reference)) {
+  if (const eGameEntity* prototype = GameReference(reference)) {
     WriteGame(writer, *prototype);
     return;
   }

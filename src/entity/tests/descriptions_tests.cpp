@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "bone/skeleton.h"
@@ -90,6 +92,39 @@ TEST_F(Descriptions, ReleasedPrototypesAreReadAgainAndTheOldOnesLetGo) {
   EXPECT_EQ(Entity::Raw::GetPrototype("crate")->GetLayer(), 2);
   Entity::Raw::eDescs::Clear(true);
   EXPECT_EQ(Entity::Raw::FindDesc("crate"), nullptr);
+}
+
+// Descriptions are found by name through an index beside the table: on
+// random registrations, clearings and questions (names that are prefixes
+// of others, of other case, unknown and empty among them) it answers as the
+// table itself, also for a description put into the table directly.
+TEST_F(Descriptions, TheNameIndexAnswersAsTheTable) {
+  static const char* const kNames[] = {"tank", "tanks", "Tank", "t", "crate", "crate2", "a_b", "zz", "x9", "\xe4ra"};
+  std::mt19937 random(85);
+  std::uniform_int_distribution<size_t> any(0, std::size(kNames) - 1);
+  std::uniform_int_distribution<int> op(0, 99);
+  const CoreTests::eWarnings warnings;  // redefinitions
+  auto& table = Entity::Raw::eDescs::Table();
+  const auto answersAsTheTable = [&](const std::string& name) {
+    const auto found = table.find(name);
+    return Entity::Raw::FindDesc(name) == (found == table.end() ? nullptr : &found->second);
+  };
+  for (int step = 0; step < 20000; ++step) {
+    const int what = op(random);
+    const std::string name = kNames[any(random)];
+    if (what < 30) {
+      Entity::Raw::AddDesc("/entity/d" + std::to_string(step % 3) + "/" + name + ".def");
+    } else if (what < 31) {
+      Entity::Raw::eDescs::Clear(true);
+    } else {
+      for (const std::string& asked : {name, name + "_", name.substr(1), std::string()}) {
+        ASSERT_TRUE(answersAsTheTable(asked)) << "step " << step << ", " << asked;
+      }
+    }
+  }
+  // One put into the table directly is found all the same.
+  table.try_emplace("direct", Entity::Raw::eDesc{"/entity/direct.def", nullptr});
+  for (const char* asked : {"direct", "tank", "crate", "none"}) EXPECT_TRUE(answersAsTheTable(asked)) << asked;
 }
 
 // A description whose model comes from another description, or from

@@ -289,6 +289,28 @@ TEST_F(GameEntityUpdate, AFallenPillarLiesOnTheGroundTopFirstAlongItsDirection) 
   EXPECT_EQ(kept.R2.z, 1.0f);
 }
 
+// The writer asks for the height alone: it must be the one the whole
+// constraint gives, in every mode (and the unknown ones), standing or fallen.
+TEST_F(GameEntityUpdate, TheConstrainedHeightIsTheHeightConstrainGives) {
+  scene_.height = 4.0f;
+  scene_.slope = 0.5f;
+  const tRef<eGameEntity> standing = GameCopyOf(*ParseGameEntity("{game_entity}"), "");
+  const tRef<eGameEntity> fallen = GameCopyOf(*ParseGameEntity("{game_entity}"), "{PillarFallen}");
+  const Vec3 places[] = {{0, 0, 0}, {1, 2, 30}, {-7.5f, 3, -2}, {1000, -1000, 0.004f}};
+  for (eGameEntity* entity : {standing.Get(), fallen.Get()}) {
+    for (int mode = 0; mode < 8; ++mode) {
+      entity->SetConstraint(mode);
+      for (const Vec3& at : places) {
+        entity->WorldMatrix().T = at;
+        Mat34 constrained = entity->GetWorldMatrix();
+        entity->Constrain(constrained, nullptr, nullptr);
+        EXPECT_EQ(entity->ConstrainedHeight(at), constrained.T.z)
+            << (entity == fallen.Get() ? "fallen" : "standing") << ", mode " << mode << ", at " << at.x << " " << at.z;
+      }
+    }
+  }
+}
+
 TEST_F(GameEntityUpdate, TheChecksumFoldsTheDocumentedValuesInOrder) {
   Entity::ItemCalls().addToChecksum.Bind([](const eGameEntity*, eChecksum& checksum) {
     const uint8_t inventory = 0x5A;

@@ -1,11 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -125,6 +128,27 @@ TEST(SDLWriter, WritesFloatsAsPrintfGUnlessThatLosesTheValue) {
   EXPECT_TRUE(std::signbit(reader.GetFloat()));
 }
 
+// Whole numbers below a million, the powers of two among them, are written
+// as their decimal digits; a million itself takes the exponent form of "%g".
+TEST(SDLWriter, WholeNumbersBelowAMillionAreWrittenAsTheirDigits) {
+  constexpr int kLimit = 1000000;
+  for (int first = -kLimit + 1; first < kLimit; first += 50000) {
+    const int end = std::min(first + 50000, kLimit);
+    std::string want;
+    const std::string text = WrittenWithKeywords([&](eSDLWriter& w) {
+      for (int i = first; i < end; ++i) {
+        if (i == 0) continue;
+        w.Stream().WriteFloat(static_cast<float>(i));
+        want += (want.empty() ? "" : " ") + std::to_string(i);
+      }
+    });
+    ASSERT_EQ(text, want) << "from " << first;
+  }
+  EXPECT_EQ(WrittenWithKeywords([](eSDLWriter& w) { w.Stream().WriteFloat(1e6f); }), "1e+06");
+  EXPECT_EQ(WrittenWithKeywords([](eSDLWriter& w) { w.Stream().WriteFloat(-1e6f); }), "-1e+06");
+  EXPECT_EQ(WrittenWithKeywords([](eSDLWriter& w) { w.Stream().WriteFloat(999999.5f); }), "999999.5");
+}
+
 TEST(SDLWriter, InvalidFloatsAreWrittenAsZeroWithAWarning) {
   CoreTests::eWarnings warnings;
   EXPECT_EQ(WrittenWithKeywords([](eSDLWriter& w) {
@@ -200,6 +224,38 @@ TEST(SDLWriter, AnOptionalBlockWithoutContentLeavesNoTrace) {
               w << eSDLWriter::EndBlock;
             }),
             "{_Registry 2}");
+}
+
+// A keyword named again is copied from the writer's cache: names of every
+// length around its padding come out whole, as block names and alone.
+TEST(SDLWriter, AKeywordNamedAgainIsWrittenWholeAtEveryLength) {
+  static const std::string kNames[] = {"A", std::string(22, 'b'), std::string(23, 'c'), std::string(24, 'd'),
+                                       std::string(25, 'e'), std::string(40, 'f')};
+  // Keyword lists live as long as the program.
+  static eSDLKeyword* list = nullptr;
+  static const auto keywords = [] {
+    std::vector<std::unique_ptr<eSDLKeyword>> nodes;
+    for (size_t i = 0; i < std::size(kNames); ++i) {
+      nodes.push_back(std::make_unique<eSDLKeyword>(list, kNames[i].c_str(), static_cast<int>(i + 1)));
+    }
+    return nodes;
+  }();
+  ASSERT_EQ(keywords.size(), std::size(kNames));
+  IO::eMemoryStream memory;
+  std::string want;
+  {
+    eSDLWriter writer(memory);
+    writer.PushKeywordList(list);
+    for (int round = 0; round < 3; ++round) {
+      for (size_t i = 0; i < std::size(kNames); ++i) {
+        writer.OpenBlock(static_cast<int>(i + 1)).WriteKeyword(static_cast<int>(i + 1)) << eSDLWriter::EndBlock;
+        want += "{" + kNames[i] + " " + kNames[i] + "}";
+      }
+    }
+    writer.PopKeywordList();
+  }
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(memory.GetBuffer()), static_cast<size_t>(memory.GetLength())),
+            want);
 }
 
 TEST(SDLWriter, AKeywordMissingFromTheInnermostListIsFatal) {

@@ -1,5 +1,6 @@
 // The set of the entities a save has written: membership as a multiset's on
-// random inserts, questions and erasures, and work that grows as n log n.
+// random inserts, questions and erasures, and a few slots looked at per
+// entity.
 #include "scene/files/written_entities.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ eGameEntity* Entity(uintptr_t n) { return reinterpret_cast<eGameEntity*>((n + 1)
 
 TEST(WrittenEntities, AnswersAsAMultisetOnRandomInsertsQuestionsAndErasures) {
   std::mt19937 random(85);
-  for (const uintptr_t pool : {5u, 40u, 3000u}) {
+  for (const uintptr_t pool : {5u, 40u, 60u, 3000u}) {
     SCOPED_TRACE(pool);
     std::uniform_int_distribution<uintptr_t> any(0, pool - 1);
     std::uniform_int_distribution<int> op(0, 99);
@@ -45,15 +46,22 @@ TEST(WrittenEntities, AnswersAsAMultisetOnRandomInsertsQuestionsAndErasures) {
   }
 }
 
-// A save of a hundred thousand entities sorts and merges a few times as
-// many entries, not the whole run again every few dozen entities.
-TEST(WrittenEntities, ASaveOfManyEntitiesMergesInTimeNLogN) {
+// A save of a hundred thousand entities looks at a few slots per entity,
+// whether it adds, asks or takes away: nothing grows with the map.
+TEST(WrittenEntities, ASaveOfManyEntitiesLooksAtAFewSlotsEach) {
   Scene::eWrittenEntities set;
   constexpr uintptr_t kEntities = 100000;
-  for (uintptr_t n = 0; n < kEntities; ++n) set.Insert(Entity(n * 7919 % kEntities));
-  EXPECT_LE(set.GetMergedEntries(), 4 * kEntities);
+  std::vector<eGameEntity*> all;
+  for (uintptr_t n = 0; n < kEntities; ++n) all.push_back(Entity(n * 7919 % kEntities));
+  for (eGameEntity* entity : all) set.Insert(entity);
+  EXPECT_LE(set.GetProbes(), 4 * kEntities);
   for (uintptr_t n = 0; n < kEntities; n += 997) EXPECT_TRUE(set.Contains(Entity(n)));
   EXPECT_FALSE(set.Contains(Entity(kEntities)));
+  const uint64_t before = set.GetProbes();
+  set.Erase(all);
+  EXPECT_LE(set.GetProbes() - before, 4 * kEntities);
+  EXPECT_EQ(set.size(), 0u);
+  for (uintptr_t n = 0; n < kEntities; n += 997) EXPECT_FALSE(set.Contains(Entity(n)));
 }
 
 }  // namespace
