@@ -1,5 +1,6 @@
 #include "editor/browser/entity_tree.h"
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <string_view>
@@ -15,7 +16,6 @@ namespace SceneEditor {
 
 namespace {
 
-const char kEntityRoot[] = "/entity/";
 const char kConstructionRoot[] = "/entity/construction/";
 
 bool DescBeginsWithNoCase(const std::string& text, const std::string& start) {
@@ -77,6 +77,90 @@ void RemoveItems(eEntityTree::tPath& path, const eEntityTree::tPath& items) {
   path.erase(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(removed));
 }
 
+// The root's single item, which the entries' paths leave out.
+const char kEntityItem[] = "entity";
+
+// The base name without folder and extension, as a view into the path.
+std::string_view DescNameView(const std::string& file) {
+  std::string_view name(file);
+  if (const size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  if (const size_t dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(0, dot);
+  return name;
+}
+
+// A folder's counter while the catalogue is built, with the folder above
+// it and the items its descriptions show under.
+struct eFolderCount {
+  eEntityTree::eCounter counter;
+  eFolderCount* above = nullptr;
+  eEntityTree::tPath shown;
+  std::string key;  // of the shown items, for sorting
+  size_t rank = 0;  // in the order of the keys, from 1
+  // Whether any item is shown in front of the name (before the root's item
+  // is taken).
+  bool rooted = false;
+};
+
+using tFolderCounts = std::unordered_map<std::string, eFolderCount, eKeyHash, std::equal_to<>>;
+
+// The count of a folder (its items joined by '/'), made with those of the
+// folders above it when first asked for.
+eFolderCount& CountOf(tFolderCounts& counts, std::string_view joined) {
+  if (const auto found = counts.find(joined); found != counts.end()) return found->second;
+  eFolderCount& count = counts.emplace(std::string(joined), eFolderCount()).first->second;
+  if (const size_t slash = joined.rfind('/'); slash != std::string_view::npos) {
+    count.above = &CountOf(counts, joined.substr(0, slash));
+  }
+  return count;
+}
+
+const eEntityTree::tPath& NoItems() {
+  static const eEntityTree::tPath none;
+  return none;
+}
+
+const std::string& NoKey() {
+  static const std::string none;
+  return none;
+}
+
+// A description on its way into the entries: its path is the folder's
+// shown items, then its name unless that was taken as the root's item.
+struct eFiled {
+  size_t order = 0;  // in the table
+  const eEntityTree::tPath* folder = nullptr;
+  const std::string* folderKey = nullptr;
+  std::string_view name;
+  bool nameTaken = false;
+  eEntityTree::eEntry entry;
+};
+
+size_t ItemCount(const eFiled& filed) { return filed.folder->size() + (filed.nameTaken ? 0 : 1); }
+
+// An item's part of a sort key: its bytes, 0 and 1 written as 1 then 1 or
+// 2, and a 0 to end it. Keys so made compare byte by byte as their paths do
+// item by item in byte order: an item ends below any byte that goes on, and
+// a path before the longer paths that begin with it.
+void AppendItemKey(std::string_view item, std::string& key) {
+  for (const char c : item) {
+    if (static_cast<unsigned char>(c) <= 1) {
+      key += '\1';
+      key += static_cast<char>(c + 1);
+    } else {
+      key += c;
+    }
+  }
+  key += '\0';
+}
+
+eEntityTree::tPath PathOf(const eFiled& filed) {
+  eEntityTree::tPath path;
+  path.reserve(ItemCount(filed));
+  path = *filed.folder;
+  if (!filed.nameTaken) path.emplace_back(filed.name);
+  return path;
+}
+
 const Core::tBinding g_buildCatalogue(Startup::Editor().buildCatalogue, &BuildEntityTree);
 const Core::tBinding g_clearCatalogue(Startup::Editor().clearCatalogue, &ClearEntityTree);
 
@@ -109,49 +193,120 @@ eEntityTree::tPath eEntityTree::DisplayPath(const std::string& file) const {
 void eEntityTree::Build() {
   Clear();
   const auto& table = Entity::Raw::eDescs::Table();
-  // Counted under the folder's items joined by '/', one hash look-up per
-  // folder level: a map keyed by item vectors would split, copy and compare
-  // whole paths for every level of every description. The counters stay
-  // where they are made, so each description keeps a pointer to its own.
-  std::unordered_map<std::string, eCounter, eKeyHash, std::equal_to<>> counters;
-  std::vector<const eCounter*> own;
+  // Each folder is counted under its items joined by '/' and knows the
+  // folder above it, so a description costs one hash look-up however deep
+  // it lies; the folders above are looked up once, when a folder is first
+  // seen. The nodes of the hash map stay where they are made.
+  tFolderCounts counts;
+  std::vector<eFolderCount*> own;
   own.reserve(table.size());
   std::string key;
   for (const auto& [name, desc] : table) {
     const bool construction = DescBeginsWithNoCase(desc.file, kConstructionRoot);
     JoinItems(DescFolderView(desc.file), key);
-    const eCounter* mine = nullptr;
-    // The folder itself, then each folder above it.
-    for (size_t end = key.size(); end > 0;) {
-      const std::string_view folder(key.data(), end);
-      auto found = counters.find(folder);
-      if (found == counters.end()) found = counters.emplace(std::string(folder), eCounter()).first;
-      eCounter& counter = found->second;
-      ++counter.total;
-      counter.construction = construction;
-      if (!mine) {
-        ++counter.direct;
-        mine = &counter;
-      }
-      const size_t slash = key.rfind('/', end - 1);
-      end = slash == std::string::npos ? 0 : slash;
+    eFolderCount* mine = key.empty() ? nullptr : &CountOf(counts, key);
+    if (mine) ++mine->counter.direct;
+    for (eFolderCount* folder = mine; folder; folder = folder->above) {
+      ++folder->counter.total;
+      folder->counter.construction = construction;
     }
     own.push_back(mine);
   }
-  for (const auto& [folder, counter] : counters) folders.emplace(Split(folder), counter);
-  const tPath root = Split(kEntityRoot);
+  // Every description of a folder shows under the same items: worked out
+  // once per folder, as DisplayPath does, with the root's item then taken
+  // from the front.
+  for (auto& [joined, count] : counts) {
+    tPath path = Split(joined);
+    folders.emplace(path, count.counter);
+    if (count.counter.total == 1 || (count.counter.construction && count.counter.direct == 1)) path.pop_back();
+    count.rooted = !path.empty();
+    if (count.rooted && path.front() == kEntityItem) path.erase(path.begin());
+    count.shown = std::move(path);
+    for (const std::string& item : count.shown) AppendItemKey(item, count.key);
+  }
+  // The entries in display order; of equal paths the later description in
+  // the table wins, as filing them one by one leaves it.
+  std::vector<eFiled> filed;
+  filed.reserve(table.size());
   size_t at = 0;
   for (const auto& [name, desc] : table) {
-    const eCounter* counter = own[at++];
-    tPath path = Split(DescFolderView(desc.file));
-    // As DisplayPath shows it, without its look-up by item vector.
-    if (counter && (counter->total == 1 || (counter->construction && counter->direct == 1))) path.pop_back();
-    path.push_back(DescNameOf(desc.file));
-    RemoveItems(path, root);
-    eEntry entry;
-    if (counter) entry.folder = *counter;
-    entry.modClass = Mod::ClassifyPath(eResourceName(desc.file));
-    entries.insert_or_assign(std::move(path), entry);
+    const eFolderCount* count = own[at];
+    eFiled one;
+    one.order = at++;
+    one.folder = count ? &count->shown : &NoItems();
+    one.folderKey = count ? &count->key : &NoKey();
+    one.name = DescNameView(desc.file);
+    // With no folder item in front, the name itself is the first item,
+    // and goes when it is the root's.
+    one.nameTaken = !(count && count->rooted) && one.name == kEntityItem;
+    if (count) one.entry.folder = count->counter;
+    one.entry.modClass = Mod::ClassifyPath(eResourceName(desc.file));
+    filed.push_back(one);
+  }
+  // Sorted by keys that compare in that order byte by byte, kept in one
+  // buffer: the folder's key, then the name's.
+  std::string buffer;
+  std::vector<std::pair<size_t, size_t>> spans;
+  spans.reserve(filed.size());
+  for (const eFiled& one : filed) {
+    const size_t begin = buffer.size();
+    buffer += *one.folderKey;
+    if (!one.nameTaken) AppendItemKey(one.name, buffer);
+    spans.emplace_back(begin, buffer.size() - begin);
+  }
+  struct eSortKey {
+    std::string_view key;
+    size_t order;
+  };
+  const auto before = [](const eSortKey& a, const eSortKey& b) {
+    const int order = a.key.compare(b.key);
+    return order != 0 ? order < 0 : a.order < b.order;
+  };
+  // Placed folder by folder in the order of the folders' keys, each folder
+  // in table order, then each folder sorted (which it usually is already,
+  // the table being in name order). Only a folder shown as the beginning
+  // of another's path (or as the same path) can mix with it: the runs so
+  // laid end to end are then merged.
+  std::vector<eFolderCount*> byKey;
+  byKey.reserve(counts.size());
+  for (auto& [joined, count] : counts) byKey.push_back(&count);
+  std::sort(byKey.begin(), byKey.end(), [](const eFolderCount* a, const eFolderCount* b) { return a->key < b->key; });
+  // Rank 0 holds the descriptions of no folder.
+  std::vector<size_t> starts(byKey.size() + 2, 0);
+  for (size_t rank = 0; rank < byKey.size(); ++rank) byKey[rank]->rank = rank + 1;
+  for (const eFolderCount* count : own) ++starts[(count ? count->rank : 0) + 1];
+  for (size_t rank = 1; rank < starts.size(); ++rank) starts[rank] += starts[rank - 1];
+  std::vector<size_t> next(starts.begin(), starts.end() - 1);
+  std::vector<eSortKey> sorted(filed.size());
+  for (size_t i = 0; i < filed.size(); ++i) {
+    sorted[next[own[i] ? own[i]->rank : 0]++] = {std::string_view(buffer).substr(spans[i].first, spans[i].second), i};
+  }
+  for (size_t rank = 0; rank + 1 < starts.size(); ++rank) {
+    const auto first = sorted.begin() + static_cast<std::ptrdiff_t>(starts[rank]);
+    const auto last = sorted.begin() + static_cast<std::ptrdiff_t>(starts[rank + 1]);
+    if (!std::is_sorted(first, last, before)) std::sort(first, last, before);
+  }
+  std::vector<size_t> runs{0};
+  for (size_t i = 1; i < sorted.size(); ++i) {
+    if (before(sorted[i], sorted[i - 1])) runs.push_back(i);
+  }
+  runs.push_back(sorted.size());
+  while (runs.size() > 2) {
+    std::vector<size_t> merged{0};
+    size_t r = 0;
+    for (; r + 2 < runs.size(); r += 2) {
+      std::inplace_merge(sorted.begin() + static_cast<std::ptrdiff_t>(runs[r]),
+                         sorted.begin() + static_cast<std::ptrdiff_t>(runs[r + 1]),
+                         sorted.begin() + static_cast<std::ptrdiff_t>(runs[r + 2]), before);
+      merged.push_back(runs[r + 2]);
+    }
+    if (r + 1 < runs.size()) merged.push_back(runs.back());
+    runs.swap(merged);
+  }
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    if (i + 1 < sorted.size() && sorted[i].key == sorted[i + 1].key) continue;
+    const eFiled& one = filed[sorted[i].order];
+    entries.emplace_hint(entries.end(), PathOf(one), one.entry);
   }
 }
 
