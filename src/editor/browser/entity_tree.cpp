@@ -94,8 +94,7 @@ struct eFolderCount {
   eEntityTree::eCounter counter;
   eFolderCount* above = nullptr;
   eEntityTree::tPath shown;
-  std::string key;  // of the shown items, for sorting
-  size_t rank = 0;  // in the order of the keys, from 1
+  size_t rank = 0;  // in the order of the shown items, from 1
   // Whether any item is shown in front of the name (before the root's item
   // is taken).
   bool rooted = false;
@@ -119,39 +118,17 @@ const eEntityTree::tPath& NoItems() {
   return none;
 }
 
-const std::string& NoKey() {
-  static const std::string none;
-  return none;
-}
-
 // A description on its way into the entries: its path is the folder's
 // shown items, then its name unless that was taken as the root's item.
 struct eFiled {
   size_t order = 0;  // in the table
   const eEntityTree::tPath* folder = nullptr;
-  const std::string* folderKey = nullptr;
   std::string_view name;
   bool nameTaken = false;
   eEntityTree::eEntry entry;
 };
 
 size_t ItemCount(const eFiled& filed) { return filed.folder->size() + (filed.nameTaken ? 0 : 1); }
-
-// An item's part of a sort key: its bytes, 0 and 1 written as 1 then 1 or
-// 2, and a 0 to end it. Keys so made compare byte by byte as their paths do
-// item by item in byte order: an item ends below any byte that goes on, and
-// a path before the longer paths that begin with it.
-void AppendItemKey(std::string_view item, std::string& key) {
-  for (const char c : item) {
-    if (static_cast<unsigned char>(c) <= 1) {
-      key += '\1';
-      key += static_cast<char>(c + 1);
-    } else {
-      key += c;
-    }
-  }
-  key += '\0';
-}
 
 eEntityTree::tPath PathOf(const eFiled& filed) {
   eEntityTree::tPath path;
@@ -222,10 +199,8 @@ void eEntityTree::Build() {
     count.rooted = !path.empty();
     if (count.rooted && path.front() == kEntityItem) path.erase(path.begin());
     count.shown = std::move(path);
-    for (const std::string& item : count.shown) AppendItemKey(item, count.key);
   }
-  // The entries in display order; of equal paths the later description in
-  // the table wins, as filing them one by one leaves it.
+  // Each description with its folder's shown items, its name and entry.
   std::vector<eFiled> filed;
   filed.reserve(table.size());
   size_t at = 0;
@@ -234,7 +209,6 @@ void eEntityTree::Build() {
     eFiled one;
     one.order = at++;
     one.folder = count ? &count->shown : &NoItems();
-    one.folderKey = count ? &count->key : &NoKey();
     one.name = DescNameView(desc.file);
     // With no folder item in front, the name itself is the first item,
     // and goes when it is the root's.
@@ -243,71 +217,43 @@ void eEntityTree::Build() {
     one.entry.modClass = Mod::ClassifyPath(eResourceName(desc.file));
     filed.push_back(one);
   }
-  // Sorted by keys that compare in that order byte by byte, kept in one
-  // buffer: the folder's key, then the name's.
-  std::string buffer;
-  std::vector<std::pair<size_t, size_t>> spans;
-  spans.reserve(filed.size());
-  for (const eFiled& one : filed) {
-    const size_t begin = buffer.size();
-    buffer += *one.folderKey;
-    if (!one.nameTaken) AppendItemKey(one.name, buffer);
-    spans.emplace_back(begin, buffer.size() - begin);
+  // Filed folder by folder in the order of the folders' shown items, each
+  // folder's descriptions by name (in table order, which is name order
+  // unless case or extensions differ): then nearly every entry goes at the
+  // map's end, with one comparison. Any that does not (a folder shown as
+  // the beginning of another's path mixes with it) is filed by a search, as
+  // is a path filed twice, where the later description in the table wins.
+  std::vector<eFolderCount*> byItems;
+  byItems.reserve(counts.size());
+  for (auto& [joined, count] : counts) byItems.push_back(&count);
+  std::sort(byItems.begin(), byItems.end(),
+            [](const eFolderCount* a, const eFolderCount* b) { return a->shown < b->shown; });
+  // Folders shown as the same items share a rank, so that a path filed
+  // twice is filed in table order; rank 0 holds the descriptions of no
+  // folder and of folders shown as none.
+  std::vector<size_t> starts(byItems.size() + 2, 0);
+  for (size_t i = 0, rank = 0; i < byItems.size(); ++i) {
+    if (i == 0 ? !byItems[i]->shown.empty() : byItems[i]->shown != byItems[i - 1]->shown) ++rank;
+    byItems[i]->rank = rank;
   }
-  struct eSortKey {
-    std::string_view key;
-    size_t order;
-  };
-  const auto before = [](const eSortKey& a, const eSortKey& b) {
-    const int order = a.key.compare(b.key);
-    return order != 0 ? order < 0 : a.order < b.order;
-  };
-  // Placed folder by folder in the order of the folders' keys, each folder
-  // in table order, then each folder sorted (which it usually is already,
-  // the table being in name order). Only a folder shown as the beginning
-  // of another's path (or as the same path) can mix with it: the runs so
-  // laid end to end are then merged.
-  std::vector<eFolderCount*> byKey;
-  byKey.reserve(counts.size());
-  for (auto& [joined, count] : counts) byKey.push_back(&count);
-  std::sort(byKey.begin(), byKey.end(), [](const eFolderCount* a, const eFolderCount* b) { return a->key < b->key; });
-  // Rank 0 holds the descriptions of no folder.
-  std::vector<size_t> starts(byKey.size() + 2, 0);
-  for (size_t rank = 0; rank < byKey.size(); ++rank) byKey[rank]->rank = rank + 1;
   for (const eFolderCount* count : own) ++starts[(count ? count->rank : 0) + 1];
   for (size_t rank = 1; rank < starts.size(); ++rank) starts[rank] += starts[rank - 1];
   std::vector<size_t> next(starts.begin(), starts.end() - 1);
-  std::vector<eSortKey> sorted(filed.size());
-  for (size_t i = 0; i < filed.size(); ++i) {
-    sorted[next[own[i] ? own[i]->rank : 0]++] = {std::string_view(buffer).substr(spans[i].first, spans[i].second), i};
-  }
+  std::vector<const eFiled*> sorted(filed.size());
+  for (size_t i = 0; i < filed.size(); ++i) sorted[next[own[i] ? own[i]->rank : 0]++] = &filed[i];
+  // In a folder the paths differ after the folder's items: a name taken
+  // (no item) first, then the names.
+  const auto before = [](const eFiled* a, const eFiled* b) {
+    if (a->nameTaken != b->nameTaken) return a->nameTaken;
+    const int order = a->nameTaken ? 0 : a->name.compare(b->name);
+    return order != 0 ? order < 0 : a->order < b->order;
+  };
   for (size_t rank = 0; rank + 1 < starts.size(); ++rank) {
     const auto first = sorted.begin() + static_cast<std::ptrdiff_t>(starts[rank]);
     const auto last = sorted.begin() + static_cast<std::ptrdiff_t>(starts[rank + 1]);
     if (!std::is_sorted(first, last, before)) std::sort(first, last, before);
   }
-  std::vector<size_t> runs{0};
-  for (size_t i = 1; i < sorted.size(); ++i) {
-    if (before(sorted[i], sorted[i - 1])) runs.push_back(i);
-  }
-  runs.push_back(sorted.size());
-  while (runs.size() > 2) {
-    std::vector<size_t> merged{0};
-    size_t r = 0;
-    for (; r + 2 < runs.size(); r += 2) {
-      std::inplace_merge(sorted.begin() + static_cast<std::ptrdiff_t>(runs[r]),
-                         sorted.begin() + static_cast<std::ptrdiff_t>(runs[r + 1]),
-                         sorted.begin() + static_cast<std::ptrdiff_t>(runs[r + 2]), before);
-      merged.push_back(runs[r + 2]);
-    }
-    if (r + 1 < runs.size()) merged.push_back(runs.back());
-    runs.swap(merged);
-  }
-  for (size_t i = 0; i < sorted.size(); ++i) {
-    if (i + 1 < sorted.size() && sorted[i].key == sorted[i + 1].key) continue;
-    const eFiled& one = filed[sorted[i].order];
-    entries.emplace_hint(entries.end(), PathOf(one), one.entry);
-  }
+  for (const eFiled* one : sorted) entries.insert_or_assign(entries.end(), PathOf(*one), one->entry);
 }
 
 void eEntityTree::Clear() {
