@@ -50,6 +50,33 @@ bool BeginsWith(const std::string& text, const std::string& start) {
   return text.size() >= start.size() && text.compare(0, start.size(), start) == 0;
 }
 
+// TreePath into a path that keeps its room from one file to the next.
+void FillTreePath(std::string_view relative, DDA::ePath& path) {
+  path.Reset();
+  size_t start = 0;
+  while (start < relative.size()) {
+    size_t end = relative.find('/', start);
+    if (end == std::string_view::npos) end = relative.size();
+    if (end > start) path.Push(relative.substr(start, end - start));
+    start = end + 1;
+  }
+  path.SetGroup(relative.empty() || relative.back() == '/');
+}
+
+// Whether the text, normalised as a resource name, begins with the start
+// (a normalised name), without making the normalised copy.
+bool BeginsNormalised(std::string_view text, std::string_view start) {
+  if (text.size() < start.size()) return false;
+  // A normalised byte is its own normal form: equal bytes need no mapping.
+  if (text.compare(0, start.size(), start) == 0) return true;
+  for (size_t i = 0; i < start.size(); ++i) {
+    char c = text[i];
+    eResourceName::NormalizeBytes(&c, 1);
+    if (c != start[i]) return false;
+  }
+  return true;
+}
+
 // Registered in the file that defines the boxes: the creator names the box
 // by its registered name.
 template <class T>
@@ -73,14 +100,7 @@ const eResourceName& eFileBrowserBox::GetSubstPrefix() const {
 
 DDA::ePath eFileBrowserBox::TreePath(const std::string& relative) {
   DDA::ePath path;
-  size_t start = 0;
-  while (start < relative.size()) {
-    size_t end = relative.find('/', start);
-    if (end == std::string::npos) end = relative.size();
-    if (end > start) path.Push(std::string_view(relative).substr(start, end - start));
-    start = end + 1;
-  }
-  path.SetGroup(relative.empty() || relative.back() == '/');
+  FillTreePath(relative, path);
   return path;
 }
 
@@ -223,10 +243,20 @@ void eFileBrowserBox::DDA_Handle() {
 }
 
 std::string eFileBrowserBox::MakeRelative(const std::string& name, const std::string& folder) {
-  eResourceName relative(name);
-  relative.TrimRoot(GetRoot().str());
-  if (!BeginsWith(relative.str(), folder)) return {};
-  return relative.str();
+  const std::string& root = GetRoot().str();
+  if (!BeginsNormalised(name, root)) {
+    // Left alone, with TrimRoot's warning.
+    eResourceName relative(name);
+    relative.TrimRoot(root);
+    if (!BeginsWith(relative.str(), folder)) return {};
+    return relative.str();
+  }
+  // Normalising works byte by byte: the rest after the root is normalised
+  // alone, and the whole name is never copied.
+  std::string relative = name.substr(root.size());
+  eResourceName::NormalizeBytes(relative.data(), relative.size());
+  if (!BeginsWith(relative, folder)) return {};
+  return relative;
 }
 
 void eFileBrowserBox::ApplyExtension(std::string& name) { SceneEditor::ApplyExtension(name, exts); }
@@ -238,10 +268,11 @@ void eFileBrowserBox::Populate(const std::string& ext) {
   // Only names below the folder shown can be relative to it: the walk
   // starts there rather than at the root.
   const eResourceName below(GetRoot().str() + folder);
+  DDA::ePath path;
   for (IO::Repository::eIterator it(below, extension.str()); it.IsValid(); it.Next()) {
     const std::string relative = MakeRelative(it.GetName().str(), folder);
     if (relative.empty()) continue;
-    const DDA::ePath path = TreePath(relative);
+    FillTreePath(relative, path);
     eTreeViewItem* row = tree->AddPath(path);
     if (!row || row->IsFolderLike() || row->path.Size() != path.Size()) continue;
     // Files that a mod brings show in the mod's colour.
