@@ -23,7 +23,8 @@ bool DescBeginsWithNoCase(const std::string& text, const std::string& start) {
   for (size_t i = 0; i < start.size(); ++i) {
     const auto a = static_cast<unsigned char>(text[i]);
     const auto b = static_cast<unsigned char>(start[i]);
-    if (std::tolower(a) != std::tolower(b)) return false;
+    // Equal bytes fold alike: only differing ones are looked up.
+    if (a != b && std::tolower(a) != std::tolower(b)) return false;
   }
   return true;
 }
