@@ -169,6 +169,11 @@ eEntityTree::tPath eEntityTree::DisplayPath(const std::string& file) const {
 }
 
 void eEntityTree::Build() {
+  // The last build's entries are taken apart and their nodes (with the
+  // room of their paths) filled again, rather than freed and made anew.
+  std::vector<decltype(entries)::node_type> spare;
+  spare.reserve(entries.size());
+  while (!entries.empty()) spare.push_back(entries.extract(entries.begin()));
   Clear();
   const auto& table = Entity::Raw::eDescs::Table();
   // Each folder is counted under its items joined by '/' and knows the
@@ -254,7 +259,24 @@ void eEntityTree::Build() {
     const auto last = sorted.begin() + static_cast<std::ptrdiff_t>(starts[rank + 1]);
     if (!std::is_sorted(first, last, before)) std::sort(first, last, before);
   }
-  for (const eFiled* one : sorted) entries.insert_or_assign(entries.end(), PathOf(*one), one->entry);
+  for (const eFiled* one : sorted) {
+    if (spare.empty()) {
+      entries.insert_or_assign(entries.end(), PathOf(*one), one->entry);
+      continue;
+    }
+    decltype(entries)::node_type node = std::move(spare.back());
+    spare.pop_back();
+    tPath& path = node.key();
+    path = *one->folder;
+    if (!one->nameTaken) path.emplace_back(one->name);
+    node.mapped() = one->entry;
+    const auto at = entries.insert(entries.end(), std::move(node));
+    // A path filed already (node left over) takes the later description.
+    if (node) {
+      at->second = one->entry;
+      spare.push_back(std::move(node));
+    }
+  }
 }
 
 void eEntityTree::Clear() {
