@@ -345,8 +345,11 @@ void eFileBrowserBox::Populate(const std::string& ext) {
     }
   };
   if (const uint64_t bit = walk_ ? walk_->BitOf(below.str(), ext) : 0; bit != 0) {
+    eResourceName name;
     for (const eFillWalk::eEntry& entry : walk_->entries) {
-      if (entry.suffixes & bit) add(eResourceName::FromFileName(*entry.key), entry.storage);
+      if ((entry.suffixes & bit) == 0) continue;
+      eResourceName::FromFileName(*entry.key, name);
+      add(name, entry.storage);
     }
   } else {
     for (IO::Repository::eIterator it(below, extension.str()); it.IsValid(); it.Next()) {
