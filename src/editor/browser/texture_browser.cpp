@@ -281,9 +281,8 @@ std::string eTextureBrowserBox::MakeRelative(const std::string& name, const std:
     return {};
   }
   // The same base name with several image extensions is listed once.
-  const auto [listed, added] = listed_.emplace(stripped);
-  if (!added) return {};
-  return *listed;
+  if (!listed_.Insert(stripped)) return {};
+  return std::string(stripped);
 }
 
 void eTextureBrowserBox::Populate(const std::string& ext) {
@@ -409,7 +408,7 @@ void eTextureBrowserBox::OnNotify(eNotifyInfo& info) {
       return;
     case kCommandFill:
       // The tree was emptied for this fill.
-      listed_.clear();
+      listed_.Clear();
       eFileBrowserBox::OnNotify(info);
       return;
     case kCommandFilter:
