@@ -306,8 +306,10 @@ tRef<eResource> GetResource(const eResourceName& name) {
   return resource;
 }
 
+const eStorage* FindStorage(const eResourceName& name) { return Find(eKey(name).str()); }
+
 std::optional<std::string> FindDiskPath(const eResourceName& name) {
-  const auto* file = dynamic_cast<const eFileStorage*>(Find(eKey(name).str()));
+  const auto* file = dynamic_cast<const eFileStorage*>(FindStorage(name));
   if (!file) return std::nullopt;
   return file->GetPath();
 }

@@ -81,6 +81,8 @@ std::unique_ptr<eStream> Open(const eResourceName& name, uint16_t mode);
 // one new reference for the caller.
 tRef<eResource> GetResource(const eResourceName& name);
 
+// The name's entry, or null.
+const eStorage* FindStorage(const eResourceName& name);
 // The disk path of the name's entry when it is a disk file.
 std::optional<std::string> FindDiskPath(const eResourceName& name);
 // FindDiskPath, else the name's own disk path.

@@ -268,14 +268,22 @@ void eResourceName::GetRepositoryKey(std::string& key) const {
 }
 
 eResourceName eResourceName::FromFileName(std::string_view path) {
+  eResourceName name;
+  FromFileName(path, name);
+  return name;
+}
+
+void eResourceName::FromFileName(std::string_view path, eResourceName& name) {
   // Only the folder "resource/" itself is game data; "resources/x" is not.
   constexpr std::string_view root = "resource";
+  std::string& text = name.text_;
   if (path.starts_with(root) && (path.size() == root.size() || path[root.size()] == '/')) {
-    std::string name(path.substr(root.size()));
-    if (name.empty()) name = "/";
-    return eResourceName(std::move(name));
+    text.assign(path.substr(root.size()));
+    if (text.empty()) text = "/";
+  } else {
+    text.assign(kWorkingPrefix).append(path);
   }
-  return eResourceName(std::string(kWorkingPrefix) + std::string(path));
+  name.Normalize();
 }
 
 bool eResourceName::MatchMaskOf(std::string_view name, std::string_view mask) {

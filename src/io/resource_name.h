@@ -81,6 +81,8 @@ class eResourceName {
   // The name of a disk path relative to the working folder: "resource/a.set"
   // becomes "/a.set", anything else "//" + path.
   static eResourceName FromFileName(std::string_view path);
+  // The same into `name`, whose storage is reused (a walk over many keys).
+  static void FromFileName(std::string_view path, eResourceName& name);
 
   // Glob match with '*' for any run of bytes (without backtracking: the first
   // occurrence of each literal run is taken).

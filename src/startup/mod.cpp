@@ -314,8 +314,8 @@ int ClassifyStorage(const IO::eStorage* storage, const eResourceName& name) {
 }
 
 int ClassifyPath(const eResourceName& name) {
-  if (const std::optional<std::string> path = IO::Repository::FindDiskPath(name)) return ClassifyDiskPath(*path);
-  return ClassifyDiskPath(name.ToFileName());
+  // The entry's disk path is read where it lies, not copied out.
+  return ClassifyStorage(IO::Repository::FindStorage(name), name);
 }
 
 eRGBAColor GetClassColour(int origin) {

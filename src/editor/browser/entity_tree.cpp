@@ -1,5 +1,6 @@
 #include "editor/browser/entity_tree.h"
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <string_view>
@@ -15,7 +16,6 @@ namespace SceneEditor {
 
 namespace {
 
-const char kEntityRoot[] = "/entity/";
 const char kConstructionRoot[] = "/entity/construction/";
 
 bool DescBeginsWithNoCase(const std::string& text, const std::string& start) {
@@ -23,7 +23,8 @@ bool DescBeginsWithNoCase(const std::string& text, const std::string& start) {
   for (size_t i = 0; i < start.size(); ++i) {
     const auto a = static_cast<unsigned char>(text[i]);
     const auto b = static_cast<unsigned char>(start[i]);
-    if (std::tolower(a) != std::tolower(b)) return false;
+    // Equal bytes fold alike: only differing ones are looked up.
+    if (a != b && std::tolower(a) != std::tolower(b)) return false;
   }
   return true;
 }
@@ -77,6 +78,67 @@ void RemoveItems(eEntityTree::tPath& path, const eEntityTree::tPath& items) {
   path.erase(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(removed));
 }
 
+// The root's single item, which the entries' paths leave out.
+const char kEntityItem[] = "entity";
+
+// The base name without folder and extension, as a view into the path.
+std::string_view DescNameView(const std::string& file) {
+  std::string_view name(file);
+  if (const size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  if (const size_t dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(0, dot);
+  return name;
+}
+
+// A folder's counter while the catalogue is built, with the folder above
+// it and the items its descriptions show under.
+struct eFolderCount {
+  eEntityTree::eCounter counter;
+  eFolderCount* above = nullptr;
+  eEntityTree::tPath shown;
+  size_t rank = 0;  // in the order of the shown items, from 1
+  // Whether any item is shown in front of the name (before the root's item
+  // is taken).
+  bool rooted = false;
+};
+
+using tFolderCounts = std::unordered_map<std::string, eFolderCount, eKeyHash, std::equal_to<>>;
+
+// The count of a folder (its items joined by '/'), made with those of the
+// folders above it when first asked for.
+eFolderCount& CountOf(tFolderCounts& counts, std::string_view joined) {
+  if (const auto found = counts.find(joined); found != counts.end()) return found->second;
+  eFolderCount& count = counts.emplace(std::string(joined), eFolderCount()).first->second;
+  if (const size_t slash = joined.rfind('/'); slash != std::string_view::npos) {
+    count.above = &CountOf(counts, joined.substr(0, slash));
+  }
+  return count;
+}
+
+const eEntityTree::tPath& NoItems() {
+  static const eEntityTree::tPath none;
+  return none;
+}
+
+// A description on its way into the entries: its path is the folder's
+// shown items, then its name unless that was taken as the root's item.
+struct eFiled {
+  size_t order = 0;  // in the table
+  const eEntityTree::tPath* folder = nullptr;
+  std::string_view name;
+  bool nameTaken = false;
+  eEntityTree::eEntry entry;
+};
+
+size_t ItemCount(const eFiled& filed) { return filed.folder->size() + (filed.nameTaken ? 0 : 1); }
+
+eEntityTree::tPath PathOf(const eFiled& filed) {
+  eEntityTree::tPath path;
+  path.reserve(ItemCount(filed));
+  path = *filed.folder;
+  if (!filed.nameTaken) path.emplace_back(filed.name);
+  return path;
+}
+
 const Core::tBinding g_buildCatalogue(Startup::Editor().buildCatalogue, &BuildEntityTree);
 const Core::tBinding g_clearCatalogue(Startup::Editor().clearCatalogue, &ClearEntityTree);
 
@@ -107,51 +169,113 @@ eEntityTree::tPath eEntityTree::DisplayPath(const std::string& file) const {
 }
 
 void eEntityTree::Build() {
+  // The last build's entries are taken apart and their nodes (with the
+  // room of their paths) filled again, rather than freed and made anew.
+  std::vector<decltype(entries)::node_type> spare;
+  spare.reserve(entries.size());
+  while (!entries.empty()) spare.push_back(entries.extract(entries.begin()));
   Clear();
   const auto& table = Entity::Raw::eDescs::Table();
-  // Counted under the folder's items joined by '/', one hash look-up per
-  // folder level: a map keyed by item vectors would split, copy and compare
-  // whole paths for every level of every description. The counters stay
-  // where they are made, so each description keeps a pointer to its own.
-  std::unordered_map<std::string, eCounter, eKeyHash, std::equal_to<>> counters;
-  std::vector<const eCounter*> own;
+  // Each folder is counted under its items joined by '/' and knows the
+  // folder above it, so a description costs one hash look-up however deep
+  // it lies; the folders above are looked up once, when a folder is first
+  // seen. The nodes of the hash map stay where they are made.
+  tFolderCounts counts;
+  std::vector<eFolderCount*> own;
   own.reserve(table.size());
   std::string key;
   for (const auto& [name, desc] : table) {
     const bool construction = DescBeginsWithNoCase(desc.file, kConstructionRoot);
     JoinItems(DescFolderView(desc.file), key);
-    const eCounter* mine = nullptr;
-    // The folder itself, then each folder above it.
-    for (size_t end = key.size(); end > 0;) {
-      const std::string_view folder(key.data(), end);
-      auto found = counters.find(folder);
-      if (found == counters.end()) found = counters.emplace(std::string(folder), eCounter()).first;
-      eCounter& counter = found->second;
-      ++counter.total;
-      counter.construction = construction;
-      if (!mine) {
-        ++counter.direct;
-        mine = &counter;
-      }
-      const size_t slash = key.rfind('/', end - 1);
-      end = slash == std::string::npos ? 0 : slash;
+    eFolderCount* mine = key.empty() ? nullptr : &CountOf(counts, key);
+    if (mine) ++mine->counter.direct;
+    for (eFolderCount* folder = mine; folder; folder = folder->above) {
+      ++folder->counter.total;
+      folder->counter.construction = construction;
     }
     own.push_back(mine);
   }
-  for (const auto& [folder, counter] : counters) folders.emplace(Split(folder), counter);
-  const tPath root = Split(kEntityRoot);
+  // Every description of a folder shows under the same items: worked out
+  // once per folder, as DisplayPath does, with the root's item then taken
+  // from the front.
+  for (auto& [joined, count] : counts) {
+    tPath path = Split(joined);
+    folders.emplace(path, count.counter);
+    if (count.counter.total == 1 || (count.counter.construction && count.counter.direct == 1)) path.pop_back();
+    count.rooted = !path.empty();
+    if (count.rooted && path.front() == kEntityItem) path.erase(path.begin());
+    count.shown = std::move(path);
+  }
+  // Each description with its folder's shown items, its name and entry.
+  std::vector<eFiled> filed;
+  filed.reserve(table.size());
   size_t at = 0;
   for (const auto& [name, desc] : table) {
-    const eCounter* counter = own[at++];
-    tPath path = Split(DescFolderView(desc.file));
-    // As DisplayPath shows it, without its look-up by item vector.
-    if (counter && (counter->total == 1 || (counter->construction && counter->direct == 1))) path.pop_back();
-    path.push_back(DescNameOf(desc.file));
-    RemoveItems(path, root);
-    eEntry entry;
-    if (counter) entry.folder = *counter;
-    entry.modClass = Mod::ClassifyPath(eResourceName(desc.file));
-    entries.insert_or_assign(std::move(path), entry);
+    const eFolderCount* count = own[at];
+    eFiled one;
+    one.order = at++;
+    one.folder = count ? &count->shown : &NoItems();
+    one.name = DescNameView(desc.file);
+    // With no folder item in front, the name itself is the first item,
+    // and goes when it is the root's.
+    one.nameTaken = !(count && count->rooted) && one.name == kEntityItem;
+    if (count) one.entry.folder = count->counter;
+    one.entry.modClass = Mod::ClassifyPath(eResourceName(desc.file));
+    filed.push_back(one);
+  }
+  // Filed folder by folder in the order of the folders' shown items, each
+  // folder's descriptions by name (in table order, which is name order
+  // unless case or extensions differ): then nearly every entry goes at the
+  // map's end, with one comparison. Any that does not (a folder shown as
+  // the beginning of another's path mixes with it) is filed by a search, as
+  // is a path filed twice, where the later description in the table wins.
+  std::vector<eFolderCount*> byItems;
+  byItems.reserve(counts.size());
+  for (auto& [joined, count] : counts) byItems.push_back(&count);
+  std::sort(byItems.begin(), byItems.end(),
+            [](const eFolderCount* a, const eFolderCount* b) { return a->shown < b->shown; });
+  // Folders shown as the same items share a rank, so that a path filed
+  // twice is filed in table order; rank 0 holds the descriptions of no
+  // folder and of folders shown as none.
+  std::vector<size_t> starts(byItems.size() + 2, 0);
+  for (size_t i = 0, rank = 0; i < byItems.size(); ++i) {
+    if (i == 0 ? !byItems[i]->shown.empty() : byItems[i]->shown != byItems[i - 1]->shown) ++rank;
+    byItems[i]->rank = rank;
+  }
+  for (const eFolderCount* count : own) ++starts[(count ? count->rank : 0) + 1];
+  for (size_t rank = 1; rank < starts.size(); ++rank) starts[rank] += starts[rank - 1];
+  std::vector<size_t> next(starts.begin(), starts.end() - 1);
+  std::vector<const eFiled*> sorted(filed.size());
+  for (size_t i = 0; i < filed.size(); ++i) sorted[next[own[i] ? own[i]->rank : 0]++] = &filed[i];
+  // In a folder the paths differ after the folder's items: a name taken
+  // (no item) first, then the names.
+  const auto before = [](const eFiled* a, const eFiled* b) {
+    if (a->nameTaken != b->nameTaken) return a->nameTaken;
+    const int order = a->nameTaken ? 0 : a->name.compare(b->name);
+    return order != 0 ? order < 0 : a->order < b->order;
+  };
+  for (size_t rank = 0; rank + 1 < starts.size(); ++rank) {
+    const auto first = sorted.begin() + static_cast<std::ptrdiff_t>(starts[rank]);
+    const auto last = sorted.begin() + static_cast<std::ptrdiff_t>(starts[rank + 1]);
+    if (!std::is_sorted(first, last, before)) std::sort(first, last, before);
+  }
+  for (const eFiled* one : sorted) {
+    if (spare.empty()) {
+      entries.insert_or_assign(entries.end(), PathOf(*one), one->entry);
+      continue;
+    }
+    decltype(entries)::node_type node = std::move(spare.back());
+    spare.pop_back();
+    tPath& path = node.key();
+    path = *one->folder;
+    if (!one->nameTaken) path.emplace_back(one->name);
+    node.mapped() = one->entry;
+    const auto at = entries.insert(entries.end(), std::move(node));
+    // A path filed already (node left over) takes the later description.
+    if (node) {
+      at->second = one->entry;
+      spare.push_back(std::move(node));
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include "gui/widgets/static_text.h"
 #include "gui/widgets/tree_view.h"
 #include "io/file_system.h"
+#include "io/repository.h"
 #include "io/repository_iterator.h"
 #include "startup/mod.h"
 
@@ -50,6 +51,33 @@ bool BeginsWith(const std::string& text, const std::string& start) {
   return text.size() >= start.size() && text.compare(0, start.size(), start) == 0;
 }
 
+// TreePath into a path that keeps its room from one file to the next.
+void FillTreePath(std::string_view relative, DDA::ePath& path) {
+  path.Reset();
+  size_t start = 0;
+  while (start < relative.size()) {
+    size_t end = relative.find('/', start);
+    if (end == std::string_view::npos) end = relative.size();
+    if (end > start) path.Push(relative.substr(start, end - start));
+    start = end + 1;
+  }
+  path.SetGroup(relative.empty() || relative.back() == '/');
+}
+
+// Whether the text, normalised as a resource name, begins with the start
+// (a normalised name), without making the normalised copy.
+bool BeginsNormalised(std::string_view text, std::string_view start) {
+  if (text.size() < start.size()) return false;
+  // A normalised byte is its own normal form: equal bytes need no mapping.
+  if (text.compare(0, start.size(), start) == 0) return true;
+  for (size_t i = 0; i < start.size(); ++i) {
+    char c = text[i];
+    eResourceName::NormalizeBytes(&c, 1);
+    if (c != start[i]) return false;
+  }
+  return true;
+}
+
 // Registered in the file that defines the boxes: the creator names the box
 // by its registered name.
 template <class T>
@@ -63,6 +91,67 @@ const GUI::eDialogRegistrar g_mapBrowser("map_browser", [] { return MakeBox<eMap
 
 }  // namespace
 
+// A fill lists several extensions in one folder: rather than a walk of the
+// whole folder per extension, one walk sorts its entries into one list per
+// extension, each in key order, as that extension's own walk would meet
+// them. The fill changes no repository entry, so the lists stay good for
+// it.
+struct eFileBrowserBox::eFillWalk {
+  // One bit per extension of the fill: at most this many take the walk.
+  static constexpr size_t kMostSuffixes = 64;
+  struct eEntry {
+    const std::string* key;
+    const IO::eStorage* storage;
+    uint64_t suffixes;  // bit i: the key ends with suffix i
+  };
+  std::string below;                  // the folder walked
+  std::vector<std::string> suffixes;  // as the iterator takes them
+  std::vector<eEntry> entries;        // in key order, each matching some suffix
+
+  eFillWalk(const eResourceName& folder, const std::vector<std::string>& exts) : below(folder.str()) {
+    for (const std::string& ext : exts) suffixes.push_back(SuffixOf(ext));
+    // The keys below the folder, as an iterator walks them: the keys that
+    // begin with the prefix lie between it and the first key above them
+    // all. No name is made for a key until a listing asks for it.
+    const std::string prefix = folder.GetRepositoryKey();
+    const IO::Repository::eTable& table = IO::Repository::GetTable();
+    const auto first = table.lower_bound(prefix);
+    auto last = table.end();
+    std::string above = prefix;
+    while (!above.empty() && static_cast<unsigned char>(above.back()) == 0xFF) above.pop_back();
+    if (!above.empty()) {
+      above.back() = static_cast<char>(above.back() + 1);
+      last = table.lower_bound(above);
+    }
+    entries.reserve(static_cast<size_t>(std::distance(first, last)));
+    for (auto entry = first; entry != last; ++entry) {
+      const std::string& key = entry->first;
+      uint64_t matched = 0;
+      for (size_t i = 0; i < suffixes.size(); ++i) {
+        // Most suffixes differ from the key in the last byte already.
+        const std::string& suffix = suffixes[i];
+        if (suffix.empty() || (key.size() > suffix.size() && key.back() == suffix.back() && key.ends_with(suffix))) {
+          matched |= uint64_t{1} << i;
+        }
+      }
+      if (matched != 0) entries.push_back({&key, entry->second.get(), matched});
+    }
+  }
+
+  // The suffix an iterator matches for an extension that Populate is given.
+  static std::string SuffixOf(const std::string& ext) { return eResourceName(eResourceName(ext).str()).str(); }
+
+  // The bit of the extension's suffix for a walk of the folder, or 0.
+  uint64_t BitOf(const std::string& folder, const std::string& ext) const {
+    if (folder != below) return 0;
+    const std::string suffix = SuffixOf(ext);
+    for (size_t i = 0; i < suffixes.size(); ++i) {
+      if (suffixes[i] == suffix) return uint64_t{1} << i;
+    }
+    return 0;
+  }
+};
+
 eFileBrowserBox::eFileBrowserBox() : eDialogBox(true) {}
 eFileBrowserBox::~eFileBrowserBox() = default;
 
@@ -73,14 +162,7 @@ const eResourceName& eFileBrowserBox::GetSubstPrefix() const {
 
 DDA::ePath eFileBrowserBox::TreePath(const std::string& relative) {
   DDA::ePath path;
-  size_t start = 0;
-  while (start < relative.size()) {
-    size_t end = relative.find('/', start);
-    if (end == std::string::npos) end = relative.size();
-    if (end > start) path.Push(std::string_view(relative).substr(start, end - start));
-    start = end + 1;
-  }
-  path.SetGroup(relative.empty() || relative.back() == '/');
+  FillTreePath(relative, path);
   return path;
 }
 
@@ -223,10 +305,20 @@ void eFileBrowserBox::DDA_Handle() {
 }
 
 std::string eFileBrowserBox::MakeRelative(const std::string& name, const std::string& folder) {
-  eResourceName relative(name);
-  relative.TrimRoot(GetRoot().str());
-  if (!BeginsWith(relative.str(), folder)) return {};
-  return relative.str();
+  const std::string& root = GetRoot().str();
+  if (!BeginsNormalised(name, root)) {
+    // Left alone, with TrimRoot's warning.
+    eResourceName relative(name);
+    relative.TrimRoot(root);
+    if (!BeginsWith(relative.str(), folder)) return {};
+    return relative.str();
+  }
+  // Normalising works byte by byte: the rest after the root is normalised
+  // alone, and the whole name is never copied.
+  std::string relative = name.substr(root.size());
+  eResourceName::NormalizeBytes(relative.data(), relative.size());
+  if (!BeginsWith(relative, folder)) return {};
+  return relative;
 }
 
 void eFileBrowserBox::ApplyExtension(std::string& name) { SceneEditor::ApplyExtension(name, exts); }
@@ -238,17 +330,30 @@ void eFileBrowserBox::Populate(const std::string& ext) {
   // Only names below the folder shown can be relative to it: the walk
   // starts there rather than at the root.
   const eResourceName below(GetRoot().str() + folder);
-  for (IO::Repository::eIterator it(below, extension.str()); it.IsValid(); it.Next()) {
-    const std::string relative = MakeRelative(it.GetName().str(), folder);
-    if (relative.empty()) continue;
-    const DDA::ePath path = TreePath(relative);
+  DDA::ePath path;
+  const auto add = [&](const eResourceName& name, const IO::eStorage* storage) {
+    const std::string relative = MakeRelative(name.str(), folder);
+    if (relative.empty()) return;
+    FillTreePath(relative, path);
     eTreeViewItem* row = tree->AddPath(path);
-    if (!row || row->IsFolderLike() || row->path.Size() != path.Size()) continue;
+    if (!row || row->IsFolderLike() || row->path.Size() != path.Size()) return;
     // Files that a mod brings show in the mod's colour.
-    if (const int origin = Mod::ClassifyStorage(it.GetStorage(), it.GetName()); origin != 0) {
+    if (const int origin = Mod::ClassifyStorage(storage, name); origin != 0) {
       // The tree labels browse rows once, as they stand; the mark goes
       // around that label.
       row->SetText(std::string("<c(") + Mod::GetClassColour(origin).ToString() + ")>" + row->GetCaption());
+    }
+  };
+  if (const uint64_t bit = walk_ ? walk_->BitOf(below.str(), ext) : 0; bit != 0) {
+    eResourceName name;
+    for (const eFillWalk::eEntry& entry : walk_->entries) {
+      if ((entry.suffixes & bit) == 0) continue;
+      eResourceName::FromFileName(*entry.key, name);
+      add(name, entry.storage);
+    }
+  } else {
+    for (IO::Repository::eIterator it(below, extension.str()); it.IsValid(); it.Next()) {
+      add(it.GetName(), it.GetStorage());
     }
   }
   if (fileMustExist) return;
@@ -335,9 +440,20 @@ void eFileBrowserBox::OnNotify(eNotifyInfo& info) {
       const std::vector<std::string> list = SplitExtensions(exts);
       if (list.empty()) {
         Populate("");
-      } else {
-        for (const std::string& ext : list) Populate(ext);
+        return;
       }
+      // In viewer mode every walk mounts its folder first: each keeps its
+      // own walk.
+      if (list.size() > 1 && list.size() <= eFillWalk::kMostSuffixes && !IO::Repository::IsViewerMode()) {
+        walk_ = std::make_unique<eFillWalk>(eResourceName(GetRoot().str() + ShownFolder()), list);
+      }
+      // The lists point into the table: they go with the fill, however it
+      // ends.
+      struct eDropWalk {
+        std::unique_ptr<eFillWalk>& walk;
+        ~eDropWalk() { walk.reset(); }
+      } const drop{walk_};
+      for (const std::string& ext : list) Populate(ext);
       return;
     }
     case kCommandNameTyped: {

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "dda/path.h"
@@ -99,6 +100,12 @@ class eFileBrowserBox : public eDialogBox {
   std::string exts;
   eResourceName rootFolder = "/";
   eResourceName value;
+
+ private:
+  struct eFillWalk;
+  // The folder's entries sorted by extension, walked once for the fill
+  // under way; null outside a fill.
+  std::unique_ptr<eFillWalk> walk_;
 };
 
 // The folder picker: every folder that holds a matching file is one item,

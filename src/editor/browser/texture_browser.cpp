@@ -57,6 +57,26 @@ std::string ExtensionOf(const std::string& name) {
   return eResourceName::GetPartOf(name, eResourceName::PartExtension);
 }
 
+// GetPartOf's cuts as views: the last component up to its first '.', and
+// the whole path without the extension of the last component.
+std::string_view BaseView(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  const std::string_view last = path.substr(slash == std::string_view::npos ? 0 : slash + 1);
+  return last.substr(0, last.find('.'));
+}
+
+std::string_view NoExtensionView(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  const size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+  const size_t lastDot = path.substr(nameStart).rfind('.');
+  return lastDot == std::string_view::npos ? path : path.substr(0, nameStart + lastDot);
+}
+
+bool HasExtension(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return path.substr(slash == std::string_view::npos ? 0 : slash + 1).find('.') != std::string_view::npos;
+}
+
 // Presets chosen by key without the leading '/' of the alias table.
 std::string PresetKeyOf(const std::string& alias) { return alias.starts_with('/') ? alias.substr(1) : alias; }
 
@@ -247,24 +267,22 @@ void eTextureBrowserBox::DetectType() {
 std::string eTextureBrowserBox::MakeRelative(const std::string& name, const std::string& folder) {
   const std::string relative = eFileBrowserBox::MakeRelative(name, folder);
   if (relative.empty()) return {};
-  if (!filterMask.empty() &&
-      !eResourceName::MatchMaskOf(eResourceName::GetPartOf(relative, eResourceName::PartBase), filterMask)) {
-    return {};
-  }
+  if (!filterMask.empty() && !eResourceName::MatchMaskOf(BaseView(relative), filterMask)) return {};
   if (GetType() == kMaterials) return relative;
-  const std::string stripped = eResourceName::GetPartOf(relative, eResourceName::PartNoExtension);
+  const std::string_view stripped = NoExtensionView(relative);
   if (fromScene) {
     // The scene's names are whole resource names without their '/': the
     // listed name is taken below the root to compare.
-    std::string whole = GetRoot().str() + stripped;
+    std::string whole = GetRoot().str();
+    whole += stripped;
     if (whole.starts_with('/')) whole.erase(0, 1);
     if (!sceneTextures.contains(whole)) return {};
-  } else if (!ExtensionOf(stripped).empty()) {
+  } else if (HasExtension(stripped)) {
     return {};
   }
   // The same base name with several image extensions is listed once.
-  if (!listed_.insert(stripped).second) return {};
-  return stripped;
+  if (!listed_.Insert(stripped)) return {};
+  return std::string(stripped);
 }
 
 void eTextureBrowserBox::Populate(const std::string& ext) {
@@ -390,7 +408,7 @@ void eTextureBrowserBox::OnNotify(eNotifyInfo& info) {
       return;
     case kCommandFill:
       // The tree was emptied for this fill.
-      listed_.clear();
+      listed_.Clear();
       eFileBrowserBox::OnNotify(info);
       return;
     case kCommandFilter:

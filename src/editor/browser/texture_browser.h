@@ -22,9 +22,9 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_set>
 
 #include "editor/browser/file_browser_box.h"
+#include "editor/browser/name_set.h"
 #include "gui/dda/server_box.h"
 
 class eCombobox;
@@ -81,7 +81,7 @@ class eTextureBrowserBox : public eFileBrowserBox {
  private:
   // The names listed by the fill under way: a base name with several image
   // files is listed once, without a search of the rows per file.
-  std::unordered_set<std::string> listed_;
+  eNameSet listed_;
 };
 
 }  // namespace SceneEditor

@@ -166,6 +166,27 @@ bool SameCounter(const eEntityTree::eCounter& a, const eEntityTree::eCounter& b)
   return a.total == b.total && a.direct == b.direct && a.construction == b.construction;
 }
 
+// The built catalogue against the reference on the descriptions registered.
+void ExpectBuiltAsTheReference(int round) {
+  SceneEditor::BuildEntityTree();
+  eEntityTree expected;
+  ReferenceBuild(expected);
+  const eEntityTree& built = SceneEditor::EntityTree();
+  ASSERT_EQ(built.folders.size(), expected.folders.size()) << "round " << round;
+  for (const auto& [path, counter] : expected.folders) {
+    ASSERT_EQ(built.folders.count(path), 1u) << "round " << round;
+    EXPECT_TRUE(SameCounter(built.folders.at(path), counter)) << "round " << round;
+  }
+  ASSERT_EQ(built.entries.size(), expected.entries.size()) << "round " << round;
+  auto at = built.entries.begin();
+  for (const auto& [path, entry] : expected.entries) {
+    EXPECT_EQ(at->first, path) << "round " << round;
+    EXPECT_TRUE(SameCounter(at->second.folder, entry.folder)) << "round " << round;
+    EXPECT_EQ(at->second.modClass, entry.modClass) << "round " << round;
+    ++at;
+  }
+}
+
 TEST_F(EntityCatalogue, TheBuildFilesRandomTreesAsTheItemByItemWayDoes) {
   // Awkward names on purpose: files at the top, a folder named
   // like the root, construction in another case, dots in folder names,
@@ -183,23 +204,45 @@ TEST_F(EntityCatalogue, TheBuildFilesRandomTreesAsTheItemByItemWayDoes) {
       if (random() % 6 != 0) file += ".def";
       Entity::Raw::AddDesc(file);
     }
-    SceneEditor::BuildEntityTree();
-    eEntityTree expected;
-    ReferenceBuild(expected);
-    const eEntityTree& built = SceneEditor::EntityTree();
-    ASSERT_EQ(built.folders.size(), expected.folders.size()) << "round " << round;
-    for (const auto& [path, counter] : expected.folders) {
-      ASSERT_EQ(built.folders.count(path), 1u) << "round " << round;
-      EXPECT_TRUE(SameCounter(built.folders.at(path), counter)) << "round " << round;
+    ExpectBuiltAsTheReference(round);
+  }
+}
+
+TEST_F(EntityCatalogue, NamesThatSortCloseToTheSeparatorAreFiledAsTheItemByItemWayDoes) {
+  // Items that begin with one another, bytes below and around '/' and the
+  // high ones, the same display path from two folders, names that are the
+  // root's item, and names with nothing before the extension. (A resource
+  // name holds no NUL byte.)
+  const std::string items[] = {"a", "ab", "a-b", "a.b", "a0", "a\x01", "a\x01b", "a\x02", "\xff", "A", "entity"};
+  const std::string names[] = {"", "a", "ab", "a-", "entity", "\x01", "\x01\x02", "z", "\xe9"};
+  std::mt19937 random(91);
+  for (int round = 0; round < 80; ++round) {
+    Entity::Raw::eDescs::Clear(true);
+    const int files = 1 + static_cast<int>(random() % 60);
+    for (int i = 0; i < files; ++i) {
+      std::string file = random() % 10 == 0 ? "/" : "/entity/";
+      const int depth = static_cast<int>(random() % 4);
+      for (int d = 0; d < depth; ++d) file += items[random() % std::size(items)] + "/";
+      // The table keys descriptions by name: the number keeps them apart,
+      // and only the first may have none.
+      if (i > 0 || random() % 2 != 0) file += names[random() % std::size(names)] + std::to_string(i);
+      file += random() % 4 == 0 ? ".x.def" : ".def";
+      Entity::Raw::AddDesc(file);
     }
-    ASSERT_EQ(built.entries.size(), expected.entries.size()) << "round " << round;
-    auto at = built.entries.begin();
-    for (const auto& [path, entry] : expected.entries) {
-      EXPECT_EQ(at->first, path) << "round " << round;
-      EXPECT_TRUE(SameCounter(at->second.folder, entry.folder)) << "round " << round;
-      EXPECT_EQ(at->second.modClass, entry.modClass) << "round " << round;
-      ++at;
+    // The same file under another name, or in a folder of its own that is
+    // shown as the folder it was in: one path filed twice, the later name
+    // in the table winning.
+    std::vector<std::string> registered;
+    for (const auto& [name, desc] : Entity::Raw::eDescs::Table()) registered.push_back(desc.file);
+    for (size_t i = 0; i < registered.size(); i += 1 + random() % 4) {
+      std::string copy = registered[i];
+      if (const size_t slash = copy.rfind('/'); random() % 2 == 0 && slash != std::string::npos) {
+        copy.insert(slash, "/own" + std::to_string(i));
+      }
+      const std::string key = (random() % 2 == 0 ? "!" : "~") + std::to_string(i);
+      Entity::Raw::eDescs::Table().emplace(key, Entity::Raw::eDesc{copy, nullptr});
     }
+    ExpectBuiltAsTheReference(round);
   }
 }
 

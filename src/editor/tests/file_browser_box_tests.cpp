@@ -5,6 +5,8 @@
 // document editor saving under a name typed into the real picker.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -183,6 +185,55 @@ TEST_F(FileBrowser, FilesAModBringsShowInTheModsColour) {
   box->tree->SelectPath(eFileBrowserBox::TreePath("m.a"), false);
   EXPECT_EQ(box->nameLine->GetCaption(), "m.a") << "the name without the mark";
   EXPECT_EQ(Read(*box, "value"), "/pics/m.a");
+}
+
+// The rows (names with their labels) of the folder shown.
+std::vector<std::string> Labelled(const eFileBrowserBox& box) {
+  std::vector<std::string> rows;
+  for (eListboxItem* item : box.tree->GetItems()) {
+    rows.push_back(eFileBrowserBox::NameOf(static_cast<eTreeViewItem*>(item)->path) + " " + item->GetCaption());
+  }
+  return rows;
+}
+
+TEST_F(FileBrowser, ARebuildListsAsOneWalkPerExtensionWould) {
+  // Extensions in other cases, repeated, one the end of another, one
+  // without a dot; files with several dots, in sub-folders, from mods.
+  const char* const stems[] = {"a", "b", "B", "c.d", "s/e", "s/t/f", "g.a"};
+  const char* const endings[] = {".a", ".b", "b.a", ".A", ".tga", "", ".a.b", ".ba"};
+  const char* const lists[] = {".a .b", ".b .a .a", ".tga .a b.a", ".A .B", "a .a", ".a.b .b .ba"};
+  const char* const origins[] = {"", "mods/new/", "mods/old_one/"};
+  std::mt19937 random(93);
+  for (int round = 0; round < 25; ++round) {
+    IO::Repository::Remove(eResourceName("/walk/"));
+    for (int i = static_cast<int>(random() % 40); i >= 0; --i) {
+      const std::string name = std::string("walk/") + stems[random() % std::size(stems)] +
+                               (random() % 2 == 0 ? std::to_string(i) : "") + endings[random() % std::size(endings)];
+      const std::string origin = origins[random() % std::size(origins)];
+      if (origin.empty()) {
+        IoTests::PutMemoryFile("resource/" + name, "x");
+      } else {
+        IO::Repository::RegisterFile(origin + "resource/" + name, "resource/" + name, 1);
+      }
+    }
+    for (const char* picker : {"file_browser", "map_browser"}) {
+      for (const char* exts : lists) {
+        eFileBrowserBox* box = Open(picker, "/walk/", exts, true);
+        ASSERT_NE(box, nullptr);
+        const std::vector<std::string> listed = Labelled(*box);
+        // The same fill with a walk per extension: Populate outside a
+        // rebuild walks for itself.
+        box->tree->Clear();
+        box->tree->options |= eListbox::kKeepValues;
+        std::istringstream words(exts);
+        for (std::string ext; words >> ext;) box->Populate(ext);
+        box->tree->options &= static_cast<uint16_t>(~eListbox::kKeepValues);
+        box->tree->UpdateLayout();
+        EXPECT_EQ(listed, Labelled(*box)) << picker << " " << exts << " round " << round;
+        box->EndDialog(eDialogBox::kCancel);
+      }
+    }
+  }
 }
 
 TEST_F(FileBrowser, SeveralWritesRebuildOnceAndUseSubstAloneNever) {

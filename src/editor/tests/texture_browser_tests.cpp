@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -238,6 +240,55 @@ TEST_F(TextureBrowser, TheWindowKeepsItsSizeForTheNextOpening) {
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->GetSize(), (tPoint2<int>{448, 400}));
   EXPECT_EQ(box->preview->GetSize().x, previewWidth);
+}
+
+// The listed name of a repository name as the picker made it from the whole
+// name normalised, the root trimmed, and the parts cut by GetPartOf.
+std::string ReferenceListedName(const std::string& name, const std::string& folder, const eTextureBrowserBox& box,
+                                std::set<std::string>& listed) {
+  eResourceName trimmed(name);
+  trimmed.TrimRoot(box.GetRoot().str());
+  const std::string relative = trimmed.str();
+  if (!relative.starts_with(folder) || relative.empty()) return {};
+  if (!box.filterMask.empty() &&
+      !eResourceName::MatchMaskOf(eResourceName::GetPartOf(relative, eResourceName::PartBase), box.filterMask)) {
+    return {};
+  }
+  const std::string stripped = eResourceName::GetPartOf(relative, eResourceName::PartNoExtension);
+  if (box.fromScene) {
+    std::string whole = box.GetRoot().str() + stripped;
+    if (whole.starts_with('/')) whole.erase(0, 1);
+    if (!box.sceneTextures.contains(whole)) return {};
+  } else if (!eResourceName::GetPartOf(stripped, eResourceName::PartExtension).empty()) {
+    return {};
+  }
+  if (!listed.insert(stripped).second) return {};
+  return stripped;
+}
+
+TEST_F(TextureBrowser, ListedNamesAreCutAsFromTheWholeNormalisedName) {
+  eTextureBrowserBox* box = Open("/tex/", "", kBitmapExtensions);
+  ASSERT_NE(box, nullptr);
+  // Names in and out of the root, in other cases and with '\\', dots in
+  // folders, no extension or several; none that the fill listed already.
+  const char* const pieces[] = {"/",    "/tex/", "/TEX/", "\\tex\\", "/te", "/texx/", "a",  "A",
+                                "b.c/", "B.C/", "d.tga", "D.TGA",   ".e",  "f.",     "\\", "x.y.z"};
+  const char* const roots[] = {"/tex/", "/", "/tex/b.c/"};
+  const char* const folders[] = {"", "a/", "b.c/", "/"};
+  const char* const filters[] = {"", "a*", "*c*", "d*", "*"};
+  std::set<std::string> listed;
+  std::mt19937 random(92);
+  for (int i = 0; i < 3000; ++i) {
+    std::string name;
+    for (int n = 1 + static_cast<int>(random() % 4); n > 0; --n) name += pieces[random() % std::size(pieces)];
+    const std::string folder = folders[random() % std::size(folders)];
+    box->rootFolder = roots[random() % std::size(roots)];
+    box->filterMask = filters[random() % std::size(filters)];
+    box->fromScene = random() % 4 == 0;
+    box->sceneTextures = {"tex/a", "a", "tex/d", "tex/b.c/d"};
+    const std::string expected = ReferenceListedName(name, folder, *box, listed);
+    EXPECT_EQ(box->MakeRelative(name, folder), expected) << name << " in " << folder;
+  }
 }
 
 }  // namespace TextureBrowserTests

@@ -73,15 +73,22 @@ TEST(ResourceName, MapsToDiskPathsAndBack) {
       {"//log/x.txt", "log/x.txt", "//log/x.txt"},        {"//", "", "//"},
       {"plain.set", "plain.set", "//plain.set"},
   };
+  // The form that fills a name again starts from a longer one each time.
+  eResourceName reused;
   for (const eCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(eResourceName(c.name).ToFileName(), c.file);
     EXPECT_EQ(eResourceName::FromFileName(c.file).str(), c.back);
+    reused = "/a/much/longer/name/than/any/of/the/cases.set";
+    eResourceName::FromFileName(c.file, reused);
+    EXPECT_EQ(reused.str(), c.back);
   }
   // Only the folder "resource/" is game data, not a name that merely begins
   // with the word.
   EXPECT_EQ(eResourceName::FromFileName("resources/a.set").str(), "//resources/a.set");
   EXPECT_EQ(eResourceName::FromFileName("resource").str(), "/");
+  eResourceName::FromFileName("resource/Set\\B.SET", reused);
+  EXPECT_EQ(reused.str(), "/set/b.set") << "normalised";
 }
 
 TEST(ResourceName, UserFolderNamesKeepTheFolderAsTheSystemSpellsIt) {

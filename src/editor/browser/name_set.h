@@ -1,0 +1,37 @@
+// A set of names that a listing fills, empties and fills again many times:
+// the names and the table that finds them keep their room between fills,
+// so that a fill of thousands of names allocates nothing once the set has
+// held as many (a node-based set frees and makes one node per name each
+// time). Open addressing with linear probing over indices into the names.
+//
+// Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace SceneEditor {
+
+class eNameSet {
+ public:
+  // Adds the name; false when it is in the set already.
+  bool Insert(std::string_view name);
+  // Empties the set, keeping its room.
+  void Clear();
+  [[nodiscard]] bool Contains(std::string_view name) const;
+  [[nodiscard]] size_t Size() const { return count_; }
+
+ private:
+  // The slot holding the name, or the empty slot where it would go.
+  size_t SlotOf(std::string_view name, size_t hash) const;
+  void Grow();
+
+  std::vector<std::string> names_;  // the first count_ are in the set
+  std::vector<uint32_t> slots_;     // 0 empty, else an index into names_ plus one
+  size_t count_ = 0;
+};
+
+}  // namespace SceneEditor
