@@ -24,6 +24,7 @@
 #include "gui/dialog_factory.h"
 #include "gui/draw_context.h"
 #include "gui/input_root.h"
+#include "gui/tests/widget_test_support.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/input_line.h"
 #include "gui/widgets/tree_view.h"
@@ -338,16 +339,6 @@ std::vector<std::string> Shown(const eEntityBrowser& browser) {
   return lines;
 }
 
-// The first line where two listings differ, for the failure's message.
-std::string FirstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-    const std::string left = i < a.size() ? a[i] : "(none)";
-    const std::string right = i < b.size() ? b[i] : "(none)";
-    if (left != right) return "line " + std::to_string(i) + ":\n  " + left + "\n  " + right;
-  }
-  return "none";
-}
-
 // A refill from an unchanged catalogue keeps the rows: whatever the
 // designer did to them, whatever changed in between (the catalogue, the
 // breeds, a mod, the root, the labels, rows added by a fill of its own),
@@ -480,7 +471,7 @@ TEST_F(EntityBrowser, ARefillShowsAndActsAsANewBrowserFilledFromTheSameCatalogue
       if (first && tree.ItemCount() > 0 && tree.GetRow(0) == first) ++kept;
       eEntityBrowser* fresh = make(browser);
       fresh->Rebuild();
-      ASSERT_EQ(Shown(*browser), Shown(*fresh)) << FirstDifference(Shown(*browser), Shown(*fresh));
+      ASSERT_EQ(Shown(*browser), Shown(*fresh)) << GuiTests::FirstDifference(Shown(*browser), Shown(*fresh));
       // The same actions on both: a mask, the next match, a toggle, keys.
       const std::string mask = random() % 2 ? "t3" : "k";
       for (eEntityBrowser* each : {browser, fresh}) {
@@ -494,7 +485,7 @@ TEST_F(EntityBrowser, ARefillShowsAndActsAsANewBrowserFilledFromTheSameCatalogue
         }
         paint(*each->tree);
       }
-      ASSERT_EQ(Shown(*browser), Shown(*fresh)) << FirstDifference(Shown(*browser), Shown(*fresh));
+      ASSERT_EQ(Shown(*browser), Shown(*fresh)) << GuiTests::FirstDifference(Shown(*browser), Shown(*fresh));
       fresh->Destroy();
     }
     browser->Destroy();

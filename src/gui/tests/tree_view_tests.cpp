@@ -662,15 +662,6 @@ std::vector<std::string> Shown(eTreeView& tree) {
   return lines;
 }
 
-std::string FirstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-    const std::string left = i < a.size() ? a[i] : "(none)";
-    const std::string right = i < b.size() ? b[i] : "(none)";
-    if (left != right) return "line " + std::to_string(i) + ":\n  " + left + "\n  " + right;
-  }
-  return "none";
-}
-
 TEST_F(TreeViewTest, ABrowseFolderRebuiltShowsAndActsAsANewTreeFilledAlike) {
   // A rebuild puts back the rows it made for the same paths; whatever was
   // done to them or changed meanwhile (rows relabelled, hinted, named,

@@ -6,6 +6,7 @@
 // another's skin index.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -30,6 +31,16 @@ namespace GuiTests {
 
 // Reads the text as "/set/registry.reg" and tells the subscribers of event
 // 999, as the start-up does.
+// The first line where two listings differ, for a failure's message.
+inline std::string FirstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const std::string left = i < a.size() ? a[i] : "(none)";
+    const std::string right = i < b.size() ? b[i] : "(none)";
+    if (left != right) return "line " + std::to_string(i) + ":\n  " + left + "\n  " + right;
+  }
+  return "none";
+}
+
 inline void LoadKeyTree(const std::string& text) {
   IoTests::PutMemoryFile("resource/set/registry.reg", text);
   eRegistry::LoadFile(eResourceName(eRegistry::kFileName));
