@@ -134,6 +134,10 @@ class eInfo {
   // The hit volume, whose name is kept to find it again after a save; null
   // clears the volume and keeps the name.
   void SetVolume(Physics::eVolumeRecord* volume);
+  // SetVolume for a caller that keeps the volume alive while the context is
+  // used (the hit code, which reads the volume after the handlers ran): its
+  // name is lent as LendName lends one.
+  void LendVolume(Physics::eVolumeRecord* volume);
   // The name of a volume to find again (Resolve).
   void SetVolumeName(const eTag& name) { volumeName_.Set(name); }
   // The damageable component under its name; null clears the component and

@@ -165,4 +165,29 @@ TEST(InteractionInfoNames, ALentNameCountsNoUseAndACopyCountsOne) {
   EXPECT_EQ(pierce.UseCount(), before);
 }
 
+// A lent volume answers as a set one (the volume, its name, the flags)
+// without counting a use of the name; a copy counts its own and keeps the
+// name once the volume is cleared.
+TEST(InteractionInfoNames, ALentVolumeAnswersAsASetOne) {
+  eNamedVolume hull("Hull");
+  const int32_t before = hull.GetName().UseCount();
+  Interaction::eInfo set(nullptr);
+  Interaction::eInfo lent(nullptr);
+  for (Physics::eVolumeRecord* volume : {static_cast<Physics::eVolumeRecord*>(&hull),
+                                         static_cast<Physics::eVolumeRecord*>(nullptr)}) {
+    set.SetVolume(volume);
+    lent.LendVolume(volume);
+    EXPECT_EQ(lent.GetVolume(), set.GetVolume());
+    EXPECT_EQ(lent.GetVolumeName(), set.GetVolumeName());
+    EXPECT_EQ(lent.GetFlags(), set.GetFlags());
+  }
+  EXPECT_EQ(hull.GetName().UseCount(), before + 1);
+  {
+    const Interaction::eInfo copy(lent);
+    EXPECT_EQ(copy.GetVolumeName(), hull.GetName());
+    EXPECT_EQ(hull.GetName().UseCount(), before + 2);
+  }
+  EXPECT_EQ(hull.GetName().UseCount(), before + 1);
+}
+
 }  // namespace
