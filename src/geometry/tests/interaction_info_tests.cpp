@@ -173,8 +173,8 @@ TEST(InteractionInfoNames, ALentVolumeAnswersAsASetOne) {
   const int32_t before = hull.GetName().UseCount();
   Interaction::eInfo set(nullptr);
   Interaction::eInfo lent(nullptr);
-  for (Physics::eVolumeRecord* volume : {static_cast<Physics::eVolumeRecord*>(&hull),
-                                         static_cast<Physics::eVolumeRecord*>(nullptr)}) {
+  for (Physics::eVolumeRecord* volume :
+       {static_cast<Physics::eVolumeRecord*>(&hull), static_cast<Physics::eVolumeRecord*>(nullptr)}) {
     set.SetVolume(volume);
     lent.LendVolume(volume);
     EXPECT_EQ(lent.GetVolume(), set.GetVolume());
