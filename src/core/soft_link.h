@@ -77,6 +77,11 @@ class SoftLink : public SoftLinkBase {
   T* operator->() const { return Get(); }
   T& operator*() const { return *Get(); }
   explicit operator bool() const { return Target() != nullptr; }
+  // Set(nullptr) and Set(other.Get()) for code that sees T only declared
+  // (inline members of a class that holds the link).
+  void Reset() { Attach(nullptr); }
+  void Follow(const SoftLink& other) { Attach(other.Target()); }
+  bool SameTarget(const SoftLink& other) const { return Target() == other.Target(); }
 
   // Unlinks every link of [begin, end) from its target.
   static void UnlinkRange(SoftLink* begin, SoftLink* end) {

@@ -10,6 +10,12 @@ void eInfo::SetVolume(Physics::eVolumeRecord* volume) {
   SetFlag(FlagVolume, volume != nullptr);
 }
 
+void eInfo::LendVolume(Physics::eVolumeRecord* volume) {
+  volume_ = volume;
+  if (volume) volumeName_.Lend(volume->GetName());
+  SetFlag(FlagVolume, volume != nullptr);
+}
+
 void eInfo::Freeze(bool frozen) {
   if (frozen) {
     flags_ = (flags_ | FlagFrozen) & ~FlagEffector;

@@ -113,6 +113,13 @@ class eInfo {
     name_.Set(name);
     flags_ |= FlagName;
   }
+  // SetName with a name that outlives the context (a program-wide tag): the
+  // context refers to it without counting a use. A copy of the context
+  // keeps a counted name of its own, so a kept context may outlive it.
+  void LendName(const eTag& name) {
+    name_.Lend(name);
+    flags_ |= FlagName;
+  }
   // The item type concerned; null clears it.
   void SetStuff(const eStuff* stuff) {
     stuff_ = stuff;
@@ -127,6 +134,10 @@ class eInfo {
   // The hit volume, whose name is kept to find it again after a save; null
   // clears the volume and keeps the name.
   void SetVolume(Physics::eVolumeRecord* volume);
+  // SetVolume for a caller that keeps the volume alive while the context is
+  // used (the hit code, which reads the volume after the handlers ran): its
+  // name is lent as LendName lends one.
+  void LendVolume(Physics::eVolumeRecord* volume);
   // The name of a volume to find again (Resolve).
   void SetVolumeName(const eTag& name) { volumeName_.Set(name); }
   // The damageable component under its name; null clears the component and
@@ -207,12 +218,37 @@ class eInfo {
   // contexts carry none, and even an empty tag handle counts a use of the
   // shared record (an atomic operation) when made and when dropped: a
   // context is made for every hit of every fight.
+  // A lent name is only pointed at; a copy counts it as its own.
   class eNameSlot {
    public:
-    const eTag& Get() const { return tag_ ? *tag_ : eTag::Empty(); }
-    void Set(const eTag& tag) { tag_ = tag; }
+    eNameSlot() = default;
+    eNameSlot(const eNameSlot& other) : tag_(other.tag_) {
+      if (other.lent_) tag_ = *other.lent_;
+    }
+    eNameSlot& operator=(const eNameSlot& other) {
+      if (&other == this) return *this;
+      if (other.lent_) {
+        tag_ = *other.lent_;
+      } else {
+        tag_ = other.tag_;
+      }
+      lent_ = nullptr;
+      return *this;
+    }
+    ~eNameSlot() = default;
+
+    const eTag& Get() const { return lent_ ? *lent_ : tag_ ? *tag_ : eTag::Empty(); }
+    void Set(const eTag& tag) {
+      tag_ = tag;
+      lent_ = nullptr;
+    }
+    void Lend(const eTag& tag) {
+      tag_.reset();
+      lent_ = &tag;
+    }
 
    private:
+    const eTag* lent_ = nullptr;
     std::optional<eTag> tag_;
   };
 

@@ -131,7 +131,7 @@ eEntityInfo::eEntityInfo() { std::fill(std::begin(slots_), std::end(slots_), kNo
 void eEntityInfo::Run(int column, eInfo& info) const {
   if (column < 0 || static_cast<size_t>(column) >= columns_.size()) return;
   if (dbg_interactionEvent.GetInt() != 0) TraceEvent(*columns_[static_cast<size_t>(column)], info);
-  RunCell(column, static_cast<int>(rows_) - 1, info);
+  RunFrom(static_cast<size_t>(column), static_cast<int>(rows_) - 1, info);
   if (eGameEntity* entity = GameEntityOf(info)) {
     eEntityHandler* handler = entity->GetInteractionHandler();
     if (!handler) handler = entity->CreateInteractionHandler();
@@ -141,12 +141,16 @@ void eEntityInfo::Run(int column, eInfo& info) const {
 
 void eEntityInfo::RunCell(int column, int row, eInfo& info) const {
   if (column < 0 || static_cast<size_t>(column) >= columns_.size()) return;
-  row = std::min(row, static_cast<int>(rows_) - 1);
+  RunFrom(static_cast<size_t>(column), std::min(row, static_cast<int>(rows_) - 1), info);
+}
+
+void eEntityInfo::RunFrom(size_t column, int row, eInfo& info) const {
+  const size_t columns = columns_.size();
   for (; row >= 0; --row) {
-    eHandler* handler = cells_[static_cast<size_t>(row) * columns_.size() + static_cast<size_t>(column)];
+    eHandler* handler = cells_[static_cast<size_t>(row) * columns + column];
     if (!handler) continue;
-    if (row > 0 && handler->inherit) RunCell(column, row - 1, info);
-    info.SetHandlerPosition(column, row);
+    if (row > 0 && handler->inherit) RunFrom(column, row - 1, info);
+    info.SetHandlerPosition(static_cast<int>(column), row);
     handler->actions.Execute(info);
     return;
   }

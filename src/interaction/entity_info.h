@@ -159,6 +159,9 @@ class eEntityInfo {
 
   void Build(const std::vector<const eEntityInfoBlock*>& rows);
   void Register(uint8_t column, const eEvent& event);
+  // RunCell past its checks: the column is in the table and the row below
+  // the row count (the run of every event passes them once, not per row).
+  void RunFrom(size_t column, int row, eInfo& info) const;
 
   std::vector<const eEvent*> columns_;
   std::vector<eHandler*> cells_;  // row by row, the handlers the blocks own

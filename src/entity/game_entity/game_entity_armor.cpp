@@ -103,8 +103,9 @@ void RaiseArmorBreak(Interaction::eInfo& context, const eDamageValue& value, eGa
     if (ActorCalls().isComponentBroken(&entity, component)) return;
   }
   context.SetData(value.Get(eDamageValue::KindArmour));
-  if (value.kind == eDamageValue::KindPierce) context.SetName(pierce);
-  if (value.kind == eDamageValue::KindBlast) context.SetName(blast);
+  // The names live as long as the program: lent, they count no use.
+  if (value.kind == eDamageValue::KindPierce) context.LendName(pierce);
+  if (value.kind == eDamageValue::KindBlast) context.LendName(blast);
   const eGameEntity::eGeneric* generic = entity.GetGeneric();
   context.RunHandler(
       InteractionCalls().getHandler(generic ? generic->interactionType : nullptr, eInteractionCalls::SlotBreakArmour));

@@ -158,7 +158,8 @@ int32_t ResolveHit(eBullet& bullet, const Scene::eTraceHit& hit, const eVolumeHi
   info.SetDirection(u);
   info.SetNormal(reflected);
   if (eGameEntity* owner = bullet.GetOwner()) info.SetEffector(owner);
-  if (hit.volume) info.SetVolume(hit.volume);
+  // The volume outlives the context: it is read below after the handlers.
+  if (hit.volume) info.LendVolume(hit.volume);
   info.SetData(static_cast<float>(face.side));
   bullet.SetLastEntity(entity);
   if (std::find(hitEntities.begin(), hitEntities.end(), entity) == hitEntities.end()) {

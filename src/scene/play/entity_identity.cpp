@@ -32,17 +32,6 @@ const eStuff* ReadStuff(eSDLReader& reader) { return Entity::StuffCalls().findSt
 
 eEntity* eEntityIdentity::GetEntity() const { return link_.Get(); }
 
-// Clearing and copying run twice per hit of every shot (the damage cause):
-// they skip what is already as wanted.
-void eEntityIdentity::Clear() {
-  if (link_.Get()) link_.Set(nullptr);
-  player_ = ePlayerId();
-  actorId_ = 0;
-  if (!kindKey_.IsEmpty()) kindKey_ = eTag::Empty();
-  isHuman_ = 0;
-  name_.clear();
-}
-
 void eEntityIdentity::Set(eEntity* entity) {
   if (!entity) {
     Clear();
@@ -73,16 +62,6 @@ void eEntityIdentity::SetFromSource(eEntity* entity) {
   Set(entity && ActorCalls().fromEntity(entity) ? entity : nullptr);
 }
 
-void eEntityIdentity::Assign(const eEntityIdentity& other) {
-  if (&other == this) return;
-  if (link_.Get() != other.link_.Get()) link_.Set(other.link_.Get());
-  player_ = other.player_;
-  actorId_ = other.actorId_;
-  kindKey_ = other.kindKey_;
-  isHuman_ = other.isHuman_;
-  if (!name_.empty() || !other.name_.empty()) AssignName(other.name_);
-}
-
 // Out of line: the copy's registers are saved only when there is a name.
 [[gnu::noinline]] void eEntityIdentity::AssignName(const std::string& name) { name_ = name; }
 
@@ -103,13 +82,6 @@ void eEntityIdentity::Save(eSDLWriter& writer) const {
 }
 
 // --- eDamageCause ------------------------------------------------------------------------
-
-void eDamageCause::Clear() {
-  who.Clear();
-  firstItem = nullptr;
-  secondItem = nullptr;
-  kind = kDamageNone;
-}
 
 void eDamageCause::Assign(const eDamageCause& other) {
   if (&other == this) return;

@@ -39,14 +39,31 @@ class eEntityIdentity {
   }
   ~eEntityIdentity() = default;
 
+  // Clearing and copying run twice per hit of every shot (the damage
+  // cause): inline, they skip what is already as wanted.
   // Back to the empty identity.
-  void Clear();
+  void Clear() {
+    if (link_) link_.Reset();
+    player_ = ePlayerId();
+    actorId_ = 0;
+    if (!kindKey_.IsEmpty()) kindKey_ = eTag::Empty();
+    isHuman_ = 0;
+    name_.clear();
+  }
   // Filled from the actor (null: Clear).
   void Set(eEntity* entity);
   // Whoever the entity acts for: the thrower its physics body records, else
   // the entity itself when it is an actor, else nobody.
   void SetFromSource(eEntity* entity);
-  void Assign(const eEntityIdentity& other);
+  void Assign(const eEntityIdentity& other) {
+    if (&other == this) return;
+    if (!link_.SameTarget(other.link_)) link_.Follow(other.link_);
+    player_ = other.player_;
+    actorId_ = other.actorId_;
+    kindKey_ = other.kindKey_;
+    isHuman_ = other.isHuman_;
+    if (!name_.empty() || !other.name_.empty()) AssignName(other.name_);
+  }
 
   void Load(eSDLReader& reader);
   void Save(eSDLWriter& writer) const;
@@ -82,7 +99,12 @@ enum eDamageKind : int32_t {
 
 class eDamageCause {
  public:
-  void Clear();
+  void Clear() {
+    who.Clear();
+    firstItem = nullptr;
+    secondItem = nullptr;
+    kind = kDamageNone;
+  }
   void Assign(const eDamageCause& other);
   // The cause of the damage the entity suffers now: the damage in progress
   // when it names a kind, else the fire that burns the entity, and a
