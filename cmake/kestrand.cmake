@@ -230,6 +230,9 @@ endfunction()
 # compiled with both) hands them over in KESTRAND_SOURCE_DIR and
 # KESTRAND_BUILD_DIR, so the compiles of a clone in another folder are the
 # same and ccache finds them.
+# Test binaries that load and unload the OpenGL driver (see below).
+set(KESTRAND_DRIVER_TESTS window device)
+
 function(kestrand_test_path out kind path)
   set(${out} "(std::string(std::getenv(\"KESTRAND_${kind}_DIR\"))+\"/${path}\")" PARENT_SCOPE)
 endfunction()
@@ -259,6 +262,15 @@ function(kestrand_area_tests name)
   add_test(NAME ${name}_tests COMMAND ${name}_tests --gtest_brief=1)
   set_tests_properties(${name}_tests PROPERTIES
     ENVIRONMENT "KESTRAND_DOCUMENTS_DIR=${CMAKE_CURRENT_BINARY_DIR}/documents")
+  # These tests start and stop the system's OpenGL driver through the window
+  # system, which unloads the driver before the leak check: the fast unwinder
+  # stops inside the driver's code, the report names no module and the
+  # driver's suppressions cannot match it. The full unwinder reaches the
+  # driver's loader, which they name; it is slow, so only these tests use it.
+  if(KESTRAND_SANITIZE AND name IN_LIST KESTRAND_DRIVER_TESTS)
+    set_property(TEST ${name}_tests APPEND PROPERTY ENVIRONMENT
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0")
+  endif()
 endfunction()
 
 # Called once after every area is declared: writes the closure of each area
