@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "io/repository.h"
 #include "math/mat44.h"
@@ -87,6 +88,26 @@ class eGlRenderTest : public testing::Test {
     const auto x = static_cast<uint32_t>(std::clamp(fx, 0.0f, last));
     const auto y = static_cast<uint32_t>(std::clamp(fy, 0.0f, last));
     return D3D9Tests::BackBufferPixel(*device_, x, y);
+  }
+
+  // Whether a pixel of a read-back size x size frame within one pixel of
+  // where a world point lands through the perspective camera passes the test
+  // (each pixel given opaque); pixels off the frame are skipped.
+  template <class Test>
+  static bool NearWorldPoint(const std::vector<uint32_t>& frame, uint32_t size, const Vec3& world, Test&& test) {
+    Vec3 clip;
+    ProjectPoint(clip, world, eCamera::Perspective().GetViewProjection());
+    const int px = static_cast<int>((clip.x + 1.0f) * 0.5f * size);
+    const int py = static_cast<int>((1.0f - clip.y) * 0.5f * size);
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int sx = px + dx;
+        const int sy = py + dy;
+        if (sx < 0 || sy < 0 || sx >= static_cast<int>(size) || sy >= static_cast<int>(size)) continue;
+        if (test(frame[static_cast<size_t>(sy) * size + static_cast<size_t>(sx)] | 0xFF000000u)) return true;
+      }
+    }
+    return false;
   }
 
   // Undoes OpenGlDevice (with screen surfaces) and puts the main camera
