@@ -34,9 +34,9 @@ bool TriggerDue(int32_t now, int32_t due) {
 
 namespace Helper {
 
-eTrigger::eTrigger() : actions_(std::make_unique<Thread::eBlock>()) {
+eTrigger::eTrigger() {
   // Trigger actions are created in the trigger blocks' command mode.
-  actions_->SetCommandMode(0);
+  actions_.SetCommandMode(0);
 }
 
 // The threads of its actions stand on the action block deleted with it.
@@ -51,7 +51,7 @@ void eTrigger::SetState(bool on) {
   if (on) {
     eCommandContext context;
     context.trigger = this;
-    context.code = actions_.get();
+    context.code = &actions_;
     Thread::Start(context);
     // A command among the actions may have switched the trigger off again:
     // then it goes on as a switch to off.
@@ -86,7 +86,7 @@ void eTrigger::Search(eSearch& search) {
   const eSearchContext commands(search, eSearch::ContextCommand);
   // Without terms a condition reports nothing but its context.
   if (!condition_.empty() || search.Takes(eSearch::TakesContexts)) condition_.Search(search);
-  actions_->Search(search);
+  actions_.Search(search);
 }
 
 void eTrigger::DDA_Handle() {
@@ -118,7 +118,7 @@ void eTrigger::DDA_Handle() {
     DDA::MakeBrowserHints(hints, nullptr);
     return hints;
   }();
-  DDA::eServer* actions = actions_.get();
+  DDA::eServer* actions = &actions_;
   switch (DDA::DeclareParameter("actions", &typeid(DDA::eServer*), kBlockHints)) {
     case DDA::eOperation::Pack: {
       DDA::eOperation& operation = *DDA::CurrentOperation();

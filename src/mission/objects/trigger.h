@@ -18,19 +18,15 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "core/tag.h"
 #include "dda/server.h"
 #include "mission/terms/condition.h"
+#include "mission/threads/thread_statement.h"
 
 namespace Helper {
 
 class eSearch;
-
-namespace Thread {
-class eBlock;
-}
 
 class eTrigger : public DDA::eServer {
  public:
@@ -77,7 +73,7 @@ class eTrigger : public DDA::eServer {
   void SetFlag(uint32_t flag, bool set) { flags_ = set ? (flags_ | flag) : (flags_ & ~flag); }
 
   eCondition& GetCondition() { return condition_; }
-  Thread::eBlock& GetActions() { return *actions_; }
+  Thread::eBlock& GetActions() { return actions_; }
   // The game time of the next test; 0 before the first.
   int32_t GetNextCheck() const { return nextCheck_; }
 
@@ -86,7 +82,9 @@ class eTrigger : public DDA::eServer {
   void HandleCondition();
 
   eCondition condition_;
-  std::unique_ptr<Thread::eBlock> actions_;
+  // Held in the trigger, not beside it: a search reaches the actions without
+  // another object to fetch, and calls the block's own search directly.
+  Thread::eBlock actions_;
   uint32_t flags_ = 0;
   eTag name_;
   int32_t nextCheck_ = 0;

@@ -15,26 +15,26 @@ void C_Function::eCode::GetDescription(std::string& text) const { text = "functi
 void C_Function::DDA_Handle() {
   const DDA::eRequest* request = DDA::CurrentRequest();
   if (request && (request->Mode() == DDA::eRequest::Pack || request->Mode() == DDA::eRequest::Unpack)) {
-    code_->DDA_Handle();
+    code_.DDA_Handle();
     return;
   }
   // An input with a browse button that names no browser: the statement
   // editor opens it.
   DDA::eParamHints hints;
   DDA::MakeBrowserHints(hints, nullptr);
-  DDA::eServer* code = code_.get();
+  DDA::eServer* code = &code_;
   DDA::Parameter<DDA::eServer*>("", &code, &hints);
 }
 
 void C_Function::Call(const eCommandContext& context) {
   eCommandContext started = context;
-  started.code = code_.get();
+  started.code = &code_;
   Thread::Start(started);
 }
 
 void C_Function::Search(eSearch& search) {
   const eSearchContext commands(search, eSearch::ContextCommand);
-  code_->Search(search);
+  code_.Search(search);
 }
 
 C_Functions::C_Functions() {

@@ -8,7 +8,6 @@
 // Quant step only.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "core/eventable.h"
@@ -35,27 +34,30 @@ class C_Function : public DDA::eServer {
     eTag name;
   };
 
-  C_Function() : code_(std::make_unique<eCode>()) {}
+  C_Function() = default;
 
   const char* GetServerName() const override { return "function"; }
   // In files the code block's statements directly; in the editor the code
   // block as one unnamed property.
   void DDA_Handle() override;
 
-  const eTag& GetNameTag() const { return code_->name; }
+  const eTag& GetNameTag() const { return code_.name; }
   // The named vector's item name and rename (lower-cased and interned).
-  const std::string& GetName() const { return code_->name.GetText(); }
-  void SetName(const char* name) { code_->name.InitFromCString(name); }
+  const std::string& GetName() const { return code_.name.GetText(); }
+  void SetName(const char* name) { code_.name.InitFromCString(name); }
 
   // Starts the code as a new thread in a copy of the caller's context.
   void Call(const eCommandContext& context);
   // A command context (2) around the code's visit.
   void Search(eSearch& search);
 
-  eCode& GetCode() const { return *code_; }
+  eCode& GetCode() const { return code_; }
 
  private:
-  std::unique_ptr<eCode> code_;
+  // Held in the function, not beside it: a search reaches the code without
+  // another object to fetch. The code is edited through a function read as
+  // constant, as it always was.
+  mutable eCode code_;
 };
 
 class C_Functions : public eHelpers, public DDA::eNamedVector<C_Function> {

@@ -96,8 +96,8 @@ bool eWaypointLink::Accepts(eActor* actor) const {
 
 // --- Waypoint --------------------------------------------------------------------------
 
-eWaypoint::eWaypoint() : commands_(std::make_unique<Thread::eBlock>()) {
-  commands_->SetCommandMode(kUnitCommandMode);
+eWaypoint::eWaypoint() {
+  commands_.SetCommandMode(kUnitCommandMode);
   SetSelected(true);
 }
 
@@ -185,7 +185,7 @@ eRemapableId eWaypoint::FindPredecessor(eActor* actor, const eRemapableId& first
 
 void eWaypoint::Search(eSearch& search) {
   const eSearchContext commands(search, eSearch::ContextCommand);
-  commands_->Search(search);
+  commands_.Search(search);
 }
 
 void eWaypoint::RemapLinks(const std::map<eRemapableId, eRemapableId>& renames) {
@@ -224,7 +224,7 @@ void eWaypoint::Read(int32_t phase, eSDLReader& reader) {
       ReadLink(reader);
       break;
     case kWaypointCommands:
-      DDA::Unpack(*commands_, reader);
+      DDA::Unpack(commands_, reader);
       break;
     default:
       ERROR_REPORT("unexpected token");
@@ -328,7 +328,7 @@ void eWaypoint::WriteWaypoint(eSDLWriter& writer) const {
   }
   writer.OpenBlock(kWaypointCommands);
   writer.MarkOptional();
-  DDA::Pack(*commands_, writer);
+  DDA::Pack(commands_, writer);
   writer << eSDLWriter::EndBlock;
   writer.PopKeywordList();
   writer << eSDLWriter::EndBlock;

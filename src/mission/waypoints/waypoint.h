@@ -18,13 +18,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <vector>
 
 #include "core/soft_link.h"
 #include "core/tag.h"
 #include "mission/objects/pointed.h"
 #include "mission/remapable_id.h"
+#include "mission/threads/thread_statement.h"
 
 class eActor;
 class eLineMesh;
@@ -33,9 +33,6 @@ namespace Helper {
 
 class eSearch;
 
-namespace Thread {
-class eBlock;
-}
 
 class eWaypointLink {
  public:
@@ -121,7 +118,7 @@ class eWaypoint : public ePointed, public SoftLinkable {
   float offsetz = 0.0f;
 
   // The arrival commands (statements run for the unit that arrives).
-  Thread::eBlock& GetCommands() const { return *commands_; }
+  Thread::eBlock& GetCommands() const { return commands_; }
 
  private:
   friend class eWaypoints;
@@ -132,7 +129,10 @@ class eWaypoint : public ePointed, public SoftLinkable {
   void ReadFilter(eSDLReader& reader, eWaypointLink& link);
 
   std::vector<eWaypointLink> links_;
-  std::unique_ptr<Thread::eBlock> commands_;
+  // Held in the waypoint, not beside it: a search reaches the commands
+  // without another object to fetch. The commands are edited through a
+  // waypoint read as constant, as they always were.
+  mutable Thread::eBlock commands_;
   eRemapableId name_;
   eRemapableId group_;
   int32_t reservedId_ = -1;

@@ -65,7 +65,7 @@ void eWaypoint::DrawEditor(Render::eContext& context, eLineMesh& lines) {
   // colour.
   Render::eDrawState& state = Render::GetDrawState();
   const uint32_t tint = state.tint;
-  if (commands_->Size() != 0) state.tint = kWaypointWithCommands;
+  if (commands_.Size() != 0) state.tint = kWaypointWithCommands;
   ePointed::Draw(context);
   state.tint = tint;
   const Vec3& at = GetPosition();
