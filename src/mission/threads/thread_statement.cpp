@@ -60,8 +60,8 @@ uint32_t eStatement::GetTreeFlags(uint32_t flags) const {
 std::string eStatement::GetChildPath(const eStatement*) const { return {}; }
 
 const std::string& eStatement::GetPath() {
-  if (path_.empty()) path_ = (parent_ ? parent_->GetChildPath(this) : std::string()) + "/";
-  return path_;
+  if (!path_) path_ = std::make_unique<std::string>((parent_ ? parent_->GetChildPath(this) : std::string()) + "/");
+  return *path_;
 }
 
 // ---------------------------------------------------------------------------

@@ -96,7 +96,10 @@ class eStatement : public DDA::eServer, public DataStorage::eClient {
   eStatement* parent_ = nullptr;
   const char* name_;
   uint8_t enabled_ = 1;
-  std::string path_;
+  // Made when first asked for: most statements are never asked, and a
+  // statement without it is smaller, so a search through a mission's
+  // statements reads less memory.
+  std::unique_ptr<std::string> path_;
 };
 
 // A statement that holds a list of statements and runs them in order.
