@@ -1,8 +1,10 @@
 #include "mission/search_processor.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "core/error.h"
@@ -18,7 +20,9 @@
 #include "mission/objects/vars.h"
 #include "mission/remapable_id.h"
 #include "mission/selection/selection_properties.h"
+#include "mission/terms/term.h"
 #include "mission/threads/functions.h"
+#include "mission/threads/thread_statement.h"
 #include "mission/waypoints/waypoint.h"
 #include "mission/waypoints/waypoints.h"
 #include "scene/play/scenario_message.h"
@@ -149,6 +153,72 @@ void DeclareAtomValue(const char* property, eAtomType atom, eAtomValue& value) {
     mids.swap(kept);
   }
   return took;
+}
+
+// Visits the helpers of a collection in its order, asking the cache for
+// what their searches read some steps ahead: a helper's block some helpers
+// before it is visited, then the block's entries, first item and command
+// two steps apart as it comes nearer (eBlock::PrefetchList and after). The
+// reads of a helper then overlap the searches of the ones before it, where
+// a walk would wait for each in turn. `helperOf` takes an entry of the
+// collection to its helper, `blockOf` a helper to its block; `enter` asks
+// for whatever else a helper's search reads first.
+template <class tCollection, class tHelperOf, class tBlockOf, class tEnter, class tVisit>
+void WalkAhead(const tCollection& collection, tHelperOf helperOf, tBlockOf blockOf, tEnter enter, tVisit visit) {
+  // How many steps ahead each level is asked for.
+  constexpr size_t kList = 7;
+  constexpr size_t kEntries = 5;
+  constexpr size_t kFirstItem = 3;
+  constexpr size_t kFirstHeld = 1;
+  // The levels of the entry `ahead` steps ahead that are due now.
+  const auto ask = [&](const auto& entry, size_t ahead) {
+    const auto helper = helperOf(*entry);
+    if (ahead == kList) {
+      enter(helper);
+      blockOf(helper).PrefetchList();
+    } else if (ahead == kEntries) {
+      blockOf(helper).PrefetchEntries();
+    } else if (ahead == kFirstItem) {
+      blockOf(helper).PrefetchFirstItem();
+    } else {
+      blockOf(helper).PrefetchFirstHeld();
+    }
+  };
+  if constexpr (std::random_access_iterator<decltype(collection.begin())>) {
+    // A list: the helpers ahead are at hand by index.
+    const auto begin = collection.begin();
+    const size_t size = collection.size();
+    for (size_t at = 0; at < size; ++at) {
+      const auto here = begin + static_cast<std::ptrdiff_t>(at);
+      if (at + kList < size) ask(here + kList, kList);
+      if (at + kEntries < size) ask(here + kEntries, kEntries);
+      if (at + kFirstItem < size) ask(here + kFirstItem, kFirstItem);
+      if (at + kFirstHeld < size) ask(here + kFirstHeld, kFirstHeld);
+      visit(helperOf(*here));
+    }
+  } else {
+    // A map: the entries ahead are kept in a ring, the next one first.
+    using tIterator = decltype(collection.begin());
+    constexpr size_t kRing = 8;
+    static_assert(kList < kRing);
+    std::array<tIterator, kRing> ring{};
+    size_t first = 0;
+    size_t count = 0;
+    auto next = collection.begin();
+    const auto end = collection.end();
+    while (true) {
+      for (; count < kRing && next != end; ++next, ++count) ring[(first + count) % kRing] = next;
+      if (count == 0) return;
+      if (kList < count) ask(ring[(first + kList) % kRing], kList);
+      if (kEntries < count) ask(ring[(first + kEntries) % kRing], kEntries);
+      if (kFirstItem < count) ask(ring[(first + kFirstItem) % kRing], kFirstItem);
+      if (kFirstHeld < count) ask(ring[(first + kFirstHeld) % kRing], kFirstHeld);
+      const tIterator here = ring[first];
+      first = (first + 1) % kRing;
+      --count;
+      visit(helperOf(*here));
+    }
+  }
 }
 
 }  // namespace
@@ -320,18 +390,32 @@ bool Run(eParams& params, const std::function<void(eMatchedIn kind, const std::s
     params.ClearFound();
     return report;
   };
-  for (eTrigger* trigger : Triggers()) {
-    trigger->Search(params);
-    if (found()) matched(eMatchedIn::Trigger, trigger->GetName().GetText());
-  }
-  for (const auto& [name, waypoint] : eWaypoints::Instance().GetWaypoints()) {
-    waypoint->Search(params);
-    if (found()) matched(eMatchedIn::Waypoint, waypoint->GetWaypointName().GetText());
-  }
-  for (C_Function* function : Functions()) {
-    function->Search(params);
-    if (found()) matched(eMatchedIn::Function, function->GetName());
-  }
+  WalkAhead(
+      Triggers(), [](eTrigger* trigger) { return trigger; },
+      [](eTrigger* trigger) -> const Thread::eBlock& { return trigger->GetActions(); },
+      [](eTrigger* trigger) {
+        // The search reads the condition's terms before the actions.
+        const std::vector<eTerm*>& terms = trigger->GetCondition();
+        __builtin_prefetch(&terms);
+      },
+      [&](eTrigger* trigger) {
+        trigger->Search(params);
+        if (found()) matched(eMatchedIn::Trigger, trigger->GetName().GetText());
+      });
+  WalkAhead(
+      eWaypoints::Instance().GetWaypoints(), [](const auto& entry) { return entry.second.Get(); },
+      [](eWaypoint* waypoint) -> const Thread::eBlock& { return waypoint->GetCommands(); }, [](eWaypoint*) {},
+      [&](eWaypoint* waypoint) {
+        waypoint->Search(params);
+        if (found()) matched(eMatchedIn::Waypoint, waypoint->GetWaypointName().GetText());
+      });
+  WalkAhead(
+      Functions(), [](C_Function* function) { return function; },
+      [](C_Function* function) -> const Thread::eBlock& { return function->GetCode(); }, [](C_Function*) {},
+      [&](C_Function* function) {
+        function->Search(params);
+        if (found()) matched(eMatchedIn::Function, function->GetName());
+      });
   return true;
 }
 

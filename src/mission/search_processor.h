@@ -185,7 +185,9 @@ class eParams : public DDA::eServer, public eSearch {
 // parameters are not valid.
 bool Run(eParams& params);
 // Run, telling `matched` the kind and name of every helper whose walk
-// matched, in the walk's order.
+// matched, in the walk's order. The walk reads some helpers ahead of the
+// one it reports: `matched` leaves the trigger list, the waypoints and the
+// functions as they are.
 bool Run(eParams& params, const std::function<void(eMatchedIn kind, const std::string& name)>& matched);
 
 // Sent to all subscribers when mission objects were renamed.

@@ -329,6 +329,88 @@ class eRenamedEvents : public eEventable {
   int count = 0;
 };
 
+// A pass reads ahead of the helper it visits; whatever the collections'
+// sizes and the blocks' shapes (empty, a nested block first, a command
+// first), it visits every helper once, in order, as searching each helper
+// by itself does.
+TEST_F(SearchProcessor, APassVisitsEveryHelperOnceInOrderWhateverTheCollectionsSizes) {
+  // The items of helper i: none, a command, a nested block, or both; one
+  // helper in three names "target".
+  const auto items = [](size_t i) -> std::string {
+    const std::string say = "{test_say {camera \"" + std::string(i % 3 == 1 ? "target" : "c" + std::to_string(i)) + "\"}}";
+    switch (i % 4) {
+      case 0:
+        return "";
+      case 1:
+        return " " + say;
+      case 2:
+        return " {loop 2 " + say + "}";
+      default:
+        return " {loop 2 {test_log}} " + say + " {test_log}";
+    }
+  };
+  const auto mission = [&](size_t triggers, size_t waypoints, size_t functions) {
+    std::string text = "{triggers";
+    for (size_t i = 0; i < triggers; ++i) text += " {t" + std::to_string(i) + " {actions" + items(i) + "}}";
+    text += "} {waypoints";
+    for (size_t i = 0; i < waypoints; ++i) {
+      text += " {\"w" + std::to_string(i) + "\" {position 0 0 0} {commands" + items(i + 1) + "}}";
+    }
+    text += "} {functions";
+    for (size_t i = 0; i < functions; ++i) text += " {f" + std::to_string(i) + items(i + 2) + "}";
+    return text + "}";
+  };
+  const auto params = [](eOperation request) {
+    eParams params;
+    params.request = request;
+    params.atom = AtomCamera;
+    params.find.camera = eTag("target");
+    params.replaceWith.camera = eTag("renamed");
+    return params;
+  };
+  const size_t sizes[][3] = {{0, 0, 0}, {1, 0, 1},  {2, 2, 2},  {7, 8, 9},   {8, 7, 6},
+                             {9, 9, 9}, {16, 1, 17}, {17, 16, 1}, {40, 33, 25}};
+  for (const auto& size : sizes) {
+    const std::string text = mission(size[0], size[1], size[2]);
+    for (const eOperation request : {OperationSearch, OperationReplace}) {
+      // Each helper searched by itself, in the pass's order.
+      Empty();
+      MissionTests::LoadHelperBlock(text);
+      std::vector<std::string> expected;
+      eParams alone = params(request);
+      for (Helper::eTrigger* trigger : Helper::Triggers()) {
+        trigger->Search(alone);
+        if (alone.IsFound()) expected.push_back("t:" + trigger->GetName().GetText());
+        alone.ClearFound();
+      }
+      for (const auto& [name, waypoint] : Helper::eWaypoints::Instance().GetWaypoints()) {
+        waypoint->Search(alone);
+        if (alone.IsFound()) expected.push_back("w:" + waypoint->GetWaypointName().GetText());
+        alone.ClearFound();
+      }
+      for (Helper::C_Function* function : Helper::Functions()) {
+        function->Search(alone);
+        if (alone.IsFound()) expected.push_back("f:" + function->GetName());
+        alone.ClearFound();
+      }
+      const std::string savedAlone = Saved();
+
+      Empty();
+      MissionTests::LoadHelperBlock(text);
+      std::vector<std::string> rows;
+      eParams pass = params(request);
+      ASSERT_TRUE(Helper::Processor::Run(pass, [&rows](eMatchedIn kind, const std::string& name) {
+        rows.push_back((kind == eMatchedIn::Trigger ? "t:" : kind == eMatchedIn::Waypoint ? "w:" : "f:") + name);
+      }));
+      EXPECT_EQ(rows, expected) << size[0] << " " << size[1] << " " << size[2];
+      EXPECT_EQ(Saved(), savedAlone) << size[0] << " " << size[1] << " " << size[2];
+      // The cases name the target somewhere, and a replace leaves it nowhere.
+      EXPECT_EQ(rows.empty(), size[0] + size[1] + size[2] < 3) << size[0] << " " << size[1] << " " << size[2];
+      EXPECT_EQ(Count(savedAlone, "\"target\"") == 0, request == OperationReplace || rows.empty());
+    }
+  }
+}
+
 TEST_F(SearchProcessor, RenamingACameraPathRewritesEveryReferenceWhileTheSceneRuns) {
   const int32_t state = Scene::Record().state;
   for (const bool running : {true, false}) {

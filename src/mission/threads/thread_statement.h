@@ -77,6 +77,10 @@ class eStatement : public DDA::eServer, public DataStorage::eClient {
   virtual void Search(eSearch& search) {
     if (search.Takes(eSearch::TakesKinds)) search.VisitCommand(GetClassName());
   }
+  // Asks the cache for the object a search of this statement reads beyond
+  // the statement itself (a command's), without waiting for it; a hint that
+  // changes nothing. The base holds no such object.
+  virtual void PrefetchHeld() const {}
   virtual uint32_t GetTreeFlags(uint32_t flags) const;
   // Runs once: true when finished, false when the thread waits here.
   virtual bool Execute() { return true; }
@@ -115,6 +119,21 @@ class eBlock : public eStatement {
   eStatement* Find(std::string_view path) override;
   void Collect(std::vector<eStatement*>& list) override;
   void Search(eSearch& search) override;
+  // Ask the cache, without waiting, for one level of what a search of the
+  // block reads first: the item list (in the block itself), the list's
+  // entries, the first item, what the first item holds. A level reads what
+  // the level before asked for, so a walk over many blocks asks for a
+  // block's levels one after another some steps before it searches it, and
+  // the reads of one block overlap the searches of others. Hints that
+  // change nothing.
+  void PrefetchList() const { __builtin_prefetch(static_cast<const std::vector<eStatement*>*>(&items_)); }
+  void PrefetchEntries() const { __builtin_prefetch(items_.data()); }
+  void PrefetchFirstItem() const {
+    if (!items_.empty()) __builtin_prefetch(items_.front());
+  }
+  void PrefetchFirstHeld() const {
+    if (!items_.empty()) items_.front()->PrefetchHeld();
+  }
   eStatement* Next(eStatement* child) override;
   std::string GetChildPath(const eStatement* child) const override;
   bool Execute() override { return Run(); }

@@ -80,6 +80,7 @@ class eCommandWrapper : public eStatement {
   void DDA_Handle() override;
   void GetDescription(std::string& text) const override { command_->GetDescription(text); }
   void Search(eSearch& search) override { command_->Search(search); }
+  void PrefetchHeld() const override { __builtin_prefetch(command_.get()); }
   bool Execute() override;
 
   eCommand& GetCommand() const { return *command_; }
