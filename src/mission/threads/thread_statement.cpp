@@ -89,11 +89,6 @@ void eBlock::Collect(std::vector<eStatement*>& list) {
   for (eStatement* item : items_) item->Collect(list);
 }
 
-void eBlock::Search(eSearch& search) {
-  eStatement::Search(search);
-  for (eStatement* item : items_) item->Search(search);
-}
-
 eStatement* eBlock::Next(eStatement* child) {
   const size_t index = IndexOf(child);
   return index + 1 < items_.size() ? items_[index + 1] : nullptr;

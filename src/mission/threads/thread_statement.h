@@ -118,7 +118,12 @@ class eBlock : public eStatement {
   bool IsContainer() const override { return true; }
   eStatement* Find(std::string_view path) override;
   void Collect(std::vector<eStatement*>& list) override;
-  void Search(eSearch& search) override;
+  // Here, so that the helpers holding a block call it without a call of its
+  // own.
+  void Search(eSearch& search) override {
+    eStatement::Search(search);
+    for (eStatement* item : items_) item->Search(search);
+  }
   // Ask the cache, without waiting, for one level of what a search of the
   // block reads first: the item list (in the block itself), the list's
   // entries, the first item, what the first item holds. A level reads what
