@@ -9,6 +9,7 @@
 // motion, then each joint that may move solves for its own value as if the
 // joints above it stood still, and passes F on with its new value.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -157,6 +158,61 @@ bool eBone::IK_ChainAtMarkedPose() {
   return at;
 }
 
+bool eBone::IK_SolveChainAside(const Bone::eIkTarget& target, const void* owner, int level, int passes,
+                               Mat34& solvedWorld) {
+  // The bones below the joint that solves, from the effector up.
+  constexpr int kMostBelow = 16;
+  std::array<eBone*, kMostBelow> below;
+  int count = 0;
+  eParametricBone* lone = nullptr;
+  for (eBone* bone = this; bone; bone = bone->parent_) {
+    eParametricBone* joint = AsJoint(bone);
+    if (joint && level >= joint->GetIkMode() &&
+        (!owner || !joint->GetClaimOwner() || joint->GetClaimOwner() == owner)) {
+      if (lone) return false;
+      lone = joint;
+    }
+    if (!lone) {
+      if (count == kMostBelow) return false;
+      below[count++] = bone;
+    }
+    if (bone->HasFlag(FlagTerminator)) break;
+  }
+  // Only a joint that the apply then moves is invalidated there as the
+  // round trip would have invalidated it.
+  if (!lone || lone->GetIkMode() != 0) return false;
+  IK_SaveChain();
+  // The effector's frame in the joint's moving frame, carried up as a pass
+  // carries it.
+  Mat34 frame = Mat34::Identity;
+  for (int i = 0; i < count; ++i) {
+    Mat34 moved;
+    MultiplyMat34(moved, frame, MovedLocal(*below[i]));
+    frame = moved;
+  }
+  Mat34 own;
+  (void)lone->SolveAside(frame, target, passes, own);
+  // Down again as the world transforms are rebuilt: each bone's own
+  // transform times its parent's world transform.
+  Mat34 world;
+  if (lone->parent_) {
+    MultiplyMat34(world, own, lone->parent_->GetWorldMatrix());
+  } else {
+    world = own;
+  }
+  for (int i = count - 1; i >= 0; --i) {
+    Mat34 next;
+    MultiplyMat34(next, MovedLocal(*below[i]), world);
+    world = next;
+  }
+  solvedWorld = world;
+  ForEachJoint(this, [lone](eParametricBone& joint) {
+    if (&joint != lone) joint.MarkPose();
+  });
+  IK_RestoreChain();
+  return true;
+}
+
 void eBone::IK_StopChain() {
   ForEachJoint(this, [](eParametricBone& joint) { joint.Stop(); });
 }
@@ -202,8 +258,9 @@ float eBone::IK_AimError(const Bone::eIkTarget& target) {
   return std::acos(IK_AimCosine(target));
 }
 
-float eBone::IK_AimCosine(const Bone::eIkTarget& target) {
-  const Mat34& world = GetWorldMatrix();
+float eBone::IK_AimCosine(const Bone::eIkTarget& target) { return IK_AimCosineAt(GetWorldMatrix(), target); }
+
+float eBone::IK_AimCosineAt(const Mat34& world, const Bone::eIkTarget& target) {
   // A point on the aiming line is aimed at along the way to it.
   const Vec3 wanted = target.kind == Bone::eIkTarget::AimPoint ? Difference(target.vector, world.T) : target.vector;
   const float cosine = DotProduct(UnitOrZ(world.R0), UnitOrZ(wanted));

@@ -374,3 +374,152 @@ TEST(IkSolvers, AChainIsAtItsMarkedPoseOnlyWithEveryJointsValueToTheBit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Twin chains of random bones (joints of every kind, limited or not, held
+// by another owner, disabled or above the level, and plain bones between
+// them; the effector itself sometimes a joint): solving aside and then
+// stepping must leave every joint, the marked pose and the effector's world
+// transforms as the round trip of save, solve, mark and restore does, to
+// the bit. Chains in which several joints solve are refused and take the
+// round trip on both sides.
+TEST(IkSolvers, AChainSolvedAsideEndsAsTheRoundTripForEveryKindOfChain) {
+  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+  const int owner = 0, other = 0;
+  int aside = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const unsigned seed = 7000u + static_cast<unsigned>(i);
+    struct eTwin {
+      tRef<eBone> root;
+      std::vector<eBone*> bones;
+      eBone* effector = nullptr;
+    };
+    auto build = [&](eTwin& twin) {
+      std::mt19937 random(seed);
+      twin.root = tRef<eBone>(new eBone(), kAdoptRef);
+      twin.root->SetLocalMatrix(RandomFrame(random, true));
+      eBone* parent = twin.root.Get();
+      const int count = 1 + static_cast<int>(random() % 5);
+      const int terminator = random() % 4 == 0 ? static_cast<int>(random() % count) : 0;
+      for (int k = 0; k < count; ++k) {
+        tRef<eBone> bone;
+        switch (random() % 6) {
+          case 0: bone = tRef<eBone>(new ePrizmaticBone(), kAdoptRef); break;
+          case 1: bone = tRef<eBone>(new eSocketBone(), kAdoptRef); break;
+          case 2: bone = tRef<eBone>(new ePlanarSocketBone(), kAdoptRef); break;
+          case 3: bone = tRef<eBone>(new eBone(), kAdoptRef); break;
+          default: bone = tRef<eBone>(new eRevoluteBone(), kAdoptRef); break;
+        }
+        bone->SetLocalMatrix(RandomFrame(random, false));
+        if (k == terminator) bone->SetFlag(eBone::FlagTerminator, true);
+        bone->AttachTo(parent);
+        if (auto* revolute = dynamic_cast<eRevoluteBone*>(bone.Get())) {
+          if (random() % 3 == 0) revolute->SetLimits(eRangeLimits{-30.0f, 45.0f});
+          revolute->SetValue(DrawAngle(random));
+        } else if (auto* prismatic = dynamic_cast<ePrizmaticBone*>(bone.Get())) {
+          if (random() % 3 == 0) prismatic->SetLimits(eRangeLimits{-0.5f, 0.25f});
+          prismatic->SetValue(DrawSlide(random));
+        } else if (auto* socket = dynamic_cast<eSocketBone*>(bone.Get())) {
+          if (random() % 3 == 0) socket->SetLimits(40.0f);
+          socket->SetValue(DrawDirection(random));
+        }
+        if (auto* joint = dynamic_cast<eParametricBone*>(bone.Get())) {
+          switch (random() % 6) {
+            case 0: joint->SetClaim(&other, 1); break;
+            case 1: joint->SetIkMode(2); break;
+            case 2: joint->SetEnabled(false); break;
+            case 3: joint->SetClaim(&owner, 1); break;
+            default: break;
+          }
+        }
+        twin.bones.push_back(bone.Get());
+        parent = bone.Get();
+      }
+      if (random() % 4 != 0) {
+        tRef<eBone> effector(new eBone(), kAdoptRef);
+        effector->SetLocalMatrix(RandomFrame(random, false));
+        effector->AttachTo(parent);
+        twin.effector = effector.Get();
+      } else {
+        twin.effector = parent;
+      }
+      return random;
+    };
+    eTwin trip, set;
+    std::mt19937 random = build(trip);
+    (void)build(set);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    Bone::eIkTarget target;
+    target.kind = static_cast<int32_t>(random() % 3);
+    target.vector = Vec3(unit(random) * 30.0f, unit(random) * 30.0f, unit(random) * 30.0f);
+    const int level = static_cast<int>(random() % 3);
+    // A chain saved before and moved since restores the older value.
+    if (random() % 8 == 0) {
+      trip.effector->IK_SaveChain();
+      set.effector->IK_SaveChain();
+      trip.effector->IK_ResetChain(true);
+      set.effector->IK_ResetChain(true);
+    }
+    for (int round = 0; round < 3; ++round) {
+      const int passes = 1 + static_cast<int>(random() % 3);
+      const int mode = static_cast<int>(random() % 2);
+      // The aimer reads where its effector stands before it solves.
+      (void)trip.effector->GetWorldMatrix();
+      (void)set.effector->GetWorldMatrix();
+      const uint16_t tripStamp = trip.effector->GetChangeCounter();
+      const uint16_t setStamp = set.effector->GetChangeCounter();
+      trip.effector->IK_SaveChain();
+      (void)trip.effector->IK_SolveChain(target, &owner, level, passes);
+      const Mat34 tripSolved = trip.effector->GetWorldMatrix();
+      trip.effector->IK_MarkChainPose();
+      trip.effector->IK_RestoreChain();
+      trip.effector->IK_ChainApply(mode);
+      Mat34 setSolved;
+      if (set.effector->IK_SolveChainAside(target, &owner, level, passes, setSolved)) {
+        ++aside;
+        ASSERT_TRUE(same(setSolved, tripSolved)) << i << " round " << round;
+      } else {
+        set.effector->IK_SaveChain();
+        (void)set.effector->IK_SolveChain(target, &owner, level, passes);
+        set.effector->IK_MarkChainPose();
+        set.effector->IK_RestoreChain();
+      }
+      set.effector->IK_ChainApply(mode);
+      for (size_t k = 0; k < trip.bones.size(); ++k) {
+        eBone* a = trip.bones[k];
+        eBone* b = set.bones[k];
+        EXPECT_EQ(a->GetFlags(), b->GetFlags()) << i << " round " << round << " bone " << k;
+        if (auto* revolute = dynamic_cast<eSingleParameterIkBone*>(a)) {
+          const auto* twin = static_cast<eSingleParameterIkBone*>(b);
+          ASSERT_TRUE(same(revolute->GetValue(), twin->GetValue())) << i << " round " << round << " bone " << k;
+          ASSERT_TRUE(same(revolute->GetSolution(), twin->GetSolution())) << i << " round " << round;
+          ASSERT_TRUE(same(revolute->GetTarget(), twin->GetTarget())) << i << " round " << round;
+        } else if (auto* socket = dynamic_cast<eSocketBone*>(a)) {
+          const auto* twin = static_cast<eSocketBone*>(b);
+          ASSERT_TRUE(same(socket->GetValue(), twin->GetValue())) << i << " round " << round << " bone " << k;
+          ASSERT_TRUE(same(socket->GetSolution(), twin->GetSolution())) << i << " round " << round;
+          ASSERT_TRUE(same(socket->GetTarget(), twin->GetTarget())) << i << " round " << round;
+        }
+        if (auto* joint = dynamic_cast<eParametricBone*>(a)) {
+          EXPECT_EQ(joint->GetReturnTime(), static_cast<eParametricBone*>(b)->GetReturnTime()) << i << " round " << round;
+        }
+      }
+      EXPECT_EQ(trip.effector->IK_ChainAtMarkedPose(), set.effector->IK_ChainAtMarkedPose()) << i << " round " << round;
+      // The stamps move in the same rounds, if not by as much.
+      EXPECT_EQ(trip.effector->GetChangeCounter() != tripStamp, set.effector->GetChangeCounter() != setStamp)
+          << i << " round " << round;
+      ASSERT_TRUE(same(trip.effector->GetWorldMatrix(), set.effector->GetWorldMatrix())) << i << " round " << round;
+      if (random() % 2 == 0) target.vector.x += unit(random);
+      if (random() % 3 == 0) {
+        const Mat34 frame = RandomFrame(random, true);
+        trip.root->SetLocalMatrix(frame);
+        set.root->SetLocalMatrix(frame);
+      }
+    }
+  }
+  // A good share of the rounds has a single joint of mode 0 that solves.
+  EXPECT_GT(aside, 1500);
+}
+
+}  // namespace
