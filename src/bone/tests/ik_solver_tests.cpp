@@ -523,3 +523,88 @@ TEST(IkSolvers, AChainSolvedAsideEndsAsTheRoundTripForEveryKindOfChain) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame below the solving joint is the identity's product with the
+// moved local transforms, to the bit, also when the effector's transform
+// holds negative zeros, infinities or NaNs (which the identity's zeros
+// change): a joint solved through the chain, in place or aside, takes the
+// solution of a twin handed that product.
+TEST(IkSolvers, TheFrameBelowTheJointIsTheIdentitysProductToTheBit) {
+  const float odd[] = {0.0f, -0.0f, INFINITY, -INFINITY, NAN, 1e-40f, -1.0f};
+  std::mt19937 random(606);
+  std::uniform_int_distribution<int> pick(0, 2 * static_cast<int>(std::size(odd)));
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+  for (int i = 0; i < 600; ++i) {
+    Mat34 effectorLocal = RandomFrame(random, false);
+    for (int k = 0; k < 12; ++k) {
+      const int p = pick(random);
+      if (p < static_cast<int>(std::size(odd)) && random() % 3 == 0) (&effectorLocal.R0.x)[k] = odd[p];
+    }
+    // An aim or a point straight back along -x, on the side of a zero's
+    // sign: the joint's angle is a half turn one way or the other.
+    if (i % 4 == 1) {
+      effectorLocal.R0 = Vec3(-1.0f, -0.0f, 0.0f);
+      effectorLocal.T = Vec3(-3.0f, -0.0f, 1.0f);
+    }
+    const bool withMiddle = i % 4 == 0;
+    const Mat34 rootLocal = RandomFrame(random, true);
+    const Mat34 jointLocal = RandomFrame(random, false);
+    const Mat34 middleLocal = RandomFrame(random, false);
+    const float start = DrawAngle(random);
+    Bone::eIkTarget target;
+    target.kind = static_cast<int32_t>(random() % 3);
+    target.vector = Vec3(unit(random) * 30.0f, unit(random) * 30.0f, unit(random) * 30.0f);
+    struct eTwin {
+      tRef<eBone> root;
+      eRevoluteBone* joint = nullptr;
+      eBone* effector = nullptr;
+    };
+    auto build = [&](eTwin& twin) {
+      twin.root = tRef<eBone>(new eBone(), kAdoptRef);
+      twin.root->SetLocalMatrix(rootLocal);
+      tRef<eRevoluteBone> joint(new eRevoluteBone(), kAdoptRef);
+      joint->SetLocalMatrix(jointLocal);
+      joint->SetFlag(eBone::FlagTerminator, true);
+      joint->SetValue(start);
+      joint->AttachTo(twin.root.Get());
+      eBone* parent = joint.Get();
+      if (withMiddle) {
+        tRef<eBone> middle(new eBone(), kAdoptRef);
+        middle->SetLocalMatrix(middleLocal);
+        middle->AttachTo(parent);
+        parent = middle.Get();
+      }
+      tRef<eBone> effector(new eBone(), kAdoptRef);
+      effector->SetLocalMatrix(effectorLocal);
+      effector->AttachTo(parent);
+      twin.joint = joint.Get();
+      twin.effector = effector.Get();
+    };
+    eTwin chained, aside, handed;
+    build(chained);
+    build(aside);
+    build(handed);
+    (void)chained.effector->IK_SolveChain(target, nullptr, 0);
+    Mat34 solvedWorld;
+    ASSERT_TRUE(aside.effector->IK_SolveChainAside(target, nullptr, 0, 1, solvedWorld));
+    aside.effector->IK_ChainApply(0);
+    Mat34 frame = Mat34::Identity;
+    Mat34 moved;
+    MultiplyMat34(moved, frame, effectorLocal);
+    frame = moved;
+    if (withMiddle) {
+      MultiplyMat34(moved, frame, middleLocal);
+      frame = moved;
+    }
+    (void)handed.joint->Solve(frame, target);
+    ASSERT_TRUE(same(chained.joint->GetSolution(), handed.joint->GetSolution())) << i;
+    ASSERT_TRUE(same(chained.joint->GetValue(), handed.joint->GetValue())) << i;
+    ASSERT_TRUE(same(aside.joint->GetSolution(), handed.joint->GetSolution())) << i;
+    ASSERT_TRUE(same(aside.joint->GetValue(), handed.joint->GetValue())) << i;
+  }
+}
+
+}  // namespace
