@@ -608,3 +608,77 @@ TEST(IkSolvers, TheFrameBelowTheJointIsTheIdentitysProductToTheBit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A joint whose parent only moved along keeps the inverse of its base's
+// rotation and follows with the translations: every solve answers as a
+// fresh joint's, to the bit, for every kind of joint and target, whether
+// the parent moved along, turned, or flipped the sign of a zero in its
+// rotation.
+TEST(IkSolvers, AJointWhoseParentMovedAlongAnswersAsAFreshJointToTheBit) {
+  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+  std::mt19937 random(77);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  for (int i = 0; i < 300; ++i) {
+    const int kind = i % 3;
+    auto make = [kind]() -> tRef<eBone> {
+      if (kind == 0) return tRef<eBone>(new eRevoluteBone(), kAdoptRef);
+      if (kind == 1) return tRef<eBone>(new eSocketBone(), kAdoptRef);
+      return tRef<eBone>(new ePrizmaticBone(), kAdoptRef);
+    };
+    tRef<eBone> joint = make();
+    if (kind == 1) static_cast<eSocketBone*>(joint.Get())->SetLimits(180.0f);
+    eChain chain = MakeChain(random, joint, false, kind == 1);
+    Bone::eIkTarget target;
+    target.kind = static_cast<int32_t>(random() % 3);
+    Mat34 rootLocal = chain.root->GetLocalMatrix();
+    for (int step = 0; step < 8; ++step) {
+      const uint32_t draw = random() % 6;
+      if (draw < 4) {
+        rootLocal.T = Vec3(unit(random) * 50.0f, unit(random) * 50.0f, unit(random) * 50.0f);
+      } else if (draw == 4) {
+        rootLocal = RandomFrame(random, true);
+      } else {
+        rootLocal.R0.y = rootLocal.R0.y == 0.0f ? -rootLocal.R0.y : 0.0f;
+      }
+      chain.root->SetLocalMatrix(rootLocal);
+      target.vector = Vec3(unit(random) * 30.0f, unit(random) * 30.0f, unit(random) * 30.0f);
+      tRef<eBone> root(new eBone(), kAdoptRef);
+      root->SetLocalMatrix(rootLocal);
+      tRef<eBone> fresh = make();
+      if (kind == 1) static_cast<eSocketBone*>(fresh.Get())->SetLimits(180.0f);
+      fresh->SetLocalMatrix(chain.joint->GetLocalMatrix());
+      fresh->SetFlag(eBone::FlagTerminator, true);
+      fresh->AttachTo(root.Get());
+      tRef<eBone> effector(new eBone(), kAdoptRef);
+      effector->SetLocalMatrix(chain.effector->GetLocalMatrix());
+      effector->AttachTo(fresh.Get());
+      if (kind == 0) {
+        static_cast<eRevoluteBone*>(fresh.Get())->SetValue(static_cast<eRevoluteBone*>(chain.joint)->GetValue());
+      } else if (kind == 1) {
+        static_cast<eSocketBone*>(fresh.Get())->SetValue(static_cast<eSocketBone*>(chain.joint)->GetValue());
+      } else {
+        static_cast<ePrizmaticBone*>(fresh.Get())->SetValue(static_cast<ePrizmaticBone*>(chain.joint)->GetValue());
+      }
+      const bool converged = chain.effector->IK_SolveChain(target, nullptr, 0);
+      const bool freshConverged = effector->IK_SolveChain(target, nullptr, 0);
+      EXPECT_EQ(converged, freshConverged) << i << " step " << step;
+      if (kind == 0) {
+        ASSERT_TRUE(same(static_cast<eRevoluteBone*>(chain.joint)->GetSolution(),
+                         static_cast<eRevoluteBone*>(fresh.Get())->GetSolution()))
+            << i << " step " << step;
+      } else if (kind == 1) {
+        ASSERT_TRUE(same(static_cast<eSocketBone*>(chain.joint)->GetSolution(),
+                         static_cast<eSocketBone*>(fresh.Get())->GetSolution()))
+            << i << " step " << step;
+      } else {
+        ASSERT_TRUE(same(static_cast<ePrizmaticBone*>(chain.joint)->GetSolution(),
+                         static_cast<ePrizmaticBone*>(fresh.Get())->GetSolution()))
+            << i << " step " << step;
+      }
+    }
+  }
+}
+
+}  // namespace
