@@ -228,6 +228,16 @@ class eBone : public eResource {
   // chain's world transforms are then the ones it had when marked.
   void IK_MarkChainPose();
   bool IK_ChainAtMarkedPose();
+  // Save, the solving passes, mark and restore at once, for a chain in
+  // which a single joint of IK mode 0 solves, for a caller that then applies
+  // the chain in mode 0 or 1: that joint solves aside (its value stays,
+  // see eParametricBone::SolveAside) and the effector's world transform in
+  // the solved pose is computed as the world transforms would be rebuilt
+  // there, into `solvedWorld`; the chain's bones keep their poses and world
+  // transforms. False, with nothing done, for any other chain (no joint or
+  // several joints solve): the caller then takes the round trip.
+  bool IK_SolveChainAside(const Bone::eIkTarget& target, const void* owner, int level, int passes,
+                          Mat34& solvedWorld);
   void IK_StopChain();
   void IK_ResetChain(bool immediately);
   // The longest remaining (return) time of the chain's joints, in ms.
@@ -245,6 +255,8 @@ class eBone : public eResource {
   // For a direction or an aim point target, the cosine of that angle
   // (within -1..1, or NaN): the error is its arc cosine.
   float IK_AimCosine(const Bone::eIkTarget& target);
+  // The same for an effector standing at that world transform.
+  static float IK_AimCosineAt(const Mat34& world, const Bone::eIkTarget& target);
 
   // --- Drawing (bone_draw.cpp) -------------------------------------------------------
   // The diagnostics, the views of the current level of detail when visible

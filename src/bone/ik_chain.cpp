@@ -9,8 +9,15 @@
 // motion, then each joint that may move solves for its own value as if the
 // joints above it stood still, and passes F on with its new value.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "bone/bone.h"
 #include "bone/parametric_bone.h"
@@ -36,6 +43,50 @@ Mat34 MovedLocal(const eBone& bone) {
   Mat34 local = bone.GetLocalMatrix();
   bone.ApplyOwnTransform(local);
   return local;
+}
+
+// Whether no entry is a negative zero, an infinity or a NaN.
+#if defined(__SSE2__)
+bool PlainEntries(const Mat34& m) {
+  const float* entry = &m.R0.x;
+  const __m128i negativeZero = _mm_set1_epi32(static_cast<int>(0x80000000u));
+  const __m128i exponent = _mm_set1_epi32(0x7F800000);
+  __m128i odd = _mm_setzero_si128();
+  for (int i = 0; i < 12; i += 4) {
+    const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entry + i));
+    odd = _mm_or_si128(odd, _mm_cmpeq_epi32(bits, negativeZero));
+    odd = _mm_or_si128(odd, _mm_cmpeq_epi32(_mm_and_si128(bits, exponent), exponent));
+  }
+  return _mm_movemask_epi8(odd) == 0;
+}
+#else
+bool PlainEntries(const Mat34& m) {
+  const float* entry = &m.R0.x;
+  bool plain = true;
+  for (int i = 0; i < 12; ++i) {
+    uint32_t bits;
+    std::memcpy(&bits, entry + i, sizeof(bits));
+    plain = plain && bits != 0x80000000u && (bits & 0x7F800000u) != 0x7F800000u;
+  }
+  return plain;
+}
+#endif
+
+// The frame carried one bone further up: frame x moved. The first bone's
+// frame is the identity's product with its moved local transform, which
+// is that transform itself when no entry is a negative zero or not finite
+// (the identity's zeros would turn a -0 into +0 and an infinity into NaN).
+void CarryUp(Mat34& frame, bool& identity, const Mat34& moved) {
+  if (identity) {
+    identity = false;
+    if (PlainEntries(moved)) {
+      frame = moved;
+      return;
+    }
+  }
+  Mat34 next;
+  MultiplyMat34(next, frame, moved);
+  frame = next;
 }
 
 // Every joint of the chain, from the effector up.
@@ -69,15 +120,14 @@ bool eBone::IK_SolveChain(const Bone::eIkTarget& target, const void* owner, int 
 // every pass (no bone below it moves), so it is carried up once.
 bool eBone::IK_SolveChain(const Bone::eIkTarget& target, const void* owner, int level, int passes) {
   Mat34 below = Mat34::Identity;
+  bool identity = true;
   eBone* start = nullptr;
   for (eBone* bone = this; bone; bone = bone->parent_) {
     if (AsJoint(bone) && level >= ModeOf(bone)) {
       start = bone;
       break;
     }
-    Mat34 moved;
-    MultiplyMat34(moved, below, MovedLocal(*bone));
-    below = moved;
+    CarryUp(below, identity, MovedLocal(*bone));
     if (bone->HasFlag(FlagTerminator)) break;
   }
   bool converged = true;
@@ -157,6 +207,58 @@ bool eBone::IK_ChainAtMarkedPose() {
   return at;
 }
 
+bool eBone::IK_SolveChainAside(const Bone::eIkTarget& target, const void* owner, int level, int passes,
+                               Mat34& solvedWorld) {
+  // The bones below the joint that solves, from the effector up.
+  constexpr int kMostBelow = 16;
+  std::array<eBone*, kMostBelow> below;
+  int count = 0;
+  eParametricBone* lone = nullptr;
+  for (eBone* bone = this; bone; bone = bone->parent_) {
+    eParametricBone* joint = AsJoint(bone);
+    if (joint && level >= joint->GetIkMode() &&
+        (!owner || !joint->GetClaimOwner() || joint->GetClaimOwner() == owner)) {
+      if (lone) return false;
+      lone = joint;
+    }
+    if (!lone) {
+      if (count == kMostBelow) return false;
+      below[count++] = bone;
+    }
+    if (bone->HasFlag(FlagTerminator)) break;
+  }
+  // Only a joint that the apply then moves is invalidated there as the
+  // round trip would have invalidated it.
+  if (!lone || lone->GetIkMode() != 0) return false;
+  IK_SaveChain();
+  // The effector's frame in the joint's moving frame, carried up as a pass
+  // carries it.
+  Mat34 frame = Mat34::Identity;
+  bool identity = true;
+  for (int i = 0; i < count; ++i) CarryUp(frame, identity, MovedLocal(*below[i]));
+  Mat34 own;
+  (void)lone->SolveAside(frame, target, passes, own);
+  // Down again as the world transforms are rebuilt: each bone's own
+  // transform times its parent's world transform.
+  Mat34 world;
+  if (lone->parent_) {
+    MultiplyMat34(world, own, lone->parent_->GetWorldMatrix());
+  } else {
+    world = own;
+  }
+  for (int i = count - 1; i >= 0; --i) {
+    Mat34 next;
+    MultiplyMat34(next, MovedLocal(*below[i]), world);
+    world = next;
+  }
+  solvedWorld = world;
+  ForEachJoint(this, [lone](eParametricBone& joint) {
+    if (&joint != lone) joint.MarkPose();
+  });
+  IK_RestoreChain();
+  return true;
+}
+
 void eBone::IK_StopChain() {
   ForEachJoint(this, [](eParametricBone& joint) { joint.Stop(); });
 }
@@ -202,8 +304,9 @@ float eBone::IK_AimError(const Bone::eIkTarget& target) {
   return std::acos(IK_AimCosine(target));
 }
 
-float eBone::IK_AimCosine(const Bone::eIkTarget& target) {
-  const Mat34& world = GetWorldMatrix();
+float eBone::IK_AimCosine(const Bone::eIkTarget& target) { return IK_AimCosineAt(GetWorldMatrix(), target); }
+
+float eBone::IK_AimCosineAt(const Mat34& world, const Bone::eIkTarget& target) {
   // A point on the aiming line is aimed at along the way to it.
   const Vec3 wanted = target.kind == Bone::eIkTarget::AimPoint ? Difference(target.vector, world.T) : target.vector;
   const float cosine = DotProduct(UnitOrZ(world.R0), UnitOrZ(wanted));

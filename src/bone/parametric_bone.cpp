@@ -249,7 +249,7 @@ void eTemplateIkBone<Value, Limits>::SetValueAndInvalidate(const Value& value) {
   // An unchanged pose leaves the subtree's world matrices as they are: an
   // aimer solving twice a quant would otherwise recompute them for nothing.
   if (std::memcmp(&normalized, &value_, sizeof(Value)) == 0) return;
-  Invalidate();
+  if (!aside_) Invalidate();
   value_ = normalized;
 }
 
@@ -295,9 +295,26 @@ bool eTemplateIkBone<Value, Limits>::Solve(const Mat34& effector, const Bone::eI
   SetFlag(FlagSolved, true);
   const Mat34& parentWorld = GetParent() ? GetParent()->GetWorldMatrix() : Mat34::Identity;
   const Mat34& local = GetLocalMatrix();
-  if (!baseKept_ || std::memcmp(&local, &baseLocal_, sizeof(Mat34)) != 0 ||
-      std::memcmp(&parentWorld, &baseParent_, sizeof(Mat34)) != 0) {
+  if (!baseKept_ || std::memcmp(&local, &baseLocal_, sizeof(Mat34)) != 0) {
     baseKept_ = false;
+  } else if (std::memcmp(&parentWorld, &baseParent_, sizeof(Mat34)) != 0) {
+    if (std::memcmp(&parentWorld, &baseParent_, 9 * sizeof(float)) == 0) {
+      // Only the parent's translation moved: the base's rotation rows
+      // (which a product takes from the rotation rows alone) and their
+      // inverse stand; the base's translation row and the inverse's follow,
+      // as the product and the inversion compute them.
+      Vec3 t;
+      TransformPoint(t, local.T, parentWorld);
+      Mat34& r = inverseBase_;
+      r.T = Vec3(-(t.x * r.R0.x + t.y * r.R1.x + t.z * r.R2.x), -(t.x * r.R0.y + t.y * r.R1.y + t.z * r.R2.y),
+                 -(t.x * r.R0.z + t.y * r.R1.z + t.z * r.R2.z));
+      baseParent_ = parentWorld;
+      solutionKept_ = false;
+    } else {
+      baseKept_ = false;
+    }
+  }
+  if (!baseKept_) {
     Mat34 base;
     MultiplyMat34(base, local, parentWorld);
     if (!InvertMat34(inverseBase_, base)) {
@@ -327,6 +344,28 @@ bool eTemplateIkBone<Value, Limits>::Solve(const Mat34& effector, const Bone::eI
   Clamp(clamped_);
   const bool converged = JointNear(clamped_, value_);
   SetValueAndInvalidate(clamped_);
+  return converged;
+}
+
+// The passes run as the chain runs them, the value taken quietly in
+// between (nothing reads the subtree's world transforms meanwhile: the
+// base frame is the parent's) and put back at the end.
+template <class Value, class Limits>
+bool eTemplateIkBone<Value, Limits>::SolveAside(const Mat34& effector, const Bone::eIkTarget& target, int passes,
+                                                Mat34& own) {
+  const Value original = value_;
+  aside_ = true;
+  bool converged = true;
+  for (int pass = 0; pass < passes; ++pass) {
+    if (pass > 0 && SolveAgain(target, converged)) continue;
+    converged = Solve(effector, target);
+  }
+  aside_ = false;
+  marked_ = value_;
+  poseMarked_ = true;
+  own = GetLocalMatrix();
+  ApplyValueTransform(value_, own);
+  value_ = original;
   return converged;
 }
 
@@ -404,7 +443,9 @@ ePrizmaticBone::ePrizmaticBone() { SetSpeed(0.25f); }
 
 tRef<eResource> ePrizmaticBone::New() const { return tRef<eResource>(new ePrizmaticBone(), kAdoptRef); }
 
-void ePrizmaticBone::ApplyOwnTransform(Mat34& local) const { local.T.SetAddScaled(local.T, local.R2, GetValue()); }
+void ePrizmaticBone::ApplyValueTransform(const float& value, Mat34& local) const {
+  local.T.SetAddScaled(local.T, local.R2, value);
+}
 
 float ePrizmaticBone::GetSpeed() const { return GetRawSpeed() * 50.0f; }
 
@@ -450,9 +491,9 @@ tRef<eResource> eRevoluteBone::New() const { return tRef<eResource>(new eRevolut
 // and sums of the row-by-row form. The rows are read four floats wide (the
 // fourth lane, the next row's first float, masked to zero); x' is stored
 // four wide (its fourth lane overwritten by y'), y' three wide.
-void eRevoluteBone::ApplyOwnTransform(Mat34& local) const {
-  const float c = std::cos(GetValue());
-  const float s = std::sin(GetValue());
+void eRevoluteBone::ApplyValueTransform(const float& value, Mat34& local) const {
+  const float c = std::cos(value);
+  const float s = std::sin(value);
   const __m128 firstThree = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
   const __m128 x = _mm_and_ps(_mm_loadu_ps(&local.R0.x), firstThree);
   const __m128 y = _mm_and_ps(_mm_loadu_ps(&local.R1.x), firstThree);
@@ -467,9 +508,9 @@ void eRevoluteBone::ApplyOwnTransform(Mat34& local) const {
 
 #else
 
-void eRevoluteBone::ApplyOwnTransform(Mat34& local) const {
-  const float c = std::cos(GetValue());
-  const float s = std::sin(GetValue());
+void eRevoluteBone::ApplyValueTransform(const float& value, Mat34& local) const {
+  const float c = std::cos(value);
+  const float s = std::sin(value);
   const Vec3 x = local.R0;
   const Vec3 y = local.R1;
   local.R0 = Vec3(c * x.x + s * y.x, c * x.y + s * y.y, c * x.z + s * y.z);
@@ -585,8 +626,8 @@ void eSocketBone::Read(int32_t phase, eSDLReader& reader) {
   eParametricBone::Read(phase, reader);
 }
 
-void eSocketBone::ApplyOwnTransform(Mat34& local) const {
-  const Vec3& v = GetValue();
+void eSocketBone::ApplyValueTransform(const Vec3& value, Mat34& local) const {
+  const Vec3& v = value;
   const float yaw = std::atan2(v.x, v.z);
   const float cy = std::cos(yaw);
   const float sy = std::sin(yaw);

@@ -93,6 +93,13 @@ class eParametricBone : public eBone {
   // joint cannot repeat it without solving afresh, which the caller then
   // does; else `converged` as Solve would answer.
   virtual bool SolveAgain(const Bone::eIkTarget& target, bool& converged) = 0;
+  // The passes of a chain in which only this joint solves (Solve, then
+  // SolveAgain or Solve again), without taking the value: the joint keeps
+  // the solution (for ApplySolution) and marks as its pose the value the
+  // passes would have given it, while its value stays and its subtree is
+  // not invalidated; `own` receives the local transform with the joint's
+  // motion at that value. The answer is the last pass's.
+  virtual bool SolveAside(const Mat34& effector, const Bone::eIkTarget& target, int passes, Mat34& own) = 0;
   // Text of the joint's figures for the diagnostics.
   virtual std::string DescribeJoint() const { return std::string(); }
 
@@ -156,6 +163,7 @@ class eTemplateIkBone : public eParametricBone {
   void ApplySolution(bool immediately) override;
   bool Solve(const Mat34& effector, const Bone::eIkTarget& target) override;
   bool SolveAgain(const Bone::eIkTarget& target, bool& converged) override;
+  bool SolveAside(const Mat34& effector, const Bone::eIkTarget& target, int passes, Mat34& own) override;
   eResource* CopyFrom(const eResource& source, uint32_t flags) override;
 
   // In data units (metres or degrees).
@@ -171,6 +179,9 @@ class eTemplateIkBone : public eParametricBone {
                           const Bone::eIkTarget& target) const = 0;
   // A step of the quant toward the target (which is clamped first).
   virtual void MoveTowards(const Value& target) = 0;
+  // The joint's motion at the value, applied to a copy of the local
+  // transform (ApplyOwnTransform at the joint's own value).
+  virtual void ApplyValueTransform(const Value& value, Mat34& local) const = 0;
   // Whether the kind's SolveJoint for this target reads nothing but the base
   // frame, the effector frame and the target (not the joint's value): a
   // solve repeating those then keeps its last solution.
@@ -209,6 +220,10 @@ class eTemplateIkBone : public eParametricBone {
   bool solutionKept_ = false;
 
   static Value Rest();
+
+ private:
+  // While the joint solves aside, its value changes without invalidating.
+  bool aside_ = false;
 };
 
 template <>
@@ -240,7 +255,8 @@ class ePrizmaticBone : public eSingleParameterIkBone {
   ePrizmaticBone();
   tRef<eResource> New() const override;
   // translation += value x the z row.
-  void ApplyOwnTransform(Mat34& local) const override;
+  void ApplyOwnTransform(Mat34& local) const override { ePrizmaticBone::ApplyValueTransform(GetValue(), local); }
+  void ApplyValueTransform(const float& value, Mat34& local) const override;
   float GetSpeed() const override;
   void SetSpeed(float speed) override;
   eRangeLimits GetLimits() const override;
@@ -257,7 +273,8 @@ class eRevoluteBone : public eSingleParameterIkBone {
   eRevoluteBone();
   tRef<eResource> New() const override;
   // The x and y rows turned by the value about z.
-  void ApplyOwnTransform(Mat34& local) const override;
+  void ApplyOwnTransform(Mat34& local) const override { eRevoluteBone::ApplyValueTransform(GetValue(), local); }
+  void ApplyValueTransform(const float& value, Mat34& local) const override;
   float GetSpeed() const override;
   void SetSpeed(float speed) override;
   eRangeLimits GetLimits() const override;
@@ -290,7 +307,8 @@ class eSocketBone : public eTemplateIkBone<eSocketValue, float> {
   // joints' keys.
   void Read(int32_t phase, eSDLReader& reader) override;
   // The rotation whose z row is the value's direction, applied to the rows.
-  void ApplyOwnTransform(Mat34& local) const override;
+  void ApplyOwnTransform(Mat34& local) const override { eSocketBone::ApplyValueTransform(GetValue(), local); }
+  void ApplyValueTransform(const Vec3& value, Mat34& local) const override;
   float GetSpeed() const override;
   void SetSpeed(float speed) override;
   float GetLimits() const override;

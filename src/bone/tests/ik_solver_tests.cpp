@@ -374,3 +374,311 @@ TEST(IkSolvers, AChainIsAtItsMarkedPoseOnlyWithEveryJointsValueToTheBit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Twin chains of random bones (joints of every kind, limited or not, held
+// by another owner, disabled or above the level, and plain bones between
+// them; the effector itself sometimes a joint): solving aside and then
+// stepping must leave every joint, the marked pose and the effector's world
+// transforms as the round trip of save, solve, mark and restore does, to
+// the bit. Chains in which several joints solve are refused and take the
+// round trip on both sides.
+TEST(IkSolvers, AChainSolvedAsideEndsAsTheRoundTripForEveryKindOfChain) {
+  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+  const int owner = 0, other = 0;
+  int aside = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const unsigned seed = 7000u + static_cast<unsigned>(i);
+    struct eTwin {
+      tRef<eBone> root;
+      std::vector<eBone*> bones;
+      eBone* effector = nullptr;
+    };
+    auto build = [&](eTwin& twin) {
+      std::mt19937 random(seed);
+      twin.root = tRef<eBone>(new eBone(), kAdoptRef);
+      twin.root->SetLocalMatrix(RandomFrame(random, true));
+      eBone* parent = twin.root.Get();
+      const int count = 1 + static_cast<int>(random() % 5);
+      const int terminator = random() % 4 == 0 ? static_cast<int>(random() % count) : 0;
+      for (int k = 0; k < count; ++k) {
+        tRef<eBone> bone;
+        switch (random() % 6) {
+          case 0: bone = tRef<eBone>(new ePrizmaticBone(), kAdoptRef); break;
+          case 1: bone = tRef<eBone>(new eSocketBone(), kAdoptRef); break;
+          case 2: bone = tRef<eBone>(new ePlanarSocketBone(), kAdoptRef); break;
+          case 3: bone = tRef<eBone>(new eBone(), kAdoptRef); break;
+          default: bone = tRef<eBone>(new eRevoluteBone(), kAdoptRef); break;
+        }
+        bone->SetLocalMatrix(RandomFrame(random, false));
+        if (k == terminator) bone->SetFlag(eBone::FlagTerminator, true);
+        bone->AttachTo(parent);
+        if (auto* revolute = dynamic_cast<eRevoluteBone*>(bone.Get())) {
+          if (random() % 3 == 0) revolute->SetLimits(eRangeLimits{-30.0f, 45.0f});
+          revolute->SetValue(DrawAngle(random));
+        } else if (auto* prismatic = dynamic_cast<ePrizmaticBone*>(bone.Get())) {
+          if (random() % 3 == 0) prismatic->SetLimits(eRangeLimits{-0.5f, 0.25f});
+          prismatic->SetValue(DrawSlide(random));
+        } else if (auto* socket = dynamic_cast<eSocketBone*>(bone.Get())) {
+          if (random() % 3 == 0) socket->SetLimits(40.0f);
+          socket->SetValue(DrawDirection(random));
+        }
+        if (auto* joint = dynamic_cast<eParametricBone*>(bone.Get())) {
+          switch (random() % 6) {
+            case 0: joint->SetClaim(&other, 1); break;
+            case 1: joint->SetIkMode(2); break;
+            case 2: joint->SetEnabled(false); break;
+            case 3: joint->SetClaim(&owner, 1); break;
+            default: break;
+          }
+        }
+        twin.bones.push_back(bone.Get());
+        parent = bone.Get();
+      }
+      if (random() % 4 != 0) {
+        tRef<eBone> effector(new eBone(), kAdoptRef);
+        effector->SetLocalMatrix(RandomFrame(random, false));
+        effector->AttachTo(parent);
+        twin.effector = effector.Get();
+      } else {
+        twin.effector = parent;
+      }
+      return random;
+    };
+    eTwin trip, set;
+    std::mt19937 random = build(trip);
+    (void)build(set);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    Bone::eIkTarget target;
+    target.kind = static_cast<int32_t>(random() % 3);
+    target.vector = Vec3(unit(random) * 30.0f, unit(random) * 30.0f, unit(random) * 30.0f);
+    const int level = static_cast<int>(random() % 3);
+    // A chain saved before and moved since restores the older value.
+    if (random() % 8 == 0) {
+      trip.effector->IK_SaveChain();
+      set.effector->IK_SaveChain();
+      trip.effector->IK_ResetChain(true);
+      set.effector->IK_ResetChain(true);
+    }
+    for (int round = 0; round < 3; ++round) {
+      const int passes = 1 + static_cast<int>(random() % 3);
+      const int mode = static_cast<int>(random() % 2);
+      // The aimer reads where its effector stands before it solves.
+      (void)trip.effector->GetWorldMatrix();
+      (void)set.effector->GetWorldMatrix();
+      const uint16_t tripStamp = trip.effector->GetChangeCounter();
+      const uint16_t setStamp = set.effector->GetChangeCounter();
+      trip.effector->IK_SaveChain();
+      (void)trip.effector->IK_SolveChain(target, &owner, level, passes);
+      const Mat34 tripSolved = trip.effector->GetWorldMatrix();
+      trip.effector->IK_MarkChainPose();
+      trip.effector->IK_RestoreChain();
+      trip.effector->IK_ChainApply(mode);
+      Mat34 setSolved;
+      if (set.effector->IK_SolveChainAside(target, &owner, level, passes, setSolved)) {
+        ++aside;
+        ASSERT_TRUE(same(setSolved, tripSolved)) << i << " round " << round;
+      } else {
+        set.effector->IK_SaveChain();
+        (void)set.effector->IK_SolveChain(target, &owner, level, passes);
+        set.effector->IK_MarkChainPose();
+        set.effector->IK_RestoreChain();
+      }
+      set.effector->IK_ChainApply(mode);
+      for (size_t k = 0; k < trip.bones.size(); ++k) {
+        eBone* a = trip.bones[k];
+        eBone* b = set.bones[k];
+        EXPECT_EQ(a->GetFlags(), b->GetFlags()) << i << " round " << round << " bone " << k;
+        if (auto* revolute = dynamic_cast<eSingleParameterIkBone*>(a)) {
+          const auto* twin = static_cast<eSingleParameterIkBone*>(b);
+          ASSERT_TRUE(same(revolute->GetValue(), twin->GetValue())) << i << " round " << round << " bone " << k;
+          ASSERT_TRUE(same(revolute->GetSolution(), twin->GetSolution())) << i << " round " << round;
+          ASSERT_TRUE(same(revolute->GetTarget(), twin->GetTarget())) << i << " round " << round;
+        } else if (auto* socket = dynamic_cast<eSocketBone*>(a)) {
+          const auto* twin = static_cast<eSocketBone*>(b);
+          ASSERT_TRUE(same(socket->GetValue(), twin->GetValue())) << i << " round " << round << " bone " << k;
+          ASSERT_TRUE(same(socket->GetSolution(), twin->GetSolution())) << i << " round " << round;
+          ASSERT_TRUE(same(socket->GetTarget(), twin->GetTarget())) << i << " round " << round;
+        }
+        if (auto* joint = dynamic_cast<eParametricBone*>(a)) {
+          EXPECT_EQ(joint->GetReturnTime(), static_cast<eParametricBone*>(b)->GetReturnTime()) << i << " round " << round;
+        }
+      }
+      EXPECT_EQ(trip.effector->IK_ChainAtMarkedPose(), set.effector->IK_ChainAtMarkedPose()) << i << " round " << round;
+      // The stamps move in the same rounds, if not by as much.
+      EXPECT_EQ(trip.effector->GetChangeCounter() != tripStamp, set.effector->GetChangeCounter() != setStamp)
+          << i << " round " << round;
+      ASSERT_TRUE(same(trip.effector->GetWorldMatrix(), set.effector->GetWorldMatrix())) << i << " round " << round;
+      if (random() % 2 == 0) target.vector.x += unit(random);
+      if (random() % 3 == 0) {
+        const Mat34 frame = RandomFrame(random, true);
+        trip.root->SetLocalMatrix(frame);
+        set.root->SetLocalMatrix(frame);
+      }
+    }
+  }
+  // A good share of the rounds has a single joint of mode 0 that solves.
+  EXPECT_GT(aside, 1500);
+}
+
+}  // namespace
+
+namespace {
+
+// The frame below the solving joint is the identity's product with the
+// moved local transforms, to the bit, also when the effector's transform
+// holds negative zeros, infinities or NaNs (which the identity's zeros
+// change): a joint solved through the chain, in place or aside, takes the
+// solution of a twin handed that product.
+TEST(IkSolvers, TheFrameBelowTheJointIsTheIdentitysProductToTheBit) {
+  const float odd[] = {0.0f, -0.0f, INFINITY, -INFINITY, NAN, 1e-40f, -1.0f};
+  std::mt19937 random(606);
+  std::uniform_int_distribution<int> pick(0, 2 * static_cast<int>(std::size(odd)));
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+  for (int i = 0; i < 600; ++i) {
+    Mat34 effectorLocal = RandomFrame(random, false);
+    for (int k = 0; k < 12; ++k) {
+      const int p = pick(random);
+      if (p < static_cast<int>(std::size(odd)) && random() % 3 == 0) (&effectorLocal.R0.x)[k] = odd[p];
+    }
+    // An aim or a point straight back along -x, on the side of a zero's
+    // sign: the joint's angle is a half turn one way or the other.
+    if (i % 4 == 1) {
+      effectorLocal.R0 = Vec3(-1.0f, -0.0f, 0.0f);
+      effectorLocal.T = Vec3(-3.0f, -0.0f, 1.0f);
+    }
+    const bool withMiddle = i % 4 == 0;
+    const Mat34 rootLocal = RandomFrame(random, true);
+    const Mat34 jointLocal = RandomFrame(random, false);
+    const Mat34 middleLocal = RandomFrame(random, false);
+    const float start = DrawAngle(random);
+    Bone::eIkTarget target;
+    target.kind = static_cast<int32_t>(random() % 3);
+    target.vector = Vec3(unit(random) * 30.0f, unit(random) * 30.0f, unit(random) * 30.0f);
+    struct eTwin {
+      tRef<eBone> root;
+      eRevoluteBone* joint = nullptr;
+      eBone* effector = nullptr;
+    };
+    auto build = [&](eTwin& twin) {
+      twin.root = tRef<eBone>(new eBone(), kAdoptRef);
+      twin.root->SetLocalMatrix(rootLocal);
+      tRef<eRevoluteBone> joint(new eRevoluteBone(), kAdoptRef);
+      joint->SetLocalMatrix(jointLocal);
+      joint->SetFlag(eBone::FlagTerminator, true);
+      joint->SetValue(start);
+      joint->AttachTo(twin.root.Get());
+      eBone* parent = joint.Get();
+      if (withMiddle) {
+        tRef<eBone> middle(new eBone(), kAdoptRef);
+        middle->SetLocalMatrix(middleLocal);
+        middle->AttachTo(parent);
+        parent = middle.Get();
+      }
+      tRef<eBone> effector(new eBone(), kAdoptRef);
+      effector->SetLocalMatrix(effectorLocal);
+      effector->AttachTo(parent);
+      twin.joint = joint.Get();
+      twin.effector = effector.Get();
+    };
+    eTwin chained, aside, handed;
+    build(chained);
+    build(aside);
+    build(handed);
+    (void)chained.effector->IK_SolveChain(target, nullptr, 0);
+    Mat34 solvedWorld;
+    ASSERT_TRUE(aside.effector->IK_SolveChainAside(target, nullptr, 0, 1, solvedWorld));
+    aside.effector->IK_ChainApply(0);
+    Mat34 frame = Mat34::Identity;
+    Mat34 moved;
+    MultiplyMat34(moved, frame, effectorLocal);
+    frame = moved;
+    if (withMiddle) {
+      MultiplyMat34(moved, frame, middleLocal);
+      frame = moved;
+    }
+    (void)handed.joint->Solve(frame, target);
+    ASSERT_TRUE(same(chained.joint->GetSolution(), handed.joint->GetSolution())) << i;
+    ASSERT_TRUE(same(chained.joint->GetValue(), handed.joint->GetValue())) << i;
+    ASSERT_TRUE(same(aside.joint->GetSolution(), handed.joint->GetSolution())) << i;
+    ASSERT_TRUE(same(aside.joint->GetValue(), handed.joint->GetValue())) << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A joint whose parent only moved along keeps the inverse of its base's
+// rotation and follows with the translations: every solve answers as a
+// fresh joint's, to the bit, for every kind of joint and target, whether
+// the parent moved along, turned, or flipped the sign of a zero in its
+// rotation.
+TEST(IkSolvers, AJointWhoseParentMovedAlongAnswersAsAFreshJointToTheBit) {
+  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+  std::mt19937 random(77);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  for (int i = 0; i < 300; ++i) {
+    const int kind = i % 3;
+    auto make = [kind]() -> tRef<eBone> {
+      if (kind == 0) return tRef<eBone>(new eRevoluteBone(), kAdoptRef);
+      if (kind == 1) return tRef<eBone>(new eSocketBone(), kAdoptRef);
+      return tRef<eBone>(new ePrizmaticBone(), kAdoptRef);
+    };
+    tRef<eBone> joint = make();
+    if (kind == 1) static_cast<eSocketBone*>(joint.Get())->SetLimits(180.0f);
+    eChain chain = MakeChain(random, joint, false, kind == 1);
+    Bone::eIkTarget target;
+    target.kind = static_cast<int32_t>(random() % 3);
+    Mat34 rootLocal = chain.root->GetLocalMatrix();
+    for (int step = 0; step < 8; ++step) {
+      const uint32_t draw = random() % 6;
+      if (draw < 4) {
+        rootLocal.T = Vec3(unit(random) * 50.0f, unit(random) * 50.0f, unit(random) * 50.0f);
+      } else if (draw == 4) {
+        rootLocal = RandomFrame(random, true);
+      } else {
+        rootLocal.R0.y = rootLocal.R0.y == 0.0f ? -rootLocal.R0.y : 0.0f;
+      }
+      chain.root->SetLocalMatrix(rootLocal);
+      target.vector = Vec3(unit(random) * 30.0f, unit(random) * 30.0f, unit(random) * 30.0f);
+      tRef<eBone> root(new eBone(), kAdoptRef);
+      root->SetLocalMatrix(rootLocal);
+      tRef<eBone> fresh = make();
+      if (kind == 1) static_cast<eSocketBone*>(fresh.Get())->SetLimits(180.0f);
+      fresh->SetLocalMatrix(chain.joint->GetLocalMatrix());
+      fresh->SetFlag(eBone::FlagTerminator, true);
+      fresh->AttachTo(root.Get());
+      tRef<eBone> effector(new eBone(), kAdoptRef);
+      effector->SetLocalMatrix(chain.effector->GetLocalMatrix());
+      effector->AttachTo(fresh.Get());
+      if (kind == 0) {
+        static_cast<eRevoluteBone*>(fresh.Get())->SetValue(static_cast<eRevoluteBone*>(chain.joint)->GetValue());
+      } else if (kind == 1) {
+        static_cast<eSocketBone*>(fresh.Get())->SetValue(static_cast<eSocketBone*>(chain.joint)->GetValue());
+      } else {
+        static_cast<ePrizmaticBone*>(fresh.Get())->SetValue(static_cast<ePrizmaticBone*>(chain.joint)->GetValue());
+      }
+      const bool converged = chain.effector->IK_SolveChain(target, nullptr, 0);
+      const bool freshConverged = effector->IK_SolveChain(target, nullptr, 0);
+      EXPECT_EQ(converged, freshConverged) << i << " step " << step;
+      if (kind == 0) {
+        ASSERT_TRUE(same(static_cast<eRevoluteBone*>(chain.joint)->GetSolution(),
+                         static_cast<eRevoluteBone*>(fresh.Get())->GetSolution()))
+            << i << " step " << step;
+      } else if (kind == 1) {
+        ASSERT_TRUE(same(static_cast<eSocketBone*>(chain.joint)->GetSolution(),
+                         static_cast<eSocketBone*>(fresh.Get())->GetSolution()))
+            << i << " step " << step;
+      } else {
+        ASSERT_TRUE(same(static_cast<ePrizmaticBone*>(chain.joint)->GetSolution(),
+                         static_cast<ePrizmaticBone*>(fresh.Get())->GetSolution()))
+            << i << " step " << step;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -353,3 +353,41 @@ TEST(ShooterMaths, ABombFallTimeNeedsGravity) {
 }
 
 }  // namespace
+
+namespace {
+
+// The plain shooter's trigger.
+struct ePlainShooter : Actor::Weapon::eShooter {};
+
+// Pulling and releasing the trigger against every answer of the
+// ammunition: the trigger follows only when the ammunition is idle (and
+// loaded, to pull), and only a pull on an empty, idle weapon reloads.
+TEST(ShooterTrigger, FollowsTheAmmunitionsAnswersForEveryCase) {
+  eAmmoDouble ammo;
+  bool busy = false;
+  Actor::Weapon::AmmoCalls().isBusy.Bind([&busy](const eWeapon*) { return busy; });
+  for (int c = 0; c < 16; ++c) {
+    const bool firing = (c & 1) != 0, on = (c & 2) != 0;
+    busy = (c & 4) != 0;
+    const int32_t loaded = (c & 8) != 0 ? 3 : 0;
+    ePlainShooter shooter;
+    if (firing) {
+      const bool wasBusy = busy;
+      busy = false;
+      ammo.loaded = 3;
+      shooter.SetFiring(true);
+      busy = wasBusy;
+    }
+    ASSERT_EQ(shooter.IsFiring(), firing) << c;
+    ammo.loaded = loaded;
+    ammo.reloads = 0;
+    shooter.SetFiring(on);
+    const bool follows = on != firing && !busy && !(on && loaded == 0);
+    EXPECT_EQ(shooter.IsFiring(), follows ? on : firing) << c;
+    EXPECT_EQ(ammo.reloads, on && loaded == 0 && !busy ? 1 : 0) << c;
+  }
+  Actor::Weapon::AmmoCalls().isBusy.Unbind();
+  Actor::Weapon::BindAmmoCalls();
+}
+
+}  // namespace

@@ -244,14 +244,22 @@ float eAimer::SolveTowards(const eTarget& target, bool& flag, int32_t applyMode,
   }
   goal_ = goal.vector;
   // The flag: in the solved pose a joint's limit still holds the chain off
-  // its goal by the tolerance or more.
-  bone->IK_SaveChain();
-  (void)bone->IK_SolveChain(goal, this, 0, iterations_);
+  // its goal by the tolerance or more. A chain that is moved afterwards
+  // solves aside when it can (its bones untouched until the step); else
+  // it is solved in place, measured and put back.
+  float solvedCosine;
+  Mat34 solvedWorld;
+  if (applyMode >= 0 && bone->IK_SolveChainAside(goal, this, 0, iterations_, solvedWorld)) {
+    solvedCosine = CosineAt(solvedWorld, goal, point);
+  } else {
+    bone->IK_SaveChain();
+    (void)bone->IK_SolveChain(goal, this, 0, iterations_);
+    solvedCosine = CosineTowards(bone, goal, point);
+    bone->IK_MarkChainPose();
+    bone->IK_RestoreChain();
+  }
   const eStuffWeapon* stuff = weapon_->GetStuff();
-  const float solvedCosine = CosineTowards(bone, goal, point);
   flag = stuff && !WithinTolerance(solvedCosine, stuff->GetAimingTolerance());
-  bone->IK_MarkChainPose();
-  bone->IK_RestoreChain();
   if (applyMode >= 0) bone->IK_ChainApply(applyMode);
   // A chain that stepped all the way onto its solution stands as it stood
   // for the error just taken: the same world transforms, the same error.
@@ -260,13 +268,16 @@ float eAimer::SolveTowards(const eTarget& target, bool& flag, int32_t applyMode,
 }
 
 float eAimer::CosineTowards(eBone* bone, const Bone::eIkTarget& goal, const Vec3& point) const {
+  return CosineAt(bone->GetWorldMatrix(), goal, point);
+}
+
+float eAimer::CosineAt(const Mat34& world, const Bone::eIkTarget& goal, const Vec3& point) const {
   if (closeMode_) {
-    const Mat34& world = bone->GetWorldMatrix();
     const Vec3 axis = UnitOr(world.R0, Vec3(1.0f, 0.0f, 0.0f));
     const Vec3 to = UnitOr(Difference(point, world.T), axis);
     return std::clamp(DotProduct(axis, to), -1.0f, 1.0f);
   }
-  return bone->IK_AimCosine(goal);
+  return eBone::IK_AimCosineAt(world, goal);
 }
 
 bool AngleBelow(float cosine, float limit, eAngleBounds& bounds) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/tag.h"
+#include "math/mat34.h"
 #include "math/vec3.h"
 #include "platform/counted_ref.h"
 
@@ -164,6 +165,8 @@ class eAimer {
   // The cosine (within -1..1) of the bone's error towards the goal as it
   // stands now.
   float CosineTowards(eBone* bone, const Bone::eIkTarget& goal, const Vec3& point) const;
+  // The same for the bone standing at that world transform.
+  float CosineAt(const Mat34& world, const Bone::eIkTarget& goal, const Vec3& point) const;
   // Whether an error of that cosine is within the tolerance.
   bool WithinTolerance(float cosine, float tolerance) { return AngleBelow(cosine, tolerance, toleranceBounds_); }
   // Follow mode on (a private copy of the skeleton is aimed) or off (the

@@ -133,6 +133,10 @@ bool eShooter::IsReady() const {
 void eShooter::SetFiring(bool on) { BaseSetFiring(on); }
 
 void eShooter::BaseSetFiring(bool on) {
+  // A release while not firing changes nothing, whatever the ammunition
+  // would answer (its questions only read): the weaponry releases every
+  // weapon that does not fire, every quant.
+  if (!on && !firing_) return;
   const bool busy = AmmoBusy(weapon_);
   const bool loaded = LoadedCount(weapon_) > 0;
   if (on != firing_ && !busy && !(on && !loaded)) firing_ = on;
