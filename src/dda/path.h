@@ -28,6 +28,12 @@ class ePathItem {
     SetName(name);
   }
   ePathItem(const ePathItem& other) : index(other.index) {
+    // A name held in place is copied as its bytes: listings copy every
+    // component of the position into each entry's path.
+    if (!other.heap_) {
+      std::memcpy(inline_, other.inline_, kInline);
+      return;
+    }
     inline_[kInline - 1] = 0;
     SetName(other.Name());
   }
@@ -51,8 +57,9 @@ class ePathItem {
   int32_t index = -1;
 
  private:
-  // 23 characters, their terminator, and the length in the last byte.
-  static constexpr size_t kInline = 24;
+  // 23 characters, their terminator, and the length in the last byte (which
+  // fills the padding before the heap pointer: the item is no larger).
+  static constexpr size_t kInline = 25;
 
   std::string_view InlineName() const {
     return std::string_view(inline_, static_cast<unsigned char>(inline_[kInline - 1]));
