@@ -69,6 +69,12 @@ class eBlock : public DDA::eNamedVector<eAtom>, public eAtom {
   eBlock();
   ~eBlock() override;
 
+  // Every read of a definition frees the blocks of the last one and makes as
+  // many again: a freed block's memory is kept for the next block made on
+  // the same thread (efx_model.cpp).
+  static void* operator new(size_t size);
+  static void operator delete(void* memory, size_t size) noexcept;
+
   const char* GetServerName() const override { return eAtom::GetServerName(); }
   void DDA_Handle() override;
 
