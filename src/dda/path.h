@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dda/recycling_allocator.h"
+
 namespace DDA {
 
 // One component of a path. The name compares byte for byte (property names
@@ -70,6 +72,9 @@ class ePathItem {
   size_t heapLength_ = 0;
 };
 
+// A path's components, in storage kept for the next paths when freed.
+using ePathItems = std::vector<ePathItem, eRecyclingAllocator<ePathItem>>;
+
 class ePath {
  public:
   // Bit 0: the path names a group. Bit 1 is carried for the vector layer
@@ -109,7 +114,7 @@ class ePath {
   const ePathItem& operator[](size_t i) const { return items_[i]; }
   ePathItem& Back() { return items_.back(); }
   const ePathItem& Back() const { return items_.back(); }
-  const std::vector<ePathItem>& Items() const { return items_; }
+  const ePathItems& Items() const { return items_; }
 
   uint8_t GetFlags() const { return flags_; }
   void SetFlags(uint8_t flags) { flags_ = flags; }
@@ -117,7 +122,7 @@ class ePath {
   void SetGroup(bool group) { flags_ = static_cast<uint8_t>(group ? (flags_ | kGroup) : (flags_ & ~kGroup)); }
 
  private:
-  std::vector<ePathItem> items_;
+  ePathItems items_;
   uint8_t flags_ = kGroup;
 };
 
