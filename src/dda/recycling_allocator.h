@@ -1,7 +1,8 @@
-// The allocator of paths and listings. Requests and property listings build
-// and drop paths by the thousand (a listing holds a path per property, and
-// all of them go at once), in sizes too large for the C library's quick
-// lists. Blocks of up to kLargest bytes freed here are kept, per thread and
+// The allocator of paths and listings, and of other objects made and freed
+// by the thousand (the blocks and values of an FX definition, at every
+// read). Requests and property listings build and drop paths by the
+// thousand (a listing holds a path per property, and all of them go at
+// once), in sizes too large for the C library's quick lists. Blocks of up to kLargest bytes freed here are kept, per thread and
 // per size class of 16 bytes, for the next request of their class on that
 // thread, up to kKeptBytes per thread; larger blocks and those beyond the
 // limit go back to the heap. A block may be freed on another thread than
@@ -19,7 +20,7 @@ namespace DDA {
 namespace Recycling {
 
 constexpr size_t kLargest = 512;
-constexpr size_t kKeptBytes = size_t{1} << 20;
+constexpr size_t kKeptBytes = size_t{4} << 20;
 
 // At least `bytes` bytes, aligned as operator new aligns.
 void* Allocate(size_t bytes);

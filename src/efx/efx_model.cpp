@@ -1,6 +1,5 @@
 #include "efx/efx_model.h"
 
-#include <new>
 #include <string_view>
 #include <vector>
 
@@ -8,6 +7,7 @@
 #include "dda/function.h"
 #include "dda/generic_vector.h"
 #include "dda/operation_record.h"
+#include "dda/recycling_allocator.h"
 #include "dda/server.h"
 #include "dda/type_registry.h"
 #include "efx/efx.h"
@@ -112,84 +112,9 @@ std::string eAtom::GetPath() const {
 
 // --- Blocks ---------------------------------------------------------------------------------
 
-namespace {
+void* eBlock::operator new(size_t size) { return DDA::Recycling::Allocate(size); }
 
-// The memory of freed blocks, each still its own allocation, kept for the
-// next blocks made on this thread: a definition of thousands of blocks is
-// freed and read again at each load, and blocks are too large for the
-// allocator's quick lists. Up to kKept blocks are kept; the rest are freed.
-// A sanitizer build frees every block at once, so that it still sees a
-// block used after it was freed.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kKeepFreedBlocks = false;
-#else
-constexpr bool kKeepFreedBlocks = true;
-#endif
-
-struct eFreeLink {
-  eFreeLink* next;
-};
-
-// Plain data, so that it stays usable to the thread's very end.
-struct eFreeBlocks {
-  static constexpr size_t kKept = 8192;
-  eFreeLink* head = nullptr;
-  size_t count = 0;
-  bool closed = false;  // the thread is ending: nothing more is kept
-};
-
-thread_local eFreeBlocks t_freeBlocks;
-
-// Frees the kept blocks when the thread ends; blocks freed after that (the
-// program's own model, at exit) are freed at once.
-struct eFreeBlocksDrain {
-  ~eFreeBlocksDrain() {
-    eFreeBlocks& blocks = t_freeBlocks;
-    blocks.closed = true;
-    while (eFreeLink* link = blocks.head) {
-      blocks.head = link->next;
-      ::operator delete(link);
-    }
-    blocks.count = 0;
-  }
-};
-
-void* TakeFreeBlock() {
-  eFreeBlocks& blocks = t_freeBlocks;
-  eFreeLink* link = blocks.head;
-  if (!link) return nullptr;
-  blocks.head = link->next;
-  --blocks.count;
-  return link;
-}
-
-bool KeepFreeBlock(void* memory) {
-  eFreeBlocks& blocks = t_freeBlocks;
-  if (blocks.closed || blocks.count == eFreeBlocks::kKept) return false;
-  if (blocks.count == 0) {
-    // Set up once per thread, before the first block is kept.
-    thread_local eFreeBlocksDrain drain;
-    (void)drain;
-  }
-  blocks.head = new (memory) eFreeLink{blocks.head};
-  ++blocks.count;
-  return true;
-}
-
-}  // namespace
-
-void* eBlock::operator new(size_t size) {
-  // The base, larger, comes and goes with the program: only blocks are kept.
-  if (kKeepFreedBlocks && size == sizeof(eBlock)) {
-    if (void* memory = TakeFreeBlock()) return memory;
-  }
-  return ::operator new(size);
-}
-
-void eBlock::operator delete(void* memory, size_t size) noexcept {
-  if (kKeepFreedBlocks && size == sizeof(eBlock) && KeepFreeBlock(memory)) return;
-  ::operator delete(memory);
-}
+void eBlock::operator delete(void* memory, size_t size) noexcept { DDA::Recycling::Free(memory, size); }
 
 eBlock::eBlock() {
   // Expanded, deleted after confirmation, switched on and off; names may

@@ -71,7 +71,7 @@ class eBlock : public DDA::eNamedVector<eAtom>, public eAtom {
 
   // Every read of a definition frees the blocks of the last one and makes as
   // many again: a freed block's memory is kept for the next block made on
-  // the same thread (efx_model.cpp).
+  // the same thread (dda/recycling_allocator.h).
   static void* operator new(size_t size);
   static void operator delete(void* memory, size_t size) noexcept;
 

@@ -12,6 +12,7 @@
 #include "dda/function.h"
 #include "dda/handlers.h"
 #include "dda/operation_record.h"
+#include "dda/recycling_allocator.h"
 #include "dda/type_registry.h"
 #include "dda/value.h"
 #include "dda/value_list.h"
@@ -143,6 +144,10 @@ DDA::eParamHints BrowseHints(const char* browser, bool bound) {
 }  // namespace
 
 // --- The generic value ------------------------------------------------------------------
+
+void* eValueGeneric::operator new(size_t size) { return DDA::Recycling::Allocate(size); }
+
+void eValueGeneric::operator delete(void* memory, size_t size) noexcept { DDA::Recycling::Free(memory, size); }
 
 void eValueGeneric::DDA_Handle() {
   using DDA::eOperation;
