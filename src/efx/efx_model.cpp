@@ -194,9 +194,12 @@ eBlock* eBlock::MakeBlock(const char* text, eTemplateItem* const* parentItem, bo
   return block.release();
 }
 
-void eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names) {
+void eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names, eNext next) {
   const eKeepTagsScope keep(reader);
-  if (!reader.Peek(eSDLToken::BlockStart) && !reader.Peek(eSDLToken::BlockEnd)) {
+  // A look-ahead answers the same until a token is read: the caller may
+  // know the first answer already.
+  const bool blockFirst = next == eNext::Unknown ? reader.Peek(eSDLToken::BlockStart) : next == eNext::Block;
+  if (!blockFirst && !reader.Peek(eSDLToken::BlockEnd)) {
     if (value) {
       value->Unpack(reader);
     } else {
@@ -230,8 +233,10 @@ void eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names)
     AppendItem(&child->Atom());
     if (disabled) SetItemEnabled(&child->Atom(), false);
     if (marked) SetItemMarked(&child->Atom(), true);
-    child->ReadBody(reader, childItem, names);
-    if (valueFollows && reader.Peek(eSDLToken::BlockStart)) DDA::UnpackBlocks(Atom(), reader, subPath());
+    // The child reads its value tokens and every block after them, so that
+    // no block is left for the reflection layer's unpacking of the blocks
+    // after a value.
+    child->ReadBody(reader, childItem, names, valueFollows ? eNext::NoBlock : eNext::Block);
 
     if (!reader.Peek(eSDLToken::BlockEnd)) DDA::SkipUnreadData(reader, subPath());
     reader.ExpectBlockEnd();

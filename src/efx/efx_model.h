@@ -113,7 +113,9 @@ class eBlock : public DDA::eNamedVector<eAtom>, public eAtom {
   // checks, warnings and errors), without a request per block. `item` is
   // the block's template item; `names` the names met so far in this read
   // (efx_model.cpp).
-  void ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names);
+  // `next`: whether the reader's next token is known to start a block.
+  enum class eNext : uint8_t { Unknown, Block, NoBlock };
+  void ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names, eNext next = eNext::Unknown);
   // Writes the block's value tokens and child blocks, as the reflection
   // layer packs the block, without a request.
   void WriteBody(eSDLWriter& writer);
