@@ -134,7 +134,8 @@ TEST(Paths, ComponentCopiesAndAssignmentsKeepNameAndIndexAtEveryLength) {
       EXPECT_EQ(target.Name(), from) << over;
       EXPECT_STREQ(target.CName(), from.c_str()) << over;
       EXPECT_EQ(target.index, 7);
-      target = target;  // NOLINT: assigning to itself keeps the name
+      const DDA::ePathItem& itself = target;
+      target = itself;  // assigning an item to itself keeps its name
       EXPECT_EQ(target.Name(), from);
       target.SetName(over);
       EXPECT_EQ(target.Name(), over);
