@@ -69,27 +69,33 @@ class eKeepTagsScope {
 // lower-cased copy and the registry's lock each time. A name is the same tag
 // however often it is interned, so a block named from here is named as by
 // SetName.
+//
+// Each name also keeps the template item it was last found to name below a
+// template item: the template does not change while a definition is read,
+// and a name mostly stands below one and the same item.
 class eNameMemo {
  public:
-  // The tag of the name (not empty); null once the memo is full and the
+  struct eEntry {
+    std::string text;
+    eTag tag;
+    eStepMemo step;
+  };
+
+  // The entry of the name (not empty); null once the memo is full and the
   // name is not in it.
-  const eTag* Find(std::string_view text) {
-    for (const eEntry& entry : entries_) {
-      if (entry.text == text) return &entry.tag;
+  eEntry* Find(std::string_view text) {
+    for (eEntry& entry : entries_) {
+      if (entry.text == text) return &entry;
     }
     if (entries_.size() == kSize) return nullptr;
     eEntry& entry = entries_.emplace_back();
     entry.text = text;
     entry.tag.InitFromString(entry.text);
-    return &entry.tag;
+    return &entry;
   }
 
  private:
   static constexpr size_t kSize = 16;
-  struct eEntry {
-    std::string text;
-    eTag tag;
-  };
   std::vector<eEntry> entries_ = [] {
     std::vector<eEntry> entries;
     entries.reserve(kSize);
@@ -153,7 +159,7 @@ eBlock* eBlock::CreateBlock(const char* text) {
 }
 
 eBlock* eBlock::MakeBlock(const char* text, eTemplateItem* const* parentItem, bool adding, eTemplateItem** bound,
-                          const eTag* tag) {
+                          const eTag* tag, eStepMemo* memo) {
   auto block = std::make_unique<eBlock>();
   block->parent = this;
   // From now on this block's value is listed inside the block (once set,
@@ -171,8 +177,15 @@ eBlock* eBlock::MakeBlock(const char* text, eTemplateItem* const* parentItem, bo
   const std::string& childName = block->GetName();
   const bool step = parentItem && !childName.empty() && childName.find('/') == std::string::npos &&
                     !GetName().empty() && GetName().find('/') == std::string::npos;
-  eTemplateItem* const item =
-      step ? eTemplateItem::FindChild(*parentItem, childName) : eTemplateItem::Find(block->GetPath(), false);
+  eTemplateItem* item = nullptr;
+  if (!step) {
+    item = eTemplateItem::Find(block->GetPath(), false);
+  } else if (memo && memo->known && memo->parent == *parentItem) {
+    item = memo->child;
+  } else {
+    item = eTemplateItem::FindChild(*parentItem, childName);
+    if (memo) *memo = eStepMemo{*parentItem, item, true};
+  }
   if (bound) *bound = item;
   const eTemplateItem* valueItem = eTemplateItem::ValueItemOf(item);
   block->value = valueItem ? valueItem->CreateValue() : std::make_unique<eValue_Unregistered>();
@@ -227,7 +240,9 @@ void eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names,
     const bool marked = tag.find('+') != std::string::npos;
     DDA::CheckItemBlockName(blockName);
     eTemplateItem* childItem = nullptr;
-    eBlock* child = MakeBlock(blockName.c_str(), &item, false, &childItem, names.Find(blockName));
+    eNameMemo::eEntry* memo = names.Find(blockName);
+    eBlock* child = MakeBlock(blockName.c_str(), &item, false, &childItem, memo ? &memo->tag : nullptr,
+                              memo ? &memo->step : nullptr);
     // Room for a few children at once rather than growing one by one.
     if (ChildCount() == 0) static_cast<std::vector<eAtom*>&>(*this).reserve(4);
     AppendItem(&child->Atom());

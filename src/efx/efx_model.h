@@ -42,6 +42,14 @@ namespace EFX::Model {
 
 class eNameMemo;
 
+// The template item a name was last found to name, one step below which
+// item (efx_model.cpp).
+struct eStepMemo {
+  const eTemplateItem* parent = nullptr;
+  eTemplateItem* child = nullptr;
+  bool known = false;
+};
+
 // The part of a block that the reflection layer sees as an item.
 class eAtom : public DDA::eServer {
  public:
@@ -105,9 +113,11 @@ class eBlock : public DDA::eNamedVector<eAtom>, public eAtom {
   // child's template item is found from `parentItem` (this block's, when
   // the caller knows it) where the path allows, else by the child's path;
   // it is stored in `bound` when asked for.
-  // With `tag`, the name is that tag (the text interned already).
+  // With `tag`, the name is that tag (the text interned already); with
+  // `memo`, the step below `parentItem` is taken from it when it was last
+  // made below the same item, and stored in it otherwise.
   eBlock* MakeBlock(const char* text, eTemplateItem* const* parentItem, bool adding, eTemplateItem** bound,
-                    const eTag* tag = nullptr);
+                    const eTag* tag = nullptr, eStepMemo* memo = nullptr);
   // Reads the block's value tokens and child blocks at the reader's
   // position, as the reflection layer unpacks the block (the same reads,
   // checks, warnings and errors), without a request per block. `item` is
