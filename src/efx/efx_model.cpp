@@ -103,6 +103,31 @@ class eNameMemo {
   }();
 };
 
+// Whether each name met so far while one definition is written is a bare
+// name (written without quotes). A definition repeats a few names many
+// times, and every block's name is an interned text: the text's place in
+// memory stands for it while nothing is renamed, as during a write.
+class eBareNames {
+ public:
+  bool IsBare(const std::string& name) {
+    for (size_t i = 0; i < count_; ++i) {
+      if (known_[i].name == &name) return known_[i].bare;
+    }
+    const bool bare = eSDLLexer::IsName(name.c_str());
+    if (count_ < kSize) known_[count_++] = eKnown{&name, bare};
+    return bare;
+  }
+
+ private:
+  static constexpr size_t kSize = 16;
+  struct eKnown {
+    const std::string* name;
+    bool bare;
+  };
+  eKnown known_[kSize] = {};
+  size_t count_ = 0;
+};
+
 // --- Atoms ----------------------------------------------------------------------------------
 
 std::string eAtom::GetPath() const {
@@ -258,7 +283,7 @@ void eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names,
   }
 }
 
-void eBlock::WriteBody(eSDLWriter& writer) {
+void eBlock::WriteBody(eSDLWriter& writer, eBareNames& bare) {
   eSDLWriter::eWriteStream& sink = writer.Stream();
   // A value listed inside its block puts what follows on a new line.
   if (value && value->Pack(writer)) sink.newLinePending = true;
@@ -273,13 +298,13 @@ void eBlock::WriteBody(eSDLWriter& writer) {
       sink.newLinePending = true;
       sink.WriteToken(eSDLToken::BlockStart);
       sink.WriteTag(marks.c_str());
-      if (eSDLLexer::IsName(childName.c_str())) {
+      if (bare.IsBare(childName)) {
         sink.WriteIdent(childName.c_str(), -1);
       } else {
         sink.WriteString(childName.c_str());
       }
     }
-    child->WriteBody(writer);
+    child->WriteBody(writer, bare);
     writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
   }
 }
@@ -356,7 +381,8 @@ void eBase::Write(eSDLWriter& writer) {
   eBlock* top = Top();
   writer.Stream().WriteToken(eSDLToken::BlockStart);
   writer.Stream().WriteIdent(top ? top->GetName().c_str() : "fx", -1);
-  if (top) top->WriteBody(writer);
+  eBareNames bare;
+  if (top) top->WriteBody(writer, bare);
   writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
 }
 

@@ -40,6 +40,7 @@ struct eTemplateItem;
 
 namespace EFX::Model {
 
+class eBareNames;
 class eNameMemo;
 
 // The template item a name was last found to name, one step below which
@@ -128,7 +129,8 @@ class eBlock : public DDA::eNamedVector<eAtom>, public eAtom {
   void ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names, eNext next = eNext::Unknown);
   // Writes the block's value tokens and child blocks, as the reflection
   // layer packs the block, without a request.
-  void WriteBody(eSDLWriter& writer);
+  // `bare`: the names met so far in this write (efx_model.cpp).
+  void WriteBody(eSDLWriter& writer, eBareNames& bare);
 };
 
 // The root of the model: no value; its only child is the top block, named
