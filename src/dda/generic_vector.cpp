@@ -102,7 +102,9 @@ void eGenericVector::BuildNameIndex() {
 void eGenericVector::NamesChanged() {
   ++namesVersion_;
   indexBuilt_ = false;
-  nameIndex_.clear();
+  // Clearing an empty index still wipes its buckets: vectors filled item by
+  // item, without a look-up, come here at every item.
+  if (!nameIndex_.empty()) nameIndex_.clear();
 }
 
 void eGenericVector::KeepNameIndex(eServer* item, std::string_view before) {

@@ -15,7 +15,14 @@ ePathItem::ePathItem(ePathItem&& other) noexcept
 
 ePathItem& ePathItem::operator=(const ePathItem& other) {
   if (this != &other) {
-    SetName(other.Name());
+    if (other.heap_) {
+      SetName(other.Name());
+    } else {
+      delete[] heap_;
+      heap_ = nullptr;
+      heapLength_ = 0;
+      std::memcpy(inline_, other.inline_, kInline);
+    }
     index = other.index;
   }
   return *this;
@@ -37,7 +44,7 @@ ePathItem& ePathItem::operator=(ePathItem&& other) noexcept {
 }
 
 void ePathItem::SetName(std::string_view name) {
-  if (name.size() < kInline) {
+  if (name.size() < kInline - 1) {
     // Copy first: the name may be this item's own text.
     char copy[kInline];
     std::memcpy(copy, name.data(), name.size());

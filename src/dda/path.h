@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dda/recycling_allocator.h"
+
 namespace DDA {
 
 // One component of a path. The name compares byte for byte (property names
@@ -28,6 +30,12 @@ class ePathItem {
     SetName(name);
   }
   ePathItem(const ePathItem& other) : index(other.index) {
+    // A name held in place is copied as its bytes: listings copy every
+    // component of the position into each entry's path.
+    if (!other.heap_) {
+      std::memcpy(inline_, other.inline_, kInline);
+      return;
+    }
     inline_[kInline - 1] = 0;
     SetName(other.Name());
   }
@@ -51,8 +59,9 @@ class ePathItem {
   int32_t index = -1;
 
  private:
-  // 23 characters, their terminator, and the length in the last byte.
-  static constexpr size_t kInline = 24;
+  // 23 characters, their terminator, and the length in the last byte (which
+  // fills the padding before the heap pointer: the item is no larger).
+  static constexpr size_t kInline = 25;
 
   std::string_view InlineName() const {
     return std::string_view(inline_, static_cast<unsigned char>(inline_[kInline - 1]));
@@ -62,6 +71,9 @@ class ePathItem {
   char* heap_ = nullptr;
   size_t heapLength_ = 0;
 };
+
+// A path's components, in storage kept for the next paths when freed.
+using ePathItems = std::vector<ePathItem, eRecyclingAllocator<ePathItem>>;
 
 class ePath {
  public:
@@ -102,7 +114,7 @@ class ePath {
   const ePathItem& operator[](size_t i) const { return items_[i]; }
   ePathItem& Back() { return items_.back(); }
   const ePathItem& Back() const { return items_.back(); }
-  const std::vector<ePathItem>& Items() const { return items_; }
+  const ePathItems& Items() const { return items_; }
 
   uint8_t GetFlags() const { return flags_; }
   void SetFlags(uint8_t flags) { flags_ = flags; }
@@ -110,7 +122,7 @@ class ePath {
   void SetGroup(bool group) { flags_ = static_cast<uint8_t>(group ? (flags_ | kGroup) : (flags_ & ~kGroup)); }
 
  private:
-  std::vector<ePathItem> items_;
+  ePathItems items_;
   uint8_t flags_ = kGroup;
 };
 

@@ -10,6 +10,7 @@
 
 #include "core/shared_buffer.h"
 #include "dda/path.h"
+#include "dda/recycling_allocator.h"
 #include "dda/value.h"
 
 class eSDLReader;
@@ -27,8 +28,9 @@ struct eListEntry {
 };
 
 // Entries keep their addresses while the listing grows: a declaration's
-// operation points into the entry it is filling.
-using eListing = std::deque<eListEntry>;
+// operation points into the entry it is filling. Its storage is kept for the
+// next listing when it is freed.
+using eListing = std::deque<eListEntry, eRecyclingAllocator<eListEntry>>;
 
 // The first entry whose path agrees with `path` on the length of the shorter
 // of the two (names byte for byte, indices only when both are 0 or more); an

@@ -7,6 +7,7 @@
 #include "dda/function.h"
 #include "dda/generic_vector.h"
 #include "dda/operation_record.h"
+#include "dda/recycling_allocator.h"
 #include "dda/server.h"
 #include "dda/type_registry.h"
 #include "efx/efx.h"
@@ -68,32 +69,63 @@ class eKeepTagsScope {
 // lower-cased copy and the registry's lock each time. A name is the same tag
 // however often it is interned, so a block named from here is named as by
 // SetName.
+//
+// Each name also keeps the template item it was last found to name below a
+// template item: the template does not change while a definition is read,
+// and a name mostly stands below one and the same item.
 class eNameMemo {
  public:
-  // The tag of the name (not empty); null once the memo is full and the
+  struct eEntry {
+    std::string text;
+    eTag tag;
+    eStepMemo step;
+  };
+
+  // The entry of the name (not empty); null once the memo is full and the
   // name is not in it.
-  const eTag* Find(std::string_view text) {
-    for (const eEntry& entry : entries_) {
-      if (entry.text == text) return &entry.tag;
+  eEntry* Find(std::string_view text) {
+    for (eEntry& entry : entries_) {
+      if (entry.text == text) return &entry;
     }
     if (entries_.size() == kSize) return nullptr;
     eEntry& entry = entries_.emplace_back();
     entry.text = text;
     entry.tag.InitFromString(entry.text);
-    return &entry.tag;
+    return &entry;
   }
 
  private:
   static constexpr size_t kSize = 16;
-  struct eEntry {
-    std::string text;
-    eTag tag;
-  };
   std::vector<eEntry> entries_ = [] {
     std::vector<eEntry> entries;
     entries.reserve(kSize);
     return entries;
   }();
+};
+
+// Whether each name met so far while one definition is written is a bare
+// name (written without quotes). A definition repeats a few names many
+// times, and every block's name is an interned text: the text's place in
+// memory stands for it while nothing is renamed, as during a write.
+class eBareNames {
+ public:
+  bool IsBare(const std::string& name) {
+    for (size_t i = 0; i < count_; ++i) {
+      if (known_[i].name == &name) return known_[i].bare;
+    }
+    const bool bare = eSDLLexer::IsName(name.c_str());
+    if (count_ < kSize) known_[count_++] = eKnown{&name, bare};
+    return bare;
+  }
+
+ private:
+  static constexpr size_t kSize = 16;
+  struct eKnown {
+    const std::string* name;
+    bool bare;
+  };
+  eKnown known_[kSize] = {};
+  size_t count_ = 0;
 };
 
 // --- Atoms ----------------------------------------------------------------------------------
@@ -110,6 +142,10 @@ std::string eAtom::GetPath() const {
 }
 
 // --- Blocks ---------------------------------------------------------------------------------
+
+void* eBlock::operator new(size_t size) { return DDA::Recycling::Allocate(size); }
+
+void eBlock::operator delete(void* memory, size_t size) noexcept { DDA::Recycling::Free(memory, size); }
 
 eBlock::eBlock() {
   // Expanded, deleted after confirmation, switched on and off; names may
@@ -148,7 +184,7 @@ eBlock* eBlock::CreateBlock(const char* text) {
 }
 
 eBlock* eBlock::MakeBlock(const char* text, eTemplateItem* const* parentItem, bool adding, eTemplateItem** bound,
-                          const eTag* tag) {
+                          const eTag* tag, eStepMemo* memo) {
   auto block = std::make_unique<eBlock>();
   block->parent = this;
   // From now on this block's value is listed inside the block (once set,
@@ -166,8 +202,15 @@ eBlock* eBlock::MakeBlock(const char* text, eTemplateItem* const* parentItem, bo
   const std::string& childName = block->GetName();
   const bool step = parentItem && !childName.empty() && childName.find('/') == std::string::npos &&
                     !GetName().empty() && GetName().find('/') == std::string::npos;
-  eTemplateItem* const item =
-      step ? eTemplateItem::FindChild(*parentItem, childName) : eTemplateItem::Find(block->GetPath(), false);
+  eTemplateItem* item = nullptr;
+  if (!step) {
+    item = eTemplateItem::Find(block->GetPath(), false);
+  } else if (memo && memo->known && memo->parent == *parentItem) {
+    item = memo->child;
+  } else {
+    item = eTemplateItem::FindChild(*parentItem, childName);
+    if (memo) *memo = eStepMemo{*parentItem, item, true};
+  }
   if (bound) *bound = item;
   const eTemplateItem* valueItem = eTemplateItem::ValueItemOf(item);
   block->value = valueItem ? valueItem->CreateValue() : std::make_unique<eValue_Unregistered>();
@@ -189,9 +232,12 @@ eBlock* eBlock::MakeBlock(const char* text, eTemplateItem* const* parentItem, bo
   return block.release();
 }
 
-void eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names) {
+void eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names, eNext next) {
   const eKeepTagsScope keep(reader);
-  if (!reader.Peek(eSDLToken::BlockStart) && !reader.Peek(eSDLToken::BlockEnd)) {
+  // A look-ahead answers the same until a token is read: the caller may
+  // know the first answer already.
+  const bool blockFirst = next == eNext::Unknown ? reader.Peek(eSDLToken::BlockStart) : next == eNext::Block;
+  if (!blockFirst && !reader.Peek(eSDLToken::BlockEnd)) {
     if (value) {
       value->Unpack(reader);
     } else {
@@ -219,21 +265,25 @@ void eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names)
     const bool marked = tag.find('+') != std::string::npos;
     DDA::CheckItemBlockName(blockName);
     eTemplateItem* childItem = nullptr;
-    eBlock* child = MakeBlock(blockName.c_str(), &item, false, &childItem, names.Find(blockName));
+    eNameMemo::eEntry* memo = names.Find(blockName);
+    eBlock* child = MakeBlock(blockName.c_str(), &item, false, &childItem, memo ? &memo->tag : nullptr,
+                              memo ? &memo->step : nullptr);
     // Room for a few children at once rather than growing one by one.
     if (ChildCount() == 0) static_cast<std::vector<eAtom*>&>(*this).reserve(4);
     AppendItem(&child->Atom());
     if (disabled) SetItemEnabled(&child->Atom(), false);
     if (marked) SetItemMarked(&child->Atom(), true);
-    child->ReadBody(reader, childItem, names);
-    if (valueFollows && reader.Peek(eSDLToken::BlockStart)) DDA::UnpackBlocks(Atom(), reader, subPath());
+    // The child reads its value tokens and every block after them, so that
+    // no block is left for the reflection layer's unpacking of the blocks
+    // after a value.
+    child->ReadBody(reader, childItem, names, valueFollows ? eNext::NoBlock : eNext::Block);
 
     if (!reader.Peek(eSDLToken::BlockEnd)) DDA::SkipUnreadData(reader, subPath());
     reader.ExpectBlockEnd();
   }
 }
 
-void eBlock::WriteBody(eSDLWriter& writer) {
+void eBlock::WriteBody(eSDLWriter& writer, eBareNames& bare) {
   eSDLWriter::eWriteStream& sink = writer.Stream();
   // A value listed inside its block puts what follows on a new line.
   if (value && value->Pack(writer)) sink.newLinePending = true;
@@ -248,13 +298,13 @@ void eBlock::WriteBody(eSDLWriter& writer) {
       sink.newLinePending = true;
       sink.WriteToken(eSDLToken::BlockStart);
       sink.WriteTag(marks.c_str());
-      if (eSDLLexer::IsName(childName.c_str())) {
+      if (bare.IsBare(childName)) {
         sink.WriteIdent(childName.c_str(), -1);
       } else {
         sink.WriteString(childName.c_str());
       }
     }
-    child->WriteBody(writer);
+    child->WriteBody(writer, bare);
     writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
   }
 }
@@ -331,7 +381,8 @@ void eBase::Write(eSDLWriter& writer) {
   eBlock* top = Top();
   writer.Stream().WriteToken(eSDLToken::BlockStart);
   writer.Stream().WriteIdent(top ? top->GetName().c_str() : "fx", -1);
-  if (top) top->WriteBody(writer);
+  eBareNames bare;
+  if (top) top->WriteBody(writer, bare);
   writer << eSDLWriter::EndBlock << eSDLWriter::NewLine;
 }
 

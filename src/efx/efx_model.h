@@ -40,7 +40,16 @@ struct eTemplateItem;
 
 namespace EFX::Model {
 
+class eBareNames;
 class eNameMemo;
+
+// The template item a name was last found to name, one step below which
+// item (efx_model.cpp).
+struct eStepMemo {
+  const eTemplateItem* parent = nullptr;
+  eTemplateItem* child = nullptr;
+  bool known = false;
+};
 
 // The part of a block that the reflection layer sees as an item.
 class eAtom : public DDA::eServer {
@@ -68,6 +77,12 @@ class eBlock : public DDA::eNamedVector<eAtom>, public eAtom {
  public:
   eBlock();
   ~eBlock() override;
+
+  // Every read of a definition frees the blocks of the last one and makes as
+  // many again: a freed block's memory is kept for the next block made on
+  // the same thread (dda/recycling_allocator.h).
+  static void* operator new(size_t size);
+  static void operator delete(void* memory, size_t size) noexcept;
 
   const char* GetServerName() const override { return eAtom::GetServerName(); }
   void DDA_Handle() override;
@@ -99,18 +114,23 @@ class eBlock : public DDA::eNamedVector<eAtom>, public eAtom {
   // child's template item is found from `parentItem` (this block's, when
   // the caller knows it) where the path allows, else by the child's path;
   // it is stored in `bound` when asked for.
-  // With `tag`, the name is that tag (the text interned already).
+  // With `tag`, the name is that tag (the text interned already); with
+  // `memo`, the step below `parentItem` is taken from it when it was last
+  // made below the same item, and stored in it otherwise.
   eBlock* MakeBlock(const char* text, eTemplateItem* const* parentItem, bool adding, eTemplateItem** bound,
-                    const eTag* tag = nullptr);
+                    const eTag* tag = nullptr, eStepMemo* memo = nullptr);
   // Reads the block's value tokens and child blocks at the reader's
   // position, as the reflection layer unpacks the block (the same reads,
   // checks, warnings and errors), without a request per block. `item` is
   // the block's template item; `names` the names met so far in this read
   // (efx_model.cpp).
-  void ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names);
+  // `next`: whether the reader's next token is known to start a block.
+  enum class eNext : uint8_t { Unknown, Block, NoBlock };
+  void ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names, eNext next = eNext::Unknown);
   // Writes the block's value tokens and child blocks, as the reflection
   // layer packs the block, without a request.
-  void WriteBody(eSDLWriter& writer);
+  // `bare`: the names met so far in this write (efx_model.cpp).
+  void WriteBody(eSDLWriter& writer, eBareNames& bare);
 };
 
 // The root of the model: no value; its only child is the top block, named

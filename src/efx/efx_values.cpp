@@ -12,6 +12,7 @@
 #include "dda/function.h"
 #include "dda/handlers.h"
 #include "dda/operation_record.h"
+#include "dda/recycling_allocator.h"
 #include "dda/type_registry.h"
 #include "dda/value.h"
 #include "dda/value_list.h"
@@ -42,21 +43,21 @@ const char* StoredText(const DDA::eValue& value, const std::type_info& type) {
   return value.UnpackStr(&type);
 }
 
-// A number as printf's "%g" writes it. The property tree shows every value
-// of a definition, so this is the listing's most frequent step: std::to_chars
-// in the general format with six digits is, by its definition, printf's
-// "%g" in the "C" locale, without the library's formatting machinery.
-// Infinities and NaNs (whose sign printf shows) go to printf itself.
+// A number as printf's "%g" writes it, into `out` (room for 32
+// characters); returns the end. The property tree shows every value of a
+// definition, so this is the listing's most frequent step: std::to_chars in
+// the general format with six digits is, by its definition, printf's "%g" in
+// the "C" locale, without the library's formatting machinery. Infinities and
+// NaNs (whose sign printf shows) go to printf itself.
+char* WriteG(char* out, double value) {
+  if (std::isfinite(value)) return std::to_chars(out, out + 32, value, std::chars_format::general, 6).ptr;
+  const int length = std::snprintf(out, 32, "%g", value);
+  return out + std::max(length, 0);
+}
+
 void AppendG(std::string& text, double value) {
   char buffer[32];
-  if (std::isfinite(value)) {
-    const std::to_chars_result result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    text.append(buffer, result.ptr);
-    return;
-  }
-  const int length = std::snprintf(buffer, sizeof buffer, "%g", value);
-  text.append(buffer, static_cast<size_t>(std::max(length, 0)));
+  text.append(buffer, WriteG(buffer, value));
 }
 
 // "%g" of a float whose value has at most three decimals and at most six
@@ -64,35 +65,36 @@ void AppendG(std::string& text, double value) {
 // exactly, without rounding or an exponent, and trims the zeros after the
 // point. Scaled by 1000 it is an integer, which the double product shows
 // exactly (a float's 24 significant bits times 1000's 7 fit in a double).
-// False, writing nothing, for any other value.
-bool AppendShortDecimal(std::string& text, float number) {
+// Written into `out` (room for 16 characters), returning the end; null,
+// writing nothing, for any other value.
+char* WriteShortDecimal(char* out, float number) {
   const double thousandths = static_cast<double>(number) * 1000.0;
-  if (!(std::fabs(thousandths) < 1e9) || thousandths != std::trunc(thousandths)) return false;
+  if (!(std::fabs(thousandths) < 1e9) || thousandths != std::trunc(thousandths)) return nullptr;
   const auto scaled = static_cast<uint64_t>(std::fabs(thousandths));
-  char digits[24];
-  const size_t length = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, scaled).ptr - digits);
-  size_t zeros = 0;
-  while (zeros < length && digits[length - 1 - zeros] == '0') ++zeros;
-  if (scaled != 0 && length - zeros > 6) return false;
-  if (std::signbit(number)) text += '-';
-  const uint64_t whole = scaled / 1000;
+  // Six significant digits at most: the scaled value without its trailing
+  // zeros has six digits at most.
+  uint64_t significant = scaled;
+  while (significant != 0 && significant % 10 == 0) significant /= 10;
+  if (significant >= 1000000) return nullptr;
+  if (std::signbit(number)) *out++ = '-';
+  const auto whole = static_cast<uint32_t>(scaled / 1000);  // below a million
   const auto fraction = static_cast<unsigned>(scaled % 1000);
-  char buffer[24];
-  text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, whole).ptr);
+  out = std::to_chars(out, out + 7, whole).ptr;
   if (fraction != 0) {
-    const char places[3] = {static_cast<char>('0' + fraction / 100), static_cast<char>('0' + fraction / 10 % 10),
-                            static_cast<char>('0' + fraction % 10)};
-    size_t kept = 3;
-    while (places[kept - 1] == '0') --kept;
-    text += '.';
-    text.append(places, kept);
+    *out++ = '.';
+    *out++ = static_cast<char>('0' + fraction / 100);
+    if (fraction % 100 != 0) {
+      *out++ = static_cast<char>('0' + fraction / 10 % 10);
+      if (fraction % 10 != 0) *out++ = static_cast<char>('0' + fraction % 10);
+    }
   }
-  return true;
+  return out;
 }
 
-// AppendG for a float's own value.
-void AppendFloatG(std::string& text, float number) {
-  if (!AppendShortDecimal(text, number)) AppendG(text, number);
+// WriteG for a float's own value (room for 32 characters).
+char* WriteFloatG(char* out, float number) {
+  char* end = WriteShortDecimal(out, number);
+  return end ? end : WriteG(out, number);
 }
 
 bool IsIdentifier(std::string_view text) {
@@ -142,6 +144,10 @@ DDA::eParamHints BrowseHints(const char* browser, bool bound) {
 }  // namespace
 
 // --- The generic value ------------------------------------------------------------------
+
+void* eValueGeneric::operator new(size_t size) { return DDA::Recycling::Allocate(size); }
+
+void eValueGeneric::operator delete(void* memory, size_t size) noexcept { DDA::Recycling::Free(memory, size); }
 
 void eValueGeneric::DDA_Handle() {
   using DDA::eOperation;
@@ -543,11 +549,11 @@ void eValue_Vec2::WriteTokens(eSDLWriter& writer) const {
 }
 std::string eValue_Vec2::Text() const {
   // "%g %g" (Core::Vec2ToString).
-  std::string text;
-  AppendFloatG(text, data.x);
-  text += ' ';
-  AppendFloatG(text, data.y);
-  return text;
+  char buffer[2 * 32 + 1];
+  char* end = WriteFloatG(buffer, data.x);
+  *end++ = ' ';
+  end = WriteFloatG(end, data.y);
+  return std::string(buffer, end);
 }
 void eValue_Vec2::StoreInto(DDA::eValue& value) const { DDA::eValueTraits<Vec2>::Store(value, data); }
 void eValue_Vec2::TakeFrom(const DDA::eValue& value) { DDA::eValueTraits<Vec2>::Take(value, data); }
@@ -558,13 +564,13 @@ void eValue_Vec3::WriteTokens(eSDLWriter& writer) const {
 }
 std::string eValue_Vec3::Text() const {
   // "%g %g %g" (Core::Vec3ToString).
-  std::string text;
-  AppendFloatG(text, data.x);
-  text += ' ';
-  AppendFloatG(text, data.y);
-  text += ' ';
-  AppendFloatG(text, data.z);
-  return text;
+  char buffer[3 * 32 + 2];
+  char* end = WriteFloatG(buffer, data.x);
+  *end++ = ' ';
+  end = WriteFloatG(end, data.y);
+  *end++ = ' ';
+  end = WriteFloatG(end, data.z);
+  return std::string(buffer, end);
 }
 void eValue_Vec3::StoreInto(DDA::eValue& value) const { DDA::eValueTraits<Vec3>::Store(value, data); }
 void eValue_Vec3::TakeFrom(const DDA::eValue& value) { DDA::eValueTraits<Vec3>::Take(value, data); }

@@ -46,6 +46,12 @@ class eValueGeneric : public DDA::eServer {
   // 1 once a child block exists inside the value's block (never cleared).
   uint8_t folder = 0;
 
+  // Every read of a definition frees the values of the last one and makes
+  // as many again: a freed value's memory is kept for the next value made
+  // on the same thread (dda/recycling_allocator.h).
+  static void* operator new(size_t size);
+  static void operator delete(void* memory, size_t size) noexcept;
+
   // The value's property (unnamed), then the function "SetFolder".
   void DDA_Handle() override;
   void GetText(SharedBuffer& text, DDA::eOperation* operation) override;

@@ -116,6 +116,33 @@ TEST(Paths, LongComponentNamesSurviveCopiesAndMoves) {
   EXPECT_EQ(copy[1].Name(), "nnnnn");
 }
 
+TEST(Paths, ComponentCopiesAndAssignmentsKeepNameAndIndexAtEveryLength) {
+  // Names in place (up to 23 characters) and on the heap, copied and
+  // assigned over each other in both directions. A name of 23 characters
+  // once lost its terminator to the length byte, so that CName (by which a
+  // vector finds an item named in a path) ran on past the name.
+  const std::string names[] = {"", "a", "offset", std::string(23, 'i'), std::string(24, 'h'), std::string(60, 'l')};
+  for (const std::string& from : names) {
+    const DDA::ePathItem source(from, 7);
+    const DDA::ePathItem copy(source);
+    EXPECT_EQ(copy.Name(), from);
+    EXPECT_STREQ(copy.CName(), from.c_str());
+    EXPECT_EQ(copy.index, 7);
+    for (const std::string& over : names) {
+      DDA::ePathItem target(over, 2);
+      target = source;
+      EXPECT_EQ(target.Name(), from) << over;
+      EXPECT_STREQ(target.CName(), from.c_str()) << over;
+      EXPECT_EQ(target.index, 7);
+      const DDA::ePathItem& itself = target;
+      target = itself;  // assigning an item to itself keeps its name
+      EXPECT_EQ(target.Name(), from);
+      target.SetName(over);
+      EXPECT_EQ(target.Name(), over);
+    }
+  }
+}
+
 TEST(Dispatcher, AGetServesOnlyTheNamedPropertyAndStopsOnceHandled) {
   eCodeProbe probe;
   DDA::eValue value;
