@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "io/file_stream.h"
 #include "io/resource_name.h"
 #include "io/stream.h"
 #include "platform/little_endian.h"
@@ -74,10 +75,34 @@ void WriteBigMeshWords(IO::eStream& stream, const tWord* words, size_t count, in
 // vector.
 // `appended(from, to)` sees each window's items once they are in the vector,
 // while they are still in the cache.
+//
+// From a disk file the items go from the file straight into the vector a
+// block at a time, past the stream's own window, which would only copy them
+// once more; the stream's cursor then moves past them. A block the file
+// does not hold in full (it changed since it was opened) is left to the
+// window, which reads it as the stream has it.
 template <class tItem, class tAppended>
 void ReadBigMeshItems(IO::eStream& stream, std::vector<tItem>& out, size_t count, tAppended&& appended) {
   out.clear();
   out.reserve(count);
+  if (auto* file = dynamic_cast<IO::eFileStream*>(&stream); file && count > 0) {
+    constexpr size_t kBlockItems = 65536 / sizeof(tItem);
+    const int64_t start = stream.GetPosition();
+    while (out.size() < count) {
+      const size_t done = out.size();
+      const size_t n = std::min(kBlockItems, count - done);
+      // Only the block is zero-filled, just before the file's bytes go over
+      // it, while it is in the cache.
+      out.resize(done + n);
+      if (!file->ReadAt(start + static_cast<int64_t>(done * sizeof(tItem)), out.data() + done,
+                        static_cast<int32_t>(n * sizeof(tItem)))) {
+        out.resize(done);
+        break;
+      }
+      appended(done, done + n);
+    }
+    stream.Seek(static_cast<int32_t>(start + static_cast<int64_t>(out.size() * sizeof(tItem))));
+  }
   constexpr size_t kWindowItems = 16384 / sizeof(tItem);
   tItem window[kWindowItems];
   while (out.size() < count) {

@@ -10,12 +10,14 @@
 #include <sstream>
 
 #include "bply_fixtures.h"
+#include "io/file_stream.h"
 #include "io/memory_stream.h"
 #include "render/image/bitmap.h"
 #include "render/material/material.h"
 #include "render/tests/image_files.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
+#include "testsupport/temp_folder.h"
 #include "view/big_mesh/big_mesh.h"
 
 namespace {
@@ -186,6 +188,66 @@ TEST_F(eBigMeshFileTest, FilesAreRefusedForTheirIndicesPositionsAndExtentWhereve
     refused += refuse;
   }
   EXPECT_GT(refused, 250u);
+}
+
+// A mesh file read from disk, whose vertices and indices go from the file
+// straight into the mesh, loads as the same bytes read from memory: the
+// same geometry, grid and face words after them, and the same refusals.
+// Random terrains from one square to hundreds of kilobytes of vertices and
+// indices (across the blocks read at once and the file's own window), as
+// map files and as snapshots (whose grid follows the indices), now and then
+// with a height that is no number at the first or last vertex, at the vertex
+// a block cuts, or anywhere.
+TEST_F(eBigMeshFileTest, AFileOnDiskLoadsAsItsBytesInMemory) {
+  const TestSupport::eTempFolder folder;
+  std::mt19937 random(8586);
+  std::uniform_real_distribution<float> height(-50.0f, 50.0f);
+  const auto fromDisk = [&](const std::string& path) {
+    IO::eFileStream stream(path, IO::eStream::ModeRead | IO::eStream::Strict);
+    stream.Skip(4);
+    tRef<eBigMesh> mesh(new eBigMesh(), kAdoptRef);
+    mesh->LoadPly(stream);
+    EXPECT_EQ(stream.GetPosition(), stream.GetLength());
+    return mesh;
+  };
+  size_t refused = 0;
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    const int columns = round < 3 ? 1 + round : 1 + static_cast<int>(random() % 140);
+    const int rows = round < 3 ? 1 : 1 + static_cast<int>(random() % 140);
+    const tRef<eBigMesh> mesh =
+        ViewTests::Terrain(columns, rows, 10.0f, [&](float, float) { return height(random); });
+    if (mesh->GetFaceCount() > 3 && random() % 2) RemoveFace(*mesh, static_cast<uint32_t>(random() % 3));
+    const bool snapshot = random() % 2 == 0;
+    std::string bytes = snapshot ? Snapshot(*mesh) : MapFile(*mesh);
+    if (random() % 4 == 0) {
+      const size_t vertices = bytes.find("VERT") + 12;
+      const size_t count = mesh->vertexCopy.size() / ViewTests::kBigStride;
+      const size_t across = 65536 / ViewTests::kBigStride;
+      const size_t where[] = {0, count - 1, std::min(across, count - 1), random() % count};
+      const float nan = std::numeric_limits<float>::quiet_NaN();
+      std::memcpy(&bytes[vertices + where[random() % 4] * ViewTests::kBigStride + 4 * (random() % 3)], &nan, 4);
+    }
+    const std::string path = folder.Write("mesh" + std::to_string(round) + ".ply", bytes);
+    const std::string inMemory = CoreTests::RaisedMessage([&] { ViewTests::LoadBigMesh(bytes); });
+    EXPECT_EQ(CoreTests::RaisedMessage([&] { fromDisk(path); }), inMemory);
+    if (inMemory != "<nothing raised>") {
+      ++refused;
+      continue;
+    }
+    const tRef<eBigMesh> want = ViewTests::LoadBigMesh(bytes);
+    const tRef<eBigMesh> got = fromDisk(path);
+    EXPECT_EQ(got->vertexCount, want->vertexCount);
+    EXPECT_EQ(got->stride, want->stride);
+    EXPECT_TRUE(got->vertexCopy == want->vertexCopy);
+    EXPECT_TRUE(got->indexList == want->indexList);
+    EXPECT_TRUE(got->grid.faceWords == want->grid.faceWords);
+    EXPECT_EQ(got->grid.faceWords.empty(), !snapshot);
+    EXPECT_EQ(std::tie(got->grid.x0, got->grid.y0, got->grid.x1, got->grid.y1),
+              std::tie(want->grid.x0, want->grid.y0, want->grid.x1, want->grid.y1));
+    EXPECT_EQ(FaceCounts(*got), FaceCounts(*want));
+  }
+  EXPECT_GT(refused, 5u);
 }
 
 TEST_F(eBigMeshFileTest, TheSeedFilesAreTheWritersFixtures) {
