@@ -250,6 +250,64 @@ TEST_F(eBigMeshFileTest, AFileOnDiskLoadsAsItsBytesInMemory) {
   EXPECT_GT(refused, 5u);
 }
 
+// A grid built from the box that reading the vertices found is the grid
+// built from a pass over them, bit for bit: random meshes whose positions
+// are often awkward (zeros of either sign, the smallest floats, many equal,
+// a cell's edge), the extremes at the first or last vertex or anywhere, in
+// strides of 36 to 44 bytes; and the fixtures that load, among them one
+// whose second texture set went after the read found the box.
+TEST_F(eBigMeshFileTest, TheGridOfAReadMeshTakesTheBoxTheReadFound) {
+  const auto bits = [](const Box3& box) {
+    std::string out(sizeof box, '\0');
+    std::memcpy(out.data(), &box, sizeof box);
+    return out;
+  };
+  const auto same = [&bits](const std::string& bytes) {
+    const tRef<eBigMesh> read = ViewTests::LoadBigMesh(bytes);
+    const tRef<eBigMesh> passed = ViewTests::LoadBigMesh(bytes);
+    read->BuildReadGrid();
+    passed->BuildGrid();
+    ASSERT_EQ(bits(read->bounds), bits(passed->bounds));
+    EXPECT_EQ(std::tie(read->grid.x0, read->grid.y0, read->grid.x1, read->grid.y1),
+              std::tie(passed->grid.x0, passed->grid.y0, passed->grid.x1, passed->grid.y1));
+    EXPECT_EQ(bits(Box3(Vec3(read->grid.zMin, read->grid.zMax, 0), Vec3())),
+              bits(Box3(Vec3(passed->grid.zMin, passed->grid.zMax, 0), Vec3())));
+    ASSERT_EQ(read->grid.cells.size(), passed->grid.cells.size());
+    for (size_t i = 0; i < read->grid.cells.size(); ++i) {
+      ASSERT_EQ(bits(read->grid.cells[i].box), bits(passed->grid.cells[i].box)) << "cell " << i;
+      ASSERT_TRUE(read->grid.cells[i].faces == passed->grid.cells[i].faces) << "cell " << i;
+    }
+  };
+  const float awkward[] = {0.0f, -0.0f, 1e-45f, -1e-45f, 256.0f, 255.99998f, -3.0f, 7.0f, 7.0f};
+  std::mt19937 random(8587);
+  std::uniform_real_distribution<float> anywhere(-2000.0f, 2000.0f);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    const auto vertexCount = static_cast<uint32_t>(1 + random() % 600);
+    const auto faces = static_cast<uint32_t>(1 + random() % 40);
+    const uint32_t stride = ViewTests::kBigStride + 4 * static_cast<uint32_t>(random() % 3);
+    ViewTests::ePlyWriter w("BPLY");
+    w.Bounds(0, 0, 0, 1, 1, 1).Mesh(ViewTests::kBigFormat, 0, faces, 0).Str("");
+    ViewTests::BigVert(w, vertexCount, stride);
+    const uint32_t extreme = random() % 3 == 0 ? 0 : random() % 2 == 0 ? vertexCount - 1 : random() % vertexCount;
+    for (uint32_t v = 0; v < vertexCount; ++v) {
+      const auto pick = [&] { return random() % 3 == 0 ? awkward[random() % std::size(awkward)] : anywhere(random); };
+      const float far = v == extreme ? 8.0f : 1.0f;
+      const float x = pick() * far;
+      const float y = pick() * far;
+      w.Position(x, y, pick() * far);
+      for (uint32_t rest = 12; rest < stride; rest += 4) w.F32(static_cast<float>(rest));
+    }
+    w.Tag("IND4").U32(3 * faces);
+    for (uint32_t i = 0; i < 3 * faces; ++i) w.U32(static_cast<uint32_t>(random() % vertexCount));
+    same(w.Bytes());
+  }
+  for (const ViewTests::eBplyFixture& fixture : ViewTests::BplyFixtures()) {
+    SCOPED_TRACE(fixture.name);
+    if (!fixture.refusal) same(fixture.bytes);
+  }
+}
+
 TEST_F(eBigMeshFileTest, TheSeedFilesAreTheWritersFixtures) {
   const bool rewrite = std::getenv("KESTRAND_WRITE_FIXTURES") != nullptr;
   for (const ViewTests::eBplyFixture& fixture : ViewTests::BplyFixtures()) {
