@@ -234,9 +234,8 @@ void eHeightmap::Stamp(const eHeightmap& source, const Vec3& position, const Mat
   const eLevel& from = *source.levels_[0];
   const float sw = static_cast<float>(from.grid.Width());
   const float sh = static_cast<float>(from.grid.Height());
-  // What a cell of the stamp does once its source height and cell are known;
-  // the height range goes to `highest` and `lowest`.
-  const auto raise = [&](eCell& cell, float stamped, const eCell& fromCell, float& highest, float& lowest) {
+  // What a cell of the stamp does once its source height and cell are known.
+  const auto raise = [&](eCell& cell, float stamped, const eCell& fromCell) {
     const bool hasKinds = fromCell.GetPP() != 0 || fromCell.GetFX() != 0;
     const bool below = static_cast<float>(cell.height) < stamped;
     if (wasEmpty || (below && hasKinds)) {
@@ -245,8 +244,8 @@ void eHeightmap::Stamp(const eHeightmap& source, const Vec3& position, const Mat
     } else if (below) {
       cell.height = StampClampHeight(stamped);
     }
-    highest = std::max(highest, static_cast<float>(cell.height));
-    if (cell.height > -1000) lowest = std::min(lowest, static_cast<float>(cell.height));
+    maxHeight = std::max(maxHeight, static_cast<float>(cell.height));
+    if (cell.height > -1000) minHeight = std::min(minHeight, static_cast<float>(cell.height));
   };
   // A stamp that is not turned (a land's) reads the same source column for
   // every cell of a column and the same row for every cell of a row: where
@@ -257,11 +256,6 @@ void eHeightmap::Stamp(const eHeightmap& source, const Vec3& position, const Mat
   const bool unturned = rotation.R0.y == 0.0f && rotation.R0.z == 0.0f && rotation.R1.x == 0.0f &&
                         rotation.R1.z == 0.0f && std::isfinite(offset.x) && std::isfinite(offset.y);
   if (unturned && x1 > x0 && y1 > y0) {
-    // The height range is carried in locals through the loop and stored
-    // once at its end: kept in the members, every cell would wait for the
-    // last cell's store of them. The same comparisons in the same order.
-    float highest = maxHeight;
-    float lowest = minHeight;
     std::vector<eStampAxis> columns(static_cast<size_t>(x1 - x0));
     for (int i = x0; i < x1; ++i) {
       const float at = fsize * static_cast<float>(i) - position.x - offset.x;
@@ -285,11 +279,9 @@ void eHeightmap::Stamp(const eHeightmap& source, const Vec3& position, const Mat
         const float h11 = high[column.high].height;
         const float a = h00 + row.fraction * (h01 - h00);
         const float b = h10 + row.fraction * (h11 - h10);
-        raise(target[i], a + column.fraction * (b - a) + position.z, kinds[column.cell], highest, lowest);
+        raise(target[i], a + column.fraction * (b - a) + position.z, kinds[column.cell]);
       }
     }
-    maxHeight = highest;
-    minHeight = lowest;
     RebuildLevels({x0, y0}, {x1 - 1, y1 - 1});
     StampSlopes(source, x0, y0, x1, y1);
     return;
@@ -309,8 +301,7 @@ void eHeightmap::Stamp(const eHeightmap& source, const Vec3& position, const Mat
       if (sy > sh - 1.0f && sy <= sh - 0.5f) sy = sh - 1.0f;
       if (!(sx >= 0.0f && sx <= sw - 1.0f && sy >= 0.0f && sy <= sh - 1.0f)) continue;
       const float stamped = source.GetHeight(local, 0) + position.z;
-      raise(level.grid.At(i, j), stamped, from.grid.At(static_cast<int>(sx), static_cast<int>(sy)), maxHeight,
-            minHeight);
+      raise(level.grid.At(i, j), stamped, from.grid.At(static_cast<int>(sx), static_cast<int>(sy)));
     }
   }
   if (x1 > x0 && y1 > y0) {
