@@ -256,10 +256,9 @@ void eViewPyramid::RemoveMoved(eSkeleton* skeleton) {
 void eViewPyramid::ProcessMoved(bool force) {
   // The list is taken out for the walk: a skeleton's update may list others
   // (they go after those that stay) or take them off (they are passed by).
-  std::vector<eSkeleton*> listed;
+  std::deque<eSkeleton*> listed;
   listed.swap(moved_);
-  std::vector<eSkeleton*> kept;
-  kept.reserve(listed.size());
+  std::deque<eSkeleton*> kept;
   processing_ = true;
   leftWhileProcessing_ = false;
   deferring_ = Levels() > 0;

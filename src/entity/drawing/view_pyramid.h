@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "geometry/spatial_pyramid.h"
@@ -116,7 +117,7 @@ class eViewPyramid : public eTemplate<View::eNode, View::eLeaf> {
   // the flag); one that reports nothing pending loses its moving flag and
   // leaves the list, the others stay for the next call, in order.
   void ProcessMoved(bool force);
-  const std::vector<eSkeleton*>& GetMoved() const { return moved_; }
+  const std::deque<eSkeleton*>& GetMoved() const { return moved_; }
 
   // Recomputes the leaf (x, y)'s node and its ancestors up to the root.
   void UpdateCell(int32_t x, int32_t y);
@@ -159,7 +160,10 @@ class eViewPyramid : public eTemplate<View::eNode, View::eLeaf> {
   // level up to the root.
   void FlushDirtyCells();
 
-  std::vector<eSkeleton*> moved_;
+  // In listing order. A scene going down takes its skeletons off in the
+  // order they were listed, from the front: a deque does that in constant
+  // time where a vector would move all the rest each time.
+  std::deque<eSkeleton*> moved_;
   // While ProcessMoved walks: whether some skeleton left the list meanwhile.
   bool processing_ = false;
   bool leftWhileProcessing_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <random>
 #include <string>
 #include <vector>
@@ -121,7 +122,7 @@ TEST_F(ViewPyramid, RemovingOneOfTwoKeepsTheOtherAndAMoveWithinTheCellRefreshesT
   EXPECT_EQ(Half(0, 0, 0).count, 1);
 
   MoveEntity(second, Vec3(kOriginX + 80.0f, kOriginY + 70.0f, 0));
-  const std::vector<eSkeleton*>& moved = Pyramid().GetMoved();
+  const std::deque<eSkeleton*>& moved = Pyramid().GetMoved();
   ASSERT_NE(std::find(moved.begin(), moved.end(), second.GetSkeleton()), moved.end());
   Pyramid().ProcessMoved(true);
   EXPECT_TRUE(Pyramid().GetMoved().empty());
@@ -138,6 +139,51 @@ TEST_F(ViewPyramid, RemovingOneOfTwoKeepsTheOtherAndAMoveWithinTheCellRefreshesT
   EXPECT_EQ(Half(6, 0, 0).count, 0);
   EXPECT_EQ(Leaf(30, 0), std::vector<eSkeleton*>{second.GetSkeleton()});
   EXPECT_EQ(Half(0, 0, 0).count, 1);
+}
+
+// The moving list against a vector kept the plain way (a skeleton added at
+// the end once, taken out where it stands), over random runs that take
+// skeletons off the front, the back and the middle, add them again, and walk
+// the list now and then (the walk lets every one go).
+TEST_F(ViewPyramid, TheMovingListKeepsTheOrderOfAPlainListThroughAddsAndRemoves) {
+  std::vector<eSkeleton*> skeletons;
+  for (int i = 0; i < 40; ++i) {
+    skeletons.push_back(Place(Vec3(kOriginX + 150.0f * static_cast<float>(i), kOriginY + 10.0f, 0)).GetSkeleton());
+  }
+  Pyramid().ProcessMoved(true);
+  ASSERT_TRUE(Pyramid().GetMoved().empty());
+  // Listed here without moving, they would not take themselves off when
+  // they go: the list is emptied on the way out, however the test ends.
+  struct eUnlist {
+    const std::vector<eSkeleton*>& skeletons;
+    ~eUnlist() {
+      for (eSkeleton* skeleton : skeletons) eViewPyramid::Get().RemoveMoved(skeleton);
+    }
+  } unlist{skeletons};
+  std::mt19937 random(91);
+  std::vector<eSkeleton*> plain;
+  for (int step = 0; step < 4000; ++step) {
+    const unsigned kind = random() % 10;
+    eSkeleton* skeleton = skeletons[random() % skeletons.size()];
+    if (kind < 4) {
+      Pyramid().AddMoved(skeleton);
+      if (std::find(plain.begin(), plain.end(), skeleton) == plain.end()) plain.push_back(skeleton);
+    } else if (kind < 9) {
+      // Mostly the first or the last listed, as a scene's end and an undo
+      // take them off.
+      if (!plain.empty() && kind < 7) skeleton = kind < 6 ? plain.front() : plain.back();
+      Pyramid().RemoveMoved(skeleton);
+      std::erase(plain, skeleton);
+    } else if (step % 50 == 9) {
+      Pyramid().ProcessMoved(true);
+      plain.clear();
+    }
+    const std::deque<eSkeleton*>& moved = Pyramid().GetMoved();
+    ASSERT_TRUE(std::equal(moved.begin(), moved.end(), plain.begin(), plain.end())) << step;
+    for (eSkeleton* each : skeletons) {
+      ASSERT_EQ(each->IsListedMoving(), std::find(plain.begin(), plain.end(), each) != plain.end()) << step;
+    }
+  }
 }
 
 TEST_F(ViewPyramid, AbsurdBoxesAreRefusedAndAFlatRectangleIsWidened) {

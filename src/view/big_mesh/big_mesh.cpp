@@ -233,11 +233,24 @@ void eBigMesh::AddIndices(int32_t n) {
   indexList.resize(static_cast<size_t>(indexCount), 0);
 }
 
-void eBigMesh::BuildGrid() {
+void eBigMesh::BuildGrid() { BuildGrid(nullptr); }
+
+void eBigMesh::BuildReadGrid() {
+  // The read's box is that of the same steps over the same vertices (it
+  // starts from the first one and widens by it again, which changes no
+  // bit), when it covers every vertex of the copy at this stride.
+  const bool covered = vertexCount > 0 && readScan_.vertices && readScan_.stride == stride &&
+                       readScan_.vertexBytes == vertexCopy.size() && WideBigMeshVertices(*this);
+  BuildGrid(covered ? &readScan_.box : nullptr);
+}
+
+void eBigMesh::BuildGrid(const Box3* vertexBox) {
   const uint8_t* const vertices = vertexCopy.data();
   const auto vertexStride = static_cast<size_t>(stride);
   bounds = Box3(Vec3(0, 0, 0), Vec3(0, 0, 0));
-  if (vertexCount > 0 && WideBigMeshVertices(*this)) {
+  if (vertexBox) {
+    bounds = *vertexBox;
+  } else if (vertexCount > 0 && WideBigMeshVertices(*this)) {
     eBigMeshLanes low = LoadBigMeshLanes(vertices);
     eBigMeshLanes high = low;
     for (size_t v = 1; v < static_cast<size_t>(vertexCount); ++v) {
@@ -482,7 +495,7 @@ void eBigMesh::RestoreSnapshot(IO::eStream& stream) {
   tRef<eBigMesh> loaded(new eBigMesh(), kAdoptRef);
   loaded->grid.cellSize = grid.cellSize;
   loaded->LoadPly(stream);
-  loaded->BuildGrid();
+  loaded->BuildReadGrid();
   CopyFrom(*loaded, 0);
   CopyGeometry(*loaded);
   subMeshes = std::move(loaded->subMeshes);

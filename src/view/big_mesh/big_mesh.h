@@ -298,6 +298,11 @@ class eBigMesh : public eMultiMesh {
   // The bounding box and the grid from the geometry: all faces when there
   // are no face words yet, else the live ones in the range kept.
   void BuildGrid();
+  // BuildGrid for a mesh just read (LoadPly, its vertices untouched since):
+  // the box of the vertices that reading them found is the bounding box,
+  // where it covers all of them as they are, without another pass over
+  // them; otherwise BuildGrid finds it.
+  void BuildReadGrid();
   // Drops removed faces and unreferenced vertices and merges sub-meshes with
   // the same two textures, then BuildGrid.
   void Compact();
@@ -366,6 +371,8 @@ class eBigMesh : public eMultiMesh {
   void UpdateLineBoxes();
   // zMin and zMax of the grid over every cell with faces.
   void UpdateHeightRange();
+  // BuildGrid with the bounding box of the vertices given, or found.
+  void BuildGrid(const Box3* vertexBox);
   // Box3::Extend for a box made from one point and only widened since, so
   // that no bound lies beyond the other: a value below the minimum is then
   // never above the maximum, both tests may be made, and each compiles to

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "io/file_stream.h"
 #include "io/resource_name.h"
 #include "io/stream.h"
 #include "platform/little_endian.h"
@@ -74,10 +75,34 @@ void WriteBigMeshWords(IO::eStream& stream, const tWord* words, size_t count, in
 // vector.
 // `appended(from, to)` sees each window's items once they are in the vector,
 // while they are still in the cache.
+//
+// From a disk file the items go from the file straight into the vector a
+// block at a time, past the stream's own window, which would only copy them
+// once more; the stream's cursor then moves past them. A block the file
+// does not hold in full (it changed since it was opened) is left to the
+// window, which reads it as the stream has it.
 template <class tItem, class tAppended>
 void ReadBigMeshItems(IO::eStream& stream, std::vector<tItem>& out, size_t count, tAppended&& appended) {
   out.clear();
   out.reserve(count);
+  if (auto* file = dynamic_cast<IO::eFileStream*>(&stream); file && count > 0) {
+    constexpr size_t kBlockItems = 65536 / sizeof(tItem);
+    const int64_t start = stream.GetPosition();
+    while (out.size() < count) {
+      const size_t done = out.size();
+      const size_t n = std::min(kBlockItems, count - done);
+      // Only the block is zero-filled, just before the file's bytes go over
+      // it, while it is in the cache.
+      out.resize(done + n);
+      if (!file->ReadAt(start + static_cast<int64_t>(done * sizeof(tItem)), out.data() + done,
+                        static_cast<int32_t>(n * sizeof(tItem)))) {
+        out.resize(done);
+        break;
+      }
+      appended(done, done + n);
+    }
+    stream.Seek(static_cast<int32_t>(start + static_cast<int64_t>(out.size() * sizeof(tItem))));
+  }
   constexpr size_t kWindowItems = 16384 / sizeof(tItem);
   tItem window[kWindowItems];
   while (out.size() < count) {
@@ -102,12 +127,24 @@ class eBigMeshVertexScan {
   explicit eBigMeshVertexScan(size_t stride) : stride_(stride) {}
   void Add(const uint8_t* copy, size_t bytes) {
     const eBigMeshMasks exponent = {0x7F800000, 0x7F800000, 0x7F800000, 0};
-    for (; next_ * stride_ + 16 <= bytes; ++next_) {
-      const eBigMeshLanes p = LoadBigMeshLanes(copy + next_ * stride_);
-      if (next_ == 0) low_ = high_ = p;
-      infinite_ |= (std::bit_cast<eBigMeshMasks>(p) & exponent) == exponent;
-      WidenBigMeshLanes(low_, high_, p);
+    // The scan's state goes through the loop in locals: in the members,
+    // which the copy's bytes might be for all the compiler knows, each
+    // vertex would wait for the last one's store of them.
+    const size_t stride = stride_;
+    size_t next = next_;
+    eBigMeshLanes low = low_;
+    eBigMeshLanes high = high_;
+    eBigMeshMasks infinite = infinite_;
+    for (; next * stride + 16 <= bytes; ++next) {
+      const eBigMeshLanes p = LoadBigMeshLanes(copy + next * stride);
+      if (next == 0) low = high = p;
+      infinite |= (std::bit_cast<eBigMeshMasks>(p) & exponent) == exponent;
+      WidenBigMeshLanes(low, high, p);
     }
+    next_ = next;
+    low_ = low;
+    high_ = high;
+    infinite_ = infinite;
   }
   size_t Count() const { return next_; }
   bool Finite() const { return (infinite_[0] | infinite_[1] | infinite_[2]) == 0; }
@@ -385,13 +422,32 @@ bool eBigMesh::ReadChunk(IO::eStream& stream, uint32_t tag) {
       eBigMeshIndexLanes top = {};
       uint32_t highest = 0;
       ReadBigMeshItems(stream, indexList, count, [&](size_t from, size_t to) {
+        // Four maxima side by side and then folded: the highest is the same
+        // in any order, and no step waits on the one before.
+        const uint32_t* const indices = indexList.data();
+        const auto widen = [indices](eBigMeshIndexLanes& most, size_t at) {
+          eBigMeshIndexLanes four;
+          std::memcpy(&four, indices + at, sizeof four);
+          most = four > most ? four : most;
+        };
+        eBigMeshIndexLanes a = top;
+        eBigMeshIndexLanes b = top;
+        eBigMeshIndexLanes c = top;
+        eBigMeshIndexLanes d = top;
         size_t i = from;
+        for (; i + 16 <= to; i += 16) {
+          widen(a, i);
+          widen(b, i + 4);
+          widen(c, i + 8);
+          widen(d, i + 12);
+        }
+        for (const eBigMeshIndexLanes& other : {a, b, c, d}) top = other > top ? other : top;
         for (; i + 4 <= to; i += 4) {
           eBigMeshIndexLanes four;
-          std::memcpy(&four, indexList.data() + i, sizeof four);
+          std::memcpy(&four, indices + i, sizeof four);
           top = four > top ? four : top;
         }
-        for (; i < to; ++i) highest = std::max(highest, indexList[i]);
+        for (; i < to; ++i) highest = std::max(highest, indices[i]);
       });
       for (const uint32_t lane : {top[0], top[1], top[2], top[3]}) highest = std::max(highest, lane);
       readScan_.indices = true;

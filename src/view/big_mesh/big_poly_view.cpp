@@ -72,7 +72,7 @@ void eBigPolyView::LoadMesh(IO::eStream& stream) {
   tRef<eBigMesh> mesh(new eBigMesh(), kAdoptRef);
   TakeMesh(mesh);
   mesh->LoadPly(stream);
-  mesh->BuildGrid();
+  mesh->BuildReadGrid();
   MapMeshSlot() = this;
 }
 

@@ -10,12 +10,14 @@
 #include <sstream>
 
 #include "bply_fixtures.h"
+#include "io/file_stream.h"
 #include "io/memory_stream.h"
 #include "render/image/bitmap.h"
 #include "render/material/material.h"
 #include "render/tests/image_files.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
+#include "testsupport/temp_folder.h"
 #include "view/big_mesh/big_mesh.h"
 
 namespace {
@@ -186,6 +188,124 @@ TEST_F(eBigMeshFileTest, FilesAreRefusedForTheirIndicesPositionsAndExtentWhereve
     refused += refuse;
   }
   EXPECT_GT(refused, 250u);
+}
+
+// A mesh file read from disk, whose vertices and indices go from the file
+// straight into the mesh, loads as the same bytes read from memory: the
+// same geometry, grid and face words after them, and the same refusals.
+// Random terrains from one square to hundreds of kilobytes of vertices and
+// indices (across the blocks read at once and the file's own window), as
+// map files and as snapshots (whose grid follows the indices), now and then
+// with a height that is no number at the first or last vertex, at the vertex
+// a block cuts, or anywhere.
+TEST_F(eBigMeshFileTest, AFileOnDiskLoadsAsItsBytesInMemory) {
+  const TestSupport::eTempFolder folder;
+  std::mt19937 random(8586);
+  std::uniform_real_distribution<float> height(-50.0f, 50.0f);
+  const auto fromDisk = [&](const std::string& path) {
+    IO::eFileStream stream(path, IO::eStream::ModeRead | IO::eStream::Strict);
+    stream.Skip(4);
+    tRef<eBigMesh> mesh(new eBigMesh(), kAdoptRef);
+    mesh->LoadPly(stream);
+    EXPECT_EQ(stream.GetPosition(), stream.GetLength());
+    return mesh;
+  };
+  size_t refused = 0;
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    const int columns = round < 3 ? 1 + round : 1 + static_cast<int>(random() % 140);
+    const int rows = round < 3 ? 1 : 1 + static_cast<int>(random() % 140);
+    const tRef<eBigMesh> mesh =
+        ViewTests::Terrain(columns, rows, 10.0f, [&](float, float) { return height(random); });
+    if (mesh->GetFaceCount() > 3 && random() % 2) RemoveFace(*mesh, static_cast<uint32_t>(random() % 3));
+    const bool snapshot = random() % 2 == 0;
+    std::string bytes = snapshot ? Snapshot(*mesh) : MapFile(*mesh);
+    if (random() % 4 == 0) {
+      const size_t vertices = bytes.find("VERT") + 12;
+      const size_t count = mesh->vertexCopy.size() / ViewTests::kBigStride;
+      const size_t across = 65536 / ViewTests::kBigStride;
+      const size_t where[] = {0, count - 1, std::min(across, count - 1), random() % count};
+      const float nan = std::numeric_limits<float>::quiet_NaN();
+      std::memcpy(&bytes[vertices + where[random() % 4] * ViewTests::kBigStride + 4 * (random() % 3)], &nan, 4);
+    }
+    const std::string path = folder.Write("mesh" + std::to_string(round) + ".ply", bytes);
+    const std::string inMemory = CoreTests::RaisedMessage([&] { ViewTests::LoadBigMesh(bytes); });
+    EXPECT_EQ(CoreTests::RaisedMessage([&] { fromDisk(path); }), inMemory);
+    if (inMemory != "<nothing raised>") {
+      ++refused;
+      continue;
+    }
+    const tRef<eBigMesh> want = ViewTests::LoadBigMesh(bytes);
+    const tRef<eBigMesh> got = fromDisk(path);
+    EXPECT_EQ(got->vertexCount, want->vertexCount);
+    EXPECT_EQ(got->stride, want->stride);
+    EXPECT_TRUE(got->vertexCopy == want->vertexCopy);
+    EXPECT_TRUE(got->indexList == want->indexList);
+    EXPECT_TRUE(got->grid.faceWords == want->grid.faceWords);
+    EXPECT_EQ(got->grid.faceWords.empty(), !snapshot);
+    EXPECT_EQ(std::tie(got->grid.x0, got->grid.y0, got->grid.x1, got->grid.y1),
+              std::tie(want->grid.x0, want->grid.y0, want->grid.x1, want->grid.y1));
+    EXPECT_EQ(FaceCounts(*got), FaceCounts(*want));
+  }
+  EXPECT_GT(refused, 5u);
+}
+
+// A grid built from the box that reading the vertices found is the grid
+// built from a pass over them, bit for bit: random meshes whose positions
+// are often awkward (zeros of either sign, the smallest floats, many equal,
+// a cell's edge), the extremes at the first or last vertex or anywhere, in
+// strides of 36 to 44 bytes; and the fixtures that load, among them one
+// whose second texture set went after the read found the box.
+TEST_F(eBigMeshFileTest, TheGridOfAReadMeshTakesTheBoxTheReadFound) {
+  const auto bits = [](const Box3& box) {
+    std::string out(sizeof box, '\0');
+    std::memcpy(out.data(), &box, sizeof box);
+    return out;
+  };
+  const auto same = [&bits](const std::string& bytes) {
+    const tRef<eBigMesh> read = ViewTests::LoadBigMesh(bytes);
+    const tRef<eBigMesh> passed = ViewTests::LoadBigMesh(bytes);
+    read->BuildReadGrid();
+    passed->BuildGrid();
+    ASSERT_EQ(bits(read->bounds), bits(passed->bounds));
+    EXPECT_EQ(std::tie(read->grid.x0, read->grid.y0, read->grid.x1, read->grid.y1),
+              std::tie(passed->grid.x0, passed->grid.y0, passed->grid.x1, passed->grid.y1));
+    EXPECT_EQ(bits(Box3(Vec3(read->grid.zMin, read->grid.zMax, 0), Vec3())),
+              bits(Box3(Vec3(passed->grid.zMin, passed->grid.zMax, 0), Vec3())));
+    ASSERT_EQ(read->grid.cells.size(), passed->grid.cells.size());
+    for (size_t i = 0; i < read->grid.cells.size(); ++i) {
+      ASSERT_EQ(bits(read->grid.cells[i].box), bits(passed->grid.cells[i].box)) << "cell " << i;
+      ASSERT_TRUE(read->grid.cells[i].faces == passed->grid.cells[i].faces) << "cell " << i;
+    }
+  };
+  const float awkward[] = {0.0f, -0.0f, 1e-45f, -1e-45f, 256.0f, 255.99998f, -3.0f, 7.0f, 7.0f};
+  std::mt19937 random(8587);
+  std::uniform_real_distribution<float> anywhere(-2000.0f, 2000.0f);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    const auto vertexCount = static_cast<uint32_t>(1 + random() % 600);
+    const auto faces = static_cast<uint32_t>(1 + random() % 40);
+    const uint32_t stride = ViewTests::kBigStride + 4 * static_cast<uint32_t>(random() % 3);
+    ViewTests::ePlyWriter w("BPLY");
+    w.Bounds(0, 0, 0, 1, 1, 1).Mesh(ViewTests::kBigFormat, 0, faces, 0).Str("");
+    ViewTests::BigVert(w, vertexCount, stride);
+    const uint32_t extreme = random() % 3 == 0 ? 0 : random() % 2 == 0 ? vertexCount - 1 : random() % vertexCount;
+    for (uint32_t v = 0; v < vertexCount; ++v) {
+      const auto pick = [&] { return random() % 3 == 0 ? awkward[random() % std::size(awkward)] : anywhere(random); };
+      const float far = v == extreme ? 8.0f : 1.0f;
+      const float x = pick() * far;
+      const float y = pick() * far;
+      w.Position(x, y, pick() * far);
+      for (uint32_t rest = 12; rest < stride; rest += 4) w.F32(static_cast<float>(rest));
+    }
+    w.Tag("IND4").U32(3 * faces);
+    for (uint32_t i = 0; i < 3 * faces; ++i) w.U32(static_cast<uint32_t>(random() % vertexCount));
+    same(w.Bytes());
+  }
+  for (const ViewTests::eBplyFixture& fixture : ViewTests::BplyFixtures()) {
+    SCOPED_TRACE(fixture.name);
+    if (!fixture.refusal) same(fixture.bytes);
+  }
 }
 
 TEST_F(eBigMeshFileTest, TheSeedFilesAreTheWritersFixtures) {
