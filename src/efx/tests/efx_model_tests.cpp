@@ -324,20 +324,6 @@ void Prune(eBlock& block, std::mt19937& random) {
   }
 }
 
-// The lines without the clock time each carries ("[00:00:01] "): the two
-// reads of a definition may fall into different seconds, and did in a slow
-// (sanitizer) build.
-std::vector<std::string> WithoutClock(std::vector<std::string> lines) {
-  for (std::string& line : lines) {
-    const size_t open = line.find('[');
-    if (open != std::string::npos && line.size() >= open + 11 && line[open + 3] == ':' && line[open + 6] == ':' &&
-        line[open + 9] == ']' && line[open + 10] == ' ') {
-      line.erase(open, 11);
-    }
-  }
-  return lines;
-}
-
 TEST_F(FxModel, ReadingAndWritingAgreeWithTheReflectionLayerOnRandomDefinitions) {
   std::mt19937 random(20261216);
   size_t read = 0;
@@ -351,7 +337,7 @@ TEST_F(FxModel, ReadingAndWritingAgreeWithTheReflectionLayerOnRandomDefinitions)
       CoreTests::eWarnings warnings;
       direct = CoreTests::RaisedMessage([&] { ReadDefinition(model, text); });
       Describe(model, direct);
-      directLines = WithoutClock(warnings.Lines());
+      directLines = warnings.LinesWithoutClock();
     }
     const std::string directWrite = WriteDefinition(model);
     const std::string directWriteAgain = WriteDefinition(model);
@@ -359,7 +345,7 @@ TEST_F(FxModel, ReadingAndWritingAgreeWithTheReflectionLayerOnRandomDefinitions)
       CoreTests::eWarnings warnings;
       reflected = CoreTests::RaisedMessage([&] { ReadThroughReflection(model, text); });
       Describe(model, reflected);
-      reflectedLines = WithoutClock(warnings.Lines());
+      reflectedLines = warnings.LinesWithoutClock();
     }
     ASSERT_EQ(direct, reflected) << text;
     ASSERT_EQ(directLines, reflectedLines) << text;

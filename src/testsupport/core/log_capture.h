@@ -75,6 +75,19 @@ class eConsoleLines {
   eConsoleLines& operator=(const eConsoleLines&) = delete;
 
   const std::vector<std::string>& Lines() const { return Store(); }
+  // The lines without the clock time each carries ("[00:00:01] "), for
+  // comparing the lines of two runs that may fall into different seconds.
+  std::vector<std::string> LinesWithoutClock() const {
+    std::vector<std::string> lines = Store();
+    for (std::string& line : lines) {
+      const size_t open = line.find('[');
+      if (open != std::string::npos && line.size() >= open + 11 && line[open + 3] == ':' && line[open + 6] == ':' &&
+          line[open + 9] == ']' && line[open + 10] == ' ') {
+        line.erase(open, 11);
+      }
+    }
+    return lines;
+  }
   // How many lines hold the text.
   size_t Count(const std::string& text) const {
     size_t count = 0;

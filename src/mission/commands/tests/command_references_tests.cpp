@@ -445,7 +445,7 @@ TEST_F(CommandReferences, APassFindsAndReplacesWhatTheFullWalkDoesOnRandomMissio
             if (copy.processCommands && copy.processTerms) skippedContexts += walk.contexts;
           }
           result.saved = Saved();
-          result.warnings = warnings.Lines();
+          result.warnings = warnings.LinesWithoutClock();  // the two runs may fall into different seconds
           return result;
         };
         const ePassResult full = pass(true);
