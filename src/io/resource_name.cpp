@@ -20,6 +20,8 @@ constexpr std::string_view kModsFolder = "mods/";
 constexpr std::string_view kMapsFolder = "maps/";
 constexpr std::string_view kMapsKey = "resource/map/multi";
 constexpr std::string_view kResourceFolder = "/resource/";
+// GetResourceRoot() as a view: keys are built from it without measuring it.
+constexpr std::string_view kResourceRoot = "resource/";
 
 // Walks the components of a path from `depth` folders down; -1 once a ".."
 // climbs above the start.
@@ -114,6 +116,11 @@ void eResourceName::Assign(const char* text) {
   Normalize();
 }
 
+void eResourceName::Assign(std::string_view text) {
+  text_.assign(text);
+  Normalize();
+}
+
 void eResourceName::Normalize() { NormalizeBytes(text_.data(), text_.size()); }
 
 void eResourceName::NormalizeBytes(char* bytes, size_t count) {
@@ -193,7 +200,7 @@ bool eResourceName::TryToFileName(std::string& path) const {
   if (name.starts_with('/')) {
     const std::string_view rest = name.substr(1);
     if (!StaysInside(rest)) return false;
-    path.assign(GetResourceRoot()).append(rest);
+    path.assign(kResourceRoot).append(rest);
     return true;
   }
   // Relative to the folder of the file being read. The folder is the
@@ -243,7 +250,7 @@ void eResourceName::GetRepositoryKey(std::string& key) const {
     // is neither a mod's nor a map's file).
     const std::string_view rest = name.substr(1);
     CheckInside(rest, text_);
-    key.assign(GetResourceRoot()).append(rest);
+    key.assign(kResourceRoot).append(rest);
     return;
   }
   if (name.starts_with(kUserPrefix)) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,20 @@ TEST(ResourceName, IsLowerCaseWithForwardSlashesAfterEveryAssignment) {
   EXPECT_TRUE(name.empty());
   // Letters of the data files' code page are lowered too.
   EXPECT_EQ(eResourceName("\xC4RGER").str(), "\xE4rger");
+}
+
+// One name refilled from bytes of every kind, shorter and longer in turn,
+// holds what a name made afresh from them holds.
+TEST(ResourceName, AssigningBytesIntoANameGivesWhatANewNameOfThemHolds) {
+  const char alphabet[] = {'a', 'Z', 'q', '\\', '/', '.', '\0', '\xC4', '\xE4', '\xFF', '@', ' ', 'M'};
+  std::mt19937 random(23);
+  eResourceName reused;
+  for (int round = 0; round < 500; ++round) {
+    std::string text(random() % 40, ' ');
+    for (char& c : text) c = alphabet[random() % std::size(alphabet)];
+    reused.Assign(std::string_view(text));
+    EXPECT_EQ(reused.str(), eResourceName(text).str()) << round;
+  }
 }
 
 TEST(ResourceName, PartsCutFolderBaseExtensionAndFileName) {
