@@ -18,7 +18,7 @@ namespace {
 
 const char kConstructionRoot[] = "/entity/construction/";
 
-bool DescBeginsWithNoCase(const std::string& text, const std::string& start) {
+bool DescBeginsWithNoCase(std::string_view text, std::string_view start) {
   if (text.size() < start.size()) return false;
   for (size_t i = 0; i < start.size(); ++i) {
     const auto a = static_cast<unsigned char>(text[i]);
@@ -210,6 +210,8 @@ void eEntityTree::Build() {
   std::vector<eFiled> filed;
   filed.reserve(table.size());
   size_t at = 0;
+  // One name, refilled for each file, keeps its room.
+  eResourceName fileName;
   for (const auto& [name, desc] : table) {
     const eFolderCount* count = own[at];
     eFiled one;
@@ -220,7 +222,8 @@ void eEntityTree::Build() {
     // and goes when it is the root's.
     one.nameTaken = !(count && count->rooted) && one.name == kEntityItem;
     if (count) one.entry.folder = count->counter;
-    one.entry.modClass = Mod::ClassifyPath(eResourceName(desc.file));
+    fileName.Assign(std::string_view(desc.file));
+    one.entry.modClass = Mod::ClassifyPath(fileName);
     filed.push_back(one);
   }
   // Filed folder by folder in the order of the folders' shown items, each

@@ -193,6 +193,7 @@ TEST_F(EntityCatalogue, TheBuildFilesRandomTreesAsTheItemByItemWayDoes) {
   // files with no extension or no folder, folders of one file.
   const char* const items[] = {"entity", "construction", "Construction", "a", "b.c", "tank", "x"};
   std::mt19937 random(90);
+  std::vector<eResourceName> registered;
   for (int round = 0; round < 60; ++round) {
     Entity::Raw::eDescs::Clear(true);
     const int files = 1 + static_cast<int>(random() % 40);
@@ -203,8 +204,18 @@ TEST_F(EntityCatalogue, TheBuildFilesRandomTreesAsTheItemByItemWayDoes) {
       file += (random() % 5 == 0 ? "entity" : "d") + std::to_string(i);
       if (random() % 6 != 0) file += ".def";
       Entity::Raw::AddDesc(file);
+      // Some files come from a mod, an old mod or the game's own folder;
+      // the others have no entry.
+      if (const unsigned from = random() % 4; from != 0) {
+        const char* const folders[] = {"", "mods/m/", "MODS/Old_m/", "resource/"};
+        const eResourceName name(file);
+        IO::Repository::RegisterFile(folders[from] + name.str().substr(1), name.GetRepositoryKey(), 1);
+        registered.push_back(name);
+      }
     }
     ExpectBuiltAsTheReference(round);
+    for (const eResourceName& name : registered) IO::Repository::Remove(name);
+    registered.clear();
   }
 }
 
