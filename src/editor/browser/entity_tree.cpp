@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
@@ -139,6 +140,41 @@ eEntityTree::tPath PathOf(const eFiled& filed) {
   return path;
 }
 
+// Whether the key is the path the description is filed under.
+bool IsPathOf(const eEntityTree::tPath& key, const eFiled& filed) {
+  const eEntityTree::tPath& folder = *filed.folder;
+  if (key.size() != ItemCount(filed)) return false;
+  if (!filed.nameTaken && key.back() != filed.name) return false;
+  return std::equal(folder.begin(), folder.end(), key.begin());
+}
+
+// When the map holds exactly the paths of the descriptions in the order
+// they are filed (a path filed again right after itself holds once), each
+// entry takes what its description (the later one of a path filed twice)
+// says, and true; otherwise the map is left as it was, and false.
+bool RefileInPlace(std::map<eEntityTree::tPath, eEntityTree::eEntry>& entries,
+                   const std::vector<const eFiled*>& sorted) {
+  std::vector<eEntityTree::eEntry*> targets;
+  targets.reserve(sorted.size());
+  auto at = entries.begin();
+  eEntityTree::eEntry* last = nullptr;
+  const eEntityTree::tPath* lastKey = nullptr;
+  for (const eFiled* one : sorted) {
+    if (lastKey && IsPathOf(*lastKey, *one)) {
+      targets.push_back(last);
+      continue;
+    }
+    if (at == entries.end() || !IsPathOf(at->first, *one)) return false;
+    lastKey = &at->first;
+    last = &at->second;
+    targets.push_back(last);
+    ++at;
+  }
+  if (at != entries.end()) return false;
+  for (size_t i = 0; i < sorted.size(); ++i) *targets[i] = sorted[i]->entry;
+  return true;
+}
+
 const Core::tBinding g_buildCatalogue(Startup::Editor().buildCatalogue, &BuildEntityTree);
 const Core::tBinding g_clearCatalogue(Startup::Editor().clearCatalogue, &ClearEntityTree);
 
@@ -169,12 +205,16 @@ eEntityTree::tPath eEntityTree::DisplayPath(const std::string& file) const {
 }
 
 void eEntityTree::Build() {
-  // The last build's entries are taken apart and their nodes (with the
-  // room of their paths) filled again, rather than freed and made anew.
-  std::vector<decltype(entries)::node_type> spare;
-  spare.reserve(entries.size());
-  while (!entries.empty()) spare.push_back(entries.extract(entries.begin()));
-  Clear();
+  folders.clear();
+  // The last build's entries stay until the new ones are filed; a build
+  // that fails part way leaves none, as one that began by emptying them.
+  struct eEmptyOnFailure {
+    std::map<tPath, eEntry>& entries;
+    const int failing = std::uncaught_exceptions();
+    ~eEmptyOnFailure() {
+      if (std::uncaught_exceptions() > failing) entries.clear();
+    }
+  } const emptyOnFailure{entries};
   const auto& table = Entity::Raw::eDescs::Table();
   // Each folder is counted under its items joined by '/' and knows the
   // folder above it, so a description costs one hash look-up however deep
@@ -262,6 +302,15 @@ void eEntityTree::Build() {
     const auto last = sorted.begin() + static_cast<std::ptrdiff_t>(starts[rank + 1]);
     if (!std::is_sorted(first, last, before)) std::sort(first, last, before);
   }
+  // Built again from unchanged descriptions, the entries hold these very
+  // paths: only what each entry says is written.
+  if (RefileInPlace(entries, sorted)) return;
+  // Otherwise the last build's entries are taken apart and their nodes
+  // (with the room of their paths) filled again, rather than freed and
+  // made anew.
+  std::vector<decltype(entries)::node_type> spare;
+  spare.reserve(entries.size());
+  while (!entries.empty()) spare.push_back(entries.extract(entries.begin()));
   for (const eFiled* one : sorted) {
     if (spare.empty()) {
       entries.insert_or_assign(entries.end(), PathOf(*one), one->entry);

@@ -214,6 +214,15 @@ TEST_F(EntityCatalogue, TheBuildFilesRandomTreesAsTheItemByItemWayDoes) {
       }
     }
     ExpectBuiltAsTheReference(round);
+    // Built again unchanged, then once some files come from elsewhere.
+    ExpectBuiltAsTheReference(round);
+    for (const auto& [name, desc] : Entity::Raw::eDescs::Table()) {
+      if (random() % 3 != 0) continue;
+      const eResourceName file(desc.file);
+      IO::Repository::RegisterFile("mods/old_z/" + file.str().substr(1), file.GetRepositoryKey(), 1);
+      registered.push_back(file);
+    }
+    ExpectBuiltAsTheReference(round);
     for (const eResourceName& name : registered) IO::Repository::Remove(name);
     registered.clear();
   }
@@ -252,6 +261,27 @@ TEST_F(EntityCatalogue, NamesThatSortCloseToTheSeparatorAreFiledAsTheItemByItemW
       }
       const std::string key = (random() % 2 == 0 ? "!" : "~") + std::to_string(i);
       Entity::Raw::eDescs::Table().emplace(key, Entity::Raw::eDesc{copy, nullptr});
+    }
+    ExpectBuiltAsTheReference(round);
+    // Built again unchanged, then without one description, then with
+    // others.
+    ExpectBuiltAsTheReference(round);
+    auto& table = Entity::Raw::eDescs::Table();
+    table.erase(std::next(table.begin(), static_cast<std::ptrdiff_t>(random() % table.size())));
+    ExpectBuiltAsTheReference(round);
+    // Without those filed last: the paths left begin the map as it was.
+    if (!SceneEditor::EntityTree().entries.empty()) {
+      const eEntityTree::tPath last = SceneEditor::EntityTree().entries.rbegin()->first;
+      for (auto at = table.begin(); at != table.end();) {
+        eEntityTree::tPath path = SceneEditor::EntityTree().DisplayPath(at->second.file);
+        eEntityTree::RemovePrefix(path, "/entity/");
+        at = path == last ? table.erase(at) : std::next(at);
+      }
+      ExpectBuiltAsTheReference(round);
+    }
+    // (Two, so that the table never has the size its name index had.)
+    for (const char* key : {"~extra1", "~extra2"}) {
+      table.emplace(key, Entity::Raw::eDesc{"/entity/" + items[random() % std::size(items)] + "/" + key + ".def", nullptr});
     }
     ExpectBuiltAsTheReference(round);
   }
