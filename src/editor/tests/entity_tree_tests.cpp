@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
 #include "editor/browser/entity_tree.h"
 #include "entity/files/descriptions.h"
 #include "io/repository.h"
@@ -112,6 +113,17 @@ TEST_F(EntityCatalogue, EntriesKnowTheModTheirFileComesFrom) {
   EXPECT_EQ(SceneEditor::EntityTree().entries.at({"a", "base"}).modClass, 0);
   EXPECT_EQ(SceneEditor::EntityTree().entries.at({"a", "mine"}).modClass, 1);
   EXPECT_EQ(SceneEditor::EntityTree().entries.at({"a", "aged"}).modClass, 2);
+}
+
+TEST_F(EntityCatalogue, ABuildThatFailsLeavesNoEntries) {
+  Describe({"/entity/vehicle/tank/t34.def", "/entity/vehicle/truck/a.def"});
+  SceneEditor::BuildEntityTree();
+  ASSERT_EQ(SceneEditor::EntityTree().entries.size(), 2u);
+  // A file whose name climbs out of the game folder has no repository key.
+  Describe({"/../../outside.def"});
+  EXPECT_ANY_THROW(SceneEditor::BuildEntityTree());
+  EXPECT_TRUE(SceneEditor::EntityTree().entries.empty());
+  Error::Clear();
 }
 
 TEST_F(EntityCatalogue, TheStartUpEntriesBuildTheCatalogueAndDropIt) {
