@@ -129,6 +129,14 @@ void eResourceName::NormalizeBytes(char* bytes, size_t count) {
   // half goes byte by byte through the table.
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kHigh = kOnes * 0x80;
+  const auto normalWord = [](uint64_t word) {
+    const uint64_t atLeastA = word + kOnes * (0x80 - 'A');    // high bit where byte >= 'A'
+    const uint64_t aboveZ = word + kOnes * (0x80 - 'Z' - 1);  // high bit where byte > 'Z'
+    word |= (atLeastA & ~aboveZ & kHigh) >> 2;                // + 0x20 for 'A'-'Z'
+    const uint64_t diff = word ^ (kOnes * '\\');              // zero where '\\'
+    const uint64_t backslash = ~(((diff & ~kHigh) + ~kHigh) | diff) & kHigh;
+    return word ^ ((backslash >> 7) * ('\\' ^ '/'));
+  };
   size_t i = 0;
   for (; i + 8 <= count; i += 8) {
     uint64_t word;
@@ -137,15 +145,20 @@ void eResourceName::NormalizeBytes(char* bytes, size_t count) {
       for (size_t j = i; j < i + 8; ++j) bytes[j] = NormalChar(bytes[j]);
       continue;
     }
-    const uint64_t atLeastA = word + kOnes * (0x80 - 'A');    // high bit where byte >= 'A'
-    const uint64_t aboveZ = word + kOnes * (0x80 - 'Z' - 1);  // high bit where byte > 'Z'
-    word |= (atLeastA & ~aboveZ & kHigh) >> 2;                // + 0x20 for 'A'-'Z'
-    const uint64_t diff = word ^ (kOnes * '\\');              // zero where '\\'
-    const uint64_t backslash = ~(((diff & ~kHigh) + ~kHigh) | diff) & kHigh;
-    word ^= (backslash >> 7) * ('\\' ^ '/');
+    word = normalWord(word);
     std::memcpy(bytes + i, &word, 8);
   }
-  for (; i < count; ++i) bytes[i] = NormalChar(bytes[i]);
+  if (i == count) return;
+  // The last few bytes as one word filled up with zero bytes, which the
+  // mapping leaves as they are.
+  uint64_t word = 0;
+  std::memcpy(&word, bytes + i, count - i);
+  if (word & kHigh) {
+    for (; i < count; ++i) bytes[i] = NormalChar(bytes[i]);
+    return;
+  }
+  word = normalWord(word);
+  std::memcpy(bytes + i, &word, count - i);
 }
 
 std::string eResourceName::GetPartOf(std::string_view path, int part) {

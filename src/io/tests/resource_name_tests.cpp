@@ -12,6 +12,7 @@
 #include "io/file_system.h"
 #include "io/memory_stream.h"
 #include "io/resource_name.h"
+#include "platform/char_table.h"
 #include "platform/posix_files.h"
 #include "platform/user_folder.h"
 #include "testsupport/core/log_capture.h"
@@ -52,6 +53,29 @@ TEST(ResourceName, AssigningBytesIntoANameGivesWhatANewNameOfThemHolds) {
     for (char& c : text) c = alphabet[random() % std::size(alphabet)];
     reused.Assign(std::string_view(text));
     EXPECT_EQ(reused.str(), eResourceName(text).str()) << round;
+  }
+}
+
+// The names' mapping, eight bytes at a time and on the last few, against
+// the mapping byte by byte: any length, any place in the buffer, words with
+// and without bytes of the upper half, and the bytes around the letters.
+TEST(ResourceName, NormalisingBytesMapsEachByteAsTheTableDoes) {
+  const unsigned char alphabet[] = {'a', 'z', 'A', 'Z', '@', '[', '`', '{', '\\', '/', '.', 0, 0x7F, 0x80, 0xC4, 0xDE, 0xFF, '0'};
+  const auto reference = [](unsigned char c) {
+    if (c >= 0x80) return static_cast<char>(Platform::ToLowerChar(c));
+    if (c >= 'A' && c <= 'Z') return static_cast<char>(c + ('a' - 'A'));
+    return static_cast<char>(c == '\\' ? '/' : c);
+  };
+  std::mt19937 random(29);
+  for (int round = 0; round < 2000; ++round) {
+    std::string buffer(48, '\0');
+    for (char& c : buffer) c = static_cast<char>(alphabet[random() % std::size(alphabet)]);
+    const size_t at = random() % 8;
+    const size_t count = random() % 41;
+    std::string expected = buffer;
+    for (size_t i = at; i < at + count; ++i) expected[i] = reference(static_cast<unsigned char>(expected[i]));
+    eResourceName::NormalizeBytes(buffer.data() + at, count);
+    ASSERT_EQ(buffer, expected) << "round " << round << " at " << at << " count " << count;
   }
 }
 
