@@ -149,16 +149,18 @@ void eResourceName::NormalizeBytes(char* bytes, size_t count) {
     std::memcpy(bytes + i, &word, 8);
   }
   if (i == count) return;
-  // The last few bytes as one word filled up with zero bytes, which the
-  // mapping leaves as they are.
-  uint64_t word = 0;
-  std::memcpy(&word, bytes + i, count - i);
-  if (word & kHigh) {
-    for (; i < count; ++i) bytes[i] = NormalChar(bytes[i]);
-    return;
+  // The last few bytes of a longer name go with the last eight: the ones
+  // mapped already are plain ASCII that the mapping leaves as they are.
+  if (count >= 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + count - 8, 8);
+    if ((word & kHigh) == 0) {
+      word = normalWord(word);
+      std::memcpy(bytes + count - 8, &word, 8);
+      return;
+    }
   }
-  word = normalWord(word);
-  std::memcpy(bytes + i, &word, count - i);
+  for (; i < count; ++i) bytes[i] = NormalChar(bytes[i]);
 }
 
 std::string eResourceName::GetPartOf(std::string_view path, int part) {
