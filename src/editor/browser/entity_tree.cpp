@@ -160,15 +160,16 @@ bool RefileInPlace(std::map<eEntityTree::tPath, eEntityTree::eEntry>& entries,
   eEntityTree::eEntry* last = nullptr;
   const eEntityTree::tPath* lastKey = nullptr;
   for (const eFiled* one : sorted) {
-    if (lastKey && IsPathOf(*lastKey, *one)) {
+    // The next key first: a path that is the next key is not the last one.
+    if (at != entries.end() && IsPathOf(at->first, *one)) {
+      lastKey = &at->first;
+      last = &at->second;
       targets.push_back(last);
+      ++at;
       continue;
     }
-    if (at == entries.end() || !IsPathOf(at->first, *one)) return false;
-    lastKey = &at->first;
-    last = &at->second;
+    if (!lastKey || !IsPathOf(*lastKey, *one)) return false;
     targets.push_back(last);
-    ++at;
   }
   if (at != entries.end()) return false;
   for (size_t i = 0; i < sorted.size(); ++i) *targets[i] = sorted[i]->entry;
