@@ -148,10 +148,10 @@ void eResourceName::NormalizeBytes(char* bytes, size_t count) {
     word = normalWord(word);
     std::memcpy(bytes + i, &word, 8);
   }
-  if (i == count) return;
-  // The last few bytes of a longer name go with the last eight: the ones
-  // mapped already are plain ASCII that the mapping leaves as they are.
-  if (count >= 8) {
+  // The last three to seven bytes of a longer name go with the last eight:
+  // the ones mapped already are plain ASCII that the mapping leaves as they
+  // are. One or two are mapped on their own.
+  if (count >= 8 && count - i >= 3) {
     uint64_t word;
     std::memcpy(&word, bytes + count - 8, 8);
     if ((word & kHigh) == 0) {

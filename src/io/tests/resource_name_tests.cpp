@@ -56,10 +56,10 @@ TEST(ResourceName, AssigningBytesIntoANameGivesWhatANewNameOfThemHolds) {
   }
 }
 
-// The names' mapping, eight bytes at a time and the last few with the last
-// eight, against the mapping byte by byte: any length, any place in the
-// buffer, words with and without bytes of the upper half, and the bytes
-// around the letters.
+// The names' mapping, eight bytes at a time and most of the last few with
+// the last eight, against the mapping byte by byte: any length, any place
+// in the buffer, words with and without bytes of the upper half, and the
+// bytes around the letters.
 TEST(ResourceName, NormalisingBytesMapsEachByteAsTheTableDoes) {
   const unsigned char alphabet[] = {'a', 'z', 'A', 'Z', '@', '[', '`', '{', '\\', '/', '.', 0, 0x7F, 0x80, 0xC4, 0xDE, 0xFF, '0'};
   const auto reference = [](unsigned char c) {
