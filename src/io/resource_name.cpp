@@ -260,10 +260,11 @@ std::string eResourceName::GetRepositoryKey() const {
 
 void eResourceName::GetRepositoryKey(std::string& key) const {
   const std::string_view name = text_;
-  if (name.starts_with('/') && !name.starts_with(kWorkingPrefix)) {
+  // One '/' and no second one (kWorkingPrefix), as two bytes looked at.
+  if (!name.empty() && name[0] == '/' && (name.size() == 1 || name[1] != '/')) {
     // Game data, the common case: the disk path is the key ("resource/..."
     // is neither a mod's nor a map's file).
-    const std::string_view rest = name.substr(1);
+    const std::string_view rest(name.data() + 1, name.size() - 1);
     CheckInside(rest, text_);
     key.assign(kResourceRoot).append(rest);
     return;

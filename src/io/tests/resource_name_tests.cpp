@@ -148,6 +148,7 @@ TEST(ResourceName, RepositoryKeysOfGameModAndMapFiles) {
   };
   const eCase cases[] = {
       {"/set/a.set", "resource/set/a.set"},
+      {"/", "resource/"},
       {"mods/m1/resource/set/a.set", "resource/set/a.set"},
       {"//mods/m1/resource/set/a.set", "resource/set/a.set"},
       {"mods/m1/readme.set", "mods/m1/readme.set"},
