@@ -20,6 +20,8 @@ constexpr std::string_view kModsFolder = "mods/";
 constexpr std::string_view kMapsFolder = "maps/";
 constexpr std::string_view kMapsKey = "resource/map/multi";
 constexpr std::string_view kResourceFolder = "/resource/";
+// GetResourceRoot() as a view: keys are built from it without measuring it.
+constexpr std::string_view kResourceRoot = "resource/";
 
 // Walks the components of a path from `depth` folders down; -1 once a ".."
 // climbs above the start.
@@ -114,6 +116,11 @@ void eResourceName::Assign(const char* text) {
   Normalize();
 }
 
+void eResourceName::Assign(std::string_view text) {
+  text_.assign(text);
+  Normalize();
+}
+
 void eResourceName::Normalize() { NormalizeBytes(text_.data(), text_.size()); }
 
 void eResourceName::NormalizeBytes(char* bytes, size_t count) {
@@ -122,6 +129,14 @@ void eResourceName::NormalizeBytes(char* bytes, size_t count) {
   // half goes byte by byte through the table.
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kHigh = kOnes * 0x80;
+  const auto normalWord = [](uint64_t word) {
+    const uint64_t atLeastA = word + kOnes * (0x80 - 'A');    // high bit where byte >= 'A'
+    const uint64_t aboveZ = word + kOnes * (0x80 - 'Z' - 1);  // high bit where byte > 'Z'
+    word |= (atLeastA & ~aboveZ & kHigh) >> 2;                // + 0x20 for 'A'-'Z'
+    const uint64_t diff = word ^ (kOnes * '\\');              // zero where '\\'
+    const uint64_t backslash = ~(((diff & ~kHigh) + ~kHigh) | diff) & kHigh;
+    return word ^ ((backslash >> 7) * ('\\' ^ '/'));
+  };
   size_t i = 0;
   for (; i + 8 <= count; i += 8) {
     uint64_t word;
@@ -130,13 +145,20 @@ void eResourceName::NormalizeBytes(char* bytes, size_t count) {
       for (size_t j = i; j < i + 8; ++j) bytes[j] = NormalChar(bytes[j]);
       continue;
     }
-    const uint64_t atLeastA = word + kOnes * (0x80 - 'A');    // high bit where byte >= 'A'
-    const uint64_t aboveZ = word + kOnes * (0x80 - 'Z' - 1);  // high bit where byte > 'Z'
-    word |= (atLeastA & ~aboveZ & kHigh) >> 2;                // + 0x20 for 'A'-'Z'
-    const uint64_t diff = word ^ (kOnes * '\\');              // zero where '\\'
-    const uint64_t backslash = ~(((diff & ~kHigh) + ~kHigh) | diff) & kHigh;
-    word ^= (backslash >> 7) * ('\\' ^ '/');
+    word = normalWord(word);
     std::memcpy(bytes + i, &word, 8);
+  }
+  // The last three to seven bytes of a longer name go with the last eight:
+  // the ones mapped already are plain ASCII that the mapping leaves as they
+  // are. One or two are mapped on their own.
+  if (count >= 8 && count - i >= 3) {
+    uint64_t word;
+    std::memcpy(&word, bytes + count - 8, 8);
+    if ((word & kHigh) == 0) {
+      word = normalWord(word);
+      std::memcpy(bytes + count - 8, &word, 8);
+      return;
+    }
   }
   for (; i < count; ++i) bytes[i] = NormalChar(bytes[i]);
 }
@@ -193,7 +215,7 @@ bool eResourceName::TryToFileName(std::string& path) const {
   if (name.starts_with('/')) {
     const std::string_view rest = name.substr(1);
     if (!StaysInside(rest)) return false;
-    path.assign(GetResourceRoot()).append(rest);
+    path.assign(kResourceRoot).append(rest);
     return true;
   }
   // Relative to the folder of the file being read. The folder is the
@@ -238,12 +260,13 @@ std::string eResourceName::GetRepositoryKey() const {
 
 void eResourceName::GetRepositoryKey(std::string& key) const {
   const std::string_view name = text_;
-  if (name.starts_with('/') && !name.starts_with(kWorkingPrefix)) {
+  // One '/' and no second one (kWorkingPrefix), as two bytes looked at.
+  if (!name.empty() && name[0] == '/' && (name.size() == 1 || name[1] != '/')) {
     // Game data, the common case: the disk path is the key ("resource/..."
     // is neither a mod's nor a map's file).
-    const std::string_view rest = name.substr(1);
+    const std::string_view rest(name.data() + 1, name.size() - 1);
     CheckInside(rest, text_);
-    key.assign(GetResourceRoot()).append(rest);
+    key.assign(kResourceRoot).append(rest);
     return;
   }
   if (name.starts_with(kUserPrefix)) {

@@ -47,6 +47,9 @@ class eResourceName {
 
   // Copies and normalises; a null pointer empties the name.
   void Assign(const char* text);
+  // The same for any bytes, into the name's own storage (a walk naming many
+  // files one after another allocates only when a longer one comes).
+  void Assign(std::string_view text);
   // Lower-cases in place (the program's single-byte letter table) and turns
   // every '\' into '/'.
   void Normalize();

@@ -1,5 +1,6 @@
 #include "startup/mod.h"
 
+#include <typeinfo>
 #include <utility>
 
 #include "core/console.h"
@@ -309,6 +310,11 @@ int ClassifyDiskPath(std::string_view path) {
 }
 
 int ClassifyStorage(const IO::eStorage* storage, const eResourceName& name) {
+  // Nearly every entry is a plain disk file: its type is checked first, so
+  // that only other entries pay for the search of the class tree.
+  if (storage && typeid(*storage) == typeid(IO::eFileStorage)) {
+    return ClassifyDiskPath(static_cast<const IO::eFileStorage*>(storage)->GetPath());
+  }
   if (const auto* file = dynamic_cast<const IO::eFileStorage*>(storage)) return ClassifyDiskPath(file->GetPath());
   return ClassifyDiskPath(name.ToFileName());
 }

@@ -233,9 +233,15 @@ eEntityBrowser::eLook eEntityBrowser::CurrentLook() const {
 
 void eEntityBrowser::RecordFill() {
   filled_ = eFilled();
-  for (const auto& [items, entry] : EntityTree().entries) {
+  const auto& entries = EntityTree().entries;
+  filled_.entries.reserve(entries.size());
+  for (const auto& [items, entry] : entries) {
     filled_.entries.push_back(
-        {items, entry.modClass == 0 ? std::string() : Mod::GetClassColour(entry.modClass).ToString()});
+        {items.size(), entry.modClass == 0 ? std::string() : Mod::GetClassColour(entry.modClass).ToString()});
+    for (const std::string& item : items) {
+      filled_.itemSizes.push_back(item.size());
+      filled_.itemBytes += item;
+    }
   }
   filled_.breeds = Services::Humans().breedNames();
   filled_.labels.reserve(tree->GetItems().size());
@@ -254,8 +260,15 @@ bool eEntityBrowser::SameAsFilled() const {
   const auto& entries = EntityTree().entries;
   if (entries.size() != filled_.entries.size()) return false;
   auto recorded = filled_.entries.begin();
+  size_t item = 0;
+  size_t byte = 0;
   for (const auto& [items, entry] : entries) {
-    if (items != recorded->items) return false;
+    if (items.size() != recorded->itemCount) return false;
+    for (const std::string& one : items) {
+      if (one.size() != filled_.itemSizes[item] || filled_.itemBytes.compare(byte, one.size(), one) != 0) return false;
+      byte += one.size();
+      ++item;
+    }
     if (entry.modClass == 0 ? !recorded->colour.empty()
                             : recorded->colour != Mod::GetClassColour(entry.modClass).ToString()) {
       return false;

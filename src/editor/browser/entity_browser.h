@@ -93,8 +93,11 @@ class eEntityBrowser : public eDialog {
     int32_t skin = 0;
     bool operator==(const eLook&) const = default;
   };
+  // An entry's items are kept with those of all the others, their sizes
+  // in one list and their bytes in one text, so that recording a fill
+  // makes no allocation per entry.
   struct eFilledEntry {
-    eEntityTree::tPath items;
+    size_t itemCount = 0;
     std::string colour;  // empty unless from a mod
   };
   struct eFilled {
@@ -103,6 +106,8 @@ class eEntityBrowser : public eDialog {
     eLook look;
     std::string root;
     std::vector<eFilledEntry> entries;
+    std::vector<size_t> itemSizes;  // every entry's items in turn
+    std::string itemBytes;
     std::vector<std::string> breeds;
     std::vector<std::string> labels;
   };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
@@ -18,7 +19,7 @@ namespace {
 
 const char kConstructionRoot[] = "/entity/construction/";
 
-bool DescBeginsWithNoCase(const std::string& text, const std::string& start) {
+bool DescBeginsWithNoCase(std::string_view text, std::string_view start) {
   if (text.size() < start.size()) return false;
   for (size_t i = 0; i < start.size(); ++i) {
     const auto a = static_cast<unsigned char>(text[i]);
@@ -139,6 +140,42 @@ eEntityTree::tPath PathOf(const eFiled& filed) {
   return path;
 }
 
+// Whether the key is the path the description is filed under.
+bool IsPathOf(const eEntityTree::tPath& key, const eFiled& filed) {
+  const eEntityTree::tPath& folder = *filed.folder;
+  if (key.size() != ItemCount(filed)) return false;
+  if (!filed.nameTaken && key.back() != filed.name) return false;
+  return std::equal(folder.begin(), folder.end(), key.begin());
+}
+
+// When the map holds exactly the paths of the descriptions in the order
+// they are filed (a path filed again right after itself holds once), each
+// entry takes what its description (the later one of a path filed twice)
+// says, and true; otherwise the map is left as it was, and false.
+bool RefileInPlace(std::map<eEntityTree::tPath, eEntityTree::eEntry>& entries,
+                   const std::vector<const eFiled*>& sorted) {
+  std::vector<eEntityTree::eEntry*> targets;
+  targets.reserve(sorted.size());
+  auto at = entries.begin();
+  eEntityTree::eEntry* last = nullptr;
+  const eEntityTree::tPath* lastKey = nullptr;
+  for (const eFiled* one : sorted) {
+    // The next key first: a path that is the next key is not the last one.
+    if (at != entries.end() && IsPathOf(at->first, *one)) {
+      lastKey = &at->first;
+      last = &at->second;
+      targets.push_back(last);
+      ++at;
+      continue;
+    }
+    if (!lastKey || !IsPathOf(*lastKey, *one)) return false;
+    targets.push_back(last);
+  }
+  if (at != entries.end()) return false;
+  for (size_t i = 0; i < sorted.size(); ++i) *targets[i] = sorted[i]->entry;
+  return true;
+}
+
 const Core::tBinding g_buildCatalogue(Startup::Editor().buildCatalogue, &BuildEntityTree);
 const Core::tBinding g_clearCatalogue(Startup::Editor().clearCatalogue, &ClearEntityTree);
 
@@ -169,12 +206,16 @@ eEntityTree::tPath eEntityTree::DisplayPath(const std::string& file) const {
 }
 
 void eEntityTree::Build() {
-  // The last build's entries are taken apart and their nodes (with the
-  // room of their paths) filled again, rather than freed and made anew.
-  std::vector<decltype(entries)::node_type> spare;
-  spare.reserve(entries.size());
-  while (!entries.empty()) spare.push_back(entries.extract(entries.begin()));
-  Clear();
+  folders.clear();
+  // The last build's entries stay until the new ones are filed; a build
+  // that fails part way leaves none, as one that began by emptying them.
+  struct eEmptyOnFailure {
+    std::map<tPath, eEntry>& entries;
+    const int failing = std::uncaught_exceptions();
+    ~eEmptyOnFailure() {
+      if (std::uncaught_exceptions() > failing) entries.clear();
+    }
+  } const emptyOnFailure{entries};
   const auto& table = Entity::Raw::eDescs::Table();
   // Each folder is counted under its items joined by '/' and knows the
   // folder above it, so a description costs one hash look-up however deep
@@ -210,6 +251,8 @@ void eEntityTree::Build() {
   std::vector<eFiled> filed;
   filed.reserve(table.size());
   size_t at = 0;
+  // One name, refilled for each file, keeps its room.
+  eResourceName fileName;
   for (const auto& [name, desc] : table) {
     const eFolderCount* count = own[at];
     eFiled one;
@@ -220,7 +263,8 @@ void eEntityTree::Build() {
     // and goes when it is the root's.
     one.nameTaken = !(count && count->rooted) && one.name == kEntityItem;
     if (count) one.entry.folder = count->counter;
-    one.entry.modClass = Mod::ClassifyPath(eResourceName(desc.file));
+    fileName.Assign(std::string_view(desc.file));
+    one.entry.modClass = Mod::ClassifyPath(fileName);
     filed.push_back(one);
   }
   // Filed folder by folder in the order of the folders' shown items, each
@@ -259,6 +303,15 @@ void eEntityTree::Build() {
     const auto last = sorted.begin() + static_cast<std::ptrdiff_t>(starts[rank + 1]);
     if (!std::is_sorted(first, last, before)) std::sort(first, last, before);
   }
+  // Built again from unchanged descriptions, the entries hold these very
+  // paths: only what each entry says is written.
+  if (RefileInPlace(entries, sorted)) return;
+  // Otherwise the last build's entries are taken apart and their nodes
+  // (with the room of their paths) filled again, rather than freed and
+  // made anew.
+  std::vector<decltype(entries)::node_type> spare;
+  spare.reserve(entries.size());
+  while (!entries.empty()) spare.push_back(entries.extract(entries.begin()));
   for (const eFiled* one : sorted) {
     if (spare.empty()) {
       entries.insert_or_assign(entries.end(), PathOf(*one), one->entry);

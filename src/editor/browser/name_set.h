@@ -30,7 +30,10 @@ class eNameSet {
   void Grow();
 
   std::vector<std::string> names_;  // the first count_ are in the set
-  std::vector<uint32_t> slots_;     // 0 empty, else an index into names_ plus one
+  // The hash of each name, so that growing places the names without
+  // hashing them again and a probe compares only names of the same hash.
+  std::vector<size_t> hashes_;
+  std::vector<uint32_t> slots_;  // 0 empty, else an index into names_ plus one
   size_t count_ = 0;
 };
 

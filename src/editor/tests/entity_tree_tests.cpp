@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
 #include "editor/browser/entity_tree.h"
 #include "entity/files/descriptions.h"
 #include "io/repository.h"
@@ -114,6 +115,17 @@ TEST_F(EntityCatalogue, EntriesKnowTheModTheirFileComesFrom) {
   EXPECT_EQ(SceneEditor::EntityTree().entries.at({"a", "aged"}).modClass, 2);
 }
 
+TEST_F(EntityCatalogue, ABuildThatFailsLeavesNoEntries) {
+  Describe({"/entity/vehicle/tank/t34.def", "/entity/vehicle/truck/a.def"});
+  SceneEditor::BuildEntityTree();
+  ASSERT_EQ(SceneEditor::EntityTree().entries.size(), 2u);
+  // A file whose name climbs out of the game folder has no repository key.
+  Describe({"/../../outside.def"});
+  EXPECT_ANY_THROW(SceneEditor::BuildEntityTree());
+  EXPECT_TRUE(SceneEditor::EntityTree().entries.empty());
+  Error::Clear();
+}
+
 TEST_F(EntityCatalogue, TheStartUpEntriesBuildTheCatalogueAndDropIt) {
   Describe({"/entity/vehicle/tank/t34.def", "/entity/vehicle/truck/a.def"});
   ASSERT_TRUE(Startup::Editor().buildCatalogue.IsBound());
@@ -193,6 +205,7 @@ TEST_F(EntityCatalogue, TheBuildFilesRandomTreesAsTheItemByItemWayDoes) {
   // files with no extension or no folder, folders of one file.
   const char* const items[] = {"entity", "construction", "Construction", "a", "b.c", "tank", "x"};
   std::mt19937 random(90);
+  std::vector<eResourceName> registered;
   for (int round = 0; round < 60; ++round) {
     Entity::Raw::eDescs::Clear(true);
     const int files = 1 + static_cast<int>(random() % 40);
@@ -203,8 +216,27 @@ TEST_F(EntityCatalogue, TheBuildFilesRandomTreesAsTheItemByItemWayDoes) {
       file += (random() % 5 == 0 ? "entity" : "d") + std::to_string(i);
       if (random() % 6 != 0) file += ".def";
       Entity::Raw::AddDesc(file);
+      // Some files come from a mod, an old mod or the game's own folder;
+      // the others have no entry.
+      if (const unsigned from = random() % 4; from != 0) {
+        const char* const folders[] = {"", "mods/m/", "MODS/Old_m/", "resource/"};
+        const eResourceName name(file);
+        IO::Repository::RegisterFile(folders[from] + name.str().substr(1), name.GetRepositoryKey(), 1);
+        registered.push_back(name);
+      }
     }
     ExpectBuiltAsTheReference(round);
+    // Built again unchanged, then once some files come from elsewhere.
+    ExpectBuiltAsTheReference(round);
+    for (const auto& [name, desc] : Entity::Raw::eDescs::Table()) {
+      if (random() % 3 != 0) continue;
+      const eResourceName file(desc.file);
+      IO::Repository::RegisterFile("mods/old_z/" + file.str().substr(1), file.GetRepositoryKey(), 1);
+      registered.push_back(file);
+    }
+    ExpectBuiltAsTheReference(round);
+    for (const eResourceName& name : registered) IO::Repository::Remove(name);
+    registered.clear();
   }
 }
 
@@ -241,6 +273,27 @@ TEST_F(EntityCatalogue, NamesThatSortCloseToTheSeparatorAreFiledAsTheItemByItemW
       }
       const std::string key = (random() % 2 == 0 ? "!" : "~") + std::to_string(i);
       Entity::Raw::eDescs::Table().emplace(key, Entity::Raw::eDesc{copy, nullptr});
+    }
+    ExpectBuiltAsTheReference(round);
+    // Built again unchanged, then without one description, then with
+    // others.
+    ExpectBuiltAsTheReference(round);
+    auto& table = Entity::Raw::eDescs::Table();
+    table.erase(std::next(table.begin(), static_cast<std::ptrdiff_t>(random() % table.size())));
+    ExpectBuiltAsTheReference(round);
+    // Without those filed last: the paths left begin the map as it was.
+    if (!SceneEditor::EntityTree().entries.empty()) {
+      const eEntityTree::tPath last = SceneEditor::EntityTree().entries.rbegin()->first;
+      for (auto at = table.begin(); at != table.end();) {
+        eEntityTree::tPath path = SceneEditor::EntityTree().DisplayPath(at->second.file);
+        eEntityTree::RemovePrefix(path, "/entity/");
+        at = path == last ? table.erase(at) : std::next(at);
+      }
+      ExpectBuiltAsTheReference(round);
+    }
+    // (Two, so that the table never has the size its name index had.)
+    for (const char* key : {"~extra1", "~extra2"}) {
+      table.emplace(key, Entity::Raw::eDesc{"/entity/" + items[random() % std::size(items)] + "/" + key + ".def", nullptr});
     }
     ExpectBuiltAsTheReference(round);
   }

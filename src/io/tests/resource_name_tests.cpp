@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "io/file_system.h"
 #include "io/memory_stream.h"
 #include "io/resource_name.h"
+#include "platform/char_table.h"
 #include "platform/posix_files.h"
 #include "platform/user_folder.h"
 #include "testsupport/core/log_capture.h"
@@ -37,6 +40,44 @@ TEST(ResourceName, IsLowerCaseWithForwardSlashesAfterEveryAssignment) {
   EXPECT_TRUE(name.empty());
   // Letters of the data files' code page are lowered too.
   EXPECT_EQ(eResourceName("\xC4RGER").str(), "\xE4rger");
+}
+
+// One name refilled from bytes of every kind, shorter and longer in turn,
+// holds what a name made afresh from them holds.
+TEST(ResourceName, AssigningBytesIntoANameGivesWhatANewNameOfThemHolds) {
+  const char alphabet[] = {'a', 'Z', 'q', '\\', '/', '.', '\0', '\xC4', '\xE4', '\xFF', '@', ' ', 'M'};
+  std::mt19937 random(23);
+  eResourceName reused;
+  for (int round = 0; round < 500; ++round) {
+    std::string text(random() % 40, ' ');
+    for (char& c : text) c = alphabet[random() % std::size(alphabet)];
+    reused.Assign(std::string_view(text));
+    EXPECT_EQ(reused.str(), eResourceName(text).str()) << round;
+  }
+}
+
+// The names' mapping, eight bytes at a time and most of the last few with
+// the last eight, against the mapping byte by byte: any length, any place
+// in the buffer, words with and without bytes of the upper half, and the
+// bytes around the letters.
+TEST(ResourceName, NormalisingBytesMapsEachByteAsTheTableDoes) {
+  const unsigned char alphabet[] = {'a', 'z', 'A', 'Z', '@', '[', '`', '{', '\\', '/', '.', 0, 0x7F, 0x80, 0xC4, 0xDE, 0xFF, '0'};
+  const auto reference = [](unsigned char c) {
+    if (c >= 0x80) return static_cast<char>(Platform::ToLowerChar(c));
+    if (c >= 'A' && c <= 'Z') return static_cast<char>(c + ('a' - 'A'));
+    return static_cast<char>(c == '\\' ? '/' : c);
+  };
+  std::mt19937 random(29);
+  for (int round = 0; round < 2000; ++round) {
+    std::string buffer(48, '\0');
+    for (char& c : buffer) c = static_cast<char>(alphabet[random() % std::size(alphabet)]);
+    const size_t at = random() % 8;
+    const size_t count = random() % 41;
+    std::string expected = buffer;
+    for (size_t i = at; i < at + count; ++i) expected[i] = reference(static_cast<unsigned char>(expected[i]));
+    eResourceName::NormalizeBytes(buffer.data() + at, count);
+    ASSERT_EQ(buffer, expected) << "round " << round << " at " << at << " count " << count;
+  }
 }
 
 TEST(ResourceName, PartsCutFolderBaseExtensionAndFileName) {
@@ -107,6 +148,7 @@ TEST(ResourceName, RepositoryKeysOfGameModAndMapFiles) {
   };
   const eCase cases[] = {
       {"/set/a.set", "resource/set/a.set"},
+      {"/", "resource/"},
       {"mods/m1/resource/set/a.set", "resource/set/a.set"},
       {"//mods/m1/resource/set/a.set", "resource/set/a.set"},
       {"mods/m1/readme.set", "mods/m1/readme.set"},

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "io/active_template.h"
+#include "io/file_storage.h"
 #include "io/repository.h"
 #include "io/repository_iterator.h"
 #include "io/resource_name.h"
 #include "io/stream.h"
 #include "startup/mod.h"
 #include "startup/tests/startup_test_support.h"
+#include "testsupport/io/memory_storage.h"
 #include "testsupport/scripted_message_box.h"
 #include "testsupport/zip_writer.h"
 
@@ -234,6 +238,42 @@ TEST(ModOrigins, ADiskPathIsClassifiedByItsModsFolderInAnyCaseAndSeparator) {
   };
   for (const auto& c : cases) EXPECT_EQ(Mod::ClassifyDiskPath(c.path), c.origin) << c.path;
   EXPECT_EQ(Mod::ClassifyStorage(nullptr, eResourceName("/set/a.set")), 0);
+}
+
+// A disk-file entry of a kind of its own, as the bitmap layer makes.
+class eOwnFileStorage : public IO::eFileStorage {
+ public:
+  using IO::eFileStorage::eFileStorage;
+};
+
+// Any entry classified as a search of its class tree would: a disk file of
+// any kind by its path, anything else (or none) by the name's disk path.
+TEST(ModOrigins, EntriesOfEveryKindAreClassifiedAsTheirClassTreeSays) {
+  const char* const paths[] = {"mods/a/x.set",     "MODS\\Old_b\\x.set", "mods/old_/y.set", "resource/set/x.set",
+                               "modsx/old_a.set",  "mods",               "",                "Mods/OLD_c/deep/z.tga"};
+  const char* const names[] = {"/set/a.set", "//mods/a/x.set", "//MODS/old_q/y.set", "//mods", "/mods/old_x/a.set"};
+  std::mt19937 random(17);
+  for (int round = 0; round < 200; ++round) {
+    const std::string path = paths[random() % std::size(paths)];
+    const eResourceName name(names[random() % std::size(names)]);
+    std::unique_ptr<IO::eStorage> storage;
+    switch (random() % 4) {
+      case 0:
+        storage = std::make_unique<IO::eFileStorage>(path, 1);
+        break;
+      case 1:
+        storage = std::make_unique<eOwnFileStorage>(path, 1);
+        break;
+      case 2:
+        storage = std::make_unique<IoTests::eMemoryStorage>(path);
+        break;
+      default:
+        break;
+    }
+    const auto* file = dynamic_cast<const IO::eFileStorage*>(storage.get());
+    const int expected = Mod::ClassifyDiskPath(file ? file->GetPath() : name.ToFileName());
+    EXPECT_EQ(Mod::ClassifyStorage(storage.get(), name), expected) << path << " " << name.str() << " " << round;
+  }
 }
 
 TEST_F(Mods, AModWithoutItsPatchesMountsNone) {
