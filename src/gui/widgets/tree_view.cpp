@@ -659,10 +659,8 @@ eTreeViewItem* eTreeView::AddPath(const DDA::ePath& path) {
   size_t matched = 0;
   eTreeViewItem* found = nullptr;
   while (matched < path.Size()) {
-    const auto filed = rowsByParent_.find(eRowKeyView{found, path[matched].Name()});
-    if (filed == rowsByParent_.end()) break;
     eTreeViewItem* next = nullptr;
-    for (eTreeViewItem* row : filed->second) {
+    for (eTreeViewItem* row : Filed(found, path[matched].Name())) {
       const auto depth = static_cast<size_t>(row->Depth());
       if (depth != matched + 1 || !row->path[matched].Matches(path[matched])) continue;
       if (depth < path.Size() && !row->IsFolderLike()) continue;
@@ -722,10 +720,55 @@ int32_t eTreeView::IndexOfRow(const eTreeViewItem* row) const {
   return hintIndex_;
 }
 
-std::vector<eTreeViewItem*>& eTreeView::Filed(const eTreeViewItem* parent, std::string_view name) {
-  const auto found = rowsByParent_.find(eRowKeyView{parent, name});
-  if (found != rowsByParent_.end()) return found->second;
-  return rowsByParent_.emplace(eRowKey{parent, std::string(name)}, std::vector<eTreeViewItem*>()).first->second;
+eTreeView::eIndexSlot* eTreeView::FindSlot(const eTreeViewItem* parent, std::string_view name, size_t hash) {
+  if (indexSlots_.empty()) return nullptr;
+  const size_t mask = indexSlots_.size() - 1;
+  for (size_t i = hash & mask; indexSlots_[i].row; i = (i + 1) & mask) {
+    eIndexSlot& slot = indexSlots_[i];
+    if (slot.hash == hash && slot.parent == parent && slot.row->path.Back().Name() == name) return &slot;
+  }
+  return nullptr;
+}
+
+std::span<eTreeViewItem* const> eTreeView::Filed(const eTreeViewItem* parent, std::string_view name) {
+  const eIndexSlot* slot = FindSlot(parent, name, KeyHash(parent, name));
+  if (!slot) return {};
+  if (slot->shared >= 0) return sharedRows_[static_cast<size_t>(slot->shared)];
+  return {&slot->row, 1};
+}
+
+void eTreeView::FileUnder(eTreeViewItem* row, const eTreeViewItem* parent, int32_t index) {
+  const std::string_view name = row->path.Back().Name();
+  const size_t hash = KeyHash(parent, name);
+  if (eIndexSlot* slot = FindSlot(parent, name, hash)) {
+    if (slot->shared < 0) {
+      slot->shared = static_cast<int32_t>(sharedRows_.size());
+      sharedRows_.push_back({slot->row});
+    }
+    std::vector<eTreeViewItem*>& filed = sharedRows_[static_cast<size_t>(slot->shared)];
+    size_t at = filed.size();
+    if (index >= 0) {
+      while (at > 0 && IndexOf(filed[at - 1]) > index) --at;
+    }
+    filed.insert(filed.begin() + static_cast<std::ptrdiff_t>(at), row);
+    return;
+  }
+  auto put = [this](const eIndexSlot& entry) {
+    const size_t mask = indexSlots_.size() - 1;
+    size_t i = entry.hash & mask;
+    while (indexSlots_[i].row) i = (i + 1) & mask;
+    indexSlots_[i] = entry;
+    ++indexFiled_;
+  };
+  if ((indexFiled_ + 1) * 2 > indexSlots_.size()) {
+    std::vector<eIndexSlot> filed(std::max<size_t>(64, indexSlots_.size() * 2));
+    filed.swap(indexSlots_);
+    indexFiled_ = 0;
+    for (const eIndexSlot& entry : filed) {
+      if (entry.row) put(entry);
+    }
+  }
+  put({hash, parent, row, -1});
 }
 
 void eTreeView::FileRow(eTreeViewItem* row, const eTreeViewItem* parent) {
@@ -733,11 +776,13 @@ void eTreeView::FileRow(eTreeViewItem* row, const eTreeViewItem* parent) {
     indexHasDepthZero_ = true;
     return;
   }
-  Filed(parent, row->path.Back().Name()).push_back(row);
+  FileUnder(row, parent, -1);
 }
 
 void eTreeView::IndexRows() {
-  rowsByParent_.clear();
+  std::fill(indexSlots_.begin(), indexSlots_.end(), eIndexSlot());
+  indexFiled_ = 0;
+  sharedRows_.clear();
   lastChain_.clear();
   indexHasDepthZero_ = false;
   for (eListboxItem* item : GetItems()) {
@@ -761,10 +806,7 @@ void eTreeView::IndexNewRow(eTreeViewItem* row, const eTreeViewItem* parent, int
   // The row is placed before any later row that is as shallow as it or
   // shallower, so no other row's parent changes; among the rows filed
   // with it, it goes before those now below it.
-  std::vector<eTreeViewItem*>& filed = Filed(parent, row->path.Back().Name());
-  size_t slot = filed.size();
-  while (slot > 0 && IndexOf(filed[slot - 1]) > index) --slot;
-  filed.insert(filed.begin() + static_cast<std::ptrdiff_t>(slot), row);
+  FileUnder(row, parent, index);
   if (index == ItemCount() - 1) {
     while (!lastChain_.empty() && lastChain_.back()->Depth() >= row->Depth()) lastChain_.pop_back();
     lastChain_.push_back(row);
