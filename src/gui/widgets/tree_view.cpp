@@ -693,9 +693,14 @@ eTreeViewItem* eTreeView::AddPath(const DDA::ePath& path) {
       place = FindPlace(prefix, at);
     }
     row = MakeRow(prefix, place);
+    const int32_t parentAt = at;
     const std::vector<eListboxItem*>& items = GetItems();
     at = place.index < ItemCount() && items[static_cast<size_t>(place.index)] == row ? place.index : IndexOf(row);
     IndexNewRow(row, found, at);
+    // The next path is often the folder's next row, beyond the reach of the
+    // hint once the folder holds a few: its place is kept where a scan
+    // would have put it (it is checked before it is trusted).
+    if (parentAt >= 0 && parentAt < at) farIndex_ = parentAt;
     found = row;
   }
   return row;
