@@ -33,6 +33,37 @@ TEST_F(DialogTest, ANewDialogIsNamedByItsAddressVisibleAndEnabled) {
   EXPECT_STREQ(dialog->GetServerName(), (std::string("dialog: ") + expected).c_str());
 }
 
+// The address name is written only when first asked for; a name set
+// before that is compared with it and replaces it for good.
+TEST_F(DialogTest, TheAddressNameHoldsUntilANameIsSetEvenAnEmptyOne) {
+  class eNamed : public eDialog {
+   public:
+    void OnNameChanged() override { ++changes; }
+    int changes = 0;
+  };
+  auto address = [](const eDialog& dialog) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&dialog)));
+    return std::string(text);
+  };
+  auto same = std::make_unique<eNamed>();
+  same->SetName(address(*same));
+  EXPECT_EQ(same->changes, 0) << "its own address is no new name";
+  EXPECT_EQ(same->GetName(), address(*same));
+
+  auto cleared = std::make_unique<eNamed>();
+  cleared->SetName("");
+  EXPECT_EQ(cleared->changes, 1);
+  EXPECT_EQ(cleared->GetName(), "");
+  EXPECT_STREQ(cleared->GetServerName(), "dialog: ");
+
+  auto renamed = std::make_unique<eNamed>();
+  renamed->SetName("first");
+  EXPECT_STREQ(renamed->GetServerName(), "dialog: first");
+  renamed->SetName("first");
+  EXPECT_EQ(renamed->changes, 1);
+}
+
 TEST_F(DialogTest, SpecialLocationsResolveOnMoveUnderAParentOnly) {
   eProbe* parent = Probe(nullptr, "parent", Rect(0, 0, 640, 480));
   eProbe* child = Probe(parent, "child", Rect(0, 0, 100, 50));
