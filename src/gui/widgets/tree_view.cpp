@@ -13,6 +13,7 @@
 #include "gui/hint.h"
 #include "gui/input_root.h"
 #include "gui/skins.h"
+#include "gui/text_functions.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/scroller.h"
 #include "io/resource_name.h"
@@ -470,13 +471,14 @@ void eTreeView::SetRowLabel(eTreeViewItem* row, const std::string& name, bool fo
   }
   const int32_t x = (row->Depth() - 1 + (folderIndent ? 1 : 0)) * kTreeIndent + 2;
   // Built by hand: every row of a large tree is labelled on each refresh.
-  std::string label = "<x(";
-  label += std::to_string(x);
-  label += ")>";
-  for (char c : name) {
-    label += c;
-    if (c == '<') label += '<';
-  }
+  char indent[32] = "<x(";
+  char* end = std::to_chars(indent + 3, indent + sizeof indent - 2, x).ptr;
+  *end++ = ')';
+  *end++ = '>';
+  std::string label;
+  label.reserve(static_cast<size_t>(end - indent) + name.size());
+  label.append(indent, end);
+  GUI::AppendShownAsItStands(label, name);
   row->SetText(label);
 }
 
