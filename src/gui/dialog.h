@@ -267,6 +267,13 @@ class eDialog : public eEventable, public SoftLinkable, public GUI::eSkinner, pu
   tPoint2<int> size_;
   std::string hint_;
   std::vector<eBinding> bindings_;
+  // The codes an entry of the table may answer in DispatchNotify: the bit of
+  // each entry's code modulo 64, every bit for an entry of every code; key
+  // bindings, which never answer there, set none. Bits are never cleared
+  // (only key bindings are ever removed): a clear bit means no entry
+  // answers the code, and a large list raising a code nobody maps for each
+  // row it adds skips the walk over its table.
+  uint64_t answeredCodes_ = 0;
   std::vector<eDialog*> children_;
   eDialog* parent_ = nullptr;
   tRef<eSprite> surface_;

@@ -33,6 +33,9 @@ eDialog::eBinding& AppendBinding(std::vector<eDialog::eBinding>& bindings, int32
   return entry;
 }
 
+// The bit of the code among the codes a table answers.
+uint64_t CodeBit(int32_t code) { return uint64_t{1} << (static_cast<uint32_t>(code) & 63u); }
+
 }  // namespace
 
 void eDialog::MapNotify(eDialog* target, int32_t code, int32_t command) {
@@ -45,6 +48,7 @@ void eDialog::MapNotify(eDialog* target, int32_t code, int32_t command) {
     }
   }
   AppendBinding(bindings_, code, command, kNotifyMapping).target.Set(target);
+  answeredCodes_ |= code < 0 ? ~uint64_t{0} : CodeBit(code);
 }
 
 void eDialog::OpenContextMenu() {
@@ -55,9 +59,10 @@ void eDialog::OpenContextMenu() {
 
 void eDialog::MapMouse(eDialog* target, int32_t command, uint32_t mask) {
   flags |= kMouseBindings;
-  AppendBinding(bindings_, static_cast<int32_t>(((mask & 0xFFFF) ? (mask & 0xFFFF) : 0x77u) << 16), command,
-                kMouseBinding)
-      .target.Set(target);
+  eBinding& entry = AppendBinding(
+      bindings_, static_cast<int32_t>(((mask & 0xFFFF) ? (mask & 0xFFFF) : 0x77u) << 16), command, kMouseBinding);
+  entry.target.Set(target);
+  answeredCodes_ |= entry.code < 0 ? ~uint64_t{0} : CodeBit(entry.code);
 }
 
 void eDialog::MapEvent(int32_t eventId, int32_t command) {
@@ -69,6 +74,7 @@ void eDialog::MapEvent(int32_t eventId, int32_t command) {
   }
   Subscribe(eventId);
   AppendBinding(bindings_, eventId, command, kEventMapping).target.Set(this);
+  answeredCodes_ |= eventId < 0 ? ~uint64_t{0} : CodeBit(eventId);
 }
 
 void eDialog::BindKey(uint32_t keyCode, int32_t command, eDialog* target) {
@@ -93,6 +99,8 @@ void eDialog::RaiseNotify(int32_t code) {
 
 void eDialog::DispatchNotify(eNotifyInfo& info) {
   if (flags & kNotifyOff) return;
+  // No entry answers the code: nothing would run.
+  if ((answeredCodes_ & CodeBit(info.code)) == 0) return;
   const GUI::eDispatchScope scope(this);
   // Handlers may change the table: each step reads it afresh.
   for (size_t i = bindings_.size(); i-- > 0;) {

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "gui/coordinates.h"
@@ -62,6 +65,61 @@ TEST_F(DialogTest, TheAddressNameHoldsUntilANameIsSetEvenAnEmptyOne) {
   EXPECT_STREQ(renamed->GetServerName(), "dialog: first");
   renamed->SetName("first");
   EXPECT_EQ(renamed->changes, 1);
+}
+
+// A raised code reaches the table's entries as the rule says, walked from
+// the last: every entry but key bindings whose code is the raised one or
+// negative (every code). Codes 64 apart, negative codes and mouse masks
+// meet in the same tables; key bindings come and go.
+TEST_F(DialogTest, RaisedCodesReachTheEntriesTheTableRuleNamesOnRandomTables) {
+  std::mt19937 random(64);
+  eProbe* targets[] = {Probe(nullptr, "t0", Rect(0, 0, 1, 1)), Probe(nullptr, "t1", Rect(0, 0, 1, 1))};
+  auto code = [&] {
+    const int32_t base[] = {-1, 0, 3, 4, 12, 67, 68, 131, 0x10003};
+    return base[random() % std::size(base)];
+  };
+  for (int round = 0; round < 200; ++round) {
+    eProbe* source = Probe(nullptr, "source", Rect(0, 0, 1, 1));
+    for (int step = 0; step < 40; ++step) {
+      const int32_t command = 10 + static_cast<int32_t>(random() % 5);
+      eProbe* target = targets[random() % 2];
+      switch (random() % 7) {
+        case 0:
+        case 1:
+          source->MapNotify(target, code(), command);
+          break;
+        case 2:
+          source->MapMouse(target, command, static_cast<uint32_t>(random() % 3 == 0 ? 0x8003 : random() % 4));
+          break;
+        case 3:
+          source->MapEvent(4500 + static_cast<int32_t>(random() % 3) * 64, command);
+          break;
+        case 4:
+          source->BindKey(3 + static_cast<uint32_t>(random() % 2) * 64, command, target);
+          break;
+        case 5:
+          source->UnbindKey(3 + static_cast<uint32_t>(random() % 2) * 64);
+          break;
+        default: {
+          const int32_t raised = random() % 4 == 0 ? 4500 + static_cast<int32_t>(random() % 3) * 64 : code();
+          std::vector<std::string> expected;
+          const std::vector<eDialog::eBinding>& table = source->GetBindings();
+          for (size_t i = table.size(); i-- > 0;) {
+            const eDialog::eBinding& entry = table[i];
+            if (entry.kind == eDialog::kKeyBinding || (entry.code >= 0 && entry.code != raised)) continue;
+            expected.push_back(entry.target->GetName() + ":notify " + std::to_string(entry.command) + " code " +
+                               std::to_string(raised));
+          }
+          Heard().clear();
+          source->RaiseNotify(raised);
+          ASSERT_EQ(Heard(), expected) << "round " << round << " step " << step << " code " << raised;
+          break;
+        }
+      }
+    }
+    source->Destroy();
+  }
+  Heard().clear();
 }
 
 TEST_F(DialogTest, SpecialLocationsResolveOnMoveUnderAParentOnly) {
