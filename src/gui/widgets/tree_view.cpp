@@ -379,7 +379,7 @@ int32_t eTreeView::FindRowIndex(const DDA::ePath& path) const {
   return -1;
 }
 
-void eTreeView::FileBrowseRow(eTreeViewItem* row) {
+void eTreeView::FileBrowseRow(eTreeViewItem* row, size_t hash) {
   auto put = [this](const eBrowseSlot& slot) {
     const size_t mask = browseSlots_.size() - 1;
     size_t i = slot.hash & mask;
@@ -395,17 +395,17 @@ void eTreeView::FileBrowseRow(eTreeViewItem* row) {
       if (slot.row) put(slot);
     }
   }
-  put({std::hash<std::string_view>()(row->path.Back().Name()), row});
+  put({hash, row});
 }
 
-eTreeViewItem* eTreeView::FindBrowseRow(const DDA::ePath& shown) {
+eTreeViewItem* eTreeView::FindBrowseRow(const DDA::ePath& shown, size_t hash) {
   if (shown.IsEmpty()) return FindRow(shown);
   if (browseVersion_ != RowsVersion()) {
     std::fill(browseSlots_.begin(), browseSlots_.end(), eBrowseSlot());
     browseFiled_ = 0;
     for (eListboxItem* item : GetItems()) {
       auto* row = static_cast<eTreeViewItem*>(item);
-      if (!row->path.IsEmpty()) FileBrowseRow(row);
+      if (!row->path.IsEmpty()) FileBrowseRow(row, std::hash<std::string_view>()(row->path.Back().Name()));
     }
     browseVersion_ = RowsVersion();
   }
@@ -415,7 +415,6 @@ eTreeViewItem* eTreeView::FindBrowseRow(const DDA::ePath& shown) {
   eTreeViewItem* found = nullptr;
   int32_t foundIndex = -1;
   const std::string_view name = shown.Back().Name();
-  const size_t hash = std::hash<std::string_view>()(name);
   const size_t mask = browseSlots_.size() - 1;
   for (size_t i = hash & mask; browseSlots_[i].row; i = (i + 1) & mask) {
     eTreeViewItem* row = browseSlots_[i].row;
@@ -462,7 +461,7 @@ eTreeView::ePlace eTreeView::FindPlace(const DDA::ePath& path, int32_t parent) c
   return place;
 }
 
-void eTreeView::SetRowLabel(eTreeViewItem* row, const std::string& name, bool folderIndent) {
+void eTreeView::SetRowLabel(eTreeViewItem* row, std::string_view name, bool folderIndent) {
   // A name is shown as it stands: a '<' in it opens no tag.
   if (InBrowse()) {
     row->SetText(SameNames(row->path, currentFolder) ? std::string(row->path.Size() + 1, '.')
@@ -558,8 +557,7 @@ eTreeViewItem* eTreeView::MakeRow(const DDA::ePath& path, const ePlace& place) {
   }
   row->turnAtFarEdge = (treeFlags & kTurnAtFarEdge) != 0;
   const bool folder = row->IsFolderLike();
-  const std::string name = path.IsEmpty() ? std::string() : std::string(path.Back().Name());
-  SetRowLabel(row, name, folder);
+  SetRowLabel(row, path.IsEmpty() ? std::string_view() : path.Back().Name(), folder);
   if (folder) row->open = InBrowse() ? SameNames(path, currentFolder) : (treeFlags & kExpandFolders) != 0;
 
   // The list neither renumbers nor lays out by its own rule; the tree
@@ -642,10 +640,12 @@ eTreeViewItem* eTreeView::AddPath(const DDA::ePath& path) {
     DDA::ePath deeper;
     if (path.Size() > depth) deeper = Prefix(path, depth);
     const DDA::ePath& shown = path.Size() > depth ? deeper : path;
-    if (eTreeViewItem* row = FindBrowseRow(shown)) return row;
+    // The row made has the shown path's last name: one hash serves both.
+    const size_t hash = std::hash<std::string_view>()(shown.Back().Name());
+    if (eTreeViewItem* row = FindBrowseRow(shown, hash)) return row;
     const int32_t up = currentFolder.IsEmpty() ? -1 : FindRowIndex(currentFolder);
     eTreeViewItem* row = MakeRow(shown, FindBrowsePlace(shown, up));
-    FileBrowseRow(row);
+    FileBrowseRow(row, hash);
     browseVersion_ = RowsVersion();
     return row;
   }
@@ -827,7 +827,8 @@ void eTreeView::SetRowText(eTreeViewItem* row, const std::string* text) {
   const int32_t index = IndexOfRow(row);
   const eTreeViewItem* next = GetRow(index + 1);
   const bool hasRowsBelow = next && next->Depth() > row->Depth() && StartsWith(next->path, row->path);
-  const std::string name = text ? *text : (row->path.IsEmpty() ? std::string() : std::string(row->path.Back().Name()));
+  const std::string_view name = text ? std::string_view(*text)
+                                     : (row->path.IsEmpty() ? std::string_view() : row->path.Back().Name());
   SetRowLabel(row, name, row->IsFolderLike() && hasRowsBelow);
   if (!row->IsFolderLike()) return;
   eDialog* node = row->checkBox ? static_cast<eDialog*>(row->checkBox) : row->nodePicture;

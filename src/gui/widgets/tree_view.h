@@ -232,7 +232,7 @@ class eTreeView : public eListbox {
   void DestroySpareRows();
   std::vector<eListboxItem*> spare_;
   size_t spareNext_ = 0;
-  void SetRowLabel(eTreeViewItem* row, const std::string& name, bool folderIndent);
+  void SetRowLabel(eTreeViewItem* row, std::string_view name, bool folderIndent);
   void Toggle();
   void GoToRoot();
   void ChangeFolder(const DDA::ePath& folder);
@@ -284,9 +284,10 @@ class eTreeView : public eListbox {
   // holds while RowsVersion is the one it was made at. The rows are filed
   // by the hash of their last name in a table open to probing (the name is
   // compared on the row itself), so filing a row allocates nothing.
-  eTreeViewItem* FindBrowseRow(const DDA::ePath& shown);
+  // The hash is that of the shown path's last name.
+  eTreeViewItem* FindBrowseRow(const DDA::ePath& shown, size_t hash);
   ePlace FindBrowsePlace(const DDA::ePath& shown, int32_t up) const;
-  void FileBrowseRow(eTreeViewItem* row);
+  void FileBrowseRow(eTreeViewItem* row, size_t hash);
   struct eBrowseSlot {
     size_t hash = 0;
     eTreeViewItem* row = nullptr;  // null: free
