@@ -119,6 +119,7 @@ TEST_F(DialogTest, RaisedCodesReachTheEntriesTheTableRuleNamesOnRandomTables) {
     }
     source->Destroy();
   }
+  for (eProbe* target : targets) target->Destroy();
   Heard().clear();
 }
 
