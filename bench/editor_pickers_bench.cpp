@@ -20,7 +20,8 @@
 // it listed (`rows`); the figure is the time of a round (ms per fill), the
 // goal at most three times the plain walk. A refill puts back the rows of
 // the previous fill where they still match, so two more rows show a
-// browser and a picker opened afresh, every row made, without a goal.
+// browser and a picker opened afresh, every row made: the picker with the
+// same goal, the browser (still well above it) without one.
 //
 //   taskset -c 2 build/bench/editor_pickers_bench --benchmark_repetitions=9
 #include <benchmark/benchmark.h>
@@ -304,7 +305,8 @@ void BM_TextureBrowserFill(benchmark::State& state) {
   GUI::DestroyDeferredDialogs();
 }
 
-// A picker opened afresh fills every row as it opens.
+// A picker opened afresh fills every row as it opens; the goal is the
+// fill's.
 void BM_TextureBrowserFirstFill(benchmark::State& state) {
   if (!TexturesAgree()) {
     state.SkipWithError("the listings differ");
@@ -352,5 +354,5 @@ int main(int argc, char** argv) {
        {"texture picker fill / plain walk and sort", "BM_TextureBrowserFill", "BM_PlainTextureWalk", 3.0},
        {"entity browser opened afresh / plain walk and sort", "BM_EntityBrowserFirstFill", "BM_PlainEntityWalk", 0.0},
        {"texture picker opened afresh / plain walk and sort", "BM_TextureBrowserFirstFill", "BM_PlainTextureWalk",
-        0.0}});
+        3.0}});
 }

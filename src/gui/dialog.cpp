@@ -18,13 +18,16 @@
 #include "render/sprite/sprite.h"
 #include "render/text/text_labels.h"
 
-eDialog::eDialog() {
-  // The address in lower-case hexadecimal, without formatting machinery:
-  // large trees make thousands of dialogs at a time.
+eDialog::eDialog() = default;
+
+void eDialog::NameByAddress() const {
+  // The address in lower-case hexadecimal, written when the name is first
+  // asked for: most rows of a large list never are.
   char address[32];
   const std::to_chars_result end =
       std::to_chars(address, address + sizeof address, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(this)), 16);
   name_.assign(address, end.ptr);
+  named_ = true;
 }
 
 eDialog::~eDialog() {
@@ -209,7 +212,7 @@ void eDialog::Detach() {
 }
 
 const char* eDialog::GetServerName() const {
-  serverName_ = "dialog: " + name_;
+  serverName_ = "dialog: " + GetName();
   return serverName_.c_str();
 }
 
@@ -410,7 +413,7 @@ void eDialog::OffsetChildren(int32_t dx, int32_t dy) {
 }
 
 void eDialog::SetName(const std::string& name) {
-  if (name == name_) return;
+  if (name == GetName()) return;
   name_ = name;
   OnNameChanged();
 }

@@ -188,7 +188,11 @@ class eDialog : public eEventable, public SoftLinkable, public GUI::eSkinner, pu
   void SetLocation(const tPoint2<int>& location);
   void OffsetChildren(int32_t dx, int32_t dy);
 
-  const std::string& GetName() const { return name_; }
+  // Until set, the dialog's address in lower-case hexadecimal.
+  const std::string& GetName() const {
+    if (!named_) NameByAddress();
+    return name_;
+  }
   void SetName(const std::string& name);
   // The caption of text-bearing controls. (GetText is another name of
   // GetHint, and DDA's GetText is the server's text: neither is this.)
@@ -254,17 +258,28 @@ class eDialog : public eEventable, public SoftLinkable, public GUI::eSkinner, pu
   // messages would otherwise receive, and swallow, every later click.
   void LetGoOfMouse();
 
-  std::string name_;
+  // Writes the name a dialog has until one is set.
+  void NameByAddress() const;
+
+  mutable std::string name_;
   std::string text_;
   tPoint2<int> location_;
   tPoint2<int> size_;
   std::string hint_;
   std::vector<eBinding> bindings_;
+  // The codes an entry of the table may answer in DispatchNotify: the bit of
+  // each entry's code modulo 64, every bit for an entry of every code; key
+  // bindings, which never answer there, set none. Bits are never cleared
+  // (only key bindings are ever removed): a clear bit means no entry
+  // answers the code, and a large list raising a code nobody maps for each
+  // row it adds skips the walk over its table.
+  uint64_t answeredCodes_ = 0;
   std::vector<eDialog*> children_;
   eDialog* parent_ = nullptr;
   tRef<eSprite> surface_;
   GUI::eSkinner* skinner_ = nullptr;
   mutable std::string serverName_;
+  mutable bool named_ = false;
 };
 
 namespace GUI {

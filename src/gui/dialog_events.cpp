@@ -20,10 +20,21 @@ constexpr int kEventQuitRequest = 2;
 
 // Most dialogs hold a few entries: room for four at the first saves the
 // small reallocations, each of which would move every entry's weak link.
-void AppendBinding(std::vector<eDialog::eBinding>& bindings, const eDialog::eBinding& entry) {
+// The entry is appended unset and filled in place, so its weak link joins
+// the target's chain once (an entry made aside and copied in would join it
+// twice and leave it once more).
+eDialog::eBinding& AppendBinding(std::vector<eDialog::eBinding>& bindings, int32_t code, int32_t command,
+                                 int32_t kind) {
   if (bindings.capacity() == 0) bindings.reserve(4);
-  bindings.push_back(entry);
+  eDialog::eBinding& entry = bindings.emplace_back();
+  entry.code = code;
+  entry.command = command;
+  entry.kind = kind;
+  return entry;
 }
+
+// The bit of the code among the codes a table answers.
+uint64_t CodeBit(int32_t code) { return uint64_t{1} << (static_cast<uint32_t>(code) & 63u); }
 
 }  // namespace
 
@@ -36,12 +47,8 @@ void eDialog::MapNotify(eDialog* target, int32_t code, int32_t command) {
       return;
     }
   }
-  eBinding entry;
-  entry.code = code;
-  entry.command = command;
-  entry.kind = kNotifyMapping;
-  entry.target.Set(target);
-  AppendBinding(bindings_, entry);
+  AppendBinding(bindings_, code, command, kNotifyMapping).target.Set(target);
+  answeredCodes_ |= code < 0 ? ~uint64_t{0} : CodeBit(code);
 }
 
 void eDialog::OpenContextMenu() {
@@ -52,12 +59,10 @@ void eDialog::OpenContextMenu() {
 
 void eDialog::MapMouse(eDialog* target, int32_t command, uint32_t mask) {
   flags |= kMouseBindings;
-  eBinding entry;
-  entry.code = static_cast<int32_t>(((mask & 0xFFFF) ? (mask & 0xFFFF) : 0x77u) << 16);
-  entry.command = command;
-  entry.kind = kMouseBinding;
+  eBinding& entry = AppendBinding(
+      bindings_, static_cast<int32_t>(((mask & 0xFFFF) ? (mask & 0xFFFF) : 0x77u) << 16), command, kMouseBinding);
   entry.target.Set(target);
-  AppendBinding(bindings_, entry);
+  answeredCodes_ |= entry.code < 0 ? ~uint64_t{0} : CodeBit(entry.code);
 }
 
 void eDialog::MapEvent(int32_t eventId, int32_t command) {
@@ -68,22 +73,13 @@ void eDialog::MapEvent(int32_t eventId, int32_t command) {
     }
   }
   Subscribe(eventId);
-  eBinding entry;
-  entry.code = eventId;
-  entry.command = command;
-  entry.kind = kEventMapping;
-  entry.target.Set(this);
-  AppendBinding(bindings_, entry);
+  AppendBinding(bindings_, eventId, command, kEventMapping).target.Set(this);
+  answeredCodes_ |= eventId < 0 ? ~uint64_t{0} : CodeBit(eventId);
 }
 
 void eDialog::BindKey(uint32_t keyCode, int32_t command, eDialog* target) {
   if (keyCode == 0) ERROR_REPORT("Invalid key for bind");
-  eBinding entry;
-  entry.code = static_cast<int32_t>(keyCode);
-  entry.command = command;
-  entry.kind = kKeyBinding;
-  entry.target.Set(target ? target : this);
-  AppendBinding(bindings_, entry);
+  AppendBinding(bindings_, static_cast<int32_t>(keyCode), command, kKeyBinding).target.Set(target ? target : this);
 }
 
 void eDialog::UnbindKey(uint32_t keyCode) {
@@ -103,6 +99,8 @@ void eDialog::RaiseNotify(int32_t code) {
 
 void eDialog::DispatchNotify(eNotifyInfo& info) {
   if (flags & kNotifyOff) return;
+  // No entry answers the code: nothing would run.
+  if ((answeredCodes_ & CodeBit(info.code)) == 0) return;
   const GUI::eDispatchScope scope(this);
   // Handlers may change the table: each step reads it afresh.
   for (size_t i = bindings_.size(); i-- > 0;) {

@@ -194,12 +194,19 @@ void StripLeadingTag(std::string& text) {
 
 std::string ShownAsItStands(std::string_view text) {
   std::string shown;
-  shown.reserve(text.size());
-  for (char c : text) {
-    shown += c;
-    if (c == '<') shown += '<';
-  }
+  AppendShownAsItStands(shown, text);
   return shown;
+}
+
+void AppendShownAsItStands(std::string& markup, std::string_view text) {
+  // The runs between the '<' go whole: most names hold none.
+  markup.reserve(markup.size() + text.size());
+  for (size_t open = text.find('<'); open != std::string_view::npos; open = text.find('<')) {
+    markup.append(text.substr(0, open + 1));
+    markup += '<';
+    text.remove_prefix(open + 1);
+  }
+  markup.append(text);
 }
 
 }  // namespace GUI

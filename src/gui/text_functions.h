@@ -30,5 +30,7 @@ void StripLeadingTag(std::string& text);
 // A text from data as markup that shows it as it stands: every '<'
 // doubled, so no part of it reads as a tag.
 std::string ShownAsItStands(std::string_view text);
+// The same appended to the markup.
+void AppendShownAsItStands(std::string& markup, std::string_view text);
 
 }  // namespace GUI

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "core/rgba_color.h"
@@ -33,6 +35,33 @@
 namespace SceneEditor {
 
 namespace {
+
+// A record of texts one after the other, each after its size.
+void AppendSize(std::string& record, size_t size) {
+  record.append(reinterpret_cast<const char*>(&size), sizeof size);
+}
+
+void AppendText(std::string& record, std::string_view text) {
+  AppendSize(record, text.size());
+  record.append(text);
+}
+
+// Whether the record goes on with the size (the text), then past it.
+bool NextSize(std::string_view& record, size_t size) {
+  size_t recorded = 0;
+  if (record.size() < sizeof recorded) return false;
+  std::memcpy(&recorded, record.data(), sizeof recorded);
+  if (recorded != size) return false;
+  record.remove_prefix(sizeof recorded);
+  return true;
+}
+
+bool NextText(std::string_view& record, std::string_view text) {
+  std::string_view rest = record;
+  if (!NextSize(rest, text.size()) || rest.substr(0, text.size()) != text) return false;
+  record = rest.substr(text.size());
+  return true;
+}
 
 constexpr uint32_t kBrowserKeyM = 0x32;
 constexpr uint32_t kBrowserKeyEnter = 0x1C;
@@ -232,20 +261,20 @@ eEntityBrowser::eLook eEntityBrowser::CurrentLook() const {
 }
 
 void eEntityBrowser::RecordFill() {
-  filled_ = eFilled();
-  const auto& entries = EntityTree().entries;
-  filled_.entries.reserve(entries.size());
-  for (const auto& [items, entry] : entries) {
-    filled_.entries.push_back(
-        {items.size(), entry.modClass == 0 ? std::string() : Mod::GetClassColour(entry.modClass).ToString()});
-    for (const std::string& item : items) {
-      filled_.itemSizes.push_back(item.size());
-      filled_.itemBytes += item;
-    }
+  filled_.valid = false;
+  filled_.entries.clear();
+  filled_.entryCount = 0;
+  for (const auto& [items, entry] : EntityTree().entries) {
+    AppendSize(filled_.entries, items.size());
+    for (const std::string& item : items) AppendText(filled_.entries, item);
+    AppendText(filled_.entries,
+               entry.modClass == 0 ? std::string() : Mod::GetClassColour(entry.modClass).ToString());
+    ++filled_.entryCount;
   }
   filled_.breeds = Services::Humans().breedNames();
-  filled_.labels.reserve(tree->GetItems().size());
-  for (const eListboxItem* row : tree->GetItems()) filled_.labels.push_back(row->GetCaption());
+  filled_.labels.clear();
+  filled_.labelCount = tree->GetItems().size();
+  for (const eListboxItem* row : tree->GetItems()) AppendText(filled_.labels, row->GetCaption());
   filled_.root = root;
   filled_.look = CurrentLook();
   filled_.rowsVersion = tree->RowsVersion();
@@ -258,30 +287,26 @@ bool eEntityBrowser::SameAsFilled() const {
     return false;
   }
   const auto& entries = EntityTree().entries;
-  if (entries.size() != filled_.entries.size()) return false;
-  auto recorded = filled_.entries.begin();
-  size_t item = 0;
-  size_t byte = 0;
+  if (entries.size() != filled_.entryCount) return false;
+  std::string_view recorded = filled_.entries;
   for (const auto& [items, entry] : entries) {
-    if (items.size() != recorded->itemCount) return false;
-    for (const std::string& one : items) {
-      if (one.size() != filled_.itemSizes[item] || filled_.itemBytes.compare(byte, one.size(), one) != 0) return false;
-      byte += one.size();
-      ++item;
+    if (!NextSize(recorded, items.size())) return false;
+    for (const std::string& item : items) {
+      if (!NextText(recorded, item)) return false;
     }
-    if (entry.modClass == 0 ? !recorded->colour.empty()
-                            : recorded->colour != Mod::GetClassColour(entry.modClass).ToString()) {
+    if (!NextText(recorded, entry.modClass == 0 ? std::string() : Mod::GetClassColour(entry.modClass).ToString())) {
       return false;
     }
-    ++recorded;
   }
+  if (!recorded.empty()) return false;
   if (Services::Humans().breedNames() != filled_.breeds) return false;
   const std::vector<eListboxItem*>& rows = tree->GetItems();
-  if (rows.size() != filled_.labels.size()) return false;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i]->GetCaption() != filled_.labels[i]) return false;
+  if (rows.size() != filled_.labelCount) return false;
+  std::string_view labels = filled_.labels;
+  for (const eListboxItem* row : rows) {
+    if (!NextText(labels, row->GetCaption())) return false;
   }
-  return true;
+  return labels.empty();
 }
 
 std::string eEntityBrowser::GetValue() const {

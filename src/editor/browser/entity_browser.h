@@ -14,6 +14,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -93,23 +94,22 @@ class eEntityBrowser : public eDialog {
     int32_t skin = 0;
     bool operator==(const eLook&) const = default;
   };
-  // An entry's items are kept with those of all the others, their sizes
-  // in one list and their bytes in one text, so that recording a fill
-  // makes no allocation per entry.
-  struct eFilledEntry {
-    size_t itemCount = 0;
-    std::string colour;  // empty unless from a mod
-  };
+  // What a fill was made from and made. The catalogue's entries and the
+  // rows' labels are kept as texts one after the other in a buffer each,
+  // every count and text after its size (a catalogue of thousands would
+  // otherwise cost an allocation or more per entry on every fill): an
+  // entry is its item count, its items and its colour (empty unless from
+  // a mod).
   struct eFilled {
     bool valid = false;
     uint64_t rowsVersion = 0;
     eLook look;
     std::string root;
-    std::vector<eFilledEntry> entries;
-    std::vector<size_t> itemSizes;  // every entry's items in turn
-    std::string itemBytes;
+    size_t entryCount = 0;
+    std::string entries;
     std::vector<std::string> breeds;
-    std::vector<std::string> labels;
+    size_t labelCount = 0;
+    std::string labels;
   };
   eLook CurrentLook() const;
   void RecordFill();

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "gui/coordinates.h"
@@ -31,6 +34,93 @@ TEST_F(DialogTest, ANewDialogIsNamedByItsAddressVisibleAndEnabled) {
   EXPECT_EQ(dialog->flags, 0x6u);
   EXPECT_EQ(dialog->flags2, 0x44u);
   EXPECT_STREQ(dialog->GetServerName(), (std::string("dialog: ") + expected).c_str());
+}
+
+// The address name is written only when first asked for; a name set
+// before that is compared with it and replaces it for good.
+TEST_F(DialogTest, TheAddressNameHoldsUntilANameIsSetEvenAnEmptyOne) {
+  class eNamed : public eDialog {
+   public:
+    void OnNameChanged() override { ++changes; }
+    int changes = 0;
+  };
+  auto address = [](const eDialog& dialog) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&dialog)));
+    return std::string(text);
+  };
+  auto same = std::make_unique<eNamed>();
+  same->SetName(address(*same));
+  EXPECT_EQ(same->changes, 0) << "its own address is no new name";
+  EXPECT_EQ(same->GetName(), address(*same));
+
+  auto cleared = std::make_unique<eNamed>();
+  cleared->SetName("");
+  EXPECT_EQ(cleared->changes, 1);
+  EXPECT_EQ(cleared->GetName(), "");
+  EXPECT_STREQ(cleared->GetServerName(), "dialog: ");
+
+  auto renamed = std::make_unique<eNamed>();
+  renamed->SetName("first");
+  EXPECT_STREQ(renamed->GetServerName(), "dialog: first");
+  renamed->SetName("first");
+  EXPECT_EQ(renamed->changes, 1);
+}
+
+// A raised code reaches the table's entries as the rule says, walked from
+// the last: every entry but key bindings whose code is the raised one or
+// negative (every code). Codes 64 apart, negative codes and mouse masks
+// meet in the same tables; key bindings come and go.
+TEST_F(DialogTest, RaisedCodesReachTheEntriesTheTableRuleNamesOnRandomTables) {
+  std::mt19937 random(64);
+  eProbe* targets[] = {Probe(nullptr, "t0", Rect(0, 0, 1, 1)), Probe(nullptr, "t1", Rect(0, 0, 1, 1))};
+  auto code = [&] {
+    const int32_t base[] = {-1, 0, 3, 4, 12, 67, 68, 131, 0x10003};
+    return base[random() % std::size(base)];
+  };
+  for (int round = 0; round < 200; ++round) {
+    eProbe* source = Probe(nullptr, "source", Rect(0, 0, 1, 1));
+    for (int step = 0; step < 40; ++step) {
+      const int32_t command = 10 + static_cast<int32_t>(random() % 5);
+      eProbe* target = targets[random() % 2];
+      switch (random() % 7) {
+        case 0:
+        case 1:
+          source->MapNotify(target, code(), command);
+          break;
+        case 2:
+          source->MapMouse(target, command, static_cast<uint32_t>(random() % 3 == 0 ? 0x8003 : random() % 4));
+          break;
+        case 3:
+          source->MapEvent(4500 + static_cast<int32_t>(random() % 3) * 64, command);
+          break;
+        case 4:
+          source->BindKey(3 + static_cast<uint32_t>(random() % 2) * 64, command, target);
+          break;
+        case 5:
+          source->UnbindKey(3 + static_cast<uint32_t>(random() % 2) * 64);
+          break;
+        default: {
+          const int32_t raised = random() % 4 == 0 ? 4500 + static_cast<int32_t>(random() % 3) * 64 : code();
+          std::vector<std::string> expected;
+          const std::vector<eDialog::eBinding>& table = source->GetBindings();
+          for (size_t i = table.size(); i-- > 0;) {
+            const eDialog::eBinding& entry = table[i];
+            if (entry.kind == eDialog::kKeyBinding || (entry.code >= 0 && entry.code != raised)) continue;
+            expected.push_back(entry.target->GetName() + ":notify " + std::to_string(entry.command) + " code " +
+                               std::to_string(raised));
+          }
+          Heard().clear();
+          source->RaiseNotify(raised);
+          ASSERT_EQ(Heard(), expected) << "round " << round << " step " << step << " code " << raised;
+          break;
+        }
+      }
+    }
+    source->Destroy();
+  }
+  for (eProbe* target : targets) target->Destroy();
+  Heard().clear();
 }
 
 TEST_F(DialogTest, SpecialLocationsResolveOnMoveUnderAParentOnly) {

@@ -146,11 +146,16 @@ TEST_F(TextFunctions, ATextShownAsItStandsMeasuresAndStripsAsItsCharacters) {
   } cases[] = {{"units < 3 and time > 60", "units << 3 and time > 60"},
                {"<c(ff0000)>red", "<<c(ff0000)>red"},
                {"<<", "<<<<"},
+               {"a<", "a<<"},
+               {"x<<y<z", "x<<<<y<<z"},
                {"", ""},
                {"plain", "plain"}};
   for (const auto& c : cases) {
     const std::string markup = GUI::ShownAsItStands(c.data);
     EXPECT_EQ(markup, c.markup) << c.data;
+    std::string appended = "<x(2)>";
+    GUI::AppendShownAsItStands(appended, c.data);
+    EXPECT_EQ(appended, std::string("<x(2)>") + c.markup) << c.data;
     // Laid out in raw mode, the data's characters measure the same.
     Render::eRichText raw("");
     raw.SetRaw(true);

@@ -13,6 +13,7 @@
 #include "gui/hint.h"
 #include "gui/input_root.h"
 #include "gui/skins.h"
+#include "gui/text_functions.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/scroller.h"
 #include "io/resource_name.h"
@@ -378,7 +379,7 @@ int32_t eTreeView::FindRowIndex(const DDA::ePath& path) const {
   return -1;
 }
 
-void eTreeView::FileBrowseRow(eTreeViewItem* row) {
+void eTreeView::FileBrowseRow(eTreeViewItem* row, size_t hash) {
   auto put = [this](const eBrowseSlot& slot) {
     const size_t mask = browseSlots_.size() - 1;
     size_t i = slot.hash & mask;
@@ -394,17 +395,17 @@ void eTreeView::FileBrowseRow(eTreeViewItem* row) {
       if (slot.row) put(slot);
     }
   }
-  put({std::hash<std::string_view>()(row->path.Back().Name()), row});
+  put({hash, row});
 }
 
-eTreeViewItem* eTreeView::FindBrowseRow(const DDA::ePath& shown) {
+eTreeViewItem* eTreeView::FindBrowseRow(const DDA::ePath& shown, size_t hash) {
   if (shown.IsEmpty()) return FindRow(shown);
   if (browseVersion_ != RowsVersion()) {
     std::fill(browseSlots_.begin(), browseSlots_.end(), eBrowseSlot());
     browseFiled_ = 0;
     for (eListboxItem* item : GetItems()) {
       auto* row = static_cast<eTreeViewItem*>(item);
-      if (!row->path.IsEmpty()) FileBrowseRow(row);
+      if (!row->path.IsEmpty()) FileBrowseRow(row, std::hash<std::string_view>()(row->path.Back().Name()));
     }
     browseVersion_ = RowsVersion();
   }
@@ -414,7 +415,6 @@ eTreeViewItem* eTreeView::FindBrowseRow(const DDA::ePath& shown) {
   eTreeViewItem* found = nullptr;
   int32_t foundIndex = -1;
   const std::string_view name = shown.Back().Name();
-  const size_t hash = std::hash<std::string_view>()(name);
   const size_t mask = browseSlots_.size() - 1;
   for (size_t i = hash & mask; browseSlots_[i].row; i = (i + 1) & mask) {
     eTreeViewItem* row = browseSlots_[i].row;
@@ -461,7 +461,7 @@ eTreeView::ePlace eTreeView::FindPlace(const DDA::ePath& path, int32_t parent) c
   return place;
 }
 
-void eTreeView::SetRowLabel(eTreeViewItem* row, const std::string& name, bool folderIndent) {
+void eTreeView::SetRowLabel(eTreeViewItem* row, std::string_view name, bool folderIndent) {
   // A name is shown as it stands: a '<' in it opens no tag.
   if (InBrowse()) {
     row->SetText(SameNames(row->path, currentFolder) ? std::string(row->path.Size() + 1, '.')
@@ -470,13 +470,14 @@ void eTreeView::SetRowLabel(eTreeViewItem* row, const std::string& name, bool fo
   }
   const int32_t x = (row->Depth() - 1 + (folderIndent ? 1 : 0)) * kTreeIndent + 2;
   // Built by hand: every row of a large tree is labelled on each refresh.
-  std::string label = "<x(";
-  label += std::to_string(x);
-  label += ")>";
-  for (char c : name) {
-    label += c;
-    if (c == '<') label += '<';
-  }
+  char indent[32] = "<x(";
+  char* end = std::to_chars(indent + 3, indent + sizeof indent - 2, x).ptr;
+  *end++ = ')';
+  *end++ = '>';
+  std::string label;
+  label.reserve(static_cast<size_t>(end - indent) + name.size());
+  label.append(indent, end);
+  GUI::AppendShownAsItStands(label, name);
   row->SetText(label);
 }
 
@@ -556,8 +557,7 @@ eTreeViewItem* eTreeView::MakeRow(const DDA::ePath& path, const ePlace& place) {
   }
   row->turnAtFarEdge = (treeFlags & kTurnAtFarEdge) != 0;
   const bool folder = row->IsFolderLike();
-  const std::string name = path.IsEmpty() ? std::string() : std::string(path.Back().Name());
-  SetRowLabel(row, name, folder);
+  SetRowLabel(row, path.IsEmpty() ? std::string_view() : path.Back().Name(), folder);
   if (folder) row->open = InBrowse() ? SameNames(path, currentFolder) : (treeFlags & kExpandFolders) != 0;
 
   // The list neither renumbers nor lays out by its own rule; the tree
@@ -640,10 +640,12 @@ eTreeViewItem* eTreeView::AddPath(const DDA::ePath& path) {
     DDA::ePath deeper;
     if (path.Size() > depth) deeper = Prefix(path, depth);
     const DDA::ePath& shown = path.Size() > depth ? deeper : path;
-    if (eTreeViewItem* row = FindBrowseRow(shown)) return row;
+    // The row made has the shown path's last name: one hash serves both.
+    const size_t hash = std::hash<std::string_view>()(shown.Back().Name());
+    if (eTreeViewItem* row = FindBrowseRow(shown, hash)) return row;
     const int32_t up = currentFolder.IsEmpty() ? -1 : FindRowIndex(currentFolder);
     eTreeViewItem* row = MakeRow(shown, FindBrowsePlace(shown, up));
-    FileBrowseRow(row);
+    FileBrowseRow(row, hash);
     browseVersion_ = RowsVersion();
     return row;
   }
@@ -659,10 +661,8 @@ eTreeViewItem* eTreeView::AddPath(const DDA::ePath& path) {
   size_t matched = 0;
   eTreeViewItem* found = nullptr;
   while (matched < path.Size()) {
-    const auto filed = rowsByParent_.find(eRowKeyView{found, path[matched].Name()});
-    if (filed == rowsByParent_.end()) break;
     eTreeViewItem* next = nullptr;
-    for (eTreeViewItem* row : filed->second) {
+    for (eTreeViewItem* row : Filed(found, path[matched].Name())) {
       const auto depth = static_cast<size_t>(row->Depth());
       if (depth != matched + 1 || !row->path[matched].Matches(path[matched])) continue;
       if (depth < path.Size() && !row->IsFolderLike()) continue;
@@ -695,9 +695,14 @@ eTreeViewItem* eTreeView::AddPath(const DDA::ePath& path) {
       place = FindPlace(prefix, at);
     }
     row = MakeRow(prefix, place);
+    const int32_t parentAt = at;
     const std::vector<eListboxItem*>& items = GetItems();
     at = place.index < ItemCount() && items[static_cast<size_t>(place.index)] == row ? place.index : IndexOf(row);
     IndexNewRow(row, found, at);
+    // The next path is often the folder's next row, beyond the reach of the
+    // hint once the folder holds a few: its place is kept where a scan
+    // would have put it (it is checked before it is trusted).
+    if (parentAt >= 0 && parentAt < at) farIndex_ = parentAt;
     found = row;
   }
   return row;
@@ -722,10 +727,55 @@ int32_t eTreeView::IndexOfRow(const eTreeViewItem* row) const {
   return hintIndex_;
 }
 
-std::vector<eTreeViewItem*>& eTreeView::Filed(const eTreeViewItem* parent, std::string_view name) {
-  const auto found = rowsByParent_.find(eRowKeyView{parent, name});
-  if (found != rowsByParent_.end()) return found->second;
-  return rowsByParent_.emplace(eRowKey{parent, std::string(name)}, std::vector<eTreeViewItem*>()).first->second;
+eTreeView::eIndexSlot* eTreeView::FindSlot(const eTreeViewItem* parent, std::string_view name, size_t hash) {
+  if (indexSlots_.empty()) return nullptr;
+  const size_t mask = indexSlots_.size() - 1;
+  for (size_t i = hash & mask; indexSlots_[i].row; i = (i + 1) & mask) {
+    eIndexSlot& slot = indexSlots_[i];
+    if (slot.hash == hash && slot.parent == parent && slot.row->path.Back().Name() == name) return &slot;
+  }
+  return nullptr;
+}
+
+std::span<eTreeViewItem* const> eTreeView::Filed(const eTreeViewItem* parent, std::string_view name) {
+  const eIndexSlot* slot = FindSlot(parent, name, KeyHash(parent, name));
+  if (!slot) return {};
+  if (slot->shared >= 0) return sharedRows_[static_cast<size_t>(slot->shared)];
+  return {&slot->row, 1};
+}
+
+void eTreeView::FileUnder(eTreeViewItem* row, const eTreeViewItem* parent, int32_t index) {
+  const std::string_view name = row->path.Back().Name();
+  const size_t hash = KeyHash(parent, name);
+  if (eIndexSlot* slot = FindSlot(parent, name, hash)) {
+    if (slot->shared < 0) {
+      slot->shared = static_cast<int32_t>(sharedRows_.size());
+      sharedRows_.push_back({slot->row});
+    }
+    std::vector<eTreeViewItem*>& filed = sharedRows_[static_cast<size_t>(slot->shared)];
+    size_t at = filed.size();
+    if (index >= 0) {
+      while (at > 0 && IndexOf(filed[at - 1]) > index) --at;
+    }
+    filed.insert(filed.begin() + static_cast<std::ptrdiff_t>(at), row);
+    return;
+  }
+  auto put = [this](const eIndexSlot& entry) {
+    const size_t mask = indexSlots_.size() - 1;
+    size_t i = entry.hash & mask;
+    while (indexSlots_[i].row) i = (i + 1) & mask;
+    indexSlots_[i] = entry;
+    ++indexFiled_;
+  };
+  if ((indexFiled_ + 1) * 2 > indexSlots_.size()) {
+    std::vector<eIndexSlot> filed(std::max<size_t>(64, indexSlots_.size() * 2));
+    filed.swap(indexSlots_);
+    indexFiled_ = 0;
+    for (const eIndexSlot& entry : filed) {
+      if (entry.row) put(entry);
+    }
+  }
+  put({hash, parent, row, -1});
 }
 
 void eTreeView::FileRow(eTreeViewItem* row, const eTreeViewItem* parent) {
@@ -733,11 +783,13 @@ void eTreeView::FileRow(eTreeViewItem* row, const eTreeViewItem* parent) {
     indexHasDepthZero_ = true;
     return;
   }
-  Filed(parent, row->path.Back().Name()).push_back(row);
+  FileUnder(row, parent, -1);
 }
 
 void eTreeView::IndexRows() {
-  rowsByParent_.clear();
+  std::fill(indexSlots_.begin(), indexSlots_.end(), eIndexSlot());
+  indexFiled_ = 0;
+  sharedRows_.clear();
   lastChain_.clear();
   indexHasDepthZero_ = false;
   for (eListboxItem* item : GetItems()) {
@@ -761,10 +813,7 @@ void eTreeView::IndexNewRow(eTreeViewItem* row, const eTreeViewItem* parent, int
   // The row is placed before any later row that is as shallow as it or
   // shallower, so no other row's parent changes; among the rows filed
   // with it, it goes before those now below it.
-  std::vector<eTreeViewItem*>& filed = Filed(parent, row->path.Back().Name());
-  size_t slot = filed.size();
-  while (slot > 0 && IndexOf(filed[slot - 1]) > index) --slot;
-  filed.insert(filed.begin() + static_cast<std::ptrdiff_t>(slot), row);
+  FileUnder(row, parent, index);
   if (index == ItemCount() - 1) {
     while (!lastChain_.empty() && lastChain_.back()->Depth() >= row->Depth()) lastChain_.pop_back();
     lastChain_.push_back(row);
@@ -778,7 +827,8 @@ void eTreeView::SetRowText(eTreeViewItem* row, const std::string* text) {
   const int32_t index = IndexOfRow(row);
   const eTreeViewItem* next = GetRow(index + 1);
   const bool hasRowsBelow = next && next->Depth() > row->Depth() && StartsWith(next->path, row->path);
-  const std::string name = text ? *text : (row->path.IsEmpty() ? std::string() : std::string(row->path.Back().Name()));
+  const std::string_view name = text ? std::string_view(*text)
+                                     : (row->path.IsEmpty() ? std::string_view() : row->path.Back().Name());
   SetRowLabel(row, name, row->IsFolderLike() && hasRowsBelow);
   if (!row->IsFolderLike()) return;
   eDialog* node = row->checkBox ? static_cast<eDialog*>(row->checkBox) : row->nodePicture;

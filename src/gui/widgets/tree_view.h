@@ -24,9 +24,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "dda/path.h"
@@ -232,7 +232,7 @@ class eTreeView : public eListbox {
   void DestroySpareRows();
   std::vector<eListboxItem*> spare_;
   size_t spareNext_ = 0;
-  void SetRowLabel(eTreeViewItem* row, const std::string& name, bool folderIndent);
+  void SetRowLabel(eTreeViewItem* row, std::string_view name, bool folderIndent);
   void Toggle();
   void GoToRoot();
   void ChangeFolder(const DDA::ePath& folder);
@@ -253,45 +253,41 @@ class eTreeView : public eListbox {
   void FileRow(eTreeViewItem* row, const eTreeViewItem* parent);
   int32_t IndexOfRow(const eTreeViewItem* row) const;
 
-  // A key of the lookup: the row hung from (null at the top) and the last
-  // name. Rows are looked up by a view of the name, which allocates nothing;
-  // a short name is kept without an allocation too.
-  struct eRowKey {
+  // The lookup's table: each key (the row hung from, null at the top, and
+  // the last name) has one slot, found by the key's hash in a table open to
+  // probing, with the name compared on a row filed there, so filing a row
+  // allocates nothing. The rare key that more rows share (names with
+  // indices, a folder and a leaf alike) keeps all of them, in list order, in
+  // a list of its own.
+  struct eIndexSlot {
+    size_t hash = 0;
     const eTreeViewItem* parent = nullptr;
-    std::string name;
+    eTreeViewItem* row = nullptr;  // null: free
+    int32_t shared = -1;           // the key's list in sharedRows_, -1 while it has one row
   };
-  struct eRowKeyView {
-    const eTreeViewItem* parent = nullptr;
-    std::string_view name;
-  };
-  struct eRowKeyHash {
-    using is_transparent = void;
-    size_t operator()(const eRowKey& key) const { return Hash(key.parent, key.name); }
-    size_t operator()(const eRowKeyView& key) const { return Hash(key.parent, key.name); }
-    static size_t Hash(const eTreeViewItem* parent, std::string_view name) {
-      return std::hash<std::string_view>()(name) ^ (reinterpret_cast<uintptr_t>(parent) * 0x9E3779B97F4A7C15ull);
-    }
-  };
-  struct eRowKeyEqual {
-    using is_transparent = void;
-    template <class A, class B>
-    bool operator()(const A& a, const B& b) const {
-      return a.parent == b.parent && std::string_view(a.name) == std::string_view(b.name);
-    }
-  };
-  // The rows filed under the key, an empty list made for a new key.
-  std::vector<eTreeViewItem*>& Filed(const eTreeViewItem* parent, std::string_view name);
+  static size_t KeyHash(const eTreeViewItem* parent, std::string_view name) {
+    return std::hash<std::string_view>()(name) ^ (reinterpret_cast<uintptr_t>(parent) * 0x9E3779B97F4A7C15ull);
+  }
+  eIndexSlot* FindSlot(const eTreeViewItem* parent, std::string_view name, size_t hash);
+  // The rows filed under the key, in list order (none: empty).
+  std::span<eTreeViewItem* const> Filed(const eTreeViewItem* parent, std::string_view name);
+  // Files the row under the key, before the rows filed with it that lie
+  // after the list index (-1: after all of them).
+  void FileUnder(eTreeViewItem* row, const eTreeViewItem* parent, int32_t index);
 
-  std::unordered_map<eRowKey, std::vector<eTreeViewItem*>, eRowKeyHash, eRowKeyEqual> rowsByParent_;
+  std::vector<eIndexSlot> indexSlots_;  // a power of two long, at most half full
+  size_t indexFiled_ = 0;
+  std::vector<std::vector<eTreeViewItem*>> sharedRows_;
   // Browse mode's own lookup: the rows of the folder shown by their last
   // name, and where a new row goes when it sorts after the last one, so
   // that a folder of n files fills in about n steps rather than n * n. It
   // holds while RowsVersion is the one it was made at. The rows are filed
   // by the hash of their last name in a table open to probing (the name is
   // compared on the row itself), so filing a row allocates nothing.
-  eTreeViewItem* FindBrowseRow(const DDA::ePath& shown);
+  // The hash is that of the shown path's last name.
+  eTreeViewItem* FindBrowseRow(const DDA::ePath& shown, size_t hash);
   ePlace FindBrowsePlace(const DDA::ePath& shown, int32_t up) const;
-  void FileBrowseRow(eTreeViewItem* row);
+  void FileBrowseRow(eTreeViewItem* row, size_t hash);
   struct eBrowseSlot {
     size_t hash = 0;
     eTreeViewItem* row = nullptr;  // null: free
