@@ -83,6 +83,7 @@ void eAimer::SetupBones() {
     velocity_ = Vec3();
     lastPosition_ = Vec3();
     history_.clear();
+    historyStart_ = 0;
   }
   linkBone_ = place && !place->GetLinkBone().IsEmpty() ? skeleton->FindBone(place->GetLinkBone()) : nullptr;
 }
@@ -130,7 +131,8 @@ void eAimer::TrackMotion() {
   const Vec3 position = GetAimPosition();
   const int32_t now = Core::GetTime();
   Vec3 velocity;
-  if (!history_.empty()) {
+  const bool none = historyStart_ == history_.size();
+  if (!none) {
     // A second sample in the same millisecond has no velocity to give (and
     // would pile up while time stands still): the next one spans the motion.
     const int32_t dt = now - history_.back().time;
@@ -140,7 +142,7 @@ void eAimer::TrackMotion() {
         Vec3(moved.x / static_cast<float>(dt), moved.y / static_cast<float>(dt), moved.z / static_cast<float>(dt));
   }
   eSample sample{now, velocity, 0, Vec3()};
-  if (!history_.empty()) {
+  if (!none) {
     const eSample& last = history_.back();
     sample.span = now - last.time;
     const float half = 0.5f * static_cast<float>(sample.span);
@@ -148,14 +150,14 @@ void eAimer::TrackMotion() {
                        half * (velocity.z + last.velocity.z));
   }
   history_.push_back(sample);
-  if (history_.size() == 1) {
+  if (none) {
     velocity_ = velocity;
   } else {
     // The trapezoids summed in order (the first sample's lies before the
     // history).
     Vec3 sum;
     int32_t covered = 0;
-    for (size_t i = 1; i < history_.size(); ++i) {
+    for (size_t i = historyStart_ + 1; i < history_.size(); ++i) {
       sum.x += history_[i].area.x;
       sum.y += history_[i].area.y;
       sum.z += history_[i].area.z;
@@ -165,7 +167,17 @@ void eAimer::TrackMotion() {
     velocity_ = Vec3(sum.x / span, sum.y / span, sum.z / span);
   }
   lastPosition_ = position;
-  while (!history_.empty() && now - history_.front().time > kHistoryMs) history_.erase(history_.begin());
+  // Samples too old leave the front by moving its start; the vector drops
+  // them in one go once they are as many as a few quants' worth, instead of
+  // moving the rest down for every sample.
+  while (historyStart_ < history_.size() && now - history_[historyStart_].time > kHistoryMs) ++historyStart_;
+  if (historyStart_ == history_.size()) {
+    history_.clear();
+    historyStart_ = 0;
+  } else if (historyStart_ >= kHistoryDropped) {
+    history_.erase(history_.begin(), history_.begin() + static_cast<std::ptrdiff_t>(historyStart_));
+    historyStart_ = 0;
+  }
 }
 
 // --- Aiming ---------------------------------------------------------------------------------

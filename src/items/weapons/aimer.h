@@ -192,6 +192,9 @@ class eAimer {
     Vec3 area;
   };
   std::vector<eSample> history_;
+  // The samples before this one have left the history (see TrackMotion).
+  size_t historyStart_ = 0;
+  static constexpr size_t kHistoryDropped = 16;
   Vec3 velocity_;
   Vec3 lastPosition_;
   bool follow_ = false;
