@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "core/cache_prefetch.h"
 #include "core/console.h"
 #include "core/debug_stack.h"
 #include "core/error.h"
@@ -341,12 +342,26 @@ void eManager::LoadWorld(const eSaveJob& job) {
   Record().loadingGame = false;
 }
 
+namespace {
+
+// The line of an entity's state word, which it keeps right after its lights
+// (a hint: another layout costs only the hint).
+void PrefetchStateOf(const eEntity* entity) { Core::PrefetchLine(&entity->GetLights() + 1); }
+
+}  // namespace
+
 void eManager::Save(const eSaveJob& job) {
   eScene* scene = GetCurrent();
   if (!scene) return;
   const int32_t mode = (job.mapFile.empty() ? 0 : kModeMap) | (job.missionFile.empty() ? 0 : kModeMission);
   float count = 0.0f;
-  for (const tRef<eGameEntity>& entity : scene->GetEntities()) {
+  // A map's entities are more than the cache holds, and each is read here
+  // for its state alone: that line of the entity sixteen places ahead is
+  // asked for meanwhile (core/cache_prefetch.h), so that the misses overlap.
+  const std::vector<tRef<eGameEntity>>& entities = scene->GetEntities();
+  for (size_t i = 0; i < entities.size(); ++i) {
+    if (i + 16 < entities.size()) PrefetchStateOf(entities[i + 16].Get());
+    const tRef<eGameEntity>& entity = entities[i];
     const bool counts = entity->HasState(eEntity::StateStoreable) && !entity->HasState(eEntity::StateRemoved);
     const int32_t layer = entity->GetLayer() == 1 ? kModeMap : kModeMission;
     if (counts && (mode & layer)) count += 1.0f;

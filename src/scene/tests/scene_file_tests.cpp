@@ -351,4 +351,35 @@ TEST_F(SceneFile, AMapEntityWithTagsIsNamedByTheMissionNotWrittenInIt) {
   EXPECT_EQ(Map().find("soldier"), std::string::npos);
 }
 
+
+// A mission's entities sitting in the map's holders are linked by the
+// mission (the map does not write them), those in the mission's own holders
+// through the holder, and tags come after every link: each kind of block in
+// the order of the entities (the map's first), whatever else the entities
+// between them hold.
+TEST_F(SceneFile, AMissionLinksItsEntitiesToTheMapsHoldersAndItsOwn) {
+  Read(R"({map {Entity "tank" 0x10} {Entity "crate" 0x11} {Entity "tank" 0x12}})", "map", 1);
+  Read(R"({mission
+    {Entity "soldier" 0x8001} {Entity "tank" 0x8002} {Entity "crate" 0x8003} {Entity "soldier" 0x8004}
+    {Entity "crate" 0x8005}
+    {Link 0x8001 {0x10 "cargo"}} {Link 0x8003 {0x8002 "deck"}} {Link 0x8005 {0x12 "cargo"}}
+    {Tags "b" 0x8004} {Tags "a" 0x11} {Tags "c" 0x8005}})",
+       "mission", 2);
+  scene_->Init();
+  ASSERT_EQ(Parent(0x8001), Scene::FindEntity(0x10));
+  ASSERT_EQ(Parent(0x8003), Scene::FindEntity(0x8002));
+  ASSERT_EQ(Parent(0x8005), Scene::FindEntity(0x12));
+  const std::string mission = Mission();
+  size_t at = mission.rfind("{Entity ");
+  ASSERT_NE(at, std::string::npos) << mission;
+  for (const char* block : {"{Link 0x8001 {0x10 \"cargo\"}}", "{Link 0x8003 {0x8002 \"deck\"}}",
+                            "{Link 0x8005 {0x12 \"cargo\"}}", "{Tags \"a\" 0x11}", "{Tags \"b\" 0x8004}",
+                            "{Tags \"c\" 0x8005}"}) {
+    const size_t found = mission.find(block, at);
+    ASSERT_NE(found, std::string::npos) << block << "\n" << mission;
+    at = found;
+  }
+  DropScene();
+}
+
 }  // namespace
