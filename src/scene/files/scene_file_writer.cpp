@@ -110,10 +110,6 @@ void WriteLinkBlock(eSDLWriter& writer, const eGameEntity* entity) {
 
 eTag SlicerExtenderName() { return eTag("slicer"); }
 
-// The line of an entity's state word, which it keeps right after its lights
-// (a hint: another layout costs only the hint).
-void PrefetchStateOf(const eEntity* entity) { Core::PrefetchLine(&entity->GetLights() + 1); }
-
 // The blocks a written entity adds after the entity blocks of its file.
 enum eLaterBlock : uint8_t {
   kLaterLinks = 1,      // its link, or its written children's
@@ -263,7 +259,7 @@ void eScene::WriteEntities(eSDLWriter& writer, const std::vector<tRef<eGameEntit
     if (heightmap) {
       if (i + 2 * kAhead < count) {
         Core::PrefetchLine(&entities[i + 2 * kAhead]->GetPosition());
-        PrefetchStateOf(entities[i + 2 * kAhead].Get());
+        entities[i + 2 * kAhead]->PrefetchState();
       }
       if (i + kAhead < count) heightmap->PrefetchHeight(entities[i + kAhead]->GetPosition(), 0);
     }

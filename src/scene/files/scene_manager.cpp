@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "core/cache_prefetch.h"
 #include "core/console.h"
 #include "core/debug_stack.h"
 #include "core/error.h"
@@ -342,14 +341,6 @@ void eManager::LoadWorld(const eSaveJob& job) {
   Record().loadingGame = false;
 }
 
-namespace {
-
-// The line of an entity's state word, which it keeps right after its lights
-// (a hint: another layout costs only the hint).
-void PrefetchStateOf(const eEntity* entity) { Core::PrefetchLine(&entity->GetLights() + 1); }
-
-}  // namespace
-
 void eManager::Save(const eSaveJob& job) {
   eScene* scene = GetCurrent();
   if (!scene) return;
@@ -357,10 +348,10 @@ void eManager::Save(const eSaveJob& job) {
   float count = 0.0f;
   // A map's entities are more than the cache holds, and each is read here
   // for its state alone: that line of the entity sixteen places ahead is
-  // asked for meanwhile (core/cache_prefetch.h), so that the misses overlap.
+  // asked for meanwhile, so that the misses overlap.
   const std::vector<tRef<eGameEntity>>& entities = scene->GetEntities();
   for (size_t i = 0; i < entities.size(); ++i) {
-    if (i + 16 < entities.size()) PrefetchStateOf(entities[i + 16].Get());
+    if (i + 16 < entities.size()) entities[i + 16]->PrefetchState();
     const tRef<eGameEntity>& entity = entities[i];
     const bool counts = entity->HasState(eEntity::StateStoreable) && !entity->HasState(eEntity::StateRemoved);
     const int32_t layer = entity->GetLayer() == 1 ? kModeMap : kModeMission;
