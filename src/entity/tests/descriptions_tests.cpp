@@ -127,6 +127,41 @@ TEST_F(Descriptions, TheNameIndexAnswersAsTheTable) {
   for (const char* asked : {"direct", "tank", "crate", "none"}) EXPECT_TRUE(answersAsTheTable(asked)) << asked;
 }
 
+// The same on many names of every length up to twenty-four, drawn from two
+// letters so that they share long heads and tails: the index grows several
+// times between clearings and still answers as the table, for names known,
+// unknown and one letter off.
+TEST_F(Descriptions, TheNameIndexAnswersAsTheTableAcrossGrowth) {
+  std::mt19937 random(86);
+  std::uniform_int_distribution<size_t> length(0, 24);
+  std::uniform_int_distribution<int> letter(0, 1);
+  std::uniform_int_distribution<int> op(0, 999);
+  const CoreTests::eWarnings warnings;  // redefinitions
+  auto& table = Entity::Raw::eDescs::Table();
+  const auto anyName = [&] {
+    std::string name(length(random), 'a');
+    for (char& c : name) c = letter(random) ? 'b' : 'a';
+    return name;
+  };
+  for (int step = 0; step < 40000; ++step) {
+    const int what = op(random);
+    const std::string name = anyName();
+    if (what < 400) {
+      Entity::Raw::AddDesc("/entity/" + name + ".def");
+    } else if (what < 401) {
+      Entity::Raw::eDescs::Clear(true);
+    } else {
+      std::string flipped = name;
+      if (!flipped.empty()) flipped.back() = flipped.back() == 'a' ? 'b' : 'a';
+      for (const std::string& asked : {name, flipped, name + "a"}) {
+        const auto found = table.find(asked);
+        ASSERT_EQ(Entity::Raw::FindDesc(asked), found == table.end() ? nullptr : &found->second)
+            << "step " << step << ", " << asked << " among " << table.size();
+      }
+    }
+  }
+}
+
 // A description whose model comes from another description, or from
 // itself.
 TEST_F(Descriptions, ASkeletonSourceLendsItsModelAndNeverItself) {
