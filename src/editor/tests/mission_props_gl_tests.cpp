@@ -69,20 +69,8 @@ class MissionPropsGl : public GuiTests::eWidgetsGlTest {
   // Whether the zones' plain or selected colour is drawn within a pixel of
   // where the point (3 units above the ground) lands.
   bool ZoneAt(float x, float y) const {
-    Vec3 clip;
-    ProjectPoint(clip, Vec3(x, y, 3.0f), eCamera::Perspective().GetViewProjection());
-    const int px = static_cast<int>((clip.x + 1.0f) * 0.5f * kSide);
-    const int py = static_cast<int>((1.0f - clip.y) * 0.5f * kSide);
-    for (int dy = -1; dy <= 1; ++dy) {
-      for (int dx = -1; dx <= 1; ++dx) {
-        const int sx = px + dx;
-        const int sy = py + dy;
-        if (sx < 0 || sy < 0 || sx >= kSide || sy >= kSide) continue;
-        const uint32_t pixel = frame_[static_cast<size_t>(sy) * kSide + static_cast<size_t>(sx)] | 0xFF000000u;
-        if (pixel == kPlain || pixel == kSelected) return true;
-      }
-    }
-    return false;
+    return NearWorldPoint(frame_, kSide, Vec3(x, y, 3.0f),
+                          [](uint32_t pixel) { return pixel == kPlain || pixel == kSelected; });
   }
   // The circle's rim shows at each of eight places round it.
   bool RimShown() const {

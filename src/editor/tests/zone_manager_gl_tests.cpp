@@ -71,19 +71,7 @@ class ZoneManagerGl : public RenderTests::eGlRenderTest {
   // ground, as the zones' lines) lands passes the test.
   template <class Test>
   bool Near(float x, float y, Test&& test) const {
-    Vec3 clip;
-    ProjectPoint(clip, Vec3(x, y, 3.0f), eCamera::Perspective().GetViewProjection());
-    const int px = static_cast<int>((clip.x + 1.0f) * 0.5f * kSize);
-    const int py = static_cast<int>((1.0f - clip.y) * 0.5f * kSize);
-    for (int dy = -1; dy <= 1; ++dy) {
-      for (int dx = -1; dx <= 1; ++dx) {
-        const int sx = px + dx;
-        const int sy = py + dy;
-        if (sx < 0 || sy < 0 || sx >= static_cast<int>(kSize) || sy >= static_cast<int>(kSize)) continue;
-        if (test(frame_[static_cast<size_t>(sy) * kSize + static_cast<size_t>(sx)] | 0xFF000000u)) return true;
-      }
-    }
-    return false;
+    return NearWorldPoint(frame_, kSize, Vec3(x, y, 3.0f), test);
   }
   bool Shows(float x, float y, uint32_t argb) const {
     return Near(x, y, [argb](uint32_t pixel) { return pixel == argb; });

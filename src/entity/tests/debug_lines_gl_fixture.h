@@ -44,19 +44,8 @@ class eDebugLinesGlTest : public RenderTests::eGlRenderTest {
   // Whether a pixel next to where the world point lands (one-pixel lines
   // fall on either side of a projected point) has the colour.
   bool ColourNear(const Vec3& world, uint32_t argb) {
-    Vec3 clip;
-    ProjectPoint(clip, world, eCamera::Perspective().GetViewProjection());
-    const int x = static_cast<int>((clip.x + 1.0f) * 0.5f * kSize);
-    const int y = static_cast<int>((1.0f - clip.y) * 0.5f * kSize);
-    for (int dy = -1; dy <= 1; ++dy) {
-      for (int dx = -1; dx <= 1; ++dx) {
-        const int px = x + dx;
-        const int py = y + dy;
-        if (px < 0 || py < 0 || px >= static_cast<int>(kSize) || py >= static_cast<int>(kSize)) continue;
-        if ((D3D9Tests::BackBufferPixel(*device_, px, py) | 0xFF000000u) == argb) return true;
-      }
-    }
-    return false;
+    return NearWorldPoint(D3D9Tests::BackBufferPixels(*device_, kSize, kSize), kSize, world,
+                          [argb](uint32_t pixel) { return pixel == argb; });
   }
 
   eSceneDouble scene_;

@@ -63,19 +63,7 @@ class ZoneOutlineGl : public RenderTests::eGlRenderTest {
   // Whether the outline's colour is drawn within a pixel of where the
   // point (3 units above the ground, as the outline) lands.
   bool Shows(float x, float y) {
-    Vec3 clip;
-    ProjectPoint(clip, Vec3(x, y, 3.0f), eCamera::Perspective().GetViewProjection());
-    const int px = static_cast<int>((clip.x + 1.0f) * 0.5f * kSize);
-    const int py = static_cast<int>((1.0f - clip.y) * 0.5f * kSize);
-    for (int dy = -1; dy <= 1; ++dy) {
-      for (int dx = -1; dx <= 1; ++dx) {
-        const int sx = px + dx;
-        const int sy = py + dy;
-        if (sx < 0 || sy < 0 || sx >= static_cast<int>(kSize) || sy >= static_cast<int>(kSize)) continue;
-        if (frame_[static_cast<size_t>(sy) * kSize + static_cast<size_t>(sx)] == kColour) return true;
-      }
-    }
-    return false;
+    return NearWorldPoint(frame_, kSize, Vec3(x, y, 3.0f), [](uint32_t pixel) { return pixel == kColour; });
   }
 
   static constexpr uint32_t kSize = 128;

@@ -49,20 +49,9 @@ class HeightmapGl : public RenderTests::eGlRenderTest {
   // Whether a pixel next to where the point lands (a one-pixel line falls
   // on either side of it) is red: the colour of the highest cells.
   bool RedNear(const Vec3& world) {
-    Vec3 clip;
-    ProjectPoint(clip, world, eCamera::Perspective().GetViewProjection());
-    const int x = static_cast<int>((clip.x + 1.0f) * 0.5f * kSize);
-    const int y = static_cast<int>((1.0f - clip.y) * 0.5f * kSize);
-    for (int dy = -1; dy <= 1; ++dy) {
-      for (int dx = -1; dx <= 1; ++dx) {
-        const int px = x + dx;
-        const int py = y + dy;
-        if (px < 0 || py < 0 || px >= static_cast<int>(kSize) || py >= static_cast<int>(kSize)) continue;
-        const uint32_t argb = D3D9Tests::BackBufferPixel(*device_, px, py);
-        if (((argb >> 16) & 0xFF) > 200 && ((argb >> 8) & 0xFF) < 60 && (argb & 0xFF) < 60) return true;
-      }
-    }
-    return false;
+    return NearWorldPoint(D3D9Tests::BackBufferPixels(*device_, kSize, kSize), kSize, world, [](uint32_t argb) {
+      return ((argb >> 16) & 0xFF) > 200 && ((argb >> 8) & 0xFF) < 60 && (argb & 0xFF) < 60;
+    });
   }
 
   tRef<eHeightmap> heightmap_;
