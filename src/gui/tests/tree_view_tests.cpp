@@ -18,6 +18,7 @@
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/scroller.h"
 #include "gui/widgets/tree_view.h"
+#include "io/resource_name.h"
 #include "io/sdl_reader.h"
 #include "io/sdl_writer.h"
 #include "render/sprite/sprite.h"
@@ -320,6 +321,87 @@ TEST_F(TreeViewTest, SelectionCodesTellLeavesFromFoldersAndASearchRevealsTheMatc
   tree->AddPath(Path("units/Tan\\K"));
   tree->FindAndReveal("tan/k", false);
   EXPECT_EQ(tree->GetRow(-1)->path.ToString(), "units/Tan\\K");
+}
+
+// The search as a plain scan: every leaf's name normalised whole and
+// matched, the shortest (first among equals) or the next after the
+// selection (wrapping). -1: no match.
+int32_t PlainSearch(const eTreeView& tree, const std::string& mask, bool next) {
+  const int32_t count = tree.ItemCount();
+  auto matches = [&](int32_t i) {
+    const eTreeViewItem* row = tree.GetRow(i);
+    if (row->IsFolderLike()) return false;
+    std::string name(row->path.Back().Name());
+    eResourceName::NormalizeBytes(name.data(), name.size());
+    return eResourceName::MatchMaskOf(name, mask);
+  };
+  if (next && tree.selection >= 0) {
+    for (int32_t step = 1; step < count; ++step) {
+      if (matches((tree.selection + step) % count)) return (tree.selection + step) % count;
+    }
+    return -1;
+  }
+  if (next) {
+    for (int32_t i = 0; i < count; ++i) {
+      if (matches(i)) return i;
+    }
+    return -1;
+  }
+  int32_t found = -1;
+  for (int32_t i = 0; i < count; ++i) {
+    if (matches(i) && (found < 0 || tree.GetRow(i)->path.Back().Name().size() <
+                                        tree.GetRow(found)->path.Back().Name().size())) {
+      found = i;
+    }
+  }
+  return found;
+}
+
+// Random trees of names in both cases, with '\\', high bytes and empty
+// names, searched with masks that begin with a plain byte (in either case),
+// with '*' or without one: the row chosen is the plain scan's.
+TEST_F(TreeViewTest, TheSearchChoosesThePlainScansRowOnRandomTreesAndMasks) {
+  std::mt19937 random(3012);
+  const std::string bytes = "aAbB\\/t3T_\xC4\xE4";
+  auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
+  auto word = [&](int longest) {
+    std::string text;
+    for (int n = pick(longest + 1); n > 0; --n) text += bytes[static_cast<size_t>(pick(static_cast<int>(bytes.size())))];
+    return text;
+  };
+  int chosen = 0;
+  for (int round = 0; round < 40; ++round) {
+    eTreeView* tree = Make();
+    for (int rows = 3 + pick(30); rows > 0; --rows) {
+      DDA::ePath path;
+      for (int depth = 1 + pick(3); depth > 0; --depth) {
+        std::string name = word(4);
+        std::erase(name, '/');
+        if (name.empty() && pick(3) != 0) name = "x";
+        path.Push(name);
+      }
+      path.SetGroup(pick(5) == 0);
+      tree->AddPath(path);
+    }
+    for (int search = 0; search < 12; ++search) {
+      std::string mask = word(3);
+      if (mask.empty()) mask = "a";
+      for (char& c : mask) {
+        if (c == '\\') c = '/';
+      }
+      if (pick(3) == 0) mask.insert(static_cast<size_t>(pick(static_cast<int>(mask.size()) + 1)), "*");
+      if (pick(2) == 0) mask += '*';
+      const bool next = pick(2) == 0;
+      if (pick(4) == 0) tree->Select(pick(tree->ItemCount() + 1) - 1);
+      const int32_t before = tree->selection;
+      const int32_t expected = PlainSearch(*tree, mask, next);
+      tree->FindAndReveal(mask, next);
+      EXPECT_EQ(tree->selection, expected < 0 ? before : expected) << "mask " << mask << (next ? " next" : "");
+      if (expected >= 0) ++chosen;
+    }
+    tree->Destroy();
+  }
+  EXPECT_GT(chosen, 100) << "most searches find a row";
 }
 
 TEST_F(TreeViewTest, AStateRestoresClosedFoldersSelectionAndAClampedFirstRow) {

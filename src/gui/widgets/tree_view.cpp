@@ -1034,10 +1034,20 @@ void eTreeView::FindAndReveal(const std::string& mask, bool next) {
   const int32_t count = ItemCount();
   // Each name normalised as a resource name is, in one buffer for all rows.
   std::string name;
+  // A mask that begins with a plain byte matches only names whose first
+  // byte normalises to it: most names fail there, without a copy.
+  const bool plainStart = mask.front() != '*';
   auto matches = [&](int32_t i) {
     const eTreeViewItem* row = GetRow(i);
     if (row->IsFolderLike()) return false;
-    name.assign(row->path.Back().Name());
+    const std::string_view shown = row->path.Back().Name();
+    if (plainStart) {
+      if (shown.empty()) return false;
+      char first = shown.front();
+      eResourceName::NormalizeBytes(&first, 1);
+      if (first != mask.front()) return false;
+    }
+    name.assign(shown);
     eResourceName::NormalizeBytes(name.data(), name.size());
     return eResourceName::MatchMaskOf(name, mask);
   };
@@ -1054,12 +1064,12 @@ void eTreeView::FindAndReveal(const std::string& mask, bool next) {
   } else {
     size_t shortest = 0;
     for (int32_t i = 0; i < count; ++i) {
+      // A name no shorter than the one found cannot take its place.
+      const eTreeViewItem* row = GetRow(i);
+      if (found >= 0 && (row->IsFolderLike() || row->path.Back().Name().size() >= shortest)) continue;
       if (!matches(i)) continue;
-      const size_t length = GetRow(i)->path.Back().Name().size();
-      if (found < 0 || length < shortest) {
-        found = i;
-        shortest = length;
-      }
+      found = i;
+      shortest = row->path.Back().Name().size();
     }
   }
   if (found < 0) return;
