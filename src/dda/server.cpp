@@ -1,6 +1,8 @@
 #include "dda/server.h"
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <unordered_set>
 
@@ -54,8 +56,7 @@ bool UnpackOnce(eServer& server, eSDLReader& reader, const ePath& path, bool gro
 
 // The servers set since their marks were last cleared. A plain server has
 // nowhere to keep a mark of its own, and a document whose plain value was
-// edited must still ask before its changes are dropped. The count lets the
-// servers that were never set (nearly all) be destroyed without the lock.
+// edited must still ask before its changes are dropped.
 class eEditedServers {
  public:
   static eEditedServers& Get() {
@@ -65,23 +66,33 @@ class eEditedServers {
   }
   void Mark(const eServer& server) {
     const std::lock_guard<std::mutex> hold(lock_);
-    if (servers_.insert(&server).second) count_.fetch_add(1, std::memory_order_relaxed);
+    if (servers_.insert(&server).second) BucketOf(server).fetch_add(1, std::memory_order_relaxed);
   }
   bool Has(const eServer& server) {
-    if (count_.load(std::memory_order_relaxed) == 0) return false;
+    if (BucketOf(server).load(std::memory_order_relaxed) == 0) return false;
     const std::lock_guard<std::mutex> hold(lock_);
     return servers_.contains(&server);
   }
   void Forget(const eServer& server) {
-    if (count_.load(std::memory_order_relaxed) == 0) return;
+    if (BucketOf(server).load(std::memory_order_relaxed) == 0) return;
     const std::lock_guard<std::mutex> hold(lock_);
-    if (servers_.erase(&server) != 0) count_.fetch_sub(1, std::memory_order_relaxed);
+    if (servers_.erase(&server) != 0) BucketOf(server).fetch_sub(1, std::memory_order_relaxed);
   }
 
  private:
+  // The servers marked are counted by their address's bucket: a server
+  // whose bucket counts none is not marked, so that once any server is
+  // marked the others (every dialog among them) are still destroyed
+  // without the lock and the look-up.
+  static constexpr size_t kBuckets = 4096;
+  std::atomic<uint32_t>& BucketOf(const eServer& server) {
+    const auto address = reinterpret_cast<uintptr_t>(&server);
+    return buckets_[((address >> 4) * 0x9E3779B97F4A7C15ull) >> 52];
+  }
+
   std::mutex lock_;
   std::unordered_set<const eServer*> servers_;
-  std::atomic<size_t> count_{0};
+  std::atomic<uint32_t> buckets_[kBuckets] = {};
 };
 
 }  // namespace

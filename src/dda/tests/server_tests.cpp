@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <new>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -233,6 +234,54 @@ TEST(Server, AModifiedServerDestroyedLeavesNoMarkForTheNextOneInItsPlace) {
   auto* second = new (place) eOptions();
   EXPECT_FALSE(DDA::IsModified(*second));
   second->~eOptions();
+}
+
+// Servers in many places, some marked, destroyed in any order with new
+// ones made in their places: every server is modified exactly while it was
+// set and neither cleared nor destroyed since, whichever other servers
+// share its bucket.
+TEST(Server, ModifiedMarksFollowTheirServersAcrossManyPlacesMadeAgain) {
+  std::mt19937 random(5150);
+  constexpr size_t kPlaces = 3000;
+  struct ePlace {
+    alignas(eOptions) unsigned char bytes[sizeof(eOptions)];
+  };
+  std::vector<ePlace> places(kPlaces);
+  std::vector<eOptions*> servers(kPlaces);
+  std::vector<bool> marked(kPlaces, false);
+  for (size_t i = 0; i < kPlaces; ++i) servers[i] = new (places[i].bytes) eOptions();
+  DDA::eValue value;
+  value.Set(5);
+  for (int step = 0; step < 20000; ++step) {
+    const size_t i = random() % kPlaces;
+    switch (random() % 4) {
+      case 0:
+        EXPECT_TRUE(DDA::Set(*servers[i], ePath("quality"), value, nullptr));
+        marked[i] = true;
+        break;
+      case 1:
+        DDA::ClearModified(*servers[i]);
+        marked[i] = false;
+        break;
+      case 2:
+        servers[i]->~eOptions();
+        servers[i] = new (places[i].bytes) eOptions();
+        marked[i] = false;
+        break;
+      default:
+        ASSERT_EQ(DDA::IsModified(*servers[i]), marked[i]) << "place " << i << ", step " << step;
+        break;
+    }
+  }
+  for (size_t i = 0; i < kPlaces; ++i) {
+    ASSERT_EQ(DDA::IsModified(*servers[i]), marked[i]) << "place " << i;
+    servers[i]->~eOptions();
+  }
+  for (size_t i = 0; i < kPlaces; ++i) {
+    auto* fresh = new (places[i].bytes) eOptions();
+    EXPECT_FALSE(DDA::IsModified(*fresh)) << "place " << i;
+    fresh->~eOptions();
+  }
 }
 
 TEST(Server, PathsAreOrderedComponentByComponent) {
