@@ -660,9 +660,15 @@ eTreeViewItem* eTreeView::AddPath(const DDA::ePath& path) {
   // matched so far with the next name, a folder unless it is the last.
   size_t matched = 0;
   eTreeViewItem* found = nullptr;
+  // The key looked for last, when nothing was filed under it: the row made
+  // for it is filed without looking again.
+  std::optional<size_t> absent;
   while (matched < path.Size()) {
     eTreeViewItem* next = nullptr;
-    for (eTreeViewItem* row : Filed(found, path[matched].Name())) {
+    const size_t hash = KeyHash(found, path[matched].Name());
+    const std::span<eTreeViewItem* const> filed = Filed(found, path[matched].Name(), hash);
+    absent = filed.empty() ? std::optional<size_t>(hash) : std::nullopt;
+    for (eTreeViewItem* row : filed) {
       const auto depth = static_cast<size_t>(row->Depth());
       if (depth != matched + 1 || !row->path[matched].Matches(path[matched])) continue;
       if (depth < path.Size() && !row->IsFolderLike()) continue;
@@ -698,7 +704,7 @@ eTreeViewItem* eTreeView::AddPath(const DDA::ePath& path) {
     const int32_t parentAt = at;
     const std::vector<eListboxItem*>& items = GetItems();
     at = place.index < ItemCount() && items[static_cast<size_t>(place.index)] == row ? place.index : IndexOf(row);
-    IndexNewRow(row, found, at);
+    IndexNewRow(row, found, at, count == matched + 1 ? absent : std::nullopt);
     // The next path is often the folder's next row, beyond the reach of the
     // hint once the folder holds a few: its place is kept where a scan
     // would have put it (it is checked before it is trusted).
@@ -737,17 +743,18 @@ eTreeView::eIndexSlot* eTreeView::FindSlot(const eTreeViewItem* parent, std::str
   return nullptr;
 }
 
-std::span<eTreeViewItem* const> eTreeView::Filed(const eTreeViewItem* parent, std::string_view name) {
-  const eIndexSlot* slot = FindSlot(parent, name, KeyHash(parent, name));
+std::span<eTreeViewItem* const> eTreeView::Filed(const eTreeViewItem* parent, std::string_view name, size_t hash) {
+  const eIndexSlot* slot = FindSlot(parent, name, hash);
   if (!slot) return {};
   if (slot->shared >= 0) return sharedRows_[static_cast<size_t>(slot->shared)];
   return {&slot->row, 1};
 }
 
-void eTreeView::FileUnder(eTreeViewItem* row, const eTreeViewItem* parent, int32_t index) {
+void eTreeView::FileUnder(eTreeViewItem* row, const eTreeViewItem* parent, int32_t index,
+                          std::optional<size_t> absent) {
   const std::string_view name = row->path.Back().Name();
-  const size_t hash = KeyHash(parent, name);
-  if (eIndexSlot* slot = FindSlot(parent, name, hash)) {
+  const size_t hash = absent ? *absent : KeyHash(parent, name);
+  if (eIndexSlot* slot = absent ? nullptr : FindSlot(parent, name, hash)) {
     if (slot->shared < 0) {
       slot->shared = static_cast<int32_t>(sharedRows_.size());
       sharedRows_.push_back({slot->row});
@@ -801,7 +808,8 @@ void eTreeView::IndexRows() {
   indexedCount_ = ItemCount();
 }
 
-void eTreeView::IndexNewRow(eTreeViewItem* row, const eTreeViewItem* parent, int32_t index) {
+void eTreeView::IndexNewRow(eTreeViewItem* row, const eTreeViewItem* parent, int32_t index,
+                            std::optional<size_t> absent) {
   hintIndex_ = index;
   if (index >= 0 && index <= farIndex_) ++farIndex_;
   // Any change besides this row's insertion (an owner answering the list's
@@ -813,7 +821,7 @@ void eTreeView::IndexNewRow(eTreeViewItem* row, const eTreeViewItem* parent, int
   // The row is placed before any later row that is as shallow as it or
   // shallower, so no other row's parent changes; among the rows filed
   // with it, it goes before those now below it.
-  FileUnder(row, parent, index);
+  FileUnder(row, parent, index, absent);
   if (index == ItemCount() - 1) {
     while (!lastChain_.empty() && lastChain_.back()->Depth() >= row->Depth()) lastChain_.pop_back();
     lastChain_.push_back(row);

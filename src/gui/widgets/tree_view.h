@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -248,8 +249,9 @@ class eTreeView : public eListbox {
   // it and every other change adds rows, and it is remade on the next
   // AddPath otherwise.
   void IndexRows();
-  // Files a row AddPath has just made at the list index, under the parent.
-  void IndexNewRow(eTreeViewItem* row, const eTreeViewItem* parent, int32_t index);
+  // Files a row AddPath has just made at the list index, under the parent;
+  // `absent`: the key's hash, which AddPath found nothing filed under.
+  void IndexNewRow(eTreeViewItem* row, const eTreeViewItem* parent, int32_t index, std::optional<size_t> absent);
   void FileRow(eTreeViewItem* row, const eTreeViewItem* parent);
   int32_t IndexOfRow(const eTreeViewItem* row) const;
 
@@ -269,11 +271,13 @@ class eTreeView : public eListbox {
     return std::hash<std::string_view>()(name) ^ (reinterpret_cast<uintptr_t>(parent) * 0x9E3779B97F4A7C15ull);
   }
   eIndexSlot* FindSlot(const eTreeViewItem* parent, std::string_view name, size_t hash);
-  // The rows filed under the key, in list order (none: empty).
-  std::span<eTreeViewItem* const> Filed(const eTreeViewItem* parent, std::string_view name);
+  // The rows filed under the key (of the hash), in list order (none: empty).
+  std::span<eTreeViewItem* const> Filed(const eTreeViewItem* parent, std::string_view name, size_t hash);
   // Files the row under the key, before the rows filed with it that lie
   // after the list index (-1: after all of them).
-  void FileUnder(eTreeViewItem* row, const eTreeViewItem* parent, int32_t index);
+  // With `absent` (the key's hash) nothing is filed under the key yet.
+  void FileUnder(eTreeViewItem* row, const eTreeViewItem* parent, int32_t index,
+                 std::optional<size_t> absent = std::nullopt);
 
   std::vector<eIndexSlot> indexSlots_;  // a power of two long, at most half full
   size_t indexFiled_ = 0;
