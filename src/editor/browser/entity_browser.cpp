@@ -37,15 +37,6 @@ namespace SceneEditor {
 namespace {
 
 // A record of texts one after the other, each after its size.
-void AppendSize(std::string& record, size_t size) {
-  record.append(reinterpret_cast<const char*>(&size), sizeof size);
-}
-
-void AppendText(std::string& record, std::string_view text) {
-  AppendSize(record, text.size());
-  record.append(text);
-}
-
 // Whether the record goes on with the size (the text), then past it.
 bool NextSize(std::string_view& record, size_t size) {
   size_t recorded = 0;
@@ -262,19 +253,56 @@ eEntityBrowser::eLook eEntityBrowser::CurrentLook() const {
 
 void eEntityBrowser::RecordFill() {
   filled_.valid = false;
-  filled_.entries.clear();
-  filled_.entryCount = 0;
-  for (const auto& [items, entry] : EntityTree().entries) {
-    AppendSize(filled_.entries, items.size());
-    for (const std::string& item : items) AppendText(filled_.entries, item);
-    AppendText(filled_.entries,
-               entry.modClass == 0 ? std::string() : Mod::GetClassColour(entry.modClass).ToString());
-    ++filled_.entryCount;
+  const auto& entries = EntityTree().entries;
+  // The colour texts of the mods' classes, each worked out once.
+  std::string colours[3];
+  for (int modClass = 1; modClass < 3; ++modClass) colours[modClass] = Mod::GetClassColour(modClass).ToString();
+  std::string other;
+  auto colourOf = [&](int modClass) -> std::string_view {
+    if (modClass >= 0 && modClass < 3) return colours[modClass];
+    other = Mod::GetClassColour(modClass).ToString();
+    return other;
+  };
+  // The record's length first, then every size and text written in place:
+  // a catalogue of thousands would otherwise grow the buffer piece by piece.
+  size_t length = 0;
+  for (const auto& [items, entry] : entries) {
+    length += sizeof(size_t) * (items.size() + 2) + colourOf(entry.modClass).size();
+    for (const std::string& item : items) length += item.size();
   }
+  filled_.entries.resize(length);
+  char* out = filled_.entries.data();
+  auto put = [&out](const void* bytes, size_t size) {
+    if (size > 0) std::memcpy(out, bytes, size);
+    out += size;
+  };
+  for (const auto& [items, entry] : entries) {
+    const size_t count = items.size();
+    put(&count, sizeof count);
+    for (const std::string& item : items) {
+      const size_t size = item.size();
+      put(&size, sizeof size);
+      put(item.data(), size);
+    }
+    const std::string_view colour = colourOf(entry.modClass);
+    const size_t size = colour.size();
+    put(&size, sizeof size);
+    put(colour.data(), size);
+  }
+  filled_.entryCount = entries.size();
   filled_.breeds = Services::Humans().breedNames();
-  filled_.labels.clear();
-  filled_.labelCount = tree->GetItems().size();
-  for (const eListboxItem* row : tree->GetItems()) AppendText(filled_.labels, row->GetCaption());
+  const std::vector<eListboxItem*>& rows = tree->GetItems();
+  filled_.labelCount = rows.size();
+  length = sizeof(size_t) * rows.size();
+  for (const eListboxItem* row : rows) length += row->GetCaption().size();
+  filled_.labels.resize(length);
+  out = filled_.labels.data();
+  for (const eListboxItem* row : rows) {
+    const std::string& label = row->GetCaption();
+    const size_t size = label.size();
+    put(&size, sizeof size);
+    put(label.data(), size);
+  }
   filled_.root = root;
   filled_.look = CurrentLook();
   filled_.rowsVersion = tree->RowsVersion();

@@ -215,6 +215,14 @@ TEST_F(EntityBrowser, DescriptionsFromAModShowInItsColour) {
   EXPECT_EQ(caption("vehicle/t34").find("<c("), std::string::npos) << caption("vehicle/t34");
   box->browser->tree->SelectPath(DDA::ePath("house"), false);
   EXPECT_EQ(box->browser->GetValue(), "house") << "the name without the mark";
+  // The fill's record holds the colours as the catalogue gives them: a
+  // refill from it unchanged keeps the rows, coloured ones too.
+  const eTreeViewItem* coloured = box->browser->tree->FindRow(DDA::ePath("vehicle/truck/t3a"));
+  const eTreeViewItem* first = box->browser->tree->GetRow(0);
+  box->browser->Rebuild();
+  EXPECT_EQ(box->browser->tree->GetRow(0), first) << "the rows kept";
+  EXPECT_EQ(box->browser->tree->FindRow(DDA::ePath("vehicle/truck/t3a")), coloured);
+  EXPECT_EQ(caption("house").substr(caption("house").find(")>") + 2), red);
 }
 
 // The fill looks the check picture up once for all its folder rows: each
