@@ -66,24 +66,31 @@ class eEditedServers {
   }
   void Mark(const eServer& server) {
     const std::lock_guard<std::mutex> hold(lock_);
-    if (servers_.insert(&server).second) BucketOf(server).fetch_add(1, std::memory_order_relaxed);
+    if (!servers_.insert(&server).second) return;
+    count_.fetch_add(1, std::memory_order_relaxed);
+    BucketOf(server).fetch_add(1, std::memory_order_relaxed);
   }
   bool Has(const eServer& server) {
-    if (BucketOf(server).load(std::memory_order_relaxed) == 0) return false;
+    if (!MayHold(server)) return false;
     const std::lock_guard<std::mutex> hold(lock_);
     return servers_.contains(&server);
   }
   void Forget(const eServer& server) {
-    if (BucketOf(server).load(std::memory_order_relaxed) == 0) return;
+    if (!MayHold(server)) return;
     const std::lock_guard<std::mutex> hold(lock_);
-    if (servers_.erase(&server) != 0) BucketOf(server).fetch_sub(1, std::memory_order_relaxed);
+    if (servers_.erase(&server) == 0) return;
+    count_.fetch_sub(1, std::memory_order_relaxed);
+    BucketOf(server).fetch_sub(1, std::memory_order_relaxed);
   }
 
  private:
-  // The servers marked are counted by their address's bucket: a server
-  // whose bucket counts none is not marked, so that once any server is
-  // marked the others (every dialog among them) are still destroyed
-  // without the lock and the look-up.
+  // The servers marked are counted in all and by their address's bucket: a
+  // server is not marked while either counts none, so that nearly every
+  // server (every dialog among them) is destroyed without the lock and the
+  // look-up, also once some server is marked.
+  bool MayHold(const eServer& server) {
+    return count_.load(std::memory_order_relaxed) != 0 && BucketOf(server).load(std::memory_order_relaxed) != 0;
+  }
   static constexpr size_t kBuckets = 4096;
   std::atomic<uint32_t>& BucketOf(const eServer& server) {
     const auto address = reinterpret_cast<uintptr_t>(&server);
@@ -92,6 +99,7 @@ class eEditedServers {
 
   std::mutex lock_;
   std::unordered_set<const eServer*> servers_;
+  std::atomic<size_t> count_{0};
   std::atomic<uint32_t> buckets_[kBuckets] = {};
 };
 
