@@ -232,20 +232,22 @@ eBlock* eBlock::MakeBlock(const char* text, eTemplateItem* const* parentItem, bo
   return block.release();
 }
 
-void eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names, eNext next) {
+int32_t eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names, int32_t next) {
   const eKeepTagsScope keep(reader);
   // A look-ahead answers the same until a token is read: the caller may
-  // know the first answer already.
-  const bool blockFirst = next == eNext::Unknown ? reader.Peek(eSDLToken::BlockStart) : next == eNext::Block;
-  if (!blockFirst && !reader.Peek(eSDLToken::BlockEnd)) {
+  // know the kind of the next token already, and one look at it answers
+  // whether a block starts and whether this block ends.
+  int32_t kind = next == kNotLooked ? reader.PeekKind() : next;
+  if (kind != eSDLToken::BlockStart && kind != eSDLToken::BlockEnd) {
     if (value) {
       value->Unpack(reader);
     } else {
       DDA::UnpackValue(Atom(), reader, DDA::ePath());
     }
+    kind = reader.PeekKind();
   }
 
-  while (reader.Peek(eSDLToken::BlockStart)) {
+  while (kind == eSDLToken::BlockStart) {
     reader.ExpectBlockStart();
     const DDA::eUnpackDepth depth;
     const std::string blockName(DDA::ReadBlockName(reader));
@@ -257,7 +259,7 @@ void eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names,
     };
     // The block names a child: its value tokens (if any) and its own
     // blocks follow.
-    const bool valueFollows = !reader.Peek(eSDLToken::BlockStart);
+    const int32_t afterName = reader.PeekKind();
     // The value's declaration is passed by the lookups for the name.
     if (value) value->Settle();
     const std::string& tag = reader.GetCurrentTag();
@@ -275,12 +277,14 @@ void eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names,
     if (marked) SetItemMarked(&child->Atom(), true);
     // The child reads its value tokens and every block after them, so that
     // no block is left for the reflection layer's unpacking of the blocks
-    // after a value.
-    child->ReadBody(reader, childItem, names, valueFollows ? eNext::NoBlock : eNext::Block);
-
-    if (!reader.Peek(eSDLToken::BlockEnd)) DDA::SkipUnreadData(reader, subPath());
+    // after a value; it tells what it found after them.
+    if (child->ReadBody(reader, childItem, names, afterName) != eSDLToken::BlockEnd) {
+      DDA::SkipUnreadData(reader, subPath());
+    }
     reader.ExpectBlockEnd();
+    kind = reader.PeekKind();
   }
+  return kind;
 }
 
 void eBlock::WriteBody(eSDLWriter& writer, eBareNames& bare) {

@@ -124,9 +124,11 @@ class eBlock : public DDA::eNamedVector<eAtom>, public eAtom {
   // checks, warnings and errors), without a request per block. `item` is
   // the block's template item; `names` the names met so far in this read
   // (efx_model.cpp).
-  // `next`: whether the reader's next token is known to start a block.
-  enum class eNext : uint8_t { Unknown, Block, NoBlock };
-  void ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names, eNext next = eNext::Unknown);
+  // `next`: the kind of the reader's next token (eSDLToken::eKind) when
+  // the caller has looked at it, else kNotLooked. Returns the kind of the
+  // token after the body, which is left unread.
+  static constexpr int32_t kNotLooked = -100;
+  int32_t ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names, int32_t next = kNotLooked);
   // Writes the block's value tokens and child blocks, as the reflection
   // layer packs the block, without a request.
   // `bare`: the names met so far in this write (efx_model.cpp).
