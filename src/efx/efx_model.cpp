@@ -44,6 +44,9 @@ constexpr int32_t kAddInsidePair = 0xC0;
 // added inside it.
 constexpr int32_t kTopCapabilities = static_cast<int32_t>((0xFFFFFFFFu & ~0x3CCB0u) | 0x40u);
 
+// A name that makes one step of a path: not empty, without '/'.
+bool IsPlain(const std::string& name) { return !name.empty() && name.find('/') == std::string::npos; }
+
 bool HasValueChildren(const eTemplateItem& item) {
   for (const eTemplateItem* child : item.children) {
     if (!child->Has(eTemplateItem::BlockInfo)) return true;
@@ -91,6 +94,7 @@ class eNameMemo {
     eEntry& entry = entries_.emplace_back();
     entry.text = text;
     entry.tag.InitFromString(entry.text);
+    entry.step.plain = IsPlain(entry.tag.GetText());
     return &entry;
   }
 
@@ -200,8 +204,7 @@ eBlock* eBlock::MakeBlock(const char* text, eTemplateItem* const* parentItem, bo
   // one step below this block's, unless a '/' in either name or an empty
   // name makes the path split otherwise.
   const std::string& childName = block->GetName();
-  const bool step = parentItem && !childName.empty() && childName.find('/') == std::string::npos &&
-                    !GetName().empty() && GetName().find('/') == std::string::npos;
+  const bool step = parentItem && (memo ? memo->plain : IsPlain(childName));
   eTemplateItem* item = nullptr;
   if (!step) {
     item = eTemplateItem::Find(block->GetPath(), false);
@@ -209,7 +212,11 @@ eBlock* eBlock::MakeBlock(const char* text, eTemplateItem* const* parentItem, bo
     item = memo->child;
   } else {
     item = eTemplateItem::FindChild(*parentItem, childName);
-    if (memo) *memo = eStepMemo{*parentItem, item, true};
+    if (memo) {
+      memo->parent = *parentItem;
+      memo->child = item;
+      memo->known = true;
+    }
   }
   if (bound) *bound = item;
   const eTemplateItem* valueItem = eTemplateItem::ValueItemOf(item);
@@ -233,7 +240,7 @@ eBlock* eBlock::MakeBlock(const char* text, eTemplateItem* const* parentItem, bo
 }
 
 int32_t eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names, int32_t next) {
-  const eKeepTagsScope keep(reader);
+  // Tagged blocks are kept: eBase::Read keeps them for the whole definition.
   // A look-ahead answers the same until a token is read: the caller may
   // know the kind of the next token already, and one look at it answers
   // whether a block starts and whether this block ends.
@@ -247,6 +254,7 @@ int32_t eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& nam
     kind = reader.PeekKind();
   }
 
+  int plainName = -1;  // whether this block's name is plain, once asked
   while (kind == eSDLToken::BlockStart) {
     reader.ExpectBlockStart();
     const DDA::eUnpackDepth depth;
@@ -268,8 +276,9 @@ int32_t eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& nam
     DDA::CheckItemBlockName(blockName);
     eTemplateItem* childItem = nullptr;
     eNameMemo::eEntry* memo = names.Find(blockName);
-    eBlock* child = MakeBlock(blockName.c_str(), &item, false, &childItem, memo ? &memo->tag : nullptr,
-                              memo ? &memo->step : nullptr);
+    if (plainName < 0) plainName = IsPlain(GetName()) ? 1 : 0;
+    eBlock* child = MakeBlock(blockName.c_str(), plainName ? &item : nullptr, false, &childItem,
+                              memo ? &memo->tag : nullptr, memo ? &memo->step : nullptr);
     // Room for a few children at once rather than growing one by one.
     if (ChildCount() == 0) static_cast<std::vector<eAtom*>&>(*this).reserve(4);
     AppendItem(&child->Atom());
