@@ -244,19 +244,29 @@ int32_t eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& nam
   // A look-ahead answers the same until a token is read: the caller may
   // know the kind of the next token already, and one look at it answers
   // whether a block starts and whether this block ends.
-  int32_t kind = next == kNotLooked ? reader.PeekKind() : next;
-  if (kind != eSDLToken::BlockStart && kind != eSDLToken::BlockEnd) {
+  const int32_t kind = next == kNotLooked ? reader.PeekKind() : next;
+  if (kind == eSDLToken::BlockEnd) return kind;
+  if (kind == eSDLToken::BlockStart) {
+    reader.ExpectBlockStart();
+  } else {
     if (value) {
       value->Unpack(reader);
     } else {
       DDA::UnpackValue(Atom(), reader, DDA::ePath());
     }
-    kind = reader.PeekKind();
+    // The token after the value is read: a block start or this block's end
+    // is what reading goes on with, anything else is put back.
+    const int32_t after = reader.Next().kind;
+    if (after == eSDLToken::BlockEnd) return kEnded;
+    if (after != eSDLToken::BlockStart) {
+      reader.PutBack();
+      return after;
+    }
   }
 
+  // Here a child block's '{' has been read.
   int plainName = -1;  // whether this block's name is plain, once asked
-  while (kind == eSDLToken::BlockStart) {
-    reader.ExpectBlockStart();
+  for (;;) {
     const DDA::eUnpackDepth depth;
     const std::string blockName(DDA::ReadBlockName(reader));
     const auto subPath = [&blockName] {
@@ -266,7 +276,8 @@ int32_t eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& nam
       return sub;
     };
     // The block names a child: its value tokens (if any) and its own
-    // blocks follow.
+    // blocks follow. Looked at and put back: the warnings and errors below
+    // quote the line after the name.
     const int32_t afterName = reader.PeekKind();
     // The value's declaration is passed by the lookups for the name.
     if (value) value->Settle();
@@ -286,14 +297,19 @@ int32_t eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& nam
     if (marked) SetItemMarked(&child->Atom(), true);
     // The child reads its value tokens and every block after them, so that
     // no block is left for the reflection layer's unpacking of the blocks
-    // after a value; it tells what it found after them.
-    if (child->ReadBody(reader, childItem, names, afterName) != eSDLToken::BlockEnd) {
-      DDA::SkipUnreadData(reader, subPath());
+    // after a value; it tells what it found after them, or that it read
+    // its '}'.
+    const int32_t childEnd = child->ReadBody(reader, childItem, names, afterName);
+    if (childEnd != kEnded) {
+      if (childEnd != eSDLToken::BlockEnd) DDA::SkipUnreadData(reader, subPath());
+      reader.ExpectBlockEnd();
     }
-    reader.ExpectBlockEnd();
-    kind = reader.PeekKind();
+    const int32_t after = reader.Next().kind;
+    if (after == eSDLToken::BlockStart) continue;
+    if (after == eSDLToken::BlockEnd) return kEnded;
+    reader.PutBack();
+    return after;
   }
-  return kind;
 }
 
 void eBlock::WriteBody(eSDLWriter& writer, eBareNames& bare) {
@@ -386,8 +402,7 @@ void eBase::Read(eSDLReader& reader) {
   eBlock* top = Top();
   top->SetName(type.c_str());
   eNameMemo names;
-  top->ReadBody(reader, eTemplateItem::Find(top->GetPath(), false), names);
-  reader.ExpectBlockEnd();
+  if (top->ReadBody(reader, eTemplateItem::Find(top->GetPath(), false), names) != kEnded) reader.ExpectBlockEnd();
 }
 
 void eBase::Write(eSDLWriter& writer) {

@@ -129,9 +129,11 @@ class eBlock : public DDA::eNamedVector<eAtom>, public eAtom {
   // (efx_model.cpp). The caller keeps tagged blocks (PushKeepTags(1)) for
   // the whole read.
   // `next`: the kind of the reader's next token (eSDLToken::eKind) when
-  // the caller has looked at it, else kNotLooked. Returns the kind of the
-  // token after the body, which is left unread.
+  // the caller has looked at it, else kNotLooked. Returns kEnded when it
+  // read the '}' that ends the block, else the kind of the token after the
+  // body, which is left unread.
   static constexpr int32_t kNotLooked = -100;
+  static constexpr int32_t kEnded = -101;
   int32_t ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names, int32_t next = kNotLooked);
   // Writes the block's value tokens and child blocks, as the reflection
   // layer packs the block, without a request.
