@@ -321,12 +321,14 @@ void eBlock::WriteBody(eSDLWriter& writer, eBareNames& bare) {
     DDA::eServer* item = &child->Atom();
     const std::string& childName = child->GetName();
     if (!childName.empty()) {
-      std::string marks;
-      if (!IsItemEnabled(item)) marks += '#';
-      if (IsItemMarked(item)) marks += '+';
+      char marks[3];
+      size_t count = 0;
+      if (!IsItemEnabled(item)) marks[count++] = '#';
+      if (IsItemMarked(item)) marks[count++] = '+';
+      marks[count] = '\0';
       sink.newLinePending = true;
       sink.WriteToken(eSDLToken::BlockStart);
-      sink.WriteTag(marks.c_str());
+      sink.WriteTag(marks);
       if (bare.IsBare(childName)) {
         sink.WriteIdent(childName.c_str(), -1);
       } else {
