@@ -44,6 +44,9 @@ constexpr int32_t kAddInsidePair = 0xC0;
 // added inside it.
 constexpr int32_t kTopCapabilities = static_cast<int32_t>((0xFFFFFFFFu & ~0x3CCB0u) | 0x40u);
 
+// A name that makes one step of a path: not empty, without '/'.
+bool IsPlain(const std::string& name) { return !name.empty() && name.find('/') == std::string::npos; }
+
 bool HasValueChildren(const eTemplateItem& item) {
   for (const eTemplateItem* child : item.children) {
     if (!child->Has(eTemplateItem::BlockInfo)) return true;
@@ -91,6 +94,7 @@ class eNameMemo {
     eEntry& entry = entries_.emplace_back();
     entry.text = text;
     entry.tag.InitFromString(entry.text);
+    entry.step.plain = IsPlain(entry.tag.GetText());
     return &entry;
   }
 
@@ -200,8 +204,7 @@ eBlock* eBlock::MakeBlock(const char* text, eTemplateItem* const* parentItem, bo
   // one step below this block's, unless a '/' in either name or an empty
   // name makes the path split otherwise.
   const std::string& childName = block->GetName();
-  const bool step = parentItem && !childName.empty() && childName.find('/') == std::string::npos &&
-                    !GetName().empty() && GetName().find('/') == std::string::npos;
+  const bool step = parentItem && (memo ? memo->plain : IsPlain(childName));
   eTemplateItem* item = nullptr;
   if (!step) {
     item = eTemplateItem::Find(block->GetPath(), false);
@@ -209,7 +212,11 @@ eBlock* eBlock::MakeBlock(const char* text, eTemplateItem* const* parentItem, bo
     item = memo->child;
   } else {
     item = eTemplateItem::FindChild(*parentItem, childName);
-    if (memo) *memo = eStepMemo{*parentItem, item, true};
+    if (memo) {
+      memo->parent = *parentItem;
+      memo->child = item;
+      memo->known = true;
+    }
   }
   if (bound) *bound = item;
   const eTemplateItem* valueItem = eTemplateItem::ValueItemOf(item);
@@ -232,21 +239,34 @@ eBlock* eBlock::MakeBlock(const char* text, eTemplateItem* const* parentItem, bo
   return block.release();
 }
 
-void eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names, eNext next) {
-  const eKeepTagsScope keep(reader);
+int32_t eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names, int32_t next) {
+  // Tagged blocks are kept: eBase::Read keeps them for the whole definition.
   // A look-ahead answers the same until a token is read: the caller may
-  // know the first answer already.
-  const bool blockFirst = next == eNext::Unknown ? reader.Peek(eSDLToken::BlockStart) : next == eNext::Block;
-  if (!blockFirst && !reader.Peek(eSDLToken::BlockEnd)) {
+  // know the kind of the next token already, and one look at it answers
+  // whether a block starts and whether this block ends.
+  const int32_t kind = next == kNotLooked ? reader.PeekKind() : next;
+  if (kind == eSDLToken::BlockEnd) return kind;
+  if (kind == eSDLToken::BlockStart) {
+    reader.ExpectBlockStart();
+  } else {
     if (value) {
       value->Unpack(reader);
     } else {
       DDA::UnpackValue(Atom(), reader, DDA::ePath());
     }
+    // The token after the value is read: a block start or this block's end
+    // is what reading goes on with, anything else is put back.
+    const int32_t after = reader.Next().kind;
+    if (after == eSDLToken::BlockEnd) return kEnded;
+    if (after != eSDLToken::BlockStart) {
+      reader.PutBack();
+      return after;
+    }
   }
 
-  while (reader.Peek(eSDLToken::BlockStart)) {
-    reader.ExpectBlockStart();
+  // Here a child block's '{' has been read.
+  int plainName = -1;  // whether this block's name is plain, once asked
+  for (;;) {
     const DDA::eUnpackDepth depth;
     const std::string blockName(DDA::ReadBlockName(reader));
     const auto subPath = [&blockName] {
@@ -256,8 +276,9 @@ void eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names,
       return sub;
     };
     // The block names a child: its value tokens (if any) and its own
-    // blocks follow.
-    const bool valueFollows = !reader.Peek(eSDLToken::BlockStart);
+    // blocks follow. Looked at and put back: the warnings and errors below
+    // quote the line after the name.
+    const int32_t afterName = reader.PeekKind();
     // The value's declaration is passed by the lookups for the name.
     if (value) value->Settle();
     const std::string& tag = reader.GetCurrentTag();
@@ -266,8 +287,9 @@ void eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names,
     DDA::CheckItemBlockName(blockName);
     eTemplateItem* childItem = nullptr;
     eNameMemo::eEntry* memo = names.Find(blockName);
-    eBlock* child = MakeBlock(blockName.c_str(), &item, false, &childItem, memo ? &memo->tag : nullptr,
-                              memo ? &memo->step : nullptr);
+    if (plainName < 0) plainName = IsPlain(GetName()) ? 1 : 0;
+    eBlock* child = MakeBlock(blockName.c_str(), plainName ? &item : nullptr, false, &childItem,
+                              memo ? &memo->tag : nullptr, memo ? &memo->step : nullptr);
     // Room for a few children at once rather than growing one by one.
     if (ChildCount() == 0) static_cast<std::vector<eAtom*>&>(*this).reserve(4);
     AppendItem(&child->Atom());
@@ -275,11 +297,18 @@ void eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names,
     if (marked) SetItemMarked(&child->Atom(), true);
     // The child reads its value tokens and every block after them, so that
     // no block is left for the reflection layer's unpacking of the blocks
-    // after a value.
-    child->ReadBody(reader, childItem, names, valueFollows ? eNext::NoBlock : eNext::Block);
-
-    if (!reader.Peek(eSDLToken::BlockEnd)) DDA::SkipUnreadData(reader, subPath());
-    reader.ExpectBlockEnd();
+    // after a value; it tells what it found after them, or that it read
+    // its '}'.
+    const int32_t childEnd = child->ReadBody(reader, childItem, names, afterName);
+    if (childEnd != kEnded) {
+      if (childEnd != eSDLToken::BlockEnd) DDA::SkipUnreadData(reader, subPath());
+      reader.ExpectBlockEnd();
+    }
+    const int32_t after = reader.Next().kind;
+    if (after == eSDLToken::BlockStart) continue;
+    if (after == eSDLToken::BlockEnd) return kEnded;
+    reader.PutBack();
+    return after;
   }
 }
 
@@ -292,12 +321,14 @@ void eBlock::WriteBody(eSDLWriter& writer, eBareNames& bare) {
     DDA::eServer* item = &child->Atom();
     const std::string& childName = child->GetName();
     if (!childName.empty()) {
-      std::string marks;
-      if (!IsItemEnabled(item)) marks += '#';
-      if (IsItemMarked(item)) marks += '+';
+      char marks[3];
+      size_t count = 0;
+      if (!IsItemEnabled(item)) marks[count++] = '#';
+      if (IsItemMarked(item)) marks[count++] = '+';
+      marks[count] = '\0';
       sink.newLinePending = true;
       sink.WriteToken(eSDLToken::BlockStart);
-      sink.WriteTag(marks.c_str());
+      sink.WriteTag(marks);
       if (bare.IsBare(childName)) {
         sink.WriteIdent(childName.c_str(), -1);
       } else {
@@ -373,8 +404,7 @@ void eBase::Read(eSDLReader& reader) {
   eBlock* top = Top();
   top->SetName(type.c_str());
   eNameMemo names;
-  top->ReadBody(reader, eTemplateItem::Find(top->GetPath(), false), names);
-  reader.ExpectBlockEnd();
+  if (top->ReadBody(reader, eTemplateItem::Find(top->GetPath(), false), names) != kEnded) reader.ExpectBlockEnd();
 }
 
 void eBase::Write(eSDLWriter& writer) {

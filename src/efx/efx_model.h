@@ -49,6 +49,7 @@ struct eStepMemo {
   const eTemplateItem* parent = nullptr;
   eTemplateItem* child = nullptr;
   bool known = false;
+  bool plain = false;  // the name is not empty and holds no '/'
 };
 
 // The part of a block that the reflection layer sees as an item.
@@ -113,20 +114,27 @@ class eBlock : public DDA::eNamedVector<eAtom>, public eAtom {
   // designer adds it, so that its preferred children come with it. The
   // child's template item is found from `parentItem` (this block's, when
   // the caller knows it) where the path allows, else by the child's path;
-  // it is stored in `bound` when asked for.
+  // it is stored in `bound` when asked for. The caller gives `parentItem`
+  // only when this block's name is not empty and holds no '/'.
   // With `tag`, the name is that tag (the text interned already); with
-  // `memo`, the step below `parentItem` is taken from it when it was last
-  // made below the same item, and stored in it otherwise.
+  // `memo`, whether the name is plain is taken from it, and the step below
+  // `parentItem` when it was last made below the same item (else it is
+  // stored in it).
   eBlock* MakeBlock(const char* text, eTemplateItem* const* parentItem, bool adding, eTemplateItem** bound,
                     const eTag* tag = nullptr, eStepMemo* memo = nullptr);
   // Reads the block's value tokens and child blocks at the reader's
   // position, as the reflection layer unpacks the block (the same reads,
   // checks, warnings and errors), without a request per block. `item` is
   // the block's template item; `names` the names met so far in this read
-  // (efx_model.cpp).
-  // `next`: whether the reader's next token is known to start a block.
-  enum class eNext : uint8_t { Unknown, Block, NoBlock };
-  void ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names, eNext next = eNext::Unknown);
+  // (efx_model.cpp). The caller keeps tagged blocks (PushKeepTags(1)) for
+  // the whole read.
+  // `next`: the kind of the reader's next token (eSDLToken::eKind) when
+  // the caller has looked at it, else kNotLooked. Returns kEnded when it
+  // read the '}' that ends the block, else the kind of the token after the
+  // body, which is left unread.
+  static constexpr int32_t kNotLooked = -100;
+  static constexpr int32_t kEnded = -101;
+  int32_t ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names, int32_t next = kNotLooked);
   // Writes the block's value tokens and child blocks, as the reflection
   // layer packs the block, without a request.
   // `bare`: the names met so far in this write (efx_model.cpp).

@@ -179,7 +179,8 @@ namespace {
 
 }  // namespace
 
-bool eSDLReader::Peek(int32_t kind, int32_t id) {
+template <typename Answer>
+[[gnu::always_inline]] inline auto eSDLReader::LookAhead(Answer answer) {
   // Loaders look ahead before nearly every token. A token that ReadToken
   // hands on unprocessed is put back in its text at once: the block depth
   // it would count is uncounted by the put-back, and the tags are left as
@@ -203,10 +204,10 @@ bool eSDLReader::Peek(int32_t kind, int32_t id) {
         break;
     }
     if (plain) {
-      const bool match = PeekMatches(lexed, kind, id);
+      const auto result = answer(lexed);
       if (lexed.kind == eSDLToken::BlockStart) previousTag_.clear();
       state->PutBack();
-      return match;
+      return result;
     }
     // Control blocks, tags and the ends of included texts: the whole way.
     const eSDLToken& token = ReadTokenOnward(lexed, 0);
@@ -215,11 +216,19 @@ bool eSDLReader::Peek(int32_t kind, int32_t id) {
     } else if (token.kind == eSDLToken::BlockEnd) {
       --blockDepth_;
     }
-    const bool match = PeekMatches(token, kind, id);
+    const auto result = answer(token);
     PutBack();
-    return match;
+    return result;
   }
-  return PeekMatches(eSDLToken::EndToken(), kind, id);
+  return answer(eSDLToken::EndToken());
+}
+
+bool eSDLReader::Peek(int32_t kind, int32_t id) {
+  return LookAhead([kind, id](const eSDLToken& token) { return PeekMatches(token, kind, id); });
+}
+
+eSDLToken::eKind eSDLReader::PeekKind() {
+  return LookAhead([](const eSDLToken& token) { return token.kind; });
 }
 
 const eSDLToken& eSDLReader::Next(int32_t kind) {

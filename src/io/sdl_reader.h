@@ -106,6 +106,10 @@ class eSDLReader {
   // accepts a keyword with the given id, any keyword when id is 0; Number
   // accepts Int or Float; any other kind must match exactly.
   [[nodiscard]] bool Peek(int32_t kind, int32_t id = 0);
+  // The kind of the next token, read and put back as Peek does (a Keyword
+  // is a Keyword, an Int or a Float itself): one look-ahead for a caller
+  // that would otherwise ask Peek about several kinds of the same token.
+  [[nodiscard]] eSDLToken::eKind PeekKind();
   // Reads a token; a non-zero kind must match exactly ("unexpected token").
   const eSDLToken& Next(int32_t kind = 0);
   // The last token read, valid until the next read.
@@ -211,6 +215,10 @@ class eSDLReader {
   // while the token it has is consumed here (a control block, a tagged block
   // skipped, the end of an included text).
   const eSDLToken& ReadTokenOnward(const eSDLToken& lexed, int flags);
+  // Reads the next token, gives it to `answer` and puts it back (Peek,
+  // PeekKind); `answer` is asked about the end token when no text is open.
+  template <typename Answer>
+  auto LookAhead(Answer answer);
   // After '(' at raw depth 0; true when reading goes on, false when the
   // current token is the block's result.
   [[nodiscard]] bool ControlBlock(const eSDLParser::eMark& before);

@@ -363,6 +363,61 @@ TEST_F(FxModel, ReadingAndWritingAgreeWithTheReflectionLayerOnRandomDefinitions)
   EXPECT_GT(read, 500u);
 }
 
+// The random definitions with control blocks, comments, stray braces and
+// bytes put between their tokens, and some cut short: what is read, warned
+// and raised (with its line) agrees with the reflection layer's unpacking.
+TEST_F(FxModel, ReadingAgreesWithTheReflectionLayerAmongControlBlocksCommentsAndCutTexts) {
+  static const char* const pieces[] = {"; note {x}\n", "(+ 1 2)",  "(define \"d\" 7 {n 1})", "(\"d\")",
+                                       "{#tag ",        "{+m ",     "}",                       "{",
+                                       "\"open",        "@",        "(mod \"x\" {count 2})",  "\n",
+                                       "(mod not \"x\" 4)", "{## hidden {x}}", "(* 2 3)",   ")"};
+  std::mt19937 random(20261217);
+  size_t read = 0;
+  size_t raised = 0;
+  for (int round = 0; round < 1500; ++round) {
+    std::string text = RandomDefinition(random);
+    const size_t inserts = random() % 4;
+    for (size_t i = 0; i < inserts; ++i) {
+      // Between two tokens: before a blank or a brace.
+      size_t at = 1 + random() % (text.size() - 1);
+      while (at < text.size() && text[at] != ' ' && text[at] != '{' && text[at] != '}') ++at;
+      text.insert(at, std::string(" ") + pieces[random() % std::size(pieces)]);
+    }
+    if (random() % 5 == 0) text.resize(random() % text.size());
+    std::string direct;
+    std::string reflected;
+    std::vector<std::string> directLines;
+    std::vector<std::string> reflectedLines;
+    std::string directWrite;
+    {
+      CoreTests::eWarnings warnings;
+      direct = CoreTests::RaisedMessage([&] { ReadDefinition(model, text); });
+      Describe(model, direct);
+      directLines = warnings.LinesWithoutClock();
+    }
+    const bool wasRead = direct.starts_with("<nothing raised>");
+    if (wasRead) directWrite = WriteDefinition(model);
+    {
+      CoreTests::eWarnings warnings;
+      reflected = CoreTests::RaisedMessage([&] { ReadThroughReflection(model, text); });
+      Describe(model, reflected);
+      reflectedLines = warnings.LinesWithoutClock();
+    }
+    ASSERT_EQ(direct, reflected) << text;
+    ASSERT_EQ(directLines, reflectedLines) << text;
+    if (wasRead) {
+      ++read;
+      // Both first writes after the read (a write may settle a value).
+      ASSERT_EQ(directWrite, WriteThroughReflection(model)) << text;
+    } else {
+      ++raised;
+    }
+  }
+  // Both outcomes were compared many times.
+  EXPECT_GT(read, 300u);
+  EXPECT_GT(raised, 300u);
+}
+
 TEST_F(FxModel, TheFixturesReadAndWriteAsThroughTheReflectionLayer) {
   const char* const fixtures[] = {
       R"({fx {emitter box {particle {life 3}} {offset 1 2 3}} {## rate 20} {#+ label "two words"}

@@ -463,4 +463,39 @@ TEST_F(SdlReader, ALookAheadIsAReadAndAPutBackOnEveryText) {
   EXPECT_GT(steps, 30000);
 }
 
+// PeekKind is a read and a put-back too: its kind is the kind the read
+// finds, and it leaves the reader as the read and the put-back do.
+TEST_F(SdlReader, TheKindLookedAheadAtIsTheKindReadOnEveryText) {
+  const int32_t kinds[] = {eSDLToken::Ident,  eSDLToken::Keyword,    eSDLToken::Int,      eSDLToken::Float,
+                           eSDLToken::String, eSDLToken::BlockStart, eSDLToken::BlockEnd, eSDLToken::End,
+                           eSDLToken::Error,  eSDLToken::Operator};
+  const auto peekKind = [](eSDLReader& reader, int32_t kind, int32_t) { return reader.PeekKind() == kind; };
+  const auto readAndPutBack = [](eSDLReader& reader, int32_t kind, int32_t) {
+    const bool match = reader.Next().kind == kind;
+    reader.PutBack();
+    return match;
+  };
+  std::mt19937 random(12);
+  int errors = 0;
+  int matches = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = RandomText(random);
+    const auto keep = static_cast<int32_t>(random() % 2);
+    const bool keywords = random() % 2 == 0;
+    std::vector<eWalkStep> walk(40);
+    for (eWalkStep& step : walk) {
+      step.op = random() % 8;
+      step.kind = kinds[random() % std::size(kinds)];
+      step.id = 0;
+    }
+    const std::vector<std::string> peeked = Walk(text, keep, keywords, walk, peekKind);
+    const std::vector<std::string> read = Walk(text, keep, keywords, walk, readAndPutBack);
+    ASSERT_EQ(peeked, read) << text;
+    if (peeked.size() < walk.size()) ++errors;
+    for (const std::string& shown : peeked) matches += shown.rfind("yes", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_GT(errors, 100);   // the errors were compared too
+  EXPECT_GT(matches, 3000);  // and the kinds, not only the misses
+}
+
 }  // namespace
