@@ -13,8 +13,11 @@
 #include "dda/vector_requests.h"
 #include "efx/efx_model.h"
 #include "efx/tests/efx_test_template.h"
+#include "io/repository.h"
+#include "io/resource_name.h"
 #include "testsupport/core/log_capture.h"
 #include "testsupport/core/raised_errors.h"
+#include "testsupport/io/memory_storage.h"
 #include "testsupport/io/text_data.h"
 
 namespace {
@@ -231,18 +234,22 @@ TEST_F(FxModel, TheTopBlockCannotBeDeletedSwitchedOffOrMoved) {
 
 // The model reads and writes a definition itself; the reflection layer's
 // unpack and pack of the top block are the reference it must agree with.
-void ReadThroughReflection(eBase& model, const std::string& text) {
-  IoTests::eTextReader reader(text);
-  reader->PushKeepTags(1);
-  reader->ExpectBlockStart();
-  std::string type = reader->GetIdent(true);
-  if (reader->Peek(eSDLToken::Ident)) type = reader->GetIdent(true);
+void ReadThroughReflection(eBase& model, eSDLReader& reader) {
+  reader.PushKeepTags(1);
+  reader.ExpectBlockStart();
+  std::string type = reader.GetIdent(true);
+  if (reader.Peek(eSDLToken::Ident)) type = reader.GetIdent(true);
   model.Reset();
   model.Top()->SetName(type.c_str());
-  DDA::Unpack(model.Top()->Atom(), *reader);
-  reader->ExpectBlockEnd();
-  reader->PopKeepTags();
-  reader->Close();
+  DDA::Unpack(model.Top()->Atom(), reader);
+  reader.ExpectBlockEnd();
+  reader.PopKeepTags();
+  reader.Close();
+}
+
+void ReadThroughReflection(eBase& model, const std::string& text) {
+  IoTests::eTextReader reader(text);
+  ReadThroughReflection(model, *reader);
 }
 
 std::string WriteThroughReflection(eBase& model) {
@@ -363,27 +370,33 @@ TEST_F(FxModel, ReadingAndWritingAgreeWithTheReflectionLayerOnRandomDefinitions)
   EXPECT_GT(read, 500u);
 }
 
-// The random definitions with control blocks, comments, stray braces and
-// bytes put between their tokens, and some cut short: what is read, warned
-// and raised (with its line) agrees with the reflection layer's unpacking.
-TEST_F(FxModel, ReadingAgreesWithTheReflectionLayerAmongControlBlocksCommentsAndCutTexts) {
+// A random definition with control blocks, comments, stray braces and bytes
+// put between its tokens, and sometimes cut short.
+std::string WithControlPieces(std::mt19937& random) {
   static const char* const pieces[] = {"; note {x}\n", "(+ 1 2)",  "(define \"d\" 7 {n 1})", "(\"d\")",
                                        "{#tag ",        "{+m ",     "}",                       "{",
                                        "\"open",        "@",        "(mod \"x\" {count 2})",  "\n",
                                        "(mod not \"x\" 4)", "{## hidden {x}}", "(* 2 3)",   ")"};
+  std::string text = RandomDefinition(random);
+  const size_t inserts = random() % 4;
+  for (size_t i = 0; i < inserts; ++i) {
+    // Between two tokens: before a blank or a brace.
+    size_t at = 1 + random() % (text.size() - 1);
+    while (at < text.size() && text[at] != ' ' && text[at] != '{' && text[at] != '}') ++at;
+    text.insert(at, std::string(" ") + pieces[random() % std::size(pieces)]);
+  }
+  if (random() % 5 == 0) text.resize(random() % text.size());
+  return text;
+}
+
+// The random definitions with control pieces: what is read, warned and
+// raised (with its line) agrees with the reflection layer's unpacking.
+TEST_F(FxModel, ReadingAgreesWithTheReflectionLayerAmongControlBlocksCommentsAndCutTexts) {
   std::mt19937 random(20261217);
   size_t read = 0;
   size_t raised = 0;
   for (int round = 0; round < 1500; ++round) {
-    std::string text = RandomDefinition(random);
-    const size_t inserts = random() % 4;
-    for (size_t i = 0; i < inserts; ++i) {
-      // Between two tokens: before a blank or a brace.
-      size_t at = 1 + random() % (text.size() - 1);
-      while (at < text.size() && text[at] != ' ' && text[at] != '{' && text[at] != '}') ++at;
-      text.insert(at, std::string(" ") + pieces[random() % std::size(pieces)]);
-    }
-    if (random() % 5 == 0) text.resize(random() % text.size());
+    const std::string text = WithControlPieces(random);
     std::string direct;
     std::string reflected;
     std::vector<std::string> directLines;
@@ -416,6 +429,52 @@ TEST_F(FxModel, ReadingAgreesWithTheReflectionLayerAmongControlBlocksCommentsAnd
   // Both outcomes were compared many times.
   EXPECT_GT(read, 300u);
   EXPECT_GT(raised, 300u);
+}
+
+// Read from a named file, a warning or an error quotes the file and the line
+// the reader stands on: the model must not have read further ahead than the
+// reflection layer's unpacking when it warns.
+TEST_F(FxModel, WarningsFromANamedFileQuoteTheLinesTheReflectionLayerQuotes) {
+  std::mt19937 random(20261218);
+  const eResourceName name("/fx/random.efx");
+  size_t quoted = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::string text = WithControlPieces(random);
+    for (char& c : text) {
+      if (c == ' ' && random() % 3 == 0) c = '\n';
+    }
+    IO::Repository::Clear();
+    IoTests::PutMemoryFile("resource/fx/random.efx", text);
+    std::string direct;
+    std::string reflected;
+    std::vector<std::string> directLines;
+    std::vector<std::string> reflectedLines;
+    {
+      CoreTests::eWarnings warnings;
+      direct = CoreTests::RaisedMessage([&] {
+        eSDLReader reader(name);
+        model.Read(reader);
+        reader.Close();
+      });
+      directLines = warnings.LinesWithoutClock();
+    }
+    {
+      CoreTests::eWarnings warnings;
+      reflected = CoreTests::RaisedMessage([&] {
+        eSDLReader reader(name);
+        ReadThroughReflection(model, reader);
+      });
+      reflectedLines = warnings.LinesWithoutClock();
+    }
+    ASSERT_EQ(direct, reflected) << text;
+    ASSERT_EQ(directLines, reflectedLines) << text;
+    for (const std::string& line : directLines) {
+      if (line.find("random.efx") != std::string::npos) ++quoted;
+    }
+  }
+  IO::Repository::Clear();
+  // Many warnings named the file and its line.
+  EXPECT_GT(quoted, 100u);
 }
 
 TEST_F(FxModel, TheFixturesReadAndWriteAsThroughTheReflectionLayer) {
