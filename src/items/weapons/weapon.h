@@ -35,9 +35,12 @@ class ePlace;
 class eShooter;
 }  // namespace Weapon
 
-// The fields every quant's update reads come first, and the weapon starts
-// a cache line: the update of one weapon touches two lines of it.
-class alignas(64) eWeapon : public Inventory::eHolderGeneric {
+// The fields every quant's update reads come first, within 128 bytes: the
+// update of one weapon touches two or three cache lines of it. (Aligning
+// the weapon to a line would make that two, but the aligned allocations
+// spread the actors' other objects in memory, and every walk over them
+// got slower.)
+class eWeapon : public Inventory::eHolderGeneric {
  public:
   enum eFlag : uint16_t {
     Firing = 0x2,
