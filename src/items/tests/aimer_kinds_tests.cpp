@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <string>
 
 #include "core/unit_constants.h"
 #include "items/item.h"
@@ -205,6 +207,45 @@ TEST_F(AimerKind, TheHandThrowAimsAtTheMinimumDistanceOfTheStuffInTheRightHand) 
   EXPECT_LT(thrower->GetAimer()->Speed(), nearSpeed);
   held->Detach();
   delete held;
+}
+
+// A bullet aimer of each aim type solves as the bullet solve does with
+// its weapon's own (scaled) range, the stuff's aim, the aimer's speed and
+// gravity: the same direction, answer and speed to the bit, for points
+// near and far (inside the range, beyond it, above and below).
+TEST_F(AimerKind, ABulletAimerSolvesAsTheBulletSolveWithItsWeaponsRange) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> across(-400.0f, 400.0f);
+  for (const char* name : {"carbine", "mortar", "launcher"}) {
+    tRef<eGameEntity> actor = MakeArmed(std::string(R"({Place "gun" {Weapon ")") + name + R"("}})");
+    Actor::eWeapon& weapon = *WeaponryOf(*actor).GetWeapons()[0];
+    weapon.ScaleAimRange(1.7f);
+    auto* stuff = dynamic_cast<const eStuffWeaponBullet*>(weapon.GetStuff());
+    ASSERT_NE(stuff, nullptr) << name;
+    Actor::Weapon::eAimer& aimer = *weapon.GetAimer();
+    for (int i = 0; i < 200; ++i) {
+      const Vec3 point(across(random), across(random), 0.1f * across(random));
+      const Vec3 base(0.0f, 0.0f, 10.0f);
+      const Vec3 start(5.0f, 0.0f, 10.0f);
+      eBulletAim aim;
+      aim.aimType = stuff->GetAimType();
+      aim.gravity = stuff->GetGravity();
+      aim.itemSpeed = stuff->GetSpeed();
+      aim.range = weapon.GetRange();
+      aim.speed = aimer.Speed();
+      aim.gravityFactor = aimer.GravityFactor();
+      float wantSpeed = aimer.Speed();
+      Vec3 want;
+      const bool wantSolved = SolveBulletDirection(want, wantSpeed, aim, point, base, start);
+      Vec3 out;
+      const bool solved = aimer.SolveDirection(out, point, PointAt(point), base, start);
+      ASSERT_EQ(solved, wantSolved) << name << " " << i;
+      ASSERT_EQ(std::memcmp(&out, &want, sizeof(Vec3)), 0) << name << " " << i;
+      if (aim.aimType != eStuffWeaponBullet::kAimDirect) {
+        ASSERT_EQ(aimer.Speed(), wantSpeed) << name << " " << i;
+      }
+    }
+  }
 }
 
 TEST_F(AimerKind, EachWeaponKindGetsItsAimerAndAnotherKindIsFatal) {

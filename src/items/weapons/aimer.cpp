@@ -82,6 +82,7 @@ void eAimer::SetupBones() {
     chainRoot_ = top && top->HasFlag(eBone::FlagParametric) ? top : nullptr;
     velocity_ = Vec3();
     lastPosition_ = Vec3();
+    lastVelocity_ = Vec3();
     history_.clear();
     historyStart_ = 0;
   }
@@ -132,6 +133,7 @@ void eAimer::TrackMotion() {
   const int32_t now = Core::GetTime();
   Vec3 velocity;
   const bool none = historyStart_ == history_.size();
+  eSample sample{now, Vec3()};
   if (!none) {
     // A second sample in the same millisecond has no velocity to give (and
     // would pile up while time stands still): the next one spans the motion.
@@ -140,29 +142,25 @@ void eAimer::TrackMotion() {
     const Vec3 moved = Difference(position, lastPosition_);
     velocity =
         Vec3(moved.x / static_cast<float>(dt), moved.y / static_cast<float>(dt), moved.z / static_cast<float>(dt));
-  }
-  eSample sample{now, velocity, 0, Vec3()};
-  if (!none) {
-    const eSample& last = history_.back();
-    sample.span = now - last.time;
-    const float half = 0.5f * static_cast<float>(sample.span);
-    sample.area = Vec3(half * (velocity.x + last.velocity.x), half * (velocity.y + last.velocity.y),
-                       half * (velocity.z + last.velocity.z));
+    const float half = 0.5f * static_cast<float>(dt);
+    sample.area = Vec3(half * (velocity.x + lastVelocity_.x), half * (velocity.y + lastVelocity_.y),
+                       half * (velocity.z + lastVelocity_.z));
   }
   history_.push_back(sample);
+  lastVelocity_ = velocity;
   if (none) {
     velocity_ = velocity;
   } else {
     // The trapezoids summed in order (the first sample's lies before the
-    // history).
+    // history). Their spans add up to the time since the first sample:
+    // each is the time since the sample before it, and times only rise.
     Vec3 sum;
-    int32_t covered = 0;
     for (size_t i = historyStart_ + 1; i < history_.size(); ++i) {
       sum.x += history_[i].area.x;
       sum.y += history_[i].area.y;
       sum.z += history_[i].area.z;
-      covered += history_[i].span;
     }
+    const int32_t covered = now - history_[historyStart_].time;
     const float span = static_cast<float>(std::max(covered, 1));
     velocity_ = Vec3(sum.x / span, sum.y / span, sum.z / span);
   }

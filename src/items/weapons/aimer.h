@@ -183,12 +183,13 @@ class eAimer {
   eBone* linkBone_ = nullptr;
   eBone* chainRoot_ = nullptr;
   eBone* rotationBone_ = nullptr;
-  // A sample keeps its trapezoid with the sample before it (the span and
-  // the area under the velocity), which never changes while both are kept.
+  // A sample keeps its time and its trapezoid with the sample before it
+  // (the area under the velocity), which never changes while both are
+  // kept; its span is the time since that sample. Only the last sample's
+  // velocity is ever read again (for the next trapezoid): it is kept
+  // beside the history, each sample a quarter of a cache line.
   struct eSample {
     int32_t time;
-    Vec3 velocity;
-    int32_t span = 0;
     Vec3 area;
   };
   std::vector<eSample> history_;
@@ -197,6 +198,8 @@ class eAimer {
   static constexpr size_t kHistoryDropped = 16;
   Vec3 velocity_;
   Vec3 lastPosition_;
+  // The velocity of the history's last sample.
+  Vec3 lastVelocity_;
   bool follow_ = false;
   bool holdingBack_ = false;
   bool stopping_ = false;

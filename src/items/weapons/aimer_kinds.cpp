@@ -183,7 +183,9 @@ bool eBulletAimer::SolveDirection(Vec3& out, const Vec3& aimPoint, const eTarget
     aim.gravity = stuff->GetGravity();
     aim.itemSpeed = stuff->GetSpeed();
   }
-  aim.range = weapon_ ? weapon_->GetRange() : 0.0f;
+  // Only the curved and adaptive aims read the range: direct fire, every
+  // quant of most weapons, does without looking it up.
+  aim.range = weapon_ && aim.aimType != eStuffWeaponBullet::kAimDirect ? weapon_->GetRange() : 0.0f;
   aim.speed = speed_;
   aim.gravityFactor = gravityFactor_;
   float speed = speed_;

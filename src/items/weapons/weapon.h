@@ -35,6 +35,11 @@ class ePlace;
 class eShooter;
 }  // namespace Weapon
 
+// The fields every quant's update reads come first, within 128 bytes: the
+// update of one weapon touches two or three cache lines of it. (Aligning
+// the weapon to a line would make that two, but the aligned allocations
+// spread the actors' other objects in memory, and every walk over them
+// got slower.)
 class eWeapon : public Inventory::eHolderGeneric {
  public:
   enum eFlag : uint16_t {
@@ -139,28 +144,30 @@ class eWeapon : public Inventory::eHolderGeneric {
   void TakeSlot();
   void ReleaseSlot();
 
-  eTag name_;
-  std::vector<Vec3> aimPath_;
-  eGameEntity* actor_ = nullptr;
-  const eStuffWeapon* stuff_ = nullptr;
+  // What every quant's update reads.
   std::unique_ptr<Weapon::eAimer> aimer_;
+  Weapon::ePlace* place_ = nullptr;
+  const eStuffWeapon* stuff_ = nullptr;
+  eGameEntity* actor_ = nullptr;
   std::unique_ptr<Weapon::eShooter> shooter_;
   // Null until first asked for, and while the shared empty one stands in.
   std::unique_ptr<Weapon::eAmmo> ammo_;
-  Weapon::ePlace* place_ = nullptr;
   eTarget target_;
-  int32_t source_ = SourceNone;
   int32_t mode_ = ModeDefault;
   int32_t stopCount_ = 0;
   int16_t slot_ = -1;
-  Inventory::eItem* item_ = nullptr;
   uint16_t flags_ = 0;
-  float accuracy_ = 1.0f;
-  bool ownRanges_ = false;
-  float aimRange_ = 0.0f;
-  float maxRange_ = 0.0f;
   // An Aim that found no free slot: retried by Update.
   bool waitingForSlot_ = false;
+  bool ownRanges_ = false;
+  float aimRange_ = 0.0f;
+  // The rest.
+  float maxRange_ = 0.0f;
+  float accuracy_ = 1.0f;
+  int32_t source_ = SourceNone;
+  Inventory::eItem* item_ = nullptr;
+  eTag name_;
+  std::vector<Vec3> aimPath_;
 };
 
 }  // namespace Actor
