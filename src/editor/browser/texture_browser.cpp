@@ -264,6 +264,26 @@ void eTextureBrowserBox::DetectType() {
   }
 }
 
+namespace {
+
+// The room of the listed names between pickers: a picker opened afresh
+// lists thousands of names, and would otherwise grow its set from nothing
+// each time. Never destroyed, as a picker may go after static destructors.
+eNameSet& SpareListedNames() {
+  static auto* spare = new eNameSet;
+  return *spare;
+}
+
+}  // namespace
+
+eTextureBrowserBox::eTextureBrowserBox() {
+  std::swap(listed_, SpareListedNames());
+  // Whatever the last picker listed is none of this one's.
+  listed_.Clear();
+}
+
+eTextureBrowserBox::~eTextureBrowserBox() { std::swap(listed_, SpareListedNames()); }
+
 std::string eTextureBrowserBox::MakeRelative(const std::string& name, const std::string& folder) {
   const std::string relative = eFileBrowserBox::MakeRelative(name, folder);
   if (relative.empty()) return {};
