@@ -1,13 +1,39 @@
 #include "editor/browser/name_set.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
 
 namespace SceneEditor {
 
 namespace {
 
-size_t HashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
+// The set's own hash, eight bytes at a time, each word's high bits folded
+// down at once, as the slots are chosen by the low bits: listed names are
+// short, and a general byte hash costs more than the look-up.
+size_t HashOf(std::string_view name) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  uint64_t hash = name.size() * kMultiplier;
+  const char* bytes = name.data();
+  size_t left = name.size();
+  const auto mix = [&hash](uint64_t word) {
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 32;
+  };
+  for (; left >= 8; left -= 8, bytes += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    mix(word);
+  }
+  if (left > 0) {
+    uint64_t word = 0;
+    for (size_t i = 0; i < left; ++i) word |= uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+    mix(word);
+  }
+  hash ^= hash >> 29;
+  hash *= 0xBF58476D1CE4E5B9ull;
+  hash ^= hash >> 32;
+  return static_cast<size_t>(hash);
+}
 
 }  // namespace
 
