@@ -314,9 +314,9 @@ std::string eFileBrowserBox::MakeRelative(const std::string& name, const std::st
     return relative.str();
   }
   // Normalising works byte by byte: the rest after the root is normalised
-  // alone, and the whole name is never copied.
-  std::string relative = name.substr(root.size());
-  eResourceName::NormalizeBytes(relative.data(), relative.size());
+  // alone, on its way out of the name, and the whole name is never copied.
+  std::string relative(name.size() - root.size(), '\0');
+  eResourceName::NormalizeBytes(name.data() + root.size(), relative.data(), relative.size());
   if (!BeginsWith(relative, folder)) return {};
   return relative;
 }
