@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <string_view>
@@ -23,7 +25,17 @@ const char kConstructionRoot[] = "/entity/construction/";
 
 bool DescBeginsWithNoCase(std::string_view text, std::string_view start) {
   if (text.size() < start.size()) return false;
-  for (size_t i = 0; i < start.size(); ++i) {
+  // The equal bytes in front ("/entity/" of nearly every file) are passed
+  // a word at a time.
+  size_t i = 0;
+  for (; i + 8 <= start.size(); i += 8) {
+    uint64_t a;
+    uint64_t b;
+    std::memcpy(&a, text.data() + i, 8);
+    std::memcpy(&b, start.data() + i, 8);
+    if (a != b) break;
+  }
+  for (; i < start.size(); ++i) {
     const auto a = static_cast<unsigned char>(text[i]);
     const auto b = static_cast<unsigned char>(start[i]);
     // Equal bytes fold alike: only differing ones are looked up.
