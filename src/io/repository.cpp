@@ -35,6 +35,7 @@ struct eState {
   tKeyIndex<eTable::value_type> index;
   std::vector<eMountHandler*> handlers;
   bool viewer = false;
+  uint64_t changes = 0;  // ChangeCount
 };
 
 // Never destroyed: resources cached in the table may refer to objects of
@@ -124,6 +125,7 @@ eStorage* Find(std::string_view key) { return Find(State(), key); }
 // resource released on the way finds a consistent table.
 void EraseRange(eTable::iterator first, eTable::iterator last) {
   eState& state = State();
+  ++state.changes;
   std::vector<std::unique_ptr<eStorage>> doomed;
   for (auto entry = first; entry != last; ++entry) {
     state.index.Erase(entry->first);
@@ -181,6 +183,7 @@ void MountFolderAt(const eFileName& path, const eFileName& key, int depth) {
 
 eStorage* Register(std::unique_ptr<eStorage> storage, const eFileName& key) {
   eState& state = State();
+  ++state.changes;
   eStorage* result = storage.get();
   std::unique_ptr<eStorage> replaced;
   const uint64_t hash = HashKey(key);
@@ -372,6 +375,7 @@ void Clear() {
   eTable doomed;
   doomed.swap(State().table);
   State().index.Clear();
+  ++State().changes;
 }
 
 void PushMountHandler(eMountHandler* handler) { State().handlers.push_back(handler); }
@@ -389,6 +393,8 @@ void SetViewerMode(bool viewer) { State().viewer = viewer; }
 bool IsViewerMode() { return State().viewer; }
 
 const eTable& GetTable() { return State().table; }
+
+uint64_t ChangeCount() { return State().changes; }
 
 }  // namespace Repository
 

@@ -116,6 +116,12 @@ void SetViewerMode(bool viewer);
 // The table itself, for walks (repository_iterator.h).
 const eTable& GetTable();
 
+// Grows with every change of the table's entries (one entered, replaced or
+// removed, the table emptied): while it stays the same, every key finds the
+// very entry it found before, so an answer worked out from entries may be
+// kept.
+[[nodiscard]] uint64_t ChangeCount();
+
 }  // namespace Repository
 
 // Mounts the numbered patch archives base + "1.pat", "2.pat", ... under the

@@ -123,7 +123,9 @@ void eResourceName::Assign(std::string_view text) {
 
 void eResourceName::Normalize() { NormalizeBytes(text_.data(), text_.size()); }
 
-void eResourceName::NormalizeBytes(char* bytes, size_t count) {
+void eResourceName::NormalizeBytes(char* bytes, size_t count) { NormalizeBytes(bytes, bytes, count); }
+
+void eResourceName::NormalizeBytes(const char* from, char* to, size_t count) {
   // Eight ASCII bytes at a time: no byte carries into the next in any of the
   // sums below, as every byte is below 0x80. A word with a byte of the upper
   // half goes byte by byte through the table.
@@ -140,27 +142,28 @@ void eResourceName::NormalizeBytes(char* bytes, size_t count) {
   size_t i = 0;
   for (; i + 8 <= count; i += 8) {
     uint64_t word;
-    std::memcpy(&word, bytes + i, 8);
+    std::memcpy(&word, from + i, 8);
     if (word & kHigh) {
-      for (size_t j = i; j < i + 8; ++j) bytes[j] = NormalChar(bytes[j]);
+      for (size_t j = i; j < i + 8; ++j) to[j] = NormalChar(from[j]);
       continue;
     }
     word = normalWord(word);
-    std::memcpy(bytes + i, &word, 8);
+    std::memcpy(to + i, &word, 8);
   }
   // The last three to seven bytes of a longer name go with the last eight:
-  // the ones mapped already are plain ASCII that the mapping leaves as they
-  // are. One or two are mapped on their own.
+  // the ones mapped already (in place) are plain ASCII that the mapping
+  // leaves as they are, and (copied) get the same bytes again. One or two
+  // are mapped on their own.
   if (count >= 8 && count - i >= 3) {
     uint64_t word;
-    std::memcpy(&word, bytes + count - 8, 8);
+    std::memcpy(&word, from + count - 8, 8);
     if ((word & kHigh) == 0) {
       word = normalWord(word);
-      std::memcpy(bytes + count - 8, &word, 8);
+      std::memcpy(to + count - 8, &word, 8);
       return;
     }
   }
-  for (; i < count; ++i) bytes[i] = NormalChar(bytes[i]);
+  for (; i < count; ++i) to[i] = NormalChar(from[i]);
 }
 
 std::string eResourceName::GetPartOf(std::string_view path, int part) {

@@ -55,6 +55,10 @@ class eResourceName {
   void Normalize();
   // The same mapping on any bytes, in place.
   static void NormalizeBytes(char* bytes, size_t count);
+  // The same mapping from one buffer into another of the same size (or the
+  // same one): a copy normalised on the way reads no byte it has just
+  // written.
+  static void NormalizeBytes(const char* from, char* to, size_t count);
 
   std::string GetPart(int part) const { return GetPartOf(text_, part); }
   // The same cut of any path, without normalising it (disk paths keep their

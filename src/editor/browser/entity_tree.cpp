@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <string_view>
@@ -9,6 +11,8 @@
 
 #include "core/service.h"
 #include "entity/files/descriptions.h"
+#include "io/file_storage.h"
+#include "io/repository.h"
 #include "io/resource_name.h"
 #include "startup/mod.h"
 #include "startup/services.h"
@@ -21,7 +25,17 @@ const char kConstructionRoot[] = "/entity/construction/";
 
 bool DescBeginsWithNoCase(std::string_view text, std::string_view start) {
   if (text.size() < start.size()) return false;
-  for (size_t i = 0; i < start.size(); ++i) {
+  // The equal bytes in front ("/entity/" of nearly every file) are passed
+  // a word at a time.
+  size_t i = 0;
+  for (; i + 8 <= start.size(); i += 8) {
+    uint64_t a;
+    uint64_t b;
+    std::memcpy(&a, text.data() + i, 8);
+    std::memcpy(&b, start.data() + i, 8);
+    if (a != b) break;
+  }
+  for (; i < start.size(); ++i) {
     const auto a = static_cast<unsigned char>(text[i]);
     const auto b = static_cast<unsigned char>(start[i]);
     // Equal bytes fold alike: only differing ones are looked up.
@@ -251,7 +265,13 @@ void eEntityTree::Build() {
   std::vector<eFiled> filed;
   filed.reserve(table.size());
   size_t at = 0;
-  // One name, refilled for each file, keeps its room.
+  // The classes of the last build hold while the repository is unchanged;
+  // a build that stops part way keeps none.
+  const uint64_t changeCount = IO::Repository::ChangeCount();
+  const bool keep = classesValid_ && classesChangeCount_ == changeCount;
+  classesValid_ = false;
+  classes_.resize(table.size());
+  // One name, refilled for each file classified, keeps its room.
   eResourceName fileName;
   for (const auto& [name, desc] : table) {
     const eFolderCount* count = own[at];
@@ -263,10 +283,11 @@ void eEntityTree::Build() {
     // and goes when it is the root's.
     one.nameTaken = !(count && count->rooted) && one.name == kEntityItem;
     if (count) one.entry.folder = count->counter;
-    fileName.Assign(std::string_view(desc.file));
-    one.entry.modClass = Mod::ClassifyPath(fileName);
+    one.entry.modClass = ModClassOf(one.order, desc.file, keep, fileName);
     filed.push_back(one);
   }
+  classesChangeCount_ = changeCount;
+  classesValid_ = IO::Repository::ChangeCount() == changeCount;
   // Filed folder by folder in the order of the folders' shown items, each
   // folder's descriptions by name (in table order, which is name order
   // unless case or extensions differ): then nearly every entry goes at the
@@ -332,9 +353,22 @@ void eEntityTree::Build() {
   }
 }
 
+int eEntityTree::ModClassOf(size_t order, const std::string& file, bool keep, eResourceName& name) {
+  eClassNote& note = classes_[order];
+  if (keep && note.kept && note.file == file) return note.modClass;
+  name.Assign(std::string_view(file));
+  const IO::eStorage* storage = IO::Repository::FindStorage(name);
+  note.modClass = Mod::ClassifyStorage(storage, name);
+  note.kept = dynamic_cast<const IO::eFileStorage*>(storage) != nullptr;
+  note.file = file;
+  return note.modClass;
+}
+
 void eEntityTree::Clear() {
   folders.clear();
   entries.clear();
+  classes_.clear();
+  classesValid_ = false;
 }
 
 eEntityTree& EntityTree() {

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+class eResourceName;
+
 namespace SceneEditor {
 
 class eEntityTree {
@@ -58,6 +60,27 @@ class eEntityTree {
 
   std::map<tPath, eCounter> folders;
   std::map<tPath, eEntry> entries;
+
+ private:
+  // The mod class of the description at the order in the table, for its
+  // file: the one the last build found, while that build's file is the
+  // same and may be kept; otherwise worked out from the repository and
+  // noted (the name is refilled with the file).
+  int ModClassOf(size_t order, const std::string& file, bool keep, eResourceName& name);
+
+  // What the last build found for each description, in table order. A class
+  // is kept only for a disk-file entry, whose class its disk path alone
+  // decides, and only while the repository's entries stay as they were
+  // then (its change count): a build classifies some thousands of files,
+  // each a name made and looked up.
+  struct eClassNote {
+    std::string file;
+    int modClass = 0;
+    bool kept = false;  // from a disk-file entry
+  };
+  std::vector<eClassNote> classes_;
+  uint64_t classesChangeCount_ = 0;
+  bool classesValid_ = false;  // false after a build that failed part way
 };
 
 // The program-wide catalogue.

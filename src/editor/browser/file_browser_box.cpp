@@ -1,5 +1,7 @@
 #include "editor/browser/file_browser_box.h"
 
+#include <bit>
+
 #include "core/rgba_color.h"
 #include "dda/dispatcher.h"
 #include "dda/handlers.h"
@@ -123,15 +125,27 @@ struct eFileBrowserBox::eFillWalk {
       above.back() = static_cast<char>(above.back() + 1);
       last = table.lower_bound(above);
     }
+    // The suffixes by their last byte: a key is compared only with those
+    // that end as it does. An empty suffix matches every key.
+    uint64_t byLastByte[256] = {};
+    uint64_t everyKey = 0;
+    for (size_t i = 0; i < suffixes.size(); ++i) {
+      const std::string& suffix = suffixes[i];
+      if (suffix.empty()) {
+        everyKey |= uint64_t{1} << i;
+      } else {
+        byLastByte[static_cast<unsigned char>(suffix.back())] |= uint64_t{1} << i;
+      }
+    }
     entries.reserve(static_cast<size_t>(std::distance(first, last)));
     for (auto entry = first; entry != last; ++entry) {
       const std::string& key = entry->first;
-      uint64_t matched = 0;
-      for (size_t i = 0; i < suffixes.size(); ++i) {
-        // Most suffixes differ from the key in the last byte already.
-        const std::string& suffix = suffixes[i];
-        if (suffix.empty() || (key.size() > suffix.size() && key.back() == suffix.back() && key.ends_with(suffix))) {
-          matched |= uint64_t{1} << i;
+      uint64_t matched = everyKey;
+      if (!key.empty()) {
+        for (uint64_t left = byLastByte[static_cast<unsigned char>(key.back())]; left != 0; left &= left - 1) {
+          const size_t i = static_cast<size_t>(std::countr_zero(left));
+          const std::string& suffix = suffixes[i];
+          if (key.size() > suffix.size() && key.ends_with(suffix)) matched |= uint64_t{1} << i;
         }
       }
       if (matched != 0) entries.push_back({&key, entry->second.get(), matched});
@@ -314,9 +328,9 @@ std::string eFileBrowserBox::MakeRelative(const std::string& name, const std::st
     return relative.str();
   }
   // Normalising works byte by byte: the rest after the root is normalised
-  // alone, and the whole name is never copied.
-  std::string relative = name.substr(root.size());
-  eResourceName::NormalizeBytes(relative.data(), relative.size());
+  // alone, on its way out of the name, and the whole name is never copied.
+  std::string relative(name.size() - root.size(), '\0');
+  eResourceName::NormalizeBytes(name.data() + root.size(), relative.data(), relative.size());
   if (!BeginsWith(relative, folder)) return {};
   return relative;
 }

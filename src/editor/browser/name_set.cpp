@@ -1,21 +1,59 @@
 #include "editor/browser/name_set.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
 
 namespace SceneEditor {
 
 namespace {
 
-size_t HashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
+// The set's own hash, eight bytes at a time, each word's high bits folded
+// down at once, as the slots are chosen by the low bits: listed names are
+// short, and a general byte hash costs more than the look-up.
+size_t HashOf(std::string_view name) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  uint64_t hash = name.size() * kMultiplier;
+  const char* bytes = name.data();
+  size_t left = name.size();
+  const auto mix = [&hash](uint64_t word) {
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 32;
+  };
+  for (; left >= 8; left -= 8, bytes += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    mix(word);
+  }
+  // The last one to seven bytes: four and four that may overlap, or the
+  // first, middle and last of up to three (the length tells them apart).
+  if (left >= 4) {
+    uint32_t low;
+    uint32_t high;
+    std::memcpy(&low, bytes, 4);
+    std::memcpy(&high, bytes + left - 4, 4);
+    mix(low | uint64_t{high} << 32);
+  } else if (left > 0) {
+    const auto byte = [bytes](size_t i) { return uint64_t{static_cast<unsigned char>(bytes[i])}; };
+    mix(byte(0) | byte(left / 2) << 8 | byte(left - 1) << 16);
+  }
+  hash ^= hash >> 29;
+  hash *= 0xBF58476D1CE4E5B9ull;
+  hash ^= hash >> 32;
+  return static_cast<size_t>(hash);
+}
 
 }  // namespace
+
+std::string_view eNameSet::NameAt(size_t index) const {
+  const size_t begin = index == 0 ? 0 : ends_[index - 1];
+  return std::string_view(bytes_).substr(begin, ends_[index] - begin);
+}
 
 size_t eNameSet::SlotOf(std::string_view name, size_t hash) const {
   const size_t mask = slots_.size() - 1;
   for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     const uint32_t held = slots_[slot];
-    if (held == 0 || (hashes_[held - 1] == hash && names_[held - 1] == name)) return slot;
+    if (held == 0 || (hashes_[held - 1] == hash && NameAt(held - 1) == name)) return slot;
   }
 }
 
@@ -30,19 +68,18 @@ bool eNameSet::Insert(std::string_view name) {
   const size_t hash = HashOf(name);
   const size_t slot = SlotOf(name, hash);
   if (slots_[slot] != 0) return false;
-  if (count_ < names_.size()) {
-    names_[count_].assign(name);
-    hashes_[count_] = hash;
-  } else {
-    names_.emplace_back(name);
-    hashes_.push_back(hash);
-  }
+  bytes_.append(name);
+  ends_.push_back(bytes_.size());
+  hashes_.push_back(hash);
   slots_[slot] = static_cast<uint32_t>(++count_);
   return true;
 }
 
 void eNameSet::Clear() {
   std::fill(slots_.begin(), slots_.end(), 0u);
+  bytes_.clear();
+  ends_.clear();
+  hashes_.clear();
   count_ = 0;
 }
 

@@ -28,12 +28,17 @@ class eNameSet {
   // The slot holding the name, or the empty slot where it would go.
   size_t SlotOf(std::string_view name, size_t hash) const;
   void Grow();
+  // The name of the index.
+  std::string_view NameAt(size_t index) const;
 
-  std::vector<std::string> names_;  // the first count_ are in the set
+  // The names one after another in one buffer, each ending where ends_
+  // says: a name added is bytes appended, not a string of its own.
+  std::string bytes_;
+  std::vector<size_t> ends_;
   // The hash of each name, so that growing places the names without
   // hashing them again and a probe compares only names of the same hash.
   std::vector<size_t> hashes_;
-  std::vector<uint32_t> slots_;  // 0 empty, else an index into names_ plus one
+  std::vector<uint32_t> slots_;  // 0 empty, else a name's index plus one
   size_t count_ = 0;
 };
 

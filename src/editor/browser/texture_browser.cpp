@@ -65,16 +65,22 @@ std::string_view BaseView(std::string_view path) {
   return last.substr(0, last.find('.'));
 }
 
-std::string_view NoExtensionView(std::string_view path) {
+// The path without the extension of its last component, and whether what
+// is left still has one there: the last component's first and last dots,
+// found in one look at the path.
+struct eStripped {
+  std::string_view path;
+  bool extension = false;
+};
+
+eStripped StripExtension(std::string_view path) {
   const size_t slash = path.rfind('/');
   const size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
-  const size_t lastDot = path.substr(nameStart).rfind('.');
-  return lastDot == std::string_view::npos ? path : path.substr(0, nameStart + lastDot);
-}
-
-bool HasExtension(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  return path.substr(slash == std::string_view::npos ? 0 : slash + 1).find('.') != std::string_view::npos;
+  const size_t firstDot = path.find('.', nameStart);
+  if (firstDot == std::string_view::npos) return {path, false};
+  // A dot in the last component is the last one of the path.
+  const size_t lastDot = path.rfind('.');
+  return {path.substr(0, lastDot), firstDot < lastDot};
 }
 
 // Presets chosen by key without the leading '/' of the alias table.
@@ -264,12 +270,32 @@ void eTextureBrowserBox::DetectType() {
   }
 }
 
+namespace {
+
+// The room of the listed names between pickers: a picker opened afresh
+// lists thousands of names, and would otherwise grow its set from nothing
+// each time. Never destroyed, as a picker may go after static destructors.
+eNameSet& SpareListedNames() {
+  static auto* spare = new eNameSet;
+  return *spare;
+}
+
+}  // namespace
+
+eTextureBrowserBox::eTextureBrowserBox() {
+  std::swap(listed_, SpareListedNames());
+  // Whatever the last picker listed is none of this one's.
+  listed_.Clear();
+}
+
+eTextureBrowserBox::~eTextureBrowserBox() { std::swap(listed_, SpareListedNames()); }
+
 std::string eTextureBrowserBox::MakeRelative(const std::string& name, const std::string& folder) {
   const std::string relative = eFileBrowserBox::MakeRelative(name, folder);
   if (relative.empty()) return {};
   if (!filterMask.empty() && !eResourceName::MatchMaskOf(BaseView(relative), filterMask)) return {};
   if (GetType() == kMaterials) return relative;
-  const std::string_view stripped = NoExtensionView(relative);
+  const auto [stripped, extension] = StripExtension(relative);
   if (fromScene) {
     // The scene's names are whole resource names without their '/': the
     // listed name is taken below the root to compare.
@@ -277,7 +303,7 @@ std::string eTextureBrowserBox::MakeRelative(const std::string& name, const std:
     whole += stripped;
     if (whole.starts_with('/')) whole.erase(0, 1);
     if (!sceneTextures.contains(whole)) return {};
-  } else if (HasExtension(stripped)) {
+  } else if (extension) {
     return {};
   }
   // The same base name with several image extensions is listed once.

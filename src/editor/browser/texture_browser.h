@@ -39,6 +39,13 @@ class eTextureBrowserBox : public eFileBrowserBox {
   static constexpr int32_t kCommandFilter = 14;
   static constexpr int32_t kCommandType = 15;
 
+  // The set of listed names takes the room that the last picker destroyed
+  // left, and leaves its own for the next.
+  eTextureBrowserBox();
+  ~eTextureBrowserBox() override;
+  eTextureBrowserBox(const eTextureBrowserBox&) = delete;
+  eTextureBrowserBox& operator=(const eTextureBrowserBox&) = delete;
+
   void CreateExtraControls() override;
   void DetectType() override;
   // FilterName: the listed name of a repository name, or empty.

@@ -235,6 +235,19 @@ TEST_F(EntityCatalogue, TheBuildFilesRandomTreesAsTheItemByItemWayDoes) {
       registered.push_back(file);
     }
     ExpectBuiltAsTheReference(round);
+    // The mods taken away: their files have no entry any more. Then files
+    // added, from a mod or the game's own folder.
+    for (const eResourceName& name : registered) IO::Repository::Remove(name);
+    registered.clear();
+    ExpectBuiltAsTheReference(round);
+    for (const auto& [name, desc] : Entity::Raw::eDescs::Table()) {
+      if (random() % 2 != 0) continue;
+      const eResourceName file(desc.file);
+      IO::Repository::RegisterFile((random() % 2 == 0 ? "mods/n/" : "") + file.str().substr(1),
+                                   file.GetRepositoryKey(), 1);
+      registered.push_back(file);
+    }
+    ExpectBuiltAsTheReference(round);
     for (const eResourceName& name : registered) IO::Repository::Remove(name);
     registered.clear();
   }
@@ -274,6 +287,16 @@ TEST_F(EntityCatalogue, NamesThatSortCloseToTheSeparatorAreFiledAsTheItemByItemW
       const std::string key = (random() % 2 == 0 ? "!" : "~") + std::to_string(i);
       Entity::Raw::eDescs::Table().emplace(key, Entity::Raw::eDesc{copy, nullptr});
     }
+    // Some files from a mod or the game's folder, the same for every build
+    // of the round, while the descriptions change.
+    std::vector<eResourceName> entered;
+    for (const auto& [name, desc] : Entity::Raw::eDescs::Table()) {
+      if (random() % 3 == 0) continue;
+      const eResourceName file(desc.file);
+      IO::Repository::RegisterFile((random() % 2 == 0 ? "mods/m/" : "") + file.str().substr(1),
+                                   file.GetRepositoryKey(), 1);
+      entered.push_back(file);
+    }
     ExpectBuiltAsTheReference(round);
     // Built again unchanged, then without one description, then with
     // others.
@@ -296,6 +319,7 @@ TEST_F(EntityCatalogue, NamesThatSortCloseToTheSeparatorAreFiledAsTheItemByItemW
       table.emplace(key, Entity::Raw::eDesc{"/entity/" + items[random() % std::size(items)] + "/" + key + ".def", nullptr});
     }
     ExpectBuiltAsTheReference(round);
+    for (const eResourceName& name : entered) IO::Repository::Remove(name);
   }
 }
 

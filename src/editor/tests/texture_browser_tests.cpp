@@ -242,6 +242,28 @@ TEST_F(TextureBrowser, TheWindowKeepsItsSizeForTheNextOpening) {
   EXPECT_EQ(box->preview->GetSize().x, previewWidth);
 }
 
+// A picker takes the room of the last one's listed names, never the names:
+// before its own fill it has listed nothing, and it lists what the last one
+// did.
+TEST_F(TextureBrowser, APickerOpenedAgainListsAfreshWhatTheLastOneListed) {
+  eTextureBrowserBox* box = Open("/tex/", "", kBitmapExtensions);
+  ASSERT_NE(box, nullptr);
+  const std::vector<std::string> first = Rows(*box);
+  EXPECT_EQ(box->MakeRelative("/tex/grass.jpg", ""), "") << "listed by the fill";
+  box->SendNotify(eDialogBox::kCancel, nullptr);
+  GUI::DestroyDeferredDialogs();
+  auto* unfilled = dynamic_cast<eTextureBrowserBox*>(GUI::CreateDialogOnDesktop("texture_browser"));
+  ASSERT_NE(unfilled, nullptr);
+  unfilled->rootFolder = "/tex/";
+  EXPECT_EQ(unfilled->MakeRelative("/tex/grass.jpg", ""), "grass");
+  EXPECT_EQ(unfilled->MakeRelative("/tex/grass.tga", ""), "");
+  unfilled->SendNotify(eDialogBox::kCancel, nullptr);
+  GUI::DestroyDeferredDialogs();
+  box = Open("/tex/", "", kBitmapExtensions);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(Rows(*box), first);
+}
+
 // The listed name of a repository name as the picker made it from the whole
 // name normalised, the root trimmed, and the parts cut by GetPartOf.
 std::string ReferenceListedName(const std::string& name, const std::string& folder, const eTextureBrowserBox& box,

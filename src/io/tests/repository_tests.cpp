@@ -315,6 +315,40 @@ TEST_F(GameFolder, PurgeDropsResourcesOnlyTheRepositoryHoldsAndDisposableEntries
   EXPECT_EQ(kept->RefCount(), 1);
 }
 
+// Each way an entry is entered, replaced or removed moves the change count;
+// look-ups and walks leave it.
+TEST_F(GameFolder, TheChangeCountMovesWithEveryChangeOfTheEntriesOnly) {
+  File("resource/a.set", "a");
+  File("resource/sub/b.set", "b");
+  IO::MountResources(Base(), -1);
+  Repository::Register(std::make_unique<IO::eStorage>(), "resource/disposable.bmp");
+  uint64_t count = Repository::ChangeCount();
+  const auto changed = [&count] {
+    const uint64_t now = Repository::ChangeCount();
+    const bool moved = now != count;
+    count = now;
+    return moved;
+  };
+  EXPECT_NE(Repository::FindStorage("/a.set"), nullptr);
+  EXPECT_TRUE(Repository::Exists("/sub/b.set"));
+  EXPECT_EQ(Repository::GetTable().size(), Keys().size());
+  EXPECT_FALSE(changed());
+  Repository::RegisterFile(Base() + "resource/a.set", "resource/a2.set", 1);
+  EXPECT_TRUE(changed());
+  Repository::RegisterFile(Base() + "resource/sub/b.set", "resource/a2.set", 1);  // replaced
+  EXPECT_TRUE(changed());
+  Repository::Rename("resource/a2.set", "resource/a3.set");
+  EXPECT_TRUE(changed());
+  Repository::Remove("/a3.set");
+  EXPECT_TRUE(changed());
+  Repository::Remove("/sub/");
+  EXPECT_TRUE(changed());
+  Repository::Purge();  // drops the disposable entry
+  EXPECT_TRUE(changed());
+  Repository::Clear();
+  EXPECT_TRUE(changed());
+}
+
 TEST_F(GameFolder, MountHandlerOnTopIsToldEachRegisteredKey) {
   struct eRecorder : Repository::eMountHandler {
     void OnRegister(const IO::eFileName& key) override { keys.push_back(key); }

@@ -57,9 +57,9 @@ TEST(ResourceName, AssigningBytesIntoANameGivesWhatANewNameOfThemHolds) {
 }
 
 // The names' mapping, eight bytes at a time and most of the last few with
-// the last eight, against the mapping byte by byte: any length, any place
-// in the buffer, words with and without bytes of the upper half, and the
-// bytes around the letters.
+// the last eight, against the mapping byte by byte, in place and copied:
+// any length, any place in the buffer, words with and without bytes of the
+// upper half, and the bytes around the letters.
 TEST(ResourceName, NormalisingBytesMapsEachByteAsTheTableDoes) {
   const unsigned char alphabet[] = {'a', 'z', 'A', 'Z', '@', '[', '`', '{', '\\', '/', '.', 0, 0x7F, 0x80, 0xC4, 0xDE, 0xFF, '0'};
   const auto reference = [](unsigned char c) {
@@ -75,6 +75,12 @@ TEST(ResourceName, NormalisingBytesMapsEachByteAsTheTableDoes) {
     const size_t count = random() % 41;
     std::string expected = buffer;
     for (size_t i = at; i < at + count; ++i) expected[i] = reference(static_cast<unsigned char>(expected[i]));
+    // Copied into another buffer first, whose bytes around stay.
+    std::string copy(48, '#');
+    eResourceName::NormalizeBytes(buffer.data() + at, copy.data() + at, count);
+    const std::string around(48, '#');
+    ASSERT_EQ(copy, around.substr(0, at) + expected.substr(at, count) + around.substr(at + count))
+        << "round " << round << " at " << at << " count " << count;
     eResourceName::NormalizeBytes(buffer.data() + at, count);
     ASSERT_EQ(buffer, expected) << "round " << round << " at " << at << " count " << count;
   }
