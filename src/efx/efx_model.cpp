@@ -269,7 +269,7 @@ void eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& names,
     eBlock* child = MakeBlock(blockName.c_str(), &item, false, &childItem, memo ? &memo->tag : nullptr,
                               memo ? &memo->step : nullptr);
     // Room for a few children at once rather than growing one by one.
-    if (ChildCount() == 0) static_cast<std::vector<eAtom*>&>(*this).reserve(4);
+    if (ChildCount() == 0) static_cast<eChildren&>(*this).reserve(4);
     AppendItem(&child->Atom());
     if (disabled) SetItemEnabled(&child->Atom(), false);
     if (marked) SetItemMarked(&child->Atom(), true);
