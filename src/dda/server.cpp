@@ -52,6 +52,11 @@ bool UnpackOnce(eServer& server, eSDLReader& reader, const ePath& path, bool gro
   return request.IsHandled();
 }
 
+// The number of servers marked in eEditedServers, kept outside it so that
+// a server's destructor tells there are none (nearly always) without
+// reaching the set through its function-local static.
+std::atomic<size_t> g_markedCount{0};
+
 // The servers set since their marks were last cleared. A plain server has
 // nowhere to keep a mark of its own, and a document whose plain value was
 // edited must still ask before its changes are dropped. The count lets the
@@ -65,28 +70,29 @@ class eEditedServers {
   }
   void Mark(const eServer& server) {
     const std::lock_guard<std::mutex> hold(lock_);
-    if (servers_.insert(&server).second) count_.fetch_add(1, std::memory_order_relaxed);
+    if (servers_.insert(&server).second) g_markedCount.fetch_add(1, std::memory_order_relaxed);
   }
   bool Has(const eServer& server) {
-    if (count_.load(std::memory_order_relaxed) == 0) return false;
+    if (g_markedCount.load(std::memory_order_relaxed) == 0) return false;
     const std::lock_guard<std::mutex> hold(lock_);
     return servers_.contains(&server);
   }
   void Forget(const eServer& server) {
-    if (count_.load(std::memory_order_relaxed) == 0) return;
+    if (g_markedCount.load(std::memory_order_relaxed) == 0) return;
     const std::lock_guard<std::mutex> hold(lock_);
-    if (servers_.erase(&server) != 0) count_.fetch_sub(1, std::memory_order_relaxed);
+    if (servers_.erase(&server) != 0) g_markedCount.fetch_sub(1, std::memory_order_relaxed);
   }
 
  private:
   std::mutex lock_;
   std::unordered_set<const eServer*> servers_;
-  std::atomic<size_t> count_{0};
 };
 
 }  // namespace
 
-eServer::~eServer() { eEditedServers::Get().Forget(*this); }
+eServer::~eServer() {
+  if (g_markedCount.load(std::memory_order_relaxed) != 0) eEditedServers::Get().Forget(*this);
+}
 
 bool Get(eServer& server, const ePath& path, eValue& value, const std::type_info* type) {
   eRequest request;
