@@ -35,7 +35,8 @@ TEST(SharedBuffer, ShortTextsInPlaceLongOnHeapAcrossTheBoundary) {
     assigned = std::move(moved);
     EXPECT_EQ(assigned.c_str(), text);
     EXPECT_TRUE(moved.IsShared());  // NOLINT(bugprone-use-after-move)
-    assigned = assigned;            // NOLINT(clang-diagnostic-self-assign-overloaded)
+    const SharedBuffer& itself = assigned;
+    assigned = itself;  // assigning a text to itself keeps it
     EXPECT_EQ(assigned.c_str(), text);
     assigned.Assign(nullptr);
     EXPECT_TRUE(assigned.IsShared());
