@@ -1,7 +1,6 @@
 #include "core/shared_buffer.h"
 
 #include <cstring>
-#include <utility>
 
 namespace {
 constexpr char kEmptyBlock[1] = {'\0'};
@@ -9,7 +8,15 @@ constexpr char kEmptyBlock[1] = {'\0'};
 
 const char* SharedBuffer::Empty() { return kEmptyBlock; }
 
-SharedBuffer::SharedBuffer(SharedBuffer&& other) noexcept : data_(std::exchange(other.data_, Empty())) {}
+void SharedBuffer::Take(SharedBuffer& other) noexcept {
+  if (other.data_ == other.inPlace_) {
+    std::memcpy(inPlace_, other.inPlace_, kInPlace);
+    data_ = inPlace_;
+  } else {
+    data_ = other.data_;
+  }
+  other.data_ = Empty();
+}
 
 SharedBuffer& SharedBuffer::operator=(const SharedBuffer& other) {
   if (this != &other) Assign(other.data_);
@@ -18,25 +25,34 @@ SharedBuffer& SharedBuffer::operator=(const SharedBuffer& other) {
 
 SharedBuffer& SharedBuffer::operator=(SharedBuffer&& other) noexcept {
   if (this != &other) {
-    Release();
-    data_ = std::exchange(other.data_, Empty());
+    if (IsOnHeap()) Release();
+    Take(other);
   }
   return *this;
 }
 
 void SharedBuffer::Assign(const char* text) {
-  const char* next = Empty();
-  if (text != nullptr && text[0] != '\0') {
-    const size_t length = std::strlen(text);
-    char* copy = new char[length + 1];
-    std::memcpy(copy, text, length + 1);
-    next = copy;
+  if (text == nullptr || text[0] == '\0') {
+    if (IsOnHeap()) Release();
+    data_ = Empty();
+    return;
   }
-  Release();
-  data_ = next;
+  const size_t length = std::strlen(text);
+  if (length < kInPlace) {
+    // The text may lie in our own heap copy (copied out before it is freed)
+    // or in place (the bytes may overlap).
+    std::memmove(inPlace_, text, length + 1);
+    if (IsOnHeap()) Release();
+    data_ = inPlace_;
+    return;
+  }
+  char* copy = new char[length + 1];
+  std::memcpy(copy, text, length + 1);
+  if (IsOnHeap()) Release();
+  data_ = copy;
 }
 
 void SharedBuffer::Release() {
-  if (data_ != Empty()) delete[] data_;
+  delete[] data_;
   data_ = Empty();
 }

@@ -76,24 +76,28 @@ int eGenericVector::FindByName(const char* name) {
     return -1;
   }
   if (!indexBuilt_ || indexedCount_ != ItemCount()) BuildNameIndex();
-  auto found = nameIndex_.find(wanted);
-  if (found == nameIndex_.end()) return -1;
+  auto found = nameIndex_->find(wanted);
+  if (found == nameIndex_->end()) return -1;
   GetItemName(itemName, ItemAt(found->second));
   if (itemName.View() == wanted) return static_cast<int>(found->second);
   // Changed behind the vector's back: look again over the items as they are.
   BuildNameIndex();
-  found = nameIndex_.find(wanted);
-  return found == nameIndex_.end() ? -1 : static_cast<int>(found->second);
+  found = nameIndex_->find(wanted);
+  return found == nameIndex_->end() ? -1 : static_cast<int>(found->second);
 }
 
 void eGenericVector::BuildNameIndex() {
-  nameIndex_.clear();
+  if (nameIndex_) {
+    nameIndex_->clear();
+  } else {
+    nameIndex_ = std::make_unique<eNameIndex>();
+  }
   const size_t count = ItemCount();
-  nameIndex_.reserve(count);
+  nameIndex_->reserve(count);
   eValueBuffer itemName;
   for (size_t i = 0; i < count; ++i) {
     GetItemName(itemName, ItemAt(i));
-    nameIndex_.try_emplace(std::string(itemName.View()), i);
+    nameIndex_->try_emplace(std::string(itemName.View()), i);
   }
   indexedCount_ = count;
   indexBuilt_ = true;
@@ -104,7 +108,7 @@ void eGenericVector::NamesChanged() {
   indexBuilt_ = false;
   // Clearing an empty index still wipes its buckets: vectors filled item by
   // item, without a look-up, come here at every item.
-  if (!nameIndex_.empty()) nameIndex_.clear();
+  if (nameIndex_ && !nameIndex_->empty()) nameIndex_->clear();
 }
 
 void eGenericVector::KeepNameIndex(eServer* item, std::string_view before) {
@@ -122,7 +126,7 @@ void eGenericVector::ItemAppended(eServer* item) {
   }
   eValueBuffer itemName;
   GetItemName(itemName, item);
-  nameIndex_.try_emplace(std::string(itemName.View()), count - 1);
+  nameIndex_->try_emplace(std::string(itemName.View()), count - 1);
   indexedCount_ = count;
 }
 

@@ -40,6 +40,7 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -279,7 +280,11 @@ class eGenericVector : public eServer {
     using is_transparent = void;
     size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
   };
-  std::unordered_map<std::string, size_t, eNameHash, std::equal_to<>> nameIndex_;
+  using eNameIndex = std::unordered_map<std::string, size_t, eNameHash, std::equal_to<>>;
+  // Made on the first look-up: most vectors (a model's thousands of blocks)
+  // never look a name up, and an empty map inside each of them made every
+  // vector larger and its making and freeing slower.
+  std::unique_ptr<eNameIndex> nameIndex_;
   size_t indexedCount_ = 0;
   bool indexBuilt_ = false;
   uint64_t namesVersion_ = 0;

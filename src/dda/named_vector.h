@@ -24,8 +24,8 @@
 
 namespace DDA {
 
-template <class T>
-class eNamedVector : public eVector<T> {
+template <class T, class Allocator = std::allocator<T*>>
+class eNamedVector : public eVector<T, Allocator> {
  public:
   eNamedVector() {
     this->SetCapabilities(eGenericVector::CapExpanded | eGenericVector::CapNamed | eGenericVector::CapAdd |

@@ -26,6 +26,14 @@ class ePathItem {
  public:
   ePathItem() { inline_[kInline - 1] = 0; }
   explicit ePathItem(std::string_view name, int32_t index = -1) : index(index) {
+    // A new item holds nothing yet: a short name is copied straight in
+    // place (every push of a path, and a listing pushes thousands).
+    if (name.size() < kInline - 1) {
+      if (!name.empty()) std::memcpy(inline_, name.data(), name.size());
+      inline_[name.size()] = 0;
+      inline_[kInline - 1] = static_cast<char>(name.size());
+      return;
+    }
     inline_[kInline - 1] = 0;
     SetName(name);
   }

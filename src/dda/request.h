@@ -37,7 +37,7 @@ using eListing = std::deque<eListEntry, eRecyclingAllocator<eListEntry>>;
 // entry with an empty path agrees with every path. Null when none.
 eListEntry* FindListEntry(eListing& listing, const ePath& path);
 
-// Frees a display text (unless it is the shared empty text) and leaves the
+// Drops a display text (freeing it when on the heap) and leaves the
 // slot holding the shared empty text.
 inline void ReleaseText(SharedBuffer& slot) { slot.Assign(nullptr); }
 

@@ -54,6 +54,11 @@ bool UnpackOnce(eServer& server, eSDLReader& reader, const ePath& path, bool gro
   return request.IsHandled();
 }
 
+// The number of servers marked in eEditedServers, kept outside it so that
+// a server's destructor tells there are none (nearly always) without
+// reaching the set through its function-local static.
+std::atomic<size_t> g_markedCount{0};
+
 // The servers set since their marks were last cleared. A plain server has
 // nowhere to keep a mark of its own, and a document whose plain value was
 // edited must still ask before its changes are dropped.
@@ -67,7 +72,7 @@ class eEditedServers {
   void Mark(const eServer& server) {
     const std::lock_guard<std::mutex> hold(lock_);
     if (!servers_.insert(&server).second) return;
-    count_.fetch_add(1, std::memory_order_relaxed);
+    g_markedCount.fetch_add(1, std::memory_order_relaxed);
     BucketOf(server).fetch_add(1, std::memory_order_relaxed);
   }
   bool Has(const eServer& server) {
@@ -79,17 +84,17 @@ class eEditedServers {
     if (!MayHold(server)) return;
     const std::lock_guard<std::mutex> hold(lock_);
     if (servers_.erase(&server) == 0) return;
-    count_.fetch_sub(1, std::memory_order_relaxed);
+    g_markedCount.fetch_sub(1, std::memory_order_relaxed);
     BucketOf(server).fetch_sub(1, std::memory_order_relaxed);
   }
 
  private:
-  // The servers marked are counted in all and by their address's bucket: a
+  // The servers marked are counted in all (above) and by their address's bucket: a
   // server is not marked while either counts none, so that nearly every
   // server (every dialog among them) is destroyed without the lock and the
   // look-up, also once some server is marked.
   bool MayHold(const eServer& server) {
-    return count_.load(std::memory_order_relaxed) != 0 && BucketOf(server).load(std::memory_order_relaxed) != 0;
+    return g_markedCount.load(std::memory_order_relaxed) != 0 && BucketOf(server).load(std::memory_order_relaxed) != 0;
   }
   static constexpr size_t kBuckets = 4096;
   std::atomic<uint32_t>& BucketOf(const eServer& server) {
@@ -99,13 +104,14 @@ class eEditedServers {
 
   std::mutex lock_;
   std::unordered_set<const eServer*> servers_;
-  std::atomic<size_t> count_{0};
   std::atomic<uint32_t> buckets_[kBuckets] = {};
 };
 
 }  // namespace
 
-eServer::~eServer() { eEditedServers::Get().Forget(*this); }
+eServer::~eServer() {
+  if (g_markedCount.load(std::memory_order_relaxed) != 0) eEditedServers::Get().Forget(*this);
+}
 
 bool Get(eServer& server, const ePath& path, eValue& value, const std::type_info* type) {
   eRequest request;

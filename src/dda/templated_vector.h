@@ -1,6 +1,9 @@
 // The vector templates that hold the items: eTemplatedVector<T> keeps them as
 // a standard vector of T* (list classes use it as one: size(), operator[],
-// iteration), eVector<T> creates items of the one type T.
+// iteration), eVector<T> creates items of the one type T. The allocator of
+// the vector of T* is std::allocator unless the list class names another
+// (a model that makes and drops its lists by the thousand keeps their
+// storage with eRecyclingAllocator).
 //
 // Items are owned by the vector but the templates' destructors free only the
 // storage: a list class clears itself in its own destructor, while its
@@ -15,6 +18,7 @@
 //   };
 #pragma once
 
+#include <memory>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
@@ -24,12 +28,12 @@
 
 namespace DDA {
 
-template <class T>
-class eTemplatedVector : public eGenericVector, public std::vector<T*> {
+template <class T, class Allocator = std::allocator<T*>>
+class eTemplatedVector : public eGenericVector, public std::vector<T*, Allocator> {
   static_assert(std::is_base_of_v<eServer, T>, "vector items are reflected servers");
 
  public:
-  using eItems = std::vector<T*>;
+  using eItems = std::vector<T*, Allocator>;
 
   eTemplatedVector() = default;
   ~eTemplatedVector() override {
@@ -61,8 +65,8 @@ class eTemplatedVector : public eGenericVector, public std::vector<T*> {
   T* Item(size_t index) const { return static_cast<T*>(GetItem(index)); }
 };
 
-template <class T>
-class eVector : public eTemplatedVector<T> {
+template <class T, class Allocator = std::allocator<T*>>
+class eVector : public eTemplatedVector<T, Allocator> {
  public:
   // A new T, named where the list supports names.
   eServer* CreateItem(const char* name) override {

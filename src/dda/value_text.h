@@ -1,7 +1,7 @@
 // Display texts: the one-line texts that the property editor shows for a
-// value. A display-text slot is a SharedBuffer: it holds a heap text, or the
-// program-wide shared empty text for an empty one, and each store frees the
-// text it held before.
+// value. A display-text slot is a SharedBuffer: it holds a short text in
+// place, a longer one on the heap, or the program-wide shared empty text for
+// an empty one, and each store frees the heap text it held before.
 #pragma once
 
 #include "dda/param_hints.h"

@@ -291,7 +291,7 @@ int32_t eBlock::ReadBody(eSDLReader& reader, eTemplateItem* item, eNameMemo& nam
     eBlock* child = MakeBlock(blockName.c_str(), plainName ? &item : nullptr, false, &childItem,
                               memo ? &memo->tag : nullptr, memo ? &memo->step : nullptr);
     // Room for a few children at once rather than growing one by one.
-    if (ChildCount() == 0) static_cast<std::vector<eAtom*>&>(*this).reserve(4);
+    if (ChildCount() == 0) static_cast<eChildren&>(*this).reserve(4);
     AppendItem(&child->Atom());
     if (disabled) SetItemEnabled(&child->Atom(), false);
     if (marked) SetItemMarked(&child->Atom(), true);

@@ -26,9 +26,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/tag.h"
 #include "dda/named_vector.h"
+#include "dda/recycling_allocator.h"
 #include "efx/efx_values.h"
 
 class eSDLReader;
@@ -74,8 +76,12 @@ class eAtom : public DDA::eServer {
   std::string GetPath() const;
 };
 
-class eBlock : public DDA::eNamedVector<eAtom>, public eAtom {
+// A block's children are kept in storage that a freed block's list leaves
+// for the next block made on the same thread, as the blocks themselves.
+class eBlock : public DDA::eNamedVector<eAtom, DDA::eRecyclingAllocator<eAtom*>>, public eAtom {
  public:
+  using eChildren = std::vector<eAtom*, DDA::eRecyclingAllocator<eAtom*>>;
+
   eBlock();
   ~eBlock() override;
 
