@@ -1,6 +1,11 @@
 #include "bone/bone.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "bone/animation_system.h"
 #include "bone/bone_params.h"
@@ -24,6 +29,46 @@ bool StartsWithCaseBlind(const std::string& name, const std::string& prefix) {
   }
   return true;
 }
+
+#if defined(__SSE2__)
+
+__m128i LoadBits(const float* first) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(first)); }
+
+// Whether the rotation rows are the same to the bit: nine floats compared
+// four at a time (the last four overlapping the middle four by one).
+bool SameRows(const Mat3& a, const Mat3& b) {
+  const float* x = &a.R0.x;
+  const float* y = &b.R0.x;
+  const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(LoadBits(x), LoadBits(y)),
+                                                   _mm_cmpeq_epi32(LoadBits(x + 4), LoadBits(y + 4))),
+                                     _mm_cmpeq_epi32(LoadBits(x + 5), LoadBits(y + 5)));
+  return _mm_movemask_epi8(same) == 0xFFFF;
+}
+
+// p.x R0 + p.y R1 + p.z R2 + T of the matrix, a lane per column, added in
+// the order in which the product computes its translation row.
+void ProductTranslation(Vec3& out, const Vec3& p, const Mat34& m) {
+  const __m128 firstThree = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  const float* entry = &m.R0.x;
+  const __m128 r0 = _mm_and_ps(_mm_loadu_ps(entry), firstThree);
+  const __m128 r1 = _mm_and_ps(_mm_loadu_ps(entry + 3), firstThree);
+  const __m128 r2 = _mm_and_ps(_mm_loadu_ps(entry + 6), firstThree);
+  const __m128 last = _mm_loadu_ps(entry + 8);  // R2.z, then T
+  const __m128 t = _mm_and_ps(_mm_shuffle_ps(last, last, _MM_SHUFFLE(0, 3, 2, 1)), firstThree);
+  const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.x), r0), _mm_mul_ps(_mm_set1_ps(p.y), r1)),
+                                           _mm_mul_ps(_mm_set1_ps(p.z), r2)),
+                                t);
+  _mm_storel_pi(reinterpret_cast<__m64*>(&out.x), sum);
+  _mm_store_ss(&out.z, _mm_movehl_ps(sum, sum));
+}
+
+#else
+
+bool SameRows(const Mat3& a, const Mat3& b) { return std::memcmp(&a, &b, sizeof(Mat3)) == 0; }
+
+void ProductTranslation(Vec3& out, const Vec3& p, const Mat34& m) { TransformPoint(out, p, m); }
+
+#endif
 
 }  // namespace
 
@@ -65,11 +110,21 @@ Bone::eAnimationSystem& eBone::GetAnimationSystem() const {
 // --- Transforms ---------------------------------------------------------------------
 
 void eBone::UpdateWorldMatrix() {
+  if (rowsKept_ && parent_) {
+    const Mat34& parentWorld = parent_->GetWorldMatrix();
+    if (SameRows(parentWorld, keptParentRows_) && OwnValueAsKept()) {
+      static_cast<Mat3&>(world_) = keptRows_;
+      ProductTranslation(world_.T, keptOwnT_, parentWorld);
+      flags_ &= ~FlagStale;
+      return;
+    }
+  }
   Mat34 own = local_;
   ApplyOwnTransform(own);
   if (parent_) {
     const Mat34& parentWorld = parent_->GetWorldMatrix();
     MultiplyMat34(world_, own, parentWorld);
+    KeepRows(parentWorld, world_, own.T);
   } else {
     world_ = own;
   }
@@ -95,8 +150,15 @@ bool eBone::MarkSubtreeStale() {
 }
 
 void eBone::SetLocalMatrix(const Mat34& local) {
-  local_ = local;
+  TakeLocal(local);
   Invalidate();
+}
+
+void eBone::KeepRowsAtKeptValue(const Mat34& parentWorld, const Mat34& world, const Vec3& ownT) {
+  keptParentRows_ = parentWorld;
+  keptRows_ = world;
+  keptOwnT_ = ownT;
+  rowsKept_ = true;
 }
 
 bool eBone::SetWorldMatrix(const Mat34& world) {
@@ -236,7 +298,7 @@ eResource* eBone::CopyFrom(const eResource& source, uint32_t flags) {
   if (!other) return this;
   params_ = other->params_;
   name_ = other->name_;
-  local_ = other->local_;
+  TakeLocal(other->local_);
   world_ = other->world_;
   // The scene lists the bones it registered itself; a copy is not among them.
   flags_ = static_cast<uint16_t>(other->flags_ & ~FlagSceneListed);
