@@ -66,6 +66,15 @@ bool JointNear(const Vec3& a, const Vec3& b) {
   return JointNear(a.x, b.x) && JointNear(a.y, b.y) && JointNear(a.z, b.z);
 }
 
+// Whether Normalize might change the value: an angle within -pi..pi is
+// one already (the revolute joint, the only kind that normalises, leaves
+// it as it is, to the bit), which spares the call in the solve's steps.
+bool MayNeedNormalizing(float value) { return !(std::fabs(value) <= kJointPi); }
+bool MayNeedNormalizing(const Vec3& value) {
+  (void)value;
+  return true;
+}
+
 bool JointEqual(float a, float b) { return a == b; }
 bool JointEqual(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
@@ -245,7 +254,7 @@ void eTemplateIkBone<Value, Limits>::Save() {
 template <class Value, class Limits>
 void eTemplateIkBone<Value, Limits>::SetValueAndInvalidate(const Value& value) {
   Value normalized = value;
-  Normalize(normalized);
+  if (MayNeedNormalizing(normalized)) Normalize(normalized);
   // An unchanged pose leaves the subtree's world matrices as they are: an
   // aimer solving twice a quant would otherwise recompute them for nothing.
   if (std::memcmp(&normalized, &value_, sizeof(Value)) == 0) return;
@@ -335,7 +344,7 @@ bool eTemplateIkBone<Value, Limits>::Solve(const Mat34& effector, const Bone::eI
                         std::memcmp(&effector, &solvedEffector_, sizeof(Mat34)) == 0;
   if (!repeated) {
     SolveJoint(solution_, inverseBase_, effector, target);
-    Normalize(solution_);
+    if (MayNeedNormalizing(solution_)) Normalize(solution_);
     solvedEffector_ = effector;
     solvedTarget_ = target;
     solutionKept_ = SolvesFromFramesOnly(target);
@@ -438,7 +447,7 @@ void eSingleParameterIkBone::MoveTowards(const float& target) {
   } else {
     value_ += difference > 0.0f ? step : -step;
   }
-  Normalize(value_);
+  if (MayNeedNormalizing(value_)) Normalize(value_);
 }
 
 ePrizmaticBone::ePrizmaticBone() { SetSpeed(0.25f); }
@@ -543,7 +552,7 @@ void eRevoluteBone::Normalize(float& value) const {
 }
 
 void eRevoluteBone::Clamp(float& value) const {
-  Normalize(value);
+  if (MayNeedNormalizing(value)) eRevoluteBone::Normalize(value);
   if (HasFlag(FlagLimited)) {
     if (value >= limits_.lower && value <= limits_.upper) return;
     // The nearer limit the short way round; a tie takes the lower.

@@ -173,7 +173,9 @@ class eTemplateIkBone : public eParametricBone {
   virtual void SetLimits(const Limits& limits) = 0;
   // Within the limits (the revolute joint also picks the turn).
   virtual void Clamp(Value& value) const = 0;
-  // The revolute joint's angle into -pi..pi; nothing for the others.
+  // The revolute joint's angle into -pi..pi; nothing for the others. A
+  // kind that overrides it leaves a scalar value within -pi..pi as it is
+  // (the steps skip the call for such a value).
   virtual void Normalize(Value& value) const { (void)value; }
   // The kind's analytic solution, with the inverse of the joint's base
   // frame, the effector frame and the target.
