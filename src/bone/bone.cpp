@@ -1,14 +1,10 @@
 #include "bone/bone.h"
 
 #include <algorithm>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "bone/animation_system.h"
 #include "bone/bone_params.h"
+#include "bone/matrix_bits.h"
 #include "bone/parametric_bone.h"
 #include "bone/skeleton.h"
 #include "core/error.h"
@@ -29,46 +25,6 @@ bool StartsWithCaseBlind(const std::string& name, const std::string& prefix) {
   }
   return true;
 }
-
-#if defined(__SSE2__)
-
-__m128i LoadBits(const float* first) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(first)); }
-
-// Whether the rotation rows are the same to the bit: nine floats compared
-// four at a time (the last four overlapping the middle four by one).
-bool SameRows(const Mat3& a, const Mat3& b) {
-  const float* x = &a.R0.x;
-  const float* y = &b.R0.x;
-  const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(LoadBits(x), LoadBits(y)),
-                                                   _mm_cmpeq_epi32(LoadBits(x + 4), LoadBits(y + 4))),
-                                     _mm_cmpeq_epi32(LoadBits(x + 5), LoadBits(y + 5)));
-  return _mm_movemask_epi8(same) == 0xFFFF;
-}
-
-// p.x R0 + p.y R1 + p.z R2 + T of the matrix, a lane per column, added in
-// the order in which the product computes its translation row.
-void ProductTranslation(Vec3& out, const Vec3& p, const Mat34& m) {
-  const __m128 firstThree = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
-  const float* entry = &m.R0.x;
-  const __m128 r0 = _mm_and_ps(_mm_loadu_ps(entry), firstThree);
-  const __m128 r1 = _mm_and_ps(_mm_loadu_ps(entry + 3), firstThree);
-  const __m128 r2 = _mm_and_ps(_mm_loadu_ps(entry + 6), firstThree);
-  const __m128 last = _mm_loadu_ps(entry + 8);  // R2.z, then T
-  const __m128 t = _mm_and_ps(_mm_shuffle_ps(last, last, _MM_SHUFFLE(0, 3, 2, 1)), firstThree);
-  const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.x), r0), _mm_mul_ps(_mm_set1_ps(p.y), r1)),
-                                           _mm_mul_ps(_mm_set1_ps(p.z), r2)),
-                                t);
-  _mm_storel_pi(reinterpret_cast<__m64*>(&out.x), sum);
-  _mm_store_ss(&out.z, _mm_movehl_ps(sum, sum));
-}
-
-#else
-
-bool SameRows(const Mat3& a, const Mat3& b) { return std::memcmp(&a, &b, sizeof(Mat3)) == 0; }
-
-void ProductTranslation(Vec3& out, const Vec3& p, const Mat34& m) { TransformPoint(out, p, m); }
-
-#endif
 
 }  // namespace
 
@@ -112,9 +68,9 @@ Bone::eAnimationSystem& eBone::GetAnimationSystem() const {
 void eBone::UpdateWorldMatrix() {
   if (rowsKept_ && parent_) {
     const Mat34& parentWorld = parent_->GetWorldMatrix();
-    if (SameRows(parentWorld, keptParentRows_) && OwnValueAsKept()) {
+    if (Bone::SameRows(parentWorld, keptParentRows_) && OwnValueAsKept()) {
       static_cast<Mat3&>(world_) = keptRows_;
-      ProductTranslation(world_.T, keptOwnT_, parentWorld);
+      Bone::ProductTranslation(world_.T, keptOwnT_, parentWorld);
       flags_ &= ~FlagStale;
       return;
     }

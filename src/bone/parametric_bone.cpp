@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "bone/matrix_bits.h"
 #include "core/console.h"
 #include "core/error.h"
 #include "core/format.h"
@@ -304,16 +305,16 @@ bool eTemplateIkBone<Value, Limits>::Solve(const Mat34& effector, const Bone::eI
   SetFlag(FlagSolved, true);
   const Mat34& parentWorld = GetParent() ? GetParent()->GetWorldMatrix() : Mat34::Identity;
   const Mat34& local = GetLocalMatrix();
-  if (!baseKept_ || std::memcmp(&local, &baseLocal_, sizeof(Mat34)) != 0) {
+  if (!baseKept_ || !Bone::SameTransform(local, baseLocal_)) {
     baseKept_ = false;
-  } else if (std::memcmp(&parentWorld, &baseParent_, sizeof(Mat34)) != 0) {
-    if (std::memcmp(&parentWorld, &baseParent_, 9 * sizeof(float)) == 0) {
+  } else if (!Bone::SameTransform(parentWorld, baseParent_)) {
+    if (Bone::SameRows(parentWorld, baseParent_)) {
       // Only the parent's translation moved: the base's rotation rows
       // (which a product takes from the rotation rows alone) and their
       // inverse stand; the base's translation row and the inverse's follow,
       // as the product and the inversion compute them.
       Vec3 t;
-      TransformPoint(t, local.T, parentWorld);
+      Bone::ProductTranslation(t, local.T, parentWorld);
       Mat34& r = inverseBase_;
       r.T = Vec3(-(t.x * r.R0.x + t.y * r.R1.x + t.z * r.R2.x), -(t.x * r.R0.y + t.y * r.R1.y + t.z * r.R2.y),
                  -(t.x * r.R0.z + t.y * r.R1.z + t.z * r.R2.z));
