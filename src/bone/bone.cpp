@@ -4,7 +4,6 @@
 
 #include "bone/animation_system.h"
 #include "bone/bone_params.h"
-#include "bone/matrix_bits.h"
 #include "bone/parametric_bone.h"
 #include "bone/skeleton.h"
 #include "core/error.h"
@@ -66,21 +65,11 @@ Bone::eAnimationSystem& eBone::GetAnimationSystem() const {
 // --- Transforms ---------------------------------------------------------------------
 
 void eBone::UpdateWorldMatrix() {
-  if (rowsKept_ && parent_) {
-    const Mat34& parentWorld = parent_->GetWorldMatrix();
-    if (Bone::SameRows(parentWorld, keptParentRows_) && OwnValueAsKept()) {
-      static_cast<Mat3&>(world_) = keptRows_;
-      Bone::ProductTranslation(world_.T, keptOwnT_, parentWorld);
-      flags_ &= ~FlagStale;
-      return;
-    }
-  }
   Mat34 own = local_;
   ApplyOwnTransform(own);
   if (parent_) {
     const Mat34& parentWorld = parent_->GetWorldMatrix();
     MultiplyMat34(world_, own, parentWorld);
-    KeepRows(parentWorld, world_, own.T);
   } else {
     world_ = own;
   }
@@ -106,15 +95,8 @@ bool eBone::MarkSubtreeStale() {
 }
 
 void eBone::SetLocalMatrix(const Mat34& local) {
-  TakeLocal(local);
+  local_ = local;
   Invalidate();
-}
-
-void eBone::KeepRowsAtKeptValue(const Mat34& parentWorld, const Mat34& world, const Vec3& ownT) {
-  keptParentRows_ = parentWorld;
-  keptRows_ = world;
-  keptOwnT_ = ownT;
-  rowsKept_ = true;
 }
 
 bool eBone::SetWorldMatrix(const Mat34& world) {
@@ -254,7 +236,7 @@ eResource* eBone::CopyFrom(const eResource& source, uint32_t flags) {
   if (!other) return this;
   params_ = other->params_;
   name_ = other->name_;
-  TakeLocal(other->local_);
+  local_ = other->local_;
   world_ = other->world_;
   // The scene lists the bones it registered itself; a copy is not among them.
   flags_ = static_cast<uint16_t>(other->flags_ & ~FlagSceneListed);

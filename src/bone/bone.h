@@ -274,27 +274,6 @@ class eBone : public eResource {
  protected:
   // The skeleton sets its root flag; joint kinds their parametric flag.
   uint16_t& Flags() { return flags_; }
-  // Rows kept for a rebuild under a parent that only moved along: the own
-  // transform (the local one with the joint's motion) that has the
-  // translation `ownT` and gave, under a parent world transform of those
-  // rotation rows, a world transform of `world`'s rotation rows. A rebuild
-  // takes the rows over while the local transform stays (TakeLocal drops
-  // them), the joint's value is the one they were kept at (OwnValueAsKept)
-  // and the parent's rotation rows are the same to the bit: the product's
-  // rotation rows are made of the two factors' rotation rows alone. Every
-  // rebuild under a parent keeps its rows, at the joint's value
-  // (KeepOwnValue); a joint solved aside keeps the value it solved for
-  // itself, then its rows (KeepRowsAtKeptValue).
-  void KeepRows(const Mat34& parentWorld, const Mat34& world, const Vec3& ownT) {
-    KeepOwnValue();
-    KeepRowsAtKeptValue(parentWorld, world, ownT);
-  }
-  void KeepRowsAtKeptValue(const Mat34& parentWorld, const Mat34& world, const Vec3& ownT);
-  void DropRows() { rowsKept_ = false; }
-  // Whether the joint's value is still the one its kept rows were made at;
-  // a plain bone has none.
-  virtual bool OwnValueAsKept() const { return true; }
-  virtual void KeepOwnValue() {}
   // Reading, for the skeleton: the bone keywords of one block.
   void ReadBoneBlock(eSDLReader& reader);
 
@@ -310,19 +289,11 @@ class eBone : public eResource {
   // solved.
   static bool IK_SolveFrom(eBone* start, const Mat34& below, const Bone::eIkTarget& target, const void* owner,
                            int level, eParametricBone** lone);
-  // The only writer of the local transform: the kept rows go with the old one.
-  void TakeLocal(const Mat34& local) {
-    local_ = local;
-    rowsKept_ = false;
-  }
   bool CollectBoundsInto(Box3& box, bool& valid);
   void DrawViews(Render::eContext& context);
 
   Mat34 local_ = Mat34::Identity;
   Mat34 world_ = Mat34::Identity;
-  Mat3 keptParentRows_{};
-  Mat3 keptRows_{};
-  Vec3 keptOwnT_{};
   eBone* parent_ = nullptr;  // not counted: the parent holds this bone
   tRef<Bone::eParams> params_;
   std::unique_ptr<Bone::eAnimationSystem> animations_;  // null: the shared empty system
@@ -332,7 +303,6 @@ class eBone : public eResource {
   uint32_t colour_ = kNoColor;
   uint16_t changes_ = 0;
   uint16_t flags_ = FlagVisible | FlagEnabled;
-  bool rowsKept_ = false;
 };
 
 namespace Bone {

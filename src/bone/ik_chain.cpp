@@ -240,21 +240,15 @@ bool eBone::IK_SolveChainAside(const Bone::eIkTarget& target, const void* owner,
   (void)lone->SolveAside(frame, target, passes, own);
   // Down again as the world transforms are rebuilt: each bone's own
   // transform times its parent's world transform.
-  // The rows are kept for the next rebuild: a chain that steps onto its
-  // solution is rebuilt there, often under a parent that only moved along.
   Mat34 world;
   if (lone->parent_) {
-    const Mat34& parentWorld = lone->parent_->GetWorldMatrix();
-    MultiplyMat34(world, own, parentWorld);
-    lone->KeepRowsAtKeptValue(parentWorld, world, own.T);
+    MultiplyMat34(world, own, lone->parent_->GetWorldMatrix());
   } else {
     world = own;
   }
   for (int i = count - 1; i >= 0; --i) {
-    const Mat34 moved = MovedLocal(*below[i]);
     Mat34 next;
-    MultiplyMat34(next, moved, world);
-    below[i]->KeepRows(world, next, moved.T);
+    MultiplyMat34(next, MovedLocal(*below[i]), world);
     world = next;
   }
   solvedWorld = world;

@@ -1,6 +1,6 @@
 // Matrix comparisons to the bit and the product's translation row, for the
-// kept frames of bones and joints: a frame is taken over only when what it
-// was made of is the same to the bit, and a translation recomputed alone
+// frames a joint keeps between solves: a frame is taken over only when what
+// it was made of is the same to the bit, and a translation recomputed alone
 // must be the one the whole product would give.
 #pragma once
 

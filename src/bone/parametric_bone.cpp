@@ -375,8 +375,6 @@ bool eTemplateIkBone<Value, Limits>::SolveAside(const Mat34& effector, const Bon
   poseMarked_ = true;
   own = GetLocalMatrix();
   ApplyValueTransform(value_, own);
-  DropRows();
-  keptValue_ = value_;
   value_ = original;
   return converged;
 }

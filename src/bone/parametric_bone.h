@@ -98,9 +98,7 @@ class eParametricBone : public eBone {
   // the solution (for ApplySolution) and marks as its pose the value the
   // passes would have given it, while its value stays and its subtree is
   // not invalidated; `own` receives the local transform with the joint's
-  // motion at that value. The bone's kept rows are dropped and are to be
-  // kept again for that value (eBone::KeepRowsAtKeptValue). The answer is
-  // the last pass's.
+  // motion at that value. The answer is the last pass's.
   virtual bool SolveAside(const Mat34& effector, const Bone::eIkTarget& target, int passes, Mat34& own) = 0;
   // Text of the joint's figures for the diagnostics.
   virtual std::string DescribeJoint() const { return std::string(); }
@@ -225,14 +223,9 @@ class eTemplateIkBone : public eParametricBone {
 
   static Value Rest();
 
-  bool OwnValueAsKept() const override { return std::memcmp(&keptValue_, &value_, sizeof(Value)) == 0; }
-  void KeepOwnValue() override { keptValue_ = value_; }
-
  private:
   // While the joint solves aside, its value changes without invalidating.
   bool aside_ = false;
-  // The value at which the bone's kept rows were made (eBone::KeepRows).
-  Value keptValue_ = Rest();
 };
 
 template <>
