@@ -366,9 +366,18 @@ bool eTemplateIkBone<Value, Limits>::SolveAside(const Mat34& effector, const Bon
   const Value original = value_;
   aside_ = true;
   bool converged = true;
+  // A pass after one that solved (the joint enabled, its base invertible)
+  // with a solution kept finds what SolveAgain checks as it was: the same
+  // target, base frame and solution.
+  bool repeatable = false;
   for (int pass = 0; pass < passes; ++pass) {
+    if (repeatable) {
+      converged = SolveOnceMore();
+      continue;
+    }
     if (pass > 0 && SolveAgain(target, converged)) continue;
     converged = Solve(effector, target);
+    repeatable = HasFlag(FlagSolved) && solutionKept_;
   }
   aside_ = false;
   marked_ = value_;
@@ -389,11 +398,17 @@ bool eTemplateIkBone<Value, Limits>::SolveAgain(const Bone::eIkTarget& target, b
       std::memcmp(&target.vector, &solvedTarget_.vector, sizeof(Vec3)) != 0) {
     return false;
   }
+  converged = SolveOnceMore();
+  return true;
+}
+
+template <class Value, class Limits>
+bool eTemplateIkBone<Value, Limits>::SolveOnceMore() {
   clamped_ = solution_;
   Clamp(clamped_);
-  converged = JointNear(clamped_, value_);
+  const bool converged = JointNear(clamped_, value_);
   SetValueAndInvalidate(clamped_);
-  return true;
+  return converged;
 }
 
 template <class Value, class Limits>

@@ -224,6 +224,10 @@ class eTemplateIkBone : public eParametricBone {
   static Value Rest();
 
  private:
+  // The kept solution clamped from where the joint now stands and taken;
+  // whether the joint stood there already.
+  bool SolveOnceMore();
+
   // While the joint solves aside, its value changes without invalidating.
   bool aside_ = false;
 };

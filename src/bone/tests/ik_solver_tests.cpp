@@ -800,3 +800,61 @@ TEST(IkSolvers, AChainRebuiltAfterSolvingAsideHasTheDefinitionsWorldTransforms) 
 }
 
 }  // namespace
+
+namespace {
+
+// A joint that solved in an earlier quant and is then switched off, or
+// whose base can no longer be inverted, is not solved in any pass: its
+// passes aside end as the passes in place, its solution and marked pose
+// untouched.
+TEST(IkSolvers, AJointThatCannotSolveRepeatsNoEarlierSolutionAside) {
+  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+  std::mt19937 random(909);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  for (int i = 0; i < 200; ++i) {
+    const bool singular = i % 2 == 1;
+    eChain trip = MakeChain(random, tRef<eBone>(new eRevoluteBone(), kAdoptRef), false, false);
+    eChain set;
+    set.root = tRef<eBone>(new eBone(), kAdoptRef);
+    set.root->SetLocalMatrix(trip.root->GetLocalMatrix());
+    tRef<eBone> joint(new eRevoluteBone(), kAdoptRef);
+    joint->SetLocalMatrix(trip.joint->GetLocalMatrix());
+    joint->SetFlag(eBone::FlagTerminator, true);
+    joint->AttachTo(set.root.Get());
+    tRef<eBone> effector(new eBone(), kAdoptRef);
+    effector->SetLocalMatrix(trip.effector->GetLocalMatrix());
+    effector->AttachTo(joint.Get());
+    set.joint = static_cast<eParametricBone*>(joint.Get());
+    set.effector = effector.Get();
+    Bone::eIkTarget target{Vec3(unit(random), unit(random), unit(random)), Bone::eIkTarget::Direction};
+    for (int round = 0; round < 3; ++round) {
+      if (round == 2) {
+        if (singular) {
+          Mat34 flat = trip.root->GetLocalMatrix();
+          flat.R2 = Vec3(0.0f, 0.0f, 0.0f);
+          trip.root->SetLocalMatrix(flat);
+          set.root->SetLocalMatrix(flat);
+        } else {
+          trip.joint->SetEnabled(false);
+          set.joint->SetEnabled(false);
+        }
+      }
+      trip.effector->IK_SaveChain();
+      (void)trip.effector->IK_SolveChain(target, nullptr, 0, 2);
+      trip.effector->IK_MarkChainPose();
+      trip.effector->IK_RestoreChain();
+      trip.effector->IK_ChainApply(1);
+      Mat34 solved;
+      ASSERT_TRUE(set.effector->IK_SolveChainAside(target, nullptr, 0, 2, solved));
+      set.effector->IK_ChainApply(1);
+      const auto* a = static_cast<eRevoluteBone*>(trip.joint);
+      const auto* b = static_cast<eRevoluteBone*>(set.joint);
+      ASSERT_TRUE(same(a->GetValue(), b->GetValue())) << i << " round " << round;
+      ASSERT_TRUE(same(a->GetSolution(), b->GetSolution())) << i << " round " << round;
+      EXPECT_EQ(trip.effector->IK_ChainAtMarkedPose(), set.effector->IK_ChainAtMarkedPose()) << i << " round " << round;
+      target.vector.x += 0.3f;
+    }
+  }
+}
+
+}  // namespace
