@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "bone/matrix_bits.h"
 #include "core/console.h"
 #include "core/error.h"
 #include "core/format.h"
@@ -64,6 +65,15 @@ float JointDistance(const Vec3& a, const Vec3& b) { return std::acos(std::clamp(
 bool JointNear(float a, float b) { return std::fabs(a - b) <= kJointTolerance; }
 bool JointNear(const Vec3& a, const Vec3& b) {
   return JointNear(a.x, b.x) && JointNear(a.y, b.y) && JointNear(a.z, b.z);
+}
+
+// Whether Normalize might change the value: an angle within -pi..pi is
+// one already (the revolute joint, the only kind that normalises, leaves
+// it as it is, to the bit), which spares the call in the solve's steps.
+bool MayNeedNormalizing(float value) { return !(std::fabs(value) <= kJointPi); }
+bool MayNeedNormalizing(const Vec3& value) {
+  (void)value;
+  return true;
 }
 
 bool JointEqual(float a, float b) { return a == b; }
@@ -245,7 +255,7 @@ void eTemplateIkBone<Value, Limits>::Save() {
 template <class Value, class Limits>
 void eTemplateIkBone<Value, Limits>::SetValueAndInvalidate(const Value& value) {
   Value normalized = value;
-  Normalize(normalized);
+  if (MayNeedNormalizing(normalized)) Normalize(normalized);
   // An unchanged pose leaves the subtree's world matrices as they are: an
   // aimer solving twice a quant would otherwise recompute them for nothing.
   if (std::memcmp(&normalized, &value_, sizeof(Value)) == 0) return;
@@ -295,16 +305,16 @@ bool eTemplateIkBone<Value, Limits>::Solve(const Mat34& effector, const Bone::eI
   SetFlag(FlagSolved, true);
   const Mat34& parentWorld = GetParent() ? GetParent()->GetWorldMatrix() : Mat34::Identity;
   const Mat34& local = GetLocalMatrix();
-  if (!baseKept_ || std::memcmp(&local, &baseLocal_, sizeof(Mat34)) != 0) {
+  if (!baseKept_ || !Bone::SameTransform(local, baseLocal_)) {
     baseKept_ = false;
-  } else if (std::memcmp(&parentWorld, &baseParent_, sizeof(Mat34)) != 0) {
-    if (std::memcmp(&parentWorld, &baseParent_, 9 * sizeof(float)) == 0) {
+  } else if (!Bone::SameTransform(parentWorld, baseParent_)) {
+    if (Bone::SameRows(parentWorld, baseParent_)) {
       // Only the parent's translation moved: the base's rotation rows
       // (which a product takes from the rotation rows alone) and their
       // inverse stand; the base's translation row and the inverse's follow,
       // as the product and the inversion compute them.
       Vec3 t;
-      TransformPoint(t, local.T, parentWorld);
+      Bone::ProductTranslation(t, local.T, parentWorld);
       Mat34& r = inverseBase_;
       r.T = Vec3(-(t.x * r.R0.x + t.y * r.R1.x + t.z * r.R2.x), -(t.x * r.R0.y + t.y * r.R1.y + t.z * r.R2.y),
                  -(t.x * r.R0.z + t.y * r.R1.z + t.z * r.R2.z));
@@ -335,7 +345,7 @@ bool eTemplateIkBone<Value, Limits>::Solve(const Mat34& effector, const Bone::eI
                         std::memcmp(&effector, &solvedEffector_, sizeof(Mat34)) == 0;
   if (!repeated) {
     SolveJoint(solution_, inverseBase_, effector, target);
-    Normalize(solution_);
+    if (MayNeedNormalizing(solution_)) Normalize(solution_);
     solvedEffector_ = effector;
     solvedTarget_ = target;
     solutionKept_ = SolvesFromFramesOnly(target);
@@ -356,9 +366,18 @@ bool eTemplateIkBone<Value, Limits>::SolveAside(const Mat34& effector, const Bon
   const Value original = value_;
   aside_ = true;
   bool converged = true;
+  // A pass after one that solved (the joint enabled, its base invertible)
+  // with a solution kept finds what SolveAgain checks as it was: the same
+  // target, base frame and solution.
+  bool repeatable = false;
   for (int pass = 0; pass < passes; ++pass) {
+    if (repeatable) {
+      converged = SolveOnceMore();
+      continue;
+    }
     if (pass > 0 && SolveAgain(target, converged)) continue;
     converged = Solve(effector, target);
+    repeatable = HasFlag(FlagSolved) && solutionKept_;
   }
   aside_ = false;
   marked_ = value_;
@@ -379,11 +398,17 @@ bool eTemplateIkBone<Value, Limits>::SolveAgain(const Bone::eIkTarget& target, b
       std::memcmp(&target.vector, &solvedTarget_.vector, sizeof(Vec3)) != 0) {
     return false;
   }
+  converged = SolveOnceMore();
+  return true;
+}
+
+template <class Value, class Limits>
+bool eTemplateIkBone<Value, Limits>::SolveOnceMore() {
   clamped_ = solution_;
   Clamp(clamped_);
-  converged = JointNear(clamped_, value_);
+  const bool converged = JointNear(clamped_, value_);
   SetValueAndInvalidate(clamped_);
-  return true;
+  return converged;
 }
 
 template <class Value, class Limits>
@@ -436,7 +461,7 @@ void eSingleParameterIkBone::MoveTowards(const float& target) {
   } else {
     value_ += difference > 0.0f ? step : -step;
   }
-  Normalize(value_);
+  if (MayNeedNormalizing(value_)) Normalize(value_);
 }
 
 ePrizmaticBone::ePrizmaticBone() { SetSpeed(0.25f); }
@@ -541,7 +566,7 @@ void eRevoluteBone::Normalize(float& value) const {
 }
 
 void eRevoluteBone::Clamp(float& value) const {
-  Normalize(value);
+  if (MayNeedNormalizing(value)) eRevoluteBone::Normalize(value);
   if (HasFlag(FlagLimited)) {
     if (value >= limits_.lower && value <= limits_.upper) return;
     // The nearer limit the short way round; a tie takes the lower.

@@ -171,7 +171,9 @@ class eTemplateIkBone : public eParametricBone {
   virtual void SetLimits(const Limits& limits) = 0;
   // Within the limits (the revolute joint also picks the turn).
   virtual void Clamp(Value& value) const = 0;
-  // The revolute joint's angle into -pi..pi; nothing for the others.
+  // The revolute joint's angle into -pi..pi; nothing for the others. A
+  // kind that overrides it leaves a scalar value within -pi..pi as it is
+  // (the steps skip the call for such a value).
   virtual void Normalize(Value& value) const { (void)value; }
   // The kind's analytic solution, with the inverse of the joint's base
   // frame, the effector frame and the target.
@@ -222,6 +224,10 @@ class eTemplateIkBone : public eParametricBone {
   static Value Rest();
 
  private:
+  // The kept solution clamped from where the joint now stands and taken;
+  // whether the joint stood there already.
+  bool SolveOnceMore();
+
   // While the joint solves aside, its value changes without invalidating.
   bool aside_ = false;
 };

@@ -682,3 +682,179 @@ TEST(IkSolvers, AJointWhoseParentMovedAlongAnswersAsAFreshJointToTheBit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The world transform as the definition gives it: the local transform with
+// the joint's motion, times the parent's world transform made the same way.
+Mat34 Rebuilt(eBone& bone) {
+  Mat34 own = bone.GetLocalMatrix();
+  bone.ApplyOwnTransform(own);
+  if (!bone.GetParent()) return own;
+  Mat34 world;
+  MultiplyMat34(world, own, Rebuilt(*bone.GetParent()));
+  return world;
+}
+
+// Chains solved aside, stepped (all the way or part of it) and rebuilt
+// under a root that mostly only moves along, now and then turns or gets a
+// negative zero, while bones get new local transforms, values or copies:
+// every bone's world transform is the definition's to the bit.
+TEST(IkSolvers, AChainRebuiltAfterSolvingAsideHasTheDefinitionsWorldTransforms) {
+  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+  std::mt19937 random(4242);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  int aside = 0;
+  for (int i = 0; i < 400; ++i) {
+    tRef<eBone> root(new eBone(), kAdoptRef);
+    Mat34 rootLocal = RandomFrame(random, true);
+    root->SetLocalMatrix(rootLocal);
+    std::vector<eBone*> bones;
+    eBone* parent = root.Get();
+    const int count = 1 + static_cast<int>(random() % 4);
+    for (int k = 0; k < count; ++k) {
+      tRef<eBone> bone;
+      switch (random() % 5) {
+        case 0: bone = tRef<eBone>(new ePrizmaticBone(), kAdoptRef); break;
+        case 1: bone = tRef<eBone>(new eSocketBone(), kAdoptRef); break;
+        case 2: bone = tRef<eBone>(new eBone(), kAdoptRef); break;
+        default: bone = tRef<eBone>(new eRevoluteBone(), kAdoptRef); break;
+      }
+      bone->SetLocalMatrix(RandomFrame(random, false));
+      if (k == 0) bone->SetFlag(eBone::FlagTerminator, true);
+      bone->AttachTo(parent);
+      if (auto* joint = dynamic_cast<eParametricBone*>(bone.Get())) {
+        // Now and then slow enough not to get there in one step.
+        if (random() % 3 == 0) joint->SetSpeed(0.5f);
+        if (random() % 6 == 0) joint->SetIkMode(2);
+      }
+      bones.push_back(bone.Get());
+      parent = bone.Get();
+    }
+    tRef<eBone> effector(new eBone(), kAdoptRef);
+    effector->SetLocalMatrix(RandomFrame(random, false));
+    effector->AttachTo(parent);
+    bones.push_back(effector.Get());
+    Bone::eIkTarget target;
+    target.kind = static_cast<int32_t>(random() % 3);
+    target.vector = Vec3(unit(random) * 30.0f, unit(random) * 30.0f, unit(random) * 30.0f);
+    for (int round = 0; round < 8; ++round) {
+      (void)effector->GetWorldMatrix();
+      Mat34 solved;
+      if (effector->IK_SolveChainAside(target, nullptr, 0, 1 + static_cast<int>(random() % 2), solved)) {
+        ++aside;
+      } else {
+        effector->IK_SaveChain();
+        (void)effector->IK_SolveChain(target, nullptr, 0);
+        effector->IK_RestoreChain();
+      }
+      effector->IK_ChainApply(static_cast<int>(random() % 2));
+      eBone* changed = bones[random() % bones.size()];
+      switch (random() % 10) {
+        case 0:
+          rootLocal = RandomFrame(random, true);
+          break;
+        case 1:
+          rootLocal.R1.z = rootLocal.R1.z == 0.0f ? -rootLocal.R1.z : 0.0f;
+          break;
+        case 2: {
+          // The same rows elsewhere.
+          Mat34 local = changed->GetLocalMatrix();
+          local.T.x += 1.0f;
+          changed->SetLocalMatrix(local);
+          break;
+        }
+        case 3:
+          if (auto* revolute = dynamic_cast<eRevoluteBone*>(changed)) {
+            // Away and back again: the rows are those of the value.
+            const float value = revolute->GetValue();
+            revolute->SetValue(value + 0.5f);
+            (void)effector->GetWorldMatrix();
+            revolute->SetValue(value);
+          } else if (auto* socket = dynamic_cast<eSocketBone*>(changed)) {
+            socket->SetValue(Vec3::UnitZ);
+          }
+          break;
+        case 4: {
+          // A copy takes another local transform at the same value.
+          tRef<eResource> other = changed->New();
+          static_cast<eBone*>(other.Get())->SetLocalMatrix(RandomFrame(random, false));
+          if (auto* revolute = dynamic_cast<eRevoluteBone*>(changed)) {
+            static_cast<eRevoluteBone*>(other.Get())->SetValue(revolute->GetValue());
+          }
+          changed->CopyFrom(*other, 0x4);
+          break;
+        }
+        default:
+          break;
+      }
+      rootLocal.T = Vec3(unit(random) * 50.0f, unit(random) * 50.0f, unit(random) * 50.0f);
+      root->SetLocalMatrix(rootLocal);
+      if (random() % 2 == 0) target.vector.x += unit(random);
+      for (size_t k = 0; k < bones.size(); ++k) {
+        ASSERT_TRUE(same(bones[k]->GetWorldMatrix(), Rebuilt(*bones[k]))) << i << " round " << round << " bone " << k;
+      }
+    }
+  }
+  EXPECT_GT(aside, 1000);
+}
+
+}  // namespace
+
+namespace {
+
+// A joint that solved in an earlier quant and is then switched off, or
+// whose base can no longer be inverted, is not solved in any pass: its
+// passes aside end as the passes in place, its solution and marked pose
+// untouched.
+TEST(IkSolvers, AJointThatCannotSolveRepeatsNoEarlierSolutionAside) {
+  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+  std::mt19937 random(909);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  for (int i = 0; i < 200; ++i) {
+    const bool singular = i % 2 == 1;
+    eChain trip = MakeChain(random, tRef<eBone>(new eRevoluteBone(), kAdoptRef), false, false);
+    eChain set;
+    set.root = tRef<eBone>(new eBone(), kAdoptRef);
+    set.root->SetLocalMatrix(trip.root->GetLocalMatrix());
+    tRef<eBone> joint(new eRevoluteBone(), kAdoptRef);
+    joint->SetLocalMatrix(trip.joint->GetLocalMatrix());
+    joint->SetFlag(eBone::FlagTerminator, true);
+    joint->AttachTo(set.root.Get());
+    tRef<eBone> effector(new eBone(), kAdoptRef);
+    effector->SetLocalMatrix(trip.effector->GetLocalMatrix());
+    effector->AttachTo(joint.Get());
+    set.joint = static_cast<eParametricBone*>(joint.Get());
+    set.effector = effector.Get();
+    Bone::eIkTarget target{Vec3(unit(random), unit(random), unit(random)), Bone::eIkTarget::Direction};
+    for (int round = 0; round < 3; ++round) {
+      if (round == 2) {
+        if (singular) {
+          Mat34 flat = trip.root->GetLocalMatrix();
+          flat.R2 = Vec3(0.0f, 0.0f, 0.0f);
+          trip.root->SetLocalMatrix(flat);
+          set.root->SetLocalMatrix(flat);
+        } else {
+          trip.joint->SetEnabled(false);
+          set.joint->SetEnabled(false);
+        }
+      }
+      trip.effector->IK_SaveChain();
+      (void)trip.effector->IK_SolveChain(target, nullptr, 0, 2);
+      trip.effector->IK_MarkChainPose();
+      trip.effector->IK_RestoreChain();
+      trip.effector->IK_ChainApply(1);
+      Mat34 solved;
+      ASSERT_TRUE(set.effector->IK_SolveChainAside(target, nullptr, 0, 2, solved));
+      set.effector->IK_ChainApply(1);
+      const auto* a = static_cast<eRevoluteBone*>(trip.joint);
+      const auto* b = static_cast<eRevoluteBone*>(set.joint);
+      ASSERT_TRUE(same(a->GetValue(), b->GetValue())) << i << " round " << round;
+      ASSERT_TRUE(same(a->GetSolution(), b->GetSolution())) << i << " round " << round;
+      EXPECT_EQ(trip.effector->IK_ChainAtMarkedPose(), set.effector->IK_ChainAtMarkedPose()) << i << " round " << round;
+      target.vector.x += 0.3f;
+    }
+  }
+}
+
+}  // namespace

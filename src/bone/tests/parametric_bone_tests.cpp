@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <random>
@@ -96,6 +97,55 @@ TEST_F(Joints, RevoluteLimitsAndTurnsPickTheNearestAngle) {
     steps.push_back(static_cast<int>(std::lround(joint.GetValue() * 180.0f / kPi)));
   }
   EXPECT_EQ(steps, (std::vector<int>{176, -178, -172, -170}));
+}
+
+// An angle within the half turn is normalised already: Normalize leaves it
+// to the bit, so a value taken, a clamp and a step give what they give after
+// normalising first, for random angles, the half turn and its neighbours,
+// whole turns, signed zeros, tiny, huge, infinite and NaN values.
+TEST_F(Joints, ARevoluteJointNormalisesOnlyAnglesBeyondTheHalfTurn) {
+  auto bits = [](float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof(b));
+    return b;
+  };
+  std::vector<float> values = {0.0f, -0.0f, 1e-40f, -1e-40f, kPi,      -kPi,      2.0f * kPi,
+                               -2.0f * kPi, 1e30f, -1e30f, INFINITY, -INFINITY, NAN};
+  for (float edge : {kPi, -kPi, 2.0f * kPi}) {
+    values.push_back(std::nextafter(edge, INFINITY));
+    values.push_back(std::nextafter(edge, -INFINITY));
+  }
+  std::mt19937 random(31);
+  std::uniform_real_distribution<float> angle(-8.0f, 8.0f);
+  for (int i = 0; i < 2000; ++i) values.push_back(angle(random));
+  for (bool limited : {false, true}) {
+    for (float v : values) {
+      eRevoluteBone joint;
+      if (limited) joint.SetLimits(eRangeLimits{-30, 45});
+      joint.SetValue(0.5f);
+      float normalized = v;
+      joint.Normalize(normalized);
+      if (std::fabs(v) <= kPi) {
+        EXPECT_EQ(bits(normalized), bits(v)) << v;
+      }
+      float clamped = v;
+      joint.Clamp(clamped);
+      float clampedAfter = normalized;
+      joint.Clamp(clampedAfter);
+      EXPECT_EQ(bits(clamped), bits(clampedAfter)) << v << " limited " << limited;
+      joint.SetValueAndInvalidate(v);
+      EXPECT_EQ(bits(joint.GetValue()), bits(normalized)) << v;
+      // A step all the way onto the clamped target (a target that is no
+      // number is never reached).
+      if (!std::isfinite(v)) continue;
+      joint.SetValue(0.5f);
+      joint.SetSpeed(1e9f);
+      joint.MoveTowards(v);
+      float reached = joint.GetTarget();
+      joint.Normalize(reached);
+      EXPECT_EQ(bits(joint.GetValue()), bits(reached)) << v << " limited " << limited;
+    }
+  }
 }
 
 // The revolute joint turns the x and y rows by its angle as the row-by-row
