@@ -345,12 +345,15 @@ eSDLWriter& eSDLWriter::WriteKeyword(int id) {
   const eSDLKeyword* list = keywords_.empty() ? nullptr : keywords_.back();
   eKnownKeyword& known = known_[static_cast<uint32_t>(id) % known_.size()];
   if (list && known.list == list && known.id == id) {
-    sink_->WriteName(known.name, known.length);
+    sink_->WriteName(known.length <= kSDLShortName ? known.copy : known.name, known.length);
     return *this;
   }
   const char* name = list ? eSDLKeyword::FindName(list, id) : nullptr;
   if (!name) ERROR_REPORT("SDLWriter: Unknown keyword ID!");
-  if (name) known = {list, id, name, std::strlen(name)};
+  if (name) {
+    known = {list, id, name, std::strlen(name)};
+    if (known.length <= kSDLShortName) std::memcpy(known.copy, name, known.length);
+  }
   sink_->WriteIdent(name, id);
   return *this;
 }
@@ -360,7 +363,7 @@ eSDLWriter& eSDLWriter::OpenBlock(int id) {
   const eSDLKeyword* list = keywords_.empty() ? nullptr : keywords_.back();
   const eKnownKeyword& known = known_[static_cast<uint32_t>(id) % known_.size()];
   if (list && known.list == list && known.id == id) {
-    sink_->OpenNamedBlock(known.name, known.length);
+    sink_->OpenNamedBlock(known.length <= kSDLShortName ? known.copy : known.name, known.length);
     return *this;
   }
   sink_->WriteToken(eSDLToken::BlockStart);

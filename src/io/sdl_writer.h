@@ -17,6 +17,7 @@
 // halfway (an error raised while writing) leaves the old file as it was.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -32,6 +33,10 @@ class eStream;
 }
 
 class eSDLTextStream;
+
+// Keyword names of at most this many bytes are copied into the text as one
+// fixed block (see eSDLTextStream::OpenNamedBlock).
+inline constexpr size_t kSDLShortName = 24;
 
 class eSDLWriter {
  public:
@@ -127,6 +132,8 @@ class eSDLWriter {
     int32_t id = 0;
     const char* name = nullptr;
     size_t length = 0;
+    // A short name's bytes again, zero-padded: copied as one fixed block.
+    char copy[kSDLShortName] = {};
   };
   std::array<eKnownKeyword, 32> known_{};
   int uncaughtAtOpen_ = 0;
@@ -151,21 +158,23 @@ class eSDLTextStream final : public eSDLWriter::eWriteStream {
 
   // The writer's own tokens, as WriteToken and WriteIdent would write them:
   // a block start directly followed by a name of the given length, a name,
-  // a block end.
+  // a block end. A name of at most kSDLShortName bytes must lie in a buffer
+  // of kSDLShortName: the whole buffer is copied, one fixed copy without a
+  // call, and the text ends after the name.
   void OpenNamedBlock(const char* name, size_t length) {
     blocks_.push_back({size_, false});
     BeginToken();
     ++depth_;
-    char* out = Room(length + 1);
+    char* out = Room(1 + std::max(length, kSDLShortName));
     *out = '{';
-    std::memcpy(out + 1, name, length);
+    CopyName(out + 1, name, length);
     Commit(out + 1 + length);
     blankDue_ = true;
   }
   void WriteName(const char* name, size_t length) {
     BeginToken();
-    char* out = Room(length);
-    std::memcpy(out, name, length);
+    char* out = Room(std::max(length, kSDLShortName));
+    CopyName(out, name, length);
     Commit(out + length);
     blankDue_ = true;
   }
@@ -190,6 +199,13 @@ class eSDLTextStream final : public eSDLWriter::eWriteStream {
     }
   }
   void LineBreak();
+  static void CopyName(char* out, const char* name, size_t length) {
+    if (length <= kSDLShortName) {
+      std::memcpy(out, name, kSDLShortName);
+    } else {
+      std::memcpy(out, name, length);
+    }
+  }
   void Put(const char* text, size_t length);
   void Put(const char* text);
   void Put(char c);
