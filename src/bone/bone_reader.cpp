@@ -181,7 +181,7 @@ void eBone::ReadBoneBlock(eSDLReader& reader) {
       break;
     }
     case kBoneName:
-      name_.InitFromString(reader.GetString());
+      StoreName(eTag(reader.GetString()));
       break;
     case kBoneMatrix34: {
       Mat34 local = Mat34::Identity;
