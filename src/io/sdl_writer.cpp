@@ -24,6 +24,15 @@ constexpr size_t kSpareWriterTextLimit = size_t{16} << 20;
 thread_local std::unique_ptr<char[]> t_spareWriterText;
 thread_local size_t t_spareWriterCapacity = 0;
 
+// The bytes a quoted string holds as they are: all but the zero that ends
+// it and those Core::EscapeInto escapes.
+constexpr std::array<bool, 256> kPlainByte = [] {
+  std::array<bool, 256> plain{};
+  plain.fill(true);
+  for (const unsigned char c : {'\0', '\\', '"', '\n', '\r', '\t'}) plain[c] = false;
+  return plain;
+}();
+
 // "00" to "99": digits are made two at a time.
 constexpr std::array<char, 200> kDigitPairs = [] {
   std::array<char, 200> pairs{};
@@ -371,7 +380,7 @@ eSDLWriter& eSDLWriter::OpenBlock(int id) {
 }
 
 eSDLWriter& eSDLWriter::WriteString(const std::string& text) {
-  sink_->WriteString(text.c_str());
+  sink_->WriteQuoted(text.c_str(), text.size());
   return *this;
 }
 
@@ -526,12 +535,22 @@ void eSDLTextStream::WriteThousandths(float value) {
 }
 
 void eSDLTextStream::WriteString(const char* text) {
+  const char* const raw = text ? text : "";
+  WriteQuoted(raw, std::strlen(raw));
+}
+
+void eSDLTextStream::WriteQuoted(const char* text, size_t limit) {
   BeginToken();
-  const std::string_view raw(text ? text : "");
   // Each byte escapes into two at most.
-  char* out = Room(2 * raw.size() + 2);
+  char* out = Room(2 * limit + 2);
   *out++ = '"';
-  out = Core::EscapeInto(out, raw);
+  // The bytes that stand for themselves are copied while they last, without
+  // measuring the text first; the escaping takes over from the first byte
+  // that escapes, up to the text's end.
+  size_t i = 0;
+  for (; i < limit && kPlainByte[static_cast<unsigned char>(text[i])]; ++i) out[i] = text[i];
+  out += i;
+  if (i < limit && text[i] != 0) out = Core::EscapeInto(out, std::string_view(text + i));
   *out++ = '"';
   Commit(out);
   blankDue_ = true;

@@ -147,6 +147,9 @@ class eSDLTextStream final : public eSDLWriter::eWriteStream {
   ~eSDLTextStream() override;
 
   void WriteString(const char* text) override;
+  // The text up to its first zero byte, of at most `limit` bytes (a
+  // std::string's size: its text ends there), as WriteString writes it.
+  void WriteQuoted(const char* text, size_t limit);
   void WriteFloat(float value) override;
   void WriteThousandths(float value) override;
   void WriteInt(int32_t value) override;
