@@ -436,11 +436,11 @@ void eSDLTextStream::Put(char c) {
 
 void eSDLTextStream::Put(const char* text) { Put(text, std::strlen(text)); }
 
-void eSDLTextStream::LineBreak() {
+void eSDLTextStream::LongLineBreak() {
   newLinePending = false;
   blankDue_ = false;
   const size_t tabs = depth_ > 0 ? static_cast<size_t>(depth_) : 0;
-  // The usual shallow line break is one copy of sixteen bytes.
+  // A shallow one that needs room still takes one copy of sixteen bytes.
   static constexpr char kLineBreak[17] = "\r\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
   char* out = Room(std::max<size_t>(16, 2 + tabs));
   if (tabs <= 14) {

@@ -201,7 +201,20 @@ class eSDLTextStream final : public eSDLWriter::eWriteStream {
       Commit(out + 1);
     }
   }
-  void LineBreak();
+  // The usual shallow line break, with room for it at hand, is one copy of
+  // sixteen bytes here; the rest is LongLineBreak's.
+  void LineBreak() {
+    static constexpr char kLineBreak[17] = "\r\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    if (static_cast<unsigned>(depth_) <= 14u && capacity_ - size_ >= 16) {
+      newLinePending = false;
+      blankDue_ = false;
+      std::memcpy(text_.get() + size_, kLineBreak, 16);
+      size_ += 2 + static_cast<size_t>(depth_);
+      return;
+    }
+    LongLineBreak();
+  }
+  void LongLineBreak();
   static void CopyName(char* out, const char* name, size_t length) {
     if (length <= kSDLShortName) {
       std::memcpy(out, name, kSDLShortName);

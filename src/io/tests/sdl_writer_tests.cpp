@@ -189,6 +189,35 @@ TEST(SDLWriter, StringsAreTheEscapedTextUpToTheirFirstZeroByte) {
   }
 }
 
+// A line break takes one tab per block open when the next token comes,
+// however deep, and wherever the text's memory ends: blocks twenty deep,
+// with names of lengths that put line breaks across every offset of the
+// writer's first 1024 bytes.
+TEST(SDLWriter, LineBreaksIndentAsDeepAsTheBlocksGo) {
+  for (const size_t length : {1u, 5u, 13u, 31u}) {
+    std::string want;
+    const auto lineBreak = [&](int depth) { want += "\r\n" + std::string(static_cast<size_t>(depth), '\t'); };
+    const std::string text = WrittenWithKeywords([&](eSDLWriter& w) {
+      for (int round = 0; round < 3; ++round) {
+        for (int depth = 0; depth < 20; ++depth) {
+          w.Stream().WriteToken(eSDLToken::BlockStart);
+          w.WriteString(std::string(length, 'n'));
+          w << eSDLWriter::NewLine;
+          if (round > 0 || depth > 0) lineBreak(depth);
+          want += "{\"" + std::string(length, 'n') + "\"";
+        }
+        for (int depth = 20; depth-- > 0;) {
+          w << eSDLWriter::EndBlock << eSDLWriter::NewLine;
+          lineBreak(depth);
+          want += "}";
+        }
+      }
+    });
+    lineBreak(0);  // the one still due when the writer closes
+    ASSERT_EQ(text, want) << length;
+  }
+}
+
 TEST(SDLWriter, AnOptionalBlockWithoutContentLeavesNoTrace) {
   // Each case writes "{_Registry 1", then the optional part, then "2}".
   struct Case {
