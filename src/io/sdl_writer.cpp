@@ -384,9 +384,6 @@ eSDLWriter& eSDLWriter::WriteString(const std::string& text) {
   return *this;
 }
 
-void eSDLWriter::EndBlock(eSDLWriter& writer) { writer.sink_->EndBlock(); }
-
-void eSDLWriter::NewLine(eSDLWriter& writer) { writer.sink_->newLinePending = true; }
 
 // --- eSDLTextStream ------------------------------------------------------
 
@@ -475,7 +472,7 @@ void eSDLTextStream::WriteToken(int kind) {
   }
 }
 
-void eSDLTextStream::EndBlock() {
+void eSDLTextStream::EndMarkedBlock() {
   if (depth_ > 0) --depth_;
   if (!blocks_.empty() && blocks_.back().mark) {
     const size_t marked = blocks_.back().position;

@@ -181,7 +181,20 @@ class eSDLTextStream final : public eSDLWriter::eWriteStream {
     Commit(out + length);
     blankDue_ = true;
   }
-  void EndBlock();
+  // A block without marks in it ends here; the rest is EndMarkedBlock's.
+  void EndBlock() {
+    if (blocks_.empty() || blocks_.back().mark) {
+      EndMarkedBlock();
+      return;
+    }
+    if (depth_ > 0) --depth_;
+    blocks_.pop_back();
+    blankDue_ = false;
+    BeginToken();
+    char* out = Room(1);
+    *out = '}';
+    Commit(out + 1);
+  }
 
  private:
   // One open block, or an optional-content mark inside the block below it.
@@ -215,6 +228,8 @@ class eSDLTextStream final : public eSDLWriter::eWriteStream {
     LongLineBreak();
   }
   void LongLineBreak();
+  // EndBlock with an optional-content mark on top (or no block open).
+  void EndMarkedBlock();
   static void CopyName(char* out, const char* name, size_t length) {
     if (length <= kSDLShortName) {
       std::memcpy(out, name, kSDLShortName);
@@ -240,6 +255,8 @@ class eSDLTextStream final : public eSDLWriter::eWriteStream {
   size_t capacity_ = 0;
 };
 
+inline void eSDLWriter::EndBlock(eSDLWriter& writer) { writer.sink_->EndBlock(); }
+inline void eSDLWriter::NewLine(eSDLWriter& writer) { writer.sink_->newLinePending = true; }
 inline void eSDLWriter::SetHexNext() { sink_->hexNext = true; }
 inline void eSDLWriter::MarkOptional() { sink_->MarkOptional(); }
 inline eSDLWriter::eWriteStream& eSDLWriter::Stream() { return *sink_; }
