@@ -147,6 +147,10 @@ class eBone : public eResource {
   void CollectByPrefix(const std::string& prefix, std::vector<eBone*>& out);
   // Every bone with a colour of its own (flag 0x2000), depth first.
   void CollectColoredBones(std::vector<eBone*>& out);
+  // How many bones of the subtree (this one included) carry FlagColorGiven:
+  // kept by every change of a flag word and by attaching and detaching, so
+  // that a tree without coloured bones is told without walking it.
+  uint32_t CountColoredBones() const { return coloured_; }
   // Every bone of the subtree, depth first (the IK browser keeps the joints).
   void CollectIkBones(std::vector<eBone*>& out);
   // Every view of the subtree, bone by bone, depth first.
@@ -160,12 +164,12 @@ class eBone : public eResource {
   bool HasParameter(const eTag& name) const;
   Bone::eParams* GetParams() const { return params_.Get(); }
   const eTag& GetTag() const { return name_; }
-  void SetTag(const eTag& name) { name_ = name; }
+  void SetTag(const eTag& name) { StoreName(name); }
   uint32_t GetColor() const { return colour_; }
   void SetColor(uint32_t colour) { colour_ = colour; }
   uint16_t GetFlags() const { return flags_; }
   bool HasFlag(uint16_t flag) const { return (flags_ & flag) != 0; }
-  void SetFlag(uint16_t flag, bool on) { flags_ = static_cast<uint16_t>(on ? (flags_ | flag) : (flags_ & ~flag)); }
+  void SetFlag(uint16_t flag, bool on) { StoreFlags(static_cast<uint16_t>(on ? (flags_ | flag) : (flags_ & ~flag))); }
   uint16_t GetChangeCounter() const { return changes_; }
   // The flag on this bone and every descendant.
   void SetVisibility(bool visible);
@@ -273,13 +277,26 @@ class eBone : public eResource {
 
  protected:
   // The skeleton sets its root flag; joint kinds their parametric flag.
-  uint16_t& Flags() { return flags_; }
+  void AddFlags(uint16_t flags) { StoreFlags(static_cast<uint16_t>(flags_ | flags)); }
+  // A child was attached or detached, or a child's name changed (the
+  // skeleton keeps its scale bone by them). A plain bone does nothing.
+  virtual void OnChildrenChanged() {}
   // Reading, for the skeleton: the bone keywords of one block.
   void ReadBoneBlock(eSDLReader& reader);
 
  private:
   friend class eSkeleton;
 
+  // Every write of the flag word goes through here: a change of
+  // FlagColorGiven moves the coloured count of the bone and its ancestors.
+  void StoreFlags(uint16_t flags) {
+    if ((flags ^ flags_) & FlagColorGiven) AddColored((flags & FlagColorGiven) ? 1 : -1);
+    flags_ = flags;
+  }
+  // Every write of the name goes through here: the parent hears it.
+  void StoreName(const eTag& name);
+  // The coloured count of this bone and every ancestor moves by `delta`.
+  void AddColored(int32_t delta);
   // The skeleton at the root hears that bones changed.
   void TellSkeleton();
   // Invalidate's walk: true when a bone of the subtree was fresh before.
@@ -302,7 +319,8 @@ class eBone : public eResource {
   eTag name_;
   uint32_t colour_ = kNoColor;
   uint16_t changes_ = 0;
-  uint16_t flags_ = FlagVisible | FlagEnabled;
+  uint16_t flags_ = FlagVisible | FlagEnabled;  // written through StoreFlags only
+  uint32_t coloured_ = 0;                        // see CountColoredBones
 };
 
 namespace Bone {

@@ -181,7 +181,7 @@ void eBone::ReadBoneBlock(eSDLReader& reader) {
       break;
     }
     case kBoneName:
-      name_.InitFromString(reader.GetString());
+      StoreName(eTag(reader.GetString()));
       break;
     case kBoneMatrix34: {
       Mat34 local = Mat34::Identity;
@@ -212,7 +212,7 @@ void eBone::ReadBoneBlock(eSDLReader& reader) {
       UpdateViewPlacements();
       break;
     case kBoneTerminator:
-      flags_ |= FlagTerminator;
+      AddFlags(FlagTerminator);
       break;
     case kBoneAnimation:
       if (!animations_) animations_ = std::make_unique<Bone::eAnimationSystem>(this);
@@ -253,7 +253,7 @@ void eBone::ReadBoneBlock(eSDLReader& reader) {
       break;
     }
     case kBoneColor:
-      flags_ |= FlagColorGiven;
+      AddFlags(FlagColorGiven);
       if (!reader.Peek(eSDLToken::BlockEnd)) {
         eRGBAColor colour;
         reader.ReadColor(colour);

@@ -160,7 +160,7 @@ Vec3 ZTurnedBetween(const Vec3& u, const Vec3& v) {
 
 // --- eParametricBone ----------------------------------------------------------------------------
 
-eParametricBone::eParametricBone() { Flags() |= FlagParametric; }
+eParametricBone::eParametricBone() { AddFlags(FlagParametric); }
 
 void eParametricBone::Read(int32_t phase, eSDLReader& reader) {
   if (phase != PhaseBlock) {
@@ -180,7 +180,7 @@ void eParametricBone::Read(int32_t phase, eSDLReader& reader) {
   } else {
     SetSpeed(value);
   }
-  Flags() |= FlagSpeedGiven;
+  AddFlags(FlagSpeedGiven);
   if (!(std::fabs(speed_) >= kSlowest)) ERROR_RAISE(eFormat("Zero speed in ik-bone \"%1%\"") << GetTag().GetText());
   reader.PopKeywordList();
 }

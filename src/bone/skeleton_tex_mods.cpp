@@ -60,6 +60,9 @@ void eSkeleton::ReadTexMod(eSDLReader& reader) {
 }
 
 void eSkeleton::WriteTexMod(eSDLWriter& writer, const eSkeleton* reference) const {
+  // Nothing applied is neither uniform nor has entries to write, whatever
+  // the reference holds: most models of a map.
+  if (appliedTexMods_.empty()) return;
   static const eTexModEntries none;
   const eTexModEntries& referenceStored = reference ? reference->storedTexMods_ : none;
   if (IsTexModUniform()) {

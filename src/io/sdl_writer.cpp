@@ -24,6 +24,15 @@ constexpr size_t kSpareWriterTextLimit = size_t{16} << 20;
 thread_local std::unique_ptr<char[]> t_spareWriterText;
 thread_local size_t t_spareWriterCapacity = 0;
 
+// The bytes a quoted string holds as they are: all but the zero that ends
+// it and those Core::EscapeInto escapes.
+constexpr std::array<bool, 256> kPlainByte = [] {
+  std::array<bool, 256> plain{};
+  plain.fill(true);
+  for (const unsigned char c : {'\0', '\\', '"', '\n', '\r', '\t'}) plain[c] = false;
+  return plain;
+}();
+
 // "00" to "99": digits are made two at a time.
 constexpr std::array<char, 200> kDigitPairs = [] {
   std::array<char, 200> pairs{};
@@ -345,12 +354,15 @@ eSDLWriter& eSDLWriter::WriteKeyword(int id) {
   const eSDLKeyword* list = keywords_.empty() ? nullptr : keywords_.back();
   eKnownKeyword& known = known_[static_cast<uint32_t>(id) % known_.size()];
   if (list && known.list == list && known.id == id) {
-    sink_->WriteName(known.name, known.length);
+    sink_->WriteName(known.length <= kSDLShortName ? known.copy : known.name, known.length);
     return *this;
   }
   const char* name = list ? eSDLKeyword::FindName(list, id) : nullptr;
   if (!name) ERROR_REPORT("SDLWriter: Unknown keyword ID!");
-  if (name) known = {list, id, name, std::strlen(name)};
+  if (name) {
+    known = {list, id, name, std::strlen(name)};
+    if (known.length <= kSDLShortName) std::memcpy(known.copy, name, known.length);
+  }
   sink_->WriteIdent(name, id);
   return *this;
 }
@@ -360,7 +372,7 @@ eSDLWriter& eSDLWriter::OpenBlock(int id) {
   const eSDLKeyword* list = keywords_.empty() ? nullptr : keywords_.back();
   const eKnownKeyword& known = known_[static_cast<uint32_t>(id) % known_.size()];
   if (list && known.list == list && known.id == id) {
-    sink_->OpenNamedBlock(known.name, known.length);
+    sink_->OpenNamedBlock(known.length <= kSDLShortName ? known.copy : known.name, known.length);
     return *this;
   }
   sink_->WriteToken(eSDLToken::BlockStart);
@@ -368,13 +380,10 @@ eSDLWriter& eSDLWriter::OpenBlock(int id) {
 }
 
 eSDLWriter& eSDLWriter::WriteString(const std::string& text) {
-  sink_->WriteString(text.c_str());
+  sink_->WriteQuoted(text.c_str(), text.size());
   return *this;
 }
 
-void eSDLWriter::EndBlock(eSDLWriter& writer) { writer.sink_->EndBlock(); }
-
-void eSDLWriter::NewLine(eSDLWriter& writer) { writer.sink_->newLinePending = true; }
 
 // --- eSDLTextStream ------------------------------------------------------
 
@@ -424,11 +433,11 @@ void eSDLTextStream::Put(char c) {
 
 void eSDLTextStream::Put(const char* text) { Put(text, std::strlen(text)); }
 
-void eSDLTextStream::LineBreak() {
+void eSDLTextStream::LongLineBreak() {
   newLinePending = false;
   blankDue_ = false;
   const size_t tabs = depth_ > 0 ? static_cast<size_t>(depth_) : 0;
-  // The usual shallow line break is one copy of sixteen bytes.
+  // A shallow one that needs room still takes one copy of sixteen bytes.
   static constexpr char kLineBreak[17] = "\r\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
   char* out = Room(std::max<size_t>(16, 2 + tabs));
   if (tabs <= 14) {
@@ -463,7 +472,7 @@ void eSDLTextStream::WriteToken(int kind) {
   }
 }
 
-void eSDLTextStream::EndBlock() {
+void eSDLTextStream::EndMarkedBlock() {
   if (depth_ > 0) --depth_;
   if (!blocks_.empty() && blocks_.back().mark) {
     const size_t marked = blocks_.back().position;
@@ -523,12 +532,22 @@ void eSDLTextStream::WriteThousandths(float value) {
 }
 
 void eSDLTextStream::WriteString(const char* text) {
+  const char* const raw = text ? text : "";
+  WriteQuoted(raw, std::strlen(raw));
+}
+
+void eSDLTextStream::WriteQuoted(const char* text, size_t limit) {
   BeginToken();
-  const std::string_view raw(text ? text : "");
   // Each byte escapes into two at most.
-  char* out = Room(2 * raw.size() + 2);
+  char* out = Room(2 * limit + 2);
   *out++ = '"';
-  out = Core::EscapeInto(out, raw);
+  // The bytes that stand for themselves are copied while they last, without
+  // measuring the text first; the escaping takes over from the first byte
+  // that escapes, up to the text's end.
+  size_t i = 0;
+  for (; i < limit && kPlainByte[static_cast<unsigned char>(text[i])]; ++i) out[i] = text[i];
+  out += i;
+  if (i < limit && text[i] != 0) out = Core::EscapeInto(out, std::string_view(text + i));
   *out++ = '"';
   Commit(out);
   blankDue_ = true;

@@ -17,6 +17,7 @@
 // halfway (an error raised while writing) leaves the old file as it was.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -32,6 +33,10 @@ class eStream;
 }
 
 class eSDLTextStream;
+
+// Keyword names of at most this many bytes are copied into the text as one
+// fixed block (see eSDLTextStream::OpenNamedBlock).
+inline constexpr size_t kSDLShortName = 24;
 
 class eSDLWriter {
  public:
@@ -127,6 +132,8 @@ class eSDLWriter {
     int32_t id = 0;
     const char* name = nullptr;
     size_t length = 0;
+    // A short name's bytes again, zero-padded: copied as one fixed block.
+    char copy[kSDLShortName] = {};
   };
   std::array<eKnownKeyword, 32> known_{};
   int uncaughtAtOpen_ = 0;
@@ -140,6 +147,9 @@ class eSDLTextStream final : public eSDLWriter::eWriteStream {
   ~eSDLTextStream() override;
 
   void WriteString(const char* text) override;
+  // The text up to its first zero byte, of at most `limit` bytes (a
+  // std::string's size: its text ends there), as WriteString writes it.
+  void WriteQuoted(const char* text, size_t limit);
   void WriteFloat(float value) override;
   void WriteThousandths(float value) override;
   void WriteInt(int32_t value) override;
@@ -151,25 +161,40 @@ class eSDLTextStream final : public eSDLWriter::eWriteStream {
 
   // The writer's own tokens, as WriteToken and WriteIdent would write them:
   // a block start directly followed by a name of the given length, a name,
-  // a block end.
+  // a block end. A name of at most kSDLShortName bytes must lie in a buffer
+  // of kSDLShortName: the whole buffer is copied, one fixed copy without a
+  // call, and the text ends after the name.
   void OpenNamedBlock(const char* name, size_t length) {
     blocks_.push_back({size_, false});
     BeginToken();
     ++depth_;
-    char* out = Room(length + 1);
+    char* out = Room(1 + std::max(length, kSDLShortName));
     *out = '{';
-    std::memcpy(out + 1, name, length);
+    CopyName(out + 1, name, length);
     Commit(out + 1 + length);
     blankDue_ = true;
   }
   void WriteName(const char* name, size_t length) {
     BeginToken();
-    char* out = Room(length);
-    std::memcpy(out, name, length);
+    char* out = Room(std::max(length, kSDLShortName));
+    CopyName(out, name, length);
     Commit(out + length);
     blankDue_ = true;
   }
-  void EndBlock();
+  // A block without marks in it ends here; the rest is EndMarkedBlock's.
+  void EndBlock() {
+    if (blocks_.empty() || blocks_.back().mark) {
+      EndMarkedBlock();
+      return;
+    }
+    if (depth_ > 0) --depth_;
+    blocks_.pop_back();
+    blankDue_ = false;
+    BeginToken();
+    char* out = Room(1);
+    *out = '}';
+    Commit(out + 1);
+  }
 
  private:
   // One open block, or an optional-content mark inside the block below it.
@@ -189,7 +214,29 @@ class eSDLTextStream final : public eSDLWriter::eWriteStream {
       Commit(out + 1);
     }
   }
-  void LineBreak();
+  // The usual shallow line break, with room for it at hand, is one copy of
+  // sixteen bytes here; the rest is LongLineBreak's.
+  void LineBreak() {
+    static constexpr char kLineBreak[17] = "\r\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    if (static_cast<unsigned>(depth_) <= 14u && capacity_ - size_ >= 16) {
+      newLinePending = false;
+      blankDue_ = false;
+      std::memcpy(text_.get() + size_, kLineBreak, 16);
+      size_ += 2 + static_cast<size_t>(depth_);
+      return;
+    }
+    LongLineBreak();
+  }
+  void LongLineBreak();
+  // EndBlock with an optional-content mark on top (or no block open).
+  void EndMarkedBlock();
+  static void CopyName(char* out, const char* name, size_t length) {
+    if (length <= kSDLShortName) {
+      std::memcpy(out, name, kSDLShortName);
+    } else {
+      std::memcpy(out, name, length);
+    }
+  }
   void Put(const char* text, size_t length);
   void Put(const char* text);
   void Put(char c);
@@ -208,6 +255,8 @@ class eSDLTextStream final : public eSDLWriter::eWriteStream {
   size_t capacity_ = 0;
 };
 
+inline void eSDLWriter::EndBlock(eSDLWriter& writer) { writer.sink_->EndBlock(); }
+inline void eSDLWriter::NewLine(eSDLWriter& writer) { writer.sink_->newLinePending = true; }
 inline void eSDLWriter::SetHexNext() { sink_->hexNext = true; }
 inline void eSDLWriter::MarkOptional() { sink_->MarkOptional(); }
 inline eSDLWriter::eWriteStream& eSDLWriter::Stream() { return *sink_; }

@@ -13,6 +13,7 @@
 #include "core/format.h"
 #include "entity/entity.h"
 #include "entity/entity_names.h"
+#include "entity/files/decimal_rounding.h"
 #include "entity/files/descriptions.h"
 #include "entity/services.h"
 #include "io/sdl_writer.h"
@@ -27,11 +28,7 @@ constexpr uint32_t kSaveSkeleton = 0x100;
 
 constexpr float kRadiansToDegrees = 180.0f / MATH_PI;
 
-// v x 10^places rounded half away from zero, divided again.
-float RoundedTo(float value, int places) {
-  const double scale = std::pow(10.0, places);
-  return static_cast<float>(std::round(static_cast<double>(value) * scale) / scale);
-}
+using Entity::RoundedTo;
 
 void WriteNumber(eSDLWriter& writer, float value) { writer.Stream().WriteFloat(value); }
 

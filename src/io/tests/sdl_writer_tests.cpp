@@ -16,6 +16,7 @@
 
 #include "core/console.h"
 #include "core/log_message.h"
+#include "core/string_helpers.h"
 #include "io/buffer_stream.h"
 #include "io/keyword_list.h"
 #include "io/md5.h"
@@ -164,6 +165,57 @@ TEST(SDLWriter, InvalidFloatsAreWrittenAsZeroWithAWarning) {
 TEST(SDLWriter, EscapesStrings) {
   EXPECT_EQ(WrittenWithKeywords([](eSDLWriter& w) { w.WriteString("say \"hi\"\tC:\\dir\r\n"); }),
             "\"say \\\"hi\\\"\\tC:\\\\dir\\r\\n\"");
+}
+
+// Plain runs are copied and the escaping takes over at the first byte that
+// escapes, wherever it stands; a string's text ends at its first zero byte,
+// as a C string's does.
+TEST(SDLWriter, StringsAreTheEscapedTextUpToTheirFirstZeroByte) {
+  using namespace std::string_literals;
+  const std::string cases[] = {""s,           "thing0"s,       "\"lead"s,         "trail\\"s,     "mid\ndle"s,
+                               "\r\t\"\\\n"s, "a\0b\\c"s,      "\0"s,              "\x01\x7f\x80\xff"s, "x\tz\0\n"s,
+                               std::string(300, 'q') + "\"" + std::string(40, 'r')};
+  for (const std::string& text : cases) {
+    const std::string cut(text.c_str());
+    std::string escaped(2 * cut.size(), '\0');
+    escaped.resize(static_cast<size_t>(Core::EscapeInto(escaped.data(), cut) - escaped.data()));
+    const std::string want = "\"" + escaped + "\" \"" + escaped + "\"";
+    EXPECT_EQ(WrittenWithKeywords([&](eSDLWriter& w) {
+                w.WriteString(text);
+                w.Stream().WriteString(text.c_str());
+              }),
+              want)
+        << cut;
+  }
+}
+
+// A line break takes one tab per block open when the next token comes,
+// however deep, and wherever the text's memory ends: blocks twenty deep,
+// with names of lengths that put line breaks across every offset of the
+// writer's first 1024 bytes.
+TEST(SDLWriter, LineBreaksIndentAsDeepAsTheBlocksGo) {
+  for (const size_t length : {1u, 5u, 13u, 31u}) {
+    std::string want;
+    const auto lineBreak = [&](int depth) { want += "\r\n" + std::string(static_cast<size_t>(depth), '\t'); };
+    const std::string text = WrittenWithKeywords([&](eSDLWriter& w) {
+      for (int round = 0; round < 3; ++round) {
+        for (int depth = 0; depth < 20; ++depth) {
+          w.Stream().WriteToken(eSDLToken::BlockStart);
+          w.WriteString(std::string(length, 'n'));
+          w << eSDLWriter::NewLine;
+          if (round > 0 || depth > 0) lineBreak(depth);
+          want += "{\"" + std::string(length, 'n') + "\"";
+        }
+        for (int depth = 20; depth-- > 0;) {
+          w << eSDLWriter::EndBlock << eSDLWriter::NewLine;
+          lineBreak(depth);
+          want += "}";
+        }
+      }
+    });
+    lineBreak(0);  // the one still due when the writer closes
+    ASSERT_EQ(text, want) << length;
+  }
 }
 
 TEST(SDLWriter, AnOptionalBlockWithoutContentLeavesNoTrace) {
