@@ -331,36 +331,37 @@ void Prune(eBlock& block, std::mt19937& random) {
   }
 }
 
+// What a read raises and leaves in the model, and the warnings it gives.
+struct eOutcome {
+  std::string described;
+  std::vector<std::string> warnings;
+};
+
+eOutcome ReadOutcome(const eBase& model, const std::function<void()>& read) {
+  eOutcome outcome;
+  CoreTests::eWarnings warnings;
+  outcome.described = CoreTests::RaisedMessage(read);
+  Describe(model, outcome.described);
+  outcome.warnings = warnings.LinesWithoutClock();
+  return outcome;
+}
+
 TEST_F(FxModel, ReadingAndWritingAgreeWithTheReflectionLayerOnRandomDefinitions) {
   std::mt19937 random(20261216);
   size_t read = 0;
   for (int round = 0; round < 1500; ++round) {
     const std::string text = RandomDefinition(random);
-    std::string direct;
-    std::string reflected;
-    std::vector<std::string> directLines;
-    std::vector<std::string> reflectedLines;
-    {
-      CoreTests::eWarnings warnings;
-      direct = CoreTests::RaisedMessage([&] { ReadDefinition(model, text); });
-      Describe(model, direct);
-      directLines = warnings.LinesWithoutClock();
-    }
+    const eOutcome direct = ReadOutcome(model, [&] { ReadDefinition(model, text); });
     const std::string directWrite = WriteDefinition(model);
     const std::string directWriteAgain = WriteDefinition(model);
-    {
-      CoreTests::eWarnings warnings;
-      reflected = CoreTests::RaisedMessage([&] { ReadThroughReflection(model, text); });
-      Describe(model, reflected);
-      reflectedLines = warnings.LinesWithoutClock();
-    }
-    ASSERT_EQ(direct, reflected) << text;
-    ASSERT_EQ(directLines, reflectedLines) << text;
+    const eOutcome reflected = ReadOutcome(model, [&] { ReadThroughReflection(model, text); });
+    ASSERT_EQ(direct.described, reflected.described) << text;
+    ASSERT_EQ(direct.warnings, reflected.warnings) << text;
     // Writing the value first and settling it after (a default below its
     // minimum is written as it is once, clamped the next time).
     ASSERT_EQ(directWrite, WriteThroughReflection(model)) << text;
     ASSERT_EQ(directWriteAgain, WriteThroughReflection(model)) << text;
-    if (direct.starts_with("<nothing raised>")) ++read;
+    if (direct.described.starts_with("<nothing raised>")) ++read;
     // Blocks whose children were deleted in the editor: their values stay
     // listed inside them.
     Prune(*model.Top(), random);
@@ -397,27 +398,13 @@ TEST_F(FxModel, ReadingAgreesWithTheReflectionLayerAmongControlBlocksCommentsAnd
   size_t raised = 0;
   for (int round = 0; round < 1500; ++round) {
     const std::string text = WithControlPieces(random);
-    std::string direct;
-    std::string reflected;
-    std::vector<std::string> directLines;
-    std::vector<std::string> reflectedLines;
+    const eOutcome direct = ReadOutcome(model, [&] { ReadDefinition(model, text); });
+    const bool wasRead = direct.described.starts_with("<nothing raised>");
     std::string directWrite;
-    {
-      CoreTests::eWarnings warnings;
-      direct = CoreTests::RaisedMessage([&] { ReadDefinition(model, text); });
-      Describe(model, direct);
-      directLines = warnings.LinesWithoutClock();
-    }
-    const bool wasRead = direct.starts_with("<nothing raised>");
     if (wasRead) directWrite = WriteDefinition(model);
-    {
-      CoreTests::eWarnings warnings;
-      reflected = CoreTests::RaisedMessage([&] { ReadThroughReflection(model, text); });
-      Describe(model, reflected);
-      reflectedLines = warnings.LinesWithoutClock();
-    }
-    ASSERT_EQ(direct, reflected) << text;
-    ASSERT_EQ(directLines, reflectedLines) << text;
+    const eOutcome reflected = ReadOutcome(model, [&] { ReadThroughReflection(model, text); });
+    ASSERT_EQ(direct.described, reflected.described) << text;
+    ASSERT_EQ(direct.warnings, reflected.warnings) << text;
     if (wasRead) {
       ++read;
       // Both first writes after the read (a write may settle a value).
@@ -445,30 +432,18 @@ TEST_F(FxModel, WarningsFromANamedFileQuoteTheLinesTheReflectionLayerQuotes) {
     }
     IO::Repository::Clear();
     IoTests::PutMemoryFile("resource/fx/random.efx", text);
-    std::string direct;
-    std::string reflected;
-    std::vector<std::string> directLines;
-    std::vector<std::string> reflectedLines;
-    {
-      CoreTests::eWarnings warnings;
-      direct = CoreTests::RaisedMessage([&] {
-        eSDLReader reader(name);
-        model.Read(reader);
-        reader.Close();
-      });
-      directLines = warnings.LinesWithoutClock();
-    }
-    {
-      CoreTests::eWarnings warnings;
-      reflected = CoreTests::RaisedMessage([&] {
-        eSDLReader reader(name);
-        ReadThroughReflection(model, reader);
-      });
-      reflectedLines = warnings.LinesWithoutClock();
-    }
-    ASSERT_EQ(direct, reflected) << text;
-    ASSERT_EQ(directLines, reflectedLines) << text;
-    for (const std::string& line : directLines) {
+    const eOutcome direct = ReadOutcome(model, [&] {
+      eSDLReader reader(name);
+      model.Read(reader);
+      reader.Close();
+    });
+    const eOutcome reflected = ReadOutcome(model, [&] {
+      eSDLReader reader(name);
+      ReadThroughReflection(model, reader);
+    });
+    ASSERT_EQ(direct.described, reflected.described) << text;
+    ASSERT_EQ(direct.warnings, reflected.warnings) << text;
+    for (const std::string& line : direct.warnings) {
       if (line.find("random.efx") != std::string::npos) ++quoted;
     }
   }
