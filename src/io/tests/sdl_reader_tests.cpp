@@ -422,13 +422,41 @@ std::vector<std::string> Walk(std::string text, int32_t keep, bool keywords, con
   return shown;
 }
 
+// Walks 3,000 random texts with the reader's look-ahead and with its
+// reference, each walk of 40 random steps over the kinds given (some asking
+// for a keyword id when `ids`), and asserts that both showed the same. Gives
+// every walk the look-ahead showed.
+template <class LookAhead, class Reference>
+std::vector<std::vector<std::string>> CompareWalks(uint32_t seed, const std::vector<int32_t>& kinds, bool ids,
+                                                   LookAhead&& lookAhead, Reference&& reference) {
+  std::mt19937 random(seed);
+  std::vector<std::vector<std::string>> walks;
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = RandomText(random);
+    const auto keep = static_cast<int32_t>(random() % 2);
+    const bool keywords = random() % 2 == 0;
+    std::vector<eWalkStep> walk(40);
+    for (eWalkStep& step : walk) {
+      step.op = random() % 8;
+      step.kind = kinds[random() % kinds.size()];
+      step.id = ids && random() % 3 == 0 ? 93 : 0;
+    }
+    std::vector<std::string> looked = Walk(text, keep, keywords, walk, lookAhead);
+    const std::vector<std::string> read = Walk(text, keep, keywords, walk, reference);
+    EXPECT_EQ(looked, read) << text;
+    if (looked != read) break;
+    walks.push_back(std::move(looked));
+  }
+  return walks;
+}
+
 // Peek is a read and a put-back: a reader that looks ahead answers and
 // leaves tokens, tags, the block depth and its errors (with their file and
 // line) exactly as one that reads the token and puts it back.
 TEST_F(SdlReader, ALookAheadIsAReadAndAPutBackOnEveryText) {
-  const int32_t kinds[] = {eSDLToken::Ident,  eSDLToken::Keyword,    eSDLToken::Int,      eSDLToken::Float,
-                           eSDLToken::Number, eSDLToken::String,     eSDLToken::BlockStart, eSDLToken::BlockEnd,
-                           eSDLToken::End,    eSDLToken::Error};
+  const std::vector<int32_t> kinds = {eSDLToken::Ident,  eSDLToken::Keyword, eSDLToken::Int,        eSDLToken::Float,
+                                      eSDLToken::Number, eSDLToken::String,  eSDLToken::BlockStart, eSDLToken::BlockEnd,
+                                      eSDLToken::End,    eSDLToken::Error};
   const auto peek = [](eSDLReader& reader, int32_t kind, int32_t id) { return reader.Peek(kind, id); };
   // What a look-ahead did before: read, compare, put back.
   const auto readAndPutBack = [](eSDLReader& reader, int32_t kind, int32_t id) {
@@ -440,23 +468,10 @@ TEST_F(SdlReader, ALookAheadIsAReadAndAPutBackOnEveryText) {
     reader.PutBack();
     return match;
   };
-  std::mt19937 random(11);
   int errors = 0;
   int steps = 0;
-  for (int round = 0; round < 3000; ++round) {
-    const std::string text = RandomText(random);
-    const auto keep = static_cast<int32_t>(random() % 2);
-    const bool keywords = random() % 2 == 0;
-    std::vector<eWalkStep> walk(40);
-    for (eWalkStep& step : walk) {
-      step.op = random() % 8;
-      step.kind = kinds[random() % std::size(kinds)];
-      step.id = random() % 3 == 0 ? 93 : 0;
-    }
-    const std::vector<std::string> peeked = Walk(text, keep, keywords, walk, peek);
-    const std::vector<std::string> read = Walk(text, keep, keywords, walk, readAndPutBack);
-    ASSERT_EQ(peeked, read) << text;
-    if (peeked.size() < walk.size()) ++errors;
+  for (const std::vector<std::string>& peeked : CompareWalks(11, kinds, true, peek, readAndPutBack)) {
+    if (peeked.size() < 40) ++errors;
     steps += static_cast<int>(peeked.size());
   }
   EXPECT_GT(errors, 100);  // the errors were compared too
@@ -466,35 +481,22 @@ TEST_F(SdlReader, ALookAheadIsAReadAndAPutBackOnEveryText) {
 // PeekKind is a read and a put-back too: its kind is the kind the read
 // finds, and it leaves the reader as the read and the put-back do.
 TEST_F(SdlReader, TheKindLookedAheadAtIsTheKindReadOnEveryText) {
-  const int32_t kinds[] = {eSDLToken::Ident,  eSDLToken::Keyword,    eSDLToken::Int,      eSDLToken::Float,
-                           eSDLToken::String, eSDLToken::BlockStart, eSDLToken::BlockEnd, eSDLToken::End,
-                           eSDLToken::Error,  eSDLToken::Operator};
+  const std::vector<int32_t> kinds = {eSDLToken::Ident,  eSDLToken::Keyword,    eSDLToken::Int,      eSDLToken::Float,
+                                      eSDLToken::String, eSDLToken::BlockStart, eSDLToken::BlockEnd, eSDLToken::End,
+                                      eSDLToken::Error,  eSDLToken::Operator};
   const auto peekKind = [](eSDLReader& reader, int32_t kind, int32_t) { return reader.PeekKind() == kind; };
   const auto readAndPutBack = [](eSDLReader& reader, int32_t kind, int32_t) {
     const bool match = reader.Next().kind == kind;
     reader.PutBack();
     return match;
   };
-  std::mt19937 random(12);
   int errors = 0;
   int matches = 0;
-  for (int round = 0; round < 3000; ++round) {
-    const std::string text = RandomText(random);
-    const auto keep = static_cast<int32_t>(random() % 2);
-    const bool keywords = random() % 2 == 0;
-    std::vector<eWalkStep> walk(40);
-    for (eWalkStep& step : walk) {
-      step.op = random() % 8;
-      step.kind = kinds[random() % std::size(kinds)];
-      step.id = 0;
-    }
-    const std::vector<std::string> peeked = Walk(text, keep, keywords, walk, peekKind);
-    const std::vector<std::string> read = Walk(text, keep, keywords, walk, readAndPutBack);
-    ASSERT_EQ(peeked, read) << text;
-    if (peeked.size() < walk.size()) ++errors;
+  for (const std::vector<std::string>& peeked : CompareWalks(12, kinds, false, peekKind, readAndPutBack)) {
+    if (peeked.size() < 40) ++errors;
     for (const std::string& shown : peeked) matches += shown.rfind("yes", 0) == 0 ? 1 : 0;
   }
-  EXPECT_GT(errors, 100);   // the errors were compared too
+  EXPECT_GT(errors, 100);    // the errors were compared too
   EXPECT_GT(matches, 3000);  // and the kinds, not only the misses
 }
 
