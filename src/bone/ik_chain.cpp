@@ -230,14 +230,35 @@ bool eBone::IK_SolveChainAside(const Bone::eIkTarget& target, const void* owner,
   // Only a joint that the apply then moves is invalidated there as the
   // round trip would have invalidated it.
   if (!lone || lone->GetIkMode() != 0) return false;
-  IK_SaveChain();
   // The effector's frame in the joint's moving frame, carried up as a pass
-  // carries it.
-  Mat34 frame = Mat34::Identity;
-  bool identity = true;
-  for (int i = 0; i < count; ++i) CarryUp(frame, identity, MovedLocal(*below[i]));
+  // carries it: the first moved transform itself when the identity's
+  // product would leave it as it is. A plain bone's moved transform is its
+  // local transform as it stands (only joints have a motion), read in place.
+  const Mat34* effector = &Mat34::Identity;
+  Mat34 frame;
+  for (int i = 0; i < count; ++i) {
+    Mat34 jointMoved;
+    const Mat34* moved = &below[i]->GetLocalMatrix();
+    if (below[i]->HasFlag(FlagParametric)) {
+      jointMoved = MovedLocal(*below[i]);
+      moved = &jointMoved;
+    }
+    if (i == 0 && PlainEntries(*moved)) {
+      if (moved == &jointMoved) {
+        frame = jointMoved;
+        effector = &frame;
+      } else {
+        effector = moved;
+      }
+      continue;
+    }
+    Mat34 next;
+    MultiplyMat34(next, *effector, *moved);
+    frame = next;
+    effector = &frame;
+  }
   Mat34 own;
-  (void)lone->SolveAside(frame, target, passes, own);
+  (void)lone->SolveAside(*effector, target, passes, own);
   // Down again as the world transforms are rebuilt: each bone's own
   // transform times its parent's world transform.
   Mat34 world;
@@ -248,14 +269,18 @@ bool eBone::IK_SolveChainAside(const Bone::eIkTarget& target, const void* owner,
   }
   for (int i = count - 1; i >= 0; --i) {
     Mat34 next;
-    MultiplyMat34(next, MovedLocal(*below[i]), world);
+    if (below[i]->HasFlag(FlagParametric)) {
+      MultiplyMat34(next, MovedLocal(*below[i]), world);
+    } else {
+      MultiplyMat34(next, below[i]->GetLocalMatrix(), world);
+    }
     world = next;
   }
   solvedWorld = world;
-  ForEachJoint(this, [lone](eParametricBone& joint) {
-    if (&joint != lone) joint.MarkPose();
-  });
-  IK_RestoreChain();
+  // The save, the marks and the restore of the round trip: the joint that
+  // solved aside marked its own pose, and nothing that the solve read
+  // depends on when the others save or mark theirs.
+  ForEachJoint(this, [lone](eParametricBone& joint) { joint.SaveMarkRestore(&joint != lone); });
   return true;
 }
 
