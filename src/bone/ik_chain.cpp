@@ -252,31 +252,26 @@ bool eBone::IK_SolveChainAside(const Bone::eIkTarget& target, const void* owner,
       }
       continue;
     }
-    Mat34 next;
-    MultiplyMat34(next, *effector, *moved);
-    frame = next;
+    MultiplyMat34(frame, *effector, *moved);
     effector = &frame;
   }
   Mat34 own;
   (void)lone->SolveAside(*effector, target, passes, own);
   // Down again as the world transforms are rebuilt: each bone's own
-  // transform times its parent's world transform.
-  Mat34 world;
+  // transform times its parent's world transform (the product may write
+  // over one of its inputs).
   if (lone->parent_) {
-    MultiplyMat34(world, own, lone->parent_->GetWorldMatrix());
+    MultiplyMat34(solvedWorld, own, lone->parent_->GetWorldMatrix());
   } else {
-    world = own;
+    solvedWorld = own;
   }
   for (int i = count - 1; i >= 0; --i) {
-    Mat34 next;
     if (below[i]->HasFlag(FlagParametric)) {
-      MultiplyMat34(next, MovedLocal(*below[i]), world);
+      MultiplyMat34(solvedWorld, MovedLocal(*below[i]), solvedWorld);
     } else {
-      MultiplyMat34(next, below[i]->GetLocalMatrix(), world);
+      MultiplyMat34(solvedWorld, below[i]->GetLocalMatrix(), solvedWorld);
     }
-    world = next;
   }
-  solvedWorld = world;
   // The save, the marks and the restore of the round trip: the joint that
   // solved aside marked its own pose, and nothing that the solve read
   // depends on when the others save or mark theirs.
