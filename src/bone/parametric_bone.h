@@ -156,11 +156,7 @@ class eTemplateIkBone : public eParametricBone {
     marked_ = value_;
     poseMarked_ = true;
   }
-  void SaveMarkRestore(bool mark) final {
-    Save();
-    if (mark) MarkPose();
-    Restore();
-  }
+  void SaveMarkRestore(bool mark) final;
   bool AtMarkedPose() const override {
     return poseMarked_ && std::memcmp(&marked_, &value_, sizeof(Value)) == 0;
   }

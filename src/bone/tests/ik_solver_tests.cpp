@@ -417,6 +417,8 @@ TEST(IkSolvers, AChainSolvedAsideEndsAsTheRoundTripForEveryKindOfChain) {
         if (auto* revolute = dynamic_cast<eRevoluteBone*>(bone.Get())) {
           if (random() % 3 == 0) revolute->SetLimits(eRangeLimits{-30.0f, 45.0f});
           revolute->SetValue(DrawAngle(random));
+          // A value set beyond the half turn, which a restore normalises.
+          if (random() % 6 == 0) revolute->SetValue(revolute->GetValue() + 2.0f * kSolverPi);
         } else if (auto* prismatic = dynamic_cast<ePrizmaticBone*>(bone.Get())) {
           if (random() % 3 == 0) prismatic->SetLimits(eRangeLimits{-0.5f, 0.25f});
           prismatic->SetValue(DrawSlide(random));
