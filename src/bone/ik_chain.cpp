@@ -236,35 +236,32 @@ bool eBone::IK_SolveChainAside(const Bone::eIkTarget& target, const void* owner,
   // local transform as it stands (only joints have a motion), read in place.
   const Mat34* effector = &Mat34::Identity;
   Mat34 frame;
-  for (int i = 0; i < count; ++i) {
-    Mat34 jointMoved;
-    const Mat34* moved = &below[i]->GetLocalMatrix();
-    if (below[i]->HasFlag(FlagParametric)) {
-      jointMoved = MovedLocal(*below[i]);
-      moved = &jointMoved;
-    }
-    if (i == 0 && PlainEntries(*moved)) {
-      if (moved == &jointMoved) {
-        frame = jointMoved;
-        effector = &frame;
-      } else {
-        effector = moved;
+  // `lasting`: the moved transform stays where it is while the joint solves.
+  auto carry = [&](const Mat34& moved, bool lasting) {
+    if (effector == &Mat34::Identity && PlainEntries(moved)) {
+      if (lasting) {
+        effector = &moved;
+        return;
       }
-      continue;
+      frame = moved;
+    } else {
+      MultiplyMat34(frame, *effector, moved);
     }
-    MultiplyMat34(frame, *effector, *moved);
     effector = &frame;
+  };
+  for (int i = 0; i < count; ++i) {
+    if (below[i]->HasFlag(FlagParametric)) {
+      carry(MovedLocal(*below[i]), false);
+    } else {
+      carry(below[i]->GetLocalMatrix(), true);
+    }
   }
-  Mat34 own;
-  (void)lone->SolveAside(*effector, target, passes, own);
-  // Down again as the world transforms are rebuilt: each bone's own
+  // The joint's local transform with its motion at the solved value, then
+  // down again as the world transforms are rebuilt: each bone's own
   // transform times its parent's world transform (the product may write
   // over one of its inputs).
-  if (lone->parent_) {
-    MultiplyMat34(solvedWorld, own, lone->parent_->GetWorldMatrix());
-  } else {
-    solvedWorld = own;
-  }
+  (void)lone->SolveAside(*effector, target, passes, solvedWorld);
+  if (lone->parent_) MultiplyMat34(solvedWorld, solvedWorld, lone->parent_->GetWorldMatrix());
   for (int i = count - 1; i >= 0; --i) {
     if (below[i]->HasFlag(FlagParametric)) {
       MultiplyMat34(solvedWorld, MovedLocal(*below[i]), solvedWorld);
