@@ -326,6 +326,12 @@ float eBone::IK_AimCosine(const Bone::eIkTarget& target) { return IK_AimCosineAt
 float eBone::IK_AimCosineAt(const Mat34& world, const Bone::eIkTarget& target) {
   // A point on the aiming line is aimed at along the way to it.
   const Vec3 wanted = target.kind == Bone::eIkTarget::AimPoint ? Difference(target.vector, world.T) : target.vector;
-  const float cosine = DotProduct(UnitOrZ(world.R0), UnitOrZ(wanted));
+  return IK_AimCosineAlong(world, UnitOrZ(wanted));
+}
+
+Vec3 eBone::IK_AimUnit(const Vec3& direction) { return UnitOrZ(direction); }
+
+float eBone::IK_AimCosineAlong(const Mat34& world, const Vec3& unitWanted) {
+  const float cosine = DotProduct(UnitOrZ(world.R0), unitWanted);
   return std::clamp(cosine, -1.0f, 1.0f);
 }
