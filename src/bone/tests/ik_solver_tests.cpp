@@ -485,6 +485,8 @@ TEST(IkSolvers, AChainSolvedAsideEndsAsTheRoundTripForEveryKindOfChain) {
       } else {
         set.effector->IK_SaveChain();
         (void)set.effector->IK_SolveChain(target, &owner, level, passes);
+        // Measured in the solved pose, as the round trip above (and the aimer).
+        (void)set.effector->GetWorldMatrix();
         set.effector->IK_MarkChainPose();
         set.effector->IK_RestoreChain();
       }
