@@ -261,6 +261,11 @@ class eBone : public eResource {
   float IK_AimCosine(const Bone::eIkTarget& target);
   // The same for an effector standing at that world transform.
   static float IK_AimCosineAt(const Mat34& world, const Bone::eIkTarget& target);
+  // The same for a direction target through the unit vector of its
+  // direction (IK_AimUnit of it), which a caller that asks for several
+  // poses toward one target computes once.
+  static Vec3 IK_AimUnit(const Vec3& direction);
+  static float IK_AimCosineAlong(const Mat34& world, const Vec3& unitWanted);
 
   // --- Drawing (bone_draw.cpp) -------------------------------------------------------
   // The diagnostics, the views of the current level of detail when visible

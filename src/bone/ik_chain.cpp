@@ -230,32 +230,49 @@ bool eBone::IK_SolveChainAside(const Bone::eIkTarget& target, const void* owner,
   // Only a joint that the apply then moves is invalidated there as the
   // round trip would have invalidated it.
   if (!lone || lone->GetIkMode() != 0) return false;
-  IK_SaveChain();
   // The effector's frame in the joint's moving frame, carried up as a pass
-  // carries it.
-  Mat34 frame = Mat34::Identity;
-  bool identity = true;
-  for (int i = 0; i < count; ++i) CarryUp(frame, identity, MovedLocal(*below[i]));
-  Mat34 own;
-  (void)lone->SolveAside(frame, target, passes, own);
-  // Down again as the world transforms are rebuilt: each bone's own
-  // transform times its parent's world transform.
-  Mat34 world;
-  if (lone->parent_) {
-    MultiplyMat34(world, own, lone->parent_->GetWorldMatrix());
-  } else {
-    world = own;
+  // carries it: the first moved transform itself when the identity's
+  // product would leave it as it is. A plain bone's moved transform is its
+  // local transform as it stands (only joints have a motion), read in place.
+  const Mat34* effector = &Mat34::Identity;
+  Mat34 frame;
+  // `lasting`: the moved transform stays where it is while the joint solves.
+  auto carry = [&](const Mat34& moved, bool lasting) {
+    if (effector == &Mat34::Identity && PlainEntries(moved)) {
+      if (lasting) {
+        effector = &moved;
+        return;
+      }
+      frame = moved;
+    } else {
+      MultiplyMat34(frame, *effector, moved);
+    }
+    effector = &frame;
+  };
+  for (int i = 0; i < count; ++i) {
+    if (below[i]->HasFlag(FlagParametric)) {
+      carry(MovedLocal(*below[i]), false);
+    } else {
+      carry(below[i]->GetLocalMatrix(), true);
+    }
   }
+  // The joint's local transform with its motion at the solved value, then
+  // down again as the world transforms are rebuilt: each bone's own
+  // transform times its parent's world transform (the product may write
+  // over one of its inputs).
+  (void)lone->SolveAside(*effector, target, passes, solvedWorld);
+  if (lone->parent_) MultiplyMat34(solvedWorld, solvedWorld, lone->parent_->GetWorldMatrix());
   for (int i = count - 1; i >= 0; --i) {
-    Mat34 next;
-    MultiplyMat34(next, MovedLocal(*below[i]), world);
-    world = next;
+    if (below[i]->HasFlag(FlagParametric)) {
+      MultiplyMat34(solvedWorld, MovedLocal(*below[i]), solvedWorld);
+    } else {
+      MultiplyMat34(solvedWorld, below[i]->GetLocalMatrix(), solvedWorld);
+    }
   }
-  solvedWorld = world;
-  ForEachJoint(this, [lone](eParametricBone& joint) {
-    if (&joint != lone) joint.MarkPose();
-  });
-  IK_RestoreChain();
+  // The save, the marks and the restore of the round trip: the joint that
+  // solved aside marked its own pose, and nothing that the solve read
+  // depends on when the others save or mark theirs.
+  ForEachJoint(this, [lone](eParametricBone& joint) { joint.SaveMarkRestore(&joint != lone); });
   return true;
 }
 
@@ -309,6 +326,12 @@ float eBone::IK_AimCosine(const Bone::eIkTarget& target) { return IK_AimCosineAt
 float eBone::IK_AimCosineAt(const Mat34& world, const Bone::eIkTarget& target) {
   // A point on the aiming line is aimed at along the way to it.
   const Vec3 wanted = target.kind == Bone::eIkTarget::AimPoint ? Difference(target.vector, world.T) : target.vector;
-  const float cosine = DotProduct(UnitOrZ(world.R0), UnitOrZ(wanted));
+  return IK_AimCosineAlong(world, UnitOrZ(wanted));
+}
+
+Vec3 eBone::IK_AimUnit(const Vec3& direction) { return UnitOrZ(direction); }
+
+float eBone::IK_AimCosineAlong(const Mat34& world, const Vec3& unitWanted) {
+  const float cosine = DotProduct(UnitOrZ(world.R0), unitWanted);
   return std::clamp(cosine, -1.0f, 1.0f);
 }

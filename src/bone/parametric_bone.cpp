@@ -270,6 +270,21 @@ void eTemplateIkBone<Value, Limits>::Restore() {
   SetFlag(FlagSaved, false);
 }
 
+// A joint not saved yet that Restore would leave as it is (a value that
+// needs no normalising is put back to the bit) only keeps its value and,
+// when asked, marks it.
+template <class Value, class Limits>
+void eTemplateIkBone<Value, Limits>::SaveMarkRestore(bool mark) {
+  if (!HasFlag(FlagSaved) && !MayNeedNormalizing(value_)) {
+    saved_ = value_;
+    if (mark) MarkPose();
+    return;
+  }
+  Save();
+  if (mark) MarkPose();
+  Restore();
+}
+
 template <class Value, class Limits>
 void eTemplateIkBone<Value, Limits>::ReturnToRest(bool immediately) {
   Value rest = Rest();

@@ -80,6 +80,9 @@ class eParametricBone : public eBone {
   // again, to the bit.
   virtual void MarkPose() = 0;
   virtual bool AtMarkedPose() const = 0;
+  // Save, MarkPose when asked, and Restore in a row, in one call: a chain
+  // solved aside does all three for each of its joints once it is done.
+  virtual void SaveMarkRestore(bool mark) = 0;
   // Toward the rest value (0, or straight along z) within the limits.
   virtual void ReturnToRest(bool immediately) = 0;
   // Toward the last solution, when one is pending; then none is.
@@ -147,12 +150,13 @@ class eTemplateIkBone : public eParametricBone {
   int32_t GetReturnTime() const override;
   int32_t GetRemainingTime() const override;
   void Stop() override { target_ = value_; }
-  void Save() override;
-  void Restore() override;
-  void MarkPose() override {
+  void Save() final;
+  void Restore() final;
+  void MarkPose() final {
     marked_ = value_;
     poseMarked_ = true;
   }
+  void SaveMarkRestore(bool mark) final;
   bool AtMarkedPose() const override {
     return poseMarked_ && std::memcmp(&marked_, &value_, sizeof(Value)) == 0;
   }

@@ -6,6 +6,7 @@
 // cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -417,6 +418,8 @@ TEST(IkSolvers, AChainSolvedAsideEndsAsTheRoundTripForEveryKindOfChain) {
         if (auto* revolute = dynamic_cast<eRevoluteBone*>(bone.Get())) {
           if (random() % 3 == 0) revolute->SetLimits(eRangeLimits{-30.0f, 45.0f});
           revolute->SetValue(DrawAngle(random));
+          // A value set beyond the half turn, which a restore normalises.
+          if (random() % 6 == 0) revolute->SetValue(revolute->GetValue() + 2.0f * kSolverPi);
         } else if (auto* prismatic = dynamic_cast<ePrizmaticBone*>(bone.Get())) {
           if (random() % 3 == 0) prismatic->SetLimits(eRangeLimits{-0.5f, 0.25f});
           prismatic->SetValue(DrawSlide(random));
@@ -482,6 +485,8 @@ TEST(IkSolvers, AChainSolvedAsideEndsAsTheRoundTripForEveryKindOfChain) {
       } else {
         set.effector->IK_SaveChain();
         (void)set.effector->IK_SolveChain(target, &owner, level, passes);
+        // Measured in the solved pose, as the round trip above (and the aimer).
+        (void)set.effector->GetWorldMatrix();
         set.effector->IK_MarkChainPose();
         set.effector->IK_RestoreChain();
       }
@@ -854,6 +859,35 @@ TEST(IkSolvers, AJointThatCannotSolveRepeatsNoEarlierSolutionAside) {
       EXPECT_EQ(trip.effector->IK_ChainAtMarkedPose(), set.effector->IK_ChainAtMarkedPose()) << i << " round " << round;
       target.vector.x += 0.3f;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The error along a direction goal's unit vector, kept by the caller, is
+// the error toward the goal to the bit, for odd entries too.
+TEST(IkSolvers, TheCosineAlongAKeptUnitGoalIsTheCosineTowardTheGoal) {
+  std::mt19937 random(4242);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  const float odd[] = {0.0f, -0.0f, 1e-30f, 3e25f, INFINITY, NAN};
+  auto draw = [&]() { return random() % 6 == 0 ? odd[random() % 6] : unit(random) * 40.0f; };
+  for (int i = 0; i < 5000; ++i) {
+    Mat34 world = RandomFrame(random, true);
+    if (random() % 3 == 0) world.R0 = Vec3(draw(), draw(), draw());
+    Bone::eIkTarget goal;
+    goal.kind = Bone::eIkTarget::Direction;
+    goal.vector = Vec3(draw(), draw(), draw());
+    // As the error was computed from the goal itself.
+    Vec3 axis, wanted;
+    ScaleToLength(axis, world.R0, 1.0f);
+    ScaleToLength(wanted, goal.vector, 1.0f);
+    const float expected = std::clamp(DotProduct(axis, wanted), -1.0f, 1.0f);
+    const float along = eBone::IK_AimCosineAlong(world, eBone::IK_AimUnit(goal.vector));
+    const float toward = eBone::IK_AimCosineAt(world, goal);
+    ASSERT_EQ(std::memcmp(&along, &expected, sizeof(float)), 0) << i;
+    ASSERT_EQ(std::memcmp(&toward, &expected, sizeof(float)), 0) << i;
   }
 }
 

@@ -259,12 +259,14 @@ float eAimer::SolveTowards(const eTarget& target, bool& flag, int32_t applyMode,
   // it is solved in place, measured and put back.
   float solvedCosine;
   Mat34 solvedWorld;
+  // The direction goal's unit vector, once for both errors.
+  const Vec3 unitGoal = closeMode_ ? Vec3() : eBone::IK_AimUnit(goal.vector);
   if (applyMode >= 0 && bone->IK_SolveChainAside(goal, this, 0, iterations_, solvedWorld)) {
-    solvedCosine = CosineAt(solvedWorld, goal, point);
+    solvedCosine = CosineAt(solvedWorld, unitGoal, point);
   } else {
     bone->IK_SaveChain();
     (void)bone->IK_SolveChain(goal, this, 0, iterations_);
-    solvedCosine = CosineTowards(bone, goal, point);
+    solvedCosine = CosineTowards(bone, unitGoal, point);
     bone->IK_MarkChainPose();
     bone->IK_RestoreChain();
   }
@@ -274,20 +276,20 @@ float eAimer::SolveTowards(const eTarget& target, bool& flag, int32_t applyMode,
   // A chain that stepped all the way onto its solution stands as it stood
   // for the error just taken: the same world transforms, the same error.
   if (bone->IK_ChainAtMarkedPose()) return solvedCosine;
-  return CosineTowards(bone, goal, point);
+  return CosineTowards(bone, unitGoal, point);
 }
 
-float eAimer::CosineTowards(eBone* bone, const Bone::eIkTarget& goal, const Vec3& point) const {
-  return CosineAt(bone->GetWorldMatrix(), goal, point);
+float eAimer::CosineTowards(eBone* bone, const Vec3& unitGoal, const Vec3& point) const {
+  return CosineAt(bone->GetWorldMatrix(), unitGoal, point);
 }
 
-float eAimer::CosineAt(const Mat34& world, const Bone::eIkTarget& goal, const Vec3& point) const {
+float eAimer::CosineAt(const Mat34& world, const Vec3& unitGoal, const Vec3& point) const {
   if (closeMode_) {
     const Vec3 axis = UnitOr(world.R0, Vec3(1.0f, 0.0f, 0.0f));
     const Vec3 to = UnitOr(Difference(point, world.T), axis);
     return std::clamp(DotProduct(axis, to), -1.0f, 1.0f);
   }
-  return eBone::IK_AimCosineAt(world, goal);
+  return eBone::IK_AimCosineAlong(world, unitGoal);
 }
 
 bool AngleBelow(float cosine, float limit, eAngleBounds& bounds) {

@@ -163,10 +163,11 @@ class eAimer {
   // the actor faced it.
   float SolveTowards(const eTarget& target, bool& flag, int32_t applyMode, bool chassisTurn = false);
   // The cosine (within -1..1) of the bone's error towards the goal as it
-  // stands now.
-  float CosineTowards(eBone* bone, const Bone::eIkTarget& goal, const Vec3& point) const;
+  // stands now: towards the point in close mode, else along the direction
+  // goal's unit vector (eBone::IK_AimUnit of it).
+  float CosineTowards(eBone* bone, const Vec3& unitGoal, const Vec3& point) const;
   // The same for the bone standing at that world transform.
-  float CosineAt(const Mat34& world, const Bone::eIkTarget& goal, const Vec3& point) const;
+  float CosineAt(const Mat34& world, const Vec3& unitGoal, const Vec3& point) const;
   // Whether an error of that cosine is within the tolerance.
   bool WithinTolerance(float cosine, float tolerance) { return AngleBelow(cosine, tolerance, toleranceBounds_); }
   // Follow mode on (a private copy of the skeleton is aimed) or off (the
