@@ -128,7 +128,6 @@ void eBone::AttachTo(eBone* parent) {
   parent->children_.push_back(tRef<eBone>(this));
   parent_ = parent;
   if (coloured_ != 0) parent->AddColored(static_cast<int32_t>(coloured_));
-  parent->OnChildrenChanged();
   Invalidate();
   TellSkeleton();
   parent->NotifyAnimationSystems();
@@ -150,7 +149,6 @@ tRef<eBone> eBone::Detach() {
   parent->TellSkeleton();
   parent_ = nullptr;
   if (coloured_ != 0) parent->AddColored(-static_cast<int32_t>(coloured_));
-  parent->OnChildrenChanged();
   eParametricBone::ReleaseClaims(*this);
   Invalidate();
   return held;
@@ -192,11 +190,6 @@ eBone* eBone::FindByPrefix(const std::string& prefix) {
 void eBone::CollectByPrefix(const std::string& prefix, std::vector<eBone*>& out) {
   if (StartsWithCaseBlind(name_.GetText(), prefix)) out.push_back(this);
   for (tRef<eBone>& child : children_) child->CollectByPrefix(prefix, out);
-}
-
-void eBone::StoreName(const eTag& name) {
-  name_ = name;
-  if (parent_) parent_->OnChildrenChanged();
 }
 
 void eBone::AddColored(int32_t delta) {
@@ -252,7 +245,7 @@ eResource* eBone::CopyFrom(const eResource& source, uint32_t flags) {
   const auto* other = dynamic_cast<const eBone*>(&source);
   if (!other) return this;
   params_ = other->params_;
-  StoreName(other->name_);
+  name_ = other->name_;
   local_ = other->local_;
   world_ = other->world_;
   // The scene lists the bones it registered itself; a copy is not among them.

@@ -164,7 +164,7 @@ class eBone : public eResource {
   bool HasParameter(const eTag& name) const;
   Bone::eParams* GetParams() const { return params_.Get(); }
   const eTag& GetTag() const { return name_; }
-  void SetTag(const eTag& name) { StoreName(name); }
+  void SetTag(const eTag& name) { name_ = name; }
   uint32_t GetColor() const { return colour_; }
   void SetColor(uint32_t colour) { colour_ = colour; }
   uint16_t GetFlags() const { return flags_; }
@@ -283,9 +283,6 @@ class eBone : public eResource {
  protected:
   // The skeleton sets its root flag; joint kinds their parametric flag.
   void AddFlags(uint16_t flags) { StoreFlags(static_cast<uint16_t>(flags_ | flags)); }
-  // A child was attached or detached, or a child's name changed (the
-  // skeleton keeps its scale bone by them). A plain bone does nothing.
-  virtual void OnChildrenChanged() {}
   // Reading, for the skeleton: the bone keywords of one block.
   void ReadBoneBlock(eSDLReader& reader);
 
@@ -298,8 +295,6 @@ class eBone : public eResource {
     if ((flags ^ flags_) & FlagColorGiven) AddColored((flags & FlagColorGiven) ? 1 : -1);
     flags_ = flags;
   }
-  // Every write of the name goes through here: the parent hears it.
-  void StoreName(const eTag& name);
   // The coloured count of this bone and every ancestor moves by `delta`.
   void AddColored(int32_t delta);
   // The skeleton at the root hears that bones changed.

@@ -181,7 +181,7 @@ void eBone::ReadBoneBlock(eSDLReader& reader) {
       break;
     }
     case kBoneName:
-      StoreName(eTag(reader.GetString()));
+      name_.InitFromString(reader.GetString());
       break;
     case kBoneMatrix34: {
       Mat34 local = Mat34::Identity;

@@ -72,12 +72,10 @@ eBone* eSkeleton::GetTopBone() {
   return scale ? scale : this;
 }
 
-void eSkeleton::OnChildrenChanged() {
-  scaleBone_ = !children_.empty() && children_.front()->GetTag() == ScaleBoneName() ? children_.front().Get() : nullptr;
-}
-
 eBone* eSkeleton::GetScaleBone(bool create) {
-  if (scaleBone_ || !create || children_.empty()) return scaleBone_;
+  if (children_.empty()) return nullptr;
+  if (children_.front()->GetTag() == ScaleBoneName()) return children_.front().Get();
+  if (!create) return nullptr;
   tRef<eBone> scale(new eBone(), kAdoptRef);
   scale->SetTag(ScaleBoneName());
   tRef<eBone> first = children_.front()->Detach();
@@ -86,7 +84,6 @@ eBone* eSkeleton::GetScaleBone(bool create) {
   // Between the skeleton and what was its first child: it is the first child
   // now.
   std::rotate(children_.begin(), children_.end() - 1, children_.end());
-  OnChildrenChanged();
   return scale.Get();
 }
 

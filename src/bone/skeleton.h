@@ -168,8 +168,7 @@ class eSkeleton : public eBone {
   eBone* GetTopBone();
   // The bone named "##scalebone##" between the skeleton and its first
   // child: found, or made with `create` (the first child moves under it);
-  // null without children. Kept as the children and their names change, so
-  // that asking does not visit the bones.
+  // null without children.
   eBone* GetScaleBone(bool create);
   static const eTag& ScaleBoneName();
 
@@ -236,8 +235,6 @@ class eSkeleton : public eBone {
   eTag GetTexModOf(const TexVariantEntry* texture) const;
 
  private:
-  // The first child when it is named as the scale bone, else null.
-  void OnChildrenChanged() override;
   // The owner's name for warnings, or the model's.
   std::string DescribeOwner() const;
   void ComputeVolumes();
@@ -272,6 +269,4 @@ class eSkeleton : public eBone {
   uint8_t morphLevel_ = 0;
   uint8_t order_ = 0;
   uint16_t skeletonFlags_ = DecalOn | ShadowOn;
-  // Beside the switches a save reads anyway: see GetScaleBone.
-  eBone* scaleBone_ = nullptr;
 };

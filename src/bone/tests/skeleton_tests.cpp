@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -236,84 +234,6 @@ TEST_F(Skeleton, TheScaleBoneComesBetweenTheSkeletonAndItsFirstChildOnly) {
   EXPECT_EQ(skeleton->GetChildren()[1]->GetTag().GetText(), "shadow");
   EXPECT_EQ(skeleton->GetScaleBone(true), scale);
   EXPECT_EQ(skeleton->GetTopBone(), scale);
-}
-
-// The scale bone a skeleton keeps against the first child's name, over
-// random changes: children attached and detached (the skeleton's and deeper
-// ones), names changed to the scale bone's and away, scale bones made,
-// skeletons copied and read with a scale bone first.
-TEST_F(Skeleton, TheKeptScaleBoneIsTheFirstChildNamedSoUnderRandomChanges) {
-  std::mt19937 random(85u);
-  std::vector<tRef<eSkeleton>> skeletons;
-  std::vector<tRef<eBone>> bones;
-  const eTag names[] = {eSkeleton::ScaleBoneName(), eTag("body"), eTag("top")};
-  auto walked = [](eSkeleton& skeleton) -> eBone* {
-    const auto& children = skeleton.GetChildren();
-    if (children.empty() || children.front()->GetTag() != eSkeleton::ScaleBoneName()) return nullptr;
-    return children.front().Get();
-  };
-  auto anyBone = [&]() -> eBone* {
-    const size_t pick = random() % (skeletons.size() + bones.size());
-    return pick < skeletons.size() ? static_cast<eBone*>(skeletons[pick].Get()) : bones[pick - skeletons.size()].Get();
-  };
-  for (int i = 0; i < 4; ++i) {
-    skeletons.push_back(ReadSkeleton(i % 2 ? R"({Bone "##scaleBone##" {Bone "body"}} {Bone "shadow"})"
-                                           : R"({Bone "body" {Bone "head"}})"));
-  }
-  for (int i = 0; i < 12; ++i) {
-    tRef<eBone> bone(new eBone(), kAdoptRef);
-    bone->SetTag(names[random() % std::size(names)]);
-    bones.push_back(bone);
-  }
-  for (int step = 0; step < 3000; ++step) {
-    switch (random() % 7) {
-      case 0:
-      case 1: {
-        eBone* bone = bones[random() % bones.size()].Get();
-        eBone* parent = anyBone();
-        bool inside = bone->GetParent() != nullptr;
-        for (eBone* above = parent; above; above = above->GetParent()) inside = inside || above == bone;
-        if (!inside) bone->AttachTo(parent);
-        break;
-      }
-      case 2: {
-        // Often the skeleton's first child, the one that counts.
-        eSkeleton& skeleton = *skeletons[random() % skeletons.size()];
-        if (!skeleton.GetChildren().empty() && random() % 2) {
-          const tRef<eBone> first = skeleton.GetChildren().front();
-          bones.push_back(first->Detach());
-        } else {
-          (void)anyBone()->Detach();
-        }
-        break;
-      }
-      case 3: {
-        eSkeleton& skeleton = *skeletons[random() % skeletons.size()];
-        eBone* renamed = !skeleton.GetChildren().empty() && random() % 2 ? skeleton.GetChildren().front().Get() : anyBone();
-        renamed->SetTag(names[random() % std::size(names)]);
-        break;
-      }
-      case 4:
-        (void)skeletons[random() % skeletons.size()]->GetScaleBone(true);
-        break;
-      case 5:
-        if (skeletons.size() < 12) {
-          tRef<eResource> copy = skeletons[random() % skeletons.size()]->Instance(eResource::CopyFlag | (random() % 2 ? 4u : 0u));
-          skeletons.push_back(tRef<eSkeleton>(static_cast<eSkeleton*>(copy.Get())));
-        }
-        break;
-      default:
-        if (bones.size() < 60) {
-          tRef<eBone> bone(new eBone(), kAdoptRef);
-          bone->SetTag(names[random() % std::size(names)]);
-          bones.push_back(bone);
-        }
-        break;
-    }
-    for (const tRef<eSkeleton>& skeleton : skeletons) {
-      ASSERT_EQ(skeleton->GetScaleBone(false), walked(*skeleton)) << "step " << step;
-    }
-  }
 }
 
 }  // namespace
