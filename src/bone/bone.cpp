@@ -73,7 +73,7 @@ void eBone::UpdateWorldMatrix() {
   } else {
     world_ = own;
   }
-  StoreFlags(static_cast<uint16_t>(flags_ & ~FlagStale));
+  flags_ &= ~FlagStale;
 }
 
 void eBone::TellSkeleton() {
@@ -88,7 +88,7 @@ void eBone::Invalidate() {
 
 bool eBone::MarkSubtreeStale() {
   bool wasFresh = !(flags_ & FlagStale);
-  StoreFlags(static_cast<uint16_t>(flags_ | FlagStale));
+  flags_ |= FlagStale;
   ++changes_;
   for (tRef<eBone>& child : children_) wasFresh = child->MarkSubtreeStale() || wasFresh;
   return wasFresh;
@@ -127,7 +127,6 @@ void eBone::AttachTo(eBone* parent) {
   }
   parent->children_.push_back(tRef<eBone>(this));
   parent_ = parent;
-  if (coloured_ != 0) parent->AddColored(static_cast<int32_t>(coloured_));
   Invalidate();
   TellSkeleton();
   parent->NotifyAnimationSystems();
@@ -148,7 +147,6 @@ tRef<eBone> eBone::Detach() {
   parent->NotifyAnimationSystems();
   parent->TellSkeleton();
   parent_ = nullptr;
-  if (coloured_ != 0) parent->AddColored(-static_cast<int32_t>(coloured_));
   eParametricBone::ReleaseClaims(*this);
   Invalidate();
   return held;
@@ -192,15 +190,7 @@ void eBone::CollectByPrefix(const std::string& prefix, std::vector<eBone*>& out)
   for (tRef<eBone>& child : children_) child->CollectByPrefix(prefix, out);
 }
 
-void eBone::AddColored(int32_t delta) {
-  for (eBone* bone = this; bone; bone = bone->parent_) {
-    bone->coloured_ = static_cast<uint32_t>(static_cast<int32_t>(bone->coloured_) + delta);
-  }
-}
-
 void eBone::CollectColoredBones(std::vector<eBone*>& out) {
-  // A subtree without coloured bones is not walked.
-  if (coloured_ == 0) return;
   if (flags_ & FlagColorGiven) out.push_back(this);
   for (tRef<eBone>& child : children_) child->CollectColoredBones(out);
 }
@@ -249,7 +239,7 @@ eResource* eBone::CopyFrom(const eResource& source, uint32_t flags) {
   local_ = other->local_;
   world_ = other->world_;
   // The scene lists the bones it registered itself; a copy is not among them.
-  StoreFlags(static_cast<uint16_t>(other->flags_ & ~FlagSceneListed));
+  flags_ = static_cast<uint16_t>(other->flags_ & ~FlagSceneListed);
   colour_ = other->colour_;
   for (const tRef<eBone>& child : other->children_) {
     // A child belongs to one tree: copies are always private.

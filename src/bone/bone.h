@@ -147,10 +147,6 @@ class eBone : public eResource {
   void CollectByPrefix(const std::string& prefix, std::vector<eBone*>& out);
   // Every bone with a colour of its own (flag 0x2000), depth first.
   void CollectColoredBones(std::vector<eBone*>& out);
-  // How many bones of the subtree (this one included) carry FlagColorGiven:
-  // kept by every change of a flag word and by attaching and detaching, so
-  // that a tree without coloured bones is told without walking it.
-  uint32_t CountColoredBones() const { return coloured_; }
   // Every bone of the subtree, depth first (the IK browser keeps the joints).
   void CollectIkBones(std::vector<eBone*>& out);
   // Every view of the subtree, bone by bone, depth first.
@@ -169,7 +165,7 @@ class eBone : public eResource {
   void SetColor(uint32_t colour) { colour_ = colour; }
   uint16_t GetFlags() const { return flags_; }
   bool HasFlag(uint16_t flag) const { return (flags_ & flag) != 0; }
-  void SetFlag(uint16_t flag, bool on) { StoreFlags(static_cast<uint16_t>(on ? (flags_ | flag) : (flags_ & ~flag))); }
+  void SetFlag(uint16_t flag, bool on) { flags_ = static_cast<uint16_t>(on ? (flags_ | flag) : (flags_ & ~flag)); }
   uint16_t GetChangeCounter() const { return changes_; }
   // The flag on this bone and every descendant.
   void SetVisibility(bool visible);
@@ -282,21 +278,13 @@ class eBone : public eResource {
 
  protected:
   // The skeleton sets its root flag; joint kinds their parametric flag.
-  void AddFlags(uint16_t flags) { StoreFlags(static_cast<uint16_t>(flags_ | flags)); }
+  uint16_t& Flags() { return flags_; }
   // Reading, for the skeleton: the bone keywords of one block.
   void ReadBoneBlock(eSDLReader& reader);
 
  private:
   friend class eSkeleton;
 
-  // Every write of the flag word goes through here: a change of
-  // FlagColorGiven moves the coloured count of the bone and its ancestors.
-  void StoreFlags(uint16_t flags) {
-    if ((flags ^ flags_) & FlagColorGiven) AddColored((flags & FlagColorGiven) ? 1 : -1);
-    flags_ = flags;
-  }
-  // The coloured count of this bone and every ancestor moves by `delta`.
-  void AddColored(int32_t delta);
   // The skeleton at the root hears that bones changed.
   void TellSkeleton();
   // Invalidate's walk: true when a bone of the subtree was fresh before.
@@ -319,8 +307,7 @@ class eBone : public eResource {
   eTag name_;
   uint32_t colour_ = kNoColor;
   uint16_t changes_ = 0;
-  uint16_t flags_ = FlagVisible | FlagEnabled;  // written through StoreFlags only
-  uint32_t coloured_ = 0;                        // see CountColoredBones
+  uint16_t flags_ = FlagVisible | FlagEnabled;
 };
 
 namespace Bone {

@@ -212,7 +212,7 @@ void eBone::ReadBoneBlock(eSDLReader& reader) {
       UpdateViewPlacements();
       break;
     case kBoneTerminator:
-      AddFlags(FlagTerminator);
+      flags_ |= FlagTerminator;
       break;
     case kBoneAnimation:
       if (!animations_) animations_ = std::make_unique<Bone::eAnimationSystem>(this);
@@ -253,7 +253,7 @@ void eBone::ReadBoneBlock(eSDLReader& reader) {
       break;
     }
     case kBoneColor:
-      AddFlags(FlagColorGiven);
+      flags_ |= FlagColorGiven;
       if (!reader.Peek(eSDLToken::BlockEnd)) {
         eRGBAColor colour;
         reader.ReadColor(colour);

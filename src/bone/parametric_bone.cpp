@@ -160,7 +160,7 @@ Vec3 ZTurnedBetween(const Vec3& u, const Vec3& v) {
 
 // --- eParametricBone ----------------------------------------------------------------------------
 
-eParametricBone::eParametricBone() { AddFlags(FlagParametric); }
+eParametricBone::eParametricBone() { Flags() |= FlagParametric; }
 
 void eParametricBone::Read(int32_t phase, eSDLReader& reader) {
   if (phase != PhaseBlock) {
@@ -180,7 +180,7 @@ void eParametricBone::Read(int32_t phase, eSDLReader& reader) {
   } else {
     SetSpeed(value);
   }
-  AddFlags(FlagSpeedGiven);
+  Flags() |= FlagSpeedGiven;
   if (!(std::fabs(speed_) >= kSlowest)) ERROR_RAISE(eFormat("Zero speed in ik-bone \"%1%\"") << GetTag().GetText());
   reader.PopKeywordList();
 }

@@ -21,7 +21,7 @@ constexpr int32_t kSceneModeKeepViews = 3;
 
 }  // namespace
 
-eSkeleton::eSkeleton() : serial_(g_nextSkeletonSerial++) { AddFlags(FlagSkeletonRoot); }
+eSkeleton::eSkeleton() : serial_(g_nextSkeletonSerial++) { Flags() |= FlagSkeletonRoot; }
 
 eSkeleton::~eSkeleton() {
   if (skeletonFlags_ & Moving) {

@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bone/bone.h"
 #include "bone/parametric_bone.h"
-#include "bone/skeleton.h"
 #include "bone/tests/bone_test_support.h"
 #include "math/mat3.h"
 #include "math/rotation.h"
@@ -279,102 +277,3 @@ TEST(BoneTree, DrawingFollowsTheLevelAndTheVisibleAndEnabledFlags) {
 }
 
 }  // namespace
-
-// The coloured count of every bone against a walk of its subtree, and what
-// CollectColoredBones finds against the same walk, over random forests of
-// bones, joints and skeletons whose flags are set and cleared every way
-// (SetFlag, the reader's "Color", copies) while subtrees are attached,
-// detached and copied.
-namespace {
-
-void WalkColoured(eBone* bone, std::vector<eBone*>& out) {
-  if (bone->HasFlag(eBone::FlagColorGiven)) out.push_back(bone);
-  for (const tRef<eBone>& child : bone->GetChildren()) WalkColoured(child.Get(), out);
-}
-
-void WalkAll(eBone* bone, std::vector<eBone*>& out) {
-  out.push_back(bone);
-  for (const tRef<eBone>& child : bone->GetChildren()) WalkAll(child.Get(), out);
-}
-
-}  // namespace
-
-TEST(BoneTree, TheColouredCountIsTheWalksOnRandomTreesUnderEveryChange) {
-  std::mt19937 random(20261217);
-  std::vector<tRef<eBone>> held;  // every bone made, roots and inner ones alike
-  auto pick = [&]() -> eBone* { return held[std::uniform_int_distribution<size_t>(0, held.size() - 1)(random)].Get(); };
-  auto make = [&]() -> tRef<eBone> {
-    switch (random() % 4) {
-      case 0:
-        return tRef<eBone>(new eSkeleton(), kAdoptRef);
-      case 1:
-        return tRef<eBone>(new eRevoluteBone(), kAdoptRef);
-      case 2:
-        return BoneTests::ReadModel(random() % 2 ? R"({Name "c"} {Color 0xFF102030} {Bone "d" {Color}})"
-                                                 : R"({Name "p"} {Bone revolute "q" {Color 0xFF000001}} {Bone "r"})");
-      default:
-        return NamedBone("plain");
-    }
-  };
-  auto check = [&](int step) {
-    for (const tRef<eBone>& bone : held) {
-      std::vector<eBone*> walked;
-      WalkColoured(bone.Get(), walked);
-      ASSERT_EQ(bone->CountColoredBones(), walked.size()) << "step " << step;
-      std::vector<eBone*> collected;
-      bone->CollectColoredBones(collected);
-      ASSERT_EQ(collected, walked) << "step " << step;
-    }
-  };
-  for (int i = 0; i < 12; ++i) held.push_back(make());
-  for (int step = 0; step < 4000; ++step) {
-    eBone* bone = pick();
-    switch (random() % 9) {
-      case 0:
-      case 1:
-        bone->SetFlag(eBone::FlagColorGiven, random() % 2 != 0);
-        break;
-      case 2: {
-        // Other flags, alone or with the colour bit (not the kind bits of
-        // skeletons and joints, which the tree relies on).
-        static constexpr uint16_t kOthers[] = {eBone::FlagStale,    eBone::FlagVisible,     eBone::FlagEnabled,
-                                               eBone::FlagTerminator, eBone::FlagSolved,    eBone::FlagSaved,
-                                               eBone::FlagLimited,  eBone::FlagSpeedGiven, eBone::FlagSceneListed};
-        uint16_t flag = kOthers[random() % std::size(kOthers)];
-        if (random() % 2) flag |= eBone::FlagColorGiven;
-        bone->SetFlag(flag, random() % 2 != 0);
-        break;
-      }
-      case 3: {
-        // A subtree goes below another bone, unless that would put it
-        // below itself.
-        eBone* parent = pick();
-        if (bone->GetParent()) break;
-        bool inside = false;
-        for (eBone* above = parent; above; above = above->GetParent()) inside = inside || above == bone;
-        if (!inside) bone->AttachTo(parent);
-        break;
-      }
-      case 4:
-      case 5:
-        (void)bone->Detach();
-        break;
-      case 6: {
-        tRef<eResource> copy = bone->Instance(static_cast<uint32_t>(random() % 8) | eResource::CopyFlag);
-        std::vector<eBone*> all;
-        WalkAll(static_cast<eBone*>(copy.Get()), all);
-        for (eBone* part : all) held.push_back(tRef<eBone>(part));
-        break;
-      }
-      case 7:
-        // A held bone dropped: its subtree lives on through the others held.
-        if (held.size() > 8) held.erase(held.begin() + static_cast<std::ptrdiff_t>(random() % held.size()));
-        break;
-      default:
-        if (held.size() < 120) held.push_back(make());
-        break;
-    }
-    check(step);
-    if (HasFatalFailure()) return;
-  }
-}
