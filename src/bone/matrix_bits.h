@@ -18,26 +18,21 @@ namespace Bone {
 
 inline __m128i LoadBits(const float* first) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(first)); }
 
-// Whether the rotation rows are the same to the bit: nine floats compared
-// four at a time (the last four overlapping the middle four by one).
-inline bool SameRows(const Mat3& a, const Mat3& b) {
-  const float* x = &a.R0.x;
-  const float* y = &b.R0.x;
+// Whether the floats at x and y are the same to the bit, compared four at a
+// time in three loads: at 0, 4 and `last` (8 for twelve floats, 5 for nine,
+// the last four overlapping the middle four by one).
+inline bool SameBits(const float* x, const float* y, int last) {
   const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(LoadBits(x), LoadBits(y)),
                                                    _mm_cmpeq_epi32(LoadBits(x + 4), LoadBits(y + 4))),
-                                     _mm_cmpeq_epi32(LoadBits(x + 5), LoadBits(y + 5)));
+                                     _mm_cmpeq_epi32(LoadBits(x + last), LoadBits(y + last)));
   return _mm_movemask_epi8(same) == 0xFFFF;
 }
 
-// Whether the transforms are the same to the bit, four floats at a time.
-inline bool SameTransform(const Mat34& a, const Mat34& b) {
-  const float* x = &a.R0.x;
-  const float* y = &b.R0.x;
-  const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(LoadBits(x), LoadBits(y)),
-                                                   _mm_cmpeq_epi32(LoadBits(x + 4), LoadBits(y + 4))),
-                                     _mm_cmpeq_epi32(LoadBits(x + 8), LoadBits(y + 8)));
-  return _mm_movemask_epi8(same) == 0xFFFF;
-}
+// Whether the rotation rows are the same to the bit.
+inline bool SameRows(const Mat3& a, const Mat3& b) { return SameBits(&a.R0.x, &b.R0.x, 5); }
+
+// Whether the transforms are the same to the bit.
+inline bool SameTransform(const Mat34& a, const Mat34& b) { return SameBits(&a.R0.x, &b.R0.x, 8); }
 
 // p.x R0 + p.y R1 + p.z R2 + T of the matrix, a lane per column, added in
 // the order in which the product computes its translation row.
