@@ -162,6 +162,30 @@ void SetBoxSilently(eCheckbox* box, int32_t state) {
   box->flags = (box->flags & ~eDialog::kNotifyOff) | saved;
 }
 
+// Files a slot in an open-addressed table of slots (a power of two long,
+// kept at most half full, a slot free while its row is null), probing
+// linearly from its hash; the table doubles (from 64) before it would pass
+// half full, its slots filed again in their order.
+template <class Slot>
+void FileSlot(std::vector<Slot>& slots, size_t& filed, const Slot& slot) {
+  auto put = [&slots, &filed](const Slot& item) {
+    const size_t mask = slots.size() - 1;
+    size_t i = item.hash & mask;
+    while (slots[i].row) i = (i + 1) & mask;
+    slots[i] = item;
+    ++filed;
+  };
+  if ((filed + 1) * 2 > slots.size()) {
+    std::vector<Slot> old(std::max<size_t>(64, slots.size() * 2));
+    old.swap(slots);
+    filed = 0;
+    for (const Slot& item : old) {
+      if (item.row) put(item);
+    }
+  }
+  put(slot);
+}
+
 }  // namespace
 
 // --- eTreeViewItem -------------------------------------------------------------------
@@ -380,22 +404,7 @@ int32_t eTreeView::FindRowIndex(const DDA::ePath& path) const {
 }
 
 void eTreeView::FileBrowseRow(eTreeViewItem* row, size_t hash) {
-  auto put = [this](const eBrowseSlot& slot) {
-    const size_t mask = browseSlots_.size() - 1;
-    size_t i = slot.hash & mask;
-    while (browseSlots_[i].row) i = (i + 1) & mask;
-    browseSlots_[i] = slot;
-    ++browseFiled_;
-  };
-  if ((browseFiled_ + 1) * 2 > browseSlots_.size()) {
-    std::vector<eBrowseSlot> filed(std::max<size_t>(64, browseSlots_.size() * 2));
-    filed.swap(browseSlots_);
-    browseFiled_ = 0;
-    for (const eBrowseSlot& slot : filed) {
-      if (slot.row) put(slot);
-    }
-  }
-  put({hash, row});
+  FileSlot(browseSlots_, browseFiled_, eBrowseSlot{hash, row});
 }
 
 eTreeViewItem* eTreeView::FindBrowseRow(const DDA::ePath& shown, size_t hash) {
@@ -767,22 +776,7 @@ void eTreeView::FileUnder(eTreeViewItem* row, const eTreeViewItem* parent, int32
     filed.insert(filed.begin() + static_cast<std::ptrdiff_t>(at), row);
     return;
   }
-  auto put = [this](const eIndexSlot& entry) {
-    const size_t mask = indexSlots_.size() - 1;
-    size_t i = entry.hash & mask;
-    while (indexSlots_[i].row) i = (i + 1) & mask;
-    indexSlots_[i] = entry;
-    ++indexFiled_;
-  };
-  if ((indexFiled_ + 1) * 2 > indexSlots_.size()) {
-    std::vector<eIndexSlot> filed(std::max<size_t>(64, indexSlots_.size() * 2));
-    filed.swap(indexSlots_);
-    indexFiled_ = 0;
-    for (const eIndexSlot& entry : filed) {
-      if (entry.row) put(entry);
-    }
-  }
-  put({hash, parent, row, -1});
+  FileSlot(indexSlots_, indexFiled_, eIndexSlot{hash, parent, row, -1});
 }
 
 void eTreeView::FileRow(eTreeViewItem* row, const eTreeViewItem* parent) {
