@@ -438,6 +438,7 @@ TEST_F(EntityBrowser, ARefillShowsAndActsAsANewBrowserFilledFromTheSameCatalogue
       }
       // What changed meanwhile: each kind of change in turn, and often
       // nothing.
+      bool cleared = false;
       switch ((round + step / 2) % 10) {
         case 0:
           files.push_back(newFile());
@@ -469,11 +470,16 @@ TEST_F(EntityBrowser, ARefillShowsAndActsAsANewBrowserFilledFromTheSameCatalogue
           files[random() % files.size()] = newFile();
           describe();
           break;
+        case 7:
+          // The catalogue emptied (the game data released), not built again.
+          SceneEditor::ClearEntityTree();
+          cleared = true;
+          break;
         default:
           break;
       }
       GUI::SetKeyboardFocus(random() % 2 ? nullptr : static_cast<eDialog*>(&tree));
-      SceneEditor::BuildEntityTree();
+      if (!cleared) SceneEditor::BuildEntityTree();
       const eListboxItem* first = tree.ItemCount() > 0 ? tree.GetRow(0) : nullptr;
       browser->Rebuild();
       if (first && tree.ItemCount() > 0 && tree.GetRow(0) == first) ++kept;

@@ -228,6 +228,30 @@ TEST_F(EntityCatalogue, TheBuildFilesRandomTreesAsTheItemByItemWayDoes) {
     ExpectBuiltAsTheReference(round);
     // Built again unchanged, then once some files come from elsewhere.
     ExpectBuiltAsTheReference(round);
+    // The repository untouched, the table as large as before: a file moved
+    // to another folder under the same name, then two names' files
+    // swapped.
+    auto& table = Entity::Raw::eDescs::Table();
+    auto moved = std::next(table.begin(), static_cast<std::ptrdiff_t>(random() % table.size()));
+    const std::string before = moved->second.file;
+    moved->second.file = "/entity/" + std::string(items[random() % std::size(items)]) + "/" +
+                         before.substr(before.rfind('/') + 1);
+    ExpectBuiltAsTheReference(round);
+    moved->second.file = before;
+    // A description's text written anew, in memory: the repository entry
+    // replaced.
+    if (const eResourceName file(before); random() % 2 == 0) {
+      IoTests::PutMemoryFile(file.GetRepositoryKey(), "{entity}" + std::to_string(round));
+      registered.push_back(file);
+      ExpectBuiltAsTheReference(round);
+    }
+    if (table.size() > 1) {
+      auto other = std::next(table.begin(), static_cast<std::ptrdiff_t>(random() % table.size()));
+      std::swap(moved->second.file, other->second.file);
+      ExpectBuiltAsTheReference(round);
+      std::swap(moved->second.file, other->second.file);
+    }
+    ExpectBuiltAsTheReference(round);
     for (const auto& [name, desc] : Entity::Raw::eDescs::Table()) {
       if (random() % 3 != 0) continue;
       const eResourceName file(desc.file);
