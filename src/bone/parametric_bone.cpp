@@ -326,14 +326,10 @@ bool eTemplateIkBone<Value, Limits>::Solve(const Mat34& effector, const Bone::eI
     if (Bone::SameRows(parentWorld, baseParent_)) {
       // Only the parent's translation moved: the base's rotation rows
       // (which a product takes from the rotation rows alone) and their
-      // inverse stand; the base's translation row and the inverse's follow,
-      // as the product and the inversion compute them.
-      Vec3 t;
-      Bone::ProductTranslation(t, local.T, parentWorld);
-      Mat34& r = inverseBase_;
-      r.T = Vec3(-(t.x * r.R0.x + t.y * r.R1.x + t.z * r.R2.x), -(t.x * r.R0.y + t.y * r.R1.y + t.z * r.R2.y),
-                 -(t.x * r.R0.z + t.y * r.R1.z + t.z * r.R2.z));
+      // inverse stand; the inverse's translation follows when a solve
+      // reads it (FollowParent).
       baseParent_ = parentWorld;
+      inverseMoved_ = true;
       solutionKept_ = false;
     } else {
       baseKept_ = false;
@@ -351,6 +347,7 @@ bool eTemplateIkBone<Value, Limits>::Solve(const Mat34& effector, const Bone::eI
     baseLocal_ = local;
     baseParent_ = parentWorld;
     baseKept_ = true;
+    inverseMoved_ = false;
     solutionKept_ = false;
   }
   // The second pass of a chain whose lower joints stood still repeats the
@@ -359,6 +356,8 @@ bool eTemplateIkBone<Value, Limits>::Solve(const Mat34& effector, const Bone::eI
                         std::memcmp(&target.vector, &solvedTarget_.vector, sizeof(Vec3)) == 0 &&
                         std::memcmp(&effector, &solvedEffector_, sizeof(Mat34)) == 0;
   if (!repeated) {
+    // A direction target reads the inverse's rotation rows alone.
+    if (inverseMoved_ && target.kind != Bone::eIkTarget::Direction) FollowParent();
     SolveJoint(solution_, inverseBase_, effector, target);
     if (MayNeedNormalizing(solution_)) Normalize(solution_);
     solvedEffector_ = effector;
@@ -370,6 +369,19 @@ bool eTemplateIkBone<Value, Limits>::Solve(const Mat34& effector, const Bone::eI
   const bool converged = JointNear(clamped_, value_);
   SetValueAndInvalidate(clamped_);
   return converged;
+}
+
+// The base's translation row under the kept parent and the inverse's, as
+// the product and the inversion compute them: the rotation rows, and the
+// inverse's, are those of the last inversion.
+template <class Value, class Limits>
+void eTemplateIkBone<Value, Limits>::FollowParent() {
+  Vec3 t;
+  Bone::ProductTranslation(t, baseLocal_.T, baseParent_);
+  Mat34& r = inverseBase_;
+  r.T = Vec3(-(t.x * r.R0.x + t.y * r.R1.x + t.z * r.R2.x), -(t.x * r.R0.y + t.y * r.R1.y + t.z * r.R2.y),
+             -(t.x * r.R0.z + t.y * r.R1.z + t.z * r.R2.z));
+  inverseMoved_ = false;
 }
 
 // The passes run as the chain runs them, the value taken quietly in

@@ -180,7 +180,8 @@ class eTemplateIkBone : public eParametricBone {
   // (the steps skip the call for such a value).
   virtual void Normalize(Value& value) const { (void)value; }
   // The kind's analytic solution, with the inverse of the joint's base
-  // frame, the effector frame and the target.
+  // frame, the effector frame and the target. For a direction target it
+  // reads nothing of the inverse but its rotation rows.
   virtual void SolveJoint(Value& result, const Mat34& inverseBase, const Mat34& effector,
                           const Bone::eIkTarget& target) const = 0;
   // A step of the quant toward the target (which is clamped first).
@@ -220,6 +221,9 @@ class eTemplateIkBone : public eParametricBone {
   Mat34 baseParent_{};
   Mat34 inverseBase_{};
   bool baseKept_ = false;
+  // The parent only moved along since the inverse was computed, and no
+  // solve read its translation row yet: that row lags behind.
+  bool inverseMoved_ = false;
   // What the kept solution was solved from (with the kept base frame).
   Mat34 solvedEffector_{};
   Bone::eIkTarget solvedTarget_{};
@@ -231,6 +235,8 @@ class eTemplateIkBone : public eParametricBone {
   // The kept solution clamped from where the joint now stands and taken;
   // whether the joint stood there already.
   bool SolveOnceMore();
+  // The inverse's translation row brought up to the kept parent.
+  void FollowParent();
 
   // While the joint solves aside, its value changes without invalidating.
   bool aside_ = false;

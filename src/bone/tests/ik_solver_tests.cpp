@@ -620,7 +620,8 @@ namespace {
 // rotation and follows with the translations: every solve answers as a
 // fresh joint's, to the bit, for every kind of joint and target, whether
 // the parent moved along, turned, or flipped the sign of a zero in its
-// rotation.
+// rotation, and when the target's kind changes after direction targets
+// (which leave the inverse's translation behind) under a moving parent.
 TEST(IkSolvers, AJointWhoseParentMovedAlongAnswersAsAFreshJointToTheBit) {
   auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
   std::mt19937 random(77);
@@ -648,6 +649,7 @@ TEST(IkSolvers, AJointWhoseParentMovedAlongAnswersAsAFreshJointToTheBit) {
         rootLocal.R0.y = rootLocal.R0.y == 0.0f ? -rootLocal.R0.y : 0.0f;
       }
       chain.root->SetLocalMatrix(rootLocal);
+      if (random() % 4 == 0) target.kind = static_cast<int32_t>(random() % 3);
       target.vector = Vec3(unit(random) * 30.0f, unit(random) * 30.0f, unit(random) * 30.0f);
       tRef<eBone> root(new eBone(), kAdoptRef);
       root->SetLocalMatrix(rootLocal);
