@@ -399,7 +399,9 @@ bool eTemplateIkBone<Value, Limits>::SolveAside(const Mat34& effector, const Bon
   bool repeatable = false;
   for (int pass = 0; pass < passes; ++pass) {
     if (repeatable) {
-      converged = SolveOnceMore();
+      // The clamp gives what it gave, which the joint took already: only
+      // the answer remains, as SolveOnceMore would give it.
+      converged = ClampsAsBefore() ? JointNear(clamped_, value_) : SolveOnceMore();
       continue;
     }
     if (pass > 0 && SolveAgain(target, converged)) continue;
@@ -604,6 +606,17 @@ void eRevoluteBone::Clamp(float& value) const {
   }
   // The turn nearest to where the joint stands.
   value = GetValue() + WrapAngle(value - GetValue());
+}
+
+// Within the limits or onto them, the clamp reads the value alone. Without
+// them it takes the turn nearest to where the joint stands: a normalised
+// solution other than -0 comes back as it is (the value plus the wrapped
+// zero difference) to a joint that stands there already.
+bool eRevoluteBone::ClampsAsBefore() const {
+  if (HasFlag(FlagLimited)) return true;
+  const float s = solution_;
+  return std::memcmp(&value_, &s, sizeof(float)) == 0 && std::memcmp(&clamped_, &s, sizeof(float)) == 0 &&
+         std::fabs(s) <= kJointPi && !(s == 0.0f && std::signbit(s));
 }
 
 void eRevoluteBone::SolveJoint(float& result, const Mat34& inverseBase, const Mat34& effector,

@@ -196,6 +196,11 @@ class eTemplateIkBone : public eParametricBone {
     (void)target;
     return false;
   }
+  // Whether clamping the solution once more, from where the joint stands
+  // after taking the last clamp's result, gives that result again to the
+  // bit: the passes of a joint solving aside then skip the clamp. A kind
+  // that does not say so is clamped again.
+  virtual bool ClampsAsBefore() const { return false; }
 
   const Value& GetValue() const { return value_; }
   // Stores the value and invalidates the subtree.
@@ -278,6 +283,8 @@ class ePrizmaticBone : public eSingleParameterIkBone {
   eRangeLimits GetLimits() const override;
   void SetLimits(const eRangeLimits& limits) override;
   void Clamp(float& value) const override;
+  // The clamp reads nothing but the value and the limits.
+  bool ClampsAsBefore() const override { return true; }
   void SolveJoint(float& result, const Mat34& inverseBase, const Mat34& effector,
                   const Bone::eIkTarget& target) const override;
   std::string DescribeJoint() const override;
@@ -296,6 +303,7 @@ class eRevoluteBone : public eSingleParameterIkBone {
   eRangeLimits GetLimits() const override;
   void SetLimits(const eRangeLimits& limits) override;
   void Clamp(float& value) const override;
+  bool ClampsAsBefore() const override;
   void Normalize(float& value) const override;
   void SolveJoint(float& result, const Mat34& inverseBase, const Mat34& effector,
                   const Bone::eIkTarget& target) const override;
@@ -330,6 +338,8 @@ class eSocketBone : public eTemplateIkBone<eSocketValue, float> {
   float GetLimits() const override;
   void SetLimits(const float& degrees) override;
   void Clamp(Vec3& value) const override;
+  // The clamp reads nothing but the value and the cone.
+  bool ClampsAsBefore() const override { return true; }
   void SolveJoint(Vec3& result, const Mat34& inverseBase, const Mat34& effector,
                   const Bone::eIkTarget& target) const override;
   void MoveTowards(const Vec3& target) override;
