@@ -104,7 +104,8 @@ std::vector<eParametricBone*>& ApplyBuffer() {
   return *buffer;
 }
 
-Vec3 UnitOrZ(const Vec3& v) {
+// Inlined: the aimers ask for two cosines a quant.
+[[gnu::always_inline]] inline Vec3 UnitOrZ(const Vec3& v) {
   Vec3 out;
   ScaleToLength(out, v, 1.0f);
   return out;
