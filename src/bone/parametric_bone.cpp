@@ -99,7 +99,7 @@ Vec3 Unit(const Vec3& v) {
 
 // The target in the joint's base frame: a direction by the rotation, a
 // point by the whole transform.
-Vec3 TargetInBase(const Mat34& inverseBase, const Bone::eIkTarget& target) {
+[[gnu::always_inline]] inline Vec3 TargetInBase(const Mat34& inverseBase, const Bone::eIkTarget& target) {
   Vec3 out;
   if (target.kind == Bone::eIkTarget::Direction) {
     RotateVector(out, target.vector, inverseBase);
