@@ -76,6 +76,18 @@ bool MayNeedNormalizing(const Vec3& value) {
   return true;
 }
 
+// The step, negated unless the difference is above zero (a NaN too), without
+// a branch: which way a joint turns is as good as random from one joint to
+// the next.
+#if defined(__SSE2__)
+float TowardSign(float step, float difference) {
+  const __m128 above = _mm_cmpgt_ss(_mm_set_ss(difference), _mm_setzero_ps());
+  return _mm_cvtss_f32(_mm_xor_ps(_mm_set_ss(step), _mm_andnot_ps(above, _mm_set_ss(-0.0f))));
+}
+#else
+float TowardSign(float step, float difference) { return difference > 0.0f ? step : -step; }
+#endif
+
 bool JointEqual(float a, float b) { return a == b; }
 bool JointEqual(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
@@ -488,7 +500,7 @@ void eSingleParameterIkBone::MoveTowards(const float& target) {
   if (difference == 0.0f || std::fabs(difference) < step) {
     value_ = target_;
   } else {
-    value_ += difference > 0.0f ? step : -step;
+    value_ += TowardSign(step, difference);
   }
   if (MayNeedNormalizing(value_)) Normalize(value_);
 }
