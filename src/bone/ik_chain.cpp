@@ -47,17 +47,21 @@ Mat34 MovedLocal(const eBone& bone) {
 
 // Whether no entry is a negative zero, an infinity or a NaN.
 #if defined(__SSE2__)
-bool PlainEntries(const Mat34& m) {
+// The twelve entries in three loads, inline: a chain solved aside asks once
+// a quant.
+[[gnu::always_inline]] inline bool PlainEntries(const Mat34& m) {
   const float* entry = &m.R0.x;
   const __m128i negativeZero = _mm_set1_epi32(static_cast<int>(0x80000000u));
   const __m128i exponent = _mm_set1_epi32(0x7F800000);
-  __m128i odd = _mm_setzero_si128();
-  for (int i = 0; i < 12; i += 4) {
-    const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entry + i));
-    odd = _mm_or_si128(odd, _mm_cmpeq_epi32(bits, negativeZero));
-    odd = _mm_or_si128(odd, _mm_cmpeq_epi32(_mm_and_si128(bits, exponent), exponent));
-  }
-  return _mm_movemask_epi8(odd) == 0;
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entry));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entry + 4));
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entry + 8));
+  const __m128i zeros = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(a, negativeZero), _mm_cmpeq_epi32(b, negativeZero)),
+                                     _mm_cmpeq_epi32(c, negativeZero));
+  const __m128i odd = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(a, exponent), exponent),
+                                                _mm_cmpeq_epi32(_mm_and_si128(b, exponent), exponent)),
+                                   _mm_cmpeq_epi32(_mm_and_si128(c, exponent), exponent));
+  return _mm_movemask_epi8(_mm_or_si128(zeros, odd)) == 0;
 }
 #else
 bool PlainEntries(const Mat34& m) {

@@ -554,6 +554,12 @@ TEST(IkSolvers, TheFrameBelowTheJointIsTheIdentitysProductToTheBit) {
       effectorLocal.R0 = Vec3(-1.0f, -0.0f, 0.0f);
       effectorLocal.T = Vec3(-3.0f, -0.0f, 1.0f);
     }
+    // The same point with nothing else odd: a negative zero among the last
+    // entries alone.
+    if (i % 4 == 3) {
+      effectorLocal = RandomFrame(random, false);
+      effectorLocal.T = Vec3(-3.0f, -0.0f, 1.0f);
+    }
     const bool withMiddle = i % 4 == 0;
     const Mat34 rootLocal = RandomFrame(random, true);
     const Mat34 jointLocal = RandomFrame(random, false);
