@@ -168,6 +168,25 @@ bool eBone::IK_SolveFrom(eBone* start, const Mat34& below, const Bone::eIkTarget
   return converged;
 }
 
+namespace {
+
+// Mode 2 of the chain apply, apart: the modes that aimers use every quant
+// then walk the chain without this one's frame.
+[[gnu::noinline]] void ApplyTopDown(eBone* effector) {
+  std::vector<eParametricBone*>& joints = ApplyBuffer();
+  joints.clear();
+  ForEachJoint(effector, [&joints](eParametricBone& joint) {
+    if (joint.GetIkMode() == 0) joints.push_back(&joint);
+  });
+  // Outer joints first; the inner ones wait until those are there.
+  for (auto it = joints.rbegin(); it != joints.rend(); ++it) {
+    (*it)->ApplySolution(false);
+    if ((*it)->GetRemainingTime() >= 1) break;
+  }
+}
+
+}  // namespace
+
 void eBone::IK_ChainApply(int mode) {
   switch (mode) {
     case 0:
@@ -176,19 +195,9 @@ void eBone::IK_ChainApply(int mode) {
         if (joint.GetIkMode() == 0) joint.ApplySolution(mode == 0);
       });
       return;
-    case 2: {
-      std::vector<eParametricBone*>& joints = ApplyBuffer();
-      joints.clear();
-      ForEachJoint(this, [&joints](eParametricBone& joint) {
-        if (joint.GetIkMode() == 0) joints.push_back(&joint);
-      });
-      // Outer joints first; the inner ones wait until those are there.
-      for (auto it = joints.rbegin(); it != joints.rend(); ++it) {
-        (*it)->ApplySolution(false);
-        if ((*it)->GetRemainingTime() >= 1) break;
-      }
+    case 2:
+      ApplyTopDown(this);
       return;
-    }
     default:
       ERROR_REPORT("<eBone::IK_ChainApply> unknown mode");
   }
@@ -207,9 +216,11 @@ void eBone::IK_MarkChainPose() {
 }
 
 bool eBone::IK_ChainAtMarkedPose() {
-  bool at = true;
-  ForEachJoint(this, [&at](eParametricBone& joint) { at = at && joint.AtMarkedPose(); });
-  return at;
+  for (eBone* bone = this; bone; bone = bone->parent_) {
+    if (eParametricBone* joint = AsJoint(bone); joint && !joint->AtMarkedPose()) return false;
+    if (bone->HasFlag(FlagTerminator)) break;
+  }
+  return true;
 }
 
 bool eBone::IK_SolveChainAside(const Bone::eIkTarget& target, const void* owner, int level, int passes,
