@@ -47,17 +47,21 @@ Mat34 MovedLocal(const eBone& bone) {
 
 // Whether no entry is a negative zero, an infinity or a NaN.
 #if defined(__SSE2__)
-bool PlainEntries(const Mat34& m) {
+// The twelve entries in three loads, inline: a chain solved aside asks once
+// a quant.
+[[gnu::always_inline]] inline bool PlainEntries(const Mat34& m) {
   const float* entry = &m.R0.x;
   const __m128i negativeZero = _mm_set1_epi32(static_cast<int>(0x80000000u));
   const __m128i exponent = _mm_set1_epi32(0x7F800000);
-  __m128i odd = _mm_setzero_si128();
-  for (int i = 0; i < 12; i += 4) {
-    const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entry + i));
-    odd = _mm_or_si128(odd, _mm_cmpeq_epi32(bits, negativeZero));
-    odd = _mm_or_si128(odd, _mm_cmpeq_epi32(_mm_and_si128(bits, exponent), exponent));
-  }
-  return _mm_movemask_epi8(odd) == 0;
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entry));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entry + 4));
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entry + 8));
+  const __m128i zeros = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(a, negativeZero), _mm_cmpeq_epi32(b, negativeZero)),
+                                     _mm_cmpeq_epi32(c, negativeZero));
+  const __m128i odd = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(a, exponent), exponent),
+                                                _mm_cmpeq_epi32(_mm_and_si128(b, exponent), exponent)),
+                                   _mm_cmpeq_epi32(_mm_and_si128(c, exponent), exponent));
+  return _mm_movemask_epi8(_mm_or_si128(zeros, odd)) == 0;
 }
 #else
 bool PlainEntries(const Mat34& m) {
@@ -104,7 +108,8 @@ std::vector<eParametricBone*>& ApplyBuffer() {
   return *buffer;
 }
 
-Vec3 UnitOrZ(const Vec3& v) {
+// Inlined: the aimers ask for two cosines a quant.
+[[gnu::always_inline]] inline Vec3 UnitOrZ(const Vec3& v) {
   Vec3 out;
   ScaleToLength(out, v, 1.0f);
   return out;
@@ -163,6 +168,25 @@ bool eBone::IK_SolveFrom(eBone* start, const Mat34& below, const Bone::eIkTarget
   return converged;
 }
 
+namespace {
+
+// Mode 2 of the chain apply, apart: the modes that aimers use every quant
+// then walk the chain without this one's frame.
+[[gnu::noinline]] void ApplyTopDown(eBone* effector) {
+  std::vector<eParametricBone*>& joints = ApplyBuffer();
+  joints.clear();
+  ForEachJoint(effector, [&joints](eParametricBone& joint) {
+    if (joint.GetIkMode() == 0) joints.push_back(&joint);
+  });
+  // Outer joints first; the inner ones wait until those are there.
+  for (auto it = joints.rbegin(); it != joints.rend(); ++it) {
+    (*it)->ApplySolution(false);
+    if ((*it)->GetRemainingTime() >= 1) break;
+  }
+}
+
+}  // namespace
+
 void eBone::IK_ChainApply(int mode) {
   switch (mode) {
     case 0:
@@ -171,19 +195,9 @@ void eBone::IK_ChainApply(int mode) {
         if (joint.GetIkMode() == 0) joint.ApplySolution(mode == 0);
       });
       return;
-    case 2: {
-      std::vector<eParametricBone*>& joints = ApplyBuffer();
-      joints.clear();
-      ForEachJoint(this, [&joints](eParametricBone& joint) {
-        if (joint.GetIkMode() == 0) joints.push_back(&joint);
-      });
-      // Outer joints first; the inner ones wait until those are there.
-      for (auto it = joints.rbegin(); it != joints.rend(); ++it) {
-        (*it)->ApplySolution(false);
-        if ((*it)->GetRemainingTime() >= 1) break;
-      }
+    case 2:
+      ApplyTopDown(this);
       return;
-    }
     default:
       ERROR_REPORT("<eBone::IK_ChainApply> unknown mode");
   }
@@ -202,9 +216,11 @@ void eBone::IK_MarkChainPose() {
 }
 
 bool eBone::IK_ChainAtMarkedPose() {
-  bool at = true;
-  ForEachJoint(this, [&at](eParametricBone& joint) { at = at && joint.AtMarkedPose(); });
-  return at;
+  for (eBone* bone = this; bone; bone = bone->parent_) {
+    if (eParametricBone* joint = AsJoint(bone); joint && !joint->AtMarkedPose()) return false;
+    if (bone->HasFlag(FlagTerminator)) break;
+  }
+  return true;
 }
 
 bool eBone::IK_SolveChainAside(const Bone::eIkTarget& target, const void* owner, int level, int passes,

@@ -76,6 +76,18 @@ bool MayNeedNormalizing(const Vec3& value) {
   return true;
 }
 
+// The step, negated unless the difference is above zero (a NaN too), without
+// a branch: which way a joint turns is as good as random from one joint to
+// the next.
+#if defined(__SSE2__)
+float TowardSign(float step, float difference) {
+  const __m128 above = _mm_cmpgt_ss(_mm_set_ss(difference), _mm_setzero_ps());
+  return _mm_cvtss_f32(_mm_xor_ps(_mm_set_ss(step), _mm_andnot_ps(above, _mm_set_ss(-0.0f))));
+}
+#else
+float TowardSign(float step, float difference) { return difference > 0.0f ? step : -step; }
+#endif
+
 bool JointEqual(float a, float b) { return a == b; }
 bool JointEqual(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
@@ -99,7 +111,7 @@ Vec3 Unit(const Vec3& v) {
 
 // The target in the joint's base frame: a direction by the rotation, a
 // point by the whole transform.
-Vec3 TargetInBase(const Mat34& inverseBase, const Bone::eIkTarget& target) {
+[[gnu::always_inline]] inline Vec3 TargetInBase(const Mat34& inverseBase, const Bone::eIkTarget& target) {
   Vec3 out;
   if (target.kind == Bone::eIkTarget::Direction) {
     RotateVector(out, target.vector, inverseBase);
@@ -326,14 +338,10 @@ bool eTemplateIkBone<Value, Limits>::Solve(const Mat34& effector, const Bone::eI
     if (Bone::SameRows(parentWorld, baseParent_)) {
       // Only the parent's translation moved: the base's rotation rows
       // (which a product takes from the rotation rows alone) and their
-      // inverse stand; the base's translation row and the inverse's follow,
-      // as the product and the inversion compute them.
-      Vec3 t;
-      Bone::ProductTranslation(t, local.T, parentWorld);
-      Mat34& r = inverseBase_;
-      r.T = Vec3(-(t.x * r.R0.x + t.y * r.R1.x + t.z * r.R2.x), -(t.x * r.R0.y + t.y * r.R1.y + t.z * r.R2.y),
-                 -(t.x * r.R0.z + t.y * r.R1.z + t.z * r.R2.z));
+      // inverse stand; the inverse's translation follows when a solve
+      // reads it (FollowParent).
       baseParent_ = parentWorld;
+      inverseMoved_ = true;
       solutionKept_ = false;
     } else {
       baseKept_ = false;
@@ -351,6 +359,7 @@ bool eTemplateIkBone<Value, Limits>::Solve(const Mat34& effector, const Bone::eI
     baseLocal_ = local;
     baseParent_ = parentWorld;
     baseKept_ = true;
+    inverseMoved_ = false;
     solutionKept_ = false;
   }
   // The second pass of a chain whose lower joints stood still repeats the
@@ -359,6 +368,8 @@ bool eTemplateIkBone<Value, Limits>::Solve(const Mat34& effector, const Bone::eI
                         std::memcmp(&target.vector, &solvedTarget_.vector, sizeof(Vec3)) == 0 &&
                         std::memcmp(&effector, &solvedEffector_, sizeof(Mat34)) == 0;
   if (!repeated) {
+    // A direction target reads the inverse's rotation rows alone.
+    if (inverseMoved_ && target.kind != Bone::eIkTarget::Direction) FollowParent();
     SolveJoint(solution_, inverseBase_, effector, target);
     if (MayNeedNormalizing(solution_)) Normalize(solution_);
     solvedEffector_ = effector;
@@ -370,6 +381,19 @@ bool eTemplateIkBone<Value, Limits>::Solve(const Mat34& effector, const Bone::eI
   const bool converged = JointNear(clamped_, value_);
   SetValueAndInvalidate(clamped_);
   return converged;
+}
+
+// The base's translation row under the kept parent and the inverse's, as
+// the product and the inversion compute them: the rotation rows, and the
+// inverse's, are those of the last inversion.
+template <class Value, class Limits>
+void eTemplateIkBone<Value, Limits>::FollowParent() {
+  Vec3 t;
+  Bone::ProductTranslation(t, baseLocal_.T, baseParent_);
+  Mat34& r = inverseBase_;
+  r.T = Vec3(-(t.x * r.R0.x + t.y * r.R1.x + t.z * r.R2.x), -(t.x * r.R0.y + t.y * r.R1.y + t.z * r.R2.y),
+             -(t.x * r.R0.z + t.y * r.R1.z + t.z * r.R2.z));
+  inverseMoved_ = false;
 }
 
 // The passes run as the chain runs them, the value taken quietly in
@@ -387,7 +411,9 @@ bool eTemplateIkBone<Value, Limits>::SolveAside(const Mat34& effector, const Bon
   bool repeatable = false;
   for (int pass = 0; pass < passes; ++pass) {
     if (repeatable) {
-      converged = SolveOnceMore();
+      // The clamp gives what it gave, which the joint took already: only
+      // the answer remains, as SolveOnceMore would give it.
+      converged = ClampsAsBefore() ? JointNear(clamped_, value_) : SolveOnceMore();
       continue;
     }
     if (pass > 0 && SolveAgain(target, converged)) continue;
@@ -474,7 +500,7 @@ void eSingleParameterIkBone::MoveTowards(const float& target) {
   if (difference == 0.0f || std::fabs(difference) < step) {
     value_ = target_;
   } else {
-    value_ += difference > 0.0f ? step : -step;
+    value_ += TowardSign(step, difference);
   }
   if (MayNeedNormalizing(value_)) Normalize(value_);
 }
@@ -592,6 +618,17 @@ void eRevoluteBone::Clamp(float& value) const {
   }
   // The turn nearest to where the joint stands.
   value = GetValue() + WrapAngle(value - GetValue());
+}
+
+// Within the limits or onto them, the clamp reads the value alone. Without
+// them it takes the turn nearest to where the joint stands: a normalised
+// solution other than -0 comes back as it is (the value plus the wrapped
+// zero difference) to a joint that stands there already.
+bool eRevoluteBone::ClampsAsBefore() const {
+  if (HasFlag(FlagLimited)) return true;
+  const float s = solution_;
+  return std::memcmp(&value_, &s, sizeof(float)) == 0 && std::memcmp(&clamped_, &s, sizeof(float)) == 0 &&
+         std::fabs(s) <= kJointPi && !(s == 0.0f && std::signbit(s));
 }
 
 void eRevoluteBone::SolveJoint(float& result, const Mat34& inverseBase, const Mat34& effector,

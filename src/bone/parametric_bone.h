@@ -180,7 +180,8 @@ class eTemplateIkBone : public eParametricBone {
   // (the steps skip the call for such a value).
   virtual void Normalize(Value& value) const { (void)value; }
   // The kind's analytic solution, with the inverse of the joint's base
-  // frame, the effector frame and the target.
+  // frame, the effector frame and the target. For a direction target it
+  // reads nothing of the inverse but its rotation rows.
   virtual void SolveJoint(Value& result, const Mat34& inverseBase, const Mat34& effector,
                           const Bone::eIkTarget& target) const = 0;
   // A step of the quant toward the target (which is clamped first).
@@ -195,6 +196,11 @@ class eTemplateIkBone : public eParametricBone {
     (void)target;
     return false;
   }
+  // Whether clamping the solution once more, from where the joint stands
+  // after taking the last clamp's result, gives that result again to the
+  // bit: the passes of a joint solving aside then skip the clamp. A kind
+  // that does not say so is clamped again.
+  virtual bool ClampsAsBefore() const { return false; }
 
   const Value& GetValue() const { return value_; }
   // Stores the value and invalidates the subtree.
@@ -220,6 +226,9 @@ class eTemplateIkBone : public eParametricBone {
   Mat34 baseParent_{};
   Mat34 inverseBase_{};
   bool baseKept_ = false;
+  // The parent only moved along since the inverse was computed, and no
+  // solve read its translation row yet: that row lags behind.
+  bool inverseMoved_ = false;
   // What the kept solution was solved from (with the kept base frame).
   Mat34 solvedEffector_{};
   Bone::eIkTarget solvedTarget_{};
@@ -231,6 +240,8 @@ class eTemplateIkBone : public eParametricBone {
   // The kept solution clamped from where the joint now stands and taken;
   // whether the joint stood there already.
   bool SolveOnceMore();
+  // The inverse's translation row brought up to the kept parent.
+  void FollowParent();
 
   // While the joint solves aside, its value changes without invalidating.
   bool aside_ = false;
@@ -272,6 +283,8 @@ class ePrizmaticBone : public eSingleParameterIkBone {
   eRangeLimits GetLimits() const override;
   void SetLimits(const eRangeLimits& limits) override;
   void Clamp(float& value) const override;
+  // The clamp reads nothing but the value and the limits.
+  bool ClampsAsBefore() const override { return true; }
   void SolveJoint(float& result, const Mat34& inverseBase, const Mat34& effector,
                   const Bone::eIkTarget& target) const override;
   std::string DescribeJoint() const override;
@@ -290,6 +303,7 @@ class eRevoluteBone : public eSingleParameterIkBone {
   eRangeLimits GetLimits() const override;
   void SetLimits(const eRangeLimits& limits) override;
   void Clamp(float& value) const override;
+  bool ClampsAsBefore() const override;
   void Normalize(float& value) const override;
   void SolveJoint(float& result, const Mat34& inverseBase, const Mat34& effector,
                   const Bone::eIkTarget& target) const override;
@@ -324,6 +338,8 @@ class eSocketBone : public eTemplateIkBone<eSocketValue, float> {
   float GetLimits() const override;
   void SetLimits(const float& degrees) override;
   void Clamp(Vec3& value) const override;
+  // The clamp reads nothing but the value and the cone.
+  bool ClampsAsBefore() const override { return true; }
   void SolveJoint(Vec3& result, const Mat34& inverseBase, const Mat34& effector,
                   const Bone::eIkTarget& target) const override;
   void MoveTowards(const Vec3& target) override;

@@ -554,6 +554,12 @@ TEST(IkSolvers, TheFrameBelowTheJointIsTheIdentitysProductToTheBit) {
       effectorLocal.R0 = Vec3(-1.0f, -0.0f, 0.0f);
       effectorLocal.T = Vec3(-3.0f, -0.0f, 1.0f);
     }
+    // The same point with nothing else odd: a negative zero among the last
+    // entries alone.
+    if (i % 4 == 3) {
+      effectorLocal = RandomFrame(random, false);
+      effectorLocal.T = Vec3(-3.0f, -0.0f, 1.0f);
+    }
     const bool withMiddle = i % 4 == 0;
     const Mat34 rootLocal = RandomFrame(random, true);
     const Mat34 jointLocal = RandomFrame(random, false);
@@ -620,7 +626,8 @@ namespace {
 // rotation and follows with the translations: every solve answers as a
 // fresh joint's, to the bit, for every kind of joint and target, whether
 // the parent moved along, turned, or flipped the sign of a zero in its
-// rotation.
+// rotation, and when the target's kind changes after direction targets
+// (which leave the inverse's translation behind) under a moving parent.
 TEST(IkSolvers, AJointWhoseParentMovedAlongAnswersAsAFreshJointToTheBit) {
   auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
   std::mt19937 random(77);
@@ -648,6 +655,7 @@ TEST(IkSolvers, AJointWhoseParentMovedAlongAnswersAsAFreshJointToTheBit) {
         rootLocal.R0.y = rootLocal.R0.y == 0.0f ? -rootLocal.R0.y : 0.0f;
       }
       chain.root->SetLocalMatrix(rootLocal);
+      if (random() % 4 == 0) target.kind = static_cast<int32_t>(random() % 3);
       target.vector = Vec3(unit(random) * 30.0f, unit(random) * 30.0f, unit(random) * 30.0f);
       tRef<eBone> root(new eBone(), kAdoptRef);
       root->SetLocalMatrix(rootLocal);
