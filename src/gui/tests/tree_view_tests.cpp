@@ -645,6 +645,52 @@ TEST_F(TreeViewTest, PathsAddedInAnyOrderGiveTheRowsOfThePlainScans) {
   }
 }
 
+TEST_F(TreeViewTest, TreesMadeAfterOthersAreGoneGiveTheRowsOfThePlainScans) {
+  // The room of a lookup a tree gave up serves the next tree that grows
+  // one: trees of many sizes, one to three alive at a time, destroyed in
+  // any order, each held to the plain scans; large ones (some thousands of
+  // rows, their lookups grown to thousands of slots) come before and after
+  // small ones, so a table left by one is taken by another of any size.
+  std::mt19937 random(1207);
+  std::vector<std::string> names;
+  for (int i = 0; i < 400; ++i) names.push_back("n" + std::to_string(i));
+  struct eBuilt {
+    eTreeView* tree;
+    ePlainTree plain;
+  };
+  std::vector<eBuilt> alive;
+  for (int round = 0; round < 40; ++round) {
+    const auto flags = static_cast<uint16_t>(eTreeView::kDefaultFlags | (round % 2 ? eTreeView::kSorted : 0));
+    eBuilt built{Make(flags), ePlainTree(flags)};
+    const int kind = static_cast<int>(random() % 3);
+    const int paths = kind == 0 ? 1 + static_cast<int>(random() % 2500) : 1 + static_cast<int>(random() % 150);
+    const size_t pool = kind == 2 ? 4 : names.size();
+    for (int p = 0; p < paths; ++p) {
+      DDA::ePath path;
+      const int depth = 1 + static_cast<int>(random() % 3);
+      for (int d = 0; d < depth; ++d) path.Push(names[random() % pool]);
+      const size_t expected = built.plain.Add(path);
+      const eTreeViewItem* row = built.tree->AddPath(path);
+      ASSERT_EQ(row, built.tree->GetRow(static_cast<int32_t>(expected))) << "round " << round << " path " << p;
+    }
+    alive.push_back(std::move(built));
+    // Each tree alive is checked again, the last made with the others' rows.
+    for (const eBuilt& one : alive) {
+      ASSERT_EQ(one.tree->ItemCount(), static_cast<int32_t>(one.plain.rows.size())) << "round " << round;
+      for (size_t i = 0; i < one.plain.rows.size(); ++i) {
+        ASSERT_EQ(one.tree->GetRow(static_cast<int32_t>(i))->path.ToString(), one.plain.rows[i].ToString())
+            << "round " << round << " row " << i;
+      }
+    }
+    while (alive.size() > random() % 3) {
+      const size_t gone = random() % alive.size();
+      alive[gone].tree->Destroy();
+      alive.erase(alive.begin() + static_cast<std::ptrdiff_t>(gone));
+    }
+  }
+  for (eBuilt& one : alive) one.tree->Destroy();
+}
+
 TEST_F(TreeViewTest, ABrowseFolderFilledInAnyOrderGivesTheRowsOfAStableSort) {
   // Paths go in any order and repeat; the folder shows each first name once
   // (a folder when the path goes deeper or is one), folders first and by

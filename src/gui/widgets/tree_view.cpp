@@ -162,6 +162,50 @@ void SetBoxSilently(eCheckbox* box, int32_t state) {
   box->flags = (box->flags & ~eDialog::kNotifyOff) | saved;
 }
 
+// The room of the slot tables that trees gave up (a table outgrown, a tree
+// destroyed), kept for the next table grown: a tree opened afresh grows
+// its tables from nothing through every size, and the largest ones, taken
+// anew from the system each time, cost a fresh page at each touch. The two
+// largest of each kind are kept (a growing table moves from one to the
+// other), none over kSpareSlots slots. Main thread only, as the tree.
+template <class Slot>
+class tSpareTables {
+ public:
+  static constexpr size_t kSpareSlots = size_t{1} << 15;
+  // A table `size` slots long, every slot free.
+  std::vector<Slot> Take(size_t size) {
+    // The smallest room that holds the size.
+    std::vector<Slot>* best = nullptr;
+    for (std::vector<Slot>& table : tables_) {
+      if (table.capacity() >= size && (!best || table.capacity() < best->capacity())) best = &table;
+    }
+    if (!best) return std::vector<Slot>(size);
+    std::vector<Slot> table = std::move(*best);
+    best->clear();
+    table.assign(size, Slot());
+    return table;
+  }
+  // Keeps the table's room in place of a smaller one; else it is freed.
+  void Give(std::vector<Slot>&& table) {
+    if (table.capacity() == 0 || table.capacity() > kSpareSlots) return;
+    std::vector<Slot>* smallest = &tables_[0];
+    if (tables_[1].capacity() < smallest->capacity()) smallest = &tables_[1];
+    if (table.capacity() <= smallest->capacity()) return;
+    *smallest = std::move(table);
+    table.clear();
+  }
+
+ private:
+  std::vector<Slot> tables_[2];
+};
+
+template <class Slot>
+tSpareTables<Slot>& SpareTables() {
+  // Never destroyed: a tree may still be destroyed during the program's exit.
+  static tSpareTables<Slot>& spare = *new tSpareTables<Slot>();
+  return spare;
+}
+
 // Files a slot in an open-addressed table of slots (a power of two long,
 // kept at most half full, a slot free while its row is null), probing
 // linearly from its hash; the table doubles (from 64) before it would pass
@@ -176,12 +220,13 @@ void FileSlot(std::vector<Slot>& slots, size_t& filed, const Slot& slot) {
     ++filed;
   };
   if ((filed + 1) * 2 > slots.size()) {
-    std::vector<Slot> old(std::max<size_t>(64, slots.size() * 2));
+    std::vector<Slot> old = SpareTables<Slot>().Take(std::max<size_t>(64, slots.size() * 2));
     old.swap(slots);
     filed = 0;
     for (const Slot& item : old) {
       if (item.row) put(item);
     }
+    SpareTables<Slot>().Give(std::move(old));
   }
   put(slot);
 }
@@ -291,6 +336,8 @@ const GUI::eSkinParameter* eTreeView::GetParameter(const eDialog* dialog, int32_
 
 eTreeView::~eTreeView() {
   for (eListboxItem* row : spare_) delete row;
+  SpareTables<eIndexSlot>().Give(std::move(indexSlots_));
+  SpareTables<eBrowseSlot>().Give(std::move(browseSlots_));
 }
 
 void eTreeView::Clear() {
