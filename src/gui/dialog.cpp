@@ -20,6 +20,10 @@
 
 eDialog::eDialog() = default;
 
+void* eDialog::operator new(size_t size) { return DDA::Recycling::Allocate(size); }
+
+void eDialog::operator delete(void* memory, size_t size) noexcept { DDA::Recycling::Free(memory, size); }
+
 void eDialog::NameByAddress() const {
   // The address in lower-case hexadecimal, written when the name is first
   // asked for: most rows of a large list never are.

@@ -556,7 +556,7 @@ bool eTreeView::IsAsMade(const eTreeViewItem& row) const {
   // The mouse mapped to itself, then the hint, the list's codes and the
   // turn mapped to the tree, as MakeRow mapped them; the first is the only
   // link to the row.
-  const std::vector<eBinding>& bindings = row.GetBindings();
+  const tBindings& bindings = row.GetBindings();
   if (bindings.size() != 4 || bindings[0].kind != kMouseBinding || bindings[0].target.Get() != &row) return false;
   for (size_t i = 1; i < bindings.size(); ++i) {
     if (bindings[i].kind != kNotifyMapping || bindings[i].target.Get() != self) return false;
