@@ -287,6 +287,13 @@ void eDialog::DestroyChildren() {
   children_.clear();
 }
 
+void eDialog::MoveChild(eDialog* child, size_t index) {
+  const auto at = std::find(children_.begin(), children_.end(), child);
+  if (at == children_.end()) return;
+  children_.erase(at);
+  children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(std::min(index, children_.size())), child);
+}
+
 void eDialog::BringChildToFront(eDialog* child) {
   if (!child || child->parent_ != this) return;
   child->SetParent(nullptr);

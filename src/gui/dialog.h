@@ -262,6 +262,12 @@ class eDialog : public eEventable, public SoftLinkable, public GUI::eSkinner, pu
   uint32_t flags = kVisible | kEnabled;
   uint16_t flags2 = kHitTestable | kMayPool;
 
+ protected:
+  // Moves a child to the index among the children (clamped to the last),
+  // without notice: for a dialog that makes a part it put off where the
+  // part would have stood.
+  void MoveChild(eDialog* child, size_t index);
+
  private:
   void AddChild(eDialog* child);
   void RemoveChild(eDialog* child);

@@ -61,7 +61,7 @@ TEST_F(DialogTest, DialogsMadeWhereDestroyedOnesWereStartAsNew) {
       text += " row " + std::to_string(row->selected) + std::to_string(row->selectable) + std::to_string(row->value) +
               std::to_string(row->forwardChildInput) + " [" + row->path.ToString() + "] " +
               std::to_string(row->open) + std::to_string(row->on) + std::to_string(row->turnAtFarEdge) +
-              (row->checkBox || row->turnPicture || row->nodePicture ? " parts" : "");
+              (row->HasCheckBox() || row->turnPicture || row->nodePicture ? " parts" : "");
     }
     return text;
   };

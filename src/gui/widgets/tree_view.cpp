@@ -245,8 +245,27 @@ void eTreeViewItem::OnTurnChanged() {
 }
 
 void eTreeViewItem::OnOpenChanged() {
-  SetBoxSilently(checkBox, open ? eCheckbox::kUnchecked : eCheckbox::kChecked);
+  SetBoxSilently(checkBox_, open ? eCheckbox::kUnchecked : eCheckbox::kChecked);
   MarkInvalid();
+}
+
+eCheckbox* eTreeViewItem::CheckBox() {
+  if (boxTree_) boxTree_->MakeCheckBox(this);
+  return checkBox_;
+}
+
+void eTreeViewItem::OnAttached(eDialog* parent) {
+  eListboxItem::OnAttached(parent);
+  if (boxTree_) boxTree_->MakeCheckBox(this);
+}
+
+void eTreeViewItem::OnChildAdded(eDialog* child) {
+  if (boxTree_) {
+    boxTree_->MakeCheckBox(this);
+    // Before the child: only the turn picture came before the box.
+    MoveChild(checkBox_, turnPicture ? 1 : 0);
+  }
+  eListboxItem::OnChildAdded(child);
 }
 
 void eTreeViewItem::SetOn(bool state) {
@@ -264,7 +283,7 @@ void eTreeViewItem::SetOpen(bool state) {
 void eTreeViewItem::ClearChildren() {
   const std::vector<eDialog*> children = GetChildren();
   for (eDialog* child : children) {
-    if (child == checkBox || child == nodePicture || child == turnPicture) continue;
+    if (child == checkBox_ || child == nodePicture || child == turnPicture) continue;
     child->Destroy();
   }
 }
@@ -388,7 +407,7 @@ bool eTreeView::ResetRows(bool keepChildren) {
     }
     if (row->IsFolderLike()) {
       row->open = expand;
-      SetBoxSilently(row->checkBox, expand ? eCheckbox::kUnchecked : eCheckbox::kChecked);
+      SetBoxSilently(row->checkBox_, expand ? eCheckbox::kUnchecked : eCheckbox::kChecked);
     }
     row->MarkInvalid();
   }
@@ -538,7 +557,7 @@ void eTreeView::SetRowLabel(eTreeViewItem* row, std::string_view name, bool fold
 }
 
 bool eTreeView::IsAsMade(const eTreeViewItem& row) const {
-  if (!row.GetChildren().empty() || row.checkBox || row.turnPicture || row.nodePicture || !row.selectable ||
+  if (!row.GetChildren().empty() || row.HasCheckBox() || row.turnPicture || row.nodePicture || !row.selectable ||
       !row.forwardChildInput || !row.GetHintText().empty() || row.GetSkinIndex() != GUI::GetSkinIndex() ||
       !HasItsOwnName(row)) {
     return false;
@@ -641,16 +660,9 @@ eTreeViewItem* eTreeView::MakeRow(const DDA::ePath& path, const ePlace& place) {
   if (folder && !InBrowse()) {
     const int32_t x = kTreeIndent * row->Depth() - 13;
     if (treeFlags & kToggle) {
-      eCheckbox* box = GUI::CreateCheckbox(row, "", {x, 0});
-      box->showUncheckedPicture = true;
-      box->toggleOnPress = true;
-      box->alternativePictures = true;
-      SetBoxSilently(box, row->open ? eCheckbox::kUnchecked : eCheckbox::kChecked);
-      box->UpdateState();
-      box->SetSkinner(row);
-      box->SetLocation({x, (rowHeight - box->GetSize().y) / 2});
-      box->MapNotify(this, 3, kCommandToggle);
-      row->checkBox = box;
+      // Made when the row is drawn or the box asked for (eTreeViewItem::CheckBox).
+      row->boxTree_ = this;
+      row->boxRowHeight_ = rowHeight;
     } else {
       row->nodePicture = GUI::CreatePicture(row, kNodePicture, {0, 0});
       const tPoint2<int> size = row->nodePicture->GetPreferredSize();
@@ -683,6 +695,26 @@ eTreeViewItem* eTreeView::MakeRow(const DDA::ePath& path, const ePlace& place) {
   }
   MarkInvalid();
   return row;
+}
+
+void eTreeView::MakeCheckBox(eTreeViewItem* row) {
+  row->boxTree_ = nullptr;
+  const int32_t x = kTreeIndent * row->Depth() - 13;
+  // A new row forwards its children's mouse messages, whatever the owner
+  // set since.
+  const bool forward = row->forwardChildInput;
+  row->forwardChildInput = true;
+  eCheckbox* box = GUI::CreateCheckbox(row, "", {x, 0});
+  row->forwardChildInput = forward;
+  box->showUncheckedPicture = true;
+  box->toggleOnPress = true;
+  box->alternativePictures = true;
+  SetBoxSilently(box, row->open ? eCheckbox::kUnchecked : eCheckbox::kChecked);
+  box->UpdateState();
+  box->SetSkinner(row);
+  box->SetLocation({x, (row->boxRowHeight_ - box->GetSize().y) / 2});
+  box->MapNotify(this, 3, kCommandToggle);
+  row->checkBox_ = box;
 }
 
 eTreeViewItem* eTreeView::AddPath(const DDA::ePath& path) {
@@ -880,7 +912,7 @@ void eTreeView::SetRowText(eTreeViewItem* row, const std::string* text) {
                                      : (row->path.IsEmpty() ? std::string_view() : row->path.Back().Name());
   SetRowLabel(row, name, row->IsFolderLike() && hasRowsBelow);
   if (!row->IsFolderLike()) return;
-  eDialog* node = row->checkBox ? static_cast<eDialog*>(row->checkBox) : row->nodePicture;
+  eDialog* node = row->HasCheckBox() ? static_cast<eDialog*>(row->CheckBox()) : row->nodePicture;
   if (node) {
     node->SetVisible(hasRowsBelow);
     node->SetEnabled(hasRowsBelow);
