@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <utility>
 
 #include "dda/handlers.h"
@@ -160,6 +161,47 @@ void SetBoxSilently(eCheckbox* box, int32_t state) {
   box->state = state;
   box->UpdateState();
   box->flags = (box->flags & ~eDialog::kNotifyOff) | saved;
+}
+
+// Spreads the bits of a word over all of it.
+uint64_t MixBits(uint64_t x) {
+  x ^= x >> 32;
+  x *= 0xD6E8FEB86659FD93ull;
+  x ^= x >> 32;
+  x *= 0xD6E8FEB86659FD93ull;
+  return x ^ (x >> 32);
+}
+
+// The hash of a row's name in the lookups, read a word at a time: the
+// names of a large tree are mostly short, and the general byte hash spent
+// more on them than the probe it leads to.
+size_t NameHash(std::string_view name) {
+  const char* bytes = name.data();
+  const size_t size = name.size();
+  uint64_t hash = size * 0x9E3779B97F4A7C15ull;
+  if (size >= 8) {
+    uint64_t word;
+    for (size_t at = 0; at + 8 < size; at += 8) {
+      std::memcpy(&word, bytes + at, 8);
+      hash = MixBits(hash ^ word);
+    }
+    // The last eight, overlapping the word before when the size is no
+    // multiple of eight.
+    std::memcpy(&word, bytes + size - 8, 8);
+    return MixBits(hash ^ word);
+  }
+  uint64_t word = 0;
+  if (size >= 4) {
+    uint32_t first;
+    uint32_t last;
+    std::memcpy(&first, bytes, 4);
+    std::memcpy(&last, bytes + size - 4, 4);
+    word = (uint64_t{first} << 32) | last;
+  } else if (size > 0) {
+    word = (uint64_t{static_cast<unsigned char>(bytes[0])} << 16) |
+           (uint64_t{static_cast<unsigned char>(bytes[size / 2])} << 8) | static_cast<unsigned char>(bytes[size - 1]);
+  }
+  return MixBits(hash ^ word);
 }
 
 // The room of the slot tables that trees gave up (a table outgrown, a tree
@@ -480,7 +522,7 @@ eTreeViewItem* eTreeView::FindBrowseRow(const DDA::ePath& shown, size_t hash) {
     browseFiled_ = 0;
     for (eListboxItem* item : GetItems()) {
       auto* row = static_cast<eTreeViewItem*>(item);
-      if (!row->path.IsEmpty()) FileBrowseRow(row, std::hash<std::string_view>()(row->path.Back().Name()));
+      if (!row->path.IsEmpty()) FileBrowseRow(row, NameHash(row->path.Back().Name()));
     }
     browseVersion_ = RowsVersion();
   }
@@ -729,7 +771,7 @@ eTreeViewItem* eTreeView::AddPath(const DDA::ePath& path) {
     if (path.Size() > depth) deeper = Prefix(path, depth);
     const DDA::ePath& shown = path.Size() > depth ? deeper : path;
     // The row made has the shown path's last name: one hash serves both.
-    const size_t hash = std::hash<std::string_view>()(shown.Back().Name());
+    const size_t hash = NameHash(shown.Back().Name());
     if (eTreeViewItem* row = FindBrowseRow(shown, hash)) return row;
     const int32_t up = currentFolder.IsEmpty() ? -1 : FindRowIndex(currentFolder);
     eTreeViewItem* row = MakeRow(shown, FindBrowsePlace(shown, up));
@@ -819,6 +861,10 @@ int32_t eTreeView::IndexOfRow(const eTreeViewItem* row) const {
   hintIndex_ = IndexOf(row);
   farIndex_ = hintIndex_;
   return hintIndex_;
+}
+
+size_t eTreeView::KeyHash(const eTreeViewItem* parent, std::string_view name) {
+  return NameHash(name) ^ (reinterpret_cast<uintptr_t>(parent) * 0x9E3779B97F4A7C15ull);
 }
 
 eTreeView::eIndexSlot* eTreeView::FindSlot(const eTreeViewItem* parent, std::string_view name, size_t hash) {

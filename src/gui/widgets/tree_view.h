@@ -294,9 +294,7 @@ class eTreeView : public eListbox {
     eTreeViewItem* row = nullptr;  // null: free
     int32_t shared = -1;           // the key's list in sharedRows_, -1 while it has one row
   };
-  static size_t KeyHash(const eTreeViewItem* parent, std::string_view name) {
-    return std::hash<std::string_view>()(name) ^ (reinterpret_cast<uintptr_t>(parent) * 0x9E3779B97F4A7C15ull);
-  }
+  static size_t KeyHash(const eTreeViewItem* parent, std::string_view name);
   eIndexSlot* FindSlot(const eTreeViewItem* parent, std::string_view name, size_t hash);
   // The rows filed under the key (of the hash), in list order (none: empty).
   std::span<eTreeViewItem* const> Filed(const eTreeViewItem* parent, std::string_view name, size_t hash);
