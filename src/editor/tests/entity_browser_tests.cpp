@@ -225,8 +225,8 @@ TEST_F(EntityBrowser, DescriptionsFromAModShowInItsColour) {
   EXPECT_EQ(caption("house").substr(caption("house").find(")>") + 2), red);
 }
 
-// The fill looks the check picture up once for all its folder rows: each
-// row's box shows the same frames as a box made on its own, on every fill.
+// Each folder row's box (made as it is asked for) shows the same frames as
+// a box made on its own, on every fill.
 TEST_F(EntityBrowser, EveryFolderRowsCheckBoxShowsTheSkinsCheckPictureOnEveryFill) {
   eEntityBrowserBox* box = Open();
   ASSERT_NE(box, nullptr);
