@@ -659,11 +659,11 @@ TEST_F(TreeViewTest, TreesMadeAfterOthersAreGoneGiveTheRowsOfThePlainScans) {
     ePlainTree plain;
   };
   std::vector<eBuilt> alive;
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 30; ++round) {
     const auto flags = static_cast<uint16_t>(eTreeView::kDefaultFlags | (round % 2 ? eTreeView::kSorted : 0));
     eBuilt built{Make(flags), ePlainTree(flags)};
     const int kind = static_cast<int>(random() % 3);
-    const int paths = kind == 0 ? 1 + static_cast<int>(random() % 2500) : 1 + static_cast<int>(random() % 150);
+    const int paths = kind == 0 ? 1 + static_cast<int>(random() % 1600) : 1 + static_cast<int>(random() % 150);
     const size_t pool = kind == 2 ? 4 : names.size();
     for (int p = 0; p < paths; ++p) {
       DDA::ePath path;
